@@ -1,0 +1,147 @@
+// Tests of FUID (byte layout, text form) and FVariant (copies and ownership).
+#include "base/fuid.h"
+
+#include "base/fobject.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace vorn {
+namespace {
+
+TEST(FUID, WordsMapToGuidByteOrder)
+{
+    const FUID uid = FUID::fromInts(0x12345678, 0x9ABCDEF0, 0x11223344, 0x55667788);
+    const uint8_t expected[16] = {0x78, 0x56, 0x34, 0x12, 0xBC, 0x9A, 0xF0, 0xDE,
+                                  0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88};
+    EXPECT_EQ(std::memcmp(uid.data(), expected, 16), 0);
+    EXPECT_EQ(uid.getLong1(), 0x12345678u);
+    EXPECT_EQ(uid.getLong2(), 0x9ABCDEF0u);
+    EXPECT_EQ(uid.getLong3(), 0x11223344u);
+    EXPECT_EQ(uid.getLong4(), 0x55667788u);
+
+    char text[33];
+    uid.toString(text);
+    EXPECT_STREQ(text, "123456789ABCDEF01122334455667788");
+}
+
+TEST(FUID, ZeroIsInvalidAndGeneratedIsValid)
+{
+    FUID uid;
+    EXPECT_FALSE(uid.isValid());
+    char text[33];
+    uid.toString(text);
+    EXPECT_STREQ(text, "00000000000000000000000000000000");
+    ASSERT_TRUE(uid.generate());
+    EXPECT_TRUE(uid.isValid());
+    FUID other;
+    ASSERT_TRUE(other.generate());
+    EXPECT_NE(uid, other);
+}
+
+TEST(FUID, TextRoundTripsAndLengthIsChecked)
+{
+    FUID uid;
+    ASSERT_TRUE(uid.generate());
+    char text[33];
+    uid.toString(text);
+    FUID parsed;
+    ASSERT_TRUE(parsed.fromString(text));
+    EXPECT_EQ(parsed, uid);
+
+    const FUID before = parsed;
+    const char* refused[] = {nullptr, "", "123456789ABCDEF0112233445566778", "123456789ABCDEF011223344556677889",
+                             "{12345678-9ABC-DEF0-1122-334455667788}"};
+    for (const char* bad : refused) {
+        EXPECT_FALSE(parsed.fromString(bad)) << (bad ? bad : "null");
+        EXPECT_EQ(parsed, before);
+    }
+}
+
+TEST(FUID, LowerCaseDigitsAndNonHexFieldsRead)
+{
+    FUID uid;
+    ASSERT_TRUE(uid.fromString("123456789abcdef01122334455667788"));
+    EXPECT_EQ(uid, FUID::fromInts(0x12345678, 0x9ABCDEF0, 0x11223344, 0x55667788));
+    // A field takes the value of its leading hexadecimal digits.
+    ASSERT_TRUE(uid.fromString("12zz56789ABCDEF01122334455667788"));
+    EXPECT_EQ(uid.getLong1(), 0x12u);
+}
+
+TEST(FUID, OrderComparesLittleEndianHalves)
+{
+    uint8_t low[16] = {0}, high[16] = {0};
+    low[7] = 0x01;  // most significant byte of the first half
+    high[0] = 0xFF; // least significant byte of the first half
+    EXPECT_TRUE(FUID(high) < FUID(low));
+    EXPECT_FALSE(FUID(low) < FUID(high));
+    EXPECT_FALSE(FUID(low) < FUID(low));
+}
+
+class Counted : public FObject
+{
+};
+
+TEST(FVariant, CopyOfUnownedTextIsOwnedAndIndependent)
+{
+    char source[] = "text";
+    FVariant original;
+    original.setString8(source);
+    FVariant copy(original);
+    EXPECT_TRUE(copy.isOwned());
+    EXPECT_NE(copy.getString8(), original.getString8());
+    EXPECT_STREQ(copy.getString8(), "text");
+    copy.empty();
+    EXPECT_EQ(copy.getType(), FVariant::kEmpty);
+    EXPECT_STREQ(original.getString8(), "text");
+
+    const char16_t wide[] = u"wide";
+    FVariant wideOriginal;
+    wideOriginal.setString16(wide);
+    FVariant wideCopy;
+    wideCopy = wideOriginal;
+    EXPECT_TRUE(wideCopy.isOwned());
+    EXPECT_EQ(std::u16string(wideCopy.getString16()), u"wide");
+    EXPECT_NE(wideCopy.getString16(), wide);
+}
+
+TEST(FVariant, CopyOfObjectAddsOneReference)
+{
+    Counted* object = new Counted;
+    {
+        FVariant original;
+        original.setObject(object);
+        FVariant copy(original);
+        EXPECT_EQ(object->getRefCount(), 2);
+        copy.empty();
+        EXPECT_EQ(object->getRefCount(), 1);
+        FVariant owned;
+        owned.setObject(object, true);
+        object->addRef();
+    }
+    EXPECT_EQ(object->getRefCount(), 1);
+    object->release();
+}
+
+TEST(FVariant, NumbersCopyAsTheyAre)
+{
+    FVariant integer;
+    integer.setInt(-42);
+    FVariant copy = integer;
+    EXPECT_EQ(copy.getType(), FVariant::kInteger);
+    EXPECT_EQ(copy.getInt(), -42);
+    FVariant real;
+    real.setFloat(2.5);
+    copy = real;
+    EXPECT_EQ(copy.getType(), FVariant::kFloat);
+    EXPECT_DOUBLE_EQ(copy.getFloat(), 2.5);
+    FVariant nullText;
+    nullText.setString8(nullptr);
+    FVariant nullCopy(nullText);
+    EXPECT_FALSE(nullCopy.isOwned());
+    EXPECT_EQ(nullCopy.getString8(), nullptr);
+}
+
+} // namespace
+} // namespace vorn

@@ -5,6 +5,7 @@
 #include "base/iupdatehandler.h"
 #include "collect/tarray.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 
@@ -12,7 +13,8 @@ namespace vorn {
 
 namespace {
 
-IUpdateHandler* gUpdateHandler = nullptr;
+// Installed and removed while other threads may announce changes.
+std::atomic<IUpdateHandler*> gUpdateHandler{nullptr};
 TArray<FObject**>* gSingletons = nullptr;
 bool gShuttingDown = false;
 
@@ -28,7 +30,7 @@ FUID makeProcessIdentifier()
     if (!uid.generate()) {
         // No random source: the address of a process-local object still makes a value that
         // no other process run can rely on.
-        const uintptr_t address = reinterpret_cast<uintptr_t>(&gUpdateHandler);
+        const uintptr_t address = reinterpret_cast<uintptr_t>(&gShuttingDown);
         uid = FUID::fromInts(0x464F424Au, uint32_t(address >> 32), uint32_t(address), 0x50524F43u);
     }
     return uid;
@@ -104,35 +106,35 @@ bool FObject::isTypeOf(const char* name, bool) const { return classNameIs(name, 
 
 void FObject::changed(int32_t message)
 {
-    if (gUpdateHandler)
-        gUpdateHandler->triggerUpdates(static_cast<IDependent*>(this), message);
+    if (IUpdateHandler* hub = gUpdateHandler.load(std::memory_order_acquire))
+        hub->triggerUpdates(static_cast<IDependent*>(this), message);
     else
         updateDone(message);
 }
 
 void FObject::deferUpdate(int32_t message)
 {
-    if (gUpdateHandler)
-        gUpdateHandler->deferUpdates(static_cast<IDependent*>(this), message);
+    if (IUpdateHandler* hub = gUpdateHandler.load(std::memory_order_acquire))
+        hub->deferUpdates(static_cast<IDependent*>(this), message);
     else
         updateDone(message);
 }
 
 void FObject::addDependent(FUnknown* object, IDependent* dependent)
 {
-    if (gUpdateHandler)
-        gUpdateHandler->addDependent(object, dependent);
+    if (IUpdateHandler* hub = gUpdateHandler.load(std::memory_order_acquire))
+        hub->addDependent(object, dependent);
 }
 
 void FObject::removeDependent(FUnknown* object, IDependent* dependent)
 {
-    if (gUpdateHandler)
-        gUpdateHandler->removeDependent(object, dependent);
+    if (IUpdateHandler* hub = gUpdateHandler.load(std::memory_order_acquire))
+        hub->removeDependent(object, dependent);
 }
 
-void FObject::setUpdateHandler(IUpdateHandler* hub) { gUpdateHandler = hub; }
+void FObject::setUpdateHandler(IUpdateHandler* hub) { gUpdateHandler.store(hub, std::memory_order_release); }
 
-IUpdateHandler* FObject::getUpdateHandler() { return gUpdateHandler; }
+IUpdateHandler* FObject::getUpdateHandler() { return gUpdateHandler.load(std::memory_order_acquire); }
 
 MetaClass CmObject::metaClass("CmObject", &createCmObject, nullptr, nullptr);
 

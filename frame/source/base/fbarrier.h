@@ -1,0 +1,132 @@
+// Thread barriers: the blocking and the spinning barrier, the counter gate, the bounded spin
+// they share and the monotonic nanosecond clock it measures with.
+#pragma once
+
+#include "base/flock.h"
+
+#include <atomic>
+#include <cstdint>
+
+namespace vorn {
+
+// A monotonic time in nanoseconds; 0 when the system has no monotonic clock. Any thread.
+int64_t getNanosecondClock();
+
+// Spins with a processor pause while the flag is not 0. True as soon as it reads 0; false once
+// limitMicroseconds have passed. A negative limit spins without end.
+bool spinUntilZero(const std::atomic<int32_t>& flag, int32_t limitMicroseconds);
+
+// Makes n threads wait for each other, cycle after cycle. The barrier alternates between two
+// sets of state (phases) so that a thread leaving one cycle is not confused with one entering
+// the next. The owner sets the count (and a block count) before the threads use the barrier and
+// does not change it during a cycle; exactly n threads take part in each cycle.
+class ThreadBarrier
+{
+public:
+    // A count below 1 is taken as 1.
+    explicit ThreadBarrier(int32_t count);
+    ThreadBarrier(const ThreadBarrier&) = delete;
+    ThreadBarrier& operator=(const ThreadBarrier&) = delete;
+    virtual ~ThreadBarrier();
+
+    // Only between cycles. A count below 1 is taken as 1.
+    virtual void setCount(int32_t count);
+    // Returns once all threads of the cycle have arrived. Exactly one thread of each cycle
+    // answers true (the one that switched the phase, or for the counter gate the one that
+    // reset it).
+    virtual bool wait() = 0;
+
+    int32_t getCount() const { return count_; }
+
+protected:
+    // Switches the phase from p to the other one; true for the one thread that did it.
+    bool switchPhase(int32_t p);
+
+    int32_t count_;
+    std::atomic<int32_t> arrived_{0};
+    std::atomic<int32_t> phase_{0};
+    FSemaphore semaphores_[2];
+};
+
+// Every thread but the last sleeps on the phase's semaphore; the last one releases them.
+class BlockingBarrier : public ThreadBarrier
+{
+public:
+    explicit BlockingBarrier(int32_t count) : ThreadBarrier(count) {}
+
+    bool wait() override;
+};
+
+// The state of the barriers that spin for a short, bounded time before they sleep: at audio
+// block rates a sleep and wake-up costs more than the wait itself.
+class SpinningBarrierBase : public ThreadBarrier
+{
+public:
+    // blockCount: how many waiting threads of each cycle sleep at once instead of spinning.
+    SpinningBarrierBase(int32_t count, int32_t blockCount);
+
+    // Only between cycles.
+    void setBlockCount(int32_t blockCount);
+    int32_t getBlockCount() const { return blockCount_; }
+
+    // The process-wide spin limit in microseconds: max(2, usable processors / 2) × 25, computed
+    // when the first spinning barrier is made.
+    static int32_t getSpinLimit();
+
+protected:
+    // release false: sleeps on the phase's semaphore; true: wakes the phase's recorded sleepers
+    // and clears their count.
+    void signal(int32_t phase, bool release);
+
+    std::atomic<int32_t> remaining_[2];  // waiting threads not yet let through (inside the gate)
+    std::atomic<int32_t> sleepers_[2];   // threads asleep on the phase's semaphore
+    std::atomic<int32_t> gate_[2];       // 1 closed, 0 open; spinning threads wait for 0
+    std::atomic<int32_t> blockQuota_[2]; // arriving threads that will still sleep at once
+    int32_t blockCount_;
+    int32_t spinLimit_;
+};
+
+// Waiting threads spin on a gate that the last thread opens; those whose spin runs out (and the
+// first blockCount ones of each cycle) sleep and are woken by the last thread.
+class SpinningBarrier : public SpinningBarrierBase
+{
+public:
+    SpinningBarrier(int32_t count, int32_t blockCount = 0) : SpinningBarrierBase(count, blockCount) {}
+
+    void setCount(int32_t count) override;
+    bool wait() override;
+};
+
+// Lets n threads through once a shared progress counter has reached a threshold. The threads
+// that wait are the ones that drive the counter: the gate is opened by the first thread that
+// enters after the counter reached the threshold, so at least one thread must enter after the
+// last increment. The n-th thread to leave resets the gate for the next cycle; the owner resets
+// the counter itself between cycles, and no thread enters the next cycle before the n-th of the
+// current one has left.
+class CounterGate : public SpinningBarrierBase
+{
+public:
+    CounterGate(int32_t count, int32_t blockCount = 0);
+    ~CounterGate() override;
+
+    // Only between cycles; unlike the barriers it keeps the gate's inside count at 0.
+    void setCount(int32_t count) override;
+    // Does nothing and answers false when the gate has no progress counter.
+    bool wait() override;
+    // Clears the cycle's state; called by the n-th thread to leave.
+    virtual void reset();
+
+    // The shared counter, owned by the gate, written by the producers of the work; null when it
+    // could not be allocated.
+    std::atomic<int32_t>* getProgressCounter() const { return progress_; }
+    // Only between cycles.
+    void setThreshold(int32_t threshold) { threshold_.store(threshold); }
+    int32_t getThreshold() const { return threshold_.load(); }
+
+protected:
+    std::atomic<int32_t> released_{0};
+    std::atomic<int32_t> threshold_{0};
+    std::atomic<int32_t>* progress_;
+};
+
+} // namespace vorn

@@ -1,0 +1,396 @@
+// Threads, priorities, affinity, processor counts and thread snapshots over pthreads.
+#include "base/fthread.h"
+
+#include "base/flock.h"
+#include "base/textconvert.h"
+
+#include <dirent.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <new>
+
+namespace vorn {
+
+namespace {
+
+// Real-time priorities under SCHED_FIFO: the scheduler class for audio sits above time critical.
+constexpr int kTimeCriticalRealTime = 75;
+constexpr int kProAudioHighRealTime = 80;
+constexpr int kProAudioCriticalRealTime = 85;
+
+constexpr int32_t kLevelCount = 6;
+constexpr int32_t kNormalClassPriorities[kLevelCount] = {
+    kThreadPriorityIdle,   kThreadPriorityBelowNormal, kThreadPriorityNormal,
+    kThreadPriorityAboveNormal, kThreadPriorityHighest, kThreadPriorityTimeCritical};
+// In any other class the middle levels sit one step lower.
+constexpr int32_t kOtherClassPriorities[kLevelCount] = {
+    kThreadPriorityIdle,   kThreadPriorityLowest,      kThreadPriorityBelowNormal,
+    kThreadPriorityNormal, kThreadPriorityAboveNormal, kThreadPriorityTimeCritical};
+
+std::atomic<bool> gHighPriorityClass{false};
+
+bool isRefusal(int error) { return error == EPERM || error == EACCES; }
+
+// Applies one thread priority to a thread of the process; raises the system refuses are
+// silently left out.
+bool applyPriority(ThreadHandle thread, int32_t priority)
+{
+    const pid_t id = pid_t(thread);
+    sched_param param{};
+    if (priority == kThreadPriorityTimeCritical) {
+        param.sched_priority = kTimeCriticalRealTime;
+        return sched_setscheduler(id, SCHED_FIFO, &param) == 0 || isRefusal(errno);
+    }
+    if (priority == kThreadPriorityIdle)
+        return sched_setscheduler(id, SCHED_IDLE, &param) == 0;
+    if (sched_setscheduler(id, SCHED_OTHER, &param) != 0 && !isRefusal(errno))
+        return false;
+    return setpriority(PRIO_PROCESS, id_t(id), -5 * priority) == 0 || isRefusal(errno);
+}
+
+bool readProcessMask(cpu_set_t& mask)
+{
+    CPU_ZERO(&mask);
+    // The set the process started with, kept by its main thread.
+    return sched_getaffinity(getpid(), sizeof(mask), &mask) == 0;
+}
+
+// Names the thread for the system: UTF-8, at most 15 bytes, cut between characters.
+void setSystemName(pthread_t thread, const String& name)
+{
+    String text(name);
+    text.toWideString(kCodePageSystem);
+    text.toMultiByte(kCodePageUtf8);
+    const char* utf8 = text.text8();
+    const size_t length = std::strlen(utf8);
+    size_t n = length < 15 ? length : 15;
+    if (n < length)
+        while (n > 0 && (static_cast<unsigned char>(utf8[n]) & 0xC0) == 0x80)
+            --n;
+    char shortName[16];
+    std::memcpy(shortName, utf8, n);
+    shortName[n] = 0;
+    pthread_setname_np(thread, shortName);
+}
+
+// A new thread starts as the system would start one: time-shared at normal priority, on every
+// processor of the process, whatever the creating thread runs at.
+bool prepareAttributes(pthread_attr_t& attributes)
+{
+    if (pthread_attr_init(&attributes) != 0)
+        return false;
+    sched_param param{};
+    pthread_attr_setinheritsched(&attributes, PTHREAD_EXPLICIT_SCHED);
+    pthread_attr_setschedpolicy(&attributes, SCHED_OTHER);
+    pthread_attr_setschedparam(&attributes, &param);
+    cpu_set_t mask;
+    if (readProcessMask(mask))
+        pthread_attr_setaffinity_np(&attributes, sizeof(mask), &mask);
+    return true;
+}
+
+void* probeBody(void*) { return nullptr; }
+
+bool probeRealTime()
+{
+    pthread_attr_t attributes;
+    if (pthread_attr_init(&attributes) != 0)
+        return false;
+    sched_param param{};
+    param.sched_priority = sched_get_priority_min(SCHED_FIFO);
+    pthread_attr_setinheritsched(&attributes, PTHREAD_EXPLICIT_SCHED);
+    pthread_attr_setschedpolicy(&attributes, SCHED_FIFO);
+    pthread_attr_setschedparam(&attributes, &param);
+    pthread_t probe;
+    const bool created = pthread_create(&probe, &attributes, &probeBody, nullptr) == 0;
+    pthread_attr_destroy(&attributes);
+    if (created)
+        pthread_join(probe, nullptr);
+    return created;
+}
+
+} // namespace
+
+// What the new thread and its owner share while it starts. It outlives the object when the
+// thread is given up before it gets to run.
+struct FThread::Launch
+{
+    FThread* thread = nullptr;
+    FSemaphore ready{0};
+    FSemaphore resume{0};
+    std::atomic<uint32_t> threadId{0};
+    std::atomic<bool> abandoned{false};
+    std::mutex endMutex;
+    std::condition_variable endChanged;
+    bool ended = false;
+};
+
+FThread::FThread(const char* name) : name_(name) {}
+
+FThread::~FThread()
+{
+    if (hasHandle_ && !joined_) {
+        launch_->abandoned = true;
+        pthread_detach(thread_);
+    }
+}
+
+int32_t FThread::priorityForLevel(int32_t level)
+{
+    if (level < 0 || level >= kLevelCount)
+        return kThreadPriorityInvalid;
+    return gHighPriorityClass.load() ? kOtherClassPriorities[level] : kNormalClassPriorities[level];
+}
+
+bool FThread::setPriority(int32_t level)
+{
+    priority_ = level;
+    if (!hasHandle_)
+        return true;
+    if (level < 0 || level >= kLevelCount || joined_)
+        return false;
+    return setThreadPriority(threadId_, level);
+}
+
+void* FThread::entry(void* argument)
+{
+    auto* handed = static_cast<std::shared_ptr<Launch>*>(argument);
+    std::shared_ptr<Launch> launch = std::move(*handed);
+    delete handed;
+    launch->threadId = uint32_t(gettid());
+    launch->ready.release(1);
+    launch->resume.wait(-1);
+    uint32_t exitCode = 0;
+    if (!launch->abandoned)
+        exitCode = launch->thread->run();
+    // From here on the thread touches nothing of the object, which may be gone.
+    {
+        std::lock_guard<std::mutex> guard(launch->endMutex);
+        launch->ended = true;
+    }
+    launch->endChanged.notify_all();
+    return reinterpret_cast<void*>(uintptr_t(exitCode));
+}
+
+void FThread::start()
+{
+    if (started_)
+        return;
+    started_ = true;
+
+    std::shared_ptr<Launch> launch;
+    try {
+        launch = std::make_shared<Launch>();
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    launch->thread = this;
+    auto* handed = new (std::nothrow) std::shared_ptr<Launch>(launch);
+    if (!handed)
+        return;
+
+    pthread_attr_t attributes;
+    const bool prepared = prepareAttributes(attributes);
+    int created = pthread_create(&thread_, prepared ? &attributes : nullptr, &entry, handed);
+    if (prepared) {
+        pthread_attr_destroy(&attributes);
+        // A creator the system keeps from leaving its own class (an idle thread without the
+        // right to raise itself) cannot create a normal thread; the new one then runs as it does.
+        if (created != 0)
+            created = pthread_create(&thread_, nullptr, &entry, handed);
+    }
+    if (created != 0) {
+        delete handed;
+        return;
+    }
+    hasHandle_ = true;
+    launch_ = launch;
+
+    launch->ready.wait(-1);
+    threadId_ = launch->threadId;
+    setSystemName(thread_, name_);
+    setPriority(priority_);
+    launch->resume.release(1);
+}
+
+bool FThread::setAffinity(int32_t processor)
+{
+    affinity_ = processor;
+    if (!hasHandle_ || joined_)
+        return false;
+    cpu_set_t process;
+    if (!readProcessMask(process))
+        return false;
+    cpu_set_t wanted = process;
+    if (processor != -1) {
+        if (processor < 0)
+            return false;
+        const int bit = processor % 64;
+        if (!CPU_ISSET(bit, &process))
+            return false;
+        CPU_ZERO(&wanted);
+        CPU_SET(bit, &wanted);
+    }
+    return pthread_setaffinity_np(thread_, sizeof(wanted), &wanted) == 0;
+}
+
+bool FThread::setProAudioPriority(bool enable, bool critical)
+{
+    const pthread_t self = pthread_self();
+    if (proAudioRegistered_) {
+        sched_param param{};
+        param.sched_priority = proAudioParameter_;
+        pthread_setschedparam(self, proAudioPolicy_, &param);
+        proAudioRegistered_ = false;
+    }
+    if (enable) {
+        int policy = 0;
+        sched_param previous{};
+        if (pthread_getschedparam(self, &policy, &previous) == 0) {
+            sched_param param{};
+            param.sched_priority = critical ? kProAudioCriticalRealTime : kProAudioHighRealTime;
+            if (pthread_setschedparam(self, SCHED_FIFO, &param) == 0) {
+                proAudioRegistered_ = true;
+                proAudioPolicy_ = policy;
+                proAudioParameter_ = previous.sched_priority;
+            }
+        }
+    }
+    return setAffinity(affinity_);
+}
+
+bool FThread::isProAudioAvailable()
+{
+    static const bool available = probeRealTime();
+    return available;
+}
+
+bool FThread::waitForEnd(int32_t milliseconds)
+{
+    if (!started_ || !hasHandle_ || joined_)
+        return true;
+    if (pthread_equal(thread_, pthread_self()))
+        return false;
+    {
+        // The body's end is signalled by the thread itself; the join that follows only waits for
+        // it to return from its entry.
+        std::unique_lock<std::mutex> guard(launch_->endMutex);
+        const auto hasEnded = [this] { return launch_->ended; };
+        if (milliseconds < 0)
+            launch_->endChanged.wait(guard, hasEnded);
+        else if (!launch_->endChanged.wait_for(guard, std::chrono::milliseconds(milliseconds), hasEnded))
+            return false;
+    }
+    if (pthread_join(thread_, nullptr) != 0)
+        return false;
+    joined_ = true;
+    return true;
+}
+
+void FThread::terminate()
+{
+    if (!hasHandle_)
+        return;
+    if (!joined_) {
+        launch_->abandoned = true;
+        pthread_detach(thread_);
+    }
+    hasHandle_ = false;
+    joined_ = false;
+}
+
+bool FThread::isCurrentThread() const { return threadId_ != 0 && threadId_ == uint32_t(gettid()); }
+
+ThreadHandle FThread::getHandle() const { return hasHandle_ && !joined_ ? threadId_ : 0; }
+
+bool setThreadPriority(ThreadHandle thread, int32_t level)
+{
+    const int32_t priority = FThread::priorityForLevel(level);
+    if (thread == 0 || priority == kThreadPriorityInvalid)
+        return false;
+    return applyPriority(thread, priority);
+}
+
+bool setProcessHighPriority(bool high)
+{
+    gHighPriorityClass = high;
+    return true;
+}
+
+bool setProcessPriorityBoost(bool enable) { return false; }
+
+// ProcessorInfo
+
+ProcessorInfo::ProcessorInfo()
+{
+    const long online = sysconf(_SC_NPROCESSORS_ONLN);
+    processorCount = online > 0 ? int32_t(online) : 1;
+    cpu_set_t mask;
+    availableCount = readProcessMask(mask) ? CPU_COUNT(&mask) : 0;
+}
+
+bool ProcessorInfo::isAvailable(int32_t index) const
+{
+    if (index < 0 || index >= processorCount || index >= CPU_SETSIZE)
+        return false;
+    cpu_set_t mask;
+    return readProcessMask(mask) && CPU_ISSET(index, &mask);
+}
+
+// ThreadSnapshot
+
+void ThreadSnapshot::clear()
+{
+    threadCount = 0;
+    newThreadCount = 0;
+}
+
+bool ThreadSnapshot::take()
+{
+    threadCount = 0;
+    DIR* tasks = opendir("/proc/self/task");
+    if (!tasks)
+        return false;
+    while (threadCount < kMaxThreads) {
+        const dirent* task = readdir(tasks);
+        if (!task)
+            break;
+        uint32_t id = 0;
+        const char* c = task->d_name;
+        for (; *c >= '0' && *c <= '9' && id < 100000000u; ++c)
+            id = id * 10 + uint32_t(*c - '0');
+        if (*c == 0 && id != 0)
+            threads[threadCount++] = id;
+    }
+    closedir(tasks);
+    return true;
+}
+
+void ThreadSnapshot::findNewThreads()
+{
+    ThreadSnapshot second;
+    if (!second.take() || second.threadCount <= threadCount)
+        return;
+    for (int32_t i = 0; i < second.threadCount && newThreadCount < kMaxNewThreads; ++i) {
+        bool known = false;
+        for (int32_t k = 0; k < threadCount && !known; ++k)
+            known = threads[k] == second.threads[i];
+        if (!known)
+            newThreads[newThreadCount++] = second.threads[i];
+    }
+}
+
+ThreadHandle ThreadSnapshot::openNewThread(int32_t index) const
+{
+    return index >= 0 && index < newThreadCount ? newThreads[index] : 0;
+}
+
+} // namespace vorn

@@ -1,0 +1,937 @@
+// The string family's editing, searching, comparing and hashing operations.
+#include "base/fstring.h"
+
+#include "base/stringdetail.h"
+#include "base/textconvert.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace vorn {
+
+using detail::boundedLength;
+
+namespace {
+
+char16_t foldAscii(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c; }
+
+// The length of a source text limited to n (n < 0: all); -1 when it is longer than a string can be.
+template <class T>
+int32_t sourceLength(const T* text, int32_t n)
+{
+    const int64_t counted = n < 0 ? boundedLength(text, ConstString::kMaxLength) : detail::cappedLength(text, n);
+    return counted > ConstString::kMaxLength ? -1 : static_cast<int32_t>(counted);
+}
+
+// A 16-bit copy of a view (system code page); false when the copy cannot be made.
+bool widenedCopy(const ConstString& text, String& copy)
+{
+    copy.assign(text);
+    if (copy.length() != text.length())
+        return false;
+    return copy.toWideString(kCodePageSystem);
+}
+
+// A 16-bit copy of a terminated 8-bit text.
+bool widenedCopy(const char* text, String& copy) { return widenedCopy(ConstString(text), copy); }
+
+// The bytes of the set's characters that have a form in the system code page.
+bool narrowedSet(const char16_t* set, String& copy)
+{
+    copy.assign8("");
+    for (int64_t i = 0; set[i] != 0 && i <= ConstString::kMaxLength; ++i) {
+        char byte = 0;
+        if (narrowSystemChar(set[i], byte)) {
+            const int32_t before = copy.length();
+            copy.appendChar8(byte);
+            if (copy.length() != before + 1)
+                return false;
+        }
+    }
+    return true;
+}
+
+bool inSet(const char* set, char c)
+{
+    for (; *set; ++set) {
+        if (*set == c)
+            return true;
+    }
+    return false;
+}
+
+bool inSet(const char16_t* set, char16_t c)
+{
+    for (; *set; ++set) {
+        if (*set == c)
+            return true;
+    }
+    return false;
+}
+
+bool isOfClass(char16_t unit, int32_t charClass)
+{
+    switch (charClass) {
+    case ConstString::kWhiteSpace:
+        return isWhiteSpaceUnit(unit);
+    case ConstString::kNotAlphaNum:
+        return !isLetterUnit(unit) && !isDigitUnit(unit);
+    case ConstString::kNotAlpha:
+        return !isLetterUnit(unit);
+    default:
+        return false;
+    }
+}
+
+// Characters of either width as units for the classification; 8-bit ones through the system code
+// page, so that both widths classify alike.
+char16_t classUnit(char c) { return widenSystemChar(c); }
+
+template <class T>
+bool unitsEqual(const T* a, const T* b, int32_t m, bool ignoreCase)
+{
+    for (int32_t k = 0; k < m; ++k) {
+        const char16_t x = detail::unitOf(a[k]);
+        const char16_t y = detail::unitOf(b[k]);
+        if (x != y && (!ignoreCase || foldAscii(x) != foldAscii(y)))
+            return false;
+    }
+    return true;
+}
+
+// Ordinal comparison of up to n characters (n < 0: all) of two texts of the given lengths.
+template <class T>
+int32_t compareUnits(const T* a, int32_t la, const T* b, int32_t lb, int32_t n, bool ignoreCase)
+{
+    int32_t limit = la < lb ? la : lb;
+    if (n >= 0 && n < limit)
+        limit = n;
+    for (int32_t k = 0; k < limit; ++k) {
+        char16_t x = detail::unitOf(a[k]);
+        char16_t y = detail::unitOf(b[k]);
+        if (ignoreCase) {
+            x = foldAscii(x);
+            y = foldAscii(y);
+        }
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    if (n >= 0 && limit == n)
+        return 0;
+    return la == lb ? 0 : (la < lb ? -1 : 1);
+}
+
+} // namespace
+
+// Editing -------------------------------------------------------------------------------------
+
+bool String::insertUnits(int32_t index, const void* text, int32_t m)
+{
+    const int32_t n = storedLength();
+    if (m <= 0 || index < 0 || index > n || int64_t(n) + m > kMaxLength)
+        return false;
+    void* copy = nullptr;
+    if (!copyIfOwned(text, copy))
+        return false;
+    detail::HeapBlock owned(copy);
+    if (owned)
+        text = owned.get();
+    if (!resize(n + m, isWide()))
+        return false;
+    const size_t width = isWide() ? 2 : 1;
+    char* bytes = static_cast<char*>(buffer_);
+    std::memmove(bytes + (size_t(index) + m) * width, bytes + size_t(index) * width, size_t(n - index) * width);
+    std::memcpy(bytes + size_t(index) * width, text, size_t(m) * width);
+    std::memset(bytes + (size_t(n) + m) * width, 0, width);
+    setLength(n + m);
+    return true;
+}
+
+bool String::replaceUnits(int32_t index, int32_t count, const void* text, int32_t m)
+{
+    const int32_t n = storedLength();
+    if (!buffer_ || index < 0 || count <= 0 || m < 0 || int64_t(index) + count > n)
+        return false;
+    const int64_t grown = int64_t(n) + m - count;
+    if (grown > kMaxLength)
+        return false;
+    void* copy = nullptr;
+    if (!copyIfOwned(text, copy))
+        return false;
+    detail::HeapBlock owned(copy);
+    if (owned)
+        text = owned.get();
+    const int32_t newLength = static_cast<int32_t>(grown);
+    // The buffer grows when needed and keeps its size when the text gets shorter.
+    if (newLength > n && !resize(newLength, isWide()))
+        return false;
+    const size_t width = isWide() ? 2 : 1;
+    char* bytes = static_cast<char*>(buffer_);
+    std::memmove(bytes + (size_t(index) + m) * width, bytes + (size_t(index) + count) * width,
+                 size_t(n - index - count) * width);
+    std::memcpy(bytes + size_t(index) * width, text, size_t(m) * width);
+    std::memset(bytes + size_t(newLength) * width, 0, width);
+    setLength(newLength);
+    return true;
+}
+
+void String::removeUnits(int32_t index, int32_t count)
+{
+    const int32_t n = storedLength();
+    const size_t width = isWide() ? 2 : 1;
+    char* bytes = static_cast<char*>(buffer_);
+    std::memmove(bytes + size_t(index) * width, bytes + (size_t(index) + count) * width,
+                 (size_t(n - index - count) + 1) * width);
+    // A failed shrink keeps the larger buffer, which still holds the terminated text.
+    resize(n - count, isWide());
+    setLength(n - count);
+}
+
+template <class Predicate>
+bool String::removeWhere(Predicate drop)
+{
+    const int32_t n = storedLength();
+    if (!buffer_ || n == 0)
+        return false;
+    int32_t kept = 0;
+    if (isWide()) {
+        char16_t* units = static_cast<char16_t*>(buffer_);
+        for (int32_t i = 0; i < n; ++i) {
+            if (!drop(units[i]))
+                units[kept++] = units[i];
+        }
+        units[kept] = 0;
+    } else {
+        char* bytes = static_cast<char*>(buffer_);
+        for (int32_t i = 0; i < n; ++i) {
+            if (!drop(detail::unitOf(bytes[i])))
+                bytes[kept++] = bytes[i];
+        }
+        bytes[kept] = 0;
+    }
+    if (kept == n)
+        return false;
+    resize(kept, isWide());
+    setLength(kept);
+    return true;
+}
+
+String& String::append8(const char* text, int32_t n)
+{
+    if (!text || text == buffer_)
+        return *this;
+    if (storedLength() == 0)
+        return assign8(text, n, true);
+    if (isWide()) {
+        String copy;
+        if (widenedCopy(text, copy))
+            append16(static_cast<const char16_t*>(copy.rawBuffer()), n);
+        return *this;
+    }
+    const int32_t m = sourceLength(text, n);
+    if (m > 0)
+        insertUnits(storedLength(), text, m);
+    return *this;
+}
+
+String& String::append16(const char16_t* text, int32_t n)
+{
+    if (!text || text == buffer_)
+        return *this;
+    if (storedLength() == 0)
+        return assign16(text, n, true);
+    const int32_t m = sourceLength(text, n);
+    if (m <= 0 || int64_t(storedLength()) + m > kMaxLength)
+        return *this;
+    void* copy = nullptr;
+    if (!isWide() && !copyIfOwned(text, copy))
+        return *this;
+    detail::HeapBlock owned(copy);
+    if (owned)
+        text = static_cast<const char16_t*>(owned.get());
+    if (widenBuffer(kCodePageSystem))
+        insertUnits(storedLength(), text, m);
+    return *this;
+}
+
+String& String::append(const ConstString& other, int32_t n)
+{
+    if (other.isWide())
+        return append16(static_cast<const char16_t*>(other.rawBuffer()), n);
+    return append8(static_cast<const char*>(other.rawBuffer()), n);
+}
+
+String& String::appendChar8(char c, int32_t n)
+{
+    if (n <= 0)
+        return *this;
+    if (isWide())
+        return appendChar16(widenSystemChar(c), n);
+    if (n == 1) {
+        const char one[2] = {c, 0};
+        return append8(one, 1);
+    }
+    const int32_t old = storedLength();
+    if (int64_t(old) + n > kMaxLength || !resize(old + n, false))
+        return *this;
+    std::memset(static_cast<char*>(buffer_) + old, static_cast<unsigned char>(c), size_t(n));
+    static_cast<char*>(buffer_)[old + n] = 0;
+    setLength(old + n);
+    return *this;
+}
+
+String& String::appendChar16(char16_t c, int32_t n)
+{
+    if (n <= 0)
+        return *this;
+    if (int64_t(storedLength()) + n > kMaxLength)
+        return *this;
+    if (n == 1) {
+        const char16_t one[2] = {c, 0};
+        return append16(one, 1);
+    }
+    if (!widenBuffer(kCodePageSystem))
+        return *this;
+    const int32_t old = storedLength();
+    if (!resize(old + n, true))
+        return *this;
+    char16_t* units = static_cast<char16_t*>(buffer_);
+    for (int32_t i = 0; i < n; ++i)
+        units[old + i] = c;
+    units[old + n] = 0;
+    setLength(old + n);
+    return *this;
+}
+
+String& String::insertAt8(int32_t index, const char* text, int32_t n)
+{
+    if (!text || index < 0 || index > storedLength())
+        return *this;
+    if (isWide()) {
+        String copy;
+        if (widenedCopy(text, copy))
+            insertAt16(index, static_cast<const char16_t*>(copy.rawBuffer()), n);
+        return *this;
+    }
+    const int32_t m = sourceLength(text, n);
+    if (m > 0)
+        insertUnits(index, text, m);
+    return *this;
+}
+
+String& String::insertAt16(int32_t index, const char16_t* text, int32_t n)
+{
+    if (!text || index < 0 || index > storedLength())
+        return *this;
+    const int32_t m = sourceLength(text, n);
+    if (m <= 0 || int64_t(storedLength()) + m > kMaxLength)
+        return *this;
+    void* copy = nullptr;
+    if (!isWide() && !copyIfOwned(text, copy))
+        return *this;
+    detail::HeapBlock owned(copy);
+    if (owned)
+        text = static_cast<const char16_t*>(owned.get());
+    if (widenBuffer(kCodePageSystem))
+        insertUnits(index, text, m);
+    return *this;
+}
+
+String& String::insertAt(int32_t index, const ConstString& other, int32_t n)
+{
+    if (other.isWide())
+        return insertAt16(index, static_cast<const char16_t*>(other.rawBuffer()), n);
+    return insertAt8(index, static_cast<const char*>(other.rawBuffer()), n);
+}
+
+String& String::replace8(int32_t index, int32_t count, const char* text, int32_t n)
+{
+    const int32_t length = storedLength();
+    if (!text || index < 0 || index > length)
+        return *this;
+    if (count < 0 || int64_t(index) + count > length)
+        count = length - index;
+    if (count == 0)
+        return *this;
+    if (isWide()) {
+        String copy;
+        if (widenedCopy(text, copy))
+            replace16(index, count, copy.text16(), n);
+        return *this;
+    }
+    const int32_t m = sourceLength(text, n);
+    if (m >= 0)
+        replaceUnits(index, count, text, m);
+    return *this;
+}
+
+String& String::replace16(int32_t index, int32_t count, const char16_t* text, int32_t n)
+{
+    const int32_t length = storedLength();
+    if (!text || index < 0 || index > length)
+        return *this;
+    if (count < 0 || int64_t(index) + count > length)
+        count = length - index;
+    if (count == 0)
+        return *this;
+    const int32_t m = sourceLength(text, n);
+    if (m < 0)
+        return *this;
+    void* copy = nullptr;
+    if (!isWide() && !copyIfOwned(text, copy))
+        return *this;
+    detail::HeapBlock owned(copy);
+    if (owned)
+        text = static_cast<const char16_t*>(owned.get());
+    if (widenBuffer(kCodePageSystem))
+        replaceUnits(index, count, text, m);
+    return *this;
+}
+
+String& String::replace(int32_t index, int32_t count, const ConstString& other, int32_t n)
+{
+    if (other.isWide())
+        return replace16(index, count, static_cast<const char16_t*>(other.rawBuffer()), n);
+    return replace8(index, count, static_cast<const char*>(other.rawBuffer()), n);
+}
+
+String& String::remove(int32_t index, int32_t n)
+{
+    const int32_t length = storedLength();
+    if (!buffer_ || length == 0 || index < 0 || index >= length || n == 0)
+        return *this;
+    if (n < 0 || int64_t(index) + n > length)
+        n = length - index;
+    removeUnits(index, n);
+    return *this;
+}
+
+bool String::trim(int32_t charClass)
+{
+    const int32_t n = storedLength();
+    if (!buffer_ || n == 0)
+        return false;
+    int32_t first = 0;
+    while (first < n && isOfClass(isWide() ? buffer16()[first] : classUnit(buffer8()[first]), charClass))
+        ++first;
+    int32_t end = n;
+    while (end > first && isOfClass(isWide() ? buffer16()[end - 1] : classUnit(buffer8()[end - 1]), charClass))
+        --end;
+    if (first == 0 && end == n)
+        return false;
+    if (end < n)
+        removeUnits(end, n - end);
+    if (first > 0)
+        removeUnits(0, first);
+    return true;
+}
+
+String& String::removeCharsOfClass(int32_t charClass)
+{
+    const bool wide = isWide();
+    removeWhere([wide, charClass](char16_t unit) {
+        return isOfClass(wide ? unit : classUnit(static_cast<char>(unit)), charClass);
+    });
+    return *this;
+}
+
+bool String::replaceChars8(const char* set, char c)
+{
+    const int32_t n = storedLength();
+    if (!buffer_ || n == 0 || !set)
+        return false;
+    if (isWide()) {
+        String wideSet;
+        if (!widenedCopy(set, wideSet))
+            return false;
+        return replaceChars16(wideSet.text16(), widenSystemChar(c));
+    }
+    const char replacement = c == 0 ? ' ' : c;
+    char* bytes = static_cast<char*>(buffer_);
+    bool replaced = false;
+    for (int32_t i = 0; i < n; ++i) {
+        if (inSet(set, bytes[i])) {
+            bytes[i] = replacement;
+            replaced = true;
+        }
+    }
+    return replaced;
+}
+
+bool String::replaceChars16(const char16_t* set, char16_t c)
+{
+    const int32_t n = storedLength();
+    if (!buffer_ || n == 0 || !set)
+        return false;
+    if (!isWide()) {
+        // Characters of the set without an 8-bit form cannot occur in the text.
+        String narrowSet;
+        char byte = ' ';
+        if (!narrowedSet(set, narrowSet) || (c != 0 && !narrowSystemChar(c, byte)))
+            return false;
+        return replaceChars8(narrowSet.text8(), byte);
+    }
+    const char16_t replacement = c == 0 ? u' ' : c;
+    char16_t* units = static_cast<char16_t*>(buffer_);
+    bool replaced = false;
+    for (int32_t i = 0; i < n; ++i) {
+        if (inSet(set, units[i])) {
+            units[i] = replacement;
+            replaced = true;
+        }
+    }
+    return replaced;
+}
+
+bool String::removeChars8(const char* set)
+{
+    if (!set)
+        return true;
+    if (isWide()) {
+        String wideSet;
+        if (!widenedCopy(set, wideSet))
+            return false;
+        return removeChars16(wideSet.text16());
+    }
+    removeWhere([set](char16_t unit) { return inSet(set, static_cast<char>(unit)); });
+    return true;
+}
+
+bool String::removeChars16(const char16_t* set)
+{
+    if (!set)
+        return true;
+    if (!isWide()) {
+        String narrowSet;
+        if (!narrowedSet(set, narrowSet))
+            return false;
+        return removeChars8(narrowSet.text8());
+    }
+    removeWhere([set](char16_t c) { return inSet(set, c); });
+    return true;
+}
+
+int32_t String::replaceText8(const char* find, const char* replacement, bool all)
+{
+    if (!find || !replacement)
+        return 0;
+    if (isWide()) {
+        String wideFind;
+        String wideReplacement;
+        if (!widenedCopy(find, wideFind) || !widenedCopy(replacement, wideReplacement))
+            return 0;
+        return replaceText16(wideFind.text16(), wideReplacement.text16(), all);
+    }
+    // Own copies: the texts may lie in the buffer that the replacements change.
+    const String findCopy(find);
+    const String replacementCopy(replacement);
+    const int32_t findLength = findCopy.length();
+    const int32_t replacementLength = replacementCopy.length();
+    int32_t count = 0;
+    int32_t start = 0;
+    for (;;) {
+        const int32_t found = findNext(start, findCopy);
+        if (found < 0 || !replaceUnits(found, findLength, replacementCopy.text8(), replacementLength))
+            break;
+        ++count;
+        if (!all)
+            break;
+        start = found + replacementLength;
+    }
+    return count;
+}
+
+int32_t String::replaceText16(const char16_t* find, const char16_t* replacement, bool all)
+{
+    if (!find || !replacement)
+        return 0;
+    const String findCopy(find);
+    const String replacementCopy(replacement);
+    if (findCopy.length() == 0 || !widenBuffer(kCodePageSystem))
+        return 0;
+    const int32_t findLength = findCopy.length();
+    const int32_t replacementLength = replacementCopy.length();
+    int32_t count = 0;
+    int32_t start = 0;
+    for (;;) {
+        const int32_t found = findNext(start, findCopy);
+        if (found < 0 || !replaceUnits(found, findLength, replacementCopy.text16(), replacementLength))
+            break;
+        ++count;
+        if (!all)
+            break;
+        start = found + replacementLength;
+    }
+    return count;
+}
+
+bool String::removeText(const ConstString& other)
+{
+    const String copy(other);
+    const int32_t m = copy.length();
+    if (m == 0)
+        return false;
+    bool removed = false;
+    for (int32_t found = findNext(0, copy); found >= 0; found = findNext(0, copy)) {
+        removeUnits(found, m);
+        removed = true;
+    }
+    return removed;
+}
+
+String& String::toLower()
+{
+    for (int32_t i = 0; i < storedLength(); ++i)
+        toLowerAt(i);
+    return *this;
+}
+
+String& String::toUpper()
+{
+    for (int32_t i = 0; i < storedLength(); ++i)
+        toUpperAt(i);
+    return *this;
+}
+
+// Searching -----------------------------------------------------------------------------------
+
+int32_t ConstString::findNext(int32_t start, const ConstString& other, int32_t n, bool ignoreCase,
+                              int32_t end) const
+{
+    int32_t m = other.length();
+    if (n >= 0 && n < m)
+        m = n;
+    if (m <= 0 || !buffer_ || !other.rawBuffer())
+        return -1;
+    if (isWide() != other.isWide()) {
+        String widened;
+        if (isWide()) {
+            if (!widenedCopy(other, widened))
+                return -1;
+            return findNext(start, widened, n, ignoreCase, end);
+        }
+        if (!widenedCopy(*this, widened))
+            return -1;
+        return widened.findNext(start, other, n, ignoreCase, end);
+    }
+    const int32_t length = storedLength();
+    const int32_t limit = (end >= 0 && end < length) ? end + 1 : length;
+    for (int32_t i = start < 0 ? 0 : start; i < limit && int64_t(i) + m <= length; ++i) {
+        const bool hit = isWide() ? unitsEqual(buffer16() + i, static_cast<const char16_t*>(other.rawBuffer()), m,
+                                               ignoreCase)
+                                  : unitsEqual(buffer8() + i, static_cast<const char*>(other.rawBuffer()), m,
+                                               ignoreCase);
+        if (hit)
+            return i;
+    }
+    return -1;
+}
+
+int32_t ConstString::findPrev(int32_t start, const ConstString& other, int32_t n, bool ignoreCase) const
+{
+    int32_t m = other.length();
+    if (n >= 0 && n < m)
+        m = n;
+    if (m <= 0 || !buffer_ || !other.rawBuffer())
+        return -1;
+    if (isWide() != other.isWide()) {
+        String widened;
+        if (isWide()) {
+            if (!widenedCopy(other, widened))
+                return -1;
+            return findPrev(start, widened, n, ignoreCase);
+        }
+        if (!widenedCopy(*this, widened))
+            return -1;
+        return widened.findPrev(start, other, n, ignoreCase);
+    }
+    const int32_t length = storedLength();
+    if (start < 0 || start >= length)
+        start = length - 1;
+    if (start > length - m)
+        start = length - m;
+    for (int32_t i = start; i >= 0; --i) {
+        const bool hit = isWide() ? unitsEqual(buffer16() + i, static_cast<const char16_t*>(other.rawBuffer()), m,
+                                               ignoreCase)
+                                  : unitsEqual(buffer8() + i, static_cast<const char*>(other.rawBuffer()), m,
+                                               ignoreCase);
+        if (hit)
+            return i;
+    }
+    return -1;
+}
+
+int32_t ConstString::findNextChar8(int32_t start, char c, bool ignoreCase, int32_t end) const
+{
+    if (isWide())
+        return findNextChar16(start, widenSystemChar(c), ignoreCase, end);
+    const int32_t length = storedLength();
+    if (!buffer_)
+        return -1;
+    const int32_t limit = (end >= 0 && end < length) ? end + 1 : length;
+    const char wanted = ignoreCase ? toLowerChar8(c) : c;
+    for (int32_t i = start < 0 ? 0 : start; i < limit; ++i) {
+        const char here = buffer8()[i];
+        if ((ignoreCase ? toLowerChar8(here) : here) == wanted)
+            return i;
+    }
+    return -1;
+}
+
+int32_t ConstString::findNextChar16(int32_t start, char16_t c, bool ignoreCase, int32_t end) const
+{
+    if (!isWide()) {
+        char byte = 0;
+        if (!narrowSystemChar(c, byte))
+            return -1;
+        return findNextChar8(start, byte, ignoreCase, end);
+    }
+    const int32_t length = storedLength();
+    if (!buffer_)
+        return -1;
+    const int32_t limit = (end >= 0 && end < length) ? end + 1 : length;
+    const char16_t wanted = ignoreCase ? toLowerChar16(c) : c;
+    for (int32_t i = start < 0 ? 0 : start; i < limit; ++i) {
+        const char16_t here = buffer16()[i];
+        if ((ignoreCase ? toLowerChar16(here) : here) == wanted)
+            return i;
+    }
+    return -1;
+}
+
+int32_t ConstString::findPrevChar8(int32_t start, char c, bool ignoreCase) const
+{
+    if (isWide())
+        return findPrevChar16(start, widenSystemChar(c), ignoreCase);
+    const int32_t length = storedLength();
+    if (!buffer_ || length == 0)
+        return -1;
+    if (start < 0 || start > length)
+        start = length;
+    const char wanted = ignoreCase ? toLowerChar8(c) : c;
+    // Index length is the terminator, which is there to read.
+    for (int32_t i = start; i >= 0; --i) {
+        const char here = buffer8()[i];
+        if ((ignoreCase ? toLowerChar8(here) : here) == wanted)
+            return i;
+    }
+    return -1;
+}
+
+int32_t ConstString::findPrevChar16(int32_t start, char16_t c, bool ignoreCase) const
+{
+    if (!isWide()) {
+        char byte = 0;
+        if (!narrowSystemChar(c, byte))
+            return -1;
+        return findPrevChar8(start, byte, ignoreCase);
+    }
+    const int32_t length = storedLength();
+    if (!buffer_ || length == 0)
+        return -1;
+    if (start < 0 || start > length)
+        start = length;
+    const char16_t wanted = ignoreCase ? toLowerChar16(c) : c;
+    for (int32_t i = start; i >= 0; --i) {
+        const char16_t here = buffer16()[i];
+        if ((ignoreCase ? toLowerChar16(here) : here) == wanted)
+            return i;
+    }
+    return -1;
+}
+
+int32_t ConstString::countChar8(char c, int32_t start, bool ignoreCase) const
+{
+    int32_t count = 0;
+    for (int32_t at = findNextChar8(start, c, ignoreCase); at >= 0; at = findNextChar8(at + 1, c, ignoreCase))
+        ++count;
+    return count;
+}
+
+int32_t ConstString::countChar16(char16_t c, int32_t start, bool ignoreCase) const
+{
+    char byte = 0;
+    if (!isWide() && !narrowSystemChar(c, byte))
+        return -1;
+    int32_t count = 0;
+    for (int32_t at = findNextChar16(start, c, ignoreCase); at >= 0; at = findNextChar16(at + 1, c, ignoreCase))
+        ++count;
+    return count;
+}
+
+// Comparing -----------------------------------------------------------------------------------
+
+int32_t ConstString::compareN(const ConstString& other, int32_t n, bool ignoreCase) const
+{
+    if (n == 0)
+        return 0;
+    const int32_t ownLength = buffer_ ? storedLength() : 0;
+    const int32_t otherLength = other.rawBuffer() ? other.length() : 0;
+    if (otherLength == 0)
+        return ownLength > 0 ? 1 : 0;
+    if (ownLength == 0)
+        return -1;
+    if (isWide() != other.isWide())
+        return compareAt(0, other, n, ignoreCase);
+    if (isWide())
+        return compareUnits(buffer16(), ownLength, static_cast<const char16_t*>(other.rawBuffer()), otherLength, n,
+                            ignoreCase);
+    return compareUnits(buffer8(), ownLength, static_cast<const char*>(other.rawBuffer()), otherLength, n,
+                        ignoreCase);
+}
+
+int32_t ConstString::compare(const ConstString& other, bool ignoreCase) const
+{
+    return compareN(other, -1, ignoreCase);
+}
+
+int32_t ConstString::compareAt(int32_t index, const ConstString& other, int32_t n, bool ignoreCase) const
+{
+    if (n == 0)
+        return 0;
+    const int32_t ownLength = buffer_ ? storedLength() : 0;
+    const int32_t otherLength = other.rawBuffer() ? other.length() : 0;
+    if (otherLength == 0)
+        return ownLength > 0 ? 1 : 0;
+    if (ownLength == 0)
+        return -1;
+    if (isWide() != other.isWide()) {
+        String widened;
+        if (isWide()) {
+            if (!widenedCopy(other, widened))
+                return -1;
+            return compareAt(index, widened, n, ignoreCase);
+        }
+        if (!widenedCopy(*this, widened))
+            return -1;
+        return widened.compareAt(index, other, n, ignoreCase);
+    }
+    if (index < 0 || index >= ownLength)
+        return -1;
+    if (isWide())
+        return compareUnits(buffer16() + index, ownLength - index, static_cast<const char16_t*>(other.rawBuffer()),
+                            otherLength, n, ignoreCase);
+    return compareUnits(buffer8() + index, ownLength - index, static_cast<const char*>(other.rawBuffer()),
+                        otherLength, n, ignoreCase);
+}
+
+int32_t ConstString::compareNatural(const ConstString& other, bool ignoreCase) const
+{
+    const int32_t la = buffer_ ? storedLength() : 0;
+    const int32_t lb = other.rawBuffer() ? other.length() : 0;
+    if (lb == 0)
+        return la > 0 ? 1 : 0;
+    if (la == 0)
+        return -1;
+    if (isWide() != other.isWide()) {
+        String widened;
+        if (isWide()) {
+            if (!widenedCopy(other, widened))
+                return -1;
+            return compareNatural(widened, ignoreCase);
+        }
+        if (!widenedCopy(*this, widened))
+            return -1;
+        return widened.compareNatural(other, ignoreCase);
+    }
+    const ConstString b(other, 0);
+    int32_t i = 0;
+    int32_t j = 0;
+    while (i < la && j < lb) {
+        const char16_t x = unitAt(i);
+        const char16_t y = b.unitAt(j);
+        if (isDigitUnit(x) && isDigitUnit(y)) {
+            int32_t zerosA = 0;
+            while (i < la && unitAt(i) == u'0') {
+                ++i;
+                ++zerosA;
+            }
+            int32_t zerosB = 0;
+            while (j < lb && b.unitAt(j) == u'0') {
+                ++j;
+                ++zerosB;
+            }
+            int32_t runA = 0;
+            while (i + runA < la && isDigitUnit(unitAt(i + runA)))
+                ++runA;
+            int32_t runB = 0;
+            while (j + runB < lb && isDigitUnit(b.unitAt(j + runB)))
+                ++runB;
+            if (runA != runB)
+                return runA - runB;
+            for (int32_t k = 0; k < runA; ++k) {
+                if (unitAt(i + k) != b.unitAt(j + k))
+                    return int32_t(unitAt(i + k)) - int32_t(b.unitAt(j + k));
+            }
+            if (zerosA != zerosB)
+                return zerosA - zerosB;
+            i += runA;
+            j += runB;
+            continue;
+        }
+        const char16_t cx = ignoreCase && x >= u'a' && x <= u'z' ? char16_t(x - 32) : x;
+        const char16_t cy = ignoreCase && y >= u'a' && y <= u'z' ? char16_t(y - 32) : y;
+        if (cx != cy)
+            return int32_t(cx) - int32_t(cy);
+        ++i;
+        ++j;
+    }
+    if (i < la)
+        return 1;
+    if (j < lb)
+        return -1;
+    return 0;
+}
+
+int32_t ConstString::mismatchIndex(const ConstString& other, bool ignoreCase) const
+{
+    if (isWide() != other.isWide()) {
+        String widened;
+        if (isWide()) {
+            if (!widenedCopy(other, widened))
+                return -1;
+            return mismatchIndex(widened, ignoreCase);
+        }
+        if (!widenedCopy(*this, widened))
+            return -1;
+        return widened.mismatchIndex(other, ignoreCase);
+    }
+    const ConstString b(other, 0);
+    const int32_t la = buffer_ ? storedLength() : 0;
+    const int32_t lb = b.rawBuffer() ? b.length() : 0;
+    const int32_t shorter = la < lb ? la : lb;
+    for (int32_t i = 0; i < shorter; ++i) {
+        char16_t x = unitAt(i);
+        char16_t y = b.unitAt(i);
+        if (ignoreCase) {
+            x = isWide() ? toLowerChar16(x) : detail::unitOf(toLowerChar8(static_cast<char>(x)));
+            y = isWide() ? toLowerChar16(y) : detail::unitOf(toLowerChar8(static_cast<char>(y)));
+        }
+        if (x != y)
+            return i;
+    }
+    // Texts of different lengths differ at the shorter length, where one has its terminator.
+    return la == lb ? -1 : shorter;
+}
+
+uint32_t ConstString::hash8(const char* text, uint32_t tableSize)
+{
+    if (!text || tableSize == 0)
+        return 0;
+    uint32_t h = 0;
+    for (; *text; ++text)
+        h = (h * 64 + static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(*text)))) % tableSize;
+    return h;
+}
+
+uint32_t ConstString::hash16(const char16_t* text, uint32_t tableSize)
+{
+    if (!text || tableSize == 0)
+        return 0;
+    uint32_t h = 0;
+    for (; *text; ++text)
+        h = (h * 64 + static_cast<uint32_t>(*text)) % tableSize;
+    return h;
+}
+
+} // namespace vorn

@@ -1,0 +1,325 @@
+// Tests of the thread barriers: rounds with several real threads, who sleeps and who spins, the
+// counter gate and the bounded spin.
+#include "base/fbarrier.h"
+
+#include <gtest/gtest.h>
+
+#include <sched.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Exposes the barriers' state to the tests.
+template <class Barrier>
+class Probe : public Barrier
+{
+public:
+    using Barrier::Barrier;
+    int32_t phase() const { return this->phase_.load(); }
+    int32_t arrived() const { return this->arrived_.load(); }
+};
+
+template <class Barrier>
+class SpinningProbe : public Probe<Barrier>
+{
+public:
+    using Probe<Barrier>::Probe;
+    int32_t sleepers(int32_t p) const { return this->sleepers_[p].load(); }
+    int32_t remaining(int32_t p) const { return this->remaining_[p].load(); }
+    int32_t blockQuota(int32_t p) const { return this->blockQuota_[p].load(); }
+    int32_t gate(int32_t p) const { return this->gate_[p].load(); }
+    int32_t released() const;
+};
+
+template <>
+int32_t SpinningProbe<CounterGate>::released() const
+{
+    return released_.load();
+}
+
+// Polls until the condition holds; false after a generous deadline.
+bool eventually(const std::function<bool()>& condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+// Runs rounds of the barrier on threads; after each wait every thread of the round must have
+// arrived, and exactly one thread per round answers true.
+void expectRounds(ThreadBarrier& barrier, int32_t threads, int32_t rounds)
+{
+    std::unique_ptr<std::atomic<int32_t>[]> arrivals(new std::atomic<int32_t>[rounds]());
+    std::unique_ptr<std::atomic<int32_t>[]> firsts(new std::atomic<int32_t>[rounds]());
+    std::atomic<int32_t> early{0};
+    std::vector<std::thread> workers;
+    for (int32_t t = 0; t < threads; ++t) {
+        workers.emplace_back([&] {
+            for (int32_t r = 0; r < rounds; ++r) {
+                arrivals[r].fetch_add(1);
+                if (barrier.wait())
+                    firsts[r].fetch_add(1);
+                if (arrivals[r].load() != threads)
+                    early.fetch_add(1);
+            }
+        });
+    }
+    for (auto& worker : workers)
+        worker.join();
+    EXPECT_EQ(early.load(), 0);
+    int32_t wrongFirsts = 0;
+    for (int32_t r = 0; r < rounds; ++r)
+        wrongFirsts += firsts[r].load() != 1;
+    EXPECT_EQ(wrongFirsts, 0);
+}
+
+TEST(BlockingBarrier, ThreadsMeetInEveryRound)
+{
+    for (int32_t threads : {2, 3, 8}) {
+        BlockingBarrier barrier(threads);
+        expectRounds(barrier, threads, 300);
+    }
+}
+
+TEST(SpinningBarrier, ThreadsMeetInEveryRoundWhateverTheBlockCount)
+{
+    struct Case
+    {
+        int32_t threads;
+        int32_t blockCount;
+    };
+    // 24 threads oversubscribe small machines, so spins run out and threads sleep.
+    const Case cases[] = {{2, 0}, {4, 0}, {4, 1}, {4, 3}, {8, 2}, {24, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.threads << " threads, block count " << c.blockCount);
+        SpinningBarrier barrier(c.threads, c.blockCount);
+        expectRounds(barrier, c.threads, 300);
+    }
+}
+
+TEST(BlockingBarrier, ThirdArrivalReleasesTheTwoWaitingAndSwitchesPhase)
+{
+    Probe<BlockingBarrier> barrier(3);
+    std::atomic<int32_t> passed{0};
+    std::atomic<int32_t> firsts{0};
+    std::vector<std::thread> waiting;
+    for (int32_t i = 0; i < 2; ++i) {
+        waiting.emplace_back([&] {
+            firsts += barrier.wait() ? 1 : 0;
+            ++passed;
+        });
+    }
+    ASSERT_TRUE(eventually([&] { return barrier.arrived() == 2; }));
+    std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(passed.load(), 0);
+    EXPECT_EQ(barrier.phase(), 0);
+
+    firsts += barrier.wait() ? 1 : 0;
+    for (auto& thread : waiting)
+        thread.join();
+    EXPECT_EQ(passed.load(), 2);
+    EXPECT_EQ(firsts.load(), 1);
+    EXPECT_EQ(barrier.arrived(), 0);
+    // The next cycle runs on the other phase.
+    EXPECT_EQ(barrier.phase(), 1);
+}
+
+TEST(BlockingBarrier, SingleThreadPassesAtOnceAndAlternatesPhase)
+{
+    for (int32_t count : {1, 0, -3}) {
+        Probe<BlockingBarrier> barrier(count);
+        EXPECT_EQ(barrier.getCount(), 1);
+        EXPECT_TRUE(barrier.wait());
+        EXPECT_EQ(barrier.phase(), 1);
+        EXPECT_TRUE(barrier.wait());
+        EXPECT_EQ(barrier.phase(), 0);
+    }
+}
+
+TEST(SpinningBarrier, WithBlockCountOneTheFirstArrivalSleepsAtOnce)
+{
+    SpinningProbe<SpinningBarrier> barrier(2, 1);
+    for (int32_t cycle = 0; cycle < 2; ++cycle) {
+        const int32_t p = barrier.phase();
+        std::thread first([&] { barrier.wait(); });
+        // The first arrival took the quota and sleeps without spinning.
+        ASSERT_TRUE(eventually([&] { return barrier.sleepers(p) == 1; }));
+        EXPECT_EQ(barrier.blockQuota(p), 0);
+        EXPECT_EQ(barrier.remaining(p), 0);
+        barrier.wait();
+        first.join();
+        EXPECT_EQ(barrier.sleepers(p), 0);
+        EXPECT_EQ(barrier.blockQuota(p), 1);
+        EXPECT_EQ(barrier.remaining(p), 1);
+        EXPECT_EQ(barrier.gate(p), 1);
+        EXPECT_EQ(barrier.phase(), 1 - p);
+    }
+}
+
+TEST(SpinningBarrier, WaiterWhoseSpinRunsOutSleepsAndIsReleased)
+{
+    SpinningProbe<SpinningBarrier> barrier(2, 0);
+    std::atomic<bool> passed{false};
+    std::thread waiter([&] {
+        barrier.wait();
+        passed = true;
+    });
+    // Without quota the waiter spins first; the spin limit is well below the deadline.
+    ASSERT_TRUE(eventually([&] { return barrier.sleepers(0) == 1; }));
+    EXPECT_EQ(barrier.blockQuota(0), -1);
+    EXPECT_FALSE(passed.load());
+    barrier.wait();
+    waiter.join();
+    EXPECT_TRUE(passed.load());
+    EXPECT_EQ(barrier.sleepers(0), 0);
+    EXPECT_EQ(barrier.blockQuota(0), 0);
+}
+
+TEST(SpinningBarrier, SetCountPreparesBothPhases)
+{
+    SpinningProbe<SpinningBarrier> barrier(2, 0);
+    barrier.setCount(5);
+    EXPECT_EQ(barrier.remaining(0), 4);
+    EXPECT_EQ(barrier.remaining(1), 4);
+    barrier.setBlockCount(2);
+    EXPECT_EQ(barrier.blockQuota(0), 2);
+    EXPECT_EQ(barrier.blockQuota(1), 2);
+    expectRounds(barrier, 5, 100);
+}
+
+TEST(SpinningBarrier, SpinLimitScalesWithTheUsableProcessors)
+{
+    cpu_set_t mask;
+    CPU_ZERO(&mask);
+    ASSERT_EQ(sched_getaffinity(0, sizeof mask, &mask), 0);
+    const int32_t usable = CPU_COUNT(&mask);
+    EXPECT_EQ(SpinningBarrierBase::getSpinLimit(), std::max(2, usable / 2) * 25);
+}
+
+TEST(CounterGate, CounterAtThresholdLetsEveryThreadThroughAndResets)
+{
+    SpinningProbe<CounterGate> gate(3, 0);
+    ASSERT_NE(gate.getProgressCounter(), nullptr);
+    gate.setThreshold(5);
+    gate.getProgressCounter()->store(5);
+    for (int32_t cycle = 0; cycle < 3; ++cycle) {
+        std::atomic<int32_t> lasts{0};
+        std::vector<std::thread> threads;
+        for (int32_t i = 0; i < 3; ++i)
+            threads.emplace_back([&] { lasts += gate.wait() ? 1 : 0; });
+        for (auto& thread : threads)
+            thread.join();
+        EXPECT_EQ(lasts.load(), 1);
+        EXPECT_EQ(gate.arrived(), 0);
+        EXPECT_EQ(gate.released(), 0);
+        EXPECT_EQ(gate.remaining(0), 0);
+        EXPECT_EQ(gate.blockQuota(0), 0);
+    }
+}
+
+TEST(CounterGate, WaitersAreReleasedByTheThreadThatCompletesTheCounter)
+{
+    SpinningProbe<CounterGate> gate(3, 1);
+    gate.setThreshold(1);
+    std::atomic<int32_t> passed{0};
+    std::atomic<int32_t> lasts{0};
+    std::vector<std::thread> waiting;
+    for (int32_t i = 0; i < 2; ++i) {
+        waiting.emplace_back([&] {
+            lasts += gate.wait() ? 1 : 0;
+            ++passed;
+        });
+    }
+    // One sleeps at once (quota 1), the other once its spin has run out.
+    ASSERT_TRUE(eventually([&] { return gate.sleepers(0) == 2; }));
+    EXPECT_EQ(passed.load(), 0);
+    gate.getProgressCounter()->fetch_add(1);
+    lasts += gate.wait() ? 1 : 0;
+    for (auto& thread : waiting)
+        thread.join();
+    EXPECT_EQ(passed.load(), 2);
+    EXPECT_EQ(lasts.load(), 1);
+    EXPECT_EQ(gate.sleepers(0), 0);
+    EXPECT_EQ(gate.arrived(), 0);
+}
+
+TEST(CounterGate, WorkersMeetOnceTheirWorkIsCountedRoundAfterRound)
+{
+    for (int32_t blockCount : {0, 1, 3}) {
+        SCOPED_TRACE(blockCount);
+        constexpr int32_t kThreads = 4;
+        constexpr int32_t kRounds = 200;
+        CounterGate gate(kThreads, blockCount);
+        gate.setThreshold(kThreads * 3);
+        std::atomic<int32_t>& progress = *gate.getProgressCounter();
+        BlockingBarrier left(kThreads);
+        BlockingBarrier reset(kThreads);
+        std::atomic<int32_t> early{0};
+        std::atomic<int32_t> lasts{0};
+        std::vector<std::thread> workers;
+        for (int32_t t = 0; t < kThreads; ++t) {
+            workers.emplace_back([&] {
+                for (int32_t r = 0; r < kRounds; ++r) {
+                    for (int32_t piece = 0; piece < 3; ++piece)
+                        progress.fetch_add(1);
+                    lasts += gate.wait() ? 1 : 0;
+                    if (progress.load() < kThreads * 3)
+                        ++early;
+                    // The owner's reset of the counter between cycles.
+                    if (left.wait())
+                        progress.store(0);
+                    reset.wait();
+                }
+            });
+        }
+        for (auto& worker : workers)
+            worker.join();
+        EXPECT_EQ(early.load(), 0);
+        EXPECT_EQ(lasts.load(), kRounds);
+    }
+}
+
+TEST(SpinUntilZero, AnswersTrueForAClearFlagAndFalseWhenTheLimitPasses)
+{
+    std::atomic<int32_t> flag{0};
+    EXPECT_TRUE(spinUntilZero(flag, 0));
+    flag = 1;
+    EXPECT_FALSE(spinUntilZero(flag, 0));
+    EXPECT_FALSE(spinUntilZero(flag, 200));
+}
+
+TEST(SpinUntilZero, NegativeLimitSpinsUntilAnotherThreadClearsTheFlag)
+{
+    std::atomic<int32_t> flag{1};
+    std::thread clearer([&] {
+        std::this_thread::sleep_for(20ms);
+        flag = 0;
+    });
+    EXPECT_TRUE(spinUntilZero(flag, -1));
+    clearer.join();
+}
+
+TEST(NanosecondClock, IsMonotonicAndCountsNanoseconds)
+{
+    const int64_t first = getNanosecondClock();
+    std::this_thread::sleep_for(5ms);
+    const int64_t second = getNanosecondClock();
+    EXPECT_GT(first, 0);
+    EXPECT_GE(second - first, 5000000);
+}
+
+} // namespace
+} // namespace vorn

@@ -1,0 +1,466 @@
+// Tests of the locks, events, semaphores and atomic helpers, with real threads.
+#include "base/flock.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Long enough for a blocked thread to have got through if it were not blocked; the tests never
+// depend on a thread being fast, only on a blocked one staying blocked.
+constexpr auto kSettle = 30ms;
+
+bool tryLockOnOtherThread(ILock& lock)
+{
+    bool taken = false;
+    std::thread other([&] {
+        taken = lock.tryLock();
+        if (taken)
+            lock.unlock();
+    });
+    other.join();
+    return taken;
+}
+
+TEST(FLock, OwnerLocksAgainAndMustUnlockAsOften)
+{
+    FLock lock;
+    lock.lock();
+    EXPECT_TRUE(lock.tryLock());
+    lock.lock();
+    EXPECT_FALSE(tryLockOnOtherThread(lock));
+    lock.unlock();
+    lock.unlock();
+    EXPECT_FALSE(tryLockOnOtherThread(lock));
+    lock.unlock();
+    EXPECT_TRUE(tryLockOnOtherThread(lock));
+}
+
+TEST(FSpinLock, TryLockOnTakenLockAnswersFalseAndAnyThreadMayUnlock)
+{
+    FSpinLock lock;
+    EXPECT_TRUE(lock.tryLock());
+    EXPECT_FALSE(lock.tryLock());
+    EXPECT_FALSE(tryLockOnOtherThread(lock));
+    std::thread([&] { lock.unlock(); }).join();
+    EXPECT_TRUE(lock.tryLock());
+    lock.unlock();
+}
+
+TEST(FSpinLock, LockWaitsUntilTheHolderUnlocks)
+{
+    FSpinLock lock;
+    lock.lock();
+    std::atomic<bool> entered{false};
+    std::thread waiter([&] {
+        lock.lock();
+        entered = true;
+        lock.unlock();
+    });
+    std::this_thread::sleep_for(kSettle);
+    EXPECT_FALSE(entered);
+    lock.unlock();
+    waiter.join();
+    EXPECT_TRUE(entered);
+}
+
+TEST(ILock, ConcurrentSectionsExcludeEachOther)
+{
+    FLock flock;
+    FSpinLock spinLock;
+    ILock* const locks[] = {&flock, &spinLock};
+    for (ILock* lock : locks) {
+        constexpr int kThreads = 8;
+        constexpr int kRounds = 20000;
+        int64_t counter = 0;
+        int32_t inside = 0;
+        bool overlapped = false;
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([&] {
+                for (int i = 0; i < kRounds; ++i) {
+                    FScopedLock guard(*lock);
+                    if (++inside != 1)
+                        overlapped = true;
+                    ++counter;
+                    --inside;
+                }
+            });
+        }
+        for (std::thread& thread : threads)
+            thread.join();
+        EXPECT_EQ(counter, int64_t(kThreads) * kRounds);
+        EXPECT_FALSE(overlapped);
+    }
+}
+
+TEST(FScopedLock, HoldsTheLockForItsLifetime)
+{
+    FLock lock;
+    {
+        FScopedLock guard(&lock);
+        EXPECT_FALSE(tryLockOnOtherThread(lock));
+    }
+    EXPECT_TRUE(tryLockOnOtherThread(lock));
+    FScopedLock nothing(static_cast<ILock*>(nullptr));
+}
+
+TEST(FRwLock, TwoReadersHoldItAtOnce)
+{
+    FRwLock lock;
+    ASSERT_TRUE(lock.isValid());
+    lock.lockRead();
+    auto second = std::async(std::launch::async, [&] {
+        lock.lockRead();
+        lock.unlockRead();
+    });
+    EXPECT_EQ(second.wait_for(5s), std::future_status::ready);
+    lock.unlockRead();
+}
+
+TEST(FRwLock, WriterWaitsUntilEveryReaderHasUnlocked)
+{
+    FRwLock lock;
+    FAutoEvent firstRead, secondRead, releaseFirst, releaseSecond;
+    std::thread reader1([&] {
+        lock.lockRead();
+        firstRead.signal();
+        releaseFirst.wait();
+        lock.unlockRead();
+    });
+    std::thread reader2([&] {
+        lock.lockRead();
+        secondRead.signal();
+        releaseSecond.wait();
+        lock.unlockRead();
+    });
+    firstRead.wait();
+    secondRead.wait();
+
+    std::atomic<bool> written{false};
+    std::thread writer([&] {
+        lock.lockWrite();
+        written = true;
+        lock.unlockWrite();
+    });
+    std::this_thread::sleep_for(kSettle);
+    EXPECT_FALSE(written);
+    releaseFirst.signal();
+    reader1.join();
+    std::this_thread::sleep_for(kSettle);
+    EXPECT_FALSE(written);
+    releaseSecond.signal();
+    reader2.join();
+    writer.join();
+    EXPECT_TRUE(written);
+}
+
+TEST(FRwLock, ReadersWaitWhileAWriterHoldsIt)
+{
+    FRwLock lock;
+    lock.lockWrite();
+    std::atomic<bool> read{false};
+    std::thread reader([&] {
+        lock.lockRead();
+        read = true;
+        lock.unlockRead();
+    });
+    std::this_thread::sleep_for(kSettle);
+    EXPECT_FALSE(read);
+    lock.unlockWrite();
+    reader.join();
+    EXPECT_TRUE(read);
+}
+
+TEST(FRwLock, WriterMayLockAgainAndTakeReadLocks)
+{
+    FRwLock lock;
+    lock.lockWrite();
+    lock.lockWrite();
+    lock.lockRead();
+    lock.unlockRead();
+    lock.unlockWrite();
+    auto other = std::async(std::launch::async, [&] {
+        lock.lockWrite();
+        lock.unlockWrite();
+    });
+    EXPECT_EQ(other.wait_for(kSettle), std::future_status::timeout);
+    lock.unlockWrite();
+    EXPECT_EQ(other.wait_for(5s), std::future_status::ready);
+}
+
+TEST(FRwLock, UnmatchedUnlocksAreIgnored)
+{
+    FRwLock lock;
+    lock.unlockRead();
+    lock.lockRead();
+    lock.unlockRead();
+    lock.unlockRead();
+    // The reader count did not go below zero: a writer gets in at once.
+    auto writer = std::async(std::launch::async, [&] {
+        lock.lockWrite();
+        lock.unlockWrite();
+    });
+    EXPECT_EQ(writer.wait_for(5s), std::future_status::ready);
+
+    // A thread that does not hold the write lock cannot release it.
+    lock.lockWrite();
+    std::thread([&] { lock.unlockWrite(); }).join();
+    auto reader = std::async(std::launch::async, [&] {
+        lock.lockRead();
+        lock.unlockRead();
+    });
+    EXPECT_EQ(reader.wait_for(kSettle), std::future_status::timeout);
+    lock.unlockWrite();
+    EXPECT_EQ(reader.wait_for(5s), std::future_status::ready);
+}
+
+TEST(FRwLock, ReadersAndWritersNeverOverlapWithWriters)
+{
+    FRwLock lock;
+    std::atomic<int32_t> readers{0};
+    std::atomic<int32_t> writers{0};
+    std::atomic<bool> violated{false};
+    int64_t value = 0;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 6; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 3000; ++i) {
+                if ((i + t) % 4 == 0) {
+                    lock.lockWrite();
+                    if (writers.fetch_add(1) != 0 || readers.load() != 0)
+                        violated = true;
+                    ++value;
+                    writers.fetch_sub(1);
+                    lock.unlockWrite();
+                } else {
+                    lock.lockRead();
+                    readers.fetch_add(1);
+                    if (writers.load() != 0)
+                        violated = true;
+                    volatile int64_t seen = value;
+                    (void)seen;
+                    readers.fetch_sub(1);
+                    lock.unlockRead();
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_FALSE(violated);
+    EXPECT_EQ(value, 6 * 3000 / 4);
+}
+
+TEST(FAutoEvent, WaitOnUnsetEventAnswersFalse)
+{
+    FAutoEvent event;
+    EXPECT_FALSE(event.waitFor(0));
+    EXPECT_FALSE(event.waitFor(20));
+}
+
+TEST(FAutoEvent, SignalReleasesTheFirstWaitAndResetsItself)
+{
+    FAutoEvent event;
+    event.signal();
+    event.signal();
+    EXPECT_TRUE(event.waitFor(0));
+    EXPECT_FALSE(event.waitFor(0));
+    event.signal();
+    event.wait();
+    EXPECT_FALSE(event.waitFor(0));
+}
+
+TEST(FAutoEvent, ResetClearsASignal)
+{
+    FAutoEvent event("named");
+    event.signal();
+    event.reset();
+    EXPECT_FALSE(event.waitFor(0));
+}
+
+TEST(FAutoEvent, EachSignalReleasesOneWaitingThread)
+{
+    FAutoEvent event;
+    std::atomic<int32_t> released{0};
+    std::vector<std::thread> waiters;
+    for (int i = 0; i < 3; ++i)
+        waiters.emplace_back([&] {
+            event.wait();
+            ++released;
+        });
+    std::this_thread::sleep_for(kSettle);
+    EXPECT_EQ(released, 0);
+    event.signal();
+    while (released < 1)
+        std::this_thread::yield();
+    std::this_thread::sleep_for(kSettle);
+    EXPECT_EQ(released, 1);
+    event.signal();
+    event.signal();
+    for (std::thread& waiter : waiters)
+        waiter.join();
+    EXPECT_EQ(released, 3);
+    EXPECT_FALSE(event.waitFor(0));
+}
+
+TEST(FAutoEvent, SignalOnceReleasesOnlyAWaitingThread)
+{
+    FAutoEvent event;
+    event.signalOnce();
+    EXPECT_FALSE(event.waitFor(0));
+
+    std::atomic<bool> released{false};
+    std::thread waiter([&] {
+        event.wait();
+        released = true;
+    });
+    // The pulse is lost until the waiter has begun to wait.
+    while (!released) {
+        event.signalOnce();
+        std::this_thread::sleep_for(1ms);
+    }
+    waiter.join();
+    EXPECT_FALSE(event.waitFor(0));
+}
+
+TEST(FAutoEvent, TimedOutWaiterDoesNotConsumeALaterSignal)
+{
+    FAutoEvent event;
+    EXPECT_FALSE(event.waitFor(10));
+    event.signal();
+    EXPECT_TRUE(event.waitFor(0));
+}
+
+TEST(FAutoEvent, TimedWaitIsReleasedBySignalFromAnotherThread)
+{
+    for (uint32_t limit : {10000u, FAutoEvent::kWaitForever}) {
+        FAutoEvent event;
+        std::thread signaller([&] {
+            std::this_thread::sleep_for(10ms);
+            event.signal();
+        });
+        EXPECT_TRUE(event.waitFor(limit)) << limit;
+        signaller.join();
+        EXPECT_FALSE(event.waitFor(0));
+    }
+}
+
+TEST(FSemaphore, InitialUnitsAreTakenThenWaitsTimeOut)
+{
+    FSemaphore semaphore(2);
+    ASSERT_TRUE(semaphore.isValid());
+    EXPECT_TRUE(semaphore.wait(0));
+    EXPECT_TRUE(semaphore.wait(0));
+    EXPECT_FALSE(semaphore.wait(0));
+    EXPECT_FALSE(semaphore.wait(20));
+}
+
+TEST(FSemaphore, ReleaseOfNUnitsLetsNWaitersThrough)
+{
+    FSemaphore semaphore(0);
+    std::atomic<int32_t> through{0};
+    std::vector<std::thread> waiters;
+    for (int i = 0; i < 4; ++i)
+        waiters.emplace_back([&] {
+            if (semaphore.wait(-1))
+                ++through;
+        });
+    std::this_thread::sleep_for(kSettle);
+    EXPECT_EQ(through, 0);
+    EXPECT_TRUE(semaphore.release(3));
+    while (through < 3)
+        std::this_thread::yield();
+    std::this_thread::sleep_for(kSettle);
+    EXPECT_EQ(through, 3);
+    EXPECT_TRUE(semaphore.release(1));
+    for (std::thread& waiter : waiters)
+        waiter.join();
+    EXPECT_EQ(through, 4);
+    EXPECT_FALSE(semaphore.wait(0));
+}
+
+TEST(FSemaphore, RefusesBadCountsAndTheMaximum)
+{
+    FSemaphore invalid(-1);
+    EXPECT_FALSE(invalid.isValid());
+    EXPECT_FALSE(invalid.wait(0));
+    EXPECT_FALSE(invalid.release(1));
+
+    FSemaphore semaphore(FSemaphore::kMaximum - 1);
+    EXPECT_FALSE(semaphore.release(0));
+    EXPECT_FALSE(semaphore.release(-3));
+    EXPECT_FALSE(semaphore.release(2));
+    EXPECT_TRUE(semaphore.release(1));
+    EXPECT_FALSE(semaphore.release(1));
+    EXPECT_TRUE(semaphore.wait(0));
+    EXPECT_TRUE(semaphore.release(1));
+}
+
+TEST(Atomics, IncrementAndDecrementAnswerThePreviousValue)
+{
+    int32_t counter = 5;
+    EXPECT_EQ(atomicIncrement(&counter), 5);
+    EXPECT_EQ(counter, 6);
+    EXPECT_EQ(atomicDecrement(&counter), 6);
+    EXPECT_EQ(atomicDecrement(&counter), 5);
+    EXPECT_EQ(counter, 4);
+    EXPECT_EQ(atomicIncrement(nullptr), 0);
+    EXPECT_EQ(atomicDecrement(nullptr), 0);
+}
+
+TEST(Atomics, CompareAndSwapStoresOnlyOnMatch)
+{
+    struct Case
+    {
+        int32_t start, expected, value;
+        bool swapped;
+        int32_t after;
+    };
+    const Case cases[] = {
+        {7, 7, 9, true, 9},
+        {7, 8, 9, false, 7},
+        {-1, -1, 0, true, 0},
+        {0, 1, 1, false, 0},
+    };
+    for (const Case& c : cases) {
+        int32_t counter = c.start;
+        EXPECT_EQ(compareAndSwap(&counter, c.expected, c.value), c.swapped) << c.start << " " << c.expected;
+        EXPECT_EQ(counter, c.after);
+    }
+    EXPECT_FALSE(compareAndSwap(nullptr, 0, 1));
+}
+
+TEST(Atomics, ConcurrentChangesAreNotLost)
+{
+    int32_t counter = 0;
+    int32_t claims = 0;
+    std::atomic<int32_t> winners{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 10000; ++i) {
+                atomicIncrement(&counter);
+                atomicIncrement(&counter);
+                atomicDecrement(&counter);
+            }
+            if (compareAndSwap(&claims, 0, 1))
+                ++winners;
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(counter, 8 * 10000);
+    EXPECT_EQ(winners, 1);
+}
+
+} // namespace
+} // namespace vorn

@@ -1,0 +1,431 @@
+// Tests of the string editing, searching, comparing and hashing operations.
+#include "base/fstring.h"
+
+#include "base/tests/stringtesting.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace vorn {
+namespace {
+
+using testing::is16;
+using testing::is8;
+
+int sign(int32_t value) { return value < 0 ? -1 : (value > 0 ? 1 : 0); }
+
+TEST(StringEdit, AppendFollowsTheWidthRules)
+{
+    String s(u"x");
+    EXPECT_TRUE(is16(s.append8("abc", 2), u"xab"));
+    EXPECT_TRUE(is16(s.append8("\xE9"), u"xab\u00E9"));
+    String narrow("caf");
+    EXPECT_TRUE(is8(narrow.append8("\xE9!", 1), "caf\xE9"));
+    EXPECT_TRUE(is16(narrow.append16(u"\u4E2D"), u"caf\u00E9\u4E2D"));
+    String empty;
+    EXPECT_TRUE(is8(empty.append8("ab"), "ab")); // an empty string takes the text as it comes
+    String none("ab");
+    EXPECT_TRUE(is8(none.append8(nullptr), "ab"));
+    EXPECT_TRUE(is8(none.append8("cd", 0), "ab"));
+    EXPECT_TRUE(is8(none.append(ConstString("cd")), "abcd"));
+    EXPECT_TRUE(is16(none.append(ConstString(u"!")), u"abcd!"));
+}
+
+TEST(StringEdit, AppendOfOwnTextIsSafe)
+{
+    String s("abc");
+    EXPECT_TRUE(is8(s.append8(s.text8()), "abc")); // the own buffer: nothing
+    EXPECT_TRUE(is8(s.append8(s.text8() + 1), "abcbc"));
+    String w(u"abc");
+    EXPECT_TRUE(is16(w.append(ConstString(w, 2)), u"abcc"));
+    EXPECT_TRUE(is16(w.insertAt(0, ConstString(w, 3)), u"cabcc"));
+    EXPECT_TRUE(is16(w.replace(0, 2, ConstString(w, 1)), u"abcc" u"bcc"));
+}
+
+TEST(StringEdit, AppendCharacters)
+{
+    String s("a");
+    EXPECT_TRUE(is8(s.appendChar8('b'), "ab"));
+    EXPECT_TRUE(is8(s.appendChar8('c', 3), "abccc"));
+    EXPECT_TRUE(is8(s.appendChar8('d', 0), "abccc"));
+    EXPECT_TRUE(is8(s.appendChar8('d', -2), "abccc"));
+    EXPECT_TRUE(is16(s.appendChar16(u'\u20AC', 2), u"abccc\u20AC\u20AC"));
+    EXPECT_TRUE(is16(s.appendChar8('\xE9'), u"abccc\u20AC\u20AC\u00E9"));
+}
+
+TEST(StringEdit, InsertAt)
+{
+    const struct
+    {
+        int32_t index;
+        const char* text;
+        int32_t n;
+        const char* result;
+    } cases[] = {
+        {0, "xy", -1, "xyabc"}, {1, "xy", -1, "axybc"}, {3, "xy", -1, "abcxy"}, {4, "xy", -1, "abc"},
+        {-1, "xy", -1, "abc"},  {1, "xy", 1, "axbc"},   {1, "", -1, "abc"},     {1, "xy", 0, "abc"},
+    };
+    for (const auto& c : cases) {
+        String s("abc");
+        EXPECT_TRUE(is8(s.insertAt8(c.index, c.text, c.n), c.result)) << c.index << " " << c.text;
+    }
+    String s("abc");
+    EXPECT_TRUE(is16(s.insertAt16(1, u"\u4E2D"), u"a\u4E2Dbc"));
+    EXPECT_TRUE(is16(s.insertAt8(0, "\x80"), u"\u20ACa\u4E2Dbc"));
+}
+
+TEST(StringEdit, Replace)
+{
+    const struct
+    {
+        int32_t index;
+        int32_t count;
+        const char* text;
+        int32_t n;
+        const char* result;
+    } cases[] = {
+        {1, 2, "XYZ", -1, "aXYZdef"}, {1, 2, "X", -1, "aXdef"},   {1, -1, "X", -1, "aX"},
+        {4, 9, "XY", -1, "abcdXY"},   {2, 0, "X", -1, "abcdef"}, {6, 1, "X", -1, "abcdef"},
+        {7, 1, "X", -1, "abcdef"},    {0, 6, "", -1, ""},         {0, 1, "XYZ", 2, "XYbcdef"},
+    };
+    for (const auto& c : cases) {
+        String s("abcdef");
+        EXPECT_TRUE(is8(s.replace8(c.index, c.count, c.text, c.n), c.result)) << c.index << " " << c.count;
+    }
+    String s("abcdef");
+    EXPECT_TRUE(is8(s.replace8(0, 1, nullptr), "abcdef"));
+    EXPECT_TRUE(is16(s.replace16(0, 1, u"\u00C4"), u"\u00C4bcdef"));
+    EXPECT_TRUE(is16(s.replace8(1, 5, "\xE9"), u"\u00C4\u00E9"));
+}
+
+TEST(StringEdit, Remove)
+{
+    const struct
+    {
+        int32_t index;
+        int32_t n;
+        const char* result;
+    } cases[] = {
+        {0, 2, "cdef"}, {2, -1, "ab"}, {4, 10, "abcd"}, {6, 1, "abcdef"}, {-1, 1, "abcdef"}, {1, 0, "abcdef"},
+        {0, -1, ""},
+    };
+    for (const auto& c : cases) {
+        String s("abcdef");
+        EXPECT_TRUE(is8(s.remove(c.index, c.n), c.result)) << c.index << " " << c.n;
+    }
+    String w(u"\u4E2Dxy");
+    EXPECT_TRUE(is16(w.remove(0, 1), u"xy"));
+}
+
+TEST(StringEdit, TrimByClass)
+{
+    const struct
+    {
+        const char* text;
+        int32_t charClass;
+        const char* result;
+        bool changed;
+    } cases[] = {
+        {"  a b  ", ConstString::kWhiteSpace, "a b", true},
+        {"ab", ConstString::kWhiteSpace, "ab", false},
+        {"--x1--", ConstString::kNotAlphaNum, "x1", true},
+        {"12ab34", ConstString::kNotAlpha, "ab", true},
+        {"   ", ConstString::kWhiteSpace, "", true},
+        {" a ", 7, " a ", false},
+        {"\xE9t\xE9!", ConstString::kNotAlpha, "\xE9t\xE9", true}, // letters of the code page stay
+        {"\xA0x\xA0", ConstString::kWhiteSpace, "x", true},
+    };
+    for (const auto& c : cases) {
+        String s(c.text);
+        EXPECT_EQ(s.trim(c.charClass), c.changed) << c.text;
+        EXPECT_TRUE(is8(s, c.result)) << c.text;
+        String w(c.text);
+        ASSERT_TRUE(w.toWideString());
+        String expected(c.result);
+        ASSERT_TRUE(expected.toWideString());
+        EXPECT_EQ(w.trim(c.charClass), c.changed) << c.text;
+        EXPECT_EQ(w.compare(expected), 0) << c.text;
+    }
+    String spaces(u"\u3000\u4E2D\u2003");
+    EXPECT_TRUE(spaces.trim());
+    EXPECT_TRUE(is16(spaces, u"\u4E2D"));
+    EXPECT_FALSE(String().trim());
+}
+
+TEST(StringEdit, RemoveCharsOfClass)
+{
+    String s(" a b\tc ");
+    EXPECT_TRUE(is8(s.removeCharsOfClass(ConstString::kWhiteSpace), "abc"));
+    String t("a-1_\xE9");
+    EXPECT_TRUE(is8(t.removeCharsOfClass(ConstString::kNotAlphaNum), "a1\xE9"));
+    String w(u"\u03B1-\u03B2 1");
+    EXPECT_TRUE(is16(w.removeCharsOfClass(ConstString::kNotAlpha), u"\u03B1\u03B2"));
+}
+
+TEST(StringEdit, ReplaceAndRemoveCharacterSets)
+{
+    String s("a/b\\c");
+    EXPECT_TRUE(s.replaceChars8("/\\", '_'));
+    EXPECT_TRUE(is8(s, "a_b_c"));
+    EXPECT_FALSE(s.replaceChars8("/", '_'));
+    EXPECT_TRUE(s.replaceChars8("_", 0));
+    EXPECT_TRUE(is8(s, "a b c"));
+
+    String w(u"x\u00E9y");
+    EXPECT_TRUE(w.replaceChars8("\xE9", '\x80'));
+    EXPECT_TRUE(is16(w, u"x\u20ACy"));
+
+    // A set of several characters also works on an 8-bit text; characters without an 8-bit form
+    // cannot occur in it.
+    String n("a:b;c");
+    EXPECT_TRUE(n.replaceChars16(u":;\u4E2D", u'-'));
+    EXPECT_TRUE(is8(n, "a-b-c"));
+    EXPECT_FALSE(n.replaceChars16(u"-", u'\u4E2D')); // the replacement has no 8-bit form
+    EXPECT_TRUE(is8(n, "a-b-c"));
+    EXPECT_FALSE(String("").replaceChars8("a", 'b'));
+
+    String r("a1b2c3");
+    EXPECT_TRUE(r.removeChars8("123"));
+    EXPECT_TRUE(is8(r, "abc"));
+    EXPECT_TRUE(r.removeChars8("xyz"));
+    EXPECT_TRUE(is8(r, "abc"));
+    EXPECT_TRUE(r.removeChars16(u"b\u4E2D"));
+    EXPECT_TRUE(is8(r, "ac"));
+    String rw(u"a\u4E2Db");
+    EXPECT_TRUE(rw.removeChars8("a"));
+    EXPECT_TRUE(is16(rw, u"\u4E2Db"));
+}
+
+TEST(StringEdit, ReplaceText)
+{
+    const struct
+    {
+        const char* text;
+        const char* find;
+        const char* replacement;
+        bool all;
+        int32_t count;
+        const char* result;
+    } cases[] = {
+        {"aaaa", "aa", "a", true, 2, "aa"},
+        {"aaaa", "aa", "a", false, 1, "aaa"},
+        {"aa", "a", "aa", true, 2, "aaaa"}, // the replacement is never searched again
+        {"a.b.c", ".", "", true, 2, "abc"},
+        {"abc", "", "x", true, 0, "abc"},
+        {"abc", "x", "y", true, 0, "abc"},
+        {"Abc", "a", "x", true, 0, "Abc"}, // case-sensitive
+    };
+    for (const auto& c : cases) {
+        String s(c.text);
+        EXPECT_EQ(s.replaceText8(c.find, c.replacement, c.all), c.count) << c.text << " " << c.find;
+        EXPECT_TRUE(is8(s, c.result)) << c.text << " " << c.find;
+    }
+    String s("abc");
+    EXPECT_EQ(s.replaceText8(nullptr, "x"), 0);
+    EXPECT_EQ(s.replaceText8("a", nullptr), 0);
+    EXPECT_EQ(s.replaceText16(u"b", u"\u4E2D"), 1);
+    EXPECT_TRUE(is16(s, u"a\u4E2Dc"));
+    EXPECT_EQ(s.replaceText8("c", "\xE9"), 1);
+    EXPECT_TRUE(is16(s, u"a\u4E2D\u00E9"));
+}
+
+TEST(StringEdit, RemoveText)
+{
+    String s("abcabc");
+    EXPECT_TRUE(s.removeText(ConstString("b")));
+    EXPECT_TRUE(is8(s, "acac"));
+    EXPECT_FALSE(s.removeText(ConstString("x")));
+    EXPECT_FALSE(s.removeText(ConstString("")));
+    String nested("aabb");
+    EXPECT_TRUE(nested.removeText(ConstString("ab"))); // removal joins a new occurrence
+    EXPECT_TRUE(is8(nested, ""));
+    String w(u"x\u00E9x");
+    EXPECT_TRUE(w.removeText(ConstString("\xE9")));
+    EXPECT_TRUE(is16(w, u"xx"));
+}
+
+TEST(StringEdit, CaseOfWholeTexts)
+{
+    String s("Ab\xC9\xFF" "1");
+    EXPECT_TRUE(is8(s.toLower(), "ab\xE9\xFF" "1"));
+    EXPECT_TRUE(is8(s.toUpper(), "AB\xC9\x9F" "1"));
+    String w(u"\u0391b\u0416");
+    EXPECT_TRUE(is16(w.toLower(), u"\u03B1b\u0436"));
+    EXPECT_TRUE(is16(w.toUpper(), u"\u0391B\u0416"));
+}
+
+TEST(StringSearch, FindNext)
+{
+    const ConstString text("abcABCabc");
+    EXPECT_EQ(text.findNext(0, ConstString("bc")), 1);
+    EXPECT_EQ(text.findNext(2, ConstString("bc")), 7);
+    EXPECT_EQ(text.findNext(-5, ConstString("ab")), 0);
+    EXPECT_EQ(text.findNext(1, ConstString("bc"), -1, true), 1);
+    EXPECT_EQ(text.findNext(2, ConstString("bc"), -1, true), 4);
+    EXPECT_EQ(text.findNext(0, ConstString("bcx"), 2), 1); // only the first n characters
+    EXPECT_EQ(text.findNext(0, ConstString("bc"), 0), -1);
+    EXPECT_EQ(text.findNext(0, ConstString("")), -1);
+    EXPECT_EQ(text.findNext(0, ConstString("xyz")), -1);
+    EXPECT_EQ(text.findNext(0, ConstString("abcABCabcX")), -1);
+    EXPECT_EQ(text.findNext(2, ConstString("bc"), -1, false, 6), -1); // no position past end
+    EXPECT_EQ(text.findNext(2, ConstString("bc"), -1, false, 7), 7);
+    EXPECT_EQ(text.findNext(20, ConstString("bc")), -1);
+    EXPECT_EQ(ConstString().findNext(0, ConstString("a")), -1);
+    // Mixed widths search the widened texts; case folding is ASCII only.
+    EXPECT_EQ(ConstString(u"x\u00E9t\u00E9").findNext(0, ConstString("\xE9t")), 1);
+    EXPECT_EQ(ConstString("x\xE9t").findNext(0, ConstString(u"\u00E9")), 1);
+    EXPECT_EQ(ConstString(u"\u00C9").findNext(0, ConstString(u"\u00E9"), -1, true), -1);
+}
+
+TEST(StringSearch, FindPrev)
+{
+    const ConstString text("abcabc");
+    EXPECT_EQ(text.findPrev(-1, ConstString("bc")), 4);
+    EXPECT_EQ(text.findPrev(3, ConstString("bc")), 1);
+    EXPECT_EQ(text.findPrev(100, ConstString("abc")), 3);
+    EXPECT_EQ(text.findPrev(-1, ConstString("BC"), -1, true), 4);
+    EXPECT_EQ(text.findPrev(0, ConstString("bc")), -1);
+    EXPECT_EQ(text.findPrev(-1, ConstString("")), -1);
+    EXPECT_EQ(ConstString(u"a\u00E9a\u00E9").findPrev(-1, ConstString("\xE9")), 3);
+}
+
+TEST(StringSearch, FindCharacters)
+{
+    const ConstString text("a\xE4" "b\xC4");
+    EXPECT_EQ(text.findNextChar8(0, '\xC4'), 3);
+    EXPECT_EQ(text.findNextChar8(0, '\xC4', true), 1); // single-character folding knows umlauts
+    EXPECT_EQ(text.findNextChar8(0, 'b', false, 1), -1);
+    EXPECT_EQ(text.findNextChar16(0, u'\u00E4'), 1);
+    EXPECT_EQ(text.findNextChar16(0, u'\u4E2D'), -1);
+    EXPECT_EQ(text.findPrevChar8(-1, 'a'), 0);
+    EXPECT_EQ(text.findPrevChar8(2, '\xC4'), -1);
+    EXPECT_EQ(text.findPrevChar8(2, '\xC4', true), 1);
+    EXPECT_EQ(ConstString("").findPrevChar8(-1, 'a'), -1);
+    const ConstString wide(u"\u4E2Dx\u4E2D");
+    EXPECT_EQ(wide.findNextChar16(1, u'\u4E2D'), 2);
+    EXPECT_EQ(wide.findPrevChar16(1, u'\u4E2D'), 0);
+    EXPECT_EQ(wide.findNextChar8(0, 'x'), 1);
+    EXPECT_EQ(wide.findNextChar8(-3, 'X', true), 1);
+    // A substring search ignoring case does not fold umlauts.
+    EXPECT_EQ(text.findNext(0, ConstString("\xC4"), -1, true), 3);
+}
+
+TEST(StringSearch, CountCharacters)
+{
+    EXPECT_EQ(ConstString("a,b,,c").countChar8(','), 3);
+    EXPECT_EQ(ConstString("a,b,,c").countChar8(',', 4), 1);
+    EXPECT_EQ(ConstString("aAa").countChar8('a', 0, true), 3);
+    EXPECT_EQ(ConstString(u"\u4E2D\u4E2D").countChar16(u'\u4E2D'), 2);
+    EXPECT_EQ(ConstString("abc").countChar16(u'\u4E2D'), -1);
+    EXPECT_EQ(ConstString("").countChar8('a'), 0);
+}
+
+TEST(StringCompare, CompareTableOfCases)
+{
+    const struct
+    {
+        ConstString a;
+        ConstString b;
+        int32_t n;
+        bool ignoreCase;
+        int expected;
+    } cases[] = {
+        {"abc", "abd", -1, false, -1},
+        {"abc", "abc", -1, false, 0},
+        {"abd", "abc", -1, false, 1},
+        {"ab", "abc", -1, false, -1},
+        {"abc", "ab", -1, false, 1},
+        {"", "a", -1, false, -1},
+        {"a", "", -1, false, 1},
+        {"", "", -1, false, 0},
+        {ConstString(), "", -1, false, 0},
+        {"abc", "xyz", 0, false, 0},
+        {"abcX", "abcY", 3, false, 0},
+        {"ab", "abc", 3, false, -1},
+        {"ABC", "abc", -1, true, 0},
+        {"ABC", "abd", -1, true, -1},
+        {"\xC4", "\xE4", -1, true, -1}, // only ASCII letters fold
+        {"\xE9", "z", -1, false, 1},    // bytes compare unsigned
+        {u"\u00E9", u"z", -1, false, 1},
+        {u"abc", "abd", -1, false, -1}, // mixed widths
+        {"ab\xE9", u"ab\u00E9", -1, false, 0},
+        {u"ABC", "abc", -1, true, 0},
+        {u"\u4E2D", "\xFF", -1, false, 1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(sign(c.a.compareN(c.b, c.n, c.ignoreCase)), c.expected)
+            << c.a.text8() << " / " << c.b.text8() << " n=" << c.n;
+        if (c.n < 0) {
+            EXPECT_EQ(sign(c.a.compare(c.b, c.ignoreCase)), c.expected);
+        }
+    }
+}
+
+TEST(StringCompare, CompareAt)
+{
+    const ConstString text("hello world");
+    EXPECT_EQ(text.compareAt(6, ConstString("world")), 0);
+    EXPECT_EQ(text.compareAt(6, ConstString("wor"), 3), 0);
+    EXPECT_EQ(sign(text.compareAt(6, ConstString("wor"))), 1);
+    EXPECT_EQ(text.compareAt(6, ConstString("WORLD"), -1, true), 0);
+    EXPECT_EQ(text.compareAt(11, ConstString("x")), -1);
+    EXPECT_EQ(text.compareAt(-1, ConstString("x")), -1);
+    EXPECT_EQ(text.compareAt(6, ConstString(u"world")), 0);
+    EXPECT_EQ(ConstString(u"caf\u00E9").compareAt(3, ConstString("\xE9")), 0);
+}
+
+TEST(StringCompare, NaturalOrder)
+{
+    const struct
+    {
+        ConstString a;
+        ConstString b;
+        bool ignoreCase;
+        int expected;
+    } cases[] = {
+        {"a2", "a10", false, -1},
+        {"a10", "a2", false, 1},
+        {"a07", "a7", false, 1},
+        {"a7", "a07", false, -1},
+        {"abc", "ABC", true, 0},
+        {"File 9", "file 10", true, -1},
+        {"x10y2", "x10y10", false, -1},
+        {"x", "x1", false, -1},
+        {"0", "00", false, -1},
+        {"a", "", false, 1},
+        {"", "a", false, -1},
+        {"", "", false, 0},
+        {u"Take 12", "Take 9", false, 1},
+        {"12345678901234567890", "9", false, 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(sign(c.a.compareNatural(c.b, c.ignoreCase)), c.expected) << c.a.text8() << " / " << c.b.text8();
+}
+
+TEST(StringCompare, MismatchIndex)
+{
+    EXPECT_EQ(ConstString("abc").mismatchIndex(ConstString("abc")), -1);
+    EXPECT_EQ(ConstString("abc").mismatchIndex(ConstString("abd")), 2);
+    EXPECT_EQ(ConstString("ab").mismatchIndex(ConstString("abc")), 2);
+    EXPECT_EQ(ConstString("abc").mismatchIndex(ConstString("")), 0);
+    EXPECT_EQ(ConstString("").mismatchIndex(ConstString("")), -1);
+    EXPECT_EQ(ConstString("\xC4" "b").mismatchIndex(ConstString("\xE4" "B"), true), -1);
+    EXPECT_EQ(ConstString(u"\u0391").mismatchIndex(ConstString(u"\u03B1"), true), -1);
+    EXPECT_EQ(ConstString(u"x\u00E9").mismatchIndex(ConstString("x\xE9")), -1);
+    EXPECT_EQ(ConstString("x\xE9").mismatchIndex(ConstString(u"x\u00E8")), 1);
+}
+
+TEST(StringCompare, Hashes)
+{
+    EXPECT_EQ(ConstString::hash8("ab", 1000), (97u * 64 + 98) % 1000);
+    EXPECT_EQ(ConstString::hash8("\xE9", 1000), 0xFFFFFFE9u % 1000); // sign-extended
+    EXPECT_EQ(ConstString::hash16(u"\u00E9", 1000), 0xE9u);
+    EXPECT_EQ(ConstString::hash16(u"ab", 1000), (97u * 64 + 98) % 1000);
+    EXPECT_EQ(ConstString::hash8(nullptr, 10), 0u);
+    EXPECT_EQ(ConstString::hash16(u"abc", 0), 0u);
+    EXPECT_LT(ConstString::hash8("a long key for a small table", 13), 13u);
+}
+
+} // namespace
+} // namespace vorn

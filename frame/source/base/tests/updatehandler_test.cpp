@@ -1,0 +1,688 @@
+// Tests of the change-notification hub: registration, immediate and deferred delivery, removal
+// during deliveries, and use from several threads at once.
+#include "base/updatehandler.h"
+
+#include "base/flock.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+template <class T, class... Args>
+IPtr<T> make(Args&&... args)
+{
+    return IPtr<T>::adopt(new T(std::forward<Args>(args)...));
+}
+
+FUnknown* identity(FObject* object) { return static_cast<IDependent*>(object); }
+
+// A changed object that records its updateDone calls.
+class Model : public FObject
+{
+public:
+    VORN_DECLARE_TYPE(Model, FObject)
+
+    void updateDone(int32_t message) override
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        done_.push_back(message);
+    }
+    std::vector<int32_t> done() const
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        return done_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<int32_t> done_;
+};
+
+struct Call
+{
+    const void* dependent;
+    FUnknown* object;
+    int32_t message;
+    bool operator==(const Call& other) const
+    {
+        return dependent == other.dependent && object == other.object && message == other.message;
+    }
+};
+
+// A dependent that writes its calls into a shared log and may act inside update.
+class Listener : public FObject
+{
+public:
+    explicit Listener(std::vector<Call>* log = nullptr) : log_(log) {}
+    VORN_DECLARE_TYPE(Listener, FObject)
+
+    void update(FUnknown* changedObject, int32_t message) override
+    {
+        calls.fetch_add(1);
+        if (log_)
+            log_->push_back({this, changedObject, message});
+        if (onUpdate)
+            onUpdate(changedObject, message);
+    }
+
+    std::function<void(FUnknown*, int32_t)> onUpdate;
+    std::atomic<int32_t> calls{0};
+
+private:
+    std::vector<Call>* log_;
+};
+
+// A second interface, to register an object through a pointer that is not its identity.
+class ISecond : public FUnknown
+{
+public:
+    static const FUID& iid()
+    {
+        static const FUID id = FUID::fromInts(0x1B2C3D4E, 0x5F607182, 0x93A4B5C6, 0xD7E8F901);
+        return id;
+    }
+    virtual int32_t value() = 0;
+};
+
+class TwoFaced : public Model, public ISecond
+{
+public:
+    tresult queryInterface(const uint8_t* iid, void** obj) override
+    {
+        if (obj && ISecond::iid().equals(iid)) {
+            addRef();
+            *obj = static_cast<ISecond*>(this);
+            return kResultOk;
+        }
+        return Model::queryInterface(iid, obj);
+    }
+    uint32_t addRef() override { return Model::addRef(); }
+    uint32_t release() override { return Model::release(); }
+    int32_t value() override { return 42; }
+};
+
+// An object that answers no interface at all, so it has no identity.
+class Faceless : public FUnknown
+{
+public:
+    tresult queryInterface(const uint8_t*, void** obj) override
+    {
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32_t addRef() override { return 1; }
+    uint32_t release() override { return 1; }
+};
+
+class UpdateHandlerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        previous_ = FObject::getUpdateHandler();
+        FObject::setUpdateHandler(nullptr);
+        hub = IPtr<UpdateHandler>::adopt(new UpdateHandler);
+        ASSERT_EQ(FObject::getUpdateHandler(), static_cast<IUpdateHandler*>(hub.get()));
+    }
+    void TearDown() override
+    {
+        hub.reset();
+        FObject::setUpdateHandler(previous_);
+    }
+
+    IPtr<UpdateHandler> hub;
+
+private:
+    IUpdateHandler* previous_ = nullptr;
+};
+
+TEST_F(UpdateHandlerTest, TriggerWithoutDependentsAnswersFalseAndStillCallsUpdateDone)
+{
+    struct Case
+    {
+        int32_t message;
+        std::vector<int32_t> done;
+    };
+    const Case cases[] = {{1, {1}}, {7, {7}}, {kMsgDestroyed, {}}};
+    for (const Case& c : cases) {
+        auto model = make<Model>();
+        EXPECT_EQ(hub->triggerUpdates(model, c.message), kResultFalse);
+        EXPECT_EQ(model->done(), c.done) << c.message;
+    }
+}
+
+TEST_F(UpdateHandlerTest, DependentsAreNotifiedInRegistrationOrderOncePerRegistration)
+{
+    std::vector<Call> log;
+    auto model = make<Model>();
+    auto a = make<Listener>(&log);
+    auto b = make<Listener>(&log);
+    EXPECT_EQ(hub->addDependent(model, a), kResultOk);
+    EXPECT_EQ(hub->addDependent(model, b), kResultOk);
+    EXPECT_EQ(hub->addDependent(model, a), kResultOk);
+
+    EXPECT_EQ(hub->triggerUpdates(model, 4), kResultOk);
+    const std::vector<Call> expected = {{a.get(), identity(model), 4}, {b.get(), identity(model), 4}, {a.get(), identity(model), 4}};
+    EXPECT_EQ(log, expected);
+    EXPECT_EQ(model->done(), std::vector<int32_t>{4});
+
+    // Removing A takes both of its registrations.
+    log.clear();
+    EXPECT_EQ(hub->removeDependent(model, a), kResultOk);
+    hub->triggerUpdates(model, 5);
+    EXPECT_EQ(log, (std::vector<Call>{{b.get(), identity(model), 5}}));
+    hub->removeDependent(model, b);
+}
+
+TEST_F(UpdateHandlerTest, DependentsOfManyObjectsKeepTheirOwnObject)
+{
+    // Objects spread over several buckets and share some; each delivery reaches only its own.
+    std::vector<IPtr<Model>> models;
+    std::vector<IPtr<Listener>> listeners;
+    for (int i = 0; i < 40; ++i) {
+        models.push_back(make<Model>());
+        listeners.push_back(make<Listener>());
+    }
+    for (int i = 0; i < 40; ++i)
+        for (int k = 0; k <= i % 5; ++k)
+            hub->addDependent(models[i], listeners[(i + k) % 40]);
+    for (int i = 0; i < 40; ++i)
+        hub->triggerUpdates(models[i], 1);
+    std::vector<int32_t> expected(40, 0);
+    for (int i = 0; i < 40; ++i)
+        for (int k = 0; k <= i % 5; ++k)
+            ++expected[(i + k) % 40];
+    for (int i = 0; i < 40; ++i)
+        EXPECT_EQ(listeners[i]->calls.load(), expected[i]) << i;
+    for (int i = 0; i < 40; ++i)
+        hub->removeDependent(models[i], nullptr);
+    for (int i = 0; i < 40; ++i)
+        EXPECT_EQ(hub->triggerUpdates(models[i], 1), kResultFalse);
+}
+
+TEST_F(UpdateHandlerTest, AnObjectIsOneKeyThroughAnyOfItsInterfaces)
+{
+    std::vector<Call> log;
+    auto object = make<TwoFaced>();
+    auto listener = make<Listener>(&log);
+    ISecond* second = object.get();
+    ASSERT_NE(static_cast<void*>(second), static_cast<void*>(identity(object)));
+
+    hub->addDependent(second, listener);
+    EXPECT_EQ(hub->triggerUpdates(identity(object), 3), kResultOk);
+    EXPECT_EQ(log, (std::vector<Call>{{listener.get(), identity(object), 3}}));
+    hub->removeDependent(identity(object), listener);
+    EXPECT_EQ(hub->triggerUpdates(second, 3), kResultFalse);
+}
+
+TEST_F(UpdateHandlerTest, NullAndFacelessArgumentsAnswerFalse)
+{
+    auto model = make<Model>();
+    auto listener = make<Listener>();
+    Faceless faceless;
+    EXPECT_EQ(hub->addDependent(nullptr, listener), kResultFalse);
+    EXPECT_EQ(hub->addDependent(model, nullptr), kResultFalse);
+    EXPECT_EQ(hub->addDependent(&faceless, listener), kResultFalse);
+    EXPECT_EQ(hub->removeDependent(nullptr, nullptr), kResultFalse);
+    EXPECT_EQ(hub->removeDependent(&faceless, listener), kResultFalse);
+    EXPECT_EQ(hub->triggerUpdates(nullptr, 1), kResultFalse);
+    EXPECT_EQ(hub->triggerUpdates(&faceless, 1), kResultFalse);
+    EXPECT_EQ(hub->deferUpdates(nullptr, 1), kResultFalse);
+    EXPECT_EQ(hub->deferUpdates(&faceless, 1), kResultFalse);
+    EXPECT_EQ(hub->cancelUpdates(nullptr), kResultFalse);
+    EXPECT_EQ(hub->cancelUpdates(&faceless), kResultFalse);
+    EXPECT_EQ(hub->triggerDeferedUpdates(&faceless), kResultOk);
+    EXPECT_EQ(hub->triggerDeferedUpdates(nullptr), kResultOk);
+    EXPECT_EQ(listener->calls.load(), 0);
+    EXPECT_TRUE(model->done().empty());
+}
+
+TEST_F(UpdateHandlerTest, DependentRemovedDuringDeliveryIsSkipped)
+{
+    std::vector<Call> log;
+    auto model = make<Model>();
+    auto a = make<Listener>(&log);
+    auto b = make<Listener>(&log);
+    auto c = make<Listener>(&log);
+    IUpdateHandler* handler = hub;
+    a->onUpdate = [&](FUnknown* object, int32_t) {
+        handler->removeDependent(object, b);
+        // Added during the delivery: not part of it.
+        handler->addDependent(object, c);
+    };
+    hub->addDependent(model, a);
+    hub->addDependent(model, b);
+    EXPECT_EQ(hub->triggerUpdates(model, 1), kResultOk);
+    EXPECT_EQ(log, (std::vector<Call>{{a.get(), identity(model), 1}}));
+
+    a->onUpdate = nullptr;
+    log.clear();
+    hub->triggerUpdates(model, 2);
+    EXPECT_EQ(log, (std::vector<Call>{{a.get(), identity(model), 2}, {c.get(), identity(model), 2}}));
+    hub->removeDependent(model, nullptr);
+}
+
+TEST_F(UpdateHandlerTest, RemovalFromEveryObjectReachesRunningDeliveriesOfOtherObjects)
+{
+    std::vector<Call> log;
+    auto outer = make<Model>();
+    auto inner = make<Model>();
+    auto trigger = make<Listener>(&log);
+    auto victim = make<Listener>(&log);
+    auto bystander = make<Listener>(&log);
+    IUpdateHandler* handler = hub;
+    // A nested delivery of another object removes the victim everywhere, while the outer
+    // delivery still has it to come.
+    auto innerTrigger = make<Listener>();
+    innerTrigger->onUpdate = [&](FUnknown*, int32_t) { handler->removeDependent(nullptr, victim); };
+    hub->addDependent(inner, innerTrigger);
+    trigger->onUpdate = [&](FUnknown*, int32_t) { handler->triggerUpdates(inner, 9); };
+    hub->addDependent(outer, trigger);
+    hub->addDependent(outer, victim);
+    hub->addDependent(outer, bystander);
+    hub->addDependent(inner, victim);
+
+    hub->triggerUpdates(outer, 1);
+    EXPECT_EQ(log, (std::vector<Call>{{trigger.get(), identity(outer), 1}, {bystander.get(), identity(outer), 1}}));
+    EXPECT_EQ(victim->calls.load(), 0);
+    hub->removeDependent(nullptr, trigger);
+    hub->removeDependent(nullptr, bystander);
+    hub->removeDependent(nullptr, innerTrigger);
+}
+
+TEST_F(UpdateHandlerTest, MessageTwoLetsHoldersDropTheirReferenceWithoutUpdateDone)
+{
+    auto model = make<Model>();
+    IPtr<Model> held = model;
+    auto holder = make<Listener>();
+    holder->onUpdate = [&](FUnknown*, int32_t message) {
+        if (message == kMsgDestroyed)
+            held.reset();
+    };
+    hub->addDependent(model, holder);
+    EXPECT_EQ(model->getRefCount(), 2);
+    EXPECT_EQ(hub->triggerUpdates(model, kMsgDestroyed), kResultOk);
+    EXPECT_FALSE(held);
+    EXPECT_EQ(model->getRefCount(), 1);
+    EXPECT_TRUE(model->done().empty());
+    hub->removeDependent(model, holder);
+}
+
+TEST_F(UpdateHandlerTest, ObjectsReachTheHubThroughFObject)
+{
+    std::vector<Call> log;
+    auto model = make<Model>();
+    auto listener = make<Listener>(&log);
+    FObject::addDependent(model, listener);
+    model->changed();
+    model->deferUpdate(6);
+    EXPECT_EQ(log, (std::vector<Call>{{listener.get(), identity(model), kMsgChanged}}));
+    hub->triggerDeferedUpdates();
+    EXPECT_EQ(log.size(), 2u);
+    EXPECT_EQ(log.back().message, 6);
+    EXPECT_EQ(model->done(), (std::vector<int32_t>{kMsgChanged, 6}));
+    FObject::removeDependent(model, listener);
+    model->changed(8);
+    EXPECT_EQ(log.size(), 2u);
+}
+
+TEST_F(UpdateHandlerTest, DeferredChangesMergePerObjectAndMessage)
+{
+    std::vector<Call> log;
+    auto model = make<Model>();
+    auto listener = make<Listener>(&log);
+    hub->addDependent(model, listener);
+    for (int32_t message : {1, 1, 3, 1, 5, 5})
+        EXPECT_EQ(hub->deferUpdates(model, message), kResultOk);
+    EXPECT_TRUE(log.empty());
+    EXPECT_TRUE(model->done().empty());
+
+    hub->triggerDeferedUpdates(nullptr);
+    std::vector<int32_t> delivered;
+    for (const Call& call : log)
+        delivered.push_back(call.message);
+    EXPECT_EQ(delivered, (std::vector<int32_t>{1, 3, 5}));
+    EXPECT_EQ(model->done(), (std::vector<int32_t>{1, 3, 5}));
+
+    log.clear();
+    hub->triggerDeferedUpdates(nullptr);
+    EXPECT_TRUE(log.empty());
+    hub->removeDependent(model, listener);
+}
+
+TEST_F(UpdateHandlerTest, DeferringWithoutDependentsCallsUpdateDoneAtOnceAndQueuesNothing)
+{
+    auto model = make<Model>();
+    EXPECT_EQ(hub->deferUpdates(model, 5), kResultOk);
+    EXPECT_EQ(hub->deferUpdates(model, kMsgDestroyed), kResultOk);
+    EXPECT_EQ(model->done(), std::vector<int32_t>{5});
+
+    auto listener = make<Listener>();
+    hub->addDependent(model, listener);
+    hub->triggerDeferedUpdates(nullptr);
+    EXPECT_EQ(listener->calls.load(), 0);
+    EXPECT_EQ(model->done(), std::vector<int32_t>{5});
+    hub->removeDependent(model, listener);
+}
+
+TEST_F(UpdateHandlerTest, RemovingTheLastDependentDiscardsQueuedChanges)
+{
+    auto model = make<Model>();
+    auto a = make<Listener>();
+    auto b = make<Listener>();
+    hub->addDependent(model, a);
+    hub->addDependent(model, b);
+    hub->deferUpdates(model, 1);
+    hub->deferUpdates(model, 2);
+
+    hub->removeDependent(model, a);
+    hub->triggerDeferedUpdates(nullptr);
+    EXPECT_EQ(b->calls.load(), 2);
+    EXPECT_EQ(model->done(), std::vector<int32_t>{1});
+
+    hub->deferUpdates(model, 3);
+    hub->removeDependent(model, b);
+    hub->triggerDeferedUpdates(nullptr);
+    EXPECT_EQ(b->calls.load(), 2);
+    EXPECT_EQ(model->done(), std::vector<int32_t>{1});
+}
+
+TEST_F(UpdateHandlerTest, CancelDropsEveryQueuedChangeOfTheObjectOnly)
+{
+    auto first = make<Model>();
+    auto second = make<Model>();
+    auto listener = make<Listener>();
+    hub->addDependent(first, listener);
+    hub->addDependent(second, listener);
+    hub->deferUpdates(first, 1);
+    hub->deferUpdates(second, 1);
+    hub->deferUpdates(first, 4);
+    EXPECT_EQ(hub->cancelUpdates(first), kResultOk);
+    hub->triggerDeferedUpdates(nullptr);
+    EXPECT_TRUE(first->done().empty());
+    EXPECT_EQ(second->done(), std::vector<int32_t>{1});
+    hub->removeDependent(nullptr, listener);
+}
+
+TEST_F(UpdateHandlerTest, FlushOfOneObjectLeavesOthersInPlaceAndInOrder)
+{
+    std::vector<Call> log;
+    auto a = make<Model>();
+    auto b = make<Model>();
+    auto listener = make<Listener>(&log);
+    hub->addDependent(a, listener);
+    hub->addDependent(b, listener);
+    hub->deferUpdates(a, 1);
+    hub->deferUpdates(b, 2);
+    hub->deferUpdates(a, 3);
+    hub->deferUpdates(b, 4);
+
+    hub->triggerDeferedUpdates(a);
+    EXPECT_EQ(log, (std::vector<Call>{{listener.get(), identity(a), 1}, {listener.get(), identity(a), 3}}));
+    log.clear();
+    hub->triggerDeferedUpdates(nullptr);
+    EXPECT_EQ(log, (std::vector<Call>{{listener.get(), identity(b), 2}, {listener.get(), identity(b), 4}}));
+    hub->removeDependent(nullptr, listener);
+}
+
+TEST_F(UpdateHandlerTest, ChangeDeferredDuringTheFlushIsDeliveredByTheSameFlush)
+{
+    std::vector<Call> log;
+    auto x = make<Model>();
+    auto y = make<Model>();
+    auto onX = make<Listener>(&log);
+    auto onY = make<Listener>(&log);
+    IUpdateHandler* handler = hub;
+    onX->onUpdate = [&](FUnknown*, int32_t) { handler->deferUpdates(y, 7); };
+    hub->addDependent(x, onX);
+    hub->addDependent(y, onY);
+    hub->deferUpdates(x, 1);
+
+    hub->triggerDeferedUpdates(nullptr);
+    EXPECT_EQ(log, (std::vector<Call>{{onX.get(), identity(x), 1}, {onY.get(), identity(y), 7}}));
+    hub->removeDependent(nullptr, onX);
+    hub->removeDependent(nullptr, onY);
+}
+
+TEST_F(UpdateHandlerTest, FlushDuringADeliveryOfTheObjectRequeuesItsChangesAtTheEnd)
+{
+    std::vector<Call> log;
+    auto x = make<Model>();
+    auto y = make<Model>();
+    auto z = make<Model>();
+    auto onX = make<Listener>(&log);
+    auto onY = make<Listener>(&log);
+    auto onZ = make<Listener>(&log);
+    IUpdateHandler* handler = hub;
+    IUpdateManager* manager = hub;
+    hub->addDependent(x, onX);
+    hub->addDependent(y, onY);
+    hub->addDependent(z, onZ);
+    onX->onUpdate = [&](FUnknown*, int32_t message) {
+        if (message != 1)
+            return;
+        manager->triggerDeferedUpdates(nullptr);
+        // Queued after the flush has put x's change back: it comes after it.
+        handler->deferUpdates(z, 8);
+    };
+    hub->deferUpdates(x, 5);
+    hub->deferUpdates(y, 6);
+
+    hub->triggerUpdates(x, 1);
+    EXPECT_EQ(log, (std::vector<Call>{{onX.get(), identity(x), 1}, {onY.get(), identity(y), 6}}));
+
+    log.clear();
+    hub->triggerDeferedUpdates(nullptr);
+    EXPECT_EQ(log, (std::vector<Call>{{onX.get(), identity(x), 5}, {onZ.get(), identity(z), 8}}));
+    hub->removeDependent(nullptr, onX);
+    hub->removeDependent(nullptr, onY);
+    hub->removeDependent(nullptr, onZ);
+}
+
+TEST_F(UpdateHandlerTest, CancelReachesChangesAFlushHasSetAside)
+{
+    auto x = make<Model>();
+    auto y = make<Model>();
+    auto onX = make<Listener>();
+    auto onY = make<Listener>();
+    IUpdateHandler* handler = hub;
+    IUpdateManager* manager = hub;
+    hub->addDependent(x, onX);
+    hub->addDependent(y, onY);
+    onX->onUpdate = [&](FUnknown*, int32_t message) {
+        if (message == 1)
+            manager->triggerDeferedUpdates(nullptr);
+    };
+    // Delivered by the nested flush after x's change was set aside: x loses its last dependent.
+    onY->onUpdate = [&](FUnknown*, int32_t) { handler->removeDependent(x, onX); };
+    hub->deferUpdates(x, 5);
+    hub->deferUpdates(y, 6);
+
+    hub->triggerUpdates(x, 1);
+    hub->triggerDeferedUpdates(nullptr);
+    EXPECT_EQ(onX->calls.load(), 1);
+    EXPECT_EQ(x->done(), std::vector<int32_t>{1});
+    hub->removeDependent(nullptr, onY);
+}
+
+TEST_F(UpdateHandlerTest, DeliveryNotifiesAtMostTheLimitOfDependents)
+{
+    auto model = make<Model>();
+    auto listener = make<Listener>();
+    for (int32_t i = 0; i < UpdateHandler::kMaxDependents + 5; ++i)
+        ASSERT_EQ(hub->addDependent(model, listener), kResultOk);
+    hub->triggerUpdates(model, 1);
+    EXPECT_EQ(listener->calls.load(), UpdateHandler::kMaxDependents);
+    hub->removeDependent(model, listener);
+    EXPECT_EQ(hub->triggerUpdates(model, 1), kResultFalse);
+}
+
+TEST_F(UpdateHandlerTest, AnswersItsInterfacesAndTypeAndUninstallsWhenDestroyed)
+{
+    EXPECT_STREQ(hub->className(), "UpdateHandler");
+    EXPECT_TRUE(hub->isTypeOf("FObject"));
+    EXPECT_TRUE(queryInterface<IUpdateHandler>(static_cast<IUpdateHandler*>(hub.get())));
+    EXPECT_TRUE(queryInterface<IUpdateManager>(static_cast<IUpdateHandler*>(hub.get())));
+    EXPECT_TRUE(queryInterface<IDependent>(static_cast<IUpdateManager*>(hub.get())));
+
+    // A second hub does not replace the installed one.
+    auto second = make<UpdateHandler>();
+    EXPECT_EQ(FObject::getUpdateHandler(), static_cast<IUpdateHandler*>(hub.get()));
+    hub.reset();
+    EXPECT_EQ(FObject::getUpdateHandler(), nullptr);
+}
+
+TEST(UpdateHandler, InstanceIsCreatedOnceAndKept)
+{
+    UpdateHandler* first = UpdateHandler::instance(true);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(UpdateHandler::instance(true), first);
+    EXPECT_EQ(UpdateHandler::instance(false), first);
+}
+
+// Concurrency
+
+TEST_F(UpdateHandlerTest, ThreadsAddTriggerAndRemoveConcurrently)
+{
+    constexpr int kThreads = 8;
+    constexpr int kRounds = 400;
+    std::vector<IPtr<Model>> models;
+    for (int i = 0; i < 4; ++i)
+        models.push_back(make<Model>());
+    std::vector<IPtr<Listener>> listeners;
+    for (int t = 0; t < kThreads; ++t)
+        listeners.push_back(make<Listener>());
+
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kRounds; ++i) {
+                Model* model = models[(t + i) % models.size()];
+                hub->addDependent(model, listeners[t]);
+                hub->triggerUpdates(model, 1);
+                hub->deferUpdates(model, i % 3);
+                hub->removeDependent(model, listeners[t]);
+            }
+        });
+    }
+    threads.emplace_back([&] {
+        for (int i = 0; i < kRounds; ++i)
+            hub->triggerDeferedUpdates(nullptr);
+    });
+    for (std::thread& thread : threads)
+        thread.join();
+    hub->triggerDeferedUpdates(nullptr);
+
+    // Each listener heard at least its own trigger of every round; nothing is left registered.
+    for (int t = 0; t < kThreads; ++t)
+        EXPECT_GE(listeners[t]->calls.load(), kRounds) << t;
+    for (auto& model : models)
+        EXPECT_EQ(hub->triggerUpdates(model, 1), kResultFalse);
+}
+
+TEST_F(UpdateHandlerTest, ChangesDeferredOnManyThreadsAreEachDeliveredOnceByTheFlushingThread)
+{
+    constexpr int kProducers = 6;
+    constexpr int kChanges = 300;
+    std::vector<IPtr<Model>> models;
+    for (int i = 0; i < 3; ++i)
+        models.push_back(make<Model>());
+    std::mutex mutex;
+    std::map<std::pair<FUnknown*, int32_t>, int32_t> delivered;
+    std::atomic<std::thread::id> flushingThread{};
+    std::atomic<bool> wrongThread{false};
+    auto listener = make<Listener>();
+    listener->onUpdate = [&](FUnknown* object, int32_t message) {
+        if (std::this_thread::get_id() != flushingThread)
+            wrongThread = true;
+        std::lock_guard<std::mutex> guard(mutex);
+        ++delivered[{object, message}];
+    };
+    for (auto& model : models)
+        hub->addDependent(model, listener);
+
+    std::atomic<int32_t> running{kProducers};
+    std::thread flusher([&] {
+        flushingThread = std::this_thread::get_id();
+        while (running.load() > 0)
+            hub->triggerDeferedUpdates(nullptr);
+        hub->triggerDeferedUpdates(nullptr);
+    });
+    std::vector<std::thread> producers;
+    for (int t = 0; t < kProducers; ++t) {
+        producers.emplace_back([&, t] {
+            for (int i = 0; i < kChanges; ++i)
+                hub->deferUpdates(models[i % models.size()], t * 100000 + i);
+            running.fetch_sub(1);
+        });
+    }
+    for (std::thread& producer : producers)
+        producer.join();
+    flusher.join();
+
+    EXPECT_FALSE(wrongThread);
+    EXPECT_EQ(delivered.size(), size_t(kProducers * kChanges));
+    for (const auto& [change, count] : delivered)
+        EXPECT_EQ(count, 1) << change.second;
+    hub->removeDependent(nullptr, listener);
+}
+
+TEST_F(UpdateHandlerTest, DependentRemovedOnAnotherThreadDuringADeliveryIsSkipped)
+{
+    auto model = make<Model>();
+    auto first = make<Listener>();
+    auto second = make<Listener>();
+    FAutoEvent inFirst, removed;
+    first->onUpdate = [&](FUnknown*, int32_t) {
+        inFirst.signal();
+        removed.wait();
+    };
+    hub->addDependent(model, first);
+    hub->addDependent(model, second);
+
+    std::thread deliverer([&] { hub->triggerUpdates(model, 1); });
+    inFirst.wait();
+    EXPECT_EQ(hub->removeDependent(model, second), kResultOk);
+    removed.signal();
+    deliverer.join();
+    EXPECT_EQ(first->calls.load(), 1);
+    EXPECT_EQ(second->calls.load(), 0);
+    hub->removeDependent(model, first);
+}
+
+TEST_F(UpdateHandlerTest, FlushSetsAsideChangesOfAnObjectBeingDeliveredOnAnotherThread)
+{
+    auto x = make<Model>();
+    auto onX = make<Listener>();
+    FAutoEvent inDelivery, finish;
+    onX->onUpdate = [&](FUnknown*, int32_t message) {
+        if (message != 1)
+            return;
+        inDelivery.signal();
+        finish.wait();
+    };
+    hub->addDependent(x, onX);
+    hub->deferUpdates(x, 5);
+
+    std::thread deliverer([&] { hub->triggerUpdates(x, 1); });
+    inDelivery.wait();
+    hub->triggerDeferedUpdates(nullptr);
+    EXPECT_EQ(onX->calls.load(), 1);
+    finish.signal();
+    deliverer.join();
+    hub->triggerDeferedUpdates(nullptr);
+    EXPECT_EQ(onX->calls.load(), 2);
+    EXPECT_EQ(x->done(), (std::vector<int32_t>{1, 5}));
+    hub->removeDependent(x, onX);
+}
+
+} // namespace
+} // namespace vorn

@@ -1,0 +1,335 @@
+// Code-page conversion, case mapping and precomposed folding of texts.
+#include "base/textconvert.h"
+
+#include "base/unicodetables.h"
+
+#include <climits>
+
+namespace vorn {
+
+namespace {
+
+// Bytes 0x80 to 0x9F of Windows-1252; the five bytes the code page leaves undefined map to the
+// C1 control of the same value, as the Windows conversion does.
+const char16_t kHigh1252[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+bool isSystemCodePage(uint32_t codePage) { return codePage == kCodePageSystem || codePage == kCodePageWindows1252; }
+
+bool inRanges(const unicode::Range* ranges, int32_t count, char16_t unit)
+{
+    int32_t low = 0;
+    int32_t high = count - 1;
+    while (low <= high) {
+        const int32_t middle = (low + high) / 2;
+        if (unit < ranges[middle].first)
+            high = middle - 1;
+        else if (unit > ranges[middle].last)
+            low = middle + 1;
+        else
+            return true;
+    }
+    return false;
+}
+
+// Collects output units: counts them, and writes them while there is room.
+template <class T>
+struct Sink
+{
+    T* out;
+    int32_t capacity;
+    int64_t count = 0;
+    bool overflow = false;
+
+    void put(T unit)
+    {
+        if (out) {
+            if (count >= capacity) {
+                overflow = true;
+                return;
+            }
+            out[count] = unit;
+        }
+        ++count;
+    }
+    // The answer of the conversion calls.
+    int32_t result() const
+    {
+        if (overflow || count > INT32_MAX)
+            return 0;
+        return static_cast<int32_t>(count);
+    }
+};
+
+// The input extent: a given length, or up to and including the terminator.
+template <class T>
+int64_t inputLength(const T* text, int32_t length)
+{
+    if (length >= 0)
+        return length;
+    int64_t n = 0;
+    while (text[n] != 0)
+        ++n;
+    return n + 1;
+}
+
+// Decodes one UTF-8 sequence starting at text[i] (i < end) and advances i. Ill-formed input gives
+// U+FFFD for each maximal ill-formed subpart, never reading at or past end.
+uint32_t decodeUtf8(const unsigned char* text, int64_t& i, int64_t end)
+{
+    const unsigned char lead = text[i++];
+    if (lead < 0x80)
+        return lead;
+    int trail = 0;
+    uint32_t value = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        trail = 1;
+        value = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        trail = 2;
+        value = lead & 0x0F;
+        if (lead == 0xE0)
+            low = 0xA0; // no overlong forms
+        else if (lead == 0xED)
+            high = 0x9F; // no surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        trail = 3;
+        value = lead & 0x07;
+        if (lead == 0xF0)
+            low = 0x90;
+        else if (lead == 0xF4)
+            high = 0x8F; // nothing above U+10FFFF
+    } else {
+        return kReplacementChar16;
+    }
+    for (int k = 0; k < trail; ++k) {
+        if (i >= end)
+            return kReplacementChar16;
+        const unsigned char byte = text[i];
+        if (byte < low || byte > high)
+            return kReplacementChar16;
+        low = 0x80;
+        high = 0xBF;
+        value = (value << 6) | (byte & 0x3F);
+        ++i;
+    }
+    return value;
+}
+
+bool findCase(const unicode::CaseRun* runs, int32_t count, char16_t unit, char16_t& mapped)
+{
+    for (int32_t k = 0; k < count; ++k) {
+        const unicode::CaseRun& run = runs[k];
+        if (unit < run.first)
+            return false;
+        if (unit <= run.last && (unit - run.first) % run.step == 0) {
+            mapped = static_cast<char16_t>(unit + run.delta);
+            return true;
+        }
+    }
+    return false;
+}
+
+// The precomposed character of base and mark, or 0.
+char16_t compose(char16_t base, char16_t mark)
+{
+    int32_t low = 0;
+    int32_t high = unicode::kCompositionCount - 1;
+    while (low <= high) {
+        const int32_t middle = (low + high) / 2;
+        const unicode::Composition& entry = unicode::kCompositions[middle];
+        if (entry.base == base && entry.mark == mark)
+            return entry.composed;
+        if (entry.base < base || (entry.base == base && entry.mark < mark))
+            low = middle + 1;
+        else
+            high = middle - 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+bool isSupportedCodePage(uint32_t codePage) { return isSystemCodePage(codePage) || codePage == kCodePageUtf8; }
+
+char16_t widenSystemChar(char c)
+{
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (byte >= 0x80 && byte < 0xA0)
+        return kHigh1252[byte - 0x80];
+    return byte;
+}
+
+bool narrowSystemChar(char16_t unit, char& out)
+{
+    if (unit < 0x80 || (unit >= 0xA0 && unit <= 0xFF)) {
+        out = static_cast<char>(unit);
+        return true;
+    }
+    for (int k = 0; k < 32; ++k) {
+        if (kHigh1252[k] == unit) {
+            out = static_cast<char>(0x80 + k);
+            return true;
+        }
+    }
+    return false;
+}
+
+int32_t multiByteToWide(uint32_t codePage, const char* text, int32_t length, char16_t* out, int32_t capacity)
+{
+    if (!text || !isSupportedCodePage(codePage))
+        return 0;
+    if (capacity <= 0)
+        out = nullptr;
+    const int64_t end = inputLength(text, length);
+    Sink<char16_t> sink{out, capacity};
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text);
+    if (isSystemCodePage(codePage)) {
+        for (int64_t i = 0; i < end && !sink.overflow; ++i)
+            sink.put(widenSystemChar(static_cast<char>(bytes[i])));
+        return sink.result();
+    }
+    int64_t i = 0;
+    while (i < end && !sink.overflow) {
+        const uint32_t value = decodeUtf8(bytes, i, end);
+        if (value >= 0x10000) {
+            sink.put(static_cast<char16_t>(0xD800 + ((value - 0x10000) >> 10)));
+            sink.put(static_cast<char16_t>(0xDC00 + ((value - 0x10000) & 0x3FF)));
+        } else {
+            sink.put(static_cast<char16_t>(value));
+        }
+    }
+    return sink.result();
+}
+
+int32_t wideToMultiByte(uint32_t codePage, const char16_t* text, int32_t length, char* out, int32_t capacity,
+                        bool* usedDefault)
+{
+    if (usedDefault)
+        *usedDefault = false;
+    if (!text || !isSupportedCodePage(codePage))
+        return 0;
+    if (capacity <= 0)
+        out = nullptr;
+    const int64_t end = inputLength(text, length);
+    Sink<char> sink{out, capacity};
+    for (int64_t i = 0; i < end && !sink.overflow; ++i) {
+        uint32_t value = text[i];
+        const bool pair = value >= 0xD800 && value < 0xDC00 && i + 1 < end && text[i + 1] >= 0xDC00 &&
+                          text[i + 1] < 0xE000;
+        if (pair) {
+            value = 0x10000 + ((value - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+            ++i;
+        } else if (value >= 0xD800 && value < 0xE000) {
+            value = 0xFFFFFFFFu; // a lone surrogate
+        }
+        if (isSystemCodePage(codePage)) {
+            char byte = 0;
+            if (value > 0xFFFF || !narrowSystemChar(static_cast<char16_t>(value), byte)) {
+                byte = kDefaultChar8;
+                if (usedDefault)
+                    *usedDefault = true;
+            }
+            sink.put(byte);
+            continue;
+        }
+        if (value == 0xFFFFFFFFu)
+            value = kReplacementChar16;
+        if (value < 0x80) {
+            sink.put(static_cast<char>(value));
+        } else if (value < 0x800) {
+            sink.put(static_cast<char>(0xC0 | (value >> 6)));
+            sink.put(static_cast<char>(0x80 | (value & 0x3F)));
+        } else if (value < 0x10000) {
+            sink.put(static_cast<char>(0xE0 | (value >> 12)));
+            sink.put(static_cast<char>(0x80 | ((value >> 6) & 0x3F)));
+            sink.put(static_cast<char>(0x80 | (value & 0x3F)));
+        } else {
+            sink.put(static_cast<char>(0xF0 | (value >> 18)));
+            sink.put(static_cast<char>(0x80 | ((value >> 12) & 0x3F)));
+            sink.put(static_cast<char>(0x80 | ((value >> 6) & 0x3F)));
+            sink.put(static_cast<char>(0x80 | (value & 0x3F)));
+        }
+    }
+    return sink.result();
+}
+
+char16_t toLowerUnit(char16_t unit)
+{
+    if (unit < 0x80)
+        return (unit >= u'A' && unit <= u'Z') ? static_cast<char16_t>(unit + 32) : unit;
+    char16_t mapped = unit;
+    findCase(unicode::kLowerRuns, unicode::kLowerRunCount, unit, mapped);
+    return mapped;
+}
+
+char16_t toUpperUnit(char16_t unit)
+{
+    if (unit < 0x80)
+        return (unit >= u'a' && unit <= u'z') ? static_cast<char16_t>(unit - 32) : unit;
+    char16_t mapped = unit;
+    findCase(unicode::kUpperRuns, unicode::kUpperRunCount, unit, mapped);
+    return mapped;
+}
+
+char toLowerSystemChar(char c)
+{
+    char mapped = c;
+    return narrowSystemChar(toLowerUnit(widenSystemChar(c)), mapped) ? mapped : c;
+}
+
+char toUpperSystemChar(char c)
+{
+    char mapped = c;
+    return narrowSystemChar(toUpperUnit(widenSystemChar(c)), mapped) ? mapped : c;
+}
+
+bool isLetterUnit(char16_t unit)
+{
+    if (unit < 0x80)
+        return (unit >= u'a' && unit <= u'z') || (unit >= u'A' && unit <= u'Z');
+    return inRanges(unicode::kLetterRanges, unicode::kLetterRangeCount, unit);
+}
+
+bool isDigitUnit(char16_t unit) { return unit >= u'0' && unit <= u'9'; }
+
+bool isWhiteSpaceUnit(char16_t unit)
+{
+    switch (unit) {
+    case 0x0009: case 0x000A: case 0x000B: case 0x000C: case 0x000D: case 0x0020: case 0x0085:
+    case 0x00A0: case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
+        return true;
+    default:
+        return unit >= 0x2000 && unit <= 0x200A;
+    }
+}
+
+int32_t foldPrecomposed(const char16_t* text, int32_t length, char16_t* out, int32_t capacity)
+{
+    if (!text || length < 0)
+        return 0;
+    if (capacity <= 0)
+        out = nullptr;
+    // Composes into a running character and emits it when the next one does not combine with it.
+    Sink<char16_t> sink{out, capacity};
+    int32_t i = 0;
+    while (i < length && !sink.overflow) {
+        char16_t current = text[i++];
+        while (i < length) {
+            const char16_t composed = compose(current, text[i]);
+            if (composed == 0)
+                break;
+            current = composed;
+            ++i;
+        }
+        sink.put(current);
+    }
+    return sink.result();
+}
+
+} // namespace vorn

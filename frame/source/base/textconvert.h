@@ -1,0 +1,60 @@
+// Code-page conversion (Windows-1252 as the system code page, UTF-8), case mapping, classification
+// and precomposed folding of characters.
+#pragma once
+
+#include <cstdint>
+
+namespace vorn {
+
+// Code page numbers as the conversion calls take them.
+constexpr uint32_t kCodePageSystem = 0;    // the system ("ANSI") code page, fixed to Windows-1252
+constexpr uint32_t kCodePageWindows1252 = 1252;
+constexpr uint32_t kCodePageUtf8 = 65001;
+
+// The character that stands for a 16-bit character without an 8-bit form in the system code page.
+constexpr char kDefaultChar8 = '?';
+// The character that stands for invalid UTF-8 when decoding.
+constexpr char16_t kReplacementChar16 = 0xFFFD;
+
+// Decodes 8-bit text into UTF-16. With length -1 the text is read up to and including its
+// terminator, which is then counted in the answer. With a null output (or capacity 0) answers the
+// number of units needed; otherwise the number written, never more than capacity. Answers 0 for a
+// null text, an unknown code page or an output too small. Invalid UTF-8 becomes U+FFFD; the input
+// is never read past its length.
+int32_t multiByteToWide(uint32_t codePage, const char* text, int32_t length, char16_t* out, int32_t capacity);
+
+// Encodes UTF-16 into 8-bit text, with the same length, terminator and answer rules. Characters
+// without a form in Windows-1252 become kDefaultChar8 and set *usedDefault when it is given; a
+// lone surrogate becomes kDefaultChar8 in 1252 and the encoded U+FFFD in UTF-8.
+int32_t wideToMultiByte(uint32_t codePage, const char16_t* text, int32_t length, char* out, int32_t capacity,
+                        bool* usedDefault = nullptr);
+
+// True for the code pages the conversions know: 0 (and its number 1252) and 65001.
+bool isSupportedCodePage(uint32_t codePage);
+
+// One byte of the system code page as UTF-16 (0x80 is U+20AC; undefined bytes map to U+0081 etc.).
+char16_t widenSystemChar(char c);
+// One UTF-16 unit as a byte of the system code page; false when it has no form there.
+bool narrowSystemChar(char16_t unit, char& out);
+
+// Simple case mapping of one UTF-16 unit: the letters of the Basic Multilingual Plane whose mapping
+// is one unit and maps back; every other unit maps to itself.
+char16_t toLowerUnit(char16_t unit);
+char16_t toUpperUnit(char16_t unit);
+// The same for one byte of the system code page; bytes whose mapping has no 8-bit form stay.
+char toLowerSystemChar(char c);
+char toUpperSystemChar(char c);
+
+// Classification of 16-bit characters: letters of the Basic Multilingual Plane, the decimal
+// digits '0'-'9', and Unicode white space (tab to carriage return, space, U+0085, no-break spaces,
+// the typographic spaces, line and paragraph separators, U+3000).
+bool isLetterUnit(char16_t unit);
+bool isDigitUnit(char16_t unit);
+bool isWhiteSpaceUnit(char16_t unit);
+
+// Composes base characters followed by combining marks into precomposed characters, as far as
+// a precomposed character exists. With a null output (or capacity 0) answers the units needed
+// (no terminator is written or counted); otherwise the number written, 0 when capacity is too small.
+int32_t foldPrecomposed(const char16_t* text, int32_t length, char16_t* out, int32_t capacity);
+
+} // namespace vorn

@@ -1,0 +1,366 @@
+// The change-notification hub.
+#include "base/updatehandler.h"
+
+#include <atomic>
+#include <mutex>
+
+namespace vorn {
+
+using Update::DeferedChange;
+using Update::Dependency;
+using Update::UpdateData;
+
+namespace {
+
+UpdateHandler* gInstance = nullptr;
+
+// Never destroyed: instance may still be asked while the process's statics are torn down.
+std::mutex& instanceMutex()
+{
+    static std::mutex* mutex = new std::mutex;
+    return *mutex;
+}
+
+// Slots of a running delivery are read by the delivering thread while another thread may clear
+// them under the hub's lock.
+IDependent* loadSlot(IDependent*& slot) { return std::atomic_ref<IDependent*>(slot).load(std::memory_order_acquire); }
+void clearSlot(IDependent*& slot) { std::atomic_ref<IDependent*>(slot).store(nullptr, std::memory_order_release); }
+
+} // namespace
+
+// ChangeQueue
+
+bool UpdateHandler::ChangeQueue::takeFirstOf(FUnknown* object, DeferedChange& change)
+{
+    Node* previous = nullptr;
+    for (Node* node = first_; node; previous = node, node = node->next) {
+        if (node->item.object == object) {
+            change = node->item;
+            unlink(previous, node);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool UpdateHandler::ChangeQueue::takeFirst(DeferedChange& change)
+{
+    if (!first_)
+        return false;
+    change = first_->item;
+    unlink(nullptr, first_);
+    return true;
+}
+
+void UpdateHandler::ChangeQueue::removeAllOf(FUnknown* object)
+{
+    Node* previous = nullptr;
+    Node* node = first_;
+    while (node) {
+        Node* next = node->next;
+        if (node->item.object == object)
+            unlink(previous, node);
+        else
+            previous = node;
+        node = next;
+    }
+}
+
+bool UpdateHandler::ChangeQueue::holds(const DeferedChange& change) const
+{
+    for (const Node* node = first_; node; node = node->next)
+        if (node->item == change)
+            return true;
+    return false;
+}
+
+// UpdateHandler
+
+UpdateHandler::UpdateHandler()
+{
+    if (!FObject::getUpdateHandler())
+        FObject::setUpdateHandler(this);
+}
+
+UpdateHandler::~UpdateHandler()
+{
+    if (FObject::getUpdateHandler() == static_cast<IUpdateHandler*>(this))
+        FObject::setUpdateHandler(nullptr);
+}
+
+UpdateHandler* UpdateHandler::instance(bool create)
+{
+    std::lock_guard<std::mutex> guard(instanceMutex());
+    if (!gInstance && create && !isShuttingDown()) {
+        gInstance = new UpdateHandler;
+        addSingleton(&gInstance);
+    }
+    return gInstance;
+}
+
+tresult UpdateHandler::queryInterface(const uint8_t* iid, void** obj)
+{
+    if (!obj)
+        return kInvalidArgument;
+    if (IUpdateHandler::iid().equals(iid)) {
+        addRef();
+        *obj = static_cast<IUpdateHandler*>(this);
+        return kResultOk;
+    }
+    if (IUpdateManager::iid().equals(iid)) {
+        addRef();
+        *obj = static_cast<IUpdateManager*>(this);
+        return kResultOk;
+    }
+    return FObject::queryInterface(iid, obj);
+}
+
+FUnknown* UpdateHandler::identityOf(FUnknown* object)
+{
+    if (!object)
+        return nullptr;
+    void* obj = nullptr;
+    if (object->queryInterface(FUnknown::iid().data(), &obj) != kResultOk || !obj)
+        return nullptr;
+    FUnknown* identity = static_cast<FUnknown*>(obj);
+    identity->release();
+    return identity;
+}
+
+void UpdateHandler::callUpdateDone(FUnknown* object, int32_t message)
+{
+    void* obj = nullptr;
+    if (object->queryInterface(FObject::iid().data(), &obj) != kResultOk || !obj)
+        return;
+    FObject* target = static_cast<FObject*>(static_cast<IDependent*>(obj));
+    target->updateDone(message);
+    target->release();
+}
+
+TOrderedArray<Dependency>& UpdateHandler::bucketOf(FUnknown* identity)
+{
+    return buckets_[(reinterpret_cast<uintptr_t>(identity) >> 12) & 0xFF];
+}
+
+int32_t UpdateHandler::firstPairOf(TOrderedArray<Dependency>& bucket, FUnknown* identity) const
+{
+    // Pairs compare by object only, so the ordered search lands on the object's first pair.
+    return bucket.indexOf(Dependency{identity, nullptr});
+}
+
+bool UpdateHandler::hasDependents(FUnknown* identity)
+{
+    return firstPairOf(bucketOf(identity), identity) >= 0;
+}
+
+bool UpdateHandler::isDelivering(FUnknown* identity) const
+{
+    for (const UpdateData* record = deliveries_; record; record = record->next)
+        if (record->object == identity)
+            return true;
+    return false;
+}
+
+template <class Predicate>
+void UpdateHandler::removePairs(TOrderedArray<Dependency>& bucket, int32_t from, Predicate matches)
+{
+    // One pass that keeps the order: many copies of one pair must not cost a shift each.
+    Dependency* pairs = bucket.begin();
+    const int32_t total = bucket.total();
+    int32_t kept = from;
+    for (int32_t i = from; i < total; ++i)
+        if (!matches(pairs[i]))
+            pairs[kept++] = pairs[i];
+    for (int32_t i = total - 1; i >= kept; --i)
+        bucket.removeAt(i);
+}
+
+void UpdateHandler::cancelQueued(FUnknown* identity)
+{
+    queue_.removeAllOf(identity);
+    // Changes a running flush has set aside would otherwise come back into the queue later.
+    for (Flush* flush = flushes_; flush; flush = flush->next)
+        flush->setAside.removeAllOf(identity);
+}
+
+void UpdateHandler::unlinkDelivery(UpdateData& record)
+{
+    for (UpdateData** link = &deliveries_; *link; link = &(*link)->next) {
+        if (*link == &record) {
+            *link = record.next;
+            return;
+        }
+    }
+}
+
+void UpdateHandler::endFlush(Flush& flush)
+{
+    for (auto* node = flush.setAside.firstNode(); node; node = node->next)
+        if (!queue_.holds(node->item))
+            queue_.add(node->item);
+    flush.setAside.removeAll();
+    for (Flush** link = &flushes_; *link; link = &(*link)->next) {
+        if (*link == &flush) {
+            *link = flush.next;
+            return;
+        }
+    }
+}
+
+tresult UpdateHandler::addDependent(FUnknown* object, IDependent* dependent)
+{
+    FUnknown* identity = identityOf(object);
+    if (!identity || !dependent)
+        return kResultFalse;
+    FScopedLock guard(lock_);
+    return bucketOf(identity).add(Dependency{identity, dependent}) ? kResultOk : kResultFalse;
+}
+
+tresult UpdateHandler::removeDependent(FUnknown* object, IDependent* dependent)
+{
+    if (!object && !dependent)
+        return kResultFalse;
+    FUnknown* identity = nullptr;
+    if (object) {
+        identity = identityOf(object);
+        if (!identity)
+            return kResultFalse;
+    }
+
+    FScopedLock guard(lock_);
+    if (dependent) {
+        for (UpdateData* record = deliveries_; record; record = record->next) {
+            if (identity && record->object != identity)
+                continue;
+            for (int32_t i = 0; i < record->count; ++i)
+                if (loadSlot(record->dependents[i]) == dependent)
+                    clearSlot(record->dependents[i]);
+        }
+    }
+
+    if (!identity) {
+        for (TOrderedArray<Dependency>& bucket : buckets_)
+            removePairs(bucket, 0, [dependent](const Dependency& pair) { return pair.dependent == dependent; });
+        return kResultOk;
+    }
+
+    TOrderedArray<Dependency>& bucket = bucketOf(identity);
+    const int32_t first = firstPairOf(bucket, identity);
+    if (first >= 0) {
+        removePairs(bucket, first, [identity, dependent](const Dependency& pair) {
+            return pair.object == identity && (!dependent || pair.dependent == dependent);
+        });
+        if (firstPairOf(bucket, identity) >= 0)
+            return kResultOk;
+    }
+    cancelQueued(identity);
+    return kResultOk;
+}
+
+tresult UpdateHandler::triggerUpdates(FUnknown* object, int32_t message)
+{
+    FUnknown* identity = identityOf(object);
+    if (!identity)
+        return kResultFalse;
+
+    // The copy lives on the stack so that a delivery allocates nothing; its record is linked
+    // into the running list so that removeDependent can clear slots while the calls run.
+    IDependent* slots[kMaxDependents];
+    UpdateData record;
+    {
+        FScopedLock guard(lock_);
+        TOrderedArray<Dependency>& bucket = bucketOf(identity);
+        const int32_t first = firstPairOf(bucket, identity);
+        if (first >= 0) {
+            for (int32_t i = first; i < bucket.total() && bucket[i].object == identity && record.count < kMaxDependents; ++i)
+                slots[record.count++] = bucket[i].dependent;
+        }
+        if (record.count > 0) {
+            record.object = identity;
+            record.dependents = slots;
+            record.next = deliveries_;
+            deliveries_ = &record;
+        }
+    }
+
+    for (int32_t i = 0; i < record.count; ++i)
+        if (IDependent* dependent = loadSlot(slots[i]))
+            dependent->update(identity, message);
+
+    if (record.count > 0) {
+        FScopedLock guard(lock_);
+        unlinkDelivery(record);
+    }
+    if (message != kMsgDestroyed)
+        callUpdateDone(identity, message);
+    return record.count > 0 ? kResultOk : kResultFalse;
+}
+
+tresult UpdateHandler::deferUpdates(FUnknown* object, int32_t message)
+{
+    FUnknown* identity = identityOf(object);
+    if (!identity)
+        return kResultFalse;
+    {
+        FScopedLock guard(lock_);
+        if (hasDependents(identity)) {
+            const DeferedChange change{identity, message};
+            if (queue_.holds(change))
+                return kResultOk;
+            return queue_.add(change) ? kResultOk : kResultFalse;
+        }
+    }
+    // Outside the lock: updateDone is the object's own code and may wait for other threads.
+    if (message != kMsgDestroyed)
+        callUpdateDone(identity, message);
+    return kResultOk;
+}
+
+tresult UpdateHandler::cancelUpdates(FUnknown* object)
+{
+    FUnknown* identity = identityOf(object);
+    if (!identity)
+        return kResultFalse;
+    FScopedLock guard(lock_);
+    cancelQueued(identity);
+    return kResultOk;
+}
+
+tresult UpdateHandler::triggerDeferedUpdates(FUnknown* object)
+{
+    FUnknown* identity = nullptr;
+    if (object) {
+        identity = identityOf(object);
+        if (!identity)
+            return kResultOk;
+    }
+
+    Flush flush;
+    {
+        FScopedLock guard(lock_);
+        flush.next = flushes_;
+        flushes_ = &flush;
+    }
+    for (;;) {
+        DeferedChange change;
+        {
+            FScopedLock guard(lock_);
+            const bool found = identity ? queue_.takeFirstOf(identity, change) : queue_.takeFirst(change);
+            if (!found)
+                break;
+            // A change of an object that is being notified further up a call chain waits for
+            // the next flush.
+            if (isDelivering(change.object)) {
+                if (!flush.setAside.holds(change))
+                    flush.setAside.add(change);
+                continue;
+            }
+        }
+        triggerUpdates(change.object, change.message);
+    }
+    FScopedLock guard(lock_);
+    endFlush(flush);
+    return kResultOk;
+}
+
+} // namespace vorn

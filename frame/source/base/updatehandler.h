@@ -1,0 +1,150 @@
+// UpdateHandler: the process-wide change-notification hub that keeps the {object, dependent}
+// pairs, delivers changes at once and queues deferred ones for the GUI thread's idle flush.
+#pragma once
+
+#include "base/flock.h"
+#include "base/fobject.h"
+#include "base/iupdatehandler.h"
+#include "collect/tarray.h"
+#include "collect/tlinkedlist.h"
+
+#include <cstdint>
+
+namespace vorn {
+
+namespace Update {
+
+// One registration; ordered and compared by the object's address only, so that a bucket keeps
+// the dependents of one object together in registration order.
+struct Dependency
+{
+    FUnknown* object = nullptr;
+    IDependent* dependent = nullptr;
+
+    bool operator==(const Dependency& other) const { return object == other.object; }
+    bool operator<(const Dependency& other) const
+    {
+        return reinterpret_cast<uintptr_t>(object) < reinterpret_cast<uintptr_t>(other.object);
+    }
+};
+
+struct DeferedChange
+{
+    FUnknown* object = nullptr;
+    int32_t message = 0;
+
+    bool operator==(const DeferedChange& other) const
+    {
+        return object == other.object && message == other.message;
+    }
+};
+
+// One delivery in progress: the dependents copied for it, in a block owned by the delivery.
+// A slot set to null is skipped.
+struct UpdateData
+{
+    FUnknown* object = nullptr;
+    IDependent** dependents = nullptr;
+    int32_t count = 0;
+    UpdateData* next = nullptr;
+};
+
+} // namespace Update
+
+// Any thread may call every operation. Deliveries run on the calling thread (deferred ones on
+// the thread that flushes, the GUI thread); the hub's lock is never held while a dependent's
+// update or an object's updateDone runs, so both may call back into the hub. Registrations are
+// weak: neither objects nor dependents are referenced, and a dependent removes itself before it
+// dies. An object's identity is the pointer its queryInterface answers for FUnknown.
+//
+// A dependent removed during a delivery that has copied it is skipped by that delivery, on every
+// call level and thread; but removal cannot recall an update call that another thread has
+// already entered, so a dependent shared between threads must not be freed while such a call
+// may still run.
+class UpdateHandler : public FObject, public IUpdateHandler, public IUpdateManager
+{
+public:
+    // The most dependents one delivery notifies; further ones are left out of that delivery.
+    static constexpr int32_t kMaxDependents = 10240;
+    static constexpr int32_t kBucketCount = 256;
+
+    // Count 1; installs itself as the process-wide hub when none is installed yet.
+    UpdateHandler();
+
+    // The process-wide hub, without an added reference. Created on first use when create is set
+    // and the process is not shutting down (then released at exit); else null when none exists.
+    static UpdateHandler* instance(bool create = true);
+
+    VORN_DECLARE_TYPE(UpdateHandler, FObject)
+
+    tresult queryInterface(const uint8_t* iid, void** obj) override;
+    uint32_t addRef() override { return FObject::addRef(); }
+    uint32_t release() override { return FObject::release(); }
+
+    // kResultFalse for a null object, an object without identity, a null dependent, or when the
+    // pair cannot be stored.
+    tresult addDependent(FUnknown* object, IDependent* dependent) override;
+    // Object and dependent: removes that pair (every copy of it). Dependent null: removes all
+    // pairs of the object. Object null: removes the dependent from every object. Removing an
+    // object's last dependent cancels its queued changes. kResultFalse when both are null.
+    tresult removeDependent(FUnknown* object, IDependent* dependent) override;
+    // Calls update(identity, message) on the object's dependents in registration order, then the
+    // object's updateDone (not for kMsgDestroyed). kResultFalse when it had no dependent.
+    tresult triggerUpdates(FUnknown* object, int32_t message) override;
+    // Queues {object, message} unless the same pair is queued; an object without dependents gets
+    // updateDone at once instead (not for kMsgDestroyed). kResultFalse for a null object.
+    tresult deferUpdates(FUnknown* object, int32_t message) override;
+    // Drops every queued change of the object. kResultFalse for a null object.
+    tresult cancelUpdates(FUnknown* object) override;
+    // Delivers the queued changes of the object, or all of them with null, including those
+    // queued meanwhile. Changes of an object whose immediate delivery is still running wait at
+    // the end of the queue for the next flush. Answers kResultOk.
+    tresult triggerDeferedUpdates(FUnknown* object = nullptr) override;
+
+protected:
+    ~UpdateHandler() override;
+
+private:
+    // A queue of changes that can drop entries matching a condition.
+    class ChangeQueue : public TLinkedList<Update::DeferedChange>
+    {
+    public:
+        // Takes off the first change of the object; false when there is none.
+        bool takeFirstOf(FUnknown* object, Update::DeferedChange& change);
+        bool takeFirst(Update::DeferedChange& change);
+        void removeAllOf(FUnknown* object);
+        // Walks the nodes: the container's own search allocates an iterator.
+        bool holds(const Update::DeferedChange& change) const;
+    };
+
+    // The changes a running flush has set aside, reachable by cancelUpdates.
+    struct Flush
+    {
+        ChangeQueue setAside;
+        Flush* next = nullptr;
+    };
+
+    static FUnknown* identityOf(FUnknown* object);
+    static void callUpdateDone(FUnknown* object, int32_t message);
+
+    TOrderedArray<Update::Dependency>& bucketOf(FUnknown* identity);
+    // The index of the first pair of the identity in its bucket, or -1. The lock is held.
+    int32_t firstPairOf(TOrderedArray<Update::Dependency>& bucket, FUnknown* identity) const;
+    // Removes the pairs from index from on that match, keeping the others in order.
+    template <class Predicate>
+    static void removePairs(TOrderedArray<Update::Dependency>& bucket, int32_t from, Predicate matches);
+    bool hasDependents(FUnknown* identity);
+    bool isDelivering(FUnknown* identity) const;
+    void cancelQueued(FUnknown* identity);
+    void unlinkDelivery(Update::UpdateData& record);
+    // Puts the flush's set-aside changes back at the end of the queue and forgets the flush.
+    void endFlush(Flush& flush);
+
+    FLock lock_{"FLock"};
+    TOrderedArray<Update::Dependency> buckets_[kBucketCount];
+    ChangeQueue queue_;
+    Update::UpdateData* deliveries_ = nullptr;
+    Flush* flushes_ = nullptr;
+};
+
+} // namespace vorn

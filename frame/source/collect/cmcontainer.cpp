@@ -1,0 +1,340 @@
+// The container base: generic lookups and algorithms over any container's iterator.
+#include "collect/cmcontainer.h"
+
+#include "base/classfactory.h"
+#include "base/cmstreamcontext.h"
+#include "base/fstreamer.h"
+
+#include <memory>
+
+namespace vorn {
+
+namespace {
+
+using IteratorHolder = std::unique_ptr<CmIterator>;
+
+} // namespace
+
+MetaClass CmContainer::metaClass("CmContainer", nullptr, nullptr, &CmObject::metaClass);
+
+bool CmIterator::setTo(const CmObject* item)
+{
+    first();
+    while (!done() && current() != item)
+        next();
+    return true;
+}
+
+CmObject* CmIterator::skipForward(int32_t n)
+{
+    for (int32_t i = 0; i < n; ++i)
+        next();
+    return current();
+}
+
+CmObject* CmIterator::skipBack(int32_t n)
+{
+    for (int32_t i = 0; i < n; ++i)
+        previous();
+    return current();
+}
+
+void CmContainer::retainItem(CmObject* item) const
+{
+    if (item && ownership_ == kAddsReference)
+        item->addRef();
+}
+
+void CmContainer::releaseItem(CmObject* item) const
+{
+    if (item && (ownership_ == kTakesOver || ownership_ == kAddsReference))
+        item->release();
+}
+
+CmObject* CmContainer::at(int32_t index) const
+{
+    if (index < 0 || index >= total())
+        return nullptr;
+    IteratorHolder it(newIterator());
+    if (!it)
+        return nullptr;
+    for (int32_t i = 0; i < index && !it->done(); ++i)
+        it->next();
+    return it->current();
+}
+
+CmObject* CmContainer::find(const CmObject* key) const
+{
+    if (!key)
+        return nullptr;
+    IteratorHolder it(newIterator());
+    if (!it)
+        return nullptr;
+    while (!it->done()) {
+        CmObject* item = it->next();
+        if (key->isEqual(item))
+            return item;
+    }
+    return nullptr;
+}
+
+bool CmContainer::contains(const CmObject* key) const { return find(key) != nullptr; }
+
+bool CmContainer::containsObject(const CmObject* item) const
+{
+    if (!item)
+        return false;
+    IteratorHolder it(newIterator());
+    if (!it)
+        return false;
+    while (!it->done())
+        if (it->next() == item)
+            return true;
+    return false;
+}
+
+int32_t CmContainer::countEqual(const CmObject* key) const
+{
+    if (!key)
+        return 0;
+    IteratorHolder it(newIterator());
+    if (!it)
+        return 0;
+    int32_t equal = 0;
+    while (!it->done())
+        if (key->isEqual(it->next()))
+            ++equal;
+    return equal;
+}
+
+int32_t CmContainer::indexOf(const CmObject* key) const
+{
+    if (!key)
+        return -1;
+    IteratorHolder it(newIterator());
+    if (!it)
+        return -1;
+    for (int32_t index = 0; !it->done(); ++index)
+        if (key->isEqual(it->next()))
+            return index;
+    return -1;
+}
+
+namespace {
+
+// Walks the items the other container holds now; a container that grows while it is walked
+// (this container copying itself) is not walked into its new items.
+template <class Visit>
+void walkItems(const CmContainer& other, Visit visit)
+{
+    IteratorHolder it(other.newIterator());
+    if (!it)
+        return;
+    const int32_t items = other.count();
+    for (int32_t i = 0; i < items && !it->done(); ++i)
+        visit(it->next());
+}
+
+} // namespace
+
+void CmContainer::copyItemsFrom(const CmContainer& other)
+{
+    ownership_ = other.ownership_;
+    appendAll(other);
+}
+
+bool CmContainer::appendAll(const CmContainer& other)
+{
+    walkItems(other, [this](CmObject* item) {
+        if (ownership_ != kTakesOver) {
+            add(item);
+            return;
+        }
+        // The clone's only reference goes to this container; a refused clone is dropped.
+        CmObject* copy = item->clone();
+        if (copy && !add(copy))
+            copy->release();
+    });
+    return true;
+}
+
+bool CmContainer::addAll(const CmContainer& other, bool keepReferences)
+{
+    walkItems(other, [this, keepReferences](CmObject* item) {
+        // A refused item keeps the references it had: nothing is handed over then.
+        if (!add(item))
+            return;
+        if (ownership_ == kAddsReference && !keepReferences)
+            item->release();
+        else if (ownership_ != kAddsReference && keepReferences)
+            item->addRef();
+    });
+    return true;
+}
+
+bool CmContainer::addEach(const CmContainer& other)
+{
+    walkItems(other, [this](CmObject* item) { add(item); });
+    return true;
+}
+
+bool CmContainer::removeAllOf(const CmContainer& other)
+{
+    // Removing from the container being walked would pull the items from under its iterator.
+    if (&other == this) {
+        removeAll();
+        return true;
+    }
+    walkItems(other, [this](CmObject* item) { remove(item); });
+    return true;
+}
+
+void CmContainer::forEach(CmObjectFilter& visitor) const
+{
+    IteratorHolder it(newIterator());
+    if (!it)
+        return;
+    while (!it->done())
+        if (!visitor.test(it->next()))
+            return;
+}
+
+CmObject* CmContainer::findFirst(CmObjectFilter& filter) const
+{
+    IteratorHolder it(newIterator());
+    if (!it)
+        return nullptr;
+    while (!it->done()) {
+        CmObject* item = it->next();
+        if (filter.test(item))
+            return item;
+    }
+    return nullptr;
+}
+
+CmObject* CmContainer::findLast(CmObjectFilter& filter) const
+{
+    IteratorHolder it(newIterator());
+    if (!it)
+        return nullptr;
+    it->last();
+    while (!it->done()) {
+        CmObject* item = it->previous();
+        if (filter.test(item))
+            return item;
+    }
+    return nullptr;
+}
+
+bool CmContainer::collect(CmObjectFilter& filter, CmContainer& target) const
+{
+    IteratorHolder it(newIterator());
+    if (!it)
+        return false;
+    bool passed = false;
+    while (!it->done()) {
+        CmObject* item = it->next();
+        if (filter.test(item)) {
+            passed = true;
+            target.add(item);
+        }
+    }
+    return passed;
+}
+
+CmContainer* CmContainer::selectEqual(const CmObject* key) const
+{
+    ClassFactory* factory = ClassFactory::instance();
+    FUnknown* created = factory ? factory->createInstanceByName("CmLinkedList") : nullptr;
+    CmObject* object = toCmObject(created);
+    if (!object || !object->isTypeOf("CmContainer", true)) {
+        if (created)
+            created->release();
+        return nullptr;
+    }
+    CmContainer* selection = static_cast<CmContainer*>(object);
+    selection->setOwnership(kHoldsPlain);
+    IteratorHolder it(newIterator());
+    if (!it || !key)
+        return selection;
+    while (!it->done()) {
+        CmObject* item = it->next();
+        if (item->isEqual(key))
+            selection->add(item);
+    }
+    return selection;
+}
+
+bool CmContainer::writeBinary(CmStreamContext& archive) const
+{
+    // A container without an iterator writes no items, so its count says none either.
+    IteratorHolder it(newIterator());
+    const int32_t items = it ? count() : 0;
+    FStreamer& streamer = archive.getStreamer();
+    if (!streamer.writeInt16u(ownership_) || !streamer.writeInt32(items))
+        return false;
+    for (int32_t i = 0; i < items && !it->done(); ++i)
+        if (!archive.writeObject(it->next(), true))
+            return false;
+    return true;
+}
+
+bool CmContainer::readBinary(CmStreamContext& archive)
+{
+    FStreamer& streamer = archive.getStreamer();
+    uint16_t mode = 0;
+    int32_t items = 0;
+    if (!streamer.readInt16u(mode) || !streamer.readInt32(items) || mode > kAddsReference || items < 0)
+        return false;
+    ownership_ = kHoldsPlain;
+    bool complete = true;
+    for (int32_t i = 0; i < items; ++i) {
+        CmObject* item = archive.readObject("CmObject", true);
+        if (!item) {
+            complete = false;
+            break;
+        }
+        if (!add(item)) {
+            item->release();
+            complete = false;
+            break;
+        }
+    }
+    ownership_ = mode;
+    return complete;
+}
+
+bool CmPtrContainer::add(CmObject* item)
+{
+    if (!item)
+        return false;
+    pointer_ = item;
+    count_ = 1;
+    return true;
+}
+
+bool CmPtrContainer::removeAtIterator(CmIterator&)
+{
+    removeAll();
+    return true;
+}
+
+bool CmPtrContainer::remove(CmObject*)
+{
+    removeAll();
+    return true;
+}
+
+bool CmPtrContainer::removeAt(int32_t)
+{
+    removeAll();
+    return true;
+}
+
+void CmPtrContainer::removeAll()
+{
+    pointer_ = nullptr;
+    count_ = 0;
+}
+
+} // namespace vorn

@@ -1,0 +1,112 @@
+// Helpers of the attribute tests: a probe object that counts its destructions and clones, and a
+// minimal object archive over a memory stream (a record is the persistent class name as a
+// length-prefixed text, 0 for a null object, then the object's own form).
+#pragma once
+
+#include "base/classfactory.h"
+#include "base/cmstreamcontext.h"
+#include "storage/fmemorystream.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace vorn::test {
+
+// Equal by key; destructions are counted in the counter it was given.
+class Probe : public CmObject
+{
+public:
+    VORN_DECLARE_TYPE(Probe, CmObject)
+
+    explicit Probe(int32_t* destroyed = nullptr, int32_t key = 0) : key(key), destroyed_(destroyed) {}
+
+    bool isEqual(const CmObject* other) const override
+    {
+        return other && other->isTypeOf("Probe") && static_cast<const Probe*>(other)->key == key;
+    }
+    CmObject* clone() const override { return new Probe(destroyed_, key); }
+
+    int32_t key;
+
+protected:
+    ~Probe() override
+    {
+        if (destroyed_)
+            ++*destroyed_;
+    }
+
+private:
+    int32_t* destroyed_;
+};
+
+class TestArchive : public CmStreamContext
+{
+public:
+    static constexpr int32_t kObjectFailed = -100;
+
+    TestArchive(FMemoryStream& stream, int32_t mode) : CmStreamContext(stream, mode) {}
+
+    CmObject* readObject(const char* className, bool) override
+    {
+        ++objectsRead;
+        char* name = getStreamer().readString8();
+        if (!name)
+            return nullptr;
+        FUnknown* made = ClassFactory::instance()->createInstanceByName(name);
+        std::free(name);
+        CmObject* object = toCmObject(made);
+        if (!object) {
+            if (made)
+                made->release();
+            setError(kObjectFailed);
+            return nullptr;
+        }
+        if (!object->readBinary(*this) || (className && !object->isTypeOf(className, true))) {
+            object->release();
+            setError(kObjectFailed);
+            return nullptr;
+        }
+        return object;
+    }
+
+    bool writeObject(const CmObject* object, bool) override
+    {
+        ++objectsWritten;
+        if (!object)
+            return getStreamer().writeInt32(0);
+        const MetaClass* record = object->getMetaClass();
+        return getStreamer().writeString8(record ? record->persistentName : object->className())
+               && object->writeBinary(*this);
+    }
+
+    bool writeClass(const MetaClass*) override { return false; }
+    const MetaClass* readClass(int32_t& tag, int16_t& version) override
+    {
+        tag = 0;
+        version = 0;
+        return nullptr;
+    }
+
+    int32_t objectsRead = 0;
+    int32_t objectsWritten = 0;
+};
+
+// A new owning memory stream holding the bytes, positioned at 0.
+inline IPtr<FMemoryStream> streamOf(const std::vector<uint8_t>& bytes)
+{
+    IPtr<FMemoryStream> stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+    if (!bytes.empty())
+        stream->writeRaw(bytes.data(), int64_t(bytes.size()));
+    stream->rewind();
+    return stream;
+}
+
+// The stream's bytes.
+inline std::vector<uint8_t> bytesOf(const FMemoryStream& stream)
+{
+    const uint8_t* data = stream.getData();
+    return data ? std::vector<uint8_t>(data, data + stream.getSize()) : std::vector<uint8_t>();
+}
+
+} // namespace vorn::test

@@ -1,0 +1,19 @@
+// Translated user-interface texts.
+#include "collect/utranslatedstring.h"
+
+#include "base/stringtable.h"
+
+namespace vorn {
+
+const char16_t* UTranslatedString::text() const
+{
+    const char16_t* cached = cached_.load(std::memory_order_acquire);
+    if (cached)
+        return cached;
+    // The literal table answers the same copy for the same key, so racing first calls agree.
+    const char16_t* translation = StringTable::instance().getString(key_);
+    cached_.store(translation, std::memory_order_release);
+    return translation;
+}
+
+} // namespace vorn

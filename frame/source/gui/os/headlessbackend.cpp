@@ -1,0 +1,557 @@
+// HeadlessDisplay: windows as offscreen surfaces, a window manager's activation and focus rules,
+// and input injected as a user's would arrive.
+#include "gui/os/headlessbackend.h"
+
+#include "gui/os/osgraphics.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace vorn {
+
+namespace {
+
+constexpr uint8_t kVkShift = 0x10;
+constexpr uint8_t kVkControl = 0x11;
+constexpr uint8_t kVkMenu = 0x12;
+constexpr uint8_t kVkLeftWin = 0x5B;
+constexpr uint8_t kVkRightWin = 0x5C;
+constexpr uint8_t kVkLeftShift = 0xA0;
+constexpr uint8_t kVkRightShift = 0xA1;
+constexpr uint8_t kVkLeftControl = 0xA2;
+constexpr uint8_t kVkRightControl = 0xA3;
+constexpr uint8_t kVkLeftMenu = 0xA4;
+constexpr uint8_t kVkRightMenu = 0xA5;
+
+uint32_t modifierOfKey(uint8_t vk)
+{
+    switch (vk) {
+    case kVkShift:
+    case kVkLeftShift:
+    case kVkRightShift:
+        return OsModifier::kShift;
+    case kVkControl:
+    case kVkLeftControl:
+    case kVkRightControl:
+        return OsModifier::kControl;
+    case kVkMenu:
+    case kVkLeftMenu:
+    case kVkRightMenu:
+        return OsModifier::kAlt;
+    case kVkLeftWin:
+    case kVkRightWin:
+        return OsModifier::kMeta;
+    default:
+        return 0;
+    }
+}
+
+Rect sizeOf(const Rect& r)
+{
+    return Rect(0, 0, r.getWidth(), r.getHeight());
+}
+
+} // namespace
+
+// ---- HeadlessWindow ----
+
+HeadlessWindow::HeadlessWindow(HeadlessDisplay& display, uintptr_t handle, const OsWindowParams& params,
+                               std::unique_ptr<OsSurface> surface)
+    : OsWindow(params.style), display_(display), handle_(handle), client_(params.clientRect),
+      restored_(params.clientRect), title_(params.title), surface_(std::move(surface))
+{
+    if ((style_ & OsWindowStyle::kChild) && params.parent)
+        setParent(params.parent);
+    display_.added(this);
+}
+
+HeadlessWindow::~HeadlessWindow()
+{
+    for (HeadlessWindow* child : children_) {
+        child->parent_ = nullptr;
+        child->visible_ = false;
+        display_.hidden(child);
+    }
+    if (parent_) {
+        auto& siblings = parent_->children_;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+    }
+    display_.removed(this);
+}
+
+HeadlessWindow* HeadlessWindow::topLevel()
+{
+    HeadlessWindow* w = this;
+    while (w->parent_)
+        w = w->parent_;
+    return w;
+}
+
+bool HeadlessWindow::isShowing() const
+{
+    for (const HeadlessWindow* w = this; w; w = w->parent_)
+        if (!w->visible_ || w->sizeState_ == OsSizeState::minimized)
+            return false;
+    return true;
+}
+
+bool HeadlessWindow::takesPoint(Point client)
+{
+    if (!sizeOf(client_).pointInside(client))
+        return false;
+    if (hasShape_ && !shape_.contains(client))
+        return false;
+    if (colorKey_ && (surface_->pixelAt(client.x, client.y) & 0x00FFFFFFu) == (osPixelOf(*colorKey_) & 0x00FFFFFFu))
+        return false;
+    return true;
+}
+
+void HeadlessWindow::show(OsShowCommand command)
+{
+    if (command == OsShowCommand::hide) {
+        if (visible_) {
+            visible_ = false;
+            display_.hidden(this);
+        }
+        return;
+    }
+    bool wasVisible = visible_;
+    visible_ = true;
+    if (command == OsShowCommand::showMaximized)
+        setSizeState(OsSizeState::maximized);
+    else if (command == OsShowCommand::showMinimized)
+        setSizeState(OsSizeState::minimized);
+    if (!wasVisible)
+        invalidateAll();
+    bool activates = command == OsShowCommand::show || command == OsShowCommand::showMaximized;
+    if (activates && !parent_ && enabled_ && !(style_ & OsWindowStyle::kNoActivate) &&
+        sizeState_ != OsSizeState::minimized)
+        display_.activate(this);
+}
+
+void HeadlessWindow::resizeSurface(int32_t width, int32_t height)
+{
+    width = std::max(1, width);
+    height = std::max(1, height);
+    if (surface_ && surface_->width() == width && surface_->height() == height)
+        return;
+    std::unique_ptr<OsSurface> fresh = OsSurface::create(width, height);
+    if (!fresh)
+        return;
+    if (surface_) {
+        const OsPixels& from = surface_->pixels();
+        const OsPixels& to = fresh->pixels();
+        int32_t w = std::min(from.width, to.width);
+        for (int32_t y = 0; y < std::min(from.height, to.height); ++y)
+            std::memcpy(to.row(y), from.row(y), size_t(w) * 4);
+        fresh->markDirty();
+    }
+    surface_ = std::move(fresh);
+}
+
+void HeadlessWindow::applyClientRect(const Rect& rect)
+{
+    bool resized = rect.getWidth() != client_.getWidth() || rect.getHeight() != client_.getHeight();
+    bool changed = rect != client_;
+    client_ = rect;
+    if (resized) {
+        resizeSurface(rect.getWidth(), rect.getHeight());
+        invalidateAll();
+    }
+    if (changed && listener())
+        listener()->onFrameChanged(*this);
+}
+
+void HeadlessWindow::setClientRect(const Rect& rect)
+{
+    if (sizeState_ == OsSizeState::restored)
+        restored_ = rect;
+    applyClientRect(rect);
+}
+
+Rect HeadlessWindow::outerRect() const
+{
+    Rect insets = osFrameInsets(style_);
+    return Rect(client_.left - insets.left, client_.top - insets.top, client_.right + insets.right,
+                client_.bottom + insets.bottom);
+}
+
+Point HeadlessWindow::clientToScreen(Point p) const
+{
+    Point origin(client_.left, client_.top);
+    if (parent_)
+        origin = parent_->clientToScreen(origin);
+    return Point(p.x + origin.x, p.y + origin.y);
+}
+
+Point HeadlessWindow::screenToClient(Point p) const
+{
+    Point origin = clientToScreen(Point());
+    return Point(p.x - origin.x, p.y - origin.y);
+}
+
+void HeadlessWindow::setParent(OsWindow* parent)
+{
+    if (parent_) {
+        auto& siblings = parent_->children_;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+    }
+    parent_ = static_cast<HeadlessWindow*>(parent);
+    if (parent_)
+        parent_->children_.push_back(this);
+}
+
+void HeadlessWindow::invalidate(const Rect& rect)
+{
+    Rect r;
+    if (Rect::getIntersection(rect, sizeOf(client_), r) && !r.isEmpty())
+        update_.combine(OsRegion(r), OsRegionOp::unite);
+}
+
+void HeadlessWindow::update()
+{
+    if (update_.isEmpty() || !isShowing())
+        return;
+    OsRegion area = update_;
+    update_.clear();
+    OsGraphics g(*surface_);
+    g.setClipRegion(&area);
+    if (listener())
+        listener()->onPaint(*this, g, area.bounds());
+}
+
+void HeadlessWindow::scroll(const Rect& rect, Point delta)
+{
+    Rect area;
+    if (!Rect::getIntersection(rect, sizeOf(client_), area) || area.isEmpty())
+        return;
+    Rect moved(area.left + delta.x, area.top + delta.y, area.right + delta.x, area.bottom + delta.y);
+    Rect kept;
+    bool any = Rect::getIntersection(moved, area, kept) && !kept.isEmpty();
+    if (any) {
+        const OsPixels& px = surface_->pixels();
+        osRasterBlit(px, kept, &px, Point(kept.left - delta.x, kept.top - delta.y), 0, OsRop::kSrcCopy, nullptr);
+        surface_->markDirty();
+    }
+    // The pending update inside the area moves with the pixels.
+    OsRegion inside = update_;
+    inside.combine(OsRegion(area), OsRegionOp::intersect);
+    update_.combine(OsRegion(area), OsRegionOp::subtract);
+    inside.offset(delta.x, delta.y);
+    inside.combine(OsRegion(area), OsRegionOp::intersect);
+    update_.combine(inside, OsRegionOp::unite);
+
+    OsRegion uncovered(area);
+    if (any)
+        uncovered.combine(OsRegion(kept), OsRegionOp::subtract);
+    update_.combine(uncovered, OsRegionOp::unite);
+}
+
+void HeadlessWindow::toFront()
+{
+    if (sizeState_ == OsSizeState::minimized)
+        setSizeState(OsSizeState::restored);
+    display_.raise(this);
+    if (!parent_ && visible_)
+        display_.activate(this);
+}
+
+void HeadlessWindow::setFocus()
+{
+    if (!isShowing())
+        return;
+    HeadlessWindow* top = topLevel();
+    if (display_.active_ != top)
+        display_.activate(top);
+    display_.setFocus(this);
+}
+
+void HeadlessWindow::setSizeState(OsSizeState state)
+{
+    if (state == sizeState_ || parent_)
+        return;
+    OsSizeState old = sizeState_;
+    if (old == OsSizeState::restored)
+        restored_ = client_;
+    sizeState_ = state;
+    if (state == OsSizeState::maximized) {
+        Rect work = display_.monitors().front().workArea;
+        for (const OsMonitor& m : display_.monitors())
+            if (m.primary)
+                work = m.workArea;
+        Rect insets = osFrameInsets(style_);
+        applyClientRect(Rect(work.left + insets.left, work.top + insets.top, work.right - insets.right,
+                             work.bottom - insets.bottom));
+    } else if (state == OsSizeState::restored) {
+        applyClientRect(restored_);
+    } else {
+        display_.hidden(this);
+    }
+    if (listener())
+        listener()->onSizeState(*this, state);
+}
+
+void HeadlessWindow::setMouseCapture(bool capture)
+{
+    if (capture)
+        display_.capture_ = this;
+    else if (display_.capture_ == this)
+        display_.capture_ = nullptr;
+}
+
+Point HeadlessWindow::mousePosition() const
+{
+    return screenToClient(display_.mouse_);
+}
+
+void HeadlessWindow::setShape(const OsRegion* shape)
+{
+    hasShape_ = shape != nullptr;
+    shape_ = shape ? *shape : OsRegion();
+}
+
+// ---- HeadlessDisplay ----
+
+HeadlessDisplay::HeadlessDisplay()
+{
+    OsMonitor m;
+    m.rect = Rect(0, 0, 1920, 1080);
+    m.workArea = Rect(0, 0, 1920, 1040);
+    m.primary = true;
+    m.name = "HEADLESS-1";
+    monitors_.push_back(m);
+}
+
+HeadlessDisplay::~HeadlessDisplay() = default;
+
+std::unique_ptr<OsWindow> HeadlessDisplay::createWindow(const OsWindowParams& params, OsWindowListener* listener)
+{
+    if ((params.style & OsWindowStyle::kChild) && !params.parent)
+        return nullptr;
+    std::unique_ptr<OsSurface> surface =
+        OsSurface::create(std::max(1, params.clientRect.getWidth()), std::max(1, params.clientRect.getHeight()));
+    if (!surface)
+        return nullptr;
+    auto window = std::make_unique<HeadlessWindow>(*this, nextHandle_++, params, std::move(surface));
+    window->setListener(listener);
+    return window;
+}
+
+OsWindow* HeadlessDisplay::findWindow(uintptr_t handle) const
+{
+    for (HeadlessWindow* w : windows_)
+        if (w->nativeHandle() == handle)
+            return w;
+    return nullptr;
+}
+
+OsWindow* HeadlessDisplay::activeWindow() const
+{
+    return active_;
+}
+
+OsWindow* HeadlessDisplay::focusWindow() const
+{
+    return focus_;
+}
+
+bool HeadlessDisplay::processEvents(int32_t timeoutMs)
+{
+    bool painted = false;
+    std::vector<HeadlessWindow*> pending;
+    for (HeadlessWindow* w : windows_)
+        if (!w->pendingUpdate().isEmpty() && w->isShowing())
+            pending.push_back(w);
+    for (HeadlessWindow* w : pending) {
+        if (std::find(windows_.begin(), windows_.end(), w) == windows_.end())
+            continue;
+        w->update();
+        painted = true;
+    }
+    return painted;
+}
+
+void HeadlessDisplay::setMonitors(std::vector<OsMonitor> monitors)
+{
+    if (!monitors.empty())
+        monitors_ = std::move(monitors);
+}
+
+void HeadlessDisplay::added(HeadlessWindow* window)
+{
+    windows_.insert(windows_.begin(), window);
+}
+
+void HeadlessDisplay::removed(HeadlessWindow* window)
+{
+    windows_.erase(std::remove(windows_.begin(), windows_.end(), window), windows_.end());
+    if (active_ == window)
+        active_ = nullptr;
+    if (focus_ == window)
+        focus_ = nullptr;
+    if (capture_ == window)
+        capture_ = nullptr;
+    if (hover_ == window)
+        hover_ = nullptr;
+}
+
+void HeadlessDisplay::raise(HeadlessWindow* window)
+{
+    HeadlessWindow* top = window->topLevel();
+    auto it = std::find(windows_.begin(), windows_.end(), top);
+    if (it != windows_.end())
+        std::rotate(windows_.begin(), it, it + 1);
+}
+
+void HeadlessDisplay::setFocus(HeadlessWindow* window)
+{
+    if (focus_ == window)
+        return;
+    HeadlessWindow* old = focus_;
+    focus_ = window;
+    if (old && old->listener())
+        old->listener()->onFocus(*old, false);
+    if (window && window->listener())
+        window->listener()->onFocus(*window, true);
+}
+
+void HeadlessDisplay::activate(HeadlessWindow* window)
+{
+    HeadlessWindow* top = window->topLevel();
+    raise(top);
+    if (active_ == top)
+        return;
+    HeadlessWindow* old = active_;
+    active_ = top;
+    if (old && old->listener())
+        old->listener()->onActivate(*old, false);
+    if (top->listener())
+        top->listener()->onActivate(*top, true);
+    if (active_ == top)
+        setFocus(top);
+}
+
+void HeadlessDisplay::hidden(HeadlessWindow* window)
+{
+    auto within = [window](HeadlessWindow* w) {
+        for (; w; w = w->parent_)
+            if (w == window)
+                return true;
+        return false;
+    };
+    if (capture_ && within(capture_))
+        capture_ = nullptr;
+    if (hover_ && within(hover_))
+        hover_ = nullptr;
+    if (focus_ && within(focus_))
+        setFocus(nullptr);
+    if (active_ == window) {
+        active_ = nullptr;
+        if (window->listener())
+            window->listener()->onActivate(*window, false);
+    }
+}
+
+HeadlessWindow* HeadlessDisplay::hitTestChildren(HeadlessWindow* window, Point screen) const
+{
+    const auto& children = window->children();
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+        HeadlessWindow* child = *it;
+        if (child->isVisible() && child->takesPoint(child->screenToClient(screen)))
+            return hitTestChildren(child, screen);
+    }
+    return window;
+}
+
+HeadlessWindow* HeadlessDisplay::hitTest(Point screen) const
+{
+    for (HeadlessWindow* w : windows_) {
+        if (w->parent() || !w->isShowing())
+            continue;
+        Point client = w->screenToClient(screen);
+        if (w->takesPoint(client))
+            return hitTestChildren(w, screen);
+        bool inClientArea = sizeOf(w->clientRect()).pointInside(client);
+        if (!inClientArea && !w->shape() && w->outerRect().pointInside(screen))
+            return nullptr; // the frame of a window covers what lies below
+    }
+    return nullptr;
+}
+
+OsWindow* HeadlessDisplay::windowAt(Point screen) const
+{
+    return hitTest(screen);
+}
+
+void HeadlessDisplay::sendMouse(HeadlessWindow* target, OsMouseEventType type, Point screen, uint32_t button,
+                                int32_t delta)
+{
+    if (!target || !target->isEnabled() || !target->listener())
+        return;
+    OsMouseEvent event;
+    event.type = type;
+    event.point = target->screenToClient(screen);
+    event.button = button;
+    event.buttons = buttons_;
+    event.modifiers = modifiers_;
+    event.wheelDelta = delta;
+    target->listener()->onMouse(*target, event);
+}
+
+void HeadlessDisplay::injectMouseMove(Point screen)
+{
+    mouse_ = screen;
+    HeadlessWindow* target = capture_ ? capture_ : hitTest(screen);
+    if (hover_ && hover_ != target)
+        sendMouse(hover_, OsMouseEventType::left, Point(), 0, 0);
+    hover_ = target;
+    sendMouse(target, OsMouseEventType::moved, screen, 0, 0);
+}
+
+void HeadlessDisplay::injectMouseButton(Point screen, uint32_t button, bool down)
+{
+    mouse_ = screen;
+    HeadlessWindow* target = capture_ ? capture_ : hitTest(screen);
+    buttons_ = down ? (buttons_ | button) : (buttons_ & ~button);
+    if (!target || !target->isEnabled())
+        return;
+    if (down && !capture_) {
+        HeadlessWindow* top = target->topLevel();
+        if (!(top->style() & OsWindowStyle::kNoActivate) && top->isEnabled())
+            activate(top);
+    }
+    sendMouse(target, down ? OsMouseEventType::down : OsMouseEventType::up, screen, button, 0);
+}
+
+void HeadlessDisplay::injectWheel(Point screen, int32_t delta)
+{
+    mouse_ = screen;
+    sendMouse(focus_ ? focus_ : hitTest(screen), OsMouseEventType::wheel, screen, 0, delta);
+}
+
+void HeadlessDisplay::injectKey(uint8_t virtualKey, bool down, char32_t character)
+{
+    OsKeyEvent event;
+    event.down = down;
+    event.repeat = down && keysDown_.test(virtualKey);
+    event.virtualKey = virtualKey;
+    event.character = character;
+    event.modifiers = modifiers_;
+    keysDown_.set(virtualKey, down);
+    if (modifierOfKey(virtualKey)) {
+        modifiers_ = 0;
+        for (int vk = 0; vk < 256; ++vk)
+            if (keysDown_.test(size_t(vk)))
+                modifiers_ |= modifierOfKey(uint8_t(vk));
+    }
+    if (focus_ && focus_->isEnabled() && focus_->listener())
+        focus_->listener()->onKey(*focus_, event);
+}
+
+void HeadlessDisplay::injectCloseRequest(OsWindow& window)
+{
+    if (window.listener())
+        window.listener()->onCloseRequest(window);
+}
+
+} // namespace vorn

@@ -1,0 +1,155 @@
+// HeadlessDisplay: windows as offscreen surfaces with injected input, for tests and machines
+// without a display.
+#pragma once
+
+#include "gui/os/osdisplay.h"
+
+#include <bitset>
+#include <vector>
+
+namespace vorn {
+
+class HeadlessDisplay;
+
+// A window of the headless display: a client surface and the state a window manager would keep.
+class HeadlessWindow final : public OsWindow
+{
+public:
+    HeadlessWindow(HeadlessDisplay& display, uintptr_t handle, const OsWindowParams& params,
+                   std::unique_ptr<OsSurface> surface);
+    // A destroyed parent leaves its child windows hidden and without parent.
+    ~HeadlessWindow() override;
+
+    uintptr_t nativeHandle() const override { return handle_; }
+    void show(OsShowCommand command) override;
+    bool isVisible() const override { return visible_; }
+    void setTitle(std::string_view utf8) override { title_ = std::string(utf8); }
+    std::string title() const override { return title_; }
+    Rect clientRect() const override { return client_; }
+    void setClientRect(const Rect& rect) override;
+    Rect outerRect() const override;
+    Rect restoredRect() const override { return sizeState_ == OsSizeState::restored ? client_ : restored_; }
+    Point clientToScreen(Point p) const override;
+    Point screenToClient(Point p) const override;
+    OsWindow* parent() const override { return parent_; }
+    void setParent(OsWindow* parent) override;
+    void invalidate(const Rect& rect) override;
+    void update() override;
+    void scroll(const Rect& rect, Point delta) override;
+    void setEnabled(bool enabled) override { enabled_ = enabled; }
+    bool isEnabled() const override { return enabled_; }
+    void toFront() override;
+    void setFocus() override;
+    void setSizeState(OsSizeState state) override;
+    OsSizeState sizeState() const override { return sizeState_; }
+    void setStyleBits(uint32_t bits, bool on) override { style_ = on ? (style_ | bits) : (style_ & ~bits); }
+    void setMouseCapture(bool capture) override;
+    Point mousePosition() const override;
+    void setCursor(std::string_view name) override { cursor_ = std::string(name); }
+    void setOpacity(uint8_t alpha) override { opacity_ = alpha; }
+    uint8_t opacity() const override { return opacity_; }
+    void setColorKey(std::optional<OsColorRef> key) override { colorKey_ = key; }
+    std::optional<OsColorRef> colorKey() const override { return colorKey_; }
+    void setShape(const OsRegion* shape) override;
+    const OsRegion* shape() const override { return hasShape_ ? &shape_ : nullptr; }
+    OsSurface& surface() override { return *surface_; }
+
+    const std::string& cursor() const { return cursor_; }
+    const OsRegion& pendingUpdate() const { return update_; }
+    // Visible itself and in every ancestor, and not minimised.
+    bool isShowing() const;
+    // True when the client point is part of the window: inside its shape and not of its colour key.
+    bool takesPoint(Point client);
+    const std::vector<HeadlessWindow*>& children() const { return children_; }
+    HeadlessWindow* topLevel();
+
+private:
+    friend class HeadlessDisplay;
+
+    void resizeSurface(int32_t width, int32_t height);
+    void applyClientRect(const Rect& rect);
+
+    HeadlessDisplay& display_;
+    uintptr_t handle_;
+    HeadlessWindow* parent_ = nullptr;
+    std::vector<HeadlessWindow*> children_; // bottom first
+    Rect client_;
+    Rect restored_;
+    bool visible_ = false;
+    bool enabled_ = true;
+    OsSizeState sizeState_ = OsSizeState::restored;
+    std::string title_;
+    std::string cursor_ = "default";
+    OsRegion update_;
+    uint8_t opacity_ = 255;
+    std::optional<OsColorRef> colorKey_;
+    bool hasShape_ = false;
+    OsRegion shape_;
+    std::unique_ptr<OsSurface> surface_;
+};
+
+class HeadlessDisplay : public OsDisplay
+{
+public:
+    // One monitor of 1920 x 1080 with a 40-pixel task bar at the bottom.
+    HeadlessDisplay();
+    ~HeadlessDisplay() override;
+
+    bool isHeadless() const override { return true; }
+    std::unique_ptr<OsWindow> createWindow(const OsWindowParams& params, OsWindowListener* listener) override;
+    OsWindow* findWindow(uintptr_t handle) const override;
+    OsWindow* activeWindow() const override;
+    OsWindow* focusWindow() const override;
+    std::vector<OsMonitor> monitors() override { return monitors_; }
+    int32_t colorDepth() const override { return 32; }
+    Point mousePosition() const override { return mouse_; }
+    uint32_t mouseButtons() const override { return buttons_; }
+    uint32_t modifiers() const override { return modifiers_; }
+    // Never waits: injected input is dispatched at once, so only paints are pending.
+    bool processEvents(int32_t timeoutMs) override;
+
+    // Replaces the monitor list (an empty list is ignored).
+    void setMonitors(std::vector<OsMonitor> monitors);
+
+    // Input, in screen coordinates, delivered at once to the window under the pointer (or the one
+    // that captured the mouse), as a user's would be.
+    void injectMouseMove(Point screen);
+    void injectMouseButton(Point screen, uint32_t button, bool down);
+    void injectWheel(Point screen, int32_t delta);
+    // A key for the focus window; modifier keys (shift, control, alt, Windows keys) also change
+    // the modifier state.
+    void injectKey(uint8_t virtualKey, bool down, char32_t character = 0);
+    // Asks a window to close, as its close box would.
+    void injectCloseRequest(OsWindow& window);
+
+    // The topmost visible window whose client area holds the point, descending into child windows;
+    // null when none.
+    OsWindow* windowAt(Point screen) const;
+
+private:
+    friend class HeadlessWindow;
+
+    void added(HeadlessWindow* window);
+    void removed(HeadlessWindow* window);
+    void raise(HeadlessWindow* window);
+    void activate(HeadlessWindow* window);
+    void setFocus(HeadlessWindow* window);
+    void hidden(HeadlessWindow* window);
+    HeadlessWindow* hitTest(Point screen) const;
+    HeadlessWindow* hitTestChildren(HeadlessWindow* window, Point screen) const;
+    void sendMouse(HeadlessWindow* target, OsMouseEventType type, Point screen, uint32_t button, int32_t delta);
+
+    std::vector<OsMonitor> monitors_;
+    std::vector<HeadlessWindow*> windows_; // every window, front (topmost) first
+    HeadlessWindow* active_ = nullptr;
+    HeadlessWindow* focus_ = nullptr;
+    HeadlessWindow* capture_ = nullptr;
+    HeadlessWindow* hover_ = nullptr;
+    Point mouse_;
+    uint32_t buttons_ = 0;
+    uint32_t modifiers_ = 0;
+    std::bitset<256> keysDown_;
+    uintptr_t nextHandle_ = 0x1000;
+};
+
+} // namespace vorn

@@ -1,0 +1,68 @@
+// OsDisplay: the choice of the process-wide display and the frame sizes of window styles.
+#include "gui/os/osdisplay.h"
+
+#include "gui/os/headlessbackend.h"
+#include "gui/os/x11backend.h"
+
+#include <cstdlib>
+
+namespace vorn {
+
+namespace {
+
+std::unique_ptr<OsDisplay>& current()
+{
+    static std::unique_ptr<OsDisplay> display;
+    return display;
+}
+
+} // namespace
+
+Rect osFrameInsets(uint32_t style)
+{
+    using namespace OsWindowStyle;
+    if (style & kChild)
+        return Rect();
+    int32_t side = 0;
+    if (style & kThickFrame)
+        side = OsMetric::kFrame + OsMetric::kEdge;
+    else if (style & kDialogFrame)
+        side = OsMetric::kDialogFrame;
+    else if (style & kBorder)
+        side = OsMetric::kBorder;
+    int32_t top = side;
+    if (style & kCaption)
+        top += (style & kToolWindow) ? OsMetric::kSmallCaption : OsMetric::kCaption;
+    return Rect(side, top, side, side);
+}
+
+OsDisplay& OsDisplay::instance()
+{
+    std::unique_ptr<OsDisplay>& display = current();
+    if (!display) {
+        const char* name = std::getenv("DISPLAY");
+        if (name && *name)
+            display = X11Display::open(name);
+        if (!display)
+            display = std::make_unique<HeadlessDisplay>();
+    }
+    return *display;
+}
+
+std::unique_ptr<OsDisplay> OsDisplay::install(std::unique_ptr<OsDisplay> display)
+{
+    std::unique_ptr<OsDisplay> previous = std::move(current());
+    current() = std::move(display);
+    return previous;
+}
+
+Rect OsDisplay::virtualScreen()
+{
+    std::vector<OsMonitor> all = monitors();
+    Rect box = all.front().rect;
+    for (const OsMonitor& m : all)
+        box.join(m.rect);
+    return box;
+}
+
+} // namespace vorn

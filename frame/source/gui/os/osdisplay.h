@@ -1,0 +1,72 @@
+// OsDisplay: the connection to the windowing system (X11, or headless when there is no display):
+// window creation, monitors, pointer and keyboard state and the event pump.
+#pragma once
+
+#include "gui/os/oswindow.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vorn {
+
+struct OsMonitor
+{
+    Rect rect;     // the whole monitor, in screen coordinates
+    Rect workArea; // the part not covered by panels and task bars
+    bool primary = false;
+    std::string name;
+};
+
+// Sizes of window parts, in pixels, in the manner of the Windows system metrics.
+namespace OsMetric {
+constexpr int32_t kBorder = 1;       // thin border, each axis
+constexpr int32_t kEdge = 2;         // three-dimensional edge, each axis
+constexpr int32_t kFrame = 4;        // sizing border, each axis
+constexpr int32_t kDialogFrame = 3;  // dialog border, each axis
+constexpr int32_t kCaption = 23;     // caption height
+constexpr int32_t kSmallCaption = 17; // tool-window caption height
+constexpr int32_t kScrollBar = 17;   // scroll-bar thickness and size-grip side
+} // namespace OsMetric
+
+// The frame that a window of the given style bits has around its client area, as insets.
+Rect osFrameInsets(uint32_t style);
+
+class OsDisplay
+{
+public:
+    // The process-wide display: X11 when $DISPLAY opens, else headless. GUI thread only.
+    static OsDisplay& instance();
+    // Replaces the process-wide display (tests put in a headless one) and answers the previous
+    // one, which the caller may destroy once its windows are gone.
+    static std::unique_ptr<OsDisplay> install(std::unique_ptr<OsDisplay> display);
+
+    virtual ~OsDisplay() = default;
+
+    virtual bool isHeadless() const = 0;
+
+    // A new, hidden window; null when the windowing system refuses it. The caller owns it and
+    // destroys it before the display.
+    virtual std::unique_ptr<OsWindow> createWindow(const OsWindowParams& params, OsWindowListener* listener) = 0;
+    // The window with that native handle, or null.
+    virtual OsWindow* findWindow(uintptr_t handle) const = 0;
+    virtual OsWindow* activeWindow() const = 0;
+    virtual OsWindow* focusWindow() const = 0;
+
+    // In the order the windowing system reports them; never empty.
+    virtual std::vector<OsMonitor> monitors() = 0;
+    // The bounding box of all monitors.
+    Rect virtualScreen();
+    // Bits per pixel of the screen.
+    virtual int32_t colorDepth() const = 0;
+
+    virtual Point mousePosition() const = 0;
+    virtual uint32_t mouseButtons() const = 0;
+    virtual uint32_t modifiers() const = 0;
+
+    // Waits up to timeoutMs (0 polls, -1 without limit) for events, dispatches all that are
+    // pending and repaints invalidated windows. True when something was dispatched or painted.
+    virtual bool processEvents(int32_t timeoutMs) = 0;
+};
+
+} // namespace vorn

@@ -1,0 +1,706 @@
+// OsGraphics: GDI-like drawing on an OsSurface. Shapes and text go through Cairo without
+// antialiasing for shapes; one-pixel lines, raster operations and transfers use the own pixel code.
+#include "gui/os/osgraphics.h"
+
+#include <cairo.h>
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+namespace vorn {
+
+namespace {
+
+void setSourceColor(cairo_t* cr, OsColorRef c)
+{
+    cairo_set_source_rgb(cr, osRed(c) / 255.0, osGreen(c) / 255.0, osBlue(c) / 255.0);
+}
+
+// Cairo refuses malformed UTF-8 (and then stops drawing); bad bytes become U+FFFD.
+std::string validUtf8(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    size_t i = 0;
+    while (i < text.size()) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        size_t length = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        bool ok = length > 0 && i + length <= text.size() && c != 0;
+        uint32_t cp = length == 1 ? c : length == 2 ? (c & 0x1F) : length == 3 ? (c & 0x0F) : (c & 0x07);
+        for (size_t k = 1; ok && k < length; ++k) {
+            unsigned char n = static_cast<unsigned char>(text[i + k]);
+            ok = (n >> 6) == 2;
+            cp = (cp << 6) | (n & 0x3F);
+        }
+        if (ok) {
+            static const uint32_t kMinimum[] = {0, 0, 0x80, 0x800, 0x10000};
+            ok = cp >= kMinimum[length] && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
+        }
+        if (ok) {
+            out.append(text.substr(i, length));
+            i += length;
+        } else {
+            out.append("\xEF\xBF\xBD");
+            ++i;
+        }
+    }
+    return out;
+}
+
+struct Ellipse
+{
+    double cx, cy, rx, ry;
+};
+
+// The ellipse through the pixel centres of rect's outermost pixels.
+Ellipse ellipseOf(const Rect& r)
+{
+    return {(r.left + r.right - 1) / 2.0, (r.top + r.bottom - 1) / 2.0, (r.right - 1 - r.left) / 2.0,
+            (r.bottom - 1 - r.top) / 2.0};
+}
+
+double angleTowards(const Ellipse& e, Point p)
+{
+    return std::atan2((p.y - e.cy) / std::max(e.ry, 1e-9), (p.x - e.cx) / std::max(e.rx, 1e-9));
+}
+
+void ellipticArc(cairo_t* cr, const Ellipse& e, double from, double to)
+{
+    cairo_save(cr);
+    cairo_translate(cr, e.cx, e.cy);
+    cairo_scale(cr, e.rx, e.ry);
+    cairo_arc_negative(cr, 0, 0, 1, from, to);
+    cairo_restore(cr);
+}
+
+// Cairo's font caches and fontconfig's configuration live until exit; they are released then so
+// that nothing of them outlives the program's own objects.
+void releaseFontCachesAtExit()
+{
+    static bool registered = false;
+    if (registered)
+        return;
+    registered = true;
+    std::atexit([] {
+        cairo_debug_reset_static_data();
+        FcFini();
+    });
+}
+
+} // namespace
+
+OsGraphics::OsGraphics(OsSurface& target) : surface_(target), clip_(target.bounds())
+{
+}
+
+OsGraphics::~OsGraphics()
+{
+    discardPath();
+    if (recorder_)
+        cairo_destroy(recorder_);
+    if (cr_)
+        cairo_destroy(cr_);
+}
+
+cairo_t* OsGraphics::context()
+{
+    if (cr_ && cairo_status(cr_) != CAIRO_STATUS_SUCCESS) {
+        cairo_destroy(cr_);
+        cr_ = nullptr;
+    }
+    if (!cr_) {
+        cr_ = cairo_create(surface_.cairoSurface());
+        cairo_set_antialias(cr_, CAIRO_ANTIALIAS_NONE);
+        clipDirty_ = true;
+        fontDirty_ = true;
+    }
+    if (clipDirty_) {
+        cairo_reset_clip(cr_);
+        for (const Rect& r : clip_.rects())
+            cairo_rectangle(cr_, r.left, r.top, r.getWidth(), r.getHeight());
+        cairo_clip(cr_);
+        clipDirty_ = false;
+    }
+    return cr_;
+}
+
+void OsGraphics::setClipRegion(const OsRegion* region)
+{
+    clip_ = OsRegion(surface_.bounds());
+    if (region)
+        clip_.combine(*region, OsRegionOp::intersect);
+    clipDirty_ = true;
+}
+
+void OsGraphics::setClipRect(const Rect& rect)
+{
+    OsRegion region(rect);
+    setClipRegion(&region);
+}
+
+void OsGraphics::setFont(const OsFont& font)
+{
+    if (font != font_) {
+        font_ = font;
+        fontDirty_ = true;
+    }
+}
+
+void OsGraphics::applyFont(cairo_t* cr)
+{
+    if (!fontDirty_)
+        return;
+    releaseFontCachesAtExit();
+    std::string family = osFamilyForFace(font_.face);
+    cairo_select_font_face(cr, family.c_str(), font_.italic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
+                           font_.weight >= 600 ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr, std::max(1, font_.size));
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_SLIGHT);
+    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+    cairo_set_font_options(cr, options);
+    cairo_font_options_destroy(options);
+    fontDirty_ = false;
+}
+
+void OsGraphics::plot(const OsPixels& px, int32_t x, int32_t y, OsPixel pixel)
+{
+    if (!clip_.contains(Point(x, y)))
+        return;
+    OsPixel& d = px.at(x, y);
+    d = osApplyRop2(pixel, d, rop2_);
+}
+
+void OsGraphics::thinLine(Point a, Point b, bool dotted)
+{
+    if (clip_.isEmpty())
+        return;
+    const OsPixels& px = surface_.pixels();
+    OsPixel pixel = osPixelOf(pen_.color);
+    int64_t dx = std::abs(int64_t(b.x) - a.x);
+    int64_t dy = -std::abs(int64_t(b.y) - a.y);
+    int32_t sx = a.x < b.x ? 1 : -1;
+    int32_t sy = a.y < b.y ? 1 : -1;
+    int64_t err = dx + dy;
+    int32_t x = a.x;
+    int32_t y = a.y;
+    for (int64_t step = 0; !(x == b.x && y == b.y); ++step) {
+        if (!dotted || step % 2 == 0)
+            plot(px, x, y, pixel);
+        int64_t e2 = 2 * err;
+        if (e2 >= dy) {
+            err += dy;
+            x += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            y += sy;
+        }
+    }
+    surface_.markDirty();
+}
+
+void OsGraphics::renderShape(bool fill, bool stroke, const std::function<void(cairo_t*)>& build)
+{
+    if (recorder_) {
+        build(recorder_);
+        return;
+    }
+    if (clip_.isEmpty())
+        return;
+    bool doFill = fill && brush_.style != OsBrushStyle::none && !(brush_.style == OsBrushStyle::pattern && !brush_.pattern);
+    bool doStroke = stroke && pen_.style != OsPenStyle::none;
+    if (!doFill && !doStroke)
+        return;
+
+    auto strokeSetup = [&](cairo_t* cr) {
+        cairo_set_line_width(cr, std::max(1, pen_.width));
+        cairo_set_line_cap(cr, pen_.flatCaps ? CAIRO_LINE_CAP_BUTT : CAIRO_LINE_CAP_ROUND);
+        cairo_set_line_join(cr, pen_.flatCaps ? CAIRO_LINE_JOIN_MITER : CAIRO_LINE_JOIN_ROUND);
+        if (pen_.style == OsPenStyle::dotted) {
+            const double dash[] = {1.0, 1.0};
+            cairo_set_dash(cr, dash, 2, 0);
+        }
+    };
+
+    if (rop2_ == OsRop2::kCopyPen) {
+        cairo_t* cr = context();
+        if (doFill) {
+            cairo_new_path(cr);
+            build(cr);
+            if (brush_.style == OsBrushStyle::pattern) {
+                cairo_pattern_t* pattern = cairo_pattern_create_for_surface(brush_.pattern->cairoSurface());
+                cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
+                cairo_set_source(cr, pattern);
+                cairo_pattern_destroy(pattern);
+            } else {
+                setSourceColor(cr, brush_.color);
+            }
+            cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+            cairo_fill(cr);
+        }
+        if (doStroke) {
+            cairo_save(cr);
+            cairo_new_path(cr);
+            cairo_translate(cr, 0.5, 0.5);
+            build(cr);
+            cairo_restore(cr);
+            cairo_save(cr);
+            strokeSetup(cr);
+            setSourceColor(cr, pen_.color);
+            cairo_stroke(cr);
+            cairo_restore(cr);
+        }
+        cairo_surface_flush(surface_.cairoSurface());
+        return;
+    }
+
+    // Other raster operations: the shape's coverage first, then the operation per covered pixel.
+    Rect box = clip_.bounds();
+    cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, box.getWidth(), box.getHeight());
+    if (cairo_surface_status(mask) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(mask);
+        return;
+    }
+    auto coverage = [&](bool forStroke) {
+        cairo_t* m = cairo_create(mask);
+        cairo_set_operator(m, CAIRO_OPERATOR_CLEAR);
+        cairo_paint(m);
+        cairo_set_operator(m, CAIRO_OPERATOR_OVER);
+        cairo_set_antialias(m, CAIRO_ANTIALIAS_NONE);
+        cairo_translate(m, -box.left, -box.top);
+        cairo_set_source_rgba(m, 0, 0, 0, 1);
+        if (forStroke) {
+            cairo_save(m);
+            cairo_translate(m, 0.5, 0.5);
+            build(m);
+            cairo_restore(m);
+            strokeSetup(m);
+            cairo_stroke(m);
+        } else {
+            build(m);
+            cairo_set_fill_rule(m, CAIRO_FILL_RULE_EVEN_ODD);
+            cairo_fill(m);
+        }
+        cairo_destroy(m);
+        cairo_surface_flush(mask);
+    };
+    auto apply = [&](bool forStroke) {
+        const uint8_t* bits = cairo_image_surface_get_data(mask);
+        int32_t maskStride = cairo_image_surface_get_stride(mask);
+        const OsPixels& px = surface_.pixels();
+        OsPixels pattern;
+        if (!forStroke && brush_.style == OsBrushStyle::pattern)
+            pattern = brush_.pattern->pixels();
+        for (const Rect& r : clip_.rects()) {
+            for (int32_t y = r.top; y < r.bottom; ++y) {
+                const uint8_t* m = bits + ptrdiff_t(y - box.top) * maskStride;
+                OsPixel* d = px.row(y);
+                for (int32_t x = r.left; x < r.right; ++x) {
+                    if (m[x - box.left] < 128)
+                        continue;
+                    OsPixel pen = forStroke ? osPixelOf(pen_.color)
+                                  : pattern.isValid() ? pattern.at(x % pattern.width, y % pattern.height)
+                                                      : osPixelOf(brush_.color);
+                    d[x] = osApplyRop2(pen, d[x], rop2_);
+                }
+            }
+        }
+        surface_.markDirty();
+    };
+    if (doFill) {
+        coverage(false);
+        apply(false);
+    }
+    if (doStroke) {
+        coverage(true);
+        apply(true);
+    }
+    cairo_surface_destroy(mask);
+}
+
+void OsGraphics::segment(Point a, Point b)
+{
+    if (pen_.style == OsPenStyle::none)
+        return;
+    if (pen_.width <= 1) {
+        thinLine(a, b, pen_.style == OsPenStyle::dotted);
+        return;
+    }
+    renderShape(false, true, [&](cairo_t* cr) {
+        cairo_move_to(cr, a.x, a.y);
+        cairo_line_to(cr, b.x, b.y);
+    });
+}
+
+void OsGraphics::moveTo(Point p)
+{
+    if (recorder_)
+        cairo_move_to(recorder_, p.x, p.y);
+    position_ = p;
+}
+
+void OsGraphics::lineTo(Point p)
+{
+    if (recorder_) {
+        if (!cairo_has_current_point(recorder_))
+            cairo_move_to(recorder_, position_.x, position_.y);
+        cairo_line_to(recorder_, p.x, p.y);
+    } else {
+        segment(position_, p);
+    }
+    position_ = p;
+}
+
+void OsGraphics::polyline(const Point* points, int32_t count)
+{
+    if (!points || count < 2)
+        return;
+    if (recorder_ || pen_.width > 1) {
+        renderShape(false, true, [&](cairo_t* cr) {
+            cairo_move_to(cr, points[0].x, points[0].y);
+            for (int32_t i = 1; i < count; ++i)
+                cairo_line_to(cr, points[i].x, points[i].y);
+        });
+        return;
+    }
+    for (int32_t i = 0; i + 1 < count; ++i)
+        segment(points[i], points[i + 1]);
+}
+
+void OsGraphics::polyPolyline(const Point* points, const int32_t* counts, int32_t polylineCount)
+{
+    if (!points || !counts)
+        return;
+    for (int32_t i = 0; i < polylineCount; ++i) {
+        polyline(points, counts[i]);
+        points += std::max(0, counts[i]);
+    }
+}
+
+void OsGraphics::polygon(const Point* points, int32_t count)
+{
+    if (!points || count < 2)
+        return;
+    auto build = [&](cairo_t* cr) {
+        cairo_move_to(cr, points[0].x, points[0].y);
+        for (int32_t i = 1; i < count; ++i)
+            cairo_line_to(cr, points[i].x, points[i].y);
+        cairo_close_path(cr);
+    };
+    bool thin = pen_.width <= 1;
+    renderShape(true, !thin || recorder_, build);
+    if (thin && !recorder_)
+        for (int32_t i = 0; i < count; ++i)
+            segment(points[i], points[(i + 1) % count]);
+}
+
+void OsGraphics::roundRect(const Rect& rect, int32_t cornerWidth, int32_t cornerHeight)
+{
+    if (rect.isEmpty())
+        return;
+    Ellipse box = ellipseOf(rect);
+    double rx = std::min(std::max(cornerWidth, 0) / 2.0, box.rx);
+    double ry = std::min(std::max(cornerHeight, 0) / 2.0, box.ry);
+    double l = rect.left, t = rect.top, r = rect.right - 1, b = rect.bottom - 1;
+    renderShape(true, true, [&](cairo_t* cr) {
+        if (rx <= 0 || ry <= 0) {
+            cairo_rectangle(cr, l, t, r - l, b - t);
+            return;
+        }
+        auto corner = [&](double cx, double cy, double a0, double a1) {
+            cairo_save(cr);
+            cairo_translate(cr, cx, cy);
+            cairo_scale(cr, rx, ry);
+            cairo_arc(cr, 0, 0, 1, a0, a1);
+            cairo_restore(cr);
+        };
+        cairo_new_sub_path(cr);
+        corner(r - rx, t + ry, -M_PI / 2, 0);
+        corner(r - rx, b - ry, 0, M_PI / 2);
+        corner(l + rx, b - ry, M_PI / 2, M_PI);
+        corner(l + rx, t + ry, M_PI, 3 * M_PI / 2);
+        cairo_close_path(cr);
+    });
+}
+
+void OsGraphics::arc(const Rect& rect, Point start, Point end)
+{
+    if (rect.isEmpty())
+        return;
+    Ellipse e = ellipseOf(rect);
+    if (e.rx <= 0 || e.ry <= 0)
+        return;
+    double from = angleTowards(e, start);
+    double to = angleTowards(e, end);
+    renderShape(false, true, [&](cairo_t* cr) {
+        cairo_new_sub_path(cr);
+        ellipticArc(cr, e, from, to);
+    });
+}
+
+void OsGraphics::pie(const Rect& rect, Point start, Point end)
+{
+    if (rect.isEmpty())
+        return;
+    Ellipse e = ellipseOf(rect);
+    if (e.rx <= 0 || e.ry <= 0)
+        return;
+    double from = angleTowards(e, start);
+    double to = angleTowards(e, end);
+    renderShape(true, true, [&](cairo_t* cr) {
+        cairo_move_to(cr, e.cx, e.cy);
+        ellipticArc(cr, e, from, to);
+        cairo_close_path(cr);
+    });
+}
+
+void OsGraphics::fillRect(const Rect& rect, const OsBrush& brush)
+{
+    if (brush.style == OsBrushStyle::none || rect.isEmpty())
+        return;
+    const OsPixels& px = surface_.pixels();
+    if (brush.style == OsBrushStyle::pattern) {
+        if (!brush.pattern)
+            return;
+        const OsPixels& tile = brush.pattern->pixels();
+        if (!tile.isValid())
+            return;
+        osForEachClipped(rect, px.bounds(), &clip_, [&](const Rect& r) {
+            for (int32_t y = r.top; y < r.bottom; ++y) {
+                OsPixel* d = px.row(y);
+                const OsPixel* t = tile.row(y % tile.height);
+                for (int32_t x = r.left; x < r.right; ++x)
+                    d[x] = t[x % tile.width];
+            }
+        });
+    } else {
+        osRasterBlit(px, rect, nullptr, Point(), osPixelOf(brush.color), OsRop::kPatCopy, &clip_);
+    }
+    surface_.markDirty();
+}
+
+void OsGraphics::setPixel(Point p, OsColorRef color)
+{
+    if (!clip_.contains(p))
+        return;
+    surface_.pixels().at(p.x, p.y) = osPixelOf(color);
+    surface_.markDirty();
+}
+
+OsColorRef OsGraphics::getPixel(Point p)
+{
+    if (!clip_.contains(p))
+        return 0xFFFFFFFFu;
+    return osColorOf(surface_.pixels().at(p.x, p.y));
+}
+
+void OsGraphics::drawFocusRect(const Rect& rect)
+{
+    if (rect.isEmpty() || clip_.isEmpty())
+        return;
+    const OsPixels& px = surface_.pixels();
+    auto flip = [&](int32_t x, int32_t y) {
+        if (((x + y) & 1) == 0 && clip_.contains(Point(x, y)))
+            px.at(x, y) ^= 0x00FFFFFFu;
+    };
+    for (int32_t x = rect.left; x < rect.right; ++x) {
+        flip(x, rect.top);
+        if (rect.bottom - 1 > rect.top)
+            flip(x, rect.bottom - 1);
+    }
+    for (int32_t y = rect.top + 1; y < rect.bottom - 1; ++y) {
+        flip(rect.left, y);
+        if (rect.right - 1 > rect.left)
+            flip(rect.right - 1, y);
+    }
+    surface_.markDirty();
+}
+
+void OsGraphics::patBlt(const Rect& rect, uint32_t rop)
+{
+    OsPixel pattern = osPixelOf(brush_.color);
+    osRasterBlit(surface_.pixels(), rect, nullptr, Point(), pattern, rop, &clip_);
+    surface_.markDirty();
+}
+
+OsFontMetrics OsGraphics::fontMetrics()
+{
+    cairo_t* cr = context();
+    applyFont(cr);
+    cairo_font_extents_t fe;
+    cairo_font_extents(cr, &fe);
+    OsFontMetrics m;
+    m.ascent = int32_t(std::ceil(fe.ascent));
+    m.descent = int32_t(std::ceil(fe.descent));
+    m.height = m.ascent + m.descent;
+    m.externalLeading = std::max(0, int32_t(std::lround(fe.height)) - m.height);
+    cairo_text_extents_t te;
+    cairo_text_extents(cr, "x", &te);
+    m.averageCharWidth = int32_t(std::lround(te.x_advance));
+    return m;
+}
+
+Point OsGraphics::textExtent(std::string_view text)
+{
+    cairo_t* cr = context();
+    applyFont(cr);
+    std::string utf8 = validUtf8(text);
+    cairo_text_extents_t te;
+    cairo_text_extents(cr, utf8.c_str(), &te);
+    return Point(int32_t(std::lround(te.x_advance)), fontMetrics().height);
+}
+
+void OsGraphics::textOut(Point p, std::string_view text)
+{
+    if (clip_.isEmpty() || text.empty())
+        return;
+    OsFontMetrics m = fontMetrics();
+    int32_t baseline = textAlign_ == OsTextAlign::baseline ? p.y : p.y + m.ascent;
+    int32_t width = textExtent(text).x;
+    if (backgroundMode_ == OsBackgroundMode::opaque) {
+        OsBrush background;
+        background.color = backgroundColor_;
+        fillRect(Rect(p.x, baseline - m.ascent, p.x + width, baseline + m.descent), background);
+    }
+    cairo_t* cr = context();
+    applyFont(cr);
+    std::string utf8 = validUtf8(text);
+    setSourceColor(cr, textColor_);
+    cairo_move_to(cr, p.x, baseline);
+    cairo_show_text(cr, utf8.c_str());
+    cairo_new_path(cr);
+    cairo_surface_flush(surface_.cairoSurface());
+    int32_t thickness = std::max(1, font_.size / 14);
+    OsBrush line;
+    line.color = textColor_;
+    if (font_.underline)
+        fillRect(Rect(p.x, baseline + 1, p.x + width, baseline + 1 + thickness), line);
+    if (font_.strikeOut) {
+        int32_t y = baseline - m.ascent / 3;
+        fillRect(Rect(p.x, y, p.x + width, y + thickness), line);
+    }
+}
+
+void OsGraphics::bitBlt(const Rect& dst, OsSurface& src, Point srcOrigin, uint32_t rop)
+{
+    const OsPixels& source = src.pixels();
+    osRasterBlit(surface_.pixels(), dst, &source, srcOrigin, osPixelOf(brush_.color), rop, &clip_);
+    surface_.markDirty();
+}
+
+void OsGraphics::stretchBlt(const Rect& dst, OsSurface& src, const Rect& srcRect, uint32_t rop, OsStretchMode mode)
+{
+    const OsPixels& source = src.pixels();
+    osStretchBlit(surface_.pixels(), dst, source, srcRect, mode, rop, osPixelOf(brush_.color), &clip_);
+    surface_.markDirty();
+}
+
+void OsGraphics::transparentBlt(const Rect& dst, OsSurface& src, const Rect& srcRect, OsColorRef key)
+{
+    const OsPixels& source = src.pixels();
+    osColorKeyBlit(surface_.pixels(), dst, source, srcRect, key, &clip_);
+    surface_.markDirty();
+}
+
+void OsGraphics::alphaBlend(const Rect& dst, OsSurface& src, const Rect& srcRect, uint8_t constantAlpha,
+                            bool perPixelAlpha)
+{
+    const OsPixels& source = src.pixels();
+    osAlphaBlend(surface_.pixels(), dst, source, srcRect, constantAlpha, perPixelAlpha, &clip_);
+    surface_.markDirty();
+}
+
+void OsGraphics::discardPath()
+{
+    if (path_) {
+        cairo_path_destroy(path_);
+        path_ = nullptr;
+    }
+}
+
+void OsGraphics::beginPath()
+{
+    discardPath();
+    if (recorder_)
+        cairo_destroy(recorder_);
+    // The recorder only collects path geometry; its one-pixel target is never drawn on.
+    cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
+    recorder_ = cairo_create(scratch);
+    cairo_surface_destroy(scratch);
+    cairo_move_to(recorder_, position_.x, position_.y);
+}
+
+void OsGraphics::endPath()
+{
+    if (!recorder_)
+        return;
+    discardPath();
+    path_ = cairo_copy_path(recorder_);
+    cairo_destroy(recorder_);
+    recorder_ = nullptr;
+    if (path_ && path_->status != CAIRO_STATUS_SUCCESS)
+        discardPath();
+}
+
+void OsGraphics::strokePath()
+{
+    if (!path_ || recorder_)
+        return;
+    cairo_path_t* path = path_;
+    renderShape(false, true, [path](cairo_t* cr) { cairo_append_path(cr, path); });
+    discardPath();
+}
+
+void OsGraphics::fillPath()
+{
+    if (!path_ || recorder_)
+        return;
+    cairo_path_t* path = path_;
+    renderShape(true, false, [path](cairo_t* cr) { cairo_append_path(cr, path); });
+    discardPath();
+}
+
+OsRegion OsGraphics::pathToRegion()
+{
+    OsRegion region;
+    if (!path_ || recorder_)
+        return region;
+    cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
+    cairo_t* measure = cairo_create(scratch);
+    cairo_append_path(measure, path_);
+    double x0, y0, x1, y1;
+    cairo_path_extents(measure, &x0, &y0, &x1, &y1);
+    cairo_destroy(measure);
+    cairo_surface_destroy(scratch);
+
+    Rect box(int32_t(std::floor(x0)), int32_t(std::floor(y0)), int32_t(std::ceil(x1)), int32_t(std::ceil(y1)));
+    if (!box.isEmpty()) {
+        cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, box.getWidth(), box.getHeight());
+        if (cairo_surface_status(mask) == CAIRO_STATUS_SUCCESS) {
+            cairo_t* m = cairo_create(mask);
+            cairo_set_antialias(m, CAIRO_ANTIALIAS_NONE);
+            cairo_translate(m, -box.left, -box.top);
+            cairo_append_path(m, path_);
+            cairo_set_fill_rule(m, CAIRO_FILL_RULE_EVEN_ODD);
+            cairo_fill(m);
+            cairo_destroy(m);
+            cairo_surface_flush(mask);
+            const uint8_t* bits = cairo_image_surface_get_data(mask);
+            int32_t stride = cairo_image_surface_get_stride(mask);
+            region = OsRegion::fromPredicate(box.getWidth(), box.getHeight(), [&](int32_t x, int32_t y) {
+                return bits[ptrdiff_t(y) * stride + x] >= 128;
+            });
+            region.offset(box.left, box.top);
+        }
+        cairo_surface_destroy(mask);
+    }
+    discardPath();
+    return region;
+}
+
+} // namespace vorn

@@ -1,0 +1,80 @@
+// OsSurface: a 32-bit premultiplied pixel surface over a Cairo image surface.
+#include "gui/os/ossurface.h"
+
+#include <cairo.h>
+
+namespace vorn {
+
+std::unique_ptr<OsSurface> OsSurface::create(int32_t width, int32_t height)
+{
+    if (width < 1 || height < 1)
+        return nullptr;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return nullptr;
+    }
+    return std::unique_ptr<OsSurface>(new OsSurface(surface));
+}
+
+std::unique_ptr<OsSurface> OsSurface::wrap(uint8_t* data, int32_t width, int32_t height, int32_t stride)
+{
+    if (!data || width < 1 || height < 1 || stride < width * 4 || stride % 4 != 0)
+        return nullptr;
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, width, height, stride);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return nullptr;
+    }
+    return std::unique_ptr<OsSurface>(new OsSurface(surface));
+}
+
+OsSurface::OsSurface(cairo_surface_t* surface) : surface_(surface)
+{
+    pixels_.data = cairo_image_surface_get_data(surface);
+    pixels_.width = cairo_image_surface_get_width(surface);
+    pixels_.height = cairo_image_surface_get_height(surface);
+    pixels_.stride = cairo_image_surface_get_stride(surface);
+}
+
+OsSurface::~OsSurface()
+{
+    cairo_surface_destroy(surface_);
+}
+
+const OsPixels& OsSurface::pixels()
+{
+    cairo_surface_flush(surface_);
+    return pixels_;
+}
+
+void OsSurface::markDirty()
+{
+    cairo_surface_mark_dirty(surface_);
+}
+
+OsPixel OsSurface::pixelAt(int32_t x, int32_t y)
+{
+    if (x < 0 || y < 0 || x >= pixels_.width || y >= pixels_.height)
+        return 0;
+    return pixels().at(x, y);
+}
+
+void OsSurface::fill(OsPixel pixel)
+{
+    const OsPixels& p = pixels();
+    for (int32_t y = 0; y < p.height; ++y) {
+        OsPixel* row = p.row(y);
+        for (int32_t x = 0; x < p.width; ++x)
+            row[x] = pixel;
+    }
+    markDirty();
+}
+
+bool OsSurface::writePng(const char* path)
+{
+    cairo_surface_flush(surface_);
+    return cairo_surface_write_to_png(surface_, path) == CAIRO_STATUS_SUCCESS;
+}
+
+} // namespace vorn

@@ -1,0 +1,212 @@
+// OsWindow: a native window of the windowing layer (an X window or a headless one), its creation
+// parameters, its input events and the listener that plays the part of a window procedure.
+#pragma once
+
+#include "base/rect.h"
+#include "gui/os/osregion.h"
+#include "gui/os/ossurface.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vorn {
+
+class OsGraphics;
+class OsWindow;
+
+// Style bits of a native window.
+namespace OsWindowStyle {
+constexpr uint32_t kCaption = 0x1;
+constexpr uint32_t kSystemMenu = 0x2;
+constexpr uint32_t kMinimizeBox = 0x4;
+constexpr uint32_t kMaximizeBox = 0x8;
+constexpr uint32_t kThickFrame = 0x10;  // resizable border
+constexpr uint32_t kBorder = 0x20;      // thin border
+constexpr uint32_t kDialogFrame = 0x40; // fixed dialog border
+constexpr uint32_t kChild = 0x80;       // lives inside its parent's client area
+constexpr uint32_t kPopup = 0x100;
+constexpr uint32_t kToolWindow = 0x200; // small caption, not in the task bar
+constexpr uint32_t kTopmost = 0x400;
+constexpr uint32_t kAppWindow = 0x800;  // listed in the task bar
+constexpr uint32_t kNoActivate = 0x1000; // never activated by showing or clicking
+} // namespace OsWindowStyle
+
+struct OsWindowParams
+{
+    uint32_t style = 0;
+    // The client area: in screen coordinates, for a child window in its parent's client coordinates.
+    Rect clientRect = Rect(0, 0, 100, 100);
+    // The parent of a child window; the owner of a top-level window (kept in front of it); may be null.
+    OsWindow* parent = nullptr;
+    std::string title; // UTF-8
+};
+
+// Modifier bits of input events.
+namespace OsModifier {
+constexpr uint32_t kShift = 1;
+constexpr uint32_t kAlt = 2;
+constexpr uint32_t kControl = 4;
+constexpr uint32_t kMeta = 8; // a Windows (super) key
+} // namespace OsModifier
+
+// Mouse-button bits.
+namespace OsButton {
+constexpr uint32_t kLeft = 1;
+constexpr uint32_t kMiddle = 2;
+constexpr uint32_t kRight = 4;
+} // namespace OsButton
+
+enum class OsMouseEventType
+{
+    moved,
+    left, // the pointer left the client area
+    down,
+    up,
+    wheel,
+};
+
+struct OsMouseEvent
+{
+    OsMouseEventType type = OsMouseEventType::moved;
+    Point point;             // client coordinates
+    uint32_t button = 0;     // the button pressed or released (OsButton)
+    uint32_t buttons = 0;    // the buttons held after the event
+    uint32_t modifiers = 0;  // OsModifier bits
+    int32_t wheelDelta = 0;  // 120 per notch, positive away from the user
+};
+
+struct OsKeyEvent
+{
+    bool down = true;
+    bool repeat = false;
+    uint8_t virtualKey = 0;  // Windows virtual-key code
+    char32_t character = 0;  // the text the key produces, 0 for none
+    uint32_t modifiers = 0;  // OsModifier bits held, before this key's own change
+};
+
+enum class OsSizeState
+{
+    restored,
+    minimized,
+    maximized,
+};
+
+enum class OsShowCommand
+{
+    hide,
+    show,           // shows and activates
+    showNoActivate,
+    showMaximized,
+    showMinimized,
+};
+
+// What a window tells its owner; every call comes on the GUI thread from processEvents, update
+// or an input injection. The window may not be destroyed from inside a call, except from
+// onCloseRequest.
+class OsWindowListener
+{
+public:
+    // g draws on the window's client surface, clipped to the area to repaint; area is its bounds.
+    virtual void onPaint(OsWindow& window, OsGraphics& g, const Rect& area) {}
+    virtual void onMouse(OsWindow& window, const OsMouseEvent& event) {}
+    // True when the key was consumed.
+    virtual bool onKey(OsWindow& window, const OsKeyEvent& event) { return false; }
+    virtual void onFocus(OsWindow& window, bool gained) {}
+    virtual void onActivate(OsWindow& window, bool active) {}
+    // The window moved or its client size changed.
+    virtual void onFrameChanged(OsWindow& window) {}
+    virtual void onSizeState(OsWindow& window, OsSizeState state) {}
+    // A proposed client size while the user resizes; the listener may change it.
+    virtual void onConstrainSize(OsWindow& window, int32_t& width, int32_t& height) {}
+    virtual void onCloseRequest(OsWindow& window) {}
+
+protected:
+    ~OsWindowListener() = default;
+};
+
+class OsWindow
+{
+public:
+    virtual ~OsWindow() = default;
+
+    // The X window id, or a headless window's number; unique while the window exists.
+    virtual uintptr_t nativeHandle() const = 0;
+
+    // Whatever the owner keeps with the window (its wrapper object); not owned.
+    void setUserData(void* data) { userData_ = data; }
+    void* userData() const { return userData_; }
+    void setListener(OsWindowListener* listener) { listener_ = listener; }
+    OsWindowListener* listener() const { return listener_; }
+    uint32_t style() const { return style_; }
+
+    virtual void show(OsShowCommand command) = 0;
+    virtual bool isVisible() const = 0;
+    virtual void setTitle(std::string_view utf8) = 0;
+    virtual std::string title() const = 0;
+
+    // The client area, in screen coordinates (a child window's: in its parent's client coordinates).
+    virtual Rect clientRect() const = 0;
+    virtual void setClientRect(const Rect& rect) = 0;
+    // The whole window with its frame, in the same coordinates.
+    virtual Rect outerRect() const = 0;
+    // The client rectangle the window has when restored.
+    virtual Rect restoredRect() const = 0;
+    virtual Point clientToScreen(Point p) const = 0;
+    virtual Point screenToClient(Point p) const = 0;
+
+    virtual OsWindow* parent() const = 0;
+    // Moves a child window under another parent, keeping its position in client coordinates.
+    virtual void setParent(OsWindow* parent) = 0;
+
+    // Marks client pixels for repainting; paints happen in processEvents or update.
+    virtual void invalidate(const Rect& rect) = 0;
+    void invalidateAll() { invalidate(Rect(0, 0, clientRect().getWidth(), clientRect().getHeight())); }
+    // Paints the pending area now and shows it.
+    virtual void update() = 0;
+    // Moves the pixels of rect by delta within rect and marks what was uncovered for repainting.
+    virtual void scroll(const Rect& rect, Point delta) = 0;
+
+    virtual void setEnabled(bool enabled) = 0;
+    virtual bool isEnabled() const = 0;
+    // Raises and activates the window (restoring it when minimised).
+    virtual void toFront() = 0;
+    // Gives the window the keyboard focus; its top-level window becomes the active one.
+    virtual void setFocus() = 0;
+    virtual void setSizeState(OsSizeState state) = 0;
+    virtual OsSizeState sizeState() const = 0;
+    virtual void setStyleBits(uint32_t bits, bool on) = 0;
+
+    virtual void setMouseCapture(bool capture) = 0;
+    // The pointer in client coordinates.
+    virtual Point mousePosition() const = 0;
+    // A cursor by its Xcursor name ("default", "text", "wait", "crosshair", "pointer", ...);
+    // an empty name hides the cursor.
+    virtual void setCursor(std::string_view name) = 0;
+
+    // Whole-window opacity; 255 is opaque.
+    virtual void setOpacity(uint8_t alpha) = 0;
+    virtual uint8_t opacity() const = 0;
+    // Client pixels of this colour become see-through (and let clicks through); none removes it.
+    virtual void setColorKey(std::optional<OsColorRef> key) = 0;
+    virtual std::optional<OsColorRef> colorKey() const = 0;
+    // The window's visible shape in client coordinates; null removes the shape.
+    virtual void setShape(const OsRegion* shape) = 0;
+    virtual const OsRegion* shape() const = 0;
+
+    // The client pixels as last painted.
+    virtual OsSurface& surface() = 0;
+    bool writePng(const char* path) { return surface().writePng(path); }
+
+protected:
+    explicit OsWindow(uint32_t style) : style_(style) {}
+
+    uint32_t style_;
+
+private:
+    void* userData_ = nullptr;
+    OsWindowListener* listener_ = nullptr;
+};
+
+} // namespace vorn

@@ -1,0 +1,333 @@
+// Pixel code that Cairo lacks: raster operations, colour-keyed copies, halftone stretching, alpha blending.
+#include "gui/os/pixelops.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace vorn {
+
+namespace {
+
+constexpr OsPixel kColorMask = 0x00FFFFFFu;
+
+uint32_t mulDiv255(uint32_t value, uint32_t alpha)
+{
+    return (value * alpha + 127) / 255;
+}
+
+// The ternary operation's bitwise result over whole words.
+uint32_t ternary(uint8_t code, uint32_t p, uint32_t s, uint32_t d)
+{
+    uint32_t result = 0;
+    for (int i = 0; i < 8; ++i) {
+        if (!(code & (1u << i)))
+            continue;
+        uint32_t term = (i & 4 ? p : ~p) & (i & 2 ? s : ~s) & (i & 1 ? d : ~d);
+        result |= term;
+    }
+    return result;
+}
+
+// True when the operation's result depends on the destination.
+bool readsDestination(uint8_t code)
+{
+    for (int i = 0; i < 8; i += 2)
+        if (((code >> i) & 1) != ((code >> (i + 1)) & 1))
+            return true;
+    return false;
+}
+
+OsPixel applyRop3(uint32_t rop, OsPixel p, OsPixel s, OsPixel d)
+{
+    if (rop == OsRop::kSrcCopy)
+        return s;
+    uint8_t code = uint8_t(rop >> 16);
+    OsPixel alpha = readsDestination(code) ? (d & ~kColorMask) : ~kColorMask;
+    return (ternary(code, p, s, d) & kColorMask) | alpha;
+}
+
+bool readsSource(uint32_t rop)
+{
+    uint8_t code = uint8_t(rop >> 16);
+    // The result depends on S when swapping S changes some minterm pair.
+    for (int i = 0; i < 8; ++i)
+        if (!(i & 2) && (((code >> i) & 1) != ((code >> (i | 2)) & 1)))
+            return true;
+    return false;
+}
+
+bool overlaps(const OsPixels& a, const OsPixels& b)
+{
+    const uint8_t* aEnd = a.data + ptrdiff_t(a.height) * a.stride;
+    const uint8_t* bEnd = b.data + ptrdiff_t(b.height) * b.stride;
+    return a.data < bEnd && b.data < aEnd;
+}
+
+// A private copy of a pixel area, used when source and destination share memory.
+struct PixelBuffer
+{
+    std::vector<OsPixel> pixels;
+    OsPixels view;
+
+    PixelBuffer(int32_t width, int32_t height) : pixels(size_t(width) * size_t(height))
+    {
+        view.data = reinterpret_cast<uint8_t*>(pixels.data());
+        view.width = width;
+        view.height = height;
+        view.stride = width * 4;
+    }
+};
+
+// Per destination index along one axis: the source indices and their weights (summing to 1 over
+// the covered area), for an area-averaging stretch.
+struct Tap
+{
+    int32_t index;
+    float weight;
+};
+
+std::vector<std::vector<Tap>> areaTaps(int32_t srcStart, int32_t srcCount, int32_t dstCount, int32_t srcLimit)
+{
+    std::vector<std::vector<Tap>> taps(static_cast<size_t>(dstCount));
+    double scale = double(srcCount) / double(dstCount);
+    for (int32_t i = 0; i < dstCount; ++i) {
+        double a = srcStart + i * scale;
+        double b = srcStart + (i + 1) * scale;
+        for (int32_t s = int32_t(a); s < b; ++s) {
+            double w = std::min<double>(b, s + 1) - std::max<double>(a, s);
+            if (w <= 0 || s < 0 || s >= srcLimit)
+                continue;
+            taps[size_t(i)].push_back({s, float(w)});
+        }
+    }
+    return taps;
+}
+
+int32_t nearestIndex(int32_t i, int32_t srcStart, int32_t srcCount, int32_t dstCount)
+{
+    return srcStart + int32_t((int64_t(2 * i + 1) * srcCount) / (int64_t(2) * dstCount));
+}
+
+} // namespace
+
+OsPixel osPremultiplied(OsColorRef c, uint8_t alpha)
+{
+    return (OsPixel(alpha) << 24) | (mulDiv255(osRed(c), alpha) << 16) | (mulDiv255(osGreen(c), alpha) << 8) |
+           mulDiv255(osBlue(c), alpha);
+}
+
+OsPixel osApplyRop2(OsPixel pen, OsPixel dst, int32_t rop2)
+{
+    if (rop2 == OsRop2::kCopyPen)
+        return pen;
+    uint32_t code = uint32_t(rop2 - 1) & 0xF;
+    uint32_t result = 0;
+    for (int i = 0; i < 4; ++i) {
+        if (!(code & (1u << i)))
+            continue;
+        result |= (i & 2 ? pen : ~pen) & (i & 1 ? dst : ~dst);
+    }
+    // Operations that ignore the destination (black, white, the pen or its inverse) paint opaque.
+    bool readsDst = ((code & 1) != ((code >> 1) & 1)) || (((code >> 2) & 1) != ((code >> 3) & 1));
+    return (result & kColorMask) | (readsDst ? (dst & ~kColorMask) : ~kColorMask);
+}
+
+void osRasterBlit(const OsPixels& dst, const Rect& dstRect, const OsPixels* src, Point srcOrigin, OsPixel pattern,
+                  uint32_t rop, const OsRegion* clip)
+{
+    if (!dst.isValid())
+        return;
+    bool needsSource = readsSource(rop);
+    if (needsSource && (!src || !src->isValid()))
+        return;
+
+    // Limit the destination to what the source can supply.
+    Rect area = dstRect;
+    if (needsSource) {
+        int32_t dx = dstRect.left - srcOrigin.x;
+        int32_t dy = dstRect.top - srcOrigin.y;
+        Rect fromSource(dx, dy, dx + src->width, dy + src->height);
+        if (!Rect::getIntersection(area, fromSource, area) || area.isEmpty())
+            return;
+    }
+
+    std::unique_ptr<PixelBuffer> copy;
+    OsPixels source = src ? *src : OsPixels();
+    Point origin = srcOrigin;
+    if (needsSource && overlaps(dst, *src)) {
+        Rect srcArea(area.left - dstRect.left + srcOrigin.x, area.top - dstRect.top + srcOrigin.y, 0, 0);
+        srcArea.right = srcArea.left + area.getWidth();
+        srcArea.bottom = srcArea.top + area.getHeight();
+        copy = std::make_unique<PixelBuffer>(area.getWidth(), area.getHeight());
+        for (int32_t y = 0; y < area.getHeight(); ++y)
+            std::memcpy(copy->view.row(y), src->row(srcArea.top + y) + srcArea.left, size_t(area.getWidth()) * 4);
+        source = copy->view;
+        origin = Point(srcOrigin.x - srcArea.left, srcOrigin.y - srcArea.top);
+    }
+
+    int32_t offsetX = origin.x - dstRect.left;
+    int32_t offsetY = origin.y - dstRect.top;
+    osForEachClipped(area, dst.bounds(), clip, [&](const Rect& r) {
+        for (int32_t y = r.top; y < r.bottom; ++y) {
+            OsPixel* d = dst.row(y);
+            const OsPixel* s = needsSource ? source.row(y + offsetY) + offsetX : nullptr;
+            if (rop == OsRop::kSrcCopy) {
+                std::memcpy(d + r.left, s + r.left, size_t(r.getWidth()) * 4);
+                continue;
+            }
+            for (int32_t x = r.left; x < r.right; ++x)
+                d[x] = applyRop3(rop, pattern, s ? s[x] : 0, d[x]);
+        }
+    });
+}
+
+namespace {
+
+// Resamples srcRect to a dw x dh buffer; valid marks the pixels the source could supply.
+void stretchInto(PixelBuffer& out, std::vector<bool>& valid, const OsPixels& src, const Rect& srcRect,
+                 OsStretchMode mode)
+{
+    int32_t dw = out.view.width;
+    int32_t dh = out.view.height;
+    int32_t sw = srcRect.getWidth();
+    int32_t sh = srcRect.getHeight();
+    valid.assign(size_t(dw) * size_t(dh), false);
+    if (mode == OsStretchMode::nearest || (dw == sw && dh == sh)) {
+        for (int32_t y = 0; y < dh; ++y) {
+            int32_t sy = nearestIndex(y, srcRect.top, sh, dh);
+            if (sy < 0 || sy >= src.height)
+                continue;
+            for (int32_t x = 0; x < dw; ++x) {
+                int32_t sx = nearestIndex(x, srcRect.left, sw, dw);
+                if (sx < 0 || sx >= src.width)
+                    continue;
+                out.view.at(x, y) = src.at(sx, sy);
+                valid[size_t(y) * size_t(dw) + size_t(x)] = true;
+            }
+        }
+        return;
+    }
+    auto colTaps = areaTaps(srcRect.left, sw, dw, src.width);
+    auto rowTaps = areaTaps(srcRect.top, sh, dh, src.height);
+    for (int32_t y = 0; y < dh; ++y) {
+        for (int32_t x = 0; x < dw; ++x) {
+            float sum[4] = {0, 0, 0, 0};
+            float total = 0;
+            for (const Tap& ty : rowTaps[size_t(y)]) {
+                const OsPixel* row = src.row(ty.index);
+                for (const Tap& tx : colTaps[size_t(x)]) {
+                    float w = ty.weight * tx.weight;
+                    OsPixel p = row[tx.index];
+                    for (int c = 0; c < 4; ++c)
+                        sum[c] += w * float((p >> (8 * c)) & 0xFF);
+                    total += w;
+                }
+            }
+            if (total <= 0)
+                continue;
+            OsPixel pixel = 0;
+            for (int c = 0; c < 4; ++c)
+                pixel |= OsPixel(std::min(255.0f, sum[c] / total + 0.5f)) << (8 * c);
+            out.view.at(x, y) = pixel;
+            valid[size_t(y) * size_t(dw) + size_t(x)] = true;
+        }
+    }
+}
+
+} // namespace
+
+void osStretchBlit(const OsPixels& dst, const Rect& dstRect, const OsPixels& src, const Rect& srcRect,
+                   OsStretchMode mode, uint32_t rop, OsPixel pattern, const OsRegion* clip)
+{
+    if (!dst.isValid() || !src.isValid() || dstRect.isEmpty() || srcRect.isEmpty())
+        return;
+    int32_t dw = dstRect.getWidth();
+    // The stretched picture first, so source and destination may share memory.
+    PixelBuffer stretched(dw, dstRect.getHeight());
+    std::vector<bool> valid;
+    stretchInto(stretched, valid, src, srcRect, mode);
+    osForEachClipped(dstRect, dst.bounds(), clip, [&](const Rect& r) {
+        for (int32_t y = r.top; y < r.bottom; ++y) {
+            OsPixel* d = dst.row(y);
+            int32_t sy = y - dstRect.top;
+            for (int32_t x = r.left; x < r.right; ++x) {
+                int32_t sx = x - dstRect.left;
+                if (valid[size_t(sy) * size_t(dw) + size_t(sx)])
+                    d[x] = applyRop3(rop, pattern, stretched.view.at(sx, sy), d[x]);
+            }
+        }
+    });
+}
+
+void osColorKeyBlit(const OsPixels& dst, const Rect& dstRect, const OsPixels& src, const Rect& srcRect, OsColorRef key,
+                    const OsRegion* clip)
+{
+    if (!dst.isValid() || !src.isValid() || dstRect.isEmpty() || srcRect.isEmpty())
+        return;
+    OsPixel keyPixel = osPixelOf(key) & kColorMask;
+    int32_t dw = dstRect.getWidth();
+    int32_t dh = dstRect.getHeight();
+    bool shared = overlaps(dst, src);
+    std::unique_ptr<PixelBuffer> copy;
+    OsPixels source = src;
+    if (shared) {
+        copy = std::make_unique<PixelBuffer>(src.width, src.height);
+        for (int32_t y = 0; y < src.height; ++y)
+            std::memcpy(copy->view.row(y), src.row(y), size_t(src.width) * 4);
+        source = copy->view;
+    }
+    osForEachClipped(dstRect, dst.bounds(), clip, [&](const Rect& r) {
+        for (int32_t y = r.top; y < r.bottom; ++y) {
+            int32_t sy = nearestIndex(y - dstRect.top, srcRect.top, srcRect.getHeight(), dh);
+            if (sy < 0 || sy >= source.height)
+                continue;
+            OsPixel* d = dst.row(y);
+            const OsPixel* s = source.row(sy);
+            for (int32_t x = r.left; x < r.right; ++x) {
+                int32_t sx = nearestIndex(x - dstRect.left, srcRect.left, srcRect.getWidth(), dw);
+                if (sx < 0 || sx >= source.width || (s[sx] & kColorMask) == keyPixel)
+                    continue;
+                d[x] = s[sx];
+            }
+        }
+    });
+}
+
+void osAlphaBlend(const OsPixels& dst, const Rect& dstRect, const OsPixels& src, const Rect& srcRect,
+                  uint8_t constantAlpha, bool perPixelAlpha, const OsRegion* clip)
+{
+    if (!dst.isValid() || !src.isValid() || dstRect.isEmpty() || srcRect.isEmpty() || constantAlpha == 0)
+        return;
+    int32_t dw = dstRect.getWidth();
+    // The source at the destination's size, out of any memory it shares with the destination.
+    PixelBuffer scaled(dw, dstRect.getHeight());
+    std::vector<bool> valid;
+    stretchInto(scaled, valid, src, srcRect, OsStretchMode::halftone);
+    osForEachClipped(dstRect, dst.bounds(), clip, [&](const Rect& r) {
+        for (int32_t y = r.top; y < r.bottom; ++y) {
+            OsPixel* d = dst.row(y);
+            int32_t sy = y - dstRect.top;
+            for (int32_t x = r.left; x < r.right; ++x) {
+                int32_t sx = x - dstRect.left;
+                if (!valid[size_t(sy) * size_t(dw) + size_t(sx)])
+                    continue;
+                OsPixel sp = scaled.view.at(sx, sy);
+                if (!perPixelAlpha)
+                    sp |= 0xFF000000u;
+                uint32_t sa = mulDiv255(osAlphaOf(sp), constantAlpha);
+                uint32_t inv = 255 - sa;
+                OsPixel out = 0;
+                for (int c = 0; c < 4; ++c) {
+                    uint32_t sc = c == 3 ? sa : mulDiv255((sp >> (8 * c)) & 0xFF, constantAlpha);
+                    uint32_t dc = (d[x] >> (8 * c)) & 0xFF;
+                    out |= std::min<uint32_t>(255, sc + mulDiv255(dc, inv)) << (8 * c);
+                }
+                d[x] = out;
+            }
+        }
+    });
+}
+
+} // namespace vorn

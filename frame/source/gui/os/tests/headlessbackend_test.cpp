@@ -1,0 +1,295 @@
+// Tests of the headless display: painting of invalidated areas, activation and focus, injected
+// mouse and keys, shapes, colour keys, scrolling and window states.
+#include "gui/os/headlessbackend.h"
+
+#include "gui/os/keytable.h"
+#include "gui/os/osgraphics.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace vorn {
+
+namespace {
+
+struct Recorder : OsWindowListener
+{
+    OsColorRef color = osRgb(255, 0, 0);
+    std::vector<Rect> paints;
+    std::vector<OsMouseEvent> mouse;
+    std::vector<OsKeyEvent> keys;
+    std::vector<bool> focus;
+    std::vector<bool> activation;
+    int frames = 0;
+    int closes = 0;
+
+    void onPaint(OsWindow&, OsGraphics& g, const Rect& area) override
+    {
+        paints.push_back(area);
+        OsBrush b;
+        b.color = color;
+        g.fillRect(Rect(0, 0, 10000, 10000), b);
+    }
+    void onMouse(OsWindow&, const OsMouseEvent& e) override { mouse.push_back(e); }
+    bool onKey(OsWindow&, const OsKeyEvent& e) override
+    {
+        keys.push_back(e);
+        return true;
+    }
+    void onFocus(OsWindow&, bool gained) override { focus.push_back(gained); }
+    void onActivate(OsWindow&, bool active) override { activation.push_back(active); }
+    void onFrameChanged(OsWindow&) override { ++frames; }
+    void onCloseRequest(OsWindow&) override { ++closes; }
+};
+
+OsWindowParams topLevel(Rect r, uint32_t style = OsWindowStyle::kCaption | OsWindowStyle::kThickFrame)
+{
+    OsWindowParams p;
+    p.clientRect = r;
+    p.style = style;
+    return p;
+}
+
+OsWindowParams childOf(OsWindow* parent, Rect r)
+{
+    OsWindowParams p;
+    p.clientRect = r;
+    p.style = OsWindowStyle::kChild;
+    p.parent = parent;
+    return p;
+}
+
+} // namespace
+
+TEST(HeadlessDisplay, PaintsOnlyTheInvalidatedArea)
+{
+    HeadlessDisplay display;
+    Recorder rec;
+    auto w = display.createWindow(topLevel(Rect(100, 100, 140, 130)), &rec);
+    ASSERT_NE(w, nullptr);
+    EXPECT_FALSE(display.processEvents(0)); // hidden windows do not paint
+    w->show(OsShowCommand::show);
+    EXPECT_TRUE(display.processEvents(0));
+    ASSERT_EQ(rec.paints.size(), 1u);
+    EXPECT_EQ(rec.paints[0], Rect(0, 0, 40, 30));
+
+    w->surface().fill(0xFF000000u);
+    w->invalidate(Rect(5, 5, 10, 8));
+    w->update();
+    ASSERT_EQ(rec.paints.size(), 2u);
+    EXPECT_EQ(rec.paints[1], Rect(5, 5, 10, 8));
+    EXPECT_EQ(w->surface().pixelAt(5, 5), osPixelOf(rec.color));
+    EXPECT_EQ(w->surface().pixelAt(9, 7), osPixelOf(rec.color));
+    EXPECT_EQ(w->surface().pixelAt(10, 7), 0xFF000000u);
+    EXPECT_EQ(w->surface().pixelAt(9, 8), 0xFF000000u);
+    EXPECT_FALSE(display.processEvents(0));
+}
+
+TEST(HeadlessDisplay, ShowingActivatesUnlessAskedNotTo)
+{
+    HeadlessDisplay display;
+    Recorder a, b, c;
+    auto first = display.createWindow(topLevel(Rect(0, 0, 50, 50)), &a);
+    auto second = display.createWindow(topLevel(Rect(60, 0, 110, 50)), &b);
+    auto third = display.createWindow(
+        topLevel(Rect(120, 0, 170, 50), OsWindowStyle::kPopup | OsWindowStyle::kNoActivate), &c);
+    first->show(OsShowCommand::show);
+    EXPECT_EQ(display.activeWindow(), first.get());
+    EXPECT_EQ(display.focusWindow(), first.get());
+    second->show(OsShowCommand::showNoActivate);
+    EXPECT_EQ(display.activeWindow(), first.get());
+    third->show(OsShowCommand::show);
+    EXPECT_EQ(display.activeWindow(), first.get());
+    second->toFront();
+    EXPECT_EQ(display.activeWindow(), second.get());
+    EXPECT_EQ(a.activation, (std::vector<bool>{true, false}));
+    EXPECT_EQ(b.activation, (std::vector<bool>{true}));
+    EXPECT_TRUE(c.activation.empty());
+    second->show(OsShowCommand::hide);
+    EXPECT_EQ(display.activeWindow(), nullptr);
+    EXPECT_EQ(display.focusWindow(), nullptr);
+}
+
+TEST(HeadlessDisplay, ClicksReachTheChildWindowInItsCoordinates)
+{
+    HeadlessDisplay display;
+    Recorder parentRec, childRec;
+    auto parent = display.createWindow(topLevel(Rect(100, 100, 300, 300)), &parentRec);
+    auto child = display.createWindow(childOf(parent.get(), Rect(20, 30, 70, 80)), &childRec);
+    parent->show(OsShowCommand::showNoActivate);
+    child->show(OsShowCommand::show);
+    EXPECT_EQ(child->clientToScreen(Point(0, 0)), Point(120, 130));
+    EXPECT_EQ(display.windowAt(Point(125, 135)), child.get());
+    EXPECT_EQ(display.windowAt(Point(110, 110)), parent.get());
+
+    display.injectMouseButton(Point(125, 135), OsButton::kLeft, true);
+    ASSERT_EQ(childRec.mouse.size(), 1u);
+    EXPECT_EQ(childRec.mouse[0].type, OsMouseEventType::down);
+    EXPECT_EQ(childRec.mouse[0].point, Point(5, 5));
+    EXPECT_EQ(childRec.mouse[0].buttons, OsButton::kLeft);
+    EXPECT_TRUE(parentRec.mouse.empty());
+    EXPECT_EQ(display.activeWindow(), parent.get()); // the click activates the top-level window
+
+    // A captured mouse keeps reporting to the capturing window, wherever it goes.
+    child->setMouseCapture(true);
+    display.injectMouseMove(Point(250, 250));
+    display.injectMouseButton(Point(250, 250), OsButton::kLeft, false);
+    ASSERT_EQ(childRec.mouse.size(), 3u);
+    EXPECT_EQ(childRec.mouse[1].point, Point(130, 120));
+    EXPECT_EQ(childRec.mouse[2].type, OsMouseEventType::up);
+    EXPECT_EQ(childRec.mouse[2].buttons, 0u);
+    child->setMouseCapture(false);
+    display.injectMouseMove(Point(260, 260));
+    EXPECT_EQ(childRec.mouse.back().type, OsMouseEventType::left);
+    EXPECT_EQ(parentRec.mouse.back().type, OsMouseEventType::moved);
+}
+
+TEST(HeadlessDisplay, FrameAndDisabledWindowsSwallowClicks)
+{
+    HeadlessDisplay display;
+    Recorder front, back;
+    auto below = display.createWindow(topLevel(Rect(0, 0, 200, 200)), &back);
+    auto above = display.createWindow(topLevel(Rect(50, 50, 100, 100)), &front);
+    below->show(OsShowCommand::show);
+    above->show(OsShowCommand::show);
+    Rect outer = above->outerRect();
+    EXPECT_EQ(outer, Rect(50 - 6, 50 - 6 - 23, 100 + 6, 100 + 6));
+    display.injectMouseButton(Point(48, 60), OsButton::kLeft, true); // on the frame
+    EXPECT_TRUE(front.mouse.empty());
+    EXPECT_TRUE(back.mouse.empty());
+    above->setEnabled(false);
+    display.injectMouseButton(Point(60, 60), OsButton::kRight, true);
+    EXPECT_TRUE(front.mouse.empty());
+    EXPECT_EQ(display.activeWindow(), above.get());
+}
+
+TEST(HeadlessDisplay, ShapesAndColourKeysLetClicksThrough)
+{
+    HeadlessDisplay display;
+    Recorder front, back;
+    auto below = display.createWindow(topLevel(Rect(0, 0, 200, 200), 0), &back);
+    auto above = display.createWindow(topLevel(Rect(0, 0, 100, 100), 0), &front);
+    below->show(OsShowCommand::show);
+    above->show(OsShowCommand::show);
+    display.processEvents(0);
+    OsRegion shape(Rect(0, 0, 50, 100));
+    above->setShape(&shape);
+    EXPECT_EQ(display.windowAt(Point(10, 10)), above.get());
+    EXPECT_EQ(display.windowAt(Point(60, 10)), below.get());
+    above->setShape(nullptr);
+    EXPECT_EQ(display.windowAt(Point(60, 10)), above.get());
+    above->setColorKey(front.color);
+    EXPECT_EQ(display.windowAt(Point(60, 10)), below.get());
+    above->setColorKey(std::nullopt);
+    EXPECT_EQ(display.windowAt(Point(60, 10)), above.get());
+}
+
+TEST(HeadlessDisplay, KeysGoToTheFocusWindowWithModifiers)
+{
+    HeadlessDisplay display;
+    Recorder a, b;
+    auto first = display.createWindow(topLevel(Rect(0, 0, 50, 50)), &a);
+    auto second = display.createWindow(topLevel(Rect(60, 0, 110, 50)), &b);
+    first->show(OsShowCommand::show);
+    second->show(OsShowCommand::showNoActivate);
+    display.injectKey(OsVirtualKey::kShift, true);
+    display.injectKey('A', true, U'A');
+    display.injectKey('A', true, U'A');
+    display.injectKey('A', false);
+    display.injectKey(OsVirtualKey::kShift, false);
+    ASSERT_EQ(a.keys.size(), 5u);
+    EXPECT_TRUE(b.keys.empty());
+    EXPECT_EQ(a.keys[0].modifiers, 0u); // the state before the key's own change
+    EXPECT_EQ(a.keys[1].modifiers, OsModifier::kShift);
+    EXPECT_EQ(a.keys[1].character, U'A');
+    EXPECT_FALSE(a.keys[1].repeat);
+    EXPECT_TRUE(a.keys[2].repeat);
+    EXPECT_FALSE(a.keys[3].down);
+    EXPECT_EQ(display.modifiers(), 0u);
+
+    second->setFocus();
+    display.injectKey(0x70, true);
+    EXPECT_EQ(b.keys.size(), 1u);
+    EXPECT_EQ(display.activeWindow(), second.get());
+    EXPECT_EQ(a.focus, (std::vector<bool>{true, false}));
+}
+
+TEST(HeadlessDisplay, ScrollMovesPixelsAndRepaintsWhatWasUncovered)
+{
+    HeadlessDisplay display;
+    Recorder rec;
+    auto w = display.createWindow(topLevel(Rect(0, 0, 10, 10)), &rec);
+    w->show(OsShowCommand::show);
+    display.processEvents(0);
+    const OsPixels& px = w->surface().pixels();
+    for (int32_t y = 0; y < 10; ++y)
+        for (int32_t x = 0; x < 10; ++x)
+            px.at(x, y) = 0xFF000000u | uint32_t(y);
+    w->surface().markDirty();
+    w->scroll(Rect(0, 0, 10, 10), Point(0, 3));
+    auto* headless = static_cast<HeadlessWindow*>(w.get());
+    EXPECT_EQ(headless->pendingUpdate(), OsRegion(Rect(0, 0, 10, 3)));
+    EXPECT_EQ(w->surface().pixelAt(4, 3) & 0xFF, 0u);
+    EXPECT_EQ(w->surface().pixelAt(4, 9) & 0xFF, 6u);
+    display.processEvents(0);
+    EXPECT_EQ(rec.paints.back(), Rect(0, 0, 10, 3));
+}
+
+TEST(HeadlessDisplay, MaximisingFillsThePrimaryWorkAreaAndRestoringReturns)
+{
+    HeadlessDisplay display;
+    OsMonitor left, right;
+    left.rect = Rect(0, 0, 1000, 800);
+    left.workArea = left.rect;
+    right.rect = Rect(1000, 0, 2000, 800);
+    right.workArea = Rect(1000, 0, 2000, 760);
+    right.primary = true;
+    display.setMonitors({left, right});
+    EXPECT_EQ(display.virtualScreen(), Rect(0, 0, 2000, 800));
+    Recorder rec;
+    auto w = display.createWindow(topLevel(Rect(10, 40, 110, 140)), &rec);
+    w->show(OsShowCommand::showMaximized);
+    EXPECT_EQ(w->sizeState(), OsSizeState::maximized);
+    EXPECT_EQ(w->outerRect(), right.workArea);
+    EXPECT_EQ(w->restoredRect(), Rect(10, 40, 110, 140));
+    EXPECT_EQ(w->surface().width(), w->clientRect().getWidth());
+    w->setSizeState(OsSizeState::restored);
+    EXPECT_EQ(w->clientRect(), Rect(10, 40, 110, 140));
+    EXPECT_GE(rec.frames, 2);
+}
+
+TEST(HeadlessDisplay, DestroyedParentLeavesItsChildHiddenAndSafe)
+{
+    HeadlessDisplay display;
+    Recorder rec;
+    auto parent = display.createWindow(topLevel(Rect(0, 0, 100, 100)), &rec);
+    auto child = display.createWindow(childOf(parent.get(), Rect(0, 0, 10, 10)), &rec);
+    child->show(OsShowCommand::show);
+    parent.reset();
+    EXPECT_EQ(child->parent(), nullptr);
+    EXPECT_FALSE(child->isVisible());
+    child->invalidateAll();
+    display.processEvents(0);
+    EXPECT_EQ(display.findWindow(child->nativeHandle()), child.get());
+}
+
+TEST(HeadlessDisplay, RefusesAChildWithoutParent)
+{
+    HeadlessDisplay display;
+    OsWindowParams p;
+    p.style = OsWindowStyle::kChild;
+    EXPECT_EQ(display.createWindow(p, nullptr), nullptr);
+}
+
+TEST(OsFrameInsets, FollowTheStyle)
+{
+    using namespace OsWindowStyle;
+    EXPECT_EQ(osFrameInsets(0), Rect());
+    EXPECT_EQ(osFrameInsets(kChild | kCaption | kThickFrame), Rect());
+    EXPECT_EQ(osFrameInsets(kCaption | kBorder), Rect(1, 24, 1, 1));
+    EXPECT_EQ(osFrameInsets(kCaption | kThickFrame), Rect(6, 29, 6, 6));
+    EXPECT_EQ(osFrameInsets(kCaption | kToolWindow | kDialogFrame), Rect(3, 20, 3, 3));
+}
+
+} // namespace vorn

@@ -1,0 +1,435 @@
+// Tests of OsGraphics on pixels: lines, fills, shapes, raster operations, text, transfers, paths
+// and clipping.
+#include "gui/os/osgraphics.h"
+
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+namespace vorn {
+
+namespace {
+
+constexpr OsColorRef kRed = osRgb(255, 0, 0);
+constexpr OsColorRef kWhite = osRgb(255, 255, 255);
+constexpr OsPixel kBlackPixel = 0xFF000000u;
+
+struct Canvas
+{
+    std::unique_ptr<OsSurface> surface;
+    std::unique_ptr<OsGraphics> g;
+
+    Canvas(int32_t w = 40, int32_t h = 40, OsPixel fill = kBlackPixel)
+    {
+        surface = OsSurface::create(w, h);
+        surface->fill(fill);
+        g = std::make_unique<OsGraphics>(*surface);
+    }
+    OsPixel at(int32_t x, int32_t y) { return surface->pixelAt(x, y); }
+    bool painted(int32_t x, int32_t y, OsColorRef c) { return at(x, y) == osPixelOf(c); }
+    int32_t count(OsColorRef c)
+    {
+        int32_t n = 0;
+        for (int32_t y = 0; y < surface->height(); ++y)
+            for (int32_t x = 0; x < surface->width(); ++x)
+                n += painted(x, y, c);
+        return n;
+    }
+};
+
+OsBrush solid(OsColorRef c)
+{
+    OsBrush b;
+    b.color = c;
+    return b;
+}
+
+OsPen pen(OsColorRef c, int32_t width = 1, OsPenStyle style = OsPenStyle::solid)
+{
+    OsPen p;
+    p.color = c;
+    p.width = width;
+    p.style = style;
+    return p;
+}
+
+} // namespace
+
+TEST(OsGraphics, FillRectCoversTheHalfOpenRectangleOnly)
+{
+    Canvas c;
+    c.g->fillRect(Rect(10, 10, 20, 15), solid(kRed));
+    EXPECT_EQ(c.count(kRed), 50);
+    EXPECT_TRUE(c.painted(10, 10, kRed));
+    EXPECT_TRUE(c.painted(19, 14, kRed));
+    EXPECT_FALSE(c.painted(20, 14, kRed));
+    EXPECT_FALSE(c.painted(19, 15, kRed));
+}
+
+TEST(OsGraphics, ClipRegionHoldsForEveryKindOfDrawing)
+{
+    Canvas c;
+    OsRegion clip(Rect(0, 0, 20, 40));
+    c.g->setClipRegion(&clip);
+    c.g->setPen(pen(kRed));
+    c.g->setBrush(solid(kRed));
+    c.g->fillRect(Rect(0, 0, 40, 5), solid(kRed));
+    c.g->moveTo(Point(0, 10));
+    c.g->lineTo(Point(40, 10));
+    Point triangle[] = {Point(0, 15), Point(40, 15), Point(40, 25)};
+    c.g->polygon(triangle, 3);
+    c.g->roundRect(Rect(0, 28, 40, 36), 4, 4);
+    c.g->setFont(OsFont());
+    c.g->setTextColor(kRed);
+    c.g->setBackgroundColor(kRed);
+    c.g->textOut(Point(0, 30), "MMMMMMMMMMMM");
+    for (int32_t y = 0; y < 40; ++y)
+        for (int32_t x = 20; x < 40; ++x)
+            ASSERT_EQ(c.at(x, y), kBlackPixel) << x << "," << y;
+    EXPECT_TRUE(c.painted(19, 0, kRed));
+}
+
+TEST(OsGraphics, OnePixelLinesLeaveOutTheirEndPoint)
+{
+    Canvas c;
+    c.g->setPen(pen(kRed));
+    c.g->moveTo(Point(5, 5));
+    c.g->lineTo(Point(5, 9));
+    EXPECT_EQ(c.g->currentPosition(), Point(5, 9));
+    for (int32_t y = 5; y < 9; ++y)
+        EXPECT_TRUE(c.painted(5, y, kRed)) << y;
+    EXPECT_FALSE(c.painted(5, 9, kRed));
+    c.g->lineTo(Point(15, 9));
+    EXPECT_TRUE(c.painted(5, 9, kRed));
+    EXPECT_TRUE(c.painted(14, 9, kRed));
+    EXPECT_FALSE(c.painted(15, 9, kRed));
+    EXPECT_EQ(c.count(kRed), 14);
+}
+
+TEST(OsGraphics, DiagonalLinePaintsOnePixelPerStep)
+{
+    Canvas c;
+    c.g->setPen(pen(kRed));
+    c.g->moveTo(Point(0, 0));
+    c.g->lineTo(Point(10, 10));
+    EXPECT_EQ(c.count(kRed), 10);
+    for (int32_t i = 0; i < 10; ++i)
+        EXPECT_TRUE(c.painted(i, i, kRed));
+}
+
+TEST(OsGraphics, DottedPenPaintsEverySecondPixel)
+{
+    Canvas c;
+    c.g->setPen(pen(kRed, 1, OsPenStyle::dotted));
+    c.g->moveTo(Point(0, 3));
+    c.g->lineTo(Point(10, 3));
+    for (int32_t x = 0; x < 10; ++x)
+        EXPECT_EQ(c.painted(x, 3, kRed), x % 2 == 0) << x;
+}
+
+TEST(OsGraphics, NotXorLineDrawnTwiceRestoresThePixels)
+{
+    Canvas c(20, 20, osPixelOf(osRgb(10, 200, 30)));
+    c.g->setRop2(OsRop2::kNotXorPen);
+    c.g->setPen(pen(osRgb(0, 0, 0), 3));
+    for (int pass = 0; pass < 2; ++pass) {
+        c.g->moveTo(Point(2, 10));
+        c.g->lineTo(Point(18, 10));
+        if (pass == 0) {
+            EXPECT_NE(c.at(10, 10), osPixelOf(osRgb(10, 200, 30)));
+        }
+    }
+    for (int32_t y = 0; y < 20; ++y)
+        for (int32_t x = 0; x < 20; ++x)
+            ASSERT_EQ(c.at(x, y), osPixelOf(osRgb(10, 200, 30)));
+}
+
+TEST(OsGraphics, WideFlatPenCoversItsWidthAcrossTheLine)
+{
+    Canvas c;
+    OsPen p = pen(kRed, 3);
+    p.flatCaps = true;
+    c.g->setPen(p);
+    c.g->moveTo(Point(10, 20));
+    c.g->lineTo(Point(30, 20));
+    for (int32_t y = 19; y <= 21; ++y)
+        EXPECT_TRUE(c.painted(20, y, kRed)) << y;
+    EXPECT_FALSE(c.painted(20, 18, kRed));
+    EXPECT_FALSE(c.painted(20, 22, kRed));
+    EXPECT_FALSE(c.painted(8, 20, kRed));
+}
+
+TEST(OsGraphics, PolygonFillsInsideAndOutlinesWithThePen)
+{
+    Canvas c;
+    c.g->setPen(pen(kWhite));
+    c.g->setBrush(solid(kRed));
+    Point square[] = {Point(10, 10), Point(20, 10), Point(20, 20), Point(10, 20)};
+    c.g->polygon(square, 4);
+    EXPECT_TRUE(c.painted(15, 15, kRed));
+    EXPECT_TRUE(c.painted(10, 10, kWhite));
+    EXPECT_TRUE(c.painted(20, 15, kWhite));
+    EXPECT_TRUE(c.painted(15, 20, kWhite));
+    EXPECT_FALSE(c.painted(21, 15, kWhite));
+    EXPECT_EQ(c.count(kWhite), 40);
+    EXPECT_EQ(c.count(kRed), 81);
+}
+
+TEST(OsGraphics, PieCoversTheQuarterBetweenItsRays)
+{
+    Canvas c;
+    c.g->setPen(pen(kRed));
+    c.g->setBrush(solid(kRed));
+    // Counter-clockwise from the bottom ray to the right ray: the lower right quarter.
+    c.g->pie(Rect(0, 0, 41, 41), Point(20, 40), Point(40, 20));
+    EXPECT_TRUE(c.painted(28, 28, kRed));
+    EXPECT_FALSE(c.painted(12, 12, kRed));
+    EXPECT_FALSE(c.painted(28, 12, kRed));
+    EXPECT_FALSE(c.painted(12, 28, kRed));
+}
+
+TEST(OsGraphics, ArcDrawsOnlyTheOutline)
+{
+    Canvas c;
+    c.g->setPen(pen(kRed));
+    // Counter-clockwise from the bottom ray to the right ray of the circle of radius 19 around 19, 19.
+    c.g->arc(Rect(0, 0, 39, 39), Point(19, 38), Point(38, 19));
+    EXPECT_TRUE(c.painted(38, 19, kRed));
+    EXPECT_TRUE(c.painted(19, 38, kRed));
+    EXPECT_FALSE(c.painted(27, 27, kRed));
+    EXPECT_FALSE(c.painted(0, 19, kRed));
+    EXPECT_FALSE(c.painted(19, 0, kRed));
+}
+
+TEST(OsGraphics, RoundRectLeavesItsCornersOut)
+{
+    Canvas c;
+    c.g->setPen(pen(kRed));
+    c.g->setBrush(solid(kRed));
+    c.g->roundRect(Rect(0, 0, 40, 40), 20, 20);
+    EXPECT_TRUE(c.painted(20, 20, kRed));
+    EXPECT_TRUE(c.painted(20, 0, kRed));
+    EXPECT_TRUE(c.painted(39, 20, kRed));
+    EXPECT_FALSE(c.painted(0, 0, kRed));
+    EXPECT_FALSE(c.painted(39, 39, kRed));
+}
+
+TEST(OsGraphics, FocusRectDrawnTwiceRestoresThePixels)
+{
+    Canvas c;
+    c.g->drawFocusRect(Rect(5, 5, 15, 15));
+    EXPECT_TRUE(c.painted(5, 5, kWhite));
+    EXPECT_FALSE(c.painted(6, 5, kWhite));
+    EXPECT_FALSE(c.painted(10, 10, kWhite));
+    c.g->drawFocusRect(Rect(5, 5, 15, 15));
+    EXPECT_EQ(c.count(kWhite), 0);
+}
+
+TEST(OsGraphics, PatternBrushTilesFromTheSurfaceOrigin)
+{
+    Canvas c;
+    auto tile = OsSurface::create(2, 1);
+    tile->fill(kBlackPixel);
+    const OsPixels& t = tile->pixels();
+    t.at(0, 0) = osPixelOf(kRed);
+    tile->markDirty();
+    OsBrush b;
+    b.style = OsBrushStyle::pattern;
+    b.pattern = tile.get();
+    c.g->fillRect(Rect(3, 0, 8, 1), b);
+    EXPECT_TRUE(c.painted(4, 0, kRed));
+    EXPECT_TRUE(c.painted(6, 0, kRed));
+    EXPECT_FALSE(c.painted(3, 0, kRed));
+    EXPECT_FALSE(c.painted(5, 0, kRed));
+}
+
+TEST(OsGraphics, TextIsMeasuredAndDrawnInTheTextColour)
+{
+    Canvas c(200, 40, 0xFFFFFFFFu);
+    OsFont font;
+    font.face = "Arial";
+    font.size = 20;
+    c.g->setFont(font);
+    OsFontMetrics m = c.g->fontMetrics();
+    EXPECT_GT(m.ascent, 10);
+    EXPECT_GT(m.descent, 0);
+    EXPECT_EQ(m.height, m.ascent + m.descent);
+    Point one = c.g->textExtent("W");
+    Point three = c.g->textExtent("WWW");
+    EXPECT_GT(one.x, 5);
+    EXPECT_NEAR(three.x, 3 * one.x, 2);
+    EXPECT_EQ(three.y, m.height);
+
+    c.g->setTextColor(osRgb(0, 0, 0));
+    c.g->setBackgroundMode(OsBackgroundMode::transparent);
+    c.g->setTextAlign(OsTextAlign::baseline);
+    c.g->textOut(Point(10, 30), "WWW");
+    int32_t dark = 0;
+    for (int32_t y = 0; y < 40; ++y) {
+        for (int32_t x = 0; x < 200; ++x) {
+            if ((c.at(x, y) & 0xFF) < 64) {
+                ++dark;
+                EXPECT_GE(x, 10);
+                EXPECT_LT(x, 10 + three.x + 1);
+                EXPECT_LT(y, 30 + m.descent);
+                EXPECT_GE(y, 30 - m.ascent);
+            }
+        }
+    }
+    EXPECT_GT(dark, 20);
+}
+
+TEST(OsGraphics, OpaqueTextFillsItsCellWithTheBackground)
+{
+    Canvas c(100, 40);
+    c.g->setBackgroundMode(OsBackgroundMode::opaque);
+    c.g->setBackgroundColor(kRed);
+    c.g->setTextColor(kWhite);
+    c.g->textOut(Point(0, 0), "x");
+    Point size = c.g->textExtent("x");
+    EXPECT_TRUE(c.painted(0, 0, kRed));
+    EXPECT_TRUE(c.painted(0, size.y - 1, kRed));
+    EXPECT_FALSE(c.painted(0, size.y, kRed));
+    EXPECT_FALSE(c.painted(size.x, 0, kRed));
+}
+
+TEST(OsGraphics, MalformedTextDoesNotStopLaterDrawing)
+{
+    Canvas c(100, 40, 0xFFFFFFFFu);
+    c.g->setBackgroundMode(OsBackgroundMode::transparent);
+    c.g->textOut(Point(0, 0), std::string("\xC3\x28\xFF\xED\xA0\x80", 6));
+    c.g->setPen(pen(kRed, 2));
+    c.g->moveTo(Point(50, 30));
+    c.g->lineTo(Point(90, 30));
+    EXPECT_TRUE(c.painted(70, 30, kRed));
+    EXPECT_GT(c.g->textExtent(std::string("\xFF", 1)).x, 0);
+}
+
+TEST(OsGraphics, FamiliesStandInForWindowsFaces)
+{
+    EXPECT_EQ(osFamilyForFace("Arial"), "Liberation Sans");
+    EXPECT_EQ(osFamilyForFace("times new roman"), "Liberation Serif");
+    EXPECT_EQ(osFamilyForFace("Courier New"), "Liberation Mono");
+    EXPECT_EQ(osFamilyForFace("DejaVu Sans"), "DejaVu Sans");
+    EXPECT_EQ(osFamilyForFace(""), "Liberation Sans");
+}
+
+TEST(OsGraphics, TransfersRespectTheClip)
+{
+    auto src = OsSurface::create(10, 10);
+    src->fill(osPixelOf(kRed));
+    struct Transfer
+    {
+        const char* name;
+        void (*run)(OsGraphics&, OsSurface&);
+    };
+    const Transfer transfers[] = {
+        {"bitBlt", [](OsGraphics& g, OsSurface& s) { g.bitBlt(Rect(0, 0, 10, 10), s, Point(), OsRop::kSrcCopy); }},
+        {"stretchBlt",
+         [](OsGraphics& g, OsSurface& s) {
+             g.stretchBlt(Rect(0, 0, 20, 20), s, Rect(0, 0, 10, 10), OsRop::kSrcCopy, OsStretchMode::halftone);
+         }},
+        {"transparentBlt",
+         [](OsGraphics& g, OsSurface& s) { g.transparentBlt(Rect(0, 0, 10, 10), s, Rect(0, 0, 10, 10), kWhite); }},
+        {"alphaBlend",
+         [](OsGraphics& g, OsSurface& s) { g.alphaBlend(Rect(0, 0, 10, 10), s, Rect(0, 0, 10, 10), 255, true); }},
+    };
+    for (const Transfer& t : transfers) {
+        Canvas c(20, 20);
+        c.g->setClipRect(Rect(0, 0, 5, 20));
+        t.run(*c.g, *src);
+        EXPECT_TRUE(c.painted(4, 4, kRed)) << t.name;
+        EXPECT_FALSE(c.painted(5, 4, kRed)) << t.name;
+        EXPECT_EQ(c.count(kRed), t.name == std::string("stretchBlt") ? 100 : 50) << t.name;
+    }
+}
+
+TEST(OsGraphics, BlitCombinesWithNotXorForModeTwoCopies)
+{
+    Canvas c(4, 1, osPixelOf(osRgb(0x5A, 0x5A, 0x5A)));
+    auto src = OsSurface::create(4, 1);
+    src->fill(osPixelOf(osRgb(0x3C, 0x3C, 0x3C)));
+    c.g->bitBlt(Rect(0, 0, 4, 1), *src, Point(), OsRop::kNotSrcXor);
+    EXPECT_TRUE(c.painted(0, 0, osRgb(0x99, 0x99, 0x99)));
+}
+
+TEST(OsGraphics, InvertingPatBltTwiceRestores)
+{
+    Canvas c(10, 10, osPixelOf(osRgb(1, 2, 3)));
+    c.g->patBlt(Rect(2, 2, 8, 8), OsRop::kDstInvert);
+    EXPECT_TRUE(c.painted(2, 2, osRgb(254, 253, 252)));
+    EXPECT_TRUE(c.painted(1, 1, osRgb(1, 2, 3)));
+    c.g->patBlt(Rect(2, 2, 8, 8), OsRop::kDstInvert);
+    EXPECT_EQ(c.count(osRgb(1, 2, 3)), 100);
+}
+
+TEST(OsGraphics, RecordedPathBecomesARegionAndAFill)
+{
+    Canvas c;
+    c.g->beginPath();
+    EXPECT_TRUE(c.g->isRecordingPath());
+    Point square[] = {Point(5, 5), Point(15, 5), Point(15, 12), Point(5, 12)};
+    c.g->setBrush(solid(kRed));
+    c.g->polygon(square, 4);
+    c.g->endPath();
+    EXPECT_EQ(c.count(kRed), 0); // recording draws nothing
+    OsRegion region = c.g->pathToRegion();
+    EXPECT_EQ(region, OsRegion(Rect(5, 5, 15, 12)));
+    EXPECT_FALSE(c.g->hasPath());
+
+    c.g->beginPath();
+    c.g->moveTo(Point(20, 20));
+    c.g->lineTo(Point(30, 20));
+    c.g->lineTo(Point(30, 30));
+    c.g->lineTo(Point(20, 30));
+    c.g->endPath();
+    c.g->fillPath();
+    EXPECT_EQ(c.count(kRed), 100);
+}
+
+TEST(OsGraphics, StrokedPathUsesThePen)
+{
+    Canvas c;
+    c.g->setPen(pen(kRed));
+    c.g->beginPath();
+    c.g->moveTo(Point(2, 2));
+    c.g->lineTo(Point(30, 2));
+    c.g->endPath();
+    c.g->strokePath();
+    EXPECT_TRUE(c.painted(15, 2, kRed));
+    EXPECT_FALSE(c.painted(15, 4, kRed));
+}
+
+TEST(OsGraphics, SurfaceIsWrittenAsPng)
+{
+    Canvas c(8, 8);
+    c.g->fillRect(Rect(0, 0, 4, 8), solid(kRed));
+    std::string path = ::testing::TempDir() + "osgraphics_test.png";
+    ASSERT_TRUE(c.surface->writePng(path.c_str()));
+    cairo_surface_t* back = cairo_image_surface_create_from_png(path.c_str());
+    ASSERT_EQ(cairo_surface_status(back), CAIRO_STATUS_SUCCESS);
+    const uint32_t* row = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(back));
+    EXPECT_EQ(row[0], osPixelOf(kRed));
+    EXPECT_EQ(row[5], kBlackPixel);
+    cairo_surface_destroy(back);
+    std::remove(path.c_str());
+    EXPECT_FALSE(c.surface->writePng("/nonexistent-folder/x.png"));
+}
+
+TEST(OsSurface, RefusesUnusableSizes)
+{
+    EXPECT_EQ(OsSurface::create(0, 5), nullptr);
+    EXPECT_EQ(OsSurface::create(5, -1), nullptr);
+    uint8_t memory[64];
+    EXPECT_EQ(OsSurface::wrap(memory, 4, 4, 15), nullptr);
+    EXPECT_EQ(OsSurface::wrap(nullptr, 4, 4, 16), nullptr);
+    auto wrapped = OsSurface::wrap(memory, 4, 4, 16);
+    ASSERT_NE(wrapped, nullptr);
+    wrapped->fill(0xFF112233u);
+    EXPECT_EQ(reinterpret_cast<uint32_t*>(memory)[15], 0xFF112233u);
+    EXPECT_EQ(wrapped->pixelAt(4, 0), 0u);
+}
+
+} // namespace vorn

@@ -1,0 +1,209 @@
+// Tests of the own pixel code: raster operations, clipped and overlapping transfers, colour keys,
+// halftone and nearest stretching and premultiplied alpha blending.
+#include "gui/os/pixelops.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace vorn {
+
+namespace {
+
+struct Pixels
+{
+    std::vector<OsPixel> memory;
+    OsPixels view;
+
+    Pixels(int32_t w, int32_t h, OsPixel fill = 0xFF000000u) : memory(size_t(w * h), fill)
+    {
+        view.data = reinterpret_cast<uint8_t*>(memory.data());
+        view.width = w;
+        view.height = h;
+        view.stride = w * 4;
+    }
+    OsPixel at(int32_t x, int32_t y) const { return view.at(x, y); }
+};
+
+} // namespace
+
+TEST(PixelOps, TernaryRasterOperationsFollowTheirCodes)
+{
+    struct Case
+    {
+        uint32_t rop;
+        OsPixel expected;
+    };
+    const OsPixel p = 0xFF0F0F0Fu, s = 0xFF3C3C3Cu, d = 0xFF5A5A5Au;
+    const Case cases[] = {
+        {OsRop::kSrcCopy, s},
+        {OsRop::kSrcPaint, 0xFF7E7E7Eu},  // S | D
+        {OsRop::kSrcAnd, 0xFF181818u},    // S & D
+        {OsRop::kSrcInvert, 0xFF666666u}, // S ^ D
+        {OsRop::kNotSrcXor, 0xFF999999u}, // ~(S ^ D)
+        {OsRop::kNotSrcCopy, 0xFFC3C3C3u},
+        {OsRop::kDstInvert, 0xFFA5A5A5u},
+        {OsRop::kPatCopy, p},
+        {OsRop::kPatInvert, 0xFF555555u}, // P ^ D
+        {OsRop::kBlackness, 0xFF000000u},
+        {OsRop::kWhiteness, 0xFFFFFFFFu},
+    };
+    for (const Case& c : cases) {
+        Pixels src(1, 1, s), dst(1, 1, d);
+        osRasterBlit(dst.view, Rect(0, 0, 1, 1), &src.view, Point(), p, c.rop, nullptr);
+        EXPECT_EQ(dst.at(0, 0), c.expected) << std::hex << c.rop;
+    }
+}
+
+TEST(PixelOps, RasterOperationsOtherThanCopyKeepTheDestinationAlpha)
+{
+    Pixels src(1, 1, 0x80102030u), dst(1, 1, 0x40000000u);
+    osRasterBlit(dst.view, Rect(0, 0, 1, 1), &src.view, Point(), 0, OsRop::kSrcInvert, nullptr);
+    EXPECT_EQ(dst.at(0, 0), 0x40102030u);
+    osRasterBlit(dst.view, Rect(0, 0, 1, 1), &src.view, Point(), 0, OsRop::kSrcCopy, nullptr);
+    EXPECT_EQ(dst.at(0, 0), 0x80102030u);
+}
+
+TEST(PixelOps, OperationsThatIgnoreTheDestinationPaintOpaque)
+{
+    for (uint32_t rop : {OsRop::kPatCopy, OsRop::kBlackness, OsRop::kWhiteness, OsRop::kNotSrcCopy}) {
+        Pixels src(1, 1, 0xFF102030u), dst(1, 1, 0u);
+        osRasterBlit(dst.view, Rect(0, 0, 1, 1), &src.view, Point(), 0xFF405060u, rop, nullptr);
+        EXPECT_EQ(dst.at(0, 0) >> 24, 0xFFu) << std::hex << rop;
+    }
+    Pixels dst(1, 1, 0u);
+    osRasterBlit(dst.view, Rect(0, 0, 1, 1), nullptr, Point(), 0xFF405060u, OsRop::kDstInvert, nullptr);
+    EXPECT_EQ(dst.at(0, 0), 0x00FFFFFFu);
+    EXPECT_EQ(osApplyRop2(0xFF123456u, 0u, OsRop2::kBlack), 0xFF000000u);
+    EXPECT_EQ(osApplyRop2(0xFF123456u, 0u, OsRop2::kNotXorPen) >> 24, 0u);
+}
+
+TEST(PixelOps, BinaryRasterOperationsFollowTheirCodes)
+{
+    struct Case
+    {
+        int32_t rop2;
+        OsPixel expected;
+    };
+    const OsPixel pen = 0xFF3C3C3Cu, d = 0xFF5A5A5Au;
+    const Case cases[] = {
+        {OsRop2::kCopyPen, pen},           {OsRop2::kNotXorPen, 0xFF999999u}, {OsRop2::kXorPen, 0xFF666666u},
+        {OsRop2::kMergePen, 0xFF7E7E7Eu},  {OsRop2::kNot, 0xFFA5A5A5u},       {OsRop2::kNop, d},
+        {OsRop2::kBlack, 0xFF000000u},     {OsRop2::kWhite, 0xFFFFFFFFu},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(osApplyRop2(pen, d, c.rop2), c.expected) << c.rop2;
+}
+
+TEST(PixelOps, BlitStaysInsideDestinationBoundsAndClip)
+{
+    Pixels src(10, 10, 0xFFFFFFFFu), dst(10, 10);
+    OsRegion clip(Rect(2, 2, 6, 6));
+    osRasterBlit(dst.view, Rect(-5, -5, 20, 20), &src.view, Point(-5, -5), 0, OsRop::kSrcCopy, &clip);
+    for (int32_t y = 0; y < 10; ++y)
+        for (int32_t x = 0; x < 10; ++x)
+            EXPECT_EQ(dst.at(x, y), (x >= 2 && x < 6 && y >= 2 && y < 6) ? 0xFFFFFFFFu : 0xFF000000u) << x << "," << y;
+}
+
+TEST(PixelOps, PixelsTheSourceCannotSupplyAreLeftAlone)
+{
+    Pixels src(2, 2, 0xFFFFFFFFu), dst(4, 4);
+    osRasterBlit(dst.view, Rect(0, 0, 4, 4), &src.view, Point(0, 0), 0, OsRop::kSrcCopy, nullptr);
+    EXPECT_EQ(dst.at(1, 1), 0xFFFFFFFFu);
+    EXPECT_EQ(dst.at(2, 1), 0xFF000000u);
+    EXPECT_EQ(dst.at(1, 2), 0xFF000000u);
+}
+
+TEST(PixelOps, OverlappingBlitWithinOneBufferMovesPixelsIntact)
+{
+    Pixels buf(1, 6);
+    for (int32_t y = 0; y < 6; ++y)
+        buf.view.at(0, y) = OsPixel(0xFF000000u | uint32_t(y));
+    // Scroll down by two rows.
+    osRasterBlit(buf.view, Rect(0, 2, 1, 6), &buf.view, Point(0, 0), 0, OsRop::kSrcCopy, nullptr);
+    for (int32_t y = 2; y < 6; ++y)
+        EXPECT_EQ(buf.at(0, y) & 0xFF, uint32_t(y - 2));
+}
+
+TEST(PixelOps, ColorKeyBlitLeavesOutKeyPixels)
+{
+    Pixels src(2, 1), dst(2, 1, 0xFF0000FFu);
+    src.view.at(0, 0) = osPixelOf(osRgb(255, 0, 255));
+    src.view.at(1, 0) = osPixelOf(osRgb(0, 255, 0));
+    osColorKeyBlit(dst.view, Rect(0, 0, 2, 1), src.view, Rect(0, 0, 2, 1), osRgb(255, 0, 255), nullptr);
+    EXPECT_EQ(dst.at(0, 0), 0xFF0000FFu);
+    EXPECT_EQ(dst.at(1, 0), osPixelOf(osRgb(0, 255, 0)));
+}
+
+TEST(PixelOps, HalftoneAveragesAndNearestPicks)
+{
+    // A 4 x 4 checkerboard of black and white.
+    Pixels src(4, 4);
+    for (int32_t y = 0; y < 4; ++y)
+        for (int32_t x = 0; x < 4; ++x)
+            src.view.at(x, y) = ((x + y) & 1) ? 0xFFFFFFFFu : 0xFF000000u;
+    Pixels half(2, 2), near(2, 2);
+    osStretchBlit(half.view, Rect(0, 0, 2, 2), src.view, Rect(0, 0, 4, 4), OsStretchMode::halftone, OsRop::kSrcCopy,
+                  0, nullptr);
+    osStretchBlit(near.view, Rect(0, 0, 2, 2), src.view, Rect(0, 0, 4, 4), OsStretchMode::nearest, OsRop::kSrcCopy,
+                  0, nullptr);
+    for (int32_t y = 0; y < 2; ++y) {
+        for (int32_t x = 0; x < 2; ++x) {
+            uint32_t grey = half.at(x, y) & 0xFF;
+            EXPECT_GE(grey, 127u);
+            EXPECT_LE(grey, 128u);
+            EXPECT_EQ(half.at(x, y) >> 24, 0xFFu);
+            uint32_t picked = near.at(x, y) & 0xFF;
+            EXPECT_TRUE(picked == 0 || picked == 255);
+        }
+    }
+}
+
+TEST(PixelOps, UpscalingRepeatsSourcePixels)
+{
+    Pixels src(2, 1);
+    src.view.at(0, 0) = 0xFF000000u;
+    src.view.at(1, 0) = 0xFFFFFFFFu;
+    for (OsStretchMode mode : {OsStretchMode::nearest, OsStretchMode::halftone}) {
+        Pixels dst(4, 1, 0xFF808080u);
+        osStretchBlit(dst.view, Rect(0, 0, 4, 1), src.view, Rect(0, 0, 2, 1), mode, OsRop::kSrcCopy, 0, nullptr);
+        EXPECT_EQ(dst.at(0, 0), 0xFF000000u);
+        EXPECT_EQ(dst.at(1, 0), 0xFF000000u);
+        EXPECT_EQ(dst.at(2, 0), 0xFFFFFFFFu);
+        EXPECT_EQ(dst.at(3, 0), 0xFFFFFFFFu);
+    }
+}
+
+TEST(PixelOps, AlphaBlendUsesPremultipliedSourceAlpha)
+{
+    struct Case
+    {
+        OsPixel source;
+        uint8_t constant;
+        bool perPixel;
+        OsPixel expected;
+    };
+    const OsPixel dstColor = 0xFF0000FFu; // opaque blue
+    const Case cases[] = {
+        {0xFFFF0000u, 255, true, 0xFFFF0000u},  // opaque source replaces
+        {0x00000000u, 255, true, dstColor},     // transparent source leaves the destination
+        {0x80800000u, 255, true, 0xFF80007Fu},  // half-transparent red over blue
+        {0xFFFF0000u, 0, true, dstColor},       // constant alpha 0 draws nothing
+        {0x00FF0000u, 255, false, 0xFFFF0000u}, // without per-pixel alpha the source counts as opaque
+        {0xFFFF0000u, 51, false, 0xFF3300CCu},  // constant alpha 20 %
+    };
+    for (const Case& c : cases) {
+        Pixels src(1, 1, c.source), dst(1, 1, dstColor);
+        osAlphaBlend(dst.view, Rect(0, 0, 1, 1), src.view, Rect(0, 0, 1, 1), c.constant, c.perPixel, nullptr);
+        EXPECT_EQ(dst.at(0, 0), c.expected) << std::hex << c.source << " " << int(c.constant);
+    }
+}
+
+TEST(PixelOps, PremultiplyScalesColourByAlpha)
+{
+    EXPECT_EQ(osPremultiplied(osRgb(255, 128, 0), 128), 0x80804000u);
+    EXPECT_EQ(osPremultiplied(osRgb(10, 20, 30), 0), 0u);
+    EXPECT_EQ(osPremultiplied(osRgb(10, 20, 30), 255), osPixelOf(osRgb(10, 20, 30)));
+}
+
+} // namespace vorn

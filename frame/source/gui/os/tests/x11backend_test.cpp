@@ -1,0 +1,125 @@
+// Tests of the X11 display against a real X server; they run only where $DISPLAY opens (for
+// example under xvfb-run) and are skipped otherwise.
+#include "gui/os/x11backend.h"
+
+#include "gui/os/osgraphics.h"
+
+// GoogleTest first: Xlib's macros (None, Bool, ...) would break its headers.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <vector>
+
+namespace vorn {
+
+namespace {
+
+struct Painter : OsWindowListener
+{
+    int paints = 0;
+    std::vector<OsKeyEvent> keys;
+    std::vector<OsMouseEvent> mouse;
+
+    void onPaint(OsWindow&, OsGraphics& g, const Rect&) override
+    {
+        ++paints;
+        OsBrush b;
+        b.color = osRgb(255, 0, 0);
+        g.fillRect(Rect(0, 0, 1000, 1000), b);
+        b.color = osRgb(0, 0, 255);
+        g.fillRect(Rect(10, 10, 20, 20), b);
+    }
+    bool onKey(OsWindow&, const OsKeyEvent& e) override
+    {
+        keys.push_back(e);
+        return true;
+    }
+    void onMouse(OsWindow&, const OsMouseEvent& e) override { mouse.push_back(e); }
+};
+
+bool pumpUntil(OsDisplay& display, const std::function<bool()>& done)
+{
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (std::chrono::steady_clock::now() < end) {
+        display.processEvents(20);
+        if (done())
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+TEST(X11Display, PaintsShowsAndTranslatesInputOnARealServer)
+{
+    const char* name = std::getenv("DISPLAY");
+    std::unique_ptr<X11Display> display = name && *name ? X11Display::open(name) : nullptr;
+    if (!display)
+        GTEST_SKIP() << "no X display";
+    EXPECT_FALSE(display->monitors().empty());
+
+    Painter painter;
+    OsWindowParams params;
+    params.clientRect = Rect(20, 20, 120, 80);
+    params.style = OsWindowStyle::kCaption | OsWindowStyle::kThickFrame | OsWindowStyle::kAppWindow;
+    params.title = "Vorn \xE2\x99\xAA test";
+    auto window = display->createWindow(params, &painter);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(display->findWindow(window->nativeHandle()), window.get());
+    window->show(OsShowCommand::show);
+    ASSERT_TRUE(pumpUntil(*display, [&] { return painter.paints > 0; }));
+
+    Display* dpy = display->display();
+    XImage* image = XGetImage(dpy, Window(window->nativeHandle()), 0, 0, 100, 60, AllPlanes, ZPixmap);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(XGetPixel(image, 5, 5) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(XGetPixel(image, 15, 15) & 0xFFFFFF, 0x0000FFu);
+    EXPECT_EQ(XGetPixel(image, 20, 15) & 0xFFFFFF, 0xFF0000u);
+    XDestroyImage(image);
+
+    // Synthetic key and button events take the same road as real ones.
+    XEvent key{};
+    key.xkey.type = KeyPress;
+    key.xkey.display = dpy;
+    key.xkey.window = Window(window->nativeHandle());
+    key.xkey.root = DefaultRootWindow(dpy);
+    key.xkey.keycode = XKeysymToKeycode(dpy, XK_a);
+    key.xkey.state = ShiftMask;
+    key.xkey.same_screen = True;
+    XSendEvent(dpy, key.xkey.window, False, KeyPressMask, &key);
+    XEvent button{};
+    button.xbutton.type = ButtonPress;
+    button.xbutton.display = dpy;
+    button.xbutton.window = key.xkey.window;
+    button.xbutton.root = key.xkey.root;
+    button.xbutton.button = Button3;
+    button.xbutton.x = 7;
+    button.xbutton.y = 9;
+    button.xbutton.same_screen = True;
+    XSendEvent(dpy, button.xbutton.window, False, ButtonPressMask, &button);
+    ASSERT_TRUE(pumpUntil(*display, [&] { return !painter.keys.empty() && !painter.mouse.empty(); }));
+    EXPECT_EQ(painter.keys[0].virtualKey, 'A');
+    EXPECT_EQ(painter.keys[0].modifiers, OsModifier::kShift);
+    EXPECT_EQ(painter.mouse[0].type, OsMouseEventType::down);
+    EXPECT_EQ(painter.mouse[0].button, OsButton::kRight);
+    EXPECT_EQ(painter.mouse[0].point, Point(7, 9));
+
+    // A resize gives a new client surface of the new size.
+    window->setClientRect(Rect(20, 20, 220, 120));
+    EXPECT_EQ(window->surface().width(), 200);
+    OsRegion shape(Rect(0, 0, 50, 50));
+    window->setShape(&shape);
+    window->setOpacity(128);
+    EXPECT_EQ(window->opacity(), 128);
+    ASSERT_TRUE(pumpUntil(*display, [&] { return painter.paints > 1; }));
+    window->show(OsShowCommand::hide);
+    EXPECT_FALSE(window->isVisible());
+}
+
+} // namespace vorn

@@ -1,0 +1,1182 @@
+// X11Display: windows, events, painting with XShm, shapes, opacity, monitors and cursors over Xlib.
+#include "gui/os/x11backend.h"
+
+#include "gui/os/keytable.h"
+#include "gui/os/osgraphics.h"
+
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xcursor/Xcursor.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <X11/extensions/Xrandr.h>
+#include <X11/extensions/shape.h>
+#include <poll.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace vorn {
+
+namespace {
+
+// Xlib's default error handler ends the process; errors of single requests (a window that went
+// away, a refused shared-memory attach) are noted instead.
+int lastXError = 0;
+
+int noteXError(Display*, XErrorEvent* event)
+{
+    lastXError = event->error_code;
+    return 0;
+}
+
+uint32_t modifiersOf(unsigned int state)
+{
+    uint32_t m = 0;
+    if (state & ShiftMask)
+        m |= OsModifier::kShift;
+    if (state & ControlMask)
+        m |= OsModifier::kControl;
+    if (state & Mod1Mask)
+        m |= OsModifier::kAlt;
+    if (state & Mod4Mask)
+        m |= OsModifier::kMeta;
+    return m;
+}
+
+uint32_t buttonsOf(unsigned int state)
+{
+    uint32_t b = 0;
+    if (state & Button1Mask)
+        b |= OsButton::kLeft;
+    if (state & Button2Mask)
+        b |= OsButton::kMiddle;
+    if (state & Button3Mask)
+        b |= OsButton::kRight;
+    return b;
+}
+
+uint32_t buttonOf(unsigned int xbutton)
+{
+    switch (xbutton) {
+    case Button1:
+        return OsButton::kLeft;
+    case Button2:
+        return OsButton::kMiddle;
+    case Button3:
+        return OsButton::kRight;
+    default:
+        return 0;
+    }
+}
+
+char32_t firstCodePoint(const char* s, int length)
+{
+    if (length <= 0)
+        return 0;
+    auto byte = [&](int i) { return static_cast<unsigned char>(s[i]); };
+    unsigned char c = byte(0);
+    if (c < 0x80)
+        return c;
+    int n = (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    if (n == 0 || n > length)
+        return 0;
+    char32_t cp = c & (0x7F >> n);
+    for (int i = 1; i < n; ++i) {
+        if ((byte(i) >> 6) != 2)
+            return 0;
+        cp = (cp << 6) | (byte(i) & 0x3F);
+    }
+    return cp;
+}
+
+struct MotifHints
+{
+    unsigned long flags;
+    unsigned long functions;
+    unsigned long decorations;
+    long inputMode;
+    unsigned long status;
+};
+
+Rect sizeOf(const Rect& r)
+{
+    return Rect(0, 0, r.getWidth(), r.getHeight());
+}
+
+} // namespace
+
+// A native X window with its client image.
+class X11Window final : public OsWindow
+{
+public:
+    X11Window(X11Display& display, unsigned long xid, const OsWindowParams& params);
+    ~X11Window() override;
+
+    uintptr_t nativeHandle() const override { return xid_; }
+    void show(OsShowCommand command) override;
+    bool isVisible() const override { return visible_; }
+    void setTitle(std::string_view utf8) override;
+    std::string title() const override { return title_; }
+    Rect clientRect() const override { return client_; }
+    void setClientRect(const Rect& rect) override;
+    Rect outerRect() const override;
+    Rect restoredRect() const override { return sizeState_ == OsSizeState::restored ? client_ : restored_; }
+    Point clientToScreen(Point p) const override;
+    Point screenToClient(Point p) const override;
+    OsWindow* parent() const override { return parent_; }
+    void setParent(OsWindow* parent) override;
+    void invalidate(const Rect& rect) override;
+    void update() override;
+    void scroll(const Rect& rect, Point delta) override;
+    void setEnabled(bool enabled) override { enabled_ = enabled; }
+    bool isEnabled() const override { return enabled_; }
+    void toFront() override;
+    void setFocus() override;
+    void setSizeState(OsSizeState state) override;
+    OsSizeState sizeState() const override { return sizeState_; }
+    void setStyleBits(uint32_t bits, bool on) override;
+    void setMouseCapture(bool capture) override;
+    Point mousePosition() const override;
+    void setCursor(std::string_view name) override;
+    void setOpacity(uint8_t alpha) override;
+    uint8_t opacity() const override { return opacity_; }
+    void setColorKey(std::optional<OsColorRef> key) override;
+    std::optional<OsColorRef> colorKey() const override { return colorKey_; }
+    void setShape(const OsRegion* shape) override;
+    const OsRegion* shape() const override { return hasShape_ ? &shape_ : nullptr; }
+    OsSurface& surface() override { return *surface_; }
+
+    bool hasPendingPaint() const { return !update_.isEmpty() || !dirty_.isEmpty(); }
+    void handle(XEvent& event);
+    bool createImage(int32_t width, int32_t height);
+
+private:
+    void destroyImage();
+    void present();
+    void applyShape();
+    void setNetState(const char* state, bool on);
+    void writeMotifHints();
+    void readNetState();
+    void refreshPosition();
+
+    X11Display& display_;
+    Display* dpy_;
+    unsigned long xid_;
+    X11Window* parent_ = nullptr;
+    Rect client_;
+    Rect restored_;
+    bool visible_ = false;
+    bool enabled_ = true;
+    OsSizeState sizeState_ = OsSizeState::restored;
+    std::string title_;
+    OsRegion update_; // to repaint
+    OsRegion dirty_;  // painted or moved, to show
+    uint8_t opacity_ = 255;
+    std::optional<OsColorRef> colorKey_;
+    bool hasShape_ = false;
+    OsRegion shape_;
+    XImage* image_ = nullptr;
+    XShmSegmentInfo shmInfo_{};
+    bool usesShm_ = false;
+    std::unique_ptr<OsSurface> surface_;
+    GC gc_ = nullptr;
+    XIC inputContext_ = nullptr;
+    bool captured_ = false;
+};
+
+// ---- X11Display ----
+
+std::unique_ptr<X11Display> X11Display::open(const char* name)
+{
+    Display* dpy = XOpenDisplay(name);
+    if (!dpy)
+        return nullptr;
+    XVisualInfo info;
+    if (!XMatchVisualInfo(dpy, DefaultScreen(dpy), 24, TrueColor, &info) || info.red_mask != 0xFF0000 ||
+        info.green_mask != 0xFF00 || info.blue_mask != 0xFF) {
+        XCloseDisplay(dpy);
+        return nullptr;
+    }
+    XSetErrorHandler(noteXError);
+    std::unique_ptr<X11Display> display(new X11Display(dpy));
+    display->visual_ = info.visual;
+    display->colormap_ = XCreateColormap(dpy, display->root_, info.visual, AllocNone);
+    return display;
+}
+
+X11Display::X11Display(Display* display) : display_(display)
+{
+    screen_ = DefaultScreen(display);
+    root_ = RootWindow(display, screen_);
+    int major, minor;
+    Bool pixmaps;
+    shm_ = XShmQueryVersion(display, &major, &minor, &pixmaps) && ImageByteOrder(display) == LSBFirst;
+    int eventBase, errorBase;
+    shape_ = XShapeQueryExtension(display, &eventBase, &errorBase);
+    randr_ = XRRQueryExtension(display, &eventBase, &errorBase);
+    XSetLocaleModifiers("");
+    inputMethod_ = XOpenIM(display, nullptr, nullptr, nullptr);
+    Bool supported;
+    XkbSetDetectableAutoRepeat(display, True, &supported);
+}
+
+X11Display::~X11Display()
+{
+    for (auto& c : cursors_)
+        XFreeCursor(display_, c.second);
+    if (inputMethod_)
+        XCloseIM(static_cast<XIM>(inputMethod_));
+    XFreeColormap(display_, colormap_);
+    XCloseDisplay(display_);
+}
+
+unsigned long X11Display::atom(const char* name)
+{
+    auto it = atoms_.find(name);
+    if (it != atoms_.end())
+        return it->second;
+    Atom a = XInternAtom(display_, name, False);
+    atoms_[name] = a;
+    return a;
+}
+
+unsigned long X11Display::cursor(const std::string& name)
+{
+    auto it = cursors_.find(name);
+    if (it != cursors_.end())
+        return it->second;
+    Cursor c = 0;
+    if (name.empty()) {
+        char none = 0;
+        Pixmap blank = XCreateBitmapFromData(display_, root_, &none, 1, 1);
+        XColor black{};
+        c = XCreatePixmapCursor(display_, blank, blank, &black, &black, 0, 0);
+        XFreePixmap(display_, blank);
+    } else {
+        c = XcursorLibraryLoadCursor(display_, name.c_str());
+        if (!c && name != "default")
+            c = XcursorLibraryLoadCursor(display_, "default");
+    }
+    cursors_[name] = c;
+    return c;
+}
+
+std::unique_ptr<OsWindow> X11Display::createWindow(const OsWindowParams& params, OsWindowListener* listener)
+{
+    using namespace OsWindowStyle;
+    bool child = (params.style & kChild) != 0;
+    if (child && !params.parent)
+        return nullptr;
+    Window parent = child ? Window(params.parent->nativeHandle()) : root_;
+    XSetWindowAttributes attrs{};
+    attrs.colormap = colormap_;
+    attrs.border_pixel = 0;
+    attrs.background_pixmap = None;
+    attrs.bit_gravity = NorthWestGravity;
+    attrs.event_mask = ExposureMask | StructureNotifyMask | KeyPressMask | KeyReleaseMask | ButtonPressMask |
+                       ButtonReleaseMask | PointerMotionMask | EnterWindowMask | LeaveWindowMask | FocusChangeMask |
+                       PropertyChangeMask;
+    attrs.override_redirect = !child && (params.style & kPopup) && (params.style & kToolWindow) &&
+                              !(params.style & kCaption);
+    unsigned long mask = CWColormap | CWBorderPixel | CWBackPixmap | CWBitGravity | CWEventMask | CWOverrideRedirect;
+    int32_t width = std::max(1, params.clientRect.getWidth());
+    int32_t height = std::max(1, params.clientRect.getHeight());
+    lastXError = 0;
+    Window xid = XCreateWindow(display_, parent, params.clientRect.left, params.clientRect.top, unsigned(width),
+                               unsigned(height), 0, 24, InputOutput, static_cast<Visual*>(visual_), mask, &attrs);
+    XSync(display_, False);
+    if (!xid || lastXError)
+        return nullptr;
+
+    auto window = std::make_unique<X11Window>(*this, xid, params);
+    if (!window->createImage(width, height))
+        return nullptr;
+    window->setListener(listener);
+    windows_[xid] = window.get();
+    return window;
+}
+
+void X11Display::forget(X11Window* window)
+{
+    windows_.erase(window->nativeHandle());
+    if (active_ == window)
+        active_ = nullptr;
+    if (focus_ == window)
+        focus_ = nullptr;
+}
+
+OsWindow* X11Display::findWindow(uintptr_t handle) const
+{
+    auto it = windows_.find(handle);
+    return it == windows_.end() ? nullptr : it->second;
+}
+
+OsWindow* X11Display::activeWindow() const
+{
+    return active_;
+}
+
+OsWindow* X11Display::focusWindow() const
+{
+    return focus_;
+}
+
+std::vector<OsMonitor> X11Display::monitors()
+{
+    std::vector<OsMonitor> list;
+    Rect work(0, 0, DisplayWidth(display_, screen_), DisplayHeight(display_, screen_));
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display_, root_, atom("_NET_WORKAREA"), 0, 4, False, XA_CARDINAL, &type, &format, &count,
+                           &after, &data) == Success &&
+        data && format == 32 && count >= 4) {
+        const long* v = reinterpret_cast<const long*>(data);
+        work = Rect(int32_t(v[0]), int32_t(v[1]), int32_t(v[0] + v[2]), int32_t(v[1] + v[3]));
+    }
+    if (data)
+        XFree(data);
+
+    if (randr_) {
+        int n = 0;
+        XRRMonitorInfo* info = XRRGetMonitors(display_, root_, True, &n);
+        for (int i = 0; info && i < n; ++i) {
+            OsMonitor m;
+            m.rect = Rect(info[i].x, info[i].y, info[i].x + info[i].width, info[i].y + info[i].height);
+            if (!Rect::getIntersection(m.rect, work, m.workArea) || m.workArea.isEmpty())
+                m.workArea = m.rect;
+            m.primary = info[i].primary;
+            if (char* name = XGetAtomName(display_, info[i].name)) {
+                m.name = name;
+                XFree(name);
+            }
+            list.push_back(m);
+        }
+        if (info)
+            XRRFreeMonitors(info);
+    }
+    if (list.empty()) {
+        OsMonitor m;
+        m.rect = Rect(0, 0, DisplayWidth(display_, screen_), DisplayHeight(display_, screen_));
+        if (!Rect::getIntersection(m.rect, work, m.workArea) || m.workArea.isEmpty())
+            m.workArea = m.rect;
+        m.primary = true;
+        m.name = "DISPLAY";
+        list.push_back(m);
+    }
+    return list;
+}
+
+Point X11Display::mousePosition() const
+{
+    Window rootReturn, childReturn;
+    int rx = 0, ry = 0, wx, wy;
+    unsigned int state;
+    XQueryPointer(display_, root_, &rootReturn, &childReturn, &rx, &ry, &wx, &wy, &state);
+    return Point(rx, ry);
+}
+
+uint32_t X11Display::mouseButtons() const
+{
+    Window rootReturn, childReturn;
+    int rx, ry, wx, wy;
+    unsigned int state = 0;
+    XQueryPointer(display_, root_, &rootReturn, &childReturn, &rx, &ry, &wx, &wy, &state);
+    return buttonsOf(state);
+}
+
+uint32_t X11Display::modifiers() const
+{
+    Window rootReturn, childReturn;
+    int rx, ry, wx, wy;
+    unsigned int state = 0;
+    XQueryPointer(display_, root_, &rootReturn, &childReturn, &rx, &ry, &wx, &wy, &state);
+    return modifiersOf(state);
+}
+
+bool X11Display::processEvents(int32_t timeoutMs)
+{
+    bool handled = false;
+    XFlush(display_);
+    bool paintPending = false;
+    for (auto& w : windows_)
+        paintPending = paintPending || w.second->hasPendingPaint();
+    if (!XPending(display_) && !paintPending && timeoutMs != 0) {
+        pollfd fd{ConnectionNumber(display_), POLLIN, 0};
+        poll(&fd, 1, timeoutMs);
+    }
+    while (XPending(display_)) {
+        XEvent event;
+        XNextEvent(display_, &event);
+        handled = true;
+        if (XFilterEvent(&event, None))
+            continue;
+        dispatch(&event);
+    }
+    std::vector<X11Window*> pending;
+    for (auto& w : windows_)
+        if (w.second->hasPendingPaint())
+            pending.push_back(w.second);
+    for (X11Window* w : pending) {
+        if (!findWindow(w->nativeHandle()))
+            continue;
+        w->update();
+        handled = true;
+    }
+    return handled;
+}
+
+void X11Display::dispatch(void* raw)
+{
+    XEvent& event = *static_cast<XEvent*>(raw);
+    auto it = windows_.find(event.xany.window);
+    if (it == windows_.end())
+        return;
+    it->second->handle(event);
+}
+
+// ---- X11Window ----
+
+X11Window::X11Window(X11Display& display, unsigned long xid, const OsWindowParams& params)
+    : OsWindow(params.style), display_(display), dpy_(display.display()), xid_(xid), client_(params.clientRect),
+      restored_(params.clientRect), title_(params.title)
+{
+    using namespace OsWindowStyle;
+    gc_ = XCreateGC(dpy_, xid_, 0, nullptr);
+    if (style_ & kChild) {
+        parent_ = static_cast<X11Window*>(params.parent);
+    } else {
+        Atom protocols[] = {display_.atom("WM_DELETE_WINDOW")};
+        XSetWMProtocols(dpy_, xid_, protocols, 1);
+        XSizeHints hints{};
+        hints.flags = PPosition | PSize | PWinGravity;
+        hints.win_gravity = StaticGravity;
+        hints.x = client_.left;
+        hints.y = client_.top;
+        hints.width = client_.getWidth();
+        hints.height = client_.getHeight();
+        if (!(style_ & kThickFrame)) {
+            hints.flags |= PMinSize | PMaxSize;
+            hints.min_width = hints.max_width = std::max(1, client_.getWidth());
+            hints.min_height = hints.max_height = std::max(1, client_.getHeight());
+        }
+        XSetWMNormalHints(dpy_, xid_, &hints);
+        XWMHints wm{};
+        wm.flags = InputHint;
+        wm.input = (style_ & kNoActivate) ? False : True;
+        XSetWMHints(dpy_, xid_, &wm);
+        if (params.parent)
+            XSetTransientForHint(dpy_, xid_, Window(params.parent->nativeHandle()));
+        const char* type = "_NET_WM_WINDOW_TYPE_NORMAL";
+        if (style_ & kToolWindow)
+            type = (style_ & kCaption) ? "_NET_WM_WINDOW_TYPE_UTILITY" : "_NET_WM_WINDOW_TYPE_POPUP_MENU";
+        else if (!(style_ & kAppWindow) && params.parent)
+            type = "_NET_WM_WINDOW_TYPE_DIALOG";
+        Atom typeAtom = display_.atom(type);
+        XChangeProperty(dpy_, xid_, display_.atom("_NET_WM_WINDOW_TYPE"), XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(&typeAtom), 1);
+        std::vector<Atom> states;
+        if (style_ & kTopmost)
+            states.push_back(display_.atom("_NET_WM_STATE_ABOVE"));
+        if (!(style_ & kAppWindow) && params.parent)
+            states.push_back(display_.atom("_NET_WM_STATE_SKIP_TASKBAR"));
+        if (!states.empty())
+            XChangeProperty(dpy_, xid_, display_.atom("_NET_WM_STATE"), XA_ATOM, 32, PropModeReplace,
+                            reinterpret_cast<unsigned char*>(states.data()), int(states.size()));
+        writeMotifHints();
+    }
+    setTitle(title_);
+    if (display_.inputMethod_)
+        inputContext_ = XCreateIC(static_cast<XIM>(display_.inputMethod_), XNInputStyle,
+                                  XIMPreeditNothing | XIMStatusNothing, XNClientWindow, xid_, XNFocusWindow, xid_,
+                                  nullptr);
+}
+
+X11Window::~X11Window()
+{
+    if (captured_)
+        XUngrabPointer(dpy_, CurrentTime);
+    display_.forget(this);
+    if (inputContext_)
+        XDestroyIC(inputContext_);
+    destroyImage();
+    XFreeGC(dpy_, gc_);
+    XDestroyWindow(dpy_, xid_);
+    XFlush(dpy_);
+}
+
+void X11Window::writeMotifHints()
+{
+    using namespace OsWindowStyle;
+    constexpr unsigned long kFunctions = 1, kDecorations = 2;
+    constexpr unsigned long kFuncResize = 2, kFuncMove = 4, kFuncMinimize = 8, kFuncMaximize = 16, kFuncClose = 32;
+    constexpr unsigned long kDecorBorder = 2, kDecorResize = 4, kDecorTitle = 8, kDecorMenu = 16,
+                            kDecorMinimize = 32, kDecorMaximize = 64;
+    MotifHints hints{};
+    hints.flags = kFunctions | kDecorations;
+    hints.functions = kFuncMove | kFuncClose;
+    if (style_ & kThickFrame)
+        hints.functions |= kFuncResize;
+    if (style_ & kMinimizeBox)
+        hints.functions |= kFuncMinimize;
+    if (style_ & kMaximizeBox)
+        hints.functions |= kFuncMaximize;
+    if (style_ & kCaption) {
+        hints.decorations = kDecorBorder | kDecorTitle;
+        if (style_ & kSystemMenu)
+            hints.decorations |= kDecorMenu;
+        if (style_ & kMinimizeBox)
+            hints.decorations |= kDecorMinimize;
+        if (style_ & kMaximizeBox)
+            hints.decorations |= kDecorMaximize;
+        if (style_ & kThickFrame)
+            hints.decorations |= kDecorResize;
+    } else if (style_ & (kBorder | kDialogFrame | kThickFrame)) {
+        hints.decorations = kDecorBorder;
+    }
+    Atom motif = display_.atom("_MOTIF_WM_HINTS");
+    XChangeProperty(dpy_, xid_, motif, motif, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&hints), 5);
+}
+
+bool X11Window::createImage(int32_t width, int32_t height)
+{
+    destroyImage();
+    Visual* visual = static_cast<Visual*>(display_.visual_);
+    if (display_.shm_) {
+        image_ = XShmCreateImage(dpy_, visual, 24, ZPixmap, nullptr, &shmInfo_, unsigned(width), unsigned(height));
+        if (image_ && image_->bits_per_pixel == 32) {
+            shmInfo_.shmid = shmget(IPC_PRIVATE, size_t(image_->bytes_per_line) * size_t(height), IPC_CREAT | 0600);
+            if (shmInfo_.shmid >= 0) {
+                shmInfo_.shmaddr = image_->data = static_cast<char*>(shmat(shmInfo_.shmid, nullptr, 0));
+                shmInfo_.readOnly = False;
+                lastXError = 0;
+                bool attached = image_->data != reinterpret_cast<char*>(-1) && XShmAttach(dpy_, &shmInfo_);
+                XSync(dpy_, False);
+                shmctl(shmInfo_.shmid, IPC_RMID, nullptr);
+                if (attached && !lastXError) {
+                    usesShm_ = true;
+                } else {
+                    if (image_->data != reinterpret_cast<char*>(-1))
+                        shmdt(shmInfo_.shmaddr);
+                    image_->data = nullptr;
+                }
+            }
+        }
+        if (!usesShm_ && image_) {
+            image_->data = nullptr;
+            XDestroyImage(image_);
+            image_ = nullptr;
+        }
+    }
+    if (!image_) {
+        int32_t stride = width * 4;
+        char* data = static_cast<char*>(std::calloc(size_t(stride) * size_t(height), 1));
+        if (!data)
+            return false;
+        image_ = XCreateImage(dpy_, visual, 24, ZPixmap, 0, data, unsigned(width), unsigned(height), 32, stride);
+        if (!image_ || image_->bits_per_pixel != 32) {
+            if (image_)
+                XDestroyImage(image_);
+            else
+                std::free(data);
+            image_ = nullptr;
+            return false;
+        }
+    }
+    std::unique_ptr<OsSurface> fresh =
+        OsSurface::wrap(reinterpret_cast<uint8_t*>(image_->data), width, height, image_->bytes_per_line);
+    if (!fresh) {
+        destroyImage();
+        return false;
+    }
+    fresh->fill(0xFF000000u);
+    if (surface_) {
+        const OsPixels& from = surface_->pixels();
+        const OsPixels& to = fresh->pixels();
+        for (int32_t y = 0; y < std::min(from.height, to.height); ++y)
+            std::memcpy(to.row(y), from.row(y), size_t(std::min(from.width, to.width)) * 4);
+        fresh->markDirty();
+    }
+    surface_ = std::move(fresh);
+    return true;
+}
+
+void X11Window::destroyImage()
+{
+    if (!image_)
+        return;
+    // The surface may still be copied from by createImage, so the old pixels go only after it.
+    std::unique_ptr<OsSurface> keep = std::move(surface_);
+    if (keep) {
+        const OsPixels& p = keep->pixels();
+        std::unique_ptr<OsSurface> copy = OsSurface::create(p.width, p.height);
+        if (copy) {
+            const OsPixels& c = copy->pixels();
+            for (int32_t y = 0; y < p.height; ++y)
+                std::memcpy(c.row(y), p.row(y), size_t(p.width) * 4);
+            copy->markDirty();
+        }
+        surface_ = std::move(copy);
+    }
+    keep.reset();
+    if (usesShm_) {
+        XShmDetach(dpy_, &shmInfo_);
+        XSync(dpy_, False);
+        shmdt(shmInfo_.shmaddr);
+        image_->data = nullptr;
+        usesShm_ = false;
+    }
+    XDestroyImage(image_);
+    image_ = nullptr;
+}
+
+void X11Window::show(OsShowCommand command)
+{
+    if (command == OsShowCommand::hide) {
+        if (visible_) {
+            visible_ = false;
+            if (style_ & OsWindowStyle::kChild)
+                XUnmapWindow(dpy_, xid_);
+            else
+                XWithdrawWindow(dpy_, xid_, display_.screen_);
+            XFlush(dpy_);
+        }
+        return;
+    }
+    if (command == OsShowCommand::showNoActivate && !(style_ & OsWindowStyle::kChild)) {
+        long zero = 0;
+        XChangeProperty(dpy_, xid_, display_.atom("_NET_WM_USER_TIME"), XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(&zero), 1);
+    }
+    if (!visible_) {
+        visible_ = true;
+        XMapWindow(dpy_, xid_);
+        invalidateAll();
+    }
+    if (command == OsShowCommand::showMaximized)
+        setSizeState(OsSizeState::maximized);
+    else if (command == OsShowCommand::showMinimized)
+        setSizeState(OsSizeState::minimized);
+    XFlush(dpy_);
+}
+
+void X11Window::setTitle(std::string_view utf8)
+{
+    title_ = std::string(utf8);
+    XChangeProperty(dpy_, xid_, display_.atom("_NET_WM_NAME"), display_.atom("UTF8_STRING"), 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(title_.data()), int(title_.size()));
+    XStoreName(dpy_, xid_, title_.c_str());
+}
+
+void X11Window::setClientRect(const Rect& rect)
+{
+    int32_t width = std::max(1, rect.getWidth());
+    int32_t height = std::max(1, rect.getHeight());
+    if (!(style_ & OsWindowStyle::kChild) && !(style_ & OsWindowStyle::kThickFrame)) {
+        XSizeHints hints{};
+        hints.flags = PMinSize | PMaxSize | PWinGravity;
+        hints.win_gravity = StaticGravity;
+        hints.min_width = hints.max_width = width;
+        hints.min_height = hints.max_height = height;
+        XSetWMNormalHints(dpy_, xid_, &hints);
+    }
+    XMoveResizeWindow(dpy_, xid_, rect.left, rect.top, unsigned(width), unsigned(height));
+    bool resized = rect.getWidth() != client_.getWidth() || rect.getHeight() != client_.getHeight();
+    bool changed = rect != client_;
+    client_ = rect;
+    if (sizeState_ == OsSizeState::restored)
+        restored_ = rect;
+    if (resized) {
+        createImage(width, height);
+        invalidateAll();
+    }
+    XFlush(dpy_);
+    if (changed && listener())
+        listener()->onFrameChanged(*this);
+}
+
+Rect X11Window::outerRect() const
+{
+    Rect insets;
+    if (!(style_ & OsWindowStyle::kChild)) {
+        Atom type;
+        int format;
+        unsigned long count, after;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(dpy_, xid_, display_.atom("_NET_FRAME_EXTENTS"), 0, 4, False, XA_CARDINAL, &type,
+                               &format, &count, &after, &data) == Success &&
+            data && format == 32 && count == 4) {
+            const long* v = reinterpret_cast<const long*>(data);
+            insets = Rect(int32_t(v[0]), int32_t(v[2]), int32_t(v[1]), int32_t(v[3]));
+        }
+        if (data)
+            XFree(data);
+    }
+    return Rect(client_.left - insets.left, client_.top - insets.top, client_.right + insets.right,
+                client_.bottom + insets.bottom);
+}
+
+Point X11Window::clientToScreen(Point p) const
+{
+    Window childReturn;
+    int x = p.x, y = p.y;
+    XTranslateCoordinates(dpy_, xid_, display_.root_, p.x, p.y, &x, &y, &childReturn);
+    return Point(x, y);
+}
+
+Point X11Window::screenToClient(Point p) const
+{
+    Window childReturn;
+    int x = p.x, y = p.y;
+    XTranslateCoordinates(dpy_, display_.root_, xid_, p.x, p.y, &x, &y, &childReturn);
+    return Point(x, y);
+}
+
+void X11Window::setParent(OsWindow* parent)
+{
+    parent_ = static_cast<X11Window*>(parent);
+    XReparentWindow(dpy_, xid_, parent ? Window(parent->nativeHandle()) : display_.root_, client_.left, client_.top);
+    XFlush(dpy_);
+}
+
+void X11Window::refreshPosition()
+{
+    if (style_ & OsWindowStyle::kChild)
+        return;
+    Point origin = clientToScreen(Point());
+    client_ = Rect(origin.x, origin.y, origin.x + client_.getWidth(), origin.y + client_.getHeight());
+}
+
+void X11Window::invalidate(const Rect& rect)
+{
+    Rect r;
+    if (Rect::getIntersection(rect, sizeOf(client_), r) && !r.isEmpty())
+        update_.combine(OsRegion(r), OsRegionOp::unite);
+}
+
+void X11Window::update()
+{
+    if (!update_.isEmpty() && visible_) {
+        OsRegion area = update_;
+        update_.clear();
+        {
+            OsGraphics g(*surface_);
+            g.setClipRegion(&area);
+            if (listener())
+                listener()->onPaint(*this, g, area.bounds());
+        }
+        dirty_.combine(area, OsRegionOp::unite);
+        if (colorKey_)
+            applyShape();
+    }
+    present();
+}
+
+void X11Window::present()
+{
+    if (dirty_.isEmpty() || !visible_ || !image_)
+        return;
+    surface_->pixels();
+    for (const Rect& r : dirty_.rects()) {
+        if (usesShm_)
+            XShmPutImage(dpy_, xid_, gc_, image_, r.left, r.top, r.left, r.top, unsigned(r.getWidth()),
+                         unsigned(r.getHeight()), False);
+        else
+            XPutImage(dpy_, xid_, gc_, image_, r.left, r.top, r.left, r.top, unsigned(r.getWidth()),
+                      unsigned(r.getHeight()));
+    }
+    dirty_.clear();
+    // The server reads shared pixels asynchronously; they must not change before it has.
+    XSync(dpy_, False);
+}
+
+void X11Window::scroll(const Rect& rect, Point delta)
+{
+    Rect area;
+    if (!Rect::getIntersection(rect, sizeOf(client_), area) || area.isEmpty())
+        return;
+    Rect moved(area.left + delta.x, area.top + delta.y, area.right + delta.x, area.bottom + delta.y);
+    Rect kept;
+    bool any = Rect::getIntersection(moved, area, kept) && !kept.isEmpty();
+    if (any) {
+        const OsPixels& px = surface_->pixels();
+        osRasterBlit(px, kept, &px, Point(kept.left - delta.x, kept.top - delta.y), 0, OsRop::kSrcCopy, nullptr);
+        surface_->markDirty();
+        dirty_.combine(OsRegion(kept), OsRegionOp::unite);
+    }
+    OsRegion inside = update_;
+    inside.combine(OsRegion(area), OsRegionOp::intersect);
+    update_.combine(OsRegion(area), OsRegionOp::subtract);
+    inside.offset(delta.x, delta.y);
+    inside.combine(OsRegion(area), OsRegionOp::intersect);
+    update_.combine(inside, OsRegionOp::unite);
+    OsRegion uncovered(area);
+    if (any)
+        uncovered.combine(OsRegion(kept), OsRegionOp::subtract);
+    update_.combine(uncovered, OsRegionOp::unite);
+}
+
+void X11Window::toFront()
+{
+    if (sizeState_ == OsSizeState::minimized)
+        setSizeState(OsSizeState::restored);
+    XRaiseWindow(dpy_, xid_);
+    if (!(style_ & OsWindowStyle::kChild) && visible_) {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = xid_;
+        event.xclient.message_type = display_.atom("_NET_ACTIVE_WINDOW");
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = 1;
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(dpy_, display_.root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    }
+    XFlush(dpy_);
+}
+
+void X11Window::setFocus()
+{
+    if (visible_)
+        XSetInputFocus(dpy_, xid_, RevertToParent, CurrentTime);
+    XFlush(dpy_);
+}
+
+void X11Window::setNetState(const char* state, bool on)
+{
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = xid_;
+    event.xclient.message_type = display_.atom("_NET_WM_STATE");
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = on ? 1 : 0;
+    event.xclient.data.l[1] = long(display_.atom(state));
+    event.xclient.data.l[3] = 1;
+    XSendEvent(dpy_, display_.root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+}
+
+void X11Window::setSizeState(OsSizeState state)
+{
+    if (state == sizeState_ || (style_ & OsWindowStyle::kChild))
+        return;
+    if (sizeState_ == OsSizeState::restored)
+        restored_ = client_;
+    OsSizeState old = sizeState_;
+    sizeState_ = state;
+    if (state == OsSizeState::minimized) {
+        XIconifyWindow(dpy_, xid_, display_.screen_);
+    } else {
+        if (old == OsSizeState::minimized)
+            XMapWindow(dpy_, xid_);
+        bool maximize = state == OsSizeState::maximized;
+        setNetState("_NET_WM_STATE_MAXIMIZED_VERT", maximize);
+        setNetState("_NET_WM_STATE_MAXIMIZED_HORZ", maximize);
+    }
+    XFlush(dpy_);
+    if (listener())
+        listener()->onSizeState(*this, state);
+}
+
+void X11Window::readNetState()
+{
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    bool vert = false, horz = false, hidden = false;
+    if (XGetWindowProperty(dpy_, xid_, display_.atom("_NET_WM_STATE"), 0, 32, False, XA_ATOM, &type, &format, &count,
+                           &after, &data) == Success &&
+        data && format == 32) {
+        const Atom* atoms = reinterpret_cast<const Atom*>(data);
+        for (unsigned long i = 0; i < count; ++i) {
+            vert = vert || atoms[i] == display_.atom("_NET_WM_STATE_MAXIMIZED_VERT");
+            horz = horz || atoms[i] == display_.atom("_NET_WM_STATE_MAXIMIZED_HORZ");
+            hidden = hidden || atoms[i] == display_.atom("_NET_WM_STATE_HIDDEN");
+        }
+    }
+    if (data)
+        XFree(data);
+    OsSizeState state = hidden ? OsSizeState::minimized : (vert && horz) ? OsSizeState::maximized
+                                                                         : OsSizeState::restored;
+    if (state != sizeState_) {
+        if (sizeState_ == OsSizeState::restored)
+            restored_ = client_;
+        sizeState_ = state;
+        if (listener())
+            listener()->onSizeState(*this, state);
+    }
+}
+
+void X11Window::setStyleBits(uint32_t bits, bool on)
+{
+    style_ = on ? (style_ | bits) : (style_ & ~bits);
+    if (!(style_ & OsWindowStyle::kChild))
+        writeMotifHints();
+    XFlush(dpy_);
+}
+
+void X11Window::setMouseCapture(bool capture)
+{
+    if (capture && !captured_) {
+        captured_ = XGrabPointer(dpy_, xid_, False, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
+                                 GrabModeAsync, GrabModeAsync, None, None, CurrentTime) == GrabSuccess;
+    } else if (!capture && captured_) {
+        XUngrabPointer(dpy_, CurrentTime);
+        captured_ = false;
+    }
+    XFlush(dpy_);
+}
+
+Point X11Window::mousePosition() const
+{
+    Window rootReturn, childReturn;
+    int rx, ry, wx = 0, wy = 0;
+    unsigned int state;
+    XQueryPointer(dpy_, xid_, &rootReturn, &childReturn, &rx, &ry, &wx, &wy, &state);
+    return Point(wx, wy);
+}
+
+void X11Window::setCursor(std::string_view name)
+{
+    XDefineCursor(dpy_, xid_, display_.cursor(std::string(name)));
+    XFlush(dpy_);
+}
+
+void X11Window::setOpacity(uint8_t alpha)
+{
+    opacity_ = alpha;
+    Atom property = display_.atom("_NET_WM_WINDOW_OPACITY");
+    if (alpha == 255) {
+        XDeleteProperty(dpy_, xid_, property);
+    } else {
+        unsigned long value = (0xFFFFFFFFul / 255ul) * alpha;
+        XChangeProperty(dpy_, xid_, property, XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(&value), 1);
+    }
+    XFlush(dpy_);
+}
+
+void X11Window::setColorKey(std::optional<OsColorRef> key)
+{
+    colorKey_ = key;
+    applyShape();
+}
+
+void X11Window::setShape(const OsRegion* shape)
+{
+    hasShape_ = shape != nullptr;
+    shape_ = shape ? *shape : OsRegion();
+    applyShape();
+}
+
+void X11Window::applyShape()
+{
+    if (!display_.shape_)
+        return;
+    if (!hasShape_ && !colorKey_) {
+        XShapeCombineMask(dpy_, xid_, ShapeBounding, 0, 0, None, ShapeSet);
+        XShapeCombineMask(dpy_, xid_, ShapeInput, 0, 0, None, ShapeSet);
+        XFlush(dpy_);
+        return;
+    }
+    OsRegion visible = hasShape_ ? shape_ : OsRegion(sizeOf(client_));
+    if (colorKey_) {
+        const OsPixels& px = surface_->pixels();
+        OsPixel key = osPixelOf(*colorKey_) & 0x00FFFFFFu;
+        OsRegion opaque = OsRegion::fromPredicate(px.width, px.height, [&](int32_t x, int32_t y) {
+            return (px.at(x, y) & 0x00FFFFFFu) != key;
+        });
+        visible.combine(opaque, OsRegionOp::intersect);
+    }
+    std::vector<XRectangle> rects;
+    for (const Rect& r : visible.rects())
+        rects.push_back({short(r.left), short(r.top), static_cast<unsigned short>(r.getWidth()),
+                         static_cast<unsigned short>(r.getHeight())});
+    XShapeCombineRectangles(dpy_, xid_, ShapeBounding, 0, 0, rects.data(), int(rects.size()), ShapeSet, Unsorted);
+    XShapeCombineRectangles(dpy_, xid_, ShapeInput, 0, 0, rects.data(), int(rects.size()), ShapeSet, Unsorted);
+    XFlush(dpy_);
+}
+
+void X11Window::handle(XEvent& event)
+{
+    OsWindowListener* l = listener();
+    switch (event.type) {
+    case Expose:
+        invalidate(Rect(event.xexpose.x, event.xexpose.y, event.xexpose.x + event.xexpose.width,
+                        event.xexpose.y + event.xexpose.height));
+        break;
+    case ConfigureNotify: {
+        int32_t width = event.xconfigure.width;
+        int32_t height = event.xconfigure.height;
+        Rect old = client_;
+        if (style_ & OsWindowStyle::kChild) {
+            client_ = Rect(event.xconfigure.x, event.xconfigure.y, event.xconfigure.x + width,
+                           event.xconfigure.y + height);
+        } else {
+            client_ = Rect(client_.left, client_.top, client_.left + width, client_.top + height);
+            refreshPosition();
+        }
+        if (width != old.getWidth() || height != old.getHeight()) {
+            // A size the window does not accept is corrected at once; the corrected size comes
+            // back as another configure event.
+            if (l && !(style_ & OsWindowStyle::kChild)) {
+                int32_t w = width, h = height;
+                l->onConstrainSize(*this, w, h);
+                if (w != width || h != height)
+                    XResizeWindow(dpy_, xid_, unsigned(std::max(1, w)), unsigned(std::max(1, h)));
+            }
+            createImage(std::max(1, width), std::max(1, height));
+            invalidateAll();
+        }
+        if (sizeState_ == OsSizeState::restored)
+            restored_ = client_;
+        if (client_ != old && l)
+            l->onFrameChanged(*this);
+        break;
+    }
+    case MapNotify:
+        if (sizeState_ == OsSizeState::minimized) {
+            sizeState_ = OsSizeState::restored;
+            if (l)
+                l->onSizeState(*this, sizeState_);
+        }
+        break;
+    case PropertyNotify:
+        if (event.xproperty.atom == display_.atom("_NET_WM_STATE"))
+            readNetState();
+        break;
+    case ClientMessage:
+        if (Atom(event.xclient.data.l[0]) == display_.atom("WM_DELETE_WINDOW") && l)
+            l->onCloseRequest(*this);
+        break;
+    case FocusIn:
+        if (event.xfocus.detail == NotifyPointer || event.xfocus.mode == NotifyUngrab)
+            break;
+        if (inputContext_)
+            XSetICFocus(inputContext_);
+        if (!(style_ & OsWindowStyle::kChild) && display_.active_ != this) {
+            X11Window* old = display_.active_;
+            display_.active_ = this;
+            if (old && old->listener())
+                old->listener()->onActivate(*old, false);
+            if (l)
+                l->onActivate(*this, true);
+        }
+        if (display_.focus_ != this) {
+            display_.focus_ = this;
+            if (l)
+                l->onFocus(*this, true);
+        }
+        break;
+    case FocusOut:
+        if (event.xfocus.detail == NotifyPointer || event.xfocus.mode == NotifyGrab)
+            break;
+        if (inputContext_)
+            XUnsetICFocus(inputContext_);
+        if (display_.focus_ == this) {
+            display_.focus_ = nullptr;
+            if (l)
+                l->onFocus(*this, false);
+        }
+        if (display_.active_ == this && event.xfocus.detail != NotifyInferior) {
+            display_.active_ = nullptr;
+            if (l)
+                l->onActivate(*this, false);
+        }
+        break;
+    case MotionNotify:
+    case ButtonPress:
+    case ButtonRelease:
+    case LeaveNotify: {
+        if (!enabled_ || !l)
+            break;
+        OsMouseEvent m;
+        if (event.type == LeaveNotify) {
+            if (event.xcrossing.mode != NotifyNormal || event.xcrossing.detail == NotifyInferior)
+                break;
+            m.type = OsMouseEventType::left;
+            l->onMouse(*this, m);
+            break;
+        }
+        if (event.type == MotionNotify) {
+            m.type = OsMouseEventType::moved;
+            m.point = Point(event.xmotion.x, event.xmotion.y);
+            m.buttons = buttonsOf(event.xmotion.state);
+            m.modifiers = modifiersOf(event.xmotion.state);
+            l->onMouse(*this, m);
+            break;
+        }
+        const XButtonEvent& b = event.xbutton;
+        m.point = Point(b.x, b.y);
+        m.modifiers = modifiersOf(b.state);
+        if (b.button == Button4 || b.button == Button5) {
+            if (event.type == ButtonPress) {
+                m.type = OsMouseEventType::wheel;
+                m.wheelDelta = b.button == Button4 ? 120 : -120;
+                m.buttons = buttonsOf(b.state);
+                l->onMouse(*this, m);
+            }
+            break;
+        }
+        m.button = buttonOf(b.button);
+        if (!m.button)
+            break;
+        m.type = event.type == ButtonPress ? OsMouseEventType::down : OsMouseEventType::up;
+        m.buttons = event.type == ButtonPress ? (buttonsOf(b.state) | m.button) : (buttonsOf(b.state) & ~m.button);
+        l->onMouse(*this, m);
+        break;
+    }
+    case KeyPress:
+    case KeyRelease: {
+        if (!enabled_ || !l)
+            break;
+        XKeyEvent& k = event.xkey;
+        // Keypad keys follow Num Lock; every other key is named by its unshifted symbol.
+        KeySym symbol = XLookupKeysym(&k, 0);
+        if (IsKeypadKey(symbol)) {
+            KeySym resolved = 0;
+            char ignored[8];
+            XLookupString(&k, ignored, int(sizeof(ignored)), &resolved, nullptr);
+            if (resolved)
+                symbol = resolved;
+        }
+        char32_t character = 0;
+        if (event.type == KeyPress) {
+            char text[32] = {};
+            if (inputContext_) {
+                Status status;
+                KeySym ignored;
+                int length = Xutf8LookupString(inputContext_, &k, text, int(sizeof(text)) - 1, &ignored, &status);
+                if (status == XLookupChars || status == XLookupBoth)
+                    character = firstCodePoint(text, length);
+            } else if (XLookupString(&k, text, int(sizeof(text)) - 1, nullptr, nullptr) > 0) {
+                character = static_cast<unsigned char>(text[0]); // Latin-1
+            }
+        }
+        unsigned keycode = k.keycode & 0xFF;
+        bool repeat = event.type == KeyPress && display_.keysDown_.test(keycode);
+        display_.keysDown_.set(keycode, event.type == KeyPress);
+        OsKeyEvent key;
+        key.down = event.type == KeyPress;
+        key.virtualKey = osVirtualKeyFromKeysym(uint32_t(symbol));
+        key.repeat = repeat;
+        key.character = character;
+        if (key.character && key.character < 0x20 && key.character != 0x08 && key.character != 0x09 &&
+            key.character != 0x0D && key.character != 0x1B)
+            key.character = 0;
+        key.modifiers = modifiersOf(k.state);
+        if (key.virtualKey || key.character)
+            l->onKey(*this, key);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+} // namespace vorn

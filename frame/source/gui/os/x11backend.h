@@ -1,0 +1,65 @@
+// X11Display: real windows through Xlib, painted from Cairo image surfaces with XShm, shaped
+// with XShape, monitors from XRandR, cursors from Xcursor.
+#pragma once
+
+#include "gui/os/osdisplay.h"
+
+#include <bitset>
+#include <map>
+#include <string>
+
+typedef struct _XDisplay Display;
+
+namespace vorn {
+
+class X11Window;
+
+class X11Display : public OsDisplay
+{
+public:
+    // Connects to the named display; null when it cannot be opened or offers no 24-bit true-colour
+    // visual.
+    static std::unique_ptr<X11Display> open(const char* name);
+    ~X11Display() override;
+
+    bool isHeadless() const override { return false; }
+    std::unique_ptr<OsWindow> createWindow(const OsWindowParams& params, OsWindowListener* listener) override;
+    OsWindow* findWindow(uintptr_t handle) const override;
+    OsWindow* activeWindow() const override;
+    OsWindow* focusWindow() const override;
+    std::vector<OsMonitor> monitors() override;
+    int32_t colorDepth() const override { return 32; }
+    Point mousePosition() const override;
+    uint32_t mouseButtons() const override;
+    uint32_t modifiers() const override;
+    bool processEvents(int32_t timeoutMs) override;
+
+    Display* display() const { return display_; }
+
+private:
+    friend class X11Window;
+
+    explicit X11Display(Display* display);
+    void dispatch(void* event);
+    unsigned long atom(const char* name);
+    unsigned long cursor(const std::string& name);
+    void forget(X11Window* window);
+
+    Display* display_;
+    int screen_ = 0;
+    unsigned long root_ = 0;
+    void* visual_ = nullptr;
+    unsigned long colormap_ = 0;
+    bool shm_ = false;
+    bool shape_ = false;
+    bool randr_ = false;
+    void* inputMethod_ = nullptr;
+    std::map<unsigned long, X11Window*> windows_;
+    std::map<std::string, unsigned long> atoms_;
+    std::map<std::string, unsigned long> cursors_;
+    X11Window* active_ = nullptr;
+    X11Window* focus_ = nullptr;
+    std::bitset<256> keysDown_; // by key code, for telling repeats
+};
+
+} // namespace vorn

@@ -1,5 +1,7 @@
 # vorn_layer(NAME DIR): a static library from every source below DIR that is not in a
 # tests/ folder, and the test executable NAME_tests from every source in those tests/ folders.
+# Executables link a layer whole: class records and start-up procedures register themselves
+# from static initialisers in object files that nothing else may reference.
 function(vorn_layer name dir)
   file(GLOB_RECURSE all_sources CONFIGURE_DEPENDS "${dir}/*.cpp")
   set(lib_sources)
@@ -16,7 +18,7 @@ function(vorn_layer name dir)
   target_link_libraries(${name} PUBLIC Threads::Threads)
   if(test_sources)
     add_executable(${name}_tests ${test_sources})
-    target_link_libraries(${name}_tests PRIVATE ${name} GTest::gtest GTest::gtest_main GTest::gmock)
+    target_link_libraries(${name}_tests PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${name}>" GTest::gtest GTest::gtest_main GTest::gmock)
     target_compile_definitions(${name}_tests PRIVATE VORN_TEST_DATA_DIR="${dir}")
     gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
   endif()

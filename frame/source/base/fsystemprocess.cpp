@@ -26,6 +26,8 @@ extern char** environ;
 
 namespace vorn {
 
+class MonitorThread;
+
 namespace {
 
 constexpr int32_t kMonitorPeriodMilliseconds = 200;
@@ -39,7 +41,7 @@ struct Registry
 {
     FLock lock{"FLock"};
     TLinkedList<FSystemProcess*> monitored;
-    class MonitorThread* monitor = nullptr;
+    MonitorThread* monitor = nullptr;
 };
 
 Registry& registry()
@@ -379,8 +381,10 @@ void FSystemProcess::stop()
 {
     if (!poll())
         return;
+    // One locked section: the monitor must not see the killed program as one that ended.
+    Registry& shared = registry();
+    FScopedLock guard(shared.lock);
     if (!(flags_ & kLeaveRunning)) {
-        FScopedLock guard(registry().lock);
         if (process_->handleOpen && !process_->ended) {
             kill(process_->pid, SIGKILL);
             while (waitpid(process_->pid, nullptr, 0) < 0 && errno == EINTR) {
@@ -389,10 +393,8 @@ void FSystemProcess::stop()
         }
         closeHandle();
     }
-    if (listener_) {
-        FScopedLock guard(registry().lock);
-        registry().monitored.remove(this);
-    }
+    if (listener_)
+        shared.monitored.remove(this);
     running_ = false;
 }
 

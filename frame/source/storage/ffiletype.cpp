@@ -3,6 +3,7 @@
 
 #include "base/classfactory.h"
 #include "base/cmstreamcontext.h"
+#include "base/fstreamer.h"
 #include "base/textconvert.h"
 #include "collect/cmstring.h"
 #include "collect/fattributes.h"

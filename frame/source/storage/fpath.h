@@ -77,6 +77,8 @@ public:
     // Inside the parent: its folder part, and its name as one more level when it is a folder.
     FPath(const ConstString& name, const FPath& parent, uint16_t kind);
     FPath(const FPath& other);
+    // Paths are also used as plain values (locals, members); counted ones are released.
+    ~FPath() override = default;
     // Kind, text and file type asked of the module's path.
     explicit FPath(IPath* source);
     FPath& operator=(const FPath&) = delete;
@@ -152,8 +154,6 @@ public:
     IPath* getIPath() { return &face_; }
 
 protected:
-    ~FPath() override = default;
-
     // The extension's first index in the name (after the dot), or -1.
     int32_t extensionIndex(bool checkType) const;
     // The character at index of the full text (folder part, then name); 0 past the end.

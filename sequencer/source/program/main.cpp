@@ -1,12 +1,11 @@
-// Vorn's entry point: for now it starts the base library, says what it is and shuts down.
-#include "base/fobject.h"
+// Vorn's entry point: installs the crash reporter around the application's run.
+#include "application.h"
 
-#include <cstdio>
+#include "gui/app/crashreporter.h"
 
-int main(int argc, char** argv)
+int main()
 {
-    std::printf("Vorn - a digital audio workstation.\n");
-    std::printf("Base library started; the application itself is not built yet.\n");
-    vorn::destroySingletons();
-    return 0;
+    // The command line is read by the application object itself.
+    vorn::CrashReportScope crashReporting;
+    return vorn::runApplication();
 }

@@ -372,8 +372,10 @@ TEST(FWorkerThread, StopOfAWorkerThatNeverStartedReturnsAtOnce)
     auto* worker = new FWorkerThread;
     worker->pause();
     worker->resume();
+    EXPECT_EQ(worker->getHandle(), 0u);
+    ASSERT_EQ(FWorkerThread::getDefault(), worker);
     worker->stop();
-    SUCCEED();
+    EXPECT_EQ(FWorkerThread::getDefault(), nullptr);
 }
 
 TEST(FWorkerThread, StopOfAPausedWorkerDisposesItsQueue)

@@ -1,0 +1,401 @@
+// The crash reporter. The report is written from the signal handler, so everything it uses there
+// is async-signal-safe: plain write(2) of text formatted by hand into fixed buffers.
+#include "gui/app/crashreporter.h"
+
+#include <execinfo.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+namespace vorn {
+
+namespace {
+
+constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP};
+constexpr int kSignalCount = sizeof(kFatalSignals) / sizeof(kFatalSignals[0]);
+constexpr size_t kPathSize = 4096;
+
+struct CrashState
+{
+    bool installed = false;
+    volatile sig_atomic_t crashed = 0;
+    volatile sig_atomic_t inHandler = 0;
+    char modulePath[kPathSize] = {0};
+    char logPath[kPathSize] = {0};
+    char reportPath[kPathSize] = {0};
+    long utcOffsetSeconds = 0;
+    struct sigaction previous[kSignalCount];
+    stack_t previousStack{};
+    void* alternateStack = nullptr;
+};
+
+CrashState gCrash;
+
+struct ExceptionName
+{
+    uint32_t code;
+    const char* name;
+};
+
+constexpr ExceptionName kExceptionNames[] = {
+    {0x80000001u, "GUARD_PAGE"},
+    {0x80000002u, "DATATYPE_MISALIGNMENT"},
+    {0x80000003u, "BREAKPOINT"},
+    {0x80000004u, "SINGLE_STEP"},
+    {0xC0000005u, "ACCESS_VIOLATION"},
+    {0xC0000006u, "IN_PAGE_ERROR"},
+    {0xC0000008u, "INVALID_HANDLE"},
+    {0xC000001Du, "ILLEGAL_INSTRUCTION"},
+    {0xC0000025u, "NONCONTINUABLE_EXCEPTION"},
+    {0xC0000026u, "INVALID_DISPOSITION"},
+    {0xC000008Cu, "ARRAY_BOUNDS_EXCEEDED"},
+    {0xC000008Du, "FLT_DENORMAL_OPERAND"},
+    {0xC000008Eu, "FLT_DIVIDE_BY_ZERO"},
+    {0xC000008Fu, "FLT_INEXACT_RESULT"},
+    {0xC0000090u, "FLT_INVALID_OPERATION"},
+    {0xC0000091u, "FLT_OVERFLOW"},
+    {0xC0000092u, "FLT_STACK_CHECK"},
+    {0xC0000093u, "FLT_UNDERFLOW"},
+    {0xC0000094u, "INT_DIVIDE_BY_ZERO"},
+    {0xC0000095u, "INT_OVERFLOW"},
+    {0xC0000096u, "PRIV_INSTRUCTION"},
+    {0xC00000FDu, "STACK_OVERFLOW"},
+    // abort() has no Windows exception code of its own; this is the code of a fatal application exit.
+    {0x40000015u, "FATAL_APP_EXIT"},
+};
+
+// A fixed buffer that text and numbers are appended to without allocating.
+class ReportLine
+{
+public:
+    void text(const char* s)
+    {
+        while (s && *s && length_ < sizeof(buffer_) - 1)
+            buffer_[length_++] = *s++;
+    }
+    void repeat(char c, int count)
+    {
+        for (int i = 0; i < count && length_ < sizeof(buffer_) - 1; ++i)
+            buffer_[length_++] = c;
+    }
+    void number(unsigned long value, int minDigits = 1)
+    {
+        char digits[24];
+        int n = 0;
+        do {
+            digits[n++] = char('0' + value % 10);
+            value /= 10;
+        } while (value && n < 24);
+        repeat('0', minDigits - n);
+        while (n > 0)
+            repeat(digits[--n], 1);
+    }
+    void hex(unsigned long value, int digits, bool upper = true)
+    {
+        const char* set = upper ? "0123456789ABCDEF" : "0123456789abcdef";
+        for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4)
+            repeat(set[(value >> shift) & 0xF], 1);
+    }
+    void writeTo(int fd)
+    {
+        size_t done = 0;
+        while (done < length_) {
+            const ssize_t written = ::write(fd, buffer_ + done, length_ - done);
+            if (written <= 0) {
+                if (written < 0 && errno == EINTR)
+                    continue;
+                break;
+            }
+            done += size_t(written);
+        }
+        length_ = 0;
+    }
+
+private:
+    char buffer_[1024];
+    size_t length_ = 0;
+};
+
+const char* fileNamePart(const char* path)
+{
+    const char* slash = std::strrchr(path, '/');
+    return slash ? slash + 1 : path;
+}
+
+bool copyText(char* destination, const char* source, size_t size)
+{
+    const size_t length = std::strlen(source);
+    if (length >= size)
+        return false;
+    std::memcpy(destination, source, length + 1);
+    return true;
+}
+
+void buildLogPath()
+{
+    copyText(gCrash.logPath, gCrash.modulePath, kPathSize - 5);
+    char* name = const_cast<char*>(fileNamePart(gCrash.logPath));
+    char* dot = std::strrchr(name, '.');
+    if (dot && std::strlen(dot + 1) > 2) {
+        std::memcpy(dot + 1, "LOG", 4);
+        return;
+    }
+    std::strcat(gCrash.logPath, ".LOG");
+}
+
+bool makeFolder(const char* path)
+{
+    return ::mkdir(path, 0755) == 0 || errno == EEXIST;
+}
+
+// The crash-dump folder under the user's documents folder, made when missing, or the log path
+// beside the executable when there is no documents folder.
+void buildReportPath()
+{
+    copyText(gCrash.reportPath, gCrash.logPath, kPathSize);
+    const char* documents = std::getenv("XDG_DOCUMENTS_DIR");
+    char folder[kPathSize];
+    if (documents && *documents) {
+        if (!copyText(folder, documents, kPathSize))
+            return;
+    } else {
+        const char* home = std::getenv("HOME");
+        if (!home || !*home || std::strlen(home) + 16 >= kPathSize)
+            return;
+        std::strcpy(folder, home);
+        std::strcat(folder, "/Documents");
+    }
+    const char* name = fileNamePart(gCrash.logPath);
+    if (std::strlen(folder) + std::strlen("/Tarvolund/CrashDumps/") + std::strlen(name) >= kPathSize)
+        return;
+    if (!makeFolder(folder))
+        return;
+    std::strcat(folder, "/Tarvolund");
+    if (!makeFolder(folder))
+        return;
+    std::strcat(folder, "/CrashDumps");
+    if (!makeFolder(folder))
+        return;
+    std::strcat(folder, "/");
+    std::strcat(folder, name);
+    copyText(gCrash.reportPath, folder, kPathSize);
+}
+
+// Local calendar fields from a UTC time and the offset taken at installation (localtime_r is
+// not async-signal-safe).
+void localFields(time_t now, int& day, int& month, int& year, int& hour, int& minute)
+{
+    long long t = (long long)now + gCrash.utcOffsetSeconds;
+    long long days = t / 86400;
+    long long seconds = t % 86400;
+    if (seconds < 0) {
+        seconds += 86400;
+        --days;
+    }
+    hour = int(seconds / 3600);
+    minute = int(seconds % 3600 / 60);
+    // Civil date from days since 1970-01-01.
+    days += 719468;
+    const long long era = (days >= 0 ? days : days - 146096) / 146097;
+    const long long dayOfEra = days - era * 146097;
+    const long long yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const long long dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const long long mp = (5 * dayOfYear + 2) / 153;
+    day = int(dayOfYear - (153 * mp + 2) / 5 + 1);
+    month = int(mp < 10 ? mp + 3 : mp - 9);
+    year = int(yearOfEra + era * 400 + (month <= 2));
+}
+
+void writeCrashReport(int fd, int signal, const siginfo_t* info)
+{
+    ReportLine line;
+    line.text("\r\n");
+    line.repeat('=', 67);
+    line.text("\r\n");
+    line.writeTo(fd);
+
+    int day, month, year, hour, minute;
+    localFields(::time(nullptr), day, month, year, hour, minute);
+    line.text(fileNamePart(gCrash.modulePath));
+    line.text("  Build  - ");
+    line.number(unsigned(day));
+    line.text(".");
+    line.number(unsigned(month));
+    line.text(".");
+    line.number(unsigned(year), 4);
+    line.text(" ");
+    line.number(unsigned(hour));
+    line.text(":");
+    line.number(unsigned(minute), 2);
+    line.text("\r\n");
+    line.repeat('-', 67);
+    line.text("\r\n");
+    line.text(gCrash.modulePath);
+    line.text("\r\n");
+    line.repeat('-', 67);
+    line.text("\r\n");
+    line.writeTo(fd);
+
+    const uint32_t code = CrashReporter::exceptionCodeForSignal(signal, info ? info->si_code : 0);
+    line.text("Exception code: ");
+    line.hex(code, 8);
+    line.text(" ");
+    line.text(CrashReporter::getExceptionName(code));
+    line.text("\r\n");
+    line.text("Fault address:  ");
+    line.hex(info ? (unsigned long)(uintptr_t)info->si_addr : 0ul, 16);
+    line.text("\r\n");
+    line.writeTo(fd);
+
+    line.text("Stack:\r\n");
+    line.writeTo(fd);
+    void* frames[64];
+    const int count = ::backtrace(frames, 64);
+    ::backtrace_symbols_fd(frames, count, fd);
+    line.text("\r\n");
+    line.writeTo(fd);
+}
+
+void crashFilter(int signal, siginfo_t* info, void*)
+{
+    // A crash while reporting goes straight to the default action.
+    if (!gCrash.inHandler) {
+        gCrash.inHandler = 1;
+        gCrash.crashed = 1;
+        const int fd = ::open(gCrash.reportPath, O_WRONLY | O_CREAT | O_APPEND | O_SYNC | O_CLOEXEC, 0644);
+        if (fd >= 0) {
+            writeCrashReport(fd, signal, info);
+            ::close(fd);
+        }
+    }
+    // Continuing after a fatal signal is not safe: restore the default action and raise again,
+    // so the process ends as it would have without the reporter.
+    struct sigaction fallback{};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    ::sigaction(signal, &fallback, nullptr);
+    ::raise(signal);
+}
+
+} // namespace
+
+CrashReportScope::CrashReportScope() { CrashReporter::installCrashHandler(); }
+
+CrashReportScope::~CrashReportScope() { CrashReporter::removeCrashHandler(); }
+
+namespace CrashReporter {
+
+void installCrashHandler()
+{
+    if (gCrash.installed)
+        return;
+    const ssize_t length = ::readlink("/proc/self/exe", gCrash.modulePath, kPathSize - 1);
+    gCrash.modulePath[length > 0 ? length : 0] = 0;
+    if (length <= 0)
+        copyText(gCrash.modulePath, "vorn", kPathSize);
+    buildLogPath();
+    buildReportPath();
+
+    const time_t now = ::time(nullptr);
+    struct tm local{};
+    if (::localtime_r(&now, &local))
+        gCrash.utcOffsetSeconds = local.tm_gmtoff;
+
+    // backtrace loads its unwinder on first use, which may allocate: do it now, not in the handler.
+    void* frame;
+    ::backtrace(&frame, 1);
+
+    // An alternate stack lets the handler run after a stack overflow.
+    const size_t stackSize = size_t(SIGSTKSZ) < 65536 ? 65536 : size_t(SIGSTKSZ);
+    gCrash.alternateStack = std::malloc(stackSize);
+    if (gCrash.alternateStack) {
+        stack_t stack{};
+        stack.ss_sp = gCrash.alternateStack;
+        stack.ss_size = stackSize;
+        ::sigaltstack(&stack, &gCrash.previousStack);
+    }
+
+    struct sigaction action{};
+    action.sa_sigaction = &crashFilter;
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    sigemptyset(&action.sa_mask);
+    for (int i = 0; i < kSignalCount; ++i)
+        ::sigaction(kFatalSignals[i], &action, &gCrash.previous[i]);
+    gCrash.installed = true;
+}
+
+void removeCrashHandler()
+{
+    if (!gCrash.installed)
+        return;
+    for (int i = 0; i < kSignalCount; ++i)
+        ::sigaction(kFatalSignals[i], &gCrash.previous[i], nullptr);
+    if (gCrash.alternateStack) {
+        ::sigaltstack(&gCrash.previousStack, nullptr);
+        std::free(gCrash.alternateStack);
+        gCrash.alternateStack = nullptr;
+    }
+    gCrash.installed = false;
+}
+
+bool isInstalled() { return gCrash.installed; }
+
+bool hasCrashed() { return gCrash.crashed != 0; }
+
+const char* getLogPath() { return gCrash.logPath; }
+
+const char* getReportPath() { return gCrash.reportPath; }
+
+const char* getExceptionName(uint32_t code)
+{
+    for (const ExceptionName& entry : kExceptionNames)
+        if (entry.code == code)
+            return entry.name;
+    return "";
+}
+
+uint32_t exceptionCodeForSignal(int signal, int detail)
+{
+    switch (signal) {
+    case SIGSEGV:
+        return 0xC0000005u;
+    case SIGBUS:
+        return detail == BUS_ADRALN ? 0x80000002u : 0xC0000006u;
+    case SIGILL:
+        return detail == ILL_PRVOPC ? 0xC0000096u : 0xC000001Du;
+    case SIGFPE:
+        switch (detail) {
+        case FPE_INTDIV:
+            return 0xC0000094u;
+        case FPE_INTOVF:
+            return 0xC0000095u;
+        case FPE_FLTDIV:
+            return 0xC000008Eu;
+        case FPE_FLTOVF:
+            return 0xC0000091u;
+        case FPE_FLTUND:
+            return 0xC0000093u;
+        case FPE_FLTRES:
+            return 0xC000008Fu;
+        default:
+            return 0xC0000090u;
+        }
+    case SIGTRAP:
+        return detail == TRAP_TRACE ? 0x80000004u : 0x80000003u;
+    case SIGABRT:
+        return 0x40000015u;
+    default:
+        return 0;
+    }
+}
+
+} // namespace CrashReporter
+
+} // namespace vorn

@@ -1,0 +1,41 @@
+// The crash reporter: a process-wide handler of fatal signals that appends a short report to
+// the crash log, installed around the program's run by CrashReportScope.
+#pragma once
+
+#include <cstdint>
+
+namespace vorn {
+
+// Installs the crash handler on construction and restores the previous handlers on destruction.
+// Construct it on the main thread before other threads start.
+class CrashReportScope
+{
+public:
+    CrashReportScope();
+    ~CrashReportScope();
+    CrashReportScope(const CrashReportScope&) = delete;
+    CrashReportScope& operator=(const CrashReportScope&) = delete;
+};
+
+namespace CrashReporter {
+
+// Installs the handlers (once; a second call does nothing) and fixes the log path.
+void installCrashHandler();
+void removeCrashHandler();
+bool isInstalled();
+// True once a report was written in this process.
+bool hasCrashed();
+// The executable's path with its extension replaced by "LOG" (a name without such an
+// extension gets ".LOG" appended, never the executable's own path).
+const char* getLogPath();
+// The file the next report goes to: the crash-dump folder under the user's documents folder,
+// else the log path beside the executable. Empty before installation.
+const char* getReportPath();
+// The name of a Windows-style exception code ("ACCESS_VIOLATION"), empty for unknown codes.
+const char* getExceptionName(uint32_t code);
+// The exception code that stands for a fatal signal and its detail code.
+uint32_t exceptionCodeForSignal(int signal, int detail);
+
+} // namespace CrashReporter
+
+} // namespace vorn

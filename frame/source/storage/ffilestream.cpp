@@ -1,0 +1,260 @@
+// File streams over POSIX file descriptors, with replacement of the target on close.
+#include "storage/ffilestream.h"
+
+#include "base/classfactory.h"
+#include "gui/uprogresshook.h"
+#include "storage/ffilesystem.h"
+#include "storage/fnfilesystem.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vorn {
+
+namespace {
+
+FUnknown* createFileStream() { return new FFileStream; }
+
+int32_t progressStep(int64_t n) { return n > INT32_MAX ? INT32_MAX : (n < INT32_MIN ? INT32_MIN : int32_t(n)); }
+
+} // namespace
+
+MetaClass FFileStream::metaClass("FFileStream", &createFileStream, nullptr, &FStream::metaClass);
+
+FFileStream::FFileStream(int32_t mode) : mode_(mode) {}
+
+FFileStream::~FFileStream() { close(); }
+
+CmObject* FFileStream::clone() const
+{
+    FFileStream* copy = new FFileStream(mode_);
+    copy->setFileType(getFileType());
+    copy->setByteOrder(getByteOrder());
+    if (fd_ < 0)
+        return copy;
+    // Opening the descriptor's file again gives a copy with a position of its own.
+    char link[64];
+    std::snprintf(link, sizeof(link), "/proc/self/fd/%d", fd_);
+    const int access = (mode_ & kStreamWrite) ? O_RDWR : O_RDONLY;
+    const int fd = ::open(link, access | O_CLOEXEC);
+    if (fd < 0)
+        return copy;
+    const off_t position = ::lseek(fd_, 0, SEEK_CUR);
+    if (position >= 0)
+        ::lseek(fd, position, SEEK_SET);
+    copy->attach(fd, path_, sectorSize_);
+    return copy;
+}
+
+void FFileStream::attach(int fileDescriptor, FPath* path, int32_t sectorSize)
+{
+    fd_ = fileDescriptor;
+    path_ = path;
+    sectorSize_ = sectorSize;
+}
+
+void FFileStream::setReplacement(const std::string& temporaryPath, const std::string& targetPath)
+{
+    temporaryPath_ = temporaryPath;
+    targetPath_ = targetPath;
+}
+
+bool FFileStream::close()
+{
+    if (fd_ < 0)
+        return true;
+    const bool replacing = !temporaryPath_.empty();
+    bool keep = replacing && !discard_ && !hasError();
+    if (keep && ::fsync(fd_) != 0) {
+        recordErrno();
+        keep = false;
+    }
+    bool ok = true;
+    if (::close(fd_) != 0) {
+        recordErrno();
+        ok = false;
+        keep = false;
+    }
+    fd_ = -1;
+    if (!replacing)
+        return ok;
+    if (keep && ::rename(temporaryPath_.c_str(), targetPath_.c_str()) != 0) {
+        recordErrno();
+        keep = false;
+    }
+    if (!keep)
+        ::unlink(temporaryPath_.c_str());
+    temporaryPath_.clear();
+    return keep;
+}
+
+void FFileStream::recordErrno() { setError(errno == 0 ? EIO : errno); }
+
+void FFileStream::setError(int32_t code)
+{
+    if (lastError_ == 0)
+        lastError_ = code;
+}
+
+int32_t FFileStream::getError(bool raw) const { return raw ? lastError_ : FNFileSystem::mapNativeError(lastError_); }
+
+void FFileStream::formatError(String& text) const
+{
+    String message;
+    FNFileSystem::describeNativeError(lastError_, message);
+    text.append(message);
+}
+
+int64_t FFileStream::readRaw(void* buffer, int64_t size)
+{
+    if (progress_) {
+        if (progress_->isCanceled())
+            return -1;
+        progress_->advance(progressStep(size));
+    }
+    if (fd_ < 0 || size <= 0 || !buffer)
+        return 0;
+    uint8_t* bytes = static_cast<uint8_t*>(buffer);
+    int64_t done = 0;
+    while (done < size) {
+        const size_t piece = size_t(size - done > SSIZE_MAX ? SSIZE_MAX : size - done);
+        const ssize_t got = ::read(fd_, bytes + done, piece);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            recordErrno();
+            break;
+        }
+        if (got == 0)
+            break;
+        done += got;
+    }
+    return done;
+}
+
+int64_t FFileStream::writeRaw(const void* buffer, int64_t size)
+{
+    if (progress_) {
+        if (progress_->isCanceled())
+            return -1;
+        progress_->advance(progressStep(size));
+    }
+    if (fd_ < 0 || size <= 0 || !buffer)
+        return 0;
+    const uint8_t* bytes = static_cast<const uint8_t*>(buffer);
+    int64_t done = 0;
+    while (done < size) {
+        const size_t piece = size_t(size - done > SSIZE_MAX ? SSIZE_MAX : size - done);
+        const ssize_t put = ::write(fd_, bytes + done, piece);
+        if (put < 0) {
+            if (errno == EINTR)
+                continue;
+            recordErrno();
+            break;
+        }
+        if (put == 0) {
+            setError(EIO);
+            break;
+        }
+        done += put;
+    }
+    return done;
+}
+
+int64_t FFileStream::seek(int64_t position, int32_t mode)
+{
+    int whence = SEEK_SET;
+    switch (mode) {
+    case kSeekSet:
+        break;
+    case kSeekCurrent:
+        whence = SEEK_CUR;
+        break;
+    case kSeekEnd:
+        whence = SEEK_END;
+        break;
+    default:
+        setError(EINVAL);
+        return -1;
+    }
+    if (fd_ < 0)
+        return -1;
+    const off_t result = ::lseek(fd_, off_t(position), whence);
+    if (result < 0) {
+        recordErrno();
+        return -1;
+    }
+    if (progress_) {
+        if (mode == kSeekSet)
+            progress_->setValue(progressStep(position));
+        else if (mode == kSeekCurrent)
+            progress_->advance(progressStep(position));
+    }
+    return int64_t(result);
+}
+
+int64_t FFileStream::tell()
+{
+    if (fd_ < 0)
+        return -1;
+    const off_t result = ::lseek(fd_, 0, SEEK_CUR);
+    return result < 0 ? -1 : int64_t(result);
+}
+
+void FFileStream::rewind()
+{
+    if (fd_ >= 0 && ::lseek(fd_, 0, SEEK_SET) < 0)
+        recordErrno();
+    if (progress_)
+        progress_->setValue(0);
+}
+
+void FFileStream::flush()
+{
+    if (fd_ >= 0 && (mode_ & (kStreamWrite | kStreamShareWrite)) && ::fsync(fd_) != 0)
+        recordErrno();
+}
+
+bool FFileStream::isAtEnd()
+{
+    const int64_t size = getSize();
+    return size >= 0 && tell() >= size;
+}
+
+int64_t FFileStream::getSize()
+{
+    if (fd_ < 0)
+        return -1;
+    if ((mode_ & kStreamWriteThrough) && (mode_ & kStreamWrite)) {
+        const off_t here = ::lseek(fd_, 0, SEEK_CUR);
+        const off_t end = ::lseek(fd_, 0, SEEK_END);
+        if (here >= 0)
+            ::lseek(fd_, here, SEEK_SET);
+        return end < 0 ? -1 : int64_t(end);
+    }
+    struct stat info;
+    if (::fstat(fd_, &info) != 0) {
+        recordErrno();
+        return -1;
+    }
+    return int64_t(info.st_size);
+}
+
+bool FFileStream::truncate(int64_t size)
+{
+    if (fd_ < 0 || size < 0)
+        return false;
+    const off_t here = ::lseek(fd_, 0, SEEK_CUR);
+    const bool ok = ::ftruncate(fd_, off_t(size)) == 0;
+    if (!ok)
+        recordErrno();
+    if (here >= 0)
+        ::lseek(fd_, here, SEEK_SET);
+    return ok;
+}
+
+} // namespace vorn

@@ -1,0 +1,94 @@
+// FFileStream, the stream over an open file that the native file system hands out.
+#pragma once
+
+#include "base/fstring.h"
+#include "storage/fpath.h"
+#include "storage/fstream.h"
+
+#include <cstdint>
+#include <string>
+
+namespace vorn {
+
+class UProgressHook;
+
+// Made and opened by the native file system and closed by its closeStream (destroying it
+// closes the file too). The first platform error (errno) after opening or clearing is kept;
+// the stream goes on working. A stream made by createStream writes a temporary file beside
+// its target, which replaces the target when the stream is closed without a recorded error and
+// without discard; otherwise the temporary file is removed and the target stays as it was.
+// One thread at a time.
+class FFileStream : public FStream
+{
+public:
+    VORN_DECLARE_CMCLASS(FFileStream, FStream)
+
+    // An unopened stream with the open mode (StreamMode bits).
+    explicit FFileStream(int32_t mode = 0);
+    FFileStream(const FFileStream&) = delete;
+
+    // A second stream on the same file with its own position (it never replaces a target);
+    // an unopened stream when the file cannot be opened again.
+    CmObject* clone() const override;
+
+    // Bytes moved, 0 after a failure (recorded); -1 when the hook reports cancellation.
+    int64_t readRaw(void* buffer, int64_t size) override;
+    int64_t writeRaw(const void* buffer, int64_t size) override;
+    // The new position, or -1 (recorded).
+    int64_t seek(int64_t position, int32_t mode) override;
+    int64_t tell() override;
+    void rewind() override;
+    // With write or share-write access, asks the system to write its buffers to the disk.
+    void flush() override;
+    // False when the file is not open or an error was recorded.
+    bool isOk() const override { return isOpen() && !hasError(); }
+    // The hook is not owned and must outlive its use; null removes it.
+    void setProgress(UProgressHook* hook) { progress_ = hook; }
+
+    // Called by the native file system while opening; the path gets one reference.
+    void attach(int fileDescriptor, FPath* path, int32_t sectorSize);
+    // Makes the open file a temporary one that replaces the target (a UTF-8 native path) on close.
+    void setReplacement(const std::string& temporaryPath, const std::string& targetPath);
+    // Drops what was written to the temporary file: closing leaves the target untouched.
+    void discard() { discard_ = true; }
+    // Closes the file and, for a replacing stream, puts the file in place; false when the file
+    // could not be written to the disk or put in place (the target then stays as it was).
+    bool close();
+
+    FPath* getPath() const { return path_; }
+    int getHandle() const { return fd_; }
+    int32_t getMode() const { return mode_; }
+    int32_t getSectorSize() const { return sectorSize_; }
+    // Records the code only when none is recorded yet.
+    void setError(int32_t code);
+    void clearError() { lastError_ = 0; }
+    bool hasError() const { return lastError_ != 0; }
+    // raw: the platform code; else the framework's file error code.
+    int32_t getError(bool raw) const;
+    // Appends the message of the recorded error.
+    void formatError(String& text) const;
+    bool isOpen() const { return fd_ >= 0; }
+    bool isAtEnd();
+    // The size of the file, -1 when it cannot be read.
+    int64_t getSize();
+    // Sets the end of the file at size and keeps the position; false when the system refuses.
+    bool truncate(int64_t size);
+
+protected:
+    ~FFileStream() override;
+
+private:
+    void recordErrno();
+
+    IPtr<FPath> path_;
+    int32_t mode_ = 0;
+    int32_t lastError_ = 0;
+    int32_t sectorSize_ = 0;
+    int fd_ = -1;
+    UProgressHook* progress_ = nullptr;
+    std::string temporaryPath_;
+    std::string targetPath_;
+    bool discard_ = false;
+};
+
+} // namespace vorn

@@ -1,0 +1,1039 @@
+// The native file system over POSIX calls: streams, files, folders, listings and tree walks.
+#include "storage/fnfilesystem.h"
+
+#include "base/textconvert.h"
+#include "collect/cmcontainer.h"
+#include "collect/cmtime.h"
+#include "collect/utranslatedstring.h"
+#include "storage/ffilestream.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <fnmatch.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+namespace vorn {
+
+namespace {
+
+const UTranslatedString kNoErrorText("No error occurred.");
+
+// Native text of a path, or an empty text; see FNFileSystem::getNativeText.
+struct NativeText
+{
+    explicit NativeText(const FNPath& path) { ok = FNFileSystem::getNativeText(path, text); }
+    char text[FNFileSystem::kNativeTextSize];
+    bool ok;
+};
+
+void storeError(int32_t* error, int code)
+{
+    if (error)
+        *error = code;
+}
+
+FNPath* nativePathOf(FPath* path) { return path && path->isTypeOf("FNPath", true) ? static_cast<FNPath*>(path) : nullptr; }
+
+// Tries the call on the path's native text; when that fails and the text is not in precomposed
+// form, once more on the precomposed text, which the path then takes. errno is that of the
+// last attempt.
+template <class Call>
+bool withPrecomposedRetry(FNPath& path, Call call)
+{
+    const NativeText native(path);
+    if (!native.ok)
+        return false;
+    if (call(native.text))
+        return true;
+    const int firstError = errno;
+    String full;
+    path.getFullPath(full);
+    if (full.isNormalized()) {
+        errno = firstError;
+        return false;
+    }
+    char16_t folded[FNPath::kNativeBufferSize + 1];
+    int32_t n = foldPrecomposed(full.text16(), full.length(), folded, FNPath::kNativeBufferSize);
+    if (n <= 0) {
+        errno = firstError;
+        return false;
+    }
+    folded[n] = 0;
+    FNPath converted(ConstString(folded), path.getKind());
+    const NativeText retry(converted);
+    if (!retry.ok || !call(retry.text))
+        return false;
+    path.parse(ConstString(folded));
+    return true;
+}
+
+bool isReadOnlyMode(mode_t mode) { return (mode & S_IWUSR) == 0; }
+
+// Moves an entry without ever replacing one that exists: across file systems a file is
+// copied and its source removed.
+bool copyFileData(const char* from, const char* to)
+{
+    const int in = ::open(from, O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return false;
+    struct stat info;
+    if (::fstat(in, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(in);
+        errno = EXDEV;
+        return false;
+    }
+    const int out = ::open(to, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, info.st_mode & 07777);
+    if (out < 0) {
+        const int saved = errno;
+        ::close(in);
+        errno = saved;
+        return false;
+    }
+    char buffer[65536];
+    bool ok = true;
+    for (;;) {
+        const ssize_t got = ::read(in, buffer, sizeof(buffer));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            ok = got == 0;
+            break;
+        }
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t put = ::write(out, buffer + done, size_t(got - done));
+            if (put < 0 && errno == EINTR)
+                continue;
+            if (put <= 0) {
+                ok = false;
+                break;
+            }
+            done += put;
+        }
+        if (!ok)
+            break;
+    }
+    const int saved = errno;
+    ok = ::fsync(out) == 0 && ok;
+    ok = ::close(out) == 0 && ok;
+    ::close(in);
+    if (!ok) {
+        ::unlink(to);
+        errno = saved ? saved : EIO;
+    }
+    return ok;
+}
+
+bool moveNoReplace(const char* from, const char* to)
+{
+    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno == EINVAL || errno == ENOSYS) {
+        // A file system without the no-replace form: look first, then move.
+        struct stat info;
+        if (::lstat(to, &info) == 0) {
+            errno = EEXIST;
+            return false;
+        }
+        if (::rename(from, to) == 0)
+            return true;
+    }
+    if (errno != EXDEV)
+        return false;
+    if (!copyFileData(from, to))
+        return false;
+    if (::unlink(from) != 0) {
+        const int saved = errno;
+        ::unlink(to);
+        errno = saved;
+        return false;
+    }
+    return true;
+}
+
+// The folder part of a native text ("." for a bare name) into out.
+void nativeFolderOf(const char* text, std::string& folder, std::string& name)
+{
+    const char* slash = std::strrchr(text, '/');
+    if (!slash) {
+        folder = ".";
+        name = text;
+    } else if (slash == text) {
+        folder = "/";
+        name = slash + 1;
+    } else {
+        folder.assign(text, size_t(slash - text));
+        name = slash + 1;
+    }
+}
+
+// A new temporary file beside the target, made with the permissions a new file gets.
+int createTemporaryBeside(const std::string& target, std::string& temporary)
+{
+    static std::atomic<uint32_t> counter{0};
+    std::string folder;
+    std::string name;
+    nativeFolderOf(target.c_str(), folder, name);
+    if (name.size() > 200)
+        name.resize(200);
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        char suffix[64];
+        timespec now{};
+        ::clock_gettime(CLOCK_MONOTONIC, &now);
+        std::snprintf(suffix, sizeof(suffix), ".%x-%x-%lx.tmp", unsigned(::getpid()), counter.fetch_add(1),
+                      static_cast<unsigned long>(now.tv_nsec));
+        temporary = folder + "/." + name + suffix;
+        const int fd = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+int32_t sectorSizeOf(const char* folder)
+{
+    struct statvfs info;
+    return ::statvfs(folder, &info) == 0 ? int32_t(info.f_bsize) : 0;
+}
+
+bool toTime(const struct timespec& t, CmTime& out)
+{
+    const int64_t seconds = int64_t(t.tv_sec) + CmTime::kUnixEpoch;
+    if (seconds < 0 || seconds > int64_t(UINT32_MAX))
+        return false;
+    out.setSeconds(uint32_t(seconds));
+    return true;
+}
+
+} // namespace
+
+FNFileSystem& FNFileSystem::instance()
+{
+    static FNFileSystem* system = [] {
+        static FNFileSystem single;
+        single.isInstance_ = true;
+        return &single;
+    }();
+    return *system;
+}
+
+FNFileSystem::FNFileSystem() : defaultPath_(IPtr<FNPath>::adopt(new FNPath(kFile))) {}
+
+FNFileSystem::FNFileSystem(const FNFileSystem& other) : FFileSystem(other), defaultPath_(other.defaultPath_) {}
+
+FNFileSystem::~FNFileSystem() = default;
+
+uint32_t FNFileSystem::addRef() { return isInstance_ ? 1 : FFileSystem::addRef(); }
+
+uint32_t FNFileSystem::release() { return isInstance_ ? 1 : FFileSystem::release(); }
+
+CmObject* FNFileSystem::clone() const { return new FNFileSystem(*this); }
+
+bool FNFileSystem::getNativeText(const FNPath& path, char* buffer)
+{
+    buffer[0] = 0;
+    char16_t wide[FNPath::kNativeBufferSize];
+    path.getNativePath(wide);
+    if (wide[0] == 0)
+        return false;
+    // Drive letters and network shares name nothing on this platform.
+    if ((wide[0] != 0 && wide[1] == u':') || (wide[0] == kPathSeparator && wide[1] == kPathSeparator))
+        return false;
+    for (char16_t* c = wide; *c; ++c) {
+        if (*c == kPathSeparator)
+            *c = u'/';
+    }
+    const int32_t n = wideToMultiByte(kCodePageUtf8, wide, -1, buffer, kNativeTextSize);
+    if (n <= 0) {
+        buffer[0] = 0;
+        return false;
+    }
+    return true;
+}
+
+FStream* FNFileSystem::createStream(FPath* path, int32_t mode, int32_t* error)
+{
+    FNPath* native = nativePathOf(path);
+    if (!native || !createFolder(native))
+        return nullptr;
+    const NativeText text(*native);
+    if (!text.ok)
+        return nullptr;
+    std::string target = text.text;
+    struct stat info;
+    if (::lstat(target.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+        // The file the link names is replaced, not the link.
+        if (char* resolved = ::realpath(target.c_str(), nullptr)) {
+            target = resolved;
+            ::free(resolved);
+        }
+    }
+    const bool existed = ::stat(target.c_str(), &info) == 0;
+    if (existed && S_ISDIR(info.st_mode)) {
+        storeError(error, EISDIR);
+        return nullptr;
+    }
+    if (existed && isReadOnlyMode(info.st_mode)) {
+        const bool madeWritable = (mode & kStreamWrite) && (mode & kStreamMakeWritable) && setWritable(native, true);
+        if (!madeWritable) {
+            storeError(error, EACCES);
+            return nullptr;
+        }
+        ::stat(target.c_str(), &info);
+    }
+    std::string temporary;
+    int fd = createTemporaryBeside(target, temporary);
+    if (fd < 0 && (mode & kStreamWrite) && (mode & kStreamMakeWritable) && setWritable(native, true))
+        fd = createTemporaryBeside(target, temporary);
+    if (fd < 0) {
+        storeError(error, errno);
+        return nullptr;
+    }
+    if (existed) {
+        ::fchmod(fd, info.st_mode & 07777);
+        if (::fchown(fd, info.st_uid, info.st_gid) != 0) {
+            // Another owner cannot be kept by an ordinary user; the file becomes the writer's.
+        }
+    }
+    int32_t sectorSize = 0;
+    if ((mode & kStreamWrite) && (mode & kStreamWriteThrough)) {
+        std::string folder;
+        std::string name;
+        nativeFolderOf(target.c_str(), folder, name);
+        sectorSize = sectorSizeOf(folder.c_str());
+    }
+    FFileStream* stream = new FFileStream(mode);
+    stream->attach(fd, native, sectorSize);
+    stream->setReplacement(temporary, target);
+    stream->setFileType(native->getFileType());
+    return stream;
+}
+
+FStream* FNFileSystem::openStream(FPath* path, int32_t mode, int32_t* error)
+{
+    FNPath* native = nativePathOf(path);
+    if (!native || native->isFolder())
+        return nullptr;
+    const bool write = (mode & kStreamWrite) != 0;
+    int flags = O_CLOEXEC;
+    if (write)
+        flags |= (mode & kStreamRead) ? O_RDWR : O_WRONLY;
+    else
+        flags |= O_RDONLY;
+    int32_t sectorSize = 0;
+    if (mode & kStreamWriteThrough) {
+        if (write) {
+            flags |= O_DSYNC;
+        } else {
+            const NativeText text(*native);
+            if (text.ok) {
+                std::string folder;
+                std::string name;
+                nativeFolderOf(text.text, folder, name);
+                sectorSize = sectorSizeOf(folder.c_str());
+            }
+        }
+    }
+    int fd = -1;
+    auto openIt = [&](const char* text) {
+        if (write) {
+            // A read-only file refuses writers, as the read-only state promises, even to root.
+            struct stat info;
+            if (::stat(text, &info) == 0 && isReadOnlyMode(info.st_mode)) {
+                errno = EACCES;
+                return false;
+            }
+        }
+        fd = ::open(text, flags);
+        if (fd < 0)
+            return false;
+        struct stat info;
+        if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+            ::close(fd);
+            fd = -1;
+            errno = EISDIR;
+            return false;
+        }
+        return true;
+    };
+    bool opened = withPrecomposedRetry(*native, openIt);
+    int lastError = errno;
+    if (!opened && write && (mode & kStreamMakeWritable) && setWritable(native, true)) {
+        flags &= ~O_DSYNC;
+        const NativeText text(*native);
+        opened = text.ok && openIt(text.text);
+        lastError = errno;
+    }
+    if (!opened) {
+        storeError(error, lastError);
+        return nullptr;
+    }
+    if (mode & kStreamSequential)
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    FFileStream* stream = new FFileStream(mode);
+    stream->attach(fd, native, sectorSize);
+    return stream;
+}
+
+bool FNFileSystem::closeStream(FStream* stream)
+{
+    if (!stream)
+        return false;
+    bool ok = true;
+    if (stream->isTypeOf("FFileStream", true)) {
+        FFileStream* file = static_cast<FFileStream*>(stream);
+        const bool wasOpen = file->isOpen();
+        ok = file->close();
+        if (wasOpen && ok && (file->getMode() & (kStreamWrite | kStreamShareWrite)))
+            changed(1, file->getPath(), nullptr);
+    }
+    stream->release();
+    return ok;
+}
+
+bool FNFileSystem::deleteFile(FPath* path)
+{
+    FNPath* native = nativePathOf(path);
+    if (!native)
+        return false;
+    auto remove = [&]() {
+        const NativeText text(*native);
+        struct stat info;
+        // A folder is not a file; unlink must not be asked to remove one.
+        if (!text.ok || (::lstat(text.text, &info) == 0 && S_ISDIR(info.st_mode)))
+            return false;
+        return ::unlink(text.text) == 0;
+    };
+    bool done = remove();
+    if (!done && exists(native) && setWritable(native, true))
+        done = remove();
+    if (done)
+        changed(2, native, nullptr);
+    return done;
+}
+
+bool FNFileSystem::exists(FPath* path)
+{
+    FNPath* native = nativePathOf(path);
+    if (!native)
+        return false;
+    return withPrecomposedRetry(*native, [](const char* text) {
+        struct stat info;
+        return ::stat(text, &info) == 0 || ::lstat(text, &info) == 0;
+    });
+}
+
+bool FNFileSystem::folderExists(FNPath* path)
+{
+    if (!path)
+        return false;
+    const bool found = withPrecomposedRetry(*path, [](const char* text) {
+        struct stat info;
+        if (::stat(text, &info) != 0)
+            return false;
+        if (!S_ISDIR(info.st_mode)) {
+            errno = ENOTDIR;
+            return false;
+        }
+        return true;
+    });
+    if (found)
+        path->setKind(kFolder);
+    return found;
+}
+
+bool FNFileSystem::rename(FPath* path, const ConstString& newName)
+{
+    FNPath* native = nativePathOf(path);
+    if (!native || newName.isEmpty())
+        return false;
+    const IPtr<FNPath> old = IPtr<FNPath>::adopt(new FNPath(*native));
+    const NativeText from(*native);
+    if (!from.ok)
+        return false;
+    const IPtr<FNPath> named = IPtr<FNPath>::adopt(new FNPath(newName, kFile));
+    if (isAbsolutePath(*named)) {
+        const NativeText to(*named);
+        if (!to.ok || !moveNoReplace(from.text, to.text))
+            return false;
+        named->setFileType(native->peekFileType());
+        native->assign(*named);
+    } else {
+        // A name that is not a single entry name would leave the folder.
+        if (!named->getFolder().isEmpty() || named->getName().compare(ConstString(u".")) == 0
+            || named->getName().compare(ConstString(u"..")) == 0 || named->getName().isEmpty())
+            return false;
+        const IPtr<FNPath> target = IPtr<FNPath>::adopt(new FNPath(*native));
+        target->setName(named->getName());
+        const NativeText to(*target);
+        if (!to.ok || !moveNoReplace(from.text, to.text))
+            return false;
+        native->setName(named->getName());
+    }
+    changed(4, native, old);
+    return true;
+}
+
+bool FNFileSystem::move(FPath* source, FPath* destination, bool updateSource)
+{
+    FNPath* from = nativePathOf(source);
+    FNPath* to = nativePathOf(destination);
+    if (!from || !to || exists(to) || !exists(from))
+        return false;
+    const NativeText fromText(*from);
+    const NativeText toText(*to);
+    if (!fromText.ok || !toText.ok || !moveNoReplace(fromText.text, toText.text))
+        return false;
+    if (updateSource) {
+        String full;
+        to->getFullPath(full);
+        from->parse(full);
+    }
+    return true;
+}
+
+FNPath* FNFileSystem::copyTarget(FNPath* source, FNPath* destination)
+{
+    if (folderExists(destination))
+        return new FNPath(source->getName(), *destination, kFile);
+    if (destination->isFolder())
+        return nullptr;
+    destination->addRef();
+    return destination;
+}
+
+IPtr<FPath> FNFileSystem::copy(FPath* source, FPath* destination, UProgressHook* progress, int32_t* error)
+{
+    FNPath* from = nativePathOf(source);
+    FNPath* to = nativePathOf(destination);
+    if (!from || !to || from->isFolder())
+        return {};
+    {
+        FNPath probe(*from);
+        if (folderExists(&probe))
+            return {};
+    }
+    const IPtr<FNPath> target = IPtr<FNPath>::adopt(copyTarget(from, to));
+    if (!target)
+        return {};
+    return copyBetween(*this, from, *this, target, progress, false, nullptr);
+}
+
+bool FNFileSystem::createFolder(FPath* path)
+{
+    FNPath* native = nativePathOf(path);
+    if (!native)
+        return false;
+    return makeFolders(*native);
+}
+
+bool FNFileSystem::makeFolders(FNPath& path)
+{
+    if (path.getFolder().isEmpty())
+        return false;
+    if (path.isFile()) {
+        FNPath parent(path);
+        parent.ascend();
+        return makeFolders(parent);
+    }
+    if (folderExists(&path))
+        return true;
+    if (path.isRoot())
+        return false;
+    FNPath parent(path);
+    if (!parent.ascend() || !makeFolders(parent))
+        return false;
+    const NativeText text(path);
+    if (!text.ok || ::mkdir(text.text, 0777) != 0)
+        return false;
+    path.setKind(kFolder);
+    changed(1, &path, nullptr);
+    return true;
+}
+
+bool FNFileSystem::setCurrentFolder(FPath* path)
+{
+    FNPath* native = nativePathOf(path);
+    if (!native)
+        return false;
+    const NativeText text(*native);
+    return text.ok && ::chdir(text.text) == 0;
+}
+
+bool FNFileSystem::removeFolder(FPath* path, bool recursive)
+{
+    FNPath* native = nativePathOf(path);
+    if (!native)
+        return false;
+    if (recursive) {
+        IPtr<FNFileIterator> it = IPtr<FNFileIterator>::adopt(new FNFileIterator(native, 0, true));
+        it->reset();
+        for (;;) {
+            const bool link = it->isLinkEntry();
+            FPath* entry = it->next();
+            if (!entry)
+                break;
+            FNPath* item = static_cast<FNPath*>(entry);
+            bool ok = false;
+            if (link) {
+                const NativeText text(*item);
+                ok = text.ok && ::unlink(text.text) == 0;
+            } else if (item->isFolder()) {
+                FNPath sub(*item);
+                ok = removeFolder(&sub, true);
+            } else {
+                ok = deleteFile(item);
+            }
+            if (!ok)
+                return false;
+        }
+    }
+    const NativeText text(*native);
+    return text.ok && ::rmdir(text.text) == 0;
+}
+
+bool FNFileSystem::getFileTimes(FPath* path, CmTime& modified, CmTime& created)
+{
+    FNPath* native = nativePathOf(path);
+    if (!native)
+        return false;
+    const NativeText text(*native);
+    struct statx info;
+    if (!text.ok || ::statx(AT_FDCWD, text.text, 0, STATX_MTIME | STATX_BTIME, &info) != 0)
+        return false;
+    const struct timespec mtime{info.stx_mtime.tv_sec, info.stx_mtime.tv_nsec};
+    toTime(mtime, modified);
+    if (info.stx_mask & STATX_BTIME) {
+        const struct timespec btime{info.stx_btime.tv_sec, info.stx_btime.tv_nsec};
+        toTime(btime, created);
+    }
+    return true;
+}
+
+int64_t FNFileSystem::getStreamSize(FStream* stream)
+{
+    if (!stream || !stream->isTypeOf("FFileStream", true))
+        return 0;
+    FFileStream* file = static_cast<FFileStream*>(stream);
+    struct stat info;
+    if (!file->isOpen() || ::fstat(file->getHandle(), &info) != 0) {
+        file->setError(errno ? errno : EBADF);
+        return 0;
+    }
+    return int64_t(info.st_size);
+}
+
+int64_t FNFileSystem::getFileSize(FPath* path)
+{
+    FNPath* native = nativePathOf(path);
+    if (!native)
+        return 0;
+    const NativeText text(*native);
+    struct stat info;
+    if (!text.ok || ::stat(text.text, &info) != 0 || !S_ISREG(info.st_mode))
+        return 0;
+    return int64_t(info.st_size);
+}
+
+bool FNFileSystem::makeValidName(String& name, char16_t replacement, bool trim)
+{
+    bool changedName = false;
+    if (trim && name.trim())
+        changedName = true;
+    if (name.length() > FNPath::kNativeBufferSize) {
+        name.remove(FNPath::kNativeBufferSize);
+        changedName = true;
+    }
+    name.toWideString(kCodePageSystem);
+    if (name.replaceChars16(u"\\*?/:<>|\"", replacement ? replacement : u'_'))
+        changedName = true;
+    return changedName;
+}
+
+FFileIterator* FNFileSystem::newIterator(FPath* folder, int32_t option)
+{
+    return new FNFileIterator(folder, option, false);
+}
+
+bool FNFileSystem::copyFolderStructure(FNPath* source, FNPath* destination)
+{
+    if (!destination)
+        return false;
+    FNFolderWalker walker(source);
+    const bool inside = source && destination->isInside(*source);
+    while (FNPath* found = walker.next()) {
+        if (!found->isFolder())
+            continue;
+        if (inside && (found->compare(destination) == 0 || found->isInside(*destination)))
+            continue;
+        std::vector<String> names;
+        FNPath up(*found);
+        for (;;) {
+            if (source && up.compare(source) == 0)
+                break;
+            if (up.isRoot()) {
+                if (!source)
+                    break;
+                return false;
+            }
+            names.push_back(up.getName());
+            if (!up.ascend())
+                return false;
+        }
+        FNPath made(*destination);
+        for (auto name = names.rbegin(); name != names.rend(); ++name) {
+            made.descend(*name, kFolder);
+            createFolder(&made);
+        }
+    }
+    return true;
+}
+
+void FNFileSystem::copyFolderContents(FNPath* source, FNPath* destination, int32_t depth)
+{
+    if (!source || !destination)
+        return;
+    IPtr<FNFileIterator> it = IPtr<FNFileIterator>::adopt(new FNFileIterator(source, 1, false));
+    while (FPath* entry = it->next()) {
+        if (entry->isShortcut())
+            continue;
+        if (entry->isFolder()) {
+            if (depth > 0 || depth == -1) {
+                FNPath from(*static_cast<FNPath*>(entry));
+                FNPath to(entry->getName(), *destination, kFolder);
+                createFolder(&to);
+                copyFolderContents(&from, &to, depth == -1 ? -1 : depth - 1);
+            }
+        } else if (entry->isFile()) {
+            FNPath to(entry->getName(), *destination, kFile);
+            copy(entry, &to, nullptr, nullptr);
+        }
+    }
+}
+
+bool FNFileSystem::removeEmptyFolders(FNPath* folder)
+{
+    if (!folder)
+        return false;
+    bool empty = true;
+    IPtr<FNFileIterator> it = IPtr<FNFileIterator>::adopt(new FNFileIterator(folder, 1, true));
+    for (;;) {
+        const bool link = it->isLinkEntry();
+        FPath* entry = it->next();
+        if (!entry)
+            break;
+        FNPath sub(*static_cast<FNPath*>(entry));
+        if (!link && sub.isFolder() && removeEmptyFolders(&sub))
+            removeFolder(&sub, false);
+        else
+            empty = false;
+    }
+    return empty;
+}
+
+bool FNFileSystem::isFolderEmpty(FNPath* folder)
+{
+    IPtr<FNFileIterator> it = IPtr<FNFileIterator>::adopt(new FNFileIterator(folder, 1, true));
+    return it->current() == nullptr;
+}
+
+bool FNFileSystem::changeExtension(FNPath* path, const FFileType& type)
+{
+    if (!path)
+        return false;
+    FNPath old(*path);
+    path->setFileType(type);
+    path->applyTypeExtension(true);
+    rename(&old, path->getName());
+    return true;
+}
+
+bool FNFileSystem::findFiles(const ConstString& name, FNPath* folder, CmContainer& results)
+{
+    if (!folder)
+        return false;
+    std::vector<IPtr<FNPath>> folders;
+    {
+        IPtr<FNFileIterator> it = IPtr<FNFileIterator>::adopt(new FNFileIterator(folder, 1, false));
+        for (;;) {
+            const bool link = it->isLinkEntry();
+            FPath* entry = it->next();
+            if (!entry)
+                break;
+            if (entry->getName().compare(name) == 0) {
+                CmObject* copy = entry->clone();
+                if (results.add(copy) && results.getOwnership() == CmContainer::kAddsReference)
+                    copy->release();
+            }
+            // Links to folders are not followed: they could lead back up the tree.
+            if (entry->isFolder() && !entry->isShortcut() && !link)
+                folders.push_back(IPtr<FNPath>::adopt(static_cast<FNPath*>(entry->clone())));
+        }
+    }
+    for (const IPtr<FNPath>& sub : folders)
+        findFiles(name, sub, results);
+    return results.count() > 0;
+}
+
+bool FNFileSystem::fixNameCase(FNPath* path)
+{
+    if (!path)
+        return false;
+    FNPath parent(*path);
+    if (!parent.ascend())
+        return false;
+    IPtr<FNFileIterator> it = IPtr<FNFileIterator>::adopt(new FNFileIterator(&parent, 1, true));
+    while (FPath* entry = it->next()) {
+        if (entry->getName().length() == path->getName().length()
+            && entry->getName().mismatchIndex(path->getName(), true) < 0) {
+            path->setName(entry->getName());
+            return true;
+        }
+    }
+    return false;
+}
+
+bool FNFileSystem::setWritable(FNPath* path, bool writable)
+{
+    if (!path)
+        return false;
+    const NativeText text(*path);
+    struct stat info;
+    if (!text.ok || ::stat(text.text, &info) != 0)
+        return false;
+    if (isReadOnlyMode(info.st_mode) != writable)
+        return false;
+    const mode_t mode = writable ? (info.st_mode | S_IWUSR) : (info.st_mode & ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH));
+    if (::chmod(text.text, mode & 07777) == 0)
+        return true;
+    if (!writable || path->isRoot())
+        return false;
+    FNPath parent(*path);
+    if (!parent.ascend() || !setWritable(&parent, true))
+        return false;
+    return ::chmod(text.text, mode & 07777) == 0;
+}
+
+int32_t FNFileSystem::mapNativeError(int32_t platformError)
+{
+    switch (platformError) {
+    case 0:
+        return 0;
+    case ENOENT:
+    case ENOTDIR:
+        return -2002;
+    case EACCES:
+    case EPERM:
+        return -2006;
+    case EIO:
+        return -2001;
+    case ENOSPC:
+    case EDQUOT:
+        return -2004;
+    case ENAMETOOLONG:
+    case EILSEQ:
+        return -2003;
+    case EROFS:
+        return -2005;
+    default:
+        return -2000;
+    }
+}
+
+void FNFileSystem::describeNativeError(int32_t platformError, String& text)
+{
+    if (platformError == 0) {
+        text.assign16(kNoErrorText.text());
+        return;
+    }
+    char buffer[256];
+    text.assignUtf8(::strerror_r(platformError, buffer, sizeof(buffer)));
+}
+
+FNFileIterator::FNFileIterator(FPath* folder, int32_t option, bool noFileTypes)
+    : FFileIterator(folder), entry_(IPtr<FNPath>::adopt(new FNPath(kFile))), option_(uint8_t(option)),
+      noFileTypes_(noFileTypes)
+{
+    if (FNPath* native = nativePathOf(folder))
+        nativeFolder_ = native;
+    reset();
+}
+
+FNFileIterator::~FNFileIterator() { close(); }
+
+CmObject* FNFileIterator::clone() const { return new FNFileIterator(folder_, option_, noFileTypes_); }
+
+void FNFileIterator::close()
+{
+    if (listing_) {
+        ::closedir(listing_);
+        listing_ = nullptr;
+    }
+    atEnd_ = true;
+}
+
+void FNFileIterator::reset()
+{
+    close();
+    pattern_.clear();
+    if (!nativeFolder_)
+        return;
+    char16_t wide[FNPath::kNativeBufferSize];
+    nativeFolder_->getNativePath(wide);
+    int32_t length = 0;
+    bool wildcard = false;
+    while (wide[length]) {
+        wildcard = wildcard || wide[length] == u'*';
+        ++length;
+    }
+    if (length == 0)
+        return;
+    const bool endsWithSeparator = wide[length - 1] == kPathSeparator;
+    if (!wildcard && length >= (endsWithSeparator ? FNPath::kMaxNativeLength : FNPath::kMaxNativeLength - 1))
+        return;
+    char text[FNFileSystem::kNativeTextSize];
+    if (!FNFileSystem::getNativeText(*nativeFolder_, text))
+        return;
+    std::string folder = text;
+    if (wildcard) {
+        std::string name;
+        nativeFolderOf(text, folder, name);
+        pattern_ = name == "*.*" ? std::string("*") : name;
+    }
+    listing_ = ::opendir(folder.c_str());
+    if (!listing_)
+        return;
+    atEnd_ = false;
+    advance();
+}
+
+void FNFileIterator::advance()
+{
+    while (listing_) {
+        errno = 0;
+        const dirent* found = ::readdir(listing_);
+        if (!found) {
+            close();
+            return;
+        }
+        const char* name = found->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+            continue;
+        if (!pattern_.empty() && ::fnmatch(pattern_.c_str(), name, FNM_CASEFOLD) != 0)
+            continue;
+        entryName_ = name;
+        struct stat info;
+        const int folderFd = ::dirfd(listing_);
+        entryIsLink_ = ::fstatat(folderFd, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode);
+        if (::fstatat(folderFd, name, &info, 0) != 0 && ::fstatat(folderFd, name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+            std::memset(&info, 0, sizeof(info));
+        entryIsFolder_ = S_ISDIR(info.st_mode);
+        entrySize_ = int64_t(info.st_size);
+        return;
+    }
+}
+
+FPath* FNFileIterator::current()
+{
+    if (atEnd_ || !nativeFolder_)
+        return nullptr;
+    FNPath& entry = *entry_;
+    entry.assign(*nativeFolder_);
+    String name;
+    name.assignUtf8(entryName_.c_str());
+    uint16_t kind = entryIsFolder_ ? kFolder : kFile;
+    const int32_t n = name.length();
+    if (n >= 4 && ConstString(name, n - 4).compare(ConstString(u".lnk"), true) == 0)
+        kind = kShortcut;
+    entry.descend(name, kind);
+    entry.setCachedSize(int32_t(uint32_t(uint64_t(entrySize_) & 0xFFFFFFFFu)));
+    entry.setFlags(entryName_[0] == '.' ? FPath::kHiddenFlag : 0);
+    if (noFileTypes_) {
+        FFileType none;
+        entry.setFileType(none);
+    } else {
+        entry.updateFileType(false);
+    }
+    return &entry;
+}
+
+FPath* FNFileIterator::next()
+{
+    FPath* entry = current();
+    if (entry)
+        advance();
+    return entry;
+}
+
+FNFolderWalker::FNFolderWalker(FNPath* root)
+{
+    if (root)
+        roots_.push_back(IPtr<FNPath>::adopt(new FNPath(*root)));
+    else
+        roots_.push_back(IPtr<FNPath>::adopt(new FNPath(ConstString(u"\\"), kFolder)));
+    restart();
+}
+
+FNFolderWalker::FNFolderWalker(const CmContainer& roots)
+{
+    for (int32_t i = 0; i < roots.count(); ++i) {
+        CmObject* item = roots.at(i);
+        if (item && item->isTypeOf("FNPath", true))
+            roots_.push_back(IPtr<FNPath>::adopt(new FNPath(*static_cast<FNPath*>(item))));
+    }
+    if (roots_.empty())
+        roots_.push_back(IPtr<FNPath>::adopt(new FNPath(ConstString(u"\\"), kFolder)));
+    restart();
+}
+
+void FNFolderWalker::restart()
+{
+    listing_.reset();
+    listed_.reset();
+    pending_.clear();
+    // The vector's back is the front of the pending list.
+    for (auto root = roots_.rbegin(); root != roots_.rend(); ++root)
+        pending_.push_back(IPtr<FNPath>::adopt(new FNPath(**root)));
+}
+
+FNPath* FNFolderWalker::next()
+{
+    FNFileSystem& files = FNFileSystem::instance();
+    for (;;) {
+        while (!listing_) {
+            if (pending_.empty())
+                return nullptr;
+            IPtr<FNPath> folder = pending_.back();
+            pending_.pop_back();
+            if (!files.folderExists(folder))
+                continue;
+            listed_ = folder;
+            listing_ = IPtr<FNFileIterator>::adopt(new FNFileIterator(folder, 0, false));
+        }
+        const bool link = listing_->isLinkEntry();
+        FPath* entry = listing_->next();
+        if (!entry) {
+            listing_.reset();
+            listed_.reset();
+            continue;
+        }
+        FNPath* found = static_cast<FNPath*>(entry);
+        if (!found->isFolder() || found->isShortcut() || !found->isVisible())
+            return found;
+        char text[FNFileSystem::kNativeTextSize];
+        if (!FNFileSystem::getNativeText(*found, text))
+            return nullptr;
+        if (!link)
+            pending_.push_back(IPtr<FNPath>::adopt(new FNPath(*found)));
+        return found;
+    }
+}
+
+} // namespace vorn

@@ -1,0 +1,180 @@
+// FNFileSystem, the one native file system of the process (files and folders on disk through
+// POSIX calls), FNFileIterator, its folder listing, and FNFolderWalker, the tree walk.
+#pragma once
+
+#include "storage/ffilesystem.h"
+#include "storage/fnpath.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <dirent.h>
+
+namespace vorn {
+
+class CmContainer;
+class FFileType;
+
+// Takes FNPath objects (other path objects fail). Native text is the path's portable text with
+// "/" separators, converted to UTF-8; drive-letter and network paths have no native form here
+// and fail like a path of 260 characters or more. Platform error codes are errno values.
+// No lock: the operations are synchronous system calls, callable from any thread, each on its
+// own paths and streams. Share modes are advisory on this platform and not enforced.
+class FNFileSystem : public FFileSystem
+{
+public:
+    VORN_DECLARE_TYPE(FNFileSystem, FFileSystem)
+
+    // The single native file system, alive from first use to exit; its count does not change.
+    static FNFileSystem& instance();
+
+    uint32_t addRef() override;
+    uint32_t release() override;
+    // A second native file system (counted normally) with the same default path.
+    CmObject* clone() const override;
+
+    // Creates the missing folders, then a temporary file beside the target that replaces it
+    // when the stream is closed without error (an existing target is kept until then). A
+    // read-only target fails unless the mode has kStreamMakeWritable.
+    FStream* createStream(FPath* path, int32_t mode, int32_t* error) override;
+    FStream* openStream(FPath* path, int32_t mode, int32_t* error) override;
+    // False when a replacing stream could not put its file in place.
+    bool closeStream(FStream* stream) override;
+    bool deleteFile(FPath* path) override;
+    bool exists(FPath* path) override;
+    // A plain new name stays in the folder; an absolute one moves the entry there. A relative
+    // name with a folder part, ".", or "..", is refused. Never replaces an existing entry.
+    bool rename(FPath* path, const ConstString& newName) override;
+    bool move(FPath* source, FPath* destination, bool updateSource) override;
+    // Into a folder (keeping the name) or to a file path; folders are not copied.
+    IPtr<FPath> copy(FPath* source, FPath* destination, UProgressHook* progress, int32_t* error) override;
+    bool createFolder(FPath* path) override;
+    bool setCurrentFolder(FPath* path) override;
+    // Symbolic links inside are removed as links; what they point to is left alone.
+    bool removeFolder(FPath* path, bool recursive) override;
+    // The creation time is set only where the file system records one.
+    bool getFileTimes(FPath* path, CmTime& modified, CmTime& created) override;
+    int64_t getStreamSize(FStream* stream) override;
+    bool makeValidName(String& name, char16_t replacement, bool trim) override;
+    int64_t getFileSize(FPath* path) override;
+    // A new FNFileIterator (released by the asker); an FNPath folder is needed for entries.
+    FFileIterator* newIterator(FPath* folder, int32_t option) override;
+
+    // Recreates under destination the folders found under source (no files); false when a
+    // folder outside the source is met.
+    virtual bool copyFolderStructure(FNPath* source, FNPath* destination);
+    // Copies the files, and folders down to depth (-1: all), from source into destination.
+    virtual void copyFolderContents(FNPath* source, FNPath* destination, int32_t depth);
+    // Removes the empty folder trees inside the folder; true when nothing else was inside.
+    virtual bool removeEmptyFolders(FNPath* folder);
+    virtual bool isFolderEmpty(FNPath* folder);
+    // Renames the file so that its extension is the type's; true.
+    virtual bool changeExtension(FNPath* path, const FFileType& type);
+    // True when a folder exists there; the path's kind then becomes kFolder.
+    virtual bool folderExists(FNPath* path);
+    // Adds a copy of every entry of that exact name, at any depth below the folder, to results
+    // (a container that takes over its items, or retains them); true when one was found.
+    virtual bool findFiles(const ConstString& name, FNPath* folder, CmContainer& results);
+    // Gives the path the spelling of its name found on disk (ignoring case); false without one.
+    virtual bool fixNameCase(FNPath* path);
+    // Sets or clears the read-only state (no owner write permission); true when it changed.
+    virtual bool setWritable(FNPath* path, bool writable);
+    virtual bool isAbsolutePath(const FPath& path) { return isNativeAbsoluteFolder(path.getFolder()); }
+    virtual bool isRootPath(const ConstString& text) { return isNativeRootText(text); }
+    // A hook told of changes: 1 written or created, 2 deleted, 4 renamed (with the old path).
+    virtual void changed(int32_t kind, FPath* path, FPath* oldPath) {}
+
+    // The "Global Default" path; owned by the file system.
+    FNPath& getDefaultPath() const { return *defaultPath_; }
+
+    // The framework's file error code of a platform error (errno): 0, -2001 read/write fault,
+    // -2002 not found, -2003 invalid name, -2004 disk full, -2005 read-only, -2006 denied,
+    // -2000 any other.
+    static int32_t mapNativeError(int32_t platformError);
+    // Replaces text by the translated "No error occurred." for 0, else by the system's message.
+    static void describeNativeError(int32_t platformError, String& text);
+
+    // The native text of a path (UTF-8, "/" separators) into a caller's buffer of
+    // kNativeTextSize bytes; false (empty text) when the path has none.
+    static constexpr int32_t kNativeTextSize = FNPath::kNativeBufferSize * 3 + 1;
+    static bool getNativeText(const FNPath& path, char* buffer);
+
+protected:
+    FNFileSystem();
+    FNFileSystem(const FNFileSystem& other);
+    ~FNFileSystem() override;
+
+private:
+    bool makeFolders(FNPath& path);
+    FNPath* copyTarget(FNPath* source, FNPath* destination);
+
+    IPtr<FNPath> defaultPath_;
+    bool isInstance_ = false;
+};
+
+// Lists one native folder in the order the system gives, without "." and "..". One thread at
+// a time.
+class FNFileIterator : public FFileIterator
+{
+public:
+    VORN_DECLARE_TYPE(FNFileIterator, FFileIterator)
+
+    // With noFileTypes the entries get no file type. A folder that is not an FNPath, or has no
+    // native text, lists nothing.
+    FNFileIterator(FPath* folder, int32_t option, bool noFileTypes);
+
+    FPath* current() override;
+    FPath* next() override;
+    void reset() override;
+    // A new iterator over the same folder, at its first entry.
+    CmObject* clone() const override;
+
+    // Whether the entry at the position is a symbolic link (false at the end).
+    bool isLinkEntry() const { return !atEnd_ && entryIsLink_; }
+
+protected:
+    ~FNFileIterator() override;
+
+private:
+    void advance();
+    void close();
+
+    IPtr<FNPath> entry_;
+    uint8_t option_;
+    bool noFileTypes_;
+    IPtr<FNPath> nativeFolder_;
+    DIR* listing_ = nullptr;
+    std::string pattern_; // a wildcard for the names, empty for all
+    std::string entryName_;
+    bool entryIsFolder_ = false;
+    bool entryIsLink_ = false;
+    int64_t entrySize_ = 0;
+    bool atEnd_ = true;
+};
+
+// Walks folder trees: every folder is listed completely, then the most recently found
+// subfolder. Folders reached through symbolic links are answered but not entered. One thread.
+class FNFolderWalker
+{
+public:
+    // One root; null walks the whole tree from the root "\".
+    explicit FNFolderWalker(FNPath* root);
+    // The container's FNPath folders as roots; an empty container walks from "\".
+    explicit FNFolderWalker(const CmContainer& roots);
+    FNFolderWalker(const FNFolderWalker&) = delete;
+    FNFolderWalker& operator=(const FNFolderWalker&) = delete;
+
+    // The next entry (valid until the next call), or null at the end.
+    FNPath* next();
+    // Back to the roots; the current listing is dropped.
+    void restart();
+
+private:
+    std::vector<IPtr<FNPath>> roots_;
+    std::vector<IPtr<FNPath>> pending_; // the front is the back of the vector
+    IPtr<FNFileIterator> listing_;
+    IPtr<FNPath> listed_;
+};
+
+} // namespace vorn

@@ -7,22 +7,9 @@
 #include <algorithm>
 #include <new>
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#endif
-
 namespace vorn {
 
 namespace {
-
-inline void pauseHint()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    _mm_pause();
-#elif defined(__aarch64__)
-    __asm__ __volatile__("yield");
-#endif
-}
 
 int32_t usableProcessors()
 {
@@ -52,7 +39,7 @@ bool spinUntilZero(const std::atomic<int32_t>& flag, int32_t limitMicroseconds)
     while (flag.load(std::memory_order_acquire) != 0) {
         if (limitMicroseconds >= 0 && getNanosecondClock() > end)
             return flag.load(std::memory_order_acquire) == 0;
-        pauseHint();
+        cpuPauseHint();
     }
     return true;
 }

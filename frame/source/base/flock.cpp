@@ -3,24 +3,7 @@
 
 #include <chrono>
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#endif
-
 namespace vorn {
-
-namespace {
-
-inline void pauseHint()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    _mm_pause();
-#elif defined(__aarch64__)
-    __asm__ __volatile__("yield");
-#endif
-}
-
-} // namespace
 
 // FSpinLock
 
@@ -29,7 +12,7 @@ void FSpinLock::lock()
     for (;;) {
         // Spin on a plain read so that waiting threads do not fight over the cache line.
         while (flag_.load(std::memory_order_relaxed) == 1)
-            pauseHint();
+            cpuPauseHint();
         int32_t expected = 0;
         if (flag_.compare_exchange_weak(expected, 1, std::memory_order_acquire, std::memory_order_relaxed))
             return;

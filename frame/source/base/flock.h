@@ -8,7 +8,21 @@
 #include <mutex>
 #include <thread>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 namespace vorn {
+
+// Tells the processor that the caller spins, so a sibling hardware thread can run meanwhile.
+inline void cpuPauseHint()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    _mm_pause();
+#elif defined(__aarch64__)
+    __asm__ __volatile__("yield");
+#endif
+}
 
 // The lock interface. Not deleted through this interface: the holder owns the concrete lock.
 class ILock

@@ -226,6 +226,18 @@ private:
     T* ptr_ = nullptr;
 };
 
+// For queryInterface implementations: when iid names interface I, stores object as an I with one
+// added reference in obj and answers true.
+template <class I, class T>
+bool answerInterface(T* object, const uint8_t* iid, void** obj)
+{
+    if (!I::iid().equals(iid))
+        return false;
+    object->addRef();
+    *obj = static_cast<I*>(object);
+    return true;
+}
+
 // Queries an interface by its class's iid(); the result carries one reference.
 template <class I>
 IPtr<I> queryInterface(FUnknown* unknown)

@@ -18,8 +18,9 @@ class FPath;
 // itself and its default value. Every operation opens the store, does its work and saves it
 // by writing a temporary file beside it and renaming it over, under a lock that serialises
 // threads and processes; a failed save leaves the previous store as it was. A store file that
-// cannot be read (damaged) makes every operation on its root fail without changing it.
-// Callable from any thread except a real-time one (file I/O).
+// cannot be read (damaged) makes every operation on its root fail without changing it, and so
+// does a root whose folder is not known yet (before initApplicationFolders). Callable from any
+// thread except a real-time one (file I/O).
 class FRegistry
 {
 public:

@@ -19,16 +19,8 @@ tresult StringObject::queryInterface(const uint8_t* iid, void** obj)
 {
     if (!obj)
         return kInvalidArgument;
-    if (IStringResult::iid().equals(iid)) {
-        addRef();
-        *obj = static_cast<IStringResult*>(this);
+    if (answerInterface<IStringResult>(this, iid, obj) || answerInterface<IString>(this, iid, obj))
         return kResultOk;
-    }
-    if (IString::iid().equals(iid)) {
-        addRef();
-        *obj = static_cast<IString*>(this);
-        return kResultOk;
-    }
     return FObject::queryInterface(iid, obj);
 }
 

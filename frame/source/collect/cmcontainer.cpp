@@ -1,6 +1,8 @@
 // The container base: generic lookups and algorithms over any container's iterator.
 #include "collect/cmcontainer.h"
 
+#include "collect/fattributes.h"
+
 #include "base/classfactory.h"
 #include "base/cmstreamcontext.h"
 #include "base/fstreamer.h"
@@ -302,6 +304,34 @@ bool CmContainer::readBinary(CmStreamContext& archive)
     }
     ownership_ = mode;
     return complete;
+}
+
+bool CmContainer::store(FAttributes& attributes) const
+{
+    if (ownership_ != kHoldsPlain && !attributes.setInt("ownership", ownership_))
+        return false;
+    CmIterator* it = newIterator();
+    bool stored = true;
+    while (it && stored && !it->done())
+        stored = attributes.addObject("obj", it->next(), false);
+    delete it;
+    return stored;
+}
+
+bool CmContainer::restore(const FAttributes& attributes)
+{
+    // Reading moves the list's position, which is bookkeeping of the set, not its content.
+    FAttributes& source = const_cast<FAttributes&>(attributes);
+    ownership_ = kHoldsPlain;
+    int16_t mode = 0;
+    if (!attributes.getInt16("ownership", mode) || mode < kHoldsPlain || mode > kAddsReference)
+        mode = kHoldsPlain;
+    while (CmObject* item = source.getNextObject("obj")) {
+        if (!add(item))
+            item->release();
+    }
+    ownership_ = mode;
+    return true;
 }
 
 bool CmPtrContainer::add(CmObject* item)

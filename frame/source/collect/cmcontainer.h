@@ -125,6 +125,12 @@ public:
     // then sets the mode read. False for a damaged header (mode above 2, negative count) and at
     // the first item the archive cannot give; the items read so far stay.
     bool readBinary(CmStreamContext& archive) override;
+    // The mode as the integer "ownership" (only when not 0), then each item appended as a plain
+    // pointer to the object list "obj"; false at the first item the set does not take.
+    bool store(FAttributes& attributes) const override;
+    // Adds every object of the list "obj" in order, taking over the reference the set hands
+    // out, then sets the mode read from "ownership" (0 when absent).
+    bool restore(const FAttributes& attributes) override;
 
     // A new container of the same class and mode holding the items by the mode's copy rule.
     CmObject* clone() const override = 0;

@@ -4,6 +4,7 @@
 
 #include "base/fobject.h"
 #include "collect/fattributevalue.h"
+#include "collect/iattributes.h"
 
 #include <cstdint>
 
@@ -11,6 +12,9 @@ namespace vorn {
 
 class CmArray;
 class ConstString;
+class FAttributeList;
+class FStream;
+class FVariant;
 class String;
 
 // A block of the caller's bytes, never copied or freed: the caller keeps it alive.
@@ -52,6 +56,11 @@ public:
     FAttributes() = default;
     FAttributes(const FAttributes&) = delete;
     FAttributes& operator=(const FAttributes&) = delete;
+
+    // The attribute interface first, then the identifiers of FObject.
+    tresult queryInterface(const uint8_t* iid, void** obj) override;
+    // The attribute interface; it shares the set's reference count.
+    IAttributes* getIAttributes() { return &face_; }
 
     // A new set with clones of the attributes not marked kNotCopied, in order.
     CmObject* clone() const override;
@@ -140,6 +149,88 @@ public:
     // The bytes and byte count of a binary value (null value: false).
     static bool binaryOf(const FAttributeValue* value, const void*& data, uint32_t& size);
 
+    // Lists. Appending to a name whose value is of another kind replaces that value by a new,
+    // empty list of the right kind. Each list has one read position, shared by all readers: the
+    // getNext operations hand out the entry at it and move on; at the end they answer false
+    // (null) and the position goes back to 0.
+    bool addInt(const ConstString& name, int64_t value);
+    bool addFloat(const ConstString& name, double value);
+    // The text converted from the system code page; false for null or when the list of the name
+    // points at its callers' texts.
+    bool addString8(const ConstString& name, const char* text);
+    // With copy the list keeps a copy, else the caller's pointer (which must outlive the set);
+    // false for null or when the list of the name was made with the other copy rule.
+    bool addString16(const ConstString& name, const char16_t* text, bool copy);
+    // With owning the list takes over the caller's reference, else keeps a plain pointer; false
+    // when the list of the name was made with the other rule.
+    bool addObject(const ConstString& name, CmObject* object, bool owning);
+    // Takes over the caller's reference to the sub-set (false for null).
+    bool addSubAttributes(const ConstString& name, FAttributes* set);
+    bool getNextInt64(const ConstString& name, int64_t& value);
+    bool getNextInt32(const ConstString& name, int32_t& value);
+    bool getNextInt16(const ConstString& name, int16_t& value);
+    bool getNextDouble(const ConstString& name, double& value);
+    bool getNextString(const ConstString& name, String& text);
+    // The next object (a stored copy answers its live object) with one reference for the
+    // caller; null at the end, or when it fails the class test (the position still moves on).
+    CmObject* getNextObject(const ConstString& name, const char* className = nullptr);
+    // The next sub-set with one reference for the caller; null at the end.
+    FAttributes* getNextSubAttributes(const ConstString& name);
+    // 0 when absent or not a list.
+    int32_t getListCount(const ConstString& name) const;
+    // False when the value is not a list.
+    bool resetList(const ConstString& name);
+    // Every list of the set and of its sub-sets back to 0 (entries of object lists excepted).
+    void resetReadPositions();
+
+    // Stored objects. The object stores itself into a new sub-set kept under the name (replacing
+    // any value of the name); false when it cannot store itself.
+    bool storeObject(const ConstString& name, const CmObject& object);
+    // The object's restore from the sub-set of the name; false when there is none.
+    bool restoreObject(const ConstString& name, CmObject& object) const;
+    // Appends the object's stored sub-set to the list of the name, detached when asked.
+    bool addStoredObject(const ConstString& name, const CmObject& object, bool detach);
+    // Restores the object from the next sub-set of the list; false at the end.
+    bool restoreNextObject(const ConstString& name, CmObject& object);
+    // The stored set of the stored copy held under the name, else null; no reference added.
+    FAttributes* getStoredAttributes(const ConstString& name) const;
+    // The stored set of the first stored copy of the object list (of the class, when given);
+    // the list's position stays behind it. Null, position 0, when none matches.
+    FAttributes* findStoredObject(const ConstString& listName, const char* className);
+    // Turns live content into stored copies in place: pointed texts and bytes become copies,
+    // objects become FXmlInstances, one per object, further uses FXmlReferences. False when an
+    // object cannot store itself (the set may then be partly detached).
+    bool detachObjects();
+
+    // Path searches over the tree, depth-first in attribute order; the path is names separated by
+    // '|' (only the first separator counts). No reference added to the answer.
+    FAttributes* findSubAttributes(const char* path);
+    // A text answered points at the set's text.
+    bool findValue(const char* path, FVariant& value);
+
+    // The binary attribute format inside an object archive.
+    bool writeBinary(CmStreamContext& archive) const override;
+    bool readBinary(CmStreamContext& archive) override;
+
+    // Attribute document files inside the user settings folder (read: also the program folder),
+    // the XML type's extension added when missing. Saving keeps the previous file until the new
+    // one is complete: a failed save leaves the previous file as it was. With the ask flag an
+    // existing file is replaced only when the installed replace question (setReplaceQuestion)
+    // answers yes; without one it is kept and the save refused.
+    static bool saveObjectAsXml(const ConstString& fileName, const char* rootName, const CmObject& object, bool ask);
+    static bool saveToXmlFile(const ConstString& fileName, const char* rootName, FAttributes& set, bool ask);
+    static bool loadFromXmlFile(const ConstString& fileName, const char* rootName, FAttributes& set);
+    static bool loadObjectFromXml(const ConstString& fileName, const char* rootName, CmObject& object);
+    // Reads the stream as an attribute document and lets the object restore itself from it.
+    static bool loadObjectFromStream(FStream& stream, const char* rootName, CmObject& object);
+
+    // Keyed lists as one sub-set under the section name (null: "Additional Attributes").
+    // Storing refers to the list's texts and objects: write the set out while the list lives.
+    bool storeAttributeList(const FAttributeList& list, const char* section);
+    bool restoreAttributeList(FAttributeList& list, const char* section, bool keepExisting) const;
+    bool storeIntKeyedList(FAttributeList& list, const char* section);
+    bool restoreIntKeyedList(FAttributeList& list, const char* section, bool keepExisting) const;
+
 protected:
     // Releases this set's reference to the array.
     ~FAttributes() override;
@@ -153,7 +244,33 @@ private:
     // Appends clones of the source's copyable attributes.
     void copyList(const FAttributes& source);
 
+    // The list value of the name when it is of the kind, else null.
+    CmObject* listOf(const ConstString& name, const char* kind) const;
+
+    class Face final : public IAttributes
+    {
+    public:
+        explicit Face(FAttributes& owner) : owner_(owner) {}
+        tresult queryInterface(const uint8_t* iid, void** obj) override { return owner_.queryInterface(iid, obj); }
+        uint32_t addRef() override { return owner_.addRef(); }
+        uint32_t release() override { return owner_.release(); }
+        tresult set(const char* key, FVariant& value) override;
+        tresult append(const char* key, FVariant& value) override;
+        tresult setBinary(const char* key, const void* data, int32_t size, bool copy) override;
+        tresult get(const char* key, FVariant& value) override;
+        tresult takeNext(const char* key, FVariant& value) override;
+        int32_t countItems(const char* key) override;
+        tresult rewindList(const char* key) override;
+        tresult rewindAllLists() override;
+        tresult copyBinary(const char* key, void* buffer, int32_t size) override;
+        int32_t getBinarySize(const char* key) override;
+
+    private:
+        FAttributes& owner_;
+    };
+
     mutable CmArray* array_ = nullptr;
+    Face face_{*this};
 };
 
 } // namespace vorn

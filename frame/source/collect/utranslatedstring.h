@@ -6,8 +6,9 @@
 namespace vorn {
 
 // Declared as a static object per text; the key must be a literal that lives until exit.
-// text() may be called from any thread. No translation table is loaded in this build, so a
-// key translates to itself, as it does before a translation is loaded.
+// text() may be called from any thread. The translation comes from the registered translator
+// (the key itself while none is enabled); the first call caches it for the rest of the run, so
+// a text read before the translation was loaded keeps its untranslated form.
 class UTranslatedString
 {
 public:
@@ -15,10 +16,12 @@ public:
     UTranslatedString(const UTranslatedString&) = delete;
     UTranslatedString& operator=(const UTranslatedString&) = delete;
 
-    // The translation, cached on first use; never null (an empty text for a null key). The
-    // text belongs to the process and stays valid until exit.
+    // The translation, cached on first use; never null (an empty text for a null key or an
+    // empty translation). The text belongs to the process and stays valid until exit.
     const char16_t* text() const;
     const char* key() const { return key_; }
+    // The key widened to 16 bits; never null. The text belongs to the literal table.
+    const char16_t* key16() const;
 
 private:
     const char* key_;

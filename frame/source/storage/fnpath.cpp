@@ -313,7 +313,7 @@ FNPath* FNPath::resolve(const FNPath& base) const
             r->descend(component, kFolder);
         i = end + 1;
     }
-    if (name_.compare(ConstString(u"."), false) == 0)
+    if (name_.isEmpty() || name_.compare(ConstString(u"."), false) == 0)
         return r;
     if (name_.compare(ConstString(u".."), false) == 0) {
         r->ascend();

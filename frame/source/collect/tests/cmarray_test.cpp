@@ -2,6 +2,7 @@
 // merging, sorting, the ordered array's search, the iterator, copies and the binary form.
 #include "collect/cmarray.h"
 
+#include "collect/fattributes.h"
 #include "collect/tests/containerprobe.h"
 
 #include <gtest/gtest.h>
@@ -850,6 +851,61 @@ TEST(CmOrderedArray, BinaryFormIsTheContainersAndReadsBackSorted)
     TestArchive reader(*stream, CmStreamContext::kReading);
     ASSERT_TRUE(copy.readBinary(reader));
     EXPECT_EQ(itemsOf(copy), itemsOf(source));
+}
+
+} // namespace
+} // namespace vorn
+
+namespace vorn {
+namespace {
+
+using containertest::ContainerProbe;
+
+TEST(CmContainer, AttributeFormKeepsOrderModeAndReferences)
+{
+    // References each probe has after the restore: the test's own (modes 0 and 2), the source
+    // array's (modes 1 and 2) and the one the restored array was handed by the set.
+    struct Case
+    {
+        uint16_t mode;
+        int32_t afterRestore;
+        int32_t testReleases;
+    } cases[] = {{0, 2, 2}, {1, 2, 0}, {2, 3, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode);
+        std::vector<ContainerProbe*> probes;
+        auto source = std::make_unique<CmArray>();
+        source->setOwnership(c.mode);
+        for (int32_t key : {3, 1, 2}) {
+            probes.push_back(new ContainerProbe(key));
+            ASSERT_TRUE(source->add(probes.back()));
+        }
+        IPtr<FAttributes> attributes = IPtr<FAttributes>::adopt(new FAttributes);
+        ASSERT_TRUE(source->store(*attributes));
+        int64_t storedMode = -1;
+        EXPECT_EQ(attributes->getInt64("ownership", storedMode), c.mode != 0);
+        if (c.mode != 0)
+            EXPECT_EQ(storedMode, c.mode);
+        EXPECT_EQ(attributes->getListCount("obj"), 3);
+
+        auto restored = std::make_unique<CmArray>();
+        ASSERT_TRUE(restored->restore(*attributes));
+        EXPECT_EQ(restored->getOwnership(), c.mode);
+        ASSERT_EQ(restored->count(), 3);
+        for (int32_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(restored->at(i), probes[size_t(i)]);
+            EXPECT_EQ(probes[size_t(i)]->getRefCount(), c.afterRestore);
+        }
+
+        const int destroyedBefore = ContainerProbe::destroyed();
+        restored.reset();
+        source.reset();
+        attributes.reset();
+        for (ContainerProbe* probe : probes)
+            for (int32_t r = 0; r < c.testReleases; ++r)
+                probe->release();
+        EXPECT_EQ(ContainerProbe::destroyed() - destroyedBefore, 3);
+    }
 }
 
 } // namespace

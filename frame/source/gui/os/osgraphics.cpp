@@ -2,6 +2,8 @@
 // antialiasing for shapes; one-pixel lines, raster operations and transfers use the own pixel code.
 #include "gui/os/osgraphics.h"
 
+#include "base/fobject.h"
+
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
 
@@ -77,7 +79,8 @@ void ellipticArc(cairo_t* cr, const Ellipse& e, double from, double to)
 }
 
 // Cairo's font caches and fontconfig's configuration live until exit; they are released then so
-// that nothing of them outlives the program's own objects.
+// that nothing of them outlives the program's own objects. The singletons go first, since some
+// of them hold Cairo surfaces and fonts.
 void releaseFontCachesAtExit()
 {
     static bool registered = false;
@@ -85,6 +88,7 @@ void releaseFontCachesAtExit()
         return;
     registered = true;
     std::atexit([] {
+        destroySingletons();
         cairo_debug_reset_static_data();
         FcFini();
     });

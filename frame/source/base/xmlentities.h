@@ -1,0 +1,28 @@
+// The entity table of the framework's XML reader and writer, and lookupXmlEntity.
+#pragma once
+
+#include <cstdint>
+
+namespace vorn {
+
+// One named character: its byte in ISO 8859-1 and in Mac OS Roman (0xFF where Mac OS Roman has
+// no such character), and whether the writer escapes it.
+struct XmlEntity
+{
+    const char* name;
+    uint8_t isoByte;
+    uint8_t macByte;
+    bool active;
+};
+
+// The 130 rows in table order; the table is constant and may be read from any thread.
+const XmlEntity* xmlEntityTable();
+int32_t xmlEntityCount();
+
+// The byte of an entity reference without its '&' and ';': "#x" and hexadecimal digits or '#'
+// and decimal digits give the number's low byte (0 when no digit follows); a name is looked up
+// case-sensitively, first match, and gives its ISO 8859-1 byte, or with macTable its Mac OS
+// Roman byte. Answers 0 for an unknown name and for null.
+uint8_t lookupXmlEntity(const char* name, bool macTable = false);
+
+} // namespace vorn

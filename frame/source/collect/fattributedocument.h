@@ -1,0 +1,40 @@
+// Attribute document files: the safe save beside an "_old" copy, the read with its fallback
+// folders, the XML file type of attribute documents and the replace question.
+#pragma once
+
+#include "base/fstring.h"
+
+namespace vorn {
+
+class FFileType;
+class FNPath;
+class FStream;
+
+// The file type of attribute documents: "Tarvolund XML File", type code "TEXT", extension "xml".
+const FFileType& attributeXmlFileType();
+
+// Asks the user whether to replace a file (the question text as given); true for "Replace".
+// Installed by the user interface; while none is installed an existing file is never replaced
+// by a save that asks.
+using ReplaceQuestion = bool (*)(const String& question);
+void setReplaceQuestion(ReplaceQuestion question);
+
+// A file of the user settings folder with the attribute XML type (the extension added when
+// the name lacks it); the caller releases it.
+FNPath* newAttributeDocumentPath(const ConstString& fileName, int32_t standardFolder);
+
+// Opens a new file for the document. The data goes to a temporary file beside the target, which
+// replaces the target only when finishSafeWrite succeeds; an existing target is kept meanwhile
+// as its "_old" copy as well. Null (nothing changed) when asking was declined or the file
+// cannot be made. copyPath receives the copy's path, or stays null when there was no file.
+FStream* openSafeWriteStream(const ConstString& fileName, bool ask, FNPath*& copyPath);
+// Closes the stream. On success the new file is put in place and the copy deleted; on failure
+// (or when the new file cannot be put in place) the new data is dropped and the previous file
+// is what remains. Answers whether the new file is in place. Releases the stream and the copy
+// path.
+bool finishSafeWrite(bool result, FStream* stream, FNPath* copyPath);
+// The file from the user settings folder, else its "_old" copy there (left by a save that was
+// cut off), else the program folder; null when none opens. The caller releases the stream.
+FStream* openReadStream(const ConstString& fileName);
+
+} // namespace vorn

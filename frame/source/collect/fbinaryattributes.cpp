@@ -1,0 +1,544 @@
+// The binary attribute format: sets, typed records, object records and references.
+#include "collect/fbinaryattributes.h"
+
+#include "base/classfactory.h"
+#include "base/cmstreamcontext.h"
+#include "base/fstreamer.h"
+#include "base/textconvert.h"
+#include "collect/cmstring.h"
+#include "collect/fattributes.h"
+#include "collect/fattrlist.h"
+#include "collect/fstoredobject.h"
+#include "storage/fmemorystream.h"
+
+#include <cstdlib>
+
+namespace vorn {
+
+namespace {
+
+enum SubTag : int16_t
+{
+    kOldObjectList = 1,
+    kIntList = 2,
+    kFloatList = 3,
+    kStringList = 4,
+    kSubList = 5,
+    kSubSet = 6,
+    kBytes = 7,
+    kOldObject = 8,
+    kObjectRecord = 20,
+    kObjectReference = 21,
+    kUtf8StringList = 41,
+    kOldClassObjectList = 101,
+    kOldClassObject = 108,
+    kObjectList = 201,
+};
+
+constexpr uint16_t kKindMask = 0x030F;
+constexpr int32_t kAppend = FAttributeValue::kCreateAppend;
+constexpr int32_t kFailedObjectRead = CmStreamContext::kStreamFailed;
+
+bool isBinaryValue(const CmObject* object)
+{
+    return object->isTypeOf("CmBuffer", true) || object->isTypeOf("FAttrBuffer", true) ||
+           object->isTypeOf("FMemoryStream", true);
+}
+
+// A reference stands for its target; an unresolved one for itself, so that its ID is kept.
+CmObject* standIn(CmObject* object)
+{
+    if (object && object->isTypeOf("FXmlReference", true)) {
+        auto* reference = static_cast<FXmlReference*>(object);
+        return reference->getTarget() ? static_cast<CmObject*>(reference->getTarget()) : object;
+    }
+    return object;
+}
+
+// A text of a 4 or 41 list as 16-bit: marked texts are 16-bit already.
+bool widen(String& text, uint32_t codePage)
+{
+    if (text.isWide() || text.isEmpty())
+        return true;
+    const char* bytes = text.text8();
+    const int32_t units = multiByteToWide(codePage, bytes, -1, nullptr, 0);
+    if (units < 1)
+        return false;
+    char16_t* wide = static_cast<char16_t*>(std::malloc(size_t(units) * sizeof(char16_t)));
+    if (!wide)
+        return false;
+    if (multiByteToWide(codePage, bytes, -1, wide, units) < 1) {
+        std::free(wide);
+        return false;
+    }
+    text.take(wide, true);
+    return true;
+}
+
+} // namespace
+
+FAttributesBinaryArchive::FAttributesBinaryArchive(FStreamer& streamer, int32_t mode, CmStreamContext* objectArchive)
+    : streamer_(streamer), mode_(mode), objectArchive_(objectArchive)
+{
+}
+
+bool FAttributesBinaryArchive::writeAttributes(FAttributes& set)
+{
+    WrittenTable written;
+    return writeSet(set, written, 0);
+}
+
+bool FAttributesBinaryArchive::writeSet(FAttributes& set, WrittenTable& written, int32_t depth)
+{
+    if (depth > kMaxDepth)
+        return false;
+    const int32_t count = set.countAttributes();
+    streamer_.writeInt32(count);
+    for (int32_t i = 0; i < count; ++i) {
+        FStringIDAttribute* attribute = set.attributeAt(i);
+        writeArchivedString(streamer_, attribute->getName());
+        const uint16_t kind = attribute->getFlags() & kKindMask;
+        streamer_.writeInt16u(kind);
+        switch (kind) {
+        case FAttributeValue::kInteger:
+            streamer_.writeInt64(attribute->getInt());
+            break;
+        case FAttributeValue::kFloat:
+            streamer_.writeDouble(attribute->getFloat());
+            break;
+        case FAttributeValue::kString:
+            writeArchivedString(streamer_, attribute->getText());
+            break;
+        case FAttributeValue::kObject: {
+            CmObject* object = attribute->getObject();
+            if (object && object->isTypeOf("FAttributes", true)) {
+                streamer_.writeInt16(kSubSet);
+                if (!writeSet(*static_cast<FAttributes*>(object), written, depth + 1))
+                    return false;
+            } else if (object && object->isTypeOf("FAttrList", true)) {
+                auto* list = static_cast<FAttrList*>(object);
+                list->rewind();
+                const int32_t n = list->count();
+                if (list->isTypeOf("FObjectList", true)) {
+                    streamer_.writeInt16(kObjectList);
+                    streamer_.writeInt32(n);
+                    for (int32_t k = 0; k < n; ++k) {
+                        CmObject* entry = standIn(static_cast<FObjectList*>(list)->at(k));
+                        if (entry && !entry->isTypeOf("FXmlReference", true) && !written.count(entry)) {
+                            streamer_.writeInt16(kObjectRecord);
+                            if (!writeObjectRecord(entry, written, depth + 1))
+                                return false;
+                        } else {
+                            streamer_.writeInt16(kObjectReference);
+                            streamer_.writeInt64u(storedObjectId(entry));
+                        }
+                    }
+                } else if (list->isTypeOf("FSubList", true)) {
+                    streamer_.writeInt16(kSubList);
+                    streamer_.writeInt32(n);
+                    auto* sub = static_cast<FSubList*>(list);
+                    for (int32_t k = 0; k < n; ++k) {
+                        FAttributes* member = sub->at(k);
+                        if (!member) {
+                            streamer_.writeInt32(0);
+                        } else if (!writeSet(*member, written, depth + 1)) {
+                            return false;
+                        }
+                    }
+                } else if (list->isTypeOf("FIntList", true)) {
+                    streamer_.writeInt16(kIntList);
+                    streamer_.writeInt32(n);
+                    for (int32_t k = 0; k < n; ++k)
+                        streamer_.writeInt64(static_cast<FIntList*>(list)->at(k));
+                } else if (list->isTypeOf("FFloatList", true)) {
+                    streamer_.writeInt16(kFloatList);
+                    streamer_.writeInt32(n);
+                    for (int32_t k = 0; k < n; ++k)
+                        streamer_.writeDouble(static_cast<FFloatList*>(list)->at(k));
+                } else if (list->isTypeOf("FStringList", true)) {
+                    streamer_.writeInt16(kStringList);
+                    streamer_.writeInt32(n);
+                    for (int32_t k = 0; k < n; ++k) {
+                        const char16_t* entry = static_cast<FStringList*>(list)->at(k);
+                        writeArchivedString(streamer_, ConstString(entry ? entry : u""));
+                    }
+                } else {
+                    // An unknown list kind has no record: an object reference to nothing.
+                    streamer_.writeInt16(kObjectReference);
+                    streamer_.writeInt64u(0);
+                }
+                list->rewind();
+            } else if (object && isBinaryValue(object)) {
+                const void* data = nullptr;
+                uint32_t size = 0;
+                FAttributes::binaryOf(attribute, data, size);
+                const int32_t bytes = size > uint32_t(INT32_MAX) ? INT32_MAX : int32_t(size);
+                streamer_.writeInt16(kBytes);
+                streamer_.writeInt32(bytes);
+                if (bytes > 0)
+                    streamer_.writeRaw(data, bytes);
+            } else {
+                CmObject* target = standIn(object);
+                if (!target || target->isTypeOf("FXmlReference", true) || written.count(target)) {
+                    streamer_.writeInt16(kObjectReference);
+                    streamer_.writeInt64u(storedObjectId(target));
+                } else {
+                    streamer_.writeInt16(kObjectRecord);
+                    if (!writeObjectRecord(target, written, depth + 1))
+                        return false;
+                }
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return true;
+}
+
+bool FAttributesBinaryArchive::writeObjectRecord(CmObject* object, WrittenTable& written, int32_t depth)
+{
+    written.insert(object);
+    IPtr<FAttributes> set;
+    String className;
+    const uint64_t id = storedObjectId(object);
+    CmObject* live = object;
+    if (object->isTypeOf("FXmlInstance", true)) {
+        auto* instance = static_cast<FXmlInstance*>(object);
+        if (FAttributes* stored = instance->getAttributes()) {
+            set = stored;
+            className = instance->getClassName();
+            live = nullptr;
+        } else if (!(live = instance->getObject())) {
+            return false;
+        }
+    }
+    if (live) {
+        set = IPtr<FAttributes>::adopt(new FAttributes);
+        if (!live->store(*set))
+            return false;
+        className = storedClassName(*live);
+    }
+    streamer_.writeString8(className.text8());
+    streamer_.writeInt64u(id);
+    return writeSet(*set, written, depth + 1);
+}
+
+bool FAttributesBinaryArchive::readAttributes(FAttributes& set)
+{
+    FXmlIdTable table;
+    if (!readSet(set, table, 0))
+        return false;
+    table.resolvePending();
+    return true;
+}
+
+bool FAttributesBinaryArchive::readSet(FAttributes& set, FXmlIdTable& table, int32_t depth)
+{
+    if (depth > kMaxDepth)
+        return false;
+    int32_t count = 0;
+    if (!streamer_.readInt32(count))
+        return false;
+    for (int32_t i = 0; i < count; ++i) {
+        String name;
+        readArchivedString(streamer_, name);
+        uint16_t kind = 0;
+        if (!streamer_.readInt16u(kind))
+            return false;
+        switch (kind) {
+        case FAttributeValue::kInteger: {
+            int64_t value = 0;
+            if (!streamer_.readInt64(value))
+                return false;
+            set.setInt(name, value, kAppend);
+            break;
+        }
+        case FAttributeValue::kFloat: {
+            double value = 0;
+            if (!streamer_.readDouble(value))
+                return false;
+            set.setFloat(name, value, kAppend);
+            break;
+        }
+        case FAttributeValue::kString: {
+            String text;
+            if (!readArchivedString(streamer_, text))
+                return false;
+            if (text.isEmpty())
+                break;
+            if (text.isWide())
+                set.setString16(name, text.text16(), true, kAppend);
+            else
+                set.setString8(name, text.text8(), true, kAppend);
+            break;
+        }
+        case FAttributeValue::kObject:
+            if (!readObjectValue(set, name, table, depth))
+                return false;
+            break;
+        default:
+            break;
+        }
+    }
+    return true;
+}
+
+bool FAttributesBinaryArchive::readObjectValue(FAttributes& set, const String& name, FXmlIdTable& table, int32_t depth)
+{
+    int16_t tag = 0;
+    if (!streamer_.readInt16(tag))
+        return false;
+    switch (tag) {
+    case kSubSet: {
+        // A sub-set that cannot be read leaves the stream inside it: what follows cannot be read
+        // in place either, so the whole read fails.
+        auto* sub = new FAttributes;
+        if (!readSet(*sub, table, depth + 1)) {
+            sub->release();
+            return false;
+        }
+        if (!set.setObject(name, sub, true, 0))
+            sub->release();
+        return true;
+    }
+    case kSubList: {
+        int32_t n = 0;
+        if (!streamer_.readInt32(n))
+            return false;
+        auto* list = new FSubList;
+        if (!set.setObject(name, list, true, kAppend)) {
+            list->release();
+            return false;
+        }
+        for (int32_t k = 0; k < n; ++k) {
+            auto* member = new FAttributes;
+            if (!readSet(*member, table, depth + 1) || !list->add(member)) {
+                member->release();
+                return false;
+            }
+        }
+        return true;
+    }
+    case kIntList:
+    case kFloatList: {
+        int32_t n = 0;
+        if (!streamer_.readInt32(n))
+            return false;
+        for (int32_t k = 0; k < n; ++k) {
+            if (tag == kIntList) {
+                int64_t value = 0;
+                if (!streamer_.readInt64(value))
+                    return false;
+                set.addInt(name, value);
+            } else {
+                double value = 0;
+                if (!streamer_.readDouble(value))
+                    return false;
+                set.addFloat(name, value);
+            }
+        }
+        return true;
+    }
+    case kStringList:
+    case kUtf8StringList: {
+        int32_t n = 0;
+        if (!streamer_.readInt32(n))
+            return false;
+        auto* list = new FStringList(true);
+        if (!set.setObject(name, list, true, kAppend)) {
+            list->release();
+            return false;
+        }
+        const uint32_t codePage = tag == kStringList ? kCodePageSystem : kCodePageUtf8;
+        for (int32_t k = 0; k < n; ++k) {
+            String text;
+            if (!readArchivedString(streamer_, text))
+                return false;
+            if (!widen(text, codePage) || !list->add(text.isEmpty() ? u"" : text.text16()))
+                return false;
+        }
+        return true;
+    }
+    case kBytes: {
+        int32_t size = 0;
+        if (!streamer_.readInt32(size) || size < 0)
+            return false;
+        auto stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+        // The bytes are taken as they arrive, so a damaged count claims no more than is there.
+        uint8_t chunk[4096];
+        for (int32_t left = size; left > 0;) {
+            const int32_t n = left < int32_t(sizeof(chunk)) ? left : int32_t(sizeof(chunk));
+            if (streamer_.readRaw(chunk, n) != n)
+                return false;
+            stream->writeRaw(chunk, n);
+            left -= n;
+        }
+        stream->rewind();
+        if (set.setObject(name, stream.get(), true, kAppend))
+            stream.detach();
+        return true;
+    }
+    case kObjectRecord: {
+        FXmlInstance* instance = readObjectRecord(table, depth + 1);
+        if (!instance)
+            return false;
+        if (!set.setObject(name, instance, true, kAppend))
+            instance->release();
+        return true;
+    }
+    case kObjectReference: {
+        uint64_t id = 0;
+        if (!streamer_.readInt64u(id))
+            return false;
+        auto* reference = new FXmlReference(id);
+        table.addPending(reference);
+        if (!set.setObject(name, reference, true, kAppend))
+            reference->release();
+        return true;
+    }
+    case kObjectList: {
+        int32_t n = 0;
+        if (!streamer_.readInt32(n))
+            return false;
+        auto* list = new FObjectList(true);
+        if (!set.setObject(name, list, true, kAppend)) {
+            list->release();
+            return false;
+        }
+        for (int32_t k = 0; k < n; ++k) {
+            int16_t entryTag = 0;
+            if (!streamer_.readInt16(entryTag))
+                return false;
+            CmObject* entry = nullptr;
+            if (entryTag == kObjectRecord) {
+                if (!(entry = readObjectRecord(table, depth + 1)))
+                    return false;
+            } else if (entryTag == kObjectReference) {
+                uint64_t id = 0;
+                if (!streamer_.readInt64u(id))
+                    return false;
+                auto* reference = new FXmlReference(id);
+                table.addPending(reference);
+                entry = reference;
+            }
+            if (entry && !list->add(entry))
+                entry->release();
+        }
+        return true;
+    }
+    case kOldObjectList:
+    case kOldObject: {
+        if (!objectArchive_)
+            return false;
+        int32_t n = 1;
+        if (tag == kOldObjectList && !streamer_.readInt32(n))
+            return false;
+        FObjectList* list = nullptr;
+        if (tag == kOldObjectList) {
+            list = new FObjectList(true);
+            if (!set.setObject(name, list, true, kAppend)) {
+                list->release();
+                return false;
+            }
+        }
+        for (int32_t k = 0; k < n; ++k) {
+            CmObject* object = objectArchive_->readObject("CmObject", true);
+            if (!object) {
+                if (objectArchive_->getResult() == kFailedObjectRead)
+                    return false;
+                continue;
+            }
+            const bool kept = list ? list->add(object) : set.setObject(name, object, true, 0);
+            if (!kept)
+                object->release();
+        }
+        return true;
+    }
+    case kOldClassObjectList:
+    case kOldClassObject: {
+        int32_t n = 1;
+        if (tag == kOldClassObjectList && !streamer_.readInt32(n))
+            return false;
+        FObjectList* list = nullptr;
+        if (tag == kOldClassObjectList) {
+            list = new FObjectList(true);
+            if (!set.setObject(name, list, true, kAppend)) {
+                list->release();
+                return false;
+            }
+        }
+        for (int32_t k = 0; k < n; ++k) {
+            String className;
+            if (!readArchivedString(streamer_, className) && list)
+                return false;
+            auto stored = IPtr<FAttributes>::adopt(new FAttributes);
+            if (!readSet(*stored, table, depth + 1))
+                return false;
+            CmObject* object = restoredObject(className, *stored);
+            if (list) {
+                // A null entry keeps the positions of the entries after it.
+                if (!list->add(object) && object)
+                    object->release();
+            } else if (object && !set.setObject(name, object, true, kAppend)) {
+                object->release();
+            }
+        }
+        return true;
+    }
+    default:
+        // An unknown sub-tag has no body: the record ends here.
+        return true;
+    }
+}
+
+CmObject* FAttributesBinaryArchive::restoredObject(const String& className, const FAttributes& set)
+{
+    ClassFactory* factory = ClassFactory::instance(!isShuttingDown());
+    if (!factory || className.isEmpty())
+        return nullptr;
+    FUnknown* made = factory->createInstanceByName(className.text8());
+    CmObject* object = toCmObject(made);
+    if (!object) {
+        if (made)
+            made->release();
+        return nullptr;
+    }
+    if (!object->restore(set)) {
+        object->release();
+        return nullptr;
+    }
+    return object;
+}
+
+FXmlInstance* FAttributesBinaryArchive::readObjectRecord(FXmlIdTable& table, int32_t depth)
+{
+    String className;
+    uint64_t id = 0;
+    if (!readArchivedString(streamer_, className) || !streamer_.readInt64u(id))
+        return nullptr;
+    auto* stored = new FAttributes;
+    if (!readSet(*stored, table, depth + 1)) {
+        stored->release();
+        return nullptr;
+    }
+    auto* instance = new FXmlInstance(id, className, stored);
+    table.add(instance);
+    return instance;
+}
+
+bool FAttributes::writeBinary(CmStreamContext& archive) const
+{
+    FAttributesBinaryArchive binary(archive.getStreamer(), FAttributesBinaryArchive::kInsideObjectArchive, &archive);
+    // Writing walks the lists through their read positions, which are left at 0.
+    return binary.writeAttributes(const_cast<FAttributes&>(*this));
+}
+
+bool FAttributes::readBinary(CmStreamContext& archive)
+{
+    FAttributesBinaryArchive binary(archive.getStreamer(), FAttributesBinaryArchive::kStandalone, &archive);
+    return binary.readAttributes(*this);
+}
+
+} // namespace vorn

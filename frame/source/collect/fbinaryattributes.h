@@ -1,0 +1,62 @@
+// FAttributesBinaryArchive: the binary form of attribute trees, over a streamer of its own or
+// inside an object archive.
+#pragma once
+
+#include "base/fstring.h"
+
+#include <cstdint>
+#include <unordered_set>
+
+namespace vorn {
+
+class CmObject;
+class CmStreamContext;
+class FAttributes;
+class FStreamer;
+class FXmlIdTable;
+class FXmlInstance;
+
+// One write or one read; the streamer (and the object archive, when given) are not owned. Used
+// by the thread that saves or loads. Sets nested deeper than kMaxDepth are refused both ways.
+class FAttributesBinaryArchive
+{
+public:
+    enum Mode : int32_t
+    {
+        kStandalone = 0,
+        kInsideObjectArchive = 1,
+    };
+
+    static constexpr int32_t kMaxDepth = 256;
+
+    // The object archive is needed only to read the records of earlier versions that hold
+    // objects in the object archive's own form.
+    FAttributesBinaryArchive(FStreamer& streamer, int32_t mode, CmStreamContext* objectArchive);
+    FAttributesBinaryArchive(const FAttributesBinaryArchive&) = delete;
+    FAttributesBinaryArchive& operator=(const FAttributesBinaryArchive&) = delete;
+    virtual ~FAttributesBinaryArchive() = default;
+
+    // False when an object cannot store itself; stream write results are left to the caller.
+    bool writeAttributes(FAttributes& set);
+    // Reads into the set and resolves the references read. False for damaged or truncated data;
+    // what was read so far stays in the set.
+    bool readAttributes(FAttributes& set);
+
+private:
+    using WrittenTable = std::unordered_set<const CmObject*>;
+
+    bool writeSet(FAttributes& set, WrittenTable& written, int32_t depth);
+    bool writeObjectRecord(CmObject* object, WrittenTable& written, int32_t depth);
+    bool readSet(FAttributes& set, FXmlIdTable& table, int32_t depth);
+    // Null on failure.
+    FXmlInstance* readObjectRecord(FXmlIdTable& table, int32_t depth);
+    bool readObjectValue(FAttributes& set, const String& name, FXmlIdTable& table, int32_t depth);
+    // An object of the class, restored from the set; null when it cannot be made or restored.
+    CmObject* restoredObject(const String& className, const FAttributes& set);
+
+    FStreamer& streamer_;
+    int32_t mode_;
+    CmStreamContext* objectArchive_;
+};
+
+} // namespace vorn

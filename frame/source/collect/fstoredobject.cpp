@@ -1,0 +1,299 @@
+// Stored copies and references, the ID table and the detaching of attribute sets.
+#include "collect/fstoredobject.h"
+
+#include "base/classfactory.h"
+#include "collect/cmarray.h"
+#include "collect/cmbuffer.h"
+#include "collect/fattributes.h"
+#include "collect/fattrlist.h"
+#include "storage/fmemorystream.h"
+
+#include <cstring>
+#include <new>
+#include <unordered_set>
+
+namespace vorn {
+
+bool FXmlObject::isEqual(const CmObject* other) const
+{
+    return other && other->isTypeOf("FXmlObject", true) && static_cast<const FXmlObject*>(other)->id_ == id_;
+}
+
+int32_t FXmlObject::compare(const CmObject* other) const
+{
+    if (!other || !other->isTypeOf("FXmlObject", true))
+        return CmObject::compare(other);
+    const uint64_t otherId = static_cast<const FXmlObject*>(other)->id_;
+    return id_ < otherId ? -1 : (id_ > otherId ? 1 : 0);
+}
+
+uint32_t FXmlObject::hash(uint32_t tableSize) const
+{
+    return tableSize ? uint32_t((id_ / 16) % tableSize) : 0;
+}
+
+FXmlInstance::FXmlInstance(uint64_t id, const ConstString& className, FAttributes* set)
+    : FXmlObject(id), set_(set), className_(className)
+{
+}
+
+FXmlInstance::FXmlInstance(const FXmlInstance& other)
+    : FXmlObject(other), object_(other.object_), set_(other.set_), className_(other.className_)
+{
+    if (object_)
+        object_->addRef();
+    if (set_)
+        set_->addRef();
+}
+
+FXmlInstance::~FXmlInstance()
+{
+    if (set_)
+        set_->release();
+    if (object_)
+        object_->release();
+}
+
+bool FXmlInstance::hasClassName(const char* className) const
+{
+    return className && className_.compare(ConstString(className)) == 0;
+}
+
+CmObject* FXmlInstance::getObject()
+{
+    if (object_ || !set_ || className_.isEmpty())
+        return object_;
+    if (ClassFactory* factory = ClassFactory::instance(!isShuttingDown())) {
+        FUnknown* made = factory->createInstanceByName(className_.text8());
+        object_ = toCmObject(made);
+        if (!object_ && made)
+            made->release();
+    }
+    if (object_ && !object_->restore(*set_)) {
+        object_->release();
+        object_ = nullptr;
+    }
+    set_->release();
+    set_ = nullptr;
+    return object_;
+}
+
+FXmlReference::FXmlReference(FXmlObject* target) : FXmlObject(target ? target->getID() : 0)
+{
+    setTarget(target);
+}
+
+FXmlReference::FXmlReference(const FXmlReference& other) : FXmlObject(other)
+{
+    setTarget(other.target_);
+}
+
+FXmlReference::~FXmlReference()
+{
+    if (target_)
+        target_->release();
+}
+
+void FXmlReference::setTarget(FXmlObject* target)
+{
+    if (target_ || !target)
+        return;
+    target->addRef();
+    target_ = target;
+}
+
+FXmlIdTable::~FXmlIdTable()
+{
+    for (FXmlReference* reference : pending_)
+        reference->release();
+    for (FXmlObject* copy : held_)
+        copy->release();
+}
+
+bool FXmlIdTable::add(FXmlObject* copy)
+{
+    if (!copy)
+        return false;
+    try {
+        held_.push_back(copy);
+        copy->addRef();
+        byId_.emplace(copy->getID(), copy);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+FXmlObject* FXmlIdTable::find(uint64_t id) const
+{
+    const auto found = byId_.find(id);
+    return found == byId_.end() ? nullptr : found->second;
+}
+
+bool FXmlIdTable::addPending(FXmlReference* reference)
+{
+    if (!reference)
+        return false;
+    try {
+        pending_.push_back(reference);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    reference->addRef();
+    return true;
+}
+
+void FXmlIdTable::resolvePending()
+{
+    for (FXmlReference* reference : pending_) {
+        if (FXmlObject* copy = find(reference->getID()); copy && copy != reference)
+            reference->setTarget(copy);
+    }
+}
+
+uint64_t storedObjectId(const CmObject* object)
+{
+    if (!object)
+        return 0;
+    if (object->isTypeOf("FXmlObject", true))
+        return static_cast<const FXmlObject*>(object)->getID();
+    return uint64_t(reinterpret_cast<uintptr_t>(object));
+}
+
+const char* storedClassName(const CmObject& object)
+{
+    // A class without a record of its own inherits its base's; its className is then the name.
+    const MetaClass* record = object.getMetaClass();
+    if (record && record->className && std::strcmp(record->className, object.className()) == 0)
+        return record->persistentName ? record->persistentName : record->className;
+    return object.className();
+}
+
+namespace {
+
+// Sets nested deeper than this are not detached (the detach fails).
+constexpr int32_t kMaxDetachDepth = 256;
+
+struct DetachContext
+{
+    FXmlIdTable table;
+    // Objects whose copy is being made: a further use of one of them, met inside its own
+    // stored set, becomes a reference by ID that is not resolved in memory, so cyclic graphs
+    // end and hold no reference cycle.
+    std::unordered_set<const CmObject*> inProgress;
+};
+
+bool detachSet(FAttributes& set, DetachContext& context, int32_t depth);
+
+// A new stored copy of the live object (or a reference to its copy made before); null when the
+// object cannot store itself.
+FXmlObject* copyOf(CmObject& object, DetachContext& context, int32_t depth)
+{
+    const uint64_t id = uint64_t(reinterpret_cast<uintptr_t>(&object));
+    if (context.inProgress.count(&object))
+        return new FXmlReference(id);
+    if (FXmlObject* found = context.table.find(id); found && found->isTypeOf("FXmlInstance", true))
+        return new FXmlReference(found);
+    auto stored = IPtr<FAttributes>::adopt(new FAttributes);
+    if (!object.store(*stored))
+        return nullptr;
+    context.inProgress.insert(&object);
+    const bool detached = detachSet(*stored, context, depth + 1);
+    context.inProgress.erase(&object);
+    if (!detached)
+        return nullptr;
+    auto* copy = new FXmlInstance(id, ConstString(storedClassName(object)), stored.detach());
+    context.table.add(copy);
+    return copy;
+}
+
+bool detachObjectList(FStringIDAttribute& attribute, FObjectList& list, DetachContext& context, int32_t depth)
+{
+    auto fresh = IPtr<FObjectList>::adopt(new FObjectList(true));
+    for (int32_t i = 0; i < list.count(); ++i) {
+        CmObject* entry = list.at(i);
+        if (!entry)
+            continue;
+        CmObject* held = nullptr;
+        if (entry->isTypeOf("FXmlObject", true)) {
+            entry->addRef();
+            held = entry;
+        } else if (!(held = copyOf(*entry, context, depth))) {
+            return false;
+        }
+        if (!fresh->add(held)) {
+            held->release();
+            return false;
+        }
+    }
+    attribute.setObject(fresh.detach(), FAttributeValue::kOwned);
+    return true;
+}
+
+bool detachSet(FAttributes& set, DetachContext& context, int32_t depth)
+{
+    if (depth > kMaxDetachDepth)
+        return false;
+    const int32_t count = set.countAttributes();
+    for (int32_t i = 0; i < count; ++i) {
+        FStringIDAttribute* attribute = set.attributeAt(i);
+        if (attribute->getKind() == FAttributeValue::kString) {
+            attribute->makeOwnedCopy();
+            continue;
+        }
+        CmObject* object = attribute->getObject();
+        if (!object)
+            continue;
+        if (object->isTypeOf("FAttrList", true)) {
+            // Empty lists are kept as they are: they store nothing and are never written.
+            auto* list = static_cast<FAttrList*>(object);
+            if (list->count() < 1)
+                continue;
+            list->rewind();
+            if (list->isTypeOf("FObjectList", true)) {
+                if (!detachObjectList(*attribute, *static_cast<FObjectList*>(list), context, depth))
+                    return false;
+            } else if (list->isTypeOf("FSubList", true)) {
+                auto* sub = static_cast<FSubList*>(list);
+                for (int32_t k = 0; k < sub->count(); ++k)
+                    if (FAttributes* member = sub->at(k))
+                        detachSet(*member, context, depth + 1);
+            } else if (list->isTypeOf("FStringList", true)) {
+                auto* strings = static_cast<FStringList*>(list);
+                if (!strings->ownsTexts())
+                    strings->makeOwned();
+            }
+        } else if (object->isTypeOf("FAttrBuffer", true)) {
+            auto* buffer = static_cast<FAttrBuffer*>(object);
+            auto* stream = new FMemoryStream;
+            if (buffer->getSize() > 0)
+                stream->writeRaw(buffer->getData(), buffer->getSize());
+            stream->rewind();
+            attribute->setObject(stream, FAttributeValue::kOwned);
+        } else if (object->isTypeOf("CmBuffer", true) || object->isTypeOf("FMemoryStream", true)) {
+            if (!(attribute->getFlags() & (FAttributeValue::kRetained | FAttributeValue::kOwned))) {
+                attribute->setObject(nullptr, 0);
+                attribute->setObject(object, FAttributeValue::kRetained);
+            }
+        } else if (object->isTypeOf("FAttributes", true)) {
+            if (!detachSet(*static_cast<FAttributes*>(object), context, depth + 1))
+                return false;
+        } else if (!object->isTypeOf("FXmlObject", true)) {
+            FXmlObject* copy = copyOf(*object, context, depth);
+            if (!copy)
+                return false;
+            attribute->setObject(copy, FAttributeValue::kOwned);
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool FAttributes::detachObjects()
+{
+    DetachContext context;
+    return detachSet(*this, context, 0);
+}
+
+} // namespace vorn

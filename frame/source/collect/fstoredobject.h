@@ -1,0 +1,147 @@
+// Stored copies of objects inside attribute sets: FXmlObject, its kinds FXmlInstance (a copy
+// that can re-create the object) and FXmlReference (a further use of a copy stored elsewhere),
+// and FXmlIdTable, the table through which copies are shared and references resolved.
+#pragma once
+
+#include "base/fobject.h"
+#include "base/fstring.h"
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+namespace vorn {
+
+class FAttributes;
+
+// A stored object, identified within one document by its ID: the address of the live object it
+// was copied from, or the number read from a document. Equal to, ordered and hashed with other
+// FXmlObjects by ID alone, whatever their kind. Used by the thread that owns the set.
+class FXmlObject : public CmObject
+{
+public:
+    VORN_DECLARE_TYPE(FXmlObject, CmObject)
+
+    uint64_t getID() const { return id_; }
+
+    bool isEqual(const CmObject* other) const override;
+    int32_t compare(const CmObject* other) const override;
+    // (ID / 16) mod tableSize.
+    uint32_t hash(uint32_t tableSize) const override;
+
+    // The live object, re-created on first use where that applies; no reference added. Null
+    // when there is none or it cannot be made.
+    virtual CmObject* getObject() = 0;
+    // The stored attribute set, or null; no reference added.
+    virtual FAttributes* getAttributes() const = 0;
+    // True when the object is stored under that class name (case-sensitive).
+    virtual bool hasClassName(const char* className) const = 0;
+
+protected:
+    explicit FXmlObject(uint64_t id) : id_(id) {}
+    FXmlObject(const FXmlObject& other) : CmObject(), id_(other.id_) {}
+    ~FXmlObject() override = default;
+
+private:
+    uint64_t id_;
+};
+
+// A stored copy: the class name and the set the object stored into, until the object is
+// re-created through the class registry (getObject); from then on the live object, and the set
+// is gone. A class that is unknown, or a restore that fails, leaves neither.
+class FXmlInstance : public FXmlObject
+{
+public:
+    VORN_DECLARE_TYPE(FXmlInstance, FXmlObject)
+
+    // Takes over the caller's reference to the set (null allowed).
+    FXmlInstance(uint64_t id, const ConstString& className, FAttributes* set);
+    // The same ID, live object and set (one more reference each) and class name.
+    FXmlInstance(const FXmlInstance& other);
+
+    CmObject* clone() const override { return new FXmlInstance(*this); }
+
+    CmObject* getObject() override;
+    FAttributes* getAttributes() const override { return set_; }
+    bool hasClassName(const char* className) const override;
+
+    const String& getClassName() const { return className_; }
+    // The live object without re-creating it; null before getObject.
+    CmObject* peekObject() const { return object_; }
+
+protected:
+    ~FXmlInstance() override;
+
+private:
+    CmObject* object_ = nullptr;
+    FAttributes* set_;
+    String className_;
+};
+
+// A further use of a copy stored elsewhere; answers as its target, or null and false while it
+// is unresolved.
+class FXmlReference : public FXmlObject
+{
+public:
+    VORN_DECLARE_TYPE(FXmlReference, FXmlObject)
+
+    // Unresolved.
+    explicit FXmlReference(uint64_t id) : FXmlObject(id) {}
+    // Resolved to the copy, with a reference to it.
+    explicit FXmlReference(FXmlObject* target);
+    FXmlReference(const FXmlReference& other);
+
+    CmObject* clone() const override { return new FXmlReference(*this); }
+
+    CmObject* getObject() override { return target_ ? target_->getObject() : nullptr; }
+    FAttributes* getAttributes() const override { return target_ ? target_->getAttributes() : nullptr; }
+    bool hasClassName(const char* className) const override
+    {
+        return target_ && target_->hasClassName(className);
+    }
+
+    // Holds a reference to the copy; a resolved reference keeps its target.
+    void setTarget(FXmlObject* target);
+    FXmlObject* getTarget() const { return target_; }
+
+protected:
+    ~FXmlReference() override;
+
+private:
+    FXmlObject* target_ = nullptr;
+};
+
+// The copies of one detach, write or read, by ID; the first copy of an ID is the one found.
+// Every copy added is held with a reference until the table goes, so that a reference is never
+// resolved to a copy that was dropped meanwhile. References made during a read are listed as
+// pending and resolved at its end. One thread.
+class FXmlIdTable
+{
+public:
+    FXmlIdTable() = default;
+    FXmlIdTable(const FXmlIdTable&) = delete;
+    FXmlIdTable& operator=(const FXmlIdTable&) = delete;
+    ~FXmlIdTable();
+
+    // Adds a reference to the copy; false when it cannot be recorded.
+    bool add(FXmlObject* copy);
+    // The first copy of the ID, or null; no reference added.
+    FXmlObject* find(uint64_t id) const;
+    // Records a reference to resolve at the end (with a reference of its own).
+    bool addPending(FXmlReference* reference);
+    // Each pending reference, in order, gets the copy of its ID as target when there is one.
+    void resolvePending();
+
+private:
+    std::unordered_map<uint64_t, FXmlObject*> byId_;
+    std::vector<FXmlObject*> held_;
+    std::vector<FXmlReference*> pending_;
+};
+
+// The ID under which an object is written: an FXmlObject's own ID, else its address; 0 for null.
+uint64_t storedObjectId(const CmObject* object);
+// The name under which an object is stored: the persistent name of its own class record, else
+// its className.
+const char* storedClassName(const CmObject& object);
+
+} // namespace vorn

@@ -1,0 +1,536 @@
+// The reader of the XML attribute format: the handler the XML reader calls for every tag, with
+// the scopes through which nested content reaches its sets and lists.
+#include "collect/fxmlattributearchive.h"
+
+#include "base/fxmlparser.h"
+#include "base/textconvert.h"
+#include "collect/fattributes.h"
+#include "collect/fattrlist.h"
+#include "collect/fstoredobject.h"
+#include "storage/fmemorystream.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace vorn {
+
+namespace {
+
+enum ScopeKind : int32_t
+{
+    kObjectScope = 0,
+    kMemberScope = 1,
+    kBinScope = 2,
+    kIntListScope = 3,
+    kFloatListScope = 4,
+    kStringListScope = 5,
+    kObjectListScope = 6,
+    kSubListScope = 7,
+    kSubListItemScope = 8,
+    kDocumentScope = 9,
+};
+
+constexpr uint32_t kAppend = FAttributeValue::kCreateAppend;
+
+bool textIs(const String* text, const char* literal) { return text && text->compare(ConstString(literal)) == 0; }
+
+int64_t scanSigned(const String* text)
+{
+    int64_t value = 0;
+    if (text && !text->scanInt64(value))
+        value = 0;
+    return value;
+}
+
+uint64_t scanUnsigned(const String* text)
+{
+    uint64_t value = 0;
+    if (text && !text->scanUInt64(value))
+        value = 0;
+    return value;
+}
+
+double scanDouble(const String* text)
+{
+    if (!text || text->isEmpty())
+        return 0;
+    const char* digits = text->text8();
+    char* end = nullptr;
+    const double value = std::strtod(digits, &end);
+    return end == digits ? 0 : value;
+}
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+// An 8-bit text decoded into a new 16-bit String; false when nothing results.
+bool decode8(const String& text, uint32_t codePage, String& out)
+{
+    const char* bytes = text.text8();
+    const int32_t units = multiByteToWide(codePage, bytes, -1, nullptr, 0);
+    if (units <= 1)
+        return false;
+    char16_t* wide = static_cast<char16_t*>(std::malloc(size_t(units) * sizeof(char16_t)));
+    if (!wide)
+        return false;
+    if (multiByteToWide(codePage, bytes, -1, wide, units) <= 1) {
+        std::free(wide);
+        return false;
+    }
+    out.take(wide, true);
+    return true;
+}
+
+class AttributesHandler : public FXmlParser
+{
+public:
+    AttributesHandler(FStream& stream, FAttributes* target, const char* rootName)
+        : FXmlParser(&stream, true), target_(target), rootName_(rootName)
+    {
+        setOptions(kSkipWhiteSpace);
+    }
+
+    void useRoots(FAttributes** references, FAttributes** inlineRoots, const char* filter, bool macEntities)
+    {
+        references_ = references;
+        inlineRoots_ = inlineRoots;
+        filter_ = filter;
+        if (macEntities)
+            setOptions(getOptions() | kMacEntities);
+    }
+
+    bool run(String& errorText)
+    {
+        FXmlScope document;
+        document.kind = kDocumentScope;
+        const bool parsed = parse(&document);
+        if (!parsed) {
+            String line;
+            lineText(line);
+            errorText.assign16(this->errorText());
+            errorText.append8(" ");
+            errorText.append(line);
+        } else if (!rootFound_) {
+            errorText.assign8("Root element not found");
+        }
+        if (!parsed || !rootFound_)
+            return false;
+        table_.resolvePending();
+        return true;
+    }
+
+protected:
+    bool startElement(const char* name, const FXmlAttributeList& attributes, bool empty, FXmlScope* scope) override;
+    void characters(const char* text, int32_t length, FXmlScope* scope) override;
+
+private:
+
+    FAttributes* currentSet(const FXmlScope* scope) const
+    {
+        if (!scope)
+            return nullptr;
+        if (scope->kind == kDocumentScope)
+            return target_;
+        auto* object = static_cast<CmObject*>(scope->target);
+        return object && object->isTypeOf("FAttributes", true) ? static_cast<FAttributes*>(object) : nullptr;
+    }
+    // Parses the content of the element just started into a new scope.
+    void readContent(bool empty, int32_t kind, CmObject* target)
+    {
+        if (empty)
+            return;
+        FXmlScope inner;
+        inner.kind = kind;
+        inner.target = target;
+        inner.work = -1;
+        parse(&inner);
+    }
+
+    bool readValue(const char* element, const FXmlAttributeList& attributes, FAttributes* set);
+    bool readString(const FXmlAttributeList& attributes, FAttributes* set);
+    bool readMember(const FXmlAttributeList& attributes, bool empty, FAttributes* set);
+    bool readBin(const FXmlAttributeList& attributes, bool empty, FAttributes* set);
+    bool readList(const FXmlAttributeList& attributes, bool empty, FAttributes* set);
+    bool readItem(const FXmlAttributeList& attributes, bool empty, FXmlScope* scope);
+    bool readObject(const FXmlAttributeList& attributes, bool empty, FXmlScope* scope);
+    bool readRoot(const FXmlAttributeList& attributes, bool empty);
+
+    FAttributes* target_;
+    const char* rootName_;
+    FAttributes** references_ = nullptr;
+    FAttributes** inlineRoots_ = nullptr;
+    const char* filter_ = nullptr;
+    uint64_t wantedId_ = 0;
+    FXmlIdTable table_;
+    int32_t pendingCount_ = 0;
+    bool rootFound_ = false;
+};
+
+bool AttributesHandler::startElement(const char* name, const FXmlAttributeList& attributes, bool empty, FXmlScope* scope)
+{
+    FAttributes* set = currentSet(scope);
+    if (std::strcmp(name, "int") == 0 || std::strcmp(name, "float") == 0)
+        return readValue(name, attributes, set);
+    if (std::strcmp(name, "string") == 0)
+        return readString(attributes, set);
+    if (std::strcmp(name, "member") == 0)
+        return readMember(attributes, empty, set);
+    if (std::strcmp(name, "bin") == 0)
+        return readBin(attributes, empty, set);
+    if (std::strcmp(name, "list") == 0)
+        return readList(attributes, empty, set);
+    if (std::strcmp(name, "item") == 0)
+        return readItem(attributes, empty, scope);
+    if (std::strcmp(name, "obj") == 0)
+        return readObject(attributes, empty, scope);
+    if (std::strcmp(name, "rootObjects") == 0)
+        return true;
+    if (std::strcmp(name, "root") == 0)
+        return readRoot(attributes, empty);
+    if (scope && scope->kind == kDocumentScope && rootName_ && std::strcmp(name, rootName_) == 0) {
+        rootFound_ = true;
+        return true;
+    }
+    return false;
+}
+
+bool AttributesHandler::readValue(const char* element, const FXmlAttributeList& attributes, FAttributes* set)
+{
+    if (!set)
+        return false;
+    const String* name = attributes.findValue("name");
+    if (!name)
+        return true;
+    const String* value = attributes.findValue("value");
+    if (element[0] == 'i')
+        set->setInt(*name, scanSigned(value), kAppend);
+    else
+        set->setFloat(*name, scanDouble(value), kAppend);
+    return true;
+}
+
+bool AttributesHandler::readString(const FXmlAttributeList& attributes, FAttributes* set)
+{
+    if (!set)
+        return false;
+    const String* wideText = attributes.findValue("wide");
+    const bool wide = textIs(wideText, "true") || textIs(wideText, "1");
+    const String* name = attributes.findValue("name");
+    const String* value = attributes.findValue("value");
+    if (!name || !value)
+        return true;
+    if (value->isWide()) {
+        set->setString16(*name, value->text16(), true, kAppend);
+        return true;
+    }
+    if (value->isEmpty()) {
+        set->setString16(*name, u"", true, kAppend);
+        return true;
+    }
+    if (!wide && value->isAsciiOnly()) {
+        set->setString8(*name, value->text8(), true, kAppend);
+        return true;
+    }
+    String decoded;
+    if (decode8(*value, wide ? kCodePageUtf8 : kCodePageSystem, decoded))
+        set->setString16(*name, decoded.text16(), true, kAppend);
+    return true;
+}
+
+bool AttributesHandler::readMember(const FXmlAttributeList& attributes, bool empty, FAttributes* set)
+{
+    const String* nameValue = attributes.findValue("name");
+    if (!nameValue)
+        return true;
+    if (!set)
+        return false;
+    const String name(*nameValue);
+    auto* member = new FAttributes;
+    readContent(empty, kMemberScope, member);
+    if (!set->setObject(name, member, true, 0))
+        member->release();
+    return true;
+}
+
+bool AttributesHandler::readBin(const FXmlAttributeList& attributes, bool empty, FAttributes* set)
+{
+    const String* nameValue = attributes.findValue("name");
+    if (!nameValue || !set)
+        return false;
+    const String name(*nameValue);
+    auto* stream = new FMemoryStream;
+    readContent(empty, kBinScope, stream);
+    stream->rewind();
+    if (!set->setObject(name, stream, true, kAppend))
+        stream->release();
+    return true;
+}
+
+bool AttributesHandler::readList(const FXmlAttributeList& attributes, bool empty, FAttributes* set)
+{
+    const String* nameValue = attributes.findValue("name");
+    const String* type = attributes.findValue("type");
+    if (!nameValue || !type || !set)
+        return false;
+    const String name(*nameValue);
+    CmObject* list = nullptr;
+    int32_t kind = 0;
+    if (textIs(type, "obj")) {
+        list = new FObjectList(true);
+        kind = kObjectListScope;
+    } else if (textIs(type, "list")) {
+        list = new FSubList;
+        kind = kSubListScope;
+    } else if (textIs(type, "int")) {
+        list = new FIntList;
+        kind = kIntListScope;
+    } else if (textIs(type, "float")) {
+        list = new FFloatList;
+        kind = kFloatListScope;
+    } else if (textIs(type, "string")) {
+        list = new FStringList(true);
+        kind = kStringListScope;
+    } else {
+        return true;
+    }
+    readContent(empty, kind, list);
+    if (!set->setObject(name, list, true, kAppend))
+        list->release();
+    return true;
+}
+
+bool AttributesHandler::readItem(const FXmlAttributeList& attributes, bool empty, FXmlScope* scope)
+{
+    if (!scope)
+        return false;
+    const int32_t kind = scope->kind;
+    if (kind >= kIntListScope && kind <= kObjectListScope && !empty)
+        return false;
+    if (kind == kSubListScope && empty)
+        return false;
+    const String* value = attributes.findValue("value");
+    switch (kind) {
+    case kIntListScope:
+        static_cast<FIntList*>(scope->target)->add(scanSigned(value));
+        return true;
+    case kFloatListScope:
+        static_cast<FFloatList*>(scope->target)->add(scanDouble(value));
+        return true;
+    case kStringListScope: {
+        auto* list = static_cast<FStringList*>(scope->target);
+        String decoded;
+        if (value && value->isWide())
+            list->add(value->text16());
+        else if (value && decode8(*value, getCodePage(), decoded))
+            list->add(decoded.text16());
+        else
+            list->add(u"");
+        return true;
+    }
+    case kObjectListScope: {
+        const int64_t id = scanSigned(value);
+        if (id == 0)
+            return false;
+        auto* reference = new FXmlReference(uint64_t(id));
+        table_.addPending(reference);
+        ++pendingCount_;
+        if (!static_cast<FObjectList*>(scope->target)->add(reference))
+            reference->release();
+        return true;
+    }
+    case kSubListScope: {
+        auto* member = new FAttributes;
+        readContent(false, kSubListItemScope, member);
+        if (!static_cast<FSubList*>(scope->target)->add(member))
+            member->release();
+        return true;
+    }
+    default:
+        return true;
+    }
+}
+
+bool AttributesHandler::readObject(const FXmlAttributeList& attributes, bool empty, FXmlScope* scope)
+{
+    if (attributes.count() == 0)
+        return true;
+    const String* classValue = attributes.findValue("class");
+    const uint64_t id = scanUnsigned(attributes.findValue("ID"));
+    const String* nameValue = attributes.findValue("name");
+    if (id == 0) {
+        if (classValue && !empty)
+            skipElement();
+        return true;
+    }
+    FAttributes* set = currentSet(scope);
+    FObjectList* list = nullptr;
+    if (!set && scope && scope->kind != kDocumentScope) {
+        auto* object = static_cast<CmObject*>(scope->target);
+        if (object && object->isTypeOf("FObjectList", true))
+            list = static_cast<FObjectList*>(object);
+    }
+    const bool hasName = nameValue != nullptr;
+    const String name(hasName ? *nameValue : String());
+    if (!classValue) {
+        if (!hasName || (!set && !list))
+            return true;
+        auto* reference = new FXmlReference(id);
+        table_.addPending(reference);
+        ++pendingCount_;
+        const bool given = set ? set->setObject(name, reference, true, kAppend) : list->add(reference);
+        if (!given)
+            reference->release();
+        return true;
+    }
+    if (wantedId_ != 0 && wantedId_ != id) {
+        if (!empty)
+            skipElement();
+        return true;
+    }
+    const String className(*classValue);
+    auto* stored = new FAttributes;
+    readContent(empty, kObjectScope, stored);
+    auto* instance = new FXmlInstance(id, className, stored);
+    table_.add(instance);
+    bool given = false;
+    if (set && hasName)
+        given = set->setObject(name, instance, true, kAppend);
+    else if (!set && list)
+        given = list->add(instance);
+    if (!given)
+        instance->release();
+    if (wantedId_ != 0 && wantedId_ == id && pendingCount_ == 1)
+        stop();
+    return true;
+}
+
+bool AttributesHandler::readRoot(const FXmlAttributeList& attributes, bool empty)
+{
+    const String* nameValue = attributes.findValue("name");
+    const String* idText = attributes.findValue("ID");
+    uint64_t id = 0;
+    if (idText && idText->getChar8(0) == '-') {
+        int32_t narrow = 0;
+        idText->scanInt32(narrow);
+        id = uint32_t(narrow);
+    } else {
+        id = scanUnsigned(idText);
+    }
+    if (!empty) {
+        if (!nameValue)
+            return false;
+        const String name(*nameValue);
+        auto* set = new FAttributes;
+        readContent(false, kObjectScope, set);
+        if (!inlineRoots_) {
+            set->release();
+            return true;
+        }
+        if (!*inlineRoots_)
+            *inlineRoots_ = new FAttributes;
+        if (!(*inlineRoots_)->setObject(name, set, true, kAppend))
+            set->release();
+        return true;
+    }
+    if (!nameValue || id == 0)
+        return false;
+    if (filter_ && nameValue->compare(ConstString(filter_)) != 0)
+        return true;
+    if (filter_)
+        wantedId_ = id;
+    auto* reference = new FXmlReference(id);
+    table_.addPending(reference);
+    ++pendingCount_;
+    if (!references_) {
+        reference->release();
+        return true;
+    }
+    if (!*references_)
+        *references_ = new FAttributes;
+    if (!(*references_)->setObject(*nameValue, reference, true, kAppend))
+        reference->release();
+    return true;
+}
+
+void AttributesHandler::characters(const char* text, int32_t length, FXmlScope* scope)
+{
+    if (!scope || scope->kind != kBinScope)
+        return;
+    auto* stream = static_cast<FMemoryStream*>(scope->target);
+    if (length == 0) {
+        stream->trimCapacity();
+        stream->rewind();
+        scope->work = -1;
+        return;
+    }
+    uint8_t bytes[256];
+    int32_t n = 0;
+    for (int32_t i = 0; i < length; ++i) {
+        const int digit = hexDigit(text[i]);
+        if (digit < 0)
+            continue;
+        if (scope->work < 0) {
+            scope->work = digit;
+            continue;
+        }
+        bytes[n++] = uint8_t((scope->work << 4) | digit);
+        scope->work = -1;
+        if (n == int32_t(sizeof(bytes))) {
+            stream->writeRaw(bytes, n);
+            n = 0;
+        }
+    }
+    if (n > 0)
+        stream->writeRaw(bytes, n);
+}
+
+} // namespace
+
+bool FAttributesXmlArchive::readAttributes(const char* rootName, FAttributes& set)
+{
+    errorText_.assign8("");
+    if (!rootName)
+        return false;
+    AttributesHandler handler(stream_, &set, rootName);
+    return handler.run(errorText_);
+}
+
+bool FAttributesXmlArchive::readRootObjects(const char* rootName, const char* rootFilter, bool macEntities)
+{
+    errorText_.assign8("");
+    if (!rootName)
+        return false;
+    AttributesHandler handler(stream_, nullptr, rootName);
+    handler.useRoots(&rootReferences_, &inlineRoots_, rootFilter, macEntities);
+    return handler.run(errorText_);
+}
+
+CmObject* FAttributesXmlArchive::getRootReference(const char* name, const char* className)
+{
+    if (!rootReferences_ || !name)
+        return nullptr;
+    const FStringIDAttribute* root = rootReferences_->find(name);
+    CmObject* object = root ? root->getObject() : nullptr;
+    if (object && object->isTypeOf("FXmlObject", true))
+        object = static_cast<FXmlObject*>(object)->getObject();
+    if (!object || (className && !object->isTypeOf(className, true)))
+        return nullptr;
+    object->addRef();
+    return object;
+}
+
+bool FAttributesXmlArchive::restoreRootObject(const char* name, CmObject& object)
+{
+    const FAttributes* root = inlineRoots_ && name ? inlineRoots_->getAttributes(name) : nullptr;
+    return root && object.restore(*root);
+}
+
+} // namespace vorn

@@ -1,0 +1,480 @@
+// The writer of the XML attribute format: lines, elements, escaping, objects once by ID.
+#include "collect/fxmlattributearchive.h"
+
+#include "base/buffer.h"
+#include "collect/cmbuffer.h"
+#include "collect/fattributes.h"
+#include "collect/fattrlist.h"
+#include "collect/fstoredobject.h"
+#include "storage/fmemorystream.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <deque>
+#include <unordered_set>
+
+namespace vorn {
+
+namespace {
+
+constexpr char kDeclaration[] = "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
+
+// One document write: the line being built, the objects written so far and those deferred.
+class XmlWriter
+{
+public:
+    explicit XmlWriter(FStream& stream) : stream_(stream), line_(1024) {}
+
+    bool writeSet(FAttributes& set, int32_t level);
+    bool writeObjectElement(CmObject* object, int32_t level, const char* name);
+    bool writeDeferred();
+
+    // Lines.
+    void begin(int32_t level)
+    {
+        line_.setFillSize(0);
+        for (int32_t i = 0; i < level * 3; ++i)
+            line_.put(' ');
+    }
+    void text(const char* text) { line_.putText8(text); }
+    void attribute8(const char* name, const char* value)
+    {
+        line_.put(' ');
+        line_.putText8(name);
+        line_.putText8("=\"");
+        line_.appendXmlText8(value, false);
+        line_.put('"');
+    }
+    void attribute16(const char* name, const char16_t* value)
+    {
+        line_.put(' ');
+        line_.putText8(name);
+        line_.putText8("=\"");
+        line_.appendXmlText16(value);
+        line_.put('"');
+    }
+    void attributeRaw(const char* name, const char* value)
+    {
+        line_.put(' ');
+        line_.putText8(name);
+        line_.putText8("=\"");
+        line_.putText8(value);
+        line_.put('"');
+    }
+    void attributeInt(const char* name, int64_t value)
+    {
+        char digits[32];
+        std::snprintf(digits, sizeof(digits), "%" PRId64, value);
+        attributeRaw(name, digits);
+    }
+    void attributeId(const char* name, uint64_t value)
+    {
+        char digits[32];
+        std::snprintf(digits, sizeof(digits), "%" PRIu64, value);
+        attributeRaw(name, digits);
+    }
+    void attributeFloat(const char* name, double value)
+    {
+        char digits[80];
+        std::snprintf(digits, sizeof(digits), "%.50g", value);
+        attributeRaw(name, digits);
+    }
+    // Ends and writes the line; an empty line is not written.
+    void end()
+    {
+        if (line_.getFill() == 0)
+            return;
+        line_.putText8("\r\n");
+        stream_.writeRaw(line_.getData(), line_.getFill());
+    }
+    void emptyLine() { stream_.writeRaw("\r\n", 2); }
+    void line(int32_t level, const char* text)
+    {
+        begin(level);
+        this->text(text);
+        end();
+    }
+    void endTag(int32_t level, const char* name)
+    {
+        begin(level);
+        text("</");
+        text(name);
+        text(">");
+        end();
+    }
+
+    // Marks the object written; false when it was written (or deferred) before.
+    bool markWritten(const CmObject* object) { return written_.insert(object).second; }
+    void defer(CmObject* object) { deferred_.emplace_back(object); }
+
+private:
+    bool writeList(FAttrList& list, const char* name, int32_t level);
+    void writeBinary(const char* name, const FStringIDAttribute& attribute, int32_t level);
+    // An object value: defined here, deferred, or referred to.
+    bool writeObjectValue(CmObject* object, const char* name, int32_t level);
+
+    FStream& stream_;
+    Buffer line_;
+    std::unordered_set<const CmObject*> written_;
+    std::deque<IPtr<CmObject>> deferred_;
+};
+
+// An FXmlReference stands for its target; an unresolved one for itself (its ID is kept).
+CmObject* standIn(CmObject* object)
+{
+    if (object && object->isTypeOf("FXmlReference", true)) {
+        auto* reference = static_cast<FXmlReference*>(object);
+        return reference->getTarget() ? reference->getTarget() : nullptr;
+    }
+    return object;
+}
+
+bool isBinaryValue(const CmObject* object)
+{
+    return object->isTypeOf("CmBuffer", true) || object->isTypeOf("FAttrBuffer", true) ||
+           object->isTypeOf("FMemoryStream", true);
+}
+
+bool XmlWriter::writeSet(FAttributes& set, int32_t level)
+{
+    if (level > FAttributesXmlArchive::kMaxLevel)
+        return false;
+    const int32_t count = set.countAttributes();
+    for (int32_t i = 0; i < count; ++i) {
+        FStringIDAttribute* attribute = set.attributeAt(i);
+        const char* name = attribute->getName().text8();
+        switch (attribute->getKind()) {
+        case FAttributeValue::kInteger:
+            begin(level);
+            text("<int");
+            attribute8("name", name);
+            attributeInt("value", attribute->getInt());
+            text("/>");
+            end();
+            break;
+        case FAttributeValue::kFloat:
+            begin(level);
+            text("<float");
+            attribute8("name", name);
+            attributeFloat("value", attribute->getFloat());
+            text("/>");
+            end();
+            break;
+        case FAttributeValue::kString:
+            begin(level);
+            text("<string");
+            attribute8("name", name);
+            if (attribute->isWideString()) {
+                attribute16("value", attribute->getString16());
+                attributeRaw("wide", "true");
+            } else {
+                attribute8("value", attribute->getString8());
+            }
+            text("/>");
+            end();
+            break;
+        case FAttributeValue::kObject: {
+            CmObject* object = attribute->getObject();
+            if (object && object->isTypeOf("FAttributes", true)) {
+                begin(level);
+                text("<member");
+                attribute8("name", name);
+                text(">");
+                end();
+                if (!writeSet(*static_cast<FAttributes*>(object), level + 1))
+                    return false;
+                endTag(level, "member");
+            } else if (object && object->isTypeOf("FAttrList", true)) {
+                if (!writeList(*static_cast<FAttrList*>(object), name, level))
+                    return false;
+            } else if (object && isBinaryValue(object)) {
+                writeBinary(name, *attribute, level);
+            } else if (!writeObjectValue(object, name, level)) {
+                return false;
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return true;
+}
+
+bool XmlWriter::writeObjectValue(CmObject* original, const char* name, int32_t level)
+{
+    CmObject* object = standIn(original);
+    if (object && markWritten(object)) {
+        if (level < FAttributesXmlArchive::kDeferLevel)
+            return writeObjectElement(object, level, name);
+        defer(object);
+    }
+    begin(level);
+    text("<obj");
+    attribute8("name", name);
+    attributeId("ID", storedObjectId(object ? object : original));
+    text("/>");
+    end();
+    return true;
+}
+
+bool XmlWriter::writeList(FAttrList& list, const char* name, int32_t level)
+{
+    const int32_t count = list.count();
+    if (count < 1)
+        return true;
+    const char* type = nullptr;
+    if (list.isTypeOf("FIntList", true))
+        type = "int";
+    else if (list.isTypeOf("FFloatList", true))
+        type = "float";
+    else if (list.isTypeOf("FStringList", true))
+        type = "string";
+    else if (list.isTypeOf("FSubList", true))
+        type = "list";
+    else if (list.isTypeOf("FObjectList", true))
+        type = "obj";
+    else
+        return true;
+    list.rewind();
+    begin(level);
+    text("<list");
+    attribute8("name", name);
+    attributeRaw("type", type);
+    text(">");
+    end();
+    const int32_t inner = level + 1;
+    for (int32_t i = 0; i < count; ++i) {
+        if (list.isTypeOf("FIntList", true)) {
+            begin(inner);
+            text("<item");
+            attributeInt("value", static_cast<FIntList&>(list).at(i));
+            text("/>");
+            end();
+        } else if (list.isTypeOf("FFloatList", true)) {
+            begin(inner);
+            text("<item");
+            attributeFloat("value", static_cast<FFloatList&>(list).at(i));
+            text("/>");
+            end();
+        } else if (list.isTypeOf("FStringList", true)) {
+            const char16_t* entry = static_cast<FStringList&>(list).at(i);
+            begin(inner);
+            text("<item");
+            attribute16("value", entry ? entry : u"");
+            text("/>");
+            end();
+        } else if (list.isTypeOf("FSubList", true)) {
+            FAttributes* member = static_cast<FSubList&>(list).at(i);
+            if (!member)
+                continue;
+            line(inner, "<item>");
+            if (!writeSet(*member, inner + 1))
+                return false;
+            endTag(inner, "item");
+        } else {
+            CmObject* entry = static_cast<FObjectList&>(list).at(i);
+            if (!entry)
+                continue; // a null entry has no ID the reader would accept
+            CmObject* object = standIn(entry);
+            if (object && markWritten(object)) {
+                if (!writeObjectElement(object, inner, nullptr))
+                    return false;
+                continue;
+            }
+            begin(inner);
+            text("<item");
+            attributeId("value", storedObjectId(object ? object : entry));
+            text("/>");
+            end();
+        }
+    }
+    endTag(level, "list");
+    list.rewind();
+    return true;
+}
+
+void XmlWriter::writeBinary(const char* name, const FStringIDAttribute& attribute, int32_t level)
+{
+    const void* data = nullptr;
+    uint32_t size = 0;
+    FAttributes::binaryOf(&attribute, data, size);
+    begin(level);
+    text("<bin");
+    attribute8("name", name);
+    text(">");
+    end();
+    static const char kDigits[] = "0123456789ABCDEF";
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    for (uint32_t offset = 0; bytes && offset < size; offset += 32) {
+        line_.setFillSize(0);
+        for (int32_t t = 0; t <= level; ++t)
+            line_.put('\t');
+        const uint32_t n = size - offset < 32 ? size - offset : 32;
+        for (uint32_t k = 0; k < n; ++k) {
+            line_.put(uint8_t(kDigits[bytes[offset + k] >> 4]));
+            line_.put(uint8_t(kDigits[bytes[offset + k] & 0x0F]));
+        }
+        end();
+    }
+    endTag(level, "bin");
+}
+
+bool XmlWriter::writeObjectElement(CmObject* object, int32_t level, const char* name)
+{
+    if (!object || level > FAttributesXmlArchive::kMaxLevel)
+        return false;
+    IPtr<FAttributes> set;
+    String className;
+    uint64_t id = storedObjectId(object);
+    CmObject* live = object;
+    if (object->isTypeOf("FXmlInstance", true)) {
+        auto* instance = static_cast<FXmlInstance*>(object);
+        if (FAttributes* stored = instance->getAttributes()) {
+            set = stored;
+            className = instance->getClassName();
+            live = nullptr;
+        } else if (!(live = instance->getObject())) {
+            return false;
+        }
+        // The instance's ID is kept also when its live object is written, so that references
+        // to the instance still find it.
+    } else if (object->isTypeOf("FXmlObject", true)) {
+        return false;
+    }
+    if (live) {
+        set = IPtr<FAttributes>::adopt(new FAttributes);
+        if (!live->store(*set))
+            return false;
+        className = storedClassName(*live);
+    }
+    begin(level);
+    text("<obj");
+    attributeRaw("class", className.text8());
+    if (name)
+        attribute8("name", name);
+    attributeId("ID", id);
+    text(">");
+    end();
+    if (!writeSet(*set, level + 1))
+        return false;
+    endTag(level, "obj");
+    return true;
+}
+
+bool XmlWriter::writeDeferred()
+{
+    if (deferred_.empty())
+        return true;
+    emptyLine();
+    while (!deferred_.empty()) {
+        IPtr<CmObject> next = std::move(deferred_.front());
+        deferred_.pop_front();
+        if (!writeObjectElement(next.get(), 1, nullptr))
+            return false;
+        emptyLine();
+    }
+    return true;
+}
+
+// The root's start line, unescaped.
+void rootTag(XmlWriter& writer, const char* rootName, bool closing)
+{
+    writer.begin(0);
+    writer.text(closing ? "</" : "<");
+    writer.text(rootName);
+    writer.text(">");
+    writer.end();
+}
+
+} // namespace
+
+FAttributesXmlArchive::FAttributesXmlArchive(FStream& stream, int32_t mode) : stream_(stream), mode_(mode) {}
+
+FAttributesXmlArchive::~FAttributesXmlArchive()
+{
+    if (rootReferences_)
+        rootReferences_->release();
+    if (inlineRoots_)
+        inlineRoots_->release();
+}
+
+void FAttributesXmlArchive::addRootReference(const char* name, CmObject* object)
+{
+    if (!name)
+        return;
+    if (!rootReferences_)
+        rootReferences_ = new FAttributes;
+    rootReferences_->setObject(name, object, false, 0);
+}
+
+void FAttributesXmlArchive::addRootObject(const char* name, CmObject* object)
+{
+    if (!name)
+        return;
+    if (!inlineRoots_)
+        inlineRoots_ = new FAttributes;
+    inlineRoots_->setObject(name, object, false, 0);
+}
+
+bool FAttributesXmlArchive::writeAttributes(const char* rootName, FAttributes& set)
+{
+    if (!rootName)
+        return false;
+    XmlWriter writer(stream_);
+    writer.line(0, kDeclaration);
+    rootTag(writer, rootName, false);
+    if (!writer.writeSet(set, 1) || !writer.writeDeferred())
+        return false;
+    rootTag(writer, rootName, true);
+    return true;
+}
+
+bool FAttributesXmlArchive::writeRootObjects(const char* rootName)
+{
+    if (!rootName)
+        return false;
+    XmlWriter writer(stream_);
+    writer.line(0, kDeclaration);
+    rootTag(writer, rootName, false);
+    writer.line(1, "<rootObjects>");
+    for (int32_t i = 0; rootReferences_ && i < rootReferences_->countAttributes(); ++i) {
+        FStringIDAttribute* root = rootReferences_->attributeAt(i);
+        CmObject* object = FAttributes::objectOf(*root);
+        if (!object)
+            return false;
+        CmObject* target = standIn(object);
+        writer.begin(2);
+        writer.text("<root");
+        writer.attribute8("name", root->getName().text8());
+        writer.attributeId("ID", storedObjectId(target ? target : object));
+        writer.text("/>");
+        writer.end();
+        if (target && writer.markWritten(target))
+            writer.defer(target);
+    }
+    for (int32_t i = 0; inlineRoots_ && i < inlineRoots_->countAttributes(); ++i) {
+        FStringIDAttribute* root = inlineRoots_->attributeAt(i);
+        CmObject* object = FAttributes::objectOf(*root);
+        if (!object)
+            return false;
+        auto set = IPtr<FAttributes>::adopt(new FAttributes);
+        if (!object->store(*set))
+            return false;
+        writer.begin(2);
+        writer.text("<root");
+        writer.attribute8("name", root->getName().text8());
+        writer.text(">");
+        writer.end();
+        if (!writer.writeSet(*set, 3))
+            return false;
+        writer.endTag(2, "root");
+    }
+    writer.endTag(1, "rootObjects");
+    if (!writer.writeDeferred())
+        return false;
+    rootTag(writer, rootName, true);
+    return true;
+}
+
+} // namespace vorn

@@ -1,0 +1,617 @@
+// Tests of attribute lists, stored copies, the XML and binary attribute formats and keyed lists.
+#include "collect/fattributes.h"
+
+#include "base/classfactory.h"
+#include "base/fuid.h"
+#include "collect/cmstring.h"
+#include "collect/fattributelist.h"
+#include "collect/fattrlist.h"
+#include "collect/fbinaryattributes.h"
+#include "collect/fstoredobject.h"
+#include "collect/fxmlattributearchive.h"
+#include "storage/fmemorystream.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace vorn {
+namespace {
+
+// A registered class that stores two integers and, optionally, a partner object.
+class TestPoint : public CmObject
+{
+public:
+    VORN_DECLARE_CMCLASS(TestPoint, CmObject)
+
+    TestPoint(int64_t x = 0, int64_t y = 0) : x(x), y(y) {}
+
+    bool store(FAttributes& set) const override
+    {
+        if (failStore)
+            return false;
+        set.setInt("x", x);
+        set.setInt("y", y);
+        if (partner)
+            set.setObject("partner", partner, false);
+        return true;
+    }
+    bool restore(const FAttributes& set) override
+    {
+        set.getInt64("x", x);
+        set.getInt64("y", y);
+        return true;
+    }
+
+    int64_t x;
+    int64_t y;
+    CmObject* partner = nullptr;
+    bool failStore = false;
+
+protected:
+    ~TestPoint() override = default;
+};
+
+FUnknown* createPoint() { return static_cast<CmObject*>(new TestPoint); }
+MetaClass TestPoint::metaClass("TestPoint", &createPoint, nullptr, &CmObject::metaClass);
+
+std::string contentOf(FMemoryStream& stream)
+{
+    return std::string(reinterpret_cast<const char*>(stream.getData()), size_t(stream.getSize()));
+}
+
+IPtr<FMemoryStream> streamOf(const std::string& bytes)
+{
+    auto stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+    stream->writeRaw(bytes.data(), int64_t(bytes.size()));
+    stream->rewind();
+    return stream;
+}
+
+std::string writeXml(FAttributes& set, const char* root = "Settings")
+{
+    auto stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+    FAttributesXmlArchive archive(*stream, FAttributesXmlArchive::kSaving);
+    EXPECT_TRUE(archive.writeAttributes(root, set));
+    return contentOf(*stream);
+}
+
+bool readXml(const std::string& text, FAttributes& set, const char* root = "Settings")
+{
+    auto stream = streamOf(text);
+    FAttributesXmlArchive archive(*stream, FAttributesXmlArchive::kLoading);
+    return archive.readAttributes(root, set);
+}
+
+IPtr<FAttributes> newSet() { return IPtr<FAttributes>::adopt(new FAttributes); }
+
+TEST(FAttributesLists, NextIntCyclesThroughTheEntriesAndRewinds)
+{
+    auto set = newSet();
+    set->addInt("n", 1);
+    set->addInt("n", 2);
+    int64_t value = 0;
+    EXPECT_TRUE(set->getNextInt64("n", value));
+    EXPECT_EQ(value, 1);
+    EXPECT_TRUE(set->getNextInt64("n", value));
+    EXPECT_EQ(value, 2);
+    EXPECT_FALSE(set->getNextInt64("n", value));
+    EXPECT_TRUE(set->getNextInt64("n", value));
+    EXPECT_EQ(value, 1);
+    EXPECT_EQ(set->getListCount("n"), 2);
+}
+
+TEST(FAttributesLists, AppendingReplacesAValueOfAnotherKind)
+{
+    auto set = newSet();
+    set->setString8("v", "text", true);
+    EXPECT_TRUE(set->addInt("v", 7));
+    EXPECT_EQ(set->getListCount("v"), 1);
+    EXPECT_EQ(set->getString8("v"), nullptr);
+}
+
+TEST(FAttributesLists, CopyRulesOfStringAndObjectListsAreKept)
+{
+    auto set = newSet();
+    EXPECT_TRUE(set->addString8("s", "a"));
+    EXPECT_FALSE(set->addString16("s", u"b", false));
+    EXPECT_TRUE(set->addString16("s", u"c", true));
+    EXPECT_EQ(set->getListCount("s"), 2);
+
+    auto* owned = new TestPoint(1, 2);
+    EXPECT_TRUE(set->addObject("o", owned, true));
+    auto plain = IPtr<TestPoint>::adopt(new TestPoint);
+    EXPECT_FALSE(set->addObject("o", plain.get(), false));
+}
+
+TEST(FAttributesLists, NextObjectWithAnotherClassAnswersNullButMovesOn)
+{
+    auto set = newSet();
+    set->addObject("o", new CmString("x"), true);
+    set->addObject("o", new TestPoint(3, 4), true);
+    EXPECT_EQ(set->getNextObject("o", "TestPoint"), nullptr);
+    auto point = IPtr<CmObject>::adopt(set->getNextObject("o", "TestPoint"));
+    ASSERT_TRUE(point);
+    EXPECT_EQ(static_cast<TestPoint*>(point.get())->x, 3);
+}
+
+TEST(FAttributesLists, PathSearchFindsTheFirstSubSetDepthFirst)
+{
+    auto set = newSet();
+    auto* a = new FAttributes;
+    auto* inner = new FAttributes;
+    inner->setInt("v", 5);
+    a->setObject("target", inner, true);
+    set->setObject("a", a, true);
+    auto* b = new FAttributes;
+    b->setInt("v", 9);
+    set->setObject("b", b, true);
+    EXPECT_EQ(set->findSubAttributes("target"), inner);
+    EXPECT_EQ(set->findSubAttributes("b"), b);
+    FVariant value;
+    EXPECT_TRUE(set->findValue("b|v", value));
+    EXPECT_EQ(value.getInt(), 9);
+    EXPECT_TRUE(set->findValue("v", value));
+    EXPECT_EQ(value.getInt(), 5);
+    EXPECT_FALSE(set->findValue("missing", value));
+}
+
+TEST(IAttributes, InterfaceSetsAppendsAndTakesValues)
+{
+    auto set = newSet();
+    auto face = queryInterface<IAttributes>(static_cast<CmObject*>(set.get()));
+    ASSERT_TRUE(face);
+    FVariant text;
+    text.setString8("hello");
+    EXPECT_EQ(face->append("list", text), kResultOk);
+    EXPECT_EQ(face->countItems("list"), 1);
+    FVariant out;
+    EXPECT_EQ(face->takeNext("list", out), kResultOk);
+    EXPECT_EQ(String(out.getString16()).compare(ConstString(u"hello")), 0);
+    EXPECT_EQ(face->takeNext("list", out), kResultFalse);
+    EXPECT_EQ(face->takeNext("list", out), kResultOk);
+
+    auto* point = new TestPoint(1, 1);
+    FVariant owned;
+    owned.setObject(static_cast<CmObject*>(point), true);
+    EXPECT_EQ(face->set("p", owned), kResultOk);
+    EXPECT_FALSE(owned.isOwned());
+    EXPECT_EQ(set->getAttributes("p"), nullptr);
+    EXPECT_EQ(face->get("p", out), kResultOk);
+    EXPECT_EQ(out.getObject(), static_cast<FUnknown*>(static_cast<CmObject*>(point)));
+
+    auto made = IPtr<FUnknown>::adopt(ClassFactory::instance()->createInstance(IAttributes::iid().data()));
+    EXPECT_TRUE(queryInterface<IAttributes>(made.get()));
+}
+
+TEST(FAttributesDetach, SharedObjectBecomesOneCopyAndOneReference)
+{
+    auto point = IPtr<TestPoint>::adopt(new TestPoint(7, 8));
+    auto set = newSet();
+    set->setObject("first", point.get(), false);
+    auto* sub = new FAttributes;
+    sub->setObject("second", point.get(), false);
+    set->setObject("sub", sub, true);
+    uint8_t bytes[4] = {1, 2, 3, 4};
+    set->setBinary("bin", bytes, 4, false);
+    ASSERT_TRUE(set->detachObjects());
+    CmObject* first = set->getAttributes("sub") ? set->find("first")->getObject() : nullptr;
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->isTypeOf("FXmlInstance"));
+    CmObject* second = sub->find("second")->getObject();
+    EXPECT_TRUE(second->isTypeOf("FXmlReference"));
+    EXPECT_TRUE(first->isEqual(second));
+    CmObject* live = static_cast<FXmlObject*>(first)->getObject();
+    ASSERT_TRUE(live);
+    EXPECT_EQ(live, static_cast<FXmlObject*>(second)->getObject());
+    EXPECT_EQ(static_cast<TestPoint*>(live)->x, 7);
+    std::memset(bytes, 0, sizeof(bytes));
+    EXPECT_EQ(set->getBinarySize("bin"), 4u);
+    EXPECT_EQ(static_cast<const uint8_t*>(set->getBinaryData("bin"))[3], 4);
+}
+
+TEST(FAttributesDetach, CyclicObjectsEndAndUnknownClassesLoseTheirSet)
+{
+    auto a = IPtr<TestPoint>::adopt(new TestPoint(1, 0));
+    auto b = IPtr<TestPoint>::adopt(new TestPoint(2, 0));
+    a->partner = b.get();
+    b->partner = a.get();
+    auto set = newSet();
+    set->setObject("a", a.get(), false);
+    EXPECT_TRUE(set->detachObjects());
+
+    auto* instance = new FXmlInstance(5, ConstString("NoSuchClass"), new FAttributes);
+    auto holder = IPtr<FXmlInstance>::adopt(instance);
+    EXPECT_EQ(instance->getObject(), nullptr);
+    EXPECT_EQ(instance->getAttributes(), nullptr);
+
+    auto failing = IPtr<TestPoint>::adopt(new TestPoint);
+    failing->failStore = true;
+    auto other = newSet();
+    other->setObject("f", failing.get(), false);
+    EXPECT_FALSE(other->detachObjects());
+}
+
+TEST(FAttributesXml, WritesTheDocumentByteForByte)
+{
+    auto set = newSet();
+    set->setInt("Count", 3);
+    set->setString16("Title", u"A&B \u00e9", true);
+    auto* window = new FAttributes;
+    window->setInt("Left", 10);
+    set->setObject("Window", window, true);
+    const std::string expected = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
+                                 "<Settings>\r\n"
+                                 "   <int name=\"Count\" value=\"3\"/>\r\n"
+                                 "   <string name=\"Title\" value=\"A&amp;B \xc3\xa9\" wide=\"true\"/>\r\n"
+                                 "   <member name=\"Window\">\r\n"
+                                 "      <int name=\"Left\" value=\"10\"/>\r\n"
+                                 "   </member>\r\n"
+                                 "</Settings>\r\n";
+    EXPECT_EQ(writeXml(*set), expected);
+}
+
+TEST(FAttributesXml, WritesNumbersTextsListsAndBytesInTheirForms)
+{
+    auto set = newSet();
+    set->setFloat("half", 0.5);
+    set->setFloat("three", 3);
+    set->setFloat("small", 0.00001);
+    set->setString8("e", "caf\xe9 $<", true);
+    set->addInt("empty", 1);
+    set->resetList("empty");
+    auto* emptyList = new FIntList;
+    set->setObject("none", emptyList, true);
+    uint8_t bytes[40];
+    for (int i = 0; i < 40; ++i)
+        bytes[i] = uint8_t(i);
+    set->setBinary("b", bytes, 40, true);
+    const std::string text = writeXml(*set);
+    EXPECT_NE(text.find("<float name=\"half\" value=\"0.5\"/>"), std::string::npos);
+    EXPECT_NE(text.find("<float name=\"three\" value=\"3\"/>"), std::string::npos);
+    EXPECT_NE(text.find("value=\"1.0000000000000000818030539140313095458623138256371e-05\""), std::string::npos);
+    EXPECT_NE(text.find("value=\"caf&#xe9; &dollar;&lt;\""), std::string::npos);
+    EXPECT_EQ(text.find("\"none\""), std::string::npos);
+    EXPECT_NE(text.find("   <bin name=\"b\">\r\n\t\t000102030405060708090A0B0C0D0E0F101112131415161718191A1B1C1D1E1F\r\n"
+                        "\t\t2021222324252627\r\n   </bin>\r\n"),
+              std::string::npos);
+}
+
+TEST(FAttributesXml, RoundTripKeepsValuesAndSharedObjects)
+{
+    const double doubles[] = {0.1, 1.0 / 3.0, -2.5e-300, 1e60, 123456789.125};
+    auto set = newSet();
+    for (int i = 0; i < 5; ++i)
+        set->addFloat("d", doubles[i]);
+    set->setInt("big", INT64_MIN);
+    set->setString8("ascii", "plain", true);
+    set->setString8("latin", "caf\xe9", true);
+    set->setString16("wide", u"\u4e2d&\"<>'", true);
+    set->addString16("names", u"x\u00e9", true);
+    set->addString16("names", u"", true);
+    auto* item = new FAttributes;
+    item->setInt("k", 1);
+    set->addSubAttributes("subs", item);
+    auto point = IPtr<TestPoint>::adopt(new TestPoint(11, 12));
+    set->setObject("p1", point.get(), false);
+    set->setObject("p2", point.get(), false);
+    set->addObject("objects", point.get(), false);
+    uint8_t bytes[3] = {0xAB, 0x00, 0xFF};
+    set->setBinary("bin", bytes, 3, true);
+
+    const std::string text = writeXml(*set);
+    EXPECT_EQ(text.find("<obj class=\"TestPoint\" name=\"p1\""), text.rfind("<obj class=\"TestPoint\""));
+
+    auto back = newSet();
+    ASSERT_TRUE(readXml(text, *back));
+    for (int i = 0; i < 5; ++i) {
+        double value = 0;
+        ASSERT_TRUE(back->getNextDouble("d", value));
+        EXPECT_EQ(value, doubles[i]);
+    }
+    EXPECT_EQ(back->getIntValue("big"), INT64_MIN);
+    EXPECT_NE(back->getString8("ascii"), nullptr);
+    EXPECT_FALSE(back->find("ascii")->isWideString());
+    EXPECT_TRUE(back->find("latin")->isWideString());
+    EXPECT_EQ(ConstString(back->getString16("latin")).compare(ConstString(u"caf\u00e9")), 0);
+    EXPECT_EQ(ConstString(back->getString16("wide")).compare(ConstString(u"\u4e2d&\"<>'")), 0);
+    String name;
+    ASSERT_TRUE(back->getNextString("names", name));
+    EXPECT_EQ(name.compare(ConstString(u"x\u00e9")), 0);
+    ASSERT_TRUE(back->getNextString("names", name));
+    EXPECT_TRUE(name.isEmpty());
+    auto sub = IPtr<FAttributes>::adopt(back->getNextSubAttributes("subs"));
+    ASSERT_TRUE(sub);
+    EXPECT_EQ(sub->getIntValue("k"), 1);
+    auto p1 = IPtr<CmObject>::adopt(back->getObject("p1"));
+    ASSERT_TRUE(p1 && p1->isTypeOf("FXmlObject"));
+    CmObject* live1 = static_cast<FXmlObject*>(p1.get())->getObject();
+    CmObject* live2 = static_cast<FXmlObject*>(back->find("p2")->getObject())->getObject();
+    auto live3 = IPtr<CmObject>::adopt(back->getNextObject("objects", "TestPoint"));
+    ASSERT_TRUE(live1);
+    EXPECT_EQ(live1, live2);
+    EXPECT_EQ(live1, live3.get());
+    EXPECT_EQ(static_cast<TestPoint*>(live1)->y, 12);
+    ASSERT_EQ(back->getBinarySize("bin"), 3u);
+    EXPECT_EQ(std::memcmp(back->getBinaryData("bin"), bytes, 3), 0);
+}
+
+TEST(FAttributesXml, DeeplyNestedObjectsAreDefinedAfterTheRoot)
+{
+    auto point = IPtr<TestPoint>::adopt(new TestPoint(5, 6));
+    auto set = newSet();
+    FAttributes* level = set.get();
+    for (int i = 0; i < 9; ++i) {
+        auto* next = new FAttributes;
+        level->setObject("m", next, true);
+        level = next;
+    }
+    level->setObject("deep", point.get(), false);
+    const std::string text = writeXml(*set);
+    EXPECT_NE(text.find("<obj name=\"deep\" ID="), std::string::npos);
+    EXPECT_NE(text.find("\r\n\r\n   <obj class=\"TestPoint\" ID="), std::string::npos);
+    auto back = newSet();
+    ASSERT_TRUE(readXml(text, *back));
+    FAttributes* walk = back.get();
+    for (int i = 0; i < 9 && walk; ++i)
+        walk = walk->getAttributes("m");
+    ASSERT_TRUE(walk);
+    auto* deep = static_cast<FXmlObject*>(walk->find("deep")->getObject());
+    ASSERT_TRUE(deep->getObject());
+    EXPECT_EQ(static_cast<TestPoint*>(deep->getObject())->x, 5);
+}
+
+TEST(FAttributesXml, ReadsHandWrittenDocuments)
+{
+    const std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
+                             "<Settings>\r\n"
+                             "   <member>\r\n"
+                             "      <int name=\"lifted\" value=\"4\"/>\r\n"
+                             "   </member>\r\n"
+                             "   <member name=\"twice\"><int name=\"a\" value=\"1\"/></member>\r\n"
+                             "   <member name=\"twice\"><int name=\"b\" value=\"2\"/></member>\r\n"
+                             "   <int name=\"dup\" value=\"1\"/><int name=\"dup\" value=\"2\"/>\r\n"
+                             "   <string name=\"w\" value=\"\xc3\xa9\" wide=\"1\"/>\r\n"
+                             "   <bin name=\"odd\">\r\n\t\tA1 b\r\n\t\t2c</bin>\r\n"
+                             "   <list name=\"unknown\" type=\"other\"></list>\r\n"
+                             "</Settings>\r\n";
+    auto set = newSet();
+    ASSERT_TRUE(readXml(text, *set));
+    EXPECT_EQ(set->getIntValue("lifted"), 4);
+    ASSERT_TRUE(set->getAttributes("twice"));
+    EXPECT_TRUE(set->getAttributes("twice")->hasAttribute("b"));
+    EXPECT_FALSE(set->getAttributes("twice")->hasAttribute("a"));
+    EXPECT_EQ(set->getIntValue("dup"), 1);
+    EXPECT_EQ(ConstString(set->getString16("w")).compare(ConstString(u"\u00e9")), 0);
+    ASSERT_EQ(set->getBinarySize("odd"), 2u);
+    EXPECT_EQ(static_cast<const uint8_t*>(set->getBinaryData("odd"))[1], 0xB2);
+    EXPECT_FALSE(set->hasAttribute("unknown"));
+}
+
+TEST(FAttributesXml, RootObjectsDocumentsRoundTrip)
+{
+    auto point = IPtr<TestPoint>::adopt(new TestPoint(21, 22));
+    auto inlinePoint = IPtr<TestPoint>::adopt(new TestPoint(31, 32));
+    auto stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+    {
+        FAttributesXmlArchive archive(*stream, FAttributesXmlArchive::kSaving);
+        archive.addRootReference("Main", point.get());
+        archive.addRootObject("Inline", inlinePoint.get());
+        ASSERT_TRUE(archive.writeRootObjects("Document"));
+    }
+    stream->rewind();
+    FAttributesXmlArchive reader(*stream, FAttributesXmlArchive::kLoading);
+    ASSERT_TRUE(reader.readRootObjects("Document", "Main", false));
+    auto main = IPtr<CmObject>::adopt(reader.getRootReference("Main", "TestPoint"));
+    ASSERT_TRUE(main);
+    EXPECT_EQ(static_cast<TestPoint*>(main.get())->x, 21);
+    auto restored = IPtr<TestPoint>::adopt(new TestPoint);
+    EXPECT_TRUE(reader.restoreRootObject("Inline", *restored));
+    EXPECT_EQ(restored->y, 32);
+
+    auto negative = streamOf("<D><rootObjects><root name=\"R\" ID=\"-1\"/></rootObjects></D>");
+    FAttributesXmlArchive ids(*negative, FAttributesXmlArchive::kLoading);
+    ASSERT_TRUE(ids.readRootObjects("D", nullptr, false));
+}
+
+TEST(FAttributesXml, RefusesWrongAndHostileDocuments)
+{
+    const std::string head = "<?xml version=\"1.0\" encoding=\"utf-8\"?><Settings>";
+    std::string deep = head;
+    for (int i = 0; i < 300; ++i)
+        deep += "<member name=\"m\">";
+    const std::string cases[] = {
+        "",
+        "<Other></Other>",
+        head + "<unknown/></Settings>",
+        head + "<int name=\"a\" value=\"1\"/>",
+        head + "<list name=\"l\" type=\"obj\"><item value=\"0\"/></list></Settings>",
+        head + "<list name=\"l\" type=\"int\"><item value=\"1\"></item></list></Settings>",
+        head + "<list name=\"l\" type=\"list\"><item/></list></Settings>",
+        head + "<bin><bin/></bin></Settings>",
+        head + "<member name=\"x\"></Settings>",
+        head + "<string name=\"s\" value=\"&#xzz;\"</Settings>",
+        deep,
+        std::string("<list><int name=\"a\" value=\"1\"/></list>"),
+    };
+    for (const std::string& text : cases) {
+        auto set = newSet();
+        EXPECT_FALSE(readXml(text, *set, "Settings")) << text.substr(0, 80);
+    }
+    auto set = newSet();
+    EXPECT_FALSE(readXml("<list><int name=\"a\" value=\"1\"/></list>", *set, "list"));
+}
+
+// Binary format.
+
+std::string writeBinary(FAttributes& set)
+{
+    auto stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+    FAttributesBinaryArchive archive(*stream, FAttributesBinaryArchive::kStandalone, nullptr);
+    EXPECT_TRUE(archive.writeAttributes(set));
+    return contentOf(*stream);
+}
+
+bool readBinary(const std::string& bytes, FAttributes& set)
+{
+    auto stream = streamOf(bytes);
+    FAttributesBinaryArchive archive(*stream, FAttributesBinaryArchive::kStandalone, nullptr);
+    return archive.readAttributes(set);
+}
+
+TEST(FAttributesBinary, WritesTheRecordsByteForByte)
+{
+    auto empty = newSet();
+    EXPECT_EQ(writeBinary(*empty), std::string(4, '\0'));
+
+    auto set = newSet();
+    set->setInt(ConstString(u"a"), 0x0102);
+    set->setString8("t", "", true);
+    const std::string expected = std::string("\x02\x00\x00\x00", 4) +                   // two records
+                                 std::string("\x05\x00\x00\x00" "a\x00\xef\xbb\xbf", 9) + // wide name
+                                 std::string("\x01\x00", 2) + std::string("\x02\x01\0\0\0\0\0\0", 8) +
+                                 std::string("\x02\x00\x00\x00" "t\x00", 6) + std::string("\x08\x00", 2) +
+                                 std::string(4, '\0');
+    EXPECT_EQ(writeBinary(*set), expected);
+}
+
+TEST(FAttributesBinary, RoundTripKeepsValuesListsAndSharing)
+{
+    auto point = IPtr<TestPoint>::adopt(new TestPoint(41, 42));
+    auto set = newSet();
+    set->setFloat("f", 0.1);
+    set->setString16("w", u"\u00e9x", true);
+    set->setString8("n", "eight", true);
+    set->addInt("ints", -5);
+    set->addFloat("floats", 2.5);
+    set->addString8("strings", "s");
+    set->setObject("empty", new FStringList(true), true);
+    set->setObject("noInts", new FIntList, true);
+    auto* sub = new FAttributes;
+    sub->setInt("k", 3);
+    set->setObject("sub", sub, true);
+    set->setObject("one", point.get(), false);
+    set->setObject("two", point.get(), false);
+    set->addObject("list", point.get(), false);
+    uint8_t bytes[5] = {9, 8, 7, 6, 5};
+    set->setBinary("bin", bytes, 5, false);
+    auto back = newSet();
+    ASSERT_TRUE(readBinary(writeBinary(*set), *back));
+    EXPECT_EQ(back->getDoubleValue("f"), 0.1);
+    EXPECT_EQ(ConstString(back->getString16("w")).compare(ConstString(u"\u00e9x")), 0);
+    EXPECT_STREQ(back->getString8("n"), "eight");
+    EXPECT_EQ(back->getListCount("ints"), 1);
+    EXPECT_EQ(back->getListCount("floats"), 1);
+    EXPECT_EQ(back->getListCount("strings"), 1);
+    EXPECT_TRUE(back->hasAttribute("empty"));
+    EXPECT_FALSE(back->hasAttribute("noInts"));
+    ASSERT_TRUE(back->getAttributes("sub"));
+    EXPECT_EQ(back->getAttributes("sub")->getIntValue("k"), 3);
+    auto* one = static_cast<FXmlObject*>(back->find("one")->getObject());
+    auto* two = static_cast<FXmlObject*>(back->find("two")->getObject());
+    EXPECT_TRUE(one->isTypeOf("FXmlInstance"));
+    EXPECT_TRUE(two->isTypeOf("FXmlReference"));
+    ASSERT_TRUE(one->getObject());
+    EXPECT_EQ(one->getObject(), two->getObject());
+    auto fromList = IPtr<CmObject>::adopt(back->getNextObject("list", "TestPoint"));
+    EXPECT_EQ(fromList.get(), one->getObject());
+    ASSERT_EQ(back->getBinarySize("bin"), 5u);
+    EXPECT_EQ(static_cast<const uint8_t*>(back->getBinaryData("bin"))[4], 5);
+}
+
+TEST(FAttributesBinary, UnknownSubTagsEndTheirRecordAndReadingGoesOn)
+{
+    const std::string bytes = std::string("\x02\x00\x00\x00", 4) + std::string("\x02\x00\x00\x00" "a\x00", 6) +
+                              std::string("\x02\x00\x09\x00", 4) + std::string("\x02\x00\x00\x00" "b\x00", 6) +
+                              std::string("\x01\x00", 2) + std::string("\x07\0\0\0\0\0\0\0", 8);
+    auto set = newSet();
+    ASSERT_TRUE(readBinary(bytes, *set));
+    EXPECT_FALSE(set->hasAttribute("a"));
+    EXPECT_EQ(set->getIntValue("b"), 7);
+}
+
+TEST(FAttributesBinary, DamagedDataFailsCleanly)
+{
+    auto set = newSet();
+    set->setInt("i", 1);
+    set->setString8("s", "text", true);
+    set->addInt("l", 2);
+    auto* sub = new FAttributes;
+    sub->setFloat("f", 1.5);
+    set->setObject("sub", sub, true);
+    const std::string good = writeBinary(*set);
+    // Every truncation of a valid stream is refused.
+    for (size_t cut = 0; cut < good.size(); ++cut) {
+        auto back = newSet();
+        EXPECT_FALSE(readBinary(good.substr(0, cut), *back)) << cut;
+    }
+    const std::string hostile[] = {
+        std::string("\x01\x00\x00\x00" "\x51\xc3\x00\x00", 8),                                      // a 50001-byte name
+        std::string("\x01\x00\x00\x00" "\x02\x00\x00\x00" "a\x00" "\x02\x00\x07\x00" "\xff\xff\xff\x7f", 18),
+        std::string("\x01\x00\x00\x00" "\x02\x00\x00\x00" "a\x00" "\x02\x00\x05\x00" "\xff\xff\xff\x7f", 18),
+        std::string("\x01\x00\x00\x00" "\x02\x00\x00\x00" "a\x00" "\x02\x00\x07\x00" "\x00\x00\x00\x80", 18),
+        std::string("\x01\x00\x00\x00" "\x02\x00\x00\x00" "a\x00" "\x02\x00\x08\x00", 14),
+    };
+    for (const std::string& bytes : hostile) {
+        auto back = newSet();
+        EXPECT_FALSE(readBinary(bytes, *back));
+    }
+    std::string deep;
+    for (int i = 0; i < 400; ++i)
+        deep += std::string("\x01\x00\x00\x00" "\x02\x00\x00\x00" "m\x00" "\x02\x00\x05\x00" "\x01\x00\x00\x00", 18);
+    auto back = newSet();
+    EXPECT_FALSE(readBinary(deep, *back));
+}
+
+// Keyed lists.
+
+TEST(FAttributeList, SectionsStoreAndRestoreNameKeyedValues)
+{
+    FAttributeList list;
+    list.setInt("b", 2);
+    list.setString8("a", "text", true);
+    list.setFloat("transient", 1, FAttributeValue::kCreateTransient);
+    auto set = newSet();
+    EXPECT_TRUE(set->storeAttributeList(list, nullptr));
+    FAttributes* section = set->getAttributes("Additional Attributes");
+    ASSERT_TRUE(section);
+    EXPECT_EQ(section->countAttributes(), 2);
+    EXPECT_FALSE(section->hasAttribute("transient"));
+
+    FAttributeList kept;
+    kept.setInt("b", 99);
+    EXPECT_TRUE(set->restoreAttributeList(kept, nullptr, true));
+    EXPECT_EQ(kept.find("b")->getInt(), 99);
+    EXPECT_STREQ(kept.find("a")->getString8(), "text");
+    FAttributeList none;
+    EXPECT_FALSE(set->restoreAttributeList(none, "Missing", false));
+}
+
+TEST(FAttributeList, IdentifierKeysAreFourCharacterCodesOrDecimal)
+{
+    FAttributeList list;
+    const uint32_t code = uint32_t('A') | uint32_t('B') << 8 | uint32_t('C') << 16 | uint32_t('D') << 24;
+    const uint32_t high = 0x80000001u;
+    list.setIntByID(code, 1);
+    list.setIntByID(high, 2);
+    list.setIntByID('A', 3);
+    auto set = newSet();
+    set->storeIntKeyedList(list, "S");
+    FAttributes* section = set->getAttributes("S");
+    ASSERT_TRUE(section);
+    EXPECT_EQ(section->getIntValue("ABCD"), 1);
+    EXPECT_EQ(section->getIntValue("IntID:2147483649"), 2);
+    EXPECT_EQ(section->getIntValue("A"), 3);
+    FAttributeList back;
+    EXPECT_TRUE(set->restoreIntKeyedList(back, "S", false));
+    ASSERT_TRUE(back.findByID(code));
+    EXPECT_EQ(back.findByID(code)->getInt(), 1);
+    ASSERT_TRUE(back.findByID(high));
+    EXPECT_EQ(back.findByID(high)->getInt(), 2);
+    ASSERT_TRUE(back.findByID('A'));
+    EXPECT_EQ(back.findByID('A')->getInt(), 3);
+}
+
+} // namespace
+} // namespace vorn

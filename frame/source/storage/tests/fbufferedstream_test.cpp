@@ -1,0 +1,202 @@
+// Tests of the buffered stream, the block reader and the window stream, over memory and files.
+#include "storage/fbufferedstream.h"
+
+#include "storage/ffilestream.h"
+#include "storage/fnfilesystem.h"
+#include "storage/fstreamproxy.h"
+#include "storage/tests/filetesting.h"
+#include "collect/tests/streamprobe.h"
+
+#include <gtest/gtest.h>
+
+#include <numeric>
+#include <string>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+// A memory stream of n bytes 0, 1, 2, ... (mod 256), positioned at 0.
+IPtr<FMemoryStream> numbered(int32_t n)
+{
+    IPtr<FMemoryStream> stream = newMemoryStream();
+    std::vector<uint8_t> bytes(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i)
+        bytes[size_t(i)] = uint8_t(i);
+    stream->writeRaw(bytes.data(), n);
+    stream->rewind();
+    return stream;
+}
+
+// Counts the calls that reach the inner stream.
+class CountingStream : public FMemoryStream
+{
+public:
+    int64_t readRaw(void* buffer, int64_t size) override
+    {
+        ++reads;
+        return FMemoryStream::readRaw(buffer, size);
+    }
+    int64_t seek(int64_t position, int32_t mode) override
+    {
+        ++seeks;
+        return FMemoryStream::seek(position, mode);
+    }
+    int32_t reads = 0;
+    int32_t seeks = 0;
+};
+
+TEST(FBufferedStream, AShortWriteToAFileLeavesExactlyThoseBytes)
+{
+    TempFolder temp;
+    IPtr<FNPath> path = temp.path("out.bin");
+    FNFileSystem& files = FNFileSystem::instance();
+    FStream* file = files.createStream(path, kStreamRead | kStreamWrite, nullptr);
+    ASSERT_NE(file, nullptr);
+    {
+        IPtr<FBufferedStream> buffered = IPtr<FBufferedStream>::adopt(FBufferedStream::create(file, 4096));
+        ASSERT_EQ(buffered->writeRaw("0123456789", 10), 10);
+        EXPECT_EQ(buffered->getLength(), 10);
+    }
+    EXPECT_TRUE(files.closeStream(file));
+    EXPECT_EQ(temp.read("out.bin"), "0123456789");
+}
+
+TEST(FBufferedStream, RoundsTheBlockSizeAndWritesThroughWholeBlocks)
+{
+    IPtr<FMemoryStream> inner = newMemoryStream();
+    IPtr<FBufferedStream> buffered = IPtr<FBufferedStream>::adopt(new FBufferedStream(inner, 100, true));
+    EXPECT_EQ(buffered->getBlockSize(), 4096);
+    std::vector<uint8_t> block(8192, 7);
+    EXPECT_EQ(buffered->writeRaw(block.data(), 8192), 8192);
+    EXPECT_EQ(inner->getSize(), 8192);
+    EXPECT_EQ(buffered->tell(), 8192);
+    EXPECT_FALSE(buffered->isDirty());
+    EXPECT_EQ(IPtr<FBufferedStream>::adopt(new FBufferedStream(inner, 0, false))->getBlockSize(), 4096);
+}
+
+TEST(FBufferedStream, SeeksWithinTheLengthUnlessWritable)
+{
+    IPtr<FMemoryStream> inner = numbered(1000);
+    IPtr<FBufferedStream> reading = IPtr<FBufferedStream>::adopt(new FBufferedStream(inner, 4096, false));
+    EXPECT_EQ(reading->seek(100, FStreamer::kSeekEnd), 1000);
+    EXPECT_EQ(reading->seek(-5, FStreamer::kSeekSet), 0);
+    EXPECT_EQ(reading->writeRaw("x", 1), -1);
+
+    IPtr<FBufferedStream> writing = IPtr<FBufferedStream>::adopt(new FBufferedStream(inner, 4096, true));
+    EXPECT_EQ(writing->seek(100, FStreamer::kSeekEnd), 1100);
+    EXPECT_EQ(writing->writeRaw("end", 3), 3);
+    EXPECT_EQ(writing->getLength(), 1103);
+    writing->flush();
+    EXPECT_EQ(inner->getSize(), 1103);
+    EXPECT_EQ(inner->getData()[1100], 'e');
+    EXPECT_EQ(inner->getData()[1050], 0);
+    EXPECT_EQ(inner->getData()[999], uint8_t(999));
+}
+
+TEST(FBufferedStream, ReadsAcrossBlocksAndAnswersZeroAtTheEnd)
+{
+    IPtr<FMemoryStream> inner = numbered(10000);
+    IPtr<FBufferedStream> buffered = IPtr<FBufferedStream>::adopt(new FBufferedStream(inner, 4096, false));
+    std::vector<uint8_t> out(10000);
+    EXPECT_EQ(buffered->readRaw(out.data(), 3000), 3000);
+    EXPECT_EQ(buffered->readRaw(out.data() + 3000, 7000), 7000);
+    for (int32_t i = 0; i < 10000; ++i)
+        ASSERT_EQ(out[size_t(i)], uint8_t(i)) << i;
+    EXPECT_EQ(buffered->readRaw(out.data(), 10), 0);
+    buffered->rewind();
+    EXPECT_EQ(buffered->tell(), 0);
+}
+
+TEST(FBufferedStream, ReadsBackWhatWasJustWrittenInTheSameBlock)
+{
+    IPtr<FMemoryStream> inner = numbered(10);
+    IPtr<FBufferedStream> buffered = IPtr<FBufferedStream>::adopt(new FBufferedStream(inner, 4096, true));
+    buffered->seek(8, FStreamer::kSeekSet);
+    ASSERT_EQ(buffered->writeRaw("ABCDE", 5), 5);
+    buffered->seek(8, FStreamer::kSeekSet);
+    char out[5] = {};
+    EXPECT_EQ(buffered->readRaw(out, 5), 5);
+    EXPECT_EQ(std::string(out, 5), "ABCDE");
+    IPtr<FBufferedStream> copy = IPtr<FBufferedStream>::adopt(static_cast<FBufferedStream*>(buffered->clone()));
+    EXPECT_EQ(copy->tell(), 13);
+    EXPECT_TRUE(copy->isDirty());
+}
+
+TEST(FBufferedStream, CreateUsesTheSectorSizeOfWriteThroughFiles)
+{
+    TempFolder temp;
+    FNFileSystem& files = FNFileSystem::instance();
+    FStream* file = files.createStream(temp.path("s.bin"), kStreamWrite | kStreamWriteThrough, nullptr);
+    ASSERT_NE(file, nullptr);
+    const int32_t sector = static_cast<FFileStream*>(file)->getSectorSize();
+    ASSERT_GT(sector, 0);
+    IPtr<FBufferedStream> buffered = IPtr<FBufferedStream>::adopt(FBufferedStream::create(file, 100));
+    EXPECT_EQ(buffered->getBlockSize() % sector, 0);
+    buffered.reset();
+    files.closeStream(file);
+    EXPECT_EQ(FBufferedStream::create(nullptr, 4096), nullptr);
+}
+
+TEST(FBlockStreamReader, ServesSmallReadsFromItsBlock)
+{
+    IPtr<CountingStream> inner = IPtr<CountingStream>::adopt(new CountingStream);
+    std::vector<uint8_t> bytes(1000);
+    std::iota(bytes.begin(), bytes.end(), uint8_t(0));
+    inner->writeRaw(bytes.data(), 1000);
+    inner->rewind();
+    IPtr<FBlockStreamReader> reader = IPtr<FBlockStreamReader>::adopt(new FBlockStreamReader(inner, 100));
+    uint8_t out[300];
+    EXPECT_EQ(reader->readRaw(out, 10), 10);
+    EXPECT_EQ(out[9], 9);
+    const int32_t readsBefore = inner->reads;
+    const int32_t seeksBefore = inner->seeks;
+    EXPECT_EQ(reader->seek(50, FStreamer::kSeekSet), 50);
+    EXPECT_EQ(reader->seek(-40, FStreamer::kSeekCurrent), 10);
+    EXPECT_EQ(reader->readRaw(out, 5), 5);
+    EXPECT_EQ(out[0], 10);
+    EXPECT_EQ(inner->reads, readsBefore);
+    EXPECT_EQ(inner->seeks, seeksBefore);
+    EXPECT_EQ(reader->seek(0, FStreamer::kSeekEnd), -1);
+    EXPECT_EQ(reader->writeRaw(out, 5), 0);
+
+    EXPECT_EQ(reader->readRaw(out, 250), 250);
+    for (int32_t i = 0; i < 250; ++i)
+        ASSERT_EQ(out[i], uint8_t(15 + i));
+    EXPECT_EQ(reader->tell(), 265);
+    EXPECT_EQ(reader->seek(900, FStreamer::kSeekSet), 900);
+    EXPECT_EQ(reader->readRaw(out, 300), 100);
+    EXPECT_EQ(out[0], uint8_t(900 % 256));
+    EXPECT_EQ(reader->readRaw(out, 10), 0);
+    IPtr<FBlockStreamReader> copy = IPtr<FBlockStreamReader>::adopt(static_cast<FBlockStreamReader*>(reader->clone()));
+    EXPECT_EQ(copy->tell(), reader->tell());
+}
+
+TEST(FStreamProxy, KeepsTransfersInsideTheWindow)
+{
+    IPtr<FMemoryStream> inner = numbered(1000);
+    IPtr<FStreamProxy> window = IPtr<FStreamProxy>::adopt(new FStreamProxy(inner, 100, 50));
+    EXPECT_EQ(window->seek(70, FStreamer::kSeekSet), 50);
+    uint8_t out[20];
+    EXPECT_EQ(window->readRaw(out, 10), 0);
+    EXPECT_EQ(window->seek(-5, FStreamer::kSeekSet), 0);
+    EXPECT_EQ(window->readRaw(out, 20), 20);
+    EXPECT_EQ(out[0], 100);
+    EXPECT_EQ(window->seek(45, FStreamer::kSeekSet), 45);
+    EXPECT_EQ(window->readRaw(out, 20), 5);
+    EXPECT_EQ(window->seek(-10, FStreamer::kSeekEnd), 40);
+    EXPECT_EQ(window->writeRaw("abcdefghijklmnop", 16), 10);
+    EXPECT_EQ(inner->getData()[149], 'j');
+    EXPECT_EQ(inner->getData()[150], 150);
+    window->rewind();
+    EXPECT_EQ(window->tell(), 0);
+
+    IPtr<FStreamProxy> open = IPtr<FStreamProxy>::adopt(new FStreamProxy(inner, 100, 0));
+    EXPECT_EQ(open->seek(0, FStreamer::kSeekEnd), 900);
+    IPtr<FStreamProxy> none = IPtr<FStreamProxy>::adopt(new FStreamProxy(nullptr, 0, 0));
+    EXPECT_EQ(none->readRaw(out, 1), -1);
+    EXPECT_EQ(none->tell(), -1);
+}
+
+} // namespace
+} // namespace vorn

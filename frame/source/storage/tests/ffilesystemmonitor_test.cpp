@@ -1,0 +1,350 @@
+// Tests of the file-system monitor on a temporary folder: shared watches, additions, removals,
+// renames, moves in and out, sub-trees, ignore patterns, delivery on the delivering thread and
+// the bounded stop of the monitor thread.
+#include "storage/ffilesystemmonitor.h"
+
+#include "base/wildcard.h"
+#include "collect/fmessage.h"
+#include "collect/fmessenger.h"
+#include "storage/tests/filetesting.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+// The generous limit within which a change must arrive.
+constexpr auto kArrivalLimit = std::chrono::seconds(10);
+
+bool gDelivering = false;
+
+// Runs delivery passes (as the GUI thread's idle does) until the condition holds or the limit
+// has passed; answers the condition.
+bool pumpUntil(const std::function<bool()>& condition)
+{
+    const auto end = std::chrono::steady_clock::now() + kArrivalLimit;
+    for (;;) {
+        gDelivering = true;
+        FMessenger::instance()->deliverPostedMessages();
+        gDelivering = false;
+        if (condition())
+            return true;
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+struct Seen
+{
+    int32_t kind;
+    std::string path;
+    std::string oldPath;
+    std::string watched;
+};
+
+std::string textOf(const FPath* path)
+{
+    if (!path)
+        return "";
+    String text;
+    path->getFullPath(text);
+    return text.text8();
+}
+
+// The full text of a native entry, as the monitor reports it.
+std::string portable(const std::string& native)
+{
+    std::string text = native;
+    for (char& c : text)
+        if (c == '/')
+            c = '\\';
+    return text;
+}
+
+class Listener : public IFileSystemListener
+{
+public:
+    void onFileSystemChange(FileSystemChange* change) override
+    {
+        EXPECT_TRUE(gDelivering) << "told outside a delivery pass";
+        EXPECT_EQ(std::this_thread::get_id(), mainThread);
+        seen.push_back({change->getKind(), textOf(change->getPath()), textOf(change->getOldPath()),
+                        textOf(change->getWatchedPath())});
+        if (onChange)
+            onChange(change);
+    }
+
+    bool sawPath(const std::string& native) const
+    {
+        for (const Seen& s : seen)
+            if (s.path == portable(native))
+                return true;
+        return false;
+    }
+
+    std::thread::id mainThread = std::this_thread::get_id();
+    std::vector<Seen> seen;
+    std::function<void(FileSystemChange*)> onChange;
+};
+
+class FNMonitorTest : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        monitor.reset();
+        FMessenger::instance()->deliverPostedMessages();
+    }
+
+    IPtr<FNMonitor> monitor = IPtr<FNMonitor>::adopt(new FNMonitor);
+    TempFolder temp;
+};
+
+TEST_F(FNMonitorTest, TwoListenersOnOneFolderShareOneWatchUntilTheLastLeaves)
+{
+    Listener first, second;
+    auto folder = temp.folder();
+    ASSERT_TRUE(monitor->addListener(&first, folder, 0));
+    ASSERT_TRUE(monitor->addListener(&second, temp.folder(), 0));
+    EXPECT_EQ(monitor->countWatchedFolders(), 1);
+    EXPECT_TRUE(monitor->isRunning());
+
+    EXPECT_TRUE(monitor->removeListener(&first, folder));
+    EXPECT_EQ(monitor->countWatchedFolders(), 1);
+    EXPECT_TRUE(monitor->isRunning());
+    temp.write("still.txt", "x");
+    ASSERT_TRUE(pumpUntil([&] { return second.sawPath(temp.native("still.txt")); }));
+    EXPECT_TRUE(first.seen.empty());
+
+    EXPECT_TRUE(monitor->removeListener(&second, nullptr));
+    EXPECT_EQ(monitor->countWatchedFolders(), 0);
+    EXPECT_FALSE(monitor->isRunning());
+    EXPECT_FALSE(monitor->removeListener(&second, nullptr));
+}
+
+TEST_F(FNMonitorTest, RefusesMissingFoldersFilesAndNullArguments)
+{
+    Listener listener;
+    temp.write("plain.txt", "x");
+    EXPECT_FALSE(monitor->addListener(&listener, temp.folder("missing"), 0));
+    EXPECT_FALSE(monitor->addListener(&listener, temp.path("plain.txt"), 0));
+    EXPECT_FALSE(monitor->addListener(&listener, nullptr, 0));
+    EXPECT_FALSE(monitor->addListener(nullptr, temp.folder(), 0));
+    auto plain = IPtr<FPath>::adopt(new FPath(ConstString(u"\\tmp"), kFolder));
+    EXPECT_FALSE(monitor->addListener(&listener, plain, 0));
+    EXPECT_EQ(monitor->countWatchedFolders(), 0);
+    EXPECT_FALSE(monitor->isRunning());
+    EXPECT_FALSE(monitor->removeListener(&listener, nullptr));
+}
+
+TEST_F(FNMonitorTest, AddRenameRemoveArriveInOrderOnTheDeliveringThread)
+{
+    Listener listener;
+    ASSERT_TRUE(monitor->addListener(&listener, temp.folder(), 0));
+    temp.write("take.wav", "data");
+    ASSERT_EQ(std::rename(temp.native("take.wav").c_str(), temp.native("renamed.wav").c_str()), 0);
+    ASSERT_EQ(std::remove(temp.native("renamed.wav").c_str()), 0);
+    ASSERT_TRUE(pumpUntil([&] { return listener.seen.size() >= 3; }));
+
+    ASSERT_EQ(listener.seen.size(), 3u);
+    EXPECT_EQ(listener.seen[0].kind, FileSystemChange::kAdded);
+    EXPECT_EQ(listener.seen[0].path, portable(temp.native("take.wav")));
+    EXPECT_EQ(listener.seen[1].kind, FileSystemChange::kRenamed);
+    EXPECT_EQ(listener.seen[1].path, portable(temp.native("renamed.wav")));
+    EXPECT_EQ(listener.seen[1].oldPath, portable(temp.native("take.wav")));
+    EXPECT_EQ(listener.seen[2].kind, FileSystemChange::kRemoved);
+    EXPECT_EQ(listener.seen[2].path, portable(temp.native("renamed.wav")));
+    for (const Seen& s : listener.seen)
+        EXPECT_EQ(s.watched, portable(temp.native()));
+}
+
+TEST_F(FNMonitorTest, MovesOutOfAndIntoTheFolderAreRemovalsAndAdditions)
+{
+    temp.makeFolder("watched");
+    temp.makeFolder("outside");
+    temp.write("watched/leaving.txt", "x");
+    temp.write("outside/arriving.txt", "x");
+    Listener listener;
+    ASSERT_TRUE(monitor->addListener(&listener, temp.folder("watched"), 0));
+
+    ASSERT_EQ(std::rename(temp.native("watched/leaving.txt").c_str(), temp.native("outside/left.txt").c_str()), 0);
+    ASSERT_TRUE(pumpUntil([&] { return listener.seen.size() >= 1; }));
+    ASSERT_EQ(std::rename(temp.native("outside/arriving.txt").c_str(), temp.native("watched/arrived.txt").c_str()), 0);
+    ASSERT_TRUE(pumpUntil([&] { return listener.seen.size() >= 2; }));
+
+    EXPECT_EQ(listener.seen[0].kind, FileSystemChange::kRemoved);
+    EXPECT_EQ(listener.seen[0].path, portable(temp.native("watched/leaving.txt")));
+    EXPECT_EQ(listener.seen[1].kind, FileSystemChange::kAdded);
+    EXPECT_EQ(listener.seen[1].path, portable(temp.native("watched/arrived.txt")));
+}
+
+TEST_F(FNMonitorTest, FoldersAreReportedAsFolders)
+{
+    Listener listener;
+    ASSERT_TRUE(monitor->addListener(&listener, temp.folder(), 0));
+    temp.makeFolder("made");
+    ASSERT_TRUE(pumpUntil([&] { return !listener.seen.empty(); }));
+    EXPECT_EQ(listener.seen[0].kind, FileSystemChange::kAdded);
+    EXPECT_EQ(listener.seen[0].path, portable(temp.native("made")));
+}
+
+TEST_F(FNMonitorTest, SubtreeWatchesReachExistingAndNewSubfolders)
+{
+    temp.makeFolder("a");
+    temp.makeFolder("a/b");
+    Listener deep, flat;
+    ASSERT_TRUE(monitor->addListener(&deep, temp.folder(), kWatchSubtree));
+    temp.makeFolder("flat");
+    ASSERT_TRUE(monitor->addListener(&flat, temp.folder("flat"), 0));
+
+    temp.write("a/b/old.txt", "x");
+    ASSERT_TRUE(pumpUntil([&] { return deep.sawPath(temp.native("a/b/old.txt")); }));
+
+    temp.makeFolder("a/new");
+    ASSERT_TRUE(pumpUntil([&] { return deep.sawPath(temp.native("a/new")); }));
+    temp.write("a/new/inside.txt", "x");
+    ASSERT_TRUE(pumpUntil([&] { return deep.sawPath(temp.native("a/new/inside.txt")); }));
+
+    // A renamed subfolder is followed under its new name.
+    ASSERT_EQ(std::rename(temp.native("a/new").c_str(), temp.native("a/moved").c_str()), 0);
+    temp.write("a/moved/later.txt", "x");
+    ASSERT_TRUE(pumpUntil([&] { return deep.sawPath(temp.native("a/moved/later.txt")); }));
+    EXPECT_FALSE(deep.sawPath(temp.native("a/new/later.txt")));
+
+    // The flat listener of a folder inside the tree sees its own folder only.
+    temp.makeFolder("flat/sub");
+    ASSERT_TRUE(pumpUntil([&] { return flat.sawPath(temp.native("flat/sub")); }));
+    temp.write("flat/sub/deep.txt", "x");
+    temp.write("flat/marker.txt", "x");
+    ASSERT_TRUE(pumpUntil([&] { return flat.sawPath(temp.native("flat/marker.txt")); }));
+    EXPECT_FALSE(flat.sawPath(temp.native("flat/sub/deep.txt")));
+    ASSERT_TRUE(pumpUntil([&] { return deep.sawPath(temp.native("flat/sub/deep.txt")); }));
+}
+
+TEST_F(FNMonitorTest, WithoutSubtreeNestedChangesAreNotReported)
+{
+    temp.makeFolder("inner");
+    Listener listener;
+    ASSERT_TRUE(monitor->addListener(&listener, temp.folder(), 0));
+    temp.write("inner/hidden.txt", "x");
+    temp.write("marker.txt", "x");
+    ASSERT_TRUE(pumpUntil([&] { return listener.sawPath(temp.native("marker.txt")); }));
+    EXPECT_FALSE(listener.sawPath(temp.native("inner/hidden.txt")));
+}
+
+TEST_F(FNMonitorTest, IgnorePatternsSuppressMatchingPathsInAnyCase)
+{
+    Listener listener;
+    monitor->addIgnorePattern(u"*.xml");
+    monitor->addIgnorePattern(u"*.XML");
+    ASSERT_TRUE(monitor->addListener(&listener, temp.folder(), 0));
+    temp.write("one.xml", "x");
+    temp.write("TWO.XmL", "x");
+    temp.write("marker.txt", "x");
+    ASSERT_TRUE(pumpUntil([&] { return listener.sawPath(temp.native("marker.txt")); }));
+    EXPECT_EQ(listener.seen.size(), 1u);
+
+    monitor->removeIgnorePattern(u"*.Xml");
+    EXPECT_FALSE(monitor->isIgnored(u"\\tmp\\a.xml"));
+    temp.write("three.xml", "x");
+    ASSERT_TRUE(pumpUntil([&] { return listener.sawPath(temp.native("three.xml")); }));
+}
+
+TEST_F(FNMonitorTest, TheMonitorPatternOfAFolderIgnoresEverythingBelowIt)
+{
+    temp.makeFolder("quiet");
+    auto quiet = temp.folder("quiet");
+    String pattern;
+    FNMonitor::makeMonitorPattern(*quiet, true, pattern);
+    EXPECT_EQ(std::string(pattern.text8()), [&] {
+        std::string expected;
+        for (char c : portable(temp.native("quiet")) + "\\*")
+            expected += c == '\\' ? std::string("\\\\") : std::string(1, c);
+        return expected;
+    }());
+    monitor->addIgnorePattern(pattern.text16());
+
+    Listener listener;
+    ASSERT_TRUE(monitor->addListener(&listener, temp.folder(), kWatchSubtree));
+    temp.write("quiet/never.txt", "x");
+    temp.write("loud.txt", "x");
+    ASSERT_TRUE(pumpUntil([&] { return listener.sawPath(temp.native("loud.txt")); }));
+    EXPECT_FALSE(listener.sawPath(temp.native("quiet/never.txt")));
+
+    String exact;
+    FNMonitor::makeMonitorPattern(*quiet, false, exact);
+    auto expression = IPtr<CmRegularExpression>::adopt(new CmRegularExpression(exact.text16(), false));
+    String folderText;
+    quiet->getFullPath(folderText);
+    EXPECT_TRUE(expression->match(folderText.text16()));
+}
+
+TEST_F(FNMonitorTest, AListenerMayRemoveItselfWhileItIsTold)
+{
+    Listener first, second;
+    first.onChange = [&](FileSystemChange*) { monitor->removeListener(&second, nullptr); };
+    ASSERT_TRUE(monitor->addListener(&first, temp.folder(), 0));
+    ASSERT_TRUE(monitor->addListener(&second, temp.folder(), 0));
+    temp.write("one.txt", "x");
+    ASSERT_TRUE(pumpUntil([&] { return !first.seen.empty(); }));
+    EXPECT_TRUE(second.seen.empty());
+}
+
+TEST_F(FNMonitorTest, AnsweredMessagesAreOnlyPathChanged)
+{
+    FMessage other("SomethingElse");
+    EXPECT_EQ(monitor->notify(&other), 0);
+    FMessage empty("PathChanged");
+    EXPECT_EQ(monitor->notify(&empty), 1);
+}
+
+TEST_F(FNMonitorTest, DestroyingTheMonitorCancelsItsQueuedChanges)
+{
+    Listener listener;
+    ASSERT_TRUE(monitor->addListener(&listener, temp.folder(), 0));
+    temp.write("queued.txt", "x");
+    FMessenger* messenger = FMessenger::instance();
+    const auto end = std::chrono::steady_clock::now() + kArrivalLimit;
+    while (!messenger->hasMessages(monitor, "PathChanged") && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(messenger->hasMessages(monitor, "PathChanged"));
+    FNMonitor* gone = monitor.get();
+    monitor.reset();
+    EXPECT_FALSE(messenger->hasMessages(gone, nullptr));
+    messenger->deliverPostedMessages();
+    EXPECT_TRUE(listener.seen.empty());
+}
+
+TEST_F(FNMonitorTest, TheThreadStopsWithTheLastFolderAndRestartsWithTheNext)
+{
+    Listener listener;
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_TRUE(monitor->addListener(&listener, temp.folder(), 0));
+        EXPECT_TRUE(monitor->isRunning());
+        const std::string name = "round" + std::to_string(round) + ".txt";
+        temp.write(name, "x");
+        ASSERT_TRUE(pumpUntil([&] { return listener.sawPath(temp.native(name)); }));
+        ASSERT_TRUE(monitor->removeListener(&listener, nullptr));
+        EXPECT_FALSE(monitor->isRunning());
+    }
+}
+
+TEST(FNMonitor, InstanceIsOneMonitor)
+{
+    FNMonitor* first = FNMonitor::instance();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(FNMonitor::instance(), first);
+    EXPECT_TRUE(first->isA("FNMonitor"));
+    EXPECT_TRUE(first->isTypeOf("CmObject"));
+}
+
+} // namespace
+} // namespace vorn

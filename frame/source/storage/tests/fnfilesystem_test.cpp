@@ -1,0 +1,531 @@
+// Tests of the native file system on real files in a temporary folder: streams and the
+// replacement of saved files, folders, names, listings, copies, moves and error codes.
+#include "storage/fnfilesystem.h"
+
+#include "collect/cmarray.h"
+#include "collect/cmtime.h"
+#include "gui/uprogresshook.h"
+#include "storage/ffilestream.h"
+#include "storage/tests/filetesting.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <set>
+#include <string>
+#include <unistd.h>
+
+namespace vorn {
+namespace {
+
+FNFileSystem& files() { return FNFileSystem::instance(); }
+
+std::u16string text(const ConstString& s) { return s.text16(); }
+
+// Writes the content through a stream made by createStream and closes it.
+bool save(FNPath* path, const std::string& content, int32_t mode = kStreamWrite)
+{
+    FStream* stream = files().createStream(path, mode, nullptr);
+    if (!stream)
+        return false;
+    const bool written = stream->writeRaw(content.data(), int64_t(content.size())) == int64_t(content.size());
+    return files().closeStream(stream) && written;
+}
+
+std::set<std::string> listNames(FNPath* folder)
+{
+    std::set<std::string> names;
+    IPtr<FFileIterator> it = IPtr<FFileIterator>::adopt(files().newIterator(folder, 1));
+    while (FPath* entry = it->next())
+        names.insert(entry->getName().text8());
+    return names;
+}
+
+TEST(FNFileSystem, CreateStreamMakesTheMissingFolders)
+{
+    TempFolder temp;
+    IPtr<FNPath> path = temp.path("new/sub/take.wav");
+    ASSERT_TRUE(save(path, "RIFF"));
+    EXPECT_EQ(temp.read("new/sub/take.wav"), "RIFF");
+    IPtr<FNPath> bare = IPtr<FNPath>::adopt(new FNPath(ConstString(u"take.wav"), kFile));
+    EXPECT_EQ(files().createStream(bare, kStreamWrite, nullptr), nullptr);
+}
+
+TEST(FNFileSystem, SavingReplacesTheFileOnlyWhenClosedWithoutFault)
+{
+    TempFolder temp;
+    temp.write("song.txt", "old version");
+    IPtr<FNPath> path = temp.path("song.txt");
+
+    FStream* stream = files().createStream(path, kStreamWrite, nullptr);
+    ASSERT_NE(stream, nullptr);
+    stream->writeRaw("new", 3);
+    EXPECT_EQ(temp.read("song.txt"), "old version");
+    static_cast<FFileStream*>(stream)->discard();
+    EXPECT_FALSE(files().closeStream(stream));
+    EXPECT_EQ(temp.read("song.txt"), "old version");
+
+    stream = files().createStream(path, kStreamWrite, nullptr);
+    ASSERT_NE(stream, nullptr);
+    stream->writeRaw("broken", 6);
+    static_cast<FFileStream*>(stream)->setError(ENOSPC);
+    EXPECT_FALSE(files().closeStream(stream));
+    EXPECT_EQ(temp.read("song.txt"), "old version");
+
+    ASSERT_TRUE(save(path, "new version"));
+    EXPECT_EQ(temp.read("song.txt"), "new version");
+    // No temporary files are left behind.
+    EXPECT_EQ(listNames(temp.folder()), std::set<std::string>{"song.txt"});
+}
+
+TEST(FNFileSystem, SavingKeepsThePermissionsAndFollowsLinks)
+{
+    TempFolder temp;
+    temp.write("real.txt", "a");
+    ::chmod(temp.native("real.txt").c_str(), 0640);
+    ASSERT_EQ(::symlink("real.txt", temp.native("link.txt").c_str()), 0);
+    ASSERT_TRUE(save(temp.path("link.txt"), "b"));
+    struct stat info;
+    ASSERT_EQ(::lstat(temp.native("link.txt").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    EXPECT_EQ(temp.read("real.txt"), "b");
+    ASSERT_EQ(::stat(temp.native("real.txt").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
+}
+
+TEST(FNFileSystem, ReadOnlyFilesNeedTheMakeWritableBit)
+{
+    TempFolder temp;
+    temp.write("locked.txt", "data");
+    ::chmod(temp.native("locked.txt").c_str(), 0444);
+    IPtr<FNPath> path = temp.path("locked.txt");
+    int32_t error = 0;
+    EXPECT_EQ(files().openStream(path, kStreamWrite, &error), nullptr);
+    EXPECT_EQ(error, EACCES);
+    EXPECT_EQ(files().createStream(path, kStreamWrite, nullptr), nullptr);
+    FStream* stream = files().openStream(path, kStreamWrite | kStreamMakeWritable, nullptr);
+    ASSERT_NE(stream, nullptr);
+    EXPECT_TRUE(files().closeStream(stream));
+    struct stat info;
+    ::stat(temp.native("locked.txt").c_str(), &info);
+    EXPECT_TRUE(info.st_mode & S_IWUSR);
+    EXPECT_FALSE(files().setWritable(path, true));
+    EXPECT_TRUE(files().setWritable(path, false));
+    ::stat(temp.native("locked.txt").c_str(), &info);
+    EXPECT_FALSE(info.st_mode & S_IWUSR);
+    EXPECT_TRUE(files().deleteFile(path));
+    EXPECT_FALSE(temp.exists("locked.txt"));
+}
+
+TEST(FNFileSystem, OpensExistingFilesForReading)
+{
+    TempFolder temp;
+    temp.write("a.bin", "0123456789");
+    IPtr<FNPath> path = temp.path("a.bin");
+    FStream* stream = files().openStream(path, kStreamRead | kStreamShareRead, nullptr);
+    ASSERT_NE(stream, nullptr);
+    FFileStream* file = static_cast<FFileStream*>(stream);
+    EXPECT_EQ(files().getStreamSize(stream), 10);
+    char buffer[4] = {};
+    EXPECT_EQ(stream->seek(6, FStreamer::kSeekSet), 6);
+    EXPECT_EQ(stream->readRaw(buffer, 4), 4);
+    EXPECT_EQ(std::string(buffer, 4), "6789");
+    EXPECT_TRUE(file->isAtEnd());
+    EXPECT_EQ(stream->readRaw(buffer, 4), 0);
+    EXPECT_EQ(stream->seek(-1, FStreamer::kSeekSet), -1);
+    EXPECT_TRUE(file->hasError());
+    EXPECT_EQ(file->getError(true), EINVAL);
+    EXPECT_TRUE(files().closeStream(stream));
+
+    int32_t error = 0;
+    EXPECT_EQ(files().openStream(temp.path("missing.bin"), kStreamRead, &error), nullptr);
+    EXPECT_EQ(error, ENOENT);
+    EXPECT_EQ(FNFileSystem::mapNativeError(error), -2002);
+    EXPECT_EQ(files().openStream(temp.folder(), kStreamRead, nullptr), nullptr);
+    EXPECT_EQ(files().openStream(temp.path(), kStreamRead, nullptr), nullptr);
+}
+
+class CancelHook : public UProgressHook
+{
+public:
+    void advance(int32_t delta) override { advanced += delta; }
+    void setValue(int32_t value) override
+    {
+        values++;
+        if (cancelAt >= 0 && value >= cancelAt)
+            cancel();
+    }
+    int64_t advanced = 0;
+    int32_t values = 0;
+    int32_t cancelAt = -1;
+};
+
+TEST(FNFileSystem, CancelledStreamsTouchNothing)
+{
+    TempFolder temp;
+    temp.write("a.bin", "abcdef");
+    FStream* stream = files().openStream(temp.path("a.bin"), kStreamRead | kStreamWrite, nullptr);
+    ASSERT_NE(stream, nullptr);
+    FFileStream* file = static_cast<FFileStream*>(stream);
+    CancelHook hook;
+    bool cancelled = false;
+    hook.setCancelFlag(&cancelled);
+    file->setProgress(&hook);
+    char buffer[3];
+    EXPECT_EQ(stream->readRaw(buffer, 3), 3);
+    EXPECT_EQ(hook.advanced, 3);
+    hook.cancel();
+    EXPECT_EQ(stream->readRaw(buffer, 3), -1);
+    EXPECT_EQ(stream->writeRaw("XYZ", 3), -1);
+    file->setProgress(nullptr);
+    EXPECT_TRUE(files().closeStream(stream));
+    EXPECT_EQ(temp.read("a.bin"), "abcdef");
+}
+
+TEST(FNFileSystem, FindsDecomposedNamesByTheirPrecomposedSpelling)
+{
+    TempFolder temp;
+    temp.write("caf\xc3\xa9.txt", "x"); // precomposed e-acute on disk
+    String decomposed;
+    decomposed.assignUtf8((temp.native() + "/cafe\xcc\x81.txt").c_str()); // e + combining acute
+    IPtr<FNPath> path = IPtr<FNPath>::adopt(new FNPath(decomposed, kFile));
+    ASSERT_EQ(path->getName().length(), 9);
+    EXPECT_TRUE(files().exists(path));
+    EXPECT_EQ(text(path->getName()), u"caf\u00e9.txt");
+}
+
+TEST(FNFileSystem, FolderExistsMarksTheKind)
+{
+    TempFolder temp;
+    temp.makeFolder("dir");
+    temp.write("file", "x");
+    IPtr<FNPath> dir = temp.path("dir", kFile);
+    EXPECT_TRUE(files().folderExists(dir));
+    EXPECT_EQ(dir->getKind(), kFolder);
+    IPtr<FNPath> file = temp.path("file");
+    EXPECT_FALSE(files().folderExists(file));
+    EXPECT_EQ(file->getKind(), kFile);
+    EXPECT_TRUE(files().exists(file));
+    EXPECT_FALSE(files().exists(temp.path("nothing")));
+    EXPECT_FALSE(files().exists(nullptr));
+}
+
+TEST(FNFileSystem, RenamesInPlaceOrToAnAbsolutePathButNeverOverAnotherFile)
+{
+    TempFolder temp;
+    temp.makeFolder("other");
+    temp.write("a.txt", "A");
+    temp.write("b.txt", "B");
+    IPtr<FNPath> path = temp.path("a.txt");
+    EXPECT_FALSE(files().rename(path, ConstString(u"b.txt")));
+    EXPECT_EQ(temp.read("b.txt"), "B");
+    ASSERT_TRUE(files().rename(path, ConstString(u"c d.txt")));
+    EXPECT_EQ(text(path->getName()), u"c d.txt");
+    EXPECT_EQ(temp.read("c d.txt"), "A");
+    String target;
+    target.assignUtf8(temp.native("other/moved.txt").c_str());
+    ASSERT_TRUE(files().rename(path, target));
+    EXPECT_EQ(temp.read("other/moved.txt"), "A");
+    EXPECT_EQ(path->compare(temp.path("other/moved.txt")), 0);
+    for (const char16_t* escape : {u"..\\escaped.txt", u"sub\\x.txt", u"..", u"."})
+        EXPECT_FALSE(files().rename(path, ConstString(escape))) << String(escape).text8();
+    EXPECT_EQ(listNames(temp.folder()), (std::set<std::string>{"b.txt", "other"}));
+}
+
+TEST(FNFileSystem, MoveRefusesAnExistingDestination)
+{
+    TempFolder temp;
+    temp.write("a", "A");
+    temp.write("b", "B");
+    IPtr<FNPath> a = temp.path("a");
+    EXPECT_FALSE(files().move(a, temp.path("b"), true));
+    EXPECT_EQ(temp.read("a"), "A");
+    EXPECT_EQ(temp.read("b"), "B");
+    EXPECT_FALSE(files().move(temp.path("none"), temp.path("c"), true));
+    ASSERT_TRUE(files().move(a, temp.path("c"), true));
+    EXPECT_EQ(temp.read("c"), "A");
+    EXPECT_EQ(a->compare(temp.path("c")), 0);
+}
+
+TEST(FNFileSystem, CopiesIntoAFolderOrToAFile)
+{
+    TempFolder temp;
+    temp.makeFolder("Backup");
+    temp.write("take.wav", "sound");
+    IPtr<FPath> copied = files().copy(temp.path("take.wav"), temp.folder("Backup"), nullptr, nullptr);
+    ASSERT_TRUE(copied);
+    EXPECT_EQ(temp.read("Backup/take.wav"), "sound");
+    EXPECT_EQ(static_cast<FNPath*>(copied.get())->compare(temp.path("Backup/take.wav")), 0);
+    EXPECT_FALSE(files().copy(temp.path("take.wav"), temp.path("Backup/take.wav"), nullptr, nullptr));
+    EXPECT_FALSE(files().copy(temp.folder("Backup"), temp.path("x"), nullptr, nullptr));
+    EXPECT_FALSE(files().copy(temp.path("Backup", kFile), temp.path("y"), nullptr, nullptr));
+    temp.write("empty", "");
+    EXPECT_TRUE(files().copy(temp.path("empty"), temp.path("empty2"), nullptr, nullptr));
+    EXPECT_TRUE(temp.exists("empty2"));
+}
+
+TEST(FNFileSystem, CancelledCopyLeavesNoDestination)
+{
+    TempFolder temp;
+    temp.write("big", std::string(300000, 'x'));
+    CancelHook hook;
+    hook.cancelAt = 1;
+    EXPECT_FALSE(files().copy(temp.path("big"), temp.path("copy"), &hook, nullptr));
+    EXPECT_FALSE(temp.exists("copy"));
+    EXPECT_EQ(hook.getCancelFlag(), nullptr);
+    EXPECT_FALSE(hook.isActive());
+    EXPECT_EQ(listNames(temp.folder()), std::set<std::string>{"big"});
+}
+
+TEST(FNFileSystem, CopyBetweenReplacesOnlyWithOverwrite)
+{
+    TempFolder temp;
+    temp.write("src", "new");
+    temp.write("dst", "old");
+    EXPECT_FALSE(FFileSystem::copyBetween(files(), temp.path("src"), files(), temp.path("dst"), nullptr, false, nullptr));
+    EXPECT_EQ(temp.read("dst"), "old");
+    EXPECT_TRUE(FFileSystem::copyBetween(files(), temp.path("src"), files(), temp.path("dst"), nullptr, true, nullptr));
+    EXPECT_EQ(temp.read("dst"), "new");
+
+    temp.write("big", std::string(300000, 'y'));
+    CancelHook hook;
+    hook.cancelAt = 1;
+    EXPECT_FALSE(FFileSystem::copyBetween(files(), temp.path("big"), files(), temp.path("dst"), &hook, true, nullptr));
+    EXPECT_EQ(temp.read("dst"), "new");
+}
+
+TEST(FNFileSystem, RemovesFoldersWithTheirContentsButNotThroughLinks)
+{
+    TempFolder temp;
+    temp.makeFolder("keep");
+    temp.write("keep/precious", "p");
+    temp.makeFolder("tree");
+    temp.makeFolder("tree/sub");
+    temp.write("tree/sub/a", "a");
+    temp.write("tree/b", "b");
+    ::chmod(temp.native("tree/b").c_str(), 0444);
+    ASSERT_EQ(::symlink(temp.native("keep").c_str(), temp.native("tree/link").c_str()), 0);
+    IPtr<FNPath> tree = temp.folder("tree");
+    EXPECT_FALSE(files().removeFolder(tree, false));
+    EXPECT_TRUE(files().removeFolder(tree, true));
+    EXPECT_FALSE(temp.exists("tree"));
+    EXPECT_EQ(temp.read("keep/precious"), "p");
+}
+
+TEST(FNFileSystem, ListsEntriesWithKindsAndFlags)
+{
+    TempFolder temp;
+    temp.makeFolder("Audio");
+    temp.write("Audio/take.wav", "12345");
+    temp.write("Audio/a.lnk", "");
+    temp.write("Audio/.hidden", "");
+    temp.makeFolder("Audio/Sub");
+    IPtr<FFileIterator> it = IPtr<FFileIterator>::adopt(files().newIterator(temp.folder("Audio"), 1));
+    std::set<std::string> seen;
+    while (FPath* entry = it->next()) {
+        const std::string name = entry->getName().text8();
+        EXPECT_TRUE(seen.insert(name).second);
+        FNPath* path = static_cast<FNPath*>(entry);
+        if (name == "take.wav") {
+            EXPECT_TRUE(path->isFile());
+            EXPECT_EQ(path->getCachedSize(), 5);
+            EXPECT_TRUE(path->isInside(*temp.folder("Audio")));
+        } else if (name == "a.lnk") {
+            EXPECT_TRUE(path->isShortcut());
+        } else if (name == ".hidden") {
+            EXPECT_FALSE(path->isVisible());
+        } else if (name == "Sub") {
+            EXPECT_TRUE(path->isFolder());
+        }
+    }
+    EXPECT_EQ(seen, (std::set<std::string>{"take.wav", "a.lnk", ".hidden", "Sub"}));
+    it->reset();
+    EXPECT_NE(it->current(), nullptr);
+    IPtr<FNFileIterator> copy = IPtr<FNFileIterator>::adopt(static_cast<FNFileIterator*>(it->clone()));
+    int32_t count = 0;
+    while (copy->next())
+        ++count;
+    EXPECT_EQ(count, 4);
+    EXPECT_NE(it->current(), nullptr);
+
+    IPtr<FFileIterator> wild = IPtr<FFileIterator>::adopt(files().newIterator(temp.path("Audio/*.WAV"), 1));
+    FPath* only = wild->next();
+    ASSERT_NE(only, nullptr);
+    EXPECT_EQ(text(only->getName()), u"take.wav");
+    EXPECT_EQ(wild->next(), nullptr);
+}
+
+TEST(FNFileSystem, ListingOfAFolderTextOf258CharactersIsEmpty)
+{
+    std::u16string folder = u"\\" + std::u16string(257, u'a');
+    IPtr<FNPath> path = IPtr<FNPath>::adopt(new FNPath(ConstString(folder.c_str()), kFolder));
+    ASSERT_EQ(path->fullLength(), 258);
+    IPtr<FFileIterator> it = IPtr<FFileIterator>::adopt(files().newIterator(path, 1));
+    EXPECT_EQ(it->current(), nullptr);
+    IPtr<FNPath> missing = IPtr<FNPath>::adopt(new FNPath(ConstString(u"/no/such/folder/here"), kFolder));
+    IPtr<FFileIterator> none = IPtr<FFileIterator>::adopt(files().newIterator(missing, 1));
+    EXPECT_EQ(none->next(), nullptr);
+}
+
+TEST(FNFileSystem, CountsFilesAndSizes)
+{
+    TempFolder temp;
+    temp.makeFolder("a");
+    temp.makeFolder("a/b");
+    temp.write("x", "123");
+    temp.write("a/y", "45");
+    temp.write("a/b/z", "6");
+    uint64_t total = 0;
+    EXPECT_EQ(files().countFiles(temp.folder(), false, true, &total), 3);
+    EXPECT_EQ(total, 6u);
+    EXPECT_EQ(files().countFiles(temp.folder(), true, true, nullptr), 5);
+    EXPECT_EQ(files().countFiles(temp.folder(), true, false, nullptr), 2);
+}
+
+TEST(FNFileSystem, MakesValidNames)
+{
+    String name(u"a:b*c");
+    EXPECT_TRUE(files().makeValidName(name, 0, false));
+    EXPECT_EQ(text(name), u"a_b_c");
+    String plain(u"plain.txt");
+    EXPECT_FALSE(files().makeValidName(plain, 0, true));
+    String padded(u"  x  ");
+    EXPECT_TRUE(files().makeValidName(padded, u'-', true));
+    EXPECT_EQ(text(padded), u"x");
+    String tooLong(std::u16string(300, u'l').c_str());
+    EXPECT_TRUE(files().makeValidName(tooLong, 0, false));
+    EXPECT_EQ(tooLong.length(), 260);
+}
+
+TEST(FNFileSystem, MapsPlatformErrors)
+{
+    const std::pair<int32_t, int32_t> cases[] = {{0, 0},          {ENOENT, -2002}, {EACCES, -2006}, {EIO, -2001},
+                                                 {ENOSPC, -2004}, {ENAMETOOLONG, -2003}, {EROFS, -2005}, {EPIPE, -2000}};
+    for (const auto& [platform, code] : cases)
+        EXPECT_EQ(FNFileSystem::mapNativeError(platform), code) << platform;
+    String message;
+    FNFileSystem::describeNativeError(0, message);
+    EXPECT_EQ(text(message), u"No error occurred.");
+    FNFileSystem::describeNativeError(ENOENT, message);
+    EXPECT_FALSE(message.isEmpty());
+}
+
+TEST(FNFileSystem, DriveAndNetworkPathsHaveNoNativeForm)
+{
+    IPtr<FNPath> drive = IPtr<FNPath>::adopt(new FNPath(ConstString(u"C:\\pagefile.sys"), kFile));
+    IPtr<FNPath> share = IPtr<FNPath>::adopt(new FNPath(ConstString(u"\\\\server\\share\\x"), kFile));
+    char buffer[FNFileSystem::kNativeTextSize];
+    EXPECT_FALSE(FNFileSystem::getNativeText(*drive, buffer));
+    EXPECT_FALSE(FNFileSystem::getNativeText(*share, buffer));
+    EXPECT_FALSE(files().exists(drive));
+    EXPECT_EQ(files().createStream(drive, kStreamWrite, nullptr), nullptr);
+    IPtr<FNPath> posix = IPtr<FNPath>::adopt(new FNPath(ConstString(u"/tmp/\u00fcber"), kFile));
+    ASSERT_TRUE(FNFileSystem::getNativeText(*posix, buffer));
+    EXPECT_EQ(std::string(buffer), "/tmp/\xc3\xbc" "ber");
+}
+
+TEST(FNFileSystem, ReadsFileTimesAndSizes)
+{
+    TempFolder temp;
+    temp.write("f", "12345");
+    CmTime modified;
+    CmTime created;
+    ASSERT_TRUE(files().getFileTimes(temp.path("f"), modified, created));
+    const int64_t now = int64_t(::time(nullptr)) + CmTime::kUnixEpoch;
+    EXPECT_LE(std::llabs(int64_t(modified.getSeconds()) - now), 60);
+    EXPECT_EQ(files().getFileSize(temp.path("f")), 5);
+    EXPECT_EQ(files().getFileSize(temp.folder()), 0);
+    EXPECT_EQ(files().getFileSize(temp.path("none")), 0);
+    EXPECT_FALSE(files().getFileTimes(temp.path("none"), modified, created));
+}
+
+TEST(FNFileSystem, CopiesFolderStructuresAndContents)
+{
+    TempFolder temp;
+    temp.makeFolder("src");
+    temp.makeFolder("src/a");
+    temp.makeFolder("src/a/b");
+    temp.write("src/a/file", "f");
+    temp.write("src/top", "t");
+    temp.makeFolder("dst");
+    EXPECT_TRUE(files().copyFolderStructure(temp.folder("src"), temp.folder("dst")));
+    EXPECT_TRUE(temp.exists("dst/a/b"));
+    EXPECT_FALSE(temp.exists("dst/a/file"));
+
+    temp.makeFolder("full");
+    files().copyFolderContents(temp.folder("src"), temp.folder("full"), -1);
+    EXPECT_EQ(temp.read("full/a/file"), "f");
+    EXPECT_EQ(temp.read("full/top"), "t");
+    EXPECT_TRUE(temp.exists("full/a/b"));
+    temp.makeFolder("shallow");
+    files().copyFolderContents(temp.folder("src"), temp.folder("shallow"), 0);
+    EXPECT_TRUE(temp.exists("shallow/top"));
+    EXPECT_FALSE(temp.exists("shallow/a"));
+}
+
+TEST(FNFileSystem, RemovesEmptyFolderTrees)
+{
+    TempFolder temp;
+    temp.makeFolder("e");
+    temp.makeFolder("e/x");
+    temp.makeFolder("e/x/y");
+    EXPECT_TRUE(files().removeEmptyFolders(temp.folder("e")));
+    EXPECT_TRUE(temp.exists("e"));
+    EXPECT_FALSE(temp.exists("e/x"));
+    EXPECT_TRUE(files().isFolderEmpty(temp.folder("e")));
+    temp.makeFolder("e/z");
+    temp.write("e/z/file", "");
+    EXPECT_FALSE(files().removeEmptyFolders(temp.folder("e")));
+    EXPECT_TRUE(temp.exists("e/z/file"));
+    EXPECT_FALSE(files().isFolderEmpty(temp.folder("e")));
+}
+
+TEST(FNFileSystem, FindsFilesAtAnyDepthAndFixesNameCase)
+{
+    TempFolder temp;
+    temp.makeFolder("a");
+    temp.makeFolder("a/b");
+    temp.write("a/b/target.txt", "");
+    temp.write("target.txt", "");
+    temp.write("a/Target.txt", "");
+    IPtr<CmArray> results = IPtr<CmArray>::adopt(new CmArray(0, 10));
+    results->setOwnership(CmContainer::kTakesOver);
+    EXPECT_TRUE(files().findFiles(ConstString(u"target.txt"), temp.folder(), *results));
+    EXPECT_EQ(results->count(), 2);
+    IPtr<FNPath> wrongCase = temp.path("a/TARGET.TXT");
+    EXPECT_TRUE(files().fixNameCase(wrongCase));
+    EXPECT_EQ(text(wrongCase->getName()), u"Target.txt");
+    EXPECT_FALSE(files().fixNameCase(temp.path("a/none")));
+}
+
+TEST(FNFileSystem, ChangesTheExtension)
+{
+    TempFolder temp;
+    temp.write("song.aif", "x");
+    IPtr<FNPath> path = temp.path("song.aif");
+    const FFileType wave(u"Wave", nullptr, u"wav", nullptr, nullptr);
+    EXPECT_TRUE(files().changeExtension(path, wave));
+    EXPECT_EQ(text(path->getName()), u"song.wav");
+    EXPECT_TRUE(temp.exists("song.wav"));
+    EXPECT_FALSE(temp.exists("song.aif"));
+}
+
+TEST(FNFolderWalker, VisitsEveryEntryWithoutFollowingLinks)
+{
+    TempFolder temp;
+    temp.makeFolder("a");
+    temp.makeFolder("a/b");
+    temp.write("a/b/c", "");
+    temp.write("d", "");
+    ASSERT_EQ(::symlink(temp.native().c_str(), temp.native("a/loop").c_str()), 0);
+    FNFolderWalker walker(temp.folder());
+    std::multiset<std::string> names;
+    while (FNPath* entry = walker.next())
+        names.insert(entry->getName().text8());
+    EXPECT_EQ(names, (std::multiset<std::string>{"a", "b", "c", "d", "loop"}));
+    walker.restart();
+    EXPECT_NE(walker.next(), nullptr);
+}
+
+} // namespace
+} // namespace vorn

@@ -8,6 +8,7 @@
 namespace vorn {
 
 class FVariant;
+class IAttributes;
 class IStringResult;
 class String;
 
@@ -138,6 +139,9 @@ public:
     uint8_t* toPascalString(uint8_t* out) const;
     // Hands the text to the receiver (16-bit texts as 16-bit when it is also an IString).
     void toStringResult(IStringResult* result) const;
+    // Sets the text, not owned, as the value of key through the attribute interface; true when
+    // the set accepted it.
+    bool storeToAttributes(IAttributes& attributes, const char* key) const;
 
 protected:
     static constexpr uint32_t kLengthMask = 0x3FFFFFFFu;
@@ -275,6 +279,8 @@ public:
     String& fromDouble(double value);
     // Integers, doubles and texts; any other variant empties the string and answers false.
     bool fromVariant(const FVariant& variant);
+    // Takes the text of key's value through the attribute interface; false when there is none.
+    bool loadFromAttributes(IAttributes& attributes, const char* key);
     // 'Audio' -> 'Audio 1', 'Audio 1' -> 'Audio 2' (separator ' '); false when width > 32.
     bool incrementTrailingNumber(uint32_t width = 0, char16_t separator = u' ', int64_t minimum = 0);
     // Hands the buffer to the variant as an owned text (an empty string: the static empty text, not

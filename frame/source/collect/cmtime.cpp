@@ -5,6 +5,7 @@
 #include "base/fstreamer.h"
 #include "collect/datetext.h"
 #include "collect/fattributes.h"
+#include "collect/formattedvalue.h"
 
 #include <algorithm>
 #include <ctime>
@@ -309,6 +310,11 @@ tresult CmTime::Face::getDate(FUnknown* date)
         return kInvalidArgument;
     *static_cast<CmDate*>(object) = owner_.getDate();
     return kResultOk;
+}
+
+void CmTime::formatDuration(String& out, bool coarse) const
+{
+    UFormatedValue::formatDuration(out, seconds_, coarse);
 }
 
 } // namespace vorn

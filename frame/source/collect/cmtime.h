@@ -60,6 +60,8 @@ public:
     tresult queryInterface(const uint8_t* iid, void** obj) override;
 
     uint32_t getSeconds() const { return seconds_; }
+    // Replaces out with the seconds count spelled as a duration ("2 hours 5 minutes").
+    void formatDuration(String& out, bool coarse) const;
     void setSeconds(uint32_t seconds) { seconds_ = seconds; }
 
     // A time holding the local time's seconds (seconds - Z, plus the shift in daylight saving).

@@ -100,8 +100,9 @@ public:
     void setString(const char* name, const char16_t* text);
     // Widens an 8-bit text in place; null when absent or not a text.
     const char16_t* getString16(const char* name) const;
-    // Owned: the message takes over the caller's reference and releases it with the argument;
-    // else the message only points at the object, which the caller keeps alive. Null removes.
+    // Owned: the message takes over the caller's reference and releases it with the argument
+    // (at once for a null name); else the message only points at the object, which the caller
+    // keeps alive. A null object removes the argument.
     void setObject(const char* name, CmObject* object, bool owned);
     // The object of an object argument, or of an interface argument that is a CmObject; no
     // reference added; null otherwise.

@@ -884,8 +884,9 @@ TEST(CmContainer, AttributeFormKeepsOrderModeAndReferences)
         ASSERT_TRUE(source->store(*attributes));
         int64_t storedMode = -1;
         EXPECT_EQ(attributes->getInt64("ownership", storedMode), c.mode != 0);
-        if (c.mode != 0)
+        if (c.mode != 0) {
             EXPECT_EQ(storedMode, c.mode);
+        }
         EXPECT_EQ(attributes->getListCount("obj"), 3);
 
         auto restored = std::make_unique<CmArray>();

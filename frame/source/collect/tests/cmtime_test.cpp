@@ -4,6 +4,7 @@
 
 #include "collect/cmrational.h"
 #include "collect/fattributes.h"
+#include "collect/formattedvalue.h"
 #include "collect/tests/streamprobe.h"
 #include "collect/tests/timezoneguard.h"
 
@@ -327,6 +328,27 @@ TEST(CmTime, RegistryCreatesByNameAndIdentifier)
     ASSERT_TRUE(face);
     EXPECT_EQ(static_cast<void*>(face.get()), static_cast<void*>(byId.get()));
     EXPECT_EQ(static_cast<CmTime*>(toCmObject(byId))->getSeconds(), 0u);
+}
+
+} // namespace
+} // namespace vorn
+
+namespace vorn {
+namespace {
+
+TEST(CmTime, DurationSpellsTheSecondsCount)
+{
+    IPtr<CmTime> time = IPtr<CmTime>::adopt(new CmTime);
+    time->setSeconds(3725);
+    String expected;
+    UFormatedValue::formatDuration(expected, 3725, true);
+    String out("old");
+    time->formatDuration(out, true);
+    EXPECT_EQ(out.compare(expected), 0);
+    EXPECT_NE(out.compare(ConstString("old")), 0);
+    String fine;
+    time->formatDuration(fine, false);
+    EXPECT_GT(fine.length(), out.length()) << "the fine form adds the seconds";
 }
 
 } // namespace

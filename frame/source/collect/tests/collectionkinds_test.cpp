@@ -6,6 +6,7 @@
 #include "collect/cmhashtable.h"
 #include "collect/cmlinkedlist.h"
 #include "collect/cmstack.h"
+#include "collect/fattributes.h"
 
 #include "collect/tests/probeset.h"
 
@@ -253,6 +254,34 @@ TEST_P(CollectionKind, BinaryRoundTripKeepsModeAndItems)
             EXPECT_EQ(keysOf(*copy), expectedOrder({3, 1, 2}));
     }
     EXPECT_EQ(ContainerProbe::destroyed() - destroyedBefore, 3);
+}
+
+TEST_P(CollectionKind, AttributeRoundTripKeepsModeAndItems)
+{
+    std::vector<HashedProbe*> probes = makeProbes<HashedProbe>({3, 1, 2});
+    ContainerPtr source = make();
+    ASSERT_NE(source, nullptr);
+    source->setOwnership(2);
+    for (HashedProbe* probe : probes)
+        ASSERT_TRUE(source->add(probe));
+    IPtr<FAttributes> attributes = IPtr<FAttributes>::adopt(new FAttributes);
+    ASSERT_TRUE(source->store(*attributes));
+    {
+        ContainerPtr restored = make();
+        ASSERT_NE(restored, nullptr);
+        ASSERT_TRUE(restored->restore(*attributes));
+        EXPECT_EQ(restored->getOwnership(), 2);
+        EXPECT_EQ(keysOf(*restored), keysOf(*source));
+        for (HashedProbe* probe : probes) {
+            EXPECT_TRUE(restored->containsObject(probe));
+            EXPECT_EQ(probe->getRefCount(), 3);
+        }
+    }
+    source.reset();
+    attributes.reset();
+    for (HashedProbe* probe : probes)
+        EXPECT_EQ(probe->getRefCount(), 1);
+    releaseAll(probes);
 }
 
 TEST_P(CollectionKind, TruncatedArchiveFailsAndKeepsWhatWasRead)

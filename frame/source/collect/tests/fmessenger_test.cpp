@@ -3,6 +3,7 @@
 #include "collect/fmessenger.h"
 
 #include "base/classfactory.h"
+#include "base/updatehandler.h"
 #include "collect/fmessage.h"
 #include "collect/tests/attributetest.h"
 
@@ -290,6 +291,49 @@ TEST_F(FMessengerTest, HasMessagesMatchesTargetAndIdentifierInBothQueues)
     EXPECT_TRUE(readySeen);
     EXPECT_FALSE(pendingSeen);
     EXPECT_EQ(a->ids, (Ids{"X"}));
+}
+
+// A model object and a dependent that logs its changes.
+class Model : public FObject
+{
+public:
+    ~Model() override = default;
+};
+
+class ChangeLogger : public FObject
+{
+public:
+    explicit ChangeLogger(std::vector<std::string>& log) : log_(log) {}
+    ~ChangeLogger() override = default;
+    void update(FUnknown*, int32_t message) override { log_.push_back("changed " + std::to_string(message)); }
+
+private:
+    std::vector<std::string>& log_;
+};
+
+// The GUI controller's idle step: deferred changes, one pass, deferred changes again, so that
+// changes announced by the handlers of the pass reach their dependents in the same step.
+TEST_F(FMessengerTest, IdleStepDeliversChangesThenMessagesThenTheChangesOfTheirHandlers)
+{
+    UpdateHandler* hub = UpdateHandler::instance();
+    ASSERT_NE(hub, nullptr);
+    std::vector<std::string> log;
+    Model model;
+    ChangeLogger logger(log);
+    FObject::addDependent(&model, &logger);
+    auto target = newRecorder();
+    target->onMessage = [&](FMessage* message) {
+        log.push_back(std::string("message ") + message->getId().text8());
+        model.deferUpdate(5);
+    };
+    model.deferUpdate(4);
+    post(target, "M");
+
+    hub->triggerDeferedUpdates();
+    messenger().deliverPostedMessages();
+    hub->triggerDeferedUpdates();
+    EXPECT_EQ(log, (Ids{"changed 4", "message M", "changed 5"}));
+    FObject::removeDependent(&model, &logger);
 }
 
 // A foreign component that receives through IMessageReceiver only.

@@ -6,6 +6,7 @@
 #include "collect/cmarray.h"
 #include "collect/cmstring.h"
 #include "collect/fattributes.h"
+#include "collect/fxmlattributearchive.h"
 #include "collect/tests/attributetest.h"
 
 #include <gtest/gtest.h>
@@ -483,6 +484,35 @@ TEST(FNode, StoresItselfAndRestoresFromACopyOfTheSet)
     EXPECT_EQ(restored->findNodeByPath("A\\A1")->getParent(), restored->childAt(0));
 }
 
+TEST(FNode, TreeTravelsThroughAnXmlAttributeDocument)
+{
+    auto root = newNode("Studio");
+    FNode* inputs = addNamed(*root, "Inputs");
+    addNamed(*inputs, "In");
+    addNamed(*inputs, "In");
+    addNamed(*root, "Outputs");
+
+    auto set = IPtr<FAttributes>::adopt(new FAttributes);
+    ASSERT_TRUE(root->store(*set));
+    auto stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+    {
+        FAttributesXmlArchive writer(*stream, FAttributesXmlArchive::kSaving);
+        ASSERT_TRUE(writer.writeAttributes("Tree", *set));
+    }
+    stream->rewind();
+    auto read = IPtr<FAttributes>::adopt(new FAttributes);
+    {
+        FAttributesXmlArchive reader(*stream, FAttributesXmlArchive::kLoading);
+        ASSERT_TRUE(reader.readAttributes("Tree", *read)) << reader.getErrorText().text8();
+    }
+    auto restored = newNode();
+    ASSERT_TRUE(restored->restore(*read));
+    EXPECT_STREQ(restored->getName(), "Studio");
+    EXPECT_EQ(childNames(*restored), (Names{"Inputs", "Outputs"}));
+    ASSERT_NE(restored->findNodeByPath("Inputs\\In 2"), nullptr);
+    EXPECT_EQ(restored->findNodeByPath("Inputs\\In 2")->getParent(), restored->childAt(0));
+}
+
 TEST(FNode, RestoreSkipsForeignObjectsAndNumbersDuplicates)
 {
     auto set = IPtr<FAttributes>::adopt(new FAttributes);
@@ -588,8 +618,9 @@ TEST(FNodeID, DamagedIdentifiersAnswerFalse)
         const size_t firstEnd = 4 + 4 + 5;
         const bool expected = n >= firstEnd && n < firstEnd + 4;
         EXPECT_EQ(read, expected) << n;
-        if (read)
+        if (read) {
             EXPECT_STREQ(path.text8(), "Root");
+        }
     }
     auto wrongTag = IPtr<FNodeID>::adopt(new FNodeID);
     wrongTag->writeInt32(0x12345678);

@@ -264,8 +264,9 @@ TEST(ChunkList, TruncateDropsAndShortensByTheLength)
         list.add(kCue, 32, 4);
         list.truncate(c.length);
         ASSERT_EQ(list.count(), c.count) << c.length;
-        if (c.count > 0)
+        if (c.count > 0) {
             EXPECT_EQ(list.at(c.count - 1)->size, c.lastSize) << c.length;
+        }
     }
 }
 
@@ -385,8 +386,9 @@ TEST(ChunkList, AFailedFreeLeavesTheChunkAsItWas)
         ASSERT_TRUE(parseChain(contentOf(*failing), chain)) << budget;
         ASSERT_EQ(chain.size(), 2u);
         EXPECT_EQ(chain[0].id == "Fake", list.at(0)->id->isEqual(kFake)) << budget;
-        if (done)
+        if (done) {
             EXPECT_EQ(contentOf(*failing), chunk("Fake", "     ") + chunk("data", "ab"));
+        }
     }
 }
 

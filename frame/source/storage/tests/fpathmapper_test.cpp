@@ -70,8 +70,9 @@ TEST(FNPathMapper, LearnedPrefixesFollowTheTable)
         EXPECT_EQ(mapper->hasMapping(), c.valid) << c.oldPrefix;
         EXPECT_STREQ(mapper->getOldPrefix().text8(), c.oldPrefix);
         EXPECT_STREQ(mapper->getNewPrefix().text8(), c.newPrefix);
-        if (!c.valid)
+        if (!c.valid) {
             EXPECT_EQ(own(mapper->mapPath(*makePath(c.oldPath))), "(null)");
+        }
     }
 }
 

@@ -2,6 +2,8 @@
 #include "collect/fcompressionengine.h"
 
 #include "base/classfactory.h"
+#include "base/onetimeprocedure.h"
+#include "collect/fcomponentregistry.h"
 #include "storage/fstream.h"
 
 #include <cstdlib>
@@ -34,7 +36,22 @@ void prepareStream(z_stream& stream, void* owner)
     stream.opaque = owner;
 }
 
+CmObject* createEngine(CmObject*, FComponentDescription*) { return new ZLibEngine; }
+
+OneTimeProcedure registration(true, &registerZLibEngine, "ZLibCompressor", 0);
+
 } // namespace
+
+bool registerZLibEngine()
+{
+    static bool registered = false;
+    if (!registered) {
+        registered = true;
+        FComponentRegistry::instance().registerClass("Compression Engine", "Zlib Compressor", 0x7FFFFFFF, &createEngine,
+                                                     &zlibEngineClassId());
+    }
+    return true;
+}
 
 const FUID& zlibEngineClassId()
 {

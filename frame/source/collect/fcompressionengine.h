@@ -68,6 +68,11 @@ namespace ZLib {
 // The class identifier of the zlib engine, through which it is asked for explicitly.
 const FUID& zlibEngineClassId();
 
+// Registers the engine in the component registry as "Zlib Compressor" of the category
+// "Compression Engine", once however often it is called (also by the start-up procedure
+// "ZLibCompressor"). GUI thread. True.
+bool registerZLibEngine();
+
 // The zlib format (RFC 1950) through zlib. Its class name and type tests are the base's.
 class ZLibEngine : public FCompressionEngine
 {

@@ -20,6 +20,8 @@ namespace {
 ReplaceQuestion gReplaceQuestion = nullptr;
 
 const UTranslatedString kReplaceText("Do you want to replace ");
+const UTranslatedString kReplaceButton("Replace");
+const UTranslatedString kCancelButton("Cancel");
 
 // The copy's path: the document's base name followed by "_old", same folder and type.
 FNPath* newCopyPath(const FNPath& path)
@@ -125,7 +127,8 @@ FStream* openSafeWriteStream(const ConstString& fileName, bool ask, FNPath*& cop
         String question(kReplaceText.text());
         question.append(fileName);
         question.append8("?");
-        if (!gReplaceQuestion || !gReplaceQuestion(question))
+        if (!gReplaceQuestion
+            || !gReplaceQuestion(question, String(kReplaceButton.text()), String(kCancelButton.text())))
             return nullptr;
     }
     auto copy = IPtr<FNPath>();

@@ -13,10 +13,10 @@ class FStream;
 // The file type of attribute documents: "Tarvolund XML File", type code "TEXT", extension "xml".
 const FFileType& attributeXmlFileType();
 
-// Asks the user whether to replace a file (the question text as given); true for "Replace".
-// Installed by the user interface; while none is installed an existing file is never replaced
-// by a save that asks.
-using ReplaceQuestion = bool (*)(const String& question);
+// Asks the user whether to replace a file: the question and the two button titles, translated;
+// true when the user chose the first ("Replace"). Installed by the user interface; while none is
+// installed an existing file is never replaced by a save that asks.
+using ReplaceQuestion = bool (*)(const String& question, const String& replaceButton, const String& cancelButton);
 void setReplaceQuestion(ReplaceQuestion question);
 
 // A file of the user settings folder with the attribute XML type (the extension added when

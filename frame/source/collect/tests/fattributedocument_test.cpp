@@ -49,9 +49,13 @@ private:
 
 bool gAnswer = false;
 int gAsked = 0;
-bool answerQuestion(const String&)
+String gQuestion, gReplaceTitle, gCancelTitle;
+bool answerQuestion(const String& question, const String& replaceButton, const String& cancelButton)
 {
     ++gAsked;
+    gQuestion = question;
+    gReplaceTitle = replaceButton;
+    gCancelTitle = cancelButton;
     return gAnswer;
 }
 
@@ -106,6 +110,9 @@ TEST(FAttributesDocument, ReplacingAsksAndADeclineChangesNothing)
     gAsked = 0;
     EXPECT_FALSE(FAttributes::saveObjectAsXml("Prefs", "Root", *second, true));
     EXPECT_EQ(gAsked, 1);
+    EXPECT_EQ(gQuestion.compare(ConstString("Do you want to replace Prefs?")), 0);
+    EXPECT_EQ(gReplaceTitle.compare(ConstString("Replace")), 0);
+    EXPECT_EQ(gCancelTitle.compare(ConstString("Cancel")), 0);
     EXPECT_EQ(readFile(sandbox.settingsFile("Prefs.xml")), before);
     gAnswer = true;
     EXPECT_TRUE(FAttributes::saveObjectAsXml("Prefs", "Root", *second, true));

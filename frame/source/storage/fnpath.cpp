@@ -97,19 +97,7 @@ FNPath::FNPath(const ConstString& name, const FPath& parent, uint16_t kind)
 
 FNPath::FNPath(const FNPath& other) : FPath(other), cachedSize_(other.cachedSize_) {}
 
-FNPath::FNPath(IPath* source)
-{
-    if (!source)
-        return;
-    int32_t kind = kFile;
-    source->getKind(&kind);
-    char16_t text[4096];
-    if (source->getFullPath(text, 4096) != kInvalidArgument)
-        setPath(ConstString(text), pathKindFromModule(kind));
-    FileTypeRecord record{};
-    if (source->getFileType(&record) == kResultOk)
-        fileType_.fromRecord(record);
-}
+FNPath::FNPath(IPath* source) { takeFromInterface(source); }
 
 FNPath::FNPath(const FNPath* base, const FNPath* target) { makeRelative(base, target); }
 

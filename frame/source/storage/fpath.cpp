@@ -98,7 +98,9 @@ FPath::FPath(const FPath& other)
 {
 }
 
-FPath::FPath(IPath* source)
+FPath::FPath(IPath* source) { takeFromInterface(source); }
+
+void FPath::takeFromInterface(IPath* source)
 {
     if (!source)
         return;

@@ -154,6 +154,9 @@ public:
     IPath* getIPath() { return &face_; }
 
 protected:
+    // Takes the text, kind and file type of a path behind the path interface; the text goes
+    // through this class's setPath.
+    void takeFromInterface(IPath* source);
     // The extension's first index in the name (after the dot), or -1.
     int32_t extensionIndex(bool checkType) const;
     // The character at index of the full text (folder part, then name); 0 past the end.

@@ -2,6 +2,8 @@
 // resampling, scaling by halving, opaque bounds and pattern fills.
 #include "gui/graphics/udibitmap.h"
 
+#include "gui/graphics/ucolor.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -16,21 +18,6 @@ constexpr double kWr = 0.349, kWg = 0.537, kWb = 0.114;
 uint8_t toByte(double v)
 {
     return uint8_t(std::clamp(std::floor(v), 0.0, 255.0));
-}
-
-double hlsValue(double m1, double m2, double hue)
-{
-    while (hue < 0)
-        hue += 360;
-    while (hue >= 360)
-        hue -= 360;
-    if (hue < 60)
-        return m1 + (m2 - m1) * hue / 60;
-    if (hue < 180)
-        return m2;
-    if (hue < 240)
-        return m1 + (m2 - m1) * (240 - hue) / 60;
-    return m1;
 }
 
 void adjustPixelHsl(uint8_t* p, const double* curve, double factor, double hueShift)

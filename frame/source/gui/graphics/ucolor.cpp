@@ -154,20 +154,6 @@ int32_t truncateToInt(double value)
     return int32_t(value);
 }
 
-double hlsValue(double m1, double m2, double x)
-{
-    while (x < 0)
-        x += 360;
-    while (x >= 360)
-        x -= 360;
-    if (x < 60)
-        return m1 + (m2 - m1) * x / 60;
-    if (x < 180)
-        return m2;
-    if (x < 240)
-        return m1 + (m2 - m1) * (240 - x) / 60;
-    return m1;
-}
 
 uint16_t channelFromUnit(double component)
 {
@@ -175,6 +161,21 @@ uint16_t channelFromUnit(double component)
 }
 
 } // namespace
+
+double hlsValue(double m1, double m2, double hue)
+{
+    while (hue < 0)
+        hue += 360;
+    while (hue >= 360)
+        hue -= 360;
+    if (hue < 60)
+        return m1 + (m2 - m1) * hue / 60;
+    if (hue < 180)
+        return m2;
+    if (hue < 240)
+        return m1 + (m2 - m1) * (240 - hue) / 60;
+    return m1;
+}
 
 MetaClass UColor::metaClass("UColor", &createColor, nullptr, &CmObject::metaClass);
 

@@ -124,4 +124,8 @@ public:
     uint16_t blue = 0;
 };
 
+// One channel of the HLS to RGB conversion: m1 and m2 are the lightness bounds, hue in degrees
+// (any value; it is wrapped into 0 to 360).
+double hlsValue(double m1, double m2, double hue);
+
 } // namespace vorn

@@ -1,0 +1,70 @@
+// Benchmark of the XML parser over Expat on a large generated document, in bytes per second,
+// beside a plain copy of the same bytes out of memory.
+#include "storage/fmemorystream.h"
+#include "storage/fxmlparser2.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+// About 8 MB of nested elements with attributes, text and comments.
+const std::string& largeDocument()
+{
+    static const std::string document = [] {
+        std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Library>\n";
+        for (int i = 0; i < 60000; ++i) {
+            text += "  <Item id=\"" + std::to_string(i) + "\" name=\"Sample &amp; Loop " + std::to_string(i)
+                    + "\" rate=\"44100\">\n    <!-- take " + std::to_string(i % 7) + " -->\n"
+                    + "    <Path>/media/audio/take_" + std::to_string(i) + ".wav</Path>\n"
+                    + "    <Tags><Tag>drums</Tag><Tag>120 bpm</Tag></Tags>\n  </Item>\n";
+        }
+        return text + "</Library>\n";
+    }();
+    return document;
+}
+
+class CountingHandler : public XmlHandler
+{
+public:
+    void startElement(IXmlStreamParser*, const char*, const char**) override { ++elements; }
+    void characterData(IXmlStreamParser*, const char*, int32_t length) override { textBytes += length; }
+    int64_t elements = 0;
+    int64_t textBytes = 0;
+};
+
+void BM_ExpatParser(benchmark::State& state)
+{
+    const std::string& document = largeDocument();
+    std::vector<char> bytes(document.begin(), document.end());
+    for (auto _ : state) {
+        IPtr<FMemoryStream> stream = IPtr<FMemoryStream>::adopt(new FMemoryStream(bytes.data(), int32_t(bytes.size())));
+        IPtr<CountingHandler> handler = IPtr<CountingHandler>::adopt(new CountingHandler);
+        IPtr<FXmlParser2> parser = IPtr<FXmlParser2>::adopt(new FXmlParser2(handler.get()));
+        if (!parser->parseStream(stream->getIBStream()))
+            state.SkipWithError("the document did not parse");
+        benchmark::DoNotOptimize(handler->elements);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
+}
+BENCHMARK(BM_ExpatParser)->Unit(benchmark::kMillisecond);
+
+void BM_PlainCopyOfTheSameBytes(benchmark::State& state)
+{
+    const std::string& document = largeDocument();
+    std::vector<char> target(document.size());
+    for (auto _ : state) {
+        std::memcpy(target.data(), document.data(), document.size());
+        benchmark::DoNotOptimize(target.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(document.size()));
+}
+BENCHMARK(BM_PlainCopyOfTheSameBytes)->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace vorn

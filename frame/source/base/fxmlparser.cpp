@@ -61,7 +61,7 @@ FXmlAttribute* FXmlAttributeList::append()
 {
     try {
         if (size_t(used_) == items_.size())
-            items_.push_back(std::make_unique<FXmlAttribute>());
+            items_.push_back(IPtr<FXmlAttribute>::adopt(new FXmlAttribute));
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
@@ -604,7 +604,7 @@ bool FXmlParser::addAttribute(char* token, int32_t length)
         ++nameStart;
     while (nameEnd > nameStart && isWhite(uint8_t(nameEnd[-1])))
         --nameEnd;
-    if (nameEnd == nameStart)
+    if (nameEnd == nameStart || nameEnd - nameStart >= kMaxAttributeName)
         return false;
     // The tokenizer ends the token with the closing quote, which matches the opening one.
     char* value = equals + 1;
@@ -612,6 +612,8 @@ bool FXmlParser::addAttribute(char* token, int32_t length)
     if (value >= end)
         return false;
     ++value;
+    if (end - value >= kMaxAttributeValue)
+        return false;
     *end = 0;
     FXmlAttribute* attribute = attributes_.append();
     if (!attribute)
@@ -849,6 +851,53 @@ void FXmlParser::skipDocType()
                 return;
         }
     }
+}
+
+int32_t decodeXmlText(uint32_t options, const char* text, int32_t length, char* out)
+{
+    constexpr int32_t kMaxName = 10;
+    if (!text || !out || length <= 0)
+        return 0;
+    const auto isBlank = [](char c) { return c == ' ' || c == '\t'; };
+    const auto isBreak = [](char c) { return c == '\r' || c == '\n'; };
+    int32_t written = 0;
+    int32_t i = 0;
+    bool lineStart = true;
+    while (i < length) {
+        const char c = text[i];
+        if (lineStart && isBlank(c)) {
+            ++i;
+            continue;
+        }
+        lineStart = false;
+        if (isBreak(c)) {
+            i += (i + 1 < length && isBreak(text[i + 1])) ? 2 : 1;
+            out[written++] = (options & kXmlTextLineBreakAsBlank) ? ' ' : '\n';
+            lineStart = true;
+            continue;
+        }
+        if (c == '&' && (options & kXmlTextDecodeEntities)) {
+            if (i + 1 == length)
+                break;
+            int32_t end = i + 1;
+            while (end < length && end - (i + 1) <= kMaxName && text[end] != ';' && !isBlank(text[end])
+                   && !isBreak(text[end]))
+                ++end;
+            if (end < length && text[end] == ';' && end - (i + 1) <= kMaxName && end > i + 1) {
+                char name[kMaxName + 1];
+                std::memcpy(name, text + i + 1, size_t(end - (i + 1)));
+                name[end - (i + 1)] = 0;
+                if (const uint8_t byte = lookupXmlEntity(name)) {
+                    out[written++] = char(byte);
+                    i = end + 1;
+                    continue;
+                }
+            }
+        }
+        out[written++] = c;
+        ++i;
+    }
+    return written;
 }
 
 } // namespace vorn

@@ -3,6 +3,7 @@
 // FXmlScope, the record through which nested element content reaches its handler.
 #pragma once
 
+#include "base/fobject.h"
 #include "base/fstring.h"
 
 #include <cstdint>
@@ -23,18 +24,28 @@ struct FXmlScope
 };
 
 // One attribute of a tag: the name and the value with its entity references decoded. The value
-// is 8-bit as read (in the document's code page), or 16-bit when the parser widened it.
-class FXmlAttribute
+// is 8-bit as read (in the document's code page), or 16-bit when the parser widened it. Writers
+// build lists of them too. Reference counted: made with count 1.
+class FXmlAttribute : public CmObject
 {
 public:
+    VORN_DECLARE_TYPE(FXmlAttribute, CmObject)
+
+    FXmlAttribute() = default;
+    // Null texts give empty ones.
+    FXmlAttribute(const char* name, const char* value) : name_(name), value_(value) {}
+
     const String& getName() const { return name_; }
     const String& getValue() const { return value_; }
+
+protected:
+    ~FXmlAttribute() override = default;
 
 private:
     friend class FXmlParser;
 
-    String name_;
-    String value_;
+    FString name_;
+    FString value_;
 };
 
 // The attributes of the current tag, in document order; valid until the next tag is read.
@@ -56,7 +67,7 @@ private:
     FXmlAttribute* append();
     void clear() { used_ = 0; }
 
-    std::vector<std::unique_ptr<FXmlAttribute>> items_;
+    std::vector<IPtr<FXmlAttribute>> items_;
     int32_t used_ = 0;
 };
 
@@ -112,6 +123,9 @@ public:
     static constexpr int32_t kTextChunk = 4096;
     static constexpr uint32_t kBlockSize = 2048;
     static constexpr int32_t kMaxDepth = 256;
+    // Attribute names and values must be shorter than these.
+    static constexpr int32_t kMaxAttributeName = 48;
+    static constexpr int32_t kMaxAttributeValue = 2048;
 
     // Holds a reference to the stream (null is allowed; set one before parsing). Buffered
     // reading takes blocks of kBlockSize bytes, else single bytes.
@@ -162,6 +176,10 @@ public:
     // The 8-bit code page of the document: 65001 after an XML declaration with encoding
     // "utf-8", else 0 (the system code page).
     uint32_t getCodePage() const { return codePage_; }
+
+    // The name of the innermost open element, or null when none is open.
+    const char* currentElementName() const { return openTags_.empty() ? nullptr : openTags_.back().text8(); }
+    FStream* getStream() const { return stream_; }
 
     // Ends the parse at the next token, without error.
     void stop() { stop_ = true; }
@@ -245,5 +263,20 @@ private:
     FXmlScope* scope_ = nullptr;
     std::vector<char> token_;
 };
+
+// The options of decodeXmlText.
+enum XmlTextOption : uint32_t
+{
+    kXmlTextLineBreakAsBlank = 0x01, // each line break becomes one blank, else one line feed
+    kXmlTextDecodeEntities = 0x02,
+};
+
+// Copies length bytes of element text into out, which must have room for length bytes:
+// blanks and tabs at the start and after each line break are dropped; a CR or LF, together with
+// a CR or LF right behind it, is one line break. With kXmlTextDecodeEntities, "&name;" (a name
+// of at most ten bytes) known to lookupXmlEntity with a nonzero byte becomes that byte; any
+// other "&" stays, except one at the very end, which is dropped. Answers the bytes written
+// (0 for null text or output, or a length of 0 or less).
+int32_t decodeXmlText(uint32_t options, const char* text, int32_t length, char* out);
 
 } // namespace vorn

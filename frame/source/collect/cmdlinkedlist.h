@@ -24,6 +24,9 @@ public:
     ~CmDLinkedList() override;
     CmDLinkedList& operator=(const CmDLinkedList& other) { return assign(other); }
 
+    // The number of items, as count.
+    int32_t size() const { return count(); }
+
     // Appends.
     bool add(CmObject* item) override;
     // Removes the first node holding the iterator's current item; an iterator of this list that
@@ -70,6 +73,11 @@ public:
     bool replaceAt(int32_t index, CmObject* item);
     // The index of the iterator's current item by identity, -1 when none.
     int32_t indexOfIterator(const CmIterator& iterator) const;
+    // The same under the name view code uses.
+    int32_t indexOfCurrent(const CmIterator& iterator) const { return indexOfIterator(iterator); }
+    // add for every item of the other container in its order (mode 2 adds references); true.
+    bool addAll(const CmContainer& other) { return addEach(other); }
+    using CmContainer::addAll;
     // Empties this list, then copyItemsFrom(other); nothing on self-assignment.
     CmDLinkedList& assign(const CmDLinkedList& other);
 

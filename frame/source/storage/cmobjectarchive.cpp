@@ -100,8 +100,8 @@ bool CmObjectArchive::writeEntry(int32_t tag, const MetaClass* record)
 {
     const int32_t position = relativePosition();
     FStreamer& streamer = getStreamer();
-    if (position < 0 || !streamer.writeInt32(tag) || !streamer.writeString8(record->persistentName)
-        || !streamer.writeInt16(record->version)) {
+    if (position < 0 || !record->persistentName || !streamer.writeInt32(tag)
+        || !streamer.writeString8(record->persistentName) || !streamer.writeInt16(record->version)) {
         setError(kStreamFailed, record->className);
         return false;
     }
@@ -193,8 +193,9 @@ bool CmObjectArchive::writeObject(const CmObject* object, bool shared)
     const int64_t sizeField = start_ + sizePosition;
     const int64_t end = stream.tell();
     const int64_t size = end - (sizeField + 4);
-    if (size < 0 || size > std::numeric_limits<int32_t>::max() || stream.seek(sizeField, FStreamer::kSeekSet) != sizeField
-        || !streamer.writeInt32(int32_t(size)) || stream.seek(end, FStreamer::kSeekSet) != end) {
+    if (size < 0 || size > std::numeric_limits<int32_t>::max()
+        || stream.seek(sizeField, FStreamer::kSeekSet) != sizeField || !streamer.writeInt32(int32_t(size))
+        || stream.seek(end, FStreamer::kSeekSet) != end) {
         setError(kStreamFailed, object->className());
         return false;
     }
@@ -249,7 +250,7 @@ int16_t CmObjectArchive::getClassVersion(const char* className) const
     if (!className)
         return 0;
     for (const ClassEntry& entry : classes_) {
-        if (entry.record && std::strcmp(entry.record->className, className) == 0)
+        if (entry.record && entry.record->className && std::strcmp(entry.record->className, className) == 0)
             return entry.version;
     }
     return 0;

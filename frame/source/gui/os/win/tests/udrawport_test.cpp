@@ -1,0 +1,257 @@
+// Tests of UDrawPort: the mapping of coordinates onto the device, the clip it keeps and gives
+// back, and scaled fonts; and of the window's screen device.
+#include "gui/os/win/udrawport.h"
+
+#include "gui/graphics/udibitmap.h"
+#include "gui/graphics/uoffscreen.h"
+#include "gui/os/win/uscreen.h"
+#include "gui/view/tests/viewtesting.h"
+
+#include <gtest/gtest.h>
+
+namespace vorn {
+
+namespace {
+
+// A root view drawing into a 200 x 100 bitmap, with a child at (10, 20).
+class DrawPortTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        bitmap = new UDIBitmap(Point(200, 100), 32);
+        ASSERT_TRUE(bitmap->hasPixels());
+        bitmap->fill(UColor(uint32_t(0)));
+        offscreen = new UOffscreen(bitmap, nullptr);
+        root = new UView(URect(0, 0, 200, 100), ConstString("root"));
+        root->setOwnedDrawDevice(offscreen);
+        child = new UView(URect(10, 20, 110, 80), ConstString("child"));
+        root->addView(child);
+    }
+    void TearDown() override
+    {
+        root->release();
+        offscreen->release();
+        bitmap->release();
+    }
+    uint32_t pixel(int32_t x, int32_t y)
+    {
+        uint32_t value = 0;
+        EXPECT_TRUE(bitmap->getPixel(Point(x, y), value));
+        return value & 0xFFFFFFu;
+    }
+
+    UDIBitmap* bitmap = nullptr;
+    UOffscreen* offscreen = nullptr;
+    UView* root = nullptr;
+    UView* child = nullptr;
+};
+
+} // namespace
+
+TEST_F(DrawPortTest, FillRectLandsAtTheViewsPlaceOnTheDevice)
+{
+    {
+        UDrawPort port(child);
+        ASSERT_EQ(port.getDevice(), offscreen);
+        EXPECT_EQ(port.getTransform().offsetX, 10);
+        EXPECT_EQ(port.getTransform().offsetY, 20);
+        port.setBrush(UBrush(UColor(uint32_t(0xFF0000))));
+        port.fillRect(URect(0, 0, 5, 5));
+    }
+    EXPECT_EQ(pixel(10, 20), 0xFF0000u);
+    EXPECT_EQ(pixel(14, 24), 0xFF0000u);
+    EXPECT_EQ(pixel(15, 24), 0u);
+    EXPECT_EQ(pixel(9, 20), 0u);
+}
+
+TEST_F(DrawPortTest, DrawingStaysInsideTheViewAndTheClipComesBack)
+{
+    URect before;
+    offscreen->getClipRect(before);
+    {
+        UDrawPort port(child);
+        URect clip;
+        port.getClipRect(clip);
+        EXPECT_TRUE(clip.equals(Rect(0, 0, 100, 60)));
+        port.setBrush(UBrush(UColor(uint32_t(0x00FF00))));
+        port.fillRect(URect(-50, -50, 500, 500));
+        // A wider clip cannot widen drawing beyond the view; one wholly outside becomes empty.
+        port.setClipRect(URect(-100, -100, 1000, 1000));
+        port.getClipRect(clip);
+        EXPECT_TRUE(clip.equals(Rect(0, 0, 100, 60)));
+        port.setClipRect(URect(300, 300, 400, 400));
+        offscreen->getClipRect(clip);
+        EXPECT_GE(clip.right, clip.left);
+        EXPECT_GE(clip.bottom, clip.top);
+        EXPECT_TRUE(clip.isEmpty());
+    }
+    EXPECT_EQ(pixel(10, 20), 0x00FF00u);
+    EXPECT_EQ(pixel(109, 79), 0x00FF00u);
+    EXPECT_EQ(pixel(110, 79), 0u);
+    EXPECT_EQ(pixel(9, 19), 0u);
+    URect after;
+    offscreen->getClipRect(after);
+    EXPECT_TRUE(after.equals(before));
+}
+
+TEST_F(DrawPortTest, LinesAreMappedInPlaceAndDistancesOnlyScaled)
+{
+    UDrawPort port(child);
+    int32_t values[] = {0, 0, 5, 5};
+    port.drawLines(values, 4);
+    EXPECT_EQ(values[0], 10);
+    EXPECT_EQ(values[1], 20);
+    EXPECT_EQ(values[2], 15);
+    EXPECT_EQ(values[3], 25);
+    port.moveTo(UPoint(1, 1));
+    port.moveBy(UPoint(5, 5));
+    EXPECT_EQ(offscreen->getPenPosition().x, 16);
+    EXPECT_EQ(offscreen->getPenPosition().y, 26);
+    UPolygon polygon;
+    polygon.addPoint(1, 2);
+    port.framePolygon(polygon);
+    EXPECT_EQ(polygon.values[0], 1);
+}
+
+TEST_F(DrawPortTest, FontSizeFollowsTheVerticalScale)
+{
+    UDrawPort port(child);
+    UFont font;
+    font.setSize(10);
+    port.setFont(font);
+    EXPECT_EQ(offscreen->getFont().size, 10);
+    port.scaleBy(UPoint(1, 2));
+    UPoint scale;
+    port.getScale(scale);
+    EXPECT_EQ(scale.y, 2);
+    port.setFont(font);
+    EXPECT_EQ(offscreen->getFont().size, 20);
+    EXPECT_EQ(font.size, 10);
+}
+
+TEST_F(DrawPortTest, EraseRectFillsWithTheBackgroundBrush)
+{
+    {
+        UDrawPort port(child);
+        port.eraseRect(URect(0, 0, 3, 3));
+    }
+    EXPECT_EQ(pixel(10, 20), 0xFFFFFFu);
+    EXPECT_EQ(pixel(13, 20), 0u);
+}
+
+TEST_F(DrawPortTest, ViewWithoutDeviceGivesAPortThatDrawsNothing)
+{
+    UView* loose = new UView(URect(0, 0, 10, 10), ConstString(""));
+    {
+        UDrawPort port(loose);
+        EXPECT_EQ(port.getDevice(), nullptr);
+        port.fillRect(URect(0, 0, 5, 5));
+        URect clip(1, 1, 2, 2);
+        port.getClipRect(clip);
+        EXPECT_TRUE(clip.isEmpty());
+        EXPECT_EQ(port.getStringWidth(u"abc"), 0);
+    }
+    loose->release();
+}
+
+TEST_F(DrawPortTest, ClonedPortHoldsItsOwnReference)
+{
+    UDrawPort* port = new UDrawPort(child);
+    UDrawPort* copy = static_cast<UDrawPort*>(port->clone());
+    port->release();
+    EXPECT_EQ(copy->getDevice(), offscreen);
+    EXPECT_EQ(copy->getTransform().offsetX, 10);
+    copy->release();
+    // root and this fixture still hold the offscreen.
+    offscreen->addRef();
+    EXPECT_EQ(offscreen->release(), 2u);
+}
+
+using ScreenTest = viewtest::HeadlessTest;
+
+TEST_F(ScreenTest, WindowDeviceIsAScreenThatLeavesWithTheWindow)
+{
+    UWindow* window = makeWindow(40, 30);
+    UPoint origin(0, 0);
+    EXPECT_EQ(window->getDrawDevice(origin), nullptr) << "no native window before open";
+    ASSERT_TRUE(window->open());
+    UDrawDevice* device = window->getDrawDevice(origin);
+    ASSERT_NE(device, nullptr);
+    ASSERT_TRUE(device->isA("UScreen"));
+    UScreen* screen = static_cast<UScreen*>(device);
+    EXPECT_TRUE(screen->ownsDeviceContext());
+    EXPECT_EQ(screen->getTarget(), window);
+    EXPECT_NE(screen->getNativeContext(), nullptr);
+    UDrawDevice* again = window->getDrawDevice(origin);
+    EXPECT_EQ(again, device);
+    again->release();
+    device->release();
+    window->release();
+}
+
+TEST_F(ScreenTest, OffscreenPortCopiesTheViewToTheWindowWhenItEnds)
+{
+    UWindow* window = makeWindow(120, 90);
+    UView* view = new UView(URect(20, 30, 60, 70), ConstString("v"));
+    window->addView(view);
+    ASSERT_TRUE(window->open());
+    window->redraw();
+    OsSurface& surface = window->getNativeWindow()->surface();
+    for (int16_t mode : {int16_t(0), int16_t(2)}) {
+        surface.fill(0xFF000000u);
+        UPoint offset(0, 0);
+        view->addOffsetToWindow(offset);
+        UOffscreen* offscreen = new UOffscreen(view, Rect(offset.x, offset.y, offset.x + 40, offset.y + 40));
+        {
+            UDrawPort port(view, offscreen, nullptr, mode);
+            ASSERT_EQ(port.getDevice(), offscreen);
+            EXPECT_NE(port.getFlags() & UDrawPort::kCopyOutOnEnd, 0);
+            port.setBrush(UBrush(UColor(uint32_t(0x00FF00))));
+            port.fillRect(URect(0, 0, 10, 10));
+            EXPECT_EQ(surface.pixelAt(20, 30) & 0xFFFFFFu, 0u) << "nothing reaches the window before the end";
+        }
+        // Copy: green; not-xor of green over black: the inverse of green.
+        const uint32_t expected = mode == 2 ? 0xFF00FFu : 0x00FF00u;
+        EXPECT_EQ(surface.pixelAt(20, 30) & 0xFFFFFFu, expected) << mode;
+        EXPECT_EQ(surface.pixelAt(29, 39) & 0xFFFFFFu, expected) << mode;
+        EXPECT_EQ(UOffscreen::countLive(), 0);
+    }
+    UOffscreen::deleteSharedScreenBitmap();
+    window->release();
+}
+
+TEST_F(ScreenTest, OffscreenThatCannotOpenDrawsStraightToTheWindowWithinItsRectangle)
+{
+    UWindow* window = makeWindow(120, 90);
+    UView* view = new UView(URect(20, 30, 60, 70), ConstString("v"));
+    window->addView(view);
+    ASSERT_TRUE(window->open());
+    window->redraw();
+    OsSurface& surface = window->getNativeWindow()->surface();
+    surface.fill(0xFF000000u);
+    UPoint origin(0, 0);
+    UDrawDevice* screen = window->getDrawDevice(origin);
+    URect before;
+    screen->getClipRect(before);
+    // A second live view offscreen makes the first one refuse to open.
+    UOffscreen blocker(view, Rect(0, 0, 1, 1));
+    UOffscreen* offscreen = new UOffscreen(view, Rect(20, 30, 25, 35));
+    {
+        UDrawPort port(view, offscreen, nullptr, 0);
+        ASSERT_EQ(port.getDevice(), screen);
+        EXPECT_EQ(port.getFlags() & UDrawPort::kCopyOutOnEnd, 0);
+        port.setBrush(UBrush(UColor(uint32_t(0x0000FF))));
+        port.fillRect(URect(0, 0, 20, 20));
+    }
+    EXPECT_EQ(surface.pixelAt(20, 30) & 0xFFFFFFu, 0x0000FFu);
+    EXPECT_EQ(surface.pixelAt(24, 34) & 0xFFFFFFu, 0x0000FFu);
+    EXPECT_EQ(surface.pixelAt(25, 34) & 0xFFFFFFu, 0u);
+    URect after;
+    screen->getClipRect(after);
+    EXPECT_TRUE(after.equals(before));
+    screen->release();
+    window->release();
+}
+
+} // namespace vorn

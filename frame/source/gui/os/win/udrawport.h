@@ -1,0 +1,137 @@
+// UDrawPort: the short-lived draw device of one view's drawing pass, which maps the view's
+// coordinates onto the device its pixels end up on and keeps drawing inside the view's visible part.
+#pragma once
+
+#include "gui/graphics/ubrush.h"
+#include "gui/graphics/ufont.h"
+#include "gui/graphics/upen.h"
+#include "gui/graphics/upolygon.h"
+#include "gui/graphics/urect.h"
+#include "gui/os/win/udrawdevice.h"
+#include "gui/os/win/utransform2d.h"
+
+namespace vorn {
+
+class UOffscreen;
+class UView;
+
+// Made on the stack for one pass on the GUI thread. The view is not retained: it must outlive
+// the port. A port whose view yields no device draws nothing (getDevice answers null).
+class UDrawPort : public UDrawDevice
+{
+public:
+    VORN_DECLARE_CMCLASS(UDrawPort, UDrawDevice)
+
+    enum Flags : int32_t
+    {
+        kContentCoordinates = 0x1,
+        kCopyOutOnEnd = 0x2,
+    };
+
+    // The everyday port: the view's own device or its nearest ancestor's, with the view's client
+    // origin mapped to where it lies on that device, clipped to the view's visible rectangle
+    // within the device's clip.
+    explicit UDrawPort(UView* view);
+    // A port on a device the caller names (snapshots into a bitmap): the view's client origin at
+    // the device's origin, clipped to area within the device's clip. The port adds a reference.
+    UDrawPort(UView* view, UDrawDevice* device, const URect& area);
+    // Double buffering: the view is drawn into a view offscreen whose reference the caller hands
+    // over and which is copied to the parent's device (copyMode 2 combines by not-xor) when the
+    // port ends, limited to sourceRect (port coordinates, kept by the caller) when given. When
+    // the offscreen cannot be opened it is released and the view draws straight to its own
+    // device, limited to the offscreen's rectangle; nothing is copied then.
+    UDrawPort(UView* view, UOffscreen* offscreen, const URect* sourceRect, int16_t copyMode);
+    // The copy draws through the same device and takes its own reference on it.
+    UDrawPort(const UDrawPort& other);
+    UDrawPort& operator=(const UDrawPort&) = delete;
+    // Puts the device's clip back as it was when the port was made and releases the device.
+    ~UDrawPort() override;
+
+    CmObject* clone() const override { return new UDrawPort(*this); }
+
+    void lineTo(const UPoint& point) override;
+    void moveTo(const UPoint& point) override;
+    void moveBy(const UPoint& distance) override;
+    // Maps the caller's values in place.
+    void drawLines(int32_t* values, int32_t count) override;
+    // Fills with the background brush of the view's window, which the device keeps afterwards.
+    void eraseRect(const URect& rect) override;
+    void frameRect(const URect& rect) override;
+    void fillRect(const URect& rect) override;
+    void drawRoundRect(const URect& rect, int32_t cornerSize) override;
+    void invertRect(const URect& rect) override;
+    // Maps the caller's rectangles in place.
+    void drawRects(TContainer<URect*>& rects, bool fill) override;
+    void drawArc(const URect& box, float startAngle, float sweepAngle) override;
+    void fillPie(const URect& box, float startAngle, float sweepAngle) override;
+    // The polygon operations map a copy; the caller's polygon is unchanged.
+    void framePolygon(const UPolygon& polygon) override;
+    void fillPolygon(const UPolygon& polygon) override;
+    void drawPolyline(const UPolygon& polygon) override;
+    void setPenColor(int32_t standardIndex) override;
+    void setPen(const UPen& pen) override;
+    // Without a device: a default pen (brush, font) that the port keeps.
+    const UPen& getPen() override;
+    void setBrushColor(int32_t standardIndex) override;
+    void setBrush(const UBrush& brush) override;
+    const UBrush& getBrush() override;
+    // The size is multiplied by the vertical scale when that is not 1.
+    void setFont(const UFont& font) override;
+    const UFont& getFont() override;
+    void drawStringAt(const char16_t* text, const UPoint& point) override;
+    void drawString(const char16_t* text, const URect& rect, uint32_t alignment, int32_t inset) override;
+    void drawCharAt(char16_t character, const UPoint& point) override;
+    // Measuring is in device units; 0 (empty) without a device.
+    int32_t getStringWidth(const char16_t* text) override;
+    void measureString(const char16_t* text, URect& out) override;
+    void getFontMetrics(UFontMetrics& out) override;
+    void drawBitmap(UBitmap* bitmap, const URect& source, const URect& destination, int16_t mode) override;
+    void drawBitmapAt(UBitmap* bitmap, const UPoint& point, int16_t mode) override;
+    void drawBitmapAlpha(UBitmap* bitmap, const URect& source, const URect& destination, uint8_t opacity,
+                         int16_t flags) override;
+    // The path operations write the port's offset and scale into the path first.
+    void strokePath(UPath* path, bool emit) override;
+    void fillPath(UPath* path, bool emit) override;
+    void pathHook(UPath* path, void* argument1, void* argument2) override;
+    void clipToPath(UPath* path) override;
+    // Narrows drawing to the rectangle within the port's clip; never widens beyond the view.
+    void setClipRect(const URect& rect) override;
+    // The device's clip in port coordinates; empty without a device.
+    void getClipRect(URect& out) override;
+
+    UTransform2D& getTransform() { return transform_; }
+    void scaleBy(const UPoint& factors) { transform_.scaleBy(factors); }
+    void getScale(UPoint& out) const { out = UPoint(transform_.scaleX, transform_.scaleY); }
+    // Select the text state or the brush into the native context, for native drawing; false
+    // without a physical device or when nothing can be drawn.
+    bool prepareText();
+    bool prepareFill();
+
+    UView* getView() const { return view_; }
+    UDrawDevice* getDevice() const { return device_; }
+    int32_t getFlags() const { return flags_; }
+
+private:
+    void transform(URect& r) const;
+    UPolygon mapped(const UPolygon& polygon) const;
+    void preparePath(UPath* path) const;
+    // Takes the device's clip as the one to give back and clips the port to the view's visible
+    // rectangle within deviceClip (device coordinates).
+    void startClip(const URect& deviceClip);
+    void copyOut();
+
+    UView* view_ = nullptr;
+    int32_t flags_ = 0;
+    URect savedClip_;
+    URect clip_;
+    UTransform2D transform_;
+    UDrawDevice* device_ = nullptr;
+    const URect* sourceRect_ = nullptr;
+    int16_t copyMode_ = 0;
+    // What the getters answer without a device.
+    UPen fallbackPen_;
+    UBrush fallbackBrush_;
+    UFont fallbackFont_;
+};
+
+} // namespace vorn

@@ -1,0 +1,782 @@
+// FFileArchive, FFileArchiveNode, FFileArchiveIterator and FFileArchiveSubStream.
+#include "storage/ffilearchive.h"
+
+#include "base/classfactory.h"
+#include "collect/cmtime.h"
+#include "storage/fbufferedstream.h"
+#include "storage/ffilestream.h"
+#include "storage/fnfilesystem.h"
+
+#include <algorithm>
+#include <climits>
+#include <vector>
+
+namespace vorn {
+
+MetaClass FFileArchiveNode::metaClass("FFileArchiveNode", nullptr, nullptr, &CmILink::metaClass);
+MetaClass FFileArchive::metaClass("FFileArchive", nullptr, nullptr, &FFileSystem::metaClass);
+
+namespace {
+
+using Components = std::vector<String>;
+
+String nameOf(const FFileArchiveNode* node)
+{
+    String name;
+    node->getName(name);
+    return name;
+}
+
+// Splits the full text of an archive-internal path into its names; "/" counts as a separator
+// too, so that no component can carry one into a native path.
+Components splitPath(const FPath* path)
+{
+    String full;
+    path->getFullPath(full);
+    Components parts;
+    String part;
+    const int32_t n = full.length();
+    for (int32_t i = 0; i <= n; ++i) {
+        const char16_t c = i < n ? full.getChar16(i) : u'\\';
+        if (c == u'\\' || c == u'/') {
+            if (!part.isEmpty())
+                parts.push_back(part);
+            part.assign16(u"");
+        } else {
+            part.appendChar16(c);
+        }
+    }
+    return parts;
+}
+
+Components componentsOf(const FFileArchiveNode* node)
+{
+    Components parts;
+    for (const FFileArchiveNode* n = node; n && n->getParent(); n = n->getParent())
+        parts.insert(parts.begin(), nameOf(n));
+    return parts;
+}
+
+// The smallest power of ten that brings the total into the 32-bit range of a progress hook.
+int64_t progressScale(uint64_t total)
+{
+    int64_t scale = 1;
+    while (total / uint64_t(scale) > uint64_t(INT32_MAX))
+        scale *= 10;
+    return scale;
+}
+
+FNPath* nativeFolder(FNPath* path) { return path && path->isTypeOf("FNPath", true) && path->isFolder() ? path : nullptr; }
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+FFileArchiveNode::FFileArchiveNode() { children_.setOwnership(CmContainer::kTakesOver); }
+
+FFileArchiveNode::FFileArchiveNode(const FFileArchiveNode& other)
+    : CmILink(other), children_(other.children_), nodeFlags_(other.nodeFlags_), attachedFile_(other.attachedFile_)
+{
+    for (FFileArchiveNode* child = getFirstChild(); child; child = child->getNextSibling())
+        child->parent_ = this;
+}
+
+FFileArchiveNode::~FFileArchiveNode()
+{
+    // A child kept alive elsewhere (by an iterator) must not point at a parent that is gone.
+    for (FFileArchiveNode* child = getFirstChild(); child; child = child->getNextSibling())
+        child->parent_ = nullptr;
+    children_.removeAll();
+}
+
+bool FFileArchiveNode::isEqual(const CmObject* other) const
+{
+    if (!other || !other->isTypeOf("FFileArchiveNode", true))
+        return false;
+    const FFileArchiveNode& node = *static_cast<const FFileArchiveNode*>(other);
+    return isFolder() == node.isFolder() && nameOf(this).compare(nameOf(&node), true) == 0;
+}
+
+int32_t FFileArchiveNode::compare(const CmObject* other) const
+{
+    if (!other || !other->isTypeOf("FFileArchiveNode", true))
+        return CmObject::compare(other);
+    const FFileArchiveNode& node = *static_cast<const FFileArchiveNode*>(other);
+    if (isFolder() != node.isFolder())
+        return isFolder() ? -1 : 1;
+    const int32_t order = nameOf(this).compare(nameOf(&node), true);
+    return order < 0 ? -1 : (order > 0 ? 1 : 0);
+}
+
+void FFileArchiveNode::getPath(FPath& path) const
+{
+    String folder(u"\\");
+    const Components parts = componentsOf(parent_);
+    for (const String& part : parts) {
+        folder.append(part);
+        folder.appendChar16(u'\\');
+    }
+    path.setFolderText(folder);
+    path.setName(parent_ ? nameOf(this) : String(u""));
+    path.setKind(isFolder() ? kFolder : kFile);
+}
+
+void FFileArchiveNode::addChild(FFileArchiveNode* child)
+{
+    if (!child)
+        return;
+    child->parent_ = this;
+    if (!children_.append(child))
+        child->release();
+}
+
+bool FFileArchiveNode::removeChild(FFileArchiveNode* child)
+{
+    if (!child || child->parent_ != this)
+        return false;
+    child->parent_ = nullptr;
+    return children_.remove(static_cast<CmILink*>(child));
+}
+
+FFileArchiveNode* FFileArchiveNode::findChildFolder(const ConstString& name) const
+{
+    for (FFileArchiveNode* child = getFirstChild(); child; child = child->getNextSibling())
+        if (child->isFolder() && nameOf(child).compare(name, true) == 0)
+            return child;
+    return nullptr;
+}
+
+FFileArchiveNode* FFileArchiveNode::findChild(const ConstString& name) const
+{
+    for (FFileArchiveNode* child = getFirstChild(); child; child = child->getNextSibling())
+        if (nameOf(child).compare(name, true) == 0)
+            return child;
+    return nullptr;
+}
+
+int32_t FFileArchiveNode::countFiles(bool countFolders, bool recursive, uint64_t* totalSize) const
+{
+    int32_t count = 0;
+    for (FFileArchiveNode* child = getFirstChild(); child; child = child->getNextSibling()) {
+        if (child->isDeleted())
+            continue;
+        if (child->isFolder()) {
+            if (countFolders)
+                ++count;
+            if (recursive)
+                count += child->countFiles(countFolders, recursive, totalSize);
+        } else {
+            ++count;
+            if (totalSize && child->getSize() > 0)
+                *totalSize += uint64_t(child->getSize());
+        }
+    }
+    return count;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+FFileArchiveIterator::FFileArchiveIterator(FFileArchive* archive, FPath* folder, FFileArchiveNode* node)
+    : FFileIterator(folder), archive_(archive), node_(node), entry_(IPtr<FPath>::adopt(new FPath))
+{
+    reset();
+}
+
+FFileArchiveIterator::~FFileArchiveIterator() = default;
+
+void FFileArchiveIterator::skipDeleted()
+{
+    while (position_ && position_->isDeleted())
+        position_ = position_->getNextSibling();
+}
+
+FPath* FFileArchiveIterator::current()
+{
+    if (!position_)
+        return nullptr;
+    position_->getPath(*entry_);
+    return entry_;
+}
+
+FPath* FFileArchiveIterator::next()
+{
+    FPath* path = current();
+    if (position_) {
+        position_ = position_->getNextSibling();
+        skipDeleted();
+    }
+    return path;
+}
+
+void FFileArchiveIterator::reset()
+{
+    position_ = node_ ? node_->getFirstChild() : nullptr;
+    skipDeleted();
+}
+
+CmObject* FFileArchiveIterator::clone() const { return new FFileArchiveIterator(archive_, folder_, node_); }
+
+// ---------------------------------------------------------------------------------------------
+
+FFileArchiveSubStream::FFileArchiveSubStream(FStream* inner, int64_t start, int64_t length, bool ownStream)
+    : FStreamProxy(inner, start, length), inner_(inner), start_(start), length_(length), ownStream_(ownStream)
+{
+    if (inner_ && !ownStream_)
+        inner_->addRef();
+}
+
+FFileArchiveSubStream::~FFileArchiveSubStream()
+{
+    if (!inner_)
+        return;
+    if (ownStream_)
+        FNFileSystem::instance().closeStream(inner_);
+    else
+        inner_->release();
+}
+
+CmObject* FFileArchiveSubStream::clone() const { return new FFileArchiveSubStream(inner_, start_, length_, false); }
+
+// ---------------------------------------------------------------------------------------------
+
+FFileArchive::FFileArchive(FPath* archivePath) : flags_(kBufferedReading)
+{
+    if (archivePath)
+        archivePath_ = IPtr<FPath>::adopt(static_cast<FPath*>(archivePath->clone()));
+}
+
+FFileArchive::FFileArchive(FStream* stream) : stream_(stream) {}
+
+FFileArchive::~FFileArchive()
+{
+    FFileArchive::close();
+    stream_.reset();
+    archivePath_.reset();
+    if (cacheFolder_ && !(flags_ & kPersistentCache)) {
+        FNFileSystem& native = FNFileSystem::instance();
+        if (native.exists(cacheFolder_))
+            native.removeFolder(cacheFolder_, true);
+    }
+}
+
+bool FFileArchive::isPlainName(const ConstString& name)
+{
+    const int32_t n = name.length();
+    if (n == 0 || (n == 1 && name.getChar16(0) == u'.') ||
+        (n == 2 && name.getChar16(0) == u'.' && name.getChar16(1) == u'.'))
+        return false;
+    for (int32_t i = 0; i < n; ++i) {
+        const char16_t c = name.getChar16(i);
+        if (c < 0x20 || c == u'\\' || c == u'/')
+            return false;
+    }
+    return true;
+}
+
+FFileArchiveNode* FFileArchive::findNode(const FPath* path) const
+{
+    if (!path || !root_)
+        return nullptr;
+    FFileArchiveNode* node = root_;
+    for (const String& part : splitPath(path)) {
+        FFileArchiveNode* child = node->findChild(part);
+        if (!child) {
+            String trimmed(part);
+            if (trimmed.trim())
+                child = node->findChild(trimmed);
+        }
+        if (!child)
+            return nullptr;
+        node = child;
+    }
+    return node;
+}
+
+FFileArchiveNode* FFileArchive::createNodePath(const FPath* path)
+{
+    if (!path)
+        return nullptr;
+    Components parts = splitPath(path);
+    for (const String& part : parts)
+        if (!isPlainName(part))
+            return nullptr;
+    if (!root_) {
+        FFileArchiveNode* root = createNode(true);
+        if (!root)
+            return nullptr;
+        setRoot(root);
+    }
+    const bool isFile = path->isFile() && !parts.empty();
+    const size_t folderCount = isFile ? parts.size() - 1 : parts.size();
+    FFileArchiveNode* node = root_;
+    for (size_t i = 0; i < folderCount; ++i) {
+        FFileArchiveNode* folder = node->findChildFolder(parts[i]);
+        if (!folder) {
+            folder = createNode(true);
+            if (!folder)
+                return nullptr;
+            folder->setName(parts[i]);
+            node->addChild(folder);
+        }
+        node = folder;
+    }
+    if (!isFile)
+        return node;
+    FFileArchiveNode* file = createNode(false);
+    if (!file)
+        return nullptr;
+    file->setName(parts.back());
+    node->addChild(file);
+    return file;
+}
+
+FNPath* FFileArchive::getCacheFolder()
+{
+    if (cacheFolder_)
+        return cacheFolder_;
+    String name(u"File Archive");
+    if (archivePath_)
+        name.assign(archivePath_->getName());
+    if (flags_ & kPersistentCache) {
+        String full;
+        if (archivePath_)
+            archivePath_->getFullPath(full);
+        uint32_t h = 0;
+        for (int32_t i = 0; i < full.length(); ++i)
+            h = (h * 64 + full.getChar16(i)) % 65535;
+        String prefixed;
+        prefixed.printf8("(%04X)", unsigned(h));
+        prefixed.append(name);
+        name.assign(prefixed);
+    }
+    IPtr<FNPath> folder = IPtr<FNPath>::adopt(new FNPath(name, kTempFolder, kFolder, u"~Cache", true));
+    if (folder->getFolder().isEmpty())
+        return nullptr;
+    folder->makeLegal(0);
+    if (!(flags_ & kPersistentCache)) {
+        folder->makeUnique();
+        // Claimed at once, so that a second archive does not choose the same name.
+        FNFileSystem::instance().createFolder(folder);
+    }
+    cacheFolder_ = folder;
+    return cacheFolder_;
+}
+
+IPtr<FNPath> FFileArchive::getCacheFile(FFileArchiveNode* node)
+{
+    if (!node)
+        return nullptr;
+    if (node->getAttachedFile())
+        return node->getAttachedFile();
+    return cacheFileFor(componentsOf(node), node->isFolder() ? kFolder : kFile);
+}
+
+IPtr<FNPath> FFileArchive::cacheFileFor(const std::vector<String>& parts, uint16_t kind)
+{
+    FNPath* folder = getCacheFolder();
+    if (!folder)
+        return nullptr;
+    String text;
+    folder->getFullPath(text);
+    for (const String& part : parts) {
+        if (!isPlainName(part))
+            return nullptr;
+        text.appendChar16(u'\\');
+        text.append(part);
+    }
+    if (text.length() >= FNPath::kNativeBufferSize)
+        return nullptr;
+    return IPtr<FNPath>::adopt(new FNPath(text, kind));
+}
+
+FStream* FFileArchive::createStream(FPath* path, int32_t mode, int32_t* error)
+{
+    if (!path || !path->isFile())
+        return nullptr;
+    FFileArchiveNode* node = findNode(path);
+    if (node && node->isFolder())
+        return nullptr;
+    if (!node)
+        node = createNodePath(path);
+    if (!node)
+        return nullptr;
+    IPtr<FNPath> cache = getCacheFile(node);
+    if (!cache)
+        return nullptr;
+    node->setNodeFlags((node->getNodeFlags() | FFileArchiveNode::kCached) & ~FFileArchiveNode::kDeleted);
+    return FNFileSystem::instance().createStream(cache, mode, error);
+}
+
+FStream* FFileArchive::openStream(FPath* path, int32_t mode, int32_t* error)
+{
+    if (!path || !path->isFile() || !isOpen())
+        return nullptr;
+    FNFileSystem& native = FNFileSystem::instance();
+    FFileArchiveNode* node = findNode(path);
+    if (!node) {
+        if (!(flags_ & kPersistentCache))
+            return nullptr;
+        // The entry is made only when an earlier archive object left its cache file.
+        IPtr<FNPath> cache = cacheFileFor(splitPath(path), kFile);
+        if (!cache || !native.exists(cache) || !(node = createNodePath(path)))
+            return nullptr;
+        node->setNodeFlags(node->getNodeFlags() | FFileArchiveNode::kCached);
+        return native.openStream(cache, mode, error);
+    }
+    if (node->isFolder() || node->isDeleted())
+        return nullptr;
+    if ((mode & kStreamWrite) && !node->isCached()) {
+        IPtr<FNPath> cache = getCacheFile(node);
+        if (cache && copyBetween(*this, path, native, cache, nullptr, true, nullptr))
+            node->setNodeFlags(node->getNodeFlags() | FFileArchiveNode::kCached);
+    }
+    if (node->isCached()) {
+        IPtr<FNPath> cache = getCacheFile(node);
+        if (!cache)
+            return nullptr;
+        return native.openStream(cache, node->getAttachedFile() ? (mode | kStreamShareRead) : mode, error);
+    }
+    if (node->getOffset() >= 0 && node->getStoredSize() > 0)
+        return openSubStream(node);
+    return nullptr;
+}
+
+FStream* FFileArchive::openSubStream(FFileArchiveNode* node)
+{
+    if (!node || !stream_ || node->getOffset() < 0 || node->getStoredSize() <= 0)
+        return nullptr;
+    // The range is checked against the real length of the archive.
+    const int64_t position = stream_->tell();
+    const int64_t length = stream_->seek(0, FStreamer::kSeekEnd);
+    stream_->seek(position, FStreamer::kSeekSet);
+    if (length < 0 || node->getOffset() > length || node->getStoredSize() > length - node->getOffset())
+        return nullptr;
+    if ((flags_ & kOwnSubStreams) && archivePath_) {
+        FStream* own = FNFileSystem::instance().openStream(archivePath_, kStreamRead | kStreamShareRead, nullptr);
+        if (own)
+            return new FFileArchiveSubStream(own, node->getOffset(), node->getStoredSize(), true);
+    }
+    return new FFileArchiveSubStream(stream_, node->getOffset(), node->getStoredSize(), false);
+}
+
+bool FFileArchive::closeStream(FStream* stream) { return FNFileSystem::instance().closeStream(stream); }
+
+bool FFileArchive::deleteFile(FPath* path)
+{
+    FFileArchiveNode* node = findNode(path);
+    if (!node || node == root_)
+        return false;
+    if (node->isCached()) {
+        IPtr<FNPath> cache = getCacheFile(node);
+        if (cache)
+            FNFileSystem::instance().deleteFile(cache);
+    }
+    node->setNodeFlags(node->getNodeFlags() | FFileArchiveNode::kDeleted);
+    return true;
+}
+
+bool FFileArchive::exists(FPath* path)
+{
+    const FFileArchiveNode* node = findNode(path);
+    return node && !node->isDeleted();
+}
+
+bool FFileArchive::rename(FPath* path, const ConstString& newName)
+{
+    FFileArchiveNode* node = findNode(path);
+    if (!node || node == root_ || node->isDeleted() || !isPlainName(newName))
+        return false;
+    FFileArchiveNode* same = node->getParent()->findChild(newName);
+    if (same && same != node && !same->isDeleted())
+        return false;
+    // A cache file follows its entry; an attached file stays where it is.
+    if (node->isCached() && !node->getAttachedFile()) {
+        IPtr<FNPath> cache = getCacheFile(node);
+        FNFileSystem& native = FNFileSystem::instance();
+        if (cache && native.exists(cache) && !native.rename(cache, newName))
+            return false;
+    }
+    node->setName(newName);
+    path->setName(newName);
+    return true;
+}
+
+bool FFileArchive::getFileTimes(FPath* path, CmTime& modified, CmTime& created)
+{
+    FFileArchiveNode* node = findNode(path);
+    if (!node)
+        return false;
+    FNFileSystem& native = FNFileSystem::instance();
+    if (node->isCached()) {
+        IPtr<FNPath> cache = getCacheFile(node);
+        return cache && native.getFileTimes(cache, modified, created);
+    }
+    return archivePath_ && native.getFileTimes(archivePath_, modified, created);
+}
+
+int64_t FFileArchive::getStreamSize(FStream* stream)
+{
+    if (!stream)
+        return 0;
+    if (stream->isTypeOf("FFileStream", true))
+        return FNFileSystem::instance().getStreamSize(stream);
+    if (stream->isTypeOf("FFileArchiveSubStream", true))
+        return static_cast<FFileArchiveSubStream*>(stream)->getLength();
+    if (stream->isTypeOf("FStreamProxy", true)) {
+        const int64_t position = stream->tell();
+        const int64_t length = stream->seek(0, FStreamer::kSeekEnd);
+        stream->seek(position, FStreamer::kSeekSet);
+        return length < 0 ? 0 : length;
+    }
+    return 0;
+}
+
+int64_t FFileArchive::getFileSize(FPath* path)
+{
+    FFileArchiveNode* node = findNode(path);
+    if (!node)
+        return 0;
+    if (node->isCached()) {
+        IPtr<FNPath> cache = getCacheFile(node);
+        return cache ? FNFileSystem::instance().getFileSize(cache) : 0;
+    }
+    return node->isFolder() ? 0 : node->getStoredSize();
+}
+
+FFileIterator* FFileArchive::newIterator(FPath* folder, int32_t)
+{
+    FFileArchiveNode* node = findNode(folder);
+    if (!node || !node->isFolder() || node->isDeleted())
+        return nullptr;
+    return new FFileArchiveIterator(this, folder, node);
+}
+
+bool FFileArchive::createFromFolder(FPath*, int32_t, UProgressHook*, const FUID*) { return false; }
+
+bool FFileArchive::open()
+{
+    if (archivePath_ && isOpen())
+        close();
+    if (!archivePath_)
+        return isOpen();
+    fileStream_ = FNFileSystem::instance().openStream(archivePath_, kStreamRead | kStreamShareRead, nullptr);
+    if (!fileStream_)
+        return false;
+    if (flags_ & kBufferedReading)
+        stream_ = IPtr<FStream>::adopt(new FBufferedStream(fileStream_, 4096, false));
+    else
+        stream_ = fileStream_;
+    return true;
+}
+
+bool FFileArchive::rewrite(int32_t, FPath*, UProgressHook*) { return false; }
+
+bool FFileArchive::close()
+{
+    root_.reset();
+    if (archivePath_) {
+        stream_.reset();
+        if (fileStream_)
+            FNFileSystem::instance().closeStream(fileStream_);
+        fileStream_ = nullptr;
+    }
+    return true;
+}
+
+bool FFileArchive::attachFile(FPath* entry, FNPath* file)
+{
+    if (!entry || !entry->isFile() || !file)
+        return false;
+    FFileArchiveNode* node = findNode(entry);
+    if (node && node->isFolder())
+        return false;
+    if (!node)
+        node = createNodePath(entry);
+    if (!node)
+        return false;
+    node->setNodeFlags(node->getNodeFlags() | FFileArchiveNode::kCached);
+    node->setAttachedFile(file);
+    return true;
+}
+
+bool FFileArchive::scanOverrideFolder(bool createMissing)
+{
+    if (!archivePath_ || !archivePath_->isTypeOf("FNPath", true))
+        return false;
+    IPtr<FNPath> folder = IPtr<FNPath>::adopt(static_cast<FNPath*>(archivePath_->clone()));
+    String baseName;
+    archivePath_->getBaseName(baseName, false);
+    folder->setName(baseName);
+    folder->setKind(kFolder);
+    FNFileSystem& native = FNFileSystem::instance();
+    if (!native.folderExists(folder))
+        return false;
+
+    // Walks the folder tree; the names below the override folder are the entry's components.
+    struct Walker
+    {
+        FFileArchive& archive;
+        bool createMissing;
+        void walk(FNPath* listed, Components& parts)
+        {
+            IPtr<FFileIterator> it =
+                IPtr<FFileIterator>::adopt(FNFileSystem::instance().newIterator(listed, 0));
+            if (!it)
+                return;
+            while (FPath* entry = it->next()) {
+                const bool link = static_cast<FNFileIterator*>(it.get())->isLinkEntry();
+                IPtr<FNPath> found = IPtr<FNPath>::adopt(static_cast<FNPath*>(entry->clone()));
+                parts.push_back(found->getName());
+                if (found->isFolder()) {
+                    if (!link)
+                        walk(found, parts);
+                } else {
+                    attach(found, parts);
+                }
+                parts.pop_back();
+            }
+        }
+        void attach(FNPath* file, const Components& parts)
+        {
+            String text;
+            for (const String& part : parts) {
+                text.appendChar16(u'\\');
+                text.append(part);
+            }
+            IPtr<FPath> entryPath = IPtr<FPath>::adopt(new FPath(text, kFile));
+            FFileArchiveNode* node = archive.findNode(entryPath);
+            if (!node && createMissing)
+                node = archive.createNodePath(entryPath);
+            if (!node || node->isFolder())
+                return;
+            node->setNodeFlags(node->getNodeFlags() | FFileArchiveNode::kCached);
+            node->setAttachedFile(file);
+        }
+    };
+    Walker walker{*this, createMissing};
+    Components parts;
+    walker.walk(folder, parts);
+    return true;
+}
+
+bool FFileArchive::extractFile(FPath* entry, FNPath* destinationFolder, UProgressHook* progress)
+{
+    FNPath* destination = nativeFolder(destinationFolder);
+    FFileArchiveNode* node = findNode(entry);
+    if (!destination || !node || node->isFolder() || node->isDeleted())
+        return false;
+    const String name = nameOf(node);
+    if (!isPlainName(name))
+        return false;
+    IPtr<FNPath> target = IPtr<FNPath>::adopt(new FNPath(name, *destination, kFile));
+    return bool(copyBetween(*this, entry, FNFileSystem::instance(), target, progress, true, nullptr));
+}
+
+bool FFileArchive::extractFolder(FPath* folder, FNPath* destinationFolder, UProgressHook* progress)
+{
+    FNPath* destination = nativeFolder(destinationFolder);
+    FFileArchiveNode* node = findNode(folder);
+    if (!destination || !node || !node->isFolder() || node->isDeleted())
+        return false;
+    IPtr<FNPath> target = destination;
+    if (node != root_) {
+        const String name = nameOf(node);
+        if (!isPlainName(name))
+            return false;
+        target = IPtr<FNPath>::adopt(new FNPath(name, *destination, kFolder));
+        FNFileSystem& native = FNFileSystem::instance();
+        if (!native.folderExists(target) && !native.createFolder(target))
+            return false;
+    }
+    bool cancelled = false;
+    if (progress) {
+        uint64_t total = 0;
+        node->countFiles(false, true, &total);
+        const int64_t scale = progressScale(total);
+        progress->setScale(int32_t(std::min<int64_t>(scale, INT32_MAX)));
+        progress->setCancelFlag(&cancelled);
+        progress->setText(u"");
+        progress->setMin(0);
+        progress->setMax(int32_t(total / uint64_t(scale)));
+        progress->setValue(0);
+        progress->begin();
+    }
+    const bool ok = extractTree(node, target, progress, &cancelled);
+    if (progress) {
+        progress->end();
+        progress->setCancelFlag(nullptr);
+    }
+    return ok;
+}
+
+bool FFileArchive::extractTree(FFileArchiveNode* node, FNPath* target, UProgressHook* progress, bool* cancelled)
+{
+    FNFileSystem& native = FNFileSystem::instance();
+    for (FFileArchiveNode* child = node->getFirstChild(); child; child = child->getNextSibling()) {
+        if (*cancelled || (progress && progress->isCanceled()))
+            return true;
+        if (child->isDeleted())
+            continue;
+        const String name = nameOf(child);
+        if (!isPlainName(name))
+            return false;
+        if (child->isFolder()) {
+            IPtr<FNPath> folder = IPtr<FNPath>::adopt(new FNPath(name, *target, kFolder));
+            if (!native.folderExists(folder) && !native.createFolder(folder))
+                return false;
+            if (!extractTree(child, folder, progress, cancelled))
+                return false;
+            continue;
+        }
+        IPtr<FPath> entry = IPtr<FPath>::adopt(new FPath);
+        child->getPath(*entry);
+        bool ok;
+        if (progress) {
+            progress->setText(name.text16());
+            UFileArchiveLocalHook local(*progress);
+            ok = extractFile(entry, target, &local);
+        } else {
+            ok = extractFile(entry, target, nullptr);
+        }
+        if (!ok)
+            return *cancelled || (progress && progress->isCanceled());
+    }
+    return true;
+}
+
+bool FFileArchive::extractAll(FNPath* destinationFolder, UProgressHook* progress)
+{
+    IPtr<FPath> root = IPtr<FPath>::adopt(new FPath(String(u""), String(u"\\"), kFolder));
+    return extractFolder(root, destinationFolder, progress);
+}
+
+void FFileArchive::dump(String& out) const
+{
+    if (root_)
+        dumpNode(root_, 0, out);
+}
+
+void FFileArchive::dumpNode(const FFileArchiveNode* node, int32_t depth, String& out) const
+{
+    out.appendChar16(u'\t', depth);
+    const String name = nameOf(node);
+    if (node->isFolder()) {
+        out.append8("<");
+        if (name.isEmpty())
+            out.append8("root");
+        else
+            out.append(name);
+        out.append8(">\n");
+        for (FFileArchiveNode* child = node->getFirstChild(); child; child = child->getNextSibling())
+            dumpNode(child, depth + 1, out);
+        return;
+    }
+    String numbers;
+    numbers.printf8("\" size = %lld Bytes, offset = %lld\n", (long long)node->getStoredSize(),
+                    (long long)node->getOffset());
+    out.append8("\"");
+    out.append(name);
+    out.append(numbers);
+}
+
+} // namespace vorn

@@ -1,0 +1,266 @@
+// FFileArchive, an archive file presented as a file system, with its entry tree
+// (FFileArchiveNode), its listing (FFileArchiveIterator), its entry streams
+// (FFileArchiveSubStream) and the per-file progress hook UFileArchiveLocalHook.
+#pragma once
+
+#include "base/fstring.h"
+#include "collect/cmilinkedlist.h"
+#include "gui/uprogresshook.h"
+#include "storage/ffilesystem.h"
+#include "storage/fnpath.h"
+#include "storage/fstreamproxy.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace vorn {
+
+class FFileArchive;
+
+// One entry of an archive: a file or a folder that owns its children (in insertion order).
+// The format's entry class supplies name, folder test, offset and sizes. One thread at a time.
+class FFileArchiveNode : public CmILink
+{
+public:
+    VORN_DECLARE_CMCLASS(FFileArchiveNode, CmILink)
+
+    // Node flags.
+    static constexpr int32_t kDeleted = 0x1;
+    static constexpr int32_t kCached = 0x2;            // content in the cache folder or an attached file
+    static constexpr int32_t kStoreUncompressed = 0x4; // written without compression
+
+    virtual bool isFolder() const = 0;
+    virtual void getNameText(String& name) const = 0;
+    virtual void getName(String& name) const = 0;
+    // Appends to the (empty) name of a new entry.
+    virtual void setName(const ConstString& name) = 0;
+    virtual int64_t getOffset() const = 0;
+    virtual int64_t getStoredSize() const = 0;
+    virtual int64_t getSize() const = 0;
+
+    // Names equal ignoring case, and both folders or both files.
+    bool isEqual(const CmObject* other) const override;
+    // Folders before files, then names ignoring case; another class as CmObject.
+    int32_t compare(const CmObject* other) const override;
+
+    // The archive-internal path of the node ("\" separators from the root down).
+    void getPath(FPath& path) const;
+    // Takes over the caller's reference to the child.
+    void addChild(FFileArchiveNode* child);
+    // Unlinks and releases the child; false when it is not a child of this node.
+    bool removeChild(FFileArchiveNode* child);
+    FFileArchiveNode* findChildFolder(const ConstString& name) const;
+    // The first child of the name (ignoring case), folder or file; null when none.
+    FFileArchiveNode* findChild(const ConstString& name) const;
+    // As FFileSystem::countFiles over the tree; deleted entries are not counted.
+    int32_t countFiles(bool countFolders, bool recursive, uint64_t* totalSize) const;
+
+    FFileArchiveNode* getParent() const { return parent_; }
+    // The first child and the next sibling in the parent's order; null at the end.
+    FFileArchiveNode* getFirstChild() const { return static_cast<FFileArchiveNode*>(children_.at(0)); }
+    FFileArchiveNode* getNextSibling() const { return static_cast<FFileArchiveNode*>(getNext()); }
+    const CmILinkedList& getChildren() const { return children_; }
+    int32_t getNodeFlags() const { return nodeFlags_; }
+    void setNodeFlags(int32_t flags) { nodeFlags_ = flags; }
+    bool isDeleted() const { return (nodeFlags_ & kDeleted) != 0; }
+    bool isCached() const { return (nodeFlags_ & kCached) != 0; }
+    FNPath* getAttachedFile() const { return attachedFile_; }
+    void setAttachedFile(FNPath* file) { attachedFile_ = file; }
+
+protected:
+    FFileArchiveNode();
+    // Children are cloned and re-parented to the copy; the attached file is shared.
+    FFileArchiveNode(const FFileArchiveNode& other);
+    ~FFileArchiveNode() override;
+
+private:
+    FFileArchiveNode* parent_ = nullptr;
+    CmILinkedList children_;
+    int32_t nodeFlags_ = 0;
+    IPtr<FNPath> attachedFile_;
+};
+
+// Lists the children of one archive folder (deleted entries are left out). The path answered
+// belongs to the iterator and is valid until the next call. The iterator keeps the archive alive.
+class FFileArchiveIterator : public FFileIterator
+{
+public:
+    VORN_DECLARE_TYPE(FFileArchiveIterator, FFileIterator)
+
+    // A null node lists nothing.
+    FFileArchiveIterator(FFileArchive* archive, FPath* folder, FFileArchiveNode* node);
+
+    FPath* current() override;
+    FPath* next() override;
+    void reset() override;
+    CmObject* clone() const override;
+
+protected:
+    ~FFileArchiveIterator() override;
+
+private:
+    void skipDeleted();
+
+    IPtr<FFileArchive> archive_;
+    IPtr<FFileArchiveNode> node_;
+    FFileArchiveNode* position_ = nullptr;
+    IPtr<FPath> entry_;
+};
+
+// A window onto the archive file for one entry. It keeps the stream it reads from alive:
+// either a stream of its own on the archive file, closed through the native file system when
+// the sub-stream is destroyed, or a reference to the archive's shared stream.
+class FFileArchiveSubStream : public FStreamProxy
+{
+public:
+    VORN_DECLARE_TYPE(FFileArchiveSubStream, FStreamProxy)
+
+    // With ownStream the caller hands over its stream (count 1, from the native file system);
+    // otherwise the sub-stream adds a reference to the shared stream.
+    FFileArchiveSubStream(FStream* inner, int64_t start, int64_t length, bool ownStream);
+
+    // A window over the same range on a shared reference to the same inner stream.
+    CmObject* clone() const override;
+
+    int64_t getLength() const { return length_; }
+
+protected:
+    ~FFileArchiveSubStream() override;
+
+private:
+    FStream* inner_;
+    int64_t start_;
+    int64_t length_;
+    bool ownStream_;
+};
+
+// A progress hook for one file inside a larger operation: text, minimum and maximum are
+// ignored; positions are offset by the outer position taken at construction. The outer hook
+// is not owned and must outlive this one.
+class UFileArchiveLocalHook : public UProgressHook
+{
+public:
+    explicit UFileArchiveLocalHook(UProgressHook& outer) : outer_(outer), base_(outer.getValue()) {}
+
+    bool isActive() const override { return outer_.isActive(); }
+    bool isCanceled() const override { return outer_.isCanceled(); }
+    void begin() override { outer_.begin(); }
+    void end() override { outer_.end(); }
+    void setCancelFlag(bool* flag) override { outer_.setCancelFlag(flag); }
+    bool* getCancelFlag() const override { return outer_.getCancelFlag(); }
+    void setValue(int32_t value) override { outer_.setValue(base_ + value); }
+    int32_t getValue() const override { return outer_.getValue() - base_; }
+    void advance(int32_t delta) override { outer_.advance(delta); }
+    void setIndeterminate(bool state) override { outer_.setIndeterminate(state); }
+    bool isIndeterminate() const override { return outer_.isIndeterminate(); }
+    int32_t getScale() const override { return outer_.getScale(); }
+
+private:
+    UProgressHook& outer_;
+    int32_t base_;
+};
+
+// The contents of one archive file as a file system. Paths are archive-internal FPath objects
+// ("\" separators, relative to the root). Changes never touch the archive file: written entries
+// live in a cache folder on disk, deleted ones are only marked. This class reads no format;
+// FResourceArchive does. One thread at a time.
+class FFileArchive : public FFileSystem
+{
+public:
+    VORN_DECLARE_CMCLASS(FFileArchive, FFileSystem)
+
+    static constexpr int32_t kPersistentCache = 0x1;
+    static constexpr int32_t kOwnSubStreams = 0x2;
+    static constexpr int32_t kBufferedReading = 0x4;
+
+    // Over an archive file (copied); flags kBufferedReading.
+    explicit FFileArchive(FPath* archivePath);
+    // Over an open stream (one reference taken); no path, flags 0.
+    explicit FFileArchive(FStream* stream);
+
+    // Archives are not copied: null.
+    CmObject* clone() const override { return nullptr; }
+
+    FStream* createStream(FPath* path, int32_t mode, int32_t* error) override;
+    FStream* openStream(FPath* path, int32_t mode, int32_t* error) override;
+    bool closeStream(FStream* stream) override;
+    bool deleteFile(FPath* path) override;
+    bool exists(FPath* path) override;
+    // The name must be a plain name ("\", "/", "." and ".." refused).
+    bool rename(FPath* path, const ConstString& newName) override;
+    bool getFileTimes(FPath* path, CmTime& modified, CmTime& created) override;
+    int64_t getStreamSize(FStream* stream) override;
+    int64_t getFileSize(FPath* path) override;
+    FFileIterator* newIterator(FPath* folder, int32_t option) override;
+
+    // Builds the archive from a native folder in formats that can; false here.
+    virtual bool createFromFolder(FPath* folder, int32_t flags, UProgressHook* progress, const FUID* engineId);
+    // Closes first when open, then opens the archive file for reading; true when a stream is open.
+    virtual bool open();
+    // Writes the live entries into a new archive in formats that can; false here.
+    virtual bool rewrite(int32_t flags, FPath* target, UProgressHook* progress);
+    // Closes the archive file (a stream given at construction is kept) and drops the entry tree.
+    virtual bool close();
+    virtual bool isOpen() const { return stream_ != nullptr; }
+    // Attaches the files of the folder beside the archive named like its base name to the
+    // entries of the same relative paths; with createMissing, missing entries are made.
+    virtual bool scanOverrideFolder(bool createMissing);
+    // Copies one file entry into the native destination folder under its name.
+    virtual bool extractFile(FPath* entry, FNPath* destinationFolder, UProgressHook* progress);
+    // Copies the folder's tree into the native destination folder; a failure leaves what was
+    // already extracted.
+    virtual bool extractFolder(FPath* folder, FNPath* destinationFolder, UProgressHook* progress);
+    // The entry (made when missing) reads from the native file from now on.
+    virtual bool attachFile(FPath* entry, FNPath* file);
+    // A new entry of the format (count 1, the caller's); null here.
+    virtual FFileArchiveNode* createNode(bool folder) { return nullptr; }
+    // A stream over the stored bytes of the entry (count 1, closed by closeStream), or null.
+    virtual FStream* openSubStream(FFileArchiveNode* node);
+
+    // The entry of the path, or null (not a new reference).
+    FFileArchiveNode* findNode(const FPath* path) const;
+    // Makes the entry of a file path, or the last folder of a folder path, with the missing
+    // folders; null when a component is not a plain name or the format makes no nodes.
+    FFileArchiveNode* createNodePath(const FPath* path);
+    // The cache folder, placed on first use; null when the temporary folder cannot be used.
+    FNPath* getCacheFolder();
+    void setCacheFolder(FNPath* folder) { cacheFolder_ = folder; }
+    bool extractAll(FNPath* destinationFolder, UProgressHook* progress);
+    // The attached file, else the node's place in the cache folder (count 1, the caller's); null
+    // when the text would be too long for a native path.
+    IPtr<FNPath> getCacheFile(FFileArchiveNode* node);
+    // The tree as text, one line per entry, for diagnosis.
+    void dump(String& out) const;
+
+    FPath* getArchivePath() const { return archivePath_; }
+    FFileArchiveNode* getRoot() const { return root_; }
+    int32_t getArchiveFlags() const { return flags_; }
+    void setArchiveFlags(int32_t flags) { flags_ = flags; }
+
+    // True for a name that may be an archive entry: not empty, not "." or "..", no separator
+    // ("\" or "/") and no control character.
+    static bool isPlainName(const ConstString& name);
+
+protected:
+    ~FFileArchive() override;
+
+    // The archive stream (buffered when so flagged); null while closed.
+    FStream* getStream() const { return stream_; }
+    void setRoot(FFileArchiveNode* root) { root_ = IPtr<FFileArchiveNode>::adopt(root); }
+
+private:
+    // The place of an entry with these path names in the cache folder; null for a name that is
+    // not plain or a text too long for a native path.
+    IPtr<FNPath> cacheFileFor(const std::vector<String>& parts, uint16_t kind);
+    bool extractTree(FFileArchiveNode* node, FNPath* target, UProgressHook* progress, bool* cancelled);
+    void dumpNode(const FFileArchiveNode* node, int32_t depth, String& out) const;
+
+    IPtr<FPath> archivePath_;
+    FStream* fileStream_ = nullptr; // the native stream on the archive file, closed by close
+    IPtr<FStream> stream_;
+    IPtr<FFileArchiveNode> root_;
+    IPtr<FNPath> cacheFolder_;
+    int32_t flags_ = 0;
+};
+
+} // namespace vorn

@@ -1,0 +1,620 @@
+// The preset pool with its preset files, and the folder-backed preset list.
+#include "storage/fpresetpool.h"
+
+#include "base/classfactory.h"
+#include "base/cmstreamcontext.h"
+#include "base/onetimeprocedure.h"
+#include "collect/cmarray.h"
+#include "collect/fattributes.h"
+#include "collect/fxmlattributearchive.h"
+#include "gui/fdefaultpool.h"
+#include "storage/cmobjectarchive.h"
+#include "storage/ffilestream.h"
+#include "storage/ffiletype.h"
+#include "storage/fnfilesystem.h"
+#include "storage/fnpath.h"
+#include "storage/fstream.h"
+
+#include <algorithm>
+#include <new>
+
+namespace vorn {
+
+namespace {
+
+FPresetPool* gPool = nullptr;
+std::vector<FPresetPool::Callback>* gLoadedCallbacks = nullptr;
+
+FUnknown* createPool() { return static_cast<CmObject*>(new FPresetPool); }
+FUnknown* createFilePresetList() { return static_cast<CmObject*>(new FFilePresetList); }
+
+bool sameText(const ConstString& a, const ConstString& b) { return a.length() == b.length() && a.compare(b) == 0; }
+
+// Reads an attribute document from the file; false when the file does not open (whatever the
+// parse gave, the set holds what was read).
+bool readDocument(FNPath& path, const char* root, FAttributes& set)
+{
+    FNFileSystem& files = FNFileSystem::instance();
+    FStream* stream = files.openStream(&path, kStreamRead, nullptr);
+    if (!stream)
+        return false;
+    {
+        FAttributesXmlArchive archive(*stream, FAttributesXmlArchive::kLoading);
+        archive.readAttributes(root, set);
+    }
+    files.closeStream(stream);
+    return true;
+}
+
+// Writes the document through a temporary file that replaces the target only when all went
+// well; otherwise the target stays as it was. False when the file was not put in place.
+bool writeDocument(FNPath& path, const char* root, FAttributes& set)
+{
+    FNFileSystem& files = FNFileSystem::instance();
+    FStream* stream = files.createStream(&path, kStreamWrite, nullptr);
+    if (!stream)
+        return false;
+    bool written;
+    {
+        FAttributesXmlArchive archive(*stream, FAttributesXmlArchive::kSaving);
+        written = archive.writeAttributes(root, set) && stream->isOk();
+    }
+    if (!written && stream->isTypeOf("FFileStream", true))
+        static_cast<FFileStream*>(stream)->discard();
+    return files.closeStream(stream) && written;
+}
+
+IPtr<FNPath> fileIn(const FNPath& folder, const ConstString& name, const FFileType& type)
+{
+    auto path = IPtr<FNPath>::adopt(new (std::nothrow) FNPath(name, folder, kFile));
+    if (path) {
+        path->setFileType(type);
+        path->applyTypeExtension(false);
+    }
+    return path;
+}
+
+bool hasExtension(FPath& path, const FFileType& type)
+{
+    String extension;
+    return path.getExtension(extension) && extension.compare(type.getExtension(), true) == 0
+           && extension.length() == type.getExtension().length();
+}
+
+bool registerPoolCallbacks()
+{
+    FDefaultPool::addAfterLoadCallback(&FPresetPool::loadUserPresets);
+    FDefaultPool::addBeforeSaveCallback(&FPresetPool::saveUserPresets);
+    return true;
+}
+
+OneTimeProcedure gPresetPoolInit(true, registerPoolCallbacks, "FPresetPool", 0);
+
+} // namespace
+
+MetaClass FPresetPool::metaClass("FPresetPool", &createPool, nullptr, &CmObject::metaClass);
+MetaClass FFilePresetList::metaClass("FFilePresetList", &createFilePresetList, nullptr, &FPresetList::metaClass);
+
+// ---- FFilePresetList ----
+
+FFilePresetList::FFilePresetList() = default;
+
+FFilePresetList::FFilePresetList(FNPath* folder, const char* stem) : folder_(folder), scanned_(folder == nullptr)
+{
+    if (folder_)
+        setName(folder_->getName());
+    if (stem) {
+        stem_.assign8(stem);
+    } else {
+        stem_.assign(name_);
+        for (int32_t i = 0; i < stem_.length(); ++i) {
+            if (stem_.getChar16(i) == u' ')
+                stem_.setChar16(i, u'_');
+        }
+    }
+}
+
+FFilePresetList::FFilePresetList(const FFilePresetList& other)
+    : FPresetList(other), folder_(other.folder_), scanned_(other.scanned_), stem_(other.stem_)
+{
+    if (folder_)
+        folder_->addRef();
+}
+
+FFilePresetList::~FFilePresetList()
+{
+    // A list released without releaseList must not stay behind in the pool.
+    if (pool_)
+        pool_->forgetFolderList(this);
+    if (folder_)
+        folder_->release();
+}
+
+String FFilePresetList::rootElement() const
+{
+    String root(stem_);
+    root.append(ConstString("Preset"));
+    return root;
+}
+
+void FFilePresetList::sortEntries()
+{
+    std::vector<CmObject*> entries;
+    for (int32_t i = 0; i < presets_.count(); ++i)
+        entries.push_back(presets_.at(i));
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const CmObject* a, const CmObject* b) { return a->compare(b) < 0; });
+    presets_.setOwnership(CmContainer::kHoldsPlain);
+    presets_.removeAll();
+    presets_.setOwnership(CmContainer::kTakesOver);
+    for (CmObject* entry : entries)
+        presets_.add(entry);
+}
+
+void FFilePresetList::scan()
+{
+    if (scanned_)
+        return;
+    scanned_ = true;
+    FNFileSystem& files = FNFileSystem::instance();
+    FFileIterator* iterator = files.newIterator(folder_, 0);
+    if (!iterator)
+        return;
+    const FFileType& type = FPresetPool::xmlPresetType();
+    while (FPath* entry = iterator->next()) {
+        if (!entry->isTypeOf("FNPath", true))
+            continue;
+        auto* copy = new (std::nothrow) FNPath(*static_cast<FNPath*>(entry));
+        if (!copy)
+            continue;
+        if (copy->isFolder()) {
+            auto* sub = new (std::nothrow) FFilePresetList(copy, stem_.text8());
+            if (!sub)
+                copy->release();
+            else if (!subLists_.add(sub))
+                sub->release();
+        } else if (hasExtension(*copy, type)) {
+            String name;
+            copy->getBaseName(name, false);
+            auto* preset = new (std::nothrow) FPreset(copy, name);
+            if (!preset)
+                copy->release();
+            else if (!presets_.add(preset))
+                preset->release();
+        } else {
+            copy->release();
+        }
+    }
+    iterator->release();
+    sortEntries();
+}
+
+int32_t FFilePresetList::countPresets()
+{
+    scan();
+    return FPresetList::countPresets();
+}
+
+const char16_t* FFilePresetList::getPresetName(int32_t index)
+{
+    scan();
+    return FPresetList::getPresetName(index);
+}
+
+CmObject* FFilePresetList::getPresetObject(int32_t index)
+{
+    scan();
+    auto* path = static_cast<FNPath*>(FPresetList::getPresetObject(index));
+    if (!path)
+        return nullptr;
+    auto set = IPtr<FAttributes>::adopt(new (std::nothrow) FAttributes);
+    if (!set || !readDocument(*path, rootElement().text8(), *set))
+        return nullptr;
+    return getLiveObject(*set, "Preset");
+}
+
+bool FFilePresetList::renamePreset(int32_t index, const char16_t* name)
+{
+    scan();
+    FPreset* preset = getPresetEntry(index);
+    if (!preset || !preset->isModifiable() || !name || !*name)
+        return false;
+    auto* path = static_cast<FNPath*>(preset->getObject());
+    String fileName(name);
+    String extension;
+    if (path->getExtension(extension)) {
+        fileName.appendChar16(u'.');
+        fileName.append(extension);
+    }
+    if (!FNFileSystem::instance().rename(path, fileName))
+        return false;
+    if (!sameText(path->getName(), fileName))
+        path->setName(fileName);
+    return preset->rename(name);
+}
+
+bool FFilePresetList::canModifyPreset(int32_t index)
+{
+    scan();
+    return FPresetList::canModifyPreset(index);
+}
+
+bool FFilePresetList::isRenamed(int32_t index)
+{
+    scan();
+    return FPresetList::isRenamed(index);
+}
+
+FPreset* FFilePresetList::clearRenamed(int32_t index)
+{
+    scan();
+    return FPresetList::clearRenamed(index);
+}
+
+int32_t FFilePresetList::addPreset(CmObject* object, const char16_t* name, bool modifiable, int32_t)
+{
+    if (!name || !*name || !folder_)
+        return -1;
+    IPtr<FNPath> path = fileIn(*folder_, ConstString(name), FPresetPool::xmlPresetType());
+    FNFileSystem& files = FNFileSystem::instance();
+    if (!path || files.exists(path.get()))
+        return -1;
+    scan();
+    auto set = IPtr<FAttributes>::adopt(new (std::nothrow) FAttributes);
+    if (!set)
+        return -1;
+    set->setInt("Can Modify", modifiable ? 1 : 0);
+    set->setOptionalObject("Preset", object, false);
+    if (!writeDocument(*path, rootElement().text8(), *set))
+        return -1;
+    String baseName;
+    path->getBaseName(baseName, false);
+    FNPath* held = path.get();
+    held->addRef();
+    auto* preset = new (std::nothrow) FPreset(held, baseName);
+    if (!preset) {
+        held->release();
+        return -1;
+    }
+    preset->setModifiable(modifiable);
+    if (!presets_.add(preset)) {
+        preset->release();
+        return -1;
+    }
+    sortEntries();
+    return presets_.indexOfObject(preset);
+}
+
+bool FFilePresetList::removePreset(int32_t index)
+{
+    scan();
+    FPreset* preset = getPresetEntry(index);
+    if (!preset || !preset->isModifiable())
+        return false;
+    if (!FNFileSystem::instance().deleteFile(static_cast<FNPath*>(preset->getObject())))
+        return false;
+    return presets_.removeAt(index);
+}
+
+bool FFilePresetList::removeFixedPresets()
+{
+    scan();
+    return FPresetList::removeFixedPresets();
+}
+
+bool FFilePresetList::collectPresetObjects(CmContainer&) { return false; }
+
+void FFilePresetList::releaseList()
+{
+    if (getRefCount() == 1 && pool_)
+        pool_->forgetFolderList(this);
+    release();
+}
+
+int32_t FFilePresetList::countSubLists()
+{
+    scan();
+    return FPresetList::countSubLists();
+}
+
+FPresetList* FFilePresetList::getSubList(int32_t index)
+{
+    scan();
+    return FPresetList::getSubList(index);
+}
+
+FPresetList* FFilePresetList::findSubList(const char16_t* name)
+{
+    scan();
+    return FPresetList::findSubList(name);
+}
+
+FPresetList* FFilePresetList::addSubList(const char16_t* name)
+{
+    if (!name || !folder_)
+        return nullptr;
+    scan();
+    auto* path = new (std::nothrow) FNPath(ConstString(name), *folder_, kFolder);
+    if (!path)
+        return nullptr;
+    auto* list = new (std::nothrow) FFilePresetList(path, nullptr);
+    if (!list) {
+        path->release();
+        return nullptr;
+    }
+    if (!subLists_.add(list)) {
+        list->release();
+        return nullptr;
+    }
+    return list;
+}
+
+// ---- FPresetPool ----
+
+FPresetPool::FPresetPool(const FPresetPool& other) : CmObject()
+{
+    for (const IPtr<FPresetList>& list : other.lists_)
+        lists_.push_back(IPtr<FPresetList>::adopt(static_cast<FPresetList*>(list->clone())));
+}
+
+FPresetPool::~FPresetPool()
+{
+    for (FFilePresetList* list : folderLists_)
+        list->pool_ = nullptr;
+    if (gPool == this) {
+        delete gLoadedCallbacks;
+        gLoadedCallbacks = nullptr;
+        gPool = nullptr;
+    }
+}
+
+FPresetPool* FPresetPool::instance()
+{
+    if (!gPool && !isShuttingDown()) {
+        gPool = new (std::nothrow) FPresetPool;
+        if (gPool)
+            addSingleton(&gPool);
+    }
+    return gPool;
+}
+
+const FFileType& FPresetPool::xmlPresetType()
+{
+    static const FFileType type(u"Tarvolund Preset File", u"TEXT", u"xml", nullptr, nullptr);
+    return type;
+}
+
+const FFileType& FPresetPool::ownFilePresetType()
+{
+    static const FFileType type(u"Tarvolund Preset File", u"TEXT", u"pxml", nullptr, nullptr);
+    return type;
+}
+
+FPresetList* FPresetPool::listAt(int32_t index) const
+{
+    return index >= 0 && index < countLists() ? lists_[size_t(index)].get() : nullptr;
+}
+
+FPresetList* FPresetPool::getMemoryList(const char16_t* id, bool ownFile)
+{
+    const ConstString key(id ? id : u"");
+    for (const IPtr<FPresetList>& list : lists_) {
+        if (sameText(list->getName(), key))
+            return list.get();
+    }
+    FPresetList* made = ownFile ? new FPresetListOwnFile(key) : new FPresetList(key);
+    lists_.push_back(IPtr<FPresetList>::adopt(made));
+    return made;
+}
+
+FPresetList* FPresetPool::getPresetList(const char16_t* id, int32_t kind, const FNPath* folder)
+{
+    if (kind == kPresetListInMemory || kind == kPresetListOwnFile)
+        return getMemoryList(id, kind == kPresetListOwnFile);
+    const ConstString key(id ? id : u"");
+    for (FFilePresetList* list : folderLists_) {
+        if (sameText(list->getName(), key)) {
+            list->retainList();
+            return list;
+        }
+    }
+    IPtr<FNPath> base;
+    if (folder)
+        base = IPtr<FNPath>::adopt(new (std::nothrow) FNPath(ConstString("Presets"), *folder, kFolder));
+    else
+        base = userPresetsFolder();
+    if (!base)
+        return nullptr;
+    auto* path = new (std::nothrow) FNPath(key, *base, kFolder);
+    if (!path)
+        return nullptr;
+    auto* list = new (std::nothrow) FFilePresetList(path, nullptr);
+    if (!list) {
+        path->release();
+        return nullptr;
+    }
+    try {
+        folderLists_.push_back(list);
+    } catch (const std::bad_alloc&) {
+        list->release();
+        return nullptr;
+    }
+    list->pool_ = this;
+    return list;
+}
+
+bool FPresetPool::hasPresetList(const char16_t* id, int32_t kind) const
+{
+    const ConstString key(id ? id : u"");
+    if (kind == kPresetListInMemory || kind == kPresetListOwnFile)
+        return std::any_of(lists_.begin(), lists_.end(),
+                           [&](const IPtr<FPresetList>& list) { return sameText(list->getName(), key); });
+    return std::any_of(folderLists_.begin(), folderLists_.end(),
+                       [&](const FFilePresetList* list) { return sameText(list->getName(), key); });
+}
+
+void FPresetPool::forgetFolderList(FFilePresetList* list)
+{
+    list->pool_ = nullptr;
+    folderLists_.erase(std::remove(folderLists_.begin(), folderLists_.end(), list), folderLists_.end());
+}
+
+bool FPresetPool::store(FAttributes& attributes) const
+{
+    for (const IPtr<FPresetList>& list : lists_) {
+        if (list->getStorageKind() == kPresetListInMemory)
+            attributes.addStoredObject("Lists", *list, false);
+    }
+    return true;
+}
+
+bool FPresetPool::restore(const FAttributes& attributes)
+{
+    auto& source = const_cast<FAttributes&>(attributes);
+    source.resetList("Lists");
+    while (FAttributes* set = source.getNextSubAttributes("Lists")) {
+        auto read = IPtr<FPresetList>::adopt(new (std::nothrow) FPresetList);
+        const bool restored = read && read->restore(*set);
+        set->release();
+        if (!restored) {
+            source.resetList("Lists");
+            break;
+        }
+        getMemoryList(read->getName().text16(), false)->merge(*read);
+    }
+    return true;
+}
+
+bool FPresetPool::readBinary(CmStreamContext& archive)
+{
+    auto read = IPtr<CmArray>::adopt(new (std::nothrow) CmArray(0, 10));
+    if (!read)
+        return false;
+    read->CmContainer::readBinary(archive);
+    read->setOwnership(CmContainer::kTakesOver);
+    for (int32_t i = 0; i < read->count(); ++i) {
+        CmObject* item = read->at(i);
+        if (item->isTypeOf("FPresetList", true)) {
+            auto* list = static_cast<FPresetList*>(item);
+            getMemoryList(list->getName().text16(), false)->merge(*list);
+        }
+    }
+    return archive.getResult() == 0;
+}
+
+bool FPresetPool::load(const FNPath& folder)
+{
+    bool loaded = false;
+    if (IPtr<FNPath> ramFile = fileIn(folder, ConstString("RAMPresets"), xmlPresetType())) {
+        auto set = IPtr<FAttributes>::adopt(new FAttributes);
+        if (readDocument(*ramFile, "Presets", *set)) {
+            loaded = true;
+            if (FAttributes* pool = set->getAttributes("Pool"))
+                restore(*pool);
+        }
+    }
+    FNFileSystem& files = FNFileSystem::instance();
+    FFileIterator* iterator = files.newIterator(const_cast<FNPath*>(&folder), 0);
+    if (!iterator)
+        return loaded;
+    std::vector<IPtr<FNPath>> ownFiles;
+    while (FPath* entry = iterator->next()) {
+        if (entry->isTypeOf("FNPath", true) && !entry->isFolder() && hasExtension(*entry, ownFilePresetType()))
+            ownFiles.push_back(IPtr<FNPath>::adopt(new FNPath(*static_cast<FNPath*>(entry))));
+    }
+    iterator->release();
+    for (const IPtr<FNPath>& path : ownFiles) {
+        auto set = IPtr<FAttributes>::adopt(new FAttributes);
+        if (!readDocument(*path, "Presets", *set))
+            continue;
+        FAttributes* stored = set->getAttributes("PresetList");
+        auto read = IPtr<FPresetListOwnFile>::adopt(new FPresetListOwnFile);
+        if (stored && read->restore(*stored)) {
+            getMemoryList(read->getName().text16(), true)->merge(*read);
+            loaded = true;
+        }
+    }
+    return loaded;
+}
+
+bool FPresetPool::save(const FNPath& folder)
+{
+    if (lists_.empty())
+        return true;
+    if (IPtr<FNPath> ramFile = fileIn(folder, ConstString("RAMPresets"), xmlPresetType())) {
+        auto set = IPtr<FAttributes>::adopt(new FAttributes);
+        set->storeObject("Pool", *this);
+        writeDocument(*ramFile, "Presets", *set);
+    }
+    for (const IPtr<FPresetList>& list : lists_) {
+        if (list->getStorageKind() != kPresetListOwnFile)
+            continue;
+        IPtr<FNPath> file = fileIn(folder, list->getName(), ownFilePresetType());
+        if (!file)
+            continue;
+        auto set = IPtr<FAttributes>::adopt(new FAttributes);
+        set->storeObject("PresetList", *list);
+        writeDocument(*file, "Presets", *set);
+    }
+    return true;
+}
+
+void FPresetPool::addLoadedCallback(Callback callback)
+{
+    if (!callback)
+        return;
+    if (!gLoadedCallbacks)
+        gLoadedCallbacks = new std::vector<Callback>;
+    gLoadedCallbacks->push_back(callback);
+}
+
+IPtr<FNPath> FPresetPool::userPresetsFolder()
+{
+    return IPtr<FNPath>::adopt(new FNPath(ConstString("Presets"), kUserSettingsFolder, kFolder, nullptr, false));
+}
+
+IPtr<FNPath> FPresetPool::programPresetsFolder()
+{
+    return IPtr<FNPath>::adopt(new FNPath(ConstString("Presets"), kProgramFolder, kFolder, nullptr, false));
+}
+
+void FPresetPool::importLegacyStore()
+{
+    auto path = IPtr<FNPath>::adopt(new FNPath(ConstString("Presets2.bin"), kProgramFolder, kFile, nullptr, false));
+    FNFileSystem& files = FNFileSystem::instance();
+    FStream* stream = files.openStream(path.get(), kStreamRead, nullptr);
+    if (!stream)
+        return;
+    {
+        CmObjectArchive archive(*stream, false);
+        readBinary(archive);
+    }
+    files.closeStream(stream);
+    files.deleteFile(path.get());
+}
+
+void FPresetPool::loadUserPresets()
+{
+    FPresetPool* pool = instance();
+    if (!pool)
+        return;
+    FNFileSystem& files = FNFileSystem::instance();
+    IPtr<FNPath> user = userPresetsFolder();
+    IPtr<FNPath> program = programPresetsFolder();
+    if (!files.folderExists(user.get()) && files.folderExists(program.get()) && files.createFolder(user.get()))
+        files.copyFolderContents(program.get(), user.get(), -1);
+    if (!pool->load(*user) && !pool->load(*program))
+        pool->importLegacyStore();
+    if (gLoadedCallbacks) {
+        for (Callback callback : *gLoadedCallbacks)
+            callback();
+    }
+}
+
+void FPresetPool::saveUserPresets()
+{
+    if (FPresetPool* pool = instance())
+        pool->save(*userPresetsFolder());
+}
+
+} // namespace vorn

@@ -1,0 +1,666 @@
+// FResourceArchive: reading, building and rewriting resource archive files.
+#include "storage/fresourcearchive.h"
+
+#include "base/classfactory.h"
+#include "base/onetimeprocedure.h"
+#include "collect/fcompressionengine.h"
+#include "collect/fcomponentregistry.h"
+#include "storage/fcompressionstream.h"
+#include "storage/ffilestream.h"
+#include "storage/fmemorystream.h"
+#include "storage/fnfilesystem.h"
+
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include <sys/stat.h>
+
+namespace vorn {
+
+namespace {
+
+FUnknown* createResourceArchive() { return new FResourceArchive; }
+
+std::atomic<float> gCompressionLevel{0.5f};
+
+constexpr int32_t kCopyBlock = 65536;
+constexpr int32_t kMaxNameLength = 255;
+// Deeper folder nesting than any real archive has is refused: the tree is walked recursively.
+constexpr int32_t kMaxDepth = 128;
+
+bool isZeroId(const char* text)
+{
+    for (int i = 0; i < 32; ++i)
+        if (text[i] != '0' && text[i] != 0)
+            return false;
+    return true;
+}
+
+FResourceEntry* asEntry(FFileArchiveNode* node) { return static_cast<FResourceEntry*>(node); }
+
+// The engine of the id, or the first of the category "Compression Engine"; null when none.
+IPtr<FCompressionEngine> makeEngine(const FUID* engineId)
+{
+    FComponentRegistry& registry = FComponentRegistry::instance();
+    FComponentDescription* description =
+        engineId ? registry.findByID(*engineId) : registry.getClassDescription("Compression Engine", 0);
+    if (!description)
+        return nullptr;
+    CmObject* component = description->createComponent(nullptr);
+    if (!component)
+        return nullptr;
+    if (!component->isTypeOf("FCompressionEngine", true)) {
+        component->release();
+        return nullptr;
+    }
+    return IPtr<FCompressionEngine>::adopt(static_cast<FCompressionEngine*>(component));
+}
+
+// The smallest power of ten that brings the total into the 32-bit range of a progress hook.
+int64_t progressScale(uint64_t total)
+{
+    int64_t scale = 1;
+    while (total / uint64_t(scale) > uint64_t(INT32_MAX))
+        scale *= 10;
+    return scale;
+}
+
+const FFileType* detectResourceArchive(const uint8_t* bytes, int32_t count)
+{
+    return count >= FResourceArchive::kHeaderSize &&
+                   std::memcmp(bytes, FResourceArchive::kHeader, FResourceArchive::kHeaderSize) == 0
+               ? &FResourceArchive::fileType()
+               : nullptr;
+}
+
+OneTimeProcedure gResourceArchiveInit(true, &FResourceArchive::registerFileType, "FResourceArchive", 0);
+
+} // namespace
+
+MetaClass FResourceArchive::metaClass("FResourceArchive", &createResourceArchive, nullptr, &FFileSystem::metaClass);
+
+FResourceArchive::FResourceArchive(FPath* archivePath) : FFileArchive(archivePath) {}
+
+FResourceArchive::FResourceArchive(FStream* stream) : FFileArchive(stream) {}
+
+FResourceArchive::~FResourceArchive()
+{
+    finishArchiveFile(false);
+    FResourceArchive::close();
+}
+
+void FResourceArchive::setCompressionLevel(float level) { gCompressionLevel = level; }
+
+float FResourceArchive::getCompressionLevel() { return gCompressionLevel; }
+
+const FFileType& FResourceArchive::fileType()
+{
+    static const FFileType type(u"Tarvolund Resource File", u"TRFF", u"trf", u"trf", nullptr);
+    return type;
+}
+
+bool FResourceArchive::registerFileType()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        FFileType::registerType(&fileType());
+        FFileType::registerDetector(&detectResourceArchive);
+    });
+    return true;
+}
+
+FFileArchiveNode* FResourceArchive::createNode(bool folder)
+{
+    return new FResourceEntry(folder ? FResourceEntry::kFolderRecord : FResourceEntry::kFileRecord);
+}
+
+bool FResourceArchive::setCompressionEngine(const FUID* engineId)
+{
+    engine_ = makeEngine(engineId);
+    return engine_ != nullptr;
+}
+
+bool FResourceArchive::close()
+{
+    engine_.reset();
+    version_ = 0;
+    return FFileArchive::close();
+}
+
+// --- Reading -----------------------------------------------------------------------------------
+
+bool FResourceArchive::open()
+{
+    if (!FFileArchive::open())
+        return false;
+    FStream& stream = *getStream();
+    stream.setByteOrder(FStreamer::kLittleEndian);
+    if (!readDirectory(stream)) {
+        close();
+        return false;
+    }
+    return true;
+}
+
+bool FResourceArchive::readDirectory(FStream& stream)
+{
+    const int64_t fileSize = stream.seek(0, FStreamer::kSeekEnd);
+    if (fileSize < kHeaderSize + 16 || stream.seek(0, FStreamer::kSeekSet) != 0)
+        return false;
+    char header[kHeaderSize];
+    if (stream.readRaw(header, kHeaderSize) != kHeaderSize || std::memcmp(header, kHeader, kHeaderSize) != 0)
+        return false;
+
+    char magic[4];
+    if (stream.seek(fileSize - 4, FStreamer::kSeekSet) < 0 || stream.readRaw(magic, 4) != 4)
+        return false;
+    int32_t version = 0;
+    if (std::memcmp(magic, "TRFF", 4) == 0 || std::memcmp(magic, "SRFF", 4) == 0)
+        version = 1;
+    else if (std::memcmp(magic, "TRF2", 4) == 0)
+        version = 2;
+    else if (std::memcmp(magic, "TRF3", 4) == 0)
+        version = 3;
+    else
+        return false;
+    const int32_t trailerSize = version == 1 ? 16 : 48;
+    if (fileSize < kHeaderSize + trailerSize || stream.seek(fileSize - trailerSize, FStreamer::kSeekSet) < 0)
+        return false;
+    char engineText[33] = {};
+    if (version >= 2 && stream.readRaw(engineText, 32) != 32)
+        return false;
+    int32_t directorySize = 0;
+    int32_t recordCount = 0;
+    int32_t storedTrailerSize = 0;
+    if (!stream.readInt32(directorySize) || !stream.readInt32(recordCount) || !stream.readInt32(storedTrailerSize))
+        return false;
+    // A trailer that contradicts itself or the file's size is refused before anything is read.
+    const int64_t dataEnd = fileSize - trailerSize - directorySize;
+    const int32_t smallestRecord = version >= 3 ? 21 : 13;
+    if (storedTrailerSize != trailerSize || directorySize < 0 || recordCount < 0 || dataEnd < kHeaderSize ||
+        int64_t(recordCount) * smallestRecord > directorySize)
+        return false;
+
+    if (version >= 2 && !isZeroId(engineText)) {
+        FUID engineId;
+        if (!engineId.fromString(engineText) || !engineId.isValid() || !setCompressionEngine(&engineId))
+            return false;
+    }
+
+    IPtr<FMemoryStream> directoryStream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+    FMemoryStream& directory = *directoryStream;
+    directory.setByteOrder(FStreamer::kLittleEndian);
+    if (!directory.setSize(directorySize) || stream.seek(dataEnd, FStreamer::kSeekSet) != dataEnd ||
+        stream.readRaw(directory.getData(), directorySize) != directorySize)
+        return false;
+    directory.rewind();
+
+    setRoot(createNode(true));
+    FFileArchiveNode* folder = getRoot();
+    int32_t depth = 0;
+    for (int32_t i = 0; i < recordCount; ++i) {
+        int32_t flags = 0;
+        int64_t offset = 0;
+        int64_t storedSize = 0;
+        int64_t size = 0;
+        if (!directory.readInt32(flags))
+            return false;
+        if (version >= 3) {
+            if (!directory.readInt64(offset) || !directory.readInt64(storedSize))
+                return false;
+            if ((flags & FResourceEntry::kCompressed) && !directory.readInt64(size))
+                return false;
+        } else {
+            int32_t offset32 = 0;
+            int32_t stored32 = 0;
+            int32_t size32 = 0;
+            if (!directory.readInt32(offset32) || !directory.readInt32(stored32))
+                return false;
+            if ((flags & FResourceEntry::kCompressed) && !directory.readInt32(size32))
+                return false;
+            offset = offset32;
+            storedSize = stored32;
+            size = size32;
+        }
+        if (!(flags & FResourceEntry::kCompressed))
+            size = storedSize;
+        char16_t name[kMaxNameLength + 1];
+        const int64_t nameStart = directory.tell();
+        directory.readStringUtf8(name, kMaxNameLength + 1);
+        const int64_t nameEnd = directory.tell();
+        // The name must end with its zero byte inside the directory.
+        if (nameEnd <= nameStart || directory.getData()[nameEnd - 1] != 0)
+            return false;
+        const String nameText(name);
+        const bool isFolder = (flags & FResourceEntry::kFolderRecord) != 0;
+
+        if (isFolder && nameText.compare(String(u"..")) == 0) {
+            if (depth == 0)
+                break;
+            folder = folder->getParent();
+            --depth;
+            continue;
+        }
+        if (!isPlainName(nameText))
+            return false;
+        if (!isFolder && (offset < kHeaderSize || storedSize < 0 || size < 0 || offset > dataEnd ||
+                          storedSize > dataEnd - offset))
+            return false;
+        IPtr<FResourceEntry> entry = IPtr<FResourceEntry>::adopt(new FResourceEntry(flags));
+        entry->setName(nameText);
+        if (!isFolder) {
+            entry->setOffset(offset);
+            entry->setStoredSize(storedSize);
+            entry->setSize(size);
+        }
+        FResourceEntry* added = entry.get();
+        folder->addChild(entry.detach());
+        if (isFolder) {
+            if (++depth > kMaxDepth)
+                return false;
+            folder = added;
+        }
+    }
+    version_ = version;
+    return true;
+}
+
+FStream* FResourceArchive::openStream(FPath* path, int32_t mode, int32_t* error)
+{
+    FFileArchiveNode* node = isOpen() ? findNode(path) : nullptr;
+    if (!node || node->isFolder() || node->isDeleted() || node->isCached() || (mode & kStreamWrite) ||
+        !(asEntry(node)->getFlags() & FResourceEntry::kCompressed))
+        return FFileArchive::openStream(path, mode, error);
+    if (node->getOffset() < 0 || node->getStoredSize() <= 0)
+        return nullptr;
+    FStream* window = openSubStream(node);
+    if (!window)
+        return nullptr;
+    // The compression stream holds the window from now on; it closes with it.
+    auto* stream = new FCompressionStream(window, engine_);
+    window->release();
+    if (!stream->beginDecompress(node->getSize())) {
+        stream->release();
+        return nullptr;
+    }
+    return stream;
+}
+
+int64_t FResourceArchive::getStreamSize(FStream* stream)
+{
+    if (stream && stream->isTypeOf("FCompressionStream", true))
+        return std::max<int64_t>(0, static_cast<FCompressionStream*>(stream)->getExpectedSize());
+    return FFileArchive::getStreamSize(stream);
+}
+
+// --- Writing -----------------------------------------------------------------------------------
+
+bool FResourceArchive::createArchiveFile(int32_t flags, const FUID* engineId, UProgressHook*)
+{
+    finishArchiveFile(false);
+    close();
+    FPath* path = getArchivePath();
+    if (!path)
+        return false;
+    if ((flags & kCompress) && !setCompressionEngine(engineId))
+        return false;
+    writeStream_ = FNFileSystem::instance().createStream(path, kStreamRead | kStreamWrite | kStreamShareRead, nullptr);
+    if (!writeStream_)
+        return false;
+    writeStream_->setByteOrder(FStreamer::kLittleEndian);
+    if (writeStream_->writeRaw(kHeader, kHeaderSize) != kHeaderSize) {
+        finishArchiveFile(false);
+        return false;
+    }
+    setRoot(createNode(true));
+    return true;
+}
+
+bool FResourceArchive::finishArchiveFile(bool commit)
+{
+    if (!writeStream_)
+        return false;
+    FStream* stream = writeStream_;
+    writeStream_ = nullptr;
+    if (!commit || !stream->isOk())
+        if (stream->isTypeOf("FFileStream", true))
+            static_cast<FFileStream*>(stream)->discard();
+    const bool ok = FNFileSystem::instance().closeStream(stream);
+    return commit && ok;
+}
+
+bool FResourceArchive::shouldCompress(FStream& source, FResourceEntry& entry)
+{
+    if (!engine_ || (entry.getNodeFlags() & FFileArchiveNode::kStoreUncompressed))
+        return false;
+    if (engine_->getEngineKind() & 0x2)
+        return true;
+    source.rewind();
+    return FCompressionStream::estimateRatio(source, engine_, gCompressionLevel) < 1.0f;
+}
+
+bool FResourceArchive::addEntryData(FStream& source, FResourceEntry& entry, UProgressHook* progress)
+{
+    FStream* target = writeStream_;
+    if (!target)
+        return false;
+    if (pathFilter_)
+        pathFilter_->entryWritten(this, &entry);
+    const bool compress = shouldCompress(source, entry);
+    source.rewind();
+    const int64_t offset = target->tell();
+    if (offset < 0)
+        return false;
+    entry.setOffset(offset);
+    if (compress) {
+        if (!FCompressionStream::compress(source, *target, engine_, gCompressionLevel, progress))
+            return false;
+        entry.setStoredSize(target->tell() - offset);
+        entry.setSize(source.tell());
+        entry.setFlags(entry.getFlags() | FResourceEntry::kCompressed);
+        return target->isOk();
+    }
+    std::vector<uint8_t> block(kCopyBlock);
+    int64_t total = 0;
+    bool ok = true;
+    for (;;) {
+        const int64_t got = source.readRaw(block.data(), kCopyBlock);
+        if (got <= 0)
+            break;
+        const int64_t put = target->writeRaw(block.data(), got);
+        if (put > 0)
+            total += put;
+        if (put != got) {
+            ok = false;
+            break;
+        }
+        if (progress) {
+            progress->setValue(int32_t(total / std::max(1, progress->getScale())));
+            if (progress->isCanceled()) {
+                ok = false;
+                break;
+            }
+        }
+    }
+    entry.setStoredSize(total);
+    entry.setSize(total);
+    entry.setFlags(entry.getFlags() & ~FResourceEntry::kCompressed);
+    return ok && target->isOk();
+}
+
+bool FResourceArchive::writeDirectory() { return writeDirectoryOf(getRoot()); }
+
+bool FResourceArchive::writeDirectoryOf(FFileArchiveNode* root)
+{
+    if (!writeStream_ || !root)
+        return false;
+    const int32_t version = engine_ ? 3 : 1;
+    IPtr<FMemoryStream> directoryStream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+    FMemoryStream& directory = *directoryStream;
+    directory.setByteOrder(FStreamer::kLittleEndian);
+    int32_t count = 0;
+    bool ok = true;
+
+    auto writeRecord = [&](int32_t flags, int64_t offset, int64_t stored, int64_t size, const String& name) {
+        ok = ok && directory.writeInt32(flags | FResourceEntry::kWritten);
+        if (version >= 3) {
+            ok = ok && directory.writeInt64(offset) && directory.writeInt64(stored);
+            if (flags & FResourceEntry::kCompressed)
+                ok = ok && directory.writeInt64(size);
+        } else {
+            // The 32-bit format cannot hold larger values: such an archive is not written.
+            ok = ok && offset <= INT32_MAX && stored <= INT32_MAX && size <= INT32_MAX;
+            ok = ok && directory.writeInt32(int32_t(offset)) && directory.writeInt32(int32_t(stored));
+            if (flags & FResourceEntry::kCompressed)
+                ok = ok && directory.writeInt32(int32_t(size));
+        }
+        ok = ok && directory.writeStringUtf8(name.text16());
+        ++count;
+    };
+    struct Writer
+    {
+        decltype(writeRecord)& write;
+        void folder(FFileArchiveNode* node)
+        {
+            for (FFileArchiveNode* child = node->getFirstChild(); child; child = child->getNextSibling()) {
+                if (child->isDeleted())
+                    continue;
+                FResourceEntry* entry = asEntry(child);
+                if (child->isFolder()) {
+                    write(FResourceEntry::kFolderRecord, 0, 0, 0, entry->name());
+                    folder(child);
+                    write(FResourceEntry::kFolderRecord, 0, 0, 0, String(u".."));
+                } else {
+                    write(entry->getFlags() & ~FResourceEntry::kFolderRecord, entry->getOffset(),
+                          entry->getStoredSize(), entry->getSize(), entry->name());
+                }
+            }
+        }
+    };
+    Writer{writeRecord}.folder(root);
+    if (!ok || directory.getSize() > INT32_MAX)
+        return false;
+
+    const int32_t directorySize = int32_t(directory.getSize());
+    if (version >= 3) {
+        char engineText[33] = {};
+        FUID engineId;
+        engine_->getClassID(engineId);
+        engineId.toString(engineText);
+        ok = directory.writeRaw(engineText, 32) == 32;
+    }
+    ok = ok && directory.writeInt32(directorySize) && directory.writeInt32(count) &&
+         directory.writeInt32(version >= 3 ? 48 : 16) &&
+         directory.writeRaw(version >= 3 ? "TRF3" : "TRFF", 4) == 4;
+    return ok && writeStream_->writeRaw(directory.getData(), directory.getSize()) == directory.getSize() &&
+           writeStream_->isOk();
+}
+
+bool FResourceArchive::isArchiveFile(FNPath* path) const
+{
+    if (!writeStream_ || !writeStream_->isTypeOf("FFileStream", true))
+        return false;
+    char text[FNFileSystem::kNativeTextSize];
+    struct stat file;
+    struct stat archive;
+    return FNFileSystem::getNativeText(*path, text) && ::stat(text, &file) == 0 &&
+           ::fstat(static_cast<FFileStream*>(writeStream_)->getHandle(), &archive) == 0 &&
+           file.st_dev == archive.st_dev && file.st_ino == archive.st_ino;
+}
+
+bool FResourceArchive::addFolder(FNPath* folder, FResourceEntry* entry, int32_t flags, UProgressHook* progress,
+                                 bool* cancelled)
+{
+    FNFileSystem& native = FNFileSystem::instance();
+    IPtr<FFileIterator> it = IPtr<FFileIterator>::adopt(native.newIterator(folder, 1));
+    if (!it)
+        return true;
+    bool ok = true;
+    while (FPath* listed = it->next()) {
+        if (*cancelled || (progress && progress->isCanceled()))
+            return false;
+        const bool link = static_cast<FNFileIterator*>(it.get())->isLinkEntry();
+        IPtr<FNPath> path = IPtr<FNPath>::adopt(static_cast<FNPath*>(listed->clone()));
+        const String& name = path->getName();
+        if (path->isFolder()) {
+            // A linked folder could lead back up the tree: it is not followed.
+            if (!(flags & kRecursive) || link || (pathFilter_ && !pathFilter_->accepts(path)))
+                continue;
+            if (!isPlainName(name)) {
+                ok = false;
+                continue;
+            }
+            IPtr<FResourceEntry> child = IPtr<FResourceEntry>::adopt(new FResourceEntry(FResourceEntry::kFolderRecord));
+            child->setName(name);
+            if (!addFolder(path, child, flags, progress, cancelled)) {
+                if (*cancelled || (progress && progress->isCanceled()))
+                    return false;
+                ok = false;
+            }
+            if (!(flags & kSkipEmptyFolders) || child->countFiles(false, true, nullptr) > 0)
+                entry->addChild(child.detach());
+            continue;
+        }
+        // The file being written (and its temporary form) is never packed into itself.
+        if (isArchiveFile(path) || (pathFilter_ && !pathFilter_->accepts(path)))
+            continue;
+        if (!isPlainName(name)) {
+            ok = false;
+            continue;
+        }
+        FStream* source = native.openStream(path, kStreamRead | kStreamShareRead, nullptr);
+        if (!source) {
+            ok = false;
+            continue;
+        }
+        IPtr<FResourceEntry> child = IPtr<FResourceEntry>::adopt(new FResourceEntry(FResourceEntry::kFileRecord));
+        child->setName(name);
+        bool written;
+        if (progress) {
+            progress->setText(name.text16());
+            UFileArchiveLocalHook local(*progress);
+            written = addEntryData(*source, *child, &local);
+        } else {
+            written = addEntryData(*source, *child, nullptr);
+        }
+        native.closeStream(source);
+        if (!written) {
+            if (*cancelled || (progress && progress->isCanceled()))
+                return false;
+            ok = false;
+        }
+        if (written && child->getStoredSize() >= 1)
+            entry->addChild(child.detach());
+    }
+    return ok;
+}
+
+bool FResourceArchive::createFromFolder(FPath* folder, int32_t flags, UProgressHook* progress, const FUID* engineId)
+{
+    if (!folder || !folder->isTypeOf("FNPath", true) || !folder->isFolder())
+        return false;
+    if (!createArchiveFile(flags, engineId, progress))
+        return false;
+    FNFileSystem& native = FNFileSystem::instance();
+    bool cancelled = false;
+    if (progress) {
+        uint64_t total = 0;
+        native.countFiles(folder, false, (flags & kRecursive) != 0, &total);
+        const int64_t scale = progressScale(total);
+        progress->setScale(int32_t(std::min<int64_t>(scale, INT32_MAX)));
+        progress->setCancelFlag(&cancelled);
+        progress->setText(u"");
+        progress->setMin(0);
+        progress->setMax(int32_t(total / uint64_t(scale)));
+        progress->setValue(0);
+        progress->begin();
+    }
+    bool ok = addFolder(static_cast<FNPath*>(folder), asEntry(getRoot()), flags, progress, &cancelled);
+    const bool stopped = cancelled || (progress && progress->isCanceled());
+    const bool written = !stopped && writeDirectory();
+    if (progress) {
+        progress->end();
+        progress->setCancelFlag(nullptr);
+    }
+    if (!finishArchiveFile(written))
+        ok = false;
+    // The archive is read back from the file now in place.
+    if (!open())
+        ok = false;
+    return ok && written;
+}
+
+// --- Rewriting ---------------------------------------------------------------------------------
+
+bool FResourceArchive::copyEntries(FFileArchiveNode* folder, FResourceArchive& target, UProgressHook* progress,
+                                   bool* cancelled)
+{
+    for (FFileArchiveNode* child = folder->getFirstChild(); child; child = child->getNextSibling()) {
+        if (*cancelled || (progress && progress->isCanceled()))
+            return false;
+        if (child->isDeleted())
+            continue;
+        if (child->isFolder()) {
+            if (!copyEntries(child, target, progress, cancelled))
+                return false;
+            continue;
+        }
+        IPtr<FPath> path = IPtr<FPath>::adopt(new FPath);
+        child->getPath(*path);
+        FStream* source = openStream(path, kStreamRead, nullptr);
+        if (!source) {
+            bool stop = true;
+            if (pathFilter_)
+                pathFilter_->missingFile(this, asEntry(child), stop);
+            if (stop)
+                return false;
+            // Left out of the new directory: its old offsets mean nothing in the new file.
+            child->setNodeFlags(child->getNodeFlags() | FFileArchiveNode::kDeleted);
+            continue;
+        }
+        if (progress) {
+            String text;
+            text.printf8("Adding File: %s...", asEntry(child)->name().text8());
+            progress->setText(text.text16());
+        }
+        // A damaged compressed entry reads short: it must not be stored cut off as a success.
+        const bool decompressing = source->isTypeOf("FCompressionStream", true);
+        const int64_t expected = child->getSize();
+        const bool written = target.addEntryData(*source, *asEntry(child), nullptr);
+        closeStream(source);
+        if (!written || (decompressing && asEntry(child)->getSize() != expected))
+            return false;
+        if (progress)
+            progress->advance(1);
+    }
+    return true;
+}
+
+bool FResourceArchive::rewrite(int32_t flags, FPath* target, UProgressHook* progress)
+{
+    FPath* archivePath = getArchivePath();
+    if (!archivePath || !isOpen() || !getRoot())
+        return false;
+    if ((flags & kCompress) && !engine_ && !setCompressionEngine(nullptr))
+        return false;
+    if (target && !target->isTypeOf("FNPath", true))
+        return false;
+
+    // Without a target the new archive is written over the archive's own file: the native
+    // file system keeps it in a temporary file beside it until it is complete.
+    IPtr<FResourceArchive> out = IPtr<FResourceArchive>::adopt(new FResourceArchive(target ? target : archivePath));
+    FUID engineId;
+    if (engine_)
+        engine_->getClassID(engineId);
+    if (!out->createArchiveFile(engine_ ? kCompress : 0, engine_ ? &engineId : nullptr, nullptr))
+        return false;
+
+    bool cancelled = false;
+    if (progress) {
+        progress->setCancelFlag(&cancelled);
+        progress->setText(u"");
+        progress->setMin(0);
+        progress->setMax(getRoot()->countFiles(false, true, nullptr));
+        progress->setValue(0);
+        progress->begin();
+    }
+    // The copy gives the entries their new offsets and sizes; the directory is written from them.
+    out->setPathFilter(pathFilter_);
+    bool ok = copyEntries(getRoot(), *out, progress, &cancelled) && out->writeDirectoryOf(getRoot());
+    out->setPathFilter(nullptr);
+    if (progress) {
+        progress->end();
+        progress->setCancelFlag(nullptr);
+    }
+    ok = out->finishArchiveFile(ok) && ok;
+    out = nullptr;
+    // Reopened in every case: after a failure the entries hold offsets of the unfinished file.
+    close();
+    return open() && ok;
+}
+
+} // namespace vorn

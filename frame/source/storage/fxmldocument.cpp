@@ -1,0 +1,433 @@
+// The XML document tree: building it from FXmlParser2's events and writing it back.
+#include "storage/fxmldocument.h"
+
+#include "base/ibstream.h"
+#include "base/textconvert.h"
+#include "storage/fxmlparser2.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <string>
+
+namespace vorn {
+namespace Xml {
+
+namespace {
+
+bool isBlankByte(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+bool writeBytes(IBStream* stream, const void* bytes, size_t n)
+{
+    if (n == 0)
+        return true;
+    if (!stream || n > size_t(INT32_MAX))
+        return false;
+    int32_t written = 0;
+    return stream->write(bytes, int32_t(n), &written) == kResultOk && written == int32_t(n);
+}
+
+bool writeText8(IBStream* stream, const char* text) { return writeBytes(stream, text, std::strlen(text)); }
+
+std::string utf8Of(const ConstString& text)
+{
+    const String copy(text);
+    const char16_t* units = copy.text16();
+    const int32_t n = int32_t(std::char_traits<char16_t>::length(units));
+    if (n == 0)
+        return {};
+    const int32_t size = wideToMultiByte(kCodePageUtf8, units, n, nullptr, 0);
+    std::string bytes(size_t(size > 0 ? size : 0), '\0');
+    if (size > 0)
+        wideToMultiByte(kCodePageUtf8, units, n, bytes.data(), size);
+    return bytes;
+}
+
+bool writeString(IBStream* stream, const ConstString& text)
+{
+    const std::string bytes = utf8Of(text);
+    return writeBytes(stream, bytes.data(), bytes.size());
+}
+
+// Markup characters escaped, then UTF-8.
+bool writeEscaped16(IBStream* stream, const ConstString& text)
+{
+    const String copy(text);
+    Buffer escaped;
+    if (!escaped.appendXmlText16(copy.text16()))
+        return false;
+    return writeBytes(stream, escaped.getData(), escaped.getFill());
+}
+
+String fromUtf8(const char* text)
+{
+    String result;
+    result.assignUtf8(text ? text : "");
+    return result;
+}
+
+ElementData* newIndent(int32_t tabs)
+{
+    std::string text = "\n";
+    text.append(size_t(std::max(tabs, 0)), '\t');
+    return new (std::nothrow) ElementData(text.c_str(), int32_t(text.size()));
+}
+
+// Builds the tree from the parser's events; the parser retains it while it parses.
+class TreeBuilder final : public FObject, public INewXmlHandler
+{
+public:
+    tresult queryInterface(const uint8_t* iid, void** obj) override
+    {
+        if (obj && answerInterface<INewXmlHandler>(this, iid, obj))
+            return kResultOk;
+        return FObject::queryInterface(iid, obj);
+    }
+    uint32_t addRef() override { return FObject::addRef(); }
+    uint32_t release() override { return FObject::release(); }
+
+    void startElement(IXmlStreamParser* parser, const char* name, const char** attributes) override
+    {
+        if (done_ || failed_)
+            return;
+        if (++depth_ > Document::kMaxDepth) {
+            fail(parser);
+            return;
+        }
+        IPtr<Element> element = IPtr<Element>::adopt(new (std::nothrow) Element(fromUtf8(name), current_));
+        if (!element) {
+            fail(parser);
+            return;
+        }
+        for (const char** pair = attributes; pair && pair[0] && pair[1]; pair += 2) {
+            IPtr<Attribute> attribute =
+                IPtr<Attribute>::adopt(new (std::nothrow) Attribute(fromUtf8(pair[0]), fromUtf8(pair[1])));
+            if (!attribute || !element->addAttribute(attribute)) {
+                fail(parser);
+                return;
+            }
+        }
+        if (!root_)
+            root_ = element;
+        if (current_ && !current_->addChild(element)) {
+            fail(parser);
+            return;
+        }
+        current_ = element;
+    }
+
+    void endElement(IXmlStreamParser*, const char*) override
+    {
+        if (done_ || failed_ || !current_)
+            return;
+        --depth_;
+        if (current_ == root_.get())
+            done_ = true;
+        else
+            current_ = current_->getParent();
+    }
+
+    void characterData(IXmlStreamParser* parser, const char* text, int32_t length) override
+    {
+        if (done_ || failed_ || !current_)
+            return;
+        IPtr<ElementData> data = IPtr<ElementData>::adopt(new (std::nothrow) ElementData(text, length));
+        if (!data || !current_->addChild(data))
+            fail(parser);
+    }
+
+    void comment(IXmlStreamParser* parser, const char* text) override
+    {
+        if (done_ || failed_ || !current_)
+            return;
+        IPtr<Comment> node = IPtr<Comment>::adopt(new (std::nothrow) Comment(fromUtf8(text)));
+        if (!node || !current_->addChild(node))
+            fail(parser);
+    }
+
+    // The finished root with one reference for the caller, or null.
+    Element* takeRoot() { return failed_ || !done_ ? nullptr : root_.detach(); }
+
+protected:
+    ~TreeBuilder() override = default;
+
+private:
+    void fail(IXmlStreamParser* parser)
+    {
+        failed_ = true;
+        if (parser)
+            parser->stop();
+    }
+
+    IPtr<Element> root_;
+    Element* current_ = nullptr;
+    int32_t depth_ = 0;
+    bool done_ = false;
+    bool failed_ = false;
+};
+
+} // namespace
+
+Element* asElement(Node* node) { return node && node->isTypeOf("Element", true) ? static_cast<Element*>(node) : nullptr; }
+
+Comment* asComment(Node* node) { return node && node->isTypeOf("Comment", true) ? static_cast<Comment*>(node) : nullptr; }
+
+ElementData* asElementData(Node* node)
+{
+    return node && node->isTypeOf("ElementData", true) ? static_cast<ElementData*>(node) : nullptr;
+}
+
+bool Attribute::write(IBStream* stream) const
+{
+    return writeEscaped16(stream, name_) && writeText8(stream, "=\"") && writeEscaped16(stream, value_)
+           && writeText8(stream, "\"");
+}
+
+ElementData::ElementData() { data_.put(0); }
+
+ElementData::ElementData(const char* bytes, int32_t n)
+{
+    const size_t length = !bytes ? 0 : n < 0 ? std::strlen(bytes) : strnlen(bytes, size_t(n));
+    if (length > 0)
+        data_.putData(bytes, uint32_t(std::min<size_t>(length, UINT32_MAX - 1)));
+    data_.put(0);
+}
+
+ElementData::ElementData(const ElementData& other) : Node(other) { data_.copyFrom(other.data_); }
+
+const char* ElementData::getBytes() const
+{
+    const uint8_t* bytes = data_.getData();
+    return bytes && data_.getFill() > 0 ? reinterpret_cast<const char*>(bytes) : "";
+}
+
+bool ElementData::isWhiteSpace() const
+{
+    for (const char* p = getBytes(); *p; ++p) {
+        if (!isBlankByte(*p))
+            return false;
+    }
+    return true;
+}
+
+bool ElementData::write(IBStream* stream) const
+{
+    Buffer escaped;
+    if (!escaped.appendXmlText8(getBytes(), true))
+        return false;
+    return writeBytes(stream, escaped.getData(), escaped.getFill());
+}
+
+bool Comment::write(IBStream* stream) const
+{
+    return writeText8(stream, "<!--") && writeString(stream, name_) && writeText8(stream, "-->");
+}
+
+Element::Element(const ConstString& name, Element* parent) : Node(name), parent_(parent) {}
+
+Element::Element(const Element& other) : Node(other), parent_(nullptr)
+{
+    for (const IPtr<Attribute>& attribute : other.attributes_)
+        addAttribute(IPtr<Attribute>::adopt(new (std::nothrow) Attribute(*attribute)));
+    for (const IPtr<Node>& child : other.children_) {
+        Node* node = child.get();
+        IPtr<Node> copy;
+        if (Element* element = asElement(node)) {
+            IPtr<Element> made = IPtr<Element>::adopt(new (std::nothrow) Element(*element));
+            if (made)
+                made->parent_ = this;
+            copy = made.get();
+        } else if (Comment* comment = asComment(node)) {
+            copy = IPtr<Node>::adopt(new (std::nothrow) Comment(*comment));
+        } else if (ElementData* data = asElementData(node)) {
+            copy = IPtr<Node>::adopt(new (std::nothrow) ElementData(*data));
+        }
+        addChild(copy);
+    }
+}
+
+Node* Element::childAt(int32_t index) const
+{
+    return index >= 0 && index < countChildren() ? children_[size_t(index)].get() : nullptr;
+}
+
+bool Element::addChild(Node* node)
+{
+    if (!node)
+        return false;
+    try {
+        children_.emplace_back(node);
+    } catch (...) {
+        return false;
+    }
+    return true;
+}
+
+bool Element::insertChildAt(int32_t index, Node* node)
+{
+    if (!node || index < 0 || index >= countChildren())
+        return false;
+    try {
+        children_.insert(children_.begin() + index, IPtr<Node>(node));
+    } catch (...) {
+        return false;
+    }
+    return true;
+}
+
+bool Element::insertChildBefore(const Node* existing, Node* node)
+{
+    for (size_t i = 0; i < children_.size(); ++i) {
+        if (children_[i].get() == existing)
+            return insertChildAt(int32_t(i), node);
+    }
+    return false;
+}
+
+bool Element::removeChild(Node* node)
+{
+    const auto found = std::find_if(children_.begin(), children_.end(),
+                                    [node](const IPtr<Node>& child) { return child.get() == node; });
+    if (!node || found == children_.end())
+        return false;
+    children_.erase(found);
+    return true;
+}
+
+Attribute* Element::attributeAt(int32_t index) const
+{
+    return index >= 0 && index < countAttributes() ? attributes_[size_t(index)].get() : nullptr;
+}
+
+bool Element::addAttribute(Attribute* attribute)
+{
+    if (!attribute)
+        return false;
+    try {
+        attributes_.emplace_back(attribute);
+    } catch (...) {
+        return false;
+    }
+    return true;
+}
+
+bool Element::removeAttribute(Attribute* attribute)
+{
+    const auto found = std::find_if(attributes_.begin(), attributes_.end(),
+                                    [attribute](const IPtr<Attribute>& held) { return held.get() == attribute; });
+    if (!attribute || found == attributes_.end())
+        return false;
+    attributes_.erase(found);
+    return true;
+}
+
+Attribute* Element::findAttribute(const ConstString& name) const
+{
+    const String wanted(name);
+    for (const IPtr<Attribute>& attribute : attributes_) {
+        if (attribute->getName().compare(wanted) == 0)
+            return attribute.get();
+    }
+    return nullptr;
+}
+
+bool Element::getText(String& text) const
+{
+    std::string joined;
+    for (const IPtr<Node>& child : children_) {
+        const ElementData* data = asElementData(child.get());
+        if (data && !data->isWhiteSpace())
+            joined += data->getBytes();
+    }
+    size_t begin = 0;
+    size_t end = joined.size();
+    while (begin < end && isBlankByte(joined[begin]))
+        ++begin;
+    while (end > begin && isBlankByte(joined[end - 1]))
+        --end;
+    text.assignUtf8(joined.substr(begin, end - begin).c_str());
+    return !text.isEmpty();
+}
+
+void Element::format(int32_t depth)
+{
+    bool blankRemoved = false;
+    for (size_t i = 0; i < children_.size();) {
+        Node* child = children_[i].get();
+        Element* element = asElement(child);
+        if (element || asComment(child)) {
+            IPtr<ElementData> indent = IPtr<ElementData>::adopt(newIndent(depth + 1));
+            if (indent && insertChildAt(int32_t(i), indent))
+                ++i;
+            if (element)
+                element->format(depth + 1);
+            ++i;
+        } else if (ElementData* data = asElementData(child); data && data->isWhiteSpace()) {
+            children_.erase(children_.begin() + std::ptrdiff_t(i));
+            blankRemoved = true;
+        } else {
+            blankRemoved = false;
+            ++i;
+        }
+    }
+    if (blankRemoved)
+        addChild(IPtr<ElementData>::adopt(newIndent(depth)));
+}
+
+bool Element::write(IBStream* stream) const
+{
+    if (!writeText8(stream, "<") || !writeString(stream, name_))
+        return false;
+    for (const IPtr<Attribute>& attribute : attributes_) {
+        if (!writeText8(stream, " ") || !attribute->write(stream))
+            return false;
+    }
+    if (children_.empty())
+        return writeText8(stream, "/>");
+    if (!writeText8(stream, ">"))
+        return false;
+    for (const IPtr<Node>& child : children_) {
+        if (!child->write(stream))
+            return false;
+    }
+    return writeText8(stream, "</") && writeString(stream, name_) && writeText8(stream, ">");
+}
+
+bool Document::load(IBStream* stream)
+{
+    root_.reset();
+    if (!stream)
+        return false;
+    IPtr<TreeBuilder> builder = IPtr<TreeBuilder>::adopt(new (std::nothrow) TreeBuilder);
+    if (!builder)
+        return false;
+    IPtr<FXmlParser2> parser = IPtr<FXmlParser2>::adopt(new (std::nothrow) FXmlParser2(builder, nullptr));
+    if (!parser)
+        return false;
+    const bool parsed = parser->parseStream(stream);
+    parser->setHandler(nullptr);
+    Element* root = builder->takeRoot();
+    if (!parsed || !root) {
+        if (root)
+            root->release();
+        return false;
+    }
+    root_ = IPtr<Element>::adopt(root);
+    return true;
+}
+
+bool Document::save(IBStream* stream, bool pretty)
+{
+    if (!root_ || !stream)
+        return false;
+    static const uint8_t kByteOrderMark[] = {0xEF, 0xBB, 0xBF};
+    if (!writeBytes(stream, kByteOrderMark, sizeof(kByteOrderMark))
+        || !writeText8(stream, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"))
+        return false;
+    if (pretty)
+        root_->format(0);
+    return root_->write(stream);
+}
+
+} // namespace Xml
+} // namespace vorn

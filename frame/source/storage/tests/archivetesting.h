@@ -1,0 +1,95 @@
+// A test helper for archive tests: packing a temporary folder, reading entries and building
+// archive bytes by hand.
+#pragma once
+
+#include "collect/fcompressionengine.h"
+#include "gui/applicationfolders.h"
+#include "storage/fresourcearchive.h"
+#include "storage/tests/filetesting.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace vorn {
+
+inline void prepareArchiveTests()
+{
+    initApplicationFolders();
+    ZLib::registerZLibEngine();
+}
+
+// An archive-internal path from text with "\" separators.
+inline IPtr<FPath> entryPath(const char* text, uint16_t kind = kFile)
+{
+    String s;
+    s.assignUtf8(text);
+    return IPtr<FPath>::adopt(new FPath(s, kind));
+}
+
+inline IPtr<FResourceArchive> openArchive(const TempFolder& temp, const std::string& relative)
+{
+    auto archive = IPtr<FResourceArchive>::adopt(new FResourceArchive(temp.path(relative)));
+    return archive->open() ? archive : nullptr;
+}
+
+// The whole content of an entry; "<null>" when it cannot be opened.
+inline std::string readEntry(FFileSystem& archive, const char* text)
+{
+    FStream* stream = archive.openStream(entryPath(text), kStreamRead, nullptr);
+    if (!stream)
+        return "<null>";
+    std::string content;
+    char block[4096];
+    for (;;) {
+        const int64_t got = stream->readRaw(block, sizeof(block));
+        if (got <= 0)
+            break;
+        content.append(block, size_t(got));
+    }
+    archive.closeStream(stream);
+    return content;
+}
+
+inline void writeEntry(FFileSystem& archive, FStream* stream, const std::string& content)
+{
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(stream->writeRaw(content.data(), int64_t(content.size())), int64_t(content.size()));
+    EXPECT_TRUE(archive.closeStream(stream));
+}
+
+// Little-endian bytes for hand-made archives.
+struct Bytes
+{
+    std::vector<uint8_t> data;
+
+    Bytes& text(const std::string& s)
+    {
+        data.insert(data.end(), s.begin(), s.end());
+        return *this;
+    }
+    Bytes& zeroText(const std::string& s)
+    {
+        text(s);
+        data.push_back(0);
+        return *this;
+    }
+    Bytes& i32(int32_t v)
+    {
+        for (int i = 0; i < 4; ++i)
+            data.push_back(uint8_t(uint32_t(v) >> (8 * i)));
+        return *this;
+    }
+    Bytes& i64(int64_t v)
+    {
+        for (int i = 0; i < 8; ++i)
+            data.push_back(uint8_t(uint64_t(v) >> (8 * i)));
+        return *this;
+    }
+    std::string str() const { return std::string(data.begin(), data.end()); }
+};
+
+} // namespace vorn

@@ -1,0 +1,312 @@
+// Tests of FCompressionStream over the zlib engine: output checked with zlib itself, reading,
+// seeking, damaged input, the whole-stream helpers and DecompressedCopy.
+#include "storage/fcompressionstream.h"
+
+#include "collect/fcompressionengine.h"
+#include "collect/tests/streamprobe.h"
+#include "gui/uprogresshook.h"
+#include "storage/fmemorystream.h"
+
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+#include <string>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+IPtr<FCompressionEngine> zlibEngine() { return IPtr<FCompressionEngine>::adopt(new ZLib::ZLibEngine); }
+
+// Varied but compressible content.
+std::string sample(size_t n)
+{
+    std::string data(n, '\0');
+    uint32_t x = 12345;
+    for (size_t i = 0; i < n; ++i) {
+        x = x * 1103515245u + 12345u;
+        data[i] = char(i % 7 == 0 ? (x >> 24) : 'a' + (i % 13));
+    }
+    return data;
+}
+
+IPtr<FMemoryStream> compressedWithStream(const std::string& data, float level, size_t pieceSize)
+{
+    IPtr<FMemoryStream> target = newMemoryStream();
+    IPtr<FCompressionStream> stream = IPtr<FCompressionStream>::adopt(new FCompressionStream(target, zlibEngine()));
+    EXPECT_TRUE(stream->beginCompress(level));
+    for (size_t at = 0; at < data.size(); at += pieceSize) {
+        const size_t n = std::min(pieceSize, data.size() - at);
+        EXPECT_EQ(stream->writeRaw(data.data() + at, int64_t(n)), int64_t(n));
+    }
+    EXPECT_EQ(stream->tell(), int64_t(data.size()));
+    stream.reset();
+    return target;
+}
+
+std::string inflatedByZlib(const FMemoryStream& compressed, size_t expectedSize, int& result)
+{
+    std::vector<Bytef> out(expectedSize + 16);
+    uLongf outSize = uLongf(out.size());
+    result = uncompress(out.data(), &outSize, compressed.getData(), uLong(compressed.getSize()));
+    return std::string(reinterpret_cast<const char*>(out.data()), outSize);
+}
+
+IPtr<FCompressionStream> reader(FStream* inner, int64_t expected = -1)
+{
+    IPtr<FCompressionStream> stream = IPtr<FCompressionStream>::adopt(new FCompressionStream(inner, zlibEngine()));
+    EXPECT_TRUE(stream->beginDecompress(expected));
+    return stream;
+}
+
+TEST(FCompressionStream, WrittenDataInflatesWithZlib)
+{
+    const struct
+    {
+        size_t size;
+        float level;
+        size_t piece;
+    } cases[] = {{0, 0.5f, 1}, {1, 0.0f, 1}, {1000, -1.0f, 7}, {200000, 1.0f, 65536}, {300001, 0.5f, 100000}};
+    for (const auto& c : cases) {
+        const std::string data = sample(c.size);
+        IPtr<FMemoryStream> compressed = compressedWithStream(data, c.level, c.piece);
+        ASSERT_GT(compressed->getSize(), 0) << c.size;
+        int result = Z_ERRNO;
+        EXPECT_EQ(inflatedByZlib(*compressed, c.size, result), data) << c.size;
+        EXPECT_EQ(result, Z_OK) << c.size;
+    }
+}
+
+TEST(FCompressionStream, FlushKeepsOutputValid)
+{
+    IPtr<FMemoryStream> target = newMemoryStream();
+    const std::string data = sample(5000);
+    {
+        IPtr<FCompressionStream> stream =
+            IPtr<FCompressionStream>::adopt(new FCompressionStream(target, zlibEngine()));
+        ASSERT_TRUE(stream->beginCompress(0.5f));
+        stream->writeRaw(data.data(), 2000);
+        stream->flush();
+        EXPECT_GT(target->getSize(), 0);
+        stream->writeRaw(data.data() + 2000, 3000);
+    }
+    int result = Z_ERRNO;
+    EXPECT_EQ(inflatedByZlib(*target, data.size(), result), data);
+    EXPECT_EQ(result, Z_OK);
+}
+
+TEST(FCompressionStream, ZeroWriteAndWrongDirectionDoNothing)
+{
+    IPtr<FMemoryStream> target = newMemoryStream();
+    IPtr<FCompressionStream> stream = IPtr<FCompressionStream>::adopt(new FCompressionStream(target, zlibEngine()));
+    char byte = 'x';
+    EXPECT_EQ(stream->writeRaw(&byte, 1), 0); // not begun
+    ASSERT_TRUE(stream->beginCompress(0.5f));
+    EXPECT_FALSE(stream->beginDecompress(-1));
+    EXPECT_EQ(stream->writeRaw(&byte, 0), 0);
+    EXPECT_EQ(stream->tell(), 0);
+    EXPECT_EQ(stream->readRaw(&byte, 1), 0);
+}
+
+TEST(FCompressionStream, UnusedCompressingStreamLeavesValidEmptyData)
+{
+    IPtr<FMemoryStream> target = newMemoryStream();
+    {
+        IPtr<FCompressionStream> stream =
+            IPtr<FCompressionStream>::adopt(new FCompressionStream(target, zlibEngine()));
+        ASSERT_TRUE(stream->beginCompress(0.5f));
+    }
+    ASSERT_GT(target->getSize(), 0);
+    int result = Z_ERRNO;
+    EXPECT_EQ(inflatedByZlib(*target, 0, result), "");
+    EXPECT_EQ(result, Z_OK);
+}
+
+TEST(FCompressionStream, ReadsBackWhatZlibCompressed)
+{
+    const std::string data = sample(150000);
+    std::vector<Bytef> packed(compressBound(uLong(data.size())));
+    uLongf packedSize = uLongf(packed.size());
+    ASSERT_EQ(compress2(packed.data(), &packedSize, reinterpret_cast<const Bytef*>(data.data()), uLong(data.size()), 6),
+              Z_OK);
+    IPtr<FMemoryStream> inner = newMemoryStream();
+    inner->writeRaw(packed.data(), int64_t(packedSize));
+    inner->rewind();
+    IPtr<FCompressionStream> stream = reader(inner);
+    std::string back(data.size(), '\0');
+    EXPECT_EQ(stream->readRaw(back.data(), 100), 100);
+    EXPECT_EQ(stream->readRaw(back.data() + 100, int64_t(data.size())), int64_t(data.size() - 100));
+    EXPECT_EQ(back, data);
+    EXPECT_EQ(stream->tell(), int64_t(data.size()));
+    char more = 0;
+    EXPECT_EQ(stream->readRaw(&more, 1), 0);
+}
+
+TEST(FCompressionStream, SeekingBackRewindsAndReadsForward)
+{
+    const std::string data = sample(2000);
+    IPtr<FMemoryStream> inner = compressedWithStream(data, 0.5f, 2000);
+    inner->rewind();
+    IPtr<FCompressionStream> stream = reader(inner);
+    char buffer[16];
+    EXPECT_EQ(stream->seek(500, FStreamer::kSeekSet), 500);
+    EXPECT_EQ(stream->seek(100, FStreamer::kSeekSet), 100);
+    EXPECT_EQ(stream->tell(), 100);
+    ASSERT_EQ(stream->readRaw(buffer, 16), 16);
+    EXPECT_EQ(std::string(buffer, 16), data.substr(100, 16));
+    EXPECT_EQ(stream->seek(84, FStreamer::kSeekCurrent), 200);
+    ASSERT_EQ(stream->readRaw(buffer, 16), 16);
+    EXPECT_EQ(std::string(buffer, 16), data.substr(200, 16));
+    EXPECT_EQ(stream->seek(0, FStreamer::kSeekEnd), 216);
+    EXPECT_EQ(stream->seek(-5, FStreamer::kSeekCurrent), 216);
+    EXPECT_EQ(stream->seek(5000, FStreamer::kSeekSet), 2000);
+    stream->rewind();
+    EXPECT_EQ(stream->tell(), 0);
+    ASSERT_EQ(stream->readRaw(buffer, 16), 16);
+    EXPECT_EQ(std::string(buffer, 16), data.substr(0, 16));
+}
+
+TEST(FCompressionStream, DamagedInputReadsShortWithoutFault)
+{
+    const std::string data = sample(100000);
+    IPtr<FMemoryStream> good = compressedWithStream(data, 0.5f, 100000);
+    const int64_t size = good->getSize();
+    std::vector<std::string> damaged;
+    for (int64_t cut : {int64_t(1), int64_t(2), size / 3, size - 1})
+        damaged.emplace_back(reinterpret_cast<const char*>(good->getData()), size_t(cut));
+    std::string flipped(reinterpret_cast<const char*>(good->getData()), size_t(size));
+    for (int64_t i = 10; i < size; i += 97)
+        flipped[size_t(i)] = char(~flipped[size_t(i)]);
+    damaged.push_back(flipped);
+    damaged.push_back(std::string(64, '\xff'));
+    for (const std::string& bytes : damaged) {
+        IPtr<FMemoryStream> inner = newMemoryStream();
+        inner->writeRaw(bytes.data(), int64_t(bytes.size()));
+        inner->rewind();
+        IPtr<FCompressionStream> stream = IPtr<FCompressionStream>::adopt(new FCompressionStream(inner, zlibEngine()));
+        if (!stream->beginDecompress(int64_t(data.size())))
+            continue;
+        std::string back(data.size(), '\0');
+        const int64_t got = stream->readRaw(back.data(), int64_t(back.size()));
+        EXPECT_LT(got, int64_t(data.size())) << bytes.size();
+        EXPECT_EQ(back.substr(0, size_t(got)), data.substr(0, size_t(got)));
+        DecompressedCopy copy(stream);
+        EXPECT_EQ(copy.getStream(), stream.get()); // nothing more to copy
+    }
+    IPtr<FMemoryStream> empty = newMemoryStream();
+    IPtr<FCompressionStream> stream = IPtr<FCompressionStream>::adopt(new FCompressionStream(empty, zlibEngine()));
+    EXPECT_FALSE(stream->beginDecompress(-1));
+}
+
+TEST(FCompressionStream, WholeStreamHelpersRoundTrip)
+{
+    const std::string data = sample(200000);
+    IPtr<FMemoryStream> source = newMemoryStream();
+    source->writeRaw(data.data(), int64_t(data.size()));
+    source->rewind();
+    IPtr<FMemoryStream> packed = newMemoryStream();
+    UProgressHook progress;
+    progress.setScale(1000);
+    ASSERT_TRUE(FCompressionStream::compress(*source, *packed, zlibEngine(), 0.5f, &progress));
+    int result = Z_ERRNO;
+    EXPECT_EQ(inflatedByZlib(*packed, data.size(), result), data);
+    EXPECT_EQ(result, Z_OK);
+
+    packed->rewind();
+    IPtr<FMemoryStream> unpacked = newMemoryStream();
+    ASSERT_TRUE(FCompressionStream::decompress(*packed, *unpacked, zlibEngine(), nullptr, 1000));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(unpacked->getData()), size_t(unpacked->getSize())), data);
+}
+
+TEST(FCompressionStream, HelpersStopWhenCancelled)
+{
+    const std::string data = sample(300000);
+    IPtr<FMemoryStream> source = newMemoryStream();
+    source->writeRaw(data.data(), int64_t(data.size()));
+    source->rewind();
+    IPtr<FMemoryStream> packed = newMemoryStream();
+    UProgressHook progress;
+    bool cancelled = true;
+    progress.setCancelFlag(&cancelled);
+    EXPECT_FALSE(FCompressionStream::compress(*source, *packed, zlibEngine(), 0.5f, &progress));
+    source->rewind();
+    IPtr<FMemoryStream> complete = newMemoryStream();
+    ASSERT_TRUE(FCompressionStream::compress(*source, *complete, zlibEngine(), 0.5f, nullptr));
+    complete->rewind();
+    IPtr<FMemoryStream> unpacked = newMemoryStream();
+    EXPECT_FALSE(FCompressionStream::decompress(*complete, *unpacked, zlibEngine(), &progress, 0));
+    EXPECT_EQ(unpacked->getSize(), 65536);
+}
+
+TEST(FCompressionStream, EstimatesRatio)
+{
+    IPtr<FMemoryStream> empty = newMemoryStream();
+    EXPECT_EQ(FCompressionStream::estimateRatio(*empty, zlibEngine(), 0.5f), 1.0f);
+
+    const std::string repetitive(20000, 'a');
+    IPtr<FMemoryStream> source = newMemoryStream();
+    source->writeRaw(repetitive.data(), int64_t(repetitive.size()));
+    source->rewind();
+    const float ratio = FCompressionStream::estimateRatio(*source, zlibEngine(), 0.5f);
+    EXPECT_GT(ratio, 0.0f);
+    EXPECT_LT(ratio, 0.1f);
+    EXPECT_EQ(source->tell(), 8192);
+
+    IPtr<FCompressionEngine> none = IPtr<FCompressionEngine>::adopt(new FCompressionEngine);
+    source->rewind();
+    EXPECT_EQ(FCompressionStream::estimateRatio(*source, none, 0.5f), 1.0f);
+}
+
+TEST(FCompressionStream, DecompressedCopyHoldsWholeContent)
+{
+    const std::string data = sample(150000);
+    IPtr<FMemoryStream> inner = compressedWithStream(data, 0.5f, 150000);
+    inner->rewind();
+    IPtr<FCompressionStream> stream = reader(inner, int64_t(data.size()));
+    DecompressedCopy copy(stream);
+    FStream* memory = copy.getStream();
+    ASSERT_NE(memory, stream.get());
+    ASSERT_TRUE(memory->isTypeOf("FMemoryStream", true));
+    const FMemoryStream& bytes = *static_cast<FMemoryStream*>(memory);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes.getData()), size_t(bytes.getSize())), data);
+
+    IPtr<FMemoryStream> plain = newMemoryStream();
+    DecompressedCopy untouched(plain);
+    EXPECT_EQ(untouched.getStream(), plain.get());
+    inner->rewind();
+    IPtr<FCompressionStream> unknownSize = reader(inner, -1);
+    DecompressedCopy none(unknownSize);
+    EXPECT_EQ(none.getStream(), unknownSize.get());
+}
+
+TEST(FCompressionStream, WithoutEngineNothingBegins)
+{
+    IPtr<FMemoryStream> inner = newMemoryStream();
+    IPtr<FCompressionEngine> none = IPtr<FCompressionEngine>::adopt(new FCompressionEngine);
+    IPtr<FCompressionStream> stream = IPtr<FCompressionStream>::adopt(new FCompressionStream(inner, none));
+    EXPECT_FALSE(stream->beginCompress(0.5f));
+    EXPECT_FALSE(stream->beginDecompress(10));
+    EXPECT_EQ(stream->getExpectedSize(), 10);
+}
+
+TEST(FCompressionStream, DefaultEngineIsZlib)
+{
+    ZLib::registerZLibEngine();
+    IPtr<FCompressionEngine> engine = IPtr<FCompressionEngine>::adopt(FCompressionStream::newDefaultEngine());
+    ASSERT_TRUE(engine);
+    FUID id;
+    engine->getClassID(id);
+    EXPECT_TRUE(id.equals(ZLib::zlibEngineClassId().data()));
+    IPtr<FMemoryStream> target = newMemoryStream();
+    {
+        IPtr<FCompressionStream> stream = IPtr<FCompressionStream>::adopt(new FCompressionStream(target));
+        ASSERT_TRUE(stream->beginCompress(0.5f));
+        EXPECT_EQ(stream->writeRaw("abc", 3), 3);
+    }
+    int result = Z_ERRNO;
+    EXPECT_EQ(inflatedByZlib(*target, 3, result), "abc");
+}
+
+} // namespace
+} // namespace vorn

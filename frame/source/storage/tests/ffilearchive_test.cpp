@@ -1,0 +1,244 @@
+// Tests of FFileArchive through a resource archive: the cache, deleting, finding, the
+// persistent cache, the override folder, listing, extracting and the dump.
+#include "storage/ffilearchive.h"
+
+#include "collect/cmtime.h"
+#include "storage/fnfilesystem.h"
+#include "storage/tests/archivetesting.h"
+
+#include <gtest/gtest.h>
+
+namespace vorn {
+namespace {
+
+class FFileArchiveTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        prepareArchiveTests();
+        temp.makeFolder("Pack");
+        temp.makeFolder("Pack/Sounds");
+        temp.write("Pack/Sounds/kick.wav", "kick-data");
+        temp.write("Pack/readme.txt", "hello");
+        auto builder = IPtr<FResourceArchive>::adopt(new FResourceArchive(temp.path("Pack.trf")));
+        ASSERT_TRUE(builder->createFromFolder(temp.folder("Pack"), FResourceArchive::kRecursive, nullptr, nullptr));
+        FNFileSystem::instance().removeFolder(temp.folder("Pack"), true);
+        archive = openArchive(temp, "Pack.trf");
+        ASSERT_TRUE(archive);
+    }
+
+    TempFolder temp;
+    IPtr<FResourceArchive> archive;
+};
+
+TEST_F(FFileArchiveTest, OpenForWritingCopiesToTheCacheAndLeavesTheArchiveFileUnchanged)
+{
+    const std::string before = temp.read("Pack.trf");
+    FStream* stream = archive->openStream(entryPath("\\readme.txt"), kStreamRead | kStreamWrite, nullptr);
+    ASSERT_NE(stream, nullptr);
+    char first[5] = {};
+    EXPECT_EQ(stream->readRaw(first, 5), 5);
+    EXPECT_EQ(std::string(first, 5), "hello");
+    stream->seek(0, FStreamer::kSeekSet);
+    EXPECT_EQ(stream->writeRaw("HE", 2), 2);
+    EXPECT_TRUE(archive->closeStream(stream));
+    EXPECT_EQ(readEntry(*archive, "\\readme.txt"), "HEllo");
+    EXPECT_EQ(temp.read("Pack.trf"), before);
+}
+
+TEST_F(FFileArchiveTest, DeletedEntryIsGoneThoughItsBytesRemain)
+{
+    const std::string before = temp.read("Pack.trf");
+    EXPECT_TRUE(archive->deleteFile(entryPath("\\Sounds\\kick.wav")));
+    EXPECT_FALSE(archive->exists(entryPath("\\Sounds\\kick.wav")));
+    EXPECT_EQ(archive->openStream(entryPath("\\Sounds\\kick.wav"), kStreamRead, nullptr), nullptr);
+    EXPECT_EQ(temp.read("Pack.trf"), before);
+    EXPECT_FALSE(archive->deleteFile(entryPath("\\missing")));
+}
+
+TEST_F(FFileArchiveTest, EntriesAreFoundIgnoringCaseAndSurroundingSpaces)
+{
+    const char* found[] = {"\\SOUNDS\\Kick.WAV", "\\ Sounds \\kick.wav", "/Sounds/kick.wav"};
+    for (const char* text : found) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(readEntry(*archive, text), "kick-data");
+    }
+    EXPECT_EQ(archive->findNode(entryPath("\\Sounds\\snare.wav")), nullptr);
+    EXPECT_EQ(archive->findNode(entryPath("", kFolder)), archive->getRoot());
+}
+
+TEST_F(FFileArchiveTest, PathsThatStepOutsideAreRefused)
+{
+    const char* refused[] = {"\\..\\escape.txt", "\\Sounds\\..\\..\\escape.txt", "\\.\\x", "\\a\\..\\b"};
+    for (const char* text : refused) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(archive->createStream(entryPath(text), kStreamWrite, nullptr), nullptr);
+        EXPECT_FALSE(archive->attachFile(entryPath(text), temp.path("x")));
+    }
+    EXPECT_FALSE(archive->rename(entryPath("\\readme.txt"), String(u"..")));
+    EXPECT_FALSE(archive->rename(entryPath("\\readme.txt"), String(u"a\\b")));
+    EXPECT_FALSE(temp.exists("escape.txt"));
+}
+
+TEST_F(FFileArchiveTest, RenamedCachedEntryKeepsItsContent)
+{
+    writeEntry(*archive, archive->createStream(entryPath("\\draft.txt"), kStreamWrite, nullptr), "draft");
+    auto path = entryPath("\\draft.txt");
+    ASSERT_TRUE(archive->rename(path, String(u"final.txt")));
+    EXPECT_FALSE(archive->exists(entryPath("\\draft.txt")));
+    EXPECT_EQ(readEntry(*archive, "\\final.txt"), "draft");
+}
+
+TEST_F(FFileArchiveTest, PersistentCacheFindsAFileWrittenByAnEarlierArchiveObject)
+{
+    archive->setArchiveFlags(archive->getArchiveFlags() | FFileArchive::kPersistentCache);
+    writeEntry(*archive, archive->createStream(entryPath("\\notes\\later.txt"), kStreamWrite, nullptr), "kept");
+    IPtr<FNPath> cacheFolder = archive->getCacheFolder();
+    ASSERT_TRUE(cacheFolder);
+    archive = nullptr;
+
+    auto second = openArchive(temp, "Pack.trf");
+    ASSERT_TRUE(second);
+    second->setArchiveFlags(second->getArchiveFlags() | FFileArchive::kPersistentCache);
+    EXPECT_EQ(readEntry(*second, "\\notes\\later.txt"), "kept");
+    EXPECT_EQ(readEntry(*second, "\\notes\\never.txt"), "<null>");
+    EXPECT_FALSE(second->exists(entryPath("\\notes\\never.txt")));
+    second = nullptr;
+    EXPECT_TRUE(FNFileSystem::instance().removeFolder(cacheFolder, true));
+}
+
+TEST_F(FFileArchiveTest, OverrideFolderReplacesEntriesOfTheSamePath)
+{
+    temp.makeFolder("Pack");
+    temp.makeFolder("Pack/Sounds");
+    temp.write("Pack/Sounds/kick.wav", "override");
+    temp.write("Pack/Sounds/extra.wav", "extra");
+    ASSERT_TRUE(archive->scanOverrideFolder(false));
+    EXPECT_EQ(readEntry(*archive, "\\Sounds\\kick.wav"), "override");
+    EXPECT_FALSE(archive->exists(entryPath("\\Sounds\\extra.wav")));
+    ASSERT_TRUE(archive->scanOverrideFolder(true));
+    EXPECT_EQ(readEntry(*archive, "\\Sounds\\extra.wav"), "extra");
+}
+
+TEST_F(FFileArchiveTest, IteratorListsTheChildrenLeavingOutDeletedOnes)
+{
+    EXPECT_TRUE(archive->deleteFile(entryPath("\\readme.txt")));
+    IPtr<FFileIterator> it = IPtr<FFileIterator>::adopt(archive->newIterator(entryPath("", kFolder), 0));
+    ASSERT_TRUE(it);
+    std::vector<std::string> names;
+    while (FPath* entry = it->next()) {
+        String full;
+        entry->getFullPath(full);
+        names.push_back(full.text8());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"\\Sounds"});
+    it->reset();
+    ASSERT_NE(it->current(), nullptr);
+    EXPECT_TRUE(it->current()->isFolder());
+    EXPECT_EQ(archive->newIterator(entryPath("\\Sounds\\kick.wav"), 0), nullptr);
+}
+
+TEST_F(FFileArchiveTest, IteratorOutlivesTheClosingOfItsArchive)
+{
+    IPtr<FFileIterator> it = IPtr<FFileIterator>::adopt(archive->newIterator(entryPath("\\Sounds", kFolder), 0));
+    ASSERT_TRUE(it);
+    archive->close();
+    archive = nullptr;
+    FPath* entry = it->next();
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->getName().compare(String(u"kick.wav")), 0);
+    EXPECT_EQ(it->next(), nullptr);
+}
+
+TEST_F(FFileArchiveTest, ExtractFolderCopiesTheTreeIntoTheDestination)
+{
+    temp.makeFolder("out");
+    ASSERT_TRUE(archive->extractFolder(entryPath("\\Sounds", kFolder), temp.folder("out"), nullptr));
+    EXPECT_EQ(temp.read("out/Sounds/kick.wav"), "kick-data");
+    EXPECT_FALSE(archive->extractFolder(entryPath("\\Sounds", kFolder), temp.path("out/file"), nullptr));
+    EXPECT_FALSE(archive->extractFile(entryPath("\\Sounds", kFolder), temp.folder("out"), nullptr));
+}
+
+class CountingHook : public UProgressHook
+{
+public:
+    void setMax(int32_t maximum) override { max = maximum; }
+    void setValue(int32_t value) override { last = value; }
+    int32_t getValue() const override { return last; }
+    int32_t max = -1;
+    int32_t last = 0;
+};
+
+TEST_F(FFileArchiveTest, ExtractAllReportsTheTotalSize)
+{
+    temp.makeFolder("all");
+    CountingHook progress;
+    ASSERT_TRUE(archive->extractAll(temp.folder("all"), &progress));
+    EXPECT_EQ(progress.max, int32_t(std::string("kick-data").size() + std::string("hello").size()));
+    EXPECT_EQ(temp.read("all/readme.txt"), "hello");
+    EXPECT_FALSE(progress.isActive());
+}
+
+TEST_F(FFileArchiveTest, DumpOfARootWithOneFile)
+{
+    temp.makeFolder("one");
+    temp.write("one/a", "xyz");
+    auto single = IPtr<FResourceArchive>::adopt(new FResourceArchive(temp.path("one.trf")));
+    ASSERT_TRUE(single->createFromFolder(temp.folder("one"), 0, nullptr, nullptr));
+    String text;
+    single->dump(text);
+    EXPECT_STREQ(text.text8(), "<root>\n\t\"a\" size = 3 Bytes, offset = 25\n");
+}
+
+TEST_F(FFileArchiveTest, OwnSubStreamsReadTheSameBytes)
+{
+    archive->setArchiveFlags(archive->getArchiveFlags() | FFileArchive::kOwnSubStreams);
+    FStream* stream = archive->openStream(entryPath("\\readme.txt"), kStreamRead, nullptr);
+    ASSERT_NE(stream, nullptr);
+    EXPECT_TRUE(stream->isTypeOf("FFileArchiveSubStream", true));
+    EXPECT_EQ(archive->getStreamSize(stream), 5);
+    archive->closeStream(stream);
+    EXPECT_EQ(readEntry(*archive, "\\Sounds\\kick.wav"), "kick-data");
+}
+
+TEST_F(FFileArchiveTest, SizesAndTimesFollowTheCache)
+{
+    EXPECT_EQ(archive->getFileSize(entryPath("\\readme.txt")), 5);
+    EXPECT_EQ(archive->getFileSize(entryPath("\\Sounds", kFolder)), 0);
+    writeEntry(*archive, archive->createStream(entryPath("\\readme.txt"), kStreamWrite, nullptr), "longer text");
+    EXPECT_EQ(archive->getFileSize(entryPath("\\readme.txt")), 11);
+    CmTime modified;
+    CmTime created;
+    EXPECT_TRUE(archive->getFileTimes(entryPath("\\readme.txt"), modified, created));
+    EXPECT_FALSE(archive->getFileTimes(entryPath("\\missing"), modified, created));
+}
+
+TEST_F(FFileArchiveTest, NodeOrderPutsFoldersFirstThenNamesIgnoringCase)
+{
+    auto folder = IPtr<FFileArchiveNode>::adopt(archive->createNode(true));
+    auto fileA = IPtr<FFileArchiveNode>::adopt(archive->createNode(false));
+    auto fileB = IPtr<FFileArchiveNode>::adopt(archive->createNode(false));
+    folder->setName(String(u"z"));
+    fileA->setName(String(u"A"));
+    fileB->setName(String(u"a"));
+    EXPECT_EQ(folder->compare(fileA), -1);
+    EXPECT_EQ(fileA->compare(folder), 1);
+    EXPECT_EQ(fileA->compare(fileB), 0);
+    EXPECT_TRUE(fileA->isEqual(fileB));
+    fileB->setName(String(u"b"));
+    EXPECT_EQ(fileA->compare(fileB), -1);
+}
+
+TEST_F(FFileArchiveTest, CacheFolderIsRemovedWithTheArchive)
+{
+    writeEntry(*archive, archive->createStream(entryPath("\\temp.txt"), kStreamWrite, nullptr), "t");
+    IPtr<FNPath> cacheFolder = archive->getCacheFolder();
+    ASSERT_TRUE(cacheFolder);
+    EXPECT_TRUE(FNFileSystem::instance().exists(cacheFolder));
+    archive = nullptr;
+    EXPECT_FALSE(FNFileSystem::instance().exists(cacheFolder));
+}
+
+} // namespace
+} // namespace vorn

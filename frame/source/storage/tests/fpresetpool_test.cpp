@@ -1,0 +1,251 @@
+// Tests of the preset pool and its files: in-memory and own-file lists saved and loaded, the
+// legacy binary store, and folder-backed lists with their preset files.
+#include "storage/fpresetpool.h"
+
+#include "base/fstreamer.h"
+#include "collect/cmstring.h"
+#include "storage/cmobjectarchive.h"
+#include "storage/fmemorystream.h"
+#include "storage/fnfilesystem.h"
+#include "storage/fnpath.h"
+#include "storage/tests/filetesting.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace vorn {
+namespace {
+
+IPtr<FPresetPool> newPool() { return IPtr<FPresetPool>::adopt(new FPresetPool); }
+
+std::u16string nameOf(const char16_t* text) { return text ? std::u16string(text) : std::u16string(u"<null>"); }
+
+std::string textOf(CmObject* object)
+{
+    return object && object->isTypeOf("CmString", true) ? std::string(static_cast<CmString*>(object)->text8()) : "";
+}
+
+TEST(FPresetPool, MemoryListsAreMadeOnceByCaseSensitiveId)
+{
+    auto pool = newPool();
+    FPresetList* fades = pool->getMemoryList(u"Fades", false);
+    ASSERT_NE(fades, nullptr);
+    EXPECT_EQ(pool->getMemoryList(u"Fades", true), fades);
+    EXPECT_EQ(pool->getPresetList(u"Fades", kPresetListOwnFile, nullptr), fades);
+    FPresetList* other = pool->getMemoryList(u"fades", true);
+    EXPECT_NE(other, fades);
+    EXPECT_EQ(other->getStorageKind(), kPresetListOwnFile);
+    EXPECT_TRUE(pool->hasPresetList(u"Fades", kPresetListInMemory));
+    EXPECT_FALSE(pool->hasPresetList(u"Fades", kPresetListFolder));
+    EXPECT_EQ(pool->countLists(), 2);
+}
+
+TEST(FPresetPool, SaveAndLoadRoundTripBothKindsOfLists)
+{
+    TempFolder temp;
+    IPtr<FNPath> folder = temp.folder("Presets");
+    {
+        auto pool = newPool();
+        FPresetList* memory = pool->getMemoryList(u"Fades", false);
+        memory->addPreset(new CmString("soft"), u"Soft", true, -1);
+        memory->addPreset(new CmString("fixed"), u"Fixed", false, -1);
+        FPresetList* own = pool->getMemoryList(u"Grooves", true);
+        own->addPreset(new CmString("swing"), u"Swing", true, -1);
+        EXPECT_TRUE(pool->save(*folder));
+    }
+    EXPECT_TRUE(temp.exists("Presets/RAMPresets.xml"));
+    EXPECT_TRUE(temp.exists("Presets/Grooves.pxml"));
+    EXPECT_NE(temp.read("Presets/Grooves.pxml").find("Swing"), std::string::npos);
+    EXPECT_EQ(temp.read("Presets/RAMPresets.xml").find("Grooves"), std::string::npos);
+
+    auto pool = newPool();
+    ASSERT_TRUE(pool->load(*folder));
+    ASSERT_EQ(pool->countLists(), 2);
+    FPresetList* fades = pool->getMemoryList(u"Fades", false);
+    ASSERT_EQ(fades->countPresets(), 1);
+    EXPECT_EQ(nameOf(fades->getPresetName(0)), u"Soft");
+    EXPECT_EQ(textOf(fades->getPresetObject(0)), "soft");
+    FPresetList* grooves = pool->getMemoryList(u"Grooves", false);
+    EXPECT_EQ(grooves->getStorageKind(), kPresetListOwnFile);
+    ASSERT_EQ(grooves->countPresets(), 1);
+    EXPECT_EQ(textOf(grooves->getPresetObject(0)), "swing");
+}
+
+TEST(FPresetPool, EmptyRamPresetsFileCountsAsLoaded)
+{
+    TempFolder temp;
+    temp.makeFolder("Presets");
+    auto pool = newPool();
+    EXPECT_FALSE(pool->load(*temp.folder("Presets")));
+    temp.write("Presets/RAMPresets.xml", "");
+    EXPECT_TRUE(pool->load(*temp.folder("Presets")));
+    EXPECT_EQ(pool->countLists(), 0);
+}
+
+TEST(FPresetPool, OwnFileListMergesIntoAnExistingListOfTheSameId)
+{
+    TempFolder temp;
+    IPtr<FNPath> folder = temp.folder("Presets");
+    {
+        auto pool = newPool();
+        pool->getMemoryList(u"Shared", true)->addPreset(new CmString("own"), u"Own", true, -1);
+        pool->save(*folder);
+    }
+    auto pool = newPool();
+    FPresetList* existing = pool->getMemoryList(u"Shared", false);
+    existing->addPreset(new CmString("mem"), u"Mem", true, -1);
+    ASSERT_TRUE(pool->load(*folder));
+    EXPECT_EQ(pool->countLists(), 1);
+    ASSERT_EQ(existing->countPresets(), 2);
+    EXPECT_EQ(nameOf(existing->getPresetName(1)), u"Own");
+}
+
+TEST(FPresetPool, LegacyStoreMergesItsListsAsInMemoryLists)
+{
+    // The legacy layout: a container record of lists, each with a container of presets.
+    auto first = IPtr<FPresetList>::adopt(new FPresetList(ConstString(u"Quantize")));
+    first->addPreset(new CmString("1/8"), u"Eighths", true, -1);
+    first->addPreset(new CmString("1/16"), u"Sixteenths", true, -1);
+    auto second = IPtr<FPresetList>::adopt(new FPresetList(ConstString(u"Velocity")));
+    second->addPreset(new CmString("soft"), u"Soft", true, -1);
+    auto stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+    {
+        CmObjectArchive writer(*stream, true);
+        ASSERT_TRUE(stream->writeInt16(1));
+        ASSERT_TRUE(stream->writeInt32(2));
+        ASSERT_TRUE(writer.writeObject(first.get()));
+        ASSERT_TRUE(writer.writeObject(second.get()));
+    }
+    stream->rewind();
+    auto pool = newPool();
+    CmObjectArchive reader(*stream, false);
+    EXPECT_TRUE(pool->readBinary(reader));
+    ASSERT_EQ(pool->countLists(), 2);
+    FPresetList* quantize = pool->listAt(0);
+    EXPECT_EQ(quantize->getStorageKind(), kPresetListInMemory);
+    ASSERT_EQ(quantize->countPresets(), 2);
+    EXPECT_EQ(nameOf(quantize->getPresetName(0)), u"Eighths");
+    EXPECT_EQ(nameOf(quantize->getPresetName(1)), u"Sixteenths");
+    EXPECT_EQ(pool->listAt(1)->countPresets(), 1);
+}
+
+TEST(FPresetPool, CorruptLegacyStoreFailsCleanly)
+{
+    const uint8_t bytes[] = {1, 0, 5, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 3, 0, 0, 0, 'F', 'P'};
+    auto stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+    stream->writeRaw(bytes, sizeof(bytes));
+    stream->rewind();
+    auto pool = newPool();
+    CmObjectArchive reader(*stream, false);
+    EXPECT_FALSE(pool->readBinary(reader));
+    EXPECT_EQ(pool->countLists(), 0);
+}
+
+class FolderListTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        temp_.makeFolder("Base");
+        base_ = temp_.folder("Base");
+        list_ = pool_->getPresetList(u"Drum Loops", kPresetListFolder, base_.get());
+        ASSERT_NE(list_, nullptr);
+    }
+    void TearDown() override
+    {
+        if (list_)
+            list_->releaseList();
+    }
+
+    TempFolder temp_;
+    IPtr<FNPath> base_;
+    IPtr<FPresetPool> pool_ = newPool();
+    FPresetList* list_ = nullptr;
+};
+
+TEST_F(FolderListTest, PresetsAreFilesWithTheStemRootElement)
+{
+    EXPECT_EQ(list_->getStorageKind(), kPresetListFolder);
+    EXPECT_EQ(list_->countPresets(), 0);
+    auto setting = IPtr<CmString>::adopt(new CmString("groove"));
+    EXPECT_EQ(list_->addPreset(setting.get(), u"Soft", true, 5), 0);
+    EXPECT_EQ(setting->getRefCount(), 1); // the caller keeps its reference
+    EXPECT_EQ(list_->addPreset(setting.get(), u"Alpha", true, -1), 0);
+    const std::string file = temp_.read("Base/Presets/Drum Loops/Soft.xml");
+    EXPECT_NE(file.find("<Drum_LoopsPreset"), std::string::npos);
+    EXPECT_NE(file.find("groove"), std::string::npos);
+
+    ASSERT_EQ(list_->countPresets(), 2);
+    EXPECT_EQ(nameOf(list_->getPresetName(1)), u"Soft");
+    CmObject* read = list_->getPresetObject(1);
+    EXPECT_EQ(textOf(read), "groove");
+    if (read)
+        read->release();
+    EXPECT_EQ(list_->collectPresetObjects(*IPtr<CmArray>::adopt(new CmArray)), false);
+}
+
+TEST_F(FolderListTest, ExistingFileIsNeverOverwritten)
+{
+    temp_.makeFolder("Base/Presets");
+    temp_.makeFolder("Base/Presets/Drum Loops");
+    temp_.write("Base/Presets/Drum Loops/Soft.xml", "keep");
+    auto setting = IPtr<CmString>::adopt(new CmString("new"));
+    EXPECT_EQ(list_->addPreset(setting.get(), u"Soft", true, -1), -1);
+    EXPECT_EQ(list_->addPreset(setting.get(), u"", true, -1), -1);
+    EXPECT_EQ(temp_.read("Base/Presets/Drum Loops/Soft.xml"), "keep");
+    ASSERT_EQ(list_->countPresets(), 1); // found by the scan
+    EXPECT_EQ(list_->getPresetObject(0), nullptr); // not a preset document
+}
+
+TEST_F(FolderListTest, RenameAndRemoveWorkOnTheFiles)
+{
+    auto setting = IPtr<CmString>::adopt(new CmString("x"));
+    ASSERT_EQ(list_->addPreset(setting.get(), u"Soft", true, -1), 0);
+    ASSERT_EQ(list_->addPreset(setting.get(), u"Zed", true, -1), 1);
+    EXPECT_TRUE(list_->renamePreset(0, u"Zulu"));
+    EXPECT_EQ(nameOf(list_->getPresetName(0)), u"Zulu"); // keeps its position
+    EXPECT_TRUE(list_->isRenamed(0));
+    EXPECT_TRUE(temp_.exists("Base/Presets/Drum Loops/Zulu.xml"));
+    EXPECT_FALSE(temp_.exists("Base/Presets/Drum Loops/Soft.xml"));
+    CmObject* read = list_->getPresetObject(0);
+    EXPECT_EQ(textOf(read), "x");
+    if (read)
+        read->release();
+    EXPECT_TRUE(list_->removePreset(1));
+    EXPECT_FALSE(temp_.exists("Base/Presets/Drum Loops/Zed.xml"));
+    EXPECT_EQ(list_->countPresets(), 1);
+}
+
+TEST_F(FolderListTest, SameIdGivesTheSameListWhileHeld)
+{
+    FPresetList* again = pool_->getPresetList(u"Drum Loops", kPresetListFolder, base_.get());
+    EXPECT_EQ(again, list_);
+    EXPECT_TRUE(pool_->hasPresetList(u"Drum Loops", kPresetListFolder));
+    again->releaseList();
+    EXPECT_TRUE(pool_->hasPresetList(u"Drum Loops", kPresetListFolder));
+    list_->releaseList();
+    list_ = nullptr;
+    EXPECT_FALSE(pool_->hasPresetList(u"Drum Loops", kPresetListFolder));
+}
+
+TEST_F(FolderListTest, SubFoldersKeepTheStemAndNewSubListsDeriveTheirOwn)
+{
+    temp_.makeFolder("Base/Presets");
+    temp_.makeFolder("Base/Presets/Drum Loops");
+    temp_.makeFolder("Base/Presets/Drum Loops/Old Kits");
+    temp_.write("Base/Presets/Drum Loops/Old Kits/One.xml", "");
+    temp_.write("Base/Presets/Drum Loops/notes.txt", "");
+    ASSERT_EQ(list_->countSubLists(), 1);
+    EXPECT_EQ(list_->countPresets(), 0);
+    auto* found = static_cast<FFilePresetList*>(list_->getSubList(0));
+    EXPECT_EQ(std::string(found->getStem().text8()), "Drum_Loops");
+    EXPECT_EQ(found->countPresets(), 1);
+    auto* made = static_cast<FFilePresetList*>(list_->addSubList(u"New Kits"));
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(std::string(made->getStem().text8()), "New_Kits");
+    EXPECT_EQ(list_->findSubList(u"New Kits"), made);
+}
+
+} // namespace
+} // namespace vorn

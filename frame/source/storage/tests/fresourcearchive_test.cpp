@@ -1,0 +1,497 @@
+// Tests of FResourceArchive: the file layout, round trips of every written version, reading
+// version 2, rewriting, and hostile or damaged archives.
+#include "storage/fresourcearchive.h"
+
+#include "base/classfactory.h"
+#include "storage/fmemorystream.h"
+#include "storage/fnfilesystem.h"
+#include "storage/tests/archivetesting.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+
+namespace vorn {
+namespace {
+
+class FResourceArchiveTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { prepareArchiveTests(); }
+
+    IPtr<FResourceArchive> pack(const std::string& folder, const std::string& file, int32_t flags)
+    {
+        auto archive = IPtr<FResourceArchive>::adopt(new FResourceArchive(temp.path(file)));
+        EXPECT_TRUE(archive->createFromFolder(temp.folder(folder), flags, nullptr, nullptr));
+        return archive;
+    }
+
+    TempFolder temp;
+};
+
+std::string trailerV1(int32_t directorySize, int32_t count)
+{
+    return Bytes().i32(directorySize).i32(count).i32(16).text("TRFF").str();
+}
+
+TEST_F(FResourceArchiveTest, EmptyFolderGivesHeaderAndVersionOneTrailer)
+{
+    temp.makeFolder("empty");
+    pack("empty", "empty.trf", 0);
+    EXPECT_EQ(temp.read("empty.trf"), std::string("Tarvolund Resource File\r\n") + trailerV1(0, 0));
+}
+
+TEST_F(FResourceArchiveTest, OneFileIsStoredAfterTheHeaderWithOneRecord)
+{
+    temp.makeFolder("one");
+    temp.write("one/a", "xyz");
+    auto archive = pack("one", "one.trf", 0);
+    const std::string record = Bytes().i32(0x2 | 0x8).i32(25).i32(3).zeroText("a").str();
+    EXPECT_EQ(temp.read("one.trf"),
+              std::string("Tarvolund Resource File\r\n") + "xyz" + record + trailerV1(int32_t(record.size()), 1));
+    EXPECT_EQ(archive->getVersion(), 1);
+    EXPECT_EQ(readEntry(*archive, "\\a"), "xyz");
+}
+
+TEST_F(FResourceArchiveTest, SubfolderAddsItsRecordAndAClosingRecord)
+{
+    temp.makeFolder("tree");
+    temp.makeFolder("tree/sub");
+    temp.write("tree/sub/f", "12345");
+    pack("tree", "tree.trf", FResourceArchive::kRecursive);
+    const std::string bytes = temp.read("tree.trf");
+    ASSERT_GE(bytes.size(), 16u);
+    EXPECT_EQ(bytes.substr(bytes.size() - 12, 4), Bytes().i32(3).str());
+    EXPECT_NE(bytes.find(Bytes().i32(0x1 | 0x8).i32(0).i32(0).zeroText("..").str()), std::string::npos);
+}
+
+TEST_F(FResourceArchiveTest, EmptyFilesAreDroppedAndEmptyFoldersSkippedOnRequest)
+{
+    temp.makeFolder("src");
+    temp.makeFolder("src/hollow");
+    temp.write("src/hollow/nothing", "");
+    temp.write("src/kept", "k");
+    {
+        auto archive = pack("src", "keep.trf", FResourceArchive::kRecursive);
+        EXPECT_TRUE(archive->exists(entryPath("\\hollow", kFolder)));
+        EXPECT_FALSE(archive->exists(entryPath("\\hollow\\nothing")));
+    }
+    auto archive = pack("src", "skip.trf", FResourceArchive::kRecursive | FResourceArchive::kSkipEmptyFolders);
+    EXPECT_FALSE(archive->exists(entryPath("\\hollow", kFolder)));
+    EXPECT_EQ(readEntry(*archive, "\\kept"), "k");
+}
+
+// Every entry of a packed folder reads back byte for byte, in each version the writer makes.
+TEST_F(FResourceArchiveTest, RoundTripReadsEveryEntryBackForEachVersion)
+{
+    std::mt19937 random(7);
+    std::string noise(200000, '\0');
+    for (char& c : noise)
+        c = char(random());
+    const std::string repetitive(150000, 'r');
+    temp.makeFolder("src");
+    temp.makeFolder("src/Sounds");
+    temp.makeFolder("src/Sounds/Deep");
+    temp.write("src/noise.bin", noise);
+    temp.write("src/Sounds/rep.txt", repetitive);
+    temp.write("src/Sounds/Deep/caf\xC3\xA9.txt", "accent");
+    const struct
+    {
+        int32_t flags;
+        int32_t version;
+    } cases[] = {{FResourceArchive::kRecursive, 1}, {FResourceArchive::kRecursive | FResourceArchive::kCompress, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.version);
+        pack("src", "round.trf", c.flags);
+        auto archive = openArchive(temp, "round.trf");
+        ASSERT_TRUE(archive);
+        EXPECT_EQ(archive->getVersion(), c.version);
+        EXPECT_EQ(readEntry(*archive, "\\noise.bin"), noise);
+        EXPECT_EQ(readEntry(*archive, "\\Sounds\\rep.txt"), repetitive);
+        EXPECT_EQ(readEntry(*archive, "\\Sounds\\Deep\\caf\xC3\xA9.txt"), "accent");
+        EXPECT_EQ(archive->getFileSize(entryPath("\\Sounds\\rep.txt")) < 150000, c.version == 3);
+
+        temp.makeFolder("out");
+        EXPECT_TRUE(archive->extractAll(temp.folder("out"), nullptr));
+        EXPECT_EQ(temp.read("out/noise.bin"), noise);
+        EXPECT_EQ(temp.read("out/Sounds/rep.txt"), repetitive);
+        EXPECT_EQ(temp.read("out/Sounds/Deep/caf\xC3\xA9.txt"), "accent");
+        FNFileSystem::instance().removeFolder(temp.folder("out"), true);
+    }
+}
+
+TEST_F(FResourceArchiveTest, NameBeyondSevenBitsIsStoredWithTheMark)
+{
+    temp.makeFolder("src");
+    temp.write("src/\xC3\xBC.txt", "u");
+    pack("src", "mark.trf", 0);
+    EXPECT_NE(temp.read("mark.trf").find("\xEF\xBB\xBF\xC3\xBC.txt"), std::string::npos);
+    auto archive = openArchive(temp, "mark.trf");
+    ASSERT_TRUE(archive);
+    EXPECT_EQ(readEntry(*archive, "\\\xC3\xBC.txt"), "u");
+}
+
+TEST_F(FResourceArchiveTest, VersionTwoIsReadAndRewrittenAsVersionOne)
+{
+    const std::string directory = Bytes().i32(0x2 | 0x8).i32(25).i32(4).zeroText("old").str();
+    const std::string file = Bytes()
+                                 .text("Tarvolund Resource File\r\n")
+                                 .text("data")
+                                 .text(directory)
+                                 .text(std::string(32, '\0'))
+                                 .i32(int32_t(directory.size()))
+                                 .i32(1)
+                                 .i32(48)
+                                 .text("TRF2")
+                                 .str();
+    temp.write("v2.trf", file);
+    auto archive = openArchive(temp, "v2.trf");
+    ASSERT_TRUE(archive);
+    EXPECT_EQ(archive->getVersion(), 2);
+    EXPECT_EQ(readEntry(*archive, "\\old"), "data");
+    ASSERT_TRUE(archive->rewrite(0, nullptr, nullptr));
+    EXPECT_EQ(archive->getVersion(), 1);
+    EXPECT_EQ(readEntry(*archive, "\\old"), "data");
+    EXPECT_EQ(temp.read("v2.trf").substr(temp.read("v2.trf").size() - 4), "TRFF");
+}
+
+TEST_F(FResourceArchiveTest, RewriteDropsDeletedEntriesAndTakesChangedOnes)
+{
+    temp.makeFolder("src");
+    temp.write("src/keep", "keep");
+    temp.write("src/gone", "gone");
+    temp.write("src/change", "before");
+    pack("src", "edit.trf", FResourceArchive::kCompress);
+    {
+        auto archive = openArchive(temp, "edit.trf");
+        ASSERT_TRUE(archive);
+        EXPECT_TRUE(archive->deleteFile(entryPath("\\gone")));
+        writeEntry(*archive, archive->createStream(entryPath("\\change"), kStreamWrite, nullptr), "after");
+        writeEntry(*archive, archive->createStream(entryPath("\\new\\one"), kStreamWrite, nullptr), "fresh");
+        ASSERT_TRUE(archive->rewrite(0, nullptr, nullptr));
+        EXPECT_EQ(archive->getVersion(), 3);
+    }
+    auto archive = openArchive(temp, "edit.trf");
+    ASSERT_TRUE(archive);
+    EXPECT_FALSE(archive->exists(entryPath("\\gone")));
+    EXPECT_EQ(readEntry(*archive, "\\keep"), "keep");
+    EXPECT_EQ(readEntry(*archive, "\\change"), "after");
+    EXPECT_EQ(readEntry(*archive, "\\new\\one"), "fresh");
+}
+
+class CancelAtOnce : public UProgressHook
+{
+public:
+    void setValue(int32_t) override { cancel(); }
+};
+
+TEST_F(FResourceArchiveTest, CancelledBuildLeavesThePreviousArchiveIntact)
+{
+    temp.makeFolder("src");
+    temp.write("src/a", "first");
+    pack("src", "keep.trf", 0);
+    const std::string before = temp.read("keep.trf");
+    temp.write("src/b", std::string(100000, 'b'));
+    auto archive = IPtr<FResourceArchive>::adopt(new FResourceArchive(temp.path("keep.trf")));
+    CancelAtOnce progress;
+    EXPECT_FALSE(archive->createFromFolder(temp.folder("src"), 0, &progress, nullptr));
+    EXPECT_EQ(temp.read("keep.trf"), before);
+}
+
+TEST_F(FResourceArchiveTest, ArchiveIsNotPackedIntoItself)
+{
+    temp.makeFolder("self");
+    temp.write("self/a", "aaa");
+    auto archive = pack("self", "self/self.trf", 0);
+    EXPECT_FALSE(archive->exists(entryPath("\\self.trf")));
+    EXPECT_EQ(readEntry(*archive, "\\a"), "aaa");
+}
+
+TEST_F(FResourceArchiveTest, UnknownCompressionEngineFailsToOpen)
+{
+    const std::string file = Bytes()
+                                 .text("Tarvolund Resource File\r\n")
+                                 .text("0123456789ABCDEF0123456789ABCDEF")
+                                 .i32(0)
+                                 .i32(0)
+                                 .i32(48)
+                                 .text("TRF3")
+                                 .str();
+    temp.write("unknown.trf", file);
+    EXPECT_FALSE(openArchive(temp, "unknown.trf"));
+}
+
+std::string archiveV1(const std::string& contents, const std::string& directory, int32_t count)
+{
+    return "Tarvolund Resource File\r\n" + contents + directory + trailerV1(int32_t(directory.size()), count);
+}
+
+std::string fileRecord(const std::string& name, int32_t offset, int32_t size)
+{
+    return Bytes().i32(0xA).i32(offset).i32(size).zeroText(name).str();
+}
+
+std::string folderRecord(const std::string& name) { return Bytes().i32(0x9).i32(0).i32(0).zeroText(name).str(); }
+
+std::string deepNesting()
+{
+    std::string records;
+    for (int i = 0; i < 200; ++i)
+        records += folderRecord("d");
+    return archiveV1("", records, 200);
+}
+
+TEST_F(FResourceArchiveTest, HostileOrDamagedArchivesFailToOpen)
+{
+    const std::string header = "Tarvolund Resource File\r\n";
+    const struct
+    {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"empty file", ""},
+        {"header only", header},
+        {"wrong header", "Tarvolund Resource Fil_\r\n" + trailerV1(0, 0)},
+        {"unknown magic", header + Bytes().i32(0).i32(0).i32(16).text("XRFF").str()},
+        {"trailer size lies", header + Bytes().i32(0).i32(0).i32(48).text("TRFF").str()},
+        {"directory larger than the file", header + Bytes().i32(1000).i32(0).i32(16).text("TRFF").str()},
+        {"negative directory size", header + Bytes().i32(-5).i32(0).i32(16).text("TRFF").str()},
+        {"record count beyond the directory", archiveV1("abc", fileRecord("a", 25, 3), 5000)},
+        {"offset beyond the contents", archiveV1("abc", fileRecord("a", 4000, 3), 1)},
+        {"size beyond the contents", archiveV1("abc", fileRecord("a", 25, 300), 1)},
+        {"negative size", archiveV1("abc", fileRecord("a", 25, -1), 1)},
+        {"offset inside the header", archiveV1("abc", fileRecord("a", 2, 3), 1)},
+        {"file named ..", archiveV1("abc", fileRecord("..", 25, 3), 1)},
+        {"name with a parent step", archiveV1("abc", fileRecord("..\\..\\evil", 25, 3), 1)},
+        {"absolute name", archiveV1("abc", fileRecord("/etc/evil", 25, 3), 1)},
+        {"folder named with a separator", archiveV1("", folderRecord("a/b"), 1)},
+        {"empty name", archiveV1("abc", fileRecord("", 25, 3), 1)},
+        {"name without terminator", archiveV1("abc", Bytes().i32(0xA).i32(25).i32(3).text("abcdefghij").str(), 1)},
+        {"truncated record", archiveV1("abc", Bytes().i32(0xA).i32(25).str() + std::string(9, '\0'), 1)},
+        {"nesting too deep", deepNesting()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        temp.write("bad.trf", c.bytes);
+        auto archive = IPtr<FResourceArchive>::adopt(new FResourceArchive(temp.path("bad.trf")));
+        EXPECT_FALSE(archive->open());
+        EXPECT_FALSE(archive->isOpen());
+    }
+}
+
+TEST_F(FResourceArchiveTest, DamagedCompressedEntryReadsShort)
+{
+    temp.makeFolder("src");
+    temp.write("src/text", std::string(5000, 't'));
+    pack("src", "z.trf", FResourceArchive::kCompress);
+    std::string bytes = temp.read("z.trf");
+    // Corrupt the compressed bytes after the zlib header.
+    for (size_t i = 27; i < 35; ++i)
+        bytes[i] = char(0xFF);
+    temp.write("broken.trf", bytes);
+    auto archive = openArchive(temp, "broken.trf");
+    ASSERT_TRUE(archive);
+    const std::string content = readEntry(*archive, "\\text");
+    EXPECT_LT(content.size(), 5000u);
+    EXPECT_EQ(content.find_first_not_of('t'), std::string::npos);
+}
+
+TEST_F(FResourceArchiveTest, CompressedEntryClaimingMoreThanItHoldsReadsWhatItHolds)
+{
+    temp.makeFolder("src");
+    temp.write("src/text", std::string(5000, 't'));
+    pack("src", "z.trf", FResourceArchive::kCompress);
+    std::string bytes = temp.read("z.trf");
+    const std::string size = Bytes().i64(5000).str();
+    const size_t at = bytes.rfind(size);
+    ASSERT_NE(at, std::string::npos);
+    bytes.replace(at, 8, Bytes().i64(int64_t(1) << 40).str());
+    temp.write("liar.trf", bytes);
+    auto archive = openArchive(temp, "liar.trf");
+    ASSERT_TRUE(archive);
+    EXPECT_EQ(readEntry(*archive, "\\text"), std::string(5000, 't'));
+    // A rewrite does not take the short entry for a complete one.
+    EXPECT_FALSE(archive->rewrite(0, nullptr, nullptr));
+    EXPECT_EQ(temp.read("liar.trf"), bytes);
+}
+
+TEST_F(FResourceArchiveTest, ValidHandMadeArchiveOpens)
+{
+    // The control for the hostile table: the same layout without a flaw opens.
+    temp.write("good.trf", archiveV1("abc", folderRecord("f") + fileRecord("a", 25, 3) + folderRecord(".."), 3));
+    auto archive = openArchive(temp, "good.trf");
+    ASSERT_TRUE(archive);
+    EXPECT_EQ(readEntry(*archive, "\\f\\a"), "abc");
+}
+
+TEST_F(FResourceArchiveTest, OverLongNameIsCutAndStaysInsideTheDestination)
+{
+    temp.write("long.trf", archiveV1("abc", fileRecord(std::string(300, 'n'), 25, 3), 1));
+    auto archive = openArchive(temp, "long.trf");
+    ASSERT_TRUE(archive);
+    EXPECT_EQ(readEntry(*archive, ("\\" + std::string(255, 'n')).c_str()), "abc");
+    temp.makeFolder("out");
+    // Too long for a native name: the extraction fails, and nothing lands outside.
+    EXPECT_FALSE(archive->extractAll(temp.folder("out"), nullptr));
+    int32_t entries = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(temp.native()))
+        entries += entry.is_regular_file() || entry.is_directory() ? 1 : 0;
+    EXPECT_EQ(entries, 2);
+}
+
+TEST_F(FResourceArchiveTest, ArchiveOverAStreamIsRead)
+{
+    const std::string bytes = archiveV1("abc", fileRecord("a", 25, 3), 1);
+    auto stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+    stream->writeRaw(bytes.data(), int64_t(bytes.size()));
+    auto archive = IPtr<FResourceArchive>::adopt(new FResourceArchive(static_cast<FStream*>(stream.get())));
+    ASSERT_TRUE(archive->open());
+    EXPECT_EQ(readEntry(*archive, "\\a"), "abc");
+    EXPECT_FALSE(archive->rewrite(0, nullptr, nullptr));
+}
+
+TEST_F(FResourceArchiveTest, FailedRewriteLeavesTheArchiveFileIntact)
+{
+    temp.makeFolder("src");
+    temp.write("src/text", std::string(5000, 't'));
+    pack("src", "z.trf", FResourceArchive::kCompress);
+    std::string bytes = temp.read("z.trf");
+    // The entry's compressed bytes are damaged, so the rewrite cannot read it.
+    for (size_t i = 27; i < 35; ++i)
+        bytes[i] = char(0xFF);
+    temp.write("z.trf", bytes);
+    auto archive = openArchive(temp, "z.trf");
+    ASSERT_TRUE(archive);
+    EXPECT_FALSE(archive->rewrite(0, nullptr, nullptr));
+    EXPECT_EQ(temp.read("z.trf"), bytes);
+    // The unfinished file is gone too.
+    int32_t entries = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(temp.native()))
+        entries += entry.path().filename() != "src" ? 1 : 0;
+    EXPECT_EQ(entries, 1);
+    EXPECT_TRUE(archive->isOpen());
+    EXPECT_TRUE(archive->exists(entryPath("\\text")));
+}
+
+TEST_F(FResourceArchiveTest, RewriteToATargetLeavesTheSourceAsItWas)
+{
+    temp.makeFolder("src");
+    temp.write("src/a", "alpha");
+    temp.write("src/b", "beta");
+    pack("src", "source.trf", 0);
+    const std::string before = temp.read("source.trf");
+    auto archive = openArchive(temp, "source.trf");
+    ASSERT_TRUE(archive);
+    ASSERT_TRUE(archive->deleteFile(entryPath("\\a")));
+    ASSERT_TRUE(archive->rewrite(0, temp.path("target.trf"), nullptr));
+    EXPECT_EQ(temp.read("source.trf"), before);
+    auto target = openArchive(temp, "target.trf");
+    ASSERT_TRUE(target);
+    EXPECT_FALSE(target->exists(entryPath("\\a")));
+    EXPECT_EQ(readEntry(*target, "\\b"), "beta");
+}
+
+class SkipTemporaries : public QvMedia::ArchiveXMLPathFilter
+{
+public:
+    bool accepts(FPath* path) override
+    {
+        String extension;
+        return !path->getExtension(extension) || extension.compare(String(u"tmp"), true) != 0;
+    }
+    void entryWritten(FResourceArchive*, FResourceEntry* entry) override { written.push_back(entry->name().text8()); }
+    void missingFile(FResourceArchive*, FResourceEntry* entry, bool& stop) override
+    {
+        missing.push_back(entry->name().text8());
+        stop = !goOn;
+    }
+
+    std::vector<std::string> written;
+    std::vector<std::string> missing;
+    bool goOn = true;
+};
+
+TEST_F(FResourceArchiveTest, PathFilterChoosesFilesAndIsToldAboutEntries)
+{
+    temp.makeFolder("src");
+    temp.write("src/keep.txt", "keep");
+    temp.write("src/scratch.tmp", "scratch");
+    SkipTemporaries filter;
+    auto archive = IPtr<FResourceArchive>::adopt(new FResourceArchive(temp.path("f.trf")));
+    archive->setPathFilter(&filter);
+    ASSERT_TRUE(archive->createFromFolder(temp.folder("src"), 0, nullptr, nullptr));
+    EXPECT_EQ(filter.written, std::vector<std::string>{"keep.txt"});
+    EXPECT_FALSE(archive->exists(entryPath("\\scratch.tmp")));
+    EXPECT_EQ(readEntry(*archive, "\\keep.txt"), "keep");
+}
+
+TEST_F(FResourceArchiveTest, RewriteAsksThePathFilterAboutUnreadableEntries)
+{
+    temp.makeFolder("src");
+    temp.write("src/keep.txt", "keep");
+    pack("src", "m.trf", 0);
+    for (bool goOn : {false, true}) {
+        SCOPED_TRACE(goOn);
+        auto archive = openArchive(temp, "m.trf");
+        ASSERT_TRUE(archive);
+        ASSERT_TRUE(archive->attachFile(entryPath("\\lost.txt"), temp.path("nowhere.txt")));
+        SkipTemporaries filter;
+        filter.goOn = goOn;
+        archive->setPathFilter(&filter);
+        EXPECT_EQ(archive->rewrite(0, nullptr, nullptr), goOn);
+        EXPECT_EQ(filter.missing, std::vector<std::string>{"lost.txt"});
+        EXPECT_FALSE(archive->exists(entryPath("\\lost.txt")));
+        EXPECT_EQ(readEntry(*archive, "\\keep.txt"), "keep");
+    }
+}
+
+TEST(FResourceArchiveType, FileTypeAndHeaderDetectorAreRegistered)
+{
+    EXPECT_TRUE(FResourceArchive::registerFileType());
+    EXPECT_EQ(FFileType::findByExtension(String(u"trf")), &FResourceArchive::fileType());
+    const std::string header = "Tarvolund Resource File\r\n";
+    auto stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+    stream->writeRaw(header.data(), int64_t(header.size()));
+    stream->rewind();
+    EXPECT_EQ(FFileType::detectFromStream(*stream), &FResourceArchive::fileType());
+    auto other = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+    other->writeRaw("Tarvolund Resource Fil", 22);
+    other->rewind();
+    EXPECT_NE(FFileType::detectFromStream(*other), &FResourceArchive::fileType());
+}
+
+TEST(FResourceEntry, TypeTestsAndClassRecords)
+{
+    auto entry = IPtr<FResourceEntry>::adopt(new FResourceEntry);
+    EXPECT_TRUE(entry->isTypeOf("CmILink", true));
+    EXPECT_FALSE(entry->isTypeOf("CmILink", false));
+    EXPECT_FALSE(entry->isTypeOf("CmILinkedList", true));
+    EXPECT_TRUE(entry->isTypeOf("FFileArchiveNode", true));
+    EXPECT_FALSE(entry->isFolder());
+    EXPECT_EQ(entry->getFlags(), FResourceEntry::kFileRecord);
+    EXPECT_STREQ(FResourceEntry::metaClass.base->className, "FFileArchiveNode");
+    EXPECT_STREQ(FResourceArchive::metaClass.base->className, "FFileSystem");
+}
+
+TEST(FResourceEntry, CloneCopiesChildrenAndLeavesTheOriginalIntact)
+{
+    auto folder = IPtr<FResourceEntry>::adopt(new FResourceEntry(FResourceEntry::kFolderRecord));
+    folder->setName(String(u"folder"));
+    auto* child = new FResourceEntry;
+    child->setName(String(u"child"));
+    child->setStoredSize(12);
+    folder->addChild(child);
+    auto copy = IPtr<FResourceEntry>::adopt(static_cast<FResourceEntry*>(folder->clone()));
+    auto* copiedChild = static_cast<FResourceEntry*>(copy->getChildren().at(0));
+    ASSERT_NE(copiedChild, nullptr);
+    EXPECT_NE(copiedChild, child);
+    EXPECT_EQ(copiedChild->getParent(), copy.get());
+    EXPECT_EQ(copiedChild->getStoredSize(), 12);
+    copy = nullptr;
+    EXPECT_EQ(folder->getChildren().at(0), child);
+    EXPECT_EQ(child->name().compare(String(u"child")), 0);
+}
+
+} // namespace
+} // namespace vorn

@@ -1,0 +1,248 @@
+// Tests of the XML document tree: loading, keeping comments and order, re-indenting, writing,
+// editing and broken input.
+#include "storage/fxmldocument.h"
+
+#include "collect/tests/streamprobe.h"
+#include "storage/fmemorystream.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace vorn {
+namespace {
+
+const std::string kHead = "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
+
+IPtr<FMemoryStream> streamOf(const std::string& text)
+{
+    IPtr<FMemoryStream> stream = newMemoryStream();
+    stream->writeRaw(text.data(), int64_t(text.size()));
+    stream->rewind();
+    return stream;
+}
+
+std::string contentOf(const FMemoryStream& stream)
+{
+    return std::string(reinterpret_cast<const char*>(stream.getData()), size_t(stream.getSize()));
+}
+
+IPtr<Xml::Document> loaded(const std::string& text)
+{
+    IPtr<Xml::Document> document = IPtr<Xml::Document>::adopt(new Xml::Document);
+    IPtr<FMemoryStream> stream = streamOf(text);
+    EXPECT_TRUE(document->load(stream->getIBStream())) << text;
+    return document;
+}
+
+std::string saved(Xml::Document& document, bool pretty)
+{
+    IPtr<FMemoryStream> out = newMemoryStream();
+    EXPECT_TRUE(document.save(out->getIBStream(), pretty));
+    return contentOf(*out);
+}
+
+std::u16string text16(const ConstString& s)
+{
+    String copy(s);
+    return copy.text16();
+}
+
+TEST(XmlDocument, LoadsAttributesCommentsAndTextInOrder)
+{
+    IPtr<Xml::Document> document = loaded("<a x=\"1\"><!--c--><b>t</b></a>");
+    Xml::Element* root = document->getRoot();
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(text16(root->getName()), u"a");
+    ASSERT_EQ(root->countAttributes(), 1);
+    EXPECT_EQ(text16(root->attributeAt(0)->getValue()), u"1");
+    ASSERT_EQ(root->countChildren(), 2);
+    Xml::Comment* comment = Xml::asComment(root->childAt(0));
+    ASSERT_NE(comment, nullptr);
+    EXPECT_EQ(text16(comment->getName()), u"c");
+    Xml::Element* b = Xml::asElement(root->childAt(1));
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->getParent(), root);
+    ASSERT_EQ(b->countChildren(), 1);
+    ASSERT_NE(Xml::asElementData(b->childAt(0)), nullptr);
+    EXPECT_STREQ(Xml::asElementData(b->childAt(0))->getBytes(), "t");
+    EXPECT_EQ(Xml::asElement(root->childAt(0)), nullptr);
+    EXPECT_EQ(saved(*document, false), kHead + "<a x=\"1\"><!--c--><b>t</b></a>");
+}
+
+TEST(XmlDocument, RoundTripKeepsCommentsOrderAndText)
+{
+    const std::string body = "<root z=\"9\" a=\"1\" m=\"&lt;&amp;&quot;&gt;\"><!-- first --><second/>text &amp; more"
+                             "<third k=\"ü\"><!--inner--><x>Größe 日本</x>\n  tail</third><!--last--></root>";
+    IPtr<Xml::Document> document = loaded(body);
+    const std::string once = saved(*document, false);
+    EXPECT_EQ(once, kHead + body);
+    IPtr<Xml::Document> again = loaded(once);
+    EXPECT_EQ(saved(*again, false), once);
+    ASSERT_NE(document->getRoot()->findAttribute(ConstString("m")), nullptr);
+    EXPECT_EQ(text16(document->getRoot()->findAttribute(ConstString("m"))->getValue()), u"<&\">");
+    EXPECT_EQ(text16(document->getRoot()->attributeAt(0)->getName()), u"z");
+    EXPECT_EQ(document->getRoot()->findAttribute(ConstString("q")), nullptr);
+}
+
+TEST(XmlDocument, EntitiesAreDecodedAndWrittenBack)
+{
+    IPtr<Xml::Document> document = loaded("<a>x &amp; y</a>");
+    String text;
+    ASSERT_TRUE(document->getRoot()->getText(text));
+    EXPECT_EQ(text16(text), u"x & y");
+    EXPECT_EQ(saved(*document, false), kHead + "<a>x &amp; y</a>");
+}
+
+TEST(XmlDocument, GetTextSkipsBlankRunsAndStrips)
+{
+    IPtr<Xml::Document> document = loaded("<a>\n  <b/>  pa\xC3\xA4r <c/>\n</a>");
+    String text;
+    ASSERT_TRUE(document->getRoot()->getText(text));
+    EXPECT_EQ(text16(text), u"paär");
+    IPtr<Xml::Document> blank = loaded("<a>  <b/> \n</a>");
+    EXPECT_FALSE(blank->getRoot()->getText(text));
+    EXPECT_TRUE(text.isEmpty());
+}
+
+TEST(XmlDocument, PrettySavingReindentsWithTabs)
+{
+    IPtr<Xml::Document> document = loaded("<a>\n  <b/>\n</a>");
+    EXPECT_EQ(saved(*document, true), kHead + "<a>\n\t<b/>\n</a>");
+
+    IPtr<Xml::Document> nested = loaded("<a>\n    <b>\n        <!--c-->\n        <d>keep</d>\n    </b>\n</a>");
+    EXPECT_EQ(saved(*nested, true), kHead + "<a>\n\t<b>\n\t\t<!--c-->\n\t\t<d>keep</d>\n\t</b>\n</a>");
+    // Formatting a formatted tree changes nothing.
+    EXPECT_EQ(saved(*nested, true), kHead + "<a>\n\t<b>\n\t\t<!--c-->\n\t\t<d>keep</d>\n\t</b>\n</a>");
+}
+
+TEST(XmlDocument, FormattedMemoryTreeHasNoBreakBeforeEndTag)
+{
+    IPtr<Xml::Element> root = IPtr<Xml::Element>::adopt(new Xml::Element(ConstString("r"), nullptr));
+    root->addChild(IPtr<Xml::Element>::adopt(new Xml::Element(ConstString("c"), root)));
+    root->addChild(IPtr<Xml::Element>::adopt(new Xml::Element(ConstString("d"), root)));
+    IPtr<Xml::Document> document = IPtr<Xml::Document>::adopt(new Xml::Document(root));
+    EXPECT_EQ(saved(*document, true), kHead + "<r>\n\t<c/>\n\t<d/></r>");
+}
+
+TEST(XmlDocument, IgnoresWhatLiesOutsideTheRoot)
+{
+    IPtr<Xml::Document> document = loaded("<!--before--><a><b/></a><!--after-->");
+    ASSERT_EQ(document->getRoot()->countChildren(), 1);
+    EXPECT_NE(Xml::asElement(document->getRoot()->childAt(0)), nullptr);
+    EXPECT_EQ(saved(*document, false), kHead + "<a><b/></a>");
+    IPtr<Xml::Document> second = loaded("<a/><b/>");
+    EXPECT_EQ(saved(*second, false), kHead + "<a/>");
+}
+
+TEST(XmlDocument, BrokenXmlFailsAndLeavesDocumentEmpty)
+{
+    const std::string valid = "<a x=\"1\"><b>text</b><!--c--></a>";
+    std::vector<std::string> broken = {"", "not xml", "<a>", "<a></b>", "<a x='1' x='2'/>", "<a>&bogus;</a>",
+                                       "<a><b></a>", "<a>\x01</a>", "<<a/>"};
+    for (size_t cut = 1; cut + 1 < valid.size(); ++cut)
+        broken.push_back(valid.substr(0, cut));
+    for (const std::string& text : broken) {
+        IPtr<Xml::Document> document = loaded("<old/>");
+        IPtr<FMemoryStream> stream = streamOf(text);
+        EXPECT_FALSE(document->load(stream->getIBStream())) << text;
+        EXPECT_EQ(document->getRoot(), nullptr) << text;
+        IPtr<FMemoryStream> out = newMemoryStream();
+        EXPECT_FALSE(document->save(out->getIBStream(), false));
+    }
+}
+
+TEST(XmlDocument, NestingDeeperThanLimitFails)
+{
+    auto nested = [](int32_t depth) {
+        std::string text;
+        for (int32_t i = 0; i < depth; ++i)
+            text += "<e>";
+        for (int32_t i = 0; i < depth; ++i)
+            text += "</e>";
+        return text;
+    };
+    IPtr<Xml::Document> document = IPtr<Xml::Document>::adopt(new Xml::Document);
+    IPtr<FMemoryStream> fits = streamOf(nested(Xml::Document::kMaxDepth));
+    EXPECT_TRUE(document->load(fits->getIBStream()));
+    IPtr<FMemoryStream> deep = streamOf(nested(Xml::Document::kMaxDepth + 1));
+    EXPECT_FALSE(document->load(deep->getIBStream()));
+    EXPECT_EQ(document->getRoot(), nullptr);
+}
+
+TEST(XmlDocument, ShortWriteFailsSave)
+{
+    IPtr<Xml::Document> document = loaded("<a x=\"1\"><!--c--><b>t</b></a>");
+    const size_t full = saved(*document, false).size();
+    for (size_t room : {size_t(1), size_t(2), size_t(10), kHead.size() + 5, full - 1}) {
+        std::string block(room + 1, '\0');
+        IPtr<FMemoryStream> out = IPtr<FMemoryStream>::adopt(new FMemoryStream(block.data(), int32_t(room)));
+        EXPECT_FALSE(document->save(out->getIBStream(), false)) << room;
+    }
+    std::string block(full, '\0');
+    IPtr<FMemoryStream> exact = IPtr<FMemoryStream>::adopt(new FMemoryStream(block.data(), int32_t(full)));
+    EXPECT_TRUE(document->save(exact->getIBStream(), false));
+}
+
+TEST(XmlDocument, EditingChildrenAndAttributes)
+{
+    IPtr<Xml::Element> root = IPtr<Xml::Element>::adopt(new Xml::Element(ConstString("r"), nullptr));
+    IPtr<Xml::Element> first = IPtr<Xml::Element>::adopt(new Xml::Element(ConstString("first"), root));
+    IPtr<Xml::Element> second = IPtr<Xml::Element>::adopt(new Xml::Element(ConstString("second"), root));
+    IPtr<Xml::Comment> note = IPtr<Xml::Comment>::adopt(new Xml::Comment(ConstString("n")));
+    EXPECT_FALSE(root->insertChildAt(0, first)); // no child at index 0 yet
+    ASSERT_TRUE(root->addChild(second));
+    EXPECT_FALSE(root->insertChildAt(1, first)); // index equal to the count
+    EXPECT_FALSE(root->insertChildAt(-1, first));
+    ASSERT_TRUE(root->insertChildAt(0, first));
+    EXPECT_FALSE(root->insertChildBefore(note, note));
+    ASSERT_TRUE(root->insertChildBefore(second, note));
+    EXPECT_EQ(root->childAt(0), first.get());
+    EXPECT_EQ(root->childAt(1), note.get());
+    EXPECT_EQ(root->childAt(2), second.get());
+    EXPECT_EQ(root->childAt(3), nullptr);
+    EXPECT_TRUE(root->removeChild(note));
+    EXPECT_FALSE(root->removeChild(note));
+    EXPECT_EQ(root->countChildren(), 2);
+
+    IPtr<Xml::Attribute> attribute =
+        IPtr<Xml::Attribute>::adopt(new Xml::Attribute(ConstString("k"), ConstString(u"<v & \"w\">")));
+    ASSERT_TRUE(root->addAttribute(attribute));
+    EXPECT_EQ(root->findAttribute(ConstString("k")), attribute.get());
+    IPtr<Xml::Document> document = IPtr<Xml::Document>::adopt(new Xml::Document(root));
+    EXPECT_EQ(saved(*document, false), kHead + "<r k=\"&lt;v &amp; &quot;w&quot;&gt;\"><first/><second/></r>");
+    EXPECT_TRUE(root->removeAttribute(attribute));
+    EXPECT_FALSE(root->removeAttribute(attribute));
+    EXPECT_EQ(root->findAttribute(ConstString("k")), nullptr);
+}
+
+TEST(XmlDocument, ElementCopyIsDeep)
+{
+    IPtr<Xml::Document> document = loaded("<a x=\"1\"><!--c--><b y=\"2\">t</b></a>");
+    Xml::Element* root = document->getRoot();
+    IPtr<Xml::Element> copy = IPtr<Xml::Element>::adopt(new Xml::Element(*root));
+    ASSERT_EQ(copy->countChildren(), 2);
+    Xml::Element* b = Xml::asElement(copy->childAt(1));
+    ASSERT_NE(b, nullptr);
+    EXPECT_NE(b, root->childAt(1));
+    EXPECT_EQ(b->getParent(), copy.get());
+    b->attributeAt(0)->setValue(ConstString("changed"));
+    EXPECT_EQ(text16(Xml::asElement(root->childAt(1))->attributeAt(0)->getValue()), u"2");
+    IPtr<Xml::Document> other = IPtr<Xml::Document>::adopt(new Xml::Document(copy));
+    EXPECT_EQ(saved(*other, false), kHead + "<a x=\"1\"><!--c--><b y=\"changed\">t</b></a>");
+}
+
+TEST(XmlDocument, ElementDataKnowsWhiteSpace)
+{
+    const std::pair<const char*, bool> cases[] = {{"", true}, {" \t\r\n", true}, {" x ", false}, {"\xC2\xA0", false}};
+    for (const auto& [bytes, blank] : cases) {
+        IPtr<Xml::ElementData> data = IPtr<Xml::ElementData>::adopt(new Xml::ElementData(bytes, -1));
+        EXPECT_EQ(data->isWhiteSpace(), blank) << bytes;
+        EXPECT_STREQ(data->getBytes(), bytes);
+    }
+    IPtr<Xml::ElementData> cut = IPtr<Xml::ElementData>::adopt(new Xml::ElementData("abcdef", 3));
+    EXPECT_STREQ(cut->getBytes(), "abc");
+}
+
+} // namespace
+} // namespace vorn

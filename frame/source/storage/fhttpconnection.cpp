@@ -11,7 +11,7 @@
 #include <new>
 #include <string>
 
-#include <fcntl.h>
+#include <arpa/inet.h>
 #include <netdb.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -112,7 +112,10 @@ struct FHttpConnection::Link
         ok = ok && gnutls_init(&session, GNUTLS_CLIENT | GNUTLS_NONBLOCK) == GNUTLS_E_SUCCESS;
         ok = ok && gnutls_set_default_priority(session) == GNUTLS_E_SUCCESS;
         ok = ok && gnutls_credentials_set(session, GNUTLS_CRD_CERTIFICATE, credentials) == GNUTLS_E_SUCCESS;
-        ok = ok && gnutls_server_name_set(session, GNUTLS_NAME_DNS, host, std::strlen(host)) == GNUTLS_E_SUCCESS;
+        // Server names carry host names only, never address literals.
+        in6_addr address{};
+        const bool literal = ::inet_pton(AF_INET, host, &address) == 1 || ::inet_pton(AF_INET6, host, &address) == 1;
+        ok = ok && (literal || gnutls_server_name_set(session, GNUTLS_NAME_DNS, host, std::strlen(host)) == GNUTLS_E_SUCCESS);
         if (ok) {
             // The handshake fails unless the chain is trusted and the certificate names the host.
             gnutls_session_set_verify_cert(session, host, 0);

@@ -256,14 +256,15 @@ TEST(FDebugLogger, TargetsCanChangeWhileOtherThreadsWrite)
     std::thread switcher([&] {
         // Each target is destroyed as soon as the logger lets it go, while writers may still
         // be passing entries to it: the sanitizers catch a target used after that.
-        while (!stop.load()) {
+        // At least one switch, however late this thread gets to run.
+        do {
             IPtr<Recorder> target = newRecorder();
             logger->setTarget(target, false);
             std::this_thread::yield();
             logger->setTarget(nullptr, false);
             delivered += int64_t(target->entries().size());
             ++targets;
-        }
+        } while (!stop.load());
     });
     std::vector<std::thread> writers;
     for (int32_t t = 0; t < kThreads; ++t) {

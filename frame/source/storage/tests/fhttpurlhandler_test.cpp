@@ -73,7 +73,7 @@ TEST(HttpBase64, EncodesAsciiAndRefusesTheRest)
     {
         const char16_t* input;
         bool ok;
-        const char* expected;
+        const char* expected; // UTF-8; the unchanged input when the encoding is refused
     };
     const Case cases[] = {
         {u"f", true, "Zg=="},
@@ -81,12 +81,13 @@ TEST(HttpBase64, EncodesAsciiAndRefusesTheRest)
         {u"foo", true, "Zm9v"},
         {u"Aladdin:open sesame", true, "QWxhZGRpbjpvcGVuIHNlc2FtZQ=="},
         {u"", false, ""},
-        {u"us\u00e9r:pw", false, "us\u00e9r:pw"},
+        {u"us\u00e9r:pw", false, "us\xc3\xa9r:pw"},
+        {u"\u20ac", false, "\xe2\x82\xac"},
     };
     for (const Case& c : cases) {
         String text(c.input);
-        EXPECT_EQ(encodeBase64(text), c.ok) << text8(String(c.input));
-        EXPECT_EQ(text8(text), text8(String(c.expected, -1)).empty() && !c.ok ? text8(String(c.input)) : c.expected);
+        EXPECT_EQ(encodeBase64(text), c.ok) << c.expected;
+        EXPECT_EQ(text8(text), c.expected);
     }
 }
 
@@ -571,7 +572,9 @@ TEST_F(HttpsTest, PlainServerFailsTheHandshake)
     HttpTestServer plain(always(reply("HTTP/1.0 200 OK", "plain")));
     FUrl url("https", "localhost", plain.port(), u"x", nullptr, nullptr);
     IPtr<FUrlHttpsHandler> handler = httpsHandler(url, trustFile(*localhost_, "trusted.pem"));
+    handler->setTimeout(300);
     EXPECT_FALSE(openWithin(*handler));
+    EXPECT_EQ(handler->getStream(), nullptr);
 }
 
 TEST_F(HttpsTest, RedirectToPlainHttpIsRefused)
@@ -598,16 +601,42 @@ TEST_F(HttpsTest, RedirectToHttpsIsFollowed)
 
 TEST_F(HttpsTest, ProxyCarriesTheSessionThroughATunnel)
 {
-    // The "proxy" here answers CONNECT and then serves TLS itself, as the tunnel's far end would.
-    HttpTestServer tunnelEnd(always(reply("HTTP/1.0 200 OK", "tunnelled")), localhost_);
+    // The proxy answers CONNECT and then stands for the far end of the tunnel itself.
+    HttpTestServer proxy(always(reply("HTTP/1.0 200 OK", "tunnelled")), localhost_,
+                         "HTTP/1.0 200 Connection established\r\n\r\n");
+    ProxyDefaults defaults(proxy.port(), u"pu", u"pp");
+    FUrl url("https", "localhost", 443, u"a b", nullptr, nullptr);
+    IPtr<FUrlHttpsHandler> handler = httpsHandler(url, trustFile(*localhost_, "trusted.pem"));
+    ASSERT_TRUE(openWithin(*handler));
+    EXPECT_EQ(readAll(*handler->getStream(), 100), "tunnelled");
+    const std::vector<std::string> requests = proxy.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0], std::string("CONNECT localhost:443 HTTP/1.0\r\nHost: localhost:443\r\n") + kUserAgent + "\r\n");
+    // Inside the tunnel the origin gets the origin-form target and never the proxy credentials.
+    EXPECT_EQ(requests[1], std::string("GET /a%20b HTTP/1.0\r\nHost: localhost\r\n") + kUserAgent + "\r\n");
+}
+
+TEST_F(HttpsTest, TunnelChallengeIsAnsweredAndRefusalFails)
+{
+    HttpTestServer challenging(always(""), localhost_,
+                               "HTTP/1.0 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic realm=\"p\"\r\n\r\n");
+    {
+        ProxyDefaults defaults(challenging.port(), u"pu", u"pp");
+        FUrl url("https", "localhost", 443, u"x", nullptr, nullptr);
+        IPtr<FUrlHttpsHandler> handler = httpsHandler(url, trustFile(*localhost_, "trusted.pem"));
+        EXPECT_FALSE(openWithin(*handler));
+    }
+    const std::vector<std::string> requests = challenging.requests();
+    ASSERT_EQ(requests.size(), size_t(FUrlHttpHandler::kMaxRestarts + 1));
+    EXPECT_EQ(requests[0].find("Proxy-Authorization"), std::string::npos);
+    EXPECT_NE(requests[1].find("Proxy-Authorization: Basic cHU6cHA=\r\n"), std::string::npos);
+
+    HttpTestServer refusing(always(""), localhost_, "HTTP/1.0 403 Forbidden\r\n\r\n");
+    ProxyDefaults defaults(refusing.port(), u"", u"");
     FUrl url("https", "localhost", 443, u"x", nullptr, nullptr);
-    HttpTestServer refusingProxy(always(reply("HTTP/1.0 403 Forbidden")));
-    ProxyDefaults defaults(refusingProxy.port(), u"", u"");
     IPtr<FUrlHttpsHandler> handler = httpsHandler(url, trustFile(*localhost_, "trusted.pem"));
     EXPECT_FALSE(openWithin(*handler));
-    ASSERT_EQ(refusingProxy.requests().size(), 1u);
-    EXPECT_EQ(refusingProxy.requests()[0],
-              std::string("CONNECT localhost:443 HTTP/1.0\r\nHost: localhost:443\r\n") + kUserAgent + "\r\n");
+    EXPECT_EQ(refusing.requests().size(), 1u);
 }
 
 TEST(FHttpConnection, ReadLineSplitsAtLineEndsAndZeroBytes)

@@ -75,8 +75,10 @@ public:
     // send before closing, or nothing to stall: keep the connection silent until stopped.
     using Responder = std::function<std::optional<std::string>(const std::string& request, int index)>;
 
-    explicit HttpTestServer(Responder responder, const TestCertificate* tls = nullptr)
-        : responder_(std::move(responder))
+    // With tunnel set, each connection first gets a plain CONNECT head (recorded among the
+    // requests), answered by the tunnel answer; TLS and the responder follow when it is a 200.
+    explicit HttpTestServer(Responder responder, const TestCertificate* tls = nullptr, const char* tunnelAnswer = nullptr)
+        : responder_(std::move(responder)), tunnelAnswer_(tunnelAnswer ? tunnelAnswer : "")
     {
         listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address{};
@@ -145,9 +147,32 @@ private:
         }
     }
 
+    std::string readHead(int fd, gnutls_session_t session)
+    {
+        std::string request;
+        char chunk[1024];
+        while (request.find("\r\n\r\n") == std::string::npos && request.size() < 65536) {
+            // Plain heads are read byte by byte so that nothing after them is taken from the socket.
+            const size_t wanted = session ? sizeof chunk : 1;
+            const ssize_t n = session ? gnutls_record_recv(session, chunk, wanted) : ::recv(fd, chunk, wanted, 0);
+            if (n <= 0)
+                break;
+            request.append(chunk, size_t(n));
+        }
+        std::lock_guard<std::mutex> lock(mutex_);
+        requests_.push_back(request);
+        return request;
+    }
+
     void handle(int fd, int index)
     {
         gnutls_session_t session = nullptr;
+        if (!tunnelAnswer_.empty()) {
+            readHead(fd, nullptr);
+            ::send(fd, tunnelAnswer_.data(), tunnelAnswer_.size(), MSG_NOSIGNAL);
+            if (tunnelAnswer_.rfind("HTTP/1.0 200", 0) != 0)
+                return;
+        }
         if (credentials_) {
             gnutls_init(&session, GNUTLS_SERVER);
             gnutls_set_default_priority(session);
@@ -162,18 +187,7 @@ private:
                 return;
             }
         }
-        std::string request;
-        char chunk[1024];
-        while (request.find("\r\n\r\n") == std::string::npos && request.size() < 65536) {
-            const ssize_t n = session ? gnutls_record_recv(session, chunk, sizeof chunk) : ::recv(fd, chunk, sizeof chunk, 0);
-            if (n <= 0)
-                break;
-            request.append(chunk, size_t(n));
-        }
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            requests_.push_back(request);
-        }
+        const std::string request = readHead(fd, session);
         const std::optional<std::string> answer = responder_(request, index);
         if (answer) {
             size_t sent = 0;
@@ -197,6 +211,7 @@ private:
     }
 
     Responder responder_;
+    std::string tunnelAnswer_;
     int listener_ = -1;
     uint16_t port_ = 0;
     gnutls_certificate_credentials_t credentials_ = nullptr;

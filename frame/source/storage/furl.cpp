@@ -10,6 +10,7 @@
 #include "collect/fattributes.h"
 #include "storage/fstream.h"
 #include "storage/furlhandler.h"
+#include "storage/secretstore.h"
 
 #include <algorithm>
 #include <new>
@@ -101,54 +102,30 @@ int hexValue(char c)
     return 0;
 }
 
-// The password's protected form: a marker and the UTF-8 bytes, each mixed with a running key,
-// as hex. This keeps it from being read at a glance in files; it is not encryption.
-constexpr char16_t kObscuredMarker[] = u"obf1:";
-constexpr size_t kObscuredMarkerLength = 5;
-
-uint8_t obscureKey(size_t index) { return uint8_t(0xA7 ^ (index * 31 + 11)); }
-
-String obscured(const FString& password)
+// The password's stored form, protected by the secret store; empty when it cannot be protected,
+// so that a password never reaches a file in the clear.
+String storedPassword(const FString& password)
 {
-    const std::string bytes = utf8Of(password);
-    static const char digits[] = "0123456789abcdef";
-    std::u16string out(kObscuredMarker);
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        const uint8_t b = uint8_t(bytes[i]) ^ obscureKey(i);
-        out.push_back(char16_t(digits[b >> 4]));
-        out.push_back(char16_t(digits[b & 15]));
-    }
     String result;
-    assignUnits(result, out);
+    std::string protectedText;
+    if (!password.isEmpty() && SecretStore::protect(utf8Of(password), protectedText))
+        result.assign8(protectedText.c_str());
     return result;
 }
 
-bool isHexUnit(char16_t c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'); }
-
-// A stored password in plain text (older files) is taken as it is.
+// A protected password that cannot be opened (another user's key, a changed text) gives an empty
+// password; a plain one from an older file is taken as it is.
 void revealInto(FString& password, const String& stored)
 {
-    const std::u16string text = unitsOf(stored);
-    const bool marked = text.compare(0, kObscuredMarkerLength, kObscuredMarker) == 0;
-    const size_t digits = marked ? text.size() - kObscuredMarkerLength : 0;
-    bool valid = marked && digits % 2 == 0;
-    for (size_t i = kObscuredMarkerLength; valid && i < text.size(); ++i)
-        valid = isHexUnit(text[i]);
-    if (!valid) {
-        password.assign(stored);
-        password.toWideString();
+    const std::string text = utf8Of(stored);
+    if (SecretStore::isProtected(text)) {
+        std::string secret;
+        SecretStore::reveal(text, secret);
+        assignUtf8Bytes(password, secret);
         return;
     }
-    std::string bytes;
-    for (size_t i = 0; i < digits / 2; ++i) {
-        const char16_t high = text[kObscuredMarkerLength + 2 * i];
-        const char16_t low = text[kObscuredMarkerLength + 2 * i + 1];
-        const uint8_t b = uint8_t(hexValue(char(high)) * 16 + hexValue(char(low))) ^ obscureKey(i);
-        if (b == 0)
-            break;
-        bytes.push_back(char(b));
-    }
-    assignUtf8Bytes(password, bytes);
+    password.assign(stored);
+    password.toWideString();
 }
 
 bool sameText(const FString& a, const FString& b)
@@ -278,7 +255,7 @@ bool FUrl::writeBinary(CmStreamContext& archive) const
     FStreamer& streamer = archive.getStreamer();
     return writeArchivedString(streamer, protocol_) && writeArchivedString(streamer, host_)
            && streamer.writeInt16u(port_) && writeArchivedString(streamer, file_)
-           && writeArchivedString(streamer, user_) && writeArchivedString(streamer, obscured(password_));
+           && writeArchivedString(streamer, user_) && writeArchivedString(streamer, storedPassword(password_));
 }
 
 bool FUrl::store(FAttributes& attributes) const
@@ -290,8 +267,8 @@ bool FUrl::store(FAttributes& attributes) const
         attributes.setString("File", file_, true);
     if (!user_.isEmpty())
         attributes.setString("User", user_, true);
-    if (!password_.isEmpty())
-        attributes.setString("Password", obscured(password_), true);
+    if (const String password = storedPassword(password_); !password.isEmpty())
+        attributes.setString("Password", password, true);
     return true;
 }
 

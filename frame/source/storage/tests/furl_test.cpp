@@ -4,6 +4,7 @@
 
 #include "base/classfactory.h"
 #include "base/ibstream.h"
+#include "base/tests/settingssandbox.h"
 #include "collect/fattributes.h"
 #include "collect/tests/streamprobe.h"
 #include "storage/fstream.h"
@@ -67,6 +68,9 @@ class FUrlTest : public ::testing::Test
 {
 protected:
     void SetUp() override { registerTestSchemes(); }
+
+    // Stored passwords are protected under a key in the user settings folder.
+    SettingsSandbox sandbox_;
 };
 
 struct ParseCase
@@ -312,6 +316,7 @@ TEST_F(FUrlTest, AttributesRoundTripWithoutPlainPassword)
     String stored;
     ASSERT_TRUE(attributes.getString("Password", stored));
     EXPECT_EQ(text(stored).find(u"sécret"), std::u16string::npos);
+    EXPECT_EQ(text(stored).rfind(u"enc1:", 0), 0u);
     FUrl back;
     ASSERT_TRUE(back.restore(attributes));
     EXPECT_TRUE(back.isEqual(&url));

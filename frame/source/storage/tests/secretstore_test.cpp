@@ -1,0 +1,71 @@
+// Tests of the protection of stored secrets: round trips, tampering, the key file's rights.
+#include "storage/secretstore.h"
+
+#include "base/tests/settingssandbox.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdio>
+
+namespace vorn {
+namespace {
+
+TEST(SecretStore, ProtectedSecretsRevealOnlyUnchanged)
+{
+    SettingsSandbox sandbox;
+    const std::string secrets[] = {"", "p", "s\xC3\xA9" "cret with spaces", std::string(300, 'x')};
+    for (const std::string& secret : secrets) {
+        std::string stored;
+        ASSERT_TRUE(SecretStore::protect(secret, stored));
+        EXPECT_TRUE(SecretStore::isProtected(stored));
+        if (!secret.empty())
+            EXPECT_EQ(stored.find(secret), std::string::npos);
+        std::string back;
+        ASSERT_TRUE(SecretStore::reveal(stored, back));
+        EXPECT_EQ(back, secret);
+
+        std::string changed = stored;
+        changed.back() = changed.back() == '0' ? '1' : '0';
+        EXPECT_FALSE(SecretStore::reveal(changed, back));
+        EXPECT_TRUE(back.empty());
+    }
+    std::string first, second;
+    ASSERT_TRUE(SecretStore::protect("same", first));
+    ASSERT_TRUE(SecretStore::protect("same", second));
+    EXPECT_NE(first, second) << "each protection takes a fresh nonce";
+}
+
+TEST(SecretStore, MalformedTextsAreRefused)
+{
+    SettingsSandbox sandbox;
+    const char* malformed[] = {"plain", "enc1:", "enc1:zz", "enc1:abc", "enc1:00112233"};
+    for (const char* text : malformed) {
+        std::string secret = "untouched";
+        EXPECT_FALSE(SecretStore::reveal(text, secret)) << text;
+        EXPECT_TRUE(secret.empty());
+    }
+}
+
+TEST(SecretStore, KeyIsPrivateAndAnotherKeyCannotOpen)
+{
+    std::string stored;
+    {
+        SettingsSandbox sandbox;
+        ASSERT_TRUE(SecretStore::protect("secret", stored));
+        struct stat info{};
+        ASSERT_EQ(::stat(sandbox.settingsFile("Secret Key").c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u);
+        // A key file others can read is not used.
+        ASSERT_EQ(::chmod(sandbox.settingsFile("Secret Key").c_str(), 0644), 0);
+        std::string back;
+        EXPECT_FALSE(SecretStore::reveal(stored, back));
+    }
+    SettingsSandbox other;
+    std::string back;
+    EXPECT_FALSE(SecretStore::reveal(stored, back)) << "another user's key";
+}
+
+} // namespace
+} // namespace vorn

@@ -7,7 +7,7 @@
 #include "collect/cmtime.h"
 #include "gui/app/uapplication.h"
 #include "gui/applicationfolders.h"
-#include "gui/fdefaultpool.h"
+#include "graphed/fdefaultpool.h"
 #include "storage/ffiletype.h"
 #include "storage/fmodule.h"
 #include "storage/fnfilesystem.h"

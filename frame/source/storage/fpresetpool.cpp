@@ -7,7 +7,7 @@
 #include "collect/cmarray.h"
 #include "collect/fattributes.h"
 #include "collect/fxmlattributearchive.h"
-#include "gui/fdefaultpool.h"
+#include "graphed/fdefaultpool.h"
 #include "storage/cmobjectarchive.h"
 #include "storage/ffilestream.h"
 #include "storage/ffiletype.h"

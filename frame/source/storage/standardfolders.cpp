@@ -7,7 +7,7 @@
 #include "base/textconvert.h"
 #include "collect/utranslatedstring.h"
 #include "gui/applicationfolders.h"
-#include "gui/fdefaultpool.h"
+#include "graphed/fdefaultpool.h"
 #include "storage/ffiletype.h"
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"

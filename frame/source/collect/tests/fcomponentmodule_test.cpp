@@ -13,7 +13,7 @@
 #include "collect/fservicemanager.h"
 #include "collect/tests/moduletesting.h"
 #include "gui/applicationfolders.h"
-#include "gui/fdefaultpool.h"
+#include "graphed/fdefaultpool.h"
 #include "storage/fmodule.h"
 #include "storage/fnpath.h"
 

@@ -7,7 +7,7 @@
 #include "collect/cmdelegatingunknown.h"
 #include "collect/cmstring.h"
 #include "collect/tests/moduletesting.h"
-#include "gui/fdefaultpool.h"
+#include "graphed/fdefaultpool.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "collect/cmarray.h"
 #include "collect/fcomponentregistry.h"
 #include "collect/tests/moduletesting.h"
-#include "gui/fdefaultpool.h"
+#include "graphed/fdefaultpool.h"
 
 #include <gtest/gtest.h>
 

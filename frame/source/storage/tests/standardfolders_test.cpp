@@ -3,7 +3,7 @@
 #include "storage/standardfolders.h"
 
 #include "gui/applicationfolders.h"
-#include "gui/fdefaultpool.h"
+#include "graphed/fdefaultpool.h"
 #include "storage/ffiletype.h"
 #include "storage/fnfilesystem.h"
 #include "storage/tests/filetesting.h"

@@ -1,5 +1,5 @@
 // User-default sections and the global pool.
-#include "gui/fdefaultpool.h"
+#include "graphed/fdefaultpool.h"
 
 #include "base/classfactory.h"
 #include "collect/fattributes.h"

@@ -11,6 +11,12 @@ FBufferPool::FBufferPool() : pool_(0, 10) {}
 
 FBufferPool::~FBufferPool() { trim(0); }
 
+FBufferPool& FBufferPool::global()
+{
+    static FBufferPool pool;
+    return pool;
+}
+
 int32_t FBufferPool::findFit(uint32_t size) const
 {
     for (int32_t i = 0; i < pool_.count(); ++i)

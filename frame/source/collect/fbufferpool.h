@@ -14,6 +14,8 @@ class FBufferPool
 {
 public:
     FBufferPool();
+    // The process-wide pool, made on first use; the XML writers take their line buffers from it.
+    static FBufferPool& global();
     FBufferPool(const FBufferPool&) = delete;
     FBufferPool& operator=(const FBufferPool&) = delete;
     ~FBufferPool();

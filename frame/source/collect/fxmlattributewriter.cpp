@@ -5,6 +5,7 @@
 #include "collect/cmbuffer.h"
 #include "collect/fattributes.h"
 #include "collect/fattrlist.h"
+#include "collect/fbufferpool.h"
 #include "collect/fstoredobject.h"
 #include "storage/fmemorystream.h"
 
@@ -23,7 +24,11 @@ constexpr char kDeclaration[] = "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
 class XmlWriter
 {
 public:
-    explicit XmlWriter(FStream& stream) : stream_(stream), line_(1024) {}
+    // The line buffer comes from the process-wide pool and goes back to it.
+    explicit XmlWriter(FStream& stream) : stream_(stream) { FBufferPool::global().acquire(line_, 1024); }
+    ~XmlWriter() { FBufferPool::global().release(line_); }
+    XmlWriter(const XmlWriter&) = delete;
+    XmlWriter& operator=(const XmlWriter&) = delete;
 
     bool writeSet(FAttributes& set, int32_t level);
     bool writeObjectElement(CmObject* object, int32_t level, const char* name);
@@ -393,6 +398,7 @@ FAttributesXmlArchive::FAttributesXmlArchive(FStream& stream, int32_t mode) : st
 
 FAttributesXmlArchive::~FAttributesXmlArchive()
 {
+    FBufferPool::global().trim(0);
     if (rootReferences_)
         rootReferences_->release();
     if (inlineRoots_)

@@ -3,14 +3,15 @@
 #include "storage/fhttpurlhandler.h"
 
 #include "base/onetimeprocedure.h"
+#include "base/textconvert.h"
 #include "collect/fmessage.h"
 #include "collect/fmessenger.h"
 #include "collect/utranslatedstring.h"
-#include "base/textconvert.h"
-#include "gui/fdefaultpool.h"
+#include "graphed/fdefaultpool.h"
 #include "storage/fbase64.h"
 #include "storage/fhttpconnection.h"
 #include "storage/furl.h"
+#include "storage/secretstore.h"
 
 #include <algorithm>
 #include <cstring>
@@ -57,6 +58,14 @@ struct ProxySettings
         user.assign16(text ? text : u"");
         text = section->getString("Proxy Passwd");
         password.assign16(text ? text : u"");
+        // The password is kept protected; an older plain value is still read as it is.
+        String stored(password);
+        if (!stored.isEmpty() && stored.toMultiByte(kCodePageUtf8) &&
+            SecretStore::isProtected(std::string(stored.text8(), size_t(stored.length())))) {
+            std::string secret;
+            SecretStore::reveal(std::string(stored.text8(), size_t(stored.length())), secret);
+            password.assignUtf8(secret.c_str());
+        }
     }
 };
 
@@ -113,6 +122,18 @@ std::string text8Of(const ConstString& text)
     return bytesOf(copy);
 }
 
+// False for a host that would break the request's lines (control characters or blanks), as a
+// redirect's location may carry.
+bool isPlainHost(const std::string& host)
+{
+    if (host.empty())
+        return false;
+    for (const char c : host)
+        if (uint8_t(c) <= 0x20 || uint8_t(c) == 0x7F)
+            return false;
+    return true;
+}
+
 // "Basic " and the Base64 form of user ":" password; false when it holds non-ASCII characters.
 bool basicCredentials(const ConstString& user, const ConstString& password, String& out)
 {
@@ -140,7 +161,7 @@ FUrlHttpHandler::~FUrlHttpHandler()
     // A login request still queued must not reach a destroyed handler.
     if (FMessenger* messenger = FMessenger::instance())
         messenger->cancelMessages(this);
-    dropStream(true);
+    dropStream();
 }
 
 void FUrlHttpHandler::copyStateTo(FUrlHttpHandler& copy) const
@@ -192,7 +213,7 @@ void FUrlHttpHandler::holdStream(FHttpConnection* connection)
     stream_ = connection;
 }
 
-void FUrlHttpHandler::dropStream(bool closeIt)
+bool FUrlHttpHandler::dropStream()
 {
     IPtr<FStream> held;
     {
@@ -200,20 +221,12 @@ void FUrlHttpHandler::dropStream(bool closeIt)
         held = std::move(stream_);
         stream_.reset();
     }
-    if (held && closeIt)
-        static_cast<FHttpConnection*>(held.get())->close();
-}
-
-bool FUrlHttpHandler::close()
-{
-    IPtr<FStream> held;
-    {
-        std::lock_guard<std::mutex> lock(streamLock_);
-        held = std::move(stream_);
-        stream_.reset();
-    }
+    // A clone may still share the connection: it is closed for every sharer, as the one
+    // network stream it is.
     return held && static_cast<FHttpConnection*>(held.get())->close();
 }
+
+bool FUrlHttpHandler::close() { return dropStream(); }
 
 void FUrlHttpHandler::abort()
 {
@@ -319,6 +332,27 @@ bool FUrlHttpHandler::openTunnel(FHttpConnection& connection, const String& prox
     return status >= 200 && status <= 299;
 }
 
+void FUrlHttpHandler::followLocation(const ConstString& location)
+{
+    String text(location);
+    text.toWideString();
+    text.trim();
+    const char16_t* units = text.text16();
+    const bool samePlace = units && units[0] == u'/' && units[1] != u'/';
+    String file;
+    if (samePlace) {
+        // A path on the same server: host, port and scheme stay.
+        file.assign(ConstString(text, 1));
+    } else {
+        url_->setUrl(text);
+        file.assign(url_->getFile());
+    }
+    // The location arrives percent-encoded and the request encodes the file part again, so the
+    // file part holds it decoded: the server gets back the path it named.
+    FUrl::decodeText(file);
+    url_->setFile(file, false);
+}
+
 bool FUrlHttpHandler::waitForLogin()
 {
     FMessenger* messenger = FMessenger::instance();
@@ -338,46 +372,46 @@ bool FUrlHttpHandler::waitForLogin()
 bool FUrlHttpHandler::exchange(Step& step)
 {
     step = Step::kDone;
-    if (stream_)
-        return true;
     responseText_.assign16(u"");
     ProxySettings proxy;
     proxy.read();
 
+    const std::string host = text8Of(url_->getHost());
+    if (!isPlainHost(host))
+        return false;
     IPtr<FHttpConnection> connection = IPtr<FHttpConnection>::adopt(new (std::nothrow) FHttpConnection);
     if (!connection)
         return false;
     connection->setTimeout(timeout_);
     holdStream(connection.get());
     if (aborted_.load()) {
-        dropStream(true);
+        dropStream();
         return false;
     }
-    const std::string host = text8Of(url_->getHost());
     const bool connected = proxy.use ? connection->connect(text8Of(proxy.host).c_str(), proxy.port)
                                      : connection->connect(host.c_str(), url_->getPort());
     const bool tunnel = proxy.use && tunnels();
     if (!connected || (tunnel && !openTunnel(*connection, proxy.user, proxy.password, step)) ||
         !secure(*connection, host.c_str())) {
-        dropStream(true);
+        dropStream();
         return false;
     }
 
     String request;
     if (!buildRequest(request, proxy.use && !tunnel, proxy.user, proxy.password)) {
-        dropStream(true);
+        dropStream();
         return false;
     }
     const int64_t length = request.length();
     const int64_t written = length > 0 ? connection->writeRaw(request.text8(), length) : 0;
     if (written < length || length == 0) {
-        dropStream(true);
+        dropStream();
         return false;
     }
 
     String line;
     if (connection->readLine(line) <= 0) {
-        dropStream(true);
+        dropStream();
         return false;
     }
     std::string bytes = bytesOf(line);
@@ -392,14 +426,14 @@ bool FUrlHttpHandler::exchange(Step& step)
             // The peer closed the connection before the head ended: what arrived is the answer.
             // A time-out, an abort or a broken TLS stream is a failure, not an end.
             if (!connection->isOk()) {
-                dropStream(true);
+                dropStream();
                 return false;
             }
             return true;
         }
         if (n == 0) {
             if (status >= 400 && status <= 599) {
-                dropStream(true);
+                dropStream();
                 return false;
             }
             // HTTP/1.1 servers may send a chunked body even to this client: the caller reads
@@ -418,8 +452,8 @@ bool FUrlHttpHandler::exchange(Step& step)
         } else if (beginsWith(bytes, "Location:") && (status == 301 || status == 302 || status == 307)) {
             const String oldHost(url_->getHost());
             const uint16_t oldPort = url_->getPort();
-            url_->setUrl(ConstString(line, 9));
-            dropStream(true);
+            followLocation(ConstString(line, 9));
+            dropStream();
             if (!schemeIs(url_->getProtocol(), scheme()))
                 return false;
             // Credentials typed for one server are not handed to another.
@@ -430,14 +464,14 @@ bool FUrlHttpHandler::exchange(Step& step)
         } else if (beginsWith(bytes, "Proxy-Authenticate:") && status == 407) {
             if (bytes.compare(std::min<size_t>(20, bytes.size()), 5, "Basic") == 0) {
                 proxyAuthentication_ = 1;
-                dropStream(true);
+                dropStream();
                 step = Step::kRestart;
                 return false;
             }
         } else if (beginsWith(bytes, "WWW-Authenticate:") && status == 401) {
             if (bytes.compare(std::min<size_t>(18, bytes.size()), 5, "Basic") == 0) {
                 serverAuthentication_ = 1;
-                dropStream(true);
+                dropStream();
                 if (!waitForLogin())
                     return false;
                 step = Step::kRestart;

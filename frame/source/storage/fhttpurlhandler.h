@@ -82,7 +82,10 @@ private:
                       const String& proxyPassword) const;
     bool openTunnel(FHttpConnection& connection, const String& proxyUser, const String& proxyPassword, Step& step);
     void holdStream(FHttpConnection* connection);
-    void dropStream(bool closeIt);
+    // Releases the stream, closing it; false when none was held.
+    bool dropStream();
+    // Points the URL at a redirect's location: an absolute URL, or a path on the same server.
+    void followLocation(const ConstString& location);
     bool waitForLogin();
 
     int64_t contentLength_ = 0;

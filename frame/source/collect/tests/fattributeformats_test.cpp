@@ -1,5 +1,6 @@
 // Tests of attribute lists, stored copies, the XML and binary attribute formats and keyed lists.
 #include "collect/fattributes.h"
+#include "collect/fbufferpool.h"
 
 #include "base/classfactory.h"
 #include "base/fuid.h"
@@ -611,6 +612,28 @@ TEST(FAttributeList, IdentifierKeysAreFourCharacterCodesOrDecimal)
     EXPECT_EQ(back.findByID(high)->getInt(), 2);
     ASSERT_TRUE(back.findByID('A'));
     EXPECT_EQ(back.findByID('A')->getInt(), 3);
+}
+
+} // namespace
+} // namespace vorn
+
+namespace vorn {
+namespace {
+
+TEST(FAttributesXmlArchive, LineBuffersComeFromThePoolAndTheArchiveEmptiesIt)
+{
+    FBufferPool::global().trim(0);
+    IPtr<FAttributes> set = IPtr<FAttributes>::adopt(new FAttributes);
+    set->setInt("Count", 3);
+    auto stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+    {
+        FAttributesXmlArchive archive(*stream, FAttributesXmlArchive::kSaving);
+        ASSERT_TRUE(archive.writeAttributes("Settings", *set));
+        EXPECT_EQ(FBufferPool::global().total(), 1) << "the line buffer went back to the pool";
+        ASSERT_TRUE(archive.writeAttributes("Settings", *set));
+        EXPECT_EQ(FBufferPool::global().total(), 1) << "and was taken from it again";
+    }
+    EXPECT_EQ(FBufferPool::global().total(), 0);
 }
 
 } // namespace

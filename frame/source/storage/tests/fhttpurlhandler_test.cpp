@@ -1,18 +1,21 @@
 // Tests of the HTTP and HTTPS URL handlers and their connection stream against a local server.
 #include "storage/fhttpurlhandler.h"
 
+#include "base/tests/settingssandbox.h"
 #include "collect/fmessage.h"
 #include "collect/fmessenger.h"
-#include "gui/fdefaultpool.h"
+#include "graphed/fdefaultpool.h"
 #include "storage/fbase64.h"
 #include "storage/fhttpconnection.h"
 #include "storage/furl.h"
+#include "storage/secretstore.h"
 #include "storage/tests/filetesting.h"
 #include "storage/tests/httptestserver.h"
 
 #include <gtest/gtest.h>
 
 #include <future>
+#include <mutex>
 
 namespace vorn {
 
@@ -65,6 +68,26 @@ bool openWithin(FUrlHandler& handler, int seconds = 10)
     return result.get();
 }
 
+// A text that the test sets after its server has started and the server's thread reads.
+class SharedText
+{
+public:
+    void set(const std::string& text)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        text_ = text;
+    }
+    std::string get() const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return text_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::string text_;
+};
+
 } // namespace
 
 TEST(HttpBase64, EncodesAsciiAndRefusesTheRest)
@@ -101,6 +124,12 @@ TEST(FUrlHttpHandler, TypeNamesFollowTheBaseChain)
     for (const char* name : {"FUrlHttpHandler", "FUrlHandler", "CmObject", "FObject"})
         EXPECT_TRUE(https->isTypeOf(name)) << name;
     EXPECT_FALSE(http->isTypeOf("FUrlHttpsHandler"));
+    IPtr<FUrlHandler> made = IPtr<FUrlHandler>::adopt(FUrlHttpsHandler::create(url));
+    ASSERT_NE(made, nullptr);
+    EXPECT_STREQ(made->className(), "FUrlHttpsHandler");
+    EXPECT_EQ(made->getUrl(), &url);
+    made = IPtr<FUrlHandler>::adopt(FUrlHttpHandler::create(url));
+    EXPECT_STREQ(made->className(), "FUrlHttpHandler");
     EXPECT_FALSE(http->isTypeOf("FUrlHandler", false));
 }
 
@@ -217,13 +246,47 @@ TEST(FUrlHttpHandler, RedirectIsFollowedToTheNewHost)
     EXPECT_EQ(text8(url.getHost()), "localhost");
 }
 
+TEST(FUrlHttpHandler, RedirectPathsReachTheServerAsTheyWereSent)
+{
+    struct Case
+    {
+        const char* location;
+        const char* requestLine;
+    };
+    const Case cases[] = {
+        {"/same%20server/x.txt", "GET /same%20server/x.txt HTTP/1.0\r\n"},
+        {" /plain", "GET /plain HTTP/1.0\r\n"},
+        {"http://127.0.0.1:PORT/abs%20path?q=1", "GET /abs%20path?q=1 HTTP/1.0\r\n"},
+    };
+    for (const Case& c : cases) {
+        SharedText location;
+        HttpTestServer server([&location](const std::string&, int index) {
+            return std::optional<std::string>(index == 0 ? reply("HTTP/1.0 302 Found\r\nLocation:" + location.get())
+                                                         : reply("HTTP/1.0 200 OK", "there"));
+        });
+        std::string text = c.location;
+        const size_t port = text.find("PORT");
+        if (port != std::string::npos)
+            text.replace(port, 4, std::to_string(server.port()));
+        location.set(text);
+        FUrl url("http", "127.0.0.1", server.port(), u"start", nullptr, nullptr);
+        IPtr<FUrlHttpHandler> handler = httpHandler(url);
+        ASSERT_TRUE(openWithin(*handler)) << c.location;
+        EXPECT_EQ(readAll(*handler->getStream(), 5), "there");
+        const std::vector<std::string> requests = server.requests();
+        ASSERT_EQ(requests.size(), 2u) << c.location;
+        EXPECT_EQ(requests[1].rfind(c.requestLine, 0), 0u) << requests[1];
+        EXPECT_NE(requests[1].find("Host: 127.0.0.1\r\n"), std::string::npos);
+    }
+}
+
 TEST(FUrlHttpHandler, RedirectLoopEndsAfterABoundedNumberOfRestarts)
 {
-    std::string location;
+    SharedText location;
     HttpTestServer loop([&location](const std::string&, int) {
-        return std::optional<std::string>(reply("HTTP/1.0 301 Moved\r\nLocation: " + location));
+        return std::optional<std::string>(reply("HTTP/1.0 301 Moved\r\nLocation: " + location.get()));
     });
-    location = "http://127.0.0.1:" + std::to_string(loop.port()) + "/again";
+    location.set("http://127.0.0.1:" + std::to_string(loop.port()) + "/again");
     FUrl url("http", "127.0.0.1", loop.port(), u"start", nullptr, nullptr);
     IPtr<FUrlHttpHandler> handler = httpHandler(url);
     EXPECT_FALSE(openWithin(*handler));
@@ -457,6 +520,35 @@ TEST(FUrlHttpHandler, ProxyGetsTheAbsoluteUrlAndItsChallengeIsAnswered)
                                "Proxy-Authorization: Basic cHU6cHA=\r\n" + kUserAgent + "\r\n");
 }
 
+TEST(FUrlHttpHandler, ProtectedProxyPasswordIsRevealedForTheChallenge)
+{
+    SettingsSandbox sandbox;
+    std::string stored;
+    ASSERT_TRUE(SecretStore::protect("pp", stored));
+    String protectedText;
+    protectedText.assignUtf8(stored.c_str());
+    protectedText.toWideString();
+    struct Case
+    {
+        const char16_t* password;
+        const char* credentialLine;
+    };
+    const Case cases[] = {
+        {protectedText.text16(), "Proxy-Authorization: Basic cHU6cHA=\r\n"}, // pu:pp
+        {u"enc1:00112233", "Proxy-Authorization: Basic cHU6\r\n"},           // unreadable: pu:
+    };
+    for (const Case& c : cases) {
+        HttpTestServer proxy(challengeFirst("HTTP/1.0 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic",
+                                            c.credentialLine));
+        ProxyDefaults defaults(proxy.port(), u"pu", c.password);
+        FUrl url("http", "origin.invalid", 0, u"x", nullptr, nullptr);
+        IPtr<FUrlHttpHandler> handler = httpHandler(url);
+        EXPECT_TRUE(openWithin(*handler)) << c.credentialLine;
+        for (const std::string& request : proxy.requests())
+            EXPECT_EQ(request.find("enc1:"), std::string::npos);
+    }
+}
+
 TEST(FUrlHttpHandler, ProxyCredentialsOutsideAsciiAreNotSent)
 {
     HttpTestServer proxy(always(reply("HTTP/1.0 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic realm=\"p\"")));
@@ -470,6 +562,18 @@ TEST(FUrlHttpHandler, ProxyCredentialsOutsideAsciiAreNotSent)
         EXPECT_EQ(request.find("Proxy-Authorization"), std::string::npos);
         EXPECT_EQ(request.rfind("GET http://origin.invalid/x HTTP/1.0\r\n", 0), 0u);
     }
+}
+
+TEST(FUrlHttpHandler, HostThatWouldBreakTheRequestLinesIsRefused)
+{
+    HttpTestServer proxy(always(reply("HTTP/1.0 200 OK", "x")));
+    ProxyDefaults defaults(proxy.port(), u"", u"");
+    for (const char* host : {"origin.invalid\r\nX-Injected: 1", "a\rb", "a b"}) {
+        FUrl url("http", host, 80, u"x", nullptr, nullptr);
+        IPtr<FUrlHttpHandler> handler = httpHandler(url);
+        EXPECT_FALSE(openWithin(*handler)) << host;
+    }
+    EXPECT_EQ(proxy.connections(), 0);
 }
 
 TEST(FUrlHttpHandler, CloneSharesTheStreamAndCopiesTheExchangeState)
@@ -542,6 +646,24 @@ TEST_F(HttpsTest, TrustedCertificateCarriesTheExchange)
     EXPECT_TRUE(handler->getStream()->isOk());
     ASSERT_EQ(server.requests().size(), 1u);
     EXPECT_EQ(server.requests()[0], std::string("GET /a%20b HTTP/1.0\r\nHost: localhost\r\n") + kUserAgent + "\r\n");
+}
+
+TEST_F(HttpsTest, SessionCutWithoutClosingAlertIsAFailure)
+{
+    const String trust = trustFile(*localhost_, "trusted.pem");
+    {
+        HttpTestServer cutInHead(always("HTTP/1.0 200 OK\r\n"), localhost_, nullptr, false);
+        FUrl url("https", "localhost", cutInHead.port(), u"x", nullptr, nullptr);
+        IPtr<FUrlHttpsHandler> handler = httpsHandler(url, trust);
+        EXPECT_FALSE(openWithin(*handler));
+        EXPECT_EQ(handler->getStream(), nullptr);
+    }
+    HttpTestServer cutInBody(always(reply("HTTP/1.0 200 OK\r\nContent-Length: 40", "part")), localhost_, nullptr, false);
+    FUrl url("https", "localhost", cutInBody.port(), u"x", nullptr, nullptr);
+    IPtr<FUrlHttpsHandler> handler = httpsHandler(url, trust);
+    ASSERT_TRUE(openWithin(*handler));
+    EXPECT_EQ(readAll(*handler->getStream(), 40), "part");
+    EXPECT_FALSE(handler->getStream()->isOk());
 }
 
 TEST_F(HttpsTest, UntrustedCertificateFails)

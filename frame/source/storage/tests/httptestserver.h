@@ -77,8 +77,10 @@ public:
 
     // With tunnel set, each connection first gets a plain CONNECT head (recorded among the
     // requests), answered by the tunnel answer; TLS and the responder follow when it is a 200.
-    explicit HttpTestServer(Responder responder, const TestCertificate* tls = nullptr, const char* tunnelAnswer = nullptr)
-        : responder_(std::move(responder)), tunnelAnswer_(tunnelAnswer ? tunnelAnswer : "")
+    // Without a clean close, TLS answers end without the closing alert, as a cut connection.
+    explicit HttpTestServer(Responder responder, const TestCertificate* tls = nullptr, const char* tunnelAnswer = nullptr,
+                            bool cleanClose = true)
+        : responder_(std::move(responder)), tunnelAnswer_(tunnelAnswer ? tunnelAnswer : ""), cleanClose_(cleanClose)
     {
         listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address{};
@@ -198,7 +200,7 @@ private:
                     break;
                 sent += size_t(n);
             }
-            if (session)
+            if (session && cleanClose_)
                 gnutls_bye(session, GNUTLS_SHUT_WR);
         } else {
             const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kMaxStallMs);
@@ -212,6 +214,7 @@ private:
 
     Responder responder_;
     std::string tunnelAnswer_;
+    bool cleanClose_;
     int listener_ = -1;
     uint16_t port_ = 0;
     gnutls_certificate_credentials_t credentials_ = nullptr;

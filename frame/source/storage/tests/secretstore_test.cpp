@@ -20,8 +20,9 @@ TEST(SecretStore, ProtectedSecretsRevealOnlyUnchanged)
         std::string stored;
         ASSERT_TRUE(SecretStore::protect(secret, stored));
         EXPECT_TRUE(SecretStore::isProtected(stored));
-        if (!secret.empty())
+        if (!secret.empty()) {
             EXPECT_EQ(stored.find(secret), std::string::npos);
+        }
         std::string back;
         ASSERT_TRUE(SecretStore::reveal(stored, back));
         EXPECT_EQ(back, secret);

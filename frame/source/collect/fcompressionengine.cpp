@@ -201,8 +201,10 @@ int32_t ZLibDecompressor::read(void* buffer, int32_t n)
             failed_ = true;
             return 0;
         }
-        if (result == Z_STREAM_END)
+        if (result == Z_STREAM_END) {
+            ended_ = true;
             break;
+        }
         if (stream_.avail_in > 0)
             continue;
         // The source ending before the stream's end means the data was cut short.

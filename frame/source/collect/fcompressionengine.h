@@ -39,6 +39,9 @@ public:
     virtual bool init(FStream* source) = 0;
     // Answers the bytes produced; 0 at the end of the data and when it is corrupt or truncated.
     virtual int32_t read(void* buffer, int32_t n) = 0;
+    // True once the compressed data has reached its proper end; false before that and after
+    // corrupt or truncated data, which read cannot tell apart from the end.
+    virtual bool isComplete() const = 0;
     virtual bool finish() = 0;
     virtual bool canSeek() { return false; }
     // Only called when canSeek answers true; -1 otherwise.
@@ -134,6 +137,7 @@ public:
     // False when the source gives no byte or zlib cannot start.
     bool init(FStream* source) override;
     int32_t read(void* buffer, int32_t n) override;
+    bool isComplete() const override { return ended_ && !failed_; }
     bool finish() override;
 
 private:
@@ -145,6 +149,7 @@ private:
     FStream* source_ = nullptr;
     bool started_ = false;
     bool failed_ = false;
+    bool ended_ = false;
 };
 
 } // namespace ZLib

@@ -280,6 +280,11 @@ float FCompressionStream::estimateRatio(FStream& source, FCompressionEngine* eng
     return float(counter->count()) / float(read);
 }
 
+bool FCompressionStream::isDecompressionComplete() const
+{
+    return decompressor_ && decompressor_->isComplete();
+}
+
 bool FCompressionStream::decompress(FStream& source, FStream& target, FCompressionEngine* engine,
                                     UProgressHook* progress, int32_t blockSize)
 {
@@ -305,9 +310,8 @@ bool FCompressionStream::decompress(FStream& source, FStream& target, FCompressi
                 return false;
         }
     }
-    // The engine's decompressor answers 0 both at the end of the data and for corrupt or
-    // truncated data; the two cannot be told apart here.
-    return true;
+    // Reading ends the same way at the end of the data and at corrupt or truncated data.
+    return stream->isDecompressionComplete();
 }
 
 DecompressedCopy::DecompressedCopy(FStream* stream) : stream_(stream)

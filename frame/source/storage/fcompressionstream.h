@@ -61,6 +61,8 @@ public:
     // Compressed bytes / bytes read for at most the first 8,192 bytes of the source (which is
     // left where the reading ended); 1 when nothing could be read or compression failed.
     static float estimateRatio(FStream& source, FCompressionEngine* engine, float level);
+    // True once decompressing has reached the proper end of the compressed data.
+    bool isDecompressionComplete() const;
     // Decompresses all of source into target in blocks (65,536 bytes when not positive);
     // false when the data is corrupt or truncated, a write comes up short or the hook cancels.
     static bool decompress(FStream& source, FStream& target, FCompressionEngine* engine, UProgressHook* progress,

@@ -293,8 +293,10 @@ TEST(ZLibEngine, ReadingPastTheEndAnswersTheLengthThenZero)
     IPtr<RecordingStream> source = sourceOf(zlibCompress(data, 6));
     ZLibDecompressor decompressor;
     ASSERT_TRUE(decompressor.init(source));
+    EXPECT_FALSE(decompressor.isComplete());
     Bytes buffer(5000);
     EXPECT_EQ(decompressor.read(buffer.data(), 5000), 1234);
+    EXPECT_TRUE(decompressor.isComplete());
     EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + 1234), data);
     EXPECT_EQ(decompressor.read(buffer.data(), 5000), 0);
     EXPECT_EQ(decompressor.read(buffer.data(), 5000), 0);
@@ -346,6 +348,7 @@ TEST(ZLibEngine, CorruptOrTruncatedInputAnswersZero)
         Bytes out(data.size() + 100);
         EXPECT_EQ(decompressor.read(out.data(), int32_t(out.size())), 0) << c.what;
         EXPECT_EQ(decompressor.read(out.data(), int32_t(out.size())), 0) << c.what << ": failure is final";
+        EXPECT_FALSE(decompressor.isComplete()) << c.what;
         decompressor.finish();
     }
 }

@@ -141,6 +141,7 @@ TEST(FCompressionStream, ReadsBackWhatZlibCompressed)
     EXPECT_EQ(stream->tell(), int64_t(data.size()));
     char more = 0;
     EXPECT_EQ(stream->readRaw(&more, 1), 0);
+    EXPECT_TRUE(stream->isDecompressionComplete());
 }
 
 TEST(FCompressionStream, SeekingBackRewindsAndReadsForward)
@@ -191,8 +192,15 @@ TEST(FCompressionStream, DamagedInputReadsShortWithoutFault)
         const int64_t got = stream->readRaw(back.data(), int64_t(back.size()));
         EXPECT_LT(got, int64_t(data.size())) << bytes.size();
         EXPECT_EQ(back.substr(0, size_t(got)), data.substr(0, size_t(got)));
+        EXPECT_FALSE(stream->isDecompressionComplete());
         DecompressedCopy copy(stream);
         EXPECT_EQ(copy.getStream(), stream.get()); // nothing more to copy
+
+        IPtr<FMemoryStream> whole = newMemoryStream();
+        whole->writeRaw(bytes.data(), int64_t(bytes.size()));
+        whole->rewind();
+        IPtr<FMemoryStream> target = newMemoryStream();
+        EXPECT_FALSE(FCompressionStream::decompress(*whole, *target, zlibEngine(), nullptr, 0)) << bytes.size();
     }
     IPtr<FMemoryStream> empty = newMemoryStream();
     IPtr<FCompressionStream> stream = IPtr<FCompressionStream>::adopt(new FCompressionStream(empty, zlibEngine()));

@@ -24,6 +24,10 @@ function(vorn_layer name dir)
     add_executable(${name}_tests ${test_sources})
     target_link_libraries(${name}_tests PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${name}>" GTest::gtest GTest::gtest_main GTest::gmock)
     target_compile_definitions(${name}_tests PRIVATE VORN_TEST_DATA_DIR="${dir}")
-    gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+    # Tests run with a home folder of their own, so that nothing they do reaches the user's
+    # settings, documents or trash.
+    set(test_home "${CMAKE_BINARY_DIR}/test-home")
+    file(MAKE_DIRECTORY "${test_home}")
+    gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 ENVIRONMENT "HOME=${test_home}")
   endif()
 endfunction()

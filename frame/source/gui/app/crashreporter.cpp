@@ -30,6 +30,8 @@ struct CrashState
     char modulePath[kPathSize] = {0};
     char logPath[kPathSize] = {0};
     char reportPath[kPathSize] = {0};
+    char dumpFolders[3][kPathSize] = {{0}};
+    char dumpPath[kPathSize] = {0};
     long utcOffsetSeconds = 0;
     struct sigaction previous[kSignalCount];
     stack_t previousStack{};
@@ -155,11 +157,13 @@ bool makeFolder(const char* path)
     return ::mkdir(path, 0755) == 0 || errno == EEXIST;
 }
 
-// The crash-dump folder under the user's documents folder, made when missing, or the log path
-// beside the executable when there is no documents folder.
+// The report's place: the crash-dump folder under the user's documents folder, else the log
+// path beside the executable. Only the texts are made here; the folders are made when a report
+// is written, so that a run without a crash leaves nothing behind.
 void buildReportPath()
 {
     copyText(gCrash.reportPath, gCrash.logPath, kPathSize);
+    gCrash.dumpFolders[0][0] = 0;
     const char* documents = std::getenv("XDG_DOCUMENTS_DIR");
     char folder[kPathSize];
     if (documents && *documents) {
@@ -175,17 +179,28 @@ void buildReportPath()
     const char* name = fileNamePart(gCrash.logPath);
     if (std::strlen(folder) + std::strlen("/Tarvolund/CrashDumps/") + std::strlen(name) >= kPathSize)
         return;
-    if (!makeFolder(folder))
-        return;
+    copyText(gCrash.dumpFolders[0], folder, kPathSize);
     std::strcat(folder, "/Tarvolund");
-    if (!makeFolder(folder))
-        return;
+    copyText(gCrash.dumpFolders[1], folder, kPathSize);
     std::strcat(folder, "/CrashDumps");
-    if (!makeFolder(folder))
-        return;
+    copyText(gCrash.dumpFolders[2], folder, kPathSize);
     std::strcat(folder, "/");
     std::strcat(folder, name);
+    copyText(gCrash.dumpPath, folder, kPathSize);
     copyText(gCrash.reportPath, folder, kPathSize);
+}
+
+// In the signal handler: mkdir and open are async-signal-safe.
+int openReportFile()
+{
+    const int flags = O_WRONLY | O_CREAT | O_APPEND | O_SYNC | O_CLOEXEC;
+    if (gCrash.dumpFolders[0][0] && makeFolder(gCrash.dumpFolders[0]) && makeFolder(gCrash.dumpFolders[1])
+        && makeFolder(gCrash.dumpFolders[2])) {
+        const int fd = ::open(gCrash.dumpPath, flags, 0644);
+        if (fd >= 0)
+            return fd;
+    }
+    return ::open(gCrash.logPath, flags, 0644);
 }
 
 // Local calendar fields from a UTC time and the offset taken at installation (localtime_r is
@@ -269,7 +284,7 @@ void crashFilter(int signal, siginfo_t* info, void*)
     if (!gCrash.inHandler) {
         gCrash.inHandler = 1;
         gCrash.crashed = 1;
-        const int fd = ::open(gCrash.reportPath, O_WRONLY | O_CREAT | O_APPEND | O_SYNC | O_CLOEXEC, 0644);
+        const int fd = openReportFile();
         if (fd >= 0) {
             writeCrashReport(fd, signal, info);
             ::close(fd);

@@ -28,8 +28,9 @@ bool hasCrashed();
 // The executable's path with its extension replaced by "LOG" (a name without such an
 // extension gets ".LOG" appended, never the executable's own path).
 const char* getLogPath();
-// The file the next report goes to: the crash-dump folder under the user's documents folder,
-// else the log path beside the executable. Empty before installation.
+// The file the next report goes to: the crash-dump folder under the user's documents folder
+// (made when the report is written), else the log path beside the executable. Empty before
+// installation.
 const char* getReportPath();
 // The name of a Windows-style exception code ("ACCESS_VIOLATION"), empty for unknown codes.
 const char* getExceptionName(uint32_t code);

@@ -91,7 +91,7 @@ TEST_F(CrashReporterTest, PathsFollowTheExecutable)
     const std::string logPath = CrashReporter::getLogPath();
     EXPECT_EQ(fs::path(logPath).filename(), "frame_tests.LOG");
     EXPECT_EQ(std::string(CrashReporter::getReportPath()), folder_ + "/Tarvolund/CrashDumps/frame_tests.LOG");
-    EXPECT_TRUE(fs::is_directory(folder_ + "/Tarvolund/CrashDumps"));
+    EXPECT_FALSE(fs::exists(folder_ + "/Tarvolund")) << "folders are made only when a report is written";
     EXPECT_FALSE(CrashReporter::hasCrashed());
 }
 

@@ -5,7 +5,11 @@
 #include "collect/cmcontainer.h"
 #include "collect/cmtime.h"
 #include "collect/utranslatedstring.h"
+#include "storage/fdrives.h"
 #include "storage/ffilestream.h"
+#include "storage/furl.h"
+#include "storage/furlhandler.h"
+#include "storage/urlpathconverter.h"
 
 #include <atomic>
 #include <cerrno>
@@ -15,6 +19,7 @@
 #include <fcntl.h>
 #include <fnmatch.h>
 #include <limits.h>
+#include <new>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -41,6 +46,30 @@ void storeError(int32_t* error, int code)
 }
 
 FNPath* nativePathOf(FPath* path) { return path && path->isTypeOf("FNPath", true) ? static_cast<FNPath*>(path) : nullptr; }
+
+FUrl* urlOf(FPath* path) { return path && path->isTypeOf("FUrl", true) ? static_cast<FUrl*>(path) : nullptr; }
+
+// The native path a path object names: an FNPath itself, or a new path of a "file" URL's
+// decoded file part; null for anything else.
+IPtr<FNPath> usableNativePath(FPath* path)
+{
+    if (FNPath* native = nativePathOf(path))
+        return IPtr<FNPath>(native);
+    FUrl* url = urlOf(path);
+    if (!url || url->getProtocol().compare(ConstString(u"file")) != 0)
+        return nullptr;
+    IPtr<UrlPathConverter> converter = IPtr<UrlPathConverter>::adopt(new (std::nothrow) UrlPathConverter);
+    if (!converter)
+        return nullptr;
+    FUnknown* made = converter->convert(static_cast<FPath*>(url));
+    FNPath* converted = castToFNPath(made);
+    if (!converted) {
+        if (made)
+            made->release();
+        return nullptr;
+    }
+    return IPtr<FNPath>::adopt(converted);
+}
 
 // Tries the call on the path's native text; when that fails and the text is not in precomposed
 // form, once more on the precomposed text, which the path then takes. errno is that of the
@@ -228,7 +257,11 @@ FNFileSystem::FNFileSystem() : defaultPath_(IPtr<FNPath>::adopt(new FNPath(kFile
 
 FNFileSystem::FNFileSystem(const FNFileSystem& other) : FFileSystem(other), defaultPath_(other.defaultPath_) {}
 
-FNFileSystem::~FNFileSystem() = default;
+FNFileSystem::~FNFileSystem()
+{
+    for (auto& open : urlStreams_)
+        open.second->release();
+}
 
 uint32_t FNFileSystem::addRef() { return isInstance_ ? 1 : FFileSystem::addRef(); }
 
@@ -318,8 +351,16 @@ FStream* FNFileSystem::createStream(FPath* path, int32_t mode, int32_t* error)
 
 FStream* FNFileSystem::openStream(FPath* path, int32_t mode, int32_t* error)
 {
-    FNPath* native = nativePathOf(path);
-    if (!native || native->isFolder())
+    const IPtr<FNPath> usable = usableNativePath(path);
+    if (!usable) {
+        // Other URLs give read-only streams; a writer is refused rather than handed one.
+        FUrl* url = urlOf(path);
+        if (url && (mode & kStreamRead) && !(mode & kStreamWrite))
+            return openUrlStream(url);
+        return nullptr;
+    }
+    FNPath* native = usable.get();
+    if (native->isFolder())
         return nullptr;
     const bool write = (mode & kStreamWrite) != 0;
     int flags = O_CLOEXEC;
@@ -382,10 +423,59 @@ FStream* FNFileSystem::openStream(FPath* path, int32_t mode, int32_t* error)
     return stream;
 }
 
+FStream* FNFileSystem::openUrlStream(FUrl* url)
+{
+    if (!url)
+        return nullptr;
+    FUrlHandler* handler = url->getHandler();
+    if (!handler || !handler->open())
+        return nullptr;
+    FStream* stream = handler->getStream();
+    if (!stream)
+        return nullptr;
+    FScopedLock guard(urlStreamsLock_);
+    // A handler holds one stream: a stream opened before on the same URL is gone now.
+    for (auto it = urlStreams_.begin(); it != urlStreams_.end();) {
+        if (it->second == url) {
+            it->second->release();
+            it = urlStreams_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    try {
+        urlStreams_.emplace_back(stream, url);
+    } catch (...) {
+        handler->close();
+        return nullptr;
+    }
+    url->addRef();
+    return stream;
+}
+
+FUrl* FNFileSystem::takeUrlStream(FStream* stream)
+{
+    FScopedLock guard(urlStreamsLock_);
+    for (auto it = urlStreams_.begin(); it != urlStreams_.end(); ++it) {
+        if (it->first == stream) {
+            FUrl* url = it->second;
+            urlStreams_.erase(it);
+            return url;
+        }
+    }
+    return nullptr;
+}
+
 bool FNFileSystem::closeStream(FStream* stream)
 {
     if (!stream)
         return false;
+    if (FUrl* url = takeUrlStream(stream)) {
+        FUrlHandler* handler = url->getHandler();
+        const bool closed = handler && handler->close();
+        url->release();
+        return closed;
+    }
     bool ok = true;
     if (stream->isTypeOf("FFileStream", true)) {
         FFileStream* file = static_cast<FFileStream*>(stream);
@@ -798,6 +888,51 @@ bool FNFileSystem::fixNameCase(FNPath* path)
         }
     }
     return false;
+}
+
+bool FNFileSystem::moveToRecycleBin(FPath* path)
+{
+    const IPtr<FNPath> native = usableNativePath(path);
+    if (!native || !NativeDrives::moveToRecycleBin(*native))
+        return false;
+    changed(2, path, nullptr);
+    return true;
+}
+
+bool FNFileSystem::formatSize(FPath* path, String& text, int32_t largestUnit)
+{
+    const IPtr<FNPath> native = usableNativePath(path);
+    return native && NativeDrives::formatSize(*native, text, largestUnit);
+}
+
+bool FNFileSystem::listDrives(CmContainer& container, uint32_t mask) { return NativeDrives::listDrives(container, mask); }
+
+uint32_t FNFileSystem::getDriveKind(FPath* path)
+{
+    const IPtr<FNPath> native = usableNativePath(path);
+    return native ? NativeDrives::getDriveKind(*native) : kUnknownDrive;
+}
+
+const char16_t* FNFileSystem::getDriveKindName(uint32_t kind) { return NativeDrives::getDriveKindName(kind); }
+
+FNPath* FNFileSystem::getRoot(FPath* path)
+{
+    const IPtr<FNPath> native = usableNativePath(path);
+    return native ? NativeDrives::getRoot(*native) : nullptr;
+}
+
+bool FNFileSystem::getFreeSpace(FPath* path, int64_t& free, int64_t* total)
+{
+    if (total)
+        *total = 0;
+    const IPtr<FNPath> native = usableNativePath(path);
+    return native && NativeDrives::getFreeSpace(*native, free, total);
+}
+
+uint32_t FNFileSystem::getVolumeSerial(FPath* path)
+{
+    const IPtr<FNPath> native = usableNativePath(path);
+    return native ? NativeDrives::getVolumeSerial(*native) : 0;
 }
 
 bool FNFileSystem::setWritable(FNPath* path, bool writable)

@@ -2,11 +2,13 @@
 // POSIX calls), FNFileIterator, its folder listing, and FNFolderWalker, the tree walk.
 #pragma once
 
+#include "base/flock.h"
 #include "storage/ffilesystem.h"
 #include "storage/fnpath.h"
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <dirent.h>
@@ -15,12 +17,16 @@ namespace vorn {
 
 class CmContainer;
 class FFileType;
+class FUrl;
 
-// Takes FNPath objects (other path objects fail). Native text is the path's portable text with
-// "/" separators, converted to UTF-8; drive-letter and network paths have no native form here
-// and fail like a path of 260 characters or more. Platform error codes are errno values.
-// No lock: the operations are synchronous system calls, callable from any thread, each on its
-// own paths and streams. Share modes are advisory on this platform and not enforced.
+// Takes FNPath objects (other path objects fail); openStream and the drive, size and trash
+// members also take "file" URLs as the native path of their decoded file part, and openStream
+// serves other URLs through their handlers. Native text is the path's portable text with "/"
+// separators, converted to UTF-8; drive-letter and network paths have no native form here and
+// fail like a path of 260 characters or more. Platform error codes are errno values. The
+// operations are synchronous system calls, callable from any thread, each on its own paths and
+// streams; only the list of open URL streams is shared, under a lock. Share modes are advisory
+// on this platform and not enforced.
 class FNFileSystem : public FFileSystem
 {
 public:
@@ -38,8 +44,10 @@ public:
     // when the stream is closed without error (an existing target is kept until then). A
     // read-only target fails unless the mode has kStreamMakeWritable.
     FStream* createStream(FPath* path, int32_t mode, int32_t* error) override;
+    // A URL of another scheme asked for reading only is opened by openUrlStream.
     FStream* openStream(FPath* path, int32_t mode, int32_t* error) override;
-    // False when a replacing stream could not put its file in place.
+    // A stream of openUrlStream is closed by its URL's handler, which drops its own reference.
+    // False when a replacing stream could not put its file in place or a handler's close failed.
     bool closeStream(FStream* stream) override;
     bool deleteFile(FPath* path) override;
     bool exists(FPath* path) override;
@@ -69,6 +77,9 @@ public:
     // Removes the empty folder trees inside the folder; true when nothing else was inside.
     virtual bool removeEmptyFolders(FNPath* folder);
     virtual bool isFolderEmpty(FNPath* folder);
+    // Moves the entry into the user's trash (NativeDrives::moveToRecycleBin) and reports it to
+    // changed (2); false when it could not be moved.
+    virtual bool moveToRecycleBin(FPath* path);
     // Renames the file so that its extension is the type's; true.
     virtual bool changeExtension(FNPath* path, const FFileType& type);
     // True when a folder exists there; the path's kind then becomes kFolder.
@@ -78,12 +89,30 @@ public:
     virtual bool findFiles(const ConstString& name, FNPath* folder, CmContainer& results);
     // Gives the path the spelling of its name found on disk (ignoring case); false without one.
     virtual bool fixNameCase(FNPath* path);
+    // The file's size as text in units up to the largest (NativeDrives::formatSize); false for
+    // an empty, unreadable or unusable path.
+    virtual bool formatSize(FPath* path, String& text, int32_t largestUnit);
+    // The drive queries of NativeDrives for the path objects this file system takes; an
+    // unusable path gives false, kUnknownDrive, null or 0.
+    virtual bool listDrives(CmContainer& container, uint32_t mask);
+    virtual uint32_t getDriveKind(FPath* path);
+    virtual const char16_t* getDriveKindName(uint32_t kind);
+    // A new path (one reference for the caller), or null.
+    virtual FNPath* getRoot(FPath* path);
+    virtual bool getFreeSpace(FPath* path, int64_t& free, int64_t* total);
     // Sets or clears the read-only state (no owner write permission); true when it changed.
     virtual bool setWritable(FNPath* path, bool writable);
+    // Opens the URL through its handler: the handler's stream (which the handler keeps owning)
+    // after a successful open, else null. The URL is retained until the stream is given to
+    // closeStream; a URL kept by value must outlive that. Opening the same URL again drops the
+    // earlier stream, as its handler does.
+    virtual FStream* openUrlStream(FUrl* url);
     virtual bool isAbsolutePath(const FPath& path) { return isNativeAbsoluteFolder(path.getFolder()); }
     virtual bool isRootPath(const ConstString& text) { return isNativeRootText(text); }
     // A hook told of changes: 1 written or created, 2 deleted, 4 renamed (with the old path).
     virtual void changed(int32_t kind, FPath* path, FPath* oldPath) {}
+    // The 32-bit serial number of the path's volume, 0 when unknown.
+    virtual uint32_t getVolumeSerial(FPath* path);
 
     // The "Global Default" path; owned by the file system.
     FNPath& getDefaultPath() const { return *defaultPath_; }
@@ -108,9 +137,14 @@ protected:
 private:
     bool makeFolders(FNPath& path);
     FNPath* copyTarget(FNPath* source, FNPath* destination);
+    // The URL whose handler opened the stream (the reference held for it), taken out of the
+    // open URL streams; null for other streams.
+    FUrl* takeUrlStream(FStream* stream);
 
     IPtr<FNPath> defaultPath_;
     bool isInstance_ = false;
+    FLock urlStreamsLock_;
+    std::vector<std::pair<FStream*, FUrl*>> urlStreams_; // streams of openUrlStream and their retained URLs
 };
 
 // Lists one native folder in the order the system gives, without "." and "..". One thread at

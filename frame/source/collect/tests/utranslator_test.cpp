@@ -259,8 +259,9 @@ TEST_F(TranslatorTest, CheckFormatStringFindsPrintfMismatches)
         int32_t line = -1;
         EXPECT_EQ(UTranslator::checkFormatString(data.data(), int32_t(data.size()), message, line), c.ok) << c.body;
         EXPECT_EQ(std::string(message.text8()).rfind(c.message, 0), 0u) << message.text8();
-        if (c.line != -2)
+        if (c.line != -2) {
             EXPECT_EQ(line, c.line) << c.body;
+        }
     }
     const std::string plain = "<Translation><StringTable>\n<String Key=\"%s\"><de>%d</de></String>\n"
                               "</StringTable></Translation>";

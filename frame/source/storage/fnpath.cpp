@@ -9,6 +9,7 @@
 #include "collect/fattributes.h"
 #include "storage/ffilesystem.h"
 #include "storage/fnfilesystem.h"
+#include "storage/urlpathconverter.h"
 
 #include <new>
 
@@ -399,11 +400,18 @@ int32_t FNPath::countUpLevels() const
 
 FNPath* FNPath::fromPathOrUrl(FUnknown* object)
 {
-    CmObject* cm = toCmObject(object);
-    if (!cm || !cm->isTypeOf("FNPath", true))
+    if (FNPath* path = castToFNPath(object)) {
+        path->addRef();
+        return path;
+    }
+    IPtr<UrlPathConverter> converter = IPtr<UrlPathConverter>::adopt(new (std::nothrow) UrlPathConverter);
+    if (!converter || converter->canConvert(object, "FNPath") != kResultOk)
         return nullptr;
-    cm->addRef();
-    return static_cast<FNPath*>(cm);
+    FUnknown* converted = converter->convert(object);
+    FNPath* path = castToFNPath(converted);
+    if (!path && converted)
+        converted->release();
+    return path;
 }
 
 bool FNPath::store(FAttributes& attributes) const

@@ -101,8 +101,8 @@ public:
     bool makeRelativeTo(const FNPath& base);
     // The number of leading "..\" groups of the folder part.
     int32_t countUpLevels() const;
-    // The object as a native path with one reference for the caller: an FNPath itself; null for
-    // anything else.
+    // The object as a native path with one reference for the caller: an FNPath itself, or a new
+    // one for a "file" URL (its file part unescaped); null for anything else.
     static FNPath* fromPathOrUrl(FUnknown* object);
 
     // Places the folder part in a standard folder, optionally one sub-folder deeper, creating

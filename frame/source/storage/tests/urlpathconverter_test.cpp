@@ -72,5 +72,25 @@ TEST(UrlPathConverter, ConvertsBothWays)
     EXPECT_EQ(c->convert(nullptr), nullptr);
 }
 
+TEST(FNPath, FromPathOrUrlTakesNativePathsAndFileUrls)
+{
+    IPtr<FNPath> native = IPtr<FNPath>::adopt(new FNPath(ConstString(u"\\tmp\\take 1.wav"), kFile));
+    FNPath* same = FNPath::fromPathOrUrl(static_cast<FPath*>(native.get()));
+    EXPECT_EQ(same, native.get());
+    EXPECT_EQ(native->getRefCount(), 2);
+    same->release();
+
+    FUrl encoded{ConstString(u"file:///tmp/take%201.wav")};
+    FNPath* converted = FNPath::fromPathOrUrl(static_cast<FPath*>(&encoded));
+    ASSERT_NE(converted, nullptr);
+    EXPECT_EQ(converted->compare(native), 0);
+    EXPECT_EQ(converted->getRefCount(), 1);
+    converted->release();
+
+    FUrl web{ConstString(u"zz://h/x")};
+    EXPECT_EQ(FNPath::fromPathOrUrl(static_cast<FPath*>(&web)), nullptr);
+    EXPECT_EQ(FNPath::fromPathOrUrl(nullptr), nullptr);
+}
+
 } // namespace
 } // namespace vorn

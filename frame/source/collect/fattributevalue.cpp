@@ -115,18 +115,36 @@ void FAttributeValue::setReference(FUnknown* object, uint16_t kind, uint16_t fla
         object->addRef();
 }
 
+void FAttributeValue::rehold(FUnknown* object, uint16_t flags)
+{
+    const bool held = (flags_ & (kRetained | kOwned)) != 0;
+    uint16_t holding = flags & (kRetained | kOwned);
+    if (holding & kOwned)
+        holding = kOwned;
+    // Owning takes the caller's reference, which is one too many when the value holds one already.
+    if ((holding == kOwned && held) || (holding == 0 && held))
+        object->release();
+    else if (holding == kRetained && !held)
+        object->addRef();
+    flags_ = uint16_t((flags_ & ~(kRetained | kOwned)) | holding);
+}
+
 void FAttributeValue::setObject(CmObject* object, uint16_t flags)
 {
-    if (getKind() == kObject && payload_.object == object && object)
+    if (getKind() == kObject && payload_.object == object && object) {
+        rehold(object, flags);
         return;
+    }
     setReference(object, kObject, flags);
     payload_.object = object;
 }
 
 void FAttributeValue::setInterface(FUnknown* object, uint16_t flags)
 {
-    if (getKind() == kInterface && payload_.unknown == object && object)
+    if (getKind() == kInterface && payload_.unknown == object && object) {
+        rehold(object, flags);
         return;
+    }
     setReference(object, kInterface, flags);
     payload_.unknown = object;
 }

@@ -147,6 +147,9 @@ private:
     // Points at or copies the text; wide tells its width.
     void assignText(const void* text, bool wide, bool point);
     void setReference(FUnknown* object, uint16_t kind, uint16_t flags);
+    // Setting the object the value holds again: only the way it is held changes, with the
+    // references that change asks for.
+    void rehold(FUnknown* object, uint16_t flags);
 
     union
     {

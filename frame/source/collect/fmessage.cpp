@@ -180,10 +180,6 @@ void FMessage::setObject(const char* name, CmObject* object, bool owned)
             object->release();
         return;
     }
-    // The value ignores a second setting of the object it holds, which would keep or lose the
-    // wrong number of references: it lets go of it first.
-    if (FStringIDAttribute* argument = find(name); argument && object && argument->getObject() == object)
-        argument->clear();
     if (!arguments_.setObject(name, object, owned ? FAttributeList::kTakeOver : FAttributeList::kPlainPointer)
         && owned && object)
         object->release();

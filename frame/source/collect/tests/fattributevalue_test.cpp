@@ -100,20 +100,42 @@ TEST(FAttributeValue, PlainObjectIsNeverReleased)
     probe->release();
 }
 
-TEST(FAttributeValue, SettingTheHeldObjectAgainKeepsTheCount)
+TEST(FAttributeValue, SettingTheHeldObjectAgainChangesOnlyHowItIsHeld)
 {
-    int32_t destroyed = 0;
-    auto* probe = new Probe(&destroyed);
-    IPtr<FAttributeValue> value = newValue();
-    value->setObject(probe, FAttributeValue::kRetained);
-    value->setObject(probe, FAttributeValue::kRetained);
-    EXPECT_EQ(probe->getRefCount(), 2);
-    value->setObject(probe, FAttributeValue::kOwned);
-    EXPECT_EQ(probe->getRefCount(), 2);
-    EXPECT_EQ(destroyed, 0);
-    value.reset();
-    EXPECT_EQ(probe->getRefCount(), 1);
-    probe->release();
+    // References of the probe after setting it again, the caller's own included: the caller
+    // keeps its reference except when it hands it over (owned).
+    struct Case
+    {
+        uint16_t first;
+        uint16_t second;
+        int32_t count;
+        bool callerStillHolds;
+    } cases[] = {
+        {FAttributeValue::kRetained, FAttributeValue::kRetained, 2, true},
+        {FAttributeValue::kRetained, FAttributeValue::kOwned, 1, false},
+        {FAttributeValue::kRetained, 0, 1, true},
+        {0, FAttributeValue::kRetained, 2, true},
+        {0, FAttributeValue::kOwned, 1, false},
+        {0, 0, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.first << " then " << c.second);
+        int32_t destroyed = 0;
+        auto* probe = new Probe(&destroyed);
+        IPtr<FAttributeValue> value = newValue();
+        value->setObject(probe, c.first);
+        value->setObject(probe, c.second);
+        EXPECT_EQ(probe->getRefCount(), c.count);
+        EXPECT_EQ(value->getObject(), probe);
+        EXPECT_EQ(value->getFlags() & (FAttributeValue::kRetained | FAttributeValue::kOwned), c.second);
+        value.reset();
+        EXPECT_EQ(destroyed, c.callerStillHolds ? 0 : 1);
+        if (c.callerStillHolds) {
+            EXPECT_EQ(probe->getRefCount(), 1);
+            probe->release();
+        }
+        EXPECT_EQ(destroyed, 1);
+    }
 }
 
 TEST(FAttributeValue, ReplacingAnObjectReleasesTheOldOne)

@@ -7,7 +7,10 @@
 #include "storage/ffilestream.h"
 #include "storage/fnfilesystem.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <vector>
 
@@ -330,6 +333,31 @@ FFileArchiveNode* FFileArchive::createNodePath(const FPath* path)
     return file;
 }
 
+namespace {
+
+// Gives the folder a free name and creates it in one step, so that no other archive, in this
+// process or another, can choose the same name between the look and the creation.
+bool claimUniqueFolder(FNPath& folder)
+{
+    FNFileSystem& files = FNFileSystem::instance();
+    FNPath parent(folder);
+    if (!parent.ascend() || !files.createFolder(&parent))
+        return false;
+    for (int32_t attempt = 0; attempt < 100; ++attempt) {
+        folder.makeUnique();
+        char native[FNFileSystem::kNativeTextSize];
+        if (!FNFileSystem::getNativeText(folder, native))
+            return false;
+        if (::mkdir(native, 0700) == 0)
+            return true;
+        if (errno != EEXIST)
+            return false;
+    }
+    return false;
+}
+
+} // namespace
+
 FNPath* FFileArchive::getCacheFolder()
 {
     if (cacheFolder_)
@@ -353,11 +381,8 @@ FNPath* FFileArchive::getCacheFolder()
     if (folder->getFolder().isEmpty())
         return nullptr;
     folder->makeLegal(0);
-    if (!(flags_ & kPersistentCache)) {
-        folder->makeUnique();
-        // Claimed at once, so that a second archive does not choose the same name.
-        FNFileSystem::instance().createFolder(folder);
-    }
+    if (!(flags_ & kPersistentCache) && !claimUniqueFolder(*folder))
+        return nullptr;
     cacheFolder_ = folder;
     return cacheFolder_;
 }

@@ -121,6 +121,31 @@ int32_t compareUnits(const T* a, int32_t la, const T* b, int32_t lb, int32_t n, 
     return la == lb ? 0 : (la < lb ? -1 : 1);
 }
 
+char lowerUnit(char c) { return ConstString::toLowerChar8(c); }
+char16_t lowerUnit(char16_t c) { return ConstString::toLowerChar16(c); }
+
+// The first index from start up to (not including) limit whose character matches, or -1.
+template <class T>
+int32_t findNextUnit(const T* text, int32_t start, int32_t limit, T c, bool ignoreCase)
+{
+    const T wanted = ignoreCase ? lowerUnit(c) : c;
+    for (int32_t i = start < 0 ? 0 : start; i < limit; ++i)
+        if ((ignoreCase ? lowerUnit(text[i]) : text[i]) == wanted)
+            return i;
+    return -1;
+}
+
+// The last index from start down to 0 whose character matches, or -1.
+template <class T>
+int32_t findPrevUnit(const T* text, int32_t start, T c, bool ignoreCase)
+{
+    const T wanted = ignoreCase ? lowerUnit(c) : c;
+    for (int32_t i = start; i >= 0; --i)
+        if ((ignoreCase ? lowerUnit(text[i]) : text[i]) == wanted)
+            return i;
+    return -1;
+}
+
 } // namespace
 
 // Editing -------------------------------------------------------------------------------------
@@ -669,13 +694,7 @@ int32_t ConstString::findNextChar8(int32_t start, char c, bool ignoreCase, int32
     if (!buffer_)
         return -1;
     const int32_t limit = (end >= 0 && end < length) ? end + 1 : length;
-    const char wanted = ignoreCase ? toLowerChar8(c) : c;
-    for (int32_t i = start < 0 ? 0 : start; i < limit; ++i) {
-        const char here = buffer8()[i];
-        if ((ignoreCase ? toLowerChar8(here) : here) == wanted)
-            return i;
-    }
-    return -1;
+    return findNextUnit(buffer8(), start, limit, c, ignoreCase);
 }
 
 int32_t ConstString::findNextChar16(int32_t start, char16_t c, bool ignoreCase, int32_t end) const
@@ -690,13 +709,7 @@ int32_t ConstString::findNextChar16(int32_t start, char16_t c, bool ignoreCase, 
     if (!buffer_)
         return -1;
     const int32_t limit = (end >= 0 && end < length) ? end + 1 : length;
-    const char16_t wanted = ignoreCase ? toLowerChar16(c) : c;
-    for (int32_t i = start < 0 ? 0 : start; i < limit; ++i) {
-        const char16_t here = buffer16()[i];
-        if ((ignoreCase ? toLowerChar16(here) : here) == wanted)
-            return i;
-    }
-    return -1;
+    return findNextUnit(buffer16(), start, limit, c, ignoreCase);
 }
 
 int32_t ConstString::findPrevChar8(int32_t start, char c, bool ignoreCase) const
@@ -708,14 +721,8 @@ int32_t ConstString::findPrevChar8(int32_t start, char c, bool ignoreCase) const
         return -1;
     if (start < 0 || start > length)
         start = length;
-    const char wanted = ignoreCase ? toLowerChar8(c) : c;
     // Index length is the terminator, which is there to read.
-    for (int32_t i = start; i >= 0; --i) {
-        const char here = buffer8()[i];
-        if ((ignoreCase ? toLowerChar8(here) : here) == wanted)
-            return i;
-    }
-    return -1;
+    return findPrevUnit(buffer8(), start, c, ignoreCase);
 }
 
 int32_t ConstString::findPrevChar16(int32_t start, char16_t c, bool ignoreCase) const
@@ -731,13 +738,7 @@ int32_t ConstString::findPrevChar16(int32_t start, char16_t c, bool ignoreCase) 
         return -1;
     if (start < 0 || start > length)
         start = length;
-    const char16_t wanted = ignoreCase ? toLowerChar16(c) : c;
-    for (int32_t i = start; i >= 0; --i) {
-        const char16_t here = buffer16()[i];
-        if ((ignoreCase ? toLowerChar16(here) : here) == wanted)
-            return i;
-    }
-    return -1;
+    return findPrevUnit(buffer16(), start, c, ignoreCase);
 }
 
 int32_t ConstString::countChar8(char c, int32_t start, bool ignoreCase) const

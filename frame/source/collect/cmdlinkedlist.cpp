@@ -2,6 +2,7 @@
 #include "collect/cmdlinkedlist.h"
 
 #include "base/classfactory.h"
+#include "collect/linkchain.h"
 
 #include <new>
 
@@ -42,12 +43,7 @@ CmDLinkedList::Node* CmDLinkedList::findNode(const CmObject* item) const
 
 CmDLinkedList::Node* CmDLinkedList::findEqualNode(const CmObject* key) const
 {
-    if (!key)
-        return nullptr;
-    for (Node* node = head_; node; node = node->next)
-        if (node->item->isEqual(key))
-            return node;
-    return nullptr;
+    return findEqualLink<NodeWalk>(head_, key);
 }
 
 CmDLinkedList::Node* CmDLinkedList::nodeAt(int32_t index) const
@@ -214,38 +210,13 @@ bool CmDLinkedList::contains(const CmObject* key) const { return findEqualNode(k
 
 bool CmDLinkedList::containsObject(const CmObject* item) const { return findNode(item) != nullptr; }
 
-int32_t CmDLinkedList::countEqual(const CmObject* key) const
-{
-    if (!key)
-        return 0;
-    int32_t equal = 0;
-    for (Node* node = head_; node; node = node->next)
-        if (node->item->isEqual(key))
-            ++equal;
-    return equal;
-}
+int32_t CmDLinkedList::countEqual(const CmObject* key) const { return countEqualLinks<NodeWalk>(head_, key); }
 
-int32_t CmDLinkedList::indexOf(const CmObject* key) const
-{
-    if (!key)
-        return -1;
-    int32_t index = 0;
-    for (Node* node = head_; node; node = node->next, ++index)
-        if (node->item->isEqual(key))
-            return index;
-    return -1;
-}
+int32_t CmDLinkedList::indexOf(const CmObject* key) const { return indexOfEqualLink<NodeWalk>(head_, key); }
 
 int32_t CmDLinkedList::indexOfIterator(const CmIterator& iterator) const
 {
-    const CmObject* item = iterator.current();
-    if (!item)
-        return -1;
-    int32_t index = 0;
-    for (Node* node = head_; node; node = node->next, ++index)
-        if (node->item == item)
-            return index;
-    return -1;
+    return indexOfObjectLink<NodeWalk>(head_, iterator.current());
 }
 
 CmIterator* CmDLinkedList::newIterator() const { return new (std::nothrow) CmDLinkedListIterator(this); }

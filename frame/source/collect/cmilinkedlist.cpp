@@ -2,6 +2,7 @@
 #include "collect/cmilinkedlist.h"
 
 #include "base/classfactory.h"
+#include "collect/linkchain.h"
 
 #include <new>
 #include <utility>
@@ -251,50 +252,17 @@ void CmIDLinkedList::removeAll()
 
 bool CmIDLinkedList::removeEqual(CmIDLink* item) { return containsEqual(item) && remove(item); }
 
-CmIDLink* CmIDLinkedList::findEqual(const CmObject* key) const
-{
-    if (!key)
-        return nullptr;
-    for (CmIDLink* item = head_; item; item = item->next_)
-        if (item->isEqual(key))
-            return item;
-    return nullptr;
-}
+CmIDLink* CmIDLinkedList::findEqual(const CmObject* key) const { return findEqualLink<LinkWalk>(head_, key); }
 
 bool CmIDLinkedList::containsEqual(const CmObject* key) const { return findEqual(key) != nullptr; }
 
-int32_t CmIDLinkedList::countEqualItems(const CmObject* key) const
-{
-    if (!key)
-        return 0;
-    int32_t equal = 0;
-    for (CmIDLink* item = head_; item; item = item->next_)
-        if (item->isEqual(key))
-            ++equal;
-    return equal;
-}
+int32_t CmIDLinkedList::countEqualItems(const CmObject* key) const { return countEqualLinks<LinkWalk>(head_, key); }
 
-int32_t CmIDLinkedList::indexOfEqual(const CmObject* key) const
-{
-    if (!key)
-        return -1;
-    int32_t index = 0;
-    for (CmIDLink* item = head_; item; item = item->next_, ++index)
-        if (item->isEqual(key))
-            return index;
-    return -1;
-}
+int32_t CmIDLinkedList::indexOfEqual(const CmObject* key) const { return indexOfEqualLink<LinkWalk>(head_, key); }
 
 int32_t CmIDLinkedList::indexOfIterator(const CmIterator& iterator) const
 {
-    const CmObject* wanted = iterator.current();
-    if (!wanted)
-        return -1;
-    int32_t index = 0;
-    for (CmIDLink* item = head_; item; item = item->next_, ++index)
-        if (item == wanted)
-            return index;
-    return -1;
+    return indexOfObjectLink<LinkWalk>(head_, iterator.current());
 }
 
 bool CmIDLinkedList::replaceAt(int32_t index, CmIDLink* item)
@@ -592,50 +560,17 @@ void CmILinkedList::removeAll()
 
 bool CmILinkedList::removeEqual(CmILink* item) { return containsEqual(item) && remove(item); }
 
-CmILink* CmILinkedList::findEqual(const CmObject* key) const
-{
-    if (!key)
-        return nullptr;
-    for (CmILink* item = head_; item; item = item->next_)
-        if (item->isEqual(key))
-            return item;
-    return nullptr;
-}
+CmILink* CmILinkedList::findEqual(const CmObject* key) const { return findEqualLink<LinkWalk>(head_, key); }
 
 bool CmILinkedList::containsEqual(const CmObject* key) const { return findEqual(key) != nullptr; }
 
-int32_t CmILinkedList::countEqualItems(const CmObject* key) const
-{
-    if (!key)
-        return 0;
-    int32_t equal = 0;
-    for (CmILink* item = head_; item; item = item->next_)
-        if (item->isEqual(key))
-            ++equal;
-    return equal;
-}
+int32_t CmILinkedList::countEqualItems(const CmObject* key) const { return countEqualLinks<LinkWalk>(head_, key); }
 
-int32_t CmILinkedList::indexOfEqual(const CmObject* key) const
-{
-    if (!key)
-        return -1;
-    int32_t index = 0;
-    for (CmILink* item = head_; item; item = item->next_, ++index)
-        if (item->isEqual(key))
-            return index;
-    return -1;
-}
+int32_t CmILinkedList::indexOfEqual(const CmObject* key) const { return indexOfEqualLink<LinkWalk>(head_, key); }
 
 int32_t CmILinkedList::indexOfIterator(const CmIterator& iterator) const
 {
-    const CmObject* wanted = iterator.current();
-    if (!wanted)
-        return -1;
-    int32_t index = 0;
-    for (CmILink* item = head_; item; item = item->next_, ++index)
-        if (item == wanted)
-            return index;
-    return -1;
+    return indexOfObjectLink<LinkWalk>(head_, iterator.current());
 }
 
 bool CmILinkedList::replaceAt(int32_t index, CmILink* item)

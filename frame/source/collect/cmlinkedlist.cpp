@@ -2,6 +2,7 @@
 #include "collect/cmlinkedlist.h"
 
 #include "base/classfactory.h"
+#include "collect/linkchain.h"
 
 #include <new>
 
@@ -236,50 +237,19 @@ CmObject* CmLinkedList::at(int32_t index) const
 
 CmObject* CmLinkedList::find(const CmObject* key) const
 {
-    if (!key)
-        return nullptr;
-    for (Node* node = head_; node; node = node->next)
-        if (node->item->isEqual(key))
-            return node->item;
-    return nullptr;
+    Node* node = findEqualLink<NodeWalk>(head_, key);
+    return node ? node->item : nullptr;
 }
 
 bool CmLinkedList::contains(const CmObject* key) const { return find(key) != nullptr; }
 
 bool CmLinkedList::containsObject(const CmObject* item) const { return item && findNode(item, nullptr); }
 
-int32_t CmLinkedList::countEqual(const CmObject* key) const
-{
-    if (!key)
-        return 0;
-    int32_t equal = 0;
-    for (Node* node = head_; node; node = node->next)
-        if (node->item->isEqual(key))
-            ++equal;
-    return equal;
-}
+int32_t CmLinkedList::countEqual(const CmObject* key) const { return countEqualLinks<NodeWalk>(head_, key); }
 
-int32_t CmLinkedList::indexOf(const CmObject* key) const
-{
-    if (!key)
-        return -1;
-    int32_t index = 0;
-    for (Node* node = head_; node; node = node->next, ++index)
-        if (node->item->isEqual(key))
-            return index;
-    return -1;
-}
+int32_t CmLinkedList::indexOf(const CmObject* key) const { return indexOfEqualLink<NodeWalk>(head_, key); }
 
-int32_t CmLinkedList::indexOfObject(const CmObject* item) const
-{
-    if (!item)
-        return -1;
-    int32_t index = 0;
-    for (Node* node = head_; node; node = node->next, ++index)
-        if (node->item == item)
-            return index;
-    return -1;
-}
+int32_t CmLinkedList::indexOfObject(const CmObject* item) const { return indexOfObjectLink<NodeWalk>(head_, item); }
 
 int32_t CmLinkedList::indexOfIterator(const CmIterator& iterator) const { return indexOfObject(iterator.current()); }
 

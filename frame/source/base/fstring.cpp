@@ -323,8 +323,10 @@ bool String::resize(int32_t n, bool wide, bool pad)
     return true;
 }
 
-String& String::assign8(const char* text, int32_t n, bool terminated)
+template <class Char>
+String& String::assignUnits(const Char* text, int32_t n, bool terminated)
 {
+    constexpr bool wide = sizeof(Char) == 2;
     if (text && text == buffer_)
         return *this;
     if (terminated) {
@@ -339,7 +341,7 @@ String& String::assign8(const char* text, int32_t n, bool terminated)
         return *this;
     if (n == 0 || !text) {
         freeBuffer();
-        setWide(false);
+        setWide(wide);
         return *this;
     }
     void* copy = nullptr;
@@ -347,46 +349,20 @@ String& String::assign8(const char* text, int32_t n, bool terminated)
         return *this;
     detail::HeapBlock owned(copy);
     if (owned)
-        text = static_cast<const char*>(owned.get());
-    if (!resize(n, false))
+        text = static_cast<const Char*>(owned.get());
+    if (!resize(n, wide))
         return *this;
-    std::memcpy(buffer_, text, size_t(n));
-    static_cast<char*>(buffer_)[n] = 0;
+    std::memcpy(buffer_, text, size_t(n) * sizeof(Char));
+    static_cast<Char*>(buffer_)[n] = 0;
     setLength(n);
     return *this;
 }
 
+String& String::assign8(const char* text, int32_t n, bool terminated) { return assignUnits(text, n, terminated); }
+
 String& String::assign16(const char16_t* text, int32_t n, bool terminated)
 {
-    if (text && text == buffer_)
-        return *this;
-    if (terminated) {
-        const int64_t counted = n < 0 ? boundedLength(text, kMaxLength) : detail::cappedLength(text, n);
-        if (counted > kMaxLength)
-            return *this;
-        n = static_cast<int32_t>(counted);
-    } else if (n < 0) {
-        return *this;
-    }
-    if (n > kMaxLength)
-        return *this;
-    if (n == 0 || !text) {
-        freeBuffer();
-        setWide(true);
-        return *this;
-    }
-    void* copy = nullptr;
-    if (!copyIfOwned(text, copy))
-        return *this;
-    detail::HeapBlock owned(copy);
-    if (owned)
-        text = static_cast<const char16_t*>(owned.get());
-    if (!resize(n, true))
-        return *this;
-    std::memcpy(buffer_, text, size_t(n) * 2);
-    static_cast<char16_t*>(buffer_)[n] = 0;
-    setLength(n);
-    return *this;
+    return assignUnits(text, n, terminated);
 }
 
 String& String::assign(const ConstString& other, int32_t n)

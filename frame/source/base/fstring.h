@@ -305,6 +305,12 @@ private:
     // value); true when any was removed.
     template <class Predicate>
     bool removeWhere(Predicate drop);
+    // The one body of assign8 and assign16.
+    template <class Char>
+    String& assignUnits(const Char* text, int32_t n, bool terminated);
+    // Replaces the first (or every) occurrence of find, both texts in this string's width and
+    // not in its buffer; the number of replacements.
+    int32_t replaceEach(const String& find, const String& replacement, bool all);
 };
 
 // The general string value; the same as String, told apart by its class.

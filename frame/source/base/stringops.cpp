@@ -247,16 +247,7 @@ String& String::append8(const char* text, int32_t n)
         return *this;
     if (storedLength() == 0)
         return assign8(text, n, true);
-    if (isWide()) {
-        String copy;
-        if (widenedCopy(text, copy))
-            append16(static_cast<const char16_t*>(copy.rawBuffer()), n);
-        return *this;
-    }
-    const int32_t m = sourceLength(text, n);
-    if (m > 0)
-        insertUnits(storedLength(), text, m);
-    return *this;
+    return insertAt8(storedLength(), text, n);
 }
 
 String& String::append16(const char16_t* text, int32_t n)
@@ -265,18 +256,7 @@ String& String::append16(const char16_t* text, int32_t n)
         return *this;
     if (storedLength() == 0)
         return assign16(text, n, true);
-    const int32_t m = sourceLength(text, n);
-    if (m <= 0 || int64_t(storedLength()) + m > kMaxLength)
-        return *this;
-    void* copy = nullptr;
-    if (!isWide() && !copyIfOwned(text, copy))
-        return *this;
-    detail::HeapBlock owned(copy);
-    if (owned)
-        text = static_cast<const char16_t*>(owned.get());
-    if (widenBuffer(kCodePageSystem))
-        insertUnits(storedLength(), text, m);
-    return *this;
+    return insertAt16(storedLength(), text, n);
 }
 
 String& String::append(const ConstString& other, int32_t n)
@@ -536,6 +516,25 @@ bool String::removeChars16(const char16_t* set)
     return true;
 }
 
+int32_t String::replaceEach(const String& find, const String& replacement, bool all)
+{
+    const int32_t findLength = find.length();
+    const int32_t replacementLength = replacement.length();
+    const void* replacementUnits = isWide() ? static_cast<const void*>(replacement.text16()) : replacement.text8();
+    int32_t count = 0;
+    int32_t start = 0;
+    for (;;) {
+        const int32_t found = findNext(start, find);
+        if (found < 0 || !replaceUnits(found, findLength, replacementUnits, replacementLength))
+            break;
+        ++count;
+        if (!all)
+            break;
+        start = found + replacementLength;
+    }
+    return count;
+}
+
 int32_t String::replaceText8(const char* find, const char* replacement, bool all)
 {
     if (!find || !replacement)
@@ -548,22 +547,7 @@ int32_t String::replaceText8(const char* find, const char* replacement, bool all
         return replaceText16(wideFind.text16(), wideReplacement.text16(), all);
     }
     // Own copies: the texts may lie in the buffer that the replacements change.
-    const String findCopy(find);
-    const String replacementCopy(replacement);
-    const int32_t findLength = findCopy.length();
-    const int32_t replacementLength = replacementCopy.length();
-    int32_t count = 0;
-    int32_t start = 0;
-    for (;;) {
-        const int32_t found = findNext(start, findCopy);
-        if (found < 0 || !replaceUnits(found, findLength, replacementCopy.text8(), replacementLength))
-            break;
-        ++count;
-        if (!all)
-            break;
-        start = found + replacementLength;
-    }
-    return count;
+    return replaceEach(String(find), String(replacement), all);
 }
 
 int32_t String::replaceText16(const char16_t* find, const char16_t* replacement, bool all)
@@ -574,20 +558,7 @@ int32_t String::replaceText16(const char16_t* find, const char16_t* replacement,
     const String replacementCopy(replacement);
     if (findCopy.length() == 0 || !widenBuffer(kCodePageSystem))
         return 0;
-    const int32_t findLength = findCopy.length();
-    const int32_t replacementLength = replacementCopy.length();
-    int32_t count = 0;
-    int32_t start = 0;
-    for (;;) {
-        const int32_t found = findNext(start, findCopy);
-        if (found < 0 || !replaceUnits(found, findLength, replacementCopy.text16(), replacementLength))
-            break;
-        ++count;
-        if (!all)
-            break;
-        start = found + replacementLength;
-    }
-    return count;
+    return replaceEach(findCopy, replacementCopy, all);
 }
 
 bool String::removeText(const ConstString& other)

@@ -7,7 +7,9 @@
 #include "storage/fnpath.h"
 #include "storage/furl.h"
 
+#include <cctype>
 #include <cerrno>
+#include <dirent.h>
 #include <cstdio>
 #include <ctime>
 #include <fcntl.h>
@@ -97,9 +99,9 @@ uint32_t kindOf(const Mount& mount)
 }
 
 // The mount table in order; a later mount on the same folder hides the earlier one.
-bool readMounts(std::vector<Mount>& mounts)
+bool readMounts(std::vector<Mount>& mounts, const char* tablePath = "/proc/self/mounts")
 {
-    FILE* table = ::setmntent("/proc/self/mounts", "r");
+    FILE* table = ::setmntent(tablePath, "r");
     if (!table)
         return false;
     struct mntent entry;
@@ -143,7 +145,68 @@ bool nativeTextOf(const FNPath& path, std::string& text)
     return true;
 }
 
+int hexValue(char c) { return std::isdigit(uint8_t(c)) ? c - '0' : std::tolower(uint8_t(c)) - 'a' + 10; }
+
+// The udev link names escape bytes as \xHH; a malformed escape is kept as it is.
+std::string unescapeLabel(const std::string& name)
+{
+    std::string out;
+    for (size_t i = 0; i < name.size(); ++i) {
+        if (name[i] == '\\' && i + 3 < name.size() && name[i + 1] == 'x' && std::isxdigit(uint8_t(name[i + 2]))
+            && std::isxdigit(uint8_t(name[i + 3]))) {
+            out.push_back(char(hexValue(name[i + 2]) * 16 + hexValue(name[i + 3])));
+            i += 3;
+        } else {
+            out.push_back(name[i]);
+        }
+    }
+    return out;
+}
+
 } // namespace
+
+bool readMountPoints(const char* table, std::vector<MountPoint>& points)
+{
+    std::vector<Mount> mounts;
+    if (!readMounts(mounts, table ? table : "/proc/self/mounts"))
+        return false;
+    for (const Mount& mount : mounts) {
+        if (!mount.directory.empty())
+            points.push_back(MountPoint{mount.directory, kindOf(mount)});
+    }
+    return true;
+}
+
+bool getVolumeLabel(const FNPath& path, String& label)
+{
+    std::string native;
+    std::vector<Mount> mounts;
+    if (!nativeTextOf(path, native) || !readMounts(mounts))
+        return false;
+    const Mount* mount = mountOf(mounts, native);
+    if (!mount)
+        return false;
+    char device[PATH_MAX];
+    if (!::realpath(mount->device.c_str(), device))
+        return false;
+    DIR* links = ::opendir("/dev/disk/by-label");
+    if (!links)
+        return false;
+    bool found = false;
+    while (const dirent* link = ::readdir(links)) {
+        if (link->d_name[0] == '.')
+            continue;
+        const std::string linkPath = std::string("/dev/disk/by-label/") + link->d_name;
+        char target[PATH_MAX];
+        if (::realpath(linkPath.c_str(), target) && std::strcmp(target, device) == 0) {
+            label.assignUtf8(unescapeLabel(link->d_name).c_str());
+            found = !label.isEmpty();
+            break;
+        }
+    }
+    ::closedir(links);
+    return found;
+}
 
 bool listDrives(CmContainer& container, uint32_t mask)
 {

@@ -6,6 +6,8 @@
 #include "base/fstring.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace vorn {
 
@@ -25,6 +27,13 @@ enum DriveKind : uint32_t
     kArchiveVolume = 64,
     kAllKnownDrives = 126,   // every kind but unknown
     kUnknownDrivesOnly = 0x80000000u,
+};
+
+// One mount point of a mount table and the kind of drive it is.
+struct MountPoint
+{
+    std::string directory;
+    uint32_t kind = 0;
 };
 
 // Drives are the mount points of this process's mount table, each an FNPath folder of its
@@ -51,6 +60,13 @@ uint32_t getVolumeSerial(const FNPath& path);
 // 1,024 while above 1,024 up to the largest unit (1 bytes to 4 gigabytes); false for an empty
 // or unreadable file.
 bool formatSize(FPath& path, String& text, int32_t largestUnit);
+
+// The mount points of a table in the format of /proc/self/mounts (that file for null), a later
+// mount on the same folder hiding the earlier one; false when the table cannot be read.
+bool readMountPoints(const char* table, std::vector<MountPoint>& points);
+// The label of the file system holding the path, as the udev links /dev/disk/by-label name it;
+// false when it has none or the path has no native text.
+bool getVolumeLabel(const FNPath& path, String& label);
 
 // Moves the file or folder into the user's trash (the freedesktop.org trash folder
 // $XDG_DATA_HOME/Trash, else ~/.local/share/Trash): the entry goes to "files" under a name no

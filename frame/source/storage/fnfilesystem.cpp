@@ -5,10 +5,12 @@
 #include "collect/cmcontainer.h"
 #include "collect/cmtime.h"
 #include "collect/utranslatedstring.h"
+#include "storage/farchivemanager.h"
 #include "storage/fdrives.h"
 #include "storage/ffilestream.h"
 #include "storage/furl.h"
 #include "storage/furlhandler.h"
+#include "storage/fvolumewatcher.h"
 #include "storage/urlpathconverter.h"
 
 #include <atomic>
@@ -50,9 +52,11 @@ FNPath* nativePathOf(FPath* path) { return path && path->isTypeOf("FNPath", true
 FUrl* urlOf(FPath* path) { return path && path->isTypeOf("FUrl", true) ? static_cast<FUrl*>(path) : nullptr; }
 
 // The native path a path object names: an FNPath itself, or a new path of a "file" URL's
-// decoded file part; null for anything else.
+// decoded file part; null for anything else and for archive paths.
 IPtr<FNPath> usableNativePath(FPath* path)
 {
+    if (FArchiveManager::isArchivePath(path))
+        return nullptr;
     if (FNPath* native = nativePathOf(path))
         return IPtr<FNPath>(native);
     FUrl* url = urlOf(path);
@@ -61,14 +65,48 @@ IPtr<FNPath> usableNativePath(FPath* path)
     IPtr<UrlPathConverter> converter = IPtr<UrlPathConverter>::adopt(new (std::nothrow) UrlPathConverter);
     if (!converter)
         return nullptr;
-    FUnknown* made = converter->convert(static_cast<FPath*>(url));
+    FUnknown* made = converter->convert(static_cast<FPath*>(url), "FNPath");
     FNPath* converted = castToFNPath(made);
     if (!converted) {
         if (made)
             made->release();
         return nullptr;
     }
+    // A URL whose file part ends in "/" names a folder.
+    const FString& file = url->getFile();
+    if (file.length() > 0 && file.getChar16(file.length() - 1) == u'/')
+        converted->setKind(kFolder);
     return IPtr<FNPath>::adopt(converted);
+}
+
+// A path of a mounted archive: the archive's file system and the path inside it.
+struct ArchiveTarget
+{
+    IPtr<FFileSystem> files;
+    IPtr<FPath> inner;
+};
+
+bool archiveTargetOf(FPath* path, ArchiveTarget& target)
+{
+    FArchiveManager& manager = FArchiveManager::instance();
+    target.files = manager.findFileSystem(path);
+    if (!target.files)
+        return false;
+    target.inner = FArchiveManager::getInnerPath(path);
+    return target.inner != nullptr;
+}
+
+// After a rename through the native path of a "file" URL, the URL names the entry again.
+void updateUrlFrom(FPath* original, const FNPath& native)
+{
+    FUrl* url = urlOf(original);
+    if (!url)
+        return;
+    String text;
+    native.getFullPath(text);
+    text.toWideString();
+    text.replaceChars16(u"\\", u'/');
+    url->setFile(text, true);
 }
 
 // Tries the call on the path's native text; when that fails and the text is not in precomposed
@@ -243,6 +281,8 @@ bool toTime(const struct timespec& t, CmTime& out)
 
 } // namespace
 
+IPtr<FNPath> FNFileSystem::usablePath(FPath* path) { return usableNativePath(path); }
+
 FNFileSystem& FNFileSystem::instance()
 {
     static FNFileSystem* system = [] {
@@ -255,10 +295,17 @@ FNFileSystem& FNFileSystem::instance()
 
 FNFileSystem::FNFileSystem() : defaultPath_(IPtr<FNPath>::adopt(new FNPath(kFile))) {}
 
-FNFileSystem::FNFileSystem(const FNFileSystem& other) : FFileSystem(other), defaultPath_(other.defaultPath_) {}
+FNFileSystem::FNFileSystem(const FNFileSystem& other) : FFileSystem(other), defaultPath_(other.defaultPath_)
+{
+    FScopedLock guard(other.volumeLock_);
+    volumeListeners_ = other.volumeListeners_;
+}
 
 FNFileSystem::~FNFileSystem()
 {
+    if (isInstance_)
+        FArchiveManager::destroyInstance();
+    volumeWatcher_.reset();
     for (auto& open : urlStreams_)
         open.second->release();
 }
@@ -275,6 +322,9 @@ bool FNFileSystem::getNativeText(const FNPath& path, char* buffer)
     char16_t wide[FNPath::kNativeBufferSize];
     path.getNativePath(wide);
     if (wide[0] == 0)
+        return false;
+    // An archive path names no file on disk; read as native text it would be a relative path.
+    if (FArchiveManager::isArchiveText(ConstString(wide)))
         return false;
     // Drive letters and network shares name nothing on this platform.
     if ((wide[0] != 0 && wide[1] == u':') || (wide[0] == kPathSeparator && wide[1] == kPathSeparator))
@@ -293,7 +343,8 @@ bool FNFileSystem::getNativeText(const FNPath& path, char* buffer)
 
 FStream* FNFileSystem::createStream(FPath* path, int32_t mode, int32_t* error)
 {
-    FNPath* native = nativePathOf(path);
+    const IPtr<FNPath> usable = usableNativePath(path);
+    FNPath* native = usable.get();
     if (!native || !createFolder(native))
         return nullptr;
     const NativeText text(*native);
@@ -351,6 +402,13 @@ FStream* FNFileSystem::createStream(FPath* path, int32_t mode, int32_t* error)
 
 FStream* FNFileSystem::openStream(FPath* path, int32_t mode, int32_t* error)
 {
+    if (FArchiveManager::isArchivePath(path)) {
+        // Archives are read only, and have no sectors to align writes to.
+        ArchiveTarget archive;
+        if ((mode & kStreamWriteThrough) || !archiveTargetOf(path, archive))
+            return nullptr;
+        return archive.files->openStream(archive.inner, kStreamRead | kStreamShareRead, error);
+    }
     const IPtr<FNPath> usable = usableNativePath(path);
     if (!usable) {
         // Other URLs give read-only streams; a writer is refused rather than handed one.
@@ -490,7 +548,8 @@ bool FNFileSystem::closeStream(FStream* stream)
 
 bool FNFileSystem::deleteFile(FPath* path)
 {
-    FNPath* native = nativePathOf(path);
+    const IPtr<FNPath> usable = usableNativePath(path);
+    FNPath* native = usable.get();
     if (!native)
         return false;
     auto remove = [&]() {
@@ -511,7 +570,12 @@ bool FNFileSystem::deleteFile(FPath* path)
 
 bool FNFileSystem::exists(FPath* path)
 {
-    FNPath* native = nativePathOf(path);
+    if (FArchiveManager::isArchivePath(path)) {
+        ArchiveTarget archive;
+        return archiveTargetOf(path, archive) && archive.inner->isFile() && archive.files->exists(archive.inner);
+    }
+    const IPtr<FNPath> usable = usableNativePath(path);
+    FNPath* native = usable.get();
     if (!native)
         return false;
     return withPrecomposedRetry(*native, [](const char* text) {
@@ -524,6 +588,15 @@ bool FNFileSystem::folderExists(FNPath* path)
 {
     if (!path)
         return false;
+    if (FArchiveManager::isArchivePath(path)) {
+        ArchiveTarget archive;
+        if (!archiveTargetOf(path, archive) || !archive.inner->isFolder())
+            return false;
+        if (!archive.files->exists(archive.inner))
+            return false;
+        path->setKind(kFolder);
+        return true;
+    }
     const bool found = withPrecomposedRetry(*path, [](const char* text) {
         struct stat info;
         if (::stat(text, &info) != 0)
@@ -541,7 +614,8 @@ bool FNFileSystem::folderExists(FNPath* path)
 
 bool FNFileSystem::rename(FPath* path, const ConstString& newName)
 {
-    FNPath* native = nativePathOf(path);
+    const IPtr<FNPath> usable = usableNativePath(path);
+    FNPath* native = usable.get();
     if (!native || newName.isEmpty())
         return false;
     const IPtr<FNPath> old = IPtr<FNPath>::adopt(new FNPath(*native));
@@ -567,6 +641,8 @@ bool FNFileSystem::rename(FPath* path, const ConstString& newName)
             return false;
         native->setName(named->getName());
     }
+    if (native != path)
+        updateUrlFrom(path, *native);
     changed(4, native, old);
     return true;
 }
@@ -613,12 +689,33 @@ IPtr<FPath> FNFileSystem::copy(FPath* source, FPath* destination, UProgressHook*
     const IPtr<FNPath> target = IPtr<FNPath>::adopt(copyTarget(from, to));
     if (!target)
         return {};
-    return copyBetween(*this, from, *this, target, progress, false, nullptr);
+    FFileSystem* sourceSystem = this;
+    FFileSystem* targetSystem = this;
+    IPtr<FPath> sourcePath(from);
+    IPtr<FPath> targetPath(target.get());
+    ArchiveTarget sourceArchive;
+    ArchiveTarget targetArchive;
+    if (FArchiveManager::isArchivePath(from)) {
+        if (!archiveTargetOf(from, sourceArchive))
+            return {};
+        sourceSystem = sourceArchive.files;
+        sourcePath = sourceArchive.inner;
+    }
+    if (FArchiveManager::isArchivePath(target)) {
+        if (!archiveTargetOf(target, targetArchive))
+            return {};
+        targetSystem = targetArchive.files;
+        targetPath = targetArchive.inner;
+    }
+    if (!copyBetween(*sourceSystem, sourcePath, *targetSystem, targetPath, progress, false, nullptr))
+        return {};
+    return IPtr<FPath>(target.get());
 }
 
 bool FNFileSystem::createFolder(FPath* path)
 {
-    FNPath* native = nativePathOf(path);
+    const IPtr<FNPath> usable = usableNativePath(path);
+    FNPath* native = usable.get();
     if (!native)
         return false;
     return makeFolders(*native);
@@ -659,7 +756,8 @@ bool FNFileSystem::setCurrentFolder(FPath* path)
 
 bool FNFileSystem::removeFolder(FPath* path, bool recursive)
 {
-    FNPath* native = nativePathOf(path);
+    const IPtr<FNPath> usable = usableNativePath(path);
+    FNPath* native = usable.get();
     if (!native)
         return false;
     if (recursive) {
@@ -691,7 +789,12 @@ bool FNFileSystem::removeFolder(FPath* path, bool recursive)
 
 bool FNFileSystem::getFileTimes(FPath* path, CmTime& modified, CmTime& created)
 {
-    FNPath* native = nativePathOf(path);
+    if (FArchiveManager::isArchivePath(path)) {
+        ArchiveTarget archive;
+        return archiveTargetOf(path, archive) && archive.files->getFileTimes(archive.inner, modified, created);
+    }
+    const IPtr<FNPath> usable = usableNativePath(path);
+    FNPath* native = usable.get();
     if (!native)
         return false;
     const NativeText text(*native);
@@ -722,7 +825,15 @@ int64_t FNFileSystem::getStreamSize(FStream* stream)
 
 int64_t FNFileSystem::getFileSize(FPath* path)
 {
-    FNPath* native = nativePathOf(path);
+    if (FArchiveManager::isArchivePath(path)) {
+        ArchiveTarget archive;
+        if (!archiveTargetOf(path, archive))
+            return 0;
+        const int64_t size = archive.files->getFileSize(archive.inner);
+        return size > 0 ? size : 0;
+    }
+    const IPtr<FNPath> usable = usableNativePath(path);
+    FNPath* native = usable.get();
     if (!native)
         return 0;
     const NativeText text(*native);
@@ -749,8 +860,35 @@ bool FNFileSystem::makeValidName(String& name, char16_t replacement, bool trim)
 
 FFileIterator* FNFileSystem::newIterator(FPath* folder, int32_t option)
 {
-    return new FNFileIterator(folder, option, false);
+    if (FArchiveManager::isArchivePath(folder))
+        return FArchiveManager::instance().newIterator(folder);
+    const IPtr<FNPath> usable = usableNativePath(folder);
+    return new FNFileIterator(usable ? static_cast<FPath*>(usable.get()) : folder, option, false);
 }
+
+bool FNFileSystem::isProtected(FPath* path)
+{
+    return FArchiveManager::isArchivePath(path) && FArchiveManager::instance().isProtected(path);
+}
+
+bool FNFileSystem::isAbsolutePath(const FPath& path)
+{
+    const String& folder = path.getFolder();
+    if (folder.length() > 2 && folder.getChar16(0) == u'.' && folder.getChar16(1) == u'.')
+        return false;
+    String full;
+    path.getFullPath(full);
+    return FArchiveManager::isArchiveText(full) || isNativeAbsoluteFolder(folder);
+}
+
+bool FNFileSystem::isRootPath(const ConstString& text)
+{
+    if (FArchiveManager::isArchiveText(text))
+        return FArchiveManager::isRootText(text);
+    return isNativeRootText(text);
+}
+
+bool FNFileSystem::allowsDirectAccess(FPath* path) { return FArchiveManager::isNotVfsAafOrMxf(path); }
 
 bool FNFileSystem::copyFolderStructure(FNPath* source, FNPath* destination)
 {
@@ -901,14 +1039,23 @@ bool FNFileSystem::moveToRecycleBin(FPath* path)
 
 bool FNFileSystem::formatSize(FPath* path, String& text, int32_t largestUnit)
 {
+    if (FArchiveManager::isArchivePath(path))
+        return NativeDrives::formatSize(*path, text, largestUnit);
     const IPtr<FNPath> native = usableNativePath(path);
     return native && NativeDrives::formatSize(*native, text, largestUnit);
 }
 
-bool FNFileSystem::listDrives(CmContainer& container, uint32_t mask) { return NativeDrives::listDrives(container, mask); }
+bool FNFileSystem::listDrives(CmContainer& container, uint32_t mask)
+{
+    if (mask != kUnknownDrivesOnly && (mask & kArchiveVolume))
+        FArchiveManager::instance().collectRoots(container);
+    return NativeDrives::listDrives(container, mask);
+}
 
 uint32_t FNFileSystem::getDriveKind(FPath* path)
 {
+    if (FArchiveManager::isArchivePath(path))
+        return kArchiveVolume;
     const IPtr<FNPath> native = usableNativePath(path);
     return native ? NativeDrives::getDriveKind(*native) : kUnknownDrive;
 }
@@ -917,6 +1064,10 @@ const char16_t* FNFileSystem::getDriveKindName(uint32_t kind) { return NativeDri
 
 FNPath* FNFileSystem::getRoot(FPath* path)
 {
+    if (FArchiveManager::isArchivePath(path)) {
+        String root;
+        return FArchiveManager::getArchiveRoot(path, root) ? new (std::nothrow) FNPath(root, kFolder) : nullptr;
+    }
     const IPtr<FNPath> native = usableNativePath(path);
     return native ? NativeDrives::getRoot(*native) : nullptr;
 }
@@ -925,8 +1076,36 @@ bool FNFileSystem::getFreeSpace(FPath* path, int64_t& free, int64_t* total)
 {
     if (total)
         *total = 0;
+    if (FArchiveManager::isArchivePath(path)) {
+        free = 0;
+        return true;
+    }
     const IPtr<FNPath> native = usableNativePath(path);
     return native && NativeDrives::getFreeSpace(*native, free, total);
+}
+
+bool FNFileSystem::getVolumeName(FPath* path, String& name)
+{
+    String text;
+    if (FArchiveManager::isArchivePath(path)) {
+        if (!FArchiveManager::getArchiveRoot(path, text))
+            return false;
+        name.append(text);
+        return true;
+    }
+    const IPtr<FNPath> native = usableNativePath(path);
+    if (native && NativeDrives::getVolumeLabel(*native, text)) {
+        text.toWideString();
+        for (int32_t i = 1; i < text.length(); ++i)
+            text.setChar16(i, String::toLowerChar16(text.getChar16(i)));
+        name.append(text);
+        return true;
+    }
+    const char16_t* kindName = getDriveKindName(getDriveKind(path));
+    if (!kindName || !kindName[0])
+        return false;
+    name.append16(kindName);
+    return true;
 }
 
 uint32_t FNFileSystem::getVolumeSerial(FPath* path)

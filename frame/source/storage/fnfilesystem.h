@@ -7,6 +7,7 @@
 #include "storage/fnpath.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,12 +17,16 @@
 namespace vorn {
 
 class CmContainer;
+class CmObject;
 class FFileType;
 class FUrl;
+class FVolumeWatcher;
 
-// Takes FNPath objects (other path objects fail); openStream and the drive, size and trash
-// members also take "file" URLs as the native path of their decoded file part, and openStream
-// serves other URLs through their handlers. Native text is the path's portable text with "/"
+// Takes FNPath objects and "file" URLs (as the native path of their decoded file part); move,
+// copy and setCurrentFolder take FNPath objects only. openStream serves other URLs through their
+// handlers. Archive paths ("vstkelvra:", "tessavane:", "trf:", "vfs:") are served by the file
+// system the archive manager has mounted for them where an operation says so; the other
+// operations refuse them. Native text is the path's portable text with "/"
 // separators, converted to UTF-8; drive-letter and network paths have no native form here and
 // fail like a path of 260 characters or more. Platform error codes are errno values. The
 // operations are synchronous system calls, callable from any thread, each on its own paths and
@@ -66,8 +71,14 @@ public:
     int64_t getStreamSize(FStream* stream) override;
     bool makeValidName(String& name, char16_t replacement, bool trim) override;
     int64_t getFileSize(FPath* path) override;
-    // A new FNFileIterator (released by the asker); an FNPath folder is needed for entries.
+    // A new FNFileIterator (released by the asker); an FNPath folder is needed for entries. An
+    // archive folder is listed by the archive manager (entries are full archive paths).
     FFileIterator* newIterator(FPath* folder, int32_t option) override;
+    // Archive paths: the answer of the archive's file system; other paths are not protected.
+    bool isProtected(FPath* path) override;
+    // The volume's label with its first character kept and the others in lower case, else the
+    // translated kind name of its drive; the archive root text for an archive path. Appended.
+    bool getVolumeName(FPath* path, String& name) override;
 
     // Recreates under destination the folders found under source (no files); false when a
     // folder outside the source is met.
@@ -107,8 +118,46 @@ public:
     // closeStream; a URL kept by value must outlive that. Opening the same URL again drops the
     // earlier stream, as its handler does.
     virtual FStream* openUrlStream(FUrl* url);
-    virtual bool isAbsolutePath(const FPath& path) { return isNativeAbsoluteFolder(path.getFolder()); }
-    virtual bool isRootPath(const ConstString& text) { return isNativeRootText(text); }
+    // Archive paths are absolute.
+    virtual bool isAbsolutePath(const FPath& path);
+    // An archive text is a root when it is an archive root text.
+    virtual bool isRootPath(const ConstString& text);
+    // False for "vfs" paths of the extensions "aaf" and "mxf", which are read only through
+    // their container's file system.
+    virtual bool allowsDirectAccess(FPath* path);
+    // True when the entry exists, is not read-only (nor on a read-only mount) and lies on a
+    // drive of a known kind other than an optical one; false for archive paths.
+    virtual bool canWrite(FPath* path);
+    // A name beginning with "." is hidden; null, empty and unreadable paths count as hidden, an
+    // archive path as its path object says.
+    virtual bool isHidden(FPath* path);
+
+    // Receivers of the volume messages "VolMount" and "VolUnmount" (kRootPath: the mount folder
+    // as an FNPath folder), posted to their notify through FMessenger and delivered on the GUI
+    // thread. The list holds a reference to each. The first listener starts the mount-table
+    // watch, the last one removed stops it. Any thread; false for null, for an object already
+    // listed (add) or not listed (remove).
+    virtual bool addVolumeListener(CmObject* listener);
+    virtual bool removeVolumeListener(CmObject* listener);
+    // Posts a copy of the message to every listener; false for another id or a missing drive.
+    virtual bool volumeMessage(const char* id, FNPath* drive);
+
+    // Shortcuts are symbolic links named with ".lnk" appended: other programs follow them like
+    // the target itself. Writes a link to the target's absolute native text under a free
+    // variant of the name (an existing file is never replaced); true when it was written.
+    virtual bool createShortcut(FPath* target, FPath* shortcut);
+    // For a name ending in ".lnk" that is a symbolic link to an existing entry, the path is
+    // re-parsed as the target; false (without touching the disk for other names) otherwise.
+    virtual bool resolveShortcut(FNPath* path);
+    // Starts the application with the path's native text as its one argument, or without an
+    // application opens the path with the desktop's opener (xdg-open). True when the program
+    // could be started; its end is not waited for.
+    virtual bool openWithApplication(FPath* application, FPath* path);
+    // Opens a file or address with xdg-open; true when it could be started.
+    virtual bool openDocument(const ConstString& text);
+    // Opens the folder of the entry (the folder itself for a folder) with xdg-open when the
+    // entry exists; answers false in every case.
+    virtual bool showInExplorer(FPath* path);
     // A hook told of changes: 1 written or created, 2 deleted, 4 renamed (with the old path).
     virtual void changed(int32_t kind, FPath* path, FPath* oldPath) {}
     // The 32-bit serial number of the path's volume, 0 when unknown.
@@ -135,6 +184,9 @@ protected:
     ~FNFileSystem() override;
 
 private:
+    // The native path a path object names: the FNPath itself, or a new one for a "file" URL (a
+    // folder when its file part ends in "/"); null for other objects and archive paths.
+    static IPtr<FNPath> usablePath(FPath* path);
     bool makeFolders(FNPath& path);
     FNPath* copyTarget(FNPath* source, FNPath* destination);
     // The URL whose handler opened the stream (the reference held for it), taken out of the
@@ -143,6 +195,9 @@ private:
 
     IPtr<FNPath> defaultPath_;
     bool isInstance_ = false;
+    mutable FLock volumeLock_;
+    std::vector<IPtr<CmObject>> volumeListeners_;
+    std::unique_ptr<FVolumeWatcher> volumeWatcher_;
     FLock urlStreamsLock_;
     std::vector<std::pair<FStream*, FUrl*>> urlStreams_; // streams of openUrlStream and their retained URLs
 };

@@ -407,7 +407,7 @@ FNPath* FNPath::fromPathOrUrl(FUnknown* object)
     IPtr<UrlPathConverter> converter = IPtr<UrlPathConverter>::adopt(new (std::nothrow) UrlPathConverter);
     if (!converter || converter->canConvert(object, "FNPath") != kResultOk)
         return nullptr;
-    FUnknown* converted = converter->convert(object);
+    FUnknown* converted = converter->convert(object, "FNPath");
     FNPath* path = castToFNPath(converted);
     if (!path && converted)
         converted->release();

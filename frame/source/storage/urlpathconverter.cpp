@@ -1,6 +1,8 @@
 // The native-path and "file" URL converter.
 #include "storage/urlpathconverter.h"
 
+#include "base/onetimeprocedure.h"
+#include "gui/dialogs/converter.h"
 #include "storage/fnpath.h"
 #include "storage/furl.h"
 
@@ -55,7 +57,7 @@ tresult UrlPathConverter::canConvert(FUnknown* source, const char* targetClassNa
     return kResultFalse;
 }
 
-FUnknown* UrlPathConverter::convert(FUnknown* source)
+FUnknown* UrlPathConverter::convert(FUnknown* source, const char*)
 {
     if (FNPath* path = castToFNPath(source)) {
         String full;
@@ -77,5 +79,31 @@ FUnknown* UrlPathConverter::convert(FUnknown* source)
     }
     return nullptr;
 }
+
+void registerUrlPathConverter()
+{
+    static bool registered = false;
+    Converter* registry = registered ? nullptr : Converter::instance();
+    if (!registry)
+        return;
+    IPtr<UrlPathConverter> converter = IPtr<UrlPathConverter>::adopt(new (std::nothrow) UrlPathConverter);
+    if (!converter)
+        return;
+    registered = true;
+    registry->addConverter(converter.get());
+}
+
+namespace {
+
+// Start-up registers the converter once the registry can be made; start-up goes on either way.
+bool registerAtStartUp()
+{
+    registerUrlPathConverter();
+    return true;
+}
+
+const OneTimeProcedure gInitUrlPathConverter(true, &registerAtStartUp, "UrlPathConverter", 50);
+
+} // namespace
 
 } // namespace vorn

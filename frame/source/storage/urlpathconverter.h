@@ -1,5 +1,5 @@
-// UrlPathConverter, the converter between native paths and "file" URLs, with the least form of
-// the object-converter base it plugs into (IObjectConverter, ObjectConverter, castToFNPath).
+// UrlPathConverter, the converter between native paths and "file" URLs, with the object-converter
+// interface and base it plugs into (IObjectConverter, ObjectConverter, castToFNPath).
 #pragma once
 
 #include "base/fobject.h"
@@ -8,17 +8,19 @@ namespace vorn {
 
 class FNPath;
 
-// Converts objects of one kind into another. Answers kResultOk for yes and kResultFalse for no.
+// Converts objects of one kind into objects of another class, as the converter registry
+// (Converter) asks it to.
 class IObjectConverter : public FUnknown
 {
 public:
     // {6C1B2F4E-93A1-4D57-8E0C-2B7A51D6F390}
     static const FUID& iid();
 
-    // Whether convert turns the source into an object of the target class (8-bit name).
+    // Whether convert turns the source into an object of the target class (8-bit name): 0 yes,
+    // 0x80004005 no and the registry is to ask no other converter, any other value no.
     virtual tresult canConvert(FUnknown* source, const char* targetClassName) = 0;
-    // A new object (one reference for the caller), or null.
-    virtual FUnknown* convert(FUnknown* source) = 0;
+    // A new object of the target class (one reference for the caller), or null.
+    virtual FUnknown* convert(FUnknown* source, const char* targetClassName) = 0;
 };
 
 // The base of converters: it converts nothing. Reference counted; any thread, no state.
@@ -32,7 +34,7 @@ public:
     uint32_t release() override { return CmObject::release(); }
 
     tresult canConvert(FUnknown* source, const char* targetClassName) override { return kResultFalse; }
-    FUnknown* convert(FUnknown* source) override { return nullptr; }
+    FUnknown* convert(FUnknown* source, const char* targetClassName) override { return nullptr; }
     CmObject* clone() const override { return new ObjectConverter; }
 
 protected:
@@ -53,11 +55,16 @@ public:
     // "FNPath", "FPath" or "CmObject".
     tresult canConvert(FUnknown* source, const char* targetClassName) override;
     // The new object as its CmObject, one reference for the caller; null for other sources.
-    FUnknown* convert(FUnknown* source) override;
+    // The target name is not consulted: each source has one conversion.
+    FUnknown* convert(FUnknown* source, const char* targetClassName) override;
     CmObject* clone() const override { return new UrlPathConverter; }
 
 protected:
     ~UrlPathConverter() override = default;
 };
+
+// Adds one UrlPathConverter to the process-wide converter registry; later calls do nothing.
+// The start procedure "UrlPathConverter" (priority 50) calls it. GUI (start-up) thread.
+void registerUrlPathConverter();
 
 } // namespace vorn

@@ -48,7 +48,7 @@ TEST(UrlPathConverter, ConvertsBothWays)
 {
     IPtr<UrlPathConverter> c = converter();
     IPtr<FNPath> native = IPtr<FNPath>::adopt(new FNPath(ConstString(u"\\tmp\\take 1.wav"), kFile));
-    FUnknown* made = c->convert(native);
+    FUnknown* made = c->convert(native, "FUrl");
     ASSERT_NE(made, nullptr);
     CmObject* object = toCmObject(made);
     ASSERT_TRUE(object && object->isTypeOf("FUrl", true));
@@ -58,7 +58,7 @@ TEST(UrlPathConverter, ConvertsBothWays)
     EXPECT_EQ(text(url->getName()), u"take 1.wav");
 
     FUrl encoded{ConstString(u"file:///tmp/take%201.wav")};
-    FUnknown* back = c->convert(static_cast<FPath*>(&encoded));
+    FUnknown* back = c->convert(static_cast<FPath*>(&encoded), "FNPath");
     ASSERT_NE(back, nullptr);
     FNPath* path = castToFNPath(back);
     ASSERT_NE(path, nullptr);
@@ -68,8 +68,8 @@ TEST(UrlPathConverter, ConvertsBothWays)
     back->release();
 
     FUrl web{ConstString(u"zz://h/x")};
-    EXPECT_EQ(c->convert(static_cast<FPath*>(&web)), nullptr);
-    EXPECT_EQ(c->convert(nullptr), nullptr);
+    EXPECT_EQ(c->convert(static_cast<FPath*>(&web), "FNPath"), nullptr);
+    EXPECT_EQ(c->convert(nullptr, "FNPath"), nullptr);
 }
 
 TEST(FNPath, FromPathOrUrlTakesNativePathsAndFileUrls)

@@ -38,35 +38,39 @@ FUID makeProcessIdentifier()
 
 FUnknown* createCmObject() { return new CmObject; }
 
+// The singletons are released at exit after the function-local statics made since start-up are
+// gone, and releasing them asks for these identifiers: they are made once and never destroyed.
+const FUID& lastingIdentifier(const FUID& id) { return *new FUID(id); }
+
 } // namespace
 
 const FUID& FUnknown::iid()
 {
-    static const FUID id = FUID::fromInts(0x00000000, 0x00000000, 0xC0000000, 0x00000046);
+    static const FUID& id = lastingIdentifier(FUID::fromInts(0x00000000, 0x00000000, 0xC0000000, 0x00000046));
     return id;
 }
 
 const FUID& IDependent::iid()
 {
-    static const FUID id = FUID::fromInts(0xF52B7AAE, 0xDE72416D, 0x8AF18ACE, 0x9DD7BD5E);
+    static const FUID& id = lastingIdentifier(FUID::fromInts(0xF52B7AAE, 0xDE72416D, 0x8AF18ACE, 0x9DD7BD5E));
     return id;
 }
 
 const FUID& FObject::iid()
 {
-    static const FUID id = makeProcessIdentifier();
+    static const FUID& id = lastingIdentifier(makeProcessIdentifier());
     return id;
 }
 
 const FUID& IUpdateHandler::iid()
 {
-    static const FUID id = FUID::fromInts(0xF5246D56, 0x86544D60, 0xB026AFB5, 0x7B697B37);
+    static const FUID& id = lastingIdentifier(FUID::fromInts(0xF5246D56, 0x86544D60, 0xB026AFB5, 0x7B697B37));
     return id;
 }
 
 const FUID& IUpdateManager::iid()
 {
-    static const FUID id = FUID::fromInts(0x030B780C, 0xD6E6418D, 0x8CE00BC2, 0x09C834D4);
+    static const FUID& id = lastingIdentifier(FUID::fromInts(0x030B780C, 0xD6E6418D, 0x8CE00BC2, 0x09C834D4));
     return id;
 }
 

@@ -17,6 +17,7 @@ constexpr tresult kResultFalse = 1;
 constexpr tresult kNoInterface = int32_t(0x80004002u);
 constexpr tresult kInvalidArgument = int32_t(0x80070057u);
 constexpr tresult kNotInitialized = int32_t(0x8000FFFFu);
+constexpr tresult kNotImplemented = int32_t(0x80004001u);
 
 // Messages with a meaning to every dependent.
 constexpr int32_t kMsgChanged = 1;

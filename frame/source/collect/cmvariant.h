@@ -10,6 +10,8 @@
 
 namespace vorn {
 
+class UValue;
+
 // One value of one kind, with a flag that the variant owns its text buffer or one reference to
 // its object. Owned texts are C-heap copies (std::malloc), freed with std::free; a caller who
 // hands a text over with setOwner(true) must allocate it that way. A text or object that is
@@ -124,6 +126,13 @@ public:
     // Writes into out; the owned flag out has on entry asks for copies (texts from new[]) and
     // a reference of its own. A null object leaves out unchanged.
     void copyToFVariant(FVariant& out) const;
+
+    // Writes the variant into a user-interface value (GUI thread): an integer through the value's
+    // setInt, clamped to the 32-bit range; a double through setFloat of a UFloatValue, else
+    // through setInt truncated toward zero; every other kind as text (toString, a null text or
+    // a kind without text giving the empty text) through the value's text input, which reports
+    // a user edit. Nothing for a null value.
+    void applyTo(UValue* value) const;
 
     // The attribute form: "type", then "lValue", "fValue", "str" or "obj" by the kind. Texts
     // and objects are stored without copying or a reference, so this variant must outlive the

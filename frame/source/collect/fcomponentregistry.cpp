@@ -9,6 +9,8 @@
 #include "collect/utranslator.h"
 #include "gui/app/uapplication.h"
 #include "gui/applicationfolders.h"
+#include "gui/menus/umenu.h"
+#include "gui/values/ustringvalue.h"
 #include "graphed/fdefaultpool.h"
 #include "storage/ffiletype.h"
 #include "storage/fmodule.h"
@@ -607,6 +609,38 @@ int32_t FComponentRegistry::countViewComponents(const CmObject* object, const ch
             ++count;
     }
     return count;
+}
+
+UMenu* FComponentRegistry::buildClassMenu(const char* category, CmObject* target) const
+{
+    UMenu* menu = new UMenu;
+    walkCategory(category, [&](FComponentDescription* description, int32_t position) {
+        if (UCommandMenuItem* item = menu->appendItem(description->getName(), position, target)) {
+            char idText[33];
+            description->getClassID().toString(idText);
+            item->setName(ConstString(idText));
+        }
+        return true;
+    });
+    if (menu->countItems() == 0) {
+        menu->release();
+        return nullptr;
+    }
+    return menu;
+}
+
+UStringListValue* FComponentRegistry::buildClassNameList(const char* category) const
+{
+    UStringListValue* list = new UStringListValue;
+    walkCategory(category, [&](FComponentDescription* description, int32_t) {
+        list->add(description->getName());
+        return true;
+    });
+    if (list->count() == 0) {
+        list->release();
+        return nullptr;
+    }
+    return list;
 }
 
 CmObject* FComponentRegistry::wrapPluginObject(FUnknown* object)

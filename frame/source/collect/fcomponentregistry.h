@@ -16,6 +16,8 @@ namespace vorn {
 class CmContainer;
 class FComponentDescription;
 class FNPath;
+class UMenu;
+class UStringListValue;
 
 // Makes a component of the class for the context (may be null); null when it cannot.
 using ComponentCreateFunction = CmObject* (*)(CmObject* context, FComponentDescription* description);
@@ -278,6 +280,14 @@ public:
     // classes it derives from. One reference for the caller, or null.
     CmObject* createViewComponent(CmObject* object, CmObject* context, const char* viewKind, int32_t index);
     int32_t countViewComponents(const CmObject* object, const char* viewKind) const;
+
+    // Menus and lists of a category, new for the caller (one reference), or null when the
+    // category has no class. The menu has one item per class in order: the class's name as
+    // title and the class identifier's 32-digit text as the item's name, its position in the
+    // category as tag, and the target (not owned by the item).
+    UMenu* buildClassMenu(const char* category, CmObject* target) const;
+    // A string-list value of the names of the category's classes, in order.
+    UStringListValue* buildClassNameList(const char* category) const;
 
     // The first wrapper by interface that applies to the object, applied; null when none does.
     CmObject* wrapPluginObject(FUnknown* object);

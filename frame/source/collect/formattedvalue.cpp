@@ -1,4 +1,4 @@
-// The texts of formatted values: technical quantities, durations, clocks, sizes and copies.
+// The formatted value and its texts: technical quantities, durations, clocks, sizes and copies.
 #include "collect/formattedvalue.h"
 
 #include "collect/cmdate.h"
@@ -34,19 +34,6 @@ const char16_t* unitWord(uint32_t count, const UTranslatedString& singular, cons
     return count == 1 ? singular.text() : plural.text();
 }
 
-// Truncation toward zero that stays defined for any double: NaN gives 0, the ends of the
-// range clamp.
-int32_t truncateToInt32(double value)
-{
-    if (std::isnan(value))
-        return 0;
-    if (value >= 2147483647.0)
-        return INT32_MAX;
-    if (value <= -2147483648.0)
-        return INT32_MIN;
-    return static_cast<int32_t>(value);
-}
-
 // Appends "<count> <word>", behind a blank unless out is still empty.
 void appendCount(String& out, uint32_t count, const char16_t* word)
 {
@@ -58,6 +45,28 @@ void appendCount(String& out, uint32_t count, const char16_t* word)
 }
 
 } // namespace
+
+UFormatedValue::UFormatedValue(int32_t kind, int32_t minimum, int32_t maximum)
+    : UIntValue(kind == kDateTime ? INT32_MIN : minimum, kind == kDateTime ? INT32_MAX : maximum), formatKind_(kind)
+{
+}
+
+void UFormatedValue::fromString(const char16_t* text)
+{
+    if (!text)
+        return;
+    if (formatKind_ != kDateTime) {
+        UIntValue::fromString(text);
+        return;
+    }
+    if (IStringRepresentation* representation = getRepresentation()) {
+        if (representation->fromString(static_cast<IValue2*>(this), text) == kResultOk)
+            return;
+    }
+    CmTime time{uint32_t(value_)};
+    time.parse(ConstString(text));
+    editInt(int32_t(time.getSeconds()));
+}
 
 void UFormatedValue::formatValue(String& out, int64_t v, int32_t kind)
 {

@@ -16,8 +16,6 @@ class CmBuffer;
 class FPath;
 class RawResourceRef;
 
-constexpr tresult kNotImplemented = int32_t(0x80004001u);
-
 // The translator as components see it.
 class ITranslator : public FUnknown
 {

@@ -1,6 +1,7 @@
 // The application's folders, found from the executable's location and the XDG environment.
 #include "gui/applicationfolders.h"
 
+#include "gui/os/win/platforminfo.h"
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
 
@@ -17,7 +18,8 @@ struct Folders
 {
     Folders()
         : program(IPtr<FNPath>::adopt(new FNPath(kFolder))), system(IPtr<FNPath>::adopt(new FNPath(kFolder))),
-          temporary(IPtr<FNPath>::adopt(new FNPath(kFolder))), settings(IPtr<FNPath>::adopt(new FNPath(kFolder)))
+          temporary(IPtr<FNPath>::adopt(new FNPath(kFolder))), settings(IPtr<FNPath>::adopt(new FNPath(kFolder))),
+          commonMaker(IPtr<FNPath>::adopt(new FNPath(kFolder)))
     {
     }
 
@@ -28,6 +30,8 @@ struct Folders
     IPtr<FNPath> system;
     IPtr<FNPath> temporary;
     IPtr<FNPath> settings;
+    IPtr<FNPath> commonMaker;
+    void* moduleHandle = nullptr;
     bool initialised = false;
 };
 
@@ -77,17 +81,12 @@ bool initApplicationFolders()
         temporaryText.remove(FNPath::kNativeBufferSize);
     f.temporary->setPath(temporaryText, kFolder);
 
-    std::string configuration;
-    if (const char* xdg = nonEmptyEnvironment("XDG_CONFIG_HOME"))
-        configuration = xdg;
-    else if (const char* home = nonEmptyEnvironment("HOME"))
-        configuration = std::string(home) + "/.config";
     FNFileSystem& files = FNFileSystem::instance();
-    if (configuration.empty()) {
+    IPtr<FNPath> appData = IPtr<FNPath>::adopt(readShellFolder(ConstString(u"AppData")));
+    if (!appData) {
         f.settings->assign(*f.program);
     } else {
-        FNPath maker(kFolder);
-        setFromNative(maker, configuration.c_str());
+        FNPath maker(*appData);
         maker.descend(f.makerFolderName, kFolder);
         files.createFolder(&maker);
         String name(f.applicationName);
@@ -113,6 +112,10 @@ const FNPath& getProgramFolder() { return *folders().program; }
 const FNPath& getTemporaryFolder() { return *folders().temporary; }
 const FNPath& getSystemFolder() { return *folders().system; }
 const FNPath& getUserSettingsFolder() { return *folders().settings; }
+const FNPath& getCommonMakerFolder() { return *folders().commonMaker; }
+
+void setModuleHandle(void* handle) { folders().moduleHandle = handle; }
+void* getModuleHandle() { return folders().moduleHandle; }
 
 FNPath* newStandardFolderPath(int32_t kind)
 {
@@ -129,6 +132,34 @@ FNPath* newStandardFolderPath(int32_t kind)
     default:
         return nullptr;
     }
+}
+
+bool getUserName(String& out)
+{
+    IPlatformInfo* info = PlatformInfo::instance();
+    return info && info->getUserName(out);
+}
+
+bool getComputerName(String& out)
+{
+    IPlatformInfo* info = PlatformInfo::instance();
+    return info && info->getComputerName(out);
+}
+
+FNPath* readShellFolder(const ConstString& valueName)
+{
+    if (valueName.compare(ConstString(u"AppData")) != 0)
+        return nullptr;
+    std::string folder;
+    if (const char* xdg = nonEmptyEnvironment("XDG_CONFIG_HOME"))
+        folder = xdg;
+    else if (const char* home = nonEmptyEnvironment("HOME"))
+        folder = std::string(home) + "/.config";
+    else
+        return nullptr;
+    auto* path = new FNPath(kFolder);
+    setFromNative(*path, folder.c_str());
+    return path;
 }
 
 } // namespace vorn

@@ -1,5 +1,6 @@
 // The process-wide folders and names the program finds its files by: program, system,
-// temporary and user settings folders, the executable, maker and application names.
+// temporary, user settings and common maker folders, the executable, maker and application
+// names, the module handle, and the user's and computer's names.
 #pragma once
 
 #include "base/fstring.h"
@@ -13,11 +14,13 @@ class FNPath;
 // Written once on the main thread by initApplicationFolders, read from any thread afterwards.
 // On this platform: the program folder is the executable's folder (/proc/self/exe), the
 // system folder /usr/lib, the temporary folder $TMPDIR (else /tmp), and the user settings
-// folder $XDG_CONFIG_HOME (else $HOME/.config), then the maker folder name, then the
-// application name made legal with "_64" appended; both created when missing. Without a
-// configuration folder the program folder is the user settings folder.
+// folder the shell folder "AppData" (see readShellFolder), then the maker folder name, then
+// the application name made legal with "_64" appended; both created when missing. Without
+// that shell folder the program folder is the user settings folder. The system has no common
+// program files folder, so the common maker folder stays empty.
 
-// Fills the values; true. Called again it reads the environment afresh.
+// Fills the values; true. Called again it reads the environment afresh. The GUI controller
+// calls it at construction and then has the event loop create the main window.
 bool initApplicationFolders();
 // True once initApplicationFolders has run: the folders are known.
 bool hasApplicationFolders();
@@ -33,9 +36,24 @@ const FNPath& getProgramFolder();
 const FNPath& getTemporaryFolder();
 const FNPath& getSystemFolder();
 const FNPath& getUserSettingsFolder();
+const FNPath& getCommonMakerFolder();
+
+// The program's module handle, recorded for the windowing layer; null until set.
+void setModuleHandle(void* handle);
+void* getModuleHandle();
 
 // A new copy (count 1, the caller's) of a folder: 1 program, 2 system, 3 temporary, 4 user
 // settings; null for any other kind.
 FNPath* newStandardFolderPath(int32_t kind);
+
+// Append the logged-on user's or the computer's name (at most 256 characters) to out; false
+// when the platform information service or the system cannot tell (out unchanged). GUI thread.
+bool getUserName(String& out);
+bool getComputerName(String& out);
+
+// A new folder path (count 1, the caller's) of one of the user's shell folders, or null when
+// the folder is not known or its text is empty. This platform knows "AppData", the XDG
+// configuration folder: $XDG_CONFIG_HOME, else $HOME/.config.
+FNPath* readShellFolder(const ConstString& valueName);
 
 } // namespace vorn

@@ -1,42 +1,54 @@
-// UProgressHook: the object through which a long operation reports its progress and learns
-// whether the user cancelled it.
+// The progress hooks through which long operations report: UProgressHook (on values), UDialogHook
+// (with a progress dialog of its own) and UStepProgressHook (on the caller's progress dialog).
 #pragma once
+
+#include "base/fstring.h"
 
 #include <cstdint>
 
 namespace vorn {
 
+class UProgressDialog;
+class UValue;
+
 // A plain polymorphic class, not reference counted: whoever creates a hook deletes it. Used on
-// the thread that does the work. This base shows nothing: a hook that displays progress
-// overrides the value and text operations (the base ones act on no target and answer 0).
+// the thread that does the work (the GUI thread). The target and text values are not owned and
+// must outlive their registration; without them the value and text operations do nothing and
+// getValue answers 0.
 class UProgressHook
 {
 public:
-    UProgressHook() = default;
+    // No target, no text value, no cancel flag, depth 0, scale 1.
+    UProgressHook();
     UProgressHook(const UProgressHook&) = delete;
     UProgressHook& operator=(const UProgressHook&) = delete;
-    virtual ~UProgressHook() = default;
+    virtual ~UProgressHook();
 
-    // True between the outermost begin and its end.
+    // True between the outermost begin and its end; false also when end came too often.
     virtual bool isActive() const { return depth_ > 0; }
     // The byte behind the cancel flag; false when no flag is set.
     virtual bool isCanceled() const { return cancelFlag_ && *cancelFlag_; }
     virtual void begin() { ++depth_; }
     virtual void end() { --depth_; }
-    virtual void setText(const char16_t* text) {}
+    // The text value's text; a null text changes nothing.
+    virtual void setText(const char16_t* text);
     // The flag is the caller's and must outlive its registration; null unregisters it.
     virtual void setCancelFlag(bool* flag) { cancelFlag_ = flag; }
     virtual bool* getCancelFlag() const { return cancelFlag_; }
-    virtual void setMin(int32_t minimum) {}
-    virtual void setMax(int32_t maximum) {}
-    virtual void setValue(int32_t value) {}
-    virtual int32_t getValue() const { return 0; }
-    virtual void advance(int32_t delta) {}
-    virtual void setIndeterminate(bool state) { indeterminate_ = state; }
-    virtual bool isIndeterminate() const { return indeterminate_; }
+    virtual void setMin(int32_t minimum);
+    virtual void setMax(int32_t maximum);
+    virtual void setValue(int32_t value);
+    virtual int32_t getValue() const;
+    // The target's value plus delta.
+    virtual void advance(int32_t delta);
+    virtual void setIndeterminate(bool state);
+    virtual bool isIndeterminate() const;
     // The divisor by which the caller brought a 64-bit amount into the 32-bit range; 1 at first.
     virtual int32_t getScale() const { return scale_; }
 
+    void setTarget(UValue* target) { target_ = target; }
+    UValue* getTarget() const { return target_; }
+    void setTextValue(UValue* value) { textValue_ = value; }
     void setScale(int32_t scale) { scale_ = scale; }
     // Sets the registered flag (for a window's own cancel button); nothing without a flag.
     void cancel()
@@ -45,11 +57,71 @@ public:
             *cancelFlag_ = true;
     }
 
+    // The smallest power of ten that brings total into the 32-bit range (1 when it fits), at most
+    // 10^9.
+    static int32_t scaleFor(int64_t total);
+
+protected:
+    int32_t getDepth() const { return depth_; }
+
 private:
-    bool indeterminate_ = false;
+    UValue* target_ = nullptr;
+    UValue* textValue_ = nullptr;
+    UValue* indeterminate_;
     bool* cancelFlag_ = nullptr;
     int32_t depth_ = 0;
     int32_t scale_ = 1;
+};
+
+// Shows a progress dialog of its own between the outermost begin and end. The dialog is built
+// hidden by the constructor; after the outermost end the next begin builds a new one. GUI
+// thread only.
+class UDialogHook : public UProgressHook
+{
+public:
+    // title and text may be null; flags as UProgressDialog's.
+    UDialogHook(const char16_t* title, const char16_t* text, int32_t flags);
+    // Takes a dialog that is still open off the screen.
+    ~UDialogHook() override;
+
+    void begin() override;
+    void end() override;
+    void setText(const char16_t* text) override;
+    // The dialog shows its Abort button the first time a flag arrives.
+    void setCancelFlag(bool* flag) override;
+    void setValue(int32_t value) override;
+    void advance(int32_t delta) override;
+    void setIndeterminate(bool state) override;
+    // A new hidden dialog with the hook's title and flags; the target becomes its progress
+    // value. The hook keeps the dialog's only reference.
+    virtual UProgressDialog* createDialog();
+
+    // Null while no dialog exists; no reference added.
+    UProgressDialog* getDialog() const { return dialog_; }
+
+private:
+    UProgressDialog* makeDialog();
+    void closeDialog();
+
+    UProgressDialog* dialog_ = nullptr;
+    FString title_;
+    int32_t flags_;
+};
+
+// Drives the progress bar of a dialog the caller owns; the dialog must outlive the hook.
+class UStepProgressHook : public UProgressHook
+{
+public:
+    // The target becomes the dialog's progress value (none without a progress control), the
+    // cancel flag the dialog's.
+    explicit UStepProgressHook(UProgressDialog* dialog);
+
+    void setText(const char16_t* text) override;
+    // The target's value, the dialog's estimate, then a cancel of the dialog raises the flag.
+    void setValue(int32_t value) override;
+
+private:
+    UProgressDialog* dialog_;
 };
 
 } // namespace vorn

@@ -1,5 +1,6 @@
-// UApplication, the application object, as far as the framework's registries meet it: the
-// process-wide pointer to it, its splash text and its hook told of each new component class.
+// UApplication, the application object, as far as the framework meets it: the process-wide
+// pointer to it, its splash text, its hook told of each new component class, and what the GUI
+// controller asks of it (may it quit, its key handling, activation).
 #pragma once
 
 #include "base/fobject.h"
@@ -7,6 +8,7 @@
 namespace vorn {
 
 class FComponentDescription;
+struct UKeyCode;
 
 // One application object at a time; made and used on the GUI thread.
 class UApplication : public CmObject
@@ -26,6 +28,15 @@ public:
     virtual void setSplashText(const char16_t* text) {}
     // Told of every description the component registry adds; nothing here.
     virtual void componentRegistered(FComponentDescription* description) {}
+
+    // Asked before the program quits (logonEnding when the user's session ends); false
+    // refuses. Yes here.
+    virtual bool canQuit(bool logonEnding) { return true; }
+    // The last taker of the controller's key-down dispatch; true when it took the key. None
+    // here.
+    virtual bool handleKey(const UKeyCode& key) { return false; }
+    // Told when the application gains or loses activation.
+    virtual void onActivate(bool active) {}
 
 protected:
     // Stops being the application.

@@ -1,60 +1,234 @@
-// UDesktop: the process-wide registry of shown windows, the listener views that get idle calls,
-// and the views the desktop remembers for focus, cursor and inline editing.
+// UDesktop: the root window standing for the whole screen: the registry of shown windows with its
+// searches, the active, hover and capture windows, the cursors, the keyboard focus and the
+// listener views that get idle calls.
 #pragma once
 
-#include "base/fobject.h"
+#include "gui/app/uwindow.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace vorn {
 
-class UView;
-class UWindow;
+class CmContainer;
+class CmObjectFilter;
+class FMessage;
+class UCursor;
+struct UKeyCode;
 
-// GUI thread only. Every view pointer here is plain (not retained): views leave through
-// viewDestroyed and removeListenerView before they go.
-class UDesktop : public CmObject
+// One process-wide instance; never shown itself (window kind 5). GUI thread only, no locks.
+// Every window and view pointer here is plain (not retained): views leave through viewDestroyed
+// and removeListenerView, windows through windowRemoved, before they go.
+class UDesktop : public UWindow
 {
 public:
-    VORN_DECLARE_CMCLASS(UDesktop, CmObject)
+    VORN_DECLARE_CMCLASS(UDesktop, UWindow)
 
-    // Made on first use and released at exit.
+    // Bits of getDesktopFlags.
+    enum DesktopFlags : uint32_t
+    {
+        kClosingAllWindows = 0x400,
+        kReactivatePending = 0x2000,
+        // Set while a stored window arrangement is reopened: activation leaves the focus alone.
+        kFocusSuspended = 0x4000,
+    };
+
+    // Message announced to the dependents when a window became the active one.
+    static constexpr int32_t kMsgActiveWindowChanged = 10002;
+
+    // The process-wide desktop; made on first use (and then released at exit) when none exists.
+    // Never null.
     static UDesktop* instance();
     // The desktop when it exists, else null (never makes one).
     static UDesktop* peek();
 
-    UDesktop() = default;
+    // Becomes the process-wide desktop when there is none yet.
+    UDesktop();
+    // A desktop with this one's lists and pointers and its own references to the cursors; a
+    // clone never becomes the process-wide desktop.
+    CmObject* clone() const override;
 
-    // Windows in the order they were shown; a window shown twice is listed once.
+    int32_t getWindowKind() const override { return 5; }
+    // The desktop is never cancelled.
+    void cancel() override {}
+    // True while a native modal loop runs.
+    bool isInModalState() const { return nativeModalCount_ > 0; }
+    // The desktop's bits of the window state word.
+    uint32_t getDesktopFlags() const { return getState() & (kClosingAllWindows | kReactivatePending | kFocusSuspended); }
+    void setFocusSuspended(bool on);
+
+    // Window registry. The windows are listed front (most recently shown or activated) first.
+    // windowShown puts a window first (once, however often it is shown) and ends an inline edit
+    // unless the window is a child window (kind 7).
     void windowShown(UWindow* window);
-    void windowRemoved(UWindow* window);
+    // Unregisters a closing window and forgets it (and its views) as hover, capture, focus and
+    // inline edit; a document window leaves a re-activation for the next idle call. True.
+    bool windowRemoved(UWindow* window);
+    // Moves a registered window to the front (back); false when it is not registered or there.
+    bool bringToFront(UWindow* window);
+    bool sendToBack(UWindow* window);
+    bool containsWindow(const UWindow* window) const;
     const std::vector<UWindow*>& getWindows() const { return windows_; }
+    // Forgets the view as cursor owner (the arrow returns unless the wait cursor is on), focus
+    // view, previous focus view, inline edit and wheel target.
+    void viewDestroyed(UView* view);
 
+    // Activation, hover and capture.
+    void activationChanged(UWindow* window, bool active);
+    UWindow* getActiveWindow() const { return activeWindow_; }
+    // Offscreen windows (kind 8) are ignored.
+    void setHoverWindow(UWindow* window);
+    UWindow* getHoverWindow() const { return hoverWindow_; }
+    // Moves the native mouse capture to the window (null releases it); an offscreen window keeps
+    // the previous capture.
+    void setCaptureWindow(UWindow* window);
+    UWindow* getCaptureWindow() const { return captureWindow_; }
+    // Asks every window to close, front first; false (and nothing cancelled) when one refuses.
+    // Otherwise cancels what is still registered and answers true; the closing flag stays set.
+    bool closeAllWindows();
+
+    // Hands the message to every registered window, also when windows close meanwhile; 1.
+    int64_t notify(FMessage* message) override;
+    // The listener views' idle calls, then a pending re-activation.
+    void onIdle() override;
+    void setListener(UView* view, bool on);
     void addListenerView(UView* view);
     void removeListenerView(UView* view);
     bool isListenerView(const UView* view) const;
+    // Around native modal loops: begin adds one, end takes one.
+    void countNativeModal(bool begin);
+    int32_t getNativeModalCount() const { return nativeModalCount_; }
 
-    // Forgets the view as cursor owner, focus view, previous focus view and inline edit.
-    void viewDestroyed(UView* view);
+    // Cursors. setCursor retains the cursor and records its owner (null for a null cursor); it
+    // is shown unless the wait cursor is on. False (nothing changed) for the value -1.
+    bool setCursor(UCursor* cursor, UView* owner);
+    UCursor* getCurrentCursor() const { return currentCursor_; }
+    UView* getCursorOwner() const { return cursorOwner_; }
+    void setCursorOwner(UView* view) { cursorOwner_ = view; }
+    // Shows the current cursor, else the wait cursor, else the arrow.
+    void refreshCursor();
+    bool isWaitCursor() const { return waitCursor_ != nullptr; }
+    // A state, not a count. On shows the cursor given (retained) or "wait"; off shows the current
+    // cursor again, or the arrow.
+    void setWaitCursor(bool on, UCursor* cursor = nullptr);
+    // Saves the current cursor and owner on the stack kept as attribute "cursorStack", then sets
+    // the new ones; true.
+    bool pushCursor(UCursor* cursor, UView* owner);
+    // Sets the cursor and owner saved last; false (nothing changed) when none is saved.
+    bool popCursor();
+    // The counting show/hide of the pointer.
+    void showCursor(bool show);
 
-    void setFocusView(UView* view);
+    // Searches over the registered windows, front to back. Results are the windows themselves,
+    // no reference added; null (false) when none passes.
+    UWindow* findWindow(CmObjectFilter& filter) const;
+    // Adds the passing windows to the container in list order; true when any was added.
+    bool collectWindows(CmObjectFilter& filter, CmContainer& container) const;
+    // The window whose controller is that very object.
+    UWindow* findWindowByController(FUnknown* controller) const;
+    // Windows whose controller's class derives from the name (null: every window).
+    UWindow* findWindowByControllerClass(const char* className) const;
+    bool collectWindowsByControllerClass(const char* className, CmContainer& container) const;
+    // Asks every window, front to back, to add its child views (deep: all descendants) whose
+    // class derives from the name; true when the container gained any.
+    bool collectViewsOfClass(const char* className, CmContainer& container, bool deep) const;
+    // By the view name of the window; null for a null text without searching.
+    UWindow* findWindowByTitle(const char* title) const;
+    UWindow* findWindowByTitle(const char16_t* title) const;
+    // Windows whose own class or top view's class derives from the name (null: every window).
+    bool collectWindowsOfClass(const char* className, CmContainer& container) const;
+    UWindow* findWindowByType(int32_t kind) const;
+    // True when the window is the front window of its kind.
+    bool isFrontWindowOfType(const UWindow* window) const;
+    // Cancels the passing windows one by one, searching from the front again after each (at most
+    // 1000 rounds); true when at least one was cancelled.
+    bool cancelWindows(CmObjectFilter& filter);
+    // The front window that passes the class filter and answers "ModelCompare" for the model
+    // with 1; a null model leaves only the class filter, a null class name only the model.
+    UWindow* findWindowByModel(const char* className, CmObject* model) const;
+    // The same with the models in a list carried as "Models".
+    UWindow* findWindowByModels(const char* className, CmContainer* models) const;
+    // Nothing for a null model (list); else collects as the find operations search.
+    bool collectWindowsByModel(const char* className, CmContainer& container, CmObject* model) const;
+    bool collectWindowsByModels(const char* className, CmContainer& container, CmContainer* models) const;
+
+    // Keyboard focus. setFocusView moves the desktop's focus at once (nested calls made while it
+    // runs are ignored): the old view hears onFocusLost, its window "OnViewLooseFocus"; the new
+    // one onFocusGained, its window "OnViewTakeFocus" (both with the view under "View").
+    void setFocusView(UView* view) override;
     UView* getFocusView() const { return focusView_; }
     UView* getPreviousFocusView() const { return previousFocusView_; }
-    void setCursorOwner(UView* view) { cursorOwner_ = view; }
-    UView* getCursorOwner() const { return cursorOwner_; }
+    // Clears the focus and forgets the previous focus view.
+    void clearFocus();
+    // Gives the focus to the window's remembered focus view (not while focus handling is
+    // suspended, nor for an offscreen window).
+    void restoreWindowFocus(UWindow* window);
+    // How a view asks for the focus: its window remembers it and the focus follows. False for
+    // null, the value -1 and a view without window.
+    bool focusView(UView* view);
     void setInlineEdit(UView* view) { inlineEdit_ = view; }
     UView* getInlineEdit() const { return inlineEdit_; }
+    // Ends inline editing (only when the edit lies in the window, unless the window is null);
+    // when the edit held the focus the focus is cleared and its window forgets it.
+    void endInlineEdit(UWindow* window);
+    // Gives the focus back to the previous focus view when it encloses the focus view (else the
+    // focus is cleared), as a text edit does when its inline editing ends.
+    void restorePreviousFocus();
+    // The application became active or inactive: leaving ends an inline edit or clears the focus.
+    bool windowActivated(bool active) override;
+    bool isApplicationActive() const { return applicationActive_; }
+
+    // Focus navigation. moveFocus moves the focus among the views that can take it (options: the
+    // UFocusableViewFilter mode); kind 0 is the tab order, 1 horizontal and 2 vertical (forward
+    // is right or down). withinGroup keeps the move among the focus view's siblings, for
+    // controls only. An ancestor offering IFocusNavigator decides first. True when the focus
+    // moved.
+    bool moveFocus(bool forward, bool withinGroup, int32_t kind, uint32_t options);
+    // A key the focus view did not take: Tab and Shift+Tab move in tab order, Left and Right
+    // within the group; with Alt, Ctrl or Meta held nothing is handled. True when handled.
+    virtual bool handleFocusKey(const UKeyCode& key);
+
+    // Mouse wheel. Sends "Wheel" messages ("Distance" the signed steps, "Axis" 2 horizontal and
+    // 1 vertical; a zero distance sends none) to the innermost enabled view under the point
+    // (client coordinates of view) that answers 1; a series of steps close in time and place
+    // stays with the view that took the first. True when a view took one.
+    bool routeWheel(double horizontal, double vertical, const UPoint& point, UView* view);
+    UView* getWheelTarget() const { return wheelTarget_; }
 
 protected:
-    ~UDesktop() override = default;
+    // The process-wide pointer is cleared first (when it is this one); the windows still
+    // registered are released, then the cursors.
+    ~UDesktop() override;
 
 private:
-    std::vector<UWindow*> windows_;
-    std::vector<UView*> listenerViews_;
+    struct CloneTag
+    {
+    };
+    UDesktop(const UDesktop& other, CloneTag);
+
+    bool isRegistered(const UWindow* window) const;
+    void setCursorField(UCursor* cursor, UView* owner);
+
     UView* focusView_ = nullptr;
     UView* previousFocusView_ = nullptr;
-    UView* cursorOwner_ = nullptr;
     UView* inlineEdit_ = nullptr;
+    UWindow* activeWindow_ = nullptr;
+    UWindow* hoverWindow_ = nullptr;
+    UWindow* captureWindow_ = nullptr;
+    std::vector<UWindow*> windows_;
+    int32_t nativeModalCount_ = 0;
+    UCursor* currentCursor_ = nullptr;
+    UView* cursorOwner_ = nullptr;
+    UCursor* waitCursor_ = nullptr;
+    std::vector<UView*> listenerViews_;
+    bool applicationActive_ = true;
+    // The view a running setFocusView is about to focus; cleared when that view is destroyed
+    // meanwhile, so that no destroyed view becomes the focus.
+    UView* pendingFocus_ = nullptr;
+    uint32_t lastWheelTime_ = 0;
+    UPoint lastWheelPoint_;
+    // Not retained: viewDestroyed forgets it.
+    UView* wheelTarget_ = nullptr;
 };
 
 } // namespace vorn

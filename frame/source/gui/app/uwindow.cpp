@@ -1,10 +1,18 @@
-// UWindow: the native window behind the view tree, opening and closing, painting and updates.
+// UWindow: the platform window behind the view tree, opening and closing, frame, size state,
+// shape and opacity, painting and updates.
 #include "gui/app/uwindow.h"
 
 #include "base/classfactory.h"
+#include "collect/cmarray.h"
+#include "collect/fattributevalue.h"
+#include "collect/fmessage.h"
+#include "collect/fmessenger.h"
+#include "gui/app/ucontroller.h"
 #include "gui/app/udesktop.h"
+#include "gui/graphics/ucolor.h"
 #include "gui/os/osdisplay.h"
-#include "gui/os/osgraphics.h"
+#include "gui/os/win/msregion.h"
+#include "gui/os/win/mswindow.h"
 #include "gui/os/win/uscreen.h"
 
 namespace vorn {
@@ -15,16 +23,37 @@ namespace {
 
 UWindow* gOnlyRepaintWindow = nullptr;
 
+// One limit of constrainSize: 0 or less is none.
+int32_t limited(int32_t value, int32_t minimum, int32_t maximum)
+{
+    if (maximum > 0 && value > maximum)
+        value = maximum;
+    if (minimum > 0 && value < minimum)
+        value = minimum;
+    return value;
+}
+
 } // namespace
 
-UWindow::UWindow(const URect& clientRect, const ConstString& title)
-    : title_(title), background_(UColor(uint32_t(0xFFFFFF)))
+UWindow::UWindow() : background_(UColor(uint32_t(0xFFFFFF)))
+{
+}
+
+UWindow::UWindow(const URect& clientRect, const ConstString& title) : UWindow(clientRect, 0, title)
+{
+}
+
+UWindow::UWindow(const URect& clientRect, uint32_t style, const ConstString& title)
+    : title_(title), style_(style), background_(UColor(uint32_t(0xFFFFFF)))
 {
     setRects(clientRect, URect(0, 0, clientRect.getWidth(), clientRect.getHeight()));
 }
 
 UWindow::~UWindow()
 {
+    // A posted message must not reach a window that is gone.
+    if (FMessenger* messenger = FMessenger::instance())
+        messenger->cancelMessages(this);
     close();
     if (gOnlyRepaintWindow == this)
         gOnlyRepaintWindow = nullptr;
@@ -34,47 +63,427 @@ UWindow::~UWindow()
     }
     if (UDesktop* desktop = UDesktop::peek())
         desktop->windowRemoved(this);
-    // The screen device draws on the native window's surface: it goes first.
-    releaseDrawDevice();
-    native_.reset();
+    setPlatformWindow(nullptr);
 }
 
 bool UWindow::open()
 {
     if (isOpen())
         return true;
-    if (!native_) {
-        OsWindowParams params;
-        params.style = OsWindowStyle::kCaption | OsWindowStyle::kSystemMenu | OsWindowStyle::kAppWindow;
-        params.clientRect = frameRect_;
-        params.title = title_.text8() ? std::string(title_.text8()) : std::string();
-        native_ = OsDisplay::instance().createWindow(params, this);
-        if (!native_)
+    if (!platform_) {
+        setStateBits(kOpening, true);
+        IPlatformWindow* platform = MsWindow::create(this, 0);
+        if (!platform) {
+            setStateBits(kOpening, false);
             return false;
-        native_->setUserData(this);
+        }
+        platform_ = IPtr<IPlatformWindow>::adopt(platform);
+        platform->setBackground(background_);
+        platform->setAlpha(alpha_);
+        if (FStringIDAttribute* key = find(ConstString("transparencyColor"))) {
+            CmObject* color = key->getObject();
+            if (color && color->isTypeOf("UColor", true))
+                platform->setTransparentColor(*static_cast<UColor*>(color));
+        }
+        setStateBits(kOpening, false);
     }
     state_ |= kOpen;
-    native_->show(OsShowCommand::show);
-    if (isVisible())
-        attached(nullptr);
+    flags_ |= kVisible;
+    platform_->show(true);
+    if (shape_)
+        shape_->applyToWindow(this);
+    attached(nullptr);
     UDesktop::instance()->windowShown(this);
-    native_->invalidateAll();
+    platform_->invalidateRect(URect(0, 0, getWidth(), getHeight()));
     return true;
 }
 
-bool UWindow::close()
+bool UWindow::close(bool)
 {
     if (!isOpen())
         return false;
     state_ |= kClosing;
+    if (platform_ && platform_->getModalState() != MsWindow::kNotModal)
+        platform_->setModalState(MsWindow::kNotModal);
     if (isVisible())
         removed(nullptr);
-    if (native_)
-        native_->show(OsShowCommand::hide);
+    if (platform_)
+        platform_->show(false);
     state_ &= ~(kOpen | kClosing);
     if (UDesktop* desktop = UDesktop::peek())
         desktop->windowRemoved(this);
     return true;
+}
+
+void UWindow::cancel()
+{
+    close();
+    if (CmObject* controller = toCmObject(controller_)) {
+        FMessage message("Window Canceled");
+        controller->notify(&message);
+    }
+    release();
+}
+
+bool UWindow::show()
+{
+    if (!isOpen())
+        return open();
+    if (!isVisible())
+        UView::show();
+    if (platform_)
+        platform_->show(true);
+    return true;
+}
+
+bool UWindow::hide()
+{
+    if (platform_)
+        platform_->show(false);
+    return true;
+}
+
+bool UWindow::setEnabled(bool enable)
+{
+    UView::setEnabled(enable);
+    if (platform_)
+        platform_->setEnabled(enable);
+    return true;
+}
+
+void UWindow::setPlatformWindow(IPlatformWindow* platform)
+{
+    if (platform == platform_.get())
+        return;
+    if (platform_ && platform_->getModalState() != MsWindow::kNotModal)
+        platform_->setModalState(MsWindow::kNotModal);
+    // The screen device draws on the native window's surface: it goes first.
+    releaseDrawDevice();
+    platform_ = platform;
+}
+
+OsWindow* UWindow::getNativeWindow() const
+{
+    MsWindow* window = MsWindow::toMsWindow(platform_);
+    return window ? window->getOsWindow() : nullptr;
+}
+
+NativeHandle UWindow::getNativeHandle() const
+{
+    return platform_ ? platform_->getNativeHandle() : 0;
+}
+
+void UWindow::setController(FUnknown* controller)
+{
+    controller_ = controller;
+}
+
+void UWindow::setSizeLimits(const URect& limits)
+{
+    if (limits.left > 0)
+        sizeLimits_.left = limits.left;
+    if (limits.top > 0)
+        sizeLimits_.top = limits.top;
+    if (limits.right > 0)
+        sizeLimits_.right = limits.right;
+    if (limits.bottom > 0)
+        sizeLimits_.bottom = limits.bottom;
+}
+
+bool UWindow::constrainSize(URect& proposed) const
+{
+    int32_t width = limited(proposed.getWidth(), sizeLimits_.left, sizeLimits_.right);
+    int32_t height = limited(proposed.getHeight(), sizeLimits_.top, sizeLimits_.bottom);
+    if (width == proposed.getWidth() && height == proposed.getHeight())
+        return true;
+    proposed.right = proposed.left + width;
+    proposed.bottom = proposed.top + height;
+    return false;
+}
+
+bool UWindow::setFrame(const URect& frame, bool redraw)
+{
+    if (platform_)
+        platform_->setPositionAndSize(UPoint(frame.left, frame.top), UPoint(frame.getWidth(), frame.getHeight()));
+    // A native window that reports its frame later (or none) still leaves the view with it.
+    if (!frameRect_.equals(frame))
+        frameChanged(frame);
+    return true;
+}
+
+void UWindow::setPosition(const UPoint& position)
+{
+    setFrame(URect(position, frameRect_.getWidth(), frameRect_.getHeight()), false);
+}
+
+void UWindow::setSize(const UPoint& size)
+{
+    URect proposed(0, 0, size.x, size.y);
+    constrainSize(proposed);
+    setFrame(URect(Point(frameRect_.left, frameRect_.top), proposed.getWidth(), proposed.getHeight()), false);
+}
+
+void UWindow::setPlatformFrame(const URect& outer, const URect& client)
+{
+    frameChanged(URect(outer.left + client.left, outer.top + client.top, outer.left + client.right, outer.top + client.bottom));
+}
+
+void UWindow::frameChanged(const URect& frame)
+{
+    if (frame.equals(frameRect_))
+        return;
+    bool resized = frame.getWidth() != frameRect_.getWidth() || frame.getHeight() != frameRect_.getHeight();
+    // The view side: children follow their attach bits, dependents hear of it.
+    UView::setFrame(frame, false);
+    if (!resized)
+        return;
+    // A resized native surface is a new one: the screen device is made again on the next request.
+    releaseDrawDevice();
+    if (shape_ && platform_)
+        shape_->windowResized(this);
+}
+
+void UWindow::setSizeState(int32_t state)
+{
+    if (state == sizeState_)
+        return;
+    sizeState_ = state;
+    if (platform_)
+        platform_->setSizeState(state == kMinimized ? 1 : state == kMaximized ? 2 : 0);
+}
+
+void UWindow::activate()
+{
+    if (platform_)
+        platform_->toFront();
+}
+
+void UWindow::setActive(bool state)
+{
+    if (state == active_)
+        return;
+    active_ = state;
+    if (UDesktop* desktop = UDesktop::peek())
+        desktop->activationChanged(this, state);
+}
+
+void UWindow::setOpacity(float alpha)
+{
+    alpha_ = alpha < 0.0f ? 0.0f : alpha > 1.0f ? 1.0f : alpha;
+    if (platform_)
+        platform_->setAlpha(alpha_);
+}
+
+void UWindow::setShape(IPlatformRegion* shape)
+{
+    shape_ = shape;
+    if (!platform_)
+        return;
+    if (shape_) {
+        shape_->applyToWindow(this);
+    } else {
+        IPtr<MsRegion> empty = IPtr<MsRegion>::adopt(new MsRegion());
+        empty->applyToWindow(this);
+    }
+}
+
+bool UWindow::becomeHoverWindow()
+{
+    UDesktop* desktop = UDesktop::instance();
+    UWindow* previous = desktop->getHoverWindow();
+    if (previous == this || getWindowKind() == 8)
+        return true;
+    if (previous) {
+        // Its handlers may close this window: when only the hold of onMouseEvent is left, this
+        // window is gone for everybody else.
+        previous->onMouseEvent(kMouseLeft, UPoint(0, 0), 0, 0);
+        if (getRefCount() == 1)
+            return false;
+    }
+    desktop->setHoverWindow(this);
+    return true;
+}
+
+void UWindow::endPressCapture()
+{
+    if (!pressCapture_)
+        return;
+    pressCapture_ = false;
+    UDesktop* desktop = UDesktop::peek();
+    if (desktop && desktop->getCaptureWindow() == this)
+        desktop->setCaptureWindow(nullptr);
+}
+
+void UWindow::onMouseEvent(int32_t kind, const UPoint& point, uint32_t buttons, uint32_t)
+{
+    UController* controller = UController::instance();
+    UDesktop* desktop = UDesktop::instance();
+    IPtr<UWindow> self(this);
+    if (kind == kMouseLeft) {
+        if (desktop->getHoverWindow() != this && getWindowKind() != 8)
+            return;
+        hasMouseLocation_ = false;
+        setTrackingView(nullptr);
+        if (desktop->getHoverWindow() == this)
+            desktop->setHoverWindow(nullptr);
+        return;
+    }
+    mouseLocation_ = point;
+    hasMouseLocation_ = true;
+    if (kind == kMouseMoved) {
+        if (!becomeHoverWindow())
+            return;
+        if (pressCapture_ && trackingView_) {
+            // The view that holds the capture follows the whole drag, inside or outside.
+            IPtr<UView> view(trackingView_);
+            UPoint local(point);
+            view->windowToLocal(local);
+            view->mouseMoved(local);
+            return;
+        }
+        if (controller && controller->isMousePressInProgress())
+            return;
+        trackHover(point);
+        return;
+    }
+    if (kind == kMouseDown) {
+        if (!becomeHoverWindow())
+            return;
+        if (controller && getWindowKind() != 8) {
+            UPoint screen(clientToScreen(point));
+            // The second press of a double click that a waiting isDoubleClick takes.
+            if (!controller->setLastClick(screen, buttons))
+                return;
+        }
+        desktop->endInlineEdit(this);
+        if (controller && controller->setMousePressInProgress(true))
+            return;
+        handlingPress_ = true;
+        captureRequested_ = false;
+        mouseDown(point);
+        handlingPress_ = false;
+        if (controller)
+            controller->setMousePressInProgress(false);
+        // A view that captured the mouse follows the drag until the last button is released
+        // (unless that happened already while the press was handled).
+        if (captureRequested_ && trackingView_ && getMouseButtons() != 0 && getWindowKind() != 8 && !pressCapture_) {
+            pressCapture_ = true;
+            desktop->setCaptureWindow(this);
+        }
+        captureRequested_ = false;
+        return;
+    }
+    if (kind != kMouseUp)
+        return;
+    if (desktop->getHoverWindow() != this && getWindowKind() != 8 && !pressCapture_)
+        return;
+    // The tracking view hears the release also while a press is handled (a drag loop ends on
+    // it); only the window's own routing is not run again then.
+    IPtr<UView> view(trackingView_);
+    UPoint local(point);
+    if (view)
+        view->windowToLocal(local);
+    if (!(view && view != this && view->mouseUp(local))) {
+        if (controller && controller->setMousePressInProgress(true))
+            return;
+        mouseUp(point);
+        if (controller)
+            controller->setMousePressInProgress(false);
+    }
+    if (controller && controller->isMousePressInProgress())
+        return;
+    if (getMouseButtons() == 0)
+        endPressCapture();
+    if (isShown())
+        trackHover(point);
+}
+
+void UWindow::dropTrackingView()
+{
+    if (UView* view = trackingView_) {
+        trackingView_ = nullptr;
+        view->release();
+    }
+}
+
+bool UWindow::trackHover(const UPoint& point)
+{
+    if (trackingView_ && !trackingView_->isShown())
+        dropTrackingView();
+    if (trackingView_) {
+        IPtr<UView> view(trackingView_);
+        UPoint local(point);
+        view->windowToLocal(local);
+        URect visible;
+        bool inside = view->getVisibleRect(visible) && visible.pointInside(local);
+        if (!inside || !isEnabled()) {
+            if (view->mouseExited(local) || !isEnabled())
+                dropTrackingView();
+        }
+        if (trackingView_) {
+            if (trackingView_->mouseMoved(local))
+                return true;
+            trackingView_->mouseExited(local);
+            dropTrackingView();
+        }
+    }
+    if (!isEnabled())
+        return false;
+    if (mouseEntered(point)) {
+        addRef();
+        trackingView_ = this;
+        return true;
+    }
+    // Innermost first: collectViewsAt lists outer views before inner ones.
+    CmArray views;
+    collectViewsAt(point, views, true, nullptr);
+    std::vector<IPtr<UView>> candidates;
+    for (int32_t i = views.count() - 1; i >= 0; --i)
+        if (auto* view = static_cast<UView*>(views.at(i)); view && view != this)
+            candidates.emplace_back(view);
+    for (const IPtr<UView>& view : candidates) {
+        if (!view->isEnabled() || view->getWindow() != this)
+            continue;
+        UPoint local(point);
+        view->windowToLocal(local);
+        if (view->mouseEntered(local)) {
+            view->addRef();
+            dropTrackingView();
+            trackingView_ = view.get();
+            return true;
+        }
+    }
+    return false;
+}
+
+void UWindow::postMouseMove(UView* view)
+{
+    if (!view || !trackingView_ || (view != trackingView_ && !trackingView_->isDescendantOf(view)))
+        return;
+    UController* controller = UController::instance();
+    if (controller && (controller->isMousePressInProgress() || controller->isMenuTracking()))
+        return;
+    if (FMessenger* messenger = FMessenger::instance())
+        messenger->postMessage(this, new FMessage("handleMouseMove"), true);
+}
+
+bool UWindow::getMouseLocation(UPoint& point) const
+{
+    if (!hasMouseLocation_)
+        return false;
+    point = mouseLocation_;
+    return true;
+}
+
+int64_t UWindow::notify(FMessage* message)
+{
+    if (message && message->isId("handleMouseMove")) {
+        IPtr<UWindow> self(this);
+        if (hasMouseLocation_ && isShown())
+            trackHover(mouseLocation_);
+        return 1;
+    }
+    return UView::notify(message);
 }
 
 bool UWindow::collectUpdates(bool on)
@@ -86,8 +495,8 @@ bool UWindow::collectUpdates(bool on)
 
 void UWindow::redraw()
 {
-    if (native_ && isShown())
-        native_->update();
+    if (platform_ && isShown())
+        platform_->update();
 }
 
 void UWindow::setOnlyRepaintWindow(UWindow* window)
@@ -100,22 +509,38 @@ UWindow* UWindow::getOnlyRepaintWindow()
     return gOnlyRepaintWindow;
 }
 
+void UWindow::setBackgroundBrush(const UBrush& brush)
+{
+    background_.assign(brush);
+    if (platform_)
+        platform_->setBackground(background_);
+}
+
+void UWindow::setTitle(const ConstString& title)
+{
+    title_ = title;
+    if (platform_)
+        platform_->setTitle(title_);
+}
+
 Point UWindow::clientToScreen(const Point& p) const
 {
-    if (native_)
-        return native_->clientToScreen(p);
+    if (OsWindow* native = getNativeWindow())
+        return native->clientToScreen(p);
     return Point(p.x + frameRect_.left, p.y + frameRect_.top);
 }
 
 Point UWindow::screenToClient(const Point& p) const
 {
-    if (native_)
-        return native_->screenToClient(p);
+    if (OsWindow* native = getNativeWindow())
+        return native->screenToClient(p);
     return Point(p.x - frameRect_.left, p.y - frameRect_.top);
 }
 
 void UWindow::setTrackingView(UView* view)
 {
+    if (view && handlingPress_)
+        captureRequested_ = true;
     if (view == trackingView_)
         return;
     if (view)
@@ -123,7 +548,8 @@ void UWindow::setTrackingView(UView* view)
     UView* previous = trackingView_;
     trackingView_ = view;
     if (previous) {
-        UPoint p(native_ ? native_->mousePosition() : Point());
+        OsWindow* native = getNativeWindow();
+        UPoint p(native ? native->mousePosition() : Point());
         previous->windowToLocal(p);
         previous->mouseExited(p);
         previous->release();
@@ -136,17 +562,19 @@ void UWindow::forgetView(UView* view)
         trackingView_ = nullptr;
         view->release();
     }
+    if (view && view == focusView_)
+        focusView_ = nullptr;
     if (UDesktop* desktop = UDesktop::peek())
         desktop->viewDestroyed(view);
 }
 
 bool UWindow::invalidRect(const URect& rect)
 {
-    if (!native_ || !isShown())
+    if (!platform_ || !isShown())
         return false;
     if (gOnlyRepaintWindow && gOnlyRepaintWindow != this)
         return false;
-    native_->invalidate(rect);
+    platform_->invalidateRect(rect);
     return true;
 }
 
@@ -164,7 +592,7 @@ UDrawDevice* UWindow::getDrawDevice(UPoint& origin)
 {
     // The screen device registers itself in drawDevice_; the window keeps the reference it was
     // made with and gives it back when it goes (or when the native surface is replaced).
-    if (!drawDevice_ && native_)
+    if (!drawDevice_ && getNativeWindow())
         new UScreen(this);
     return UView::getDrawDevice(origin);
 }
@@ -177,32 +605,13 @@ UPoint& UWindow::addOffsetToWindow(UPoint& point) const
 
 uint32_t UWindow::getMouseButtons() const
 {
-    return native_ ? OsDisplay::instance().mouseButtons() : 0;
+    return platform_ ? OsDisplay::instance().mouseButtons() : 0;
 }
 
-void UWindow::onPaint(OsWindow&, OsGraphics&, const Rect& area)
+bool UWindow::removed(UView* parent)
 {
-    UPoint origin(0, 0);
-    UDrawDevice* device = getDrawDevice(origin);
-    if (!device)
-        return;
-    // The device is limited to the area being painted for the pass, as a paint context would be.
-    URect saved;
-    device->getClipRect(saved);
-    device->setClipRect(URect(area));
-    draw(URect(area));
-    device->setClipRect(saved);
-    device->release();
-}
-
-void UWindow::onFrameChanged(OsWindow& window)
-{
-    Rect client = window.clientRect();
-    bool resized = client.getWidth() != frameRect_.getWidth() || client.getHeight() != frameRect_.getHeight();
-    setRects(URect(client), URect(0, 0, client.getWidth(), client.getHeight()));
-    // A resized native surface is a new one: the screen device is made again on the next request.
-    if (resized)
-        releaseDrawDevice();
+    UView::removed(parent);
+    return true;
 }
 
 } // namespace vorn

@@ -1,10 +1,13 @@
 // UDIBitmap and UDibPalette: pixel memory, header and colour table, the bitmap operations that
-// read and write pixels, and drawing.
+// read and write pixels, loading from picture files and streams, and drawing.
 #include "gui/graphics/udibitmap.h"
 
 #include "base/classfactory.h"
+#include "gui/graphics/uimagefilter.h"
 #include "gui/graphics/uphysicaldrawdevice.h"
 #include "gui/os/ossurface.h"
+#include "storage/fpath.h"
+#include "storage/fstream.h"
 
 #include <algorithm>
 #include <cstring>
@@ -95,6 +98,40 @@ UDIBitmap::UDIBitmap(UBitmap* other) : UBitmap(other ? Point(other->getWidth(), 
         copyFromBitmap(other, other->getBounds(), getBounds(), UDrawDevice::kTransferCopy);
     if (other->isTypeOf("UDIBitmap"))
         opacity_ = static_cast<UDIBitmap*>(other)->opacity_;
+}
+
+UDIBitmap::UDIBitmap(FPath* path, int32_t loadFlags) : UBitmap(Point(1, 1))
+{
+    if (!path)
+        return;
+    path->addRef();
+    source_ = path;
+    adoptLoaded(loadImage(*path, loadFlags));
+}
+
+UDIBitmap::UDIBitmap(FStream* stream, int32_t loadFlags) : UBitmap(Point(1, 1))
+{
+    if (stream)
+        adoptLoaded(loadImage(*stream, loadFlags));
+}
+
+void UDIBitmap::adoptLoaded(UDIBitmap* loaded)
+{
+    if (!loaded)
+        return;
+    const DibHeader* header = loaded->header_.get();
+    const int32_t height = loaded->size_.y;
+    if (header && loaded->hasPixels() && loaded->size_.x > 0 && height > 0 &&
+        int64_t(loaded->pixels_.size()) == int64_t(loaded->getStride()) * height) {
+        loaded->beginPixelAccess();
+        // The loaded bitmap's surface wraps the pixel memory that moves here.
+        loaded->handle_.reset();
+        pixels_.swap(loaded->pixels_);
+        header_ = std::move(loaded->header_);
+        colorKey_ = std::move(loaded->colorKey_);
+        size_ = loaded->size_;
+    }
+    loaded->release();
 }
 
 UDIBitmap::~UDIBitmap()

@@ -8,6 +8,9 @@
 
 namespace vorn {
 
+class FPath;
+class FStream;
+
 // A colour table of 0x00RRGGBB values.
 class UDibPalette : public CmObject
 {
@@ -66,6 +69,16 @@ public:
     // A new zero-filled bitmap (opacity 255); a negative height asks for a top-down one. Depths
     // below 16 bits need a palette; without pixels when the bitmap cannot be made.
     UDIBitmap(const Point& size, int32_t bitsPerPixel, const UDibPalette* palette = nullptr);
+    // The picture file read by the image filter of the path's type (else the wildcard filter),
+    // opacity -1; the bitmap keeps a reference on the path as its source. A file that cannot
+    // be opened or read, or a type without filter, leaves the bitmap 1 x 1 without pixels. The
+    // load flags are passed to the filter.
+    UDIBitmap(FPath* path, int32_t loadFlags);
+    // The picture read from the stream's position by the filter of the type its content shows
+    // (else the wildcard filter), opacity -1, no source. The stream's file type is set to the
+    // detected type; the stream is left where the filter stopped reading. Without a picture
+    // the bitmap stays 1 x 1 without pixels.
+    UDIBitmap(FStream* stream, int32_t loadFlags);
     // 32 bits per pixel of the other's size with the other drawn in; the other's opacity when it
     // is a UDIBitmap.
     explicit UDIBitmap(UBitmap* other);
@@ -148,6 +161,9 @@ protected:
 
 private:
     bool is32() const { return getBitsPerPixel() == 32 && hasPixels(); }
+    // Takes over the size, pixels, header and colour key of a loaded bitmap and releases it;
+    // nothing but the release for null or a bitmap whose pixels do not match its header.
+    void adoptLoaded(UDIBitmap* loaded);
     // Readies the pixels for direct access (flushes the drawing layer).
     void beginPixelAccess();
     // After direct writes: tells the drawing layer and marks the bitmap modified.

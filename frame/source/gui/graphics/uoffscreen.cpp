@@ -3,6 +3,7 @@
 
 #include "base/classfactory.h"
 #include "base/onetimeprocedure.h"
+#include "gui/app/uwindow.h"
 #include "gui/graphics/ubitmap.h"
 #include "gui/os/ossurface.h"
 #include "gui/os/win/platforminfo.h"
@@ -75,14 +76,38 @@ UOffscreen::~UOffscreen()
         --gLiveCount;
     context_ = nullptr;
     ownContext_.reset();
+    if (ownerTold_)
+        if (UView* view = ownerView())
+            view->setDrawDevice(this, false);
     if (bitmap_)
         bitmap_->markModified();
 }
 
-bool UOffscreen::open()
+UView* UOffscreen::ownerView() const
+{
+    return owner_ && owner_->isTypeOf("UView", true) ? static_cast<UView*>(owner_) : nullptr;
+}
+
+bool UOffscreen::grabFromWindow()
+{
+    UView* view = ownerView();
+    UWindow* window = view ? view->getWindow() : nullptr;
+    OsWindow* native = window ? window->getNativeWindow() : nullptr;
+    if (!native || !context_)
+        return false;
+    context_->bitBlt(bounds_, native->surface(), Point(bounds_.left, bounds_.top), OsRop::kSrcCopy);
+    return true;
+}
+
+bool UOffscreen::open(bool tellOwner)
 {
     if (gLiveCount > 1)
         return false;
+    if (tellOwner && !ownerTold_)
+        if (UView* view = ownerView()) {
+            view->setDrawDevice(this, true);
+            ownerTold_ = true;
+        }
     if (context_)
         return true;
     OsSurface* shared = getSharedScreenBitmap();

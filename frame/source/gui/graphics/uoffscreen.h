@@ -9,6 +9,7 @@
 namespace vorn {
 
 class UBitmap;
+class UView;
 
 // GUI thread only.
 class UOffscreen : public UPhysicalDrawDevice
@@ -31,14 +32,21 @@ public:
 
     CmObject* clone() const override { return new UOffscreen(*this); }
 
-    // Readies a view offscreen on the shared surface. False while another view offscreen exists,
-    // when the shared surface cannot be made or when the bounds reach beyond it.
-    bool open();
+    // Readies a view offscreen on the shared surface. With tellOwner the owner view is told (once)
+    // that this offscreen draws for it, and told again when the offscreen goes. False while
+    // another view offscreen exists, when the shared surface cannot be made or when the bounds
+    // reach beyond it.
+    bool open(bool tellOwner = false);
     // Copies the bounds to the same place on target (raster operation not-xor for mode 2, else a
     // copy), limited by clip when given; the target's context keeps that clip, its selection cache
     // does not know it. False for a null target or one without context; true without drawing for
     // empty bounds.
     bool copyTo(UPhysicalDrawDevice* target, const Rect* clip, int16_t mode);
+
+    // Copies the owner window's pixels under the bounds into the offscreen, at the same place.
+    // False when the owner is not in a window with a native window, or the offscreen has no
+    // context.
+    bool grabFromWindow();
 
     int32_t getLowerLimit() const override { return -5; }
     int32_t getUpperLimit() const override;
@@ -55,6 +63,9 @@ public:
     static void deleteSharedScreenBitmap();
 
 private:
+    // The owner when it is a view, else null.
+    UView* ownerView() const;
+
     URect bounds_;
     UBitmap* bitmap_ = nullptr;
     bool ownerTold_ = false;

@@ -355,7 +355,16 @@ OsWindow* HeadlessDisplay::focusWindow() const
     return focus_;
 }
 
-bool HeadlessDisplay::processEvents(int32_t timeoutMs)
+std::vector<OsWindow*> HeadlessDisplay::topLevelWindows() const
+{
+    std::vector<OsWindow*> result;
+    for (HeadlessWindow* w : windows_)
+        if (!w->parent())
+            result.push_back(w);
+    return result;
+}
+
+bool HeadlessDisplay::paintPending()
 {
     bool painted = false;
     std::vector<HeadlessWindow*> pending;
@@ -369,6 +378,51 @@ bool HeadlessDisplay::processEvents(int32_t timeoutMs)
         painted = true;
     }
     return painted;
+}
+
+bool HeadlessDisplay::processEvents(int32_t)
+{
+    bool dispatched = false;
+    // One event at a time: a handler may post further events or run a nested loop.
+    while (!posted_.empty()) {
+        PostedEvent event = posted_.front();
+        posted_.pop_front();
+        deliver(event);
+        dispatched = true;
+    }
+    return paintPending() || dispatched;
+}
+
+bool HeadlessDisplay::yieldEvents()
+{
+    bool dispatched = false;
+    for (;;) {
+        auto next = std::find_if(posted_.begin(), posted_.end(), [](const PostedEvent& e) {
+            return e.kind == PostedEvent::kMove || (e.kind == PostedEvent::kButton && e.down);
+        });
+        if (next == posted_.end())
+            break;
+        PostedEvent event = *next;
+        posted_.erase(next);
+        deliver(event);
+        dispatched = true;
+    }
+    return paintPending() || dispatched;
+}
+
+void HeadlessDisplay::deliver(const PostedEvent& event)
+{
+    switch (event.kind) {
+    case PostedEvent::kMove:
+        deliverMove(event.screen, event.buttons, event.modifiers);
+        break;
+    case PostedEvent::kButton:
+        deliverButton(event.screen, event.button, event.down, event.buttons, event.modifiers);
+        break;
+    case PostedEvent::kKey:
+        deliverKey(event.keyEvent);
+        break;
+    }
 }
 
 void HeadlessDisplay::setMonitors(std::vector<OsMonitor> monitors)
@@ -443,13 +497,14 @@ void HeadlessDisplay::hidden(HeadlessWindow* window)
         capture_ = nullptr;
     if (hover_ && within(hover_))
         hover_ = nullptr;
-    if (focus_ && within(focus_))
-        setFocus(nullptr);
+    // As a window system tells it: the window is deactivated before it loses the focus.
     if (active_ == window) {
         active_ = nullptr;
         if (window->listener())
             window->listener()->onActivate(*window, false);
     }
+    if (focus_ && within(focus_))
+        setFocus(nullptr);
 }
 
 HeadlessWindow* HeadlessDisplay::hitTestChildren(HeadlessWindow* window, Point screen) const
@@ -484,7 +539,7 @@ OsWindow* HeadlessDisplay::windowAt(Point screen) const
 }
 
 void HeadlessDisplay::sendMouse(HeadlessWindow* target, OsMouseEventType type, Point screen, uint32_t button,
-                                int32_t delta)
+                                int32_t delta, uint32_t buttons, uint32_t modifiers)
 {
     if (!target || !target->isEnabled() || !target->listener())
         return;
@@ -492,27 +547,24 @@ void HeadlessDisplay::sendMouse(HeadlessWindow* target, OsMouseEventType type, P
     event.type = type;
     event.point = target->screenToClient(screen);
     event.button = button;
-    event.buttons = buttons_;
-    event.modifiers = modifiers_;
+    event.buttons = buttons;
+    event.modifiers = modifiers;
     event.wheelDelta = delta;
     target->listener()->onMouse(*target, event);
 }
 
-void HeadlessDisplay::injectMouseMove(Point screen)
+void HeadlessDisplay::deliverMove(Point screen, uint32_t buttons, uint32_t modifiers)
 {
-    mouse_ = screen;
     HeadlessWindow* target = capture_ ? capture_ : hitTest(screen);
     if (hover_ && hover_ != target)
-        sendMouse(hover_, OsMouseEventType::left, Point(), 0, 0);
+        sendMouse(hover_, OsMouseEventType::left, Point(), 0, 0, buttons, modifiers);
     hover_ = target;
-    sendMouse(target, OsMouseEventType::moved, screen, 0, 0);
+    sendMouse(target, OsMouseEventType::moved, screen, 0, 0, buttons, modifiers);
 }
 
-void HeadlessDisplay::injectMouseButton(Point screen, uint32_t button, bool down)
+void HeadlessDisplay::deliverButton(Point screen, uint32_t button, bool down, uint32_t buttons, uint32_t modifiers)
 {
-    mouse_ = screen;
     HeadlessWindow* target = capture_ ? capture_ : hitTest(screen);
-    buttons_ = down ? (buttons_ | button) : (buttons_ & ~button);
     if (!target || !target->isEnabled())
         return;
     if (down && !capture_) {
@@ -520,16 +572,10 @@ void HeadlessDisplay::injectMouseButton(Point screen, uint32_t button, bool down
         if (!(top->style() & OsWindowStyle::kNoActivate) && top->isEnabled())
             activate(top);
     }
-    sendMouse(target, down ? OsMouseEventType::down : OsMouseEventType::up, screen, button, 0);
+    sendMouse(target, down ? OsMouseEventType::down : OsMouseEventType::up, screen, button, 0, buttons, modifiers);
 }
 
-void HeadlessDisplay::injectWheel(Point screen, int32_t delta)
-{
-    mouse_ = screen;
-    sendMouse(focus_ ? focus_ : hitTest(screen), OsMouseEventType::wheel, screen, 0, delta);
-}
-
-void HeadlessDisplay::injectKey(uint8_t virtualKey, bool down, char32_t character)
+OsKeyEvent HeadlessDisplay::keyChange(uint8_t virtualKey, bool down, char32_t character)
 {
     OsKeyEvent event;
     event.down = down;
@@ -544,8 +590,78 @@ void HeadlessDisplay::injectKey(uint8_t virtualKey, bool down, char32_t characte
             if (keysDown_.test(size_t(vk)))
                 modifiers_ |= modifierOfKey(uint8_t(vk));
     }
+    return event;
+}
+
+void HeadlessDisplay::deliverKey(const OsKeyEvent& event)
+{
     if (focus_ && focus_->isEnabled() && focus_->listener())
         focus_->listener()->onKey(*focus_, event);
+}
+
+void HeadlessDisplay::injectMouseMove(Point screen)
+{
+    mouse_ = screen;
+    deliverMove(screen, buttons_, modifiers_);
+}
+
+void HeadlessDisplay::injectMouseButton(Point screen, uint32_t button, bool down)
+{
+    mouse_ = screen;
+    buttons_ = down ? (buttons_ | button) : (buttons_ & ~button);
+    deliverButton(screen, button, down, buttons_, modifiers_);
+}
+
+void HeadlessDisplay::injectWheel(Point screen, int32_t delta)
+{
+    mouse_ = screen;
+    sendMouse(focus_ ? focus_ : hitTest(screen), OsMouseEventType::wheel, screen, 0, delta, buttons_, modifiers_);
+}
+
+void HeadlessDisplay::injectKey(uint8_t virtualKey, bool down, char32_t character)
+{
+    deliverKey(keyChange(virtualKey, down, character));
+}
+
+void HeadlessDisplay::postMouseMove(Point screen)
+{
+    mouse_ = screen;
+    PostedEvent event;
+    event.kind = PostedEvent::kMove;
+    event.screen = screen;
+    event.buttons = buttons_;
+    event.modifiers = modifiers_;
+    posted_.push_back(event);
+}
+
+void HeadlessDisplay::postMouseButton(Point screen, uint32_t button, bool down)
+{
+    mouse_ = screen;
+    buttons_ = down ? (buttons_ | button) : (buttons_ & ~button);
+    PostedEvent event;
+    event.kind = PostedEvent::kButton;
+    event.screen = screen;
+    event.button = button;
+    event.down = down;
+    event.buttons = buttons_;
+    event.modifiers = modifiers_;
+    posted_.push_back(event);
+}
+
+void HeadlessDisplay::postKey(uint8_t virtualKey, bool down, char32_t character)
+{
+    PostedEvent event;
+    event.kind = PostedEvent::kKey;
+    event.keyEvent = keyChange(virtualKey, down, character);
+    posted_.push_back(event);
+}
+
+void HeadlessDisplay::injectResize(OsWindow& window, int32_t width, int32_t height)
+{
+    if (window.listener())
+        window.listener()->onConstrainSize(window, width, height);
+    Rect client = window.clientRect();
+    window.setClientRect(Rect(client.left, client.top, client.left + width, client.top + height));
 }
 
 void HeadlessDisplay::injectCloseRequest(OsWindow& window)

@@ -5,6 +5,7 @@
 #include "gui/os/osdisplay.h"
 
 #include <bitset>
+#include <deque>
 #include <vector>
 
 namespace vorn {
@@ -100,13 +101,22 @@ public:
     OsWindow* findWindow(uintptr_t handle) const override;
     OsWindow* activeWindow() const override;
     OsWindow* focusWindow() const override;
+    std::vector<OsWindow*> topLevelWindows() const override;
     std::vector<OsMonitor> monitors() override { return monitors_; }
     int32_t colorDepth() const override { return 32; }
     Point mousePosition() const override { return mouse_; }
     uint32_t mouseButtons() const override { return buttons_; }
     uint32_t modifiers() const override { return modifiers_; }
-    // Never waits: injected input is dispatched at once, so only paints are pending.
+    bool isKeyHeld(uint8_t virtualKey) const override { return keysDown_.test(virtualKey); }
+    uint32_t doubleClickTime() const override { return doubleClickTime_; }
+    OsWindow* captureWindow() const override { return capture_; }
+    // Never waits: dispatches the posted input in order, then paints.
     bool processEvents(int32_t timeoutMs) override;
+    // Posted input only: injected input is dispatched at once.
+    bool hasPendingEvents() override { return !posted_.empty(); }
+    bool yieldEvents() override;
+
+    void setDoubleClickTime(uint32_t milliseconds) { doubleClickTime_ = milliseconds; }
 
     // Replaces the monitor list (an empty list is ignored).
     void setMonitors(std::vector<OsMonitor> monitors);
@@ -119,8 +129,19 @@ public:
     // A key for the focus window; modifier keys (shift, control, alt, Windows keys) also change
     // the modifier state.
     void injectKey(uint8_t virtualKey, bool down, char32_t character = 0);
+    // Drags the bottom-right corner of a window to give its client area the size: the window's
+    // listener may constrain the proposal first, as during a user's resize.
+    void injectResize(OsWindow& window, int32_t width, int32_t height);
     // Asks a window to close, as its close box would.
     void injectCloseRequest(OsWindow& window);
+
+    // Input that arrives while the program is busy: the pointer, buttons and keys change at once
+    // (mousePosition, mouseButtons, modifiers and isKeyHeld tell the new state), the events wait
+    // for processEvents or yieldEvents, which find their target window when they dispatch.
+    void postMouseMove(Point screen);
+    void postMouseButton(Point screen, uint32_t button, bool down);
+    void postKey(uint8_t virtualKey, bool down, char32_t character = 0);
+    int32_t countPendingEvents() const { return int32_t(posted_.size()); }
 
     // The topmost visible window whose client area holds the point, descending into child windows;
     // null when none.
@@ -137,7 +158,32 @@ private:
     void hidden(HeadlessWindow* window);
     HeadlessWindow* hitTest(Point screen) const;
     HeadlessWindow* hitTestChildren(HeadlessWindow* window, Point screen) const;
-    void sendMouse(HeadlessWindow* target, OsMouseEventType type, Point screen, uint32_t button, int32_t delta);
+    // An input event as it waits in the queue, with the state it was made in.
+    struct PostedEvent
+    {
+        enum Kind
+        {
+            kMove,
+            kButton,
+            kKey,
+        } kind = kMove;
+        Point screen;
+        uint32_t button = 0;
+        bool down = false;
+        uint32_t buttons = 0;
+        uint32_t modifiers = 0;
+        OsKeyEvent keyEvent;
+    };
+
+    void sendMouse(HeadlessWindow* target, OsMouseEventType type, Point screen, uint32_t button, int32_t delta,
+                   uint32_t buttons, uint32_t modifiers);
+    void deliverMove(Point screen, uint32_t buttons, uint32_t modifiers);
+    void deliverButton(Point screen, uint32_t button, bool down, uint32_t buttons, uint32_t modifiers);
+    void deliverKey(const OsKeyEvent& event);
+    // The key event of a key change, with the key and modifier state updated.
+    OsKeyEvent keyChange(uint8_t virtualKey, bool down, char32_t character);
+    void deliver(const PostedEvent& event);
+    bool paintPending();
 
     std::vector<OsMonitor> monitors_;
     std::vector<HeadlessWindow*> windows_; // every window, front (topmost) first
@@ -150,6 +196,8 @@ private:
     uint32_t modifiers_ = 0;
     std::bitset<256> keysDown_;
     uintptr_t nextHandle_ = 0x1000;
+    uint32_t doubleClickTime_ = 500;
+    std::deque<PostedEvent> posted_;
 };
 
 } // namespace vorn

@@ -52,6 +52,8 @@ public:
     virtual OsWindow* findWindow(uintptr_t handle) const = 0;
     virtual OsWindow* activeWindow() const = 0;
     virtual OsWindow* focusWindow() const = 0;
+    // The windows without parent, front first where the windowing system tells the order.
+    virtual std::vector<OsWindow*> topLevelWindows() const = 0;
 
     // In the order the windowing system reports them; never empty.
     virtual std::vector<OsMonitor> monitors() = 0;
@@ -64,9 +66,24 @@ public:
     virtual uint32_t mouseButtons() const = 0;
     virtual uint32_t modifiers() const = 0;
 
+    // Whether the key (a Windows virtual-key code) is held down now.
+    virtual bool isKeyHeld(uint8_t virtualKey) const = 0;
+    // The longest time between the two presses of a double click, in milliseconds.
+    virtual uint32_t doubleClickTime() const { return 500; }
+    // The window that holds the mouse capture (OsWindow::setMouseCapture), or null. A popup
+    // menu that captures the mouse asks first and gives the capture back when it closes.
+    virtual OsWindow* captureWindow() const = 0;
+
     // Waits up to timeoutMs (0 polls, -1 without limit) for events, dispatches all that are
     // pending and repaints invalidated windows. True when something was dispatched or painted.
     virtual bool processEvents(int32_t timeoutMs) = 0;
+    // True when input events wait to be dispatched; never waits.
+    virtual bool hasPendingEvents() = 0;
+    // The light pump of drag loops and long operations: dispatches the pending pointer moves,
+    // button presses and paints without waiting, and leaves key events and button releases
+    // queued (in order) for the next processEvents, so that a handler that yields while it
+    // runs never sees the release of its own press. True when something was dispatched.
+    virtual bool yieldEvents() = 0;
 };
 
 } // namespace vorn

@@ -152,6 +152,7 @@ public:
     OsSurface& surface() override { return *surface_; }
 
     bool hasPendingPaint() const { return !update_.isEmpty() || !dirty_.isEmpty(); }
+    bool hasCapture() const { return captured_; }
     void handle(XEvent& event);
     bool createImage(int32_t width, int32_t height);
 
@@ -187,6 +188,7 @@ private:
     GC gc_ = nullptr;
     XIC inputContext_ = nullptr;
     bool captured_ = false;
+    bool keyboardGrabbed_ = false;
 };
 
 // ---- X11Display ----
@@ -326,6 +328,15 @@ OsWindow* X11Display::focusWindow() const
     return focus_;
 }
 
+std::vector<OsWindow*> X11Display::topLevelWindows() const
+{
+    std::vector<OsWindow*> result;
+    for (const auto& entry : windows_)
+        if (!entry.second->parent())
+            result.push_back(entry.second);
+    return result;
+}
+
 std::vector<OsMonitor> X11Display::monitors()
 {
     std::vector<OsMonitor> list;
@@ -432,6 +443,74 @@ bool X11Display::processEvents(int32_t timeoutMs)
     return handled;
 }
 
+bool X11Display::hasPendingEvents()
+{
+    return XPending(display_) > 0;
+}
+
+namespace {
+
+// The events a yield dispatches: everything except keys and button releases.
+Bool isYieldEvent(Display*, XEvent* event, XPointer)
+{
+    switch (event->type) {
+    case KeyPress:
+    case KeyRelease:
+    case ButtonRelease:
+        return False;
+    default:
+        return True;
+    }
+}
+
+} // namespace
+
+bool X11Display::yieldEvents()
+{
+    bool handled = false;
+    XFlush(display_);
+    XEvent event;
+    // XCheckIfEvent takes the matching events out of the queue and leaves the others in order.
+    while (XCheckIfEvent(display_, &event, &isYieldEvent, nullptr)) {
+        handled = true;
+        if (XFilterEvent(&event, None))
+            continue;
+        dispatch(&event);
+    }
+    std::vector<X11Window*> pending;
+    for (auto& w : windows_)
+        if (w.second->hasPendingPaint())
+            pending.push_back(w.second);
+    for (X11Window* w : pending) {
+        if (!findWindow(w->nativeHandle()))
+            continue;
+        w->update();
+        handled = true;
+    }
+    return handled;
+}
+
+bool X11Display::isKeyHeld(uint8_t virtualKey) const
+{
+    char keys[32] = {};
+    XQueryKeymap(display_, keys);
+    for (int code = 8; code < 256; ++code) {
+        if (!(keys[code / 8] & (1 << (code % 8))))
+            continue;
+        if (osVirtualKeyFromKeysym(uint32_t(XkbKeycodeToKeysym(display_, KeyCode(code), 0, 0))) == virtualKey)
+            return true;
+    }
+    return false;
+}
+
+OsWindow* X11Display::captureWindow() const
+{
+    for (const auto& w : windows_)
+        if (w.second->hasCapture())
+            return w.second;
+    return nullptr;
+}
+
 void X11Display::dispatch(void* raw)
 {
     XEvent& event = *static_cast<XEvent*>(raw);
@@ -500,6 +579,8 @@ X11Window::X11Window(X11Display& display, unsigned long xid, const OsWindowParam
 
 X11Window::~X11Window()
 {
+    if (keyboardGrabbed_)
+        XUngrabKeyboard(dpy_, CurrentTime);
     if (captured_)
         XUngrabPointer(dpy_, CurrentTime);
     display_.forget(this);
@@ -922,10 +1003,19 @@ void X11Window::setStyleBits(uint32_t bits, bool on)
 
 void X11Window::setMouseCapture(bool capture)
 {
+    using namespace OsWindowStyle;
+    // A popup (an override-redirect window) has no window manager to give it the keyboard:
+    // while it holds the pointer it holds the keyboard too.
+    const bool popup = !(style_ & kChild) && (style_ & kPopup) && (style_ & kToolWindow) && !(style_ & kCaption);
     if (capture && !captured_) {
         captured_ = XGrabPointer(dpy_, xid_, False, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
                                  GrabModeAsync, GrabModeAsync, None, None, CurrentTime) == GrabSuccess;
+        if (captured_ && popup && visible_)
+            keyboardGrabbed_ = XGrabKeyboard(dpy_, xid_, False, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
     } else if (!capture && captured_) {
+        if (keyboardGrabbed_)
+            XUngrabKeyboard(dpy_, CurrentTime);
+        keyboardGrabbed_ = false;
         XUngrabPointer(dpy_, CurrentTime);
         captured_ = false;
     }

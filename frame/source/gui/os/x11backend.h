@@ -27,12 +27,19 @@ public:
     OsWindow* findWindow(uintptr_t handle) const override;
     OsWindow* activeWindow() const override;
     OsWindow* focusWindow() const override;
+    // In the order of their window ids: the stacking order is the window manager's.
+    std::vector<OsWindow*> topLevelWindows() const override;
     std::vector<OsMonitor> monitors() override;
     int32_t colorDepth() const override { return 32; }
     Point mousePosition() const override;
     uint32_t mouseButtons() const override;
     uint32_t modifiers() const override;
+    // From the server's key map, through the key table.
+    bool isKeyHeld(uint8_t virtualKey) const override;
+    OsWindow* captureWindow() const override;
     bool processEvents(int32_t timeoutMs) override;
+    bool hasPendingEvents() override;
+    bool yieldEvents() override;
 
     Display* display() const { return display_; }
 

@@ -7,8 +7,10 @@
 #include "collect/fattributevalue.h"
 #include "gui/app/udesktop.h"
 #include "gui/app/uwindow.h"
+#include "gui/controls/ucontrol.h"
 #include "gui/graphics/ubrush.h"
 #include "gui/os/win/udrawdevice.h"
+#include "gui/values/uvalue.h"
 
 #include <algorithm>
 #include <memory>
@@ -63,16 +65,19 @@ UView::~UView()
     changed(kMsgDestroyed);
 }
 
+UView::UView(const UView& other)
+    : CmObject(), FAttributeList(other), flags_(other.flags_), sizeRect_(other.sizeRect_),
+      frameRect_(other.frameRect_), name_(other.name_), tooltip_(other.tooltip_)
+{
+    // The notice lists name the other view's descendants, which the copy does not have.
+    remove("AncestorSizeDependents");
+    remove("AncestorMoveDependents");
+    flags_ &= ~uint32_t(kAncestorSizeRelay | kAncestorMoveRelay);
+}
+
 CmObject* UView::clone() const
 {
-    UView* copy = new UView();
-    copy->flags_ = flags_;
-    copy->sizeRect_ = sizeRect_;
-    copy->frameRect_ = frameRect_;
-    copy->name_ = name_;
-    copy->tooltip_ = tooltip_;
-    static_cast<FAttributeList&>(*copy) = *this;
-    return copy;
+    return new UView(*this);
 }
 
 std::vector<UView*> UView::subViewsSnapshot() const
@@ -119,13 +124,20 @@ bool UView::removeView(UView* view)
     if (!view || view->parent_ != this || !subViews_.containsObject(view))
         return false;
     UWindow* window = getWindow();
+    bool told = false;
     if (window && window->isOpen() && !window->isClosing()) {
         // Only a view that entered the window (shown) is told that it leaves.
-        if (view->isShown())
+        if (view->isShown()) {
             view->removed(this);
+            told = true;
+        }
         if (isShown())
             invalidRect(view->frameRect_);
     }
+    // A view taken out while its window closes was not told: its ancestor notices go anyway, so
+    // that no list keeps a view that is no longer below it.
+    if (!told)
+        view->dropAncestorNotices();
     subViews_.remove(view);
     view->parent_ = nullptr;
     return true;
@@ -300,6 +312,8 @@ bool UView::attached(UView* parent)
     for (UView* child : subViewsSnapshot())
         if (child->parent_ == this && child->isShown())
             child->attached(this);
+    if (parent)
+        registerAncestorNotices();
     return true;
 }
 
@@ -314,6 +328,8 @@ bool UView::removed(UView* parent)
     for (UView* child : subViewsSnapshot())
         if (windowOpen && child->parent_ == this && child->isVisible())
             child->removed(this);
+    if (parent)
+        unregisterAncestorNotices();
     return true;
 }
 
@@ -327,6 +343,16 @@ void UView::drawFocus(bool focused)
 {
     if (UView* scroll = findAncestorOfClass("UScrollView"))
         scroll->drawFocus(focused);
+}
+
+void UView::notifyControlValues(int32_t notify)
+{
+    for (UView* child : subViewsSnapshot()) {
+        if (child->isTypeOf("UControl", true))
+            static_cast<UControl*>(child)->getValue()->setNotify(notify != 0);
+        else
+            child->notifyControlValues(notify);
+    }
 }
 
 // ---- names and bits

@@ -215,6 +215,58 @@ TEST(HeadlessDisplay, KeysGoToTheFocusWindowWithModifiers)
     EXPECT_EQ(a.focus, (std::vector<bool>{true, false}));
 }
 
+TEST(HeadlessDisplay, PostedInputWaitsAndAYieldLeavesKeysAndReleasesQueued)
+{
+    HeadlessDisplay display;
+    Recorder a;
+    auto window = display.createWindow(topLevel(Rect(0, 0, 100, 100)), &a);
+    window->show(OsShowCommand::show);
+    display.postMouseMove(Point(10, 10));
+    display.postMouseButton(Point(10, 10), OsButton::kLeft, true);
+    display.postKey('Q', true, U'q');
+    display.postMouseButton(Point(10, 10), OsButton::kLeft, false);
+    display.postMouseButton(Point(12, 10), OsButton::kLeft, true);
+    EXPECT_TRUE(a.mouse.empty()) << "posted input waits";
+    EXPECT_EQ(display.mouseButtons(), OsButton::kLeft) << "the state is the user's now";
+    EXPECT_TRUE(display.isKeyHeld('Q'));
+    EXPECT_FALSE(display.isKeyHeld('W'));
+    EXPECT_TRUE(display.hasPendingEvents());
+
+    EXPECT_TRUE(display.yieldEvents());
+    ASSERT_EQ(a.mouse.size(), 3u);
+    EXPECT_EQ(a.mouse[0].type, OsMouseEventType::moved);
+    EXPECT_EQ(a.mouse[1].type, OsMouseEventType::down);
+    EXPECT_EQ(a.mouse[2].type, OsMouseEventType::down);
+    EXPECT_EQ(a.mouse[2].point, Point(12, 10));
+    EXPECT_TRUE(a.keys.empty());
+    EXPECT_EQ(display.countPendingEvents(), 2);
+    EXPECT_FALSE(display.yieldEvents()) << "a second yield finds nothing of its kinds";
+    EXPECT_EQ(a.mouse.size(), 3u);
+
+    display.processEvents(0);
+    ASSERT_EQ(a.keys.size(), 1u);
+    EXPECT_EQ(a.keys[0].character, U'q');
+    ASSERT_EQ(a.mouse.size(), 4u);
+    EXPECT_EQ(a.mouse[3].type, OsMouseEventType::up);
+    EXPECT_EQ(a.mouse[3].buttons, 0u) << "each event carries the buttons of its own time";
+    EXPECT_FALSE(display.hasPendingEvents());
+}
+
+TEST(HeadlessDisplay, TellsTheCaptureWindowAndTheDoubleClickTime)
+{
+    HeadlessDisplay display;
+    Recorder a;
+    auto window = display.createWindow(topLevel(Rect(0, 0, 100, 100)), &a);
+    EXPECT_EQ(display.captureWindow(), nullptr);
+    window->setMouseCapture(true);
+    EXPECT_EQ(display.captureWindow(), window.get());
+    window->setMouseCapture(false);
+    EXPECT_EQ(display.captureWindow(), nullptr);
+    EXPECT_EQ(display.doubleClickTime(), 500u);
+    display.setDoubleClickTime(250);
+    EXPECT_EQ(display.doubleClickTime(), 250u);
+}
+
 TEST(HeadlessDisplay, ScrollMovesPixelsAndRepaintsWhatWasUncovered)
 {
     HeadlessDisplay display;

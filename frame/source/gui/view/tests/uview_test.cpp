@@ -340,7 +340,7 @@ TEST(UViewTree, CloneCopiesStateButNotTheTree)
     EXPECT_TRUE(copy->getName().compare(ConstString("name")) == 0);
     EXPECT_TRUE(copy->getTooltipExId().compare(ConstString("ext")) == 0);
     String tip;
-    copy->getTooltip(tip);
+    copy->getTooltip(tip, UPoint(0, 0));
     EXPECT_TRUE(tip.compare(ConstString("tip")) == 0);
     copy->release();
     root->release();

@@ -1,0 +1,404 @@
+// Tests of the way input reaches the views of a window, as a user drives it on the headless
+// display: clicks, capture during drags, hover, double clicks, keys, focus order and activation.
+#include "gui/app/uwindow.h"
+
+#include "collect/fmessenger.h"
+#include "gui/app/tests/controllertesting.h"
+#include "gui/app/uapplication.h"
+#include "gui/app/udesktop.h"
+#include "gui/os/win/mswindow.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace vorn {
+
+namespace {
+
+using controllertest::ControllerTest;
+
+constexpr uint8_t kVkTab = 0x09;
+constexpr uint8_t kVkShift = 0x10;
+
+// A view that records what reaches it, in one log shared by the views of a test.
+class InputView : public UView
+{
+public:
+    InputView(const URect& frame, std::string name, std::vector<std::string>& log)
+        : UView(frame, ConstString(name.c_str())), name_(std::move(name)), log_(log)
+    {
+    }
+
+    bool mouseDown(const UPoint& p) override
+    {
+        log_.push_back("down " + name_);
+        downs.push_back(p);
+        if (captures)
+            captureMouse();
+        if (asksDoubleClick)
+            doubleClicks.push_back(UController::instance()->isDoubleClick());
+        return takesClicks;
+    }
+    bool mouseUp(const UPoint& p) override
+    {
+        log_.push_back("up " + name_);
+        ups.push_back(p);
+        return true;
+    }
+    bool mouseMoved(const UPoint& p) override
+    {
+        moves.push_back(p);
+        return true;
+    }
+    bool mouseEntered(const UPoint&) override
+    {
+        log_.push_back("enter " + name_);
+        return hovers;
+    }
+    bool mouseExited(const UPoint&) override
+    {
+        log_.push_back("exit " + name_);
+        return true;
+    }
+    bool keyDown(const UKeyCode& key) override
+    {
+        keys.push_back(key);
+        return takesKeys;
+    }
+    bool keyUp(const UKeyCode& key) override
+    {
+        keyUps.push_back(key);
+        return takesKeys;
+    }
+
+    bool takesClicks = true;
+    bool captures = false;
+    bool asksDoubleClick = false;
+    bool hovers = true;
+    bool takesKeys = true;
+    std::vector<UPoint> downs, ups, moves;
+    std::vector<bool> doubleClicks;
+    std::vector<UKeyCode> keys, keyUps;
+
+private:
+    std::string name_;
+    std::vector<std::string>& log_;
+};
+
+// The loop of the program as it yields: the display's light pump, and the display's
+// double-click time.
+class YieldingLoop : public UEventLoop
+{
+public:
+    void yieldPump() override { OsDisplay::instance().yieldEvents(); }
+    uint32_t getDoubleClickTime() override { return OsDisplay::instance().doubleClickTime(); }
+};
+
+// A window at screen (100, 200) with a client area of 300 x 200.
+class WindowInputTest : public ControllerTest
+{
+protected:
+    WindowInputTest() : ControllerTest(std::make_unique<YieldingLoop>()) {}
+
+    void SetUp() override
+    {
+        window_ = new UWindow(URect(100, 200, 400, 400), ConstString("input"));
+        ASSERT_TRUE(window_->open());
+    }
+    void TearDown() override
+    {
+        window_->close();
+        window_->release();
+    }
+
+    InputView* add(const URect& frame, const char* name)
+    {
+        auto* view = new InputView(frame, name, log_);
+        window_->addView(view);
+        return view;
+    }
+    // A client point of the window in screen coordinates.
+    static Point screen(int32_t x, int32_t y) { return Point(100 + x, 200 + y); }
+    void click(Point at)
+    {
+        display().injectMouseButton(at, OsButton::kLeft, true);
+        display().injectMouseButton(at, OsButton::kLeft, false);
+    }
+    void typeKey(uint8_t vk, char32_t character = 0)
+    {
+        display().injectKey(vk, true, character);
+        display().injectKey(vk, false);
+    }
+
+    UWindow* window_ = nullptr;
+    std::vector<std::string> log_;
+};
+
+} // namespace
+
+TEST_F(WindowInputTest, AClickReachesTheTopmostViewUnderThePoint)
+{
+    InputView* below = add(URect(10, 10, 110, 110), "below");
+    InputView* above = add(URect(60, 60, 160, 160), "above");
+    click(screen(80, 90));
+    ASSERT_EQ(above->downs.size(), 1u);
+    EXPECT_EQ(above->downs[0], UPoint(20, 30)) << "in the view's client coordinates";
+    EXPECT_TRUE(below->downs.empty());
+    EXPECT_EQ(controller().getClickPosition(), UPoint(180, 290)) << "the click is recorded in screen coordinates";
+    EXPECT_EQ(controller().getClickButtons(), 1u);
+
+    above->takesClicks = false;
+    click(screen(80, 90));
+    EXPECT_EQ(above->downs.size(), 2u);
+    EXPECT_EQ(below->downs.size(), 1u) << "a click the topmost view refuses goes to the one below";
+    click(screen(20, 20));
+    EXPECT_EQ(below->downs.size(), 2u);
+    EXPECT_EQ(above->downs.size(), 2u);
+
+    display().injectKey(0x5D, true); // the Apps key
+    click(screen(20, 20));
+    display().injectKey(0x5D, false);
+    EXPECT_EQ(below->downs.size(), 2u) << "presses while the Apps key is held belong to the system";
+}
+
+TEST_F(WindowInputTest, TheCaptureHoldsDuringADragOutsideTheViewAndTheWindow)
+{
+    InputView* dragged = add(URect(10, 10, 60, 60), "dragged");
+    InputView* other = add(URect(100, 10, 200, 60), "other");
+    dragged->captures = true;
+    display().injectMouseMove(screen(20, 20));
+    display().injectMouseButton(screen(20, 20), OsButton::kLeft, true);
+    EXPECT_EQ(window_->getTrackingView(), dragged);
+    EXPECT_EQ(UDesktop::instance()->getCaptureWindow(), window_);
+    EXPECT_EQ(display().captureWindow(), window_->getNativeWindow());
+
+    const size_t movesBefore = dragged->moves.size();
+    display().injectMouseMove(screen(150, 30)); // over the other view
+    display().injectMouseMove(Point(900, 900)); // outside the window
+    ASSERT_EQ(dragged->moves.size(), movesBefore + 2);
+    EXPECT_EQ(dragged->moves.back(), UPoint(900 - 110, 900 - 210));
+    EXPECT_TRUE(other->moves.empty());
+    EXPECT_EQ(std::count(log_.begin(), log_.end(), "enter other"), 0) << "no hover change during the drag";
+
+    display().injectMouseButton(Point(900, 900), OsButton::kLeft, false);
+    ASSERT_EQ(dragged->ups.size(), 1u) << "the release outside the window reaches the dragged view";
+    EXPECT_EQ(UDesktop::instance()->getCaptureWindow(), nullptr);
+    EXPECT_EQ(display().captureWindow(), nullptr);
+
+    display().injectMouseMove(screen(150, 30));
+    EXPECT_EQ(log_.back(), "enter other") << "after the release the view under the mouse takes the hover";
+}
+
+TEST_F(WindowInputTest, HoverEntersAndLeavesTheViewsUnderTheMouse)
+{
+    InputView* left = add(URect(10, 10, 60, 60), "left");
+    InputView* inner = new InputView(URect(5, 5, 20, 20), "inner", log_);
+    left->addView(inner);
+    InputView* right = add(URect(100, 10, 150, 60), "right");
+    right->hovers = true;
+    inner->hovers = false;
+
+    display().injectMouseMove(screen(20, 20)); // over inner, which refuses
+    EXPECT_EQ(log_, (std::vector<std::string>{"enter inner", "enter left"})) << "innermost first";
+    EXPECT_EQ(window_->getTrackingView(), left);
+    EXPECT_EQ(UDesktop::instance()->getHoverWindow(), window_);
+
+    log_.clear();
+    display().injectMouseMove(screen(30, 30));
+    EXPECT_TRUE(log_.empty()) << "moving inside the hover view keeps it";
+    display().injectMouseMove(screen(120, 20));
+    EXPECT_EQ(log_, (std::vector<std::string>{"exit left", "enter right"}));
+    EXPECT_EQ(window_->getTrackingView(), right);
+
+    log_.clear();
+    display().injectMouseMove(Point(900, 900));
+    EXPECT_EQ(log_, (std::vector<std::string>{"exit right"})) << "leaving the window";
+    EXPECT_EQ(window_->getTrackingView(), nullptr);
+    EXPECT_EQ(UDesktop::instance()->getHoverWindow(), nullptr);
+}
+
+TEST_F(WindowInputTest, AMovedHoverViewHasTheHoverCheckedAgainOnce)
+{
+    InputView* moving = add(URect(10, 10, 60, 60), "moving");
+    InputView* behind = add(URect(200, 100, 260, 160), "behind");
+    display().injectMouseMove(screen(20, 20));
+    ASSERT_EQ(window_->getTrackingView(), moving);
+
+    log_.clear();
+    moving->setFrame(URect(100, 100, 150, 150), false);
+    behind->setFrame(URect(0, 0, 50, 50), false);
+    window_->postMouseMove(moving);
+    window_->postMouseMove(moving);
+    window_->postMouseMove(behind) /* not the hover view: nothing posted */;
+    EXPECT_TRUE(FMessenger::instance()->hasMessages(window_, "handleMouseMove"));
+    controller().flushDeferred();
+    EXPECT_EQ(log_, (std::vector<std::string>{"exit moving", "enter behind"})) << "one re-check";
+    EXPECT_EQ(window_->getTrackingView(), behind);
+}
+
+TEST_F(WindowInputTest, AMouseMovePostedToAWindowThatGoesIsNeverDelivered)
+{
+    auto* other = new UWindow(URect(500, 200, 600, 300), ConstString("brief"));
+    ASSERT_TRUE(other->open());
+    auto* view = new InputView(URect(0, 0, 50, 50), "v", log_);
+    other->addView(view);
+    display().injectMouseMove(Point(510, 210));
+    ASSERT_EQ(other->getTrackingView(), view);
+    other->postMouseMove(view);
+    ASSERT_TRUE(FMessenger::instance()->hasMessages(other));
+    other->close();
+    other->release();
+    EXPECT_FALSE(FMessenger::instance()->hasMessages(nullptr, "handleMouseMove"));
+    controller().flushDeferred();
+}
+
+TEST_F(WindowInputTest, ADoubleClickIsReportedOnceAndItsSecondPressIsDropped)
+{
+    display().setDoubleClickTime(80);
+    InputView* target = add(URect(10, 10, 110, 110), "target");
+    target->asksDoubleClick = true;
+    // The user clicks twice while the program is busy: the events wait in the queue.
+    for (int i = 0; i < 2; ++i) {
+        display().postMouseButton(screen(20, 20), OsButton::kLeft, true);
+        display().postMouseButton(screen(21, 20), OsButton::kLeft, false);
+    }
+    controller().processOne();
+    EXPECT_EQ(target->downs.size(), 1u) << "the second press belongs to the double click";
+    EXPECT_EQ(target->doubleClicks, std::vector<bool>{true});
+    EXPECT_TRUE(controller().isDoubleClick()) << "the answer is kept until the next press";
+    EXPECT_EQ(target->ups.size(), 2u) << "the releases stayed queued while the press was handled";
+    EXPECT_EQ(display().countPendingEvents(), 0);
+
+    // A single click: the answer comes when the double-click time has passed.
+    display().postMouseButton(screen(20, 20), OsButton::kLeft, true);
+    display().postMouseButton(screen(20, 20), OsButton::kLeft, false);
+    controller().processOne();
+    EXPECT_EQ(target->downs.size(), 2u);
+    EXPECT_EQ(target->doubleClicks, (std::vector<bool>{true, false}));
+
+    // A second press far from the first is a click of its own.
+    display().postMouseButton(screen(20, 20), OsButton::kLeft, true);
+    display().postMouseButton(screen(20, 20), OsButton::kLeft, false);
+    display().postMouseButton(screen(80, 80), OsButton::kLeft, true);
+    display().postMouseButton(screen(80, 80), OsButton::kLeft, false);
+    controller().processOne();
+    EXPECT_EQ(target->downs.size(), 4u);
+}
+
+TEST_F(WindowInputTest, KeysReachTheFocusViewThroughTheController)
+{
+    struct Hook : IKeyboardHook
+    {
+        tresult queryInterface(const uint8_t*, void**) override { return kNoInterface; }
+        uint32_t addRef() override { return 1; }
+        uint32_t release() override { return 1; }
+        bool onKeyDown(const UKeyCode& key) override
+        {
+            seen.push_back(key);
+            return consume;
+        }
+        bool onKeyUp(const UKeyCode&) override { return consume; }
+        std::vector<UKeyCode> seen;
+        bool consume = false;
+    } hook;
+
+    InputView* field = add(URect(10, 10, 110, 40), "field");
+    field->setWantsFocus(true);
+    click(screen(20, 20));
+    ASSERT_EQ(UDesktop::instance()->getFocusView(), field) << "a primary click focuses a focusable view";
+
+    controller().addKeyboardHook(&hook);
+    display().injectKey('A', true, U'a');
+    ASSERT_EQ(field->keys.size(), 1u);
+    EXPECT_EQ(field->keys[0], UKeyCode(u'a', 0, 0));
+    EXPECT_EQ(controller().getLastKey(), UKeyCode(u'a', 0, 0)) << "held while down";
+    display().injectKey('A', false);
+    EXPECT_TRUE(controller().getLastKey().isEmpty());
+    ASSERT_EQ(field->keyUps.size(), 1u);
+    ASSERT_EQ(hook.seen.size(), 1u) << "the hook saw the key first";
+
+    hook.consume = true;
+    typeKey(0x70); // F1
+    EXPECT_EQ(field->keys.size(), 1u) << "a hook that takes the key keeps it from the view";
+    ASSERT_EQ(hook.seen.size(), 2u);
+    EXPECT_EQ(hook.seen[1], UKeyCode(0, UKeyType::kF1, 0));
+    controller().removeKeyboardHook(&hook);
+}
+
+TEST_F(WindowInputTest, TabMovesTheFocusInFocusOrder)
+{
+    std::vector<InputView*> fields;
+    for (int i = 0; i < 3; ++i) {
+        fields.push_back(add(URect(10, 10 + 40 * i, 110, 40 + 40 * i), ("field" + std::to_string(i)).c_str()));
+        fields.back()->setWantsFocus(true);
+        fields.back()->takesKeys = false;
+    }
+    ASSERT_TRUE(fields[0]->takeFocus());
+    UDesktop* desktop = UDesktop::instance();
+    typeKey(kVkTab);
+    EXPECT_EQ(desktop->getFocusView(), fields[1]);
+    typeKey(kVkTab);
+    EXPECT_EQ(desktop->getFocusView(), fields[2]);
+    display().injectKey(kVkShift, true);
+    typeKey(kVkTab);
+    display().injectKey(kVkShift, false);
+    EXPECT_EQ(desktop->getFocusView(), fields[1]) << "Shift+Tab goes back";
+    ASSERT_EQ(fields[0]->keys.size(), 1u);
+    EXPECT_EQ(fields[0]->keys[0].type, UKeyType::kTab) << "the focus view saw the key before navigation";
+}
+
+TEST_F(WindowInputTest, LosingActivationReleasesAHeldKey)
+{
+    auto* application = new UApplication;
+    InputView* field = add(URect(10, 10, 110, 40), "field");
+    field->setWantsFocus(true);
+    ASSERT_TRUE(field->takeFocus());
+    display().injectKey('K', true, U'k');
+    ASSERT_TRUE(controller().isApplicationActive());
+    ASSERT_EQ(field->keyUps.size(), 0u);
+
+    window_->getNativeWindow()->show(OsShowCommand::hide); // activation passes to no window of ours
+    EXPECT_FALSE(controller().isApplicationActive());
+    ASSERT_EQ(field->keyUps.size(), 1u) << "no key stays pressed while another program has the keyboard";
+    EXPECT_EQ(field->keyUps[0].character, u'k');
+
+    window_->getNativeWindow()->show(OsShowCommand::show);
+    EXPECT_TRUE(controller().isApplicationActive());
+    application->release();
+}
+
+TEST(MsWindowKeys, NativeKeysBecomeKeyRecords)
+{
+    struct Case
+    {
+        uint8_t vk;
+        char32_t character;
+        uint32_t modifiers;
+        UKeyCode expected;
+    } cases[] = {
+        {0x09, U'\t', 0, UKeyCode(0, UKeyType::kTab, 0)},
+        {0x0D, U'\r', 0, UKeyCode(0, UKeyType::kReturn, 0)},
+        {0x1B, 0, 0, UKeyCode(0, UKeyType::kEscape, 0)},
+        {0x22, 0, OsModifier::kShift, UKeyCode(0, UKeyType::kPageDown, UModifier::kShift)},
+        {0x70, 0, 0, UKeyCode(0, UKeyType::kF1, 0)},
+        {0x82, 0, 0, UKeyCode(0, 71, 0)}, // F19
+        {0xA1, 0, 0, UKeyCode(0, UKeyType::kShiftKey, 0)},
+        {0xA2, 0, 0, UKeyCode(0, UKeyType::kControlKey, 0)},
+        {'A', U'A', OsModifier::kShift, UKeyCode(u'A', 0, UModifier::kShift)},
+        {'A', 1, OsModifier::kControl, UKeyCode(u'a', 0, UModifier::kCtrl)}, // Ctrl+A gives a control character
+        {'7', U'7', 0, UKeyCode(u'7', 0, 0)},
+        {0xBA, U'\u00f6', 0, UKeyCode(u'\u00f6', 0, 0)},
+        {0x00, U'\U0001F600', 0, UKeyCode()}, // outside 16 bits: no character
+    };
+    for (const Case& c : cases) {
+        OsKeyEvent event;
+        event.virtualKey = c.vk;
+        event.character = c.character;
+        event.modifiers = c.modifiers;
+        EXPECT_EQ(MsWindow::keyCodeOf(event), c.expected) << int(c.vk);
+    }
+}
+
+} // namespace vorn

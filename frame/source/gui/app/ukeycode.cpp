@@ -1,0 +1,290 @@
+// The key record's normal form, packed and text forms, its translated name tables and the
+// keyboard grid; the identifier of the keyboard-hook interface.
+#include "gui/app/ukeycode.h"
+
+#include "base/fstring.h"
+#include "base/onetimeprocedure.h"
+#include "collect/utranslator.h"
+#include "gui/app/ucontroller.h"
+
+#include <array>
+#include <string>
+
+namespace vorn {
+
+namespace {
+
+constexpr std::array<const char16_t*, UKeyType::kLastNamed> kKeyNames = {
+    u"Backspace", u"Tab", u"Clear", u"Return", u"Pause", u"Esc", u"Space", u"Next", u"End", u"Home",
+    u"Left Arrow", u"Up Arrow", u"Right Arrow", u"Down Arrow", u"PgUp", u"PgDown", u"Select", u"Print",
+    u"Enter", u"Print Screen", u"Insert", u"Del", u"Help", u"Pad0", u"Pad1", u"Pad2", u"Pad3", u"Pad4",
+    u"Pad5", u"Pad6", u"Pad7", u"Pad8", u"Pad9", u"Pad *", u"Pad +", u"Separator", u"Pad -", u"Pad .",
+    u"Pad /", u"F1", u"F2", u"F3", u"F4", u"F5", u"F6", u"F7", u"F8", u"F9", u"F10", u"F11", u"F12",
+    u"NumLock", u"Scroll", u"Shift", u"Ctrl", u"Alt", u"Equals", u"AppKey", u"Play", u"Stop", u"Prev",
+    u"Next", u"VolUp", u"VolDown", u"F13", u"F14", u"F15", u"F16", u"F17", u"F18", u"F19"};
+
+// The modifiers in the order of the texts.
+constexpr std::array<uint8_t, 4> kModifierOrder = {UModifier::kCtrl, UModifier::kMeta, UModifier::kAlt,
+                                                   UModifier::kShift};
+
+std::array<std::u16string, UKeyType::kLastNamed>& translatedKeyNames()
+{
+    static std::array<std::u16string, UKeyType::kLastNamed> names = [] {
+        std::array<std::u16string, UKeyType::kLastNamed> english;
+        for (size_t i = 0; i < english.size(); ++i)
+            english[i] = kKeyNames[i];
+        return english;
+    }();
+    return names;
+}
+
+std::array<std::u16string, 4>& translatedModifierNames()
+{
+    static std::array<std::u16string, 4> names = [] {
+        std::array<std::u16string, 4> english;
+        for (size_t i = 0; i < english.size(); ++i)
+            english[i] = UController::modifierText(kModifierOrder[i]);
+        return english;
+    }();
+    return names;
+}
+
+constexpr uint8_t kGrid[UKeyCode::kGridRows][UKeyCode::kGridColumns] = {
+    {0, 86, 41, 59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 87, 88, 72, 69, 0},
+    {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 0, 0, 0, 0},
+    {15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 43, 71, 72, 73, 0},
+    {58, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 28, 75, 76, 77, 74, 0},
+    {42, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 79, 80, 81, 78, 0, 0},
+};
+
+// The characters of the set-1 scan codes in the stand-in's keyboard layout (US); 0 for keys
+// without a character.
+char16_t characterOfScanCode(uint8_t code)
+{
+    static constexpr char16_t kRow1[] = u"1234567890-=";   // 2..13
+    static constexpr char16_t kRow2[] = u"qwertyuiop[]";   // 16..27
+    static constexpr char16_t kRow3[] = u"asdfghjkl;'`";   // 30..41
+    static constexpr char16_t kRow4[] = u"\\zxcvbnm,./";   // 43..53
+    if (code >= 2 && code <= 13)
+        return kRow1[code - 2];
+    if (code >= 16 && code <= 27)
+        return kRow2[code - 16];
+    if (code >= 30 && code <= 41)
+        return kRow3[code - 30];
+    if (code >= 43 && code <= 53)
+        return kRow4[code - 43];
+    switch (code) {
+    case 86: return u'<';
+    case 55: return u'*';
+    case 57: return u' ';
+    case 71: return u'7';
+    case 72: return u'8';
+    case 73: return u'9';
+    case 74: return u'-';
+    case 75: return u'4';
+    case 76: return u'5';
+    case 77: return u'6';
+    case 78: return u'+';
+    case 79: return u'1';
+    case 80: return u'2';
+    case 81: return u'3';
+    default: return 0;
+    }
+}
+
+bool isDigitOrLetter(char16_t c) { return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z'); }
+
+uint8_t typeOfUpperCharacter(char16_t upper)
+{
+    if (isDigitOrLetter(upper))
+        return uint8_t(UKeyType::kCharacterKey + (upper - u'0'));
+    if (upper == u' ')
+        return UKeyType::kSpace;
+    return UKeyType::kNone;
+}
+
+bool initKeyCodeNames() { return UKeyCode::initTranslatedNames(); }
+
+OneTimeProcedure keyCodeInit(true, initKeyCodeNames, "UKeyCode", 50);
+
+} // namespace
+
+void UKeyCode::normalize()
+{
+    character = ConstString::toUpperChar16(character);
+    if (type == UKeyType::kNone) {
+        const uint8_t derived = typeOfUpperCharacter(character);
+        if (derived != UKeyType::kNone)
+            type = derived;
+    }
+    if (type != UKeyType::kNone)
+        character = 0;
+    else if (modifiers == UModifier::kShift && character != 0
+             && ConstString::toLowerChar16(character) == ConstString::toUpperChar16(character))
+        modifiers = 0;
+}
+
+bool UKeyCode::isEqual(const UKeyCode& other) const
+{
+    UKeyCode a = *this;
+    UKeyCode b = other;
+    a.normalize();
+    b.normalize();
+    return a == b;
+}
+
+uint32_t UKeyCode::pack() const
+{
+    return uint32_t(character) | (uint32_t(type) << 16) | (uint32_t(modifiers) << 24);
+}
+
+void UKeyCode::unpack(uint32_t packed)
+{
+    character = char16_t(packed & 0xFFFF);
+    type = uint8_t((packed >> 16) & 0xFF);
+    modifiers = uint8_t(packed >> 24);
+}
+
+const char16_t* UKeyCode::getKeyName(uint8_t type)
+{
+    if (type < 1 || type > UKeyType::kLastNamed)
+        return nullptr;
+    return kKeyNames[type - 1];
+}
+
+const char16_t* UKeyCode::getTranslatedKeyName(uint8_t type)
+{
+    if (type < 1 || type > UKeyType::kLastNamed)
+        return nullptr;
+    return translatedKeyNames()[type - 1].c_str();
+}
+
+const char16_t* UKeyCode::getTranslatedModifierName(int32_t index)
+{
+    if (index < 0 || index >= int32_t(kModifierOrder.size()))
+        return nullptr;
+    return translatedModifierNames()[size_t(index)].c_str();
+}
+
+bool UKeyCode::initTranslatedNames()
+{
+    auto translateName = [](const std::u16string& name) {
+        const std::u16string key = name + u"[Key]";
+        const char16_t* result = UTranslator::translateText(key.c_str());
+        std::u16string text = result ? result : key.c_str();
+        const size_t mark = text.find(u"[Key]");
+        if (mark != std::u16string::npos)
+            text.erase(mark);
+        return text;
+    };
+    auto& keys = translatedKeyNames();
+    for (size_t i = 0; i < keys.size(); ++i)
+        keys[i] = translateName(kKeyNames[i]);
+    auto& modifiers = translatedModifierNames();
+    for (size_t i = 0; i < modifiers.size(); ++i)
+        modifiers[i] = translateName(UController::modifierText(kModifierOrder[i]));
+    return true;
+}
+
+void UKeyCode::toString(String& out, bool translated, bool modifiersOnly) const
+{
+    out.assign16(u"");
+    UKeyCode key = *this;
+    key.normalize();
+    bool written = false;
+    for (size_t i = 0; i < kModifierOrder.size(); ++i) {
+        if ((key.modifiers & kModifierOrder[i]) == 0)
+            continue;
+        if (written)
+            out.appendChar16(u'+');
+        out.append16(translated ? translatedModifierNames()[i].c_str() : UController::modifierText(kModifierOrder[i]));
+        written = true;
+    }
+    if (modifiersOnly)
+        return;
+    if (written)
+        out.appendChar16(u'+');
+    if (key.type == UKeyType::kNone) {
+        if (key.character != 0)
+            out.appendChar16(key.character);
+    } else if (key.type >= UKeyType::kCharacterKey) {
+        const char16_t c = char16_t(u'0' + (key.type - UKeyType::kCharacterKey));
+        if (isDigitOrLetter(c))
+            out.appendChar16(c);
+    } else if (key.type <= UKeyType::kLastNamed) {
+        out.append16(translated ? getTranslatedKeyName(key.type) : getKeyName(key.type));
+    }
+}
+
+void UKeyCode::fromString(const ConstString& text, bool translated)
+{
+    *this = UKeyCode();
+    const std::u16string whole(text.text16(), size_t(text.length()));
+    if (whole.empty())
+        return;
+    uint32_t found = 0;
+    if (translated) {
+        for (size_t i = 0; i < kModifierOrder.size(); ++i) {
+            const std::u16string& name = translatedModifierNames()[i];
+            if (!name.empty() && whole.find(name) != std::u16string::npos)
+                found |= kModifierOrder[i];
+        }
+    } else {
+        found = UController::parseModifierNames(whole.c_str());
+    }
+    std::u16string keyPart = whole;
+    if (found != 0) {
+        size_t plus = whole.rfind(u'+');
+        if (plus == std::u16string::npos) {
+            found = 0;
+        } else {
+            if (plus == whole.size() - 1 && plus > 0) {
+                const size_t before = whole.rfind(u'+', plus - 1);
+                plus = before == std::u16string::npos ? plus - 1 : before;
+            }
+            keyPart = whole.substr(plus + 1);
+        }
+    }
+    modifiers = uint8_t(found);
+    for (uint8_t t = 1; t <= UKeyType::kLastNamed; ++t) {
+        const char16_t* name = translated ? getTranslatedKeyName(t) : getKeyName(t);
+        if (keyPart == name) {
+            type = t;
+            if (!translated && t == UKeyType::kSpace)
+                character = u' ';
+            return;
+        }
+    }
+    if (keyPart.size() == 1) {
+        character = keyPart[0];
+        type = typeOfUpperCharacter(ConstString::toUpperChar16(character));
+    }
+}
+
+uint8_t UKeyCode::getScanCode(int32_t row, int32_t column)
+{
+    if (row < 0 || row >= kGridRows || column < 0 || column >= kGridColumns)
+        return 0;
+    return kGrid[row][column];
+}
+
+char16_t UKeyCode::getKeyCharacter(int32_t row, int32_t column)
+{
+    const uint8_t code = getScanCode(row, column);
+    return code == 0 ? char16_t(0) : characterOfScanCode(code);
+}
+
+const char16_t* UKeyCode::getKeyLabel(int32_t row, int32_t column)
+{
+    static char16_t label[2] = {0, 0};
+    label[0] = ConstString::toUpperChar16(getKeyCharacter(row, column));
+    return label;
+}
+
+const FUID& IKeyboardHook::iid()
+{
+    static const FUID id = FUID::fromInts(0x880D317B, 0x48CB431D, 0xA0C5408C, 0xB9128E1B);
+    return id;
+}
+
+} // namespace vorn

@@ -1,0 +1,120 @@
+// Helpers of the control tests: a controller with a scripted clock and input on a headless
+// display, one open window at screen (100, 200), injected clicks and drags whose later steps run
+// from inside the controls' modal loops, and a recorder of a value's user edits.
+#pragma once
+
+#include "gui/app/tests/controllertesting.h"
+#include "gui/app/uwindow.h"
+#include "gui/os/headlessbackend.h"
+#include "gui/values/uvalue.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <vector>
+
+namespace vorn::controltest {
+
+// Records every user edit of the values it is controller of (the value's integer then) and the
+// messages it is sent.
+class EditRecorder : public CmObject
+{
+public:
+    void onChanged(CmObject* changedObject, int32_t message) override
+    {
+        if (changedObject && changedObject->isTypeOf("UValue", true))
+            edits.push_back(static_cast<UValue*>(changedObject)->getInt());
+    }
+    int64_t notify(FMessage* message) override
+    {
+        messages.push_back(message->getId().text8());
+        return answer;
+    }
+    std::vector<int32_t> edits;
+    std::vector<std::string> messages;
+    int64_t answer = 1;
+};
+
+class ControlTest : public controllertest::ScriptedControllerTest
+{
+protected:
+    static constexpr int32_t kWindowLeft = 100;
+    static constexpr int32_t kWindowTop = 200;
+
+    void SetUp() override
+    {
+        window_ = new UWindow(URect(kWindowLeft, kWindowTop, kWindowLeft + 300, kWindowTop + 200), ConstString("test"));
+        loop().script = [this](uint32_t) { runStep(); };
+    }
+    void TearDown() override
+    {
+        loop().script = nullptr;
+        window_->release();
+        controller().flushDeferred();
+    }
+
+    // Adds the view (taking the caller's reference) and opens the window.
+    void show(UView* view)
+    {
+        window_->addView(view);
+        if (!window_->isOpen()) {
+            ASSERT_TRUE(window_->open());
+        }
+    }
+
+    static Point toScreen(const UView* view, const UPoint& local)
+    {
+        UPoint p = local;
+        view->localToScreen(p);
+        return Point(p.x, p.y);
+    }
+
+    // Presses at the view's point; every step runs in one yield of the modal loops (or right
+    // after the press when no loop runs), the release follows the last step.
+    void press(UView* view, const UPoint& local, std::vector<std::function<void()>> steps = {}, bool release = true)
+    {
+        const Point at = toScreen(view, local);
+        steps_.assign(steps.begin(), steps.end());
+        if (release)
+            steps_.push_back([this] { display().injectMouseButton(display().mousePosition(), OsButton::kLeft, false); });
+        display().injectMouseMove(at);
+        controller().setModifiers(modifiers_);
+        display().injectMouseButton(at, OsButton::kLeft, true);
+        while (!steps_.empty())
+            runStep();
+        controller().flushDeferred();
+    }
+    // A step that moves the pointer to the view's point.
+    std::function<void()> moveTo(UView* view, const UPoint& local)
+    {
+        return [this, view, local] { display().injectMouseMove(toScreen(view, local)); };
+    }
+    // A step that advances the scripted clock.
+    std::function<void()> wait(uint32_t milliseconds)
+    {
+        return [this, milliseconds] { loop().now += milliseconds; };
+    }
+    // Modifiers held from the next press on (the loop reports them to the controller too).
+    void holdModifiers(uint32_t bits)
+    {
+        modifiers_ = bits;
+        loop().modifiers = bits;
+        controller().setModifiers(bits);
+    }
+
+    void runStep()
+    {
+        if (steps_.empty())
+            return;
+        std::function<void()> step = steps_.front();
+        steps_.pop_front();
+        step();
+    }
+
+    UWindow* window_ = nullptr;
+    std::deque<std::function<void()>> steps_;
+    uint32_t modifiers_ = 0;
+};
+
+} // namespace vorn::controltest

@@ -1,0 +1,305 @@
+// Tests of the switches driven as a user drives them: clicks tracked and immediate, releases
+// outside, auto-repeat, stepping kinds, automatable gestures, click-through, keys, commands,
+// messages, and the strip frames drawn for value, press and hover states.
+#include "gui/controls/uswitch.h"
+
+#include "collect/fmessage.h"
+#include "collect/fmessenger.h"
+#include "graphed/gcommand.h"
+#include "gui/app/ukeycode.h"
+#include "gui/controls/tests/controltesting.h"
+#include "gui/graphics/udibitmap.h"
+#include "gui/values/unumericvalue.h"
+
+#include <gtest/gtest.h>
+
+namespace vorn {
+namespace {
+
+using controltest::ControlTest;
+using controltest::EditRecorder;
+
+class SwitchTest : public ControlTest
+{
+protected:
+    void SetUp() override
+    {
+        ControlTest::SetUp();
+        recorder_ = IPtr<EditRecorder>::adopt(new EditRecorder());
+    }
+    // A switch of 40 x 20 on a new value of the range; the window holds it.
+    USwitchBase* makeSwitch(uint32_t style, int32_t minimum = 0, int32_t maximum = 1)
+    {
+        value_ = IPtr<UIntValue>::adopt(new UIntValue(minimum, maximum));
+        value_->setController(recorder_, 7, false);
+        USwitchBase* control = new USwitchBase(URect(10, 10, 50, 30), value_, nullptr, style);
+        show(control);
+        return control;
+    }
+
+    IPtr<EditRecorder> recorder_;
+    IPtr<UIntValue> value_;
+};
+
+TEST_F(SwitchTest, PushTrackedEditsMaximumAndMinimumAtRelease)
+{
+    USwitchBase* control = makeSwitch(USwitchBase::kPush);
+    bool highlightedWhileHeld = false;
+    press(control, UPoint(5, 5), {[&] { highlightedWhileHeld = (control->getFlags() & UView::kHighlight) != 0; }});
+    EXPECT_TRUE(highlightedWhileHeld);
+    EXPECT_EQ(recorder_->edits, (std::vector<int32_t>{1, 0}));
+    EXPECT_EQ(control->getFlags() & UView::kHighlight, 0u);
+}
+
+TEST_F(SwitchTest, PushReleasedOutsideChangesNothing)
+{
+    USwitchBase* control = makeSwitch(USwitchBase::kPush);
+    bool highlightLeft = true;
+    press(control, UPoint(5, 5),
+          {moveTo(control, UPoint(100, 100)), [&] { highlightLeft = (control->getFlags() & UView::kHighlight) == 0; }});
+    EXPECT_TRUE(highlightLeft);
+    EXPECT_TRUE(recorder_->edits.empty());
+    EXPECT_EQ(value_->getInt(), 0);
+    EXPECT_EQ(control->getFlags() & UView::kHighlight, 0u);
+}
+
+TEST_F(SwitchTest, ImmediatePushHoldsMaximumWhileTheButtonIsDown)
+{
+    USwitchBase* control = makeSwitch(USwitchBase::kPush | USwitchBase::kImmediate);
+    int32_t heldValue = -1;
+    press(control, UPoint(5, 5), {[&] { heldValue = value_->getInt(); }});
+    EXPECT_EQ(heldValue, 1);
+    EXPECT_EQ(recorder_->edits, (std::vector<int32_t>{1, 0}));
+}
+
+TEST_F(SwitchTest, OnOffTogglesOnEachClick)
+{
+    USwitchBase* control = makeSwitch(USwitchBase::kOnOff);
+    press(control, UPoint(5, 5));
+    EXPECT_EQ(value_->getInt(), 1);
+    press(control, UPoint(5, 5));
+    EXPECT_EQ(value_->getInt(), 0);
+    EXPECT_EQ(recorder_->edits, (std::vector<int32_t>{1, 0}));
+}
+
+TEST_F(SwitchTest, OnOffWithAnAutomatableValueIsOneGesture)
+{
+    USwitchBase* control = makeSwitch(USwitchBase::kOnOff);
+    value_->setAutomatable(true);
+    bool editingWhileHeld = false;
+    press(control, UPoint(5, 5), {[&] { editingWhileHeld = value_->isEditing(); }});
+    EXPECT_TRUE(editingWhileHeld);
+    EXPECT_FALSE(value_->isEditing());
+    EXPECT_EQ(value_->getInt(), 1);
+}
+
+TEST_F(SwitchTest, RepeatEditsAgainAfterTheDelayThenAtTheInterval)
+{
+    USwitchBase* control = makeSwitch(USwitchBase::kRepeat);
+    std::vector<std::function<void()>> steps;
+    for (int i = 0; i < 16; ++i)
+        steps.push_back(wait(50));
+    press(control, UPoint(5, 5), steps);
+    // Press at 0, then held 800 ms: repeats once past 650 ms and every 50 ms after it.
+    const size_t maximums = size_t(std::count(recorder_->edits.begin(), recorder_->edits.end(), 1));
+    EXPECT_EQ(maximums, 3u);
+    EXPECT_EQ(recorder_->edits.back(), 0);
+}
+
+TEST_F(SwitchTest, IncrementStepsAndWrapsToTheMinimum)
+{
+    USwitchBase* control = makeSwitch(USwitchBase::kIncrement, 0, 3);
+    value_->setValue(2);
+    press(control, UPoint(5, 5));
+    EXPECT_EQ(value_->getInt(), 3);
+    press(control, UPoint(5, 5));
+    EXPECT_EQ(value_->getInt(), 0);
+}
+
+TEST_F(SwitchTest, ButtonResetsWithoutAnEditReport)
+{
+    USwitchBase* control = makeSwitch(USwitchBase::kButton);
+    press(control, UPoint(5, 5));
+    EXPECT_EQ(recorder_->edits, (std::vector<int32_t>{1}));
+    EXPECT_EQ(value_->getInt(), 0);
+}
+
+TEST_F(SwitchTest, ClickThroughActsAtOnceAndPassesTheClickOn)
+{
+    USwitchBase* control = makeSwitch(USwitchBase::kOn | USwitchBase::kClickThrough);
+    EXPECT_FALSE(control->mouseDown(UPoint(5, 5)));
+    EXPECT_EQ(value_->getInt(), 1);
+    control->setStyle(USwitchBase::kOn | USwitchBase::kClickThrough | USwitchBase::kModifiedClick);
+    holdModifiers(UModifier::kShift);
+    EXPECT_TRUE(control->mouseDown(UPoint(5, 5)));
+}
+
+TEST_F(SwitchTest, ModifiedClickIgnoresPlainClicks)
+{
+    USwitchBase* control = makeSwitch(USwitchBase::kOn | USwitchBase::kModifiedClick);
+    EXPECT_FALSE(control->mouseDown(UPoint(5, 5)));
+    EXPECT_EQ(value_->getInt(), 0);
+}
+
+TEST_F(SwitchTest, DisabledValueSwallowsClicksAndKeys)
+{
+    USwitchBase* control = makeSwitch(USwitchBase::kOn);
+    value_->enable(false);
+    EXPECT_TRUE(control->mouseDown(UPoint(5, 5)));
+    EXPECT_TRUE(control->keyDown(UKeyCode(0, UKeyType::kReturn, 0)));
+    EXPECT_EQ(value_->getInt(), 0);
+}
+
+TEST_F(SwitchTest, ReturnPressesMomentarilyAndLeavesSteppingKindsAlone)
+{
+    USwitchBase* control = makeSwitch(USwitchBase::kOn);
+    const uint32_t before = loop().now;
+    EXPECT_TRUE(control->keyDown(UKeyCode(0, UKeyType::kReturn, 0)));
+    EXPECT_EQ(recorder_->edits, (std::vector<int32_t>{1, 0}));
+    EXPECT_EQ(loop().now - before, USwitchBase::kKeyPressHold);
+    EXPECT_FALSE(control->keyDown(UKeyCode(0, UKeyType::kEscape, 0)));
+
+    recorder_->edits.clear();
+    control->setStyle(USwitchBase::kIncrement);
+    EXPECT_TRUE(control->keyDown(UKeyCode(0, UKeyType::kEnter, 0)));
+    EXPECT_TRUE(recorder_->edits.empty());
+}
+
+TEST_F(SwitchTest, NotifySendsTheSwitchMessageAndPostMessagePostsIt)
+{
+    USwitchBase* control = makeSwitch(USwitchBase::kNotify);
+    press(control, UPoint(5, 5));
+    EXPECT_EQ(recorder_->messages, (std::vector<std::string>{"Switch Mouse Down"}));
+    recorder_->messages.clear();
+    control->setStyle(USwitchBase::kPostMessage);
+    press(control, UPoint(5, 5));
+    controller().flushDeferred();
+    EXPECT_EQ(recorder_->messages, (std::vector<std::string>{"Switch Mouse Down"}));
+    value_->enable(false);
+    EXPECT_FALSE(control->sendSwitchMessage());
+}
+
+TEST_F(SwitchTest, FireCommandExecutesOnceAndFallsBackToZero)
+{
+    GCommandManager* manager = GCommandManager::instance();
+    ASSERT_NE(manager, nullptr);
+    GCommand* command = manager->addCommand("SwitchTest", "Fire", ConstString("Fire"), UKeyCode());
+    ASSERT_NE(command, nullptr);
+    USwitchBase* control = makeSwitch(USwitchBase::kPush | USwitchBase::kFireCommand);
+    control->setString8("commandCategory", "SwitchTest", true);
+    control->setString8("commandName", "Fire", true);
+    press(control, UPoint(5, 5));
+    EXPECT_EQ(recorder_->edits, (std::vector<int32_t>{1}));
+    EXPECT_EQ(value_->getInt(), 0);
+}
+
+TEST_F(SwitchTest, OffOnRemoveResetsWhenTheSwitchLeavesTheWindow)
+{
+    USwitchBase* control = makeSwitch(USwitchBase::kOnOff | USwitchBase::kOffOnRemove);
+    value_->setValue(1);
+    ASSERT_TRUE(window_->removeView(control));
+    control->release();
+    EXPECT_EQ(value_->getInt(), 0);
+}
+
+// A strip of frames each filled with its own grey, 40 wide, 10 high per frame.
+IPtr<UDIBitmap> makeStrip(int32_t frames, bool transparentLeftHalf = false)
+{
+    auto strip = IPtr<UDIBitmap>::adopt(new UDIBitmap(Point(40, -10 * frames), 32));
+    for (int32_t f = 0; f < frames; ++f)
+        for (int32_t y = 0; y < 10; ++y)
+            for (int32_t x = 0; x < 40; ++x) {
+                const uint32_t grey = uint32_t(20 * (f + 1));
+                const uint32_t alpha = (transparentLeftHalf && x < 20) ? 0 : 0xFF;
+                strip->setPixel(Point(x, f * 10 + y), (alpha << 24) | (grey << 16) | (grey << 8) | grey);
+            }
+    return strip;
+}
+
+class StripSwitchTest : public SwitchTest
+{
+protected:
+    USwitch* makeStripSwitch(uint32_t style, int32_t frames, bool shaped = false)
+    {
+        strip_ = makeStrip(frames, shaped);
+        value_ = IPtr<UIntValue>::adopt(new UIntValue(0, 1));
+        USwitch* control = new USwitch(URect(10, 10, 10, 10), value_, strip_, style);
+        show(control);
+        return control;
+    }
+    uint32_t shownGrey(USwitch* control)
+    {
+        controller().flushDeferred();
+        window_->redraw();
+        const Point at(control->getFrameRect().left + 30, control->getFrameRect().top + 5);
+        return pixel(at.x, at.y);
+    }
+    uint32_t pixel(int32_t x, int32_t y) { return window_->getNativeWindow()->surface().pixelAt(x, y) & 0xFF; }
+
+    IPtr<UDIBitmap> strip_;
+};
+
+TEST_F(StripSwitchTest, SizesToOneFrameOfTheStrip)
+{
+    USwitch* control = makeStripSwitch(USwitchBase::kOnOff | USwitchBase::kRollover, 6);
+    EXPECT_EQ(control->getFrameRect(), URect(10, 10, 50, 20));
+    EXPECT_EQ(control->getFrameHeight(), 10);
+}
+
+TEST_F(StripSwitchTest, RolloverOnOffStripHasSixFramesByValueAndState)
+{
+    USwitch* control = makeStripSwitch(USwitchBase::kOnOff | USwitchBase::kRollover, 6);
+    EXPECT_EQ(control->getFrameIndex(), 0);
+    EXPECT_EQ(shownGrey(control), 20u);
+    control->mouseEntered(UPoint(1, 1));
+    EXPECT_EQ(control->getFrameIndex(), 2);
+    EXPECT_EQ(shownGrey(control), 60u);
+    value_->setValue(1);
+    EXPECT_EQ(control->getFrameIndex(), 5);
+    EXPECT_EQ(shownGrey(control), 120u);
+    control->mouseExited(UPoint(1, 1));
+    EXPECT_EQ(control->getFrameIndex(), 3);
+    EXPECT_EQ(shownGrey(control), 80u);
+}
+
+TEST_F(StripSwitchTest, InvertTakesTheOnImageFirst)
+{
+    USwitch* control = makeStripSwitch(USwitchBase::kOnOff | USwitchBase::kInvert, 4);
+    EXPECT_EQ(control->getValueIndex(), 1);
+    value_->setValue(1);
+    EXPECT_EQ(control->getValueIndex(), 0);
+}
+
+TEST_F(StripSwitchTest, ShapedSwitchIgnoresTransparentPixels)
+{
+    USwitch* control = makeStripSwitch(USwitchBase::kOnOff | USwitchBase::kShaped, 4, true);
+    ASSERT_TRUE(control->isShaped());
+    EXPECT_FALSE(control->mouseDown(UPoint(5, 5)));
+    EXPECT_EQ(value_->getInt(), 0);
+    EXPECT_FALSE(control->mouseEntered(UPoint(5, 5)));
+    control->setTooltip(ConstString("tip"));
+    String tip;
+    control->getTooltip(tip, UPoint(5, 5));
+    EXPECT_TRUE(tip.isEmpty());
+    control->getTooltip(tip, UPoint(30, 5));
+    EXPECT_FALSE(tip.isEmpty());
+    press(control, UPoint(30, 5));
+    EXPECT_EQ(value_->getInt(), 1);
+}
+
+TEST_F(StripSwitchTest, WheelIsRefusedAndOpticalRectFollowsAlpha)
+{
+    USwitch* control = makeStripSwitch(USwitchBase::kOnOff, 4, true);
+    FMessage wheel("Wheel");
+    wheel.setInt("Distance", 1);
+    EXPECT_EQ(control->notify(&wheel), 0);
+    FMessage optical("GetOpticalClientRect");
+    optical.setFloat("Threshold", 2.0);
+    EXPECT_EQ(control->notify(&optical), 1);
+    CmObject* rect = optical.getObject("OpticalClient");
+    ASSERT_NE(rect, nullptr);
+    EXPECT_EQ(*static_cast<URect*>(rect), URect(20, 0, 40, 10));
+}
+
+} // namespace
+} // namespace vorn

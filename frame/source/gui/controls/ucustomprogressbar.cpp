@@ -1,0 +1,193 @@
+// UCustomProgressBar and its pulse animation: a progress bar drawn by the framework itself.
+#include "gui/controls/ucustomprogressbar.h"
+
+#include "base/classfactory.h"
+#include "collect/fmessage.h"
+#include "gui/app/utimer.h"
+#include "gui/app/uwindow.h"
+#include "gui/graphics/ubrush.h"
+#include "gui/graphics/ucolor.h"
+#include "gui/os/win/udrawport.h"
+#include "gui/values/uvalue.h"
+
+#include <cstdio>
+
+namespace vorn {
+
+namespace {
+
+FUnknown* createCustomProgressBar() { return static_cast<CmObject*>(new UCustomProgressBar); }
+
+constexpr int32_t kGrooveWidth = 2;
+
+void fill(UDrawPort& port, const URect& rect, uint32_t colour)
+{
+    if (rect.getWidth() <= 0 || rect.getHeight() <= 0)
+        return;
+    port.setBrush(UBrush(UColor(colour)));
+    port.fillRect(rect);
+}
+
+} // namespace
+
+MetaClass UCustomProgressBar::metaClass("UCustomProgressBar", createCustomProgressBar, nullptr, &UControl::metaClass);
+
+UPulseAnimation::UPulseAnimation(UCustomProgressBar* bar) : bar_(bar), timer_(new UTimer(this, 0, kPeriod)) {}
+
+UPulseAnimation::~UPulseAnimation() { stop(); }
+
+void UPulseAnimation::stop()
+{
+    if (!timer_)
+        return;
+    timer_->dispose();
+    timer_ = nullptr;
+}
+
+int64_t UPulseAnimation::notify(FMessage* message)
+{
+    if (!message || !message->isId("Timer"))
+        return 0;
+    step();
+    return 1;
+}
+
+void UPulseAnimation::step()
+{
+    if (rising_) {
+        level_ += step_;
+        if (level_ >= 1.0f) {
+            level_ = 1.0f;
+            rising_ = false;
+        }
+    } else {
+        level_ -= step_;
+        if (level_ <= 0.0f) {
+            level_ = 0.0f;
+            rising_ = true;
+        }
+    }
+    bar_->invalidate();
+    if (UWindow* window = bar_->getWindow())
+        window->redraw();
+}
+
+void UPulseAnimation::draw(UDrawPort& port, const URect& rect) const
+{
+    UCustomProgressBar::drawProgressBar(port, rect, level_, true, nullptr);
+}
+
+UCustomProgressBar::UCustomProgressBar() : UCustomProgressBar(URect(), nullptr, 0) {}
+
+UCustomProgressBar::UCustomProgressBar(const URect& frame, UValue* value, uint32_t style)
+    : UControl(frame, ConstString(""), value, style)
+{
+    setUpAnimation();
+}
+
+UCustomProgressBar::UCustomProgressBar(const UCustomProgressBar& other) : UControl(other) { setUpAnimation(); }
+
+UCustomProgressBar::~UCustomProgressBar()
+{
+    if (animation_) {
+        animation_->stop();
+        animation_->release();
+    }
+}
+
+void UCustomProgressBar::setUpAnimation()
+{
+    if ((style_ & kIndeterminate) && !animation_) {
+        animation_ = new UPulseAnimation(this);
+    } else if (!(style_ & kIndeterminate) && animation_) {
+        animation_->stop();
+        animation_->release();
+        animation_ = nullptr;
+    }
+}
+
+void UCustomProgressBar::setStyle(uint32_t style)
+{
+    UControl::setStyle(style);
+    setUpAnimation();
+    invalidate();
+}
+
+URect UCustomProgressBar::getBarRect() const
+{
+    URect r(0, 0, getWidth(), getHeight());
+    if (style_ & kFramed)
+        r = URect(r.left + kGrooveWidth, r.top + kGrooveWidth, r.right - kGrooveWidth, r.bottom - kGrooveWidth);
+    return r;
+}
+
+float UCustomProgressBar::getBarAmount() const
+{
+    if (value_->getMax() == value_->getMin() || !value_->isEnabled())
+        return -1.0f;
+    return value_->getNormalized();
+}
+
+void UCustomProgressBar::getBarText(String& out) const
+{
+    out = String();
+    const float amount = getBarAmount();
+    if ((style_ & kNoText) || amount < 0.0f)
+        return;
+    char text[32];
+    std::snprintf(text, sizeof text, "%d %%", int(amount * 100.0f));
+    out = String(text);
+}
+
+bool UCustomProgressBar::drawBackground(UDrawPort& port)
+{
+    if (!(style_ & kFramed))
+        return true;
+    const int32_t w = getWidth();
+    const int32_t h = getHeight();
+    const int32_t g = kGrooveWidth;
+    fill(port, URect(0, 0, w, g), kGrooveColour);
+    fill(port, URect(0, h - g, w, h), kGrooveColour);
+    fill(port, URect(0, g, g, h - g), kGrooveColour);
+    fill(port, URect(w - g, g, w, h - g), kGrooveColour);
+    return true;
+}
+
+bool UCustomProgressBar::drawContent(const URect&)
+{
+    UDrawPort port(this);
+    drawBackground(port);
+    const URect bar = getBarRect();
+    if (animation_) {
+        animation_->draw(port, bar);
+        return true;
+    }
+    const float amount = getBarAmount();
+    if (amount < 0.0f) {
+        drawProgressBar(port, bar, -1.0f, false, nullptr);
+        return true;
+    }
+    String text;
+    getBarText(text);
+    drawProgressBar(port, bar, amount, false, text.isEmpty() ? nullptr : text.text16());
+    return true;
+}
+
+void UCustomProgressBar::drawProgressBar(UDrawPort& port, const URect& rect, float amount, bool indeterminate,
+                                         const char16_t* text)
+{
+    fill(port, rect, kTrackColour);
+    const int32_t width = rect.getWidth();
+    if (indeterminate) {
+        const int32_t block = width / 4;
+        const int32_t left = rect.left + int32_t(amount * float(width - block));
+        fill(port, URect(left, rect.top, left + block, rect.bottom), kBarColour);
+    } else if (amount >= 0.0f) {
+        const float x = amount > 1.0f ? 1.0f : amount;
+        fill(port, URect(rect.left, rect.top, rect.left + int32_t(x * float(width)), rect.bottom), kBarColour);
+    }
+    if (text && *text)
+        port.drawString(text, rect, 0, 0);
+}
+
+} // namespace vorn

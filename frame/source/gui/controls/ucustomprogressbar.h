@@ -1,0 +1,113 @@
+// UCustomProgressBar, the progress bar that draws itself (optional groove and percentage text),
+// and UPulseAnimation, the moving display of its indeterminate style.
+#pragma once
+
+#include "gui/controls/ucontrol.h"
+
+#include <cstdint>
+
+namespace vorn {
+
+class UCustomProgressBar;
+class UDrawPort;
+class UTimer;
+
+// Drives the indeterminate display of one bar: every 40 ms the level moves by 0.03 between 0
+// and 1 and back, and the bar is repainted at once. Owned by the bar, which outlives it.
+// GUI thread only.
+class UPulseAnimation : public CmObject
+{
+public:
+    VORN_DECLARE_TYPE(UPulseAnimation, CmObject)
+
+    static constexpr int32_t kPeriod = 40;
+
+    // Starts the timer at once.
+    explicit UPulseAnimation(UCustomProgressBar* bar);
+    UPulseAnimation(const UPulseAnimation&) = delete;
+    UPulseAnimation& operator=(const UPulseAnimation&) = delete;
+
+    // "Timer": one step; 1. Other messages 0.
+    int64_t notify(FMessage* message) override;
+    // One period: the level moves, the bar is repainted.
+    void step();
+    // The indeterminate look at the current level into the rectangle (port coordinates).
+    void draw(UDrawPort& port, const URect& rect) const;
+    // Stops the timer; the animation then only draws.
+    void stop();
+
+    float getLevel() const { return level_; }
+    bool isRising() const { return rising_; }
+
+protected:
+    ~UPulseAnimation() override;
+
+private:
+    UCustomProgressBar* bar_;
+    UTimer* timer_;
+    float level_ = 0.0f;
+    float step_ = 0.03f;
+    bool rising_ = true;
+};
+
+// A display, not operable. Style bits: kFramed draws a groove and the bar 2 pixels inside it,
+// kNoText leaves out the percentage, kIndeterminate replaces the bar by the pulse. Everything is
+// computed from the value at paint time. GUI thread only.
+class UCustomProgressBar : public UControl
+{
+public:
+    VORN_DECLARE_CMCLASS(UCustomProgressBar, UControl)
+
+    enum Style : uint32_t
+    {
+        kFramed = 0x1,
+        kNoText = 0x2,
+        kIndeterminate = 0x4,
+    };
+
+    // The colours of the bar's look.
+    static constexpr uint32_t kTrackColour = 0xE4E4E4;
+    static constexpr uint32_t kBarColour = 0x2F6FD0;
+    static constexpr uint32_t kGrooveColour = 0x7A7A7A;
+
+    UCustomProgressBar();
+    // A null value binds a UIntValue(0, 100) of the bar's own.
+    UCustomProgressBar(const URect& frame, UValue* value, uint32_t style);
+    // The same frame, value and style, with an animation of its own.
+    UCustomProgressBar(const UCustomProgressBar& other);
+
+    CmObject* clone() const override { return new UCustomProgressBar(*this); }
+    bool drawContent(const URect& rect) override;
+    void setStyle(uint32_t style) override;
+
+    // The groove around the whole control when framed; true.
+    virtual bool drawBackground(UDrawPort& port);
+    // Display only.
+    virtual bool isOperable() const { return false; }
+
+    // Where the bar lies: the control, inset by 2 when framed (client coordinates).
+    URect getBarRect() const;
+    // The text the bar shows for the value ("42 %"); empty with kNoText or without a range.
+    void getBarText(String& out) const;
+    // The amount shown: the value's normalized position, -1 without a range or when disabled.
+    float getBarAmount() const;
+    // Null unless the style has kIndeterminate; no reference added.
+    UPulseAnimation* getAnimation() const { return animation_; }
+
+    // The look of a progress bar into the rectangle: the track, the lit part up to amount (none
+    // for a negative amount), or with indeterminate a moving block at position amount, then the
+    // text centred when given.
+    static void drawProgressBar(UDrawPort& port, const URect& rect, float amount, bool indeterminate,
+                                const char16_t* text);
+
+protected:
+    // Stops and releases the animation.
+    ~UCustomProgressBar() override;
+
+private:
+    void setUpAnimation();
+
+    UPulseAnimation* animation_ = nullptr;
+};
+
+} // namespace vorn

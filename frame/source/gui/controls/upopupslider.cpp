@@ -1,0 +1,114 @@
+// UPopupSlider: the pop-up slider's window, its placement at the point and the drag it runs.
+#include "gui/controls/upopupslider.h"
+
+#include "base/classfactory.h"
+#include "gui/app/ucontroller.h"
+#include "gui/app/udesktop.h"
+#include "gui/app/cmobjectfilters.h"
+#include "gui/controls/uactivewindowsaver.h"
+#include "gui/controls/uslider.h"
+#include "gui/os/osdisplay.h"
+#include "gui/values/uvalue.h"
+
+namespace vorn {
+
+namespace {
+
+FUnknown* createPopupSlider() { return new UPopupSlider(nullptr, UPopupSlider::kVertical); }
+
+constexpr int32_t kLength = 150;
+constexpr int32_t kThickness = 20;
+constexpr int32_t kInset = 3;
+
+Rect screenRect()
+{
+    std::vector<OsMonitor> monitors = OsDisplay::instance().monitors();
+    for (const OsMonitor& monitor : monitors)
+        if (monitor.primary)
+            return monitor.rect;
+    return monitors.empty() ? Rect(0, 0, 1024, 768) : monitors.front().rect;
+}
+
+} // namespace
+
+MetaClass UPopupSlider::metaClass("UPopupSlider", createPopupSlider, nullptr, &UPopupWindow::metaClass);
+
+UPopupSlider::UPopupSlider(UValue* value, int32_t orientation)
+    : UPopupWindow(orientation == kVertical ? URect(0, 0, kThickness, kLength) : URect(0, 0, kLength, kThickness), 0,
+                   ConstString("")),
+      value_(value), orientation_(orientation)
+{
+    if (value_)
+        value_->addRef();
+    setSizeLimits(URect(kThickness, kThickness, 0, 0));
+    const bool vertical = orientation == kVertical;
+    const URect frame = vertical ? URect(kInset, kInset, kThickness - kInset, kLength - kInset)
+                                 : URect(kInset, kInset, kLength - kInset, kThickness - kInset);
+    const uint32_t style = (vertical ? USlider::kVertical : USlider::kHorizontal | USlider::kNoReverse) | USlider::kRelative;
+    slider_ = new USlider(frame, style, value_);
+    addView(slider_);
+}
+
+UPopupSlider::~UPopupSlider()
+{
+    if (value_)
+        value_->release();
+}
+
+URect UPopupSlider::placeAt(const URect& frame, const UPoint& point, int32_t orientation, const Rect& screen)
+{
+    const int32_t width = frame.getWidth();
+    const int32_t height = frame.getHeight();
+    int32_t x = point.x;
+    int32_t y = point.y;
+    if (orientation == kVertical) {
+        y = point.y - height / 2;
+        if (y + height > screen.bottom)
+            y = screen.bottom - height;
+        else if (y < screen.top)
+            y = screen.top;
+    } else {
+        x = point.x - width / 2;
+        if (x + width > screen.right)
+            x = screen.right - width;
+        else if (x < screen.left)
+            x = screen.left;
+    }
+    return URect(x, y, x + width, y + height);
+}
+
+void UPopupSlider::open(UControl* control, const UPoint& screenPoint, UValue* value, int32_t orientation)
+{
+    if (!value)
+        return;
+    if (control)
+        control->addRef();
+    if (UDesktop* desktop = UDesktop::peek()) {
+        CmTypeFilter filter("UPopupSlider");
+        desktop->cancelWindows(filter);
+    }
+    UPopupSlider* popup = new UPopupSlider(value, orientation);
+    popup->setFrame(placeAt(popup->getFrameRect(), screenPoint, orientation, screenRect()), false);
+    popup->show();
+    if (UController* controller = UController::instance())
+        controller->yieldStep();
+    {
+        UActiveWindowSaver saver(popup);
+        USlider* slider = popup->slider_;
+        slider->setModalTracking(true);
+        UPoint mouse;
+        if (slider->getMousePosition(mouse))
+            slider->mouseDown(mouse);
+    }
+    popup->cancel();
+    if (control) {
+        UWindow* window = control->getWindow();
+        if (window && window->getFocusView() == control) {
+            window->setFocusView(nullptr);
+            window->activate();
+        }
+        control->release();
+    }
+}
+
+} // namespace vorn

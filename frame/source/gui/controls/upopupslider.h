@@ -1,0 +1,51 @@
+// UPopupSlider: the small pop-up window with one slider that sliders, knobs and value boxes open
+// at a screen point while a mouse button is held; the drag runs until the release, then it closes.
+#pragma once
+
+#include "gui/controls/upopupwindow.h"
+
+#include <cstdint>
+
+namespace vorn {
+
+class UControl;
+class USlider;
+class UValue;
+
+// GUI thread only. Lives for one drag: open makes it, runs the drag and closes it.
+class UPopupSlider : public UPopupWindow
+{
+public:
+    VORN_DECLARE_CMCLASS(UPopupSlider, UPopupWindow)
+
+    // The orientations.
+    static constexpr int32_t kVertical = 1;
+    static constexpr int32_t kHorizontal = 8;
+
+    // A 20 x 150 (vertical) or 150 x 20 window with a slider inset by 3 for the value, which is
+    // held with a reference.
+    UPopupSlider(UValue* value, int32_t orientation);
+
+    // Opens the pop-up for the value at the screen point (an open one is cancelled first), runs
+    // the drag of its slider until the mouse button is released, and closes it. The control
+    // (may be null) is held meanwhile and loses its window's focus afterwards. The pointer cannot
+    // be moved onto the handle here, so the drag is relative: the value follows the mouse's
+    // movement from where it stands.
+    static void open(UControl* control, const UPoint& screenPoint, UValue* value, int32_t orientation);
+
+    USlider* getSlider() const { return slider_; }
+    UValue* getValue() const { return value_; }
+    // The window frame open places the pop-up at for the point: centred on it along the axis and
+    // kept on the screen along the axis.
+    static URect placeAt(const URect& frame, const UPoint& screenPoint, int32_t orientation, const Rect& screen);
+
+protected:
+    ~UPopupSlider() override;
+
+private:
+    USlider* slider_ = nullptr;
+    UValue* value_ = nullptr;
+    int32_t orientation_;
+};
+
+} // namespace vorn

@@ -1,0 +1,437 @@
+// UProgressDialog and UMultiStepProgressDialog: values, default layout, Abort and Escape, and
+// the remaining-time estimate.
+#include "gui/controls/uprogressdialog.h"
+
+#include "base/classfactory.h"
+#include "gui/app/ucontroller.h"
+#include "gui/app/ukeycode.h"
+#include "gui/controls/ucustomprogressbar.h"
+#include "gui/controls/uprogressintvalue.h"
+#include "gui/graphics/ubrush.h"
+#include "gui/graphics/ucolor.h"
+#include "gui/os/osdisplay.h"
+#include "gui/os/win/udrawport.h"
+#include "gui/values/ustringvalue.h"
+#include "gui/values/uvaluecontainer.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string_view>
+
+namespace vorn {
+
+namespace {
+
+FUnknown* createProgressDialog() { return static_cast<CmObject*>(new UProgressDialog(nullptr, nullptr, 0)); }
+FUnknown* createMultiStepProgressDialog()
+{
+    return static_cast<CmObject*>(new UMultiStepProgressDialog(nullptr, nullptr, 0));
+}
+
+constexpr int32_t kWidth = 400;
+constexpr int32_t kHeight = 140;
+constexpr int32_t kMultiStepHeight = 210;
+constexpr uint32_t kTextColour = 0x000000;
+constexpr uint32_t kButtonColour = 0xD4D4D4;
+constexpr uint32_t kButtonEdgeColour = 0x707070;
+
+// The dialog's value container: messages go to the dialog, "canCancel" tells whether it has a
+// cancel flag.
+class ProgressDialogValues : public UValueContainer
+{
+public:
+    explicit ProgressDialogValues(UProgressDialog* dialog) : dialog_(dialog) {}
+
+    int64_t notify(FMessage* message) override { return dialog_->notify(message); }
+    bool testCondition(const char* name) override
+    {
+        return name && std::string_view(name) == "canCancel" && dialog_->getCancelFlag() != nullptr;
+    }
+
+private:
+    UProgressDialog* dialog_;
+};
+
+// The default layout's push button: a release inside after a press inside sets the value to its
+// maximum as a user edit.
+class ProgressAbortButton : public UControl
+{
+public:
+    ProgressAbortButton(const URect& frame, UValue* value) : UControl(frame, ConstString("abort"), value, 0) {}
+
+    bool drawContent(const URect&) override
+    {
+        UDrawPort port(this);
+        const int32_t w = getWidth();
+        const int32_t h = getHeight();
+        port.setBrush(UBrush(UColor(kButtonEdgeColour)));
+        port.fillRect(URect(0, 0, w, h));
+        port.setBrush(UBrush(UColor(pressed_ ? kButtonEdgeColour : kButtonColour)));
+        port.fillRect(URect(1, 1, w - 1, h - 1));
+        port.drawString(u"Abort", URect(0, 0, w, h), 0, 0);
+        return true;
+    }
+    bool mouseDown(const UPoint& point) override
+    {
+        if (!hitTest(point) || !isValueEnabled())
+            return false;
+        pressed_ = true;
+        captureMouse();
+        invalidate();
+        return true;
+    }
+    bool mouseUp(const UPoint& point) override
+    {
+        if (!pressed_)
+            return false;
+        pressed_ = false;
+        invalidate();
+        if (hitTest(point))
+            value_->setInt(value_->getMax(), true);
+        return true;
+    }
+
+private:
+    bool pressed_ = false;
+};
+
+} // namespace
+
+MetaClass UProgressDialog::metaClass("UProgressDialog", createProgressDialog, nullptr, &UWindow::metaClass);
+MetaClass UMultiStepProgressDialog::metaClass("UMultiStepProgressDialog", createMultiStepProgressDialog, nullptr,
+                                              &UProgressDialog::metaClass);
+
+UProgressDialog::UProgressDialog(const char16_t* title, bool* cancelFlag, int32_t flags)
+    : UProgressDialog(title, cancelFlag, flags, false)
+{
+}
+
+UProgressDialog::UProgressDialog(const char16_t* title, bool* cancelFlag, int32_t flags, bool multiStep)
+    : UWindow(URect(0, 0, kWidth, multiStep ? kMultiStepHeight : kHeight), kDialogStyle,
+              ConstString(title ? title : u"Progress")),
+      multiStep_(multiStep), flags_(flags)
+{
+    build(cancelFlag, multiStep);
+}
+
+UProgressDialog::UProgressDialog(const UProgressDialog& other)
+    : UProgressDialog(other.getTitle().text16(), nullptr, other.flags_, other.multiStep_)
+{
+    setCancelFlag(other.cancelFlag_);
+}
+
+UProgressDialog::~UProgressDialog()
+{
+    for (int32_t tag : {kInfoTag, kTimeTag, kStepTag})
+        if (UValue* value = getDialogValue(tag))
+            FObject::removeDependent(static_cast<IDependent*>(value), this);
+    // The Abort value may outlive the dialog in its button for a moment.
+    if (UValue* abort = getDialogValue(kAbortTag))
+        abort->setController(nullptr, kAbortTag, false);
+    values_->release();
+}
+
+void UProgressDialog::build(bool* cancelFlag, bool multiStep)
+{
+    values_ = new ProgressDialogValues(this);
+    values_->newStringValue(nullptr, kTitleTag, "title")->setString(getTitle());
+    values_->newStringValue(nullptr, kInfoTag, "info");
+    values_->newStringValue(nullptr, kTimeTag, "time");
+    values_->addValue(new UProgressIntValue, nullptr, kProgressTag, "progress");
+    values_->addValue(new UProgressIntValue, nullptr, kStepProgressTag, "stepprogress");
+    values_->newStringValue(nullptr, kStepTag, "step");
+    values_->newValue(this, kAbortTag, "abort");
+    for (int32_t tag : {kInfoTag, kTimeTag, kStepTag})
+        getDialogValue(tag)->addDependent(static_cast<IDependent*>(this));
+
+    if (cancelFlag)
+        *cancelFlag = false;
+    startTime_ = currentTicks();
+    lastSeconds_ = 0xFFFFFFFF;
+
+    // No skin template here: the default layout.
+    const uint32_t barStyle = uint32_t(flags_) | (multiStep ? uint32_t(kFramed) : 0u);
+    progressControl_ = addBar(URect(kMargin, 50, kWidth - kMargin, 75), kProgressTag, barStyle);
+    if (flags_ & kShowTime) {
+        startTime_ = currentTicks();
+        lastSeconds_ = 0xFFFFFFFF;
+    }
+    cancelFlag_ = cancelFlag;
+    if (cancelFlag)
+        addAbortButton();
+
+    // Centred on the primary monitor's work area.
+    const std::vector<OsMonitor> monitors = OsDisplay::instance().monitors();
+    if (!monitors.empty()) {
+        Rect work = monitors.front().workArea;
+        for (const OsMonitor& monitor : monitors)
+            if (monitor.primary)
+                work = monitor.workArea;
+        const int32_t h = getHeight();
+        const int32_t left = work.left + (work.right - work.left - kWidth) / 2;
+        const int32_t top = work.top + (work.bottom - work.top - h) / 2;
+        setRects(URect(left, top, left + kWidth, top + h), URect(0, 0, kWidth, h));
+    }
+}
+
+UControl* UProgressDialog::addBar(const URect& frame, int32_t tag, uint32_t style)
+{
+    UCustomProgressBar* bar = new UCustomProgressBar(frame, getDialogValue(tag), style);
+    bar->setMax(100);
+    addView(bar);
+    return bar;
+}
+
+void UProgressDialog::addAbortButton()
+{
+    if (abortButton_)
+        return;
+    const int32_t w = getWidth();
+    const int32_t h = getHeight();
+    abortButton_ = new ProgressAbortButton(
+        URect(w - kMargin - kButtonWidth, h - kMargin - kButtonHeight, w - kMargin, h - kMargin),
+        getDialogValue(kAbortTag));
+    addView(abortButton_);
+    setFocusView(abortButton_);
+    if (isOpen())
+        abortButton_->invalidate();
+}
+
+UValue* UProgressDialog::getDialogValue(int32_t tag) const
+{
+    if (tag < kTitleTag || tag > kAbortTag)
+        return nullptr;
+    return values_->findValue(tag);
+}
+
+URect UProgressDialog::lineRect(int32_t top, int32_t bottom) const
+{
+    return URect(kMargin, top, getWidth() - kMargin, bottom);
+}
+
+void UProgressDialog::onChanged(CmObject* changedObject, int32_t message)
+{
+    UValue* abort = getDialogValue(kAbortTag);
+    if (changedObject && changedObject == static_cast<CmObject*>(abort)) {
+        if (message == kMsgChanged && abort->getValue() != 0)
+            cancelByUser();
+        return;
+    }
+    if (message != kMsgChanged)
+        return;
+    if (changedObject == static_cast<CmObject*>(getDialogValue(kInfoTag)))
+        invalidRect(lineRect(30, 50));
+    else if (changedObject == static_cast<CmObject*>(getDialogValue(kTimeTag)))
+        invalidRect(lineRect(85, 105));
+    else if (changedObject == static_cast<CmObject*>(getDialogValue(kStepTag)))
+        invalidRect(lineRect(110, 130));
+}
+
+void UProgressDialog::cancelByUser()
+{
+    if (!cancelFlag_)
+        return;
+    *cancelFlag_ = true;
+    canceled_ = true;
+}
+
+bool UProgressDialog::keyDown(const UKeyCode& key)
+{
+    if (key.type == UKeyType::kEscape)
+        cancelByUser();
+    return true;
+}
+
+bool UProgressDialog::close(bool byUser)
+{
+    if (byUser)
+        return false;
+    return UWindow::close(false);
+}
+
+bool UProgressDialog::show()
+{
+    if (isOpen() && isVisible())
+        return true;
+    const bool shown = UWindow::show();
+    activate();
+    redraw();
+    yield();
+    return shown;
+}
+
+bool UProgressDialog::drawContent(const URect& rect)
+{
+    UWindow::drawContent(rect);
+    UDrawPort port(this);
+    port.setPen(UPen(UColor(kTextColour)));
+    auto line = [&](int32_t tag, const URect& area) {
+        UValue* value = getDialogValue(tag);
+        String text;
+        value->toString(text);
+        if (!text.isEmpty())
+            port.drawString(text.text16(), area, 1, 0);
+    };
+    line(kInfoTag, lineRect(30, 50));
+    if (flags_ & kShowTime)
+        line(kTimeTag, lineRect(85, 105));
+    if (multiStep_)
+        line(kStepTag, lineRect(110, 130));
+    return true;
+}
+
+void UProgressDialog::setText(const char16_t* text)
+{
+    if (text)
+        getDialogValue(kInfoTag)->setString(text, false);
+    yield();
+}
+
+void UProgressDialog::setProgressMin(int32_t minimum) { getDialogValue(kProgressTag)->setMin(minimum); }
+
+void UProgressDialog::setProgressRange(int32_t maximum) { getDialogValue(kProgressTag)->setMax(maximum); }
+
+void UProgressDialog::setProgressStyle(uint32_t style)
+{
+    if (progressControl_)
+        progressControl_->setStyle(style);
+}
+
+void UProgressDialog::setProgress(int32_t value)
+{
+    getDialogValue(kProgressTag)->setValue(value);
+    progressChanged();
+}
+
+void UProgressDialog::setStepText(const char16_t* text)
+{
+    if (text)
+        getDialogValue(kStepTag)->setString(text, false);
+    yield();
+}
+
+void UProgressDialog::setStepCount(int32_t count) { getDialogValue(kStepProgressTag)->setMax(count); }
+
+void UProgressDialog::setStep(int32_t index)
+{
+    getDialogValue(kStepProgressTag)->setValue(index);
+    progressChanged();
+}
+
+int32_t UProgressDialog::getStep() { return getDialogValue(kStepProgressTag)->getValue(); }
+
+void UProgressDialog::setCancelFlag(bool* flag)
+{
+    if (!cancelFlag_ && flag)
+        addAbortButton();
+    cancelFlag_ = flag;
+}
+
+double UProgressDialog::normalizedProgress(UControl* control) const
+{
+    UValue* value = control ? control->getValue() : getDialogValue(kProgressTag);
+    const int32_t minimum = value->getMin();
+    const int32_t maximum = value->getMax();
+    if (minimum == maximum)
+        return 0.0;
+    return double(value->getValue() - minimum) / double(maximum - minimum);
+}
+
+void UProgressDialog::progressChanged() { showRemainingTime(normalizedProgress(nullptr)); }
+
+void UProgressDialog::showRemainingTime(double fraction)
+{
+    String text;
+    if (formatRemainingTime(fraction, startTime_, lastSeconds_, text))
+        getDialogValue(kTimeTag)->setString(text.text16(), false);
+}
+
+bool UProgressDialog::formatRemainingTime(double fraction, uint32_t& startTime, uint32_t& lastSeconds, String& text)
+{
+    return formatRemainingTimeAt(fraction, currentTicks(), startTime, lastSeconds, text);
+}
+
+bool UProgressDialog::formatRemainingTimeAt(double fraction, uint32_t now, uint32_t& startTime,
+                                            uint32_t& lastSeconds, String& text)
+{
+    if (fraction == 0.0) {
+        startTime = now;
+        return false;
+    }
+    // A negative or non-finite fraction gives no estimate rather than a wild one.
+    if (!(fraction > 0.0))
+        return false;
+    fraction = std::min(fraction, 1.0);
+    const double elapsed = double(now - startTime) / 1000.0;
+    if (elapsed < 0.5)
+        return false;
+    const double estimate = elapsed / fraction + 0.5 - elapsed;
+    uint32_t secs = estimate <= 0.0 ? 0u : estimate >= 4294967295.0 ? 0xFFFFFFFEu : uint32_t(estimate);
+    if (secs > 60) {
+        if (fraction < 0.01)
+            secs -= secs % 10;
+        else if (fraction < 0.03)
+            secs -= secs % 5;
+    }
+    if (secs == lastSeconds)
+        return false;
+    if (secs > lastSeconds && secs - lastSeconds <= std::max<uint32_t>(5, secs / 100))
+        return false;
+    lastSeconds = secs;
+    const uint32_t h = secs / 3600;
+    const uint32_t m = (secs % 3600) / 60;
+    const uint32_t s = secs % 60;
+    const char* prefix = "Estimated Time Remaining:";
+    char buffer[128];
+    if (h > 0)
+        std::snprintf(buffer, sizeof buffer, "%s %u%s %02u%s", prefix, h, "hour", m, "minutes");
+    else if (m > 0)
+        std::snprintf(buffer, sizeof buffer, "%s %u%s %02u%s", prefix, m, "minutes", s, "sec");
+    else
+        std::snprintf(buffer, sizeof buffer, "%s %u%s", prefix, s, "sec");
+    text = String(buffer);
+    return true;
+}
+
+void UProgressDialog::yield()
+{
+    if (UController* controller = UController::instance())
+        controller->yieldIfDue();
+}
+
+uint32_t UProgressDialog::currentTicks()
+{
+    if (UController* controller = UController::instance())
+        return controller->getTicks();
+    using namespace std::chrono;
+    return uint32_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+UMultiStepProgressDialog::UMultiStepProgressDialog(const char16_t* title, bool* cancelFlag, int32_t flags)
+    : UProgressDialog(title, cancelFlag, flags, true)
+{
+    stepControl_ = addBar(URect(kMargin, 130, kWidth - kMargin, 155), kStepProgressTag, uint32_t(flags) | kFramed);
+}
+
+UMultiStepProgressDialog::UMultiStepProgressDialog(const UMultiStepProgressDialog& other)
+    : UMultiStepProgressDialog(other.getTitle().text16(), nullptr, other.getFlags())
+{
+    setCancelFlag(other.getCancelFlag());
+}
+
+void UMultiStepProgressDialog::setStepProgressBar(UControl* control)
+{
+    stepControl_ = control;
+    if (control)
+        control->setStyle(uint32_t(getFlags()));
+}
+
+void UMultiStepProgressDialog::progressChanged()
+{
+    UValue* step = getDialogValue(kStepProgressTag);
+    const int32_t count = step->getMax() == 0 ? 1 : step->getMax();
+    showRemainingTime((double(step->getValue()) + normalizedProgress(getProgressControl())) / double(count));
+}
+
+} // namespace vorn

@@ -1,0 +1,133 @@
+// UTextDisplay: a field that shows the text of its bound value (with an optional unit) in a
+// font and colours of its own or of the standard look, with an optional title beside the field.
+#pragma once
+
+#include "gui/controls/ucontrol.h"
+#include "gui/graphics/ubrush.h"
+#include "gui/graphics/ucolor.h"
+#include "gui/graphics/ufont.h"
+
+#include <cstdint>
+
+namespace vorn {
+
+class UDrawPort;
+
+// GUI thread only. The field is the view's client area (sizeRect); the title lies beside it.
+class UTextDisplay : public UControl
+{
+public:
+    VORN_DECLARE_CMCLASS(UTextDisplay, UControl)
+
+    enum Style : uint32_t
+    {
+        kBorder = 0x1,
+        kNoTitle = 0x2,
+        kTitleRight = 0x4,
+        kHideInactive = 0x8,
+        kSizeDisplay = 0x10,
+        kLed = 0x20,
+        kLedMixmap = 0x40,
+        kFitString = 0x80,
+        kNoNavigation = 0x100,
+        kTransparent = 0x200,
+        kShowDefault = 0x400,
+        kDoubleClick = 0x800,
+        kAutoTooltip = 0x1000,
+        kNoDraw = 0x2000,
+        kAcceptsDrop = 0x4000,
+        kFitPath = 0x8000,
+        kRightClick = 0x10000,
+    };
+    enum Alignment : uint8_t
+    {
+        kAlignLeft = 0x1,
+        kAlignRight = 0x2,
+        kAlignTop = 0x10,
+        kAlignBottom = 0x20,
+        kWordWrap = 0x40,
+    };
+    // The border width and the gap between title and field.
+    static constexpr int32_t kBorderWidth = 2;
+    static constexpr int32_t kTitleGap = 6;
+
+    // No value: an empty UStringValue of its own.
+    UTextDisplay();
+    // value null: an empty UStringValue of its own. title becomes the view's name; valueWidth -1
+    // lets the display choose the field's width when it shows a title.
+    UTextDisplay(const URect& frame, uint32_t style, UValue* value, const ConstString& title, int32_t valueWidth);
+    // Copies the look, alignment, value width and unit; shares the value.
+    UTextDisplay(const UTextDisplay& other);
+
+    // "Wheel" is not handled (0); the rest go to the control.
+    int64_t notify(FMessage* message) override;
+    CmObject* clone() const override { return new UTextDisplay(*this); }
+    // The background (unless "transparent") and the text; nothing with "nodraw".
+    bool drawContent(const URect& rect) override;
+    // A child first; otherwise "TD Mouse Down" ("Tag", "Control") to the value's controller,
+    // answering whether it handled it. False without a controller or for a disabled value.
+    bool mouseDown(const UPoint& point) override;
+    bool hasTooltip() const override;
+    // With "autotooltip" the value's text, then " - " and the control's tooltip when it has one.
+    void getTooltip(String& out, const UPoint& where) const override;
+    // With "size-display" the field's width follows the change of the frame's width.
+    bool setFrame(const URect& frame, bool redraw) override;
+    // Redraws when the size change can move the text.
+    bool sizeChanged(const URect& previousSize) override;
+    // The field: the frame inset by the border, narrowed to the value width beside the title.
+    void updateSizeFromFrame() override;
+    // A display is not edited by clicks.
+    bool isEditable(const UPoint& point) const override { return false; }
+
+    // The font is copied and made opaque; with "ledmixmap" it takes the text colour.
+    virtual void setTextFont(const UFont& font);
+    virtual void setAlignment(uint8_t alignment) { alignment_ = alignment; }
+    virtual void setBackgroundBrush(const UBrush& brush);
+    // At most the frame's width.
+    virtual void setValueWidth(int32_t width);
+    // The value's text; empty for a disabled value with "hide-inactive".
+    virtual void getText(String& out) const;
+    // Parses the text into an enabled value as a user edit; nothing for a disabled value.
+    virtual void setText(const ConstString& text);
+    virtual void setUnit(const ConstString& unit) { unit_ = unit; }
+    // The font to draw the value's text with, in one process-wide object that the next call
+    // overwrites: callers use it at once.
+    virtual const UFont& getTextFont() const;
+    // Draws the text (with the unit) into the rectangle.
+    virtual void drawText(UDrawPort& port, const URect& rect);
+    // A non-empty name and no "no-title".
+    virtual bool hasTitle() const;
+
+    void setTitleColor(const UColor& colour);
+    uint8_t getAlignment() const { return alignment_; }
+    int32_t getValueWidth() const { return valueWidth_; }
+    const FString& getUnit() const { return unit_; }
+    bool hasStyle(uint32_t bits) const { return (style_ & bits) != 0; }
+    // The horizontal margin of the text in the field.
+    int32_t getTextInset() const;
+    // The title's width in the label font.
+    int32_t getTitleWidth() const;
+    // The brush the field is filled with.
+    const UBrush& getFieldBrush() const;
+
+protected:
+    ~UTextDisplay() override = default;
+
+private:
+    enum OwnLook : uint8_t
+    {
+        kOwnBrush = 0x1,
+        kOwnFont = 0x2,
+        kOwnTitleColor = 0x4,
+    };
+
+    UFont font_;
+    UBrush brush_;
+    UColor titleColor_;
+    uint8_t alignment_ = 0;
+    uint8_t ownLook_ = 0;
+    int32_t valueWidth_ = -1;
+    FString unit_;
+};
+
+} // namespace vorn

@@ -1,0 +1,60 @@
+// UValueMenu: one menu entry per integer of a value's range, and the popup that sets the value.
+#include "gui/controls/uvaluemenu.h"
+
+#include "gui/graphics/urect.h"
+#include "gui/menus/umenu.h"
+#include "gui/values/uvalue.h"
+
+#include <algorithm>
+
+namespace vorn {
+
+UMenu* UValueMenu::createValueMenu(UValue* value, CmObject* target, int32_t columns, bool noCheck)
+{
+    if (!value)
+        return nullptr;
+    auto* menu = new UMenu(ConstString(), UMenuItemFlag::kNoMnemonic);
+    value->enableNotify(false);
+    const int32_t current = value->getInt();
+    const int64_t minimum = value->getMin();
+    const int64_t maximum = std::min<int64_t>(value->getMax(), minimum + kMaxEntries - 1);
+    for (int64_t i = minimum; i <= maximum; ++i) {
+        value->setInt(int32_t(i));
+        String title;
+        value->getText(title);
+        menu->appendItem(title.text16(), int32_t(i), target);
+    }
+    value->setInt(current);
+    value->enableNotify(true);
+
+    if (!noCheck)
+        if (UMenuItem* item = menu->getItem(int32_t(int64_t(current) - minimum)))
+            item->setChecked(true);
+    if (columns == 1) {
+        menu->setFlags(UMenuItemFlag::kColumnBreak, true);
+    } else if (columns > 1) {
+        for (int32_t i = columns; i < menu->countItems(); i += columns)
+            menu->getItem(i)->setFlags(UMenuItemFlag::kColumnBreak, true);
+    }
+    return menu;
+}
+
+int32_t UValueMenu::popupValueMenu(const UPoint& where, UValue* value, int32_t columns, bool noCheck)
+{
+    if (!value)
+        return -1;
+    IPtr<UValue> keep(value);
+    IPtr<UMenu> menu = IPtr<UMenu>::adopt(createValueMenu(value, nullptr, columns, noCheck));
+    int32_t index = menu->popup(where);
+    if (index < 0)
+        return -1;
+    value->beginEdit();
+    value->enableNotify(false);
+    const int32_t minimum = value->getMin();
+    value->enableNotify(true);
+    value->setInt(minimum + index, true);
+    value->endEdit(true);
+    return value->getInt();
+}
+
+} // namespace vorn

@@ -1,0 +1,414 @@
+// The X selection and in-process clipboards.
+#include "gui/os/osclipboard.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <thread>
+
+namespace vorn {
+
+const std::vector<uint8_t>* OsClipboardContent::find(const std::string& format) const
+{
+    for (const auto& entry : formats)
+        if (entry.first == format)
+            return &entry.second;
+    return nullptr;
+}
+
+namespace {
+
+class InProcessClipboard : public OsClipboard
+{
+public:
+    bool usesDisplay() const override { return false; }
+
+    uint64_t setContent(std::shared_ptr<const OsClipboardContent> content) override
+    {
+        content_ = std::move(content);
+        current_ = content_ ? ++counter_ : 0;
+        return current_;
+    }
+    bool ownsGeneration(uint64_t generation) const override { return generation != 0 && generation == current_; }
+    bool foreignFormats(uint64_t& identity, std::vector<std::string>&) override
+    {
+        identity = 0;
+        return false;
+    }
+    bool foreignData(const std::string&, std::vector<uint8_t>&) override { return false; }
+
+private:
+    std::shared_ptr<const OsClipboardContent> content_;
+    uint64_t current_ = 0;
+    uint64_t counter_ = 0;
+};
+
+// Errors on the clipboard's own connections (a requestor window that went away) must not end
+// the program; errors on other connections go to the handler that was installed before.
+std::mutex gErrorMutex;
+std::vector<Display*> gOwnDisplays;
+XErrorHandler gPreviousHandler = nullptr;
+
+int onXError(Display* display, XErrorEvent* event)
+{
+    XErrorHandler previous = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(gErrorMutex);
+        for (Display* own : gOwnDisplays)
+            if (own == display)
+                return 0;
+        previous = gPreviousHandler;
+    }
+    return previous ? previous(display, event) : 0;
+}
+
+void addOwnDisplays(Display* a, Display* b)
+{
+    std::lock_guard<std::mutex> lock(gErrorMutex);
+    gOwnDisplays.push_back(a);
+    gOwnDisplays.push_back(b);
+    XErrorHandler previous = XSetErrorHandler(&onXError);
+    if (previous != &onXError)
+        gPreviousHandler = previous;
+}
+
+void removeOwnDisplays(Display* a, Display* b)
+{
+    std::lock_guard<std::mutex> lock(gErrorMutex);
+    gOwnDisplays.erase(std::remove_if(gOwnDisplays.begin(), gOwnDisplays.end(),
+                                      [&](Display* d) { return d == a || d == b; }),
+                       gOwnDisplays.end());
+}
+
+constexpr int kAnswerTimeoutMs = 1000;
+
+class X11Clipboard : public OsClipboard
+{
+public:
+    X11Clipboard(Display* serving, Display* reading) : serve_(serving), read_(reading)
+    {
+        addOwnDisplays(serve_, read_);
+        owner_ = XCreateWindow(serve_, DefaultRootWindow(serve_), -10, -10, 1, 1, 0, 0, InputOnly, CopyFromParent,
+                               0, nullptr);
+        reader_ = XCreateWindow(read_, DefaultRootWindow(read_), -10, -10, 1, 1, 0, 0, InputOnly, CopyFromParent,
+                                0, nullptr);
+        clipboard_ = XInternAtom(serve_, "CLIPBOARD", False);
+        targets_ = XInternAtom(serve_, "TARGETS", False);
+        timestamp_ = XInternAtom(serve_, "TIMESTAMP", False);
+        incr_ = XInternAtom(serve_, "INCR", False);
+        property_ = XInternAtom(serve_, "VORN_SELECTION", False);
+        // Bytes one ChangeProperty request may carry, with room for the request's own header.
+        const long units = XExtendedMaxRequestSize(serve_) ? XExtendedMaxRequestSize(serve_) : XMaxRequestSize(serve_);
+        maxBytes_ = size_t(units) * 4 - 64;
+        XFlush(serve_);
+        XSync(read_, False);
+        ok_ = ::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) == 0;
+        if (ok_)
+            thread_ = std::thread([this] { serveRequests(); });
+    }
+
+    ~X11Clipboard() override
+    {
+        if (thread_.joinable()) {
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                stop_ = true;
+            }
+            wake();
+            thread_.join();
+        }
+        if (ok_) {
+            ::close(wake_[0]);
+            ::close(wake_[1]);
+        }
+        XDestroyWindow(serve_, owner_);
+        XDestroyWindow(read_, reader_);
+        XCloseDisplay(serve_);
+        XCloseDisplay(read_);
+        removeOwnDisplays(serve_, read_);
+    }
+
+    bool isOk() const { return ok_; }
+    bool usesDisplay() const override { return true; }
+
+    uint64_t setContent(std::shared_ptr<const OsClipboardContent> content) override
+    {
+        uint64_t generation = 0;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            offered_.clear();
+            content_ = std::move(content);
+            if (content_) {
+                for (const auto& entry : content_->formats)
+                    if (entry.second.size() <= maxBytes_)
+                        offered_.push_back({XInternAtom(serve_, entry.first.c_str(), False), &entry.second});
+                XSetSelectionOwner(serve_, clipboard_, owner_, CurrentTime);
+                if (XGetSelectionOwner(serve_, clipboard_) == owner_)
+                    generation = ++counter_;
+                else
+                    content_.reset();
+            } else if (XGetSelectionOwner(serve_, clipboard_) == owner_) {
+                XSetSelectionOwner(serve_, clipboard_, None, CurrentTime);
+            }
+            current_ = generation;
+            XFlush(serve_);
+        }
+        wake();
+        return generation;
+    }
+
+    bool ownsGeneration(uint64_t generation) const override
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (generation == 0 || generation != current_)
+                return false;
+        }
+        // The serving thread hears of another program's taking the clipboard only when its
+        // SelectionClear arrives, which may be later than this question: the server itself is
+        // asked (over the reading connection, which belongs to the GUI thread).
+        return XGetSelectionOwner(read_, clipboard_) == owner_;
+    }
+
+    bool foreignFormats(uint64_t& identity, std::vector<std::string>& formats) override
+    {
+        identity = 0;
+        formats.clear();
+        const Window owner = XGetSelectionOwner(read_, clipboard_);
+        if (owner == None || owner == owner_)
+            return false;
+        std::vector<uint8_t> bytes;
+        int format = 0;
+        if (!convert(targets_, bytes, format) || format != 32)
+            return false;
+        const size_t count = bytes.size() / sizeof(long);
+        for (size_t i = 0; i < count; ++i) {
+            long atom = 0;
+            std::memcpy(&atom, bytes.data() + i * sizeof(long), sizeof(long));
+            if (Atom(atom) == targets_ || Atom(atom) == timestamp_)
+                continue;
+            if (char* name = XGetAtomName(read_, Atom(atom))) {
+                formats.emplace_back(name);
+                XFree(name);
+            }
+        }
+        // The owner's window and the time it took the clipboard tell one content from the
+        // next; an owner that does not tell the time gets a new identity on every read.
+        long time = 0;
+        if (convert(timestamp_, bytes, format) && format == 32 && bytes.size() >= sizeof(long)) {
+            std::memcpy(&time, bytes.data(), sizeof(long));
+            identity = (uint64_t(owner) << 32) ^ uint64_t(uint32_t(time));
+        } else {
+            identity = (uint64_t(1) << 63) | ++anonymous_;
+        }
+        if (identity == 0)
+            identity = 1;
+        return true;
+    }
+
+    bool foreignData(const std::string& format, std::vector<uint8_t>& bytes) override
+    {
+        bytes.clear();
+        const Window owner = XGetSelectionOwner(read_, clipboard_);
+        if (owner == None || owner == owner_)
+            return false;
+        int unit = 0;
+        return convert(XInternAtom(read_, format.c_str(), False), bytes, unit) && unit == 8;
+    }
+
+private:
+    void wake()
+    {
+        if (ok_) {
+            const char byte = 1;
+            [[maybe_unused]] ssize_t n = ::write(wake_[1], &byte, 1);
+        }
+    }
+
+    // The serving thread: answers requests for the offered formats until stopped.
+    void serveRequests()
+    {
+        const int fd = ConnectionNumber(serve_);
+        for (;;) {
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                if (stop_)
+                    return;
+                while (XPending(serve_) > 0) {
+                    XEvent event;
+                    XNextEvent(serve_, &event);
+                    handle(event);
+                }
+                XFlush(serve_);
+            }
+            pollfd fds[2] = {{fd, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+            ::poll(fds, 2, -1);
+            if (fds[1].revents & POLLIN) {
+                char drain[64];
+                while (::read(wake_[0], drain, sizeof(drain)) > 0) {
+                }
+            }
+        }
+    }
+
+    // Under the lock, on the serving thread.
+    void handle(XEvent& event)
+    {
+        if (event.type == SelectionClear && event.xselectionclear.selection == clipboard_) {
+            // A clear that was queued before this process took the clipboard again is stale.
+            if (XGetSelectionOwner(serve_, clipboard_) == owner_)
+                return;
+            content_.reset();
+            offered_.clear();
+            current_ = 0;
+            return;
+        }
+        if (event.type != SelectionRequest)
+            return;
+        const XSelectionRequestEvent& request = event.xselectionrequest;
+        XSelectionEvent reply;
+        std::memset(&reply, 0, sizeof(reply));
+        reply.type = SelectionNotify;
+        reply.display = serve_;
+        reply.requestor = request.requestor;
+        reply.selection = request.selection;
+        reply.target = request.target;
+        reply.time = request.time;
+        reply.property = None;
+        // Obsolete clients name no property: the target then names it.
+        const Atom property = request.property != None ? request.property : request.target;
+        if (request.selection == clipboard_ && content_ && request.owner == owner_) {
+            if (request.target == targets_) {
+                std::vector<long> atoms = {long(targets_), long(timestamp_)};
+                for (const auto& offer : offered_)
+                    atoms.push_back(long(offer.first));
+                XChangeProperty(serve_, request.requestor, property, XA_ATOM, 32, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(atoms.data()), int(atoms.size()));
+                reply.property = property;
+            } else if (request.target == timestamp_) {
+                const long time = long(uint32_t(current_));
+                XChangeProperty(serve_, request.requestor, property, XA_INTEGER, 32, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(&time), 1);
+                reply.property = property;
+            } else {
+                for (const auto& offer : offered_)
+                    if (offer.first == request.target) {
+                        XChangeProperty(serve_, request.requestor, property, request.target, 8, PropModeReplace,
+                                        offer.second->data(), int(offer.second->size()));
+                        reply.property = property;
+                        break;
+                    }
+            }
+        }
+        XSendEvent(serve_, request.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&reply));
+    }
+
+    // Asks the owner for the target into the reader's property and reads it; false when no
+    // answer came in time, the owner refused, or it answers by increments.
+    bool convert(Atom target, std::vector<uint8_t>& bytes, int& format)
+    {
+        bytes.clear();
+        format = 0;
+        XDeleteProperty(read_, reader_, property_);
+        XConvertSelection(read_, clipboard_, target, property_, reader_, CurrentTime);
+        XFlush(read_);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kAnswerTimeoutMs);
+        for (;;) {
+            XEvent event;
+            while (XCheckTypedWindowEvent(read_, reader_, SelectionNotify, &event)) {
+                const XSelectionEvent& answer = event.xselection;
+                if (answer.selection != clipboard_ || answer.target != target)
+                    continue;
+                return answer.property != None && readProperty(bytes, format);
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
+                return false;
+            pollfd fd = {ConnectionNumber(read_), POLLIN, 0};
+            ::poll(&fd, 1, int(left.count()));
+            XEventsQueued(read_, QueuedAfterReading);
+        }
+    }
+
+    bool readProperty(std::vector<uint8_t>& bytes, int& format)
+    {
+        Atom type = None;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(read_, reader_, property_, 0, LONG_MAX / 4, True, AnyPropertyType, &type, &format,
+                               &count, &after, &data) != Success)
+            return false;
+        const size_t unit = format == 32 ? sizeof(long) : format == 16 ? sizeof(short) : 1;
+        bool ok = type != incr_ && type != None && data;
+        if (ok) {
+            try {
+                bytes.assign(data, data + count * unit);
+            } catch (const std::bad_alloc&) {
+                ok = false;
+            }
+        }
+        if (data)
+            XFree(data);
+        return ok;
+    }
+
+    Display* serve_;
+    Display* read_;
+    Window owner_ = None;
+    Window reader_ = None;
+    Atom clipboard_ = None;
+    Atom targets_ = None;
+    Atom timestamp_ = None;
+    Atom incr_ = None;
+    Atom property_ = None;
+    size_t maxBytes_ = 0;
+    bool ok_ = false;
+
+    mutable std::mutex mutex_;
+    std::shared_ptr<const OsClipboardContent> content_;
+    std::vector<std::pair<Atom, const std::vector<uint8_t>*>> offered_;
+    uint64_t current_ = 0;
+    uint64_t counter_ = 0;
+    bool stop_ = false;
+    int wake_[2] = {-1, -1};
+    std::thread thread_;
+
+    uint64_t anonymous_ = 0;
+};
+
+} // namespace
+
+std::unique_ptr<OsClipboard> OsClipboard::open(const char* displayName)
+{
+    if (displayName && *displayName) {
+        Display* serve = XOpenDisplay(displayName);
+        Display* read = serve ? XOpenDisplay(displayName) : nullptr;
+        if (serve && read) {
+            auto clipboard = std::make_unique<X11Clipboard>(serve, read);
+            if (clipboard->isOk())
+                return clipboard;
+        } else if (serve) {
+            XCloseDisplay(serve);
+        }
+    }
+    return std::make_unique<InProcessClipboard>();
+}
+
+OsClipboard& OsClipboard::instance()
+{
+    static const std::unique_ptr<OsClipboard> clipboard = open(std::getenv("DISPLAY"));
+    return *clipboard;
+}
+
+} // namespace vorn

@@ -1,0 +1,64 @@
+// OsClipboard: the system clipboard as X selections (CLIPBOARD) over a connection of its own,
+// or held in the process when there is no display.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vorn {
+
+// What this process offers: format (selection target) names with their bytes, in order.
+struct OsClipboardContent
+{
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> formats;
+
+    // Null when the format is not offered.
+    const std::vector<uint8_t>* find(const std::string& format) const;
+};
+
+// The clipboard of the session. With a display, a hidden window of its own owns the CLIPBOARD
+// selection while this process's content is current; a thread of its own answers other
+// programs' requests from the bytes prepared by setContent (never calling back into the
+// program). Data of other programs is read over a second connection, waiting at most one second
+// for an answer. Large transfers by increments (INCR) are not offered or read: a format larger
+// than the server takes in one request is left out of what is offered, and a program that
+// answers by increments reads as failed. Without a display everything stays in the process.
+// Calls belong to the GUI thread.
+class OsClipboard
+{
+public:
+    // The clipboard of the process, made on first use: on the display of $DISPLAY when one
+    // opens, else in-process. It lives until exit.
+    static OsClipboard& instance();
+    // A clipboard on the named display; in-process for null, an empty name or a display that
+    // does not open. For tests; one per display is enough.
+    static std::unique_ptr<OsClipboard> open(const char* displayName);
+
+    virtual ~OsClipboard() = default;
+
+    // True when the clipboard works through a display.
+    virtual bool usesDisplay() const = 0;
+    // Makes the content the clipboard's, owned by this process, and answers its generation
+    // (never 0); null content or a failure to own the selection empties the clipboard and
+    // answers 0.
+    virtual uint64_t setContent(std::shared_ptr<const OsClipboardContent> content) = 0;
+    // True while the content of that generation is still the clipboard's (no other program
+    // took the clipboard since).
+    virtual bool ownsGeneration(uint64_t generation) const = 0;
+
+    // Another program's clipboard: a value that changes whenever the clipboard changes hands or
+    // is set anew (0 when no other program holds it), and the formats it offers. False when no
+    // other program holds it or it does not answer.
+    virtual bool foreignFormats(uint64_t& identity, std::vector<std::string>& formats) = 0;
+    // The bytes of one format of the other program's clipboard; false when it does not answer
+    // or refuses.
+    virtual bool foreignData(const std::string& format, std::vector<uint8_t>& bytes) = 0;
+
+protected:
+    OsClipboard() = default;
+};
+
+} // namespace vorn

@@ -1,0 +1,844 @@
+// MsWindow: creating the native window, its events, showing and placing it, modal states,
+// tooltips and transparency.
+#include "gui/os/win/mswindow.h"
+
+#include "base/classfactory.h"
+#include "base/textconvert.h"
+#include "gui/app/ucontroller.h"
+#include "gui/app/udesktop.h"
+#include "gui/app/uwindow.h"
+#include "gui/graphics/ucolor.h"
+#include "gui/os/keytable.h"
+#include "gui/os/osdisplay.h"
+#include "gui/os/win/udrawport.h"
+
+#include <algorithm>
+
+namespace vorn {
+
+MetaClass MsWindow::metaClass("MsWindow", nullptr, nullptr, &CmObject::metaClass);
+
+const FUID& IPlatformWindow::iid()
+{
+    static const FUID id = FUID::fromInts(0x215E774A, 0x0A334A9D, 0xB35385CD, 0x020BACE2);
+    return id;
+}
+
+const FUID& IPlatformWindow::tooltipIid()
+{
+    static const FUID id = FUID::fromInts(0xF932FF7E, 0x47C647B5, 0x81A8BDB5, 0x3AC3C780);
+    return id;
+}
+
+namespace {
+
+// Window kinds.
+constexpr int32_t kDocument = 0;
+constexpr int32_t kPanel = 1;
+constexpr int32_t kModalDialog = 2;
+constexpr int32_t kPopup = 3;
+constexpr int32_t kDesktop = 5;
+constexpr int32_t kChildKind = 7;
+
+struct FrameState
+{
+    int32_t windowMode = 0;
+    NativeHandle frameWindow = 0;
+    NativeHandle mdiClient = 0;
+};
+
+FrameState& frameState()
+{
+    static FrameState state;
+    return state;
+}
+
+// Modal windows, most recent first; the windows disabled when the first one began (by handle,
+// as they may go meanwhile); the window left enabled while modal windows run.
+std::vector<MsWindow*>& modalWindows()
+{
+    static std::vector<MsWindow*> list;
+    return list;
+}
+
+std::vector<NativeHandle>& disabledWindows()
+{
+    static std::vector<NativeHandle> list;
+    return list;
+}
+
+UWindow* gModalRoot = nullptr;
+
+std::string toUtf8(const ConstString& text)
+{
+    String s(text);
+    if (!s.toMultiByte(kCodePageUtf8) || !s.text8())
+        return std::string();
+    return std::string(s.text8());
+}
+
+OsWindow* findNative(NativeHandle handle)
+{
+    return handle ? OsDisplay::instance().findWindow(handle) : nullptr;
+}
+
+OsWindow* topLevelOf(OsWindow* window)
+{
+    while (window && window->parent())
+        window = window->parent();
+    return window;
+}
+
+bool isInside(OsWindow* window, OsWindow* container)
+{
+    for (OsWindow* w = window; w; w = w->parent())
+        if (w == container)
+            return true;
+    return false;
+}
+
+bool inMdiMode()
+{
+    return MsWindow::getMdiClient() != 0;
+}
+
+// The OsWindow style bits for a window that is not a child window (creation, step 5).
+uint32_t topLevelStyle(uint32_t flags, int32_t kind)
+{
+    using namespace OsWindowStyle;
+    uint32_t style = 0;
+    bool caption = false;
+    if (flags & UWindow::kFramed) {
+        if (flags & UWindow::kCaption) {
+            style |= kCaption;
+            caption = true;
+        }
+        if (flags & UWindow::kSystemCaption) {
+            style |= kCaption | kSystemMenu;
+            caption = true;
+        }
+        if (flags & UWindow::kMinimizeCaption) {
+            style |= kCaption | kSystemMenu | kMinimizeBox;
+            caption = true;
+        }
+        style |= caption ? kBorder : kDialogFrame;
+    }
+    if (flags & UWindow::kResizable) {
+        style |= kThickFrame;
+        if ((kind == kDocument || kind == kDesktop) && (flags & UWindow::kMaximizable))
+            style |= kMaximizeBox | kSystemMenu;
+    }
+    if (flags & UWindow::kTopmost)
+        style |= kTopmost;
+    if (flags & UWindow::kNeverActivate)
+        style |= kNoActivate;
+    if (kind == kPanel || kind == kPopup) {
+        style |= kToolWindow | OsWindowStyle::kPopup;
+    } else if (kind == kDocument) {
+        if (inMdiMode())
+            style |= kChild; // a document window lives in the MDI client
+        else if (MsWindow::getWindowMode() == 3)
+            style |= OsWindowStyle::kPopup;
+        else
+            style |= kAppWindow | ((flags & UWindow::kFramed) ? 0 : OsWindowStyle::kPopup);
+    } else {
+        style |= OsWindowStyle::kPopup;
+    }
+    return style;
+}
+
+// The parent a window of the kind gets when the caller names none (creation, step 5).
+OsWindow* defaultParent(UWindow* window, int32_t kind)
+{
+    if (kind == kDesktop)
+        return nullptr;
+    if (inMdiMode() && kind == kDocument)
+        return findNative(MsWindow::getMdiClient());
+    OsWindow* parent = nullptr;
+    if (UWindow* owner = window->getOwner()) {
+        parent = owner->getNativeWindow();
+        if (owner->getWindowKind() == kChildKind)
+            parent = topLevelOf(parent);
+    }
+    if (!parent)
+        parent = findNative(MsWindow::getWindowMode() == 3 ? MsWindow::findToolWindowRoot() : MsWindow::getFrameWindow());
+    return parent;
+}
+
+// Where rect (outer size) lies when centred in area.
+Point centredIn(const Rect& rect, const Rect& area)
+{
+    return Point(area.left + (area.getWidth() - rect.getWidth()) / 2, area.top + (area.getHeight() - rect.getHeight()) / 2);
+}
+
+} // namespace
+
+// ---- creation and lifetime ----
+
+IPlatformWindow* MsWindow::create(UWindow* window, NativeHandle parentHandle)
+{
+    if (!window)
+        return nullptr;
+    OsDisplay& display = OsDisplay::instance();
+    uint32_t flags = window->getStyleFlags();
+    int32_t kind = window->getWindowKind();
+
+    // A document window whose size limits fix one side cannot be maximised in the MDI client.
+    if (kind == kDocument && inMdiMode() && (flags & UWindow::kMaximizable) && (flags & UWindow::kResizable)) {
+        const URect& limits = window->getSizeLimits();
+        if ((limits.left > 0 && limits.left == limits.right) || (limits.top > 0 && limits.top == limits.bottom)) {
+            flags &= ~uint32_t(UWindow::kMaximizable);
+            window->setStyleFlags(flags);
+        }
+    }
+
+    OsWindowParams params;
+    params.clientRect = window->getFrameRect();
+    params.title = toUtf8(window->getTitle());
+    if (kind == kChildKind) {
+        params.style = OsWindowStyle::kChild;
+        params.parent = findNative(parentHandle);
+        if (!params.parent)
+            return nullptr;
+    } else {
+        params.style = topLevelStyle(flags, kind);
+        params.parent = parentHandle ? findNative(parentHandle) : defaultParent(window, kind);
+        if ((params.style & OsWindowStyle::kChild) && !params.parent)
+            params.style &= ~OsWindowStyle::kChild;
+    }
+
+    std::unique_ptr<OsWindow> native = display.createWindow(params, nullptr);
+    if (!native)
+        return nullptr;
+
+    std::unique_ptr<OsWindow> grip;
+    if (kind != kChildKind && (flags & UWindow::kResizable) && (flags & UWindow::kSizeGrip)) {
+        OsWindowParams gripParams;
+        gripParams.style = OsWindowStyle::kChild;
+        gripParams.parent = native.get();
+        Rect client = native->clientRect();
+        gripParams.clientRect = Rect(client.getWidth() - OsMetric::kScrollBar, client.getHeight() - OsMetric::kScrollBar,
+                                     client.getWidth(), client.getHeight());
+        grip = display.createWindow(gripParams, nullptr);
+        if (grip)
+            grip->show(OsShowCommand::showNoActivate);
+    }
+
+    OsWindowParams tipParams;
+    tipParams.style = OsWindowStyle::kPopup | OsWindowStyle::kToolWindow | OsWindowStyle::kNoActivate | OsWindowStyle::kTopmost;
+    tipParams.parent = native.get();
+    std::unique_ptr<OsWindow> tips = display.createWindow(tipParams, nullptr);
+
+    auto* result = new MsWindow(window, std::move(native), std::move(grip), std::move(tips));
+    // A child window is created visible.
+    if (kind == kChildKind)
+        result->native_->show(OsShowCommand::showNoActivate);
+    return result;
+}
+
+MsWindow::MsWindow(UWindow* window, std::unique_ptr<OsWindow> native, std::unique_ptr<OsWindow> sizeGrip,
+                   std::unique_ptr<OsWindow> tooltipWindow)
+    : window_(window), native_(native.release()), sizeGrip_(sizeGrip.release()),
+      tooltipWindow_(tooltipWindow.release()), ownsNative_(true), kind_(window->getWindowKind())
+{
+    native_->setUserData(this);
+    native_->setListener(this);
+    syncFrame();
+}
+
+MsWindow::MsWindow(const MsWindow& other)
+    : CmObject(other), window_(other.window_), native_(other.native_), sizeGrip_(other.sizeGrip_),
+      tooltipWindow_(other.tooltipWindow_), ownsNative_(false), kind_(other.kind_), modalState_(other.modalState_),
+      tooltips_(other.tooltips_)
+{
+}
+
+MsWindow::~MsWindow()
+{
+    if (!ownsNative_)
+        return;
+    // A modal window that goes is no longer modal: the lists must not keep it.
+    if (modalState_ != kNotModal)
+        setModalState(kNotModal);
+    delete tooltipWindow_;
+    delete sizeGrip_;
+    native_->setUserData(nullptr);
+    native_->setListener(nullptr);
+    delete native_;
+}
+
+tresult MsWindow::queryInterface(const uint8_t* iid, void** obj)
+{
+    if (IPlatformWindow::iid().equals(iid) || IPlatformWindow::tooltipIid().equals(iid)) {
+        addRef();
+        *obj = static_cast<IPlatformWindow*>(this);
+        return kResultOk;
+    }
+    return CmObject::queryInterface(iid, obj);
+}
+
+MsWindow* MsWindow::toMsWindow(FUnknown* platform)
+{
+    CmObject* object = toCmObject(platform);
+    return object && object->isTypeOf("MsWindow", true) ? static_cast<MsWindow*>(object) : nullptr;
+}
+
+MsWindow* MsWindow::fromNative(OsWindow* native)
+{
+    return native ? static_cast<MsWindow*>(native->userData()) : nullptr;
+}
+
+// ---- process-wide state ----
+
+void MsWindow::setApplicationFrame(int32_t windowMode, NativeHandle frameWindow, NativeHandle mdiClient)
+{
+    frameState() = FrameState{windowMode, frameWindow, mdiClient};
+}
+
+int32_t MsWindow::getWindowMode()
+{
+    return frameState().windowMode;
+}
+
+NativeHandle MsWindow::getFrameWindow()
+{
+    return frameState().frameWindow;
+}
+
+NativeHandle MsWindow::getMdiClient()
+{
+    const FrameState& state = frameState();
+    return state.windowMode == 0 ? state.mdiClient : 0;
+}
+
+NativeHandle MsWindow::findToolWindowRoot()
+{
+    for (OsWindow* w : OsDisplay::instance().topLevelWindows())
+        if (w->isVisible() && (w->style() & OsWindowStyle::kToolWindow) && w->userData())
+            return topLevelOf(w)->nativeHandle();
+    return 0;
+}
+
+UWindow* MsWindow::getModalRootWindow()
+{
+    return gModalRoot;
+}
+
+// ---- IPlatformWindow ----
+
+bool MsWindow::getMousePosition(UPoint& where) const
+{
+    where = UPoint(native_->mousePosition());
+    return true;
+}
+
+void MsWindow::show(bool state)
+{
+    if (!state) {
+        native_->show(OsShowCommand::hide);
+        return;
+    }
+    uint32_t flags = window_->getStyleFlags();
+    OsShowCommand command = OsShowCommand::show;
+    if (!native_->isEnabled() || (flags & UWindow::kNeverActivate))
+        command = OsShowCommand::showNoActivate;
+    else if (window_->isMaximized())
+        command = OsShowCommand::showMaximized;
+    else if (window_->isMinimized())
+        command = OsShowCommand::showMinimized;
+    native_->show(command);
+    if (kind_ != kChildKind && native_->isEnabled() && !(flags & UWindow::kNeverActivate)) {
+        if (flags & UWindow::kTopmost)
+            native_->setStyleBits(OsWindowStyle::kTopmost, true);
+        if (inMdiMode() && kind_ == kDocument)
+            native_->toFront();
+    }
+}
+
+void MsWindow::setTitle(const ConstString& title)
+{
+    native_->setTitle(toUtf8(title));
+}
+
+void MsWindow::setPositionAndSize(const UPoint& position, const UPoint& clientSize)
+{
+    if (inMdiMode() && kind_ == kDocument && window_->isMaximized())
+        return;
+    native_->setClientRect(Rect(position.x, position.y, position.x + clientSize.x, position.y + clientSize.y));
+}
+
+void MsWindow::update()
+{
+    native_->update();
+}
+
+void MsWindow::placeOnScreen()
+{
+    if (kind_ == kDocument && getWindowMode() == 0 && window_->isMaximized())
+        return;
+    OsDisplay& display = OsDisplay::instance();
+    Rect outer = native_->outerRect();
+    Rect client = native_->clientRect();
+    Point target(outer.left, outer.top);
+    std::vector<OsMonitor> monitors = display.monitors();
+    OsWindow* frame = findNative(getFrameWindow());
+    if (inMdiMode() && kind_ == kDocument) {
+        if (OsWindow* mdi = findNative(getMdiClient())) {
+            Rect area(0, 0, mdi->clientRect().getWidth(), mdi->clientRect().getHeight());
+            if (!area.isEmpty())
+                target = centredIn(outer, area);
+        }
+    } else if (monitors.size() >= 2 && getWindowMode() == 0 && (!frame || !frame->isVisible())) {
+        const OsMonitor* primary = &monitors.front();
+        for (const OsMonitor& m : monitors)
+            if (m.primary)
+                primary = &m;
+        target = centredIn(outer, primary->rect);
+    } else if (monitors.size() == 1) {
+        target = centredIn(outer, display.virtualScreen());
+    } else {
+        // On the monitor under the mouse, else the primary one.
+        Point mouse = display.mousePosition();
+        const OsMonitor* chosen = nullptr;
+        for (const OsMonitor& m : monitors)
+            if (m.rect.pointInside(mouse))
+                chosen = &m;
+        if (!chosen)
+            for (const OsMonitor& m : monitors)
+                if (m.primary)
+                    chosen = &m;
+        target = centredIn(outer, (chosen ? chosen : &monitors.front())->rect);
+    }
+    Point shift(target.x - outer.left, target.y - outer.top);
+    native_->setClientRect(Rect(client.left + shift.x, client.top + shift.y, client.right + shift.x, client.bottom + shift.y));
+}
+
+void MsWindow::toFront()
+{
+    native_->toFront();
+}
+
+void MsWindow::setEnabled(bool enable)
+{
+    native_->setEnabled(enable);
+    if (enable && kind_ == kDesktop)
+        native_->toFront();
+}
+
+void MsWindow::invalidateRect(const URect& rect)
+{
+    native_->invalidate(rect);
+}
+
+void MsWindow::drawSizeGripCorner(const URect&)
+{
+    // The grip here is exactly as wide as the corner it sits in: no margin is left to fill.
+}
+
+void MsWindow::setSizeState(int32_t flags)
+{
+    if (flags & 1) {
+        if (native_->sizeState() == OsSizeState::maximized)
+            native_->setSizeState(OsSizeState::restored);
+        native_->setSizeState(OsSizeState::minimized);
+    } else if (flags & 2) {
+        native_->setSizeState(OsSizeState::maximized);
+    } else {
+        native_->setSizeState(OsSizeState::restored);
+    }
+}
+
+NativeHandle MsWindow::getNativeHandle()
+{
+    return native_->nativeHandle();
+}
+
+void MsWindow::clientToScreen(UPoint& point)
+{
+    Point p = native_->clientToScreen(point);
+    point.x = p.x;
+    point.y = p.y;
+}
+
+void MsWindow::setWindowFlag(uint32_t flag, bool state)
+{
+    if (flag == UWindow::kMaximizable)
+        native_->setStyleBits(OsWindowStyle::kMaximizeBox, state);
+}
+
+bool MsWindow::isLayered() const
+{
+    return native_->opacity() != 255 || native_->colorKey().has_value();
+}
+
+void MsWindow::setAlpha(float alpha)
+{
+    if (alpha >= 1.0f) {
+        // Leaving the layered style also drops a colour key.
+        native_->setOpacity(255);
+        native_->setColorKey(std::nullopt);
+        return;
+    }
+    native_->setOpacity(uint8_t(std::max(0.0f, alpha) * 255.0f));
+}
+
+void MsWindow::setTransparentColor(const UColor& color)
+{
+    if (color.getRGB() == 0xFFFFFF) {
+        native_->setOpacity(255);
+        native_->setColorKey(std::nullopt);
+        return;
+    }
+    if (!isLayered())
+        native_->setColorKey(osRgb(uint8_t(color.red >> 8), uint8_t(color.green >> 8), uint8_t(color.blue >> 8)));
+}
+
+void MsWindow::scrollRect(const URect& rect, const UPoint& delta)
+{
+    native_->scroll(rect, delta);
+}
+
+void MsWindow::getPosition(bool keep, UPoint& position)
+{
+    if (!inMdiMode())
+        return;
+    Rect outer = native_->outerRect();
+    if (kind_ == kDocument) {
+        position = UPoint(native_->clientToScreen(Point(outer.left - native_->clientRect().left,
+                                                         outer.top - native_->clientRect().top)));
+        return;
+    }
+    if (keep)
+        return;
+    OsWindow* mdi = findNative(getMdiClient());
+    if (!mdi)
+        return;
+    Point p = mdi->screenToClient(Point(outer.left, outer.top));
+    position = UPoint(std::max(0, p.x), std::max(0, p.y));
+}
+
+void MsWindow::setModalState(int32_t state)
+{
+    if (state == modalState_ || kind_ == kDocument)
+        return;
+    std::vector<MsWindow*>& modal = modalWindows();
+    OsWindow* frame = findNative(getFrameWindow());
+    if (state == kNotModal) {
+        modal.erase(std::remove(modal.begin(), modal.end(), this), modal.end());
+        if (UDesktop* desktop = UDesktop::peek())
+            desktop->countNativeModal(false);
+        if (!modal.empty()) {
+            MsWindow* top = modal.front();
+            gModalRoot = top->window_;
+            top->window_->setEnabled(true);
+            top->window_->activate();
+            if (!isInside(OsDisplay::instance().focusWindow(), top->native_))
+                top->native_->setFocus();
+        } else {
+            gModalRoot = nullptr;
+            if (frame)
+                frame->setEnabled(true);
+            for (NativeHandle handle : disabledWindows())
+                if (OsWindow* w = findNative(handle))
+                    w->setEnabled(true);
+            disabledWindows().clear();
+        }
+        modalState_ = kNotModal;
+        return;
+    }
+    bool wasModal = modalState_ != kNotModal;
+    modalState_ = state;
+    if (!wasModal) {
+        native_->setMouseCapture(false);
+        UDesktop::instance()->countNativeModal(true);
+        if (!modal.empty()) {
+            modal.front()->window_->setEnabled(false);
+        } else {
+            if (frame)
+                frame->setEnabled(false);
+            std::vector<NativeHandle>& disabled = disabledWindows();
+            for (OsWindow* w : OsDisplay::instance().topLevelWindows())
+                if (w != native_ && w != frame && w != tooltipWindow_ && w->isVisible() && w->isEnabled())
+                    disabled.push_back(w->nativeHandle());
+            for (NativeHandle handle : disabled)
+                findNative(handle)->setEnabled(false);
+        }
+        // The newest modal window is the one that must stay enabled.
+        gModalRoot = window_;
+        native_->toFront();
+        if (!isInside(OsDisplay::instance().focusWindow(), native_))
+            native_->setFocus();
+        modal.insert(modal.begin(), this);
+    }
+    if (state == kModalNoLoop) {
+        native_->update();
+        return;
+    }
+    // The nested loop: this object stays alive until the state leaves kModalLoop.
+    IPtr<MsWindow> keep(this);
+    while (modalState_ == kModalLoop)
+        OsDisplay::instance().processEvents(10);
+}
+
+void MsWindow::setMouseCapture(bool capture)
+{
+    native_->setMouseCapture(capture);
+}
+
+bool MsWindow::addTooltip(UView* view, const ConstString& text)
+{
+    if (!tooltipWindow_ || !view)
+        return false;
+    Tooltip tool;
+    tool.view = view;
+    URect visible;
+    view->getVisibleRect(visible);
+    UPoint origin(0, 0);
+    view->localToWindow(origin);
+    tool.rect = Rect(visible.left + origin.x, visible.top + origin.y, visible.right + origin.x, visible.bottom + origin.y);
+    tool.text = String(text);
+    // At most half the width of the monitor under the view.
+    UPoint screen(0, 0);
+    view->localToScreen(screen);
+    tool.maxWidth = 1000;
+    for (const OsMonitor& m : OsDisplay::instance().monitors())
+        if (m.rect.pointInside(screen)) {
+            tool.maxWidth = m.rect.getWidth() / 2;
+            break;
+        }
+    removeTooltip(view);
+    tooltips_.push_back(tool);
+    return true;
+}
+
+bool MsWindow::removeTooltip(UView* view)
+{
+    if (!tooltipWindow_)
+        return false;
+    tooltips_.erase(std::remove_if(tooltips_.begin(), tooltips_.end(), [view](const Tooltip& t) { return t.view == view; }),
+                    tooltips_.end());
+    return true;
+}
+
+bool MsWindow::getRestoredRect(URect& rect)
+{
+    rect = URect(native_->restoredRect());
+    return true;
+}
+
+// ---- the window procedure ----
+
+void MsWindow::syncFrame()
+{
+    if (native_->sizeState() == OsSizeState::minimized)
+        return;
+    Rect outer = native_->outerRect();
+    Rect client = native_->clientRect();
+    Point offset(client.left - outer.left, client.top - outer.top);
+    if (kind_ == kChildKind) {
+        if (!native_->parent())
+            return;
+        offset = Point(0, 0);
+    }
+    window_->setPlatformFrame(URect(outer), URect(offset.x, offset.y, offset.x + client.getWidth(), offset.y + client.getHeight()));
+}
+
+void MsWindow::placeSizeGrip()
+{
+    if (!sizeGrip_)
+        return;
+    if (native_->sizeState() == OsSizeState::maximized) {
+        sizeGrip_->show(OsShowCommand::hide);
+        return;
+    }
+    Rect client = native_->clientRect();
+    sizeGrip_->setClientRect(Rect(client.getWidth() - OsMetric::kScrollBar, client.getHeight() - OsMetric::kScrollBar,
+                                  client.getWidth(), client.getHeight()));
+    sizeGrip_->show(OsShowCommand::showNoActivate);
+}
+
+void MsWindow::onPaint(OsWindow&, OsGraphics&, const Rect& area)
+{
+    IPtr<MsWindow> keep(this);
+    UPoint origin(0, 0);
+    UDrawDevice* device = window_->getDrawDevice(origin);
+    if (!device)
+        return;
+    URect saved;
+    device->getClipRect(saved);
+    if (window_->getStyleFlags() & UWindow::kOwnDeviceContext) {
+        // Painted whole and straight, without filling the background first.
+        URect bounds;
+        window_->getBounds(bounds);
+        device->setClipRect(bounds);
+        window_->draw(bounds);
+    } else {
+        // The device is limited to the area being painted, as a paint context would be.
+        device->setClipRect(URect(area));
+        {
+            UDrawPort port(window_);
+            port.setBrush(window_->getBackgroundBrush());
+            port.fillRect(URect(area));
+        }
+        window_->draw(URect(area));
+    }
+    device->setClipRect(saved);
+    device->release();
+}
+
+void MsWindow::onMouse(OsWindow&, const OsMouseEvent& event)
+{
+    switch (event.type) {
+    case OsMouseEventType::moved:
+        // The desktop's capture window is the one that follows the mouse.
+        if (UDesktop* desktop = UDesktop::peek()) {
+            UWindow* capture = desktop->getCaptureWindow();
+            OsWindow* native = capture && capture != window_ ? capture->getNativeWindow() : nullptr;
+            if (native) {
+                native->setMouseCapture(true);
+                break;
+            }
+        }
+        window_->onMouseEvent(UWindow::kMouseMoved, UPoint(event.point), event.buttons, event.modifiers);
+        break;
+    case OsMouseEventType::left:
+        window_->onMouseEvent(UWindow::kMouseLeft, UPoint(0, 0), 0, 0);
+        break;
+    case OsMouseEventType::down:
+        // Presses while a Windows key or the Apps key is held belong to the system.
+        if ((event.modifiers & OsModifier::kMeta) || OsDisplay::instance().isKeyHeld(OsVirtualKey::kApps))
+            return;
+        window_->onMouseEvent(UWindow::kMouseDown, UPoint(event.point), event.button, event.modifiers);
+        break;
+    case OsMouseEventType::up:
+        window_->onMouseEvent(UWindow::kMouseUp, UPoint(event.point), event.button, event.modifiers);
+        break;
+    case OsMouseEventType::wheel:
+        // Turns go to the desktop's wheel routing in steps of one notch (120 units).
+        UDesktop::instance()->routeWheel(0, double(event.wheelDelta) / 120.0, UPoint(event.point), window_);
+        break;
+    }
+}
+
+UKeyCode MsWindow::keyCodeOf(const OsKeyEvent& event)
+{
+    // Virtual-key codes of the named key types 1 to 71, in type order; 0 where no key gives it.
+    static constexpr uint8_t kNamedKeys[UKeyType::kLastNamed] = {
+        0x08, 0x09, 0x0C, 0x0D, 0x13, 0x1B, 0x20, 0x00, 0x23, 0x24, 0x25, 0x26, 0x27, 0x28, 0x21, 0x22, 0x29, 0x2A,
+        0x00, 0x2C, 0x2D, 0x2E, 0x2F, 0x60, 0x61, 0x62, 0x63, 0x64, 0x65, 0x66, 0x67, 0x68, 0x69, 0x6A, 0x6B, 0x6C,
+        0x6D, 0x6E, 0x6F, 0x70, 0x71, 0x72, 0x73, 0x74, 0x75, 0x76, 0x77, 0x78, 0x79, 0x7A, 0x7B, 0x90, 0x91, 0x10,
+        0x11, 0x12, 0x92, 0x5D, 0xB3, 0xB2, 0xB1, 0xB0, 0xAF, 0xAE, 0x7C, 0x7D, 0x7E, 0x7F, 0x80, 0x81, 0x82};
+    UKeyCode key;
+    key.modifiers = uint8_t(event.modifiers & (UModifier::kShift | UModifier::kAlt | UModifier::kCtrl | UModifier::kMeta));
+    uint8_t vk = event.virtualKey;
+    // The side-specific modifier keys count as the plain ones.
+    if (vk == 0xA0 || vk == 0xA1)
+        vk = 0x10;
+    else if (vk == 0xA2 || vk == 0xA3)
+        vk = 0x11;
+    else if (vk == 0xA4 || vk == 0xA5)
+        vk = 0x12;
+    for (uint8_t i = 0; i < UKeyType::kLastNamed; ++i) {
+        if (kNamedKeys[i] == vk && vk != 0) {
+            key.type = uint8_t(i + 1);
+            return key;
+        }
+    }
+    if (event.character >= 0x20 && event.character < 0x10000 && event.character != 0x7F)
+        key.character = char16_t(event.character);
+    else if (vk >= 'A' && vk <= 'Z')
+        key.character = char16_t(vk - 'A' + 'a');
+    else if (vk >= '0' && vk <= '9')
+        key.character = char16_t(vk);
+    return key;
+}
+
+bool MsWindow::onKey(OsWindow&, const OsKeyEvent& event)
+{
+    UController* controller = UController::instance();
+    if (!controller)
+        return false;
+    IPtr<MsWindow> keep(this);
+    UKeyCode key = keyCodeOf(event);
+    // The modifier state follows the key's own change.
+    uint32_t modifiers = key.modifiers;
+    uint32_t own = key.type == UKeyType::kShiftKey     ? UModifier::kShift
+                   : key.type == UKeyType::kControlKey ? UModifier::kCtrl
+                   : key.type == UKeyType::kAltKey     ? UModifier::kAlt
+                                                       : 0;
+    modifiers = event.down ? (modifiers | own) : (modifiers & ~own);
+    controller->setModifiers(modifiers);
+    return event.down ? controller->keyDown(key) : controller->keyUp(key);
+}
+
+void MsWindow::onFocus(OsWindow&, bool gained)
+{
+    if (window_->isClosing())
+        return;
+    if (gained) {
+        // A child window hands the focus to the framework window that owns its native parent.
+        if (kind_ == kChildKind)
+            if (MsWindow* parent = fromNative(native_->parent()))
+                parent->native_->setFocus();
+        return;
+    }
+    if (kind_ == kChildKind)
+        return;
+    UDesktop* desktop = UDesktop::peek();
+    UView* focus = desktop ? desktop->getFocusView() : nullptr;
+    if (focus && focus->getWindow() == window_ && !isInside(OsDisplay::instance().focusWindow(), native_))
+        desktop->setFocusView(nullptr);
+}
+
+void MsWindow::onActivate(OsWindow&, bool active)
+{
+    IPtr<MsWindow> keep(this);
+    // The application is active while one of its windows is: activation passing to another
+    // program's window (or to none) deactivates it. As the application's activation message
+    // does, this comes before the window's own, so a key still held goes up to the view that
+    // has the focus yet.
+    UController* controller = UController::instance();
+    if (controller && active) {
+        controller->setApplicationActive(true);
+    } else if (controller) {
+        OsWindow* now = OsDisplay::instance().activeWindow();
+        if (!now || !fromNative(now))
+            controller->setApplicationActive(false);
+    }
+    if (window_->isShown() && !window_->isClosing())
+        window_->setActive(active);
+}
+
+void MsWindow::onFrameChanged(OsWindow&)
+{
+    syncFrame();
+    placeSizeGrip();
+}
+
+void MsWindow::onSizeState(OsWindow&, OsSizeState state)
+{
+    int32_t framework = state == OsSizeState::minimized ? UWindow::kMinimized
+                        : state == OsSizeState::maximized ? UWindow::kMaximized
+                                                          : UWindow::kRestored;
+    window_->setSizeState(framework);
+    if (state == OsSizeState::minimized)
+        return;
+    syncFrame();
+    placeSizeGrip();
+}
+
+void MsWindow::onConstrainSize(OsWindow&, int32_t& width, int32_t& height)
+{
+    URect proposed(0, 0, width, height);
+    if (!window_->constrainSize(proposed)) {
+        width = proposed.getWidth();
+        height = proposed.getHeight();
+    }
+}
+
+void MsWindow::onCloseRequest(OsWindow&)
+{
+    window_->close(true);
+}
+
+} // namespace vorn

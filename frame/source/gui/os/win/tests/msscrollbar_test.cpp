@@ -1,0 +1,197 @@
+// Tests of MsScrollBar: scroll information from the value, arrows, page areas and thumb driven
+// by the mouse, the scroll codes, the gesture messages to the window and the disabled empty range.
+#include "gui/os/win/msscrollbar.h"
+
+#include "collect/fmessage.h"
+#include "gui/os/win/tests/nativecontroltesting.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace vorn {
+
+namespace {
+
+using nativetest::NamedControl;
+using nativetest::NativeControlTest;
+
+class RecordingWindow : public UWindow
+{
+public:
+    using UWindow::UWindow;
+    int64_t notify(FMessage* message) override
+    {
+        messages.push_back(message->getId().text8());
+        return UWindow::notify(message);
+    }
+    std::vector<std::string> messages;
+};
+
+// A vertical bar at (10, 20), 17 x 200 in the window: arrows of 17 pixels, a track of 166.
+class ScrollBarTest : public NativeControlTest
+{
+protected:
+    MsScrollBar* addBar(UIntValue* value, uint32_t style = 1)
+    {
+        value_ = value;
+        const URect frame = style ? URect(10, 20, 27, 220) : URect(10, 20, 210, 37);
+        control_ = add("UScrollBar", frame, value, style);
+        return control_->wrapper<MsScrollBar>();
+    }
+    // A point of the bar (bar client coordinates) in window coordinates.
+    static Point at(int32_t x, int32_t y) { return Point(10 + x, 20 + y); }
+
+    UIntValue* value_ = nullptr;
+    NamedControl* control_ = nullptr;
+};
+
+TEST_F(ScrollBarTest, ScrollInformationComesFromTheValue)
+{
+    auto* value = new UIntValue(-10, 90);
+    value->setInt(40);
+    MsScrollBar* bar = addBar(value);
+    EXPECT_TRUE(bar->isVertical());
+    const MsScrollBar::ScrollInfo& info = bar->getScrollInfo();
+    EXPECT_EQ(info.minimum, -10);
+    EXPECT_EQ(info.maximum, 90) << "maximum + page - 1 with the page of 1";
+    EXPECT_EQ(info.page, 1);
+    EXPECT_EQ(info.position, 40);
+    EXPECT_TRUE(bar->areArrowsEnabled());
+    value->setInt(0);
+    EXPECT_EQ(bar->getScrollInfo().position, 0);
+}
+
+TEST_F(ScrollBarTest, ArrowsStepByOneLine)
+{
+    auto* value = new UIntValue(0, 100);
+    value->setInt(50);
+    MsScrollBar* bar = addBar(value);
+    clickAt(at(8, 5));
+    EXPECT_EQ(value->getInt(), 49);
+    clickAt(at(8, 195));
+    clickAt(at(8, 195));
+    EXPECT_EQ(value->getInt(), 51);
+    EXPECT_FALSE(bar->isTracking());
+}
+
+TEST_F(ScrollBarTest, PageAreasStepByFiveBesideTheThumb)
+{
+    auto* value = new UIntValue(0, 100);
+    value->setInt(50);
+    MsScrollBar* bar = addBar(value);
+    const Rect thumb = bar->thumbRect();
+    ASSERT_FALSE(thumb.isEmpty());
+    EXPECT_EQ(bar->partAt(Point(8, thumb.top - 3)), MsScrollBar::kPageAreaUp);
+    clickAt(at(8, thumb.bottom + 10));
+    EXPECT_EQ(value->getInt(), 55);
+    clickAt(at(8, bar->thumbRect().top - 3));
+    clickAt(at(8, bar->thumbRect().top - 3));
+    EXPECT_EQ(value->getInt(), 45);
+}
+
+TEST_F(ScrollBarTest, DraggingTheThumbTracksTheMouseAndKeepsTheEnd)
+{
+    auto* value = new UIntValue(0, 100);
+    MsScrollBar* bar = addBar(value);
+    const Rect thumb = bar->thumbRect();
+    ASSERT_EQ(thumb.top, 17) << "position 0: the thumb at the top of the track";
+    const uint32_t face = pixelOf(bar->getNativeWindow(), 8, thumb.top + 3);
+    pressAt(at(8, thumb.top + 3));
+    EXPECT_EQ(bar->partAt(Point(8, thumb.top + 3)), MsScrollBar::kThumb);
+    // The thumb travels 158 pixels for 100 units: 79 pixels is half way.
+    moveTo(at(8, thumb.top + 3 + 79));
+    EXPECT_EQ(value->getInt(), 50);
+    EXPECT_TRUE(bar->isTracking());
+    moveTo(at(8, 400));
+    EXPECT_EQ(value->getInt(), 100) << "dragged past the end: the maximum";
+    releaseAt(at(8, 400));
+    EXPECT_EQ(value->getInt(), 100);
+    EXPECT_FALSE(bar->isTracking());
+    EXPECT_EQ(bar->thumbRect().bottom, 200 - 17);
+    EXPECT_EQ(pixelOf(bar->getNativeWindow(), 8, 200 - 17 - 3), face) << "the thumb is drawn at its new place";
+    EXPECT_NE(pixelOf(bar->getNativeWindow(), 8, thumb.top + 3), face);
+}
+
+TEST_F(ScrollBarTest, ValueChangesDoNotMoveTheThumbWhileTracking)
+{
+    auto* value = new UIntValue(0, 100);
+    MsScrollBar* bar = addBar(value);
+    pressAt(at(8, bar->thumbRect().top + 2));
+    moveTo(at(8, bar->thumbRect().top + 2 + 16));
+    const int32_t dragged = bar->getScrollInfo().position;
+    value->setInt(90);
+    EXPECT_EQ(bar->getScrollInfo().position, dragged);
+    releaseAt(at(8, bar->thumbRect().top + 2));
+    EXPECT_EQ(bar->getScrollInfo().position, value->getInt()) << "refreshed when the gesture ends";
+}
+
+TEST_F(ScrollBarTest, TopAndBottomCodesGoToTheEndsOfTheRange)
+{
+    auto* value = new UIntValue(3, 70);
+    value->setInt(20);
+    MsScrollBar* bar = addBar(value);
+    bar->handleScroll(MsScrollBar::kTop);
+    EXPECT_EQ(value->getInt(), 3);
+    bar->handleScroll(MsScrollBar::kBottom);
+    EXPECT_EQ(value->getInt(), 70);
+    bar->handleScroll(MsScrollBar::kLineDown);
+    EXPECT_EQ(value->getInt(), 70) << "constrained by the value";
+    bar->handleScroll(MsScrollBar::kEndScroll);
+    EXPECT_FALSE(bar->isTracking());
+}
+
+TEST_F(ScrollBarTest, EmptyRangeDisablesTheBarButKeepsItsInformation)
+{
+    auto* value = new UIntValue(5, 5);
+    MsScrollBar* bar = addBar(value);
+    EXPECT_FALSE(bar->areArrowsEnabled());
+    EXPECT_EQ(bar->getScrollInfo().minimum, 5);
+    EXPECT_EQ(bar->getScrollInfo().maximum, 5);
+    EXPECT_EQ(bar->getScrollInfo().position, 5);
+    EXPECT_TRUE(bar->thumbRect().isEmpty());
+    clickAt(at(8, 195));
+    EXPECT_EQ(value->getInt(), 5);
+    EXPECT_FALSE(bar->isTracking());
+    value->setMax(10);
+    EXPECT_TRUE(bar->areArrowsEnabled());
+}
+
+TEST_F(ScrollBarTest, HorizontalBarStepsAlongItsWidth)
+{
+    auto* value = new UIntValue(0, 100);
+    MsScrollBar* bar = addBar(value, 0);
+    EXPECT_FALSE(bar->isVertical());
+    clickAt(at(195, 8));
+    EXPECT_EQ(value->getInt(), 1);
+    clickAt(at(100, 8));
+    EXPECT_EQ(value->getInt(), 6);
+}
+
+TEST_F(ScrollBarTest, GestureIsAnnouncedToTheWindow)
+{
+    auto* recording = new RecordingWindow(URect(600, 200, 800, 400), ConstString("recording"));
+    ASSERT_TRUE(recording->open());
+    IPtr<UIntValue> value = IPtr<UIntValue>::adopt(new UIntValue(0, 100));
+    value->setImmediate(true);
+    for (uint32_t style : {1u, 0u}) {
+        auto* control = new NamedControl("UScrollBar", URect(0, 0, 17, 100), ConstString(""), value.get(), style);
+        recording->addView(control);
+        recording->messages.clear();
+        auto* bar = control->wrapper<MsScrollBar>();
+        bar->handleScroll(MsScrollBar::kLineDown);
+        bar->handleScroll(MsScrollBar::kLineDown);
+        bar->handleScroll(MsScrollBar::kEndScroll);
+        const std::vector<std::string> expected = {style ? "VerticalScroll" : "HorizontalScroll", "ScrollDone"};
+        EXPECT_EQ(recording->messages, expected);
+        recording->removeView(control);
+        control->release();
+    }
+    EXPECT_EQ(value->getInt(), 4);
+    recording->release();
+}
+
+} // namespace
+
+} // namespace vorn

@@ -1,0 +1,188 @@
+// Tests of MsTextEditorView: the multi-line editor of a text editor view, reached through its
+// editor interface and typed into as a user does: text and line breaks, lines, selection, find
+// with its single wrap, the commands, undo and redo, and the keys the view takes first.
+#include "gui/os/win/mstexteditorview.h"
+
+#include "base/buffer.h"
+#include "gui/app/udesktop.h"
+#include "gui/os/win/tests/nativecontroltesting.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace vorn {
+
+namespace {
+
+using nativetest::NamedControl;
+using nativetest::NativeControlTest;
+
+class TextEditorTest : public NativeControlTest
+{
+protected:
+    void SetUp() override
+    {
+        NativeControlTest::SetUp();
+        control = add("UTextEditorView", URect(10, 10, 310, 210), new UIntValue(0, 1), MsTextEditorView::kClientEdge);
+        editor = control->wrapper<MsTextEditorView>();
+        ASSERT_NE(editor, nullptr);
+        ASSERT_EQ(editor->queryInterface(IPlatformTextEditor::iid().data(), reinterpret_cast<void**>(&face)),
+                  kResultOk);
+    }
+    void TearDown() override
+    {
+        if (face)
+            face->release();
+        NativeControlTest::TearDown();
+    }
+    std::u16string wideText()
+    {
+        Buffer buffer;
+        face->getText(buffer, true);
+        if (!buffer.getData())
+            return std::u16string();
+        return std::u16string(reinterpret_cast<const char16_t*>(buffer.getData()), buffer.getFill() / 2);
+    }
+
+    NamedControl* control = nullptr;
+    MsTextEditorView* editor = nullptr;
+    IPlatformTextEditor* face = nullptr;
+};
+
+TEST_F(TextEditorTest, LineBreaksOfAnyKindReadBackAsLineFeeds)
+{
+    face->setText(u"one\r\ntwo\rthree\nfour", true);
+    EXPECT_EQ(wideText(), u"one\ntwo\nthree\nfour");
+    EXPECT_EQ(face->getTextLength(), 18);
+    face->setText("caf\xE9", false);
+    Buffer narrow;
+    face->getText(narrow, false);
+    ASSERT_EQ(narrow.getFill(), 4u);
+    EXPECT_EQ(std::memcmp(narrow.getData(), "caf\xE9", 5), 0) << "system code page, terminated";
+    face->setText(nullptr, true);
+    Buffer untouched(3, 0x55);
+    untouched.setFillSize(3);
+    face->getText(untouched, true);
+    EXPECT_EQ(untouched.getFill(), 3u) << "an empty editor leaves the buffer alone";
+}
+
+TEST_F(TextEditorTest, LinesAreFoundAndSelected)
+{
+    face->setText(u"alpha\nbeta\n\ngamma", true);
+    EXPECT_EQ(face->lineFromChar(0), 0);
+    EXPECT_EQ(face->lineFromChar(6), 1);
+    EXPECT_EQ(face->lineFromChar(12), 3);
+    int32_t start = 0;
+    int32_t end = 0;
+    face->selectLine(1);
+    face->getSelection(start, end);
+    EXPECT_EQ(start, 6);
+    EXPECT_EQ(end, 11) << "with its line break";
+    face->selectLine(2);
+    face->getSelection(start, end);
+    EXPECT_EQ(end - start, 1) << "an empty line still selects one character";
+    Buffer selected;
+    EXPECT_TRUE(face->getSelectedText(selected, true));
+    face->setCaret(3);
+    EXPECT_EQ(face->getCaret(), 3);
+    EXPECT_FALSE(face->getSelectedText(selected, true));
+}
+
+TEST_F(TextEditorTest, FindWrapsOnceFromTheMiddleButNotFromTheStart)
+{
+    face->setText(u"Cat dog cat", true);
+    face->setSelection(5, 5);
+    ASSERT_TRUE(face->find(u"cat", 0));
+    int32_t start = 0;
+    int32_t end = 0;
+    face->getSelection(start, end);
+    EXPECT_EQ(start, 8);
+    ASSERT_TRUE(face->find(u"cat", 0)) << "from the end of the last match: wraps to the start";
+    face->getSelection(start, end);
+    EXPECT_EQ(start, 0);
+    face->setSelection(4, 4);
+    ASSERT_TRUE(face->find(u"Cat", 1)) << "match case: the only match lies before, found by wrapping";
+    face->getSelection(start, end);
+    EXPECT_EQ(start, 0);
+    face->setSelection(0, 0);
+    EXPECT_FALSE(face->find(u"bird", 0));
+    face->setText(u"category cat", true);
+    ASSERT_TRUE(face->find(u"cat", 2));
+    face->getSelection(start, end);
+    EXPECT_EQ(start, 9) << "whole words only";
+}
+
+TEST_F(TextEditorTest, CommandsByExactName)
+{
+    face->setText(u"some text", true);
+    EXPECT_TRUE(face->doCommand("Select All"));
+    int32_t start = 0;
+    int32_t end = 0;
+    face->getSelection(start, end);
+    EXPECT_EQ(end - start, 9);
+    EXPECT_TRUE(face->doCommand("Select None"));
+    face->getSelection(start, end);
+    EXPECT_EQ(start, end);
+    EXPECT_FALSE(face->doCommand("select all"));
+    EXPECT_FALSE(face->doCommand("Frobnicate"));
+    EXPECT_FALSE(face->doCommand(nullptr));
+
+    face->setSelection(0, 4);
+    EXPECT_TRUE(face->doCommand("Cut"));
+    EXPECT_EQ(wideText(), u" text");
+    face->setCaret(5);
+    EXPECT_TRUE(face->doCommand("Paste"));
+    EXPECT_EQ(wideText(), u" textsome");
+    EXPECT_TRUE(face->doCommand("Undo"));
+    EXPECT_EQ(wideText(), u" text");
+    EXPECT_TRUE(face->doCommand("Undo"));
+    EXPECT_EQ(wideText(), u"some text");
+    EXPECT_TRUE(face->doCommand("Redo"));
+    EXPECT_EQ(wideText(), u" text");
+}
+
+TEST_F(TextEditorTest, TypingEditsTheTextWithLinesAndCaretKeys)
+{
+    clickAt(Point(100, 100));
+    EXPECT_EQ(UDesktop::instance()->getFocusView(), control) << "a click gives the view the focus";
+    typeText("ab");
+    typeKey(0x0D, U'\r');
+    typeText("cd");
+    EXPECT_EQ(editor->getContent(), u"ab\ncd");
+    typeKey(0x26);
+    typeKey(0x23);
+    typeText("X");
+    EXPECT_EQ(editor->getContent(), u"abX\ncd");
+    typeKey(0x28);
+    typeKey(0x08);
+    EXPECT_EQ(editor->getContent(), u"abX\nc") << "down keeps the column as far as the line goes";
+}
+
+TEST_F(TextEditorTest, KeysTheViewTakesDoNotReachTheEditor)
+{
+    control->onKey = [](const UKeyCode& key) { return key.character == u'q'; };
+    editor->setFocus();
+    typeText("pqr");
+    EXPECT_EQ(editor->getContent(), u"pr");
+}
+
+TEST_F(TextEditorTest, ClickPlacesTheCaretOnTheLineUnderTheMouse)
+{
+    face->setText(u"first\nsecond\nthird", true);
+    clickAt(Point(13, 12));
+    EXPECT_EQ(face->getCaret(), 0);
+    pressAt(Point(13, 12));
+    moveTo(Point(300, 205));
+    releaseAt(Point(300, 205));
+    int32_t start = 0;
+    int32_t end = 0;
+    face->getSelection(start, end);
+    EXPECT_EQ(start, 0);
+    EXPECT_EQ(end, 18) << "dragged below the last line: to its end";
+}
+
+} // namespace
+
+} // namespace vorn

@@ -1,0 +1,236 @@
+// Tests of the clipboard object: in-process without a display, and between two connections of
+// a private X server, as between two programs.
+#include "gui/os/win/trvdclipboard.h"
+
+#include "gui/os/osclipboard.h"
+#include "gui/os/win/tests/exchangetesting.h"
+#include "gui/os/win/udataconverter.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace vorn {
+
+namespace {
+
+IPtr<TrvdClipboard> clipboardOver(OsClipboard& system)
+{
+    return IPtr<TrvdClipboard>::adopt(new TrvdClipboard(system));
+}
+
+// A new source with a text, one reference for the caller.
+TestDataSource* textSource(const char16_t* text)
+{
+    auto* source = new TestDataSource;
+    source->setText(text);
+    return source;
+}
+
+std::u16string textOf(IDataSource* source)
+{
+    String text;
+    if (!source || !source->getText(text))
+        return u"<none>";
+    text.toWideString();
+    return std::u16string(text.text16(), size_t(text.length()));
+}
+
+} // namespace
+
+TEST(TrvdClipboard, DataCopiedInTheProcessReadsBackAsTheVerySource)
+{
+    std::unique_ptr<OsClipboard> system = OsClipboard::open(nullptr);
+    ASSERT_FALSE(system->usesDisplay());
+    IPtr<TrvdClipboard> clipboard = clipboardOver(*system);
+    TestDataSource* source = textSource(u"copied");
+    IPtr<TestDataSource> watch(source);
+    clipboard->setData(source);
+    EXPECT_EQ(clipboard->getData(), static_cast<IDataSource*>(source));
+    EXPECT_EQ(clipboard->getData(), static_cast<IDataSource*>(source));
+    EXPECT_EQ(source->getRefCount(), 2) << "the clipboard holds the caller's reference it took over";
+}
+
+TEST(TrvdClipboard, AnEmptiedClipboardReadsAsOneEmptyConverter)
+{
+    std::unique_ptr<OsClipboard> system = OsClipboard::open(nullptr);
+    IPtr<TrvdClipboard> clipboard = clipboardOver(*system);
+    clipboard->setData(textSource(u"gone soon"));
+    clipboard->setData(nullptr);
+    IDataSource* first = clipboard->getData();
+    ASSERT_NE(first, nullptr);
+    EXPECT_FALSE(first->hasText());
+    EXPECT_EQ(first->countFiles(), 0);
+    EXPECT_EQ(first->getBitmap(), nullptr);
+    CmObject* object = toCmObject(first);
+    ASSERT_TRUE(object && object->isA("UDataConverter"));
+    EXPECT_FALSE(static_cast<UDataConverter*>(object)->holdsSource());
+    EXPECT_EQ(clipboard->getData(), first) << "the empty converter is kept";
+}
+
+TEST(TrvdClipboard, AnswersItsInterfaceAndTypeNames)
+{
+    std::unique_ptr<OsClipboard> system = OsClipboard::open(nullptr);
+    IPtr<TrvdClipboard> clipboard = clipboardOver(*system);
+    void* face = nullptr;
+    ASSERT_EQ(clipboard->queryInterface(IClipboard::iid().data(), &face), kResultOk);
+    EXPECT_EQ(face, static_cast<IClipboard*>(clipboard.get()));
+    static_cast<IClipboard*>(face)->release();
+    for (const char* name : {"TrvdClipboard", "CmObject", "FObject"})
+        EXPECT_TRUE(clipboard->isTypeOf(name, true)) << name;
+    EXPECT_EQ(&TrvdClipboard::instance(), &TrvdClipboard::instance());
+}
+
+// A private X server for the tests between connections; skipped where Xvfb is missing.
+class TrvdClipboardOnX11 : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!std::filesystem::exists("/usr/bin/Xvfb"))
+            GTEST_SKIP() << "Xvfb is not installed";
+        // The server picks a free display itself and writes its number to the pipe: tests that
+        // run in parallel never share a server.
+        int pipeFds[2] = {-1, -1};
+        ASSERT_EQ(::pipe(pipeFds), 0);
+        const char* argv[] = {"Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "64x64x24", nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        // The read end goes first: it may be the very descriptor 3.
+        posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 3);
+        const int spawned = posix_spawn(&server_, "/usr/bin/Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(pipeFds[1]);
+        if (spawned != 0)
+            server_ = 0;
+        ASSERT_EQ(spawned, 0);
+        std::string number;
+        for (;;) {
+            pollfd fd{pipeFds[0], POLLIN, 0};
+            char c = 0;
+            if (::poll(&fd, 1, 10000) <= 0 || ::read(pipeFds[0], &c, 1) != 1 || c == '\n')
+                break;
+            number += c;
+        }
+        ::close(pipeFds[0]);
+        ASSERT_FALSE(number.empty()) << "the X server did not tell its display";
+        name_ = ":" + number;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        Display* probe = nullptr;
+        while (!probe && std::chrono::steady_clock::now() < end) {
+            probe = XOpenDisplay(name_.c_str());
+            if (!probe)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        ASSERT_NE(probe, nullptr) << "the X server did not start";
+        // Held open until the end: the server resets whenever its last client leaves.
+        probe_ = probe;
+        first_ = OsClipboard::open(name_.c_str());
+        second_ = OsClipboard::open(name_.c_str());
+        ASSERT_TRUE(first_->usesDisplay());
+        ASSERT_TRUE(second_->usesDisplay());
+    }
+
+    void TearDown() override
+    {
+        first_.reset();
+        second_.reset();
+        if (probe_)
+            XCloseDisplay(probe_);
+        if (server_ > 0) {
+            ::kill(server_, SIGTERM);
+            int status = 0;
+            ::waitpid(server_, &status, 0);
+        }
+    }
+
+    std::string name_;
+    pid_t server_ = 0;
+    Display* probe_ = nullptr;
+    std::unique_ptr<OsClipboard> first_;
+    std::unique_ptr<OsClipboard> second_;
+};
+
+TEST_F(TrvdClipboardOnX11, AnotherProgramReadsTextFilesAndBitmap)
+{
+    IPtr<TrvdClipboard> copier = clipboardOver(*first_);
+    IPtr<TrvdClipboard> paster = clipboardOver(*second_);
+    auto* source = new TestDataSource;
+    IPtr<TestDataSource> watch(source);
+    source->setText(u"from one program \u266b");
+    source->addFile(u"\\tmp\\a b.wav");
+    source->bitmap = makeTestPicture();
+    copier->setData(source);
+    EXPECT_EQ(copier->getData(), static_cast<IDataSource*>(source));
+
+    IDataSource* pasted = paster->getData();
+    ASSERT_NE(pasted, nullptr);
+    EXPECT_NE(pasted, static_cast<IDataSource*>(source)) << "another program's data is converted";
+    EXPECT_EQ(textOf(pasted), u"from one program \u266b");
+    ASSERT_EQ(pasted->countFiles(), 1);
+    EXPECT_EQ(pasted->getFile(0)->getName().compare(ConstString(u"a b.wav")), 0);
+    UBitmap* bitmap = pasted->getBitmap();
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(bitmap->getWidth(), 3);
+    EXPECT_EQ(paster->getData(), pasted) << "an unchanged clipboard gives the same converter";
+    EXPECT_EQ(pasted->getBitmap(), bitmap) << "what was read is kept";
+}
+
+TEST_F(TrvdClipboardOnX11, ANewCopyOrAnotherOwnerIsSeen)
+{
+    IPtr<TrvdClipboard> copier = clipboardOver(*first_);
+    IPtr<TrvdClipboard> paster = clipboardOver(*second_);
+    copier->setData(textSource(u"first"));
+    IDataSource* one = paster->getData();
+    EXPECT_EQ(textOf(one), u"first");
+    copier->setData(textSource(u"second"));
+    IDataSource* two = paster->getData();
+    EXPECT_EQ(textOf(two), u"second");
+
+    auto* mine = textSource(u"taken over");
+    IPtr<TestDataSource> watch(mine);
+    paster->setData(mine);
+    EXPECT_EQ(paster->getData(), static_cast<IDataSource*>(mine));
+    IDataSource* seen = copier->getData();
+    EXPECT_NE(seen, static_cast<IDataSource*>(mine));
+    EXPECT_EQ(textOf(seen), u"taken over") << "the first program lost the clipboard and reads the other's";
+
+    paster->setData(nullptr);
+    IDataSource* nothing = copier->getData();
+    ASSERT_NE(nothing, nullptr);
+    EXPECT_FALSE(nothing->hasText());
+}
+
+TEST_F(TrvdClipboardOnX11, FormatsTooLargeForOneRequestAreNotOffered)
+{
+    auto content = std::make_shared<OsClipboardContent>();
+    content->formats.emplace_back("text/x-huge", std::vector<uint8_t>(size_t(40) << 20, 'x'));
+    content->formats.emplace_back("UTF8_STRING", std::vector<uint8_t>{'o', 'k'});
+    ASSERT_NE(first_->setContent(content), 0u);
+    uint64_t identity = 0;
+    std::vector<std::string> formats;
+    ASSERT_TRUE(second_->foreignFormats(identity, formats));
+    EXPECT_EQ(formats, std::vector<std::string>{"UTF8_STRING"});
+    std::vector<uint8_t> bytes;
+    EXPECT_FALSE(second_->foreignData("text/x-huge", bytes));
+    ASSERT_TRUE(second_->foreignData("UTF8_STRING", bytes));
+    EXPECT_EQ(bytes, (std::vector<uint8_t>{'o', 'k'}));
+    EXPECT_FALSE(first_->foreignFormats(identity, formats)) << "a program's own content is not foreign to it";
+}
+
+} // namespace vorn

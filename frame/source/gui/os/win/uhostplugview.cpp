@@ -1,0 +1,186 @@
+// UHostPlugView: the framework view in a child window, driven through the editor interface.
+#include "gui/os/win/uhostplugview.h"
+
+#include "base/classfactory.h"
+#include "gui/app/ucontroller.h"
+#include "gui/app/udesktop.h"
+#include "gui/app/ukeycode.h"
+#include "gui/os/win/mswindow.h"
+#include "gui/os/win/uchildwindow.h"
+
+namespace vorn {
+
+MetaClass UHostPlugView::metaClass("UHostPlugView", nullptr, nullptr, &CmObject::metaClass);
+
+namespace {
+
+// The application's embedded mode, in which hosted keys and focus go through the global dispatch.
+bool embedded()
+{
+    return MsWindow::getWindowMode() == 3;
+}
+
+} // namespace
+
+UHostPlugView::UHostPlugView(UView* view) : view_(view)
+{
+}
+
+UHostPlugView::~UHostPlugView()
+{
+    if (childWindow_)
+        removed();
+    if (view_)
+        view_->release();
+    if (frame_)
+        frame_->release();
+}
+
+CmObject* UHostPlugView::clone() const
+{
+    if (view_)
+        view_->addRef();
+    auto* copy = new UHostPlugView(view_);
+    copy->childWindow_ = childWindow_;
+    if (childWindow_)
+        childWindow_->addRef();
+    copy->setFrame(frame_);
+    copy->fixedSize_ = fixedSize_;
+    return copy;
+}
+
+tresult UHostPlugView::queryInterface(const uint8_t* iid, void** obj)
+{
+    if (answerInterface<IPlugView>(this, iid, obj))
+        return kResultOk;
+    return CmObject::queryInterface(iid, obj);
+}
+
+tresult UHostPlugView::requestResize(const ViewRect& size)
+{
+    if (!frame_)
+        return kResultFalse;
+    ViewRect copy = size;
+    return frame_->resizeView(this, &copy);
+}
+
+UView* UHostPlugView::takeView()
+{
+    UView* view = view_;
+    view_ = nullptr;
+    return view;
+}
+
+tresult UHostPlugView::attached(void* parent, const char*)
+{
+    if (childWindow_ || !view_)
+        return kResultFailed;
+    view_->setAttachment(UView::kAttachAll);
+    auto* window = new UChildWindow(NativeHandle(reinterpret_cast<uintptr_t>(parent)), view_->getFrameRect(), 0, ConstString(""));
+    view_->addRef();
+    if (!window->addView(view_))
+        view_->release();
+    if (!window->show()) {
+        window->removeView(view_);
+        view_->release();
+        window->release();
+        return kResultFailed;
+    }
+    childWindow_ = window;
+    return kResultOk;
+}
+
+tresult UHostPlugView::removed()
+{
+    if (!childWindow_)
+        return kResultFailed;
+    UChildWindow* window = childWindow_;
+    childWindow_ = nullptr;
+    if (view_ && window->removeView(view_))
+        view_->release();
+    window->cancel();
+    return kResultOk;
+}
+
+tresult UHostPlugView::onWheel(float distance)
+{
+    if (!view_)
+        return kResultFalse;
+    UPoint where;
+    if (!view_->getMousePosition(where))
+        return kResultFalse;
+    return UDesktop::instance()->routeWheel(0, distance, where, view_) ? kResultOk : kResultFalse;
+}
+
+tresult UHostPlugView::key(char16_t character, int16_t keyCode, int16_t modifiers, bool down)
+{
+    UKeyCode record;
+    record.character = character;
+    record.type = uint8_t(keyCode);
+    record.modifiers = uint8_t(modifiers);
+    bool handled = false;
+    if (embedded()) {
+        // Without a controller (a host that made none yet) nobody can take the key.
+        if (UController* controller = UController::instance()) {
+            controller->setModifierBits(record.modifiers, down);
+            handled = down ? controller->keyDown(record) : controller->keyUp(record);
+        }
+    } else if (childWindow_) {
+        handled = down ? childWindow_->keyDown(record) : childWindow_->keyUp(record);
+    }
+    return handled ? kResultOk : kResultFalse;
+}
+
+tresult UHostPlugView::onKeyDown(char16_t character, int16_t keyCode, int16_t modifiers)
+{
+    return key(character, keyCode, modifiers, true);
+}
+
+tresult UHostPlugView::onKeyUp(char16_t character, int16_t keyCode, int16_t modifiers)
+{
+    return key(character, keyCode, modifiers, false);
+}
+
+tresult UHostPlugView::getSize(ViewRect* size)
+{
+    if ((!childWindow_ && !view_) || !size)
+        return kResultFailed;
+    const URect& frame = childWindow_ ? childWindow_->getFrameRect() : view_->getFrameRect();
+    *size = ViewRect{0, 0, frame.getWidth(), frame.getHeight()};
+    return kResultOk;
+}
+
+tresult UHostPlugView::onSize(ViewRect* newSize)
+{
+    if (!childWindow_)
+        return kResultFailed;
+    if (!newSize)
+        return kInvalidArgument;
+    childWindow_->setFrame(toURect(*newSize), true);
+    return kResultOk;
+}
+
+tresult UHostPlugView::onFocus(bool state)
+{
+    if (!childWindow_)
+        return kResultFailed;
+    if (embedded())
+        UDesktop::instance()->activationChanged(childWindow_, state);
+    else if (state)
+        childWindow_->onFocusGained();
+    else
+        childWindow_->onFocusLost();
+    return kResultOk;
+}
+
+tresult UHostPlugView::setFrame(IPlugFrame* frame)
+{
+    if (frame)
+        frame->addRef();
+    if (frame_)
+        frame_->release();
+    frame_ = frame;
+    return kResultOk;
+}
+
+} // namespace vorn

@@ -1,0 +1,137 @@
+// Tests of the menu value: positions over flattened submenus, tag mode, stepping over separators,
+// texts and the popup scope's messages.
+#include "gui/values/umenuvalue.h"
+
+#include "gui/menus/umenu.h"
+#include "gui/values/tests/valuetesting.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace vorn {
+
+namespace {
+
+using valuetest::RecordingController;
+
+template <class T>
+IPtr<T> make(T* object)
+{
+    return IPtr<T>::adopt(object);
+}
+
+std::u16string textOf(UValue& value)
+{
+    String text;
+    value.toString(text);
+    return std::u16string(text.text16());
+}
+
+// A, separator, B.
+IPtr<UMenu> plainMenu()
+{
+    auto menu = make(new UMenu);
+    menu->appendItem(u"A", 10, nullptr);
+    menu->appendSeparator();
+    menu->appendItem(u"B", 30, nullptr);
+    return menu;
+}
+
+TEST(UMenuValue, PositionModeStepsOverSeparators)
+{
+    auto menu = plainMenu();
+    auto value = make(new UMenuValue(menu, false));
+    EXPECT_EQ(value->getMin(), 0);
+    EXPECT_EQ(value->getMax(), 2);
+    EXPECT_EQ(textOf(*value), u"A");
+    value->increment();
+    EXPECT_EQ(value->getInt(), 2);
+    value->increment();
+    EXPECT_EQ(value->getInt(), 2);
+    value->decrement();
+    EXPECT_EQ(value->getInt(), 0);
+    value->setInt(1);
+    EXPECT_EQ(textOf(*value), u" - ");
+    EXPECT_TRUE(menu->hasFlag(UMenuItemFlag::kNoMnemonic));
+}
+
+TEST(UMenuValue, SubmenusStandForTheirItems)
+{
+    auto menu = make(new UMenu);
+    menu->appendItem(u"First", 1, nullptr);
+    UMenu* sub = new UMenu(ConstString(u"More"));
+    sub->appendItem(u"Inner", 2, nullptr);
+    sub->appendItem(u"Deep", 7, nullptr);
+    menu->addItemObject(sub);
+    menu->appendItem(u"Last", -4, nullptr);
+    auto value = make(new UMenuValue(menu, false));
+    EXPECT_EQ(value->getMax(), 3);
+    value->fromString(u"Deep");
+    EXPECT_EQ(value->getInt(), 2);
+    value->setTagMode(true);
+    value->updateRange();
+    EXPECT_EQ(value->getMin(), -4);
+    EXPECT_EQ(value->getMax(), 7);
+    value->setInt(2);
+    EXPECT_EQ(textOf(*value), u"Inner");
+    value->increment();
+    EXPECT_EQ(value->getInt(), 7);
+    value->setInt(1000);
+    EXPECT_EQ(value->getInt(), 1000);
+    EXPECT_EQ(textOf(*value), u" - ");
+}
+
+TEST(UMenuValue, TagModeSelectsByTitleWithTheTag)
+{
+    auto controller = make(new RecordingController);
+    auto value = make(new UMenuValue(plainMenu(), true));
+    value->setController(controller, 6, false);
+    value->fromString(u"B");
+    EXPECT_EQ(value->getInt(), 30);
+    value->fromString(u"b");
+    EXPECT_EQ(value->getInt(), 30);
+    EXPECT_EQ(controller->edits, (std::vector<int32_t>{6}));
+}
+
+TEST(UMenuValue, WithoutAMenuItMakesAnEmptyOne)
+{
+    auto value = make(new UMenuValue);
+    ASSERT_NE(value->getMenu(), nullptr);
+    EXPECT_EQ(value->getMax(), -1);
+    value->fromString(u"x");
+    EXPECT_EQ(textOf(*value), u" - ");
+    auto tagged = make(new UMenuValue(nullptr, true));
+    EXPECT_EQ(tagged->getMin(), 0);
+    EXPECT_EQ(tagged->getMax(), 0);
+}
+
+TEST(UMenuValue, PopupScopeTellsTheController)
+{
+    auto controller = make(new RecordingController);
+    auto value = make(new UMenuValue(plainMenu(), false));
+    value->setController(controller, 3, false);
+    {
+        UMenuValuePopupScope scope(*value);
+        EXPECT_EQ(controller->messages, (std::vector<std::string>{"BeforePopup"}));
+    }
+    EXPECT_EQ(controller->messages, (std::vector<std::string>{"BeforePopup", "AfterPopup"}));
+}
+
+TEST(UMenuValue, CopiesShareTheMenu)
+{
+    auto menu = plainMenu();
+    auto value = make(new UMenuValue(menu, true));
+    auto copy = IPtr<CmObject>::adopt(value->clone());
+    UMenuValue* other = static_cast<UMenuValue*>(copy.get());
+    EXPECT_EQ(other->getMenu(), menu.get());
+    EXPECT_TRUE(other->isTagMode());
+    IPtr<IOptionMenu> option = vorn::queryInterface<IOptionMenu>(static_cast<CmObject*>(other));
+    ASSERT_TRUE(option);
+    EXPECT_EQ(option->getMenuItems()->count(), 3);
+}
+
+} // namespace
+
+} // namespace vorn

@@ -1,10 +1,14 @@
-// The application start. The application object and its windows are not built yet: the run
-// stands in for it by running the start-up stages and the shut-down procedures in their order.
+// The application start. The application object is not built yet: the run stands in for it by
+// running the start-up stages, opening the start window, then the shut-down procedures.
 #include "application.h"
+
+#include "startwindow.h"
 
 #include "base/onetimeprocedure.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 namespace vorn {
 
@@ -19,13 +23,18 @@ int runApplication()
     std::printf("%s - a digital audio workstation.\n", kProductTitle);
     // The three start-up stages: initialisation, the start of the run, the main window ready.
     const bool started = OneTimeProcedure::runInit(0) && OneTimeProcedure::runInit(99) && OneTimeProcedure::runInit(100);
-    if (started)
-        std::printf("The base library started; the application's windows are not built yet.\n");
-    else
+    int result = 0;
+    if (started) {
+        // Without a display the window is written where temporary files go.
+        const char* folder = std::getenv("TMPDIR");
+        const std::string pngPath = std::string(folder && *folder ? folder : "/tmp") + "/vorn-start-window.png";
+        result = runStartWindow(pngPath.c_str());
+    } else {
         std::printf("Start-up was aborted by a start-up procedure.\n");
+    }
     OneTimeProcedure::runTerm();
     OneTimeProcedure::clearAll();
-    return 0;
+    return result;
 }
 
 } // namespace vorn

@@ -1,0 +1,12 @@
+// The start window: the first window the program opens, showing its title and a live volume
+// slider with the value's text beside it.
+#pragma once
+
+namespace vorn {
+
+// Opens the start window. With a display the call runs the main loop until the user closes the
+// window; without one (headless) it paints the window once and writes it to pngPath as a PNG.
+// Answers the process exit code: 0, or 1 when the window cannot be opened or written.
+int runStartWindow(const char* pngPath);
+
+} // namespace vorn

@@ -7,8 +7,8 @@
 #include "gui/controls/ucontrol.h"
 #include "gui/os/osdisplay.h"
 #include "gui/os/osgraphics.h"
-#include "gui/os/win/idatasource.h"
 #include "gui/os/win/mscontrol.h"
+#include "gui/os/win/textdatasource.h"
 #include "gui/os/win/trvdclipboard.h"
 #include "gui/values/uvalue.h"
 
@@ -25,45 +25,6 @@ constexpr uint8_t kInsert = 21;
 
 const OsColorRef kSelectionFace = osRgb(0x00, 0x78, 0xD7);
 const OsColorRef kSelectionText = osRgb(0xFF, 0xFF, 0xFF);
-
-// Plain text put on the clipboard by the field.
-class TextDataSource : public CmObject, public IDataSource
-{
-public:
-    VORN_DECLARE_TYPE(TextDataSource, CmObject)
-
-    explicit TextDataSource(const std::u16string& text) { text_.assign16(text.c_str()); }
-
-    tresult queryInterface(const uint8_t* iid, void** obj) override
-    {
-        if (obj && answerInterface<IDataSource>(this, iid, obj))
-            return kResultOk;
-        return CmObject::queryInterface(iid, obj);
-    }
-    uint32_t addRef() override { return CmObject::addRef(); }
-    uint32_t release() override { return CmObject::release(); }
-    CmObject* clone() const override { return new TextDataSource(std::u16string(text_.text16())); }
-
-    bool hasObjects() override { return false; }
-    int32_t countObjects() override { return 0; }
-    CmObject* getObject(int32_t) override { return nullptr; }
-    bool hasText() override { return true; }
-    bool getText(String& out) override
-    {
-        out.append(text_);
-        return true;
-    }
-    bool hasRichText() override { return false; }
-    bool getRichText(String&) override { return false; }
-    bool hasFiles() override { return false; }
-    int32_t countFiles() override { return 0; }
-    FPath* getFile(int32_t) override { return nullptr; }
-    bool hasBitmap() override { return false; }
-    UBitmap* getBitmap() override { return nullptr; }
-
-private:
-    String text_;
-};
 
 OsWindow* nativeParentOf(UView* view)
 {

@@ -12,7 +12,7 @@
 #include "gui/graphics/ufont.h"
 #include "gui/os/osdisplay.h"
 #include "gui/os/osgraphics.h"
-#include "gui/os/win/idatasource.h"
+#include "gui/os/win/textdatasource.h"
 #include "gui/os/win/trvdclipboard.h"
 
 #include <cstring>
@@ -24,44 +24,6 @@ namespace {
 const OsColorRef kSelectionFace = osRgb(0x00, 0x78, 0xD7);
 const OsColorRef kSelectionText = osRgb(0xFF, 0xFF, 0xFF);
 const OsColorRef kEdge = osRgb(0x82, 0x87, 0x90);
-
-class EditorTextSource : public CmObject, public IDataSource
-{
-public:
-    VORN_DECLARE_TYPE(EditorTextSource, CmObject)
-
-    explicit EditorTextSource(const std::u16string& text) { text_.assign16(text.c_str()); }
-
-    tresult queryInterface(const uint8_t* iid, void** obj) override
-    {
-        if (obj && answerInterface<IDataSource>(this, iid, obj))
-            return kResultOk;
-        return CmObject::queryInterface(iid, obj);
-    }
-    uint32_t addRef() override { return CmObject::addRef(); }
-    uint32_t release() override { return CmObject::release(); }
-    CmObject* clone() const override { return new EditorTextSource(std::u16string(text_.text16())); }
-
-    bool hasObjects() override { return false; }
-    int32_t countObjects() override { return 0; }
-    CmObject* getObject(int32_t) override { return nullptr; }
-    bool hasText() override { return true; }
-    bool getText(String& out) override
-    {
-        out.append(text_);
-        return true;
-    }
-    bool hasRichText() override { return false; }
-    bool getRichText(String&) override { return false; }
-    bool hasFiles() override { return false; }
-    int32_t countFiles() override { return 0; }
-    FPath* getFile(int32_t) override { return nullptr; }
-    bool hasBitmap() override { return false; }
-    UBitmap* getBitmap() override { return nullptr; }
-
-private:
-    String text_;
-};
 
 // Line breaks of any kind (CR LF, CR, LF) become line feeds.
 std::u16string normaliseBreaks(const std::u16string& text)
@@ -386,7 +348,7 @@ void MsTextEditorView::copySelection()
     if (anchor_ == caret_)
         return;
     TrvdClipboard::instance().setData(
-        new EditorTextSource(text_.substr(size_t(selectionStart()), size_t(selectionEnd() - selectionStart()))));
+        new TextDataSource(text_.substr(size_t(selectionStart()), size_t(selectionEnd() - selectionStart()))));
 }
 
 void MsTextEditorView::paste()

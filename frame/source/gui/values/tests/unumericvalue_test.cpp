@@ -16,21 +16,10 @@ namespace vorn {
 namespace {
 
 using valuetest::flushChanges;
+using valuetest::make;
+using valuetest::textOf;
 using valuetest::Recorder;
 using valuetest::RecordingController;
-
-template <class T>
-IPtr<T> make(T* object)
-{
-    return IPtr<T>::adopt(object);
-}
-
-std::u16string textOf(UValue& value)
-{
-    String text;
-    value.toString(text);
-    return std::u16string(text.text16());
-}
 
 // Maps 0..1 onto 20..20000 linearly.
 class RangeTransform : public FObject, public IValueTransform

@@ -12,18 +12,8 @@ namespace vorn {
 
 namespace {
 
-template <class T>
-IPtr<T> make(T* object)
-{
-    return IPtr<T>::adopt(object);
-}
-
-std::u16string textOf(UValue& value)
-{
-    String text;
-    value.toString(text);
-    return std::u16string(text.text16());
-}
+using valuetest::make;
+using valuetest::textOf;
 
 TEST(USecondsValue, ShowsAndReadsTheTimeOfDay)
 {

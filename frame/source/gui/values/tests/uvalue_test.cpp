@@ -19,21 +19,10 @@ namespace vorn {
 namespace {
 
 using valuetest::flushChanges;
+using valuetest::make;
+using valuetest::textOf;
 using valuetest::Recorder;
 using valuetest::RecordingController;
-
-template <class T>
-IPtr<T> make(T* object)
-{
-    return IPtr<T>::adopt(object);
-}
-
-std::u16string textOf(UValue& value)
-{
-    String text;
-    value.toString(text);
-    return std::u16string(text.text16());
-}
 
 // Counts what the process-wide observers hear.
 struct Observers : UValueEditListener, UValueActionObserver

@@ -18,13 +18,8 @@ namespace vorn {
 namespace {
 
 using valuetest::flushChanges;
+using valuetest::make;
 using valuetest::RecordingController;
-
-template <class T>
-IPtr<T> make(T* object)
-{
-    return IPtr<T>::adopt(object);
-}
 
 TEST(UValueContainer, FirstValueOfATagWins)
 {

@@ -1,5 +1,5 @@
-// Test helpers for the values: a dependent and a controller that record what they hear, and the
-// flush of queued change announcements.
+// Test helpers for the values: a dependent and a controller that record what they hear, the
+// flush of queued change announcements, and the making and reading of values.
 #pragma once
 
 #include "base/updatehandler.h"
@@ -11,6 +11,21 @@
 #include <vector>
 
 namespace vorn::valuetest {
+
+// Takes over the one reference a new object comes with.
+template <class T>
+IPtr<T> make(T* object)
+{
+    return IPtr<T>::adopt(object);
+}
+
+// The value's text.
+inline std::u16string textOf(UValue& value)
+{
+    String text;
+    value.toString(text);
+    return std::u16string(text.text16());
+}
 
 // Delivers every queued change announcement, as the GUI thread's idle pass does.
 inline void flushChanges() { UpdateHandler::instance()->triggerDeferedUpdates(nullptr); }

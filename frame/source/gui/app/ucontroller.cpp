@@ -7,12 +7,14 @@
 #include "base/updatehandler.h"
 #include "collect/fmessage.h"
 #include "collect/fmessenger.h"
+#include "collect/utranslator.h"
 #include "gui/app/inputhookregistry.h"
 #include "gui/app/uapplication.h"
 #include "gui/app/udesktop.h"
 #include "gui/app/ueventloop.h"
 #include "gui/app/uwindow.h"
 #include "gui/applicationfolders.h"
+#include "gui/controls/uprogressdialog.h"
 #include "gui/view/uview.h"
 
 #include <algorithm>
@@ -352,7 +354,17 @@ tresult UController::disableApplicationWithWindow(FUnknown* window)
     return kResultOk;
 }
 
-tresult UController::disableApplication(const char16_t*) { return kNotAvailable; }
+tresult UController::disableApplication(const char16_t* text)
+{
+    if (disablingWindow_)
+        return kRefused;
+    cancelRequested_ = false;
+    const char16_t* title = UTranslator::translateText(u"Application Disabled");
+    // The dialog's Abort sets the cancel flag, and the next idle pass enables the application.
+    IPtr<UProgressDialog> dialog = IPtr<UProgressDialog>::adopt(new UProgressDialog(title, &cancelRequested_, 4));
+    dialog->setText(text ? text : title);
+    return disableApplicationWithWindow(static_cast<CmObject*>(dialog.get()));
+}
 
 tresult UController::enableApplication()
 {

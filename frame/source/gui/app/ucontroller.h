@@ -116,7 +116,9 @@ public:
     // the blocking window: 0; 0x80004005 when already disabled, 0x80070057 for a null or
     // non-window argument. The caller keeps the window alive until enableApplication.
     tresult disableApplicationWithWindow(FUnknown* window) override;
-    // Needs the progress dialog of the controls layer, which is not here: 0x80004001.
+    // Blocks the application behind a progress dialog titled "Application Disabled" showing the
+    // text (the title when null), whose Abort enables it again at the next idle pass: 0;
+    // 0x80004005 when already disabled.
     tresult disableApplication(const char16_t* text) override;
     // Closes the blocking window: 0; 0x80004005 when not disabled.
     tresult enableApplication() override;

@@ -5,9 +5,12 @@
 
 #include "base/classfactory.h"
 #include "collect/fmessenger.h"
+#include "gui/app/cmobjectfilters.h"
 #include "gui/app/tests/controllertesting.h"
 #include "gui/app/uapplication.h"
+#include "gui/app/udesktop.h"
 #include "gui/app/uwindow.h"
+#include "gui/controls/uprogressdialog.h"
 
 #include <gtest/gtest.h>
 
@@ -552,10 +555,22 @@ TEST_F(ControllerDisable, CancelEnablesAtTheNextIdlePass)
     EXPECT_FALSE(window->isOpen());
 }
 
-TEST_F(ControllerDisable, ProgressDialogDisablingIsNotAvailable)
+TEST_F(ControllerDisable, ProgressDialogBlocksUntilItsAbort)
 {
-    EXPECT_EQ(controller().disableApplication(u"Working"), IGuiServices::kNotAvailable);
+    ASSERT_EQ(controller().disableApplication(u"Working"), kResultOk);
+    EXPECT_TRUE(controller().isApplicationDisabled());
+    EXPECT_EQ(controller().disableApplication(nullptr), IGuiServices::kRefused);
+    CmTypeFilter filter("UProgressDialog");
+    auto* dialog = static_cast<UProgressDialog*>(UDesktop::instance()->findWindow(filter));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isOpen());
+    EXPECT_EQ(dialog->getTitle().compare(ConstString("Application Disabled")), 0);
+    ASSERT_NE(dialog->getCancelFlag(), nullptr);
+
+    *dialog->getCancelFlag() = true;
+    controller().idle(false);
     EXPECT_FALSE(controller().isApplicationDisabled());
+    EXPECT_EQ(UDesktop::instance()->findWindow(filter), nullptr);
 }
 
 } // namespace

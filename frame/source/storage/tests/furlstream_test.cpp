@@ -6,18 +6,13 @@
 #include "storage/fnfilesystem.h"
 #include "storage/furl.h"
 #include "storage/furlhandler.h"
+#include "storage/tests/loopbackpeer.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <string>
-#include <thread>
 
 namespace vorn {
 namespace {
@@ -50,59 +45,11 @@ public:
 
 FUrlHandler* createLoopback(FUrl& url) { return new LoopbackHandler(&url); }
 
-// Listens on a loopback port and sends the text to the one client it accepts.
-class TextServer
+// Sends the text to the one client it accepts.
+LoopbackPeer textServer(const std::string& text)
 {
-public:
-    explicit TextServer(std::string text)
-    {
-        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof(address);
-        ok_ = listener_ >= 0 && ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0
-              && ::listen(listener_, 1) == 0
-              && ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) == 0;
-        port_ = ntohs(address.sin_port);
-        if (ok_)
-            thread_ = std::thread([this, text] {
-                const int client = acceptClient();
-                if (client >= 0) {
-                    ::send(client, text.data(), text.size(), MSG_NOSIGNAL);
-                    ::close(client);
-                }
-            });
-    }
-    ~TextServer()
-    {
-        stopping_ = true;
-        if (thread_.joinable())
-            thread_.join();
-        if (listener_ >= 0)
-            ::close(listener_);
-    }
-    bool ok() const { return ok_; }
-    uint16_t port() const { return port_; }
-
-private:
-    // Waits for the client; gives up only once the server is being destroyed and none is queued.
-    int acceptClient()
-    {
-        pollfd waiting{listener_, POLLIN, 0};
-        while (::poll(&waiting, 1, 20) <= 0) {
-            if (stopping_)
-                return -1;
-        }
-        return ::accept(listener_, nullptr, nullptr);
-    }
-
-    std::atomic<bool> stopping_{false};
-    int listener_ = -1;
-    uint16_t port_ = 0;
-    bool ok_ = false;
-    std::thread thread_;
-};
+    return LoopbackPeer([text](int client) { ::send(client, text.data(), text.size(), MSG_NOSIGNAL); });
+}
 
 class FUrlStreamTest : public ::testing::Test
 {
@@ -152,7 +99,7 @@ TEST_F(FUrlStreamTest, CloneKeepsTheUrlWithoutRetainingIt)
 
 TEST_F(FUrlStreamTest, UrlOpensAndClosesOverAConnectionThroughTheNativeFileSystem)
 {
-    TextServer server("served");
+    LoopbackPeer server = textServer("served");
     ASSERT_TRUE(server.ok());
     IPtr<FUrl> address = url(server.port());
     FStream* stream = FNFileSystem::instance().openStream(address, kStreamRead, nullptr);
@@ -170,7 +117,7 @@ TEST_F(FUrlStreamTest, UrlWhosePeerIsGoneGivesNoStream)
 {
     uint16_t port = 0;
     {
-        TextServer gone("");
+        LoopbackPeer gone = textServer("");
         ASSERT_TRUE(gone.ok());
         port = gone.port();
     }

@@ -38,11 +38,9 @@ FUID makeProcessIdentifier()
 
 FUnknown* createCmObject() { return new CmObject; }
 
-// The singletons are released at exit after the function-local statics made since start-up are
-// gone, and releasing them asks for these identifiers: they are made once and never destroyed.
-const FUID& lastingIdentifier(const FUID& id) { return *new FUID(id); }
-
 } // namespace
+
+const FUID& lastingIdentifier(const FUID& id) { return *new FUID(id); }
 
 const FUID& FUnknown::iid()
 {

@@ -132,6 +132,10 @@ protected:
 // The CmObject behind an interface pointer, without an added reference; null when it is none.
 CmObject* toCmObject(FUnknown* unknown);
 
+// A copy of the identifier that is never destroyed, for the interface identifiers that objects
+// released at exit (the singletons, after the function-local statics have gone) still ask for.
+const FUID& lastingIdentifier(const FUID& id);
+
 // Records the address of a global object pointer whose object is released at exit.
 void addSingleton(FObject** global);
 template <class T>

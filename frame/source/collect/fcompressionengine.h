@@ -11,6 +11,7 @@
 
 namespace vorn {
 
+class FAttributes;
 class FStream;
 
 // Compresses what is written into a target stream. Owned and deleted by whoever asked the
@@ -61,6 +62,11 @@ public:
     // Leaves the identifier as it is in the base.
     virtual void getClassID(FUID& classId) const {}
     virtual int32_t getEngineKind() const { return 1; }
+    // The engine's settings, exchanged through an attribute list so that a copy of an archive
+    // compresses as the original did; an engine without settings (zlib) leaves the list alone.
+    virtual void getSettings(FAttributes& settings) const {}
+    // Takes settings that getSettings of an engine of the same class wrote.
+    virtual void setSettings(const FAttributes& settings) {}
 
 protected:
     ~FCompressionEngine() override = default;

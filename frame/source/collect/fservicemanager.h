@@ -13,6 +13,7 @@ class CmContainer;
 class FComponentDescription;
 class FComponentRegistry;
 class IPluginBase;
+class UView;
 
 // The host context: one object from first use to exit whose queries ask the added interface
 // objects in the order they were added (the first that answers decides); kNoInterface and null
@@ -106,6 +107,10 @@ public:
     bool stopAll();
     // Writes the availability of every category's classes to the user defaults.
     void storeAvailability();
+    // The service list: a list view filling the parent (added to it when given) with an
+    // "Active" check box and the description of every service class. Null when there is no
+    // service class. The view lives in the parent's tree; the manager must outlive it.
+    UView* createManagerView(UView* parent);
 
     int32_t countRunning() const { return running_.count(); }
 

@@ -8,6 +8,10 @@
 #include "collect/uilanguagetable.h"
 #include "collect/utranslatedstring.h"
 #include "gui/applicationfolders.h"
+#include "gui/preferences/gpreferencemanager.h"
+#include "gui/preferences/gpreferencevalue.h"
+#include "gui/skin/uiwizard.h"
+#include "gui/values/ustringvalue.h"
 #include "storage/fmemorystream.h"
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
@@ -241,6 +245,33 @@ void UTranslator::init(bool disable)
     readLanguageConfig();
     loadTranslation();
     selectLanguage();
+    addLanguagePreference();
+}
+
+void UTranslator::addLanguagePreference()
+{
+    GPreferenceManager* manager = GPreferenceManager::global();
+    if (!manager)
+        return;
+    constexpr int32_t kLanguageTag = 1000;
+    auto* list = new UStringListValue;
+    for (const Language& language : languages_)
+        list->add(language.name);
+    if (languages_.empty())
+        list->add(u"American English (built-in)");
+    auto changed = [this](UValue* value, int32_t reason) {
+        if (!value || value->getTag() != kLanguageTag)
+            return;
+        if (reason == GPreferenceValue::kShowSetting)
+            value->setInt(currentLanguageIndex());
+        else
+            storeLanguageChoice(value->getInt());
+    };
+    auto* preference =
+        new GPreferenceValue(GPreferenceValue::kOptionMenu, translate(u"Language"), changed, kLanguageTag, list);
+    preference->setDescription(u"a language");
+    const char16_t* const folder[] = {translate(u"General"), nullptr};
+    manager->addPreference(preference, folder, nullptr, false);
 }
 
 void UTranslator::readLanguageConfig()
@@ -326,7 +357,10 @@ void UTranslator::selectLanguage()
         clearStrings();
         takeCode("us");
     }
-    UserInterfaceLanguageTable::setUserLanguageIndex(UserInterfaceLanguageTable::findLanguageCode(currentCode_));
+    const int32_t index = UserInterfaceLanguageTable::findLanguageCode(currentCode_);
+    UserInterfaceLanguageTable::setUserLanguageIndex(index);
+    if (UIWizard* wizard = UIWizard::peekGlobal(); wizard && UserInterfaceLanguageTable::isAsianLanguage(index))
+        wizard->setSkinVariable("Language:Asia", true);
 }
 
 void UTranslator::initWithLanguage(const char* code)

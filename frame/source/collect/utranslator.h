@@ -89,8 +89,15 @@ public:
     bool loadFromResource(const RawResourceRef& resource, bool readLanguages);
     bool loadFromMemory(const void* data, int32_t size, bool readLanguages);
     // Falls back to "us" (with an empty string table) when the current code is not listed,
-    // then fixes the user-interface language index.
+    // then fixes the user-interface language index; for Japanese, Chinese and Korean it sets
+    // the skin variable "Language:Asia" when the skin wizard exists.
     void selectLanguage();
+    // Adds the language preference to the process's preference manager, nothing when there is
+    // none: an option menu of the listed language names (or "American English (built-in)")
+    // in the folder "General", showing the current language and storing the user's choice
+    // through storeLanguageChoice. The preference refers to this translator, which must
+    // outlive the manager. Called by init.
+    void addLanguagePreference();
     // Takes the code (first two characters) and loads the translation; no "lang.cfg".
     void initWithLanguage(const char* code);
     // Takes the code and loads only the file; false without a path or when the load fails.

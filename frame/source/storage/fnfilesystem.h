@@ -42,6 +42,8 @@ public:
 
     uint32_t addRef() override;
     uint32_t release() override;
+    // Also answers INativeFileSystem for both of its ids (NativeFileSystemInterface).
+    tresult queryInterface(const uint8_t* iid, void** obj) override;
     // A second native file system (counted normally) with the same default path.
     CmObject* clone() const override;
 

@@ -3,8 +3,11 @@
 
 #include "base/classfactory.h"
 #include "base/onetimeprocedure.h"
+#include "collect/fattributes.h"
 #include "collect/fcompressionengine.h"
 #include "collect/fcomponentregistry.h"
+#include "collect/utranslatedstring.h"
+#include "gui/shell/ualertbox.h"
 #include "storage/fcompressionstream.h"
 #include "storage/ffilestream.h"
 #include "storage/fmemorystream.h"
@@ -26,6 +29,9 @@ namespace {
 FUnknown* createResourceArchive() { return new FResourceArchive; }
 
 std::atomic<float> gCompressionLevel{0.5f};
+std::atomic<bool> gShowErrors{false};
+
+const UTranslatedString kCompressionError("Resource File Error: Compression not supported!");
 
 constexpr int32_t kCopyBlock = 65536;
 constexpr int32_t kMaxNameLength = 255;
@@ -139,14 +145,21 @@ bool FResourceArchive::open()
         return false;
     FStream& stream = *getStream();
     stream.setByteOrder(FStreamer::kLittleEndian);
-    if (!readDirectory(stream)) {
+    bool unknownEngine = false;
+    if (!readDirectory(stream, unknownEngine)) {
         close();
+        if (unknownEngine && gShowErrors)
+            showAlert(kCompressionError.text(), kAlertWarning);
         return false;
     }
     return true;
 }
 
-bool FResourceArchive::readDirectory(FStream& stream)
+void FResourceArchive::setShowErrors(bool show) { gShowErrors = show; }
+
+bool FResourceArchive::getShowErrors() { return gShowErrors; }
+
+bool FResourceArchive::readDirectory(FStream& stream, bool& unknownEngine)
 {
     const int64_t fileSize = stream.seek(0, FStreamer::kSeekEnd);
     if (fileSize < kHeaderSize + 16 || stream.seek(0, FStreamer::kSeekSet) != 0)
@@ -187,7 +200,8 @@ bool FResourceArchive::readDirectory(FStream& stream)
 
     if (version >= 2 && !isZeroId(engineText)) {
         FUID engineId;
-        if (!engineId.fromString(engineText) || !engineId.isValid() || !setCompressionEngine(&engineId))
+        unknownEngine = !engineId.fromString(engineText) || !engineId.isValid() || !setCompressionEngine(&engineId);
+        if (unknownEngine)
             return false;
     }
 
@@ -638,6 +652,12 @@ bool FResourceArchive::rewrite(int32_t flags, FPath* target, UProgressHook* prog
         engine_->getClassID(engineId);
     if (!out->createArchiveFile(engine_ ? kCompress : 0, engine_ ? &engineId : nullptr, nullptr))
         return false;
+    // An engine that always compresses may have been tuned: the copy compresses the same way.
+    if (engine_ && (engine_->getEngineKind() & 0x2) && out->getCompressionEngine()) {
+        auto settings = IPtr<FAttributes>::adopt(new FAttributes);
+        engine_->getSettings(*settings);
+        out->getCompressionEngine()->setSettings(*settings);
+    }
 
     bool cancelled = false;
     if (progress) {

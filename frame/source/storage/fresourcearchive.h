@@ -100,6 +100,10 @@ public:
     // writing starts.
     static void setCompressionLevel(float level);
     static float getCompressionLevel();
+    // Off until set: on, an archive that names a compression engine that is not available shows
+    // an alert when it fails to open (so open must then run on the GUI thread).
+    static void setShowErrors(bool show);
+    static bool getShowErrors();
 
     // The file type "Tarvolund Resource File" (".trf"), alive until exit.
     static const FFileType& fileType();
@@ -111,7 +115,8 @@ protected:
     ~FResourceArchive() override;
 
 private:
-    bool readDirectory(FStream& stream);
+    // unknownEngine: set when the trailer names a compression engine that is not available.
+    bool readDirectory(FStream& stream, bool& unknownEngine);
     bool writeDirectoryOf(FFileArchiveNode* root);
     bool addFolder(FNPath* folder, FResourceEntry* entry, int32_t flags, UProgressHook* progress, bool* cancelled);
     bool copyEntries(FFileArchiveNode* folder, FResourceArchive& target, UProgressHook* progress, bool* cancelled);

@@ -6,6 +6,10 @@
 #include "base/tests/settingssandbox.h"
 #include "collect/uilanguagetable.h"
 #include "collect/utranslatedstring.h"
+#include "gui/preferences/gpreferencemanager.h"
+#include "gui/preferences/gpreferencevalue.h"
+#include "gui/skin/uiwizard.h"
+#include "gui/values/ustringvalue.h"
 #include "storage/fnpath.h"
 #include "storage/rawresourceref.h"
 
@@ -297,6 +301,93 @@ TEST_F(TranslatorTest, StoringTheLanguageChoiceWritesTheFileAndAsksForARestart)
     ASSERT_EQ(shown().size(), 1u);
     EXPECT_EQ(shown()[0], u"You must restart the application for the language switch to take effect.");
     EXPECT_STREQ(translator.currentLanguageCode(), "de") << "the language changes at the next start";
+}
+
+// The language preference that addLanguagePreference put into the manager, or null.
+GPreferenceValue* languagePreference(GPreferenceManager& manager)
+{
+    const char16_t* const path[] = {u"General", u"Language", nullptr};
+    GPreference* found = manager.findObject(path);
+    return found && found->isA("GPreferenceValue") ? static_cast<GPreferenceValue*>(found) : nullptr;
+}
+
+TEST_F(TranslatorTest, LanguagePreferenceShowsTheCurrentLanguageAndStoresAChoice)
+{
+    UTranslator translator;
+    loadGerman(translator);
+    IPtr<GPreferenceManager> manager = IPtr<GPreferenceManager>::adopt(new GPreferenceManager);
+    ASSERT_EQ(GPreferenceManager::global(), manager.get());
+    translator.addLanguagePreference();
+    GPreferenceValue* preference = languagePreference(*manager);
+    ASSERT_TRUE(preference);
+    EXPECT_EQ(preference->getKind(), GPreferenceValue::kOptionMenu);
+    EXPECT_EQ(text(preference->getDescription().text16()), u"a language");
+    UValue* value = preference->getValue();
+    ASSERT_TRUE(value->isA("UStringListValue"));
+    auto* list = static_cast<UStringListValue*>(value);
+    ASSERT_EQ(list->count(), 3);
+    EXPECT_EQ(text(list->getString(0)), u"American English");
+    EXPECT_EQ(text(list->getString(2)), u"French");
+    EXPECT_EQ(value->getTag(), 1000);
+    EXPECT_EQ(value->getInt(), 1) << "German is shown as the current language";
+
+    // Choosing the current language writes nothing and shows nothing.
+    value->setInt(1, true);
+    EXPECT_TRUE(shown().empty());
+    EXPECT_EQ(readSettingsFile("lang.cfg"), "");
+    value->setInt(2, true);
+    EXPECT_EQ(readSettingsFile("lang.cfg"), "fr");
+    ASSERT_EQ(shown().size(), 1u);
+    EXPECT_EQ(shown()[0], u"You must restart the application for the language switch to take effect.");
+    EXPECT_STREQ(translator.currentLanguageCode(), "de");
+    manager = nullptr;
+}
+
+TEST_F(TranslatorTest, LanguagePreferenceWithoutLanguagesOffersTheBuiltInEnglish)
+{
+    UTranslator translator;
+    ASSERT_FALSE(translator.initFromFile("us", nullptr));
+    translator.addLanguagePreference();
+    IPtr<GPreferenceManager> manager = IPtr<GPreferenceManager>::adopt(new GPreferenceManager);
+    EXPECT_TRUE(manager->getRoot().children.empty()) << "nothing was added while there was no manager";
+    translator.addLanguagePreference();
+    GPreferenceValue* preference = languagePreference(*manager);
+    ASSERT_TRUE(preference);
+    auto* list = static_cast<UStringListValue*>(preference->getValue());
+    ASSERT_EQ(list->count(), 1);
+    EXPECT_EQ(text(list->getString(0)), u"American English (built-in)");
+    EXPECT_EQ(list->getInt(), 0);
+    list->setInt(0, true);
+    EXPECT_TRUE(shown().empty());
+    EXPECT_EQ(readSettingsFile("lang.cfg"), "");
+    manager = nullptr;
+}
+
+TEST_F(TranslatorTest, AnAsianLanguageSetsTheSkinVariable)
+{
+    const std::string asian = "<Translation><LanguageTable>"
+                              "<language key=\"us\">American English</language>"
+                              "<language key=\"de\">German</language>"
+                              "<language key=\"jp\">Japanese</language>"
+                              "<language key=\"zh\">Chinese</language>"
+                              "<language key=\"ko\">Korean</language>"
+                              "</LanguageTable><StringTable></StringTable></Translation>";
+    UIWizard* wizard = UIWizard::getGlobal();
+    ASSERT_TRUE(wizard);
+    const struct
+    {
+        const char* code;
+        bool asian;
+    } cases[] = {{"jp", true}, {"zh", true}, {"ko", true}, {"de", false}, {"us", false}, {"nl", false}};
+    for (const auto& row : cases) {
+        wizard->setSkinVariable("Language:Asia", false);
+        UTranslator translator;
+        ASSERT_FALSE(translator.initFromFile(row.code, nullptr));
+        ASSERT_TRUE(translator.loadFromMemory(asian.data(), int32_t(asian.size()), true));
+        translator.selectLanguage();
+        EXPECT_EQ(wizard->isSkinVariableSet("Language:Asia"), row.asian) << row.code;
+    }
+    wizard->setSkinVariable("Language:Asia", false);
 }
 
 TEST_F(TranslatorTest, FileLoadsReadTheFileOrFail)

@@ -1,5 +1,8 @@
-// The process-wide application pointer.
+// The process-wide application pointer, the mode and the titles.
 #include "gui/app/uapplication.h"
+
+#include "base/fstring.h"
+#include "gui/applicationfolders.h"
 
 namespace vorn {
 
@@ -11,7 +14,11 @@ UApplication* gApplication = nullptr;
 
 UApplication* UApplication::getApplication() { return gApplication; }
 
-UApplication::UApplication() { gApplication = this; }
+UApplication::UApplication(int32_t mode) : mode_(mode) { gApplication = this; }
+
+void UApplication::getApplicationName(String& out) const { out = vorn::getApplicationName(); }
+
+void UApplication::getFullTitle(String& out) const { getApplicationName(out); }
 
 UApplication::~UApplication()
 {

@@ -1,13 +1,16 @@
 // UApplication, the application object, as far as the framework meets it: the process-wide
-// pointer to it, its splash text, its hook told of each new component class, and what the GUI
-// controller asks of it (may it quit, its key handling, activation).
+// pointer to it, its mode and titles, its splash text, its hook told of each new component
+// class, and what the GUI controller asks of it (may it quit, its key handling, activation).
 #pragma once
 
 #include "base/fobject.h"
 
+#include <cstdint>
+
 namespace vorn {
 
 class FComponentDescription;
+class String;
 struct UKeyCode;
 
 // One application object at a time; made and used on the GUI thread.
@@ -19,10 +22,18 @@ public:
     // The application, null before one exists and after it is destroyed; no reference added.
     static UApplication* getApplication();
 
-    // The new object becomes the process's application.
-    UApplication();
+    // The new object becomes the process's application. The mode is fixed for its life: 0 the
+    // multiple-document mode, 3 the embedded mode (no single-instance check, no question before
+    // quitting); the window menu treats modes 0 and 1 specially.
+    explicit UApplication(int32_t mode = 0);
     UApplication(const UApplication&) = delete;
     UApplication& operator=(const UApplication&) = delete;
+
+    int32_t getMode() const { return mode_; }
+    // The product's name: the process's application name here.
+    virtual void getApplicationName(String& out) const;
+    // The title of the application's windows and message boxes: the application name here.
+    virtual void getFullTitle(String& out) const;
 
     // Shows the text on the splash window while the application starts; nothing here.
     virtual void setSplashText(const char16_t* text) {}
@@ -41,6 +52,9 @@ public:
 protected:
     // Stops being the application.
     ~UApplication() override;
+
+private:
+    int32_t mode_;
 };
 
 } // namespace vorn

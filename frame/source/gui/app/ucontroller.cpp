@@ -14,7 +14,9 @@
 #include "gui/app/ueventloop.h"
 #include "gui/app/uwindow.h"
 #include "gui/applicationfolders.h"
+#include "gui/controls/upopupwindow.h"
 #include "gui/controls/uprogressdialog.h"
+#include "gui/shell/ualertbox.h"
 #include "gui/view/uview.h"
 
 #include <algorithm>
@@ -160,7 +162,36 @@ int64_t UController::notify(FMessage* message)
         requestQuit(false);
         return 1;
     }
+    if (message && message->isId("Notification")) {
+        showAlert(message->getString16("Text"), kAlertWarning);
+        return 1;
+    }
+    if (message && message->isId("PopupMessage")) {
+        UPopupWindow::showMessage(message->getString16("Text"), int32_t(message->getInt("Duration")));
+        return 1;
+    }
     return CmObject::notify(message);
+}
+
+void UController::postNotification(const char16_t* text)
+{
+    auto* message = new FMessage("Notification");
+    message->setString("Text", text);
+    if (FMessenger* messenger = FMessenger::instance())
+        messenger->postMessage(static_cast<CmObject*>(this), message, false, 0);
+    else
+        message->release();
+}
+
+void UController::postPopupMessage(CmObject* target, const char16_t* text, int32_t duration)
+{
+    auto* message = new FMessage("PopupMessage");
+    message->setString("Text", text);
+    message->setInt("Duration", duration);
+    if (FMessenger* messenger = FMessenger::instance(); messenger && target)
+        messenger->postMessage(target, message, false, 0);
+    else
+        message->release();
 }
 
 // ---- idle and deferred work
@@ -323,6 +354,13 @@ bool UController::suspendIdle(bool on)
     return previous;
 }
 
+bool UController::setAnimationsEnabled(bool on)
+{
+    const bool previous = animationsEnabled_;
+    animationsEnabled_ = on;
+    return previous;
+}
+
 bool UController::setIdleRunning(bool on)
 {
     const bool previous = idleRunning_;
@@ -448,8 +486,12 @@ void UController::runUntilClosed(UWindow* window)
     IPtr<UWindow> holder(window);
     UEventLoop& loop = UEventLoop::instance();
     loop.beginLocalLoop();
-    while (window->isOpen() && !loop.isStopped())
+    // As in any modal loop of the platform, the idle pass goes on: posted messages (a posted
+    // close among them) arrive also when no main loop runs around this one.
+    while (window->isOpen() && !loop.isStopped()) {
         loop.dispatchOne();
+        idle(true);
+    }
     loop.endLocalLoop();
 }
 

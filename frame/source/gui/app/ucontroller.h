@@ -99,6 +99,15 @@ public:
     void yieldIfDue();
     // Each answers the previous value.
     bool suspendIdle(bool on);
+    bool isIdleSuspended() const { return idleSuspended_; }
+    // The suspend flag of suspendIdle as the common dialogs set it around a native dialog:
+    // while set, the idle pass and the deferred delivery do nothing and windows post no
+    // "handleMouseMove". Answers the previous value.
+    bool setSuspended(bool on) { return suspendIdle(on); }
+    // The animation switch: views start animations only while it is on (at first). An
+    // operation may switch it off for its time and restore the previous value it answers.
+    bool setAnimationsEnabled(bool on);
+    bool areAnimationsEnabled() const { return animationsEnabled_; }
     bool setIdleRunning(bool on);
     bool setMousePressInProgress(bool on);
     bool isMousePressInProgress() const { return mousePressInProgress_; }
@@ -107,8 +116,14 @@ public:
     bool isMenuTracking() const { return menuTracking_; }
     bool isInYieldStep() const { return inYieldStep_; }
 
-    // Handles "Quit" (requestQuit with false): 1; other messages 0.
+    // "Quit" (requestQuit with false), "Notification" ("Text": a modal alert box of kind 0 with
+    // the text) and "PopupMessage" ("Text", "Duration" in milliseconds: a popup message that
+    // closes itself after a positive duration): 1; other messages 0.
     int64_t notify(FMessage* message) override;
+    // Posts "Notification" with the text to the controller itself.
+    void postNotification(const char16_t* text);
+    // Posts "PopupMessage" with the text and duration to the target.
+    void postPopupMessage(CmObject* target, const char16_t* text, int32_t duration);
 
     // --- Disabling the application
 
@@ -151,7 +166,8 @@ public:
     void sleepMilliseconds(uint32_t milliseconds);
     // Sleeps until the tick counter reaches the tick (nothing when it has passed).
     void waitUntil(uint32_t tick);
-    // Holds a reference to the window and dispatches until it is closed (or the loop stops).
+    // Holds a reference to the window and dispatches, with throttled idle passes, until it is
+    // closed (or the loop stops).
     void runUntilClosed(UWindow* window);
 
     // --- Mouse
@@ -212,6 +228,7 @@ private:
     bool mousePressInProgress_ = false;
     bool idleRunning_ = false;
     bool idleSuspended_ = false;
+    bool animationsEnabled_ = true;
     bool menuTracking_ = false;
     bool callingIdleClients_ = false;
     bool inYieldStep_ = false;

@@ -105,6 +105,20 @@ private:
     const char* className_;
 };
 
+// Windows whose name (getWindowName) is the text, compared case-sensitively as a whole.
+class WindowNameFilter : public CmObjectFilter
+{
+public:
+    explicit WindowNameFilter(const ConstString& name) : name_(name) {}
+    bool test(CmObject* item) override
+    {
+        return item && item->isTypeOf("UWindow", true) && static_cast<UWindow*>(item)->getWindowName().compare(name_) == 0;
+    }
+
+private:
+    FString name_;
+};
+
 // The stack of saved cursors, when the attribute holds one.
 CmStack* cursorStackOf(const FAttributeList& attributes)
 {
@@ -141,7 +155,8 @@ UDesktop::UDesktop() : UWindow(URect(), ConstString(""))
 UDesktop::UDesktop(const UDesktop& other, CloneTag)
     : UWindow(other.getFrameRect(), ConstString("")), focusView_(other.focusView_),
       previousFocusView_(other.previousFocusView_), inlineEdit_(other.inlineEdit_),
-      activeWindow_(other.activeWindow_), hoverWindow_(other.hoverWindow_), captureWindow_(other.captureWindow_),
+      activeWindow_(other.activeWindow_), mainWindow_(other.mainWindow_), hoverWindow_(other.hoverWindow_),
+      captureWindow_(other.captureWindow_),
       windows_(other.windows_), nativeModalCount_(other.nativeModalCount_), currentCursor_(other.currentCursor_),
       cursorOwner_(other.cursorOwner_), waitCursor_(other.waitCursor_), listenerViews_(other.listenerViews_),
       applicationActive_(other.applicationActive_)
@@ -228,6 +243,8 @@ bool UDesktop::windowRemoved(UWindow* window)
         inlineEdit_ = nullptr;
     if (activeWindow_ == window)
         activeWindow_ = nullptr;
+    if (mainWindow_ == window)
+        mainWindow_ = nullptr;
     return true;
 }
 
@@ -306,6 +323,13 @@ void UDesktop::activationChanged(UWindow* window, bool active)
         // must not clear the new one.
         activeWindow_ = nullptr;
     }
+}
+
+void UDesktop::restoreActivation(UWindow* window)
+{
+    if (!window || !window->isOpen() || window->getWindowKind() == 8 || (getState() & kFocusSuspended))
+        return;
+    window->activate();
 }
 
 void UDesktop::setHoverWindow(UWindow* window)
@@ -617,6 +641,16 @@ UWindow* UDesktop::findWindowByModels(const char* className, CmContainer* models
     UWindowModelFilter modelFilter(models);
     CmMacroFilter filter(false);
     filter.addFilter(&classFilter);
+    filter.addFilter(&modelFilter);
+    return findWindow(filter);
+}
+
+UWindow* UDesktop::findWindowByNameAndModel(const ConstString& name, CmObject* model) const
+{
+    WindowNameFilter nameFilter(name);
+    UWindowModelFilter modelFilter(model);
+    CmMacroFilter filter(false);
+    filter.addFilter(&nameFilter);
     filter.addFilter(&modelFilter);
     return findWindow(filter);
 }

@@ -61,8 +61,9 @@ public:
     // windowShown puts a window first (once, however often it is shown) and ends an inline edit
     // unless the window is a child window (kind 7).
     void windowShown(UWindow* window);
-    // Unregisters a closing window and forgets it (and its views) as hover, capture, focus and
-    // inline edit; a document window leaves a re-activation for the next idle call. True.
+    // Unregisters a closing window and forgets it (and its views) as hover, capture, focus,
+    // inline edit and main window; a document window leaves a re-activation for the next idle
+    // call. True.
     bool windowRemoved(UWindow* window);
     // Moves a registered window to the front (back); false when it is not registered or there.
     bool bringToFront(UWindow* window);
@@ -76,6 +77,13 @@ public:
     // Activation, hover and capture.
     void activationChanged(UWindow* window, bool active);
     UWindow* getActiveWindow() const { return activeWindow_; }
+    // Gives the activation back to the window after a native dialog: nothing for null, a window
+    // that is not open, an offscreen window (kind 8), or while focus handling is suspended.
+    void restoreActivation(UWindow* window);
+    // The window that serves when a caller has none (the application's main window); not
+    // retained, forgotten when it closes or is destroyed. Null until one is set.
+    void setMainWindow(UWindow* window) { mainWindow_ = window; }
+    UWindow* getMainWindow() const { return mainWindow_; }
     // Offscreen windows (kind 8) are ignored.
     void setHoverWindow(UWindow* window);
     UWindow* getHoverWindow() const { return hoverWindow_; }
@@ -146,6 +154,9 @@ public:
     // The front window that passes the class filter and answers "ModelCompare" for the model
     // with 1; a null model leaves only the class filter, a null class name only the model.
     UWindow* findWindowByModel(const char* className, CmObject* model) const;
+    // The front window whose name (UWindow::getWindowName, case-sensitive) is the text and that
+    // answers "ModelCompare" for the model with 1; a null model leaves only the name.
+    UWindow* findWindowByNameAndModel(const ConstString& name, CmObject* model) const;
     // The same with the models in a list carried as "Models".
     UWindow* findWindowByModels(const char* className, CmContainer* models) const;
     // Nothing for a null model (list); else collects as the find operations search.
@@ -213,6 +224,7 @@ private:
     UView* previousFocusView_ = nullptr;
     UView* inlineEdit_ = nullptr;
     UWindow* activeWindow_ = nullptr;
+    UWindow* mainWindow_ = nullptr;
     UWindow* hoverWindow_ = nullptr;
     UWindow* captureWindow_ = nullptr;
     std::vector<UWindow*> windows_;

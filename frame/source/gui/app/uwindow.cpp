@@ -1,5 +1,6 @@
-// UWindow: the platform window behind the view tree, opening and closing, frame, size state,
-// shape and opacity, painting and updates.
+// UWindow: the platform window behind the view tree, opening, closing and the modal run, child
+// windows, controller and focus controller, scheme and name, frame, size state, shape and
+// opacity, painting and updates.
 #include "gui/app/uwindow.h"
 
 #include "base/classfactory.h"
@@ -9,11 +10,17 @@
 #include "collect/fmessenger.h"
 #include "gui/app/ucontroller.h"
 #include "gui/app/udesktop.h"
+#include "gui/app/ueventloop.h"
 #include "gui/graphics/ucolor.h"
+#include "gui/menus/umenu.h"
+#include "gui/skin/udelegatingscheme.h"
+#include "gui/values/fcontroller.h"
 #include "gui/os/osdisplay.h"
 #include "gui/os/win/msregion.h"
 #include "gui/os/win/mswindow.h"
 #include "gui/os/win/uscreen.h"
+
+#include <algorithm>
 
 namespace vorn {
 
@@ -22,6 +29,26 @@ MetaClass UWindow::metaClass("UWindow", nullptr, nullptr, &UView::metaClass);
 namespace {
 
 UWindow* gOnlyRepaintWindow = nullptr;
+
+// Whether two interface pointers stand for the same object.
+bool sameObject(FUnknown* a, FUnknown* b)
+{
+    if (a == b)
+        return true;
+    if (!a || !b)
+        return false;
+    CmObject* objectA = toCmObject(a);
+    return objectA && objectA == toCmObject(b);
+}
+
+// The object's CmObject notify, else its IController notify; 0 for neither.
+int64_t notifyObject(FUnknown* target, FMessage* message)
+{
+    if (CmObject* object = toCmObject(target))
+        return object->notify(message);
+    IPtr<IController> controller = vorn::queryInterface<IController>(target);
+    return controller ? controller->notify(message) : 0;
+}
 
 // One limit of constrainSize: 0 or less is none.
 int32_t limited(int32_t value, int32_t minimum, int32_t maximum)
@@ -54,7 +81,12 @@ UWindow::~UWindow()
     // A posted message must not reach a window that is gone.
     if (FMessenger* messenger = FMessenger::instance())
         messenger->cancelMessages(this);
-    close();
+    closeWindow();
+    if (owner_)
+        owner_->removeChildWindow(this);
+    for (UWindow* child : children_)
+        child->owner_ = nullptr;
+    children_.clear();
     if (gOnlyRepaintWindow == this)
         gOnlyRepaintWindow = nullptr;
     if (trackingView_) {
@@ -78,16 +110,22 @@ bool UWindow::open()
             return false;
         }
         platform_ = IPtr<IPlatformWindow>::adopt(platform);
-        platform->setBackground(background_);
+        platform->setBackground(getBackgroundBrush());
         platform->setAlpha(alpha_);
         if (FStringIDAttribute* key = find(ConstString("transparencyColor"))) {
             CmObject* color = key->getObject();
             if (color && color->isTypeOf("UColor", true))
                 platform->setTransparentColor(*static_cast<UColor*>(color));
         }
+        if (centerOnOpen_) {
+            centerOnOpen_ = false;
+            platform->placeOnScreen();
+        }
         setStateBits(kOpening, false);
     }
+    state_ |= kStoredStateApplied;
     state_ |= kOpen;
+    wasOpened_ = true;
     flags_ |= kVisible;
     platform_->show(true);
     if (shape_)
@@ -100,9 +138,33 @@ bool UWindow::open()
 
 bool UWindow::close(bool)
 {
+    if (!isOpen() || !canClose())
+        return false;
+    IPtr<UWindow> self(this);
+    {
+        FMessage request("MsgCloseRequest");
+        request.setObject("Window", this, false);
+        if (sendToController(&request) == -1)
+            return false;
+    }
+    // Always the first child; a closed child leaves the list, so the loop cannot repeat forever.
+    while (!children_.empty()) {
+        UWindow* child = children_.front();
+        IPtr<UWindow> holder(child);
+        if (child->isOpen() && !child->close(false))
+            return false;
+        removeChildWindow(child);
+    }
+    return closeWindow();
+}
+
+bool UWindow::closeWindow()
+{
     if (!isOpen())
         return false;
     state_ |= kClosing;
+    if (modalRunning_ && modalResult_ == kModalRefused)
+        modalResult_ = kModalCancelled;
     if (platform_ && platform_->getModalState() != MsWindow::kNotModal)
         platform_->setModalState(MsWindow::kNotModal);
     if (isVisible())
@@ -117,12 +179,94 @@ bool UWindow::close(bool)
 
 void UWindow::cancel()
 {
-    close();
-    if (CmObject* controller = toCmObject(controller_)) {
-        FMessage message("Window Canceled");
-        controller->notify(&message);
+    if (canceled_ || (state_ & kOpening))
+        return;
+    canceled_ = true;
+    IPtr<UWindow> self(this);
+    collectUpdates(false);
+    {
+        FMessage message(wasOpened_ ? "Before Close" : "Window Canceled");
+        if (wasOpened_)
+            message.setObject("Window", this, false);
+        sendToController(&message);
     }
+    while (!children_.empty()) {
+        UWindow* child = children_.front();
+        removeChildWindow(child);
+        IPtr<UWindow> holder(child);
+        child->cancel();
+    }
+    if (owner_)
+        owner_->removeChildWindow(this);
+    closeWindow();
+    if (FMessenger* messenger = FMessenger::instance())
+        messenger->cancelMessages(this);
+    setPlatformWindow(nullptr);
     release();
+}
+
+bool UWindow::postClose()
+{
+    FMessenger* messenger = FMessenger::instance();
+    if (!messenger)
+        return true;
+    // A modal run must see its close even when the delivery was suspended around it. The
+    // desktop is asked on the GUI thread only.
+    UController* controller = UController::instance();
+    UDesktop* desktop = UDesktop::peek();
+    if (controller && controller->isMainThread() && desktop && desktop->isInModalState())
+        messenger->setSuspended(false);
+    messenger->postMessage(this, new FMessage("closeWindow"), false, 0);
+    return true;
+}
+
+int32_t UWindow::runModal()
+{
+    UController* controller = UController::instance();
+    if (getWindowKind() == 0 || modalRunning_ || canceled_ || (controller && controller->isQuitting()))
+        return kModalRefused;
+    IPtr<UWindow> self(this);
+    if (!platform_ && !(state_ & kStoredStateApplied))
+        center();
+    if (!isShown() && !show())
+        return kModalRefused;
+    if (!platform_)
+        return kModalRefused;
+    {
+        FMessage message("Window beginModal");
+        message.setObject("UWindow", this, false);
+        sendToController(&message);
+    }
+    UDesktop* desktop = UDesktop::instance();
+    desktop->setCaptureWindow(nullptr);
+    modalRunning_ = true;
+    modalResult_ = kModalRefused;
+    bool wasPressing = controller ? controller->setMousePressInProgress(false) : false;
+    // The other windows are disabled as for a native modal loop; the loop runs here, so that
+    // posted messages (a posted close among them) and idle passes go on while it runs.
+    if (isOpen())
+        platform_->setModalState(MsWindow::kModalNoLoop);
+    UEventLoop& loop = UEventLoop::instance();
+    loop.beginLocalLoop();
+    while (isOpen() && modalResult_ == kModalRefused && !loop.isStopped()) {
+        loop.dispatchOne();
+        if (controller)
+            controller->idle(true);
+    }
+    loop.endLocalLoop();
+    if (controller)
+        controller->setMousePressInProgress(wasPressing);
+    int32_t result = modalResult_ == kModalAccepted ? kModalAccepted : kModalCancelled;
+    modalRunning_ = false;
+    modalResult_ = result;
+    cancel();
+    return result;
+}
+
+void UWindow::endModal(bool accepted)
+{
+    if (modalRunning_ && modalResult_ == kModalRefused)
+        modalResult_ = accepted ? kModalAccepted : kModalCancelled;
 }
 
 bool UWindow::show()
@@ -175,7 +319,120 @@ NativeHandle UWindow::getNativeHandle() const
 
 void UWindow::setController(FUnknown* controller)
 {
-    controller_ = controller;
+    controller_ = sameObject(controller, static_cast<CmObject*>(this)) ? nullptr : controller;
+}
+
+int64_t UWindow::sendToController(FMessage* message)
+{
+    if (!controller_)
+        return 0;
+    IPtr<FUnknown> holder(controller_.get());
+    return notifyObject(holder, message);
+}
+
+void UWindow::setFocusController(FUnknown* object)
+{
+    if (object && sameObject(object, controller_))
+        object = nullptr;
+    if (object == focusController_)
+        return;
+    FUnknown* previous = focusController_;
+    focusController_ = object;
+    if (previous) {
+        FMessage reset("ResetControllerFocus");
+        notifyObject(previous, &reset);
+    }
+    if (FUnknown* focus = object ? object : controller_.get()) {
+        FMessage set("SetControllerFocus");
+        notifyObject(focus, &set);
+    }
+}
+
+void UWindow::addChildWindow(UWindow* child)
+{
+    if (!child || child == this || std::find(children_.begin(), children_.end(), child) != children_.end())
+        return;
+    if (child->owner_ && child->owner_ != this)
+        child->owner_->removeChildWindow(child);
+    children_.push_back(child);
+    child->owner_ = this;
+}
+
+bool UWindow::removeChildWindow(UWindow* child)
+{
+    auto it = std::find(children_.begin(), children_.end(), child);
+    if (it == children_.end())
+        return false;
+    children_.erase(it);
+    if (child->owner_ == this)
+        child->owner_ = nullptr;
+    return true;
+}
+
+void UWindow::setScheme(UScheme* scheme)
+{
+    scheme_ = scheme;
+}
+
+UScheme* UWindow::getScheme() const
+{
+    if (scheme_)
+        return static_cast<UScheme*>(scheme_.get());
+    return getDefaultScheme();
+}
+
+UScheme* UWindow::getDefaultScheme() const
+{
+    return UDelegatingScheme::getDefaultScheme();
+}
+
+void UWindow::setDefaultsName(const ConstString& name, int32_t index)
+{
+    windowName_ = name;
+    defaultsIndex_ = index;
+}
+
+const FString& UWindow::getWindowName() const
+{
+    if (!windowName_.isEmpty())
+        return windowName_;
+    UView* top = getFirstSubView();
+    CmObject* controller = toCmObject(controller_);
+    if (top && top->isTypeOf("UBaseView", true) && !top->isA("UBaseView"))
+        windowName_ = ConstString(top->className());
+    else if (controller)
+        windowName_ = ConstString(controller->className());
+    else
+        windowName_ = ConstString(className());
+    return windowName_;
+}
+
+void UWindow::setDefaultsIndex(int32_t index)
+{
+    if (!platform_)
+        defaultsIndex_ = index;
+}
+
+void UWindow::center()
+{
+    if (platform_)
+        platform_->placeOnScreen();
+    else
+        centerOnOpen_ = true;
+}
+
+void UWindow::beginSizing()
+{
+    state_ |= kSizing;
+    FMessage message("MsgWindowSizeStart");
+    sendToController(&message);
+}
+
+void UWindow::endSizing()
+{
+    state_ &= ~kSizing;
+    FMessage message("MsgWindowSizeEnd");
+    sendToController(&message);
 }
 
 void UWindow::setSizeLimits(const URect& limits)
@@ -461,7 +718,8 @@ void UWindow::postMouseMove(UView* view)
     if (!view || !trackingView_ || (view != trackingView_ && !trackingView_->isDescendantOf(view)))
         return;
     UController* controller = UController::instance();
-    if (controller && (controller->isMousePressInProgress() || controller->isMenuTracking()))
+    if (controller &&
+        (controller->isMousePressInProgress() || controller->isMenuTracking() || controller->isIdleSuspended()))
         return;
     if (FMessenger* messenger = FMessenger::instance())
         messenger->postMessage(this, new FMessage("handleMouseMove"), true);
@@ -477,11 +735,47 @@ bool UWindow::getMouseLocation(UPoint& point) const
 
 int64_t UWindow::notify(FMessage* message)
 {
-    if (message && message->isId("handleMouseMove")) {
-        IPtr<UWindow> self(this);
+    if (!message)
+        return 0;
+    IPtr<UWindow> self(this);
+    if (message->isId("closeWindow")) {
+        close(false);
+        return 1;
+    }
+    if (message->isId("Activate")) {
+        activate();
+        return 1;
+    }
+    if (message->isId("redrawWindow")) {
+        redraw();
+        return 1;
+    }
+    if (message->isId("handleMouseMove")) {
         if (hasMouseLocation_ && isShown())
             trackHover(mouseLocation_);
         return 1;
+    }
+    if (message->isId("MenuSelect")) {
+        CmObject* object = message->getObject("MenuItem");
+        if (object && object->isTypeOf("UMenuItem", true)) {
+            auto* item = static_cast<UMenuItem*>(object);
+            if (item->getTag() < 0 && item->getTarget() == this) {
+                activate();
+                return 1;
+            }
+        }
+    }
+    if (focusController_) {
+        IPtr<FUnknown> focus(focusController_);
+        if (int64_t answer = notifyObject(focus, message))
+            return answer;
+    }
+    if (controller_)
+        return sendToController(message);
+    UView* top = getFirstSubView();
+    if (!message->isId("ContextMenu") && top && top == getLastSubView() && top->isTypeOf("UBaseView", true)) {
+        IPtr<UView> holder(top);
+        return top->notify(message);
     }
     return UView::notify(message);
 }
@@ -512,8 +806,17 @@ UWindow* UWindow::getOnlyRepaintWindow()
 void UWindow::setBackgroundBrush(const UBrush& brush)
 {
     background_.assign(brush);
+    state_ |= kOwnBackground;
     if (platform_)
         platform_->setBackground(background_);
+}
+
+const UBrush& UWindow::getBackgroundBrush() const
+{
+    if (hasOwnBackground())
+        return background_;
+    UScheme* scheme = getScheme();
+    return scheme ? scheme->getBrush(UScheme::kWindowBack) : background_;
 }
 
 void UWindow::setTitle(const ConstString& title)

@@ -1,5 +1,6 @@
 // UWindow: the view at the root of a window's tree, bound to a native window through its platform
-// object: kind and style, opening and closing, frame and size state, shape and opacity, painting.
+// object: kind and style, opening, closing and the modal run, child windows, controller and focus
+// controller, scheme, name, frame and size state, shape and opacity, painting.
 #pragma once
 
 #include "gui/graphics/ubrush.h"
@@ -7,7 +8,11 @@
 #include "gui/os/win/iplatformwindow.h"
 #include "gui/view/uview.h"
 
+#include <vector>
+
 namespace vorn {
+
+class UScheme;
 
 // The window's own and client coordinates coincide: its frameRect is its client area on the
 // screen (a child window's: in its native parent's client area), its sizeRect (0, 0, width,
@@ -39,9 +44,19 @@ public:
         kOwnMenuBar = 0x08,
         kCollectingUpdates = 0x10,
         kStoredStateApplied = 0x20,
+        kOwnBackground = 0x40,
         kOpen = 0x100,
         kOpening = 0x200,
         kClosing = 0x400,
+        kSizing = 0x800,
+    };
+
+    // Results of runModal.
+    enum ModalResult : int32_t
+    {
+        kModalRefused = 0,  // a document window, a quitting controller, or no native window
+        kModalAccepted = 1, // ended with endModal (true)
+        kModalCancelled = 2, // closed, cancelled or ended with endModal (false)
     };
 
     // Size states.
@@ -76,12 +91,36 @@ public:
     // Makes the platform window when there is none (see MsWindow::create), shows it, attaches
     // the shown views and registers with the desktop. False when the native window cannot be made.
     bool open();
-    // Tells the views they leave, hides the native window and leaves the desktop; false when not
-    // open. byUser marks the user's close request.
+    // The close request: false (nothing closed) when the window is not open, canClose refuses,
+    // the controller answers "MsgCloseRequest" ("Window") with -1, or a child window refuses
+    // (children closed before it stay closed). Otherwise the window tells its views they leave,
+    // hides its native window, leaves the desktop and ends a modal run as cancelled; it is not
+    // released (the reference that cancel releases stays). byUser marks the user's close box.
     virtual bool close(bool byUser = false);
-    // Closes without asking, sends "Window Canceled" to the controller and releases the caller's
-    // reference: the window may be gone on return.
+    // Asked by close before anything closes; true here.
+    virtual bool canClose() { return true; }
+    // Closes without asking, once (nothing when cancelled already or while opening): tells the
+    // controller "Before Close" ("Window") when the window was shown, else "Window Canceled";
+    // cancels the child windows and the messages queued for the window, destroys the native
+    // window and releases the window's own reference (the creator's): the window may be gone
+    // on return.
     virtual void cancel();
+    bool isCanceled() const { return canceled_; }
+    // Closes the window later: queues "closeWindow" (no coalescing), whose delivery runs close
+    // (so canClose and the controller may still refuse). Any thread; true.
+    bool postClose();
+    // Runs the window modally until it closes or endModal ends the run: refuses a document
+    // window (kind 0) and a quitting controller (kModalRefused, nothing shown). Otherwise centres
+    // a window that never opened, shows it, sends "Window beginModal" ("UWindow") to the
+    // controller, disables the other windows and dispatches events, posted messages and idle
+    // passes until the run ends; then cancels the window. The run consumes the window's own
+    // reference: a caller that reads the window afterwards holds a reference of its own. Nested
+    // runs end innermost first. GUI thread only.
+    int32_t runModal();
+    // Ends a running modal run as accepted or cancelled; nothing without one.
+    void endModal(bool accepted);
+    bool isRunningModal() const { return modalRunning_ && modalResult_ == kModalRefused; }
+    bool isModalAccepted() const { return modalResult_ == kModalAccepted; }
     bool isOpen() const { return (state_ & kOpen) != 0; }
     bool isClosing() const { return (state_ & kClosing) != 0; }
     uint32_t getState() const { return state_; }
@@ -105,12 +144,64 @@ public:
     // 0 when there is no platform window.
     NativeHandle getNativeHandle() const;
 
-    // The owner window (kept in front of it); not retained.
+    // The owner window (kept in front of it; the parent of addChildWindow); not retained.
     UWindow* getOwner() const { return owner_; }
     void setOwner(UWindow* owner) { owner_ = owner; }
-    // The controller, retained; null when none.
+    UWindow* getParentWindow() const { return owner_; }
+    // Makes the window one of this window's children (not retained: a child leaves the list
+    // when it goes): nothing for this window itself or a child already listed; a child of
+    // another window leaves that one first.
+    void addChildWindow(UWindow* child);
+    // False when the window is not a child of this one.
+    bool removeChildWindow(UWindow* child);
+    const std::vector<UWindow*>& getChildWindows() const { return children_; }
+    // The controller, retained; null when none. The window itself is never its own controller
+    // (setting it stores null).
     FUnknown* getController() const { return controller_; }
     void setController(FUnknown* controller);
+    // Sends the message to the controller (its CmObject notify, else its IController notify);
+    // 0 without controller.
+    int64_t sendToController(FMessage* message);
+    // An object that sees the window's messages before the controller; not retained (its owner
+    // sets null before it goes). A request for the controller itself counts as null; nothing
+    // when unchanged. The old one gets "ResetControllerFocus", the new one (or the controller
+    // when the new one is null) "SetControllerFocus".
+    void setFocusController(FUnknown* object);
+    FUnknown* getFocusController() const { return focusController_; }
+
+    // The help topic of the window.
+    void setHelpId(const ConstString& helpId) { helpId_ = helpId; }
+    const FString& getHelpId() const { return helpId_; }
+    // The rectangle the window zooms to; only stored.
+    void setZoomRect(const URect& rect) { zoomRect_ = rect; }
+    const URect& getZoomRect() const { return zoomRect_; }
+
+    // The window's own scheme (retained; null drops it).
+    void setScheme(UScheme* scheme);
+    // The own scheme when set, else getDefaultScheme; no reference added.
+    UScheme* getScheme() const;
+    // The scheme of windows of this class: the process-wide default scheme here.
+    virtual UScheme* getDefaultScheme() const;
+
+    // The name of the window's defaults section and its index. An empty name lets getWindowName
+    // derive one.
+    void setDefaultsName(const ConstString& name, int32_t index);
+    // The explicit name when set; else the class name of a top view (the first child) derived
+    // from "UBaseView" but not of that very class; else the controller's class name; else the
+    // window's own class name. A derived name is kept.
+    const FString& getWindowName() const;
+    int32_t getDefaultsIndex() const { return defaultsIndex_; }
+    // Changes the index only while the window has no native window.
+    void setDefaultsIndex(int32_t index);
+
+    // Centres the window on the screen; before the native window exists, marks it to be
+    // centred when it opens.
+    void center();
+    bool isCenteredOnOpen() const { return centerOnOpen_; }
+    // Set or clear kSizing and send "MsgWindowSizeStart" or "MsgWindowSizeEnd" to the
+    // controller.
+    void beginSizing();
+    void endSizing();
     // The focus view the window remembers; not retained (forgetView drops it).
     UView* getFocusView() const { return focusView_; }
     virtual void setFocusView(UView* view) { focusView_ = view; }
@@ -169,15 +260,20 @@ public:
     // Finds and keeps the hover view for the client point; true when a view has the mouse.
     bool trackHover(const UPoint& point);
     // A view that moved asks for a re-check of the hover: when it is the tracking view or one of
-    // its ancestors, and no press is being handled and no menu is open, one coalesced
+    // its ancestors, and no press is being handled, no menu is open and the controller is not
+    // suspended (UController::setSuspended), one coalesced
     // "handleMouseMove" is posted to the window. The window cancels its posted messages when it
     // goes, so none reaches a destroyed window.
     void postMouseMove(UView* view);
     // The last mouse position the native window reported (client coordinates); false when the
     // mouse has not been over the window since it last left.
     bool getMouseLocation(UPoint& point) const;
-    // "handleMouseMove": the hover is checked again at the last mouse position; 1. Others go
-    // to the view.
+    // "closeWindow" (close), "Activate" (activate), "redrawWindow" (redraw), "handleMouseMove"
+    // (the hover is checked again at the last mouse position): 1. "MenuSelect" whose
+    // "MenuItem" has a negative tag and this window as target activates it (1). Any other
+    // message goes to the focus controller (a non-zero answer is final), then to the
+    // controller; without controller (and except "ContextMenu") to a top view derived from
+    // "UBaseView" when it is the only child, else to the view.
     int64_t notify(FMessage* message) override;
 
     // Starts (true) or ends collecting updates and answers the previous state.
@@ -189,7 +285,9 @@ public:
     static void setOnlyRepaintWindow(UWindow* window);
     static UWindow* getOnlyRepaintWindow();
 
+    // The window's own background brush (kOwnBackground).
     void setBackgroundBrush(const UBrush& brush);
+    bool hasOwnBackground() const { return (state_ & kOwnBackground) != 0; }
     const FString& getTitle() const { return title_; }
     void setTitle(const ConstString& title);
 
@@ -210,7 +308,9 @@ public:
     bool isShown() const override { return isOpen() && isVisible(); }
     bool isAttached() const override { return isOpen(); }
     UWindow* getWindow() const override { return const_cast<UWindow*>(this); }
-    const UBrush& getBackgroundBrush() const override { return background_; }
+    // The brush set with setBackgroundBrush, else the scheme's brush 17 ("windowback"); white
+    // without scheme.
+    const UBrush& getBackgroundBrush() const override;
     // Paints drawContent and drawSubViews on the rectangle (client coordinates).
     bool draw(const URect& updateRect) override;
     // Makes the window's screen device on the first request (none without native window).
@@ -221,8 +321,11 @@ public:
     bool removed(UView* parent) override;
 
 protected:
-    // Closes the window when open; the draw device goes before the native window.
+    // Closes the window when open; the draw device goes before the native window. Leaves its
+    // parent window and frees its children from it.
     ~UWindow() override;
+    // The closing steps of close, without asking; false when not open.
+    bool closeWindow();
 
     void setStateBits(uint32_t bits, bool on) { state_ = on ? (state_ | bits) : (state_ & ~bits); }
 
@@ -248,6 +351,18 @@ private:
     bool painting_ = false;
     UBrush background_;
     UWindow* owner_ = nullptr;
+    std::vector<UWindow*> children_;
+    FUnknown* focusController_ = nullptr;
+    FString helpId_;
+    URect zoomRect_ = URect(0, 0, 0, 0);
+    IPtr<CmObject> scheme_; // a UScheme
+    mutable FString windowName_;
+    int32_t defaultsIndex_ = 0;
+    bool centerOnOpen_ = false;
+    bool canceled_ = false;
+    bool wasOpened_ = false;
+    bool modalRunning_ = false;
+    int32_t modalResult_ = kModalRefused;
     UView* focusView_ = nullptr;
     UView* trackingView_ = nullptr;
     UPoint mouseLocation_;

@@ -26,6 +26,9 @@ public:
     virtual void invalidate(const URect& area) = 0;
     virtual void setFocus() = 0;
     virtual void killFocus() = 0;
+    // Re-reads the look the native control shows from its framework control (the push button's
+    // default-button frame); nothing for controls without such a look.
+    virtual void updateStyle() {}
 };
 
 } // namespace vorn

@@ -10,6 +10,7 @@
 #include "gui/app/ucontroller.h"
 #include "gui/app/ukeycode.h"
 #include "gui/app/uwindow.h"
+#include "gui/menus/geditmodifiers.h"
 #include "gui/os/win/uwindowsplatformmenu.h"
 #include "gui/values/unumericvalue.h"
 
@@ -32,8 +33,15 @@ constexpr int64_t kSteppedRangeLimit = 150;
 constexpr double kWheelStep = 0.01;
 constexpr double kFineWheelStep = 0.002;
 
-// The modifiers the reset click needs: the default of the "Controls" category's action.
-constexpr uint32_t kResetModifiers = UModifier::kCtrl;
+// The modifiers the reset click needs: the user's choice for the "Controls" category's action in
+// the edit-modifier pool, its default (Ctrl) while the category is not set up; 0 when the user
+// took the assignment away.
+uint32_t resetModifiers()
+{
+    GEditModifierPool* pool = GEditModifierPool::instance();
+    GEditModifiers* controls = pool ? pool->findCategory(ConstString("Controls")) : nullptr;
+    return controls ? controls->getModifier(ConstString("Reset to Default Value")) : uint32_t(UModifier::kCtrl);
+}
 
 uint32_t currentModifiers()
 {
@@ -272,7 +280,8 @@ void UControl::removeStyle(uint32_t bits)
 bool UControl::checkResetToDefault()
 {
     UController* controller = UController::instance();
-    if (!controller || controller->getModifiers() != kResetModifiers || controller->getClickButtons() != 1)
+    const uint32_t reset = resetModifiers();
+    if (!controller || reset == 0 || controller->getModifiers() != reset || controller->getClickButtons() != 1)
         return false;
     IPtr<UValue> keep(value_);
     return value_->resetToDefault();

@@ -5,9 +5,9 @@
 #include "collect/fmessage.h"
 #include "gui/app/utimer.h"
 #include "gui/app/uwindow.h"
-#include "gui/graphics/ubrush.h"
-#include "gui/graphics/ucolor.h"
+#include "gui/controls/ucontrolscheme.h"
 #include "gui/os/win/udrawport.h"
+#include "gui/skin/udelegatingscheme.h"
 #include "gui/values/uvalue.h"
 
 #include <cstdio>
@@ -19,14 +19,6 @@ namespace {
 FUnknown* createCustomProgressBar() { return static_cast<CmObject*>(new UCustomProgressBar); }
 
 constexpr int32_t kGrooveWidth = 2;
-
-void fill(UDrawPort& port, const URect& rect, uint32_t colour)
-{
-    if (rect.getWidth() <= 0 || rect.getHeight() <= 0)
-        return;
-    port.setBrush(UBrush(UColor(colour)));
-    port.fillRect(rect);
-}
 
 } // namespace
 
@@ -74,7 +66,7 @@ void UPulseAnimation::step()
 
 void UPulseAnimation::draw(UDrawPort& port, const URect& rect) const
 {
-    UCustomProgressBar::drawProgressBar(port, rect, level_, true, nullptr);
+    UDelegatingScheme::getDefaultScheme()->drawProgress(port, rect, level_, true, nullptr);
 }
 
 UCustomProgressBar::UCustomProgressBar() : UCustomProgressBar(URect(), nullptr, 0) {}
@@ -141,15 +133,8 @@ void UCustomProgressBar::getBarText(String& out) const
 
 bool UCustomProgressBar::drawBackground(UDrawPort& port)
 {
-    if (!(style_ & kFramed))
-        return true;
-    const int32_t w = getWidth();
-    const int32_t h = getHeight();
-    const int32_t g = kGrooveWidth;
-    fill(port, URect(0, 0, w, g), kGrooveColour);
-    fill(port, URect(0, h - g, w, h), kGrooveColour);
-    fill(port, URect(0, g, g, h - g), kGrooveColour);
-    fill(port, URect(w - g, g, w, h - g), kGrooveColour);
+    if (style_ & kFramed)
+        getControlScheme(this).drawGroove(port, URect(0, 0, getWidth(), getHeight()), false);
     return true;
 }
 
@@ -162,32 +147,16 @@ bool UCustomProgressBar::drawContent(const URect&)
         animation_->draw(port, bar);
         return true;
     }
+    UScheme& scheme = getControlScheme(this);
     const float amount = getBarAmount();
     if (amount < 0.0f) {
-        drawProgressBar(port, bar, -1.0f, false, nullptr);
+        scheme.drawProgress(port, bar, -1.0f, false, nullptr);
         return true;
     }
     String text;
     getBarText(text);
-    drawProgressBar(port, bar, amount, false, text.isEmpty() ? nullptr : text.text16());
+    scheme.drawProgress(port, bar, amount, false, text.isEmpty() ? nullptr : text.text16());
     return true;
-}
-
-void UCustomProgressBar::drawProgressBar(UDrawPort& port, const URect& rect, float amount, bool indeterminate,
-                                         const char16_t* text)
-{
-    fill(port, rect, kTrackColour);
-    const int32_t width = rect.getWidth();
-    if (indeterminate) {
-        const int32_t block = width / 4;
-        const int32_t left = rect.left + int32_t(amount * float(width - block));
-        fill(port, URect(left, rect.top, left + block, rect.bottom), kBarColour);
-    } else if (amount >= 0.0f) {
-        const float x = amount > 1.0f ? 1.0f : amount;
-        fill(port, URect(rect.left, rect.top, rect.left + int32_t(x * float(width)), rect.bottom), kBarColour);
-    }
-    if (text && *text)
-        port.drawString(text, rect, 0, 0);
 }
 
 } // namespace vorn

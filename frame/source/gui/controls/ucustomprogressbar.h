@@ -65,11 +65,6 @@ public:
         kIndeterminate = 0x4,
     };
 
-    // The colours of the bar's look.
-    static constexpr uint32_t kTrackColour = 0xE4E4E4;
-    static constexpr uint32_t kBarColour = 0x2F6FD0;
-    static constexpr uint32_t kGrooveColour = 0x7A7A7A;
-
     UCustomProgressBar();
     // A null value binds a UIntValue(0, 100) of the bar's own.
     UCustomProgressBar(const URect& frame, UValue* value, uint32_t style);
@@ -93,12 +88,6 @@ public:
     float getBarAmount() const;
     // Null unless the style has kIndeterminate; no reference added.
     UPulseAnimation* getAnimation() const { return animation_; }
-
-    // The look of a progress bar into the rectangle: the track, the lit part up to amount (none
-    // for a negative amount), or with indeterminate a moving block at position amount, then the
-    // text centred when given.
-    static void drawProgressBar(UDrawPort& port, const URect& rect, float amount, bool indeterminate,
-                                const char16_t* text);
 
 protected:
     // Stops and releases the animation.

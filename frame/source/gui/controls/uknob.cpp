@@ -1,5 +1,5 @@
-// UKnob and UBitmapKnob: the value-to-angle mapping, the three drag models with the jump guard,
-// the wheel, the popup slider and the line and bitmap looks.
+// UKnob, UBitmapKnob and UAnimatedKnob: the value-to-angle mapping, the three drag models with the
+// jump guard, the wheel, the popup slider and the line, bitmap, rotated-handle and film-strip looks.
 #include "gui/controls/uknob.h"
 
 #include "base/classfactory.h"
@@ -7,12 +7,16 @@
 #include "gui/app/ucontroller.h"
 #include "gui/app/ukeycode.h"
 #include "gui/controls/uactivewindowsaver.h"
+#include "gui/controls/ucontrolscheme.h"
+#include "gui/controls/ufilmstrip.h"
 #include "gui/controls/upopupslider.h"
 #include "gui/graphics/ubitmap.h"
+#include "gui/graphics/udibitmap.h"
 #include "gui/graphics/ucolor.h"
 #include "gui/graphics/ufont.h"
 #include "gui/graphics/upen.h"
 #include "gui/os/win/udrawport.h"
+#include "gui/skin/uscheme.h"
 #include "gui/values/uvalue.h"
 
 #include <cmath>
@@ -24,6 +28,7 @@ namespace {
 
 FUnknown* createKnob() { return new UKnob(); }
 FUnknown* createBitmapKnob() { return new UBitmapKnob(); }
+FUnknown* createAnimatedKnob() { return new UAnimatedKnob(); }
 
 int32_t knobMode = UKnob::kLinearMode;
 
@@ -56,6 +61,7 @@ UKnobDragState::~UKnobDragState() = default;
 
 MetaClass UKnob::metaClass("UKnob", createKnob, nullptr, &UControl::metaClass);
 MetaClass UBitmapKnob::metaClass("UBitmapKnob", createBitmapKnob, nullptr, &UKnob::metaClass);
+MetaClass UAnimatedKnob::metaClass("UAnimatedKnob", createAnimatedKnob, nullptr, &UKnob::metaClass);
 
 int32_t UKnob::getKnobMode() { return knobMode; }
 void UKnob::setKnobMode(int32_t mode) { knobMode = mode; }
@@ -326,6 +332,7 @@ UBitmapKnob::UBitmapKnob(const URect& frame, uint32_t style, UValue* value, UBit
     }
     if (background_)
         background_->addRef();
+    makeRotateBuffer();
 }
 
 UBitmapKnob::UBitmapKnob(const UBitmapKnob& other)
@@ -335,6 +342,7 @@ UBitmapKnob::UBitmapKnob(const UBitmapKnob& other)
         handle_->addRef();
     if (background_)
         background_->addRef();
+    makeRotateBuffer();
 }
 
 UBitmapKnob::~UBitmapKnob()
@@ -343,6 +351,37 @@ UBitmapKnob::~UBitmapKnob()
         handle_->release();
     if (background_)
         background_->release();
+    if (rotateBuffer_)
+        rotateBuffer_->release();
+}
+
+void UBitmapKnob::makeRotateBuffer()
+{
+    // 32 bits rather than 24: the turn copies whole pixels, and only 32-bit bitmaps have a
+    // drawing surface to take the handle's picture.
+    if (hasStyle(kRotateHandle) && handle_ && handle_->getWidth() > 0 && handle_->getHeight() > 0)
+        rotateBuffer_ = new UDIBitmap(Point(handle_->getWidth(), handle_->getHeight()), 32);
+}
+
+bool UBitmapKnob::getHandleAngle(double& angle) const
+{
+    const int32_t range = value_->getMax() - value_->getMin();
+    if (range == 0)
+        return false;
+    angle = double(kSweepStart) + double(value_->getInt() - value_->getMin()) * (3.0 * kPi / 2.0) / double(range);
+    return true;
+}
+
+void UBitmapKnob::drawRotatedHandle(UDrawPort& port, const UPoint& point, double angle)
+{
+    const UColor white(kTextColour);
+    rotateBuffer_->makeOpaque();
+    rotateBuffer_->fill(white);
+    auto picture = IPtr<UDIBitmap>::adopt(new UDIBitmap(handle_));
+    if (picture->getBitsPerPixel() == 32)
+        rotateBuffer_->rotateFrom(*picture, angle);
+    rotateBuffer_->setTransparentColor(white);
+    port.drawBitmapAt(rotateBuffer_, point, kTransparentColourLeftOut);
 }
 
 void UBitmapKnob::drawKnobBackground(UDrawPort& port, bool force)
@@ -375,16 +414,50 @@ void UBitmapKnob::drawHandle(UDrawPort& port, const UPoint& point, int32_t flag)
         UKnob::drawHandle(port, point, flag);
         return;
     }
-    port.drawBitmapAt(handle_, point, kTransparentColourLeftOut);
+    double angle = 0.0;
+    if (rotateBuffer_ && getHandleAngle(angle))
+        drawRotatedHandle(port, point, angle);
+    else
+        port.drawBitmapAt(handle_, point, kTransparentColourLeftOut);
     lastHandle_ = point;
     if (hasStyle(kShowValue)) {
         String text;
         value_->toString(text);
-        UFont font;
+        UFont font(getControlScheme(this).getFont(UScheme::kSmallDataFont));
         font.setColor(UColor(kTextColour));
         port.setFont(font);
         port.drawString(text.text16(), URect(2, 1, getWidth(), getHeight()), 0, 0);
     }
+}
+
+// ---- UAnimatedKnob
+
+UAnimatedKnob::UAnimatedKnob() = default;
+
+UAnimatedKnob::UAnimatedKnob(const URect& frame, uint32_t style, UValue* value, UFilmStrip* filmStrip)
+    : UKnob(frame, style, value), filmStrip_(filmStrip)
+{
+    if (filmStrip_)
+        filmStrip_->addRef();
+}
+
+UAnimatedKnob::UAnimatedKnob(const UAnimatedKnob& other) : UKnob(other), filmStrip_(other.filmStrip_)
+{
+    if (filmStrip_)
+        filmStrip_->addRef();
+}
+
+UAnimatedKnob::~UAnimatedKnob()
+{
+    if (filmStrip_)
+        filmStrip_->release();
+}
+
+void UAnimatedKnob::drawHandle(UDrawPort& port, const UPoint& point, int32_t flag)
+{
+    if (filmStrip_)
+        filmStrip_->drawFrameForValue(port, UPoint(0, 0), getNormalizedValue(), kCopy);
+    lastHandle_ = point;
 }
 
 } // namespace vorn

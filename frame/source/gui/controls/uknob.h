@@ -1,6 +1,6 @@
-// UKnob, the rotary control drawn with lines, and UBitmapKnob, drawn from a background and a
-// handle bitmap: the value as the handle's angle, circular, relative circular and linear
-// dragging, the wheel and the popup slider.
+// UKnob, the rotary control drawn with lines, UBitmapKnob, drawn from a background and a (possibly
+// rotated) handle bitmap, and UAnimatedKnob, drawn as one frame of a film strip: the value as the
+// handle's angle, circular, relative circular and linear dragging, the wheel and the popup slider.
 #pragma once
 
 #include "gui/controls/ucontrol.h"
@@ -12,7 +12,9 @@ namespace vorn {
 
 class UActiveWindowSaver;
 class UBitmap;
+class UDIBitmap;
 class UDrawPort;
+class UFilmStrip;
 
 // The state of the current or last drag of a knob.
 struct UKnobDragState
@@ -136,20 +138,57 @@ public:
     CmObject* clone() const override { return new UBitmapKnob(*this); }
     void eraseHandle(UDrawPort& port, bool force) override;
     void drawKnobBackground(UDrawPort& port, bool force) override;
-    // The handle bitmap at the point (leaving out its transparent colour); without one the
-    // knob's line. "showvalue" prints the value's text over it.
+    // The handle bitmap at the point (leaving out its transparent colour), turned to the value's
+    // angle with "rotate-handle"; without one the knob's line. "showvalue" prints the value's
+    // text over it.
     void drawHandle(UDrawPort& port, const UPoint& point, int32_t flag) override;
 
     UBitmap* getHandleBitmap() const { return handle_; }
     UBitmap* getBackgroundBitmap() const { return background_; }
+    // The angle (radians, clockwise from twelve o'clock) a rotated handle is drawn at: the
+    // 270-degree sweep of the value's integer, whatever "invert" says; false when the value has
+    // no range (the handle is then drawn unturned).
+    bool getHandleAngle(double& angle) const;
 
 protected:
     ~UBitmapKnob() override;
 
 private:
+    // The rotate buffer: made with "rotate-handle" and a handle, as large as the handle.
+    void makeRotateBuffer();
+    // The handle turned by the angle into the buffer over white, which is then left out.
+    void drawRotatedHandle(UDrawPort& port, const UPoint& point, double angle);
+
     UBitmap* handle_ = nullptr;
     UBitmap* background_ = nullptr;
     UPoint backgroundOffset_;
+    UDIBitmap* rotateBuffer_ = nullptr;
+};
+
+// GUI thread only. The film strip's frames are the whole picture: no background, no erasing.
+class UAnimatedKnob : public UKnob
+{
+public:
+    VORN_DECLARE_CMCLASS(UAnimatedKnob, UKnob)
+
+    UAnimatedKnob();
+    // The film strip (may be null: nothing is drawn) is retained; the radius is half the width.
+    UAnimatedKnob(const URect& frame, uint32_t style, UValue* value, UFilmStrip* filmStrip);
+    UAnimatedKnob(const UAnimatedKnob& other);
+
+    CmObject* clone() const override { return new UAnimatedKnob(*this); }
+    void eraseHandle(UDrawPort& port, bool force) override {}
+    void drawKnobBackground(UDrawPort& port, bool force) override {}
+    // The strip's frame for the knob's normalized value at (0, 0), copied.
+    void drawHandle(UDrawPort& port, const UPoint& point, int32_t flag) override;
+
+    UFilmStrip* getFilmStrip() const { return filmStrip_; }
+
+protected:
+    ~UAnimatedKnob() override;
+
+private:
+    UFilmStrip* filmStrip_ = nullptr;
 };
 
 } // namespace vorn

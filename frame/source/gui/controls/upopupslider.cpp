@@ -6,8 +6,10 @@
 #include "gui/app/udesktop.h"
 #include "gui/app/cmobjectfilters.h"
 #include "gui/controls/uactivewindowsaver.h"
+#include "gui/controls/ucontrolscheme.h"
 #include "gui/controls/uslider.h"
 #include "gui/os/osdisplay.h"
+#include "gui/skin/uscheme.h"
 #include "gui/values/uvalue.h"
 
 namespace vorn {
@@ -44,8 +46,13 @@ UPopupSlider::UPopupSlider(UValue* value, int32_t orientation)
     const bool vertical = orientation == kVertical;
     const URect frame = vertical ? URect(kInset, kInset, kThickness - kInset, kLength - kInset)
                                  : URect(kInset, kInset, kLength - kInset, kThickness - kInset);
-    const uint32_t style = (vertical ? USlider::kVertical : USlider::kHorizontal | USlider::kNoReverse) | USlider::kRelative;
-    slider_ = new USlider(frame, style, value_);
+    const uint32_t style = vertical ? USlider::kVertical : USlider::kHorizontal | USlider::kNoReverse;
+    UControl* made = getControlScheme(this).createControl(UScheme::kSliderControl, frame, int32_t(style), value_, nullptr);
+    if (made && !made->isTypeOf("USlider", true)) {
+        made->release();
+        made = nullptr;
+    }
+    slider_ = made ? static_cast<USlider*>(made) : new USlider(frame, style, value_);
     addView(slider_);
 }
 
@@ -53,6 +60,33 @@ UPopupSlider::~UPopupSlider()
 {
     if (value_)
         value_->release();
+    if (mouseSaved_)
+        OsDisplay::instance().warpPointer(Point(savedMouse_.x, savedMouse_.y));
+}
+
+void UPopupSlider::placeMouseOnHandle()
+{
+    if (!value_)
+        return;
+    OsDisplay& display = OsDisplay::instance();
+    const Point mouse = display.mousePosition();
+    savedMouse_ = UPoint(mouse.x, mouse.y);
+    mouseSaved_ = true;
+    float x = value_->getNormalized();
+    if ((value_->getControlHints() & USlider::kInvertedHint) != 0 && (slider_->getStyle() & USlider::kNoReverse) == 0)
+        x = 1.0f - x;
+    const URect& frame = slider_->getFrameRect();
+    const int32_t handle = slider_->getHandleSize();
+    UPoint target;
+    if (orientation_ == kVertical) {
+        const int32_t pos = int32_t(float(frame.getHeight() - handle) * x);
+        target = UPoint(frame.left + getWidth() / 2, frame.bottom - handle / 2 - 1 - pos);
+    } else {
+        const int32_t pos = int32_t(float(frame.getWidth() - handle) * x);
+        target = UPoint(frame.left + pos + handle / 2 - 1, frame.top + getHeight() / 2);
+    }
+    localToScreen(target);
+    display.warpPointer(Point(target.x, target.y));
 }
 
 URect UPopupSlider::placeAt(const URect& frame, const UPoint& point, int32_t orientation, const Rect& screen)
@@ -89,6 +123,7 @@ void UPopupSlider::open(UControl* control, const UPoint& screenPoint, UValue* va
     }
     UPopupSlider* popup = new UPopupSlider(value, orientation);
     popup->setFrame(placeAt(popup->getFrameRect(), screenPoint, orientation, screenRect()), false);
+    popup->placeMouseOnHandle();
     popup->show();
     if (UController* controller = UController::instance())
         controller->yieldStep();

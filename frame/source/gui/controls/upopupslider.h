@@ -22,15 +22,14 @@ public:
     static constexpr int32_t kVertical = 1;
     static constexpr int32_t kHorizontal = 8;
 
-    // A 20 x 150 (vertical) or 150 x 20 window with a slider inset by 3 for the value, which is
-    // held with a reference.
+    // A 20 x 150 (vertical) or 150 x 20 window with the scheme's slider inset by 3 for the value,
+    // which is held with a reference.
     UPopupSlider(UValue* value, int32_t orientation);
 
-    // Opens the pop-up for the value at the screen point (an open one is cancelled first), runs
-    // the drag of its slider until the mouse button is released, and closes it. The control
-    // (may be null) is held meanwhile and loses its window's focus afterwards. The pointer cannot
-    // be moved onto the handle here, so the drag is relative: the value follows the mouse's
-    // movement from where it stands.
+    // Opens the pop-up for the value at the screen point (an open one is cancelled first), moves
+    // the mouse pointer onto the handle, runs the drag of its slider until the mouse button is
+    // released, and closes it, which moves the pointer back. The control (may be null) is held
+    // meanwhile and loses its window's focus afterwards.
     static void open(UControl* control, const UPoint& screenPoint, UValue* value, int32_t orientation);
 
     USlider* getSlider() const { return slider_; }
@@ -39,11 +38,19 @@ public:
     // kept on the screen along the axis.
     static URect placeAt(const URect& frame, const UPoint& screenPoint, int32_t orientation, const Rect& screen);
 
+    // Remembers the mouse position and moves the pointer onto the slider's handle; nothing
+    // without a value.
+    void placeMouseOnHandle();
+    const UPoint& getSavedMouse() const { return savedMouse_; }
+
 protected:
+    // Moves the pointer back to where placeMouseOnHandle found it.
     ~UPopupSlider() override;
 
 private:
     USlider* slider_ = nullptr;
+    UPoint savedMouse_;
+    bool mouseSaved_ = false;
     UValue* value_ = nullptr;
     int32_t orientation_;
 };

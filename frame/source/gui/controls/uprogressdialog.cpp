@@ -3,20 +3,20 @@
 #include "gui/controls/uprogressdialog.h"
 
 #include "base/classfactory.h"
+#include "collect/utranslator.h"
 #include "gui/app/ucontroller.h"
 #include "gui/app/ukeycode.h"
-#include "gui/controls/ucustomprogressbar.h"
+#include "gui/controls/ucontrol.h"
+#include "gui/controls/ucontrolscheme.h"
 #include "gui/controls/uprogressintvalue.h"
-#include "gui/graphics/ubrush.h"
-#include "gui/graphics/ucolor.h"
-#include "gui/os/osdisplay.h"
+#include "gui/graphics/ufont.h"
 #include "gui/os/win/udrawport.h"
+#include "gui/skin/uscheme.h"
 #include "gui/values/ustringvalue.h"
 #include "gui/values/uvaluecontainer.h"
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <string_view>
 
 namespace vorn {
@@ -32,9 +32,6 @@ FUnknown* createMultiStepProgressDialog()
 constexpr int32_t kWidth = 400;
 constexpr int32_t kHeight = 140;
 constexpr int32_t kMultiStepHeight = 210;
-constexpr uint32_t kTextColour = 0x000000;
-constexpr uint32_t kButtonColour = 0xD4D4D4;
-constexpr uint32_t kButtonEdgeColour = 0x707070;
 
 // The dialog's value container: messages go to the dialog, "canCancel" tells whether it has a
 // cancel flag.
@@ -53,52 +50,9 @@ private:
     UProgressDialog* dialog_;
 };
 
-// The default layout's push button: a release inside after a press inside sets the value to its
-// maximum as a user edit.
-class ProgressAbortButton : public UControl
-{
-public:
-    ProgressAbortButton(const URect& frame, UValue* value) : UControl(frame, ConstString("abort"), value, 0) {}
-
-    bool drawContent(const URect&) override
-    {
-        UDrawPort port(this);
-        const int32_t w = getWidth();
-        const int32_t h = getHeight();
-        port.setBrush(UBrush(UColor(kButtonEdgeColour)));
-        port.fillRect(URect(0, 0, w, h));
-        port.setBrush(UBrush(UColor(pressed_ ? kButtonEdgeColour : kButtonColour)));
-        port.fillRect(URect(1, 1, w - 1, h - 1));
-        port.drawString(u"Abort", URect(0, 0, w, h), 0, 0);
-        return true;
-    }
-    bool mouseDown(const UPoint& point) override
-    {
-        if (!hitTest(point) || !isValueEnabled())
-            return false;
-        pressed_ = true;
-        captureMouse();
-        invalidate();
-        return true;
-    }
-    bool mouseUp(const UPoint& point) override
-    {
-        if (!pressed_)
-            return false;
-        pressed_ = false;
-        invalidate();
-        if (hitTest(point))
-            value_->setInt(value_->getMax(), true);
-        return true;
-    }
-
-private:
-    bool pressed_ = false;
-};
-
 } // namespace
 
-MetaClass UProgressDialog::metaClass("UProgressDialog", createProgressDialog, nullptr, &UWindow::metaClass);
+MetaClass UProgressDialog::metaClass("UProgressDialog", createProgressDialog, nullptr, &UModalDialog::metaClass);
 MetaClass UMultiStepProgressDialog::metaClass("UMultiStepProgressDialog", createMultiStepProgressDialog, nullptr,
                                               &UProgressDialog::metaClass);
 
@@ -108,8 +62,8 @@ UProgressDialog::UProgressDialog(const char16_t* title, bool* cancelFlag, int32_
 }
 
 UProgressDialog::UProgressDialog(const char16_t* title, bool* cancelFlag, int32_t flags, bool multiStep)
-    : UWindow(URect(0, 0, kWidth, multiStep ? kMultiStepHeight : kHeight), kDialogStyle,
-              ConstString(title ? title : u"Progress")),
+    : UModalDialog(URect(0, 0, kWidth, multiStep ? kMultiStepHeight : kHeight), kWindowStyle,
+                   ConstString(title ? title : u"Progress")),
       multiStep_(multiStep), flags_(flags)
 {
     build(cancelFlag, multiStep);
@@ -152,7 +106,8 @@ void UProgressDialog::build(bool* cancelFlag, bool multiStep)
 
     // No skin template here: the default layout.
     const uint32_t barStyle = uint32_t(flags_) | (multiStep ? uint32_t(kFramed) : 0u);
-    progressControl_ = addBar(URect(kMargin, 50, kWidth - kMargin, 75), kProgressTag, barStyle);
+    const int32_t m = getMargin();
+    progressControl_ = addBar(URect(m, 50, kWidth - m, 75), kProgressTag, barStyle);
     if (flags_ & kShowTime) {
         startTime_ = currentTicks();
         lastSeconds_ = 0xFFFFFFFF;
@@ -160,24 +115,14 @@ void UProgressDialog::build(bool* cancelFlag, bool multiStep)
     cancelFlag_ = cancelFlag;
     if (cancelFlag)
         addAbortButton();
-
-    // Centred on the primary monitor's work area.
-    const std::vector<OsMonitor> monitors = OsDisplay::instance().monitors();
-    if (!monitors.empty()) {
-        Rect work = monitors.front().workArea;
-        for (const OsMonitor& monitor : monitors)
-            if (monitor.primary)
-                work = monitor.workArea;
-        const int32_t h = getHeight();
-        const int32_t left = work.left + (work.right - work.left - kWidth) / 2;
-        const int32_t top = work.top + (work.bottom - work.top - h) / 2;
-        setRects(URect(left, top, left + kWidth, top + h), URect(0, 0, kWidth, h));
-    }
 }
 
 UControl* UProgressDialog::addBar(const URect& frame, int32_t tag, uint32_t style)
 {
-    UCustomProgressBar* bar = new UCustomProgressBar(frame, getDialogValue(tag), style);
+    UControl* bar = getControlScheme(this).createControl(UScheme::kProgressBarControl, frame, int32_t(style),
+                                                         getDialogValue(tag), nullptr);
+    if (!bar)
+        return nullptr;
     bar->setMax(100);
     addView(bar);
     return bar;
@@ -189,14 +134,19 @@ void UProgressDialog::addAbortButton()
         return;
     const int32_t w = getWidth();
     const int32_t h = getHeight();
-    abortButton_ = new ProgressAbortButton(
-        URect(w - kMargin - kButtonWidth, h - kMargin - kButtonHeight, w - kMargin, h - kMargin),
-        getDialogValue(kAbortTag));
+    const int32_t m = getMargin();
+    const URect frame(w - m - kButtonWidth, h - m - getButtonHeight(), w - m, h - m);
+    abortButton_ = createButton(getDialogValue(kAbortTag), UTranslator::translateText(u"Abort"));
+    abortButton_->setFrame(frame, false);
     addView(abortButton_);
     setFocusView(abortButton_);
     if (isOpen())
         abortButton_->invalidate();
 }
+
+int32_t UProgressDialog::getMargin() const { return getControlScheme(this).getMetric(UScheme::kMargin); }
+
+int32_t UProgressDialog::getButtonHeight() const { return getControlScheme(this).getMetric(UScheme::kButtonHeight); }
 
 UValue* UProgressDialog::getDialogValue(int32_t tag) const
 {
@@ -207,7 +157,8 @@ UValue* UProgressDialog::getDialogValue(int32_t tag) const
 
 URect UProgressDialog::lineRect(int32_t top, int32_t bottom) const
 {
-    return URect(kMargin, top, getWidth() - kMargin, bottom);
+    const int32_t m = getMargin();
+    return URect(m, top, getWidth() - m, bottom);
 }
 
 void UProgressDialog::onChanged(CmObject* changedObject, int32_t message)
@@ -218,14 +169,18 @@ void UProgressDialog::onChanged(CmObject* changedObject, int32_t message)
             cancelByUser();
         return;
     }
-    if (message != kMsgChanged)
-        return;
-    if (changedObject == static_cast<CmObject*>(getDialogValue(kInfoTag)))
-        invalidRect(lineRect(30, 50));
-    else if (changedObject == static_cast<CmObject*>(getDialogValue(kTimeTag)))
-        invalidRect(lineRect(85, 105));
-    else if (changedObject == static_cast<CmObject*>(getDialogValue(kStepTag)))
-        invalidRect(lineRect(110, 130));
+    if (changedObject == static_cast<CmObject*>(getDialogValue(kInfoTag))) {
+        if (message == kMsgChanged)
+            invalidRect(lineRect(30, 50));
+    } else if (changedObject == static_cast<CmObject*>(getDialogValue(kTimeTag))) {
+        if (message == kMsgChanged)
+            invalidRect(lineRect(85, 105));
+    } else if (changedObject == static_cast<CmObject*>(getDialogValue(kStepTag))) {
+        if (message == kMsgChanged)
+            invalidRect(lineRect(110, 130));
+    } else {
+        UModalDialog::onChanged(changedObject, message);
+    }
 }
 
 void UProgressDialog::cancelByUser()
@@ -247,14 +202,14 @@ bool UProgressDialog::close(bool byUser)
 {
     if (byUser)
         return false;
-    return UWindow::close(false);
+    return UModalDialog::close(false);
 }
 
 bool UProgressDialog::show()
 {
     if (isOpen() && isVisible())
         return true;
-    const bool shown = UWindow::show();
+    const bool shown = UModalDialog::show();
     activate();
     redraw();
     yield();
@@ -263,9 +218,12 @@ bool UProgressDialog::show()
 
 bool UProgressDialog::drawContent(const URect& rect)
 {
-    UWindow::drawContent(rect);
+    UModalDialog::drawContent(rect);
     UDrawPort port(this);
-    port.setPen(UPen(UColor(kTextColour)));
+    const UScheme& scheme = getControlScheme(this);
+    UFont font(scheme.getFont(UScheme::kMessageFont));
+    font.setColor(scheme.getColor(UScheme::kLabelColor));
+    port.setFont(font);
     auto line = [&](int32_t tag, const URect& area) {
         UValue* value = getDialogValue(tag);
         String text;
@@ -382,15 +340,17 @@ bool UProgressDialog::formatRemainingTimeAt(double fraction, uint32_t now, uint3
     const uint32_t h = secs / 3600;
     const uint32_t m = (secs % 3600) / 60;
     const uint32_t s = secs % 60;
-    const char* prefix = "Estimated Time Remaining:";
-    char buffer[128];
+    const char16_t* prefix = UTranslator::translateText(u"Estimated Time Remaining:");
+    const char16_t* hour = UTranslator::translateText(u"hour");
+    const char16_t* minutes = UTranslator::translateText(u"minutes");
+    const char16_t* sec = UTranslator::translateText(u"sec");
+    text = String();
     if (h > 0)
-        std::snprintf(buffer, sizeof buffer, "%s %u%s %02u%s", prefix, h, "hour", m, "minutes");
+        text.printf16(u"%s %u%s %02u%s", prefix, h, hour, m, minutes);
     else if (m > 0)
-        std::snprintf(buffer, sizeof buffer, "%s %u%s %02u%s", prefix, m, "minutes", s, "sec");
+        text.printf16(u"%s %u%s %02u%s", prefix, m, minutes, s, sec);
     else
-        std::snprintf(buffer, sizeof buffer, "%s %u%s", prefix, s, "sec");
-    text = String(buffer);
+        text.printf16(u"%s %u%s", prefix, s, sec);
     return true;
 }
 
@@ -409,9 +369,10 @@ uint32_t UProgressDialog::currentTicks()
 }
 
 UMultiStepProgressDialog::UMultiStepProgressDialog(const char16_t* title, bool* cancelFlag, int32_t flags)
-    : UProgressDialog(title, cancelFlag, flags, true)
+    : UProgressDialog(title ? title : UTranslator::translateText(u"Progress"), cancelFlag, flags, true)
 {
-    stepControl_ = addBar(URect(kMargin, 130, kWidth - kMargin, 155), kStepProgressTag, uint32_t(flags) | kFramed);
+    const int32_t m = getMargin();
+    stepControl_ = addBar(URect(m, 130, kWidth - m, 155), kStepProgressTag, uint32_t(flags) | kFramed);
 }
 
 UMultiStepProgressDialog::UMultiStepProgressDialog(const UMultiStepProgressDialog& other)

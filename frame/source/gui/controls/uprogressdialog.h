@@ -2,7 +2,7 @@
 // time, Abort), and UMultiStepProgressDialog, which adds a step line and a step bar.
 #pragma once
 
-#include "gui/app/uwindow.h"
+#include "gui/shell/umodaldialog.h"
 
 #include <cstdint>
 
@@ -13,14 +13,15 @@ class UControl;
 class UValue;
 class UValueContainer;
 
-// Shown without a modal loop: the operation keeps running in the GUI thread and updates the
-// dialog, whose progress value runs the throttled event pump so that the screen follows and a
-// click on Abort (or Escape) gets through. The user cannot close it otherwise: its owner takes
-// it down with cancel, which releases the creation reference. GUI thread only.
-class UProgressDialog : public UWindow
+// A modal dialog (kind 2, the dialog scheme, centred) shown without a modal loop: the operation
+// keeps running in the GUI thread and updates the dialog, whose progress value runs the
+// throttled event pump so that the screen follows and a click on Abort (or Escape) gets
+// through. The user cannot close it otherwise: its owner takes it down with cancel, which
+// releases the creation reference. GUI thread only.
+class UProgressDialog : public UModalDialog
 {
 public:
-    VORN_DECLARE_CMCLASS(UProgressDialog, UWindow)
+    VORN_DECLARE_CMCLASS(UProgressDialog, UModalDialog)
 
     // The flag word; the low three bits are the progress bar's style.
     enum Flags : int32_t
@@ -43,12 +44,10 @@ public:
         kAbortTag = 206,
     };
 
-    // The window style of the default layout.
-    static constexpr uint32_t kDialogStyle = 0x400C0 | 0x404F0;
-    // The default layout's margin, Abort button size and line places.
-    static constexpr int32_t kMargin = 10;
+    // The window style without a skin template (the modal dialog's own bits come with it).
+    static constexpr uint32_t kWindowStyle = 0x400C0;
+    // The default layout's Abort button width.
     static constexpr int32_t kButtonWidth = 100;
-    static constexpr int32_t kButtonHeight = 22;
 
     // Built hidden. A null title gives "Progress"; a given cancel flag is set to false and the
     // dialog then has an Abort button.
@@ -57,14 +56,14 @@ public:
     UProgressDialog(const UProgressDialog& other);
 
     CmObject* clone() const override { return new UProgressDialog(*this); }
-    int32_t getWindowKind() const override { return 2; }
     // The Abort value (tag 206) cancels: the flag becomes true and the dialog canceled.
     void onChanged(CmObject* changedObject, int32_t message) override;
     // Escape cancels like Abort; every key is taken (true).
     bool keyDown(const UKeyCode& key) override;
     // A close request of the user does nothing (false); the owner's close goes through.
     bool close(bool byUser = false) override;
-    // Nothing when visible; otherwise shows (no modal loop), raises and paints the window.
+    // Nothing when visible; otherwise the modal dialog's show (no modal loop), then raises and
+    // paints the window.
     bool show() override;
     // The base, then the info, time and step lines.
     bool drawContent(const URect& rect) override;
@@ -83,13 +82,16 @@ public:
     // The first flag shows the Abort button; null removes the flag (the button stays).
     void setCancelFlag(bool* flag);
     bool* getCancelFlag() const { return cancelFlag_; }
+    // The default layout's margin and Abort button height: the scheme's metrics 0 and 1.
+    int32_t getMargin() const;
+    int32_t getButtonHeight() const;
     bool isCanceled() const { return canceled_; }
     // Value 202 gets the estimate when formatRemainingTime answers true.
     void showRemainingTime(double fraction);
 
     // The control that shows value 203; null when the layout has none. No reference added.
     UControl* getProgressControl() const { return progressControl_; }
-    // The Abort button; null until it is shown.
+    // The Abort button (the dialog's focus control); null until it is shown.
     UControl* getAbortButton() const { return abortButton_; }
     // The values by tag; null for other tags. No reference added.
     UValue* getDialogValue(int32_t tag) const;
@@ -102,7 +104,8 @@ public:
 
     // The estimate for the fraction done: false (nothing to show) at fraction 0 (which restarts
     // the clock), less than half a second after the start, and when the new estimate is too
-    // close to the last shown one; otherwise the text and true. Reads the controller's clock.
+    // close to the last shown one; otherwise the text (its words translated) and true. Reads the
+    // controller's clock.
     static bool formatRemainingTime(double fraction, uint32_t& startTime, uint32_t& lastSeconds, String& text);
     // The same at the given tick count.
     static bool formatRemainingTimeAt(double fraction, uint32_t now, uint32_t& startTime, uint32_t& lastSeconds,
@@ -118,9 +121,10 @@ protected:
     // Releases the value container.
     ~UProgressDialog() override;
 
-    // Puts the default Abort button at the bottom right and makes it the focus view.
+    // Puts the standard Abort button at the bottom right and makes it the focus control.
     void addAbortButton();
-    // A UCustomProgressBar on the value with setMax(100), added as a child.
+    // The scheme's progress bar on the value with setMax(100), added as a child; null (no bar)
+    // when the scheme makes none.
     UControl* addBar(const URect& frame, int32_t tag, uint32_t style);
     double normalizedProgress(UControl* control) const;
 
@@ -148,6 +152,7 @@ class UMultiStepProgressDialog : public UProgressDialog
 public:
     VORN_DECLARE_CMCLASS(UMultiStepProgressDialog, UProgressDialog)
 
+    // A null title gives the translated "Progress".
     UMultiStepProgressDialog(const char16_t* title, bool* cancelFlag, int32_t flags);
     UMultiStepProgressDialog(const UMultiStepProgressDialog& other);
 

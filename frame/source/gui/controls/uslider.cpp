@@ -8,11 +8,15 @@
 #include "gui/app/ukeycode.h"
 #include "gui/app/uwindow.h"
 #include "gui/controls/uactivewindowsaver.h"
+#include "gui/controls/ucontrolscheme.h"
+#include "gui/controls/uframedrawport.h"
 #include "gui/controls/upopupslider.h"
 #include "gui/graphics/ubrush.h"
 #include "gui/graphics/ucolor.h"
 #include "gui/graphics/upen.h"
+#include "gui/graphics/upolygon.h"
 #include "gui/os/win/udrawport.h"
+#include "gui/skin/uscheme.h"
 #include "gui/values/unumericvalue.h"
 
 #include <algorithm>
@@ -32,13 +36,25 @@ constexpr int32_t kBorderInset = 2;
 constexpr float kRampStep = 1.0f / 300.0f;
 constexpr uint32_t kFirstRampInterval = 500;
 constexpr uint32_t kRampInterval = 50;
-// The standard look without a scheme.
-constexpr int32_t kGrooveColour = 9;     // gray70
-constexpr int32_t kHandleColour = 5;     // gray30
-constexpr int32_t kHandleEdgeColour = 9; // gray70
-constexpr int32_t kGripLight = 1;        // white
-constexpr int32_t kGripDark = 10;        // gray80
-constexpr int32_t kBarColour = 15;       // green
+// Standard colours: the bar of the popup look without a skin colour, the wedge of the volume look,
+// the ramp arrows on bright and on dark backgrounds.
+constexpr int32_t kBarColour = 15;      // green
+constexpr int32_t kWedgeLight = 1;      // white
+constexpr int32_t kWedgeDark = 10;      // gray80
+constexpr int32_t kArrowOnBright = 0;   // black
+constexpr int32_t kArrowOnDark = 1;     // white
+// The scheme's entries: the popup frame's colour, the handle's face and grips.
+constexpr int32_t kPopupFrameColour = UScheme::kDataFieldBack;
+constexpr int32_t kHandleFace = UScheme::kButtonFace;
+constexpr int32_t kGripDark = UScheme::kButtonBottom;
+constexpr int32_t kGripLight = UScheme::kButtonTop2;
+
+UColor namedColour(const UScheme& scheme, const char* name, int32_t standardIndex)
+{
+    UColor colour;
+    scheme.getNamedColor(name, standardIndex, colour);
+    return colour;
+}
 
 uint32_t modifiers()
 {
@@ -185,6 +201,7 @@ float USlider::pointToValue(const UPoint& point, int32_t travel, bool fine, floa
 
 bool USlider::drawContent(const URect& rect)
 {
+    drawBorder();
     UDrawPort port(this);
     drawBack(port, rect, false);
     if (value_->isEnabled()) {
@@ -198,10 +215,11 @@ bool USlider::drawContent(const URect& rect)
 void USlider::drawBack(UDrawPort& port, const URect& updateRect, bool flag)
 {
     const URect bounds(0, 0, getWidth(), getHeight());
+    UScheme& scheme = getControlScheme(this);
     if ((style_ & kPopup) != 0) {
-        port.setPen(UPen(UColor(kGrooveColour)));
+        port.setPen(UPen(scheme.getColor(kPopupFrameColour)));
         port.frameRect(bounds);
-        port.setBrush(UBrush(UColor("valuebarback", UColor(kBarColour))));
+        port.setBrush(UBrush(namedColour(scheme, "valuebarback", kBarColour)));
         port.fillRect(bounds);
         return;
     }
@@ -209,11 +227,11 @@ void USlider::drawBack(UDrawPort& port, const URect& updateRect, bool flag)
     port.fillRect(updateRect);
     if ((style_ & kVolume) != 0) {
         const URect r(bounds.left + 3, bounds.top + 1, bounds.right - 3, bounds.bottom - 3);
-        port.setPen(UPen(1));
+        port.setPen(UPen(kWedgeLight));
         port.moveTo(UPoint(r.left, r.bottom));
         port.lineTo(UPoint(r.right, r.bottom));
         port.lineTo(UPoint(r.right, r.top));
-        port.setPen(UPen(10));
+        port.setPen(UPen(kWedgeDark));
         port.lineTo(UPoint(r.left, r.bottom));
         return;
     }
@@ -233,12 +251,55 @@ void USlider::drawBack(UDrawPort& port, const URect& updateRect, bool flag)
             groove.right -= 7;
         }
     }
-    port.setPen(UPen(UColor(kGrooveColour)));
-    port.frameRect(groove);
+    scheme.drawGroove(port, groove, false);
+    if (hasRamp(style_))
+        drawRampArrows(port);
+}
+
+void USlider::drawRampArrows(UDrawPort& port)
+{
+    const bool bright = getBackgroundBrush().getColor().isBrighterThan(0.5f);
+    const UColor ink(bright ? kArrowOnBright : kArrowOnDark);
+    port.setPen(UPen(ink));
+    port.setBrush(UBrush(ink));
+    const int32_t w = getWidth();
+    const int32_t h = getHeight();
+    // Each arrow's points relative to its box's top-left corner, then the box's corner.
+    auto arrow = [&port](std::initializer_list<UPoint> points, int32_t left, int32_t top) {
+        UPolygon polygon;
+        for (const UPoint& p : points)
+            polygon.addPoint(left + p.x, top + p.y);
+        port.fillPolygon(polygon);
+        port.framePolygon(polygon);
+    };
+    if (isVertical(style_)) {
+        const int32_t m = w / 5;
+        const int32_t left = (w - 2 * m) / 2 - 1;
+        arrow({UPoint(m, 0), UPoint(2 * m, m), UPoint(0, m)}, left, 2);
+        arrow({UPoint(m, m), UPoint(2 * m, 0), UPoint(0, 0)}, left, h - 4 - m);
+    } else {
+        const int32_t m = h / 5;
+        const int32_t top = (h - 2 * m) / 2 - 1;
+        arrow({UPoint(0, m), UPoint(m, 0), UPoint(m, 2 * m)}, 3, top);
+        arrow({UPoint(0, 0), UPoint(m, m), UPoint(0, 2 * m)}, w - 4 - m, top);
+    }
+}
+
+void USlider::drawBorder()
+{
+    if ((style_ & kBorder) == 0)
+        return;
+    UFrameDrawPort port(this);
+    const URect& frame = getFrameRect();
+    const URect all(0, 0, frame.getWidth(), frame.getHeight());
+    port.setBrush(getBackgroundBrush());
+    port.fillRect(all);
+    getControlScheme(this).drawFrame(port, all, false);
 }
 
 void USlider::drawHandle(UDrawPort& port, const URect& handleRect, bool flag)
 {
+    UScheme& scheme = getControlScheme(this);
     if ((style_ & kPopup) != 0) {
         URect bar(0, 0, getWidth(), getHeight());
         if (isVertical(style_))
@@ -246,17 +307,16 @@ void USlider::drawHandle(UDrawPort& port, const URect& handleRect, bool flag)
         else
             bar.right = handleRect.left;
         if (!bar.isEmpty()) {
-            port.setBrush(UBrush(UColor("valuebar", UColor(kBarColour))));
+            port.setBrush(UBrush(namedColour(scheme, "valuebar", kBarColour)));
             port.fillRect(bar);
         }
-        port.setBrush(UBrush(UColor("valuebarhandle", UColor(kBarColour))));
+        port.setBrush(UBrush(namedColour(scheme, "valuebarhandle", kBarColour)));
         port.fillRect(handleRect);
         return;
     }
-    port.setBrush(UBrush(UColor(kHandleColour)));
+    port.setBrush(scheme.getBrush(kHandleFace));
     port.fillRect(handleRect);
-    port.setPen(UPen(UColor(kHandleEdgeColour)));
-    port.frameRect(handleRect);
+    scheme.drawElement(port, handleRect, UScheme::kButtonElement, nullptr);
     if ((style_ & kVolume) != 0)
         return;
     const URect grip(handleRect.left + 2, handleRect.top + 2, handleRect.right - 3, handleRect.bottom - 3);
@@ -265,7 +325,7 @@ void USlider::drawHandle(UDrawPort& port, const URect& handleRect, bool flag)
     for (int32_t i = 0; i < pairs; ++i) {
         const int32_t at = (vertical ? grip.top : grip.left) + 3 * i;
         for (int32_t line = 0; line < 2; ++line) {
-            port.setPen(UPen(line == 0 ? kGripLight : kGripDark));
+            port.setPen(scheme.getPen(line == 0 ? kGripDark : kGripLight));
             if (vertical) {
                 port.moveTo(UPoint(grip.left, at + line));
                 port.lineTo(UPoint(grip.right, at + line));

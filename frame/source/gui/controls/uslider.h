@@ -128,6 +128,9 @@ public:
     virtual int32_t getHandleSize() const { return handleSize_; }
     virtual void setHandleSize(int32_t size) { handleSize_ = size; }
     virtual void drawBack(UDrawPort& port, const URect& updateRect, bool flag);
+    // "border": the whole frame filled with the background brush and the sunken frame around
+    // it; nothing otherwise.
+    virtual void drawBorder();
     virtual void drawHandle(UDrawPort& port, const URect& handleRect, bool flag);
     // The handle's rectangle (client coordinates) for the normalized position x; travel, when
     // asked, receives the handle's travel in pixels.
@@ -160,6 +163,8 @@ protected:
 
 private:
     void initHandleSize();
+    // The two ramp arrows at the ends of the track.
+    void drawRampArrows(UDrawPort& port);
 };
 
 } // namespace vorn

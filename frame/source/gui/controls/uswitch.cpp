@@ -3,16 +3,21 @@
 #include "gui/controls/uswitch.h"
 
 #include "base/classfactory.h"
+#include "collect/fattributevalue.h"
 #include "collect/fmessage.h"
 #include "collect/fmessenger.h"
 #include "graphed/gcommand.h"
 #include "gui/app/ucontroller.h"
 #include "gui/app/ukeycode.h"
+#include "gui/controls/ucontrolscheme.h"
 #include "gui/controls/uvaluemenu.h"
+#include "gui/controls/uvieweventregistry.h"
 #include "gui/graphics/ubitmap.h"
 #include "gui/graphics/udibitmap.h"
+#include "gui/graphics/uoffscreen.h"
 #include "gui/graphics/upen.h"
 #include "gui/os/win/udrawport.h"
+#include "gui/skin/uscheme.h"
 #include "gui/values/uvalue.h"
 
 #include <algorithm>
@@ -63,6 +68,34 @@ private:
 
 // The pen style of the dotted focus outline.
 constexpr int16_t kFocusPenStyle = 10;
+
+// The source drawn in three unscaled parts into a new 32-bit bitmap of the size; null when no
+// pixels can be had.
+UDIBitmap* drawInThreeParts(UBitmap* source, int32_t width, int32_t height, int32_t frames, bool vertical)
+{
+    auto* fitted = new UDIBitmap(Point(width, -height), 32);
+    if (!fitted->hasPixels()) {
+        fitted->release();
+        return nullptr;
+    }
+    auto offscreen = IPtr<UOffscreen>::adopt(new UOffscreen(fitted, nullptr));
+    {
+        const URect all(0, 0, width, height);
+        UDrawPort port(nullptr, offscreen, all);
+        if (vertical) {
+            const int32_t sourceFrame = source->getHeight() / frames;
+            const int32_t frame = height / frames;
+            const int32_t cap = std::min(16, sourceFrame / 4);
+            for (int32_t i = 0; i < frames; ++i)
+                port.drawThreePartVertical(URect(0, i * frame, width, (i + 1) * frame), all, source,
+                                           URect(0, cap, 0, cap), i * sourceFrame, sourceFrame);
+        } else {
+            const int32_t cap = std::min(16, source->getWidth() / 4);
+            port.drawThreePartHorizontal(all, all, source, URect(cap, 0, cap, 0), 0, -1);
+        }
+    }
+    return fitted;
+}
 
 } // namespace
 
@@ -184,20 +217,24 @@ bool USwitchBase::mouseDown(const UPoint& point)
         tracked = true;
     }
     switch (kind) {
-    case kOnOff:
+    case kOnOff: {
         triggerValueOwner();
         if (automatable)
             value_->beginEdit();
-        editTo(value_->getInt() == value_->getMin() ? value_->getMax() : value_->getMin());
+        const bool switchOn = value_->getInt() == value_->getMin();
+        UViewEventRegistry::triggerEvent(this, switchOn ? UViewEventRegistry::kSwitchOn : UViewEventRegistry::kSwitchOff);
+        editTo(switchOn ? value_->getMax() : value_->getMin());
         if (automatable) {
             redrawNow();
             waitForRelease();
             value_->endEdit(true);
         }
         break;
+    }
     case kOn:
     case kOff:
         triggerValueOwner();
+        UViewEventRegistry::triggerEvent(this, kind == kOn ? UViewEventRegistry::kSwitchOn : UViewEventRegistry::kSwitchOff);
         editTo(kind == kOn ? value_->getMax() : value_->getMin());
         redrawNow();
         break;
@@ -519,13 +556,59 @@ bool USwitch::drawContent(const URect& rect)
 
 void USwitch::sizeToBitmap()
 {
-    if (!bitmap_)
+    if (!bitmap_) {
+        if (getFrameRect().isEmpty()) {
+            const UScheme& scheme = getControlScheme(this);
+            setFrame(URect(0, 0, scheme.getMetric(UScheme::kButtonWidth), scheme.getMetric(UScheme::kButtonHeight)),
+                     false);
+        }
         return;
+    }
+    if (hasStyle(kRespectWidth | kRespectHeight))
+        fitBitmapToSize();
     URect frame = getFrameRect();
     frame.right = frame.left + bitmap_->getWidth();
     frame.bottom = frame.top + getFrameHeight();
     setFrame(frame, false);
     updateSizeFromFrame();
+}
+
+UBitmap* USwitch::getUnfittedBitmap()
+{
+    if (FStringIDAttribute* stored = find(ConstString(kUnfittedAttribute))) {
+        CmObject* object = stored->getObject();
+        if (object && object->isTypeOf("UBitmap", true))
+            return static_cast<UBitmap*>(object);
+    }
+    setObject(ConstString(kUnfittedAttribute), bitmap_, kAddReference);
+    return bitmap_;
+}
+
+void USwitch::fitBitmapToSize()
+{
+    if (!bitmap_ || !hasStyle(kRespectWidth | kRespectHeight))
+        return;
+    if (bitmap_->getWidth() == getWidth() && bitmap_->getHeight() == getHeight())
+        return;
+    UBitmap* unfitted = getUnfittedBitmap();
+    const int32_t frames = getStatesPerValue() * getValueImageCount();
+    if (!unfitted || frames <= 0 || getWidth() <= 0 || getHeight() <= 0)
+        return;
+    // Every rebuild starts from the unfitted strip, which the attribute keeps alive.
+    IPtr<UBitmap> source(unfitted);
+    if (hasStyle(kRespectHeight)) {
+        UDIBitmap* tall = drawInThreeParts(source, source->getWidth(), frames * getHeight(), frames, true);
+        if (!tall)
+            return;
+        source = IPtr<UBitmap>::adopt(tall);
+    }
+    if (hasStyle(kRespectWidth)) {
+        UDIBitmap* wide = drawInThreeParts(source, getWidth(), source->getHeight(), frames, false);
+        if (!wide)
+            return;
+        source = IPtr<UBitmap>::adopt(wide);
+    }
+    setBitmap(source);
 }
 
 bool USwitch::isShaped() const

@@ -161,11 +161,23 @@ public:
     int32_t getFrameHeight() const;
     // Copies the current frame into the view with the transfer mode.
     void drawFrame(UDrawPort& port, int16_t mode);
-    // Keeps left and top; the width of the strip and the height of one frame.
+    // Keeps left and top; the width of the strip and the height of one frame. Without a strip an
+    // empty frame becomes the scheme's default control size at (0, 0).
     void sizeToBitmap();
+    // With "respectheight" each frame of the strip is stretched to the view's height, with
+    // "respectwidth" the strip to the view's width, both by repeating the middle between unscaled
+    // caps; the strip as first given stays under the attribute "Bitmap" and every rebuild starts
+    // from it. Nothing when the strip has the view's size already.
+    void fitBitmapToSize();
+    // The attribute that keeps the strip before fitting.
+    static constexpr const char* kUnfittedAttribute = "Bitmap";
 
 protected:
     ~USwitch() override = default;
+
+private:
+    // The strip under "Bitmap", storing the current one there first when there is none.
+    UBitmap* getUnfittedBitmap();
 };
 
 } // namespace vorn

@@ -1,11 +1,16 @@
-// UTextDisplay: the field layout beside the title, the text with its unit, font and colours by
-// value state, tooltips and the click message to the value's controller.
+// UTextDisplay: the field layout beside the title, the border and the title, the text with its
+// unit, font and colours by value state, the focus mark, tooltips and the click message to the
+// value's controller.
 #include "gui/controls/utextdisplay.h"
 
 #include "base/classfactory.h"
 #include "collect/fmessage.h"
+#include "gui/controls/ucontrolscheme.h"
+#include "gui/controls/uframedrawport.h"
 #include "gui/graphics/uphysicaldrawdevice.h"
 #include "gui/os/win/udrawport.h"
+#include "gui/skin/uscheme.h"
+#include "gui/view/udragpack.h"
 #include "gui/values/ustringvalue.h"
 
 #include <algorithm>
@@ -16,30 +21,59 @@ namespace {
 
 FUnknown* createTextDisplay() { return new UTextDisplay(); }
 
-// The standard look of the fields: data and label fonts, text colours by state, field brushes.
-constexpr int32_t kDataFontSize = 10;
-constexpr int32_t kLabelFontSize = 10;
-constexpr int32_t kTextColour = 0;         // black
-constexpr int32_t kDisabledTextColour = 7; // gray50
-constexpr int32_t kFieldColour = 1;        // white
-constexpr int32_t kLedFieldColour = 31;    // black50
+// The scheme's entries of the fields.
+constexpr int32_t kDataFont = UScheme::kSmallDataFont;
+constexpr int32_t kLabelFont = UScheme::kLabelFont;
+constexpr int32_t kTextColour = UScheme::kDataFieldFore;
+constexpr int32_t kDisabledTextColour = UScheme::kDataFieldForeInactive;
+constexpr int32_t kTransparentTextColour = UScheme::kLabelColor;
+constexpr int32_t kFieldBrush = UScheme::kDataFieldBack;
+constexpr int32_t kLedFieldBrush = UScheme::kDataFieldLedBack;
+constexpr int32_t kTitleColour = UScheme::kLabelColor;
+constexpr int32_t kDisabledTitleColour = UScheme::kLabelColorInactive;
+constexpr int32_t kBorderMetric = UScheme::kDataFieldBorder;
+// Standard colours: the text at the default without a skin colour, the focus mark, the LED
+// gadgets without a skin colour.
+constexpr int32_t kDefaultTextColour = 1; // white
+constexpr int32_t kFocusColour = 0;       // black
+constexpr int32_t kLedGadgetColour = 1;   // white
 constexpr int16_t kOpaque = 1;
+constexpr int16_t kDottedPen = 1;
+constexpr uint32_t kAlignRightText = 0x2;
+constexpr uint32_t kAlignLeftText = 0x1;
 // A field of a titled display without a value width.
 constexpr int32_t kDefaultValueWidth = 100;
 constexpr int32_t kMinimumTitleSpace = 20;
+// The gap between the field and a title on its right.
+constexpr int32_t kTitleTextInset = 5;
 
-UFont dataFont()
+UScheme& schemeOf(const UView* view) { return getControlScheme(view); }
+
+UFont dataFont(const UView* view)
 {
-    UFont font;
-    font.setSize(kDataFontSize);
+    UFont font(schemeOf(view).getFont(kDataFont));
+    font.setColor(schemeOf(view).getColor(kTextColour));
+    font.setStyle(kOpaque);
     return font;
 }
 
-UFont labelFont()
+UFont labelFont(const UView* view) { return UFont(schemeOf(view).getFont(kLabelFont)); }
+
+const UColor& ledGadgetColour(const UView* view)
 {
-    UFont font;
-    font.setSize(kLabelFontSize);
-    return font;
+    static const UColor colour = [view] {
+        UColor c;
+        schemeOf(view).getNamedColor("datafieldledgadget", kLedGadgetColour, c);
+        return c;
+    }();
+    return colour;
+}
+
+// The text a drag pack carries; false when it has none.
+bool textOfPack(UDragPack* pack, String& text)
+{
+    IDataPackage* objects = pack ? pack->getObjects() : nullptr;
+    return objects && objects->hasText() && objects->getText(text);
 }
 
 // The value with one more reference, or a new empty text value; the caller releases it once
@@ -61,16 +95,19 @@ UTextDisplay::UTextDisplay() : UTextDisplay(URect(), 0, nullptr, ConstString("")
 UTextDisplay::UTextDisplay(const URect& frame, uint32_t style, UValue* value, const ConstString& title,
                            int32_t valueWidth)
     : UControl(frame, title, retainedOrNewString(value), style),
-      font_(dataFont()), brush_(kFieldColour), valueWidth_(valueWidth)
+      valueWidth_(valueWidth)
 {
     value_->release();
+    font_ = dataFont(this);
+    brush_.assign(schemeOf(this).getBrush(kFieldBrush));
+    ledColor_ = ledGadgetColour(this);
     if (hasTitle() && valueWidth_ < 0) {
         const int32_t width = frame.getWidth();
         int32_t chosen = kDefaultValueWidth;
         if (hasStyle(kSizeDisplay)) {
             chosen = width - (getTitleWidth() + kTitleGap);
             if (hasStyle(kBorder))
-                chosen -= hasStyle(kLed) ? 1 : 2 * kBorderWidth;
+                chosen -= hasStyle(kLed) ? 1 : 2 * getBorderWidth();
         }
         valueWidth_ = std::min(chosen, width - kMinimumTitleSpace);
         alignment_ = kAlignLeft;
@@ -80,7 +117,8 @@ UTextDisplay::UTextDisplay(const URect& frame, uint32_t style, UValue* value, co
 
 UTextDisplay::UTextDisplay(const UTextDisplay& other)
     : UControl(other), font_(other.font_), brush_(other.brush_), titleColor_(other.titleColor_),
-      alignment_(other.alignment_), ownLook_(other.ownLook_), valueWidth_(other.valueWidth_), unit_(other.unit_)
+      alignment_(other.alignment_), ownLook_(other.ownLook_), valueWidth_(other.valueWidth_), unit_(other.unit_),
+      ledColor_(other.ledColor_)
 {
 }
 
@@ -89,10 +127,8 @@ void UTextDisplay::updateSizeFromFrame()
     const URect& frame = getFrameRect();
     URect field(0, 0, frame.getWidth(), frame.getHeight());
     if (hasStyle(kBorder)) {
-        field.left += kBorderWidth;
-        field.top += kBorderWidth;
-        field.right -= kBorderWidth;
-        field.bottom -= kBorderWidth;
+        const int32_t e = getBorderWidth();
+        field = URect(e, e, field.right - e, field.bottom - e);
     }
     if (valueWidth_ > 0) {
         if (hasStyle(kTitleRight))
@@ -109,7 +145,7 @@ bool UTextDisplay::hasTitle() const { return !name_.isEmpty() && !hasStyle(kNoTi
 
 int32_t UTextDisplay::getTitleWidth() const
 {
-    return name_.isEmpty() ? 0 : getStringWidthWithFont(labelFont(), name_.text16());
+    return name_.isEmpty() ? 0 : getStringWidthWithFont(labelFont(this), name_.text16());
 }
 
 int32_t UTextDisplay::getTextInset() const
@@ -122,12 +158,13 @@ int32_t UTextDisplay::getTextInset() const
     return left ? 3 : 0;
 }
 
+int32_t UTextDisplay::getBorderWidth() const { return schemeOf(this).getMetric(kBorderMetric); }
+
 const UBrush& UTextDisplay::getFieldBrush() const
 {
-    static const UBrush led{UColor(kLedFieldColour)};
-    if ((ownLook_ & kOwnBrush) != 0 || !hasStyle(kLed))
+    if ((ownLook_ & kOwnBrush) != 0)
         return brush_;
-    return led;
+    return schemeOf(this).getBrush(hasStyle(kLed) ? kLedFieldBrush : kFieldBrush);
 }
 
 void UTextDisplay::setTextFont(const UFont& font)
@@ -136,7 +173,7 @@ void UTextDisplay::setTextFont(const UFont& font)
     font_.setStyle(kOpaque);
     ownLook_ |= kOwnFont;
     if (hasStyle(kLedMixmap))
-        font_.setColor(UColor(kTextColour));
+        font_.setColor(schemeOf(this).getColor(kTextColour));
 }
 
 void UTextDisplay::setBackgroundBrush(const UBrush& brush)
@@ -177,16 +214,20 @@ void UTextDisplay::setText(const ConstString& text)
 const UFont& UTextDisplay::getTextFont() const
 {
     static UFont font;
+    const UScheme& scheme = schemeOf(this);
     const bool own = (ownLook_ & kOwnFont) != 0;
-    font = own ? font_ : dataFont();
+    font = own ? font_ : UFont(scheme.getFont(kDataFont));
     if (!value_->isEnabled())
-        font.setColor(UColor(kDisabledTextColour));
+        font.setColor(scheme.getColor(kDisabledTextColour));
     else if (!own)
-        font.setColor(UColor(kTextColour));
+        font.setColor(scheme.getColor(hasStyle(kTransparent) ? kTransparentTextColour : kTextColour));
     font.setStyle(hasStyle(kTransparent) ? 0 : kOpaque);
     int32_t defaultValue = 0;
-    if (hasStyle(kShowDefault) && value_->getDefault(defaultValue) && value_->getInt() == defaultValue)
-        font.setColor(UColor("datafielddefault", UColor(1)));
+    if (hasStyle(kShowDefault) && value_->getDefault(defaultValue) && value_->getInt() == defaultValue) {
+        UColor colour;
+        scheme.getNamedColor("datafielddefault", kDefaultTextColour, colour);
+        font.setColor(colour);
+    }
     return font;
 }
 
@@ -202,13 +243,147 @@ void UTextDisplay::drawText(UDrawPort& port, const URect& rect)
     UFont font(getTextFont());
     font.setStyle(0);
     port.setFont(font);
-    port.drawString(text.text16(), rect, alignment_, getTextInset());
+    const int32_t inset = getTextInset();
+    if (hasStyle(kFitString | kFitPath)) {
+        const URect room(rect.left, rect.top, rect.right - inset, rect.bottom);
+        port.fitText(text, room, hasStyle(kFitString) ? UDrawPort::kFitKeepEnd : UDrawPort::kFitPath);
+    }
+    port.drawString(text.text16(), rect, alignment_, inset);
+}
+
+bool UTextDisplay::dragEnter(const UPoint& point, UDragPack* pack)
+{
+    String text;
+    if (!hasStyle(kAcceptsDrop) || !textOfPack(pack, text))
+        return false;
+    setCursor("copy");
+    return true;
+}
+
+bool UTextDisplay::dragLeave(const UPoint& point, UDragPack* pack)
+{
+    if (!hasStyle(kAcceptsDrop))
+        return false;
+    resetCursor();
+    return true;
+}
+
+bool UTextDisplay::dragOver(const UPoint& point, UDragPack* pack) { return hasStyle(kAcceptsDrop); }
+
+int32_t UTextDisplay::drop(const UPoint& point, UDragPack* pack)
+{
+    String text;
+    if (!hasStyle(kAcceptsDrop) || !textOfPack(pack, text))
+        return 0;
+    setText(text);
+    invalidate();
+    return 2;
+}
+
+URect UTextDisplay::getFieldFrame() const
+{
+    URect r = getSizeRect();
+    if (hasStyle(kBorder)) {
+        const int32_t e = getBorderWidth();
+        r = URect(r.left - e, r.top - e, r.right + e, r.bottom + e);
+    }
+    return r;
+}
+
+bool UTextDisplay::drawBackground()
+{
+    UScheme& scheme = schemeOf(this);
+    UFrameDrawPort port(this);
+    const URect field = getFieldFrame();
+    if (hasStyle(kBorder)) {
+        if (hasStyle(kTransparent))
+            scheme.drawFrame(port, field, false);
+        else
+            scheme.drawElement(port, field,
+                               value_->isEnabled() ? UScheme::kDataFieldElement : UScheme::kDialogPanelElement, nullptr);
+    }
+    if (!hasTitle())
+        return true;
+    UFont font = labelFont(this);
+    if ((ownLook_ & kOwnTitleColor) != 0)
+        font.setColor(titleColor_);
+    else
+        font.setColor(scheme.getColor(value_->isEnabled() ? kTitleColour : kDisabledTitleColour));
+    port.setFont(font);
+    const int32_t titleWidth = getTitleWidth();
+    const bool right = hasStyle(kTitleRight);
+    const int32_t border = hasStyle(kBorder) ? getBorderWidth() : 0;
+    const int32_t x = right ? border + field.left - titleWidth - kTitleTextInset : field.right;
+    const URect box(x, 0, x + titleWidth + (right ? 0 : kTitleTextInset), field.getHeight());
+    port.drawString(name_.text16(), box, right ? kAlignRightText : kAlignLeftText, right ? 0 : kTitleTextInset);
+    return true;
+}
+
+void UTextDisplay::drawFocus(bool focused)
+{
+    if (!hasTitle() || hasStyle(kLed))
+        return;
+    const URect field = getFieldFrame();
+    const int32_t titleWidth = getTitleWidth();
+    const int32_t x = hasStyle(kTitleRight) ? field.left - titleWidth - 3 : field.right + kTitleTextInset;
+    const URect mark(x - 1, 0, x + titleWidth + 1, getFrameRect().getHeight() - 1);
+    UFrameDrawPort port(this);
+    const UBrush& behind = parent_ ? parent_->getBackgroundBrush() : getBackgroundBrush();
+    port.setPen(UPen(behind.getColor()));
+    port.frameRect(mark);
+    if (!focused)
+        return;
+    UPen dotted{UColor(kFocusColour)};
+    dotted.style = kDottedPen;
+    port.setPen(dotted);
+    port.frameRect(mark);
+}
+
+bool UTextDisplay::setEnabled(bool enable)
+{
+    const bool was = isEnabled();
+    const bool result = UControl::setEnabled(enable);
+    if (was != isEnabled() && isShown() && hasTitle())
+        invalidateFrame();
+    return result;
+}
+
+void UTextDisplay::setName(const ConstString& name)
+{
+    const bool shown = hasTitle();
+    if (shown)
+        invalidateFrame();
+    UControl::setName(name);
+    if (shown)
+        invalidateFrame();
+}
+
+void UTextDisplay::sizeToFit()
+{
+    if (!hasTitle())
+        return;
+    updateSizeFromFrame();
+    int32_t width = getSizeRect().getWidth() + getTitleWidth() + kTitleGap;
+    if (hasStyle(kBorder))
+        width += hasStyle(kLed) ? 1 : 2 * getBorderWidth();
+    URect frame = getFrameRect();
+    if (frame.getWidth() == width)
+        return;
+    if (hasStyle(kTitleRight))
+        frame.left = frame.right - width;
+    else
+        frame.right = frame.left + width;
+    if (parent_)
+        parent_->setChildFrame(this, frame, true);
+    else
+        setFrame(frame, true);
 }
 
 bool UTextDisplay::drawContent(const URect& rect)
 {
     if (hasStyle(kNoDraw))
         return true;
+    drawBackground();
     UDrawPort port(this);
     const URect bounds(0, 0, getWidth(), getHeight());
     if (!hasStyle(kTransparent)) {

@@ -1,5 +1,6 @@
 // UTextDisplay: a field that shows the text of its bound value (with an optional unit) in a
-// font and colours of its own or of the standard look, with an optional title beside the field.
+// font and colours of its own or of the standard look, with an optional border and a title beside
+// the field, which takes dropped text.
 #pragma once
 
 #include "gui/controls/ucontrol.h"
@@ -47,8 +48,7 @@ public:
         kAlignBottom = 0x20,
         kWordWrap = 0x40,
     };
-    // The border width and the gap between title and field.
-    static constexpr int32_t kBorderWidth = 2;
+    // The gap between title and field.
     static constexpr int32_t kTitleGap = 6;
 
     // No value: an empty UStringValue of its own.
@@ -62,8 +62,22 @@ public:
     // "Wheel" is not handled (0); the rest go to the control.
     int64_t notify(FMessage* message) override;
     CmObject* clone() const override { return new UTextDisplay(*this); }
-    // The background (unless "transparent") and the text; nothing with "nodraw".
+    // The border and title, the background (unless "transparent") and the text; nothing with
+    // "nodraw".
     bool drawContent(const URect& rect) override;
+    // With a title and without "led": erases the dotted mark around the title, and draws it
+    // again when focused.
+    void drawFocus(bool focused) override;
+    // The title's colour follows the state: redraws a shown, titled display when it changed.
+    bool setEnabled(bool enable) override;
+    // A shown title is redrawn before and after the change.
+    void setName(const ConstString& name) override;
+    // Dropping text (kAcceptsDrop only, else all four decline): a pack with text is accepted
+    // with the copy cursor, and its text is set into the value (drop answers 2, copied).
+    bool dragEnter(const UPoint& point, UDragPack* pack) override;
+    bool dragLeave(const UPoint& point, UDragPack* pack) override;
+    bool dragOver(const UPoint& point, UDragPack* pack) override;
+    int32_t drop(const UPoint& point, UDragPack* pack) override;
     // A child first; otherwise "TD Mouse Down" ("Tag", "Control") to the value's controller,
     // answering whether it handled it. False without a controller or for a disabled value.
     bool mouseDown(const UPoint& point) override;
@@ -97,18 +111,29 @@ public:
     virtual void drawText(UDrawPort& port, const URect& rect);
     // A non-empty name and no "no-title".
     virtual bool hasTitle() const;
+    // The border around the field and the title beside it, drawn over the whole frame; true.
+    virtual bool drawBackground();
+    // Only with a title: the frame's width becomes field, title and gap (keeping the right edge
+    // with "title-right", else the left), through the parent when there is one.
+    virtual void sizeToFit();
 
     void setTitleColor(const UColor& colour);
     uint8_t getAlignment() const { return alignment_; }
     int32_t getValueWidth() const { return valueWidth_; }
     const FString& getUnit() const { return unit_; }
     bool hasStyle(uint32_t bits) const { return (style_ & bits) != 0; }
+    // The scheme's border width of value fields.
+    int32_t getBorderWidth() const;
     // The horizontal margin of the text in the field.
     int32_t getTextInset() const;
     // The title's width in the label font.
     int32_t getTitleWidth() const;
     // The brush the field is filled with.
     const UBrush& getFieldBrush() const;
+    // The field with its border, in own (frame) coordinates.
+    URect getFieldFrame() const;
+    // The skin colour "datafieldledgadget", read once per process.
+    const UColor& getLedColor() const { return ledColor_; }
 
 protected:
     ~UTextDisplay() override = default;
@@ -128,6 +153,7 @@ private:
     uint8_t ownLook_ = 0;
     int32_t valueWidth_ = -1;
     FString unit_;
+    UColor ledColor_;
 };
 
 } // namespace vorn

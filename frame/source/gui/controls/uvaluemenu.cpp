@@ -3,6 +3,7 @@
 
 #include "gui/graphics/urect.h"
 #include "gui/menus/umenu.h"
+#include "gui/values/umenuvalue.h"
 #include "gui/values/uvalue.h"
 
 #include <algorithm>
@@ -39,10 +40,46 @@ UMenu* UValueMenu::createValueMenu(UValue* value, CmObject* target, int32_t colu
     return menu;
 }
 
+int32_t UValueMenu::popupMenuValue(const UPoint& where, UMenuValue* value, bool noCheck)
+{
+    IPtr<UMenuValue> keep(value);
+    UMenuValuePopupScope scope(*value);
+    UMenu* menu = value->getMenu();
+    if (!menu)
+        return -1;
+    IPtr<UMenu> holdMenu(menu);
+    const bool tagMode = value->isTagMode();
+    UMenuItem* current = tagMode ? menu->findItemByTag(value->getInt()) : menu->getItem(value->getInt());
+    // The check mark shows the current item only while the menu is open.
+    const bool markCurrent = !noCheck && current && !current->isChecked();
+    if (markCurrent)
+        current->setChecked(true);
+    UMenuItem* chosen = nullptr;
+    const int32_t preselect = tagMode && current ? value->getInt() : UMenu::kNoPreselect;
+    const int32_t index = menu->popup(where, -1, nullptr, preselect, &chosen);
+    if (markCurrent)
+        current->setChecked(false);
+    if (index < 0)
+        return -1;
+    value->beginEdit();
+    if (tagMode) {
+        value->setInt(chosen ? chosen->getTag() : value->getInt(), true);
+    } else {
+        value->enableNotify(false);
+        const int32_t minimum = value->getMin();
+        value->enableNotify(true);
+        value->setInt(minimum + index, true);
+    }
+    value->endEdit(true);
+    return tagMode ? index : value->getInt();
+}
+
 int32_t UValueMenu::popupValueMenu(const UPoint& where, UValue* value, int32_t columns, bool noCheck)
 {
     if (!value)
         return -1;
+    if (value->isTypeOf("UMenuValue", true))
+        return popupMenuValue(where, static_cast<UMenuValue*>(value), noCheck);
     IPtr<UValue> keep(value);
     IPtr<UMenu> menu = IPtr<UMenu>::adopt(createValueMenu(value, nullptr, columns, noCheck));
     int32_t index = menu->popup(where);

@@ -8,6 +8,7 @@ namespace vorn {
 
 class CmObject;
 class UMenu;
+class UMenuValue;
 class UPoint;
 class UValue;
 
@@ -30,8 +31,14 @@ public:
 
     // Pops the value's menu up at the screen point; a choice is set as the value's minimum plus
     // the chosen index, reported as a user edit between beginEdit and endEdit. Answers the new
-    // value, or -1 when nothing was chosen (the value and its edit state untouched).
+    // value, or -1 when nothing was chosen (the value and its edit state untouched). A menu value
+    // pops up its own menu (announcing "BeforePopup" and "AfterPopup" to its controller), checks
+    // its current item while the menu is open unless noCheck, and in tag mode opens on the
+    // current item, takes the chosen item's tag and answers the chosen index.
     static int32_t popupValueMenu(const UPoint& where, UValue* value, int32_t columns, bool noCheck);
+
+private:
+    static int32_t popupMenuValue(const UPoint& where, UMenuValue* value, bool noCheck);
 };
 
 } // namespace vorn

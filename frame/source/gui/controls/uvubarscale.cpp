@@ -2,6 +2,7 @@
 #include "gui/controls/uvubarscale.h"
 
 #include "base/classfactory.h"
+#include "gui/controls/uvalueproxy.h"
 #include "gui/values/unumericvalue.h"
 
 #include <array>
@@ -39,6 +40,8 @@ const std::array<double, kTableSize>& meterTable()
 
 float levelOf(UValue* value)
 {
+    if (value && value->isTypeOf("UValueProxy", true))
+        value = static_cast<UValueProxy*>(value)->getProxiedValue();
     if (!value || !value->isTypeOf("UFloatValue", true))
         return 0.0f;
     return float(UVuBarScale::meterPosition(static_cast<UFloatValue*>(value)->getFloat()));

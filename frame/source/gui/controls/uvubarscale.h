@@ -5,9 +5,9 @@
 
 namespace vorn {
 
-// Reads the float of a UFloatValue (any other value shows 0) and maps it through the meter
-// scale: linear up to about -30 dB (position 1/6), then linear in decibels up to 1 at +3 dB.
-// GUI thread only.
+// Reads the float of a UFloatValue, directly or as the target of a UValueProxy (any other value
+// shows 0), and maps it through the meter scale: linear up to about -30 dB (position 1/6), then
+// linear in decibels up to 1 at +3 dB. GUI thread only.
 class UVuBarScale : public UBarScale
 {
 public:

@@ -8,46 +8,12 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <new>
 #include <string>
 
 namespace vorn {
-
-// One descriptor. close shuts the connection down both ways once, which also wakes a receive
-// waiting in another thread; the descriptor itself is closed only when the last holder lets
-// go, so that a waiting thread never reads from a number that was reused meanwhile.
-class NStream::Socket : public FObject
-{
-public:
-    bool create(int type, int protocol)
-    {
-        fd_ = ::socket(AF_INET, type | SOCK_CLOEXEC, protocol);
-        return fd_ >= 0;
-    }
-    void close()
-    {
-        if (fd_ >= 0 && !closed_.exchange(true))
-            ::shutdown(fd_, SHUT_RDWR);
-    }
-    bool isClosed() const { return fd_ < 0 || closed_; }
-    int fd() const { return fd_; }
-
-protected:
-    ~Socket() override
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-
-private:
-    int fd_ = -1;
-    std::atomic<bool> closed_{false};
-};
 
 namespace {
 
@@ -58,30 +24,6 @@ FUnknown* createStream() { return static_cast<CmObject*>(new (std::nothrow) NStr
 
 const OneTimeProcedure gInitSockets(true, &NStream::startSockets, "NStream", 50);
 const OneTimeProcedure gTermSockets(false, &NStream::stopSockets, "NStream", 50);
-
-// Connects to the first address of the host (dotted or a name) that accepts.
-bool connectTo(int fd, const char* host, uint16_t port, int type, int protocol)
-{
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = type;
-    hints.ai_protocol = protocol;
-    char service[8];
-    std::snprintf(service, sizeof(service), "%u", unsigned(port));
-    addrinfo* found = nullptr;
-    if (!host || ::getaddrinfo(host, service, &hints, &found) != 0)
-        return false;
-    bool connected = false;
-    for (addrinfo* a = found; a && !connected; a = a->ai_next) {
-        int result;
-        do {
-            result = ::connect(fd, a->ai_addr, a->ai_addrlen);
-        } while (result != 0 && errno == EINTR);
-        connected = result == 0;
-    }
-    ::freeaddrinfo(found);
-    return connected;
-}
 
 std::string dottedAddress(const in_addr& address)
 {
@@ -124,13 +66,19 @@ NStream::NStream(bool lookUpAddresses) : lookUpAddresses_(lookUpAddresses)
         setByteOrder(kBigEndian);
 }
 
+NStream::NStream(NSocket* accepted) : socket_(IPtr<NSocket>::adopt(accepted)), lookUpAddresses_(true)
+{
+    setByteOrder(kBigEndian);
+    lookUpPeerAddress();
+}
+
 NStream::NStream(const NStream& other)
     : FStream(other),
       socket_(other.socket_),
-      aborted_(other.aborted_.load()),
-      connected_(other.connected_),
       peerAddress_(other.peerAddress_),
       peerPort_(other.peerPort_),
+      aborted_(other.aborted_.load()),
+      connected_(other.connected_),
       localAddress_(other.localAddress_),
       localPort_(other.localPort_),
       bytesRead_(other.bytesRead_),
@@ -143,14 +91,22 @@ NStream::~NStream() = default;
 
 bool NStream::connect(const char* host, uint16_t port, int32_t protocol)
 {
-    if (!gSocketsReady)
-        return false;
+    return connectSocket(host, port, SOCK_STREAM, protocol, lookUpAddresses_);
+}
+
+bool NStream::makeSocket(int type, int32_t protocol)
+{
     socket_.reset();
-    socket_ = IPtr<Socket>::adopt(new (std::nothrow) Socket);
-    if (!socket_ || !socket_->create(SOCK_STREAM, protocol) || !connectTo(socket_->fd(), host, port, SOCK_STREAM, protocol)
+    socket_ = IPtr<NSocket>::adopt(new (std::nothrow) NSocket);
+    return socket_ && socket_->create(AF_INET, type, protocol) == NSocket::kOk;
+}
+
+bool NStream::connectSocket(const char* host, uint16_t port, int type, int32_t protocol, bool lookUp)
+{
+    if (!gSocketsReady || !makeSocket(type, protocol) || socket_->connect(host, port) != NSocket::kOk
         || socket_->isClosed())
         return false;
-    if (lookUpAddresses_) {
+    if (lookUp) {
         lookUpLocalAddress();
         lookUpPeerAddress();
     }
@@ -182,12 +138,9 @@ int64_t NStream::read(void* buffer, int64_t count)
         return 0;
     auto* bytes = static_cast<uint8_t*>(buffer);
     int64_t total = 0;
-    const int fd = socket_ ? socket_->fd() : -1;
-    while (fd >= 0 && total < count) {
-        std::memset(bytes + total, 0, size_t(count - total));
-        const ssize_t got = ::recv(fd, bytes + total, size_t(count - total), 0);
-        if (got < 0 && errno == EINTR)
-            continue;
+    while (socket_ && total < count) {
+        const int64_t rest = count - total;
+        const int32_t got = socket_->receive(bytes + total, rest > INT32_MAX ? INT32_MAX : int32_t(rest));
         if (got <= 0)
             break;
         total += got;
@@ -204,12 +157,8 @@ int64_t NStream::write(const void* data, int32_t count)
         return 0;
     const auto* bytes = static_cast<const uint8_t*>(data);
     int64_t total = 0;
-    const int fd = socket_ ? socket_->fd() : -1;
-    while (fd >= 0 && total < count) {
-        // A peer that went away must end the write, not the process (no SIGPIPE).
-        const ssize_t sent = ::send(fd, bytes + total, size_t(count - total), MSG_NOSIGNAL);
-        if (sent < 0 && errno == EINTR)
-            continue;
+    while (socket_ && total < count) {
+        const int32_t sent = socket_->send(bytes + total, int32_t(count - total));
         if (sent <= 0)
             break;
         total += sent;
@@ -269,16 +218,16 @@ void NStream::lookUpLocalAddress()
 {
     if (!gSocketsReady || !gNameLookup)
         return;
-    sockaddr_in local{};
-    socklen_t length = sizeof(local);
+    uint32_t address = 0;
     bool found = false;
-    if (socket_ && socket_->fd() >= 0) {
-        found = ::getsockname(socket_->fd(), reinterpret_cast<sockaddr*>(&local), &length) == 0 && local.sin_family == AF_INET;
-        localPort_ = found ? ntohs(local.sin_port) : 0;
-    }
-    char name[NI_MAXHOST];
+    if (socket_)
+        found = socket_->getLocalAddress(address, &localPort_) == NSocket::kOk;
     // The address counts when a host entry is known for it.
-    if (found && ::getnameinfo(reinterpret_cast<sockaddr*>(&local), length, name, sizeof(name), nullptr, 0, NI_NAMEREQD) == 0)
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = address;
+    char name[NI_MAXHOST];
+    if (found && ::getnameinfo(reinterpret_cast<sockaddr*>(&local), sizeof(local), name, sizeof(name), nullptr, 0, NI_NAMEREQD) == 0)
         localAddress_.assign8(dottedAddress(local.sin_addr).c_str());
     else
         localAddress_.assign8("");
@@ -289,16 +238,11 @@ void NStream::lookUpPeerAddress()
     if (!gSocketsReady)
         return;
     peerAddress_.assign8(" ");
-    if (!socket_ || socket_->fd() < 0)
+    if (!socket_)
         return;
-    sockaddr_in peer{};
-    socklen_t length = sizeof(peer);
-    if (::getpeername(socket_->fd(), reinterpret_cast<sockaddr*>(&peer), &length) == 0 && peer.sin_family == AF_INET) {
-        peerPort_ = ntohs(peer.sin_port);
-        peerAddress_.assign8(dottedAddress(peer.sin_addr).c_str());
-    } else {
-        peerPort_ = 0;
-    }
+    in_addr peer{};
+    if (socket_->getPeerAddress(peer.s_addr, &peerPort_) == NSocket::kOk)
+        peerAddress_.assign8(dottedAddress(peer).c_str());
 }
 
 void NStream::setTap(FStream* tap) { tap_ = tap; }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "base/fstring.h"
+#include "gui/dialogs/nsocket.h"
 #include "storage/fstream.h"
 
 #include <atomic>
@@ -35,6 +36,10 @@ public:
     // Unconnected: no socket, empty addresses, ports 0. lookUpAddresses: a successful connect
     // fills the local and peer address and port.
     explicit NStream(bool lookUpAddresses = true);
+    // Over an accepted connection: takes over the caller's reference to the socket (null: none),
+    // looks up the peer's address and port at once and stays not connected. Typed values travel
+    // big-endian whether or not the sockets are ready.
+    explicit NStream(NSocket* accepted);
     // Copies the connection fields and shares the socket and the tap, each with a reference of
     // its own: both streams then talk over the one connection.
     NStream(const NStream& other);
@@ -74,6 +79,8 @@ public:
     const FString& getLocalAddress() const { return localAddress_; }
     uint16_t getLocalPort() const { return localPort_; }
     int64_t getBytesRead() const { return bytesRead_; }
+    // The socket, for socket options and waits; null before the first connect. Not retained.
+    NSocket* getSocket() const { return socket_.get(); }
 
     // FStreamer: reads and writes as read and write; seeking moves nothing and answers 0, tell
     // answers the bytes read since construction or the last rewind.
@@ -88,15 +95,21 @@ public:
 protected:
     ~NStream() override;
 
-private:
-    // The socket shared by copies of a stream; closes its descriptor when the last one lets go.
-    class Socket;
+    // The connect of the stream kinds: a new IPv4 socket of the type (SOCK_STREAM, SOCK_DGRAM)
+    // connected to host and port, the addresses looked up when lookUp is set.
+    bool connectSocket(const char* host, uint16_t port, int type, int32_t protocol, bool lookUp);
+    // Releases the current socket and makes a new one of the type; false when that fails (the
+    // failed socket stays in place).
+    bool makeSocket(int type, int32_t protocol);
 
-    IPtr<Socket> socket_;
-    std::atomic<bool> aborted_{false};
-    bool connected_ = false;
+    // Shared by copies of a stream; closes its descriptor when the last one lets go.
+    IPtr<NSocket> socket_;
     FString peerAddress_{""};
     uint16_t peerPort_ = 0;
+
+private:
+    std::atomic<bool> aborted_{false};
+    bool connected_ = false;
     FString localAddress_{""};
     uint16_t localPort_ = 0;
     int64_t bytesRead_ = 0;

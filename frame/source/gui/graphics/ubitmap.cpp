@@ -13,7 +13,7 @@ MetaClass UBitmap::metaClass("UBitmap", nullptr, nullptr, &CmObject::metaClass);
 
 const FUID& IBitmap::iid()
 {
-    static const FUID id = FUID::fromInts(0x3B0C7E51, 0x94A04D2E, 0x8F6D21C4, 0x5E7A9B13);
+    static const FUID& id = lastingIdentifier(FUID::fromInts(0x3B0C7E51, 0x94A04D2E, 0x8F6D21C4, 0x5E7A9B13));
     return id;
 }
 
@@ -51,6 +51,19 @@ OsSurface* UBitmap::getHandle()
     if (!handle_)
         createPixels();
     return handle_.get();
+}
+
+bool UBitmap::createScreenBitmap()
+{
+    if (getHandle())
+        return true;
+    if (size_.x <= 0 || size_.y <= 0)
+        return false;
+    handle_ = OsSurface::create(size_.x, size_.y);
+    if (!handle_)
+        return false;
+    markModified();
+    return true;
 }
 
 void UBitmap::setTransparentColor(const UColor& key)

@@ -64,9 +64,13 @@ public:
     // Keeps a copy of the key: pixels of that colour count as transparent.
     virtual void setTransparentColor(const UColor& key);
     virtual void makeOpaque();
-    virtual bool hasTransparency() const { return colorKey_ != nullptr; }
+    // True with a colour key or 32-bit pixels (whose alpha may leave pixels out).
+    virtual bool hasTransparency() const { return colorKey_ != nullptr || getBitsPerPixel() == 32; }
     virtual const UColor* getTransparentColor() const { return colorKey_.get(); }
     virtual bool createPixels() { return false; }
+    // Makes the drawing-layer surface of the bitmap's size, compatible with the screen, when the
+    // bitmap has none yet; false for an empty size or when no surface can be made. GUI thread.
+    virtual bool createScreenBitmap();
     // Copies device pixels of source onto destination of the bitmap (halftone when the sizes differ).
     virtual void copyFromDevice(UPhysicalDrawDevice& device, const Rect& source, const Rect& destination);
     virtual void copyFromBitmap(UBitmap* bitmap, const Rect& source, const Rect& destination, int16_t mode);

@@ -8,6 +8,7 @@
 #include "gui/os/ossurface.h"
 #include "storage/fpath.h"
 #include "storage/fstream.h"
+#include "storage/rawresourceref.h"
 
 #include <algorithm>
 #include <cstring>
@@ -113,6 +114,17 @@ UDIBitmap::UDIBitmap(FStream* stream, int32_t loadFlags) : UBitmap(Point(1, 1))
 {
     if (stream)
         adoptLoaded(loadImage(*stream, loadFlags));
+}
+
+UDIBitmap::UDIBitmap(RawResourceRef* resource, int32_t loadFlags) : UBitmap(Point(1, 1))
+{
+    opacity_ = 255;
+    if (!resource)
+        return;
+    if (FStream* stream = resource->openStream()) {
+        adoptLoaded(loadImage(*stream, loadFlags));
+        stream->release();
+    }
 }
 
 void UDIBitmap::adoptLoaded(UDIBitmap* loaded)

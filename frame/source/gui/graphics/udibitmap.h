@@ -10,6 +10,7 @@ namespace vorn {
 
 class FPath;
 class FStream;
+class RawResourceRef;
 
 // A colour table of 0x00RRGGBB values.
 class UDibPalette : public CmObject
@@ -81,6 +82,9 @@ public:
     UDIBitmap(FStream* stream, int32_t loadFlags);
     // 32 bits per pixel of the other's size with the other drawn in; the other's opacity when it
     // is a UDIBitmap.
+    // The picture in a raw-data resource of the program, read as from a stream; opacity 255. A
+    // missing resource or one without a picture leaves the bitmap 1 x 1 without pixels.
+    UDIBitmap(RawResourceRef* resource, int32_t loadFlags);
     explicit UDIBitmap(UBitmap* other);
     ~UDIBitmap() override;
 

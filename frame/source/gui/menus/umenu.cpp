@@ -9,6 +9,7 @@
 #include "graphed/gcommand.h"
 #include "gui/app/ucontroller.h"
 #include "gui/graphics/urect.h"
+#include "gui/menus/umenubar.h"
 #include "gui/os/win/iplatformmenu.h"
 #include "gui/os/win/uwindowsplatformmenu.h"
 
@@ -81,6 +82,15 @@ UMenuItem::~UMenuItem()
     itemIds().freeId(id_);
 }
 
+tresult UMenuItem::queryInterface(const uint8_t* iid, void** obj)
+{
+    if (!obj)
+        return kInvalidArgument;
+    if (answerInterface<IMenuItem>(&itemFace_, iid, obj))
+        return kResultOk;
+    return CmObject::queryInterface(iid, obj);
+}
+
 UMenu* UMenuItem::getParentMenu() const
 {
     return parent_ && parent_->isTypeOf("UMenu") ? static_cast<UMenu*>(parent_) : nullptr;
@@ -146,8 +156,11 @@ void UMenuItem::setHidden(bool hidden)
     if (isRealisedItem() && updatePlatformItem(UMenuChange::kVisibility))
         return;
     UMenu* menu = getParentMenu();
-    if (!menu)
+    if (!menu) {
+        if (parent_ && parent_->isTypeOf("UMenuBar") && getSubmenu())
+            static_cast<UMenuBar*>(parent_)->showMenu(getSubmenu(), !hidden);
         return;
+    }
     if (hidden && isRealisedItem())
         menu->hideOnPlatform(this);
     else if (!hidden && !isRealisedItem())
@@ -314,6 +327,15 @@ UMenu::UMenu(const UMenu& other) : UMenuItem(other)
         if (copy && !(copy->isTypeOf("UMenuItem") && insertItemObject(static_cast<UMenuItem*>(copy), -1)))
             copy->release();
     }
+}
+
+tresult UMenu::queryInterface(const uint8_t* iid, void** obj)
+{
+    if (!obj)
+        return kInvalidArgument;
+    if (answerInterface<IMenu>(&menuFace_, iid, obj) || answerInterface<IMenuPopup>(&popupFace_, iid, obj))
+        return kResultOk;
+    return UMenuItem::queryInterface(iid, obj);
 }
 
 UMenu::~UMenu()
@@ -630,10 +652,15 @@ bool UMenu::hasSelectableItem()
 
 void UMenu::assignMnemonics()
 {
+    assignMnemonicsOver(items_);
+}
+
+void UMenu::assignMnemonicsOver(const CmArray& items)
+{
     bool asian = isAsianInterface();
     std::bitset<256> taken;
-    for (int32_t i = 0; i < countItems(); ++i) {
-        UMenuItem* item = getItem(i);
+    for (int32_t i = 0; i < items.count(); ++i) {
+        auto* item = static_cast<UMenuItem*>(items.at(i));
         String source;
         if (asian) {
             CmObject* target = item->getTarget();

@@ -6,6 +6,7 @@
 #include "base/fstring.h"
 #include "collect/cmarray.h"
 #include "gui/app/ukeycode.h"
+#include "gui/menus/umenufaces.h"
 
 #include <cstdint>
 
@@ -54,6 +55,11 @@ public:
     static const char16_t* const kSeparatorTitle;
     // A title longer than this is cut.
     static constexpr int32_t kMaxTitleLength = 100;
+
+    // Answers IMenuItem besides the FObject identifiers.
+    tresult queryInterface(const uint8_t* iid, void** obj) override;
+    // The item's IMenuItem; no reference added.
+    IMenuItem* getItemInterface() { return &itemFace_; }
 
     virtual bool isSeparator() const { return false; }
     // The menu this item is, null for a leaf.
@@ -130,6 +136,9 @@ protected:
     int32_t id_ = 0;
     CmObject* parent_ = nullptr;
     CmObject* icon_ = nullptr;
+
+private:
+    MenuItemFace itemFace_{*this};
 };
 
 class UCommandMenuItem : public UMenuItem
@@ -189,6 +198,12 @@ public:
 
     CmObject* clone() const override { return new UMenu(*this); }
 
+    // Answers IMenu and IMenuPopup besides those of an item.
+    tresult queryInterface(const uint8_t* iid, void** obj) override;
+    // No reference added.
+    IMenu* getMenuInterface() { return &menuFace_; }
+    IMenuPopup* getPopupInterface() { return &popupFace_; }
+
     UMenu* getSubmenu() override { return this; }
     // updateItemStates.
     bool canSelect() override { return updateItemStates(); }
@@ -246,6 +261,8 @@ public:
     bool updateItemStates();
     bool hasSelectableItem();
     void assignMnemonics();
+    // The same over any list of items (a menu bar's top-level menus).
+    static void assignMnemonicsOver(const CmArray& items);
     // Hides empty submenus and redundant separators; false at once with the not-tidied flag.
     bool tidy();
 
@@ -285,6 +302,8 @@ private:
 
     IPlatformMenu* platform_ = nullptr;
     CmArray items_{10, 5};
+    MenuFace menuFace_{*this};
+    MenuPopupFace popupFace_{*this};
 };
 
 } // namespace vorn

@@ -57,7 +57,7 @@ Rect sizeOf(const Rect& r)
 
 HeadlessWindow::HeadlessWindow(HeadlessDisplay& display, uintptr_t handle, const OsWindowParams& params,
                                std::unique_ptr<OsSurface> surface)
-    : OsWindow(params.style), display_(display), handle_(handle), client_(params.clientRect),
+    : OsWindow(params), display_(display), handle_(handle), client_(params.clientRect),
       restored_(params.clientRect), title_(params.title), surface_(std::move(surface))
 {
     if ((style_ & OsWindowStyle::kChild) && params.parent)
@@ -521,7 +521,7 @@ HeadlessWindow* HeadlessDisplay::hitTestChildren(HeadlessWindow* window, Point s
 HeadlessWindow* HeadlessDisplay::hitTest(Point screen) const
 {
     for (HeadlessWindow* w : windows_) {
-        if (w->parent() || !w->isShowing())
+        if (w->parent() || !w->isShowing() || (w->style() & OsWindowStyle::kInputTransparent))
             continue;
         Point client = w->screenToClient(screen);
         if (w->takesPoint(client))
@@ -654,6 +654,41 @@ void HeadlessDisplay::postKey(uint8_t virtualKey, bool down, char32_t character)
     event.kind = PostedEvent::kKey;
     event.keyEvent = keyChange(virtualKey, down, character);
     posted_.push_back(event);
+}
+
+void HeadlessDisplay::warpPointer(Point screen)
+{
+    injectMouseMove(screen);
+}
+
+bool HeadlessDisplay::injectSystemCommand(OsWindow& window, uint32_t command)
+{
+    using namespace OsWindowStyle;
+    if (!(window.systemCommands() & command) || !window.isEnabled())
+        return false;
+    uint32_t style = window.style();
+    switch (command) {
+    case OsSystemCommand::kRestore:
+        if (window.sizeState() == OsSizeState::restored)
+            return false;
+        window.setSizeState(OsSizeState::restored);
+        return true;
+    case OsSystemCommand::kMinimize:
+        if (!(style & kMinimizeBox) || window.sizeState() == OsSizeState::minimized)
+            return false;
+        window.setSizeState(OsSizeState::minimized);
+        return true;
+    case OsSystemCommand::kMaximize:
+        if (!(style & kMaximizeBox) || window.sizeState() == OsSizeState::maximized)
+            return false;
+        window.setSizeState(OsSizeState::maximized);
+        return true;
+    case OsSystemCommand::kClose:
+        injectCloseRequest(window);
+        return true;
+    default:
+        return false;
+    }
 }
 
 void HeadlessDisplay::injectResize(OsWindow& window, int32_t width, int32_t height)

@@ -105,6 +105,8 @@ public:
     std::vector<OsMonitor> monitors() override { return monitors_; }
     int32_t colorDepth() const override { return 32; }
     Point mousePosition() const override { return mouse_; }
+    // Moves the injected pointer, delivering the move as injectMouseMove does.
+    void warpPointer(Point screen) override;
     uint32_t mouseButtons() const override { return buttons_; }
     uint32_t modifiers() const override { return modifiers_; }
     bool isKeyHeld(uint8_t virtualKey) const override { return keysDown_.test(virtualKey); }
@@ -134,6 +136,11 @@ public:
     void injectResize(OsWindow& window, int32_t width, int32_t height);
     // Asks a window to close, as its close box would.
     void injectCloseRequest(OsWindow& window);
+    // Chooses a command (one OsSystemCommand bit) of the window manager's menu for the window, as
+    // a user would: restore, minimise, maximise or close. False, doing nothing, when the window
+    // does not offer the command (not among its system commands, or no box for it in its style),
+    // when it is disabled, or when the command would not change the window.
+    bool injectSystemCommand(OsWindow& window, uint32_t command);
 
     // Input that arrives while the program is busy: the pointer, buttons and keys change at once
     // (mousePosition, mouseButtons, modifiers and isKeyHeld tell the new state), the events wait
@@ -145,7 +152,7 @@ public:
 
     // The topmost visible window whose client area holds the point, descending into child windows;
     // null when none.
-    OsWindow* windowAt(Point screen) const;
+    OsWindow* windowAt(Point screen) const override;
 
 private:
     friend class HeadlessWindow;

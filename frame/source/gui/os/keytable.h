@@ -10,6 +10,7 @@ namespace OsVirtualKey {
 constexpr uint8_t kShift = 0x10;
 constexpr uint8_t kControl = 0x11;
 constexpr uint8_t kMenu = 0x12; // Alt
+constexpr uint8_t kEscape = 0x1B;
 constexpr uint8_t kLeftWindows = 0x5B;
 constexpr uint8_t kRightWindows = 0x5C;
 constexpr uint8_t kApps = 0x5D;

@@ -91,6 +91,13 @@ void removeOwnDisplays(Display* a, Display* b)
 }
 
 constexpr int kAnswerTimeoutMs = 1000;
+// Formats larger than this go by increments (INCR), in pieces of this size.
+constexpr size_t kIncrementSize = 256 * 1024;
+// An incremental transfer whose requestor stops taking pieces is dropped after this time.
+constexpr auto kStalledTransfer = std::chrono::seconds(10);
+// Another program's incremental answer is refused beyond this size, so that an owner that
+// never ends its pieces cannot exhaust the memory.
+constexpr size_t kMaxForeignData = size_t(512) << 20;
 
 class X11Clipboard : public OsClipboard
 {
@@ -109,7 +116,8 @@ public:
         property_ = XInternAtom(serve_, "VORN_SELECTION", False);
         // Bytes one ChangeProperty request may carry, with room for the request's own header.
         const long units = XExtendedMaxRequestSize(serve_) ? XExtendedMaxRequestSize(serve_) : XMaxRequestSize(serve_);
-        maxBytes_ = size_t(units) * 4 - 64;
+        maxBytes_ = std::min(size_t(units) * 4 - 64, kIncrementSize);
+        XSelectInput(read_, reader_, PropertyChangeMask);
         XFlush(serve_);
         XSync(read_, False);
         ok_ = ::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) == 0;
@@ -150,8 +158,7 @@ public:
             content_ = std::move(content);
             if (content_) {
                 for (const auto& entry : content_->formats)
-                    if (entry.second.size() <= maxBytes_)
-                        offered_.push_back({XInternAtom(serve_, entry.first.c_str(), False), &entry.second});
+                    offered_.push_back({XInternAtom(serve_, entry.first.c_str(), False), &entry.second});
                 XSetSelectionOwner(serve_, clipboard_, owner_, CurrentTime);
                 if (XGetSelectionOwner(serve_, clipboard_) == owner_)
                     generation = ++counter_;
@@ -261,9 +268,68 @@ private:
         }
     }
 
+    // An incremental transfer under way: the next piece goes when the requestor deleted the last.
+    struct Transfer
+    {
+        Window requestor;
+        Atom property;
+        Atom target;
+        std::shared_ptr<const OsClipboardContent> keep;
+        const std::vector<uint8_t>* data;
+        size_t offset;
+        std::chrono::steady_clock::time_point lastPiece;
+    };
+
+    // Under the lock, on the serving thread: the requestor deleted the property, so the next
+    // piece (an empty one at the end, which ends the transfer) is written.
+    void continueTransfer(const XPropertyEvent& event)
+    {
+        if (event.state != PropertyDelete)
+            return;
+        for (auto it = transfers_.begin(); it != transfers_.end(); ++it) {
+            if (it->requestor != event.window || it->property != event.atom)
+                continue;
+            const size_t piece = std::min(maxBytes_, it->data->size() - it->offset);
+            XChangeProperty(serve_, it->requestor, it->property, it->target, 8, PropModeReplace,
+                            it->data->data() + it->offset, int(piece));
+            it->offset += piece;
+            it->lastPiece = std::chrono::steady_clock::now();
+            if (piece == 0) {
+                const Window requestor = it->requestor;
+                transfers_.erase(it);
+                stopWatching(requestor);
+            }
+            return;
+        }
+    }
+
+    // Stops hearing of the window's properties once no transfer to it is left.
+    void stopWatching(Window requestor)
+    {
+        for (const Transfer& transfer : transfers_)
+            if (transfer.requestor == requestor)
+                return;
+        XSelectInput(serve_, requestor, NoEventMask);
+    }
+
+    void dropStalledTransfers()
+    {
+        const auto now = std::chrono::steady_clock::now();
+        for (size_t i = transfers_.size(); i-- > 0;)
+            if (now - transfers_[i].lastPiece > kStalledTransfer) {
+                const Window requestor = transfers_[i].requestor;
+                transfers_.erase(transfers_.begin() + long(i));
+                stopWatching(requestor);
+            }
+    }
+
     // Under the lock, on the serving thread.
     void handle(XEvent& event)
     {
+        if (event.type == PropertyNotify) {
+            continueTransfer(event.xproperty);
+            return;
+        }
         if (event.type == SelectionClear && event.xselectionclear.selection == clipboard_) {
             // A clear that was queued before this process took the clipboard again is stale.
             if (XGetSelectionOwner(serve_, clipboard_) == owner_)
@@ -275,6 +341,7 @@ private:
         }
         if (event.type != SelectionRequest)
             return;
+        dropStalledTransfers();
         const XSelectionRequestEvent& request = event.xselectionrequest;
         XSelectionEvent reply;
         std::memset(&reply, 0, sizeof(reply));
@@ -303,8 +370,18 @@ private:
             } else {
                 for (const auto& offer : offered_)
                     if (offer.first == request.target) {
-                        XChangeProperty(serve_, request.requestor, property, request.target, 8, PropModeReplace,
-                                        offer.second->data(), int(offer.second->size()));
+                        if (offer.second->size() > maxBytes_) {
+                            // By increments: the size first, then a piece after each deletion.
+                            XSelectInput(serve_, request.requestor, PropertyChangeMask);
+                            const long size = long(offer.second->size());
+                            XChangeProperty(serve_, request.requestor, property, incr_, 32, PropModeReplace,
+                                            reinterpret_cast<const unsigned char*>(&size), 1);
+                            transfers_.push_back(Transfer{request.requestor, property, request.target, content_,
+                                                          offer.second, 0, std::chrono::steady_clock::now()});
+                        } else {
+                            XChangeProperty(serve_, request.requestor, property, request.target, 8,
+                                            PropModeReplace, offer.second->data(), int(offer.second->size()));
+                        }
                         reply.property = property;
                         break;
                     }
@@ -313,24 +390,15 @@ private:
         XSendEvent(serve_, request.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&reply));
     }
 
-    // Asks the owner for the target into the reader's property and reads it; false when no
-    // answer came in time, the owner refused, or it answers by increments.
-    bool convert(Atom target, std::vector<uint8_t>& bytes, int& format)
+    // Waits until an event the test picks arrives for the reader, at most the answer time.
+    template <class Pick>
+    bool waitFor(int type, XEvent& event, Pick pick)
     {
-        bytes.clear();
-        format = 0;
-        XDeleteProperty(read_, reader_, property_);
-        XConvertSelection(read_, clipboard_, target, property_, reader_, CurrentTime);
-        XFlush(read_);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kAnswerTimeoutMs);
         for (;;) {
-            XEvent event;
-            while (XCheckTypedWindowEvent(read_, reader_, SelectionNotify, &event)) {
-                const XSelectionEvent& answer = event.xselection;
-                if (answer.selection != clipboard_ || answer.target != target)
-                    continue;
-                return answer.property != None && readProperty(bytes, format);
-            }
+            while (XCheckTypedWindowEvent(read_, reader_, type, &event))
+                if (pick(event))
+                    return true;
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                 deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0)
@@ -341,17 +409,73 @@ private:
         }
     }
 
-    bool readProperty(std::vector<uint8_t>& bytes, int& format)
+    // Drops the reader's property events that are queued.
+    void discardPropertyEvents()
     {
+        XEvent event;
+        while (XCheckTypedWindowEvent(read_, reader_, PropertyNotify, &event)) {
+        }
+    }
+
+    // Asks the owner for the target into the reader's property and reads it, also when it
+    // answers by increments; false when no answer (or piece) came in time or the owner refused.
+    bool convert(Atom target, std::vector<uint8_t>& bytes, int& format)
+    {
+        bytes.clear();
+        format = 0;
+        XDeleteProperty(read_, reader_, property_);
+        XConvertSelection(read_, clipboard_, target, property_, reader_, CurrentTime);
+        XFlush(read_);
+        XEvent event;
+        const bool answered = waitFor(SelectionNotify, event, [&](const XEvent& e) {
+            return e.xselection.selection == clipboard_ && e.xselection.target == target;
+        });
+        if (!answered || event.xselection.property == None)
+            return false;
+        // Property events queued so far belong to this answer's own property or earlier ones.
+        discardPropertyEvents();
         Atom type = None;
+        if (!readProperty(bytes, format, type))
+            return false;
+        if (type != incr_)
+            return true;
+        // By increments: deleting the property (done by the read) asks for each next piece; an
+        // empty piece ends the transfer.
+        bytes.clear();
+        for (;;) {
+            const bool piece = waitFor(PropertyNotify, event, [&](const XEvent& e) {
+                return e.xproperty.atom == property_ && e.xproperty.state == PropertyNewValue;
+            });
+            if (!piece)
+                return false;
+            std::vector<uint8_t> chunk;
+            if (!readProperty(chunk, format, type))
+                return false;
+            if (chunk.empty())
+                return true;
+            if (chunk.size() > kMaxForeignData - bytes.size())
+                return false;
+            try {
+                bytes.insert(bytes.end(), chunk.begin(), chunk.end());
+            } catch (const std::bad_alloc&) {
+                return false;
+            }
+        }
+    }
+
+    // Reads and deletes the reader's property; false when there is none or it cannot be held.
+    // An empty property reads as true with no bytes (the last piece of an incremental transfer).
+    bool readProperty(std::vector<uint8_t>& bytes, int& format, Atom& type)
+    {
+        type = None;
         unsigned long count = 0, after = 0;
         unsigned char* data = nullptr;
         if (XGetWindowProperty(read_, reader_, property_, 0, LONG_MAX / 4, True, AnyPropertyType, &type, &format,
                                &count, &after, &data) != Success)
             return false;
         const size_t unit = format == 32 ? sizeof(long) : format == 16 ? sizeof(short) : 1;
-        bool ok = type != incr_ && type != None && data;
-        if (ok) {
+        bool ok = type != None;
+        if (ok && data && count) {
             try {
                 bytes.assign(data, data + count * unit);
             } catch (const std::bad_alloc&) {
@@ -378,6 +502,7 @@ private:
     mutable std::mutex mutex_;
     std::shared_ptr<const OsClipboardContent> content_;
     std::vector<std::pair<Atom, const std::vector<uint8_t>*>> offered_;
+    std::vector<Transfer> transfers_;
     uint64_t current_ = 0;
     uint64_t counter_ = 0;
     bool stop_ = false;

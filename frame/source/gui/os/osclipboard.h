@@ -23,9 +23,9 @@ struct OsClipboardContent
 // selection while this process's content is current; a thread of its own answers other
 // programs' requests from the bytes prepared by setContent (never calling back into the
 // program). Data of other programs is read over a second connection, waiting at most one second
-// for an answer. Large transfers by increments (INCR) are not offered or read: a format larger
-// than the server takes in one request is left out of what is offered, and a program that
-// answers by increments reads as failed. Without a display everything stays in the process.
+// for an answer (and for each piece of a transfer by increments, INCR, in which formats larger
+// than 256 KiB are offered and which other programs' large formats are read by). Without a
+// display everything stays in the process.
 // Calls belong to the GUI thread.
 class OsClipboard
 {

@@ -54,6 +54,10 @@ public:
     virtual OsWindow* focusWindow() const = 0;
     // The windows without parent, front first where the windowing system tells the order.
     virtual std::vector<OsWindow*> topLevelWindows() const = 0;
+    // The topmost shown window of this program whose client area holds the screen point,
+    // descending into child windows; windows that let the pointer through are passed over. Null
+    // when the point is over none (or over another program's window).
+    virtual OsWindow* windowAt(Point screen) const = 0;
 
     // In the order the windowing system reports them; never empty.
     virtual std::vector<OsMonitor> monitors() = 0;
@@ -63,6 +67,8 @@ public:
     virtual int32_t colorDepth() const = 0;
 
     virtual Point mousePosition() const = 0;
+    // Moves the pointer to the screen point, as the user would: the window under it gets the move.
+    virtual void warpPointer(Point screen) = 0;
     virtual uint32_t mouseButtons() const = 0;
     virtual uint32_t modifiers() const = 0;
 

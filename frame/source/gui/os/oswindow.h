@@ -7,9 +7,11 @@
 #include "gui/os/ossurface.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vorn {
 
@@ -31,11 +33,36 @@ constexpr uint32_t kToolWindow = 0x200; // small caption, not in the task bar
 constexpr uint32_t kTopmost = 0x400;
 constexpr uint32_t kAppWindow = 0x800;  // listed in the task bar
 constexpr uint32_t kNoActivate = 0x1000; // never activated by showing or clicking
+constexpr uint32_t kInputTransparent = 0x2000; // the pointer acts on what lies below (tooltips)
 } // namespace OsWindowStyle
+
+// The commands of a window's system menu (the one the window manager offers), as bits.
+namespace OsSystemCommand {
+constexpr uint32_t kRestore = 0x1;
+constexpr uint32_t kMove = 0x2;
+constexpr uint32_t kSize = 0x4;
+constexpr uint32_t kMinimize = 0x8;
+constexpr uint32_t kMaximize = 0x10;
+constexpr uint32_t kClose = 0x20;
+constexpr uint32_t kAll = 0x3F;
+} // namespace OsSystemCommand
+
+// A window's icon: rows top first, each pixel 0xAARRGGBB, not premultiplied (as window managers
+// take it).
+struct OsIcon
+{
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<uint32_t> pixels;
+};
 
 struct OsWindowParams
 {
     uint32_t style = 0;
+    // The window class: the name the window manager groups windows by, and the icon every window
+    // of the class shows (none when null).
+    std::string className;
+    std::shared_ptr<const OsIcon> icon;
     // The client area: in screen coordinates, for a child window in its parent's client coordinates.
     Rect clientRect = Rect(0, 0, 100, 100);
     // The parent of a child window; the owner of a top-level window (kept in front of it); may be null.
@@ -140,6 +167,9 @@ public:
     void setListener(OsWindowListener* listener) { listener_ = listener; }
     OsWindowListener* listener() const { return listener_; }
     uint32_t style() const { return style_; }
+    const std::string& className() const { return className_; }
+    // Null when the window has no icon.
+    const OsIcon* icon() const { return icon_.get(); }
 
     virtual void show(OsShowCommand command) = 0;
     virtual bool isVisible() const = 0;
@@ -177,6 +207,10 @@ public:
     virtual void setSizeState(OsSizeState state) = 0;
     virtual OsSizeState sizeState() const = 0;
     virtual void setStyleBits(uint32_t bits, bool on) = 0;
+    // The system-menu commands the window allows (OsSystemCommand bits; all of them at first):
+    // the window manager offers only those, and only where the style has the box or frame.
+    virtual void setSystemCommands(uint32_t commands) { systemCommands_ = commands; }
+    uint32_t systemCommands() const { return systemCommands_; }
 
     virtual void setMouseCapture(bool capture) = 0;
     // The pointer in client coordinates.
@@ -200,9 +234,15 @@ public:
     bool writePng(const char* path) { return surface().writePng(path); }
 
 protected:
-    explicit OsWindow(uint32_t style) : style_(style) {}
+    explicit OsWindow(const OsWindowParams& params)
+        : style_(params.style), className_(params.className), icon_(params.icon)
+    {
+    }
 
     uint32_t style_;
+    uint32_t systemCommands_ = OsSystemCommand::kAll;
+    std::string className_;
+    std::shared_ptr<const OsIcon> icon_;
 
 private:
     void* userData_ = nullptr;

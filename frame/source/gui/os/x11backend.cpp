@@ -17,8 +17,10 @@
 #include <sys/shm.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace vorn {
 
@@ -140,6 +142,7 @@ public:
     void setSizeState(OsSizeState state) override;
     OsSizeState sizeState() const override { return sizeState_; }
     void setStyleBits(uint32_t bits, bool on) override;
+    void setSystemCommands(uint32_t commands) override;
     void setMouseCapture(bool capture) override;
     Point mousePosition() const override;
     void setCursor(std::string_view name) override;
@@ -162,6 +165,8 @@ private:
     void applyShape();
     void setNetState(const char* state, bool on);
     void writeMotifHints();
+    // WM_CLASS and _NET_WM_ICON from the window class.
+    void writeClassHints();
     void readNetState();
     void refreshPosition();
 
@@ -318,6 +323,43 @@ OsWindow* X11Display::findWindow(uintptr_t handle) const
     return it == windows_.end() ? nullptr : it->second;
 }
 
+OsWindow* X11Display::windowAtIn(unsigned long window, int32_t x, int32_t y) const
+{
+    Window rootReturn = 0, parentReturn = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display_, window, &rootReturn, &parentReturn, &children, &count))
+        return nullptr;
+    OsWindow* found = nullptr;
+    // The children come bottom first: the search starts at the top.
+    for (unsigned int i = count; i-- > 0 && !found;) {
+        XWindowAttributes attrs;
+        if (!XGetWindowAttributes(display_, children[i], &attrs) || attrs.map_state != IsViewable ||
+            attrs.c_class != InputOutput)
+            continue;
+        int32_t left = attrs.x + attrs.border_width;
+        int32_t top = attrs.y + attrs.border_width;
+        if (x < left || y < top || x >= left + attrs.width || y >= top + attrs.height)
+            continue;
+        OsWindow* ours = findWindow(children[i]);
+        if (ours && (ours->style() & OsWindowStyle::kInputTransparent))
+            continue;
+        found = windowAtIn(children[i], x - left, y - top);
+        if (!found && ours)
+            found = ours;
+        if (!found && !ours)
+            break; // another program's window covers the point
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
+OsWindow* X11Display::windowAt(Point screen) const
+{
+    return windowAtIn(root_, screen.x, screen.y);
+}
+
 OsWindow* X11Display::activeWindow() const
 {
     return active_;
@@ -391,6 +433,12 @@ Point X11Display::mousePosition() const
     unsigned int state;
     XQueryPointer(display_, root_, &rootReturn, &childReturn, &rx, &ry, &wx, &wy, &state);
     return Point(rx, ry);
+}
+
+void X11Display::warpPointer(Point screen)
+{
+    XWarpPointer(display_, None, root_, 0, 0, 0, 0, screen.x, screen.y);
+    XFlush(display_);
 }
 
 uint32_t X11Display::mouseButtons() const
@@ -523,7 +571,7 @@ void X11Display::dispatch(void* raw)
 // ---- X11Window ----
 
 X11Window::X11Window(X11Display& display, unsigned long xid, const OsWindowParams& params)
-    : OsWindow(params.style), display_(display), dpy_(display.display()), xid_(xid), client_(params.clientRect),
+    : OsWindow(params), display_(display), dpy_(display.display()), xid_(xid), client_(params.clientRect),
       restored_(params.clientRect), title_(params.title)
 {
     using namespace OsWindowStyle;
@@ -569,7 +617,10 @@ X11Window::X11Window(X11Display& display, unsigned long xid, const OsWindowParam
             XChangeProperty(dpy_, xid_, display_.atom("_NET_WM_STATE"), XA_ATOM, 32, PropModeReplace,
                             reinterpret_cast<unsigned char*>(states.data()), int(states.size()));
         writeMotifHints();
+        writeClassHints();
     }
+    if (style_ & kInputTransparent)
+        applyShape();
     setTitle(title_);
     if (display_.inputMethod_)
         inputContext_ = XCreateIC(static_cast<XIM>(display_.inputMethod_), XNInputStyle,
@@ -592,6 +643,31 @@ X11Window::~X11Window()
     XFlush(dpy_);
 }
 
+void X11Window::writeClassHints()
+{
+    if (!className_.empty()) {
+        // The instance name is the program's; the class name groups the windows of a class.
+        std::string instance = program_invocation_short_name ? program_invocation_short_name : "vorn";
+        XClassHint hint{};
+        hint.res_name = instance.data();
+        hint.res_class = className_.data();
+        XSetClassHint(dpy_, xid_, &hint);
+    }
+    const OsIcon* image = icon();
+    if (!image || image->width <= 0 || image->height <= 0 ||
+        image->pixels.size() != size_t(image->width) * size_t(image->height))
+        return;
+    // A CARDINAL array of width, height and the pixels, each in a long as Xlib passes format 32.
+    std::vector<unsigned long> data;
+    data.reserve(image->pixels.size() + 2);
+    data.push_back(static_cast<unsigned long>(image->width));
+    data.push_back(static_cast<unsigned long>(image->height));
+    for (uint32_t pixel : image->pixels)
+        data.push_back(pixel);
+    XChangeProperty(dpy_, xid_, display_.atom("_NET_WM_ICON"), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(data.data()), int(data.size()));
+}
+
 void X11Window::writeMotifHints()
 {
     using namespace OsWindowStyle;
@@ -601,12 +677,18 @@ void X11Window::writeMotifHints()
                             kDecorMinimize = 32, kDecorMaximize = 64;
     MotifHints hints{};
     hints.flags = kFunctions | kDecorations;
-    hints.functions = kFuncMove | kFuncClose;
-    if (style_ & kThickFrame)
+    // The system commands of the window take away what the window manager offers.
+    const uint32_t commands = systemCommands_;
+    hints.functions = 0;
+    if (commands & OsSystemCommand::kMove)
+        hints.functions |= kFuncMove;
+    if (commands & OsSystemCommand::kClose)
+        hints.functions |= kFuncClose;
+    if ((style_ & kThickFrame) && (commands & OsSystemCommand::kSize))
         hints.functions |= kFuncResize;
-    if (style_ & kMinimizeBox)
+    if ((style_ & kMinimizeBox) && (commands & OsSystemCommand::kMinimize))
         hints.functions |= kFuncMinimize;
-    if (style_ & kMaximizeBox)
+    if ((style_ & kMaximizeBox) && (commands & OsSystemCommand::kMaximize))
         hints.functions |= kFuncMaximize;
     if (style_ & kCaption) {
         hints.decorations = kDecorBorder | kDecorTitle;
@@ -1001,6 +1083,14 @@ void X11Window::setStyleBits(uint32_t bits, bool on)
     XFlush(dpy_);
 }
 
+void X11Window::setSystemCommands(uint32_t commands)
+{
+    systemCommands_ = commands;
+    if (!(style_ & OsWindowStyle::kChild))
+        writeMotifHints();
+    XFlush(dpy_);
+}
+
 void X11Window::setMouseCapture(bool capture)
 {
     using namespace OsWindowStyle;
@@ -1068,9 +1158,14 @@ void X11Window::applyShape()
 {
     if (!display_.shape_)
         return;
+    // A window that lets the pointer through has an empty input shape.
+    const bool passesInput = (style_ & OsWindowStyle::kInputTransparent) != 0;
     if (!hasShape_ && !colorKey_) {
         XShapeCombineMask(dpy_, xid_, ShapeBounding, 0, 0, None, ShapeSet);
-        XShapeCombineMask(dpy_, xid_, ShapeInput, 0, 0, None, ShapeSet);
+        if (passesInput)
+            XShapeCombineRectangles(dpy_, xid_, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
+        else
+            XShapeCombineMask(dpy_, xid_, ShapeInput, 0, 0, None, ShapeSet);
         XFlush(dpy_);
         return;
     }
@@ -1088,7 +1183,8 @@ void X11Window::applyShape()
         rects.push_back({short(r.left), short(r.top), static_cast<unsigned short>(r.getWidth()),
                          static_cast<unsigned short>(r.getHeight())});
     XShapeCombineRectangles(dpy_, xid_, ShapeBounding, 0, 0, rects.data(), int(rects.size()), ShapeSet, Unsorted);
-    XShapeCombineRectangles(dpy_, xid_, ShapeInput, 0, 0, rects.data(), int(rects.size()), ShapeSet, Unsorted);
+    XShapeCombineRectangles(dpy_, xid_, ShapeInput, 0, 0, rects.data(), passesInput ? 0 : int(rects.size()), ShapeSet,
+                            Unsorted);
     XFlush(dpy_);
 }
 

@@ -29,9 +29,13 @@ public:
     OsWindow* focusWindow() const override;
     // In the order of their window ids: the stacking order is the window manager's.
     std::vector<OsWindow*> topLevelWindows() const override;
+    // Walks the server's window tree from the top of the stacking order.
+    OsWindow* windowAt(Point screen) const override;
     std::vector<OsMonitor> monitors() override;
     int32_t colorDepth() const override { return 32; }
     Point mousePosition() const override;
+    // XWarpPointer on the root window: the server sends the motion to the window under it.
+    void warpPointer(Point screen) override;
     uint32_t mouseButtons() const override;
     uint32_t modifiers() const override;
     // From the server's key map, through the key table.
@@ -49,6 +53,8 @@ private:
     explicit X11Display(Display* display);
     void dispatch(void* event);
     unsigned long atom(const char* name);
+    // The topmost of our windows at the root-relative point inside the window, or null.
+    OsWindow* windowAtIn(unsigned long window, int32_t x, int32_t y) const;
     unsigned long cursor(const std::string& name);
     void forget(X11Window* window);
 

@@ -4,7 +4,7 @@
 
 #include "gui/app/tests/controllertesting.h"
 #include "gui/app/ukeycode.h"
-#include "gui/controls/ucustomprogressbar.h"
+#include "gui/controls/ucontrol.h"
 #include "gui/controls/uprogressdialog.h"
 #include "gui/values/unumericvalue.h"
 #include "gui/values/ustringvalue.h"
@@ -207,15 +207,19 @@ TEST_F(DialogHookTest, IndeterminateSwitchesTheBarWithoutChangingTheValue)
     hook.setMax(10);
     hook.begin();
     hook.setValue(4);
-    UCustomProgressBar* bar = static_cast<UCustomProgressBar*>(hook.getDialog()->getProgressControl());
+    UControl* bar = hook.getDialog()->getProgressControl();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->getValue(), hook.getDialog()->getDialogValue(UProgressDialog::kProgressTag));
     hook.setIndeterminate(true);
     EXPECT_TRUE(hook.isIndeterminate());
-    EXPECT_NE(bar->getStyle() & UCustomProgressBar::kIndeterminate, 0u);
-    EXPECT_NE(bar->getAnimation(), nullptr);
+    EXPECT_NE(bar->getStyle() & UProgressDialog::kIndeterminate, 0u);
     hook.setIndeterminate(false);
-    EXPECT_EQ(bar->getStyle() & UCustomProgressBar::kIndeterminate, 0u);
-    EXPECT_EQ(bar->getAnimation(), nullptr);
+    EXPECT_FALSE(hook.isIndeterminate());
+    EXPECT_EQ(bar->getStyle() & UProgressDialog::kIndeterminate, 0u);
     EXPECT_EQ(hook.getValue(), 4);
+    EXPECT_EQ(bar->getInt(), 4) << "the bar shows the value again";
+    hook.setValue(7);
+    EXPECT_EQ(bar->getInt(), 7);
     hook.end();
 }
 

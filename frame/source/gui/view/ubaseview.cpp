@@ -13,6 +13,9 @@
 #include "gui/menus/umenu.h"
 #include "gui/os/win/iplugview.h"
 #include "gui/os/win/uplugview.h"
+#include "gui/shell/udocwindow.h"
+#include "gui/shell/umodaldialog.h"
+#include "gui/skin/udelegatingscheme.h"
 #include "gui/values/unumericvalue.h"
 #include "gui/values/ustringvalue.h"
 
@@ -179,6 +182,11 @@ void UBaseView::setBackgroundBrush(const UBrush& brush)
     viewFlags_ |= kHasBackground;
 }
 
+UScheme* UBaseView::getScheme() const
+{
+    return scheme_ ? scheme_ : UView::getScheme();
+}
+
 const UBrush& UBaseView::getBackgroundBrush() const
 {
     return (viewFlags_ & kHasBackground) ? backgroundBrush_ : UView::getBackgroundBrush();
@@ -308,11 +316,13 @@ bool UBaseView::checkSize(URect& proposed)
 
 UWindow* UBaseView::createWindow(int32_t type, const URect& frame, uint32_t style, const ConstString& title)
 {
-    if (type == kDocumentWindow)
-        return new UWindow(frame, style, title);
-    if (type == kPopup)
-        return new UPopupWindow(frame, style, title);
-    return nullptr;
+    switch (type) {
+    case kDocumentWindow: return new UDocWindow(frame, style, title);
+    case kPanel: return new UPanel(frame, style, title);
+    case kPopup: return new UPopupWindow(frame, style, title);
+    case kModalDialog: return new UModalDialog(frame, style, title);
+    default: return nullptr;
+    }
 }
 
 UWindow* UBaseView::setWindowType(int32_t type, bool center, bool show, UWindow* parent)
@@ -379,20 +389,28 @@ UWindow* UBaseView::setWindowType(int32_t type, bool center, bool show, UWindow*
 
     setStoredWindowType(type, true);
 
+    if (scheme_)
+        window->setScheme(scheme_);
     window->setTitle(name_);
     window->setController(controller_);
+    window->setDefaultsName(defaultsName_, defaultsIndex_);
     window->setSizeLimits(sizeLimits_);
+    window->setZoomRect(zoomRect_);
     if (viewFlags_ & kHasBackground)
         window->setBackgroundBrush(backgroundBrush_);
+    if (!helpId_.isEmpty())
+        window->setHelpId(helpId_);
 
     setFrame(URect(0, 0, window->getWidth(), window->getHeight()), false);
     setAttachment(kAttachAll);
     window->addView(this);
 
-    if (!center)
+    if (center)
+        window->center();
+    else
         window->setPosition(formerOrigin);
     if (parent)
-        window->setOwner(parent);
+        parent->addChildWindow(window);
 
     if (controller_) {
         FMessage message("MsgWindowized");

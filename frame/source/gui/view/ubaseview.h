@@ -102,7 +102,10 @@ public:
     // clamp or a child corrected the proposal.
     bool checkSize(URect& proposed) override;
 
-    // Builds the window of the type around the view (see the types); answers the new window,
+    // Builds the window of the type around the view (see the types), hands it the scheme,
+    // title, controller, defaults name and index, size limits, zoom rectangle, background and
+    // help id, centres or places it, and makes it a child window of the parent (an old window's
+    // parent instead when one is replaced); answers the new window,
     // which the view's caller does not own (it lives while open), or null when none was made:
     // type 0, a type outside the table, or types 3 and 5 on a view that is in a window already.
     UWindow* setWindowType(int32_t type, bool center, bool show, UWindow* parent);
@@ -118,9 +121,10 @@ public:
     // null); any other object is retained.
     void setController(FUnknown* controller);
     FUnknown* getController() const { return controller_; }
-    // Not retained.
+    // Not retained: the scheme outlives the view (the skin's schemes live until exit).
     void setScheme(UDelegatingScheme* scheme) { scheme_ = scheme; }
-    UDelegatingScheme* getScheme() const { return scheme_; }
+    // The scheme set here, else the parent's, else the current default scheme.
+    UScheme* getScheme() const override;
     virtual void setHelpId(const ConstString& helpId) { helpId_ = helpId; }
     const FString& getHelpId() const { return helpId_; }
     const FString& getTemplateName() const { return templateName_; }
@@ -160,9 +164,9 @@ protected:
     // Removes the children and releases the controller.
     ~UBaseView() override;
 
-    // Makes the window of a type (1, 2, 3 or 5) with the frame, style and title, owned by the
-    // caller. Type 1 makes a plain window (kind 0, a document window), type 3 a UPopupWindow;
-    // the panel and modal-dialog windows have no class in this layer: null.
+    // Makes the window of a type with the frame, style and title, owned by the caller: a
+    // UDocWindow for 1, a UPanel for 2, a UPopupWindow for 3, a UModalDialog for 5; null for
+    // other types.
     virtual UWindow* createWindow(int32_t type, const URect& frame, uint32_t style, const ConstString& title);
 
 private:

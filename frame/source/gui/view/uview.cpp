@@ -8,7 +8,9 @@
 #include "gui/app/udesktop.h"
 #include "gui/app/uwindow.h"
 #include "gui/controls/ucontrol.h"
+#include "gui/controls/uvieweventregistry.h"
 #include "gui/graphics/ubrush.h"
+#include "gui/os/win/mstooltip.h"
 #include "gui/os/win/udrawdevice.h"
 #include "gui/values/uvalue.h"
 
@@ -62,6 +64,8 @@ UView::~UView()
         desktop->removeListenerView(this);
         desktop->viewDestroyed(this);
     }
+    MsTooltip::viewGone(this, true);
+    UViewEventRegistry::forgetView(this);
     changed(kMsgDestroyed);
 }
 
@@ -252,7 +256,7 @@ UView* UView::findScrollView() const
 {
     int32_t level = 0;
     for (UView* p = parent_; p && level < 3; p = p->parent_, ++level)
-        if (p->isA("UScrollView"))
+        if (p->isTypeOf("UScrollView", true))
             return p;
     return nullptr;
 }
@@ -319,6 +323,7 @@ bool UView::attached(UView* parent)
 
 bool UView::removed(UView* parent)
 {
+    MsTooltip::viewGone(this, false);
     UWindow* window = getWindow();
     if (window)
         window->forgetView(this);

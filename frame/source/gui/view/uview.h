@@ -22,6 +22,7 @@ class UBrush;
 class UCursor;
 class UDragPack;
 class UDrawDevice;
+class UScheme;
 class UValue;
 class UWindow;
 struct UKeyCode;
@@ -101,7 +102,11 @@ public:
     virtual bool isShown() const;
     virtual bool show();
     virtual bool hide();
-    // The parent's brush; without parent a white brush.
+    // The parent's scheme; without parent the current default scheme (the one set for the view
+    // tree being built, else the application's). No reference for the caller; null only while
+    // the process shuts down.
+    virtual UScheme* getScheme() const;
+    // The parent's brush; without parent the background brush of the view's scheme.
     virtual const UBrush& getBackgroundBrush() const;
     // A new 32-bit bitmap of the view (the frame with withFrame, else the client area); the caller
     // releases it. Null when no bitmap can be made. zoom multiplies the scale of the outermost
@@ -120,8 +125,9 @@ public:
     // The window's buttons (1 primary, 2 middle, 4 secondary); 0 without window.
     virtual uint32_t getMouseButtons() const;
     virtual bool setEnabled(bool enable);
-    // Keys reaching the focus view; true when handled. The base handles none.
-    virtual bool keyDown(const UKeyCode& key) { return false; }
+    // Keys reaching the focus view; true when handled. Page Up and Page Down without modifiers
+    // page the nearest enclosing scroll view (its answer); the base handles no other key.
+    virtual bool keyDown(const UKeyCode& key);
     virtual bool keyUp(const UKeyCode& key) { return false; }
     virtual bool wantsFocus() const { return (flags_ & kWantsFocus) != 0; }
     virtual void onFocusGained() {}
@@ -268,6 +274,16 @@ public:
     // Adds this view and the children under the point (with deep, their views under it, outer
     // before inner) that the filter passes; true when anything was added.
     bool collectViewsAt(const UPoint& point, CmContainer& container, bool deep, CmObjectFilter* filter);
+
+    // Scrolling requests to the enclosing scroll views (flags as UScrollView::scrollRectIntoView).
+    // The rectangle (point) is in this view's client coordinates and is handed unconverted to a
+    // scroll view that is the parent or grandparent; a farther one gets it through the parent.
+    // False when there is no scroll view or nothing moved.
+    bool makeRectVisible(const URect& rect, int32_t flags);
+    bool scrollIntoView(const UPoint& point, int32_t flags);
+    // Scrolls the scroll view at most three levels up so that this view's client origin comes to
+    // the window point; a negative coordinate leaves that axis. True when a value was set.
+    bool scrollToWindowPosition(const UPoint& point);
 
     // Resizes the view to newSize's width and height together with all its ancestors, the
     // outermost first; with lockLayout the view's own children stay where they are.

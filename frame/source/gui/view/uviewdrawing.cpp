@@ -7,6 +7,7 @@
 #include "gui/graphics/udibitmap.h"
 #include "gui/graphics/uoffscreen.h"
 #include "gui/os/win/udrawport.h"
+#include "gui/skin/udelegatingscheme.h"
 
 namespace vorn {
 
@@ -139,10 +140,22 @@ bool UView::updateNow()
     return updateRect(visible);
 }
 
+UScheme* UView::getScheme() const
+{
+    if (parent_)
+        return parent_->getScheme();
+    return UDelegatingScheme::getCurrent(UDelegatingScheme::getDefaultScheme());
+}
+
 const UBrush& UView::getBackgroundBrush() const
 {
+    if (parent_)
+        return parent_->getBackgroundBrush();
+    if (UScheme* scheme = getScheme())
+        return scheme->getBrush(UScheme::kWindowBack);
+    // No scheme is made any more while the process shuts down.
     static const UBrush* white = new UBrush(UColor(uint32_t(0xFFFFFF)));
-    return parent_ ? parent_->getBackgroundBrush() : *white;
+    return *white;
 }
 
 UBitmap* UView::createSnapshot(bool withFrame, int32_t zoomX, int32_t zoomY)

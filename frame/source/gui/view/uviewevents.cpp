@@ -1,12 +1,17 @@
-// UView: mouse routing down the tree, mouse capture and position, focus, activation and the
-// cursor.
+// UView: mouse routing down the tree, mouse capture and position, the page keys and the scrolling
+// requests to enclosing scroll views, focus, activation and the cursor.
 #include "gui/view/uview.h"
 
 #include "gui/app/ucontroller.h"
 #include "gui/app/ucursor.h"
 #include "gui/app/udesktop.h"
+#include "gui/app/ukeycode.h"
 #include "gui/app/uwindow.h"
+#include "gui/values/uvalue.h"
+#include "gui/view/uscrollview.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 namespace vorn {
@@ -106,6 +111,72 @@ void UView::captureMouse()
 {
     if (UWindow* window = getWindow())
         window->setTrackingView(this);
+}
+
+// ---- keys and scrolling requests
+
+bool UView::keyDown(const UKeyCode& key)
+{
+    if (key.modifiers != 0 || (key.type != UKeyType::kPageUp && key.type != UKeyType::kPageDown))
+        return false;
+    auto* scroll = dynamic_cast<UScrollView*>(findAncestorOfClass("UScrollView"));
+    if (!scroll)
+        return false;
+    return scroll->scrollByPage(key.type == UKeyType::kPageUp ? UScrollView::kUp : UScrollView::kDown);
+}
+
+bool UView::makeRectVisible(const URect& rect, int32_t flags)
+{
+    int32_t level = 0;
+    for (UView* p = parent_; p; p = p->parent_, ++level) {
+        if (!p->isTypeOf("UScrollView", true))
+            continue;
+        if (level <= 1) {
+            auto* scroll = dynamic_cast<UScrollView*>(p);
+            return scroll && scroll->scrollRectIntoView(rect, flags);
+        }
+        const Point offset = clientOffsetInParent();
+        const URect inParent(rect.left + offset.x, rect.top + offset.y, rect.right + offset.x, rect.bottom + offset.y);
+        return parent_->makeRectVisible(inParent, flags);
+    }
+    return false;
+}
+
+bool UView::scrollIntoView(const UPoint& point, int32_t flags)
+{
+    return makeRectVisible(URect(point.x, point.y, point.x, point.y), flags);
+}
+
+namespace {
+
+// The position that brings the origin coordinate to the target coordinate (window pixels).
+int32_t positionFor(int32_t origin, int32_t target, int32_t current, int32_t step)
+{
+    int64_t position = int64_t(origin) + current - target;
+    if (step > 0)
+        position = (int64_t(origin) + int64_t(current) * step - target) / step;
+    return int32_t(std::clamp<int64_t>(position, INT32_MIN, INT32_MAX));
+}
+
+} // namespace
+
+bool UView::scrollToWindowPosition(const UPoint& point)
+{
+    auto* scroll = dynamic_cast<UScrollView*>(findScrollView());
+    if (!scroll)
+        return false;
+    UPoint origin(0, 0);
+    localToWindow(origin);
+    bool set = false;
+    if (UValue* value = scroll->getVerticalValue(); value && point.y >= 0 && point.y != origin.y) {
+        value->setValue(positionFor(origin.y, point.y, value->getInt(), scroll->getVerticalStep()));
+        set = true;
+    }
+    if (UValue* value = scroll->getHorizontalValue(); value && point.x >= 0 && point.x != origin.x) {
+        value->setValue(positionFor(origin.x, point.x, value->getInt(), scroll->getHorizontalStep()));
+        set = true;
+    }
+    return set;
 }
 
 // ---- focus and activation

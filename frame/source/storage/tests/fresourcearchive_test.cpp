@@ -3,8 +3,12 @@
 #include "storage/fresourcearchive.h"
 
 #include "base/classfactory.h"
+#include "collect/fattributes.h"
+#include "collect/fcomponentregistry.h"
+#include "collect/fcompressionengine.h"
 #include "storage/fmemorystream.h"
 #include "storage/fnfilesystem.h"
+#include "gui/shell/tests/shelltesting.h"
 #include "storage/tests/archivetesting.h"
 
 #include <gtest/gtest.h>
@@ -208,18 +212,58 @@ TEST_F(FResourceArchiveTest, ArchiveIsNotPackedIntoItself)
     EXPECT_EQ(readEntry(*archive, "\\a"), "aaa");
 }
 
+// A version 3 archive whose trailer names an engine nobody registered.
+std::string unknownEngineArchive()
+{
+    return Bytes()
+        .text("Tarvolund Resource File\r\n")
+        .text("0123456789ABCDEF0123456789ABCDEF")
+        .i32(0)
+        .i32(0)
+        .i32(48)
+        .text("TRF3")
+        .str();
+}
+
 TEST_F(FResourceArchiveTest, UnknownCompressionEngineFailsToOpen)
 {
-    const std::string file = Bytes()
-                                 .text("Tarvolund Resource File\r\n")
-                                 .text("0123456789ABCDEF0123456789ABCDEF")
-                                 .i32(0)
-                                 .i32(0)
-                                 .i32(48)
-                                 .text("TRF3")
-                                 .str();
-    temp.write("unknown.trf", file);
+    temp.write("unknown.trf", unknownEngineArchive());
     EXPECT_FALSE(openArchive(temp, "unknown.trf"));
+}
+
+// The alert needs the GUI: a headless display and a controller, with input posted for the box.
+class FResourceArchiveAlertTest : public shelltest::ShellTest
+{
+protected:
+    void SetUp() override { prepareArchiveTests(); }
+    void TearDown() override { FResourceArchive::setShowErrors(false); }
+
+    TempFolder temp;
+};
+
+TEST_F(FResourceArchiveAlertTest, UnknownEngineShowsTheAlertOnlyWhenSwitchedOn)
+{
+    temp.write("unknown.trf", unknownEngineArchive());
+    temp.write("header.trf", "Tarvolund Resource File\n" + std::string(16, '\0'));
+    const struct
+    {
+        const char* file;
+        bool showErrors;
+        bool alert;
+    } cases[] = {
+        {"unknown.trf", false, false},
+        {"unknown.trf", true, true},
+        {"header.trf", true, false},
+    };
+    for (const auto& row : cases) {
+        FResourceArchive::setShowErrors(row.showErrors);
+        EXPECT_EQ(FResourceArchive::getShowErrors(), row.showErrors);
+        // Return closes the alert when one comes; otherwise it stays unread.
+        pressKey(shelltest::kVkReturn);
+        EXPECT_FALSE(openArchive(temp, row.file)) << row.file;
+        EXPECT_EQ(display().hasPendingEvents(), !row.alert) << row.file << " " << row.showErrors;
+        display().processEvents(0);
+    }
 }
 
 std::string archiveV1(const std::string& contents, const std::string& directory, int32_t count)
@@ -390,6 +434,53 @@ TEST_F(FResourceArchiveTest, RewriteToATargetLeavesTheSourceAsItWas)
     ASSERT_TRUE(target);
     EXPECT_FALSE(target->exists(entryPath("\\a")));
     EXPECT_EQ(readEntry(*target, "\\b"), "beta");
+}
+
+// A zlib engine that always compresses and carries one setting, as a tuned engine would.
+class TunedEngine : public ZLib::ZLibEngine
+{
+public:
+    static const FUID& classId()
+    {
+        static const FUID id = FUID::fromInts(0x5E77A1B2, 0x0C3D4E5F, 0x61728394, 0xA5B6C7D8);
+        return id;
+    }
+    void getClassID(FUID& id) const override { id = classId(); }
+    int32_t getEngineKind() const override { return 3; }
+    void getSettings(FAttributes& settings) const override { settings.setInt(ConstString(u"window"), window); }
+    void setSettings(const FAttributes& settings) override
+    {
+        int32_t value = 0;
+        if (settings.getInt32(ConstString(u"window"), value))
+            window = lastReceived = value;
+    }
+
+    int32_t window = 15;
+    static inline int32_t lastReceived = 0;
+};
+
+CmObject* createTunedEngine(CmObject*, FComponentDescription*) { return new TunedEngine; }
+
+TEST_F(FResourceArchiveTest, RewriteCopiesTheSettingsOfAnEngineThatAlwaysCompresses)
+{
+    static const bool registered = FComponentRegistry::instance().registerClass(
+        "Compression Engine", "Tuned Test Compressor", 0x7FFFFFFF, &createTunedEngine, &TunedEngine::classId());
+    ASSERT_TRUE(registered);
+    temp.makeFolder("src");
+    temp.write("src/a", std::string(4000, 'x'));
+    auto archive = IPtr<FResourceArchive>::adopt(new FResourceArchive(temp.path("tuned.trf")));
+    ASSERT_TRUE(archive->createFromFolder(temp.folder("src"), FResourceArchive::kCompress, nullptr, &TunedEngine::classId()));
+    archive = openArchive(temp, "tuned.trf");
+    ASSERT_TRUE(archive);
+    auto* engine = dynamic_cast<TunedEngine*>(archive->getCompressionEngine());
+    ASSERT_NE(engine, nullptr);
+    engine->window = 9;
+    TunedEngine::lastReceived = 0;
+    ASSERT_TRUE(archive->rewrite(0, temp.path("copy.trf"), nullptr));
+    EXPECT_EQ(TunedEngine::lastReceived, 9);
+    auto copy = openArchive(temp, "copy.trf");
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(readEntry(*copy, "\\a"), std::string(4000, 'x'));
 }
 
 class SkipTemporaries : public QvMedia::ArchiveXMLPathFilter

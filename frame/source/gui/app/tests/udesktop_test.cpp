@@ -93,6 +93,43 @@ TEST_F(Desktop, ActivationByTheDisplayMakesTheActiveWindowAndAnnouncesIt)
     closeAndRelease({document, other, popup});
 }
 
+TEST_F(Desktop, RestoreActivationActivatesAnOpenWindowUnlessFocusIsSuspended)
+{
+    TestWindow* owner = openWindow(0, 0);
+    TestWindow* other = openWindow(200, 0);
+    TestWindow* offscreen = openWindow(400, 8);
+    other->activate();
+    ASSERT_EQ(desktop->getActiveWindow(), other);
+
+    desktop->setFocusSuspended(true);
+    desktop->restoreActivation(owner);
+    EXPECT_EQ(desktop->getActiveWindow(), other) << "nothing while focus handling is suspended";
+    desktop->setFocusSuspended(false);
+    desktop->restoreActivation(offscreen);
+    EXPECT_NE(desktop->getActiveWindow(), offscreen) << "never an offscreen window";
+    desktop->restoreActivation(nullptr);
+    EXPECT_EQ(desktop->getActiveWindow(), other);
+    desktop->restoreActivation(owner);
+    EXPECT_EQ(desktop->getActiveWindow(), owner);
+
+    closeAndRelease({offscreen});
+    closeAndRelease({owner, other});
+}
+
+TEST_F(Desktop, TheMainWindowIsForgottenWhenItCloses)
+{
+    EXPECT_EQ(desktop->getMainWindow(), nullptr);
+    TestWindow* main = openWindow(0, 0);
+    TestWindow* other = openWindow(200, 0);
+    desktop->setMainWindow(main);
+    other->close();
+    EXPECT_EQ(desktop->getMainWindow(), main);
+    main->close();
+    EXPECT_EQ(desktop->getMainWindow(), nullptr);
+    main->release();
+    other->release();
+}
+
 TEST_F(Desktop, ActivatingADocumentWindowAnnouncesItOnceAndPopupsAreNotActiveWindows)
 {
     TestWindow* document = openWindow(0, 0);

@@ -238,6 +238,21 @@ TEST_F(WindowInputTest, AMovedHoverViewHasTheHoverCheckedAgainOnce)
     EXPECT_EQ(window_->getTrackingView(), behind);
 }
 
+TEST_F(WindowInputTest, ASuspendedControllerPostsNoHoverCheck)
+{
+    InputView* moving = add(URect(10, 10, 60, 60), "moving");
+    display().injectMouseMove(screen(20, 20));
+    ASSERT_EQ(window_->getTrackingView(), moving);
+    EXPECT_FALSE(controller().setSuspended(true));
+    window_->postMouseMove(moving);
+    EXPECT_FALSE(FMessenger::instance()->hasMessages(window_, "handleMouseMove"));
+    EXPECT_TRUE(controller().isIdleSuspended()) << "the same flag as suspendIdle";
+    EXPECT_TRUE(controller().setSuspended(false));
+    window_->postMouseMove(moving);
+    EXPECT_TRUE(FMessenger::instance()->hasMessages(window_, "handleMouseMove"));
+    controller().flushDeferred();
+}
+
 TEST_F(WindowInputTest, AMouseMovePostedToAWindowThatGoesIsNeverDelivered)
 {
     auto* other = new UWindow(URect(500, 200, 600, 300), ConstString("brief"));

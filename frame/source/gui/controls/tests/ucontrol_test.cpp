@@ -11,6 +11,7 @@
 #include "gui/app/uwindow.h"
 #include "gui/graphics/ubrush.h"
 #include "gui/graphics/ucolor.h"
+#include "gui/menus/geditmodifiers.h"
 #include "gui/os/win/udrawport.h"
 #include "gui/os/win/uwindowsplatformmenu.h"
 #include "gui/values/tests/valuetesting.h"
@@ -362,6 +363,41 @@ TEST_F(ControlTest, FocusHitTogglesBetweenMinimumAndMaximum)
     EXPECT_EQ(control->notify(&other), 0);
     control->release();
     value->release();
+}
+
+TEST_F(ControlTest, ResetClickTakesTheModifiersTheUserAssignedInTheEditModifierPool)
+{
+    GEditModifierPool* pool = GEditModifierPool::instance();
+    ASSERT_NE(pool, nullptr);
+    if (!pool->findCategory(ConstString("Controls"))) {
+        auto* controls = new GEditModifiers(ConstString("Controls"));
+        controls->addAction(ConstString("Reset to Default Value"), UModifier::kCtrl);
+        ASSERT_TRUE(pool->addCategory(controls));
+    }
+    GEditModifiers* controls = pool->findCategory(ConstString("Controls"));
+    struct Case
+    {
+        uint32_t assigned;
+        uint32_t held;
+        bool reset;
+    };
+    const Case cases[] = {{UModifier::kShift, UModifier::kShift, true},
+                          {UModifier::kShift, UModifier::kCtrl, false},
+                          {0, 0, false},
+                          {UModifier::kCtrl, UModifier::kCtrl, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "assigned " << c.assigned << " held " << c.held);
+        controls->addAction(ConstString("Reset to Default Value"), c.assigned);
+        UIntDefValue* value = new UIntDefValue(0, 100, 30);
+        value->setValue(70);
+        UControl* control = new UControl(URect(0, 0, 10, 10), ConstString("slider"), value, 0);
+        controller().setLastClick(UPoint(5, 5), 1);
+        controller().setModifiers(c.held);
+        EXPECT_EQ(control->checkResetToDefault(), c.reset);
+        EXPECT_EQ(value->getValue(), c.reset ? 30 : 70);
+        control->release();
+        value->release();
+    }
 }
 
 TEST_F(ControlTest, CtrlClickWithThePrimaryButtonAloneResetsToTheDefault)

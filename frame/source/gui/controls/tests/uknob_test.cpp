@@ -1,6 +1,7 @@
 // Tests of the knobs driven as a user drives them: the handle's place for a value, the value of a
 // point, linear, circular and relative drags with injected mouse events, the jump guard, the
-// popup slider, the reset click, the wheel, removal during a drag and the drawn handle.
+// popup slider, the reset click, the wheel, removal during a drag, the drawn, rotated and
+// film-strip handles.
 #include "gui/controls/uknob.h"
 
 #include "collect/fmessage.h"
@@ -8,10 +9,13 @@
 #include "gui/app/udesktop.h"
 #include "gui/app/ukeycode.h"
 #include "gui/controls/tests/controltesting.h"
+#include "gui/controls/ufilmstrip.h"
 #include "gui/graphics/udibitmap.h"
 #include "gui/values/unumericvalue.h"
 
 #include <gtest/gtest.h>
+
+#include <numbers>
 
 namespace vorn {
 namespace {
@@ -241,6 +245,95 @@ TEST_F(KnobTest, BitmapKnobPlacesItsHandleBitmapOnTheCircle)
     // The handle's top-left at (45, 0): red there, blue elsewhere.
     EXPECT_EQ(surface.pixelAt(50 + 50, 50 + 5) & 0xFFFFFFu, 0xFF0000u);
     EXPECT_EQ(surface.pixelAt(50 + 50, 50 + 60) & 0xFFFFFFu, 0x0000FFu);
+}
+
+// A 40 x 40 handle: white (left out) with a red bar at twelve o'clock.
+IPtr<UDIBitmap> makePointerHandle()
+{
+    auto handle = IPtr<UDIBitmap>::adopt(new UDIBitmap(Point(40, -40), 32));
+    handle->fill(UColor(0xFFFFFFu));
+    for (int32_t y = 0; y < 12; ++y)
+        for (int32_t x = 17; x < 23; ++x)
+            handle->setPixel(Point(x, y), 0xFFFF0000u);
+    return handle;
+}
+
+TEST_F(KnobTest, RotatedHandleTurnsWithTheValueOverTheBackground)
+{
+    auto value = IPtr<UIntValue>::adopt(new UIntValue(0, 100));
+    auto background = IPtr<UDIBitmap>::adopt(new UDIBitmap(Point(40, -40), 32));
+    background->fill(UColor(0x0000FFu));
+    UBitmapKnob* knob = new UBitmapKnob(URect(50, 50, 90, 90), UKnob::kRotateHandle, value, makePointerHandle(),
+                                        background, UPoint(0, 0));
+    show(knob);
+    OsSurface& surface = window_->getNativeWindow()->surface();
+    auto at = [&surface](int32_t x, int32_t y) { return surface.pixelAt(50 + x, 50 + y) & 0xFFFFFFu; };
+    struct Case
+    {
+        int32_t value;
+        UPoint red;      // where the pointer lies
+        UPoint notRed;   // where it does not
+    };
+    // 0 at half past seven, 50 at twelve (no turn), 100 at half past four.
+    const Case cases[] = {{0, UPoint(10, 30), UPoint(20, 4)},
+                          {50, UPoint(20, 4), UPoint(10, 30)},
+                          {100, UPoint(30, 30), UPoint(10, 30)}};
+    for (const Case& c : cases) {
+        value->setValue(c.value);
+        controller().flushDeferred();
+        window_->redraw();
+        EXPECT_EQ(at(c.red.x, c.red.y), 0xFF0000u) << c.value;
+        EXPECT_EQ(at(c.notRed.x, c.notRed.y), 0x0000FFu) << c.value << ": white is left out";
+    }
+    double angle = 0.0;
+    ASSERT_TRUE(knob->getHandleAngle(angle));
+    EXPECT_NEAR(angle, 5.0 * std::numbers::pi / 4.0 + 3.0 * std::numbers::pi / 2.0, 1e-6);
+}
+
+TEST_F(KnobTest, RotatedHandleIgnoresInvertAndStaysUnturnedWithoutRange)
+{
+    auto value = IPtr<UIntValue>::adopt(new UIntValue(0, 100));
+    value->setValue(0);
+    auto knob = IPtr<UBitmapKnob>::adopt(new UBitmapKnob(URect(0, 0, 40, 40), UKnob::kRotateHandle | UKnob::kInvert,
+                                                         value, makePointerHandle(), nullptr, UPoint(0, 0)));
+    double angle = 0.0;
+    ASSERT_TRUE(knob->getHandleAngle(angle));
+    EXPECT_NEAR(angle, 5.0 * std::numbers::pi / 4.0, 1e-6);
+    auto flat = IPtr<UIntValue>::adopt(new UIntValue(0, 0));
+    auto still = IPtr<UBitmapKnob>::adopt(
+        new UBitmapKnob(URect(0, 0, 40, 40), UKnob::kRotateHandle, flat, makePointerHandle(), nullptr, UPoint(0, 0)));
+    EXPECT_FALSE(still->getHandleAngle(angle));
+}
+
+TEST_F(KnobTest, AnimatedKnobShowsTheFilmStripFrameOfTheValue)
+{
+    constexpr uint32_t colours[] = {0xFF0000u, 0x00FF00u, 0x0000FFu, 0xFFFF00u};
+    auto strip = IPtr<UDIBitmap>::adopt(new UDIBitmap(Point(160, -40), 32));
+    for (int32_t y = 0; y < 40; ++y)
+        for (int32_t x = 0; x < 160; ++x)
+            strip->setPixel(Point(x, y), 0xFF000000u | colours[x / 40]);
+    auto film = IPtr<UFilmStrip>::adopt(new UFilmStrip(strip, 4, 1, 0, 0));
+    auto value = IPtr<UIntValue>::adopt(new UIntValue(0, 100));
+    UAnimatedKnob* knob = new UAnimatedKnob(URect(50, 50, 90, 90), UKnob::kInvert, value, film);
+    EXPECT_EQ(knob->getRadius(), 20);
+    EXPECT_TRUE(knob->isTypeOf("UKnob", true));
+    show(knob);
+    OsSurface& surface = window_->getNativeWindow()->surface();
+    // "invert" shows 1 - x: the frame of int(3 * (1 - x) + 0.5).
+    const struct
+    {
+        int32_t value;
+        uint32_t colour;
+    } cases[] = {{0, colours[3]}, {34, colours[2]}, {66, colours[1]}, {100, colours[0]}};
+    for (const auto& c : cases) {
+        value->setValue(c.value);
+        controller().flushDeferred();
+        window_->redraw();
+        EXPECT_EQ(surface.pixelAt(50, 50) & 0xFFFFFFu, c.colour) << c.value;
+        EXPECT_EQ(surface.pixelAt(89, 89) & 0xFFFFFFu, c.colour) << c.value;
+    }
+    auto copy = IPtr<UAnimatedKnob>::adopt(static_cast<UAnimatedKnob*>(knob->clone()));
+    EXPECT_EQ(copy->getFilmStrip(), film.get());
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "gui/app/tests/controllertesting.h"
 #include "gui/app/utimer.h"
 #include "gui/app/uwindow.h"
+#include "gui/skin/udelegatingscheme.h"
 #include "gui/values/unumericvalue.h"
 
 #include <gtest/gtest.h>
@@ -21,9 +22,14 @@ namespace {
 using controllertest::ControllerTest;
 using controllertest::ScriptedControllerTest;
 
-constexpr uint32_t kTrack = UCustomProgressBar::kTrackColour;
-constexpr uint32_t kLit = UCustomProgressBar::kBarColour;
-constexpr uint32_t kGroove = UCustomProgressBar::kGrooveColour;
+// The default scheme's look of a bar: the track (colour 12), the lit part (standard colour 18),
+// a bar without amount (colour 17), the groove's top-left (pen 8) and bottom-right (pen 7) edges.
+uint32_t schemeColour(int32_t index) { return UDelegatingScheme::getDefaultScheme()->getColor(index).getRGB(); }
+uint32_t track() { return schemeColour(UScheme::kDataFieldBack); }
+uint32_t lit() { return UColor(int32_t(18)).getRGB(); }
+uint32_t noAmount() { return schemeColour(UScheme::kWindowBack); }
+uint32_t grooveTopLeft() { return schemeColour(UScheme::kFrameBottom); }
+uint32_t grooveBottomRight() { return schemeColour(UScheme::kFrameTop); }
 
 class ProgressBarTest : public ControllerTest
 {
@@ -158,12 +164,12 @@ TEST_F(ProgressBarTest, BarLightsTheFractionOfItsWidth)
         paint();
         const int32_t edge = 200 * v / 100;
         if (edge > 0) {
-            EXPECT_EQ(pixel(edge - 1, 10), kLit) << v;
+            EXPECT_EQ(pixel(edge - 1, 10), lit()) << v;
         }
         if (edge < 200) {
-            EXPECT_EQ(pixel(edge, 10), kTrack) << v;
+            EXPECT_EQ(pixel(edge, 10), track()) << v;
         }
-        EXPECT_EQ(pixel(0, 10), v > 0 ? kLit : kTrack) << v;
+        EXPECT_EQ(pixel(0, 10), v > 0 ? lit() : track()) << v;
     }
 }
 
@@ -172,13 +178,14 @@ TEST_F(ProgressBarTest, FramedBarDrawsTheGrooveOverTheWholeControl)
     openBar(UCustomProgressBar::kFramed | UCustomProgressBar::kNoText);
     value->setValue(50);
     paint();
-    EXPECT_EQ(pixel(0, 0), kGroove);
-    EXPECT_EQ(pixel(1, 10), kGroove);
-    EXPECT_EQ(pixel(199, 19), kGroove);
-    EXPECT_EQ(pixel(2, 10), kLit);
-    EXPECT_EQ(pixel(99, 10), kLit);   // 2 + 196 / 2 - 1
-    EXPECT_EQ(pixel(100, 10), kTrack);
-    EXPECT_EQ(pixel(197, 10), kTrack);
+    EXPECT_EQ(pixel(0, 0), grooveTopLeft());
+    EXPECT_EQ(pixel(0, 10), grooveTopLeft());
+    EXPECT_EQ(pixel(199, 19), grooveBottomRight());
+    EXPECT_EQ(pixel(100, 19), grooveBottomRight());
+    EXPECT_EQ(pixel(2, 10), lit());
+    EXPECT_EQ(pixel(99, 10), lit());   // 2 + 196 / 2 - 1
+    EXPECT_EQ(pixel(100, 10), track());
+    EXPECT_EQ(pixel(197, 10), track());
 }
 
 TEST_F(ProgressBarTest, BarWithoutRangeShowsOnlyTheTrack)
@@ -188,8 +195,8 @@ TEST_F(ProgressBarTest, BarWithoutRangeShowsOnlyTheTrack)
     bar->setValue(empty);
     empty->release();
     paint();
-    EXPECT_EQ(pixel(0, 10), kTrack);
-    EXPECT_EQ(pixel(199, 10), kTrack);
+    EXPECT_EQ(pixel(0, 10), noAmount());
+    EXPECT_EQ(pixel(199, 10), noAmount());
 }
 
 TEST_F(ProgressBarTest, PulseRisesAndFallsAndStopsWithTheStyle)
@@ -218,19 +225,26 @@ TEST_F(ProgressBarTest, PulseRisesAndFallsAndStopsWithTheStyle)
     EXPECT_FLOAT_EQ(pulse->getLevel(), 0.0f);
     EXPECT_EQ(periods, 68);
 
-    // At level 0 the moving block sits at the left edge: a quarter of the width.
+    // At level 0 the moving block, a quarter of the width, waits just before the left edge.
     paint();
-    EXPECT_EQ(pixel(10, 10), kLit);
-    EXPECT_EQ(pixel(60, 10), kTrack);
+    EXPECT_EQ(pixel(0, 10), track());
+    EXPECT_EQ(pixel(100, 10), track());
+    // Half-way it covers 250 * 0.5 - 50 = 75 to 125.
+    for (int i = 0; i < 16; ++i)
+        pulse->step();
     FMessage timer("Timer");
     EXPECT_EQ(pulse->notify(&timer), 1);
-    EXPECT_NEAR(pulse->getLevel(), 0.03f, 1e-6);
+    EXPECT_NEAR(pulse->getLevel(), 0.51f, 1e-5);
+    paint();
+    EXPECT_EQ(pixel(70, 10), track());
+    EXPECT_EQ(pixel(100, 10), lit());
+    EXPECT_EQ(pixel(130, 10), track());
 
     bar->removeStyle(UCustomProgressBar::kIndeterminate);
     EXPECT_EQ(bar->getAnimation(), nullptr);
     paint();
-    EXPECT_EQ(pixel(59, 10), kLit); // the value again: 30 % of 200
-    EXPECT_EQ(pixel(60, 10), kTrack);
+    EXPECT_EQ(pixel(59, 10), lit()); // the value again: 30 % of 200
+    EXPECT_EQ(pixel(60, 10), track());
 }
 
 TEST(UCustomProgressBar, CloneHasItsOwnAnimation)

@@ -6,10 +6,12 @@
 #include "gui/app/tests/controllertesting.h"
 #include "gui/app/ukeycode.h"
 #include "gui/app/utimer.h"
-#include "gui/controls/ucustomprogressbar.h"
+#include "gui/controls/ucontrol.h"
+#include "gui/os/headlessbackend.h"
 #include "gui/controls/uprogressintvalue.h"
 #include "gui/controls/uprogressdisplay.h"
 #include "base/classfactory.h"
+#include "gui/skin/udelegatingscheme.h"
 #include "gui/uprogresshook.h"
 #include "gui/values/ustringvalue.h"
 #include "gui/values/uvaluecontainer.h"
@@ -33,6 +35,22 @@ std::string textOf(UValue* value)
     String text;
     value->toString(text);
     return text.text8();
+}
+
+// The colour shown at a client point of a headless window: the surface of the innermost visible
+// child window there (native controls are child windows), else the window's own.
+uint32_t shownPixel(OsWindow* window, Point client)
+{
+    auto* headless = dynamic_cast<HeadlessWindow*>(window);
+    if (!headless)
+        return 0;
+    const std::vector<HeadlessWindow*>& children = headless->children();
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+        const Rect area = (*it)->clientRect();
+        if ((*it)->isVisible() && area.pointInside(client))
+            return shownPixel(*it, Point(client.x - area.left, client.y - area.top));
+    }
+    return headless->surface().pixelAt(client.x, client.y) & 0xFFFFFF;
 }
 
 } // namespace
@@ -134,7 +152,14 @@ TEST_F(ProgressDialogTest, ValuesAndDefaultLayout)
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(bar->getValue(), dialog->getDialogValue(203));
     EXPECT_EQ(bar->getMax(), 100);
-    EXPECT_EQ(bar->getFrameRect(), URect(UProgressDialog::kMargin, 50, 400 - UProgressDialog::kMargin, 75));
+    IPtr<UControl> schemeBar = IPtr<UControl>::adopt(
+        dialog->getScheme()->createControl(UScheme::kProgressBarControl, URect(0, 0, 10, 10), 0, nullptr, nullptr));
+    ASSERT_TRUE(schemeBar);
+    EXPECT_STREQ(bar->className(), schemeBar->className()) << "the dialog scheme's progress bar";
+    EXPECT_EQ(dialog->getScheme(), UDelegatingScheme::getDialogScheme());
+    const int32_t m = dialog->getScheme()->getMetric(UScheme::kMargin);
+    EXPECT_EQ(dialog->getMargin(), m);
+    EXPECT_EQ(bar->getFrameRect(), URect(m, 50, 400 - m, 75));
     EXPECT_EQ(bar->getStyle(), uint32_t(UProgressDialog::kShowTime));
     EXPECT_EQ(dialog->getAbortButton(), nullptr);
     EXPECT_FALSE(dialog->getValues()->testCondition("canCancel"));
@@ -151,11 +176,14 @@ TEST_F(ProgressDialogTest, CancelFlagIsClearedAndShowsAbortAtTheBottomRight)
     dialog = new UProgressDialog(u"Copy", &flag, 0);
     EXPECT_FALSE(flag);
     ASSERT_NE(dialog->getAbortButton(), nullptr);
-    const int32_t m = UProgressDialog::kMargin;
+    const UScheme* scheme = dialog->getScheme();
+    const int32_t m = scheme->getMetric(UScheme::kMargin);
     EXPECT_EQ(dialog->getAbortButton()->getFrameRect(),
-              URect(400 - m - 100, 140 - m - UProgressDialog::kButtonHeight, 400 - m, 140 - m));
-    EXPECT_EQ(dialog->getFocusView(), dialog->getAbortButton());
+              URect(400 - m - 100, 140 - m - scheme->getMetric(UScheme::kButtonHeight), 400 - m, 140 - m));
+    EXPECT_EQ(dialog->getFocusControl(), dialog->getAbortButton());
     EXPECT_TRUE(dialog->getValues()->testCondition("canCancel"));
+    dialog->show();
+    EXPECT_EQ(dialog->getFocusView(), dialog->getAbortButton()) << "the focus control takes the keyboard focus";
 }
 
 TEST_F(ProgressDialogTest, SetCancelFlagOnAnOpenDialogAddsAbort)
@@ -168,7 +196,7 @@ TEST_F(ProgressDialogTest, SetCancelFlagOnAnOpenDialogAddsAbort)
     dialog->setCancelFlag(&flag);
     ASSERT_NE(dialog->getAbortButton(), nullptr);
     EXPECT_EQ(dialog->getAbortButton()->getFrameRect().getWidth(), 100);
-    EXPECT_EQ(dialog->getAbortButton()->getFrameRect().right, 400 - UProgressDialog::kMargin);
+    EXPECT_EQ(dialog->getAbortButton()->getFrameRect().right, 400 - dialog->getMargin());
     clickAt(dialog->getAbortButton());
     EXPECT_TRUE(flag);
     EXPECT_TRUE(dialog->isCanceled());
@@ -267,6 +295,10 @@ TEST_F(ProgressDialogTest, AbortStopsALongOperationWhileTheDialogStaysLive)
         }
     };
 
+    const URect& barFrame = shown->getProgressControl()->getFrameRect();
+    const Point barStart(barFrame.left + 3, (barFrame.top + barFrame.bottom) / 2);
+    const uint32_t emptyBar = shownPixel(shown->getNativeWindow(), barStart);
+
     Worker worker;
     std::thread thread([&] { worker.run(); });
     int reports = 0;
@@ -275,8 +307,7 @@ TEST_F(ProgressDialogTest, AbortStopsALongOperationWhileTheDialogStaysLive)
         hook->setValue(worker.done);
         ++reports;
         if (!litDuringWork && worker.done > Worker::kUnits / 100)
-            litDuringWork = (shown->getNativeWindow()->surface().pixelAt(UProgressDialog::kMargin + 1, 55) & 0xFFFFFF) ==
-                            UCustomProgressBar::kBarColour;
+            litDuringWork = shownPixel(shown->getNativeWindow(), barStart) != emptyBar;
         if (hook->isCanceled()) {
             worker.stop = true;
             break;

@@ -9,6 +9,7 @@
 #include "gui/app/ukeycode.h"
 #include "gui/controls/tests/controltesting.h"
 #include "gui/controls/upopupslider.h"
+#include "gui/skin/uscheme.h"
 #include "gui/values/unumericvalue.h"
 
 #include <gtest/gtest.h>
@@ -259,14 +260,16 @@ TEST_F(SliderTest, KeysStepResetAndGoToTheEnds)
 
 TEST_F(SliderTest, HandleIsDrawnWhereTheValueSays)
 {
-    makeHorizontal(0);
+    // A white window, so that the handle's face stands out from what is around it.
+    window_->setBackgroundBrush(UBrush(UColor(uint32_t(0xFFFFFF))));
+    USlider* slider = makeHorizontal(0);
     value_->setValue(100);
     controller().flushDeferred();
     window_->redraw();
     OsSurface& surface = window_->getNativeWindow()->surface();
     // The handle's face between its grip lines.
     const uint32_t handleColour = surface.pixelAt(10 + 104, 10 + 10) & 0xFFFFFFu;
-    EXPECT_EQ(handleColour, 0xC8C8C8u);
+    EXPECT_EQ(handleColour, slider->getScheme()->getColor(UScheme::kButtonFace).getRGB());
     EXPECT_NE(surface.pixelAt(10 + 4, 10 + 10) & 0xFFFFFFu, handleColour);
     value_->setValue(0);
     controller().flushDeferred();
@@ -281,16 +284,26 @@ TEST_F(SliderTest, PopupSliderOpensFollowsTheDragAndCloses)
     value_->setValue(50);
     bool popupOpen = false;
     CmTypeFilter filter("UPopupSlider");
+    Point onHandle;
     press(slider, UPoint(50, 10),
-          {[&] { popupOpen = UDesktop::instance()->findWindow(filter) != nullptr; }, [&] {
+          {[&] {
+               popupOpen = UDesktop::instance()->findWindow(filter) != nullptr;
+               onHandle = display().mousePosition();
+           },
+           [&] {
                // Right by 32 pixels: a quarter of the popup slider's travel of 128.
                Point mouse = display().mousePosition();
                display().injectMouseMove(Point(mouse.x + 32, mouse.y));
            }});
     EXPECT_TRUE(popupOpen);
-    // The drag is relative: the grab may lie a pixel beside the handle's centre.
-    EXPECT_NEAR(value_->getInt(), 75, 1);
+    EXPECT_EQ(value_->getInt(), 75);
     EXPECT_EQ(UDesktop::instance()->findWindow(filter), nullptr);
+    // The pointer was put on the handle's centre (less one) of the popup centred below the
+    // slider: x = popup left + 3 + 64 + 8 - 1; then it came back to the press.
+    const Point pressed = toScreen(slider, UPoint(50, 10));
+    const int32_t popupLeft = toScreen(slider, UPoint(slider->getWidth() / 2, 0)).x - 75;
+    EXPECT_EQ(onHandle.x, popupLeft + 3 + 64 + 8 - 1);
+    EXPECT_EQ(display().mousePosition(), pressed);
 }
 
 TEST_F(SliderTest, PopupSliderStaysOnTheScreenAlongItsAxis)
@@ -302,6 +315,42 @@ TEST_F(SliderTest, PopupSliderStaysOnTheScreenAlongItsAxis)
               URect(300, 0, 320, 150));
     EXPECT_EQ(UPopupSlider::placeAt(URect(0, 0, 150, 20), UPoint(500, 40), UPopupSlider::kHorizontal, screen),
               URect(425, 40, 575, 60));
+}
+
+TEST_F(SliderTest, RampArrowsSitAtBothEndsOfASmallRampSlider)
+{
+    USlider* ramp = makeHorizontal(USlider::kRamp | USlider::kHorizontalSmall, 100, 110);
+    auto value = IPtr<UIntValue>::adopt(new UIntValue(0, 100));
+    USlider* plain = new USlider(URect(10, 40, 120, 60), USlider::kRamp | USlider::kHorizontalSmallReversed, value);
+    show(plain);
+    window_->redraw();
+    OsSurface& surface = window_->getNativeWindow()->surface();
+    const bool bright = ramp->getBackgroundBrush().getColor().isBrighterThan(0.5f);
+    const uint32_t ink = bright ? 0x000000u : 0xFFFFFFu;
+    const uint32_t behind = ramp->getBackgroundBrush().getColor().getRGB();
+    // m = 20 / 5 = 4: the left arrow from x 3 to 7, the right one ending 4 before the edge,
+    // both around y 9.
+    EXPECT_EQ(surface.pixelAt(10 + 6, 10 + 9) & 0xFFFFFFu, ink);
+    EXPECT_EQ(surface.pixelAt(10 + 103, 10 + 9) & 0xFFFFFFu, ink);
+    EXPECT_EQ(surface.pixelAt(10 + 1, 10 + 9) & 0xFFFFFFu, behind);
+    EXPECT_EQ(surface.pixelAt(10 + 6, 40 + 6) & 0xFFFFFFu, behind) << "\"horizontal-small-reversed\" has no arrows";
+    EXPECT_EQ(surface.pixelAt(10 + 6, 10 + 6) & 0xFFFFFFu, ink);
+}
+
+TEST_F(SliderTest, BorderFramesTheWholeSliderAroundTheInsetTrack)
+{
+    auto value = IPtr<UIntValue>::adopt(new UIntValue(0, 100));
+    USlider* slider = makeVertical(USlider::kBorder, value);
+    EXPECT_EQ(slider->getSizeRect(), URect(2, 2, 18, 98));
+    window_->redraw();
+    OsSurface& surface = window_->getNativeWindow()->surface();
+    const uint32_t behind = slider->getBackgroundBrush().getColor().getRGB();
+    for (const UPoint& p : {UPoint(0, 0), UPoint(0, 50), UPoint(10, 0), UPoint(1, 50), UPoint(18, 50)})
+        EXPECT_NE(surface.pixelAt(10 + p.x, 10 + p.y) & 0xFFFFFFu, behind) << p.x << "," << p.y;
+    // The handle of value 0 at the bottom of the inset track.
+    URect handle;
+    slider->computeHandleRect(handle, 0.0f, nullptr);
+    EXPECT_EQ(handle, URect(0, 80, 16, 96));
 }
 
 } // namespace

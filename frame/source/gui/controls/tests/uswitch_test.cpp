@@ -1,13 +1,16 @@
 // Tests of the switches driven as a user drives them: clicks tracked and immediate, releases
 // outside, auto-repeat, stepping kinds, automatable gestures, click-through, keys, commands,
-// messages, and the strip frames drawn for value, press and hover states.
+// messages, the skin events of switching on and off, the strip frames drawn for value, press
+// and hover states, and strips fitted to the view's size.
 #include "gui/controls/uswitch.h"
 
+#include "collect/fattributevalue.h"
 #include "collect/fmessage.h"
 #include "collect/fmessenger.h"
 #include "graphed/gcommand.h"
 #include "gui/app/ukeycode.h"
 #include "gui/controls/tests/controltesting.h"
+#include "gui/controls/uvieweventregistry.h"
 #include "gui/graphics/udibitmap.h"
 #include "gui/values/unumericvalue.h"
 
@@ -202,6 +205,67 @@ TEST_F(SwitchTest, OffOnRemoveResetsWhenTheSwitchLeavesTheWindow)
     EXPECT_EQ(value_->getInt(), 0);
 }
 
+// Records the starts and stops of the skin event handlers it stands for.
+class EventLog : public UViewEventHandler
+{
+public:
+    EventLog(std::vector<std::string>& log, const char* name) : log_(log), name_(name) {}
+    void start(UView*) override { log_.push_back(std::string("start ") + name_); }
+    void stop(UView*) override { log_.push_back(std::string("stop ") + name_); }
+
+private:
+    std::vector<std::string>& log_;
+    const char* name_;
+};
+
+TEST_F(SwitchTest, SwitchingOnAndOffStartsTheSkinHandlers)
+{
+    std::vector<std::string> log;
+    USwitchBase* toggle = makeSwitch(USwitchBase::kOnOff);
+    EXPECT_FALSE(UViewEventRegistry::triggerEvent(toggle, UViewEventRegistry::kSwitchOn)) << "no handlers yet";
+    auto on = IPtr<EventLog>::adopt(new EventLog(log, "on"));
+    auto off = IPtr<EventLog>::adopt(new EventLog(log, "off"));
+    UViewEventRegistry& registry = UViewEventRegistry::instance();
+    registry.setHandler(toggle, UViewEventRegistry::kSwitchOn, on);
+    registry.setHandler(toggle, UViewEventRegistry::kSwitchOff, off);
+    press(toggle, UPoint(5, 5));
+    press(toggle, UPoint(5, 5));
+    EXPECT_EQ(log, (std::vector<std::string>{"start on", "stop on", "start off"}));
+    EXPECT_TRUE(UViewEventRegistry::triggerEvent(toggle, UViewEventRegistry::kNoEvent));
+    EXPECT_EQ(log.back(), "stop off");
+    registry.removeView(toggle);
+    EXPECT_FALSE(registry.hasHandlers(toggle));
+
+    log.clear();
+    USwitchBase* onOnly = new USwitchBase(URect(60, 10, 100, 30), value_, nullptr, USwitchBase::kOn);
+    USwitchBase* offOnly = new USwitchBase(URect(110, 10, 150, 30), value_, nullptr, USwitchBase::kOff);
+    show(onOnly);
+    show(offOnly);
+    registry.setHandler(onOnly, UViewEventRegistry::kSwitchOn, on);
+    registry.setHandler(offOnly, UViewEventRegistry::kSwitchOff, off);
+    press(onOnly, UPoint(5, 5));
+    press(offOnly, UPoint(5, 5));
+    EXPECT_EQ(log, (std::vector<std::string>{"start on", "start off"}));
+    registry.removeView(onOnly);
+    registry.removeView(offOnly);
+    EXPECT_EQ(log, (std::vector<std::string>{"start on", "start off", "stop on", "stop off"}));
+}
+
+TEST_F(SwitchTest, ADestroyedViewForgetsItsHandlersWithoutStoppingThem)
+{
+    std::vector<std::string> log;
+    auto on = IPtr<EventLog>::adopt(new EventLog(log, "on"));
+    USwitchBase* toggle = makeSwitch(USwitchBase::kOnOff);
+    UViewEventRegistry::instance().setHandler(toggle, UViewEventRegistry::kSwitchOn, on);
+    press(toggle, UPoint(5, 5));
+    ASSERT_EQ(log, (std::vector<std::string>{"start on"}));
+    const int32_t held = on->getRefCount();
+    ASSERT_TRUE(window_->removeView(toggle));
+    toggle->release();
+    EXPECT_EQ(on->getRefCount(), held - 1);
+    EXPECT_EQ(log, (std::vector<std::string>{"start on"}));
+}
+
 // A strip of frames each filled with its own grey, 40 wide, 10 high per frame.
 IPtr<UDIBitmap> makeStrip(int32_t frames, bool transparentLeftHalf = false)
 {
@@ -299,6 +363,84 @@ TEST_F(StripSwitchTest, WheelIsRefusedAndOpticalRectFollowsAlpha)
     CmObject* rect = optical.getObject("OpticalClient");
     ASSERT_NE(rect, nullptr);
     EXPECT_EQ(*static_cast<URect*>(rect), URect(20, 0, 40, 10));
+}
+
+// The pixels of one 40 x 10 frame of a strip made for fitting: its grey, with red caps (the first
+// and last 2 columns), a blue first row and a green last row.
+IPtr<UDIBitmap> makeCappedStrip(int32_t frames)
+{
+    auto strip = IPtr<UDIBitmap>::adopt(new UDIBitmap(Point(40, -10 * frames), 32));
+    for (int32_t f = 0; f < frames; ++f)
+        for (int32_t y = 0; y < 10; ++y)
+            for (int32_t x = 0; x < 40; ++x) {
+                const uint32_t grey = uint32_t(20 * (f + 1));
+                uint32_t rgb = (grey << 16) | (grey << 8) | grey;
+                if (y == 0)
+                    rgb = 0x0000FFu;
+                else if (y == 9)
+                    rgb = 0x00FF00u;
+                else if (x < 2 || x >= 38)
+                    rgb = 0xFF0000u;
+                strip->setPixel(Point(x, f * 10 + y), 0xFF000000u | rgb);
+            }
+    return strip;
+}
+
+uint32_t rgbAt(UBitmap* bitmap, int32_t x, int32_t y)
+{
+    uint32_t value = 0;
+    EXPECT_TRUE(static_cast<UDIBitmap*>(bitmap)->getPixel(Point(x, y), value));
+    return value & 0xFFFFFFu;
+}
+
+TEST_F(StripSwitchTest, RespectSizeRebuildsTheStripWithUnscaledCaps)
+{
+    auto strip = makeCappedStrip(4);
+    auto value = IPtr<UIntValue>::adopt(new UIntValue(0, 1));
+    USwitch* control = new USwitch(URect(10, 10, 110, 40), value, strip,
+                                   USwitchBase::kOnOff | USwitchBase::kRespectWidth | USwitchBase::kRespectHeight);
+    show(control);
+    UBitmap* fitted = control->getBitmap();
+    ASSERT_NE(fitted, strip.get());
+    EXPECT_EQ(fitted->getWidth(), 100);
+    EXPECT_EQ(fitted->getHeight(), 4 * 30);
+    EXPECT_EQ(control->getFrameRect(), URect(10, 10, 110, 40));
+    EXPECT_EQ(control->getFrameHeight(), 30);
+    // Frame 2 (on, normal): rows 60 to 89. Caps of 10 columns (a quarter of 40) and 2 rows (a
+    // quarter of 10) stay unscaled; the middle repeats.
+    EXPECT_EQ(rgbAt(fitted, 50, 60), 0x0000FFu);
+    EXPECT_EQ(rgbAt(fitted, 50, 89), 0x00FF00u);
+    EXPECT_EQ(rgbAt(fitted, 0, 75), 0xFF0000u);
+    EXPECT_EQ(rgbAt(fitted, 1, 75), 0xFF0000u);
+    EXPECT_EQ(rgbAt(fitted, 2, 75), 0x3C3C3Cu);
+    EXPECT_EQ(rgbAt(fitted, 98, 75), 0xFF0000u);
+    EXPECT_EQ(rgbAt(fitted, 97, 75), 0x3C3C3Cu);
+    EXPECT_EQ(rgbAt(fitted, 50, 75), 0x3C3C3Cu);
+    // The strip as given stays under "Bitmap"; a later fit starts from it.
+    FStringIDAttribute* stored = control->find(ConstString(USwitch::kUnfittedAttribute));
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->getObject(), strip.get());
+    control->setFrame(URect(10, 10, 70, 30), false);
+    control->fitBitmapToSize();
+    EXPECT_EQ(control->getBitmap()->getWidth(), 60);
+    EXPECT_EQ(control->getBitmap()->getHeight(), 4 * 20);
+    EXPECT_EQ(rgbAt(control->getBitmap(), 58, 25), 0xFF0000u);
+    // The view shows the fitted frame.
+    value->setValue(1);
+    controller().flushDeferred();
+    window_->redraw();
+    EXPECT_EQ(window_->getNativeWindow()->surface().pixelAt(10 + 30, 10 + 10) & 0xFFFFFFu, 0x3C3C3Cu);
+}
+
+TEST_F(StripSwitchTest, WithoutRespectTheStripStaysAsGiven)
+{
+    auto strip = makeCappedStrip(4);
+    auto value = IPtr<UIntValue>::adopt(new UIntValue(0, 1));
+    auto control = IPtr<USwitch>::adopt(new USwitch(URect(10, 10, 110, 40), value, strip, USwitchBase::kOnOff));
+    control->fitBitmapToSize();
+    EXPECT_EQ(control->getBitmap(), strip.get());
+    EXPECT_EQ(control->find(ConstString(USwitch::kUnfittedAttribute)), nullptr);
+    EXPECT_EQ(control->getFrameRect(), URect(10, 10, 50, 20));
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 #include "gui/menus/umenu.h"
 #include "gui/os/headlessbackend.h"
 #include "gui/os/win/osmenu.h"
+#include "collect/fmessage.h"
+#include "gui/values/umenuvalue.h"
 #include "gui/values/unumericvalue.h"
 
 #include <gtest/gtest.h>
@@ -19,12 +21,18 @@ constexpr uint8_t kVkReturn = 0x0D;
 constexpr uint8_t kVkEscape = 0x1B;
 constexpr uint8_t kVkDown = 0x28;
 
-// Counts the user edits the value reports.
+// Counts the user edits the value reports and records the messages it is sent.
 class EditCounter : public CmObject
 {
 public:
     void onChanged(CmObject* changedObject, int32_t message) override { ++edits; }
+    int64_t notify(FMessage* message) override
+    {
+        messages.push_back(message->getId().text8());
+        return 0;
+    }
     int32_t edits = 0;
+    std::vector<std::string> messages;
 };
 
 class ValueMenuTest : public ::testing::Test
@@ -126,6 +134,56 @@ TEST_F(ValueMenuTest, ClosingWithoutAChoiceLeavesTheValueAlone)
     EXPECT_EQ(counter_->edits, 0);
     EXPECT_FALSE(value_->hasFlag(UValue::kEditing));
     EXPECT_EQ(UValueMenu::popupValueMenu(UPoint(200, 200), nullptr, 0, false), -1);
+}
+
+// A menu of three items tagged 10, 20 and 30.
+IPtr<UMenu> makeTaggedMenu()
+{
+    auto menu = IPtr<UMenu>::adopt(new UMenu(ConstString(), 0));
+    menu->appendItem(u"Ten", 10, nullptr);
+    menu->appendItem(u"Twenty", 20, nullptr);
+    menu->appendItem(u"Thirty", 30, nullptr);
+    return menu;
+}
+
+TEST_F(ValueMenuTest, MenuValuePopsUpItsOwnMenuAndAnnouncesIt)
+{
+    auto menu = makeTaggedMenu();
+    auto choice = IPtr<UMenuValue>::adopt(new UMenuValue(menu, false));
+    choice->setController(counter_, 2, false);
+    bool checkedWhileOpen = false;
+    pressKeys({kVkDown, kVkDown, kVkReturn});
+    osSetMenuIdleHandler([this, &checkedWhileOpen, &menu] {
+        checkedWhileOpen = checkedWhileOpen || menu->getItem(0)->isChecked();
+        uint8_t vk = next_ < keys_.size() ? keys_[next_++] : kVkEscape;
+        display_->injectKey(vk, true);
+        display_->injectKey(vk, false);
+    });
+    EXPECT_EQ(UValueMenu::popupValueMenu(UPoint(200, 200), choice, 0, false), 1);
+    EXPECT_EQ(choice->getInt(), 1) << "position mode: the chosen position";
+    EXPECT_TRUE(checkedWhileOpen);
+    EXPECT_FALSE(menu->getItem(0)->isChecked()) << "the mark goes with the menu";
+    EXPECT_EQ(counter_->messages, (std::vector<std::string>{"BeforePopup", "AfterPopup"}));
+    choice->setController(nullptr, 0, false);
+}
+
+TEST_F(ValueMenuTest, MenuValueInTagModeTakesTheChosenTagAndAnswersTheIndex)
+{
+    auto menu = makeTaggedMenu();
+    auto choice = IPtr<UMenuValue>::adopt(new UMenuValue(menu, true));
+    choice->setInt(30);
+    pressKeys({kVkDown, kVkReturn});
+    const int32_t index = UValueMenu::popupValueMenu(UPoint(200, 200), choice, 0, true);
+    ASSERT_GE(index, 0);
+    EXPECT_EQ(choice->getInt(), menu->getItem(index)->getTag());
+    EXPECT_NE(choice->getInt(), 30) << "the menu opened on the current item and moved on";
+    for (int32_t i = 0; i < 3; ++i)
+        EXPECT_FALSE(menu->getItem(i)->isChecked()) << "no check mark with the no-check flag";
+
+    pressKeys({kVkEscape});
+    const int32_t before = choice->getInt();
+    EXPECT_EQ(UValueMenu::popupValueMenu(UPoint(200, 200), choice, 0, false), -1);
+    EXPECT_EQ(choice->getInt(), before);
 }
 
 } // namespace

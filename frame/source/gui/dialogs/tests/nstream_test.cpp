@@ -5,6 +5,8 @@
 #include "storage/fmemorystream.h"
 #include "storage/tests/loopbackpeer.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 
 #include <gtest/gtest.h>
@@ -224,6 +226,69 @@ TEST_F(NStreamTest, CloneSharesTheConnectionAndCopiesItsFields)
     EXPECT_EQ(tap->tell(), 1);
 }
 
+// A client connected to a listener on 127.0.0.1; accepted is what the listener took in.
+struct AcceptedPair
+{
+    IPtr<NSocket> listener;
+    IPtr<NSocket> client;
+    NSocket* accepted = nullptr;
+    uint16_t clientPort = 0;
+
+    AcceptedPair()
+    {
+        listener = IPtr<NSocket>::adopt(new NSocket);
+        client = IPtr<NSocket>::adopt(new NSocket);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        uint32_t ipv4 = 0;
+        uint16_t port = 0;
+        if (listener->create(AF_INET, SOCK_STREAM, 6) != 0
+            || ::bind(listener->getHandle(), reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0
+            || listener->listen(1) != 0 || listener->getLocalAddress(ipv4, &port) != 0
+            || client->create(AF_INET, SOCK_STREAM, 6) != 0 || client->connect("127.0.0.1", port) != 0)
+            return;
+        client->getLocalAddress(ipv4, &clientPort);
+        accepted = listener->accept();
+    }
+};
+
+TEST_F(NStreamTest, AcceptedStreamKnowsItsPeerAndTalksBigEndian)
+{
+    AcceptedPair pair;
+    ASSERT_TRUE(pair.accepted);
+    IPtr<NStream> s = IPtr<NStream>::adopt(new NStream(pair.accepted));
+    EXPECT_EQ(s->getSocket(), pair.accepted);
+    EXPECT_EQ(pair.accepted->getRefCount(), 1);
+    EXPECT_FALSE(s->isConnected());
+    EXPECT_EQ(std::string(s->getPeerAddress().text8()), "127.0.0.1");
+    EXPECT_EQ(s->getPeerPort(), pair.clientPort);
+    EXPECT_EQ(s->getByteOrder(), FStreamer::kBigEndian);
+
+    ASSERT_TRUE(s->writeInt16(int16_t(0x0A0B)));
+    char got[2] = {};
+    ASSERT_EQ(pair.client->receive(got, 2), 2);
+    EXPECT_EQ(got[0], 0x0A);
+    EXPECT_EQ(got[1], 0x0B);
+    ASSERT_EQ(pair.client->send("line\r\n", 6), 6);
+    String line;
+    EXPECT_EQ(s->readLine(line), 6);
+    EXPECT_EQ(std::string(line.text8()), "line");
+    // Disconnecting the accepted stream ends the connection for the client.
+    EXPECT_TRUE(s->disconnect());
+    EXPECT_EQ(pair.client->receive(got, 2), 0);
+}
+
+TEST_F(NStreamTest, StreamOverNoSocketHasNoPeer)
+{
+    IPtr<NStream> s = IPtr<NStream>::adopt(new NStream(static_cast<NSocket*>(nullptr)));
+    EXPECT_EQ(std::string(s->getPeerAddress().text8()), " ");
+    EXPECT_EQ(s->getPeerPort(), 0);
+    char byte;
+    EXPECT_EQ(s->read(&byte, 1), 0);
+    EXPECT_EQ(s->write("x", 1), 0);
+}
+
 TEST(NStreamNotReady, EveryOperationFailsBeforeTheSocketsAreReady)
 {
     NStream::stopSockets();
@@ -236,6 +301,10 @@ TEST(NStreamNotReady, EveryOperationFailsBeforeTheSocketsAreReady)
     String line;
     EXPECT_EQ(s->readLine(line), -1);
     EXPECT_FALSE(s->disconnect());
+    // An accepted connection still gets the network byte order, but no peer look-up.
+    IPtr<NStream> accepted = IPtr<NStream>::adopt(new NStream(static_cast<NSocket*>(nullptr)));
+    EXPECT_EQ(accepted->getByteOrder(), FStreamer::kBigEndian);
+    EXPECT_TRUE(accepted->getPeerAddress().isEmpty());
     NStream::startSockets();
 }
 

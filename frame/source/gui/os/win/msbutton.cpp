@@ -195,12 +195,12 @@ void MsButton::paintMark(OsGraphics& g, const Rect& area)
 
 MsTextButton::MsTextButton(UPlatformControl* control) : MsButton(control, kPushButton)
 {
-    defaultStyle_ = control && control->isDefaultControl();
+    defaultStyle_ = control && (control->hasDefaultLook() || control->isDefaultControl());
 }
 
 void MsTextButton::updateStyle()
 {
-    defaultStyle_ = control_->isDefaultControl();
+    defaultStyle_ = control_->hasDefaultLook() || control_->isDefaultControl();
     redraw();
 }
 

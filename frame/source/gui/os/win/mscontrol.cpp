@@ -14,6 +14,8 @@
 #include "gui/os/win/msprogressbar.h"
 #include "gui/os/win/msscrollbar.h"
 #include "gui/os/win/mstexteditorview.h"
+#include "gui/skin/udelegatingscheme.h"
+#include "gui/skin/uscheme.h"
 #include "gui/values/uvalue.h"
 
 #include <array>
@@ -320,7 +322,8 @@ bool measureButtonTitle(UControl* control, URect& rect)
     std::unique_ptr<OsSurface> scratch = OsSurface::create(1, 1);
     if (scratch && !name.empty()) {
         OsGraphics g(*scratch);
-        g.setFont(*createNativeFont(UFont()));
+        UScheme* scheme = UDelegatingScheme::getDefaultScheme();
+        g.setFont(*createNativeFont(scheme ? scheme->getFont(UScheme::kLabelFont) : UFont()));
         width = g.textExtent(MsControl::toUtf8(name)).x;
     }
     rect.right = rect.left + width + extra;

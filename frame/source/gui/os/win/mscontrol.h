@@ -56,7 +56,7 @@ public:
 
     // Re-reads the style the native control shows from the framework control (nothing in the
     // base).
-    virtual void updateStyle() {}
+    void updateStyle() override {}
     // The font the control draws its text with; replaces the previous one.
     virtual void setFont(const UFont& font);
     // A click notification of the native button (nothing in the base).
@@ -110,7 +110,8 @@ protected:
 };
 
 // For a "UTextButton", "UPlatformCheckBox" or "UPlatformRadioButton": the rectangle's right
-// edge becomes left + the width of the control's name in the default font + 25 (text button) or
+// edge becomes left + the width of the control's name in the default scheme's label font (font
+// 1) + 25 (text button) or
 // + 20, its bottom top + the control's height; true. False for other controls, nothing changed.
 bool measureButtonTitle(UControl* control, URect& rect);
 

@@ -3,8 +3,9 @@
 #include "gui/os/win/msscrollbar.h"
 
 #include "collect/fmessage.h"
+#include "gui/app/utimer.h"
 #include "gui/app/uwindow.h"
-#include "gui/controls/uplatformcontrol.h"
+#include "gui/controls/uscrollbar.h"
 #include "gui/os/osgraphics.h"
 #include "gui/values/uvalue.h"
 
@@ -29,9 +30,83 @@ OsBrush solid(OsColorRef color)
     return OsBrush{OsBrushStyle::solid, color, nullptr};
 }
 
+// The framework bar behind the control, when it is one.
+const UScrollBar* scrollBarOf(const UPlatformControl* control)
+{
+    return dynamic_cast<const UScrollBar*>(control);
+}
+
 } // namespace
 
 MsScrollBar::MsScrollBar(UPlatformControl* control) : MsControl(control) {}
+
+MsScrollBar::MsScrollBar(const MsScrollBar& other)
+    : MsControl(other), info_(other.info_), tracking_(other.tracking_), arrowsEnabled_(other.arrowsEnabled_)
+{
+}
+
+MsScrollBar::~MsScrollBar()
+{
+    stopRepeat();
+}
+
+int32_t MsScrollBar::lineStep() const
+{
+    const UScrollBar* bar = scrollBarOf(control_);
+    return bar ? bar->getLineStep() : 1;
+}
+
+int32_t MsScrollBar::pageStep() const
+{
+    const UScrollBar* bar = scrollBarOf(control_);
+    return bar ? bar->getPageStep() : 5;
+}
+
+int32_t MsScrollBar::pageSize() const
+{
+    const UScrollBar* bar = scrollBarOf(control_);
+    return bar ? bar->getPageSize() : 1;
+}
+
+int32_t MsScrollBar::codeForPart(Part part) const
+{
+    switch (part) {
+    case kArrowUp: return kLineUp;
+    case kArrowDown: return kLineDown;
+    case kPageAreaUp: return kPageUp;
+    case kPageAreaDown: return kPageDown;
+    default: return -1;
+    }
+}
+
+bool MsScrollBar::isRepeating() const
+{
+    return repeat_ && repeat_->isRunning();
+}
+
+void MsScrollBar::stopRepeat()
+{
+    if (repeat_) {
+        repeat_->stop();
+        repeat_->setTarget(nullptr);
+        repeat_ = nullptr;
+    }
+}
+
+int64_t MsScrollBar::notify(FMessage* message)
+{
+    if (!message || !message->isId("Timer") || !repeat_ || message->getObject("Timer") != repeat_.get())
+        return 0;
+    IPtr<MsScrollBar> keep(this);
+    if (repeat_->getInterval() != kRepeatInterval)
+        repeat_->start(kRepeatInterval);
+    // The step repeats only while the mouse is over the part that was pressed; a page area
+    // stops once the thumb has reached the mouse.
+    const int32_t code = codeForPart(pressedPart_);
+    if (code >= 0 && partAt(mouse_) == pressedPart_)
+        handleScroll(code);
+    return 1;
+}
 
 bool MsScrollBar::isVertical() const
 {
@@ -173,6 +248,7 @@ void MsScrollBar::onMouse(OsWindow& window, const OsMouseEvent& event)
 {
     const int32_t along = isVertical() ? event.point.y : event.point.x;
     IPtr<MsScrollBar> keep(this);
+    mouse_ = event.point;
     switch (event.type) {
     case OsMouseEventType::down: {
         if (event.button != OsButton::kLeft || !enabled_ || !arrowsEnabled_ || pressedPart_ != kNoPart)
@@ -194,6 +270,10 @@ void MsScrollBar::onMouse(OsWindow& window, const OsMouseEvent& event)
         }
         default: break;
         }
+        if (codeForPart(pressedPart_) >= 0) {
+            stopRepeat();
+            repeat_ = IPtr<UTimer>::adopt(new UTimer(this, 0, kRepeatDelay));
+        }
         redraw();
         break;
     }
@@ -210,6 +290,7 @@ void MsScrollBar::onMouse(OsWindow& window, const OsMouseEvent& event)
         if (event.button != OsButton::kLeft || pressedPart_ == kNoPart)
             return;
         window.setMouseCapture(false);
+        stopRepeat();
         if (pressedPart_ == kThumb)
             handleScroll(kThumbPosition);
         pressedPart_ = kNoPart;

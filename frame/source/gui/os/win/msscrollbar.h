@@ -6,9 +6,12 @@
 
 namespace vorn {
 
+class UTimer;
+
 // Vertical for a nonzero style of the framework control. A scrolling gesture (the first scroll
 // code until the end code) is "tracking": while it lasts, value changes do not move the thumb.
-// GUI thread only.
+// An arrow or page area held down repeats its step, first after kRepeatDelay and then every
+// kRepeatInterval milliseconds, while the mouse stays over it. GUI thread only.
 class MsScrollBar : public MsControl
 {
 public:
@@ -50,8 +53,16 @@ public:
         kArrowDown,
     };
 
+    static constexpr int32_t kRepeatDelay = 400;
+    static constexpr int32_t kRepeatInterval = 50;
+
     explicit MsScrollBar(UPlatformControl* control);
+    // The copy has no repeat timer of its own.
     CmObject* clone() const override { return new MsScrollBar(*this); }
+    ~MsScrollBar() override;
+
+    // The repeat timer's "Timer" messages; 0 for any other message.
+    int64_t notify(FMessage* message) override;
 
     // The scroll information from the value, unless tracking.
     void setValue(UValue* value) override;
@@ -69,19 +80,24 @@ public:
     Part partAt(const Point& point) const;
     // The thumb in client coordinates; empty when the bar shows no thumb.
     Rect thumbRect() const;
+    // True while a held arrow or page area repeats its step.
+    bool isRepeating() const;
 
 protected:
-    MsScrollBar(const MsScrollBar& other) = default;
+    MsScrollBar(const MsScrollBar& other);
 
     void paint(OsGraphics& g) override;
     void onMouse(OsWindow& window, const OsMouseEvent& event) override;
 
 private:
-    // The steps and the page of the framework bar: a plain value steps by 1 per line and by 5
-    // per page and shows a page of 1.
-    int32_t lineStep() const { return 1; }
-    int32_t pageStep() const { return 5; }
-    int32_t pageSize() const { return 1; }
+    // The steps and the page of a UScrollBar (from its value); any other control steps by 1 per
+    // line and by 5 per page and shows a page of 1.
+    int32_t lineStep() const;
+    int32_t pageStep() const;
+    int32_t pageSize() const;
+    // The scroll code of the pressed arrow or page area; -1 for other parts.
+    int32_t codeForPart(Part part) const;
+    void stopRepeat();
 
     void updateScrollInfo(UValue* value);
     // Along the bar: the arrow length, the track's start and length.
@@ -97,6 +113,8 @@ private:
     bool arrowsEnabled_ = false;
     Part pressedPart_ = kNoPart;
     int32_t dragOffset_ = 0;
+    Point mouse_;
+    IPtr<UTimer> repeat_;
 };
 
 } // namespace vorn

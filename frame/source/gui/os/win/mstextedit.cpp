@@ -39,6 +39,11 @@ bool isControlOnly(uint32_t modifiers)
 
 } // namespace
 
+uint32_t MsTextEditClient::getEditOptions(const UControl& textEdit) const
+{
+    return textEdit.getStyle();
+}
+
 const FUID& IPlatformTextEdit::iid()
 {
     static const FUID id = FUID::fromInts(0x1B1205F7, 0x071F4FC6, 0x8A17A52C, 0x1CF747A4);
@@ -89,7 +94,7 @@ bool MsTextEdit::create(const URect& rect)
     String initial;
     textEdit_->getValue()->toString(initial);
     text_ = initial.text16();
-    const uint32_t style = textEdit_->getStyle();
+    const uint32_t style = client_->getEditOptions(*textEdit_);
     alignment_ = style & (kAlignLeft | kAlignRight);
     URect area = rect;
     if (style & kMarginStyle) {

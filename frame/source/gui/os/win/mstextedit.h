@@ -34,12 +34,14 @@ public:
     virtual bool getSelection(int32_t& start, int32_t& end) = 0;
 };
 
-// What the edit field asks of the text edit it edits for (the text edit implements it). The
-// alignment and margins come from the text edit's style word: 0x1 left, 0x2 right (neither:
-// centred), 0x200 two-pixel margins.
+// What the edit field asks of the text edit it edits for (the text edit implements it).
 class MsTextEditClient
 {
 public:
+    // The field's alignment and margins for the text edit: MsTextEdit::kAlignLeft, kAlignRight
+    // (neither: centred), kMarginStyle (two-pixel margins, the field two pixels wider on each
+    // side). By default the text edit's style word carries them in these bits.
+    virtual uint32_t getEditOptions(const UControl& textEdit) const;
     // Whether typing, Backspace, Delete and pasting reach the field.
     virtual bool isEditable() const = 0;
     // Called after each edit of the field's text.
@@ -62,7 +64,7 @@ public:
     VORN_DECLARE_TYPE(MsTextEdit, CmObject)
     static const char* getClassName() { return "MsTextEdit"; }
 
-    // Style bits of the text edit read by the field.
+    // The option bits of MsTextEditClient::getEditOptions.
     static constexpr uint32_t kAlignLeft = 0x1;
     static constexpr uint32_t kAlignRight = 0x2;
     static constexpr uint32_t kMarginStyle = 0x200;

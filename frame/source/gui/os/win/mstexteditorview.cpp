@@ -165,33 +165,73 @@ void MsTextEditorView::setSelection(int32_t start, int32_t end)
         native_->invalidateAll();
 }
 
-int32_t MsTextEditorView::lineStart(int32_t line) const
+std::vector<MsTextEditorView::Row> MsTextEditorView::rows()
 {
-    int32_t offset = 0;
-    for (int32_t i = 0; i < line; ++i) {
-        const size_t next = text_.find(u'\n', size_t(offset));
-        if (next == std::u16string::npos)
-            return int32_t(text_.size());
-        offset = int32_t(next) + 1;
+    std::vector<Row> out;
+    const int32_t inset = (control_->getStyle() & kClientEdge) ? 2 : 0;
+    const int32_t available = clientArea().getWidth() - 2 * inset - 4;
+    const bool wrap = (control_->getStyle() & kWrap) && native_ && available > 0;
+    const int32_t length = int32_t(text_.size());
+    int32_t lineBegin = 0;
+    while (true) {
+        const size_t feed = text_.find(u'\n', size_t(lineBegin));
+        const int32_t lineEnd = feed == std::u16string::npos ? length : int32_t(feed);
+        int32_t start = lineBegin;
+        while (wrap && start < lineEnd && textWidth(start, lineEnd - start) > available) {
+            // The longest run that fits (at least one character), then back to its last blank.
+            int32_t low = 1;
+            int32_t high = lineEnd - start;
+            while (low < high) {
+                const int32_t middle = (low + high + 1) / 2;
+                if (textWidth(start, middle) <= available)
+                    low = middle;
+                else
+                    high = middle - 1;
+            }
+            int32_t end = start + low;
+            for (int32_t at = end; at > start; --at)
+                if (text_[size_t(at) - 1] == u' ' || text_[size_t(at)] == u' ') {
+                    end = text_[size_t(at)] == u' ' ? at + 1 : at;
+                    break;
+                }
+            out.push_back(Row{start, end});
+            start = end;
+        }
+        out.push_back(Row{start, lineEnd});
+        if (feed == std::u16string::npos)
+            break;
+        lineBegin = lineEnd + 1;
     }
-    return offset;
+    return out;
 }
 
-int32_t MsTextEditorView::lineCount() const
+int32_t MsTextEditorView::rowOf(const std::vector<Row>& rows, int32_t offset)
 {
-    return 1 + int32_t(std::count(text_.begin(), text_.end(), u'\n'));
+    int32_t row = 0;
+    for (int32_t i = 0; i < int32_t(rows.size()) && rows[size_t(i)].start <= offset; ++i)
+        row = i;
+    return row;
+}
+
+int32_t MsTextEditorView::rowCaretEnd(const std::vector<Row>& rows, int32_t row) const
+{
+    const Row& r = rows[size_t(row)];
+    const bool wrapped = row + 1 < int32_t(rows.size()) && rows[size_t(row) + 1].start == r.end;
+    return wrapped && r.end > r.start ? r.end - 1 : r.end;
 }
 
 int32_t MsTextEditorView::lineFromChar(int32_t index)
 {
-    const int32_t end = std::clamp(index < 0 ? caret_ : index, 0, int32_t(text_.size()));
-    return int32_t(std::count(text_.begin(), text_.begin() + end, u'\n'));
+    const int32_t offset = std::clamp(index < 0 ? caret_ : index, 0, int32_t(text_.size()));
+    return rowOf(rows(), offset);
 }
 
 void MsTextEditorView::selectLine(int32_t line)
 {
-    const int32_t start = lineStart(line);
-    const int32_t next = line + 1 < lineCount() ? lineStart(line + 1) : int32_t(text_.size());
+    const std::vector<Row> all = rows();
+    const int32_t row = std::clamp(line, 0, int32_t(all.size()) - 1);
+    const int32_t start = line < int32_t(all.size()) ? all[size_t(row)].start : int32_t(text_.size());
+    const int32_t next = line + 1 < int32_t(all.size()) ? all[size_t(line) + 1].start : int32_t(text_.size());
     const int32_t end = std::max(next, std::min(start + 1, int32_t(text_.size())));
     setSelection(start, end);
 }
@@ -374,24 +414,23 @@ bool MsTextEditorView::onKey(OsWindow& window, const OsKeyEvent& event)
 void MsTextEditorView::nativeKeyDown(const OsKeyEvent& event)
 {
     const bool shift = (event.modifiers & UModifier::kShift) != 0;
-    const int32_t line = lineFromChar(caret_);
-    const int32_t column = caret_ - lineStart(line);
-    auto lineEnd = [this](int32_t l) {
-        return l + 1 < lineCount() ? lineStart(l + 1) - 1 : int32_t(text_.size());
-    };
+    const std::vector<Row> all = rows();
+    const int32_t row = rowOf(all, caret_);
+    const int32_t column = caret_ - all[size_t(row)].start;
+    auto inRow = [&](int32_t r) { return std::min(all[size_t(r)].start + column, rowCaretEnd(all, r)); };
     switch (event.virtualKey) {
     case 0x25: moveCaret(!shift && anchor_ != caret_ ? selectionStart() : caret_ - 1, shift); return;
     case 0x27: moveCaret(!shift && anchor_ != caret_ ? selectionEnd() : caret_ + 1, shift); return;
     case 0x26:
-        if (line > 0)
-            moveCaret(std::min(lineStart(line - 1) + column, lineEnd(line - 1)), shift);
+        if (row > 0)
+            moveCaret(inRow(row - 1), shift);
         return;
     case 0x28:
-        if (line + 1 < lineCount())
-            moveCaret(std::min(lineStart(line + 1) + column, lineEnd(line + 1)), shift);
+        if (row + 1 < int32_t(all.size()))
+            moveCaret(inRow(row + 1), shift);
         return;
-    case 0x24: moveCaret(lineStart(line), shift); return;
-    case 0x23: moveCaret(lineEnd(line), shift); return;
+    case 0x24: moveCaret(all[size_t(row)].start, shift); return;
+    case 0x23: moveCaret(rowCaretEnd(all, row), shift); return;
     case 0x0D: replaceSelection(u"\n"); return;
     case 0x09: replaceSelection(u"\t"); return;
     case 0x08:
@@ -435,26 +474,27 @@ int32_t MsTextEditorView::lineHeight()
     return std::max(1, g.fontMetrics().height);
 }
 
-int32_t MsTextEditorView::columnWidth(int32_t line, int32_t column)
+int32_t MsTextEditorView::textWidth(int32_t start, int32_t count)
 {
-    if (!native_ || column <= 0)
+    if (!native_ || count <= 0)
         return 0;
     OsGraphics g(native_->surface());
     if (font_)
         g.setFont(*font_);
-    return g.textExtent(toUtf8(text_.substr(size_t(lineStart(line)), size_t(column)))).x;
+    return g.textExtent(toUtf8(text_.substr(size_t(start), size_t(count)))).x;
 }
 
 int32_t MsTextEditorView::offsetAt(const Point& point)
 {
     const int32_t inset = (control_->getStyle() & kClientEdge) ? 2 : 0;
-    const int32_t line = std::clamp(topLine_ + (point.y - inset) / lineHeight(), 0, lineCount() - 1);
-    const int32_t start = lineStart(line);
-    const int32_t end = line + 1 < lineCount() ? lineStart(line + 1) - 1 : int32_t(text_.size());
+    const std::vector<Row> all = rows();
+    const int32_t row = std::clamp(topLine_ + (point.y - inset) / lineHeight(), 0, int32_t(all.size()) - 1);
+    const int32_t start = all[size_t(row)].start;
+    const int32_t end = rowCaretEnd(all, row);
     int32_t best = start;
     int32_t bestDistance = INT32_MAX;
     for (int32_t at = start; at <= end; ++at) {
-        const int32_t distance = std::abs(inset + 2 + columnWidth(line, at - start) - point.x);
+        const int32_t distance = std::abs(inset + 2 + textWidth(start, at - start) - point.x);
         if (distance < bestDistance) {
             best = at;
             bestDistance = distance;
@@ -467,12 +507,12 @@ void MsTextEditorView::scrollToCaret()
 {
     if (!native_)
         return;
-    const int32_t visibleLines = std::max(1, clientArea().getHeight() / lineHeight());
-    const int32_t line = lineFromChar(caret_);
-    if (line < topLine_)
-        topLine_ = line;
-    else if (line >= topLine_ + visibleLines)
-        topLine_ = line - visibleLines + 1;
+    const int32_t visibleRows = std::max(1, clientArea().getHeight() / lineHeight());
+    const int32_t row = lineFromChar(caret_);
+    if (row < topLine_)
+        topLine_ = row;
+    else if (row >= topLine_ + visibleRows)
+        topLine_ = row - visibleRows + 1;
 }
 
 void MsTextEditorView::onMouse(OsWindow& window, const OsMouseEvent& event)
@@ -503,7 +543,7 @@ void MsTextEditorView::onMouse(OsWindow& window, const OsMouseEvent& event)
         break;
     case OsMouseEventType::wheel: {
         const int32_t lines = event.wheelDelta / 40;
-        topLine_ = std::clamp(topLine_ - lines, 0, lineCount() - 1);
+        topLine_ = std::clamp(topLine_ - lines, 0, getRowCount() - 1);
         window.invalidateAll();
         break;
     }
@@ -538,28 +578,29 @@ void MsTextEditorView::paint(OsGraphics& g)
     g.setBackgroundMode(OsBackgroundMode::transparent);
     g.setTextAlign(OsTextAlign::top);
     const int32_t height = lineHeight();
-    const int32_t count = lineCount();
-    const bool focused = hasNativeFocus();
-    for (int32_t line = topLine_; line < count; ++line) {
-        const int32_t y = inset + (line - topLine_) * height;
+    const std::vector<Row> all = rows();
+    const int32_t count = int32_t(all.size());
+    const int32_t caretRow = hasNativeFocus() ? rowOf(all, caret_) : -1;
+    for (int32_t row = topLine_; row < count; ++row) {
+        const int32_t y = inset + (row - topLine_) * height;
         if (y >= area.bottom)
             break;
-        const int32_t start = lineStart(line);
-        const int32_t end = line + 1 < count ? lineStart(line + 1) - 1 : int32_t(text_.size());
+        const int32_t start = all[size_t(row)].start;
+        const int32_t end = all[size_t(row)].end;
         const int32_t x = inset + 2;
         g.setTextColor(textColor_);
         g.textOut(Point(x, y), toUtf8(text_.substr(size_t(start), size_t(end - start))));
         const int32_t from = std::max(selectionStart(), start);
         const int32_t to = std::min(selectionEnd(), end);
         if (from < to) {
-            const int32_t left = x + columnWidth(line, from - start);
-            g.fillRect(Rect(left, y, x + columnWidth(line, to - start), y + height),
+            const int32_t left = x + textWidth(start, from - start);
+            g.fillRect(Rect(left, y, x + textWidth(start, to - start), y + height),
                        OsBrush{OsBrushStyle::solid, kSelectionFace, nullptr});
             g.setTextColor(kSelectionText);
             g.textOut(Point(left, y), toUtf8(text_.substr(size_t(from), size_t(to - from))));
         }
-        if (focused && caret_ >= start && caret_ <= end) {
-            const int32_t cx = x + columnWidth(line, caret_ - start);
+        if (row == caretRow) {
+            const int32_t cx = x + textWidth(start, caret_ - start);
             g.fillRect(Rect(cx, y, cx + 1, y + height), OsBrush{OsBrushStyle::solid, textColor_, nullptr});
         }
     }

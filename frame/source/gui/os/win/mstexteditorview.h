@@ -47,7 +47,7 @@ public:
 };
 
 // The style bits of the framework control that it reads: 0x1 a sunken client edge, 0x2 wrapped
-// lines (no horizontal scrolling). Keys go to the framework view first; a click gives the view the
+// lines (no horizontal scrolling; line numbers then count rows on the screen). Keys go to the framework view first; a click gives the view the
 // framework focus. Undo keeps the last 500 edits. GUI thread only.
 class MsTextEditorView : public MsControl, public IPlatformTextEditor
 {
@@ -86,8 +86,10 @@ public:
 
     // The text, line breaks as line feeds.
     const std::u16string& getContent() const { return text_; }
-    // The first line shown.
+    // The first row shown.
     int32_t getTopLine() const { return topLine_; }
+    // The number of rows the text takes (lines, more when wrapped).
+    int32_t getRowCount() { return int32_t(rows().size()); }
 
 protected:
     MsTextEditorView(const MsTextEditorView& other);
@@ -117,11 +119,22 @@ private:
     int32_t selectionStart() const { return std::min(anchor_, caret_); }
     int32_t selectionEnd() const { return std::max(anchor_, caret_); }
 
-    // Lines: the offset where a line starts, the count, and the line height of the font.
-    int32_t lineStart(int32_t line) const;
-    int32_t lineCount() const;
+    // A row on the screen: a whole line, or with wrapping a part of one; end excludes the line
+    // feed and, for a wrapped part, is where the next row starts.
+    struct Row
+    {
+        int32_t start;
+        int32_t end;
+    };
+    // The rows of the text: one per line, or with wrapping as many as the lines need to fit the
+    // editor's width, broken after blanks (mid-word only when a word is wider than the editor).
+    std::vector<Row> rows();
+    // The row that shows the offset: a wrap point belongs to the row it starts.
+    static int32_t rowOf(const std::vector<Row>& rows, int32_t offset);
+    // The last offset the caret may take in the row (before the next row's start when wrapped).
+    int32_t rowCaretEnd(const std::vector<Row>& rows, int32_t row) const;
     int32_t lineHeight();
-    int32_t columnWidth(int32_t line, int32_t column);
+    int32_t textWidth(int32_t start, int32_t count);
     int32_t offsetAt(const Point& point);
     void scrollToCaret();
 

@@ -3,16 +3,23 @@
 #include "gui/os/win/mswindow.h"
 
 #include "base/classfactory.h"
+#include "base/onetimeprocedure.h"
 #include "base/textconvert.h"
 #include "gui/app/ucontroller.h"
 #include "gui/app/udesktop.h"
 #include "gui/app/uwindow.h"
 #include "gui/graphics/ucolor.h"
+#include "gui/graphics/udibitmap.h"
 #include "gui/os/keytable.h"
 #include "gui/os/osdisplay.h"
+#include "gui/os/win/oledroptarget.h"
 #include "gui/os/win/udrawport.h"
+#include "gui/skin/uscheme.h"
+#include "storage/rawresourceref.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 namespace vorn {
 
@@ -31,6 +38,10 @@ const FUID& IPlatformWindow::tooltipIid()
 }
 
 namespace {
+
+// The scheme colours of tooltips.
+constexpr int32_t kSchemeTooltipBack = 32;
+constexpr int32_t kSchemeTooltipText = 33;
 
 // Window kinds.
 constexpr int32_t kDocument = 0;
@@ -68,6 +79,63 @@ std::vector<NativeHandle>& disabledWindows()
 }
 
 UWindow* gModalRoot = nullptr;
+
+// The registered window classes and their icon.
+struct WindowClasses
+{
+    bool registered = false;
+    std::shared_ptr<const OsIcon> icon;
+};
+
+WindowClasses& windowClasses()
+{
+    static WindowClasses classes;
+    return classes;
+}
+
+bool unregisterAtProgramEnd()
+{
+    MsWindow::unregisterWindowClasses();
+    return true;
+}
+
+const OneTimeProcedure unregisterAtEnd(false, &unregisterAtProgramEnd, "MsWindow", 50);
+
+// The icon of a picture: straight (not premultiplied) colours; null without pixels.
+std::shared_ptr<const OsIcon> iconOf(UDIBitmap& bitmap)
+{
+    if (!bitmap.hasPixels() || bitmap.getBitsPerPixel() != 32)
+        return nullptr;
+    auto icon = std::make_shared<OsIcon>();
+    icon->width = bitmap.getWidth();
+    icon->height = bitmap.getHeight();
+    icon->pixels.reserve(size_t(icon->width) * size_t(icon->height));
+    bool keyed = bitmap.getOpacity() < 0 || bitmap.getOpacity() > 255;
+    for (int32_t y = 0; y < icon->height; ++y) {
+        const uint8_t* p = bitmap.getRow(y);
+        for (int32_t x = 0; x < icon->width; ++x, p += 4) {
+            uint32_t a = keyed && !bitmap.hasTransparency() ? 255 : p[3];
+            auto straight = [a](uint8_t c) { return a == 0 ? 0u : std::min(255u, uint32_t(c) * 255u / a); };
+            uint32_t b = a == 255 ? p[0] : straight(p[0]);
+            uint32_t g = a == 255 ? p[1] : straight(p[1]);
+            uint32_t r = a == 255 ? p[2] : straight(p[2]);
+            icon->pixels.push_back((a << 24) | (r << 16) | (g << 8) | b);
+        }
+    }
+    return icon;
+}
+
+struct Animation
+{
+    uint32_t flags = 0;
+    int32_t milliseconds = 200;
+};
+
+Animation& animation()
+{
+    static Animation settings;
+    return settings;
+}
 
 std::string toUtf8(const ConstString& text)
 {
@@ -192,11 +260,16 @@ IPlatformWindow* MsWindow::create(UWindow* window, NativeHandle parentHandle)
         }
     }
 
+    registerWindowClasses();
     OsWindowParams params;
     params.clientRect = window->getFrameRect();
     params.title = toUtf8(window->getTitle());
+    params.className = kWindowClass;
+    params.icon = windowClasses().icon;
     if (kind == kChildKind) {
         params.style = OsWindowStyle::kChild;
+        if (flags & UWindow::kOwnDeviceContext)
+            params.className = kOwnDcWindowClass;
         params.parent = findNative(parentHandle);
         if (!params.parent)
             return nullptr;
@@ -205,6 +278,8 @@ IPlatformWindow* MsWindow::create(UWindow* window, NativeHandle parentHandle)
         params.parent = parentHandle ? findNative(parentHandle) : defaultParent(window, kind);
         if ((params.style & OsWindowStyle::kChild) && !params.parent)
             params.style &= ~OsWindowStyle::kChild;
+        if (kind == kDocument && inMdiMode())
+            params.className = kMdiWindowClass;
     }
 
     std::unique_ptr<OsWindow> native = display.createWindow(params, nullptr);
@@ -225,11 +300,14 @@ IPlatformWindow* MsWindow::create(UWindow* window, NativeHandle parentHandle)
     }
 
     OsWindowParams tipParams;
-    tipParams.style = OsWindowStyle::kPopup | OsWindowStyle::kToolWindow | OsWindowStyle::kNoActivate | OsWindowStyle::kTopmost;
+    tipParams.style = OsWindowStyle::kPopup | OsWindowStyle::kToolWindow | OsWindowStyle::kNoActivate |
+                      OsWindowStyle::kTopmost | OsWindowStyle::kInputTransparent;
     tipParams.parent = native.get();
+    tipParams.className = "tooltips_class32";
     std::unique_ptr<OsWindow> tips = display.createWindow(tipParams, nullptr);
 
     auto* result = new MsWindow(window, std::move(native), std::move(grip), std::move(tips));
+    result->trimSystemMenu(flags);
     // A child window is created visible.
     if (kind == kChildKind)
         result->native_->show(OsShowCommand::showNoActivate);
@@ -239,17 +317,19 @@ IPlatformWindow* MsWindow::create(UWindow* window, NativeHandle parentHandle)
 MsWindow::MsWindow(UWindow* window, std::unique_ptr<OsWindow> native, std::unique_ptr<OsWindow> sizeGrip,
                    std::unique_ptr<OsWindow> tooltipWindow)
     : window_(window), native_(native.release()), sizeGrip_(sizeGrip.release()),
-      tooltipWindow_(tooltipWindow.release()), ownsNative_(true), kind_(window->getWindowKind())
+      tooltip_(new MsTooltip(std::move(tooltipWindow), native_)), ownsNative_(true), kind_(window->getWindowKind())
 {
     native_->setUserData(this);
     native_->setListener(this);
+    // Drags over the window reach it through its drop target.
+    OleDropTarget::registerDragDrop(native_, IPtr<OleDropTarget>::adopt(new OleDropTarget(window)).get());
     syncFrame();
 }
 
 MsWindow::MsWindow(const MsWindow& other)
     : CmObject(other), window_(other.window_), native_(other.native_), sizeGrip_(other.sizeGrip_),
-      tooltipWindow_(other.tooltipWindow_), ownsNative_(false), kind_(other.kind_), modalState_(other.modalState_),
-      tooltips_(other.tooltips_)
+      tooltip_(other.tooltip_), ownsNative_(false), kind_(other.kind_), modalState_(other.modalState_),
+      systemMenu_(other.systemMenu_)
 {
 }
 
@@ -260,8 +340,9 @@ MsWindow::~MsWindow()
     // A modal window that goes is no longer modal: the lists must not keep it.
     if (modalState_ != kNotModal)
         setModalState(kNotModal);
-    delete tooltipWindow_;
+    delete tooltip_;
     delete sizeGrip_;
+    OleDropTarget::revokeDragDrop(native_);
     native_->setUserData(nullptr);
     native_->setListener(nullptr);
     delete native_;
@@ -289,6 +370,77 @@ MsWindow* MsWindow::fromNative(OsWindow* native)
 }
 
 // ---- process-wide state ----
+
+void MsWindow::registerWindowClasses()
+{
+    WindowClasses& classes = windowClasses();
+    if (classes.registered)
+        return;
+    classes.registered = true;
+    IPtr<RawResourceRef> resource = IPtr<RawResourceRef>::adopt(new RawResourceRef(nullptr, ConstString(kClassIconResource)));
+    if (resource->getSize() > 0) {
+        IPtr<UDIBitmap> bitmap = IPtr<UDIBitmap>::adopt(new UDIBitmap(resource.get(), 0));
+        classes.icon = iconOf(*bitmap);
+    }
+}
+
+void MsWindow::unregisterWindowClasses()
+{
+    windowClasses() = WindowClasses();
+}
+
+bool MsWindow::isWindowClassRegistered(const char* name)
+{
+    if (!windowClasses().registered || !name)
+        return false;
+    std::string_view n(name);
+    return n == kWindowClass || n == kMdiWindowClass || n == kOwnDcWindowClass;
+}
+
+std::shared_ptr<const OsIcon> MsWindow::getClassIcon()
+{
+    return windowClasses().icon;
+}
+
+void MsWindow::setAnimation(uint32_t flags, int32_t milliseconds)
+{
+    animation() = Animation{flags, std::max(0, milliseconds)};
+}
+
+uint32_t MsWindow::getAnimationFlags()
+{
+    return animation().flags;
+}
+
+int32_t MsWindow::getAnimationTime()
+{
+    return animation().milliseconds;
+}
+
+Rect MsWindow::animationReveal(uint32_t flags, int32_t width, int32_t height, double progress)
+{
+    progress = std::clamp(progress, 0.0, 1.0);
+    Rect all(0, 0, width, height);
+    if (flags & kAnimateBlend)
+        return all;
+    int32_t w = int32_t(width * progress);
+    int32_t h = int32_t(height * progress);
+    if (flags & kAnimateCenter) {
+        int32_t left = (width - w) / 2;
+        int32_t top = (height - h) / 2;
+        return Rect(left, top, left + w, top + h);
+    }
+    Rect r = all;
+    if (flags & kAnimateLeftToRight)
+        r.right = w;
+    else if (flags & kAnimateRightToLeft)
+        r.left = width - w;
+    if (flags & kAnimateTopToBottom)
+        r.bottom = h;
+    else if (flags & kAnimateBottomToTop)
+        r.top = height - h;
+    return r;
+}
 
 void MsWindow::setApplicationFrame(int32_t windowMode, NativeHandle frameWindow, NativeHandle mdiClient)
 {
@@ -339,20 +491,104 @@ void MsWindow::show(bool state)
         return;
     }
     uint32_t flags = window_->getStyleFlags();
-    OsShowCommand command = OsShowCommand::show;
-    if (!native_->isEnabled() || (flags & UWindow::kNeverActivate))
-        command = OsShowCommand::showNoActivate;
-    else if (window_->isMaximized())
-        command = OsShowCommand::showMaximized;
-    else if (window_->isMinimized())
-        command = OsShowCommand::showMinimized;
-    native_->show(command);
+    if (flags & UWindow::kAnimated) {
+        animateShow();
+    } else {
+        OsShowCommand command = OsShowCommand::show;
+        if (!native_->isEnabled() || (flags & UWindow::kNeverActivate))
+            command = OsShowCommand::showNoActivate;
+        else if (window_->isMaximized())
+            command = OsShowCommand::showMaximized;
+        else if (window_->isMinimized())
+            command = OsShowCommand::showMinimized;
+        native_->show(command);
+    }
     if (kind_ != kChildKind && native_->isEnabled() && !(flags & UWindow::kNeverActivate)) {
         if (flags & UWindow::kTopmost)
             native_->setStyleBits(OsWindowStyle::kTopmost, true);
         if (inMdiMode() && kind_ == kDocument)
             native_->toFront();
     }
+}
+
+void MsWindow::animateShow()
+{
+    const Animation settings = animation();
+    const uint32_t flags = settings.flags;
+    const bool blend = (flags & kAnimateBlend) != 0;
+    const bool reveals = (flags & (kAnimateCenter | kAnimateLeftToRight | kAnimateRightToLeft | kAnimateTopToBottom |
+                                   kAnimateBottomToTop)) != 0;
+    const OsShowCommand command = (flags & kAnimateActivate) ? OsShowCommand::show : OsShowCommand::showNoActivate;
+    if ((!blend && !reveals) || settings.milliseconds <= 0 || native_->isVisible()) {
+        native_->show(command);
+        return;
+    }
+    // Each frame is the window's own shape (or opacity) limited to what the animation shows so far;
+    // both are put back when it ends.
+    const uint8_t opacity = native_->opacity();
+    std::optional<OsRegion> shape;
+    if (const OsRegion* own = native_->shape())
+        shape = *own;
+    const Rect client = native_->clientRect();
+    auto frame = [&](double progress) {
+        if (blend) {
+            native_->setOpacity(uint8_t(opacity * progress));
+            return;
+        }
+        OsRegion part(animationReveal(flags, client.getWidth(), client.getHeight(), progress));
+        if (shape)
+            part.combine(*shape, OsRegionOp::intersect);
+        native_->setShape(&part);
+    };
+    IPtr<MsWindow> keep(this);
+    frame(0.0);
+    native_->show(command);
+    native_->update();
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    const double duration = double(settings.milliseconds);
+    for (;;) {
+        double elapsed = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        if (elapsed >= duration)
+            break;
+        frame(elapsed / duration);
+        native_->update();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (blend)
+        native_->setOpacity(opacity);
+    else
+        native_->setShape(shape ? &*shape : nullptr);
+    native_->invalidateAll();
+    native_->update();
+}
+
+void MsWindow::trimSystemMenu(uint32_t flags)
+{
+    systemMenu_ = {kScRestore, kScMove, kScSize, kScMinimize, kScMaximize, kScClose};
+    auto drop = [this](uint32_t id) { systemMenu_.erase(std::remove(systemMenu_.begin(), systemMenu_.end(), id), systemMenu_.end()); };
+    if (kind_ != kDocument && kind_ != kDesktop) {
+        drop(kScRestore);
+        drop(kScMaximize);
+        drop(kScMinimize);
+    } else if (kind_ == kDocument && !(flags & UWindow::kMaximizable)) {
+        drop(kScMaximize);
+    }
+    auto has = [this](uint32_t id) { return std::find(systemMenu_.begin(), systemMenu_.end(), id) != systemMenu_.end(); };
+    uint32_t commands = 0;
+    if (has(kScRestore))
+        commands |= OsSystemCommand::kRestore;
+    if (has(kScMove))
+        commands |= OsSystemCommand::kMove;
+    if (has(kScSize))
+        commands |= OsSystemCommand::kSize;
+    if (has(kScMinimize))
+        commands |= OsSystemCommand::kMinimize;
+    if (has(kScMaximize))
+        commands |= OsSystemCommand::kMaximize;
+    if (has(kScClose))
+        commands |= OsSystemCommand::kClose;
+    native_->setSystemCommands(commands);
 }
 
 void MsWindow::setTitle(const ConstString& title)
@@ -558,7 +794,7 @@ void MsWindow::setModalState(int32_t state)
                 frame->setEnabled(false);
             std::vector<NativeHandle>& disabled = disabledWindows();
             for (OsWindow* w : OsDisplay::instance().topLevelWindows())
-                if (w != native_ && w != frame && w != tooltipWindow_ && w->isVisible() && w->isEnabled())
+                if (w != native_ && w != frame && w != getTooltipWindow() && w->isVisible() && w->isEnabled())
                     disabled.push_back(w->nativeHandle());
             for (NativeHandle handle : disabled)
                 findNative(handle)->setEnabled(false);
@@ -585,9 +821,15 @@ void MsWindow::setMouseCapture(bool capture)
     native_->setMouseCapture(capture);
 }
 
+const std::vector<MsWindow::Tooltip>& MsWindow::getTooltips() const
+{
+    static const std::vector<Tooltip> none;
+    return tooltip_ ? tooltip_->getTools() : none;
+}
+
 bool MsWindow::addTooltip(UView* view, const ConstString& text)
 {
-    if (!tooltipWindow_ || !view)
+    if (!tooltip_ || !tooltip_->getWindow() || !view)
         return false;
     Tooltip tool;
     tool.view = view;
@@ -597,6 +839,12 @@ bool MsWindow::addTooltip(UView* view, const ConstString& text)
     view->localToWindow(origin);
     tool.rect = Rect(visible.left + origin.x, visible.top + origin.y, visible.right + origin.x, visible.bottom + origin.y);
     tool.text = String(text);
+    // The tip's colours are the view's scheme's tooltip colours.
+    if (UScheme* scheme = view->getScheme()) {
+        auto native = [](const UColor& c) { return osRgb(uint8_t(c.red >> 8), uint8_t(c.green >> 8), uint8_t(c.blue >> 8)); };
+        tool.background = native(scheme->getColor(kSchemeTooltipBack));
+        tool.textColor = native(scheme->getColor(kSchemeTooltipText));
+    }
     // At most half the width of the monitor under the view.
     UPoint screen(0, 0);
     view->localToScreen(screen);
@@ -606,17 +854,15 @@ bool MsWindow::addTooltip(UView* view, const ConstString& text)
             tool.maxWidth = m.rect.getWidth() / 2;
             break;
         }
-    removeTooltip(view);
-    tooltips_.push_back(tool);
+    tooltip_->addTool(tool);
     return true;
 }
 
 bool MsWindow::removeTooltip(UView* view)
 {
-    if (!tooltipWindow_)
+    if (!tooltip_ || !tooltip_->getWindow())
         return false;
-    tooltips_.erase(std::remove_if(tooltips_.begin(), tooltips_.end(), [view](const Tooltip& t) { return t.view == view; }),
-                    tooltips_.end());
+    tooltip_->removeTool(view);
     return true;
 }
 
@@ -688,6 +934,8 @@ void MsWindow::onPaint(OsWindow&, OsGraphics&, const Rect& area)
 
 void MsWindow::onMouse(OsWindow&, const OsMouseEvent& event)
 {
+    // A handler may close the window: the tooltip is told with the object still alive.
+    IPtr<MsWindow> keep(this);
     switch (event.type) {
     case OsMouseEventType::moved:
         // The desktop's capture window is the one that follows the mouse.
@@ -700,17 +948,25 @@ void MsWindow::onMouse(OsWindow&, const OsMouseEvent& event)
             }
         }
         window_->onMouseEvent(UWindow::kMouseMoved, UPoint(event.point), event.buttons, event.modifiers);
+        if (tooltip_)
+            tooltip_->relay(event);
         break;
     case OsMouseEventType::left:
+        if (tooltip_)
+            tooltip_->relay(event);
         window_->onMouseEvent(UWindow::kMouseLeft, UPoint(0, 0), 0, 0);
         break;
     case OsMouseEventType::down:
         // Presses while a Windows key or the Apps key is held belong to the system.
         if ((event.modifiers & OsModifier::kMeta) || OsDisplay::instance().isKeyHeld(OsVirtualKey::kApps))
             return;
+        if (tooltip_)
+            tooltip_->relay(event);
         window_->onMouseEvent(UWindow::kMouseDown, UPoint(event.point), event.button, event.modifiers);
         break;
     case OsMouseEventType::up:
+        if (tooltip_)
+            tooltip_->relay(event);
         window_->onMouseEvent(UWindow::kMouseUp, UPoint(event.point), event.button, event.modifiers);
         break;
     case OsMouseEventType::wheel:

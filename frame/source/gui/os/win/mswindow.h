@@ -7,6 +7,7 @@
 #include "gui/app/ukeycode.h"
 #include "gui/os/oswindow.h"
 #include "gui/os/win/iplatformwindow.h"
+#include "gui/os/win/mstooltip.h"
 
 #include <memory>
 #include <vector>
@@ -30,12 +31,38 @@ public:
     };
 
     // A tool of the window's tooltip window.
-    struct Tooltip
+    using Tooltip = MsTooltip::Tool;
+
+    // The window classes: every native window is made in one of them.
+    static constexpr const char* kWindowClass = "TarvolundWindowClass";
+    static constexpr const char* kMdiWindowClass = "TarvolundMDIWindowClass";
+    static constexpr const char* kOwnDcWindowClass = "TarvolundWindowClassODC";
+    // The name of the program's picture resource that gives the classes their icon (icon 1).
+    static constexpr const char* kClassIconResource = "#1";
+
+    // Flags of the show animation (the AnimateWindow flags).
+    enum AnimationFlag : uint32_t
     {
-        UView* view = nullptr; // the tool id; not retained
-        Rect rect;             // client coordinates
-        String text;
-        int32_t maxWidth = 0;
+        kAnimateLeftToRight = 0x1,
+        kAnimateRightToLeft = 0x2,
+        kAnimateTopToBottom = 0x4,
+        kAnimateBottomToTop = 0x8,
+        kAnimateCenter = 0x10,
+        kAnimateHide = 0x10000,
+        kAnimateActivate = 0x20000,
+        kAnimateSlide = 0x40000,
+        kAnimateBlend = 0x80000,
+    };
+
+    // System-menu command identifiers.
+    enum SystemCommand : uint32_t
+    {
+        kScSize = 0xF000,
+        kScMove = 0xF010,
+        kScMinimize = 0xF020,
+        kScMaximize = 0xF030,
+        kScClose = 0xF060,
+        kScRestore = 0xF120,
     };
 
     // The native window for the UWindow's kind and style, under parent (a native handle, or 0 to
@@ -46,6 +73,25 @@ public:
     static MsWindow* toMsWindow(FUnknown* platform);
     // The MsWindow that a native window's user data holds, or null.
     static MsWindow* fromNative(OsWindow* native);
+
+    // Registers the window classes once (the first window does it); the program's end undoes it.
+    static void registerWindowClasses();
+    // Forgets the classes and their icon; the next window registers them again. Run at the
+    // program's end.
+    static void unregisterWindowClasses();
+    static bool isWindowClassRegistered(const char* name);
+    // The classes' icon, read from the program's resource kClassIconResource; null while the
+    // classes are not registered or when the resource holds no picture.
+    static std::shared_ptr<const OsIcon> getClassIcon();
+    // The animation of windows shown with the animated style: AnimationFlag bits and the
+    // duration. Process-wide; GUI thread.
+    static void setAnimation(uint32_t flags, int32_t milliseconds);
+    static uint32_t getAnimationFlags();
+    static int32_t getAnimationTime();
+    // The part of a width x height client area an animation shows at progress 0 to 1: growing
+    // from the side the flags name (from the centre with kAnimateCenter); all of it for a blend
+    // or without direction.
+    static Rect animationReveal(uint32_t flags, int32_t width, int32_t height, double progress);
 
     // The application frame state: window mode (0 multiple-document, 3 embedded), the frame
     // window and its MDI client (0 when none). Set by the application when its frame window
@@ -103,9 +149,12 @@ public:
     UWindow* getWindow() const { return window_; }
     OsWindow* getOsWindow() const { return native_; }
     OsWindow* getSizeGrip() const { return sizeGrip_; }
-    OsWindow* getTooltipWindow() const { return tooltipWindow_; }
-    const std::vector<Tooltip>& getTooltips() const { return tooltips_; }
+    OsWindow* getTooltipWindow() const { return tooltip_ ? tooltip_->getWindow() : nullptr; }
+    MsTooltip* getTooltip() const { return tooltip_; }
+    const std::vector<Tooltip>& getTooltips() const;
     int32_t getWindowKind() const { return kind_; }
+    // The system menu's commands, in menu order (SystemCommand identifiers).
+    const std::vector<uint32_t>& getSystemMenu() const { return systemMenu_; }
 
 private:
     MsWindow(UWindow* window, std::unique_ptr<OsWindow> native, std::unique_ptr<OsWindow> sizeGrip,
@@ -116,6 +165,10 @@ private:
     void syncFrame();
     void placeSizeGrip();
     bool isLayered() const;
+    // Takes the commands the window's kind and style do not have out of its system menu.
+    void trimSystemMenu(uint32_t flags);
+    // Shows the window with the process-wide animation.
+    void animateShow();
 
     void onPaint(OsWindow& window, OsGraphics& g, const Rect& area) override;
     void onMouse(OsWindow& window, const OsMouseEvent& event) override;
@@ -131,11 +184,11 @@ private:
     UWindow* window_ = nullptr;
     OsWindow* native_ = nullptr;
     OsWindow* sizeGrip_ = nullptr;
-    OsWindow* tooltipWindow_ = nullptr;
+    MsTooltip* tooltip_ = nullptr;
     bool ownsNative_ = false;
     int32_t kind_ = 0;
     int32_t modalState_ = kNotModal;
-    std::vector<Tooltip> tooltips_;
+    std::vector<uint32_t> systemMenu_;
 };
 
 } // namespace vorn

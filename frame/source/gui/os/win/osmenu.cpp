@@ -647,4 +647,9 @@ char16_t osMenuAccessLetter(const std::u16string& text)
     return parts.accessIndex >= 0 ? parts.label[size_t(parts.accessIndex)] : 0;
 }
 
+std::u16string osMenuLabel(const std::u16string& text)
+{
+    return splitText(text).label;
+}
+
 } // namespace vorn

@@ -99,5 +99,8 @@ void osSetMenuIdleHandler(std::function<void()> handler);
 
 // The access letter of an item text (the character after a single "&"), 0 when none.
 char16_t osMenuAccessLetter(const std::u16string& text);
+// The shown title of an item text: access marks taken out, "&&" as one ampersand, the shortcut
+// column left off.
+std::u16string osMenuLabel(const std::u16string& text);
 
 } // namespace vorn

@@ -4,10 +4,12 @@
 #include "base/classfactory.h"
 #include "collect/tcontainer.h"
 #include "gui/app/uwindow.h"
+#include "gui/graphics/ubitmap.h"
 #include "gui/graphics/uoffscreen.h"
 #include "gui/graphics/upath.h"
 #include "gui/view/uview.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace vorn {
@@ -504,6 +506,253 @@ bool UDrawPort::prepareFill()
 {
     UPhysicalDrawDevice* physical = physicalOf(device_);
     return physical && physical->prepareFill();
+}
+
+namespace {
+
+constexpr char16_t kEllipsis[] = u"...";
+
+bool isBlank(char16_t c)
+{
+    return c == u' ' || c == 0x00A0 || (c >= 0x2002 && c <= 0x200B) || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+bool isVowel(char16_t c)
+{
+    return c == u'a' || c == u'e' || c == u'i' || c == u'o' || c == u'u' || c == u'y';
+}
+
+bool isLowerConsonant(char16_t c)
+{
+    return c >= u'b' && c <= u'z' && !isVowel(c);
+}
+
+} // namespace
+
+bool UDrawPort::fits(const std::u16string& text, int32_t width)
+{
+    return getStringWidth(text.c_str()) < width;
+}
+
+// Rule 1: blanks from the end backwards, then a growing middle part replaced by "...".
+void UDrawPort::fitMiddle(std::u16string& text, int32_t width)
+{
+    for (size_t p = text.size(); p-- > 0;) {
+        if (!isBlank(text[p]))
+            continue;
+        text.erase(p, 1);
+        if (fits(text, width))
+            return;
+    }
+    if (fits(text, width))
+        return;
+    int32_t m = int32_t(text.size());
+    if (m < 3)
+        return;
+    int32_t h = m / 2;
+    std::u16string candidate;
+    for (int32_t j = 2; h - j >= 0 && j < m; ++j) {
+        candidate = text.substr(0, size_t(h - j)) + kEllipsis;
+        if (h + j < m)
+            candidate += text.substr(size_t(h + j));
+        if (fits(candidate, width))
+            break;
+    }
+    if (!candidate.empty())
+        text = candidate;
+}
+
+bool UDrawPort::fitText(String& text, const URect& rect, int32_t rule)
+{
+    std::u16string s(text.text16() ? text.text16() : u"");
+    int32_t n = int32_t(s.size());
+    if (n < 8)
+        return false;
+    int32_t width = rect.getWidth();
+    if (fits(s, width))
+        return true;
+    if (rule == kFitAbbreviateNarrow)
+        rule = width < 90 ? kFitAbbreviate : kFitSpacesThenMiddle;
+
+    std::u16string result;
+    switch (rule) {
+    case kFitKeepEnd: {
+        std::u16string tail = s.substr(size_t(n - 2));
+        for (int32_t k = n - 5; k >= 3; --k) {
+            result = s.substr(0, size_t(k)) + kEllipsis + tail;
+            if (fits(result, width))
+                break;
+        }
+        if (result.empty())
+            result = s;
+        break;
+    }
+    case kFitPath: {
+        size_t first = s.find(u'\\');
+        size_t second = first == std::u16string::npos ? first : s.find(u'\\', first + 1);
+        size_t last = s.rfind(u'\\');
+        if (second != std::u16string::npos && last != std::u16string::npos && last > 0) {
+            std::u16string upper = s.substr(0, first + 1);
+            std::u16string lower = s.substr(first + 1, second - first);
+            // Widens the tail one part at a time while the candidate keeps fitting.
+            auto widen = [&](const std::u16string& head, size_t keptEnd) {
+                size_t tailStart = last;
+                std::u16string best = head + kEllipsis + s.substr(tailStart);
+                while (tailStart > keptEnd) {
+                    size_t previous = s.rfind(u'\\', tailStart - 1);
+                    if (previous == std::u16string::npos || previous < keptEnd)
+                        break;
+                    std::u16string candidate = head + kEllipsis + s.substr(previous);
+                    if (!fits(candidate, width))
+                        break;
+                    best = candidate;
+                    tailStart = previous;
+                }
+                return best;
+            };
+            if (last > second && fits(upper + lower + kEllipsis + s.substr(last), width))
+                result = widen(upper + lower, second + 1);
+            else if (last > first && fits(upper + kEllipsis + s.substr(last), width))
+                result = widen(upper, first + 1);
+        }
+        if (result.empty()) {
+            result = s;
+            fitMiddle(result, width);
+        }
+        break;
+    }
+    case kFitAbbreviate: {
+        std::u16string copy = s;
+        auto removeFromEnd = [&](bool (*test)(char16_t), size_t lowest) {
+            for (size_t p = copy.size(); p-- > lowest;) {
+                if (!test(copy[p]))
+                    continue;
+                copy.erase(p, 1);
+                if (fits(copy, width))
+                    return true;
+            }
+            return false;
+        };
+        if (removeFromEnd(&isBlank, 3) || removeFromEnd(&isVowel, 1) || removeFromEnd(&isLowerConsonant, 1)) {
+            result = copy;
+            break;
+        }
+        fitMiddle(copy, width);
+        result = copy;
+        break;
+    }
+    default:
+        result = s;
+        fitMiddle(result, width);
+        break;
+    }
+    text.assign16(result.c_str());
+    return true;
+}
+
+void UDrawPort::drawPiece(UBitmap* bitmap, int32_t sourceX, int32_t sourceY, const URect& destination,
+                          const URect& clip, int16_t mode)
+{
+    Rect cut;
+    if (!Rect::getIntersection(destination, clip, cut) || cut.isEmpty())
+        return;
+    int32_t x = sourceX + cut.left - destination.left;
+    int32_t y = sourceY + cut.top - destination.top;
+    drawBitmap(bitmap, URect(x, y, x + cut.getWidth(), y + cut.getHeight()),
+               URect(cut.left, cut.top, cut.right, cut.bottom), mode);
+}
+
+void UDrawPort::drawBitmapTiled(UBitmap* bitmap, const URect& rect, const URect& clip)
+{
+    Rect cut;
+    if (!bitmap || !Rect::getIntersection(rect, clip, cut) || cut.isEmpty())
+        return;
+    int32_t bw = bitmap->getWidth(), bh = bitmap->getHeight();
+    if (bw <= 0 || bh <= 0)
+        return;
+    for (int32_t y = cut.top; y < cut.bottom; y += bh) {
+        int32_t h = std::min(bh, cut.bottom - y);
+        for (int32_t x = cut.left; x < cut.right; x += bw) {
+            int32_t w = std::min(bw, cut.right - x);
+            drawBitmap(bitmap, URect(0, 0, w, h), URect(x, y, x + w, y + h), kTransferCopy);
+        }
+    }
+}
+
+void UDrawPort::drawBitmapTiledHorizontally(UBitmap* bitmap, const URect& rect, const URect& clip)
+{
+    if (!bitmap)
+        return;
+    int32_t bw = bitmap->getWidth();
+    int32_t h = std::min(bitmap->getHeight(), rect.getHeight());
+    if (bw <= 0 || h <= 0)
+        return;
+    for (int32_t x = rect.left; x < rect.right; x += bw) {
+        int32_t w = std::min(bw, rect.right - x);
+        drawPiece(bitmap, 0, 0, URect(x, rect.top, x + w, rect.top + h), clip, kTransferCopy);
+    }
+}
+
+void UDrawPort::drawBitmapTiledVertically(UBitmap* bitmap, const URect& rect, const URect& clip)
+{
+    if (!bitmap)
+        return;
+    int32_t bh = bitmap->getHeight();
+    int32_t w = std::min(bitmap->getWidth(), rect.getWidth());
+    if (bh <= 0 || w <= 0)
+        return;
+    for (int32_t y = rect.top; y < rect.bottom; y += bh) {
+        int32_t h = std::min(bh, rect.bottom - y);
+        drawPiece(bitmap, 0, 0, URect(rect.left, y, rect.left + w, y + h), clip, kTransferCopy);
+    }
+}
+
+void UDrawPort::drawThreePartHorizontal(const URect& destination, const URect& clip, UBitmap* bitmap,
+                                        const URect& caps, int32_t sourceOffset, int32_t sourceLength)
+{
+    if (!bitmap)
+        return;
+    int32_t length = sourceLength < 0 ? bitmap->getWidth() - sourceOffset : sourceLength;
+    int32_t h = bitmap->getHeight();
+    int32_t first = std::max(caps.left, 0), second = std::max(caps.right, 0);
+    if (length <= 0 || h <= 0 || first + second > length)
+        return;
+    int32_t t = destination.top, l = destination.left, r = destination.right;
+    int32_t end = std::max(l + first, r - second);
+    if (first > 0)
+        drawPiece(bitmap, sourceOffset, 0, URect(l, t, std::min(l + first, r), t + h), clip, kTransferColorKey);
+    int32_t middle = length - first - second;
+    if (middle > 0) {
+        for (int32_t x = l + first; x < end; x += middle)
+            drawPiece(bitmap, sourceOffset + first, 0, URect(x, t, std::min(x + middle, end), t + h), clip,
+                      kTransferColorKey);
+    }
+    if (second > 0 && r - second >= l)
+        drawPiece(bitmap, sourceOffset + length - second, 0, URect(r - second, t, r, t + h), clip, kTransferColorKey);
+}
+
+void UDrawPort::drawThreePartVertical(const URect& destination, const URect& clip, UBitmap* bitmap, const URect& caps,
+                                      int32_t sourceOffset, int32_t sourceLength)
+{
+    if (!bitmap)
+        return;
+    int32_t length = sourceLength < 0 ? bitmap->getHeight() - sourceOffset : sourceLength;
+    int32_t w = bitmap->getWidth();
+    int32_t first = std::max(caps.top, 0), second = std::max(caps.bottom, 0);
+    if (length <= 0 || w <= 0 || first + second > length)
+        return;
+    int32_t l = destination.left, t = destination.top, b = destination.bottom;
+    int32_t end = std::max(t + first, b - second);
+    if (first > 0)
+        drawPiece(bitmap, 0, sourceOffset, URect(l, t, l + w, std::min(t + first, b)), clip, kTransferColorKey);
+    int32_t middle = length - first - second;
+    if (middle > 0) {
+        for (int32_t y = t + first; y < end; y += middle)
+            drawPiece(bitmap, 0, sourceOffset + first, URect(l, y, l + w, std::min(y + middle, end)), clip,
+                      kTransferColorKey);
+    }
+    if (second > 0 && b - second >= t)
+        drawPiece(bitmap, 0, sourceOffset + length - second, URect(l, b - second, l + w, b), clip, kTransferColorKey);
 }
 
 } // namespace vorn

@@ -10,6 +10,8 @@
 #include "gui/os/win/udrawdevice.h"
 #include "gui/os/win/utransform2d.h"
 
+#include <string>
+
 namespace vorn {
 
 class UOffscreen;
@@ -99,6 +101,39 @@ public:
     // The device's clip in port coordinates; empty without a device.
     void getClipRect(URect& out) override;
 
+    // The shortening rules of fitText.
+    enum FitRule : int32_t
+    {
+        kFitKeepEnd = 0,          // first characters, "...", the last two
+        kFitSpacesThenMiddle = 1, // drop blanks from the end backwards, then "..." in the middle
+        kFitPath = 2,             // first path parts, "...", the last parts; else rule 1
+        kFitAbbreviate = 3,       // drop blanks, vowels, lower-case letters from the end; then rule 1
+        kFitAbbreviateNarrow = 4, // rule 3 in rectangles narrower than 90 pixels, else rule 1
+    };
+    // Shortens text in place until it is narrower than rect in the port's current font. False,
+    // text unchanged, for texts of fewer than 8 characters; true otherwise (also when the text
+    // fitted already). When no shortened form fits, the shortest one tried is kept.
+    bool fitText(String& text, const URect& rect, int32_t rule);
+    bool fitString(String& text, const URect& rect, int32_t rule) { return fitText(text, rect, rule); }
+
+    // Repeats the bitmap unscaled over the part of rect inside clip, in rows and columns from
+    // that part's top-left corner, the last row and column cut; transfer mode 4. A null or empty
+    // bitmap draws nothing.
+    void drawBitmapTiled(UBitmap* bitmap, const URect& rect, const URect& clip);
+    // Copies side by side from rect's left (stacked from its top), each as tall (wide) as rect or
+    // the bitmap if that is smaller, the last one cut; only what lies inside clip; mode 4.
+    void drawBitmapTiledHorizontally(UBitmap* bitmap, const URect& rect, const URect& clip);
+    void drawBitmapTiledVertically(UBitmap* bitmap, const URect& rect, const URect& clip);
+    // Draws the bitmap's band of sourceLength columns (rows) from sourceOffset (-1 length: the
+    // whole width or height) along destination in three unscaled parts, transfer mode 3: the
+    // caps.left (caps.top) wide first cap at the start, the middle repeated up to the second cap
+    // (the last repeat cut), and the caps.right (caps.bottom) wide second cap at the end. Across
+    // the direction the bitmap keeps its own size. Parts outside clip are not drawn.
+    void drawThreePartHorizontal(const URect& destination, const URect& clip, UBitmap* bitmap, const URect& caps,
+                                 int32_t sourceOffset, int32_t sourceLength);
+    void drawThreePartVertical(const URect& destination, const URect& clip, UBitmap* bitmap, const URect& caps,
+                               int32_t sourceOffset, int32_t sourceLength);
+
     UTransform2D& getTransform() { return transform_; }
     void scaleBy(const UPoint& factors) { transform_.scaleBy(factors); }
     void getScale(UPoint& out) const { out = UPoint(transform_.scaleX, transform_.scaleY); }
@@ -119,6 +154,12 @@ private:
     // rectangle within deviceClip (device coordinates).
     void startClip(const URect& deviceClip);
     void copyOut();
+    // Draws the unscaled piece of the bitmap whose top-left source pixel is (sourceX, sourceY)
+    // at destination, limited to clip.
+    void drawPiece(UBitmap* bitmap, int32_t sourceX, int32_t sourceY, const URect& destination, const URect& clip,
+                   int16_t mode);
+    bool fits(const std::u16string& text, int32_t width);
+    void fitMiddle(std::u16string& text, int32_t width);
 
     UView* view_ = nullptr;
     int32_t flags_ = 0;

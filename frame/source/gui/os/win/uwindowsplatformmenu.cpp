@@ -1,12 +1,24 @@
-// UWindowsPlatformMenu: framework items turned into native items, their updates, and popups.
+// UWindowsPlatformMenu: framework items turned into native items, their updates, popups, and the
+// strip that shows a menu bar in its window.
 #include "gui/os/win/uwindowsplatformmenu.h"
 
 #include "collect/uilanguagetable.h"
 #include "gui/app/ucontroller.h"
 #include "gui/app/uwindow.h"
+#include "gui/graphics/ubrush.h"
+#include "gui/graphics/ucolor.h"
+#include "gui/graphics/ufont.h"
+#include "gui/graphics/upen.h"
 #include "gui/graphics/urect.h"
 #include "gui/menus/umenu.h"
+#include "gui/menus/umenubar.h"
+#include "gui/os/osdisplay.h"
+#include "gui/os/osgraphics.h"
+#include "gui/os/ossurface.h"
+#include "gui/os/oswindow.h"
+#include "gui/os/win/mswindow.h"
 #include "gui/os/win/platforminfo.h"
+#include "gui/os/win/uscreen.h"
 
 namespace vorn {
 
@@ -57,14 +69,205 @@ const char16_t* keyTypeName(uint8_t keyType)
 
 } // namespace
 
+// The strip of a menu bar: a child window across the top of its window's client area.
+class UWindowsPlatformMenu::BarStrip final : private OsWindowListener
+{
+public:
+    BarStrip(UWindowsPlatformMenu& menu, std::unique_ptr<OsWindow> window) : menu_(menu), window_(std::move(window))
+    {
+        window_->setListener(this);
+    }
+    ~BarStrip() { window_->setListener(nullptr); }
+
+    OsWindow& window() { return *window_; }
+
+    // Fits the strip to its parent's width and repaints it.
+    void refresh()
+    {
+        if (OsWindow* parent = window_->parent()) {
+            int32_t width = parent->clientRect().getWidth();
+            if (window_->clientRect().getWidth() != width)
+                window_->setClientRect(Rect(0, 0, width, kBarHeight));
+        }
+        window_->invalidateAll();
+        window_->update();
+    }
+
+    // The title rectangles of the bar's items, left to right.
+    std::vector<Rect> layout() const
+    {
+        std::vector<Rect> rects;
+        std::unique_ptr<OsSurface> scratch = OsSurface::create(1, 1);
+        if (!scratch)
+            return rects;
+        OsGraphics g(*scratch);
+        IPtr<UScreen> device = IPtr<UScreen>::adopt(new UScreen(nullptr, &g));
+        device->setFont(barFont());
+        int32_t x = kBarPadding;
+        for (const OsMenuItem& item : menu_.native_->items()) {
+            std::u16string label = osMenuLabel(item.text);
+            int32_t width = device->getStringWidth(label.c_str()) + 2 * kTitlePadding;
+            rects.push_back(Rect(x, 0, x + width, kBarHeight - 1));
+            x += width;
+        }
+        return rects;
+    }
+
+private:
+    static constexpr int32_t kBarPadding = 2;
+    static constexpr int32_t kTitlePadding = 8;
+
+    static UFont barFont() { return UFont(0, 12, 0, 0, 0.f); }
+
+    void onPaint(OsWindow& window, OsGraphics& g, const Rect& area) override
+    {
+        IPtr<UScreen> device = IPtr<UScreen>::adopt(new UScreen(nullptr, &g));
+        Rect client = window.clientRect();
+        device->setBrush(UBrush(UColor(OsMenuColor::kBackground)));
+        device->fillRect(URect(client.getWidth(), client.getHeight()));
+        device->setPen(UPen(UColor(OsMenuColor::kSeparator)));
+        device->moveTo(UPoint(0, client.getHeight() - 1));
+        device->lineTo(UPoint(client.getWidth(), client.getHeight() - 1));
+        std::vector<Rect> rects = layout();
+        const std::vector<OsMenuItem>& items = menu_.native_->items();
+        for (size_t i = 0; i < items.size() && i < rects.size(); ++i) {
+            const Rect& r = rects[i];
+            bool open = int32_t(i) == menu_.openIndex_;
+            if (open) {
+                device->setBrush(UBrush(UColor(OsMenuColor::kHighlight)));
+                device->fillRect(URect(r.left, r.top, r.right, r.bottom));
+            }
+            uint32_t colour = menu_.barDisabled_ || items[i].disabled ? OsMenuColor::kDisabledText
+                              : open                                   ? OsMenuColor::kHighlightText
+                                                                       : OsMenuColor::kText;
+            UFont font = barFont();
+            font.setColor(UColor(colour));
+            device->setFont(font);
+            std::u16string label = osMenuLabel(items[i].text);
+            device->drawString(label.c_str(), URect(r.left, r.top, r.right, r.bottom), 0, 0);
+        }
+    }
+
+    void onMouse(OsWindow& window, const OsMouseEvent& event) override
+    {
+        if (event.type != OsMouseEventType::down || event.button != OsButton::kLeft)
+            return;
+        std::vector<Rect> rects = layout();
+        for (size_t i = 0; i < rects.size(); ++i)
+            if (rects[i].pointInside(event.point)) {
+                menu_.openBarMenu(int32_t(i));
+                return;
+            }
+    }
+
+    UWindowsPlatformMenu& menu_;
+    std::unique_ptr<OsWindow> window_;
+};
+
 IPlatformMenu* UWindowsPlatformMenu::createFor(CmObject* menu)
 {
     if (!menu)
         return nullptr;
-    return new UWindowsPlatformMenu(menu->isTypeOf("UMenuBar"));
+    bool bar = menu->isTypeOf("UMenuBar");
+    auto* platform = new UWindowsPlatformMenu(bar);
+    if (bar)
+        platform->bar_ = static_cast<UMenuBar*>(menu);
+    return platform;
 }
 
 UWindowsPlatformMenu::UWindowsPlatformMenu(bool bar) : native_(std::make_shared<OsMenu>(bar)) {}
+
+UWindowsPlatformMenu::~UWindowsPlatformMenu() = default;
+
+bool UWindowsPlatformMenu::attachToWindow(UWindow* window)
+{
+    if (!native_->isBar())
+        return true;
+    OsDisplay& display = OsDisplay::instance();
+    OsWindow* parent = window ? window->getNativeWindow() : display.findWindow(MsWindow::getFrameWindow());
+    if (!parent)
+        return false;
+    if (strip_ && strip_->window().parent() == parent)
+        return true;
+    OsWindowParams params;
+    params.style = OsWindowStyle::kChild;
+    params.parent = parent;
+    params.clientRect = Rect(0, 0, parent->clientRect().getWidth(), kBarHeight);
+    params.className = "MenuBar";
+    std::unique_ptr<OsWindow> native = display.createWindow(params, nullptr);
+    if (!native)
+        return false;
+    strip_ = std::make_unique<BarStrip>(*this, std::move(native));
+    strip_->window().show(OsShowCommand::showNoActivate);
+    strip_->refresh();
+    return true;
+}
+
+bool UWindowsPlatformMenu::detachFromWindow(UWindow* window)
+{
+    // The bar is gone for this object: a menu still open reports to nobody.
+    bar_ = nullptr;
+    if (strip_ && openIndex_ >= 0) {
+        strip_->window().show(OsShowCommand::hide);
+        return true;
+    }
+    strip_.reset();
+    return true;
+}
+
+void UWindowsPlatformMenu::redraw(UWindow* window)
+{
+    if (strip_)
+        strip_->refresh();
+}
+
+OsWindow* UWindowsPlatformMenu::getBarWindow() const
+{
+    return strip_ ? &strip_->window() : nullptr;
+}
+
+Rect UWindowsPlatformMenu::getBarItemRect(int32_t index) const
+{
+    if (!strip_)
+        return Rect();
+    std::vector<Rect> rects = strip_->layout();
+    return index >= 0 && index < int32_t(rects.size()) ? rects[size_t(index)] : Rect();
+}
+
+void UWindowsPlatformMenu::openBarMenu(int32_t index)
+{
+    if (!strip_ || !bar_ || barDisabled_ || openIndex_ >= 0)
+        return;
+    const OsMenuItem* item = native_->itemAt(index);
+    if (!item || item->disabled || !item->submenu)
+        return;
+    // The bar may go while its menu is open; this object, and with it the strip whose mouse
+    // call runs this, stays until the next idle pass then.
+    addRef();
+    IPtr<UMenuBar> keepBar(bar_);
+    std::shared_ptr<OsMenu> submenu = item->submenu;
+    bar_->onSubmenuOpening(getHandle(), reinterpret_cast<uintptr_t>(submenu.get()));
+    openIndex_ = index;
+    strip_->refresh();
+    Rect title = getBarItemRect(index);
+    Point below = strip_->window().clientToScreen(Point(title.left, kBarHeight));
+    UController* controller = UController::instance();
+    if (controller)
+        controller->setMenuTracking(true);
+    uint32_t id = osTrackPopupMenu(submenu, below, 0, strip_->window().parent());
+    if (controller)
+        controller->setMenuTracking(false);
+    openIndex_ = -1;
+    if (bar_) {
+        strip_->refresh();
+        if (id != 0)
+            bar_->onMenuCommand(0, int32_t(id));
+    }
+    if (controller)
+        controller->deferRelease(this);
+    else
+        release();
+}
 
 UWindowsPlatformMenu::UWindowsPlatformMenu(const UWindowsPlatformMenu& other)
     : CmObject(other), native_(other.native_)

@@ -1,6 +1,7 @@
 // UWindowsPlatformMenu: the platform menu of a realised framework menu, one native menu whose
 // items mirror the framework items (text with access letter and shortcut, state, submenus,
-// pictures, column breaks), and the popup tracking of that menu.
+// pictures, column breaks), the popup tracking of that menu, and for a menu bar the strip under
+// the window's title that shows the bar and opens its menus.
 #pragma once
 
 #include "base/fobject.h"
@@ -14,6 +15,8 @@
 namespace vorn {
 
 struct UKeyCode;
+class OsWindow;
+class UMenuBar;
 
 // GUI thread only.
 class UWindowsPlatformMenu : public CmObject, public IPlatformMenu
@@ -34,9 +37,13 @@ public:
     uint32_t release() override { return CmObject::release(); }
     CmObject* clone() const override { return new UWindowsPlatformMenu(*this); }
 
-    bool attachToWindow(UWindow* window) override { return true; }
-    bool detachFromWindow(UWindow* window) override { return true; }
-    void redraw(UWindow* window) override {}
+    // A menu bar shows itself as a strip across the top of the window's client area, drawn
+    // here; false when the window (or the main frame window for null) has no native window.
+    // A popup menu answers true.
+    bool attachToWindow(UWindow* window) override;
+    bool detachFromWindow(UWindow* window) override;
+    // Repaints the strip, fitted to the window's width.
+    void redraw(UWindow* window) override;
     void beginChanges() override {}
     int32_t getMenuId() override { return 0; }
     void itemEnabledAgain(UMenuItem* item) override {}
@@ -49,12 +56,25 @@ public:
     // controller's last click was made with it.
     UMenuItem* popup(UMenu* menu, const UPoint& screen, UWindow* owner) override;
     bool setDefaultItem(UMenuItem* item, int32_t position) override;
-    bool setBarDisabled(bool disabled) override { return true; }
+    // A disabled bar shows grey titles and opens no menu.
+    bool setBarDisabled(bool disabled) override
+    {
+        barDisabled_ = disabled;
+        return true;
+    }
     bool updateItem(UMenuItem* item, int32_t kind) override;
 
     // The native menu's handle: its address, unique while it exists.
     uintptr_t getHandle() const { return reinterpret_cast<uintptr_t>(native_.get()); }
     const std::shared_ptr<OsMenu>& getNativeMenu() const { return native_; }
+    // The strip of an attached menu bar, null otherwise.
+    OsWindow* getBarWindow() const;
+    // The strip's rectangle of top-level item i in strip coordinates; empty out of range.
+    Rect getBarItemRect(int32_t index) const;
+    // Opens the bar's menu at the position as a click on its title does: the bar is told that
+    // the submenu opens, the menu runs, and a chosen item reaches the bar as a menu command.
+    void openBarMenu(int32_t index);
+    int32_t getOpenBarMenu() const { return openIndex_; }
 
     // The native text of an item: "&" doubled, the access letter marked ("(&X)" appended under
     // Japanese, Chinese and Korean interfaces), then a tab and the shortcut's text.
@@ -67,11 +87,21 @@ public:
     // The same, measured now.
     static int32_t measureItemsPerColumn();
 
+    // The height of the bar strip, in pixels.
+    static constexpr int32_t kBarHeight = 20;
+
 protected:
-    ~UWindowsPlatformMenu() override = default;
+    ~UWindowsPlatformMenu() override;
 
 private:
+    class BarStrip;
+
     std::shared_ptr<OsMenu> native_;
+    // The bar this platform menu shows; not retained (the bar owns this object).
+    UMenuBar* bar_ = nullptr;
+    std::unique_ptr<BarStrip> strip_;
+    bool barDisabled_ = false;
+    int32_t openIndex_ = -1;
 };
 
 } // namespace vorn

@@ -11,11 +11,13 @@
 #include "gui/menus/umenu.h"
 #include "gui/os/win/iplugview.h"
 #include "gui/os/win/uplugview.h"
+#include "gui/skin/udelegatingscheme.h"
 #include "gui/values/tests/valuetesting.h"
 #include "gui/values/uvalue.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -23,15 +25,7 @@ namespace vorn {
 
 namespace {
 
-// A window of kind 1, as floating panels are.
-class PanelWindow : public UWindow
-{
-public:
-    PanelWindow(const URect& frame, uint32_t style, const ConstString& title) : UWindow(frame, style, title) {}
-    int32_t getWindowKind() const override { return 1; }
-};
-
-// A top view of a derived class that can make panels too.
+// A top view of a derived class that records the windows it has made.
 class MixerView : public UBaseView
 {
 public:
@@ -47,8 +41,6 @@ protected:
     {
         madeTypes.push_back(type);
         madeStyles.push_back(style);
-        if (type == kPanel)
-            return new PanelWindow(frame, style, title);
         return UBaseView::createWindow(type, frame, style, title);
     }
 };
@@ -251,13 +243,53 @@ TEST_F(BaseViewTest, PopupOrUnknownTypeLeavesAnExistingWindowAlone)
     EXPECT_EQ(popup->getWindowKind(), 3);
     EXPECT_EQ(popupView->getWindowType(), 3);
     popup->cancel();
-
-    // A kind without a window class makes nothing.
-    UBaseView* plain = new UBaseView(URect(0, 0, 10, 10), 0, ConstString("p"));
-    EXPECT_EQ(plain->setWindowType(UBaseView::kPanel, false, false, nullptr), nullptr);
-    EXPECT_EQ(plain->getParent(), nullptr);
-    plain->release();
     window->cancel();
+}
+
+TEST_F(BaseViewTest, EachTypeMakesItsWindowClassWithTheViewsSettings)
+{
+    struct Case
+    {
+        int32_t type;
+        const char* className;
+        int32_t kind;
+    };
+    const Case cases[] = {
+        {UBaseView::kDocumentWindow, "UDocWindow", 0},
+        {UBaseView::kPanel, "UPanel", 1},
+        {UBaseView::kModalDialog, "UModalDialog", 2},
+    };
+    IPtr<UWindow> parent = IPtr<UWindow>::adopt(new UWindow(URect(0, 0, 50, 50), ConstString("parent")));
+    IPtr<UDelegatingScheme> scheme =
+        IPtr<UDelegatingScheme>::adopt(new UDelegatingScheme(UDelegatingScheme::getDefaultScheme()));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.className);
+        UBaseView* view = new UBaseView(URect(20, 30, 220, 130), UBaseView::kTitle | UBaseView::kFrame,
+                                        ConstString("Tools"));
+        view->setDefaultsName(ConstString("ToolsWindow"), 3);
+        view->setZoomRect(URect(1, 2, 301, 202));
+        view->setHelpId(ConstString("tools.help"));
+        view->setScheme(scheme.get());
+        UWindow* window = view->setWindowType(c.type, true, false, parent.get());
+        ASSERT_NE(window, nullptr);
+        EXPECT_STREQ(window->className(), c.className);
+        EXPECT_EQ(window->getWindowKind(), c.kind);
+        EXPECT_EQ(window->getStyleFlags(), uint32_t(UBaseView::kTitle | UBaseView::kFrame))
+            << "a modal dialog's own bits give way to the view's";
+        EXPECT_EQ(window->getScheme(), static_cast<UScheme*>(scheme.get()));
+        EXPECT_EQ(text8(window->getWindowName()), "ToolsWindow");
+        EXPECT_EQ(window->getDefaultsIndex(), 3);
+        EXPECT_EQ(window->getZoomRect(), URect(1, 2, 301, 202));
+        EXPECT_EQ(text8(window->getHelpId()), "tools.help");
+        EXPECT_TRUE(window->isCenteredOnOpen());
+        EXPECT_EQ(window->getParentWindow(), parent.get());
+        const std::vector<UWindow*>& children = parent->getChildWindows();
+        EXPECT_NE(std::find(children.begin(), children.end(), window), children.end()) << "a child of the parent";
+        EXPECT_EQ(view->getWindowType(), c.type);
+        window->cancel();
+        EXPECT_TRUE(parent->getChildWindows().empty());
+    }
+    FDefaultPool::instance().removeSection("ToolsWindow", 3);
 }
 
 TEST_F(BaseViewTest, TypeZeroTakesTheViewOutAtTheWindowsPlace)

@@ -88,10 +88,13 @@ protected:
     void SetUp() override { previous_ = OsDisplay::install(std::make_unique<HeadlessDisplay>()); }
     void TearDown() override { OsDisplay::install(std::move(previous_)); }
 
-    // A window at screen (100, 200) of the given client size; the caller releases it.
+    // A window at screen (100, 200) of the given client size with a white background; the caller
+    // releases it.
     static UWindow* makeWindow(int32_t width, int32_t height)
     {
-        return new UWindow(URect(100, 200, 100 + width, 200 + height), ConstString("test"));
+        auto* window = new UWindow(URect(100, 200, 100 + width, 200 + height), ConstString("test"));
+        window->setBackgroundBrush(UBrush(UColor(kWhite)));
+        return window;
     }
 
     static HeadlessWindow* nativeOf(UWindow* window)

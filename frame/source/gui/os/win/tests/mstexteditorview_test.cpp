@@ -183,6 +183,67 @@ TEST_F(TextEditorTest, ClickPlacesTheCaretOnTheLineUnderTheMouse)
     EXPECT_EQ(end, 18) << "dragged below the last line: to its end";
 }
 
+// An editor with wrapped lines at (10, 220), 120 x 70 in the window.
+class WrappingEditorTest : public NativeControlTest
+{
+protected:
+    void SetUp() override
+    {
+        NativeControlTest::SetUp();
+        control = add("UTextEditorView", URect(10, 220, 130, 290), new UIntValue(0, 1), MsTextEditorView::kWrap);
+        editor = control->wrapper<MsTextEditorView>();
+        ASSERT_NE(editor, nullptr);
+    }
+
+    NamedControl* control = nullptr;
+    MsTextEditorView* editor = nullptr;
+};
+
+TEST_F(WrappingEditorTest, LongLineTypedByTheUserWrapsAtBlanks)
+{
+    clickAt(Point(50, 240));
+    typeText("the quick brown fox jumps over the lazy dog");
+    ASSERT_EQ(editor->getContent(), u"the quick brown fox jumps over the lazy dog");
+    const int32_t rows = editor->getRowCount();
+    EXPECT_GT(rows, 2) << "one line of text takes several rows";
+    EXPECT_EQ(editor->lineFromChar(0), 0);
+    EXPECT_EQ(editor->lineFromChar(int32_t(editor->getContent().size())), rows - 1);
+    // Every row but the last ends after a blank: no word is split.
+    for (int32_t row = 1; row < rows; ++row) {
+        editor->selectLine(row - 1);
+        int32_t start = 0;
+        int32_t end = 0;
+        editor->getSelection(start, end);
+        EXPECT_EQ(editor->getContent()[size_t(end) - 1], u' ') << row;
+    }
+}
+
+TEST_F(WrappingEditorTest, DownArrowMovesToTheNextRowOfTheSameLine)
+{
+    clickAt(Point(50, 240));
+    typeText("alpha beta gamma delta epsilon");
+    typeKey(0x24); // Home of the last row
+    const int32_t lastRow = editor->lineFromChar(editor->getCaret());
+    ASSERT_GT(lastRow, 0);
+    typeKey(0x26); // Up
+    EXPECT_EQ(editor->lineFromChar(editor->getCaret()), lastRow - 1);
+    typeKey(0x28); // Down
+    EXPECT_EQ(editor->lineFromChar(editor->getCaret()), lastRow);
+}
+
+TEST_F(WrappingEditorTest, WordWiderThanTheEditorIsBrokenAndLinesWithoutWrapStayWhole)
+{
+    IPlatformTextEditor* face = editor;
+    face->setText(u"Supercalifragilisticexpialidocious", true);
+    EXPECT_GT(editor->getRowCount(), 1);
+    auto* plainValue = new UIntValue(0, 1);
+    NamedControl* plain = add("UTextEditorView", URect(150, 220, 270, 290), plainValue, 0);
+    MsTextEditorView* unwrapped = plain->wrapper<MsTextEditorView>();
+    static_cast<IPlatformTextEditor*>(unwrapped)->setText(u"the quick brown fox jumps over the lazy dog", true);
+    EXPECT_EQ(unwrapped->getRowCount(), 1);
+    EXPECT_EQ(unwrapped->lineFromChar(40), 0);
+}
+
 } // namespace
 
 } // namespace vorn

@@ -216,7 +216,7 @@ TEST_F(TrvdClipboardOnX11, ANewCopyOrAnotherOwnerIsSeen)
     EXPECT_FALSE(nothing->hasText());
 }
 
-TEST_F(TrvdClipboardOnX11, FormatsTooLargeForOneRequestAreNotOffered)
+TEST_F(TrvdClipboardOnX11, FormatsTooLargeForOneRequestGoByIncrements)
 {
     auto content = std::make_shared<OsClipboardContent>();
     content->formats.emplace_back("text/x-huge", std::vector<uint8_t>(size_t(40) << 20, 'x'));
@@ -225,9 +225,11 @@ TEST_F(TrvdClipboardOnX11, FormatsTooLargeForOneRequestAreNotOffered)
     uint64_t identity = 0;
     std::vector<std::string> formats;
     ASSERT_TRUE(second_->foreignFormats(identity, formats));
-    EXPECT_EQ(formats, std::vector<std::string>{"UTF8_STRING"});
+    EXPECT_EQ(formats, (std::vector<std::string>{"text/x-huge", "UTF8_STRING"}));
     std::vector<uint8_t> bytes;
-    EXPECT_FALSE(second_->foreignData("text/x-huge", bytes));
+    ASSERT_TRUE(second_->foreignData("text/x-huge", bytes));
+    EXPECT_EQ(bytes.size(), size_t(40) << 20);
+    EXPECT_EQ(bytes.back(), 'x');
     ASSERT_TRUE(second_->foreignData("UTF8_STRING", bytes));
     EXPECT_EQ(bytes, (std::vector<uint8_t>{'o', 'k'}));
     EXPECT_FALSE(first_->foreignFormats(identity, formats)) << "a program's own content is not foreign to it";

@@ -136,7 +136,9 @@ TEST_F(DrawPortTest, EraseRectFillsWithTheBackgroundBrush)
         UDrawPort port(child);
         port.eraseRect(URect(0, 0, 3, 3));
     }
-    EXPECT_EQ(pixel(10, 20), 0xFFFFFFu);
+    const uint32_t background = child->getBackgroundBrush().getColor().getRGB();
+    ASSERT_NE(background, 0u);
+    EXPECT_EQ(pixel(10, 20), background);
     EXPECT_EQ(pixel(13, 20), 0u);
 }
 

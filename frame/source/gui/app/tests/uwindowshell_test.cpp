@@ -1,0 +1,340 @@
+// Tests of the window members the rest of the program calls: the close request and its vetoes,
+// cancelling once, the posted close, child windows, the focus controller, the window name and
+// the desktop's search by name and model, schemes, centring and the messages a window passes on.
+#include "gui/app/uwindow.h"
+
+#include "collect/fmessenger.h"
+#include "gui/app/tests/controllertesting.h"
+#include "gui/app/udesktop.h"
+#include "gui/skin/udelegatingscheme.h"
+#include "gui/view/ubaseview.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace vorn {
+
+namespace {
+
+using controllertest::ControllerTest;
+
+// Records the ids it is sent and answers from a table.
+class Answering : public CmObject
+{
+public:
+    VORN_DECLARE_TYPE(Answering, CmObject)
+
+    int64_t notify(FMessage* message) override
+    {
+        ids.push_back(message->getId().text8());
+        if (reaction)
+            reaction(message);
+        auto it = answers.find(message->getId().text8());
+        return it == answers.end() ? 0 : it->second;
+    }
+    int count(const std::string& id) const { return int(std::count(ids.begin(), ids.end(), id)); }
+
+    std::vector<std::string> ids;
+    std::map<std::string, int64_t> answers;
+    std::function<void(FMessage*)> reaction;
+};
+
+// A modal-kind window whose refusal to close the test sets.
+class Window : public UWindow
+{
+public:
+    Window(const URect& frame, int32_t kind = 1) : UWindow(frame, 0, ConstString("w")), kind_(kind) {}
+    int32_t getWindowKind() const override { return kind_; }
+    bool canClose() override { return allowClose; }
+    bool allowClose = true;
+
+private:
+    int32_t kind_;
+};
+
+// A top view of a class of its own.
+class EditorView : public UBaseView
+{
+public:
+    VORN_DECLARE_TYPE(EditorView, UBaseView)
+    EditorView() : UBaseView(URect(0, 0, 50, 50), 0, ConstString("editor")) {}
+};
+
+class WindowShellTest : public ControllerTest
+{
+protected:
+    // An open window the test holds a reference to, besides the window's own.
+    IPtr<Window> openWindow(int32_t x, int32_t kind = 1)
+    {
+        IPtr<Window> window(new Window(URect(x, 0, x + 100, 100), kind));
+        EXPECT_TRUE(window->open());
+        return window;
+    }
+};
+
+TEST_F(WindowShellTest, CloseAsksTheWindowTheControllerAndTheChildren)
+{
+    IPtr<Window> window = openWindow(0);
+    IPtr<Answering> recorderHeld = IPtr<Answering>::adopt(new Answering());
+    Answering& recorder = *recorderHeld;
+    window->setController(static_cast<CmObject*>(&recorder));
+
+    window->allowClose = false;
+    EXPECT_FALSE(window->close());
+    EXPECT_EQ(recorder.count("MsgCloseRequest"), 0) << "canClose is asked first";
+    window->allowClose = true;
+
+    recorder.answers["MsgCloseRequest"] = -1;
+    EXPECT_FALSE(window->close());
+    EXPECT_TRUE(window->isOpen());
+    recorder.answers["MsgCloseRequest"] = 0;
+
+    IPtr<Window> first = openWindow(200);
+    IPtr<Window> refusing = openWindow(400);
+    window->addChildWindow(first);
+    window->addChildWindow(refusing);
+    refusing->allowClose = false;
+    EXPECT_FALSE(window->close());
+    EXPECT_FALSE(first->isOpen()) << "children closed before the refusing one stay closed";
+    EXPECT_TRUE(refusing->isOpen());
+    EXPECT_TRUE(window->isOpen());
+
+    refusing->allowClose = true;
+    EXPECT_TRUE(window->close());
+    EXPECT_FALSE(refusing->isOpen());
+    EXPECT_FALSE(window->isOpen());
+    EXPECT_FALSE(UDesktop::instance()->containsWindow(window));
+    window->cancel();
+    first->cancel();
+    refusing->cancel();
+}
+
+TEST_F(WindowShellTest, CancelRunsOnceAndTellsTheControllerWhetherTheWindowWasShown)
+{
+    const struct
+    {
+        bool shown;
+        const char* message;
+    } cases[] = {{true, "Before Close"}, {false, "Window Canceled"}};
+    for (const auto& c : cases) {
+        IPtr<Window> window(new Window(URect(0, 0, 100, 100)));
+        IPtr<Answering> recorderHeld = IPtr<Answering>::adopt(new Answering());
+        Answering& recorder = *recorderHeld;
+        window->setController(static_cast<CmObject*>(&recorder));
+        if (c.shown)
+            ASSERT_TRUE(window->open());
+        const uint32_t before = window->getRefCount();
+        window->cancel();
+        EXPECT_EQ(window->getRefCount(), before - 1) << "the window's own reference";
+        EXPECT_TRUE(window->isCanceled());
+        EXPECT_FALSE(window->isOpen());
+        EXPECT_EQ(window->getPlatformWindow(), nullptr);
+        window->cancel();
+        EXPECT_EQ(window->getRefCount(), before - 1) << "a second cancel does nothing";
+        EXPECT_EQ(recorder.ids, std::vector<std::string>{c.message});
+    }
+}
+
+TEST_F(WindowShellTest, PostedCloseClosesOnDeliveryAndRespectsVetoes)
+{
+    IPtr<Window> window = openWindow(0);
+    IPtr<Answering> recorderHeld = IPtr<Answering>::adopt(new Answering());
+    Answering& recorder = *recorderHeld;
+    window->setController(static_cast<CmObject*>(&recorder));
+    recorder.answers["MsgCloseRequest"] = -1;
+    EXPECT_TRUE(window->postClose());
+    EXPECT_TRUE(window->isOpen()) << "nothing happens before the delivery";
+    controller().flushDeferred();
+    EXPECT_TRUE(window->isOpen());
+    EXPECT_EQ(recorder.count("MsgCloseRequest"), 1);
+    recorder.answers["MsgCloseRequest"] = 0;
+    window->postClose();
+    controller().flushDeferred();
+    EXPECT_FALSE(window->isOpen());
+
+    // A window that goes takes its queued close with it.
+    IPtr<Window> other = openWindow(200);
+    other->postClose();
+    other->cancel();
+    Window* raw = other.get();
+    other = nullptr;
+    EXPECT_FALSE(FMessenger::instance()->hasMessages(raw));
+    window->cancel();
+}
+
+TEST_F(WindowShellTest, ChildWindowsAreListedOnceAndFreedFromAParentThatGoes)
+{
+    IPtr<Window> parent(new Window(URect(0, 0, 100, 100)));
+    IPtr<Window> other(new Window(URect(0, 0, 100, 100)));
+    IPtr<Window> child(new Window(URect(0, 0, 100, 100)));
+    parent->addChildWindow(child);
+    parent->addChildWindow(child);
+    parent->addChildWindow(parent);
+    EXPECT_EQ(parent->getChildWindows().size(), 1u);
+    EXPECT_EQ(child->getParentWindow(), parent.get());
+    other->addChildWindow(child);
+    EXPECT_TRUE(parent->getChildWindows().empty()) << "a child has one parent";
+    EXPECT_EQ(child->getParentWindow(), other.get());
+    EXPECT_FALSE(parent->removeChildWindow(child));
+    other->cancel();
+    other = nullptr;
+    EXPECT_EQ(child->getParentWindow(), nullptr);
+    EXPECT_TRUE(child->isCanceled());
+    parent->cancel();
+}
+
+TEST_F(WindowShellTest, FocusControllerHearsResetAndSet)
+{
+    IPtr<Window> window(new Window(URect(0, 0, 100, 100)));
+    IPtr<Answering> recorderHeld = IPtr<Answering>::adopt(new Answering());
+    Answering& recorder = *recorderHeld;
+    IPtr<Answering> firstHeld = IPtr<Answering>::adopt(new Answering());
+    Answering& first = *firstHeld;
+    IPtr<Answering> secondHeld = IPtr<Answering>::adopt(new Answering());
+    Answering& second = *secondHeld;
+    window->setController(static_cast<CmObject*>(&recorder));
+    window->setFocusController(static_cast<CmObject*>(&first));
+    EXPECT_EQ(first.ids, std::vector<std::string>{"SetControllerFocus"});
+    window->setFocusController(static_cast<CmObject*>(&first));
+    EXPECT_EQ(first.ids.size(), 1u) << "unchanged: nothing";
+    window->setFocusController(static_cast<CmObject*>(&second));
+    EXPECT_EQ(first.ids.back(), "ResetControllerFocus");
+    EXPECT_EQ(second.ids, std::vector<std::string>{"SetControllerFocus"});
+    window->setFocusController(static_cast<CmObject*>(&recorder));
+    EXPECT_EQ(window->getFocusController(), nullptr) << "the controller itself counts as null";
+    EXPECT_EQ(second.ids.back(), "ResetControllerFocus");
+    EXPECT_EQ(recorder.ids, std::vector<std::string>{"SetControllerFocus"});
+
+    // The focus controller sees messages first; its answer is final.
+    window->setFocusController(static_cast<CmObject*>(&first));
+    first.answers["Command"] = 3;
+    FMessage command("Command");
+    EXPECT_EQ(window->notify(&command), 3);
+    EXPECT_EQ(recorder.count("Command"), 0);
+    first.answers["Command"] = 0;
+    recorder.answers["Command"] = 5;
+    EXPECT_EQ(window->notify(&command), 5);
+    window->setFocusController(nullptr);
+    window->cancel();
+}
+
+TEST_F(WindowShellTest, WindowNameFollowsTheExplicitNameTheTopViewTheControllerOrTheClass)
+{
+    IPtr<Window> named(new Window(URect(0, 0, 100, 100)));
+    named->setDefaultsName(ConstString("Mixer"), 2);
+    EXPECT_EQ(std::string(named->getWindowName().text8()), "Mixer");
+    EXPECT_EQ(named->getDefaultsIndex(), 2);
+
+    IPtr<Window> withView(new Window(URect(0, 0, 100, 100)));
+    withView->addView(new EditorView());
+    EXPECT_EQ(std::string(withView->getWindowName().text8()), "EditorView");
+
+    IPtr<Answering> recorderHeld = IPtr<Answering>::adopt(new Answering());
+    Answering& recorder = *recorderHeld;
+    IPtr<Window> withController(new Window(URect(0, 0, 100, 100)));
+    withController->addView(new UBaseView(URect(0, 0, 10, 10), 0, ConstString("plain")));
+    withController->setController(static_cast<CmObject*>(&recorder));
+    EXPECT_EQ(std::string(withController->getWindowName().text8()), "Answering");
+
+    IPtr<Window> bare(new Window(URect(0, 0, 100, 100)));
+    EXPECT_EQ(std::string(bare->getWindowName().text8()), "UWindow");
+    named->cancel();
+    withView->cancel();
+    withController->cancel();
+    bare->cancel();
+}
+
+TEST_F(WindowShellTest, DesktopFindsAWindowByNameAndModel)
+{
+    CmObject* model = new CmObject();
+    IPtr<Answering> recorderHeld = IPtr<Answering>::adopt(new Answering());
+    Answering& recorder = *recorderHeld;
+    recorder.reaction = [model, &recorder](FMessage* message) {
+        if (message->isId("ModelCompare"))
+            recorder.answers["ModelCompare"] = message->getObject("Model") == model ? 1 : 0;
+    };
+    IPtr<Window> mixer = openWindow(0);
+    mixer->setDefaultsName(ConstString("Mixer"), 0);
+    mixer->setController(static_cast<CmObject*>(&recorder));
+    IPtr<Window> other = openWindow(200);
+    other->setDefaultsName(ConstString("Mixer"), 0);
+    UDesktop* desktop = UDesktop::instance();
+    desktop->bringToFront(other);
+    CmObject* unknown = new CmObject();
+    EXPECT_EQ(desktop->findWindowByNameAndModel(ConstString("Mixer"), model), mixer.get());
+    EXPECT_EQ(desktop->findWindowByNameAndModel(ConstString("Mixer"), nullptr), other.get()) << "the front one";
+    EXPECT_EQ(desktop->findWindowByNameAndModel(ConstString("mixer"), nullptr), nullptr) << "case-sensitive";
+    EXPECT_EQ(desktop->findWindowByNameAndModel(ConstString("Mixer"), unknown), nullptr);
+    mixer->cancel();
+    other->cancel();
+    model->release();
+    unknown->release();
+}
+
+TEST_F(WindowShellTest, SchemeIsTheOwnOneElseTheClassDefault)
+{
+    IPtr<Window> window(new Window(URect(0, 0, 100, 100)));
+    EXPECT_EQ(window->getScheme(), UDelegatingScheme::getDefaultScheme());
+    IPtr<UScheme> own = IPtr<UScheme>::adopt(new UDelegatingScheme(UDelegatingScheme::getDefaultScheme()));
+    window->setScheme(own);
+    EXPECT_EQ(window->getScheme(), own.get());
+    const uint32_t held = own->getRefCount();
+    window->setScheme(nullptr);
+    EXPECT_EQ(own->getRefCount(), held - 1) << "the window held a reference";
+    EXPECT_EQ(window->getScheme(), UDelegatingScheme::getDefaultScheme());
+    window->cancel();
+}
+
+TEST_F(WindowShellTest, CenterBeforeOpeningCentresWhenTheWindowOpens)
+{
+    IPtr<Window> window(new Window(URect(0, 0, 200, 100)));
+    window->center();
+    EXPECT_TRUE(window->isCenteredOnOpen());
+    ASSERT_TRUE(window->open());
+    EXPECT_FALSE(window->isCenteredOnOpen());
+    const Rect screen = OsDisplay::instance().virtualScreen();
+    const URect& frame = window->getFrameRect();
+    EXPECT_NEAR((frame.left + frame.right) / 2, (screen.left + screen.right) / 2, 20);
+    EXPECT_NEAR((frame.top + frame.bottom) / 2, (screen.top + screen.bottom) / 2, 30);
+    window->cancel();
+}
+
+TEST_F(WindowShellTest, MessagesReachTheControllerOrTheTopView)
+{
+    IPtr<Window> window = openWindow(0);
+    FMessage activate("Activate");
+    EXPECT_EQ(window->notify(&activate), 1);
+    FMessage redraw("redrawWindow");
+    EXPECT_EQ(window->notify(&redraw), 1);
+    FMessage close("closeWindow");
+    EXPECT_EQ(window->notify(&close), 1);
+    EXPECT_FALSE(window->isOpen());
+
+    IPtr<Answering> recorderHeld = IPtr<Answering>::adopt(new Answering());
+    Answering& recorder = *recorderHeld;
+    recorder.answers["ModelCompare"] = 1;
+    window->setController(static_cast<CmObject*>(&recorder));
+    FMessage compare("ModelCompare");
+    EXPECT_EQ(window->notify(&compare), 1);
+    window->setController(static_cast<CmObject*>(window.get()));
+    EXPECT_EQ(window->getController(), nullptr) << "never its own controller";
+
+    IPtr<Answering> sizingHeld = IPtr<Answering>::adopt(new Answering());
+    Answering& sizing = *sizingHeld;
+    window->setController(static_cast<CmObject*>(&sizing));
+    window->beginSizing();
+    EXPECT_NE(window->getState() & UWindow::kSizing, 0u);
+    window->endSizing();
+    EXPECT_EQ(window->getState() & UWindow::kSizing, 0u);
+    EXPECT_EQ(sizing.ids, (std::vector<std::string>{"MsgWindowSizeStart", "MsgWindowSizeEnd"}));
+    window->cancel();
+}
+
+} // namespace
+
+} // namespace vorn

@@ -1,0 +1,176 @@
+// UValueProxy: target exchange, forwarded value operations and the relayed change reports.
+#include "gui/controls/uvalueproxy.h"
+
+#include "base/classfactory.h"
+
+namespace vorn {
+
+namespace {
+
+FUnknown* createValueProxy() { return static_cast<CmObject*>(new UValueProxy()); }
+
+} // namespace
+
+MetaClass UValueProxy::metaClass("UValueProxy", createValueProxy, nullptr, &UValue::metaClass);
+
+UValueProxy::UValueProxy(UValue* target)
+{
+    UValue::setTag(-1);
+    setTarget(target);
+}
+
+UValueProxy::UValueProxy(const UValueProxy& other) : UValue(other) { setTarget(other.target_); }
+
+UValueProxy::~UValueProxy() { setTarget(nullptr); }
+
+bool UValueProxy::takeBinding()
+{
+    CmObject* controller = target_->getControllerObject();
+    const int32_t tag = target_->UValue::getTag();
+    if (controller == getControllerObject() && tag == UValue::getTag())
+        return false;
+    UValue::setController(controller, tag, false);
+    return true;
+}
+
+void UValueProxy::setTarget(UValue* target)
+{
+    if (target && target == target_) {
+        if (takeBinding())
+            FObject::changed(kMsgChanged);
+        return;
+    }
+    UValue* previous = target_;
+    target_ = nullptr;
+    if (previous) {
+        FObject::removeDependent(static_cast<IDependent*>(previous), this);
+        UValue::setController(nullptr, UValue::getTag(), false);
+        previous->release();
+    }
+    if (target) {
+        target->addRef();
+        target_ = target;
+        target_->addDependent(static_cast<IDependent*>(this));
+        takeBinding();
+    }
+    FObject::changed(kMsgChanged);
+}
+
+UValue* UValueProxy::getFinalTarget() const
+{
+    UValue* value = target_;
+    while (value && value->isTypeOf("UValueProxy", true)) {
+        UValue* next = static_cast<UValueProxy*>(value)->getTarget();
+        if (!next)
+            break;
+        value = next;
+    }
+    return value;
+}
+
+void UValueProxy::onChanged(CmObject* changedObject, int32_t message)
+{
+    if (!target_ || changedObject != static_cast<CmObject*>(target_))
+        return;
+    if (message == kMsgDestroyed) {
+        // The target is going: it is neither released nor told anything more.
+        FObject::removeDependent(static_cast<IDependent*>(target_), this);
+        target_ = nullptr;
+        UValue::setController(nullptr, UValue::getTag(), false);
+        FObject::changed(kMsgChanged);
+        return;
+    }
+    takeBinding();
+    FObject::changed(message);
+}
+
+int32_t UValueProxy::getInt() { return target_ ? target_->getInt() : UValue::getInt(); }
+int32_t UValueProxy::getMin() { return target_ ? target_->getMin() : UValue::getMin(); }
+int32_t UValueProxy::getMax() { return target_ ? target_->getMax() : UValue::getMax(); }
+
+void UValueProxy::setInt(int32_t value)
+{
+    if (target_)
+        target_->setInt(value);
+}
+
+void UValueProxy::setMin(int32_t value)
+{
+    if (target_)
+        target_->setMin(value);
+}
+
+void UValueProxy::setMax(int32_t value)
+{
+    if (target_)
+        target_->setMax(value);
+}
+
+int32_t UValueProxy::constrain(int32_t value) { return target_ ? target_->constrain(value) : 0; }
+float UValueProxy::getFloat() { return target_ ? target_->getFloat() : UValue::getFloat(); }
+float UValueProxy::getMinFloat() { return target_ ? target_->getMinFloat() : UValue::getMinFloat(); }
+float UValueProxy::getMaxFloat() { return target_ ? target_->getMaxFloat() : UValue::getMaxFloat(); }
+
+void UValueProxy::setFloat(float value, bool asEdit)
+{
+    if (target_)
+        target_->setFloat(value, asEdit);
+}
+
+float UValueProxy::getNormalized() { return target_ ? target_->getNormalized() : 0.0f; }
+
+void UValueProxy::setNormalized(float x)
+{
+    if (target_)
+        target_->setNormalized(x);
+}
+
+void UValueProxy::setNormalized(float x, bool asEdit)
+{
+    if (target_)
+        target_->setNormalized(x, asEdit);
+}
+
+void UValueProxy::setInt(int32_t value, bool asEdit)
+{
+    if (target_)
+        target_->setInt(value, asEdit);
+}
+
+void UValueProxy::editInt(int32_t value)
+{
+    if (target_)
+        target_->editInt(value);
+}
+
+void UValueProxy::increment()
+{
+    if (target_)
+        target_->increment();
+}
+
+void UValueProxy::decrement()
+{
+    if (target_)
+        target_->decrement();
+}
+
+bool UValueProxy::getDefault(int32_t& value) { return target_ && target_->getDefault(value); }
+
+bool UValueProxy::isEnabled() { return target_ ? target_->isEnabled() : true; }
+
+void UValueProxy::toString(String& out)
+{
+    if (target_)
+        target_->toString(out);
+    else
+        out = String();
+}
+
+void UValueProxy::setString(const char16_t* text, bool tellController)
+{
+    if (target_)
+        target_->setString(text, tellController);
+}
+
+} // namespace vorn

@@ -1,0 +1,74 @@
+// UValueProxy: a value that stands for another value, its target, which can be exchanged while
+// controls stay bound to the proxy.
+#pragma once
+
+#include "gui/values/uvalue.h"
+
+namespace vorn {
+
+// The integer, float, normalized and text operations, the range, the default and the enabled
+// state go to the target; without a target the getters answer the proxy's own state and the
+// setters do nothing. The target's change reports reach the proxy's dependents at once; when the
+// target is destroyed the proxy is left without one. The proxy holds one reference to the target
+// and is its dependent. GUI thread only.
+class UValueProxy : public UValue
+{
+public:
+    VORN_DECLARE_CMCLASS(UValueProxy, UValue)
+
+    // target may be null. The tag starts at -1.
+    explicit UValueProxy(UValue* target = nullptr);
+    // The same target.
+    UValueProxy(const UValueProxy& other);
+
+    CmObject* clone() const override { return new UValueProxy(*this); }
+
+    // A different target (null allowed) replaces the old one; the proxy takes the new target's
+    // controller and tag and reports a change at once. The same target only takes a changed
+    // controller or tag (with a report).
+    virtual void setTarget(UValue* target);
+    // Not referenced for the caller; null without target.
+    UValue* getTarget() const { return target_; }
+    // Through nested proxies to the value at the end; null without target.
+    UValue* getFinalTarget() const;
+    // The value this proxy stands for (the target), as the meters ask it.
+    UValue* getProxiedValue() const { return target_; }
+
+    // Reports of the target: message 2 drops it, every other message reaches the dependents.
+    void onChanged(CmObject* changedObject, int32_t message) override;
+
+    int32_t getInt() override;
+    int32_t getMin() override;
+    int32_t getMax() override;
+    void setInt(int32_t value) override;
+    void setMin(int32_t value) override;
+    void setMax(int32_t value) override;
+    int32_t constrain(int32_t value) override;
+    float getFloat() override;
+    float getMinFloat() override;
+    float getMaxFloat() override;
+    void setFloat(float value, bool asEdit) override;
+    float getNormalized() override;
+    void setNormalized(float x) override;
+    void setNormalized(float x, bool asEdit) override;
+    void setInt(int32_t value, bool asEdit) override;
+    void editInt(int32_t value) override;
+    void increment() override;
+    void decrement() override;
+    bool getDefault(int32_t& value) override;
+    bool isEnabled() override;
+    void toString(String& out) override;
+    void setString(const char16_t* text, bool tellController) override;
+
+protected:
+    // Leaves the target.
+    ~UValueProxy() override;
+
+private:
+    // Copies the target's controller and tag; true when either differed.
+    bool takeBinding();
+
+    UValue* target_ = nullptr;
+};
+
+} // namespace vorn

@@ -1,0 +1,149 @@
+// Helpers of the common-dialog tests: a headless display that plays a user's script whenever a
+// modal loop waits for input, a controller, a temporary folder and the user defaults the dialogs
+// keep, reset for each test.
+#pragma once
+
+#include "base/tests/settingssandbox.h"
+#include "graphed/fdefaultpool.h"
+#include "gui/app/ucontroller.h"
+#include "gui/app/udesktop.h"
+#include "gui/app/ueventloop.h"
+#include "gui/app/uwindow.h"
+#include "gui/os/headlessbackend.h"
+#include "storage/tests/filetesting.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace vorn::dialogtest {
+
+namespace key {
+constexpr uint8_t kBack = 0x08;
+constexpr uint8_t kTab = 0x09;
+constexpr uint8_t kReturn = 0x0D;
+constexpr uint8_t kShift = 0x10;
+constexpr uint8_t kControl = 0x11;
+constexpr uint8_t kEscape = 0x1B;
+constexpr uint8_t kUp = 0x26;
+constexpr uint8_t kDown = 0x28;
+constexpr uint8_t kF4 = 0x73;
+} // namespace key
+
+// Each step runs when a loop asks for events and none wait: one step per idle turn, so that a
+// step sees the dialog as the previous one left it. When the steps are used up and a modal
+// window is still open after many turns, the front one is closed through its close box and
+// exhausted is set (a test that ends so has failed).
+class ScriptedDisplay : public HeadlessDisplay
+{
+public:
+    using Step = std::function<void()>;
+
+    bool processEvents(int32_t timeoutMs) override
+    {
+        if (!hasPendingEvents()) {
+            if (!steps.empty()) {
+                Step step = std::move(steps.front());
+                steps.pop_front();
+                step();
+            } else if (++idleTurns > 1000) {
+                idleTurns = 0;
+                exhausted = true;
+                if (UWindow* window = frontModal())
+                    injectCloseRequest(*window->getNativeWindow());
+            }
+        }
+        return HeadlessDisplay::processEvents(timeoutMs);
+    }
+
+    // The front modal window (kind 2), or null.
+    static UWindow* frontModal()
+    {
+        UDesktop* desktop = UDesktop::peek();
+        return desktop ? desktop->findWindowByType(2) : nullptr;
+    }
+
+    void clickAt(UWindow* window, Point client, uint32_t button = OsButton::kLeft)
+    {
+        const Point screen = window->clientToScreen(client);
+        injectMouseMove(screen);
+        injectMouseButton(screen, button, true);
+        injectMouseButton(screen, button, false);
+    }
+    void typeKey(uint8_t virtualKey, char32_t character = 0)
+    {
+        injectKey(virtualKey, true, character);
+        injectKey(virtualKey, false, 0);
+    }
+    // Letters, digits, blanks and the punctuation of path names, as the keys that type them.
+    void typeText(const std::string& text)
+    {
+        for (char c : text) {
+            uint8_t virtualKey = 0xBA;
+            if (c >= 'a' && c <= 'z')
+                virtualKey = uint8_t(c - 'a' + 'A');
+            else if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ')
+                virtualKey = uint8_t(c);
+            else if (c == '.')
+                virtualKey = 0xBE;
+            else if (c == '-' || c == '_')
+                virtualKey = 0xBD;
+            else if (c == '/')
+                virtualKey = 0xBF;
+            typeKey(virtualKey, char32_t(c));
+        }
+    }
+
+    std::deque<Step> steps;
+    int idleTurns = 0;
+    bool exhausted = false;
+};
+
+// A scripted headless display, an event loop and a controller for one test, the settings in a
+// temporary folder, and a second temporary folder for the files the dialogs show. The dialog
+// positions and the default paths of the extensions used here are cleared before and after.
+class DialogTest : public ::testing::Test
+{
+protected:
+    DialogTest()
+        : previousDisplay_(OsDisplay::install(std::make_unique<ScriptedDisplay>())),
+          previousLoop_(UEventLoop::install(std::make_unique<UEventLoop>())), controller_(std::make_unique<UController>())
+    {
+        clearDefaults();
+    }
+    ~DialogTest() override
+    {
+        clearDefaults();
+        controller_.reset();
+        UEventLoop::install(std::move(previousLoop_));
+        OsDisplay::install(std::move(previousDisplay_));
+    }
+
+    static void clearDefaults()
+    {
+        FDefaultPool& pool = FDefaultPool::instance();
+        for (const char* section : {"UFileSelector", "UColorSelector"})
+            if (FDefaults* defaults = pool.getSection(section, 0, false))
+                defaults->removeKey("Location");
+        if (FDefaults* paths = pool.getSection("Default Paths", 0, false)) {
+            for (const char* key : {"wav", "tst", "mid", "Default Path for \".tst\" Files",
+                                    "Default Path for \".wav\" Files", "Default Path for \".mid\" Files"})
+                paths->removeKey(key);
+        }
+    }
+
+    ScriptedDisplay& display() { return static_cast<ScriptedDisplay&>(OsDisplay::instance()); }
+    // Adds a step to the user's script.
+    void then(ScriptedDisplay::Step step) { display().steps.push_back(std::move(step)); }
+
+    SettingsSandbox sandbox_;
+    TempFolder temp_;
+    std::unique_ptr<OsDisplay> previousDisplay_;
+    std::unique_ptr<UEventLoop> previousLoop_;
+    std::unique_ptr<UController> controller_;
+};
+
+} // namespace vorn::dialogtest

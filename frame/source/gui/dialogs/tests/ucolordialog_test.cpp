@@ -1,0 +1,135 @@
+// Tests of the colour dialog as a user drives it: typing the components, choosing and adding
+// custom colours, cancelling, and where the dialog opens.
+#include "gui/dialogs/ucolordialog.h"
+
+#include "gui/dialogs/dialogcontrols.h"
+#include "gui/dialogs/tests/dialogtesting.h"
+
+#include <gtest/gtest.h>
+
+namespace vorn {
+
+namespace {
+
+using dialogtest::DialogTest;
+namespace key = dialogtest::key;
+
+UColorDialog* frontColorDialog()
+{
+    UWindow* window = dialogtest::ScriptedDisplay::frontModal();
+    return window && window->isTypeOf("UColorDialog") ? static_cast<UColorDialog*>(window) : nullptr;
+}
+
+Point cellCentre(int32_t index)
+{
+    const URect cell = UColorDialog::cellRect(index);
+    return Point((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
+}
+
+class ColorDialog : public DialogTest
+{
+};
+
+} // namespace
+
+TEST(CustomColors, StartAsTheStandardColoursAndIgnoreBadIndexes)
+{
+    for (int32_t i = 0; i < kCustomColorCount; ++i)
+        EXPECT_EQ(getCustomColor(i).getRGB(), UColor(i).getRGB()) << i;
+    EXPECT_EQ(getCustomColor(-1).getRGB(), 0u);
+    EXPECT_EQ(getCustomColor(kCustomColorCount).getRGB(), 0u);
+    setCustomColor(kCustomColorCount, UColor(uint32_t(0x123456)));
+    EXPECT_EQ(getCustomColor(kCustomColorCount).getRGB(), 0u);
+}
+
+TEST_F(ColorDialog, TypedComponentsBecomeTheColourOnReturn)
+{
+    UColor colour(uint32_t(0x102030));
+    then([&] {
+        UColorDialog* dialog = frontColorDialog();
+        ASSERT_NE(dialog, nullptr);
+        String red;
+        dialog->getComponentField(0)->getText(red);
+        EXPECT_EQ(std::string(red.text8()), "16");
+        display().typeText("255");
+        display().typeKey(key::kTab);
+        display().typeText("128");
+        display().typeKey(key::kTab);
+        display().typeText("7");
+    });
+    then([&] {
+        EXPECT_EQ(frontColorDialog()->getColor().getRGB(), 0xFF8007u);
+        display().typeKey(key::kReturn);
+    });
+    EXPECT_TRUE(runColorDialog(colour));
+    EXPECT_FALSE(display().exhausted);
+    EXPECT_EQ(colour.getRGB(), 0xFF8007u);
+    EXPECT_EQ(colour.red, 0xFF00);
+}
+
+TEST_F(ColorDialog, OutOfRangeComponentsAreClamped)
+{
+    UColor colour(uint32_t(0));
+    then([&] {
+        display().typeText("999");
+        display().typeKey(key::kReturn);
+    });
+    EXPECT_TRUE(runColorDialog(colour));
+    EXPECT_EQ(colour.getRGB(), 0xFF0000u);
+}
+
+TEST_F(ColorDialog, CancelLeavesTheColourAlone)
+{
+    UColor colour(uint32_t(0x102030));
+    then([&] {
+        display().typeText("200");
+        display().typeKey(key::kEscape);
+    });
+    EXPECT_FALSE(runColorDialog(colour));
+    EXPECT_FALSE(display().exhausted);
+    EXPECT_EQ(colour.getRGB(), 0x102030u);
+}
+
+TEST_F(ColorDialog, ClickingACustomColourChoosesItAndAddingReplacesIt)
+{
+    const UColor saved = getCustomColor(3);
+    UColor colour(uint32_t(0));
+    then([&] {
+        UColorDialog* dialog = frontColorDialog();
+        ASSERT_NE(dialog, nullptr);
+        display().clickAt(dialog, cellCentre(3));
+    });
+    then([&] {
+        EXPECT_EQ(frontColorDialog()->getColor().getRGB(), UColor(3).getRGB());
+        display().typeText("1");
+    });
+    then([&] {
+        frontColorDialog()->addCustomColor();
+        display().typeKey(key::kReturn);
+    });
+    EXPECT_TRUE(runColorDialog(colour));
+    const uint32_t expected = (UColor(3).getRGB() & 0x00FFFF) | 0x010000;
+    EXPECT_EQ(colour.getRGB(), expected);
+    EXPECT_EQ(getCustomColor(3).getRGB(), expected);
+    setCustomColor(3, saved);
+}
+
+TEST_F(ColorDialog, OpensAt300ThenWhereItWasClosed)
+{
+    IPtr<UColorDialog> first = IPtr<UColorDialog>::adopt(new UColorDialog(UColor(uint32_t(0))));
+    ASSERT_TRUE(first->openDialog());
+    EXPECT_EQ(first->getFrameRect().left, 300);
+    EXPECT_EQ(first->getFrameRect().top, 300);
+    first->setPosition(UPoint(450, 120));
+    first->cancelDialog();
+    EXPECT_FALSE(first->isOpen());
+
+    IPtr<UColorDialog> second = IPtr<UColorDialog>::adopt(new UColorDialog(UColor(uint32_t(0))));
+    ASSERT_TRUE(second->openDialog());
+    EXPECT_EQ(second->getFrameRect().left, 450);
+    EXPECT_EQ(second->getFrameRect().top, 120);
+    second->accept();
+    EXPECT_TRUE(second->isAccepted());
+}
+
+} // namespace vorn

@@ -1,0 +1,668 @@
+// Tests of the file and folder dialogs as a user drives them: the type menu, the listing, typing a
+// name, clicking and double-clicking entries, several files, the replace question, folder mode,
+// the stored position and the start folder the selector remembers per extension.
+#include "gui/dialogs/ufiledialog.h"
+
+#include "collect/cmstring.h"
+#include "collect/fmessage.h"
+#include "gui/dialogs/commondialogs.h"
+#include "gui/dialogs/dialogcontrols.h"
+#include "gui/dialogs/tests/dialogtesting.h"
+#include "gui/dialogs/ufileselector.h"
+#include "storage/ffiletype.h"
+#include "storage/fnfilesystem.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace vorn {
+
+namespace {
+
+using dialogtest::DialogTest;
+namespace key = dialogtest::key;
+
+std::string text8(const ConstString& text)
+{
+    String copy(text);
+    return copy.text8();
+}
+
+std::string full(const FPath& path)
+{
+    String text;
+    path.getFullPath(text);
+    return text.text8();
+}
+
+// Records the "FileSelector" messages an accessory view is sent.
+class AccessoryRecorder : public UView
+{
+public:
+    AccessoryRecorder() : UView(URect(0, 0, 200, 40), ConstString("accessory")) {}
+
+    int64_t notify(FMessage* message) override
+    {
+        if (!message->isId("FileSelector"))
+            return UView::notify(message);
+        CmObject* type = message->getObject("Type");
+        types.push_back(type && type->isTypeOf("CmString") ? text8(*static_cast<CmString*>(type)) : "?");
+        CmObject* path = message->getObject("SelectedPath");
+        if (!path)
+            path = message->getObject("FolderPath");
+        paths.push_back(path && path->isTypeOf("FPath") ? full(*static_cast<FPath*>(path)) : "");
+        return 1;
+    }
+
+    std::vector<std::string> types;
+    std::vector<std::string> paths;
+};
+
+// Records what the dialog reports while it is open.
+class ListenerRecorder : public IFileSelectorListener
+{
+public:
+    void newSelectedPath(FNPath* path) override { events.push_back("path " + full(*path)); }
+    void newSelectedFolder(FNPath* path) override { events.push_back("folder " + full(*path)); }
+    void newFileType(const FFileType& type) override { events.push_back("type " + text8(type.getExtension())); }
+    void selectorClosed(bool ok) override { events.push_back(ok ? "closed ok" : "closed cancel"); }
+
+    std::vector<std::string> events;
+};
+
+const FFileType& testType()
+{
+    static const FFileType type(u"Test File", nullptr, u"tst", nullptr, nullptr);
+    return type;
+}
+
+// The middle of a list row as the dialog shows it from its first row.
+Point rowPoint(int32_t row)
+{
+    return Point(UFileDialog::kMargin + 60, UFileDialog::kListTop + 2 + row * UFileDialog::kRowHeight + UFileDialog::kRowHeight / 2);
+}
+
+Point centre(UView* view)
+{
+    const URect& frame = view->getFrameRect();
+    return Point((frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2);
+}
+
+UFileDialog* frontDialog()
+{
+    UWindow* window = dialogtest::ScriptedDisplay::frontModal();
+    return window && window->isTypeOf("UFileDialog") ? static_cast<UFileDialog*>(window) : nullptr;
+}
+
+std::vector<std::string> entryNames(const UFileDialog& dialog)
+{
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < dialog.countEntries(); ++i)
+        names.push_back(text8(dialog.getEntry(i).name));
+    return names;
+}
+
+class FileDialog : public DialogTest
+{
+protected:
+    IPtr<UFileSelector> makeSelector(int32_t mode, FNPath* start)
+    {
+        return IPtr<UFileSelector>::adopt(new UFileSelector(mode, ConstString(u"Pick"), testType(), start));
+    }
+};
+
+} // namespace
+
+TEST(FileFilters, TypesWithTwoExtensionsAddAnAllTypesEntry)
+{
+    const FFileType aiff(u"AIFF File", nullptr, u"aif", u"aiff", nullptr);
+    const FFileType wave(u"Wave File", nullptr, u"wav", nullptr, nullptr);
+    CmArray types;
+    types.add(const_cast<FFileType*>(&aiff));
+    types.add(const_cast<FFileType*>(&wave));
+    IPtr<UFileSelector> selector =
+        IPtr<UFileSelector>::adopt(new UFileSelector(UFileSelector::kOpenFile, ConstString(u""), types, 0, nullptr));
+    std::vector<FileFilterEntry> entries;
+    buildFileFilters(*selector, entries);
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"AIFF File (.aif,.aiff)", "*.aif;*.aiff"},
+        {"Wave File (.wav)", "*.wav"},
+        {"All Types: (*.aif;*.aiff;*.wav)", "*.aif;*.aiff;*.wav"},
+        {"Any Type (*.*)", "*.*"},
+    };
+    ASSERT_EQ(entries.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(text8(entries[i].label), expected[i].first);
+        EXPECT_EQ(text8(entries[i].pattern), expected[i].second);
+    }
+}
+
+TEST(FileFilters, OneDistinctExtensionHasNoAllTypesEntryAndMinusOneTakesAnyType)
+{
+    const FFileType first(u"Wave", nullptr, u"wav", u"wav", nullptr);
+    const FFileType second(u"Broadcast Wave", nullptr, u"wav", nullptr, nullptr);
+    CmArray types;
+    types.add(const_cast<FFileType*>(&first));
+    types.add(const_cast<FFileType*>(&second));
+    IPtr<UFileSelector> selector =
+        IPtr<UFileSelector>::adopt(new UFileSelector(UFileSelector::kOpenFile, ConstString(u""), types, -1, nullptr));
+    std::vector<FileFilterEntry> entries;
+    buildFileFilters(*selector, entries);
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(text8(entries[0].label), "Wave (.wav)");
+    EXPECT_EQ(text8(entries[2].label), "Any Type (*.*)");
+    EXPECT_EQ(initialFileFilter(-1, 2, 3), 2);
+    EXPECT_EQ(initialFileFilter(1, 2, 3), 1);
+    EXPECT_EQ(initialFileFilter(7, 2, 3), 2);
+    EXPECT_EQ(initialFileFilter(-1, 2, 4), 2);
+}
+
+TEST(FileFilters, PatternsMatchByExtensionIgnoringCase)
+{
+    struct Case
+    {
+        const char16_t* name;
+        const char16_t* pattern;
+        bool matches;
+    };
+    const Case cases[] = {
+        {u"take.wav", u"*.wav", true},     {u"TAKE.WAV", u"*.wav", true},       {u"take.wave", u"*.wav", false},
+        {u"take.aiff", u"*.aif;*.aiff", true}, {u"take.aif", u"*.aif;*.aiff", true}, {u"wav", u"*.wav", false},
+        {u"README", u"*.*", true},         {u"take.mp3", u"*.wav;*.aif", false}, {u"x.wav", u"", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(matchesFileFilter(ConstString(c.name), ConstString(c.pattern)), c.matches) << text8(ConstString(c.name));
+}
+
+TEST_F(FileDialog, ListsFoldersThenFilesOfTheChosenType)
+{
+    temp_.write("b.tst", "b");
+    temp_.write("A.TST", "a");
+    temp_.write("c.txt", "c");
+    temp_.write(".hidden.tst", "h");
+    temp_.makeFolder("sub");
+    temp_.makeFolder(".git");
+    IPtr<FNPath> start = temp_.folder();
+    IPtr<UFileSelector> selector = makeSelector(UFileSelector::kOpenFile, start);
+    ListenerRecorder listener;
+    selector->setListener(&listener);
+    IPtr<UFileDialog> dialog = IPtr<UFileDialog>::adopt(new UFileDialog(*selector));
+
+    EXPECT_EQ(full(dialog->getFolder()), full(*start));
+    EXPECT_EQ(entryNames(*dialog), (std::vector<std::string>{"..", "sub", "A.TST", "b.tst"}));
+    ASSERT_EQ(dialog->countFilters(), 2);
+    dialog->setFilterIndex(1);
+    EXPECT_EQ(entryNames(*dialog), (std::vector<std::string>{"..", "sub", "A.TST", "b.tst", "c.txt"}));
+    EXPECT_TRUE(listener.events.empty());
+    dialog->setFilterIndex(0);
+    EXPECT_EQ(listener.events, (std::vector<std::string>{"type tst"}));
+    EXPECT_EQ(entryNames(*dialog).size(), 4u);
+}
+
+TEST_F(FileDialog, TypingANameAndReturnSavesItWithTheTypeExtension)
+{
+    IPtr<FNPath> start = temp_.folder();
+    IPtr<UFileSelector> selector = makeSelector(UFileSelector::kSaveFile, start);
+    IPtr<AccessoryRecorder> accessory = IPtr<AccessoryRecorder>::adopt(new AccessoryRecorder);
+    selector->setAccessoryView(accessory);
+    then([&] {
+        UFileDialog* dialog = frontDialog();
+        ASSERT_NE(dialog, nullptr);
+        // The accessory view sits below the dialog's own controls, from x 105 to the OK button.
+        EXPECT_EQ(accessory->getParent(), dialog);
+        EXPECT_EQ(accessory->getFrameRect().left, UFileDialog::kFieldLeft);
+        EXPECT_EQ(accessory->getFrameRect().right, dialog->getOkButton()->getFrameRect().right);
+        EXPECT_EQ(text8(dialog->getOkButton()->getTitle()), "Save");
+        display().typeText("take");
+    });
+    then([&] { display().typeKey(key::kReturn); });
+
+    EXPECT_EQ(selector->run(), 1);
+    EXPECT_FALSE(display().exhausted);
+    ASSERT_NE(selector->getResult(0), nullptr);
+    EXPECT_EQ(full(*selector->getResult(0)), full(*temp_.path("take.tst")));
+    EXPECT_EQ(accessory->getParent(), nullptr);
+    ASSERT_FALSE(accessory->types.empty());
+    EXPECT_EQ(accessory->types.front(), "NewSelectedFolder");
+    EXPECT_EQ(accessory->types.back(), "OkClicked");
+    EXPECT_EQ(accessory->paths.back(), full(*temp_.path("take.tst")));
+}
+
+TEST_F(FileDialog, EscapeCancelsWithoutResults)
+{
+    IPtr<FNPath> start = temp_.folder();
+    IPtr<UFileSelector> selector = makeSelector(UFileSelector::kOpenFile, start);
+    IPtr<AccessoryRecorder> accessory = IPtr<AccessoryRecorder>::adopt(new AccessoryRecorder);
+    selector->setAccessoryView(accessory);
+    then([&] { display().typeKey(key::kEscape); });
+
+    EXPECT_EQ(selector->run(), 0);
+    EXPECT_FALSE(display().exhausted);
+    EXPECT_EQ(selector->getResult(0), nullptr);
+    ASSERT_FALSE(accessory->types.empty());
+    EXPECT_EQ(accessory->types.back(), "kCancelClicked");
+    for (const std::string& type : accessory->types)
+        EXPECT_NE(type, "OkClicked");
+}
+
+TEST_F(FileDialog, OpeningNeedsAnExistingFile)
+{
+    IPtr<FNPath> start = temp_.folder();
+    IPtr<UFileSelector> selector = makeSelector(UFileSelector::kOpenFile, start);
+    then([&] {
+        display().typeText("missing.tst");
+        display().typeKey(key::kReturn);
+    });
+    then([&] {
+        // The dialog stays open for a name that names nothing.
+        ASSERT_NE(frontDialog(), nullptr);
+        EXPECT_FALSE(frontDialog()->isFinished());
+        display().typeKey(key::kEscape);
+    });
+    EXPECT_EQ(selector->run(), 0);
+    EXPECT_FALSE(display().exhausted);
+}
+
+TEST_F(FileDialog, ClickingAFileFillsTheNameAndReportsIt)
+{
+    temp_.write("a.tst", "a");
+    temp_.write("b.tst", "b");
+    IPtr<FNPath> start = temp_.folder();
+    IPtr<UFileSelector> selector = makeSelector(UFileSelector::kOpenFile, start);
+    ListenerRecorder listener;
+    selector->setListener(&listener);
+    then([&] {
+        UFileDialog* dialog = frontDialog();
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_EQ(entryNames(*dialog), (std::vector<std::string>{"..", "a.tst", "b.tst"}));
+        display().clickAt(dialog, rowPoint(2));
+    });
+    then([&] {
+        UFileDialog* dialog = frontDialog();
+        String name;
+        dialog->getNameText(name);
+        EXPECT_EQ(text8(name), "b.tst");
+        EXPECT_EQ(dialog->getSelection(), (std::vector<int32_t>{2}));
+        display().clickAt(dialog, centre(dialog->getOkButton()));
+    });
+
+    EXPECT_EQ(selector->run(), 1);
+    EXPECT_FALSE(display().exhausted);
+    EXPECT_EQ(full(*selector->getResult(0)), full(*temp_.path("b.tst")));
+    EXPECT_EQ(listener.events, (std::vector<std::string>{"folder " + full(*start), "path " + full(*temp_.path("b.tst")),
+                                                         "closed ok"}));
+}
+
+TEST_F(FileDialog, DoubleClicksEnterAFolderAndChooseAFile)
+{
+    temp_.makeFolder("sub");
+    temp_.write("sub/x.tst", "x");
+    IPtr<FNPath> start = temp_.folder();
+    IPtr<UFileSelector> selector = makeSelector(UFileSelector::kOpenFile, start);
+    then([&] {
+        UFileDialog* dialog = frontDialog();
+        ASSERT_NE(dialog, nullptr);
+        display().clickAt(dialog, rowPoint(1));
+        display().clickAt(dialog, rowPoint(1));
+    });
+    then([&] {
+        UFileDialog* dialog = frontDialog();
+        EXPECT_EQ(full(dialog->getFolder()), full(*temp_.folder("sub")));
+        String native;
+        native.assignUtf8(temp_.native("sub").c_str());
+        EXPECT_EQ(text8(dialog->getTitle()), "Pick - [" + text8(native) + "]");
+        ASSERT_EQ(entryNames(*dialog), (std::vector<std::string>{"..", "x.tst"}));
+        display().clickAt(dialog, rowPoint(1));
+        display().clickAt(dialog, rowPoint(1));
+    });
+
+    EXPECT_EQ(selector->run(), 1);
+    EXPECT_FALSE(display().exhausted);
+    EXPECT_EQ(full(*selector->getResult(0)), full(*temp_.path("sub/x.tst")));
+}
+
+TEST_F(FileDialog, SeveralFilesComeInListOrder)
+{
+    for (const char* name : {"a.tst", "b.tst", "c.tst"})
+        temp_.write(name, name);
+    IPtr<FNPath> start = temp_.folder();
+    IPtr<UFileSelector> selector = makeSelector(UFileSelector::kOpenFiles, start);
+    then([&] {
+        UFileDialog* dialog = frontDialog();
+        ASSERT_NE(dialog, nullptr);
+        display().clickAt(dialog, rowPoint(3));
+        display().injectKey(key::kControl, true);
+        display().clickAt(dialog, rowPoint(1));
+        display().injectKey(key::kControl, false);
+    });
+    then([&] {
+        String name;
+        frontDialog()->getNameText(name);
+        EXPECT_EQ(text8(name), "\"a.tst\" \"c.tst\"");
+        display().typeKey(key::kReturn);
+    });
+
+    ASSERT_EQ(selector->run(), 2);
+    EXPECT_FALSE(display().exhausted);
+    EXPECT_EQ(full(*selector->getResult(0)), full(*temp_.path("a.tst")));
+    EXPECT_EQ(full(*selector->getResult(1)), full(*temp_.path("c.tst")));
+}
+
+TEST_F(FileDialog, ArrowKeysMoveTheSelectionAndShiftExtendsIt)
+{
+    for (const char* name : {"a.tst", "b.tst", "c.tst"})
+        temp_.write(name, name);
+    IPtr<FNPath> start = temp_.folder();
+    IPtr<UFileSelector> selector = makeSelector(UFileSelector::kOpenFiles, start);
+    then([&] {
+        display().typeKey(key::kDown);
+        display().typeKey(key::kDown);
+        display().injectKey(key::kShift, true);
+        display().typeKey(key::kDown);
+        display().typeKey(key::kDown);
+        display().injectKey(key::kShift, false);
+    });
+    then([&] {
+        EXPECT_EQ(frontDialog()->getSelection(), (std::vector<int32_t>{1, 2, 3}));
+        display().typeKey(key::kReturn);
+    });
+    EXPECT_EQ(selector->run(), 3);
+    EXPECT_FALSE(display().exhausted);
+}
+
+TEST_F(FileDialog, TheReplaceQuestionAnswersByKeyAndCloseBox)
+{
+    then([&] { display().typeKey('N', U'n'); });
+    EXPECT_FALSE(askReplaceQuestion(ConstString(u"take.tst")));
+    then([&] { display().typeKey(key::kReturn); });
+    EXPECT_TRUE(askReplaceQuestion(ConstString(u"take.tst")));
+    then([&] {
+        UWindow* question = dialogtest::ScriptedDisplay::frontModal();
+        ASSERT_NE(question, nullptr);
+        display().injectCloseRequest(*question->getNativeWindow());
+    });
+    EXPECT_FALSE(askReplaceQuestion(ConstString(u"take.tst")));
+    EXPECT_FALSE(display().exhausted);
+}
+
+TEST_F(FileDialog, SavingOverAnExistingFileIsConfirmedFirst)
+{
+    temp_.write("take.tst", "old");
+    IPtr<FNPath> start = temp_.folder();
+    struct Case
+    {
+        const char* what;
+        bool skip;
+        char32_t answer; // 0: no question expected
+        int32_t results;
+    };
+    const Case cases[] = {
+        {"declined", false, U'n', 0},
+        {"confirmed", false, U'y', 1},
+        {"not asked", true, 0, 1},
+    };
+    for (const Case& c : cases) {
+        setSkipReplaceConfirmation(c.skip);
+        IPtr<UFileSelector> selector = makeSelector(UFileSelector::kSaveFile, start);
+        IPtr<AccessoryRecorder> accessory = IPtr<AccessoryRecorder>::adopt(new AccessoryRecorder);
+        selector->setAccessoryView(accessory);
+        then([&] {
+            display().typeText("take");
+            display().typeKey(key::kReturn);
+        });
+        if (c.answer) {
+            then([&] {
+                UWindow* question = dialogtest::ScriptedDisplay::frontModal();
+                ASSERT_NE(question, nullptr) << c.what;
+                EXPECT_FALSE(question->isTypeOf("UFileDialog")) << c.what;
+                display().typeKey(uint8_t(c.answer - U'a' + 'A'), c.answer);
+            });
+        }
+        EXPECT_EQ(selector->run(), c.results) << c.what;
+        EXPECT_FALSE(display().exhausted) << c.what;
+        // The dialog itself closed with OK in every case.
+        ASSERT_FALSE(accessory->types.empty()) << c.what;
+        EXPECT_EQ(accessory->types.back(), "OkClicked") << c.what;
+    }
+    setSkipReplaceConfirmation(false);
+    EXPECT_EQ(temp_.read("take.tst"), "old");
+}
+
+TEST_F(FileDialog, FolderModeMakesNewFoldersAndChoosesTheSelectedOne)
+{
+    temp_.makeFolder("kept");
+    temp_.write("file.tst", "f");
+    IPtr<FNPath> start = temp_.folder();
+    IPtr<UFileSelector> selector =
+        IPtr<UFileSelector>::adopt(new UFileSelector(UFileSelector::kSelectFolder, ConstString(u"Folder"), start));
+    then([&] {
+        UFileDialog* dialog = frontDialog();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->getNameField(), nullptr);
+        EXPECT_EQ(entryNames(*dialog), (std::vector<std::string>{"..", "kept"}));
+        ASSERT_NE(dialog->getNewFolderButton(), nullptr);
+        display().clickAt(dialog, centre(dialog->getNewFolderButton()));
+    });
+    then([&] {
+        UFileDialog* dialog = frontDialog();
+        EXPECT_TRUE(temp_.exists("New Folder"));
+        const int32_t index = dialog->findEntry(ConstString(u"New Folder"));
+        EXPECT_EQ(dialog->getSelection(), (std::vector<int32_t>{index}));
+        display().typeKey(key::kReturn);
+    });
+
+    ASSERT_EQ(selector->run(), 1);
+    EXPECT_FALSE(display().exhausted);
+    EXPECT_EQ(full(*selector->getResult(0)), full(*temp_.folder("New Folder")));
+    EXPECT_TRUE(selector->getResult(0)->isFolder());
+}
+
+TEST_F(FileDialog, FolderModeWithoutSelectionChoosesTheShownFolder)
+{
+    temp_.makeFolder("inner");
+    IPtr<FNPath> start = temp_.folder("inner");
+    IPtr<UFileSelector> selector =
+        IPtr<UFileSelector>::adopt(new UFileSelector(UFileSelector::kSelectFolder, ConstString(u""), start));
+    selector->setFlags(selector->getFlags() | UFileSelector::kNoNewFolder);
+    then([&] {
+        ASSERT_NE(frontDialog(), nullptr);
+        EXPECT_EQ(frontDialog()->getNewFolderButton(), nullptr);
+        display().clickAt(frontDialog(), centre(frontDialog()->getOkButton()));
+    });
+    ASSERT_EQ(selector->run(), 1);
+    EXPECT_EQ(full(*selector->getResult(0)), full(*temp_.folder("inner")));
+}
+
+TEST_F(FileDialog, StoredPositionIsUsedOnlyInsideTheDesktop)
+{
+    IPtr<FNPath> start = temp_.folder();
+    struct Case
+    {
+        int32_t x, y;
+        bool used;
+    };
+    const Case cases[] = {{300, 200, true}, {1910, 200, true}, {1916, 200, false}, {300, 1076, false}, {-10, 50, false}};
+    for (const Case& c : cases) {
+        FDefaultPool::instance().getSection("UFileSelector", 0, true)->setObject("Location", new UPoint(c.x, c.y));
+        IPtr<UFileSelector> selector = makeSelector(UFileSelector::kOpenFile, start);
+        IPtr<UFileDialog> dialog = IPtr<UFileDialog>::adopt(new UFileDialog(*selector));
+        const URect placed = dialog->getFrameRect();
+        ASSERT_TRUE(dialog->openDialog());
+        const URect& frame = dialog->getFrameRect();
+        if (c.used) {
+            EXPECT_EQ(frame.left, c.x);
+            EXPECT_EQ(frame.top, c.y);
+        } else {
+            EXPECT_EQ(frame.left, placed.left) << c.x;
+            EXPECT_EQ(frame.top, placed.top) << c.x;
+        }
+        dialog->setPosition(UPoint(420, 310));
+        dialog->cancelDialog();
+        EXPECT_FALSE(dialog->isOpen());
+        auto* stored = static_cast<UPoint*>(
+            FDefaultPool::instance().getSection("UFileSelector", 0, false)->getObject("Location", "UPoint"));
+        ASSERT_NE(stored, nullptr);
+        EXPECT_EQ(stored->x, 420);
+        EXPECT_EQ(stored->y, 310);
+    }
+}
+
+TEST_F(FileDialog, TheSelectorRemembersTheFolderOfAnOpenedFilePerExtension)
+{
+    temp_.makeFolder("F");
+    temp_.makeFolder("G");
+    temp_.write("F/a.tst", "a");
+    IPtr<UFileSelector> opener = makeSelector(UFileSelector::kOpenFile, nullptr);
+    then([&] {
+        display().typeText(temp_.native("F/a.tst"));
+        display().typeKey(key::kReturn);
+    });
+    ASSERT_EQ(opener->run(), 1);
+    FDefaults* paths = FDefaultPool::instance().getSection("Default Paths", 0, false);
+    ASSERT_NE(paths, nullptr);
+    ASSERT_NE(paths->getString("tst"), nullptr);
+    EXPECT_EQ(text8(ConstString(paths->getString("tst"))), full(*temp_.folder("F")));
+
+    // The next selector of the type opens there; saving elsewhere stores nothing.
+    IPtr<UFileSelector> saver = makeSelector(UFileSelector::kSaveFile, nullptr);
+    then([&] {
+        ASSERT_NE(frontDialog(), nullptr);
+        EXPECT_EQ(full(frontDialog()->getFolder()), full(*temp_.folder("F")));
+        display().typeText(temp_.native("G"));
+        display().typeKey(key::kReturn);
+    });
+    then([&] {
+        EXPECT_EQ(full(frontDialog()->getFolder()), full(*temp_.folder("G")));
+        display().typeText("new");
+        display().typeKey(key::kReturn);
+    });
+    ASSERT_EQ(saver->run(), 1);
+    EXPECT_FALSE(display().exhausted);
+    EXPECT_EQ(full(*saver->getResult(0)), full(*temp_.path("G/new.tst")));
+    EXPECT_EQ(text8(ConstString(paths->getString("tst"))), full(*temp_.folder("F")));
+}
+
+TEST_F(FileDialog, F4AndTheTypeChoiceStepThroughTheTypes)
+{
+    temp_.write("a.tst", "a");
+    temp_.write("b.txt", "b");
+    IPtr<FNPath> start = temp_.folder();
+    IPtr<UFileSelector> selector = makeSelector(UFileSelector::kOpenFile, start);
+    ListenerRecorder listener;
+    selector->setListener(&listener);
+    then([&] {
+        ASSERT_NE(frontDialog(), nullptr);
+        EXPECT_EQ(frontDialog()->getFilterIndex(), 0);
+        display().typeKey(key::kF4);
+    });
+    then([&] {
+        UFileDialog* dialog = frontDialog();
+        EXPECT_EQ(dialog->getFilterIndex(), 1);
+        EXPECT_EQ(entryNames(*dialog), (std::vector<std::string>{"..", "a.tst", "b.txt"}));
+        display().clickAt(dialog, Point(UFileDialog::kFieldLeft + 50, UFileDialog::kSecondLineTop + UFileDialog::kLineHeight / 2));
+    });
+    then([&] {
+        EXPECT_EQ(frontDialog()->getFilterIndex(), 0);
+        EXPECT_EQ(entryNames(*frontDialog()), (std::vector<std::string>{"..", "a.tst"}));
+        display().typeKey(key::kEscape);
+    });
+    EXPECT_EQ(selector->run(), 0);
+    EXPECT_FALSE(display().exhausted);
+    EXPECT_EQ(listener.events, (std::vector<std::string>{"folder " + full(*start), "type tst", "closed cancel"}));
+}
+
+TEST_F(FileDialog, SaveButtonReadsOpenWhileAFolderIsSelected)
+{
+    temp_.makeFolder("sub");
+    IPtr<FNPath> start = temp_.folder();
+    IPtr<UFileSelector> selector = makeSelector(UFileSelector::kSaveFile, start);
+    then([&] {
+        ASSERT_NE(frontDialog(), nullptr);
+        display().clickAt(frontDialog(), rowPoint(1));
+    });
+    then([&] {
+        EXPECT_EQ(text8(frontDialog()->getOkButton()->getTitle()), "Open");
+        display().typeText("x");
+    });
+    then([&] {
+        EXPECT_EQ(text8(frontDialog()->getOkButton()->getTitle()), "Save");
+        display().typeKey(key::kReturn);
+    });
+    ASSERT_EQ(selector->run(), 1);
+    EXPECT_EQ(full(*selector->getResult(0)), full(*temp_.path("x.tst")));
+}
+
+TEST_F(FileDialog, OtherWindowsAreDisabledWhileItRunsAndTheOwnerIsActivatedAfterwards)
+{
+    IPtr<UWindow> owner = IPtr<UWindow>::adopt(new UWindow(URect(10, 10, 210, 110), ConstString("owner")));
+    IPtr<UWindow> other = IPtr<UWindow>::adopt(new UWindow(URect(300, 10, 500, 110), ConstString("other")));
+    ASSERT_TRUE(owner->open());
+    ASSERT_TRUE(other->open());
+    other->activate();
+    IPtr<FNPath> start = temp_.folder();
+    IPtr<UFileSelector> selector = makeSelector(UFileSelector::kOpenFile, start);
+    selector->setOwnerWindow(owner);
+    then([&] {
+        EXPECT_FALSE(owner->getNativeWindow()->isEnabled());
+        EXPECT_FALSE(other->getNativeWindow()->isEnabled());
+        EXPECT_TRUE(UDesktop::instance()->isInModalState());
+        display().typeKey(key::kEscape);
+    });
+    EXPECT_EQ(selector->run(), 0);
+    EXPECT_FALSE(display().exhausted);
+    EXPECT_TRUE(owner->getNativeWindow()->isEnabled());
+    EXPECT_TRUE(other->getNativeWindow()->isEnabled());
+    EXPECT_FALSE(UDesktop::instance()->isInModalState());
+    EXPECT_EQ(OsDisplay::instance().activeWindow(), owner->getNativeWindow());
+    owner->close();
+    other->close();
+}
+
+TEST_F(FileDialog, WithoutOwnerTheMainWindowIsActivatedAndTheSuspendFlagComesBack)
+{
+    IPtr<UWindow> main = IPtr<UWindow>::adopt(new UWindow(URect(10, 10, 210, 110), ConstString("main")));
+    IPtr<UWindow> other = IPtr<UWindow>::adopt(new UWindow(URect(300, 10, 500, 110), ConstString("other")));
+    ASSERT_TRUE(main->open());
+    ASSERT_TRUE(other->open());
+    other->activate();
+    UDesktop::instance()->setMainWindow(main);
+    UController::instance()->setSuspended(true);
+    IPtr<FNPath> start = temp_.folder();
+    IPtr<UFileSelector> selector = makeSelector(UFileSelector::kOpenFile, start);
+    bool suspendedMeanwhile = true;
+    then([&] {
+        suspendedMeanwhile = UController::instance()->isIdleSuspended();
+        display().typeKey(key::kEscape);
+    });
+    EXPECT_EQ(selector->run(), 0);
+    EXPECT_FALSE(display().exhausted);
+    EXPECT_FALSE(suspendedMeanwhile) << "the program's windows go on refreshing";
+    EXPECT_TRUE(UController::instance()->setSuspended(false)) << "the previous state is back";
+    EXPECT_EQ(OsDisplay::instance().activeWindow(), main->getNativeWindow());
+    UDesktop::instance()->setMainWindow(nullptr);
+    main->close();
+    other->close();
+}
+
+TEST_F(FileDialog, AGivenStartPathNamingAFileOpensItsFolderWithItsName)
+{
+    temp_.write("song.tst", "s");
+    IPtr<FNPath> start = temp_.path("song.tst");
+    IPtr<UFileSelector> selector = makeSelector(UFileSelector::kOpenFile, start);
+    then([&] {
+        ASSERT_NE(frontDialog(), nullptr);
+        EXPECT_EQ(full(frontDialog()->getFolder()), full(*temp_.folder()));
+        String name;
+        frontDialog()->getNameText(name);
+        EXPECT_EQ(text8(name), "song.tst");
+        display().typeKey(key::kReturn);
+    });
+    ASSERT_EQ(selector->run(), 1);
+    EXPECT_EQ(full(*selector->getResult(0)), full(*start));
+    FDefaults* paths = FDefaultPool::instance().getSection("Default Paths", 0, false);
+    EXPECT_TRUE(!paths || !paths->getString("tst"));
+}
+
+} // namespace vorn

@@ -1,0 +1,150 @@
+// Tests of the column chooser's controller: its list of columns, the buttons, the width field,
+// and OK and Cancel in live and copy mode.
+#include "gui/matrix/ucolumnscontroller.h"
+
+#include "gui/controls/tests/controltesting.h"
+#include "gui/matrix/ucolumnlist.h"
+#include "gui/matrix/umatrixclient.h"
+#include "gui/matrix/umatrixview.h"
+#include "gui/values/uvalue.h"
+
+#include <vector>
+
+namespace vorn {
+namespace {
+
+class ColumnsController : public controltest::ControlTest
+{
+protected:
+    void SetUp() override
+    {
+        ControlTest::SetUp();
+        list_ = IPtr<UColumnList>::adopt(new UColumnList(UColumnList::kMovable | UColumnList::kHideable));
+        for (int32_t width : {40, 50, 60, 70})
+            list_->addColumn(width, ConstString("c"));
+        list_->getColumn(3)->setFlag(UColumn::kHideable, false);
+        list_->getColumn(3)->setFlag(UColumn::kMovable, false);
+    }
+    // The controller with its list view shown in the test window.
+    UColumnsController* open(bool live)
+    {
+        controller_ = IPtr<UColumnsController>::adopt(new UColumnsController(list_, live));
+        view_ = controller_->createListView(URect(10, 10, 210, 190));
+        show(view_);
+        controller().flushDeferred();
+        return controller_;
+    }
+    void TearDown() override
+    {
+        controller_.reset();
+        ControlTest::TearDown();
+    }
+    void pressValue(int32_t tag)
+    {
+        UValue* value = controller_->findValue(tag);
+        ASSERT_NE(value, nullptr);
+        value->edit(1);
+        value->setInt(0);
+    }
+    std::vector<int32_t> order(const UColumnList& list) const
+    {
+        std::vector<int32_t> numbers;
+        for (int32_t i = 0; i < list.getColumnCount(); ++i)
+            numbers.push_back(list.getColumn(i)->getNumber());
+        return numbers;
+    }
+    void clickCheckBox(int32_t row)
+    {
+        URect cell;
+        view_->getMatrixClient()->getCellRect(0, row, cell);
+        press(view_->getMatrixClient(), UPoint((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2));
+    }
+
+    IPtr<UColumnList> list_;
+    IPtr<UColumnsController> controller_;
+    UMatrixView* view_ = nullptr;
+};
+
+TEST_F(ColumnsController, ListsEveryColumnAndShowsTheFirst)
+{
+    open(true);
+    ASSERT_NE(view_, nullptr);
+    EXPECT_EQ(controller_->createListView(URect(0, 0, 10, 10)), nullptr) << "made once";
+    EXPECT_EQ(view_->getRowCount(), 4);
+    EXPECT_EQ(controller_->getSelectedRow(), 0) << "the list is never empty";
+    EXPECT_EQ(controller_->getInt(UColumnsController::kWidthTag), 40);
+    EXPECT_FALSE(controller_->findValue(UColumnsController::kUpTag)->isEnabled());
+    EXPECT_TRUE(controller_->findValue(UColumnsController::kDownTag)->isEnabled());
+    EXPECT_TRUE(controller_->findValue(UColumnsController::kHideTag)->isEnabled());
+    EXPECT_FALSE(controller_->findValue(UColumnsController::kShowTag)->isEnabled());
+}
+
+TEST_F(ColumnsController, LiveCancelRestoresOrderWidthsAndVisibility)
+{
+    open(true);
+    pressValue(UColumnsController::kDownTag);
+    EXPECT_EQ(order(*list_), (std::vector<int32_t>{1, 0, 2, 3})) << "live: the list itself moves";
+    EXPECT_EQ(controller_->getSelectedRow(), 1);
+    controller_->findValue(UColumnsController::kWidthTag)->edit(90);
+    EXPECT_EQ(list_->findColumn(0)->getWidth(), 90);
+    pressValue(UColumnsController::kHideTag);
+    EXPECT_FALSE(list_->findColumn(0)->isVisible());
+    pressValue(UColumnsController::kCancelTag);
+    EXPECT_EQ(order(*list_), (std::vector<int32_t>{0, 1, 2, 3}));
+    EXPECT_EQ(list_->findColumn(0)->getWidth(), 40);
+    EXPECT_TRUE(list_->findColumn(0)->isVisible());
+}
+
+TEST_F(ColumnsController, CopyModeChangesNothingUntilOk)
+{
+    open(false);
+    pressValue(UColumnsController::kDownTag);
+    clickCheckBox(2);
+    EXPECT_EQ(order(*list_), (std::vector<int32_t>{0, 1, 2, 3}));
+    EXPECT_TRUE(list_->findColumn(2)->isVisible());
+    EXPECT_EQ(order(*controller_->getEditedList()), (std::vector<int32_t>{1, 0, 2, 3}));
+    pressValue(UColumnsController::kOkTag);
+    EXPECT_EQ(order(*list_), (std::vector<int32_t>{1, 0, 2, 3}));
+    EXPECT_FALSE(list_->findColumn(2)->isVisible());
+}
+
+TEST_F(ColumnsController, UpOnTheFirstRowAndImmovableColumnsDoNothing)
+{
+    open(true);
+    pressValue(UColumnsController::kUpTag);
+    EXPECT_EQ(order(*list_), (std::vector<int32_t>{0, 1, 2, 3}));
+    view_->selectRow(3);
+    EXPECT_FALSE(controller_->findValue(UColumnsController::kUpTag)->isEnabled());
+    EXPECT_FALSE(controller_->findValue(UColumnsController::kDownTag)->isEnabled());
+    pressValue(UColumnsController::kUpTag);
+    EXPECT_EQ(order(*list_), (std::vector<int32_t>{0, 1, 2, 3}));
+    view_->selectRow(2);
+    pressValue(UColumnsController::kDownTag);
+    EXPECT_EQ(order(*list_), (std::vector<int32_t>{0, 1, 2, 3})) << "not across the immovable column";
+}
+
+TEST_F(ColumnsController, CheckBoxOfAColumnThatCannotBeHiddenStaysChecked)
+{
+    open(true);
+    clickCheckBox(3);
+    EXPECT_TRUE(list_->findColumn(3)->isVisible());
+    clickCheckBox(1);
+    EXPECT_FALSE(list_->findColumn(1)->isVisible());
+    clickCheckBox(1);
+    EXPECT_TRUE(list_->findColumn(1)->isVisible());
+}
+
+TEST_F(ColumnsController, WidthKeepsToTheRangeAndTheMinimum)
+{
+    open(true);
+    list_->findColumn(0)->setMinWidth(30);
+    UValue* width = controller_->findValue(UColumnsController::kWidthTag);
+    EXPECT_EQ(width->getMax(), 10000);
+    width->edit(20000);
+    EXPECT_EQ(list_->findColumn(0)->getWidth(), 10000);
+    width->edit(5);
+    EXPECT_EQ(list_->findColumn(0)->getWidth(), 30);
+}
+
+} // namespace
+} // namespace vorn

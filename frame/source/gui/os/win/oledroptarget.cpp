@@ -1,0 +1,186 @@
+// OleDropTarget: the drag events passed to the window and the drag pack, and the registry of the
+// native windows' targets.
+#include "gui/os/win/oledroptarget.h"
+
+#include "gui/app/uwindow.h"
+#include "gui/os/win/oledataexchange.h"
+#include "gui/os/win/udataconverter.h"
+#include "gui/view/udragpack.h"
+
+#include <map>
+
+namespace vorn {
+
+namespace {
+
+// The drag-event kinds of the window's mouse-event entry.
+constexpr int32_t kDragEnterEvent = 4;
+constexpr int32_t kDragLeaveEvent = 5;
+constexpr int32_t kDragOverEvent = 6;
+
+std::map<OsWindow*, IPtr<OleDropTarget>>& registry()
+{
+    static std::map<OsWindow*, IPtr<OleDropTarget>> targets;
+    return targets;
+}
+
+UPoint toWindow(UWindow* window, Point screen)
+{
+    UPoint p(screen);
+    window->screenToLocal(p);
+    return p;
+}
+
+uint32_t effectOf(UDragPack* pack)
+{
+    if (!pack->isAccepted())
+        return DropEffect::kNone;
+    return pack->isCopy() ? DropEffect::kCopy : DropEffect::kMove;
+}
+
+} // namespace
+
+uint32_t dragKeyStateOf(uint32_t buttons, uint32_t modifiers)
+{
+    uint32_t state = 0;
+    if (buttons & OsButton::kLeft)
+        state |= DragKeyState::kLeftButton;
+    if (buttons & OsButton::kRight)
+        state |= DragKeyState::kRightButton;
+    if (buttons & OsButton::kMiddle)
+        state |= DragKeyState::kMiddleButton;
+    if (modifiers & OsModifier::kShift)
+        state |= DragKeyState::kShift;
+    if (modifiers & OsModifier::kControl)
+        state |= DragKeyState::kControl;
+    if (modifiers & OsModifier::kAlt)
+        state |= DragKeyState::kAlt;
+    return state;
+}
+
+uint32_t dragModifiersOf(uint32_t keyState)
+{
+    uint32_t m = 0;
+    if (keyState & DragKeyState::kShift)
+        m |= 1;
+    if (keyState & DragKeyState::kAlt)
+        m |= 2;
+    if (keyState & DragKeyState::kControl)
+        m |= 4;
+    return m;
+}
+
+uint32_t dragButtonsOf(uint32_t keyState)
+{
+    uint32_t b = 0;
+    if (keyState & DragKeyState::kLeftButton)
+        b |= 1;
+    if (keyState & DragKeyState::kMiddleButton)
+        b |= 2;
+    if (keyState & DragKeyState::kRightButton)
+        b |= 4;
+    return b;
+}
+
+tresult OleDropTarget::dragEnter(FUnknown* dataObject, uint32_t keyState, Point screen, uint32_t& effect)
+{
+    if (!window_ || !dataObject) {
+        effect = DropEffect::kNone;
+        return kResultFalse;
+    }
+    IPtr<UWindow> window(window_);
+    // A drag from this process brings its own data source; another program's data is converted.
+    IDataSource* data = nullptr;
+    void* face = nullptr;
+    if (dataObject->queryInterface(IDataSource::iid().data(), &face) == kResultOk && face) {
+        data = static_cast<IDataSource*>(face);
+    } else {
+        CmObject* object = toCmObject(dataObject);
+        if (!object || !object->isTypeOf("PlatformDataObject", true)) {
+            effect = DropEffect::kNone;
+            return kResultFalse;
+        }
+        IPtr<OleImportDataSource> import =
+            IPtr<OleImportDataSource>::adopt(new OleImportDataSource(static_cast<PlatformDataObject*>(object)));
+        data = new UDataConverter(import.get(), 1);
+    }
+    window->onMouseEvent(kDragEnterEvent, toWindow(window, screen), dragButtonsOf(keyState), dragModifiersOf(keyState));
+    UDragPack::enterFromPlatform(data, window.get());
+    if (!UDragPack::getCurrent()) {
+        effect = DropEffect::kNone;
+        return kResultFalse;
+    }
+    return dragOver(keyState, screen, effect);
+}
+
+tresult OleDropTarget::dragOver(uint32_t keyState, Point screen, uint32_t& effect)
+{
+    IPtr<UDragPack> pack(UDragPack::getCurrent());
+    if (!pack || !window_) {
+        effect = DropEffect::kNone;
+        return kExchangeUnexpected;
+    }
+    IPtr<UWindow> window(window_);
+    window->onMouseEvent(kDragOverEvent, toWindow(window, screen), dragButtonsOf(keyState), dragModifiersOf(keyState));
+    pack->dragOver(UPoint(screen), int32_t(dragModifiersOf(keyState)), true);
+    effect = effectOf(pack);
+    return kResultOk;
+}
+
+tresult OleDropTarget::dragLeave()
+{
+    UDragPack* pack = UDragPack::getCurrent();
+    if (!pack || !window_)
+        return kExchangeUnexpected;
+    IPtr<UWindow> window(window_);
+    window->onMouseEvent(kDragLeaveEvent, UPoint(0, 0), 0, 0);
+    pack->dragLeave(UPoint(0, 0));
+    return kResultOk;
+}
+
+tresult OleDropTarget::drop(FUnknown*, uint32_t keyState, Point screen, uint32_t& effect)
+{
+    effect = DropEffect::kNone;
+    UDragPack* pack = UDragPack::getCurrent();
+    if (!pack)
+        return kResultOk;
+    int32_t result = pack->drop(UPoint(screen), int32_t(dragModifiersOf(keyState)));
+    effect = result == 1 ? DropEffect::kMove : result == 2 ? DropEffect::kCopy : DropEffect::kNone;
+    return kResultOk;
+}
+
+bool OleDropTarget::registerDragDrop(OsWindow* window, OleDropTarget* target)
+{
+    if (!window || !target)
+        return false;
+    return registry().emplace(window, IPtr<OleDropTarget>(target)).second;
+}
+
+void OleDropTarget::revokeDragDrop(OsWindow* window)
+{
+    auto& targets = registry();
+    auto it = targets.find(window);
+    if (it == targets.end())
+        return;
+    // The map entry goes before the target, whose release may end with it.
+    IPtr<OleDropTarget> target = it->second;
+    targets.erase(it);
+}
+
+bool OleDropTarget::isRegistered(const OsWindow* window)
+{
+    return registry().count(const_cast<OsWindow*>(window)) != 0;
+}
+
+OleDropTarget* OleDropTarget::findFor(OsWindow* window)
+{
+    auto& targets = registry();
+    for (OsWindow* w = window; w; w = w->parent()) {
+        auto it = targets.find(w);
+        if (it != targets.end())
+            return it->second.get();
+    }
+    return nullptr;
+}
+
+} // namespace vorn

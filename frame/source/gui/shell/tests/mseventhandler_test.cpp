@@ -1,0 +1,141 @@
+// Tests of the platform event handler: native key messages reach the key dispatch, wheel turns
+// reach the view under the pointer, and the input state it reports.
+#include "gui/shell/mseventhandler.h"
+
+#include "gui/app/uapplication.h"
+#include "gui/app/ukeycode.h"
+#include "gui/app/uwindow.h"
+#include "gui/shell/tests/shelltesting.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace vorn {
+
+namespace {
+
+using shelltest::ShellTest;
+
+// Takes every key and records it.
+class KeyRecorder final : public IKeyboardHook
+{
+public:
+    tresult queryInterface(const uint8_t*, void** obj) override
+    {
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32_t addRef() override { return 1; }
+    uint32_t release() override { return 1; }
+    bool onKeyDown(const UKeyCode& key) override
+    {
+        downs.push_back(key);
+        return true;
+    }
+    bool onKeyUp(const UKeyCode& key) override
+    {
+        ups.push_back(key);
+        return true;
+    }
+    std::vector<UKeyCode> downs;
+    std::vector<UKeyCode> ups;
+};
+
+class WheelTaker : public UView
+{
+public:
+    explicit WheelTaker(const URect& frame) : UView(frame, ConstString("wheel")) {}
+    int64_t notify(FMessage* message) override
+    {
+        if (!message || !message->isId("Wheel"))
+            return UView::notify(message);
+        distances.push_back(message->getFloat("Distance"));
+        return 1;
+    }
+    std::vector<double> distances;
+};
+
+using EventHandlerTest = ShellTest;
+
+TEST_F(EventHandlerTest, KeyMessagesGoToTheKeyDispatchAndOthersAreLeft)
+{
+    KeyRecorder recorder;
+    controller().addKeyboardHook(&recorder);
+    MsEventHandler& handler = MsEventHandler::instance();
+    const struct
+    {
+        uint32_t message;
+        bool taken;
+    } cases[] = {{MsEventHandler::kKeyDown, true}, {MsEventHandler::kKeyUp, true}, {MsEventHandler::kSysKeyDown, true},
+                 {MsEventHandler::kSysKeyUp, true}, {0x0200, false}, {0x0102, false}};
+    for (const auto& c : cases) {
+        MsMessage message;
+        message.message = c.message;
+        message.wParam = 'A';
+        EXPECT_EQ(handler.filterKeyMessage(message), c.taken) << c.message;
+    }
+    ASSERT_EQ(recorder.downs.size(), 2u);
+    ASSERT_EQ(recorder.ups.size(), 2u);
+    EXPECT_EQ(recorder.downs[0].character, u'a');
+    MsMessage escape;
+    escape.message = MsEventHandler::kKeyDown;
+    escape.wParam = shelltest::kVkEscape;
+    EXPECT_TRUE(handler.filterKeyMessage(escape));
+    EXPECT_EQ(recorder.downs.back().type, UKeyType::kEscape);
+    controller().removeKeyboardHook(&recorder);
+    EXPECT_TRUE(handler.isTypeOf("MsEventHandler"));
+    void* answer = nullptr;
+    EXPECT_EQ(handler.queryInterface(MsEventHandler::iid().data(), &answer), kResultOk);
+    EXPECT_EQ(answer, static_cast<FUnknown*>(&handler));
+}
+
+TEST_F(EventHandlerTest, WheelTurnsReachTheViewUnderThePointerInWholeNotches)
+{
+    IPtr<UWindow> window(new UWindow(URect(100, 100, 300, 300), ConstString("w")));
+    auto* taker = new WheelTaker(URect(0, 0, 200, 200));
+    window->addView(taker);
+    ASSERT_TRUE(window->open());
+    MsEventHandler& handler = MsEventHandler::instance();
+    const Point inside = window->clientToScreen(Point(50, 50));
+    EXPECT_FALSE(handler.handleMouseWheel(240, UPoint(inside))) << "no hover window yet";
+    display().injectMouseMove(inside);
+    EXPECT_TRUE(handler.handleMouseWheel(250, UPoint(inside)));
+    EXPECT_FALSE(handler.handleMouseWheel(100, UPoint(inside))) << "less than a notch";
+    ASSERT_EQ(taker->distances.size(), 1u);
+    EXPECT_DOUBLE_EQ(taker->distances[0], 2.0);
+    EXPECT_TRUE(handler.handleMouseWheel(-130, UPoint(inside)));
+    EXPECT_DOUBLE_EQ(taker->distances.back(), -1.0);
+    window->cancel();
+}
+
+TEST_F(EventHandlerTest, InputStateAndActivationFollowThePlatform)
+{
+    MsEventHandler& handler = MsEventHandler::instance();
+    EXPECT_EQ(handler.getModifiers(), 0u);
+    display().injectKey(0x10, true);
+    display().injectKey(0x11, true);
+    EXPECT_EQ(handler.getModifiers(), 5u) << "Shift and Ctrl";
+    display().injectKey(0x10, false);
+    display().injectKey(0x11, false);
+    EXPECT_FALSE(handler.isEscapePressed());
+    display().injectKey(shelltest::kVkEscape, true);
+    EXPECT_TRUE(handler.isEscapePressed());
+    display().injectKey(shelltest::kVkEscape, false);
+
+    struct Application : UApplication
+    {
+        void onActivate(bool active) override { told.push_back(active); }
+        std::vector<bool> told;
+    };
+    IPtr<Application> application = IPtr<Application>::adopt(new Application());
+    handler.applicationActivated(false);
+    EXPECT_FALSE(controller().isApplicationActive());
+    handler.applicationActivated(true);
+    EXPECT_TRUE(controller().isApplicationActive());
+    EXPECT_EQ(application->told, (std::vector<bool>{false, true}));
+}
+
+} // namespace
+
+} // namespace vorn

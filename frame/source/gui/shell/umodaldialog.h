@@ -1,0 +1,101 @@
+// UModalDialog, the window of every modal dialog: run with runModal, one focus control that Return
+// and Enter press, one-letter shortcuts for its controls, the standard action and cancel buttons.
+#pragma once
+
+#include "gui/app/uwindow.h"
+
+#include <cstdint>
+
+namespace vorn {
+
+class UControl;
+
+// GUI thread only. A value whose controller is the dialog reports its tag: tag 1 (the action
+// button) accepts the dialog, tag -1 (the cancel button) closes it as cancelled.
+class UModalDialog : public UWindow
+{
+public:
+    VORN_DECLARE_CMCLASS(UModalDialog, UWindow)
+
+    // The style bits every modal dialog gets: close box, menu, title, frame, the dialog bit
+    // 0x40000 and focus navigation.
+    static constexpr uint32_t kDialogStyle = 0x404F0;
+    // With this style bit text edits pass Return and Enter on to the dialog after committing.
+    static constexpr uint32_t kPassReturnToDialog = 0x80000000;
+    // Tags of the standard buttons; kNoCancelButton asks makeStandardLayout for none.
+    static constexpr int32_t kActionTag = 1;
+    static constexpr int32_t kCancelTag = -1;
+    static constexpr int32_t kNoCancelButton = -2;
+
+    // An empty dialog without style bits.
+    UModalDialog();
+    // The frame in screen coordinates; the style gets kDialogStyle added. Centred when it opens.
+    UModalDialog(const URect& frame, uint32_t style, const ConstString& title);
+
+    int32_t getWindowKind() const override { return 2; }
+    // The process-wide dialog scheme.
+    UScheme* getDefaultScheme() const override;
+    // The brush set with setBackgroundBrush, else the scheme's brush 18 ("dialogback").
+    const UBrush& getBackgroundBrush() const override;
+
+    // With a focus control, Return and Enter set its value to its maximum as a user edit (as a
+    // click would): true, also without value. Escape asks the dialog to close: true. Another
+    // key that is the shortcut of a control accepting the dialog focus presses it momentarily
+    // (maximum as a user edit, then back to its minimum): true. Else the window decides.
+    bool keyDown(const UKeyCode& key) override;
+    // Edits of a value with the dialog as controller: tag 1 sends "modal apply" to the
+    // controller (-1 keeps the dialog open), then accepts the dialog (endModal (true)) and
+    // cancels it; tag -1 closes it. Only a value above 0 counts.
+    void onChanged(CmObject* changedObject, int32_t message) override;
+    // "OnViewTakeFocus" and "OnViewLooseFocus" ("View") move the dialog-focus mark: 1. "modal ok"
+    // and "modal cancel" set the result flag only: 1. Others go to the window.
+    int64_t notify(FMessage* message) override;
+    // Before the window shows: a focus control when there is none (the first control marked
+    // "StdDefControl", which loses the mark, else the lowest, then leftmost, control accepting
+    // the dialog focus) and a shortcut key for every control accepting the dialog focus (the
+    // first letter of its title not taken yet, in lower case; none without letters). After it:
+    // the focus control takes the keyboard focus when the window has no focus view. No modal
+    // loop.
+    bool show() override;
+
+    // The dialog's focus control (the one Return presses), retained; null drops it. The old one
+    // loses the dialog-focus look, the new one gets it. (The window's keyboard focus view is
+    // setFocusView with a UView.)
+    using UWindow::setFocusView;
+    void setFocusView(UControl* control);
+    UControl* getFocusControl() const { return focusControl_; }
+
+    // False once the action button ended the dialog or "modal ok" arrived; true again after
+    // "modal cancel". True from construction.
+    bool isCancelled() const { return cancelled_; }
+
+    // Adds the standard buttons in a bar below the content and sizes the dialog: the action
+    // button (value: the controller's object "ok", else a value of its own reporting actionTag to
+    // the dialog; title "OK" or the controller's answer to "EnquireActionButtonName"), then,
+    // unless cancelTag is kNoCancelButton, the cancel button ("cancel", "Cancel",
+    // "EnquireCancelButtonName", cancelTag). The action button becomes the focus control. The
+    // dialog grows wider when the bar lacks 4 margins of free space. The help locator is kept as
+    // the help id (no help button: there is no help system). buttonPosition, when given, gets
+    // the first button's origin in window coordinates.
+    void makeStandardLayout(int32_t actionTag, int32_t cancelTag, const char16_t* helpLocator,
+                            UPoint* buttonPosition = nullptr);
+    // A standard push button over the value (null: a value of its own), owned by the caller: the
+    // scheme's text button, else the dialog's plain one, which accepts the dialog focus; sized
+    // to its title (at least "buttonwidth" by "buttonheight") at (0, 0).
+    UControl* createButton(UValue* value, const char16_t* title);
+    // The first control, in tree order, whose value has the tag; null when none.
+    UControl* findControlByTag(int32_t tag) const;
+
+protected:
+    // Releases the focus control.
+    ~UModalDialog() override;
+
+private:
+    void setInitialFocus();
+    void assignMnemonics();
+
+    UControl* focusControl_ = nullptr;
+    bool cancelled_ = true;
+};
+
+} // namespace vorn

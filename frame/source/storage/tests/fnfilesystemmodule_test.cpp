@@ -1,0 +1,227 @@
+// Tests of the native file system's module interface: its ids, stream and entry operations on
+// path faces, argument checks, and the file and folder selection modules ask for.
+#include "storage/fnfilesystemmodule.h"
+
+#include "base/ibstream.h"
+#include "collect/cmtime.h"
+#include "gui/dialogs/tests/dialogtesting.h"
+#include "gui/skin/uhostlist.h"
+#include "storage/fnfilesystem.h"
+#include "storage/fnpath.h"
+#include "storage/furl.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace vorn {
+
+namespace {
+
+using dialogtest::DialogTest;
+namespace key = dialogtest::key;
+
+std::string full(const FPath& path)
+{
+    String text;
+    path.getFullPath(text);
+    return text.text8();
+}
+
+INativeFileSystem& module() { return NativeFileSystemInterface::instance(); }
+
+// The FNPath behind a face the interface handed out (its reference is taken over).
+IPtr<FNPath> adoptPath(IPath* face)
+{
+    CmObject* object = toCmObject(face);
+    return IPtr<FNPath>::adopt(object && object->isTypeOf("FNPath") ? static_cast<FNPath*>(object) : nullptr);
+}
+
+FileTypeRecord recordOf(const char* extension, const char* name)
+{
+    FileTypeRecord record{};
+    std::strncpy(record.dosType, extension, sizeof record.dosType - 1);
+    std::strncpy(record.name, name, sizeof record.name - 1);
+    return record;
+}
+
+class NativeModule : public DialogTest
+{
+};
+
+} // namespace
+
+TEST(NativeFileSystemModule, BothIdsAnswerTheInterface)
+{
+    for (const FUID* id : {&INativeFileSystem::iid(), &INativeFileSystem::secondIid()}) {
+        void* obj = nullptr;
+        ASSERT_EQ(FNFileSystem::instance().queryInterface(id->data(), &obj), kResultOk);
+        EXPECT_EQ(obj, static_cast<void*>(static_cast<INativeFileSystem*>(&NativeFileSystemInterface::instance())));
+        FUnknown* made = ClassFactory::instance()->createInstance(id->data());
+        EXPECT_EQ(made, static_cast<FUnknown*>(&NativeFileSystemInterface::instance()));
+    }
+    void* obj = nullptr;
+    EXPECT_EQ(module().queryInterface(FObject::iid().data(), &obj), kResultOk);
+    EXPECT_EQ(toCmObject(&module()), static_cast<CmObject*>(&FNFileSystem::instance()));
+}
+
+TEST(NativeFileSystemModule, StreamsAndEntriesThroughPathFaces)
+{
+    TempFolder temp;
+    IPtr<FNPath> file = temp.path("new/sub/data.bin");
+    IBStream* stream = nullptr;
+    ASSERT_EQ(module().createStream(file->getIPath(), 0x2, &stream), kResultOk);
+    ASSERT_NE(stream, nullptr);
+    int32_t written = 0;
+    EXPECT_EQ(stream->write("abc", 3, &written), kResultOk);
+    EXPECT_EQ(module().closeStream(stream), kResultOk);
+    EXPECT_EQ(temp.read("new/sub/data.bin"), "abc");
+
+    bool found = false;
+    EXPECT_EQ(module().exists(file->getIPath(), &found), kResultOk);
+    EXPECT_TRUE(found);
+    ASSERT_EQ(module().openStream(file->getIPath(), 0x1, &stream), kResultOk);
+    char buffer[4] = {};
+    int32_t read = 0;
+    EXPECT_EQ(stream->read(buffer, 3, &read), kResultOk);
+    EXPECT_EQ(std::string(buffer, 3), "abc");
+    EXPECT_EQ(module().closeStream(stream), kResultOk);
+
+    CmTime modified;
+    EXPECT_EQ(module().getFileTime(file->getIPath(), 0, &modified), kResultOk);
+    EXPECT_GT(modified.getSeconds(), 0);
+    EXPECT_EQ(module().getFileTime(file->getIPath(), 2, &modified), kInvalidArgument);
+
+    EXPECT_EQ(module().rename(file->getIPath(), u"renamed.bin"), kResultOk);
+    EXPECT_TRUE(temp.exists("new/sub/renamed.bin"));
+    IPtr<FNPath> folder = temp.folder("new");
+    EXPECT_EQ(module().folderExists(folder->getIPath()), kResultOk);
+    EXPECT_EQ(module().remove(folder->getIPath()), kResultOk);
+    EXPECT_FALSE(temp.exists("new"));
+    EXPECT_EQ(module().exists(file->getIPath(), &found), kResultFalse);
+    EXPECT_FALSE(found);
+    EXPECT_EQ(module().folderExists(folder->getIPath()), kResultFalse);
+    EXPECT_EQ(module().createFolder(folder->getIPath()), kResultOk);
+    EXPECT_TRUE(temp.exists("new"));
+}
+
+TEST(NativeFileSystemModule, PathsThatAreNoNativePathsAreRefused)
+{
+    IPtr<FUrl> url = IPtr<FUrl>::adopt(new FUrl(ConstString(u"http://example.org/a.wav")));
+    IBStream* stream = nullptr;
+    bool found = true;
+    EXPECT_EQ(module().createStream(url->getIPath(), 2, &stream), kInvalidArgument);
+    EXPECT_EQ(module().openStream(nullptr, 1, &stream), kInvalidArgument);
+    EXPECT_EQ(module().exists(url->getIPath(), &found), kInvalidArgument);
+    EXPECT_EQ(module().remove(url->getIPath()), kInvalidArgument);
+    EXPECT_EQ(module().move(url->getIPath(), url->getIPath(), false), kInvalidArgument);
+    EXPECT_EQ(module().closeStream(nullptr), kInvalidArgument);
+    EXPECT_EQ(module().makeValidName(nullptr), kInvalidArgument);
+    int32_t serial = 0;
+    EXPECT_EQ(module().getVolumeSerial(url->getIPath(), &serial), kInvalidArgument);
+    EXPECT_EQ(module().selectFiles(u"", nullptr, 0, 0, nullptr, 4, nullptr), kInvalidArgument);
+}
+
+TEST(NativeFileSystemModule, NamesAreRepairedInPlaceAndPathsMadeFromTextsOrUrls)
+{
+    char16_t name[] = u"  a:b*c?.wav ";
+    EXPECT_EQ(module().makeValidName(name), kResultOk);
+    EXPECT_EQ(std::u16string(name), u"a_b_c_.wav");
+
+    struct Case
+    {
+        const char16_t* text;
+        const char* full;
+    };
+    const Case cases[] = {
+        {u"/home/u/take.wav", "\\home\\u\\take.wav"},
+        {u"file:///home/u/my%20take.wav", "\\home\\u\\my take.wav"},
+    };
+    for (const Case& c : cases) {
+        IPath* face = nullptr;
+        ASSERT_EQ(module().createPath(c.text, &face), kResultOk);
+        IPtr<FNPath> made = adoptPath(face);
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(full(*made), c.full);
+    }
+}
+
+TEST_F(NativeModule, SelectFileRunsTheSelectorForTheRecordsType)
+{
+    const FileTypeRecord record = recordOf("tst", "Test File");
+    then([&] {
+        display().typeText(temp_.native("chosen"));
+        display().typeKey(key::kReturn);
+    });
+    IPath* face = nullptr;
+    ASSERT_EQ(module().selectFile(1, u"Save", &record, &face), kResultOk);
+    IPtr<FNPath> chosen = adoptPath(face);
+    ASSERT_NE(chosen, nullptr);
+    EXPECT_EQ(full(*chosen), full(*temp_.path("chosen.tst")));
+
+    then([&] { display().typeKey(key::kEscape); });
+    face = nullptr;
+    EXPECT_EQ(module().selectFile(0, u"Open", &record, &face), kResultFalse);
+    EXPECT_EQ(face, nullptr);
+    EXPECT_FALSE(display().exhausted);
+}
+
+TEST_F(NativeModule, SelectFilesOpensOneFileAndSelectFolderAFolder)
+{
+    temp_.write("one.tst", "1");
+    temp_.makeFolder("Folder");
+    const FileTypeRecord records[] = {recordOf("tst", "Test File"), recordOf("wav", "Wave")};
+    IPtr<FNPath> start = temp_.folder();
+    then([&] {
+        display().typeText("one.tst");
+        display().typeKey(key::kReturn);
+    });
+    FUnknown* out = nullptr;
+    ASSERT_EQ(module().selectFiles(u"Open", records, 2, 0, start->getIPath(), 0x2, &out), kResultOk);
+    IPtr<FNPath> chosen = adoptPath(static_cast<IPath*>(out));
+    ASSERT_NE(chosen, nullptr);
+    EXPECT_EQ(full(*chosen), full(*temp_.path("one.tst")));
+
+    then([&] {
+        display().typeKey(key::kDown);
+        display().injectKey(key::kShift, true);
+        display().typeKey(key::kDown);
+        display().typeKey(key::kDown);
+        display().injectKey(key::kShift, false);
+        display().typeKey(key::kReturn);
+    });
+    temp_.makeFolder("Many");
+    temp_.write("Many/a.tst", "a");
+    temp_.write("Many/b.tst", "b");
+    IPtr<FNPath> many = temp_.folder("Many");
+    out = nullptr;
+    ASSERT_EQ(module().selectFiles(u"Open", records, 2, 0, many->getIPath(), 0, &out), kResultOk);
+    ASSERT_NE(out, nullptr);
+    auto* list = static_cast<IHostList*>(out);
+    ASSERT_EQ(list->count(), 2);
+    void* face0 = nullptr;
+    ASSERT_EQ(list->at(0)->queryInterface(IPath::iid().data(), &face0), kResultOk);
+    IPtr<FNPath> first = adoptPath(static_cast<IPath*>(face0));
+    EXPECT_EQ(full(*first), full(*temp_.path("Many/a.tst")));
+    list->release();
+
+    then([&] { display().typeKey(key::kEscape); });
+    out = nullptr;
+    EXPECT_EQ(module().selectFiles(u"Open", records, 2, 0, start->getIPath(), 0, &out), kResultFalse);
+    EXPECT_EQ(out, nullptr);
+
+    then([&] {
+        display().typeKey(key::kDown);
+        display().typeKey(key::kDown);
+        display().typeKey(key::kReturn);
+    });
+    IPath* face = nullptr;
+    ASSERT_EQ(module().selectFolder(u"Folder", start->getIPath(), &face), kResultOk);
+    IPtr<FNPath> folder = adoptPath(face);
+    ASSERT_NE(folder, nullptr);
+    EXPECT_EQ(full(*folder), full(*temp_.folder("Folder")));
+    EXPECT_FALSE(display().exhausted);
+}
+
+} // namespace vorn

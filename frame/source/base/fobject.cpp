@@ -181,6 +181,16 @@ CmObject* toCmObject(FUnknown* unknown)
     return object->isTypeOf("CmObject", true) ? static_cast<CmObject*>(object) : nullptr;
 }
 
+bool sameObject(FUnknown* a, FUnknown* b)
+{
+    if (a == b)
+        return true;
+    if (!a || !b)
+        return false;
+    CmObject* objectA = toCmObject(a);
+    return objectA && objectA == toCmObject(b);
+}
+
 void addSingleton(FObject** global)
 {
     if (gShuttingDown || !global)

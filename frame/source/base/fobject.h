@@ -131,6 +131,9 @@ protected:
 
 // The CmObject behind an interface pointer, without an added reference; null when it is none.
 CmObject* toCmObject(FUnknown* unknown);
+// Whether two interface pointers stand for the same object (the same pointer, or faces of one
+// CmObject).
+bool sameObject(FUnknown* a, FUnknown* b);
 
 // A copy of the identifier that is never destroyed, for the interface identifiers that objects
 // released at exit (the singletons, after the function-local statics have gone) still ask for.

@@ -30,17 +30,6 @@ namespace {
 
 UWindow* gOnlyRepaintWindow = nullptr;
 
-// Whether two interface pointers stand for the same object.
-bool sameObject(FUnknown* a, FUnknown* b)
-{
-    if (a == b)
-        return true;
-    if (!a || !b)
-        return false;
-    CmObject* objectA = toCmObject(a);
-    return objectA && objectA == toCmObject(b);
-}
-
 // The object's CmObject notify, else its IController notify; 0 for neither.
 int64_t notifyObject(FUnknown* target, FMessage* message)
 {

@@ -126,24 +126,8 @@ void UPlatformRadioButton::sizeToFit()
 {
     int32_t width = 0;
     int32_t height = 0;
-    if (!fittingSize(this, width, height))
-        return;
-    const URect old = getFrameRect();
-    URect frame = old;
-    if (width != old.getWidth()) {
-        const uint32_t attach = getAttachment() & (kAttachLeft | kAttachRight);
-        if (attach == kAttachLeft) {
-            frame.right = frame.left + width;
-        } else if (attach == kAttachRight) {
-            frame.left = frame.right - width;
-        } else {
-            frame.left = (old.left + old.right - width) / 2;
-            frame.right = frame.left + width;
-        }
-    }
-    if (height != old.getHeight())
-        frame.bottom = frame.top + height;
-    applyFrame(this, parent_, frame);
+    if (fittingSize(this, width, height))
+        resizeToFit(width, height);
 }
 
 } // namespace vorn

@@ -143,4 +143,28 @@ bool UPlatformControl::attached(UView* parent)
     return platform_ ? result : false;
 }
 
+void UPlatformControl::resizeToFit(int32_t width, int32_t height)
+{
+    const URect old = getFrameRect();
+    URect frame = old;
+    if (width != old.getWidth()) {
+        const uint32_t attach = getAttachment() & (kAttachLeft | kAttachRight);
+        if (attach == kAttachLeft) {
+            frame.right = frame.left + width;
+        } else if (attach == kAttachRight) {
+            frame.left = frame.right - width;
+        } else {
+            frame.left = (old.left + old.right - width) / 2;
+            frame.right = frame.left + width;
+        }
+    }
+    frame.bottom = frame.top + height;
+    if (frame.equals(old))
+        return;
+    if (parent_)
+        parent_->setChildFrame(this, frame, true);
+    else
+        setFrame(frame, true);
+}
+
 } // namespace vorn

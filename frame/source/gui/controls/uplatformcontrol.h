@@ -48,6 +48,10 @@ public:
 protected:
     ~UPlatformControl() override = default;
 
+    // Gives the control the fitted size: the width grows or shrinks away from the attached side
+    // (about the centre when attached to both or neither), the height below the top.
+    void resizeToFit(int32_t width, int32_t height);
+
     // The native control for this control's class over the area (window coordinates), with one
     // reference for the caller; null when the platform layer makes none for this class.
     virtual IPlatformControl* createPlatformControl(const URect& bounds);

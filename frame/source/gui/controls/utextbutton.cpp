@@ -81,7 +81,6 @@ void UTextButton::sizeToFit()
 {
     if (name_.isEmpty())
         return;
-    const URect old = getFrameRect();
     URect wanted = getSizeRect();
     if (!measureButtonTitle(this, wanted))
         wanted = getSizeRect();
@@ -91,25 +90,7 @@ void UTextButton::sizeToFit()
         width = std::max(width, scheme->getMetric(UScheme::kButtonWidth));
         height = std::max(height, scheme->getMetric(UScheme::kButtonHeight));
     }
-    URect frame = old;
-    if (width != old.getWidth()) {
-        const uint32_t attach = getAttachment() & (kAttachLeft | kAttachRight);
-        if (attach == kAttachLeft) {
-            frame.right = frame.left + width;
-        } else if (attach == kAttachRight) {
-            frame.left = frame.right - width;
-        } else {
-            frame.left = (old.left + old.right - width) / 2;
-            frame.right = frame.left + width;
-        }
-    }
-    frame.bottom = frame.top + height;
-    if (frame.equals(old))
-        return;
-    if (parent_)
-        parent_->setChildFrame(this, frame, true);
-    else
-        setFrame(frame, true);
+    resizeToFit(width, height);
 }
 
 } // namespace vorn

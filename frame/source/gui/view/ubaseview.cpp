@@ -38,17 +38,6 @@ FUnknown* createWindowController()
 
 const char* const kStateKey = "State";
 
-// Whether two interface pointers stand for the same object.
-bool sameObject(FUnknown* a, FUnknown* b)
-{
-    if (a == b)
-        return true;
-    if (!a || !b)
-        return false;
-    CmObject* objectA = toCmObject(a);
-    return objectA && objectA == toCmObject(b);
-}
-
 // One axis of the size limits: a maximum cuts unless the extent is below the minimum, which
 // raises it. -1 is no limit.
 int32_t clampExtent(int32_t extent, int32_t minimum, int32_t maximum)

@@ -16,6 +16,7 @@
 #include "gui/applicationfolders.h"
 #include "gui/controls/upopupwindow.h"
 #include "gui/controls/uprogressdialog.h"
+#include "gui/menus/umenubar.h"
 #include "gui/shell/ualertbox.h"
 #include "gui/view/uview.h"
 
@@ -100,6 +101,11 @@ UController::~UController()
 {
     if (!startedTwice_)
         OneTimeProcedure::runTerm();
+    if (UMenuBar* bar = menuBar_) {
+        menuBar_ = nullptr;
+        bar->uninstall();
+        bar->release();
+    }
     keyHooks_.clear();
     while (releaseDeferred()) {
     }
@@ -128,8 +134,29 @@ void UController::runMainLoop(UApplication*)
 {
     if (quitting_)
         return;
+    IPtr<UMenuBar> bar(menuBar_);
+    if (bar)
+        bar->install(nullptr);
     UEventLoop::instance().run(&UController::idleFromLoop);
     while (releaseDeferred()) {
+    }
+    if (menuBar_)
+        menuBar_->uninstall();
+}
+
+void UController::setMenuBar(UMenuBar* bar)
+{
+    if (bar == menuBar_)
+        return;
+    UMenuBar* old = menuBar_;
+    if (bar)
+        bar->addRef();
+    menuBar_ = bar;
+    if (old) {
+        old->uninstall();
+        if (bar)
+            bar->install(nullptr);
+        old->release();
     }
 }
 
@@ -703,7 +730,15 @@ bool UController::keyDown(const UKeyCode& key)
     UApplication* application = UApplication::getApplication();
     if (desktop && desktop->getNativeModalCount() > 0)
         return application && application->handleKey(key);
-    if (offerToWindowOfKind(desktop, 0, key, true) || offerToWindowOfKind(desktop, 4, key, true))
+    if (offerToWindowOfKind(desktop, 0, key, true))
+        return true;
+    // Behind the front document window its menu bar's shortcuts.
+    if (menuBar_ && desktop && desktop->findWindowByType(0)) {
+        IPtr<UMenuBar> bar(menuBar_);
+        if (bar->handleKey(key))
+            return true;
+    }
+    if (offerToWindowOfKind(desktop, 4, key, true))
         return true;
     return application && application->handleKey(key);
 }

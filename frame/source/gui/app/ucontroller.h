@@ -26,6 +26,8 @@ class UWindow;
 // destroyed by it at the end; reached through instance(). Its counting does nothing (addRef and
 // release answer 1). Everything is main-thread only except addIdleClient, removeIdleClient,
 // deferRelease, the tick clients, sleepMilliseconds, getTicks and isMainThread.
+class UMenuBar;
+
 class UController : public CmObject, public IGuiServices
 {
 public:
@@ -53,10 +55,14 @@ public:
 
     // --- Main loop and quitting
 
-    // Returns at once when quitting; otherwise runs the event loop (the idle pass every 10 ms)
-    // until it is stopped, then releases everything queued for release. The application's
-    // frame window and menu bar are the application shell's: nothing is done with it here.
+    // Returns at once when quitting; otherwise installs the menu bar for the frame window, runs
+    // the event loop (the idle pass every 10 ms) until it is stopped, releases everything queued
+    // for release and uninstalls the menu bar.
     void runMainLoop(UApplication* application);
+    // Uninstalls the old bar and keeps a reference to the new one (null: none); the new one is
+    // installed at once only when an old one existed, since runMainLoop installs the first.
+    void setMenuBar(UMenuBar* bar);
+    UMenuBar* getMenuBar() const { return menuBar_; }
     // True at once when quitting. Otherwise asks the application (may be refused: false), then
     // closes every window of the desktop (a window that refuses: false); then the controller is
     // quitting and the event loop stops. Answers whether the controller is quitting.
@@ -222,6 +228,7 @@ private:
 
     int32_t mode_;
     std::thread::id mainThread_;
+    UMenuBar* menuBar_ = nullptr;
     bool quitting_ = false;
     bool startedTwice_ = false;
     bool applicationActive_ = true;

@@ -305,6 +305,24 @@ TEST_F(MenuBarTest, ShortcutsRunTheFirstMatchingItemAtAnyDepth)
     EXPECT_EQ(target_->selected.size(), 1u);
 }
 
+TEST_F(MenuBarTest, TheControllersBarTakesShortcutsBehindTheFrontDocumentWindow)
+{
+    buildMenus();
+    UKeyCode ctrlB;
+    ctrlB.character = u'b';
+    ctrlB.modifiers = UModifier::kCtrl;
+    controller().setMenuBar(bar_);
+    EXPECT_EQ(controller().getMenuBar(), bar_);
+    EXPECT_FALSE(controller().keyDown(ctrlB)) << "no document window in front";
+    openWindow("main");
+    EXPECT_TRUE(controller().keyDown(ctrlB));
+    EXPECT_EQ(target_->selected, (std::vector<int32_t>{21}));
+    controller().setMenuBar(nullptr);
+    EXPECT_EQ(controller().getMenuBar(), nullptr);
+    EXPECT_FALSE(controller().keyDown(ctrlB));
+    EXPECT_EQ(target_->selected.size(), 1u);
+}
+
 TEST_F(MenuBarTest, AltAloneIsConsumedOnlyWithoutAPlatformBar)
 {
     UKeyCode alt;

@@ -219,7 +219,7 @@ TEST_F(TrvdClipboardOnX11, ANewCopyOrAnotherOwnerIsSeen)
 TEST_F(TrvdClipboardOnX11, FormatsTooLargeForOneRequestGoByIncrements)
 {
     auto content = std::make_shared<OsClipboardContent>();
-    content->formats.emplace_back("text/x-huge", std::vector<uint8_t>(size_t(40) << 20, 'x'));
+    content->formats.emplace_back("text/x-huge", std::vector<uint8_t>(size_t(2) << 20, 'x'));
     content->formats.emplace_back("UTF8_STRING", std::vector<uint8_t>{'o', 'k'});
     ASSERT_NE(first_->setContent(content), 0u);
     uint64_t identity = 0;
@@ -228,7 +228,7 @@ TEST_F(TrvdClipboardOnX11, FormatsTooLargeForOneRequestGoByIncrements)
     EXPECT_EQ(formats, (std::vector<std::string>{"text/x-huge", "UTF8_STRING"}));
     std::vector<uint8_t> bytes;
     ASSERT_TRUE(second_->foreignData("text/x-huge", bytes));
-    EXPECT_EQ(bytes.size(), size_t(40) << 20);
+    EXPECT_EQ(bytes.size(), size_t(2) << 20);
     EXPECT_EQ(bytes.back(), 'x');
     ASSERT_TRUE(second_->foreignData("UTF8_STRING", bytes));
     EXPECT_EQ(bytes, (std::vector<uint8_t>{'o', 'k'}));

@@ -478,17 +478,24 @@ bool X11Display::processEvents(int32_t timeoutMs)
             continue;
         dispatch(&event);
     }
+    return paintPendingWindows() || handled;
+}
+
+bool X11Display::paintPendingWindows()
+{
     std::vector<X11Window*> pending;
     for (auto& w : windows_)
         if (w.second->hasPendingPaint())
             pending.push_back(w.second);
+    bool painted = false;
     for (X11Window* w : pending) {
+        // A window that painting an earlier one destroyed is skipped.
         if (!findWindow(w->nativeHandle()))
             continue;
         w->update();
-        handled = true;
+        painted = true;
     }
-    return handled;
+    return painted;
 }
 
 bool X11Display::hasPendingEvents()
@@ -525,17 +532,7 @@ bool X11Display::yieldEvents()
             continue;
         dispatch(&event);
     }
-    std::vector<X11Window*> pending;
-    for (auto& w : windows_)
-        if (w.second->hasPendingPaint())
-            pending.push_back(w.second);
-    for (X11Window* w : pending) {
-        if (!findWindow(w->nativeHandle()))
-            continue;
-        w->update();
-        handled = true;
-    }
-    return handled;
+    return paintPendingWindows() || handled;
 }
 
 bool X11Display::isKeyHeld(uint8_t virtualKey) const

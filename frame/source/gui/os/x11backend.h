@@ -48,6 +48,8 @@ public:
     Display* display() const { return display_; }
 
 private:
+    // Paints every window with a pending paint; true when one was painted.
+    bool paintPendingWindows();
     friend class X11Window;
 
     explicit X11Display(Display* display);

@@ -217,9 +217,10 @@ TEST(FThread, LevelOutOfRangeIsStoredButNotApplied)
     EXPECT_EQ(thread.getPriority(), 6);
     thread.start();
     ASSERT_TRUE(thread.inRun.waitFor(10000));
-    // start applied 6, which changed nothing: the thread runs as a new thread does.
+    // start applied 6, which changed nothing: the thread runs as a new thread does, with the
+    // niceness of the thread that made it.
     EXPECT_EQ(thread.scheduling.policy, SCHED_OTHER);
-    EXPECT_EQ(thread.scheduling.nice, 0);
+    EXPECT_EQ(thread.scheduling.nice, schedulingOf(ThreadHandle(gettid())).nice);
     EXPECT_FALSE(thread.setPriority(-1));
     EXPECT_FALSE(thread.setPriority(6));
     EXPECT_EQ(thread.getPriority(), 6);

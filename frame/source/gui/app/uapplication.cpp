@@ -2,7 +2,11 @@
 #include "gui/app/uapplication.h"
 
 #include "base/fstring.h"
+#include "collect/fmessage.h"
+#include "graphed/gcommand.h"
+#include "gui/app/ucontroller.h"
 #include "gui/applicationfolders.h"
+#include "gui/menus/umenubar.h"
 
 namespace vorn {
 
@@ -19,6 +23,24 @@ UApplication::UApplication(int32_t mode) : mode_(mode) { gApplication = this; }
 void UApplication::getApplicationName(String& out) const { out = vorn::getApplicationName(); }
 
 void UApplication::getFullTitle(String& out) const { getApplicationName(out); }
+
+int64_t UApplication::notify(FMessage* message)
+{
+    if (message && (message->isId("Interpret") || message->isId("CanInterpret"))) {
+        CmObject* action = message->getObject("Action");
+        if (action && action->isTypeOf("GCommand")) {
+            const FString& category = static_cast<GCommand*>(action)->getCategory();
+            const ConstString windows("Windows");
+            UController* controller = UController::instance();
+            UMenuBar* bar = controller ? controller->getMenuBar() : nullptr;
+            if (bar && category.length() == windows.length() && category.compare(windows) == 0) {
+                IPtr<UMenuBar> holder(bar);
+                return bar->notify(message);
+            }
+        }
+    }
+    return CmObject::notify(message);
+}
 
 UApplication::~UApplication()
 {

@@ -10,6 +10,7 @@
 namespace vorn {
 
 class FComponentDescription;
+class FMessage;
 class String;
 struct UKeyCode;
 
@@ -48,6 +49,16 @@ public:
     virtual bool handleKey(const UKeyCode& key) { return false; }
     // Told when the application gains or loses activation.
     virtual void onActivate(bool active) {}
+    // Opens the document a start of the program named on its command line (also one handed
+    // over by a later start); nothing here.
+    virtual void openCommandLineDocument(const char16_t* path) {}
+    // Told once the main frame window is shown and the command line's document is open.
+    virtual void onStartupDone() {}
+
+    // "Interpret" and "CanInterpret" of a command ("Action") of category "Windows" go to the
+    // controller's menu bar, which answers them (-1 without a window menu); 0 for other
+    // messages and without a bar. Derived applications pass what they do not handle here.
+    int64_t notify(FMessage* message) override;
 
 protected:
     // Stops being the application.

@@ -17,6 +17,7 @@
 #include "gui/controls/upopupwindow.h"
 #include "gui/controls/uprogressdialog.h"
 #include "gui/menus/umenubar.h"
+#include "gui/shell/mseventhandler.h"
 #include "gui/shell/ualertbox.h"
 #include "gui/view/uview.h"
 
@@ -90,7 +91,12 @@ UController::UController(int32_t mode) : mode_(mode), mainThread_(std::this_thre
     UpdateHandler::instance();
     UDesktop::instance();
     initApplicationFolders();
-    if (!UEventLoop::instance().createMainWindow(mode_)) {
+    // The main frame window belongs to an application: a controller made without one (tools,
+    // tests) has none.
+    bool created = UEventLoop::instance().createMainWindow(mode_);
+    if (created && UApplication::getApplication())
+        created = MsEventHandler::instance().createMainWindow(mode_);
+    if (!created) {
         quitting_ = true;
         startedTwice_ = true;
         OneTimeProcedure::clearAll();
@@ -106,6 +112,7 @@ UController::~UController()
         bar->uninstall();
         bar->release();
     }
+    MsEventHandler::instance().closeMainWindow(startedTwice_);
     keyHooks_.clear();
     while (releaseDeferred()) {
     }
@@ -124,20 +131,17 @@ tresult UController::queryInterface(const uint8_t* iid, void** obj)
 
 // ---- main loop and quitting
 
-void UController::idleFromLoop()
-{
-    if (gController)
-        gController->idle(false);
-}
-
-void UController::runMainLoop(UApplication*)
+void UController::runMainLoop(UApplication* application)
 {
     if (quitting_)
         return;
     IPtr<UMenuBar> bar(menuBar_);
     if (bar)
         bar->install(nullptr);
-    UEventLoop::instance().run(&UController::idleFromLoop);
+    MsEventHandler& handler = MsEventHandler::instance();
+    handler.startup(application);
+    if (!quitting_)
+        handler.messageLoop();
     while (releaseDeferred()) {
     }
     if (menuBar_)
@@ -173,7 +177,7 @@ bool UController::requestQuit(bool logonEnding)
             return false;
     }
     quitting_ = true;
-    UEventLoop::instance().stop();
+    MsEventHandler::instance().stopLoop();
     return true;
 }
 

@@ -40,11 +40,14 @@ public:
     static UController* instance();
 
     // Records the main thread, makes the change hub and the desktop, fills the standard folders
-    // and lets the event loop create the main window of the application mode. When that is
-    // refused (another instance runs) the controller is born quitting, started twice, and the
-    // queued start-up and shut-down procedures are dropped without running.
+    // and lets the event loop create the main window of the application mode; when an
+    // application exists, the event handler makes its main frame window (after the
+    // single-instance check). When that is refused (another instance runs) the controller is
+    // born quitting, started twice, and the queued start-up and shut-down procedures are dropped
+    // without running.
     explicit UController(int32_t mode = 0);
-    // Runs the shut-down procedures (unless started twice) and tells the event loop to stop.
+    // Runs the shut-down procedures (unless started twice), releases the menu bar and lets the
+    // event handler destroy the main frame window.
     ~UController() override;
     UController(const UController&) = delete;
     UController& operator=(const UController&) = delete;
@@ -55,9 +58,11 @@ public:
 
     // --- Main loop and quitting
 
-    // Returns at once when quitting; otherwise installs the menu bar for the frame window, runs
-    // the event loop (the idle pass every 10 ms) until it is stopped, releases everything queued
-    // for release and uninstalls the menu bar.
+    // Returns at once when quitting; otherwise installs the menu bar for the frame window, lets
+    // the event handler start the application (frame window shown, command-line document,
+    // start-up done) and, unless quitting meanwhile, run the message loop (the idle pass every
+    // 10 ms) until it is stopped; then releases everything queued for release and uninstalls the
+    // menu bar.
     void runMainLoop(UApplication* application);
     // Uninstalls the old bar and keeps a reference to the new one (null: none); the new one is
     // installed at once only when an old one existed, since runMainLoop installs the first.
@@ -224,8 +229,6 @@ protected:
     bool releaseDeferred();
 
 private:
-    static void idleFromLoop();
-
     int32_t mode_;
     std::thread::id mainThread_;
     UMenuBar* menuBar_ = nullptr;

@@ -211,7 +211,8 @@ bool UDesktop::isRegistered(const UWindow* window) const
 
 void UDesktop::windowShown(UWindow* window)
 {
-    if (!window || window == this)
+    // The main frame window holds the document windows and is not listed among them.
+    if (!window || window == this || window == mainWindow_)
         return;
     if (window->getWindowKind() != 7)
         endInlineEdit(nullptr);
@@ -399,6 +400,8 @@ void UDesktop::onIdle()
         return;
     if (UWindow* window = findWindowByType(0))
         window->activate();
+    else if (mainWindow_ && mainWindow_->isOpen())
+        mainWindow_->activate();
 }
 
 void UDesktop::setListener(UView* view, bool on)
@@ -763,6 +766,16 @@ void UDesktop::endInlineEdit(UWindow* window)
 
 void UDesktop::restorePreviousFocus()
 {
+    giveFocusBack(false);
+}
+
+void UDesktop::restoreFocus()
+{
+    giveFocusBack(true);
+}
+
+void UDesktop::giveFocusBack(bool throughActivation)
+{
     if (focusView_ && previousFocusView_ != kInvalidView && !focusView_->isDescendantOf(previousFocusView_))
         previousFocusView_ = nullptr;
     if (previousFocusView_) {
@@ -770,7 +783,10 @@ void UDesktop::restorePreviousFocus()
             return;
         if (UWindow* window = previousFocusView_->getWindow()) {
             window->setFocusView(previousFocusView_);
-            restoreWindowFocus(window);
+            if (throughActivation)
+                activateWindow(window);
+            else
+                restoreWindowFocus(window);
         }
         return;
     }
@@ -778,6 +794,13 @@ void UDesktop::restorePreviousFocus()
         if (UWindow* window = focusView_->getWindow())
             window->setFocusView(nullptr);
     setFocusView(nullptr);
+}
+
+void UDesktop::activateWindow(UWindow* window)
+{
+    if (!window || window->getWindowKind() == 8)
+        return;
+    setFocusView(window->getFocusView());
 }
 
 bool UDesktop::windowActivated(bool active)
@@ -908,6 +931,11 @@ bool UDesktop::moveFocus(bool forward, bool withinGroup, int32_t kind, uint32_t 
 }
 
 bool UDesktop::handleFocusKey(const UKeyCode& key)
+{
+    return handleNavigationKey(key);
+}
+
+bool UDesktop::handleNavigationKey(const UKeyCode& key)
 {
     if (key.modifiers & (UModifier::kAlt | UModifier::kCtrl | UModifier::kMeta))
         return false;

@@ -80,8 +80,9 @@ public:
     // Gives the activation back to the window after a native dialog: nothing for null, a window
     // that is not open, an offscreen window (kind 8), or while focus handling is suspended.
     void restoreActivation(UWindow* window);
-    // The window that serves when a caller has none (the application's main window); not
-    // retained, forgotten when it closes or is destroyed. Null until one is set.
+    // The window that serves when a caller has none (the application's main frame window, set
+    // by the event handler that makes it); not retained, forgotten when it closes or is
+    // destroyed, and never listed among the windows. Null until one is set.
     void setMainWindow(UWindow* window) { mainWindow_ = window; }
     UWindow* getMainWindow() const { return mainWindow_; }
     // Offscreen windows (kind 8) are ignored.
@@ -97,7 +98,8 @@ public:
 
     // Hands the message to every registered window, also when windows close meanwhile; 1.
     int64_t notify(FMessage* message) override;
-    // The listener views' idle calls, then a pending re-activation.
+    // The listener views' idle calls, then a pending re-activation: the front document window,
+    // else the open main window, is activated (neither while a native modal loop runs).
     void onIdle() override;
     void setListener(UView* view, bool on);
     void addListenerView(UView* view);
@@ -177,7 +179,11 @@ public:
     // How a view asks for the focus: its window remembers it and the focus follows. False for
     // null, the value -1 and a view without window.
     bool focusView(UView* view);
+    // The text edit in inline editing: the one that owns the platform's edit field (null: none).
+    // Not retained; forgotten when it is destroyed or its window closes (the focus with it when
+    // it has the focus). setTextEditFocus is the name the text edit records itself under.
     void setInlineEdit(UView* view) { inlineEdit_ = view; }
+    void setTextEditFocus(UView* textEdit) { setInlineEdit(textEdit); }
     UView* getInlineEdit() const { return inlineEdit_; }
     // Ends inline editing (only when the edit lies in the window, unless the window is null);
     // when the edit held the focus the focus is cleared and its window forgets it.
@@ -185,6 +191,13 @@ public:
     // Gives the focus back to the previous focus view when it encloses the focus view (else the
     // focus is cleared), as a text edit does when its inline editing ends.
     void restorePreviousFocus();
+    // The same, except that the previous focus view's window gets the focus through
+    // activateWindow (also while focus handling is suspended): how a text edit gives the focus
+    // back after Return or Escape.
+    void restoreFocus();
+    // The focus goes to the window's remembered focus view; nothing for null or an offscreen
+    // window (kind 8).
+    void activateWindow(UWindow* window);
     // The application became active or inactive: leaving ends an inline edit or clears the focus.
     bool windowActivated(bool active) override;
     bool isApplicationActive() const { return applicationActive_; }
@@ -198,6 +211,11 @@ public:
     // A key the focus view did not take: Tab and Shift+Tab move in tab order, Left and Right
     // within the group; with Alt, Ctrl or Meta held nothing is handled. True when handled.
     virtual bool handleFocusKey(const UKeyCode& key);
+    // The navigation keys of a text edit (and handleFocusKey's work): with Alt, Ctrl or Meta
+    // nothing is taken; while the inline edit has the focus, Tab, Up, Down, Page Up and Page
+    // Down go to its parent first; then Tab (Shift+Tab) moves in tab order and Left and Right
+    // within the group. True when handled.
+    bool handleNavigationKey(const UKeyCode& key);
 
     // Mouse wheel. Sends "Wheel" messages ("Distance" the signed steps, "Axis" 2 horizontal and
     // 1 vertical; a zero distance sends none) to the innermost enabled view under the point
@@ -218,6 +236,9 @@ private:
     UDesktop(const UDesktop& other, CloneTag);
 
     bool isRegistered(const UWindow* window) const;
+    // restorePreviousFocus and restoreFocus: the window of the previous focus view gets the
+    // focus through activateWindow (true) or restoreWindowFocus.
+    void giveFocusBack(bool throughActivation);
     void setCursorField(UCursor* cursor, UView* owner);
 
     UView* focusView_ = nullptr;

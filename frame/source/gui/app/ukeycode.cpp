@@ -219,7 +219,9 @@ void UKeyCode::toString(String& out, bool translated, bool modifiersOnly) const
 void UKeyCode::fromString(const ConstString& text, bool translated)
 {
     *this = UKeyCode();
-    const std::u16string whole(text.text16(), size_t(text.length()));
+    // A copy, since a view of 8-bit text has no 16-bit form of its own.
+    const String wide(text);
+    const std::u16string whole(wide.text16(), size_t(wide.length()));
     if (whole.empty())
         return;
     uint32_t found = 0;

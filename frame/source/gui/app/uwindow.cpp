@@ -8,11 +8,15 @@
 #include "collect/fattributevalue.h"
 #include "collect/fmessage.h"
 #include "collect/fmessenger.h"
+#include "graphed/gcommand.h"
+#include "gui/app/uapplication.h"
 #include "gui/app/ucontroller.h"
 #include "gui/app/udesktop.h"
 #include "gui/app/ueventloop.h"
+#include "gui/app/ukeycode.h"
 #include "gui/graphics/ucolor.h"
 #include "gui/menus/umenu.h"
+#include "gui/menus/umenubar.h"
 #include "gui/skin/udelegatingscheme.h"
 #include "gui/values/fcontroller.h"
 #include "gui/os/osdisplay.h"
@@ -37,6 +41,13 @@ int64_t notifyObject(FUnknown* target, FMessage* message)
         return object->notify(message);
     IPtr<IController> controller = vorn::queryInterface<IController>(target);
     return controller ? controller->notify(message) : 0;
+}
+
+// The text equals the 8-bit name exactly.
+bool isText(const FString& text, const char* name)
+{
+    const ConstString wanted(name);
+    return text.length() == wanted.length() && text.compare(wanted) == 0;
 }
 
 // One limit of constrainSize: 0 or less is none.
@@ -345,6 +356,9 @@ void UWindow::addChildWindow(UWindow* child)
         child->owner_->removeChildWindow(child);
     children_.push_back(child);
     child->owner_ = this;
+    tellWindowMenus(child, true);
+    if (UDesktop* desktop = UDesktop::peek())
+        desktop->changed(1);
 }
 
 bool UWindow::removeChildWindow(UWindow* child)
@@ -352,10 +366,47 @@ bool UWindow::removeChildWindow(UWindow* child)
     auto it = std::find(children_.begin(), children_.end(), child);
     if (it == children_.end())
         return false;
+    // Taken out of the menus while it still has its parent: the entry is found by the window.
+    tellWindowMenus(child, false);
     children_.erase(it);
     if (child->owner_ == this)
         child->owner_ = nullptr;
+    if (UDesktop* desktop = UDesktop::peek())
+        desktop->changed(1);
     return true;
+}
+
+void UWindow::tellWindowMenus(UWindow* child, bool add)
+{
+    auto tell = [child, add](UMenuBar* bar) {
+        if (!bar)
+            return;
+        IPtr<UMenuBar> holder(bar);
+        if (add)
+            bar->addWindow(child);
+        else
+            bar->removeWindow(child);
+    };
+    UApplication* application = UApplication::getApplication();
+    if (application && application->getMode() == 1) {
+        tell(getWindowMenu());
+        for (UWindow* ancestor = owner_; ancestor; ancestor = ancestor->owner_)
+            if (ancestor->state_ & kOwnMenuBar)
+                tell(ancestor->getWindowMenu());
+    } else if (UController* controller = UController::instance()) {
+        tell(controller->getMenuBar());
+    }
+}
+
+void UWindow::setMenuBar(UMenuBar* bar)
+{
+    menuBar_ = bar;
+    setStateBits(kOwnMenuBar, bar != nullptr);
+}
+
+UMenuBar* UWindow::getWindowMenu() const
+{
+    return static_cast<UMenuBar*>(menuBar_.get());
 }
 
 void UWindow::setScheme(UScheme* scheme)
@@ -759,6 +810,15 @@ int64_t UWindow::notify(FMessage* message)
         if (int64_t answer = notifyObject(focus, message))
             return answer;
     }
+    if (message->isId("Interpret"))
+        if (CmObject* action = message->getObject("Action"); action && action->isTypeOf("GCommand")) {
+            auto* command = static_cast<GCommand*>(action);
+            if (isText(command->getCategory(), "Focus")) {
+                if (int64_t answer = sendToController(message))
+                    return answer;
+                return interpretFocusCommand(command->getName());
+            }
+        }
     if (controller_)
         return sendToController(message);
     UView* top = getFirstSubView();
@@ -767,6 +827,28 @@ int64_t UWindow::notify(FMessage* message)
         return top->notify(message);
     }
     return UView::notify(message);
+}
+
+int64_t UWindow::interpretFocusCommand(const FString& name)
+{
+    UDesktop* desktop = UDesktop::instance();
+    const bool hit = isText(name, "Hit");
+    if (hit || isText(name, "Escape")) {
+        if (UView* focus = desktop->getFocusView()) {
+            IPtr<UView> holder(focus);
+            FMessage message(hit ? "FocusHit" : "FocusEscape");
+            if (int64_t answer = focus->notify(&message))
+                return answer;
+        }
+        UKeyCode key;
+        key.type = hit ? UKeyType::kReturn : UKeyType::kEscape;
+        UController* controller = UController::instance();
+        return (controller ? controller->keyDown(key) : keyDown(key)) ? 1 : 0;
+    }
+    const bool fore = isText(name, "Fore");
+    if (fore || isText(name, "Back"))
+        return desktop->moveFocus(fore, false, 0, 1) ? 1 : 0;
+    return 0;
 }
 
 bool UWindow::collectUpdates(bool on)
@@ -811,8 +893,24 @@ const UBrush& UWindow::getBackgroundBrush() const
 void UWindow::setTitle(const ConstString& title)
 {
     title_ = title;
+    IPtr<UWindow> self(this);
     if (platform_)
         platform_->setTitle(title_);
+    UApplication* application = UApplication::getApplication();
+    UMenuBar* bar = nullptr;
+    if (application && application->getMode() == 1)
+        bar = owner_ ? owner_->getWindowMenu() : nullptr;
+    else if (UController* controller = UController::instance())
+        bar = controller->getMenuBar();
+    if (bar) {
+        IPtr<UMenuBar> holder(bar);
+        bar->updateWindowTitle(this);
+    }
+    FMessage message("MsgWindowTitle");
+    message.setObject("Window", this, false);
+    sendToController(&message);
+    if (UDesktop* desktop = UDesktop::peek())
+        desktop->changed(1);
 }
 
 Point UWindow::clientToScreen(const Point& p) const

@@ -12,6 +12,7 @@
 
 namespace vorn {
 
+class UMenuBar;
 class UScheme;
 
 // The window's own and client coordinates coincide: its frameRect is its client area on the
@@ -150,10 +151,16 @@ public:
     UWindow* getParentWindow() const { return owner_; }
     // Makes the window one of this window's children (not retained: a child leaves the list
     // when it goes): nothing for this window itself or a child already listed; a child of
-    // another window leaves that one first.
+    // another window leaves that one first. The child enters the window menus (application mode
+    // 1: the menu bars of this window and of its ancestors with a bar of their own; other
+    // modes: the controller's bar), and the desktop announces a change (1).
     void addChildWindow(UWindow* child);
-    // False when the window is not a child of this one.
+    // Undoes addChildWindow; false (nothing changed) when the window is not a child of this one.
     bool removeChildWindow(UWindow* child);
+    // The window's own menu bar (retained; null drops it); a window with one has kOwnMenuBar.
+    void setMenuBar(UMenuBar* bar);
+    // No reference added; null when the window has no bar of its own.
+    UMenuBar* getWindowMenu() const;
     const std::vector<UWindow*>& getChildWindows() const { return children_; }
     // The controller, retained; null when none. The window itself is never its own controller
     // (setting it stores null).
@@ -271,8 +278,11 @@ public:
     // "closeWindow" (close), "Activate" (activate), "redrawWindow" (redraw), "handleMouseMove"
     // (the hover is checked again at the last mouse position): 1. "MenuSelect" whose
     // "MenuItem" has a negative tag and this window as target activates it (1). Any other
-    // message goes to the focus controller (a non-zero answer is final), then to the
-    // controller; without controller (and except "ContextMenu") to a top view derived from
+    // message goes to the focus controller (a non-zero answer is final). "Interpret" of a
+    // command of category "Focus" goes to the controller, and unless it answers: "Hit" and
+    // "Escape" send "FocusHit" or "FocusEscape" to the focus view, else a Return or Escape key
+    // to the key dispatch; "Fore" and "Back" move the focus in tab order (1 when it moved).
+    // Other messages go to the controller; without controller (and except "ContextMenu") to a top view derived from
     // "UBaseView" when it is the only child, else to the view.
     int64_t notify(FMessage* message) override;
 
@@ -289,6 +299,9 @@ public:
     void setBackgroundBrush(const UBrush& brush);
     bool hasOwnBackground() const { return (state_ & kOwnBackground) != 0; }
     const FString& getTitle() const { return title_; }
+    // Also renames the window's entry in the window menu (application mode 1: the parent's bar,
+    // else the controller's), sends "MsgWindowTitle" ("Window") to the controller and lets the
+    // desktop announce a change (1).
     void setTitle(const ConstString& title);
 
     Point clientToScreen(const Point& p) const;
@@ -331,6 +344,10 @@ protected:
 
 private:
     void frameChanged(const URect& frame);
+    // The "Focus" commands of notify.
+    int64_t interpretFocusCommand(const FString& name);
+    // Adds the child to (or removes it from) the window menus that list this window's children.
+    void tellWindowMenus(UWindow* child, bool add);
     // Releases the tracking view without telling it.
     void dropTrackingView();
     // Makes the window the desktop's hover window, telling the previous one that the mouse left;
@@ -356,6 +373,7 @@ private:
     FString helpId_;
     URect zoomRect_ = URect(0, 0, 0, 0);
     IPtr<CmObject> scheme_; // a UScheme
+    IPtr<CmObject> menuBar_; // a UMenuBar
     mutable FString windowName_;
     int32_t defaultsIndex_ = 0;
     bool centerOnOpen_ = false;

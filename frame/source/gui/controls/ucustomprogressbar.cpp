@@ -2,8 +2,6 @@
 #include "gui/controls/ucustomprogressbar.h"
 
 #include "base/classfactory.h"
-#include "collect/fmessage.h"
-#include "gui/app/utimer.h"
 #include "gui/app/uwindow.h"
 #include "gui/controls/ucontrolscheme.h"
 #include "gui/os/win/udrawport.h"
@@ -24,27 +22,9 @@ constexpr int32_t kGrooveWidth = 2;
 
 MetaClass UCustomProgressBar::metaClass("UCustomProgressBar", createCustomProgressBar, nullptr, &UControl::metaClass);
 
-UPulseAnimation::UPulseAnimation(UCustomProgressBar* bar) : bar_(bar), timer_(new UTimer(this, 0, kPeriod)) {}
+UPulseAnimation::UPulseAnimation(UCustomProgressBar* bar) : UAnimation(bar, kPeriod), bar_(bar) {}
 
-UPulseAnimation::~UPulseAnimation() { stop(); }
-
-void UPulseAnimation::stop()
-{
-    if (!timer_)
-        return;
-    timer_->dispose();
-    timer_ = nullptr;
-}
-
-int64_t UPulseAnimation::notify(FMessage* message)
-{
-    if (!message || !message->isId("Timer"))
-        return 0;
-    step();
-    return 1;
-}
-
-void UPulseAnimation::step()
+bool UPulseAnimation::step()
 {
     if (rising_) {
         level_ += step_;
@@ -62,11 +42,13 @@ void UPulseAnimation::step()
     bar_->invalidate();
     if (UWindow* window = bar_->getWindow())
         window->redraw();
+    return true;
 }
 
-void UPulseAnimation::draw(UDrawPort& port, const URect& rect) const
+bool UPulseAnimation::draw(UDrawPort& port, const URect& rect)
 {
     UDelegatingScheme::getDefaultScheme()->drawProgress(port, rect, level_, true, nullptr);
+    return true;
 }
 
 UCustomProgressBar::UCustomProgressBar() : UCustomProgressBar(URect(), nullptr, 0) {}
@@ -91,6 +73,7 @@ void UCustomProgressBar::setUpAnimation()
 {
     if ((style_ & kIndeterminate) && !animation_) {
         animation_ = new UPulseAnimation(this);
+        animation_->start();
     } else if (!(style_ & kIndeterminate) && animation_) {
         animation_->stop();
         animation_->release();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "gui/controls/ucontrol.h"
+#include "gui/skin/uanimation.h"
 
 #include <cstdint>
 
@@ -10,41 +11,36 @@ namespace vorn {
 
 class UCustomProgressBar;
 class UDrawPort;
-class UTimer;
 
-// Drives the indeterminate display of one bar: every 40 ms the level moves by 0.03 between 0
-// and 1 and back, and the bar is repainted at once. Owned by the bar, which outlives it.
-// GUI thread only.
-class UPulseAnimation : public CmObject
+// Drives the indeterminate display of one bar on the animation clock: every 40 ms the level
+// moves by 0.03 between 0 and 1 and back, and the bar is repainted at once. It has no class name
+// of its own (its type tests answer those of UAnimation). Owned by the bar, which stops it before
+// it goes. GUI thread only.
+class UPulseAnimation : public UAnimation
 {
 public:
-    VORN_DECLARE_TYPE(UPulseAnimation, CmObject)
-
     static constexpr int32_t kPeriod = 40;
 
-    // Starts the timer at once.
+    // Made stopped; start puts it on the clock.
     explicit UPulseAnimation(UCustomProgressBar* bar);
-    UPulseAnimation(const UPulseAnimation&) = delete;
+    // The same bar, level and direction; the copy is stopped.
+    UPulseAnimation(const UPulseAnimation& other) = default;
     UPulseAnimation& operator=(const UPulseAnimation&) = delete;
 
-    // "Timer": one step; 1. Other messages 0.
-    int64_t notify(FMessage* message) override;
-    // One period: the level moves, the bar is repainted.
-    void step();
-    // The indeterminate look at the current level into the rectangle (port coordinates).
-    void draw(UDrawPort& port, const URect& rect) const;
-    // Stops the timer; the animation then only draws.
-    void stop();
+    CmObject* clone() const override { return new UPulseAnimation(*this); }
+    // One period: the level moves, the bar is repainted; true (it keeps running).
+    bool step() override;
+    // The indeterminate look at the current level into the rectangle (port coordinates); true.
+    bool draw(UDrawPort& port, const URect& rect) override;
 
     float getLevel() const { return level_; }
     bool isRising() const { return rising_; }
 
 protected:
-    ~UPulseAnimation() override;
+    ~UPulseAnimation() override = default;
 
 private:
     UCustomProgressBar* bar_;
-    UTimer* timer_;
     float level_ = 0.0f;
     float step_ = 0.03f;
     bool rising_ = true;

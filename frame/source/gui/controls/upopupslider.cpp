@@ -9,8 +9,13 @@
 #include "gui/controls/ucontrolscheme.h"
 #include "gui/controls/uslider.h"
 #include "gui/os/osdisplay.h"
+#include "gui/skin/ftagnode.h"
+#include "gui/skin/uiwizard.h"
 #include "gui/skin/uscheme.h"
+#include "gui/values/fcontroller.h"
 #include "gui/values/uvalue.h"
+
+#include <string_view>
 
 namespace vorn {
 
@@ -35,6 +40,35 @@ Rect screenRect()
 
 MetaClass UPopupSlider::metaClass("UPopupSlider", createPopupSlider, nullptr, &UPopupWindow::metaClass);
 
+// The controller the pop-up's templates are built with; the pop-up forgets it before it goes.
+class UPopupSlider::TemplateController : public FController
+{
+public:
+    explicit TemplateController(UPopupSlider* popup) : popup_(popup) {}
+
+    void forget() { popup_ = nullptr; }
+
+    int64_t notify(FMessage* message) override { return popup_ ? popup_->notify(message) : 0; }
+    UValue* getValue(const char* name) override
+    {
+        return popup_ && name && std::string_view(name) == kSliderName ? popup_->value_ : nullptr;
+    }
+    // The view counts by its own name or by its element's.
+    void viewCreated(UView* view, FTagNode* element) override
+    {
+        if (!popup_ || !view || !view->isTypeOf("USlider", true))
+            return;
+        if (std::string_view(view->getName().text8()) == kSliderName
+            || (element && std::string_view(element->getName().text8()) == kSliderName))
+            popup_->templateSlider_ = static_cast<USlider*>(view);
+    }
+
+private:
+    ~TemplateController() override = default;
+
+    UPopupSlider* popup_;
+};
+
 UPopupSlider::UPopupSlider(UValue* value, int32_t orientation)
     : UPopupWindow(orientation == kVertical ? URect(0, 0, kThickness, kLength) : URect(0, 0, kLength, kThickness), 0,
                    ConstString("")),
@@ -43,7 +77,40 @@ UPopupSlider::UPopupSlider(UValue* value, int32_t orientation)
     if (value_)
         value_->addRef();
     setSizeLimits(URect(kThickness, kThickness, 0, 0));
-    const bool vertical = orientation == kVertical;
+    controller_ = new TemplateController(this);
+    fromTemplate_ = buildFromTemplate();
+    if (!fromTemplate_)
+        buildDefault();
+}
+
+bool UPopupSlider::buildFromTemplate()
+{
+    UIWizard* wizard = UIWizard::getGlobal();
+    if (!wizard)
+        return false;
+    const char* name = orientation_ == kVertical ? kVerticalTemplate : kHorizontalTemplate;
+    UView* built = wizard->createView(name, controller_->asController(), nullptr);
+    if (!built)
+        return false;
+    // The slider must lie inside the tree the pop-up keeps.
+    bool inside = false;
+    for (UView* view = templateSlider_; view; view = view->getParent())
+        inside = inside || view == built;
+    if (!inside) {
+        templateSlider_ = nullptr;
+        built->release();
+        return false;
+    }
+    slider_ = templateSlider_;
+    const URect& frame = built->getFrameRect();
+    setFrame(URect(0, 0, frame.getWidth(), frame.getHeight()), false);
+    addView(built);
+    return true;
+}
+
+void UPopupSlider::buildDefault()
+{
+    const bool vertical = orientation_ == kVertical;
     const URect frame = vertical ? URect(kInset, kInset, kThickness - kInset, kLength - kInset)
                                  : URect(kInset, kInset, kLength - kInset, kThickness - kInset);
     const uint32_t style = vertical ? USlider::kVertical : USlider::kHorizontal | USlider::kNoReverse;
@@ -56,8 +123,23 @@ UPopupSlider::UPopupSlider(UValue* value, int32_t orientation)
     addView(slider_);
 }
 
+IController* UPopupSlider::getTemplateController() const { return controller_->asController(); }
+
+void UPopupSlider::onChanged(CmObject* changedObject, int32_t message)
+{
+    if (!changedObject || !changedObject->isTypeOf("UValue", true) || static_cast<UValue*>(changedObject)->getTag() != 1) {
+        UPopupWindow::onChanged(changedObject, message);
+        return;
+    }
+    IPtr<UPopupSlider> self(this);
+    changed(2);
+    cancel();
+}
+
 UPopupSlider::~UPopupSlider()
 {
+    controller_->forget();
+    controller_->release();
     if (value_)
         value_->release();
     if (mouseSaved_)
@@ -85,7 +167,11 @@ void UPopupSlider::placeMouseOnHandle()
         const int32_t pos = int32_t(float(frame.getWidth() - handle) * x);
         target = UPoint(frame.left + pos + handle / 2 - 1, frame.top + getHeight() / 2);
     }
-    localToScreen(target);
+    // The slider's frame is in its parent's coordinates (a template may nest it).
+    if (UView* parent = slider_->getParent())
+        parent->localToScreen(target);
+    else
+        localToScreen(target);
     display.warpPointer(Point(target.x, target.y));
 }
 

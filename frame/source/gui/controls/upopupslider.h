@@ -8,6 +8,7 @@
 
 namespace vorn {
 
+class IController;
 class UControl;
 class USlider;
 class UValue;
@@ -22,9 +23,27 @@ public:
     static constexpr int32_t kVertical = 1;
     static constexpr int32_t kHorizontal = 8;
 
-    // A 20 x 150 (vertical) or 150 x 20 window with the scheme's slider inset by 3 for the value,
-    // which is held with a reference.
+    // The skin templates of the orientations.
+    static constexpr const char* kVerticalTemplate = "PopupSliderVertical";
+    static constexpr const char* kHorizontalTemplate = "PopupSliderHorizontal";
+    // The name of the template's slider for the value.
+    static constexpr const char* kSliderName = "popupSlider";
+
+    // The value is held with a reference. The skin template of the orientation is built with the
+    // pop-up's template controller; when it yields a slider named "popupSlider", the window takes
+    // the template view's size and shows it. Otherwise a 20 x 150 (vertical) or 150 x 20 window
+    // shows the scheme's slider inset by 3.
     UPopupSlider(UValue* value, int32_t orientation);
+
+    // A value of tag 1 (a close control of the template) changing: the pop-up announces change 2
+    // and cancels itself (its own reference goes).
+    void onChanged(CmObject* changedObject, int32_t message) override;
+    // What the templates are built with: the object "popupSlider" is the value, a view named
+    // "popupSlider" that is a slider becomes the pop-up's slider, messages go to the pop-up's
+    // notify. Owned by the pop-up; no reference added.
+    IController* getTemplateController() const;
+    // True when the shown view came from the skin template.
+    bool isFromTemplate() const { return fromTemplate_; }
 
     // Opens the pop-up for the value at the screen point (an open one is cancelled first), moves
     // the mouse pointer onto the handle, runs the drag of its slider until the mouse button is
@@ -44,10 +63,19 @@ public:
     const UPoint& getSavedMouse() const { return savedMouse_; }
 
 protected:
-    // Moves the pointer back to where placeMouseOnHandle found it.
+    // Releases the value and moves the pointer back to where placeMouseOnHandle found it.
     ~UPopupSlider() override;
 
 private:
+    class TemplateController;
+
+    // Builds the template of the orientation; false (nothing added) when it yields no slider.
+    bool buildFromTemplate();
+    void buildDefault();
+
+    TemplateController* controller_ = nullptr;
+    USlider* templateSlider_ = nullptr;
+    bool fromTemplate_ = false;
     USlider* slider_ = nullptr;
     UPoint savedMouse_;
     bool mouseSaved_ = false;

@@ -11,9 +11,13 @@
 #include "gui/controls/uprogressintvalue.h"
 #include "gui/graphics/ufont.h"
 #include "gui/os/win/udrawport.h"
+#include "gui/skin/ftemplatenode.h"
+#include "gui/skin/uidescription.h"
+#include "gui/skin/uiwizard.h"
 #include "gui/skin/uscheme.h"
 #include "gui/values/ustringvalue.h"
 #include "gui/values/uvaluecontainer.h"
+#include "gui/view/ubaseview.h"
 
 #include <algorithm>
 #include <chrono>
@@ -33,8 +37,26 @@ constexpr int32_t kWidth = 400;
 constexpr int32_t kHeight = 140;
 constexpr int32_t kMultiStepHeight = 210;
 
+// The window style of the template "UProgressDialog" when it defines one, else the default.
+uint32_t templateWindowStyle()
+{
+    UIWizard* wizard = UIWizard::getGlobal();
+    UIDescription* description = wizard ? wizard->getDescription() : nullptr;
+    FTagNode* found = description ? description->findTemplate(UProgressDialog::kTemplateName) : nullptr;
+    if (!found || found->getKind() != kTagTemplate)
+        return UProgressDialog::kWindowStyle;
+    const uint32_t style = static_cast<FTemplateNode*>(found)->getWindowStyle();
+    return style != 0 ? style : UProgressDialog::kWindowStyle;
+}
+
+// Window style bits after which a template window takes the scheme's transparency colour:
+// "noerase" and "clientmovable".
+constexpr uint32_t kTransparentStyles = 0x8200;
+
+} // namespace
+
 // The dialog's value container: messages go to the dialog, "canCancel" tells whether it has a
-// cancel flag.
+// cancel flag, and the dialog hears of each view its template makes.
 class ProgressDialogValues : public UValueContainer
 {
 public:
@@ -45,12 +67,11 @@ public:
     {
         return name && std::string_view(name) == "canCancel" && dialog_->getCancelFlag() != nullptr;
     }
+    void viewCreated(UView* view, FTagNode* element) override { dialog_->templateViewCreated(view, element); }
 
 private:
     UProgressDialog* dialog_;
 };
-
-} // namespace
 
 MetaClass UProgressDialog::metaClass("UProgressDialog", createProgressDialog, nullptr, &UModalDialog::metaClass);
 MetaClass UMultiStepProgressDialog::metaClass("UMultiStepProgressDialog", createMultiStepProgressDialog, nullptr,
@@ -62,7 +83,7 @@ UProgressDialog::UProgressDialog(const char16_t* title, bool* cancelFlag, int32_
 }
 
 UProgressDialog::UProgressDialog(const char16_t* title, bool* cancelFlag, int32_t flags, bool multiStep)
-    : UModalDialog(URect(0, 0, kWidth, multiStep ? kMultiStepHeight : kHeight), kWindowStyle,
+    : UModalDialog(URect(0, 0, kWidth, multiStep ? kMultiStepHeight : kHeight), templateWindowStyle(),
                    ConstString(title ? title : u"Progress")),
       multiStep_(multiStep), flags_(flags)
 {
@@ -104,7 +125,10 @@ void UProgressDialog::build(bool* cancelFlag, bool multiStep)
     startTime_ = currentTicks();
     lastSeconds_ = 0xFFFFFFFF;
 
-    // No skin template here: the default layout.
+    if (buildFromTemplate(multiStep)) {
+        setCancelFlag(cancelFlag);
+        return;
+    }
     const uint32_t barStyle = uint32_t(flags_) | (multiStep ? uint32_t(kFramed) : 0u);
     const int32_t m = getMargin();
     progressControl_ = addBar(URect(m, 50, kWidth - m, 75), kProgressTag, barStyle);
@@ -115,6 +139,51 @@ void UProgressDialog::build(bool* cancelFlag, bool multiStep)
     cancelFlag_ = cancelFlag;
     if (cancelFlag)
         addAbortButton();
+}
+
+bool UProgressDialog::buildFromTemplate(bool multiStep)
+{
+    UIWizard* wizard = UIWizard::getGlobal();
+    if (!wizard)
+        return false;
+    UView* tree = wizard->createView(multiStep ? kMultiStepTemplateName : kTemplateName, values_->asController(),
+                                     nullptr);
+    if (!tree) {
+        progressControl_ = nullptr;
+        cancelButton_ = nullptr;
+        templateStepBar_ = nullptr;
+        return false;
+    }
+    if (tree->isTypeOf("UBaseView", true) && (static_cast<UBaseView*>(tree)->getWindowStyle() & kTransparentStyles)) {
+        UColor transparency;
+        if (UScheme* scheme = getScheme(); scheme && scheme->getColor("windowTransparency", transparency))
+            setObject(ConstString("transparencyColor"), new UColor(transparency), FAttributeList::kTakeOver);
+    }
+    templateView_ = tree;
+    addView(tree);
+    sizeToSubViews(0, 0);
+    center();
+    return true;
+}
+
+void UProgressDialog::templateViewCreated(UView* view, FTagNode* element)
+{
+    if (!view)
+        return;
+    // A view counts by its own name or by its element's.
+    const std::string_view own(view->getName().text8());
+    const std::string_view written(element ? element->getName().text8() : "");
+    const auto named = [&](std::string_view name) { return own == name || written == name; };
+    const bool control = view->isTypeOf("UControl", true);
+    if (named("progress") && control) {
+        progressControl_ = static_cast<UControl*>(view);
+        progressControl_->setStyle(uint32_t(flags_));
+    } else if (named("stepprogress") && control) {
+        templateStepBar_ = static_cast<UControl*>(view);
+    } else if (named("abort")) {
+        cancelButton_ = view;
+        view->hide();
+    }
 }
 
 UControl* UProgressDialog::addBar(const URect& frame, int32_t tag, uint32_t style)
@@ -169,7 +238,12 @@ void UProgressDialog::onChanged(CmObject* changedObject, int32_t message)
             cancelByUser();
         return;
     }
-    if (changedObject == static_cast<CmObject*>(getDialogValue(kInfoTag))) {
+    if (templateView_) {
+        if (changedObject != static_cast<CmObject*>(getDialogValue(kInfoTag))
+            && changedObject != static_cast<CmObject*>(getDialogValue(kTimeTag))
+            && changedObject != static_cast<CmObject*>(getDialogValue(kStepTag)))
+            UModalDialog::onChanged(changedObject, message);
+    } else if (changedObject == static_cast<CmObject*>(getDialogValue(kInfoTag))) {
         if (message == kMsgChanged)
             invalidRect(lineRect(30, 50));
     } else if (changedObject == static_cast<CmObject*>(getDialogValue(kTimeTag))) {
@@ -219,6 +293,8 @@ bool UProgressDialog::show()
 bool UProgressDialog::drawContent(const URect& rect)
 {
     UModalDialog::drawContent(rect);
+    if (templateView_)
+        return true;
     UDrawPort port(this);
     const UScheme& scheme = getControlScheme(this);
     UFont font(scheme.getFont(UScheme::kMessageFont));
@@ -281,8 +357,12 @@ int32_t UProgressDialog::getStep() { return getDialogValue(kStepProgressTag)->ge
 
 void UProgressDialog::setCancelFlag(bool* flag)
 {
-    if (!cancelFlag_ && flag)
-        addAbortButton();
+    if (!cancelFlag_ && flag) {
+        if (cancelButton_)
+            cancelButton_->show();
+        else
+            addAbortButton();
+    }
     cancelFlag_ = flag;
 }
 
@@ -371,6 +451,11 @@ uint32_t UProgressDialog::currentTicks()
 UMultiStepProgressDialog::UMultiStepProgressDialog(const char16_t* title, bool* cancelFlag, int32_t flags)
     : UProgressDialog(title ? title : UTranslator::translateText(u"Progress"), cancelFlag, flags, true)
 {
+    if (getTemplateView()) {
+        if (UControl* bar = getTemplateStepBar())
+            setStepProgressBar(bar);
+        return;
+    }
     const int32_t m = getMargin();
     stepControl_ = addBar(URect(m, 130, kWidth - m, 155), kStepProgressTag, uint32_t(flags) | kFramed);
 }

@@ -8,6 +8,8 @@
 
 namespace vorn {
 
+class FTagNode;
+class ProgressDialogValues;
 class String;
 class UControl;
 class UValue;
@@ -17,7 +19,9 @@ class UValueContainer;
 // keeps running in the GUI thread and updates the dialog, whose progress value runs the
 // throttled event pump so that the screen follows and a click on Abort (or Escape) gets
 // through. The user cannot close it otherwise: its owner takes it down with cancel, which
-// releases the creation reference. GUI thread only.
+// releases the creation reference. The look comes from the skin template "UProgressDialog"
+// ("UMultiStepProgressDialog") of the global wizard's description, built with the value
+// container as controller, else from the default layout. GUI thread only.
 class UProgressDialog : public UModalDialog
 {
 public:
@@ -44,13 +48,17 @@ public:
         kAbortTag = 206,
     };
 
-    // The window style without a skin template (the modal dialog's own bits come with it).
+    // The window style when the template "UProgressDialog" gives none (the modal dialog's own
+    // bits come with it).
     static constexpr uint32_t kWindowStyle = 0x400C0;
+    // The skin templates of the two dialogs; both take their window style from the first.
+    static constexpr const char* kTemplateName = "UProgressDialog";
+    static constexpr const char* kMultiStepTemplateName = "UMultiStepProgressDialog";
     // The default layout's Abort button width.
     static constexpr int32_t kButtonWidth = 100;
 
     // Built hidden. A null title gives "Progress"; a given cancel flag is set to false and the
-    // dialog then has an Abort button.
+    // dialog then shows an Abort button (the template's "abort" view, else the default one).
     UProgressDialog(const char16_t* title, bool* cancelFlag, int32_t flags);
     // A fresh hidden dialog with the same title, flags and cancel flag; it shares nothing.
     UProgressDialog(const UProgressDialog& other);
@@ -79,7 +87,8 @@ public:
     void setStepCount(int32_t count);
     void setStep(int32_t index);
     int32_t getStep();
-    // The first flag shows the Abort button; null removes the flag (the button stays).
+    // The first flag shows the Abort button (the template's hidden one, else the default one at
+    // the bottom right); null removes the flag (the button stays).
     void setCancelFlag(bool* flag);
     bool* getCancelFlag() const { return cancelFlag_; }
     // The default layout's margin and Abort button height: the scheme's metrics 0 and 1.
@@ -91,8 +100,12 @@ public:
 
     // The control that shows value 203; null when the layout has none. No reference added.
     UControl* getProgressControl() const { return progressControl_; }
-    // The Abort button (the dialog's focus control); null until it is shown.
+    // The default Abort button (the dialog's focus control); null until it is shown.
     UControl* getAbortButton() const { return abortButton_; }
+    // The template's view named "abort"; null without one. No reference added.
+    UView* getCancelButton() const { return cancelButton_; }
+    // The top view built from the skin template; null with the default layout.
+    UView* getTemplateView() const { return templateView_; }
     // The values by tag; null for other tags. No reference added.
     UValue* getDialogValue(int32_t tag) const;
     UValueContainer* getValues() const { return values_; }
@@ -129,13 +142,24 @@ protected:
     double normalizedProgress(UControl* control) const;
 
     URect lineRect(int32_t top, int32_t bottom) const;
+    // The view named "stepprogress" of the template; null without one.
+    UControl* getTemplateStepBar() const { return templateStepBar_; }
 
 private:
+    friend class ProgressDialogValues;
+
     void build(bool* cancelFlag, bool multiStep);
+    // Builds the template into the dialog; false (nothing added) when there is none.
+    bool buildFromTemplate(bool multiStep);
+    // What the value container hears of each view the template makes.
+    void templateViewCreated(UView* view, FTagNode* element);
     void cancelByUser();
 
     UValueContainer* values_ = nullptr;
     UControl* progressControl_ = nullptr;
+    UView* cancelButton_ = nullptr;
+    UControl* templateStepBar_ = nullptr;
+    UView* templateView_ = nullptr;
     UControl* abortButton_ = nullptr;
     uint32_t startTime_ = 0;
     uint32_t lastSeconds_ = 0xFFFFFFFF;

@@ -4,6 +4,7 @@
 #include "base/classfactory.h"
 #include "base/textconvert.h"
 #include "collect/fmessage.h"
+#include "graphed/gcommand.h"
 #include "gui/app/ucontroller.h"
 #include "gui/app/udesktop.h"
 #include "gui/app/ukeycode.h"
@@ -184,6 +185,7 @@ bool UTextEdit::startEdit()
     field_ = IPtr<IPlatformTextEdit>::adopt(MsTextEdit::createFor(this, this, rect));
     if (!field_)
         return false;
+    UDesktop::instance()->setTextEditFocus(this);
     invalidate();
     return true;
 }
@@ -198,6 +200,8 @@ URect UTextEdit::getWindowBoundsOfClient() const
 void UTextEdit::endEdit(bool commit, int32_t reason)
 {
     IPtr<UTextEdit> keep(this);
+    if (UDesktop* desktop = UDesktop::peek(); desktop && desktop->getInlineEdit() == this)
+        desktop->setTextEditFocus(nullptr);
     const bool hadField = field_ != nullptr;
     String text;
     if (commit && hadField) {
@@ -220,15 +224,21 @@ void UTextEdit::endEdit(bool commit, int32_t reason)
     invalidate();
 }
 
-void UTextEdit::restoreFocus()
+namespace {
+
+// The key is assigned to the focus command of the name.
+bool isFocusCommandKey(const char* name, const UKeyCode& key)
 {
-    UDesktop* desktop = UDesktop::instance();
-    if (!desktop)
-        return;
-    UView* previous = desktop->getPreviousFocusView();
-    if (previous && previous != this && previous->getWindow())
-        previous->takeFocus();
+    GCommandManager* manager = GCommandManager::instance();
+    if (!manager)
+        return false;
+    for (const UKeyCode& assigned : manager->getKeys("Focus", name))
+        if (assigned.isEqual(key))
+            return true;
+    return false;
 }
+
+} // namespace
 
 bool UTextEdit::keyDown(const UKeyCode& key)
 {
@@ -238,8 +248,7 @@ bool UTextEdit::keyDown(const UKeyCode& key)
     case UKeyType::kTab:
     case UKeyType::kPageUp:
     case UKeyType::kPageDown: {
-        UDesktop* desktop = UDesktop::instance();
-        return desktop && desktop->handleFocusKey(key);
+        return UDesktop::instance()->handleNavigationKey(key);
     }
     case UKeyType::kReturn:
     case UKeyType::kEnter:
@@ -249,7 +258,7 @@ bool UTextEdit::keyDown(const UKeyCode& key)
         else if (window && hasStyle(kCloseOnReturnEscape))
             window->postClose();
         else
-            restoreFocus();
+            UDesktop::instance()->restoreFocus();
         return true;
     case UKeyType::kEscape:
         endEdit(false, kCommitOther);
@@ -258,7 +267,7 @@ bool UTextEdit::keyDown(const UKeyCode& key)
         } else {
             if (window)
                 window->setFocusView(nullptr);
-            restoreFocus();
+            UDesktop::instance()->restoreFocus();
         }
         return true;
     case UKeyType::kUp:
@@ -274,8 +283,13 @@ bool UTextEdit::keyDown(const UKeyCode& key)
         }
         return parent_ ? parent_->keyDown(key) : false;
     }
-    default:
-        return false;
+    default: {
+        const bool fore = isFocusCommandKey("Fore", key);
+        if (!fore && !isFocusCommandKey("Back", key))
+            return false;
+        UDesktop::instance()->moveFocus(fore, false, 0, 1);
+        return true;
+    }
     }
 }
 

@@ -90,8 +90,6 @@ private:
     URect getWindowBoundsOfClient() const;
     // The field's text with combining sequences composed.
     void fieldText(String& out) const;
-    // After an edit ended by a key: the focus goes back to the view that had it before.
-    void restoreFocus();
 
     IPtr<IPlatformTextEdit> field_;
     static int32_t commitReason_;

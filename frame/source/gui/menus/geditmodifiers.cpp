@@ -1,5 +1,5 @@
-// The edit-modifier categories, the program-wide pool with the "Controls" category, and the
-// preference that keeps the assignments in the settings document "Edit Modifiers".
+// The edit-modifier categories, the program-wide pool with the "Controls" category, the
+// preference that keeps the assignments in the settings document "Edit Modifiers", and its page.
 #include "gui/menus/geditmodifiers.h"
 
 #include "base/classfactory.h"
@@ -8,7 +8,18 @@
 #include "collect/fattributevalue.h"
 #include "collect/utranslator.h"
 #include "gui/app/ucontroller.h"
+#include "gui/app/ukeycode.h"
+#include "gui/app/uwindow.h"
+#include "gui/controls/utextbutton.h"
+#include "gui/controls/utextdisplay.h"
+#include "gui/matrix/ucolumnlist.h"
+#include "gui/matrix/umatrixview.h"
+#include "gui/os/win/udrawport.h"
 #include "gui/preferences/gpreferencemanager.h"
+#include "gui/shell/ualertbox.h"
+#include "gui/skin/udelegatingscheme.h"
+#include "gui/values/unumericvalue.h"
+#include "gui/values/ustringvalue.h"
 
 #include <map>
 #include <string>
@@ -240,16 +251,20 @@ bool GEditModifierPool::restore(const FAttributes& attributes)
 GEditModifierPreference::GEditModifierPreference(const char16_t* title) : GPreference(title) {}
 
 GEditModifierPreference::GEditModifierPreference(const GEditModifierPreference& other)
-    : GPreference(other), working_(other.working_)
+    : GPreference(other), working_(other.working_), view_(other.view_)
 {
     if (working_)
         working_->addRef();
+    if (view_)
+        view_->addRef();
 }
 
 GEditModifierPreference::~GEditModifierPreference()
 {
     if (working_)
         working_->release();
+    if (view_)
+        view_->release();
 }
 
 GEditModifierPool* GEditModifierPreference::getFactoryDefaults()
@@ -269,7 +284,10 @@ bool GEditModifierPreference::restore(const FAttributes& attributes)
     if (!factoryDefaults && program)
         factoryDefaults = new GEditModifierPool(*program);
     GEditModifierPool* pool = working_ ? working_ : program;
-    return pool && pool->restore(attributes);
+    const bool restored = pool && pool->restore(attributes);
+    if (view_)
+        view_->updateNow();
+    return restored;
 }
 
 void GEditModifierPreference::beginEdit()
@@ -300,11 +318,31 @@ void GEditModifierPreference::applyEdit()
     program->restore(*edited);
 }
 
+UView* GEditModifierPreference::createEditor(const URect& rect)
+{
+    beginEdit();
+    if (!working_)
+        return nullptr;
+    URect frame = rect;
+    if (frame.getWidth() < GEditModifierView::kMinimumWidth)
+        frame.right = frame.left + GEditModifierView::kMinimumWidth;
+    auto* view = new GEditModifierView(frame, working_);
+    if (view_)
+        view_->release();
+    view_ = view;
+    view_->addRef();
+    return view;
+}
+
 void GEditModifierPreference::endEdit()
 {
     if (working_) {
         working_->release();
         working_ = nullptr;
+    }
+    if (view_) {
+        view_->release();
+        view_ = nullptr;
     }
 }
 
@@ -322,6 +360,277 @@ void GEditModifierPreference::storeToDefaults()
 void GEditModifierPreference::loadFromDefaults()
 {
     FAttributes::loadObjectFromXml(ConstString(kSettingsName), kRootName, *this);
+}
+
+// ---- GEditModifierMatrix ----
+
+namespace {
+
+// The cell text's distance from the cell's left edge.
+constexpr int32_t kCellInset = 3;
+
+// The category list of the page: the names of the list value, whose selection follows the row
+// the user selects.
+class CategoryListDef : public UMatrixDef
+{
+public:
+    explicit CategoryListDef(UStringListValue* names) : names_(names) {}
+    CategoryListDef(const CategoryListDef& other) : UMatrixDef(other), names_(other.names_) {}
+    CmObject* clone() const override { return new CategoryListDef(*this); }
+
+    bool drawCell(UDrawPort& port, const URect& rect, int32_t column, int32_t row) override
+    {
+        if (const char16_t* name = names_->getString(row))
+            port.drawString(name, rect, UDrawDevice::kAlignLeft, kCellInset);
+        return true;
+    }
+    bool rowSelected(int32_t row) override
+    {
+        names_->editInt(row);
+        return true;
+    }
+
+private:
+    IPtr<UStringListValue> names_;
+};
+
+void replaceNamePlaceholder(String& message, const ConstString& name)
+{
+    const int32_t at = message.findNext(0, ConstString("%s"));
+    if (at >= 0)
+        message.replace(at, 2, name);
+}
+
+} // namespace
+
+void GEditModifierMatrix::modifierText(uint32_t code, String& out)
+{
+    UKeyCode key(0, UKeyType::kNone, uint8_t(code & 0xF));
+    key.toString(out, true, true);
+}
+
+void GEditModifierMatrix::setCategory(GEditModifiers* category)
+{
+    category_ = category;
+    UMatrixView* view = getMatrixView();
+    if (!view)
+        return;
+    UWindow* window = view->getWindow();
+    const bool wasCollecting = window && window->collectUpdates(true);
+    view->invalidate();
+    view->setRowCount(category ? category->countActions() : 0);
+    view->setFocusRowAndAnchor(0);
+    if (window) {
+        window->collectUpdates(wasCollecting);
+        if (!wasCollecting)
+            window->redraw();
+    }
+}
+
+bool GEditModifierMatrix::assign(uint32_t code)
+{
+    UMatrixView* view = getMatrixView();
+    if (!view || !category_)
+        return false;
+    const int32_t row = view->getFocusRow();
+    if (row < 0 || row >= category_->countActions())
+        return false;
+    if (code != 0)
+        for (int32_t other = 0; other < category_->countActions(); ++other) {
+            if (other == row || category_->getModifierAt(other) != code)
+                continue;
+            String message(UTranslator::translateText(u"This modifier combination is used by %s.\nDo you want to overwrite it?"));
+            const FString name = category_->getActionName(other);
+            replaceNamePlaceholder(message, ConstString(UTranslator::translateText(String(name).text16())));
+            if (showAlert(message.text16(), UTranslator::translateText(u"Overwrite"),
+                          UTranslator::translateText(u"Cancel")) != 1)
+                return false;
+            category_->setModifierAt(other, 0);
+            view->invalidateRow(other);
+            break;
+        }
+    category_->setModifierAt(row, code);
+    view->invalidateRow(row);
+    return true;
+}
+
+bool GEditModifierMatrix::drawCell(UDrawPort& port, const URect& rect, int32_t column, int32_t row)
+{
+    if (!category_ || row < 0 || row >= category_->countActions())
+        return true;
+    String text;
+    if (column == kActionColumn) {
+        text.assign16(UTranslator::translateText(String(category_->getActionName(row)).text16()));
+    } else if (column == kModifiersColumn) {
+        const uint32_t code = category_->getModifierAt(row);
+        if (code)
+            modifierText(code, text);
+        else
+            text.assign16(UTranslator::translateText(u"(none)"));
+    }
+    port.drawString(text.text16(), rect, UDrawDevice::kAlignLeft, kCellInset);
+    return true;
+}
+
+// ---- GEditModifierView ----
+
+GEditModifierView::GEditModifierView(const URect& rect, GEditModifierPool* pool)
+    : UView(URect(rect.left, rect.top, std::max(rect.right, rect.left + kMinimumWidth), rect.bottom),
+            ConstString("EditModifiers")),
+      pool_(pool)
+{
+    if (pool_) {
+        pool_->addRef();
+        FObject::addDependent(static_cast<CmObject*>(pool_), this);
+    }
+    build(getFrameRect());
+    fillCategories();
+}
+
+GEditModifierView::GEditModifierView(const GEditModifierView& other) : UView(other), pool_(other.pool_)
+{
+    if (pool_) {
+        pool_->addRef();
+        FObject::addDependent(static_cast<CmObject*>(pool_), this);
+    }
+}
+
+GEditModifierView::~GEditModifierView()
+{
+    if (categoryValue_) {
+        categoryValue_->setController(nullptr, 0, false);
+        categoryValue_->release();
+    }
+    if (assignValue_) {
+        assignValue_->setController(nullptr, 0, false);
+        assignValue_->release();
+    }
+    if (matrix_)
+        matrix_->release();
+    if (pool_) {
+        FObject::removeDependent(static_cast<CmObject*>(pool_), this);
+        pool_->release();
+    }
+}
+
+void GEditModifierView::build(const URect& rect)
+{
+    UScheme* scheme = UDelegatingScheme::getCurrent(UDelegatingScheme::getDefaultScheme());
+    const int32_t margin = scheme ? scheme->getMetric(UScheme::kMargin) : 8;
+    const int32_t rowHeight = scheme ? scheme->getMetric(UScheme::kButtonHeight) : 20;
+    const int32_t width = rect.getWidth();
+    const int32_t height = rect.getHeight();
+    const int32_t listBottom = std::max(margin + rowHeight, height * 3 / 4);
+
+    categoryValue_ = new UStringListValue(nullptr);
+    categoryValue_->setController(this, kCategoryTag, false);
+    auto* names = new UColumnList(0);
+    names->addColumn(kListWidth, ConstString(UTranslator::translateText(u"Categories")));
+    categoryList_ = new UMatrixView(URect(margin, margin, margin + kListWidth, listBottom),
+                                    UMatrixView::kRowSelection | UMatrixView::kSingleSelection |
+                                        UMatrixView::kNeverEmpty,
+                                    new CategoryListDef(categoryValue_), names, -1, 0);
+    categoryList_->setAttachment(kAttachLeft | kAttachTop | kAttachBottom);
+    addView(categoryList_);
+
+    const int32_t matrixLeft = margin + kListWidth + margin;
+    matrix_ = new GEditModifierMatrix();
+    auto* columns = new UColumnList(UColumnList::kResizable);
+    columns->addColumn(kActionWidth, ConstString("Action"));
+    columns->addColumn(kModifiersWidth, ConstString("Modifiers"));
+    matrix_->addRef();
+    actionList_ = new UMatrixView(URect(matrixLeft, margin, std::max(matrixLeft + 1, width - margin), listBottom),
+                                  UMatrixView::kRowSelection | UMatrixView::kSingleSelection, matrix_, columns, -1,
+                                  0);
+    actionList_->setAttachment(kAttachAll);
+    addView(actionList_);
+
+    const int32_t rowTop = listBottom + margin;
+    display_ = new UTextDisplay(URect(margin, rowTop, margin + kListWidth, rowTop + rowHeight), UTextDisplay::kBorder,
+                                nullptr, ConstString(""), -1);
+    display_->setAttachment(kAttachLeft | kAttachBottom);
+    addView(display_);
+
+    assignValue_ = new UIntValue(0, 1);
+    assignValue_->setController(this, kAssignTag, false);
+    const URect buttonFrame(matrixLeft, rowTop, matrixLeft + kModifiersWidth, rowTop + rowHeight);
+    const char16_t* assignTitle = UTranslator::translateText(u"Assign");
+    assignButton_ = scheme ? scheme->createControl(UScheme::kTextButtonControl, buttonFrame, 0, assignValue_, assignTitle)
+                           : nullptr;
+    if (!assignButton_)
+        assignButton_ = new UTextButton(buttonFrame, assignValue_, ConstString(assignTitle), 0);
+    assignButton_->setAttachment(kAttachLeft | kAttachBottom);
+    addView(assignButton_);
+
+    const int32_t textTop = rowTop + rowHeight + margin;
+    auto* instruction =
+        new UTextDisplay(URect(margin, textTop, std::max(margin + 1, width - margin), std::max(textTop + rowHeight, height - margin)),
+                         UTextDisplay::kBorder, nullptr, ConstString(""), -1);
+    instruction->setAlignment(UTextDisplay::kAlignLeft | UTextDisplay::kAlignTop | UTextDisplay::kWordWrap);
+    instruction->setText(ConstString(UTranslator::translateText(u"Click the 'Assign' Button while Holding Down Modifier Keys")));
+    instruction->setAttachment(kAttachLeft | kAttachRight | kAttachBottom);
+    addView(instruction);
+}
+
+void GEditModifierView::fillCategories()
+{
+    if (!pool_ || !categoryValue_)
+        return;
+    categoryValue_->removeAll();
+    for (int32_t i = 0; i < pool_->countCategories(); ++i)
+        categoryValue_->add(String(pool_->getCategory(i)->getName()).text16());
+    categoryList_->setRowCount(pool_->countCategories());
+    categoryList_->deselectAll();
+    categoryList_->selectRow(0);
+    if (pool_->countCategories() == 0)
+        matrix_->setCategory(nullptr);
+}
+
+void GEditModifierView::onChanged(CmObject* changedObject, int32_t message)
+{
+    if (!changedObject)
+        return;
+    if (changedObject == static_cast<CmObject*>(pool_)) {
+        if (actionList_)
+            actionList_->invalidateRow(-1);
+        return;
+    }
+    if (!changedObject->isTypeOf("UValue", true))
+        return;
+    auto* value = static_cast<UValue*>(changedObject);
+    if (value->getInt() < 0)
+        return;
+    if (value == categoryValue_) {
+        const char16_t* name = categoryValue_->getString(value->getInt());
+        matrix_->setCategory(name && pool_ ? pool_->findCategory(ConstString(name)) : nullptr);
+    } else if (value == assignValue_) {
+        matrix_->assign(lastCode_);
+        assignValue_->setInt(0);
+    }
+}
+
+void GEditModifierView::onIdle()
+{
+    UController* controller = UController::instance();
+    const uint32_t code = controller ? controller->getModifiers() & 0xF : 0;
+    if (code == lastCode_ || !display_)
+        return;
+    lastCode_ = code;
+    String text;
+    GEditModifierMatrix::modifierText(code, text);
+    display_->setText(text);
+}
+
+bool GEditModifierView::attached(UView* parent)
+{
+    setRegistryListener(true);
+    return UView::attached(parent);
+}
+
+bool GEditModifierView::removed(UView* parent)
+{
+    setRegistryListener(false);
+    return UView::removed(parent);
 }
 
 } // namespace vorn

@@ -158,6 +158,10 @@ void HeadlessWindow::applyClientRect(const Rect& rect)
         resizeSurface(rect.getWidth(), rect.getHeight());
         invalidateAll();
     }
+    if (bandHeight_ > 0 && (!bandSurface_ || bandSurface_->width() != std::max(1, rect.getWidth()))) {
+        bandSurface_ = OsSurface::create(std::max(1, rect.getWidth()), bandHeight_);
+        invalidateMenuBand(Rect(0, 0, rect.getWidth(), bandHeight_));
+    }
     if (changed && listener())
         listener()->onFrameChanged(*this);
 }
@@ -169,9 +173,44 @@ void HeadlessWindow::setClientRect(const Rect& rect)
     applyClientRect(rect);
 }
 
+bool HeadlessWindow::setMenuBand(int32_t height, OsMenuBandListener* listener)
+{
+    if (height < 0 || (style_ & OsWindowStyle::kChild))
+        return false;
+    const int32_t delta = height - bandHeight_;
+    bandListener_ = listener;
+    if (delta == 0)
+        return true;
+    bandHeight_ = height;
+    bandSurface_.reset();
+    bandUpdate_.clear();
+    // The frame stays: the client area gives the band its room, or takes it back.
+    auto shrink = [delta](const Rect& r) {
+        return Rect(r.left, r.top + delta, r.right, std::max(r.top + delta, r.bottom));
+    };
+    restored_ = shrink(restored_);
+    // applyClientRect makes the band's pixels.
+    applyClientRect(shrink(client_));
+    return true;
+}
+
+void HeadlessWindow::invalidateMenuBand(const Rect& rect)
+{
+    Rect r;
+    if (bandHeight_ > 0 && Rect::getIntersection(rect, Rect(0, 0, client_.getWidth(), bandHeight_), r) && !r.isEmpty())
+        bandUpdate_.combine(OsRegion(r), OsRegionOp::unite);
+}
+
+bool HeadlessWindow::bandContains(Point client) const
+{
+    return bandHeight_ > 0 && client.y < 0 && client.y >= -bandHeight_ && client.x >= 0 &&
+           client.x < client_.getWidth();
+}
+
 Rect HeadlessWindow::outerRect() const
 {
     Rect insets = osFrameInsets(style_);
+    insets.top += bandHeight_;
     return Rect(client_.left - insets.left, client_.top - insets.top, client_.right + insets.right,
                 client_.bottom + insets.bottom);
 }
@@ -210,7 +249,17 @@ void HeadlessWindow::invalidate(const Rect& rect)
 
 void HeadlessWindow::update()
 {
-    if (update_.isEmpty() || !isShowing())
+    if (!isShowing())
+        return;
+    if (!bandUpdate_.isEmpty() && bandSurface_) {
+        OsRegion area = bandUpdate_;
+        bandUpdate_.clear();
+        OsGraphics g(*bandSurface_);
+        g.setClipRegion(&area);
+        if (bandListener_)
+            bandListener_->onBandPaint(*this, g, area.bounds());
+    }
+    if (update_.isEmpty())
         return;
     OsRegion area = update_;
     update_.clear();
@@ -280,6 +329,7 @@ void HeadlessWindow::setSizeState(OsSizeState state)
             if (m.primary)
                 work = m.workArea;
         Rect insets = osFrameInsets(style_);
+        insets.top += bandHeight_;
         applyClientRect(Rect(work.left + insets.left, work.top + insets.top, work.right - insets.right,
                              work.bottom - insets.bottom));
     } else if (state == OsSizeState::restored) {
@@ -323,6 +373,29 @@ HeadlessDisplay::HeadlessDisplay()
 }
 
 HeadlessDisplay::~HeadlessDisplay() = default;
+
+void HeadlessWindow::setCursor(std::shared_ptr<const OsCursor> cursor)
+{
+    if (!cursor)
+        cursor_ = "default";
+    else if (cursor->shape().type == OsCursorShape::Type::standard)
+        cursor_ = cursor->shape().name;
+    else
+        cursor_ = cursor->shape().type == OsCursorShape::Type::picture ? "picture" : "monochrome";
+    cursorObject_ = std::move(cursor);
+}
+
+std::shared_ptr<OsCursor> HeadlessDisplay::createCursor(const OsCursorShape& shape)
+{
+    if (!shape.isValid())
+        return nullptr;
+    if (shape.type != OsCursorShape::Type::standard)
+        return std::make_shared<OsCursor>(shape);
+    std::shared_ptr<OsCursor>& shared = standardCursors_[shape.name];
+    if (!shared)
+        shared = std::make_shared<OsCursor>(shape);
+    return shared;
+}
 
 std::unique_ptr<OsWindow> HeadlessDisplay::createWindow(const OsWindowParams& params, OsWindowListener* listener)
 {
@@ -369,7 +442,7 @@ bool HeadlessDisplay::paintPending()
     bool painted = false;
     std::vector<HeadlessWindow*> pending;
     for (HeadlessWindow* w : windows_)
-        if (!w->pendingUpdate().isEmpty() && w->isShowing())
+        if (w->hasPendingPaint() && w->isShowing())
             pending.push_back(w);
     for (HeadlessWindow* w : pending) {
         if (std::find(windows_.begin(), windows_.end(), w) == windows_.end())
@@ -526,6 +599,8 @@ HeadlessWindow* HeadlessDisplay::hitTest(Point screen) const
         Point client = w->screenToClient(screen);
         if (w->takesPoint(client))
             return hitTestChildren(w, screen);
+        if (w->bandContains(client))
+            return w;
         bool inClientArea = sizeOf(w->clientRect()).pointInside(client);
         if (!inClientArea && !w->shape() && w->outerRect().pointInside(screen))
             return nullptr; // the frame of a window covers what lies below
@@ -541,7 +616,7 @@ OsWindow* HeadlessDisplay::windowAt(Point screen) const
 void HeadlessDisplay::sendMouse(HeadlessWindow* target, OsMouseEventType type, Point screen, uint32_t button,
                                 int32_t delta, uint32_t buttons, uint32_t modifiers)
 {
-    if (!target || !target->isEnabled() || !target->listener())
+    if (!target || !target->isEnabled())
         return;
     OsMouseEvent event;
     event.type = type;
@@ -550,15 +625,28 @@ void HeadlessDisplay::sendMouse(HeadlessWindow* target, OsMouseEventType type, P
     event.buttons = buttons;
     event.modifiers = modifiers;
     event.wheelDelta = delta;
-    target->listener()->onMouse(*target, event);
+    // Over the menu band the band hears the mouse, unless the window holds the capture.
+    const bool band = type == OsMouseEventType::left ? hoverInBand_ && target == hover_
+                                                      : capture_ != target && target->bandContains(event.point);
+    if (band) {
+        if (OsMenuBandListener* listener = target->menuBandListener()) {
+            event.point.y += target->menuBandHeight();
+            listener->onBandMouse(*target, event);
+        }
+        return;
+    }
+    if (target->listener())
+        target->listener()->onMouse(*target, event);
 }
 
 void HeadlessDisplay::deliverMove(Point screen, uint32_t buttons, uint32_t modifiers)
 {
     HeadlessWindow* target = capture_ ? capture_ : hitTest(screen);
-    if (hover_ && hover_ != target)
+    const bool inBand = target && capture_ != target && target->bandContains(target->screenToClient(screen));
+    if (hover_ && (hover_ != target || hoverInBand_ != inBand))
         sendMouse(hover_, OsMouseEventType::left, Point(), 0, 0, buttons, modifiers);
     hover_ = target;
+    hoverInBand_ = inBand;
     sendMouse(target, OsMouseEventType::moved, screen, 0, 0, buttons, modifiers);
 }
 

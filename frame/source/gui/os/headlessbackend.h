@@ -6,6 +6,7 @@
 
 #include <bitset>
 #include <deque>
+#include <map>
 #include <vector>
 
 namespace vorn {
@@ -46,7 +47,14 @@ public:
     void setStyleBits(uint32_t bits, bool on) override { style_ = on ? (style_ | bits) : (style_ & ~bits); }
     void setMouseCapture(bool capture) override;
     Point mousePosition() const override;
-    void setCursor(std::string_view name) override { cursor_ = std::string(name); }
+    void setCursor(std::string_view name) override
+    {
+        cursor_ = std::string(name);
+        cursorObject_.reset();
+    }
+    // The record names a standard cursor by its theme name, every other one "picture" or
+    // "monochrome".
+    void setCursor(std::shared_ptr<const OsCursor> cursor) override;
     void setOpacity(uint8_t alpha) override { opacity_ = alpha; }
     uint8_t opacity() const override { return opacity_; }
     void setColorKey(std::optional<OsColorRef> key) override { colorKey_ = key; }
@@ -54,9 +62,17 @@ public:
     void setShape(const OsRegion* shape) override;
     const OsRegion* shape() const override { return hasShape_ ? &shape_ : nullptr; }
     OsSurface& surface() override { return *surface_; }
+    bool setMenuBand(int32_t height, OsMenuBandListener* listener) override;
+    void invalidateMenuBand(const Rect& rect) override;
+    OsSurface* menuBandSurface() override { return bandSurface_.get(); }
 
     const std::string& cursor() const { return cursor_; }
+    // The cursor object last shown, null after a cursor by name.
+    const OsCursor* cursorObject() const { return cursorObject_.get(); }
     const OsRegion& pendingUpdate() const { return update_; }
+    bool hasPendingPaint() const { return !update_.isEmpty() || !bandUpdate_.isEmpty(); }
+    // Whether the client point lies in the menu band (above the client area).
+    bool bandContains(Point client) const;
     // Visible itself and in every ancestor, and not minimised.
     bool isShowing() const;
     // True when the client point is part of the window: inside its shape and not of its colour key.
@@ -81,12 +97,15 @@ private:
     OsSizeState sizeState_ = OsSizeState::restored;
     std::string title_;
     std::string cursor_ = "default";
+    std::shared_ptr<const OsCursor> cursorObject_;
     OsRegion update_;
     uint8_t opacity_ = 255;
     std::optional<OsColorRef> colorKey_;
     bool hasShape_ = false;
     OsRegion shape_;
     std::unique_ptr<OsSurface> surface_;
+    std::unique_ptr<OsSurface> bandSurface_;
+    OsRegion bandUpdate_;
 };
 
 class HeadlessDisplay : public OsDisplay
@@ -103,6 +122,8 @@ public:
     OsWindow* focusWindow() const override;
     std::vector<OsWindow*> topLevelWindows() const override;
     std::vector<OsMonitor> monitors() override { return monitors_; }
+    // A record of the shape; standard shapes of one name share one record.
+    std::shared_ptr<OsCursor> createCursor(const OsCursorShape& shape) override;
     int32_t colorDepth() const override { return 32; }
     Point mousePosition() const override { return mouse_; }
     // Moves the injected pointer, delivering the move as injectMouseMove does.
@@ -154,6 +175,9 @@ public:
     // null when none.
     OsWindow* windowAt(Point screen) const override;
 
+protected:
+    std::vector<OsWindow*> allWindows() const override { return {windows_.begin(), windows_.end()}; }
+
 private:
     friend class HeadlessWindow;
 
@@ -198,6 +222,7 @@ private:
     HeadlessWindow* focus_ = nullptr;
     HeadlessWindow* capture_ = nullptr;
     HeadlessWindow* hover_ = nullptr;
+    bool hoverInBand_ = false;
     Point mouse_;
     uint32_t buttons_ = 0;
     uint32_t modifiers_ = 0;
@@ -205,6 +230,7 @@ private:
     uintptr_t nextHandle_ = 0x1000;
     uint32_t doubleClickTime_ = 500;
     std::deque<PostedEvent> posted_;
+    std::map<std::string, std::shared_ptr<OsCursor>> standardCursors_;
 };
 
 } // namespace vorn

@@ -56,6 +56,28 @@ std::unique_ptr<OsDisplay> OsDisplay::install(std::unique_ptr<OsDisplay> display
     return previous;
 }
 
+bool OsCursorShape::isValid() const
+{
+    if (type == Type::standard)
+        return !name.empty();
+    // Beyond this the windowing systems refuse cursors, and the pixel counts below stay small.
+    constexpr int32_t kMaxSide = 256;
+    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide || hotSpot.x < 0 || hotSpot.y < 0 ||
+        hotSpot.x >= width || hotSpot.y >= height)
+        return false;
+    if (type == Type::picture)
+        return pixels.size() == size_t(width) * size_t(height);
+    const size_t planeBytes = size_t(planeStride(width)) * size_t(height);
+    return andPlane.size() == planeBytes && xorPlane.size() == planeBytes;
+}
+
+void OsDisplay::setProcessCursor(std::shared_ptr<const OsCursor> cursor)
+{
+    processCursor_ = std::move(cursor);
+    for (OsWindow* window : allWindows())
+        window->setCursor(processCursor_);
+}
+
 Rect OsDisplay::virtualScreen()
 {
     std::vector<OsMonitor> all = monitors();

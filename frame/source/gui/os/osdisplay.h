@@ -2,6 +2,7 @@
 // window creation, monitors, pointer and keyboard state and the event pump.
 #pragma once
 
+#include "gui/os/osdragdrop.h"
 #include "gui/os/oswindow.h"
 
 #include <memory>
@@ -61,6 +62,14 @@ public:
 
     // In the order the windowing system reports them; never empty.
     virtual std::vector<OsMonitor> monitors() = 0;
+
+    // A cursor of the shape; null when the shape is not valid or the windowing system refuses
+    // it. The display may share the cursors of standard shapes.
+    virtual std::shared_ptr<OsCursor> createCursor(const OsCursorShape& shape) = 0;
+    // The cursor of the process, shown by every window of the display (null: the arrow); the
+    // display keeps it while it is current.
+    void setProcessCursor(std::shared_ptr<const OsCursor> cursor);
+    const std::shared_ptr<const OsCursor>& processCursor() const { return processCursor_; }
     // The bounding box of all monitors.
     Rect virtualScreen();
     // Bits per pixel of the screen.
@@ -90,6 +99,26 @@ public:
     // queued (in order) for the next processEvents, so that a handler that yields while it
     // runs never sees the release of its own press. True when something was dispatched.
     virtual bool yieldEvents() = 0;
+
+    // The receiver of other programs' drags over this program's windows (not owned; null: drags
+    // of other programs are refused).
+    void setDropReceiver(OsDropReceiver* receiver) { dropReceiver_ = receiver; }
+    OsDropReceiver* dropReceiver() const { return dropReceiver_; }
+    // A drag of the content (its formats as selection targets) over other programs' windows,
+    // offering the effects; null where the display has no other programs (headless).
+    virtual std::unique_ptr<OsForeignDrag> beginForeignDrag(std::shared_ptr<const OsClipboardContent> content,
+                                                            uint32_t allowedEffects)
+    {
+        return nullptr;
+    }
+
+protected:
+    // Every window the display has, child windows included.
+    virtual std::vector<OsWindow*> allWindows() const = 0;
+
+private:
+    std::shared_ptr<const OsCursor> processCursor_;
+    OsDropReceiver* dropReceiver_ = nullptr;
 };
 
 } // namespace vorn

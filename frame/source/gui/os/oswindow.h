@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vorn {
@@ -35,6 +36,55 @@ constexpr uint32_t kAppWindow = 0x800;  // listed in the task bar
 constexpr uint32_t kNoActivate = 0x1000; // never activated by showing or clicking
 constexpr uint32_t kInputTransparent = 0x2000; // the pointer acts on what lies below (tooltips)
 } // namespace OsWindowStyle
+
+// What a mouse cursor shows: a standard shape of the windowing system, a colour picture, or a
+// monochrome pair of planes (AND and XOR, as a Windows cursor holds them).
+struct OsCursorShape
+{
+    enum class Type
+    {
+        standard,
+        picture,
+        monochrome,
+    };
+    Type type = Type::standard;
+    // standard: the theme name ("default", "text", "wait", ...) and the glyph of the X cursor font
+    // that stands in when the theme has no cursor of that name.
+    std::string name = "default";
+    uint32_t fontGlyph = 68;
+    // picture and monochrome: the size and the point of the image that is the pointer's position.
+    int32_t width = 0;
+    int32_t height = 0;
+    Point hotSpot;
+    // picture: width x height pixels, rows top first, premultiplied 0xAARRGGBB.
+    std::vector<uint32_t> pixels;
+    // monochrome: rows top first of (width + 15) / 16 * 2 bytes each, the leftmost pixel in the
+    // highest bit. AND 1 and XOR 0 is see-through, AND 0 shows the XOR bit (0 black, 1 white),
+    // AND 1 with XOR 1 inverts the screen where the windowing system can, else shows white.
+    std::vector<uint8_t> andPlane;
+    std::vector<uint8_t> xorPlane;
+
+    // Bytes per row of a monochrome plane.
+    static int32_t planeStride(int32_t width) { return (width + 15) / 16 * 2; }
+    // Whether the sizes, hot spot and pixel or plane lengths fit together.
+    bool isValid() const;
+};
+
+// A cursor made by the display (OsDisplay::createCursor). Shared: it lives while a window shows
+// it or an owner holds it.
+class OsCursor
+{
+public:
+    explicit OsCursor(OsCursorShape shape) : shape_(std::move(shape)) {}
+    virtual ~OsCursor() = default;
+    OsCursor(const OsCursor&) = delete;
+    OsCursor& operator=(const OsCursor&) = delete;
+
+    const OsCursorShape& shape() const { return shape_; }
+
+private:
+    OsCursorShape shape_;
+};
 
 // The commands of a window's system menu (the one the window manager offers), as bits.
 namespace OsSystemCommand {
@@ -153,6 +203,21 @@ protected:
     ~OsWindowListener() = default;
 };
 
+// Paints the menu band of a window (OsWindow::setMenuBand) and hears the mouse over it. Calls
+// come on the GUI thread as the window listener's do.
+class OsMenuBandListener
+{
+public:
+    // g draws on the band's own pixels in band coordinates ((0, 0) is its top-left corner),
+    // clipped to the area to repaint; area is its bounds.
+    virtual void onBandPaint(OsWindow& window, OsGraphics& g, const Rect& area) = 0;
+    // A mouse event over the band in band coordinates; left when the pointer leaves the band.
+    virtual void onBandMouse(OsWindow& window, const OsMouseEvent& event) = 0;
+
+protected:
+    ~OsMenuBandListener() = default;
+};
+
 class OsWindow
 {
 public:
@@ -218,6 +283,9 @@ public:
     // A cursor by its Xcursor name ("default", "text", "wait", "crosshair", "pointer", ...);
     // an empty name hides the cursor.
     virtual void setCursor(std::string_view name) = 0;
+    // A cursor the display made; null shows the standard arrow. The window keeps it alive while
+    // it shows it.
+    virtual void setCursor(std::shared_ptr<const OsCursor> cursor) = 0;
 
     // Whole-window opacity; 255 is opaque.
     virtual void setOpacity(uint8_t alpha) = 0;
@@ -228,6 +296,22 @@ public:
     // The window's visible shape in client coordinates; null removes the shape.
     virtual void setShape(const OsRegion* shape) = 0;
     virtual const OsRegion* shape() const = 0;
+
+    // Keeps a band of the height across the top of a top-level window, between its frame and its
+    // client area, as Windows keeps a menu bar out of the client area: the outer frame stays
+    // where it is and the client area below it shrinks or grows (onFrameChanged tells it); 0
+    // removes the band. The band is as wide as the client area; the band listener (not owned)
+    // paints it and hears the mouse over it, except while the window holds the mouse capture.
+    // False, changing nothing, for a child window or a negative height.
+    virtual bool setMenuBand(int32_t height, OsMenuBandListener* listener) = 0;
+    int32_t menuBandHeight() const { return bandHeight_; }
+    OsMenuBandListener* menuBandListener() const { return bandListener_; }
+    // Marks band pixels (band coordinates) for repainting; they are painted with the client's.
+    virtual void invalidateMenuBand(const Rect& rect) = 0;
+    // The band's pixels as last painted; null without a band.
+    virtual OsSurface* menuBandSurface() = 0;
+    // Band coordinates in screen coordinates.
+    Point bandToScreen(Point p) const { return clientToScreen(Point(p.x, p.y - bandHeight_)); }
 
     // The client pixels as last painted.
     virtual OsSurface& surface() = 0;
@@ -241,6 +325,8 @@ protected:
 
     uint32_t style_;
     uint32_t systemCommands_ = OsSystemCommand::kAll;
+    int32_t bandHeight_ = 0;
+    OsMenuBandListener* bandListener_ = nullptr;
     std::string className_;
     std::shared_ptr<const OsIcon> icon_;
 

@@ -3,6 +3,7 @@
 
 #include "gui/os/keytable.h"
 #include "gui/os/osgraphics.h"
+#include "gui/os/x11dragdrop.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
@@ -110,6 +111,48 @@ Rect sizeOf(const Rect& r)
     return Rect(0, 0, r.getWidth(), r.getHeight());
 }
 
+// A cursor of the connection; freed with the object while the connection is open.
+class X11Cursor final : public OsCursor
+{
+public:
+    X11Cursor(const OsCursorShape& shape, Display* display, Cursor cursor, std::shared_ptr<bool> alive)
+        : OsCursor(shape), display_(display), cursor_(cursor), alive_(std::move(alive))
+    {
+    }
+    ~X11Cursor() override
+    {
+        if (*alive_)
+            XFreeCursor(display_, cursor_);
+    }
+    Cursor xid() const { return cursor_; }
+
+private:
+    Display* display_;
+    Cursor cursor_;
+    std::shared_ptr<bool> alive_;
+};
+
+// A monochrome plane (rows of 16-bit units, leftmost pixel in the highest bit) as the bits of an
+// X bitmap (rows of bytes, leftmost pixel in the lowest bit); pick chooses each pixel from the
+// AND and XOR bits.
+template <class Pick>
+std::vector<char> bitmapOf(const OsCursorShape& shape, Pick pick)
+{
+    const int32_t stride = OsCursorShape::planeStride(shape.width);
+    const int32_t rowBytes = (shape.width + 7) / 8;
+    std::vector<char> bits(size_t(rowBytes) * size_t(shape.height), 0);
+    for (int32_t y = 0; y < shape.height; ++y)
+        for (int32_t x = 0; x < shape.width; ++x) {
+            const size_t at = size_t(y) * size_t(stride) + size_t(x / 8);
+            const int bit = 7 - x % 8;
+            const bool a = (shape.andPlane[at] >> bit) & 1;
+            const bool b = (shape.xorPlane[at] >> bit) & 1;
+            if (pick(a, b))
+                bits[size_t(y) * size_t(rowBytes) + size_t(x / 8)] |= char(1 << (x % 8));
+        }
+    return bits;
+}
+
 } // namespace
 
 // A native X window with its client image.
@@ -146,6 +189,7 @@ public:
     void setMouseCapture(bool capture) override;
     Point mousePosition() const override;
     void setCursor(std::string_view name) override;
+    void setCursor(std::shared_ptr<const OsCursor> cursor) override;
     void setOpacity(uint8_t alpha) override;
     uint8_t opacity() const override { return opacity_; }
     void setColorKey(std::optional<OsColorRef> key) override;
@@ -153,8 +197,16 @@ public:
     void setShape(const OsRegion* shape) override;
     const OsRegion* shape() const override { return hasShape_ ? &shape_ : nullptr; }
     OsSurface& surface() override { return *surface_; }
+    bool setMenuBand(int32_t height, OsMenuBandListener* listener) override;
+    void invalidateMenuBand(const Rect& rect) override;
+    OsSurface* menuBandSurface() override { return bandHeight_ > 0 ? bandSurface_.get() : nullptr; }
 
-    bool hasPendingPaint() const { return !update_.isEmpty() || !dirty_.isEmpty(); }
+    bool hasPendingPaint() const
+    {
+        return !update_.isEmpty() || !dirty_.isEmpty() || !bandUpdate_.isEmpty() || !bandDirty_.isEmpty();
+    }
+    // The menu band of the parent, which lies above the client area in the parent's X window.
+    int32_t parentBand() const { return parent_ ? parent_->bandHeight_ : 0; }
     bool hasCapture() const { return captured_; }
     void handle(XEvent& event);
     bool createImage(int32_t width, int32_t height);
@@ -194,6 +246,12 @@ private:
     XIC inputContext_ = nullptr;
     bool captured_ = false;
     bool keyboardGrabbed_ = false;
+    std::shared_ptr<const OsCursor> cursor_;
+    // The band's pixels: the top rows of the image, above the client's.
+    std::unique_ptr<OsSurface> bandSurface_;
+    OsRegion bandUpdate_; // band coordinates
+    OsRegion bandDirty_;
+    bool pointerInBand_ = false;
 };
 
 // ---- X11Display ----
@@ -213,6 +271,7 @@ std::unique_ptr<X11Display> X11Display::open(const char* name)
     std::unique_ptr<X11Display> display(new X11Display(dpy));
     display->visual_ = info.visual;
     display->colormap_ = XCreateColormap(dpy, display->root_, info.visual, AllocNone);
+    display->dropHost_ = std::make_unique<X11DropHost>(*display);
     return display;
 }
 
@@ -234,6 +293,9 @@ X11Display::X11Display(Display* display) : display_(display)
 
 X11Display::~X11Display()
 {
+    dropHost_.reset();
+    standardCursors_.clear();
+    *alive_ = false;
     for (auto& c : cursors_)
         XFreeCursor(display_, c.second);
     if (inputMethod_)
@@ -273,6 +335,66 @@ unsigned long X11Display::cursor(const std::string& name)
     return c;
 }
 
+std::shared_ptr<OsCursor> X11Display::createCursor(const OsCursorShape& shape)
+{
+    if (!shape.isValid())
+        return nullptr;
+    if (shape.type == OsCursorShape::Type::standard) {
+        std::shared_ptr<OsCursor>& shared = standardCursors_[shape.name];
+        if (!shared) {
+            Cursor c = XcursorLibraryLoadCursor(display_, shape.name.c_str());
+            if (!c)
+                c = XCreateFontCursor(display_, shape.fontGlyph);
+            if (!c)
+                return nullptr;
+            shared = std::make_shared<X11Cursor>(shape, display_, c, alive_);
+        }
+        return shared;
+    }
+    Cursor c = 0;
+    if (shape.type == OsCursorShape::Type::picture) {
+        XcursorImage* image = XcursorImageCreate(shape.width, shape.height);
+        if (!image)
+            return nullptr;
+        image->xhot = XcursorDim(shape.hotSpot.x);
+        image->yhot = XcursorDim(shape.hotSpot.y);
+        std::copy(shape.pixels.begin(), shape.pixels.end(), image->pixels);
+        c = XcursorImageLoadCursor(display_, image);
+        XcursorImageDestroy(image);
+    } else {
+        // Shown where the AND bit is clear or the XOR bit inverts; white where the XOR bit is set.
+        const std::vector<char> mask = bitmapOf(shape, [](bool a, bool x) { return !a || x; });
+        const std::vector<char> source = bitmapOf(shape, [](bool, bool x) { return x; });
+        Pixmap maskMap = XCreateBitmapFromData(display_, root_, mask.data(), unsigned(shape.width),
+                                               unsigned(shape.height));
+        Pixmap sourceMap = XCreateBitmapFromData(display_, root_, source.data(), unsigned(shape.width),
+                                                 unsigned(shape.height));
+        XColor white{};
+        white.red = white.green = white.blue = 0xFFFF;
+        white.flags = DoRed | DoGreen | DoBlue;
+        XColor black{};
+        black.flags = DoRed | DoGreen | DoBlue;
+        if (maskMap && sourceMap)
+            c = XCreatePixmapCursor(display_, sourceMap, maskMap, &white, &black, unsigned(shape.hotSpot.x),
+                                    unsigned(shape.hotSpot.y));
+        if (maskMap)
+            XFreePixmap(display_, maskMap);
+        if (sourceMap)
+            XFreePixmap(display_, sourceMap);
+    }
+    if (!c)
+        return nullptr;
+    return std::make_shared<X11Cursor>(shape, display_, c, alive_);
+}
+
+std::vector<OsWindow*> X11Display::allWindows() const
+{
+    std::vector<OsWindow*> result;
+    for (const auto& entry : windows_)
+        result.push_back(entry.second);
+    return result;
+}
+
 std::unique_ptr<OsWindow> X11Display::createWindow(const OsWindowParams& params, OsWindowListener* listener)
 {
     using namespace OsWindowStyle;
@@ -294,7 +416,9 @@ std::unique_ptr<OsWindow> X11Display::createWindow(const OsWindowParams& params,
     int32_t width = std::max(1, params.clientRect.getWidth());
     int32_t height = std::max(1, params.clientRect.getHeight());
     lastXError = 0;
-    Window xid = XCreateWindow(display_, parent, params.clientRect.left, params.clientRect.top, unsigned(width),
+    // A child lies below its parent's menu band.
+    const int32_t band = child ? params.parent->menuBandHeight() : 0;
+    Window xid = XCreateWindow(display_, parent, params.clientRect.left, params.clientRect.top + band, unsigned(width),
                                unsigned(height), 0, 24, InputOutput, static_cast<Visual*>(visual_), mask, &attrs);
     XSync(display_, False);
     if (!xid || lastXError)
@@ -559,10 +683,23 @@ OsWindow* X11Display::captureWindow() const
 void X11Display::dispatch(void* raw)
 {
     XEvent& event = *static_cast<XEvent*>(raw);
+    if (foreignDrag_ && foreignDrag_->handleEvent(raw))
+        return;
     auto it = windows_.find(event.xany.window);
     if (it == windows_.end())
         return;
+    if (event.type == ClientMessage && dropHost_ && dropHost_->handleClientMessage(raw))
+        return;
     it->second->handle(event);
+}
+
+std::unique_ptr<OsForeignDrag> X11Display::beginForeignDrag(std::shared_ptr<const OsClipboardContent> content,
+                                                            uint32_t allowedEffects)
+{
+    auto drag = std::make_unique<X11ForeignDrag>(*this, std::move(content), allowedEffects);
+    if (!drag->isUsable())
+        return nullptr;
+    return drag;
 }
 
 // ---- X11Window ----
@@ -615,6 +752,10 @@ X11Window::X11Window(X11Display& display, unsigned long xid, const OsWindowParam
                             reinterpret_cast<unsigned char*>(states.data()), int(states.size()));
         writeMotifHints();
         writeClassHints();
+        // Other programs may drop on every top-level window.
+        long version = kXdndVersion;
+        XChangeProperty(dpy_, xid_, display_.atom("XdndAware"), XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(&version), 1);
     }
     if (style_ & kInputTransparent)
         applyShape();
@@ -704,9 +845,11 @@ void X11Window::writeMotifHints()
     XChangeProperty(dpy_, xid_, motif, motif, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&hints), 5);
 }
 
-bool X11Window::createImage(int32_t width, int32_t height)
+bool X11Window::createImage(int32_t width, int32_t clientHeight)
 {
     destroyImage();
+    // The band's rows lie above the client's in the one image.
+    const int32_t height = clientHeight + bandHeight_;
     Visual* visual = static_cast<Visual*>(display_.visual_);
     if (display_.shm_) {
         image_ = XShmCreateImage(dpy_, visual, 24, ZPixmap, nullptr, &shmInfo_, unsigned(width), unsigned(height));
@@ -749,13 +892,20 @@ bool X11Window::createImage(int32_t width, int32_t height)
             return false;
         }
     }
-    std::unique_ptr<OsSurface> fresh =
-        OsSurface::wrap(reinterpret_cast<uint8_t*>(image_->data), width, height, image_->bytes_per_line);
+    uint8_t* rows = reinterpret_cast<uint8_t*>(image_->data);
+    std::unique_ptr<OsSurface> fresh = OsSurface::wrap(rows + size_t(bandHeight_) * size_t(image_->bytes_per_line),
+                                                       width, clientHeight, image_->bytes_per_line);
     if (!fresh) {
         destroyImage();
         return false;
     }
     fresh->fill(0xFF000000u);
+    if (bandHeight_ > 0) {
+        bandSurface_ = OsSurface::wrap(rows, width, bandHeight_, image_->bytes_per_line);
+        if (bandSurface_)
+            bandSurface_->fill(0xFF000000u);
+        invalidateMenuBand(Rect(0, 0, width, bandHeight_));
+    }
     if (surface_) {
         const OsPixels& from = surface_->pixels();
         const OsPixels& to = fresh->pixels();
@@ -771,6 +921,7 @@ void X11Window::destroyImage()
 {
     if (!image_)
         return;
+    bandSurface_.reset();
     // The surface may still be copied from by createImage, so the old pixels go only after it.
     std::unique_ptr<OsSurface> keep = std::move(surface_);
     if (keep) {
@@ -843,10 +994,12 @@ void X11Window::setClientRect(const Rect& rect)
         hints.flags = PMinSize | PMaxSize | PWinGravity;
         hints.win_gravity = StaticGravity;
         hints.min_width = hints.max_width = width;
-        hints.min_height = hints.max_height = height;
+        hints.min_height = hints.max_height = height + bandHeight_;
         XSetWMNormalHints(dpy_, xid_, &hints);
     }
-    XMoveResizeWindow(dpy_, xid_, rect.left, rect.top, unsigned(width), unsigned(height));
+    // The X window holds the band above the client area; a child lies below its parent's band.
+    XMoveResizeWindow(dpy_, xid_, rect.left, rect.top - bandHeight_ + parentBand(), unsigned(width),
+                      unsigned(height + bandHeight_));
     bool resized = rect.getWidth() != client_.getWidth() || rect.getHeight() != client_.getHeight();
     bool changed = rect != client_;
     client_ = rect;
@@ -878,6 +1031,7 @@ Rect X11Window::outerRect() const
         if (data)
             XFree(data);
     }
+    insets.top += bandHeight_;
     return Rect(client_.left - insets.left, client_.top - insets.top, client_.right + insets.right,
                 client_.bottom + insets.bottom);
 }
@@ -886,7 +1040,7 @@ Point X11Window::clientToScreen(Point p) const
 {
     Window childReturn;
     int x = p.x, y = p.y;
-    XTranslateCoordinates(dpy_, xid_, display_.root_, p.x, p.y, &x, &y, &childReturn);
+    XTranslateCoordinates(dpy_, xid_, display_.root_, p.x, p.y + bandHeight_, &x, &y, &childReturn);
     return Point(x, y);
 }
 
@@ -895,14 +1049,54 @@ Point X11Window::screenToClient(Point p) const
     Window childReturn;
     int x = p.x, y = p.y;
     XTranslateCoordinates(dpy_, display_.root_, xid_, p.x, p.y, &x, &y, &childReturn);
-    return Point(x, y);
+    return Point(x, y - bandHeight_);
 }
 
 void X11Window::setParent(OsWindow* parent)
 {
     parent_ = static_cast<X11Window*>(parent);
-    XReparentWindow(dpy_, xid_, parent ? Window(parent->nativeHandle()) : display_.root_, client_.left, client_.top);
+    XReparentWindow(dpy_, xid_, parent ? Window(parent->nativeHandle()) : display_.root_, client_.left,
+                    client_.top + parentBand());
     XFlush(dpy_);
+}
+
+bool X11Window::setMenuBand(int32_t height, OsMenuBandListener* bandListener)
+{
+    if (height < 0 || (style_ & OsWindowStyle::kChild))
+        return false;
+    const int32_t delta = height - bandHeight_;
+    bandListener_ = bandListener;
+    if (delta == 0)
+        return true;
+    bandHeight_ = height;
+    bandUpdate_.clear();
+    bandDirty_.clear();
+    pointerInBand_ = false;
+    // The X window stays: the client area below the band shrinks or grows, and the child
+    // windows keep their client coordinates.
+    const Rect old = client_;
+    client_ = Rect(old.left, old.top + delta, old.right, std::max(old.top + delta + 1, old.bottom));
+    restored_ = Rect(restored_.left, restored_.top + delta, restored_.right,
+                     std::max(restored_.top + delta + 1, restored_.bottom));
+    for (const auto& entry : display_.windows_) {
+        X11Window* child = entry.second;
+        if (child->parent_ == this)
+            XMoveWindow(dpy_, child->xid_, child->client_.left, child->client_.top + bandHeight_);
+    }
+    createImage(std::max(1, client_.getWidth()), client_.getHeight());
+    invalidateAll();
+    invalidateMenuBand(Rect(0, 0, client_.getWidth(), bandHeight_));
+    XFlush(dpy_);
+    if (listener())
+        listener()->onFrameChanged(*this);
+    return true;
+}
+
+void X11Window::invalidateMenuBand(const Rect& rect)
+{
+    Rect r;
+    if (bandHeight_ > 0 && Rect::getIntersection(rect, Rect(0, 0, client_.getWidth(), bandHeight_), r) && !r.isEmpty())
+        bandUpdate_.combine(OsRegion(r), OsRegionOp::unite);
 }
 
 void X11Window::refreshPosition()
@@ -922,6 +1116,17 @@ void X11Window::invalidate(const Rect& rect)
 
 void X11Window::update()
 {
+    if (!bandUpdate_.isEmpty() && visible_ && bandSurface_) {
+        OsRegion area = bandUpdate_;
+        bandUpdate_.clear();
+        {
+            OsGraphics g(*bandSurface_);
+            g.setClipRegion(&area);
+            if (bandListener_)
+                bandListener_->onBandPaint(*this, g, area.bounds());
+        }
+        bandDirty_.combine(area, OsRegionOp::unite);
+    }
     if (!update_.isEmpty() && visible_) {
         OsRegion area = update_;
         update_.clear();
@@ -940,18 +1145,26 @@ void X11Window::update()
 
 void X11Window::present()
 {
-    if (dirty_.isEmpty() || !visible_ || !image_)
+    if ((dirty_.isEmpty() && bandDirty_.isEmpty()) || !visible_ || !image_)
         return;
     surface_->pixels();
-    for (const Rect& r : dirty_.rects()) {
+    if (bandSurface_)
+        bandSurface_->pixels();
+    // Image rows and X window rows are the same: the band on top, the client below it.
+    auto put = [this](const Rect& r, int32_t top) {
         if (usesShm_)
-            XShmPutImage(dpy_, xid_, gc_, image_, r.left, r.top, r.left, r.top, unsigned(r.getWidth()),
+            XShmPutImage(dpy_, xid_, gc_, image_, r.left, r.top + top, r.left, r.top + top, unsigned(r.getWidth()),
                          unsigned(r.getHeight()), False);
         else
-            XPutImage(dpy_, xid_, gc_, image_, r.left, r.top, r.left, r.top, unsigned(r.getWidth()),
+            XPutImage(dpy_, xid_, gc_, image_, r.left, r.top + top, r.left, r.top + top, unsigned(r.getWidth()),
                       unsigned(r.getHeight()));
-    }
+    };
+    for (const Rect& r : bandDirty_.rects())
+        put(r, 0);
+    for (const Rect& r : dirty_.rects())
+        put(r, bandHeight_);
     dirty_.clear();
+    bandDirty_.clear();
     // The server reads shared pixels asynchronously; they must not change before it has.
     XSync(dpy_, False);
 }
@@ -1115,12 +1328,22 @@ Point X11Window::mousePosition() const
     int rx, ry, wx = 0, wy = 0;
     unsigned int state;
     XQueryPointer(dpy_, xid_, &rootReturn, &childReturn, &rx, &ry, &wx, &wy, &state);
-    return Point(wx, wy);
+    return Point(wx, wy - bandHeight_);
 }
 
 void X11Window::setCursor(std::string_view name)
 {
+    cursor_.reset();
     XDefineCursor(dpy_, xid_, display_.cursor(std::string(name)));
+    XFlush(dpy_);
+}
+
+void X11Window::setCursor(std::shared_ptr<const OsCursor> cursor)
+{
+    // Every cursor of this display's making is an X11Cursor.
+    const auto* own = dynamic_cast<const X11Cursor*>(cursor.get());
+    XDefineCursor(dpy_, xid_, own ? own->xid() : display_.cursor("default"));
+    cursor_ = std::move(cursor);
     XFlush(dpy_);
 }
 
@@ -1158,6 +1381,7 @@ void X11Window::applyShape()
     // A window that lets the pointer through has an empty input shape.
     const bool passesInput = (style_ & OsWindowStyle::kInputTransparent) != 0;
     if (!hasShape_ && !colorKey_) {
+        // Without shape the whole X window shows, band and client.
         XShapeCombineMask(dpy_, xid_, ShapeBounding, 0, 0, None, ShapeSet);
         if (passesInput)
             XShapeCombineRectangles(dpy_, xid_, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
@@ -1176,8 +1400,11 @@ void X11Window::applyShape()
         visible.combine(opaque, OsRegionOp::intersect);
     }
     std::vector<XRectangle> rects;
+    if (bandHeight_ > 0)
+        rects.push_back(
+            {0, 0, static_cast<unsigned short>(client_.getWidth()), static_cast<unsigned short>(bandHeight_)});
     for (const Rect& r : visible.rects())
-        rects.push_back({short(r.left), short(r.top), static_cast<unsigned short>(r.getWidth()),
+        rects.push_back({short(r.left), short(r.top + bandHeight_), static_cast<unsigned short>(r.getWidth()),
                          static_cast<unsigned short>(r.getHeight())});
     XShapeCombineRectangles(dpy_, xid_, ShapeBounding, 0, 0, rects.data(), int(rects.size()), ShapeSet, Unsorted);
     XShapeCombineRectangles(dpy_, xid_, ShapeInput, 0, 0, rects.data(), passesInput ? 0 : int(rects.size()), ShapeSet,
@@ -1189,17 +1416,21 @@ void X11Window::handle(XEvent& event)
 {
     OsWindowListener* l = listener();
     switch (event.type) {
-    case Expose:
-        invalidate(Rect(event.xexpose.x, event.xexpose.y, event.xexpose.x + event.xexpose.width,
-                        event.xexpose.y + event.xexpose.height));
+    case Expose: {
+        const Rect exposed(event.xexpose.x, event.xexpose.y, event.xexpose.x + event.xexpose.width,
+                           event.xexpose.y + event.xexpose.height);
+        invalidateMenuBand(exposed);
+        invalidate(Rect(exposed.left, exposed.top - bandHeight_, exposed.right, exposed.bottom - bandHeight_));
         break;
+    }
     case ConfigureNotify: {
+        // The X window holds the band above the client area; a child lies below its parent's.
         int32_t width = event.xconfigure.width;
-        int32_t height = event.xconfigure.height;
+        int32_t height = std::max(1, event.xconfigure.height - bandHeight_);
         Rect old = client_;
         if (style_ & OsWindowStyle::kChild) {
-            client_ = Rect(event.xconfigure.x, event.xconfigure.y, event.xconfigure.x + width,
-                           event.xconfigure.y + height);
+            const int32_t top = event.xconfigure.y - parentBand();
+            client_ = Rect(event.xconfigure.x, top, event.xconfigure.x + width, top + height);
         } else {
             client_ = Rect(client_.left, client_.top, client_.left + width, client_.top + height);
             refreshPosition();
@@ -1211,7 +1442,7 @@ void X11Window::handle(XEvent& event)
                 int32_t w = width, h = height;
                 l->onConstrainSize(*this, w, h);
                 if (w != width || h != height)
-                    XResizeWindow(dpy_, xid_, unsigned(std::max(1, w)), unsigned(std::max(1, h)));
+                    XResizeWindow(dpy_, xid_, unsigned(std::max(1, w)), unsigned(std::max(1, h) + bandHeight_));
             }
             createImage(std::max(1, width), std::max(1, height));
             invalidateAll();
@@ -1279,30 +1510,51 @@ void X11Window::handle(XEvent& event)
         if (!enabled_ || !l)
             break;
         OsMouseEvent m;
+        // Over the menu band the band hears the mouse, unless the window holds the capture.
+        auto inBand = [this](int y) { return bandHeight_ > 0 && !captured_ && y < bandHeight_; };
+        auto deliver = [&](bool band) {
+            if (!band) {
+                l->onMouse(*this, m);
+            } else if (bandListener_) {
+                m.point.y += bandHeight_;
+                bandListener_->onBandMouse(*this, m);
+            }
+        };
         if (event.type == LeaveNotify) {
             if (event.xcrossing.mode != NotifyNormal || event.xcrossing.detail == NotifyInferior)
                 break;
             m.type = OsMouseEventType::left;
-            l->onMouse(*this, m);
+            deliver(pointerInBand_);
+            pointerInBand_ = false;
             break;
         }
         if (event.type == MotionNotify) {
+            const bool band = inBand(event.xmotion.y);
+            if (band != pointerInBand_) {
+                OsMouseEvent left;
+                left.type = OsMouseEventType::left;
+                std::swap(left, m);
+                deliver(pointerInBand_);
+                std::swap(left, m);
+                pointerInBand_ = band;
+            }
             m.type = OsMouseEventType::moved;
-            m.point = Point(event.xmotion.x, event.xmotion.y);
+            m.point = Point(event.xmotion.x, event.xmotion.y - bandHeight_);
             m.buttons = buttonsOf(event.xmotion.state);
             m.modifiers = modifiersOf(event.xmotion.state);
-            l->onMouse(*this, m);
+            deliver(band);
             break;
         }
         const XButtonEvent& b = event.xbutton;
-        m.point = Point(b.x, b.y);
+        const bool band = inBand(b.y);
+        m.point = Point(b.x, b.y - bandHeight_);
         m.modifiers = modifiersOf(b.state);
         if (b.button == Button4 || b.button == Button5) {
             if (event.type == ButtonPress) {
                 m.type = OsMouseEventType::wheel;
                 m.wheelDelta = b.button == Button4 ? 120 : -120;
                 m.buttons = buttonsOf(b.state);
-                l->onMouse(*this, m);
+                deliver(band);
             }
             break;
         }
@@ -1311,7 +1563,7 @@ void X11Window::handle(XEvent& event)
             break;
         m.type = event.type == ButtonPress ? OsMouseEventType::down : OsMouseEventType::up;
         m.buttons = event.type == ButtonPress ? (buttonsOf(b.state) | m.button) : (buttonsOf(b.state) & ~m.button);
-        l->onMouse(*this, m);
+        deliver(band);
         break;
     }
     case KeyPress:

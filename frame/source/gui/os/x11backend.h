@@ -6,12 +6,15 @@
 
 #include <bitset>
 #include <map>
+#include <memory>
 #include <string>
 
 typedef struct _XDisplay Display;
 
 namespace vorn {
 
+class X11DropHost;
+class X11ForeignDrag;
 class X11Window;
 
 class X11Display : public OsDisplay
@@ -32,6 +35,9 @@ public:
     // Walks the server's window tree from the top of the stacking order.
     OsWindow* windowAt(Point screen) const override;
     std::vector<OsMonitor> monitors() override;
+    // Standard shapes from the cursor theme, else from the X cursor font, shared by name;
+    // pictures through Xcursor, monochrome planes as pixmap cursors.
+    std::shared_ptr<OsCursor> createCursor(const OsCursorShape& shape) override;
     int32_t colorDepth() const override { return 32; }
     Point mousePosition() const override;
     // XWarpPointer on the root window: the server sends the motion to the window under it.
@@ -44,13 +50,21 @@ public:
     bool processEvents(int32_t timeoutMs) override;
     bool hasPendingEvents() override;
     bool yieldEvents() override;
+    // Over other programs' windows that take drags by the XDND protocol.
+    std::unique_ptr<OsForeignDrag> beginForeignDrag(std::shared_ptr<const OsClipboardContent> content,
+                                                    uint32_t allowedEffects) override;
 
     Display* display() const { return display_; }
+
+protected:
+    std::vector<OsWindow*> allWindows() const override;
 
 private:
     // Paints every window with a pending paint; true when one was painted.
     bool paintPendingWindows();
     friend class X11Window;
+    friend class X11DropHost;
+    friend class X11ForeignDrag;
 
     explicit X11Display(Display* display);
     void dispatch(void* event);
@@ -72,9 +86,14 @@ private:
     std::map<unsigned long, X11Window*> windows_;
     std::map<std::string, unsigned long> atoms_;
     std::map<std::string, unsigned long> cursors_;
+    std::map<std::string, std::shared_ptr<OsCursor>> standardCursors_;
+    // Cleared when the connection closes: cursors that outlive it free nothing.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     X11Window* active_ = nullptr;
     X11Window* focus_ = nullptr;
     std::bitset<256> keysDown_; // by key code, for telling repeats
+    std::unique_ptr<X11DropHost> dropHost_;
+    X11ForeignDrag* foreignDrag_ = nullptr; // the drag of ours over other programs, while it runs
 };
 
 } // namespace vorn

@@ -73,6 +73,17 @@ GPreference* GPreferenceManager::findObject(const char16_t* const* path)
     return entry ? entry->preference.get() : nullptr;
 }
 
+UView* GPreferenceManager::createPage(const char16_t* const* path, const URect& rect)
+{
+    GPreference* preference = findObject(path);
+    if (!preference || preference->isPageItem())
+        return nullptr;
+    UView* page = preference->createEditor(rect);
+    if (page)
+        preference->setEditing(true);
+    return page;
+}
+
 bool GPreferenceManager::addPreference(GPreference* preference, const char16_t* const* folderPath, const char* name, bool)
 {
     IPtr<GPreference> owned = IPtr<GPreference>::adopt(preference);

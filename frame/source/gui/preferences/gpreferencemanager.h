@@ -51,6 +51,11 @@ public:
     Entry* findFolder(const char16_t* const* path, bool create);
     // The preference of the entry the path leads to, or null. Not retained.
     GPreference* findObject(const char16_t* const* path);
+    // The page of the page preference the path leads to: its editor over the rectangle, owned
+    // by the caller, with the preference's editing flag set. Null (nothing changed) when the path
+    // leads to no preference, to a page item, or the preference makes no editor. The caller
+    // ends the edit with the preference's endEdit.
+    UView* createPage(const char16_t* const* path, const URect& rect);
 
     Entry& getRoot() const { return *tree_; }
 

@@ -1,18 +1,124 @@
-// MsEventHandler: key messages, wheel turns, activation and the input state.
+// MsEventHandler: the frame window, the single-instance check and the handover of later starts,
+// the message loop, key messages, wheel turns, activation and the input state.
 #include "gui/shell/mseventhandler.h"
 
+#include "base/ftimer.h"
+#include "gui/app/uapplication.h"
 #include "gui/app/ucontroller.h"
 #include "gui/app/udesktop.h"
 #include "gui/app/ueventloop.h"
 #include "gui/app/ukeycode.h"
+#include "gui/app/uwindow.h"
+#include "gui/applicationfolders.h"
 #include "gui/os/osdisplay.h"
 #include "gui/os/win/mswindow.h"
+#include "storage/fnpath.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstddef>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace vorn {
 
 namespace {
 
 constexpr uint8_t kEscapeKey = 0x1B;
+constexpr int32_t kEmbeddedMode = 3;
+// A handed-over document is read up to this many characters.
+constexpr int32_t kMaxHandedOverChars = 520;
+constexpr size_t kMaxHandedOverBytes = size_t(kMaxHandedOverChars) * 4;
+// How long the first start waits for a later one to finish writing, and how many later starts
+// it takes in one frame tick.
+constexpr int kHandOverWaitMs = 100;
+constexpr int kHandOversPerTick = 8;
+constexpr uint32_t kFrameStyle = UWindow::kFramed | UWindow::kCaption | UWindow::kSystemCaption |
+                                 UWindow::kMinimizeCaption | UWindow::kMaximizable | UWindow::kResizable;
+
+// The application's main frame window: its close box asks the controller to quit; the window
+// itself goes only with closeMainWindow.
+class FrameWindow : public UWindow
+{
+public:
+    FrameWindow(const URect& frame, int32_t mode, const ConstString& title)
+        : UWindow(frame, kFrameStyle, title), mode_(mode)
+    {
+    }
+    bool close(bool) override
+    {
+        if (mode_ != kEmbeddedMode)
+            if (UController* controller = UController::instance())
+                controller->requestQuit(false);
+        return false;
+    }
+
+private:
+    int32_t mode_;
+};
+
+// The socket address of an abstract name (no file: nothing is left behind by a crash).
+socklen_t abstractAddress(const std::string& name, sockaddr_un& address)
+{
+    address = sockaddr_un{};
+    address.sun_family = AF_UNIX;
+    const size_t length = std::min(name.size(), sizeof(address.sun_path) - 1);
+    // sun_path[0] stays 0: the abstract namespace.
+    std::copy(name.begin(), name.begin() + std::ptrdiff_t(length), address.sun_path + 1);
+    return socklen_t(offsetof(sockaddr_un, sun_path) + 1 + length);
+}
+
+int listenAt(const std::string& name)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    sockaddr_un address;
+    const socklen_t length = abstractAddress(name, address);
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0 || ::listen(fd, 8) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// What one later start wrote, up to the limit; waits a short while for it.
+std::string readHandedOver(int fd)
+{
+    std::string text;
+    char buffer[512];
+    while (text.size() < kMaxHandedOverBytes) {
+        pollfd ready{fd, POLLIN, 0};
+        const int polled = ::poll(&ready, 1, kHandOverWaitMs);
+        if (polled < 0 && errno == EINTR)
+            continue;
+        if (polled <= 0)
+            break;
+        const ssize_t n = ::read(fd, buffer, std::min(sizeof(buffer), kMaxHandedOverBytes - text.size()));
+        if (n < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (n <= 0)
+            break;
+        text.append(buffer, size_t(n));
+    }
+    return text;
+}
+
+uint64_t hashOf(const char16_t* text)
+{
+    uint64_t hash = 14695981039346656037ull;
+    for (; text && *text; ++text) {
+        hash ^= uint64_t(*text);
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
 
 } // namespace
 
@@ -91,6 +197,230 @@ uint32_t MsEventHandler::getMouseButtons() const
 bool MsEventHandler::isEscapePressed() const
 {
     return OsDisplay::instance().isKeyHeld(kEscapeKey);
+}
+
+String MsEventHandler::getFrameClassName()
+{
+    String name(u"TrvdMain ");
+    String executable(getExecutableName());
+    const char16_t* text = executable.text16();
+    int32_t length = executable.length();
+    for (int32_t i = length - 1; i > 0; --i)
+        if (text[i] == u'.') {
+            length = i;
+            break;
+        }
+    name.append(String(text, length));
+    return name;
+}
+
+std::string MsEventHandler::instanceAddress()
+{
+    char16_t folder[FNPath::kNativeBufferSize] = {};
+    getUserSettingsFolder().getNativePath(folder);
+    char prefix[40];
+    std::snprintf(prefix, sizeof(prefix), "vorn-%016llx-", static_cast<unsigned long long>(hashOf(folder)));
+    return std::string(prefix) + getFrameClassName().text8();
+}
+
+bool MsEventHandler::handOver(const std::string& address, const std::string& document)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    sockaddr_un target;
+    const socklen_t length = abstractAddress(address, target);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&target), length) != 0) {
+        ::close(fd);
+        return false;
+    }
+    size_t sent = 0;
+    while (sent < document.size()) {
+        const ssize_t n = ::send(fd, document.data() + sent, document.size() - sent, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        sent += size_t(n);
+    }
+    ::close(fd);
+    return true;
+}
+
+std::string MsEventHandler::getCommandLine() const
+{
+    if (hasCommandLine_)
+        return commandLine_;
+    std::ifstream in("/proc/self/cmdline", std::ios::binary);
+    const std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string line;
+    size_t start = 0;
+    for (int argument = 0; start < raw.size(); ++argument) {
+        size_t end = raw.find('\0', start);
+        if (end == std::string::npos)
+            end = raw.size();
+        const std::string text = raw.substr(start, end - start);
+        line += argument == 0 ? "\"" + text + "\"" : " " + text;
+        start = end + 1;
+    }
+    return line;
+}
+
+bool MsEventHandler::parseCommandLineDocument(const std::string& line, std::string& document)
+{
+    size_t nameEnd = 0;
+    if (!line.empty() && line[0] == '"') {
+        nameEnd = line.find('"', 1);
+        if (nameEnd == std::string::npos)
+            nameEnd = line.size();
+    }
+    const size_t blank = line.find(' ', nameEnd);
+    document = blank == std::string::npos ? std::string() : line.substr(blank + 1);
+    return !document.empty();
+}
+
+bool MsEventHandler::createMainWindow(int32_t mode)
+{
+    if (frame_)
+        return true;
+    mode_ = mode;
+    if (mode != kEmbeddedMode) {
+        const std::string address = instanceAddress();
+        std::string document;
+        parseCommandLineDocument(getCommandLine(), document);
+        if (handOver(address, document))
+            return false;
+        listener_ = listenAt(address);
+    }
+    const Rect screen = OsDisplay::instance().virtualScreen();
+    const URect rect(0, 0, std::max(screen.right - screen.left - 20, 200), std::max(screen.bottom - screen.top - 50, 150));
+    String title;
+    if (UApplication* application = UApplication::getApplication())
+        application->getFullTitle(title);
+    else
+        title.assign(getApplicationName());
+    auto* frame = new FrameWindow(rect, mode, title);
+    // Made now and shown by startup: the menu bar installs itself on it before.
+    IPtr<IPlatformWindow> platform = IPtr<IPlatformWindow>::adopt(MsWindow::create(frame, 0));
+    if (!platform) {
+        frame->release();
+        closeMainWindow(true);
+        return false;
+    }
+    frame->setPlatformWindow(platform.get());
+    frame_ = frame;
+    MsWindow::setApplicationFrame(mode, frame->getNativeHandle(), 0);
+    UDesktop::instance()->setMainWindow(frame);
+    return true;
+}
+
+void MsEventHandler::closeMainWindow(bool)
+{
+    if (listener_ >= 0) {
+        ::close(listener_);
+        listener_ = -1;
+    }
+    UWindow* frame = frame_;
+    if (!frame)
+        return;
+    frame_ = nullptr;
+    MsWindow::setApplicationFrame(mode_, 0, 0);
+    if (UDesktop* desktop = UDesktop::peek(); desktop && desktop->getMainWindow() == frame)
+        desktop->setMainWindow(nullptr);
+    // Cancelling closes it without asking and releases the creator's reference.
+    frame->cancel();
+}
+
+void MsEventHandler::startup(UApplication* application)
+{
+    IPtr<UApplication> holder(application);
+    if (UWindow* frame = frame_) {
+        IPtr<UWindow> keep(frame);
+        String title;
+        if (application)
+            application->getFullTitle(title);
+        else
+            title.assign(getApplicationName());
+        frame->setTitle(title);
+        frame->setSizeState(UWindow::kMaximized);
+        frame->open();
+    }
+    std::string document;
+    if (application && parseCommandLineDocument(getCommandLine(), document)) {
+        String path;
+        path.assignUtf8(document.c_str());
+        application->openCommandLineDocument(path.text16());
+    }
+    if (frame_)
+        frame_->activate();
+    if (application)
+        application->onStartupDone();
+}
+
+bool MsEventHandler::receiveHandedOver()
+{
+    if (listener_ < 0)
+        return false;
+    bool received = false;
+    for (int i = 0; i < kHandOversPerTick; ++i) {
+        const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0)
+            break;
+        const std::string text = readHandedOver(fd);
+        ::close(fd);
+        String path;
+        path.assignUtf8(text.c_str());
+        if (path.length() > kMaxHandedOverChars)
+            path = String(path.text16(), kMaxHandedOverChars);
+        if (path.isEmpty())
+            continue;
+        received = true;
+        if (UWindow* frame = frame_) {
+            IPtr<UWindow> keep(frame);
+            if (frame->isMinimized())
+                frame->setSizeState(UWindow::kRestored);
+            frame->activate();
+        }
+        if (UApplication* application = UApplication::getApplication()) {
+            IPtr<UApplication> holder(application);
+            application->openCommandLineDocument(path.text16());
+        }
+    }
+    return received;
+}
+
+void MsEventHandler::frameTimer()
+{
+    instance().receiveHandedOver();
+    if (UController* controller = UController::instance())
+        controller->idle(false);
+}
+
+void MsEventHandler::messageLoop()
+{
+    looping_ = true;
+    UEventLoop::instance().run(&MsEventHandler::frameTimer);
+    looping_ = false;
+}
+
+void MsEventHandler::stopLoop()
+{
+    UEventLoop::instance().stop();
+}
+
+void MsEventHandler::yieldPump()
+{
+    UEventLoop::instance().yieldPump();
+}
+
+bool MsEventHandler::pumpOne()
+{
+    return UEventLoop::instance().dispatchOne();
+}
+
+bool MsEventHandler::isInputPending()
+{
+    return UEventLoop::instance().hasPendingMessages();
 }
 
 } // namespace vorn

@@ -1,15 +1,21 @@
-// MsEventHandler, the platform event handler of the application shell as far as the framework
-// needs it here: native key messages into the key dispatch, wheel turns into the desktop's
-// wheel routing, the application's activation and the input state.
+// MsEventHandler, the platform event handler of the application shell: the main frame window
+// with the single-instance check, the message loop and its frame timer, native key messages into
+// the key dispatch, wheel turns into the desktop's wheel routing, the application's activation
+// and the input state.
 #pragma once
 
 #include "base/fobject.h"
+#include "base/fstring.h"
 #include "gui/graphics/urect.h"
 #include "gui/os/win/iplatformwindow.h"
 
 #include <cstdint>
+#include <string>
 
 namespace vorn {
+
+class UApplication;
+class UWindow;
 
 // A native message record as the platform delivers it.
 struct MsMessage
@@ -42,6 +48,50 @@ public:
     uint32_t addRef() override { return 1; }
     uint32_t release() override { return 1; }
 
+    // --- The main frame window (the GUI controller's construction, main loop and end call these)
+
+    // The single-instance check, then the frame window. When another start of the program with
+    // the same settings folder runs, it is handed the document of this start's command line
+    // (nothing when there is none) and the answer is false. Mode 3 (embedded) skips the check.
+    // Otherwise the frame window is made (titled with the application's full title, not shown
+    // yet), becomes the platform's application frame and the desktop's main window, and this
+    // start listens for later ones: true. False also when the native window cannot be made.
+    bool createMainWindow(int32_t mode);
+    // Stops listening and destroys the frame window; nothing without one. skipSave: start-up
+    // failed.
+    void closeMainWindow(bool skipSave);
+    // Shows the frame window maximised, opens the command line's document with the application,
+    // brings the frame to the front and tells the application that start-up is done. Nothing of
+    // it needs a frame window except showing it; a null application skips its steps.
+    void startup(UApplication* application);
+    // Runs the event loop with the 10 ms frame timer (the handover of later starts, then the
+    // controller's idle pass) until stopLoop; the loop flag is set meanwhile.
+    void messageLoop();
+    void stopLoop();
+    bool isLooping() const { return looping_; }
+    // The light pump of long operations: timers, paints and mouse moves, no keys or releases.
+    void yieldPump();
+    // Waits for and dispatches one batch; false when the loop was told to stop.
+    bool pumpOne();
+    bool isInputPending();
+    // Null before createMainWindow and after closeMainWindow; no reference added.
+    UWindow* getFrameWindow() const { return frame_; }
+    // Reads what later starts handed over and opens each non-empty document with the
+    // application (the frame restored and brought to the front first); the frame timer calls it.
+    // True when a document was handed over.
+    bool receiveHandedOver();
+
+    // The process command line as one text, the program name quoted: read from the process
+    // until set (a start of the program as another process would see it).
+    void setCommandLine(const std::string& line) { commandLine_ = line; hasCommandLine_ = true; }
+    std::string getCommandLine() const;
+    // The document of a command line: the text after the program name (quoted, or up to the
+    // first blank) and the blank behind it; false when it is empty.
+    static bool parseCommandLineDocument(const std::string& line, std::string& document);
+    // The name that tells starts of this installed program apart: "TrvdMain " and the
+    // executable's name without extension.
+    static String getFrameClassName();
+
     // Key-down, key-up and their system forms become a key record (as the native windows make
     // them, with the modifiers held now) offered to the GUI controller's key dispatch: true when
     // a taker consumed it (the window procedure then answers 0). False for other messages and
@@ -61,6 +111,18 @@ public:
 
 private:
     MsEventHandler() = default;
+    // The name of the listening socket for this program and settings folder.
+    static std::string instanceAddress();
+    // Hands the document to a running start; false when none listens.
+    static bool handOver(const std::string& address, const std::string& document);
+    static void frameTimer();
+
+    UWindow* frame_ = nullptr; // the creator's reference
+    int32_t mode_ = 0;
+    int listener_ = -1;
+    bool looping_ = false;
+    std::string commandLine_;
+    bool hasCommandLine_ = false;
 };
 
 } // namespace vorn

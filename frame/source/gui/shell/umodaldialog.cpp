@@ -3,6 +3,7 @@
 
 #include "base/classfactory.h"
 #include "collect/cmarray.h"
+#include "collect/cmdlinkedlist.h"
 #include "collect/fmessage.h"
 #include "collect/fmessenger.h"
 #include "collect/utranslator.h"
@@ -11,7 +12,11 @@
 #include "gui/controls/ucontrol.h"
 #include "gui/graphics/uphysicaldrawdevice.h"
 #include "gui/os/win/udrawport.h"
+#include "gui/shell/ustandarddialog.h"
+#include "gui/skin/ftemplatenode.h"
 #include "gui/skin/udelegatingscheme.h"
+#include "gui/skin/uidescription.h"
+#include "gui/skin/uiwizard.h"
 #include "gui/values/fcontroller.h"
 #include "gui/values/uvalue.h"
 
@@ -124,6 +129,10 @@ UControl* findDefaultControl(const UView* root)
     }
     return nullptr;
 }
+
+// Window style bits after which a template window takes the scheme's transparency colour:
+// "noerase" and "clientmovable".
+constexpr uint32_t kTransparentStyles = 0x8200;
 
 // Presses the control's value as a click would: its maximum as a user edit.
 void press(UControl* control)
@@ -416,6 +425,7 @@ void UModalDialog::makeStandardLayout(int32_t actionTag, int32_t cancelTag, cons
         const URect& frame = getFrameRect();
         setFrame(URect(frame.left, frame.top, frame.right + 4 * margin - freeSpace, frame.bottom), false);
     }
+    barButtons_ = buttons;
     int32_t x = getWidth() - insetH - rightInset - rowWidth;
     for (UControl* button : buttons) {
         button->setFrame(URect(x, top, x + button->getWidth(), top + rowHeight), false);
@@ -430,6 +440,99 @@ void UModalDialog::makeStandardLayout(int32_t actionTag, int32_t cancelTag, cons
         setHelpId(ConstString(helpLocator));
     if (buttonPosition)
         *buttonPosition = UPoint(buttons.front()->getFrameRect().left, buttons.front()->getFrameRect().top);
+}
+
+void UModalDialog::putFocusButtonFirst()
+{
+    auto at = std::find(barButtons_.begin(), barButtons_.end(), focusControl_);
+    if (!focusControl_ || at == barButtons_.end() || at == barButtons_.begin())
+        return;
+    // A derived dialog may have removed a bar button: compare pointers before touching any.
+    std::set<const CmObject*> children;
+    const CmDLinkedList& views = getSubViews();
+    for (int32_t i = 0; i < views.count(); ++i)
+        children.insert(views.at(i));
+    for (UControl* button : barButtons_)
+        if (!children.count(static_cast<const CmObject*>(button)))
+            return;
+    UScheme* scheme = getScheme();
+    const int32_t spacing = scheme ? scheme->getMetric(UScheme::kDialogButtonSpacing) : 8;
+    int32_t x = barButtons_.front()->getFrameRect().left;
+    std::rotate(barButtons_.begin(), at, at + 1);
+    for (UControl* button : barButtons_) {
+        const URect& frame = button->getFrameRect();
+        button->setFrame(URect(x, frame.top, x + frame.getWidth(), frame.bottom), false);
+        x += frame.getWidth() + spacing;
+    }
+}
+
+bool UModalDialog::runWithView(UView* view, uint32_t style, bool hasCancelButton, const char16_t* title,
+                               FUnknown* controller)
+{
+    if (!view)
+        return false;
+    // The run consumes the dialog's own reference; the holder keeps it readable until the end.
+    IPtr<UStandardDialog> dialog(new UStandardDialog(view, style, hasCancelButton, title, nullptr, controller));
+    const int32_t result = dialog->runModal();
+    if (result == kModalRefused) {
+        dialog->cancel();
+        return false;
+    }
+    return !hasCancelButton || !dialog->isCancelled();
+}
+
+bool UModalDialog::runTemplate(const char* templateName, FUnknown* controller, uint32_t style, const char16_t* title,
+                               UIWizard* wizard, const char* stateName, int32_t stateIndex)
+{
+    if (!wizard)
+        wizard = UIWizard::getGlobal();
+    UIDescription* description = wizard ? wizard->getDescription() : nullptr;
+    FTagNode* found = description && templateName ? description->findTemplate(templateName) : nullptr;
+    if (!found || found->getKind() != kTagTemplate)
+        return false;
+    auto* templateNode = static_cast<FTemplateNode*>(found);
+    IPtr<IController> asked = vorn::queryInterface<IController>(controller);
+    UView* content = wizard->createView(templateName, asked.get(), nullptr);
+    if (!content)
+        return false;
+
+    const uint8_t buttons = templateNode->getButtons();
+    const bool hasCancel = (buttons & FTemplateNode::kButtonCancel) != 0;
+    const String help(templateNode->getHelp());
+    String ownTitle(title && *title ? title : u"");
+    if (ownTitle.isEmpty())
+        ownTitle = templateNode->getTitle();
+    if (style == 0)
+        style = templateNode->getWindowStyle();
+    IPtr<UStandardDialog> dialog(new UStandardDialog(content, style, hasCancel,
+                                                     ownTitle.isEmpty() ? nullptr : ownTitle.text16(),
+                                                     help.isEmpty() ? nullptr : help.text8(), controller));
+    if (stateName && *stateName)
+        dialog->setDefaultsName(ConstString(stateName), stateIndex);
+    else
+        dialog->setDefaultsName(ConstString(templateName), 0);
+
+    const Rect& limits = templateNode->getSizeLimits();
+    if (limits.left != 0 || limits.top != 0 || limits.right != 0 || limits.bottom != 0)
+        dialog->setSizeLimits(URect(limits));
+    if (dialog->getStyleFlags() & kTransparentStyles) {
+        UColor transparency;
+        if (UScheme* scheme = dialog->getScheme(); scheme && scheme->getColor("windowTransparency", transparency))
+            dialog->setObject(ConstString("transparencyColor"), new UColor(transparency), FAttributeList::kTakeOver);
+    }
+    UColor background;
+    if (!templateNode->getBackground().isEmpty() && description->getColor(templateNode->getBackground().text8(), background))
+        dialog->setBackgroundBrush(UBrush(background));
+    if (buttons & FTemplateNode::kButtonCancelIsDefault)
+        if (UControl* cancelButton = dialog->findControlByTag(kCancelTag))
+            dialog->setFocusView(cancelButton);
+
+    const int32_t result = dialog->runModal();
+    if (result == kModalRefused) {
+        dialog->cancel();
+        return false;
+    }
+    return !hasCancel || !dialog->isCancelled();
 }
 
 } // namespace vorn

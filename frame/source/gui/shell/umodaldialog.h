@@ -5,10 +5,12 @@
 #include "gui/app/uwindow.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace vorn {
 
 class UControl;
+class UIWizard;
 
 // GUI thread only. A value whose controller is the dialog reports its tag: tag 1 (the action
 // button) accepts the dialog, tag -1 (the cancel button) closes it as cancelled.
@@ -85,16 +87,42 @@ public:
     UControl* createButton(UValue* value, const char16_t* title);
     // The first control, in tree order, whose value has the tag; null when none.
     UControl* findControlByTag(int32_t tag) const;
+    // The buttons of the bar makeStandardLayout made, left to right; empty before. Not retained.
+    const std::vector<UControl*>& getBarButtons() const { return barButtons_; }
+
+    // Wraps the view (taking over the caller's reference) in a UStandardDialog with the style,
+    // the cancel button when asked, the title (null: the view's name) and the controller (may
+    // be null), runs it modally and destroys it. True when the dialog has no cancel button or
+    // ended confirmed (the action button or "modal ok"); false when it was cancelled or could
+    // not run. GUI thread only.
+    static bool runWithView(UView* view, uint32_t style, bool hasCancelButton, const char16_t* title,
+                            FUnknown* controller);
+    // Builds the skin template of that name with the controller (may be null) by the wizard (null:
+    // the global one) and runs it as a UStandardDialog: the template's "buttons" decide the cancel
+    // button ("cancel") and whether it is the focus control ("cancel-is-default"), its help is
+    // the help locator, its title is used when title is null or empty, its window style when
+    // style is 0, its size limits and background colour become the window's; "noerase" and
+    // "clientmovable" windows take the scheme colour "windowTransparency" as transparency
+    // colour. The window state is stored under stateName and stateIndex, else the template's
+    // name. False when the template or its view cannot be made (nothing is shown); else as
+    // runWithView. GUI thread only.
+    static bool runTemplate(const char* templateName, FUnknown* controller, uint32_t style, const char16_t* title,
+                            UIWizard* wizard, const char* stateName, int32_t stateIndex);
 
 protected:
     // Releases the focus control.
     ~UModalDialog() override;
+
+    // When the focus control is a button of the bar, it moves to the front of the bar (left-most)
+    // and the others follow in their order.
+    void putFocusButtonFirst();
 
 private:
     void setInitialFocus();
     void assignMnemonics();
 
     UControl* focusControl_ = nullptr;
+    std::vector<UControl*> barButtons_;
     bool cancelled_ = true;
 };
 

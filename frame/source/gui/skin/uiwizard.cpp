@@ -3,17 +3,54 @@
 #include "gui/skin/uiwizard.h"
 
 #include "base/classfactory.h"
+#include "collect/fmessage.h"
+#include "collect/utranslator.h"
+#include "gui/skin/ftagnode.h"
+#include "gui/skin/fviewnode.h"
+#include "gui/skin/uidescription.h"
+#include "gui/skin/udelegatingscheme.h"
+#include "gui/skin/uscheme.h"
 #include "gui/values/fcontroller.h"
+#include "gui/values/uvalue.h"
+#include "storage/fpath.h"
+#include "storage/fresourcearchive.h"
+#include "storage/fvfilesystem.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <new>
 
 namespace vorn {
 
 namespace {
 
 UIWizard* globalWizard = nullptr;
+UIWizard* currentWizard = nullptr;
+
+struct NamedScheme
+{
+    std::string name;
+    UScheme* scheme;
+};
+
+// Holds one reference to each scheme until exit.
+struct NamedSchemes
+{
+    std::vector<NamedScheme> entries;
+
+    ~NamedSchemes()
+    {
+        for (NamedScheme& entry : entries)
+            entry.scheme->release();
+    }
+};
+
+std::vector<NamedScheme>& namedSchemes()
+{
+    static NamedSchemes schemes;
+    return schemes.entries;
+}
 
 struct ViewClass
 {
@@ -25,6 +62,13 @@ std::vector<ViewClass>& viewClasses()
 {
     static std::vector<ViewClass> classes;
     return classes;
+}
+
+// Indexed by kind code; filled during static initialisation, so made on first use.
+std::vector<ViewBuilder>& viewBuilders()
+{
+    static std::vector<ViewBuilder> builders(kTagKindCount, nullptr);
+    return builders;
 }
 
 } // namespace
@@ -54,10 +98,146 @@ void ISkinDependent::unregister()
         wizard->removeSkinDependent(this);
 }
 
+UIWizard::UIWizard()
+{
+    if (!currentWizard)
+        currentWizard = this;
+}
+
+UIWizard::UIWizard(const UIWizard& other)
+    : CmObject(other),
+      description_(other.description_),
+      errorText_(other.errorText_),
+      contextText_(other.contextText_),
+      variables_(other.variables_),
+      dependents_(other.dependents_),
+      resources_(other.resources_)
+{
+    if (description_)
+        description_->addRef();
+    if (!currentWizard)
+        currentWizard = this;
+}
+
 UIWizard::~UIWizard()
 {
     if (globalWizard == this)
         globalWizard = nullptr;
+    if (currentWizard == this)
+        currentWizard = nullptr;
+    if (description_)
+        description_->release();
+}
+
+namespace {
+
+// The file system a pack is read through and the description's path inside it; null when the
+// pack is neither an XML file nor a resource archive that opens.
+FFileSystem* openPackFileSystem(const FPath& pack, FPath& relative)
+{
+    String extension;
+    if (pack.isFile() && pack.getExtension(extension) && extension.compare(ConstString("xml"), true) == 0) {
+        IPtr<FPath> folder = IPtr<FPath>::adopt(static_cast<FPath*>(pack.clone()));
+        if (!folder || !folder->ascend())
+            return nullptr;
+        relative.assign(FPath(ConstString("\\") + pack.getName(), kFile));
+        return new (std::nothrow) FVFileSystem(folder, true);
+    }
+    FResourceArchive* archive = new (std::nothrow) FResourceArchive(const_cast<FPath*>(&pack));
+    if (!archive)
+        return nullptr;
+    if (!archive->open()) {
+        archive->release();
+        return nullptr;
+    }
+    relative.assign(FPath(ConstString("\\skin.xml"), kFile));
+    return archive;
+}
+
+} // namespace
+
+bool UIWizard::loadSkin(const FPath& packPath)
+{
+    String packText;
+    packPath.getFullPath(packText);
+    FPath relative;
+    FFileSystem* fileSystem = openPackFileSystem(packPath, relative);
+    if (!fileSystem) {
+        errorText_.assign8("The skin pack could not be opened.");
+        contextText_.assign(packText);
+        return false;
+    }
+    UScheme* scheme = UDelegatingScheme::getDefaultScheme();
+    if (scheme && isSkinOptionSet(kSkinResetScheme))
+        scheme->resetToDefaults();
+    UIDescription* description = UIDescription::load(fileSystem, relative);
+    fileSystem->release();
+    if (!description) {
+        errorText_.assign8("The skin description could not be read.");
+        contextText_.assign(packText);
+        return false;
+    }
+    errorText_.assign8("");
+    contextText_.assign8("");
+    setDescription(description);
+    description->release();
+    FTagNode* section = description_ ? description_->getRootSection(kTagScheme) : nullptr;
+    if (scheme && section && section->countChildren() > 0)
+        scheme->applyDescription(section);
+    return true;
+}
+
+int64_t UIWizard::notify(FMessage* message)
+{
+    if (!message || !message->isId("ReloadDescription"))
+        return CmObject::notify(message);
+    if (!description_ || !description_->getFileSystem())
+        return 0;
+    UIDescription* reloaded = UIDescription::load(description_->getFileSystem(), description_->getPath());
+    if (!reloaded)
+        return 0;
+    setDescription(reloaded);
+    reloaded->release();
+    notifySkinDependents();
+    return 1;
+}
+
+UIWizard* UIWizard::getCurrent()
+{
+    return currentWizard;
+}
+
+void UIWizard::setCurrent(UIWizard* wizard)
+{
+    currentWizard = wizard;
+}
+
+UIDescription* UIWizard::getDescription()
+{
+    if (!description_) {
+        description_ = new (std::nothrow) UIDescription();
+        if (!resources_)
+            resources_ = description_;
+    }
+    return description_;
+}
+
+void UIWizard::setDescription(UIDescription* description)
+{
+    if (description == description_)
+        return;
+    if (description)
+        description->addRef();
+    if (description_) {
+        if (resources_ == description_)
+            resources_ = nullptr;
+        description_->release();
+    }
+    description_ = description;
+    if (description_) {
+        resources_ = description_;
+        description_->loadPresets();
+    }
 }
 
 UIWizard* UIWizard::getGlobal()
@@ -74,20 +254,101 @@ UIWizard* UIWizard::peekGlobal()
     return globalWizard;
 }
 
+UIWizard::Variable* UIWizard::findVariable(const char* name)
+{
+    return const_cast<Variable*>(static_cast<const UIWizard*>(this)->findVariable(name));
+}
+
+const UIWizard::Variable* UIWizard::findVariable(const char* name) const
+{
+    if (!name)
+        return nullptr;
+    for (const Variable& variable : variables_) {
+        if (variable.name == name)
+            return &variable;
+    }
+    return nullptr;
+}
+
 void UIWizard::setSkinVariable(const char* name, bool state)
 {
     if (!name)
         return;
-    auto it = std::find(variables_.begin(), variables_.end(), name);
-    if (state && it == variables_.end())
-        variables_.emplace_back(name);
-    else if (!state && it != variables_.end())
-        variables_.erase(it);
+    Variable* variable = findVariable(name);
+    if (state && !variable)
+        variables_.push_back({name, std::string(), false});
+    else if (!state && variable)
+        variables_.erase(variables_.begin() + (variable - variables_.data()));
+}
+
+void UIWizard::setSkinVariable(const char* name, const char* value)
+{
+    if (!name)
+        return;
+    if (!value) {
+        setSkinVariable(name, false);
+        return;
+    }
+    if (Variable* variable = findVariable(name)) {
+        variable->value = value;
+        variable->hasValue = true;
+    } else {
+        variables_.push_back({name, value, true});
+    }
 }
 
 bool UIWizard::isSkinVariableSet(const char* name) const
 {
-    return name && std::find(variables_.begin(), variables_.end(), name) != variables_.end();
+    return findVariable(name) != nullptr;
+}
+
+const char* UIWizard::getSkinVariable(const char* name) const
+{
+    const Variable* variable = findVariable(name);
+    return variable && variable->hasValue ? variable->value.c_str() : nullptr;
+}
+
+String UIWizard::expandText(const ConstString& text, bool translate) const
+{
+    String result(text);
+    for (const Variable& variable : variables_) {
+        if (!variable.hasValue || variable.name.empty())
+            continue;
+        String value(variable.value.c_str());
+        if (translate) {
+            value.toWideString();
+            if (const char16_t* translated = UTranslator::translateText(value.text16()))
+                value.assign16(translated);
+        }
+        // The search goes on behind each inserted value, so a value holding the name is not
+        // expanded again.
+        String name(variable.name.c_str());
+        for (int32_t index = result.findNext(0, name); index >= 0;
+             index = result.findNext(index + value.length(), name))
+            result.replace(index, name.length(), value);
+    }
+    return result;
+}
+
+UValue* UIWizard::lookupValue(const char* name, IController* controller) const
+{
+    if (!name || !*name || !controller)
+        return nullptr;
+    String expanded = expandText(ConstString(name), false);
+    expanded.toMultiByte();
+    UValue* value = controller->getValue(expanded.text8());
+    if (value)
+        value->addRef();
+    return value;
+}
+
+UValue* UIWizard::lookupElementValue(const FViewNode* element, IController* controller) const
+{
+    if (!element || element->getName().isEmpty())
+        return nullptr;
+    String name(element->getName());
+    name.toMultiByte();
+    return lookupValue(name.text8(), controller);
 }
 
 bool UIWizard::evaluateCondition(const char* condition, IController* controller) const
@@ -170,6 +431,33 @@ UBitmapCollection* UIWizard::findBitmapCollection(const char* name) const
     return resources_ && name ? resources_->findBitmapCollection(name) : nullptr;
 }
 
+UScheme* UIWizard::findScheme(const char* name)
+{
+    if (!name)
+        return nullptr;
+    for (const NamedScheme& entry : namedSchemes()) {
+        if (entry.name == name)
+            return entry.scheme;
+    }
+    return nullptr;
+}
+
+bool registerScheme(const char* name, UScheme* scheme)
+{
+    if (!name || !*name || !scheme)
+        return false;
+    scheme->addRef();
+    for (NamedScheme& entry : namedSchemes()) {
+        if (entry.name == name) {
+            entry.scheme->release();
+            entry.scheme = scheme;
+            return true;
+        }
+    }
+    namedSchemes().push_back({name, scheme});
+    return true;
+}
+
 bool registerViewClass(const char* name, ViewClassCreator creator)
 {
     if (!name || !*name || !creator || isViewClassRegistered(name))
@@ -192,6 +480,21 @@ ViewClassCreator findViewClass(const char* name)
             return entry.creator;
     }
     return nullptr;
+}
+
+bool registerViewBuilder(int32_t kind, ViewBuilder builder)
+{
+    if (!builder || kind < 0 || kind >= kTagKindCount)
+        return false;
+    viewBuilders()[size_t(kind)] = builder;
+    return true;
+}
+
+ViewBuilder findViewBuilder(int32_t kind)
+{
+    if (kind < 0 || kind >= kTagKindCount)
+        return nullptr;
+    return viewBuilders()[size_t(kind)];
 }
 
 } // namespace vorn

@@ -10,10 +10,17 @@
 
 namespace vorn {
 
+class FMessage;
+class FPath;
 class FTagNode;
+class FViewNode;
+class UIWizard;
 class IController;
 class UBitmap;
 class UBitmapCollection;
+class UIDescription;
+class UScheme;
+class UValue;
 class UView;
 
 // An object told when the skin changes. Constructing one registers it with the global wizard
@@ -53,30 +60,98 @@ public:
 // it cannot.
 using ViewClassCreator = UView* (*)(FTagNode* element, IController* controller);
 
-// The one process-wide wizard, made on first use and released at exit. GUI thread only.
+// Builds the view of one element kind for the view-tree builder: the view with one reference for
+// the caller (the builder then applies the common fields and builds the element's children into
+// it), or null to build nothing. Values come from wizard.lookupValue or lookupElementValue.
+using ViewBuilder = UView* (*)(UIWizard& wizard, FViewNode* element, IController* controller);
+
+// The one process-wide wizard, made on first use and released at exit, and the view-tree
+// builder that turns the templates of its description into views. GUI thread only.
 class UIWizard : public CmObject
 {
 public:
     VORN_DECLARE_CMCLASS(UIWizard, CmObject)
 
-    UIWizard() = default;
-    UIWizard(const UIWizard&) = delete;
+    // Templates nest (a "view" naming a template) at most this deep while a tree is built.
+    static constexpr int32_t kMaxBuildDepth = 32;
+
+    // The first wizard made becomes the current one.
+    UIWizard();
+    // Every field: its own reference to the description, the variables, the dependents list
+    // entry by entry.
+    UIWizard(const UIWizard& other);
     UIWizard& operator=(const UIWizard&) = delete;
+
+    CmObject* clone() const override { return new UIWizard(*this); }
 
     // The global wizard, made when there is none; null once the program shuts down.
     static UIWizard* getGlobal();
     // The global wizard when it exists, without making it.
     static UIWizard* peekGlobal();
+    // The wizard whose description is current (not retained): the first one made, until another
+    // is set; null when none exists.
+    static UIWizard* getCurrent();
+    static void setCurrent(UIWizard* wizard);
 
-    // Skin variables: names that skin conditions test ("Language:Asia"). Matched exactly.
+    // The description templates are built from, made empty on first use; not retained for the
+    // caller. Null only when memory runs out.
+    UIDescription* getDescription();
+    // Keeps a reference to the description (null allowed), releasing the old one, makes it the
+    // skin's resources and loads its presets.
+    void setDescription(UIDescription* description);
+    // Loads the skin of a pack: an XML description file (read through a read-only file system
+    // over its folder) or a resource archive holding "skin.xml". With the reset-scheme option the
+    // default scheme is reset first; the description's "scheme" section, when it has entries, is
+    // applied to the default scheme. False, with the error and context texts set and the previous
+    // description kept, when the pack cannot be opened or read. The caller tells the skin
+    // dependents (notifySkinDependents) once its own schemes and windows are ready.
+    bool loadSkin(const FPath& packPath);
+    // "ReloadDescription": reads the description again from where it was read and, when that
+    // succeeds, makes it the description and tells the skin dependents; 1 then. 0 for other
+    // messages or when it cannot be read again (the old description stays).
+    int64_t notify(FMessage* message) override;
+    // The texts of the last failed load; empty after a good one.
+    const String& getErrorText() const { return errorText_; }
+    const String& getContextText() const { return contextText_; }
+
+    // Skin variables: names that skin conditions test ("Language:Asia"), matched exactly. A
+    // variable set with a value also stands for that value in texts (expandText).
     void setSkinVariable(const char* name, bool state);
+    void setSkinVariable(const char* name, const char* value);
     bool isSkinVariableSet(const char* name) const;
+    // The value of a variable set with one; null for a variable without value or not set.
+    const char* getSkinVariable(const char* name) const;
+    // Every occurrence of the name of a variable that has a value replaced by the value
+    // (translated when translate is set), variables in the order they were set; the text
+    // unchanged when none occurs.
+    String expandText(const ConstString& text, bool translate) const;
     // Evaluates a condition of words separated by white space, left to right without
     // precedence: "NOT" negates the next word (two cancel), "AND", "OR" and "XOR" combine the
     // next word with the result so far, a word without an operator before it replaces the
     // result. A word is true when the controller's testCondition accepts it, else when the skin
     // variable of that name is set. An empty or null text is false; controller may be null.
     bool evaluateCondition(const char* condition, IController* controller) const;
+
+    // The value of that name (skin variables in it replaced first) from the controller; one
+    // reference for the caller, null when there is none or no controller.
+    UValue* lookupValue(const char* name, IController* controller) const;
+    // lookupValue of the element's name; null for an element without name.
+    UValue* lookupElementValue(const FViewNode* element, IController* controller) const;
+
+    // Builds the view tree of the template of that name for the controller (may be null). With
+    // view null the top view is a new UBaseView (one reference for the caller); with a view
+    // given its children are removed and it takes the template's name and rectangle, and it is
+    // answered without a new reference. Null when the description has no such template.
+    UView* createView(const char* templateName, IController* controller, UView* view = nullptr);
+    // Builds the views of the element's children into view: template logic ("variant",
+    // "controller", "for", "set"), frames, rows and columns, and every view element with its own
+    // children; other elements are looked through. A "view" naming a template that is being
+    // built already (or nesting deeper than kMaxBuildDepth) builds nothing. False when view or
+    // element is null.
+    bool buildChildren(FTagNode* element, UView* view, IController* controller);
+    // The view of one view element (one reference for the caller) with its common fields
+    // applied but without its children; null when nothing is built for it.
+    UView* buildView(FViewNode* element, IController* controller);
 
     // The skin dependents, told in the order of registration; held without references.
     void addSkinDependent(ISkinDependent* dependent);
@@ -96,13 +171,47 @@ public:
     UBitmap* findBitmap(const char* name) const;
     UBitmapCollection* findBitmapCollection(const char* name) const;
 
+    // The scheme registered under exactly that name for the skin's named schemes, not retained;
+    // null when none.
+    static UScheme* findScheme(const char* name);
+
 private:
+    struct Variable
+    {
+        std::string name;
+        std::string value;
+        bool hasValue = false;
+    };
+
     ~UIWizard() override;
 
-    std::vector<std::string> variables_;
+    Variable* findVariable(const char* name);
+    const Variable* findVariable(const char* name) const;
+    // The builders of one element kind each, building into the parent.
+    void buildFrame(FTagNode* frame, UView* parent, IController* controller);
+    void buildRepeat(FTagNode* element, UView* parent, IController* controller);
+    void buildWithVariables(FTagNode* element, UView* parent, IController* controller);
+    void buildElement(FViewNode* element, UView* parent, IController* controller);
+    UView* buildGenericView(FViewNode* element, IController* controller);
+    UView* buildControl(FViewNode* element, IController* controller);
+    UView* buildRadioButton(FViewNode* element, IController* controller);
+    // Builds a template's content into the top view, the template on the build stack meanwhile.
+    void buildTemplate(FTagNode* templateNode, UView* top, IController* controller);
+    void applyCommonFields(UView* view, FViewNode* element);
+
+    UIDescription* description_ = nullptr;
+    String errorText_;
+    String contextText_;
+    std::vector<Variable> variables_;
+    // The templates being built, outermost first.
+    std::vector<FTagNode*> buildStack_;
     std::vector<ISkinDependent*> dependents_;
     ISkinResources* resources_ = nullptr;
 };
+
+// Enters a scheme under a name for the skin's named schemes (retained until exit; the scheme of
+// a name already entered is replaced). False for a null or empty name or a null scheme.
+bool registerScheme(const char* name, UScheme* scheme);
 
 // Enters a view class into the process-wide list of named view classes; false for a null or
 // empty name, a null creator, or a name already registered. Start-up or GUI thread.
@@ -110,5 +219,12 @@ bool registerViewClass(const char* name, ViewClassCreator creator);
 bool isViewClassRegistered(const char* name);
 // The creator registered under exactly that name, or null.
 ViewClassCreator findViewClass(const char* name);
+
+// Enters the builder of an element kind (a kind code of the tag table) for the view-tree
+// builder; a later registration of the same kind replaces the earlier one. False for a null
+// builder or a code outside the table. Start-up (static initialisation) or GUI thread.
+bool registerViewBuilder(int32_t kind, ViewBuilder builder);
+// The builder registered for the kind, or null.
+ViewBuilder findViewBuilder(int32_t kind);
 
 } // namespace vorn

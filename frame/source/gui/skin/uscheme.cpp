@@ -8,6 +8,8 @@
 #include "gui/controls/uscrollbar.h"
 #include "gui/controls/uslider.h"
 #include "gui/controls/utextbutton.h"
+#include "gui/skin/fschemenode.h"
+#include "gui/skin/ftagnode.h"
 #include "gui/skin/usystemcolors.h"
 
 #include <cstring>
@@ -150,6 +152,16 @@ constexpr FontRow kFonts[UScheme::kFontCount] = {
 bool same(const char* a, const char* b)
 {
     return a && b && std::strcmp(a, b) == 0;
+}
+
+// Removes and deletes the children of exactly that kind.
+void deleteChildrenOfKind(FTagNode& parent, int32_t kind)
+{
+    for (int32_t i = parent.countChildren() - 1; i >= 0; --i) {
+        FTagNode* child = parent.getChild(i);
+        if (child->getKind() == kind && parent.removeChild(child))
+            delete child;
+    }
 }
 
 } // namespace
@@ -315,6 +327,89 @@ bool UScheme::resetToDefaults()
     initSystemColors();
     initDefaultFonts();
     return true;
+}
+
+bool UScheme::applyDescription(const FTagNode* scheme)
+{
+    customized_ = true;
+    for (int32_t i = 0; scheme && i < scheme->countChildren(); ++i) {
+        const FTagNode* child = scheme->getChild(i);
+        const char* name = child->getName().text8();
+        switch (child->getKind()) {
+        case kTagColor: {
+            const UColor& colour = static_cast<const FColorNode*>(child)->getColor();
+            const int32_t index = colorIndexOf(name);
+            if (index >= 0)
+                setColor(index, colour);
+            else
+                setSkinColor(name, colour);
+            break;
+        }
+        case kTagSize: {
+            const int32_t index = sizeIndexOf(name);
+            if (index >= 0)
+                metrics_[index] = static_cast<const FSizeNode*>(child)->getValue();
+            break;
+        }
+        case kTagFont: {
+            const int32_t index = fontIndexOf(name);
+            UFont font;
+            if (index >= 0 && static_cast<const FFontNode*>(child)->makeFont(font))
+                fonts_[index] = font;
+            break;
+        }
+        default: break;
+        }
+    }
+    return true;
+}
+
+void UScheme::storeColors(FTagNode* scheme, bool replace) const
+{
+    if (!scheme)
+        return;
+    if (replace)
+        deleteChildrenOfKind(*scheme, kTagColor);
+    for (int32_t i = 0; i < kColorCount; ++i) {
+        auto* entry = static_cast<FColorNode*>(createColorNode());
+        if (!entry)
+            return;
+        entry->setName(ConstString(kColors[i].name));
+        entry->setColor(getColor(i));
+        scheme->appendChild(entry);
+    }
+}
+
+void UScheme::storeSizes(FTagNode* scheme, bool replace) const
+{
+    if (!scheme)
+        return;
+    if (replace)
+        deleteChildrenOfKind(*scheme, kTagSize);
+    for (int32_t i = 0; i < kMetricCount; ++i) {
+        auto* entry = static_cast<FSizeNode*>(createSizeNode());
+        if (!entry)
+            return;
+        entry->setName(ConstString(kMetrics[i].name));
+        entry->setValue(getMetric(i));
+        scheme->appendChild(entry);
+    }
+}
+
+void UScheme::storeFonts(FTagNode* scheme, bool replace) const
+{
+    if (!scheme)
+        return;
+    if (replace)
+        deleteChildrenOfKind(*scheme, kTagFont);
+    for (int32_t i = 0; i < kFontCount; ++i) {
+        auto* entry = static_cast<FFontNode*>(createFontNode());
+        if (!entry)
+            return;
+        entry->setName(ConstString(kFonts[i].name));
+        entry->setFromFont(getFont(i));
+        scheme->appendChild(entry);
+    }
 }
 
 int32_t UScheme::colorIndexOf(const char* name)

@@ -13,6 +13,7 @@
 
 namespace vorn {
 
+class FTagNode;
 class UControl;
 class UDrawPort;
 class UValue;
@@ -282,6 +283,18 @@ public:
     // The other metrics and the transparent colour stay. True.
     bool resetToDefaults();
     int32_t getSkinColorCount() const { return skinColors_.count(); }
+
+    // Takes the colours, sizes and fonts of a skin's "scheme" element in document order: known
+    // colour names set their colour, other colour names become skin colours, known sizes set
+    // their metric, known fonts are replaced by the font the entry makes; everything else is
+    // skipped. Marks the scheme customised; true (also for a null element).
+    bool applyDescription(const FTagNode* scheme);
+    // Append one entry per built-in colour, metric or font to a skin's "scheme" element, named
+    // after it and holding its current value; replace first removes (and deletes) the element's
+    // entries of that kind. Skin colours are not written.
+    void storeColors(FTagNode* scheme, bool replace) const;
+    void storeSizes(FTagNode* scheme, bool replace) const;
+    void storeFonts(FTagNode* scheme, bool replace) const;
 
     // Lookups over the constant name tables, exact and case-sensitive: the index or -1.
     static int32_t colorIndexOf(const char* name);

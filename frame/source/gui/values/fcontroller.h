@@ -35,6 +35,8 @@ public:
     // The view to use for a view built for the controller.
     virtual UView* verifyView(UView* view, FTagNode* element) = 0;
     virtual void viewCreated(UView* view, FTagNode* element) = 0;
+    // The whole tree of a template is built: its top view and the template element.
+    virtual void viewsCreated(UView* top, FTagNode* templateElement) = 0;
 };
 
 class IHostController : public FUnknown
@@ -67,6 +69,7 @@ public:
     UView* createView(FTagNode* element, UIDescription* description) override { return nullptr; }
     UView* verifyView(UView* view, FTagNode* element) override { return view; }
     void viewCreated(UView* view, FTagNode* element) override {}
+    void viewsCreated(UView* top, FTagNode* templateElement) override {}
 
     IValue2* getParameter(const char* name) override;
 

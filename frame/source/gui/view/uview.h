@@ -120,6 +120,12 @@ public:
     virtual bool mouseMoved(const UPoint& point) { return true; }
     virtual bool mouseEntered(const UPoint& point) { return false; }
     virtual bool mouseExited(const UPoint& point) { return true; }
+    // Asked of the view under the mouse as the pointer moves over it: true when the view set the
+    // cursor. The base sets none.
+    virtual bool adjustCursor() { return false; }
+    // Asks adjustCursor of the innermost shown view under the client point (this view when no
+    // child lies there); its answer. GUI thread.
+    bool adjustCursorAt(const UPoint& point);
     // The mouse position in client coordinates; false without window or when it cannot tell.
     virtual bool getMousePosition(UPoint& point) const;
     // The window's buttons (1 primary, 2 middle, 4 secondary); 0 without window.

@@ -221,6 +221,12 @@ bool UView::setCursor(const char* name)
     return setCursor(UCursor::getNamed(name));
 }
 
+bool UView::adjustCursorAt(const UPoint& point)
+{
+    IPtr<UView> view(findViewAt(point, true, nullptr));
+    return view && view->adjustCursor();
+}
+
 void UView::resetCursor()
 {
     UDesktop::instance()->setCursor(nullptr, nullptr);

@@ -374,21 +374,21 @@ TEST_F(Desktop, PopCursorRestoresWhatPushCursorSaved)
     EXPECT_FALSE(desktop->popCursor()) << "no stack yet";
     UView* first = new UView(URect(0, 0, 5, 5), ConstString("first"));
     UView* second = new UView(URect(0, 0, 5, 5), ConstString("second"));
-    desktop->setCursor(UCursor::getNamed("pencil"), first);
-    EXPECT_TRUE(desktop->pushCursor(UCursor::getNamed("movehand"), second));
-    EXPECT_EQ(cursorOf(a), "grabbing");
+    desktop->setCursor(UCursor::getNamed("beam"), first);
+    EXPECT_TRUE(desktop->pushCursor(UCursor::getNamed("cross"), second));
+    EXPECT_EQ(cursorOf(a), "crosshair");
     EXPECT_EQ(desktop->getCursorOwner(), second);
     EXPECT_TRUE(desktop->pushCursor(nullptr, nullptr));
 
     EXPECT_TRUE(desktop->popCursor());
-    EXPECT_EQ(desktop->getCurrentCursor(), UCursor::getNamed("movehand"));
+    EXPECT_EQ(desktop->getCurrentCursor(), UCursor::getNamed("cross"));
     EXPECT_EQ(desktop->getCursorOwner(), second);
     EXPECT_TRUE(desktop->popCursor());
-    EXPECT_EQ(desktop->getCurrentCursor(), UCursor::getNamed("pencil"));
+    EXPECT_EQ(desktop->getCurrentCursor(), UCursor::getNamed("beam"));
     EXPECT_EQ(desktop->getCursorOwner(), first);
-    EXPECT_EQ(cursorOf(a), "pencil");
+    EXPECT_EQ(cursorOf(a), "text");
     EXPECT_FALSE(desktop->popCursor()) << "the stack is empty";
-    EXPECT_EQ(desktop->getCurrentCursor(), UCursor::getNamed("pencil"));
+    EXPECT_EQ(desktop->getCurrentCursor(), UCursor::getNamed("beam"));
 
     desktop->setCursor(nullptr, nullptr);
     first->release();
@@ -449,9 +449,9 @@ TEST(UCursor, NamedCursorsAreCachedAndUnknownNamesGiveNull)
     const char* names[][2] = {
         {"arrow", "default"}, {"cross", "crosshair"}, {"help", "help"}, {"beam", "text"},
         {"size-horizontal", "ew-resize"}, {"size-vertical", "ns-resize"}, {"size-nw-se", "nwse-resize"},
-        {"size-sw-ne", "nesw-resize"}, {"size-all", "move"}, {"wait", "wait"}, {"copy", "copy"},
-        {"pointhand", "pointer"}, {"movehand", "grabbing"}, {"split-horizontal", "col-resize"},
-        {"split-vertical", "row-resize"}, {"pencil", "pencil"},
+        {"size-sw-ne", "nesw-resize"}, {"size-all", "move"}, {"wait", "wait"}, {"copy", "default"},
+        {"pointhand", "pointer"}, {"movehand", "pointer"}, {"split-horizontal", "ew-resize"},
+        {"split-vertical", "ns-resize"}, {"pencil", "pointer"},
     };
     for (const auto& entry : names) {
         UCursor* cursor = UCursor::getNamed(entry[0]);

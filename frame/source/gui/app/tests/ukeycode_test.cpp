@@ -51,6 +51,10 @@ TEST(UKeyCode, EnglishTextsReadAsTheirRecords)
         const UKeyCode key = parse(c.text);
         EXPECT_EQ(key, c.expected) << std::string(ConstString(c.text).text8());
     }
+    // An 8-bit text reads the same as its 16-bit form.
+    UKeyCode narrow;
+    narrow.fromString(ConstString("Ctrl+Shift+A"), false);
+    EXPECT_EQ(narrow, UKeyCode(u'A', 0x91, 0x5));
 }
 
 TEST(UKeyCode, RecordsWriteTheirEnglishTexts)

@@ -126,8 +126,9 @@ TEST_F(WindowShellTest, CancelRunsOnceAndTellsTheControllerWhetherTheWindowWasSh
         IPtr<Answering> recorderHeld = IPtr<Answering>::adopt(new Answering());
         Answering& recorder = *recorderHeld;
         window->setController(static_cast<CmObject*>(&recorder));
-        if (c.shown)
+        if (c.shown) {
             ASSERT_TRUE(window->open());
+        }
         const uint32_t before = window->getRefCount();
         window->cancel();
         EXPECT_EQ(window->getRefCount(), before - 1) << "the window's own reference";

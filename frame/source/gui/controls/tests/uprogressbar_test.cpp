@@ -8,6 +8,7 @@
 #include "gui/app/tests/controllertesting.h"
 #include "gui/app/utimer.h"
 #include "gui/app/uwindow.h"
+#include "gui/skin/uanimationclock.h"
 #include "gui/skin/udelegatingscheme.h"
 #include "gui/values/unumericvalue.h"
 
@@ -201,50 +202,76 @@ TEST_F(ProgressBarTest, BarWithoutRangeShowsOnlyTheTrack)
 
 TEST_F(ProgressBarTest, PulseRisesAndFallsAndStopsWithTheStyle)
 {
+    UAnimationClock& clock = UAnimationClock::instance();
+    clock.removeAll();
     UCustomProgressBar* bar = openBar(UCustomProgressBar::kNoText);
     value->setValue(30);
     EXPECT_EQ(bar->getAnimation(), nullptr);
     bar->addStyle(UCustomProgressBar::kIndeterminate);
     UPulseAnimation* pulse = bar->getAnimation();
     ASSERT_NE(pulse, nullptr);
+    EXPECT_TRUE(pulse->isTypeOf("UAnimation", false));
+    EXPECT_STREQ(pulse->className(), "UAnimation");
+    EXPECT_TRUE(pulse->isRunning());
+    EXPECT_TRUE(clock.isScheduled(pulse));
+    EXPECT_EQ(pulse->getInterval(), UPulseAnimation::kPeriod);
     EXPECT_FLOAT_EQ(pulse->getLevel(), 0.0f);
-    pulse->step();
+
+    // The clock steps it once per 40 ms period, not between.
+    int32_t now = 1000;
+    clock.tick(now);
     EXPECT_NEAR(pulse->getLevel(), 0.03f, 1e-6);
-    pulse->step();
+    clock.tick(now + 20);
+    EXPECT_NEAR(pulse->getLevel(), 0.03f, 1e-6);
+    now += 40;
+    clock.tick(now);
     EXPECT_NEAR(pulse->getLevel(), 0.06f, 1e-6);
     int periods = 2;
     while (pulse->isRising()) {
-        pulse->step();
+        now += 40;
+        clock.tick(now);
         ++periods;
     }
     EXPECT_FLOAT_EQ(pulse->getLevel(), 1.0f);
     while (!pulse->isRising()) {
-        pulse->step();
+        now += 40;
+        clock.tick(now);
         ++periods;
     }
     EXPECT_FLOAT_EQ(pulse->getLevel(), 0.0f);
     EXPECT_EQ(periods, 68);
+    EXPECT_TRUE(pulse->isRunning()) << "the pulse keeps running";
 
     // At level 0 the moving block, a quarter of the width, waits just before the left edge.
     paint();
     EXPECT_EQ(pixel(0, 10), track());
     EXPECT_EQ(pixel(100, 10), track());
-    // Half-way it covers 250 * 0.5 - 50 = 75 to 125.
-    for (int i = 0; i < 16; ++i)
+    // Half-way it covers 250 * 0.5 - 50 = 75 to 125; a step repaints the window at once.
+    for (int i = 0; i < 17; ++i)
         pulse->step();
-    FMessage timer("Timer");
-    EXPECT_EQ(pulse->notify(&timer), 1);
     EXPECT_NEAR(pulse->getLevel(), 0.51f, 1e-5);
-    paint();
     EXPECT_EQ(pixel(70, 10), track());
     EXPECT_EQ(pixel(100, 10), lit());
     EXPECT_EQ(pixel(130, 10), track());
 
     bar->removeStyle(UCustomProgressBar::kIndeterminate);
     EXPECT_EQ(bar->getAnimation(), nullptr);
+    EXPECT_EQ(clock.countTasks(), 0) << "the stopped pulse left the clock";
     paint();
     EXPECT_EQ(pixel(59, 10), lit()); // the value again: 30 % of 200
     EXPECT_EQ(pixel(60, 10), track());
+}
+
+TEST(UCustomProgressBar, DestroyingTheBarTakesItsPulseOffTheClock)
+{
+    UAnimationClock& clock = UAnimationClock::instance();
+    clock.removeAll();
+    UCustomProgressBar* bar = new UCustomProgressBar(URect(0, 0, 100, 20), nullptr, UCustomProgressBar::kIndeterminate);
+    ASSERT_NE(bar->getAnimation(), nullptr);
+    EXPECT_EQ(clock.countTasks(), 1);
+    bar->release();
+    EXPECT_EQ(clock.countTasks(), 0);
+    clock.tick(5000);
 }
 
 TEST(UCustomProgressBar, CloneHasItsOwnAnimation)

@@ -8,9 +8,11 @@
 #include "gui/app/tests/controllertesting.h"
 #include "gui/app/udesktop.h"
 #include "gui/app/uwindow.h"
+#include "gui/os/ossurface.h"
 #include "gui/os/win/mswindow.h"
 #include "gui/os/win/osmenu.h"
 #include "gui/os/win/uwindowsplatformmenu.h"
+#include "gui/view/tests/viewtesting.h"
 
 #include <gtest/gtest.h>
 
@@ -43,6 +45,19 @@ public:
     }
     std::vector<int32_t> selected;
     std::vector<int32_t> asked;
+};
+
+// A red view that records the presses reaching it.
+class ClickView : public viewtest::ProbeView
+{
+public:
+    explicit ClickView(const URect& frame) : ProbeView(frame, 0xFF0000) {}
+    bool mouseDown(const UPoint& point) override
+    {
+        presses.push_back(point);
+        return true;
+    }
+    std::vector<UPoint> presses;
 };
 
 // A window that refuses to close.
@@ -125,7 +140,7 @@ protected:
     Point titleCentre(int32_t index) const
     {
         Rect r = platform()->getBarItemRect(index);
-        return platform()->getBarWindow()->clientToScreen(Point((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+        return platform()->getStripWindow()->menuStripToScreen(Point((r.left + r.right) / 2, (r.top + r.bottom) / 2));
     }
     void click(Point screen)
     {
@@ -179,11 +194,15 @@ TEST_F(MenuBarTest, InstallShowsTheTitlesInAStripAcrossTheTopOfTheWindow)
     bar_->install(window);
     ASSERT_TRUE(bar_->isInstalled());
     ASSERT_NE(platform(), nullptr);
-    OsWindow* strip = platform()->getBarWindow();
+    MsWindow* stripWindow = platform()->getStripWindow();
+    ASSERT_NE(stripWindow, nullptr);
+    EXPECT_EQ(stripWindow, MsWindow::fromNative(window->getNativeWindow()));
+    EXPECT_EQ(stripWindow->getMenuStripHeight(), UWindowsPlatformMenu::kBarHeight);
+    OsSurface* strip = window->getNativeWindow()->menuBandSurface();
     ASSERT_NE(strip, nullptr);
-    EXPECT_EQ(strip->parent(), window->getNativeWindow());
-    EXPECT_EQ(strip->clientRect(), Rect(0, 0, window->getNativeWindow()->clientRect().getWidth(),
-                                        UWindowsPlatformMenu::kBarHeight));
+    const int32_t width = window->getNativeWindow()->clientRect().getWidth();
+    EXPECT_EQ(strip->width(), width);
+    EXPECT_EQ(strip->height(), UWindowsPlatformMenu::kBarHeight);
     EXPECT_TRUE(bar_->getMenu(0)->isRealisedItem());
     EXPECT_TRUE(bar_->getMenu(1)->isRealisedItem());
 
@@ -191,7 +210,7 @@ TEST_F(MenuBarTest, InstallShowsTheTitlesInAStripAcrossTheTopOfTheWindow)
     auto hasText = [strip](const Rect& r) {
         for (int32_t y = r.top; y < r.bottom; ++y)
             for (int32_t x = r.left; x < r.right; ++x)
-                if ((strip->surface().pixelAt(x, y) & 0xFFFFFF) == OsMenuColor::kText)
+                if ((strip->pixelAt(x, y) & 0xFFFFFF) == OsMenuColor::kText)
                     return true;
         return false;
     };
@@ -200,12 +219,42 @@ TEST_F(MenuBarTest, InstallShowsTheTitlesInAStripAcrossTheTopOfTheWindow)
     EXPECT_LE(file.right, edit.left);
     EXPECT_TRUE(hasText(file));
     EXPECT_TRUE(hasText(edit));
-    EXPECT_FALSE(hasText(Rect(edit.right + 1, 0, strip->clientRect().getWidth(), UWindowsPlatformMenu::kBarHeight)));
+    EXPECT_FALSE(hasText(Rect(edit.right + 1, 0, width, UWindowsPlatformMenu::kBarHeight)));
 
     bar_->uninstall();
     EXPECT_FALSE(bar_->isInstalled());
+    EXPECT_EQ(stripWindow->getMenuStripHeight(), 0) << "the client area gets the strip's height back";
     EXPECT_EQ(bar_->getPlatformMenu(), nullptr);
     EXPECT_FALSE(bar_->getMenu(0)->isRealisedItem());
+}
+
+TEST_F(MenuBarTest, ContentViewsStartBelowTheBarAndAreNotCovered)
+{
+    buildMenus();
+    UWindow* window = openWindow("main");
+    auto* view = new ClickView(URect(0, 0, 40, 30));
+    window->addView(view);
+    window->show();
+    const int32_t height = window->getHeight();
+    const Rect outer = window->getNativeWindow()->outerRect();
+    bar_->install(window);
+    display().processEvents(0);
+    EXPECT_EQ(window->getHeight(), height - UWindowsPlatformMenu::kBarHeight);
+    EXPECT_EQ(window->getNativeWindow()->outerRect(), outer) << "the frame stays";
+    const Point origin = window->clientToScreen(Point(0, 0));
+    EXPECT_EQ(origin, platform()->getStripWindow()->menuStripToScreen(Point(0, UWindowsPlatformMenu::kBarHeight)));
+
+    // The view is drawn whole at the client's top-left, and nothing lies over it.
+    EXPECT_EQ(window->getNativeWindow()->surface().pixelAt(0, 0) & 0xFFFFFFu, 0xFF0000u);
+    EXPECT_EQ(window->getNativeWindow()->surface().pixelAt(39, 29) & 0xFFFFFFu, 0xFF0000u);
+    const Point inside(origin.x + 5, origin.y + 5);
+    EXPECT_EQ(display().windowAt(inside), window->getNativeWindow());
+    click(inside);
+    ASSERT_EQ(view->presses.size(), 1u);
+    EXPECT_EQ(view->presses[0], UPoint(5, 5));
+
+    bar_->uninstall();
+    EXPECT_EQ(window->getHeight(), height);
 }
 
 TEST_F(MenuBarTest, ClickingATitleOpensItsMenuAndChoosingAnItemSelectsIt)

@@ -123,3 +123,81 @@ TEST(X11Display, PaintsShowsAndTranslatesInputOnARealServer)
 }
 
 } // namespace vorn
+
+namespace vorn {
+
+namespace {
+
+struct BandPainter : OsMenuBandListener
+{
+    int paints = 0;
+    std::vector<OsMouseEvent> mouse;
+    void onBandPaint(OsWindow&, OsGraphics& g, const Rect&) override
+    {
+        ++paints;
+        OsBrush b;
+        b.color = osRgb(0, 255, 0);
+        g.fillRect(Rect(0, 0, 1000, 1000), b);
+    }
+    void onBandMouse(OsWindow&, const OsMouseEvent& e) override { mouse.push_back(e); }
+};
+
+} // namespace
+
+TEST(X11Display, AMenuBandLiesAboveTheClientAreaOfARealWindow)
+{
+    const char* name = std::getenv("DISPLAY");
+    std::unique_ptr<X11Display> display = name && *name ? X11Display::open(name) : nullptr;
+    if (!display)
+        GTEST_SKIP() << "no X display";
+    Painter painter;
+    BandPainter band;
+    OsWindowParams params;
+    params.clientRect = Rect(30, 30, 130, 110);
+    params.style = OsWindowStyle::kPopup;
+    auto window = display->createWindow(params, &painter);
+    ASSERT_NE(window, nullptr);
+    window->show(OsShowCommand::showNoActivate);
+    ASSERT_TRUE(pumpUntil(*display, [&] { return painter.paints > 0; }));
+    const Point origin = window->clientToScreen(Point());
+
+    const int paintsBefore = painter.paints;
+    ASSERT_TRUE(window->setMenuBand(20, &band));
+    EXPECT_EQ(window->clientRect().getHeight(), 60) << "the client area gives the band its room";
+    EXPECT_EQ(window->clientToScreen(Point()), Point(origin.x, origin.y + 20));
+    EXPECT_EQ(window->bandToScreen(Point()), origin);
+    ASSERT_TRUE(pumpUntil(*display, [&] { return band.paints > 0 && painter.paints > paintsBefore; }));
+    display->processEvents(20);
+
+    Display* dpy = display->display();
+    XImage* image = XGetImage(dpy, Window(window->nativeHandle()), 0, 0, 100, 80, AllPlanes, ZPixmap);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(XGetPixel(image, 50, 5) & 0xFFFFFF, 0x00FF00u) << "the band on top";
+    EXPECT_EQ(XGetPixel(image, 5, 25) & 0xFFFFFF, 0xFF0000u) << "the client below it";
+    EXPECT_EQ(XGetPixel(image, 15, 35) & 0xFFFFFF, 0x0000FFu) << "client (10, 10) lies 20 pixels lower";
+    XDestroyImage(image);
+
+    // A press in the band goes to the band, one below it to the window in client coordinates.
+    for (int y : {5, 45}) {
+        XEvent button{};
+        button.xbutton.type = ButtonPress;
+        button.xbutton.display = dpy;
+        button.xbutton.window = Window(window->nativeHandle());
+        button.xbutton.root = DefaultRootWindow(dpy);
+        button.xbutton.button = Button1;
+        button.xbutton.x = 12;
+        button.xbutton.y = y;
+        button.xbutton.same_screen = True;
+        XSendEvent(dpy, button.xbutton.window, False, ButtonPressMask, &button);
+    }
+    ASSERT_TRUE(pumpUntil(*display, [&] { return !band.mouse.empty() && !painter.mouse.empty(); }));
+    EXPECT_EQ(band.mouse[0].type, OsMouseEventType::down);
+    EXPECT_EQ(band.mouse[0].point, Point(12, 5));
+    EXPECT_EQ(painter.mouse.back().point, Point(12, 25));
+
+    ASSERT_TRUE(window->setMenuBand(0, nullptr));
+    EXPECT_EQ(window->clientRect().getHeight(), 80);
+    EXPECT_EQ(window->menuBandSurface(), nullptr);
+}
+
+} // namespace vorn

@@ -145,6 +145,15 @@ void MsTextEditorView::setText(const void* text, bool wide)
         desktop->setWaitCursor(previousWait);
 }
 
+void MsTextEditorView::appendText(const char16_t* text)
+{
+    if (!text || !*text)
+        return;
+    text_ += normaliseBreaks(text);
+    if (native_)
+        native_->invalidateAll();
+}
+
 void MsTextEditorView::getText(Buffer& buffer, bool wide)
 {
     if (text_.empty())

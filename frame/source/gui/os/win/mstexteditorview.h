@@ -22,9 +22,12 @@ public:
 
     virtual void setBackgroundColor(const UColor& color) = 0;
     virtual void setFont(const UFont& font) = 0;
-    virtual int32_t getTextLength() = 0;
+    virtual int32_t getLength() = 0;
     // text: UTF-16 when wide, else 8-bit text of the system code page; null empties the editor.
     virtual void setText(const void* text, bool wide) = 0;
+    // Appends at the end, line breaks of any kind as line feeds; the selection stays. Null
+    // appends nothing.
+    virtual void appendText(const char16_t* text) = 0;
     // Replaces the buffer with the text (carriage returns dropped), terminated, fill without
     // the terminator; nothing for an empty editor.
     virtual void getText(Buffer& buffer, bool wide) = 0;
@@ -71,8 +74,9 @@ public:
     using MsControl::setText;
     void setBackgroundColor(const UColor& color) override;
     void setFont(const UFont& font) override;
-    int32_t getTextLength() override { return int32_t(text_.size()); }
+    int32_t getLength() override { return int32_t(text_.size()); }
     void setText(const void* text, bool wide) override;
+    void appendText(const char16_t* text) override;
     void getText(Buffer& buffer, bool wide) override;
     void setSelection(int32_t start, int32_t end) override;
     void selectLine(int32_t line) override;

@@ -317,8 +317,9 @@ IPlatformWindow* MsWindow::create(UWindow* window, NativeHandle parentHandle)
 MsWindow::MsWindow(UWindow* window, std::unique_ptr<OsWindow> native, std::unique_ptr<OsWindow> sizeGrip,
                    std::unique_ptr<OsWindow> tooltipWindow)
     : window_(window), native_(native.release()), sizeGrip_(sizeGrip.release()),
-      tooltip_(new MsTooltip(std::move(tooltipWindow), native_)), ownsNative_(true), kind_(window->getWindowKind())
+      ownsNative_(true), kind_(window->getWindowKind())
 {
+    tooltip_ = &ownTooltip_.emplace(std::move(tooltipWindow), native_);
     native_->setUserData(this);
     native_->setListener(this);
     // Drags over the window reach it through its drop target.
@@ -340,7 +341,7 @@ MsWindow::~MsWindow()
     // A modal window that goes is no longer modal: the lists must not keep it.
     if (modalState_ != kNotModal)
         setModalState(kNotModal);
-    delete tooltip_;
+    ownTooltip_.reset();
     delete sizeGrip_;
     OleDropTarget::revokeDragDrop(native_);
     native_->setUserData(nullptr);
@@ -947,10 +948,17 @@ void MsWindow::onMouse(OsWindow&, const OsMouseEvent& event)
                 break;
             }
         }
+    {
+        // The handler may close the window; the cursor is asked of the view under the mouse
+        // after it, as a set-cursor request follows the move, but not while a button is held.
+        IPtr<UWindow> owner(window_);
         window_->onMouseEvent(UWindow::kMouseMoved, UPoint(event.point), event.buttons, event.modifiers);
+        if (event.buttons == 0 && owner->isShown())
+            owner->adjustCursorAt(UPoint(event.point));
         if (tooltip_)
             tooltip_->relay(event);
         break;
+    }
     case OsMouseEventType::left:
         if (tooltip_)
             tooltip_->relay(event);
@@ -1095,6 +1103,42 @@ void MsWindow::onConstrainSize(OsWindow&, int32_t& width, int32_t& height)
 void MsWindow::onCloseRequest(OsWindow&)
 {
     window_->close(true);
+}
+
+bool MsWindow::setMenuStrip(int32_t height, IMenuStripHandler* handler)
+{
+    if (height < 0 || (height > 0 && !handler) || kind_ == kChildKind)
+        return false;
+    IPtr<MsWindow> keep(this);
+    stripHandler_ = height > 0 ? handler : nullptr;
+    // The native window tells the new client frame, which reaches the UWindow through
+    // onFrameChanged.
+    if (!native_->setMenuBand(height, height > 0 ? static_cast<OsMenuBandListener*>(this) : nullptr)) {
+        stripHandler_ = nullptr;
+        return false;
+    }
+    invalidateMenuStrip();
+    return true;
+}
+
+void MsWindow::invalidateMenuStrip()
+{
+    const int32_t height = native_->menuBandHeight();
+    if (height > 0)
+        native_->invalidateMenuBand(Rect(0, 0, native_->clientRect().getWidth(), height));
+}
+
+void MsWindow::onBandPaint(OsWindow& window, OsGraphics& g, const Rect& area)
+{
+    if (stripHandler_)
+        stripHandler_->drawMenuStrip(g, area, window.clientRect().getWidth());
+}
+
+void MsWindow::onBandMouse(OsWindow&, const OsMouseEvent& event)
+{
+    IPtr<MsWindow> keep(this);
+    if (stripHandler_)
+        stripHandler_->onMenuStripMouse(event);
 }
 
 } // namespace vorn

@@ -10,14 +10,31 @@
 #include "gui/os/win/mstooltip.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace vorn {
 
 class UWindow;
 
+// Draws the strip that a window keeps above its client area for its menu bar and hears the mouse
+// over it (MsWindow::setMenuStrip). GUI thread; the calls come from the native window's paints
+// and mouse events.
+class IMenuStripHandler
+{
+public:
+    // Draws the strip on g in strip coordinates ((0, 0) is its top-left corner; it is width pixels
+    // wide and the set height high), clipped to the area to repaint.
+    virtual void drawMenuStrip(OsGraphics& g, const Rect& area, int32_t width) = 0;
+    // A mouse event over the strip, in strip coordinates: the handler finds what lies under it.
+    virtual void onMenuStripMouse(const OsMouseEvent& event) = 0;
+
+protected:
+    ~IMenuStripHandler() = default;
+};
+
 // Owned by its UWindow through the platform object; the UWindow is not retained. GUI thread only.
-class MsWindow : public CmObject, public IPlatformWindow, private OsWindowListener
+class MsWindow : public CmObject, public IPlatformWindow, private OsWindowListener, private OsMenuBandListener
 {
 public:
     VORN_DECLARE_CMCLASS(MsWindow, CmObject)
@@ -153,6 +170,20 @@ public:
     MsTooltip* getTooltip() const { return tooltip_; }
     const std::vector<Tooltip>& getTooltips() const;
     int32_t getWindowKind() const { return kind_; }
+    // Keeps a strip of the height above the client area for a menu bar, as a Windows menu bar
+    // takes non-client space: the window's frame stays, its client area (what the views see,
+    // their sizes, coordinates and hit tests) shrinks below the strip, and the UWindow hears of
+    // the new client frame. The handler (not owned) draws the strip and hears the mouse over it;
+    // the caller sets height 0 (or another handler) before the handler goes. False for a child
+    // window, a negative height or a height without handler.
+    bool setMenuStrip(int32_t height, IMenuStripHandler* handler);
+    int32_t getMenuStripHeight() const { return native_->menuBandHeight(); }
+    IMenuStripHandler* getMenuStripHandler() const { return stripHandler_; }
+    // Marks the whole strip for repainting (with the window's next paint).
+    void invalidateMenuStrip();
+    // A strip point in screen coordinates (where a menu opened from the strip goes).
+    Point menuStripToScreen(Point point) const { return native_->bandToScreen(point); }
+
     // The system menu's commands, in menu order (SystemCommand identifiers).
     const std::vector<uint32_t>& getSystemMenu() const { return systemMenu_; }
 
@@ -180,15 +211,20 @@ private:
     void onSizeState(OsWindow& window, OsSizeState state) override;
     void onConstrainSize(OsWindow& window, int32_t& width, int32_t& height) override;
     void onCloseRequest(OsWindow& window) override;
+    void onBandPaint(OsWindow& window, OsGraphics& g, const Rect& area) override;
+    void onBandMouse(OsWindow& window, const OsMouseEvent& event) override;
 
     UWindow* window_ = nullptr;
     OsWindow* native_ = nullptr;
     OsWindow* sizeGrip_ = nullptr;
+    // The original holds its tooltip in place; copies point at the original's.
+    std::optional<MsTooltip> ownTooltip_;
     MsTooltip* tooltip_ = nullptr;
     bool ownsNative_ = false;
     int32_t kind_ = 0;
     int32_t modalState_ = kNotModal;
     std::vector<uint32_t> systemMenu_;
+    IMenuStripHandler* stripHandler_ = nullptr;
 };
 
 } // namespace vorn

@@ -4,6 +4,7 @@
 
 #include "gui/graphics/udibitmap.h"
 #include "gui/os/keytable.h"
+#include "gui/os/osclipboard.h"
 #include "gui/os/osdisplay.h"
 #include "gui/os/osgraphics.h"
 #include "gui/os/win/oledataexchange.h"
@@ -49,12 +50,18 @@ private:
     bool check();
     void step(Point screen);
     void finish(tresult result);
+    // The drag over other programs, begun when the pointer first leaves this program's targets;
+    // null where there are no other programs or the data cannot be offered to them.
+    OsForeignDrag* foreign();
 
     FUnknown* dataObject_;
     OleDropSource* source_;
     uint32_t allowed_;
     std::unique_ptr<OsWindow> capture_;
     IPtr<OleDropTarget> target_;
+    std::unique_ptr<OsForeignDrag> foreign_;
+    bool foreignTried_ = false;
+    bool overForeign_ = false;
     Point position_;
     uint32_t buttons_ = 0;
     uint32_t effect_ = DropEffect::kNone;
@@ -96,10 +103,17 @@ tresult DragLoop::run(uint32_t& effect)
             break;
         }
         display.processEvents(10);
+        // Another program answers a position asynchronously: its answer shows at once.
+        if (overForeign_ && (foreign_->effect() & allowed_) != effect_) {
+            effect_ = foreign_->effect() & allowed_;
+            if (source_->giveFeedback(effect_) == kDragDropUseDefaultCursors)
+                capture_->setCursor(cursorFor(effect_));
+        }
     }
     capture_->setMouseCapture(false);
     capture_->setListener(nullptr);
     capture_.reset();
+    foreign_.reset();
     source_->giveFeedback(DropEffect::kNone);
     effect = resultEffect_;
     return result_;
@@ -131,12 +145,46 @@ void DragLoop::onMouse(OsWindow& window, const OsMouseEvent& event)
         step(position_);
 }
 
+OsForeignDrag* DragLoop::foreign()
+{
+    if (foreignTried_)
+        return foreign_.get();
+    foreignTried_ = true;
+    CmObject* object = toCmObject(dataObject_);
+    if (!object || !object->isTypeOf("OleExportDataObject", true))
+        return nullptr;
+    std::shared_ptr<OsClipboardContent> content = static_cast<OleExportDataObject*>(object)->makeContent();
+    if (content)
+        foreign_ = OsDisplay::instance().beginForeignDrag(std::move(content), allowed_);
+    return foreign_.get();
+}
+
 void DragLoop::step(Point screen)
 {
     OsDisplay& display = OsDisplay::instance();
     uint32_t keyState = dragKeyStateOf(buttons_, display.modifiers());
-    IPtr<OleDropTarget> under(OleDropTarget::findFor(display.windowAt(screen)));
+    OsWindow* window = display.windowAt(screen);
+    IPtr<OleDropTarget> under(OleDropTarget::findFor(window));
     uint32_t effect = allowed_;
+    // Where none of this program's windows lies, another program's may take the drop.
+    const bool foreignPlace = !window && !display.isHeadless();
+    if (overForeign_ && !foreignPlace) {
+        foreign_->leave();
+        overForeign_ = false;
+    }
+    if (foreignPlace) {
+        if (target_) {
+            target_->dragLeave();
+            target_ = nullptr;
+        }
+        OsForeignDrag* drag = foreign();
+        overForeign_ = drag && drag->moveTo(screen, display.modifiers());
+        effect_ = overForeign_ ? drag->effect() & allowed_ : DropEffect::kNone;
+        source_->moveTo(screen);
+        if (source_->giveFeedback(effect_) == kDragDropUseDefaultCursors && capture_)
+            capture_->setCursor(cursorFor(effect_));
+        return;
+    }
     if (under.get() != target_.get()) {
         if (target_)
             target_->dragLeave();
@@ -159,6 +207,16 @@ void DragLoop::step(Point screen)
 void DragLoop::finish(tresult result)
 {
     finished_ = true;
+    if (overForeign_) {
+        overForeign_ = false;
+        // The other program's answer may have come after the last move.
+        const uint32_t performed = result == kDragDropDrop ? foreign_->drop() & allowed_ : DropEffect::kNone;
+        if (result != kDragDropDrop)
+            foreign_->leave();
+        result_ = performed ? kDragDropDrop : kDragDropCancel;
+        resultEffect_ = performed;
+        return;
+    }
     IPtr<OleDropTarget> target = target_;
     target_ = nullptr;
     if (result == kDragDropDrop && target && effect_ != DropEffect::kNone) {

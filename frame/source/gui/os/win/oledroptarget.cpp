@@ -3,6 +3,7 @@
 #include "gui/os/win/oledroptarget.h"
 
 #include "gui/app/uwindow.h"
+#include "gui/os/osdisplay.h"
 #include "gui/os/win/oledataexchange.h"
 #include "gui/os/win/udataconverter.h"
 #include "gui/view/udragpack.h"
@@ -36,6 +37,117 @@ uint32_t effectOf(UDragPack* pack)
     if (!pack->isAccepted())
         return DropEffect::kNone;
     return pack->isCopy() ? DropEffect::kCopy : DropEffect::kMove;
+}
+
+// The data of another program's drag, as the data exchange reads it.
+class ForeignDragData final : public PlatformDataObject
+{
+public:
+    VORN_DECLARE_TYPE(ForeignDragData, PlatformDataObject)
+
+    explicit ForeignDragData(std::shared_ptr<OsDragData> data)
+        : PlatformDataObject(data->identity()), data_(std::move(data))
+    {
+    }
+
+    bool offers(const std::string& format) const override { return data_->offers(format); }
+    bool getData(const std::string& format, std::vector<uint8_t>& bytes) override
+    {
+        return data_->data(format, bytes);
+    }
+
+protected:
+    ~ForeignDragData() override = default;
+
+private:
+    std::shared_ptr<OsDragData> data_;
+};
+
+// Feeds the drags of other programs, as the display reports them, to the drop targets of the
+// windows under the pointer, as the platform's drag loop feeds the drags of this program.
+class ForeignDropBridge final : public OsDropReceiver
+{
+public:
+    uint32_t dragMove(OsWindow* window, const std::shared_ptr<OsDragData>& data, Point screen,
+                      uint32_t allowed) override
+    {
+        if (!data)
+            return DropEffect::kNone;
+        if (data != data_) {
+            dragLeave();
+            data_ = data;
+            dataObject_ = IPtr<ForeignDragData>::adopt(new ForeignDragData(data));
+        }
+        screen_ = screen;
+        IPtr<OleDropTarget> under(OleDropTarget::findFor(window));
+        uint32_t effect = allowed;
+        if (under.get() != target_.get()) {
+            if (target_)
+                target_->dragLeave();
+            target_ = under;
+            if (!target_ || target_->dragEnter(dataObject_.get(), keyState(), screen, effect) != kResultOk)
+                effect = DropEffect::kNone;
+        } else if (!target_ || target_->dragOver(keyState(), screen, effect) != kResultOk) {
+            effect = DropEffect::kNone;
+        }
+        return effect & allowed;
+    }
+
+    void dragLeave() override
+    {
+        IPtr<OleDropTarget> target = target_;
+        target_ = nullptr;
+        if (target)
+            target->dragLeave();
+        dataObject_ = nullptr;
+        data_.reset();
+    }
+
+    uint32_t drop(uint32_t allowed) override
+    {
+        IPtr<OleDropTarget> target = target_;
+        IPtr<ForeignDragData> dataObject = dataObject_;
+        target_ = nullptr;
+        uint32_t effect = allowed;
+        if (!target || target->drop(dataObject.get(), keyState(), screen_, effect) != kResultOk)
+            effect = DropEffect::kNone;
+        dataObject_ = nullptr;
+        data_.reset();
+        return effect & allowed;
+    }
+
+    // The target's window goes while the drag is over it: the drag leaves its views without a
+    // call into the window, and the drag pack that this drag made is given back.
+    void targetRevoked(OleDropTarget* target)
+    {
+        if (!target || target_.get() != target)
+            return;
+        target_ = nullptr;
+        if (UDragPack* pack = UDragPack::getCurrent())
+            pack->dragLeave(UPoint(0, 0));
+    }
+
+private:
+    // The other program holds the button while it drags.
+    static uint32_t keyState()
+    {
+        OsDisplay& display = OsDisplay::instance();
+        uint32_t buttons = display.mouseButtons();
+        if (!(buttons & (OsButton::kLeft | OsButton::kRight)))
+            buttons |= OsButton::kLeft;
+        return dragKeyStateOf(buttons, display.modifiers());
+    }
+
+    std::shared_ptr<OsDragData> data_;
+    IPtr<ForeignDragData> dataObject_;
+    IPtr<OleDropTarget> target_;
+    Point screen_;
+};
+
+ForeignDropBridge& foreignDropBridge()
+{
+    static ForeignDropBridge bridge;
+    return bridge;
 }
 
 } // namespace
@@ -153,6 +265,8 @@ bool OleDropTarget::registerDragDrop(OsWindow* window, OleDropTarget* target)
 {
     if (!window || !target)
         return false;
+    // Drags of other programs reach the registered targets too.
+    OsDisplay::instance().setDropReceiver(&foreignDropBridge());
     return registry().emplace(window, IPtr<OleDropTarget>(target)).second;
 }
 
@@ -165,6 +279,9 @@ void OleDropTarget::revokeDragDrop(OsWindow* window)
     // The map entry goes before the target, whose release may end with it.
     IPtr<OleDropTarget> target = it->second;
     targets.erase(it);
+    foreignDropBridge().targetRevoked(target.get());
+    // The window goes: calls still reaching the target answer as without a window.
+    target->window_ = nullptr;
 }
 
 bool OleDropTarget::isRegistered(const OsWindow* window)

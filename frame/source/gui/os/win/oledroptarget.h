@@ -66,9 +66,12 @@ public:
     // effect: move for the drag pack's answer 1, copy for 2, none otherwise.
     tresult drop(FUnknown* dataObject, uint32_t keyState, Point screen, uint32_t& effect);
 
-    // Registers the target (retained) for the native window; false when the window has one.
+    // Registers the target (retained) for the native window; false when the window has one. The
+    // display's drags of other programs (OsDisplay::setDropReceiver) reach the registered targets
+    // from then on, as the drags of this program do.
     static bool registerDragDrop(OsWindow* window, OleDropTarget* target);
-    // Drops the window's target; nothing when it has none.
+    // Drops the window's target; nothing when it has none. A drag of another program over the
+    // window leaves it, and the target no longer reaches the window.
     static void revokeDragDrop(OsWindow* window);
     // Whether the very window has a target; the window is not looked at (it may be gone).
     static bool isRegistered(const OsWindow* window);

@@ -69,28 +69,49 @@ const char16_t* keyTypeName(uint8_t keyType)
 
 } // namespace
 
-// The strip of a menu bar: a child window across the top of its window's client area.
-class UWindowsPlatformMenu::BarStrip final : private OsWindowListener
+// The strip of a menu bar: the strip its window keeps above the client area. The window is found
+// again by its handle at each use, so a window that went before the bar detached is left alone.
+class UWindowsPlatformMenu::BarStrip final : private IMenuStripHandler
 {
 public:
-    BarStrip(UWindowsPlatformMenu& menu, std::unique_ptr<OsWindow> window) : menu_(menu), window_(std::move(window))
+    BarStrip(UWindowsPlatformMenu& menu, NativeHandle window) : menu_(menu), handle_(window) {}
+    ~BarStrip() { hide(); }
+
+    NativeHandle handle() const { return handle_; }
+    // The window showing the strip; null once it has gone.
+    MsWindow* window() const
     {
-        window_->setListener(this);
+        OsWindow* native = OsDisplay::instance().findWindow(handle_);
+        return native ? MsWindow::fromNative(native) : nullptr;
     }
-    ~BarStrip() { window_->setListener(nullptr); }
 
-    OsWindow& window() { return *window_; }
+    // Takes the strip in the window; false when the window has gone or refuses it.
+    bool show()
+    {
+        MsWindow* ms = window();
+        return ms && ms->setMenuStrip(kBarHeight, this);
+    }
+    // Gives the strip's height back to the client area.
+    void hide()
+    {
+        MsWindow* ms = window();
+        if (ms && ms->getMenuStripHandler() == this)
+            ms->setMenuStrip(0, nullptr);
+    }
+    bool isShown() const
+    {
+        MsWindow* ms = window();
+        return ms && ms->getMenuStripHandler() == this;
+    }
 
-    // Fits the strip to its parent's width and repaints it.
+    // Repaints the strip now.
     void refresh()
     {
-        if (OsWindow* parent = window_->parent()) {
-            int32_t width = parent->clientRect().getWidth();
-            if (window_->clientRect().getWidth() != width)
-                window_->setClientRect(Rect(0, 0, width, kBarHeight));
-        }
-        window_->invalidateAll();
-        window_->update();
+        MsWindow* ms = window();
+        if (!ms || ms->getMenuStripHandler() != this)
+            return;
+        ms->invalidateMenuStrip();
+        ms->getOsWindow()->update();
     }
 
     // The title rectangles of the bar's items, left to right.
@@ -119,15 +140,14 @@ private:
 
     static UFont barFont() { return UFont(0, 12, 0, 0, 0.f); }
 
-    void onPaint(OsWindow& window, OsGraphics& g, const Rect& area) override
+    void drawMenuStrip(OsGraphics& g, const Rect& area, int32_t width) override
     {
         IPtr<UScreen> device = IPtr<UScreen>::adopt(new UScreen(nullptr, &g));
-        Rect client = window.clientRect();
         device->setBrush(UBrush(UColor(OsMenuColor::kBackground)));
-        device->fillRect(URect(client.getWidth(), client.getHeight()));
+        device->fillRect(URect(width, kBarHeight));
         device->setPen(UPen(UColor(OsMenuColor::kSeparator)));
-        device->moveTo(UPoint(0, client.getHeight() - 1));
-        device->lineTo(UPoint(client.getWidth(), client.getHeight() - 1));
+        device->moveTo(UPoint(0, kBarHeight - 1));
+        device->lineTo(UPoint(width, kBarHeight - 1));
         std::vector<Rect> rects = layout();
         const std::vector<OsMenuItem>& items = menu_.native_->items();
         for (size_t i = 0; i < items.size() && i < rects.size(); ++i) {
@@ -148,7 +168,7 @@ private:
         }
     }
 
-    void onMouse(OsWindow& window, const OsMouseEvent& event) override
+    void onMenuStripMouse(const OsMouseEvent& event) override
     {
         if (event.type != OsMouseEventType::down || event.button != OsButton::kLeft)
             return;
@@ -161,7 +181,7 @@ private:
     }
 
     UWindowsPlatformMenu& menu_;
-    std::unique_ptr<OsWindow> window_;
+    NativeHandle handle_;
 };
 
 IPlatformMenu* UWindowsPlatformMenu::createFor(CmObject* menu)
@@ -183,32 +203,27 @@ bool UWindowsPlatformMenu::attachToWindow(UWindow* window)
 {
     if (!native_->isBar())
         return true;
-    OsDisplay& display = OsDisplay::instance();
-    OsWindow* parent = window ? window->getNativeWindow() : display.findWindow(MsWindow::getFrameWindow());
-    if (!parent)
+    OsWindow* target = window ? window->getNativeWindow() : OsDisplay::instance().findWindow(MsWindow::getFrameWindow());
+    if (!target || !MsWindow::fromNative(target))
         return false;
-    if (strip_ && strip_->window().parent() == parent)
+    if (strip_ && strip_->handle() == target->nativeHandle() && strip_->isShown())
         return true;
-    OsWindowParams params;
-    params.style = OsWindowStyle::kChild;
-    params.parent = parent;
-    params.clientRect = Rect(0, 0, parent->clientRect().getWidth(), kBarHeight);
-    params.className = "MenuBar";
-    std::unique_ptr<OsWindow> native = display.createWindow(params, nullptr);
-    if (!native)
+    strip_.reset();
+    auto strip = std::make_unique<BarStrip>(*this, target->nativeHandle());
+    if (!strip->show())
         return false;
-    strip_ = std::make_unique<BarStrip>(*this, std::move(native));
-    strip_->window().show(OsShowCommand::showNoActivate);
+    strip_ = std::move(strip);
     strip_->refresh();
     return true;
 }
 
 bool UWindowsPlatformMenu::detachFromWindow(UWindow* window)
 {
-    // The bar is gone for this object: a menu still open reports to nobody.
+    // The bar is gone for this object: a menu still open reports to nobody, and the strip object
+    // stays until that menu has closed.
     bar_ = nullptr;
     if (strip_ && openIndex_ >= 0) {
-        strip_->window().show(OsShowCommand::hide);
+        strip_->hide();
         return true;
     }
     strip_.reset();
@@ -221,9 +236,9 @@ void UWindowsPlatformMenu::redraw(UWindow* window)
         strip_->refresh();
 }
 
-OsWindow* UWindowsPlatformMenu::getBarWindow() const
+MsWindow* UWindowsPlatformMenu::getStripWindow() const
 {
-    return strip_ ? &strip_->window() : nullptr;
+    return strip_ && strip_->isShown() ? strip_->window() : nullptr;
 }
 
 Rect UWindowsPlatformMenu::getBarItemRect(int32_t index) const
@@ -250,16 +265,19 @@ void UWindowsPlatformMenu::openBarMenu(int32_t index)
     openIndex_ = index;
     strip_->refresh();
     Rect title = getBarItemRect(index);
-    Point below = strip_->window().clientToScreen(Point(title.left, kBarHeight));
+    MsWindow* owner = strip_->window();
+    Point below = owner ? owner->menuStripToScreen(Point(title.left, kBarHeight)) : Point(title.left, kBarHeight);
     UController* controller = UController::instance();
     if (controller)
         controller->setMenuTracking(true);
-    uint32_t id = osTrackPopupMenu(submenu, below, 0, strip_->window().parent());
+    uint32_t id = osTrackPopupMenu(submenu, below, 0, owner ? owner->getOsWindow() : nullptr);
     if (controller)
         controller->setMenuTracking(false);
     openIndex_ = -1;
     if (bar_) {
-        strip_->refresh();
+        // The bar may have moved to another window, or lost its strip, while the menu ran.
+        if (strip_)
+            strip_->refresh();
         if (id != 0)
             bar_->onMenuCommand(0, int32_t(id));
     }

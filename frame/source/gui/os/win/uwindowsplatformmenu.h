@@ -1,7 +1,7 @@
 // UWindowsPlatformMenu: the platform menu of a realised framework menu, one native menu whose
 // items mirror the framework items (text with access letter and shortcut, state, submenus,
-// pictures, column breaks), the popup tracking of that menu, and for a menu bar the strip under
-// the window's title that shows the bar and opens its menus.
+// pictures, column breaks), the popup tracking of that menu, and for a menu bar the strip its
+// window keeps above the client area, which shows the bar and opens its menus.
 #pragma once
 
 #include "base/fobject.h"
@@ -15,7 +15,7 @@
 namespace vorn {
 
 struct UKeyCode;
-class OsWindow;
+class MsWindow;
 class UMenuBar;
 
 // GUI thread only.
@@ -37,12 +37,13 @@ public:
     uint32_t release() override { return CmObject::release(); }
     CmObject* clone() const override { return new UWindowsPlatformMenu(*this); }
 
-    // A menu bar shows itself as a strip across the top of the window's client area, drawn
-    // here; false when the window (or the main frame window for null) has no native window.
-    // A popup menu answers true.
+    // A menu bar shows itself in the strip the window keeps above its client area (the client
+    // area shrinks below it), drawn here; false when the window (or the main frame window for
+    // null) has no native window that can keep one. Detaching gives the height back. A popup
+    // menu answers true.
     bool attachToWindow(UWindow* window) override;
     bool detachFromWindow(UWindow* window) override;
-    // Repaints the strip, fitted to the window's width.
+    // Repaints the strip.
     void redraw(UWindow* window) override;
     void beginChanges() override {}
     int32_t getMenuId() override { return 0; }
@@ -67,8 +68,8 @@ public:
     // The native menu's handle: its address, unique while it exists.
     uintptr_t getHandle() const { return reinterpret_cast<uintptr_t>(native_.get()); }
     const std::shared_ptr<OsMenu>& getNativeMenu() const { return native_; }
-    // The strip of an attached menu bar, null otherwise.
-    OsWindow* getBarWindow() const;
+    // The window whose strip shows the attached menu bar, null otherwise.
+    MsWindow* getStripWindow() const;
     // The strip's rectangle of top-level item i in strip coordinates; empty out of range.
     Rect getBarItemRect(int32_t index) const;
     // Opens the bar's menu at the position as a click on its title does: the bar is told that

@@ -55,7 +55,7 @@ TEST_F(TextEditorTest, LineBreaksOfAnyKindReadBackAsLineFeeds)
 {
     face->setText(u"one\r\ntwo\rthree\nfour", true);
     EXPECT_EQ(wideText(), u"one\ntwo\nthree\nfour");
-    EXPECT_EQ(face->getTextLength(), 18);
+    EXPECT_EQ(face->getLength(), 18);
     face->setText("caf\xE9", false);
     Buffer narrow;
     face->getText(narrow, false);
@@ -66,6 +66,20 @@ TEST_F(TextEditorTest, LineBreaksOfAnyKindReadBackAsLineFeeds)
     untouched.setFillSize(3);
     face->getText(untouched, true);
     EXPECT_EQ(untouched.getFill(), 3u) << "an empty editor leaves the buffer alone";
+}
+
+TEST_F(TextEditorTest, AppendingKeepsTheSelectionAndTakesLineBreaksOfAnyKind)
+{
+    face->setText(u"log", true);
+    face->setSelection(1, 2);
+    face->appendText(u"\r\nnext\rlast");
+    face->appendText(nullptr);
+    EXPECT_EQ(wideText(), u"log\nnext\nlast");
+    int32_t start = 0;
+    int32_t end = 0;
+    face->getSelection(start, end);
+    EXPECT_EQ(start, 1);
+    EXPECT_EQ(end, 2);
 }
 
 TEST_F(TextEditorTest, LinesAreFoundAndSelected)

@@ -1,0 +1,317 @@
+// Tests of drag and drop with another X client through the XDND protocol: a client of its own
+// connection (on a thread of its own, as another program would be) drags into a window of the
+// display and takes a drag of the display's; they run only where $DISPLAY opens (for example
+// under xvfb-run) and are skipped otherwise.
+#include "gui/os/osclipboard.h"
+#include "gui/os/x11backend.h"
+
+// GoogleTest first: Xlib's macros (None, Bool, ...) would break its headers.
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <poll.h>
+
+#include <atomic>
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace vorn {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+bool pumpUntil(OsDisplay& display, const std::function<bool()>& done)
+{
+    const auto end = Clock::now() + std::chrono::seconds(5);
+    while (Clock::now() < end) {
+        display.processEvents(10);
+        if (done())
+            return true;
+    }
+    return false;
+}
+
+// The other program: its own connection and a window of its own.
+class OtherClient
+{
+public:
+    explicit OtherClient(const char* name) : dpy_(XOpenDisplay(name))
+    {
+        if (!dpy_)
+            return;
+        root_ = DefaultRootWindow(dpy_);
+    }
+    ~OtherClient()
+    {
+        if (dpy_) {
+            if (window_)
+                XDestroyWindow(dpy_, window_);
+            XCloseDisplay(dpy_);
+        }
+    }
+
+    bool isOpen() const { return dpy_ != nullptr; }
+    Display* dpy() const { return dpy_; }
+    Window window() const { return window_; }
+    Atom atom(const char* name) { return XInternAtom(dpy_, name, False); }
+
+    void createWindow(int x, int y, int width, int height, bool aware)
+    {
+        XSetWindowAttributes attrs{};
+        attrs.override_redirect = True;
+        attrs.event_mask = PropertyChangeMask;
+        window_ = XCreateWindow(dpy_, root_, x, y, unsigned(width), unsigned(height), 0, CopyFromParent, InputOutput,
+                                CopyFromParent, CWOverrideRedirect | CWEventMask, &attrs);
+        if (aware) {
+            long version = 5;
+            XChangeProperty(dpy_, window_, atom("XdndAware"), XA_ATOM, 32, PropModeReplace,
+                            reinterpret_cast<unsigned char*>(&version), 1);
+        }
+        XMapRaised(dpy_, window_);
+        XSync(dpy_, False);
+    }
+
+    void send(Window to, const char* type, long d0, long d1 = 0, long d2 = 0, long d3 = 0, long d4 = 0)
+    {
+        XEvent e;
+        std::memset(&e, 0, sizeof(e));
+        e.xclient.type = ClientMessage;
+        e.xclient.window = to;
+        e.xclient.message_type = atom(type);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = d0;
+        e.xclient.data.l[1] = d1;
+        e.xclient.data.l[2] = d2;
+        e.xclient.data.l[3] = d3;
+        e.xclient.data.l[4] = d4;
+        XSendEvent(dpy_, to, False, NoEventMask, &e);
+        XFlush(dpy_);
+    }
+
+    // The next event of the window; false after five seconds without one.
+    bool next(XEvent& event)
+    {
+        const auto end = Clock::now() + std::chrono::seconds(5);
+        while (Clock::now() < end) {
+            if (XPending(dpy_)) {
+                XNextEvent(dpy_, &event);
+                return true;
+            }
+            pollfd fd = {ConnectionNumber(dpy_), POLLIN, 0};
+            ::poll(&fd, 1, 20);
+        }
+        return false;
+    }
+
+private:
+    Display* dpy_;
+    Window root_ = 0;
+    Window window_ = 0;
+};
+
+// Records what the display reports of the other program's drag and reads its data at the drop.
+struct RecordingReceiver : OsDropReceiver
+{
+    uint32_t dragMove(OsWindow* window, const std::shared_ptr<OsDragData>& data, Point screen,
+                      uint32_t allowed) override
+    {
+        ++moves;
+        lastWindow = window;
+        lastPoint = screen;
+        this->data = data;
+        formats = data ? data->formats() : std::vector<std::string>();
+        return OsDropEffect::kCopy & allowed;
+    }
+    void dragLeave() override { ++leaves; }
+    uint32_t drop(uint32_t) override
+    {
+        std::vector<uint8_t> bytes;
+        if (data && data->data("text/uri-list", bytes))
+            uriList.assign(bytes.begin(), bytes.end());
+        dropped = true;
+        return OsDropEffect::kCopy;
+    }
+
+    std::atomic<int> moves{0};
+    int leaves = 0;
+    OsWindow* lastWindow = nullptr;
+    Point lastPoint;
+    std::shared_ptr<OsDragData> data;
+    std::vector<std::string> formats;
+    std::string uriList;
+    std::atomic<bool> dropped{false};
+};
+
+} // namespace
+
+TEST(X11DragDrop, AnotherClientsDropReachesTheWindowAndItsDataIsRead)
+{
+    const char* name = std::getenv("DISPLAY");
+    std::unique_ptr<X11Display> display = name && *name ? X11Display::open(name) : nullptr;
+    if (!display)
+        GTEST_SKIP() << "no X display";
+    OtherClient other(name);
+    ASSERT_TRUE(other.isOpen());
+
+    OsWindowParams params;
+    params.clientRect = Rect(40, 40, 240, 190);
+    params.style = OsWindowStyle::kPopup;
+    auto window = display->createWindow(params, nullptr);
+    ASSERT_NE(window, nullptr);
+    window->show(OsShowCommand::showNoActivate);
+    RecordingReceiver receiver;
+    display->setDropReceiver(&receiver);
+    for (int i = 0; i < 10; ++i)
+        display->processEvents(10);
+
+    // The window announces the protocol.
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* prop = nullptr;
+    ASSERT_EQ(XGetWindowProperty(other.dpy(), Window(window->nativeHandle()), other.atom("XdndAware"), 0, 1, False,
+                                 XA_ATOM, &type, &format, &count, &after, &prop),
+              Success);
+    ASSERT_NE(prop, nullptr);
+    EXPECT_EQ(*reinterpret_cast<long*>(prop), 5);
+    XFree(prop);
+
+    const std::string uris = "file:///tmp/one.wav\r\nfile:///tmp/two%20words.aif\r\n";
+    other.createWindow(0, 0, 1, 1, false);
+    const Window source = other.window();
+    XSetSelectionOwner(other.dpy(), other.atom("XdndSelection"), source, CurrentTime);
+    const Window target = Window(window->nativeHandle());
+    std::atomic<long> statusAccepted{-1};
+    std::atomic<long> statusAction{-1};
+    std::atomic<long> finishedAccepted{-1};
+    std::atomic<bool> served{false};
+    std::thread program([&] {
+        other.send(target, "XdndEnter", long(source), 5L << 24, long(other.atom("text/uri-list")),
+                   long(other.atom("UTF8_STRING")));
+        other.send(target, "XdndPosition", long(source), 0, long(100 << 16 | 90), CurrentTime,
+                   long(other.atom("XdndActionCopy")));
+        XEvent e;
+        while (other.next(e)) {
+            if (e.type == ClientMessage && e.xclient.message_type == other.atom("XdndStatus")) {
+                statusAccepted = e.xclient.data.l[1] & 1;
+                statusAction = e.xclient.data.l[4];
+                other.send(target, "XdndDrop", long(source), 0, CurrentTime);
+            } else if (e.type == SelectionRequest) {
+                XSelectionRequestEvent& r = e.xselectionrequest;
+                XSelectionEvent reply{};
+                reply.type = SelectionNotify;
+                reply.requestor = r.requestor;
+                reply.selection = r.selection;
+                reply.target = r.target;
+                reply.time = r.time;
+                reply.property = None;
+                if (r.target == other.atom("text/uri-list")) {
+                    XChangeProperty(other.dpy(), r.requestor, r.property, r.target, 8, PropModeReplace,
+                                    reinterpret_cast<const unsigned char*>(uris.data()), int(uris.size()));
+                    reply.property = r.property;
+                    served = true;
+                }
+                XSendEvent(other.dpy(), r.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&reply));
+                XFlush(other.dpy());
+            } else if (e.type == ClientMessage && e.xclient.message_type == other.atom("XdndFinished")) {
+                finishedAccepted = e.xclient.data.l[1] & 1;
+                return;
+            }
+        }
+    });
+    const bool dropped = pumpUntil(*display, [&] { return receiver.dropped.load(); });
+    program.join();
+    ASSERT_TRUE(dropped);
+    EXPECT_EQ(receiver.lastWindow, window.get());
+    EXPECT_EQ(receiver.lastPoint, Point(100, 90));
+    EXPECT_EQ(receiver.formats, (std::vector<std::string>{"text/uri-list", "UTF8_STRING"}));
+    EXPECT_EQ(statusAccepted.load(), 1);
+    EXPECT_EQ(statusAction.load(), long(other.atom("XdndActionCopy")));
+    EXPECT_TRUE(served.load());
+    EXPECT_EQ(receiver.uriList, uris);
+    EXPECT_EQ(finishedAccepted.load(), 1);
+    display->setDropReceiver(nullptr);
+}
+
+TEST(X11DragDrop, OurDragDropsIntoAnotherClientWhichReadsTheData)
+{
+    const char* name = std::getenv("DISPLAY");
+    std::unique_ptr<X11Display> display = name && *name ? X11Display::open(name) : nullptr;
+    if (!display)
+        GTEST_SKIP() << "no X display";
+    OtherClient other(name);
+    ASSERT_TRUE(other.isOpen());
+    other.createWindow(300, 300, 200, 200, true);
+    const Window target = other.window();
+
+    auto content = std::make_shared<OsClipboardContent>();
+    const std::string text = "dragged \xE2\x99\xAA";
+    content->formats.emplace_back("UTF8_STRING", std::vector<uint8_t>(text.begin(), text.end()));
+    content->formats.emplace_back("text/uri-list", std::vector<uint8_t>{'x'});
+    std::unique_ptr<OsForeignDrag> drag =
+        display->beginForeignDrag(content, OsDropEffect::kCopy | OsDropEffect::kMove);
+    ASSERT_NE(drag, nullptr);
+
+    std::atomic<int> positions{0};
+    std::atomic<bool> entered{false};
+    std::string received;
+    std::vector<std::string> types;
+    std::thread program([&] {
+        XEvent e;
+        Window source = 0;
+        while (other.next(e)) {
+            if (e.type == ClientMessage && e.xclient.message_type == other.atom("XdndEnter")) {
+                source = Window(e.xclient.data.l[0]);
+                for (int i = 2; i < 5; ++i)
+                    if (e.xclient.data.l[i])
+                        if (char* n = XGetAtomName(other.dpy(), Atom(e.xclient.data.l[i]))) {
+                            types.emplace_back(n);
+                            XFree(n);
+                        }
+                entered = true;
+            } else if (e.type == ClientMessage && e.xclient.message_type == other.atom("XdndPosition")) {
+                ++positions;
+                other.send(source, "XdndStatus", long(target), 1 | 2, 0, 0, long(other.atom("XdndActionCopy")));
+            } else if (e.type == ClientMessage && e.xclient.message_type == other.atom("XdndDrop")) {
+                XConvertSelection(other.dpy(), other.atom("XdndSelection"), other.atom("UTF8_STRING"),
+                                  other.atom("TAKEN"), target, Time(e.xclient.data.l[2]));
+                XFlush(other.dpy());
+            } else if (e.type == SelectionNotify) {
+                if (e.xselection.property != None) {
+                    Atom type = None;
+                    int format = 0;
+                    unsigned long count = 0, after = 0;
+                    unsigned char* data = nullptr;
+                    XGetWindowProperty(other.dpy(), target, e.xselection.property, 0, LONG_MAX / 4, True,
+                                       AnyPropertyType, &type, &format, &count, &after, &data);
+                    if (data) {
+                        received.assign(reinterpret_cast<char*>(data), count);
+                        XFree(data);
+                    }
+                }
+                other.send(source, "XdndFinished", long(target), 1, long(other.atom("XdndActionCopy")));
+                return;
+            }
+        }
+    });
+
+    EXPECT_FALSE(drag->moveTo(Point(100, 100), 0)) << "no target there";
+    EXPECT_TRUE(drag->moveTo(Point(350, 360), 0));
+    EXPECT_TRUE(pumpUntil(*display, [&] { return drag->effect() == OsDropEffect::kCopy; }));
+    EXPECT_EQ(drag->drop(), OsDropEffect::kCopy);
+    program.join();
+    EXPECT_TRUE(entered.load());
+    EXPECT_GE(positions.load(), 1);
+    EXPECT_EQ(types, (std::vector<std::string>{"UTF8_STRING", "text/uri-list"}));
+    EXPECT_EQ(received, text);
+}
+
+} // namespace vorn

@@ -1,0 +1,238 @@
+// Tests of the main frame window and the single-instance check: an application's controller makes
+// the frame window, the main loop shows it and ends when it is closed, and a later start of the
+// program (a forked process) hands its document to the first one instead of starting.
+#include "gui/shell/mseventhandler.h"
+
+#include "base/tests/settingssandbox.h"
+#include "gui/app/uapplication.h"
+#include "gui/app/ucontroller.h"
+#include "gui/app/udesktop.h"
+#include "gui/app/ueventloop.h"
+#include "gui/app/uwindow.h"
+#include "gui/os/headlessbackend.h"
+#include "collect/fmessage.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace vorn {
+namespace {
+
+// Records what the event handler asks of it; refuses to quit as often as told.
+class ShellApplication : public UApplication
+{
+public:
+    explicit ShellApplication(int32_t mode) : UApplication(mode) {}
+    void getFullTitle(String& out) const override { out.assign16(u"Vorn Test"); }
+    void openCommandLineDocument(const char16_t* path) override { documents.emplace_back(path); }
+    void onStartupDone() override { ++startupsDone; }
+    bool canQuit(bool) override
+    {
+        ++quitQuestions;
+        return refusals-- <= 0;
+    }
+    std::vector<std::u16string> documents;
+    int startupsDone = 0;
+    int quitQuestions = 0;
+    int refusals = 0;
+};
+
+// Runs a function on each "Idle" message.
+class IdleRunner : public CmObject
+{
+public:
+    int64_t notify(FMessage* message) override
+    {
+        if (message && message->isId("Idle") && onIdle)
+            onIdle(++passes);
+        return 0;
+    }
+    std::function<void(int)> onIdle;
+    int passes = 0;
+};
+
+// A headless display, a settings folder of its own, an application of the mode and its
+// controller, made in the order a program start makes them.
+class FrameWindowTest : public ::testing::Test
+{
+protected:
+    void start(int32_t mode, const char* commandLine)
+    {
+        previousDisplay_ = OsDisplay::install(std::make_unique<HeadlessDisplay>());
+        previousLoop_ = UEventLoop::install(std::make_unique<UEventLoop>());
+        MsEventHandler::instance().setCommandLine(commandLine);
+        application_ = new ShellApplication(mode);
+        controller_ = std::make_unique<UController>(mode);
+    }
+    void TearDown() override
+    {
+        // The desktop outlives the test: it is left active as it was found.
+        if (controller_)
+            controller_->setApplicationActive(true);
+        controller_.reset();
+        if (application_)
+            application_->release();
+        if (previousLoop_ || previousDisplay_) {
+            UEventLoop::install(std::move(previousLoop_));
+            OsDisplay::install(std::move(previousDisplay_));
+        }
+    }
+
+    // Another start of the program, as a forked process with the command line: answers whether
+    // it would have started (made its frame window) rather than handing over and ending.
+    static bool laterStartRuns(const char* commandLine, const char* otherSettings = nullptr)
+    {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            MsEventHandler& handler = MsEventHandler::instance();
+            // The copy of this process's frame and listener are not the later start's.
+            handler.closeMainWindow(true);
+            if (otherSettings) {
+                ::setenv("XDG_CONFIG_HOME", otherSettings, 1);
+                initApplicationFolders();
+            }
+            handler.setCommandLine(commandLine);
+            ::_exit(handler.createMainWindow(0) ? 1 : 0);
+        }
+        int status = -1;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status));
+        return WIFEXITED(status) && WEXITSTATUS(status) == 1;
+    }
+
+    SettingsSandbox sandbox_;
+    std::unique_ptr<OsDisplay> previousDisplay_;
+    std::unique_ptr<UEventLoop> previousLoop_;
+    ShellApplication* application_ = nullptr;
+    std::unique_ptr<UController> controller_;
+};
+
+TEST_F(FrameWindowTest, AnApplicationsControllerMakesTheFrameAsTheDesktopsMainWindow)
+{
+    start(0, "\"vorn\"");
+    ASSERT_FALSE(controller_->isQuitting());
+    UWindow* frame = MsEventHandler::instance().getFrameWindow();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(UDesktop::instance()->getMainWindow(), frame);
+    EXPECT_EQ(std::u16string(frame->getTitle().text16()), u"Vorn Test");
+    controller_.reset();
+    EXPECT_EQ(MsEventHandler::instance().getFrameWindow(), nullptr);
+    EXPECT_EQ(UDesktop::instance()->getMainWindow(), nullptr);
+}
+
+TEST_F(FrameWindowTest, AControllerWithoutApplicationHasNoFrame)
+{
+    previousDisplay_ = OsDisplay::install(std::make_unique<HeadlessDisplay>());
+    previousLoop_ = UEventLoop::install(std::make_unique<UEventLoop>());
+    controller_ = std::make_unique<UController>();
+    EXPECT_EQ(MsEventHandler::instance().getFrameWindow(), nullptr);
+    EXPECT_EQ(UDesktop::instance()->getMainWindow(), nullptr);
+    EXPECT_TRUE(laterStartRuns("\"vorn\" song.vorn")) << "nothing listens without a frame";
+}
+
+TEST_F(FrameWindowTest, TheMainLoopShowsTheFrameOpensTheDocumentAndEndsWhenTheFrameCloses)
+{
+    start(0, "\"/usr/bin/vorn\" /songs/first take.vorn");
+    application_->refusals = 1;
+    UWindow* frame = MsEventHandler::instance().getFrameWindow();
+    ASSERT_NE(frame, nullptr);
+    IdleRunner runner;
+    bool shownInLoop = false;
+    bool listed = true;
+    runner.onIdle = [&](int pass) {
+        if (pass == 1) {
+            shownInLoop = frame->isOpen() && frame->isMaximized();
+            listed = UDesktop::instance()->containsWindow(frame);
+        }
+        if (pass == 2 || pass == 4)
+            frame->close(true);
+    };
+    controller_->addIdleClient(&runner);
+    controller_->runMainLoop(application_);
+    controller_->removeIdleClient(&runner);
+
+    EXPECT_TRUE(shownInLoop);
+    EXPECT_FALSE(listed) << "the frame holds the document windows and is not one of them";
+    EXPECT_EQ(application_->documents, std::vector<std::u16string>{u"/songs/first take.vorn"});
+    EXPECT_EQ(application_->startupsDone, 1);
+    EXPECT_EQ(application_->quitQuestions, 2) << "the first close was refused, the second ended the loop";
+    EXPECT_EQ(runner.passes, 4);
+    EXPECT_TRUE(controller_->isQuitting());
+    EXPECT_FALSE(MsEventHandler::instance().isLooping());
+}
+
+TEST_F(FrameWindowTest, ALaterStartHandsItsDocumentToTheFirstAndEnds)
+{
+    start(0, "\"vorn\"");
+    EXPECT_FALSE(laterStartRuns("\"/opt/vorn/vorn\" /songs/second.vorn"));
+    EXPECT_TRUE(application_->documents.empty()) << "handed over documents wait for the frame timer";
+    EXPECT_TRUE(MsEventHandler::instance().receiveHandedOver());
+    EXPECT_EQ(application_->documents, std::vector<std::u16string>{u"/songs/second.vorn"});
+    EXPECT_FALSE(MsEventHandler::instance().receiveHandedOver()) << "each handover is read once";
+}
+
+TEST_F(FrameWindowTest, ALaterStartWithoutDocumentEndsAndHandsNothingOver)
+{
+    start(0, "\"vorn\"");
+    EXPECT_FALSE(laterStartRuns("\"vorn\""));
+    EXPECT_FALSE(MsEventHandler::instance().receiveHandedOver());
+    EXPECT_TRUE(application_->documents.empty());
+}
+
+TEST_F(FrameWindowTest, StartsWithAnotherSettingsFolderRunSideBySide)
+{
+    start(0, "\"vorn\"");
+    TempFolder other;
+    other.makeFolder("config");
+    EXPECT_TRUE(laterStartRuns("\"vorn\" song.vorn", other.native("config").c_str()));
+    EXPECT_FALSE(MsEventHandler::instance().receiveHandedOver());
+}
+
+TEST_F(FrameWindowTest, AnEmbeddedApplicationDoesNotHoldTheProgramToOneStart)
+{
+    start(3, "\"vorn\"");
+    ASSERT_NE(MsEventHandler::instance().getFrameWindow(), nullptr);
+    EXPECT_TRUE(laterStartRuns("\"vorn\" song.vorn"));
+}
+
+TEST(MsEventHandler, TheDocumentIsTheCommandLineAfterTheProgramName)
+{
+    const struct
+    {
+        const char* line;
+        bool found;
+        const char* document;
+    } cases[] = {
+        {"\"C:\\Program Files\\vorn.exe\" song one.vorn", true, "song one.vorn"},
+        {"vorn /songs/a.vorn", true, "/songs/a.vorn"},
+        {"\"vorn\"", false, ""},
+        {"vorn", false, ""},
+        {"\"vorn\" ", false, ""},
+        {"\"unterminated name", false, ""},
+        {"", false, ""},
+    };
+    for (const auto& c : cases) {
+        std::string document = "stale";
+        EXPECT_EQ(MsEventHandler::parseCommandLineDocument(c.line, document), c.found) << c.line;
+        EXPECT_EQ(document, c.document) << c.line;
+    }
+}
+
+TEST(MsEventHandler, TheFrameClassNameNamesTheExecutable)
+{
+    SettingsSandbox sandbox;
+    const String name = MsEventHandler::getFrameClassName();
+    const std::string text = name.text8();
+    EXPECT_EQ(text.rfind("TrvdMain ", 0), 0u);
+    EXPECT_EQ(text, "TrvdMain frame_tests");
+}
+
+} // namespace
+} // namespace vorn

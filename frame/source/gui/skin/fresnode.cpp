@@ -1,0 +1,511 @@
+// The resource element kinds: their attributes, writers and the making of their bitmaps.
+#include "gui/skin/fresnode.h"
+
+#include "base/fxmlparser.h"
+#include "base/textconvert.h"
+#include "collect/cmarray.h"
+#include "gui/controls/ufilmstrip.h"
+#include "gui/graphics/udibitmap.h"
+#include "gui/skin/fschemenode.h"
+#include "gui/skin/ftagattributes.h"
+#include "gui/skin/ubitmapcollection.h"
+#include "gui/skin/uidescription.h"
+#include "storage/ffilesystem.h"
+#include "storage/fstream.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <new>
+
+namespace vorn {
+
+namespace {
+
+const StyleEntry kFrameAlignNames[] = {{"vertical", 0}, {"horizontal", 1}, {nullptr, 0}};
+const StyleEntry kDBitmapStyles[] = {{"hrepeat", 1}, {"vrepeat", 2}, {nullptr, 0}};
+const StyleEntry kPresetFlags[] = {{"temporary", int32_t(FPresetNode::kTemporary)}, {nullptr, 0}};
+const StyleEntry kAnimationModes[] = {
+    {"once", 0},
+    {"repeat", 1},
+    {"forward", 16},
+    {"backward", 32},
+    {"interrupt", 64},
+    {"done-draw-disable", 256},
+    {"done-draw-nothing", 512},
+    {nullptr, 0},
+};
+
+constexpr int32_t kDefaultInterval = 100;
+
+String textOf(const char* text)
+{
+    return String(text ? text : "");
+}
+
+// The 32-bit bitmap of a picture file; null when it does not exist or does not decode.
+UDIBitmap* readPicture(FFileSystem* files, const String& pathText)
+{
+    if (!files || pathText.isEmpty())
+        return nullptr;
+    FPath path(pathText, kFile);
+    if (!files->exists(&path))
+        return nullptr;
+    FStream* stream = files->openStream(&path, kStreamRead | kStreamShareRead, nullptr);
+    if (!stream)
+        return nullptr;
+    stream->setFileType(path.getFileType());
+    UDIBitmap* bitmap = new (std::nothrow) UDIBitmap(stream, 0);
+    files->closeStream(stream);
+    if (bitmap && !bitmap->hasPixels()) {
+        bitmap->release();
+        return nullptr;
+    }
+    if (bitmap && bitmap->getBitsPerPixel() != 32) {
+        UDIBitmap* converted = new (std::nothrow) UDIBitmap(bitmap);
+        bitmap->release();
+        bitmap = converted;
+    }
+    return bitmap;
+}
+
+int32_t saturated(int64_t value)
+{
+    return int32_t(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+}
+
+// Position and size as a rectangle; edges beyond the integer range are held at its ends.
+Rect rectOf(const Point& position, int32_t width, int32_t height)
+{
+    return Rect(position.x, position.y, saturated(int64_t(position.x) + width), saturated(int64_t(position.y) + height));
+}
+
+bool fileExists(UIDescription* description, const String& pathText)
+{
+    FFileSystem* files = description ? description->getFileSystem() : nullptr;
+    if (!files || pathText.isEmpty())
+        return false;
+    FPath path(pathText, kFile);
+    return files->exists(&path);
+}
+
+UDIBitmap* asDIBitmap(UBitmap* bitmap)
+{
+    return bitmap && bitmap->isTypeOf("UDIBitmap") ? static_cast<UDIBitmap*>(bitmap) : nullptr;
+}
+
+} // namespace
+
+// ---- res ----
+
+void FResNode::readAttributes(const CmArray& attributes)
+{
+    FTagNode::readAttributes(attributes);
+    readFilePath(attributes, "path", path_);
+}
+
+void FResNode::writeAttributes(CmArray& attributes) const
+{
+    FTagNode::writeAttributes(attributes);
+    setAttributeText16(attributes, "path", path_);
+}
+
+bool FResNode::hasDataWord(const char* word) const
+{
+    const char* data = data_.text8();
+    return word && data && std::strstr(data, word) != nullptr;
+}
+
+// ---- bitmap ----
+
+FBitmapNode::~FBitmapNode()
+{
+    setBitmap(nullptr);
+}
+
+void FBitmapNode::readAttributes(const CmArray& attributes)
+{
+    FResNode::readAttributes(attributes);
+    setBitmap(nullptr);
+    maskText_ = textOf(getAttribute(attributes, "mask"));
+    colorizeText_ = textOf(getAttribute(attributes, "colorize"));
+    alpha_ = int16_t(parseInteger(getAttribute(attributes, "alpha"), -1));
+    group_ = parseColorGroup(getAttribute(attributes, "group"));
+}
+
+void FBitmapNode::writeAttributes(CmArray& attributes) const
+{
+    FResNode::writeAttributes(attributes);
+    setAttribute(attributes, "mask", maskText_.text8());
+    setAttribute(attributes, "colorize", colorizeText_.text8());
+    String alpha;
+    if (alpha_ != -1)
+        alpha.printf8("#%02X", int32_t(alpha_));
+    setAttribute(attributes, "alpha", alpha.text8());
+    String group;
+    formatColorGroup(group_, group);
+    setAttribute(attributes, "group", group.text8());
+}
+
+void FBitmapNode::setBitmap(UBitmap* bitmap)
+{
+    if (bitmap == bitmap_)
+        return;
+    if (bitmap)
+        bitmap->addRef();
+    if (bitmap_)
+        bitmap_->release();
+    bitmap_ = bitmap;
+}
+
+UBitmap* FBitmapNode::makeBitmap(UIDescription* description, bool create)
+{
+    if (bitmap_ || making_)
+        return bitmap_;
+    making_ = true;
+    UBitmap* made = createBitmap(description, create);
+    making_ = false;
+    if (made) {
+        setBitmap(made);
+        made->release();
+    }
+    return bitmap_;
+}
+
+UBitmap* FBitmapNode::createBitmap(UIDescription* description, bool)
+{
+    return loadFile(description);
+}
+
+UDIBitmap* FBitmapNode::loadFile(UIDescription* description) const
+{
+    UDIBitmap* bitmap = readPicture(description ? description->getFileSystem() : nullptr, path_);
+    if (bitmap) {
+        bitmap->setOpacity(alpha_);
+        applyColorSettings(*bitmap);
+    }
+    return bitmap;
+}
+
+void FBitmapNode::applyColorSettings(UDIBitmap& bitmap) const
+{
+    if (alpha_ != -1)
+        bitmap.setOpacity(alpha_);
+    UColor colour;
+    if (parseColor(maskText_.text8(), colour))
+        bitmap.setTransparentColor(colour);
+    UColor tint;
+    if (parseColor(colorizeText_.text8(), tint)) {
+        // Every pixel takes the colour with its own alpha, whatever the bitmap's opacity.
+        const int16_t opacity = bitmap.getOpacity();
+        bitmap.setOpacity(255);
+        bitmap.tint(tint);
+        bitmap.setOpacity(opacity);
+    }
+}
+
+UBitmap* FBitmapNode::sourceBitmap(UIDescription* description)
+{
+    if (fileExists(description, path_))
+        return loadFile(description);
+    if (!description)
+        return nullptr;
+    String name(path_);
+    name.toMultiByte(kCodePageUtf8);
+    UBitmap* named = description->getBitmap(name.text8(), true);
+    if (named)
+        named->addRef();
+    return named;
+}
+
+// ---- filmstrip ----
+
+void FFilmStripNode::readAttributes(const CmArray& attributes)
+{
+    FBitmapNode::readAttributes(attributes);
+    frameCount_ = getAttributeInt(attributes, "framecount", 0);
+    defaultFrame_ = getAttributeInt(attributes, "defaultframe", 0);
+    frameAlign_ = parseChoice(getAttribute(attributes, "framealign"), kFrameAlignNames);
+    interval_ = getAttributeInt(attributes, "interval", kDefaultInterval);
+    if (interval_ <= 0)
+        interval_ = kDefaultInterval;
+}
+
+void FFilmStripNode::writeAttributes(CmArray& attributes) const
+{
+    FBitmapNode::writeAttributes(attributes);
+    setAttributeInt(attributes, "framecount", frameCount_);
+    setAttributeInt(attributes, "defaultframe", defaultFrame_);
+    setAttributeChoice(attributes, "framealign", frameAlign_, kFrameAlignNames);
+    setAttributeInt(attributes, "interval", interval_);
+}
+
+UBitmap* FFilmStripNode::createBitmap(UIDescription* description, bool)
+{
+    UBitmap* source = sourceBitmap(description);
+    UDIBitmap* strip = asDIBitmap(source);
+    UBitmap* made = strip ? new (std::nothrow) UFilmStrip(strip, frameCount_, frameAlign_, interval_, defaultFrame_)
+                          : nullptr;
+    if (source)
+        source->release();
+    return made;
+}
+
+// ---- dbitmap ----
+
+void FDBitmapNode::readAttributes(const CmArray& attributes)
+{
+    FBitmapNode::readAttributes(attributes);
+    if (const char* style = getAttribute(attributes, "style"))
+        style_ = uint32_t(parseFlags(style, kDBitmapStyles));
+    Point position;
+    int32_t width = 0;
+    int32_t height = 0;
+    if (getAttributePositionAndSize(attributes, "center", position, width, height))
+        center_ = rectOf(position, width, height);
+}
+
+void FDBitmapNode::writeAttributes(CmArray& attributes) const
+{
+    FBitmapNode::writeAttributes(attributes);
+    setAttributeFlags(attributes, "style", int32_t(style_), kDBitmapStyles);
+    setAttributePositionAndSize(attributes, "center", Point(center_.left, center_.top),
+                                saturated(int64_t(center_.right) - center_.left),
+                                saturated(int64_t(center_.bottom) - center_.top));
+}
+
+// ---- themebitmap ----
+
+void FThemeBitmapNode::readAttributes(const CmArray& attributes)
+{
+    FBitmapNode::readAttributes(attributes);
+    themeGroup_ = textOf(getAttribute(attributes, "group"));
+}
+
+void FThemeBitmapNode::writeAttributes(CmArray& attributes) const
+{
+    FBitmapNode::writeAttributes(attributes);
+    setAttribute(attributes, "group", themeGroup_.text8());
+}
+
+// ---- section ----
+
+void FSectionBitmapNode::readAttributes(const CmArray& attributes)
+{
+    FBitmapNode::readAttributes(attributes);
+    if (getAttributeRect(attributes, "rect", rect_))
+        return;
+    Point position;
+    int32_t width = 0;
+    int32_t height = 0;
+    if (getAttributePositionAndSize(attributes, "size", position, width, height))
+        rect_ = rectOf(position, width, height);
+}
+
+void FSectionBitmapNode::writeAttributes(CmArray& attributes) const
+{
+    FBitmapNode::writeAttributes(attributes);
+    setAttributeRect(attributes, "rect", rect_);
+}
+
+bool FSectionBitmapNode::isComplete() const
+{
+    return FBitmapNode::isComplete() && (hasDataWord("alias") || !rect_.isEmpty());
+}
+
+UBitmap* FSectionBitmapNode::createBitmap(UIDescription* description, bool create)
+{
+    if (!create)
+        return nullptr;
+    UBitmap* whole = nullptr;
+    if (fileExists(description, path_)) {
+        whole = readPicture(description->getFileSystem(), path_);
+    } else {
+        if (hasDataWord("alias") || hasDataWord("reference"))
+            return nullptr;
+        whole = sourceBitmap(description);
+    }
+    if (!whole)
+        return nullptr;
+    UBitmap* copy = whole->copyRect(rect_);
+    whole->release();
+    if (UDIBitmap* pixels = asDIBitmap(copy))
+        applyColorSettings(*pixels);
+    return copy;
+}
+
+// ---- cursor ----
+
+void FCursorNode::readAttributes(const CmArray& attributes)
+{
+    FResNode::readAttributes(attributes);
+    getAttributePoint(attributes, "hotspot", hotSpot_);
+}
+
+void FCursorNode::writeAttributes(CmArray& attributes) const
+{
+    FResNode::writeAttributes(attributes);
+    setAttributePoint(attributes, "hotspot", hotSpot_);
+}
+
+// ---- preset ----
+
+void FPresetNode::readAttributes(const CmArray& attributes)
+{
+    FResNode::readAttributes(attributes);
+    flags_ = uint32_t(parseFlags(getAttribute(attributes, "flags"), kPresetFlags));
+}
+
+void FPresetNode::writeAttributes(CmArray& attributes) const
+{
+    FResNode::writeAttributes(attributes);
+    setAttributeFlags(attributes, "flags", int32_t(flags_), kPresetFlags);
+}
+
+// ---- animation ----
+
+FAnimationNode::~FAnimationNode()
+{
+    if (attributes_)
+        attributes_->release();
+}
+
+void FAnimationNode::readAttributes(const CmArray& attributes)
+{
+    FTagNode::readAttributes(attributes);
+    if (attributes_)
+        attributes_->release();
+    attributes_ = copyAttributeList(attributes);
+    mode_ = int16_t(parseFlags(getAttribute(attributes, "mode"), kAnimationModes));
+}
+
+void FAnimationNode::writeAttributes(CmArray& attributes) const
+{
+    FTagNode::writeAttributes(attributes);
+    if (attributes_) {
+        for (int32_t i = 0; i < attributes_->count(); ++i) {
+            const auto* attribute = static_cast<const FXmlAttribute*>(attributes_->at(i));
+            if (attribute)
+                setAttribute(attributes, attribute->getName().text8(), attribute->getValue().text8());
+        }
+    }
+    if (!attributes_ || !getAttribute(*attributes_, "bitmap"))
+        setAttribute(attributes, "bitmap", "");
+    if (!attributes_ || !getAttribute(*attributes_, "mode"))
+        setAttribute(attributes, "mode", "");
+}
+
+// ---- bitmapcollection ----
+
+FBitmapCollectionNode::~FBitmapCollectionNode()
+{
+    setCollection(nullptr);
+}
+
+void FBitmapCollectionNode::setCollection(UBitmapCollection* collection)
+{
+    if (collection_ && collection_ != collection)
+        collection_->release();
+    collection_ = collection;
+}
+
+// ---- propertycollection ----
+
+FPropertyCollectionNode::~FPropertyCollectionNode()
+{
+    delete collection_;
+}
+
+void FPropertyCollectionNode::setCollection(FTagNode* collection)
+{
+    if (collection == collection_)
+        return;
+    delete collection_;
+    collection_ = collection;
+}
+
+// ---- free forms ----
+
+UBitmap* makeResourceBitmap(UIDescription* description, FTagNode* element, bool create)
+{
+    if (!element || !element->isKind(kTagBitmap))
+        return nullptr;
+    return static_cast<FBitmapNode*>(element)->makeBitmap(description, create);
+}
+
+UDIBitmap* loadBitmapFile(UIDescription* description, FTagNode* element)
+{
+    if (!element || !element->isKind(kTagBitmap))
+        return nullptr;
+    auto* node = static_cast<FBitmapNode*>(element);
+    if (!node->getBitmap()) {
+        UDIBitmap* loaded = node->loadFile(description);
+        node->setBitmap(loaded);
+        if (loaded)
+            loaded->release();
+    }
+    return asDIBitmap(node->getBitmap());
+}
+
+void setElementBitmap(FTagNode* element, UBitmap* bitmap)
+{
+    if (element && element->isKind(kTagBitmap))
+        static_cast<FBitmapNode*>(element)->setBitmap(bitmap);
+}
+
+FTagNode* createResNode()
+{
+    return new (std::nothrow) FResNode;
+}
+
+FTagNode* createBitmapNode()
+{
+    return new (std::nothrow) FBitmapNode;
+}
+
+FTagNode* createFilmStripNode()
+{
+    return new (std::nothrow) FFilmStripNode;
+}
+
+FTagNode* createDBitmapNode()
+{
+    return new (std::nothrow) FDBitmapNode;
+}
+
+FTagNode* createThemeBitmapNode()
+{
+    return new (std::nothrow) FThemeBitmapNode;
+}
+
+FTagNode* createSectionBitmapNode()
+{
+    return new (std::nothrow) FSectionBitmapNode;
+}
+
+FTagNode* createCursorNode()
+{
+    return new (std::nothrow) FCursorNode;
+}
+
+FTagNode* createPresetNode()
+{
+    return new (std::nothrow) FPresetNode;
+}
+
+FTagNode* createAnimationNode()
+{
+    return new (std::nothrow) FAnimationNode;
+}
+
+FTagNode* createBitmapCollectionNode()
+{
+    return new (std::nothrow) FBitmapCollectionNode;
+}
+
+FTagNode* createPropertyCollectionNode()
+{
+    return new (std::nothrow) FPropertyCollectionNode;
+}
+
+} // namespace vorn

@@ -1,0 +1,383 @@
+// Tests of the control builders: a template of sliders, knobs, text displays and edits, switches,
+// buttons and check boxes parsed from XML and built for a controller with values, the classes,
+// styles and values of the built controls, a title drawn in its colour, and a built slider and
+// knobs of each knob mode driven with injected mouse events.
+#include "gui/skin/uicontrolbuilders.h"
+
+#include "gui/controls/tests/controltesting.h"
+#include "gui/controls/ufilmstrip.h"
+#include "gui/controls/uknob.h"
+#include "gui/controls/uslider.h"
+#include "gui/controls/uswitch.h"
+#include "gui/controls/utextdisplay.h"
+#include "gui/graphics/udibitmap.h"
+#include "gui/skin/tests/skinparsetesting.h"
+#include "gui/skin/udelegatingscheme.h"
+#include "gui/skin/uidescription.h"
+#include "gui/skin/uiwizard.h"
+#include "gui/values/fcontroller.h"
+#include "gui/values/unumericvalue.h"
+#include "gui/values/ustringvalue.h"
+#include "gui/view/uview.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+namespace vorn {
+namespace {
+
+using controltest::ControlTest;
+
+// A controller that hands out the values it was given by name.
+class ValueController : public FController
+{
+public:
+    UValue* getValue(const char* name) override
+    {
+        auto found = values_.find(name ? name : "");
+        return found == values_.end() ? nullptr : found->second.get();
+    }
+    void add(const char* name, UValue* value) { values_[name] = IPtr<UValue>::adopt(value); }
+
+protected:
+    ~ValueController() override = default;
+
+private:
+    std::map<std::string, IPtr<UValue>> values_;
+};
+
+// Bitmaps by name in place of a loaded skin's.
+class TestResources : public ISkinResources
+{
+public:
+    UBitmap* findBitmap(const char* name) override
+    {
+        auto found = bitmaps_.find(name ? name : "");
+        return found == bitmaps_.end() ? nullptr : found->second.get();
+    }
+    UBitmapCollection* findBitmapCollection(const char* name) override { return nullptr; }
+    void add(const char* name, UBitmap* bitmap) { bitmaps_[name] = IPtr<UBitmap>::adopt(bitmap); }
+
+private:
+    std::map<std::string, IPtr<UBitmap>> bitmaps_;
+};
+
+const char* const kPanelSkin = R"(<?xml version="1.0"?>
+<skin>
+  <templates>
+    <template name="Panel" size="0,0,300,200">
+      <slider name="gain" size="10,10,116,20" style="horizontal|jump"/>
+      <knob name="pan" size="50,50,100,100" style="invert"/>
+      <knob name="dial" bitmap="dialStrip" size="160,40,0,0"/>
+      <knob name="drive" background="knobBack" handle="knobHandle" offset="1,2" size="200,40,40,40" style="rotate-handle"/>
+      <text name="level" title="Level" size="10,160,160,18" titlecolor="#FF0000" units="dB" just="right" style="border"/>
+      <edit name="label" size="180,160,60,18" style="immediate"/>
+      <valuebox name="gain" size="10,130,50,0" style="no-updown|border"/>
+      <optmenu name="level" size="70,130,50,18"/>
+      <switch name="mute" bitmap="muteStrip" size="250,10,0,0"/>
+      <button name="ok" title="OK" size="200,100,60,20" style="default"/>
+      <checkbox name="mute" title="Mute" size="250,130,60,0"/>
+    </template>
+  </templates>
+</skin>
+)";
+
+class ControlBuilderTest : public ControlTest
+{
+protected:
+    void SetUp() override
+    {
+        ControlTest::SetUp();
+        wizard_ = IPtr<UIWizard>::adopt(new UIWizard);
+        controller_ = IPtr<ValueController>::adopt(new ValueController);
+        controller_->add("gain", new UIntValue(0, 100));
+        controller_->add("pan", new UIntValue(0, 1000));
+        controller_->add("dial", new UIntValue(0, 3));
+        controller_->add("drive", new UIntValue(0, 10));
+        controller_->add("level", new UStringValue("-6.0"));
+        controller_->add("label", new UStringValue("Bass"));
+        controller_->add("mute", new UIntValue(0, 1));
+        controller_->add("ok", new UIntValue(0, 1));
+        auto frames = IPtr<UDIBitmap>::adopt(new UDIBitmap(Point(120, -40), 32));
+        resources_.add("dialStrip", new UFilmStrip(frames, 4, 1, 0, 0));
+        resources_.add("knobBack", new UDIBitmap(Point(40, -40), 32));
+        resources_.add("knobHandle", new UDIBitmap(Point(8, -8), 32));
+        resources_.add("muteStrip", new UDIBitmap(Point(24, -64), 32));
+    }
+    void TearDown() override
+    {
+        wizard_->setSkinResources(nullptr);
+        wizard_.reset();
+        UKnob::setKnobMode(UKnob::kLinearMode);
+        ControlTest::TearDown();
+    }
+
+    // Parses the skin into the wizard, with the test bitmaps as its resources.
+    void load(const char* xml)
+    {
+        skintest::ParsedSkin skin;
+        skintest::parseSkin(xml, skin);
+        ASSERT_TRUE(skin.ok);
+        ASSERT_NE(skin.description, nullptr);
+        wizard_->setDescription(skin.description);
+        wizard_->setSkinResources(&resources_);
+    }
+    // The template built for the controller; one reference for the caller.
+    IPtr<UView> build(const char* name)
+    {
+        return IPtr<UView>::adopt(wizard_->createView(name, controller_->asController()));
+    }
+    UValue* value(const char* name) { return controller_->getValue(name); }
+
+    TestResources resources_;
+    IPtr<UIWizard> wizard_;
+    IPtr<ValueController> controller_;
+};
+
+int32_t currentSchemeMetric(int32_t index)
+{
+    return UDelegatingScheme::getCurrent(UDelegatingScheme::getDefaultScheme())->getMetric(index);
+}
+
+UView* childAt(UView* parent, int32_t index)
+{
+    UView* child = parent->getFirstSubView();
+    for (int32_t i = 0; child && i < index; ++i)
+        child = parent->getNextSubView(child);
+    return child;
+}
+
+TEST_F(ControlBuilderTest, BuildsTheControlOfEachElementWithItsStyleAndValue)
+{
+    ASSERT_TRUE(registerControlBuilders());
+    load(kPanelSkin);
+    IPtr<UView> top = build("Panel");
+    ASSERT_NE(top, nullptr);
+    ASSERT_EQ(top->countSubViews(), 11);
+
+    struct Case
+    {
+        const char* className;
+        const char* notClass; // null: no second test
+        uint32_t style;
+        const char* valueName;
+    };
+    const Case cases[] = {
+        {"USlider", nullptr, USlider::kHorizontal | USlider::kJump, "gain"},
+        {"UKnob", "UBitmapKnob", UKnob::kInvert, "pan"},
+        {"UAnimatedKnob", nullptr, 0, "dial"},
+        {"UBitmapKnob", nullptr, UKnob::kRotateHandle, "drive"},
+        {"UTextDisplay", "UTextEdit", UTextDisplay::kBorder, "level"},
+        {"UTextEdit", nullptr, 0x20000, "label"},
+        {"UTextEdit", nullptr, UTextDisplay::kBorder, "gain"},
+        {"UTextDisplay", "UTextEdit", 0, "level"},
+        {"USwitch", nullptr, USwitchBase::kOnOff, "mute"},
+        {"UTextButton", nullptr, 0, "ok"},
+        {"UPlatformCheckBox", nullptr, 0, "mute"},
+    };
+    for (int32_t i = 0; i < int32_t(std::size(cases)); ++i) {
+        const Case& c = cases[i];
+        UView* view = childAt(top, i);
+        ASSERT_NE(view, nullptr) << i;
+        EXPECT_TRUE(view->isTypeOf(c.className)) << i << " " << view->className();
+        if (c.notClass) {
+            EXPECT_FALSE(view->isTypeOf(c.notClass)) << i;
+        }
+        ASSERT_TRUE(view->isTypeOf("UControl")) << i;
+        auto* control = static_cast<UControl*>(view);
+        if (!view->isTypeOf("UPlatformControl")) {
+            EXPECT_EQ(control->getStyle() & 0xFFFFFF, c.style) << i << " " << c.className;
+        }
+        EXPECT_EQ(control->getValue(), value(c.valueName)) << i << " " << c.className;
+    }
+
+    auto* animated = static_cast<UAnimatedKnob*>(childAt(top, 2));
+    EXPECT_EQ(animated->getFilmStrip(), resources_.findBitmap("dialStrip"));
+    EXPECT_EQ(animated->getFrameRect(), URect(160, 40, 190, 80)) << "an empty rectangle takes one frame";
+    auto* bitmapKnob = static_cast<UBitmapKnob*>(childAt(top, 3));
+    EXPECT_EQ(bitmapKnob->getBackgroundBitmap(), resources_.findBitmap("knobBack"));
+    EXPECT_EQ(bitmapKnob->getHandleBitmap(), resources_.findBitmap("knobHandle"));
+
+    auto* level = static_cast<UTextDisplay*>(childAt(top, 4));
+    EXPECT_STREQ(level->getName().text8(), "Level");
+    EXPECT_STREQ(level->getUnit().text8(), "dB");
+    EXPECT_EQ(level->getAlignment(), UTextDisplay::kAlignRight);
+    // Given no width, a titled display leaves room for its title beside the field.
+    EXPECT_GT(level->getValueWidth(), 0);
+    EXPECT_LT(level->getValueWidth(), 160);
+    auto* edit = static_cast<UTextDisplay*>(childAt(top, 5));
+    EXPECT_EQ(edit->getValueWidth(), 0) << "the derived kinds choose no value width";
+    EXPECT_EQ(childAt(top, 6)->getFrameRect().getHeight(), currentSchemeMetric(UScheme::kDataFieldHeight));
+    EXPECT_EQ(static_cast<UTextDisplay*>(childAt(top, 7))->getAlignment(), 1) << "option menus are left-justified";
+
+    auto* mute = static_cast<USwitch*>(childAt(top, 8));
+    EXPECT_EQ(mute->getBitmap(), resources_.findBitmap("muteStrip"));
+    auto* ok = static_cast<UControl*>(childAt(top, 9));
+    EXPECT_TRUE(ok->isDefaultControl());
+    EXPECT_EQ(childAt(top, 10)->getFrameRect().getHeight(), currentSchemeMetric(UScheme::kCheckBoxHeight));
+}
+
+TEST_F(ControlBuilderTest, TextDisplayDrawsItsTitleInTheTitleColour)
+{
+    load(R"(<skin><templates><template name="T" size="0,0,300,40">
+      <text name="level" title="Gain" size="10,10,200,20" titlecolor="#FF0000" displaywidth="100"/>
+      <text name="label" title="Gain" size="10,40,200,20" displaywidth="100"/>
+    </template></templates></skin>)");
+    IPtr<UView> top = build("T");
+    ASSERT_NE(top, nullptr);
+    ASSERT_EQ(top->countSubViews(), 2);
+    top->addRef();
+    show(top);
+    window_->redraw();
+    OsSurface& surface = window_->getNativeWindow()->surface();
+    auto reddish = [&](const URect& r) {
+        int32_t n = 0;
+        for (int32_t y = r.top; y < r.bottom; ++y)
+            for (int32_t x = r.left; x < r.right; ++x) {
+                const uint32_t p = surface.pixelAt(x, y);
+                const uint32_t red = (p >> 16) & 0xFF, green = (p >> 8) & 0xFF, blue = p & 0xFF;
+                n += (red > 0x90 && green + 0x40 < red && blue + 0x40 < red) ? 1 : 0;
+            }
+        return n;
+    };
+    // The field takes 100 pixels from the left; the title follows it.
+    EXPECT_GT(reddish(URect(115, 10, 210, 30)), 0);
+    EXPECT_EQ(reddish(URect(10, 10, 110, 30)), 0);
+    EXPECT_EQ(reddish(URect(115, 40, 210, 60)), 0) << "without a title colour the title keeps the scheme's";
+}
+
+TEST_F(ControlBuilderTest, TextDisplaysTakeTheFontAroundThemAndTheirBackground)
+{
+    load(R"(<skin><templates><template name="T" size="0,0,300,60">
+      <font face="Courier New" size="23">
+        <text name="level" size="10,10,100,20" bgcolor="#00FF00"/>
+      </font>
+      <text name="label" size="10,40,100,20"/>
+    </template></templates></skin>)");
+    IPtr<UView> top = build("T");
+    ASSERT_NE(top, nullptr);
+    ASSERT_EQ(top->countSubViews(), 2);
+    auto* inside = static_cast<UTextDisplay*>(childAt(top, 0));
+    auto* outside = static_cast<UTextDisplay*>(childAt(top, 1));
+    EXPECT_EQ(inside->getTextFont().size, 23);
+    EXPECT_NE(outside->getTextFont().size, 23);
+    EXPECT_TRUE(inside->getFieldBrush().getColor().equals(UColor(0x00FF00u)));
+    EXPECT_FALSE(outside->getFieldBrush().getColor().equals(UColor(0x00FF00u)));
+}
+
+TEST_F(ControlBuilderTest, TitledPushSwitchWithoutBitmapIsTheSchemesButton)
+{
+    const int32_t buttonHeight = currentSchemeMetric(UScheme::kButtonHeight);
+    const std::string tall = std::to_string(buttonHeight + 7);
+    const std::string xml = R"(<skin><templates><template name="T" size="0,0,300,200">
+      <switch name="mute" title="Go" style="push"/>
+      <switch name="mute" title="Go" style="button" size="0,0,60,)" + tall + R"("/>
+      <switch name="mute" title="Go" style="onoff"/>
+      <switch name="mute" title="level" style="push"/>
+      <switch name="mute" title="Go" style="push" bitmap="muteStrip" opacity="#80"/>
+      <switch name="mute" style="scheme|push" bitmap="muteStrip"/>
+      <rangeslider name="gain" name2="pan" size="0,0,100,20" style="vertical|respectwidth|jump"/>
+    </template></templates></skin>)";
+    load(xml.c_str());
+    IPtr<UView> top = build("T");
+    ASSERT_NE(top, nullptr);
+    ASSERT_EQ(top->countSubViews(), 7);
+    struct Case
+    {
+        const char* className;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"UTextButton", "a titled push switch of the button height"},
+        {"USwitch", "taller than the scheme's button"},
+        {"USwitch", "not a push kind"},
+        {"USwitch", "the title names a value"},
+        {"USwitch", "it has a bitmap"},
+        {"USwitch", "the scheme makes no switch"},
+        {"USlider", "the range slider's nearest control"},
+    };
+    for (int32_t i = 0; i < 7; ++i) {
+        UView* view = childAt(top, i);
+        ASSERT_NE(view, nullptr);
+        EXPECT_TRUE(view->isTypeOf(cases[i].className)) << i << ": " << cases[i].why << " (" << view->className() << ")";
+        EXPECT_EQ(static_cast<UControl*>(view)->getValue(), value(i == 6 ? "gain" : "mute")) << i;
+    }
+    EXPECT_EQ(childAt(top, 0)->getFrameRect().getHeight(), buttonHeight);
+    EXPECT_EQ(static_cast<USwitch*>(childAt(top, 5))->getKind(), USwitchBase::kPush);
+    EXPECT_EQ(static_cast<UControl*>(childAt(top, 6))->getStyle(), USlider::kVertical | USlider::kJump);
+}
+
+TEST_F(ControlBuilderTest, LabelShowsItsTitleOrItsValuesText)
+{
+    load(R"(<skin><templates><template name="T" size="0,0,300,60">
+      <label titleNT="Gain" size="10,10,100,20" just="right"/>
+      <label name="label" title="Ignored" size="10,40,100,20"/>
+    </template></templates></skin>)");
+    IPtr<UView> top = build("T");
+    ASSERT_NE(top, nullptr);
+    ASSERT_EQ(top->countSubViews(), 2);
+    String text;
+    auto* plain = static_cast<UTextDisplay*>(childAt(top, 0));
+    plain->getText(text);
+    EXPECT_STREQ(text.text8(), "Gain");
+    EXPECT_EQ(plain->getAlignment(), UTextDisplay::kAlignRight);
+    static_cast<UTextDisplay*>(childAt(top, 1))->getText(text);
+    EXPECT_STREQ(text.text8(), "Bass");
+}
+
+TEST_F(ControlBuilderTest, BuiltSliderFollowsTheMouse)
+{
+    load(kPanelSkin);
+    IPtr<UView> top = build("Panel");
+    ASSERT_NE(top, nullptr);
+    top->addRef();
+    show(top);
+    auto* slider = static_cast<USlider*>(childAt(top, 0));
+    ASSERT_TRUE(slider->isTypeOf("USlider"));
+    // Width 116: travel 100 for the value 0 to 100.
+    press(slider, UPoint(57, 10), {moveTo(slider, UPoint(87, 10))});
+    EXPECT_EQ(value("gain")->getInt(), 80);
+    EXPECT_FALSE(slider->isTracking());
+}
+
+TEST_F(ControlBuilderTest, BuiltKnobDragsInTheModeItsSkinSets)
+{
+    struct Case
+    {
+        const char* mode;
+        int32_t start;
+        UPoint press;
+        UPoint move;
+        int32_t expected;
+        int32_t tolerance;
+    };
+    const Case cases[] = {
+        {"linear", 200, UPoint(50, 50), UPoint(50, -50), 700, 0},
+        {"circular", 200, UPoint(50, 5), UPoint(50, 5), 500, 0},
+        {"relativ-circular", 500, UPoint(0, 50), UPoint(50, 0), 833, 2},
+    };
+    for (const Case& c : cases) {
+        UKnob::setKnobMode(c.mode[0] == 'l' ? UKnob::kCircular : UKnob::kLinearMode);
+        std::string xml = std::string(R"(<skin><templates><template name="K" size="0,0,200,200">)")
+                          + R"(<knob name="pan" size="50,50,100,100" knobmode=")" + c.mode
+                          + R"("/></template></templates></skin>)";
+        load(xml.c_str());
+        IPtr<UView> top = build("K");
+        ASSERT_NE(top, nullptr) << c.mode;
+        top->addRef();
+        show(top);
+        auto* knob = static_cast<UKnob*>(childAt(top, 0));
+        ASSERT_TRUE(knob->isTypeOf("UKnob")) << c.mode;
+        value("pan")->setValue(c.start);
+        press(knob, c.press, {moveTo(knob, c.move)});
+        EXPECT_NEAR(value("pan")->getInt(), c.expected, c.tolerance) << c.mode;
+        EXPECT_FALSE(knob->isDragging()) << c.mode;
+        ASSERT_TRUE(window_->removeView(top)) << c.mode;
+        top->release();
+    }
+}
+
+} // namespace
+} // namespace vorn

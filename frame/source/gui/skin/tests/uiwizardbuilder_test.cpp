@@ -1,0 +1,643 @@
+// Tests of the view-tree builder: skin XML parsed into a description, set on a wizard, and
+// templates built for a controller into view trees.
+#include "gui/skin/uiwizard.h"
+
+#include "collect/fmessage.h"
+#include "graphed/gcommand.h"
+#include "gui/app/ukeycode.h"
+#include "gui/controls/ucontrol.h"
+#include "gui/skin/ftemplatenode.h"
+#include "gui/skin/tests/skinparsetesting.h"
+#include "gui/skin/udelegatingscheme.h"
+#include "gui/skin/uidescription.h"
+#include "gui/values/fcontroller.h"
+#include "gui/values/unumericvalue.h"
+#include "gui/view/ubaseview.h"
+#include "gui/view/uview.h"
+#include "storage/tests/filetesting.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+// A controller with named values, conditions and sub-controllers that records what it is told.
+class RecordingController : public FController
+{
+public:
+    UValue* getValue(const char* name) override
+    {
+        auto it = values_.find(name);
+        return it == values_.end() ? nullptr : it->second;
+    }
+    bool testCondition(const char* name) override { return conditions_.count(name) > 0; }
+    IController* getSubController(const char* name) override
+    {
+        auto it = subs_.find(name);
+        return it == subs_.end() ? nullptr : it->second->asController();
+    }
+    UView* createView(FTagNode* element, UIDescription* description) override
+    {
+        if (element->getName().compare(ConstString(ownViewName_.c_str())) == 0 && !ownViewName_.empty())
+            return new UView(URect(0, 0, 7, 7), ConstString("made by controller"));
+        return nullptr;
+    }
+    UView* verifyView(UView* view, FTagNode* element) override
+    {
+        if (element->getName().compare(ConstString("swapped")) == 0)
+            return new UView(URect(0, 0, 3, 3), ConstString("replacement"));
+        return view;
+    }
+    void viewCreated(UView* view, FTagNode* element) override
+    {
+        created_.push_back(element->getName().text8() ? element->getName().text8() : "");
+    }
+    void viewsCreated(UView* top, FTagNode* templateElement) override
+    {
+        finished_.push_back(top->getName().text8() ? top->getName().text8() : "");
+        finishedCreatedCount_ = created_.size();
+    }
+
+    UIntValue* addValue(const char* name)
+    {
+        auto* value = new UIntValue(0, 10);
+        values_[name] = value;
+        return value;
+    }
+    void addCondition(const char* name) { conditions_[name] = true; }
+    void addSub(const char* name, RecordingController* sub) { subs_[name] = sub; }
+    void buildOwnView(const char* name) { ownViewName_ = name; }
+    const std::vector<std::string>& created() const { return created_; }
+    const std::vector<std::string>& finished() const { return finished_; }
+    size_t createdWhenFinished() const { return finishedCreatedCount_; }
+
+protected:
+    ~RecordingController() override
+    {
+        for (auto& entry : values_)
+            entry.second->release();
+        for (auto& entry : subs_)
+            entry.second->release();
+    }
+
+private:
+    std::map<std::string, UValue*> values_;
+    std::map<std::string, bool> conditions_;
+    std::map<std::string, RecordingController*> subs_;
+    std::vector<std::string> created_;
+    std::vector<std::string> finished_;
+    size_t finishedCreatedCount_ = 0;
+    std::string ownViewName_;
+};
+
+// A registered control class: a UControl bound to the controller's value of the element's name.
+UView* createTestGauge(FTagNode* element, IController* controller)
+{
+    auto* view = static_cast<FViewNode*>(element);
+    UValue* value = controller ? controller->getValue(element->getName().text8()) : nullptr;
+    return new UControl(URect(view->getRect()), element->getName(), value, 0);
+}
+
+// A registered view class for "view" elements of its name.
+UView* createTestPanel(FTagNode* element, IController* controller)
+{
+    return new UView(URect(static_cast<FViewNode*>(element)->getRect()), ConstString("registered panel"));
+}
+
+const bool kRegistered = registerViewClass("TestGauge", createTestGauge) && registerViewClass("TestPanel", createTestPanel);
+
+const char* const kSkin = R"(<skin>
+<templates>
+  <template name="Main" size="0,0,300,200" style="dialogstyle|sizable" sizelimit="-1,-1,800,600">
+    <view name="plain" size="10,10,50,20" attach="left|right" tip="Hello" focus="no"/>
+    <control class="TestGauge" name="level" size="0,30,40,10"/>
+    <variant condition="wide">
+      <view name="wideOnly" size="0,0,5,5"/>
+    </variant>
+    <variant condition="NOT wide">
+      <view name="narrowOnly" size="0,0,5,5"/>
+    </variant>
+    <controller data="sub">
+      <control class="TestGauge" name="subLevel" size="0,50,4,4"/>
+    </controller>
+    <view name="Panel" data="sub" size="100,100,0,0"/>
+    <view name="TestPanel" size="1,2,3,4"/>
+    <row margin="2" spacing="3">
+      <view name="r1" size="0,0,10,5"/>
+      <view name="r2" size="0,0,20,5"/>
+    </row>
+    <col margin="0" spacing="1">
+      <view name="c1" size="0,0,10,5"/>
+      <view name="c2" size="0,0,10,6"/>
+    </col>
+    <view name="outer" size="200,0,60,60">
+      <view name="nested" size="5,5,10,10"/>
+    </view>
+    <view name="ownView" size="0,0,1,1"/>
+  </template>
+  <template name="Panel" size="0,0,60,40">
+    <control class="TestGauge" name="subLevel" size="1,1,10,10"/>
+  </template>
+  <template name="Served" data="sub" size="0,0,20,20" scheme="SkinViewsTestScheme" view-style="focusController" help="served.help">
+    <control class="TestGauge" name="subLevel" size="0,0,5,5"/>
+  </template>
+  <template name="Loop" size="0,0,100,100">
+    <view name="Loop" size="0,0,10,10"/>
+  </template>
+</templates>
+</skin>)";
+
+UView* findByName(UView* root, const char* name)
+{
+    for (UView* child = root->getFirstSubView(); child; child = root->getNextSubView(child)) {
+        if (child->getName().compare(ConstString(name)) == 0)
+            return child;
+        if (UView* deeper = findByName(child, name))
+            return deeper;
+    }
+    return nullptr;
+}
+
+class UIWizardBuilder : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(kRegistered);
+        skintest::parseSkin(kSkin, skin_);
+        ASSERT_TRUE(skin_.ok) << skin_.error;
+        ASSERT_TRUE(skin_.description);
+        skin_.description->resolveTemplates();
+        wizard_ = new UIWizard;
+        wizard_->setDescription(skin_.description);
+        controller_ = new RecordingController;
+        sub_ = new RecordingController;
+        controller_->addSub("sub", sub_);
+        level_ = controller_->addValue("level");
+        subLevel_ = sub_->addValue("subLevel");
+        controller_->buildOwnView("ownView");
+    }
+    void TearDown() override
+    {
+        if (wizard_)
+            wizard_->release();
+        if (controller_)
+            controller_->release();
+    }
+
+    UView* build(const char* name) { return wizard_->createView(name, controller_); }
+
+    skintest::ParsedSkin skin_;
+    UIWizard* wizard_ = nullptr;
+    RecordingController* controller_ = nullptr;
+    RecordingController* sub_ = nullptr;
+    UIntValue* level_ = nullptr;
+    UIntValue* subLevel_ = nullptr;
+};
+
+TEST_F(UIWizardBuilder, TopViewIsABaseViewWithTheTemplateFields)
+{
+    UView* top = build("Main");
+    ASSERT_TRUE(top);
+    ASSERT_TRUE(top->isTypeOf("UBaseView"));
+    auto* base = static_cast<UBaseView*>(top);
+    EXPECT_STREQ(top->getName().text8(), "Main");
+    EXPECT_STREQ(base->getTemplateName().text8(), "Main");
+    EXPECT_EQ(top->getFrameRect(), Rect(0, 0, 300, 200));
+    EXPECT_EQ(base->getWindowStyle(), 0x400F1u);
+    EXPECT_EQ(base->getSizeLimits(), Rect(300, 200, 800, 600));
+    top->release();
+}
+
+TEST_F(UIWizardBuilder, ViewsGetClassesRectanglesAndCommonFields)
+{
+    UView* top = build("Main");
+    ASSERT_TRUE(top);
+    UView* plain = findByName(top, "plain");
+    ASSERT_TRUE(plain);
+    EXPECT_STREQ(plain->className(), "UView");
+    EXPECT_EQ(plain->getParent(), top);
+    EXPECT_EQ(plain->getFrameRect(), Rect(10, 10, 60, 30));
+    EXPECT_EQ(plain->getAttachment(), uint32_t(UView::kAttachLeft | UView::kAttachRight));
+    EXPECT_FALSE(plain->wantsFocus());
+    String tip;
+    plain->getTooltip(tip, UPoint(0, 0));
+    EXPECT_STREQ(tip.text8(), "Hello");
+
+    UView* nested = findByName(top, "nested");
+    ASSERT_TRUE(nested);
+    ASSERT_TRUE(nested->getParent());
+    EXPECT_STREQ(nested->getParent()->getName().text8(), "outer");
+    EXPECT_EQ(nested->getFrameRect(), Rect(5, 5, 15, 15));
+    top->release();
+}
+
+TEST_F(UIWizardBuilder, RegisteredControlClassIsBoundToTheControllersValue)
+{
+    UView* top = build("Main");
+    ASSERT_TRUE(top);
+    UView* level = findByName(top, "level");
+    ASSERT_TRUE(level);
+    ASSERT_TRUE(level->isTypeOf("UControl"));
+    EXPECT_EQ(static_cast<UControl*>(level)->getValue(), level_);
+    EXPECT_EQ(level->getFrameRect(), Rect(0, 30, 40, 40));
+    top->release();
+}
+
+TEST_F(UIWizardBuilder, ControllerElementSwitchesToTheSubController)
+{
+    UView* top = build("Main");
+    ASSERT_TRUE(top);
+    UView* subLevel = findByName(top, "subLevel");
+    ASSERT_TRUE(subLevel);
+    ASSERT_TRUE(subLevel->isTypeOf("UControl"));
+    EXPECT_EQ(static_cast<UControl*>(subLevel)->getValue(), subLevel_);
+    top->release();
+}
+
+TEST_F(UIWizardBuilder, ViewNamingATemplateBuildsItInPlaceForItsSubController)
+{
+    UView* top = build("Main");
+    ASSERT_TRUE(top);
+    UView* panel = findByName(top, "Panel");
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->getParent(), top);
+    // The element gives the position, the template the size.
+    EXPECT_EQ(panel->getFrameRect(), Rect(100, 100, 160, 140));
+    UView* inner = findByName(panel, "subLevel");
+    ASSERT_TRUE(inner);
+    EXPECT_EQ(static_cast<UControl*>(inner)->getValue(), subLevel_);
+    top->release();
+}
+
+TEST_F(UIWizardBuilder, ViewNamingARegisteredClassUsesIt)
+{
+    UView* top = build("Main");
+    ASSERT_TRUE(top);
+    EXPECT_TRUE(findByName(top, "registered panel"));
+    EXPECT_FALSE(findByName(top, "TestPanel"));
+    top->release();
+}
+
+TEST_F(UIWizardBuilder, VariantsFollowTheirConditions)
+{
+    UView* narrow = build("Main");
+    ASSERT_TRUE(narrow);
+    EXPECT_FALSE(findByName(narrow, "wideOnly"));
+    EXPECT_TRUE(findByName(narrow, "narrowOnly"));
+    narrow->release();
+
+    controller_->addCondition("wide");
+    UView* wide = build("Main");
+    ASSERT_TRUE(wide);
+    EXPECT_TRUE(findByName(wide, "wideOnly"));
+    EXPECT_FALSE(findByName(wide, "narrowOnly"));
+    wide->release();
+
+    wizard_->setSkinVariable("wide", true);
+    RecordingController* plain = new RecordingController;
+    UView* byVariable = wizard_->createView("Main", plain);
+    ASSERT_TRUE(byVariable);
+    EXPECT_TRUE(findByName(byVariable, "wideOnly"));
+    byVariable->release();
+    plain->release();
+}
+
+TEST_F(UIWizardBuilder, RowsAndColumnsLayOutTheirViews)
+{
+    UView* top = build("Main");
+    ASSERT_TRUE(top);
+    UView* r1 = findByName(top, "r1");
+    UView* r2 = findByName(top, "r2");
+    ASSERT_TRUE(r1 && r2);
+    EXPECT_EQ(r1->getFrameRect(), Rect(2, 2, 12, 7));
+    EXPECT_EQ(r2->getFrameRect(), Rect(15, 2, 35, 7));
+    EXPECT_EQ(r1->getParent()->getFrameRect(), Rect(0, 0, 37, 9));
+
+    UView* c1 = findByName(top, "c1");
+    UView* c2 = findByName(top, "c2");
+    ASSERT_TRUE(c1 && c2);
+    EXPECT_EQ(c1->getFrameRect(), Rect(0, 0, 10, 5));
+    EXPECT_EQ(c2->getFrameRect(), Rect(0, 6, 10, 12));
+    top->release();
+}
+
+TEST_F(UIWizardBuilder, ControllerSeesEveryViewCreatedAndMayBuildItsOwn)
+{
+    UView* top = build("Main");
+    ASSERT_TRUE(top);
+    const std::vector<std::string>& created = controller_->created();
+    for (const char* name : {"plain", "level", "narrowOnly", "outer", "nested", "ownView"})
+        EXPECT_NE(std::find(created.begin(), created.end(), name), created.end()) << name;
+    // The top view is announced once, after every view of its tree.
+    EXPECT_EQ(std::find(created.begin(), created.end(), "Main"), created.end());
+    EXPECT_EQ(controller_->finished(), std::vector<std::string>{"Main"});
+    EXPECT_EQ(controller_->createdWhenFinished(), created.size());
+    // The sub-controller hears of the views built for it.
+    const std::vector<std::string>& subCreated = sub_->created();
+    EXPECT_NE(std::find(subCreated.begin(), subCreated.end(), "subLevel"), subCreated.end());
+
+    EXPECT_TRUE(findByName(top, "made by controller"));
+    EXPECT_FALSE(findByName(top, "ownView"));
+    top->release();
+}
+
+TEST_F(UIWizardBuilder, TemplateDataSchemeAndStylesReachTheTopView)
+{
+    auto* scheme = new UDelegatingScheme(UDelegatingScheme::getDefaultScheme());
+    ASSERT_TRUE(registerScheme("SkinViewsTestScheme", scheme));
+    scheme->release();
+    UView* top = build("Served");
+    ASSERT_TRUE(top);
+    auto* base = static_cast<UBaseView*>(top);
+    EXPECT_EQ(base->getScheme(), scheme);
+    EXPECT_TRUE(base->getViewFlags() & UBaseView::kTakesControllerFocus);
+    EXPECT_STREQ(base->getHelpId().text8(), "served.help");
+    UView* gauge = findByName(top, "subLevel");
+    ASSERT_TRUE(gauge);
+    EXPECT_EQ(static_cast<UControl*>(gauge)->getValue(), subLevel_) << "the template's data names its controller";
+    top->release();
+}
+
+TEST_F(UIWizardBuilder, MissingTemplateGivesNull)
+{
+    EXPECT_EQ(build("Nowhere"), nullptr);
+    EXPECT_EQ(wizard_->createView(nullptr, controller_), nullptr);
+}
+
+TEST_F(UIWizardBuilder, TemplateThatContainsItselfIsNotBuiltAgain)
+{
+    UView* top = build("Loop");
+    ASSERT_TRUE(top);
+    EXPECT_EQ(top->countSubViews(), 0);
+    top->release();
+}
+
+TEST_F(UIWizardBuilder, GivenViewIsRefilled)
+{
+    UView* host = new UView(URect(0, 0, 5, 5), ConstString("host"));
+    host->addView(new UView(URect(0, 0, 1, 1), ConstString("old")));
+    UView* top = wizard_->createView("Panel", controller_, host);
+    EXPECT_EQ(top, host);
+    EXPECT_STREQ(host->getName().text8(), "Panel");
+    EXPECT_EQ(host->getFrameRect(), Rect(0, 0, 60, 40));
+    EXPECT_FALSE(findByName(host, "old"));
+    EXPECT_TRUE(findByName(host, "subLevel"));
+    host->release();
+}
+
+TEST_F(UIWizardBuilder, RadioButtonComesFromTheSchemeWithItsValue)
+{
+    const char* xml = R"(<skin><templates>
+      <template name="Radio" size="0,0,100,100">
+        <radiobutton name="level" size="5,5,0,0" titleNT="Choice"/>
+      </template></templates></skin>)";
+    skintest::ParsedSkin radioSkin;
+    skintest::parseSkin(xml, radioSkin);
+    ASSERT_TRUE(radioSkin.description);
+    wizard_->setDescription(radioSkin.description);
+    UView* top = build("Radio");
+    ASSERT_TRUE(top);
+    UView* button = top->getFirstSubView();
+    ASSERT_TRUE(button);
+    ASSERT_TRUE(button->isTypeOf("UControl"));
+    EXPECT_EQ(static_cast<UControl*>(button)->getValue(), level_);
+    int32_t side = UDelegatingScheme::getDefaultScheme()->getMetric(UScheme::kRadioButtonHeight);
+    EXPECT_EQ(button->getFrameRect().top, 5);
+    EXPECT_EQ(button->getFrameRect().getHeight(), side);
+    top->release();
+}
+
+TEST(UIWizard, CommandTipAndReplacementFieldsReachTheViews)
+{
+    GCommandManager::instance()->addCommand("SkinTest", "Open", ConstString("Open"), UKeyCode());
+    const char* xml = R"(<skin><templates>
+      <template name="Fields" size="0,0,100,100">
+        <view name="known" size="0,0,5,5" command="SkinTest|Open" tipexID="help.known"/>
+        <view name="unknown" size="0,0,5,5" command="SkinTest|Nothing"/>
+        <view name="half" size="0,0,5,5" command="SkinTest|"/>
+        <view name="swapped" size="0,0,5,5"/>
+        <view name="remote" size="0,0,5,5" focus="noRemote"/>
+      </template></templates></skin>)";
+    skintest::ParsedSkin skin;
+    skintest::parseSkin(xml, skin);
+    ASSERT_TRUE(skin.description);
+    UIWizard* wizard = new UIWizard;
+    wizard->setDescription(skin.description);
+    RecordingController* controller = new RecordingController;
+    UView* top = wizard->createView("Fields", controller);
+    ASSERT_TRUE(top);
+    UView* known = findByName(top, "known");
+    ASSERT_TRUE(known);
+    EXPECT_TRUE(known->find(ConstString("commandCategory")));
+    EXPECT_TRUE(known->find(ConstString("commandName")));
+    EXPECT_STREQ(known->getTooltipExId().text8(), "help.known");
+    for (const char* name : {"unknown", "half"}) {
+        UView* view = findByName(top, name);
+        ASSERT_TRUE(view) << name;
+        EXPECT_FALSE(view->find(ConstString("commandCategory"))) << name;
+    }
+    EXPECT_FALSE(findByName(top, "swapped"));
+    EXPECT_TRUE(findByName(top, "replacement"));
+    UView* remote = findByName(top, "remote");
+    ASSERT_TRUE(remote);
+    EXPECT_TRUE(remote->getFlags() & UView::kNoRemoteFocus);
+    top->release();
+    controller->release();
+    wizard->release();
+}
+
+TEST(UIWizard, LookupValueReplacesSkinVariablesAndAddsAReference)
+{
+    UIWizard* wizard = new UIWizard;
+    RecordingController* controller = new RecordingController;
+    UIntValue* value = controller->addValue("channel3");
+    wizard->setSkinVariable("$i", "3");
+    UValue* found = wizard->lookupValue("channel$i", controller);
+    EXPECT_EQ(found, value);
+    if (found)
+        found->release();
+    EXPECT_EQ(wizard->lookupValue("channel4", controller), nullptr);
+    EXPECT_EQ(wizard->lookupValue("channel3", nullptr), nullptr);
+    EXPECT_EQ(wizard->lookupValue("", controller), nullptr);
+    controller->release();
+    wizard->release();
+}
+
+TEST(UIWizard, ExpandTextReplacesEveryVariableWithAValue)
+{
+    UIWizard* wizard = new UIWizard;
+    wizard->setSkinVariable("@n", "12");
+    wizard->setSkinVariable("flag", true);
+    EXPECT_STREQ(String(wizard->expandText(ConstString("a@n b@n flag"), false)).text8(), "a12 b12 flag");
+    wizard->setSkinVariable("@self", "x@self");
+    EXPECT_STREQ(String(wizard->expandText(ConstString("@self"), false)).text8(), "x@self");
+    EXPECT_STREQ(wizard->getSkinVariable("@n"), "12");
+    EXPECT_EQ(wizard->getSkinVariable("flag"), nullptr);
+    EXPECT_TRUE(wizard->isSkinVariableSet("flag"));
+    wizard->release();
+}
+
+TEST(UIWizard, RepeatsAndSetsBuildWithTheirVariables)
+{
+    const char* xml = R"(<skin><templates>
+      <template name="Strip" size="0,0,200,50">
+        <for variable="$k" range="1,3" offset="20,0">
+          <radiobutton name="ch$k" size="0,0,10,10"/>
+        </for>
+        <set condition="shown">
+          <variant condition="shown"><view name="inSet" size="0,20,5,5"/></variant>
+        </set>
+        <variant condition="shown"><view name="afterSet" size="0,30,5,5"/></variant>
+      </template></templates></skin>)";
+    ASSERT_TRUE(kRegistered);
+    skintest::ParsedSkin skin;
+    skintest::parseSkin(xml, skin);
+    ASSERT_TRUE(skin.description);
+    UIWizard* wizard = new UIWizard;
+    wizard->setDescription(skin.description);
+    RecordingController* controller = new RecordingController;
+    UIntValue* values[3] = {controller->addValue("ch1"), controller->addValue("ch2"), controller->addValue("ch3")};
+    UView* top = wizard->createView("Strip", controller);
+    ASSERT_TRUE(top);
+    for (int32_t i = 0; i < 3; ++i) {
+        std::string name = "ch" + std::to_string(i + 1);
+        UView* view = findByName(top, name.c_str());
+        ASSERT_TRUE(view) << name;
+        EXPECT_EQ(static_cast<UControl*>(view)->getValue(), values[i]);
+        EXPECT_EQ(view->getFrameRect().top, 0);
+        if (i > 0) {
+            EXPECT_EQ(view->getFrameRect().left - findByName(top, "ch1")->getFrameRect().left, 20 * i);
+        }
+    }
+    EXPECT_TRUE(findByName(top, "inSet"));
+    EXPECT_FALSE(findByName(top, "afterSet"));
+    EXPECT_FALSE(wizard->isSkinVariableSet("$k"));
+    EXPECT_FALSE(wizard->isSkinVariableSet("shown"));
+    top->release();
+    controller->release();
+    wizard->release();
+}
+
+TEST(UIWizard, DescriptionIsMadeOnFirstUseAndKeptWithAReference)
+{
+    UIWizard* wizard = new UIWizard;
+    UIDescription* first = wizard->getDescription();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(wizard->getDescription(), first);
+    EXPECT_EQ(wizard->getSkinResources(), first);
+
+    UIDescription* other = new UIDescription;
+    wizard->setDescription(other);
+    EXPECT_EQ(wizard->getDescription(), other);
+    EXPECT_EQ(other->getRefCount(), 2);
+
+    CmObject* copy = wizard->clone();
+    EXPECT_EQ(other->getRefCount(), 3);
+    copy->release();
+    wizard->release();
+    EXPECT_EQ(other->getRefCount(), 1);
+    other->release();
+}
+
+TEST(UIWizard, FirstWizardBecomesCurrentUntilItGoes)
+{
+    UIWizard* saved = UIWizard::getCurrent();
+    UIWizard::setCurrent(nullptr);
+    UIWizard* first = new UIWizard;
+    UIWizard* second = new UIWizard;
+    EXPECT_EQ(UIWizard::getCurrent(), first);
+    first->release();
+    EXPECT_EQ(UIWizard::getCurrent(), nullptr);
+    second->release();
+    UIWizard::setCurrent(saved);
+}
+
+TEST(UIWizard, NamedSchemesAreFoundByExactName)
+{
+    UScheme* scheme = new UScheme;
+    EXPECT_TRUE(registerScheme("TestDark", scheme));
+    EXPECT_EQ(UIWizard::findScheme("TestDark"), scheme);
+    EXPECT_EQ(UIWizard::findScheme("testdark"), nullptr);
+    EXPECT_FALSE(registerScheme("", scheme));
+    EXPECT_FALSE(registerScheme("X", nullptr));
+    scheme->release();
+}
+
+TEST(UIWizard, LoadsASkinPackFromItsXmlFile)
+{
+    skintest::SkinOptionsScope options(kSkinIncludes | kSkinSortedLookup);
+    TempFolder temp;
+    temp.makeFolder("Pack");
+    temp.write("Pack/skin.xml", R"(<skin><templates>
+        <template name="Loaded" size="0,0,30,20"><view name="inside" size="1,1,2,2"/></template>
+        </templates></skin>)");
+    UIWizard* wizard = new UIWizard;
+    ASSERT_TRUE(wizard->loadSkin(*temp.path("Pack/skin.xml")));
+    EXPECT_TRUE(wizard->getErrorText().isEmpty());
+    UView* top = wizard->createView("Loaded", nullptr);
+    ASSERT_TRUE(top);
+    EXPECT_EQ(top->getFrameRect(), Rect(0, 0, 30, 20));
+    EXPECT_TRUE(findByName(top, "inside"));
+    top->release();
+    UIDescription* loaded = wizard->getDescription();
+
+    // A pack that cannot be read keeps the loaded description and says why.
+    temp.write("Pack/broken.xml", "<skin><templates>");
+    EXPECT_FALSE(wizard->loadSkin(*temp.path("Pack/broken.xml")));
+    EXPECT_FALSE(wizard->getErrorText().isEmpty());
+    EXPECT_FALSE(wizard->getContextText().isEmpty());
+    EXPECT_EQ(wizard->getDescription(), loaded);
+    EXPECT_FALSE(wizard->loadSkin(*temp.path("Pack/missing.xml")));
+    temp.write("Pack/notes.txt", "not an archive");
+    EXPECT_FALSE(wizard->loadSkin(*temp.path("Pack/notes.txt")));
+    wizard->release();
+}
+
+// Counts the skin changes it is told of.
+class CountingDependent : public ISkinDependent
+{
+public:
+    void skinChanged() override { ++changes; }
+    int32_t changes = 0;
+};
+
+TEST(UIWizard, ReloadDescriptionReadsTheSkinAgainAndTellsTheDependents)
+{
+    skintest::SkinOptionsScope options(kSkinIncludes | kSkinSortedLookup);
+    TempFolder temp;
+    temp.write("skin.xml", R"(<skin><templates><template name="First" size="0,0,1,1"/></templates></skin>)");
+    UIWizard* wizard = new UIWizard;
+    CountingDependent dependent;
+    wizard->addSkinDependent(&dependent);
+    ASSERT_TRUE(wizard->loadSkin(*temp.path("skin.xml")));
+    EXPECT_EQ(dependent.changes, 0);
+
+    temp.write("skin.xml", R"(<skin><templates><template name="Second" size="0,0,2,2"/></templates></skin>)");
+    IPtr<FMessage> reload = IPtr<FMessage>::adopt(new FMessage("ReloadDescription"));
+    EXPECT_EQ(wizard->notify(reload), 1);
+    EXPECT_EQ(dependent.changes, 1);
+    EXPECT_EQ(wizard->createView("First", nullptr), nullptr);
+    UView* second = wizard->createView("Second", nullptr);
+    ASSERT_TRUE(second);
+    second->release();
+
+    // A description that no longer reads keeps the current one and tells nobody.
+    temp.write("skin.xml", "<skin>");
+    EXPECT_EQ(wizard->notify(reload), 0);
+    EXPECT_EQ(dependent.changes, 1);
+    UView* still = wizard->createView("Second", nullptr);
+    ASSERT_TRUE(still);
+    still->release();
+    IPtr<FMessage> other = IPtr<FMessage>::adopt(new FMessage("Other"));
+    EXPECT_EQ(wizard->notify(other), 0);
+    wizard->removeSkinDependent(&dependent);
+    wizard->release();
+}
+
+} // namespace
+} // namespace vorn

@@ -1,0 +1,411 @@
+// The builders of the control elements for the view-tree builder: each makes the control of one
+// element kind from the element's fields, its value, the skin's bitmaps and colours and the
+// current scheme. Kinds whose control class the program does not have get the nearest control
+// that it has, or nothing.
+#include "gui/skin/uicontrolbuilders.h"
+
+#include "gui/controls/ufilmstrip.h"
+#include "gui/controls/uknob.h"
+#include "gui/controls/uplatformcheckbox.h"
+#include "gui/controls/uslider.h"
+#include "gui/controls/uswitch.h"
+#include "gui/controls/utextdisplay.h"
+#include "gui/controls/utextedit.h"
+#include "gui/controls/utexteditorview.h"
+#include "gui/graphics/ubitmap.h"
+#include "gui/graphics/ubrush.h"
+#include "gui/graphics/ucolor.h"
+#include "gui/graphics/ufont.h"
+#include "gui/skin/fslidernode.h"
+#include "gui/skin/fswitchnode.h"
+#include "gui/skin/ftagattributes.h"
+#include "gui/skin/ftextnode.h"
+#include "gui/skin/udelegatingscheme.h"
+#include "gui/skin/uidescription.h"
+#include "gui/skin/uiwizard.h"
+#include "gui/skin/uscheme.h"
+#include "gui/values/uvalue.h"
+#include "gui/values/ustringvalue.h"
+
+#include <new>
+#include <string>
+
+namespace vorn {
+
+namespace {
+
+// The text-display bits a skin sets (every one but the drop bit 0x4000), and with them the
+// edit's own; the bits of the other text kinds mean nothing to these controls.
+constexpr uint32_t kDisplayStyleMask = 0x1BFFF;
+constexpr uint32_t kEditStyleMask = kDisplayStyleMask | FEditNode::kImmediate | FEditNode::kAlwaysNotify
+                                    | FEditNode::kNoFocusRightClick;
+// The range slider's bits that mean the same to a plain slider.
+constexpr uint32_t kRangeAsSliderMask = FRangeSliderNode::kVertical | FRangeSliderNode::kHorizontal
+                                        | FRangeSliderNode::kNoReverse | FRangeSliderNode::kJump
+                                        | FRangeSliderNode::kRelative;
+// The control kinds of the scheme's factory that UScheme names no constant for.
+constexpr int32_t kKnobControl = 6;
+constexpr int32_t kSwitchControl = 7;
+
+// The value found for the element, released at the end of the scope.
+class ElementValue
+{
+public:
+    ElementValue(UIWizard& wizard, const FViewNode* element, IController* controller)
+        : value_(wizard.lookupElementValue(element, controller))
+    {
+    }
+    explicit ElementValue(UValue* value) : value_(value) {}
+    ~ElementValue()
+    {
+        if (value_)
+            value_->release();
+    }
+    ElementValue(const ElementValue&) = delete;
+    ElementValue& operator=(const ElementValue&) = delete;
+
+    UValue* get() const { return value_; }
+
+private:
+    UValue* value_;
+};
+
+std::string text8(const ConstString& text)
+{
+    String copy(text);
+    copy.toMultiByte();
+    const char* bytes = copy.text8();
+    return bytes ? std::string(bytes) : std::string();
+}
+
+UScheme* currentScheme()
+{
+    return UDelegatingScheme::getCurrent(UDelegatingScheme::getDefaultScheme());
+}
+
+// The element's rectangle, a side of 0 taking the scheme's metric (none for a negative index).
+URect frameOf(const FViewNode* element, int32_t widthMetric, int32_t heightMetric)
+{
+    UScheme* scheme = currentScheme();
+    int32_t width = element->getWidth();
+    int32_t height = element->getHeight();
+    if (width == 0 && widthMetric >= 0 && scheme)
+        width = scheme->getMetric(widthMetric);
+    if (height == 0 && heightMetric >= 0 && scheme)
+        height = scheme->getMetric(heightMetric);
+    const Point& position = element->getPosition();
+    return URect(position, width, height);
+}
+
+// The title with the skin variables replaced (by translated values when asked).
+String titleOf(UIWizard& wizard, const FViewNode* element, bool translate)
+{
+    String title = wizard.expandText(element->getTitle(), translate);
+    title.toWideString();
+    return title;
+}
+
+UBitmap* findBitmap(UIWizard& wizard, const String& name)
+{
+    return name.isEmpty() ? nullptr : wizard.findBitmap(text8(name).c_str());
+}
+
+// A skin colour of the description, else any colour text.
+bool findColor(UIWizard& wizard, const String& name, UColor& colour)
+{
+    if (name.isEmpty())
+        return false;
+    const std::string text = text8(name);
+    UIDescription* description = wizard.getDescription();
+    if (description && description->getColor(text.c_str(), colour))
+        return true;
+    return parseColor(text.c_str(), colour);
+}
+
+// The scheme's control of the kind; null when the scheme makes none.
+UControl* schemeControl(int32_t kind, const URect& frame, uint32_t style, UValue* value, const String* title)
+{
+    UScheme* scheme = currentScheme();
+    return scheme ? scheme->createControl(kind, frame, int32_t(style), value, title ? title->text16() : nullptr)
+                  : nullptr;
+}
+
+// The film strip the bitmap of that name is; null when it is none.
+UFilmStrip* findFilmStrip(UIWizard& wizard, const String& name)
+{
+    UBitmap* bitmap = findBitmap(wizard, name);
+    return bitmap && bitmap->isTypeOf("UFilmStrip") ? static_cast<UFilmStrip*>(bitmap) : nullptr;
+}
+
+// An element with an empty rectangle takes the size of one frame of the strip.
+URect frameForStrip(const FViewNode* element, const UFilmStrip& strip)
+{
+    URect frame = frameOf(element, -1, -1);
+    if (frame.isEmpty())
+        frame = URect(element->getPosition(), strip.getWidth(), strip.getHeight());
+    return frame;
+}
+
+// ---- text kinds ----
+
+UView* buildText(UIWizard& wizard, FViewNode* element, IController* controller)
+{
+    auto* node = static_cast<FTextNode*>(element);
+    const int32_t kind = node->getKind();
+    const bool rational = kind == kTagRationalBox;
+    const URect frame = rational ? frameOf(node, UScheme::kButtonWidth, UScheme::kButtonHeight)
+                                 : frameOf(node, UScheme::kDataFieldWidth, UScheme::kDataFieldHeight);
+    ElementValue value(wizard, node, controller);
+    const String title = titleOf(wizard, node, true);
+    const int32_t displayWidth = kind != kTagText && node->getDisplayWidth() == -1 ? 0 : node->getDisplayWidth();
+    const uint32_t style = uint32_t(node->getStyle());
+
+    // Value boxes and rational boxes are text edits of their own look; option menus, toggles
+    // and bitmap-font texts show their value as a plain display.
+    UTextDisplay* display = nullptr;
+    if (kind == kTagEdit || kind == kTagValueBox || rational)
+        display = new (std::nothrow) UTextEdit(frame, style & kEditStyleMask, value.get(), title, displayWidth);
+    else
+        display = new (std::nothrow) UTextDisplay(frame, style & kDisplayStyleMask, value.get(), title, displayWidth);
+    if (!display)
+        return nullptr;
+
+    UColor colour;
+    if (!rational && findColor(wizard, node->getTitleColor(), colour))
+        display->setTitleColor(colour);
+    display->setAlignment(uint8_t(node->getJustification()));
+    if (!rational && !node->getUnits().isEmpty()) {
+        String units = wizard.expandText(node->getUnits(), true);
+        display->setUnit(units);
+    }
+    UFont font;
+    if (node->findFont(font))
+        display->setTextFont(font);
+    if (findColor(wizard, node->getBackgroundColor(), colour))
+        display->setBackgroundBrush(UBrush(colour));
+    return display;
+}
+
+// A label is shown as a transparent display of its text, or of its value's text when bound.
+UView* buildLabel(UIWizard& wizard, FViewNode* element, IController* controller)
+{
+    auto* node = static_cast<FLabelNode*>(element);
+    const URect frame = frameOf(node, UScheme::kDataFieldWidth, UScheme::kDataFieldHeight);
+    ElementValue bound(wizard, node, controller);
+    String text = titleOf(wizard, node, node->getTranslateTitle());
+    if (bound.get()) {
+        String valueText;
+        bound.get()->getText(valueText);
+        text = valueText;
+    }
+    ElementValue own(new (std::nothrow) UStringValue(text.text16()));
+    auto* display = new (std::nothrow) UTextDisplay(frame, UTextDisplay::kTransparent | UTextDisplay::kNoTitle, own.get(),
+                                                    ConstString(""), -1);
+    if (!display)
+        return nullptr;
+    display->setAlignment(uint8_t(node->getJustification()));
+    UFont font;
+    if (node->findFont(font))
+        display->setTextFont(font);
+    return display;
+}
+
+// A text view is shown as a display of its value, aligned by the justification part of its word.
+UView* buildTextView(UIWizard& wizard, FViewNode* element, IController* controller)
+{
+    auto* node = static_cast<FTextViewNode*>(element);
+    const URect frame = frameOf(node, -1, -1);
+    ElementValue value(wizard, node, controller);
+    const String title = titleOf(wizard, node, true);
+    auto* display = new (std::nothrow) UTextDisplay(frame, UTextDisplay::kNoTitle, value.get(), title, -1);
+    if (!display)
+        return nullptr;
+    display->setAlignment(uint8_t(node->getStyle() & FTextViewNode::kJustificationMask));
+    UFont font;
+    if (node->findFont(font))
+        display->setTextFont(font);
+    return display;
+}
+
+UView* buildTextEditor(UIWizard& wizard, FViewNode* element, IController* controller)
+{
+    auto* node = static_cast<FTextEditorNode*>(element);
+    ElementValue value(wizard, node, controller);
+    auto* editor = new (std::nothrow) UTextEditorView(frameOf(node, -1, -1), value.get(), uint32_t(node->getStyle()));
+    if (!editor)
+        return nullptr;
+    UColor colour;
+    if (!node->getBackgroundColor().isEmpty() && parseColor(text8(node->getBackgroundColor()).c_str(), colour))
+        editor->setBackgroundColor(colour);
+    UFont font;
+    if (node->findFont(font))
+        editor->setFont(font);
+    return editor;
+}
+
+// ---- buttons and switches ----
+
+UView* buildButton(UIWizard& wizard, FViewNode* element, IController* controller)
+{
+    auto* node = static_cast<FButtonNode*>(element);
+    ElementValue value(wizard, node, controller);
+    const String title = titleOf(wizard, node, false);
+    UControl* button = schemeControl(UScheme::kTextButtonControl,
+                                     frameOf(node, UScheme::kButtonWidth, UScheme::kButtonHeight), 0, value.get(), &title);
+    if (button && node->isDefault())
+        button->setDefaultControl(true);
+    return button;
+}
+
+// The scheme's help button, else a push button with the title.
+UView* buildHelpButton(UIWizard& wizard, FViewNode* element, IController* controller)
+{
+    const URect frame = frameOf(element, UScheme::kButtonWidth, UScheme::kButtonHeight);
+    ElementValue value(wizard, element, controller);
+    const String title = titleOf(wizard, element, false);
+    const String* shown = title.isEmpty() ? nullptr : &title;
+    if (UControl* help = schemeControl(UScheme::kHelpButtonControl, frame, 0, value.get(), shown))
+        return help;
+    return schemeControl(UScheme::kTextButtonControl, frame, 0, value.get(), &title);
+}
+
+// Every switch kind is drawn from its bitmap strip; a titled push switch without bitmap at the
+// scheme's button height is the scheme's push button.
+UView* buildSwitch(UIWizard& wizard, FViewNode* element, IController* controller)
+{
+    auto* node = static_cast<FSwitchNode*>(element);
+    const uint32_t style = uint32_t(node->getStyle());
+    ElementValue value(wizard, node, controller);
+    const bool titled = !node->getTitle().isEmpty();
+
+    if (style & USwitchBase::kScheme) {
+        if (UControl* made = schemeControl(kSwitchControl, frameOf(node, -1, -1), style, value.get(), nullptr))
+            return made;
+    }
+
+    const URect frame = titled ? frameOf(node, UScheme::kButtonWidth, UScheme::kButtonHeight) : frameOf(node, -1, -1);
+    UBitmap* bitmap = findBitmap(wizard, node->getBitmap());
+    if (titled && !bitmap && !findBitmap(wizard, node->getIcon())) {
+        const String title = titleOf(wizard, node, false);
+        ElementValue named(wizard.lookupValue(text8(title).c_str(), controller));
+        UScheme* scheme = currentScheme();
+        const uint32_t kind = style & USwitchBase::kKindMask;
+        if (!named.get() && scheme && frame.getHeight() == scheme->getMetric(UScheme::kButtonHeight)
+            && (kind == USwitchBase::kPush || kind == USwitchBase::kButton)) {
+            if (UControl* button = schemeControl(UScheme::kTextButtonControl, frame, 0, value.get(), &title))
+                return button;
+        }
+    }
+
+    auto* made = new (std::nothrow) USwitch(frame, value.get(), bitmap, style);
+    if (!made)
+        return nullptr;
+    if (node->getOpacity() >= 0)
+        made->setBitmapOpacity(node->getOpacity() & 0xFF);
+    return made;
+}
+
+UView* buildCheckBox(UIWizard& wizard, FViewNode* element, IController* controller)
+{
+    auto* node = static_cast<FCheckBoxNode*>(element);
+    const URect frame = frameOf(node, UScheme::kCheckBoxHeight, UScheme::kCheckBoxHeight);
+    ElementValue value(wizard, node, controller);
+    const String title = titleOf(wizard, node, false);
+    if (UControl* box = schemeControl(UScheme::kCheckBoxControl, frame, 0, value.get(), &title))
+        return box;
+    return new (std::nothrow) UPlatformCheckBox(frame, value.get(), title);
+}
+
+// ---- sliders and knobs ----
+
+UView* buildSlider(UIWizard& wizard, FViewNode* element, IController* controller)
+{
+    auto* node = static_cast<FSliderNode*>(element);
+    ElementValue value(wizard, node, controller);
+    URect frame = frameOf(node, -1, -1);
+    if (UFilmStrip* strip = findFilmStrip(wizard, node->getBitmap()))
+        frame = frameForStrip(node, *strip);
+    UControl* slider = schemeControl(UScheme::kSliderControl, frame, uint32_t(node->getStyle()), value.get(), nullptr);
+    if (!slider)
+        slider = new (std::nothrow) USlider(frame, uint32_t(node->getStyle()), value.get());
+    if (slider)
+        slider->setName(titleOf(wizard, node, false));
+    return slider;
+}
+
+// A plain slider on the low end's value.
+UView* buildRangeSlider(UIWizard& wizard, FViewNode* element, IController* controller)
+{
+    auto* node = static_cast<FRangeSliderNode*>(element);
+    ElementValue value(wizard, node, controller);
+    const uint32_t style = uint32_t(node->getStyle()) & kRangeAsSliderMask;
+    UControl* slider = schemeControl(UScheme::kSliderControl, frameOf(node, -1, -1), style, value.get(), nullptr);
+    if (slider)
+        slider->setName(titleOf(wizard, node, false));
+    return slider;
+}
+
+UView* buildKnob(UIWizard& wizard, FViewNode* element, IController* controller)
+{
+    auto* node = static_cast<FKnobNode*>(element);
+    ElementValue value(wizard, node, controller);
+    const uint32_t style = uint32_t(node->getStyle());
+    UControl* knob = nullptr;
+    if (UFilmStrip* strip = findFilmStrip(wizard, node->getBitmap())) {
+        knob = new (std::nothrow) UAnimatedKnob(frameForStrip(node, *strip), style, value.get(), strip);
+    } else if (UBitmap* background = findBitmap(wizard, node->getBackground())) {
+        knob = new (std::nothrow) UBitmapKnob(frameOf(node, -1, -1), style, value.get(),
+                                              findBitmap(wizard, node->getHandle()), background, node->getOffset());
+    } else {
+        knob = schemeControl(kKnobControl, frameOf(node, -1, -1), style, value.get(), nullptr);
+        if (!knob)
+            knob = new (std::nothrow) UKnob(frameOf(node, -1, -1), style, value.get());
+    }
+    if (knob)
+        knob->setName(titleOf(wizard, node, false));
+    return knob;
+}
+
+} // namespace
+
+bool registerControlBuilders()
+{
+    struct Entry
+    {
+        int32_t kind;
+        ViewBuilder builder;
+    };
+    const Entry entries[] = {
+        {kTagText, buildText},
+        {kTagEdit, buildText},
+        {kTagValueBox, buildText},
+        {kTagRationalBox, buildText},
+        {kTagOptMenu, buildText},
+        {kTagOptToggle, buildText},
+        {kTagBitmapText, buildText},
+        {kTagLabel, buildLabel},
+        {kTagTextView, buildTextView},
+        {kTagTextEditor, buildTextEditor},
+        {kTagButton, buildButton},
+        {kTagHelpButton, buildHelpButton},
+        {kTagSwitch, buildSwitch},
+        {kTagPopupOverlayGadget, buildSwitch},
+        {kTagBitmapTextSwitch, buildSwitch},
+        {kTagCheckBox, buildCheckBox},
+        {kTagSlider, buildSlider},
+        {kTagRangeSlider, buildRangeSlider},
+        {kTagKnob, buildKnob},
+    };
+    bool all = true;
+    for (const Entry& entry : entries)
+        all = registerViewBuilder(entry.kind, entry.builder) && all;
+    return all;
+}
+
+namespace {
+
+[[maybe_unused]] const bool kBuildersRegistered = registerControlBuilders();
+
+} // namespace
+
+} // namespace vorn

@@ -1,0 +1,163 @@
+// UIDescription, a parsed skin description: its element tree under a "skin" root, where it was
+// read from, the lookups of templates, bitmaps, collections, colours and definitions by name, and
+// the steps that load, merge and write a description.
+#pragma once
+
+#include "base/fobject.h"
+#include "base/fstring.h"
+#include "gui/skin/uiwizard.h"
+#include "storage/fpath.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace vorn {
+
+class FFileSystem;
+class FSkinNode;
+class FTagNode;
+class FXmlWriter;
+class UBitmap;
+class UBitmapCollection;
+class UColor;
+class UCursor;
+class UProgressHook;
+class UScheme;
+
+// Every lookup compares names exactly (case-sensitive) and answers null or false when nothing
+// matches; objects it makes on first use stay on their element and are not retained for the
+// caller. GUI thread only.
+class UIDescription : public CmObject, public ISkinResources
+{
+public:
+    VORN_DECLARE_CMCLASS(UIDescription, CmObject)
+
+    // Descriptions nest their includes at most this deep.
+    static constexpr int32_t kMaxNesting = 3;
+
+    // An empty description: a root without sections, no file system, an empty path.
+    UIDescription();
+    UIDescription(const UIDescription&) = delete;
+    UIDescription& operator=(const UIDescription&) = delete;
+
+    // Reads the description file at path of the file system (one reference for the caller),
+    // records both, and with the includes option on merges every included description found
+    // beside it (resolved against the file's folder, each read the same way). Templates are
+    // resolved on the outermost level. Null when level is kMaxNesting or more, the file cannot
+    // be opened or parsed, or an include fails.
+    static UIDescription* load(FFileSystem* fileSystem, const FPath& path, int32_t level = 0);
+
+    // Keeps a reference to the file system (null allowed), releasing the old one, and copies the
+    // path (empty when null).
+    void setFileSystem(FFileSystem* fileSystem, const FPath* path);
+    // Not retained for the caller; null when none was set.
+    FFileSystem* getFileSystem() const { return fileSystem_; }
+    const FPath& getPath() const { return path_; }
+
+    // The root, owned by the description.
+    FSkinNode* getRoot() const { return root_; }
+    // The root's section of that kind (header 3, resources 6, scheme 22, scripts 28, definitions
+    // 30, templates 34), made empty and added when the tree has none. Null only for a code that
+    // is no section or when the element cannot be made.
+    FTagNode* getRootSection(int32_t kind);
+
+    // The templates section's element of that name (by name order with sorted lookup on),
+    // answered only when it is a "template".
+    FTagNode* findTemplate(const char* name);
+    // The bitmap-kind resource of that name.
+    FTagNode* findResource(const char* name);
+    // The resource bitmap of that name, made when missing; create is heeded only by a "section".
+    // Null for a null or empty name, no such resource, or a bitmap that cannot be made.
+    UBitmap* getBitmap(const char* name, bool create = true);
+    // The collection of a "bitmapcollection", built on first use from the bitmaps of its bitmap
+    // children that can be made; null when none can (the next call tries again).
+    UBitmapCollection* getBitmapCollection(const char* name);
+    // The "view" element built on first use from the "propertycollection" of that name: one
+    // "property" (name and value) per property child whose condition is empty or true by the
+    // global wizard's condition test. Owned by the resource; null when there is none.
+    FTagNode* getPropertyCollection(const char* name);
+    // The "shape" resource of that name.
+    FTagNode* findShape(const char* name);
+    // Without a resource of that name the named cursor of the cursor cache; with one, its
+    // loaded cursor, which cursor files cannot give yet: null then.
+    UCursor* getCursor(const char* name);
+    // Copies the channels of the scheme section's "color" of that name; false, out unchanged,
+    // when there is none.
+    bool getColor(const char* name, UColor& out);
+    // The scheme section's "color" of that name takes the colour; one is appended first when
+    // there is none.
+    void setColor(const char* name, const UColor& colour);
+    // True when the scheme section was found or made already and has children (it is not looked
+    // for).
+    bool hasSchemeItems() const;
+    // The value of the first "define" of that name; false, out unchanged, when there is none.
+    bool getInteger(const char* name, int32_t& out);
+    FTagNode* findScript(const char* name);
+    FTagNode* findInfo(const char* name);
+    // The header "info" value of that name, else the path of the header bitmap of that name;
+    // false, out unchanged, when neither exists.
+    bool getInfo(const char* name, String& out);
+    // Sets the value of the header "info" of that name; without one, appends a new one when
+    // create is set. False when nothing was set.
+    bool setInfo(const char* name, const ConstString& value, bool create);
+    // The bitmap of the header's "Preview-Bitmap", made when missing; null when none.
+    UBitmap* getPreviewBitmap();
+    // The first bitmap resource holding exactly this bitmap forgets it without releasing it:
+    // the caller takes that reference over. False when none holds it.
+    bool detachBitmap(UBitmap* bitmap);
+
+    // Resolves every "template" of the templates section in order.
+    void resolveTemplates();
+    // Appends the file of every header "include" with a file whose condition is empty or true by
+    // the global wizard's condition test; answers the list's size.
+    int32_t collectIncludes(std::vector<IPtr<FPath>>& list);
+    // Appends the file of every header "translations" with a file; answers the list's size.
+    int32_t collectTranslationFiles(std::vector<IPtr<FPath>>& list);
+    // Hands every translation file of the header to the process translator; files that cannot be
+    // read are skipped. Nothing without a file system.
+    void loadTranslations();
+    // Reads each "preset" resource's file as an attribute document whose root is its data text
+    // followed by "Preset", and adds the object under "Preset" to the preset pool's list named by
+    // the data text, under the resource's name (modifiable unless its flags say "temporary").
+    // Files that cannot be opened or read are skipped; nothing without a file system.
+    void loadPresets();
+    // Makes every resource object at once, then lets go of the bitmaps of "temporary" entries
+    // and makes the preview bitmap.
+    void loadResources();
+    // Replaces the scheme section's colours, sizes and fonts by those of the scheme (the default
+    // scheme when null), one entry per built-in name.
+    void storeScheme(UScheme* scheme);
+    // Moves the other description's header, template, resource, scheme and definition entries
+    // here (templates and resources in name order with sorted lookup on), then releases the
+    // other description, taking over the caller's reference. Entries of the same name are all
+    // kept; lookups find the first.
+    void merge(UIDescription* other);
+    // Writes the description as XML into a new file of the native file system; false when it
+    // cannot be opened or a line cannot be written.
+    bool saveToFile(const FPath& path);
+    // Writes the root's sections by the skin-writing mode: above 0 inside a "skin" tag; below 2
+    // the templates without their "templates" tag. The hook (may be null) is begun at 0 and
+    // ended around it. False when a line could not be written.
+    bool writeXml(FXmlWriter& writer, UProgressHook* progress);
+
+    // The process-wide skin-writing mode, 0 at start; the skin editors set it. GUI thread.
+    static int32_t getWritingMode();
+    static void setWritingMode(int32_t mode);
+
+    // ISkinResources: getBitmap with create, and getBitmapCollection.
+    UBitmap* findBitmap(const char* name) override { return getBitmap(name, true); }
+    UBitmapCollection* findBitmapCollection(const char* name) override { return getBitmapCollection(name); }
+
+protected:
+    // Deletes the tree (and every object kept on its elements) and releases the file system.
+    ~UIDescription() override;
+
+private:
+    UBitmapCollection* buildCollection(FTagNode* element);
+
+    FSkinNode* root_ = nullptr;
+    FFileSystem* fileSystem_ = nullptr;
+    FPath path_;
+};
+
+} // namespace vorn

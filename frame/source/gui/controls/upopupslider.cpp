@@ -14,6 +14,7 @@
 #include "gui/skin/uscheme.h"
 #include "gui/values/fcontroller.h"
 #include "gui/values/uvalue.h"
+#include "gui/view/uframe.h"
 
 #include <string_view>
 
@@ -121,6 +122,8 @@ void UPopupSlider::buildDefault()
     }
     slider_ = made ? static_cast<USlider*>(made) : new USlider(frame, style, value_);
     addView(slider_);
+    // The border over the whole window; it draws lines only and lets clicks through to the slider.
+    addView(new UFrame(getSizeRect(), UFrame::kDialogFrameStyle, ConstString("")));
 }
 
 IController* UPopupSlider::getTemplateController() const { return controller_->asController(); }

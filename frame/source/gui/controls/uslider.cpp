@@ -9,7 +9,6 @@
 #include "gui/app/uwindow.h"
 #include "gui/controls/uactivewindowsaver.h"
 #include "gui/controls/ucontrolscheme.h"
-#include "gui/controls/uframedrawport.h"
 #include "gui/controls/upopupslider.h"
 #include "gui/graphics/ubrush.h"
 #include "gui/graphics/ucolor.h"
@@ -18,6 +17,7 @@
 #include "gui/os/win/udrawport.h"
 #include "gui/skin/uscheme.h"
 #include "gui/values/unumericvalue.h"
+#include "gui/view/uframedrawport.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,12 +6,12 @@
 #include "base/classfactory.h"
 #include "collect/fmessage.h"
 #include "gui/controls/ucontrolscheme.h"
-#include "gui/controls/uframedrawport.h"
 #include "gui/graphics/uphysicaldrawdevice.h"
 #include "gui/os/win/udrawport.h"
 #include "gui/skin/uscheme.h"
-#include "gui/view/udragpack.h"
 #include "gui/values/ustringvalue.h"
+#include "gui/view/udragpack.h"
+#include "gui/view/uframedrawport.h"
 
 #include <algorithm>
 

@@ -1,8 +1,11 @@
-// MsEventHandler: the frame window, the single-instance check and the handover of later starts,
-// the message loop, key messages, wheel turns, activation and the input state.
+// MsEventHandler: the frame window with its stored placement, the single-instance check and the
+// handover of later starts, the message loop, key messages, wheel turns, activation and the
+// input state.
 #include "gui/shell/mseventhandler.h"
 
 #include "base/ftimer.h"
+#include "collect/fattributes.h"
+#include "collect/fstoredobject.h"
 #include "gui/app/uapplication.h"
 #include "gui/app/ucontroller.h"
 #include "gui/app/udesktop.h"
@@ -12,6 +15,7 @@
 #include "gui/applicationfolders.h"
 #include "gui/os/osdisplay.h"
 #include "gui/os/win/mswindow.h"
+#include "gui/os/win/platforminfo.h"
 #include "storage/fnpath.h"
 
 #include <algorithm>
@@ -39,6 +43,11 @@ constexpr size_t kMaxHandedOverBytes = size_t(kMaxHandedOverChars) * 4;
 // it takes in one frame tick.
 constexpr int kHandOverWaitMs = 100;
 constexpr int kHandOversPerTick = 8;
+// The attribute file and section of the frame placement.
+constexpr const char* kPlacementFile = "Frame";
+constexpr const char* kPlacementSection = "frame";
+// A stored rectangle must overlap or touch the desktop inset by this much on every side.
+constexpr int32_t kDesktopInset = 50;
 constexpr uint32_t kFrameStyle = UWindow::kFramed | UWindow::kCaption | UWindow::kSystemCaption |
                                  UWindow::kMinimizeCaption | UWindow::kMaximizable | UWindow::kResizable;
 
@@ -118,6 +127,32 @@ uint64_t hashOf(const char16_t* text)
         hash *= 1099511628211ull;
     }
     return hash;
+}
+
+// The "frame" section of the placement file; null when the file or the section cannot be read
+// (a corrupt file counts as none: nothing of it is used).
+IPtr<FAttributes> readPlacement()
+{
+    auto set = IPtr<FAttributes>::adopt(new FAttributes);
+    if (!FAttributes::loadFromXmlFile(kPlacementFile, kPlacementSection, *set))
+        return IPtr<FAttributes>();
+    return set;
+}
+
+// The rectangle stored under the name: a stored URect with all four edges; false otherwise.
+bool readStoredRect(const FAttributes& set, const char* name, Rect& rect)
+{
+    const FStringIDAttribute* attribute = set.find(name);
+    CmObject* object = attribute ? attribute->getObject() : nullptr;
+    if (!object || !object->isTypeOf("FXmlObject", true) || !static_cast<FXmlObject*>(object)->hasClassName("URect"))
+        return false;
+    const FAttributes* edges = static_cast<FXmlObject*>(object)->getAttributes();
+    Rect stored;
+    if (!edges || !edges->getInt32("L", stored.left) || !edges->getInt32("T", stored.top) ||
+        !edges->getInt32("R", stored.right) || !edges->getInt32("B", stored.bottom))
+        return false;
+    rect = stored;
+    return true;
 }
 
 } // namespace
@@ -293,7 +328,13 @@ bool MsEventHandler::createMainWindow(int32_t mode)
         listener_ = listenAt(address);
     }
     const Rect screen = OsDisplay::instance().virtualScreen();
-    const URect rect(0, 0, std::max(screen.right - screen.left - 20, 200), std::max(screen.bottom - screen.top - 50, 150));
+    URect rect(0, 0, std::max(screen.right - screen.left - 20, 200), std::max(screen.bottom - screen.top - 50, 150));
+    Rect stored;
+    if (IPtr<FAttributes> placement = readPlacement(); placement && readStoredRect(*placement, "size", stored)) {
+        Rect desktop;
+        PlatformInfo::instance()->getDesktopRect(desktop);
+        placeStoredFrame(stored, desktop, screen, rect);
+    }
     String title;
     if (UApplication* application = UApplication::getApplication())
         application->getFullTitle(title);
@@ -314,7 +355,43 @@ bool MsEventHandler::createMainWindow(int32_t mode)
     return true;
 }
 
-void MsEventHandler::closeMainWindow(bool)
+bool MsEventHandler::placeStoredFrame(const Rect& stored, const Rect& desktop, const Rect& screen, Rect& rect)
+{
+    int64_t width = int64_t(stored.right) - stored.left;
+    int64_t height = int64_t(stored.bottom) - stored.top;
+    if (width <= 0 || height <= 0)
+        return false;
+    // No window grows past the screens: a damaged file must not ask for a huge surface.
+    width = std::min<int64_t>(width, std::max<int64_t>(int64_t(screen.right) - screen.left, 1));
+    height = std::min<int64_t>(height, std::max<int64_t>(int64_t(screen.bottom) - screen.top, 1));
+    Rect area(desktop);
+    area.insetUniform(kDesktopInset);
+    const int64_t right = int64_t(stored.left) + width;
+    const int64_t bottom = int64_t(stored.top) + height;
+    const bool reaches = stored.left <= area.right && right >= area.left && stored.top <= area.bottom && bottom >= area.top;
+    if (reaches)
+        rect = Rect(stored.left, stored.top, int32_t(right), int32_t(bottom));
+    else
+        rect = Rect(0, 0, int32_t(width), int32_t(height));
+    return true;
+}
+
+void MsEventHandler::saveFramePlacement(UWindow& frame)
+{
+    URect rect(frame.getFrameRect());
+    if (frame.isMaximized() || frame.isMinimized())
+        if (IPlatformWindow* platform = frame.getPlatformWindow()) {
+            URect restored;
+            if (platform->getRestoredRect(restored) && !restored.isEmpty())
+                rect = restored;
+        }
+    auto set = IPtr<FAttributes>::adopt(new FAttributes);
+    set->setInt("maximized", frame.isMaximized() ? 1 : 0);
+    set->setObject("size", new URect(rect), true);
+    FAttributes::saveToXmlFile(kPlacementFile, kPlacementSection, *set, false);
+}
+
+void MsEventHandler::closeMainWindow(bool skipSave)
 {
     if (listener_ >= 0) {
         ::close(listener_);
@@ -323,6 +400,8 @@ void MsEventHandler::closeMainWindow(bool)
     UWindow* frame = frame_;
     if (!frame)
         return;
+    if (!skipSave)
+        saveFramePlacement(*frame);
     frame_ = nullptr;
     MsWindow::setApplicationFrame(mode_, 0, 0);
     if (UDesktop* desktop = UDesktop::peek(); desktop && desktop->getMainWindow() == frame)
@@ -331,20 +410,30 @@ void MsEventHandler::closeMainWindow(bool)
     frame->cancel();
 }
 
+void MsEventHandler::showFrame(UApplication* application)
+{
+    UWindow* frame = frame_;
+    if (!frame)
+        return;
+    IPtr<UWindow> keep(frame);
+    int32_t maximized = 1;
+    if (IPtr<FAttributes> placement = readPlacement())
+        placement->getInt32("maximized", maximized);
+    String title;
+    if (application)
+        application->getFullTitle(title);
+    else
+        title.assign(getApplicationName());
+    frame->setTitle(title);
+    if (maximized != 0)
+        frame->setSizeState(UWindow::kMaximized);
+    frame->open();
+}
+
 void MsEventHandler::startup(UApplication* application)
 {
     IPtr<UApplication> holder(application);
-    if (UWindow* frame = frame_) {
-        IPtr<UWindow> keep(frame);
-        String title;
-        if (application)
-            application->getFullTitle(title);
-        else
-            title.assign(getApplicationName());
-        frame->setTitle(title);
-        frame->setSizeState(UWindow::kMaximized);
-        frame->open();
-    }
+    showFrame(application);
     std::string document;
     if (application && parseCommandLineDocument(getCommandLine(), document)) {
         String path;

@@ -1,7 +1,7 @@
 // MsEventHandler, the platform event handler of the application shell: the main frame window
-// with the single-instance check, the message loop and its frame timer, native key messages into
-// the key dispatch, wheel turns into the desktop's wheel routing, the application's activation
-// and the input state.
+// with its stored placement and the single-instance check, the message loop and its frame timer,
+// native key messages into the key dispatch, wheel turns into the desktop's wheel routing, the
+// application's activation and the input state.
 #pragma once
 
 #include "base/fobject.h"
@@ -54,16 +54,28 @@ public:
     // the same settings folder runs, it is handed the document of this start's command line
     // (nothing when there is none) and the answer is false. Mode 3 (embedded) skips the check.
     // Otherwise the frame window is made (titled with the application's full title, not shown
-    // yet), becomes the platform's application frame and the desktop's main window, and this
-    // start listens for later ones: true. False also when the native window cannot be made.
+    // yet) at the rectangle stored in the placement file "Frame" (see placeStoredFrame; without
+    // a readable file: at the top left, 20 and 50 pixels smaller than the screens), becomes the
+    // platform's application frame and the desktop's main window, and this start listens for
+    // later ones: true. False also when the native window cannot be made.
     bool createMainWindow(int32_t mode);
-    // Stops listening and destroys the frame window; nothing without one. skipSave: start-up
-    // failed.
+    // Stops listening and destroys the frame window; nothing without one. Unless skipSave
+    // (start-up failed) the placement file gets "maximized" and "size" (the frame's client area
+    // in screen pixels, the restored one when the frame is maximised or minimised); a failed
+    // save leaves the previous file.
     void closeMainWindow(bool skipSave);
-    // Shows the frame window maximised, opens the command line's document with the application,
-    // brings the frame to the front and tells the application that start-up is done. Nothing of
-    // it needs a frame window except showing it; a null application skips its steps.
+    // Titles and shows the frame window: maximised unless the placement file's "maximized" is 0.
+    // Nothing without a frame window; a null application titles it with the program name.
+    void showFrame(UApplication* application);
+    // Shows the frame window (showFrame), opens the command line's document with the
+    // application, brings the frame to the front and tells the application that start-up is
+    // done. Nothing of it needs a frame window except showing it; a null application skips its
+    // steps.
     void startup(UApplication* application);
+    // Where a stored frame rectangle puts the frame: unchanged when it overlaps or touches the
+    // desktop inset by 50 pixels on every side, else moved to (0, 0) with its size. A size past
+    // the screens' bounding box is cut to it. False (rect unchanged) for an empty rectangle.
+    static bool placeStoredFrame(const Rect& stored, const Rect& desktop, const Rect& screen, Rect& rect);
     // Runs the event loop with the 10 ms frame timer (the handover of later starts, then the
     // controller's idle pass) until stopLoop; the loop flag is set meanwhile.
     void messageLoop();
@@ -116,6 +128,8 @@ private:
     // Hands the document to a running start; false when none listens.
     static bool handOver(const std::string& address, const std::string& document);
     static void frameTimer();
+    // Writes the frame's placement into the placement file.
+    static void saveFramePlacement(UWindow& frame);
 
     UWindow* frame_ = nullptr; // the creator's reference
     int32_t mode_ = 0;

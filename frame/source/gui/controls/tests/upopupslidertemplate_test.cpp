@@ -11,6 +11,7 @@
 #include "gui/skin/uiwizard.h"
 #include "gui/values/fcontroller.h"
 #include "gui/values/unumericvalue.h"
+#include "gui/view/uframe.h"
 
 #include <gtest/gtest.h>
 
@@ -95,7 +96,14 @@ TEST_F(PopupSliderTemplateTest, ATemplateWithoutPopupSliderGivesTheSchemesSlider
     EXPECT_EQ(popup->getHeight(), 150);
     EXPECT_EQ(slider->getFrameRect(), URect(3, 3, 17, 147));
     EXPECT_EQ(slider->getParent(), popup);
-    EXPECT_EQ(popup->countSubViews(), 1) << "nothing of the template is kept";
+    ASSERT_EQ(popup->countSubViews(), 2) << "nothing of the template is kept";
+    EXPECT_EQ(popup->getFirstSubView(), slider);
+    // A titled-frame border lies over the whole window after the slider.
+    UView* border = popup->getLastSubView();
+    ASSERT_TRUE(border->isTypeOf("UFrame", false));
+    EXPECT_EQ(static_cast<UFrame*>(border)->getFrameStyle(), 2);
+    EXPECT_EQ(border->getFrameRect(), URect(0, 0, 20, 150));
+    EXPECT_FALSE(border->mouseDown(UPoint(10, 75))) << "clicks pass the border on to the slider";
     popup->cancel();
 }
 

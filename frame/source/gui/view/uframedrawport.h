@@ -1,5 +1,5 @@
-// UFrameDrawPort: a draw port over a control's whole frame, for the borders and titles that
-// controls draw outside their client area.
+// UFrameDrawPort: a draw port over a view's whole frame, for the borders and titles that
+// controls and frames draw outside their client area.
 #pragma once
 
 #include "gui/os/win/udrawport.h"

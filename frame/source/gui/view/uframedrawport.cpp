@@ -1,5 +1,5 @@
 // UFrameDrawPort: the parent's port moved to the view's frame and clipped to it.
-#include "gui/controls/uframedrawport.h"
+#include "gui/view/uframedrawport.h"
 
 #include "gui/view/uview.h"
 

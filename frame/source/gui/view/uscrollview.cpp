@@ -1101,10 +1101,11 @@ bool UScroller::track(UView* view)
         UView* parent = from->getParent();
         if (!parent)
             return false;
-        if (parent->isA("UScrollView"))
+        // By class chain: subclasses such as the matrix view scroll too.
+        if (parent->isTypeOf("UScrollView", true))
             scrollView_ = dynamic_cast<UScrollView*>(parent);
         UView* grandparent = parent->getParent();
-        if (!scrollView_ && grandparent && grandparent->isA("UScrollView"))
+        if (!scrollView_ && grandparent && grandparent->isTypeOf("UScrollView", true))
             scrollView_ = dynamic_cast<UScrollView*>(grandparent);
         if (scrollView_)
             break;

@@ -745,6 +745,26 @@ TEST_F(ScrollViewTest, ScrollerFollowsTheMouseNearTheEdge)
     EXPECT_FALSE(scroller->track(loose.get()));
 }
 
+// A scroll view of a class of its own, as the matrix view is.
+class DerivedScrollView : public UScrollView
+{
+public:
+    VORN_DECLARE_TYPE(DerivedScrollView, UScrollView)
+    using UScrollView::UScrollView;
+};
+
+TEST_F(ScrollViewTest, ScrollerFindsAScrollViewOfADerivedClass)
+{
+    UView* content = new UView(URect(0, 0, 100, 1000), ConstString("content"));
+    UScrollView* scroll = new DerivedScrollView(URect(0, 0, 100, 100), 0, content, 0);
+    showInWindow(scroll);
+    IPtr<UScroller> scroller = IPtr<UScroller>::adopt(new UScroller(20));
+    display().injectMouseMove(Point(150, 295));
+    ASSERT_TRUE(scroller->track(content));
+    EXPECT_EQ(scroller->getScrollView(), scroll);
+    EXPECT_EQ(scroller->getDy(), 16);
+}
+
 // ---- the client
 
 TEST_F(ScrollViewTest, ClientPaintsItsBackgroundAsTheStyleSays)

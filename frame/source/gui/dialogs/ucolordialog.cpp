@@ -6,7 +6,6 @@
 #include "gui/app/ukeycode.h"
 #include "gui/dialogs/dialogcontrols.h"
 #include "gui/graphics/ubrush.h"
-#include "gui/os/win/mswindow.h"
 #include "gui/os/win/udrawport.h"
 
 #include <algorithm>
@@ -65,7 +64,7 @@ bool runColorDialog(UColor& colour)
 }
 
 UColorDialog::UColorDialog(const UColor& initial)
-    : UWindow(URect(kDefaultPosition, kDefaultPosition, kDefaultPosition + kWidth, kDefaultPosition + kHeight),
+    : UCommonDialogWindow(URect(kDefaultPosition, kDefaultPosition, kDefaultPosition + kWidth, kDefaultPosition + kHeight),
               kFramed | kCaption | kSystemCaption, ConstString(u"")),
       colour_(initial.getRGB())
 {
@@ -104,46 +103,12 @@ bool UColorDialog::openDialog()
     return true;
 }
 
-bool UColorDialog::runModal()
+void UColorDialog::beforeClose()
 {
-    IPtr<UColorDialog> keep(this);
-    if (!openDialog())
-        return false;
-    if (!finished_) {
-        running_ = true;
-        if (IPlatformWindow* platform = getPlatformWindow())
-            platform->setModalState(MsWindow::kModalLoop);
-        running_ = false;
-    }
-    closeDialog();
-    return accepted_;
-}
-
-void UColorDialog::finish(bool ok)
-{
-    if (finished_)
-        return;
-    finished_ = true;
-    accepted_ = ok;
-    if (running_) {
-        if (IPlatformWindow* platform = getPlatformWindow())
-            platform->setModalState(MsWindow::kNotModal);
-    } else {
-        closeDialog();
-    }
-}
-
-void UColorDialog::closeDialog()
-{
-    if (!isOpen())
-        return;
     if (FDefaults* section = FDefaultPool::instance().getSection(kPositionSection, 0, true)) {
         const URect& frame = getFrameRect();
         section->setObject(kLocationKey, new UPoint(frame.left, frame.top));
     }
-    if (IPlatformWindow* platform = getPlatformWindow())
-        platform->setModalState(MsWindow::kNotModal);
-    UWindow::close(false);
 }
 
 void UColorDialog::setColor(const UColor& colour)
@@ -210,7 +175,7 @@ void UColorDialog::componentEdited()
 
 bool UColorDialog::handleKey(int32_t field, const UKeyCode& key)
 {
-    if (finished_)
+    if (isFinished())
         return false;
     switch (key.type) {
     case UKeyType::kReturn:

@@ -2,7 +2,7 @@
 // fields and a preview), runColorDialog and the process's custom colours.
 #pragma once
 
-#include "gui/app/uwindow.h"
+#include "gui/dialogs/ucommondialogwindow.h"
 #include "gui/graphics/ucolor.h"
 
 #include <cstdint>
@@ -30,10 +30,10 @@ bool runColorDialog(UColor& colour);
 // when none was). Return is OK, Escape Cancel, Tab moves to the next field. The dialog opens at
 // "Location" of the user defaults section "UColorSelector", else at 300, 300, and stores its
 // place there when it closes. GUI thread only.
-class UColorDialog : public UWindow
+class UColorDialog : public UCommonDialogWindow
 {
 public:
-    VORN_DECLARE_TYPE(UColorDialog, UWindow)
+    VORN_DECLARE_TYPE(UColorDialog, UCommonDialogWindow)
 
     static constexpr int32_t kWidth = 300;
     static constexpr int32_t kHeight = 230;
@@ -48,12 +48,7 @@ public:
 
     int32_t getWindowKind() const override { return 2; }
 
-    // Opens the dialog and runs its modal loop until OK or Cancel; closes it and answers true
-    // for OK.
-    bool runModal();
-    bool openDialog();
-    bool isFinished() const { return finished_; }
-    bool isAccepted() const { return accepted_; }
+    bool openDialog() override;
 
     const UColor& getColor() const { return colour_; }
     // Shows the colour in the preview and the fields.
@@ -80,16 +75,12 @@ protected:
 private:
     bool handleKey(int32_t field, const UKeyCode& key);
     void componentEdited();
-    void finish(bool ok);
-    void closeDialog();
+    void beforeClose() override;
 
     UColor colour_;
     UDialogTextField* fields_[3] = {};
     UDialogButton* ok_ = nullptr;
     int32_t chosenCell_ = -1;
-    bool finished_ = false;
-    bool accepted_ = false;
-    bool running_ = false;
 };
 
 } // namespace vorn

@@ -12,7 +12,6 @@
 #include "gui/graphics/ubrush.h"
 #include "gui/graphics/upen.h"
 #include "gui/os/osdisplay.h"
-#include "gui/os/win/mswindow.h"
 #include "gui/os/win/udrawport.h"
 #include "storage/ffiletype.h"
 #include "storage/fnfilesystem.h"
@@ -342,7 +341,7 @@ bool restoreFileDialogPosition(UWindow* dialog)
 }
 
 UFileDialog::UFileDialog(UFileSelector& selector)
-    : UWindow(URect(0, 0, kWidth, 100), kFramed | kCaption | kSystemCaption, selector.getTitle()),
+    : UCommonDialogWindow(URect(0, 0, kWidth, 100), kFramed | kCaption | kSystemCaption, selector.getTitle()),
       selector_(&selector), mode_(selector.getMode()), folder_(kFolder)
 {
     baseTitle_.assign(selector.getTitle());
@@ -476,48 +475,17 @@ bool UFileDialog::openDialog()
     return true;
 }
 
-bool UFileDialog::runModal()
+void UFileDialog::dialogFinished(bool ok)
 {
-    IPtr<UFileDialog> keep(this);
-    if (!openDialog())
-        return false;
-    if (!finished_) {
-        running_ = true;
-        // The nested loop of the modal state ends when finish leaves it.
-        if (IPlatformWindow* platform = getPlatformWindow())
-            platform->setModalState(MsWindow::kModalLoop);
-        running_ = false;
-    }
-    closeDialog();
-    return accepted_;
-}
-
-void UFileDialog::finish(bool ok)
-{
-    if (finished_)
-        return;
-    finished_ = true;
-    accepted_ = ok;
     if (!ok)
         chosen_.clear();
-    if (running_) {
-        if (IPlatformWindow* platform = getPlatformWindow())
-            platform->setModalState(MsWindow::kNotModal);
-    } else {
-        closeDialog();
-    }
 }
 
-void UFileDialog::closeDialog()
+void UFileDialog::beforeClose()
 {
-    if (!isOpen())
-        return;
     saveFileDialogPosition(this);
     if (accessory_ && removeView(accessory_))
         accessory_->release();
-    if (IPlatformWindow* platform = getPlatformWindow())
-        platform->setModalState(MsWindow::kNotModal);
-    UWindow::close(false);
 }
 
 bool UFileDialog::close(bool byUser)
@@ -616,7 +584,7 @@ void UFileDialog::selectOnly(int32_t index)
 
 void UFileDialog::clickEntry(int32_t index, uint32_t modifiers, bool doubleClick)
 {
-    if (index < 0 || index >= countEntries() || finished_)
+    if (index < 0 || index >= countEntries() || isFinished())
         return;
     if (doubleClick) {
         selectOnly(index);
@@ -826,7 +794,7 @@ bool UFileDialog::activate(int32_t index)
 
 bool UFileDialog::accept()
 {
-    if (finished_)
+    if (isFinished())
         return false;
     if (isFolderMode()) {
         IPtr<FNPath> chosen = IPtr<FNPath>::adopt(new FNPath(kFolder));
@@ -892,7 +860,7 @@ void UFileDialog::cancelDialog() { finish(false); }
 
 bool UFileDialog::createNewFolder()
 {
-    if (!isFolderMode() || finished_)
+    if (!isFolderMode() || isFinished())
         return false;
     FNPath folder(folder_);
     folder.descend(ConstString(kNewFolderText.text()), kFolder);
@@ -910,7 +878,7 @@ bool UFileDialog::createNewFolder()
 
 bool UFileDialog::handleKey(const UKeyCode& key)
 {
-    if (finished_)
+    if (isFinished())
         return false;
     const bool shift = (key.modifiers & UModifier::kShift) != 0;
     switch (key.type) {
@@ -952,7 +920,7 @@ bool UFileDialog::keyDown(const UKeyCode& key)
 {
     if (handleKey(key))
         return true;
-    if (key.type == UKeyType::kBackspace && !finished_) {
+    if (key.type == UKeyType::kBackspace && !isFinished()) {
         FNPath parent(folder_);
         if (parent.ascend())
             setFolder(parent);

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "base/fstring.h"
-#include "gui/app/uwindow.h"
+#include "gui/dialogs/ucommondialogwindow.h"
 #include "storage/fnpath.h"
 
 #include <cstdint>
@@ -50,10 +50,10 @@ bool restoreFileDialogPosition(UWindow* dialog);
 // (OK), Escape (Cancel), Up, Down, Page Up and Page Down (the list), F4 (the next type, with
 // Shift the previous), Backspace outside the name field (the parent folder). While open it
 // reports selection, folder and type changes to the selector's listener. GUI thread only.
-class UFileDialog : public UWindow
+class UFileDialog : public UCommonDialogWindow
 {
 public:
-    VORN_DECLARE_TYPE(UFileDialog, UWindow)
+    VORN_DECLARE_TYPE(UFileDialog, UCommonDialogWindow)
 
     // Layout, in client coordinates.
     static constexpr int32_t kWidth = 560;
@@ -81,13 +81,9 @@ public:
 
     int32_t getWindowKind() const override { return 2; }
 
-    // Opens the dialog and runs the modal loop until OK or Cancel ends it (the other windows of
-    // the program are disabled meanwhile); closes it and answers true for OK.
-    bool runModal();
-    // Opens the dialog without a loop; false when the window cannot be made.
-    bool openDialog();
-    bool isFinished() const { return finished_; }
-    bool isAccepted() const { return accepted_; }
+    // Opens the dialog without a loop; false when the window cannot be made. runModal runs the
+    // modal loop until OK or Cancel ends it, the program's other windows disabled meanwhile.
+    bool openDialog() override;
     // After OK: the chosen paths in the order shown (file kind; folder kind in folder mode).
     const std::vector<IPtr<FNPath>>& getChosen() const { return chosen_; }
 
@@ -160,8 +156,8 @@ private:
     bool activate(int32_t index);
     bool chooseTyped(const String& text);
     IPtr<FNPath> resolveName(const String& name) const;
-    void finish(bool ok);
-    void closeDialog();
+    void dialogFinished(bool ok) override;
+    void beforeClose() override;
     void focusNameField();
     void entryPath(int32_t index, FNPath& out) const;
 
@@ -186,9 +182,6 @@ private:
     String baseTitle_;
     int32_t baseHeight_ = 0;
     bool folderSelectedLast_ = false;
-    bool finished_ = false;
-    bool accepted_ = false;
-    bool running_ = false;
     uint32_t mouseModifiers_ = 0;
     std::vector<IPtr<FNPath>> chosen_;
 };

@@ -2,6 +2,8 @@
 # tests/ folder, and the test executable NAME_tests from every source in those tests/ folders.
 # Executables link a layer whole: class records and start-up procedures register themselves
 # from static initialisers in object files that nothing else may reference.
+include(${CMAKE_CURRENT_LIST_DIR}/VornTests.cmake)
+
 function(vorn_layer name dir)
   file(GLOB_RECURSE all_sources CONFIGURE_DEPENDS "${dir}/*.cpp")
   set(lib_sources)
@@ -23,11 +25,11 @@ function(vorn_layer name dir)
   if(test_sources)
     add_executable(${name}_tests ${test_sources})
     target_link_libraries(${name}_tests PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${name}>" GTest::gtest GTest::gtest_main GTest::gmock)
-    target_compile_definitions(${name}_tests PRIVATE VORN_TEST_DATA_DIR="${dir}")
-    # Tests run with a home folder of their own, so that nothing they do reaches the user's
-    # settings, documents or trash.
-    set(test_home "${CMAKE_BINARY_DIR}/test-home")
-    file(MAKE_DIRECTORY "${test_home}")
-    gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 ENVIRONMENT "HOME=${test_home}")
+    # Optimising the assertion macros' expansions under the sanitizers costs most of the build's
+    # time and buys the tests nothing: the code under test keeps the build type's optimisation.
+    if(VORN_SANITIZE)
+      target_compile_options(${name}_tests PRIVATE -O0)
+    endif()
+    vorn_add_tests(${name}_tests)
   endif()
 endfunction()

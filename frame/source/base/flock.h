@@ -8,17 +8,14 @@
 #include <mutex>
 #include <thread>
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#endif
-
 namespace vorn {
 
 // Tells the processor that the caller spins, so a sibling hardware thread can run meanwhile.
 inline void cpuPauseHint()
 {
 #if defined(__x86_64__) || defined(__i386__)
-    _mm_pause();
+    // The compiler's builtin: the intrinsics header would add 60,000 lines to every file.
+    __builtin_ia32_pause();
 #elif defined(__aarch64__)
     __asm__ __volatile__("yield");
 #endif

@@ -3,8 +3,8 @@
 // equivalents where one exists.
 #include "base/classfactory.h"
 #include "base/fobject.h"
-#include "collect/tarray.h"
-#include "collect/thashtable.h"
+#include "base/tarray.h"
+#include "base/thashtable.h"
 
 #include <benchmark/benchmark.h>
 

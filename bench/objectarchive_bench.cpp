@@ -2,8 +2,8 @@
 // plain read of the same bytes from the same kind of stream.
 #include "base/classfactory.h"
 #include "base/fstreamer.h"
+#include "collect/fmemorystream.h"
 #include "storage/cmobjectarchive.h"
-#include "storage/fmemorystream.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,10 +1,10 @@
 // Benchmarks of the framework's XML tokenizer and the attribute reader on a multi-megabyte
 // attribute document, beside Expat reading the same bytes; the counter "vsExpat" is the time
 // ratio to Expat (below 1 is faster).
-#include "base/fxmlparser.h"
 #include "collect/fattributes.h"
+#include "collect/fmemorystream.h"
 #include "collect/fxmlattributearchive.h"
-#include "storage/fmemorystream.h"
+#include "collect/fxmlparser.h"
 
 #include <benchmark/benchmark.h>
 #include <expat.h>

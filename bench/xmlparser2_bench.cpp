@@ -1,7 +1,7 @@
 // Benchmark of the XML parser over Expat on a large generated document, in bytes per second,
 // beside a plain copy of the same bytes out of memory.
-#include "storage/fmemorystream.h"
-#include "storage/fxmlparser2.h"
+#include "collect/fmemorystream.h"
+#include "collect/fxmlparser2.h"
 
 #include <benchmark/benchmark.h>
 

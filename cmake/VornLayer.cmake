@@ -1,11 +1,15 @@
-# vorn_layer(NAME DIR): a static library from every source below DIR that is not in a
-# tests/ folder, and the test executable NAME_tests from every source in those tests/ folders.
-# Executables link a layer whole: class records and start-up procedures register themselves
-# from static initialisers in object files that nothing else may reference.
+# vorn_layer(NAME ROOT [BELOW LOWER]): the static library NAME from every source below ROOT/NAME
+# that is not in a tests/ folder, and the test executable NAME_tests from every source in those
+# tests/ folders. The library links only the layer LOWER directly below it (and through it the
+# ones further down), so a call into a higher layer fails to link. Headers are included by their
+# path below ROOT ("base/fobject.h").
+# Every layer is linked whole: class records and start-up procedures register themselves from
+# static initialisers in object files that nothing else may reference.
 include(${CMAKE_CURRENT_LIST_DIR}/VornTests.cmake)
 
-function(vorn_layer name dir)
-  file(GLOB_RECURSE all_sources CONFIGURE_DEPENDS "${dir}/*.cpp")
+function(vorn_layer name root)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "BELOW" "")
+  file(GLOB_RECURSE all_sources CONFIGURE_DEPENDS "${root}/${name}/*.cpp")
   set(lib_sources)
   set(test_sources)
   foreach(src IN LISTS all_sources)
@@ -20,8 +24,11 @@ function(vorn_layer name dir)
     endif()
   endforeach()
   add_library(${name} STATIC ${lib_sources})
-  target_include_directories(${name} PUBLIC "${dir}")
+  target_include_directories(${name} PUBLIC "${root}")
   target_link_libraries(${name} PUBLIC Threads::Threads)
+  if(arg_BELOW)
+    target_link_libraries(${name} PUBLIC "$<LINK_LIBRARY:WHOLE_ARCHIVE,${arg_BELOW}>")
+  endif()
   if(test_sources)
     add_executable(${name}_tests ${test_sources})
     target_link_libraries(${name}_tests PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${name}>" GTest::gtest GTest::gtest_main GTest::gmock)

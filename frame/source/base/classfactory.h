@@ -3,7 +3,7 @@
 #pragma once
 
 #include "base/fobject.h"
-#include "collect/thashtable.h"
+#include "base/thashtable.h"
 
 namespace vorn {
 

@@ -3,7 +3,7 @@
 
 #include "base/classfactory.h"
 #include "base/iupdatehandler.h"
-#include "collect/tarray.h"
+#include "base/tarray.h"
 
 #include <atomic>
 #include <cstdint>

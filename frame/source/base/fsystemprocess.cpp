@@ -5,7 +5,7 @@
 #include "base/flock.h"
 #include "base/fthread.h"
 #include "base/textconvert.h"
-#include "collect/tlinkedlist.h"
+#include "base/tlinkedlist.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>

@@ -3,7 +3,7 @@
 
 #include "base/flock.h"
 #include "base/pointerqueue.h"
-#include "collect/tlinkedlist.h"
+#include "base/tlinkedlist.h"
 
 #include <atomic>
 #include <new>

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "base/flock.h"
-#include "collect/tarray.h"
+#include "base/tarray.h"
 
 #include <atomic>
 #include <cstddef>

@@ -1,7 +1,7 @@
 // Start-up and shut-down procedures.
 #include "base/onetimeprocedure.h"
 
-#include "collect/tarray.h"
+#include "base/tarray.h"
 
 namespace vorn {
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "base/flock.h"
-#include "collect/tlinkedlist.h"
+#include "base/tlinkedlist.h"
 
 namespace vorn {
 

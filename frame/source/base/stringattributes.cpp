@@ -2,7 +2,7 @@
 #include "base/fstring.h"
 
 #include "base/fuid.h"
-#include "collect/iattributes.h"
+#include "base/iattributes.h"
 
 namespace vorn {
 

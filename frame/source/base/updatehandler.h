@@ -5,8 +5,8 @@
 #include "base/flock.h"
 #include "base/fobject.h"
 #include "base/iupdatehandler.h"
-#include "collect/tarray.h"
-#include "collect/tlinkedlist.h"
+#include "base/tarray.h"
+#include "base/tlinkedlist.h"
 
 #include <cstdint>
 

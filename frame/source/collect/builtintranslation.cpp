@@ -1,6 +1,6 @@
 // The program's built-in translation resource "TRANSLATION.XML": the language list and the
 // English texts of keys that carry a disambiguating suffix.
-#include "storage/rawresourceref.h"
+#include "collect/rawresourceref.h"
 
 namespace vorn {
 

@@ -2,7 +2,7 @@
 #include "collect/cmassociation.h"
 
 #include "base/classfactory.h"
-#include "base/cmstreamcontext.h"
+#include "collect/cmstreamcontext.h"
 #include "collect/fattributes.h"
 
 #include <initializer_list>

@@ -2,8 +2,8 @@
 #include "collect/cmbuffer.h"
 
 #include "base/classfactory.h"
-#include "base/cmstreamcontext.h"
 #include "base/fstreamer.h"
+#include "collect/cmstreamcontext.h"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 #include "base/classfactory.h"
 #include "base/fstreamer.h"
 #include "collect/cmassociation.h"
-#include "storage/fstream.h"
+#include "collect/fstream.h"
 
 #include <cstdlib>
 #include <new>

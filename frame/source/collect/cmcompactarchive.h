@@ -2,8 +2,8 @@
 // shared object once, and its bookkeeping keys FPointer and FIndex.
 #pragma once
 
-#include "base/cmstreamcontext.h"
 #include "base/fobject.h"
+#include "collect/cmstreamcontext.h"
 
 #include <cstdint>
 #include <vector>

@@ -4,8 +4,8 @@
 #include "collect/fattributes.h"
 
 #include "base/classfactory.h"
-#include "base/cmstreamcontext.h"
 #include "base/fstreamer.h"
+#include "collect/cmstreamcontext.h"
 
 #include <memory>
 

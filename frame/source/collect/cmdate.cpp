@@ -1,9 +1,9 @@
 // CmDate: Gregorian calendar conversions, names, date arithmetic, texts and its class records.
 #include "collect/cmdate.h"
 
-#include "base/cmstreamcontext.h"
 #include "base/fstreamer.h"
 #include "base/textbuffer.h"
+#include "collect/cmstreamcontext.h"
 #include "collect/datetext.h"
 #include "collect/fattributes.h"
 

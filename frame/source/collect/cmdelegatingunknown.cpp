@@ -1,7 +1,7 @@
 // The wrapper that lets a foreign FUnknown live where a CmObject is expected.
 #include "collect/cmdelegatingunknown.h"
 
-#include "base/cmstreamcontext.h"
+#include "collect/cmstreamcontext.h"
 
 namespace vorn {
 

@@ -2,10 +2,10 @@
 #include "collect/cmstring.h"
 
 #include "base/classfactory.h"
-#include "base/cmstreamcontext.h"
 #include "base/fstreamer.h"
 #include "base/textconvert.h"
 #include "collect/cmcontainer.h"
+#include "collect/cmstreamcontext.h"
 #include "collect/fattributes.h"
 
 #include <cstdlib>

@@ -1,8 +1,8 @@
 // CmTime: local time through the machine's time zone, texts and its class records.
 #include "collect/cmtime.h"
 
-#include "base/cmstreamcontext.h"
 #include "base/fstreamer.h"
+#include "collect/cmstreamcontext.h"
 #include "collect/datetext.h"
 #include "collect/fattributes.h"
 #include "collect/formattedvalue.h"
@@ -314,7 +314,7 @@ tresult CmTime::Face::getDate(FUnknown* date)
 
 void CmTime::formatDuration(String& out, bool coarse) const
 {
-    UFormatedValue::formatDuration(out, seconds_, coarse);
+    FormattedValueTexts::formatDuration(out, seconds_, coarse);
 }
 
 } // namespace vorn

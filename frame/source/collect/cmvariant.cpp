@@ -7,7 +7,6 @@
 #include "collect/cmstring.h"
 #include "collect/cmtime.h"
 #include "collect/fattributes.h"
-#include "gui/values/unumericvalue.h"
 
 #include <algorithm>
 #include <climits>
@@ -608,35 +607,6 @@ CmVariant CmVariant::logicalAnd(const CmVariant& left, const CmVariant& right)
 CmVariant CmVariant::logicalOr(const CmVariant& left, const CmVariant& right)
 {
     return CmVariant(int32_t(left.toInt64() != 0 || right.toInt64() != 0 ? 1 : 0));
-}
-
-void CmVariant::applyTo(UValue* value) const
-{
-    if (!value)
-        return;
-    switch (getKind()) {
-    case kInteger:
-        // A plain conversion would wrap a large integer around to an unrelated value.
-        value->setInt(int32_t(std::clamp<int64_t>(toInt64(), INT32_MIN, INT32_MAX)));
-        return;
-    case kDouble:
-        if (value->isTypeOf("UFloatValue", true))
-            static_cast<UFloatValue*>(value)->setFloat(float(value_.d));
-        else
-            value->setInt(truncateToInt32(value_.d));
-        return;
-    case kString16:
-        if (value_.s16) {
-            value->fromString(value_.s16);
-            return;
-        }
-        break;
-    default:
-        break;
-    }
-    String text;
-    toString(text);
-    value->fromString(text.text16());
 }
 
 int32_t compareFVariants(const FVariant& a, const FVariant& b)

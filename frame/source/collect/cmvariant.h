@@ -131,7 +131,7 @@ public:
     // setInt, clamped to the 32-bit range; a double through setFloat of a UFloatValue, else
     // through setInt truncated toward zero; every other kind as text (toString, a null text or
     // a kind without text giving the empty text) through the value's text input, which reports
-    // a user edit. Nothing for a null value.
+    // a user edit. Nothing for a null value. The GUI's values define it.
     void applyTo(UValue* value) const;
 
     // The attribute form: "type", then "lValue", "fValue", "str" or "obj" by the kind. Texts

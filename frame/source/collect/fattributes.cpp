@@ -4,7 +4,7 @@
 #include "base/classfactory.h"
 #include "collect/cmarray.h"
 #include "collect/cmbuffer.h"
-#include "storage/fmemorystream.h"
+#include "collect/fmemorystream.h"
 
 #include <cmath>
 #include <cstring>

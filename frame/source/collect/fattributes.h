@@ -3,8 +3,8 @@
 #pragma once
 
 #include "base/fobject.h"
+#include "base/iattributes.h"
 #include "collect/fattributevalue.h"
-#include "collect/iattributes.h"
 
 #include <cstdint>
 

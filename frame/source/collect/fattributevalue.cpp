@@ -2,9 +2,9 @@
 #include "collect/fattributevalue.h"
 
 #include "base/classfactory.h"
-#include "base/cmstreamcontext.h"
 #include "base/fstreamer.h"
 #include "collect/cmdelegatingunknown.h"
+#include "collect/cmstreamcontext.h"
 #include "collect/cmstring.h"
 
 namespace vorn {

@@ -2,14 +2,14 @@
 #include "collect/fbinaryattributes.h"
 
 #include "base/classfactory.h"
-#include "base/cmstreamcontext.h"
 #include "base/fstreamer.h"
 #include "base/textconvert.h"
+#include "collect/cmstreamcontext.h"
 #include "collect/cmstring.h"
 #include "collect/fattributes.h"
 #include "collect/fattrlist.h"
+#include "collect/fmemorystream.h"
 #include "collect/fstoredobject.h"
-#include "storage/fmemorystream.h"
 
 #include <cstdlib>
 

@@ -2,9 +2,9 @@
 #include "collect/fmessage.h"
 
 #include "base/classfactory.h"
-#include "base/cmstreamcontext.h"
 #include "base/fstreamer.h"
 #include "collect/cmarray.h"
+#include "collect/cmstreamcontext.h"
 #include "collect/cmstring.h"
 #include "collect/fattributes.h"
 #include "collect/fattributevalue.h"

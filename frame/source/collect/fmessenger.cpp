@@ -2,10 +2,10 @@
 #include "collect/fmessenger.h"
 
 #include "base/classfactory.h"
+#include "base/tarray.h"
 #include "collect/cmarray.h"
 #include "collect/cmstring.h"
 #include "collect/fmessage.h"
-#include "collect/tarray.h"
 
 #include <new>
 

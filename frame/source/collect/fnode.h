@@ -5,7 +5,7 @@
 #include "base/fobject.h"
 #include "base/fstring.h"
 #include "collect/fattributelist.h"
-#include "storage/fmemorystream.h"
+#include "collect/fmemorystream.h"
 
 #include <cstdint>
 

@@ -1,6 +1,7 @@
-// The formatted value and its texts: technical quantities, durations, clocks, sizes and copies.
+// The texts of formatted values: technical quantities, durations, clocks, sizes and copies.
 #include "collect/formattedvalue.h"
 
+#include "base/clampedint.h"
 #include "collect/cmdate.h"
 #include "collect/cmtime.h"
 #include "collect/utranslatedstring.h"
@@ -46,29 +47,7 @@ void appendCount(String& out, uint32_t count, const char16_t* word)
 
 } // namespace
 
-UFormatedValue::UFormatedValue(int32_t kind, int32_t minimum, int32_t maximum)
-    : UIntValue(kind == kDateTime ? INT32_MIN : minimum, kind == kDateTime ? INT32_MAX : maximum), formatKind_(kind)
-{
-}
-
-void UFormatedValue::fromString(const char16_t* text)
-{
-    if (!text)
-        return;
-    if (formatKind_ != kDateTime) {
-        UIntValue::fromString(text);
-        return;
-    }
-    if (IStringRepresentation* representation = getRepresentation()) {
-        if (representation->fromString(static_cast<IValue2*>(this), text) == kResultOk)
-            return;
-    }
-    CmTime time{uint32_t(value_)};
-    time.parse(ConstString(text));
-    editInt(int32_t(time.getSeconds()));
-}
-
-void UFormatedValue::formatValue(String& out, int64_t v, int32_t kind)
+void FormattedValueTexts::formatValue(String& out, int64_t v, int32_t kind)
 {
     switch (kind) {
     case kPlain:
@@ -103,7 +82,7 @@ void UFormatedValue::formatValue(String& out, int64_t v, int32_t kind)
     }
 }
 
-bool UFormatedValue::parseValue(const ConstString& text, int64_t& out, int32_t kind)
+bool FormattedValueTexts::parseValue(const ConstString& text, int64_t& out, int32_t kind)
 {
     if (kind == kSize)
         return parseSize(text, out);
@@ -112,7 +91,7 @@ bool UFormatedValue::parseValue(const ConstString& text, int64_t& out, int32_t k
     return text.scanInt64(out, 0, true);
 }
 
-void UFormatedValue::formatChannels(String& out, int64_t channels)
+void FormattedValueTexts::formatChannels(String& out, int64_t channels)
 {
     if (channels == 1)
         out.assign16(kWordMono.text());
@@ -122,7 +101,7 @@ void UFormatedValue::formatChannels(String& out, int64_t channels)
         out.printf16(u"%d %s", int32_t(channels), kWordChannels.text());
 }
 
-void UFormatedValue::formatBitDepth(String& out, int64_t bits)
+void FormattedValueTexts::formatBitDepth(String& out, int64_t bits)
 {
     if (bits == 32)
         out.assign8("32 bit float");
@@ -130,11 +109,11 @@ void UFormatedValue::formatBitDepth(String& out, int64_t bits)
         out.printf8("%d bit", int32_t(bits));
 }
 
-void UFormatedValue::formatSampleRate(String& out, int64_t rate) { out.printf8("%.3f kHz", double(rate) / 1000.0); }
+void FormattedValueTexts::formatSampleRate(String& out, int64_t rate) { out.printf8("%.3f kHz", double(rate) / 1000.0); }
 
-void UFormatedValue::formatBitRate(String& out, int64_t rate) { out.printf8("%d kBit/s", int32_t(rate / 1000)); }
+void FormattedValueTexts::formatBitRate(String& out, int64_t rate) { out.printf8("%d kBit/s", int32_t(rate / 1000)); }
 
-void UFormatedValue::formatDateTime(String& out, int64_t seconds)
+void FormattedValueTexts::formatDateTime(String& out, int64_t seconds)
 {
     const CmTime time(uint32_t(seconds & 0xFFFFFFFF));
     String timeOfDay;
@@ -149,7 +128,7 @@ void UFormatedValue::formatDateTime(String& out, int64_t seconds)
     }
 }
 
-void UFormatedValue::formatSize(String& out, double bytes)
+void FormattedValueTexts::formatSize(String& out, double bytes)
 {
     static const UTranslatedString* const kUnits[] = {&kWordKilobytes, &kWordMegabytes, &kWordGigabytes};
     int32_t divisions = 0;
@@ -163,7 +142,7 @@ void UFormatedValue::formatSize(String& out, double bytes)
         out.printf16(u"%.2f %s", bytes, kUnits[divisions - 1]->text());
 }
 
-bool UFormatedValue::parseSize(const ConstString& text, int64_t& out)
+bool FormattedValueTexts::parseSize(const ConstString& text, int64_t& out)
 {
     String upper(text);
     upper.toWideString();
@@ -186,7 +165,7 @@ bool UFormatedValue::parseSize(const ConstString& text, int64_t& out)
     return true;
 }
 
-bool UFormatedValue::parseDateTime(const ConstString& text, int64_t& out)
+bool FormattedValueTexts::parseDateTime(const ConstString& text, int64_t& out)
 {
     String whole(text);
     whole.toWideString();
@@ -208,7 +187,7 @@ bool UFormatedValue::parseDateTime(const ConstString& text, int64_t& out)
     return true;
 }
 
-void UFormatedValue::formatDuration(String& out, uint32_t seconds, bool coarse)
+void FormattedValueTexts::formatDuration(String& out, uint32_t seconds, bool coarse)
 {
     if (seconds <= 60) {
         out.printf16(u"%u %s", seconds, unitWord(seconds, kWordSecond, kWordSeconds));
@@ -233,7 +212,7 @@ void UFormatedValue::formatDuration(String& out, uint32_t seconds, bool coarse)
         appendCount(out, rest, unitWord(rest, kWordSecond, kWordSeconds));
 }
 
-void UFormatedValue::formatDouble(String& out, double x, int32_t decimals)
+void FormattedValueTexts::formatDouble(String& out, double x, int32_t decimals)
 {
     if (decimals >= 0) {
         if (std::signbit(x) && (x == 0.0 || -x * std::pow(10.0, decimals) < 0.5))
@@ -251,7 +230,7 @@ void UFormatedValue::formatDouble(String& out, double x, int32_t decimals)
         out.remove(n - 1);
 }
 
-void UFormatedValue::makeCopyName(String& name)
+void FormattedValueTexts::makeCopyName(String& name)
 {
     const char16_t* word = kWordCopy.text();
     if (name.findNext(0, ConstString(word)) < 0) {
@@ -262,7 +241,7 @@ void UFormatedValue::makeCopyName(String& name)
     }
 }
 
-void UFormatedValue::formatClock(String& out, uint32_t seconds, bool zeroPadded, ClockUnit unit)
+void FormattedValueTexts::formatClock(String& out, uint32_t seconds, bool zeroPadded, ClockUnit unit)
 {
     const uint32_t hours = seconds / 3600;
     const uint32_t minutes = seconds % 3600 / 60;
@@ -295,7 +274,7 @@ void UFormatedValue::formatClock(String& out, uint32_t seconds, bool zeroPadded,
     }
 }
 
-void UFormatedValue::formatHms(String& out, uint32_t seconds, bool zeroPadded)
+void FormattedValueTexts::formatHms(String& out, uint32_t seconds, bool zeroPadded)
 {
     out.printf8(zeroPadded ? "%.2u:%.2u:%.2u" : "%u:%.2u:%.2u", seconds / 3600, seconds % 3600 / 60, seconds % 60);
 }

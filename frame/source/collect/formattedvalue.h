@@ -1,24 +1,20 @@
-// UFormatedValue, the integer value of a format kind, and its text helpers: integers as the texts
-// of technical quantities (sample rate, channels, bit depth, bit rate, byte size, date and time,
-// duration, hexadecimal) and back.
+// FormattedValueTexts, the text helpers of the formatted value: integers as the texts of technical
+// quantities (sample rate, channels, bit depth, bit rate, byte size, date and time, duration,
+// hexadecimal) and back, with the format kinds.
 #pragma once
 
 #include "base/fstring.h"
-#include "gui/values/unumericvalue.h"
 
 #include <cstdint>
 
 namespace vorn {
 
-// An integer value that carries the format kind of its quantity; as a value it belongs to the
-// GUI thread. Unit words are English keys looked up through UTranslatedString; the format
-// strings are not translated. Every static helper may be called from any thread; each replaces
-// the content of its out string unless said otherwise.
-class UFormatedValue : public UIntValue
+// Unit words are English keys looked up through UTranslatedString; the format strings are not
+// translated. Every helper may be called from any thread; each replaces the content of its out
+// string unless said otherwise. UFormatedValue, the value of a format kind, takes them over.
+class FormattedValueTexts
 {
 public:
-    VORN_DECLARE_TYPE(UFormatedValue, UIntValue)
-
     // The format kinds of a value.
     enum Kind : int32_t
     {
@@ -40,22 +36,6 @@ public:
         kUnitLetter = 1, // "h", "m" or "s"
         kUnitWord = 2,   // the translated word, singular for a count of 1
     };
-
-    // The value starts at the minimum. A date and time value (kind 5) always takes the whole
-    // 32-bit range: its integer holds the 32 bits of CmTime seconds, so times from 1969 on
-    // read as negative integers.
-    UFormatedValue(int32_t kind, int32_t minimum, int32_t maximum);
-    UFormatedValue(const UFormatedValue& other) = default;
-
-    CmObject* clone() const override { return new UFormatedValue(*this); }
-
-    int32_t getFormatKind() const { return formatKind_; }
-
-    // Text input. Date and time: the representation first, else the text is read as a CmTime
-    // starting from the current value (a time of day alone gives that time on 1 January 1901)
-    // and its seconds are set as a user edit; an unreadable text sets the unchanged seconds
-    // again. Other kinds read the text as UIntValue does.
-    void fromString(const char16_t* text) override;
 
     // The text of v in the kind; any other kind leaves out as it was. Date and time (kind 5)
     // read v as CmTime seconds; durations (kind 6) are spelled coarsely.
@@ -103,12 +83,6 @@ public:
     static int32_t hourOfDay(uint32_t seconds) { return int32_t(seconds % 86400 / 3600); }
     static int32_t minuteOfHour(uint32_t seconds) { return int32_t(seconds % 3600 / 60); }
     static int32_t secondOfMinute(uint32_t seconds) { return int32_t(seconds % 60); }
-
-protected:
-    ~UFormatedValue() override = default;
-
-private:
-    int32_t formatKind_;
 };
 
 } // namespace vorn

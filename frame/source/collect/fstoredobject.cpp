@@ -6,7 +6,7 @@
 #include "collect/cmbuffer.h"
 #include "collect/fattributes.h"
 #include "collect/fattrlist.h"
-#include "storage/fmemorystream.h"
+#include "collect/fmemorystream.h"
 
 #include <cstring>
 #include <new>

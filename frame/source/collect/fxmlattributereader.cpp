@@ -2,12 +2,12 @@
 // the scopes through which nested content reaches its sets and lists.
 #include "collect/fxmlattributearchive.h"
 
-#include "base/fxmlparser.h"
 #include "base/textconvert.h"
 #include "collect/fattributes.h"
 #include "collect/fattrlist.h"
+#include "collect/fmemorystream.h"
 #include "collect/fstoredobject.h"
-#include "storage/fmemorystream.h"
+#include "collect/fxmlparser.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -6,8 +6,8 @@
 #include "collect/fattributes.h"
 #include "collect/fattrlist.h"
 #include "collect/fbufferpool.h"
+#include "collect/fmemorystream.h"
 #include "collect/fstoredobject.h"
-#include "storage/fmemorystream.h"
 
 #include <cinttypes>
 #include <cstdio>

@@ -3,8 +3,8 @@
 
 #include "base/stringobject.h"
 #include "base/textconvert.h"
-#include "storage/fmemorystream.h"
-#include "storage/fxmlparser2.h"
+#include "collect/fmemorystream.h"
+#include "collect/fxmlparser2.h"
 
 #include <iconv.h>
 

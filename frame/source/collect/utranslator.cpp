@@ -5,17 +5,10 @@
 #include "base/classfactory.h"
 #include "base/textconvert.h"
 #include "collect/cmbuffer.h"
+#include "collect/fmemorystream.h"
+#include "collect/rawresourceref.h"
 #include "collect/uilanguagetable.h"
 #include "collect/utranslatedstring.h"
-#include "gui/applicationfolders.h"
-#include "gui/preferences/gpreferencemanager.h"
-#include "gui/preferences/gpreferencevalue.h"
-#include "gui/skin/uiwizard.h"
-#include "gui/values/ustringvalue.h"
-#include "storage/fmemorystream.h"
-#include "storage/fnfilesystem.h"
-#include "storage/fnpath.h"
-#include "storage/rawresourceref.h"
 
 #include <cstring>
 
@@ -24,6 +17,8 @@ namespace vorn {
 namespace {
 
 UTranslator* gRegistered = nullptr;
+ITranslationFiles* gFiles = nullptr;
+ITranslatorView* gView = nullptr;
 
 const UTranslatedString kRestartText("You must restart the application for the language switch to take effect.");
 
@@ -47,38 +42,6 @@ int32_t textLength(const char16_t* text)
     while (text[n])
         ++n;
     return n;
-}
-
-// The path of a file in the user settings folder; null before the folders are known.
-IPtr<FNPath> settingsFile(const char16_t* name)
-{
-    if (!hasApplicationFolders())
-        return {};
-    return IPtr<FNPath>::adopt(new FNPath(ConstString(name), getUserSettingsFolder(), kFile));
-}
-
-// Reads a whole file; false when it is missing, unreadable or empty.
-bool readWholeFile(const FPath& path, Buffer& out)
-{
-    FNFileSystem& files = FNFileSystem::instance();
-    IPtr<FNPath> native = IPtr<FNPath>::adopt(new FNPath(kFile));
-    native->assign(path);
-    FStream* stream = files.openStream(native, kStreamRead | kStreamShareRead, nullptr);
-    if (!stream)
-        return false;
-    uint8_t piece[8192];
-    bool ok = true;
-    for (;;) {
-        int64_t n = stream->readRaw(piece, sizeof piece);
-        if (n <= 0)
-            break;
-        if (!out.putData(piece, uint32_t(n))) {
-            ok = false;
-            break;
-        }
-    }
-    files.closeStream(stream);
-    return ok && out.getFill() > 0;
 }
 
 // The receiver of UTranslator::checkFormatString: every translation must keep the key's
@@ -250,43 +213,22 @@ void UTranslator::init(bool disable)
 
 void UTranslator::addLanguagePreference()
 {
-    GPreferenceManager* manager = GPreferenceManager::global();
-    if (!manager)
-        return;
-    constexpr int32_t kLanguageTag = 1000;
-    auto* list = new UStringListValue;
-    for (const Language& language : languages_)
-        list->add(language.name);
-    if (languages_.empty())
-        list->add(u"American English (built-in)");
-    auto changed = [this](UValue* value, int32_t reason) {
-        if (!value || value->getTag() != kLanguageTag)
-            return;
-        if (reason == GPreferenceValue::kShowSetting)
-            value->setInt(currentLanguageIndex());
-        else
-            storeLanguageChoice(value->getInt());
-    };
-    auto* preference =
-        new GPreferenceValue(GPreferenceValue::kOptionMenu, translate(u"Language"), changed, kLanguageTag, list);
-    preference->setDescription(u"a language");
-    const char16_t* const folder[] = {translate(u"General"), nullptr};
-    manager->addPreference(preference, folder, nullptr, false);
+    if (gView)
+        gView->addLanguagePreference(*this);
 }
+
+void UTranslator::setFiles(ITranslationFiles* files) { gFiles = files; }
+
+void UTranslator::setView(ITranslatorView* view) { gView = view; }
 
 void UTranslator::readLanguageConfig()
 {
     currentCode_ = codeBuffer_;
     codeBuffer_[0] = codeBuffer_[1] = codeBuffer_[2] = 0;
-    if (IPtr<FNPath> path = settingsFile(kLanguageFileName)) {
-        FNFileSystem& files = FNFileSystem::instance();
-        if (FStream* stream = files.openStream(path, kStreamRead | kStreamShareRead, nullptr)) {
-            if (stream->readRaw(&codeBuffer_[0], 1) != 1)
-                codeBuffer_[0] = 0;
-            else if (stream->readRaw(&codeBuffer_[1], 1) != 1)
-                codeBuffer_[0] = 0;
-            files.closeStream(stream);
-        }
+    Buffer content;
+    if (gFiles && gFiles->readSettingsFile(kLanguageFileName, content) && content.getFill() >= 2) {
+        codeBuffer_[0] = char(content.getData()[0]);
+        codeBuffer_[1] = char(content.getData()[1]);
     }
     if (std::strlen(codeBuffer_) != 2)
         takeCode(UserInterfaceLanguageTable::getLanguageCode(UserInterfaceLanguageTable::getUserLanguageIndex()));
@@ -294,11 +236,9 @@ void UTranslator::readLanguageConfig()
 
 void UTranslator::loadTranslation()
 {
-    bool loaded = false;
-    if (hasApplicationFolders()) {
-        IPtr<FNPath> path = IPtr<FNPath>::adopt(new FNPath(ConstString(kTranslationFileName), getProgramFolder(), kFile));
-        loaded = loadFromFile(*path, true);
-    }
+    Buffer content;
+    bool loaded = !disabled_ && gFiles && gFiles->readProgramFile(kTranslationFileName, content) &&
+                  loadFromMemory(content.getData(), int32_t(content.getFill()), true);
     if (!loaded) {
         IPtr<RawResourceRef> resource = IPtr<RawResourceRef>::adopt(new RawResourceRef(nullptr, ConstString(kTranslationFileName)));
         loadFromResource(*resource, true);
@@ -310,7 +250,7 @@ bool UTranslator::loadFromFile(const FPath& path, bool readLanguages)
     if (disabled_)
         return false;
     Buffer content;
-    if (!readWholeFile(path, content))
+    if (!gFiles || !gFiles->readFile(path, content))
         return false;
     return loadFromMemory(content.getData(), int32_t(content.getFill()), readLanguages);
 }
@@ -359,8 +299,8 @@ void UTranslator::selectLanguage()
     }
     const int32_t index = UserInterfaceLanguageTable::findLanguageCode(currentCode_);
     UserInterfaceLanguageTable::setUserLanguageIndex(index);
-    if (UIWizard* wizard = UIWizard::peekGlobal(); wizard && UserInterfaceLanguageTable::isAsianLanguage(index))
-        wizard->setSkinVariable("Language:Asia", true);
+    if (gView && UserInterfaceLanguageTable::isAsianLanguage(index))
+        gView->markAsianLanguage();
 }
 
 void UTranslator::initWithLanguage(const char* code)
@@ -477,13 +417,8 @@ void UTranslator::storeLanguageChoice(int32_t index)
     const Language& language = languages_[size_t(index)];
     if (std::strcmp(language.code, currentLanguageCode()) == 0)
         return;
-    if (IPtr<FNPath> path = settingsFile(kLanguageFileName)) {
-        FNFileSystem& files = FNFileSystem::instance();
-        if (FStream* stream = files.createStream(path, kStreamWrite, nullptr)) {
-            stream->writeRaw(language.code, 2);
-            files.closeStream(stream);
-        }
-    }
+    if (gFiles)
+        gFiles->writeSettingsFile(kLanguageFileName, language.code, 2);
     showTranslationAlert(translate(kRestartText.key16()));
 }
 

@@ -12,6 +12,7 @@
 
 namespace vorn {
 
+class Buffer;
 class CmBuffer;
 class FPath;
 class RawResourceRef;
@@ -53,6 +54,37 @@ struct TranslationPair
 // thread (init, module resources); look-ups may come from any thread once filling is over.
 // Texts it answers live in its pool until it is destroyed; the process translator is never
 // destroyed, so its texts stay valid until exit.
+class UTranslator;
+
+// The files of the translator; the storage layer installs them from a static initialiser.
+// Without them no file is read or written.
+class ITranslationFiles
+{
+public:
+    virtual ~ITranslationFiles() = default;
+    // The whole file; false when it is missing, unreadable or empty.
+    virtual bool readFile(const FPath& path, Buffer& out) = 0;
+    // The whole file of the name in the user settings folder, or in the program folder; false
+    // before the application folders are known and as readFile.
+    virtual bool readSettingsFile(const char16_t* name, Buffer& out) = 0;
+    virtual bool readProgramFile(const char16_t* name, Buffer& out) = 0;
+    // Replaces the file of the name in the user settings folder by the bytes; false when it
+    // cannot be written or the folders are not known.
+    virtual bool writeSettingsFile(const char16_t* name, const void* data, int32_t size) = 0;
+};
+
+// The user interface's part of the translator; the GUI installs it from a static initialiser.
+// Without it the translator adds no preference and sets no skin variable.
+class ITranslatorView
+{
+public:
+    virtual ~ITranslatorView() = default;
+    // Adds the translator's language preference to the process's preference manager.
+    virtual void addLanguagePreference(UTranslator& translator) = 0;
+    // Sets the skin variable "Language:Asia" when the skin wizard exists.
+    virtual void markAsianLanguage() = 0;
+};
+
 class UTranslator : public ITranslationReceiver, public ITranslator
 {
 public:
@@ -69,6 +101,10 @@ public:
     static UTranslator& instance();
     // The registered translator, or null.
     static UTranslator* registered();
+    // Install the files and the user interface part (not owned; null removes). Static
+    // initialisers or the start-up thread only.
+    static void setFiles(ITranslationFiles* files);
+    static void setView(ITranslatorView* view);
     // The translation of the key through the registered translator; the key itself when none
     // is registered. Any thread.
     static const char16_t* translateText(const char16_t* key);

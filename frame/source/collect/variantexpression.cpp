@@ -1,7 +1,7 @@
 // The expression nodes, the expression parser and their CmVariant forms.
 #include "collect/variantexpression.h"
 
-#include "base/wildcard.h"
+#include "collect/wildcard.h"
 
 #include <algorithm>
 #include <cstring>

@@ -51,15 +51,6 @@ void UProgressHook::setIndeterminate(bool state) { indeterminate_->setValue(stat
 
 bool UProgressHook::isIndeterminate() const { return indeterminate_->getValue() != 0; }
 
-int32_t UProgressHook::scaleFor(int64_t total)
-{
-    // 10^9 is the largest power of ten the 32-bit scale holds; larger totals stay clamped.
-    int64_t scale = 1;
-    while (total / scale > 0x7FFFFFFF && scale < 1000000000)
-        scale *= 10;
-    return int32_t(scale);
-}
-
 UDialogHook::UDialogHook(const char16_t* title, const char16_t* text, int32_t flags)
     : title_(title ? title : u""), flags_(flags)
 {

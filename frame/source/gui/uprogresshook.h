@@ -3,6 +3,7 @@
 #pragma once
 
 #include "base/fstring.h"
+#include "storage/fprogresshook.h"
 
 #include <cstdint>
 
@@ -11,66 +12,35 @@ namespace vorn {
 class UProgressDialog;
 class UValue;
 
-// A plain polymorphic class, not reference counted: whoever creates a hook deletes it. Used on
-// the thread that does the work (the GUI thread). The target and text values are not owned and
-// must outlive their registration; without them the value and text operations do nothing and
-// getValue answers 0.
-class UProgressHook
+// The progress report on values. Used on the thread that does the work (the GUI thread). The
+// target and text values are not owned and must outlive their registration; without them the
+// value and text operations do nothing and getValue answers 0.
+class UProgressHook : public FProgressHook
 {
 public:
     // No target, no text value, no cancel flag, depth 0, scale 1.
     UProgressHook();
-    UProgressHook(const UProgressHook&) = delete;
-    UProgressHook& operator=(const UProgressHook&) = delete;
-    virtual ~UProgressHook();
+    ~UProgressHook() override;
 
-    // True between the outermost begin and its end; false also when end came too often.
-    virtual bool isActive() const { return depth_ > 0; }
-    // The byte behind the cancel flag; false when no flag is set.
-    virtual bool isCanceled() const { return cancelFlag_ && *cancelFlag_; }
-    virtual void begin() { ++depth_; }
-    virtual void end() { --depth_; }
     // The text value's text; a null text changes nothing.
-    virtual void setText(const char16_t* text);
-    // The flag is the caller's and must outlive its registration; null unregisters it.
-    virtual void setCancelFlag(bool* flag) { cancelFlag_ = flag; }
-    virtual bool* getCancelFlag() const { return cancelFlag_; }
-    virtual void setMin(int32_t minimum);
-    virtual void setMax(int32_t maximum);
-    virtual void setValue(int32_t value);
-    virtual int32_t getValue() const;
+    void setText(const char16_t* text) override;
+    void setMin(int32_t minimum) override;
+    void setMax(int32_t maximum) override;
+    void setValue(int32_t value) override;
+    int32_t getValue() const override;
     // The target's value plus delta.
-    virtual void advance(int32_t delta);
-    virtual void setIndeterminate(bool state);
-    virtual bool isIndeterminate() const;
-    // The divisor by which the caller brought a 64-bit amount into the 32-bit range; 1 at first.
-    virtual int32_t getScale() const { return scale_; }
+    void advance(int32_t delta) override;
+    void setIndeterminate(bool state) override;
+    bool isIndeterminate() const override;
 
     void setTarget(UValue* target) { target_ = target; }
     UValue* getTarget() const { return target_; }
     void setTextValue(UValue* value) { textValue_ = value; }
-    void setScale(int32_t scale) { scale_ = scale; }
-    // Sets the registered flag (for a window's own cancel button); nothing without a flag.
-    void cancel()
-    {
-        if (cancelFlag_)
-            *cancelFlag_ = true;
-    }
-
-    // The smallest power of ten that brings total into the 32-bit range (1 when it fits), at most
-    // 10^9.
-    static int32_t scaleFor(int64_t total);
-
-protected:
-    int32_t getDepth() const { return depth_; }
 
 private:
     UValue* target_ = nullptr;
     UValue* textValue_ = nullptr;
     UValue* indeterminate_;
-    bool* cancelFlag_ = nullptr;
-    int32_t depth_ = 0;
-    int32_t scale_ = 1;
 };
 
 // Shows a progress dialog of its own between the outermost begin and end. The dialog is built

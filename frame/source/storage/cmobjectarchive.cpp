@@ -3,11 +3,11 @@
 
 #include "base/classfactory.h"
 #include "base/fstreamer.h"
+#include "collect/ffiletype.h"
+#include "collect/fstream.h"
 #include "storage/ffilestream.h"
-#include "storage/ffiletype.h"
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
-#include "storage/fstream.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -2,9 +2,9 @@
 // and the helpers that keep such archives in files of the user settings folder.
 #pragma once
 
-#include "base/cmstreamcontext.h"
 #include "base/fobject.h"
 #include "base/fstring.h"
+#include "collect/cmstreamcontext.h"
 
 #include <cstdint>
 #include <vector>

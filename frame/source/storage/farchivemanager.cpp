@@ -4,14 +4,14 @@
 
 #include "base/ibstream.h"
 #include "collect/cmcontainer.h"
-#include "collect/fcomponentregistry.h"
-#include "collect/fservicemanager.h"
+#include "collect/fstream.h"
+#include "storage/fcomponentregistry.h"
 #include "storage/ffileiteratorurlwrapper.h"
 #include "storage/ffilesystem.h"
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
 #include "storage/fremovablefilesystem.h"
-#include "storage/fstream.h"
+#include "storage/fservicemanager.h"
 #include "storage/furl.h"
 
 #include <cstring>

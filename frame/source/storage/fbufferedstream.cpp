@@ -1,8 +1,8 @@
 // Block-buffered streams and block readers.
 #include "storage/fbufferedstream.h"
 
-#include "gui/uprogresshook.h"
 #include "storage/ffilestream.h"
+#include "storage/fprogresshook.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -101,7 +101,7 @@ void FBufferedStream::attach(FStream* inner)
     length_ = end < 0 ? 0 : end;
 }
 
-void FBufferedStream::setProgress(UProgressHook* hook, int32_t granularity)
+void FBufferedStream::setProgress(FProgressHook* hook, int32_t granularity)
 {
     progress_ = hook;
     granularity_ = granularity;

@@ -2,14 +2,14 @@
 // FBlockStreamReader, a read-only stream that reads its inner stream in blocks.
 #pragma once
 
-#include "storage/fstream.h"
+#include "collect/fstream.h"
 
 #include <cstdint>
 #include <memory>
 
 namespace vorn {
 
-class UProgressHook;
+class FProgressHook;
 
 // Moves whole blocks (a multiple of 4,096 bytes) between its buffer and the inner stream,
 // which it holds a reference to. A block changed in the buffer reaches the inner stream on
@@ -43,7 +43,7 @@ public:
     bool isOk() const override { return buffer_ != nullptr && inner_; }
 
     // The hook is not owned; its position follows the stream's in steps above granularity.
-    void setProgress(UProgressHook* hook, int32_t granularity);
+    void setProgress(FProgressHook* hook, int32_t granularity);
     // Releases the previous inner stream and takes the new one's byte order, position, length.
     void attach(FStream* inner);
 
@@ -75,7 +75,7 @@ private:
     int64_t length_ = 0;
     int32_t granularity_ = 0;
     uint16_t flags_ = 0;
-    UProgressHook* progress_ = nullptr;
+    FProgressHook* progress_ = nullptr;
 };
 
 // Reads large requests straight into the caller's memory and buffers only the rest of a

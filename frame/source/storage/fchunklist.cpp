@@ -1,8 +1,8 @@
 // The chunk list: best-fit reuse of free chunks, freeing, merging, moving and truncating.
 #include "storage/fchunklist.h"
 
-#include "storage/fmemorystream.h"
-#include "storage/fstream.h"
+#include "collect/fmemorystream.h"
+#include "collect/fstream.h"
 
 #include <cstring>
 

@@ -1,10 +1,10 @@
 // FCompressionStream and DecompressedCopy: streaming through a compression engine.
 #include "storage/fcompressionstream.h"
 
-#include "collect/fcompressionengine.h"
-#include "collect/fcomponentregistry.h"
-#include "gui/uprogresshook.h"
-#include "storage/fmemorystream.h"
+#include "collect/fmemorystream.h"
+#include "storage/fcomponentregistry.h"
+#include "storage/fcompressionengine.h"
+#include "storage/fprogresshook.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -43,7 +43,7 @@ private:
     int64_t count_ = 0;
 };
 
-int32_t scaledValue(int64_t bytes, const UProgressHook& progress)
+int32_t scaledValue(int64_t bytes, const FProgressHook& progress)
 {
     const int64_t scale = std::max<int64_t>(1, progress.getScale());
     return int32_t(std::min<int64_t>(bytes / scale, std::numeric_limits<int32_t>::max()));
@@ -218,7 +218,7 @@ void FCompressionStream::flush()
 }
 
 bool FCompressionStream::compress(FStream& source, FStream& target, FCompressionEngine* engine, float level,
-                                  UProgressHook* progress)
+                                  FProgressHook* progress)
 {
     IPtr<FCompressionStream> stream = IPtr<FCompressionStream>::adopt(new (std::nothrow)
                                                                           FCompressionStream(&target, engine));
@@ -286,7 +286,7 @@ bool FCompressionStream::isDecompressionComplete() const
 }
 
 bool FCompressionStream::decompress(FStream& source, FStream& target, FCompressionEngine* engine,
-                                    UProgressHook* progress, int32_t blockSize)
+                                    FProgressHook* progress, int32_t blockSize)
 {
     IPtr<FCompressionStream> stream = IPtr<FCompressionStream>::adopt(new (std::nothrow)
                                                                           FCompressionStream(&source, engine));

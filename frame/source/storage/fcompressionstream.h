@@ -4,7 +4,7 @@
 #pragma once
 
 #include "base/buffer.h"
-#include "storage/fstream.h"
+#include "collect/fstream.h"
 
 #include <cstdint>
 
@@ -14,7 +14,7 @@ class FCompressionEngine;
 class FMemoryStream;
 class ICompressor;
 class IDecompressor;
-class UProgressHook;
+class FProgressHook;
 
 // One direction per stream: begin compressing or decompressing before the first write or read.
 // Positions count uncompressed bytes. Not synchronised: one thread at a time.
@@ -57,7 +57,7 @@ public:
     // Compresses all of source into target; false when a write comes up short or the hook
     // cancels. A null engine means the default one.
     static bool compress(FStream& source, FStream& target, FCompressionEngine* engine, float level,
-                         UProgressHook* progress);
+                         FProgressHook* progress);
     // Compressed bytes / bytes read for at most the first 8,192 bytes of the source (which is
     // left where the reading ended); 1 when nothing could be read or compression failed.
     static float estimateRatio(FStream& source, FCompressionEngine* engine, float level);
@@ -65,7 +65,7 @@ public:
     bool isDecompressionComplete() const;
     // Decompresses all of source into target in blocks (65,536 bytes when not positive);
     // false when the data is corrupt or truncated, a write comes up short or the hook cancels.
-    static bool decompress(FStream& source, FStream& target, FCompressionEngine* engine, UProgressHook* progress,
+    static bool decompress(FStream& source, FStream& target, FCompressionEngine* engine, FProgressHook* progress,
                            int32_t blockSize);
 
 protected:

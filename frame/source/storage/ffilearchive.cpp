@@ -576,7 +576,7 @@ FFileIterator* FFileArchive::newIterator(FPath* folder, int32_t)
     return new FFileArchiveIterator(this, folder, node);
 }
 
-bool FFileArchive::createFromFolder(FPath*, int32_t, UProgressHook*, const FUID*) { return false; }
+bool FFileArchive::createFromFolder(FPath*, int32_t, FProgressHook*, const FUID*) { return false; }
 
 bool FFileArchive::open()
 {
@@ -594,7 +594,7 @@ bool FFileArchive::open()
     return true;
 }
 
-bool FFileArchive::rewrite(int32_t, FPath*, UProgressHook*) { return false; }
+bool FFileArchive::rewrite(int32_t, FPath*, FProgressHook*) { return false; }
 
 bool FFileArchive::close()
 {
@@ -684,7 +684,7 @@ bool FFileArchive::scanOverrideFolder(bool createMissing)
     return true;
 }
 
-bool FFileArchive::extractFile(FPath* entry, FNPath* destinationFolder, UProgressHook* progress)
+bool FFileArchive::extractFile(FPath* entry, FNPath* destinationFolder, FProgressHook* progress)
 {
     FNPath* destination = nativeFolder(destinationFolder);
     FFileArchiveNode* node = findNode(entry);
@@ -697,7 +697,7 @@ bool FFileArchive::extractFile(FPath* entry, FNPath* destinationFolder, UProgres
     return bool(copyBetween(*this, entry, FNFileSystem::instance(), target, progress, true, nullptr));
 }
 
-bool FFileArchive::extractFolder(FPath* folder, FNPath* destinationFolder, UProgressHook* progress)
+bool FFileArchive::extractFolder(FPath* folder, FNPath* destinationFolder, FProgressHook* progress)
 {
     FNPath* destination = nativeFolder(destinationFolder);
     FFileArchiveNode* node = findNode(folder);
@@ -734,7 +734,7 @@ bool FFileArchive::extractFolder(FPath* folder, FNPath* destinationFolder, UProg
     return ok;
 }
 
-bool FFileArchive::extractTree(FFileArchiveNode* node, FNPath* target, UProgressHook* progress, bool* cancelled)
+bool FFileArchive::extractTree(FFileArchiveNode* node, FNPath* target, FProgressHook* progress, bool* cancelled)
 {
     FNFileSystem& native = FNFileSystem::instance();
     for (FFileArchiveNode* child = node->getFirstChild(); child; child = child->getNextSibling()) {
@@ -769,7 +769,7 @@ bool FFileArchive::extractTree(FFileArchiveNode* node, FNPath* target, UProgress
     return true;
 }
 
-bool FFileArchive::extractAll(FNPath* destinationFolder, UProgressHook* progress)
+bool FFileArchive::extractAll(FNPath* destinationFolder, FProgressHook* progress)
 {
     IPtr<FPath> root = IPtr<FPath>::adopt(new FPath(String(u""), String(u"\\"), kFolder));
     return extractFolder(root, destinationFolder, progress);

@@ -5,9 +5,9 @@
 
 #include "base/fstring.h"
 #include "collect/cmilinkedlist.h"
-#include "gui/uprogresshook.h"
 #include "storage/ffilesystem.h"
 #include "storage/fnpath.h"
+#include "storage/fprogresshook.h"
 #include "storage/fstreamproxy.h"
 
 #include <cstdint>
@@ -137,10 +137,10 @@ private:
 // A progress hook for one file inside a larger operation: text, minimum and maximum are
 // ignored; positions are offset by the outer position taken at construction. The outer hook
 // is not owned and must outlive this one.
-class UFileArchiveLocalHook : public UProgressHook
+class UFileArchiveLocalHook : public FProgressHook
 {
 public:
-    explicit UFileArchiveLocalHook(UProgressHook& outer) : outer_(outer), base_(outer.getValue()) {}
+    explicit UFileArchiveLocalHook(FProgressHook& outer) : outer_(outer), base_(outer.getValue()) {}
 
     bool isActive() const override { return outer_.isActive(); }
     bool isCanceled() const override { return outer_.isCanceled(); }
@@ -156,7 +156,7 @@ public:
     int32_t getScale() const override { return outer_.getScale(); }
 
 private:
-    UProgressHook& outer_;
+    FProgressHook& outer_;
     int32_t base_;
 };
 
@@ -194,11 +194,11 @@ public:
     FFileIterator* newIterator(FPath* folder, int32_t option) override;
 
     // Builds the archive from a native folder in formats that can; false here.
-    virtual bool createFromFolder(FPath* folder, int32_t flags, UProgressHook* progress, const FUID* engineId);
+    virtual bool createFromFolder(FPath* folder, int32_t flags, FProgressHook* progress, const FUID* engineId);
     // Closes first when open, then opens the archive file for reading; true when a stream is open.
     virtual bool open();
     // Writes the live entries into a new archive in formats that can; false here.
-    virtual bool rewrite(int32_t flags, FPath* target, UProgressHook* progress);
+    virtual bool rewrite(int32_t flags, FPath* target, FProgressHook* progress);
     // Closes the archive file (a stream given at construction is kept) and drops the entry tree.
     virtual bool close();
     virtual bool isOpen() const { return stream_ != nullptr; }
@@ -206,10 +206,10 @@ public:
     // entries of the same relative paths; with createMissing, missing entries are made.
     virtual bool scanOverrideFolder(bool createMissing);
     // Copies one file entry into the native destination folder under its name.
-    virtual bool extractFile(FPath* entry, FNPath* destinationFolder, UProgressHook* progress);
+    virtual bool extractFile(FPath* entry, FNPath* destinationFolder, FProgressHook* progress);
     // Copies the folder's tree into the native destination folder; a failure leaves what was
     // already extracted.
-    virtual bool extractFolder(FPath* folder, FNPath* destinationFolder, UProgressHook* progress);
+    virtual bool extractFolder(FPath* folder, FNPath* destinationFolder, FProgressHook* progress);
     // The entry (made when missing) reads from the native file from now on.
     virtual bool attachFile(FPath* entry, FNPath* file);
     // A new entry of the format (count 1, the caller's); null here.
@@ -225,7 +225,7 @@ public:
     // The cache folder, placed on first use; null when the temporary folder cannot be used.
     FNPath* getCacheFolder();
     void setCacheFolder(FNPath* folder) { cacheFolder_ = folder; }
-    bool extractAll(FNPath* destinationFolder, UProgressHook* progress);
+    bool extractAll(FNPath* destinationFolder, FProgressHook* progress);
     // The attached file, else the node's place in the cache folder (count 1, the caller's); null
     // when the text would be too long for a native path.
     IPtr<FNPath> getCacheFile(FFileArchiveNode* node);
@@ -252,7 +252,7 @@ private:
     // The place of an entry with these path names in the cache folder; null for a name that is
     // not plain or a text too long for a native path.
     IPtr<FNPath> cacheFileFor(const std::vector<String>& parts, uint16_t kind);
-    bool extractTree(FFileArchiveNode* node, FNPath* target, UProgressHook* progress, bool* cancelled);
+    bool extractTree(FFileArchiveNode* node, FNPath* target, FProgressHook* progress, bool* cancelled);
     void dumpNode(const FFileArchiveNode* node, int32_t depth, String& out) const;
 
     IPtr<FPath> archivePath_;

@@ -2,9 +2,9 @@
 #include "storage/ffilestream.h"
 
 #include "base/classfactory.h"
-#include "gui/uprogresshook.h"
 #include "storage/ffilesystem.h"
 #include "storage/fnfilesystem.h"
+#include "storage/fprogresshook.h"
 
 #include <cerrno>
 #include <climits>

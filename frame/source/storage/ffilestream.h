@@ -2,15 +2,15 @@
 #pragma once
 
 #include "base/fstring.h"
+#include "collect/fstream.h"
 #include "storage/fpath.h"
-#include "storage/fstream.h"
 
 #include <cstdint>
 #include <string>
 
 namespace vorn {
 
-class UProgressHook;
+class FProgressHook;
 
 // Made and opened by the native file system and closed by its closeStream (destroying it
 // closes the file too). The first platform error (errno) after opening or clearing is kept;
@@ -43,7 +43,7 @@ public:
     // False when the file is not open or an error was recorded.
     bool isOk() const override { return isOpen() && !hasError(); }
     // The hook is not owned and must outlive its use; null removes it.
-    void setProgress(UProgressHook* hook) { progress_ = hook; }
+    void setProgress(FProgressHook* hook) { progress_ = hook; }
 
     // Called by the native file system while opening; the path gets one reference.
     void attach(int fileDescriptor, FPath* path, int32_t sectorSize);
@@ -85,7 +85,7 @@ private:
     int32_t lastError_ = 0;
     int32_t sectorSize_ = 0;
     int fd_ = -1;
-    UProgressHook* progress_ = nullptr;
+    FProgressHook* progress_ = nullptr;
     std::string temporaryPath_;
     std::string targetPath_;
     bool discard_ = false;

@@ -2,10 +2,10 @@
 #include "storage/ffilesystem.h"
 
 #include "base/classfactory.h"
+#include "collect/fstream.h"
 #include "collect/utranslatedstring.h"
-#include "gui/uprogresshook.h"
 #include "storage/ffilestream.h"
-#include "storage/fstream.h"
+#include "storage/fprogresshook.h"
 
 #include <memory>
 #include <new>
@@ -21,7 +21,7 @@ constexpr int64_t kMaxProgress = 2147483647;
 
 // Copies source to destination between two file systems; see FFileSystem::copy.
 IPtr<FPath> copyFile(FFileSystem& sourceSystem, FPath* source, FFileSystem& destinationSystem, FPath* destination,
-                     UProgressHook* progress, bool overwrite, int32_t* error)
+                     FProgressHook* progress, bool overwrite, int32_t* error)
 {
     if (!source || !destination || !sourceSystem.exists(source))
         return {};
@@ -108,19 +108,19 @@ IPtr<FPath> copyFile(FFileSystem& sourceSystem, FPath* source, FFileSystem& dest
 
 MetaClass FFileSystem::metaClass("FFileSystem", nullptr, nullptr, &CmObject::metaClass);
 
-IPtr<FPath> FFileSystem::copy(FPath* source, FPath* destination, UProgressHook* progress, int32_t* error)
+IPtr<FPath> FFileSystem::copy(FPath* source, FPath* destination, FProgressHook* progress, int32_t* error)
 {
     return copyFile(*this, source, *this, destination, progress, false, error);
 }
 
 IPtr<FPath> FFileSystem::copyBetween(FFileSystem& sourceSystem, FPath* source, FFileSystem& destinationSystem,
-                                     FPath* destination, UProgressHook* progress, bool overwrite, int32_t* error)
+                                     FPath* destination, FProgressHook* progress, bool overwrite, int32_t* error)
 {
     return copyFile(sourceSystem, source, destinationSystem, destination, progress, overwrite, error);
 }
 
 bool FFileSystem::copyFolderFiles(FFileSystem& sourceSystem, FPath* folder, FFileSystem& destinationSystem,
-                                  UProgressHook& progress)
+                                  FProgressHook& progress)
 {
     progress.begin();
     bool ok = true;

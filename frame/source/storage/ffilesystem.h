@@ -12,7 +12,7 @@ namespace vorn {
 
 class CmTime;
 class FStream;
-class UProgressHook;
+class FProgressHook;
 
 // The open mode of createStream and openStream, a bit set.
 enum StreamMode : int32_t
@@ -77,7 +77,7 @@ public:
     // Copies one file; the destination path (with a reference for the caller) or null. Fails
     // when the source is missing or the destination exists; a failed or cancelled copy leaves
     // no destination file.
-    virtual IPtr<FPath> copy(FPath* source, FPath* destination, UProgressHook* progress, int32_t* error);
+    virtual IPtr<FPath> copy(FPath* source, FPath* destination, FProgressHook* progress, int32_t* error);
     virtual bool createFolder(FPath* path) { return false; }
     virtual bool setCurrentFolder(FPath* path) { return false; }
     // Appends the name of the volume holding the path.
@@ -102,12 +102,12 @@ public:
     // Copies one file from one file system to another (the same algorithm as copy); with
     // overwrite an existing destination is replaced. The destination path or null.
     static IPtr<FPath> copyBetween(FFileSystem& sourceSystem, FPath* source, FFileSystem& destinationSystem,
-                                   FPath* destination, UProgressHook* progress, bool overwrite, int32_t* error);
+                                   FPath* destination, FProgressHook* progress, bool overwrite, int32_t* error);
     // Copies every entry of the folder to the same path in the destination file system, inside
     // begin and end of the hook (which must be given); false at the first failure, true when all
     // went or the folder cannot be listed.
     static bool copyFolderFiles(FFileSystem& sourceSystem, FPath* folder, FFileSystem& destinationSystem,
-                                UProgressHook& progress);
+                                FProgressHook& progress);
 
 protected:
     FFileSystem() = default;

@@ -1,9 +1,9 @@
 // The file-system monitor: kernel watches (inotify), the monitor thread and GUI-thread delivery.
 #include "storage/ffilesystemmonitor.h"
 
-#include "base/wildcard.h"
 #include "collect/fmessage.h"
 #include "collect/fmessenger.h"
+#include "collect/wildcard.h"
 #include "storage/fnfilesystem.h"
 
 #include <cerrno>

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "base/fstring.h"
-#include "storage/fstream.h"
+#include "collect/fstream.h"
 
 #include <cstdint>
 #include <memory>

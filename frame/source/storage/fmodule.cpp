@@ -4,9 +4,9 @@
 #include "base/classfactory.h"
 #include "base/flibrary.h"
 #include "base/fstring.h"
-#include "collect/fservicemanager.h"
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
+#include "storage/fservicemanager.h"
 
 #include <cstring>
 #include <new>

@@ -675,7 +675,7 @@ FNPath* FNFileSystem::copyTarget(FNPath* source, FNPath* destination)
     return destination;
 }
 
-IPtr<FPath> FNFileSystem::copy(FPath* source, FPath* destination, UProgressHook* progress, int32_t* error)
+IPtr<FPath> FNFileSystem::copy(FPath* source, FPath* destination, FProgressHook* progress, int32_t* error)
 {
     FNPath* from = nativePathOf(source);
     FNPath* to = nativePathOf(destination);

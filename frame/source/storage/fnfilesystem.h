@@ -63,7 +63,7 @@ public:
     bool rename(FPath* path, const ConstString& newName) override;
     bool move(FPath* source, FPath* destination, bool updateSource) override;
     // Into a folder (keeping the name) or to a file path; folders are not copied.
-    IPtr<FPath> copy(FPath* source, FPath* destination, UProgressHook* progress, int32_t* error) override;
+    IPtr<FPath> copy(FPath* source, FPath* destination, FProgressHook* progress, int32_t* error) override;
     bool createFolder(FPath* path) override;
     bool setCurrentFolder(FPath* path) override;
     // Symbolic links inside are removed as links; what they point to is left alone.

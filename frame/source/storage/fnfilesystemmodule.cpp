@@ -5,10 +5,10 @@
 #include "base/ibstream.h"
 #include "collect/cmarray.h"
 #include "collect/cmtime.h"
-#include "gui/skin/uhostlist.h"
+#include "collect/fstream.h"
+#include "collect/uhostlist.h"
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
-#include "storage/fstream.h"
 #include "storage/furl.h"
 #include "storage/standardfolders.h"
 
@@ -188,7 +188,11 @@ tresult NativeFileSystemInterface::selectFile(int32_t save, const char16_t* titl
     FFileType fileType;
     fileType.fromRecord(*type);
     const ConstString caption(title ? title : u"");
-    FNPath* chosen = save ? selectFileOfType(caption, fileType, nullptr) : selectExistingFileOfType(caption, fileType, nullptr);
+    IFileSelection* selection = IFileSelection::installed();
+    if (!selection)
+        return givePath(nullptr, path);
+    FNPath* chosen = save ? selection->selectFileOfType(caption, fileType, nullptr)
+                          : selection->selectExistingFileOfType(caption, fileType, nullptr);
     return givePath(chosen, path);
 }
 
@@ -221,7 +225,8 @@ tresult NativeFileSystemInterface::selectFolder(const char16_t* title, IPath* st
 {
     if (!path)
         return kInvalidArgument;
-    return givePath(vorn::selectFolder(ConstString(title ? title : u""), nativePathOf(start)), path);
+    IFileSelection* selection = IFileSelection::installed();
+    return givePath(selection ? selection->selectFolder(ConstString(title ? title : u""), nativePathOf(start)) : nullptr, path);
 }
 
 tresult NativeFileSystemInterface::getFileTime(IPath* path, int32_t which, FUnknown* time)
@@ -254,9 +259,10 @@ tresult NativeFileSystemInterface::selectFiles(const char16_t* title, const File
     CmObject* holder = toCmObject(startHolder);
     FNPath* start = holder && holder->isTypeOf("FNPath", true) ? static_cast<FNPath*>(holder) : nullptr;
     const ConstString caption(title ? title : u"");
+    IFileSelection* selection = IFileSelection::installed();
     if ((flags & 0x6) == 0) {
         CmArray results;
-        if (selectOpenFiles(caption, results, &list, typeIndex, start) == 0)
+        if (!selection || selection->selectOpenFiles(caption, results, &list, typeIndex, start) == 0)
             return kResultFalse;
         auto* chosenList = new UHostList;
         for (int32_t i = 0; i < results.count(); ++i)
@@ -264,8 +270,9 @@ tresult NativeFileSystemInterface::selectFiles(const char16_t* title, const File
         *out = chosenList->getIHostList();
         return kResultOk;
     }
-    FNPath* chosen = (flags & 0x4) ? selectSaveFile(caption, &list, typeIndex, start)
-                                   : selectOpenFile(caption, &list, typeIndex, start);
+    FNPath* chosen = !selection             ? nullptr
+                      : (flags & 0x4) ? selection->selectSaveFile(caption, &list, typeIndex, start)
+                                      : selection->selectOpenFile(caption, &list, typeIndex, start);
     if (!chosen)
         return kResultFalse;
     *out = chosen->getIPath();

@@ -4,7 +4,7 @@
 
 #include "base/classfactory.h"
 #include "base/fobject.h"
-#include "storage/ffiletype.h"
+#include "collect/ffiletype.h"
 
 #include <cstdint>
 

@@ -4,7 +4,7 @@
 
 #include "base/fobject.h"
 #include "base/fstring.h"
-#include "storage/ffiletype.h"
+#include "collect/ffiletype.h"
 
 #include <cstdint>
 

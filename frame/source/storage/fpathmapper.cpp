@@ -3,8 +3,8 @@
 #include "storage/fpathmapper.h"
 
 #include "base/classfactory.h"
-#include "gui/uprogresshook.h"
 #include "storage/fnfilesystem.h"
+#include "storage/fprogresshook.h"
 
 #include <deque>
 
@@ -198,7 +198,7 @@ bool FNPathMapper::addUnique(const FNPath& folder)
     return true;
 }
 
-bool FNPathMapper::addSearchFolders(const FNPath* folder, UProgressHook* progress)
+bool FNPathMapper::addSearchFolders(const FNPath* folder, FProgressHook* progress)
 {
     IPtr<FNPath> start;
     if (folder) {

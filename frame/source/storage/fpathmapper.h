@@ -11,7 +11,7 @@
 
 namespace vorn {
 
-class UProgressHook;
+class FProgressHook;
 
 // Not synchronised: one thread at a time. Every path it answers is new, with one reference
 // for the caller. Candidates are built only from a plain name (no separator, not "." or "..")
@@ -51,7 +51,7 @@ public:
     // levels, breadth first; null starts from the first search folder. False when the given
     // folder does not exist or the progress's cancel flag was set (what was added stays).
     // The progress, when given, is the caller's.
-    bool addSearchFolders(const FNPath* folder, UProgressHook* progress);
+    bool addSearchFolders(const FNPath* folder, FProgressHook* progress);
 
     bool hasMapping() const { return mappingValid_; }
     const String& getOldPrefix() const { return oldPrefix_; }

@@ -2,8 +2,8 @@
 #include "storage/fpresetlist.h"
 
 #include "base/classfactory.h"
-#include "base/cmstreamcontext.h"
 #include "base/fstreamer.h"
+#include "collect/cmstreamcontext.h"
 #include "collect/cmstring.h"
 #include "collect/fattributes.h"
 #include "collect/fstoredobject.h"

@@ -2,8 +2,8 @@
 #include "storage/fpresetpointer.h"
 
 #include "base/classfactory.h"
-#include "base/cmstreamcontext.h"
 #include "base/fstreamer.h"
+#include "collect/cmstreamcontext.h"
 #include "collect/fattributes.h"
 #include "storage/fpresetlist.h"
 

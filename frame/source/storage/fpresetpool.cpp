@@ -2,18 +2,18 @@
 #include "storage/fpresetpool.h"
 
 #include "base/classfactory.h"
-#include "base/cmstreamcontext.h"
 #include "base/onetimeprocedure.h"
 #include "collect/cmarray.h"
+#include "collect/cmstreamcontext.h"
 #include "collect/fattributes.h"
+#include "collect/ffiletype.h"
+#include "collect/fstream.h"
 #include "collect/fxmlattributearchive.h"
-#include "graphed/fdefaultpool.h"
 #include "storage/cmobjectarchive.h"
+#include "storage/fdefaultpool.h"
 #include "storage/ffilestream.h"
-#include "storage/ffiletype.h"
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
-#include "storage/fstream.h"
 
 #include <algorithm>
 #include <new>

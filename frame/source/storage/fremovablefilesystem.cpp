@@ -112,7 +112,7 @@ bool FPluginFileSystem::move(FPath* source, FPath* destination, bool updateSourc
            && fileSystem_->move(faceOf(source), faceOf(destination), updateSource ? 1 : 0) == kResultOk;
 }
 
-IPtr<FPath> FPluginFileSystem::copy(FPath*, FPath*, UProgressHook*, int32_t*) { return {}; }
+IPtr<FPath> FPluginFileSystem::copy(FPath*, FPath*, FProgressHook*, int32_t*) { return {}; }
 
 bool FPluginFileSystem::createFolder(FPath* path)
 {

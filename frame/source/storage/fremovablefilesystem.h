@@ -5,8 +5,8 @@
 #pragma once
 
 #include "base/ipluginbase.h"
+#include "collect/ffiletype.h"
 #include "storage/ffilesystem.h"
-#include "storage/ffiletype.h"
 
 #include <atomic>
 #include <cstdint>
@@ -113,7 +113,7 @@ public:
     bool exists(FPath* path) override;
     bool rename(FPath* path, const ConstString& newName) override;
     bool move(FPath* source, FPath* destination, bool updateSource) override;
-    IPtr<FPath> copy(FPath* source, FPath* destination, UProgressHook* progress, int32_t* error) override;
+    IPtr<FPath> copy(FPath* source, FPath* destination, FProgressHook* progress, int32_t* error) override;
     bool createFolder(FPath* path) override;
     bool setCurrentFolder(FPath* path) override { return false; }
     bool getVolumeName(FPath* path, String& name) override { return false; }

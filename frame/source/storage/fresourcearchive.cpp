@@ -4,13 +4,12 @@
 #include "base/classfactory.h"
 #include "base/onetimeprocedure.h"
 #include "collect/fattributes.h"
-#include "collect/fcompressionengine.h"
-#include "collect/fcomponentregistry.h"
+#include "collect/fmemorystream.h"
 #include "collect/utranslatedstring.h"
-#include "gui/shell/ualertbox.h"
+#include "storage/fcomponentregistry.h"
+#include "storage/fcompressionengine.h"
 #include "storage/fcompressionstream.h"
 #include "storage/ffilestream.h"
-#include "storage/fmemorystream.h"
 #include "storage/fnfilesystem.h"
 
 #include <algorithm>
@@ -30,6 +29,7 @@ FUnknown* createResourceArchive() { return new FResourceArchive; }
 
 std::atomic<float> gCompressionLevel{0.5f};
 std::atomic<bool> gShowErrors{false};
+std::atomic<FResourceArchive::Alert> gAlert{nullptr};
 
 const UTranslatedString kCompressionError("Resource File Error: Compression not supported!");
 
@@ -148,8 +148,8 @@ bool FResourceArchive::open()
     bool unknownEngine = false;
     if (!readDirectory(stream, unknownEngine)) {
         close();
-        if (unknownEngine && gShowErrors)
-            showAlert(kCompressionError.text(), kAlertWarning);
+        if (Alert alert = gAlert.load(); alert && unknownEngine && gShowErrors)
+            alert(kCompressionError.text());
         return false;
     }
     return true;
@@ -158,6 +158,8 @@ bool FResourceArchive::open()
 void FResourceArchive::setShowErrors(bool show) { gShowErrors = show; }
 
 bool FResourceArchive::getShowErrors() { return gShowErrors; }
+
+FResourceArchive::Alert FResourceArchive::setAlert(Alert alert) { return gAlert.exchange(alert); }
 
 bool FResourceArchive::readDirectory(FStream& stream, bool& unknownEngine)
 {
@@ -313,7 +315,7 @@ int64_t FResourceArchive::getStreamSize(FStream* stream)
 
 // --- Writing -----------------------------------------------------------------------------------
 
-bool FResourceArchive::createArchiveFile(int32_t flags, const FUID* engineId, UProgressHook*)
+bool FResourceArchive::createArchiveFile(int32_t flags, const FUID* engineId, FProgressHook*)
 {
     finishArchiveFile(false);
     close();
@@ -357,7 +359,7 @@ bool FResourceArchive::shouldCompress(FStream& source, FResourceEntry& entry)
     return FCompressionStream::estimateRatio(source, engine_, gCompressionLevel) < 1.0f;
 }
 
-bool FResourceArchive::addEntryData(FStream& source, FResourceEntry& entry, UProgressHook* progress)
+bool FResourceArchive::addEntryData(FStream& source, FResourceEntry& entry, FProgressHook* progress)
 {
     FStream* target = writeStream_;
     if (!target)
@@ -486,7 +488,7 @@ bool FResourceArchive::isArchiveFile(FNPath* path) const
            file.st_dev == archive.st_dev && file.st_ino == archive.st_ino;
 }
 
-bool FResourceArchive::addFolder(FNPath* folder, FResourceEntry* entry, int32_t flags, UProgressHook* progress,
+bool FResourceArchive::addFolder(FNPath* folder, FResourceEntry* entry, int32_t flags, FProgressHook* progress,
                                  bool* cancelled)
 {
     FNFileSystem& native = FNFileSystem::instance();
@@ -553,7 +555,7 @@ bool FResourceArchive::addFolder(FNPath* folder, FResourceEntry* entry, int32_t 
     return ok;
 }
 
-bool FResourceArchive::createFromFolder(FPath* folder, int32_t flags, UProgressHook* progress, const FUID* engineId)
+bool FResourceArchive::createFromFolder(FPath* folder, int32_t flags, FProgressHook* progress, const FUID* engineId)
 {
     if (!folder || !folder->isTypeOf("FNPath", true) || !folder->isFolder())
         return false;
@@ -590,7 +592,7 @@ bool FResourceArchive::createFromFolder(FPath* folder, int32_t flags, UProgressH
 
 // --- Rewriting ---------------------------------------------------------------------------------
 
-bool FResourceArchive::copyEntries(FFileArchiveNode* folder, FResourceArchive& target, UProgressHook* progress,
+bool FResourceArchive::copyEntries(FFileArchiveNode* folder, FResourceArchive& target, FProgressHook* progress,
                                    bool* cancelled)
 {
     for (FFileArchiveNode* child = folder->getFirstChild(); child; child = child->getNextSibling()) {
@@ -634,7 +636,7 @@ bool FResourceArchive::copyEntries(FFileArchiveNode* folder, FResourceArchive& t
     return true;
 }
 
-bool FResourceArchive::rewrite(int32_t flags, FPath* target, UProgressHook* progress)
+bool FResourceArchive::rewrite(int32_t flags, FPath* target, FProgressHook* progress)
 {
     FPath* archivePath = getArchivePath();
     if (!archivePath || !isOpen() || !getRoot())

@@ -64,20 +64,20 @@ public:
     // Builds the archive file from the native folder; false when any file could not be stored
     // (the rest is stored), when cancelled, or when the archive file could not be written (the
     // previous file then stays as it was). Afterwards the archive is open on the new file.
-    bool createFromFolder(FPath* folder, int32_t flags, UProgressHook* progress, const FUID* engineId) override;
+    bool createFromFolder(FPath* folder, int32_t flags, FProgressHook* progress, const FUID* engineId) override;
     // Reads header, trailer and directory; false (closed) for a file that is not a well-formed
     // resource archive or names a compression engine that is not available.
     bool open() override;
     // Writes the live entries (with the changes of the cache) into a new archive: the target,
     // or without one the archive's own file, replaced only when the new one is complete. The
     // archive is open again afterwards.
-    bool rewrite(int32_t flags, FPath* target, UProgressHook* progress) override;
+    bool rewrite(int32_t flags, FPath* target, FProgressHook* progress) override;
     bool close() override;
     FFileArchiveNode* createNode(bool folder) override;
 
     // Closes, then starts a new archive file (kept temporary until finishArchiveFile): header
     // and an empty root. With kCompress the engine of the id (or the default one) is set.
-    virtual bool createArchiveFile(int32_t flags, const FUID* engineId, UProgressHook* progress);
+    virtual bool createArchiveFile(int32_t flags, const FUID* engineId, FProgressHook* progress);
     // Replaces the engine by the component of the id, or without an id the first of the category
     // "Compression Engine"; true when an engine is set.
     virtual bool setCompressionEngine(const FUID* engineId);
@@ -86,7 +86,7 @@ public:
 
     // Writes the source's bytes as the entry's content at the write position, compressed when
     // an engine is set and it pays; the entry gets offset, sizes and record flags.
-    bool addEntryData(FStream& source, FResourceEntry& entry, UProgressHook* progress);
+    bool addEntryData(FStream& source, FResourceEntry& entry, FProgressHook* progress);
     // The filter stays the caller's; null removes it.
     void setPathFilter(QvMedia::ArchiveXMLPathFilter* filter) { pathFilter_ = filter; }
     // Ends writing: with commit the new file replaces the archive file, else it is dropped.
@@ -104,6 +104,10 @@ public:
     // an alert when it fails to open (so open must then run on the GUI thread).
     static void setShowErrors(bool show);
     static bool getShowErrors();
+    // Shows an error to the user as a warning; the application shell installs it from a static
+    // initialiser. Without one no error is shown. Answers the alert installed before.
+    using Alert = void (*)(const char16_t* message);
+    static Alert setAlert(Alert alert);
 
     // The file type "Tarvolund Resource File" (".trf"), alive until exit.
     static const FFileType& fileType();
@@ -118,8 +122,8 @@ private:
     // unknownEngine: set when the trailer names a compression engine that is not available.
     bool readDirectory(FStream& stream, bool& unknownEngine);
     bool writeDirectoryOf(FFileArchiveNode* root);
-    bool addFolder(FNPath* folder, FResourceEntry* entry, int32_t flags, UProgressHook* progress, bool* cancelled);
-    bool copyEntries(FFileArchiveNode* folder, FResourceArchive& target, UProgressHook* progress, bool* cancelled);
+    bool addFolder(FNPath* folder, FResourceEntry* entry, int32_t flags, FProgressHook* progress, bool* cancelled);
+    bool copyEntries(FFileArchiveNode* folder, FResourceArchive& target, FProgressHook* progress, bool* cancelled);
     bool shouldCompress(FStream& source, FResourceEntry& entry);
     bool isArchiveFile(FNPath* path) const;
 

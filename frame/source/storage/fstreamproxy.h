@@ -1,7 +1,7 @@
 // FStreamProxy, a stream that exposes a byte range (a window) of another stream.
 #pragma once
 
-#include "storage/fstream.h"
+#include "collect/fstream.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 // The stream tokenizer: character reading, identifiers, tokens, lines and key=value pairs.
 #include "storage/fstreamtokenizer.h"
 
-#include "storage/fstream.h"
+#include "collect/fstream.h"
 
 #include <cstring>
 

@@ -3,12 +3,12 @@
 #include "storage/furl.h"
 
 #include "base/classfactory.h"
-#include "base/cmstreamcontext.h"
 #include "base/fstreamer.h"
 #include "base/textconvert.h"
+#include "collect/cmstreamcontext.h"
 #include "collect/cmstring.h"
 #include "collect/fattributes.h"
-#include "storage/fstream.h"
+#include "collect/fstream.h"
 #include "storage/furlhandler.h"
 #include "storage/secretstore.h"
 

@@ -3,10 +3,10 @@
 
 #include "base/onetimeprocedure.h"
 #include "collect/cmlinkedlist.h"
+#include "collect/fstream.h"
 #include "storage/ffilesystem.h"
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
-#include "storage/fstream.h"
 #include "storage/furl.h"
 
 #include <new>

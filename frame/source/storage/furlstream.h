@@ -1,7 +1,7 @@
 // FUrlStream: a network byte stream that remembers the URL it was opened for.
 #pragma once
 
-#include "gui/dialogs/nstream.h"
+#include "storage/nstream.h"
 
 namespace vorn {
 

@@ -247,7 +247,7 @@ bool FVFileSystem::move(FPath* source, FPath* destination, bool updateSource)
     return true;
 }
 
-IPtr<FPath> FVFileSystem::copy(FPath* source, FPath* destination, UProgressHook* progress, int32_t* error)
+IPtr<FPath> FVFileSystem::copy(FPath* source, FPath* destination, FProgressHook* progress, int32_t* error)
 {
     if (!inner_)
         return nullptr;

@@ -3,8 +3,8 @@
 // archive formats, and FVFileIterator, its listing.
 #pragma once
 
+#include "collect/ffiletype.h"
 #include "storage/ffilesystem.h"
-#include "storage/ffiletype.h"
 
 #include <cstdint>
 
@@ -64,7 +64,7 @@ public:
     bool rename(FPath* path, const ConstString& newName) override;
     bool move(FPath* source, FPath* destination, bool updateSource) override;
     // The caller's destination (one more reference) when the inner copy succeeded.
-    IPtr<FPath> copy(FPath* source, FPath* destination, UProgressHook* progress, int32_t* error) override;
+    IPtr<FPath> copy(FPath* source, FPath* destination, FProgressHook* progress, int32_t* error) override;
     bool createFolder(FPath* path) override;
     bool setCurrentFolder(FPath* path) override;
     bool getVolumeName(FPath* path, String& name) override;

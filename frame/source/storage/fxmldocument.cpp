@@ -3,7 +3,7 @@
 
 #include "base/ibstream.h"
 #include "base/textconvert.h"
-#include "storage/fxmlparser2.h"
+#include "collect/fxmlparser2.h"
 
 #include <algorithm>
 #include <cstring>

@@ -2,7 +2,7 @@
 #include "storage/fxmlparserobject.h"
 
 #include "base/classfactory.h"
-#include "storage/fstream.h"
+#include "collect/fstream.h"
 
 #include <new>
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "base/fobject.h"
-#include "base/fxmlparser.h"
+#include "collect/fxmlparser.h"
 
 #include <atomic>
 #include <cstdint>

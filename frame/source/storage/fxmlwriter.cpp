@@ -2,10 +2,10 @@
 #include "storage/fxmlwriter.h"
 
 #include "base/classfactory.h"
-#include "base/fxmlparser.h"
 #include "base/ibstream.h"
 #include "base/textconvert.h"
-#include "storage/fstream.h"
+#include "collect/fstream.h"
+#include "collect/fxmlparser.h"
 
 #include <cinttypes>
 #include <cstdio>

@@ -2,7 +2,7 @@
 // that keeps the plug-in file system that opened it alive and counted as busy.
 #pragma once
 
-#include "storage/fstream.h"
+#include "collect/fstream.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 // Secrets protected with AES-256-GCM through GnuTLS, under a per-user key file.
 #include "storage/secretstore.h"
 
-#include "gui/applicationfolders.h"
+#include "storage/applicationfolders.h"
 #include "storage/fnfilesystem.h"
 
 #include <gnutls/crypto.h>

@@ -12,8 +12,6 @@ class CmContainer;
 class FFileType;
 class FNPath;
 class FPath;
-class UView;
-class UWindow;
 
 // The section of the user defaults that holds default paths.
 constexpr const char* kDefaultPathsSection = "Default Paths";
@@ -38,33 +36,31 @@ FNPath* startFolderForKey(const char* key);
 // key, lastSelectionFolder becomes it and is stored under the key; else nothing is kept.
 void rememberSelectedFolder(const FNPath& chosen, FNPath* startPath, const char* key);
 
-// The file selector asks the user; each call blocks until the dialog closes. GUI thread only.
-// accessoryView and ownerWindow are the selector's optional settings (not owned). Without a start
-// path the folder last used for the type at typeIndex is offered and, after a choice, stored for
-// it; with one, the start path becomes the folder of the first chosen path. After a choice
-// getLastChosenTypeIndex answers the type the user had chosen. The type list is left as it is.
+// The file and folder selection of the user interface for the code below it (the native file
+// system's component interface); the GUI's file dialogs install it from a static initialiser.
+// Without it nothing is chosen. The operations are the GUI's selectSaveFile, selectOpenFile,
+// selectOpenFiles, selectFileOfType, selectExistingFileOfType and selectFolder without accessory
+// view and owner window. GUI thread only.
+class IFileSelection
+{
+public:
+    // The installed selection, or null; not owned.
+    static IFileSelection* installed();
+    static void install(IFileSelection* selection);
 
-// Save mode: the chosen path (one reference for the caller), or null when cancelled.
-FNPath* selectSaveFile(const ConstString& title, CmContainer* types, int32_t typeIndex, FNPath* startPath,
-                       UView* accessoryView = nullptr, UWindow* ownerWindow = nullptr);
-// Open mode: the chosen existing file (one reference for the caller), or null.
-FNPath* selectOpenFile(const ConstString& title, CmContainer* types, int32_t typeIndex, FNPath* startPath,
-                       UView* accessoryView = nullptr, UWindow* ownerWindow = nullptr);
-// Multiple-open mode: every chosen path is added to results with a reference of its own (an
-// empty container that held its items plain is switched to adding references first); answers
-// how many were chosen, 0 when cancelled.
-int32_t selectOpenFiles(const ConstString& title, CmContainer& results, CmContainer* types, int32_t typeIndex,
-                        FNPath* startPath, UView* accessoryView = nullptr, UWindow* ownerWindow = nullptr);
-// selectSaveFile and selectOpenFile with the one type; a start path that is not an FNPath is
-// ignored.
-FNPath* selectFileOfType(const ConstString& title, const FFileType& type, FPath* startPath,
-                         UView* accessoryView = nullptr, UWindow* ownerWindow = nullptr);
-FNPath* selectExistingFileOfType(const ConstString& title, const FFileType& type, FPath* startPath,
-                                 UView* accessoryView = nullptr, UWindow* ownerWindow = nullptr);
-// The folder dialog, starting at the start path when it is an FNPath, else at the native file
-// system's default path; a chosen existing folder is given to that path (FNPath::assign) and
-// answered with one reference for the caller. Null when cancelled (the path is left alone).
-FNPath* selectFolder(const ConstString& title, FPath* startPath);
+    virtual FNPath* selectSaveFile(const ConstString& title, CmContainer* types, int32_t typeIndex,
+                                   FNPath* startPath) = 0;
+    virtual FNPath* selectOpenFile(const ConstString& title, CmContainer* types, int32_t typeIndex,
+                                   FNPath* startPath) = 0;
+    virtual int32_t selectOpenFiles(const ConstString& title, CmContainer& results, CmContainer* types,
+                                    int32_t typeIndex, FNPath* startPath) = 0;
+    virtual FNPath* selectFileOfType(const ConstString& title, const FFileType& type, FPath* startPath) = 0;
+    virtual FNPath* selectExistingFileOfType(const ConstString& title, const FFileType& type, FPath* startPath) = 0;
+    virtual FNPath* selectFolder(const ConstString& title, FPath* startPath) = 0;
+
+protected:
+    ~IFileSelection() = default;
+};
 
 // The "Global Default" path moved between the user defaults and the native file system; run
 // after loaded defaults are applied and before they are saved (registered at start-up).

@@ -1,8 +1,6 @@
 // The native-path and "file" URL converter.
 #include "storage/urlpathconverter.h"
 
-#include "base/onetimeprocedure.h"
-#include "gui/dialogs/converter.h"
 #include "storage/fnpath.h"
 #include "storage/furl.h"
 
@@ -79,31 +77,5 @@ FUnknown* UrlPathConverter::convert(FUnknown* source, const char*)
     }
     return nullptr;
 }
-
-void registerUrlPathConverter()
-{
-    static bool registered = false;
-    Converter* registry = registered ? nullptr : Converter::instance();
-    if (!registry)
-        return;
-    IPtr<UrlPathConverter> converter = IPtr<UrlPathConverter>::adopt(new (std::nothrow) UrlPathConverter);
-    if (!converter)
-        return;
-    registered = true;
-    registry->addConverter(converter.get());
-}
-
-namespace {
-
-// Start-up registers the converter once the registry can be made; start-up goes on either way.
-bool registerAtStartUp()
-{
-    registerUrlPathConverter();
-    return true;
-}
-
-const OneTimeProcedure gInitUrlPathConverter(true, &registerAtStartUp, "UrlPathConverter", 50);
-
-} // namespace
 
 } // namespace vorn

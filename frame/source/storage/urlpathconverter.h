@@ -63,8 +63,4 @@ protected:
     ~UrlPathConverter() override = default;
 };
 
-// Adds one UrlPathConverter to the process-wide converter registry; later calls do nothing.
-// The start procedure "UrlPathConverter" (priority 50) calls it. GUI (start-up) thread.
-void registerUrlPathConverter();
-
 } // namespace vorn

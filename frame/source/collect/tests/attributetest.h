@@ -4,8 +4,8 @@
 #pragma once
 
 #include "base/classfactory.h"
-#include "base/cmstreamcontext.h"
-#include "storage/fmemorystream.h"
+#include "collect/cmstreamcontext.h"
+#include "collect/fmemorystream.h"
 
 #include <cstdlib>
 #include <cstring>

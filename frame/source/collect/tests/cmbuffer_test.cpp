@@ -2,8 +2,8 @@
 #include "collect/cmbuffer.h"
 
 #include "base/classfactory.h"
-#include "base/cmstreamcontext.h"
-#include "storage/fmemorystream.h"
+#include "collect/cmstreamcontext.h"
+#include "collect/fmemorystream.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "base/fstreamer.h"
 #include "collect/cmlinkedlist.h"
 #include "collect/cmstring.h"
-#include "storage/fmemorystream.h"
+#include "collect/fmemorystream.h"
 
 #include <gtest/gtest.h>
 

@@ -341,7 +341,7 @@ TEST(CmTime, DurationSpellsTheSecondsCount)
     IPtr<CmTime> time = IPtr<CmTime>::adopt(new CmTime);
     time->setSeconds(3725);
     String expected;
-    UFormatedValue::formatDuration(expected, 3725, true);
+    FormattedValueTexts::formatDuration(expected, 3725, true);
     String out("old");
     time->formatDuration(out, true);
     EXPECT_EQ(out.compare(expected), 0);

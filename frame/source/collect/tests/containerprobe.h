@@ -3,10 +3,10 @@
 #pragma once
 
 #include "base/classfactory.h"
-#include "base/cmstreamcontext.h"
 #include "base/fstreamer.h"
 #include "collect/cmcontainer.h"
-#include "storage/fmemorystream.h"
+#include "collect/cmstreamcontext.h"
+#include "collect/fmemorystream.h"
 
 #include <cstdlib>
 #include <vector>

@@ -8,9 +8,9 @@
 #include "collect/fattributelist.h"
 #include "collect/fattrlist.h"
 #include "collect/fbinaryattributes.h"
+#include "collect/fmemorystream.h"
 #include "collect/fstoredobject.h"
 #include "collect/fxmlattributearchive.h"
-#include "storage/fmemorystream.h"
 
 #include <gtest/gtest.h>
 

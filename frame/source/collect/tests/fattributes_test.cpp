@@ -7,7 +7,7 @@
 #include "base/fstring.h"
 #include "collect/cmbuffer.h"
 #include "collect/fattrlist.h"
-#include "storage/fmemorystream.h"
+#include "collect/fmemorystream.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Tests that the class registry holds, from program load on, the classes and interface
-// identifiers the attribute, message, tree, stream, translation and component units enter.
+// identifiers the attribute, message, tree, stream and translation units enter.
 #include "base/classfactory.h"
 #include "base/fobject.h"
 
@@ -24,7 +24,6 @@ TEST(StaticRegistrations, ClassesAreRegisteredWithTheirBasesAndMakeFreshObjects)
         {"FAttributeValue", "CmObject"},
         {"FStringIDAttribute", "FAttributeValue"},
         {"FIntIDAttribute", "FAttributeValue"},
-        {"FViewComponent", "CmObject"},
         {"FMemoryStream", "FStream"},
         {"FMessage", "CmObject"},
     };
@@ -67,7 +66,6 @@ TEST(StaticRegistrations, InterfaceIdentifiersMakeObjectsAnsweringThem)
         {FUID::fromInts(0xDA76D0E4, 0x50CA4F1F, 0xB5CF917F, 0xC146583D), false},
         {FUID::fromInts(0xACA41C61, 0xEEA94EFE, 0x9C61A09F, 0xFC185D47), true},
         {FUID::fromInts(0x43634416, 0x41C14C3B, 0x85593DE8, 0xAA53E652), true},
-        {FUID::fromInts(0x7EA3DDA1, 0x07904977, 0x97A48588, 0xC1B71185), false},
         {FUID::fromInts(0x0E7533ED, 0x80DA4E2B, 0x9DC36529, 0xC304A5DF), false},
     };
     ClassFactory* factory = ClassFactory::instance();

@@ -1,9 +1,9 @@
 // A test helper: the plainest object archive, for objects whose binary form is a few integers.
 #pragma once
 
-#include "base/cmstreamcontext.h"
 #include "base/fobject.h"
-#include "storage/fmemorystream.h"
+#include "collect/cmstreamcontext.h"
+#include "collect/fmemorystream.h"
 
 namespace vorn {
 

@@ -1,8 +1,8 @@
 // Tests of strings stored into and loaded from attribute sets through the attribute interface.
 #include "base/fstring.h"
 
+#include "base/iattributes.h"
 #include "collect/fattributes.h"
-#include "collect/iattributes.h"
 
 #include <gtest/gtest.h>
 

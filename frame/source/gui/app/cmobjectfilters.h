@@ -2,8 +2,8 @@
 // joins others with "any" or "all".
 #pragma once
 
+#include "base/tarray.h"
 #include "collect/cmcontainer.h"
-#include "collect/tarray.h"
 
 #include <cstdint>
 

@@ -3,10 +3,10 @@
 
 #include "base/fstring.h"
 #include "collect/fmessage.h"
-#include "graphed/gcommand.h"
 #include "gui/app/ucontroller.h"
-#include "gui/applicationfolders.h"
+#include "gui/menus/gcommand.h"
 #include "gui/menus/umenubar.h"
+#include "storage/applicationfolders.h"
 
 namespace vorn {
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "base/fobject.h"
+#include "storage/fapplicationlink.h"
 
 #include <cstdint>
 
@@ -15,7 +16,7 @@ class String;
 struct UKeyCode;
 
 // One application object at a time; made and used on the GUI thread.
-class UApplication : public CmObject
+class UApplication : public CmObject, public FApplicationLink
 {
 public:
     VORN_DECLARE_TYPE(UApplication, CmObject)
@@ -37,9 +38,9 @@ public:
     virtual void getFullTitle(String& out) const;
 
     // Shows the text on the splash window while the application starts; nothing here.
-    virtual void setSplashText(const char16_t* text) {}
+    void setSplashText(const char16_t* text) override {}
     // Told of every description the component registry adds; nothing here.
-    virtual void componentRegistered(FComponentDescription* description) {}
+    void componentRegistered(FComponentDescription* description) override {}
 
     // Asked before the program quits (logonEnding when the user's session ends); false
     // refuses. Yes here.

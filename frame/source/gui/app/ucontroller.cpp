@@ -13,13 +13,13 @@
 #include "gui/app/udesktop.h"
 #include "gui/app/ueventloop.h"
 #include "gui/app/uwindow.h"
-#include "gui/applicationfolders.h"
 #include "gui/controls/upopupwindow.h"
 #include "gui/controls/uprogressdialog.h"
 #include "gui/menus/umenubar.h"
 #include "gui/shell/mseventhandler.h"
 #include "gui/shell/ualertbox.h"
 #include "gui/view/uview.h"
+#include "storage/applicationfolders.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -6,9 +6,9 @@
 
 #include "base/flock.h"
 #include "base/fobject.h"
+#include "base/tarray.h"
 #include "collect/cmarray.h"
 #include "collect/cmlinkedlist.h"
-#include "collect/tarray.h"
 #include "gui/app/iguiservices.h"
 #include "gui/app/ukeycode.h"
 #include "gui/graphics/urect.h"

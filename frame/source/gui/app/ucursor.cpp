@@ -5,12 +5,12 @@
 #include "base/classfactory.h"
 #include "collect/fattributelist.h"
 #include "collect/fattributevalue.h"
+#include "collect/ffiletype.h"
+#include "collect/fstream.h"
 #include "gui/app/udesktop.h"
 #include "gui/app/uwindow.h"
 #include "gui/os/osdisplay.h"
 #include "gui/os/win/platformcursor.h"
-#include "storage/ffiletype.h"
-#include "storage/fstream.h"
 
 #include <cstring>
 #include <new>

@@ -4,13 +4,13 @@
 #include "base/classfactory.h"
 #include "base/textconvert.h"
 #include "collect/fmessage.h"
-#include "graphed/gcommand.h"
 #include "gui/app/ucontroller.h"
 #include "gui/app/udesktop.h"
 #include "gui/app/ukeycode.h"
 #include "gui/app/uwindow.h"
-#include "gui/os/ossurface.h"
+#include "gui/menus/gcommand.h"
 #include "gui/os/osgraphics.h"
+#include "gui/os/ossurface.h"
 #include "gui/values/ustringvalue.h"
 
 #include <memory>

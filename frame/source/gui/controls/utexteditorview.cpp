@@ -3,17 +3,17 @@
 #include "gui/controls/utexteditorview.h"
 
 #include "base/classfactory.h"
-#include "base/cmstreamcontext.h"
 #include "base/fstreamer.h"
 #include "base/textconvert.h"
+#include "collect/cmstreamcontext.h"
 #include "collect/fattributes.h"
 #include "collect/fmessage.h"
+#include "collect/fstream.h"
 #include "collect/utranslator.h"
-#include "graphed/gcommand.h"
+#include "gui/menus/gcommand.h"
 #include "gui/os/win/mstexteditorview.h"
 #include "gui/shell/ualertbox.h"
 #include "gui/skin/udelegatingscheme.h"
-#include "storage/fstream.h"
 
 #include <cctype>
 #include <cstring>

@@ -2,11 +2,11 @@
 // the replace question of the save dialog.
 #include "gui/dialogs/commondialogs.h"
 
+#include "collect/ffiletype.h"
 #include "collect/utranslatedstring.h"
 #include "gui/dialogs/ufiledialog.h"
 #include "gui/dialogs/ufileselector.h"
 #include "gui/shell/ualertbox.h"
-#include "storage/ffiletype.h"
 #include "storage/fnfilesystem.h"
 
 namespace vorn {

@@ -1,8 +1,10 @@
 // The object-converter registry.
 #include "gui/dialogs/converter.h"
 
+#include "base/onetimeprocedure.h"
 #include "collect/cmstring.h"
 #include "gui/graphics/ubitmap.h"
+#include "gui/graphics/uimagefilter.h"
 #include "storage/fpath.h"
 
 #include <new>
@@ -114,5 +116,43 @@ CmObject* Converter::convertOrSelf(FUnknown* object, const char* className) cons
         self->addRef();
     return self;
 }
+
+bool registerPathToBitmapConverter()
+{
+    Converter* registry = Converter::instance();
+    IPtr<PPathToUDIBitmapFilter> converter =
+        IPtr<PPathToUDIBitmapFilter>::adopt(new (std::nothrow) PPathToUDIBitmapFilter);
+    if (registry && converter)
+        registry->addConverter(converter.get());
+    return true;
+}
+
+void registerUrlPathConverter()
+{
+    static bool registered = false;
+    Converter* registry = registered ? nullptr : Converter::instance();
+    if (!registry)
+        return;
+    IPtr<UrlPathConverter> converter = IPtr<UrlPathConverter>::adopt(new (std::nothrow) UrlPathConverter);
+    if (!converter)
+        return;
+    registered = true;
+    registry->addConverter(converter.get());
+}
+
+namespace {
+
+// Start-up registers the URL converter once the registry can be made; start-up goes on either
+// way.
+bool registerUrlPathConverterAtStartUp()
+{
+    registerUrlPathConverter();
+    return true;
+}
+
+const OneTimeProcedure gInitPathToBitmap(true, &registerPathToBitmapConverter, "PPathToUDIBitmapFilter", 50);
+const OneTimeProcedure gInitUrlPathConverter(true, &registerUrlPathConverterAtStartUp, "UrlPathConverter", 50);
+
+} // namespace
 
 } // namespace vorn

@@ -64,4 +64,11 @@ private:
     std::vector<IPtr<IObjectConverter>> converters_;
 };
 
+// The start procedure "PPathToUDIBitmapFilter" (priority 50): adds a PPathToUDIBitmapFilter to
+// the process-wide converter registry. Always true, so that start-up goes on. Start-up thread.
+bool registerPathToBitmapConverter();
+// Adds one UrlPathConverter to the registry; later calls do nothing. The start procedure
+// "UrlPathConverter" (priority 50) calls it. GUI (start-up) thread.
+void registerUrlPathConverter();
+
 } // namespace vorn

@@ -2,11 +2,11 @@
 #include "gui/dialogs/ucolordialog.h"
 
 #include "collect/utranslatedstring.h"
-#include "graphed/fdefaultpool.h"
 #include "gui/app/ukeycode.h"
 #include "gui/dialogs/dialogcontrols.h"
 #include "gui/graphics/ubrush.h"
 #include "gui/os/win/udrawport.h"
+#include "storage/fdefaultpool.h"
 
 #include <algorithm>
 

@@ -2,9 +2,9 @@
 // reports to the selector while it is open, and its stored position.
 #include "gui/dialogs/ufiledialog.h"
 
+#include "collect/ffiletype.h"
 #include "collect/fmessage.h"
 #include "collect/utranslatedstring.h"
-#include "graphed/fdefaultpool.h"
 #include "gui/app/ueventloop.h"
 #include "gui/app/ukeycode.h"
 #include "gui/dialogs/dialogcontrols.h"
@@ -13,7 +13,7 @@
 #include "gui/graphics/upen.h"
 #include "gui/os/osdisplay.h"
 #include "gui/os/win/udrawport.h"
-#include "storage/ffiletype.h"
+#include "storage/fdefaultpool.h"
 #include "storage/fnfilesystem.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // The file-filter registry.
 #include "gui/dialogs/ufilefilter.h"
 
-#include "storage/ffiletype.h"
+#include "collect/ffiletype.h"
 
 #include <cstring>
 #include <new>

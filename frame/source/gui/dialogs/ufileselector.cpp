@@ -4,12 +4,12 @@
 
 #include "base/classfactory.h"
 #include "collect/cmstring.h"
+#include "collect/ffiletype.h"
 #include "collect/fmessage.h"
 #include "gui/app/ucontroller.h"
 #include "gui/app/udesktop.h"
 #include "gui/app/uwindow.h"
 #include "gui/dialogs/commondialogs.h"
-#include "storage/ffiletype.h"
 #include "storage/fnpath.h"
 
 #include <memory>

@@ -1,7 +1,7 @@
 // UBitmapFill: construction and copying of the one-colour bitmap.
 #include "gui/graphics/ubitmapfill.h"
 
-#include "gui/os/win/udrawdevice.h"
+#include "gui/graphics/udrawdevice.h"
 
 #include <algorithm>
 #include <cmath>

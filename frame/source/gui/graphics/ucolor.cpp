@@ -2,9 +2,9 @@
 #include "gui/graphics/ucolor.h"
 
 #include "base/classfactory.h"
-#include "base/cmstreamcontext.h"
 #include "base/fstreamer.h"
 #include "base/fstring.h"
+#include "collect/cmstreamcontext.h"
 #include "collect/fattributes.h"
 #include "collect/utranslatedstring.h"
 

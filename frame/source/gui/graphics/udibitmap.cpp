@@ -3,12 +3,12 @@
 #include "gui/graphics/udibitmap.h"
 
 #include "base/classfactory.h"
+#include "collect/fstream.h"
+#include "collect/rawresourceref.h"
 #include "gui/graphics/uimagefilter.h"
 #include "gui/graphics/uphysicaldrawdevice.h"
 #include "gui/os/ossurface.h"
 #include "storage/fpath.h"
-#include "storage/fstream.h"
-#include "storage/rawresourceref.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,11 +1,11 @@
 // The PNG (libpng), JPEG (libjpeg-turbo), GIF (giflib) and TIFF (libtiff) image filters.
 #include "gui/graphics/uimagecodecs.h"
 
+#include "collect/ffiletype.h"
+#include "collect/fstream.h"
 #include "gui/graphics/udibitmap.h"
 #include "gui/graphics/uimagefilter.h"
 #include "gui/os/ossurface.h"
-#include "storage/ffiletype.h"
-#include "storage/fstream.h"
 
 #include <algorithm>
 #include <csetjmp>

@@ -1,13 +1,11 @@
 // The image filter registry, picture loading and export, and the path-to-bitmap converter.
 #include "gui/graphics/uimagefilter.h"
 
-#include "base/onetimeprocedure.h"
 #include "collect/cmassociation.h"
-#include "gui/dialogs/converter.h"
+#include "collect/ffiletype.h"
 #include "gui/graphics/udibitmap.h"
 #include "gui/graphics/uimagecodecs.h"
 #include "storage/ffilestream.h"
-#include "storage/ffiletype.h"
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
 
@@ -172,21 +170,5 @@ FUnknown* PPathToUDIBitmapFilter::convert(FUnknown* source, const char* targetCl
     UDIBitmap* bitmap = loadImage(*path, 32);
     return bitmap ? static_cast<CmObject*>(bitmap) : nullptr;
 }
-
-bool registerPathToBitmapConverter()
-{
-    Converter* registry = Converter::instance();
-    IPtr<PPathToUDIBitmapFilter> converter =
-        IPtr<PPathToUDIBitmapFilter>::adopt(new (std::nothrow) PPathToUDIBitmapFilter);
-    if (registry && converter)
-        registry->addConverter(converter.get());
-    return true;
-}
-
-namespace {
-
-const OneTimeProcedure gInitPathToBitmap(true, &registerPathToBitmapConverter, "PPathToUDIBitmapFilter", 50);
-
-} // namespace
 
 } // namespace vorn

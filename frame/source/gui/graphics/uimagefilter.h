@@ -93,8 +93,4 @@ protected:
     ~PPathToUDIBitmapFilter() override = default;
 };
 
-// The start procedure "PPathToUDIBitmapFilter" (priority 50): adds a PPathToUDIBitmapFilter to
-// the process-wide converter registry. Always true, so that start-up goes on. Start-up thread.
-bool registerPathToBitmapConverter();
-
 } // namespace vorn

@@ -3,10 +3,10 @@
 
 #include "base/classfactory.h"
 #include "base/onetimeprocedure.h"
-#include "gui/app/uwindow.h"
 #include "gui/graphics/ubitmap.h"
 #include "gui/os/ossurface.h"
-#include "gui/os/win/platforminfo.h"
+#include "gui/os/oswindow.h"
+#include "gui/os/platforminfo.h"
 
 #include <algorithm>
 
@@ -16,6 +16,7 @@ namespace {
 
 int32_t gLiveCount = 0;
 OsSurface* gSharedSurface = nullptr;
+IOffscreenOwnerViews* gOwnerViews = nullptr;
 
 FUnknown* createOffscreen()
 {
@@ -76,23 +77,17 @@ UOffscreen::~UOffscreen()
         --gLiveCount;
     context_ = nullptr;
     ownContext_.reset();
-    if (ownerTold_)
-        if (UView* view = ownerView())
-            view->setDrawDevice(this, false);
+    if (ownerTold_ && gOwnerViews)
+        gOwnerViews->tellOwnerView(owner_, *this, false);
     if (bitmap_)
         bitmap_->markModified();
 }
 
-UView* UOffscreen::ownerView() const
-{
-    return owner_ && owner_->isTypeOf("UView", true) ? static_cast<UView*>(owner_) : nullptr;
-}
+void UOffscreen::setOwnerViews(IOffscreenOwnerViews* views) { gOwnerViews = views; }
 
 bool UOffscreen::grabFromWindow()
 {
-    UView* view = ownerView();
-    UWindow* window = view ? view->getWindow() : nullptr;
-    OsWindow* native = window ? window->getNativeWindow() : nullptr;
+    OsWindow* native = gOwnerViews ? gOwnerViews->ownerNativeWindow(owner_) : nullptr;
     if (!native || !context_)
         return false;
     context_->bitBlt(bounds_, native->surface(), Point(bounds_.left, bounds_.top), OsRop::kSrcCopy);
@@ -103,11 +98,8 @@ bool UOffscreen::open(bool tellOwner)
 {
     if (gLiveCount > 1)
         return false;
-    if (tellOwner && !ownerTold_)
-        if (UView* view = ownerView()) {
-            view->setDrawDevice(this, true);
-            ownerTold_ = true;
-        }
+    if (tellOwner && !ownerTold_ && gOwnerViews)
+        ownerTold_ = gOwnerViews->tellOwnerView(owner_, *this, true);
     if (context_)
         return true;
     OsSurface* shared = getSharedScreenBitmap();

@@ -8,8 +8,23 @@
 
 namespace vorn {
 
+class OsWindow;
 class UBitmap;
-class UView;
+class UOffscreen;
+
+// What an offscreen asks of the view that owns it; the view layer installs it from a static
+// initialiser. Without it no owner counts as a view. GUI thread.
+class IOffscreenOwnerViews
+{
+public:
+    virtual ~IOffscreenOwnerViews() = default;
+    // False when the owner is no view; else tells the view that the offscreen draws for it
+    // (drawing) or no longer does, and answers true.
+    virtual bool tellOwnerView(FObject* owner, UOffscreen& offscreen, bool drawing) = 0;
+    // The native window of the window the owner view is in; null when the owner is no view or
+    // its window has no native window.
+    virtual OsWindow* ownerNativeWindow(FObject* owner) = 0;
+};
 
 // GUI thread only.
 class UOffscreen : public UPhysicalDrawDevice
@@ -62,9 +77,11 @@ public:
     static void recreateSharedScreenBitmap();
     static void deleteSharedScreenBitmap();
 
+    // Installs what offscreens ask of their owner views (not owned; null removes). Static
+    // initialisers only.
+    static void setOwnerViews(IOffscreenOwnerViews* views);
+
 private:
-    // The owner when it is a view, else null.
-    UView* ownerView() const;
 
     URect bounds_;
     UBitmap* bitmap_ = nullptr;

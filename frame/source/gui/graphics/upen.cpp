@@ -2,8 +2,8 @@
 #include "gui/graphics/upen.h"
 
 #include "base/classfactory.h"
-#include "base/cmstreamcontext.h"
 #include "base/fstreamer.h"
+#include "collect/cmstreamcontext.h"
 
 namespace vorn {
 

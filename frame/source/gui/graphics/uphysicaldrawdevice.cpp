@@ -4,8 +4,8 @@
 
 #include "base/classfactory.h"
 #include "base/onetimeprocedure.h"
+#include "base/tcontainer.h"
 #include "base/textconvert.h"
-#include "collect/tcontainer.h"
 #include "gui/graphics/ubitmap.h"
 #include "gui/graphics/udibitmap.h"
 #include "gui/graphics/uoffscreen.h"

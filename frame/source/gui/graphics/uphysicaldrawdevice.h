@@ -5,12 +5,12 @@
 
 #include "base/fstring.h"
 #include "gui/graphics/ubrush.h"
+#include "gui/graphics/udrawdevice.h"
 #include "gui/graphics/ufont.h"
 #include "gui/graphics/upen.h"
 #include "gui/graphics/urect.h"
 #include "gui/os/osfont.h"
 #include "gui/os/osgraphics.h"
-#include "gui/os/win/udrawdevice.h"
 
 #include <optional>
 

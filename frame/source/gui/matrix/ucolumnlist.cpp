@@ -4,14 +4,14 @@
 
 #include "base/bitset.h"
 #include "base/classfactory.h"
-#include "base/cmstreamcontext.h"
 #include "base/fstreamer.h"
+#include "collect/cmstreamcontext.h"
 #include "collect/cmstring.h"
 #include "collect/fattributes.h"
 #include "collect/utranslator.h"
-#include "graphed/fdefaultpool.h"
 #include "gui/graphics/uphysicaldrawdevice.h"
 #include "gui/skin/udelegatingscheme.h"
+#include "storage/fdefaultpool.h"
 
 #include <algorithm>
 #include <vector>

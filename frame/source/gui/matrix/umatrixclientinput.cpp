@@ -4,7 +4,6 @@
 
 #include "collect/fmessage.h"
 #include "collect/fmessenger.h"
-#include "graphed/gcommand.h"
 #include "gui/app/ucontroller.h"
 #include "gui/app/udesktop.h"
 #include "gui/app/ukeycode.h"
@@ -12,6 +11,7 @@
 #include "gui/matrix/ucolumnlist.h"
 #include "gui/matrix/umatrixdef.h"
 #include "gui/matrix/umatrixview.h"
+#include "gui/menus/gcommand.h"
 #include "gui/values/uvalue.h"
 
 #include <algorithm>

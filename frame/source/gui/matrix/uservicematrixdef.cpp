@@ -2,15 +2,15 @@
 // web and mail addresses.
 #include "gui/matrix/uservicematrixdef.h"
 
-#include "collect/fcomponentregistry.h"
-#include "collect/fservicemanager.h"
 #include "collect/utranslator.h"
 #include "gui/matrix/umatrixclient.h"
 #include "gui/matrix/umatrixview.h"
 #include "gui/os/win/udrawport.h"
 #include "gui/shell/ualertbox.h"
 #include "gui/skin/uscheme.h"
+#include "storage/fcomponentregistry.h"
 #include "storage/fnfilesystem.h"
+#include "storage/fservicemanager.h"
 
 namespace vorn {
 

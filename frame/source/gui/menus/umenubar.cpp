@@ -4,10 +4,10 @@
 
 #include "collect/fmessage.h"
 #include "collect/utranslator.h"
-#include "graphed/gcommand.h"
 #include "gui/app/uapplication.h"
 #include "gui/app/udesktop.h"
 #include "gui/app/uwindow.h"
+#include "gui/menus/gcommand.h"
 #include "gui/os/win/iplatformmenu.h"
 #include "gui/os/win/uwindowsplatformmenu.h"
 

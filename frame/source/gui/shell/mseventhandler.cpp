@@ -12,10 +12,10 @@
 #include "gui/app/ueventloop.h"
 #include "gui/app/ukeycode.h"
 #include "gui/app/uwindow.h"
-#include "gui/applicationfolders.h"
 #include "gui/os/osdisplay.h"
+#include "gui/os/platforminfo.h"
 #include "gui/os/win/mswindow.h"
-#include "gui/os/win/platforminfo.h"
+#include "storage/applicationfolders.h"
 #include "storage/fnpath.h"
 
 #include <algorithm>

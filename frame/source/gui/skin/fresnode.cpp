@@ -1,9 +1,10 @@
 // The resource element kinds: their attributes, writers and the making of their bitmaps.
 #include "gui/skin/fresnode.h"
 
-#include "base/fxmlparser.h"
 #include "base/textconvert.h"
 #include "collect/cmarray.h"
+#include "collect/fstream.h"
+#include "collect/fxmlparser.h"
 #include "gui/controls/ufilmstrip.h"
 #include "gui/graphics/udibitmap.h"
 #include "gui/skin/fschemenode.h"
@@ -11,7 +12,6 @@
 #include "gui/skin/ubitmapcollection.h"
 #include "gui/skin/uidescription.h"
 #include "storage/ffilesystem.h"
-#include "storage/fstream.h"
 
 #include <algorithm>
 #include <cstring>

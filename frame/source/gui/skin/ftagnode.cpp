@@ -3,9 +3,9 @@
 #include "gui/skin/ftagnode.h"
 
 #include "base/fstreamer.h"
-#include "base/fxmlparser.h"
 #include "base/textconvert.h"
 #include "collect/cmarray.h"
+#include "collect/fxmlparser.h"
 #include "gui/skin/uiwizard.h"
 #include "storage/fxmlwriter.h"
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "base/fstring.h"
-#include "collect/tarray.h"
+#include "base/tarray.h"
 
 #include <cstdint>
 #include <functional>

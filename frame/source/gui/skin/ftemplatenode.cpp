@@ -3,8 +3,8 @@
 #include "gui/skin/ftemplatenode.h"
 
 #include "base/fstreamer.h"
-#include "base/fxmlparser.h"
 #include "collect/cmarray.h"
+#include "collect/fxmlparser.h"
 #include "gui/skin/ftagattributes.h"
 
 #include <new>

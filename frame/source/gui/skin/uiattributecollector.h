@@ -1,7 +1,7 @@
 // UIAttributeCollector, an XML reader that gathers one attribute of every element of one tag.
 #pragma once
 
-#include "base/fxmlparser.h"
+#include "collect/fxmlparser.h"
 
 #include <string>
 

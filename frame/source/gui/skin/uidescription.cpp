@@ -5,6 +5,7 @@
 #include "base/textconvert.h"
 #include "collect/fattributes.h"
 #include "collect/fstoredobject.h"
+#include "collect/fstream.h"
 #include "collect/fxmlattributearchive.h"
 #include "collect/utranslator.h"
 #include "gui/app/ucursor.h"
@@ -24,7 +25,6 @@
 #include "storage/fnpath.h"
 #include "storage/fpresetlist.h"
 #include "storage/fpresetpool.h"
-#include "storage/fstream.h"
 #include "storage/fxmlwriter.h"
 
 #include <new>

@@ -3,13 +3,13 @@
 
 #include "base/textconvert.h"
 #include "collect/cmarray.h"
+#include "collect/fmemorystream.h"
 #include "gui/skin/fstructurenodes.h"
 #include "gui/skin/ftagnode.h"
 #include "gui/skin/udelegatingscheme.h"
 #include "gui/skin/uidescription.h"
 #include "gui/skin/uiwizard.h"
 #include "gui/skin/uscheme.h"
-#include "storage/fmemorystream.h"
 
 #include <cstring>
 #include <new>

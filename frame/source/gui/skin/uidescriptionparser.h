@@ -2,7 +2,7 @@
 // UIDescription, checking that each element stands in a section where it is allowed.
 #pragma once
 
-#include "base/fxmlparser.h"
+#include "collect/fxmlparser.h"
 
 #include <cstdint>
 #include <vector>

@@ -3,10 +3,10 @@
 #include "gui/skin/uiwizard.h"
 
 #include "base/fstring.h"
-#include "graphed/gcommand.h"
-#include "gui/graphics/ubrush.h"
 #include "gui/controls/ucontrol.h"
+#include "gui/graphics/ubrush.h"
 #include "gui/graphics/ucolor.h"
+#include "gui/menus/gcommand.h"
 #include "gui/skin/flayoutnodes.h"
 #include "gui/skin/fstructurenodes.h"
 #include "gui/skin/ftemplatenode.h"

@@ -3,7 +3,7 @@
 
 #include "base/classfactory.h"
 #include "gui/graphics/udibitmap.h"
-#include "gui/os/win/udrawdevice.h"
+#include "gui/graphics/udrawdevice.h"
 
 namespace vorn {
 

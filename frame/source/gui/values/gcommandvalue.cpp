@@ -2,7 +2,7 @@
 #include "gui/values/gcommandvalue.h"
 
 #include "base/classfactory.h"
-#include "graphed/gcommand.h"
+#include "gui/menus/gcommand.h"
 
 namespace vorn {
 

@@ -2,11 +2,11 @@
 #include "gui/values/unumericvalue.h"
 
 #include "base/classfactory.h"
-#include "base/cmstreamcontext.h"
 #include "base/fstreamer.h"
+#include "collect/cmstreamcontext.h"
 #include "collect/fattributes.h"
-#include "collect/formattedvalue.h"
 #include "gui/graphics/ucolor.h"
+#include "gui/values/uformatedvalue.h"
 #include "gui/values/urationalvalue.h"
 
 #include <cmath>

@@ -2,9 +2,9 @@
 #include "gui/values/ustringvalue.h"
 
 #include "base/classfactory.h"
-#include "base/cmstreamcontext.h"
 #include "base/fstreamer.h"
 #include "collect/cmcontainer.h"
+#include "collect/cmstreamcontext.h"
 #include "collect/cmstring.h"
 #include "collect/fattributes.h"
 #include "collect/utranslatedstring.h"

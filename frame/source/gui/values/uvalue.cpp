@@ -2,10 +2,10 @@
 #include "gui/values/uvalue.h"
 
 #include "base/classfactory.h"
-#include "base/cmstreamcontext.h"
 #include "base/fstreamer.h"
 #include "base/stringobject.h"
 #include "base/updatehandler.h"
+#include "collect/cmstreamcontext.h"
 #include "collect/fattributes.h"
 #include "collect/fmessage.h"
 #include "collect/utranslatedstring.h"
@@ -94,17 +94,6 @@ const FUID& IStringList::iid()
 {
     static const FUID id = FUID::fromInts(0x7F16B71D, 0xEF5F49CA, 0xA5C5D1A7, 0x9B14780F);
     return id;
-}
-
-int32_t truncateToInt32(double value)
-{
-    if (std::isnan(value))
-        return 0;
-    if (value <= double(std::numeric_limits<int32_t>::min()))
-        return std::numeric_limits<int32_t>::min();
-    if (value >= double(std::numeric_limits<int32_t>::max()))
-        return std::numeric_limits<int32_t>::max();
-    return int32_t(value);
 }
 
 MetaClass UValue::metaClass("UValue", &createUValue, nullptr, &CmObject::metaClass);

@@ -2,6 +2,7 @@
 // change announcements; UPlugTarget, the adapter that makes an outside object a value's controller.
 #pragma once
 
+#include "base/clampedint.h"
 #include "base/fobject.h"
 #include "base/fstring.h"
 #include "gui/values/ivalue.h"
@@ -235,9 +236,5 @@ protected:
 private:
     FUnknown* target_;
 };
-
-// Shared by the numeric values: clamps a double into the 32-bit range and truncates toward
-// zero; NaN gives 0.
-int32_t truncateToInt32(double value);
 
 } // namespace vorn

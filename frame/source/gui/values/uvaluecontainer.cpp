@@ -4,10 +4,10 @@
 #include "base/classfactory.h"
 #include "collect/cmstring.h"
 #include "collect/fattributes.h"
-#include "graphed/fdefaultpool.h"
-#include "graphed/gcommand.h"
+#include "gui/menus/gcommand.h"
 #include "gui/values/unumericvalue.h"
 #include "gui/values/ustringvalue.h"
+#include "storage/fdefaultpool.h"
 
 #include <cstring>
 #include <new>

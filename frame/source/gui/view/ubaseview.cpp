@@ -6,7 +6,6 @@
 #include "collect/cmarray.h"
 #include "collect/fmessage.h"
 #include "collect/utranslator.h"
-#include "graphed/fdefaultpool.h"
 #include "gui/app/udesktop.h"
 #include "gui/app/uwindow.h"
 #include "gui/controls/upopupwindow.h"
@@ -18,6 +17,7 @@
 #include "gui/skin/udelegatingscheme.h"
 #include "gui/values/unumericvalue.h"
 #include "gui/values/ustringvalue.h"
+#include "storage/fdefaultpool.h"
 
 #include <cstdio>
 #include <cstring>

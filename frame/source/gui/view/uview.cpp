@@ -10,8 +10,8 @@
 #include "gui/controls/ucontrol.h"
 #include "gui/controls/uvieweventregistry.h"
 #include "gui/graphics/ubrush.h"
+#include "gui/graphics/udrawdevice.h"
 #include "gui/os/win/mstooltip.h"
-#include "gui/os/win/udrawdevice.h"
 #include "gui/values/uvalue.h"
 
 #include <algorithm>

@@ -2,8 +2,8 @@
 // archive bytes by hand.
 #pragma once
 
-#include "collect/fcompressionengine.h"
-#include "gui/applicationfolders.h"
+#include "storage/applicationfolders.h"
+#include "storage/fcompressionengine.h"
 #include "storage/fresourcearchive.h"
 #include "storage/tests/filetesting.h"
 
@@ -91,5 +91,18 @@ struct Bytes
     }
     std::string str() const { return std::string(data.begin(), data.end()); }
 };
+
+// An archive of the current version that names a compression engine nobody registered.
+inline std::string unknownEngineArchive()
+{
+    return Bytes()
+        .text("Tarvolund Resource File\r\n")
+        .text("0123456789ABCDEF0123456789ABCDEF")
+        .i32(0)
+        .i32(0)
+        .i32(48)
+        .text("TRF3")
+        .str();
+}
 
 } // namespace vorn

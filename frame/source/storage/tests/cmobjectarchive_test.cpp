@@ -4,8 +4,8 @@
 
 #include "base/classfactory.h"
 #include "base/fstreamer.h"
-#include "base/tests/settingssandbox.h"
-#include "storage/fmemorystream.h"
+#include "collect/fmemorystream.h"
+#include "storage/tests/settingssandbox.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 // failed write leaves a file whose chunks still read.
 #include "storage/fchunklist.h"
 
+#include "collect/fmemorystream.h"
 #include "storage/ffilestream.h"
-#include "storage/fmemorystream.h"
 #include "storage/fnfilesystem.h"
 #include "storage/tests/filetesting.h"
 

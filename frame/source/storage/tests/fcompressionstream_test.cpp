@@ -2,10 +2,10 @@
 // seeking, damaged input, the whole-stream helpers and DecompressedCopy.
 #include "storage/fcompressionstream.h"
 
-#include "collect/fcompressionengine.h"
+#include "collect/fmemorystream.h"
 #include "collect/tests/streamprobe.h"
-#include "gui/uprogresshook.h"
-#include "storage/fmemorystream.h"
+#include "storage/fcompressionengine.h"
+#include "storage/fprogresshook.h"
 
 #include <gtest/gtest.h>
 
@@ -214,7 +214,7 @@ TEST(FCompressionStream, WholeStreamHelpersRoundTrip)
     source->writeRaw(data.data(), int64_t(data.size()));
     source->rewind();
     IPtr<FMemoryStream> packed = newMemoryStream();
-    UProgressHook progress;
+    FProgressHook progress;
     progress.setScale(1000);
     ASSERT_TRUE(FCompressionStream::compress(*source, *packed, zlibEngine(), 0.5f, &progress));
     int result = Z_ERRNO;
@@ -234,7 +234,7 @@ TEST(FCompressionStream, HelpersStopWhenCancelled)
     source->writeRaw(data.data(), int64_t(data.size()));
     source->rewind();
     IPtr<FMemoryStream> packed = newMemoryStream();
-    UProgressHook progress;
+    FProgressHook progress;
     bool cancelled = true;
     progress.setCancelFlag(&cancelled);
     EXPECT_FALSE(FCompressionStream::compress(*source, *packed, zlibEngine(), 0.5f, &progress));

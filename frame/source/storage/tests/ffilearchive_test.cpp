@@ -160,7 +160,7 @@ TEST_F(FFileArchiveTest, ExtractFolderCopiesTheTreeIntoTheDestination)
     EXPECT_FALSE(archive->extractFile(entryPath("\\Sounds", kFolder), temp.folder("out"), nullptr));
 }
 
-class CountingHook : public UProgressHook
+class CountingHook : public FProgressHook
 {
 public:
     void setMax(int32_t maximum) override { max = maximum; }

@@ -3,9 +3,9 @@
 // the bounded stop of the monitor thread.
 #include "storage/ffilesystemmonitor.h"
 
-#include "base/wildcard.h"
 #include "collect/fmessage.h"
 #include "collect/fmessenger.h"
+#include "collect/wildcard.h"
 #include "storage/tests/filetesting.h"
 
 #include <gtest/gtest.h>

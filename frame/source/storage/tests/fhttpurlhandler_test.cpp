@@ -1,16 +1,16 @@
 // Tests of the HTTP and HTTPS URL handlers and their connection stream against a local server.
 #include "storage/fhttpurlhandler.h"
 
-#include "base/tests/settingssandbox.h"
 #include "collect/fmessage.h"
 #include "collect/fmessenger.h"
-#include "graphed/fdefaultpool.h"
 #include "storage/fbase64.h"
+#include "storage/fdefaultpool.h"
 #include "storage/fhttpconnection.h"
 #include "storage/furl.h"
 #include "storage/secretstore.h"
 #include "storage/tests/filetesting.h"
 #include "storage/tests/httptestserver.h"
+#include "storage/tests/settingssandbox.h"
 
 #include <gtest/gtest.h>
 

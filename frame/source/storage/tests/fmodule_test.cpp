@@ -3,8 +3,8 @@
 #include "storage/fmodule.h"
 
 #include "base/classfactory.h"
-#include "collect/fservicemanager.h"
-#include "collect/tests/moduletesting.h"
+#include "storage/fservicemanager.h"
+#include "storage/tests/moduletesting.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 
 #include "collect/cmarray.h"
 #include "collect/cmtime.h"
-#include "gui/uprogresshook.h"
 #include "storage/ffilestream.h"
+#include "storage/fprogresshook.h"
 #include "storage/tests/filetesting.h"
 
 #include <gtest/gtest.h>
@@ -145,7 +145,7 @@ TEST(FNFileSystem, OpensExistingFilesForReading)
     EXPECT_EQ(files().openStream(temp.path(), kStreamRead, nullptr), nullptr);
 }
 
-class CancelHook : public UProgressHook
+class CancelHook : public FProgressHook
 {
 public:
     void advance(int32_t delta) override { advanced += delta; }

@@ -3,11 +3,11 @@
 // programs, and "file" URLs taken by every path operation.
 #include "storage/fnfilesystem.h"
 
-#include "collect/fmessage.h"
 #include "collect/cmtime.h"
+#include "collect/fmessage.h"
 #include "collect/fmessenger.h"
+#include "collect/fstream.h"
 #include "storage/fdrives.h"
-#include "storage/fstream.h"
 #include "storage/furl.h"
 #include "storage/fvolumewatcher.h"
 #include "storage/tests/filetesting.h"

@@ -2,8 +2,8 @@
 // and close through their handlers.
 #include "storage/fnfilesystem.h"
 
+#include "collect/fmemorystream.h"
 #include "storage/ffilestream.h"
-#include "storage/fmemorystream.h"
 #include "storage/furl.h"
 #include "storage/furlhandler.h"
 #include "storage/tests/filetesting.h"

@@ -2,7 +2,7 @@
 // native text limit, legal names, relative paths, stored forms and the module interface.
 #include "storage/fnpath.h"
 
-#include "base/cmstreamcontext.h"
+#include "collect/cmstreamcontext.h"
 #include "collect/cmstring.h"
 #include "collect/fattributes.h"
 #include "collect/tests/streamprobe.h"

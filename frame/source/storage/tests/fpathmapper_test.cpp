@@ -3,7 +3,7 @@
 // leave their folder.
 #include "storage/fpathmapper.h"
 
-#include "gui/uprogresshook.h"
+#include "storage/fprogresshook.h"
 #include "storage/tests/filetesting.h"
 
 #include <gtest/gtest.h>
@@ -188,7 +188,7 @@ TEST_F(FNPathMapperDisk, SearchFoldersSkipLinkedFolders)
     EXPECT_EQ(mapper->countSearchFolders(), 1);
 }
 
-class CancellingHook : public UProgressHook
+class CancellingHook : public FProgressHook
 {
 public:
     explicit CancellingHook(int32_t after) : after_(after) {}

@@ -5,8 +5,8 @@
 #include "collect/cmlinkedlist.h"
 #include "collect/cmstring.h"
 #include "collect/fattributes.h"
+#include "collect/fmemorystream.h"
 #include "storage/cmobjectarchive.h"
-#include "storage/fmemorystream.h"
 
 #include <gtest/gtest.h>
 

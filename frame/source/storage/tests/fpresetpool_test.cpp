@@ -4,8 +4,8 @@
 
 #include "base/fstreamer.h"
 #include "collect/cmstring.h"
+#include "collect/fmemorystream.h"
 #include "storage/cmobjectarchive.h"
-#include "storage/fmemorystream.h"
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
 #include "storage/tests/filetesting.h"

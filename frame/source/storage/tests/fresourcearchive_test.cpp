@@ -4,17 +4,17 @@
 
 #include "base/classfactory.h"
 #include "collect/fattributes.h"
-#include "collect/fcomponentregistry.h"
-#include "collect/fcompressionengine.h"
-#include "storage/fmemorystream.h"
+#include "collect/fmemorystream.h"
+#include "storage/fcomponentregistry.h"
+#include "storage/fcompressionengine.h"
 #include "storage/fnfilesystem.h"
-#include "gui/shell/tests/shelltesting.h"
 #include "storage/tests/archivetesting.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <random>
+#include <vector>
 
 namespace vorn {
 namespace {
@@ -184,7 +184,7 @@ TEST_F(FResourceArchiveTest, RewriteDropsDeletedEntriesAndTakesChangedOnes)
     EXPECT_EQ(readEntry(*archive, "\\new\\one"), "fresh");
 }
 
-class CancelAtOnce : public UProgressHook
+class CancelAtOnce : public FProgressHook
 {
 public:
     void setValue(int32_t) override { cancel(); }
@@ -213,38 +213,20 @@ TEST_F(FResourceArchiveTest, ArchiveIsNotPackedIntoItself)
 }
 
 // A version 3 archive whose trailer names an engine nobody registered.
-std::string unknownEngineArchive()
-{
-    return Bytes()
-        .text("Tarvolund Resource File\r\n")
-        .text("0123456789ABCDEF0123456789ABCDEF")
-        .i32(0)
-        .i32(0)
-        .i32(48)
-        .text("TRF3")
-        .str();
-}
-
 TEST_F(FResourceArchiveTest, UnknownCompressionEngineFailsToOpen)
 {
     temp.write("unknown.trf", unknownEngineArchive());
     EXPECT_FALSE(openArchive(temp, "unknown.trf"));
 }
 
-// The alert needs the GUI: a headless display and a controller, with input posted for the box.
-class FResourceArchiveAlertTest : public shelltest::ShellTest
-{
-protected:
-    void SetUp() override { prepareArchiveTests(); }
-    void TearDown() override { FResourceArchive::setShowErrors(false); }
+std::vector<std::u16string> gArchiveAlerts;
 
-    TempFolder temp;
-};
-
-TEST_F(FResourceArchiveAlertTest, UnknownEngineShowsTheAlertOnlyWhenSwitchedOn)
+TEST_F(FResourceArchiveTest, UnknownEngineTellsTheInstalledAlertOnlyWhenSwitchedOn)
 {
     temp.write("unknown.trf", unknownEngineArchive());
     temp.write("header.trf", "Tarvolund Resource File\n" + std::string(16, '\0'));
+    const FResourceArchive::Alert previous =
+        FResourceArchive::setAlert([](const char16_t* message) { gArchiveAlerts.push_back(message); });
     const struct
     {
         const char* file;
@@ -256,14 +238,13 @@ TEST_F(FResourceArchiveAlertTest, UnknownEngineShowsTheAlertOnlyWhenSwitchedOn)
         {"header.trf", true, false},
     };
     for (const auto& row : cases) {
+        gArchiveAlerts.clear();
         FResourceArchive::setShowErrors(row.showErrors);
-        EXPECT_EQ(FResourceArchive::getShowErrors(), row.showErrors);
-        // Return closes the alert when one comes; otherwise it stays unread.
-        pressKey(shelltest::kVkReturn);
         EXPECT_FALSE(openArchive(temp, row.file)) << row.file;
-        EXPECT_EQ(display().hasPendingEvents(), !row.alert) << row.file << " " << row.showErrors;
-        display().processEvents(0);
+        EXPECT_EQ(gArchiveAlerts.size(), row.alert ? 1u : 0u) << row.file << " " << row.showErrors;
     }
+    FResourceArchive::setShowErrors(false);
+    FResourceArchive::setAlert(previous);
 }
 
 std::string archiveV1(const std::string& contents, const std::string& directory, int32_t count)

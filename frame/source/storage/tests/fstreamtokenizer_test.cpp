@@ -4,8 +4,8 @@
 
 #include "base/classfactory.h"
 #include "collect/cmstring.h"
+#include "collect/fmemorystream.h"
 #include "storage/fhostaddress.h"
-#include "storage/fmemorystream.h"
 #include "storage/fpowerscheme.h"
 
 #include <gtest/gtest.h>

@@ -4,12 +4,12 @@
 
 #include "base/classfactory.h"
 #include "base/ibstream.h"
-#include "base/tests/settingssandbox.h"
 #include "collect/fattributes.h"
+#include "collect/fstream.h"
 #include "collect/tests/streamprobe.h"
-#include "storage/fstream.h"
 #include "storage/furlhandler.h"
 #include "storage/tests/filetesting.h"
+#include "storage/tests/settingssandbox.h"
 
 #include <gtest/gtest.h>
 

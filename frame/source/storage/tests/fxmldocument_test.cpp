@@ -2,8 +2,8 @@
 // editing and broken input.
 #include "storage/fxmldocument.h"
 
+#include "collect/fmemorystream.h"
 #include "collect/tests/streamprobe.h"
-#include "storage/fmemorystream.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "storage/fxmlparserobject.h"
 
 #include "base/classfactory.h"
-#include "storage/fmemorystream.h"
+#include "collect/fmemorystream.h"
 #include "storage/fxmlwriter.h"
 
 #include <gtest/gtest.h>

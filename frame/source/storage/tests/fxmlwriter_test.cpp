@@ -3,8 +3,8 @@
 #include "storage/fxmlwriter.h"
 
 #include "base/classfactory.h"
-#include "base/fxmlparser.h"
-#include "storage/fmemorystream.h"
+#include "collect/fmemorystream.h"
+#include "collect/fxmlparser.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "base/ibstream.h"
-#include "collect/fcomponentregistry.h"
-#include "storage/fmemorystream.h"
+#include "collect/fmemorystream.h"
+#include "storage/fcomponentregistry.h"
 #include "storage/fpath.h"
 #include "storage/fremovablefilesystem.h"
 

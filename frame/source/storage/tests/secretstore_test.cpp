@@ -1,7 +1,7 @@
 // Tests of the protection of stored secrets: round trips, tampering, the key file's rights.
 #include "storage/secretstore.h"
 
-#include "base/tests/settingssandbox.h"
+#include "storage/tests/settingssandbox.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // with the settings and temporary folders pointed at a temporary folder.
 #include "storage/standardfolders.h"
 
-#include "gui/applicationfolders.h"
-#include "graphed/fdefaultpool.h"
-#include "storage/ffiletype.h"
+#include "collect/ffiletype.h"
+#include "storage/applicationfolders.h"
+#include "storage/fdefaultpool.h"
 #include "storage/fnfilesystem.h"
 #include "storage/tests/filetesting.h"
 

@@ -2,11 +2,11 @@
 // scripted clock and input) and a controller for one test, and objects that record messages.
 #pragma once
 
-#include "base/tests/settingssandbox.h"
 #include "collect/fmessage.h"
 #include "gui/app/ucontroller.h"
 #include "gui/app/ueventloop.h"
 #include "gui/os/headlessbackend.h"
+#include "storage/tests/settingssandbox.h"
 
 #include <gtest/gtest.h>
 

@@ -42,7 +42,7 @@ protected:
     }
     std::string reportText() const
     {
-        std::ifstream in(folder_ + "/Tarvolund/CrashDumps/frame_tests.LOG", std::ios::binary);
+        std::ifstream in(folder_ + "/Tarvolund/CrashDumps/gui_tests.LOG", std::ios::binary);
         std::stringstream text;
         text << in.rdbuf();
         return text.str();
@@ -78,7 +78,7 @@ TEST_F(CrashReporterTest, FatalSignalAppendsAReportAndEndsTheProcess)
     const std::string banner = "\r\n" + std::string(67, '=') + "\r\n";
     EXPECT_EQ(countOf(report, banner), 2u) << report;
     EXPECT_EQ(report.rfind(banner, 0), 0u);
-    EXPECT_NE(report.find("frame_tests  Build  - "), std::string::npos);
+    EXPECT_NE(report.find("gui_tests  Build  - "), std::string::npos);
     EXPECT_NE(report.find("Exception code: C0000005 ACCESS_VIOLATION\r\n"), std::string::npos);
     EXPECT_NE(report.find("Exception code: C0000090 FLT_INVALID_OPERATION\r\n"), std::string::npos);
     EXPECT_NE(report.find("Stack:\r\n"), std::string::npos);
@@ -89,8 +89,8 @@ TEST_F(CrashReporterTest, PathsFollowTheExecutable)
     CrashReportScope scope;
     EXPECT_TRUE(CrashReporter::isInstalled());
     const std::string logPath = CrashReporter::getLogPath();
-    EXPECT_EQ(fs::path(logPath).filename(), "frame_tests.LOG");
-    EXPECT_EQ(std::string(CrashReporter::getReportPath()), folder_ + "/Tarvolund/CrashDumps/frame_tests.LOG");
+    EXPECT_EQ(fs::path(logPath).filename(), "gui_tests.LOG");
+    EXPECT_EQ(std::string(CrashReporter::getReportPath()), folder_ + "/Tarvolund/CrashDumps/gui_tests.LOG");
     EXPECT_FALSE(fs::exists(folder_ + "/Tarvolund")) << "folders are made only when a report is written";
     EXPECT_FALSE(CrashReporter::hasCrashed());
 }

@@ -2,11 +2,11 @@
 // cursors, cursors from bitmaps and from Windows cursor files, and applying a cursor.
 #include "gui/app/ucursor.h"
 
+#include "collect/ffiletype.h"
+#include "collect/fmemorystream.h"
 #include "gui/graphics/udibitmap.h"
 #include "gui/os/headlessbackend.h"
 #include "gui/os/win/platformcursor.h"
-#include "storage/ffiletype.h"
-#include "storage/fmemorystream.h"
 
 #include <gtest/gtest.h>
 

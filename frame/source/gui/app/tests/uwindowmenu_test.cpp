@@ -4,10 +4,10 @@
 #include "gui/app/uwindow.h"
 
 #include "collect/fmessage.h"
-#include "graphed/gcommand.h"
 #include "gui/app/tests/controllertesting.h"
 #include "gui/app/uapplication.h"
 #include "gui/app/udesktop.h"
+#include "gui/menus/gcommand.h"
 #include "gui/menus/umenubar.h"
 
 #include <gtest/gtest.h>

@@ -5,12 +5,12 @@
 
 #include "collect/cmstring.h"
 #include "collect/fmessage.h"
-#include "graphed/gcommand.h"
 #include "gui/app/tests/controllertesting.h"
 #include "gui/app/ukeycode.h"
 #include "gui/app/uwindow.h"
 #include "gui/graphics/ubrush.h"
 #include "gui/graphics/ucolor.h"
+#include "gui/menus/gcommand.h"
 #include "gui/menus/geditmodifiers.h"
 #include "gui/os/win/udrawport.h"
 #include "gui/os/win/uwindowsplatformmenu.h"

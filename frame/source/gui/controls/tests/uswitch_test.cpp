@@ -7,11 +7,11 @@
 #include "collect/fattributevalue.h"
 #include "collect/fmessage.h"
 #include "collect/fmessenger.h"
-#include "graphed/gcommand.h"
 #include "gui/app/ukeycode.h"
 #include "gui/controls/tests/controltesting.h"
 #include "gui/controls/uvieweventregistry.h"
 #include "gui/graphics/udibitmap.h"
+#include "gui/menus/gcommand.h"
 #include "gui/values/unumericvalue.h"
 
 #include <gtest/gtest.h>

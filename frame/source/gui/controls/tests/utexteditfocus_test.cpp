@@ -4,10 +4,10 @@
 #include "gui/controls/utextedit.h"
 
 #include "collect/fmessage.h"
-#include "graphed/gcommand.h"
 #include "gui/app/tests/controllertesting.h"
 #include "gui/app/udesktop.h"
 #include "gui/app/uwindow.h"
+#include "gui/menus/gcommand.h"
 #include "gui/values/ustringvalue.h"
 
 #include <gtest/gtest.h>

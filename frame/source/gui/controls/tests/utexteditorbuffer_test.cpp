@@ -4,10 +4,10 @@
 #include "gui/controls/utexteditorview.h"
 
 #include "base/classfactory.h"
-#include "base/cmstreamcontext.h"
 #include "base/fstreamer.h"
+#include "collect/cmstreamcontext.h"
 #include "collect/fattributes.h"
-#include "storage/fmemorystream.h"
+#include "collect/fmemorystream.h"
 
 #include <gtest/gtest.h>
 

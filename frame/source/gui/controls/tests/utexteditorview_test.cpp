@@ -6,9 +6,9 @@
 
 #include "collect/fattributes.h"
 #include "collect/fmessage.h"
-#include "graphed/gcommand.h"
 #include "gui/app/uapplication.h"
 #include "gui/app/udesktop.h"
+#include "gui/menus/gcommand.h"
 #include "gui/os/win/mstexteditorview.h"
 #include "gui/shell/tests/shelltesting.h"
 #include "gui/values/ustringvalue.h"

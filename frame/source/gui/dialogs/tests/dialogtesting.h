@@ -3,14 +3,14 @@
 // keep, reset for each test.
 #pragma once
 
-#include "base/tests/settingssandbox.h"
-#include "graphed/fdefaultpool.h"
 #include "gui/app/ucontroller.h"
 #include "gui/app/udesktop.h"
 #include "gui/app/ueventloop.h"
 #include "gui/app/uwindow.h"
 #include "gui/os/headlessbackend.h"
+#include "storage/fdefaultpool.h"
 #include "storage/tests/filetesting.h"
+#include "storage/tests/settingssandbox.h"
 
 #include <gtest/gtest.h>
 

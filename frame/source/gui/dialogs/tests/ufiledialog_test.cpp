@@ -4,12 +4,12 @@
 #include "gui/dialogs/ufiledialog.h"
 
 #include "collect/cmstring.h"
+#include "collect/ffiletype.h"
 #include "collect/fmessage.h"
 #include "gui/dialogs/commondialogs.h"
 #include "gui/dialogs/dialogcontrols.h"
 #include "gui/dialogs/tests/dialogtesting.h"
 #include "gui/dialogs/ufileselector.h"
-#include "storage/ffiletype.h"
 #include "storage/fnfilesystem.h"
 
 #include <gtest/gtest.h>

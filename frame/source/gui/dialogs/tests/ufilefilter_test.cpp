@@ -1,7 +1,7 @@
 // Tests of the file-filter registry: index bounds, lookup by type and by class, registration order.
 #include "gui/dialogs/ufilefilter.h"
 
-#include "storage/ffiletype.h"
+#include "collect/ffiletype.h"
 
 #include <gtest/gtest.h>
 

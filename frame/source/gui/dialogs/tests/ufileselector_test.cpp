@@ -3,9 +3,9 @@
 #include "gui/dialogs/ufileselector.h"
 
 #include "collect/cmstring.h"
+#include "collect/ffiletype.h"
 #include "collect/fmessage.h"
 #include "gui/view/uview.h"
-#include "storage/ffiletype.h"
 #include "storage/fnpath.h"
 
 #include <gtest/gtest.h>

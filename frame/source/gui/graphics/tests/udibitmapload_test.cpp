@@ -2,10 +2,10 @@
 // kept, and empty bitmaps for files and streams that hold no readable picture.
 #include "gui/graphics/udibitmap.h"
 
+#include "collect/ffiletype.h"
+#include "collect/fmemorystream.h"
 #include "gui/graphics/uimagecodecs.h"
 #include "gui/graphics/uimagefilter.h"
-#include "storage/ffiletype.h"
-#include "storage/fmemorystream.h"
 #include "storage/fnpath.h"
 #include "storage/tests/filetesting.h"
 

@@ -2,10 +2,10 @@
 // opacity, and empty bitmaps for missing resources and resources without a picture.
 #include "gui/graphics/udibitmap.h"
 
+#include "collect/fmemorystream.h"
+#include "collect/rawresourceref.h"
 #include "gui/graphics/uimagecodecs.h"
 #include "gui/graphics/uimagefilter.h"
-#include "storage/fmemorystream.h"
-#include "storage/rawresourceref.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 // and implausibly large pictures.
 #include "gui/graphics/uimagecodecs.h"
 
+#include "collect/ffiletype.h"
+#include "collect/fmemorystream.h"
 #include "gui/graphics/udibitmap.h"
 #include "gui/graphics/uimagefilter.h"
-#include "storage/ffiletype.h"
-#include "storage/fmemorystream.h"
 
 #include <gtest/gtest.h>
 

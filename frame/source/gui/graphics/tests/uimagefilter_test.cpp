@@ -3,11 +3,10 @@
 #include "gui/graphics/uimagefilter.h"
 
 #include "collect/cmarray.h"
-#include "gui/dialogs/converter.h"
+#include "collect/ffiletype.h"
+#include "collect/fmemorystream.h"
 #include "gui/graphics/udibitmap.h"
 #include "gui/graphics/uimagecodecs.h"
-#include "storage/ffiletype.h"
-#include "storage/fmemorystream.h"
 #include "storage/fnpath.h"
 #include "storage/tests/filetesting.h"
 
@@ -213,26 +212,6 @@ TEST(PPathToUDIBitmapFilter, ConvertsImportablePathsToBitmaps)
     object->release();
     EXPECT_EQ(converter->convert(static_cast<CmObject*>(text.get()), "UDIBitmap"), nullptr);
     EXPECT_EQ(converter->convert(static_cast<CmObject*>(png.get()), "FPath"), nullptr);
-}
-
-TEST(PPathToUDIBitmapFilter, StartProcedureRegistersItWithTheConverterRegistry)
-{
-    TempFolder temp;
-    IPtr<UDIBitmap> picture = smallPicture();
-    ASSERT_TRUE(exportImageToPath(*picture, *temp.path("start.png"), false, 0));
-    IPtr<FNPath> png = temp.path("start.png");
-    Converter* registry = Converter::instance();
-    ASSERT_NE(registry, nullptr);
-    const int32_t before = registry->countConverters();
-    EXPECT_TRUE(registerPathToBitmapConverter());
-    EXPECT_EQ(registry->countConverters(), before + 1);
-    FUnknown* path = static_cast<CmObject*>(png.get());
-    ASSERT_TRUE(registry->canGetBitmap(path));
-    UBitmap* bitmap = registry->getBitmap(path);
-    ASSERT_NE(bitmap, nullptr);
-    EXPECT_TRUE(bitmap->isA("UDIBitmap"));
-    EXPECT_EQ(bitmap->getWidth(), 5);
-    bitmap->release();
 }
 
 TEST(PPathToUDIBitmapFilter, AnswersItsTypeNamesAndClones)

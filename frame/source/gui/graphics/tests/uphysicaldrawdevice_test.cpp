@@ -2,7 +2,7 @@
 // text placement, bitmaps, the measuring helpers and the software alpha blend.
 #include "gui/graphics/uphysicaldrawdevice.h"
 
-#include "collect/tarray.h"
+#include "base/tarray.h"
 #include "gui/graphics/tests/canvas.h"
 #include "gui/graphics/upolygon.h"
 

@@ -6,8 +6,8 @@
 #include "base/fstreamer.h"
 #include "collect/fattributes.h"
 #include "collect/tests/streamprobe.h"
-#include "graphed/fdefaultpool.h"
 #include "storage/cmobjectarchive.h"
+#include "storage/fdefaultpool.h"
 
 #include <gtest/gtest.h>
 

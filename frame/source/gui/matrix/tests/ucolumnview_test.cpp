@@ -6,7 +6,7 @@
 #include "gui/matrix/ucolumnview.h"
 #include "gui/menus/umenu.h"
 #include "gui/skin/uscheme.h"
-#include "graphed/fdefaultpool.h"
+#include "storage/fdefaultpool.h"
 
 namespace vorn::matrixtest {
 namespace {

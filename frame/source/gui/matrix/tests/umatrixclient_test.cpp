@@ -4,7 +4,7 @@
 
 #include "collect/fmessage.h"
 #include "collect/fmessenger.h"
-#include "graphed/gcommand.h"
+#include "gui/menus/gcommand.h"
 
 namespace vorn::matrixtest {
 namespace {

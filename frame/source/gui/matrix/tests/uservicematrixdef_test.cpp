@@ -3,13 +3,13 @@
 #include "gui/matrix/uservicematrixdef.h"
 
 #include "base/ipluginbase.h"
-#include "collect/fcomponentregistry.h"
-#include "collect/fservicemanager.h"
-#include "graphed/fdefaultpool.h"
 #include "gui/controls/tests/controltesting.h"
 #include "gui/matrix/ucolumnlist.h"
 #include "gui/matrix/umatrixclient.h"
 #include "gui/matrix/umatrixview.h"
+#include "storage/fcomponentregistry.h"
+#include "storage/fdefaultpool.h"
+#include "storage/fservicemanager.h"
 
 namespace vorn {
 namespace {

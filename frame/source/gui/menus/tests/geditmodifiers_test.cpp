@@ -2,8 +2,8 @@
 // rejection on restore, the program-wide lookup and the preference's settings document.
 #include "gui/menus/geditmodifiers.h"
 
-#include "base/tests/settingssandbox.h"
 #include "collect/fattributes.h"
+#include "storage/tests/settingssandbox.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 
 #include "collect/fmessage.h"
 #include "collect/uilanguagetable.h"
-#include "graphed/gcommand.h"
 #include "gui/graphics/urect.h"
+#include "gui/menus/gcommand.h"
 #include "gui/os/win/uwindowsplatformmenu.h"
 
 #include <gtest/gtest.h>

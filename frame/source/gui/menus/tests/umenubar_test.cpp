@@ -4,10 +4,10 @@
 #include "gui/menus/umenubar.h"
 
 #include "collect/fmessage.h"
-#include "graphed/gcommand.h"
 #include "gui/app/tests/controllertesting.h"
 #include "gui/app/udesktop.h"
 #include "gui/app/uwindow.h"
+#include "gui/menus/gcommand.h"
 #include "gui/os/ossurface.h"
 #include "gui/os/win/mswindow.h"
 #include "gui/os/win/osmenu.h"

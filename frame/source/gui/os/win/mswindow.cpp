@@ -5,6 +5,7 @@
 #include "base/classfactory.h"
 #include "base/onetimeprocedure.h"
 #include "base/textconvert.h"
+#include "collect/rawresourceref.h"
 #include "gui/app/ucontroller.h"
 #include "gui/app/udesktop.h"
 #include "gui/app/uwindow.h"
@@ -15,7 +16,6 @@
 #include "gui/os/win/oledroptarget.h"
 #include "gui/os/win/udrawport.h"
 #include "gui/skin/uscheme.h"
-#include "storage/rawresourceref.h"
 
 #include <algorithm>
 #include <chrono>

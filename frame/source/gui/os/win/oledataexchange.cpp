@@ -2,11 +2,11 @@
 #include "gui/os/win/oledataexchange.h"
 
 #include "base/fstring.h"
+#include "collect/fmemorystream.h"
 #include "gui/graphics/udibitmap.h"
 #include "gui/graphics/uimagecodecs.h"
 #include "gui/graphics/uimagefilter.h"
 #include "gui/os/osclipboard.h"
-#include "storage/fmemorystream.h"
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
 

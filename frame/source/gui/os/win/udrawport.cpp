@@ -2,7 +2,7 @@
 #include "gui/os/win/udrawport.h"
 
 #include "base/classfactory.h"
-#include "collect/tcontainer.h"
+#include "base/tcontainer.h"
 #include "gui/app/uwindow.h"
 #include "gui/graphics/ubitmap.h"
 #include "gui/graphics/uoffscreen.h"

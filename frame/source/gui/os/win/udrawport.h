@@ -3,11 +3,11 @@
 #pragma once
 
 #include "gui/graphics/ubrush.h"
+#include "gui/graphics/udrawdevice.h"
 #include "gui/graphics/ufont.h"
 #include "gui/graphics/upen.h"
 #include "gui/graphics/upolygon.h"
 #include "gui/graphics/urect.h"
-#include "gui/os/win/udrawdevice.h"
 #include "gui/os/win/utransform2d.h"
 
 #include <string>

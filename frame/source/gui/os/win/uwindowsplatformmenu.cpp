@@ -16,8 +16,8 @@
 #include "gui/os/osgraphics.h"
 #include "gui/os/ossurface.h"
 #include "gui/os/oswindow.h"
+#include "gui/os/platforminfo.h"
 #include "gui/os/win/mswindow.h"
-#include "gui/os/win/platforminfo.h"
 #include "gui/os/win/uscreen.h"
 
 namespace vorn {

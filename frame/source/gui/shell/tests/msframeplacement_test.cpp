@@ -2,7 +2,6 @@
 // closes, read back by the next frame, moved back onto the desktop, and a damaged file ignored.
 #include "gui/shell/mseventhandler.h"
 
-#include "base/tests/settingssandbox.h"
 #include "collect/fattributes.h"
 #include "gui/app/uapplication.h"
 #include "gui/app/ucontroller.h"
@@ -10,6 +9,7 @@
 #include "gui/app/uwindow.h"
 #include "gui/graphics/urect.h"
 #include "gui/os/headlessbackend.h"
+#include "storage/tests/settingssandbox.h"
 
 #include <gtest/gtest.h>
 

@@ -3,14 +3,14 @@
 // program (a forked process) hands its document to the first one instead of starting.
 #include "gui/shell/mseventhandler.h"
 
-#include "base/tests/settingssandbox.h"
+#include "collect/fmessage.h"
 #include "gui/app/uapplication.h"
 #include "gui/app/ucontroller.h"
 #include "gui/app/udesktop.h"
 #include "gui/app/ueventloop.h"
 #include "gui/app/uwindow.h"
 #include "gui/os/headlessbackend.h"
-#include "collect/fmessage.h"
+#include "storage/tests/settingssandbox.h"
 
 #include <gtest/gtest.h>
 
@@ -231,7 +231,7 @@ TEST(MsEventHandler, TheFrameClassNameNamesTheExecutable)
     const String name = MsEventHandler::getFrameClassName();
     const std::string text = name.text8();
     EXPECT_EQ(text.rfind("TrvdMain ", 0), 0u);
-    EXPECT_EQ(text, "TrvdMain frame_tests");
+    EXPECT_EQ(text, "TrvdMain gui_tests");
 }
 
 } // namespace

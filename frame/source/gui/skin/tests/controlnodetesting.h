@@ -3,10 +3,10 @@
 #pragma once
 
 #include "base/fstreamer.h"
-#include "base/fxmlparser.h"
 #include "collect/cmarray.h"
+#include "collect/fmemorystream.h"
+#include "collect/fxmlparser.h"
 #include "gui/skin/ftagnode.h"
-#include "storage/fmemorystream.h"
 
 #include <gtest/gtest.h>
 

@@ -3,12 +3,12 @@
 #pragma once
 
 #include "collect/cmarray.h"
+#include "collect/fmemorystream.h"
 #include "gui/graphics/udibitmap.h"
 #include "gui/graphics/uimagecodecs.h"
 #include "gui/graphics/uimagefilter.h"
 #include "gui/skin/ftagnode.h"
 #include "gui/skin/uidescription.h"
-#include "storage/fmemorystream.h"
 #include "storage/fvfilesystem.h"
 #include "storage/tests/filetesting.h"
 

@@ -3,12 +3,12 @@
 #include "gui/skin/fstructurenodes.h"
 
 #include "collect/cmarray.h"
+#include "collect/fmemorystream.h"
 #include "gui/app/ukeycode.h"
 #include "gui/skin/flayoutnodes.h"
 #include "gui/skin/tests/skinparsetesting.h"
 #include "gui/skin/udelegatingscheme.h"
 #include "gui/skin/uscheme.h"
-#include "storage/fmemorystream.h"
 
 #include <gtest/gtest.h>
 

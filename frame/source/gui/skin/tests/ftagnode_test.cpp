@@ -2,13 +2,13 @@
 // without the sorted-lookup option, attribute lists, XML output and compiled strings.
 #include "gui/skin/ftagnode.h"
 
-#include "base/fxmlparser.h"
 #include "collect/cmarray.h"
+#include "collect/fmemorystream.h"
+#include "collect/fxmlparser.h"
 #include "gui/skin/flayoutnodes.h"
 #include "gui/skin/fstructurenodes.h"
 #include "gui/skin/tests/skinparsetesting.h"
 #include "gui/skin/uiwizard.h"
-#include "storage/fmemorystream.h"
 
 #include <gtest/gtest.h>
 

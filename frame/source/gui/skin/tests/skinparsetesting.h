@@ -3,10 +3,10 @@
 #pragma once
 
 #include "collect/cmarray.h"
+#include "collect/fmemorystream.h"
 #include "gui/skin/ftagnode.h"
 #include "gui/skin/uidescription.h"
 #include "gui/skin/uidescriptionparser.h"
-#include "storage/fmemorystream.h"
 #include "storage/fxmlwriter.h"
 
 #include <cstring>

@@ -2,13 +2,13 @@
 // elements, variants, the section mask, comments, script text, bad XML and the round trip.
 #include "gui/skin/uidescriptionparser.h"
 
+#include "collect/fmemorystream.h"
 #include "gui/skin/flayoutnodes.h"
 #include "gui/skin/fstructurenodes.h"
 #include "gui/skin/ftagnode.h"
 #include "gui/skin/tests/skinparsetesting.h"
 #include "gui/skin/uidescription.h"
 #include "gui/skin/uiwizard.h"
-#include "storage/fmemorystream.h"
 #include "storage/fxmlwriter.h"
 
 #include <gtest/gtest.h>

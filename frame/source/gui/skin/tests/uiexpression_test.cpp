@@ -5,13 +5,13 @@
 #include "base/rect.h"
 #include "collect/cmarray.h"
 #include "collect/cmstring.h"
+#include "collect/fmemorystream.h"
 #include "gui/skin/fstructurenodes.h"
 #include "gui/skin/fviewnode.h"
-#include "gui/skin/uiattributecollector.h"
 #include "gui/skin/udelegatingscheme.h"
+#include "gui/skin/uiattributecollector.h"
 #include "gui/skin/uiwizard.h"
 #include "gui/skin/uscheme.h"
-#include "storage/fmemorystream.h"
 
 #include <gtest/gtest.h>
 

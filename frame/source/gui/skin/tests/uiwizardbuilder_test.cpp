@@ -3,9 +3,9 @@
 #include "gui/skin/uiwizard.h"
 
 #include "collect/fmessage.h"
-#include "graphed/gcommand.h"
 #include "gui/app/ukeycode.h"
 #include "gui/controls/ucontrol.h"
+#include "gui/menus/gcommand.h"
 #include "gui/skin/ftemplatenode.h"
 #include "gui/skin/tests/skinparsetesting.h"
 #include "gui/skin/udelegatingscheme.h"

@@ -1,7 +1,7 @@
 // Tests of the command value and of command values made by a value container.
 #include "gui/values/gcommandvalue.h"
 
-#include "graphed/gcommand.h"
+#include "gui/menus/gcommand.h"
 #include "gui/values/tests/valuetesting.h"
 #include "gui/values/uvaluecontainer.h"
 

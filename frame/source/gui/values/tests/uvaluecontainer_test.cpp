@@ -4,10 +4,10 @@
 #include "gui/values/uvaluecontainer.h"
 
 #include "collect/fattributes.h"
-#include "graphed/fdefaultpool.h"
 #include "gui/values/tests/valuetesting.h"
 #include "gui/values/unumericvalue.h"
 #include "gui/values/ustringvalue.h"
+#include "storage/fdefaultpool.h"
 
 #include <gtest/gtest.h>
 

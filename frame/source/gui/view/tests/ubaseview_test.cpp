@@ -4,7 +4,6 @@
 #include "gui/view/ubaseview.h"
 
 #include "collect/fmessage.h"
-#include "graphed/fdefaultpool.h"
 #include "gui/app/tests/controllertesting.h"
 #include "gui/app/udesktop.h"
 #include "gui/app/uwindow.h"
@@ -14,6 +13,7 @@
 #include "gui/skin/udelegatingscheme.h"
 #include "gui/values/tests/valuetesting.h"
 #include "gui/values/uvalue.h"
+#include "storage/fdefaultpool.h"
 
 #include <gtest/gtest.h>
 

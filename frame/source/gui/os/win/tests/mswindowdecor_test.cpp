@@ -3,11 +3,11 @@
 #include "gui/os/win/mswindow.h"
 
 #include "base/ftimer.h"
+#include "collect/fmemorystream.h"
+#include "collect/rawresourceref.h"
 #include "gui/graphics/udibitmap.h"
 #include "gui/graphics/uimagecodecs.h"
 #include "gui/graphics/uimagefilter.h"
-#include "storage/fmemorystream.h"
-#include "storage/rawresourceref.h"
 #include "gui/view/tests/viewtesting.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 #include "gui/os/win/utransform2d.h"
 
 #include "base/classfactory.h"
-#include "gui/os/win/udrawdevice.h"
+#include "gui/graphics/udrawdevice.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,83 @@
+// CmStreamContext: the streaming context that objects read and write their binary form through.
+#pragma once
+
+#include "base/tarray.h"
+
+#include <cstdint>
+
+namespace vorn {
+
+class CmObject;
+class FStream;
+class FStreamer;
+struct MetaClass;
+
+// Told of every error a stream context records.
+class IStreamErrorListener
+{
+public:
+    virtual void onStreamError(int32_t code, const char* className) = 0;
+
+protected:
+    ~IStreamErrorListener() = default;
+};
+
+// The base of the object archives: the stream, the direction, the class version of the
+// object being read and the errors met so far. One pass, one thread; the stream and the
+// listener are not owned and must outlive the context.
+class CmStreamContext
+{
+public:
+    enum Mode : int32_t
+    {
+        kReading = 0,
+        kWriting = 1, // any value other than 0 writes
+    };
+
+    // The stream failed; once recorded, the result stays.
+    static constexpr int32_t kStreamFailed = -100;
+
+    CmStreamContext(FStream& stream, int32_t mode, IStreamErrorListener* listener = nullptr);
+    virtual ~CmStreamContext() = default;
+
+    // Reads one object record; the object carries one reference for the caller. Null on
+    // failure, for a null record and for an object not of the expected class.
+    virtual CmObject* readObject(const char* className, bool shared = true) = 0;
+    // Writes one object record (a null object too); false when a write or the object's own
+    // writing fails.
+    virtual bool writeObject(const CmObject* object, bool shared = true) = 0;
+    virtual bool writeClass(const MetaClass* record) = 0;
+    // The class record of the next class tag, or null (the tag says why).
+    virtual const MetaClass* readClass(int32_t& tag, int16_t& version) = 0;
+    // The class version of the object whose binary form is being read (0 outside).
+    virtual int16_t getVersion() const { return version_; }
+
+    FStream& getStream() const { return stream_; }
+    // The stream's typed reader and writer, in its byte order.
+    FStreamer& getStreamer() const;
+    bool isWriting() const { return mode_ != kReading; }
+
+    // 0 while all is well, else the last error; a stream that no longer reports itself good
+    // is recorded as kStreamFailed first.
+    int32_t getResult();
+    // Tells the listener, records the code as the result (unless the stream has failed) and
+    // lists it among the error codes when it is new.
+    void setError(int32_t code, const char* className = nullptr);
+    // Back to 0, except after a stream failure.
+    void clearResult();
+    // Every distinct error code met, in the order first met.
+    const TArray<int32_t>& getErrorCodes() const { return errorCodes_; }
+
+protected:
+    void setVersion(int16_t version) { version_ = version; }
+
+private:
+    FStream& stream_;
+    int32_t mode_;
+    int16_t version_ = 0;
+    IStreamErrorListener* listener_;
+    int32_t result_ = 0;
+    TArray<int32_t> errorCodes_{0, 10};
+};
+
+} // namespace vorn

@@ -1,0 +1,903 @@
+// The framework's streaming XML reader: buffered bytes, tokens, the recursive parse loop.
+#include "collect/fxmlparser.h"
+
+#include "base/onetimeprocedure.h"
+#include "base/textconvert.h"
+#include "collect/ffiletype.h"
+#include "collect/fstream.h"
+#include "collect/xmlentities.h"
+
+#include <cstring>
+#include <new>
+
+namespace vorn {
+
+namespace {
+
+// Entity names and numeric references longer than this are left as written.
+constexpr int32_t kMaxEntityName = 32;
+
+bool isBlank(uint8_t c) { return c == ' ' || c == '\t'; }
+bool isLineEndByte(uint8_t c) { return c == '\r' || c == '\n'; }
+bool isWhite(uint8_t c) { return isBlank(c) || isLineEndByte(c); }
+bool isAsciiLetter(uint8_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+bool registerXmlFileType()
+{
+    FFileType::registerType(&FXmlParser::xmlFileType());
+    return true;
+}
+
+OneTimeProcedure gXmlParserInit(true, registerXmlFileType, "FXmlParser", 0);
+
+} // namespace
+
+const FXmlAttribute* FXmlAttributeList::at(int32_t index) const
+{
+    if (index < 0 || index >= used_)
+        return nullptr;
+    return items_[size_t(index)].get();
+}
+
+const FXmlAttribute* FXmlAttributeList::find(const char* name) const
+{
+    if (!name)
+        return nullptr;
+    const ConstString key(name);
+    for (int32_t i = 0; i < used_; ++i) {
+        if (items_[size_t(i)]->getName().compare(key) == 0)
+            return items_[size_t(i)].get();
+    }
+    return nullptr;
+}
+
+const String* FXmlAttributeList::findValue(const char* name) const
+{
+    const FXmlAttribute* attribute = find(name);
+    return attribute ? &attribute->getValue() : nullptr;
+}
+
+FXmlAttribute* FXmlAttributeList::append()
+{
+    try {
+        if (size_t(used_) == items_.size())
+            items_.push_back(IPtr<FXmlAttribute>::adopt(new FXmlAttribute));
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    return items_[size_t(used_++)].get();
+}
+
+FXmlParser::FXmlParser(FStream* stream, bool buffered)
+    : block_(buffered ? kBlockSize : 1), token_(size_t(kTokenCapacity) + 1)
+{
+    setStream(stream);
+}
+
+FXmlParser::~FXmlParser()
+{
+    if (stream_)
+        stream_->release();
+}
+
+void FXmlParser::setStream(FStream* stream)
+{
+    if (stream)
+        stream->addRef();
+    if (stream_)
+        stream_->release();
+    stream_ = stream;
+    position_ = 0;
+    fill_ = 0;
+    hasLookAhead_ = false;
+    lookAhead_ = 0;
+}
+
+const FFileType& FXmlParser::xmlFileType()
+{
+    static const FFileType type(u"XML File", nullptr, u"xml", u"xml", u"text/xml");
+    return type;
+}
+
+void FXmlParser::setError(int32_t code)
+{
+    if (error_ == kNoError)
+        error_ = code;
+}
+
+const char16_t* FXmlParser::errorText() const
+{
+    switch (error_) {
+    case kMalformed: return u"Xml data malformed!";
+    case kUnexpectedTag: return u"Unexpected tag or invalid attributes!";
+    case kUnexpectedEnd: return u"Unexpected end of file!";
+    case kMissingAttributes: return u"Not enough actual attributes in tag!";
+    case kUnexpectedTagName: return u"Unexpected Tag!";
+    default: return u"";
+    }
+}
+
+void FXmlParser::lineText(String& text) const { text.printf16(u"Line %d", line_ + 1); }
+
+// Reading bytes.
+
+bool FXmlParser::fillBuffer()
+{
+    uint32_t start = 0;
+    if (hasLookAhead_) {
+        block_[0] = lookAhead_;
+        hasLookAhead_ = false;
+        start = 1;
+    }
+    int64_t got = 0;
+    if (stream_ && start < block_.size())
+        got = stream_->readRaw(block_.data() + start, int64_t(block_.size() - start));
+    if (got < 0)
+        got = 0;
+    fill_ = start + uint32_t(got);
+    position_ = 0;
+    return fill_ > 0;
+}
+
+uint8_t FXmlParser::readChar()
+{
+    if (position_ >= fill_ && !fillBuffer())
+        return 0;
+    return block_[position_++];
+}
+
+uint8_t FXmlParser::peekChar()
+{
+    if (position_ < fill_)
+        return block_[position_];
+    if (hasLookAhead_)
+        return lookAhead_;
+    uint8_t byte = 0;
+    if (!stream_ || stream_->readRaw(&byte, 1) != 1)
+        return 0;
+    lookAhead_ = byte;
+    hasLookAhead_ = true;
+    return byte;
+}
+
+void FXmlParser::unreadChar(uint8_t byte)
+{
+    if (byte == 0)
+        return;
+    if (position_ > 0) {
+        --position_;
+        return;
+    }
+    // At the start of the block: read again from the byte before it.
+    if (!stream_)
+        return;
+    const int64_t blockStart = stream_->tell() - int64_t(fill_) - (hasLookAhead_ ? 1 : 0);
+    if (blockStart < 1 || stream_->seek(blockStart - 1, FStreamer::kSeekSet) < 0) {
+        setError(kMalformed);
+        return;
+    }
+    hasLookAhead_ = false;
+    fill_ = 0;
+    fillBuffer();
+}
+
+int64_t FXmlParser::tell() const
+{
+    if (!stream_)
+        return 0;
+    return stream_->tell() + int64_t(position_) - int64_t(fill_) - (hasLookAhead_ ? 1 : 0);
+}
+
+void FXmlParser::lineEnd(uint8_t first)
+{
+    if (isLineEndPartner(first, peekChar()))
+        readChar();
+    ++line_;
+}
+
+void FXmlParser::countLines(uint8_t c, bool& pairOpen, uint8_t& previous)
+{
+    if (!isLineEndByte(c)) {
+        pairOpen = false;
+        return;
+    }
+    if (pairOpen && isLineEndPartner(previous, c)) {
+        pairOpen = false;
+        return;
+    }
+    ++line_;
+    pairOpen = true;
+    previous = c;
+}
+
+// Tokens.
+
+int32_t FXmlParser::nextToken(char* buffer, int32_t& length, bool inTag)
+{
+    const int32_t capacity = length;
+    length = 0;
+    buffer[0] = 0;
+    for (;;) {
+        const uint8_t c = readChar();
+        if (c == 0)
+            return kEndOfInput;
+        if (isBlank(c)) {
+            if (skipsWhiteSpace())
+                continue;
+            int32_t n = 0;
+            buffer[n++] = char(c);
+            while (n < capacity - 1 && isBlank(peekChar()))
+                buffer[n++] = char(readChar());
+            buffer[n] = 0;
+            length = n;
+            return kWhiteSpace;
+        }
+        if (isLineEndByte(c)) {
+            int32_t n = 0;
+            buffer[n++] = char(c);
+            const uint8_t next = peekChar();
+            if (isLineEndPartner(c, next))
+                buffer[n++] = char(readChar());
+            buffer[n] = 0;
+            length = n;
+            ++line_;
+            return kLineEnd;
+        }
+        length = capacity;
+        if (inTag)
+            return readTagToken(c, buffer, length);
+        if (c == '<')
+            return readMarkupToken(buffer, length);
+        return readTextToken(c, buffer, length);
+    }
+}
+
+int32_t FXmlParser::readTagToken(uint8_t c, char* buffer, int32_t& length)
+{
+    const int32_t capacity = length;
+    if (c == '/' || c == '?') {
+        if (readChar() != '>')
+            return kBadToken;
+        buffer[0] = char(c);
+        buffer[1] = '>';
+        buffer[2] = 0;
+        length = 2;
+        return c == '/' ? kEmptyTagEnd : kInstructionEnd;
+    }
+    if (c == '>') {
+        buffer[0] = '>';
+        buffer[1] = 0;
+        length = 1;
+        return kTagEnd;
+    }
+    // An attribute: the name up to '=', white space, then a quoted value.
+    int32_t n = 0;
+    uint8_t ch = c;
+    while (ch != '=') {
+        if (ch == 0 || ch == '>' || ch == '<' || ch == '"' || ch == '\'' || n >= capacity - 1)
+            return kBadToken;
+        if (isLineEndByte(ch))
+            lineEnd(ch);
+        buffer[n++] = char(ch);
+        ch = readChar();
+    }
+    if (n >= capacity - 1)
+        return kBadToken;
+    buffer[n++] = '=';
+    uint8_t quote = readChar();
+    while (isWhite(quote)) {
+        if (isLineEndByte(quote))
+            lineEnd(quote);
+        quote = readChar();
+    }
+    if (quote != '"' && quote != '\'')
+        return kBadToken;
+    if (n >= capacity - 1)
+        return kBadToken;
+    buffer[n++] = char(quote);
+    bool pairOpen = false;
+    uint8_t previous = 0;
+    for (;;) {
+        ch = readChar();
+        if (ch == 0 || n >= capacity - 1)
+            return kBadToken;
+        countLines(ch, pairOpen, previous);
+        buffer[n++] = char(ch);
+        if (ch == quote)
+            break;
+        if (ch == '\\' && hasBackslashEscapes()) {
+            ch = readChar();
+            if (ch == 0 || n >= capacity - 1)
+                return kBadToken;
+            countLines(ch, pairOpen, previous);
+            buffer[n++] = char(ch);
+        }
+    }
+    buffer[n] = 0;
+    length = n;
+    return kAttribute;
+}
+
+bool FXmlParser::readName(char* buffer, int32_t& count, int32_t capacity, bool stopAtQuestionMark)
+{
+    for (;;) {
+        const uint8_t ch = peekChar();
+        if (ch == 0)
+            return false;
+        if (isWhite(ch) || ch == '/' || ch == '>' || (stopAtQuestionMark && ch == '?'))
+            break;
+        if (count >= capacity - 1)
+            return false;
+        buffer[count++] = char(readChar());
+    }
+    buffer[count] = 0;
+    return true;
+}
+
+int32_t FXmlParser::readMarkupToken(char* buffer, int32_t& length)
+{
+    const int32_t capacity = length;
+    int32_t n = 0;
+    buffer[n++] = '<';
+    const uint8_t c = readChar();
+    if (c == '/') {
+        buffer[n++] = '/';
+        for (;;) {
+            const uint8_t ch = readChar();
+            if (ch == 0 || isWhite(ch) || n >= capacity - 1)
+                return kBadToken;
+            buffer[n++] = char(ch);
+            if (ch == '>')
+                break;
+        }
+        buffer[n] = 0;
+        length = n;
+        return n > 3 ? kEndTag : kBadToken;
+    }
+    if (c == '?') {
+        buffer[n++] = '?';
+        if (!readName(buffer, n, capacity, true) || n == 2)
+            return kBadToken;
+        length = n;
+        return kInstruction;
+    }
+    if (c == '!') {
+        buffer[n++] = '!';
+        const uint8_t d = readChar();
+        if (d == '-') {
+            buffer[n++] = '-';
+            const uint8_t e = readChar();
+            if (e == 0)
+                return kBadToken;
+            buffer[n++] = char(e);
+            buffer[n] = 0;
+            length = n;
+            return kCommentStart;
+        }
+        if (d != 'D' && d != 'd' && d != '[')
+            return kBadToken;
+        buffer[n++] = char(d);
+        for (int32_t i = 0; i < 6; ++i) {
+            const uint8_t ch = readChar();
+            if (ch == 0)
+                return kBadToken;
+            buffer[n++] = char(ch);
+        }
+        buffer[n] = 0;
+        length = n;
+        return d == '[' ? kCDataStart : kDocTypeStart;
+    }
+    if (c == 0 || isWhite(c) || c == '/' || c == '>')
+        return kBadToken;
+    buffer[n++] = char(c);
+    if (!readName(buffer, n, capacity, false))
+        return kBadToken;
+    length = n;
+    return kStartTag;
+}
+
+int32_t FXmlParser::readTextToken(uint8_t c, char* buffer, int32_t& length)
+{
+    const int32_t capacity = length;
+    int32_t n = 0;
+    bool pairOpen = false;
+    uint8_t previous = 0;
+    countLines(c, pairOpen, previous);
+    buffer[n++] = char(c);
+    for (;;) {
+        if (n >= capacity - 1)
+            break;
+        const uint8_t ch = readChar();
+        if (ch == 0) {
+            buffer[n] = 0;
+            length = n;
+            return kEndOfInput;
+        }
+        if (ch != '<') {
+            countLines(ch, pairOpen, previous);
+            buffer[n++] = char(ch);
+            continue;
+        }
+        if (openTags_.empty()) {
+            unreadChar(ch);
+            break;
+        }
+        // Does an end tag of the innermost open element follow?
+        const String& open = openTags_.back();
+        const char* name = open.text8();
+        const int32_t nameLength = open.length();
+        int32_t matched = 0;
+        uint8_t mismatch = 0;
+        const uint8_t slash = readChar();
+        if (slash == '/') {
+            while (matched < nameLength) {
+                const uint8_t next = readChar();
+                if (next != uint8_t(name[matched])) {
+                    mismatch = next;
+                    break;
+                }
+                ++matched;
+            }
+            if (matched == nameLength) {
+                for (int32_t i = nameLength - 1; i >= 0; --i)
+                    unreadChar(uint8_t(name[i]));
+                unreadChar('/');
+                unreadChar('<');
+                break;
+            }
+        } else {
+            mismatch = slash;
+        }
+        // Not the end tag: the '<' and what matched are text; the differing byte is read again.
+        unreadChar(mismatch);
+        if (mismatch == 0) {
+            buffer[n] = 0;
+            length = n;
+            return kEndOfInput;
+        }
+        const bool sawSlash = slash == '/';
+        const int32_t taken = 1 + (sawSlash ? 1 + matched : 0);
+        if (n + taken >= capacity - 1) {
+            // No room: put the read-ahead back as well and end the token here.
+            for (int32_t i = matched - 1; i >= 0; --i)
+                unreadChar(uint8_t(name[i]));
+            if (sawSlash)
+                unreadChar('/');
+            unreadChar('<');
+            break;
+        }
+        buffer[n++] = '<';
+        if (sawSlash) {
+            buffer[n++] = '/';
+            for (int32_t i = 0; i < matched; ++i)
+                buffer[n++] = name[i];
+        }
+    }
+    buffer[n] = 0;
+    length = n;
+    return kText;
+}
+
+void FXmlParser::decodeEntities(char* text, bool& nonAscii, bool macTable)
+{
+    if (!text)
+        return;
+    char* out = text;
+    const char* p = text;
+    while (*p) {
+        if (*p == '&') {
+            int32_t k = 1;
+            while (k <= kMaxEntityName + 1 && p[k] && p[k] != ';' && p[k] != '&')
+                ++k;
+            if (p[k] == ';' && k > 1 && k <= kMaxEntityName + 1) {
+                char name[kMaxEntityName + 1];
+                std::memcpy(name, p + 1, size_t(k - 1));
+                name[k - 1] = 0;
+                const uint8_t byte = lookupXmlEntity(name, macTable);
+                if (byte != 0) {
+                    if (byte >= 0x80)
+                        nonAscii = true;
+                    *out++ = char(byte);
+                    p += k + 1;
+                    continue;
+                }
+            }
+        }
+        *out++ = *p++;
+    }
+    *out = 0;
+}
+
+// The parse loop.
+
+bool FXmlParser::parse(FXmlScope* scope) { return parseLevel(scope, false); }
+
+void FXmlParser::skipElement() { parseLevel(scope_, true); }
+
+bool FXmlParser::parseLevel(FXmlScope* scope, bool discard)
+{
+    FXmlScope* saved = scope_;
+    scope_ = scope;
+    const size_t depth = openTags_.size();
+    char* buffer = token_.data();
+    bool done = false;
+    while (!done && !stop_ && error_ == kNoError) {
+        int32_t length = kTokenCapacity;
+        switch (nextToken(buffer, length, false)) {
+        case kEndOfInput:
+            if (!openTags_.empty())
+                setError(kUnexpectedEnd);
+            done = true;
+            break;
+        case kStartTag:
+            readStartTag(scope, discard);
+            break;
+        case kEndTag:
+            closeElement(buffer, length, scope, discard);
+            if (openTags_.size() < depth || (stopsAtRootEnd() && openTags_.empty()))
+                done = true;
+            break;
+        case kText:
+            readText(buffer, length, scope, !discard);
+            break;
+        case kLineEnd:
+        case kWhiteSpace:
+            break;
+        case kInstruction:
+            readInstruction(buffer);
+            break;
+        case kCommentStart:
+            if (deliversComments() && !discard)
+                readComment(scope);
+            else
+                skipComment();
+            break;
+        case kCDataStart:
+            skipCData();
+            break;
+        case kDocTypeStart:
+            skipDocType();
+            break;
+        default:
+            setError(kMalformed);
+            break;
+        }
+    }
+    scope_ = saved;
+    return error_ == kNoError;
+}
+
+int32_t FXmlParser::readTagAttributes()
+{
+    attributes_.clear();
+    char* buffer = token_.data();
+    for (;;) {
+        int32_t length = kTokenCapacity;
+        const int32_t kind = nextToken(buffer, length, true);
+        switch (kind) {
+        case kWhiteSpace:
+        case kLineEnd:
+            break;
+        case kAttribute:
+            if (!addAttribute(buffer, length))
+                return kBadToken;
+            break;
+        case kEmptyTagEnd:
+        case kTagEnd:
+        case kInstructionEnd:
+        case kEndOfInput:
+            return kind;
+        default:
+            return kBadToken;
+        }
+    }
+}
+
+bool FXmlParser::addAttribute(char* token, int32_t length)
+{
+    char* equals = static_cast<char*>(std::memchr(token, '=', size_t(length)));
+    if (!equals)
+        return false;
+    char* nameStart = token;
+    char* nameEnd = equals;
+    while (nameStart < nameEnd && isWhite(uint8_t(*nameStart)))
+        ++nameStart;
+    while (nameEnd > nameStart && isWhite(uint8_t(nameEnd[-1])))
+        --nameEnd;
+    if (nameEnd == nameStart || nameEnd - nameStart >= kMaxAttributeName)
+        return false;
+    // The tokenizer ends the token with the closing quote, which matches the opening one.
+    char* value = equals + 1;
+    char* end = token + length - 1;
+    if (value >= end)
+        return false;
+    ++value;
+    if (end - value >= kMaxAttributeValue)
+        return false;
+    *end = 0;
+    FXmlAttribute* attribute = attributes_.append();
+    if (!attribute)
+        return false;
+    attribute->name_.assign8(nameStart, int32_t(nameEnd - nameStart), false);
+    bool nonAscii = false;
+    decodeEntities(value, nonAscii, usesMacEntities());
+    attribute->value_.assign8(value);
+    if (nonAscii && widensEntityValues())
+        attribute->value_.toWideString(kCodePageSystem);
+    return true;
+}
+
+void FXmlParser::readStartTag(FXmlScope* scope, bool discard)
+{
+    if (openTags_.size() >= size_t(kMaxDepth)) {
+        setError(kMalformed);
+        return;
+    }
+    String name(token_.data() + 1);
+    const int32_t closing = readTagAttributes();
+    if (closing == kEndOfInput) {
+        setError(kUnexpectedEnd);
+        return;
+    }
+    if (closing != kTagEnd && closing != kEmptyTagEnd) {
+        setError(kMalformed);
+        return;
+    }
+    const bool empty = closing == kEmptyTagEnd;
+    if (!empty) {
+        try {
+            openTags_.push_back(name);
+        } catch (const std::bad_alloc&) {
+            setError(kMalformed);
+            return;
+        }
+    }
+    if (discard || stop_)
+        return;
+    if (!startElement(name.text8(), attributes_, empty, scope))
+        setError(kUnexpectedTag);
+}
+
+void FXmlParser::readInstruction(const char* token)
+{
+    const bool isDeclaration = std::strcmp(token, "<?xml") == 0;
+    const int32_t closing = readTagAttributes();
+    if (closing == kEndOfInput) {
+        setError(kUnexpectedEnd);
+        return;
+    }
+    if (closing != kInstructionEnd) {
+        setError(kMalformed);
+        return;
+    }
+    if (!isDeclaration)
+        return;
+    const String* encoding = attributes_.findValue("encoding");
+    if (encoding && encoding->compare(ConstString("utf-8")) == 0)
+        codePage_ = kCodePageUtf8;
+}
+
+void FXmlParser::closeElement(const char* token, int32_t length, FXmlScope* scope, bool discard)
+{
+    if (openTags_.empty()) {
+        setError(kMalformed);
+        return;
+    }
+    String element = std::move(openTags_.back());
+    openTags_.pop_back();
+    // token is "</name>".
+    const int32_t nameLength = length - 3;
+    if (element.length() != nameLength || std::memcmp(element.text8(), token + 2, size_t(nameLength)) != 0) {
+        setError(kMalformed);
+        return;
+    }
+    if (!stop_ && !discard && !endElement(element.text8(), scope))
+        setError(kUnexpectedTag);
+}
+
+void FXmlParser::readText(const char* first, int32_t length, FXmlScope* scope, bool deliver)
+{
+    if (deliver && !stop_)
+        characters(first, length, scope);
+    char chunk[kTextChunk + 1];
+    int32_t n = 0;
+    bool pairOpen = false;
+    uint8_t previous = 0;
+    for (;;) {
+        const uint8_t c = readChar();
+        if (c == 0) {
+            setError(kUnexpectedEnd);
+            break;
+        }
+        if (c == '<') {
+            const uint8_t next = peekChar();
+            if (next == '!' || next == '/' || next == '?' || next == '_' || isAsciiLetter(next)) {
+                unreadChar(c);
+                break;
+            }
+        }
+        countLines(c, pairOpen, previous);
+        chunk[n++] = char(c);
+        if (n == kTextChunk) {
+            chunk[n] = 0;
+            if (deliver && !stop_)
+                characters(chunk, n, scope);
+            n = 0;
+        }
+    }
+    chunk[n] = 0;
+    if (deliver && !stop_ && n > 0)
+        characters(chunk, n, scope);
+    if (deliver && !stop_)
+        characters(chunk + n, 0, scope);
+}
+
+void FXmlParser::skipComment()
+{
+    int32_t level = 1;
+    char window[4] = {0, 0, 0, 0};
+    bool pairOpen = false;
+    uint8_t previous = 0;
+    for (;;) {
+        const uint8_t c = readChar();
+        if (c == 0) {
+            setError(kUnexpectedEnd);
+            return;
+        }
+        countLines(c, pairOpen, previous);
+        std::memmove(window, window + 1, 3);
+        window[3] = char(c);
+        if (std::memcmp(window + 1, "-->", 3) == 0) {
+            if (--level == 0)
+                return;
+            std::memset(window, 0, 4);
+        } else if (std::memcmp(window, "<!--", 4) == 0) {
+            ++level;
+            std::memset(window, 0, 4);
+        }
+    }
+}
+
+void FXmlParser::readComment(FXmlScope* scope)
+{
+    // Full pieces keep their last four bytes back, so that a closing or opening marker is
+    // always found whole within the piece.
+    constexpr int32_t kHeld = 4;
+    char chunk[kTextChunk + 1];
+    int32_t n = 0;
+    int32_t level = 1;
+    bool pairOpen = false;
+    uint8_t previous = 0;
+    for (;;) {
+        const uint8_t c = readChar();
+        if (c == 0) {
+            setError(kUnexpectedEnd);
+            return;
+        }
+        countLines(c, pairOpen, previous);
+        chunk[n++] = char(c);
+        if (n >= 3 && std::memcmp(chunk + n - 3, "-->", 3) == 0) {
+            if (--level == 0) {
+                n -= 3;
+                chunk[n] = 0;
+                if (!stop_)
+                    comment(chunk, scope, true);
+                return;
+            }
+        } else if (n >= 4 && std::memcmp(chunk + n - 4, "<!--", 4) == 0) {
+            if (hasFlatComments()) {
+                n -= 4;
+                chunk[n] = 0;
+                if (!stop_)
+                    comment(chunk, scope, false);
+                n = 0;
+            } else {
+                ++level;
+            }
+        }
+        if (n == kTextChunk) {
+            const char held0 = chunk[n - kHeld];
+            chunk[n - kHeld] = 0;
+            if (!stop_)
+                comment(chunk, scope, false);
+            chunk[n - kHeld] = held0;
+            std::memmove(chunk, chunk + n - kHeld, kHeld);
+            n = kHeld;
+        }
+    }
+}
+
+void FXmlParser::skipCData()
+{
+    char window[3] = {0, 0, 0};
+    bool pairOpen = false;
+    uint8_t previous = 0;
+    for (;;) {
+        const uint8_t c = readChar();
+        if (c == 0) {
+            setError(kUnexpectedEnd);
+            return;
+        }
+        countLines(c, pairOpen, previous);
+        window[0] = window[1];
+        window[1] = window[2];
+        window[2] = char(c);
+        if (std::memcmp(window, "]]>", 3) == 0)
+            return;
+    }
+}
+
+void FXmlParser::skipDocType()
+{
+    bool inQuotes = false;
+    bool inSubset = false;
+    bool pairOpen = false;
+    uint8_t previous = 0;
+    for (;;) {
+        const uint8_t c = readChar();
+        if (c == 0) {
+            setError(kUnexpectedEnd);
+            return;
+        }
+        countLines(c, pairOpen, previous);
+        if (c == '"') {
+            inQuotes = !inQuotes;
+        } else if (!inQuotes) {
+            if (c == '[')
+                inSubset = true;
+            else if (c == ']')
+                inSubset = false;
+            else if (c == '>' && !inSubset)
+                return;
+        }
+    }
+}
+
+int32_t decodeXmlText(uint32_t options, const char* text, int32_t length, char* out)
+{
+    constexpr int32_t kMaxName = 10;
+    if (!text || !out || length <= 0)
+        return 0;
+    const auto isBlank = [](char c) { return c == ' ' || c == '\t'; };
+    const auto isBreak = [](char c) { return c == '\r' || c == '\n'; };
+    int32_t written = 0;
+    int32_t i = 0;
+    bool lineStart = true;
+    while (i < length) {
+        const char c = text[i];
+        if (lineStart && isBlank(c)) {
+            ++i;
+            continue;
+        }
+        lineStart = false;
+        if (isBreak(c)) {
+            i += (i + 1 < length && isBreak(text[i + 1])) ? 2 : 1;
+            out[written++] = (options & kXmlTextLineBreakAsBlank) ? ' ' : '\n';
+            lineStart = true;
+            continue;
+        }
+        if (c == '&' && (options & kXmlTextDecodeEntities)) {
+            if (i + 1 == length)
+                break;
+            int32_t end = i + 1;
+            while (end < length && end - (i + 1) <= kMaxName && text[end] != ';' && !isBlank(text[end])
+                   && !isBreak(text[end]))
+                ++end;
+            if (end < length && text[end] == ';' && end - (i + 1) <= kMaxName && end > i + 1) {
+                char name[kMaxName + 1];
+                std::memcpy(name, text + i + 1, size_t(end - (i + 1)));
+                name[end - (i + 1)] = 0;
+                if (const uint8_t byte = lookupXmlEntity(name)) {
+                    out[written++] = char(byte);
+                    i = end + 1;
+                    continue;
+                }
+            }
+        }
+        out[written++] = c;
+        ++i;
+    }
+    return written;
+}
+
+} // namespace vorn

@@ -1,0 +1,484 @@
+// Tests of the framework's XML reader: tokens, line counting, comments, entities, errors and
+// hostile input.
+#include "collect/fxmlparser.h"
+
+#include "collect/fmemorystream.h"
+#include "collect/xmlentities.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+IPtr<FMemoryStream> streamOf(const std::string& bytes)
+{
+    auto stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+    stream->writeRaw(bytes.data(), int64_t(bytes.size()));
+    stream->rewind();
+    return stream;
+}
+
+// Records every callback as one line of text; parses the content of each element recursively
+// with a scope whose work field is the depth.
+class Recorder : public FXmlParser
+{
+public:
+    Recorder(FStream* stream, bool buffered, uint32_t options = 0) : FXmlParser(stream, buffered)
+    {
+        setOptions(options);
+    }
+
+    bool run()
+    {
+        FXmlScope top;
+        return parse(&top);
+    }
+
+    std::vector<std::string> events;
+    std::string text;
+    bool recurse = true;
+    std::string stopAt;
+    std::string refuse;
+
+protected:
+    bool startElement(const char* name, const FXmlAttributeList& attributes, bool empty, FXmlScope* scope) override
+    {
+        std::string line = std::string("start ") + name;
+        for (int32_t i = 0; i < attributes.count(); ++i) {
+            const FXmlAttribute* a = attributes.at(i);
+            line += " " + std::string(a->getName().text8()) + "=" +
+                    (a->getValue().isWide() ? "(wide)" : std::string(a->getValue().text8()));
+        }
+        if (empty)
+            line += " /";
+        line += " @" + std::to_string(scope ? scope->work : -1);
+        events.push_back(line);
+        if (stopAt == name)
+            stop();
+        if (refuse == name)
+            return false;
+        if (!empty && recurse) {
+            FXmlScope inner;
+            inner.work = scope->work + 1;
+            parse(&inner);
+        }
+        return true;
+    }
+    bool endElement(const char* name, FXmlScope* scope) override
+    {
+        events.push_back(std::string("end ") + name + " @" + std::to_string(scope->work));
+        return true;
+    }
+    void characters(const char* chars, int32_t length, FXmlScope*) override
+    {
+        if (length == 0) {
+            events.push_back("text " + text);
+            text.clear();
+        } else {
+            text.append(chars, size_t(length));
+        }
+    }
+    void comment(const char* chars, FXmlScope*, bool last) override
+    {
+        events.push_back(std::string(last ? "comment " : "comment-part ") + chars);
+    }
+};
+
+TEST(XmlEntities, TableHas130RowsAndAnswersBothColumns)
+{
+    EXPECT_EQ(xmlEntityCount(), 130);
+    struct Case
+    {
+        const char* name;
+        bool mac;
+        uint8_t expected;
+    };
+    const Case cases[] = {
+        {"amp", false, 0x26},   {"quot", false, 0x22},   {"nl", false, 0x0A},    {"eacute", false, 0xE9},
+        {"eacute", true, 0x8E}, {"nbsp", true, 0xFF},    {"curren", true, 0xDB}, {"half", false, 0xBD},
+        {"#x41", false, 'A'},   {"#65", false, 'A'},     {"#x", false, 0},       {"#", false, 0},
+        {"#x141", false, 0x41}, {"unknown", false, 0},   {"AMP", false, 0},      {"yuml", false, 0xFF},
+        {"yuml", true, 0xD8},   {"Acirc", false, 0xC2},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(lookupXmlEntity(c.name, c.mac), c.expected) << c.name << " mac " << c.mac;
+    EXPECT_EQ(lookupXmlEntity(nullptr), 0);
+}
+
+TEST(FXmlParser, DecodeEntitiesReplacesKnownReferencesInPlace)
+{
+    struct Case
+    {
+        const char* input;
+        const char* expected;
+        bool nonAscii;
+    };
+    const Case cases[] = {
+        {"&#x41;", "A", false},
+        {"&#65;", "A", false},
+        {"a&amp;b", "a&b", false},
+        {"&unknown;", "&unknown;", false},
+        {"&#0;", "&#0;", false},
+        {"&amp", "&amp", false},
+        {"&;", "&;", false},
+        {"&lt;&gt;&quot;", "<>\"", false},
+        {"x&#xe9;y", "x\xe9y", true},
+        {"&&amp;", "&&", false},
+        {"&aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa;", "&aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa;", false},
+    };
+    for (const Case& c : cases) {
+        std::string text = c.input;
+        bool nonAscii = false;
+        FXmlParser::decodeEntities(text.data(), nonAscii, false);
+        EXPECT_STREQ(text.c_str(), c.expected) << c.input;
+        EXPECT_EQ(nonAscii, c.nonAscii) << c.input;
+    }
+}
+
+TEST(FXmlParser, LineEndPairsCountOnce)
+{
+    struct Case
+    {
+        const char* input;
+        int32_t lines;
+    };
+    const Case cases[] = {{"a\r\nb", 1}, {"a\n\rb", 1}, {"a\n\nb", 2}, {"a\r\rb", 2}, {"<r>\r\n\r\n</r>", 2}};
+    for (const Case& c : cases) {
+        Recorder parser(streamOf(c.input), true);
+        char buffer[64];
+        int32_t length = sizeof(buffer);
+        int32_t guard = 0;
+        while (parser.nextToken(buffer, length, false) != FXmlParser::kEndOfInput && ++guard < 100)
+            length = sizeof(buffer);
+        EXPECT_EQ(parser.getLine(), c.lines) << c.input;
+    }
+}
+
+TEST(FXmlParser, TokensOfATag)
+{
+    Recorder parser(streamOf("<e a = \"1\" b='x y'/> "), true);
+    char buffer[64];
+    struct Expected
+    {
+        int32_t kind;
+        const char* text;
+        bool inTag;
+    };
+    const Expected expected[] = {
+        {FXmlParser::kStartTag, "<e", false}, {FXmlParser::kWhiteSpace, " ", true},
+        {FXmlParser::kAttribute, "a =\"1\"", true}, {FXmlParser::kWhiteSpace, " ", true},
+        {FXmlParser::kAttribute, "b='x y'", true},   {FXmlParser::kEmptyTagEnd, "/>", true},
+        {FXmlParser::kWhiteSpace, " ", false},      {FXmlParser::kEndOfInput, "", false},
+    };
+    for (const Expected& e : expected) {
+        int32_t length = sizeof(buffer);
+        EXPECT_EQ(parser.nextToken(buffer, length, e.inTag), e.kind) << e.text;
+        EXPECT_STREQ(buffer, e.text);
+    }
+}
+
+TEST(FXmlParser, TextInsideAnElementRunsToItsEndTag)
+{
+    Recorder parser(streamOf("<e>x<y</e>"), true);
+    EXPECT_TRUE(parser.run());
+    const std::vector<std::string> expected = {"start e @0", "text x<y", "end e @1"};
+    EXPECT_EQ(parser.events, expected);
+}
+
+TEST(FXmlParser, NestedCommentsAreSkippedAsOne)
+{
+    Recorder parser(streamOf("<r><!-- a <!-- b --> c --></r>"), true);
+    EXPECT_TRUE(parser.run());
+    const std::vector<std::string> expected = {"start r @0", "end r @1"};
+    EXPECT_EQ(parser.events, expected);
+}
+
+TEST(FXmlParser, FlatCommentsDeliverTheTextBeforeAnInnerOpening)
+{
+    Recorder parser(streamOf("<r><!-- a <!-- b --></r>"), true, FXmlParser::kDeliverComments | FXmlParser::kFlatComments);
+    EXPECT_TRUE(parser.run());
+    const std::vector<std::string> expected = {"start r @0", "comment-part  a ", "comment  b ", "end r @1"};
+    EXPECT_EQ(parser.events, expected);
+}
+
+TEST(FXmlParser, DeliveredNestedCommentKeepsItsInnerMarkers)
+{
+    Recorder parser(streamOf("<r><!-- a <!-- b --> c --></r>"), true, FXmlParser::kDeliverComments);
+    EXPECT_TRUE(parser.run());
+    const std::vector<std::string> expected = {"start r @0", "comment  a <!-- b --> c ", "end r @1"};
+    EXPECT_EQ(parser.events, expected);
+}
+
+TEST(FXmlParser, LongCommentIsDeliveredInPieces)
+{
+    const std::string body(10000, 'c');
+    Recorder parser(streamOf("<r><!--" + body + "--></r>"), true, FXmlParser::kDeliverComments);
+    EXPECT_TRUE(parser.run());
+    std::string joined;
+    int32_t pieces = 0;
+    for (const std::string& e : parser.events) {
+        if (e.rfind("comment", 0) == 0) {
+            joined += e.substr(e.find(' ') + 1);
+            ++pieces;
+        }
+    }
+    EXPECT_EQ(joined, body);
+    EXPECT_GE(pieces, 3);
+}
+
+TEST(FXmlParser, WrongEndTagIsMalformed)
+{
+    Recorder parser(streamOf("<e>\n<f/>\n</f>\n</e>"), true);
+    EXPECT_FALSE(parser.run());
+    EXPECT_EQ(parser.getError(), FXmlParser::kMalformed);
+    EXPECT_EQ(String(parser.errorText()).compare(ConstString(u"Xml data malformed!")), 0);
+    String line;
+    parser.lineText(line);
+    EXPECT_EQ(line.compare(ConstString("Line 3")), 0);
+}
+
+TEST(FXmlParser, EndOfInputInsideACommentIsUnexpectedEnd)
+{
+    Recorder parser(streamOf("<r><!-- never closed"), true);
+    EXPECT_FALSE(parser.run());
+    EXPECT_EQ(parser.getError(), FXmlParser::kUnexpectedEnd);
+    EXPECT_EQ(String(parser.errorText()).compare(ConstString(u"Unexpected end of file!")), 0);
+}
+
+TEST(FXmlParser, BackslashEscapesOnlyWithTheOption)
+{
+    const std::string document = "<e a=\"x\\\"y\"/>";
+    Recorder escaping(streamOf(document), true, FXmlParser::kBackslashEscapes);
+    EXPECT_TRUE(escaping.run());
+    ASSERT_EQ(escaping.events.size(), 1u);
+    EXPECT_EQ(escaping.events[0], "start e a=x\\\"y / @0");
+
+    Recorder plain(streamOf(document), true);
+    EXPECT_FALSE(plain.run());
+    EXPECT_EQ(plain.getError(), FXmlParser::kMalformed);
+}
+
+TEST(FXmlParser, AttributeValuesAreDecodedAndWidenedOnRequest)
+{
+    Recorder plain(streamOf("<e a=\"&lt;&#xe9;\"/>"), true);
+    EXPECT_TRUE(plain.run());
+    EXPECT_EQ(plain.events[0], "start e a=<\xe9 / @0");
+
+    Recorder widening(streamOf("<e a=\"&#xe9;\" b=\"&amp;\"/>"), true, FXmlParser::kWidenEntityValues);
+    EXPECT_TRUE(widening.run());
+    EXPECT_EQ(widening.events[0], "start e a=(wide) b=& / @0");
+}
+
+TEST(FXmlParser, XmlDeclarationChoosesTheCodePage)
+{
+    Recorder utf8(streamOf("<?xml version=\"1.0\" encoding=\"utf-8\"?><r/>"), true);
+    EXPECT_TRUE(utf8.run());
+    EXPECT_EQ(utf8.getCodePage(), 65001u);
+
+    Recorder other(streamOf("<?xml version=\"1.0\" encoding=\"UTF-8\"?><r/>"), true);
+    EXPECT_TRUE(other.run());
+    EXPECT_EQ(other.getCodePage(), 0u);
+}
+
+TEST(FXmlParser, DocTypeAndCDataAreSkipped)
+{
+    Recorder parser(streamOf("<!DOCTYPE r [ <!ENTITY x \"a>b\"> ]>\r\n<r><![CDATA[ <x> ]]></r>"), true);
+    EXPECT_TRUE(parser.run());
+    const std::vector<std::string> expected = {"start r @0", "end r @1"};
+    EXPECT_EQ(parser.events, expected);
+    EXPECT_EQ(parser.getLine(), 1);
+}
+
+TEST(FXmlParser, StopEndsTheParseWithoutError)
+{
+    Recorder parser(streamOf("<r><a/><b/><c/></r>"), true);
+    parser.stopAt = "b";
+    EXPECT_TRUE(parser.run());
+    const std::vector<std::string> expected = {"start r @0", "start a / @1", "start b / @1"};
+    EXPECT_EQ(parser.events, expected);
+}
+
+TEST(FXmlParser, RefusedStartTagIsUnexpectedTag)
+{
+    Recorder parser(streamOf("<r><a/></r>"), true);
+    parser.refuse = "a";
+    EXPECT_FALSE(parser.run());
+    EXPECT_EQ(parser.getError(), FXmlParser::kUnexpectedTag);
+}
+
+TEST(FXmlParser, StopAtRootEndLeavesTheRestUnread)
+{
+    Recorder parser(streamOf("<r/><r></r>garbage <<"), true);
+    parser.setStopAtRootEnd(true);
+    parser.recurse = false;
+    EXPECT_TRUE(parser.run());
+    const std::vector<std::string> expected = {"start r / @0", "start r @0", "end r @0"};
+    EXPECT_EQ(parser.events, expected);
+}
+
+TEST(FXmlParser, SkipElementDiscardsTheContent)
+{
+    class Skipper : public Recorder
+    {
+    public:
+        using Recorder::Recorder;
+
+    protected:
+        bool startElement(const char* name, const FXmlAttributeList& a, bool empty, FXmlScope* scope) override
+        {
+            Recorder::startElement(name, a, true, scope);
+            if (!empty && std::string(name) == "skip")
+                skipElement();
+            else if (!empty) {
+                FXmlScope inner;
+                inner.work = scope->work + 1;
+                parse(&inner);
+            }
+            return true;
+        }
+    };
+    Skipper parser(streamOf("<r><skip><a/>text<!-- c --></skip><b/></r>"), true);
+    EXPECT_TRUE(parser.run());
+    const std::vector<std::string> expected = {"start r / @0", "start skip / @1", "start b / @1", "end r @1"};
+    EXPECT_EQ(parser.events, expected);
+}
+
+// A document whose text crosses many block boundaries, with '<' and near-miss end tags placed
+// around them, reads the same buffered and byte by byte.
+TEST(FXmlParser, BufferedAndUnbufferedReadingAgree)
+{
+    std::string document = "<?xml version=\"1.0\"?>\r\n<root>\r\n";
+    for (int i = 0; i < 300; ++i) {
+        document += "   <item n=\"" + std::to_string(i) + "\">t" + std::string(size_t(i % 37), 'x') + "</ite</item>\r\n";
+        document += "   <bin>" + std::string(size_t(i * 7 % 90), 'A') + "\r\n</bin>\r\n";
+    }
+    document += "</root>\r\n";
+    Recorder buffered(streamOf(document), true);
+    Recorder single(streamOf(document), false);
+    EXPECT_TRUE(buffered.run());
+    EXPECT_TRUE(single.run());
+    EXPECT_EQ(buffered.events, single.events);
+    EXPECT_EQ(buffered.getLine(), single.getLine());
+    EXPECT_EQ(buffered.getLine(), 903);
+    ASSERT_GE(buffered.events.size(), 4u);
+    EXPECT_EQ(buffered.events[2], "text t</ite");
+}
+
+TEST(FXmlParser, TellFollowsTheBytesConsumed)
+{
+    const std::string document = "<r>" + std::string(5000, ' ') + "<a/>";
+    Recorder parser(streamOf(document), true);
+    char buffer[64];
+    int32_t length = sizeof(buffer);
+    EXPECT_EQ(parser.nextToken(buffer, length, false), FXmlParser::kStartTag);
+    EXPECT_EQ(parser.tell(), 2);
+    EXPECT_EQ(parser.peekChar(), '>');
+    EXPECT_EQ(parser.tell(), 2);
+    for (int i = 0; i < 4000; ++i)
+        parser.readChar();
+    EXPECT_EQ(parser.tell(), 4002);
+    parser.unreadChar(' ');
+    EXPECT_EQ(parser.tell(), 4001);
+}
+
+TEST(FXmlParser, UnreadAtTheStartOfABlockReadsThePreviousByteAgain)
+{
+    std::string document(2048, 'a');
+    document += "bc";
+    Recorder parser(streamOf(document), true);
+    for (int i = 0; i < 2049; ++i)
+        parser.readChar();
+    parser.unreadChar('b');
+    parser.unreadChar('a');
+    EXPECT_EQ(parser.readChar(), 'a');
+    EXPECT_EQ(parser.readChar(), 'b');
+    EXPECT_EQ(parser.readChar(), 'c');
+    EXPECT_EQ(parser.readChar(), 0);
+}
+
+// Truncated, malformed and hostile documents fail with an error and never crash.
+TEST(FXmlParser, HostileInputFailsCleanly)
+{
+    struct Case
+    {
+        std::string input;
+        int32_t error;
+    };
+    std::string deep;
+    for (int i = 0; i < 400; ++i)
+        deep += "<m>";
+    std::string deepClosed = deep;
+    for (int i = 0; i < 400; ++i)
+        deepClosed += "</m>";
+    const Case cases[] = {
+        {"<a", FXmlParser::kMalformed},
+        {"<a b='1'", FXmlParser::kUnexpectedEnd},
+        {"<a b='1", FXmlParser::kMalformed},
+        {"<a>", FXmlParser::kUnexpectedEnd},
+        {"<a>text", FXmlParser::kUnexpectedEnd},
+        {"<a><b></a>", FXmlParser::kMalformed},
+        {"</a>", FXmlParser::kMalformed},
+        {"<a></ab>", FXmlParser::kMalformed},
+        {"<a></ a>", FXmlParser::kMalformed},
+        {"<a b=1/>", FXmlParser::kMalformed},
+        {"<a ='1'/>", FXmlParser::kMalformed},
+        {"<a b/>", FXmlParser::kMalformed},
+        {"< a/>", FXmlParser::kMalformed},
+        {"<<<<", FXmlParser::kMalformed},
+        {"<!x>", FXmlParser::kMalformed},
+        {"<!-", FXmlParser::kMalformed},
+        {"<r><![CDATA[ x", FXmlParser::kUnexpectedEnd},
+        {"<!DOCTYPE r [ <!ENTITY", FXmlParser::kUnexpectedEnd},
+        {"<?xml version='1.0'", FXmlParser::kUnexpectedEnd},
+        {"<?xml version='1.0'>", FXmlParser::kMalformed},
+        {"<?", FXmlParser::kMalformed},
+        {"<a/ >", FXmlParser::kMalformed},
+        {std::string("<a>\0</a>", 8), FXmlParser::kUnexpectedEnd},
+        {"<a b='" + std::string(5000, 'v') + "'/>", FXmlParser::kMalformed},
+        {"<" + std::string(5000, 'n') + "/>", FXmlParser::kMalformed},
+        {"<a></" + std::string(5000, 'n') + ">", FXmlParser::kMalformed},
+        {deep, FXmlParser::kMalformed},
+        {deepClosed, FXmlParser::kMalformed},
+    };
+    for (const Case& c : cases) {
+        for (bool buffered : {true, false}) {
+            Recorder parser(streamOf(c.input), buffered);
+            EXPECT_FALSE(parser.run()) << c.input.substr(0, 40);
+            EXPECT_EQ(parser.getError(), c.error) << c.input.substr(0, 40);
+        }
+    }
+}
+
+TEST(FXmlParser, OddButWellFormedInputIsAccepted)
+{
+    const char* cases[] = {
+        "",
+        "   \r\n",
+        "<r/>",
+        "<r a='&bogus;' b=\"\xff\xfe\"/>",
+        "<r>\xc3\x28 bad utf-8 &#xzz; </r>",
+        "<?pi?><r></r>",
+        "<r><!----></r>",
+    };
+    for (const char* input : cases) {
+        Recorder parser(streamOf(input), true);
+        EXPECT_TRUE(parser.run()) << input;
+    }
+}
+
+TEST(FXmlParser, NestingUpToTheLimitIsAccepted)
+{
+    std::string document;
+    for (int i = 0; i < FXmlParser::kMaxDepth; ++i)
+        document += "<m>";
+    for (int i = 0; i < FXmlParser::kMaxDepth; ++i)
+        document += "</m>";
+    Recorder parser(streamOf(document), true);
+    EXPECT_TRUE(parser.run());
+}
+
+} // namespace
+} // namespace vorn

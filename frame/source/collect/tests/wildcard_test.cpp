@@ -1,0 +1,218 @@
+// Tests of the wildcard name filter: matching, plain-text patterns, escapes, bounded work on
+// hostile patterns, and the archive and attribute forms.
+#include "collect/wildcard.h"
+
+#include "base/classfactory.h"
+#include "collect/fattributes.h"
+#include "collect/tests/attributetest.h"
+#include "collect/tests/streamprobe.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+IPtr<CmRegularExpression> expression(const char16_t* pattern, bool caseSensitive = true)
+{
+    return IPtr<CmRegularExpression>::adopt(new CmRegularExpression(pattern, caseSensitive));
+}
+
+struct MatchCase
+{
+    const char16_t* pattern;
+    bool caseSensitive;
+    const char16_t* text;
+    bool matches;
+};
+
+const MatchCase kMatchCases[] = {
+    {u"*.wav", true, u"take1.wav", true},
+    {u"*.wav", true, u".wav", true},
+    {u"*.wav", true, u"TAKE1.WAV", false},
+    {u"*.wav", false, u"TAKE1.WAV", true},
+    {u"*.wav", true, u"take1.wav.bak", false},
+    {u"?.wav", true, u"a.wav", true},
+    {u"?.wav", true, u".wav", true},
+    {u"?.wav", true, u"ab.wav", false},
+    {u"*", true, u"anything", true},
+    {u"*", true, u"", true},
+    {u"*", true, nullptr, true},
+    {u"", true, u"", true},
+    {u"", true, nullptr, true},
+    {u"", true, u"x", false},
+    {u"?", true, u"", true},
+    {u"?", true, u"a", true},
+    {u"?", true, u"ab", false},
+    {u"a*?", true, u"a", false}, // the text ends at the star, which is not the last character
+    {u"a*?", true, u"ab", true},
+    {u"a*", true, u"a", true},
+    {u"a*b*c", true, u"aXXbYYc", true},
+    {u"a*b*c", true, u"aXXbYY", false},
+    {u"a**b", true, u"a**b", true}, // a doubled star compares as plain text
+    {u"a**b", true, u"aXb", false},
+    {u"A**B", false, u"a**b", true},
+    {u"**", true, u"**", true},
+    {u"**", true, u"x", false},
+    {u"a\\**", true, u"a*", true}, // an escaped star before the second: wildcards
+    {u"a\\**", true, u"a*tail", true},
+    {u"a\\**", true, u"ab", false},
+    {u"a\\*", true, u"a*", true},
+    {u"a\\*", true, u"ab", false},
+    {u"a\\*", true, u"a*b", false},
+    {u"\\?", true, u"?", true},
+    {u"\\?", true, u"x", false},
+    {u"a\\\\", true, u"a\\", true},
+    {u"a\\", true, u"a", true}, // a trailing backslash matches only at the end
+    {u"a\\", true, u"ab", false},
+    {u"a?c", false, u"ABC", true},
+    {u"a?c", true, u"ABC", false},
+    {u"\u00e4*", false, u"\u00c4rger", true},
+};
+
+TEST(CmRegularExpression, MatchesTheTable)
+{
+    for (const MatchCase& c : kMatchCases) {
+        IPtr<CmRegularExpression> e = expression(c.pattern, c.caseSensitive);
+        EXPECT_EQ(e->match(c.text), c.matches) << int(&c - kMatchCases);
+    }
+}
+
+TEST(CmRegularExpression, UsesWildcardsUnlessAnUnescapedDoubleStar)
+{
+    EXPECT_TRUE(CmRegularExpression::usesWildcards(u"*.wav"));
+    EXPECT_TRUE(CmRegularExpression::usesWildcards(u"*"));
+    EXPECT_TRUE(CmRegularExpression::usesWildcards(u""));
+    EXPECT_TRUE(CmRegularExpression::usesWildcards(nullptr));
+    EXPECT_TRUE(CmRegularExpression::usesWildcards(u"a\\**"));
+    EXPECT_FALSE(CmRegularExpression::usesWildcards(u"**"));
+    EXPECT_FALSE(CmRegularExpression::usesWildcards(u"a**b"));
+    EXPECT_FALSE(CmRegularExpression::usesWildcards(u"a\\***"));
+}
+
+TEST(CmRegularExpression, HostilePatternsFinishWithoutDeepRecursion)
+{
+    // Many stars against a long text that almost matches: a naive backtracking matcher takes
+    // exponential time here, and a long run of wildcards recurses once per wildcard.
+    std::u16string stars;
+    for (int i = 0; i < 40; ++i)
+        stars += u"a*";
+    stars += u"b";
+    const std::u16string text(2000, u'a');
+    EXPECT_FALSE(expression(stars.c_str())->match(text.c_str()));
+    EXPECT_TRUE(expression(stars.c_str())->match((text + u"b").c_str()));
+
+    const std::u16string questions(5000, u'?');
+    EXPECT_TRUE(expression(questions.c_str())->match(u"short"));
+    const std::u16string many(5000, u'x');
+    EXPECT_TRUE(expression(questions.c_str())->match(many.c_str()));
+    EXPECT_FALSE(expression(questions.c_str())->match((many + u"x").c_str()));
+}
+
+TEST(CmRegularExpression, MatchingLeavesTheExpressionUnchanged)
+{
+    IPtr<CmRegularExpression> e = expression(u"t?ke*", false);
+    EXPECT_TRUE(e->match(u"TAKE 1"));
+    EXPECT_FALSE(e->match(u"mix"));
+    EXPECT_TRUE(e->match(u"tke"));
+    EXPECT_EQ(e->getPattern().compare(ConstString(u"t?ke*")), 0);
+    EXPECT_FALSE(e->isCaseSensitive());
+}
+
+TEST(CmRegularExpression, OneExpressionMatchesOnSeveralThreadsAtOnce)
+{
+    IPtr<CmRegularExpression> e = expression(u"take?*.wav", false);
+    std::atomic<int32_t> wrong{0};
+    std::vector<std::thread> threads;
+    for (int32_t t = 0; t < 6; ++t) {
+        threads.emplace_back([&] {
+            for (int32_t i = 0; i < 2000; ++i) {
+                if (!e->match(u"TAKE12.WAV") || e->match(u"mix.wav"))
+                    ++wrong;
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong.load(), 0);
+}
+
+TEST(CmRegularExpression, ArchiveFormRoundTrips)
+{
+    IPtr<FMemoryStream> stream = newMemoryStream();
+    IPtr<CmRegularExpression> original = expression(u"*.w\u00e4v", false);
+    {
+        PlainStreamContext writer(*stream, CmStreamContext::kWriting);
+        ASSERT_TRUE(original->writeBinary(writer));
+    }
+    stream->rewind();
+    IPtr<CmRegularExpression> copy = IPtr<CmRegularExpression>::adopt(new CmRegularExpression);
+    PlainStreamContext reader(*stream, CmStreamContext::kReading);
+    ASSERT_TRUE(copy->readBinary(reader));
+    EXPECT_EQ(copy->getPattern().compare(original->getPattern()), 0);
+    EXPECT_FALSE(copy->isCaseSensitive());
+    EXPECT_TRUE(copy->match(u"TAKE.W\u00c4V"));
+}
+
+TEST(CmRegularExpression, DamagedArchivesAreRefused)
+{
+    const std::vector<std::vector<uint8_t>> streams = {
+        {},                                 // nothing
+        {3, 0, 0},                          // a short count
+        {5, 0, 0, 0, 'a', 'b'},             // fewer bytes than counted
+        {0x51, 0xC3, 0, 0, 'a'},            // a count above 50000
+        {2, 0, 0, 0, 'a', 0},               // the flag missing
+    };
+    for (const auto& bytes : streams) {
+        IPtr<FMemoryStream> stream = test::streamOf(bytes);
+        IPtr<CmRegularExpression> e = expression(u"kept", true);
+        PlainStreamContext reader(*stream, CmStreamContext::kReading);
+        EXPECT_FALSE(e->readBinary(reader)) << bytes.size();
+        EXPECT_EQ(e->getPattern().compare(ConstString(u"kept")), 0);
+    }
+}
+
+TEST(CmRegularExpression, AttributeForm)
+{
+    IPtr<FAttributes> set = IPtr<FAttributes>::adopt(new FAttributes);
+    IPtr<CmRegularExpression> original = expression(u"a?c", false);
+    ASSERT_TRUE(original->store(*set));
+    EXPECT_EQ(set->getIntValue("CaseSensitive"), 0);
+    EXPECT_EQ(ConstString(set->getString16("Expression")).compare(ConstString(u"a?c")), 0);
+
+    IPtr<CmRegularExpression> copy = expression(u"other", true);
+    ASSERT_TRUE(copy->restore(*set));
+    EXPECT_FALSE(copy->isCaseSensitive());
+    EXPECT_TRUE(copy->match(u"ABC"));
+
+    IPtr<FAttributes> empty = IPtr<FAttributes>::adopt(new FAttributes);
+    ASSERT_TRUE(copy->restore(*empty));
+    EXPECT_TRUE(copy->getPattern().isEmpty());
+    EXPECT_FALSE(copy->isCaseSensitive()); // unchanged without "CaseSensitive"
+    EXPECT_TRUE(copy->match(u""));
+    EXPECT_FALSE(copy->match(u"x"));
+}
+
+TEST(CmRegularExpression, CatalogedWithCaseSensitiveDefaultAndClones)
+{
+    FUnknown* made = ClassFactory::instance()->createInstanceByName("CmRegularExpression");
+    ASSERT_NE(made, nullptr);
+    auto* e = static_cast<CmRegularExpression*>(toCmObject(made));
+    ASSERT_NE(e, nullptr);
+    EXPECT_TRUE(e->isCaseSensitive());
+    EXPECT_TRUE(e->match(u""));
+    made->release();
+
+    IPtr<CmRegularExpression> original = expression(u"x*", false);
+    CmObject* copy = original->clone();
+    ASSERT_TRUE(copy->isTypeOf("CmRegularExpression"));
+    EXPECT_TRUE(static_cast<CmRegularExpression*>(copy)->match(u"XY"));
+    copy->release();
+}
+
+} // namespace
+} // namespace vorn

@@ -1,0 +1,188 @@
+// Wildcard patterns: matching, the archive form and the attribute form.
+#include "collect/wildcard.h"
+
+#include "base/classfactory.h"
+#include "base/fstreamer.h"
+#include "collect/cmstreamcontext.h"
+#include "collect/cmstring.h"
+#include "collect/fattributes.h"
+
+#include <new>
+#include <vector>
+
+namespace vorn {
+
+namespace {
+
+FUnknown* createExpression() { return static_cast<CmObject*>(new CmRegularExpression); }
+
+// One step of a pattern: a literal character, "?", "*", or a backslash that ends the pattern.
+struct PatternStep
+{
+    enum Kind
+    {
+        kLiteral,
+        kOptionalChar,
+        kAnyRun,
+        kTrailingEscape,
+    };
+    Kind kind;
+    char16_t unit;
+};
+
+std::vector<PatternStep> stepsOf(const char16_t* pattern, int32_t n)
+{
+    std::vector<PatternStep> steps;
+    steps.reserve(size_t(n));
+    for (int32_t i = 0; i < n; ++i) {
+        const char16_t c = pattern[i];
+        if (c == u'?') {
+            steps.push_back({PatternStep::kOptionalChar, c});
+        } else if (c == u'*') {
+            steps.push_back({PatternStep::kAnyRun, c});
+        } else if (c == u'\\') {
+            if (i + 1 < n)
+                steps.push_back({PatternStep::kLiteral, pattern[++i]});
+            else
+                steps.push_back({PatternStep::kTrailingEscape, c});
+        } else {
+            steps.push_back({PatternStep::kLiteral, c});
+        }
+    }
+    return steps;
+}
+
+bool unitsEqual(char16_t a, char16_t b, bool caseSensitive)
+{
+    if (a == b)
+        return true;
+    return !caseSensitive && ConstString::toLowerChar16(a) == ConstString::toLowerChar16(b);
+}
+
+// The wildcard match, computed step by step from the pattern's end: after handling step j,
+// matches[t] tells whether the pattern from step j on matches the text from position t on.
+// This gives the answers of the recursive definition (a star at the end of the text matches
+// only as the pattern's last character) without recursion or repeated work.
+bool wildcardMatch(const std::vector<PatternStep>& steps, const char16_t* text, size_t length, bool caseSensitive)
+{
+    std::vector<uint8_t> next(length + 1, 0);
+    std::vector<uint8_t> current(length + 1, 0);
+    next[length] = 1;
+    for (size_t j = steps.size(); j-- > 0;) {
+        const PatternStep& step = steps[j];
+        switch (step.kind) {
+        case PatternStep::kLiteral:
+            for (size_t t = 0; t < length; ++t)
+                current[t] = next[t + 1] && unitsEqual(text[t], step.unit, caseSensitive);
+            current[length] = 0;
+            break;
+        case PatternStep::kOptionalChar:
+            for (size_t t = 0; t < length; ++t)
+                current[t] = next[t] || next[t + 1];
+            current[length] = next[length];
+            break;
+        case PatternStep::kAnyRun: {
+            uint8_t anyLater = next[length];
+            for (size_t t = length; t-- > 0;) {
+                anyLater = anyLater || next[t];
+                current[t] = anyLater;
+            }
+            current[length] = j + 1 == steps.size();
+            break;
+        }
+        case PatternStep::kTrailingEscape:
+            for (size_t t = 0; t < length; ++t)
+                current[t] = 0;
+            current[length] = 1;
+            break;
+        }
+        next.swap(current);
+    }
+    return next[0] != 0;
+}
+
+size_t lengthOf(const char16_t* text)
+{
+    size_t n = 0;
+    while (text[n] != 0)
+        ++n;
+    return n;
+}
+
+} // namespace
+
+MetaClass CmRegularExpression::metaClass("CmRegularExpression", createExpression, nullptr, &CmObject::metaClass);
+
+CmRegularExpression::CmRegularExpression(const char16_t* pattern, bool caseSensitive)
+    : pattern_(pattern ? pattern : u""), caseSensitive_(caseSensitive)
+{
+}
+
+CmRegularExpression::CmRegularExpression(const CmRegularExpression& other)
+    : CmObject(), pattern_(other.pattern_), caseSensitive_(other.caseSensitive_)
+{
+    pattern_.toWideString();
+}
+
+bool CmRegularExpression::usesWildcards(const char16_t* pattern)
+{
+    if (!pattern)
+        return true;
+    for (size_t i = 0; pattern[i] != 0 && pattern[i + 1] != 0; ++i) {
+        if (pattern[i] == u'*' && pattern[i + 1] == u'*' && (i == 0 || pattern[i - 1] != u'\\'))
+            return false;
+    }
+    return true;
+}
+
+bool CmRegularExpression::match(const char16_t* text) const
+{
+    if (!text)
+        text = u"";
+    const char16_t* pattern = pattern_.text16();
+    const int32_t n = pattern_.length();
+    if (n >= 2 && !usesWildcards(pattern))
+        return pattern_.compare(ConstString(text), !caseSensitive_) == 0;
+    try {
+        return wildcardMatch(stepsOf(pattern, n), text, lengthOf(text), caseSensitive_);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+bool CmRegularExpression::readBinary(CmStreamContext& archive)
+{
+    String pattern;
+    if (!readArchivedString(archive.getStreamer(), pattern))
+        return false;
+    bool caseSensitive = true;
+    if (!archive.getStreamer().readBool(caseSensitive))
+        return false;
+    pattern.toWideString();
+    pattern_.moveFrom(pattern);
+    caseSensitive_ = caseSensitive;
+    return true;
+}
+
+bool CmRegularExpression::writeBinary(CmStreamContext& archive) const
+{
+    return writeArchivedString(archive.getStreamer(), pattern_) && archive.getStreamer().writeBool(caseSensitive_);
+}
+
+bool CmRegularExpression::store(FAttributes& attributes) const
+{
+    attributes.setString16("Expression", pattern_.text16(), true);
+    attributes.setInt("CaseSensitive", caseSensitive_ ? 1 : 0);
+    return true;
+}
+
+bool CmRegularExpression::restore(const FAttributes& attributes)
+{
+    const char16_t* pattern = attributes.getString16("Expression");
+    pattern_.assign16(pattern ? pattern : u"");
+    pattern_.toWideString();
+    attributes.getBool("CaseSensitive", caseSensitive_);
+    return true;
+}
+
+} // namespace vorn

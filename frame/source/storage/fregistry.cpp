@@ -1,0 +1,815 @@
+// Registry access over store files, registry entries and backups.
+#include "storage/fregistry.h"
+
+#include "base/classfactory.h"
+#include "base/textconvert.h"
+#include "storage/applicationfolders.h"
+#include "storage/fnfilesystem.h"
+#include "storage/fnpath.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace vorn {
+
+namespace {
+
+constexpr int32_t kMaxChildName = 1024;
+constexpr int32_t kMaxDeletedSubkeyName = 127;
+constexpr const char* kStoreHeader = "VORN-REGISTRY 1";
+
+// The store file of a root as native text; empty for an unknown root or before the
+// application's folders are known.
+std::string storeFile(int32_t root)
+{
+    if (!hasApplicationFolders())
+        return {};
+    const FNPath* folder = nullptr;
+    const char* name = nullptr;
+    switch (root) {
+    case FRegistry::kLocalMachine:
+        folder = &getProgramFolder();
+        name = "registry.machine";
+        break;
+    case FRegistry::kCurrentUser:
+        folder = &getUserSettingsFolder();
+        name = "registry.user";
+        break;
+    case FRegistry::kClassesRoot:
+        folder = &getProgramFolder();
+        name = "registry.classes";
+        break;
+    default:
+        return {};
+    }
+    char native[FNFileSystem::kNativeTextSize];
+    if (!FNFileSystem::getNativeText(*folder, native))
+        return {};
+    std::string file(native);
+    if (file.empty() || file.back() != '/')
+        file += '/';
+    return file + name;
+}
+
+bool makeFolders(const std::string& file)
+{
+    for (size_t at = file.find('/', 1); at != std::string::npos; at = file.find('/', at + 1)) {
+        std::string folder = file.substr(0, at);
+        if (mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST)
+            return false;
+    }
+    return true;
+}
+
+std::string toUtf8(const std::u16string& text)
+{
+    if (text.empty())
+        return {};
+    int32_t n = wideToMultiByte(kCodePageUtf8, text.data(), int32_t(text.size()), nullptr, 0);
+    std::string out(size_t(n), '\0');
+    if (n > 0)
+        wideToMultiByte(kCodePageUtf8, text.data(), int32_t(text.size()), out.data(), n);
+    return out;
+}
+
+std::u16string fromUtf8(const std::string& text)
+{
+    if (text.empty())
+        return {};
+    int32_t n = multiByteToWide(kCodePageUtf8, text.data(), int32_t(text.size()), nullptr, 0);
+    std::u16string out(size_t(n), u'\0');
+    if (n > 0)
+        multiByteToWide(kCodePageUtf8, text.data(), int32_t(text.size()), out.data(), n);
+    return out;
+}
+
+std::u16string fold(const std::u16string& text)
+{
+    std::u16string folded(text);
+    for (char16_t& unit : folded)
+        unit = toLowerUnit(unit);
+    return folded;
+}
+
+struct Value
+{
+    std::u16string name;
+    int32_t type = 0;
+    std::vector<uint8_t> data;
+};
+
+struct Key
+{
+    std::u16string path;
+    std::vector<Value> values;
+
+    Value* findValue(const std::u16string& name)
+    {
+        std::u16string folded = fold(name);
+        for (Value& value : values)
+            if (fold(value.name) == folded)
+                return &value;
+        return nullptr;
+    }
+};
+
+// The keys by their folded path; every key above a key is present too.
+using Tree = std::map<std::u16string, Key>;
+
+// Names are written as UTF-8 with blanks, controls and "%" as %XX, so that fields split at blanks.
+std::string escape(const std::u16string& text)
+{
+    static const char* digits = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char byte : toUtf8(text)) {
+        if (byte <= 0x20 || byte == '%' || byte == 0x7F) {
+            out += '%';
+            out += digits[byte >> 4];
+            out += digits[byte & 15];
+        } else {
+            out += char(byte);
+        }
+    }
+    return out.empty() ? std::string("%") : out;
+}
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+bool unescape(const std::string& field, std::u16string& out)
+{
+    if (field == "%") {
+        out.clear();
+        return true;
+    }
+    std::string bytes;
+    for (size_t i = 0; i < field.size(); ++i) {
+        if (field[i] != '%') {
+            bytes += field[i];
+            continue;
+        }
+        if (i + 2 >= field.size())
+            return false;
+        int high = hexValue(field[i + 1]);
+        int low = hexValue(field[i + 2]);
+        if (high < 0 || low < 0)
+            return false;
+        bytes += char(high * 16 + low);
+        i += 2;
+    }
+    out = fromUtf8(bytes);
+    return true;
+}
+
+std::string hexOf(const std::vector<uint8_t>& data)
+{
+    static const char* digits = "0123456789ABCDEF";
+    if (data.empty())
+        return "-";
+    std::string out;
+    out.reserve(data.size() * 2);
+    for (uint8_t byte : data) {
+        out += digits[byte >> 4];
+        out += digits[byte & 15];
+    }
+    return out;
+}
+
+bool parseHex(const std::string& field, std::vector<uint8_t>& out)
+{
+    out.clear();
+    if (field == "-")
+        return true;
+    if (field.empty() || field.size() % 2 != 0)
+        return false;
+    out.reserve(field.size() / 2);
+    for (size_t i = 0; i < field.size(); i += 2) {
+        int high = hexValue(field[i]);
+        int low = hexValue(field[i + 1]);
+        if (high < 0 || low < 0)
+            return false;
+        out.push_back(uint8_t(high * 16 + low));
+    }
+    return true;
+}
+
+std::vector<std::string> splitFields(const std::string& line)
+{
+    std::vector<std::string> fields;
+    size_t start = 0;
+    for (;;) {
+        size_t blank = line.find(' ', start);
+        fields.push_back(line.substr(start, blank == std::string::npos ? std::string::npos : blank - start));
+        if (blank == std::string::npos)
+            return fields;
+        start = blank + 1;
+    }
+}
+
+bool parseCount(const std::string& field, long& out)
+{
+    if (field.empty() || field.size() > 9)
+        return false;
+    for (char c : field)
+        if (c < '0' || c > '9')
+            return false;
+    out = std::strtol(field.c_str(), nullptr, 10);
+    return true;
+}
+
+std::string serialise(const Tree& tree)
+{
+    std::string out = std::string(kStoreHeader) + "\n";
+    for (const auto& [folded, key] : tree) {
+        out += "K " + escape(key.path) + "\n";
+        for (const Value& value : key.values)
+            out += "V " + escape(value.name) + " " + std::to_string(value.type) + " " + hexOf(value.data) + "\n";
+    }
+    out += "E " + std::to_string(tree.size()) + "\n";
+    return out;
+}
+
+// False for anything that is not a complete store: the file is then left alone.
+bool parse(const std::string& text, Tree& tree)
+{
+    tree.clear();
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            return false;
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    if (lines.size() < 2 || lines.front() != kStoreHeader)
+        return false;
+    Key* current = nullptr;
+    for (size_t i = 1; i + 1 < lines.size(); ++i) {
+        std::vector<std::string> fields = splitFields(lines[i]);
+        if (fields[0] == "K" && fields.size() == 2) {
+            std::u16string path;
+            if (!unescape(fields[1], path) || path.empty())
+                return false;
+            auto [entry, added] = tree.emplace(fold(path), Key{path, {}});
+            if (!added)
+                return false;
+            current = &entry->second;
+        } else if (fields[0] == "V" && fields.size() == 4 && current) {
+            Value value;
+            long type = 0;
+            if (!unescape(fields[1], value.name) || !parseCount(fields[2], type) || !parseHex(fields[3], value.data)
+                || current->findValue(value.name))
+                return false;
+            value.type = int32_t(type);
+            current->values.push_back(std::move(value));
+        } else {
+            return false;
+        }
+    }
+    std::vector<std::string> last = splitFields(lines.back());
+    long count = 0;
+    return last.size() == 2 && last[0] == "E" && parseCount(last[1], count) && size_t(count) == tree.size();
+}
+
+bool readFile(const std::string& file, std::string& out, bool& missing)
+{
+    missing = false;
+    int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        missing = errno == ENOENT;
+        return missing;
+    }
+    out.clear();
+    char piece[8192];
+    for (;;) {
+        ssize_t n = ::read(fd, piece, sizeof piece);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            close(fd);
+            return false;
+        }
+        if (n == 0)
+            break;
+        out.append(piece, size_t(n));
+    }
+    close(fd);
+    return true;
+}
+
+bool writeFileReplacing(const std::string& file, const std::string& content)
+{
+    std::string temporary = file + ".tmp" + std::to_string(getpid());
+    int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    size_t done = 0;
+    bool ok = true;
+    while (done < content.size()) {
+        ssize_t n = ::write(fd, content.data() + done, content.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = false;
+            break;
+        }
+        done += size_t(n);
+    }
+    ok = ok && fsync(fd) == 0;
+    ok = close(fd) == 0 && ok;
+    ok = ok && rename(temporary.c_str(), file.c_str()) == 0;
+    if (!ok)
+        unlink(temporary.c_str());
+    return ok;
+}
+
+std::mutex& storeMutex()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+// Runs the work on the root's tree under the store lock; a work answering true with write set
+// saves the tree. False when the store is unknown, damaged, or cannot be saved.
+bool withStore(int32_t root, bool write, const std::function<bool(Tree&)>& work)
+{
+    std::string file = storeFile(root);
+    if (file.empty())
+        return false;
+    std::lock_guard<std::mutex> guard(storeMutex());
+    if (write && !makeFolders(file))
+        return false;
+    std::string lockFile = file + ".lock";
+    int lockFd = open(lockFile.c_str(), (write ? O_RDWR | O_CREAT : O_RDONLY) | O_CLOEXEC, 0644);
+    if (lockFd >= 0)
+        while (flock(lockFd, write ? LOCK_EX : LOCK_SH) != 0 && errno == EINTR) {
+        }
+    else if (write)
+        return false;
+    std::string content;
+    bool missing = false;
+    Tree tree;
+    bool ok = readFile(file, content, missing) && (missing || parse(content, tree));
+    if (ok) {
+        ok = work(tree);
+        if (ok && write)
+            ok = writeFileReplacing(file, serialise(tree));
+    }
+    if (lockFd >= 0)
+        close(lockFd);
+    return ok;
+}
+
+// The key path of a path and its value name (empty for the default value).
+bool resolve(const FPath& path, std::u16string& key, std::u16string& valueName)
+{
+    String keyText;
+    if (path.isFolder()) {
+        path.getFullPath(keyText);
+        valueName.clear();
+    } else {
+        keyText.assign(path.getFolder());
+        valueName = path.getName().text16();
+    }
+    key = keyText.text16();
+    while (!key.empty() && key.back() == u'\\')
+        key.pop_back();
+    if (key.empty())
+        return false;
+    // Every level needs a name.
+    size_t start = 0;
+    for (;;) {
+        size_t separator = key.find(u'\\', start);
+        if (separator == start)
+            return false;
+        if (separator == std::u16string::npos)
+            return true;
+        start = separator + 1;
+    }
+}
+
+// The direct subkeys of a key, in name order.
+std::vector<const Key*> subkeysOf(const Tree& tree, const std::u16string& foldedKey)
+{
+    std::vector<const Key*> children;
+    std::u16string prefix = foldedKey + u'\\';
+    for (auto entry = tree.lower_bound(prefix); entry != tree.end(); ++entry) {
+        if (entry->first.compare(0, prefix.size(), prefix) != 0)
+            break;
+        if (entry->first.find(u'\\', prefix.size()) == std::u16string::npos)
+            children.push_back(&entry->second);
+    }
+    return children;
+}
+
+std::u16string lastLevel(const std::u16string& path) { return path.substr(path.rfind(u'\\') + 1); }
+
+void ensureKey(Tree& tree, const std::u16string& key)
+{
+    for (size_t at = key.find(u'\\'); ; at = key.find(u'\\', at + 1)) {
+        std::u16string level = at == std::u16string::npos ? key : key.substr(0, at);
+        tree.emplace(fold(level), Key{level, {}});
+        if (at == std::u16string::npos)
+            return;
+    }
+}
+
+int32_t textValue(int32_t root, const FPath& path, String& out)
+{
+    int32_t size = FRegistry::getMaxValueSize(root, path);
+    if (size <= 0)
+        return 0;
+    std::vector<uint8_t> bytes(static_cast<size_t>(size));
+    int32_t n = FRegistry::getValue(root, path, bytes.data(), size, FRegistry::kText);
+    if (n <= 0)
+        return 0;
+    std::u16string text;
+    for (int32_t i = 0; i + 1 < n; i += 2) {
+        char16_t unit = char16_t(bytes[size_t(i)] | (bytes[size_t(i) + 1] << 8));
+        if (unit == 0)
+            break;
+        text += unit;
+    }
+    out.assign16(text.c_str());
+    return n;
+}
+
+FUnknown* createEntry() { return new FRegistryEntry; }
+FUnknown* createBackup() { return new FRegistryBackup; }
+
+} // namespace
+
+MetaClass FRegistryEntry::metaClass("FRegistryEntry", &createEntry, nullptr, &CmObject::metaClass);
+MetaClass FRegistryBackup::metaClass("FRegistryBackup", &createBackup, nullptr, &CmObject::metaClass);
+
+int32_t FRegistry::getValue(int32_t root, const FPath& path, void* buffer, int32_t size, int32_t type)
+{
+    std::u16string key, name;
+    if (!buffer || size < 0 || !resolve(path, key, name))
+        return 0;
+    int32_t answer = 0;
+    withStore(root, false, [&](Tree& tree) {
+        auto entry = tree.find(fold(key));
+        if (entry == tree.end())
+            return false;
+        const Value* value = entry->second.findValue(name);
+        if (!value || (type != kAnyType && value->type != type) || value->data.size() > size_t(size))
+            return false;
+        if (!value->data.empty())
+            std::memcpy(buffer, value->data.data(), value->data.size());
+        answer = int32_t(value->data.size());
+        return true;
+    });
+    return answer;
+}
+
+int32_t FRegistry::setValue(int32_t root, const FPath& path, const void* data, int32_t size, int32_t type)
+{
+    std::u16string key, name;
+    if (size < 0 || (!data && size > 0) || !resolve(path, key, name))
+        return 0;
+    bool ok = withStore(root, true, [&](Tree& tree) {
+        ensureKey(tree, key);
+        Key& target = tree[fold(key)];
+        Value* value = target.findValue(name);
+        if (!value) {
+            target.values.push_back(Value{name, type, {}});
+            value = &target.values.back();
+        }
+        value->type = type;
+        const uint8_t* bytes = static_cast<const uint8_t*>(data);
+        value->data.assign(bytes, bytes + size);
+        return true;
+    });
+    return ok ? size : 0;
+}
+
+int32_t FRegistry::getMaxValueSize(int32_t root, const FPath& path)
+{
+    std::u16string key, name;
+    if (!resolve(path, key, name))
+        return 0;
+    int32_t largest = 0;
+    withStore(root, false, [&](Tree& tree) {
+        auto entry = tree.find(fold(key));
+        if (entry == tree.end())
+            return false;
+        for (const Value& value : entry->second.values)
+            largest = std::max(largest, int32_t(value.data.size()));
+        return true;
+    });
+    return largest;
+}
+
+bool FRegistry::getString(int32_t root, const FPath& path, String& out) { return textValue(root, path, out) > 0; }
+
+bool FRegistry::setString(int32_t root, const FPath& path, const char16_t* text)
+{
+    std::u16string content = text ? std::u16string(text) : std::u16string();
+    std::vector<uint8_t> bytes;
+    for (char16_t unit : content) {
+        bytes.push_back(uint8_t(unit & 0xFF));
+        bytes.push_back(uint8_t(unit >> 8));
+    }
+    bytes.push_back(0);
+    bytes.push_back(0);
+    int32_t size = int32_t(bytes.size());
+    return setValue(root, path, bytes.data(), size, kText) == size;
+}
+
+bool FRegistry::getInt32(int32_t root, const FPath& path, int32_t& out)
+{
+    int32_t value = 0;
+    if (getValue(root, path, &value, 4, kInt32) != 4)
+        return false;
+    out = value;
+    return true;
+}
+
+bool FRegistry::setInt32(int32_t root, const FPath& path, int32_t value)
+{
+    return setValue(root, path, &value, 4, kInt32) == 4;
+}
+
+bool FRegistry::getIntText(int32_t root, const FPath& path, int32_t& out)
+{
+    String text;
+    return getString(root, path, text) && text.scanInt32(out, 0, true);
+}
+
+bool FRegistry::setIntText(int32_t root, const FPath& path, int32_t value)
+{
+    String text;
+    text.printf16(u"%d", value);
+    return setString(root, path, text.text16());
+}
+
+bool FRegistry::getInt64Text(int32_t root, const FPath& path, int64_t& out)
+{
+    String text;
+    return getString(root, path, text) && text.scanInt64(out, 0, true);
+}
+
+bool FRegistry::setDoubleText(int32_t root, const FPath& path, double value)
+{
+    String text;
+    text.printf16(u"%f", value);
+    return setString(root, path, text.text16());
+}
+
+int32_t FRegistry::getBinary(int32_t root, const FPath& path, void* buffer, int32_t size)
+{
+    return getValue(root, path, buffer, size, kBinary);
+}
+
+int32_t FRegistry::setBinary(int32_t root, const FPath& path, const void* data, int32_t size)
+{
+    return setValue(root, path, data, size, kBinary);
+}
+
+bool FRegistry::deleteValue(int32_t root, const FPath& path)
+{
+    std::u16string key, name;
+    if (!resolve(path, key, name))
+        return false;
+    return withStore(root, true, [&](Tree& tree) {
+        auto entry = tree.find(fold(key));
+        if (entry == tree.end())
+            return false;
+        std::vector<Value>& values = entry->second.values;
+        std::u16string folded = fold(name);
+        for (auto value = values.begin(); value != values.end(); ++value)
+            if (fold(value->name) == folded) {
+                values.erase(value);
+                return true;
+            }
+        return false;
+    });
+}
+
+bool FRegistry::deleteKey(int32_t root, const FPath& path)
+{
+    if (path.isFile())
+        return deleteValue(root, path);
+    std::u16string key, name;
+    if (!resolve(path, key, name))
+        return false;
+    auto deleteLeaf = [&]() {
+        return withStore(root, true, [&](Tree& tree) {
+            std::u16string folded = fold(key);
+            auto entry = tree.find(folded);
+            if (entry == tree.end() || !subkeysOf(tree, folded).empty())
+                return false;
+            tree.erase(entry);
+            return true;
+        });
+    };
+    if (deleteLeaf())
+        return true;
+    if (countChildren(root, path, false) == 0)
+        return false;
+    std::vector<std::u16string> names;
+    bool listed = withStore(root, false, [&](Tree& tree) {
+        for (const Key* child : subkeysOf(tree, fold(key))) {
+            std::u16string childName = lastLevel(child->path);
+            if (int32_t(childName.size()) > kMaxDeletedSubkeyName)
+                return false;
+            names.push_back(childName);
+        }
+        return true;
+    });
+    if (!listed)
+        return false;
+    String folderText(key.c_str());
+    folderText.appendChar16(u'\\');
+    for (const std::u16string& childName : names) {
+        IPtr<FPath> child = IPtr<FPath>::adopt(new FPath(ConstString(childName.c_str()), folderText, kFolder));
+        if (!deleteKey(root, *child))
+            return false;
+    }
+    return deleteLeaf();
+}
+
+int32_t FRegistry::countChildren(int32_t root, const FPath& path, bool values)
+{
+    std::u16string key, name;
+    if (!resolve(path, key, name))
+        return 0;
+    int32_t count = 0;
+    withStore(root, false, [&](Tree& tree) {
+        std::u16string folded = fold(key);
+        auto entry = tree.find(folded);
+        if (entry == tree.end())
+            return false;
+        count = values ? int32_t(entry->second.values.size()) : int32_t(subkeysOf(tree, folded).size());
+        return true;
+    });
+    return count;
+}
+
+bool FRegistry::getChild(FPath& out, int32_t root, const FPath& parent, int32_t index, bool values)
+{
+    std::u16string key, name, childName;
+    if (index < 0 || !resolve(parent, key, name))
+        return false;
+    bool found = withStore(root, false, [&](Tree& tree) {
+        std::u16string folded = fold(key);
+        auto entry = tree.find(folded);
+        if (entry == tree.end())
+            return false;
+        if (values) {
+            if (size_t(index) >= entry->second.values.size())
+                return false;
+            childName = entry->second.values[size_t(index)].name;
+        } else {
+            std::vector<const Key*> children = subkeysOf(tree, folded);
+            if (size_t(index) >= children.size())
+                return false;
+            childName = lastLevel(children[size_t(index)]->path);
+        }
+        return true;
+    });
+    if (!found || int32_t(childName.size()) > kMaxChildName)
+        return false;
+    out.assign(parent);
+    out.descend(ConstString(childName.c_str()), values ? kFile : kFolder);
+    return true;
+}
+
+bool FRegistry::isEmptyKey(int32_t root, const FPath& path)
+{
+    std::u16string key, name;
+    if (!resolve(path, key, name))
+        return true;
+    bool empty = true;
+    withStore(root, false, [&](Tree& tree) {
+        std::u16string folded = fold(key);
+        auto entry = tree.find(folded);
+        if (entry == tree.end())
+            return false;
+        empty = subkeysOf(tree, folded).empty() && entry->second.values.size() <= 1;
+        return true;
+    });
+    return empty;
+}
+
+bool FRegistry::getStoreFile(int32_t root, String& nativePath)
+{
+    std::string file = storeFile(root);
+    if (file.empty())
+        return false;
+    nativePath.assignUtf8(file.c_str());
+    return true;
+}
+
+FRegistryEntry::FRegistryEntry(int32_t root, FPath* path, const ConstString& value)
+    : root_(root), path_(path), value_(value)
+{
+    if (path_)
+        path_->addRef();
+}
+
+FRegistryEntry::~FRegistryEntry()
+{
+    if (path_)
+        path_->release();
+}
+
+bool FRegistryEntry::apply(FRegistryBackup* backup)
+{
+    if (!path_)
+        return false;
+    if (backup)
+        return backup->write(root_, *path_, value_);
+    return FRegistry::setString(root_, *path_, value_.text16());
+}
+
+bool FRegistryEntry::revert(FRegistryBackup* backup)
+{
+    return backup && path_ && backup->restore(root_, *path_);
+}
+
+bool FRegistryEntry::isApplied()
+{
+    String current;
+    return path_ && FRegistry::getString(root_, *path_, current) && current.compare(value_) == 0;
+}
+
+FRegistryBackup::FRegistryBackup(const char16_t* name) : name_(name)
+{
+    if (name_.isEmpty()) {
+        name_.assign(getApplicationName());
+        name_.append16(u".bak");
+    }
+}
+
+void FRegistryBackup::backupPath(const FPath& path, FPath& out) const
+{
+    out.assign(path);
+    if (path.isFolder()) {
+        String key;
+        path.getFullPath(key);
+        out.setKind(kFile);
+        out.setFolderText(key);
+        out.setName(name_);
+        return;
+    }
+    String name(name_);
+    name.appendChar16(u'.');
+    name.append(path.getName());
+    out.setName(name);
+}
+
+bool FRegistryBackup::write(int32_t root, const FPath& path, const ConstString& value)
+{
+    String current;
+    bool exists = FRegistry::getString(root, path, current);
+    if (exists && current.compare(value) == 0)
+        return true;
+    IPtr<FPath> location = IPtr<FPath>::adopt(new FPath);
+    backupPath(path, *location);
+    // Without its backup the old text could not be put back: write nothing then.
+    if (!FRegistry::setString(root, *location, exists ? current.text16() : kMissingValue))
+        return false;
+    String text(value);
+    return FRegistry::setString(root, path, text.text16());
+}
+
+bool FRegistryBackup::restore(int32_t root, const FPath& path)
+{
+    IPtr<FPath> location = IPtr<FPath>::adopt(new FPath);
+    backupPath(path, *location);
+    String saved;
+    if (!FRegistry::getString(root, *location, saved))
+        return false;
+    if (saved.compare(ConstString(kMissingValue)) == 0)
+        FRegistry::deleteValue(root, path);
+    else if (!FRegistry::setString(root, path, saved.text16()))
+        return false;
+    FRegistry::deleteValue(root, *location);
+    return true;
+}
+
+} // namespace vorn

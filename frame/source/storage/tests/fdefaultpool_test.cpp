@@ -1,0 +1,269 @@
+// Tests of the stored defaults: sections and their versions, typed keys, the defaults file with
+// its entries and auto-savers, the saving switch and the pool's interfaces.
+#include "storage/fdefaultpool.h"
+
+#include "base/classfactory.h"
+#include "collect/fattributes.h"
+#include "storage/tests/settingssandbox.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace vorn {
+
+namespace {
+
+// A separate pool, counted normally, as the class registry makes it.
+IPtr<FDefaultPool> newPool()
+{
+    FUnknown* made = ClassFactory::instance()->createInstance(FDefaultPool::separatePoolClassId().data());
+    return IPtr<FDefaultPool>::adopt(static_cast<FDefaultPool*>(toCmObject(made)));
+}
+
+// Stores and restores one integer under its class name.
+class Saver : public CmObject
+{
+public:
+    explicit Saver(const char* name = "Saver") : name_(name) {}
+    const char* className() const override { return name_; }
+    bool store(FAttributes& attributes) const override
+    {
+        attributes.setInt("Level", level);
+        return true;
+    }
+    bool restore(const FAttributes& attributes) override
+    {
+        ++restored;
+        return attributes.getInt32("Level", level);
+    }
+    int32_t level = 0;
+    int restored = 0;
+
+private:
+    const char* name_;
+};
+
+// Files in a user settings folder of the test's own.
+class DefaultsFile : public ::testing::Test
+{
+protected:
+    SettingsSandbox sandbox_;
+    static constexpr const char* kFile = "Defaults Pool Test";
+    static constexpr const char* kRoot = "Defaults";
+};
+
+TEST(FDefaults, TypedKeysConvertOnReading)
+{
+    auto section = IPtr<FDefaults>::adopt(new FDefaults("S", 0));
+    EXPECT_TRUE(section->isEmpty());
+    EXPECT_EQ(section->getInt("missing"), 0);
+    EXPECT_EQ(section->getFloat("missing"), 0.0);
+    EXPECT_EQ(section->getString("missing"), nullptr);
+    section->setInt("i", 7);
+    section->setFloat("f", 2.5);
+    section->setString("s", u"42");
+    section->setString8("a", "text");
+    EXPECT_DOUBLE_EQ(section->getFloat("i"), 7.0);
+    EXPECT_EQ(section->getInt("s"), 42);
+    EXPECT_STREQ(section->getString8("a"), "text");
+    section->initInt("i", 9);
+    section->initInt("j", 9);
+    section->initFloat("f", 1.0);
+    section->initString("s", u"x");
+    section->initString8("b", "new");
+    EXPECT_EQ(section->getInt("i"), 7);
+    EXPECT_EQ(section->getInt("j"), 9);
+    EXPECT_DOUBLE_EQ(section->getFloat("f"), 2.5);
+    EXPECT_EQ(std::u16string(section->getString("s")), u"42");
+    EXPECT_STREQ(section->getString8("b"), "new");
+    EXPECT_TRUE(section->removeKey("j"));
+    EXPECT_FALSE(section->hasKey("j"));
+}
+
+TEST(FDefaults, ObjectsAreOwnedAndTypeChecked)
+{
+    auto section = IPtr<FDefaults>::adopt(new FDefaults("S", 0));
+    Saver* saver = new Saver;
+    section->setObject("o", saver);
+    EXPECT_EQ(section->getObject("o"), saver);
+    EXPECT_EQ(section->getObject("o", "CmObject"), saver);
+    EXPECT_EQ(section->getObject("o", "FDefaults"), nullptr);
+    EXPECT_EQ(saver->getRefCount(), 1);
+}
+
+TEST(FDefaultPool, OtherVersionReplacesTheSection)
+{
+    auto pool = newPool();
+    FDefaults* old = pool->getSection("Mixer", 0, true);
+    ASSERT_NE(old, nullptr);
+    old->setInt("k", 1);
+    FDefaults* fresh = pool->getSection("Mixer", 1, true);
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(fresh->getVersion(), 1);
+    EXPECT_FALSE(fresh->hasKey("k"));
+    EXPECT_EQ(pool->getSection("Mixer", 1, false), fresh);
+    EXPECT_EQ(pool->getSection("Mixer", 0, false), nullptr);
+    EXPECT_EQ(pool->getSection("", 0, true), nullptr);
+    EXPECT_EQ(pool->getSection(nullptr, 0, true), nullptr);
+}
+
+TEST(FDefaultPool, NamesAreCaseSensitiveButSortedWithoutCase)
+{
+    auto pool = newPool();
+    FDefaults* lower = pool->getSection("b", 0, true);
+    FDefaults* upper = pool->getSection("B", 0, true);
+    EXPECT_NE(lower, upper);
+    EXPECT_EQ(pool->getSection("b", 0, false), lower);
+    pool->removeSection("B", 0);
+    EXPECT_EQ(pool->getSection("B", 0, false), nullptr);
+    EXPECT_EQ(pool->getSection("b", 0, false), lower);
+}
+
+TEST(FDefaultPool, ClosedPoolHandsOutNothing)
+{
+    auto pool = newPool();
+    pool->getSection("a", 0, true);
+    pool->close();
+    EXPECT_TRUE(pool->isClosed());
+    EXPECT_EQ(pool->getSection("a", 0, true), nullptr);
+    int32_t value = 0;
+    EXPECT_FALSE(pool->getInt("a", "k", value));
+}
+
+TEST_F(DefaultsFile, FileHoldsSectionsWithValuesAndTheAutoSavers)
+{
+    auto pool = newPool();
+    FDefaults* section = pool->getSection("Dialog", 2, true);
+    section->setInt("Width", 300);
+    section->setString("Title", u"Mix\u00e9");
+    pool->getSection("Empty", 0, true);
+    Saver first;
+    first.level = 5;
+    Saver twin;
+    twin.level = 8;
+    pool->addAutoSaver(&first);
+    pool->addAutoSaver(&twin);
+    ASSERT_TRUE(pool->saveFile(ConstString(kFile), kRoot));
+
+    auto read = newPool();
+    Saver late;
+    read->addAutoSaver(&late);
+    ASSERT_TRUE(read->loadFile(ConstString(kFile), kRoot));
+    FDefaults* loaded = read->getSection("Dialog", 2, false);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->getInt("Width"), 300);
+    EXPECT_EQ(std::u16string(loaded->getString("Title")), u"Mix\u00e9");
+    EXPECT_EQ(read->getSection("Empty", 0, false), nullptr);
+    EXPECT_EQ(late.restored, 0);
+    EXPECT_FALSE(read->isSavingEnabled());
+    EXPECT_TRUE(read->applyLoaded());
+    EXPECT_EQ(late.restored, 1);
+    EXPECT_EQ(late.level, 8);
+    EXPECT_TRUE(read->isSavingEnabled());
+}
+
+TEST_F(DefaultsFile, MissingFileLeavesThePoolAsItWas)
+{
+    auto pool = newPool();
+    pool->getSection("Kept", 0, true)->setInt("k", 1);
+    EXPECT_FALSE(pool->loadFile(ConstString("No Such Defaults File"), kRoot));
+    EXPECT_EQ(pool->getSection("Kept", 0, false)->getInt("k"), 1);
+}
+
+TEST_F(DefaultsFile, SaveIsRefusedUntilAppliedAndThenWritesTheDefaultsFile)
+{
+    auto pool = newPool();
+    pool->getSection("Window", 0, true)->setInt("Left", 12);
+    EXPECT_FALSE(pool->save(false));
+    auto reader = newPool();
+    EXPECT_FALSE(reader->load());
+    pool->applyLoaded();
+    EXPECT_TRUE(pool->save(false));
+    ASSERT_TRUE(reader->load());
+    ASSERT_NE(reader->getSection("Window", 0, false), nullptr);
+    EXPECT_EQ(reader->getSection("Window", 0, false)->getInt("Left"), 12);
+}
+
+TEST_F(DefaultsFile, SavedVersionChangeDropsTheOldValues)
+{
+    auto pool = newPool();
+    pool->getSection("Panel", 0, true)->setInt("Old", 1);
+    pool->getSection("Panel", 1, true)->setInt("New", 2);
+    ASSERT_TRUE(pool->saveFile(ConstString(kFile), kRoot));
+    auto read = newPool();
+    ASSERT_TRUE(read->loadFile(ConstString(kFile), kRoot));
+    FDefaults* section = read->getSection("Panel", 1, false);
+    ASSERT_NE(section, nullptr);
+    EXPECT_FALSE(section->hasKey("Old"));
+    EXPECT_EQ(section->getInt("New"), 2);
+}
+
+TEST(FDefaultPool, DefaultsInterfaceWorksOnVersionZeroSections)
+{
+    auto pool = newPool();
+    IPtr<IDefaults> defaults = vorn::queryInterface<IDefaults>(static_cast<CmObject*>(pool.get()));
+    ASSERT_TRUE(defaults);
+    defaults->setInt("Section", "i", 3);
+    defaults->setFloat("Section", "f", 0.5);
+    defaults->setString16("Section", "s", u"text");
+    defaults->setString8("Section", "a", "bytes");
+    int32_t i = 0;
+    double f = 0.0;
+    EXPECT_TRUE(defaults->getInt("Section", "i", i));
+    EXPECT_EQ(i, 3);
+    EXPECT_TRUE(defaults->getFloat("Section", "f", f));
+    EXPECT_DOUBLE_EQ(f, 0.5);
+    EXPECT_EQ(std::u16string(defaults->getString("Section", "s")), u"text");
+    EXPECT_STREQ(defaults->getString8("Section", "a"), "bytes");
+    EXPECT_FALSE(defaults->getInt("Section", "none", i));
+    Saver* saver = new Saver;
+    defaults->setObject("Section", "o", saver);
+    EXPECT_EQ(toCmObject(defaults->getObject("Section", "o")), saver);
+    saver->release();
+    FDefaults* section = pool->getSection("Section", 0, false);
+    ASSERT_NE(section, nullptr);
+    EXPECT_EQ(section->getInt("i"), 3);
+    EXPECT_TRUE(vorn::queryInterface<IDefaultsImportExport>(static_cast<CmObject*>(pool.get())));
+}
+
+TEST(FDefaultPool, RegistryHandsOutTheGlobalPool)
+{
+    const FUID ids[] = {FUID::fromInts(0x14960B00, 0xA15411D5, 0xBECC00A0, 0xC9A636BC),
+                        FUID::fromInts(0x6A534E7E, 0xFB5C424C, 0x8FA86035, 0x6CAA9C13),
+                        FUID::fromInts(0x1464F3B4, 0x08D64A65, 0xAFB8066A, 0x898649A4)};
+    for (const FUID& id : ids) {
+        FUnknown* made = ClassFactory::instance()->createInstance(id.data());
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(toCmObject(made), static_cast<CmObject*>(&FDefaultPool::instance()));
+        made->release();
+    }
+    EXPECT_FALSE(vorn::queryInterface<IDefaultsImportExport>(static_cast<CmObject*>(&FDefaultPool::instance())));
+}
+
+TEST_F(DefaultsFile, ImportAndExportAtAnyPath)
+{
+    String path;
+    path.assignUtf8(sandbox_.temp().native("Exported Defaults.xml").c_str());
+    auto pool = newPool();
+    pool->getSection("Export", 0, true)->setFloat("Gain", 0.25);
+    IPtr<IDefaultsImportExport> exporter =
+        vorn::queryInterface<IDefaultsImportExport>(static_cast<CmObject*>(pool.get()));
+    ASSERT_TRUE(exporter);
+    ASSERT_TRUE(exporter->saveToXml(path.text16(), "Pool"));
+    auto read = newPool();
+    EXPECT_FALSE(read->loadFromXml(path.text16(), "Other Root"));
+    ASSERT_TRUE(read->loadFromXml(path.text16(), "Pool"));
+    FDefaults* section = read->getSection("Export", 0, false);
+    ASSERT_NE(section, nullptr);
+    EXPECT_DOUBLE_EQ(section->getFloat("Gain"), 0.25);
+    String missing;
+    missing.assignUtf8(sandbox_.temp().native("none.xml").c_str());
+    EXPECT_FALSE(read->loadFromXml(missing.text16(), "Pool"));
+    EXPECT_NE(read->getSection("Export", 0, false), nullptr);
+}
+
+} // namespace
+
+} // namespace vorn

@@ -1,0 +1,392 @@
+// Tests of registry access: values of each kind, enumeration, deletion, backups, entries and
+// damaged or unwritable store files.
+#include "storage/fregistry.h"
+
+#include "base/classfactory.h"
+#include "storage/fpath.h"
+#include "storage/tests/settingssandbox.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+constexpr int32_t kUser = FRegistry::kCurrentUser;
+
+IPtr<FPath> key(const char16_t* text) { return IPtr<FPath>::adopt(new FPath(ConstString(text), kFolder)); }
+IPtr<FPath> value(const char16_t* text) { return IPtr<FPath>::adopt(new FPath(ConstString(text), kFile)); }
+
+std::u16string readText(int32_t root, const FPath& path)
+{
+    String text;
+    if (!FRegistry::getString(root, path, text))
+        return u"<none>";
+    return text.text16();
+}
+
+std::string fileContent(const std::string& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class Registry : public ::testing::Test
+{
+protected:
+    std::string storeFile() const
+    {
+        String native;
+        EXPECT_TRUE(FRegistry::getStoreFile(kUser, native));
+        return native.text8();
+    }
+
+    SettingsSandbox sandbox_;
+};
+
+TEST_F(Registry, SetStringCreatesTheKeyAndReadsBack)
+{
+    IPtr<FPath> path = value(u"Software\\Tarvolund\\Shared Components\\Path");
+    EXPECT_EQ(readText(kUser, *path), u"<none>");
+    ASSERT_TRUE(FRegistry::setString(kUser, *path, u"C:\\Program Files\\Tarvolund\\Shared Components"));
+    EXPECT_EQ(readText(kUser, *path), u"C:\\Program Files\\Tarvolund\\Shared Components");
+    EXPECT_EQ(FRegistry::countChildren(kUser, *key(u"Software\\Tarvolund"), false), 1);
+    EXPECT_EQ(storeFile(), sandbox_.settingsFile("registry.user"));
+    // Keys and value names ignore case, as the platform's registry does.
+    EXPECT_EQ(readText(kUser, *value(u"SOFTWARE\\tarvolund\\shared components\\PATH")),
+              u"C:\\Program Files\\Tarvolund\\Shared Components");
+}
+
+TEST_F(Registry, ValuesOfEachKindRoundTrip)
+{
+    IPtr<FPath> number = value(u"Software\\Test\\Number");
+    IPtr<FPath> numberText = value(u"Software\\Test\\NumberText");
+    IPtr<FPath> bigText = value(u"Software\\Test\\Big");
+    IPtr<FPath> doubleText = value(u"Software\\Test\\Double");
+    IPtr<FPath> binary = value(u"Software\\Test\\Blob");
+    IPtr<FPath> empty = value(u"Software\\Test\\Empty");
+
+    ASSERT_TRUE(FRegistry::setInt32(kUser, *number, -123456));
+    ASSERT_TRUE(FRegistry::setIntText(kUser, *numberText, 42));
+    ASSERT_TRUE(FRegistry::setString(kUser, *bigText, u"size 9000000000 bytes"));
+    ASSERT_TRUE(FRegistry::setDoubleText(kUser, *doubleText, 2.5));
+    const uint8_t blob[] = {0, 1, 2, 0x25, 0x20, 0xFF, 0x0A};
+    EXPECT_EQ(FRegistry::setBinary(kUser, *binary, blob, int32_t(sizeof blob)), int32_t(sizeof blob));
+    ASSERT_TRUE(FRegistry::setString(kUser, *empty, nullptr));
+
+    int32_t i = 0;
+    EXPECT_TRUE(FRegistry::getInt32(kUser, *number, i));
+    EXPECT_EQ(i, -123456);
+    EXPECT_TRUE(FRegistry::getIntText(kUser, *numberText, i));
+    EXPECT_EQ(i, 42);
+    EXPECT_EQ(readText(kUser, *numberText), u"42");
+    int64_t big = 0;
+    EXPECT_TRUE(FRegistry::getInt64Text(kUser, *bigText, big));
+    EXPECT_EQ(big, 9000000000LL);
+    EXPECT_EQ(readText(kUser, *doubleText), u"2.500000");
+    uint8_t read[16] = {};
+    EXPECT_EQ(FRegistry::getBinary(kUser, *binary, read, 16), int32_t(sizeof blob));
+    EXPECT_EQ(std::vector<uint8_t>(read, read + sizeof blob), std::vector<uint8_t>(blob, blob + sizeof blob));
+    EXPECT_EQ(readText(kUser, *empty), u"");
+    EXPECT_EQ(FRegistry::getMaxValueSize(kUser, *number), int32_t(sizeof(u"size 9000000000 bytes")));
+}
+
+TEST_F(Registry, TypesAndSizesAreChecked)
+{
+    IPtr<FPath> text = value(u"Software\\Test\\Text");
+    ASSERT_TRUE(FRegistry::setString(kUser, *text, u"abc"));
+    int32_t i = 7;
+    EXPECT_FALSE(FRegistry::getInt32(kUser, *text, i));
+    EXPECT_EQ(i, 7);
+    uint8_t buffer[16];
+    EXPECT_EQ(FRegistry::getValue(kUser, *text, buffer, 16, FRegistry::kAnyType), 8);
+    EXPECT_EQ(FRegistry::getValue(kUser, *text, buffer, 16, FRegistry::kText), 8);
+    EXPECT_EQ(FRegistry::getValue(kUser, *text, buffer, 16, FRegistry::kBinary), 0);
+    EXPECT_EQ(FRegistry::getValue(kUser, *text, buffer, 7, FRegistry::kAnyType), 0) << "does not fit";
+    EXPECT_EQ(FRegistry::getBinary(kUser, *text, buffer, 16), 0);
+    EXPECT_FALSE(FRegistry::getIntText(kUser, *text, i)) << "no number in the text";
+}
+
+TEST_F(Registry, UnknownRootsAndEmptyKeysFail)
+{
+    IPtr<FPath> path = value(u"Software\\Test\\Text");
+    EXPECT_FALSE(FRegistry::setString(3, *path, u"x"));
+    EXPECT_FALSE(FRegistry::setString(-1, *path, u"x"));
+    EXPECT_EQ(readText(7, *path), u"<none>");
+    EXPECT_FALSE(FRegistry::setString(kUser, *IPtr<FPath>::adopt(new FPath), u"x"));
+    EXPECT_FALSE(FRegistry::setString(kUser, *value(u"\\Leading"), u"x"));
+    EXPECT_FALSE(FRegistry::setString(kUser, *value(u"Software\\\\Double\\Name"), u"x"));
+    String native;
+    EXPECT_FALSE(FRegistry::getStoreFile(5, native));
+}
+
+TEST_F(Registry, KeyPathsAddressTheDefaultValue)
+{
+    IPtr<FPath> folder = key(u"Software\\Defaults");
+    ASSERT_TRUE(FRegistry::setString(kUser, *folder, u"default text"));
+    EXPECT_EQ(readText(kUser, *folder), u"default text");
+    EXPECT_EQ(FRegistry::countChildren(kUser, *folder, true), 1);
+    EXPECT_TRUE(FRegistry::deleteValue(kUser, *folder));
+    EXPECT_EQ(readText(kUser, *folder), u"<none>");
+    EXPECT_FALSE(FRegistry::deleteValue(kUser, *folder)) << "already gone";
+}
+
+TEST_F(Registry, EnumeratesSubkeysInNameOrderAndValuesInCreationOrder)
+{
+    ASSERT_TRUE(FRegistry::setString(kUser, *value(u"Root\\Zeta\\v"), u"1"));
+    ASSERT_TRUE(FRegistry::setString(kUser, *value(u"Root\\alpha\\v"), u"2"));
+    ASSERT_TRUE(FRegistry::setString(kUser, *value(u"Root\\Mid\\Deep\\v"), u"3"));
+    ASSERT_TRUE(FRegistry::setString(kUser, *value(u"Root\\second"), u"b"));
+    ASSERT_TRUE(FRegistry::setString(kUser, *value(u"Root\\first"), u"a"));
+    IPtr<FPath> root = key(u"Root");
+    ASSERT_EQ(FRegistry::countChildren(kUser, *root, false), 3);
+    ASSERT_EQ(FRegistry::countChildren(kUser, *root, true), 2);
+
+    const std::u16string subkeys[] = {u"alpha", u"Mid", u"Zeta"};
+    for (int32_t i = 0; i < 3; ++i) {
+        IPtr<FPath> child = IPtr<FPath>::adopt(new FPath);
+        ASSERT_TRUE(FRegistry::getChild(*child, kUser, *root, i, false));
+        EXPECT_EQ(std::u16string(child->getName().text16()), subkeys[i]);
+        EXPECT_TRUE(child->isFolder());
+        String full;
+        child->getFullPath(full);
+        EXPECT_EQ(std::u16string(full.text16()), u"Root\\" + subkeys[i]);
+    }
+    const std::u16string values[] = {u"second", u"first"};
+    for (int32_t i = 0; i < 2; ++i) {
+        IPtr<FPath> child = IPtr<FPath>::adopt(new FPath);
+        ASSERT_TRUE(FRegistry::getChild(*child, kUser, *root, i, true));
+        EXPECT_EQ(std::u16string(child->getName().text16()), values[i]);
+        EXPECT_TRUE(child->isFile());
+        EXPECT_EQ(readText(kUser, *child), i == 0 ? u"b" : u"a");
+    }
+    IPtr<FPath> none = IPtr<FPath>::adopt(new FPath);
+    EXPECT_FALSE(FRegistry::getChild(*none, kUser, *root, 3, false));
+    EXPECT_FALSE(FRegistry::getChild(*none, kUser, *root, -1, true));
+    EXPECT_EQ(FRegistry::countChildren(kUser, *key(u"Missing"), false), 0);
+}
+
+TEST_F(Registry, EmptyKeyHasNoSubkeyAndAtMostOneValue)
+{
+    ASSERT_TRUE(FRegistry::setString(kUser, *value(u"K\\One\\a"), u"1"));
+    EXPECT_TRUE(FRegistry::isEmptyKey(kUser, *key(u"K\\One")));
+    EXPECT_FALSE(FRegistry::isEmptyKey(kUser, *key(u"K")));
+    ASSERT_TRUE(FRegistry::setString(kUser, *value(u"K\\One\\b"), u"2"));
+    EXPECT_FALSE(FRegistry::isEmptyKey(kUser, *key(u"K\\One")));
+    EXPECT_TRUE(FRegistry::isEmptyKey(kUser, *key(u"K\\Missing")));
+}
+
+TEST_F(Registry, DeleteKeyRemovesTwoLevelsOfSubkeys)
+{
+    ASSERT_TRUE(FRegistry::setString(kUser, *value(u"Top\\Gone\\A\\x"), u"1"));
+    ASSERT_TRUE(FRegistry::setString(kUser, *value(u"Top\\Gone\\A\\Inner\\y"), u"2"));
+    ASSERT_TRUE(FRegistry::setString(kUser, *value(u"Top\\Gone\\B\\z"), u"3"));
+    ASSERT_TRUE(FRegistry::setString(kUser, *value(u"Top\\Gone\\w"), u"4"));
+    ASSERT_TRUE(FRegistry::setString(kUser, *value(u"Top\\Kept\\v"), u"5"));
+    EXPECT_TRUE(FRegistry::deleteKey(kUser, *key(u"Top\\Gone")));
+    EXPECT_EQ(FRegistry::countChildren(kUser, *key(u"Top"), false), 1);
+    EXPECT_EQ(readText(kUser, *value(u"Top\\Gone\\A\\Inner\\y")), u"<none>");
+    EXPECT_EQ(readText(kUser, *value(u"Top\\Kept\\v")), u"5");
+    EXPECT_FALSE(FRegistry::deleteKey(kUser, *key(u"Top\\Gone"))) << "already gone";
+}
+
+TEST_F(Registry, DeleteKeyOnAValuePathDeletesTheValue)
+{
+    ASSERT_TRUE(FRegistry::setString(kUser, *value(u"Top\\a"), u"1"));
+    ASSERT_TRUE(FRegistry::setString(kUser, *value(u"Top\\b"), u"2"));
+    EXPECT_TRUE(FRegistry::deleteKey(kUser, *value(u"Top\\a")));
+    EXPECT_EQ(readText(kUser, *value(u"Top\\a")), u"<none>");
+    EXPECT_EQ(readText(kUser, *value(u"Top\\b")), u"2");
+}
+
+TEST_F(Registry, NamesWithBlanksPercentAndLineEndsSurviveTheStore)
+{
+    IPtr<FPath> odd = value(u"Odd Key %20\\name with = and %\nline");
+    ASSERT_TRUE(FRegistry::setString(kUser, *odd, u"text\r\nwith \u00e9 and \U0001F3B5"));
+    EXPECT_EQ(readText(kUser, *odd), u"text\r\nwith \u00e9 and \U0001F3B5");
+    EXPECT_EQ(readText(kUser, *value(u"Odd Key %20\\name with = and %\nline")), readText(kUser, *odd));
+}
+
+TEST_F(Registry, DamagedStoreFailsEveryOperationAndIsLeftAlone)
+{
+    ASSERT_TRUE(FRegistry::setString(kUser, *value(u"Software\\Test\\a"), u"1"));
+    const std::string good = fileContent(storeFile());
+    const std::vector<std::string> damaged = {
+        "garbage",
+        good.substr(0, good.size() / 2),
+        good.substr(0, good.size() - 1),
+        good.substr(0, good.rfind("E ")) + "E 9\n",
+        "VORN-REGISTRY 1\nV a 1 00\nE 0\n",
+        "VORN-REGISTRY 1\nK a\nV x 1 0\nE 1\n",
+        "VORN-REGISTRY 1\nK a\nK A\nE 2\n",
+        "VORN-REGISTRY 1\nK %G1\nE 1\n",
+    };
+    for (const std::string& content : damaged) {
+        {
+            std::ofstream out(storeFile(), std::ios::binary | std::ios::trunc);
+            out << content;
+        }
+        EXPECT_EQ(readText(kUser, *value(u"Software\\Test\\a")), u"<none>") << content;
+        EXPECT_FALSE(FRegistry::setString(kUser, *value(u"Software\\Test\\b"), u"2")) << content;
+        EXPECT_FALSE(FRegistry::deleteKey(kUser, *key(u"Software"))) << content;
+        EXPECT_EQ(FRegistry::countChildren(kUser, *key(u"Software"), false), 0);
+        EXPECT_EQ(fileContent(storeFile()), content) << "the damaged store is kept as it was";
+    }
+}
+
+TEST_F(Registry, FailedSaveLeavesThePreviousStore)
+{
+    ASSERT_TRUE(FRegistry::setString(kUser, *value(u"Software\\Test\\a"), u"1"));
+    const std::string before = fileContent(storeFile());
+    // A folder where the temporary file would go makes the save fail.
+    const std::string blocker = storeFile() + ".tmp" + std::to_string(getpid());
+    ASSERT_EQ(mkdir(blocker.c_str(), 0755), 0);
+    EXPECT_FALSE(FRegistry::setString(kUser, *value(u"Software\\Test\\a"), u"2"));
+    rmdir(blocker.c_str());
+    EXPECT_EQ(fileContent(storeFile()), before);
+    EXPECT_EQ(readText(kUser, *value(u"Software\\Test\\a")), u"1");
+}
+
+TEST_F(Registry, ConcurrentWritersLoseNothing)
+{
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([t] {
+            for (int i = 0; i < 10; ++i) {
+                std::u16string name = u"Concurrent\\T" + std::u16string(1, char16_t(u'0' + t)) + u"\\v"
+                                      + std::u16string(1, char16_t(u'0' + i));
+                FRegistry::setInt32(kUser, *value(name.c_str()), t * 100 + i);
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (int t = 0; t < 4; ++t)
+        for (int i = 0; i < 10; ++i) {
+            std::u16string name = u"Concurrent\\T" + std::u16string(1, char16_t(u'0' + t)) + u"\\v"
+                                  + std::u16string(1, char16_t(u'0' + i));
+            int32_t read = -1;
+            EXPECT_TRUE(FRegistry::getInt32(kUser, *value(name.c_str()), read));
+            EXPECT_EQ(read, t * 100 + i);
+        }
+}
+
+TEST_F(Registry, MachineKeysLiveBesideTheProgram)
+{
+    String native;
+    ASSERT_TRUE(FRegistry::getStoreFile(FRegistry::kClassesRoot, native));
+    char program[FNFileSystem::kNativeTextSize];
+    FNFileSystem::getNativeText(getProgramFolder(), program);
+    EXPECT_EQ(std::string(native.text8()), std::string(program) + "/registry.classes");
+    const bool existed = access(native.text8(), F_OK) == 0;
+    std::u16string name = u"VornTest" + std::u16string(1, char16_t(u'A' + getpid() % 26));
+    IPtr<FPath> test = value((name + u"\\Sub\\v").c_str());
+    ASSERT_TRUE(FRegistry::setString(FRegistry::kClassesRoot, *test, u"machine"));
+    EXPECT_EQ(readText(FRegistry::kClassesRoot, *test), u"machine");
+    EXPECT_EQ(readText(kUser, *test), u"<none>") << "roots are separate";
+    EXPECT_TRUE(FRegistry::deleteKey(FRegistry::kClassesRoot, *key(name.c_str())));
+    if (!existed) {
+        unlink(native.text8());
+        unlink((std::string(native.text8()) + ".lock").c_str());
+    }
+}
+
+class RegistryBackup : public Registry
+{
+};
+
+TEST_F(RegistryBackup, WriteKeepsTheOldTextBesideTheValueAndRestorePutsItBack)
+{
+    IPtr<FPath> v = value(u"Software\\Classes\\.vpr\\V");
+    ASSERT_TRUE(FRegistry::setString(kUser, *v, u"old"));
+    IPtr<FRegistryBackup> backup = IPtr<FRegistryBackup>::adopt(new FRegistryBackup(u"B"));
+    ASSERT_TRUE(backup->write(kUser, *v, ConstString(u"new")));
+    EXPECT_EQ(readText(kUser, *v), u"new");
+    EXPECT_EQ(readText(kUser, *value(u"Software\\Classes\\.vpr\\B.V")), u"old");
+    ASSERT_TRUE(backup->restore(kUser, *v));
+    EXPECT_EQ(readText(kUser, *v), u"old");
+    EXPECT_EQ(readText(kUser, *value(u"Software\\Classes\\.vpr\\B.V")), u"<none>");
+    EXPECT_FALSE(backup->restore(kUser, *v)) << "no backup any more";
+}
+
+TEST_F(RegistryBackup, AMissingValueIsBackedUpAsTildesAndRestoredByDeletion)
+{
+    IPtr<FPath> v = value(u"Software\\Fresh\\V");
+    IPtr<FRegistryBackup> backup = IPtr<FRegistryBackup>::adopt(new FRegistryBackup(u"B"));
+    ASSERT_TRUE(backup->write(kUser, *v, ConstString(u"new")));
+    EXPECT_EQ(readText(kUser, *value(u"Software\\Fresh\\B.V")), u"~~~");
+    ASSERT_TRUE(backup->restore(kUser, *v));
+    EXPECT_EQ(readText(kUser, *v), u"<none>");
+    EXPECT_EQ(FRegistry::countChildren(kUser, *key(u"Software\\Fresh"), true), 0);
+}
+
+TEST_F(RegistryBackup, WritingTheHeldTextChangesNothing)
+{
+    IPtr<FPath> v = value(u"Software\\Same\\V");
+    ASSERT_TRUE(FRegistry::setString(kUser, *v, u"same"));
+    IPtr<FRegistryBackup> backup = IPtr<FRegistryBackup>::adopt(new FRegistryBackup(u"B"));
+    EXPECT_TRUE(backup->write(kUser, *v, ConstString(u"same")));
+    EXPECT_EQ(FRegistry::countChildren(kUser, *key(u"Software\\Same"), true), 1);
+}
+
+TEST_F(RegistryBackup, KeyPathsKeepTheBackupInsideTheKey)
+{
+    IPtr<FPath> k = key(u"Software\\WithDefault");
+    ASSERT_TRUE(FRegistry::setString(kUser, *k, u"old default"));
+    IPtr<FRegistryBackup> backup = IPtr<FRegistryBackup>::adopt(new FRegistryBackup(u"B"));
+    ASSERT_TRUE(backup->write(kUser, *k, ConstString(u"new default")));
+    EXPECT_EQ(readText(kUser, *value(u"Software\\WithDefault\\B")), u"old default");
+    ASSERT_TRUE(backup->restore(kUser, *k));
+    EXPECT_EQ(readText(kUser, *k), u"old default");
+}
+
+TEST_F(RegistryBackup, DefaultNameIsTheApplicationNameWithBak)
+{
+    setApplicationName(ConstString(u"Vorn Test"));
+    IPtr<FRegistryBackup> backup = IPtr<FRegistryBackup>::adopt(new FRegistryBackup(u""));
+    EXPECT_EQ(std::u16string(backup->getName().text16()), u"Vorn Test.bak");
+    IPtr<FRegistryBackup> unnamed = IPtr<FRegistryBackup>::adopt(new FRegistryBackup);
+    EXPECT_EQ(std::u16string(unnamed->getName().text16()), u"Vorn Test.bak");
+}
+
+TEST_F(RegistryBackup, EntryAppliesAndRevertsThroughABackup)
+{
+    IPtr<FPath> v = value(u"Software\\Entry\\V");
+    ASSERT_TRUE(FRegistry::setString(kUser, *v, u"before"));
+    IPtr<FRegistryEntry> entry = IPtr<FRegistryEntry>::adopt(new FRegistryEntry(kUser, v, ConstString(u"wanted")));
+    IPtr<FRegistryBackup> backup = IPtr<FRegistryBackup>::adopt(new FRegistryBackup(u"B"));
+    EXPECT_FALSE(entry->isApplied());
+    ASSERT_TRUE(entry->apply(backup));
+    EXPECT_TRUE(entry->isApplied());
+    EXPECT_FALSE(entry->revert(nullptr));
+    ASSERT_TRUE(entry->revert(backup));
+    EXPECT_EQ(readText(kUser, *v), u"before");
+    EXPECT_FALSE(entry->isApplied());
+    ASSERT_TRUE(entry->apply(nullptr));
+    EXPECT_TRUE(entry->isApplied());
+    EXPECT_FALSE(IPtr<FRegistryEntry>::adopt(new FRegistryEntry(kUser, v, ConstString(u"Wanted")))->isApplied())
+        << "compared case-sensitively";
+}
+
+TEST(RegistryClasses, EntryAndBackupAreCatalogued)
+{
+    for (const char* name : {"FRegistryEntry", "FRegistryBackup"}) {
+        FUnknown* made = ClassFactory::instance()->createInstanceByName(name);
+        ASSERT_NE(made, nullptr) << name;
+        CmObject* object = toCmObject(made);
+        ASSERT_NE(object, nullptr);
+        EXPECT_STREQ(object->className(), name);
+        EXPECT_TRUE(object->isTypeOf("CmObject"));
+        EXPECT_TRUE(object->isTypeOf("FObject"));
+        made->release();
+    }
+}
+
+} // namespace
+} // namespace vorn

@@ -1,5 +1,6 @@
 // The routines of the scalar variant 0.
 #define VORN_SIG_VECTOR 0
+#include "filterunit.h"
 #include "realfft.h"
 #include "spectrumunit.h"
 #include "variantroutines.h"
@@ -7,7 +8,8 @@
 namespace vorn::sig {
 
 const VariantRoutines kGenericRoutines = {
-    unitFftSpecSize, unitFftSpecSetUp, unitFftForwardReal, unitExpandPackedSpectrum, unitComplexMagnitude, unitMultiplyInPlace,
+    unitIirStateSize, unitIirStateSetUp, unitIirFilter, unitFftSpecSize, unitFftSpecSetUp, unitFftForwardReal,
+    unitExpandPackedSpectrum, unitComplexMagnitude, unitMultiplyInPlace, nullptr,
 };
 
 } // namespace vorn::sig

@@ -3,12 +3,46 @@
 #pragma once
 
 #include "fftspec.h"
+#include "iirstate.h"
 #include "sigstatus.h"
 
 namespace vorn::sig {
 
+// The filter kernels of a vector variant, reached for tests and benchmarks; the kernels check
+// nothing. Integer members take the scale factor s last.
+struct FilterKernelTable
+{
+    void (*stepSampleFloat)(const float* in, float* out, IirState* state);
+    void (*stepSampleKeepFloat)(const float* in, float* out, double* exact, IirState* state);
+    void (*stepSampleDouble)(const double* in, double* out, IirState* state);
+    void (*stepSampleInt32)(const int32_t* in, int32_t* out, IirState* state, int32_t s);
+    void (*stepSampleKeepInt32)(const int32_t* in, int32_t* out, double* exact, IirState* state, int32_t s);
+    void (*stepSampleInt16)(const int16_t* in, int16_t* out, IirState* state, int32_t s);
+    void (*stepSampleKeepInt16)(const int16_t* in, int16_t* out, double* exact, IirState* state, int32_t s);
+    void (*numeratorBlockFloat)(const float* x, double* w, int64_t count, const double* pairs, int32_t order);
+    void (*numeratorBlockDouble)(const double* x, double* w, int64_t count, const double* pairs, int32_t order);
+    void (*numeratorBlockInt32)(const int32_t* x, double* w, int64_t count, const double* pairs, int32_t order);
+    void (*numeratorBlockInt16)(const int16_t* x, double* w, int64_t count, const double* pairs, int32_t order);
+    void (*recursiveBlockFloat)(const double* w, double* y, int64_t count, const double* table, int32_t order,
+                                float* out);
+    void (*recursiveBlockDouble)(const double* w, double* y, int64_t count, const double* table, int32_t order);
+    void (*recursiveBlockInt32)(const double* w, double* y, int64_t count, const double* table, int32_t order,
+                                int32_t* out, int32_t s);
+    void (*recursiveBlockInt16)(const double* w, double* y, int64_t count, const double* table, int32_t order,
+                                int16_t* out, int32_t s);
+    SignalStatus (*gainBlock)(const float* src, float gain, float* dst, int32_t length);
+};
+
 struct VariantRoutines
 {
+    // Bytes of the state block of a filter of the order and kind.
+    SignalStatus (*iirStateSize)(int32_t order, int32_t* size, uint32_t kind);
+    // Lays the state out at the block's first 32-byte boundary and writes its address to the
+    // place at once; -10 (no tap written) when a0 is exactly zero.
+    SignalStatus (*iirStateSetUp)(IirState** place, const double* taps, int32_t order, const double* initialDelay,
+                                  void* block, uint32_t kind);
+    // Checked and answered as by iirFilter.
+    SignalStatus (*iirFilter)(const float* src, float* dst, int32_t count, IirState* state);
     SignalStatus (*fftSpecSize)(int32_t order, int32_t flag, int32_t hint, int32_t* specSize, int32_t* setUpSize,
                                 int32_t* workSize);
     SignalStatus (*fftSpecSetUp)(FftSpec** place, int32_t order, int32_t flag, int32_t hint, void* block,
@@ -17,6 +51,8 @@ struct VariantRoutines
     SignalStatus (*expandPackedSpectrum)(const float* src, float* dst, int32_t n);
     SignalStatus (*complexMagnitude)(const float* src, float* dst, int32_t count);
     SignalStatus (*multiplyInPlace)(const float* src, float* srcDst, int32_t count);
+    // Null for the scalar variant, which runs no kernels.
+    const FilterKernelTable* kernels;
 };
 
 extern const VariantRoutines kGenericRoutines;

@@ -1,0 +1,300 @@
+// The filter kernels of one vector variant unit: the one-sample kernels of the arbitrary-order
+// real filter, the numerator and recursive block kernels and the order-0 gain, in the sample
+// types float, double and 32- and 16-bit integers. Internal to the unit that includes it; the
+// kernels check nothing (the entry points do).
+#pragma once
+
+#include "iirstate.h"
+#include "sigstatus.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <pmmintrin.h>
+
+namespace {
+
+using namespace vorn::sig;
+
+// ---- sample types: exact widening and the conversion of a finished output
+
+inline double widen(float x) { return double(x); }
+inline double widen(double x) { return x; }
+inline double widen(int32_t x) { return double(x); }
+inline double widen(int16_t x) { return double(x); }
+
+// 2^-s formed exactly from the exponent of 1.0.
+inline double scaleOf(int32_t s)
+{
+    return std::ldexp(1.0, -s);
+}
+
+template <class T>
+T narrow(double y, double scale);
+
+template <>
+inline float narrow<float>(double y, double)
+{
+    return float(y);
+}
+
+template <>
+inline double narrow<double>(double y, double)
+{
+    return y;
+}
+
+template <class I>
+inline I narrowInteger(double y, double scale, double lo, double hi)
+{
+    double v = y * scale;
+    // Clamped before the conversion; a NaN becomes 0.
+    if (!(v >= lo))
+        v = std::isnan(v) ? 0.0 : lo;
+    if (v > hi)
+        v = hi;
+    return I(std::nearbyint(v));
+}
+
+template <>
+inline int32_t narrow<int32_t>(double y, double scale)
+{
+    return narrowInteger<int32_t>(y, scale, -2147483648.0, 2147483647.0);
+}
+
+template <>
+inline int16_t narrow<int16_t>(double y, double scale)
+{
+    return narrowInteger<int16_t>(y, scale, -32768.0, 32767.0);
+}
+
+// ---- one-sample kernels
+
+// y = b0 x + d0; d_k = b_(k+1) x - a_(k+1) y + d_(k+1), two delay values per vector step.
+inline double stepArbitrary(double x, IirState* state)
+{
+    const int32_t n = state->order;
+    const double* b = state->taps;
+    if (n == 0)
+        return b[0] * x;
+    const double* a = b + n + 1;
+    double* d = state->delayLine;
+    const double y = b[0] * x + d[0];
+    const __m128d vx = _mm_set1_pd(x);
+    const __m128d vy = _mm_set1_pd(y);
+    int32_t k = 0;
+    for (; k + 2 <= n; k += 2) {
+        const __m128d bk = _mm_loadu_pd(b + k + 1);
+        const __m128d ak = _mm_loadu_pd(a + k);
+        const __m128d next = _mm_loadu_pd(d + k + 1);
+        _mm_storeu_pd(d + k, _mm_add_pd(_mm_sub_pd(_mm_mul_pd(bk, vx), _mm_mul_pd(ak, vy)), next));
+    }
+    for (; k < n; ++k)
+        d[k] = b[k + 1] * x - a[k] * y + d[k + 1];
+    return y;
+}
+
+template <class T>
+inline void stepSample(const T* in, T* out, IirState* state, int32_t s)
+{
+    *out = narrow<T>(stepArbitrary(widen(*in), state), scaleOf(s));
+}
+
+template <class T>
+inline void stepSampleKeep(const T* in, T* out, double* exact, IirState* state, int32_t s)
+{
+    const double y = stepArbitrary(widen(*in), state);
+    *exact = y;
+    *out = narrow<T>(y, scaleOf(s));
+}
+
+inline void iirStepSampleFloat(const float* in, float* out, IirState* state) { stepSample(in, out, state, 0); }
+inline void iirStepSampleKeepFloat(const float* in, float* out, double* exact, IirState* state)
+{
+    stepSampleKeep(in, out, exact, state, 0);
+}
+inline void iirStepSampleDouble(const double* in, double* out, IirState* state) { stepSample(in, out, state, 0); }
+inline void iirStepSampleInt32(const int32_t* in, int32_t* out, IirState* state, int32_t s) { stepSample(in, out, state, s); }
+inline void iirStepSampleKeepInt32(const int32_t* in, int32_t* out, double* exact, IirState* state, int32_t s)
+{
+    stepSampleKeep(in, out, exact, state, s);
+}
+inline void iirStepSampleInt16(const int16_t* in, int16_t* out, IirState* state, int32_t s) { stepSample(in, out, state, s); }
+inline void iirStepSampleKeepInt16(const int16_t* in, int16_t* out, double* exact, IirState* state, int32_t s)
+{
+    stepSampleKeep(in, out, exact, state, s);
+}
+
+// ---- numerator block kernels
+
+template <class T>
+inline __m128d loadPair(const T* x)
+{
+    return _mm_set_pd(widen(x[1]), widen(x[0]));
+}
+
+template <>
+inline __m128d loadPair<float>(const float* x)
+{
+    double two = 0.0;
+    std::memcpy(&two, x, sizeof(two));
+    return _mm_cvtps_pd(_mm_castpd_ps(_mm_set_sd(two)));
+}
+
+template <>
+inline __m128d loadPair<double>(const double* x)
+{
+    return _mm_loadu_pd(x);
+}
+
+// w[j] = b0 x[j+N] + ... + bN x[j], two neighbouring results per multiplication.
+template <class T>
+inline void numeratorBlock(const T* x, double* w, int64_t count, const double* pairs, int32_t n)
+{
+    int64_t j = 0;
+    for (; j + 2 <= count; j += 2) {
+        __m128d acc = _mm_setzero_pd();
+        for (int32_t k = 0; k <= n; ++k)
+            acc = _mm_add_pd(acc, _mm_mul_pd(_mm_loadu_pd(pairs + 2 * k), loadPair(x + j + n - k)));
+        _mm_storeu_pd(w + j, acc);
+    }
+    for (; j < count; ++j) {
+        double sum = 0.0;
+        for (int32_t k = 0; k <= n; ++k)
+            sum += pairs[2 * k] * widen(x[j + n - k]);
+        w[j] = sum;
+    }
+}
+
+inline void iirNumeratorBlockFloat(const float* x, double* w, int64_t count, const double* pairs, int32_t n)
+{
+    numeratorBlock(x, w, count, pairs, n);
+}
+inline void iirNumeratorBlockDouble(const double* x, double* w, int64_t count, const double* pairs, int32_t n)
+{
+    numeratorBlock(x, w, count, pairs, n);
+}
+inline void iirNumeratorBlockInt32(const int32_t* x, double* w, int64_t count, const double* pairs, int32_t n)
+{
+    numeratorBlock(x, w, count, pairs, n);
+}
+inline void iirNumeratorBlockInt16(const int16_t* x, double* w, int64_t count, const double* pairs, int32_t n)
+{
+    numeratorBlock(x, w, count, pairs, n);
+}
+
+// ---- recursive block kernels
+
+// y[N+j] = w[j] + A1 y[N+j-1] + ... + AN y[j]: four outputs per step from the look-ahead rows,
+// the rest one at a time from column 0. Every exact output is stored into y; out (when given)
+// receives each converted output.
+template <class T>
+inline void recursiveBlock(const double* w, double* y, int64_t count, const double* table, int32_t n, T* out,
+                           int32_t s)
+{
+    const double scale = scaleOf(s);
+    const double* impulse = table + 4 * n;
+    int64_t j = 0;
+    for (; j + 4 <= count; j += 4) {
+        double* now = y + n + j;
+        __m128d lo = _mm_setzero_pd();
+        __m128d hi = _mm_setzero_pd();
+        for (int32_t k = 0; k < n; ++k) {
+            const __m128d past = _mm_loaddup_pd(now - 1 - k);
+            lo = _mm_add_pd(lo, _mm_mul_pd(_mm_loadu_pd(table + 4 * k), past));
+            hi = _mm_add_pd(hi, _mm_mul_pd(_mm_loadu_pd(table + 4 * k + 2), past));
+        }
+        // The numerator terms enter only the outputs at and after their own position: the zero
+        // weights of the shifted rows are never multiplied, so that a NaN or an infinity does
+        // not reach the outputs before it.
+        const __m128d rising = _mm_loadu_pd(impulse);         // (1, h1)
+        const __m128d later = _mm_loadu_pd(impulse + 2);      // (h2, h3)
+        const __m128d shifted = _mm_loadu_pd(impulse + 6);    // (h1, h2)
+        const __m128d w0 = _mm_loaddup_pd(w + j);
+        const __m128d w1 = _mm_loaddup_pd(w + j + 1);
+        const __m128d w2 = _mm_loaddup_pd(w + j + 2);
+        lo = _mm_add_pd(lo, _mm_add_pd(_mm_mul_pd(rising, w0), _mm_set_pd(w[j + 1], 0.0)));
+        hi = _mm_add_pd(hi, _mm_add_pd(_mm_mul_pd(later, w0), _mm_mul_pd(shifted, w1)));
+        hi = _mm_add_pd(hi, _mm_add_pd(_mm_mul_pd(rising, w2), _mm_set_pd(w[j + 3], 0.0)));
+        _mm_storeu_pd(now, lo);
+        _mm_storeu_pd(now + 2, hi);
+        if (out)
+            for (int32_t i = 0; i < 4; ++i)
+                out[n + j + i] = narrow<T>(now[i], scale);
+    }
+    for (; j < count; ++j) {
+        double sum = w[j];
+        for (int32_t k = 0; k < n; ++k)
+            sum += table[4 * k] * y[n + j - 1 - k];
+        y[n + j] = sum;
+        if (out)
+            out[n + j] = narrow<T>(sum, scale);
+    }
+}
+
+inline void iirRecursiveBlockFloat(const double* w, double* y, int64_t count, const double* table, int32_t n, float* out)
+{
+    recursiveBlock(w, y, count, table, n, out, 0);
+}
+inline void iirRecursiveBlockDouble(const double* w, double* y, int64_t count, const double* table, int32_t n)
+{
+    recursiveBlock<double>(w, y, count, table, n, nullptr, 0);
+}
+inline void iirRecursiveBlockInt32(const double* w, double* y, int64_t count, const double* table, int32_t n,
+                                   int32_t* out, int32_t s)
+{
+    recursiveBlock(w, y, count, table, n, out, s);
+}
+inline void iirRecursiveBlockInt16(const double* w, double* y, int64_t count, const double* table, int32_t n,
+                                   int16_t* out, int32_t s)
+{
+    recursiveBlock(w, y, count, table, n, out, s);
+}
+
+// ---- the order-0 filter and the vector routines it uses
+
+void multiplyByConstant(const float* src, float c, float* dst, int32_t count)
+{
+    const __m128 vc = _mm_set1_ps(c);
+    int32_t i = 0;
+    for (; i + 4 <= count; i += 4)
+        _mm_storeu_ps(dst + i, _mm_mul_ps(_mm_loadu_ps(src + i), vc));
+    for (; i < count; ++i)
+        dst[i] = src[i] * c;
+}
+
+SignalStatus zeroFloats(float* dst, int32_t count)
+{
+    if (!dst)
+        return statusNullPointer;
+    if (count <= 0)
+        return statusBadLength;
+    std::memset(dst, 0, size_t(count) * sizeof(float));
+    return statusOk;
+}
+
+SignalStatus copyFloats(const float* src, float* dst, int32_t count)
+{
+    if (!src || !dst)
+        return statusNullPointer;
+    if (count < 1)
+        return statusBadLength;
+    std::memmove(dst, src, size_t(count) * sizeof(float));
+    return statusOk;
+}
+
+SignalStatus iirGainBlock(const float* src, float gain, float* dst, int32_t length)
+{
+    if (!src || !dst)
+        return statusNullPointer;
+    if (length <= 0)
+        return statusBadLength;
+    if (gain == 1.0f)
+        return copyFloats(src, dst, length);
+    if (gain == 0.0f)
+        return zeroFloats(dst, length);
+    multiplyByConstant(src, gain, dst, length);
+    return statusOk;
+}
+
+} // namespace

@@ -1,6 +1,9 @@
-// Benchmarks of the signal primitives against their anchors in the same run: the filter through
-// a state in each processor variant against a plain scalar direct-form biquad cascade on eight
-// channels, and the real transforms against FFTW at sizes 256 to 16,384.
+// Benchmarks of the signal primitives and the spectrum transforms against their anchors in the
+// same run: the filter through a state in each processor variant against a plain scalar
+// direct-form biquad cascade on eight channels, and the real transforms (the primitive, the
+// table-driven one and the recurrence one) against FFTW at sizes 256 to 16,384.
+#include "audio/transform/mfftalgorithm.h"
+#include "audio/transform/pfftriscalgorithm.h"
 #include "iirfilter.h"
 #include "processorvariant.h"
 #include "spectrum.h"
@@ -122,6 +125,35 @@ void BM_FftForwardRealPrimitive(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * int64_t(data.size()));
 }
 BENCHMARK(BM_FftForwardRealPrimitive)->ArgsProduct({{8, 10, 12, 14}, {0, 3}});
+
+
+template <class Transform>
+void runTransform(benchmark::State& state)
+{
+    const int32_t n = 1 << state.range(0);
+    Transform transform;
+    std::vector<float> data(size_t(n));
+    for (int32_t i = 0; i < n; ++i)
+        data[size_t(i)] = float(std::sin(0.1 * i));
+    transform.transform(true, data.data(), data.data(), n);
+    for (auto _ : state) {
+        transform.transform(true, data.data(), data.data(), n);
+        benchmark::DoNotOptimize(data.data());
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+
+void BM_TableDrivenRealTransform(benchmark::State& state)
+{
+    runTransform<vorn::PFftRiscAlgorithm>(state);
+}
+BENCHMARK(BM_TableDrivenRealTransform)->DenseRange(8, 14, 2);
+
+void BM_RecurrenceRealTransform(benchmark::State& state)
+{
+    runTransform<vorn::PFfcAlgorithm>(state);
+}
+BENCHMARK(BM_RecurrenceRealTransform)->DenseRange(8, 14, 2);
 
 // The anchor of the transforms: FFTW's real-to-complex plan of the same size.
 void BM_FftwRealForward(benchmark::State& state)

@@ -83,7 +83,7 @@ void BM_SolaStretch(benchmark::State& state)
     state.counters["realtime"] = benchmark::Counter(double(kFrames) / kRate * double(state.iterations()),
                                                     benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_SolaStretch)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SolaStretch)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The anchor: Rubber Band's offline stretcher, studied and processed in blocks.
 void BM_RubberBandOfflineStretch(benchmark::State& state)
@@ -115,6 +115,6 @@ void BM_RubberBandOfflineStretch(benchmark::State& state)
     state.counters["realtime"] = benchmark::Counter(double(kFrames) / kRate * double(state.iterations()),
                                                     benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_RubberBandOfflineStretch)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RubberBandOfflineStretch)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

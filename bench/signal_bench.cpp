@@ -132,7 +132,7 @@ void runTransform(benchmark::State& state)
 {
     const int32_t n = 1 << state.range(0);
     Transform transform;
-    std::vector<float> data(size_t(n));
+    std::vector<float> data(static_cast<size_t>(n));
     for (int32_t i = 0; i < n; ++i)
         data[size_t(i)] = float(std::sin(0.1 * i));
     transform.transform(true, data.data(), data.data(), n);

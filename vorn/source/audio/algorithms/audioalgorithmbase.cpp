@@ -1,6 +1,8 @@
 // AudioAlgorithmBase, the interface identifiers of the framework and its range checks.
 #include "audio/algorithms/audioalgorithmbase.h"
 
+#include "base/classfactory.h"
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -10,13 +12,13 @@ namespace vorn {
 
 const FUID& ICurve::iid()
 {
-    static const FUID id = FUID::fromInts(0x6C9B1E42, 0x7D3A4F10, 0x8E55A0B2, 0x3F1C9D77);
+    static const FUID id = FUID::fromInts(0x95F02706, 0x16914157, 0x84169312, 0x33FB8C6D);
     return id;
 }
 
 const FUID& IAudioAlgorithmInput::iid()
 {
-    static const FUID id = FUID::fromInts(0x2B7E40D1, 0x95C04A3E, 0xA1F2C8D4, 0x6E0B3A59);
+    static const FUID id = FUID::fromInts(0xC7258147, 0xA28D41B6, 0xA73BB028, 0xC5A3F90F);
     return id;
 }
 
@@ -81,6 +83,8 @@ bool checkPitchRange(double factor, ICurve* curve, double minimum, double maximu
     }
     return smallest >= minimum && largest <= maximum;
 }
+
+MetaClass AudioAlgorithmBase::metaClass("AudioAlgorithmBase", nullptr, nullptr, &CmObject::metaClass);
 
 AudioAlgorithmBase::~AudioAlgorithmBase()
 {

@@ -14,7 +14,7 @@ namespace vorn {
 class AudioAlgorithmBase : public CmObject, public IAudioAlgorithm
 {
 public:
-    VORN_DECLARE_TYPE(AudioAlgorithmBase, CmObject)
+    VORN_DECLARE_CMCLASS(AudioAlgorithmBase, CmObject)
 
     static constexpr int32_t kRingBlocks = 12;
 

@@ -28,7 +28,7 @@ constexpr int64_t kShortInput = 100;
 
 } // namespace
 
-MetaClass SolaAlgorithm::metaClass("SolaAlgorithm", createSola, nullptr, &CmObject::metaClass);
+MetaClass SolaAlgorithm::metaClass("SolaAlgorithm", createSola, nullptr, &AudioAlgorithmBase::metaClass);
 
 SolaAlgorithm::SolaAlgorithm(int32_t grainSize, double overlap, double variance, int32_t precision)
     : grainSize(std::clamp(grainSize, kMinGrain, kMaxGrain)),

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace Tarvolund {
+namespace vorn::Tarvolund {
 
 // A window is `length` interleaved input frames; phase 0 reproduces the frame at centre(), and
 // the output stands at window start + centre + phase. No operation checks its arguments: the
@@ -77,4 +77,4 @@ protected:
     int32_t type;
 };
 
-} // namespace Tarvolund
+} // namespace vorn::Tarvolund

@@ -4,7 +4,7 @@
 
 #include "audio/resample/vsiresamplestrategy.h"
 
-namespace Tarvolund {
+namespace vorn::Tarvolund {
 
 // Each strategy applies one per-channel formula at a stride of one frame; the stereo and
 // many-channel operations run it per channel.
@@ -135,4 +135,4 @@ using VsResampleHermite = VsResamplePolynomial<T, CubicFormula<T>, 4, 4, 1, true
 template <class T>
 using VsResampleSpline = VsResamplePolynomial<T, SplineFormula<T>, 6, 6, 2, true>;
 
-} // namespace Tarvolund
+} // namespace vorn::Tarvolund

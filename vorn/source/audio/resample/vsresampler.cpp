@@ -6,7 +6,7 @@
 
 #include <memory>
 
-namespace Tarvolund {
+namespace vorn::Tarvolund {
 
 namespace {
 
@@ -66,4 +66,4 @@ void VsResampler<T>::releaseInstance()
 template class VsResampler<float>;
 template class VsResampler<double>;
 
-} // namespace Tarvolund
+} // namespace vorn::Tarvolund

@@ -6,7 +6,7 @@
 
 #include <boost/noncopyable.hpp>
 
-namespace Tarvolund {
+namespace vorn::Tarvolund {
 
 // Constructing a resampler fills the class-wide table of its sample type with new strategies
 // (destroying those there were); the table outlives every resampler and is torn down at exit.
@@ -32,4 +32,4 @@ public:
 extern template class VsResampler<float>;
 extern template class VsResampler<double>;
 
-} // namespace Tarvolund
+} // namespace vorn::Tarvolund

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <new>
 
-namespace Tarvolund {
+namespace vorn::Tarvolund {
 
 namespace {
 
@@ -204,4 +204,4 @@ void VsResampleSinc<T>::resampleChannels(const T* src, T* dst, int32_t channels,
 template class VsResampleSinc<float>;
 template class VsResampleSinc<double>;
 
-} // namespace Tarvolund
+} // namespace vorn::Tarvolund

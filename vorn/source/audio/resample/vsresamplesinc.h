@@ -6,7 +6,7 @@
 
 #include <memory>
 
-namespace Tarvolund {
+namespace vorn::Tarvolund {
 
 // The block operations remember the step that the interpolations then read: the shared
 // instance must not run blocks of different steps on two threads at once, and setKernel must
@@ -71,4 +71,4 @@ private:
 extern template class VsResampleSinc<float>;
 extern template class VsResampleSinc<double>;
 
-} // namespace Tarvolund
+} // namespace vorn::Tarvolund

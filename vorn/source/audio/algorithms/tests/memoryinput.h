@@ -31,7 +31,7 @@ public:
     tresult read(int64_t frames, float** out, int64_t& framesRead) override
     {
         framesRead = std::max<int64_t>(0, std::min<int64_t>(frames, getLength() - position));
-        for (size_t c = 0; c < channels.size(); ++c)
+        for (size_t c = 0; c < channels.size() && framesRead > 0; ++c)
             std::memcpy(out[c], channels[c].data() + position, size_t(framesRead) * sizeof(float));
         position += framesRead;
         ++reads;

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <vector>
 
-namespace Tarvolund {
+namespace vorn::Tarvolund {
 namespace {
 
 template <class T>
@@ -225,4 +225,4 @@ TEST(VsResampler, TheTableFillsOnceAndOutlivesTheResampler)
 }
 
 } // namespace
-} // namespace Tarvolund
+} // namespace vorn::Tarvolund

@@ -69,6 +69,16 @@ bool checkStretchRange(double factor, ICurve* curve, double minimum, double maxi
     return smallest >= minimum && largest <= maximum;
 }
 
+bool checkTapePitchRange(double factor, ICurve* curve, double minimum, double maximum, double smallestSpan,
+                         bool& changes)
+{
+    // The ratios' reciprocals lie within minimum ... maximum exactly when the ratios lie within
+    // 1 / maximum ... 1 / minimum.
+    if (!(minimum > 0.0) || !(maximum > 0.0))
+        return false;
+    return checkStretchRange(factor, curve, 1.0 / maximum, 1.0 / minimum, smallestSpan, changes);
+}
+
 bool checkPitchRange(double factor, ICurve* curve, double minimum, double maximum)
 {
     if (!curve || curve->countPoints() == 0)

@@ -105,5 +105,9 @@ bool checkStretchRange(double factor, ICurve* curve, double minimum, double maxi
 // The factor times the smallest and the largest point value of the curve (the factor alone
 // without one) must lie within the range.
 bool checkPitchRange(double factor, ICurve* curve, double minimum, double maximum);
+// The reciprocals of the ratios checkStretchRange tests (of the factor without a curve) must lie
+// within the range.
+bool checkTapePitchRange(double factor, ICurve* curve, double minimum, double maximum, double smallestSpan,
+                         bool& changes);
 
 } // namespace vorn

@@ -1,26 +1,4 @@
 // The routines of variant 3, compiled for SSE4.1.
-#define VORN_SIG_VECTOR 1
-#include "filterunit.h"
-#include "realfft.h"
-#include "spectrumunit.h"
-#include "variantroutines.h"
+#include "vectorunit.h"
 
-namespace vorn::sig {
-
-namespace {
-
-const FilterKernelTable kKernels = {
-    iirStepSampleFloat, iirStepSampleKeepFloat, iirStepSampleDouble, iirStepSampleInt32, iirStepSampleKeepInt32,
-    iirStepSampleInt16, iirStepSampleKeepInt16, iirNumeratorBlockFloat, iirNumeratorBlockDouble,
-    iirNumeratorBlockInt32, iirNumeratorBlockInt16, iirRecursiveBlockFloat, iirRecursiveBlockDouble,
-    iirRecursiveBlockInt32, iirRecursiveBlockInt16, iirGainBlock,
-};
-
-} // namespace
-
-const VariantRoutines kSse41Routines = {
-    unitIirStateSize, unitIirStateSetUp, unitIirFilter, unitFftSpecSize, unitFftSpecSetUp, unitFftForwardReal,
-    unitExpandPackedSpectrum, unitComplexMagnitude, unitMultiplyInPlace, &kKernels,
-};
-
-} // namespace vorn::sig
+const vorn::sig::VariantRoutines vorn::sig::kSse41Routines = vectorRoutines();

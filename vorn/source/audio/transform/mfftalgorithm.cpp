@@ -17,7 +17,8 @@ const float kBands31[32] = {20,   25,   31.5f, 40,   50,   65,   80,   100,   12
                             250,  315,  400,   500,  630,  800,  1000, 1250,  1600,  2000,  2500,
                             3150, 4000, 5000,  6300, 8000, 10000, 12500, 16000, 20000, 22500};
 
-// Exchanges the pairs (2 floats each) of count pairs into bit-reversed order.
+} // namespace
+
 void bitReversePairs(float* data, int32_t count)
 {
     for (int32_t i = 1, j = 0; i < count; ++i) {
@@ -31,6 +32,8 @@ void bitReversePairs(float* data, int32_t count)
         }
     }
 }
+
+namespace {
 
 // The complex transform of h pairs with sign sigma and recurrence twiddles.
 void recurrenceComplex(float* data, int32_t h, int sigma)
@@ -100,7 +103,7 @@ float hartleyPairMagnitudes(const float* spectrum, float* magnitudes, int32_t n,
 
 } // namespace
 
-float packedMagnitudes(const float* spectrum, float* magnitudes, int32_t n)
+float PackedFftAlgorithm::magnitudes(float* spectrum, float* magnitudes, int32_t n)
 {
     magnitudes[0] = spectrum[0];
     float largest = kLowest;
@@ -115,7 +118,7 @@ float packedMagnitudes(const float* spectrum, float* magnitudes, int32_t n)
     return largest;
 }
 
-float packedLogMagnitudes(const float* spectrum, float* levels, int32_t n)
+float PackedFftAlgorithm::logMagnitudes(float* spectrum, float* levels, int32_t n)
 {
     levels[0] = 20.0f * logf(spectrum[0]);
     float largest = kLowest;
@@ -208,23 +211,13 @@ bool PFfcAlgorithm::transform(bool forward, float* input, float* output, int32_t
     return true;
 }
 
-float PFfcAlgorithm::magnitudes(float* spectrum, float* magnitudes, int32_t n)
-{
-    return packedMagnitudes(spectrum, magnitudes, n);
-}
-
-float PFfcAlgorithm::logMagnitudes(float* spectrum, float* levels, int32_t n)
-{
-    return packedLogMagnitudes(spectrum, levels, n);
-}
-
-void PFfcAlgorithm::getBin(float* spectrum, int32_t index, double* first, double* second)
+void PackedFftAlgorithm::getBin(float* spectrum, int32_t index, double* first, double* second)
 {
     *first = spectrum[2 * index];
     *second = spectrum[2 * index + 1];
 }
 
-void PFfcAlgorithm::setBin(float* spectrum, int32_t index, double first, double second)
+void PackedFftAlgorithm::setBin(float* spectrum, int32_t index, double first, double second)
 {
     spectrum[2 * index] = float(first);
     spectrum[2 * index + 1] = float(second);

@@ -41,16 +41,24 @@ protected:
     int32_t size = 0;
 };
 
-// X[k] = sum x[j] e^(+2 pi i j k / n) in the packed layout; in place only.
-class PFfcAlgorithm : public MFftAlgorithm
+// The transforms with the packed complex layout: bin 0 and bin n/2 in entries 0 and 1, then the
+// real and imaginary parts of bins 1 ... n/2 - 1.
+class PackedFftAlgorithm : public MFftAlgorithm
 {
 public:
-    // False, touching nothing, when input and output differ.
-    bool transform(bool forward, float* input, float* output, int32_t n) override;
+    using MFftAlgorithm::MFftAlgorithm;
     float magnitudes(float* spectrum, float* magnitudes, int32_t n) override;
     float logMagnitudes(float* spectrum, float* levels, int32_t n) override;
     void getBin(float* spectrum, int32_t index, double* first, double* second) override;
     void setBin(float* spectrum, int32_t index, double first, double second) override;
+};
+
+// X[k] = sum x[j] e^(+2 pi i j k / n) in the packed layout; in place only.
+class PFfcAlgorithm : public PackedFftAlgorithm
+{
+public:
+    // False, touching nothing, when input and output differ.
+    bool transform(bool forward, float* input, float* output, int32_t n) override;
 };
 
 // H[k] = sum x[j] (cos + sin)(2 pi j k / n); bin k is the pair H[k], H[n - k].
@@ -67,8 +75,7 @@ public:
     static void clearOutsideBins(uint32_t lowBin, uint32_t highBin, int32_t n, float* spectrum);
 };
 
-// The packed-layout rules shared by the packed transforms.
-float packedMagnitudes(const float* spectrum, float* magnitudes, int32_t n);
-float packedLogMagnitudes(const float* spectrum, float* levels, int32_t n);
+// Exchanges count pairs of floats into bit-reversed order of their indices.
+void bitReversePairs(float* data, int32_t count);
 
 } // namespace vorn

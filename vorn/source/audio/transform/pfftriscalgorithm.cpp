@@ -25,16 +25,7 @@ inline void twiddle(const float* table, int32_t quarter, int32_t j, float& c, fl
 // span L is entry k * (tableLength / L) of the table of tableLength points.
 void complexKernel(float* z, int32_t count, const float* table, int32_t tableLength, int sign)
 {
-    for (int32_t i = 1, j = 0; i < count; ++i) {
-        int32_t bit = count >> 1;
-        for (; j & bit; bit >>= 1)
-            j ^= bit;
-        j ^= bit;
-        if (i < j) {
-            std::swap(z[2 * i], z[2 * j]);
-            std::swap(z[2 * i + 1], z[2 * j + 1]);
-        }
-    }
+    bitReversePairs(z, count);
     const int32_t quarter = tableLength / 4;
     for (int32_t length = 2; length <= count; length <<= 1) {
         const int32_t half = length / 2;
@@ -190,28 +181,6 @@ bool PFftRiscAlgorithm::transform(bool forward, float* input, float* output, int
     else
         realInverse(input, log2Size, 1, cosineTable.get());
     return true;
-}
-
-float PFftRiscAlgorithm::magnitudes(float* spectrum, float* magnitudes, int32_t n)
-{
-    return packedMagnitudes(spectrum, magnitudes, n);
-}
-
-float PFftRiscAlgorithm::logMagnitudes(float* spectrum, float* levels, int32_t n)
-{
-    return packedLogMagnitudes(spectrum, levels, n);
-}
-
-void PFftRiscAlgorithm::getBin(float* spectrum, int32_t index, double* first, double* second)
-{
-    *first = spectrum[2 * index];
-    *second = spectrum[2 * index + 1];
-}
-
-void PFftRiscAlgorithm::setBin(float* spectrum, int32_t index, double first, double second)
-{
-    spectrum[2 * index] = float(first);
-    spectrum[2 * index + 1] = float(second);
 }
 
 } // namespace vorn

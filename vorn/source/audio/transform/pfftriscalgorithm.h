@@ -10,7 +10,7 @@ namespace vorn {
 
 // X[k] = sum x[j] e^(-2 pi i j k / n), unscaled, packed; the inverse restores the input. Lengths
 // 8 to 524288; in place only. Allocates only when the length changes.
-class PFftRiscAlgorithm : public MFftAlgorithm
+class PFftRiscAlgorithm : public PackedFftAlgorithm
 {
 public:
     static constexpr int32_t kMinLog2 = 3;
@@ -26,10 +26,6 @@ public:
 
     // False, touching nothing, for different buffers or a length setUp refuses.
     bool transform(bool forward, float* input, float* output, int32_t n) override;
-    float magnitudes(float* spectrum, float* magnitudes, int32_t n) override;
-    float logMagnitudes(float* spectrum, float* levels, int32_t n) override;
-    void getBin(float* spectrum, int32_t index, double* first, double* second) override;
-    void setBin(float* spectrum, int32_t index, double first, double second) override;
 
     // Kernels over c consecutive blocks, in place. The table holds cos(2 pi k / L), k = 0 ... L/4,
     // for the block's length L (n real values, or N complex values). The complex kernels answer

@@ -144,23 +144,15 @@ TEST(BasicInterpolators, StoredCurvesAreRecreatedByClassNameAndRestoreTheirValue
     const char* names[] = {"MConstantInterpolator", "MLinearInterpolator", "MStepInterpolator",
                            "MPowerInterpolator", "MEqualPowerInterpolator"};
     for (const char* name : names) {
-        auto made = adopt(ClassFactory::instance()->createInstanceByName(name));
-        ASSERT_TRUE(made) << name;
-        auto* curve = static_cast<MInterpolator*>(toCmObject(made.get()));
-        ASSERT_NE(curve, nullptr);
+        MInterpolator* curve = nullptr;
+        auto made = makeCurve(name, curve);
+        ASSERT_NE(curve, nullptr) << name;
         EXPECT_TRUE(curve->isA(name));
         EXPECT_TRUE(curve->isTypeOf("MInterpolator"));
         addPoints(*curve, {{0, 0}, {0.5, 0.25}, {1, 1}});
-        IPtr<FMemoryStream> stream = newMemoryStream();
-        {
-            PlainStreamContext writer(*stream, CmStreamContext::kWriting);
-            ASSERT_TRUE(curve->writeBinary(writer));
-        }
-        stream->rewind();
-        auto read = adopt(ClassFactory::instance()->createInstanceByName(name));
-        auto* readCurve = static_cast<MInterpolator*>(toCmObject(read.get()));
-        PlainStreamContext reader(*stream, CmStreamContext::kReading);
-        ASSERT_TRUE(readCurve->readBinary(reader));
+        MInterpolator* readCurve = nullptr;
+        auto read = rereadByClassName(*curve, name, readCurve);
+        ASSERT_NE(readCurve, nullptr) << name;
         curve->update();
         for (double x : {0.1, 0.5, 0.8})
             EXPECT_NEAR(readCurve->valueAt(x), curve->valueAt(x), 1e-12) << name << " at " << x;

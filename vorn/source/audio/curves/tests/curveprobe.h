@@ -3,6 +3,10 @@
 
 #include "audio/curves/minterpolator.h"
 
+#include "base/classfactory.h"
+#include "collect/tests/streamprobe.h"
+#include "storage/fmemorystream.h"
+
 #include <utility>
 #include <vector>
 
@@ -29,6 +33,32 @@ template <class T>
 IPtr<T> adopt(T* object)
 {
     return IPtr<T>::adopt(object);
+}
+
+// A new curve of the class name, owned by the holder; the pointer is null for an unknown name.
+inline IPtr<FUnknown> makeCurve(const char* name, MInterpolator*& curve)
+{
+    auto made = IPtr<FUnknown>::adopt(ClassFactory::instance()->createInstanceByName(name));
+    curve = static_cast<MInterpolator*>(toCmObject(made.get()));
+    return made;
+}
+
+// The curve written in its binary form and read back into a new object made by the class name;
+// the pointer is null when either step fails.
+inline IPtr<FUnknown> rereadByClassName(const MInterpolator& curve, const char* name, MInterpolator*& read)
+{
+    IPtr<FMemoryStream> stream = newMemoryStream();
+    {
+        PlainStreamContext writer(*stream, CmStreamContext::kWriting);
+        if (!curve.writeBinary(writer))
+            return {};
+    }
+    stream->rewind();
+    IPtr<FUnknown> made = makeCurve(name, read);
+    PlainStreamContext reader(*stream, CmStreamContext::kReading);
+    if (read && !read->readBinary(reader))
+        read = nullptr;
+    return made;
 }
 
 } // namespace vorn

@@ -143,23 +143,16 @@ TEST(MConstrainedSpline, StaysFlatOnAFlatSegmentAndClampsOutsideTheRange)
 TEST(Splines, CopiesCarryTheCoefficientsAndReadingRebuildsThem)
 {
     for (const char* name : {"MSpline", "MFramedSpline", "MConstrainedSpline", "MSincInterpolator"}) {
-        auto made = adopt(ClassFactory::instance()->createInstanceByName(name));
-        ASSERT_TRUE(made) << name;
-        auto* curve = static_cast<MInterpolator*>(toCmObject(made.get()));
+        MInterpolator* curve = nullptr;
+        auto made = makeCurve(name, curve);
+        ASSERT_NE(curve, nullptr) << name;
         curve->setRanges(0, 4, 0, 3);
         addPoints(*curve, {{0, 0}, {1, 2}, {2, 1.5}, {3, 3}, {4, 2}});
         curve->update();
         auto copy = adopt(static_cast<MInterpolator*>(curve->clone()));
-        IPtr<FMemoryStream> stream = newMemoryStream();
-        {
-            PlainStreamContext writer(*stream, CmStreamContext::kWriting);
-            ASSERT_TRUE(curve->writeBinary(writer));
-        }
-        stream->rewind();
-        auto read = adopt(ClassFactory::instance()->createInstanceByName(name));
-        auto* readCurve = static_cast<MInterpolator*>(toCmObject(read.get()));
-        PlainStreamContext reader(*stream, CmStreamContext::kReading);
-        ASSERT_TRUE(readCurve->readBinary(reader));
+        MInterpolator* readCurve = nullptr;
+        auto read = rereadByClassName(*curve, name, readCurve);
+        ASSERT_NE(readCurve, nullptr) << name;
         for (double x = 0.0; x <= 4.0; x += 0.3) {
             EXPECT_EQ(copy->valueAt(x), curve->valueAt(x)) << name << " at " << x;
             EXPECT_EQ(readCurve->valueAt(x), curve->valueAt(x)) << name << " at " << x;

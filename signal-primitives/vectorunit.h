@@ -1,0 +1,27 @@
+// The routine table of a vector variant: each vector unit includes this with its own
+// instruction set and names the table it defines. Internal to the unit that includes it.
+#pragma once
+
+#define VORN_SIG_VECTOR 1
+#include "filterunit.h"
+#include "realfft.h"
+#include "spectrumunit.h"
+#include "variantroutines.h"
+
+namespace {
+
+const vorn::sig::FilterKernelTable kKernels = {
+    iirStepSampleFloat, iirStepSampleKeepFloat, iirStepSampleDouble, iirStepSampleInt32, iirStepSampleKeepInt32,
+    iirStepSampleInt16, iirStepSampleKeepInt16, iirNumeratorBlockFloat, iirNumeratorBlockDouble,
+    iirNumeratorBlockInt32, iirNumeratorBlockInt16, iirRecursiveBlockFloat, iirRecursiveBlockDouble,
+    iirRecursiveBlockInt32, iirRecursiveBlockInt16, iirGainBlock,
+};
+
+constexpr vorn::sig::VariantRoutines vectorRoutines()
+{
+    return {unitIirStateSize,         unitIirStateSetUp,    unitIirFilter,       unitFftSpecSize,
+            unitFftSpecSetUp,         unitFftForwardReal,   unitExpandPackedSpectrum, unitComplexMagnitude,
+            unitMultiplyInPlace,      &kKernels};
+}
+
+} // namespace

@@ -8,25 +8,15 @@
 
 namespace vorn {
 
-namespace {
-
-template <class T>
-FUnknown* createCurve()
-{
-    return static_cast<FObject*>(new T);
-}
-
-} // namespace
-
-MetaClass MConstantInterpolator::metaClass("MConstantInterpolator", createCurve<MConstantInterpolator>, nullptr,
+MetaClass MConstantInterpolator::metaClass("MConstantInterpolator", createCurveKind<MConstantInterpolator>, nullptr,
                                            &MInterpolator::metaClass);
-MetaClass MLinearInterpolator::metaClass("MLinearInterpolator", createCurve<MLinearInterpolator>, nullptr,
+MetaClass MLinearInterpolator::metaClass("MLinearInterpolator", createCurveKind<MLinearInterpolator>, nullptr,
                                          &MInterpolator::metaClass);
-MetaClass MStepInterpolator::metaClass("MStepInterpolator", createCurve<MStepInterpolator>, nullptr,
+MetaClass MStepInterpolator::metaClass("MStepInterpolator", createCurveKind<MStepInterpolator>, nullptr,
                                        &MInterpolator::metaClass);
-MetaClass MPowerInterpolator::metaClass("MPowerInterpolator", createCurve<MPowerInterpolator>, nullptr,
+MetaClass MPowerInterpolator::metaClass("MPowerInterpolator", createCurveKind<MPowerInterpolator>, nullptr,
                                         &MInterpolator::metaClass);
-MetaClass MEqualPowerInterpolator::metaClass("MEqualPowerInterpolator", createCurve<MEqualPowerInterpolator>,
+MetaClass MEqualPowerInterpolator::metaClass("MEqualPowerInterpolator", createCurveKind<MEqualPowerInterpolator>,
                                              nullptr, &MPowerInterpolator::metaClass);
 
 double MLinearInterpolator::getValueWithHint(double x, int32_t& hint)

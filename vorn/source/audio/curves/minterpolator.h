@@ -157,4 +157,11 @@ protected:
     double yMax = 1.0;
 };
 
+// The creation function of a curve kind's class record: a default-constructed curve.
+template <class T>
+FUnknown* createCurveKind()
+{
+    return static_cast<FObject*>(new T);
+}
+
 } // namespace vorn

@@ -12,12 +12,6 @@ namespace vorn {
 
 namespace {
 
-template <class T>
-FUnknown* createSmoothCurve()
-{
-    return static_cast<FObject*>(new T);
-}
-
 constexpr double kPi = 3.141592653589793;
 
 std::unique_ptr<double[]> zeroedDoubles(int64_t count)
@@ -30,11 +24,11 @@ std::unique_ptr<double[]> zeroedDoubles(int64_t count)
 
 } // namespace
 
-MetaClass MSincInterpolator::metaClass("MSincInterpolator", createSmoothCurve<MSincInterpolator>, nullptr,
+MetaClass MSincInterpolator::metaClass("MSincInterpolator", createCurveKind<MSincInterpolator>, nullptr,
                                        &MInterpolator::metaClass);
-MetaClass MSpline::metaClass("MSpline", createSmoothCurve<MSpline>, nullptr, &MInterpolator::metaClass);
-MetaClass MFramedSpline::metaClass("MFramedSpline", createSmoothCurve<MFramedSpline>, nullptr, &MSpline::metaClass);
-MetaClass MConstrainedSpline::metaClass("MConstrainedSpline", createSmoothCurve<MConstrainedSpline>, nullptr,
+MetaClass MSpline::metaClass("MSpline", createCurveKind<MSpline>, nullptr, &MInterpolator::metaClass);
+MetaClass MFramedSpline::metaClass("MFramedSpline", createCurveKind<MFramedSpline>, nullptr, &MSpline::metaClass);
+MetaClass MConstrainedSpline::metaClass("MConstrainedSpline", createCurveKind<MConstrainedSpline>, nullptr,
                                         &MSpline::metaClass);
 
 double sinc(double u)

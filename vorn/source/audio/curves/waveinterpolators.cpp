@@ -9,25 +9,19 @@ namespace vorn {
 
 namespace {
 
-template <class T>
-FUnknown* createShape()
-{
-    return static_cast<FObject*>(new T);
-}
-
 constexpr double kTwoPi = 6.283185307;
 constexpr double kDefaultPeriod = 80.0;
 
 } // namespace
 
 MetaClass MWaveInterpolator::metaClass("MWaveInterpolator", nullptr, nullptr, &MInterpolator::metaClass);
-MetaClass MSineInterpolator::metaClass("MSineInterpolator", createShape<MSineInterpolator>, nullptr,
+MetaClass MSineInterpolator::metaClass("MSineInterpolator", createCurveKind<MSineInterpolator>, nullptr,
                                        &MWaveInterpolator::metaClass);
-MetaClass MSquareInterpolator::metaClass("MSquareInterpolator", createShape<MSquareInterpolator>, nullptr,
+MetaClass MSquareInterpolator::metaClass("MSquareInterpolator", createCurveKind<MSquareInterpolator>, nullptr,
                                          &MWaveInterpolator::metaClass);
-MetaClass MTriangleInterpolator::metaClass("MTriangleInterpolator", createShape<MTriangleInterpolator>, nullptr,
+MetaClass MTriangleInterpolator::metaClass("MTriangleInterpolator", createCurveKind<MTriangleInterpolator>, nullptr,
                                            &MWaveInterpolator::metaClass);
-MetaClass MParabolaInterpolator::metaClass("MParabolaInterpolator", createShape<MParabolaInterpolator>, nullptr,
+MetaClass MParabolaInterpolator::metaClass("MParabolaInterpolator", createCurveKind<MParabolaInterpolator>, nullptr,
                                            &MInterpolator::metaClass);
 
 void MWaveInterpolator::update()

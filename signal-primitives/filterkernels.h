@@ -125,6 +125,111 @@ inline void iirStepSampleKeepInt16(const int16_t* in, int16_t* out, double* exac
     stepSampleKeep(in, out, exact, state, s);
 }
 
+// ---- biquad cascades: stepTable per section (b0, b0), (b1, b2), (A1, A2); two delay values each
+
+template <class T>
+inline void stepBiquad(const T* in, T* out, IirState* state, int32_t s)
+{
+    const double* table = static_cast<const double*>(state->stepTable);
+    double* z = state->delayLine;
+    double v = widen(*in);
+    for (int32_t section = 0; section < state->order / 2; ++section) {
+        const double* k = table + 6 * section;
+        double* d = z + 2 * section;
+        const __m128d u = _mm_add_pd(_mm_mul_pd(_mm_loadu_pd(k), _mm_set1_pd(v)), _mm_set1_pd(d[0]));
+        const __m128d next = _mm_add_pd(_mm_add_pd(_mm_mul_pd(_mm_loadu_pd(k + 2), _mm_set1_pd(v)),
+                                                   _mm_mul_pd(_mm_loadu_pd(k + 4), u)),
+                                        _mm_set_pd(0.0, d[1]));
+        _mm_storeu_pd(d, next);
+        v = _mm_cvtsd_f64(u);
+    }
+    *out = narrow<T>(v, scaleOf(s));
+}
+
+inline void iirStepBiquadFloat(const float* in, float* out, IirState* state) { stepBiquad(in, out, state, 0); }
+inline void iirStepBiquadDouble(const double* in, double* out, IirState* state) { stepBiquad(in, out, state, 0); }
+inline void iirStepBiquadInt32(const int32_t* in, int32_t* out, IirState* state, int32_t s) { stepBiquad(in, out, state, s); }
+inline void iirStepBiquadInt16(const int16_t* in, int16_t* out, IirState* state, int32_t s) { stepBiquad(in, out, state, s); }
+
+// ---- complex arbitrary order: stepTable (B0, B0 swapped), then per k = 1 ... N the pairs B_k,
+// B_k swapped, A_k, A_k swapped; the delay line holds N + 1 complex values, the last 0
+
+// c x from the coefficient's pair and swapped pair: (re x re c - im x im c, re x im c + im x re c).
+inline __m128d complexProduct(const double* pair, __m128d x)
+{
+    const __m128d re = _mm_unpacklo_pd(x, x);
+    const __m128d im = _mm_unpackhi_pd(x, x);
+    return _mm_addsub_pd(_mm_mul_pd(re, _mm_loadu_pd(pair)), _mm_mul_pd(im, _mm_loadu_pd(pair + 2)));
+}
+
+template <class T>
+inline __m128d widenComplex(const T* x)
+{
+    return _mm_set_pd(widen(x[1]), widen(x[0]));
+}
+
+template <class T>
+inline void storeComplex(__m128d y, T* out, double scale)
+{
+    double parts[2];
+    _mm_storeu_pd(parts, y);
+    out[0] = narrow<T>(parts[0], scale);
+    out[1] = narrow<T>(parts[1], scale);
+}
+
+inline __m128d stepComplexArbitrary(__m128d x, IirState* state)
+{
+    const int32_t n = state->order;
+    const double* table = static_cast<const double*>(state->stepTable);
+    double* z = state->delayLine;
+    __m128d y = complexProduct(table, x);
+    if (n >= 1)
+        y = _mm_add_pd(y, _mm_loadu_pd(z));
+    for (int32_t k = 0; k < n; ++k) {
+        const double* row = table + 4 + 8 * k;
+        const __m128d next = _mm_loadu_pd(z + 2 * (k + 1));
+        _mm_storeu_pd(z + 2 * k, _mm_add_pd(next, _mm_add_pd(complexProduct(row, x), complexProduct(row + 4, y))));
+    }
+    return y;
+}
+
+template <class T>
+inline void stepSampleComplex(const T* in, T* out, IirState* state, int32_t s)
+{
+    storeComplex<T>(stepComplexArbitrary(widenComplex(in), state), out, scaleOf(s));
+}
+
+template <class T>
+inline void stepSampleKeepComplex(const T* in, T* out, double* exact, IirState* state, int32_t s)
+{
+    const __m128d y = stepComplexArbitrary(widenComplex(in), state);
+    _mm_storeu_pd(exact, y);
+    storeComplex<T>(y, out, scaleOf(s));
+}
+
+inline void iirStepSampleComplexFloat(const float* in, float* out, IirState* state) { stepSampleComplex(in, out, state, 0); }
+inline void iirStepSampleComplexDouble(const double* in, double* out, IirState* state) { stepSampleComplex(in, out, state, 0); }
+inline void iirStepSampleComplexInt32(const int32_t* in, int32_t* out, IirState* state, int32_t s)
+{
+    stepSampleComplex(in, out, state, s);
+}
+inline void iirStepSampleComplexInt16(const int16_t* in, int16_t* out, IirState* state, int32_t s)
+{
+    stepSampleComplex(in, out, state, s);
+}
+inline void iirStepSampleKeepComplexFloat(const float* in, float* out, double* exact, IirState* state)
+{
+    stepSampleKeepComplex(in, out, exact, state, 0);
+}
+inline void iirStepSampleKeepComplexInt32(const int32_t* in, int32_t* out, double* exact, IirState* state, int32_t s)
+{
+    stepSampleKeepComplex(in, out, exact, state, s);
+}
+inline void iirStepSampleKeepComplexInt16(const int16_t* in, int16_t* out, double* exact, IirState* state, int32_t s)
+{
+    stepSampleKeepComplex(in, out, exact, state, s);
+}
+
 // ---- numerator block kernels
 
 template <class T>

@@ -31,6 +31,19 @@ struct FilterKernelTable
     void (*recursiveBlockInt16)(const double* w, double* y, int64_t count, const double* table, int32_t order,
                                 int16_t* out, int32_t s);
     SignalStatus (*gainBlock)(const float* src, float gain, float* dst, int32_t length);
+    // Biquad cascades through the step table, `order` counting two per section.
+    void (*stepBiquadFloat)(const float* in, float* out, IirState* state);
+    void (*stepBiquadDouble)(const double* in, double* out, IirState* state);
+    void (*stepBiquadInt32)(const int32_t* in, int32_t* out, IirState* state, int32_t s);
+    void (*stepBiquadInt16)(const int16_t* in, int16_t* out, IirState* state, int32_t s);
+    // Complex samples (real part first) through the complex step table of arbitrary order.
+    void (*stepSampleComplexFloat)(const float* in, float* out, IirState* state);
+    void (*stepSampleComplexDouble)(const double* in, double* out, IirState* state);
+    void (*stepSampleComplexInt32)(const int32_t* in, int32_t* out, IirState* state, int32_t s);
+    void (*stepSampleComplexInt16)(const int16_t* in, int16_t* out, IirState* state, int32_t s);
+    void (*stepSampleKeepComplexFloat)(const float* in, float* out, double* exact, IirState* state);
+    void (*stepSampleKeepComplexInt32)(const int32_t* in, int32_t* out, double* exact, IirState* state, int32_t s);
+    void (*stepSampleKeepComplexInt16)(const int16_t* in, int16_t* out, double* exact, IirState* state, int32_t s);
 };
 
 struct VariantRoutines

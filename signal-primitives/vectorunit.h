@@ -14,7 +14,10 @@ const vorn::sig::FilterKernelTable kKernels = {
     iirStepSampleFloat, iirStepSampleKeepFloat, iirStepSampleDouble, iirStepSampleInt32, iirStepSampleKeepInt32,
     iirStepSampleInt16, iirStepSampleKeepInt16, iirNumeratorBlockFloat, iirNumeratorBlockDouble,
     iirNumeratorBlockInt32, iirNumeratorBlockInt16, iirRecursiveBlockFloat, iirRecursiveBlockDouble,
-    iirRecursiveBlockInt32, iirRecursiveBlockInt16, iirGainBlock,
+    iirRecursiveBlockInt32, iirRecursiveBlockInt16, iirGainBlock, iirStepBiquadFloat, iirStepBiquadDouble,
+    iirStepBiquadInt32, iirStepBiquadInt16, iirStepSampleComplexFloat, iirStepSampleComplexDouble,
+    iirStepSampleComplexInt32, iirStepSampleComplexInt16, iirStepSampleKeepComplexFloat, iirStepSampleKeepComplexInt32,
+    iirStepSampleKeepComplexInt16,
 };
 
 constexpr vorn::sig::VariantRoutines vectorRoutines()

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <cstring>
 #include <vector>
 
@@ -344,6 +345,91 @@ TEST(FilterKernels, GainBlockCopiesZeroesOrScales)
         EXPECT_EQ(dst[4], 6.0f);
         EXPECT_EQ(kernels->gainBlock(src, 2.0f, nullptr, 0), statusNullPointer);
         EXPECT_EQ(kernels->gainBlock(src, 2.0f, dst, 0), statusBadLength);
+    });
+}
+
+} // namespace
+} // namespace vorn::sig
+
+namespace vorn::sig {
+namespace {
+
+TEST(FilterKernels, BiquadCascadeStepsMatchTheArbitraryOrderFilterOfTheirProduct)
+{
+    forEachSupportedVariant([](int32_t variant) {
+        const FilterKernelTable* kernels = routinesOf(variant).kernels;
+        if (!kernels)
+            return;
+        // Two sections; the cascade equals the fourth-order filter of the multiplied-out taps.
+        const double s1[6] = {0.2, 0.3, 0.1, 1.0, -0.5, 0.2};
+        const double s2[6] = {0.5, -0.2, 0.4, 1.0, 0.3, 0.1};
+        std::vector<double> taps(10, 0.0);
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) {
+                taps[size_t(i + j)] += s1[i] * s2[j];
+                taps[size_t(5 + i + j)] += s1[3 + i] * s2[3 + j];
+            }
+        const double table[12] = {s1[0], s1[0], s1[1], s1[2], -s1[4], -s1[5],
+                                  s2[0], s2[0], s2[1], s2[2], -s2[4], -s2[5]};
+        double delay[4] = {0.0, 0.0, 0.0, 0.0};
+        IirState cascade{};
+        cascade.order = 4;
+        cascade.stepTable = const_cast<double*>(table);
+        cascade.delayLine = delay;
+        IirState* plain = nullptr;
+        ASSERT_EQ(iirCreate(&plain, taps.data(), 4, nullptr), statusOk);
+        for (int i = 0; i < 50; ++i) {
+            const double x = std::sin(0.7 * i) * 1000.0;
+            double viaCascade = 0.0, viaPlain = 0.0;
+            kernels->stepBiquadDouble(&x, &viaCascade, &cascade);
+            kernels->stepSampleDouble(&x, &viaPlain, plain);
+            EXPECT_NEAR(viaCascade, viaPlain, 1e-9 * (1.0 + std::fabs(viaPlain))) << i;
+        }
+        const int16_t big = 32767;
+        int16_t saturated = 0;
+        kernels->stepBiquadInt16(&big, &saturated, &cascade, -4);
+        EXPECT_EQ(saturated, 32767);
+        iirFree(plain);
+    });
+}
+
+TEST(FilterKernels, ComplexStepsFollowTheComplexRecurrence)
+{
+    forEachSupportedVariant([](int32_t variant) {
+        const FilterKernelTable* kernels = routinesOf(variant).kernels;
+        if (!kernels)
+            return;
+        using C = std::complex<double>;
+        const C b[3] = {C(0.5, 0.1), C(-0.2, 0.3), C(0.1, -0.05)};
+        const C a[3] = {C(1.0, 0.0), C(-0.4, 0.2), C(0.15, -0.1)};
+        // The table of pairs and swapped pairs; A = -a.
+        std::vector<double> table = {b[0].real(), b[0].imag(), b[0].imag(), b[0].real()};
+        for (int k = 1; k <= 2; ++k) {
+            const C ak = -a[k];
+            for (double v : {b[k].real(), b[k].imag(), b[k].imag(), b[k].real(), ak.real(), ak.imag(), ak.imag(), ak.real()})
+                table.push_back(v);
+        }
+        double delay[6] = {};
+        IirState state{};
+        state.order = 2;
+        state.stepTable = table.data();
+        state.delayLine = delay;
+        C x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+        for (int i = 0; i < 40; ++i) {
+            const C x(std::cos(0.3 * i), std::sin(0.5 * i));
+            const C expected = b[0] * x + b[1] * x1 + b[2] * x2 - a[1] * y1 - a[2] * y2;
+            const double in[2] = {x.real(), x.imag()};
+            double out[2] = {};
+            kernels->stepSampleComplexDouble(in, out, &state);
+            EXPECT_NEAR(out[0], expected.real(), 1e-12) << i;
+            EXPECT_NEAR(out[1], expected.imag(), 1e-12) << i;
+            x2 = x1;
+            x1 = x;
+            y2 = y1;
+            y1 = expected;
+        }
+        EXPECT_EQ(delay[4], 0.0);
+        EXPECT_EQ(delay[5], 0.0);
     });
 }
 

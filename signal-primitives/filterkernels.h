@@ -356,6 +356,92 @@ inline void iirRecursiveBlockInt16(const double* w, double* y, int64_t count, co
     recursiveBlock(w, y, count, table, n, out, s);
 }
 
+// ---- complex block kernels: the numerator table holds per k = 0 ... N the pair and swapped pair
+// of b_k; the look-ahead table per lag k = 1 ... N the pair and swapped pair of A_k, then of
+// A_1 A_k + A_(k+1), whose first weight of lag 1 is h1 = A_1
+
+template <class T>
+inline void numeratorBlockComplex(const T* x, double* w, int64_t count, const double* table, int32_t n)
+{
+    for (int64_t j = 0; j < count; ++j) {
+        __m128d sum = _mm_setzero_pd();
+        for (int32_t k = 0; k <= n; ++k)
+            sum = _mm_add_pd(sum, complexProduct(table + 4 * k, widenComplex(x + 2 * (j + n - k))));
+        _mm_storeu_pd(w + 2 * j, sum);
+    }
+}
+
+// Two outputs per step from the look-ahead weights, an odd last one by the plain recursion.
+template <class T>
+inline void recursiveBlockComplex(const double* w, double* y, int64_t count, const double* table, int32_t n, T* out,
+                                  int32_t s)
+{
+    const double scale = scaleOf(s);
+    int64_t j = 0;
+    for (; j + 2 <= count; j += 2) {
+        double* now = y + 2 * (n + j);
+        __m128d first = _mm_loadu_pd(w + 2 * j);
+        __m128d second = _mm_add_pd(_mm_loadu_pd(w + 2 * j + 2), complexProduct(table, _mm_loadu_pd(w + 2 * j)));
+        for (int32_t k = 1; k <= n; ++k) {
+            const __m128d past = _mm_loadu_pd(now - 2 * k);
+            const double* lag = table + 8 * (k - 1);
+            first = _mm_add_pd(first, complexProduct(lag, past));
+            second = _mm_add_pd(second, complexProduct(lag + 4, past));
+        }
+        _mm_storeu_pd(now, first);
+        _mm_storeu_pd(now + 2, second);
+        if (out) {
+            storeComplex<T>(first, out + 2 * (n + j), scale);
+            storeComplex<T>(second, out + 2 * (n + j + 1), scale);
+        }
+    }
+    for (; j < count; ++j) {
+        double* now = y + 2 * (n + j);
+        __m128d sum = _mm_loadu_pd(w + 2 * j);
+        for (int32_t k = 1; k <= n; ++k)
+            sum = _mm_add_pd(sum, complexProduct(table + 8 * (k - 1), _mm_loadu_pd(now - 2 * k)));
+        _mm_storeu_pd(now, sum);
+        if (out)
+            storeComplex<T>(sum, out + 2 * (n + j), scale);
+    }
+}
+
+inline void iirNumeratorBlockComplexFloat(const float* x, double* w, int64_t count, const double* table, int32_t n)
+{
+    numeratorBlockComplex(x, w, count, table, n);
+}
+inline void iirNumeratorBlockComplexDouble(const double* x, double* w, int64_t count, const double* table, int32_t n)
+{
+    numeratorBlockComplex(x, w, count, table, n);
+}
+inline void iirNumeratorBlockComplexInt32(const int32_t* x, double* w, int64_t count, const double* table, int32_t n)
+{
+    numeratorBlockComplex(x, w, count, table, n);
+}
+inline void iirNumeratorBlockComplexInt16(const int16_t* x, double* w, int64_t count, const double* table, int32_t n)
+{
+    numeratorBlockComplex(x, w, count, table, n);
+}
+inline void iirRecursiveBlockComplexFloat(const double* w, double* y, int64_t count, const double* table, int32_t n,
+                                          float* out)
+{
+    recursiveBlockComplex(w, y, count, table, n, out, 0);
+}
+inline void iirRecursiveBlockComplexDouble(const double* w, double* y, int64_t count, const double* table, int32_t n)
+{
+    recursiveBlockComplex<double>(w, y, count, table, n, nullptr, 0);
+}
+inline void iirRecursiveBlockComplexInt32(const double* w, double* y, int64_t count, const double* table, int32_t n,
+                                          int32_t* out, int32_t s)
+{
+    recursiveBlockComplex(w, y, count, table, n, out, s);
+}
+inline void iirRecursiveBlockComplexInt16(const double* w, double* y, int64_t count, const double* table, int32_t n,
+                                          int16_t* out, int32_t s)
+{
+    recursiveBlockComplex(w, y, count, table, n, out, s);
+}
+
 // ---- the order-0 filter and the vector routines it uses
 
 void multiplyByConstant(const float* src, float c, float* dst, int32_t count)

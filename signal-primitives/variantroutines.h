@@ -44,6 +44,18 @@ struct FilterKernelTable
     void (*stepSampleKeepComplexFloat)(const float* in, float* out, double* exact, IirState* state);
     void (*stepSampleKeepComplexInt32)(const int32_t* in, int32_t* out, double* exact, IirState* state, int32_t s);
     void (*stepSampleKeepComplexInt16)(const int16_t* in, int16_t* out, double* exact, IirState* state, int32_t s);
+    // The complex block path: numerator sums and two look-ahead outputs per step.
+    void (*numeratorBlockComplexFloat)(const float* x, double* w, int64_t count, const double* table, int32_t order);
+    void (*numeratorBlockComplexDouble)(const double* x, double* w, int64_t count, const double* table, int32_t order);
+    void (*numeratorBlockComplexInt32)(const int32_t* x, double* w, int64_t count, const double* table, int32_t order);
+    void (*numeratorBlockComplexInt16)(const int16_t* x, double* w, int64_t count, const double* table, int32_t order);
+    void (*recursiveBlockComplexFloat)(const double* w, double* y, int64_t count, const double* table, int32_t order,
+                                       float* out);
+    void (*recursiveBlockComplexDouble)(const double* w, double* y, int64_t count, const double* table, int32_t order);
+    void (*recursiveBlockComplexInt32)(const double* w, double* y, int64_t count, const double* table, int32_t order,
+                                       int32_t* out, int32_t s);
+    void (*recursiveBlockComplexInt16)(const double* w, double* y, int64_t count, const double* table, int32_t order,
+                                       int16_t* out, int32_t s);
 };
 
 struct VariantRoutines

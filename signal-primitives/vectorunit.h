@@ -17,7 +17,9 @@ const vorn::sig::FilterKernelTable kKernels = {
     iirRecursiveBlockInt32, iirRecursiveBlockInt16, iirGainBlock, iirStepBiquadFloat, iirStepBiquadDouble,
     iirStepBiquadInt32, iirStepBiquadInt16, iirStepSampleComplexFloat, iirStepSampleComplexDouble,
     iirStepSampleComplexInt32, iirStepSampleComplexInt16, iirStepSampleKeepComplexFloat, iirStepSampleKeepComplexInt32,
-    iirStepSampleKeepComplexInt16,
+    iirStepSampleKeepComplexInt16, iirNumeratorBlockComplexFloat, iirNumeratorBlockComplexDouble,
+    iirNumeratorBlockComplexInt32, iirNumeratorBlockComplexInt16, iirRecursiveBlockComplexFloat,
+    iirRecursiveBlockComplexDouble, iirRecursiveBlockComplexInt32, iirRecursiveBlockComplexInt16,
 };
 
 constexpr vorn::sig::VariantRoutines vectorRoutines()

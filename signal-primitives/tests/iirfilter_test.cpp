@@ -435,3 +435,70 @@ TEST(FilterKernels, ComplexStepsFollowTheComplexRecurrence)
 
 } // namespace
 } // namespace vorn::sig
+
+namespace vorn::sig {
+namespace {
+
+TEST(FilterKernels, ComplexBlockKernelsFollowTheComplexRecurrenceAtEveryCount)
+{
+    forEachSupportedVariant([](int32_t variant) {
+        const FilterKernelTable* kernels = routinesOf(variant).kernels;
+        if (!kernels)
+            return;
+        using C = std::complex<double>;
+        for (int32_t n : {1, 2, 3}) {
+            std::vector<C> b(size_t(n) + 1), a(size_t(n) + 2, C(0.0));
+            for (int32_t k = 0; k <= n; ++k)
+                b[size_t(k)] = C(0.4 / (k + 1), 0.1 * k);
+            for (int32_t k = 1; k <= n; ++k)
+                a[size_t(k)] = C(0.3 * std::pow(-0.6, k), 0.05 * k);
+            auto pairs = [](std::vector<double>& table, C c) {
+                for (double v : {c.real(), c.imag(), c.imag(), c.real()})
+                    table.push_back(v);
+            };
+            std::vector<double> numerator, lookAhead;
+            for (int32_t k = 0; k <= n; ++k)
+                pairs(numerator, b[size_t(k)]);
+            const auto big = [&](int32_t k) { return k <= n ? -a[size_t(k)] : C(0.0); };
+            for (int32_t k = 1; k <= n; ++k) {
+                pairs(lookAhead, big(k));
+                pairs(lookAhead, big(1) * big(k) + big(k + 1));
+            }
+            for (int64_t count : {int64_t(1), int64_t(6), int64_t(7)}) {
+                const int64_t total = count + n;
+                std::vector<int16_t> x(static_cast<size_t>(2 * total));
+                for (size_t i = 0; i < x.size(); ++i)
+                    x[i] = int16_t(int32_t((i * 7919) % 200) - 100);
+                std::vector<double> w(static_cast<size_t>(2 * count));
+                kernels->numeratorBlockComplexInt16(x.data(), w.data(), count, numerator.data(), n);
+                std::vector<double> y(static_cast<size_t>(2 * total), 0.0);
+                // Seeds: the first n outputs of the plain recursion from rest.
+                std::vector<C> reference(static_cast<size_t>(total));
+                for (int64_t i = 0; i < total; ++i) {
+                    C sum = 0.0;
+                    for (int32_t k = 0; k <= n; ++k)
+                        if (i - k >= 0)
+                            sum += b[size_t(k)] * C(x[size_t(2 * (i - k))], x[size_t(2 * (i - k) + 1)]);
+                    for (int32_t k = 1; k <= n; ++k)
+                        if (i - k >= 0)
+                            sum -= a[size_t(k)] * reference[size_t(i - k)];
+                    reference[size_t(i)] = sum;
+                }
+                for (int32_t i = 0; i < n; ++i) {
+                    y[size_t(2 * i)] = reference[size_t(i)].real();
+                    y[size_t(2 * i + 1)] = reference[size_t(i)].imag();
+                }
+                std::vector<int32_t> out(static_cast<size_t>(2 * total), 0);
+                kernels->recursiveBlockComplexInt32(w.data(), y.data(), count, lookAhead.data(), n, out.data(), 0);
+                for (int64_t i = n; i < total; ++i) {
+                    EXPECT_NEAR(y[size_t(2 * i)], reference[size_t(i)].real(), 1e-9) << n << "/" << count << " at " << i;
+                    EXPECT_NEAR(y[size_t(2 * i + 1)], reference[size_t(i)].imag(), 1e-9);
+                    EXPECT_EQ(out[size_t(2 * i)], int32_t(std::nearbyint(reference[size_t(i)].real())));
+                }
+            }
+        }
+    });
+}
+
+} // namespace
+} // namespace vorn::sig

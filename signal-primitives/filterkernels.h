@@ -314,7 +314,7 @@ inline void recursiveBlock(const double* w, double* y, int64_t count, const doub
         // not reach the outputs before it.
         const __m128d rising = _mm_loadu_pd(impulse);         // (1, h1)
         const __m128d later = _mm_loadu_pd(impulse + 2);      // (h2, h3)
-        const __m128d shifted = _mm_loadu_pd(impulse + 6);    // (h1, h2)
+        const __m128d shifted = _mm_loadu_pd(table);          // row 0 begins (h1, h2)
         const __m128d w0 = _mm_loaddup_pd(w + j);
         const __m128d w1 = _mm_loaddup_pd(w + j + 1);
         const __m128d w2 = _mm_loaddup_pd(w + j + 2);
@@ -440,6 +440,56 @@ inline void iirRecursiveBlockComplexInt16(const double* w, double* y, int64_t co
                                           int16_t* out, int32_t s)
 {
     recursiveBlockComplex(w, y, count, table, n, out, s);
+}
+
+// ---- one second-order section: the pairs of its three numerator coefficients, and its rows 0,
+// 1 and (1, h1, h2, h3)
+
+template <class T>
+inline void order2Numerator(const T* x, double* w, int64_t count, const double* pairs)
+{
+    numeratorBlock(x, w, count, pairs, 2);
+}
+
+template <class T>
+inline void order2Recursive(const double* w, double* y, int64_t count, const double* rows, T* out, int32_t s)
+{
+    recursiveBlock(w, y, count, rows, 2, out, s);
+}
+
+inline void iirOrder2NumeratorBlockFloat(const float* x, double* w, int64_t count, const double* pairs)
+{
+    order2Numerator(x, w, count, pairs);
+}
+inline void iirOrder2NumeratorBlockDouble(const double* x, double* w, int64_t count, const double* pairs)
+{
+    order2Numerator(x, w, count, pairs);
+}
+inline void iirOrder2NumeratorBlockInt32(const int32_t* x, double* w, int64_t count, const double* pairs)
+{
+    order2Numerator(x, w, count, pairs);
+}
+inline void iirOrder2NumeratorBlockInt16(const int16_t* x, double* w, int64_t count, const double* pairs)
+{
+    order2Numerator(x, w, count, pairs);
+}
+inline void iirOrder2RecursiveBlockFloat(const double* w, double* y, int64_t count, const double* rows, float* out)
+{
+    order2Recursive(w, y, count, rows, out, 0);
+}
+inline void iirOrder2RecursiveBlockDouble(const double* w, double* y, int64_t count, const double* rows)
+{
+    order2Recursive<double>(w, y, count, rows, nullptr, 0);
+}
+inline void iirOrder2RecursiveBlockInt32(const double* w, double* y, int64_t count, const double* rows, int32_t* out,
+                                         int32_t s)
+{
+    order2Recursive(w, y, count, rows, out, s);
+}
+inline void iirOrder2RecursiveBlockInt16(const double* w, double* y, int64_t count, const double* rows, int16_t* out,
+                                         int32_t s)
+{
+    order2Recursive(w, y, count, rows, out, s);
 }
 
 // ---- the order-0 filter and the vector routines it uses

@@ -56,6 +56,17 @@ struct FilterKernelTable
                                        int32_t* out, int32_t s);
     void (*recursiveBlockComplexInt16)(const double* w, double* y, int64_t count, const double* table, int32_t order,
                                        int16_t* out, int32_t s);
+    // One second-order section: its three numerator pairs, and its three look-ahead rows.
+    void (*order2NumeratorBlockFloat)(const float* x, double* w, int64_t count, const double* pairs);
+    void (*order2NumeratorBlockDouble)(const double* x, double* w, int64_t count, const double* pairs);
+    void (*order2NumeratorBlockInt32)(const int32_t* x, double* w, int64_t count, const double* pairs);
+    void (*order2NumeratorBlockInt16)(const int16_t* x, double* w, int64_t count, const double* pairs);
+    void (*order2RecursiveBlockFloat)(const double* w, double* y, int64_t count, const double* rows, float* out);
+    void (*order2RecursiveBlockDouble)(const double* w, double* y, int64_t count, const double* rows);
+    void (*order2RecursiveBlockInt32)(const double* w, double* y, int64_t count, const double* rows, int32_t* out,
+                                      int32_t s);
+    void (*order2RecursiveBlockInt16)(const double* w, double* y, int64_t count, const double* rows, int16_t* out,
+                                      int32_t s);
 };
 
 struct VariantRoutines

@@ -20,6 +20,9 @@ const vorn::sig::FilterKernelTable kKernels = {
     iirStepSampleKeepComplexInt16, iirNumeratorBlockComplexFloat, iirNumeratorBlockComplexDouble,
     iirNumeratorBlockComplexInt32, iirNumeratorBlockComplexInt16, iirRecursiveBlockComplexFloat,
     iirRecursiveBlockComplexDouble, iirRecursiveBlockComplexInt32, iirRecursiveBlockComplexInt16,
+    iirOrder2NumeratorBlockFloat, iirOrder2NumeratorBlockDouble, iirOrder2NumeratorBlockInt32,
+    iirOrder2NumeratorBlockInt16, iirOrder2RecursiveBlockFloat, iirOrder2RecursiveBlockDouble,
+    iirOrder2RecursiveBlockInt32, iirOrder2RecursiveBlockInt16,
 };
 
 constexpr vorn::sig::VariantRoutines vectorRoutines()

@@ -502,3 +502,44 @@ TEST(FilterKernels, ComplexBlockKernelsFollowTheComplexRecurrenceAtEveryCount)
 
 } // namespace
 } // namespace vorn::sig
+
+namespace vorn::sig {
+namespace {
+
+TEST(FilterKernels, OrderTwoKernelsReadOnlyTheThreeRowsOfOneSection)
+{
+    forEachSupportedVariant([](int32_t variant) {
+        const FilterKernelTable* kernels = routinesOf(variant).kernels;
+        if (!kernels)
+            return;
+        const double taps[6] = {0.3, 0.2, 0.1, 1.0, -0.6, 0.25};
+        IirState* state = nullptr;
+        ASSERT_EQ(iirCreate(&state, taps, 2, nullptr), statusOk);
+        // One section's three rows, copied out so that reading a fourth would leave the array.
+        std::vector<double> rows(state->lookAheadTable, state->lookAheadTable + 8);
+        rows.insert(rows.end(), state->lookAheadTable + 8, state->lookAheadTable + 12);
+        std::vector<double> pairs(state->numeratorPairs, state->numeratorPairs + 6);
+        const int64_t count = 13;
+        std::vector<float> x(static_cast<size_t>(count + 2));
+        for (size_t i = 0; i < x.size(); ++i)
+            x[i] = float(std::cos(0.4 * double(i)));
+        std::vector<double> w2(static_cast<size_t>(count)), w(static_cast<size_t>(count));
+        kernels->order2NumeratorBlockFloat(x.data(), w2.data(), count, pairs.data());
+        kernels->numeratorBlockFloat(x.data(), w.data(), count, state->numeratorPairs, 2);
+        EXPECT_EQ(w2, w);
+        std::vector<double> y2(static_cast<size_t>(count + 2), 0.0), y(static_cast<size_t>(count + 2), 0.0);
+        y2[0] = y[0] = 0.5;
+        y2[1] = y[1] = -0.25;
+        std::vector<float> out2(static_cast<size_t>(count + 2)), out(static_cast<size_t>(count + 2));
+        kernels->order2RecursiveBlockFloat(w.data(), y2.data(), count, rows.data(), out2.data());
+        kernels->recursiveBlockFloat(w.data(), y.data(), count, state->lookAheadTable, 2, out.data());
+        for (int64_t i = 2; i < count + 2; ++i) {
+            EXPECT_EQ(y2[size_t(i)], y[size_t(i)]) << i;
+            EXPECT_EQ(out2[size_t(i)], out[size_t(i)]) << i;
+        }
+        iirFree(state);
+    });
+}
+
+} // namespace
+} // namespace vorn::sig

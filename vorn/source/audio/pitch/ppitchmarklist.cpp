@@ -5,7 +5,10 @@
 #include "base/cmstreamcontext.h"
 #include "base/fstreamer.h"
 #include "collect/fattributes.h"
+#include "collect/iattributes.h"
 #include "storage/fmemorystream.h"
+
+#include <cstring>
 
 namespace vorn {
 
@@ -32,6 +35,12 @@ const FUID& IPitchMarks::iid()
 const FUID& IAnalysisData::iid()
 {
     static const FUID id = FUID::fromInts(0xF0F6F585, 0x52B94425, 0xB9AD2D04, 0x7B3781B6);
+    return id;
+}
+
+const FUID& IPersistent::iid()
+{
+    static const FUID id = FUID::fromInts(0x9A3F6E21, 0x4B7D4C05, 0x8E12F3A6, 0x71C0D94B);
     return id;
 }
 
@@ -63,6 +72,8 @@ tresult PPitchMarkList::queryInterface(const uint8_t* iid, void** obj)
     if (obj && answerInterface<IPitchMarks>(this, iid, obj))
         return kResultOk;
     if (obj && answerInterface<IAnalysisData>(this, iid, obj))
+        return kResultOk;
+    if (obj && answerInterface<IPersistent>(this, iid, obj))
         return kResultOk;
     return CmObject::queryInterface(iid, obj);
 }
@@ -107,6 +118,59 @@ int32_t PPitchMarkList::findNearestMark(int64_t position, int32_t start)
 IAttributes* PPitchMarkList::getAnalyzerInfo()
 {
     return info->getIAttributes();
+}
+
+tresult PPitchMarkList::getClassId(uint8_t* buffer)
+{
+    if (!buffer)
+        return kInvalidArgument;
+    std::memcpy(buffer, classId().data(), 16);
+    return kResultOk;
+}
+
+tresult PPitchMarkList::saveToAttributes(IAttributes* attributes)
+{
+    if (!attributes)
+        return kInvalidArgument;
+    for (const PitchMark& mark : marks) {
+        auto* entry = new FAttributes;
+        entry->setInt("position", mark.position);
+        entry->setFloat("length", mark.length);
+        entry->setFloat("tonality", mark.tonality);
+        FVariant value;
+        value.setObject(static_cast<FObject*>(entry), true);
+        attributes->append("PitchMark", value);
+    }
+    FVariant settings;
+    settings.setObject(static_cast<FObject*>(static_cast<FAttributes*>(info->clone())), true);
+    attributes->append("analyzerInfo", settings);
+    return kResultOk;
+}
+
+tresult PPitchMarkList::loadFromAttributes(IAttributes* attributes)
+{
+    if (!attributes)
+        return kInvalidArgument;
+    FVariant value;
+    while (attributes->takeNext("PitchMark", value) == kResultOk) {
+        CmObject* object = toCmObject(value.getObject());
+        if (object && object->isTypeOf("FAttributes", true)) {
+            const auto* entry = static_cast<const FAttributes*>(object);
+            PitchMark mark;
+            mark.position = entry->getIntValue("position");
+            mark.length = float(entry->getDoubleValue("length"));
+            mark.tonality = float(entry->getDoubleValue("tonality"));
+            addMark(mark);
+        }
+        value.empty();
+    }
+    if (attributes->takeNext("analyzerInfo", value) == kResultOk) {
+        CmObject* object = toCmObject(value.getObject());
+        if (object && object->isTypeOf("FAttributes", true))
+            setAnalyzerInfo(static_cast<const FAttributes*>(object));
+        value.empty();
+    }
+    return kResultOk;
 }
 
 void PPitchMarkList::setAnalyzerInfo(const FAttributes* source)

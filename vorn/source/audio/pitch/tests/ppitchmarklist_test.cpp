@@ -149,3 +149,37 @@ TEST(PPitchMarkList, AttributeFormRoundTrips)
 
 } // namespace
 } // namespace vorn
+
+namespace vorn {
+namespace {
+
+TEST(PPitchMarkList, InterfaceFormAppendsToTheMarksThereAre)
+{
+    auto list = IPtr<PPitchMarkList>::adopt(new PPitchMarkList);
+    PitchMark m;
+    m.position = 44;
+    m.length = 12.5f;
+    m.tonality = 0.75f;
+    list->addMark(m);
+    m.position = 57;
+    list->addMark(m);
+    auto settings = IPtr<FAttributes>::adopt(new FAttributes);
+    settings->setInt("initial grain size", 2048);
+    list->setAnalyzerInfo(settings);
+    auto set = IPtr<FAttributes>::adopt(new FAttributes);
+    ASSERT_EQ(list->saveToAttributes(set->getIAttributes()), kResultOk);
+    ASSERT_EQ(list->loadFromAttributes(set->getIAttributes()), kResultOk);
+    ASSERT_EQ(list->countMarks(), 4);
+    EXPECT_EQ(list->getMark(2)->position, 44);
+    EXPECT_EQ(list->getMark(3)->length, 12.5f);
+    EXPECT_EQ(list->getMark(3)->tonality, 0.75f);
+    EXPECT_EQ(list->analyzerInfo().getIntValue("initial grain size"), 2048);
+    uint8_t id[16] = {};
+    ASSERT_EQ(list->getClassId(id), kResultOk);
+    EXPECT_TRUE(PPitchMarkList::classId().equals(id));
+    auto persistent = queryInterface<IPersistent>(static_cast<IPitchMarks*>(list.get()));
+    EXPECT_TRUE(persistent);
+}
+
+} // namespace
+} // namespace vorn

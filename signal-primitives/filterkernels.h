@@ -230,6 +230,42 @@ inline void iirStepSampleKeepComplexInt16(const int16_t* in, int16_t* out, doubl
     stepSampleKeepComplex(in, out, exact, state, s);
 }
 
+// ---- complex biquad cascades: stepTable per section the pairs and swapped pairs of b0, b1,
+// b2, A1 and A2; two complex delay values per section, counted by sectionCount
+
+template <class T>
+inline void stepBiquadComplex(const T* in, T* out, IirState* state, int32_t s)
+{
+    const double* table = static_cast<const double*>(state->stepTable);
+    double* z = state->delayLine;
+    __m128d v = widenComplex(in);
+    for (int32_t section = 0; section < state->sectionCount; ++section) {
+        const double* k = table + 20 * section;
+        double* d = z + 4 * section;
+        const __m128d u = _mm_add_pd(complexProduct(k, v), _mm_loadu_pd(d));
+        const __m128d z0 = _mm_add_pd(_mm_add_pd(complexProduct(k + 12, u), _mm_loadu_pd(d + 2)), complexProduct(k + 4, v));
+        const __m128d z1 = _mm_add_pd(complexProduct(k + 16, u), complexProduct(k + 8, v));
+        _mm_storeu_pd(d, z0);
+        _mm_storeu_pd(d + 2, z1);
+        v = u;
+    }
+    storeComplex<T>(v, out, scaleOf(s));
+}
+
+inline void iirStepBiquadComplexFloat(const float* in, float* out, IirState* state) { stepBiquadComplex(in, out, state, 0); }
+inline void iirStepBiquadComplexDouble(const double* in, double* out, IirState* state)
+{
+    stepBiquadComplex(in, out, state, 0);
+}
+inline void iirStepBiquadComplexInt32(const int32_t* in, int32_t* out, IirState* state, int32_t s)
+{
+    stepBiquadComplex(in, out, state, s);
+}
+inline void iirStepBiquadComplexInt16(const int16_t* in, int16_t* out, IirState* state, int32_t s)
+{
+    stepBiquadComplex(in, out, state, s);
+}
+
 // ---- numerator block kernels
 
 template <class T>

@@ -67,6 +67,11 @@ struct FilterKernelTable
                                       int32_t s);
     void (*order2RecursiveBlockInt16)(const double* w, double* y, int64_t count, const double* rows, int16_t* out,
                                       int32_t s);
+    // Complex biquad cascades through the complex step table, counted by sectionCount.
+    void (*stepBiquadComplexFloat)(const float* in, float* out, IirState* state);
+    void (*stepBiquadComplexDouble)(const double* in, double* out, IirState* state);
+    void (*stepBiquadComplexInt32)(const int32_t* in, int32_t* out, IirState* state, int32_t s);
+    void (*stepBiquadComplexInt16)(const int16_t* in, int16_t* out, IirState* state, int32_t s);
 };
 
 struct VariantRoutines

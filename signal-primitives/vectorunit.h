@@ -22,7 +22,8 @@ const vorn::sig::FilterKernelTable kKernels = {
     iirRecursiveBlockComplexDouble, iirRecursiveBlockComplexInt32, iirRecursiveBlockComplexInt16,
     iirOrder2NumeratorBlockFloat, iirOrder2NumeratorBlockDouble, iirOrder2NumeratorBlockInt32,
     iirOrder2NumeratorBlockInt16, iirOrder2RecursiveBlockFloat, iirOrder2RecursiveBlockDouble,
-    iirOrder2RecursiveBlockInt32, iirOrder2RecursiveBlockInt16,
+    iirOrder2RecursiveBlockInt32, iirOrder2RecursiveBlockInt16, iirStepBiquadComplexFloat,
+    iirStepBiquadComplexDouble, iirStepBiquadComplexInt32, iirStepBiquadComplexInt16,
 };
 
 constexpr vorn::sig::VariantRoutines vectorRoutines()

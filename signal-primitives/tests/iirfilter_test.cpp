@@ -543,3 +543,56 @@ TEST(FilterKernels, OrderTwoKernelsReadOnlyTheThreeRowsOfOneSection)
 
 } // namespace
 } // namespace vorn::sig
+
+namespace vorn::sig {
+namespace {
+
+TEST(FilterKernels, ComplexBiquadCascadesFollowTheirSections)
+{
+    forEachSupportedVariant([](int32_t variant) {
+        const FilterKernelTable* kernels = routinesOf(variant).kernels;
+        if (!kernels)
+            return;
+        using C = std::complex<double>;
+        const C b[2][3] = {{C(0.3, 0.1), C(0.2, -0.1), C(0.1, 0.05)}, {C(0.5, 0.0), C(-0.1, 0.2), C(0.05, 0.0)}};
+        const C a[2][2] = {{C(-0.5, 0.1), C(0.2, 0.0)}, {C(0.3, -0.2), C(0.1, 0.05)}};
+        std::vector<double> table;
+        auto pairs = [&](C c) {
+            for (double v : {c.real(), c.imag(), c.imag(), c.real()})
+                table.push_back(v);
+        };
+        for (int s = 0; s < 2; ++s) {
+            pairs(b[s][0]);
+            pairs(b[s][1]);
+            pairs(b[s][2]);
+            pairs(-a[s][0]);
+            pairs(-a[s][1]);
+        }
+        double delay[8] = {};
+        IirState state{};
+        state.sectionCount = 2;
+        state.stepTable = table.data();
+        state.delayLine = delay;
+        C mem[2][4] = {}; // x1, x2, y1, y2 per section
+        for (int i = 0; i < 30; ++i) {
+            C v(std::sin(0.2 * i), std::cos(0.9 * i));
+            const double in[2] = {v.real(), v.imag()};
+            for (int s = 0; s < 2; ++s) {
+                C* m = mem[s];
+                const C y = b[s][0] * v + b[s][1] * m[0] + b[s][2] * m[1] - a[s][0] * m[2] - a[s][1] * m[3];
+                m[1] = m[0];
+                m[0] = v;
+                m[3] = m[2];
+                m[2] = y;
+                v = y;
+            }
+            double out[2] = {};
+            kernels->stepBiquadComplexDouble(in, out, &state);
+            EXPECT_NEAR(out[0], v.real(), 1e-12) << i;
+            EXPECT_NEAR(out[1], v.imag(), 1e-12) << i;
+        }
+    });
+}
+
+} // namespace
+} // namespace vorn::sig

@@ -8,6 +8,7 @@
 #include "sigstatus.h"
 
 #include <cmath>
+#include <complex>
 #include <cstdint>
 #include <cstring>
 #include <pmmintrin.h>
@@ -264,6 +265,170 @@ inline void iirStepBiquadComplexInt32(const int32_t* in, int32_t* out, IirState*
 inline void iirStepBiquadComplexInt16(const int16_t* in, int16_t* out, IirState* state, int32_t s)
 {
     stepBiquadComplex(in, out, state, s);
+}
+
+// ---- single-precision kinds: taps, delay line and arithmetic in floats; 16-bit outputs are
+// converted first and saturated after
+
+inline float scaleOfSingle(int32_t s)
+{
+    return std::ldexp(1.0f, -s);
+}
+
+template <class T>
+T narrowSingle(float y, float scale);
+
+template <>
+inline float narrowSingle<float>(float y, float)
+{
+    return y;
+}
+
+template <>
+inline int16_t narrowSingle<int16_t>(float y, float scale)
+{
+    const float v = y * scale;
+    if (std::isnan(v))
+        return 0;
+    const long rounded = v >= 2147483647.0f ? 2147483647L : v <= -2147483648.0f ? -2147483647L - 1 : std::lrint(v);
+    return int16_t(rounded > 32767 ? 32767 : rounded < -32768 ? -32768 : rounded);
+}
+
+inline float widenSingle(float x) { return x; }
+inline float widenSingle(int16_t x) { return float(x); }
+
+// Arbitrary order in floats: taps b0 ... bN, a1 ... aN; delay N + 1 floats, the last 0.
+inline float stepSingle(float x, IirState* state)
+{
+    const int32_t n = state->order;
+    const float* b = reinterpret_cast<const float*>(state->taps);
+    if (n == 0)
+        return b[0] * x;
+    const float* a = b + n + 1;
+    float* d = reinterpret_cast<float*>(state->delayLine);
+    const float y = b[0] * x + d[0];
+    for (int32_t k = 0; k < n; ++k)
+        d[k] = b[k + 1] * x - a[k] * y + d[k + 1];
+    return y;
+}
+
+inline void iirStepSampleSingleFloat(const float* in, float* out, IirState* state)
+{
+    *out = stepSingle(*in, state);
+}
+inline void iirStepSampleSingleInt16(const int16_t* in, int16_t* out, IirState* state, int32_t s)
+{
+    *out = narrowSingle<int16_t>(stepSingle(widenSingle(*in), state), scaleOfSingle(s));
+}
+inline void iirStepSampleKeepSingleInt16(const int16_t* in, int16_t* out, float* exact, IirState* state, int32_t s)
+{
+    const float y = stepSingle(widenSingle(*in), state);
+    *exact = y;
+    *out = narrowSingle<int16_t>(y, scaleOfSingle(s));
+}
+
+// Biquad cascades in floats: per section the groups (b0, b1, b2, -) and (A1, A2, -, -).
+template <class T>
+inline void stepBiquadSingle(const T* in, T* out, IirState* state, int32_t s)
+{
+    const float* table = static_cast<const float*>(state->stepTable);
+    float* z = reinterpret_cast<float*>(state->delayLine);
+    float v = widenSingle(*in);
+    for (int32_t section = 0; section < state->sectionCount; ++section) {
+        const float* k = table + 8 * section;
+        float* d = z + 2 * section;
+        const float u = k[0] * v + d[0];
+        d[0] = k[1] * v + k[4] * u + d[1];
+        d[1] = k[2] * v + k[5] * u;
+        v = u;
+    }
+    *out = narrowSingle<T>(v, scaleOfSingle(s));
+}
+
+inline void iirStepBiquadSingleFloat(const float* in, float* out, IirState* state) { stepBiquadSingle(in, out, state, 0); }
+inline void iirStepBiquadSingleInt16(const int16_t* in, int16_t* out, IirState* state, int32_t s)
+{
+    stepBiquadSingle(in, out, state, s);
+}
+
+// Complex kinds in floats through the plain complex taps (one path for every order): arbitrary
+// order b0 ... bN, a1 ... aN; biquads b0, b1, b2, a1, a2 per section. Complex delay values.
+using ComplexSingle = std::complex<float>;
+
+template <class T>
+inline ComplexSingle loadComplexSingle(const T* x)
+{
+    return ComplexSingle(widenSingle(x[0]), widenSingle(x[1]));
+}
+
+template <class T>
+inline void storeComplexSingle(ComplexSingle y, T* out, float scale)
+{
+    out[0] = narrowSingle<T>(y.real(), scale);
+    out[1] = narrowSingle<T>(y.imag(), scale);
+}
+
+inline ComplexSingle stepSingleComplex(ComplexSingle x, IirState* state)
+{
+    const int32_t n = state->order;
+    const auto* b = reinterpret_cast<const ComplexSingle*>(state->taps);
+    const ComplexSingle* a = b + n + 1;
+    auto* d = reinterpret_cast<ComplexSingle*>(state->delayLine);
+    ComplexSingle y = b[0] * x;
+    if (n >= 1)
+        y += d[0];
+    for (int32_t k = 0; k < n; ++k)
+        d[k] = b[k + 1] * x - a[k] * y + d[k + 1];
+    return y;
+}
+
+template <class T>
+inline void stepSampleSingleComplex(const T* in, T* out, IirState* state, int32_t s)
+{
+    storeComplexSingle<T>(stepSingleComplex(loadComplexSingle(in), state), out, scaleOfSingle(s));
+}
+
+inline void iirStepSampleSingleComplexFloat(const float* in, float* out, IirState* state)
+{
+    stepSampleSingleComplex(in, out, state, 0);
+}
+inline void iirStepSampleSingleComplexInt16(const int16_t* in, int16_t* out, IirState* state, int32_t s)
+{
+    stepSampleSingleComplex(in, out, state, s);
+}
+inline void iirStepSampleKeepSingleComplexInt16(const int16_t* in, int16_t* out, float* exact, IirState* state,
+                                                int32_t s)
+{
+    const ComplexSingle y = stepSingleComplex(loadComplexSingle(in), state);
+    exact[0] = y.real();
+    exact[1] = y.imag();
+    storeComplexSingle<int16_t>(y, out, scaleOfSingle(s));
+}
+
+template <class T>
+inline void stepBiquadSingleComplex(const T* in, T* out, IirState* state, int32_t s)
+{
+    const auto* taps = reinterpret_cast<const ComplexSingle*>(state->taps);
+    auto* z = reinterpret_cast<ComplexSingle*>(state->delayLine);
+    ComplexSingle v = loadComplexSingle(in);
+    for (int32_t section = 0; section < state->sectionCount; ++section) {
+        const ComplexSingle* k = taps + 5 * section;
+        ComplexSingle* d = z + 2 * section;
+        const ComplexSingle u = k[0] * v + d[0];
+        d[0] = k[1] * v - k[3] * u + d[1];
+        d[1] = k[2] * v - k[4] * u;
+        v = u;
+    }
+    storeComplexSingle<T>(v, out, scaleOfSingle(s));
+}
+
+inline void iirStepBiquadSingleComplexFloat(const float* in, float* out, IirState* state)
+{
+    stepBiquadSingleComplex(in, out, state, 0);
+}
+inline void iirStepBiquadSingleComplexInt16(const int16_t* in, int16_t* out, IirState* state, int32_t s)
+{
+    stepBiquadSingleComplex(in, out, state, s);
 }
 
 // ---- numerator block kernels

@@ -72,6 +72,19 @@ struct FilterKernelTable
     void (*stepBiquadComplexDouble)(const double* in, double* out, IirState* state);
     void (*stepBiquadComplexInt32)(const int32_t* in, int32_t* out, IirState* state, int32_t s);
     void (*stepBiquadComplexInt16)(const int16_t* in, int16_t* out, IirState* state, int32_t s);
+    // The single-precision kinds: float taps (complex floats for the complex kinds), float delay
+    // values; the biquads read per section the float groups (b0, b1, b2, -) and (A1, A2, -, -).
+    void (*stepSampleSingleFloat)(const float* in, float* out, IirState* state);
+    void (*stepSampleSingleInt16)(const int16_t* in, int16_t* out, IirState* state, int32_t s);
+    void (*stepSampleKeepSingleInt16)(const int16_t* in, int16_t* out, float* exact, IirState* state, int32_t s);
+    void (*stepSampleSingleComplexFloat)(const float* in, float* out, IirState* state);
+    void (*stepSampleSingleComplexInt16)(const int16_t* in, int16_t* out, IirState* state, int32_t s);
+    void (*stepSampleKeepSingleComplexInt16)(const int16_t* in, int16_t* out, float* exact, IirState* state,
+                                             int32_t s);
+    void (*stepBiquadSingleFloat)(const float* in, float* out, IirState* state);
+    void (*stepBiquadSingleInt16)(const int16_t* in, int16_t* out, IirState* state, int32_t s);
+    void (*stepBiquadSingleComplexFloat)(const float* in, float* out, IirState* state);
+    void (*stepBiquadSingleComplexInt16)(const int16_t* in, int16_t* out, IirState* state, int32_t s);
 };
 
 struct VariantRoutines

@@ -23,7 +23,10 @@ const vorn::sig::FilterKernelTable kKernels = {
     iirOrder2NumeratorBlockFloat, iirOrder2NumeratorBlockDouble, iirOrder2NumeratorBlockInt32,
     iirOrder2NumeratorBlockInt16, iirOrder2RecursiveBlockFloat, iirOrder2RecursiveBlockDouble,
     iirOrder2RecursiveBlockInt32, iirOrder2RecursiveBlockInt16, iirStepBiquadComplexFloat,
-    iirStepBiquadComplexDouble, iirStepBiquadComplexInt32, iirStepBiquadComplexInt16,
+    iirStepBiquadComplexDouble, iirStepBiquadComplexInt32, iirStepBiquadComplexInt16, iirStepSampleSingleFloat,
+    iirStepSampleSingleInt16, iirStepSampleKeepSingleInt16, iirStepSampleSingleComplexFloat,
+    iirStepSampleSingleComplexInt16, iirStepSampleKeepSingleComplexInt16, iirStepBiquadSingleFloat,
+    iirStepBiquadSingleInt16, iirStepBiquadSingleComplexFloat, iirStepBiquadSingleComplexInt16,
 };
 
 constexpr vorn::sig::VariantRoutines vectorRoutines()

@@ -596,3 +596,101 @@ TEST(FilterKernels, ComplexBiquadCascadesFollowTheirSections)
 
 } // namespace
 } // namespace vorn::sig
+
+namespace vorn::sig {
+namespace {
+
+TEST(FilterKernels, SinglePrecisionKindsFollowTheDoubleRecurrenceWithinFloatRounding)
+{
+    forEachSupportedVariant([](int32_t variant) {
+        const FilterKernelTable* kernels = routinesOf(variant).kernels;
+        if (!kernels)
+            return;
+        // Real, order 2, and the same filter as one single-precision biquad section.
+        const double taps[6] = {0.3, 0.2, 0.1, 1.0, -0.6, 0.25};
+        float singleTaps[5] = {0.3f, 0.2f, 0.1f, -0.6f, 0.25f};
+        float singleDelay[3] = {};
+        IirState single{};
+        single.order = 2;
+        single.taps = reinterpret_cast<double*>(singleTaps);
+        single.delayLine = reinterpret_cast<double*>(singleDelay);
+        const float groups[8] = {0.3f, 0.2f, 0.1f, 0.0f, 0.6f, -0.25f, 0.0f, 0.0f};
+        float biquadDelay[2] = {};
+        IirState biquad{};
+        biquad.sectionCount = 1;
+        biquad.stepTable = const_cast<float*>(groups);
+        biquad.delayLine = reinterpret_cast<double*>(biquadDelay);
+        IirState* reference = nullptr;
+        ASSERT_EQ(iirCreate(&reference, taps, 2, nullptr), statusOk);
+        for (int i = 0; i < 40; ++i) {
+            const float x = float(std::sin(0.37 * i));
+            double exact = 0.0;
+            const double dx = x;
+            kernels->stepSampleDouble(&dx, &exact, reference);
+            float viaTaps = 0.0f, viaBiquad = 0.0f;
+            kernels->stepSampleSingleFloat(&x, &viaTaps, &single);
+            kernels->stepBiquadSingleFloat(&x, &viaBiquad, &biquad);
+            EXPECT_NEAR(viaTaps, exact, 1e-5) << i;
+            EXPECT_NEAR(viaBiquad, exact, 1e-5) << i;
+        }
+        EXPECT_EQ(singleDelay[2], 0.0f);
+        iirFree(reference);
+
+        // Sixteen-bit outputs are converted first and then saturated.
+        float passTaps[1] = {1.0f};
+        IirState gain{};
+        gain.order = 0;
+        gain.taps = reinterpret_cast<double*>(passTaps);
+        const int16_t in = 30000;
+        int16_t out = 0;
+        kernels->stepSampleSingleInt16(&in, &out, &gain, -1);
+        EXPECT_EQ(out, 32767);
+        float exactSingle = 0.0f;
+        const int16_t five = 5;
+        kernels->stepSampleKeepSingleInt16(&five, &out, &exactSingle, &gain, 1);
+        EXPECT_EQ(exactSingle, 5.0f);
+        EXPECT_EQ(out, 2);
+
+        // Complex single precision, order 1, against the complex recurrence.
+        using C = std::complex<float>;
+        C complexTaps[3] = {C(0.5f, 0.1f), C(0.2f, -0.3f), C(-0.4f, 0.2f)};
+        C complexDelay[2] = {};
+        IirState complexState{};
+        complexState.order = 1;
+        complexState.taps = reinterpret_cast<double*>(complexTaps);
+        complexState.delayLine = reinterpret_cast<double*>(complexDelay);
+        C x1 = 0, y1 = 0;
+        for (int i = 0; i < 20; ++i) {
+            const C x(std::cos(0.3f * i), std::sin(0.7f * i));
+            const C expected = complexTaps[0] * x + complexTaps[1] * x1 - complexTaps[2] * y1;
+            const float inC[2] = {x.real(), x.imag()};
+            float outC[2] = {};
+            kernels->stepSampleSingleComplexFloat(inC, outC, &complexState);
+            EXPECT_NEAR(outC[0], expected.real(), 1e-5f) << i;
+            EXPECT_NEAR(outC[1], expected.imag(), 1e-5f) << i;
+            x1 = x;
+            y1 = expected;
+        }
+
+        // A complex single biquad with b = (b0, b1, 0) and a = (a1, 0) is the order-1 filter.
+        C biquadTaps[5] = {complexTaps[0], complexTaps[1], C(0.0f), complexTaps[2], C(0.0f)};
+        C biquadComplexDelay[2] = {};
+        IirState complexBiquad{};
+        complexBiquad.sectionCount = 1;
+        complexBiquad.taps = reinterpret_cast<double*>(biquadTaps);
+        complexBiquad.delayLine = reinterpret_cast<double*>(biquadComplexDelay);
+        C orderOneDelay[2] = {};
+        complexState.delayLine = reinterpret_cast<double*>(orderOneDelay);
+        for (int i = 0; i < 20; ++i) {
+            const float inC[2] = {std::sin(0.2f * i), std::cos(0.5f * i)};
+            float a[2] = {}, b[2] = {};
+            kernels->stepBiquadSingleComplexFloat(inC, a, &complexBiquad);
+            kernels->stepSampleSingleComplexFloat(inC, b, &complexState);
+            EXPECT_NEAR(a[0], b[0], 1e-6f) << i;
+            EXPECT_NEAR(a[1], b[1], 1e-6f) << i;
+        }
+    });
+}
+
+} // namespace
+} // namespace vorn::sig

@@ -273,10 +273,7 @@ TEST(FilterKernels, IntegerOutputsScaleRoundToEvenAndSaturate)
 
 TEST(FilterKernels, BlockKernelsInEveryTypeMatchTheOneSampleKernels)
 {
-    forEachSupportedVariant([](int32_t variant) {
-        const FilterKernelTable* kernels = routinesOf(variant).kernels;
-        if (!kernels)
-            return;
+    forEachKernelUnit([](const FilterKernelTable* kernels) {
         for (int32_t order : {1, 2, 3, 4, 5, 9}) {
             std::vector<double> taps(static_cast<size_t>(2 * order + 2));
             for (int32_t k = 0; k <= order; ++k) {
@@ -324,10 +321,7 @@ TEST(FilterKernels, BlockKernelsInEveryTypeMatchTheOneSampleKernels)
 
 TEST(FilterKernels, GainBlockCopiesZeroesOrScales)
 {
-    forEachSupportedVariant([](int32_t variant) {
-        const FilterKernelTable* kernels = routinesOf(variant).kernels;
-        if (!kernels)
-            return;
+    forEachKernelUnit([](const FilterKernelTable* kernels) {
         const float nan = std::nanf("");
         const float src[5] = {INFINITY, nan, 1.5f, -2.0f, 3.0f};
         float dst[5];
@@ -356,10 +350,7 @@ namespace {
 
 TEST(FilterKernels, BiquadCascadeStepsMatchTheArbitraryOrderFilterOfTheirProduct)
 {
-    forEachSupportedVariant([](int32_t variant) {
-        const FilterKernelTable* kernels = routinesOf(variant).kernels;
-        if (!kernels)
-            return;
+    forEachKernelUnit([](const FilterKernelTable* kernels) {
         // Two sections; the cascade equals the fourth-order filter of the multiplied-out taps.
         const double s1[6] = {0.2, 0.3, 0.1, 1.0, -0.5, 0.2};
         const double s2[6] = {0.5, -0.2, 0.4, 1.0, 0.3, 0.1};
@@ -395,10 +386,7 @@ TEST(FilterKernels, BiquadCascadeStepsMatchTheArbitraryOrderFilterOfTheirProduct
 
 TEST(FilterKernels, ComplexStepsFollowTheComplexRecurrence)
 {
-    forEachSupportedVariant([](int32_t variant) {
-        const FilterKernelTable* kernels = routinesOf(variant).kernels;
-        if (!kernels)
-            return;
+    forEachKernelUnit([](const FilterKernelTable* kernels) {
         using C = std::complex<double>;
         const C b[3] = {C(0.5, 0.1), C(-0.2, 0.3), C(0.1, -0.05)};
         const C a[3] = {C(1.0, 0.0), C(-0.4, 0.2), C(0.15, -0.1)};
@@ -441,10 +429,7 @@ namespace {
 
 TEST(FilterKernels, ComplexBlockKernelsFollowTheComplexRecurrenceAtEveryCount)
 {
-    forEachSupportedVariant([](int32_t variant) {
-        const FilterKernelTable* kernels = routinesOf(variant).kernels;
-        if (!kernels)
-            return;
+    forEachKernelUnit([](const FilterKernelTable* kernels) {
         using C = std::complex<double>;
         for (int32_t n : {1, 2, 3}) {
             std::vector<C> b(size_t(n) + 1), a(size_t(n) + 2, C(0.0));
@@ -508,10 +493,7 @@ namespace {
 
 TEST(FilterKernels, OrderTwoKernelsReadOnlyTheThreeRowsOfOneSection)
 {
-    forEachSupportedVariant([](int32_t variant) {
-        const FilterKernelTable* kernels = routinesOf(variant).kernels;
-        if (!kernels)
-            return;
+    forEachKernelUnit([](const FilterKernelTable* kernels) {
         const double taps[6] = {0.3, 0.2, 0.1, 1.0, -0.6, 0.25};
         IirState* state = nullptr;
         ASSERT_EQ(iirCreate(&state, taps, 2, nullptr), statusOk);
@@ -549,10 +531,7 @@ namespace {
 
 TEST(FilterKernels, ComplexBiquadCascadesFollowTheirSections)
 {
-    forEachSupportedVariant([](int32_t variant) {
-        const FilterKernelTable* kernels = routinesOf(variant).kernels;
-        if (!kernels)
-            return;
+    forEachKernelUnit([](const FilterKernelTable* kernels) {
         using C = std::complex<double>;
         const C b[2][3] = {{C(0.3, 0.1), C(0.2, -0.1), C(0.1, 0.05)}, {C(0.5, 0.0), C(-0.1, 0.2), C(0.05, 0.0)}};
         const C a[2][2] = {{C(-0.5, 0.1), C(0.2, 0.0)}, {C(0.3, -0.2), C(0.1, 0.05)}};
@@ -602,10 +581,7 @@ namespace {
 
 TEST(FilterKernels, SinglePrecisionKindsFollowTheDoubleRecurrenceWithinFloatRounding)
 {
-    forEachSupportedVariant([](int32_t variant) {
-        const FilterKernelTable* kernels = routinesOf(variant).kernels;
-        if (!kernels)
-            return;
+    forEachKernelUnit([](const FilterKernelTable* kernels) {
         // Real, order 2, and the same filter as one single-precision biquad section.
         const double taps[6] = {0.3, 0.2, 0.1, 1.0, -0.6, 0.25};
         float singleTaps[5] = {0.3f, 0.2f, 0.1f, -0.6f, 0.25f};

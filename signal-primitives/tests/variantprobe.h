@@ -3,6 +3,7 @@
 #pragma once
 
 #include "processorvariant.h"
+#include "variantroutines.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,16 @@ void forEachSupportedVariant(Check check)
         check(variant);
     }
     selectProcessorVariant();
+}
+
+// Runs a check with the filter kernels of every vector variant the processor runs.
+template <class Check>
+void forEachKernelUnit(Check check)
+{
+    forEachSupportedVariant([&](int32_t variant) {
+        if (const FilterKernelTable* kernels = routinesOf(variant).kernels)
+            check(kernels);
+    });
 }
 
 // Uniform noise in -1 ... 1 with denormals, zeros and, when asked, NaNs mixed in.

@@ -1,6 +1,6 @@
-# vorn_layer(NAME ROOT [BELOW LOWER]): the static library NAME from every source below ROOT/NAME
-# that is not in a tests/ folder, and the test executable NAME_tests from every source in those
-# tests/ folders. The library links only the layer LOWER directly below it (and through it the
+# vorn_layer(NAME ROOT [SOURCES DIR] [BELOW LOWER]): the static library NAME from every source
+# below DIR (by default ROOT/NAME) that is not in a tests/ folder, and the test executable
+# NAME_tests from every source in those tests/ folders. The library links only the layer LOWER directly below it (and through it the
 # ones further down), so a call into a higher layer fails to link. Headers are included by their
 # path below ROOT ("base/fobject.h").
 # Every layer is linked whole: class records and start-up procedures register themselves from
@@ -8,8 +8,11 @@
 include(${CMAKE_CURRENT_LIST_DIR}/VornTests.cmake)
 
 function(vorn_layer name root)
-  cmake_parse_arguments(PARSE_ARGV 2 arg "" "BELOW" "")
-  file(GLOB_RECURSE all_sources CONFIGURE_DEPENDS "${root}/${name}/*.cpp")
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "SOURCES;BELOW" "")
+  if(NOT arg_SOURCES)
+    set(arg_SOURCES "${root}/${name}")
+  endif()
+  file(GLOB_RECURSE all_sources CONFIGURE_DEPENDS "${arg_SOURCES}/*.cpp")
   set(lib_sources)
   set(test_sources)
   foreach(src IN LISTS all_sources)

@@ -1,0 +1,122 @@
+// The routines each processor variant supplies, one table per variant, and the table of the
+// variant that runs.
+#pragma once
+
+#include "fftspec.h"
+#include "iirstate.h"
+#include "sigstatus.h"
+
+namespace vorn::sig {
+
+// The filter kernels of a vector variant, reached for tests and benchmarks; the kernels check
+// nothing. Integer members take the scale factor s last.
+struct FilterKernelTable
+{
+    void (*stepSampleFloat)(const float* in, float* out, IirState* state);
+    void (*stepSampleKeepFloat)(const float* in, float* out, double* exact, IirState* state);
+    void (*stepSampleDouble)(const double* in, double* out, IirState* state);
+    void (*stepSampleInt32)(const int32_t* in, int32_t* out, IirState* state, int32_t s);
+    void (*stepSampleKeepInt32)(const int32_t* in, int32_t* out, double* exact, IirState* state, int32_t s);
+    void (*stepSampleInt16)(const int16_t* in, int16_t* out, IirState* state, int32_t s);
+    void (*stepSampleKeepInt16)(const int16_t* in, int16_t* out, double* exact, IirState* state, int32_t s);
+    void (*numeratorBlockFloat)(const float* x, double* w, int64_t count, const double* pairs, int32_t order);
+    void (*numeratorBlockDouble)(const double* x, double* w, int64_t count, const double* pairs, int32_t order);
+    void (*numeratorBlockInt32)(const int32_t* x, double* w, int64_t count, const double* pairs, int32_t order);
+    void (*numeratorBlockInt16)(const int16_t* x, double* w, int64_t count, const double* pairs, int32_t order);
+    void (*recursiveBlockFloat)(const double* w, double* y, int64_t count, const double* table, int32_t order,
+                                float* out);
+    void (*recursiveBlockDouble)(const double* w, double* y, int64_t count, const double* table, int32_t order);
+    void (*recursiveBlockInt32)(const double* w, double* y, int64_t count, const double* table, int32_t order,
+                                int32_t* out, int32_t s);
+    void (*recursiveBlockInt16)(const double* w, double* y, int64_t count, const double* table, int32_t order,
+                                int16_t* out, int32_t s);
+    SignalStatus (*gainBlock)(const float* src, float gain, float* dst, int32_t length);
+    // Biquad cascades through the step table, `order` counting two per section.
+    void (*stepBiquadFloat)(const float* in, float* out, IirState* state);
+    void (*stepBiquadDouble)(const double* in, double* out, IirState* state);
+    void (*stepBiquadInt32)(const int32_t* in, int32_t* out, IirState* state, int32_t s);
+    void (*stepBiquadInt16)(const int16_t* in, int16_t* out, IirState* state, int32_t s);
+    // Complex samples (real part first) through the complex step table of arbitrary order.
+    void (*stepSampleComplexFloat)(const float* in, float* out, IirState* state);
+    void (*stepSampleComplexDouble)(const double* in, double* out, IirState* state);
+    void (*stepSampleComplexInt32)(const int32_t* in, int32_t* out, IirState* state, int32_t s);
+    void (*stepSampleComplexInt16)(const int16_t* in, int16_t* out, IirState* state, int32_t s);
+    void (*stepSampleKeepComplexFloat)(const float* in, float* out, double* exact, IirState* state);
+    void (*stepSampleKeepComplexInt32)(const int32_t* in, int32_t* out, double* exact, IirState* state, int32_t s);
+    void (*stepSampleKeepComplexInt16)(const int16_t* in, int16_t* out, double* exact, IirState* state, int32_t s);
+    // The complex block path: numerator sums and two look-ahead outputs per step.
+    void (*numeratorBlockComplexFloat)(const float* x, double* w, int64_t count, const double* table, int32_t order);
+    void (*numeratorBlockComplexDouble)(const double* x, double* w, int64_t count, const double* table, int32_t order);
+    void (*numeratorBlockComplexInt32)(const int32_t* x, double* w, int64_t count, const double* table, int32_t order);
+    void (*numeratorBlockComplexInt16)(const int16_t* x, double* w, int64_t count, const double* table, int32_t order);
+    void (*recursiveBlockComplexFloat)(const double* w, double* y, int64_t count, const double* table, int32_t order,
+                                       float* out);
+    void (*recursiveBlockComplexDouble)(const double* w, double* y, int64_t count, const double* table, int32_t order);
+    void (*recursiveBlockComplexInt32)(const double* w, double* y, int64_t count, const double* table, int32_t order,
+                                       int32_t* out, int32_t s);
+    void (*recursiveBlockComplexInt16)(const double* w, double* y, int64_t count, const double* table, int32_t order,
+                                       int16_t* out, int32_t s);
+    // One second-order section: its three numerator pairs, and its three look-ahead rows.
+    void (*order2NumeratorBlockFloat)(const float* x, double* w, int64_t count, const double* pairs);
+    void (*order2NumeratorBlockDouble)(const double* x, double* w, int64_t count, const double* pairs);
+    void (*order2NumeratorBlockInt32)(const int32_t* x, double* w, int64_t count, const double* pairs);
+    void (*order2NumeratorBlockInt16)(const int16_t* x, double* w, int64_t count, const double* pairs);
+    void (*order2RecursiveBlockFloat)(const double* w, double* y, int64_t count, const double* rows, float* out);
+    void (*order2RecursiveBlockDouble)(const double* w, double* y, int64_t count, const double* rows);
+    void (*order2RecursiveBlockInt32)(const double* w, double* y, int64_t count, const double* rows, int32_t* out,
+                                      int32_t s);
+    void (*order2RecursiveBlockInt16)(const double* w, double* y, int64_t count, const double* rows, int16_t* out,
+                                      int32_t s);
+    // Complex biquad cascades through the complex step table, counted by sectionCount.
+    void (*stepBiquadComplexFloat)(const float* in, float* out, IirState* state);
+    void (*stepBiquadComplexDouble)(const double* in, double* out, IirState* state);
+    void (*stepBiquadComplexInt32)(const int32_t* in, int32_t* out, IirState* state, int32_t s);
+    void (*stepBiquadComplexInt16)(const int16_t* in, int16_t* out, IirState* state, int32_t s);
+    // The single-precision kinds: float taps (complex floats for the complex kinds), float delay
+    // values; the biquads read per section the float groups (b0, b1, b2, -) and (A1, A2, -, -).
+    void (*stepSampleSingleFloat)(const float* in, float* out, IirState* state);
+    void (*stepSampleSingleInt16)(const int16_t* in, int16_t* out, IirState* state, int32_t s);
+    void (*stepSampleKeepSingleInt16)(const int16_t* in, int16_t* out, float* exact, IirState* state, int32_t s);
+    void (*stepSampleSingleComplexFloat)(const float* in, float* out, IirState* state);
+    void (*stepSampleSingleComplexInt16)(const int16_t* in, int16_t* out, IirState* state, int32_t s);
+    void (*stepSampleKeepSingleComplexInt16)(const int16_t* in, int16_t* out, float* exact, IirState* state,
+                                             int32_t s);
+    void (*stepBiquadSingleFloat)(const float* in, float* out, IirState* state);
+    void (*stepBiquadSingleInt16)(const int16_t* in, int16_t* out, IirState* state, int32_t s);
+    void (*stepBiquadSingleComplexFloat)(const float* in, float* out, IirState* state);
+    void (*stepBiquadSingleComplexInt16)(const int16_t* in, int16_t* out, IirState* state, int32_t s);
+};
+
+struct VariantRoutines
+{
+    // Bytes of the state block of a filter of the order and kind.
+    SignalStatus (*iirStateSize)(int32_t order, int32_t* size, uint32_t kind);
+    // Lays the state out at the block's first 32-byte boundary and writes its address to the
+    // place at once; -10 (no tap written) when a0 is exactly zero.
+    SignalStatus (*iirStateSetUp)(IirState** place, const double* taps, int32_t order, const double* initialDelay,
+                                  void* block, uint32_t kind);
+    // Checked and answered as by iirFilter.
+    SignalStatus (*iirFilter)(const float* src, float* dst, int32_t count, IirState* state);
+    SignalStatus (*fftSpecSize)(int32_t order, int32_t flag, int32_t hint, int32_t* specSize, int32_t* setUpSize,
+                                int32_t* workSize);
+    SignalStatus (*fftSpecSetUp)(FftSpec** place, int32_t order, int32_t flag, int32_t hint, void* block,
+                                 void* setUpBuffer);
+    SignalStatus (*fftForwardReal)(const float* src, float* dst, FftSpec* spec, void* work);
+    SignalStatus (*expandPackedSpectrum)(const float* src, float* dst, int32_t n);
+    SignalStatus (*complexMagnitude)(const float* src, float* dst, int32_t count);
+    SignalStatus (*multiplyInPlace)(const float* src, float* srcDst, int32_t count);
+    // Null for the scalar variant, which runs no kernels.
+    const FilterKernelTable* kernels;
+};
+
+extern const VariantRoutines kGenericRoutines;
+extern const VariantRoutines kSse3Routines;
+extern const VariantRoutines kSsse3Routines;
+extern const VariantRoutines kSse41Routines;
+
+// The routines of the variant chosen now.
+const VariantRoutines& currentRoutines();
+// The routines of a variant 0 ... 3.
+const VariantRoutines& routinesOf(int32_t variant);
+
+} // namespace vorn::sig

@@ -1,0 +1,168 @@
+// Tests of MRange and MRanges: setting, tests, merging, clipping, intersection and complement.
+#include "audio/curves/mrange.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+using Spans = std::vector<std::pair<double, double>>;
+
+Spans spansOf(const MRanges& list)
+{
+    Spans spans;
+    for (int32_t i = 0; i < list.count(); ++i) {
+        double a = 0.0;
+        double b = 0.0;
+        EXPECT_TRUE(list.getRange(i, a, b));
+        spans.emplace_back(a, b);
+    }
+    return spans;
+}
+
+MRanges* listOf(const Spans& spans)
+{
+    auto* list = new MRanges;
+    for (auto [a, b] : spans)
+        list->addRange(a, b);
+    return list;
+}
+
+TEST(MRange, SetOrdersAnEmptyRangeAndTestsExcludeTheEnds)
+{
+    MRange range;
+    range.set(5.0, 3.0);
+    EXPECT_EQ(range.start, 5.0);
+    EXPECT_EQ(range.end, 5.0);
+    EXPECT_TRUE(range.isEmpty());
+    EXPECT_FALSE(range.contains(5.0));
+    EXPECT_FALSE(range.overlaps(0.0, 10.0));
+
+    range.set(1.0, 4.0);
+    EXPECT_FALSE(range.contains(1.0));
+    EXPECT_TRUE(range.contains(2.0));
+    EXPECT_FALSE(range.overlaps(4.0, 6.0));
+    EXPECT_TRUE(range.overlaps(3.9, 6.0));
+}
+
+TEST(MRange, MoveIncludeAndUnite)
+{
+    MRange range(2.0, 5.0);
+    range.moveTo(10.0);
+    EXPECT_EQ(range.start, 10.0);
+    EXPECT_EQ(range.end, 13.0);
+
+    MRange empty(0.0, 0.0);
+    empty.include(2.0, 3.0);
+    EXPECT_EQ(empty.start, 2.0);
+    EXPECT_EQ(empty.end, 3.0);
+
+    MRange united(0.0, 0.0);
+    united.unite(2.0, 3.0);
+    EXPECT_EQ(united.start, 0.0);
+    EXPECT_EQ(united.end, 3.0);
+
+    MRange copy(range);
+    auto* cloned = static_cast<MRange*>(range.clone());
+    EXPECT_EQ(cloned->start, copy.start);
+    EXPECT_EQ(cloned->end, copy.end);
+    cloned->release();
+}
+
+TEST(MRanges, AddRangeMergesTouchingAndOverlappingSpans)
+{
+    struct Case { Spans before; std::pair<double, double> added; Spans after; };
+    const Case cases[] = {
+        {{}, {1, 2}, {{1, 2}}},
+        {{{1, 2}, {3, 4}}, {2, 3}, {{1, 4}}},
+        {{{1, 2}, {3, 4}, {5, 6}}, {1.5, 10}, {{1, 10}}},
+        {{{3, 4}}, {0, 1}, {{0, 1}, {3, 4}}},
+        {{{3, 4}}, {5, 6}, {{3, 4}, {5, 6}}},
+        {{{1, 2}, {3, 4}, {5, 6}, {8, 9}}, {0, 5.5}, {{0, 6}, {8, 9}}},
+        {{{1, 2}, {5, 6}}, {3, 4}, {{1, 2}, {3, 4}, {5, 6}}},
+    };
+    for (const Case& c : cases) {
+        MRanges* list = listOf(c.before);
+        list->addRange(c.added.first, c.added.second);
+        EXPECT_EQ(spansOf(*list), c.after) << c.added.first << " ... " << c.added.second;
+        list->release();
+    }
+}
+
+TEST(MRanges, BoundsCoversAndOverlap)
+{
+    MRanges* list = listOf({});
+    double lo = 0.0;
+    double hi = 0.0;
+    EXPECT_FALSE(list->getBounds(lo, hi));
+    EXPECT_FALSE(list->getRange(0, lo, hi));
+    list->addRange(1.0, 2.0);
+    list->addRange(5.0, 9.0);
+    ASSERT_TRUE(list->getBounds(lo, hi));
+    EXPECT_EQ(lo, 1.0);
+    EXPECT_EQ(hi, 9.0);
+    EXPECT_FALSE(list->getRange(-1, lo, hi));
+    EXPECT_FALSE(list->getRange(2, lo, hi));
+    EXPECT_EQ(list->getStart(1), 5.0);
+    EXPECT_EQ(list->getEnd(1), 9.0);
+
+    EXPECT_TRUE(list->overlaps(1.5, 3.0));
+    EXPECT_FALSE(list->overlaps(2.0, 5.0));
+    ASSERT_TRUE(list->getOverlap(0.0, 6.0, lo, hi));
+    EXPECT_EQ(lo, 1.0);
+    EXPECT_EQ(hi, 2.0);
+    EXPECT_FALSE(list->getOverlap(2.0, 5.0, lo, hi));
+    list->release();
+
+    MRanges* one = listOf({{1, 5}});
+    EXPECT_TRUE(one->covers(0.9, 5.1, 0.2));
+    EXPECT_FALSE(one->covers(0.9, 5.1, 0.0));
+    EXPECT_TRUE(one->covers(1.0, 5.0, 0.0));
+    one->release();
+}
+
+TEST(MRanges, ClipIntersectAndInvert)
+{
+    MRanges* list = listOf({{1, 2}, {3, 4}, {5, 6}});
+    MRanges* other = listOf({{100, 200}});
+    EXPECT_TRUE(list->intersect(1.5, 3.5, *other));
+    EXPECT_EQ(spansOf(*other), (Spans{{1.5, 2}, {3, 3.5}}));
+    EXPECT_FALSE(list->intersect(10, 20, *other));
+    EXPECT_EQ(other->count(), 0);
+    list->clip(1.5, 3.5);
+    EXPECT_EQ(spansOf(*list), (Spans{{1.5, 2}, {3, 3.5}}));
+    list->release();
+    other->release();
+
+    struct Case { Spans items; Spans pieces; };
+    const Case cases[] = {
+        {{{2, 3}, {5, 6}}, {{0, 2}, {3, 5}, {6, 10}}},
+        {{{0, 10}}, {}},
+        {{}, {{0, 10}}},
+        {{{-5, 1}, {9, 20}}, {{1, 9}}},
+        {{{20, 30}}, {{0, 10}}},
+    };
+    for (const Case& c : cases) {
+        MRanges* inverted = listOf(c.items);
+        inverted->invert(0, 10);
+        EXPECT_EQ(spansOf(*inverted), c.pieces);
+        inverted->release();
+    }
+}
+
+TEST(MRanges, CopiesOwnTheirItems)
+{
+    MRanges* list = listOf({{1, 2}, {4, 5}});
+    auto* copy = static_cast<MRanges*>(list->clone());
+    list->removeAllRanges();
+    EXPECT_EQ(list->count(), 0);
+    EXPECT_EQ(spansOf(*copy), (Spans{{1, 2}, {4, 5}}));
+    list->release();
+    copy->release();
+}
+
+} // namespace
+} // namespace vorn

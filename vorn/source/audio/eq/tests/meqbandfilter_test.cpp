@@ -1,0 +1,181 @@
+// Tests of the equaliser band: parameters, activity, clamping, the response for the display and
+// block filtering.
+#include "audio/eq/meqbandfilter.h"
+#include "audio/eq/tests/eqprobe.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+TEST(MEqBandFilter, ANewBandHasNoTypeAndComputesNothing)
+{
+    MEqBandFilter band(2, 2);
+    EXPECT_EQ(band.getType(), -1);
+    EXPECT_TRUE(band.isDirty());
+    EXPECT_FALSE(band.isActive());
+    band.update();
+    EXPECT_FALSE(band.isDirty());
+    EXPECT_EQ(band.getTapCount(), 3);
+    EXPECT_EQ(band.getProcessingMode(), 1);
+}
+
+TEST(MEqBandFilter, FrequencyIsClampedBelowNyquistAndTypeFiveBelowTwelveKilohertz)
+{
+    MEqBandFilter band(2, 2);
+    band.setFrequency(30000.0);
+    EXPECT_EQ(band.getFrequency(), 22000.0f);
+    band.setFrequency(20.0);
+    EXPECT_EQ(band.getFrequency(), 20.0f);
+    band.setAll(5, 15000.0f, 0.0f, 0.5f);
+    EXPECT_EQ(band.getFrequency(), 12000.0f);
+    band.setAll(4, 20.0f, 0.0f, 0.5f);
+    EXPECT_EQ(band.getFrequency(), 50.0f);
+}
+
+TEST(MEqBandFilter, ActivityFollowsTypeEnableAndGain)
+{
+    MEqBandFilter band(2, 2);
+    band.setEnabled(true);
+    band.setAll(4, 1000.0f, 0.0f, 0.5f);
+    EXPECT_TRUE(band.isActive());
+    const double before = band.getNumerator()[0];
+    band.setGain(12.0);
+    EXPECT_TRUE(band.isDirty());
+    band.update();
+    EXPECT_TRUE(band.isActive());
+    EXPECT_NE(band.getNumerator()[0], before);
+
+    band.setType(1);
+    band.setGain(0.0);
+    EXPECT_FALSE(band.isActive());
+    band.setGain(3.0);
+    EXPECT_TRUE(band.isActive());
+    band.update();
+    band.setEnabled(false);
+    EXPECT_FALSE(band.isActive());
+    EXPECT_FALSE(band.isDirty());
+    band.setSampleRate(96000.0);
+    EXPECT_FALSE(band.isDirty());
+}
+
+TEST(MEqBandFilter, ResponseOfAFlatBandIsOneAndMatchesTheGridEnds)
+{
+    MEqBandFilter band(2, 2);
+    const double flatNumerator[3] = {1.0, 0.0, 0.0};
+    const double flatDenominator[3] = {1.0, 0.0, 0.0};
+    band.setNumerator(flatNumerator);
+    band.setDenominator(flatDenominator);
+    MEqComplex out[16];
+    double minimum = 0.0;
+    double maximum = 0.0;
+    band.computeResponse(out, 20.0, 20000.0, 16, minimum, maximum);
+    EXPECT_DOUBLE_EQ(minimum, 1.0);
+    EXPECT_DOUBLE_EQ(maximum, 1.0);
+
+    minimum = maximum = -7.0;
+    band.computeResponse(out, 20.0, 20000.0, 1, minimum, maximum);
+    band.computeResponse(nullptr, 20.0, 20000.0, 16, minimum, maximum);
+    EXPECT_EQ(minimum, -7.0);
+
+    band.setEnabled(true);
+    band.setAll(1, 1000.0f, 9.0f, 0.4f);
+    band.computeResponse(out, 1000.0, 20000.0, 2, minimum, maximum);
+    EXPECT_NEAR(decibels(out[0].magnitude()), 9.0, 1e-3);
+    EXPECT_NEAR(out[1].magnitude(),
+                biquadMagnitude(band.getNumerator(), band.getDenominator(), 20000.0, 44100.0), 1e-4);
+    EXPECT_NEAR(maximum, out[0].magnitude(), 1e-12);
+}
+
+TEST(MEqComplex, DivisionByZeroAnswersTheLargestFloat)
+{
+    MEqComplex q = MEqComplex(1.0, 2.0) / MEqComplex();
+    EXPECT_EQ(q.re, 3.4028234663852886e38);
+    EXPECT_EQ(q.im, 3.4028234663852886e38);
+    MEqComplex r = MEqComplex(1.0, 2.0) / MEqComplex(0.0, 1.0);
+    EXPECT_DOUBLE_EQ(r.re, 2.0);
+    EXPECT_DOUBLE_EQ(r.im, -1.0);
+    EXPECT_DOUBLE_EQ(MEqComplex(3.0, 4.0).magnitude(), 5.0);
+}
+
+TEST(MEqBandFilter, IirBlocksFilterLikeADirectFormBiquadAfterTheirFirstSamples)
+{
+    MEqBandFilter band(8, 1000.0, 3000.0, 48000.0, 3);
+    band.setType(1);
+    band.setEnabled(true);
+    band.setAll(1, 2000.0f, 9.0f, 0.3f);
+    const double* b = band.getNumerator();
+    const double* a = band.getDenominator();
+    ASSERT_NE(b[0], b[2]);
+    std::vector<float> block(64);
+    for (size_t i = 0; i < block.size(); ++i)
+        block[i] = float(std::sin(0.3 * double(i)) + 0.25 * std::cos(1.7 * double(i)));
+    std::vector<float> input = block;
+    ASSERT_TRUE(band.processBlock(block.data(), int32_t(block.size())));
+    EXPECT_EQ(block[0], input[0]);
+    EXPECT_EQ(block[1], input[1]);
+    double y1 = 0.0, y2 = 0.0;
+    for (size_t i = 2; i < block.size(); ++i) {
+        const double y = b[0] * input[i] + b[1] * input[i - 1] + b[2] * input[i - 2] - a[1] * y1 - a[2] * y2;
+        EXPECT_NEAR(block[i], y, 1e-5) << i;
+        y2 = y1;
+        y1 = block[i];
+    }
+    band.setProcessingMode(2);
+    EXPECT_FALSE(band.processBlock(block.data(), int32_t(block.size())));
+    band.setProcessingMode(1);
+    EXPECT_FALSE(band.processBlock(block.data(), 2));
+    EXPECT_FALSE(band.processBlock(nullptr, 10));
+    MEqBandFilter unallocated(2, 2);
+    EXPECT_FALSE(unallocated.processBlock(block.data(), 10));
+}
+
+TEST(MEqBandFilter, LinearPhaseBandsConvolveTheMiddleOfEachBlock)
+{
+    MEqBandFilter band(15, 0.0, 4000.0, 44100.0, 7);
+    EXPECT_EQ(band.getProcessingMode(), 0);
+    EXPECT_EQ(band.getTapCount(), 7);
+    EXPECT_EQ(band.getNumeratorOrder(), 6);
+    EXPECT_EQ(band.getDenominator()[0], 1.0);
+    std::vector<float> block(40);
+    for (size_t i = 0; i < block.size(); ++i)
+        block[i] = float((i * 7919) % 13) - 6.0f;
+    std::vector<float> input = block;
+    ASSERT_TRUE(band.processBlock(block.data(), int32_t(block.size())));
+    const double* taps = band.getNumerator();
+    for (int32_t i = 0; i < 40; ++i) {
+        if (i < 3 || i >= 37) {
+            EXPECT_EQ(block[size_t(i)], input[size_t(i)]) << i;
+            continue;
+        }
+        double expected = 0.0;
+        for (int32_t k = 0; k < 7; ++k)
+            expected += taps[k] * input[size_t(i - 3 + k)];
+        EXPECT_NEAR(block[size_t(i)], expected, 1e-5) << i;
+    }
+}
+
+TEST(MEqBandFilter, MirroredHistoryReflectsTheBlockStart)
+{
+    struct Case { int32_t taps; std::vector<float> history; };
+    const Case cases[] = {
+        {5, {12, 11, 10, 11, 12}},
+        {7, {13, 12, 11, 10, 11, 12, 13}},
+        {4, {12, 11, 10, 12}},
+    };
+    const float input[5] = {10.0f, 11.0f, 12.0f, 13.0f, 14.0f};
+    for (const Case& c : cases) {
+        MEqBandFilter band(15, 0.0, 4000.0, 44100.0, c.taps);
+        band.fillMirroredHistory(input);
+        ASSERT_NE(band.getInputHistory(), nullptr);
+        std::vector<float> history(band.getInputHistory(), band.getInputHistory() + c.taps);
+        EXPECT_EQ(history, c.history) << c.taps;
+    }
+}
+
+} // namespace
+} // namespace vorn

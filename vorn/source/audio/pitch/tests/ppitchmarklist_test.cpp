@@ -1,0 +1,185 @@
+// Tests of the pitch-mark list: nearest-mark search, equality, and the binary and attribute forms.
+#include "audio/pitch/ppitchmarklist.h"
+
+#include "base/classfactory.h"
+#include "collect/fattributes.h"
+#include "collect/tests/streamprobe.h"
+#include "storage/fmemorystream.h"
+
+#include <gtest/gtest.h>
+
+namespace vorn {
+namespace {
+
+// A stream context that reads as an archive that recorded the given class version.
+class VersionedContext : public PlainStreamContext
+{
+public:
+    VersionedContext(FStream& stream, int32_t mode, int16_t version) : PlainStreamContext(stream, mode)
+    {
+        setVersion(version);
+    }
+};
+
+IPtr<PPitchMarkList> listOf(std::initializer_list<PitchMark> marks)
+{
+    auto list = IPtr<PPitchMarkList>::adopt(new PPitchMarkList);
+    for (const PitchMark& mark : marks)
+        list->addMark(mark);
+    return list;
+}
+
+PitchMark mark(int64_t position, float length, float tonality = 0.0f)
+{
+    PitchMark m;
+    m.position = position;
+    m.length = length;
+    m.tonality = tonality;
+    return m;
+}
+
+TEST(PPitchMarkList, NearestMarkSearchTakesTheEarlierOnATie)
+{
+    auto empty = listOf({});
+    EXPECT_EQ(empty->countMarks(), 0);
+    EXPECT_EQ(empty->getMark(0), nullptr);
+    EXPECT_EQ(empty->findNearestMark(10, 0), -1);
+    auto list = listOf({mark(100, 100), mark(200, 100), mark(300, 100)});
+    struct Case { int64_t position; int32_t start; int32_t found; };
+    const Case cases[] = {{160, 0, 1}, {140, 0, 0}, {150, 0, 0}, {250, 0, 1},
+                          {50, 0, 0},  {400, 0, -1}, {100, 2, -1}, {260, 1, 2}};
+    for (const Case& c : cases)
+        EXPECT_EQ(list->findNearestMark(c.position, c.start), c.found) << c.position << " from " << c.start;
+    EXPECT_EQ(list->getMark(-1), nullptr);
+    ASSERT_NE(list->getMark(2), nullptr);
+    EXPECT_EQ(list->getMark(2)->position, 300);
+    EXPECT_STREQ(list->getDataType(), "OLA src segments");
+}
+
+TEST(PPitchMarkList, EqualityComparesEveryFieldOfTheMarksButNotTheSettings)
+{
+    auto a = listOf({mark(1, 2, 0.5f)});
+    auto b = listOf({mark(1, 2, 0.5f)});
+    auto settings = IPtr<FAttributes>::adopt(new FAttributes);
+    settings->setInt("initial grain size", 2048);
+    b->setAnalyzerInfo(settings);
+    EXPECT_TRUE(a->isEqual(b));
+    PitchMark different = mark(1, 2, 0.5f);
+    different.aux2 = 1.0f;
+    auto c = listOf({different});
+    EXPECT_FALSE(a->isEqual(c));
+    auto copy = IPtr<PPitchMarkList>::adopt(static_cast<PPitchMarkList*>(b->clone()));
+    EXPECT_TRUE(copy->isEqual(b));
+    EXPECT_EQ(copy->analyzerInfo().getIntValue("initial grain size"), 2048);
+}
+
+TEST(PPitchMarkList, BinaryFormRoundTripsAtVersionThreeAndReadsVersionOne)
+{
+    PitchMark withAux = mark(1000, 150.5f, 0.9f);
+    withAux.aux1 = 3.0f;
+    auto list = listOf({withAux, mark(1150, 149.25f, 0.8f)});
+    auto settings = IPtr<FAttributes>::adopt(new FAttributes);
+    settings->setInt("initial grain size", 2048);
+    list->setAnalyzerInfo(settings);
+    IPtr<FMemoryStream> stream = newMemoryStream();
+    {
+        PlainStreamContext writer(*stream, CmStreamContext::kWriting);
+        ASSERT_TRUE(list->writeBinary(writer));
+    }
+    stream->rewind();
+    auto read = listOf({});
+    VersionedContext reader(*stream, CmStreamContext::kReading, 3);
+    ASSERT_TRUE(read->readBinary(reader));
+    ASSERT_EQ(read->countMarks(), 2);
+    EXPECT_EQ(read->getMark(0)->position, 1000);
+    EXPECT_EQ(read->getMark(0)->length, 150.5f);
+    EXPECT_EQ(read->getMark(1)->tonality, 0.8f);
+    EXPECT_EQ(read->getMark(0)->aux1, 0.0f);
+    EXPECT_EQ(read->analyzerInfo().getIntValue("initial grain size"), 2048);
+
+    stream->rewind();
+    auto old = listOf({});
+    VersionedContext oldReader(*stream, CmStreamContext::kReading, 1);
+    ASSERT_TRUE(old->readBinary(oldReader));
+    EXPECT_EQ(old->countMarks(), 2);
+    EXPECT_EQ(old->getMark(0)->tonality, 0.0f);
+    EXPECT_EQ(old->analyzerInfo().countAttributes(), 0);
+}
+
+TEST(PPitchMarkList, DamagedBinaryFormsFailKeepingWhatWasRead)
+{
+    int32_t zero = 0;
+    auto none = IPtr<FMemoryStream>::adopt(new FMemoryStream(&zero, 4));
+    auto list = listOf({});
+    VersionedContext reader(*none, CmStreamContext::kReading, 3);
+    EXPECT_FALSE(list->readBinary(reader));
+    unsigned char truncated[4 + 12 + 6] = {};
+    truncated[0] = 0xFF;
+    truncated[1] = 0xFF;
+    truncated[2] = 0xFF;
+    truncated[3] = 0x7F; // a count far beyond the bytes that follow
+    auto shortStream = IPtr<FMemoryStream>::adopt(new FMemoryStream(truncated, sizeof(truncated)));
+    VersionedContext shortReader(*shortStream, CmStreamContext::kReading, 3);
+    EXPECT_FALSE(list->readBinary(shortReader));
+    EXPECT_EQ(list->countMarks(), 2);
+}
+
+TEST(PPitchMarkList, AttributeFormRoundTrips)
+{
+    auto list = listOf({mark(10, 20.5f, 0.25f), mark(31, 21.0f, 0.5f)});
+    auto settings = IPtr<FAttributes>::adopt(new FAttributes);
+    settings->setInt("efficient mode", 1);
+    list->setAnalyzerInfo(settings);
+    auto attributes = IPtr<FAttributes>::adopt(new FAttributes);
+    ASSERT_TRUE(list->store(*attributes));
+    auto restored = listOf({});
+    ASSERT_TRUE(restored->restore(*attributes));
+    EXPECT_TRUE(restored->isEqual(list));
+    EXPECT_EQ(restored->analyzerInfo().getIntValue("efficient mode"), 1);
+
+    auto incomplete = IPtr<FAttributes>::adopt(new FAttributes);
+    auto entry = new FAttributes;
+    entry->setInt("PitchMark-Position", 5);
+    incomplete->addSubAttributes("PitchMark", entry);
+    EXPECT_FALSE(listOf({})->restore(*incomplete));
+    auto made = IPtr<FUnknown>::adopt(ClassFactory::instance()->createInstanceByName("PPitchMarkList"));
+    ASSERT_TRUE(made);
+    EXPECT_EQ(toCmObject(made.get())->getMetaClass()->version, 3);
+}
+
+} // namespace
+} // namespace vorn
+
+namespace vorn {
+namespace {
+
+TEST(PPitchMarkList, InterfaceFormAppendsToTheMarksThereAre)
+{
+    auto list = IPtr<PPitchMarkList>::adopt(new PPitchMarkList);
+    PitchMark m;
+    m.position = 44;
+    m.length = 12.5f;
+    m.tonality = 0.75f;
+    list->addMark(m);
+    m.position = 57;
+    list->addMark(m);
+    auto settings = IPtr<FAttributes>::adopt(new FAttributes);
+    settings->setInt("initial grain size", 2048);
+    list->setAnalyzerInfo(settings);
+    auto set = IPtr<FAttributes>::adopt(new FAttributes);
+    ASSERT_EQ(list->saveToAttributes(set->getIAttributes()), kResultOk);
+    ASSERT_EQ(list->loadFromAttributes(set->getIAttributes()), kResultOk);
+    ASSERT_EQ(list->countMarks(), 4);
+    EXPECT_EQ(list->getMark(2)->position, 44);
+    EXPECT_EQ(list->getMark(3)->length, 12.5f);
+    EXPECT_EQ(list->getMark(3)->tonality, 0.75f);
+    EXPECT_EQ(list->analyzerInfo().getIntValue("initial grain size"), 2048);
+    uint8_t id[16] = {};
+    ASSERT_EQ(list->getClassId(id), kResultOk);
+    EXPECT_TRUE(PPitchMarkList::classId().equals(id));
+    auto persistent = queryInterface<IPersistent>(static_cast<IPitchMarks*>(list.get()));
+    EXPECT_TRUE(persistent);
+}
+
+} // namespace
+} // namespace vorn

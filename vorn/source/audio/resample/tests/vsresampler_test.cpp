@@ -1,0 +1,228 @@
+// Tests of the resampling strategies and their table: the block loop, each polynomial formula,
+// the windowed sinc with its table, pass band and stop band, and the table's lifecycle.
+#include "audio/resample/vsresamplepolynomial.h"
+#include "audio/resample/vsresampler.h"
+#include "audio/resample/vsresamplesinc.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace vorn::Tarvolund {
+namespace {
+
+template <class T>
+T mono(VsIResampleStrategy<T>& strategy, std::vector<T> window, float phase)
+{
+    T out = -1;
+    strategy.interpolateMono(window.data(), &out, phase);
+    return out;
+}
+
+TEST(VsResamplePolynomial, FormulasReproduceTheirTextbookValues)
+{
+    VsResampleNearestNeighbor<float> nearest;
+    VsResampleLinear<float> linear;
+    VsResampleQuadratic<float> quadratic;
+    VsResampleCubic<float> cubic;
+    VsResampleHermite<double> hermite;
+    VsResampleSpline<double> spline;
+    EXPECT_EQ(mono<float>(nearest, {7}, 0.99f), 7.0f);
+    EXPECT_EQ(mono<float>(linear, {1, 3}, 0.25f), 1.5f);
+    EXPECT_EQ(mono<float>(quadratic, {0, 1, 4}, 0.5f), 0.25f);
+    EXPECT_EQ(mono<float>(quadratic, {0, 1, 4}, 0.0f), 0.0f);
+    EXPECT_EQ(mono<float>(cubic, {0, 0, 1, 1}, 0.5f), 0.5f);
+    EXPECT_EQ(mono<float>(cubic, {1, 2, 3, 4}, 0.5f), 2.5f);
+    EXPECT_EQ(mono<double>(hermite, {1, 2, 3, 4}, 0.5f), 2.5);
+    EXPECT_NEAR(mono<double>(spline, {0, 1, 2, 3, 4, 5}, 0.5f), 2.5, 1e-9);
+    EXPECT_EQ(mono<double>(spline, {0, 1, 2, 3, 4, 5}, 0.0f), 2.0);
+    EXPECT_EQ(hermite.getType(), 4);
+    EXPECT_EQ(spline.getLength(), 6);
+    EXPECT_FALSE(spline.isRateDependent());
+}
+
+TEST(VsResamplePolynomial, StereoAndManyChannelsKeepTheirChannelsApart)
+{
+    VsResampleCubic<float> cubic;
+    const float frames[8] = {0, 10, 1, 11, 2, 12, 3, 13};
+    float out[2] = {};
+    cubic.interpolateStereo(frames, out, 0.5f);
+    EXPECT_EQ(out[0], 1.5f);
+    EXPECT_EQ(out[1], 11.5f);
+    cubic.interpolateStereo(frames, out, 0.0f);
+    EXPECT_EQ(out[0], 1.0f);
+    EXPECT_EQ(out[1], 11.0f);
+
+    VsResampleQuadratic<float> quadratic;
+    const float three[9] = {0, 5, 10, 1, 6, 11, 4, 7, 12};
+    float slots[3] = {};
+    quadratic.interpolateChannels(three, slots, 3, 0.5f);
+    EXPECT_EQ(slots[0], 0.25f);
+    EXPECT_EQ(slots[1], 5.5f);
+    EXPECT_EQ(slots[2], 10.5f);
+}
+
+TEST(VsIResampleStrategy, BlockLoopCopiesInterpolatesAndAdvances)
+{
+    VsResampleCubic<float> cubic;
+    std::vector<float> ramp(40);
+    for (size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = float(i);
+    std::vector<float> out(10, -1.0f);
+    cubic.resampleMono(ramp.data() + 5, out.data(), 0.0f, 1.0f, 10);
+    EXPECT_EQ(out[0], 6.0f);
+    EXPECT_EQ(out[9], 15.0f);
+    cubic.resampleMono(ramp.data(), out.data(), -0.0f, 1.0f, 10);
+    EXPECT_EQ(out[0], 1.0f);
+    cubic.resampleMono(ramp.data(), out.data(), 0.5f, 1.0f, 10);
+    for (int k = 0; k < 10; ++k)
+        EXPECT_FLOAT_EQ(out[size_t(k)], 1.5f + float(k));
+    cubic.resampleMono(ramp.data(), out.data(), 0.25f, 0.0f, 10);
+    for (float v : out)
+        EXPECT_FLOAT_EQ(v, 1.25f);
+    cubic.resampleMono(ramp.data(), out.data(), 0.0f, 2.0f, 10);
+    for (int k = 0; k < 10; ++k)
+        EXPECT_FLOAT_EQ(out[size_t(k)], 1.0f + 2.0f * float(k));
+    cubic.resampleMono(ramp.data(), out.data(), 1.25f, 0.5f, 3);
+    EXPECT_FLOAT_EQ(out[0], 2.25f);
+    EXPECT_FLOAT_EQ(out[1], 2.75f);
+    EXPECT_FLOAT_EQ(out[2], 3.25f);
+    std::fill(out.begin(), out.end(), -1.0f);
+    cubic.resampleMono(ramp.data(), out.data(), 0.5f, 1.0f, 0);
+    EXPECT_EQ(out[0], -1.0f);
+
+    VsResampleSpline<float> spline;
+    std::vector<float> frames(4 * 12);
+    for (size_t i = 0; i < frames.size(); ++i)
+        frames[i] = float(i);
+    std::vector<float> copied(8);
+    spline.resampleChannels(frames.data() + 4, copied.data(), 4, 0.0f, 1.0f, 2);
+    EXPECT_EQ(copied[0], frames[4 + 2 * 4]);
+    std::vector<float> inlineOut(4 * 5), loopOut(4 * 5);
+    spline.resampleChannels(frames.data(), inlineOut.data(), 4, 0.3f, 1.3f, 5);
+    spline.VsIResampleStrategy<float>::resampleChannels(frames.data(), loopOut.data(), 4, 0.3f, 1.3f, 5);
+    EXPECT_EQ(inlineOut, loopOut);
+}
+
+TEST(VsResampleSinc, TableAndBesselFunctionHaveTheirDefaultFigures)
+{
+    VsResampleSinc<double> sinc;
+    EXPECT_EQ(sinc.getLength(), 17);
+    EXPECT_EQ(sinc.getOrder(), 16);
+    EXPECT_EQ(sinc.centre(), 8);
+    EXPECT_EQ(sinc.getTableResolution(), 512);
+    EXPECT_DOUBLE_EQ(sinc.getTableStep(), 0.017578125);
+    EXPECT_DOUBLE_EQ(sinc.tableValue(0), 1.0);
+    EXPECT_EQ(sinc.tableValue(456), 0.0);
+    EXPECT_EQ(sinc.tableValue(513), 0.0);
+    EXPECT_DOUBLE_EQ(VsResampleSinc<double>::besselI0(0.0), 1.0);
+    EXPECT_NEAR(VsResampleSinc<double>::besselI0(8.0), 427.564, 1e-3);
+    EXPECT_NEAR(VsResampleSinc<float>::besselI0(8.0f), 427.564f, 1e-1f);
+
+    sinc.setKernel(8, VsResampleSinc<double>::kHamming, 8.0);
+    EXPECT_EQ(sinc.getLength(), 9);
+    EXPECT_EQ(sinc.centre(), 4);
+    EXPECT_EQ(sinc.getTableResolution(), 256);
+    EXPECT_DOUBLE_EQ(sinc.getTableStep(), 5.0 / 256.0);
+    EXPECT_DOUBLE_EQ(sinc.tableValue(0), 1.0);
+    sinc.setKernel(7, VsResampleSinc<double>::kHamming, 8.0);
+    EXPECT_EQ(sinc.getLength(), 9);
+}
+
+TEST(VsResampleSinc, ConstantInputStaysNearOneAndTheCentreWeightFollowsTheStep)
+{
+    VsResampleSinc<float> sinc;
+    std::vector<float> ones(400, 1.0f);
+    std::vector<float> out(8);
+    for (float step : {1.0f, 1.5f, 2.0f}) {
+        for (float phase : {0.0f, 0.25f, 0.5f}) {
+            sinc.resampleMono(ones.data(), out.data(), phase, step, 8);
+            for (float v : out)
+                EXPECT_NEAR(v, 1.0f, 1e-3f) << "step " << step << " phase " << phase;
+        }
+    }
+    sinc.resampleMono(ones.data(), out.data(), 0.0f, 4.0f, 8);
+    EXPECT_NEAR(out[0], 0.985f, 5e-3f);
+
+    std::vector<float> impulse(17, 0.0f);
+    impulse[8] = 1.0f;
+    sinc.resampleMono(ones.data(), out.data(), 0.5f, 2.0f, 1);
+    float centre = 0.0f;
+    sinc.interpolateMono(impulse.data(), &centre, 0.0f);
+    EXPECT_NEAR(centre, 0.5f, 1e-6f);
+    sinc.resampleMono(ones.data(), out.data(), 0.5f, 1.0f, 1);
+    sinc.interpolateMono(impulse.data(), &centre, 0.0f);
+    EXPECT_NEAR(centre, 1.0f, 1e-6f);
+}
+
+// The RMS of a resampled tone of f cycles per input frame, against the input's RMS.
+double toneGain(VsIResampleStrategy<double>& strategy, double f, float step)
+{
+    std::vector<double> tone(6000);
+    for (size_t i = 0; i < tone.size(); ++i)
+        tone[i] = std::sin(2.0 * M_PI * f * double(i));
+    const int32_t count = int32_t(4000.0 / step);
+    std::vector<double> out(static_cast<size_t>(count));
+    strategy.resampleMono(tone.data(), out.data(), 0.37f, step, count);
+    double energy = 0.0;
+    for (size_t i = 100; i < out.size(); ++i)
+        energy += out[i] * out[i];
+    return std::sqrt(energy / double(out.size() - 100)) / std::sqrt(0.5);
+}
+
+TEST(VsResampleSinc, MeetsItsPassBandAndStopBandFigures)
+{
+    VsResampleSinc<double> sinc;
+    // Pass band: tones well inside the output band come through within 0.1 dB.
+    for (float step : {1.0f, 2.0f})
+        for (double f : {0.01, 0.05, 0.1})
+            EXPECT_NEAR(20.0 * std::log10(toneGain(sinc, f, step)), 0.0, 0.1) << "step " << step << " f " << f;
+    // Stop band: at step 2 the output band ends at 0.25 cycles per input frame; the Kaiser
+    // kernel of 17 frames is 40 dB down at 0.375 and 60 dB down from 0.42 on.
+    struct Case { double f; double ceiling; };
+    for (const Case& c : {Case{0.375, -40.0}, Case{0.42, -60.0}, Case{0.48, -60.0}})
+        EXPECT_LT(20.0 * std::log10(toneGain(sinc, c.f, 2.0f)), c.ceiling) << c.f;
+}
+
+TEST(VsResamplePolynomial, PassBandOfTheScrubStrategies)
+{
+    VsResampleQuadratic<double> quadratic;
+    VsResampleSpline<double> spline;
+    // A low tone passes within 0.1 dB through both; the spline keeps 0.1 of the band flatter.
+    EXPECT_NEAR(20.0 * std::log10(toneGain(quadratic, 0.02, 1.13f)), 0.0, 0.1);
+    EXPECT_NEAR(20.0 * std::log10(toneGain(spline, 0.02, 1.13f)), 0.0, 0.01);
+    EXPECT_LT(std::fabs(20.0 * std::log10(toneGain(spline, 0.1, 1.13f))),
+              std::fabs(20.0 * std::log10(toneGain(quadratic, 0.1, 1.13f))));
+}
+
+TEST(VsResampler, TheTableFillsOnceAndOutlivesTheResampler)
+{
+    EXPECT_EQ(VsResampler<double>::getStrategy(2), nullptr);
+    VsResampler<double>* first = VsResampler<double>::getInstance();
+    EXPECT_EQ(VsResampler<double>::getInstance(), first);
+    VsIResampleStrategy<double>* sinc = VsResampler<double>::getStrategy(5);
+    ASSERT_NE(sinc, nullptr);
+    EXPECT_EQ(sinc->getLength(), 17);
+    EXPECT_EQ(VsResampler<double>::getStrategy(6)->getLength(), 6);
+    for (int32_t type = 0; type < 7; ++type)
+        EXPECT_EQ(VsResampler<double>::getStrategy(type)->getType(), type);
+    EXPECT_EQ(VsResampler<double>::getStrategy(7), nullptr);
+    EXPECT_EQ(VsResampler<double>::getStrategy(-1), nullptr);
+    VsResampler<double>::releaseInstance();
+    EXPECT_EQ(VsResampler<double>::getStrategy(5), sinc);
+
+    VsResampler<float>* floats = VsResampler<float>::getInstance();
+    ASSERT_NE(floats, nullptr);
+    VsIResampleStrategy<float>* quadratic = VsResampler<float>::getStrategy(2);
+    {
+        VsResampler<float> second;
+        EXPECT_NE(VsResampler<float>::getStrategy(2), nullptr);
+    }
+    EXPECT_NE(VsResampler<float>::getStrategy(2), nullptr);
+    (void)quadratic;
+    VsResampler<float>::releaseInstance();
+}
+
+} // namespace
+} // namespace vorn::Tarvolund

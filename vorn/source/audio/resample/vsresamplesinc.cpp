@@ -1,0 +1,207 @@
+// The windowed-sinc resampling strategy.
+#include "audio/resample/vsresamplesinc.h"
+
+#include <cmath>
+#include <new>
+
+namespace vorn::Tarvolund {
+
+namespace {
+
+// Chebyshev coefficients of exp(-x) I0(x) on [0, 8] and of exp(-x) sqrt(x) I0(x) on (8, inf),
+// as in the Cephes library's i0.
+const double kI0Low[30] = {
+    -4.41534164647933937950e-18, 3.33079451882223809783e-17,  -2.43127984654795469359e-16,
+    1.71539128555513303061e-15,  -1.16853328779934516808e-14, 7.67618549860493561688e-14,
+    -4.85644678311192946090e-13, 2.95505266312963983461e-12,  -1.72682629144155570723e-11,
+    9.67580903537323691224e-11,  -5.18979560163526290666e-10, 2.65982372468238665035e-9,
+    -1.30002500998624804212e-8,  6.04699502254191894932e-8,   -2.67079385394061173391e-7,
+    1.11738753912010371815e-6,   -4.41673835845875056359e-6,  1.64484480707288970893e-5,
+    -5.75419501008210370398e-5,  1.88502885095841655729e-4,   -5.76375574538582365885e-4,
+    1.63947561694133579842e-3,   -4.32430999505057594430e-3,  1.05464603945949983183e-2,
+    -2.37374148058994688156e-2,  4.93052842396707084878e-2,   -9.49010970480476444210e-2,
+    1.71620901522208775349e-1,   -3.04682672343198398683e-1,  6.76795274409476084995e-1};
+const double kI0High[25] = {
+    -7.23318048787475395456e-18, -4.83050448594418207126e-18, 4.46562142029675999901e-17,
+    3.46122286769746109310e-17,  -2.82762398051658348494e-16, -3.42548561967721913462e-16,
+    1.77256013305652638360e-15,  3.81168066935262242075e-15,  -9.55484669882830764870e-15,
+    -4.15056934728722208663e-14, 1.54008621752140982691e-14,  3.85277838274214270114e-13,
+    7.18012445138366623367e-13,  -1.79417853150680611778e-12, -1.32158118404477131188e-11,
+    -3.14991652796324136454e-11, 1.18891471078464383424e-11,  4.94060238822496958910e-10,
+    3.39623202570838634515e-9,   2.26666899049817806459e-8,   2.04891858946906374183e-7,
+    2.89137052083475648297e-6,   6.88975834691682398426e-5,   3.36911647825569408990e-3,
+    8.04490411014108831608e-1};
+
+template <class T>
+T chebyshev(T x, const double* coefficients, int32_t n)
+{
+    T b0 = T(coefficients[0]);
+    T b1 = 0;
+    T b2 = 0;
+    for (int32_t i = 1; i < n; ++i) {
+        b2 = b1;
+        b1 = b0;
+        b0 = x * b1 - b2 + T(coefficients[i]);
+    }
+    return T(0.5) * (b0 - b2);
+}
+
+} // namespace
+
+template <class T>
+VsResampleSinc<T>::VsResampleSinc() : VsIResampleStrategy<T>(5, 17), pi(T(std::acos(-1.0)))
+{
+    this->order = 16;
+    buildWindowTable(512, kKaiser, T(8));
+}
+
+template <class T>
+T VsResampleSinc<T>::besselI0(T x)
+{
+    const T a = std::fabs(x);
+    if (a <= T(8))
+        return std::exp(a) * chebyshev<T>(a / T(2) - T(2), kI0Low, 30);
+    return std::exp(a) * chebyshev<T>(T(32) / a - T(2), kI0High, 25) / std::sqrt(a);
+}
+
+template <class T>
+T VsResampleSinc<T>::windowValue(T x, int32_t windowType, T beta) const
+{
+    const int32_t l = this->length;
+    if (x >= T(l >> 1))
+        return 0;
+    const T m = T(l - 1);
+    const T e = T((0.5 * double(m) + double(x)) / double(m));
+    switch (windowType) {
+    case kBlackman:
+        return T(0.42 - 0.5 * double(std::cos(T(2) * pi * e)) + 0.08 * double(std::cos(T(4) * pi * e)));
+    case kHamming:
+        return T(0.54 - 0.46 * double(std::cos(T(2) * pi * e)));
+    case kHann:
+        return T(0.5 * (1.0 - double(std::cos(T(2) * pi * e))));
+    case kKaiser: {
+        const T t = T(2) * x / m;
+        return besselI0(beta * std::sqrt(T(1) - t * t)) / besselI0(beta);
+    }
+    default:
+        return 0;
+    }
+}
+
+template <class T>
+void VsResampleSinc<T>::buildWindowTable(int32_t resolution, int32_t windowType, T beta)
+{
+    if (resolution < 1)
+        return;
+    std::unique_ptr<Entry[]> table(new (std::nothrow) Entry[size_t(resolution) + 2]);
+    if (!table)
+        return;
+    tableResolution = resolution;
+    tableStep = T(double((this->order >> 1) + 1) / double(resolution));
+    tableScale = T(1.0 / double(tableStep));
+    T x = 0;
+    for (int32_t i = 0; i <= resolution + 1; ++i) {
+        table[size_t(i)].value = windowValue(x, windowType, beta);
+        table[size_t(i)].delta = 0;
+        if (i > 0)
+            table[size_t(i - 1)].delta = table[size_t(i)].value - table[size_t(i - 1)].value;
+        x += tableStep;
+    }
+    windowTable = std::move(table);
+}
+
+template <class T>
+void VsResampleSinc<T>::setKernel(int32_t order, int32_t windowType, T beta)
+{
+    // An odd or non-positive order would reach beyond the window.
+    if (order <= 0 || order % 2 != 0)
+        return;
+    this->order = order;
+    this->length = order + 1;
+    buildWindowTable(32 * order, windowType, beta);
+}
+
+template <class T>
+T VsResampleSinc<T>::passBand() const
+{
+    const T inverse = T(1.0 / double(currentStep));
+    return inverse < T(1) ? inverse : T(1);
+}
+
+template <class T>
+T VsResampleSinc<T>::weight(T u, T band) const
+{
+    const T p = std::fabs(u) * tableScale;
+    const int32_t i = int32_t(p);
+    if (i > tableResolution)
+        return 0;
+    // The double kind rounds the fraction and the looked-up value to single precision.
+    const T fraction = T(float(p - T(i)));
+    const Entry& entry = windowTable[size_t(i)];
+    const T window = T(float(entry.value + fraction * entry.delta));
+    const T s = std::fabs(u) > T(1e-8) ? std::sin(pi * band * u) / (pi * u) : band;
+    return s * window;
+}
+
+template <class T>
+void VsResampleSinc<T>::sum(const T* window, T* out, int32_t stride, float phase) const
+{
+    const int32_t c = this->length >> 1;
+    const T band = passBand();
+    const T* centreFrame = window + int64_t(c) * stride;
+    T total = weight(T(phase), band) * centreFrame[0];
+    if (this->length >= 2) {
+        for (int32_t k = 1; k <= c; ++k) {
+            total += weight(T(phase - float(k)), band) * centreFrame[int64_t(k) * stride];
+            total += weight(T(phase + float(k)), band) * centreFrame[-int64_t(k) * stride];
+        }
+    }
+    out[0] = total;
+}
+
+template <class T>
+void VsResampleSinc<T>::interpolateMono(const T* window, T* out, float phase)
+{
+    sum(window, out, 1, phase);
+}
+
+template <class T>
+void VsResampleSinc<T>::interpolateStereo(const T* window, T* out, float phase)
+{
+    sum(window, out, 2, phase);
+    sum(window + 1, out + 1, 2, phase);
+}
+
+template <class T>
+void VsResampleSinc<T>::interpolateChannels(const T* window, T* out, int32_t channels, float phase)
+{
+    for (int32_t c = 0; c < channels; ++c)
+        sum(window + c, out + c, channels, phase);
+}
+
+template <class T>
+void VsResampleSinc<T>::resampleMono(const T* src, T* dst, float phase, float step, int32_t count)
+{
+    currentStep = T(step);
+    VsIResampleStrategy<T>::resampleMono(src, dst, phase, step, count);
+}
+
+template <class T>
+void VsResampleSinc<T>::resampleStereo(const T* src, T* dst, float phase, float step, int32_t count)
+{
+    currentStep = T(step);
+    VsIResampleStrategy<T>::resampleStereo(src, dst, phase, step, count);
+}
+
+template <class T>
+void VsResampleSinc<T>::resampleChannels(const T* src, T* dst, int32_t channels, float phase, float step,
+                                         int32_t count)
+{
+    currentStep = T(step);
+    VsIResampleStrategy<T>::resampleChannels(src, dst, channels, phase, step, count);
+}
+
+template class VsResampleSinc<float>;
+template class VsResampleSinc<double>;
+
+} // namespace vorn::Tarvolund

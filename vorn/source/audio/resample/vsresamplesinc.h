@@ -1,0 +1,74 @@
+// VsResampleSinc, the windowed-sinc resampling strategy: 17 frames weighted by a sinc whose
+// pass band follows the step, times a tabulated window.
+#pragma once
+
+#include "audio/resample/vsiresamplestrategy.h"
+
+#include <memory>
+
+namespace vorn::Tarvolund {
+
+// The block operations remember the step that the interpolations then read: the shared
+// instance must not run blocks of different steps on two threads at once, and setKernel must
+// not run while another thread interpolates.
+template <class T>
+class VsResampleSinc : public VsIResampleStrategy<T>
+{
+public:
+    enum WindowType : int32_t
+    {
+        kBlackman = 0,
+        kHamming = 1,
+        kHann = 2,
+        kKaiser = 3,
+    };
+
+    VsResampleSinc();
+
+    bool isStateful() const override { return false; }
+    bool isRateDependent() const override { return true; }
+    int32_t centre() const override { return this->length >> 1; }
+
+    // An even, positive order; the window holds order + 1 frames afterwards.
+    void setKernel(int32_t order, int32_t windowType, T beta);
+    void buildWindowTable(int32_t resolution, int32_t windowType, T beta);
+    // The window at distance x >= 0 from the kernel centre; 0 from length >> 1 on.
+    T windowValue(T x, int32_t windowType, T beta) const;
+    static T besselI0(T x);
+
+    void interpolateMono(const T* window, T* out, float phase) override;
+    void interpolateStereo(const T* window, T* out, float phase) override;
+    void interpolateChannels(const T* window, T* out, int32_t channels, float phase) override;
+    void resampleMono(const T* src, T* dst, float phase, float step, int32_t count) override;
+    void resampleStereo(const T* src, T* dst, float phase, float step, int32_t count) override;
+    void resampleChannels(const T* src, T* dst, int32_t channels, float phase, float step, int32_t count) override;
+
+    int32_t getTableResolution() const { return tableResolution; }
+    T getTableStep() const { return tableStep; }
+    // Entry i of the table: the window value at i table steps.
+    T tableValue(int32_t i) const { return windowTable[size_t(i)].value; }
+
+private:
+    struct Entry
+    {
+        T value;
+        T delta;
+    };
+
+    // The weight of a frame at signed distance u from the interpolated position.
+    T weight(T u, T band) const;
+    T passBand() const;
+    void sum(const T* window, T* out, int32_t stride, float phase) const;
+
+    std::unique_ptr<Entry[]> windowTable;
+    int32_t tableResolution = 0;
+    T tableStep = 0;
+    T tableScale = 0;
+    T pi;
+    T currentStep = 1;
+};
+
+extern template class VsResampleSinc<float>;
+extern template class VsResampleSinc<double>;
+
+} // namespace vorn::Tarvolund

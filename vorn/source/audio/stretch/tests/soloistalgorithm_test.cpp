@@ -1,0 +1,179 @@
+// Tests of the Soloist algorithm over evenly spaced pitch marks: analysis data, straight copies,
+// stretching and shifting a periodic tone (length and spectrum peak), low-pitch mode and seeking.
+#include "audio/stretch/soloistalgorithm.h"
+#include "audio/algorithms/tests/memoryinput.h"
+#include "audio/pitch/ppitchmarklist.h"
+#include "audio/pitch/zplanepitchanalyzer.h"
+
+#include "base/classfactory.h"
+#include "collect/fattributes.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace vorn::Tarvolund::AudioAlgorithm {
+namespace {
+
+constexpr double kRate = 44100.0;
+constexpr int32_t kPeriod = 200; // 220.5 Hz
+
+std::vector<float> periodicTone(int64_t frames)
+{
+    std::vector<float> x(static_cast<size_t>(frames));
+    for (int64_t i = 0; i < frames; ++i) {
+        const double phase = 2.0 * M_PI * double(i % kPeriod) / kPeriod;
+        x[size_t(i)] = float(0.4 * std::sin(phase) + 0.2 * std::sin(2 * phase + 0.5) + 0.1 * std::sin(3 * phase));
+    }
+    return x;
+}
+
+IPtr<PPitchMarkList> evenMarks(int64_t frames, int32_t grainSize = 2048)
+{
+    auto list = IPtr<PPitchMarkList>::adopt(new PPitchMarkList);
+    for (int64_t p = 0; p + kPeriod <= frames; p += kPeriod) {
+        PitchMark mark;
+        mark.position = p;
+        mark.length = float(kPeriod);
+        mark.tonality = 1.0f;
+        list->addMark(mark);
+    }
+    auto info = IPtr<FAttributes>::adopt(new FAttributes);
+    info->setString16("manufacturer", u"zplane", true);
+    info->setInt("pitch follower active", 1);
+    info->setInt("initial grain size", grainSize);
+    info->setInt("efficient mode", 0);
+    list->setAnalyzerInfo(info);
+    return list;
+}
+
+struct Rig
+{
+    IPtr<SoloistAlgorithm> soloist = IPtr<SoloistAlgorithm>::adopt(new SoloistAlgorithm);
+    IPtr<MemoryInput> input;
+    IPtr<PPitchMarkList> marks;
+    std::vector<float> source;
+
+    explicit Rig(int64_t frames) : source(periodicTone(frames))
+    {
+        input = IPtr<MemoryInput>::adopt(new MemoryInput({source}, kRate));
+        marks = evenMarks(frames);
+    }
+    tresult attach()
+    {
+        if (soloist->setAnalysisData(static_cast<IPitchMarks*>(marks.get())) != 0)
+            return -1;
+        return soloist->setInput(input);
+    }
+    std::vector<float> pull(int32_t chunk, tresult& result)
+    {
+        const int64_t length = soloist->getTargetLength(input);
+        std::vector<float> out(size_t(length) + size_t(chunk));
+        int64_t done = 0;
+        result = 0;
+        while (done < length) {
+            float* pointers[1] = {out.data() + done};
+            int32_t produced = 0;
+            result = soloist->process(chunk, pointers, produced);
+            if (result != 0 || produced == 0)
+                break;
+            done += produced;
+        }
+        out.resize(size_t(done));
+        return out;
+    }
+};
+
+TEST(SoloistAlgorithm, NeedsCompatiblePitchMarksBeforeAnInput)
+{
+    Rig rig(20000);
+    EXPECT_TRUE(rig.soloist->needsAnalysis());
+    EXPECT_STREQ(rig.soloist->getAnalysisDataType(), "OLA src segments");
+    EXPECT_EQ(rig.soloist->setInput(rig.input), 4);
+    auto wrongGrain = evenMarks(20000, 1024);
+    EXPECT_NE(rig.soloist->setAnalysisData(static_cast<IPitchMarks*>(wrongGrain.get())), 0);
+    EXPECT_EQ(rig.soloist->getAnalysisData(), nullptr);
+    ASSERT_EQ(rig.attach(), 0);
+    EXPECT_NE(rig.soloist->getAnalysisData(), nullptr);
+    EXPECT_FALSE(rig.soloist->setStretchFactor(2.0));
+    EXPECT_NE(rig.soloist->setAnalysisData(static_cast<IPitchMarks*>(rig.marks.get())), 0);
+    auto analyzer = IPtr<FUnknown>::adopt(rig.soloist->createAnalyzer());
+    EXPECT_TRUE(toCmObject(analyzer.get())->isA("ZPlanePitchAnalyzer"));
+    auto made = IPtr<FUnknown>::adopt(ClassFactory::instance()->createInstanceByName("SoloistAlgorithm"));
+    ASSERT_TRUE(made);
+    EXPECT_TRUE(toCmObject(made.get())->isTypeOf("AudioAlgorithmBase"));
+    EXPECT_EQ(rig.soloist->checkSettings(nullptr), 0);
+}
+
+TEST(SoloistAlgorithm, UnitFactorsCopyEachPeriodStraight)
+{
+    Rig rig(20000);
+    ASSERT_EQ(rig.attach(), 0);
+    tresult result = 0;
+    const std::vector<float> out = rig.pull(1024, result);
+    ASSERT_EQ(result, 0);
+    ASSERT_EQ(out.size(), rig.source.size());
+    for (size_t i = kPeriod; i + kPeriod < out.size(); ++i)
+        ASSERT_EQ(out[i], rig.source[i]) << i;
+    bool changes = true;
+    EXPECT_EQ(rig.soloist->checkSettings(&changes), 0);
+    EXPECT_FALSE(changes);
+}
+
+TEST(SoloistAlgorithm, StretchKeepsThePitchAndShiftMovesIt)
+{
+    struct Case { double stretch; double pitch; double frequency; };
+    const Case cases[] = {{2.0, 1.0, 220.5}, {0.7, 1.0, 220.5}, {1.0, 2.0, 441.0}, {1.5, 0.75, 165.375},
+                          {1.0, 0.5, 110.25}};
+    for (const Case& c : cases) {
+        Rig rig(44100);
+        rig.soloist->setStretchFactor(c.stretch);
+        rig.soloist->setPitchFactor(c.pitch);
+        ASSERT_EQ(rig.attach(), 0);
+        tresult result = 0;
+        const std::vector<float> out = rig.pull(700, result);
+        ASSERT_EQ(result, 0) << c.stretch << " / " << c.pitch;
+        EXPECT_EQ(int64_t(out.size()), int64_t(44100 * c.stretch));
+        const size_t middle = out.size() / 2;
+        const double peak = spectrumPeak(out, middle - 4096, 8192, kRate, c.frequency * 0.8, c.frequency * 1.2, 0.5);
+        EXPECT_NEAR(peak, c.frequency, 0.01 * c.frequency) << c.stretch << " / " << c.pitch;
+    }
+}
+
+TEST(SoloistAlgorithm, TapeStyleFollowsTheStretchIntoLowPitchMode)
+{
+    Rig rig(30000);
+    rig.soloist->setStretchFactor(2.0);
+    rig.soloist->setTapeStyle(true);
+    ASSERT_EQ(rig.attach(), 0);
+    tresult result = 0;
+    const std::vector<float> out = rig.pull(1024, result);
+    ASSERT_EQ(result, 0);
+    ASSERT_GT(rig.soloist->countSourceSegments(), 2);
+    EXPECT_DOUBLE_EQ(rig.soloist->sourceSegment(1).factor, 0.5);
+    const double peak = spectrumPeak(out, out.size() / 2 - 4096, 8192, kRate, 80.0, 160.0, 0.5);
+    EXPECT_NEAR(peak, 110.25, 1.5);
+}
+
+TEST(SoloistAlgorithm, RenderingARangeAgainAfterSeekingBackGivesTheSameSamples)
+{
+    Rig rig(30000);
+    rig.soloist->setStretchFactor(1.3);
+    rig.soloist->setPitchFactor(1.2);
+    ASSERT_EQ(rig.attach(), 0);
+    std::vector<float> first(5000), second(5000);
+    int64_t actual = 0;
+    ASSERT_EQ(rig.soloist->setPosition(12000, &actual), 0);
+    float* p1[1] = {first.data()};
+    int32_t produced = 0;
+    ASSERT_EQ(rig.soloist->process(5000, p1, produced), 0);
+    ASSERT_EQ(produced, 5000);
+    ASSERT_EQ(rig.soloist->setPosition(12000, &actual), 0);
+    float* p2[1] = {second.data()};
+    ASSERT_EQ(rig.soloist->process(5000, p2, produced), 0);
+    EXPECT_EQ(first, second);
+}
+
+} // namespace
+} // namespace vorn::Tarvolund::AudioAlgorithm

@@ -2,7 +2,7 @@
 #include "audio/curves/minterpolator.h"
 
 #include "base/classfactory.h"
-#include "base/cmstreamcontext.h"
+#include "collect/cmstreamcontext.h"
 #include "base/fstreamer.h"
 #include "collect/fattributes.h"
 

@@ -2,11 +2,11 @@
 #include "audio/pitch/ppitchmarklist.h"
 
 #include "base/classfactory.h"
-#include "base/cmstreamcontext.h"
+#include "collect/cmstreamcontext.h"
 #include "base/fstreamer.h"
 #include "collect/fattributes.h"
-#include "collect/iattributes.h"
-#include "storage/fmemorystream.h"
+#include "base/iattributes.h"
+#include "collect/fmemorystream.h"
 
 #include <cstring>
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "base/fobject.h"
-#include "collect/tarray.h"
+#include "base/tarray.h"
 
 #include <cstdint>
 

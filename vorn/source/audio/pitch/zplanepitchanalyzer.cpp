@@ -8,7 +8,7 @@
 #include "base/onetimeprocedure.h"
 #include "base/stringtable.h"
 #include "collect/fattributes.h"
-#include "collect/iattributes.h"
+#include "base/iattributes.h"
 
 #include <cstring>
 #include <new>

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "audio/algorithms/audioalgorithmbase.h"
-#include "collect/tarray.h"
+#include "base/tarray.h"
 
 #include <memory>
 

@@ -5,7 +5,7 @@
 
 #include "base/classfactory.h"
 #include "collect/tests/streamprobe.h"
-#include "storage/fmemorystream.h"
+#include "collect/fmemorystream.h"
 
 #include <utility>
 #include <vector>

@@ -8,7 +8,7 @@
 #include "gui/graphics/uoffscreen.h"
 #include "gui/os/win/udrawport.h"
 #include "gui/view/uview.h"
-#include "storage/fmemorystream.h"
+#include "collect/fmemorystream.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include "base/classfactory.h"
 #include "collect/tests/streamprobe.h"
-#include "storage/fmemorystream.h"
+#include "collect/fmemorystream.h"
 
 #include <gtest/gtest.h>
 

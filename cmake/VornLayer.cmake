@@ -22,7 +22,7 @@ function(vorn_layer name dir)
   target_link_libraries(${name} PUBLIC Threads::Threads)
   if(test_sources)
     add_executable(${name}_tests ${test_sources})
-    target_link_libraries(${name}_tests PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${name}>" GTest::gtest GTest::gtest_main GTest::gmock)
+    target_link_libraries(${name}_tests PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${name}>" testsupport GTest::gmock)
     target_compile_definitions(${name}_tests PRIVATE VORN_TEST_DATA_DIR="${dir}")
     # Tests run with a home folder of their own, so that nothing they do reaches the user's
     # settings, documents or trash.

@@ -3,8 +3,8 @@
 
 namespace vorn {
 
-// Names the application, runs it until it quits and answers the exit code: 0, or 1 when the
-// start window could not be opened or written.
+// Names the application, runs it until it quits and answers the exit code: 0, or 1 when it
+// could not start or lost its display.
 int runApplication();
 
 } // namespace vorn

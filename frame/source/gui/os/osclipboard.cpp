@@ -247,7 +247,10 @@ private:
         }
     }
 
-    // The serving thread: answers requests for the offered formats until stopped.
+    // The serving thread: answers requests for the offered formats until stopped. Every Xlib
+    // call that flushes also reads what has arrived into Xlib's queue, where poll cannot see it:
+    // the last call before poll must be the XPending that found the queue empty (it sends the
+    // answers too), or a request read by a later call waits unanswered until the next wake.
     void serveRequests()
     {
         const int fd = ConnectionNumber(serve_);
@@ -261,7 +264,6 @@ private:
                     XNextEvent(serve_, &event);
                     handle(event);
                 }
-                XFlush(serve_);
             }
             // Without the server nobody asks any more (and the broken connection never waits).
             if (lost_)

@@ -161,6 +161,32 @@ TEST_F(TrvdClipboardOnX11, ANewCopyOrAnotherOwnerIsSeen)
     EXPECT_FALSE(nothing->hasText());
 }
 
+// Each copy wakes the owner's serving thread just as the other program's requests arrive; a
+// request that thread reads but leaves unanswered fails the read (a lost "TIMESTAMP" answer
+// shows as an identity made up without the owner's time). Many copies back and forth make
+// that likely where it can happen at all.
+TEST_F(TrvdClipboardOnX11, EveryRequestOfManyCopiesBackAndForthIsAnswered)
+{
+    constexpr int kRounds = 2000;
+    constexpr uint64_t kMadeUpIdentity = uint64_t(1) << 63;
+    for (int i = 0; i < kRounds; ++i) {
+        OsClipboard& owner = i % 2 == 0 ? *first_ : *second_;
+        OsClipboard& reader = i % 2 == 0 ? *second_ : *first_;
+        const std::string text = "copy " + std::to_string(i);
+        auto content = std::make_shared<OsClipboardContent>();
+        content->formats.emplace_back("UTF8_STRING", std::vector<uint8_t>(text.begin(), text.end()));
+        ASSERT_NE(owner.setContent(content), 0u);
+        uint64_t identity = 0;
+        std::vector<std::string> formats;
+        ASSERT_TRUE(reader.foreignFormats(identity, formats)) << "copy " << i;
+        ASSERT_EQ(identity & kMadeUpIdentity, 0u) << "copy " << i;
+        ASSERT_EQ(formats, std::vector<std::string>{"UTF8_STRING"}) << "copy " << i;
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(reader.foreignData("UTF8_STRING", bytes)) << "copy " << i;
+        ASSERT_EQ(std::string(bytes.begin(), bytes.end()), text);
+    }
+}
+
 TEST_F(TrvdClipboardOnX11, AServerThatEndsLeavesBothClipboardsFailingQuietly)
 {
     auto content = std::make_shared<OsClipboardContent>();

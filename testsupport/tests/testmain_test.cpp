@@ -1,5 +1,7 @@
 // Tests of the test main: a run gets a private home, XDG folders and temporary folder, leaves
 // the folders it was given untouched, and fails when a test leaves temporary files behind.
+#include "childprocess.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -7,13 +9,10 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <vector>
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
+namespace vorn {
 namespace {
 
 namespace fs = std::filesystem;
@@ -29,57 +28,29 @@ std::string readFile(const fs::path& path)
 
 bool isEmptyFolder(const fs::path& path) { return fs::is_directory(path) && fs::is_empty(path); }
 
-// This test executable run again for the one test, with only the given home and temporary
-// folder (no XDG variables); its output goes to the file. Answers the exit status, -1 when it
-// did not end normally.
-int runChild(const std::string& test, const fs::path& home, const fs::path& temporary, const fs::path& output)
-{
-    std::vector<std::string> environment = {"HOME=" + home.string(), "TMPDIR=" + temporary.string()};
-    if (const char* path = std::getenv("PATH"))
-        environment.push_back(std::string("PATH=") + path);
-    std::vector<char*> envp;
-    for (std::string& entry : environment)
-        envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    std::string filter = "--gtest_filter=TestMainChild." + test;
-    std::string disabled = "--gtest_also_run_disabled_tests";
-    std::string self = fs::read_symlink("/proc/self/exe").string();
-    char* argv[] = {self.data(), filter.data(), disabled.data(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    pid_t child = 0;
-    const int spawned = posix_spawn(&child, self.c_str(), &actions, nullptr, argv, envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return -1;
-    int status = 0;
-    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
-}
-
-// Two empty folders standing for the user's home and temporary folder, and the child's output.
+// This test executable run again for the one test, with only a home and temporary folder of
+// its own (no XDG variables), its output in a file.
 class TestMainRun : public ::testing::Test
 {
 protected:
-    void SetUp() override
+    void SetUp() override { ASSERT_TRUE(folders_.isReady()); }
+
+    // Answers the child's exit status, -1 when it did not end normally.
+    int run(const std::string& test)
     {
-        const char* temporary = std::getenv("TMPDIR");
-        ASSERT_NE(temporary, nullptr);
-        folder_ = fs::path(temporary) / ("run-" + std::to_string(::getpid()));
-        ASSERT_TRUE(fs::create_directories(folder_ / "home"));
-        ASSERT_TRUE(fs::create_directories(folder_ / "tmp"));
+        const std::string self = fs::read_symlink("/proc/self/exe").string();
+        const pid_t child = startChild({self, "--gtest_filter=TestMainChild." + test, "--gtest_also_run_disabled_tests"},
+                                       folders_, {}, output(), output());
+        int status = 0;
+        if (child <= 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+            return -1;
+        return WEXITSTATUS(status);
     }
-    void TearDown() override { fs::remove_all(folder_); }
+    fs::path home() const { return folders_.home(); }
+    fs::path temporary() const { return folders_.temporary(); }
+    fs::path output() const { return folders_.root() / "output"; }
 
-    int run(const std::string& test) { return runChild(test, home(), folder_ / "tmp", output()); }
-    fs::path home() const { return folder_ / "home"; }
-    fs::path temporary() const { return folder_ / "tmp"; }
-    fs::path output() const { return folder_ / "output"; }
-
-    fs::path folder_;
+    ChildFolders folders_;
 };
 
 } // namespace
@@ -136,3 +107,5 @@ TEST(TestMainChild, DISABLED_LeavesATemporaryFile)
     std::ofstream(fs::path(std::getenv("TMPDIR")) / "left-behind.txt") << "left";
     SUCCEED();
 }
+
+} // namespace vorn

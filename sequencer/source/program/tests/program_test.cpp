@@ -1,5 +1,6 @@
 // Tests of the program as a user starts it: its settings folder, a display that names no
 // server, and the end of its run when the X server goes or its window is destroyed from outside.
+#include "childprocess.h"
 #include "gui/os/tests/privatexserver.h"
 
 #include <gtest/gtest.h>
@@ -17,8 +18,6 @@
 #include <thread>
 #include <vector>
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -48,14 +47,7 @@ bool eventually(const std::function<bool()>& done)
 class Program : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        const char* temporary = std::getenv("TMPDIR");
-        ASSERT_NE(temporary, nullptr);
-        folder_ = fs::path(temporary) / ("program-" + std::to_string(::getpid()));
-        ASSERT_TRUE(fs::create_directories(folder_ / "home"));
-        ASSERT_TRUE(fs::create_directories(folder_ / "tmp"));
-    }
+    void SetUp() override { ASSERT_TRUE(folders_.isReady()); }
 
     void TearDown() override
     {
@@ -63,33 +55,16 @@ protected:
             ::kill(pid_, SIGKILL);
             ::waitpid(pid_, nullptr, 0);
         }
-        fs::remove_all(folder_);
     }
 
     // Starts the program with the display (none when empty).
     void start(const std::string& display)
     {
-        std::vector<std::string> environment = {"HOME=" + (folder_ / "home").string(),
-                                                "TMPDIR=" + (folder_ / "tmp").string()};
+        std::vector<std::string> environment;
         if (!display.empty())
             environment.push_back("DISPLAY=" + display);
-        if (const char* path = std::getenv("PATH"))
-            environment.push_back(std::string("PATH=") + path);
-        std::vector<char*> envp;
-        for (std::string& entry : environment)
-            envp.push_back(entry.data());
-        envp.push_back(nullptr);
-        std::string program = VORN_PROGRAM_PATH;
-        char* argv[] = {program.data(), nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, output().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, 2, errors().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int spawned = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        if (spawned != 0)
-            pid_ = 0;
-        ASSERT_EQ(spawned, 0);
+        pid_ = startChild({VORN_PROGRAM_PATH}, folders_, environment, output(), errors());
+        ASSERT_GT(pid_, 0);
     }
 
     // Waits for the program's end: its exit status, -1 when a signal ended it or it runs on.
@@ -105,11 +80,11 @@ protected:
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
-    fs::path output() const { return folder_ / "output"; }
-    fs::path errors() const { return folder_ / "errors"; }
-    fs::path settings() const { return folder_ / "home" / ".config" / "Tarvolund"; }
+    fs::path output() const { return folders_.root() / "output"; }
+    fs::path errors() const { return folders_.root() / "errors"; }
+    fs::path settings() const { return folders_.home() / ".config" / "Tarvolund"; }
 
-    fs::path folder_;
+    ChildFolders folders_;
     pid_t pid_ = 0;
 };
 
@@ -181,7 +156,7 @@ TEST_F(Program, ADisplayWithoutServerIsNamedBeforeTheRunWithoutDisplay)
               std::string::npos)
         << readFile(errors());
     EXPECT_NE(readFile(output()).find("No display: the start window was drawn headless"), std::string::npos);
-    EXPECT_TRUE(fs::exists(folder_ / "tmp" / "vorn-start-window.png"));
+    EXPECT_TRUE(fs::exists(folders_.temporary() / "vorn-start-window.png"));
 }
 
 TEST_F(ProgramOnX11, TheServerShuttingDownEndsItWithAMessageAndStatusOne)

@@ -34,7 +34,7 @@ function(vorn_layer name root)
   endif()
   if(test_sources)
     add_executable(${name}_tests ${test_sources})
-    target_link_libraries(${name}_tests PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${name}>" GTest::gtest GTest::gtest_main GTest::gmock)
+    target_link_libraries(${name}_tests PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${name}>" testsupport GTest::gmock)
     # Optimising the assertion macros' expansions under the sanitizers costs most of the build's
     # time and buys the tests nothing: the code under test keeps the build type's optimisation.
     if(VORN_SANITIZE)

@@ -382,9 +382,8 @@ IPtr<FPath> FArchiveManager::getInnerPath(FPath* path)
     const std::u16string rootText = textOf(root);
     if (full.size() < rootText.size() || lowerText(full.substr(0, rootText.size())) != lowerText(rootText))
         return nullptr;
-    std::u16string inner = full.substr(rootText.size());
-    if (inner.empty())
-        inner = u"\\";
+    const std::u16string inner =
+        full.size() > rootText.size() ? full.substr(rootText.size()) : std::u16string(1, kPathSeparator);
     // Only a separator may follow the id; "..\" groups would step out of the archive's root.
     if (inner[0] != kPathSeparator || !hasNoDotComponents(inner))
         return nullptr;

@@ -5,6 +5,7 @@
 #include "startwindow.h"
 
 #include "base/onetimeprocedure.h"
+#include "gui/applicationfolders.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,11 +16,15 @@ namespace vorn {
 namespace {
 
 constexpr const char* kProductTitle = "Vorn";
+// The product and its major version: the name of the user settings folder ("Vorn 1_64" in the
+// maker's folder) and of the application.
+constexpr const char16_t* kApplicationName = u"Vorn 1";
 
 } // namespace
 
 int runApplication()
 {
+    setApplicationName(ConstString(kApplicationName));
     std::printf("%s - a digital audio workstation.\n", kProductTitle);
     // The three start-up stages: initialisation, the start of the run, the main window ready.
     const bool started = OneTimeProcedure::runInit(0) && OneTimeProcedure::runInit(99) && OneTimeProcedure::runInit(100);

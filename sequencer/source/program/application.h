@@ -3,7 +3,8 @@
 
 namespace vorn {
 
-// Builds the product title, runs the application until it quits and answers the exit code (0).
+// Names the application, runs it until it quits and answers the exit code: 0, or 1 when it
+// could not start or lost its display.
 int runApplication();
 
 } // namespace vorn

@@ -100,6 +100,12 @@ int runStartWindow(const char* pngPath)
         std::printf("The start window is open; close it to quit.\n");
         std::fflush(stdout);
         controller.runUntilClosed(window);
+        // Closed as on quitting; what that asks of the lost server fails at once.
+        if (OsDisplay::instance().isConnectionLost()) {
+            std::fprintf(stderr, "The connection to the X server was lost: Vorn ends.\n");
+            window->close();
+            result = 1;
+        }
     }
     window->release();
     return result;

@@ -86,6 +86,9 @@ bool UEventLoop::dispatchOne()
 {
     if (!dispatchPending() && !stopped_ && !wait())
         dispatchThreadTimers();
+    // Without the connection to the windowing system no input comes any more: every loop ends.
+    if (OsDisplay::instance().isConnectionLost())
+        stopped_ = true;
     return !stopped_;
 }
 

@@ -46,7 +46,8 @@ public:
     // True when a thread timer is due or the display has events queued.
     virtual bool hasPendingMessages();
     // Dispatches what is pending, or else waits up to the next thread timer (at most the idle
-    // period) and dispatches what arrived; false when the loop is told to stop.
+    // period) and dispatches what arrived; false when the loop is told to stop. A lost
+    // connection of the display stops the loop.
     bool dispatchOne();
 
     // Mouse and keyboard state at the call: buttons 1 primary, 2 middle, 4 secondary;

@@ -1,6 +1,8 @@
 // The X selection and in-process clipboards.
 #include "gui/os/osclipboard.h"
 
+#include "gui/os/x11connection.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -8,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <climits>
 #include <cstdlib>
@@ -105,6 +108,8 @@ public:
     X11Clipboard(Display* serving, Display* reading) : serve_(serving), read_(reading)
     {
         addOwnDisplays(serve_, read_);
+        noteX11ConnectionLoss(serve_, lost_);
+        noteX11ConnectionLoss(read_, lost_);
         owner_ = XCreateWindow(serve_, DefaultRootWindow(serve_), -10, -10, 1, 1, 0, 0, InputOnly, CopyFromParent,
                                0, nullptr);
         reader_ = XCreateWindow(read_, DefaultRootWindow(read_), -10, -10, 1, 1, 0, 0, InputOnly, CopyFromParent,
@@ -242,7 +247,10 @@ private:
         }
     }
 
-    // The serving thread: answers requests for the offered formats until stopped.
+    // The serving thread: answers requests for the offered formats until stopped. Every Xlib
+    // call that flushes also reads what has arrived into Xlib's queue, where poll cannot see it:
+    // the last call before poll must be the XPending that found the queue empty (it sends the
+    // answers too), or a request read by a later call waits unanswered until the next wake.
     void serveRequests()
     {
         const int fd = ConnectionNumber(serve_);
@@ -251,13 +259,15 @@ private:
                 std::lock_guard<std::mutex> lock(mutex_);
                 if (stop_)
                     return;
-                while (XPending(serve_) > 0) {
+                while (XPending(serve_) > 0 && !lost_) {
                     XEvent event;
                     XNextEvent(serve_, &event);
                     handle(event);
                 }
-                XFlush(serve_);
             }
+            // Without the server nobody asks any more (and the broken connection never waits).
+            if (lost_)
+                return;
             pollfd fds[2] = {{fd, POLLIN, 0}, {wake_[0], POLLIN, 0}};
             ::poll(fds, 2, -1);
             if (fds[1].revents & POLLIN) {
@@ -406,6 +416,8 @@ private:
             pollfd fd = {ConnectionNumber(read_), POLLIN, 0};
             ::poll(&fd, 1, int(left.count()));
             XEventsQueued(read_, QueuedAfterReading);
+            if (lost_)
+                return false;
         }
     }
 
@@ -498,6 +510,8 @@ private:
     Atom property_ = None;
     size_t maxBytes_ = 0;
     bool ok_ = false;
+    // Set when a connection to the server broke; read by both threads.
+    std::atomic<bool> lost_{false};
 
     mutable std::mutex mutex_;
     std::shared_ptr<const OsClipboardContent> content_;

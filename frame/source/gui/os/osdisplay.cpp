@@ -4,7 +4,9 @@
 #include "gui/os/headlessbackend.h"
 #include "gui/os/x11backend.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace vorn {
 
@@ -41,8 +43,12 @@ OsDisplay& OsDisplay::instance()
     std::unique_ptr<OsDisplay>& display = current();
     if (!display) {
         const char* name = std::getenv("DISPLAY");
-        if (name && *name)
-            display = X11Display::open(name);
+        if (name && *name) {
+            std::string failure;
+            display = X11Display::open(name, &failure);
+            if (!display)
+                std::fprintf(stderr, "%s; the windows are drawn without a display.\n", failure.c_str());
+        }
         if (!display)
             display = std::make_unique<HeadlessDisplay>();
     }

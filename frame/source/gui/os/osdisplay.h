@@ -45,6 +45,10 @@ public:
     virtual ~OsDisplay() = default;
 
     virtual bool isHeadless() const = 0;
+    // True once the connection to the windowing system broke (the server ended, or killed this
+    // program's connection): nothing is dispatched any more, and the event loops end. Windows
+    // may still be destroyed.
+    virtual bool isConnectionLost() const { return false; }
 
     // A new, hidden window; null when the windowing system refuses it. The caller owns it and
     // destroys it before the display.

@@ -197,6 +197,7 @@ public:
     virtual void onSizeState(OsWindow& window, OsSizeState state) {}
     // A proposed client size while the user resizes; the listener may change it.
     virtual void onConstrainSize(OsWindow& window, int32_t& width, int32_t& height) {}
+    // The user asked to close the window, or another program destroyed the top-level window.
     virtual void onCloseRequest(OsWindow& window) {}
 
 protected:

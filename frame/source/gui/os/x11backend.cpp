@@ -3,6 +3,7 @@
 
 #include "gui/os/keytable.h"
 #include "gui/os/osgraphics.h"
+#include "gui/os/x11connection.h"
 #include "gui/os/x11dragdrop.h"
 
 #include <X11/XKBlib.h>
@@ -256,19 +257,25 @@ private:
 
 // ---- X11Display ----
 
-std::unique_ptr<X11Display> X11Display::open(const char* name)
+std::unique_ptr<X11Display> X11Display::open(const char* name, std::string* failure)
 {
     Display* dpy = XOpenDisplay(name);
-    if (!dpy)
+    if (!dpy) {
+        if (failure)
+            *failure = std::string("No X server answers at the display \"") + (name ? name : "") + "\"";
         return nullptr;
+    }
     XVisualInfo info;
     if (!XMatchVisualInfo(dpy, DefaultScreen(dpy), 24, TrueColor, &info) || info.red_mask != 0xFF0000 ||
         info.green_mask != 0xFF00 || info.blue_mask != 0xFF) {
         XCloseDisplay(dpy);
+        if (failure)
+            *failure = std::string("The X display \"") + (name ? name : "") + "\" offers no 24-bit true-colour visual";
         return nullptr;
     }
     XSetErrorHandler(noteXError);
     std::unique_ptr<X11Display> display(new X11Display(dpy));
+    noteX11ConnectionLoss(dpy, display->lost_);
     display->visual_ = info.visual;
     display->colormap_ = XCreateColormap(dpy, display->root_, info.visual, AllocNone);
     display->dropHost_ = std::make_unique<X11DropHost>(*display);
@@ -585,16 +592,19 @@ uint32_t X11Display::modifiers() const
 
 bool X11Display::processEvents(int32_t timeoutMs)
 {
+    if (lost_)
+        return false;
     bool handled = false;
     XFlush(display_);
     bool paintPending = false;
     for (auto& w : windows_)
         paintPending = paintPending || w.second->hasPendingPaint();
-    if (!XPending(display_) && !paintPending && timeoutMs != 0) {
+    if (!XPending(display_) && !paintPending && timeoutMs != 0 && !lost_) {
         pollfd fd{ConnectionNumber(display_), POLLIN, 0};
         poll(&fd, 1, timeoutMs);
     }
-    while (XPending(display_)) {
+    // The events queued before a loss are dropped with the connection.
+    while (XPending(display_) && !lost_) {
         XEvent event;
         XNextEvent(display_, &event);
         handled = true;
@@ -602,7 +612,7 @@ bool X11Display::processEvents(int32_t timeoutMs)
             continue;
         dispatch(&event);
     }
-    return paintPendingWindows() || handled;
+    return (!lost_ && paintPendingWindows()) || handled;
 }
 
 bool X11Display::paintPendingWindows()
@@ -624,7 +634,7 @@ bool X11Display::paintPendingWindows()
 
 bool X11Display::hasPendingEvents()
 {
-    return XPending(display_) > 0;
+    return !lost_ && XPending(display_) > 0;
 }
 
 namespace {
@@ -646,6 +656,8 @@ Bool isYieldEvent(Display*, XEvent* event, XPointer)
 
 bool X11Display::yieldEvents()
 {
+    if (lost_)
+        return false;
     bool handled = false;
     XFlush(display_);
     XEvent event;
@@ -656,7 +668,7 @@ bool X11Display::yieldEvents()
             continue;
         dispatch(&event);
     }
-    return paintPendingWindows() || handled;
+    return (!lost_ && paintPendingWindows()) || handled;
 }
 
 bool X11Display::isKeyHeld(uint8_t virtualKey) const
@@ -1466,6 +1478,12 @@ void X11Window::handle(XEvent& event)
         break;
     case ClientMessage:
         if (Atom(event.xclient.data.l[0]) == display_.atom("WM_DELETE_WINDOW") && l)
+            l->onCloseRequest(*this);
+        break;
+    case DestroyNotify:
+        // Another program destroyed the window (a window destroyed here is forgotten first): a
+        // top-level window closes as by its close box rather than live on without its window.
+        if (event.xdestroywindow.window == xid_ && !(style_ & OsWindowStyle::kChild) && l)
             l->onCloseRequest(*this);
         break;
     case FocusIn:

@@ -4,6 +4,7 @@
 
 #include "gui/os/osdisplay.h"
 
+#include <atomic>
 #include <bitset>
 #include <map>
 #include <memory>
@@ -21,11 +22,13 @@ class X11Display : public OsDisplay
 {
 public:
     // Connects to the named display; null when it cannot be opened or offers no 24-bit true-colour
-    // visual.
-    static std::unique_ptr<X11Display> open(const char* name);
+    // visual, and then, when failure is given, the reason as a sentence without final stop.
+    static std::unique_ptr<X11Display> open(const char* name, std::string* failure = nullptr);
     ~X11Display() override;
 
     bool isHeadless() const override { return false; }
+    // Once the connection broke nothing more is dispatched or painted.
+    bool isConnectionLost() const override { return lost_; }
     std::unique_ptr<OsWindow> createWindow(const OsWindowParams& params, OsWindowListener* listener) override;
     OsWindow* findWindow(uintptr_t handle) const override;
     OsWindow* activeWindow() const override;
@@ -94,6 +97,7 @@ private:
     std::bitset<256> keysDown_; // by key code, for telling repeats
     std::unique_ptr<X11DropHost> dropHost_;
     X11ForeignDrag* foreignDrag_ = nullptr; // the drag of ours over other programs, while it runs
+    std::atomic<bool> lost_{false};
 };
 
 } // namespace vorn

@@ -178,6 +178,8 @@ bool X11DropHost::convert(const std::string& format, unsigned long time, std::ve
         pollfd fd = {ConnectionNumber(dpy), POLLIN, 0};
         ::poll(&fd, 1, int(left.count()));
         XEventsQueued(dpy, QueuedAfterReading);
+        if (display_.isConnectionLost())
+            return false;
     }
     if (event.xselection.property == None)
         return false;

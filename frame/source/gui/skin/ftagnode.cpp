@@ -609,9 +609,7 @@ bool FTagNode::writeXml(FXmlWriter& writer) const
                 size_t stop = lines.find('\n', start);
                 if (stop == std::string::npos)
                     stop = lines.size();
-                std::string line = lines.substr(start, stop - start);
-                if (line.empty())
-                    line = " ";
+                const std::string line = stop > start ? lines.substr(start, stop - start) : std::string(" ");
                 ok = writer.writeLine(line.c_str(), 0) && ok;
                 start = stop + 1;
             }

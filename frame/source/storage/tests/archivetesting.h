@@ -4,6 +4,7 @@
 
 #include "storage/applicationfolders.h"
 #include "storage/fcompressionengine.h"
+#include "storage/fnfilesystem.h"
 #include "storage/fresourcearchive.h"
 #include "storage/tests/filetesting.h"
 
@@ -14,12 +15,23 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace vorn {
 
 inline void prepareArchiveTests()
 {
     initApplicationFolders();
     ZLib::registerZLibEngine();
+}
+
+// Removes the archives' common cache folder ("~Cache" in the temporary folder) that the
+// archives of a test leave behind empty; one still in use stays. Call it once they are gone.
+inline void finishArchiveTests()
+{
+    char native[FNFileSystem::kNativeTextSize];
+    if (FNFileSystem::getNativeText(getTemporaryFolder(), native))
+        ::rmdir((std::string(native) + "/~Cache").c_str());
 }
 
 // An archive-internal path from text with "\" separators.

@@ -47,7 +47,11 @@ class FArchiveManagerTest : public ::testing::Test
 {
 protected:
     void SetUp() override { FArchiveManager::destroyInstance(); }
-    void TearDown() override { FArchiveManager::destroyInstance(); }
+    void TearDown() override
+    {
+        FArchiveManager::destroyInstance();
+        finishArchiveTests();
+    }
 
     FArchiveManager& manager() { return FArchiveManager::instance(); }
 };

@@ -27,6 +27,11 @@ protected:
         archive = openArchive(temp, "Pack.trf");
         ASSERT_TRUE(archive);
     }
+    void TearDown() override
+    {
+        archive = nullptr;
+        finishArchiveTests();
+    }
 
     TempFolder temp;
     IPtr<FResourceArchive> archive;

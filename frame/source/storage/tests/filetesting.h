@@ -18,10 +18,12 @@ namespace vorn {
 class TempFolder
 {
 public:
+    // Made in $TMPDIR (else /tmp).
     TempFolder()
     {
-        char pattern[] = "/tmp/vorn-files-XXXXXX";
-        const char* made = ::mkdtemp(pattern);
+        const char* temporary = std::getenv("TMPDIR");
+        std::string pattern = std::string(temporary && *temporary ? temporary : "/tmp") + "/vorn-files-XXXXXX";
+        const char* made = ::mkdtemp(pattern.data());
         EXPECT_NE(made, nullptr);
         root_ = made ? made : "";
     }

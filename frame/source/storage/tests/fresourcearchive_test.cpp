@@ -23,6 +23,7 @@ class FResourceArchiveTest : public ::testing::Test
 {
 protected:
     void SetUp() override { prepareArchiveTests(); }
+    void TearDown() override { finishArchiveTests(); }
 
     IPtr<FResourceArchive> pack(const std::string& folder, const std::string& file, int32_t flags)
     {

@@ -3,24 +3,16 @@
 #include "gui/os/win/trvdclipboard.h"
 
 #include "gui/os/osclipboard.h"
+#include "gui/os/tests/privatexserver.h"
 #include "gui/os/win/tests/exchangetesting.h"
 #include "gui/os/win/udataconverter.h"
 
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
-
-#include <chrono>
 #include <csignal>
-#include <fcntl.h>
-#include <filesystem>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
-
-extern char** environ;
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace vorn {
 
@@ -93,55 +85,17 @@ TEST(TrvdClipboard, AnswersItsInterfaceAndTypeNames)
     EXPECT_EQ(&TrvdClipboard::instance(), &TrvdClipboard::instance());
 }
 
-// A private X server for the tests between connections; skipped where Xvfb is missing.
+// Two clipboards over a private X server, as of two programs; skipped where Xvfb is missing.
 class TrvdClipboardOnX11 : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        if (!std::filesystem::exists("/usr/bin/Xvfb"))
+        if (!PrivateXServer::isInstalled())
             GTEST_SKIP() << "Xvfb is not installed";
-        // The server picks a free display itself and writes its number to the pipe: tests that
-        // run in parallel never share a server.
-        int pipeFds[2] = {-1, -1};
-        ASSERT_EQ(::pipe(pipeFds), 0);
-        const char* argv[] = {"Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "64x64x24", nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        // The read end goes first: it may be the very descriptor 3.
-        posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 3);
-        const int spawned = posix_spawn(&server_, "/usr/bin/Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(pipeFds[1]);
-        if (spawned != 0)
-            server_ = 0;
-        ASSERT_EQ(spawned, 0);
-        std::string number;
-        for (;;) {
-            pollfd fd{pipeFds[0], POLLIN, 0};
-            char c = 0;
-            if (::poll(&fd, 1, 10000) <= 0 || ::read(pipeFds[0], &c, 1) != 1 || c == '\n')
-                break;
-            number += c;
-        }
-        ::close(pipeFds[0]);
-        ASSERT_FALSE(number.empty()) << "the X server did not tell its display";
-        name_ = ":" + number;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        Display* probe = nullptr;
-        while (!probe && std::chrono::steady_clock::now() < end) {
-            probe = XOpenDisplay(name_.c_str());
-            if (!probe)
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        ASSERT_NE(probe, nullptr) << "the X server did not start";
-        // Held open until the end: the server resets whenever its last client leaves.
-        probe_ = probe;
-        first_ = OsClipboard::open(name_.c_str());
-        second_ = OsClipboard::open(name_.c_str());
+        ASSERT_TRUE(server_.start());
+        first_ = OsClipboard::open(server_.name().c_str());
+        second_ = OsClipboard::open(server_.name().c_str());
         ASSERT_TRUE(first_->usesDisplay());
         ASSERT_TRUE(second_->usesDisplay());
     }
@@ -150,18 +104,9 @@ protected:
     {
         first_.reset();
         second_.reset();
-        if (probe_)
-            XCloseDisplay(probe_);
-        if (server_ > 0) {
-            ::kill(server_, SIGTERM);
-            int status = 0;
-            ::waitpid(server_, &status, 0);
-        }
     }
 
-    std::string name_;
-    pid_t server_ = 0;
-    Display* probe_ = nullptr;
+    PrivateXServer server_;
     std::unique_ptr<OsClipboard> first_;
     std::unique_ptr<OsClipboard> second_;
 };
@@ -214,6 +159,46 @@ TEST_F(TrvdClipboardOnX11, ANewCopyOrAnotherOwnerIsSeen)
     IDataSource* nothing = copier->getData();
     ASSERT_NE(nothing, nullptr);
     EXPECT_FALSE(nothing->hasText());
+}
+
+// Each copy wakes the owner's serving thread just as the other program's requests arrive; a
+// request that thread reads but leaves unanswered fails the read (a lost "TIMESTAMP" answer
+// shows as an identity made up without the owner's time). Many copies back and forth make
+// that likely where it can happen at all.
+TEST_F(TrvdClipboardOnX11, EveryRequestOfManyCopiesBackAndForthIsAnswered)
+{
+    constexpr int kRounds = 2000;
+    constexpr uint64_t kMadeUpIdentity = uint64_t(1) << 63;
+    for (int i = 0; i < kRounds; ++i) {
+        OsClipboard& owner = i % 2 == 0 ? *first_ : *second_;
+        OsClipboard& reader = i % 2 == 0 ? *second_ : *first_;
+        const std::string text = "copy " + std::to_string(i);
+        auto content = std::make_shared<OsClipboardContent>();
+        content->formats.emplace_back("UTF8_STRING", std::vector<uint8_t>(text.begin(), text.end()));
+        ASSERT_NE(owner.setContent(content), 0u);
+        uint64_t identity = 0;
+        std::vector<std::string> formats;
+        ASSERT_TRUE(reader.foreignFormats(identity, formats)) << "copy " << i;
+        ASSERT_EQ(identity & kMadeUpIdentity, 0u) << "copy " << i;
+        ASSERT_EQ(formats, std::vector<std::string>{"UTF8_STRING"}) << "copy " << i;
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(reader.foreignData("UTF8_STRING", bytes)) << "copy " << i;
+        ASSERT_EQ(std::string(bytes.begin(), bytes.end()), text);
+    }
+}
+
+TEST_F(TrvdClipboardOnX11, AServerThatEndsLeavesBothClipboardsFailingQuietly)
+{
+    auto content = std::make_shared<OsClipboardContent>();
+    content->formats.emplace_back("UTF8_STRING", std::vector<uint8_t>{'o', 'k'});
+    ASSERT_NE(first_->setContent(content), 0u);
+    server_.stop(SIGKILL);
+    uint64_t identity = 0;
+    std::vector<std::string> formats;
+    EXPECT_FALSE(second_->foreignFormats(identity, formats));
+    std::vector<uint8_t> bytes;
+    EXPECT_FALSE(second_->foreignData("UTF8_STRING", bytes));
+    EXPECT_EQ(first_->setContent(content), 0u) << "nobody can be offered the content any more";
 }
 
 TEST_F(TrvdClipboardOnX11, FormatsTooLargeForOneRequestGoByIncrements)

@@ -1,0 +1,150 @@
+// Tests of the main frame window on a private X server: when the server goes, or another
+// program destroys the frame, the main loop ends and the frame's placement is saved as on
+// quitting.
+#include "gui/shell/mseventhandler.h"
+
+#include "base/tests/settingssandbox.h"
+#include "collect/fmessage.h"
+#include "gui/app/uapplication.h"
+#include "gui/app/ucontroller.h"
+#include "gui/app/ueventloop.h"
+#include "gui/app/uwindow.h"
+#include "gui/os/tests/privatexserver.h"
+#include "gui/os/x11backend.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+namespace vorn {
+namespace {
+
+class CountingApplication : public UApplication
+{
+public:
+    CountingApplication() : UApplication(0) {}
+    bool canQuit(bool) override
+    {
+        ++quitQuestions;
+        return true;
+    }
+    int quitQuestions = 0;
+};
+
+// Runs the action once on the third "Idle" message; stops the loop after about 20 s so that a
+// loop that never ends fails instead of hanging.
+class IdleAction : public CmObject
+{
+public:
+    int64_t notify(FMessage* message) override
+    {
+        if (!message || !message->isId("Idle"))
+            return 0;
+        ++passes;
+        if (passes == 3)
+            action();
+        if (passes == 2000) {
+            timedOut = true;
+            MsEventHandler::instance().stopLoop();
+        }
+        return 0;
+    }
+    std::function<void()> action;
+    int passes = 0;
+    bool timedOut = false;
+};
+
+// A private server as the display, a settings folder of its own, an application and its
+// controller with the frame window.
+class FrameOnX11 : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!PrivateXServer::isInstalled())
+            GTEST_SKIP() << "Xvfb is not installed";
+        ASSERT_TRUE(server_.start("640x480x24"));
+        std::unique_ptr<X11Display> display = X11Display::open(server_.name().c_str());
+        ASSERT_NE(display, nullptr);
+        display_ = display.get();
+        previousDisplay_ = OsDisplay::install(std::move(display));
+        previousLoop_ = UEventLoop::install(std::make_unique<UEventLoop>());
+        installed_ = true;
+        MsEventHandler::instance().setCommandLine("\"vorn\"");
+        application_ = new CountingApplication();
+        controller_ = std::make_unique<UController>(0);
+        ASSERT_NE(MsEventHandler::instance().getFrameWindow(), nullptr);
+    }
+
+    void TearDown() override
+    {
+        if (controller_) {
+            controller_->removeIdleClient(&idle_);
+            controller_->setApplicationActive(true);
+        }
+        controller_.reset();
+        if (application_)
+            application_->release();
+        if (installed_) {
+            UEventLoop::install(std::move(previousLoop_));
+            OsDisplay::install(std::move(previousDisplay_));
+        }
+    }
+
+    // Runs the main loop with the action on its third idle pass; then the program ends.
+    void runWith(std::function<void()> action)
+    {
+        idle_.action = std::move(action);
+        controller_->addIdleClient(&idle_);
+        controller_->runMainLoop(application_);
+        EXPECT_FALSE(idle_.timedOut) << "the main loop ran on";
+        controller_->removeIdleClient(&idle_);
+        controller_.reset();
+    }
+
+    bool frameFileExists() const { return std::filesystem::exists(sandbox_.settingsFile("Frame.xml")); }
+
+    SettingsSandbox sandbox_;
+    PrivateXServer server_;
+    X11Display* display_ = nullptr;
+    std::unique_ptr<OsDisplay> previousDisplay_;
+    std::unique_ptr<UEventLoop> previousLoop_;
+    bool installed_ = false;
+    CountingApplication* application_ = nullptr;
+    std::unique_ptr<UController> controller_;
+    IdleAction idle_;
+};
+
+// The server shut down (SIGTERM) or dying (SIGKILL).
+class FrameOnEndingX11 : public FrameOnX11, public ::testing::WithParamInterface<int>
+{
+};
+
+} // namespace
+
+TEST_P(FrameOnEndingX11, TheMainLoopEndsAndThePlacementIsSavedAsOnQuitting)
+{
+    ASSERT_FALSE(frameFileExists());
+    runWith([&] { server_.stop(GetParam()); });
+    EXPECT_TRUE(display_->isConnectionLost());
+    EXPECT_TRUE(frameFileExists());
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, FrameOnEndingX11, ::testing::Values(SIGTERM, SIGKILL));
+
+TEST_F(FrameOnX11, AFrameDestroyedByAnotherProgramQuitsAsItsCloseBoxDoes)
+{
+    const Window frame = Window(MsEventHandler::instance().getFrameWindow()->getNativeHandle());
+    runWith([&] {
+        XDestroyWindow(server_.connection(), frame);
+        XSync(server_.connection(), False);
+    });
+    EXPECT_EQ(application_->quitQuestions, 1);
+    EXPECT_FALSE(display_->isConnectionLost());
+    EXPECT_TRUE(frameFileExists());
+}
+
+} // namespace vorn

@@ -1,0 +1,193 @@
+// Tests of the program as a user starts it: its settings folder, a display that names no
+// server, and the end of its run when the X server goes or its window is destroyed from outside.
+#include "childprocess.h"
+#include "gui/os/tests/privatexserver.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace vorn {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readFile(const fs::path& path)
+{
+    std::ifstream in(path);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+bool eventually(const std::function<bool()>& done)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < end) {
+        if (done())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return done();
+}
+
+// One start of the program in a home and temporary folder of its own, its output in files.
+class Program : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(folders_.isReady()); }
+
+    void TearDown() override
+    {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+
+    // Starts the program with the display (none when empty).
+    void start(const std::string& display)
+    {
+        std::vector<std::string> environment;
+        if (!display.empty())
+            environment.push_back("DISPLAY=" + display);
+        pid_ = startChild({VORN_PROGRAM_PATH}, folders_, environment, output(), errors());
+        ASSERT_GT(pid_, 0);
+    }
+
+    // Waits for the program's end: its exit status, -1 when a signal ended it or it runs on.
+    int exitStatus()
+    {
+        int status = 0;
+        const bool ended = eventually([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; });
+        if (!ended)
+            return -1;
+        pid_ = 0;
+        if (WIFSIGNALED(status))
+            ADD_FAILURE() << "ended by signal " << WTERMSIG(status) << "\n" << readFile(errors());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    fs::path output() const { return folders_.root() / "output"; }
+    fs::path errors() const { return folders_.root() / "errors"; }
+    fs::path settings() const { return folders_.home() / ".config" / "Tarvolund"; }
+
+    ChildFolders folders_;
+    pid_t pid_ = 0;
+};
+
+// The program on a private X server: started, and its start window found on the server.
+class ProgramOnX11 : public Program
+{
+protected:
+    void SetUp() override
+    {
+        if (!PrivateXServer::isInstalled())
+            GTEST_SKIP() << "Xvfb is not installed";
+        Program::SetUp();
+        ASSERT_TRUE(server_.start("640x480x24"));
+        start(server_.name());
+        ASSERT_TRUE(eventually([&] { return readFile(output()).find("The start window is open") != std::string::npos; }))
+            << readFile(output()) << readFile(errors());
+        ASSERT_TRUE(eventually([&] { return (window_ = findStartWindow()) != 0; }));
+    }
+
+    // The top-level window titled "Vorn", 0 when there is none.
+    Window findStartWindow()
+    {
+        Display* display = server_.connection();
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+            return 0;
+        Window found = 0;
+        for (unsigned int i = 0; i < count && !found; ++i) {
+            char* name = nullptr;
+            if (XFetchName(display, children[i], &name) && name) {
+                if (std::string(name) == "Vorn")
+                    found = children[i];
+                XFree(name);
+            }
+        }
+        if (children)
+            XFree(children);
+        return found;
+    }
+
+    PrivateXServer server_;
+    Window window_ = 0;
+};
+
+constexpr const char* kLostMessage = "The connection to the X server was lost: Vorn ends.";
+
+} // namespace
+
+TEST_F(Program, NamesItsSettingsFolderAfterTheMakerTheProductAndItsVersion)
+{
+    start("");
+    ASSERT_EQ(exitStatus(), 0) << readFile(errors());
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(settings()))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"Vorn 1_64"});
+}
+
+TEST_F(Program, ADisplayWithoutServerIsNamedBeforeTheRunWithoutDisplay)
+{
+    const std::string display = ":65534";
+    ASSERT_FALSE(fs::exists("/tmp/.X11-unix/X65534")) << "a server answers at " << display;
+    start(display);
+    ASSERT_EQ(exitStatus(), 0) << readFile(errors());
+    EXPECT_NE(readFile(errors()).find("No X server answers at the display \":65534\"; the windows are drawn without "
+                                      "a display."),
+              std::string::npos)
+        << readFile(errors());
+    EXPECT_NE(readFile(output()).find("No display: the start window was drawn headless"), std::string::npos);
+    EXPECT_TRUE(fs::exists(folders_.temporary() / "vorn-start-window.png"));
+}
+
+TEST_F(ProgramOnX11, TheServerShuttingDownEndsItWithAMessageAndStatusOne)
+{
+    server_.stop(SIGTERM);
+    EXPECT_EQ(exitStatus(), 1);
+    EXPECT_NE(readFile(errors()).find(kLostMessage), std::string::npos) << readFile(errors());
+}
+
+TEST_F(ProgramOnX11, TheServerDyingEndsItWithAMessageAndStatusOne)
+{
+    server_.stop(SIGKILL);
+    EXPECT_EQ(exitStatus(), 1);
+    EXPECT_NE(readFile(errors()).find(kLostMessage), std::string::npos) << readFile(errors());
+}
+
+TEST_F(ProgramOnX11, ItsWindowKilledAsByXkillEndsItWithAMessageAndStatusOne)
+{
+    // xkill closes the connection of the client that made the window.
+    XKillClient(server_.connection(), window_);
+    XSync(server_.connection(), False);
+    EXPECT_EQ(exitStatus(), 1);
+    EXPECT_NE(readFile(errors()).find(kLostMessage), std::string::npos) << readFile(errors());
+}
+
+TEST_F(ProgramOnX11, ItsWindowDestroyedByAnotherProgramEndsItAsClosingDoes)
+{
+    XDestroyWindow(server_.connection(), window_);
+    XSync(server_.connection(), False);
+    EXPECT_EQ(exitStatus(), 0) << readFile(errors());
+    EXPECT_EQ(readFile(errors()).find(kLostMessage), std::string::npos);
+}
+
+} // namespace vorn

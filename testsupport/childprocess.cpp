@@ -1,0 +1,66 @@
+// Test helpers for starting a program in folders of its own.
+#include "childprocess.h"
+
+#include <cstdlib>
+#include <system_error>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <unistd.h>
+
+namespace vorn {
+
+namespace fs = std::filesystem;
+
+ChildFolders::ChildFolders()
+{
+    const char* temporary = std::getenv("TMPDIR");
+    std::string pattern = std::string(temporary && *temporary ? temporary : "/tmp") + "/child-XXXXXX";
+    if (!::mkdtemp(pattern.data()))
+        return;
+    root_ = pattern;
+    std::error_code error;
+    ready_ = fs::create_directory(home(), error) && fs::create_directory(this->temporary(), error);
+}
+
+ChildFolders::~ChildFolders()
+{
+    if (!root_.empty()) {
+        std::error_code error;
+        fs::remove_all(root_, error);
+    }
+}
+
+pid_t startChild(const std::vector<std::string>& arguments, const ChildFolders& folders,
+                 const std::vector<std::string>& extraEnvironment, const fs::path& output, const fs::path& errors)
+{
+    if (arguments.empty())
+        return 0;
+    std::vector<std::string> environment = {"HOME=" + folders.home().string(),
+                                            "TMPDIR=" + folders.temporary().string()};
+    if (const char* path = std::getenv("PATH"))
+        environment.push_back(std::string("PATH=") + path);
+    environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
+    std::vector<char*> envp;
+    for (std::string& entry : environment)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> texts(arguments);
+    std::vector<char*> argv;
+    for (std::string& text : texts)
+        argv.push_back(text.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (errors == output)
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    else
+        posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, texts[0].c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return spawned == 0 ? child : 0;
+}
+
+} // namespace vorn

@@ -5,7 +5,7 @@
 #include "startwindow.h"
 
 #include "base/onetimeprocedure.h"
-#include "gui/applicationfolders.h"
+#include "storage/applicationfolders.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -3,7 +3,7 @@
 // quitting.
 #include "gui/shell/mseventhandler.h"
 
-#include "base/tests/settingssandbox.h"
+#include "storage/tests/settingssandbox.h"
 #include "collect/fmessage.h"
 #include "gui/app/uapplication.h"
 #include "gui/app/ucontroller.h"

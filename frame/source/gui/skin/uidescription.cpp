@@ -4,7 +4,6 @@
 #include "base/classfactory.h"
 #include "base/textconvert.h"
 #include "collect/fattributes.h"
-#include "collect/fstoredobject.h"
 #include "collect/fxmlattributearchive.h"
 #include "collect/utranslator.h"
 #include "gui/app/ucursor.h"
@@ -56,22 +55,6 @@ std::vector<FTagNode*> childrenOf(const FTagNode* section)
     for (int32_t i = 0; section && i < section->countChildren(); ++i)
         children.push_back(section->getChild(i));
     return children;
-}
-
-// The live object stored under "Preset" (re-created from its stored form), with one reference for
-// the caller; null when there is none or it is no CmObject.
-CmObject* presetObject(const FAttributes& tree)
-{
-    CmObject* stored = tree.getObject(ConstString("Preset"), nullptr);
-    if (!stored)
-        return nullptr;
-    CmObject* live = stored->isTypeOf("FXmlObject") ? static_cast<FXmlObject*>(stored)->getObject() : stored;
-    if (live && live->isTypeOf("CmObject"))
-        live->addRef();
-    else
-        live = nullptr;
-    stored->release();
-    return live;
 }
 
 } // namespace
@@ -451,7 +434,7 @@ void UIDescription::loadPresets()
         if (tree) {
             FAttributesXmlArchive archive(*stream, FAttributesXmlArchive::kLoading);
             if (archive.readAttributes(root.text8(), *tree))
-                object = presetObject(*tree);
+                object = tree->getObject(ConstString("Preset"), "CmObject");
         }
         if (object) {
             String listName(preset->getData());

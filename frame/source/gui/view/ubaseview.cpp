@@ -197,6 +197,15 @@ void UBaseView::giveBackControllerFocus()
         window->setFocusController(nullptr);
 }
 
+bool UBaseView::takeControllerFocus()
+{
+    UWindow* window = getWindow();
+    if (!window || !controller_ || !(viewFlags_ & kTakesControllerFocus))
+        return false;
+    window->setFocusController(controller_);
+    return true;
+}
+
 bool UBaseView::mouseDown(const UPoint& point)
 {
     if (controller_ && (viewFlags_ & kTakesControllerFocus))

@@ -167,6 +167,9 @@ public:
     // A click in the view makes its controller the window's focus controller (the innermost
     // such top view under the click wins); hiding or removing the view gives the focus back.
     void setTakesControllerFocus() { viewFlags_ |= kTakesControllerFocus; }
+    // With a controller and the flag of setTakesControllerFocus, and in a window: makes the
+    // controller the window's focus controller and answers true; false otherwise.
+    bool takeControllerFocus();
     // With an own window: marks the window's remembered state as applied already (or not), so
     // that it does not restore its remembered size, position, opacity and views when it opens.
     void setSkipStoredState(bool skip);

@@ -579,6 +579,32 @@ TEST_F(BaseViewTest, AClickGivesTheInnermostAskingTopViewsControllerTheFocus)
     window->cancel();
 }
 
+TEST_F(BaseViewTest, TakingTheControllerFocusNeedsTheFlagAControllerAndAWindow)
+{
+    IPtr<ToolController> tools = IPtr<ToolController>::adopt(new ToolController);
+    UBaseView* pane = new UBaseView(URect(0, 0, 100, 100), 0, ConstString("pane"));
+    pane->setController(tools.get());
+    pane->setTakesControllerFocus();
+    EXPECT_FALSE(pane->takeControllerFocus()) << "no window";
+    UWindow* window = new UWindow(URect(0, 0, 200, 200), ConstString("host"));
+    window->addView(pane);
+    UBaseView* plain = new UBaseView(URect(100, 100, 150, 150), 0, ConstString("plain"));
+    plain->setController(tools.get());
+    window->addView(plain);
+    UBaseView* empty = new UBaseView(URect(150, 150, 200, 200), 0, ConstString("empty"));
+    empty->setTakesControllerFocus();
+    window->addView(empty);
+    ASSERT_TRUE(window->show());
+
+    EXPECT_FALSE(plain->takeControllerFocus());
+    EXPECT_FALSE(empty->takeControllerFocus());
+    EXPECT_EQ(window->getFocusController(), nullptr);
+    EXPECT_TRUE(pane->takeControllerFocus());
+    EXPECT_EQ(window->getFocusController(), tools.get());
+    EXPECT_EQ(tools->messages.back(), "SetControllerFocus");
+    window->cancel();
+}
+
 TEST_F(BaseViewTest, AClickWithoutTheFlagLeavesTheFocusAlone)
 {
     IPtr<ToolController> tools = IPtr<ToolController>::adopt(new ToolController);

@@ -6,6 +6,7 @@
 #include "collect/cmassociation.h"
 #include "collect/fstream.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <new>
 
@@ -124,26 +125,34 @@ bool CmCompactObjectArchive::writeObject(const CmObject* object, bool shared)
     if (!object)
         return streamer.writeInt32(kNullRecord);
     if (shared) {
+        // The reader refuses a reference to an object it is still reading, so a cycle would
+        // make a file that cannot be read back.
         if (const int32_t number = numberOf(object))
-            return streamer.writeInt32(number);
+            return !isBeingWritten(object) && streamer.writeInt32(number);
     }
     if (nesting_ >= kMaxNesting)
         return false;
     NestingScope scope(nesting_);
     if (!writeClass(object->getMetaClass()))
         return false;
-    if (shared) {
-        auto* held = const_cast<CmObject*>(object);
-        try {
-            retained_.push_back(held);
-        } catch (const std::bad_alloc&) {
-            return false;
-        }
-        held->addRef();
-        if (!enter(object))
-            return false;
+    if (!shared)
+        return object->writeBinary(*this);
+    auto* held = const_cast<CmObject*>(object);
+    try {
+        retained_.push_back(held);
+        beingWritten_.push_back(object);
+    } catch (const std::bad_alloc&) {
+        return false;
     }
-    return object->writeBinary(*this);
+    held->addRef();
+    const bool written = enter(object) && object->writeBinary(*this);
+    beingWritten_.pop_back();
+    return written;
+}
+
+bool CmCompactObjectArchive::isBeingWritten(const CmObject* object) const
+{
+    return std::find(beingWritten_.begin(), beingWritten_.end(), object) != beingWritten_.end();
 }
 
 const MetaClass* CmCompactObjectArchive::readClass(int32_t& tag, int16_t& version)
@@ -236,23 +245,20 @@ CmObject* CmCompactObjectArchive::readObject(const char* className, bool shared)
     }
     NestingScope scope(nesting_);
 
-    // Entered before its data is read, so that records inside it may refer back to it.
-    if (shared) {
-        object->addRef();
-        table_[entry].object = object;
-    }
     const int16_t outerVersion = getVersion();
     setVersion(version);
     const bool read = object->readBinary(*this);
     setVersion(outerVersion);
     if (!read) {
-        if (shared) {
-            table_[entry].object = nullptr;
-            object->release();
-        }
         object->release();
         setError(kStreamFailed);
         return nullptr;
+    }
+    // Entered only once its data is read: a record inside it that refers back to it finds an
+    // empty entry and is refused, so no object can come to hold itself.
+    if (shared) {
+        object->addRef();
+        table_[entry].object = object;
     }
     if (className && !object->isTypeOf(className, true)) {
         object->release();

@@ -81,14 +81,15 @@ public:
     CmCompactObjectArchive& operator=(const CmCompactObjectArchive&) = delete;
 
     // Null, an earlier shared object's number, or the class and the object's own data. False
-    // when a write fails, the object has no class record, nesting is too deep or the object's
-    // own writing fails.
+    // when a write fails, the object has no class record, nesting is too deep, the object's
+    // own writing fails or it refers back to a shared object still being written (a cycle).
     bool writeObject(const CmObject* object, bool shared = true) override;
     // The class record or its number; false for null or a failed write.
     bool writeClass(const MetaClass* record) override;
     // One object with one reference for the caller, or null (the result tells why; a null
-    // record and a refused back-reference leave 0 and -99). With a class name, an object not
-    // of that class or derived from it is refused with -99.
+    // record and a refused back-reference leave 0 and -99). A back-reference to an object whose
+    // data is still being read is refused. With a class name, an object not of that class or
+    // derived from it is refused with -99.
     CmObject* readObject(const char* className, bool shared = true) override;
     // The class record of the next tag; null for tag 0, a positive tag (an object's number,
     // left to the caller), an unknown name or number, and a short read (result -100).
@@ -108,11 +109,13 @@ private:
     // The record number of the address, 0 when it was not written.
     int32_t numberOf(const void* address) const;
     CmObject* readBackReference(int32_t tag, const char* className);
+    bool isBeingWritten(const CmObject* object) const;
 
     CmBTreeDictionary* written_ = nullptr;
     int32_t nextNumber_ = 1;
     std::vector<Entry> table_;
     std::vector<CmObject*> retained_;
+    std::vector<const CmObject*> beingWritten_;
     int32_t nesting_ = 0;
 };
 

@@ -15,6 +15,13 @@ namespace {
 
 using IteratorHolder = std::unique_ptr<CmIterator>;
 
+// Every item read comes with a reference of its own that nobody else will release: a container
+// saved as holding plain pointers keeps them as references, so they go with it.
+uint16_t ownershipAfterReading(uint16_t savedMode, int32_t itemsRead)
+{
+    return savedMode == CmContainer::kHoldsPlain && itemsRead > 0 ? uint16_t(CmContainer::kAddsReference) : savedMode;
+}
+
 } // namespace
 
 MetaClass CmContainer::metaClass("CmContainer", nullptr, nullptr, &CmObject::metaClass);
@@ -290,6 +297,7 @@ bool CmContainer::readBinary(CmStreamContext& archive)
         return false;
     ownership_ = kHoldsPlain;
     bool complete = true;
+    int32_t added = 0;
     for (int32_t i = 0; i < items; ++i) {
         CmObject* item = archive.readObject("CmObject", true);
         if (!item) {
@@ -301,8 +309,9 @@ bool CmContainer::readBinary(CmStreamContext& archive)
             complete = false;
             break;
         }
+        ++added;
     }
-    ownership_ = mode;
+    ownership_ = ownershipAfterReading(mode, added);
     return complete;
 }
 
@@ -326,11 +335,14 @@ bool CmContainer::restore(const FAttributes& attributes)
     int16_t mode = 0;
     if (!attributes.getInt16("ownership", mode) || mode < kHoldsPlain || mode > kAddsReference)
         mode = kHoldsPlain;
+    int32_t added = 0;
     while (CmObject* item = source.getNextObject("obj")) {
-        if (!add(item))
+        if (add(item))
+            ++added;
+        else
             item->release();
     }
-    ownership_ = mode;
+    ownership_ = ownershipAfterReading(uint16_t(mode), added);
     return true;
 }
 

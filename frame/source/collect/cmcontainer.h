@@ -122,14 +122,16 @@ public:
     // false at the first item the archive does not write.
     bool writeBinary(CmStreamContext& archive) const override;
     // Adds the items read without adding references (the archive's reference is taken over),
-    // then sets the mode read. False for a damaged header (mode above 2, negative count) and at
-    // the first item the archive cannot give; the items read so far stay.
+    // then sets the mode read; mode 0 with items read becomes mode 2, as the container holds
+    // the archive's references. False for a damaged header (mode above 2, negative count) and
+    // at the first item the archive cannot give; the items read so far stay.
     bool readBinary(CmStreamContext& archive) override;
     // The mode as the integer "ownership" (only when not 0), then each item appended as a plain
     // pointer to the object list "obj"; false at the first item the set does not take.
     bool store(FAttributes& attributes) const override;
     // Adds every object of the list "obj" in order, taking over the reference the set hands
-    // out, then sets the mode read from "ownership" (0 when absent).
+    // out, then sets the mode read from "ownership" (0 when absent; 0 with items read becomes
+    // 2, as the container holds the set's references).
     bool restore(const FAttributes& attributes) override;
 
     // A new container of the same class and mode holding the items by the mode's copy rule.

@@ -4,7 +4,6 @@
 #include "collect/cmarray.h"
 #include "collect/fattributes.h"
 #include "collect/fattributevalue.h"
-#include "collect/fstoredobject.h"
 
 namespace vorn {
 
@@ -313,9 +312,7 @@ void restoreValue(FStringIDAttribute& value, int32_t flags, Setter&& set)
         break;
     case FAttributeValue::kObject:
     case FAttributeValue::kInterface: {
-        CmObject* object = FAttributes::objectOf(value);
-        if (object && object->isTypeOf("FXmlObject", true))
-            object = static_cast<FXmlObject*>(object)->getObject();
+        CmObject* object = FAttributes::liveObjectOf(FAttributes::objectOf(value));
         if (object) {
             object->addRef();
             set.object(object, flags);

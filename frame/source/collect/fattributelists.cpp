@@ -289,9 +289,7 @@ CmObject* FAttributes::getNextObject(const ConstString& name, const char* classN
     const int32_t index = list ? takePosition(*list) : -1;
     if (index < 0)
         return nullptr;
-    CmObject* object = list->at(index);
-    if (object && object->isTypeOf("FXmlObject", true))
-        object = static_cast<FXmlObject*>(object)->getObject();
+    CmObject* object = liveObjectOf(list->at(index));
     if (!object || (className && !object->isTypeOf(className, true)))
         return nullptr;
     object->addRef();
@@ -532,9 +530,7 @@ tresult FAttributes::Face::get(const char* key, FVariant& value)
             value.setString8(attribute->getString8());
         return kResultOk;
     case FAttributeValue::kObject: {
-        CmObject* object = attribute->getObject();
-        if (object && object->isTypeOf("FXmlObject", true))
-            object = static_cast<FXmlObject*>(object)->getObject();
+        CmObject* object = FAttributes::liveObjectOf(attribute->getObject());
         if (!object)
             return kResultFalse;
         value.setObject(object, false);

@@ -5,6 +5,7 @@
 #include "collect/cmarray.h"
 #include "collect/cmbuffer.h"
 #include "collect/fmemorystream.h"
+#include "collect/fstoredobject.h"
 
 #include <cmath>
 #include <cstring>
@@ -355,10 +356,17 @@ CmObject* FAttributes::objectOf(const FAttributeValue& value)
     return nullptr;
 }
 
+CmObject* FAttributes::liveObjectOf(CmObject* object)
+{
+    if (object && object->isTypeOf("FXmlObject", true))
+        return static_cast<FXmlObject*>(object)->getObject();
+    return object;
+}
+
 CmObject* FAttributes::getObject(const ConstString& name, const char* className) const
 {
     const FStringIDAttribute* attribute = find(name);
-    CmObject* object = attribute ? objectOf(*attribute) : nullptr;
+    CmObject* object = attribute ? liveObjectOf(objectOf(*attribute)) : nullptr;
     if (!object || (className && !object->isTypeOf(className, true)))
         return nullptr;
     object->addRef();

@@ -130,7 +130,8 @@ public:
     const char* getString8(const ConstString& name) const;
     const char16_t* getString16(const ConstString& name) const;
     // The object of an object or interface value that passes the class test (any class for
-    // null), with one reference for the caller; else null.
+    // null), with one reference for the caller; else null. A stored copy (FXmlObject) answers
+    // its live object, re-created on first use.
     CmObject* getObject(const ConstString& name, const char* className = nullptr) const;
     // The sub-set held under the name, without an added reference; else null.
     FAttributes* getAttributes(const ConstString& name) const;
@@ -146,6 +147,9 @@ public:
     // The object of an object value or the CmObject behind an interface value, else null; no
     // reference added.
     static CmObject* objectOf(const FAttributeValue& value);
+    // The live object of a stored copy (FXmlObject, re-created on first use; null when it cannot
+    // be), else the object itself; no reference added.
+    static CmObject* liveObjectOf(CmObject* object);
     // The bytes and byte count of a binary value (null value: false).
     static bool binaryOf(const FAttributeValue* value, const void*& data, uint32_t& size);
 

@@ -197,13 +197,17 @@ int32_t ZLibDecompressor::read(void* buffer, int32_t n)
     stream_.avail_out = uInt(n);
     while (stream_.avail_out > 0) {
         int result = inflate(&stream_, Z_NO_FLUSH);
-        if (result < 0 && result != Z_BUF_ERROR) {
-            failed_ = true;
-            return 0;
-        }
         if (result == Z_STREAM_END) {
             ended_ = true;
             break;
+        }
+        // Only progress, or a stall for want of input, lets the read go on. Anything else
+        // (a preset dictionary asked for, damaged data, no memory, or a stall with input left)
+        // would never change on a retry.
+        bool needsInput = result == Z_BUF_ERROR && stream_.avail_in == 0;
+        if (result != Z_OK && !needsInput) {
+            failed_ = true;
+            return 0;
         }
         if (stream_.avail_in > 0)
             continue;

@@ -2,6 +2,7 @@
 #include "storage/fnfilesystem.h"
 
 #include "base/textconvert.h"
+#include "collect/cmarray.h"
 #include "collect/cmcontainer.h"
 #include "collect/cmtime.h"
 #include "collect/utranslatedstring.h"
@@ -1297,14 +1298,47 @@ FNFolderWalker::FNFolderWalker(FNPath* root)
 
 FNFolderWalker::FNFolderWalker(const CmContainer& roots)
 {
-    for (int32_t i = 0; i < roots.count(); ++i) {
-        CmObject* item = roots.at(i);
-        if (item && item->isTypeOf("FNPath", true))
-            roots_.push_back(IPtr<FNPath>::adopt(new FNPath(*static_cast<FNPath*>(item))));
-    }
+    addRoots(roots);
     if (roots_.empty())
         roots_.push_back(IPtr<FNPath>::adopt(new FNPath(ConstString(u"\\"), kFolder)));
     restart();
+}
+
+FNFolderWalker::FNFolderWalker(uint32_t driveKinds)
+{
+    CmArray drives;
+    drives.setOwnership(CmContainer::kTakesOver);
+    FNFileSystem::instance().listDrives(drives, driveKinds);
+    addRoots(drives);
+    restart();
+}
+
+void FNFolderWalker::addRoots(const CmContainer& folders)
+{
+    std::vector<FNPath*> candidates;
+    std::vector<std::string> texts;
+    for (int32_t i = 0; i < folders.count(); ++i) {
+        CmObject* item = folders.at(i);
+        if (!item || !item->isTypeOf("FNPath", true))
+            continue;
+        candidates.push_back(static_cast<FNPath*>(item));
+        char text[FNFileSystem::kNativeTextSize];
+        texts.push_back(FNFileSystem::getNativeText(*candidates.back(), text) ? text : "");
+    }
+    // Walking a folder and a folder inside it (drives nest here: "/home" is a mount inside "/")
+    // would list every entry of the inner one twice.
+    auto inside = [](const std::string& inner, const std::string& outer) {
+        if (inner.empty() || outer.empty() || inner.size() <= outer.size() || inner.compare(0, outer.size(), outer) != 0)
+            return false;
+        return outer.back() == '/' || inner[outer.size()] == '/';
+    };
+    for (size_t i = 0; i < candidates.size(); ++i) {
+        bool nested = false;
+        for (size_t j = 0; j < candidates.size() && !nested; ++j)
+            nested = j != i && inside(texts[i], texts[j]);
+        if (!nested)
+            roots_.push_back(IPtr<FNPath>::adopt(new FNPath(*candidates[i])));
+    }
 }
 
 void FNFolderWalker::restart()

@@ -251,8 +251,12 @@ class FNFolderWalker
 public:
     // One root; null walks the whole tree from the root "\".
     explicit FNFolderWalker(FNPath* root);
-    // The container's FNPath folders as roots; an empty container walks from "\".
+    // The container's FNPath folders as roots; an empty container walks from "\". A root that
+    // lies inside another is walked as part of that one only.
     explicit FNFolderWalker(const CmContainer& roots);
+    // The drives of those kinds (DriveKind bits, FNFileSystem::listDrives) as roots, nested mount
+    // points as part of the drive around them; no drive of the kinds: nothing to walk.
+    explicit FNFolderWalker(uint32_t driveKinds);
     FNFolderWalker(const FNFolderWalker&) = delete;
     FNFolderWalker& operator=(const FNFolderWalker&) = delete;
 
@@ -262,6 +266,9 @@ public:
     void restart();
 
 private:
+    // Copies the container's FNPath folders into the roots, leaving out those inside another.
+    void addRoots(const CmContainer& folders);
+
     std::vector<IPtr<FNPath>> roots_;
     std::vector<IPtr<FNPath>> pending_; // the front is the back of the vector
     IPtr<FNFileIterator> listing_;

@@ -6,7 +6,6 @@
 #include "collect/cmstreamcontext.h"
 #include "collect/cmstring.h"
 #include "collect/fattributes.h"
-#include "collect/fstoredobject.h"
 
 #include <new>
 
@@ -31,18 +30,6 @@ void assignWide(FString& target, const ConstString& text)
 }
 
 } // namespace
-
-CmObject* getLiveObject(const FAttributes& attributes, const char* name)
-{
-    CmObject* object = attributes.getObject(name, "CmObject");
-    if (!object || !object->isTypeOf("FXmlObject", true))
-        return object;
-    CmObject* live = static_cast<FXmlObject*>(object)->getObject();
-    if (live)
-        live->addRef();
-    object->release();
-    return live;
-}
 
 MetaClass FPreset::metaClass("FPreset", &createPreset, nullptr, &CmObject::metaClass);
 MetaClass FPresetList::metaClass("FPresetList", &createPresetList, nullptr, &CmObject::metaClass);
@@ -129,7 +116,7 @@ bool FPreset::restore(const FAttributes& attributes)
         if (!name_.isWide())
             name_.toWideString(0);
     }
-    if (CmObject* object = getLiveObject(attributes, "Object")) {
+    if (CmObject* object = attributes.getObject("Object", "CmObject")) {
         if (object_)
             object_->release();
         object_ = object;

@@ -13,10 +13,6 @@ namespace vorn {
 class CmContainer;
 class FAttributes;
 
-// The object of the name with one reference for the caller: a stored copy read from a document
-// is re-created as its live object. Null when absent or not a CmObject.
-CmObject* getLiveObject(const FAttributes& attributes, const char* name);
-
 // Where a list is kept; answered by getStorageKind.
 enum PresetListKind : int32_t
 {

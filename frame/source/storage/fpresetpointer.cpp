@@ -82,7 +82,7 @@ bool FPresetPointer::store(FAttributes& attributes) const
 
 bool FPresetPointer::restore(const FAttributes& attributes)
 {
-    if (CmObject* preset = getLiveObject(attributes, "Preset")) {
+    if (CmObject* preset = attributes.getObject("Preset", "CmObject")) {
         setPreset(preset);
         preset->release();
     }

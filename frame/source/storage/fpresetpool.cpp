@@ -210,7 +210,7 @@ CmObject* FFilePresetList::getPresetObject(int32_t index)
     auto set = IPtr<FAttributes>::adopt(new (std::nothrow) FAttributes);
     if (!set || !readDocument(*path, rootElement().text8(), *set))
         return nullptr;
-    return getLiveObject(*set, "Preset");
+    return set->getObject("Preset", "CmObject");
 }
 
 bool FFilePresetList::renamePreset(int32_t index, const char16_t* name)

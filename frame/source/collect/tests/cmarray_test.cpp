@@ -864,13 +864,15 @@ using containertest::ContainerProbe;
 TEST(CmContainer, AttributeFormKeepsOrderModeAndReferences)
 {
     // References each probe has after the restore: the test's own (modes 0 and 2), the source
-    // array's (modes 1 and 2) and the one the restored array was handed by the set.
+    // array's (modes 1 and 2) and the one the restored array was handed by the set. A restored
+    // array of plain pointers holds what it was handed as references (mode 2).
     struct Case
     {
         uint16_t mode;
+        uint16_t restoredMode;
         int32_t afterRestore;
         int32_t testReleases;
-    } cases[] = {{0, 2, 2}, {1, 2, 0}, {2, 3, 1}};
+    } cases[] = {{0, 2, 2, 1}, {1, 1, 2, 0}, {2, 2, 3, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "mode " << c.mode);
         std::vector<ContainerProbe*> probes;
@@ -891,7 +893,7 @@ TEST(CmContainer, AttributeFormKeepsOrderModeAndReferences)
 
         auto restored = std::make_unique<CmArray>();
         ASSERT_TRUE(restored->restore(*attributes));
-        EXPECT_EQ(restored->getOwnership(), c.mode);
+        EXPECT_EQ(restored->getOwnership(), c.restoredMode);
         ASSERT_EQ(restored->count(), 3);
         for (int32_t i = 0; i < 3; ++i) {
             EXPECT_EQ(restored->at(i), probes[size_t(i)]);

@@ -5,6 +5,7 @@
 #include "attributetest.h"
 #include "base/classfactory.h"
 #include "base/fstreamer.h"
+#include "collect/cmarray.h"
 #include "collect/cmlinkedlist.h"
 #include "collect/cmstring.h"
 #include "collect/fmemorystream.h"
@@ -158,28 +159,67 @@ TEST_F(CmCompactObjectArchiveTest, UnsharedObjectsAreWrittenEachTime)
     EXPECT_NE(first.get(), second.get());
 }
 
-TEST_F(CmCompactObjectArchiveTest, GraphsWithSharedChildrenAndCyclesSurvive)
+TEST_F(CmCompactObjectArchiveTest, GraphsWithSharedChildrenSurvive)
 {
     IPtr<ArchiveNode> leaf = newNode(1);
     IPtr<ArchiveNode> left = newNode(2);
     IPtr<ArchiveNode> right = newNode(3);
-    IPtr<ArchiveNode> loop = newNode(4);
     left->child = leaf.get();
     right->child = leaf.get();
-    loop->child = loop.get();
-    IPtr<FMemoryStream> stream = streamOf(write({left, right, loop}));
-    loop->child = nullptr;
+    IPtr<FMemoryStream> stream = streamOf(write({left, right}));
 
     CmCompactObjectArchive archive(*stream, CmStreamContext::kReading);
     IPtr<ArchiveNode> l = IPtr<ArchiveNode>::adopt(static_cast<ArchiveNode*>(archive.readObject("ArchiveNode")));
     IPtr<ArchiveNode> r = IPtr<ArchiveNode>::adopt(static_cast<ArchiveNode*>(archive.readObject("ArchiveNode")));
-    IPtr<ArchiveNode> o = IPtr<ArchiveNode>::adopt(static_cast<ArchiveNode*>(archive.readObject("ArchiveNode")));
-    ASSERT_TRUE(l && r && o);
+    ASSERT_TRUE(l && r);
     ASSERT_TRUE(l->child);
     EXPECT_EQ(l->child.get(), r->child.get());
     EXPECT_EQ(static_cast<ArchiveNode*>(l->child.get())->value, 1);
-    EXPECT_EQ(o->child.get(), o.get());
-    o->child = nullptr;
+}
+
+TEST_F(CmCompactObjectArchiveTest, WritingACycleFails)
+{
+    IPtr<ArchiveNode> loop = newNode(4);
+    loop->child = loop.get();
+    IPtr<ArchiveNode> outer = newNode(5);
+    IPtr<ArchiveNode> inner = newNode(6);
+    outer->child = inner.get();
+    inner->child = outer.get();
+    for (const ArchiveNode* root : {loop.get(), outer.get()}) {
+        IPtr<FMemoryStream> stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+        CmCompactObjectArchive archive(*stream, CmStreamContext::kWriting);
+        EXPECT_FALSE(archive.writeObject(root, true)) << root->value;
+    }
+    loop->child = nullptr;
+    inner->child = nullptr;
+}
+
+TEST_F(CmCompactObjectArchiveTest, ABackReferenceToAnObjectStillBeingReadIsRefused)
+{
+    // Record 1 is the class, record 2 the object, whose data refers to record 2.
+    IPtr<FMemoryStream> stream = streamOf(Bytes().nodeClass().int32(4).int32(2).bytes);
+    CmCompactObjectArchive archive(*stream, CmStreamContext::kReading);
+    IPtr<ArchiveNode> node = IPtr<ArchiveNode>::adopt(static_cast<ArchiveNode*>(archive.readObject("ArchiveNode")));
+    ASSERT_TRUE(node);
+    EXPECT_EQ(node->child.get(), nullptr);
+    EXPECT_EQ(archive.getResult(), CmCompactObjectArchive::kUnknownObject);
+    node->child = nullptr;
+}
+
+TEST_F(CmCompactObjectArchiveTest, AContainerCannotBeMadeToHoldItself)
+{
+    // A list in mode 2 whose one item is a reference back to the list.
+    const std::vector<uint8_t> bytes =
+        Bytes().int32(-1).name("CmLinkedList").int16(CmLinkedList::metaClass.version).int16(2).int32(1).int32(2).bytes;
+    IPtr<FMemoryStream> stream = streamOf(bytes);
+    CmCompactObjectArchive archive(*stream, CmStreamContext::kReading);
+    CmObject* list = archive.readObject("CmLinkedList");
+    EXPECT_EQ(list, nullptr);
+    EXPECT_EQ(archive.getResult(), CmStreamContext::kStreamFailed);
+    if (list) {
+        static_cast<CmLinkedList*>(list)->removeAll();
+        list->release();
+    }
 }
 
 TEST_F(CmCompactObjectArchiveTest, ContainersOfStringsRoundTrip)
@@ -196,6 +236,29 @@ TEST_F(CmCompactObjectArchiveTest, ContainersOfStringsRoundTrip)
     auto* copy = static_cast<CmLinkedList*>(read.get());
     ASSERT_EQ(copy->count(), 2);
     EXPECT_EQ(static_cast<CmString*>(copy->at(1))->compare(ConstString(u"zw\u00f6lf")), 0);
+}
+
+TEST_F(CmCompactObjectArchiveTest, AnArrayOfPlainPointersReleasesTheItemsItRead)
+{
+    IPtr<CmArray> array = IPtr<CmArray>::adopt(new CmArray);
+    ASSERT_EQ(array->getOwnership(), CmContainer::kHoldsPlain);
+    IPtr<ArchiveNode> a = newNode(1);
+    IPtr<ArchiveNode> b = newNode(2);
+    array->add(a.get());
+    array->add(b.get());
+    IPtr<FMemoryStream> stream = streamOf(write({array}));
+    array = nullptr;
+    a = nullptr;
+    b = nullptr;
+    ASSERT_EQ(ArchiveNode::alive, 0);
+
+    CmCompactObjectArchive archive(*stream, CmStreamContext::kReading);
+    IPtr<CmObject> read = IPtr<CmObject>::adopt(archive.readObject("CmArray"));
+    ASSERT_TRUE(read);
+    auto* copy = static_cast<CmArray*>(read.get());
+    ASSERT_EQ(copy->count(), 2);
+    EXPECT_EQ(static_cast<ArchiveNode*>(copy->at(1))->value, 2);
+    // The fixture's tear-down finds no node left once the array and the archive are gone.
 }
 
 TEST_F(CmCompactObjectArchiveTest, UnknownClassesAndObjectsGiveMinus99)

@@ -4,7 +4,10 @@
 
 #include "base/classfactory.h"
 #include "base/fuid.h"
+#include "collect/cmarray.h"
+#include "collect/cmassociation.h"
 #include "collect/cmstring.h"
+#include "collect/cmvariant.h"
 #include "collect/fattributelist.h"
 #include "collect/fattrlist.h"
 #include "collect/fbinaryattributes.h"
@@ -26,7 +29,7 @@ class TestPoint : public CmObject
 public:
     VORN_DECLARE_CMCLASS(TestPoint, CmObject)
 
-    TestPoint(int64_t x = 0, int64_t y = 0) : x(x), y(y) {}
+    TestPoint(int64_t x = 0, int64_t y = 0) : x(x), y(y) { ++alive; }
 
     bool store(FAttributes& set) const override
     {
@@ -49,10 +52,14 @@ public:
     int64_t y;
     CmObject* partner = nullptr;
     bool failStore = false;
+    // Points in this process now.
+    static int alive;
 
 protected:
-    ~TestPoint() override = default;
+    ~TestPoint() override { --alive; }
 };
+
+int TestPoint::alive = 0;
 
 FUnknown* createPoint() { return static_cast<CmObject*>(new TestPoint); }
 MetaClass TestPoint::metaClass("TestPoint", &createPoint, nullptr, &CmObject::metaClass);
@@ -325,17 +332,80 @@ TEST(FAttributesXml, RoundTripKeepsValuesAndSharedObjects)
     auto sub = IPtr<FAttributes>::adopt(back->getNextSubAttributes("subs"));
     ASSERT_TRUE(sub);
     EXPECT_EQ(sub->getIntValue("k"), 1);
-    auto p1 = IPtr<CmObject>::adopt(back->getObject("p1"));
-    ASSERT_TRUE(p1 && p1->isTypeOf("FXmlObject"));
-    CmObject* live1 = static_cast<FXmlObject*>(p1.get())->getObject();
-    CmObject* live2 = static_cast<FXmlObject*>(back->find("p2")->getObject())->getObject();
+    // The set keeps the stored copies; getObject hands out the live object re-created from one.
+    ASSERT_TRUE(back->find("p2")->getObject()->isTypeOf("FXmlObject"));
+    auto live1 = IPtr<CmObject>::adopt(back->getObject("p1", "TestPoint"));
+    auto live2 = IPtr<CmObject>::adopt(back->getObject("p2"));
     auto live3 = IPtr<CmObject>::adopt(back->getNextObject("objects", "TestPoint"));
     ASSERT_TRUE(live1);
-    EXPECT_EQ(live1, live2);
-    EXPECT_EQ(live1, live3.get());
-    EXPECT_EQ(static_cast<TestPoint*>(live1)->y, 12);
+    EXPECT_EQ(live1.get(), live2.get());
+    EXPECT_EQ(live1.get(), live3.get());
+    EXPECT_EQ(static_cast<TestPoint*>(live1.get())->y, 12);
+    EXPECT_EQ(back->getObject("p1", "FXmlObject"), nullptr);
     ASSERT_EQ(back->getBinarySize("bin"), 3u);
     EXPECT_EQ(std::memcmp(back->getBinaryData("bin"), bytes, 3), 0);
+}
+
+TEST(FAttributesXml, VariantsAndPairsRestoreLiveObjects)
+{
+    auto point = IPtr<TestPoint>::adopt(new TestPoint(7, 8));
+    auto key = IPtr<CmString>::adopt(new CmString("key"));
+    const CmVariant variant(point.get());
+    auto pair = IPtr<CmAssociation>::adopt(new CmAssociation(key.get(), point.get()));
+    auto variantSet = newSet();
+    auto pairSet = newSet();
+    ASSERT_TRUE(variant.store(*variantSet));
+    ASSERT_TRUE(pair->store(*pairSet));
+
+    auto variantBack = newSet();
+    auto pairBack = newSet();
+    ASSERT_TRUE(readXml(writeXml(*variantSet), *variantBack));
+    ASSERT_TRUE(readXml(writeXml(*pairSet), *pairBack));
+
+    CmVariant restored;
+    ASSERT_TRUE(restored.restore(*variantBack));
+    const auto* restoredPoint = static_cast<const TestPoint*>(restored.getObject("TestPoint"));
+    ASSERT_TRUE(restoredPoint);
+    EXPECT_EQ(restoredPoint->y, 8);
+
+    auto restoredPair = IPtr<CmAssociation>::adopt(new CmAssociation);
+    ASSERT_TRUE(restoredPair->restore(*pairBack));
+    // The pair's holder owns what restore handed over.
+    IPtr<CmObject> pairKey = IPtr<CmObject>::adopt(restoredPair->getKey());
+    IPtr<CmObject> pairValue = IPtr<CmObject>::adopt(restoredPair->getValue());
+    ASSERT_TRUE(pairKey && pairValue);
+    EXPECT_TRUE(pairKey->isTypeOf("CmString"));
+    ASSERT_TRUE(pairValue->isTypeOf("TestPoint"));
+    EXPECT_EQ(static_cast<TestPoint*>(pairValue.get())->x, 7);
+}
+
+TEST(FAttributesXml, AnArrayOfPlainPointersReleasesTheItemsItRead)
+{
+    const int aliveBefore = TestPoint::alive;
+    std::string text;
+    {
+        auto array = IPtr<CmArray>::adopt(new CmArray);
+        ASSERT_EQ(array->getOwnership(), CmContainer::kHoldsPlain);
+        auto a = IPtr<TestPoint>::adopt(new TestPoint(1, 2));
+        auto b = IPtr<TestPoint>::adopt(new TestPoint(3, 4));
+        array->add(a.get());
+        array->add(b.get());
+        auto set = newSet();
+        set->addObject("arrays", array.get(), false);
+        text = writeXml(*set);
+    }
+    ASSERT_EQ(TestPoint::alive, aliveBefore);
+    {
+        auto back = newSet();
+        ASSERT_TRUE(readXml(text, *back));
+        auto read = IPtr<CmObject>::adopt(back->getNextObject("arrays", "CmArray"));
+        ASSERT_TRUE(read);
+        auto* copy = static_cast<CmArray*>(read.get());
+        ASSERT_EQ(copy->count(), 2);
+        EXPECT_EQ(static_cast<TestPoint*>(copy->at(1))->y, 4);
+        EXPECT_EQ(TestPoint::alive, aliveBefore + 2);
+    }
+    EXPECT_EQ(TestPoint::alive, aliveBefore);
 }
 
 TEST(FAttributesXml, DeeplyNestedObjectsAreDefinedAfterTheRoot)

@@ -125,6 +125,9 @@ public:
     bool isOpen() const { return (state_ & kOpen) != 0; }
     bool isClosing() const { return (state_ & kClosing) != 0; }
     uint32_t getState() const { return state_; }
+    // Sets or clears kStoredStateApplied: a window that has it does not restore its remembered
+    // state when it opens.
+    void setStoredStateApplied(bool applied) { setStateBits(kStoredStateApplied, applied); }
     // True while draw runs.
     bool isPainting() const { return painting_; }
 

@@ -13,6 +13,7 @@
 #include "gui/menus/geditmodifiers.h"
 #include "gui/os/win/uwindowsplatformmenu.h"
 #include "gui/values/unumericvalue.h"
+#include "gui/view/ubaseview.h"
 
 #include <algorithm>
 
@@ -313,6 +314,13 @@ void UControl::triggerValueOwner()
     target->trigger(parameter, currentModifiers());
     parameter->release();
     target->release();
+}
+
+void UControl::activateEnclosingController()
+{
+    for (UView* view = getParent(); view; view = view->getParent())
+        if (view->isTypeOf("UBaseView", true) && static_cast<UBaseView*>(view)->takeControllerFocus())
+            return;
 }
 
 bool UControl::hasTooltip() const

@@ -110,6 +110,9 @@ public:
     // Calls the value controller's IValueTriggerTarget with the value and the current modifiers;
     // nothing when the controller has none.
     void triggerValueOwner();
+    // The first enclosing top view that takes its window's controller focus (see
+    // UBaseView::takeControllerFocus) ends the walk; nothing when none does.
+    void activateEnclosingController();
 
 protected:
     // Stops depending on the value and releases it.

@@ -355,7 +355,8 @@ void UTextEditorBuffer::pushToView()
 
 void UTextEditorBuffer::pullFromView()
 {
-    if (!view_)
+    // A view that is hidden or not yet shown has no native editor and so no text to give.
+    if (!view_ || !view_->hasPlatformEditor())
         return;
     view_->getText(*this);
     cursor_ = view_->getCaret();
@@ -405,8 +406,7 @@ bool UTextEditorBuffer::readBinary(CmStreamContext& archive)
 bool UTextEditorBuffer::store(FAttributes& attributes) const
 {
     // What the user sees is what is stored.
-    if (view_)
-        const_cast<UTextEditorBuffer*>(this)->pullFromView();
+    const_cast<UTextEditorBuffer*>(this)->pullFromView();
     attributes.setInt(ConstString("Cursor"), cursor_);
     // The text is copied into the attribute, so the tree stays valid when the buffer changes.
     const int32_t length = textLength();
@@ -714,7 +714,7 @@ void UTextEditorView::selectLine(int32_t line)
 int32_t UTextEditorView::lineFromChar(int32_t index)
 {
     EditorAccess editor{this};
-    return editor ? editor->lineFromChar(index) : -1;
+    return editor ? editor->lineFromChar(index) : 0;
 }
 
 void UTextEditorView::setCaret(int32_t position)
@@ -726,7 +726,13 @@ void UTextEditorView::setCaret(int32_t position)
 int32_t UTextEditorView::getCaret()
 {
     EditorAccess editor{this};
-    return editor ? editor->getCaret() : -1;
+    return editor ? editor->getCaret() : 0;
+}
+
+bool UTextEditorView::hasPlatformEditor() const
+{
+    EditorAccess editor{this};
+    return bool(editor);
 }
 
 void UTextEditorView::selectCaretLine()
@@ -773,7 +779,7 @@ void UTextEditorView::loadFromValue()
 
 void UTextEditorView::commitToValue()
 {
-    if (!getPlatformControl())
+    if (!hasPlatformEditor())
         return;
     if (UTextEditorBuffer* buffer = getBuffer()) {
         getText(*buffer);

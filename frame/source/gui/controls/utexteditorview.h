@@ -73,7 +73,8 @@ public:
     bool writeTo(FStream& stream, bool wideOut) const;
     // An attached view shows the buffer (after detectEncoding); nothing without one.
     void pushToView();
-    // The attached view's text and caret into the buffer; nothing without one.
+    // The attached view's text and caret into the buffer; nothing without one or while the
+    // view has no native editor (hidden or not yet shown): the buffer keeps its text.
     void pullFromView();
 
     bool isWide() const { return wide_; }
@@ -205,11 +206,13 @@ public:
     // The selected UTF-16 text (used size without terminator); false when nothing is selected.
     bool getSelectedText(Buffer& buffer);
     void selectLine(int32_t line);
-    // -1 without a native editor.
+    // 0 without a native editor.
     int32_t lineFromChar(int32_t index);
     void setCaret(int32_t position);
-    // -1 without a native editor.
+    // 0 without a native editor.
     int32_t getCaret();
+    // True while the view has its native editor (it is shown in an open window).
+    bool hasPlatformEditor() const;
     void selectCaretLine();
     // "Undo", "Redo", "Cut", "Copy", "Paste", "Select All", "Select None"; false otherwise.
     bool doCommand(const char* name);

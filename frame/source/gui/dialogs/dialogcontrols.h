@@ -92,7 +92,11 @@ public:
     bool drawContent(const URect& rect) override;
     bool removed(UView* parent) override;
 
+    // A password field shows asterisks; set before beginEdit.
+    void setMasked(bool on) { masked_ = on; }
+
     bool isEditable() const override { return true; }
+    bool masksText() const override { return masked_; }
     void textChanged() override;
     UFont getEditFont() const override;
     UColor getEditBackground() const override;
@@ -102,6 +106,7 @@ protected:
 
 private:
     IPtr<IPlatformTextEdit> edit_;
+    bool masked_ = false;
 };
 
 } // namespace vorn

@@ -213,15 +213,6 @@ bool UColorDialog::keyDown(const UKeyCode& key)
     return UWindow::keyDown(key);
 }
 
-bool UColorDialog::close(bool byUser)
-{
-    if (byUser) {
-        cancelDialog();
-        return true;
-    }
-    return UWindow::close(false);
-}
-
 bool UColorDialog::drawContent(const URect& rect)
 {
     UWindow::drawContent(rect);

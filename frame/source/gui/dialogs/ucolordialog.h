@@ -66,7 +66,6 @@ public:
 
     bool mouseDown(const UPoint& point) override;
     bool keyDown(const UKeyCode& key) override;
-    bool close(bool byUser = false) override;
     bool drawContent(const URect& rect) override;
 
 protected:

@@ -21,6 +21,15 @@ bool UCommonDialogWindow::runModal()
     return accepted_;
 }
 
+bool UCommonDialogWindow::close(bool byUser)
+{
+    if (byUser) {
+        finish(false);
+        return true;
+    }
+    return UWindow::close(false);
+}
+
 void UCommonDialogWindow::finish(bool ok)
 {
     if (finished_)

@@ -18,6 +18,8 @@ public:
     // Opens the window and prepares its fields; false when the window could not open.
     virtual bool openDialog() = 0;
     bool isFinished() const { return finished_; }
+    // The close box (byUser) cancels the dialog; any other close closes the window.
+    bool close(bool byUser = false) override;
     bool isAccepted() const { return accepted_; }
 
 protected:

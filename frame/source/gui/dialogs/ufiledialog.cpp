@@ -488,15 +488,6 @@ void UFileDialog::beforeClose()
         accessory_->release();
 }
 
-bool UFileDialog::close(bool byUser)
-{
-    if (byUser) {
-        cancelDialog();
-        return true;
-    }
-    return UWindow::close(false);
-}
-
 void UFileDialog::focusNameField()
 {
     if (nameField_)

@@ -133,8 +133,6 @@ public:
 
     void onMouseEvent(int32_t kind, const UPoint& point, uint32_t buttons, uint32_t modifiers) override;
     bool keyDown(const UKeyCode& key) override;
-    // The user's close request cancels.
-    bool close(bool byUser = false) override;
     bool drawContent(const URect& rect) override;
 
 protected:

@@ -2,10 +2,13 @@
 #include "gui/graphics/ubitmap.h"
 
 #include "base/classfactory.h"
+#include "gui/graphics/udibitmap.h"
 #include "gui/graphics/uoffscreen.h"
 #include "gui/graphics/uphysicaldrawdevice.h"
 #include "gui/os/osgraphics.h"
 #include "gui/os/ossurface.h"
+
+#include <new>
 
 namespace vorn {
 
@@ -105,8 +108,52 @@ OsSurface* UBitmap::drawingSurface(std::unique_ptr<OsSurface>&)
     return getHandle();
 }
 
+bool UBitmap::drawDisabled(UPhysicalDrawDevice& device, const Rect& source, const Rect& destination, bool forcedKey)
+{
+    const int32_t width = source.getWidth();
+    const int32_t height = source.getHeight();
+    IPtr<UDIBitmap> faded = IPtr<UDIBitmap>::adopt(new (std::nothrow) UDIBitmap(Point(width, height), 32));
+    if (!faded || !faded->hasPixels())
+        return false;
+    const Rect whole(0, 0, width, height);
+    faded->copyFromBitmap(this, source, whole, UDrawDevice::kTransferCopy);
+    const bool ownAlpha = getBitsPerPixel() == 32;
+    const bool keyed = colorKey_ || forcedKey;
+    // A forced key without a colour key leaves no pixel out.
+    const uint32_t keyRgb = colorKey_ ? colorKey_->getRGB() : 0;
+    // The copy was drawn through the drawing layer: its rows are read after the layer's flush.
+    OsSurface* surface = faded->getHandle();
+    if (surface)
+        surface->pixels();
+    for (int32_t y = 0; y < height; ++y) {
+        uint8_t* p = faded->getRow(y);
+        for (int32_t x = 0; x < width; ++x, p += 4) {
+            const uint32_t sum = uint32_t(p[0]) + p[1] + p[2];
+            if (ownAlpha && !keyed) {
+                p[0] = p[1] = p[2] = uint8_t(sum / 11);
+                p[3] = uint8_t(p[3] / 4);
+            } else if (colorKey_ && ((uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0]) == keyRgb) {
+                p[3] = 0;
+            } else {
+                p[0] = p[1] = p[2] = uint8_t(sum / 11 / 3);
+                p[3] = ownAlpha ? uint8_t(p[3] / 4) : 80;
+            }
+        }
+    }
+    if (surface)
+        surface->markDirty();
+    if (!ownAlpha || keyed)
+        faded->premultiplyAlpha();
+    faded->markModified();
+    return faded->drawAlpha(device, whole, destination, 255, 6);
+}
+
 void UBitmap::draw(UPhysicalDrawDevice& device, const Rect& source, const Rect& destination, int16_t mode)
 {
+    if (isDisabledMode(mode)) {
+        drawDisabled(device, source, destination, mode == UDrawDevice::kTransferDisabledKeyed);
+        return;
+    }
     std::unique_ptr<OsSurface> scratch;
     if (OsSurface* surface = drawingSurface(scratch))
         transferSurface(*surface, device, source, destination, mode);

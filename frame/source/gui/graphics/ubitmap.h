@@ -79,7 +79,8 @@ public:
     virtual UBitmap* copyRect(const Rect&) { return nullptr; }
     // The 4-byte pixel at the point, or null.
     virtual uint8_t* pixelAt(const Point&) { return nullptr; }
-    // Transfers source of the bitmap onto destination of the device in a transfer mode.
+    // Transfers source of the bitmap onto destination of the device in a transfer mode; modes 5
+    // and 8 draw the disabled look.
     virtual void draw(UPhysicalDrawDevice& device, const Rect& source, const Rect& destination, int16_t mode);
     // Bit n of pattern chooses a (1) or b (0), with their opacities; see the bitmap of 32 bits.
     virtual void fillPattern(uint64_t, const UColor&, const UColor&, float, float) {}
@@ -94,6 +95,11 @@ public:
     void markModified();
 
 protected:
+    // The disabled look: a greyed copy of source at a quarter of its opacity (its colour-key
+    // pixels left out, also with forcedKey, which mode 8 sets), blended onto destination. False
+    // when the copy cannot be made.
+    bool drawDisabled(UPhysicalDrawDevice& device, const Rect& source, const Rect& destination, bool forcedKey);
+    static bool isDisabledMode(int16_t mode) { return mode == 5 || mode == 8; }
     // The surface to draw from: the handle, or a converted copy kept in scratch.
     virtual OsSurface* drawingSurface(std::unique_ptr<OsSurface>& scratch);
     // The transfer by surface: copy or halftone stretch, colour-keyed for mode 3.

@@ -462,7 +462,7 @@ bool UDIBitmap::tint(const UColor& colour)
 
 void UDIBitmap::draw(UPhysicalDrawDevice& device, const Rect& source, const Rect& destination, int16_t mode)
 {
-    if (opacity_ >= 0 && opacity_ <= 255) {
+    if (!isDisabledMode(mode) && opacity_ >= 0 && opacity_ <= 255) {
         drawAlpha(device, source, destination, uint8_t(opacity_), 6);
         return;
     }

@@ -50,7 +50,8 @@ public:
     {
         kTransferColorKey = 3, // pixels of the bitmap's colour key are left out
         kTransferCopy = 4,
-        kTransferDisabled = 5,
+        kTransferDisabled = 5,       // the greyed, faded look of a disabled control
+        kTransferDisabledKeyed = 8,  // the same, always leaving out the colour key's pixels
     };
 
     // Draws from the pen position to the point and moves the pen there (also when nothing can be

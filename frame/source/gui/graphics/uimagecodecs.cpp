@@ -251,8 +251,6 @@ bool decodeJpeg(JpegReader& reader, const std::vector<uint8_t>& bytes)
 
 UDIBitmap* importJpeg(const std::vector<uint8_t>& bytes)
 {
-    if (bytes.empty())
-        return nullptr;
     auto reader = std::unique_ptr<JpegReader>(new (std::nothrow) JpegReader);
     if (!reader)
         return nullptr;
@@ -335,6 +333,8 @@ int readGifBytes(GifFileType* gif, GifByteType* buffer, int count)
     auto* reader = static_cast<ByteReader*>(gif->UserData);
     const size_t left = reader->bytes->size() - reader->position;
     const size_t n = count < 0 ? 0 : std::min(size_t(count), left);
+    if (n == 0)
+        return 0;
     std::memcpy(buffer, reader->bytes->data() + reader->position, n);
     reader->position += n;
     return int(n);
@@ -648,7 +648,8 @@ bool exportTiff(UDIBitmap& bitmap, FStream& output)
 UDIBitmap* importWith(Codec codec, FStream& input)
 {
     std::vector<uint8_t> bytes;
-    if (!readAll(input, bytes))
+    // No format has an empty picture, and an empty vector has no data pointer to hand on.
+    if (!readAll(input, bytes) || bytes.empty())
         return nullptr;
     switch (codec) {
     case Codec::kPng:

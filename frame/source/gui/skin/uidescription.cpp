@@ -58,22 +58,6 @@ std::vector<FTagNode*> childrenOf(const FTagNode* section)
     return children;
 }
 
-// The live object stored under "Preset" (re-created from its stored form), with one reference for
-// the caller; null when there is none or it is no CmObject.
-CmObject* presetObject(const FAttributes& tree)
-{
-    CmObject* stored = tree.getObject(ConstString("Preset"), nullptr);
-    if (!stored)
-        return nullptr;
-    CmObject* live = stored->isTypeOf("FXmlObject") ? static_cast<FXmlObject*>(stored)->getObject() : stored;
-    if (live && live->isTypeOf("CmObject"))
-        live->addRef();
-    else
-        live = nullptr;
-    stored->release();
-    return live;
-}
-
 } // namespace
 
 MetaClass UIDescription::metaClass("UIDescription", &createDescription, nullptr, &CmObject::metaClass);
@@ -451,7 +435,7 @@ void UIDescription::loadPresets()
         if (tree) {
             FAttributesXmlArchive archive(*stream, FAttributesXmlArchive::kLoading);
             if (archive.readAttributes(root.text8(), *tree))
-                object = presetObject(*tree);
+                object = tree->getObject(ConstString("Preset"), "CmObject");
         }
         if (object) {
             String listName(preset->getData());

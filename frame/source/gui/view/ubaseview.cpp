@@ -38,6 +38,11 @@ FUnknown* createWindowController()
 
 const char* const kStateKey = "State";
 
+// The controller that takes the window's controller focus when the click now passing down the
+// view tree ends; the innermost top view that asks for it sets it last. Not retained: it lives
+// only for the length of one mouse-down.
+FUnknown* pendingFocusController = nullptr;
+
 // One axis of the size limits: a maximum cuts unless the extent is below the minimum, which
 // raises it. -1 is no limit.
 int32_t clampExtent(int32_t extent, int32_t minimum, int32_t maximum)
@@ -165,6 +170,69 @@ void UBaseView::setSizeLimits(const URect& limits)
         window->setSizeLimits(limits);
 }
 
+void UBaseView::setHelpId(const ConstString& helpId)
+{
+    helpId_ = helpId;
+    if (UWindow* window = getOwnWindow())
+        window->setHelpId(helpId_);
+}
+
+void UBaseView::setZoomRect(const URect& rect)
+{
+    zoomRect_ = rect;
+    if (UWindow* window = getOwnWindow())
+        window->setZoomRect(rect);
+}
+
+void UBaseView::setSkipStoredState(bool skip)
+{
+    if (UWindow* window = getOwnWindow())
+        window->setStoredStateApplied(skip);
+}
+
+void UBaseView::giveBackControllerFocus()
+{
+    UWindow* window = getWindow();
+    if (window && controller_ && window->getFocusController() == controller_)
+        window->setFocusController(nullptr);
+}
+
+bool UBaseView::takeControllerFocus()
+{
+    UWindow* window = getWindow();
+    if (!window || !controller_ || !(viewFlags_ & kTakesControllerFocus))
+        return false;
+    window->setFocusController(controller_);
+    return true;
+}
+
+bool UBaseView::mouseDown(const UPoint& point)
+{
+    if (controller_ && (viewFlags_ & kTakesControllerFocus))
+        pendingFocusController = controller_;
+    IPtr<UBaseView> keep(this);
+    const bool handled = UView::mouseDown(point);
+    if (FUnknown* focus = pendingFocusController) {
+        pendingFocusController = nullptr;
+        if (UWindow* window = getWindow())
+            window->setFocusController(focus);
+    }
+    return handled;
+}
+
+bool UBaseView::attached(UView* parent)
+{
+    if (UWindow* window = getWindow(); window && !helpId_.isEmpty())
+        window->setHelpId(helpId_);
+    return UView::attached(parent);
+}
+
+bool UBaseView::removed(UView* parent)
+{
+    giveBackControllerFocus();
+    return UView::removed(parent);
+}
+
 void UBaseView::setBackgroundBrush(const UBrush& brush)
 {
     backgroundBrush_.assign(brush);
@@ -241,6 +309,8 @@ bool UBaseView::show()
 
 bool UBaseView::hide()
 {
+    if (isVisible())
+        giveBackControllerFocus();
     UWindow* window = getOwnWindow();
     UView::hide();
     if (window)

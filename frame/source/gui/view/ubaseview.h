@@ -90,9 +90,16 @@ public:
     // "ContextMenu", "MenuSelect" (the "Always on Top" toggle), "SetActivePane", "Wheel", and
     // the rest forwarded to the controller of a view embedded in a window.
     int64_t notify(FMessage* message) override;
-    // The view, then its own window; true.
+    // The view, then its own window; true. Hiding gives the controller focus back.
     bool show() override;
     bool hide() override;
+    // The click passes down the tree, then the pending focus controller takes the window's
+    // controller focus.
+    bool mouseDown(const UPoint& point) override;
+    // Hands the help id to the window.
+    bool attached(UView* parent) override;
+    // Gives the controller focus back.
+    bool removed(UView* parent) override;
     const UBrush& getBackgroundBrush() const override;
     // The view's name, then its own window's title.
     void setName(const ConstString& name) override;
@@ -125,7 +132,8 @@ public:
     void setScheme(UDelegatingScheme* scheme) { scheme_ = scheme; }
     // The scheme set here, else the parent's, else the current default scheme.
     UScheme* getScheme() const override;
-    virtual void setHelpId(const ConstString& helpId) { helpId_ = helpId; }
+    // Also hands the help id to an own window.
+    virtual void setHelpId(const ConstString& helpId);
     const FString& getHelpId() const { return helpId_; }
     const FString& getTemplateName() const { return templateName_; }
     void setTemplateName(const ConstString& name) { templateName_ = name; }
@@ -141,7 +149,8 @@ public:
     // handed to an own window.
     void setSizeLimits(const URect& limits);
     const URect& getSizeLimits() const { return sizeLimits_; }
-    void setZoomRect(const URect& rect) { zoomRect_ = rect; }
+    // Also hands the rectangle to an own window.
+    void setZoomRect(const URect& rect);
     const URect& getZoomRect() const { return zoomRect_; }
     void setBackgroundBrush(const UBrush& brush);
 
@@ -155,7 +164,15 @@ public:
     UWindow* activateWindow();
     // Closes the window without asking (cancel) when the view is in one.
     virtual void closeWindow();
+    // A click in the view makes its controller the window's focus controller (the innermost
+    // such top view under the click wins); hiding or removing the view gives the focus back.
     void setTakesControllerFocus() { viewFlags_ |= kTakesControllerFocus; }
+    // With a controller and the flag of setTakesControllerFocus, and in a window: makes the
+    // controller the window's focus controller and answers true; false otherwise.
+    bool takeControllerFocus();
+    // With an own window: marks the window's remembered state as applied already (or not), so
+    // that it does not restore its remembered size, position, opacity and views when it opens.
+    void setSkipStoredState(bool skip);
 
     // The window when this view is its first and last child, else null.
     UWindow* getOwnWindow() const;
@@ -170,6 +187,8 @@ protected:
     virtual UWindow* createWindow(int32_t type, const URect& frame, uint32_t style, const ConstString& title);
 
 private:
+    // Clears the window's focus controller when it is this view's controller.
+    void giveBackControllerFocus();
     // The defaults name a derived class gets when none was given.
     void takeClassNameAsDefaultsName();
     // The controller's notify (a CmObject's, else its IController's); 0 without controller.

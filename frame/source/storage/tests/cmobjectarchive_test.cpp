@@ -6,6 +6,7 @@
 #include "base/fstreamer.h"
 #include "collect/fmemorystream.h"
 #include "storage/tests/settingssandbox.h"
+#include "collect/cmarray.h"
 
 #include <gtest/gtest.h>
 
@@ -326,6 +327,33 @@ TEST(CmObjectArchive, GraphWithSharedObjectsAndCyclesRoundTrips)
         copy->children.clear();
     }
     EXPECT_EQ(OaNode::alive, before);
+}
+
+TEST(CmObjectArchive, AnArrayOfPlainPointersReleasesTheItemsItRead)
+{
+    const int32_t aliveBefore = OaNode::alive;
+    std::vector<uint8_t> bytes;
+    {
+        IPtr<CmArray> array = IPtr<CmArray>::adopt(new CmArray);
+        ASSERT_EQ(array->getOwnership(), CmContainer::kHoldsPlain);
+        IPtr<OaNode> a = node(1);
+        IPtr<OaNode> b = node(2);
+        array->add(a.get());
+        array->add(b.get());
+        bytes = archiveOf({array.get()});
+    }
+    ASSERT_EQ(OaNode::alive, aliveBefore);
+    {
+        IPtr<FMemoryStream> stream = streamOf(bytes);
+        CmObjectArchive archive(*stream, false);
+        IPtr<CmObject> read = IPtr<CmObject>::adopt(archive.readObject("CmArray"));
+        ASSERT_TRUE(read);
+        auto* copy = static_cast<CmArray*>(read.get());
+        ASSERT_EQ(copy->count(), 2);
+        EXPECT_EQ(static_cast<OaNode*>(copy->at(1))->value, 2);
+        EXPECT_EQ(OaNode::alive, aliveBefore + 2);
+    }
+    EXPECT_EQ(OaNode::alive, aliveBefore);
 }
 
 TEST(CmObjectArchive, VersionIsTheClassRecordsWhileReadingAndZeroOutside)

@@ -108,6 +108,23 @@ Bytes zlibCompress(const Bytes& data, int level)
     return out;
 }
 
+// Compresses with zlib against a preset dictionary, so the header asks the reader for it.
+Bytes zlibCompressWithDictionary(const Bytes& data, const Bytes& dictionary)
+{
+    z_stream stream{};
+    EXPECT_EQ(deflateInit(&stream, 6), Z_OK);
+    EXPECT_EQ(deflateSetDictionary(&stream, dictionary.data(), uInt(dictionary.size())), Z_OK);
+    Bytes out(deflateBound(&stream, uLong(data.size())));
+    stream.next_in = const_cast<Bytef*>(data.data());
+    stream.avail_in = uInt(data.size());
+    stream.next_out = out.data();
+    stream.avail_out = uInt(out.size());
+    EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return out;
+}
+
 // Decompresses everything with the engine, reading in pieces.
 Bytes decompressWithEngine(const Bytes& compressed, int32_t piece, bool* initOk = nullptr)
 {
@@ -341,6 +358,8 @@ TEST(ZLibEngine, CorruptOrTruncatedInputAnswersZero)
     cases.push_back({"no trailer", Bytes(compressed.begin(), compressed.end() - 4)});
     cases.push_back({"bad header", Bytes{0x12, 0x34, 0x56, 0x78, 0x9A}});
     cases.push_back({"random", randomData(5000)});
+    // No dictionary can be given, so a stream that needs one must fail rather than wait for it.
+    cases.push_back({"preset dictionary", zlibCompressWithDictionary(data, sampleData(2000))});
     for (const Case& c : cases) {
         IPtr<RecordingStream> source = sourceOf(c.input);
         ZLibDecompressor decompressor;

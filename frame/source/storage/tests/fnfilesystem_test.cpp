@@ -4,6 +4,7 @@
 
 #include "collect/cmarray.h"
 #include "collect/cmtime.h"
+#include "storage/fdrives.h"
 #include "storage/ffilestream.h"
 #include "storage/fprogresshook.h"
 #include "storage/tests/filetesting.h"
@@ -525,6 +526,35 @@ TEST(FNFolderWalker, VisitsEveryEntryWithoutFollowingLinks)
     EXPECT_EQ(names, (std::multiset<std::string>{"a", "b", "c", "d", "loop"}));
     walker.restart();
     EXPECT_NE(walker.next(), nullptr);
+}
+
+TEST(FNFolderWalker, ARootInsideAnotherIsWalkedOnce)
+{
+    TempFolder temp;
+    temp.makeFolder("a");
+    temp.write("a/inner", "");
+    temp.write("outer", "");
+    CmArray roots;
+    roots.setOwnership(CmContainer::kTakesOver);
+    roots.add(new FNPath(*temp.path("a", kFolder)));
+    roots.add(new FNPath(*temp.folder()));
+    FNFolderWalker walker(roots);
+    std::multiset<std::string> names;
+    while (FNPath* entry = walker.next())
+        names.insert(entry->getName().text8());
+    EXPECT_EQ(names, (std::multiset<std::string>{"a", "inner", "outer"}));
+}
+
+TEST(FNFolderWalker, ADriveKindMaskWalksOnlyDrivesOfThoseKinds)
+{
+    CmArray discs;
+    discs.setOwnership(CmContainer::kTakesOver);
+    ASSERT_TRUE(files().listDrives(discs, kCompactDisc));
+    if (discs.count() != 0)
+        GTEST_SKIP() << "this machine has a compact disc mounted";
+    // Without a drive of the kind there is nothing to walk, not the whole tree from "\".
+    FNFolderWalker walker{uint32_t(kCompactDisc)};
+    EXPECT_EQ(walker.next(), nullptr);
 }
 
 } // namespace

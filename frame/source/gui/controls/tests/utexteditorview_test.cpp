@@ -349,13 +349,30 @@ TEST(UTextEditorView, WithoutANativeEditorNothingHappens)
     int32_t start = 0;
     int32_t end = 0;
     EXPECT_FALSE(view->getSelection(start, end));
-    EXPECT_EQ(view->getCaret(), -1);
+    EXPECT_EQ(view->getCaret(), 0);
+    EXPECT_EQ(view->lineFromChar(3), 0);
     EXPECT_EQ(view->getLength(), 0);
     EXPECT_FALSE(view->doCommand("Undo"));
     EXPECT_FALSE(view->findText(ConstString(u"kept"), 0));
     view->commitToValue();
     EXPECT_EQ(buffer->textLength(), 4) << "a commit without an editor changes nothing";
     EXPECT_TRUE(view->wantsFocus());
+}
+
+TEST(UTextEditorView, AViewNotShownLeavesTheStoredBufferAsItIs)
+{
+    IPtr<UTextEditorBuffer> buffer = IPtr<UTextEditorBuffer>::adopt(new UTextEditorBuffer(true));
+    buffer->putText16(u"notes");
+    buffer->setCursor(3);
+    IPtr<UTextEditorView> view = IPtr<UTextEditorView>::adopt(new UTextEditorView(URect(0, 0, 100, 100), buffer, 0));
+    ASSERT_FALSE(view->hasPlatformEditor());
+    IPtr<FAttributes> attributes = IPtr<FAttributes>::adopt(new FAttributes);
+    ASSERT_TRUE(buffer->store(*attributes));
+    String stored;
+    ASSERT_TRUE(attributes->getString(ConstString("Text"), stored));
+    EXPECT_EQ(std::u16string(stored.text16()), u"notes");
+    EXPECT_EQ(attributes->getIntValue(ConstString("Cursor")), 3);
+    EXPECT_EQ(buffer->textLength(), 5);
 }
 
 TEST(UTextEditorView, SetFontOfFirstChildOnlyForAnEditor)

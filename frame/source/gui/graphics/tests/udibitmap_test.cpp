@@ -208,6 +208,55 @@ TEST(UDIBitmap, BitmapsOfOtherDepthsDrawThroughTheirColours)
     EXPECT_EQ(canvas.rgb(7, 0), 0xABCDEFu);
 }
 
+TEST(UDIBitmap, DisabledModesDrawAFadedGreyCopy)
+{
+    // A two-pixel picture over white: a key-coloured (blue) pixel, then a green one (sum 255).
+    // Without a key the grey is sum / 11 at a quarter of the opacity; with one (or mode 8) the
+    // key pixel is left out and the grey is sum / 33, premultiplied, at a quarter of a 32-bit
+    // picture's opacity or 80 for a picture of fewer bits.
+    struct Case
+    {
+        int32_t bits;
+        bool keyed;
+        int16_t mode;
+        uint32_t left;
+        uint32_t right;
+    };
+    auto grey = [](uint32_t level, uint32_t alpha) {
+        const uint32_t v = level + (255 * (255 - alpha) + 127) / 255;
+        return (v << 16) | (v << 8) | v;
+    };
+    const Case cases[] = {
+        {32, false, 5, grey(23, 63), grey(23, 63)},
+        {32, false, 8, grey(7 * 63 >> 8, 63), grey(7 * 63 >> 8, 63)},
+        {32, true, 5, 0xFFFFFF, grey(7 * 63 >> 8, 63)},
+        {24, false, 5, grey(7 * 80 >> 8, 80), grey(7 * 80 >> 8, 80)},
+        {24, true, 8, 0xFFFFFF, grey(7 * 80 >> 8, 80)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.bits << " bits, key " << c.keyed << ", mode " << c.mode);
+        IPtr<UDIBitmap> picture = newBitmap(2, 1, c.bits);
+        picture->setOpacity(-1);
+        picture->fill(UColor(uint32_t(0x00FF00)));
+        uint8_t* first = picture->getRow(0);
+        first[0] = 0xFF; // blue, green, red
+        first[1] = 0;
+        first[2] = 0;
+        picture->markModified();
+        if (c.keyed)
+            picture->setTransparentColor(UColor(uint32_t(0x0000FF)));
+        Canvas canvas(3, 1);
+        canvas.device->drawBitmapAt(picture.get(), UPoint(0, 0), c.mode);
+        for (int32_t x = 0; x < 2; ++x) {
+            const uint32_t expected = x == 0 ? c.left : c.right;
+            const uint32_t got = canvas.rgb(x, 0);
+            for (int shift : {0, 8, 16})
+                EXPECT_NEAR(int((got >> shift) & 0xFF), int((expected >> shift) & 0xFF), 2) << "x " << x;
+        }
+        EXPECT_EQ(canvas.rgb(2, 0), 0xFFFFFFu);
+    }
+}
+
 TEST(UDIBitmap, PixelChangesMarkModifiedAndRegistryMakesAnEmptyBitmap)
 {
     IPtr<UDIBitmap> b = newBitmap(2, 2);

@@ -249,6 +249,27 @@ TEST(ImageCodecs, TruncatedPicturesFailCleanly)
     }
 }
 
+TEST(ImageCodecs, EachFilterRefusesEmptyAndTruncatedInput)
+{
+    // Straight to each format's own filter, so that no content detection stands in between.
+    IPtr<UDIBitmap> fixture = makeFixture();
+    for (const CodecCase& codec : kCodecs) {
+        const Bytes whole = encode(*fixture, codec.type());
+        IPtr<UImageFilter> filter = IPtr<UImageFilter>::adopt(newCodecFilter(codec.type()));
+        ASSERT_TRUE(filter) << codec.name;
+        const size_t lengths[] = {0, 1, 6, 13, whole.size() / 2, whole.size() - 20};
+        for (size_t length : lengths) {
+            ASSERT_LT(length, whole.size());
+            IPtr<FMemoryStream> stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+            if (length > 0)
+                stream->writeRaw(whole.data(), int64_t(length));
+            stream->rewind();
+            IPtr<UDIBitmap> bitmap = IPtr<UDIBitmap>::adopt(filter->import(*stream, 0));
+            EXPECT_FALSE(bitmap) << codec.name << " cut at " << length;
+        }
+    }
+}
+
 TEST(ImageCodecs, ImplausiblyLargeHeadersFailWithoutTakingTheMemory)
 {
     const struct

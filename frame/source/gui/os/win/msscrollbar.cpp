@@ -171,6 +171,7 @@ void MsScrollBar::handleScroll(int32_t code)
     }
     position = value->constrain(position);
     if (position != v) {
+        control_->activateEnclosingController();
         value->editInt(position);
         updateScrollInfo(value);
     }

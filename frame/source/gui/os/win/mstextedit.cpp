@@ -96,6 +96,7 @@ bool MsTextEdit::create(const URect& rect)
     text_ = initial.text16();
     const uint32_t style = client_->getEditOptions(*textEdit_);
     alignment_ = style & (kAlignLeft | kAlignRight);
+    masked_ = client_->masksText();
     URect area = rect;
     if (style & kMarginStyle) {
         area.left -= 2;
@@ -278,6 +279,9 @@ void MsTextEdit::nativeKeyDown(const OsKeyEvent& event)
         break;
     case 0x2E: // delete
         if (shift && hasSelection()) {
+            // Shift+Delete cuts; a password field keeps its text from the clipboard.
+            if (masked_)
+                break;
             nativeCopy();
         } else if (!hasSelection() && caret_ < length) {
             anchor_ = caret_ + 1;
@@ -296,7 +300,7 @@ void MsTextEdit::nativeKeyDown(const OsKeyEvent& event)
             nativeCopy();
         break;
     case 'X':
-        if (isControlOnly(event.modifiers) && hasSelection() && client_->isEditable()) {
+        if (isControlOnly(event.modifiers) && hasSelection() && client_->isEditable() && !masked_) {
             nativeCopy();
             replaceSelection(std::u16string());
             client_->textChanged();
@@ -314,7 +318,7 @@ void MsTextEdit::nativeCharacter(char16_t character)
 
 void MsTextEdit::nativeCopy()
 {
-    if (!hasSelection())
+    if (!hasSelection() || masked_)
         return;
     TrvdClipboard::instance().setData(new TextDataSource(text_.substr(size_t(selectionStart()),
                                                                       size_t(selectionEnd() - selectionStart()))));
@@ -361,7 +365,13 @@ int32_t MsTextEdit::textWidth(int32_t count)
     OsGraphics g(native_->surface());
     if (font_)
         g.setFont(*font_);
-    return g.textExtent(MsControl::toUtf8(text_.substr(0, size_t(count)))).x;
+    return g.textExtent(MsControl::toUtf8(shownText(0, count))).x;
+}
+
+std::u16string MsTextEdit::shownText(int32_t start, int32_t count) const
+{
+    const size_t length = std::min(size_t(std::max(count, 0)), text_.size() - std::min(size_t(start), text_.size()));
+    return masked_ ? std::u16string(length, u'*') : text_.substr(size_t(start), length);
 }
 
 int32_t MsTextEdit::textOrigin()
@@ -421,7 +431,7 @@ void MsTextEdit::onPaint(OsWindow& window, OsGraphics& g, const Rect& area)
         g.setFont(*font_);
     g.setBackgroundMode(OsBackgroundMode::transparent);
     g.setTextAlign(OsTextAlign::top);
-    const std::string utf8 = MsControl::toUtf8(text_);
+    const std::string utf8 = MsControl::toUtf8(shownText(0, int32_t(text_.size())));
     const Point extent = g.textExtent(utf8.empty() ? std::string("X") : utf8);
     const int32_t origin = textOrigin();
     const int32_t top = (client.getHeight() - extent.y) / 2;
@@ -432,8 +442,7 @@ void MsTextEdit::onPaint(OsWindow& window, OsGraphics& g, const Rect& area)
         const int32_t right = origin + textWidth(selectionEnd());
         g.fillRect(Rect(left, top, right, top + extent.y), OsBrush{OsBrushStyle::solid, kSelectionFace, nullptr});
         g.setTextColor(kSelectionText);
-        g.textOut(Point(left, top),
-                  MsControl::toUtf8(text_.substr(size_t(selectionStart()), size_t(selectionEnd() - selectionStart()))));
+        g.textOut(Point(left, top), MsControl::toUtf8(shownText(selectionStart(), selectionEnd() - selectionStart())));
     }
     if (OsDisplay::instance().focusWindow() == &window) {
         const int32_t x = origin + textWidth(caret_);

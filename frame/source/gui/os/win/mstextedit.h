@@ -42,6 +42,9 @@ public:
     // (neither: centred), kMarginStyle (two-pixel margins, the field two pixels wider on each
     // side). By default the text edit's style word carries them in these bits.
     virtual uint32_t getEditOptions(const UControl& textEdit) const;
+    // True for a password field: each character is shown as an asterisk, and nothing is copied
+    // or cut to the clipboard.
+    virtual bool masksText() const { return false; }
     // Whether typing, Backspace, Delete and pasting reach the field.
     virtual bool isEditable() const = 0;
     // Called after each edit of the field's text.
@@ -123,6 +126,8 @@ private:
 
     // Layout: the x of a character offset in client coordinates, and the offset nearest to an x.
     int32_t textWidth(int32_t count);
+    // count characters from start as they are shown: asterisks in a password field.
+    std::u16string shownText(int32_t start, int32_t count) const;
     int32_t textOrigin();
     int32_t offsetAt(int32_t x);
     void scrollToCaret();
@@ -147,6 +152,7 @@ private:
     int32_t margin_ = 0;
     uint32_t alignment_ = 0;
     bool selecting_ = false;
+    bool masked_ = false;
 };
 
 } // namespace vorn

@@ -3,10 +3,12 @@
 
 #include "base/classfactory.h"
 #include "base/tcontainer.h"
+#include "gui/app/uoverlaywindow.h"
 #include "gui/app/uwindow.h"
 #include "gui/graphics/ubitmap.h"
 #include "gui/graphics/uoffscreen.h"
 #include "gui/graphics/upath.h"
+#include "gui/os/win/uscreen.h"
 #include "gui/view/uview.h"
 
 #include <algorithm>
@@ -23,9 +25,20 @@ UPhysicalDrawDevice* physicalOf(UDrawDevice* device)
     return device && device->isTypeOf("UPhysicalDrawDevice") ? static_cast<UPhysicalDrawDevice*>(device) : nullptr;
 }
 
+// The overlay window the device draws for, when that is not the view's own window.
+const UOverlayWindow* overlayOf(UDrawDevice* device, const UView* view)
+{
+    if (!device->isA("UScreen"))
+        return nullptr;
+    const UView* target = static_cast<UScreen*>(device)->getTarget();
+    if (!target || target == view->getWindow() || !target->isTypeOf("UOverlayWindow", true))
+        return nullptr;
+    return static_cast<const UOverlayWindow*>(target);
+}
+
 } // namespace
 
-UDrawPort::UDrawPort(UView* view) : view_(view)
+UDrawPort::UDrawPort(UView* view) : view_(view), flags_(kContentCoordinates)
 {
     if (!view)
         return;
@@ -39,16 +52,26 @@ UDrawPort::UDrawPort(UView* view) : view_(view)
     if (device_->isA("UOffscreen") && !static_cast<UOffscreen*>(device_)->getBitmap()) {
         origin = UPoint(0, 0);
         view->addOffsetToWindow(origin);
+    } else if (const UOverlayWindow* overlay = overlayOf(device_, view)) {
+        // A view of the owner's window drawn into the overlay lies where it shows in that window,
+        // seen from the overlay's origin over the visible part of the owner.
+        origin = UPoint(0, 0);
+        view->addOffsetToWindow(origin);
+        const UPoint corner = overlay->getOriginInOwnerWindow();
+        origin.x -= corner.x;
+        origin.y -= corner.y;
     }
     transform_.translate(origin);
     if (UPhysicalDrawDevice* physical = physicalOf(device_))
         physical->beginDraw();
     device_->getClipRect(savedClip_);
-    startClip(savedClip_);
+    URect visible;
+    view->getVisibleRect(visible);
+    startClip(visible, savedClip_);
 }
 
 UDrawPort::UDrawPort(UView* view, UOffscreen* offscreen, const URect* sourceRect, int16_t copyMode)
-    : view_(view), sourceRect_(sourceRect), copyMode_(copyMode)
+    : view_(view), flags_(kContentCoordinates), sourceRect_(sourceRect), copyMode_(copyMode)
 {
     if (!view) {
         if (offscreen)
@@ -79,22 +102,52 @@ UDrawPort::UDrawPort(UView* view, UOffscreen* offscreen, const URect* sourceRect
     }
     if (UPhysicalDrawDevice* physical = physicalOf(device_))
         physical->beginDraw();
-    startClip(deviceClip);
+    URect visible;
+    view->getVisibleRect(visible);
+    startClip(visible, deviceClip);
 }
 
-void UDrawPort::startClip(const URect& deviceClip)
+void UDrawPort::startClip(const URect& visible, const URect& deviceClip)
 {
-    URect visible;
-    view_->getVisibleRect(visible);
+    // The device clip in port coordinates: the exact inverse of the mapping, the offset taken
+    // off before dividing by the scale (a zero factor, which maps nothing, counts as 1).
     const int32_t ox = transform_.offsetX;
     const int32_t oy = transform_.offsetY;
-    URect limit(deviceClip.left - ox, deviceClip.top - oy, deviceClip.right - ox, deviceClip.bottom - oy);
-    clipRectTo(visible, limit);
+    const int32_t sx = transform_.scaleX ? transform_.scaleX : 1;
+    const int32_t sy = transform_.scaleY ? transform_.scaleY : 1;
+    URect limit((deviceClip.left - ox) / sx, (deviceClip.top - oy) / sy, (deviceClip.right - ox) / sx,
+                (deviceClip.bottom - oy) / sy);
     clip_ = visible;
+    clipRectTo(clip_, limit);
     setClipRect(clip_);
 }
 
-UDrawPort::UDrawPort(UView* view, UDrawDevice* device, const URect& area) : view_(view), device_(device)
+void UDrawPort::beginDraw()
+{
+    if (!view_ || (flags_ & kContentCoordinates))
+        return;
+    flags_ |= kContentCoordinates;
+    const URect& size = view_->getSizeRect();
+    transform_.translate(Point(size.left * transform_.scaleX, size.top * transform_.scaleY));
+    URect visible;
+    view_->getVisibleRect(visible);
+    startClip(visible, savedClip_);
+}
+
+void UDrawPort::endDraw()
+{
+    if (!view_ || !(flags_ & kContentCoordinates))
+        return;
+    flags_ &= ~kContentCoordinates;
+    const URect& size = view_->getSizeRect();
+    transform_.translate(Point(-size.left * transform_.scaleX, -size.top * transform_.scaleY));
+    URect visible;
+    view_->getVisibleFrame(visible);
+    startClip(visible, savedClip_);
+}
+
+UDrawPort::UDrawPort(UView* view, UDrawDevice* device, const URect& area)
+    : view_(view), flags_(kContentCoordinates), device_(device)
 {
     if (!device_)
         return;

@@ -32,7 +32,9 @@ public:
 
     // The everyday port: the view's own device or its nearest ancestor's, with the view's client
     // origin mapped to where it lies on that device, clipped to the view's visible rectangle
-    // within the device's clip.
+    // within the device's clip. A view drawn into the device of an overlay window over its own
+    // window lies where it shows under the overlay. Every view port starts in content
+    // coordinates (see beginDraw).
     explicit UDrawPort(UView* view);
     // A port on a device the caller names (snapshots into a bitmap): the view's client origin at
     // the device's origin, clipped to area within the device's clip. The port adds a reference.
@@ -134,6 +136,17 @@ public:
     void drawThreePartVertical(const URect& destination, const URect& clip, UBitmap* bitmap, const URect& caps,
                                int32_t sourceOffset, int32_t sourceLength);
 
+    // Content coordinates are the view's client coordinates: (0, 0) is the top-left corner of its
+    // size rectangle, and a scrolled view's content is scrolled by its frame, so a port in them
+    // draws the content where it shows. beginDraw switches back into them after endDraw (the
+    // clip becomes the visible client area); nothing when the port is in them already.
+    void beginDraw();
+    // Switches into the view's own coordinates, (0, 0) at its frame's top-left corner, for the
+    // borders drawn around the client area; the clip becomes the visible part of the frame.
+    // Nothing when the port is in them already. Both keep the clip inside the device's clip of
+    // when the port was made, and move by the size rectangle's origin times the scale.
+    void endDraw();
+
     UTransform2D& getTransform() { return transform_; }
     void scaleBy(const UPoint& factors) { transform_.scaleBy(factors); }
     void getScale(UPoint& out) const { out = UPoint(transform_.scaleX, transform_.scaleY); }
@@ -150,9 +163,8 @@ private:
     void transform(URect& r) const;
     UPolygon mapped(const UPolygon& polygon) const;
     void preparePath(UPath* path) const;
-    // Takes the device's clip as the one to give back and clips the port to the view's visible
-    // rectangle within deviceClip (device coordinates).
-    void startClip(const URect& deviceClip);
+    // Clips the port to visible (port coordinates) within deviceClip (device coordinates).
+    void startClip(const URect& visible, const URect& deviceClip);
     void copyOut();
     // Draws the unscaled piece of the bitmap whose top-left source pixel is (sourceX, sourceY)
     // at destination, limited to clip.

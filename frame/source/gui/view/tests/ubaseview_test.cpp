@@ -505,3 +505,118 @@ TEST_F(BaseViewTest, EmbeddedTopViewWithOneChildFollowsTheChildsFrame)
 }
 
 } // namespace vorn
+
+namespace vorn {
+
+TEST_F(BaseViewTest, HelpIdZoomRectAndSkippedStateReachTheOwnWindow)
+{
+    UBaseView* view = new UBaseView(URect(0, 0, 120, 80), 0, ConstString("Notes"));
+    UWindow* window = view->setWindowType(UBaseView::kDocumentWindow, false, true, nullptr);
+    ASSERT_NE(window, nullptr);
+    view->setHelpId(ConstString("notes.topic"));
+    EXPECT_EQ(text8(window->getHelpId()), "notes.topic");
+    view->setZoomRect(URect(1, 2, 300, 400));
+    EXPECT_EQ(window->getZoomRect(), URect(1, 2, 300, 400));
+    view->setSkipStoredState(false);
+    EXPECT_FALSE(window->getState() & UWindow::kStoredStateApplied);
+    view->setSkipStoredState(true);
+    EXPECT_TRUE(window->getState() & UWindow::kStoredStateApplied);
+
+    // Embedded, the view keeps the values to itself, but entering a window hands over the help id.
+    UWindow* host = new UWindow(URect(0, 0, 200, 200), ConstString("host"));
+    host->addView(new UView(URect(150, 0, 160, 10), ConstString("sibling")));
+    ASSERT_TRUE(host->show());
+    UBaseView* pane = new UBaseView(URect(0, 0, 50, 50), 0, ConstString("pane"));
+    pane->setZoomRect(URect(5, 5, 6, 6));
+    pane->setHelpId(ConstString("pane.topic"));
+    EXPECT_TRUE(text8(host->getHelpId()).empty());
+    host->addView(pane);
+    EXPECT_EQ(text8(host->getHelpId()), "pane.topic");
+    EXPECT_NE(host->getZoomRect(), URect(5, 5, 6, 6));
+    host->cancel();
+    window->cancel();
+}
+
+TEST_F(BaseViewTest, AClickGivesTheInnermostAskingTopViewsControllerTheFocus)
+{
+    IPtr<ToolController> outerTools = IPtr<ToolController>::adopt(new ToolController);
+    IPtr<ToolController> innerTools = IPtr<ToolController>::adopt(new ToolController);
+    IPtr<ToolController> quietTools = IPtr<ToolController>::adopt(new ToolController);
+    UWindow* window = new UWindow(URect(0, 0, 300, 300), ConstString("host"));
+    UBaseView* outer = new UBaseView(URect(0, 0, 200, 200), 0, ConstString("outer"));
+    outer->setController(outerTools.get());
+    outer->setTakesControllerFocus();
+    UBaseView* inner = new UBaseView(URect(10, 10, 60, 60), 0, ConstString("inner"));
+    inner->setController(innerTools.get());
+    inner->setTakesControllerFocus();
+    // A top view that does not ask leaves the focus to the one around it.
+    UBaseView* quiet = new UBaseView(URect(100, 100, 150, 150), 0, ConstString("quiet"));
+    quiet->setController(quietTools.get());
+    outer->addView(inner);
+    outer->addView(quiet);
+    window->addView(outer);
+    window->addView(new UView(URect(250, 250, 260, 260), ConstString("sibling")));
+    ASSERT_TRUE(window->show());
+
+    window->mouseDown(UPoint(20, 20));
+    EXPECT_EQ(window->getFocusController(), innerTools.get());
+    window->mouseDown(UPoint(120, 120));
+    EXPECT_EQ(window->getFocusController(), outerTools.get());
+    window->mouseDown(UPoint(30, 30));
+    EXPECT_EQ(window->getFocusController(), innerTools.get());
+    EXPECT_EQ(innerTools->messages.back(), "SetControllerFocus");
+
+    // Hiding the inner view gives its focus back; a hidden view then has nothing to give.
+    inner->hide();
+    EXPECT_EQ(window->getFocusController(), nullptr);
+    window->mouseDown(UPoint(120, 120));
+    ASSERT_EQ(window->getFocusController(), outerTools.get());
+    // So does taking the outer view out of the window.
+    ASSERT_TRUE(window->removeView(outer));
+    // The window hands its reference to the view back.
+    IPtr<UBaseView> removedView = IPtr<UBaseView>::adopt(outer);
+    EXPECT_EQ(window->getFocusController(), nullptr);
+    window->cancel();
+}
+
+TEST_F(BaseViewTest, TakingTheControllerFocusNeedsTheFlagAControllerAndAWindow)
+{
+    IPtr<ToolController> tools = IPtr<ToolController>::adopt(new ToolController);
+    UBaseView* pane = new UBaseView(URect(0, 0, 100, 100), 0, ConstString("pane"));
+    pane->setController(tools.get());
+    pane->setTakesControllerFocus();
+    EXPECT_FALSE(pane->takeControllerFocus()) << "no window";
+    UWindow* window = new UWindow(URect(0, 0, 200, 200), ConstString("host"));
+    window->addView(pane);
+    UBaseView* plain = new UBaseView(URect(100, 100, 150, 150), 0, ConstString("plain"));
+    plain->setController(tools.get());
+    window->addView(plain);
+    UBaseView* empty = new UBaseView(URect(150, 150, 200, 200), 0, ConstString("empty"));
+    empty->setTakesControllerFocus();
+    window->addView(empty);
+    ASSERT_TRUE(window->show());
+
+    EXPECT_FALSE(plain->takeControllerFocus());
+    EXPECT_FALSE(empty->takeControllerFocus());
+    EXPECT_EQ(window->getFocusController(), nullptr);
+    EXPECT_TRUE(pane->takeControllerFocus());
+    EXPECT_EQ(window->getFocusController(), tools.get());
+    EXPECT_EQ(tools->messages.back(), "SetControllerFocus");
+    window->cancel();
+}
+
+TEST_F(BaseViewTest, AClickWithoutTheFlagLeavesTheFocusAlone)
+{
+    IPtr<ToolController> tools = IPtr<ToolController>::adopt(new ToolController);
+    UWindow* window = new UWindow(URect(0, 0, 200, 200), ConstString("host"));
+    UBaseView* pane = new UBaseView(URect(0, 0, 100, 100), 0, ConstString("pane"));
+    pane->setController(tools.get());
+    window->addView(pane);
+    window->addView(new UView(URect(150, 150, 160, 160), ConstString("sibling")));
+    ASSERT_TRUE(window->show());
+    window->mouseDown(UPoint(20, 20));
+    EXPECT_EQ(window->getFocusController(), nullptr);
+    window->cancel();
+}
+
+} // namespace vorn

@@ -3,6 +3,7 @@
 #include "gui/os/win/msscrollbar.h"
 
 #include "collect/fmessage.h"
+#include "gui/view/ubaseview.h"
 #include "gui/os/win/tests/nativecontroltesting.h"
 
 #include <gtest/gtest.h>
@@ -190,6 +191,38 @@ TEST_F(ScrollBarTest, GestureIsAnnouncedToTheWindow)
     }
     EXPECT_EQ(value->getInt(), 4);
     recording->release();
+}
+
+TEST_F(ScrollBarTest, ScrollingGivesTheFocusToTheFirstEnclosingTopViewThatTakesIt)
+{
+    IPtr<FObject> outerController = IPtr<FObject>::adopt(new FObject);
+    IPtr<FObject> innerController = IPtr<FObject>::adopt(new FObject);
+    auto* outer = new UBaseView(URect(0, 0, 300, 250), 0, ConstString("outer"));
+    outer->setController(outerController.get());
+    outer->setTakesControllerFocus();
+    // A top view that does not take the focus is passed over.
+    auto* inner = new UBaseView(URect(0, 0, 200, 240), 0, ConstString("inner"));
+    inner->setController(innerController.get());
+    outer->addView(inner);
+    window->addView(outer);
+    IPtr<UIntValue> value = IPtr<UIntValue>::adopt(new UIntValue(0, 100));
+    value->setImmediate(true);
+    auto* control = new NamedControl("UScrollBar", URect(10, 20, 27, 220), ConstString(""), value.get(), 1);
+    inner->addView(control);
+    auto* bar = control->wrapper<MsScrollBar>();
+    ASSERT_NE(bar, nullptr);
+
+    // A scroll that cannot move the value reports nothing and takes no focus.
+    bar->handleScroll(MsScrollBar::kLineUp);
+    EXPECT_EQ(window->getFocusController(), nullptr);
+    bar->handleScroll(MsScrollBar::kLineDown);
+    EXPECT_EQ(value->getInt(), 1);
+    EXPECT_EQ(window->getFocusController(), static_cast<FUnknown*>(outerController.get()));
+
+    inner->setTakesControllerFocus();
+    bar->handleScroll(MsScrollBar::kLineDown);
+    EXPECT_EQ(window->getFocusController(), static_cast<FUnknown*>(innerController.get()));
+    bar->handleScroll(MsScrollBar::kEndScroll);
 }
 
 } // namespace

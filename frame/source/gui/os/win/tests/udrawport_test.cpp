@@ -2,6 +2,7 @@
 // back, and scaled fonts; and of the window's screen device.
 #include "gui/os/win/udrawport.h"
 
+#include "gui/app/uoverlaywindow.h"
 #include "gui/graphics/udibitmap.h"
 #include "gui/graphics/uoffscreen.h"
 #include "gui/os/win/uscreen.h"
@@ -157,6 +158,130 @@ TEST_F(DrawPortTest, ViewWithoutDeviceGivesAPortThatDrawsNothing)
     loose->release();
 }
 
+// A view whose client area lies inset inside its frame, as a bordered control's does.
+class InsetView : public UView
+{
+public:
+    InsetView(const URect& frame, int32_t inset) : UView(frame, ConstString("inset")), inset_(inset)
+    {
+        updateSizeFromFrame();
+    }
+    void updateSizeFromFrame() override
+    {
+        sizeRect_ = URect(inset_, inset_, frameRect_.getWidth() - inset_, frameRect_.getHeight() - inset_);
+    }
+
+private:
+    int32_t inset_;
+};
+
+TEST_F(DrawPortTest, PortStartsInContentCoordinatesAndEndDrawReachesTheFrame)
+{
+    // At (10, 20) in the root, 100 x 60, its client area inset by 4: client origin at (14, 24).
+    auto* inset = new InsetView(URect(10, 20, 110, 80), 4);
+    root->removeView(child);
+    child->release();
+    child = nullptr;
+    root->addView(inset);
+    {
+        UDrawPort port(inset);
+        EXPECT_NE(port.getFlags() & UDrawPort::kContentCoordinates, 0);
+        // Callers that ask for content coordinates on a fresh port draw where they did before.
+        port.beginDraw();
+        port.beginDraw();
+        EXPECT_EQ(port.getTransform().offsetX, 14);
+        EXPECT_EQ(port.getTransform().offsetY, 24);
+
+        port.endDraw();
+        EXPECT_EQ(port.getFlags() & UDrawPort::kContentCoordinates, 0);
+        EXPECT_EQ(port.getTransform().offsetX, 10);
+        EXPECT_EQ(port.getTransform().offsetY, 20);
+        URect clip;
+        port.getClipRect(clip);
+        EXPECT_TRUE(clip.equals(Rect(0, 0, 100, 60)));
+        port.setBrush(UBrush(UColor(uint32_t(0xFF0000))));
+        port.fillRect(URect(-50, -50, 500, 500));
+        port.endDraw();
+        EXPECT_EQ(port.getTransform().offsetX, 10);
+
+        port.beginDraw();
+        EXPECT_EQ(port.getTransform().offsetX, 14);
+        EXPECT_EQ(port.getTransform().offsetY, 24);
+        port.getClipRect(clip);
+        EXPECT_TRUE(clip.equals(Rect(0, 0, 92, 52)));
+        port.setBrush(UBrush(UColor(uint32_t(0x00FF00))));
+        port.fillRect(URect(-50, -50, 500, 500));
+    }
+    // The frame is red, the client area green, nothing outside the frame.
+    EXPECT_EQ(pixel(10, 20), 0xFF0000u);
+    EXPECT_EQ(pixel(109, 79), 0xFF0000u);
+    EXPECT_EQ(pixel(13, 23), 0xFF0000u);
+    EXPECT_EQ(pixel(14, 24), 0x00FF00u);
+    EXPECT_EQ(pixel(105, 75), 0x00FF00u);
+    EXPECT_EQ(pixel(106, 76), 0xFF0000u);
+    EXPECT_EQ(pixel(110, 80), 0u);
+    EXPECT_EQ(pixel(9, 19), 0u);
+}
+
+TEST_F(DrawPortTest, SwitchingCoordinatesKeepsTheDeviceClipOfWhenThePortWasMade)
+{
+    auto* inset = new InsetView(URect(10, 20, 110, 80), 4);
+    root->addView(inset);
+    offscreen->setClipRect(URect(0, 0, 50, 50));
+    URect clip;
+    {
+        UDrawPort port(inset);
+        port.endDraw();
+        port.getClipRect(clip);
+        EXPECT_TRUE(clip.equals(Rect(0, 0, 40, 30))) << "the frame within the device clip moved by (-10, -20)";
+        port.beginDraw();
+        port.getClipRect(clip);
+        EXPECT_TRUE(clip.equals(Rect(0, 0, 36, 26)));
+    }
+    offscreen->getClipRect(clip);
+    EXPECT_TRUE(clip.equals(Rect(0, 0, 50, 50)));
+}
+
+TEST_F(DrawPortTest, SwitchingCoordinatesOnAScaledPortMovesByTheScaledInset)
+{
+    auto* inset = new InsetView(URect(10, 20, 110, 80), 4);
+    root->addView(inset);
+    UDrawPort port(inset);
+    port.scaleBy(UPoint(2, 3));
+    UPoint clientOrigin(0, 0);
+    port.getTransform().transform(clientOrigin);
+    port.endDraw();
+    // The client origin is at (4, 4) of the frame and reaches the device where it did.
+    UPoint framePoint(4, 4);
+    port.getTransform().transform(framePoint);
+    EXPECT_EQ(framePoint.x, clientOrigin.x);
+    EXPECT_EQ(framePoint.y, clientOrigin.y);
+    port.beginDraw();
+    UPoint again(0, 0);
+    port.getTransform().transform(again);
+    EXPECT_EQ(again.x, clientOrigin.x);
+    EXPECT_EQ(again.y, clientOrigin.y);
+}
+
+TEST_F(DrawPortTest, ScrolledContentDrawsItsContentCoordinatesWhereTheyShow)
+{
+    // Content scrolled by (30, 10): its frame sits at minus the scroll position.
+    auto* content = new UView(URect(-30, -10, 270, 190), ConstString("content"));
+    root->addView(content);
+    {
+        UDrawPort port(content);
+        port.beginDraw();
+        URect clip;
+        port.getClipRect(clip);
+        EXPECT_TRUE(clip.equals(Rect(30, 10, 230, 110))) << "the part of the content that shows";
+        port.setBrush(UBrush(UColor(uint32_t(0x0000FF))));
+        port.fillRect(URect(30, 10, 35, 15));
+    }
+    EXPECT_EQ(pixel(0, 0), 0x0000FFu);
+    EXPECT_EQ(pixel(4, 4), 0x0000FFu);
+    EXPECT_EQ(pixel(5, 5), 0u);
+}
+
 TEST_F(DrawPortTest, ClonedPortHoldsItsOwnReference)
 {
     UDrawPort* port = new UDrawPort(child);
@@ -190,6 +315,63 @@ TEST_F(ScreenTest, WindowDeviceIsAScreenThatLeavesWithTheWindow)
     again->release();
     device->release();
     window->release();
+}
+
+TEST_F(ScreenTest, ViewDrawnIntoAnOverlayLiesWhereItShowsUnderTheOverlay)
+{
+    // Owners in a pane at (20, 20) of the window: one scrolled by (30, 10), its frame at minus
+    // the scroll position, and one placed at (40, 30) unscrolled. The overlay covers the part of
+    // the owner that shows, so the owner's visible corner is the overlay's origin.
+    struct Case
+    {
+        URect ownerFrame;
+        int32_t x, y;
+    };
+    const Case cases[] = {
+        {URect(-30, -10, 270, 190), -30, -10},
+        {URect(40, 30, 100, 80), 0, 0},
+    };
+    for (const Case& c : cases) {
+        UWindow* window = makeWindow(200, 150);
+        UView* pane = new UView(URect(20, 20, 180, 130), ConstString("pane"));
+        window->addView(pane);
+        UView* owner = new UView(c.ownerFrame, ConstString("owner"));
+        pane->addView(owner);
+        UView* mark = new UView(URect(50, 40, 60, 50), ConstString("mark"));
+        owner->addView(mark);
+        ASSERT_TRUE(window->open());
+        auto* overlay = new UOverlayWindow(owner, URect(0, 0, 160, 110));
+        EXPECT_EQ(overlay->getWindowKind(), 6);
+        EXPECT_EQ(overlay->getOwnerView(), owner);
+        ASSERT_TRUE(overlay->open());
+        UPoint unused(0, 0);
+        UDrawDevice* device = overlay->getDrawDevice(unused);
+        ASSERT_NE(device, nullptr);
+        owner->setDrawDevice(device, true);
+        {
+            UDrawPort port(owner);
+            ASSERT_EQ(port.getDevice(), device);
+            EXPECT_EQ(port.getTransform().offsetX, c.x);
+            EXPECT_EQ(port.getTransform().offsetY, c.y);
+        }
+        {
+            UDrawPort port(mark);
+            EXPECT_EQ(port.getTransform().offsetX, c.x + 50);
+            EXPECT_EQ(port.getTransform().offsetY, c.y + 40);
+        }
+        owner->setDrawDevice(device, false);
+        device->release();
+        // A view of the overlay itself draws at its place in the overlay, as in any window.
+        UView* inside = new UView(URect(5, 6, 50, 50), ConstString("inside"));
+        overlay->addView(inside);
+        {
+            UDrawPort port(inside);
+            EXPECT_EQ(port.getTransform().offsetX, 5);
+            EXPECT_EQ(port.getTransform().offsetY, 6);
+        }
+        overlay->release();
+        window->release();
+    }
 }
 
 TEST_F(ScreenTest, OffscreenPortCopiesTheViewToTheWindowWhenItEnds)

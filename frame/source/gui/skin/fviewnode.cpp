@@ -8,6 +8,8 @@
 #include "gui/skin/ftagattributes.h"
 #include "gui/skin/uiexpression.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -33,11 +35,23 @@ bool FViewNode::readFourNumbers(const CmArray& attributes, const char* name, int
     return true;
 }
 
+namespace {
+
+int32_t clampedTo32Bits(int64_t value) { return int32_t(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); }
+
+} // namespace
+
+Rect FViewNode::getRect() const
+{
+    return Rect(position_.x, position_.y, clampedTo32Bits(int64_t(position_.x) + width_),
+                clampedTo32Bits(int64_t(position_.y) + height_));
+}
+
 void FViewNode::setRect(const Rect& rect)
 {
     position_ = Point(rect.left, rect.top);
-    width_ = rect.right - rect.left;
-    height_ = rect.bottom - rect.top;
+    width_ = clampedTo32Bits(int64_t(rect.right) - rect.left);
+    height_ = clampedTo32Bits(int64_t(rect.bottom) - rect.top);
 }
 
 void FViewNode::readAttributes(const CmArray& attributes)
@@ -212,9 +226,9 @@ int32_t FViewNode::getGeometryValue(const char* name) const
     if (std::strcmp(name, "top") == 0)
         return position_.y;
     if (std::strcmp(name, "right") == 0)
-        return position_.x + width_;
+        return getRect().right;
     if (std::strcmp(name, "bottom") == 0)
-        return position_.y + height_;
+        return getRect().bottom;
     if (std::strcmp(name, "width") == 0)
         return width_;
     if (std::strcmp(name, "height") == 0)

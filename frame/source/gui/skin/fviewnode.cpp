@@ -3,13 +3,12 @@
 #include "gui/skin/fviewnode.h"
 
 #include "base/fstreamer.h"
+#include "base/saturatedcoordinate.h"
 #include "collect/cmarray.h"
 #include "gui/skin/fschemenode.h"
 #include "gui/skin/ftagattributes.h"
 #include "gui/skin/uiexpression.h"
 
-#include <algorithm>
-#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -35,23 +34,13 @@ bool FViewNode::readFourNumbers(const CmArray& attributes, const char* name, int
     return true;
 }
 
-namespace {
-
-int32_t clampedTo32Bits(int64_t value) { return int32_t(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); }
-
-} // namespace
-
-Rect FViewNode::getRect() const
-{
-    return Rect(position_.x, position_.y, clampedTo32Bits(int64_t(position_.x) + width_),
-                clampedTo32Bits(int64_t(position_.y) + height_));
-}
+Rect FViewNode::getRect() const { return saturatedRect(position_, width_, height_); }
 
 void FViewNode::setRect(const Rect& rect)
 {
     position_ = Point(rect.left, rect.top);
-    width_ = clampedTo32Bits(int64_t(rect.right) - rect.left);
-    height_ = clampedTo32Bits(int64_t(rect.bottom) - rect.top);
+    width_ = saturatedCoordinate(int64_t(rect.right) - rect.left);
+    height_ = saturatedCoordinate(int64_t(rect.bottom) - rect.top);
 }
 
 void FViewNode::readAttributes(const CmArray& attributes)

@@ -1,6 +1,7 @@
 // The resource element kinds: their attributes, writers and the making of their bitmaps.
 #include "gui/skin/fresnode.h"
 
+#include "base/saturatedcoordinate.h"
 #include "base/textconvert.h"
 #include "collect/cmarray.h"
 #include "collect/fstream.h"
@@ -13,9 +14,7 @@
 #include "gui/skin/uidescription.h"
 #include "storage/ffilesystem.h"
 
-#include <algorithm>
 #include <cstring>
-#include <limits>
 #include <new>
 
 namespace vorn {
@@ -67,17 +66,6 @@ UDIBitmap* readPicture(FFileSystem* files, const String& pathText)
         bitmap = converted;
     }
     return bitmap;
-}
-
-int32_t saturated(int64_t value)
-{
-    return int32_t(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}
-
-// Position and size as a rectangle; edges beyond the integer range are held at its ends.
-Rect rectOf(const Point& position, int32_t width, int32_t height)
-{
-    return Rect(position.x, position.y, saturated(int64_t(position.x) + width), saturated(int64_t(position.y) + height));
 }
 
 bool fileExists(UIDescription* description, const String& pathText)
@@ -262,7 +250,7 @@ void FDBitmapNode::readAttributes(const CmArray& attributes)
     int32_t width = 0;
     int32_t height = 0;
     if (getAttributePositionAndSize(attributes, "center", position, width, height))
-        center_ = rectOf(position, width, height);
+        center_ = saturatedRect(position, width, height);
 }
 
 void FDBitmapNode::writeAttributes(CmArray& attributes) const
@@ -270,8 +258,8 @@ void FDBitmapNode::writeAttributes(CmArray& attributes) const
     FBitmapNode::writeAttributes(attributes);
     setAttributeFlags(attributes, "style", int32_t(style_), kDBitmapStyles);
     setAttributePositionAndSize(attributes, "center", Point(center_.left, center_.top),
-                                saturated(int64_t(center_.right) - center_.left),
-                                saturated(int64_t(center_.bottom) - center_.top));
+                                saturatedCoordinate(int64_t(center_.right) - center_.left),
+                                saturatedCoordinate(int64_t(center_.bottom) - center_.top));
 }
 
 // ---- themebitmap ----
@@ -299,7 +287,7 @@ void FSectionBitmapNode::readAttributes(const CmArray& attributes)
     int32_t width = 0;
     int32_t height = 0;
     if (getAttributePositionAndSize(attributes, "size", position, width, height))
-        rect_ = rectOf(position, width, height);
+        rect_ = saturatedRect(position, width, height);
 }
 
 void FSectionBitmapNode::writeAttributes(CmArray& attributes) const

@@ -3,6 +3,7 @@
 #include "gui/skin/fviewnode.h"
 
 #include "base/fstreamer.h"
+#include "base/saturatedcoordinate.h"
 #include "collect/cmarray.h"
 #include "gui/skin/fschemenode.h"
 #include "gui/skin/ftagattributes.h"
@@ -33,11 +34,13 @@ bool FViewNode::readFourNumbers(const CmArray& attributes, const char* name, int
     return true;
 }
 
+Rect FViewNode::getRect() const { return saturatedRect(position_, width_, height_); }
+
 void FViewNode::setRect(const Rect& rect)
 {
     position_ = Point(rect.left, rect.top);
-    width_ = rect.right - rect.left;
-    height_ = rect.bottom - rect.top;
+    width_ = saturatedCoordinate(int64_t(rect.right) - rect.left);
+    height_ = saturatedCoordinate(int64_t(rect.bottom) - rect.top);
 }
 
 void FViewNode::readAttributes(const CmArray& attributes)
@@ -212,9 +215,9 @@ int32_t FViewNode::getGeometryValue(const char* name) const
     if (std::strcmp(name, "top") == 0)
         return position_.y;
     if (std::strcmp(name, "right") == 0)
-        return position_.x + width_;
+        return getRect().right;
     if (std::strcmp(name, "bottom") == 0)
-        return position_.y + height_;
+        return getRect().bottom;
     if (std::strcmp(name, "width") == 0)
         return width_;
     if (std::strcmp(name, "height") == 0)

@@ -63,8 +63,9 @@ public:
     const Point& getPosition() const { return position_; }
     int32_t getWidth() const { return width_; }
     int32_t getHeight() const { return height_; }
-    // (x, y, x + width, y + height).
-    Rect getRect() const { return Rect(position_.x, position_.y, position_.x + width_, position_.y + height_); }
+    // (x, y, x + width, y + height), the right and bottom edges held at the 32-bit limits: "*" in
+    // a size is the largest number, and a skin file may hold any number.
+    Rect getRect() const;
     void setPosition(const Point& position) { position_ = position; }
     void setSize(int32_t width, int32_t height)
     {

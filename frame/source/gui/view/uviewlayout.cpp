@@ -2,6 +2,7 @@
 // resizing with the ancestors, making room among siblings and the ancestor size and move notices.
 #include "gui/view/uview.h"
 
+#include "base/saturatedcoordinate.h"
 #include "collect/cmlinkedlist.h"
 #include "collect/fattributevalue.h"
 #include "gui/app/udesktop.h"
@@ -228,10 +229,14 @@ void UView::sizeToSubViews(int32_t extraWidth, int32_t extraHeight)
     if (!any)
         return;
     URect frame(frameRect_);
+    // Frames may lie anywhere in the coordinate range (skin files give any number): the new
+    // edges are held at its ends.
     if (extraWidth >= 0)
-        frame.right = frame.left + joined.right + extraWidth + (frameRect_.getWidth() - getWidth());
+        frame.right = saturatedCoordinate(int64_t(frame.left) + joined.right + extraWidth +
+                                          (int64_t(frameRect_.right) - frameRect_.left - getWidth()));
     if (extraHeight >= 0)
-        frame.bottom = frame.top + joined.bottom + extraHeight + (frameRect_.getHeight() - getHeight());
+        frame.bottom = saturatedCoordinate(int64_t(frame.top) + joined.bottom + extraHeight +
+                                           (int64_t(frameRect_.bottom) - frameRect_.top - getHeight()));
     if (frame.equals(frameRect_))
         return;
     // The children stay where they are while the frame follows them.

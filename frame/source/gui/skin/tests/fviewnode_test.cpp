@@ -42,6 +42,30 @@ TEST(FViewNode, StarInSizeStandsForTheLargestNumber)
     EXPECT_EQ(view->getWidth(), 10);
 }
 
+// A skin file may hold any number: edges beyond the 32-bit range stay at its limits.
+TEST(FViewNode, EdgesBeyondTheNumberRangeStayAtItsLimits)
+{
+    const struct
+    {
+        const char* attribute;
+        const char* value;
+        Rect rect;
+        int32_t width;
+    } cases[] = {
+        {"size", "*,*,*,*", Rect(INT_MAX, INT_MAX, INT_MAX, INT_MAX), INT_MAX},
+        {"size", "2147483600,-5,100,2147483647", Rect(2147483600, -5, INT_MAX, 2147483642), 100},
+        {"rect", "-2147483648,-2147483648,2147483647,0", Rect(INT_MIN, INT_MIN, -1, -1), INT_MAX},
+    };
+    for (const auto& c : cases) {
+        auto view = readElement<FViewNode>("view", {{c.attribute, c.value}});
+        ASSERT_TRUE(view) << c.value;
+        EXPECT_EQ(view->getRect(), c.rect) << c.value;
+        EXPECT_EQ(view->getWidth(), c.width) << c.value;
+        EXPECT_EQ(view->getGeometryValue("right"), c.rect.right) << c.value;
+        EXPECT_EQ(view->getGeometryValue("bottom"), c.rect.bottom) << c.value;
+    }
+}
+
 TEST(FViewNode, SizeWithLettersFallsBackToRectThenToExpression)
 {
     auto withRect = readElement<FViewNode>("view", {{"size", "0,0,width,20"}, {"rect", "0,0,50,20"}});

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 namespace vorn {
 
 namespace {
@@ -353,6 +355,17 @@ TEST(UViewLayout, SizeToSubViewsWithoutVisibleChildrenDoesNothing)
     view->addView(hidden);
     view->sizeToSubViews(0, 0);
     EXPECT_EQ(view->getFrameRect(), rect(0, 0, 40, 40));
+    view->release();
+}
+
+// Skin files may place views anywhere in the coordinate range: the new edges stay at its ends.
+TEST(UViewLayout, SizeToSubViewsHoldsEdgesAtTheCoordinateRange)
+{
+    UView* view = new UView(rect(3, 10, 13, 20), ConstString("v"));
+    UView* far = new UView(rect(0, 0, INT_MAX, INT_MAX), ConstString("far"));
+    view->addView(far);
+    view->sizeToSubViews(5, 5);
+    EXPECT_EQ(view->getFrameRect(), rect(3, 10, INT_MAX, INT_MAX));
     view->release();
 }
 

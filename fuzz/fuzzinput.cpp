@@ -1,0 +1,37 @@
+// The input helpers of the fuzz harnesses.
+#include "fuzzinput.h"
+
+#include <cstring>
+
+namespace vorn::fuzz {
+
+IPtr<FMemoryStream> streamOf(const uint8_t* data, size_t size)
+{
+    auto stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+    if (size > 0)
+        stream->writeRaw(data, int64_t(size));
+    stream->rewind();
+    return stream;
+}
+
+std::string text8Of(const uint8_t* data, size_t size)
+{
+    const void* zero = size > 0 ? std::memchr(data, 0, size) : nullptr;
+    const size_t length = zero ? size_t(static_cast<const uint8_t*>(zero) - data) : size;
+    return std::string(reinterpret_cast<const char*>(data), length);
+}
+
+std::u16string text16Of(const uint8_t* data, size_t size)
+{
+    std::u16string text;
+    text.reserve(size / 2);
+    for (size_t i = 0; i + 1 < size; i += 2) {
+        const char16_t unit = char16_t(data[i] | (data[i + 1] << 8));
+        if (unit == 0)
+            break;
+        text.push_back(unit);
+    }
+    return text;
+}
+
+} // namespace vorn::fuzz

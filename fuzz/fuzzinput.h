@@ -1,0 +1,23 @@
+// Helpers of the fuzz harnesses: the input bytes as a stream, as 8-bit and as 16-bit text.
+#pragma once
+
+#include "base/fobject.h"
+#include "collect/fmemorystream.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace vorn::fuzz {
+
+// A new owning memory stream holding a copy of the bytes, positioned at the start.
+IPtr<FMemoryStream> streamOf(const uint8_t* data, size_t size);
+
+// The bytes as a terminated 8-bit text, cut at the first zero byte.
+std::string text8Of(const uint8_t* data, size_t size);
+
+// Every two bytes (low byte first) as one UTF-16 unit, so that any unit, lone surrogates
+// included, can appear; cut at the first zero unit; an odd last byte is dropped.
+std::u16string text16Of(const uint8_t* data, size_t size);
+
+} // namespace vorn::fuzz

@@ -1,0 +1,8 @@
+// Fuzz harness of the GIF reader (and writer) of the image codecs.
+#include "imageimport.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    vorn::fuzz::importImage(vorn::gifImageType(), data, size);
+    return 0;
+}

@@ -1,0 +1,565 @@
+// Writes the seed corpus of the fuzz harnesses with the program's own writers:
+// fuzz_seeds FOLDER puts each harness's seeds in FOLDER/NAME (the committed fuzz/corpus).
+#include "base/fstreamer.h"
+#include "collect/riffchunk.h"
+#include "base/textconvert.h"
+#include "collect/wildcard.h"
+#include "collect/cmarray.h"
+#include "collect/cmcompactarchive.h"
+#include "collect/cmdate.h"
+#include "collect/cmstring.h"
+#include "collect/cmtime.h"
+#include "collect/cmvariant.h"
+#include "collect/datetext.h"
+#include "collect/fattributes.h"
+#include "collect/fbinaryattributes.h"
+#include "storage/fcompressionengine.h"
+#include "collect/formattedvalue.h"
+#include "collect/fxmlattributearchive.h"
+#include "gui/graphics/udibitmap.h"
+#include "gui/graphics/uimagecodecs.h"
+#include "gui/graphics/uimagefilter.h"
+#include "gui/skin/uidescription.h"
+#include "gui/skin/uidescriptionparser.h"
+#include "storage/cmobjectarchive.h"
+#include "storage/fchunklist.h"
+#include "storage/fcompressionstream.h"
+#include "collect/fmemorystream.h"
+#include "storage/fnpath.h"
+#include "storage/fresourcearchive.h"
+#include "storage/furl.h"
+#include "storage/fxmldocument.h"
+#include "storage/fxmlwriter.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace vorn;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using Bytes = std::string;
+
+fs::path gTop;
+int gFailures = 0;
+
+void save(const char* harness, const char* name, const Bytes& bytes)
+{
+    if (bytes.empty()) {
+        std::fprintf(stderr, "no bytes for %s/%s\n", harness, name);
+        ++gFailures;
+        return;
+    }
+    fs::create_directories(gTop / harness);
+    std::ofstream out(gTop / harness / name, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+Bytes bytesOf(FMemoryStream& stream)
+{
+    return Bytes(reinterpret_cast<const char*>(stream.getData()), size_t(stream.getSize()));
+}
+
+void characters(FXmlWriter& writer, const char* text) { writer.characters(text, int32_t(std::strlen(text))); }
+
+IPtr<FMemoryStream> newStream() { return IPtr<FMemoryStream>::adopt(new FMemoryStream); }
+
+// A text in the harnesses' 16-bit form: each unit low byte first.
+Bytes utf16(const String& text)
+{
+    String wide(text);
+    wide.toWideString();
+    Bytes bytes;
+    for (const char16_t* unit = wide.text16(); unit && *unit; ++unit) {
+        bytes.push_back(char(*unit & 0xFF));
+        bytes.push_back(char(*unit >> 8));
+    }
+    return bytes;
+}
+
+Bytes utf16(const char16_t* text) { return utf16(String(text)); }
+
+// The XML of a small element tree with attributes, entities, text and a comment.
+Bytes writtenXml()
+{
+    IPtr<FMemoryStream> stream = newStream();
+    auto writer = IPtr<FXmlWriter>::adopt(new FXmlWriter(stream));
+    const char* const names[] = {"name", "size"};
+    const char* const values[] = {"a <b> & \"c\"", "1,2,3,4"};
+    writer->startElement("document", 0, nullptr, nullptr, false);
+    writer->startElement("item", 2, names, values, true);
+    writer->startElement("group", 1, names + 1, values + 1, false);
+    characters(*writer, "text &amp; more &lt;text&gt;");
+    writer->writeLine("<!-- a comment -->", writer->getDepth());
+    writer->endElement("group");
+    writer->endElement("document");
+    return bytesOf(*stream);
+}
+
+void xmlSeeds()
+{
+    const Bytes xml = writtenXml();
+    for (const char option : {'\x00', '\x01', '\x19', '\x83'})
+        save("xmlparser", option == 0 ? "written" : option == 1 ? "written-comments" : option == 0x19 ? "written-flat"
+                                                                                                    : "written-bytewise",
+             Bytes(1, option) + xml);
+    for (const char encoding : {'\x00', '\x01', '\x02'})
+        save("xmlparser2", encoding == 0 ? "written" : encoding == 1 ? "written-utf8" : "written-latin1",
+             Bytes(1, encoding) + xml);
+
+    auto root = IPtr<Xml::Element>::adopt(new Xml::Element(ConstString("root"), nullptr));
+    auto child = IPtr<Xml::Element>::adopt(new Xml::Element(ConstString("child"), root));
+    child->addAttribute(IPtr<Xml::Attribute>::adopt(new Xml::Attribute(ConstString("key"), ConstString("v & <w>"))));
+    child->addChild(IPtr<Xml::ElementData>::adopt(new Xml::ElementData("caf\xC3\xA9 text", 10)));
+    root->addChild(child);
+    root->addChild(IPtr<Xml::Comment>::adopt(new Xml::Comment(ConstString(" note "))));
+    auto document = IPtr<Xml::Document>::adopt(new Xml::Document(root));
+    for (const bool pretty : {false, true}) {
+        IPtr<FMemoryStream> stream = newStream();
+        document->save(stream->getIBStream(), pretty);
+        save("xmldocument", pretty ? "saved-pretty" : "saved", bytesOf(*stream));
+    }
+}
+
+// A set with every kind of value, a nested set and objects.
+IPtr<FAttributes> sampleSet()
+{
+    auto set = IPtr<FAttributes>::adopt(new FAttributes);
+    set->setInt("count", 42);
+    set->setFloat("gain", -3.5);
+    set->setString8("name", "Main & <Mix>", true);
+    set->setString16("title", u"Caf\u00E9 \u266B", true);
+    const uint8_t blob[] = {0, 1, 2, 0xFE, 0xFF};
+    set->setBinary("blob", blob, sizeof blob, true);
+    set->addInt("list", 1);
+    set->addInt("list", 2);
+    set->addString8("words", "one");
+    set->addString8("words", "two");
+    FAttributes* inner = new FAttributes;
+    inner->setInt("depth", 1);
+    inner->setObject("date", new CmDate(14, 3, 2024), true);
+    set->addSubAttributes("inner", inner);
+    set->setObject("url", new FUrl("http", "example.org", 8080, u"a b/c.txt", u"user", u"pass"), true);
+    set->setObject("filter", new CmRegularExpression(u"*.wav", false), true);
+    return set;
+}
+
+void attributeSeeds()
+{
+    IPtr<FAttributes> set = sampleSet();
+    {
+        IPtr<FMemoryStream> stream = newStream();
+        FAttributesXmlArchive archive(*stream, FAttributesXmlArchive::kSaving);
+        archive.writeAttributes("Settings", *set);
+        save("xmlattributes", "attribute-document", bytesOf(*stream));
+    }
+    {
+        IPtr<FMemoryStream> stream = newStream();
+        FAttributesXmlArchive archive(*stream, FAttributesXmlArchive::kSaving);
+        auto date = IPtr<CmDate>::adopt(new CmDate(1, 1, 2000));
+        archive.addRootReference("Main", date);
+        archive.addRootObject("Inline", set);
+        archive.writeRootObjects("Settings");
+        save("xmlattributes", "root-objects", bytesOf(*stream));
+    }
+    {
+        IPtr<FMemoryStream> stream = newStream();
+        FAttributesBinaryArchive archive(*stream, FAttributesBinaryArchive::kStandalone, nullptr);
+        archive.writeAttributes(*set);
+        save("binaryattributes", "standalone", bytesOf(*stream));
+    }
+}
+
+// Objects of several classes, one of them twice so that the second record refers back.
+template <typename Archive> Bytes archivedObjects(Archive& archive, FMemoryStream& stream)
+{
+    auto shared = IPtr<CmString>::adopt(new CmString("shared text"));
+    auto array = IPtr<CmArray>::adopt(new CmArray);
+    array->setOwnership(CmContainer::kTakesOver);
+    array->add(new CmString("first"));
+    array->add(new CmString(u"second \u00E9"));
+    array->add(new CmDate(29, 2, 2024));
+    archive.writeObject(array);
+    archive.writeObject(shared);
+    archive.writeObject(shared);
+    auto url = IPtr<FUrl>::adopt(new FUrl("https", "example.org", 443, u"dir/file.xml", nullptr, nullptr));
+    archive.writeObject(url);
+    auto filter = IPtr<CmRegularExpression>::adopt(new CmRegularExpression(u"take?\\*", true));
+    archive.writeObject(filter);
+    auto time = IPtr<CmTime>::adopt(new CmTime(86400u * 365u));
+    archive.writeObject(time);
+    auto variant = IPtr<CmVariant>::adopt(new CmVariant(int32_t(-7)));
+    archive.writeObject(variant);
+    archive.writeObject(nullptr);
+    IPtr<FMemoryStream> memory = newStream();
+    memory->writeRaw("payload", 7);
+    archive.writeObject(memory);
+    return bytesOf(stream);
+}
+
+void archiveSeeds()
+{
+    {
+        IPtr<FMemoryStream> stream = newStream();
+        CmObjectArchive archive(*stream, true);
+        save("objectarchive", "objects", archivedObjects(archive, *stream));
+    }
+    {
+        IPtr<FMemoryStream> stream = newStream();
+        CmCompactObjectArchive archive(*stream, CmStreamContext::kWriting);
+        save("compactarchive", "objects", archivedObjects(archive, *stream));
+    }
+    {
+        // Attributes inside an object archive, as documents keep them.
+        IPtr<FMemoryStream> stream = newStream();
+        CmObjectArchive objects(*stream, true);
+        FAttributesBinaryArchive archive(*stream, FAttributesBinaryArchive::kInsideObjectArchive, &objects);
+        archive.writeAttributes(*sampleSet());
+        save("binaryattributes", "inside-object-archive", bytesOf(*stream));
+    }
+}
+
+constexpr int32_t fourCc(const char (&id)[5]) { return id[0] << 24 | id[1] << 16 | id[2] << 8 | id[3]; }
+
+void riffSeeds()
+{
+    for (const int16_t order : {FStreamer::kBigEndian, FStreamer::kLittleEndian}) {
+        IPtr<FMemoryStream> stream = newStream();
+        stream->setByteOrder(order);
+        RiffChunker chunker(*stream);
+        chunker.beginRiff(fourCc("WAVE"));
+        chunker.beginChunk(fourCc("fmt "));
+        stream->writeInt32(44100);
+        stream->writeInt32(2);
+        chunker.endChunk();
+        chunker.beginList(fourCc("LIST"), fourCc("INFO"));
+        chunker.beginChunk(fourCc("INAM"));
+        stream->writeRaw("Take 1", 6);
+        chunker.endChunk();
+        chunker.endList();
+        chunker.beginChunk(fourCc("data"));
+        stream->writeRaw("\x01\x02\x03\x04\x05\x06\x07\x08", 8);
+        chunker.endChunk();
+        chunker.endRiff();
+        save("riff", order == FStreamer::kBigEndian ? "big-endian" : "little-endian", bytesOf(*stream));
+    }
+}
+
+void chunkListSeeds()
+{
+    for (const bool bigEndian : {false, true}) {
+        IPtr<FMemoryStream> file = newStream();
+        const WaveChunkID freeWave("FREE");
+        const AiffChunkID freeAiff("FREE");
+        const WaveChunkID junkWave("JUNK");
+        const AiffChunkID junkAiff("JUNK");
+        const WaveChunkID dataWave("data");
+        const AiffChunkID dataAiff("SSND");
+        const IChunkHeader& freeId = bigEndian ? static_cast<const IChunkHeader&>(freeAiff) : freeWave;
+        const IChunkHeader& junk = bigEndian ? static_cast<const IChunkHeader&>(junkAiff) : junkWave;
+        const IChunkHeader& payload = bigEndian ? static_cast<const IChunkHeader&>(dataAiff) : dataWave;
+        ChunkList list(freeId, 2);
+        IPtr<FMemoryStream> first = newStream();
+        first->writeRaw("odd", 3);
+        list.writeChunk(*file, junk, *first);
+        IPtr<FMemoryStream> second = newStream();
+        second->writeRaw("sample data 0123456789", 22);
+        list.writeChunk(*file, payload, *second);
+        list.writeChunk(*file, junk, *first);
+        list.freeChunks(*file, junk);
+        // The harness's first byte: alignment 2, the byte order of the sizes.
+        save("chunklist", bigEndian ? "big-endian" : "little-endian", Bytes(1, char(bigEndian ? 0x09 : 0x01)) + bytesOf(*file));
+    }
+}
+
+void resourceArchiveSeeds()
+{
+    ZLib::registerZLibEngine();
+    const fs::path folder = fs::temp_directory_path() / "vorn-fuzz-seeds";
+    fs::remove_all(folder);
+    fs::create_directories(folder / "source" / "Sounds");
+    std::ofstream(folder / "source" / "skin.xml") << "<skin><templates/></skin>";
+    std::ofstream(folder / "source" / "Sounds" / "click.txt") << std::string(300, 'c') << "click";
+    std::ofstream(folder / "source" / "readme") << "resource archive seed";
+    const struct
+    {
+        const char* name;
+        int32_t flags;
+    } kinds[] = {{"plain", FResourceArchive::kRecursive},
+                 {"compressed", FResourceArchive::kRecursive | FResourceArchive::kCompress}};
+    for (const auto& kind : kinds) {
+        String source;
+        source.assignUtf8((folder / "source").c_str());
+        String target;
+        target.assignUtf8((folder / (std::string(kind.name) + ".trf")).c_str());
+        auto sourcePath = IPtr<FNPath>::adopt(new FNPath(source, kFolder));
+        auto targetPath = IPtr<FNPath>::adopt(new FNPath(target, kFile));
+        auto archive = IPtr<FResourceArchive>::adopt(new FResourceArchive(targetPath));
+        archive->createFromFolder(sourcePath, kind.flags, nullptr, nullptr);
+        archive->close();
+        std::ifstream in(folder / (std::string(kind.name) + ".trf"), std::ios::binary);
+        save("resourcearchive", kind.name, Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+    }
+    fs::remove_all(folder);
+}
+
+void compressionSeeds()
+{
+    ZLib::registerZLibEngine();
+    auto engine = IPtr<FCompressionEngine>::adopt(new ZLib::ZLibEngine);
+    const struct
+    {
+        const char* name;
+        Bytes content;
+    } texts[] = {{"text", "compressed streams carry resource archive entries; " + std::string(200, 'z')},
+                 {"short", "a"}};
+    for (const auto& text : texts) {
+        IPtr<FMemoryStream> source = newStream();
+        source->writeRaw(text.content.data(), int64_t(text.content.size()));
+        source->rewind();
+        IPtr<FMemoryStream> target = newStream();
+        FCompressionStream::compress(*source, *target, engine, 0.5f, nullptr);
+        // The harness's first two bytes: the block size and the claimed size.
+        save("compression", text.name, Bytes("\x03\x08", 2) + bytesOf(*target));
+    }
+}
+
+void textSeeds()
+{
+    const FUrl urls[] = {FUrl("http", "example.org", 8080, u"a b/c%.txt", u"user", u"p@ss"),
+                         FUrl("file", "", 0, u"/home/user/Sounds/take 1.wav", nullptr, nullptr),
+                         FUrl("https", "127.0.0.1", 0, u"", nullptr, nullptr)};
+    const char* const urlNames[] = {"http", "file", "https"};
+    for (size_t i = 0; i < 3; ++i) {
+        String full;
+        urls[i].getFullPath(full);
+        save("url", urlNames[i], utf16(full));
+    }
+
+    const char16_t* const patterns[] = {u"*.wav", u"Take ?\\*", u"**plain"};
+    const char16_t* const matched[] = {u"drums.wav", u"Take 1*", u"**plain"};
+    const char* const patternNames[] = {"star", "escape", "plain"};
+    for (size_t i = 0; i < 3; ++i)
+        save("wildcard", patternNames[i], utf16(patterns[i]) + Bytes(2, '\0') + utf16(matched[i]));
+
+    save("variantexpression", "arithmetic", "(1 + 2) * 3 >= 9 && \"a b\" =~ \"A*\"");
+    save("variantexpression", "division", "10 / 4 - 7 % 3");
+    save("variantexpression", "concatenation", "\"x\" . 2.5 != 0");
+
+    save("viewexpression", "geometry", "label.right + 4, self.top, label.width / 2, 20");
+    save("viewexpression", "numbers", "1,2,3*4,5-6");
+
+    String text;
+    formatDateText(text, 14, 3, 2024, DateTextStyle::kShort);
+    save("datetext", "short-date", utf16(text));
+    formatDateText(text, 29, 2, 2000, DateTextStyle::kLong);
+    save("datetext", "long-date", utf16(text));
+    String time;
+    formatTimeText(time, 14, 5, 9, true);
+    save("datetext", "time", utf16(time));
+    String both(text);
+    both.append16(u" ");
+    both.append(time);
+    save("datetext", "date-and-time", utf16(both));
+
+    const struct
+    {
+        const char* name;
+        int64_t value;
+        int32_t kind;
+    } quantities[] = {{"sample-rate", 44100, UFormatedValue::kSampleRate}, {"channels", 2, UFormatedValue::kChannels},
+                      {"bit-depth", 24, UFormatedValue::kBitDepth},      {"bit-rate", 320000, UFormatedValue::kBitRate},
+                      {"size", 1536000, UFormatedValue::kSize},          {"duration", 3725, UFormatedValue::kDuration},
+                      {"hexadecimal", 0xBEEF, UFormatedValue::kHexadecimal}};
+    for (const auto& quantity : quantities) {
+        String formatted;
+        UFormatedValue::formatValue(formatted, quantity.value, quantity.kind);
+        save("numbertext", quantity.name, utf16(formatted));
+    }
+    String real;
+    UFormatedValue::formatDouble(real, -12.375, 3);
+    save("numbertext", "decimal", utf16(real));
+}
+
+void imageSeeds()
+{
+    auto bitmap = IPtr<UDIBitmap>::adopt(new UDIBitmap(Point(8, 6), 32));
+    for (int32_t y = 0; y < 6; ++y) {
+        for (int32_t x = 0; x < 8; ++x)
+            bitmap->setPixel(Point(x, y), 0xFF000000u | uint32_t(x * 32) << 16 | uint32_t(y * 40) << 8 | 0x80u);
+    }
+    const struct
+    {
+        const char* harness;
+        const FFileType& type;
+    } codecs[] = {{"imagepng", pngImageType()}, {"imagejpeg", jpegImageType()}, {"imagegif", gifImageType()},
+                  {"imagetiff", tiffImageType()}};
+    for (const auto& codec : codecs) {
+        auto filter = IPtr<UImageFilter>::adopt(newCodecFilter(codec.type));
+        IPtr<FMemoryStream> stream = newStream();
+        if (filter)
+            filter->exportBitmap(*bitmap, *stream, 0);
+        save(codec.harness, "gradient", bytesOf(*stream));
+    }
+}
+
+// A Windows cursor file: the directory and one 32 x 32 monochrome image (header, palette, the
+// XOR and the AND plane).
+void cursorSeeds()
+{
+    IPtr<FMemoryStream> stream = newStream();
+    stream->setByteOrder(FStreamer::kLittleEndian);
+    stream->writeInt16(0);
+    stream->writeInt16(2);
+    stream->writeInt16(1);
+    const uint8_t entry[] = {32, 32, 2, 0};
+    stream->writeRaw(entry, 4);
+    stream->writeInt16(5);
+    stream->writeInt16(6);
+    stream->writeInt32(48 + 256);
+    stream->writeInt32(6 + 16);
+    stream->writeInt32(40);
+    stream->writeInt32(32);
+    stream->writeInt32(64);
+    stream->writeInt16(1);
+    stream->writeInt16(1);
+    for (int32_t i = 0; i < 6; ++i)
+        stream->writeInt32(0);
+    stream->writeInt32(0);
+    stream->writeInt32(0x00FFFFFF);
+    for (int32_t row = 0; row < 32; ++row)
+        stream->writeInt32(row % 2 ? 0x0F0F0F0F : 0x00FF00FF);
+    for (int32_t row = 0; row < 32; ++row)
+        stream->writeInt32(int32_t(0xF0F0F0F0u));
+    save("cursorfile", "monochrome", bytesOf(*stream));
+}
+
+// Translation files in the UTF-8 form, written by the XML writer, and in the 8-bit form.
+void translationSeeds()
+{
+    IPtr<FMemoryStream> stream = newStream();
+    stream->writeRaw("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n", 43);
+    auto writer = IPtr<FXmlWriter>::adopt(new FXmlWriter(stream));
+    const char* const key[] = {"key"};
+    const char* const stringKey[] = {"Key"};
+    const char* const us[] = {"us"};
+    const char* const de[] = {"de"};
+    const char* const copy[] = {"Copy{{Noun}}"};
+    const char* const line[] = {"Line\\nBreak"};
+    writer->startElement("Translation", 0, nullptr, nullptr, false);
+    writer->startElement("LanguageTable", 0, nullptr, nullptr, false);
+    writer->startElement("language", 1, key, us, false);
+    characters(*writer, "American English");
+    writer->endElement("language");
+    writer->startElement("language", 1, key, de, false);
+    characters(*writer, "German");
+    writer->endElement("language");
+    writer->endElement("LanguageTable");
+    writer->startElement("StringTable", 0, nullptr, nullptr, false);
+    writer->startElement("String", 1, stringKey, copy, false);
+    writer->startElement("us", 0, nullptr, nullptr, false);
+    characters(*writer, "Copy");
+    writer->endElement("us");
+    writer->startElement("de", 0, nullptr, nullptr, false);
+    characters(*writer, "Kopie");
+    writer->endElement("de");
+    writer->endElement("String");
+    writer->startElement("String", 1, stringKey, line, false);
+    writer->startElement("de", 0, nullptr, nullptr, false);
+    characters(*writer, "Zeile\\nUmbruch &amp; \xC3\x84nderung");
+    writer->endElement("de");
+    writer->endElement("String");
+    writer->endElement("StringTable");
+    writer->endElement("Translation");
+    const Bytes utf8 = bytesOf(*stream);
+    save("translation", "utf8", utf8);
+    // The 8-bit form: the same document without mark and declaration, in Windows-1252.
+    Bytes plain = utf8.substr(43);
+    const size_t umlaut = plain.find("\xC3\x84");
+    if (umlaut != Bytes::npos)
+        plain.replace(umlaut, 2, "\xC4");
+    save("translation", "8-bit", plain);
+}
+
+// A skin description read and written back by the description's own writer.
+void skinSeeds()
+{
+    const char* const skin = R"(<skin>
+<resources>
+  <bitmap name="knob" url="knob.png" frames="8"/>
+</resources>
+<scheme>
+  <color name="Back" value="#203040"/>
+</scheme>
+<templates>
+  <template name="Main" size="0,0,300,200" style="dialogstyle|sizable">
+    <view name="plain" size="10,10,50,20" attach="left|right" tip="Hello"/>
+    <view name="beside" size="plain.right + 4, plain.top, 40, plain.height"/>
+    <variant condition="wide">
+      <view name="wideOnly" size="0,0,5,5"/>
+    </variant>
+    <view name="Panel" size="0,60,100,40"/>
+  </template>
+  <template name="Panel" size="0,0,100,40">
+    <view name="inner" size="1,1,98,38"/>
+  </template>
+</templates>
+</skin>)";
+    UIDescriptionParser parser(skin, int32_t(std::char_traits<char>::length(skin)));
+    if (!parser.parseDescription()) {
+        std::fprintf(stderr, "the sample skin does not parse\n");
+        ++gFailures;
+        return;
+    }
+    auto description = IPtr<UIDescription>::adopt(parser.takeDescription(false));
+    const int32_t mode = UIDescription::getWritingMode();
+    UIDescription::setWritingMode(2);
+    IPtr<FMemoryStream> stream = newStream();
+    auto writer = IPtr<FXmlWriter>::adopt(new FXmlWriter(stream));
+    description->writeXml(*writer, nullptr);
+    UIDescription::setWritingMode(mode);
+    save("skin", "written", bytesOf(*stream));
+}
+
+// HTTP answers as servers send them; the program has no server, so they are written here.
+void httpSeeds()
+{
+    save("httpresponse", "content-length", "HTTP/1.0 200 OK\r\nContent-Length: 12\r\nContent-Type: text/plain\r\n\r\nhello world!");
+    save("httpresponse", "chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n6\r\n world\r\n0\r\n\r\n");
+    save("httpresponse", "redirect", "HTTP/1.0 302 Found\r\nLocation: /moved/here%20now\r\n\r\n");
+    save("httpresponse", "server-challenge", "HTTP/1.0 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"r\"\r\n\r\n");
+    save("httpresponse", "proxy-challenge",
+         "HTTP/1.0 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic realm=\"p\"\r\n\r\n");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: fuzz_seeds FOLDER\n");
+        return 2;
+    }
+    gTop = argv[1];
+    xmlSeeds();
+    attributeSeeds();
+    archiveSeeds();
+    riffSeeds();
+    chunkListSeeds();
+    resourceArchiveSeeds();
+    compressionSeeds();
+    textSeeds();
+    imageSeeds();
+    cursorSeeds();
+    translationSeeds();
+    skinSeeds();
+    httpSeeds();
+    return gFailures == 0 ? 0 : 1;
+}

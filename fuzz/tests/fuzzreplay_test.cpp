@@ -1,0 +1,84 @@
+// Replays every fuzz harness over its committed seeds and the reproducers of mended faults, so
+// that a fault found once stays mended: the sanitizers of the test build end the run on any
+// memory error, undefined behaviour or leak.
+#include "tests/fuzzharnesses.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace vorn::fuzz {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kFuzzDir(VORN_FUZZ_DIR);
+
+// The files of the harness's folder below the top folder, in name order; none when it is missing.
+std::vector<fs::path> inputsOf(const char* top, const char* harness)
+{
+    std::vector<fs::path> files;
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(kFuzzDir / top / harness, error)) {
+        if (entry.is_regular_file())
+            files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::vector<uint8_t> bytesOf(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class FuzzReplay : public ::testing::TestWithParam<Harness>
+{
+};
+
+TEST_P(FuzzReplay, SeedsAndReproducersRunCleanly)
+{
+    const Harness& harness = GetParam();
+    const std::vector<fs::path> seeds = inputsOf("corpus", harness.name);
+    ASSERT_FALSE(seeds.empty()) << "fuzz/corpus/" << harness.name << " holds no seeds";
+    std::vector<fs::path> inputs = seeds;
+    const std::vector<fs::path> reproducers = inputsOf("regressions", harness.name);
+    inputs.insert(inputs.end(), reproducers.begin(), reproducers.end());
+    for (const fs::path& input : inputs) {
+        SCOPED_TRACE(input.string());
+        const std::vector<uint8_t> bytes = bytesOf(input);
+        EXPECT_EQ(harness.run(bytes.data(), bytes.size()), 0);
+    }
+    // An empty input is the first that every reader must refuse cleanly; like libFuzzer, pass a
+    // valid pointer with it.
+    const uint8_t none = 0;
+    EXPECT_EQ(harness.run(&none, 0), 0);
+}
+
+std::string nameOf(const ::testing::TestParamInfo<Harness>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Harnesses, FuzzReplay, ::testing::ValuesIn(harnesses()), nameOf);
+
+// A folder of inputs whose name matches no harness would never be replayed.
+TEST(FuzzInputs, EveryInputFolderBelongsToAHarness)
+{
+    std::set<std::string> names;
+    for (const Harness& harness : harnesses())
+        names.insert(harness.name);
+    ASSERT_FALSE(names.empty());
+    for (const char* top : {"corpus", "regressions"}) {
+        std::error_code error;
+        for (const fs::directory_entry& entry : fs::directory_iterator(kFuzzDir / top, error))
+            EXPECT_TRUE(names.count(entry.path().filename().string()) > 0) << entry.path();
+    }
+}
+
+} // namespace
+} // namespace vorn::fuzz

@@ -3,7 +3,7 @@
 #include "collect/cmdate.h"
 #include "collect/cmtime.h"
 #include "collect/datetext.h"
-#include "collect/formattedvalue.h"
+#include "gui/values/uformatedvalue.h"
 #include "fuzzinput.h"
 #include "gui/values/utimevalue.h"
 #include "textvalues.h"

@@ -1,6 +1,6 @@
 // Fuzz harness of the number texts: the string scanners in both widths, the quantities of the
 // formatted values, colours, and the numeric and rational values read from a text.
-#include "collect/formattedvalue.h"
+#include "gui/values/uformatedvalue.h"
 #include "fuzzinput.h"
 #include "gui/graphics/ucolor.h"
 #include "gui/values/unumericvalue.h"

@@ -14,7 +14,7 @@
 #include "collect/fattributes.h"
 #include "collect/fbinaryattributes.h"
 #include "storage/fcompressionengine.h"
-#include "collect/formattedvalue.h"
+#include "gui/values/uformatedvalue.h"
 #include "collect/fxmlattributearchive.h"
 #include "gui/graphics/udibitmap.h"
 #include "gui/graphics/uimagecodecs.h"

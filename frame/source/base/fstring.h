@@ -253,7 +253,19 @@ public:
     String& append16(const char16_t* text, int32_t n = -1);
     String& append(const ConstString& other, int32_t n = -1);
     String& appendChar8(char c, int32_t n = 1);
-    String& appendChar16(char16_t c, int32_t n = 1);
+    String& appendChar16(char16_t c, int32_t n = 1)
+    {
+        // One character into a 16-bit block that growth left room in goes in line.
+        const uint32_t length = lengthWord_ & kLengthMask;
+        if (n == 1 && c != 0 && isWide() && (length + 2) * 2 <= blockBytes_) {
+            char16_t* units = static_cast<char16_t*>(buffer_);
+            units[length] = c;
+            units[length + 1] = 0;
+            setLength(static_cast<int32_t>(length + 1));
+            return *this;
+        }
+        return appendUnits16(c, n);
+    }
     String& insertAt8(int32_t index, const char* text, int32_t n = -1);
     String& insertAt16(int32_t index, const char16_t* text, int32_t n = -1);
     String& insertAt(int32_t index, const ConstString& other, int32_t n = -1);
@@ -308,6 +320,8 @@ private:
     // When text lies inside the own buffer (which an edit may move or free), copy becomes a new
     // C-heap copy of it, else null; false when that copy cannot be made.
     bool copyIfOwned(const void* text, void*& copy) const;
+    // The body of appendChar16.
+    String& appendUnits16(char16_t c, int32_t n);
     // Makes the buffer hold at least n + 1 characters (n > 0) of the current width, growing it by
     // doubling when it is too small; the text and length are left as they are. False keeps the
     // old buffer.

@@ -420,17 +420,9 @@ String& String::appendChar8(char c, int32_t n)
     return *this;
 }
 
-String& String::appendChar16(char16_t c, int32_t n)
+String& String::appendUnits16(char16_t c, int32_t n)
 {
-    // The common case first: one character into a 16-bit block that growth left room in.
     const int32_t length = storedLength();
-    if (n == 1 && c != 0 && isWide() && (size_t(length) + 2) * 2 <= blockBytes_) {
-        char16_t* units = static_cast<char16_t*>(buffer_);
-        units[length] = c;
-        units[length + 1] = 0;
-        setLength(length + 1);
-        return *this;
-    }
     if (n <= 0 || int64_t(length) + n > kMaxLength)
         return *this;
     // One terminator appends nothing, as appending the one-character text would.

@@ -226,6 +226,7 @@ void String::freeBuffer() const
 {
     std::free(buffer_);
     buffer_ = nullptr;
+    blockBytes_ = 0;
     setLength(0);
 }
 
@@ -293,12 +294,14 @@ bool String::resize(int32_t n, bool wide, bool pad)
         if (!fresh)
             return false;
         buffer_ = fresh;
+        blockBytes_ = 0;
         std::memset(buffer_, 0, wide ? 2 : 1);
     } else if (newBytes != (size_t(oldLength) + 1) * (isWide() ? 2 : 1)) {
         void* moved = std::realloc(buffer_, newBytes);
         if (!moved)
             return false;
         buffer_ = moved;
+        blockBytes_ = 0;
     }
     setWide(wide);
     if (wide) {
@@ -443,9 +446,11 @@ String& String::moveFrom(String& other)
         return *this;
     freeBuffer();
     buffer_ = other.buffer_;
+    blockBytes_ = other.blockBytes_;
     setLength(other.storedLength());
     setWide(other.isWide());
     other.buffer_ = nullptr;
+    other.blockBytes_ = 0;
     other.setLength(0);
     return *this;
 }
@@ -455,12 +460,15 @@ void String::swap(String& other)
     if (&other == this)
         return;
     void* buffer = buffer_;
+    const uint32_t blockBytes = blockBytes_;
     const int32_t n = storedLength();
     const bool wide = isWide();
     buffer_ = other.buffer_;
+    blockBytes_ = other.blockBytes_;
     setLength(other.storedLength());
     setWide(other.isWide());
     other.buffer_ = buffer;
+    other.blockBytes_ = blockBytes;
     other.setLength(n);
     other.setWide(wide);
 }
@@ -469,6 +477,7 @@ void* String::detachBuffer()
 {
     void* buffer = buffer_;
     buffer_ = nullptr;
+    blockBytes_ = 0;
     setLength(0);
     return buffer;
 }
@@ -514,6 +523,7 @@ bool String::widenBuffer(uint32_t codePage) const
     fresh[needed] = 0;
     std::free(buffer_);
     buffer_ = fresh;
+    blockBytes_ = 0;
     setLength(static_cast<int32_t>(boundedLength(fresh, needed)));
     setWide(true);
     return true;
@@ -544,6 +554,7 @@ bool String::narrowBuffer(uint32_t codePage) const
     fresh[needed] = 0;
     std::free(buffer_);
     buffer_ = fresh;
+    blockBytes_ = 0;
     setLength(static_cast<int32_t>(boundedLength(fresh, needed)));
     setWide(false);
     return true;
@@ -589,6 +600,7 @@ bool String::normalize(int32_t form)
     fresh[needed] = 0;
     std::free(buffer_);
     buffer_ = fresh;
+    blockBytes_ = 0;
     setLength(static_cast<int32_t>(boundedLength(fresh, needed)));
     return true;
 }

@@ -100,8 +100,14 @@ public:
 
     // Comparing: negative, 0 or positive (only the sign is defined). Case-insensitive comparison
     // folds only 'A'-'Z'.
-    int32_t compareN(const ConstString& other, int32_t n, bool ignoreCase = false) const;
-    int32_t compare(const ConstString& other, bool ignoreCase = false) const;
+    int32_t compareN(const ConstString& other, int32_t n, bool ignoreCase = false) const
+    {
+        return compareAt(0, other, n, ignoreCase);
+    }
+    int32_t compare(const ConstString& other, bool ignoreCase = false) const
+    {
+        return compareAt(0, other, -1, ignoreCase);
+    }
     int32_t compareAt(int32_t index, const ConstString& other, int32_t n = -1, bool ignoreCase = false) const;
     // Natural order: embedded decimal numbers compare by value.
     int32_t compareNatural(const ConstString& other, bool ignoreCase = false) const;
@@ -166,10 +172,16 @@ protected:
     // Mutable: a String converts its width in place when it is read in the other width.
     mutable void* buffer_ = nullptr;
     mutable uint32_t lengthWord_ = 0;
+    // Used by String only, in what is otherwise padding: the bytes of its block when growth sized
+    // it, else 0 (the block then holds at least length + 1 characters). Every change of the block
+    // other than growth sets it back to 0.
+    mutable uint32_t blockBytes_ = 0;
 };
 
-// A string that owns its text in a C-heap buffer of exactly length + 1 characters (a replacement
-// that shortens the text keeps the larger buffer). Not
+// A string that owns its text in a C-heap buffer of length + 1 characters. Assigning and
+// shortening size the buffer exactly (a replacement that shortens the text keeps the larger
+// buffer); appending, inserting and lengthening replacements grow it by doubling, so that a text
+// built one character at a time costs amortised constant time per character. Not
 // synchronised: even reads (text8, text16, getChar8, getChar16) may convert the buffer, so no use
 // of one String may overlap with another on a different thread. Operations that cannot allocate
 // leave the string as it was (or answer false where they answer a boolean).
@@ -241,7 +253,19 @@ public:
     String& append16(const char16_t* text, int32_t n = -1);
     String& append(const ConstString& other, int32_t n = -1);
     String& appendChar8(char c, int32_t n = 1);
-    String& appendChar16(char16_t c, int32_t n = 1);
+    String& appendChar16(char16_t c, int32_t n = 1)
+    {
+        // One character into a 16-bit block that growth left room in goes in line.
+        const uint32_t length = lengthWord_ & kLengthMask;
+        if (n == 1 && c != 0 && isWide() && (length + 2) * 2 <= blockBytes_) {
+            char16_t* units = static_cast<char16_t*>(buffer_);
+            units[length] = c;
+            units[length + 1] = 0;
+            setLength(static_cast<int32_t>(length + 1));
+            return *this;
+        }
+        return appendUnits16(c, n);
+    }
     String& insertAt8(int32_t index, const char* text, int32_t n = -1);
     String& insertAt16(int32_t index, const char16_t* text, int32_t n = -1);
     String& insertAt(int32_t index, const ConstString& other, int32_t n = -1);
@@ -296,6 +320,12 @@ private:
     // When text lies inside the own buffer (which an edit may move or free), copy becomes a new
     // C-heap copy of it, else null; false when that copy cannot be made.
     bool copyIfOwned(const void* text, void*& copy) const;
+    // The body of appendChar16.
+    String& appendUnits16(char16_t c, int32_t n);
+    // Makes the buffer hold at least n + 1 characters (n > 0) of the current width, growing it by
+    // doubling when it is too small; the text and length are left as they are. False keeps the
+    // old buffer.
+    bool reserveFor(int32_t n);
     // Raw edits in the current width: m characters of text (which may lie in the own buffer) at
     // a valid index; false leaves the text as it was.
     bool insertUnits(int32_t index, const void* text, int32_t m);

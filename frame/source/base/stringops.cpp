@@ -4,8 +4,17 @@
 #include "base/stringdetail.h"
 #include "base/textconvert.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <malloc.h>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vorn {
 
@@ -99,16 +108,117 @@ bool unitsEqual(const T* a, const T* b, int32_t m, bool ignoreCase)
     return true;
 }
 
-// Ordinal comparison of up to n characters (n < 0: all) of two texts of the given lengths.
+// The first index i from start with i < limit and i + m <= length where the m characters of
+// wanted (m >= 1) stand, or -1. The exact search jumps from one occurrence of the first
+// character to the next (memchr for 8-bit text) and compares only there.
 template <class T>
-int32_t compareUnits(const T* a, int32_t la, const T* b, int32_t lb, int32_t n, bool ignoreCase)
+int32_t findUnits(const T* text, int32_t length, const T* wanted, int32_t m, int32_t start, int32_t limit,
+                  bool ignoreCase)
+{
+    if (start >= limit || int64_t(start) + m > length)
+        return -1;
+    // Only positions below limit may start a match, so the text ends at limit - 1 + m.
+    const int32_t extent = int64_t(limit) - 1 + m < length ? limit - 1 + m : length;
+    if (!ignoreCase) {
+        using Traits = std::char_traits<T>;
+        const T* at = text + start;
+        const T* const last = text + (extent - m); // the last position a match may start at
+        while (at <= last) {
+            at = Traits::find(at, size_t(last - at) + 1, wanted[0]);
+            if (!at)
+                return -1;
+            if (Traits::compare(at + 1, wanted + 1, size_t(m) - 1) == 0)
+                return static_cast<int32_t>(at - text);
+            ++at;
+        }
+        return -1;
+    }
+    for (int32_t i = start; int64_t(i) + m <= extent; ++i)
+        if (unitsEqual(text + i, wanted, m, true))
+            return i;
+    return -1;
+}
+
+// The last index i at or below start (start >= 0) with i + m <= length where the m characters of
+// wanted stand, or -1.
+template <class T>
+int32_t findPrevUnits(const T* text, int32_t length, const T* wanted, int32_t m, int32_t start, bool ignoreCase)
+{
+    if (!ignoreCase) {
+        const size_t found = std::basic_string_view<T>(text, size_t(length)).rfind(wanted, size_t(start), size_t(m));
+        return found == std::basic_string_view<T>::npos ? -1 : static_cast<int32_t>(found);
+    }
+    for (int32_t i = start; i >= 0; --i)
+        if (unitsEqual(text + i, wanted, m, true))
+            return i;
+    return -1;
+}
+
+// A character as the comparisons order it: by its own unit when both texts have the same width,
+// else 8-bit characters widened with the system code page, as a widened copy would hold them.
+template <class Other>
+char16_t orderUnit(char c)
+{
+    const auto byte = static_cast<unsigned char>(c);
+    if constexpr (std::is_same_v<Other, char>)
+        return byte;
+    else
+        return byte < 0x80 ? char16_t(byte) : widenSystemChar(c);
+}
+template <class Other>
+char16_t orderUnit(char16_t c)
+{
+    return c;
+}
+
+// How many leading characters of an 8-bit and a 16-bit text, both at least limit long, are
+// certainly equal once the 8-bit one is widened: it stops early at the first byte that is not
+// ASCII (those widen through the code page table), so the caller compares on from there.
+int32_t equalWidenedPrefix(const char* narrow, const char16_t* wide, int32_t limit)
+{
+    int32_t k = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; k + 16 <= limit; k += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(narrow + k));
+        if (_mm_movemask_epi8(bytes) != 0)
+            break;
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(wide + k));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(wide + k + 8));
+        const __m128i same = _mm_and_si128(_mm_cmpeq_epi16(_mm_unpacklo_epi8(bytes, zero), low),
+                                           _mm_cmpeq_epi16(_mm_unpackhi_epi8(bytes, zero), high));
+        if (_mm_movemask_epi8(same) != 0xFFFF)
+            break;
+    }
+#endif
+    return k;
+}
+
+// Ordinal comparison of up to n characters (n < 0: all) of two texts of the given lengths, of
+// the same or different widths.
+template <class A, class B>
+int32_t compareUnits(const A* a, int32_t la, const B* b, int32_t lb, int32_t n, bool ignoreCase)
 {
     int32_t limit = la < lb ? la : lb;
     if (n >= 0 && n < limit)
         limit = n;
-    for (int32_t k = 0; k < limit; ++k) {
-        char16_t x = detail::unitOf(a[k]);
-        char16_t y = detail::unitOf(b[k]);
+    int32_t k = 0;
+    if constexpr (std::is_same_v<A, B>) {
+        // Units of one width order as the character traits compare them (memcmp for 8-bit).
+        if (!ignoreCase) {
+            const int order = std::char_traits<A>::compare(a, b, size_t(limit));
+            if (order != 0)
+                return order < 0 ? -1 : 1;
+            k = limit;
+        }
+    } else if constexpr (std::is_same_v<A, char>) {
+        k = equalWidenedPrefix(a, b, limit);
+    } else {
+        k = equalWidenedPrefix(b, a, limit);
+    }
+    for (; k < limit; ++k) {
+        char16_t x = orderUnit<B>(a[k]);
+        char16_t y = orderUnit<A>(b[k]);
         if (ignoreCase) {
             x = foldAscii(x);
             y = foldAscii(y);
@@ -150,6 +260,32 @@ int32_t findPrevUnit(const T* text, int32_t start, T c, bool ignoreCase)
 
 // Editing -------------------------------------------------------------------------------------
 
+bool String::reserveFor(int32_t n)
+{
+    const size_t width = isWide() ? 2 : 1;
+    const size_t needed = (size_t(n) + 1) * width;
+    if (!buffer_ || n == 0)
+        return resize(n, isWide());
+    if (needed <= blockBytes_)
+        return true;
+    // A block not sized by growth may still be larger than the text (the allocator's rounding,
+    // or a shortening replacement): then the text grows in place.
+    const size_t usable = malloc_usable_size(buffer_);
+    if (needed <= usable) {
+        blockBytes_ = uint32_t(usable);
+        return true;
+    }
+    // Doubling keeps appending in a loop to amortised constant time per character.
+    const size_t limit = (size_t(kMaxLength) + 1) * width;
+    const size_t grown = std::min(std::max(needed, usable * 2), limit);
+    void* moved = std::realloc(buffer_, grown);
+    if (!moved)
+        return false;
+    buffer_ = moved;
+    blockBytes_ = uint32_t(grown);
+    return true;
+}
+
 bool String::insertUnits(int32_t index, const void* text, int32_t m)
 {
     const int32_t n = storedLength();
@@ -161,7 +297,7 @@ bool String::insertUnits(int32_t index, const void* text, int32_t m)
     detail::HeapBlock owned(copy);
     if (owned)
         text = owned.get();
-    if (!resize(n + m, isWide()))
+    if (!reserveFor(n + m))
         return false;
     const size_t width = isWide() ? 2 : 1;
     char* bytes = static_cast<char*>(buffer_);
@@ -188,7 +324,7 @@ bool String::replaceUnits(int32_t index, int32_t count, const void* text, int32_
         text = owned.get();
     const int32_t newLength = static_cast<int32_t>(grown);
     // The buffer grows when needed and keeps its size when the text gets shorter.
-    if (newLength > n && !resize(newLength, isWide()))
+    if (newLength > n && !reserveFor(newLength))
         return false;
     const size_t width = isWide() ? 2 : 1;
     char* bytes = static_cast<char*>(buffer_);
@@ -272,12 +408,11 @@ String& String::appendChar8(char c, int32_t n)
         return *this;
     if (isWide())
         return appendChar16(widenSystemChar(c), n);
-    if (n == 1) {
-        const char one[2] = {c, 0};
-        return append8(one, 1);
-    }
+    // One terminator appends nothing, as appending the one-character text would.
+    if (n == 1 && c == 0)
+        return *this;
     const int32_t old = storedLength();
-    if (int64_t(old) + n > kMaxLength || !resize(old + n, false))
+    if (int64_t(old) + n > kMaxLength || !reserveFor(old + n))
         return *this;
     std::memset(static_cast<char*>(buffer_) + old, static_cast<unsigned char>(c), size_t(n));
     static_cast<char*>(buffer_)[old + n] = 0;
@@ -285,20 +420,18 @@ String& String::appendChar8(char c, int32_t n)
     return *this;
 }
 
-String& String::appendChar16(char16_t c, int32_t n)
+String& String::appendUnits16(char16_t c, int32_t n)
 {
-    if (n <= 0)
+    const int32_t length = storedLength();
+    if (n <= 0 || int64_t(length) + n > kMaxLength)
         return *this;
-    if (int64_t(storedLength()) + n > kMaxLength)
+    // One terminator appends nothing, as appending the one-character text would.
+    if (n == 1 && c == 0)
         return *this;
-    if (n == 1) {
-        const char16_t one[2] = {c, 0};
-        return append16(one, 1);
-    }
-    if (!widenBuffer(kCodePageSystem))
+    if (!isWide() && !widenBuffer(kCodePageSystem))
         return *this;
     const int32_t old = storedLength();
-    if (!resize(old + n, true))
+    if (!reserveFor(old + n))
         return *this;
     char16_t* units = static_cast<char16_t*>(buffer_);
     for (int32_t i = 0; i < n; ++i)
@@ -612,15 +745,11 @@ int32_t ConstString::findNext(int32_t start, const ConstString& other, int32_t n
     }
     const int32_t length = storedLength();
     const int32_t limit = (end >= 0 && end < length) ? end + 1 : length;
-    for (int32_t i = start < 0 ? 0 : start; i < limit && int64_t(i) + m <= length; ++i) {
-        const bool hit = isWide() ? unitsEqual(buffer16() + i, static_cast<const char16_t*>(other.rawBuffer()), m,
-                                               ignoreCase)
-                                  : unitsEqual(buffer8() + i, static_cast<const char*>(other.rawBuffer()), m,
-                                               ignoreCase);
-        if (hit)
-            return i;
-    }
-    return -1;
+    const int32_t from = start < 0 ? 0 : start;
+    if (isWide())
+        return findUnits(buffer16(), length, static_cast<const char16_t*>(other.rawBuffer()), m, from, limit,
+                         ignoreCase);
+    return findUnits(buffer8(), length, static_cast<const char*>(other.rawBuffer()), m, from, limit, ignoreCase);
 }
 
 int32_t ConstString::findPrev(int32_t start, const ConstString& other, int32_t n, bool ignoreCase) const
@@ -646,15 +775,12 @@ int32_t ConstString::findPrev(int32_t start, const ConstString& other, int32_t n
         start = length - 1;
     if (start > length - m)
         start = length - m;
-    for (int32_t i = start; i >= 0; --i) {
-        const bool hit = isWide() ? unitsEqual(buffer16() + i, static_cast<const char16_t*>(other.rawBuffer()), m,
-                                               ignoreCase)
-                                  : unitsEqual(buffer8() + i, static_cast<const char*>(other.rawBuffer()), m,
-                                               ignoreCase);
-        if (hit)
-            return i;
-    }
-    return -1;
+    if (start < 0)
+        return -1;
+    if (isWide())
+        return findPrevUnits(buffer16(), length, static_cast<const char16_t*>(other.rawBuffer()), m, start,
+                             ignoreCase);
+    return findPrevUnits(buffer8(), length, static_cast<const char*>(other.rawBuffer()), m, start, ignoreCase);
 }
 
 int32_t ConstString::findNextChar8(int32_t start, char c, bool ignoreCase, int32_t end) const
@@ -733,58 +859,29 @@ int32_t ConstString::countChar16(char16_t c, int32_t start, bool ignoreCase) con
 
 // Comparing -----------------------------------------------------------------------------------
 
-int32_t ConstString::compareN(const ConstString& other, int32_t n, bool ignoreCase) const
-{
-    if (n == 0)
-        return 0;
-    const int32_t ownLength = buffer_ ? storedLength() : 0;
-    const int32_t otherLength = other.rawBuffer() ? other.length() : 0;
-    if (otherLength == 0)
-        return ownLength > 0 ? 1 : 0;
-    if (ownLength == 0)
-        return -1;
-    if (isWide() != other.isWide())
-        return compareAt(0, other, n, ignoreCase);
-    if (isWide())
-        return compareUnits(buffer16(), ownLength, static_cast<const char16_t*>(other.rawBuffer()), otherLength, n,
-                            ignoreCase);
-    return compareUnits(buffer8(), ownLength, static_cast<const char*>(other.rawBuffer()), otherLength, n,
-                        ignoreCase);
-}
-
-int32_t ConstString::compare(const ConstString& other, bool ignoreCase) const
-{
-    return compareN(other, -1, ignoreCase);
-}
-
 int32_t ConstString::compareAt(int32_t index, const ConstString& other, int32_t n, bool ignoreCase) const
 {
     if (n == 0)
         return 0;
+    // The other's fields directly: no string class reads its text or length differently.
     const int32_t ownLength = buffer_ ? storedLength() : 0;
-    const int32_t otherLength = other.rawBuffer() ? other.length() : 0;
+    const int32_t otherLength = other.buffer_ ? other.storedLength() : 0;
     if (otherLength == 0)
         return ownLength > 0 ? 1 : 0;
     if (ownLength == 0)
         return -1;
-    if (isWide() != other.isWide()) {
-        String widened;
-        if (isWide()) {
-            if (!widenedCopy(other, widened))
-                return -1;
-            return compareAt(index, widened, n, ignoreCase);
-        }
-        if (!widenedCopy(*this, widened))
-            return -1;
-        return widened.compareAt(index, other, n, ignoreCase);
-    }
     if (index < 0 || index >= ownLength)
         return -1;
-    if (isWide())
-        return compareUnits(buffer16() + index, ownLength - index, static_cast<const char16_t*>(other.rawBuffer()),
-                            otherLength, n, ignoreCase);
-    return compareUnits(buffer8() + index, ownLength - index, static_cast<const char*>(other.rawBuffer()),
-                        otherLength, n, ignoreCase);
+    // Mixed widths compare the 8-bit side widened unit by unit, with no copy.
+    const int32_t rest = ownLength - index;
+    if (isWide()) {
+        if (other.isWide())
+            return compareUnits(buffer16() + index, rest, other.buffer16(), otherLength, n, ignoreCase);
+        return compareUnits(buffer16() + index, rest, other.buffer8(), otherLength, n, ignoreCase);
+    }
+    if (other.isWide())
+        return compareUnits(buffer8() + index, rest, other.buffer16(), otherLength, n, ignoreCase);
+    return compareUnits(buffer8() + index, rest, other.buffer8(), otherLength, n, ignoreCase);
 }
 
 int32_t ConstString::compareNatural(const ConstString& other, bool ignoreCase) const

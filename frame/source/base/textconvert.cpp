@@ -4,6 +4,7 @@
 #include "base/unicodetables.h"
 
 #include <climits>
+#include <cstring>
 
 namespace vorn {
 
@@ -121,6 +122,17 @@ uint32_t decodeUtf8(const unsigned char* text, int64_t& i, int64_t end)
     return value;
 }
 
+// One code point as one unit or a surrogate pair.
+void putUtf16(Sink<char16_t>& sink, uint32_t value)
+{
+    if (value >= 0x10000) {
+        sink.put(static_cast<char16_t>(0xD800 + ((value - 0x10000) >> 10)));
+        sink.put(static_cast<char16_t>(0xDC00 + ((value - 0x10000) & 0x3FF)));
+    } else {
+        sink.put(static_cast<char16_t>(value));
+    }
+}
+
 bool findCase(const unicode::CaseRun* runs, int32_t count, char16_t unit, char16_t& mapped)
 {
     for (int32_t k = 0; k < count; ++k) {
@@ -195,15 +207,44 @@ int32_t multiByteToWide(uint32_t codePage, const char* text, int32_t length, cha
         return sink.result();
     }
     int64_t i = 0;
-    while (i < end && !sink.overflow) {
-        const uint32_t value = decodeUtf8(bytes, i, end);
-        if (value >= 0x10000) {
-            sink.put(static_cast<char16_t>(0xD800 + ((value - 0x10000) >> 10)));
-            sink.put(static_cast<char16_t>(0xDC00 + ((value - 0x10000) & 0x3FF)));
-        } else {
-            sink.put(static_cast<char16_t>(value));
+    // While the output has room for a whole run of eight units (or only counts), the common
+    // forms are decoded in line: ASCII eight bytes at a time, well-formed two- and three-byte
+    // sequences directly; everything else goes through the general decoder.
+    while (i < end && (!out || int64_t(capacity) - sink.count >= 8)) {
+        const unsigned char lead = bytes[i];
+        if (lead < 0x80) {
+            uint64_t word = 0;
+            if (end - i >= 8 && (std::memcpy(&word, bytes + i, 8), (word & 0x8080808080808080ull) == 0)) {
+                if (out) {
+                    for (int k = 0; k < 8; ++k)
+                        out[sink.count + k] = bytes[i + k];
+                }
+                sink.count += 8;
+                i += 8;
+                continue;
+            }
+            sink.put(lead);
+            ++i;
+            continue;
         }
+        if (lead >= 0xC2 && lead <= 0xDF && end - i >= 2 && (bytes[i + 1] & 0xC0) == 0x80) {
+            sink.put(static_cast<char16_t>(((lead & 0x1F) << 6) | (bytes[i + 1] & 0x3F)));
+            i += 2;
+            continue;
+        }
+        // E0 and ED limit their first trail byte (no overlong forms, no surrogates): left to the
+        // general decoder.
+        if (lead >= 0xE1 && lead <= 0xEF && lead != 0xED && end - i >= 3 && (bytes[i + 1] & 0xC0) == 0x80 &&
+            (bytes[i + 2] & 0xC0) == 0x80) {
+            sink.put(static_cast<char16_t>(((lead & 0x0F) << 12) | ((bytes[i + 1] & 0x3F) << 6) |
+                                           (bytes[i + 2] & 0x3F)));
+            i += 3;
+            continue;
+        }
+        putUtf16(sink, decodeUtf8(bytes, i, end));
     }
+    while (i < end && !sink.overflow)
+        putUtf16(sink, decodeUtf8(bytes, i, end));
     return sink.result();
 }
 

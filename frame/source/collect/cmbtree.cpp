@@ -5,6 +5,7 @@
 #include "base/classfactory.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <new>
 
 namespace vorn {
@@ -57,23 +58,22 @@ CmObject* CmBTree::clone() const { return new (std::nothrow) CmBTree(*this); }
 
 CmBTree::Node* CmBTree::newNode() const
 {
-    Node* node = new (std::nothrow) Node;
-    if (!node)
+    // The node and its two slot blocks share one allocation, so that a search touches one block
+    // per level.
+    const size_t bytes = sizeof(Node) + size_t(order_) * sizeof(CmObject*) + (size_t(order_) + 1) * sizeof(Node*);
+    void* block = std::calloc(1, bytes);
+    if (!block)
         return nullptr;
-    node->key = new (std::nothrow) CmObject*[size_t(order_)]();
-    node->child = new (std::nothrow) Node*[size_t(order_) + 1]();
-    if (!node->key || !node->child) {
-        freeNode(node);
-        return nullptr;
-    }
+    Node* node = new (block) Node;
+    node->key = reinterpret_cast<CmObject**>(node + 1);
+    node->child = reinterpret_cast<Node**>(node->key + order_);
     return node;
 }
 
 void CmBTree::freeNode(Node* node)
 {
-    delete[] node->key;
-    delete[] node->child;
-    delete node;
+    node->~Node();
+    std::free(node);
 }
 
 void CmBTree::freeTree(Node* node)
@@ -227,12 +227,26 @@ CmBTree::Node* CmBTree::findNode(const CmObject* key, int32_t& index) const
 {
     Node* node = root_;
     while (node) {
-        for (int32_t i = 0; i < node->keys; ++i)
-            if (key->compare(node->key[i]) == 0) {
-                index = i;
-                return node;
+        // Keys ascend within a node, so the first key not below the key is the first equal one
+        // when the node holds any, and otherwise the position to descend at.
+        int32_t low = 0;
+        int32_t high = node->keys;
+        bool equal = false;
+        while (low < high) {
+            const int32_t middle = (low + high) / 2;
+            const int32_t order = key->compare(node->key[middle]);
+            if (order > 0) {
+                low = middle + 1;
+            } else {
+                high = middle;
+                equal = order == 0;
             }
-        node = node->child[positionIn(node, key)];
+        }
+        if (equal) {
+            index = low;
+            return node;
+        }
+        node = node->child[low];
     }
     return nullptr;
 }

@@ -73,7 +73,8 @@ int32_t CmHashTable::bucketOf(const CmObject* item) const
 {
     const uint32_t buckets = uint32_t(count_);
     const uint32_t hash = hashFunction_ ? hashFunction_(item, count_) : item->hash(buckets);
-    return int32_t(hash % buckets);
+    // Hashes normally answer below the count already; the division is only for those that do not.
+    return int32_t(hash < buckets ? hash : hash % buckets);
 }
 
 bool CmHashTable::add(CmObject* item)

@@ -54,6 +54,38 @@ TEST(StringEdit, AppendCharacters)
     EXPECT_TRUE(is16(s.appendChar8('\xE9'), u"abccc\u20AC\u20AC\u00E9"));
 }
 
+TEST(StringEdit, TextsBuiltOneCharacterAtATimeStayIntact)
+{
+    String wide(u"");
+    String narrow("");
+    std::u16string expectedWide;
+    std::string expectedNarrow;
+    for (int i = 0; i < 5000; ++i) {
+        const char16_t unit = char16_t(0x4E00 + i % 300);
+        const char byte = char('a' + i % 26);
+        wide.appendChar16(unit);
+        narrow.appendChar8(byte);
+        expectedWide.push_back(unit);
+        expectedNarrow.push_back(byte);
+        if (i % 1000 == 999) {
+            // Shortening and inserting in between keep the text whole.
+            wide.remove(0, 10);
+            expectedWide.erase(0, 10);
+            narrow.insertAt8(3, "xyz");
+            expectedNarrow.insert(3, "xyz");
+        }
+    }
+    EXPECT_TRUE(is16(wide, expectedWide));
+    EXPECT_TRUE(is8(narrow, expectedNarrow));
+    // Appending a terminator appends nothing, as before.
+    EXPECT_TRUE(is8(narrow.appendChar8('\0'), expectedNarrow));
+    EXPECT_TRUE(is16(wide.appendChar16(u'\0'), expectedWide));
+    // A text handed out and taken back keeps working.
+    String taken;
+    taken.take(wide.detachBuffer(), true);
+    EXPECT_TRUE(is16(taken.append16(u"!!"), expectedWide + u"!!"));
+}
+
 TEST(StringEdit, InsertAt)
 {
     const struct
@@ -278,6 +310,101 @@ TEST(StringSearch, FindNext)
     EXPECT_EQ(ConstString(u"\u00C9").findNext(0, ConstString(u"\u00E9"), -1, true), -1);
 }
 
+// True when the m characters of other stand at index i of text (ASCII letters folded on request).
+template <class Char>
+bool standsAt(const std::basic_string<Char>& text, const std::basic_string<Char>& other, int32_t i, int32_t m,
+              bool ignoreCase)
+{
+    auto fold = [ignoreCase](Char c) { return ignoreCase && c >= 'A' && c <= 'Z' ? Char(c + 32) : c; };
+    for (int32_t k = 0; k < m; ++k)
+        if (fold(text[size_t(i + k)]) != fold(other[size_t(k)]))
+            return false;
+    return true;
+}
+
+// The search as defined: the first position from start (below end + 1 when end >= 0) where the
+// first n characters of the other text stand.
+template <class Char>
+int32_t plainFindNext(const std::basic_string<Char>& text, const std::basic_string<Char>& other, int32_t start,
+                      int32_t n, bool ignoreCase, int32_t end)
+{
+    const int32_t length = int32_t(text.size());
+    const int32_t m = n >= 0 && n < int32_t(other.size()) ? n : int32_t(other.size());
+    if (m <= 0 || length == 0)
+        return -1;
+    const int32_t limit = (end >= 0 && end < length) ? end + 1 : length;
+    for (int32_t i = start < 0 ? 0 : start; i < limit && i + m <= length; ++i)
+        if (standsAt(text, other, i, m, ignoreCase))
+            return i;
+    return -1;
+}
+
+template <class Char>
+int32_t plainFindPrev(const std::basic_string<Char>& text, const std::basic_string<Char>& other, int32_t start,
+                      bool ignoreCase)
+{
+    const int32_t length = int32_t(text.size());
+    const int32_t m = int32_t(other.size());
+    if (m == 0 || length == 0)
+        return -1;
+    if (start < 0 || start >= length)
+        start = length - 1;
+    if (start > length - m)
+        start = length - m;
+    for (int32_t i = start; i >= 0; --i)
+        if (standsAt(text, other, i, m, ignoreCase))
+            return i;
+    return -1;
+}
+
+// Texts over a small alphabet, so that partial matches, overlaps and matches at both edges occur;
+// every start, end, count and case mode is tried in both widths.
+TEST(StringSearch, FindAgreesWithThePlainSearchAtEveryPosition)
+{
+    uint32_t state = 1;
+    auto next = [&state](uint32_t range) {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 16) % range;
+    };
+    const char alphabet[] = {'a', 'b', 'A', '\xE9'};
+    for (int round = 0; round < 60; ++round) {
+        std::string text;
+        const uint32_t length = next(24);
+        for (uint32_t i = 0; i < length; ++i)
+            text.push_back(alphabet[next(round % 2 ? 4 : 2)]);
+        std::string other;
+        const uint32_t m = 1 + next(4);
+        for (uint32_t i = 0; i < m; ++i)
+            other.push_back(alphabet[next(round % 2 ? 4 : 2)]);
+        if (round % 3 == 0 && length >= m)
+            other = text.substr(length - m); // a match at the very end
+        const std::u16string text16(text.begin(), text.end());
+        const std::u16string other16(other.begin(), other.end());
+        // The 16-bit copies hold the bytes as units 0-255, as the system code page widens them.
+        const String s8(text.c_str(), int32_t(text.size()), false);
+        const String o8(other.c_str(), int32_t(other.size()), false);
+        const String s16(text16.c_str(), int32_t(text16.size()), false);
+        const String o16(other16.c_str(), int32_t(other16.size()), false);
+        for (bool ignoreCase : {false, true}) {
+            for (int32_t start = -1; start <= int32_t(length) + 1; ++start) {
+                for (int32_t end = -1; end <= int32_t(length) + 1; ++end) {
+                    for (int32_t n : {-1, 1, 2}) {
+                        const int32_t expected = plainFindNext(text, other, start, n, ignoreCase, end);
+                        ASSERT_EQ(s8.findNext(start, o8, n, ignoreCase, end), expected)
+                            << text << " / " << other << " start " << start << " end " << end << " n " << n;
+                        ASSERT_EQ(s16.findNext(start, o16, n, ignoreCase, end),
+                                  plainFindNext(text16, other16, start, n, ignoreCase, end));
+                    }
+                }
+                ASSERT_EQ(s8.findPrev(start, o8, -1, ignoreCase), plainFindPrev(text, other, start, ignoreCase))
+                    << text << " / " << other << " start " << start;
+                ASSERT_EQ(s16.findPrev(start, o16, -1, ignoreCase),
+                          plainFindPrev(text16, other16, start, ignoreCase));
+            }
+        }
+    }
+}
+
 TEST(StringSearch, FindPrev)
 {
     const ConstString text("abcabc");
@@ -359,6 +486,51 @@ TEST(StringCompare, CompareTableOfCases)
         if (c.n < 0) {
             EXPECT_EQ(sign(c.a.compare(c.b, c.ignoreCase)), c.expected);
         }
+    }
+}
+
+TEST(StringCompare, SignsFollowTheUnitsOfEachWidth)
+{
+    const struct
+    {
+        ConstString a;
+        ConstString b;
+        int32_t n;
+        int expected;
+    } cases[] = {
+        // One width: bytes by their value, so 0x80 sorts before 0x81 and 0xFF after both.
+        {"\x80", "\x81", -1, -1},
+        {"\xFF", "\x80", -1, 1},
+        {"abc\x80", "abc\x7F", -1, 1},
+        // Mixed widths: the byte widened first, so 0x80 (U+20AC) sorts after U+00FF.
+        {"\x80", u"\u00FF", -1, 1},
+        {u"\u00FF", "\x80", -1, -1},
+        {"\x81", u"\u0081", -1, 0},
+        {"ab\x80", u"ab\u20AC", -1, 0},
+        {"ab\x80x", u"ab\u20ACy", 3, 0},
+        {"ab\x80x", u"ab\u20ACy", 4, -1},
+        {u"\u8000", u"\u7FFF", -1, 1}, // 16-bit units compare unsigned
+        {u"\uFFFF", u"\u0001", -1, 1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(sign(c.a.compareN(c.b, c.n)), c.expected) << c.a.text8() << " n=" << c.n;
+        EXPECT_EQ(sign(c.b.compareN(c.a, c.n)), -c.expected) << c.b.text8() << " n=" << c.n;
+    }
+    // Long texts equal up to their last character, in every pairing of widths.
+    const std::string base(300, 'q');
+    const std::u16string base16(base.begin(), base.end());
+    const String a8((base + "a").c_str());
+    const String b8((base + "b").c_str());
+    const String a16((base16 + u"a").c_str());
+    const String b16((base16 + u"b").c_str());
+    for (const String* a : {&a8, &a16}) {
+        for (const String* b : {&b8, &b16}) {
+            EXPECT_EQ(sign(a->compare(*b)), -1);
+            EXPECT_EQ(sign(b->compare(*a)), 1);
+            EXPECT_EQ(a->compareN(*b, 300), 0);
+            EXPECT_EQ(a->compareAt(1, *b, 299), 0);
+        }
+        EXPECT_EQ(a->compare(a8), 0);
     }
 }
 

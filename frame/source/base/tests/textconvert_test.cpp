@@ -131,6 +131,48 @@ TEST(TextConvert, TerminatedInputCountsTheTerminator)
     EXPECT_EQ(wideToMultiByte(kCodePageUtf8, u"\u20AC", -1, nullptr, 0), 4);
 }
 
+TEST(TextConvert, AsciiRunsOfEveryLengthAroundOtherCharactersDecode)
+{
+    const struct
+    {
+        std::string bytes;
+        std::u16string units;
+    } middles[] = {
+        {"\xC3\xA9", u"\u00E9"},
+        {"\xE4\xB8\xAD", u"\u4E2D"},
+        {"\xF0\x9F\x8E\xB5", u"\xD83C\xDFB5"},
+        {"\xE4\xB8", u"\uFFFD"}, // a sequence broken by the following ASCII
+    };
+    for (const auto& middle : middles) {
+        for (size_t before = 0; before <= 20; ++before) {
+            for (size_t after : {size_t(0), size_t(1), size_t(7), size_t(8), size_t(9), size_t(17)}) {
+                std::string bytes;
+                std::u16string units;
+                for (size_t i = 0; i < before; ++i) {
+                    bytes.push_back(char('a' + i % 26));
+                    units.push_back(char16_t(u'a' + i % 26));
+                }
+                bytes += middle.bytes;
+                units += middle.units;
+                for (size_t i = 0; i < after; ++i) {
+                    bytes.push_back(char('0' + i % 10));
+                    units.push_back(char16_t(u'0' + i % 10));
+                }
+                SCOPED_TRACE(bytes);
+                EXPECT_EQ(decode(kCodePageUtf8, bytes), units);
+                // One unit of room too few fails (no room at all only counts), and nothing is
+                // written beyond the room given.
+                std::vector<char16_t> out(units.size() + 1, u'#');
+                const int32_t room = int32_t(units.size()) - 1;
+                EXPECT_EQ(multiByteToWide(kCodePageUtf8, bytes.data(), int32_t(bytes.size()), out.data(), room),
+                          room == 0 ? int32_t(units.size()) : 0);
+                EXPECT_EQ(out[units.size() - 1], u'#');
+                EXPECT_EQ(out[units.size()], u'#');
+            }
+        }
+    }
+}
+
 TEST(TextConvert, FailuresAnswerZero)
 {
     char16_t small[2];

@@ -34,6 +34,22 @@ struct CmBTreeChecker
         return fault;
     }
 
+    // The look-up rule spelled out: in each node from the root the first key the key compares
+    // equal to; else down the child behind every key the key compares not below.
+    static CmObject* plainFind(const CmBTree& tree, const CmObject* key)
+    {
+        for (const CmBTree::Node* node = tree.root_; node;) {
+            for (int32_t i = 0; i < node->keys; ++i)
+                if (key->compare(node->key[i]) == 0)
+                    return node->key[i];
+            int32_t position = 0;
+            while (position < node->keys && key->compare(node->key[position]) >= 0)
+                ++position;
+            node = node->child[position];
+        }
+        return nullptr;
+    }
+
 private:
     static std::string checkNode(const CmBTree& tree, const CmBTree::Node* node, int32_t level, int32_t& leafDepth,
                                  int32_t& keys)
@@ -294,6 +310,11 @@ TEST(CmBTree, RandomRunsMatchASortedVector)
                 auto* key = new ContainerProbe(int32_t(random() % 50));
                 const auto range = std::equal_range(reference.begin(), reference.end(), Item{key->key, 0}, keyLess);
                 const bool present = range.first != range.second;
+                // find answers the very item that remove then takes out.
+                const ContainerProbe* found = ContainerProbe::cast(tree.find(key));
+                ASSERT_EQ(found != nullptr, present);
+                ASSERT_EQ(tree.find(key), CmBTreeChecker::plainFind(tree, key));
+                const int32_t foundTag = found ? found->tag : -1;
                 ASSERT_EQ(tree.remove(key), present);
                 key->release();
                 if (present) {
@@ -304,6 +325,7 @@ TEST(CmBTree, RandomRunsMatchASortedVector)
                         ++gone;
                     const auto at = reference.begin() + std::ptrdiff_t(gone);
                     ASSERT_TRUE(at >= range.first && at < range.second) << "removed an item not equal to the key";
+                    ASSERT_EQ(at->second, foundTag);
                     drop(at->second);
                     reference.erase(at);
                 }

@@ -39,14 +39,26 @@ bool readsDestination(uint8_t code)
     return false;
 }
 
-OsPixel applyRop3(uint32_t rop, OsPixel p, OsPixel s, OsPixel d)
+// A ternary operation decoded once for a whole transfer, so that the per-pixel work is only the
+// bitwise result.
+struct DecodedRop3
 {
-    if (rop == OsRop::kSrcCopy)
-        return s;
-    uint8_t code = uint8_t(rop >> 16);
-    OsPixel alpha = readsDestination(code) ? (d & ~kColorMask) : ~kColorMask;
-    return (ternary(code, p, s, d) & kColorMask) | alpha;
-}
+    explicit DecodedRop3(uint32_t rop)
+        : rop(rop), code(uint8_t(rop >> 16)), keepsAlpha(readsDestination(code))
+    {
+    }
+    OsPixel apply(OsPixel p, OsPixel s, OsPixel d) const
+    {
+        if (rop == OsRop::kSrcCopy)
+            return s;
+        const OsPixel alpha = keepsAlpha ? (d & ~kColorMask) : ~kColorMask;
+        return (ternary(code, p, s, d) & kColorMask) | alpha;
+    }
+
+    uint32_t rop;
+    uint8_t code;
+    bool keepsAlpha;
+};
 
 bool readsSource(uint32_t rop)
 {
@@ -167,6 +179,17 @@ void osRasterBlit(const OsPixels& dst, const Rect& dstRect, const OsPixels* src,
         origin = Point(srcOrigin.x - srcArea.left, srcOrigin.y - srcArea.top);
     }
 
+    const DecodedRop3 op(rop);
+    // An operation that reads neither source nor destination paints one opaque value.
+    if (!needsSource && !op.keepsAlpha) {
+        const OsPixel value = op.apply(pattern, 0, 0);
+        osForEachClipped(area, dst.bounds(), clip, [&](const Rect& r) {
+            for (int32_t y = r.top; y < r.bottom; ++y)
+                std::fill_n(dst.row(y) + r.left, r.getWidth(), value);
+        });
+        return;
+    }
+
     int32_t offsetX = origin.x - dstRect.left;
     int32_t offsetY = origin.y - dstRect.top;
     osForEachClipped(area, dst.bounds(), clip, [&](const Rect& r) {
@@ -178,7 +201,7 @@ void osRasterBlit(const OsPixels& dst, const Rect& dstRect, const OsPixels* src,
                 continue;
             }
             for (int32_t x = r.left; x < r.right; ++x)
-                d[x] = applyRop3(rop, pattern, s ? s[x] : 0, d[x]);
+                d[x] = op.apply(pattern, s ? s[x] : 0, d[x]);
         }
     });
 }
@@ -248,6 +271,7 @@ void osStretchBlit(const OsPixels& dst, const Rect& dstRect, const OsPixels& src
     PixelBuffer stretched(dw, dstRect.getHeight());
     std::vector<bool> valid;
     stretchInto(stretched, valid, src, srcRect, mode);
+    const DecodedRop3 op(rop);
     osForEachClipped(dstRect, dst.bounds(), clip, [&](const Rect& r) {
         for (int32_t y = r.top; y < r.bottom; ++y) {
             OsPixel* d = dst.row(y);
@@ -255,7 +279,7 @@ void osStretchBlit(const OsPixels& dst, const Rect& dstRect, const OsPixels& src
             for (int32_t x = r.left; x < r.right; ++x) {
                 int32_t sx = x - dstRect.left;
                 if (valid[size_t(sy) * size_t(dw) + size_t(sx)])
-                    d[x] = applyRop3(rop, pattern, stretched.view.at(sx, sy), d[x]);
+                    d[x] = op.apply(pattern, stretched.view.at(sx, sy), d[x]);
             }
         }
     });

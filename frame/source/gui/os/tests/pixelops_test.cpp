@@ -105,6 +105,34 @@ TEST(PixelOps, BlitStaysInsideDestinationBoundsAndClip)
             EXPECT_EQ(dst.at(x, y), (x >= 2 && x < 6 && y >= 2 && y < 6) ? 0xFFFFFFFFu : 0xFF000000u) << x << "," << y;
 }
 
+TEST(PixelOps, SolidFillsPaintExactlyTheClippedPixels)
+{
+    struct Case
+    {
+        uint32_t rop;
+        OsPixel painted; // over a destination of 0x405A5A5A
+    };
+    const OsPixel pattern = 0xFF0F0F0Fu;
+    const Case cases[] = {
+        {OsRop::kPatCopy, 0xFF0F0F0Fu},
+        {OsRop::kBlackness, 0xFF000000u},
+        {OsRop::kWhiteness, 0xFFFFFFFFu},
+        {OsRop::kPatInvert, 0x40555555u}, // reads the destination: keeps its alpha
+        {OsRop::kDstInvert, 0x40A5A5A5u},
+    };
+    OsRegion clip(Rect(1, 1, 5, 4));
+    clip.combine(OsRegion(Rect(7, 6, 11, 12)), OsRegionOp::unite);
+    for (const Case& c : cases) {
+        Pixels dst(12, 12, 0x405A5A5Au);
+        osRasterBlit(dst.view, Rect(-3, 2, 10, 40), nullptr, Point(), pattern, c.rop, &clip);
+        for (int32_t y = 0; y < 12; ++y)
+            for (int32_t x = 0; x < 12; ++x) {
+                const bool inside = clip.contains(Point(x, y)) && x < 10 && y >= 2;
+                ASSERT_EQ(dst.at(x, y), inside ? c.painted : 0x405A5A5Au) << std::hex << c.rop << " " << x << "," << y;
+            }
+    }
+}
+
 TEST(PixelOps, PixelsTheSourceCannotSupplyAreLeftAlone)
 {
     Pixels src(2, 2, 0xFFFFFFFFu), dst(4, 4);

@@ -1,0 +1,75 @@
+// Benchmark of filled rectangles drawn through a view's draw port into a 32-bit bitmap, beside
+// Cairo filling the same rectangles on an image surface of the same size.
+#include "gui/graphics/ubrush.h"
+#include "gui/graphics/ucolor.h"
+#include "gui/graphics/udibitmap.h"
+#include "gui/graphics/uoffscreen.h"
+#include "gui/os/win/udrawport.h"
+#include "gui/view/uview.h"
+#include "ratio.h"
+
+#include <benchmark/benchmark.h>
+#include <cairo.h>
+
+#include <vector>
+
+namespace vorn {
+namespace {
+
+constexpr int32_t kWidth = 1024;
+constexpr int32_t kHeight = 768;
+constexpr int kRectangles = 10000;
+
+// Rectangles of 1 to 64 pixels a side at pseudo-random places, some reaching over the edges.
+std::vector<URect> rectangles()
+{
+    std::vector<URect> rects;
+    uint32_t state = 99;
+    auto next = [&state](uint32_t range) {
+        state = state * 1664525u + 1013904223u;
+        return int32_t((state >> 8) % range);
+    };
+    for (int i = 0; i < kRectangles; ++i) {
+        const int32_t left = next(kWidth + 32) - 16;
+        const int32_t top = next(kHeight + 32) - 16;
+        rects.emplace_back(left, top, left + 1 + next(64), top + 1 + next(64));
+    }
+    return rects;
+}
+
+void BM_FillRectangles(benchmark::State& state)
+{
+    const std::vector<URect> rects = rectangles();
+    UDIBitmap* bitmap = new UDIBitmap(Point(kWidth, kHeight), 32);
+    UOffscreen* offscreen = new UOffscreen(bitmap, nullptr);
+    UView* root = new UView(URect(0, 0, kWidth, kHeight), ConstString("root"));
+    root->setOwnedDrawDevice(offscreen);
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
+    cairo_t* cr = cairo_create(surface);
+    int colour = 0;
+    bench::compareSideBySide(
+        state, 1,
+        [&] {
+            UDrawPort port(root);
+            port.setBrush(UBrush(UColor(uint32_t(0x204080 + ++colour))));
+            for (const URect& r : rects)
+                port.fillRect(r);
+        },
+        [&] {
+            cairo_set_source_rgb(cr, 0.5, 0.25, (++colour % 256) / 255.0);
+            for (const URect& r : rects) {
+                cairo_rectangle(cr, r.left, r.top, r.getWidth(), r.getHeight());
+                cairo_fill(cr);
+            }
+            cairo_surface_flush(surface);
+        });
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    root->release();
+    offscreen->release();
+    bitmap->release();
+}
+BENCHMARK(BM_FillRectangles)->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace vorn

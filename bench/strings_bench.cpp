@@ -1,0 +1,145 @@
+// Benchmarks of the string family and text conversion beside the standard library and ICU:
+// substring search, comparison, appending one character and UTF-8 decoding.
+#include "base/fstring.h"
+#include "base/textconvert.h"
+#include "ratio.h"
+
+#include <benchmark/benchmark.h>
+#include <unicode/ustring.h>
+
+#include <string>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+constexpr int kHaystackLength = 64 * 1024;
+const char kNeedle[] = "quartz-jumping-ox"; // 17 characters
+
+// Letters and spaces in a fixed pseudo-random order, the needle at the very end.
+std::string haystack8()
+{
+    std::string text;
+    uint32_t state = 12345;
+    while (text.size() + sizeof(kNeedle) - 1 < kHaystackLength) {
+        state = state * 1664525u + 1013904223u;
+        const uint32_t pick = (state >> 24) % 27;
+        text.push_back(pick == 26 ? ' ' : char('a' + pick));
+    }
+    return text + kNeedle;
+}
+
+std::u16string widened(const std::string& text) { return std::u16string(text.begin(), text.end()); }
+
+void BM_FindText8(benchmark::State& state)
+{
+    const std::string text = haystack8();
+    const String own(text.c_str());
+    const String needle(kNeedle);
+    const std::string reference(text);
+    const std::string referenceNeedle(kNeedle);
+    bench::compareSideBySide(
+        state, 16, [&] { benchmark::DoNotOptimize(own.findNext(0, needle)); },
+        [&] { benchmark::DoNotOptimize(reference.find(referenceNeedle)); });
+}
+BENCHMARK(BM_FindText8);
+
+void BM_FindText16(benchmark::State& state)
+{
+    const std::u16string text = widened(haystack8());
+    const String own(text.c_str());
+    const std::u16string needleText = widened(kNeedle);
+    const String needle(needleText.c_str());
+    bench::compareSideBySide(
+        state, 16, [&] { benchmark::DoNotOptimize(own.findNext(0, needle)); },
+        [&] { benchmark::DoNotOptimize(text.find(needleText)); });
+}
+BENCHMARK(BM_FindText16);
+
+// 100 characters, equal up to the last one.
+std::string compareText(char last) { return std::string(99, 'm') + last; }
+
+void BM_Compare8(benchmark::State& state)
+{
+    const String a(compareText('a').c_str());
+    const String b(compareText('b').c_str());
+    const std::string ra = compareText('a');
+    const std::string rb = compareText('b');
+    bench::compareSideBySide(
+        state, 4096, [&] { benchmark::DoNotOptimize(a.compare(b)); },
+        [&] { benchmark::DoNotOptimize(ra.compare(rb)); });
+}
+BENCHMARK(BM_Compare8);
+
+void BM_Compare8With16(benchmark::State& state)
+{
+    const String a(compareText('a').c_str());
+    const std::u16string wide = widened(compareText('b'));
+    const String b(wide.c_str());
+    const std::string ra = compareText('a');
+    const std::string rb = compareText('b');
+    bench::compareSideBySide(
+        state, 4096, [&] { benchmark::DoNotOptimize(a.compare(b)); },
+        [&] { benchmark::DoNotOptimize(ra.compare(rb)); });
+}
+BENCHMARK(BM_Compare8With16);
+
+// One call builds a 16-bit text of 1,000 characters one character at a time.
+void BM_AppendChar16(benchmark::State& state)
+{
+    bench::compareSideBySide(
+        state, 16,
+        [&] {
+            String text(u"");
+            for (int i = 0; i < 1000; ++i)
+                text.appendChar16(char16_t(u'a' + i % 26));
+            benchmark::DoNotOptimize(text.rawBuffer());
+        },
+        [&] {
+            std::u16string text;
+            for (int i = 0; i < 1000; ++i)
+                text.push_back(char16_t(u'a' + i % 26));
+            benchmark::DoNotOptimize(text.data());
+        });
+}
+BENCHMARK(BM_AppendChar16);
+
+// About 4 KB of UTF-8: mostly Latin text with accents (range 0), or mostly CJK (range 1), with
+// a few characters outside the Basic Multilingual Plane.
+std::string utf8Text(int kind)
+{
+    const char* piece = kind == 0 ? "Gr\xC3\xBC\xC3\x9F" "e aus K\xC3\xB6ln, caf\xC3\xA9 cr\xC3\xA8me, na\xC3\xAFve text. "
+                                  : "\xE4\xB8\xAD\xE6\x96\x87\xE6\xB5\x8B\xE8\xAF\x95\xE3\x81\x82\xE3\x81\x84 ab ";
+    std::string text;
+    while (text.size() < 4000) {
+        text += piece;
+        if (text.size() % 7 == 0)
+            text += "\xF0\x9F\x8E\xB5";
+    }
+    return text;
+}
+
+void BM_Utf8ToUtf16(benchmark::State& state)
+{
+    const std::string text = utf8Text(int(state.range(0)));
+    std::vector<char16_t> out(text.size() + 1);
+    std::vector<UChar> referenceOut(text.size() + 1);
+    bench::compareSideBySide(
+        state, 64,
+        [&] {
+            benchmark::DoNotOptimize(
+                multiByteToWide(kCodePageUtf8, text.data(), int32_t(text.size()), out.data(), int32_t(out.size())));
+        },
+        [&] {
+            int32_t written = 0;
+            UErrorCode error = U_ZERO_ERROR;
+            u_strFromUTF8(referenceOut.data(), int32_t(referenceOut.size()), &written, text.data(),
+                          int32_t(text.size()), &error);
+            benchmark::DoNotOptimize(written);
+        });
+    state.SetBytesProcessed(int64_t(state.iterations()) * 64 * int64_t(text.size()));
+}
+BENCHMARK(BM_Utf8ToUtf16)->Arg(0)->Arg(1);
+
+} // namespace
+} // namespace vorn

@@ -5,6 +5,8 @@
 
 namespace vorn {
 
+class Buffer;
+
 // One named character: its byte in ISO 8859-1 and in Mac OS Roman (0xFF where Mac OS Roman has
 // no such character), and whether the writer escapes it.
 struct XmlEntity
@@ -24,5 +26,12 @@ int32_t xmlEntityCount();
 // case-sensitively, first match, and gives its ISO 8859-1 byte, or with macTable its Mac OS
 // Roman byte. Answers 0 for an unknown name and for null.
 uint8_t lookupXmlEntity(const char* name, bool macTable = false);
+
+// Appends 8-bit text escaped for an attribute value or element text that any XML reader reads
+// back as written: '&', '<', '>' and '"' as their entities; TAB, LF, CR and every character
+// above ASCII as a reference to the whole character ("&#xe4;"), where a valid UTF-8 sequence is
+// one character and any other byte the system code page's character; all else as it is. False
+// for null or when the buffer cannot grow.
+bool appendXmlCharacters8(Buffer& out, const char* text);
 
 } // namespace vorn

@@ -2,6 +2,7 @@
 #include "collect/fxmlattributearchive.h"
 
 #include "base/buffer.h"
+#include "base/xmlentities.h"
 #include "collect/cmbuffer.h"
 #include "collect/fattributes.h"
 #include "collect/fattrlist.h"
@@ -9,8 +10,7 @@
 #include "collect/fstoredobject.h"
 #include "storage/fmemorystream.h"
 
-#include <cinttypes>
-#include <cstdio>
+#include <charconv>
 #include <deque>
 #include <unordered_set>
 
@@ -47,7 +47,7 @@ public:
         line_.put(' ');
         line_.putText8(name);
         line_.putText8("=\"");
-        line_.appendXmlText8(value, false);
+        appendXmlCharacters8(line_, value);
         line_.put('"');
     }
     void attribute16(const char* name, const char16_t* value)
@@ -69,19 +69,21 @@ public:
     void attributeInt(const char* name, int64_t value)
     {
         char digits[32];
-        std::snprintf(digits, sizeof(digits), "%" PRId64, value);
+        *std::to_chars(digits, digits + sizeof(digits) - 1, value).ptr = 0;
         attributeRaw(name, digits);
     }
     void attributeId(const char* name, uint64_t value)
     {
         char digits[32];
-        std::snprintf(digits, sizeof(digits), "%" PRIu64, value);
+        *std::to_chars(digits, digits + sizeof(digits) - 1, value).ptr = 0;
         attributeRaw(name, digits);
     }
+    // The same digits as "%.50g" (to_chars with a precision is specified as printf in the C
+    // locale), without the formatting machinery.
     void attributeFloat(const char* name, double value)
     {
-        char digits[80];
-        std::snprintf(digits, sizeof(digits), "%.50g", value);
+        char digits[96];
+        *std::to_chars(digits, digits + sizeof(digits) - 1, value, std::chars_format::general, 50).ptr = 0;
         attributeRaw(name, digits);
     }
     // Ends and writes the line; an empty line is not written.
@@ -355,7 +357,7 @@ bool XmlWriter::writeObjectElement(CmObject* object, int32_t level, const char* 
     }
     begin(level);
     text("<obj");
-    attributeRaw("class", className.text8());
+    attribute8("class", className.text8());
     if (name)
         attribute8("name", name);
     attributeId("ID", id);

@@ -5,6 +5,7 @@
 #include "base/fxmlparser.h"
 #include "base/ibstream.h"
 #include "base/textconvert.h"
+#include "base/xmlentities.h"
 #include "storage/fstream.h"
 
 #include <cinttypes>
@@ -119,7 +120,7 @@ bool FXmlWriter::writeStartTag(const char* name, const FXmlAttribute* const* att
         if ((options_ & kSkipEmptyAttributes) && !*value)
             continue;
         built = line_.put(' ') && line_.putText8(text8Of(attribute->getName())) && line_.putText8("=\"")
-                && ((options_ & kEscapeAttributes) ? line_.appendXmlText8(value, false) : line_.putText8(value))
+                && ((options_ & kEscapeAttributes) ? appendXmlCharacters8(line_, value) : line_.putText8(value))
                 && line_.put('"');
     }
     built = built && line_.putText8(empty ? "/>" : ">") && line_.put(0);
@@ -180,7 +181,10 @@ tresult FXmlWriter::characters(const char* text, int32_t length)
         std::string piece;
         for (const char* p = text;; ++p) {
             if (*p == '\n' || *p == 0) {
-                writeLine(piece.c_str(), depth);
+                line_.setFillSize(0);
+                if (!appendXmlCharacters8(line_, piece.c_str()) || !line_.put(0))
+                    return kResultFalse;
+                writeLine(reinterpret_cast<const char*>(line_.getData()), depth);
                 piece.clear();
                 if (*p == 0)
                     break;

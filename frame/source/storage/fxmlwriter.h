@@ -30,7 +30,8 @@ public:
                                  bool empty) = 0;
     // kResultFalse, writing nothing, when no element is open or the name is not the open one's.
     virtual tresult endElement(const char* name) = 0;
-    // The text unescaped, one line per line-feed-separated piece; kResultFalse for length 0.
+    // The text escaped as attribute values are, one line per line-feed-separated piece;
+    // kResultFalse for length 0.
     virtual tresult characters(const char* text, int32_t length) = 0;
 };
 
@@ -45,7 +46,8 @@ public:
     enum Options : int32_t
     {
         kSkipEmptyAttributes = 1,
-        kEscapeAttributes = 2, // values escaped with the long entity table
+        kEscapeAttributes = 2, // values escaped: markup as entities, line breaks, tabs and
+                               // characters above ASCII as references to whole characters
     };
 
     // Holds a reference to the stream (null allowed).

@@ -242,8 +242,14 @@ bool FAttributesBinaryArchive::readSet(FAttributes& set, FXmlIdTable& table, int
     if (!streamer_.readInt32(count))
         return false;
     for (int32_t i = 0; i < count; ++i) {
-        String name;
-        readArchivedString(streamer_, name);
+        // Names and 8-bit texts are read into buffers kept for the whole read and handed on as
+        // views: the set copies them, so the only allocations are the set's own. A name that
+        // cannot be read stays empty, as in every earlier version.
+        ArchivedBytes nameBytes;
+        String wideName;
+        if (readArchivedBytes(streamer_, nameBuffer_, nameBytes) && nameBytes.utf8)
+            assignArchivedBytes(wideName, nameBytes);
+        const ConstString name = nameBytes.utf8 ? ConstString(wideName) : ConstString(nameBytes.text);
         uint16_t kind = 0;
         if (!streamer_.readInt16u(kind))
             return false;
@@ -263,19 +269,25 @@ bool FAttributesBinaryArchive::readSet(FAttributes& set, FXmlIdTable& table, int
             break;
         }
         case FAttributeValue::kString: {
-            String text;
-            if (!readArchivedString(streamer_, text))
+            ArchivedBytes text;
+            if (!readArchivedBytes(streamer_, valueBuffer_, text))
                 return false;
-            if (text.isEmpty())
+            if (text.length == 0)
                 break;
-            if (text.isWide())
-                set.setString16(name, text.text16(), true, kAppend);
-            else
-                set.setString8(name, text.text8(), true, kAppend);
+            if (text.utf8) {
+                String wide;
+                if (!assignArchivedBytes(wide, text))
+                    return false;
+                if (!wide.isEmpty())
+                    set.setString16(name, wide.text16(), true, kAppend);
+            } else {
+                set.setString8(name, text.text, true, kAppend);
+            }
             break;
         }
         case FAttributeValue::kObject:
-            if (!readObjectValue(set, name, table, depth))
+            // The name outlives the buffer, which the nested records use again.
+            if (!readObjectValue(set, String(name), table, depth))
                 return false;
             break;
         default:

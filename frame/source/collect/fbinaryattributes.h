@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <unordered_set>
+#include <vector>
 
 namespace vorn {
 
@@ -57,6 +58,9 @@ private:
     FStreamer& streamer_;
     int32_t mode_;
     CmStreamContext* objectArchive_;
+    // Reused for every name and 8-bit text read.
+    std::vector<char> nameBuffer_;
+    std::vector<char> valueBuffer_;
 };
 
 } // namespace vorn

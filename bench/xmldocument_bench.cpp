@@ -2,7 +2,7 @@
 // xmlReadMemory on the same bytes: the counters "timeRatio" and "memoryRatio" are Vorn's load
 // time and peak heap over libxml2's (below 1 is better), measured in the same run; "expatFloor"
 // is Expat alone, with handlers that keep nothing, over libxml2: the part of the time ratio that
-// lies in the parser the tree is specified to be built with.
+// lies in Expat, the parser the tree is built with.
 #include "heapcounter.h"
 
 #include "storage/fmemorystream.h"

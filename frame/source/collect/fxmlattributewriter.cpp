@@ -112,8 +112,8 @@ public:
         *std::to_chars(digits, digits + sizeof(digits) - 1, value).ptr = 0;
         attributeRaw(name, digits);
     }
-    // The same digits as "%.50g" (to_chars with a precision is specified as printf in the C
-    // locale), without the formatting machinery.
+    // The same digits as "%.50g": the C++ standard defines to_chars with a precision as printf
+    // in the C locale, here without the formatting machinery.
     void attributeFloat(const char* name, double value)
     {
         char digits[96];

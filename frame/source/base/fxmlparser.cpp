@@ -776,7 +776,14 @@ void FXmlParser::readStartTag(FXmlScope* scope, bool discard)
         setError(kMalformed);
         return;
     }
-    String name(token_.data() + 1);
+    // The attribute tokens overwrite the token buffer: the name goes to a buffer of its own,
+    // reused from tag to tag.
+    try {
+        tagName_.assign(token_.data() + 1);
+    } catch (const std::bad_alloc&) {
+        setError(kMalformed);
+        return;
+    }
     const int32_t closing = readTagAttributes();
     if (closing == kEndOfInput) {
         setError(kUnexpectedEnd);
@@ -787,9 +794,11 @@ void FXmlParser::readStartTag(FXmlScope* scope, bool discard)
         return;
     }
     const bool empty = closing == kEmptyTagEnd;
+    // A handler may parse the content of an element with content, which reads further tags:
+    // its name is a copy that lasts the whole call. An empty element has no content to parse.
     if (!empty) {
         try {
-            openTags_.push_back(name);
+            openTags_.emplace_back(tagName_.c_str());
         } catch (const std::bad_alloc&) {
             setError(kMalformed);
             return;
@@ -797,7 +806,10 @@ void FXmlParser::readStartTag(FXmlScope* scope, bool discard)
     }
     if (discard || stop_)
         return;
-    if (!startElement(name.text8(), attributes_, empty, scope))
+    String name;
+    if (!empty)
+        name.assign(openTags_.back());
+    if (!startElement(empty ? tagName_.c_str() : name.text8(), attributes_, empty, scope))
         setError(kUnexpectedTag);
 }
 

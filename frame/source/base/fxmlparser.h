@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace vorn {
@@ -279,6 +280,7 @@ private:
     uint32_t codePage_ = 0;
     FXmlScope* scope_ = nullptr;
     std::vector<char> token_;
+    std::string tagName_;
 };
 
 // The options of decodeXmlText.

@@ -217,7 +217,7 @@ int32_t utf8Sequence(const uint8_t* p, uint32_t& character)
 
 } // namespace
 
-bool appendXmlCharacters8(Buffer& out, const char* text)
+bool appendXmlCharacters8(Buffer& out, const char* text, XmlEscaping escaping)
 {
     if (!text)
         return false;
@@ -226,7 +226,8 @@ bool appendXmlCharacters8(Buffer& out, const char* text)
     while (*p) {
         const uint8_t c = *p;
         const char* entity = c == '&' ? "&amp;" : c == '<' ? "&lt;" : c == '>' ? "&gt;" : c == '"' ? "&quot;" : nullptr;
-        const bool reference = c == '\t' || c == '\n' || c == '\r' || c >= 0x80;
+        const bool reference =
+            escaping == XmlEscaping::kCharacters && (c == '\t' || c == '\n' || c == '\r' || c >= 0x80);
         if (!entity && !reference) {
             ++p;
             continue;

@@ -27,11 +27,20 @@ int32_t xmlEntityCount();
 // Roman byte. Answers 0 for an unknown name and for null.
 uint8_t lookupXmlEntity(const char* name, bool macTable = false);
 
-// Appends 8-bit text escaped for an attribute value or element text that any XML reader reads
-// back as written: '&', '<', '>' and '"' as their entities; TAB, LF, CR and every character
-// above ASCII as a reference to the whole character ("&#xe4;"), where a valid UTF-8 sequence is
-// one character and any other byte the system code page's character; all else as it is. False
-// for null or when the buffer cannot grow.
-bool appendXmlCharacters8(Buffer& out, const char* text);
+// What appendXmlCharacters8 writes as references.
+enum class XmlEscaping
+{
+    // '&', '<', '>' and '"' as their entities, every other byte as it is: element text whose
+    // bytes stay as written.
+    kMarkup,
+    // Also TAB, LF, CR and every character above ASCII as a reference to the whole character
+    // ("&#xe4;"), where a valid UTF-8 sequence is one character and any other byte the system
+    // code page's character: attribute values that any XML reader reads back as written.
+    kCharacters,
+};
+
+// Appends 8-bit text escaped for an attribute value or element text. The one escaper of the
+// framework's XML writers. False for null or when the buffer cannot grow.
+bool appendXmlCharacters8(Buffer& out, const char* text, XmlEscaping escaping);
 
 } // namespace vorn

@@ -81,7 +81,7 @@ public:
         line_.put(' ');
         line_.putText8(name);
         line_.putText8("=\"");
-        appendXmlCharacters8(line_, value);
+        appendXmlCharacters8(line_, value, XmlEscaping::kCharacters);
         line_.put('"');
     }
     void attribute16(const char* name, const char16_t* value)

@@ -119,8 +119,9 @@ bool FXmlWriter::writeStartTag(const char* name, const FXmlAttribute* const* att
         const char* value = text8Of(attribute->getValue());
         if ((options_ & kSkipEmptyAttributes) && !*value)
             continue;
+        const bool escaped = (options_ & kEscapeAttributes) != 0;
         built = line_.put(' ') && line_.putText8(text8Of(attribute->getName())) && line_.putText8("=\"")
-                && ((options_ & kEscapeAttributes) ? appendXmlCharacters8(line_, value) : line_.putText8(value))
+                && (escaped ? appendXmlCharacters8(line_, value, XmlEscaping::kCharacters) : line_.putText8(value))
                 && line_.put('"');
     }
     built = built && line_.putText8(empty ? "/>" : ">") && line_.put(0);
@@ -182,7 +183,7 @@ tresult FXmlWriter::characters(const char* text, int32_t length)
         for (const char* p = text;; ++p) {
             if (*p == '\n' || *p == 0) {
                 line_.setFillSize(0);
-                if (!appendXmlCharacters8(line_, piece.c_str()) || !line_.put(0))
+                if (!appendXmlCharacters8(line_, piece.c_str(), XmlEscaping::kCharacters) || !line_.put(0))
                     return kResultFalse;
                 writeLine(reinterpret_cast<const char*>(line_.getData()), depth);
                 piece.clear();

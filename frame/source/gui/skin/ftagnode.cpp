@@ -2,9 +2,11 @@
 // attribute-list helpers, the compiled-skin strings and the skin option word.
 #include "gui/skin/ftagnode.h"
 
+#include "base/buffer.h"
 #include "base/fstreamer.h"
 #include "base/fxmlparser.h"
 #include "base/textconvert.h"
+#include "base/xmlentities.h"
 #include "collect/cmarray.h"
 #include "gui/skin/uiwizard.h"
 #include "storage/fxmlwriter.h"
@@ -593,9 +595,11 @@ bool FTagNode::writeXml(FXmlWriter& writer) const
                 wideToMultiByte(kCodePageUtf8, text->text16(), -1, bytes.data(), needed);
         }
         const char* chars = text->isWide() ? bytes.data() : text->text8();
-        // Each line goes out as it is, without the writer's indentation, so that text read back
-        // writes the same: line ends become the writer's, the white space in front of the end
-        // tag is dropped, and an empty line keeps its place as a single blank.
+        // Each line goes out without the writer's indentation, so that text read back writes
+        // the same: line ends become the writer's, the white space in front of the end tag is
+        // dropped, and an empty line keeps its place as a single blank. The markup characters
+        // are escaped, every other byte stays as it is.
+        Buffer escaped;
         std::string lines;
         try {
             for (const char* p = chars; *p; ++p) {
@@ -612,7 +616,10 @@ bool FTagNode::writeXml(FXmlWriter& writer) const
                 std::string line = lines.substr(start, stop - start);
                 if (line.empty())
                     line = " ";
-                ok = writer.writeLine(line.c_str(), 0) && ok;
+                escaped.setFillSize(0);
+                if (!appendXmlCharacters8(escaped, line.c_str(), XmlEscaping::kMarkup) || !escaped.put(0))
+                    return false;
+                ok = writer.writeLine(reinterpret_cast<const char*>(escaped.getData()), 0) && ok;
                 start = stop + 1;
             }
         } catch (const std::bad_alloc&) {

@@ -5,6 +5,7 @@
 #include "base/textconvert.h"
 
 #include <charconv>
+#include <climits>
 #include <cstring>
 
 namespace vorn {
@@ -215,6 +216,18 @@ int32_t utf8Sequence(const uint8_t* p, uint32_t& character)
     return length;
 }
 
+// The entity of a markup character, or null.
+const char* markupEntity(uint32_t c)
+{
+    switch (c) {
+    case '&': return "&amp;";
+    case '<': return "&lt;";
+    case '>': return "&gt;";
+    case '"': return "&quot;";
+    default: return nullptr;
+    }
+}
+
 } // namespace
 
 bool appendXmlCharacters8(Buffer& out, const char* text, XmlEscaping escaping)
@@ -225,7 +238,7 @@ bool appendXmlCharacters8(Buffer& out, const char* text, XmlEscaping escaping)
     const uint8_t* run = p;
     while (*p) {
         const uint8_t c = *p;
-        const char* entity = c == '&' ? "&amp;" : c == '<' ? "&lt;" : c == '>' ? "&gt;" : c == '"' ? "&quot;" : nullptr;
+        const char* entity = markupEntity(c);
         const bool reference =
             escaping == XmlEscaping::kCharacters && (c == '\t' || c == '\n' || c == '\r' || c >= 0x80);
         if (!entity && !reference) {
@@ -254,6 +267,38 @@ bool appendXmlCharacters8(Buffer& out, const char* text, XmlEscaping escaping)
         run = p;
     }
     return p == run || out.putData(run, uint32_t(p - run));
+}
+
+// The runs between the markup characters are converted in one piece each, straight into the
+// buffer.
+bool appendXmlCharacters16(Buffer& out, const char16_t* text)
+{
+    if (!text)
+        return false;
+    const char16_t* run = text;
+    for (const char16_t* p = text;; ++p) {
+        const char16_t c = *p;
+        const char* entity = markupEntity(c);
+        if (!entity && c != 0)
+            continue;
+        if (p > run) {
+            if (p - run > INT32_MAX / 3)
+                return false;
+            const int32_t units = int32_t(p - run);
+            const uint32_t fill = out.getFill();
+            if (!out.grow(fill + uint32_t(units) * 3))
+                return false;
+            const int32_t bytes = wideToMultiByte(kCodePageUtf8, run, units, reinterpret_cast<char*>(out.getData() + fill),
+                                                  units * 3);
+            if (bytes <= 0 || !out.setFillSize(fill + uint32_t(bytes)))
+                return false;
+        }
+        if (c == 0)
+            return true;
+        if (!out.putText8(entity))
+            return false;
+        run = p + 1;
+    }
 }
 
 } // namespace vorn

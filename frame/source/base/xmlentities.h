@@ -42,5 +42,8 @@ enum class XmlEscaping
 // Appends 8-bit text escaped for an attribute value or element text. The one escaper of the
 // framework's XML writers. False for null or when the buffer cannot grow.
 bool appendXmlCharacters8(Buffer& out, const char* text, XmlEscaping escaping);
+// Appends 16-bit text as UTF-8 with '&', '<', '>' and '"' as their entities and every other
+// character as it is. False for null or a failed conversion (the buffer may then hold part).
+bool appendXmlCharacters16(Buffer& out, const char16_t* text);
 
 } // namespace vorn

@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <climits>
 #include <deque>
 #include <unordered_set>
 
@@ -22,36 +21,6 @@ namespace vorn {
 namespace {
 
 constexpr char kDeclaration[] = "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
-
-// Appends the 16-bit text as UTF-8 with the markup characters as entities (the apostrophe
-// stays), the runs between them converted in one piece each straight into the line.
-bool appendXmlText16(Buffer& line, const char16_t* text)
-{
-    if (!text)
-        return false;
-    const char16_t* run = text;
-    for (const char16_t* p = text;; ++p) {
-        const char16_t c = *p;
-        const char* entity = c == u'&' ? "&amp;" : c == u'<' ? "&lt;" : c == u'>' ? "&gt;" : c == u'"' ? "&quot;" : nullptr;
-        if (!entity && c != 0)
-            continue;
-        if (p > run) {
-            const int32_t units = int32_t(p - run);
-            const uint32_t fill = line.getFill();
-            if (units > INT32_MAX / 3 || !line.grow(fill + uint32_t(units) * 3))
-                return false;
-            const int32_t bytes = wideToMultiByte(kCodePageUtf8, run, units, reinterpret_cast<char*>(line.getData() + fill),
-                                                  units * 3);
-            if (bytes <= 0 || !line.setFillSize(fill + uint32_t(bytes)))
-                return false;
-        }
-        if (c == 0)
-            return true;
-        if (!line.putText8(entity))
-            return false;
-        run = p + 1;
-    }
-}
 
 // One document write: the line being built, the objects written so far and those deferred.
 class XmlWriter
@@ -89,7 +58,7 @@ public:
         line_.put(' ');
         line_.putText8(name);
         line_.putText8("=\"");
-        appendXmlText16(line_, value);
+        appendXmlCharacters16(line_, value);
         line_.put('"');
     }
     void attributeRaw(const char* name, const char* value)

@@ -263,7 +263,7 @@ void XmlStreamWriter::addAttribute(const char* name, const char* value)
     line_.put(' ');
     line_.putText8(name ? name : "");
     line_.putText8("=\"");
-    line_.appendXmlText8(value ? value : "", false);
+    appendXmlCharacters8(line_, value ? value : "", XmlEscaping::kCharacters);
     line_.put('"');
 }
 
@@ -272,7 +272,7 @@ void XmlStreamWriter::addAttribute(const char* name, const char16_t* value)
     line_.put(' ');
     line_.putText8(name ? name : "");
     line_.putText8("=\"");
-    line_.appendXmlText16(value ? value : u"");
+    appendXmlCharacters16(line_, value ? value : u"");
     line_.put('"');
 }
 
@@ -357,7 +357,7 @@ bool XmlStreamWriter::appendText(const char16_t* text, bool escape)
     if (!*text)
         return true;
     if (escape)
-        return line_.appendXmlText16(text);
+        return appendXmlCharacters16(line_, text);
     const int32_t needed = wideToMultiByte(kCodePageUtf8, text, -1, nullptr, 0);
     if (needed <= 0)
         return false;
@@ -369,7 +369,7 @@ bool XmlStreamWriter::appendText(const char16_t* text, bool escape)
 
 void XmlStreamWriter::writeText(const char* text)
 {
-    line_.appendXmlText8(text ? text : "", true);
+    appendXmlCharacters8(line_, text ? text : "", XmlEscaping::kMarkup);
     write(line_.getData(), line_.getFill());
     clearLine();
 }

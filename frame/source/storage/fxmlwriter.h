@@ -111,7 +111,8 @@ public:
     void startElement(const char* name, int32_t empty);
     // Clears the line and starts "<name"; attributes and endStartTag follow.
     void beginStartTag(const char* name);
-    // Escaped with the long 8-bit table.
+    // Escaped as FXmlWriter escapes attribute values: the markup characters as entities, TAB,
+    // LF, CR and characters above ASCII as references to whole characters.
     void addAttribute(const char* name, const char* value);
     // Escaped with the markup entities, then UTF-8.
     void addAttribute(const char* name, const char16_t* value);

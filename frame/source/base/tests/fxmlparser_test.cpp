@@ -1,7 +1,8 @@
-// Tests of the framework's XML reader: tokens, line counting, comments, entities, errors and
-// hostile input.
+// Tests of the framework's XML reader: tokens, line counting, comments, entities, the escaper, errors
+// and hostile input.
 #include "base/fxmlparser.h"
 
+#include "base/buffer.h"
 #include "base/xmlentities.h"
 #include "storage/fmemorystream.h"
 
@@ -106,6 +107,52 @@ TEST(XmlEntities, TableHas130RowsAndAnswersBothColumns)
     for (const Case& c : cases)
         EXPECT_EQ(lookupXmlEntity(c.name, c.mac), c.expected) << c.name << " mac " << c.mac;
     EXPECT_EQ(lookupXmlEntity(nullptr), 0);
+}
+
+std::string escaped8(const char* text, XmlEscaping escaping)
+{
+    Buffer out;
+    EXPECT_TRUE(appendXmlCharacters8(out, text, escaping)) << text;
+    return std::string(reinterpret_cast<const char*>(out.getData()), out.getFill());
+}
+
+TEST(XmlEntities, EscapingWritesMarkupAndOnRequestWholeCharacters)
+{
+    const struct
+    {
+        const char* input;
+        const char* markup;
+        const char* characters;
+    } cases[] = {
+        {"a&b<c>\"d'", "a&amp;b&lt;c&gt;&quot;d'", "a&amp;b&lt;c&gt;&quot;d'"},
+        {"$^`", "$^`", "$^`"},
+        {"\t\n\r", "\t\n\r", "&#x9;&#xa;&#xd;"},
+        {"\xC3\xA4\xE2\x82\xAC", "\xC3\xA4\xE2\x82\xAC", "&#xe4;&#x20ac;"},
+        {"\xE4\xA0", "\xE4\xA0", "&#xe4;&#xa0;"},
+        {"\x80", "\x80", "&#x20ac;"},
+        {"", "", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(escaped8(c.input, XmlEscaping::kMarkup), c.markup) << c.input;
+        EXPECT_EQ(escaped8(c.input, XmlEscaping::kCharacters), c.characters) << c.input;
+    }
+    Buffer out;
+    EXPECT_FALSE(appendXmlCharacters8(out, nullptr, XmlEscaping::kMarkup));
+}
+
+TEST(XmlEntities, Escaping16BitTextWritesMarkupAndUtf8)
+{
+    Buffer out;
+    ASSERT_TRUE(out.putText8("x="));
+    ASSERT_TRUE(appendXmlCharacters16(out, u"<a & '\u00E9\u20AC\">"));
+    ASSERT_TRUE(appendXmlCharacters16(out, u""));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.getData()), out.getFill()),
+              "x=&lt;a &amp; '\xC3\xA9\xE2\x82\xAC&quot;&gt;");
+    EXPECT_FALSE(appendXmlCharacters16(out, nullptr));
+
+    Buffer pair;
+    ASSERT_TRUE(appendXmlCharacters16(pair, u"\U0001F3B5&"));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(pair.getData()), pair.getFill()), "\xF0\x9F\x8E\xB5&amp;");
 }
 
 TEST(FXmlParser, DecodeEntitiesReplacesKnownReferencesInPlace)

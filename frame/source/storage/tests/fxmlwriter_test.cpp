@@ -5,6 +5,7 @@
 #include "base/classfactory.h"
 #include "base/fxmlparser.h"
 #include "storage/fmemorystream.h"
+#include "storage/fxmldocument.h"
 
 #include <gtest/gtest.h>
 
@@ -184,6 +185,29 @@ TEST(XmlStreamWriter, DeclarationElementsAndCommentsAreLaidOut)
                                "\t</file>\r\n"
                                "\t<empty/>\r\n"
                                "</vst-xml>\r\n");
+}
+
+TEST(XmlStreamWriter, AttributeValuesReadBackThroughAConformingReader)
+{
+    const char* const values[] = {"1$ ^`", "a\nb\rc\td", "\xC3\xA4\xE2\x82\xAC", "&<>\"'"};
+    for (const char* value : values) {
+        auto stream = newStream();
+        {
+            XmlStreamWriter writer(stream->getIBStream());
+            writer.writeDeclaration(true);
+            writer.beginStartTag("a");
+            writer.addAttribute("v", value);
+            writer.endStartTag(1);
+        }
+        stream->rewind();
+        auto document = IPtr<Xml::Document>::adopt(new Xml::Document);
+        ASSERT_TRUE(document->load(stream->getIBStream())) << textOf(*stream);
+        const Xml::Attribute* attribute = document->getRoot()->findAttribute(ConstString("v"));
+        ASSERT_NE(attribute, nullptr);
+        String expected;
+        expected.assignUtf8(value);
+        EXPECT_EQ(attribute->getValue().compare(expected), 0) << textOf(*stream);
+    }
 }
 
 TEST(XmlStreamWriter, PlainDeclarationAndSpaceIndentation)

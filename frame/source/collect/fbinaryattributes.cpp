@@ -12,6 +12,9 @@
 #include "storage/fmemorystream.h"
 
 #include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
 
 namespace vorn {
 
@@ -75,6 +78,63 @@ bool widen(String& text, uint32_t codePage)
     return true;
 }
 
+// Gathers what one write produces and hands it to the target streamer in pieces of up to
+// kArea bytes, in the target's byte order: a target call per field costs more than the field.
+// Everything arrives in the same order as if written directly; seeking and telling hand the
+// pieces over first.
+class GatheringStreamer : public FStreamer
+{
+public:
+    static constexpr int64_t kArea = 64 * 1024;
+
+    explicit GatheringStreamer(FStreamer& target)
+        : FStreamer(target.getByteOrder()), target_(target), area_(new (std::nothrow) uint8_t[kArea])
+    {
+    }
+    GatheringStreamer(const GatheringStreamer&) = delete;
+    GatheringStreamer& operator=(const GatheringStreamer&) = delete;
+    ~GatheringStreamer() override { flush(); }
+
+    int64_t readRaw(void*, int64_t) override { return 0; }
+    // Answers the size, as the target would, unless the target has already refused a piece.
+    int64_t writeRaw(const void* buffer, int64_t size) override
+    {
+        if (!buffer || size <= 0)
+            return 0;
+        if (!area_ || size > kArea - fill_) {
+            flush();
+            if (!area_ || size > kArea)
+                return target_.writeRaw(buffer, size);
+        }
+        std::memcpy(area_.get() + fill_, buffer, size_t(size));
+        fill_ += size;
+        return refused_ ? 0 : size;
+    }
+    int64_t seek(int64_t position, int32_t mode) override
+    {
+        flush();
+        return target_.seek(position, mode);
+    }
+    int64_t tell() override
+    {
+        flush();
+        return target_.tell();
+    }
+
+    void flush()
+    {
+        if (fill_ > 0 && target_.writeRaw(area_.get(), fill_) != fill_)
+            refused_ = true;
+        fill_ = 0;
+    }
+
+private:
+    FStreamer& target_;
+    std::unique_ptr<uint8_t[]> area_;
+    int64_t fill_ = 0;
+    bool refused_ = false;
+};
+
 } // namespace
 
 FAttributesBinaryArchive::FAttributesBinaryArchive(FStreamer& streamer, int32_t mode, CmStreamContext* objectArchive)
@@ -84,8 +144,10 @@ FAttributesBinaryArchive::FAttributesBinaryArchive(FStreamer& streamer, int32_t 
 
 bool FAttributesBinaryArchive::writeAttributes(FAttributes& set)
 {
+    GatheringStreamer gathering(streamer_);
+    FAttributesBinaryArchive writer(gathering, mode_, objectArchive_);
     WrittenTable written;
-    return writeSet(set, written, 0);
+    return writer.writeSet(set, written, 0);
 }
 
 bool FAttributesBinaryArchive::writeSet(FAttributes& set, WrittenTable& written, int32_t depth)

@@ -15,6 +15,7 @@
 #include <expat.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -567,6 +568,57 @@ TEST(FAttributesBinary, WritesTheRecordsByteForByte)
                                  std::string("\x02\x00\x00\x00" "t\x00", 6) + std::string("\x08\x00", 2) +
                                  std::string(4, '\0');
     EXPECT_EQ(writeBinary(*set), expected);
+}
+
+// The value's bytes in the byte order, appended.
+template <typename T>
+void appendOrdered(std::string& out, T value, bool bigEndian)
+{
+    char bytes[sizeof(T)];
+    std::memcpy(bytes, &value, sizeof(T));
+    if (bigEndian)
+        std::reverse(bytes, bytes + sizeof(T));
+    out.append(bytes, sizeof(T));
+}
+
+void appendArchivedText(std::string& out, const std::string& text, bool bigEndian)
+{
+    appendOrdered(out, int32_t(text.size() + 1), bigEndian);
+    out += text;
+    out.push_back('\0');
+}
+
+TEST(FAttributesBinary, LargeTreesGoOutByteForByteInEitherByteOrder)
+{
+    const std::string longText(100000, 'x');
+    auto set = newSet();
+    for (int32_t k = 0; k < 6000; ++k) {
+        const std::string name = "i" + std::to_string(k);
+        if (k == 3000)
+            set->setString8("long", longText.c_str(), true, FAttributeValue::kCreateAppend);
+        set->setInt(ConstString(name.c_str()), int64_t(k) * 1000003, FAttributeValue::kCreateAppend);
+    }
+    for (const bool bigEndian : {false, true}) {
+        std::string expected("head");
+        appendOrdered(expected, int32_t(6001), bigEndian);
+        for (int32_t k = 0; k < 6000; ++k) {
+            if (k == 3000) {
+                appendArchivedText(expected, "long", bigEndian);
+                appendOrdered(expected, uint16_t(FAttributeValue::kString), bigEndian);
+                appendArchivedText(expected, longText, bigEndian);
+            }
+            appendArchivedText(expected, "i" + std::to_string(k), bigEndian);
+            appendOrdered(expected, uint16_t(FAttributeValue::kInteger), bigEndian);
+            appendOrdered(expected, int64_t(k) * 1000003, bigEndian);
+        }
+        auto stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+        stream->setByteOrder(bigEndian ? FStreamer::kBigEndian : FStreamer::kLittleEndian);
+        stream->writeRaw("head", 4);
+        FAttributesBinaryArchive archive(*stream, FAttributesBinaryArchive::kStandalone, nullptr);
+        ASSERT_TRUE(archive.writeAttributes(*set));
+        EXPECT_EQ(stream->tell(), int64_t(expected.size())) << bigEndian;
+        EXPECT_TRUE(contentOf(*stream) == expected) << bigEndian;
+    }
 }
 
 TEST(FAttributesBinary, RoundTripKeepsValuesListsAndSharing)

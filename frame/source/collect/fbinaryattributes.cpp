@@ -104,7 +104,7 @@ public:
         if (!area_ || size > kArea - fill_) {
             flush();
             if (!area_ || size > kArea)
-                return target_.writeRaw(buffer, size);
+                return refused_ ? 0 : target_.writeRaw(buffer, size);
         }
         std::memcpy(area_.get() + fill_, buffer, size_t(size));
         fill_ += size;
@@ -123,7 +123,10 @@ public:
 
     void flush()
     {
-        if (fill_ > 0 && target_.writeRaw(area_.get(), fill_) != fill_)
+        // Once the target has refused a piece nothing more is handed over, so a failed write
+        // leaves no gap; what it leaves may end up to one piece before where field-by-field
+        // writing would have stopped.
+        if (fill_ > 0 && !refused_ && target_.writeRaw(area_.get(), fill_) != fill_)
             refused_ = true;
         fill_ = 0;
     }

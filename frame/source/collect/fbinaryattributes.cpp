@@ -311,10 +311,9 @@ bool FAttributesBinaryArchive::readSet(FAttributes& set, FXmlIdTable& table, int
         // views: the set copies them, so the only allocations are the set's own. A name that
         // cannot be read stays empty, as in every earlier version.
         ArchivedBytes nameBytes;
-        String wideName;
-        if (readArchivedBytes(streamer_, nameBuffer_, nameBytes) && nameBytes.utf8)
-            assignArchivedBytes(wideName, nameBytes);
-        const ConstString name = nameBytes.utf8 ? ConstString(wideName) : ConstString(nameBytes.text);
+        const bool nameRead = readArchivedBytes(streamer_, nameBuffer_, nameBytes);
+        const char16_t* wideName = nameRead && nameBytes.utf8 ? widened(nameBytes, wideNameBuffer_) : nullptr;
+        const ConstString name = nameBytes.utf8 ? ConstString(wideName ? wideName : u"") : ConstString(nameBytes.text);
         uint16_t kind = 0;
         if (!streamer_.readInt16u(kind))
             return false;
@@ -340,11 +339,11 @@ bool FAttributesBinaryArchive::readSet(FAttributes& set, FXmlIdTable& table, int
             if (text.length == 0)
                 break;
             if (text.utf8) {
-                String wide;
-                if (!assignArchivedBytes(wide, text))
+                const char16_t* wide = widened(text, wideValueBuffer_);
+                if (!wide)
                     return false;
-                if (!wide.isEmpty())
-                    set.setString16(name, wide.text16(), true, kAppend);
+                if (*wide)
+                    set.setString16(name, wide, true, kAppend);
             } else {
                 set.setString8(name, text.text, true, kAppend);
             }
@@ -360,6 +359,25 @@ bool FAttributesBinaryArchive::readSet(FAttributes& set, FXmlIdTable& table, int
         }
     }
     return true;
+}
+
+const char16_t* FAttributesBinaryArchive::widened(const ArchivedBytes& bytes, std::vector<char16_t>& buffer)
+{
+    if (bytes.length == 0)
+        return u"";
+    const int32_t units = multiByteToWide(kCodePageUtf8, bytes.text, bytes.length, nullptr, 0);
+    if (units <= 0)
+        return nullptr;
+    try {
+        if (buffer.size() < size_t(units) + 1)
+            buffer.resize(size_t(units) + 1);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    if (multiByteToWide(kCodePageUtf8, bytes.text, bytes.length, buffer.data(), units) != units)
+        return nullptr;
+    buffer[size_t(units)] = 0;
+    return buffer.data();
 }
 
 bool FAttributesBinaryArchive::readObjectValue(FAttributes& set, const String& name, FXmlIdTable& table, int32_t depth)

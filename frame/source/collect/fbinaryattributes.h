@@ -10,6 +10,7 @@
 
 namespace vorn {
 
+struct ArchivedBytes;
 class CmObject;
 class CmStreamContext;
 class FAttributes;
@@ -58,9 +59,14 @@ private:
     FStreamer& streamer_;
     int32_t mode_;
     CmStreamContext* objectArchive_;
-    // Reused for every name and 8-bit text read.
+    // The UTF-8 text as a terminated 16-bit text in the buffer; null when it does not convert.
+    static const char16_t* widened(const ArchivedBytes& bytes, std::vector<char16_t>& buffer);
+
+    // Reused for every name and text read, in their stored and their 16-bit forms.
     std::vector<char> nameBuffer_;
     std::vector<char> valueBuffer_;
+    std::vector<char16_t> wideNameBuffer_;
+    std::vector<char16_t> wideValueBuffer_;
 };
 
 } // namespace vorn

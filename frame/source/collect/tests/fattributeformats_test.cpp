@@ -621,6 +621,23 @@ TEST(FAttributesBinary, LargeTreesGoOutByteForByteInEitherByteOrder)
     }
 }
 
+TEST(FAttributesBinary, SixteenBitNamesAndTextsOfEveryLengthReadBack)
+{
+    const std::u16string texts[] = {u"\u00e9" + std::u16string(300, u'x'), u"\u00e9", u"\u20ac\u00e4",
+                                    std::u16string(5000, u'\u00fc'), u"\U0001F3B5"};
+    auto set = newSet();
+    for (const std::u16string& text : texts)
+        set->setString16(ConstString(text.c_str()), text.c_str(), true, FAttributeValue::kCreateAppend);
+    auto back = newSet();
+    ASSERT_TRUE(readBinary(writeBinary(*set), *back));
+    ASSERT_EQ(back->countAttributes(), 5);
+    for (int32_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(back->attributeAt(i)->getName().compare(ConstString(texts[i].c_str())), 0) << i;
+        EXPECT_EQ(ConstString(back->getString16(ConstString(texts[i].c_str()))).compare(ConstString(texts[i].c_str())), 0)
+            << i;
+    }
+}
+
 TEST(FAttributesBinary, RoundTripKeepsValuesListsAndSharing)
 {
     auto point = IPtr<TestPoint>::adopt(new TestPoint(41, 42));

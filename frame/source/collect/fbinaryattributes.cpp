@@ -12,9 +12,8 @@
 #include "storage/fmemorystream.h"
 
 #include <cstdlib>
-#include <cstring>
-#include <memory>
 #include <new>
+#include <vector>
 
 namespace vorn {
 
@@ -78,66 +77,6 @@ bool widen(String& text, uint32_t codePage)
     return true;
 }
 
-// Gathers what one write produces and hands it to the target streamer in pieces of up to
-// kArea bytes, in the target's byte order: a target call per field costs more than the field.
-// Everything arrives in the same order as if written directly; seeking and telling hand the
-// pieces over first.
-class GatheringStreamer : public FStreamer
-{
-public:
-    static constexpr int64_t kArea = 64 * 1024;
-
-    explicit GatheringStreamer(FStreamer& target)
-        : FStreamer(target.getByteOrder()), target_(target), area_(new (std::nothrow) uint8_t[kArea])
-    {
-    }
-    GatheringStreamer(const GatheringStreamer&) = delete;
-    GatheringStreamer& operator=(const GatheringStreamer&) = delete;
-    ~GatheringStreamer() override { flush(); }
-
-    int64_t readRaw(void*, int64_t) override { return 0; }
-    // Answers the size, as the target would, unless the target has already refused a piece.
-    int64_t writeRaw(const void* buffer, int64_t size) override
-    {
-        if (!buffer || size <= 0)
-            return 0;
-        if (!area_ || size > kArea - fill_) {
-            flush();
-            if (!area_ || size > kArea)
-                return refused_ ? 0 : target_.writeRaw(buffer, size);
-        }
-        std::memcpy(area_.get() + fill_, buffer, size_t(size));
-        fill_ += size;
-        return refused_ ? 0 : size;
-    }
-    int64_t seek(int64_t position, int32_t mode) override
-    {
-        flush();
-        return target_.seek(position, mode);
-    }
-    int64_t tell() override
-    {
-        flush();
-        return target_.tell();
-    }
-
-    void flush()
-    {
-        // Once the target has refused a piece nothing more is handed over, so a failed write
-        // leaves no gap; what it leaves may end up to one piece before where field-by-field
-        // writing would have stopped.
-        if (fill_ > 0 && !refused_ && target_.writeRaw(area_.get(), fill_) != fill_)
-            refused_ = true;
-        fill_ = 0;
-    }
-
-private:
-    FStreamer& target_;
-    std::unique_ptr<uint8_t[]> area_;
-    int64_t fill_ = 0;
-    bool refused_ = false;
-};
-
 } // namespace
 
 FAttributesBinaryArchive::FAttributesBinaryArchive(FStreamer& streamer, int32_t mode, CmStreamContext* objectArchive)
@@ -147,10 +86,8 @@ FAttributesBinaryArchive::FAttributesBinaryArchive(FStreamer& streamer, int32_t 
 
 bool FAttributesBinaryArchive::writeAttributes(FAttributes& set)
 {
-    GatheringStreamer gathering(streamer_);
-    FAttributesBinaryArchive writer(gathering, mode_, objectArchive_);
     WrittenTable written;
-    return writer.writeSet(set, written, 0);
+    return writeSet(set, written, 0);
 }
 
 bool FAttributesBinaryArchive::writeSet(FAttributes& set, WrittenTable& written, int32_t depth)
@@ -307,9 +244,9 @@ bool FAttributesBinaryArchive::readSet(FAttributes& set, FXmlIdTable& table, int
     if (!streamer_.readInt32(count))
         return false;
     for (int32_t i = 0; i < count; ++i) {
-        // Names and 8-bit texts are read into buffers kept for the whole read and handed on as
-        // views: the set copies them, so the only allocations are the set's own. A name that
-        // cannot be read stays empty, as in every earlier version.
+        // Names and texts, and their 16-bit forms, are read into buffers kept for the whole read and
+        // handed on as views: the set copies them, so the only allocations are the set's own. A name
+        // that cannot be read stays empty, as in every earlier version.
         ArchivedBytes nameBytes;
         const bool nameRead = readArchivedBytes(streamer_, nameBuffer_, nameBytes);
         const char16_t* wideName = nameRead && nameBytes.utf8 ? widened(nameBytes, wideNameBuffer_) : nullptr;

@@ -5,7 +5,6 @@
 #include "base/textconvert.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -18,40 +17,6 @@ namespace {
 constexpr uint64_t kMaxSize = std::numeric_limits<uint32_t>::max();
 
 size_t length16(const char16_t* text) { return std::char_traits<char16_t>::length(text); }
-
-// The active rows of the XML reader's entity table, as written for 8-bit text.
-const char16_t* markupEntity16(char16_t c)
-{
-    switch (c) {
-    case u'&': return u"&amp;";
-    case u'<': return u"&lt;";
-    case u'>': return u"&gt;";
-    case u'"': return u"&quot;";
-    default: return nullptr;
-    }
-}
-
-const char* entityName(uint8_t c, bool markupOnly)
-{
-    switch (c) {
-    case '&': return "amp";
-    case '<': return "lt";
-    case '>': return "gt";
-    case '"': return "quot";
-    default: break;
-    }
-    if (markupOnly)
-        return nullptr;
-    switch (c) {
-    case '$': return "dollar";
-    case '^': return "circ";
-    case '`': return "grave";
-    case '\n': return "nl";
-    case '\r': return "cr";
-    case 0xA0: return "nbsp";
-    default: return nullptr;
-    }
-}
 
 int hexValue(char c)
 {
@@ -376,27 +341,6 @@ bool Buffer::fromHexString(const char* text)
     return true;
 }
 
-bool Buffer::appendXmlText8(const char* text, bool markupOnly)
-{
-    if (!text)
-        return false;
-    for (const char* p = text; *p; ++p) {
-        const uint8_t c = uint8_t(*p);
-        if (const char* name = entityName(c, markupOnly)) {
-            if (!put('&') || !putText8(name) || !put(';'))
-                return false;
-        } else if (!markupOnly && c >= 0x80) {
-            char reference[8];
-            std::snprintf(reference, sizeof(reference), "&#x%x;", unsigned(c));
-            if (!putText8(reference))
-                return false;
-        } else if (!put(c)) {
-            return false;
-        }
-    }
-    return true;
-}
-
 bool Buffer::toWideString(uint32_t codePage)
 {
     if (fill_ == 0)
@@ -446,33 +390,6 @@ bool Buffer::toMultibyteString(uint32_t codePage)
     memory_ = reinterpret_cast<uint8_t*>(block);
     size_ = fill_;
     fill_ = uint32_t(bytes - 1);
-    return true;
-}
-
-bool Buffer::appendXmlText16(const char16_t* text)
-{
-    if (!text)
-        return false;
-    Buffer escaped;
-    for (const char16_t* p = text; *p; ++p) {
-        if (const char16_t* entity = markupEntity16(*p)) {
-            if (!escaped.putText16(entity))
-                return false;
-        } else if (!escaped.putChar16(*p)) {
-            return false;
-        }
-    }
-    if (!escaped.endString16())
-        return false;
-    const uint64_t units = escaped.getFill() / 2;
-    const uint64_t room = units * 3;
-    if (room > uint64_t(std::numeric_limits<int32_t>::max()) || !reserve(room))
-        return false;
-    const int32_t bytes = wideToMultiByte(kCodePageUtf8, reinterpret_cast<const char16_t*>(escaped.getData()), -1,
-                                          reinterpret_cast<char*>(memory_ + fill_), int32_t(room));
-    if (bytes <= 0)
-        return false;
-    fill_ += uint32_t(bytes - 1);
     return true;
 }
 

@@ -105,14 +105,6 @@ public:
     // before it are stored, the fill stays 0).
     bool fromHexString(const char* text);
 
-    // Appends the text with entity references in place of the markup characters; with
-    // markupOnly false also the other active entities of the XML reader and hexadecimal
-    // character references for the other bytes of 128 and above. False for null.
-    bool appendXmlText8(const char* text, bool markupOnly);
-    // Appends the text as UTF-8 with entity references for the markup characters (the
-    // apostrophe stays); false for null or a failed conversion.
-    bool appendXmlText16(const char16_t* text);
-
 private:
     // Makes room for extra more bytes at the fill.
     bool reserve(uint64_t extra);

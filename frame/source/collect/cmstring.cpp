@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <new>
 
 namespace vorn {
 
@@ -162,7 +163,7 @@ bool writeArchivedString(FStreamer& streamer, const ConstString& text)
     return streamer.writeInt32(count) && streamer.writeRaw(out, count) == count;
 }
 
-bool readArchivedString(FStreamer& streamer, String& text)
+bool readArchivedBytes(FStreamer& streamer, std::vector<char>& buffer, ArchivedBytes& out)
 {
     int32_t count = 0;
     if (!streamer.readInt32(count))
@@ -172,14 +173,19 @@ bool readArchivedString(FStreamer& streamer, String& text)
         return false;
     }
     if (count < 1) {
-        text.assign8("");
+        out = {"", 0, false};
         return true;
     }
-    HeapBytes block{size_t(count)};
-    if (!block.data || streamer.readRaw(block.data, count) != count)
+    try {
+        if (buffer.size() < size_t(count) + 1)
+            buffer.resize(size_t(count) + 1);
+    } catch (const std::bad_alloc&) {
         return false;
-    const auto* bytes = static_cast<const uint8_t*>(block.data);
-    const char* start = static_cast<const char*>(block.data);
+    }
+    if (streamer.readRaw(buffer.data(), count) != count)
+        return false;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(buffer.data());
+    char* start = buffer.data();
     int32_t length = count;
     bool utf8 = false;
     if (count >= 4 && hasMark(bytes + count - 3)) {
@@ -192,10 +198,24 @@ bool readArchivedString(FStreamer& streamer, String& text)
     }
     if (length > 0 && start[length - 1] == 0)
         --length;
-    if (utf8)
-        return assignUtf8Bytes(text, start, length);
-    text.assign8(start, length, false);
+    start[length] = 0;
+    out = {start, length, utf8};
     return true;
+}
+
+bool assignArchivedBytes(String& text, const ArchivedBytes& bytes)
+{
+    if (bytes.utf8)
+        return assignUtf8Bytes(text, bytes.text, bytes.length);
+    text.assign8(bytes.text, bytes.length, false);
+    return true;
+}
+
+bool readArchivedString(FStreamer& streamer, String& text)
+{
+    std::vector<char> buffer;
+    ArchivedBytes bytes;
+    return readArchivedBytes(streamer, buffer, bytes) && assignArchivedBytes(text, bytes);
 }
 
 int32_t splitToStringList(const char* text, CmContainer& container, char separator, bool trim, bool dropEmptyRest)

@@ -7,6 +7,7 @@
 #include "base/stringobject.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace vorn {
 
@@ -75,6 +76,20 @@ bool writeArchivedString(FStreamer& streamer, const ConstString& text);
 // A text marked as UTF-8 becomes 16-bit, any other is 8-bit in the system code page; one zero
 // byte at its end is dropped.
 bool readArchivedString(FStreamer& streamer, String& text);
+
+// An archived string's bytes, read into a buffer of the caller's: they stay there, terminated,
+// until the buffer's next use. utf8 tells a text marked as UTF-8.
+struct ArchivedBytes
+{
+    const char* text = "";
+    int32_t length = 0;
+    bool utf8 = false;
+};
+// As readArchivedString, without making a String, for readers that take many texts: the buffer
+// grows to the largest text and is reused. False in the same cases.
+bool readArchivedBytes(FStreamer& streamer, std::vector<char>& buffer, ArchivedBytes& out);
+// The text as readArchivedString makes it; false when UTF-8 cannot be converted.
+bool assignArchivedBytes(String& text, const ArchivedBytes& bytes);
 
 // Splits the text at each separator into new CmStrings added to the container, whose ownership
 // becomes 1 (it owns them). With trim, white space is removed from both ends of every piece.

@@ -61,7 +61,9 @@ FAttributes::~FAttributes()
 CmArray* FAttributes::ensureArray() const
 {
     if (!array_) {
-        array_ = new CmArray(0, 10);
+        // Doubling: a fixed step of 10 made every tenth insertion copy the whole array, which
+        // is quadratic in the size of the set.
+        array_ = new CmArray(0, -1);
         array_->setOwnership(CmContainer::kTakesOver);
     }
     return array_;

@@ -12,6 +12,8 @@
 #include "collect/fstoredobject.h"
 
 #include <cstdlib>
+#include <new>
+#include <vector>
 
 namespace vorn {
 
@@ -242,8 +244,13 @@ bool FAttributesBinaryArchive::readSet(FAttributes& set, FXmlIdTable& table, int
     if (!streamer_.readInt32(count))
         return false;
     for (int32_t i = 0; i < count; ++i) {
-        String name;
-        readArchivedString(streamer_, name);
+        // Names and texts, and their 16-bit forms, are read into buffers kept for the whole read and
+        // handed on as views: the set copies them, so the only allocations are the set's own. A name
+        // that cannot be read stays empty, as in every earlier version.
+        ArchivedBytes nameBytes;
+        const bool nameRead = readArchivedBytes(streamer_, nameBuffer_, nameBytes);
+        const char16_t* wideName = nameRead && nameBytes.utf8 ? widened(nameBytes, wideNameBuffer_) : nullptr;
+        const ConstString name = nameBytes.utf8 ? ConstString(wideName ? wideName : u"") : ConstString(nameBytes.text);
         uint16_t kind = 0;
         if (!streamer_.readInt16u(kind))
             return false;
@@ -263,19 +270,25 @@ bool FAttributesBinaryArchive::readSet(FAttributes& set, FXmlIdTable& table, int
             break;
         }
         case FAttributeValue::kString: {
-            String text;
-            if (!readArchivedString(streamer_, text))
+            ArchivedBytes text;
+            if (!readArchivedBytes(streamer_, valueBuffer_, text))
                 return false;
-            if (text.isEmpty())
+            if (text.length == 0)
                 break;
-            if (text.isWide())
-                set.setString16(name, text.text16(), true, kAppend);
-            else
-                set.setString8(name, text.text8(), true, kAppend);
+            if (text.utf8) {
+                const char16_t* wide = widened(text, wideValueBuffer_);
+                if (!wide)
+                    return false;
+                if (*wide)
+                    set.setString16(name, wide, true, kAppend);
+            } else {
+                set.setString8(name, text.text, true, kAppend);
+            }
             break;
         }
         case FAttributeValue::kObject:
-            if (!readObjectValue(set, name, table, depth))
+            // The name outlives the buffer, which the nested records use again.
+            if (!readObjectValue(set, String(name), table, depth))
                 return false;
             break;
         default:
@@ -283,6 +296,25 @@ bool FAttributesBinaryArchive::readSet(FAttributes& set, FXmlIdTable& table, int
         }
     }
     return true;
+}
+
+const char16_t* FAttributesBinaryArchive::widened(const ArchivedBytes& bytes, std::vector<char16_t>& buffer)
+{
+    if (bytes.length == 0)
+        return u"";
+    const int32_t units = multiByteToWide(kCodePageUtf8, bytes.text, bytes.length, nullptr, 0);
+    if (units <= 0)
+        return nullptr;
+    try {
+        if (buffer.size() < size_t(units) + 1)
+            buffer.resize(size_t(units) + 1);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    if (multiByteToWide(kCodePageUtf8, bytes.text, bytes.length, buffer.data(), units) != units)
+        return nullptr;
+    buffer[size_t(units)] = 0;
+    return buffer.data();
 }
 
 bool FAttributesBinaryArchive::readObjectValue(FAttributes& set, const String& name, FXmlIdTable& table, int32_t depth)

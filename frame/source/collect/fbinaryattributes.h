@@ -6,9 +6,11 @@
 
 #include <cstdint>
 #include <unordered_set>
+#include <vector>
 
 namespace vorn {
 
+struct ArchivedBytes;
 class CmObject;
 class CmStreamContext;
 class FAttributes;
@@ -57,6 +59,14 @@ private:
     FStreamer& streamer_;
     int32_t mode_;
     CmStreamContext* objectArchive_;
+    // The UTF-8 text as a terminated 16-bit text in the buffer; null when it does not convert.
+    static const char16_t* widened(const ArchivedBytes& bytes, std::vector<char16_t>& buffer);
+
+    // Reused for every name and text read, in their stored and their 16-bit forms.
+    std::vector<char> nameBuffer_;
+    std::vector<char> valueBuffer_;
+    std::vector<char16_t> wideNameBuffer_;
+    std::vector<char16_t> wideValueBuffer_;
 };
 
 } // namespace vorn

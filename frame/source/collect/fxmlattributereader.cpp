@@ -89,6 +89,17 @@ bool decode8(const String& text, uint32_t codePage, String& out)
     return true;
 }
 
+// Character references in C1 range stand for the system code page's bytes 0x80 to 0x9F that
+// earlier writers gave as byte references ("&#x80;" for the euro sign); C1 controls are no text.
+void mapControlsToSystem(String& text)
+{
+    char16_t* units = const_cast<char16_t*>(text.text16());
+    for (int32_t i = 0; units[i]; ++i) {
+        if (units[i] >= 0x80 && units[i] < 0xA0)
+            units[i] = widenSystemChar(char(units[i]));
+    }
+}
+
 class AttributesHandler : public FXmlParser
 {
 public:
@@ -154,6 +165,19 @@ private:
         parse(&inner);
     }
 
+    // The attribute's text as the set takes it: non-ASCII 8-bit text of a UTF-8 document is
+    // decoded into store, which the answer then points to; null when the attribute is absent.
+    const String* textOf(const FXmlAttributeList& attributes, const char* key, String& store) const
+    {
+        const String* raw = attributes.findValue(key);
+        if (!raw || raw->isWide() || getCodePage() != kCodePageUtf8 || raw->isAsciiOnly())
+            return raw;
+        if (!decode8(*raw, kCodePageUtf8, store))
+            return raw;
+        mapControlsToSystem(store);
+        return &store;
+    }
+
     bool readValue(const char* element, const FXmlAttributeList& attributes, FAttributes* set);
     bool readString(const FXmlAttributeList& attributes, FAttributes* set);
     bool readMember(const FXmlAttributeList& attributes, bool empty, FAttributes* set);
@@ -206,7 +230,8 @@ bool AttributesHandler::readValue(const char* element, const FXmlAttributeList& 
 {
     if (!set)
         return false;
-    const String* name = attributes.findValue("name");
+    String store;
+    const String* name = textOf(attributes, "name", store);
     if (!name)
         return true;
     const String* value = attributes.findValue("value");
@@ -223,7 +248,8 @@ bool AttributesHandler::readString(const FXmlAttributeList& attributes, FAttribu
         return false;
     const String* wideText = attributes.findValue("wide");
     const bool wide = textIs(wideText, "true") || textIs(wideText, "1");
-    const String* name = attributes.findValue("name");
+    String nameStore;
+    const String* name = textOf(attributes, "name", nameStore);
     const String* value = attributes.findValue("value");
     if (!name || !value)
         return true;
@@ -239,15 +265,22 @@ bool AttributesHandler::readString(const FXmlAttributeList& attributes, FAttribu
         set->setString8(*name, value->text8(), true, kAppend);
         return true;
     }
+    // Character references give the document's code page; raw bytes of a value not marked
+    // wide are the system code page's unless the document is UTF-8.
     String decoded;
-    if (decode8(*value, wide ? kCodePageUtf8 : kCodePageSystem, decoded))
-        set->setString16(*name, decoded.text16(), true, kAppend);
+    const uint32_t codePage = wide ? kCodePageUtf8 : getCodePage();
+    if (!decode8(*value, codePage, decoded))
+        return true;
+    if (!wide)
+        mapControlsToSystem(decoded);
+    set->setString16(*name, decoded.text16(), true, kAppend);
     return true;
 }
 
 bool AttributesHandler::readMember(const FXmlAttributeList& attributes, bool empty, FAttributes* set)
 {
-    const String* nameValue = attributes.findValue("name");
+    String store;
+    const String* nameValue = textOf(attributes, "name", store);
     if (!nameValue)
         return true;
     if (!set)
@@ -262,7 +295,8 @@ bool AttributesHandler::readMember(const FXmlAttributeList& attributes, bool emp
 
 bool AttributesHandler::readBin(const FXmlAttributeList& attributes, bool empty, FAttributes* set)
 {
-    const String* nameValue = attributes.findValue("name");
+    String store;
+    const String* nameValue = textOf(attributes, "name", store);
     if (!nameValue || !set)
         return false;
     const String name(*nameValue);
@@ -276,7 +310,8 @@ bool AttributesHandler::readBin(const FXmlAttributeList& attributes, bool empty,
 
 bool AttributesHandler::readList(const FXmlAttributeList& attributes, bool empty, FAttributes* set)
 {
-    const String* nameValue = attributes.findValue("name");
+    String store;
+    const String* nameValue = textOf(attributes, "name", store);
     const String* type = attributes.findValue("type");
     if (!nameValue || !type || !set)
         return false;
@@ -362,9 +397,11 @@ bool AttributesHandler::readObject(const FXmlAttributeList& attributes, bool emp
 {
     if (attributes.count() == 0)
         return true;
-    const String* classValue = attributes.findValue("class");
+    String classStore;
+    String nameStore;
+    const String* classValue = textOf(attributes, "class", classStore);
     const uint64_t id = scanUnsigned(attributes.findValue("ID"));
-    const String* nameValue = attributes.findValue("name");
+    const String* nameValue = textOf(attributes, "name", nameStore);
     if (id == 0) {
         if (classValue && !empty)
             skipElement();
@@ -414,7 +451,8 @@ bool AttributesHandler::readObject(const FXmlAttributeList& attributes, bool emp
 
 bool AttributesHandler::readRoot(const FXmlAttributeList& attributes, bool empty)
 {
-    const String* nameValue = attributes.findValue("name");
+    String store;
+    const String* nameValue = textOf(attributes, "name", store);
     const String* idText = attributes.findValue("ID");
     uint64_t id = 0;
     if (idText && idText->getChar8(0) == '-') {

@@ -2,6 +2,8 @@
 #include "collect/fxmlattributearchive.h"
 
 #include "base/buffer.h"
+#include "base/textconvert.h"
+#include "collect/xmlentities.h"
 #include "collect/cmbuffer.h"
 #include "collect/fattributes.h"
 #include "collect/fattrlist.h"
@@ -9,8 +11,8 @@
 #include "collect/fmemorystream.h"
 #include "collect/fstoredobject.h"
 
-#include <cinttypes>
-#include <cstdio>
+#include <algorithm>
+#include <charconv>
 #include <deque>
 #include <unordered_set>
 
@@ -37,9 +39,10 @@ public:
     // Lines.
     void begin(int32_t level)
     {
+        static const char kSpaces[] = "                                                ";
         line_.setFillSize(0);
-        for (int32_t i = 0; i < level * 3; ++i)
-            line_.put(' ');
+        for (int32_t left = level * 3; left > 0; left -= int32_t(sizeof(kSpaces) - 1))
+            line_.putData(kSpaces, uint32_t(std::min<int32_t>(left, int32_t(sizeof(kSpaces) - 1))));
     }
     void text(const char* text) { line_.putText8(text); }
     void attribute8(const char* name, const char* value)
@@ -47,7 +50,7 @@ public:
         line_.put(' ');
         line_.putText8(name);
         line_.putText8("=\"");
-        line_.appendXmlText8(value, false);
+        appendXmlCharacters8(line_, value, XmlEscaping::kCharacters);
         line_.put('"');
     }
     void attribute16(const char* name, const char16_t* value)
@@ -55,7 +58,7 @@ public:
         line_.put(' ');
         line_.putText8(name);
         line_.putText8("=\"");
-        line_.appendXmlText16(value);
+        appendXmlCharacters16(line_, value);
         line_.put('"');
     }
     void attributeRaw(const char* name, const char* value)
@@ -69,19 +72,21 @@ public:
     void attributeInt(const char* name, int64_t value)
     {
         char digits[32];
-        std::snprintf(digits, sizeof(digits), "%" PRId64, value);
+        *std::to_chars(digits, digits + sizeof(digits) - 1, value).ptr = 0;
         attributeRaw(name, digits);
     }
     void attributeId(const char* name, uint64_t value)
     {
         char digits[32];
-        std::snprintf(digits, sizeof(digits), "%" PRIu64, value);
+        *std::to_chars(digits, digits + sizeof(digits) - 1, value).ptr = 0;
         attributeRaw(name, digits);
     }
+    // The same digits as "%.50g": the C++ standard defines to_chars with a precision as printf
+    // in the C locale, here without the formatting machinery.
     void attributeFloat(const char* name, double value)
     {
-        char digits[80];
-        std::snprintf(digits, sizeof(digits), "%.50g", value);
+        char digits[96];
+        *std::to_chars(digits, digits + sizeof(digits) - 1, value, std::chars_format::general, 50).ptr = 0;
         attributeRaw(name, digits);
     }
     // Ends and writes the line; an empty line is not written.
@@ -355,7 +360,7 @@ bool XmlWriter::writeObjectElement(CmObject* object, int32_t level, const char* 
     }
     begin(level);
     text("<obj");
-    attributeRaw("class", className.text8());
+    attribute8("class", className.text8());
     if (name)
         attribute8("name", name);
     attributeId("ID", id);

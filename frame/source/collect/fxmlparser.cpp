@@ -20,7 +20,6 @@ constexpr int32_t kMaxEntityName = 32;
 bool isBlank(uint8_t c) { return c == ' ' || c == '\t'; }
 bool isLineEndByte(uint8_t c) { return c == '\r' || c == '\n'; }
 bool isWhite(uint8_t c) { return isBlank(c) || isLineEndByte(c); }
-bool isAsciiLetter(uint8_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 bool registerXmlFileType()
 {
@@ -143,18 +142,27 @@ uint8_t FXmlParser::readChar()
 {
     if (position_ >= fill_ && !fillBuffer())
         return 0;
-    return block_[position_++];
+    const uint8_t byte = block_[position_++];
+    // A zero byte is no XML character: it ends the input as an error, never as a clean end.
+    if (byte == 0)
+        setError(kMalformed);
+    return byte;
 }
 
 uint8_t FXmlParser::peekChar()
 {
-    if (position_ < fill_)
+    if (position_ < fill_) {
+        if (block_[position_] == 0)
+            setError(kMalformed);
         return block_[position_];
+    }
     if (hasLookAhead_)
         return lookAhead_;
     uint8_t byte = 0;
     if (!stream_ || stream_->readRaw(&byte, 1) != 1)
         return 0;
+    if (byte == 0)
+        setError(kMalformed);
     lookAhead_ = byte;
     hasLookAhead_ = true;
     return byte;
@@ -404,15 +412,21 @@ int32_t FXmlParser::readTextToken(uint8_t c, char* buffer, int32_t& length)
     uint8_t previous = 0;
     countLines(c, pairOpen, previous);
     buffer[n++] = char(c);
+    const TextEnd end = readTextRun(buffer, capacity, n, pairOpen, previous);
+    buffer[n] = 0;
+    length = n;
+    return end == kTextInputEnd ? kEndOfInput : kText;
+}
+
+FXmlParser::TextEnd FXmlParser::readTextRun(char* buffer, int32_t capacity, int32_t& n, bool& pairOpen,
+                                            uint8_t& previous)
+{
     for (;;) {
         if (n >= capacity - 1)
-            break;
+            return kTextFull;
         const uint8_t ch = readChar();
-        if (ch == 0) {
-            buffer[n] = 0;
-            length = n;
-            return kEndOfInput;
-        }
+        if (ch == 0)
+            return kTextInputEnd;
         if (ch != '<') {
             countLines(ch, pairOpen, previous);
             buffer[n++] = char(ch);
@@ -420,7 +434,7 @@ int32_t FXmlParser::readTextToken(uint8_t c, char* buffer, int32_t& length)
         }
         if (openTags_.empty()) {
             unreadChar(ch);
-            break;
+            return kTextMarkup;
         }
         // Does an end tag of the innermost open element follow?
         const String& open = openTags_.back();
@@ -443,28 +457,25 @@ int32_t FXmlParser::readTextToken(uint8_t c, char* buffer, int32_t& length)
                     unreadChar(uint8_t(name[i]));
                 unreadChar('/');
                 unreadChar('<');
-                break;
+                return kTextMarkup;
             }
         } else {
             mismatch = slash;
         }
         // Not the end tag: the '<' and what matched are text; the differing byte is read again.
         unreadChar(mismatch);
-        if (mismatch == 0) {
-            buffer[n] = 0;
-            length = n;
-            return kEndOfInput;
-        }
+        if (mismatch == 0)
+            return kTextInputEnd;
         const bool sawSlash = slash == '/';
         const int32_t taken = 1 + (sawSlash ? 1 + matched : 0);
         if (n + taken >= capacity - 1) {
-            // No room: put the read-ahead back as well and end the token here.
+            // No room: put the read-ahead back as well and end the piece here.
             for (int32_t i = matched - 1; i >= 0; --i)
                 unreadChar(uint8_t(name[i]));
             if (sawSlash)
                 unreadChar('/');
             unreadChar('<');
-            break;
+            return kTextFull;
         }
         buffer[n++] = '<';
         if (sawSlash) {
@@ -473,19 +484,141 @@ int32_t FXmlParser::readTextToken(uint8_t c, char* buffer, int32_t& length)
                 buffer[n++] = name[i];
         }
     }
-    buffer[n] = 0;
-    length = n;
-    return kText;
 }
 
-void FXmlParser::decodeEntities(char* text, bool& nonAscii, bool macTable)
+namespace {
+
+// A numeric character reference "&#x...;" or "&#...;" at p: its length and its value, or 0 when
+// p holds none (no digits, another character among them, or a value beyond U+10FFFF).
+int32_t numericReference(const char* p, uint32_t& value)
+{
+    if (p[0] != '&' || p[1] != '#')
+        return 0;
+    const bool hex = p[2] == 'x';
+    int32_t i = hex ? 3 : 2;
+    const int32_t first = i;
+    value = 0;
+    for (;; ++i) {
+        const char c = p[i];
+        uint32_t digit = 0;
+        if (c >= '0' && c <= '9')
+            digit = uint32_t(c - '0');
+        else if (hex && c >= 'a' && c <= 'f')
+            digit = uint32_t(c - 'a' + 10);
+        else if (hex && c >= 'A' && c <= 'F')
+            digit = uint32_t(c - 'A' + 10);
+        else
+            break;
+        value = value * (hex ? 16 : 10) + digit;
+        if (value > 0x10FFFF)
+            return 0;
+    }
+    if (i == first || p[i] != ';')
+        return 0;
+    return i + 1;
+}
+
+// Earlier writers gave each byte of a UTF-8 text its own reference ("&#xc3;&#xa4;" for one
+// character): a run of byte references that forms one whole UTF-8 sequence stands for those
+// bytes. Answers the length of the run and the bytes, or 0.
+int32_t byteReferenceRun(const char* p, uint32_t lead, char* bytes, int32_t& count)
+{
+    const int32_t needed = lead >= 0xC2 && lead <= 0xDF ? 1 : lead >= 0xE0 && lead <= 0xEF ? 2
+                           : lead >= 0xF0 && lead <= 0xF4                               ? 3
+                                                                                        : 0;
+    if (needed == 0)
+        return 0;
+    uint32_t value = 0;
+    int32_t length = numericReference(p, value);
+    bytes[0] = char(lead);
+    for (int32_t k = 1; k <= needed; ++k) {
+        uint32_t next = 0;
+        const int32_t step = numericReference(p + length, next);
+        uint32_t low = 0x80;
+        uint32_t high = 0xBF;
+        if (k == 1) {
+            low = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
+            high = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
+        }
+        if (step == 0 || next < low || next > high)
+            return 0;
+        bytes[k] = char(next);
+        length += step;
+    }
+    count = needed + 1;
+    return length;
+}
+
+// The character in UTF-8; answers the byte count.
+int32_t encodeUtf8(uint32_t c, char* out)
+{
+    if (c < 0x80) {
+        out[0] = char(c);
+        return 1;
+    }
+    if (c < 0x800) {
+        out[0] = char(0xC0 | (c >> 6));
+        out[1] = char(0x80 | (c & 0x3F));
+        return 2;
+    }
+    if (c < 0x10000) {
+        out[0] = char(0xE0 | (c >> 12));
+        out[1] = char(0x80 | ((c >> 6) & 0x3F));
+        out[2] = char(0x80 | (c & 0x3F));
+        return 3;
+    }
+    out[0] = char(0xF0 | (c >> 18));
+    out[1] = char(0x80 | ((c >> 12) & 0x3F));
+    out[2] = char(0x80 | ((c >> 6) & 0x3F));
+    out[3] = char(0x80 | (c & 0x3F));
+    return 4;
+}
+
+// The bytes of the numeric reference at p in the code page; 0 leaves the reference as written
+// (zero, a surrogate, or a character the system code page lacks). A reference is never shorter
+// than its bytes, so decoding in place is safe.
+int32_t decodeNumericReference(const char* p, uint32_t codePage, char* bytes, int32_t& count)
+{
+    uint32_t value = 0;
+    const int32_t length = numericReference(p, value);
+    if (length == 0 || value == 0 || (value >= 0xD800 && value <= 0xDFFF))
+        return 0;
+    if (codePage == kCodePageUtf8) {
+        if (const int32_t run = byteReferenceRun(p, value, bytes, count))
+            return run;
+        count = encodeUtf8(value, bytes);
+        return length;
+    }
+    char byte = 0;
+    if (value > 0xFFFF || !narrowSystemChar(char16_t(value), byte))
+        return 0;
+    bytes[0] = byte;
+    count = 1;
+    return length;
+}
+
+} // namespace
+
+void FXmlParser::decodeEntities(char* text, bool& nonAscii, bool macTable, uint32_t codePage)
 {
     if (!text)
         return;
     char* out = text;
     const char* p = text;
     while (*p) {
-        if (*p == '&') {
+        if (*p == '&' && p[1] == '#') {
+            char bytes[4];
+            int32_t count = 0;
+            if (const int32_t length = decodeNumericReference(p, codePage, bytes, count)) {
+                for (int32_t i = 0; i < count; ++i) {
+                    if (uint8_t(bytes[i]) >= 0x80)
+                        nonAscii = true;
+                    *out++ = bytes[i];
+                }
+                p += length;
+                continue;
+            }
+        } else if (*p == '&') {
             int32_t k = 1;
             while (k <= kMaxEntityName + 1 && p[k] && p[k] != ';' && p[k] != '&')
                 ++k;
@@ -497,7 +630,12 @@ void FXmlParser::decodeEntities(char* text, bool& nonAscii, bool macTable)
                 if (byte != 0) {
                     if (byte >= 0x80)
                         nonAscii = true;
-                    *out++ = char(byte);
+                    // The ISO 8859-1 byte is the character's number: in a UTF-8 document it is
+                    // written as that character ("&auml;" is never shorter than its bytes).
+                    if (byte >= 0x80 && codePage == kCodePageUtf8 && !macTable)
+                        out += encodeUtf8(byte, out);
+                    else
+                        *out++ = char(byte);
                     p += k + 1;
                     continue;
                 }
@@ -553,7 +691,12 @@ bool FXmlParser::parseLevel(FXmlScope* scope, bool discard)
                 skipComment();
             break;
         case kCDataStart:
-            skipCData();
+            // Inside an element a CDATA section is text, read as the text it would be after
+            // other text; outside every element it is skipped.
+            if (!openTags_.empty() && std::strcmp(buffer, "<![CDATA[") == 0)
+                readText(buffer, length, scope, !discard);
+            else
+                skipCData();
             break;
         case kDocTypeStart:
             skipDocType();
@@ -620,10 +763,10 @@ bool FXmlParser::addAttribute(char* token, int32_t length)
         return false;
     attribute->name_.assign8(nameStart, int32_t(nameEnd - nameStart), false);
     bool nonAscii = false;
-    decodeEntities(value, nonAscii, usesMacEntities());
+    decodeEntities(value, nonAscii, usesMacEntities(), codePage_);
     attribute->value_.assign8(value);
     if (nonAscii && widensEntityValues())
-        attribute->value_.toWideString(kCodePageSystem);
+        attribute->value_.toWideString(codePage_);
     return true;
 }
 
@@ -633,7 +776,14 @@ void FXmlParser::readStartTag(FXmlScope* scope, bool discard)
         setError(kMalformed);
         return;
     }
-    String name(token_.data() + 1);
+    // The attribute tokens overwrite the token buffer: the name goes to a buffer of its own,
+    // reused from tag to tag.
+    try {
+        tagName_.assign(token_.data() + 1);
+    } catch (const std::bad_alloc&) {
+        setError(kMalformed);
+        return;
+    }
     const int32_t closing = readTagAttributes();
     if (closing == kEndOfInput) {
         setError(kUnexpectedEnd);
@@ -644,9 +794,11 @@ void FXmlParser::readStartTag(FXmlScope* scope, bool discard)
         return;
     }
     const bool empty = closing == kEmptyTagEnd;
+    // A handler may parse the content of an element with content, which reads further tags:
+    // its name is a copy that lasts the whole call. An empty element has no content to parse.
     if (!empty) {
         try {
-            openTags_.push_back(name);
+            openTags_.emplace_back(tagName_.c_str());
         } catch (const std::bad_alloc&) {
             setError(kMalformed);
             return;
@@ -654,7 +806,10 @@ void FXmlParser::readStartTag(FXmlScope* scope, bool discard)
     }
     if (discard || stop_)
         return;
-    if (!startElement(name.text8(), attributes_, empty, scope))
+    String name;
+    if (!empty)
+        name.assign(openTags_.back());
+    if (!startElement(empty ? tagName_.c_str() : name.text8(), attributes_, empty, scope))
         setError(kUnexpectedTag);
 }
 
@@ -673,7 +828,7 @@ void FXmlParser::readInstruction(const char* token)
     if (!isDeclaration)
         return;
     const String* encoding = attributes_.findValue("encoding");
-    if (encoding && encoding->compare(ConstString("utf-8")) == 0)
+    if (encoding && encoding->compare(ConstString("utf-8"), true) == 0)
         codePage_ = kCodePageUtf8;
 }
 
@@ -699,37 +854,25 @@ void FXmlParser::readText(const char* first, int32_t length, FXmlScope* scope, b
 {
     if (deliver && !stop_)
         characters(first, length, scope);
+    // The text goes on under the rule of the text token, so that where a piece ends does not
+    // change what the document reads as.
     char chunk[kTextChunk + 1];
-    int32_t n = 0;
     bool pairOpen = false;
     uint8_t previous = 0;
     for (;;) {
-        const uint8_t c = readChar();
-        if (c == 0) {
+        int32_t n = 0;
+        const TextEnd end = readTextRun(chunk, kTextChunk + 1, n, pairOpen, previous);
+        chunk[n] = 0;
+        if (deliver && !stop_ && n > 0)
+            characters(chunk, n, scope);
+        if (end == kTextInputEnd && !openTags_.empty())
             setError(kUnexpectedEnd);
-            break;
-        }
-        if (c == '<') {
-            const uint8_t next = peekChar();
-            if (next == '!' || next == '/' || next == '?' || next == '_' || isAsciiLetter(next)) {
-                unreadChar(c);
-                break;
-            }
-        }
-        countLines(c, pairOpen, previous);
-        chunk[n++] = char(c);
-        if (n == kTextChunk) {
-            chunk[n] = 0;
+        if (end != kTextFull) {
             if (deliver && !stop_)
-                characters(chunk, n, scope);
-            n = 0;
+                characters(chunk + n, 0, scope);
+            return;
         }
     }
-    chunk[n] = 0;
-    if (deliver && !stop_ && n > 0)
-        characters(chunk, n, scope);
-    if (deliver && !stop_)
-        characters(chunk + n, 0, scope);
 }
 
 void FXmlParser::skipComment()

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace vorn {
@@ -73,7 +74,9 @@ private:
 
 // Reads 8-bit XML text from a stream and reports start tags, end tags, text and comments to the
 // callbacks of a derived class. Lenient by design: text may hold '<' that starts no end tag of
-// the open element, and entity references it does not know stay as written. Errors are sticky:
+// the open element (also a CDATA section, which inside an element is read as text), however
+// long the text before it, and entity references it does not know stay as written. A zero byte
+// in the input is error kMalformed. Errors are sticky:
 // after one the parse stops and errorText and lineText describe it. One parser per thread; no
 // lock. Nesting is limited to kMaxDepth open elements (deeper input is malformed).
 class FXmlParser
@@ -160,9 +163,15 @@ public:
     // The logical stream position of the next byte.
     int64_t tell() const;
 
-    // Replaces every "&name;" known to lookupXmlEntity by its byte, in place; an unknown name or
-    // a zero result stays as written. nonAscii is set when a decoded byte is 0x80 or above.
-    static void decodeEntities(char* text, bool& nonAscii, bool macTable);
+    // Replaces every "&name;" known to lookupXmlEntity by its byte, in place (in a UTF-8
+    // document the character of an ISO 8859-1 byte above ASCII as UTF-8); an unknown name or
+    // a zero result stays as written. A numeric reference "&#x...;" or "&#...;" becomes its
+    // character in the code page: UTF-8 bytes for kCodePageUtf8, where a run of byte references
+    // that forms one whole UTF-8 sequence (as earlier writers wrote them) gives those bytes;
+    // else the system code page's byte. A zero, a surrogate, a character the system code page
+    // lacks and a malformed reference stay as written. nonAscii is set when a decoded byte is
+    // 0x80 or above.
+    static void decodeEntities(char* text, bool& nonAscii, bool macTable, uint32_t codePage = 0);
 
     int32_t getError() const { return error_; }
     // Sets the error unless one is set already.
@@ -174,7 +183,7 @@ public:
     // Line ends read so far.
     int32_t getLine() const { return line_; }
     // The 8-bit code page of the document: 65001 after an XML declaration with encoding
-    // "utf-8", else 0 (the system code page).
+    // "utf-8" (in any case), else 0 (the system code page).
     uint32_t getCodePage() const { return codePage_; }
 
     // The name of the innermost open element, or null when none is open.
@@ -228,6 +237,15 @@ private:
     int32_t readTagToken(uint8_t c, char* buffer, int32_t& length);
     int32_t readMarkupToken(char* buffer, int32_t& length);
     int32_t readTextToken(uint8_t c, char* buffer, int32_t& length);
+    enum TextEnd
+    {
+        kTextFull,     // the buffer is full; the text goes on
+        kTextMarkup,   // an end tag of the innermost element, or '<' outside every element
+        kTextInputEnd, // the end of input (or an error)
+    };
+    // Appends text bytes to the buffer from n on: every '<' is text except one that starts the
+    // end tag of the innermost open element, or any '<' while none is open (put back).
+    TextEnd readTextRun(char* buffer, int32_t capacity, int32_t& n, bool& pairOpen, uint8_t& previous);
     // Reads name bytes after the first count bytes of the buffer up to a delimiter, which stays
     // unread; false when the name is too long or the input ends.
     bool readName(char* buffer, int32_t& count, int32_t capacity, bool stopAtQuestionMark);
@@ -262,6 +280,7 @@ private:
     uint32_t codePage_ = 0;
     FXmlScope* scope_ = nullptr;
     std::vector<char> token_;
+    std::string tagName_;
 };
 
 // The options of decodeXmlText.

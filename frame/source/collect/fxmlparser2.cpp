@@ -5,6 +5,9 @@
 #include "base/fstring.h"
 #include "base/ibstream.h"
 #include "base/stringobject.h"
+#include "base/textconvert.h"
+
+#include <strings.h>
 
 namespace vorn {
 
@@ -15,6 +18,64 @@ constexpr int kErrorAborted = 35;
 constexpr int kLastKnownError = 40;
 
 FUnknown* createParser() { return static_cast<IXmlStreamParser*>(new FXmlParser2(nullptr, nullptr)); }
+
+// The single-byte code pages Expat does not know itself, by the names documents declare them
+// with: Windows-1252 (the system code page) and ISO 8859-15 (Latin-1 with the euro sign and
+// eight letters in place of symbols).
+enum class SingleBytePage
+{
+    kNone,
+    kWindows1252,
+    kLatin9,
+};
+
+SingleBytePage singleBytePageNamed(const XML_Char* name)
+{
+    static const char* const k1252[] = {"windows-1252", "cp1252", "x-cp1252"};
+    static const char* const kLatin9[] = {"iso-8859-15", "iso8859-15", "iso_8859-15", "latin-9", "latin9"};
+    if (!name)
+        return SingleBytePage::kNone;
+    for (const char* known : k1252) {
+        if (strcasecmp(name, known) == 0)
+            return SingleBytePage::kWindows1252;
+    }
+    for (const char* known : kLatin9) {
+        if (strcasecmp(name, known) == 0)
+            return SingleBytePage::kLatin9;
+    }
+    return SingleBytePage::kNone;
+}
+
+int32_t latin9Char(uint8_t byte)
+{
+    switch (byte) {
+    case 0xA4: return 0x20AC;
+    case 0xA6: return 0x0160;
+    case 0xA8: return 0x0161;
+    case 0xB4: return 0x017D;
+    case 0xB8: return 0x017E;
+    case 0xBC: return 0x0152;
+    case 0xBD: return 0x0153;
+    case 0xBE: return 0x0178;
+    default: return byte;
+    }
+}
+
+// Expat asks for an encoding it does not know: each byte is one character of the page.
+int XMLCALL onUnknownEncoding(void*, const XML_Char* name, XML_Encoding* info)
+{
+    const SingleBytePage page = singleBytePageNamed(name);
+    if (page == SingleBytePage::kNone || !info)
+        return XML_STATUS_ERROR;
+    for (int byte = 0; byte < 256; ++byte) {
+        info->map[byte] = page == SingleBytePage::kWindows1252 ? int(widenSystemChar(char(byte)))
+                                                                : int(latin9Char(uint8_t(byte)));
+    }
+    info->data = nullptr;
+    info->convert = nullptr;
+    info->release = nullptr;
+    return XML_STATUS_OK;
+}
 
 } // namespace
 
@@ -70,6 +131,7 @@ void FXmlParser2::installCallbacks()
     XML_SetElementHandler(expat_, &onStartElement, &onEndElement);
     XML_SetCharacterDataHandler(expat_, &onCharacterData);
     XML_SetCommentHandler(expat_, &onComment);
+    XML_SetUnknownEncodingHandler(expat_, &onUnknownEncoding, nullptr);
 }
 
 tresult FXmlParser2::setHandler(INewXmlHandler* handler)

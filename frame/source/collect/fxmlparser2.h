@@ -67,6 +67,7 @@ public:
     static constexpr int32_t kChunkSize = 0x8000;
 
     // Retains the handler (may be null); encoding null lets Expat decide from the document.
+    // Besides the encodings Expat knows, documents in windows-1252 and ISO-8859-15 are read.
     explicit FXmlParser2(INewXmlHandler* handler = nullptr, const char* encoding = nullptr);
     FXmlParser2(const FXmlParser2&) = delete;
     FXmlParser2& operator=(const FXmlParser2&) = delete;

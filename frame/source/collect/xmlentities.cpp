@@ -1,6 +1,11 @@
 // The entity table of the framework's XML reader and writer, and lookupXmlEntity.
 #include "collect/xmlentities.h"
 
+#include "base/buffer.h"
+#include "base/textconvert.h"
+
+#include <charconv>
+#include <climits>
 #include <cstring>
 
 namespace vorn {
@@ -185,6 +190,115 @@ uint8_t lookupXmlEntity(const char* name, bool macTable)
             return macTable ? entity.macByte : entity.isoByte;
     }
     return 0;
+}
+
+namespace {
+
+// The length and character of the valid UTF-8 sequence of two to four bytes at p, or 0.
+int32_t utf8Sequence(const uint8_t* p, uint32_t& character)
+{
+    const uint8_t lead = p[0];
+    const int32_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+                           : lead >= 0xF0 && lead <= 0xF4                               ? 4
+                                                                                        : 0;
+    if (length == 0)
+        return 0;
+    const uint8_t low = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
+    const uint8_t high = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
+    if (p[1] < low || p[1] > high)
+        return 0;
+    character = lead & (length == 2 ? 0x1F : length == 3 ? 0x0F : 0x07);
+    for (int32_t i = 1; i < length; ++i) {
+        if (i > 1 && (p[i] < 0x80 || p[i] > 0xBF))
+            return 0;
+        character = (character << 6) | (p[i] & 0x3F);
+    }
+    return length;
+}
+
+// The entity of a markup character, or null.
+const char* markupEntity(uint32_t c)
+{
+    switch (c) {
+    case '&': return "&amp;";
+    case '<': return "&lt;";
+    case '>': return "&gt;";
+    case '"': return "&quot;";
+    default: return nullptr;
+    }
+}
+
+} // namespace
+
+bool appendXmlCharacters8(Buffer& out, const char* text, XmlEscaping escaping)
+{
+    if (!text)
+        return false;
+    const auto* p = reinterpret_cast<const uint8_t*>(text);
+    const uint8_t* run = p;
+    while (*p) {
+        const uint8_t c = *p;
+        const char* entity = markupEntity(c);
+        const bool reference =
+            escaping == XmlEscaping::kCharacters && (c == '\t' || c == '\n' || c == '\r' || c >= 0x80);
+        if (!entity && !reference) {
+            ++p;
+            continue;
+        }
+        if (p > run && !out.putData(run, uint32_t(p - run)))
+            return false;
+        int32_t length = 1;
+        if (entity) {
+            if (!out.putText8(entity))
+                return false;
+        } else {
+            uint32_t character = c;
+            if (c >= 0x80 && (length = utf8Sequence(p, character)) == 0) {
+                length = 1;
+                character = widenSystemChar(char(c));
+            }
+            char digits[16] = {'&', '#', 'x'};
+            char* end = std::to_chars(digits + 3, digits + 12, character, 16).ptr;
+            *end++ = ';';
+            if (!out.putData(digits, uint32_t(end - digits)))
+                return false;
+        }
+        p += length;
+        run = p;
+    }
+    return p == run || out.putData(run, uint32_t(p - run));
+}
+
+// The runs between the markup characters are converted in one piece each, straight into the
+// buffer.
+bool appendXmlCharacters16(Buffer& out, const char16_t* text)
+{
+    if (!text)
+        return false;
+    const char16_t* run = text;
+    for (const char16_t* p = text;; ++p) {
+        const char16_t c = *p;
+        const char* entity = markupEntity(c);
+        if (!entity && c != 0)
+            continue;
+        if (p > run) {
+            if (p - run > INT32_MAX / 3)
+                return false;
+            const int32_t units = int32_t(p - run);
+            const uint32_t fill = out.getFill();
+            if (!out.grow(fill + uint32_t(units) * 3))
+                return false;
+            const int32_t bytes = wideToMultiByte(kCodePageUtf8, run, units, reinterpret_cast<char*>(out.getData() + fill),
+                                                  units * 3);
+            if (bytes <= 0 || !out.setFillSize(fill + uint32_t(bytes)))
+                return false;
+        }
+        if (c == 0)
+            return true;
+        if (!out.putText8(entity))
+            return false;
+        run = p + 1;
+    }
 }
 
 } // namespace vorn

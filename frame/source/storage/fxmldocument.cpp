@@ -49,14 +49,41 @@ bool writeString(IBStream* stream, const ConstString& text)
     return writeBytes(stream, bytes.data(), bytes.size());
 }
 
-// Markup characters escaped, then UTF-8.
+// The UTF-8 bytes with the markup characters as entities; in attribute values also TAB, LF and
+// CR as character references, and in text CR, because a reader turns those raw characters into
+// spaces and line feeds: the references bring them back exactly.
+bool writeEscaped(IBStream* stream, const char* bytes, size_t n, bool attribute)
+{
+    std::string escaped;
+    size_t run = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const char* entity = nullptr;
+        switch (bytes[i]) {
+        case '&': entity = "&amp;"; break;
+        case '<': entity = "&lt;"; break;
+        case '>': entity = "&gt;"; break;
+        case '"': entity = "&quot;"; break;
+        case '\r': entity = "&#13;"; break;
+        case '\t': entity = attribute ? "&#9;" : nullptr; break;
+        case '\n': entity = attribute ? "&#10;" : nullptr; break;
+        default: break;
+        }
+        if (!entity)
+            continue;
+        escaped.append(bytes + run, i - run);
+        escaped.append(entity);
+        run = i + 1;
+    }
+    if (run == 0)
+        return writeBytes(stream, bytes, n);
+    escaped.append(bytes + run, n - run);
+    return writeBytes(stream, escaped.data(), escaped.size());
+}
+
 bool writeEscaped16(IBStream* stream, const ConstString& text)
 {
-    const String copy(text);
-    Buffer escaped;
-    if (!escaped.appendXmlText16(copy.text16()))
-        return false;
-    return writeBytes(stream, escaped.getData(), escaped.getFill());
+    const std::string bytes = utf8Of(text);
+    return writeEscaped(stream, bytes.data(), bytes.size(), true);
 }
 
 String fromUtf8(const char* text)
@@ -64,6 +91,17 @@ String fromUtf8(const char* text)
     String result;
     result.assignUtf8(text ? text : "");
     return result;
+}
+
+// Names and values are ASCII mostly: those stay 8-bit, which is the same text in less memory.
+String nameOf(const char* text)
+{
+    const char* p = text ? text : "";
+    while (*p && uint8_t(*p) < 0x80)
+        ++p;
+    if (*p)
+        return fromUtf8(text);
+    return String(text ? text : "");
 }
 
 ElementData* newIndent(int32_t tabs)
@@ -94,14 +132,15 @@ public:
             fail(parser);
             return;
         }
-        IPtr<Element> element = IPtr<Element>::adopt(new (std::nothrow) Element(fromUtf8(name), current_));
+        finishText();
+        IPtr<Element> element = IPtr<Element>::adopt(new (std::nothrow) Element(nameOf(name), current_));
         if (!element) {
             fail(parser);
             return;
         }
         for (const char** pair = attributes; pair && pair[0] && pair[1]; pair += 2) {
             IPtr<Attribute> attribute =
-                IPtr<Attribute>::adopt(new (std::nothrow) Attribute(fromUtf8(pair[0]), fromUtf8(pair[1])));
+                IPtr<Attribute>::adopt(new (std::nothrow) Attribute(nameOf(pair[0]), nameOf(pair[1])));
             if (!attribute || !element->addAttribute(attribute)) {
                 fail(parser);
                 return;
@@ -120,6 +159,7 @@ public:
     {
         if (done_ || failed_ || !current_)
             return;
+        finishText();
         --depth_;
         if (current_ == root_.get())
             done_ = true;
@@ -131,15 +171,25 @@ public:
     {
         if (done_ || failed_ || !current_)
             return;
+        // Expat reports one text in pieces (at line ends and references): they make one node.
+        if (text_) {
+            if (!text_->append(text, length))
+                fail(parser);
+            return;
+        }
         IPtr<ElementData> data = IPtr<ElementData>::adopt(new (std::nothrow) ElementData(text, length));
-        if (!data || !current_->addChild(data))
+        if (!data || !current_->addChild(data)) {
             fail(parser);
+            return;
+        }
+        text_ = data.get();
     }
 
     void comment(IXmlStreamParser* parser, const char* text) override
     {
         if (done_ || failed_ || !current_)
             return;
+        finishText();
         IPtr<Comment> node = IPtr<Comment>::adopt(new (std::nothrow) Comment(fromUtf8(text)));
         if (!node || !current_->addChild(node))
             fail(parser);
@@ -152,6 +202,14 @@ protected:
     ~TreeBuilder() override = default;
 
 private:
+    // The text node being filled is complete: it gives back its spare room.
+    void finishText()
+    {
+        if (text_)
+            text_->finish();
+        text_ = nullptr;
+    }
+
     void fail(IXmlStreamParser* parser)
     {
         failed_ = true;
@@ -161,6 +219,7 @@ private:
 
     IPtr<Element> root_;
     Element* current_ = nullptr;
+    ElementData* text_ = nullptr;
     int32_t depth_ = 0;
     bool done_ = false;
     bool failed_ = false;
@@ -183,15 +242,40 @@ bool Attribute::write(IBStream* stream) const
            && writeText8(stream, "\"");
 }
 
-ElementData::ElementData() { data_.put(0); }
+ElementData::ElementData()
+{
+    data_.setGrowth(1);
+    data_.put(0);
+}
 
 ElementData::ElementData(const char* bytes, int32_t n)
 {
-    const size_t length = !bytes ? 0 : n < 0 ? std::strlen(bytes) : strnlen(bytes, size_t(n));
-    if (length > 0)
-        data_.putData(bytes, uint32_t(std::min<size_t>(length, UINT32_MAX - 1)));
-    data_.put(0);
+    data_.setGrowth(1);
+    append(bytes, n);
 }
+
+bool ElementData::append(const char* bytes, int32_t n)
+{
+    const size_t given = !bytes ? 0 : n < 0 ? std::strlen(bytes) : strnlen(bytes, size_t(n));
+    const uint32_t fill = data_.getFill() > 0 ? data_.getFill() - 1 : 0;
+    if (given > size_t(UINT32_MAX - 2 - fill))
+        return false;
+    const uint32_t needed = fill + uint32_t(given) + 1;
+    // The first piece takes exactly its size; a text that grows doubles, and finish trims it.
+    if (needed > data_.getSize()) {
+        const uint32_t doubled = data_.getSize() > UINT32_MAX / 2 ? UINT32_MAX : data_.getSize() * 2;
+        const uint32_t size = data_.getSize() == 0 ? needed : std::max(needed, doubled);
+        if (!data_.setSize(size))
+            return false;
+    }
+    uint8_t* memory = data_.getData();
+    if (given > 0)
+        std::memcpy(memory + fill, bytes, given);
+    memory[fill + given] = 0;
+    return data_.setFillSize(needed);
+}
+
+void ElementData::finish() { data_.shrinkToFill(); }
 
 ElementData::ElementData(const ElementData& other) : Node(other) { data_.copyFrom(other.data_); }
 
@@ -212,10 +296,8 @@ bool ElementData::isWhiteSpace() const
 
 bool ElementData::write(IBStream* stream) const
 {
-    Buffer escaped;
-    if (!escaped.appendXmlText8(getBytes(), true))
-        return false;
-    return writeBytes(stream, escaped.getData(), escaped.getFill());
+    const char* bytes = getBytes();
+    return writeEscaped(stream, bytes, std::strlen(bytes), false);
 }
 
 bool Comment::write(IBStream* stream) const

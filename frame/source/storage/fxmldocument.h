@@ -8,6 +8,7 @@
 #include "base/fstring.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace vorn {
@@ -32,6 +33,7 @@ public:
 protected:
     Node() = default;
     explicit Node(const ConstString& name) : name_(name) {}
+    explicit Node(String&& name) : name_(std::move(name)) {}
     Node(const Node& other) : FObject(), name_(other.name_) {}
     ~Node() override = default;
 
@@ -45,11 +47,12 @@ public:
     VORN_DECLARE_TYPE(Attribute, Node)
 
     Attribute(const ConstString& name, const ConstString& value) : Node(name), value_(value) {}
+    Attribute(String&& name, String&& value) : Node(std::move(name)), value_(std::move(value)) {}
     Attribute(const Attribute& other) : Node(other), value_(other.value_) {}
 
     const String& getValue() const { return value_; }
     void setValue(const ConstString& value) { value_.assign(value); }
-    // name="value".
+    // name="value"; TAB, LF and CR as character references, so that they read back as they are.
     bool write(IBStream* stream) const override;
 
 protected:
@@ -60,6 +63,8 @@ private:
 };
 
 // A run of text as the parser gave it: UTF-8 bytes with the entities decoded, kept terminated.
+// A loaded document holds one node for each run of text between markup, however many pieces
+// the parser reported it in.
 class ElementData : public Node
 {
 public:
@@ -70,11 +75,16 @@ public:
     ElementData(const char* bytes, int32_t n);
     ElementData(const ElementData& other);
 
+    // Adds the n bytes (as the constructor takes them) at the end; false without memory.
+    bool append(const char* bytes, int32_t n);
+    // Gives back the room that appending reserved ahead.
+    void finish();
+
     // The terminated UTF-8 bytes; never null.
     const char* getBytes() const;
     // True when every byte is a blank, tab, CR or LF (also for no bytes).
     bool isWhiteSpace() const;
-    // The bytes with the markup characters escaped.
+    // The bytes with the markup characters escaped, CR as "&#13;".
     bool write(IBStream* stream) const override;
 
 protected:
@@ -107,6 +117,7 @@ public:
     VORN_DECLARE_TYPE(Element, Node)
 
     Element(const ConstString& name, Element* parent);
+    Element(String&& name, Element* parent) : Node(std::move(name)), parent_(parent) {}
     // A deep copy: attributes, child elements (with the copy as parent), comments and text.
     Element(const Element& other);
 

@@ -6,6 +6,7 @@
 #include "base/textconvert.h"
 #include "collect/fstream.h"
 #include "collect/fxmlparser.h"
+#include "collect/xmlentities.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -118,8 +119,9 @@ bool FXmlWriter::writeStartTag(const char* name, const FXmlAttribute* const* att
         const char* value = text8Of(attribute->getValue());
         if ((options_ & kSkipEmptyAttributes) && !*value)
             continue;
+        const bool escaped = (options_ & kEscapeAttributes) != 0;
         built = line_.put(' ') && line_.putText8(text8Of(attribute->getName())) && line_.putText8("=\"")
-                && ((options_ & kEscapeAttributes) ? line_.appendXmlText8(value, false) : line_.putText8(value))
+                && (escaped ? appendXmlCharacters8(line_, value, XmlEscaping::kCharacters) : line_.putText8(value))
                 && line_.put('"');
     }
     built = built && line_.putText8(empty ? "/>" : ">") && line_.put(0);
@@ -180,7 +182,10 @@ tresult FXmlWriter::characters(const char* text, int32_t length)
         std::string piece;
         for (const char* p = text;; ++p) {
             if (*p == '\n' || *p == 0) {
-                writeLine(piece.c_str(), depth);
+                line_.setFillSize(0);
+                if (!appendXmlCharacters8(line_, piece.c_str(), XmlEscaping::kCharacters) || !line_.put(0))
+                    return kResultFalse;
+                writeLine(reinterpret_cast<const char*>(line_.getData()), depth);
                 piece.clear();
                 if (*p == 0)
                     break;
@@ -258,7 +263,7 @@ void XmlStreamWriter::addAttribute(const char* name, const char* value)
     line_.put(' ');
     line_.putText8(name ? name : "");
     line_.putText8("=\"");
-    line_.appendXmlText8(value ? value : "", false);
+    appendXmlCharacters8(line_, value ? value : "", XmlEscaping::kCharacters);
     line_.put('"');
 }
 
@@ -267,7 +272,7 @@ void XmlStreamWriter::addAttribute(const char* name, const char16_t* value)
     line_.put(' ');
     line_.putText8(name ? name : "");
     line_.putText8("=\"");
-    line_.appendXmlText16(value ? value : u"");
+    appendXmlCharacters16(line_, value ? value : u"");
     line_.put('"');
 }
 
@@ -352,7 +357,7 @@ bool XmlStreamWriter::appendText(const char16_t* text, bool escape)
     if (!*text)
         return true;
     if (escape)
-        return line_.appendXmlText16(text);
+        return appendXmlCharacters16(line_, text);
     const int32_t needed = wideToMultiByte(kCodePageUtf8, text, -1, nullptr, 0);
     if (needed <= 0)
         return false;
@@ -364,7 +369,7 @@ bool XmlStreamWriter::appendText(const char16_t* text, bool escape)
 
 void XmlStreamWriter::writeText(const char* text)
 {
-    line_.appendXmlText8(text ? text : "", true);
+    appendXmlCharacters8(line_, text ? text : "", XmlEscaping::kMarkup);
     write(line_.getData(), line_.getFill());
     clearLine();
 }

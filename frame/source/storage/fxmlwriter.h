@@ -30,7 +30,8 @@ public:
                                  bool empty) = 0;
     // kResultFalse, writing nothing, when no element is open or the name is not the open one's.
     virtual tresult endElement(const char* name) = 0;
-    // The text unescaped, one line per line-feed-separated piece; kResultFalse for length 0.
+    // The text escaped as attribute values are, one line per line-feed-separated piece;
+    // kResultFalse for length 0.
     virtual tresult characters(const char* text, int32_t length) = 0;
 };
 
@@ -45,7 +46,8 @@ public:
     enum Options : int32_t
     {
         kSkipEmptyAttributes = 1,
-        kEscapeAttributes = 2, // values escaped with the long entity table
+        kEscapeAttributes = 2, // values escaped: markup as entities, line breaks, tabs and
+                               // characters above ASCII as references to whole characters
     };
 
     // Holds a reference to the stream (null allowed).
@@ -109,7 +111,8 @@ public:
     void startElement(const char* name, int32_t empty);
     // Clears the line and starts "<name"; attributes and endStartTag follow.
     void beginStartTag(const char* name);
-    // Escaped with the long 8-bit table.
+    // Escaped as FXmlWriter escapes attribute values: the markup characters as entities, TAB,
+    // LF, CR and characters above ASCII as references to whole characters.
     void addAttribute(const char* name, const char* value);
     // Escaped with the markup entities, then UTF-8.
     void addAttribute(const char* name, const char16_t* value);

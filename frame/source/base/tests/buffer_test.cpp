@@ -1,4 +1,4 @@
-// Tests of the byte buffer: growth, editing, bounds, hexadecimal and code-page text, XML escaping.
+// Tests of the byte buffer: growth, editing, bounds, hexadecimal and code-page text.
 #include "base/buffer.h"
 
 #include "base/fstring.h"
@@ -403,51 +403,6 @@ TEST(Buffer, ToMultibyteStringConvertsWhatFits)
     Buffer odd("abc", 3);
     EXPECT_FALSE(odd.toMultibyteString(0));
     EXPECT_EQ(usedText(odd), "abc");
-}
-
-TEST(Buffer, XmlText8EscapesMarkupOnly)
-{
-    Buffer buffer;
-    ASSERT_TRUE(buffer.appendXmlText8("a&b<c>\"d'$\xE4", true));
-    EXPECT_EQ(usedText(buffer), "a&amp;b&lt;c&gt;&quot;d'$\xE4");
-    ASSERT_TRUE(buffer.appendXmlText8("", true));
-    EXPECT_FALSE(buffer.appendXmlText8(nullptr, true));
-}
-
-TEST(Buffer, XmlText8EscapesTheActiveEntities)
-{
-    const struct
-    {
-        const char* input;
-        const char* output;
-    } cases[] = {
-        {"\"", "&quot;"},    {"&", "&amp;"},  {"<", "&lt;"},    {">", "&gt;"},    {"$", "&dollar;"},
-        {"^", "&circ;"},     {"`", "&grave;"}, {"\n", "&nl;"},  {"\r", "&cr;"},   {"\xA0", "&nbsp;"},
-        {"\xE4", "&#xe4;"},  {"\x80", "&#x80;"}, {"'", "'"},     {"a b\t", "a b\t"}, {"\xFF", "&#xff;"},
-    };
-    for (const auto& c : cases) {
-        Buffer buffer;
-        ASSERT_TRUE(buffer.appendXmlText8(c.input, false));
-        EXPECT_EQ(usedText(buffer), c.output) << c.input;
-    }
-}
-
-TEST(Buffer, XmlText16EscapesMarkupAndWritesUtf8)
-{
-    Buffer buffer;
-    ASSERT_TRUE(buffer.putText8("x="));
-    ASSERT_TRUE(buffer.appendXmlText16(u"<a & '\u00E9\u20AC\">"));
-    EXPECT_EQ(usedText(buffer), "x=&lt;a &amp; '\xC3\xA9\xE2\x82\xAC&quot;&gt;");
-    ASSERT_TRUE(buffer.appendXmlText16(u""));
-    EXPECT_EQ(usedText(buffer), "x=&lt;a &amp; '\xC3\xA9\xE2\x82\xAC&quot;&gt;");
-    EXPECT_FALSE(buffer.appendXmlText16(nullptr));
-}
-
-TEST(Buffer, XmlText16KeepsSurrogatePairs)
-{
-    Buffer buffer;
-    ASSERT_TRUE(buffer.appendXmlText16(u"\U0001F3B5"));
-    EXPECT_EQ(usedBytes(buffer), (Bytes{0xF0, 0x9F, 0x8E, 0xB5}));
 }
 
 } // namespace

@@ -15,10 +15,13 @@
 #include "collect/fstoredobject.h"
 #include "collect/fxmlattributearchive.h"
 
+#include <expat.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace vorn {
 namespace {
@@ -279,7 +282,7 @@ TEST(FAttributesXml, WritesNumbersTextsListsAndBytesInTheirForms)
     EXPECT_NE(text.find("<float name=\"half\" value=\"0.5\"/>"), std::string::npos);
     EXPECT_NE(text.find("<float name=\"three\" value=\"3\"/>"), std::string::npos);
     EXPECT_NE(text.find("value=\"1.0000000000000000818030539140313095458623138256371e-05\""), std::string::npos);
-    EXPECT_NE(text.find("value=\"caf&#xe9; &dollar;&lt;\""), std::string::npos);
+    EXPECT_NE(text.find("value=\"caf&#xe9; $&lt;\""), std::string::npos);
     EXPECT_EQ(text.find("\"none\""), std::string::npos);
     EXPECT_NE(text.find("   <bin name=\"b\">\r\n\t\t000102030405060708090A0B0C0D0E0F101112131415161718191A1B1C1D1E1F\r\n"
                         "\t\t2021222324252627\r\n   </bin>\r\n"),
@@ -514,6 +517,96 @@ TEST(FAttributesXml, RefusesWrongAndHostileDocuments)
     EXPECT_FALSE(readXml("<list><int name=\"a\" value=\"1\"/></list>", *set, "list"));
 }
 
+TEST(FAttributesXml, TextsGoOutAsWholeCharactersThatStandardReadersRead)
+{
+    auto set = newSet();
+    set->setString8("latin", "caf\xe9 \x80 $^`", true);
+    set->setString16("wide", u"\u00e4\u2014<&>\"", true);
+    set->setString8("caf\xe9", "n", true);
+    set->setString8("lines", "a\tb\nc\rd", true);
+    const std::string text = writeXml(*set);
+    EXPECT_NE(text.find("<string name=\"latin\" value=\"caf&#xe9; &#x20ac; $^`\"/>"), std::string::npos) << text;
+    EXPECT_NE(text.find("<string name=\"wide\" value=\"\xc3\xa4\xe2\x80\x94&lt;&amp;&gt;&quot;\" wide=\"true\"/>"),
+              std::string::npos);
+    EXPECT_NE(text.find("<string name=\"caf&#xe9;\" value=\"n\"/>"), std::string::npos);
+    EXPECT_NE(text.find("value=\"a&#x9;b&#xa;c&#xd;d\""), std::string::npos);
+    EXPECT_EQ(text.find("&dollar;"), std::string::npos);
+
+    // Expat, a standard reader, reads every value as it was set.
+    XML_Parser expat = XML_ParserCreate(nullptr);
+    std::vector<std::string> values;
+    XML_SetUserData(expat, &values);
+    XML_SetStartElementHandler(expat, [](void* data, const XML_Char* name, const XML_Char** attributes) {
+        for (const XML_Char** a = attributes; *a; a += 2) {
+            if (std::strcmp(name, "string") == 0 && std::strcmp(a[0], "value") == 0)
+                static_cast<std::vector<std::string>*>(data)->push_back(a[1]);
+        }
+    });
+    EXPECT_EQ(XML_Parse(expat, text.data(), int(text.size()), 1), XML_STATUS_OK);
+    XML_ParserFree(expat);
+    const std::vector<std::string> expected = {"caf\xc3\xa9 \xe2\x82\xac $^`", "\xc3\xa4\xe2\x80\x94<&>\"", "n",
+                                               "a\tb\nc\rd"};
+    EXPECT_EQ(values, expected);
+
+    auto back = newSet();
+    ASSERT_TRUE(readXml(text, *back));
+    EXPECT_EQ(ConstString(back->getString16("latin")).compare(ConstString(u"caf\u00e9 \u20ac $^`")), 0);
+    EXPECT_EQ(ConstString(back->getString16("wide")).compare(ConstString(u"\u00e4\u2014<&>\"")), 0);
+    EXPECT_TRUE(back->hasAttribute("caf\xe9"));
+    EXPECT_STREQ(back->getString8("lines"), "a\tb\nc\rd");
+}
+
+TEST(FAttributesXml, ReadsWhatEarlierFilesHold)
+{
+    // Byte references, the entities of the long table and UTF-8 bytes one reference each.
+    const std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
+                             "<Settings>\r\n"
+                             "   <string name=\"latin\" value=\"caf&#xe9; &#x80; &dollar;&circ;&nbsp;\"/>\r\n"
+                             "   <string name=\"bytes\" value=\"&#xc3;&#xa4;\"/>\r\n"
+                             "   <string name=\"wide\" value=\"\xc3\xa4\" wide=\"true\"/>\r\n"
+                             "   <string name=\"lines\" value=\"a&nl;b&cr;\"/>\r\n"
+                             "   <int name=\"caf&#xe9;\" value=\"5\"/>\r\n"
+                             "</Settings>\r\n";
+    auto set = newSet();
+    ASSERT_TRUE(readXml(text, *set));
+    EXPECT_EQ(ConstString(set->getString16("latin")).compare(ConstString(u"caf\u00e9 \u20ac $^\u00a0")), 0);
+    EXPECT_EQ(ConstString(set->getString16("bytes")).compare(ConstString(u"\u00e4")), 0);
+    EXPECT_EQ(ConstString(set->getString16("wide")).compare(ConstString(u"\u00e4")), 0);
+    EXPECT_STREQ(set->getString8("lines"), "a\nb\r");
+    EXPECT_EQ(set->getIntValue("caf\xe9"), 5);
+}
+
+TEST(FAttributesXml, MalformedInputTable)
+{
+    const std::string head = "<?xml version=\"1.0\" encoding=\"utf-8\"?><Settings>";
+    struct Case
+    {
+        const char* what;
+        std::string input;
+        bool read;
+    };
+    const Case cases[] = {
+        {"truncated", head + "<int name=\"a\" value=\"1\"/>", false},
+        {"mismatched tags", head + "<member name=\"m\"></Settings></member>", false},
+        {"undeclared entity, kept as written", head + "<string name=\"s\" value=\"&bogus;\"/></Settings>", true},
+        {"invalid UTF-8, each byte a replacement", head + "<string name=\"s\" value=\"\xc3\x28\"/></Settings>", true},
+        {"duplicate attribute, the first one", head + "<int name=\"a\" name=\"b\" value=\"1\"/></Settings>", true},
+        {"zero byte", head + "<int name=\"a\" value=\"1\"/>" + std::string(1, '\0') + "</Settings>", false},
+    };
+    for (const Case& c : cases) {
+        auto set = newSet();
+        EXPECT_EQ(readXml(c.input, *set), c.read) << c.what;
+    }
+    auto set = newSet();
+    ASSERT_TRUE(readXml(head + "<string name=\"s\" value=\"&bogus;\"/><int name=\"a\" name=\"b\" value=\"1\"/>"
+                               "<string name=\"u\" value=\"\xc3\x28\"/></Settings>",
+                        *set));
+    EXPECT_STREQ(set->getString8("s"), "&bogus;");
+    EXPECT_EQ(set->getIntValue("a"), 1);
+    EXPECT_FALSE(set->hasAttribute("b"));
+    EXPECT_EQ(ConstString(set->getString16("u")).compare(ConstString(u"\ufffd(")), 0);
+}
+
 // Binary format.
 
 std::string writeBinary(FAttributes& set)
@@ -545,6 +638,74 @@ TEST(FAttributesBinary, WritesTheRecordsByteForByte)
                                  std::string("\x02\x00\x00\x00" "t\x00", 6) + std::string("\x08\x00", 2) +
                                  std::string(4, '\0');
     EXPECT_EQ(writeBinary(*set), expected);
+}
+
+// The value's bytes in the byte order, appended.
+template <typename T>
+void appendOrdered(std::string& out, T value, bool bigEndian)
+{
+    char bytes[sizeof(T)];
+    std::memcpy(bytes, &value, sizeof(T));
+    if (bigEndian)
+        std::reverse(bytes, bytes + sizeof(T));
+    out.append(bytes, sizeof(T));
+}
+
+void appendArchivedText(std::string& out, const std::string& text, bool bigEndian)
+{
+    appendOrdered(out, int32_t(text.size() + 1), bigEndian);
+    out += text;
+    out.push_back('\0');
+}
+
+TEST(FAttributesBinary, LargeTreesGoOutByteForByteInEitherByteOrder)
+{
+    const std::string longText(100000, 'x');
+    auto set = newSet();
+    for (int32_t k = 0; k < 6000; ++k) {
+        const std::string name = "i" + std::to_string(k);
+        if (k == 3000)
+            set->setString8("long", longText.c_str(), true, FAttributeValue::kCreateAppend);
+        set->setInt(ConstString(name.c_str()), int64_t(k) * 1000003, FAttributeValue::kCreateAppend);
+    }
+    for (const bool bigEndian : {false, true}) {
+        std::string expected("head");
+        appendOrdered(expected, int32_t(6001), bigEndian);
+        for (int32_t k = 0; k < 6000; ++k) {
+            if (k == 3000) {
+                appendArchivedText(expected, "long", bigEndian);
+                appendOrdered(expected, uint16_t(FAttributeValue::kString), bigEndian);
+                appendArchivedText(expected, longText, bigEndian);
+            }
+            appendArchivedText(expected, "i" + std::to_string(k), bigEndian);
+            appendOrdered(expected, uint16_t(FAttributeValue::kInteger), bigEndian);
+            appendOrdered(expected, int64_t(k) * 1000003, bigEndian);
+        }
+        auto stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+        stream->setByteOrder(bigEndian ? FStreamer::kBigEndian : FStreamer::kLittleEndian);
+        stream->writeRaw("head", 4);
+        FAttributesBinaryArchive archive(*stream, FAttributesBinaryArchive::kStandalone, nullptr);
+        ASSERT_TRUE(archive.writeAttributes(*set));
+        EXPECT_EQ(stream->tell(), int64_t(expected.size())) << bigEndian;
+        EXPECT_TRUE(contentOf(*stream) == expected) << bigEndian;
+    }
+}
+
+TEST(FAttributesBinary, SixteenBitNamesAndTextsOfEveryLengthReadBack)
+{
+    const std::u16string texts[] = {u"\u00e9" + std::u16string(300, u'x'), u"\u00e9", u"\u20ac\u00e4",
+                                    std::u16string(5000, u'\u00fc'), u"\U0001F3B5"};
+    auto set = newSet();
+    for (const std::u16string& text : texts)
+        set->setString16(ConstString(text.c_str()), text.c_str(), true, FAttributeValue::kCreateAppend);
+    auto back = newSet();
+    ASSERT_TRUE(readBinary(writeBinary(*set), *back));
+    ASSERT_EQ(back->countAttributes(), 5);
+    for (int32_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(back->attributeAt(i)->getName().compare(ConstString(texts[i].c_str())), 0) << i;
+        EXPECT_EQ(ConstString(back->getString16(ConstString(texts[i].c_str()))).compare(ConstString(texts[i].c_str())), 0)
+            << i;
+    }
 }
 
 TEST(FAttributesBinary, RoundTripKeepsValuesListsAndSharing)

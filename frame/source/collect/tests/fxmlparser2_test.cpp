@@ -213,6 +213,60 @@ TEST(FXmlParser2, ClassRegistryMakesAParserByIdentifier)
     EXPECT_STREQ(object->className(), "FXmlParser2");
 }
 
+TEST(FXmlParser2, MalformedInputTable)
+{
+    struct Case
+    {
+        const char* what;
+        std::string input;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"truncated", "<r><a x=\"1\"></a", "unclosed token"},
+        {"mismatched tags", "<r><a></r></a>", "mismatched tag"},
+        {"undeclared entity", "<r>&bogus;</r>", "undefined entity"},
+        {"invalid UTF-8", "<r>\xc3\x28</r>", "not well-formed (invalid token)"},
+        {"duplicate attribute", "<r a=\"1\" a=\"2\"/>", "duplicate attribute"},
+        {"zero byte", std::string("<r>\0</r>", 8), "not well-formed (invalid token)"},
+    };
+    for (const Case& c : cases) {
+        IPtr<FXmlParser2> parser = newParser(newHandler());
+        IPtr<ReadRecordingStream> stream = streamOf(c.input);
+        EXPECT_FALSE(parser->parseStream(stream->getIBStream())) << c.what;
+        EXPECT_EQ(errorText(*parser), std::string("Xml Error: ") + c.message + " \r\nLine: 1") << c.what;
+    }
+}
+
+TEST(FXmlParser2, ReadsTheSingleByteCodePagesOfTheProgram)
+{
+    struct Case
+    {
+        const char* encoding;
+        const char* bytes;
+        const char* utf8;
+    };
+    const Case cases[] = {
+        {"windows-1252", "\x80\x84\xe4", "\xe2\x82\xac\xe2\x80\x9e\xc3\xa4"},
+        {"CP1252", "\x8c", "\xc5\x92"},
+        {"ISO-8859-15", "\xa4\xbe\xe9", "\xe2\x82\xac\xc5\xb8\xc3\xa9"},
+        {"iso-8859-1", "\xa4", "\xc2\xa4"},
+    };
+    for (const Case& c : cases) {
+        IPtr<RecordingHandler> handler = newHandler();
+        IPtr<FXmlParser2> parser = newParser(handler);
+        IPtr<ReadRecordingStream> stream = streamOf(std::string("<?xml version=\"1.0\" encoding=\"") + c.encoding +
+                                                    "\"?><r a=\"" + c.bytes + "\">" + c.bytes + "</r>");
+        EXPECT_TRUE(parser->parseStream(stream->getIBStream())) << c.encoding;
+        const std::vector<std::string> expected = {std::string("start r a=") + c.utf8, std::string("text ") + c.utf8,
+                                                   "end r"};
+        EXPECT_EQ(handler->events, expected) << c.encoding;
+    }
+    IPtr<FXmlParser2> parser = newParser(newHandler());
+    IPtr<ReadRecordingStream> stream = streamOf("<?xml version=\"1.0\" encoding=\"koi8-r\"?><r/>");
+    EXPECT_FALSE(parser->parseStream(stream->getIBStream()));
+    EXPECT_EQ(errorText(*parser), "Xml Error: unknown encoding \r\nLine: 1");
+}
+
 TEST(XmlHandler, ObjectStackOwnsItsObjectsAndCopies)
 {
     IPtr<XmlHandler> handler = IPtr<XmlHandler>::adopt(new XmlHandler);

@@ -1,7 +1,8 @@
-// Tests of the framework's XML reader: tokens, line counting, comments, entities, errors and
-// hostile input.
+// Tests of the framework's XML reader: tokens, line counting, comments, entities, the escaper, errors
+// and hostile input.
 #include "collect/fxmlparser.h"
 
+#include "base/buffer.h"
 #include "collect/fmemorystream.h"
 #include "collect/xmlentities.h"
 
@@ -106,6 +107,52 @@ TEST(XmlEntities, TableHas130RowsAndAnswersBothColumns)
     for (const Case& c : cases)
         EXPECT_EQ(lookupXmlEntity(c.name, c.mac), c.expected) << c.name << " mac " << c.mac;
     EXPECT_EQ(lookupXmlEntity(nullptr), 0);
+}
+
+std::string escaped8(const char* text, XmlEscaping escaping)
+{
+    Buffer out;
+    EXPECT_TRUE(appendXmlCharacters8(out, text, escaping)) << text;
+    return std::string(reinterpret_cast<const char*>(out.getData()), out.getFill());
+}
+
+TEST(XmlEntities, EscapingWritesMarkupAndOnRequestWholeCharacters)
+{
+    const struct
+    {
+        const char* input;
+        const char* markup;
+        const char* characters;
+    } cases[] = {
+        {"a&b<c>\"d'", "a&amp;b&lt;c&gt;&quot;d'", "a&amp;b&lt;c&gt;&quot;d'"},
+        {"$^`", "$^`", "$^`"},
+        {"\t\n\r", "\t\n\r", "&#x9;&#xa;&#xd;"},
+        {"\xC3\xA4\xE2\x82\xAC", "\xC3\xA4\xE2\x82\xAC", "&#xe4;&#x20ac;"},
+        {"\xE4\xA0", "\xE4\xA0", "&#xe4;&#xa0;"},
+        {"\x80", "\x80", "&#x20ac;"},
+        {"", "", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(escaped8(c.input, XmlEscaping::kMarkup), c.markup) << c.input;
+        EXPECT_EQ(escaped8(c.input, XmlEscaping::kCharacters), c.characters) << c.input;
+    }
+    Buffer out;
+    EXPECT_FALSE(appendXmlCharacters8(out, nullptr, XmlEscaping::kMarkup));
+}
+
+TEST(XmlEntities, Escaping16BitTextWritesMarkupAndUtf8)
+{
+    Buffer out;
+    ASSERT_TRUE(out.putText8("x="));
+    ASSERT_TRUE(appendXmlCharacters16(out, u"<a & '\u00E9\u20AC\">"));
+    ASSERT_TRUE(appendXmlCharacters16(out, u""));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.getData()), out.getFill()),
+              "x=&lt;a &amp; '\xC3\xA9\xE2\x82\xAC&quot;&gt;");
+    EXPECT_FALSE(appendXmlCharacters16(out, nullptr));
+
+    Buffer pair;
+    ASSERT_TRUE(appendXmlCharacters16(pair, u"\U0001F3B5&"));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(pair.getData()), pair.getFill()), "\xF0\x9F\x8E\xB5&amp;");
 }
 
 TEST(FXmlParser, DecodeEntitiesReplacesKnownReferencesInPlace)
@@ -278,18 +325,168 @@ TEST(FXmlParser, XmlDeclarationChoosesTheCodePage)
     EXPECT_TRUE(utf8.run());
     EXPECT_EQ(utf8.getCodePage(), 65001u);
 
-    Recorder other(streamOf("<?xml version=\"1.0\" encoding=\"UTF-8\"?><r/>"), true);
+    for (const char* name : {"UTF-8", "Utf-8", "uTF-8"}) {
+        Recorder upper(streamOf(std::string("<?xml version=\"1.0\" encoding=\"") + name + "\"?><r/>"), true);
+        EXPECT_TRUE(upper.run());
+        EXPECT_EQ(upper.getCodePage(), 65001u) << name;
+    }
+
+    Recorder other(streamOf("<?xml version=\"1.0\" encoding=\"windows-1252\"?><r/>"), true);
     EXPECT_TRUE(other.run());
     EXPECT_EQ(other.getCodePage(), 0u);
 }
 
-TEST(FXmlParser, DocTypeAndCDataAreSkipped)
+TEST(FXmlParser, DocTypeIsSkippedAndCDataIsText)
 {
     Recorder parser(streamOf("<!DOCTYPE r [ <!ENTITY x \"a>b\"> ]>\r\n<r><![CDATA[ <x> ]]></r>"), true);
     EXPECT_TRUE(parser.run());
-    const std::vector<std::string> expected = {"start r @0", "end r @1"};
+    const std::vector<std::string> expected = {"start r @0", "text <![CDATA[ <x> ]]>", "end r @1"};
     EXPECT_EQ(parser.events, expected);
     EXPECT_EQ(parser.getLine(), 1);
+
+    Recorder outside(streamOf("<![CDATA[ <x> ]]><r/>"), true);
+    EXPECT_TRUE(outside.run());
+    EXPECT_EQ(outside.events, std::vector<std::string>{"start r / @0"});
+}
+
+// The events of the document with the texts joined, so that where the reader splits a text does
+// not show.
+std::vector<std::string> joinedEvents(const std::string& document, bool& parsed)
+{
+    Recorder parser(streamOf(document), true);
+    parsed = parser.run();
+    return parser.events;
+}
+
+TEST(FXmlParser, ADocumentReadsTheSameWhateverTheTextLengths)
+{
+    // Around the token's 4,095 bytes and the text buffer's 4,096 bytes behind it.
+    for (const int32_t length : {1, 4090, 4094, 4095, 4096, 4097, 4100, 8190, 8191, 8192, 8193, 12300}) {
+        const std::string text(size_t(length), 'a');
+        struct Case
+        {
+            std::string tail;     // what follows the text inside <r>
+            std::string expected; // the text event
+        };
+        const Case cases[] = {
+            {"<c/>", "text " + text + "<c/>"},
+            {"<c>x</c>", "text " + text + "<c>x</c>"},
+            {"<![CDATA[<y>]]>", "text " + text + "<![CDATA[<y>]]>"},
+            {"</", "text " + text + "</"},
+        };
+        for (const Case& c : cases) {
+            bool parsed = false;
+            const std::string document = "<r>" + text + c.tail + (c.tail == "</" ? "x</r>" : "</r>");
+            const std::vector<std::string> events = joinedEvents(document, parsed);
+            EXPECT_TRUE(parsed) << length << c.tail;
+            const std::string expected = c.tail == "</" ? c.expected + "x" : c.expected;
+            EXPECT_EQ(events, (std::vector<std::string>{"start r @0", expected, "end r @1"})) << length << c.tail;
+        }
+    }
+}
+
+TEST(FXmlParser, CDataReadsTheSameAtTheStartAndAfterText)
+{
+    bool first = false;
+    bool second = false;
+    const std::vector<std::string> atStart = joinedEvents("<r><![CDATA[a<b>]]>z</r>", first);
+    const std::vector<std::string> afterText = joinedEvents("<r>q<![CDATA[a<b>]]>z</r>", second);
+    EXPECT_TRUE(first);
+    EXPECT_TRUE(second);
+    EXPECT_EQ(atStart, (std::vector<std::string>{"start r @0", "text <![CDATA[a<b>]]>z", "end r @1"}));
+    EXPECT_EQ(afterText, (std::vector<std::string>{"start r @0", "text q<![CDATA[a<b>]]>z", "end r @1"}));
+}
+
+TEST(FXmlParser, AZeroByteInsideTheDocumentIsMalformed)
+{
+    const std::string cases[] = {
+        std::string("<a/>\0<b>garbage", 15),
+        std::string("<\0a\0/\0>\0", 8), // UTF-16, little-endian
+        std::string("\xff\xfe<\0a\0/\0>\0", 10),
+        std::string("<a x='1\0'/>", 11),
+        std::string("<a>t\0</a>", 9),
+    };
+    for (const std::string& input : cases) {
+        for (bool buffered : {true, false}) {
+            Recorder parser(streamOf(input), buffered);
+            EXPECT_FALSE(parser.run()) << input.size();
+            EXPECT_EQ(parser.getError(), FXmlParser::kMalformed) << input.size();
+        }
+    }
+}
+
+TEST(FXmlParser, NumericReferencesGiveTheCharacterInTheCodePage)
+{
+    struct Case
+    {
+        uint32_t codePage;
+        const char* input;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {65001, "&#x2014;", "\xe2\x80\x94"},
+        {65001, "&#x141;", "\xc5\x81"},
+        {65001, "&#8212;", "\xe2\x80\x94"},
+        {65001, "&#xe4;", "\xc3\xa4"},
+        {65001, "&#x41;&#66;", "AB"},
+        {65001, "&#x1F600;", "\xf0\x9f\x98\x80"},
+        {65001, "&#xc3;&#xa4;", "\xc3\xa4"}, // each byte of a UTF-8 text, as earlier writers wrote it
+        {65001, "&#xe2;&#x80;&#x94;x", "\xe2\x80\x94x"},
+        {65001, "&#xc3;x", "\xc3\x83x"},
+        {65001, "&#xD800;", "&#xD800;"},
+        {65001, "&#x110000;", "&#x110000;"},
+        {65001, "&#0;", "&#0;"},
+        {65001, "&#x41zz;", "&#x41zz;"},
+        {0, "&#x2014;", "\x97"},
+        {0, "&#x20AC;", "\x80"},
+        {0, "&#xe9;", "\xe9"},
+        {0, "&#x141;", "&#x141;"},
+        {0, "&#x1F600;", "&#x1F600;"},
+        {0, "&#x80;", "&#x80;"},
+        {0, "&#65;", "A"},
+    };
+    for (const Case& c : cases) {
+        std::string text = c.input;
+        bool nonAscii = false;
+        FXmlParser::decodeEntities(text.data(), nonAscii, false, c.codePage);
+        const std::string decoded = text.c_str();
+        EXPECT_EQ(decoded, c.expected) << c.input << " in " << c.codePage;
+        EXPECT_EQ(nonAscii, decoded != c.input && uint8_t(decoded[0]) >= 0x80) << c.input;
+    }
+
+    Recorder utf8(streamOf("<?xml version=\"1.0\" encoding=\"UTF-8\"?><e a=\"&#x2014;&#x141;\"/>"), true);
+    EXPECT_TRUE(utf8.run());
+    EXPECT_EQ(utf8.events.back(), "start e a=\xe2\x80\x94\xc5\x81 / @0");
+    Recorder system(streamOf("<e a=\"&#x2014;&#x141;\"/>"), true);
+    EXPECT_TRUE(system.run());
+    EXPECT_EQ(system.events.back(), "start e a=\x97&#x141; / @0");
+}
+
+// Each kind of broken input with what this reader, lenient by design, makes of it.
+TEST(FXmlParser, MalformedInputTable)
+{
+    struct Case
+    {
+        const char* what;
+        std::string input;
+        int32_t error;
+    };
+    const Case cases[] = {
+        {"truncated in a tag", "<r><a x='1'", FXmlParser::kUnexpectedEnd},
+        {"truncated in text", "<r>text", FXmlParser::kUnexpectedEnd},
+        {"truncated in an end tag", "<r></r", FXmlParser::kMalformed},
+        {"mismatched tags", "<r><a></r></a>", FXmlParser::kMalformed},
+        {"undeclared entity, kept as written", "<r a='&bogus;'>&bogus;</r>", FXmlParser::kNoError},
+        {"invalid UTF-8, kept as bytes", "<?xml version='1.0' encoding='utf-8'?><r a='\xc3\x28'>\xff</r>",
+         FXmlParser::kNoError},
+        {"duplicate attribute, the first one found", "<r a='1' a='2'/>", FXmlParser::kNoError},
+        {"zero byte", std::string("<r>\0</r>", 8), FXmlParser::kMalformed},
+    };
+    for (const Case& c : cases) {
+        Recorder parser(streamOf(c.input), true);
+        EXPECT_EQ(parser.run(), c.error == FXmlParser::kNoError) << c.what;
+        EXPECT_EQ(parser.getError(), c.error) << c.what;
+    }
 }
 
 TEST(FXmlParser, StopEndsTheParseWithoutError)
@@ -436,7 +633,7 @@ TEST(FXmlParser, HostileInputFailsCleanly)
         {"<?xml version='1.0'>", FXmlParser::kMalformed},
         {"<?", FXmlParser::kMalformed},
         {"<a/ >", FXmlParser::kMalformed},
-        {std::string("<a>\0</a>", 8), FXmlParser::kUnexpectedEnd},
+        {std::string("<a>\0</a>", 8), FXmlParser::kMalformed},
         {"<a b='" + std::string(5000, 'v') + "'/>", FXmlParser::kMalformed},
         {"<" + std::string(5000, 'n') + "/>", FXmlParser::kMalformed},
         {"<a></" + std::string(5000, 'n') + ">", FXmlParser::kMalformed},

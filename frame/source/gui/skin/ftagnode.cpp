@@ -2,8 +2,10 @@
 // attribute-list helpers, the compiled-skin strings and the skin option word.
 #include "gui/skin/ftagnode.h"
 
+#include "base/buffer.h"
 #include "base/fstreamer.h"
 #include "base/textconvert.h"
+#include "collect/xmlentities.h"
 #include "collect/cmarray.h"
 #include "collect/fxmlparser.h"
 #include "gui/skin/uiwizard.h"
@@ -593,9 +595,11 @@ bool FTagNode::writeXml(FXmlWriter& writer) const
                 wideToMultiByte(kCodePageUtf8, text->text16(), -1, bytes.data(), needed);
         }
         const char* chars = text->isWide() ? bytes.data() : text->text8();
-        // Each line goes out as it is, without the writer's indentation, so that text read back
-        // writes the same: line ends become the writer's, the white space in front of the end
-        // tag is dropped, and an empty line keeps its place as a single blank.
+        // Each line goes out without the writer's indentation, so that text read back writes
+        // the same: line ends become the writer's, the white space in front of the end tag is
+        // dropped, and an empty line keeps its place as a single blank. The markup characters
+        // are escaped, every other byte stays as it is.
+        Buffer escaped;
         std::string lines;
         try {
             for (const char* p = chars; *p; ++p) {
@@ -610,7 +614,10 @@ bool FTagNode::writeXml(FXmlWriter& writer) const
                 if (stop == std::string::npos)
                     stop = lines.size();
                 const std::string line = stop > start ? lines.substr(start, stop - start) : std::string(" ");
-                ok = writer.writeLine(line.c_str(), 0) && ok;
+                escaped.setFillSize(0);
+                if (!appendXmlCharacters8(escaped, line.c_str(), XmlEscaping::kMarkup) || !escaped.put(0))
+                    return false;
+                ok = writer.writeLine(reinterpret_cast<const char*>(escaped.getData()), 0) && ok;
                 start = stop + 1;
             }
         } catch (const std::bad_alloc&) {

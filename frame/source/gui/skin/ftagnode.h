@@ -279,7 +279,8 @@ public:
     // Appends every child answering isKind (code); true when the list is not empty afterwards.
     bool collectChildrenOfKind(TArray<FTagNode*>& list, int32_t code) const;
 
-    // Writes the element and its subtree as XML; false when a line could not be written.
+    // Writes the element and its subtree as XML, the text with its markup characters as
+    // entities; false when a line could not be written.
     bool writeXml(FXmlWriter& writer) const;
 
 protected:

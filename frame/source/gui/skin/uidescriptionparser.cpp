@@ -407,13 +407,21 @@ void UIDescriptionParser::appendScriptText()
     if (textRun_.empty())
         return;
     if (parent_ && parent_->getKind() == kTagScript) {
-        String chunk;
-        if (getCodePage() == kCodePageUtf8) {
+        // The reader hands text over as written; its references stand for the characters the
+        // description's writer escaped. The whole run is decoded so that no reference is cut.
+        try {
             textRun_.push_back(0);
-            chunk.assignUtf8(textRun_.data());
-        } else {
-            chunk.assign8(textRun_.data(), int32_t(textRun_.size()), false);
+        } catch (const std::bad_alloc&) {
+            textRun_.clear();
+            return;
         }
+        bool nonAscii = false;
+        decodeEntities(textRun_.data(), nonAscii, usesMacEntities(), getCodePage());
+        String chunk;
+        if (getCodePage() == kCodePageUtf8)
+            chunk.assignUtf8(textRun_.data());
+        else
+            chunk.assign8(textRun_.data(), int32_t(std::strlen(textRun_.data())), false);
         static_cast<FScriptNode*>(parent_)->appendText(chunk);
     }
     textRun_.clear();

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 namespace vorn {
@@ -242,6 +243,111 @@ TEST(XmlDocument, ElementDataKnowsWhiteSpace)
     }
     IPtr<Xml::ElementData> cut = IPtr<Xml::ElementData>::adopt(new Xml::ElementData("abcdef", 3));
     EXPECT_STREQ(cut->getBytes(), "abc");
+}
+
+TEST(XmlDocument, TextKeepsEveryCharacterInOneNode)
+{
+    struct Case
+    {
+        const char* body;
+        std::u16string text;
+    };
+    const Case cases[] = {
+        {"<r>one\ntwo\n  three</r>", u"one\ntwo\n  three"},
+        {"<r>&lt; &gt;</r>", u"< >"},
+        {"<r>a\n\n&amp;\n b</r>", u"a\n\n&\n b"},
+        {"<r>x<![CDATA[ <y> ]]>z</r>", u"x <y> z"},
+    };
+    for (const Case& c : cases) {
+        IPtr<Xml::Document> document = loaded(c.body);
+        Xml::Element* root = document->getRoot();
+        ASSERT_NE(root, nullptr) << c.body;
+        EXPECT_EQ(root->countChildren(), 1) << c.body;
+        String text;
+        EXPECT_TRUE(root->getText(text)) << c.body;
+        EXPECT_EQ(text16(text), c.text) << c.body;
+        // The pretty save keeps the text as it is, and reads back the same.
+        IPtr<Xml::Document> again = loaded(saved(*document, true));
+        String back;
+        EXPECT_TRUE(again->getRoot()->getText(back)) << c.body;
+        EXPECT_EQ(text16(back), c.text) << c.body;
+    }
+
+    std::string big = "<r>";
+    for (int i = 0; i < 20000; ++i)
+        big += "line &amp; " + std::to_string(i) + "\n";
+    IPtr<Xml::Document> document = loaded(big + "<c/>tail</r>");
+    ASSERT_EQ(document->getRoot()->countChildren(), 3);
+    const Xml::ElementData* first = Xml::asElementData(document->getRoot()->childAt(0));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(std::strlen(first->getBytes()), big.size() - 3 - 20000 * 4);
+}
+
+TEST(XmlDocument, SaveWritesTabLineFeedAndReturnAsReferences)
+{
+    IPtr<Xml::Document> document = loaded("<r a=\"x&#9;y&#10;z&#13;w\">l1&#13;\nl2\tend</r>");
+    Xml::Element* root = document->getRoot();
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(text16(root->attributeAt(0)->getValue()), u"x\ty\nz\rw");
+    const std::string once = saved(*document, false);
+    EXPECT_EQ(once, kHead + "<r a=\"x&#9;y&#10;z&#13;w\">l1&#13;\nl2\tend</r>");
+    IPtr<Xml::Document> again = loaded(once);
+    EXPECT_EQ(text16(again->getRoot()->attributeAt(0)->getValue()), u"x\ty\nz\rw");
+    ASSERT_NE(Xml::asElementData(again->getRoot()->childAt(0)), nullptr);
+    EXPECT_STREQ(Xml::asElementData(again->getRoot()->childAt(0))->getBytes(), "l1\r\nl2\tend");
+    EXPECT_EQ(saved(*again, false), once);
+}
+
+TEST(XmlDocument, SingleByteCodePagesExpatDoesNotKnowAreRead)
+{
+    struct Case
+    {
+        const char* encoding;
+        const char* value;
+        std::u16string expected;
+    };
+    const Case cases[] = {
+        {"windows-1252", "\x80\x93\xe4", u"\u20ac\u201c\u00e4"},
+        {"Windows-1252", "\x9f", u"\u0178"},
+        {"ISO-8859-15", "\xa4\xbc\xe4", u"\u20ac\u0152\u00e4"},
+        {"latin-9", "\xa6", u"\u0160"},
+    };
+    for (const Case& c : cases) {
+        IPtr<Xml::Document> document =
+            loaded(std::string("<?xml version=\"1.0\" encoding=\"") + c.encoding + "\"?><r a=\"" + c.value + "\">" +
+                   c.value + "</r>");
+        ASSERT_NE(document->getRoot(), nullptr) << c.encoding;
+        EXPECT_EQ(text16(document->getRoot()->attributeAt(0)->getValue()), c.expected) << c.encoding;
+        String text;
+        EXPECT_TRUE(document->getRoot()->getText(text));
+        EXPECT_EQ(text16(text), c.expected) << c.encoding;
+    }
+    IPtr<Xml::Document> document = IPtr<Xml::Document>::adopt(new Xml::Document);
+    IPtr<FMemoryStream> unknown = streamOf("<?xml version=\"1.0\" encoding=\"x-unknown-page\"?><r/>");
+    EXPECT_FALSE(document->load(unknown->getIBStream()));
+}
+
+TEST(XmlDocument, MalformedInputTable)
+{
+    struct Case
+    {
+        const char* what;
+        std::string input;
+    };
+    const Case cases[] = {
+        {"truncated", "<r><a x=\"1\"></a"},
+        {"mismatched tags", "<r><a></r></a>"},
+        {"undeclared entity", "<r>&bogus;</r>"},
+        {"invalid UTF-8", "<r>\xc3\x28</r>"},
+        {"duplicate attribute", "<r a=\"1\" a=\"2\"/>"},
+        {"zero byte", std::string("<r>\0</r>", 8)},
+    };
+    for (const Case& c : cases) {
+        IPtr<Xml::Document> document = loaded("<old/>");
+        IPtr<FMemoryStream> stream = streamOf(c.input);
+        EXPECT_FALSE(document->load(stream->getIBStream())) << c.what;
+        EXPECT_EQ(document->getRoot(), nullptr) << c.what;
+    }
 }
 
 } // namespace

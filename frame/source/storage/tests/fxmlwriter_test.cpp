@@ -5,6 +5,7 @@
 #include "base/classfactory.h"
 #include "collect/fmemorystream.h"
 #include "collect/fxmlparser.h"
+#include "storage/fxmldocument.h"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +51,7 @@ TEST(FXmlWriter, EmptyAttributesStayWithoutTheSkipOption)
     EXPECT_EQ(textOf(*stream), "<a x=\"1\" y=\"\"/>\r\n");
 }
 
-TEST(FXmlWriter, AttributeValuesAreEscapedWithTheLongTableOnlyWhenAsked)
+TEST(FXmlWriter, AttributeValuesAreEscapedAsWholeCharactersOnlyWhenAsked)
 {
     struct Case
     {
@@ -59,9 +60,11 @@ TEST(FXmlWriter, AttributeValuesAreEscapedWithTheLongTableOnlyWhenAsked)
         const char* expected;
     };
     const Case cases[] = {
-        {FXmlWriter::kEscapeAttributes, "<&\"\n'", "<e v=\"&lt;&amp;&quot;&nl;'\"/>\r\n"},
-        {FXmlWriter::kEscapeAttributes, "\xC3\xA4", "<e v=\"&#xc3;&#xa4;\"/>\r\n"},
-        {FXmlWriter::kEscapeAttributes, "$^`\r\xA0", "<e v=\"&dollar;&circ;&grave;&cr;&nbsp;\"/>\r\n"},
+        {FXmlWriter::kEscapeAttributes, "<&\"\n'", "<e v=\"&lt;&amp;&quot;&#xa;'\"/>\r\n"},
+        {FXmlWriter::kEscapeAttributes, "\xC3\xA4", "<e v=\"&#xe4;\"/>\r\n"},
+        {FXmlWriter::kEscapeAttributes, "\xE2\x80\x94\xF0\x9F\x98\x80", "<e v=\"&#x2014;&#x1f600;\"/>\r\n"},
+        {FXmlWriter::kEscapeAttributes, "caf\xE9 \x80", "<e v=\"caf&#xe9; &#x20ac;\"/>\r\n"},
+        {FXmlWriter::kEscapeAttributes, "$^`\r\t\xA0", "<e v=\"$^`&#xd;&#x9;&#xa0;\"/>\r\n"},
         {0, "<&\"", "<e v=\"<&\"\"/>\r\n"},
     };
     for (const Case& c : cases) {
@@ -90,7 +93,7 @@ TEST(FXmlWriter, WrongOrMissingEndTagWritesNothing)
     EXPECT_EQ(writer->endElement("a"), kResultOk);
 }
 
-TEST(FXmlWriter, CharactersWithZeroLengthFailAndEmptyTextWritesNothing)
+TEST(FXmlWriter, CharactersWithZeroLengthFailEmptyTextWritesNothingAndTextIsEscaped)
 {
     auto stream = newStream();
     auto writer = newWriter(stream.get(), FXmlWriter::kEscapeAttributes);
@@ -99,7 +102,7 @@ TEST(FXmlWriter, CharactersWithZeroLengthFailAndEmptyTextWritesNothing)
     EXPECT_EQ(writer->characters("text", 0), kResultFalse);
     EXPECT_EQ(stream->getSize(), 0);
     EXPECT_EQ(writer->characters("<raw>&", 6), kResultOk);
-    EXPECT_EQ(textOf(*stream), "<raw>&\r\n");
+    EXPECT_EQ(textOf(*stream), "&lt;raw&gt;&amp;\r\n");
 }
 
 TEST(FXmlWriter, WithoutAStreamEveryLineFails)
@@ -182,6 +185,29 @@ TEST(XmlStreamWriter, DeclarationElementsAndCommentsAreLaidOut)
                                "\t</file>\r\n"
                                "\t<empty/>\r\n"
                                "</vst-xml>\r\n");
+}
+
+TEST(XmlStreamWriter, AttributeValuesReadBackThroughAConformingReader)
+{
+    const char* const values[] = {"1$ ^`", "a\nb\rc\td", "\xC3\xA4\xE2\x82\xAC", "&<>\"'"};
+    for (const char* value : values) {
+        auto stream = newStream();
+        {
+            XmlStreamWriter writer(stream->getIBStream());
+            writer.writeDeclaration(true);
+            writer.beginStartTag("a");
+            writer.addAttribute("v", value);
+            writer.endStartTag(1);
+        }
+        stream->rewind();
+        auto document = IPtr<Xml::Document>::adopt(new Xml::Document);
+        ASSERT_TRUE(document->load(stream->getIBStream())) << textOf(*stream);
+        const Xml::Attribute* attribute = document->getRoot()->findAttribute(ConstString("v"));
+        ASSERT_NE(attribute, nullptr);
+        String expected;
+        expected.assignUtf8(value);
+        EXPECT_EQ(attribute->getValue().compare(expected), 0) << textOf(*stream);
+    }
 }
 
 TEST(XmlStreamWriter, PlainDeclarationAndSpaceIndentation)

@@ -9,6 +9,7 @@
 #include "gui/skin/tests/skinparsetesting.h"
 #include "gui/skin/uidescription.h"
 #include "gui/skin/uiwizard.h"
+#include "storage/fxmldocument.h"
 #include "storage/fxmlwriter.h"
 
 #include <gtest/gtest.h>
@@ -66,6 +67,20 @@ next();</script>
 FTagNode* section(const ParsedSkin& skin, int32_t code)
 {
     return skin.description ? skin.description->getRootSection(code) : nullptr;
+}
+
+// The script's text as its writer lays it out, less the layout: line ends as LF and no white
+// space before the end tag.
+std::string scriptText(const FTagNode& script)
+{
+    const String* text = script.getText();
+    std::string lines;
+    for (const char* p = text && text->text8() ? text->text8() : ""; *p; ++p) {
+        if (!(p[0] == '\r' && p[1] == '\n'))
+            lines.push_back(*p);
+    }
+    lines.erase(lines.find_last_not_of(" \t\n") + 1);
+    return lines;
 }
 
 TEST(UIDescriptionParser, ReadsASkinIntoTypedSections)
@@ -382,6 +397,60 @@ TEST(UIDescriptionParser, WrittenDefinitionsReadBackTheSame)
     int32_t value = 0;
     EXPECT_TRUE(second.description->getInteger("a", value));
     EXPECT_EQ(value, 16);
+}
+
+TEST(UIDescriptionParser, ScriptTextWithMarkupCharactersReadsBackTheSame)
+{
+    SkinOptionsScope options(kDefaultSkinOptions);
+    const char* xml = "<skin><scripts><script name=\"s\">if (a &lt; b &amp;&amp; c &gt; 0)\n"
+                      "  say(\"&quot;x&quot;\");</script></scripts></skin>";
+    const char* text = "if (a < b && c > 0)\n  say(\"\"x\"\");";
+    ParsedSkin first;
+    parseSkin(xml, first);
+    ASSERT_TRUE(first.ok);
+    FTagNode* script = section(first, kTagScripts)->getChild(0);
+    ASSERT_NE(script->getText(), nullptr);
+    ASSERT_STREQ(script->getText()->text8(), text);
+    const std::string scripts = toXml(*section(first, kTagScripts));
+    EXPECT_NE(scripts.find("if (a &lt; b &amp;&amp; c &gt; 0)\r\n  say(&quot;&quot;x&quot;&quot;);\r\n"),
+              std::string::npos)
+        << scripts;
+    const std::string written = "<skin>" + scripts + "</skin>";
+    ParsedSkin second;
+    parseSkin(written.c_str(), second);
+    ASSERT_TRUE(second.ok) << written;
+    EXPECT_EQ(scriptText(*section(second, kTagScripts)->getChild(0)), text) << written;
+    EXPECT_EQ(toXml(*section(second, kTagScripts)), scripts);
+}
+
+TEST(UIDescriptionParser, ScriptTextsSetInCodeReadBackAsSet)
+{
+    SkinOptionsScope options(kDefaultSkinOptions);
+    const char* const texts[] = {"x = a<b;",     "if (a<b && c>d) go();\nstop();", "s = \"&amp;\" + '<!--';",
+                                 "a = b <c> d;", "t = \"<![CDATA[\";",             "u = \"</script>\";"};
+    for (const char* text : texts) {
+        ParsedSkin first;
+        parseSkin("<skin><scripts><script name=\"s\">x</script></scripts></skin>", first);
+        ASSERT_TRUE(first.ok);
+        auto* script = static_cast<FScriptNode*>(section(first, kTagScripts)->getChild(0));
+        script->setText(ConstString(text));
+        const std::string scripts = toXml(*section(first, kTagScripts));
+        const std::string written = "<skin>" + scripts + "</skin>";
+        ParsedSkin second;
+        parseSkin(written.c_str(), second);
+        ASSERT_TRUE(second.ok) << written;
+        FTagNode* again = section(second, kTagScripts)->getChild(0);
+        ASSERT_NE(again, nullptr) << written;
+        EXPECT_EQ(scriptText(*again), text) << written;
+        EXPECT_EQ(toXml(*section(second, kTagScripts)), scripts);
+        // A conforming reader takes the file too.
+        auto document = IPtr<Xml::Document>::adopt(new Xml::Document);
+        FMemoryStream* stream = new FMemoryStream;
+        stream->writeRaw(written.data(), int64_t(written.size()));
+        stream->rewind();
+        EXPECT_TRUE(document->load(stream->getIBStream())) << written;
+        stream->release();
+    }
 }
 
 } // namespace

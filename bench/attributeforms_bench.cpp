@@ -53,7 +53,7 @@ const std::vector<Value>& values()
         std::vector<Value> made;
         made.reserve(kAttributes);
         for (int32_t i = 0; i < kAttributes; ++i) {
-            Value value{Kind(i % 4), "value" + std::to_string(i)};
+            Value value{Kind(i % 4), "value" + std::to_string(i), 0, 0, {}, {}};
             switch (value.kind) {
             case Kind::kInt: value.integer = int64_t(i) * 7919 - 400000; break;
             case Kind::kFloat: value.real = i * 0.001 + 1.0 / 3.0; break;

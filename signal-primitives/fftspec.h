@@ -1,4 +1,4 @@
-// FftSpec, the specification of the real forward transform of the signal primitives.
+// FftSpec, the set-up record of the real forward transform of the signal primitives.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +16,7 @@ struct FftSpec
     int32_t hint;
     int32_t scalingFlag;
     float forwardScale; // 1, 1 / N or 1 / sqrt N
-    int32_t ownsMemory; // 1 when the block belongs to the specification
+    int32_t ownsMemory; // 1 when the block belongs to the set-up record
     int32_t workSize;   // bytes of work memory a transform needs; 0 when none
     int32_t reserved;
     float* twiddles;

@@ -4,6 +4,7 @@
 
 #include <cstdarg>
 #include <cstdint>
+#include <cstring>
 
 namespace vorn {
 
@@ -99,15 +100,14 @@ public:
     int32_t countChar16(char16_t c, int32_t start = 0, bool ignoreCase = false) const;
 
     // Comparing: negative, 0 or positive (only the sign is defined). Case-insensitive comparison
-    // folds only 'A'-'Z'.
+    // folds only 'A'-'Z'. Two 8-bit texts compared exactly take an in-line path.
     int32_t compareN(const ConstString& other, int32_t n, bool ignoreCase = false) const
     {
+        if (!ignoreCase && ((lengthWord_ | other.lengthWord_) & kWideFlag) == 0)
+            return compareNarrow(other, n);
         return compareAt(0, other, n, ignoreCase);
     }
-    int32_t compare(const ConstString& other, bool ignoreCase = false) const
-    {
-        return compareAt(0, other, -1, ignoreCase);
-    }
+    int32_t compare(const ConstString& other, bool ignoreCase = false) const { return compareN(other, -1, ignoreCase); }
     int32_t compareAt(int32_t index, const ConstString& other, int32_t n = -1, bool ignoreCase = false) const;
     // Natural order: embedded decimal numbers compare by value.
     int32_t compareNatural(const ConstString& other, bool ignoreCase = false) const;
@@ -163,6 +163,25 @@ protected:
     const char16_t* buffer16() const { return static_cast<const char16_t*>(buffer_); }
     // The stored length, without the virtual call.
     int32_t storedLength() const { return static_cast<int32_t>(lengthWord_ & kLengthMask); }
+    // Ordinal comparison of up to n bytes (n < 0: all) of two 8-bit texts, a null buffer counting
+    // as empty: -1, 0 or 1, the answers of compareAt.
+    int32_t compareNarrow(const ConstString& other, int32_t n) const
+    {
+        const int32_t ownLength = buffer_ ? storedLength() : 0;
+        const int32_t otherLength = other.buffer_ ? other.storedLength() : 0;
+        int32_t limit = ownLength < otherLength ? ownLength : otherLength;
+        const bool cut = n >= 0 && n <= limit;
+        if (cut)
+            limit = n;
+        if (limit > 0) {
+            const int order = std::memcmp(buffer_, other.buffer_, static_cast<size_t>(limit));
+            if (order != 0)
+                return order < 0 ? -1 : 1;
+        }
+        if (cut)
+            return 0;
+        return ownLength == otherLength ? 0 : (ownLength < otherLength ? -1 : 1);
+    }
     // The character at a valid index as an unsigned unit of either width.
     char16_t unitAt(int32_t index) const
     {

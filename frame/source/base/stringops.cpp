@@ -172,23 +172,32 @@ char16_t orderUnit(char16_t c)
 }
 
 // How many leading characters of an 8-bit and a 16-bit text, both at least limit long, are
-// certainly equal once the 8-bit one is widened: it stops early at the first byte that is not
-// ASCII (those widen through the code page table), so the caller compares on from there.
+// certainly equal once the 8-bit one is widened: it stops at the first character that differs
+// or whose byte is not ASCII (those widen through the code page table), so the caller compares
+// on from there.
 int32_t equalWidenedPrefix(const char* narrow, const char16_t* wide, int32_t limit)
 {
     int32_t k = 0;
 #if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    for (; k + 16 <= limit; k += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(narrow + k));
-        if (_mm_movemask_epi8(bytes) != 0)
-            break;
-        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(wide + k));
-        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(wide + k + 8));
-        const __m128i same = _mm_and_si128(_mm_cmpeq_epi16(_mm_unpacklo_epi8(bytes, zero), low),
-                                           _mm_cmpeq_epi16(_mm_unpackhi_epi8(bytes, zero), high));
-        if (_mm_movemask_epi8(same) != 0xFFFF)
-            break;
+    // One bit for each of the 16 characters from at that is not ASCII or differs.
+    const auto stops = [narrow, wide](int32_t at) {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(narrow + at));
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(wide + at));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(wide + at + 8));
+        const __m128i same = _mm_packs_epi16(_mm_cmpeq_epi16(_mm_unpacklo_epi8(bytes, zero), low),
+                                             _mm_cmpeq_epi16(_mm_unpackhi_epi8(bytes, zero), high));
+        return static_cast<uint32_t>(_mm_movemask_epi8(bytes)) |
+               (~static_cast<uint32_t>(_mm_movemask_epi8(same)) & 0xFFFFu);
+    };
+    for (; k + 16 <= limit; k += 16)
+        if (const uint32_t found = stops(k))
+            return k + __builtin_ctz(found);
+    // The rest as the last 16 characters, when there are that many: those before k are already
+    // known to be equal ASCII, so the first stop lies at k or later.
+    if (k < limit && limit >= 16) {
+        const uint32_t found = stops(limit - 16);
+        return found ? limit - 16 + __builtin_ctz(found) : limit;
     }
 #endif
     return k;

@@ -534,6 +534,54 @@ TEST(StringCompare, SignsFollowTheUnitsOfEachWidth)
     }
 }
 
+TEST(StringCompare, EightBitFormsAnswerWhatCompareAtAnswers)
+{
+    const ConstString texts[] = {ConstString(), "", "a", "ab", "abc", "abd", "ABC", "\xE9", "ab\x80"};
+    for (const ConstString& a : texts) {
+        for (const ConstString& b : texts) {
+            for (const int32_t n : {-1, 0, 1, 2, 3, 5}) {
+                for (const bool ignoreCase : {false, true}) {
+                    // compareAt takes no in-line path.
+                    const int32_t expected = a.compareAt(0, b, n, ignoreCase);
+                    EXPECT_TRUE(expected >= -1 && expected <= 1);
+                    EXPECT_EQ(a.compareN(b, n, ignoreCase), expected)
+                        << a.text8() << " / " << b.text8() << " n=" << n << " ignoreCase=" << ignoreCase;
+                    if (n < 0) {
+                        EXPECT_EQ(a.compare(b, ignoreCase), expected) << a.text8() << " / " << b.text8();
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(StringCompare, MixedWidthsAnswerAsTheWidenedTextAtEveryPosition)
+{
+    // Every length around the 16-character blocks, a difference at every position, with and
+    // without a byte that widens through the code page before it.
+    for (int length = 1; length <= 40; ++length) {
+        for (int differ = 0; differ < length; ++differ) {
+            for (const int nonAscii : {-1, 0, differ / 2, length - 1}) {
+                std::string narrow(size_t(length), 'm');
+                if (nonAscii >= 0)
+                    narrow[size_t(nonAscii)] = '\x80';
+                String widened(narrow.c_str());
+                std::u16string wide(widened.text16());
+                wide[size_t(differ)] = wide[size_t(differ)] == u'm' ? u'n' : u'l';
+                const String a(narrow.c_str());
+                const String b(wide.c_str());
+                ASSERT_FALSE(a.isWide());
+                ASSERT_TRUE(b.isWide());
+                const int32_t expected = widened.compare(b);
+                ASSERT_NE(expected, 0);
+                EXPECT_EQ(a.compare(b), expected) << "length " << length << " differ " << differ;
+                EXPECT_EQ(b.compare(a), -expected) << "length " << length << " differ " << differ;
+                EXPECT_EQ(a.compareN(b, differ), 0) << "length " << length << " differ " << differ;
+            }
+        }
+    }
+}
+
 TEST(StringCompare, CompareAt)
 {
     const ConstString text("hello world");

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <deque>
 #include <unordered_set>
 
@@ -42,59 +43,46 @@ public:
         static const char kSpaces[] = "                                                ";
         line_.setFillSize(0);
         for (int32_t left = level * 3; left > 0; left -= int32_t(sizeof(kSpaces) - 1))
-            line_.putData(kSpaces, uint32_t(std::min<int32_t>(left, int32_t(sizeof(kSpaces) - 1))));
+            put(kSpaces, size_t(std::min<int32_t>(left, int32_t(sizeof(kSpaces) - 1))));
     }
-    void text(const char* text) { line_.putText8(text); }
+    void text(const char* text) { put(text, std::strlen(text)); }
     void attribute8(const char* name, const char* value)
     {
-        line_.put(' ');
-        line_.putText8(name);
-        line_.putText8("=\"");
+        attributeStart(name);
         appendXmlCharacters8(line_, value, XmlEscaping::kCharacters);
-        line_.put('"');
+        put("\"", 1);
     }
     void attribute16(const char* name, const char16_t* value)
     {
-        line_.put(' ');
-        line_.putText8(name);
-        line_.putText8("=\"");
+        attributeStart(name);
         appendXmlCharacters16(line_, value);
-        line_.put('"');
+        put("\"", 1);
     }
-    void attributeRaw(const char* name, const char* value)
-    {
-        line_.put(' ');
-        line_.putText8(name);
-        line_.putText8("=\"");
-        line_.putText8(value);
-        line_.put('"');
-    }
+    void attributeRaw(const char* name, const char* value) { attributeRaw(name, value, std::strlen(value)); }
     void attributeInt(const char* name, int64_t value)
     {
         char digits[32];
-        *std::to_chars(digits, digits + sizeof(digits) - 1, value).ptr = 0;
-        attributeRaw(name, digits);
+        attributeRaw(name, digits, size_t(std::to_chars(digits, digits + sizeof(digits), value).ptr - digits));
     }
     void attributeId(const char* name, uint64_t value)
     {
         char digits[32];
-        *std::to_chars(digits, digits + sizeof(digits) - 1, value).ptr = 0;
-        attributeRaw(name, digits);
+        attributeRaw(name, digits, size_t(std::to_chars(digits, digits + sizeof(digits), value).ptr - digits));
     }
     // The same digits as "%.50g": the C++ standard defines to_chars with a precision as printf
     // in the C locale, here without the formatting machinery.
     void attributeFloat(const char* name, double value)
     {
         char digits[96];
-        *std::to_chars(digits, digits + sizeof(digits) - 1, value, std::chars_format::general, 50).ptr = 0;
-        attributeRaw(name, digits);
+        const char* end = std::to_chars(digits, digits + sizeof(digits), value, std::chars_format::general, 50).ptr;
+        attributeRaw(name, digits, size_t(end - digits));
     }
     // Ends and writes the line; an empty line is not written.
     void end()
     {
         if (line_.getFill() == 0)
             return;
-        line_.putText8("\r\n");
+        put("\r\n", 2);
         stream_.writeRaw(line_.getData(), line_.getFill());
     }
     void emptyLine() { stream_.writeRaw("\r\n", 2); }
@@ -118,6 +106,32 @@ public:
     void defer(CmObject* object) { deferred_.emplace_back(object); }
 
 private:
+    // Appends to the line. Most lines fit in the buffer's room, which is then written in place:
+    // the buffer's own append, which checks and grows, costs more than the copy of a short piece.
+    void put(const char* bytes, size_t n)
+    {
+        const uint32_t fill = line_.getFill();
+        if (n <= line_.getSize() - fill) {
+            std::memcpy(line_.getData() + fill, bytes, n);
+            line_.setFillSize(fill + uint32_t(n));
+        } else {
+            line_.putData(bytes, uint32_t(n));
+        }
+    }
+    // ' ', the name, '=' and the opening quotation mark.
+    void attributeStart(const char* name)
+    {
+        put(" ", 1);
+        put(name, std::strlen(name));
+        put("=\"", 2);
+    }
+    void attributeRaw(const char* name, const char* value, size_t length)
+    {
+        attributeStart(name);
+        put(value, length);
+        put("\"", 1);
+    }
+
     bool writeList(FAttrList& list, const char* name, int32_t level);
     void writeBinary(const char* name, const FStringIDAttribute& attribute, int32_t level);
     // An object value: defined here, deferred, or referred to.

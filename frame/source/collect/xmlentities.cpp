@@ -4,6 +4,7 @@
 #include "base/buffer.h"
 #include "base/textconvert.h"
 
+#include <array>
 #include <charconv>
 #include <climits>
 #include <cstring>
@@ -230,25 +231,36 @@ const char* markupEntity(uint32_t c)
 
 } // namespace
 
+// What each byte asks of appendXmlCharacters8: 0 nothing, 1 a stop in both escapings (the
+// markup characters and the terminator), 2 a stop only for kCharacters. The plain runs between
+// stops are found by one table look-up per byte and copied in one piece.
+constexpr std::array<uint8_t, 256> kEscapeClasses = [] {
+    std::array<uint8_t, 256> classes{};
+    classes[0] = classes['&'] = classes['<'] = classes['>'] = classes['"'] = 1;
+    classes['\t'] = classes['\n'] = classes['\r'] = 2;
+    for (size_t c = 0x80; c < classes.size(); ++c)
+        classes[c] = 2;
+    return classes;
+}();
+
 bool appendXmlCharacters8(Buffer& out, const char* text, XmlEscaping escaping)
 {
     if (!text)
         return false;
+    // A byte stops the run when its class minus 1 lies below the limit; class 0 wraps to 255.
+    const uint8_t limit = escaping == XmlEscaping::kCharacters ? 2 : 1;
     const auto* p = reinterpret_cast<const uint8_t*>(text);
-    const uint8_t* run = p;
-    while (*p) {
-        const uint8_t c = *p;
-        const char* entity = markupEntity(c);
-        const bool reference =
-            escaping == XmlEscaping::kCharacters && (c == '\t' || c == '\n' || c == '\r' || c >= 0x80);
-        if (!entity && !reference) {
+    for (;;) {
+        const uint8_t* run = p;
+        while (uint8_t(kEscapeClasses[*p] - 1) >= limit)
             ++p;
-            continue;
-        }
         if (p > run && !out.putData(run, uint32_t(p - run)))
             return false;
+        const uint8_t c = *p;
+        if (c == 0)
+            return true;
         int32_t length = 1;
-        if (entity) {
+        if (const char* entity = markupEntity(c)) {
             if (!out.putText8(entity))
                 return false;
         } else {
@@ -264,9 +276,7 @@ bool appendXmlCharacters8(Buffer& out, const char* text, XmlEscaping escaping)
                 return false;
         }
         p += length;
-        run = p;
     }
-    return p == run || out.putData(run, uint32_t(p - run));
 }
 
 // The runs between the markup characters are converted in one piece each, straight into the

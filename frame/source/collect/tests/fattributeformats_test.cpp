@@ -263,6 +263,24 @@ TEST(FAttributesXml, WritesTheDocumentByteForByte)
     EXPECT_EQ(writeXml(*set), expected);
 }
 
+// Names and texts longer than the line buffer's room make the line grow in the middle of an
+// attribute; the lines after it start afresh.
+TEST(FAttributesXml, LinesLongerThanTheLineBufferAreWrittenWhole)
+{
+    const std::string name(1500, 'n');
+    const std::string text(3000, 't');
+    const std::u16string wide(2000, u'w');
+    auto set = newSet();
+    set->setString8(name.c_str(), text.c_str(), true);
+    set->setString16("w", wide.c_str(), true);
+    set->setInt("after", -7);
+    const std::string expected = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Settings>\r\n"
+                                 "   <string name=\"" + name + "\" value=\"" + text + "\"/>\r\n"
+                                 "   <string name=\"w\" value=\"" + std::string(2000, 'w') + "\" wide=\"true\"/>\r\n"
+                                 "   <int name=\"after\" value=\"-7\"/>\r\n</Settings>\r\n";
+    EXPECT_EQ(writeXml(*set), expected);
+}
+
 TEST(FAttributesXml, WritesNumbersTextsListsAndBytesInTheirForms)
 {
     auto set = newSet();

@@ -131,6 +131,8 @@ TEST(XmlEntities, EscapingWritesMarkupAndOnRequestWholeCharacters)
         {"\xE4\xA0", "\xE4\xA0", "&#xe4;&#xa0;"},
         {"\x80", "\x80", "&#x20ac;"},
         {"", "", ""},
+        {"plain run then a cut sequence \xC3", "plain run then a cut sequence \xC3", "plain run then a cut sequence &#xc3;"},
+        {"&&long plain run\r", "&amp;&amp;long plain run\r", "&amp;&amp;long plain run&#xd;"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(escaped8(c.input, XmlEscaping::kMarkup), c.markup) << c.input;

@@ -15,6 +15,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace vorn {
 
@@ -175,9 +178,80 @@ char16_t orderUnit(char16_t c)
 // certainly equal once the 8-bit one is widened: it stops at the first character that differs
 // or whose byte is not ASCII (those widen through the code page table), so the caller compares
 // on from there.
+#if defined(__x86_64__)
+// One bit for each of the 32 characters from at that is not ASCII or differs (AVX2).
+__attribute__((target("avx2"))) uint32_t widenedStops32(const char* narrow, const char16_t* wide, int32_t at)
+{
+    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(narrow + at));
+    const __m256i low = _mm256_cvtepu8_epi16(_mm256_castsi256_si128(bytes));
+    const __m256i high = _mm256_cvtepu8_epi16(_mm256_extracti128_si256(bytes, 1));
+    const __m256i sameLow = _mm256_cmpeq_epi16(low, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(wide + at)));
+    const __m256i sameHigh =
+        _mm256_cmpeq_epi16(high, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(wide + at + 16)));
+    // Packing works within 128-bit lanes; the permute puts the 32 results back in order.
+    const __m256i same = _mm256_permute4x64_epi64(_mm256_packs_epi16(sameLow, sameHigh), 0xD8);
+    return static_cast<uint32_t>(_mm256_movemask_epi8(bytes)) | ~static_cast<uint32_t>(_mm256_movemask_epi8(same));
+}
+
+// The equal prefix in blocks of 32 characters, for limits of at least 32.
+__attribute__((target("avx2"))) int32_t equalWidenedPrefixAvx2(const char* narrow, const char16_t* wide,
+                                                               int32_t limit)
+{
+    int32_t k = 0;
+    for (; k + 32 <= limit; k += 32)
+        if (const uint32_t found = widenedStops32(narrow, wide, k))
+            return k + __builtin_ctz(found);
+    if (k < limit) {
+        const uint32_t found = widenedStops32(narrow, wide, limit - 32);
+        return found ? limit - 32 + __builtin_ctz(found) : limit;
+    }
+    return k;
+}
+
+// One bit for each of the 32 characters from at that is not ASCII or differs (AVX-512 BW).
+__attribute__((target("avx512f,avx512bw"))) uint64_t widenedStops32Avx512(const char* narrow, const char16_t* wide,
+                                                                          int32_t at)
+{
+    const __m512i units = _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(narrow + at)));
+    return _mm512_cmpneq_epi16_mask(units, _mm512_loadu_si512(wide + at)) |
+           _mm512_cmpgt_epu16_mask(units, _mm512_set1_epi16(0x7F));
+}
+
+// The same for the 64 characters from at.
+__attribute__((target("avx512f,avx512bw"))) uint64_t widenedStops64(const char* narrow, const char16_t* wide,
+                                                                    int32_t at)
+{
+    return widenedStops32Avx512(narrow, wide, at) | (widenedStops32Avx512(narrow, wide, at + 32) << 32);
+}
+
+// The equal prefix in blocks of 64 characters, for limits of at least 64.
+__attribute__((target("avx512f,avx512bw"))) int32_t equalWidenedPrefixAvx512(const char* narrow,
+                                                                            const char16_t* wide, int32_t limit)
+{
+    int32_t k = 0;
+    for (; k + 64 <= limit; k += 64)
+        if (const uint64_t found = widenedStops64(narrow, wide, k))
+            return k + __builtin_ctzll(found);
+    if (k < limit) {
+        const uint64_t found = widenedStops64(narrow, wide, limit - 64);
+        return found ? limit - 64 + __builtin_ctzll(found) : limit;
+    }
+    return k;
+}
+
+const bool hasAvx2 = __builtin_cpu_supports("avx2");
+const bool hasAvx512 = __builtin_cpu_supports("avx512bw");
+#endif
+
 int32_t equalWidenedPrefix(const char* narrow, const char16_t* wide, int32_t limit)
 {
     int32_t k = 0;
+#if defined(__x86_64__)
+    if (limit >= 64 && hasAvx512)
+        return equalWidenedPrefixAvx512(narrow, wide, limit);
+    if (limit >= 32 && hasAvx2)
+        return equalWidenedPrefixAvx2(narrow, wide, limit);
+#endif
 #if defined(__SSE2__)
     // One bit for each of the 16 characters from at that is not ASCII or differs.
     const auto stops = [narrow, wide](int32_t at) {

@@ -557,9 +557,9 @@ TEST(StringCompare, EightBitFormsAnswerWhatCompareAtAnswers)
 
 TEST(StringCompare, MixedWidthsAnswerAsTheWidenedTextAtEveryPosition)
 {
-    // Every length around the 16-character blocks, a difference at every position, with and
+    // Every length around the 16-, 32- and 64-character blocks, a difference at every position, with and
     // without a byte that widens through the code page before it.
-    for (int length = 1; length <= 40; ++length) {
+    for (int length = 1; length <= 140; ++length) {
         for (int differ = 0; differ < length; ++differ) {
             for (const int nonAscii : {-1, 0, differ / 2, length - 1}) {
                 std::string narrow(size_t(length), 'm');
@@ -578,6 +578,24 @@ TEST(StringCompare, MixedWidthsAnswerAsTheWidenedTextAtEveryPosition)
                 EXPECT_EQ(b.compare(a), -expected) << "length " << length << " differ " << differ;
                 EXPECT_EQ(a.compareN(b, differ), 0) << "length " << length << " differ " << differ;
             }
+        }
+    }
+}
+
+TEST(StringCompare, MixedWidthsWidenThroughTheCodePageNotByValue)
+{
+    // Byte 0x80 is the euro sign; a 16-bit text holding U+0080 there differs from it, though
+    // the byte's own value matches.
+    for (int length = 1; length <= 140; ++length) {
+        for (int at = 0; at < length; ++at) {
+            std::string narrow(size_t(length), 'm');
+            narrow[size_t(at)] = '\x80';
+            std::u16string wide(size_t(length), u'm');
+            wide[size_t(at)] = u'\u0080';
+            const String a(narrow.c_str());
+            const String b(wide.c_str());
+            EXPECT_EQ(a.compare(b), 1) << "length " << length << " at " << at;
+            EXPECT_EQ(b.compare(a), -1) << "length " << length << " at " << at;
         }
     }
 }

@@ -220,8 +220,14 @@ void BM_AttributeXmlWrite(benchmark::State& state)
         state.SkipWithError("the reference writer does not write the archive's bytes");
         return;
     }
-    compare(
-        state, [&] { return !vornXml(*set).empty(); }, [] { return !referenceXml().empty(); }, false);
+    // The archive's result is its stream: timed without copying it out.
+    const int64_t size = int64_t(referenceXml().size());
+    auto own = [&] {
+        auto stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+        FAttributesXmlArchive archive(*stream, FAttributesXmlArchive::kSaving);
+        return archive.writeAttributes("Settings", *set) && stream->getSize() == size;
+    };
+    compare(state, own, [] { return !referenceXml().empty(); }, false);
 }
 BENCHMARK(BM_AttributeXmlWrite)->Unit(benchmark::kMillisecond);
 

@@ -127,14 +127,6 @@ bool Buffer::grow(uint32_t n)
     return setSize(uint32_t(std::min(rounded, kMaxSize)));
 }
 
-bool Buffer::setFillSize(uint32_t n)
-{
-    if (n > size_)
-        return false;
-    fill_ = n;
-    return true;
-}
-
 bool Buffer::shrinkToFill()
 {
     if (fill_ < size_)
@@ -150,7 +142,7 @@ bool Buffer::reserve(uint64_t extra)
 
 bool Buffer::put(uint8_t byte) { return putData(&byte, 1); }
 
-bool Buffer::putData(const void* data, uint32_t n)
+bool Buffer::putDataGrowing(const void* data, uint32_t n)
 {
     if (!data || !reserve(n))
         return false;

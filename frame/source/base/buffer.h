@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 namespace vorn {
 
@@ -59,12 +60,27 @@ public:
     // Makes the size at least n, in multiples of the growth step.
     bool grow(uint32_t n);
     // False when n exceeds the size.
-    bool setFillSize(uint32_t n);
+    bool setFillSize(uint32_t n)
+    {
+        if (n > size_)
+            return false;
+        fill_ = n;
+        return true;
+    }
     bool shrinkToFill();
 
     // Appending at the fill.
     bool put(uint8_t byte);
-    bool putData(const void* data, uint32_t n);
+    // Pieces that fit the room are copied in line; the rest grow the buffer first.
+    bool putData(const void* data, uint32_t n)
+    {
+        if (!data || n > size_ - fill_)
+            return putDataGrowing(data, n);
+        if (n > 0)
+            std::memcpy(memory_ + fill_, data, n);
+        fill_ += n;
+        return true;
+    }
     // Without the terminator; false for null.
     bool putText8(const char* text);
     // Two bytes in machine order.
@@ -108,6 +124,7 @@ public:
 private:
     // Makes room for extra more bytes at the fill.
     bool reserve(uint64_t extra);
+    bool putDataGrowing(const void* data, uint32_t n);
 
     uint8_t* memory_ = nullptr;
     uint32_t size_ = 0;

@@ -3,6 +3,7 @@
 
 #include "base/unicodetables.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -248,37 +249,36 @@ int32_t multiByteToWide(uint32_t codePage, const char* text, int32_t length, cha
     return sink.result();
 }
 
-int32_t wideToMultiByte(uint32_t codePage, const char16_t* text, int32_t length, char* out, int32_t capacity,
-                        bool* usedDefault)
+namespace {
+
+// The code point at text[i], a surrogate pair advancing i past its second unit; a lone
+// surrogate answers 0xFFFFFFFF.
+uint32_t nextCodePoint(const char16_t* text, int64_t& i, int64_t end)
 {
-    if (usedDefault)
-        *usedDefault = false;
-    if (!text || !isSupportedCodePage(codePage))
-        return 0;
-    if (capacity <= 0)
-        out = nullptr;
-    const int64_t end = inputLength(text, length);
+    const uint32_t value = text[i];
+    if (value < 0xD800 || value >= 0xE000)
+        return value;
+    if (value < 0xDC00 && i + 1 < end && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
+        ++i;
+        return 0x10000 + ((value - 0xD800) << 10) + (text[i] - 0xDC00);
+    }
+    return 0xFFFFFFFFu;
+}
+
+// UTF-8 output: runs of ASCII are copied in a tight loop, the rest encoded unit by unit; a
+// lone surrogate becomes the replacement character.
+int32_t wideToUtf8(const char16_t* text, int64_t end, char* out, int32_t capacity)
+{
     Sink<char> sink{out, capacity};
     for (int64_t i = 0; i < end && !sink.overflow; ++i) {
-        uint32_t value = text[i];
-        const bool pair = value >= 0xD800 && value < 0xDC00 && i + 1 < end && text[i + 1] >= 0xDC00 &&
-                          text[i + 1] < 0xE000;
-        if (pair) {
-            value = 0x10000 + ((value - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            ++i;
-        } else if (value >= 0xD800 && value < 0xE000) {
-            value = 0xFFFFFFFFu; // a lone surrogate
+        if (out) {
+            const int64_t runEnd = i + std::min<int64_t>(end - i, capacity - sink.count);
+            while (i < runEnd && text[i] < 0x80)
+                out[sink.count++] = static_cast<char>(text[i++]);
+            if (i == end)
+                break;
         }
-        if (isSystemCodePage(codePage)) {
-            char byte = 0;
-            if (value > 0xFFFF || !narrowSystemChar(static_cast<char16_t>(value), byte)) {
-                byte = kDefaultChar8;
-                if (usedDefault)
-                    *usedDefault = true;
-            }
-            sink.put(byte);
-            continue;
-        }
+        uint32_t value = nextCodePoint(text, i, end);
         if (value == 0xFFFFFFFFu)
             value = kReplacementChar16;
         if (value < 0x80) {
@@ -296,6 +296,34 @@ int32_t wideToMultiByte(uint32_t codePage, const char16_t* text, int32_t length,
             sink.put(static_cast<char>(0x80 | ((value >> 6) & 0x3F)));
             sink.put(static_cast<char>(0x80 | (value & 0x3F)));
         }
+    }
+    return sink.result();
+}
+
+} // namespace
+
+int32_t wideToMultiByte(uint32_t codePage, const char16_t* text, int32_t length, char* out, int32_t capacity,
+                        bool* usedDefault)
+{
+    if (usedDefault)
+        *usedDefault = false;
+    if (!text || !isSupportedCodePage(codePage))
+        return 0;
+    if (capacity <= 0)
+        out = nullptr;
+    const int64_t end = inputLength(text, length);
+    if (!isSystemCodePage(codePage))
+        return wideToUtf8(text, end, out, capacity);
+    Sink<char> sink{out, capacity};
+    for (int64_t i = 0; i < end && !sink.overflow; ++i) {
+        const uint32_t value = nextCodePoint(text, i, end);
+        char byte = 0;
+        if (value > 0xFFFF || !narrowSystemChar(static_cast<char16_t>(value), byte)) {
+            byte = kDefaultChar8;
+            if (usedDefault)
+                *usedDefault = true;
+        }
+        sink.put(byte);
     }
     return sink.result();
 }

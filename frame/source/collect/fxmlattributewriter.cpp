@@ -23,13 +23,19 @@ namespace {
 
 constexpr char kDeclaration[] = "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
 
-// One document write: the line being built, the objects written so far and those deferred.
+// One document write: the lines being built, the objects written so far and those deferred.
+// Finished lines collect in one buffer that goes to the stream in pieces of a few kilobytes and
+// when the write ends, whether it succeeded or not; a line begun and not ended is never written.
 class XmlWriter
 {
 public:
     // The line buffer comes from the process-wide pool and goes back to it.
-    explicit XmlWriter(FStream& stream) : stream_(stream) { FBufferPool::global().acquire(line_, 1024); }
-    ~XmlWriter() { FBufferPool::global().release(line_); }
+    explicit XmlWriter(FStream& stream) : stream_(stream) { FBufferPool::global().acquire(line_, kFlushSize + 1024); }
+    ~XmlWriter()
+    {
+        flush();
+        FBufferPool::global().release(line_);
+    }
     XmlWriter(const XmlWriter&) = delete;
     XmlWriter& operator=(const XmlWriter&) = delete;
 
@@ -41,7 +47,7 @@ public:
     void begin(int32_t level)
     {
         static const char kSpaces[] = "                                                ";
-        line_.setFillSize(0);
+        line_.setFillSize(finished_);
         for (int32_t left = level * 3; left > 0; left -= int32_t(sizeof(kSpaces) - 1))
             put(kSpaces, size_t(std::min<int32_t>(left, int32_t(sizeof(kSpaces) - 1))));
     }
@@ -77,15 +83,20 @@ public:
         const char* end = std::to_chars(digits, digits + sizeof(digits), value, std::chars_format::general, 50).ptr;
         attributeRaw(name, digits, size_t(end - digits));
     }
-    // Ends and writes the line; an empty line is not written.
+    // Ends the line; an empty line is not written.
     void end()
     {
-        if (line_.getFill() == 0)
+        if (line_.getFill() == finished_)
             return;
         put("\r\n", 2);
-        stream_.writeRaw(line_.getData(), line_.getFill());
+        finishLine();
     }
-    void emptyLine() { stream_.writeRaw("\r\n", 2); }
+    void emptyLine()
+    {
+        line_.setFillSize(finished_);
+        put("\r\n", 2);
+        finishLine();
+    }
     void line(int32_t level, const char* text)
     {
         begin(level);
@@ -106,17 +117,19 @@ public:
     void defer(CmObject* object) { deferred_.emplace_back(object); }
 
 private:
-    // Appends to the line. Most lines fit in the buffer's room, which is then written in place:
-    // the buffer's own append, which checks and grows, costs more than the copy of a short piece.
-    void put(const char* bytes, size_t n)
+    void put(const char* bytes, size_t n) { line_.putData(bytes, uint32_t(n)); }
+    void finishLine()
     {
-        const uint32_t fill = line_.getFill();
-        if (n <= line_.getSize() - fill) {
-            std::memcpy(line_.getData() + fill, bytes, n);
-            line_.setFillSize(fill + uint32_t(n));
-        } else {
-            line_.putData(bytes, uint32_t(n));
-        }
+        finished_ = line_.getFill();
+        if (finished_ >= kFlushSize)
+            flush();
+    }
+    void flush()
+    {
+        if (finished_ > 0)
+            stream_.writeRaw(line_.getData(), finished_);
+        line_.setFillSize(0);
+        finished_ = 0;
     }
     // ' ', the name, '=' and the opening quotation mark.
     void attributeStart(const char* name)
@@ -137,8 +150,11 @@ private:
     // An object value: defined here, deferred, or referred to.
     bool writeObjectValue(CmObject* object, const char* name, int32_t level);
 
+    static constexpr uint32_t kFlushSize = 8192;
+
     FStream& stream_;
     Buffer line_;
+    uint32_t finished_ = 0; // the bytes of finished lines at the buffer's start
     std::unordered_set<const CmObject*> written_;
     std::deque<IPtr<CmObject>> deferred_;
 };
@@ -331,7 +347,7 @@ void XmlWriter::writeBinary(const char* name, const FStringIDAttribute& attribut
     static const char kDigits[] = "0123456789ABCDEF";
     const auto* bytes = static_cast<const uint8_t*>(data);
     for (uint32_t offset = 0; bytes && offset < size; offset += 32) {
-        line_.setFillSize(0);
+        line_.setFillSize(finished_);
         for (int32_t t = 0; t <= level; ++t)
             line_.put('\t');
         const uint32_t n = size - offset < 32 ? size - offset : 32;

@@ -173,6 +173,24 @@ TEST(TextConvert, AsciiRunsOfEveryLengthAroundOtherCharactersDecode)
     }
 }
 
+TEST(TextConvert, Utf8OutputFitsOrAnswersZeroAtEveryCapacity)
+{
+    // ASCII runs around each kind of sequence, a lone surrogate among them.
+    const std::u16string text = u"ab\u00E9cd\u20ACe\U0001F600f\xD800gh";
+    const std::string expected = "ab\xC3\xA9" "cd\xE2\x82\xAC" "e\xF0\x9F\x98\x80" "f\xEF\xBF\xBD" "gh";
+    ASSERT_EQ(wideToMultiByte(kCodePageUtf8, text.data(), int32_t(text.size()), nullptr, 0), int32_t(expected.size()));
+    for (size_t capacity = 1; capacity <= expected.size() + 2; ++capacity) {
+        std::string out(capacity, '\0');
+        const int32_t n = wideToMultiByte(kCodePageUtf8, text.data(), int32_t(text.size()), out.data(), int32_t(capacity));
+        if (capacity < expected.size()) {
+            EXPECT_EQ(n, 0) << "capacity " << capacity;
+        } else {
+            ASSERT_EQ(n, int32_t(expected.size())) << "capacity " << capacity;
+            EXPECT_EQ(out.substr(0, size_t(n)), expected);
+        }
+    }
+}
+
 TEST(TextConvert, FailuresAnswerZero)
 {
     char16_t small[2];

@@ -281,6 +281,28 @@ TEST(FAttributesXml, LinesLongerThanTheLineBufferAreWrittenWhole)
     EXPECT_EQ(writeXml(*set), expected);
 }
 
+// The lines reach the stream in pieces of several kilobytes: a document many pieces long,
+// binary lines among them, arrives whole and in order.
+TEST(FAttributesXml, LongDocumentsArriveWholeAndInOrder)
+{
+    auto set = newSet();
+    std::string expected = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Settings>\r\n";
+    const uint8_t bytes[3] = {0xAB, 0x01, 0xFF};
+    for (int i = 0; i < 3000; ++i) {
+        const std::string name = "v" + std::to_string(i);
+        if (i % 500 == 250) {
+            set->setBinary(name.c_str(), bytes, 3, true, FAttributeValue::kCreateAppend);
+            expected += "   <bin name=\"" + name + "\">\r\n\t\tAB01FF\r\n   </bin>\r\n";
+        } else {
+            set->setInt(name.c_str(), i, FAttributeValue::kCreateAppend);
+            expected += "   <int name=\"" + name + "\" value=\"" + std::to_string(i) + "\"/>\r\n";
+        }
+    }
+    expected += "</Settings>\r\n";
+    ASSERT_GT(expected.size(), 64u * 1024);
+    EXPECT_EQ(writeXml(*set), expected);
+}
+
 TEST(FAttributesXml, WritesNumbersTextsListsAndBytesInTheirForms)
 {
     auto set = newSet();

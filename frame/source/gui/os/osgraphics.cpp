@@ -69,8 +69,12 @@ double angleTowards(const Ellipse& e, Point p)
     return std::atan2((p.y - e.cy) / std::max(e.ry, 1e-9), (p.x - e.cx) / std::max(e.rx, 1e-9));
 }
 
+// Counter-clockwise on the screen from one angle to the other; equal angles make the whole ellipse, as
+// an arc or pie whose two rays coincide does.
 void ellipticArc(cairo_t* cr, const Ellipse& e, double from, double to)
 {
+    if (to == from)
+        to = from - 2 * M_PI;
     cairo_save(cr);
     cairo_translate(cr, e.cx, e.cy);
     cairo_scale(cr, e.rx, e.ry);

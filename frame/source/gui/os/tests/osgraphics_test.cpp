@@ -190,6 +190,22 @@ TEST(OsGraphics, PieCoversTheQuarterBetweenItsRays)
     EXPECT_FALSE(c.painted(12, 28, kRed));
 }
 
+TEST(OsGraphics, PieAndArcWithOneRayMakeTheWholeEllipse)
+{
+    Canvas c;
+    c.g->setPen(pen(kRed));
+    c.g->setBrush(solid(kRed));
+    c.g->pie(Rect(0, 0, 41, 41), Point(40, 20), Point(40, 20));
+    for (const Point p : {Point(28, 28), Point(12, 12), Point(28, 12), Point(12, 28)})
+        EXPECT_TRUE(c.painted(p.x, p.y, kRed)) << p.x << ", " << p.y;
+    Canvas outline;
+    outline.g->setPen(pen(kRed));
+    outline.g->arc(Rect(0, 0, 39, 39), Point(38, 19), Point(38, 19));
+    for (const Point p : {Point(19, 0), Point(0, 19), Point(19, 38), Point(38, 19)})
+        EXPECT_TRUE(outline.painted(p.x, p.y, kRed)) << p.x << ", " << p.y;
+    EXPECT_FALSE(outline.painted(19, 19, kRed));
+}
+
 TEST(OsGraphics, ArcDrawsOnlyTheOutline)
 {
     Canvas c;

@@ -5,6 +5,7 @@
 #include "collect/fmessage.h"
 #include "gui/app/ucontroller.h"
 #include "gui/app/ueventloop.h"
+#include "gui/app/uwindow.h"
 #include "gui/os/headlessbackend.h"
 #include "storage/tests/settingssandbox.h"
 
@@ -87,6 +88,19 @@ class ScriptedControllerTest : public ControllerTest
 protected:
     ScriptedControllerTest() : ControllerTest(std::make_unique<ScriptedLoop>()) {}
     ScriptedLoop& loop() { return static_cast<ScriptedLoop&>(UEventLoop::instance()); }
+};
+
+// A window that records the identifiers of the messages it is sent.
+class RecordingWindow : public UWindow
+{
+public:
+    using UWindow::UWindow;
+    int64_t notify(FMessage* message) override
+    {
+        messages.push_back(message->getId().text8());
+        return UWindow::notify(message);
+    }
+    std::vector<std::string> messages;
 };
 
 // Records the messages it is sent, with an optional reaction.

@@ -34,19 +34,7 @@ using viewtest::kGreen;
 using viewtest::kRed;
 using viewtest::kWhite;
 using viewtest::ProbeView;
-
-// Records the messages it is sent.
-class RecordingWindow : public UWindow
-{
-public:
-    using UWindow::UWindow;
-    int64_t notify(FMessage* message) override
-    {
-        messages.push_back(message->getId().text8());
-        return UWindow::notify(message);
-    }
-    std::vector<std::string> messages;
-};
+using controllertest::RecordingWindow;
 
 class ScrollViewTest : public controllertest::ScriptedControllerTest
 {

@@ -16,19 +16,7 @@ namespace vorn {
 namespace {
 
 using controltest::ControlTest;
-
-// A window that records the messages it is sent.
-class RecordingWindow : public UWindow
-{
-public:
-    using UWindow::UWindow;
-    int64_t notify(FMessage* message) override
-    {
-        messages.push_back(message->getId().text8());
-        return UWindow::notify(message);
-    }
-    std::vector<std::string> messages;
-};
+using controllertest::RecordingWindow;
 
 // Counts the view's own change announcements.
 class ChangeCounter : public CmObject
@@ -50,7 +38,13 @@ protected:
         window_ = recording_;
         model_ = IPtr<MLinearInterpolator>::adopt(new MLinearInterpolator);
         model_->setRanges(0, 1, 0, 1);
-        for (const double x : points_)
+        usePoints({0.0, 0.5, 1.0});
+    }
+    // The model's points, on the diagonal at these x.
+    void usePoints(const std::vector<double>& xs)
+    {
+        model_->removeAllPoints();
+        for (const double x : xs)
             model_->addPoint(MPoint(x, x));
         model_->update();
     }
@@ -65,7 +59,6 @@ protected:
     // The client point of a model point (content 96 x 46).
     static UPoint at(double x, double y) { return UPoint(int32_t(x * 96), int32_t(46 - y * 46)); }
 
-    std::vector<double> points_ = {0.0, 0.5, 1.0};
     IPtr<MLinearInterpolator> model_;
     RecordingWindow* recording_ = nullptr;
 };
@@ -170,11 +163,7 @@ TEST_F(CurveEditorTest, AClickAwayFromEveryPointAddsOneWhenAllowed)
 
 TEST_F(CurveEditorTest, DraggingAPointOutOfTheViewRemovesItAboveTheMinimum)
 {
-    points_ = {0.0, 0.25, 0.5, 1.0};
-    model_->removeAllPoints();
-    for (const double x : points_)
-        model_->addPoint(MPoint(x, x));
-    model_->update();
+    usePoints({0.0, 0.25, 0.5, 1.0});
     MCurveEditor* editor = makeEditor();
     // 18 pixels below the content still keeps the point; 19 removes it.
     press(editor, at(0.5, 0.5), {moveTo(editor, UPoint(48, 46 + 17))});
@@ -193,11 +182,7 @@ TEST_F(CurveEditorTest, DraggingAPointOutOfTheViewRemovesItAboveTheMinimum)
 
 TEST_F(CurveEditorTest, MovingBackInsideGrabsOrAddsAPoint)
 {
-    points_ = {0.0, 0.25, 0.5, 1.0};
-    model_->removeAllPoints();
-    for (const double x : points_)
-        model_->addPoint(MPoint(x, x));
-    model_->update();
+    usePoints({0.0, 0.25, 0.5, 1.0});
     MCurveEditor* editor = makeEditor();
     editor->setViewFlags(MCurveView::kShowPoints | MCurveView::kClickAdds);
     press(editor, at(0.5, 0.5), {moveTo(editor, UPoint(48, 100)), moveTo(editor, UPoint(80, 20))});

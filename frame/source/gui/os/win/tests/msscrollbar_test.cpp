@@ -4,6 +4,7 @@
 
 #include "collect/fmessage.h"
 #include "gui/view/ubaseview.h"
+#include "gui/app/tests/controllertesting.h"
 #include "gui/os/win/tests/nativecontroltesting.h"
 
 #include <gtest/gtest.h>
@@ -17,18 +18,7 @@ namespace {
 
 using nativetest::NamedControl;
 using nativetest::NativeControlTest;
-
-class RecordingWindow : public UWindow
-{
-public:
-    using UWindow::UWindow;
-    int64_t notify(FMessage* message) override
-    {
-        messages.push_back(message->getId().text8());
-        return UWindow::notify(message);
-    }
-    std::vector<std::string> messages;
-};
+using controllertest::RecordingWindow;
 
 // A vertical bar at (10, 20), 17 x 200 in the window: arrows of 17 pixels, a track of 166.
 class ScrollBarTest : public NativeControlTest

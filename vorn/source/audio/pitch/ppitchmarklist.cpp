@@ -2,11 +2,13 @@
 #include "audio/pitch/ppitchmarklist.h"
 
 #include "base/classfactory.h"
+#include "base/onetimeprocedure.h"
 #include "collect/cmstreamcontext.h"
 #include "base/fstreamer.h"
 #include "collect/fattributes.h"
 #include "base/iattributes.h"
 #include "collect/fmemorystream.h"
+#include "storage/fcomponentregistry.h"
 
 #include <cstring>
 
@@ -23,6 +25,10 @@ FAttributes* emptySet()
 {
     return new FAttributes;
 }
+
+CmObject* createComponent(CmObject*, FComponentDescription*) { return new PPitchMarkList; }
+
+const OneTimeProcedure registration(true, &PPitchMarkList::registerComponent, "PPitchMarkList", 50);
 
 } // namespace
 
@@ -48,6 +54,17 @@ const FUID& PPitchMarkList::classId()
 {
     static const FUID id = FUID::fromInts(0x4DF84B4D, 0xC1234352, 0x8791045E, 0x07BBCA23);
     return id;
+}
+
+bool PPitchMarkList::registerComponent()
+{
+    static bool registered = false;
+    if (!registered) {
+        registered = true;
+        FComponentRegistry::instance().registerClass("Audio Analysis Data", "PSOLA PitchMarks", 0x7FFFFFFF,
+                                                     &createComponent, &classId());
+    }
+    return true;
 }
 
 MetaClass PPitchMarkList::metaClass("PPitchMarkList", createList, nullptr, &CmObject::metaClass, 3);

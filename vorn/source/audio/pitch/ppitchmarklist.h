@@ -73,6 +73,9 @@ public:
 
     static constexpr const char* kDataType = "OLA src segments";
     static const FUID& classId();
+    // Enters the list in the component registry as "PSOLA PitchMarks" of the category
+    // "Audio Analysis Data", once; the start procedure "PPitchMarkList" calls it. True.
+    static bool registerComponent();
 
     PPitchMarkList();
     PPitchMarkList(const PPitchMarkList& other);

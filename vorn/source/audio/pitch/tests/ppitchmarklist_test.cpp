@@ -5,6 +5,7 @@
 #include "collect/fattributes.h"
 #include "collect/tests/streamprobe.h"
 #include "collect/fmemorystream.h"
+#include "storage/fcomponentregistry.h"
 
 #include <gtest/gtest.h>
 
@@ -179,6 +180,33 @@ TEST(PPitchMarkList, InterfaceFormAppendsToTheMarksThereAre)
     EXPECT_TRUE(PPitchMarkList::classId().equals(id));
     auto persistent = queryInterface<IPersistent>(static_cast<IPitchMarks*>(list.get()));
     EXPECT_TRUE(persistent);
+}
+
+TEST(PPitchMarkList, TheRegistryMakesEmptyListsAsPsolaPitchMarks)
+{
+    EXPECT_TRUE(PPitchMarkList::registerComponent());
+    EXPECT_TRUE(PPitchMarkList::registerComponent());
+    FComponentRegistry& registry = FComponentRegistry::instance();
+    FComponentDescription* description = registry.findClass("Audio Analysis Data", "PSOLA PitchMarks");
+    ASSERT_NE(description, nullptr);
+    EXPECT_EQ(registry.countClasses("Audio Analysis Data"), 1);
+    FUnknown* made = registry.createInstance("Audio Analysis Data", "PSOLA PitchMarks");
+    ASSERT_NE(made, nullptr);
+    IPitchMarks* marks = nullptr;
+    ASSERT_EQ(made->queryInterface(IPitchMarks::iid().data(), reinterpret_cast<void**>(&marks)), 0);
+    EXPECT_EQ(marks->countMarks(), 0);
+    uint8_t id[16] = {};
+    IAnalysisData* data = nullptr;
+    ASSERT_EQ(made->queryInterface(IAnalysisData::iid().data(), reinterpret_cast<void**>(&data)), 0);
+    EXPECT_STREQ(data->getDataType(), "OLA src segments");
+    data->release();
+    IPersistent* persistent = nullptr;
+    ASSERT_EQ(made->queryInterface(IPersistent::iid().data(), reinterpret_cast<void**>(&persistent)), 0);
+    EXPECT_EQ(persistent->getClassId(id), 0);
+    EXPECT_TRUE(FUID(id) == PPitchMarkList::classId());
+    persistent->release();
+    marks->release();
+    registry.releaseInstance(made);
 }
 
 } // namespace

@@ -108,6 +108,8 @@ public:
         return compareAt(0, other, n, ignoreCase);
     }
     int32_t compare(const ConstString& other, bool ignoreCase = false) const { return compareN(other, -1, ignoreCase); }
+    // Equal texts in the case-sensitive comparison, whatever the widths.
+    bool operator==(const ConstString& other) const { return compare(other) == 0; }
     int32_t compareAt(int32_t index, const ConstString& other, int32_t n = -1, bool ignoreCase = false) const;
     // Natural order: embedded decimal numbers compare by value.
     int32_t compareNatural(const ConstString& other, bool ignoreCase = false) const;

@@ -109,6 +109,14 @@ public:
     bool removeAllOf(const CmContainer& other);
     // Calls the visitor with the items in order until it answers false.
     void forEach(CmObjectFilter& visitor) const;
+    // Visits the items on threadCount threads at once (below 1: one per processor the process
+    // may use), each on a contiguous range, the calling thread taking the last and longest one;
+    // with one thread or fewer items than minimumCount the calling thread visits them in order.
+    // The first false answer stops every range (a few more visits may follow) and the walk
+    // answers false. The container must not change meanwhile and the visitor's test must be
+    // safe on several threads.
+    static bool forEachConcurrently(const CmContainer& container, CmObjectFilter& visitor, int32_t threadCount,
+                                    int32_t minimumCount);
     // The first (last) item the filter accepts, null when none.
     CmObject* findFirst(CmObjectFilter& filter) const;
     CmObject* findLast(CmObjectFilter& filter) const;

@@ -21,14 +21,6 @@ namespace {
 
 constexpr const char* kDeferWrite = "DeferWrite";
 
-int32_t length16(const char16_t* text)
-{
-    int32_t n = 0;
-    while (text[n])
-        ++n;
-    return n;
-}
-
 } // namespace
 
 const FUID& IConsoleText::iid()
@@ -214,7 +206,7 @@ int32_t FStdConsole::write(const char16_t* text)
 {
     if (output_ < 0 || !text || !text[0])
         return 0;
-    const int32_t units = length16(text);
+    const int32_t units = int32_t(std::char_traits<char16_t>::length(text));
     std::string bytes(size_t(units) * 3, '\0');
     const int32_t n = wideToMultiByte(kCodePageUtf8, text, units, bytes.data(), int32_t(bytes.size()));
     if (n <= 0)

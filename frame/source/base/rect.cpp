@@ -2,8 +2,45 @@
 #include "base/rect.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace vorn {
+
+int32_t Point::dot(const Point& a, const Point& b)
+{
+    // Wraps around in 32 bits rather than overflowing.
+    return int32_t(uint32_t(a.x) * uint32_t(b.x) + uint32_t(a.y) * uint32_t(b.y));
+}
+
+bool Point::clampToRect(Point& point, const Rect& rect)
+{
+    point.x = std::max(rect.left, std::min(point.x, rect.right));
+    point.y = std::max(rect.top, std::min(point.y, rect.bottom));
+    return true;
+}
+
+double Point::distance(const Point& a, const Point& b)
+{
+    const double dx = double(a.x) - b.x;
+    const double dy = double(a.y) - b.y;
+    return std::sqrt(dx * dx + dy * dy);
+}
+
+double Point::slopeAngle(const Point& a, const Point& b)
+{
+    return std::atan((double(b.y) - a.y) / (double(b.x) - a.x));
+}
+
+Point Point::projectOnto(const Point& point, const Point& direction)
+{
+    const double squared = double(direction.x) * direction.x + double(direction.y) * direction.y;
+    if (squared == 0)
+        return Point(0, 0);
+    const double scale = (double(point.x) * direction.x + double(point.y) * direction.y) / squared;
+    return Point(int32_t(std::trunc(direction.x * scale)), int32_t(std::trunc(direction.y * scale)));
+}
+
+double Point::length(const Point& point) { return std::sqrt(double(point.x) * point.x + double(point.y) * point.y); }
 
 namespace {
 

@@ -5,6 +5,8 @@
 
 namespace vorn {
 
+struct Rect;
+
 struct Point
 {
     int32_t x = 0;
@@ -15,6 +17,19 @@ struct Point
 
     bool operator==(const Point& other) const { return x == other.x && y == other.y; }
     bool operator!=(const Point& other) const { return !(*this == other); }
+
+    // a.x * b.x + a.y * b.y in 32 bits.
+    static int32_t dot(const Point& a, const Point& b);
+    // Limits x to left..right and y to top..bottom, both ends included; true.
+    static bool clampToRect(Point& point, const Rect& rect);
+    static double distance(const Point& a, const Point& b);
+    // The arc tangent of the slope from a to b, in radians.
+    static double slopeAngle(const Point& a, const Point& b);
+    // The point projected onto the direction, each coordinate truncated; (0, 0) for a zero
+    // direction.
+    static Point projectOnto(const Point& point, const Point& direction);
+    static double length(const Point& point);
+    static Point negate(const Point& point) { return Point(-point.x, -point.y); }
 };
 
 // Right and bottom are exclusive for points; a rectangle is empty when left >= right or
@@ -82,5 +97,7 @@ struct Rect
     bool clipLine(Point& a, Point& b) const;
     bool intersectsLine(const Point& a, const Point& b) const;
 };
+
+inline bool isPointInRect(const Point& point, const Rect& rect) { return rect.pointInside(point); }
 
 } // namespace vorn

@@ -100,8 +100,8 @@ std::vector<Point> pointsOf(const UPolygon& polygon)
 {
     std::vector<Point> points;
     points.reserve(size_t(polygon.countPoints()));
-    for (int32_t i = 0; i + 1 < polygon.count(); i += 2)
-        points.emplace_back(polygon.values[size_t(i)], polygon.values[size_t(i + 1)]);
+    for (int32_t i = 0; i < polygon.countPoints(); ++i)
+        points.push_back(polygon.pointAt(i));
     return points;
 }
 

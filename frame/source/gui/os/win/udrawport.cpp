@@ -215,11 +215,10 @@ void UDrawPort::transform(URect& r) const
 UPolygon UDrawPort::mapped(const UPolygon& polygon) const
 {
     UPolygon copy = polygon;
-    for (size_t i = 0; i + 1 < copy.values.size(); i += 2) {
-        Point p(copy.values[i], copy.values[i + 1]);
+    for (int32_t i = 0; i < copy.countPoints(); ++i) {
+        Point p = copy.pointAt(i);
         transform_.transform(p);
-        copy.values[i] = p.x;
-        copy.values[i + 1] = p.y;
+        copy.setPointAt(i, p);
     }
     return copy;
 }

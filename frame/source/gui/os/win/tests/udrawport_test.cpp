@@ -112,7 +112,7 @@ TEST_F(DrawPortTest, LinesAreMappedInPlaceAndDistancesOnlyScaled)
     UPolygon polygon;
     polygon.addPoint(1, 2);
     port.framePolygon(polygon);
-    EXPECT_EQ(polygon.values[0], 1);
+    EXPECT_EQ(polygon.pointAt(0), Point(1, 2)) << "the caller's polygon is not moved";
 }
 
 TEST_F(DrawPortTest, FontSizeFollowsTheVerticalScale)

@@ -196,6 +196,16 @@ int64_t FXmlParser::tell() const
     return stream_->tell() + int64_t(position_) - int64_t(fill_) - (hasLookAhead_ ? 1 : 0);
 }
 
+void FXmlParser::syncStream()
+{
+    if (!stream_)
+        return;
+    stream_->seek(tell(), FStreamer::kSeekSet);
+    position_ = 0;
+    fill_ = 0;
+    hasLookAhead_ = false;
+}
+
 void FXmlParser::lineEnd(uint8_t first)
 {
     if (isLineEndPartner(first, peekChar()))

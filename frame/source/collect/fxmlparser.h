@@ -162,6 +162,9 @@ public:
     void unreadChar(uint8_t byte);
     // The logical stream position of the next byte.
     int64_t tell() const;
+    // Seeks the stream to the first byte not consumed and drops the bytes read ahead, so that
+    // whoever reads on, this parser included, starts there; nothing without a stream.
+    void syncStream();
 
     // Replaces every "&name;" known to lookupXmlEntity by its byte, in place (in a UTF-8
     // document the character of an ISO 8859-1 byte above ASCII as UTF-8); an unknown name or

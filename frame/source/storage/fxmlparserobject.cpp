@@ -109,8 +109,7 @@ tresult FXmlParserObject::setStopAtRootEnd()
 
 tresult FXmlParserObject::syncStreamPosition()
 {
-    if (FStream* stream = getStream())
-        stream->seek(tell(), FStreamer::kSeekSet);
+    syncStream();
     return kResultOk;
 }
 

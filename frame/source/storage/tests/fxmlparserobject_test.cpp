@@ -157,6 +157,25 @@ TEST(FXmlParserObject, StopAtRootEndAndSyncLeaveTheStreamBehindTheFirstRoot)
     parser->release();
 }
 
+// After a sync the parser itself reads on from the first byte it had not consumed: the bytes it
+// had read ahead are not delivered twice.
+TEST(FXmlParserObject, ParsingOnAfterASyncReadsEveryByteOnce)
+{
+    IXmlParser* parser = newParser();
+    Recorder recorder;
+    const std::string text(3000, 't');
+    auto stream = streamOf("<a></a><b>" + text + "</b>");
+    ASSERT_EQ(parser->setInput(static_cast<CmObject*>(stream.get()), &recorder), kResultOk);
+    EXPECT_EQ(parser->setStopAtRootEnd(), kResultOk);
+    EXPECT_EQ(parser->parse(nullptr), kResultOk);
+    EXPECT_EQ(parser->syncStreamPosition(), kResultOk);
+    EXPECT_EQ(stream->tell(), 7);
+    recorder.log.clear();
+    EXPECT_EQ(parser->parse(nullptr), kResultOk);
+    EXPECT_EQ(recorder.log, "<b>[" + text + "]</b>");
+    parser->release();
+}
+
 TEST(FXmlParserObject, RefusedStartTagIsError2)
 {
     IXmlParser* parser = newParser();

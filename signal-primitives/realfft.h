@@ -1,6 +1,8 @@
 // The real forward transform of the signal primitives, compiled into every variant unit: the
-// specification sizes, its set-up and the transform of 2^order real samples into the packed
-// spectrum. Internal to the unit that includes it.
+// specification sizes, its set-up with all tables, the complex transforms of the half length
+// (radix-8 or radix-4 first pass from bit-reversed offsets, then radix-4 passes in place) and
+// the real split into the packed spectrum. Internal to the unit that includes it; the unit
+// defines VORN_SIG_VECTOR first (0: one value per step, 1: vectors of the unit's width).
 #pragma once
 
 #include "fftspec.h"
@@ -8,6 +10,7 @@
 #include "sigstatus.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 namespace {
@@ -16,21 +19,68 @@ using namespace vorn::sig;
 
 constexpr int32_t kMaxFftOrder = 27;
 constexpr int32_t kSpecHeader = 64;
+static_assert(sizeof(FftSpec) <= size_t(kSpecHeader), "the header outgrew its room");
+
+#if !VORN_SIG_VECTOR
+constexpr int32_t kLanes = 1;
+#elif defined(__AVX__)
+constexpr int32_t kLanes = 8;
+#else
+constexpr int32_t kLanes = 4;
+#endif
 
 bool isScalingFlag(int32_t flag)
 {
     return flag == 1 || flag == 2 || flag == 4 || flag == 8;
 }
 
-// Twiddles for N / 2 entries; orders above 10 build them in the set-up buffer in double first.
-int64_t twiddleCount(int32_t order)
+int64_t align32(int64_t bytes)
 {
-    return order >= 1 ? (int64_t(1) << order) / 2 : 0;
+    return (bytes + 31) & ~int64_t(31);
+}
+
+// The layout of a specification's tables for the half-length order m >= 2.
+struct FftLayout
+{
+    int32_t firstRadixLog = 0; // 2 or 3
+    int64_t permCount = 0;
+    int64_t twiddleFloats = 0;
+    int64_t splitCount = 0;
+};
+
+// Vector width of the radix-4 pass of span g.
+int64_t passLanes(int64_t g)
+{
+    // Spans are at least 4; only the eight-wide unit meets a narrower one.
+    return g >= kLanes ? kLanes : 4;
+}
+
+FftLayout layoutFor(int32_t m)
+{
+    FftLayout layout;
+    const int64_t count = int64_t(1) << m;
+    layout.firstRadixLog = m % 2 == 0 ? 2 : 3;
+    layout.permCount = count >> layout.firstRadixLog;
+    for (int64_t g = int64_t(1) << layout.firstRadixLog; 4 * g <= count; g *= 4)
+        layout.twiddleFloats += 6 * g;
+    // Whole vectors from k = 1 up past M / 2, and the same for a scalar tail.
+    layout.splitCount = ((count / 2 + 2 * kLanes) / kLanes) * kLanes;
+    return layout;
+}
+
+int64_t specBytes(int32_t order)
+{
+    if (order < 3)
+        return kSpecHeader + 32;
+    const FftLayout layout = layoutFor(order - 1);
+    return kSpecHeader + align32(layout.permCount * 4) + align32(layout.twiddleFloats * 4) +
+           align32(layout.splitCount * 8) + 32;
 }
 
 SignalStatus unitFftSpecSize(int32_t order, int32_t flag, int32_t hint, int32_t* specSize, int32_t* setUpSize,
                              int32_t* workSize)
 {
+    (void)hint;
     if (order < 0 || order > 30)
         return statusBadTransformOrder;
     if (!specSize || !setUpSize || !workSize)
@@ -39,20 +89,86 @@ SignalStatus unitFftSpecSize(int32_t order, int32_t flag, int32_t hint, int32_t*
         return statusBadScaling;
     if (order > kMaxFftOrder)
         return statusBadTransformOrder;
-    const int64_t twiddleBytes = twiddleCount(order) * 2 * int64_t(sizeof(float));
-    const int64_t spec = kSpecHeader + twiddleBytes + 32;
-    const int64_t setUp = order > 10 ? twiddleCount(order) * 2 * int64_t(sizeof(double)) : 0;
-    if (spec > INT32_MAX - 64 || setUp > INT32_MAX - 64)
+    const int64_t spec = specBytes(order);
+    const int64_t work = order >= 3 ? (int64_t(1) << order) * int64_t(sizeof(float)) : 0;
+    if (spec > INT32_MAX - 64 || work > INT32_MAX - 64)
         return statusOutOfMemory;
     *specSize = int32_t(spec);
-    *setUpSize = int32_t(setUp);
-    *workSize = 0;
+    *setUpSize = 0;
+    *workSize = work > 0 ? int32_t(work + 32) : 0;
     return statusOk;
+}
+
+// cos and sin of 2 pi j / length in double, exact at the quarter points.
+void unitRoot(int64_t j, int64_t length, double& c, double& s)
+{
+    j %= length;
+    if (j == 0) {
+        c = 1.0;
+        s = 0.0;
+    } else if (4 * j == length) {
+        c = 0.0;
+        s = 1.0;
+    } else if (2 * j == length) {
+        c = -1.0;
+        s = 0.0;
+    } else if (4 * j == 3 * length) {
+        c = 0.0;
+        s = -1.0;
+    } else {
+        const double angle = 2.0 * 3.14159265358979323846 * double(j) / double(length);
+        c = std::cos(angle);
+        s = std::sin(angle);
+    }
+}
+
+int32_t reverseBits(int64_t value, int32_t bits)
+{
+    int64_t out = 0;
+    for (int32_t b = 0; b < bits; ++b)
+        out |= ((value >> b) & 1) << (bits - 1 - b);
+    return int32_t(out);
+}
+
+void buildTables(FftSpec* spec, int32_t m, char* at)
+{
+    const FftLayout layout = layoutFor(m);
+    const int64_t count = int64_t(1) << m;
+    const int32_t permBits = m - layout.firstRadixLog;
+    spec->perm = reinterpret_cast<int32_t*>(at);
+    for (int64_t t = 0; t < layout.permCount; ++t)
+        spec->perm[t] = reverseBits(t, permBits);
+    at += align32(layout.permCount * 4);
+    spec->twiddles = reinterpret_cast<float*>(at);
+    float* w = spec->twiddles;
+    for (int64_t g = int64_t(1) << layout.firstRadixLog; 4 * g <= count; g *= 4) {
+        const int64_t lanes = passLanes(g);
+        for (int64_t k0 = 0; k0 < g; k0 += lanes)
+            for (int64_t power = 1; power <= 3; ++power) {
+                for (int64_t lane = 0; lane < lanes; ++lane) {
+                    double c = 0.0, s = 0.0;
+                    unitRoot(power * (k0 + lane), 4 * g, c, s);
+                    w[lane] = float(c);
+                    w[lanes + lane] = float(-s);
+                }
+                w += 2 * lanes;
+            }
+    }
+    at += align32(layout.twiddleFloats * 4);
+    spec->splitTwiddles = reinterpret_cast<float*>(at);
+    spec->splitCount = int32_t(layout.splitCount);
+    for (int64_t k = 0; k < layout.splitCount; ++k) {
+        double c = 0.0, s = 0.0;
+        unitRoot(k, 2 * count, c, s);
+        spec->splitTwiddles[k] = float(c);
+        spec->splitTwiddles[layout.splitCount + k] = float(-s);
+    }
 }
 
 SignalStatus unitFftSpecSetUp(FftSpec** place, int32_t order, int32_t flag, int32_t hint, void* block,
                               void* setUpBuffer)
 {
+    (void)setUpBuffer;
     if (!place)
         return statusNullPointer;
     if (order < 0 || order > kMaxFftOrder)
@@ -61,75 +177,300 @@ SignalStatus unitFftSpecSetUp(FftSpec** place, int32_t order, int32_t flag, int3
         return statusNullPointer;
     if (!isScalingFlag(flag))
         return statusBadScaling;
-    if (order > 10 && !setUpBuffer)
-        return statusNullPointer;
     const uintptr_t at = (reinterpret_cast<uintptr_t>(block) + 31) & ~uintptr_t(31);
     auto* spec = reinterpret_cast<FftSpec*>(at);
+    std::memset(spec, 0, sizeof(FftSpec));
     spec->id = kFftSpecId;
     spec->order = order;
     spec->hint = hint;
     spec->scalingFlag = flag;
     const double n = double(int64_t(1) << order);
-    spec->forwardScale = flag == 1 ? float(1.0 / n) : flag == 4 ? float(1.0 / std::sqrt(n)) : 1.0f;
-    spec->ownsMemory = 0;
-    spec->workSize = 0;
-    spec->reserved = 0;
-    spec->twiddles = reinterpret_cast<float*>(at + kSpecHeader);
-    const int64_t count = twiddleCount(order);
-    const double step = -2.0 * 3.141592653589793238 / n;
-    if (order > 10) {
-        auto* exact = static_cast<double*>(setUpBuffer);
-        for (int64_t k = 0; k < count; ++k) {
-            exact[2 * k] = std::cos(step * double(k));
-            exact[2 * k + 1] = std::sin(step * double(k));
-        }
-        for (int64_t k = 0; k < 2 * count; ++k)
-            spec->twiddles[k] = float(exact[k]);
-    } else {
-        for (int64_t k = 0; k < count; ++k) {
-            spec->twiddles[2 * k] = float(std::cos(step * double(k)));
-            spec->twiddles[2 * k + 1] = float(std::sin(step * double(k)));
-        }
+    spec->forwardScale = flag == 1 ? 1.0f / float(n) : flag == 4 ? float(1.0 / std::sqrt(n)) : 1.0f;
+    if (order >= 3) {
+        spec->workSize = int32_t((int64_t(1) << order) * int64_t(sizeof(float)));
+        buildTables(spec, order - 1, reinterpret_cast<char*>(at + kSpecHeader));
     }
     *place = spec;
     return statusOk;
 }
 
-// In-place radix-2 transform of m complex values (interleaved floats); the twiddle of lag j at
-// size m is w[j * stride] of the N / 2 table.
-void complexTransform(float* z, int64_t m, const float* w, int64_t tableSize)
+#if VORN_SIG_VECTOR
+using Vec4 = float __attribute__((vector_size(16)));
+using Index4 = int32_t __attribute__((vector_size(16)));
+#if defined(__AVX__)
+using Vec8 = float __attribute__((vector_size(32)));
+using Index8 = int32_t __attribute__((vector_size(32)));
+#endif
+#endif
+
+template <class V>
+V loadV(const float* p)
 {
-    for (int64_t i = 1, j = 0; i < m; ++i) {
-        int64_t bit = m >> 1;
-        for (; j & bit; bit >>= 1)
-            j ^= bit;
-        j ^= bit;
-        if (i < j) {
-            float re = z[2 * i], im = z[2 * i + 1];
-            z[2 * i] = z[2 * j];
-            z[2 * i + 1] = z[2 * j + 1];
-            z[2 * j] = re;
-            z[2 * j + 1] = im;
+    V v;
+    std::memcpy(&v, p, sizeof(V));
+    return v;
+}
+
+template <class V>
+void storeV(float* p, V v)
+{
+    std::memcpy(p, &v, sizeof(V));
+}
+
+inline float reverseLanes(float v)
+{
+    return v;
+}
+
+// Writes re0 im0 re1 im1 ... to p.
+inline void storeInterleaved(float* p, float re, float im)
+{
+    p[0] = re;
+    p[1] = im;
+}
+
+#if VORN_SIG_VECTOR
+inline Vec4 reverseLanes(Vec4 v)
+{
+    return __builtin_shuffle(v, Index4{3, 2, 1, 0});
+}
+
+inline void storeInterleaved(float* p, Vec4 re, Vec4 im)
+{
+    storeV(p, __builtin_shuffle(re, im, Index4{0, 4, 1, 5}));
+    storeV(p + 4, __builtin_shuffle(re, im, Index4{2, 6, 3, 7}));
+}
+
+#if defined(__AVX__)
+inline Vec8 reverseLanes(Vec8 v)
+{
+    return __builtin_shuffle(v, Index8{7, 6, 5, 4, 3, 2, 1, 0});
+}
+
+inline void storeInterleaved(float* p, Vec8 re, Vec8 im)
+{
+    storeV(p, __builtin_shuffle(re, im, Index8{0, 8, 1, 9, 2, 10, 3, 11}));
+    storeV(p + 8, __builtin_shuffle(re, im, Index8{4, 12, 5, 13, 6, 14, 7, 15}));
+}
+#endif
+#endif
+
+template <class V>
+struct Cx
+{
+    V re, im;
+};
+
+template <class V>
+Cx<V> operator+(Cx<V> a, Cx<V> b)
+{
+    return {a.re + b.re, a.im + b.im};
+}
+
+template <class V>
+Cx<V> operator-(Cx<V> a, Cx<V> b)
+{
+    return {a.re - b.re, a.im - b.im};
+}
+
+template <class V>
+Cx<V> times(Cx<V> a, V wr, V wi)
+{
+    return {a.re * wr - a.im * wi, a.re * wi + a.im * wr};
+}
+
+// a times -i for the forward direction, +i for the inverse.
+template <bool Inverse, class V>
+Cx<V> rotate(Cx<V> a)
+{
+    if constexpr (Inverse)
+        return {-a.im, a.re};
+    else
+        return {a.im, -a.re};
+}
+
+template <bool Inverse, class V>
+void dft4(const Cx<V> u[4], Cx<V> y[4])
+{
+    const Cx<V> a = u[0] + u[2], b = u[0] - u[2], c = u[1] + u[3];
+    const Cx<V> d = rotate<Inverse>(u[1] - u[3]);
+    y[0] = a + c;
+    y[2] = a - c;
+    y[1] = b + d;
+    y[3] = b - d;
+}
+
+template <bool Inverse, class V>
+void dft8(const Cx<V> u[8], Cx<V> y[8])
+{
+    const float h = 0.707106781186547524f;
+    const Cx<V> even[4] = {u[0], u[2], u[4], u[6]}, odd[4] = {u[1], u[3], u[5], u[7]};
+    Cx<V> e[4], o[4];
+    dft4<Inverse>(even, e);
+    dft4<Inverse>(odd, o);
+    // o[q] times exp(-+ i pi q / 4).
+    const V s = V{} + h;
+    const float sign = Inverse ? 1.0f : -1.0f;
+    o[1] = {(o[1].re - sign * o[1].im) * s, (o[1].im + sign * o[1].re) * s};
+    o[2] = rotate<Inverse>(o[2]);
+    o[3] = {(-o[3].re - sign * o[3].im) * s, (-o[3].im + sign * o[3].re) * s};
+    for (int q = 0; q < 4; ++q) {
+        y[q] = e[q] + o[q];
+        y[q + 4] = e[q] - o[q];
+    }
+}
+
+// The first pass: M / R transforms of R points from the bit-reversed offsets of the interleaved
+// source into split real and imaginary arrays, in the order the radix-4 passes read.
+template <bool Inverse, int R>
+void firstPass(const float* src, float* re, float* im, int64_t count, const int32_t* perm)
+{
+    const int64_t groups = count / R;
+    const int64_t stride = 2 * groups;
+    for (int64_t t = 0; t < groups; ++t) {
+        const float* from = src + 2 * int64_t(perm[t]);
+        Cx<float> u[R], y[R];
+        for (int j = 0; j < R; ++j)
+            u[j] = {from[j * stride], from[j * stride + 1]};
+        if constexpr (R == 4)
+            dft4<Inverse>(u, y);
+        else
+            dft8<Inverse>(u, y);
+        for (int q = 0; q < R; ++q) {
+            re[R * t + q] = y[q].re;
+            im[R * t + q] = y[q].im;
         }
     }
-    for (int64_t length = 2; length <= m; length <<= 1) {
-        const int64_t half = length >> 1;
-        const int64_t stride = (tableSize * 2) / length;
-        for (int64_t start = 0; start < m; start += length) {
-            for (int64_t k = 0; k < half; ++k) {
-                const float wr = w[2 * k * stride];
-                const float wi = w[2 * k * stride + 1];
-                float* a = z + 2 * (start + k);
-                float* b = z + 2 * (start + k + half);
-                const float tr = b[0] * wr - b[1] * wi;
-                const float ti = b[0] * wi + b[1] * wr;
-                b[0] = a[0] - tr;
-                b[1] = a[1] - ti;
-                a[0] += tr;
-                a[1] += ti;
-            }
+}
+
+// The inverse reads the forward tables conjugated.
+template <bool Inverse, class V>
+V twiddleIm(V wi)
+{
+    if constexpr (Inverse)
+        return -wi;
+    else
+        return wi;
+}
+
+// One radix-4 decimation-in-time pass of span g on split arrays, in place.
+template <bool Inverse, class V>
+void radix4Pass(float* re, float* im, int64_t count, int64_t g, const float* w)
+{
+    constexpr int64_t lanes = int64_t(sizeof(V) / sizeof(float));
+    for (int64_t base = 0; base < count; base += 4 * g) {
+        const float* f = w;
+        for (int64_t k = base; k < base + g; k += lanes, f += 6 * lanes) {
+            const Cx<V> a = {loadV<V>(re + k), loadV<V>(im + k)};
+            Cx<V> b = {loadV<V>(re + k + g), loadV<V>(im + k + g)};
+            Cx<V> c = {loadV<V>(re + k + 2 * g), loadV<V>(im + k + 2 * g)};
+            Cx<V> d = {loadV<V>(re + k + 3 * g), loadV<V>(im + k + 3 * g)};
+            b = times(b, loadV<V>(f + 2 * lanes), twiddleIm<Inverse>(loadV<V>(f + 3 * lanes)));
+            c = times(c, loadV<V>(f), twiddleIm<Inverse>(loadV<V>(f + lanes)));
+            d = times(d, loadV<V>(f + 4 * lanes), twiddleIm<Inverse>(loadV<V>(f + 5 * lanes)));
+            const Cx<V> s0 = a + b, d0 = a - b, s1 = c + d;
+            const Cx<V> d1 = rotate<Inverse>(c - d);
+            const Cx<V> x0 = s0 + s1, x2 = s0 - s1, x1 = d0 + d1, x3 = d0 - d1;
+            storeV(re + k, x0.re);
+            storeV(im + k, x0.im);
+            storeV(re + k + g, x1.re);
+            storeV(im + k + g, x1.im);
+            storeV(re + k + 2 * g, x2.re);
+            storeV(im + k + 2 * g, x2.im);
+            storeV(re + k + 3 * g, x3.re);
+            storeV(im + k + 3 * g, x3.im);
         }
     }
+}
+
+template <bool Inverse>
+void runPass(float* re, float* im, int64_t count, int64_t g, const float* w)
+{
+#if VORN_SIG_VECTOR
+#if defined(__AVX__)
+    if (g >= 8) {
+        radix4Pass<Inverse, Vec8>(re, im, count, g, w);
+        return;
+    }
+#endif
+    radix4Pass<Inverse, Vec4>(re, im, count, g, w);
+#else
+    radix4Pass<Inverse, float>(re, im, count, g, w);
+#endif
+}
+
+// The unscaled transform of the spec's M = N / 2 interleaved complex values into split arrays.
+template <bool Inverse>
+void complexToSplit(const float* src, float* re, float* im, const FftSpec* spec)
+{
+    const int32_t m = spec->order - 1;
+    const int64_t count = int64_t(1) << m;
+    int64_t g = 0;
+    if (m % 2 == 0) {
+        firstPass<Inverse, 4>(src, re, im, count, spec->perm);
+        g = 4;
+    } else {
+        firstPass<Inverse, 8>(src, re, im, count, spec->perm);
+        g = 8;
+    }
+    const float* w = spec->twiddles;
+    for (; 4 * g <= count; g *= 4) {
+        runPass<Inverse>(re, im, count, g, w);
+        w += 6 * g;
+    }
+}
+
+float* alignedWork(void* work)
+{
+    return reinterpret_cast<float*>((reinterpret_cast<uintptr_t>(work) + 31) & ~uintptr_t(31));
+}
+
+// The spec's M = N / 2 complex values from src (interleaved) to dst (interleaved; may be src),
+// unscaled; the work buffer holds the spec's work size. Kernel: checks nothing.
+template <bool Inverse>
+void unitComplexTransform(const float* src, float* dst, const FftSpec* spec, void* work)
+{
+    const int64_t count = int64_t(1) << (spec->order - 1);
+    float* re = alignedWork(work);
+    float* im = re + count;
+    complexToSplit<Inverse>(src, re, im, spec);
+    int64_t i = 0;
+#if VORN_SIG_VECTOR
+    for (; i + 4 <= count; i += 4)
+        storeInterleaved(dst + 2 * i, loadV<Vec4>(re + i), loadV<Vec4>(im + i));
+#endif
+    for (; i < count; ++i)
+        storeInterleaved(dst + 2 * i, re[i], im[i]);
+}
+
+void unitComplexForward(const float* src, float* dst, const FftSpec* spec, void* work)
+{
+    unitComplexTransform<false>(src, dst, spec, work);
+}
+
+void unitComplexInverse(const float* src, float* dst, const FftSpec* spec, void* work)
+{
+    unitComplexTransform<true>(src, dst, spec, work);
+}
+
+// Bins k ... k + V - 1 and their mirrors M - k ... of the packed spectrum from the split
+// half-length spectrum, scaled: X_k = E + w^k O and X_(M-k) = conj(E - w^k O) with
+// E = (Z_k + conj Z_(M-k)) / 2, O = (Z_k - conj Z_(M-k)) / 2i.
+template <class V>
+void splitBins(const float* re, const float* im, float* dst, int64_t count, int64_t k, const float* cosines,
+               const float* sines, float scale)
+{
+    constexpr int64_t lanes = int64_t(sizeof(V) / sizeof(float));
+    const int64_t mirror = count - k - (lanes - 1);
+    const V zr = loadV<V>(re + k), zi = loadV<V>(im + k);
+    const V yr = reverseLanes(loadV<V>(re + mirror)), yi = reverseLanes(loadV<V>(im + mirror));
+    const V half = V{} + 0.5f * scale;
+    const V er = (zr + yr) * half, ei = (zi - yi) * half;
+    const V orr = (zi + yi) * half, oi = (yr - zr) * half;
+    const V wr = loadV<V>(cosines + k), wi = loadV<V>(sines + k);
+    const V tr = orr * wr - oi * wi, ti = orr * wi + oi * wr;
+    storeInterleaved(dst + 2 * k, er + tr, ei + ti);
+    storeInterleaved(dst + 2 * mirror, reverseLanes(er - tr), reverseLanes(ti - ei));
 }
 
 SignalStatus unitFftForwardReal(const float* src, float* dst, FftSpec* spec, void* work)
@@ -140,40 +481,55 @@ SignalStatus unitFftForwardReal(const float* src, float* dst, FftSpec* spec, voi
         return statusWrongKind;
     if (!src || !dst)
         return statusNullPointer;
-    const int64_t n = int64_t(1) << spec->order;
-    if (src != dst)
-        std::memmove(dst, src, size_t(n) * sizeof(float));
-    if (n == 1) {
-        dst[0] *= spec->forwardScale;
+    const float scale = spec->forwardScale;
+    if (spec->order < 3) {
+        float x[4] = {};
+        std::memcpy(x, src, sizeof(float) << spec->order);
+        if (spec->order == 0) {
+            dst[0] = x[0] * scale;
+        } else if (spec->order == 1) {
+            dst[0] = (x[0] + x[1]) * scale;
+            dst[1] = (x[0] - x[1]) * scale;
+        } else {
+            dst[0] = ((x[0] + x[2]) + (x[1] + x[3])) * scale;
+            dst[1] = ((x[0] + x[2]) - (x[1] + x[3])) * scale;
+            dst[2] = (x[0] - x[2]) * scale;
+            dst[3] = (x[3] - x[1]) * scale;
+        }
         return statusOk;
     }
-    const int64_t m = n / 2;
-    // The even samples as real parts and the odd ones as imaginary parts of m complex values.
-    complexTransform(dst, m, spec->twiddles, m);
-    const float* w = spec->twiddles;
-    const float z0r = dst[0], z0i = dst[1];
-    dst[0] = z0r + z0i;
-    dst[1] = z0r - z0i;
-    for (int64_t k = 1; k <= m / 2; ++k) {
-        const int64_t j = m - k;
-        const float ar = dst[2 * k], ai = dst[2 * k + 1];
-        const float br = dst[2 * j], bi = dst[2 * j + 1];
-        // E = (Z[k] + conj Z[m-k]) / 2, O = (Z[k] - conj Z[m-k]) / 2i, X[k] = E + w^k O.
-        const float er = 0.5f * (ar + br), ei = 0.5f * (ai - bi);
-        const float orr = 0.5f * (ai + bi), oi = -0.5f * (ar - br);
-        const float wr = w[2 * k], wi = w[2 * k + 1];
-        const float tr = orr * wr - oi * wi, ti = orr * wi + oi * wr;
-        dst[2 * k] = er + tr;
-        dst[2 * k + 1] = ei + ti;
-        if (j != k) {
-            // X[m-k] = conj(E) - conj(w^k O) mirrored: w^(m-k) = -conj(w^k).
-            dst[2 * j] = er - tr;
-            dst[2 * j + 1] = -(ei - ti);
+    void* owned = nullptr;
+    if (!work) {
+        owned = signalAlloc(spec->workSize + 32);
+        if (!owned)
+            return statusOutOfMemory;
+        work = owned;
+    }
+    const int64_t count = int64_t(1) << (spec->order - 1);
+    float* re = alignedWork(work);
+    float* im = re + count;
+    // The source is read whole into the work buffer before dst is written, so src may be dst.
+    complexToSplit<false>(src, re, im, spec);
+    const float* cosines = spec->splitTwiddles;
+    const float* sines = cosines + spec->splitCount;
+    int64_t k = 1;
+#if VORN_SIG_VECTOR
+    // Whole vectors run up to and past M / 2; a bin reached twice gets the same value twice.
+    if (count / 2 >= kLanes) {
+        for (; k <= count / 2; k += kLanes) {
+#if defined(__AVX__)
+            splitBins<Vec8>(re, im, dst, count, k, cosines, sines, scale);
+#else
+            splitBins<Vec4>(re, im, dst, count, k, cosines, sines, scale);
+#endif
         }
     }
-    if (spec->forwardScale != 1.0f)
-        for (int64_t i = 0; i < n; ++i)
-            dst[i] *= spec->forwardScale;
+#endif
+    for (; k <= count / 2; ++k)
+        splitBins<float>(re, im, dst, count, k, cosines, sines, scale);
+    dst[0] = (re[0] + im[0]) * scale;
+    dst[1] = (re[0] - im[0]) * scale;
+    signalFree(owned);
     return statusOk;
 }
 

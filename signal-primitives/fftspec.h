@@ -19,12 +19,13 @@ struct FftSpec
     float forwardScale; // 1, 1 / N or 1 / sqrt N
     int32_t ownsMemory; // 1 when the block belongs to the set-up record
     int32_t workSize;   // bytes of work memory a transform needs; 0 when none
-    int32_t reserved;
+    int32_t lanes;      // the vector width V the variant's tables are laid out for
     // The first pass's bit-reversed input offsets: entry t is rev(t) over m - log2 R bits, for the
     // M / R groups of the first radix-R pass (R = 4 when m = log2 M is even, else 8).
     int32_t* perm;
-    // Per radix-4 pass of span g = R, 4R, ... M / 4, blocks of V positions (V the pass's vector
-    // width): V real and V imaginary parts of w^k, of w^2k and of w^3k, w = exp(-2 pi i / 4g).
+    // Per radix-4 pass of span g = R, 4R, ... M / 4, blocks of V positions (V = lanes, or 4 for a
+    // span below it): V real and V imaginary parts of w^k, of w^2k and of w^3k for the block's
+    // positions k, w = exp(-2 pi i / 4g).
     float* twiddles;
     // The real-split factors exp(-2 pi i k / N): splitCount cosines, then splitCount sines.
     float* splitTwiddles;

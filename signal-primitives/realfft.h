@@ -186,6 +186,7 @@ SignalStatus unitFftSpecSetUp(FftSpec** place, int32_t order, int32_t flag, int3
     spec->scalingFlag = flag;
     const double n = double(int64_t(1) << order);
     spec->forwardScale = flag == 1 ? 1.0f / float(n) : flag == 4 ? float(1.0 / std::sqrt(n)) : 1.0f;
+    spec->lanes = kLanes;
     if (order >= 3) {
         spec->workSize = int32_t((int64_t(1) << order) * int64_t(sizeof(float)));
         buildTables(spec, order - 1, reinterpret_cast<char*>(at + kSpecHeader));

@@ -124,10 +124,11 @@ extern const VariantRoutines kGenericRoutines;
 extern const VariantRoutines kSse3Routines;
 extern const VariantRoutines kSsse3Routines;
 extern const VariantRoutines kSse41Routines;
+extern const VariantRoutines kAvxRoutines;
 
 // The routines of the variant chosen now.
 const VariantRoutines& currentRoutines();
-// The routines of a variant 0 ... 3.
+// The routines of a variant 0 ... 4.
 const VariantRoutines& routinesOf(int32_t variant);
 
 } // namespace vorn::sig

@@ -354,6 +354,57 @@ V twiddleIm(V wi)
         return wi;
 }
 
+#if VORN_SIG_VECTOR
+inline void transpose4(Vec4& a, Vec4& b, Vec4& c, Vec4& d)
+{
+    const Vec4 t0 = __builtin_shuffle(a, b, Index4{0, 4, 1, 5}), t1 = __builtin_shuffle(a, b, Index4{2, 6, 3, 7});
+    const Vec4 t2 = __builtin_shuffle(c, d, Index4{0, 4, 1, 5}), t3 = __builtin_shuffle(c, d, Index4{2, 6, 3, 7});
+    a = __builtin_shuffle(t0, t2, Index4{0, 1, 4, 5});
+    b = __builtin_shuffle(t0, t2, Index4{2, 3, 6, 7});
+    c = __builtin_shuffle(t1, t3, Index4{0, 1, 4, 5});
+    d = __builtin_shuffle(t1, t3, Index4{2, 3, 6, 7});
+}
+
+// The first pass four groups at a time: groups t' + s G / 4 (s = 0 ... 3, G groups) start at the
+// four neighbouring offsets 4 rev(t') + (0, 2, 1, 3), so one load of four complex values feeds
+// the four lanes, and each lane's R results are contiguous after a transpose. Needs G >= 4.
+template <bool Inverse, int R>
+void firstPassVector(const float* src, float* re, float* im, int64_t count, const int32_t* perm)
+{
+    const int64_t groups = count / R;
+    const int64_t quarter = count / 4;
+    const int64_t stride = 2 * groups;
+    for (int64_t t = 0; t < groups / 4; ++t) {
+        const float* from = src + 2 * int64_t(perm[t]);
+        Cx<Vec4> u[R], y[R];
+        for (int j = 0; j < R; ++j) {
+            const Vec4 low = loadV<Vec4>(from + j * stride), high = loadV<Vec4>(from + j * stride + 4);
+            u[j] = {__builtin_shuffle(low, high, Index4{0, 4, 2, 6}), __builtin_shuffle(low, high, Index4{1, 5, 3, 7})};
+        }
+        if constexpr (R == 4)
+            dft4<Inverse>(u, y);
+        else
+            dft8<Inverse>(u, y);
+        for (int q0 = 0; q0 < R; q0 += 4) {
+            Vec4 r0 = y[q0].re, r1 = y[q0 + 1].re, r2 = y[q0 + 2].re, r3 = y[q0 + 3].re;
+            Vec4 i0 = y[q0].im, i1 = y[q0 + 1].im, i2 = y[q0 + 2].im, i3 = y[q0 + 3].im;
+            transpose4(r0, r1, r2, r3);
+            transpose4(i0, i1, i2, i3);
+            float* to = re + R * t + q0;
+            float* toIm = im + R * t + q0;
+            storeV(to, r0);
+            storeV(to + quarter, r1);
+            storeV(to + 2 * quarter, r2);
+            storeV(to + 3 * quarter, r3);
+            storeV(toIm, i0);
+            storeV(toIm + quarter, i1);
+            storeV(toIm + 2 * quarter, i2);
+            storeV(toIm + 3 * quarter, i3);
+        }
+    }
+}
+#endif
+
 // One radix-4 decimation-in-time pass of span g on split arrays, in place.
 template <bool Inverse, class V>
 void radix4Pass(float* re, float* im, int64_t count, int64_t g, const float* w)
@@ -384,6 +435,18 @@ void radix4Pass(float* re, float* im, int64_t count, int64_t g, const float* w)
     }
 }
 
+template <bool Inverse, int R>
+void runFirstPass(const float* src, float* re, float* im, int64_t count, const int32_t* perm)
+{
+#if VORN_SIG_VECTOR
+    if (count / R >= 4) {
+        firstPassVector<Inverse, R>(src, re, im, count, perm);
+        return;
+    }
+#endif
+    firstPass<Inverse, R>(src, re, im, count, perm);
+}
+
 template <bool Inverse>
 void runPass(float* re, float* im, int64_t count, int64_t g, const float* w)
 {
@@ -406,14 +469,11 @@ void complexToSplit(const float* src, float* re, float* im, const FftSpec* spec)
 {
     const int32_t m = spec->order - 1;
     const int64_t count = int64_t(1) << m;
-    int64_t g = 0;
-    if (m % 2 == 0) {
-        firstPass<Inverse, 4>(src, re, im, count, spec->perm);
-        g = 4;
-    } else {
-        firstPass<Inverse, 8>(src, re, im, count, spec->perm);
-        g = 8;
-    }
+    int64_t g = m % 2 == 0 ? 4 : 8;
+    if (g == 4)
+        runFirstPass<Inverse, 4>(src, re, im, count, spec->perm);
+    else
+        runFirstPass<Inverse, 8>(src, re, im, count, spec->perm);
     const float* w = spec->twiddles;
     for (; 4 * g <= count; g *= 4) {
         runPass<Inverse>(re, im, count, g, w);

@@ -205,7 +205,7 @@ using Index8 = int32_t __attribute__((vector_size(32)));
 #endif
 
 template <class V>
-V loadV(const float* p)
+[[gnu::always_inline]] inline V loadV(const float* p)
 {
     V v;
     std::memcpy(&v, p, sizeof(V));
@@ -213,42 +213,42 @@ V loadV(const float* p)
 }
 
 template <class V>
-void storeV(float* p, V v)
+[[gnu::always_inline]] inline void storeV(float* p, V v)
 {
     std::memcpy(p, &v, sizeof(V));
 }
 
-inline float reverseLanes(float v)
+[[gnu::always_inline]] inline float reverseLanes(float v)
 {
     return v;
 }
 
 // Writes re0 im0 re1 im1 ... to p.
-inline void storeInterleaved(float* p, float re, float im)
+[[gnu::always_inline]] inline void storeInterleaved(float* p, float re, float im)
 {
     p[0] = re;
     p[1] = im;
 }
 
 #if VORN_SIG_VECTOR
-inline Vec4 reverseLanes(Vec4 v)
+[[gnu::always_inline]] inline Vec4 reverseLanes(Vec4 v)
 {
     return __builtin_shuffle(v, Index4{3, 2, 1, 0});
 }
 
-inline void storeInterleaved(float* p, Vec4 re, Vec4 im)
+[[gnu::always_inline]] inline void storeInterleaved(float* p, Vec4 re, Vec4 im)
 {
     storeV(p, __builtin_shuffle(re, im, Index4{0, 4, 1, 5}));
     storeV(p + 4, __builtin_shuffle(re, im, Index4{2, 6, 3, 7}));
 }
 
 #if defined(__AVX__)
-inline Vec8 reverseLanes(Vec8 v)
+[[gnu::always_inline]] inline Vec8 reverseLanes(Vec8 v)
 {
     return __builtin_shuffle(v, Index8{7, 6, 5, 4, 3, 2, 1, 0});
 }
 
-inline void storeInterleaved(float* p, Vec8 re, Vec8 im)
+[[gnu::always_inline]] inline void storeInterleaved(float* p, Vec8 re, Vec8 im)
 {
     storeV(p, __builtin_shuffle(re, im, Index8{0, 8, 1, 9, 2, 10, 3, 11}));
     storeV(p + 8, __builtin_shuffle(re, im, Index8{4, 12, 5, 13, 6, 14, 7, 15}));
@@ -263,26 +263,26 @@ struct Cx
 };
 
 template <class V>
-Cx<V> operator+(Cx<V> a, Cx<V> b)
+[[gnu::always_inline]] inline Cx<V> operator+(Cx<V> a, Cx<V> b)
 {
     return {a.re + b.re, a.im + b.im};
 }
 
 template <class V>
-Cx<V> operator-(Cx<V> a, Cx<V> b)
+[[gnu::always_inline]] inline Cx<V> operator-(Cx<V> a, Cx<V> b)
 {
     return {a.re - b.re, a.im - b.im};
 }
 
 template <class V>
-Cx<V> times(Cx<V> a, V wr, V wi)
+[[gnu::always_inline]] inline Cx<V> times(Cx<V> a, V wr, V wi)
 {
     return {a.re * wr - a.im * wi, a.re * wi + a.im * wr};
 }
 
 // a times -i for the forward direction, +i for the inverse.
 template <bool Inverse, class V>
-Cx<V> rotate(Cx<V> a)
+[[gnu::always_inline]] inline Cx<V> rotate(Cx<V> a)
 {
     if constexpr (Inverse)
         return {-a.im, a.re};
@@ -291,7 +291,7 @@ Cx<V> rotate(Cx<V> a)
 }
 
 template <bool Inverse, class V>
-void dft4(const Cx<V> u[4], Cx<V> y[4])
+[[gnu::always_inline]] inline void dft4(const Cx<V> u[4], Cx<V> y[4])
 {
     const Cx<V> a = u[0] + u[2], b = u[0] - u[2], c = u[1] + u[3];
     const Cx<V> d = rotate<Inverse>(u[1] - u[3]);
@@ -302,7 +302,7 @@ void dft4(const Cx<V> u[4], Cx<V> y[4])
 }
 
 template <bool Inverse, class V>
-void dft8(const Cx<V> u[8], Cx<V> y[8])
+[[gnu::always_inline]] inline void dft8(const Cx<V> u[8], Cx<V> y[8])
 {
     const float h = 0.707106781186547524f;
     const Cx<V> even[4] = {u[0], u[2], u[4], u[6]}, odd[4] = {u[1], u[3], u[5], u[7]};
@@ -346,7 +346,7 @@ void firstPass(const float* src, float* re, float* im, int64_t count, const int3
 
 // The inverse reads the forward tables conjugated.
 template <bool Inverse, class V>
-V twiddleIm(V wi)
+[[gnu::always_inline]] inline V twiddleIm(V wi)
 {
     if constexpr (Inverse)
         return -wi;
@@ -355,7 +355,7 @@ V twiddleIm(V wi)
 }
 
 #if VORN_SIG_VECTOR
-inline void transpose4(Vec4& a, Vec4& b, Vec4& c, Vec4& d)
+[[gnu::always_inline]] inline void transpose4(Vec4& a, Vec4& b, Vec4& c, Vec4& d)
 {
     const Vec4 t0 = __builtin_shuffle(a, b, Index4{0, 4, 1, 5}), t1 = __builtin_shuffle(a, b, Index4{2, 6, 3, 7});
     const Vec4 t2 = __builtin_shuffle(c, d, Index4{0, 4, 1, 5}), t3 = __builtin_shuffle(c, d, Index4{2, 6, 3, 7});
@@ -518,8 +518,8 @@ void unitComplexInverse(const float* src, float* dst, const FftSpec* spec, void*
 // half-length spectrum, scaled: X_k = E + w^k O and X_(M-k) = conj(E - w^k O) with
 // E = (Z_k + conj Z_(M-k)) / 2, O = (Z_k - conj Z_(M-k)) / 2i.
 template <class V>
-void splitBins(const float* re, const float* im, float* dst, int64_t count, int64_t k, const float* cosines,
-               const float* sines, float scale)
+[[gnu::always_inline]] inline void splitBins(const float* re, const float* im, float* dst, int64_t count, int64_t k,
+                                             const float* cosines, const float* sines, float scale)
 {
     constexpr int64_t lanes = int64_t(sizeof(V) / sizeof(float));
     const int64_t mirror = count - k - (lanes - 1);

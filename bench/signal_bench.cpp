@@ -106,7 +106,7 @@ void BM_IirFilterOrder4(benchmark::State& state)
     // Counted per sample and section, as the anchor.
     state.SetItemsProcessed(state.iterations() * kChannels * kFrames * 2);
 }
-BENCHMARK(BM_IirFilterOrder4)->DenseRange(0, 3);
+BENCHMARK(BM_IirFilterOrder4)->DenseRange(0, 4);
 
 // The plain reference: an iterative radix-2 transform of the half length after a bit-reversal
 // permutation, with a twiddle table made beforehand, and the real split one bin at a time.
@@ -213,7 +213,7 @@ void BM_RealForwardAgainstFftw(benchmark::State& state)
     const int32_t n = 1 << order;
     PrimitiveSetUp own(order);
     const std::vector<float> x = testSignal(size_t(n));
-    std::vector<float> out(size_t(n));
+    std::vector<float> out(static_cast<size_t>(n));
     float* in = fftwf_alloc_real(size_t(n));
     fftwf_complex* spectrum = fftwf_alloc_complex(size_t(n / 2 + 1));
     fftwf_plan plan = fftwf_plan_dft_r2c_1d(n, in, spectrum, FFTW_MEASURE);
@@ -233,7 +233,7 @@ void BM_RealForwardAgainstFftw(benchmark::State& state)
     fftwf_free(spectrum);
     selectProcessorVariant();
 }
-BENCHMARK(BM_RealForwardAgainstFftw)->ArgsProduct({benchmark::CreateDenseRange(6, 16, 1), {0, 1, 2, 3}});
+BENCHMARK(BM_RealForwardAgainstFftw)->ArgsProduct({benchmark::CreateDenseRange(6, 16, 1), {0, 1, 2, 3, 4}});
 
 // Complex forward transforms of 2^order points against FFTW's complex plan.
 void BM_ComplexForwardAgainstFftw(benchmark::State& state)
@@ -267,19 +267,20 @@ void BM_ComplexForwardAgainstFftw(benchmark::State& state)
     fftwf_free(spectrum);
     selectProcessorVariant();
 }
-BENCHMARK(BM_ComplexForwardAgainstFftw)->ArgsProduct({benchmark::CreateDenseRange(6, 16, 1), {0, 1, 2, 3}});
+BENCHMARK(BM_ComplexForwardAgainstFftw)->ArgsProduct({benchmark::CreateDenseRange(6, 16, 1), {0, 1, 2, 3, 4}});
 
 // The best variant of this processor against the plain radix-2 reference; "ratio" is the share
 // of the reference's time ours takes.
 void BM_RealForwardAgainstPlainRadix2(benchmark::State& state)
 {
     const int32_t order = int32_t(state.range(0));
-    selectProcessorVariant();
+    for (int32_t variant = kVariantCount - 1; variant > 0 && !forceProcessorVariant(variant); --variant) {
+    }
     const int32_t n = 1 << order;
     PrimitiveSetUp own(order);
     PlainRadix2RealTransform plain(n);
     const std::vector<float> x = testSignal(size_t(n));
-    std::vector<float> out(size_t(n)), scratch(size_t(n));
+    std::vector<float> out(static_cast<size_t>(n)), scratch(static_cast<size_t>(n));
     vorn::bench::compareSideBySide(
         state, batchFor(n),
         [&] {
@@ -291,6 +292,7 @@ void BM_RealForwardAgainstPlainRadix2(benchmark::State& state)
             plain.forward(scratch.data());
             benchmark::DoNotOptimize(scratch.data());
         });
+    selectProcessorVariant();
 }
 BENCHMARK(BM_RealForwardAgainstPlainRadix2)->DenseRange(6, 16, 1);
 

@@ -201,27 +201,41 @@ int64_t batchFor(int64_t n)
     return std::max<int64_t>(1, (int64_t(1) << 16) / n);
 }
 
-// Real forward transforms of 2^order samples in one variant against FFTW's real-to-complex
-// plan; "ratio" above 1 means ours is slower.
-void BM_RealForwardAgainstFftw(benchmark::State& state)
+enum class Values
+{
+    real,
+    complex,
+};
+
+// Our forward transform of 2^order real samples or complex points in one variant against FFTW's
+// plan of the same kind; "ratio" above 1 means ours is slower.
+void compareWithFftw(benchmark::State& state, Values values)
 {
     const int32_t order = int32_t(state.range(0));
     if (!forceProcessorVariant(int32_t(state.range(1)))) {
         state.SkipWithError("variant not supported here");
         return;
     }
-    const int32_t n = 1 << order;
-    PrimitiveSetUp own(order);
-    const std::vector<float> x = testSignal(size_t(n));
-    std::vector<float> out(static_cast<size_t>(n));
-    float* in = fftwf_alloc_real(size_t(n));
-    fftwf_complex* spectrum = fftwf_alloc_complex(size_t(n / 2 + 1));
-    fftwf_plan plan = fftwf_plan_dft_r2c_1d(n, in, spectrum, FFTW_MEASURE);
+    const int32_t count = 1 << order;
+    const bool complex = values == Values::complex;
+    const size_t floats = complex ? 2 * size_t(count) : size_t(count);
+    PrimitiveSetUp own(complex ? order + 1 : order);
+    const std::vector<float> x = testSignal(floats);
+    std::vector<float> out(floats);
+    float* in = fftwf_alloc_real(floats);
+    fftwf_complex* spectrum = fftwf_alloc_complex(size_t(count) + 1);
+    fftwf_plan plan = complex ? fftwf_plan_dft_1d(count, reinterpret_cast<fftwf_complex*>(in), spectrum, FFTW_FORWARD,
+                                                  FFTW_MEASURE)
+                              : fftwf_plan_dft_r2c_1d(count, in, spectrum, FFTW_MEASURE);
     std::copy(x.begin(), x.end(), in);
+    const VariantRoutines& routines = currentRoutines();
     vorn::bench::compareSideBySide(
-        state, batchFor(n),
+        state, batchFor(count),
         [&] {
-            currentRoutines().fftForwardReal(x.data(), out.data(), own.spec, own.work.data());
+            if (complex)
+                routines.transforms->complexForward(x.data(), out.data(), own.spec, own.work.data());
+            else
+                routines.fftForwardReal(x.data(), out.data(), own.spec, own.work.data());
             benchmark::DoNotOptimize(out.data());
         },
         [&] {
@@ -233,39 +247,16 @@ void BM_RealForwardAgainstFftw(benchmark::State& state)
     fftwf_free(spectrum);
     selectProcessorVariant();
 }
+
+void BM_RealForwardAgainstFftw(benchmark::State& state)
+{
+    compareWithFftw(state, Values::real);
+}
 BENCHMARK(BM_RealForwardAgainstFftw)->ArgsProduct({benchmark::CreateDenseRange(6, 16, 1), {0, 1, 2, 3, 4}});
 
-// Complex forward transforms of 2^order points against FFTW's complex plan.
 void BM_ComplexForwardAgainstFftw(benchmark::State& state)
 {
-    const int32_t order = int32_t(state.range(0));
-    if (!forceProcessorVariant(int32_t(state.range(1)))) {
-        state.SkipWithError("variant not supported here");
-        return;
-    }
-    const int32_t count = 1 << order;
-    PrimitiveSetUp own(order + 1);
-    const std::vector<float> x = testSignal(size_t(2 * count));
-    std::vector<float> out(size_t(2 * count));
-    fftwf_complex* in = fftwf_alloc_complex(size_t(count));
-    fftwf_complex* spectrum = fftwf_alloc_complex(size_t(count));
-    fftwf_plan plan = fftwf_plan_dft_1d(count, in, spectrum, FFTW_FORWARD, FFTW_MEASURE);
-    std::copy(x.begin(), x.end(), &in[0][0]);
-    const TransformKernelTable* kernels = currentRoutines().transforms;
-    vorn::bench::compareSideBySide(
-        state, batchFor(count),
-        [&] {
-            kernels->complexForward(x.data(), out.data(), own.spec, own.work.data());
-            benchmark::DoNotOptimize(out.data());
-        },
-        [&] {
-            fftwf_execute(plan);
-            benchmark::DoNotOptimize(spectrum);
-        });
-    fftwf_destroy_plan(plan);
-    fftwf_free(in);
-    fftwf_free(spectrum);
-    selectProcessorVariant();
+    compareWithFftw(state, Values::complex);
 }
 BENCHMARK(BM_ComplexForwardAgainstFftw)->ArgsProduct({benchmark::CreateDenseRange(6, 16, 1), {0, 1, 2, 3, 4}});
 

@@ -315,6 +315,7 @@ template <bool Inverse, class V>
     o[1] = {(o[1].re - sign * o[1].im) * s, (o[1].im + sign * o[1].re) * s};
     o[2] = rotate<Inverse>(o[2]);
     o[3] = {(-o[3].re - sign * o[3].im) * s, (-o[3].im + sign * o[3].re) * s};
+#pragma GCC unroll 4
     for (int q = 0; q < 4; ++q) {
         y[q] = e[q] + o[q];
         y[q + 4] = e[q] - o[q];
@@ -331,12 +332,14 @@ void firstPass(const float* src, float* re, float* im, int64_t count, const int3
     for (int64_t t = 0; t < groups; ++t) {
         const float* from = src + 2 * int64_t(perm[t]);
         Cx<float> u[R], y[R];
+#pragma GCC unroll 8
         for (int j = 0; j < R; ++j)
             u[j] = {from[j * stride], from[j * stride + 1]};
         if constexpr (R == 4)
             dft4<Inverse>(u, y);
         else
             dft8<Inverse>(u, y);
+#pragma GCC unroll 8
         for (int q = 0; q < R; ++q) {
             re[R * t + q] = y[q].re;
             im[R * t + q] = y[q].im;
@@ -377,6 +380,8 @@ void firstPassVector(const float* src, float* re, float* im, int64_t count, cons
     for (int64_t t = 0; t < groups / 4; ++t) {
         const float* from = src + 2 * int64_t(perm[t]);
         Cx<Vec4> u[R], y[R];
+        // Unrolled, so that u and y stay in registers.
+#pragma GCC unroll 8
         for (int j = 0; j < R; ++j) {
             const Vec4 low = loadV<Vec4>(from + j * stride), high = loadV<Vec4>(from + j * stride + 4);
             u[j] = {__builtin_shuffle(low, high, Index4{0, 4, 2, 6}), __builtin_shuffle(low, high, Index4{1, 5, 3, 7})};
@@ -385,6 +390,7 @@ void firstPassVector(const float* src, float* re, float* im, int64_t count, cons
             dft4<Inverse>(u, y);
         else
             dft8<Inverse>(u, y);
+#pragma GCC unroll 2
         for (int q0 = 0; q0 < R; q0 += 4) {
             Vec4 r0 = y[q0].re, r1 = y[q0 + 1].re, r2 = y[q0 + 2].re, r3 = y[q0 + 3].re;
             Vec4 i0 = y[q0].im, i1 = y[q0 + 1].im, i2 = y[q0 + 2].im, i3 = y[q0 + 3].im;

@@ -21,11 +21,11 @@ struct FftSpec
     int32_t workSize;   // bytes of work memory a transform needs; 0 when none
     int32_t lanes;      // the vector width V the variant's tables are laid out for
     // The first pass's bit-reversed input offsets: entry t is rev(t) over m - log2 R bits, for the
-    // M / R groups of the first radix-R pass (R = 4 when m = log2 M is even, else 8).
+    // M / R groups of the first radix-R pass (R = 8 when 3 divides m = log2 M, else 4).
     int32_t* perm;
-    // Per radix-4 pass of span g = R, 4R, ... M / 4, blocks of V positions (V = lanes, or 4 for a
-    // span below it): V real and V imaginary parts of w^k, of w^2k and of w^3k for the block's
-    // positions k, w = exp(-2 pi i / 4g).
+    // Per pass after the first (radix 4 or 8 as the set-up plans them, spans g from R up),
+    // blocks of V positions (V = lanes, or 4 for a span below it): for p = 1 ... radix - 1, V
+    // real and V imaginary parts of w^pk for the block's positions k, w = exp(-2 pi i / (radix g)).
     float* twiddles;
     // The real-split factors exp(-2 pi i k / N): splitCount cosines, then splitCount sines.
     float* splitTwiddles;

@@ -39,6 +39,36 @@ int64_t align32(int64_t bytes)
     return (bytes + 31) & ~int64_t(31);
 }
 
+// The pass plan of the half-length order m >= 2: a first pass of radix 8 when 3 divides m, else
+// of radix 4; then one radix-4 pass when the bits left are 2 more than a multiple of 3, and
+// radix-8 passes for the rest, except that above 4096 points the two widest radix-8 passes
+// become three radix-4 ones (sixteen streams that far apart collide in the caches).
+int32_t firstRadixLog(int32_t m)
+{
+    return m % 3 == 0 ? 3 : 2;
+}
+
+// Calls pass(g, radixLog) for the passes after the first, in order; g is the pass's span.
+template <class Pass>
+void forEachPass(int32_t m, Pass pass)
+{
+    const int32_t left = m - firstRadixLog(m);
+    const int32_t narrowFours = left % 3 == 2 ? 1 : 0;
+    int32_t eights = (left - 2 * narrowFours) / 3;
+    int32_t wideFours = 0;
+    if (m > 12 && eights >= 2) {
+        eights -= 2;
+        wideFours = 3;
+    }
+    int64_t g = int64_t(1) << firstRadixLog(m);
+    for (int32_t i = 0; i < narrowFours; ++i, g *= 4)
+        pass(g, 2);
+    for (int32_t i = 0; i < eights; ++i, g *= 8)
+        pass(g, 3);
+    for (int32_t i = 0; i < wideFours; ++i, g *= 4)
+        pass(g, 2);
+}
+
 // The layout of a specification's tables for the half-length order m >= 2.
 struct FftLayout
 {
@@ -48,7 +78,7 @@ struct FftLayout
     int64_t splitCount = 0;
 };
 
-// Vector width of the radix-4 pass of span g.
+// Vector width of the pass of span g.
 int64_t passLanes(int64_t g)
 {
     // Spans are at least 4; only the eight-wide unit meets a narrower one.
@@ -59,10 +89,10 @@ FftLayout layoutFor(int32_t m)
 {
     FftLayout layout;
     const int64_t count = int64_t(1) << m;
-    layout.firstRadixLog = m % 2 == 0 ? 2 : 3;
+    layout.firstRadixLog = firstRadixLog(m);
     layout.permCount = count >> layout.firstRadixLog;
-    for (int64_t g = int64_t(1) << layout.firstRadixLog; 4 * g <= count; g *= 4)
-        layout.twiddleFloats += 6 * g;
+    // radix - 1 twiddles of two floats per position.
+    forEachPass(m, [&](int64_t g, int32_t radixLog) { layout.twiddleFloats += 2 * ((1 << radixLog) - 1) * g; });
     // Whole vectors from k = 1 up past M / 2, and the same for a scalar tail.
     layout.splitCount = ((count / 2 + 2 * kLanes) / kLanes) * kLanes;
     return layout;
@@ -141,19 +171,20 @@ void buildTables(FftSpec* spec, int32_t m, char* at)
     at += align32(layout.permCount * 4);
     spec->twiddles = reinterpret_cast<float*>(at);
     float* w = spec->twiddles;
-    for (int64_t g = int64_t(1) << layout.firstRadixLog; 4 * g <= count; g *= 4) {
+    forEachPass(m, [&](int64_t g, int32_t radixLog) {
         const int64_t lanes = passLanes(g);
+        const int64_t radix = int64_t(1) << radixLog;
         for (int64_t k0 = 0; k0 < g; k0 += lanes)
-            for (int64_t power = 1; power <= 3; ++power) {
+            for (int64_t power = 1; power < radix; ++power) {
                 for (int64_t lane = 0; lane < lanes; ++lane) {
                     double c = 0.0, s = 0.0;
-                    unitRoot(power * (k0 + lane), 4 * g, c, s);
+                    unitRoot(power * (k0 + lane), radix * g, c, s);
                     w[lane] = float(c);
                     w[lanes + lane] = float(-s);
                 }
                 w += 2 * lanes;
             }
-    }
+    });
     at += align32(layout.twiddleFloats * 4);
     spec->splitTwiddles = reinterpret_cast<float*>(at);
     spec->splitCount = int32_t(layout.splitCount);
@@ -411,7 +442,8 @@ void firstPassVector(const float* src, float* re, float* im, int64_t count, cons
 }
 #endif
 
-// One radix-4 decimation-in-time pass of span g on split arrays, in place.
+// One radix-4 decimation-in-time pass of span g on split arrays, in place. Blocks 1 and 2 of a
+// group hold the transforms of residues 2 and 1.
 template <bool Inverse, class V>
 void radix4Pass(float* re, float* im, int64_t count, int64_t g, const float* w)
 {
@@ -441,6 +473,39 @@ void radix4Pass(float* re, float* im, int64_t count, int64_t g, const float* w)
     }
 }
 
+// One radix-8 decimation-in-time pass of span g on split arrays, in place. Block b of a group
+// holds the transforms of residue rev3(b), which its twiddle w^(rev3(b) k) belongs to.
+template <bool Inverse, class V>
+void radix8Pass(float* re, float* im, int64_t count, int64_t g, const float* w)
+{
+    constexpr int64_t lanes = int64_t(sizeof(V) / sizeof(float));
+    for (int64_t base = 0; base < count; base += 8 * g) {
+        const float* f = w;
+        for (int64_t k = base; k < base + g; k += lanes, f += 14 * lanes) {
+            auto twiddled = [&](int64_t block, int64_t residue) {
+                const Cx<V> x = {loadV<V>(re + k + block * g), loadV<V>(im + k + block * g)};
+                const float* factor = f + 2 * (residue - 1) * lanes;
+                return times(x, loadV<V>(factor), twiddleIm<Inverse>(loadV<V>(factor + lanes)));
+            };
+            const Cx<V> u[8] = {{loadV<V>(re + k), loadV<V>(im + k)},
+                                twiddled(4, 1),
+                                twiddled(2, 2),
+                                twiddled(6, 3),
+                                twiddled(1, 4),
+                                twiddled(5, 5),
+                                twiddled(3, 6),
+                                twiddled(7, 7)};
+            Cx<V> y[8];
+            dft8<Inverse>(u, y);
+#pragma GCC unroll 8
+            for (int64_t q = 0; q < 8; ++q) {
+                storeV(re + k + q * g, y[q].re);
+                storeV(im + k + q * g, y[q].im);
+            }
+        }
+    }
+}
+
 template <bool Inverse, int R>
 void runFirstPass(const float* src, float* re, float* im, int64_t count, const int32_t* perm)
 {
@@ -453,19 +518,28 @@ void runFirstPass(const float* src, float* re, float* im, int64_t count, const i
     firstPass<Inverse, R>(src, re, im, count, perm);
 }
 
+template <bool Inverse, class V>
+void runPassOf(float* re, float* im, int64_t count, int64_t g, int32_t radixLog, const float* w)
+{
+    if (radixLog == 2)
+        radix4Pass<Inverse, V>(re, im, count, g, w);
+    else
+        radix8Pass<Inverse, V>(re, im, count, g, w);
+}
+
 template <bool Inverse>
-void runPass(float* re, float* im, int64_t count, int64_t g, const float* w)
+void runPass(float* re, float* im, int64_t count, int64_t g, int32_t radixLog, const float* w)
 {
 #if VORN_SIG_VECTOR
 #if defined(__AVX__)
     if (g >= 8) {
-        radix4Pass<Inverse, Vec8>(re, im, count, g, w);
+        runPassOf<Inverse, Vec8>(re, im, count, g, radixLog, w);
         return;
     }
 #endif
-    radix4Pass<Inverse, Vec4>(re, im, count, g, w);
+    runPassOf<Inverse, Vec4>(re, im, count, g, radixLog, w);
 #else
-    radix4Pass<Inverse, float>(re, im, count, g, w);
+    runPassOf<Inverse, float>(re, im, count, g, radixLog, w);
 #endif
 }
 
@@ -475,16 +549,15 @@ void complexToSplit(const float* src, float* re, float* im, const FftSpec* spec)
 {
     const int32_t m = spec->order - 1;
     const int64_t count = int64_t(1) << m;
-    int64_t g = m % 2 == 0 ? 4 : 8;
-    if (g == 4)
+    if (firstRadixLog(m) == 2)
         runFirstPass<Inverse, 4>(src, re, im, count, spec->perm);
     else
         runFirstPass<Inverse, 8>(src, re, im, count, spec->perm);
     const float* w = spec->twiddles;
-    for (; 4 * g <= count; g *= 4) {
-        runPass<Inverse>(re, im, count, g, w);
-        w += 6 * g;
-    }
+    forEachPass(m, [&](int64_t g, int32_t radixLog) {
+        runPass<Inverse>(re, im, count, g, radixLog, w);
+        w += 2 * ((1 << radixLog) - 1) * g;
+    });
 }
 
 float* alignedWork(void* work)

@@ -158,21 +158,38 @@ TEST(FftTables, MatchValuesComputedIndependently)
             ASSERT_NE(spec, nullptr);
             const int32_t m = order - 1;
             const int64_t count = int64_t(1) << m;
-            const int32_t radixLog = m % 2 == 0 ? 2 : 3;
+            // Radix 8 first when 3 divides m; one radix-4 pass when the bits left leave 2 over,
+            // radix-8 passes, and above 4096 points three radix-4 passes for the last two of them.
+            const int32_t radixLog = m % 3 == 0 ? 3 : 2;
             for (int64_t t = 0; t < (count >> radixLog); ++t)
                 ASSERT_EQ(spec->perm[t], reversedByCounting(int32_t(t), m - radixLog)) << t;
+            std::vector<int32_t> passes;
+            int32_t left = m - radixLog;
+            if (left % 3 == 2) {
+                passes.push_back(2);
+                left -= 2;
+            }
+            passes.insert(passes.end(), size_t(left / 3), 3);
+            if (m > 12 && left >= 6) {
+                passes.resize(passes.size() - 2);
+                passes.insert(passes.end(), 3, 2);
+            }
             const float* w = spec->twiddles;
-            for (int64_t g = int64_t(1) << radixLog; 4 * g <= count; g *= 4) {
+            int64_t g = int64_t(1) << radixLog;
+            for (int32_t passLog : passes) {
+                const int64_t radix = int64_t(1) << passLog;
                 const int64_t lanes = g >= spec->lanes ? spec->lanes : 4;
                 for (int64_t k0 = 0; k0 < g; k0 += lanes)
-                    for (int power = 1; power <= 3; ++power, w += 2 * lanes)
+                    for (int64_t power = 1; power < radix; ++power, w += 2 * lanes)
                         for (int64_t lane = 0; lane < lanes; ++lane) {
                             const long double angle = -2.0L * 3.14159265358979323846264338L *
-                                                      (long double)(power * (k0 + lane)) / (long double)(4 * g);
+                                                      (long double)(power * (k0 + lane)) / (long double)(radix * g);
                             ASSERT_NEAR(w[lane], double(cosl(angle)), 6e-8) << g << " " << k0 + lane;
                             ASSERT_NEAR(w[lanes + lane], double(sinl(angle)), 6e-8) << g << " " << k0 + lane;
                         }
+                g *= radix;
             }
+            EXPECT_EQ(g, count);
             ASSERT_GE(spec->splitCount, count / 2 + spec->lanes);
             for (int64_t k = 0; k < spec->splitCount; ++k) {
                 const long double angle = -3.14159265358979323846264338L * (long double)k / (long double)count;

@@ -39,13 +39,14 @@ int64_t align32(int64_t bytes)
     return (bytes + 31) & ~int64_t(31);
 }
 
-// The pass plan of the half-length order m >= 2: a first pass of radix 8 when 3 divides m, else
-// of radix 4; then one radix-4 pass when the bits left are 2 more than a multiple of 3, and
-// radix-8 passes for the rest, except that above 4096 points the two widest radix-8 passes
-// become three radix-4 ones (sixteen streams that far apart collide in the caches).
+// The pass plan of the half-length order m >= 2: a first pass of radix 8 (of radix 4 for m = 2
+// and 4), radix-8 passes, then the radix-4 passes that make up the bits left, so that every pass
+// after the first has a span of 8 or more and fills the widest vectors. Above 4096 points the
+// two widest radix-8 passes become three radix-4 ones (sixteen streams that far apart collide in
+// the caches).
 int32_t firstRadixLog(int32_t m)
 {
-    return m % 3 == 0 ? 3 : 2;
+    return m == 2 || m == 4 ? 2 : 3;
 }
 
 // Calls pass(g, radixLog) for the passes after the first, in order; g is the pass's span.
@@ -53,19 +54,16 @@ template <class Pass>
 void forEachPass(int32_t m, Pass pass)
 {
     const int32_t left = m - firstRadixLog(m);
-    const int32_t narrowFours = left % 3 == 2 ? 1 : 0;
-    int32_t eights = (left - 2 * narrowFours) / 3;
-    int32_t wideFours = 0;
+    int32_t fours = (3 - left % 3) % 3;
+    int32_t eights = (left - 2 * fours) / 3;
     if (m > 12 && eights >= 2) {
         eights -= 2;
-        wideFours = 3;
+        fours += 3;
     }
     int64_t g = int64_t(1) << firstRadixLog(m);
-    for (int32_t i = 0; i < narrowFours; ++i, g *= 4)
-        pass(g, 2);
     for (int32_t i = 0; i < eights; ++i, g *= 8)
         pass(g, 3);
-    for (int32_t i = 0; i < wideFours; ++i, g *= 4)
+    for (int32_t i = 0; i < fours; ++i, g *= 4)
         pass(g, 2);
 }
 

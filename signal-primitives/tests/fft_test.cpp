@@ -158,22 +158,22 @@ TEST(FftTables, MatchValuesComputedIndependently)
             ASSERT_NE(spec, nullptr);
             const int32_t m = order - 1;
             const int64_t count = int64_t(1) << m;
-            // Radix 8 first when 3 divides m; one radix-4 pass when the bits left leave 2 over,
-            // radix-8 passes, and above 4096 points three radix-4 passes for the last two of them.
-            const int32_t radixLog = m % 3 == 0 ? 3 : 2;
+            // Radix 8 first (4 for m = 2 and 4), radix-8 passes, then radix-4 passes for the bits
+            // left; above 4096 points three radix-4 passes for the two widest radix-8 ones.
+            const int32_t radixLog = m == 2 || m == 4 ? 2 : 3;
             for (int64_t t = 0; t < (count >> radixLog); ++t)
                 ASSERT_EQ(spec->perm[t], reversedByCounting(int32_t(t), m - radixLog)) << t;
-            std::vector<int32_t> passes;
-            int32_t left = m - radixLog;
-            if (left % 3 == 2) {
-                passes.push_back(2);
+            int32_t left = m - radixLog, fours = 0;
+            while (left % 3 != 0) {
                 left -= 2;
+                ++fours;
             }
-            passes.insert(passes.end(), size_t(left / 3), 3);
             if (m > 12 && left >= 6) {
-                passes.resize(passes.size() - 2);
-                passes.insert(passes.end(), 3, 2);
+                left -= 6;
+                fours += 3;
             }
+            std::vector<int32_t> passes(size_t(left / 3), 3);
+            passes.insert(passes.end(), size_t(fours), 2);
             const float* w = spec->twiddles;
             int64_t g = int64_t(1) << radixLog;
             for (int32_t passLog : passes) {

@@ -1,7 +1,7 @@
 // The real forward transform of the signal primitives, compiled into every variant unit: the
 // specification sizes, its set-up with all tables, the complex transforms of the half length
-// (radix-8 or radix-4 first pass from bit-reversed offsets, then radix-4 passes in place) and
-// the real split into the packed spectrum. Internal to the unit that includes it; the unit
+// (a first pass from bit-reversed offsets into split arrays, then radix-8 and radix-4 passes in
+// place) and the real split into the packed spectrum. Internal to the unit that includes it; the unit
 // defines VORN_SIG_VECTOR first (0: one value per step, 1: vectors of the unit's width).
 #pragma once
 
@@ -79,7 +79,7 @@ struct FftLayout
 // Vector width of the pass of span g.
 int64_t passLanes(int64_t g)
 {
-    // Spans are at least 4; only the eight-wide unit meets a narrower one.
+    // Spans are at least 4; only the eight-wide unit meets a narrower one, at m = 4.
     return g >= kLanes ? kLanes : 4;
 }
 

@@ -351,8 +351,17 @@ template <bool Inverse, class V>
     }
 }
 
+template <bool Inverse, int R, class V>
+[[gnu::always_inline]] inline void dftOf(const Cx<V> u[R], Cx<V> y[R])
+{
+    if constexpr (R == 4)
+        dft4<Inverse>(u, y);
+    else
+        dft8<Inverse>(u, y);
+}
+
 // The first pass: M / R transforms of R points from the bit-reversed offsets of the interleaved
-// source into split real and imaginary arrays, in the order the radix-4 passes read.
+// source into split real and imaginary arrays, in the order the later passes read.
 template <bool Inverse, int R>
 void firstPass(const float* src, float* re, float* im, int64_t count, const int32_t* perm)
 {
@@ -364,10 +373,7 @@ void firstPass(const float* src, float* re, float* im, int64_t count, const int3
 #pragma GCC unroll 8
         for (int j = 0; j < R; ++j)
             u[j] = {from[j * stride], from[j * stride + 1]};
-        if constexpr (R == 4)
-            dft4<Inverse>(u, y);
-        else
-            dft8<Inverse>(u, y);
+        dftOf<Inverse, R>(u, y);
 #pragma GCC unroll 8
         for (int q = 0; q < R; ++q) {
             re[R * t + q] = y[q].re;
@@ -415,10 +421,7 @@ void firstPassVector(const float* src, float* re, float* im, int64_t count, cons
             const Vec4 low = loadV<Vec4>(from + j * stride), high = loadV<Vec4>(from + j * stride + 4);
             u[j] = {__builtin_shuffle(low, high, Index4{0, 4, 2, 6}), __builtin_shuffle(low, high, Index4{1, 5, 3, 7})};
         }
-        if constexpr (R == 4)
-            dft4<Inverse>(u, y);
-        else
-            dft8<Inverse>(u, y);
+        dftOf<Inverse, R>(u, y);
 #pragma GCC unroll 2
         for (int q0 = 0; q0 < R; q0 += 4) {
             Vec4 r0 = y[q0].re, r1 = y[q0 + 1].re, r2 = y[q0 + 2].re, r3 = y[q0 + 3].re;
@@ -440,63 +443,29 @@ void firstPassVector(const float* src, float* re, float* im, int64_t count, cons
 }
 #endif
 
-// One radix-4 decimation-in-time pass of span g on split arrays, in place. Blocks 1 and 2 of a
-// group hold the transforms of residues 2 and 1.
-template <bool Inverse, class V>
-void radix4Pass(float* re, float* im, int64_t count, int64_t g, const float* w)
+// One radix-R (4 or 8) decimation-in-time pass of span g on split arrays, in place. Block b of a
+// group holds the transforms of residue rev(b) (the bits of b reversed), which the twiddle
+// w^(rev(b) k) belongs to.
+template <bool Inverse, int R, class V>
+void radixPass(float* re, float* im, int64_t count, int64_t g, const float* w)
 {
     constexpr int64_t lanes = int64_t(sizeof(V) / sizeof(float));
-    for (int64_t base = 0; base < count; base += 4 * g) {
+    constexpr int32_t reversed8[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    for (int64_t base = 0; base < count; base += R * g) {
         const float* f = w;
-        for (int64_t k = base; k < base + g; k += lanes, f += 6 * lanes) {
-            const Cx<V> a = {loadV<V>(re + k), loadV<V>(im + k)};
-            Cx<V> b = {loadV<V>(re + k + g), loadV<V>(im + k + g)};
-            Cx<V> c = {loadV<V>(re + k + 2 * g), loadV<V>(im + k + 2 * g)};
-            Cx<V> d = {loadV<V>(re + k + 3 * g), loadV<V>(im + k + 3 * g)};
-            b = times(b, loadV<V>(f + 2 * lanes), twiddleIm<Inverse>(loadV<V>(f + 3 * lanes)));
-            c = times(c, loadV<V>(f), twiddleIm<Inverse>(loadV<V>(f + lanes)));
-            d = times(d, loadV<V>(f + 4 * lanes), twiddleIm<Inverse>(loadV<V>(f + 5 * lanes)));
-            const Cx<V> s0 = a + b, d0 = a - b, s1 = c + d;
-            const Cx<V> d1 = rotate<Inverse>(c - d);
-            const Cx<V> x0 = s0 + s1, x2 = s0 - s1, x1 = d0 + d1, x3 = d0 - d1;
-            storeV(re + k, x0.re);
-            storeV(im + k, x0.im);
-            storeV(re + k + g, x1.re);
-            storeV(im + k + g, x1.im);
-            storeV(re + k + 2 * g, x2.re);
-            storeV(im + k + 2 * g, x2.im);
-            storeV(re + k + 3 * g, x3.re);
-            storeV(im + k + 3 * g, x3.im);
-        }
-    }
-}
-
-// One radix-8 decimation-in-time pass of span g on split arrays, in place. Block b of a group
-// holds the transforms of residue rev3(b), which its twiddle w^(rev3(b) k) belongs to.
-template <bool Inverse, class V>
-void radix8Pass(float* re, float* im, int64_t count, int64_t g, const float* w)
-{
-    constexpr int64_t lanes = int64_t(sizeof(V) / sizeof(float));
-    for (int64_t base = 0; base < count; base += 8 * g) {
-        const float* f = w;
-        for (int64_t k = base; k < base + g; k += lanes, f += 14 * lanes) {
-            auto twiddled = [&](int64_t block, int64_t residue) {
+        for (int64_t k = base; k < base + g; k += lanes, f += 2 * (R - 1) * lanes) {
+            Cx<V> u[R], y[R];
+            u[0] = {loadV<V>(re + k), loadV<V>(im + k)};
+#pragma GCC unroll 8
+            for (int32_t block = 1; block < R; ++block) {
+                const int32_t residue = R == 4 ? reversed8[block] / 2 : reversed8[block];
                 const Cx<V> x = {loadV<V>(re + k + block * g), loadV<V>(im + k + block * g)};
                 const float* factor = f + 2 * (residue - 1) * lanes;
-                return times(x, loadV<V>(factor), twiddleIm<Inverse>(loadV<V>(factor + lanes)));
-            };
-            const Cx<V> u[8] = {{loadV<V>(re + k), loadV<V>(im + k)},
-                                twiddled(4, 1),
-                                twiddled(2, 2),
-                                twiddled(6, 3),
-                                twiddled(1, 4),
-                                twiddled(5, 5),
-                                twiddled(3, 6),
-                                twiddled(7, 7)};
-            Cx<V> y[8];
-            dft8<Inverse>(u, y);
+                u[residue] = times(x, loadV<V>(factor), twiddleIm<Inverse>(loadV<V>(factor + lanes)));
+            }
+            dftOf<Inverse, R>(u, y);
 #pragma GCC unroll 8
-            for (int64_t q = 0; q < 8; ++q) {
+            for (int32_t q = 0; q < R; ++q) {
                 storeV(re + k + q * g, y[q].re);
                 storeV(im + k + q * g, y[q].im);
             }
@@ -520,9 +489,9 @@ template <bool Inverse, class V>
 void runPassOf(float* re, float* im, int64_t count, int64_t g, int32_t radixLog, const float* w)
 {
     if (radixLog == 2)
-        radix4Pass<Inverse, V>(re, im, count, g, w);
+        radixPass<Inverse, 4, V>(re, im, count, g, w);
     else
-        radix8Pass<Inverse, V>(re, im, count, g, w);
+        radixPass<Inverse, 8, V>(re, im, count, g, w);
 }
 
 template <bool Inverse>

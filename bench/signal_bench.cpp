@@ -1,17 +1,22 @@
 // Benchmarks of the signal primitives and the spectrum transforms against their anchors in the
 // same run: the filter through a state in each processor variant against a plain scalar
-// direct-form biquad cascade on eight channels, and the real transforms (the primitive, the
-// table-driven one and the recurrence one) against FFTW at sizes 256 to 16,384.
+// direct-form biquad cascade on eight channels; the primitive's real and complex forward
+// transforms in each variant against FFTW (FFTW_MEASURE plans) at sizes 64 to 65,536 and
+// against a plain radix-2 reference; and the table-driven and recurrence real transforms.
 #include "audio/transform/mfftalgorithm.h"
 #include "audio/transform/pfftriscalgorithm.h"
 #include "iirfilter.h"
 #include "processorvariant.h"
+#include "ratio.h"
 #include "spectrum.h"
+#include "variantroutines.h"
 
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -101,31 +106,186 @@ void BM_IirFilterOrder4(benchmark::State& state)
     // Counted per sample and section, as the anchor.
     state.SetItemsProcessed(state.iterations() * kChannels * kFrames * 2);
 }
-BENCHMARK(BM_IirFilterOrder4)->DenseRange(0, 3);
+BENCHMARK(BM_IirFilterOrder4)->DenseRange(0, 4);
 
-void BM_FftForwardRealPrimitive(benchmark::State& state)
+// The plain reference: an iterative radix-2 transform of the half length after a bit-reversal
+// permutation, with a twiddle table made beforehand, and the real split one bin at a time.
+class PlainRadix2RealTransform
+{
+public:
+    explicit PlainRadix2RealTransform(int32_t n) : n(n), w(size_t(n))
+    {
+        for (int32_t k = 0; k < n / 2; ++k) {
+            w[size_t(2 * k)] = float(std::cos(-2.0 * M_PI * k / n));
+            w[size_t(2 * k + 1)] = float(std::sin(-2.0 * M_PI * k / n));
+        }
+    }
+
+    void forward(float* z) const
+    {
+        const int32_t m = n / 2;
+        for (int32_t i = 1, j = 0; i < m; ++i) {
+            int32_t bit = m >> 1;
+            for (; j & bit; bit >>= 1)
+                j ^= bit;
+            j ^= bit;
+            if (i < j) {
+                std::swap(z[2 * i], z[2 * j]);
+                std::swap(z[2 * i + 1], z[2 * j + 1]);
+            }
+        }
+        for (int32_t length = 2; length <= m; length <<= 1) {
+            const int32_t half = length / 2, stride = n / length;
+            for (int32_t start = 0; start < m; start += length)
+                for (int32_t k = 0; k < half; ++k) {
+                    const float wr = w[size_t(2 * k * stride)], wi = w[size_t(2 * k * stride + 1)];
+                    float* a = z + 2 * (start + k);
+                    float* b = a + 2 * half;
+                    const float tr = b[0] * wr - b[1] * wi, ti = b[0] * wi + b[1] * wr;
+                    b[0] = a[0] - tr;
+                    b[1] = a[1] - ti;
+                    a[0] += tr;
+                    a[1] += ti;
+                }
+        }
+        const float z0r = z[0], z0i = z[1];
+        z[0] = z0r + z0i;
+        z[1] = z0r - z0i;
+        for (int32_t k = 1; k <= m / 2; ++k) {
+            const int32_t j = m - k;
+            const float ar = z[2 * k], ai = z[2 * k + 1], br = z[2 * j], bi = z[2 * j + 1];
+            const float er = 0.5f * (ar + br), ei = 0.5f * (ai - bi);
+            const float orr = 0.5f * (ai + bi), oi = -0.5f * (ar - br);
+            const float wr = w[size_t(2 * k)], wi = w[size_t(2 * k + 1)];
+            const float tr = orr * wr - oi * wi, ti = orr * wi + oi * wr;
+            z[2 * k] = er + tr;
+            z[2 * k + 1] = ei + ti;
+            if (j != k) {
+                z[2 * j] = er - tr;
+                z[2 * j + 1] = ti - ei;
+            }
+        }
+    }
+
+private:
+    int32_t n;
+    std::vector<float> w;
+};
+
+// Our transform with its own work buffer, so that no call allocates, out of place as the anchors.
+struct PrimitiveSetUp
+{
+    FftSpec* spec = nullptr;
+    std::vector<char> work;
+
+    explicit PrimitiveSetUp(int32_t order)
+    {
+        fftCreateSpec(&spec, order, 8, 1);
+        int32_t size = 0;
+        fftGetWorkSize(spec, &size);
+        work.resize(size_t(size) + 1);
+    }
+    ~PrimitiveSetUp() { fftReleaseSpec(spec); }
+};
+
+std::vector<float> testSignal(size_t count)
+{
+    std::vector<float> x(count);
+    for (size_t i = 0; i < count; ++i)
+        x[i] = float(std::sin(0.1 * double(i)) + 0.25 * std::cos(0.37 * double(i)));
+    return x;
+}
+
+int64_t batchFor(int64_t n)
+{
+    return std::max<int64_t>(1, (int64_t(1) << 16) / n);
+}
+
+enum class Values
+{
+    real,
+    complex,
+};
+
+// Our forward transform of 2^order real samples or complex points in one variant against FFTW's
+// plan of the same kind; "ratio" above 1 means ours is slower.
+void compareWithFftw(benchmark::State& state, Values values)
 {
     const int32_t order = int32_t(state.range(0));
-    const int32_t variant = int32_t(state.range(1));
-    if (!forceProcessorVariant(variant)) {
+    if (!forceProcessorVariant(int32_t(state.range(1)))) {
         state.SkipWithError("variant not supported here");
         return;
     }
-    FftSpec* spec = nullptr;
-    fftCreateSpec(&spec, order, 2, 1);
-    std::vector<float> data(size_t(1) << order);
-    for (size_t i = 0; i < data.size(); ++i)
-        data[i] = float(std::sin(0.1 * double(i)));
-    for (auto _ : state) {
-        fftForwardRealInPlace(data.data(), spec, nullptr);
-        benchmark::DoNotOptimize(data.data());
-    }
-    fftReleaseSpec(spec);
+    const int32_t count = 1 << order;
+    const bool complex = values == Values::complex;
+    const size_t floats = complex ? 2 * size_t(count) : size_t(count);
+    PrimitiveSetUp own(complex ? order + 1 : order);
+    const std::vector<float> x = testSignal(floats);
+    std::vector<float> out(floats);
+    float* in = fftwf_alloc_real(floats);
+    fftwf_complex* spectrum = fftwf_alloc_complex(size_t(count) + 1);
+    fftwf_plan plan = complex ? fftwf_plan_dft_1d(count, reinterpret_cast<fftwf_complex*>(in), spectrum, FFTW_FORWARD,
+                                                  FFTW_MEASURE)
+                              : fftwf_plan_dft_r2c_1d(count, in, spectrum, FFTW_MEASURE);
+    std::copy(x.begin(), x.end(), in);
+    const VariantRoutines& routines = currentRoutines();
+    vorn::bench::compareSideBySide(
+        state, batchFor(count),
+        [&] {
+            if (complex)
+                routines.transforms->complexForward(x.data(), out.data(), own.spec, own.work.data());
+            else
+                routines.fftForwardReal(x.data(), out.data(), own.spec, own.work.data());
+            benchmark::DoNotOptimize(out.data());
+        },
+        [&] {
+            fftwf_execute(plan);
+            benchmark::DoNotOptimize(spectrum);
+        });
+    fftwf_destroy_plan(plan);
+    fftwf_free(in);
+    fftwf_free(spectrum);
     selectProcessorVariant();
-    state.SetItemsProcessed(state.iterations() * int64_t(data.size()));
 }
-BENCHMARK(BM_FftForwardRealPrimitive)->ArgsProduct({{8, 10, 12, 14}, {0, 3}});
 
+void BM_RealForwardAgainstFftw(benchmark::State& state)
+{
+    compareWithFftw(state, Values::real);
+}
+BENCHMARK(BM_RealForwardAgainstFftw)->ArgsProduct({benchmark::CreateDenseRange(6, 16, 1), {0, 1, 2, 3, 4}});
+
+void BM_ComplexForwardAgainstFftw(benchmark::State& state)
+{
+    compareWithFftw(state, Values::complex);
+}
+BENCHMARK(BM_ComplexForwardAgainstFftw)->ArgsProduct({benchmark::CreateDenseRange(6, 16, 1), {0, 1, 2, 3, 4}});
+
+// The best variant of this processor against the plain radix-2 reference; "ratio" is the share
+// of the reference's time ours takes.
+void BM_RealForwardAgainstPlainRadix2(benchmark::State& state)
+{
+    const int32_t order = int32_t(state.range(0));
+    for (int32_t variant = kVariantCount - 1; variant > 0 && !forceProcessorVariant(variant); --variant) {
+    }
+    const int32_t n = 1 << order;
+    PrimitiveSetUp own(order);
+    PlainRadix2RealTransform plain(n);
+    const std::vector<float> x = testSignal(size_t(n));
+    std::vector<float> out(static_cast<size_t>(n)), scratch(static_cast<size_t>(n));
+    vorn::bench::compareSideBySide(
+        state, batchFor(n),
+        [&] {
+            currentRoutines().fftForwardReal(x.data(), out.data(), own.spec, own.work.data());
+            benchmark::DoNotOptimize(out.data());
+        },
+        [&] {
+            std::copy(x.begin(), x.end(), scratch.begin());
+            plain.forward(scratch.data());
+            benchmark::DoNotOptimize(scratch.data());
+        });
+    selectProcessorVariant();
+}
+BENCHMARK(BM_RealForwardAgainstPlainRadix2)->DenseRange(6, 16, 1);
 
 template <class Transform>
 void runTransform(benchmark::State& state)
@@ -155,24 +315,5 @@ void BM_RecurrenceRealTransform(benchmark::State& state)
 }
 BENCHMARK(BM_RecurrenceRealTransform)->DenseRange(8, 14, 2);
 
-// The anchor of the transforms: FFTW's real-to-complex plan of the same size.
-void BM_FftwRealForward(benchmark::State& state)
-{
-    const int n = 1 << state.range(0);
-    float* in = fftwf_alloc_real(size_t(n));
-    fftwf_complex* out = fftwf_alloc_complex(size_t(n / 2 + 1));
-    fftwf_plan plan = fftwf_plan_dft_r2c_1d(n, in, out, FFTW_MEASURE);
-    for (int i = 0; i < n; ++i)
-        in[i] = float(std::sin(0.1 * i));
-    for (auto _ : state) {
-        fftwf_execute(plan);
-        benchmark::DoNotOptimize(out);
-    }
-    fftwf_destroy_plan(plan);
-    fftwf_free(in);
-    fftwf_free(out);
-    state.SetItemsProcessed(state.iterations() * n);
-}
-BENCHMARK(BM_FftwRealForward)->DenseRange(8, 14, 2);
 
 } // namespace

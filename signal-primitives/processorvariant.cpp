@@ -14,6 +14,19 @@ namespace {
 std::atomic<int32_t> gVariant{variantGeneric};
 std::atomic<uint64_t> gFeatures{0};
 std::atomic<bool> gFeaturesComputed{false};
+std::atomic<bool> gAvxPermitted{false};
+
+// The operating system's saved-state mask; only called when OSXSAVE is reported.
+uint64_t readSavedStateMask()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    uint32_t low = 0, high = 0;
+    __asm__ volatile("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+    return (uint64_t(high) << 32) | low;
+#else
+    return 0;
+#endif
+}
 
 } // namespace
 
@@ -44,6 +57,12 @@ SignalStatus queryProcessorFeatures(uint64_t* features)
             word |= featureSsse3;
         if (ecx & (1u << 19))
             word |= featureSse41;
+        const bool avx = (ecx & (1u << 28)) != 0;
+        if (avx)
+            word |= featureAvx;
+        // Bits 1 and 2 of the saved-state mask: the SSE and AVX registers.
+        if (avx && (ecx & (1u << 27)) && (readSavedStateMask() & 6u) == 6u)
+            word |= featureAvxState;
         gFeatures.store(word, std::memory_order_relaxed);
         gFeaturesComputed.store(true, std::memory_order_release);
     }
@@ -54,6 +73,9 @@ SignalStatus queryProcessorFeatures(uint64_t* features)
 
 int32_t variantForFeatures(uint64_t features)
 {
+    const uint64_t avx = featureAvx | featureAvxState;
+    if ((features & avx) == avx && gAvxPermitted.load(std::memory_order_relaxed))
+        return variantAvx;
     if (features & featureSse41)
         return variantSse41;
     if (features & featureSsse3)
@@ -61,6 +83,11 @@ int32_t variantForFeatures(uint64_t features)
     if (features & featureSse3)
         return variantSse3;
     return variantGeneric;
+}
+
+void permitAvxVariant(bool permitted)
+{
+    gAvxPermitted.store(permitted, std::memory_order_relaxed);
 }
 
 SignalStatus selectProcessorVariant()
@@ -89,8 +116,11 @@ bool isVariantSupported(int32_t variant)
         return (features & featureSse3) != 0;
     case variantSsse3:
         return (features & featureSse3) && (features & featureSsse3);
-    default:
+    case variantSse41:
         return (features & featureSse3) && (features & featureSsse3) && (features & featureSse41);
+    default:
+        return (features & featureSse3) && (features & featureSsse3) && (features & featureSse41) &&
+               (features & featureAvx) && (features & featureAvxState);
     }
 }
 

@@ -1,6 +1,8 @@
 // The real forward transform of the signal primitives, compiled into every variant unit: the
-// specification sizes, its set-up and the transform of 2^order real samples into the packed
-// spectrum. Internal to the unit that includes it.
+// specification sizes, its set-up with all tables, the complex transforms of the half length
+// (a first pass from bit-reversed offsets into split arrays, then radix-8 and radix-4 passes in
+// place) and the real split into the packed spectrum. Internal to the unit that includes it; the unit
+// defines VORN_SIG_VECTOR first (0: one value per step, 1: vectors of the unit's width).
 #pragma once
 
 #include "fftspec.h"
@@ -8,6 +10,7 @@
 #include "sigstatus.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 namespace {
@@ -16,21 +19,96 @@ using namespace vorn::sig;
 
 constexpr int32_t kMaxFftOrder = 27;
 constexpr int32_t kSpecHeader = 64;
+static_assert(sizeof(FftSpec) <= size_t(kSpecHeader), "the header outgrew its room");
+
+#if !VORN_SIG_VECTOR
+constexpr int32_t kLanes = 1;
+#elif defined(__AVX__)
+constexpr int32_t kLanes = 8;
+#else
+constexpr int32_t kLanes = 4;
+#endif
 
 bool isScalingFlag(int32_t flag)
 {
     return flag == 1 || flag == 2 || flag == 4 || flag == 8;
 }
 
-// Twiddles for N / 2 entries; orders above 10 build them in the set-up buffer in double first.
-int64_t twiddleCount(int32_t order)
+int64_t align32(int64_t bytes)
 {
-    return order >= 1 ? (int64_t(1) << order) / 2 : 0;
+    return (bytes + 31) & ~int64_t(31);
+}
+
+// The pass plan of the half-length order m >= 2: a first pass of radix 8 (of radix 4 for m = 2
+// and 4), radix-8 passes, then the radix-4 passes that make up the bits left, so that every pass
+// after the first has a span of 8 or more and fills the widest vectors. Above 4096 points the
+// two widest radix-8 passes become three radix-4 ones (sixteen streams that far apart collide in
+// the caches).
+int32_t firstRadixLog(int32_t m)
+{
+    return m == 2 || m == 4 ? 2 : 3;
+}
+
+// Calls pass(g, radixLog) for the passes after the first, in order; g is the pass's span.
+template <class Pass>
+void forEachPass(int32_t m, Pass pass)
+{
+    const int32_t left = m - firstRadixLog(m);
+    int32_t fours = (3 - left % 3) % 3;
+    int32_t eights = (left - 2 * fours) / 3;
+    if (m > 12 && eights >= 2) {
+        eights -= 2;
+        fours += 3;
+    }
+    int64_t g = int64_t(1) << firstRadixLog(m);
+    for (int32_t i = 0; i < eights; ++i, g *= 8)
+        pass(g, 3);
+    for (int32_t i = 0; i < fours; ++i, g *= 4)
+        pass(g, 2);
+}
+
+// The layout of a specification's tables for the half-length order m >= 2.
+struct FftLayout
+{
+    int32_t firstRadixLog = 0; // 2 or 3
+    int64_t permCount = 0;
+    int64_t twiddleFloats = 0;
+    int64_t splitCount = 0;
+};
+
+// Vector width of the pass of span g.
+int64_t passLanes(int64_t g)
+{
+    // Spans are at least 4; only the eight-wide unit meets a narrower one, at m = 4.
+    return g >= kLanes ? kLanes : 4;
+}
+
+FftLayout layoutFor(int32_t m)
+{
+    FftLayout layout;
+    const int64_t count = int64_t(1) << m;
+    layout.firstRadixLog = firstRadixLog(m);
+    layout.permCount = count >> layout.firstRadixLog;
+    // radix - 1 twiddles of two floats per position.
+    forEachPass(m, [&](int64_t g, int32_t radixLog) { layout.twiddleFloats += 2 * ((1 << radixLog) - 1) * g; });
+    // Whole vectors from k = 1 up past M / 2, and the same for a scalar tail.
+    layout.splitCount = ((count / 2 + 2 * kLanes) / kLanes) * kLanes;
+    return layout;
+}
+
+int64_t specBytes(int32_t order)
+{
+    if (order < 3)
+        return kSpecHeader + 32;
+    const FftLayout layout = layoutFor(order - 1);
+    return kSpecHeader + align32(layout.permCount * 4) + align32(layout.twiddleFloats * 4) +
+           align32(layout.splitCount * 8) + 32;
 }
 
 SignalStatus unitFftSpecSize(int32_t order, int32_t flag, int32_t hint, int32_t* specSize, int32_t* setUpSize,
                              int32_t* workSize)
 {
+    (void)hint;
     if (order < 0 || order > 30)
         return statusBadTransformOrder;
     if (!specSize || !setUpSize || !workSize)
@@ -39,20 +117,87 @@ SignalStatus unitFftSpecSize(int32_t order, int32_t flag, int32_t hint, int32_t*
         return statusBadScaling;
     if (order > kMaxFftOrder)
         return statusBadTransformOrder;
-    const int64_t twiddleBytes = twiddleCount(order) * 2 * int64_t(sizeof(float));
-    const int64_t spec = kSpecHeader + twiddleBytes + 32;
-    const int64_t setUp = order > 10 ? twiddleCount(order) * 2 * int64_t(sizeof(double)) : 0;
-    if (spec > INT32_MAX - 64 || setUp > INT32_MAX - 64)
+    const int64_t spec = specBytes(order);
+    const int64_t work = order >= 3 ? (int64_t(1) << order) * int64_t(sizeof(float)) : 0;
+    if (spec > INT32_MAX - 64 || work > INT32_MAX - 64)
         return statusOutOfMemory;
     *specSize = int32_t(spec);
-    *setUpSize = int32_t(setUp);
-    *workSize = 0;
+    *setUpSize = 0;
+    *workSize = work > 0 ? int32_t(work + 32) : 0;
     return statusOk;
+}
+
+// cos and sin of 2 pi j / length in double, exact at the quarter points.
+void unitRoot(int64_t j, int64_t length, double& c, double& s)
+{
+    j %= length;
+    if (j == 0) {
+        c = 1.0;
+        s = 0.0;
+    } else if (4 * j == length) {
+        c = 0.0;
+        s = 1.0;
+    } else if (2 * j == length) {
+        c = -1.0;
+        s = 0.0;
+    } else if (4 * j == 3 * length) {
+        c = 0.0;
+        s = -1.0;
+    } else {
+        const double angle = 2.0 * 3.14159265358979323846 * double(j) / double(length);
+        c = std::cos(angle);
+        s = std::sin(angle);
+    }
+}
+
+int32_t reverseBits(int64_t value, int32_t bits)
+{
+    int64_t out = 0;
+    for (int32_t b = 0; b < bits; ++b)
+        out |= ((value >> b) & 1) << (bits - 1 - b);
+    return int32_t(out);
+}
+
+void buildTables(FftSpec* spec, int32_t m, char* at)
+{
+    const FftLayout layout = layoutFor(m);
+    const int64_t count = int64_t(1) << m;
+    const int32_t permBits = m - layout.firstRadixLog;
+    spec->perm = reinterpret_cast<int32_t*>(at);
+    for (int64_t t = 0; t < layout.permCount; ++t)
+        spec->perm[t] = reverseBits(t, permBits);
+    at += align32(layout.permCount * 4);
+    spec->twiddles = reinterpret_cast<float*>(at);
+    float* w = spec->twiddles;
+    forEachPass(m, [&](int64_t g, int32_t radixLog) {
+        const int64_t lanes = passLanes(g);
+        const int64_t radix = int64_t(1) << radixLog;
+        for (int64_t k0 = 0; k0 < g; k0 += lanes)
+            for (int64_t power = 1; power < radix; ++power) {
+                for (int64_t lane = 0; lane < lanes; ++lane) {
+                    double c = 0.0, s = 0.0;
+                    unitRoot(power * (k0 + lane), radix * g, c, s);
+                    w[lane] = float(c);
+                    w[lanes + lane] = float(-s);
+                }
+                w += 2 * lanes;
+            }
+    });
+    at += align32(layout.twiddleFloats * 4);
+    spec->splitTwiddles = reinterpret_cast<float*>(at);
+    spec->splitCount = int32_t(layout.splitCount);
+    for (int64_t k = 0; k < layout.splitCount; ++k) {
+        double c = 0.0, s = 0.0;
+        unitRoot(k, 2 * count, c, s);
+        spec->splitTwiddles[k] = float(c);
+        spec->splitTwiddles[layout.splitCount + k] = float(-s);
+    }
 }
 
 SignalStatus unitFftSpecSetUp(FftSpec** place, int32_t order, int32_t flag, int32_t hint, void* block,
                               void* setUpBuffer)
 {
+    (void)setUpBuffer;
     if (!place)
         return statusNullPointer;
     if (order < 0 || order > kMaxFftOrder)
@@ -61,75 +206,378 @@ SignalStatus unitFftSpecSetUp(FftSpec** place, int32_t order, int32_t flag, int3
         return statusNullPointer;
     if (!isScalingFlag(flag))
         return statusBadScaling;
-    if (order > 10 && !setUpBuffer)
-        return statusNullPointer;
     const uintptr_t at = (reinterpret_cast<uintptr_t>(block) + 31) & ~uintptr_t(31);
     auto* spec = reinterpret_cast<FftSpec*>(at);
+    std::memset(spec, 0, sizeof(FftSpec));
     spec->id = kFftSpecId;
     spec->order = order;
     spec->hint = hint;
     spec->scalingFlag = flag;
     const double n = double(int64_t(1) << order);
-    spec->forwardScale = flag == 1 ? float(1.0 / n) : flag == 4 ? float(1.0 / std::sqrt(n)) : 1.0f;
-    spec->ownsMemory = 0;
-    spec->workSize = 0;
-    spec->reserved = 0;
-    spec->twiddles = reinterpret_cast<float*>(at + kSpecHeader);
-    const int64_t count = twiddleCount(order);
-    const double step = -2.0 * 3.141592653589793238 / n;
-    if (order > 10) {
-        auto* exact = static_cast<double*>(setUpBuffer);
-        for (int64_t k = 0; k < count; ++k) {
-            exact[2 * k] = std::cos(step * double(k));
-            exact[2 * k + 1] = std::sin(step * double(k));
-        }
-        for (int64_t k = 0; k < 2 * count; ++k)
-            spec->twiddles[k] = float(exact[k]);
-    } else {
-        for (int64_t k = 0; k < count; ++k) {
-            spec->twiddles[2 * k] = float(std::cos(step * double(k)));
-            spec->twiddles[2 * k + 1] = float(std::sin(step * double(k)));
-        }
+    spec->forwardScale = flag == 1 ? 1.0f / float(n) : flag == 4 ? float(1.0 / std::sqrt(n)) : 1.0f;
+    spec->lanes = kLanes;
+    if (order >= 3) {
+        spec->workSize = int32_t((int64_t(1) << order) * int64_t(sizeof(float)));
+        buildTables(spec, order - 1, reinterpret_cast<char*>(at + kSpecHeader));
     }
     *place = spec;
     return statusOk;
 }
 
-// In-place radix-2 transform of m complex values (interleaved floats); the twiddle of lag j at
-// size m is w[j * stride] of the N / 2 table.
-void complexTransform(float* z, int64_t m, const float* w, int64_t tableSize)
+#if VORN_SIG_VECTOR
+using Vec4 = float __attribute__((vector_size(16)));
+using Index4 = int32_t __attribute__((vector_size(16)));
+#if defined(__AVX__)
+using Vec8 = float __attribute__((vector_size(32)));
+using Index8 = int32_t __attribute__((vector_size(32)));
+#endif
+#endif
+
+template <class V>
+[[gnu::always_inline]] inline V loadV(const float* p)
 {
-    for (int64_t i = 1, j = 0; i < m; ++i) {
-        int64_t bit = m >> 1;
-        for (; j & bit; bit >>= 1)
-            j ^= bit;
-        j ^= bit;
-        if (i < j) {
-            float re = z[2 * i], im = z[2 * i + 1];
-            z[2 * i] = z[2 * j];
-            z[2 * i + 1] = z[2 * j + 1];
-            z[2 * j] = re;
-            z[2 * j + 1] = im;
+    V v;
+    std::memcpy(&v, p, sizeof(V));
+    return v;
+}
+
+template <class V>
+[[gnu::always_inline]] inline void storeV(float* p, V v)
+{
+    std::memcpy(p, &v, sizeof(V));
+}
+
+[[gnu::always_inline]] inline float reverseLanes(float v)
+{
+    return v;
+}
+
+// Writes re0 im0 re1 im1 ... to p.
+[[gnu::always_inline]] inline void storeInterleaved(float* p, float re, float im)
+{
+    p[0] = re;
+    p[1] = im;
+}
+
+#if VORN_SIG_VECTOR
+[[gnu::always_inline]] inline Vec4 reverseLanes(Vec4 v)
+{
+    return __builtin_shuffle(v, Index4{3, 2, 1, 0});
+}
+
+[[gnu::always_inline]] inline void storeInterleaved(float* p, Vec4 re, Vec4 im)
+{
+    storeV(p, __builtin_shuffle(re, im, Index4{0, 4, 1, 5}));
+    storeV(p + 4, __builtin_shuffle(re, im, Index4{2, 6, 3, 7}));
+}
+
+#if defined(__AVX__)
+[[gnu::always_inline]] inline Vec8 reverseLanes(Vec8 v)
+{
+    return __builtin_shuffle(v, Index8{7, 6, 5, 4, 3, 2, 1, 0});
+}
+
+[[gnu::always_inline]] inline void storeInterleaved(float* p, Vec8 re, Vec8 im)
+{
+    storeV(p, __builtin_shuffle(re, im, Index8{0, 8, 1, 9, 2, 10, 3, 11}));
+    storeV(p + 8, __builtin_shuffle(re, im, Index8{4, 12, 5, 13, 6, 14, 7, 15}));
+}
+#endif
+#endif
+
+template <class V>
+struct Cx
+{
+    V re, im;
+};
+
+template <class V>
+[[gnu::always_inline]] inline Cx<V> operator+(Cx<V> a, Cx<V> b)
+{
+    return {a.re + b.re, a.im + b.im};
+}
+
+template <class V>
+[[gnu::always_inline]] inline Cx<V> operator-(Cx<V> a, Cx<V> b)
+{
+    return {a.re - b.re, a.im - b.im};
+}
+
+template <class V>
+[[gnu::always_inline]] inline Cx<V> times(Cx<V> a, V wr, V wi)
+{
+    return {a.re * wr - a.im * wi, a.re * wi + a.im * wr};
+}
+
+// a times -i for the forward direction, +i for the inverse.
+template <bool Inverse, class V>
+[[gnu::always_inline]] inline Cx<V> rotate(Cx<V> a)
+{
+    if constexpr (Inverse)
+        return {-a.im, a.re};
+    else
+        return {a.im, -a.re};
+}
+
+template <bool Inverse, class V>
+[[gnu::always_inline]] inline void dft4(const Cx<V> u[4], Cx<V> y[4])
+{
+    const Cx<V> a = u[0] + u[2], b = u[0] - u[2], c = u[1] + u[3];
+    const Cx<V> d = rotate<Inverse>(u[1] - u[3]);
+    y[0] = a + c;
+    y[2] = a - c;
+    y[1] = b + d;
+    y[3] = b - d;
+}
+
+template <bool Inverse, class V>
+[[gnu::always_inline]] inline void dft8(const Cx<V> u[8], Cx<V> y[8])
+{
+    const float h = 0.707106781186547524f;
+    const Cx<V> even[4] = {u[0], u[2], u[4], u[6]}, odd[4] = {u[1], u[3], u[5], u[7]};
+    Cx<V> e[4], o[4];
+    dft4<Inverse>(even, e);
+    dft4<Inverse>(odd, o);
+    // o[q] times exp(-+ i pi q / 4).
+    const V s = V{} + h;
+    const float sign = Inverse ? 1.0f : -1.0f;
+    o[1] = {(o[1].re - sign * o[1].im) * s, (o[1].im + sign * o[1].re) * s};
+    o[2] = rotate<Inverse>(o[2]);
+    o[3] = {(-o[3].re - sign * o[3].im) * s, (-o[3].im + sign * o[3].re) * s};
+#pragma GCC unroll 4
+    for (int q = 0; q < 4; ++q) {
+        y[q] = e[q] + o[q];
+        y[q + 4] = e[q] - o[q];
+    }
+}
+
+template <bool Inverse, int R, class V>
+[[gnu::always_inline]] inline void dftOf(const Cx<V> u[R], Cx<V> y[R])
+{
+    if constexpr (R == 4)
+        dft4<Inverse>(u, y);
+    else
+        dft8<Inverse>(u, y);
+}
+
+// The first pass: M / R transforms of R points from the bit-reversed offsets of the interleaved
+// source into split real and imaginary arrays, in the order the later passes read.
+template <bool Inverse, int R>
+void firstPass(const float* src, float* re, float* im, int64_t count, const int32_t* perm)
+{
+    const int64_t groups = count / R;
+    const int64_t stride = 2 * groups;
+    for (int64_t t = 0; t < groups; ++t) {
+        const float* from = src + 2 * int64_t(perm[t]);
+        Cx<float> u[R], y[R];
+#pragma GCC unroll 8
+        for (int j = 0; j < R; ++j)
+            u[j] = {from[j * stride], from[j * stride + 1]};
+        dftOf<Inverse, R>(u, y);
+#pragma GCC unroll 8
+        for (int q = 0; q < R; ++q) {
+            re[R * t + q] = y[q].re;
+            im[R * t + q] = y[q].im;
         }
     }
-    for (int64_t length = 2; length <= m; length <<= 1) {
-        const int64_t half = length >> 1;
-        const int64_t stride = (tableSize * 2) / length;
-        for (int64_t start = 0; start < m; start += length) {
-            for (int64_t k = 0; k < half; ++k) {
-                const float wr = w[2 * k * stride];
-                const float wi = w[2 * k * stride + 1];
-                float* a = z + 2 * (start + k);
-                float* b = z + 2 * (start + k + half);
-                const float tr = b[0] * wr - b[1] * wi;
-                const float ti = b[0] * wi + b[1] * wr;
-                b[0] = a[0] - tr;
-                b[1] = a[1] - ti;
-                a[0] += tr;
-                a[1] += ti;
+}
+
+// The inverse reads the forward tables conjugated.
+template <bool Inverse, class V>
+[[gnu::always_inline]] inline V twiddleIm(V wi)
+{
+    if constexpr (Inverse)
+        return -wi;
+    else
+        return wi;
+}
+
+#if VORN_SIG_VECTOR
+[[gnu::always_inline]] inline void transpose4(Vec4& a, Vec4& b, Vec4& c, Vec4& d)
+{
+    const Vec4 t0 = __builtin_shuffle(a, b, Index4{0, 4, 1, 5}), t1 = __builtin_shuffle(a, b, Index4{2, 6, 3, 7});
+    const Vec4 t2 = __builtin_shuffle(c, d, Index4{0, 4, 1, 5}), t3 = __builtin_shuffle(c, d, Index4{2, 6, 3, 7});
+    a = __builtin_shuffle(t0, t2, Index4{0, 1, 4, 5});
+    b = __builtin_shuffle(t0, t2, Index4{2, 3, 6, 7});
+    c = __builtin_shuffle(t1, t3, Index4{0, 1, 4, 5});
+    d = __builtin_shuffle(t1, t3, Index4{2, 3, 6, 7});
+}
+
+// The first pass four groups at a time: groups t' + s G / 4 (s = 0 ... 3, G groups) start at the
+// four neighbouring offsets 4 rev(t') + (0, 2, 1, 3), so one load of four complex values feeds
+// the four lanes, and each lane's R results are contiguous after a transpose. Needs G >= 4.
+template <bool Inverse, int R>
+void firstPassVector(const float* src, float* re, float* im, int64_t count, const int32_t* perm)
+{
+    const int64_t groups = count / R;
+    const int64_t quarter = count / 4;
+    const int64_t stride = 2 * groups;
+    for (int64_t t = 0; t < groups / 4; ++t) {
+        const float* from = src + 2 * int64_t(perm[t]);
+        Cx<Vec4> u[R], y[R];
+        // Unrolled, so that u and y stay in registers.
+#pragma GCC unroll 8
+        for (int j = 0; j < R; ++j) {
+            const Vec4 low = loadV<Vec4>(from + j * stride), high = loadV<Vec4>(from + j * stride + 4);
+            u[j] = {__builtin_shuffle(low, high, Index4{0, 4, 2, 6}), __builtin_shuffle(low, high, Index4{1, 5, 3, 7})};
+        }
+        dftOf<Inverse, R>(u, y);
+#pragma GCC unroll 2
+        for (int q0 = 0; q0 < R; q0 += 4) {
+            Vec4 r0 = y[q0].re, r1 = y[q0 + 1].re, r2 = y[q0 + 2].re, r3 = y[q0 + 3].re;
+            Vec4 i0 = y[q0].im, i1 = y[q0 + 1].im, i2 = y[q0 + 2].im, i3 = y[q0 + 3].im;
+            transpose4(r0, r1, r2, r3);
+            transpose4(i0, i1, i2, i3);
+            float* to = re + R * t + q0;
+            float* toIm = im + R * t + q0;
+            storeV(to, r0);
+            storeV(to + quarter, r1);
+            storeV(to + 2 * quarter, r2);
+            storeV(to + 3 * quarter, r3);
+            storeV(toIm, i0);
+            storeV(toIm + quarter, i1);
+            storeV(toIm + 2 * quarter, i2);
+            storeV(toIm + 3 * quarter, i3);
+        }
+    }
+}
+#endif
+
+// One radix-R (4 or 8) decimation-in-time pass of span g on split arrays, in place. Block b of a
+// group holds the transforms of residue rev(b) (the bits of b reversed), which the twiddle
+// w^(rev(b) k) belongs to.
+template <bool Inverse, int R, class V>
+void radixPass(float* re, float* im, int64_t count, int64_t g, const float* w)
+{
+    constexpr int64_t lanes = int64_t(sizeof(V) / sizeof(float));
+    constexpr int32_t reversed8[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    for (int64_t base = 0; base < count; base += R * g) {
+        const float* f = w;
+        for (int64_t k = base; k < base + g; k += lanes, f += 2 * (R - 1) * lanes) {
+            Cx<V> u[R], y[R];
+            u[0] = {loadV<V>(re + k), loadV<V>(im + k)};
+#pragma GCC unroll 8
+            for (int32_t block = 1; block < R; ++block) {
+                const int32_t residue = R == 4 ? reversed8[block] / 2 : reversed8[block];
+                const Cx<V> x = {loadV<V>(re + k + block * g), loadV<V>(im + k + block * g)};
+                const float* factor = f + 2 * (residue - 1) * lanes;
+                u[residue] = times(x, loadV<V>(factor), twiddleIm<Inverse>(loadV<V>(factor + lanes)));
+            }
+            dftOf<Inverse, R>(u, y);
+#pragma GCC unroll 8
+            for (int32_t q = 0; q < R; ++q) {
+                storeV(re + k + q * g, y[q].re);
+                storeV(im + k + q * g, y[q].im);
             }
         }
     }
+}
+
+template <bool Inverse, int R>
+void runFirstPass(const float* src, float* re, float* im, int64_t count, const int32_t* perm)
+{
+#if VORN_SIG_VECTOR
+    if (count / R >= 4) {
+        firstPassVector<Inverse, R>(src, re, im, count, perm);
+        return;
+    }
+#endif
+    firstPass<Inverse, R>(src, re, im, count, perm);
+}
+
+template <bool Inverse, class V>
+void runPassOf(float* re, float* im, int64_t count, int64_t g, int32_t radixLog, const float* w)
+{
+    if (radixLog == 2)
+        radixPass<Inverse, 4, V>(re, im, count, g, w);
+    else
+        radixPass<Inverse, 8, V>(re, im, count, g, w);
+}
+
+template <bool Inverse>
+void runPass(float* re, float* im, int64_t count, int64_t g, int32_t radixLog, const float* w)
+{
+#if VORN_SIG_VECTOR
+#if defined(__AVX__)
+    if (g >= 8) {
+        runPassOf<Inverse, Vec8>(re, im, count, g, radixLog, w);
+        return;
+    }
+#endif
+    runPassOf<Inverse, Vec4>(re, im, count, g, radixLog, w);
+#else
+    runPassOf<Inverse, float>(re, im, count, g, radixLog, w);
+#endif
+}
+
+// The unscaled transform of the spec's M = N / 2 interleaved complex values into split arrays.
+template <bool Inverse>
+void complexToSplit(const float* src, float* re, float* im, const FftSpec* spec)
+{
+    const int32_t m = spec->order - 1;
+    const int64_t count = int64_t(1) << m;
+    if (firstRadixLog(m) == 2)
+        runFirstPass<Inverse, 4>(src, re, im, count, spec->perm);
+    else
+        runFirstPass<Inverse, 8>(src, re, im, count, spec->perm);
+    const float* w = spec->twiddles;
+    forEachPass(m, [&](int64_t g, int32_t radixLog) {
+        runPass<Inverse>(re, im, count, g, radixLog, w);
+        w += 2 * ((1 << radixLog) - 1) * g;
+    });
+}
+
+float* alignedWork(void* work)
+{
+    return reinterpret_cast<float*>((reinterpret_cast<uintptr_t>(work) + 31) & ~uintptr_t(31));
+}
+
+// The spec's M = N / 2 complex values from src (interleaved) to dst (interleaved; may be src),
+// unscaled; the work buffer holds the spec's work size. Kernel: checks nothing.
+template <bool Inverse>
+void unitComplexTransform(const float* src, float* dst, const FftSpec* spec, void* work)
+{
+    const int64_t count = int64_t(1) << (spec->order - 1);
+    float* re = alignedWork(work);
+    float* im = re + count;
+    complexToSplit<Inverse>(src, re, im, spec);
+    int64_t i = 0;
+#if VORN_SIG_VECTOR
+    for (; i + 4 <= count; i += 4)
+        storeInterleaved(dst + 2 * i, loadV<Vec4>(re + i), loadV<Vec4>(im + i));
+#endif
+    for (; i < count; ++i)
+        storeInterleaved(dst + 2 * i, re[i], im[i]);
+}
+
+void unitComplexForward(const float* src, float* dst, const FftSpec* spec, void* work)
+{
+    unitComplexTransform<false>(src, dst, spec, work);
+}
+
+void unitComplexInverse(const float* src, float* dst, const FftSpec* spec, void* work)
+{
+    unitComplexTransform<true>(src, dst, spec, work);
+}
+
+// Bins k ... k + V - 1 and their mirrors M - k ... of the packed spectrum from the split
+// half-length spectrum, scaled: X_k = E + w^k O and X_(M-k) = conj(E - w^k O) with
+// E = (Z_k + conj Z_(M-k)) / 2, O = (Z_k - conj Z_(M-k)) / 2i.
+template <class V>
+[[gnu::always_inline]] inline void splitBins(const float* re, const float* im, float* dst, int64_t count, int64_t k,
+                                             const float* cosines, const float* sines, float scale)
+{
+    constexpr int64_t lanes = int64_t(sizeof(V) / sizeof(float));
+    const int64_t mirror = count - k - (lanes - 1);
+    const V zr = loadV<V>(re + k), zi = loadV<V>(im + k);
+    const V yr = reverseLanes(loadV<V>(re + mirror)), yi = reverseLanes(loadV<V>(im + mirror));
+    const V half = V{} + 0.5f * scale;
+    const V er = (zr + yr) * half, ei = (zi - yi) * half;
+    const V orr = (zi + yi) * half, oi = (yr - zr) * half;
+    const V wr = loadV<V>(cosines + k), wi = loadV<V>(sines + k);
+    const V tr = orr * wr - oi * wi, ti = orr * wi + oi * wr;
+    storeInterleaved(dst + 2 * k, er + tr, ei + ti);
+    storeInterleaved(dst + 2 * mirror, reverseLanes(er - tr), reverseLanes(ti - ei));
 }
 
 SignalStatus unitFftForwardReal(const float* src, float* dst, FftSpec* spec, void* work)
@@ -140,40 +588,55 @@ SignalStatus unitFftForwardReal(const float* src, float* dst, FftSpec* spec, voi
         return statusWrongKind;
     if (!src || !dst)
         return statusNullPointer;
-    const int64_t n = int64_t(1) << spec->order;
-    if (src != dst)
-        std::memmove(dst, src, size_t(n) * sizeof(float));
-    if (n == 1) {
-        dst[0] *= spec->forwardScale;
+    const float scale = spec->forwardScale;
+    if (spec->order < 3) {
+        float x[4] = {};
+        std::memcpy(x, src, sizeof(float) << spec->order);
+        if (spec->order == 0) {
+            dst[0] = x[0] * scale;
+        } else if (spec->order == 1) {
+            dst[0] = (x[0] + x[1]) * scale;
+            dst[1] = (x[0] - x[1]) * scale;
+        } else {
+            dst[0] = ((x[0] + x[2]) + (x[1] + x[3])) * scale;
+            dst[1] = ((x[0] + x[2]) - (x[1] + x[3])) * scale;
+            dst[2] = (x[0] - x[2]) * scale;
+            dst[3] = (x[3] - x[1]) * scale;
+        }
         return statusOk;
     }
-    const int64_t m = n / 2;
-    // The even samples as real parts and the odd ones as imaginary parts of m complex values.
-    complexTransform(dst, m, spec->twiddles, m);
-    const float* w = spec->twiddles;
-    const float z0r = dst[0], z0i = dst[1];
-    dst[0] = z0r + z0i;
-    dst[1] = z0r - z0i;
-    for (int64_t k = 1; k <= m / 2; ++k) {
-        const int64_t j = m - k;
-        const float ar = dst[2 * k], ai = dst[2 * k + 1];
-        const float br = dst[2 * j], bi = dst[2 * j + 1];
-        // E = (Z[k] + conj Z[m-k]) / 2, O = (Z[k] - conj Z[m-k]) / 2i, X[k] = E + w^k O.
-        const float er = 0.5f * (ar + br), ei = 0.5f * (ai - bi);
-        const float orr = 0.5f * (ai + bi), oi = -0.5f * (ar - br);
-        const float wr = w[2 * k], wi = w[2 * k + 1];
-        const float tr = orr * wr - oi * wi, ti = orr * wi + oi * wr;
-        dst[2 * k] = er + tr;
-        dst[2 * k + 1] = ei + ti;
-        if (j != k) {
-            // X[m-k] = conj(E) - conj(w^k O) mirrored: w^(m-k) = -conj(w^k).
-            dst[2 * j] = er - tr;
-            dst[2 * j + 1] = -(ei - ti);
+    void* owned = nullptr;
+    if (!work) {
+        owned = signalAlloc(spec->workSize + 32);
+        if (!owned)
+            return statusOutOfMemory;
+        work = owned;
+    }
+    const int64_t count = int64_t(1) << (spec->order - 1);
+    float* re = alignedWork(work);
+    float* im = re + count;
+    // The source is read whole into the work buffer before dst is written, so src may be dst.
+    complexToSplit<false>(src, re, im, spec);
+    const float* cosines = spec->splitTwiddles;
+    const float* sines = cosines + spec->splitCount;
+    int64_t k = 1;
+#if VORN_SIG_VECTOR
+    // Whole vectors run up to and past M / 2; a bin reached twice gets the same value twice.
+    if (count / 2 >= kLanes) {
+        for (; k <= count / 2; k += kLanes) {
+#if defined(__AVX__)
+            splitBins<Vec8>(re, im, dst, count, k, cosines, sines, scale);
+#else
+            splitBins<Vec4>(re, im, dst, count, k, cosines, sines, scale);
+#endif
         }
     }
-    if (spec->forwardScale != 1.0f)
-        for (int64_t i = 0; i < n; ++i)
-            dst[i] *= spec->forwardScale;
+#endif
+    for (; k <= count / 2; ++k)
+        splitBins<float>(re, im, dst, count, k, cosines, sines, scale);
+    dst[0] = (re[0] + im[0]) * scale;
+    dst[1] = (re[0] - im[0]) * scale;
+    signalFree(owned);
     return statusOk;
 }
 

@@ -16,6 +16,8 @@ const VariantRoutines& routinesOf(int32_t variant)
         return kSsse3Routines;
     case variantSse41:
         return kSse41Routines;
+    case variantAvx:
+        return kAvxRoutines;
     default:
         return kGenericRoutines;
     }

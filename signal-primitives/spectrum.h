@@ -16,7 +16,9 @@ SignalStatus fftCreateSpec(FftSpec** handle, int32_t order, int32_t scalingFlag,
 SignalStatus fftGetWorkSize(const FftSpec* spec, int32_t* size);
 SignalStatus fftReleaseSpec(FftSpec* spec);
 // N = 2^order floats in, the packed spectrum out: real bin 0, real bin N/2, then the real and
-// imaginary parts of bins 1 ... N/2 - 1.
+// imaginary parts of bins 1 ... N/2 - 1. work holds fftGetWorkSize bytes at any address; with
+// null, orders of 3 and more allocate and free a buffer in the call, so real-time callers pass
+// one. A spec serves any number of threads at once, each with its own work buffer.
 SignalStatus fftForwardRealInPlace(float* data, FftSpec* spec, void* work);
 // N complex values from a packed spectrum of N floats (odd N: no bin N/2); src and dst must not
 // overlap.

@@ -7,9 +7,16 @@
 
 namespace vorn::sig {
 
+namespace {
+
+const TransformKernelTable kTransforms = {unitComplexForward, unitComplexInverse};
+
+} // namespace
+
 const VariantRoutines kGenericRoutines = {
-    unitIirStateSize, unitIirStateSetUp, unitIirFilter, unitFftSpecSize, unitFftSpecSetUp, unitFftForwardReal,
-    unitExpandPackedSpectrum, unitComplexMagnitude, unitMultiplyInPlace, nullptr,
+    unitIirStateSize,         unitIirStateSetUp,    unitIirFilter,       unitFftSpecSize,
+    unitFftSpecSetUp,         unitFftForwardReal,   unitExpandPackedSpectrum, unitComplexMagnitude,
+    unitMultiplyInPlace,      nullptr,              &kTransforms,
 };
 
 } // namespace vorn::sig

@@ -87,6 +87,16 @@ struct FilterKernelTable
     void (*stepBiquadSingleComplexInt16)(const int16_t* in, int16_t* out, IirState* state, int32_t s);
 };
 
+// The complex transforms of a variant, reached for tests and benchmarks; they check nothing.
+// Each turns the M = N / 2 interleaved complex values of the spec's half length from src into
+// dst (which may be src), unscaled, forward (exp(-2 pi i jk / M)) or inverse (exp(+...)). The
+// spec's order is 3 or more; work holds the spec's work size (fftGetWorkSize).
+struct TransformKernelTable
+{
+    void (*complexForward)(const float* src, float* dst, const FftSpec* spec, void* work);
+    void (*complexInverse)(const float* src, float* dst, const FftSpec* spec, void* work);
+};
+
 struct VariantRoutines
 {
     // Bytes of the state block of a filter of the order and kind.
@@ -107,16 +117,18 @@ struct VariantRoutines
     SignalStatus (*multiplyInPlace)(const float* src, float* srcDst, int32_t count);
     // Null for the scalar variant, which runs no kernels.
     const FilterKernelTable* kernels;
+    const TransformKernelTable* transforms;
 };
 
 extern const VariantRoutines kGenericRoutines;
 extern const VariantRoutines kSse3Routines;
 extern const VariantRoutines kSsse3Routines;
 extern const VariantRoutines kSse41Routines;
+extern const VariantRoutines kAvxRoutines;
 
 // The routines of the variant chosen now.
 const VariantRoutines& currentRoutines();
-// The routines of a variant 0 ... 3.
+// The routines of a variant 0 ... 4.
 const VariantRoutines& routinesOf(int32_t variant);
 
 } // namespace vorn::sig

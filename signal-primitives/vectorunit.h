@@ -29,11 +29,13 @@ const vorn::sig::FilterKernelTable kKernels = {
     iirStepBiquadSingleInt16, iirStepBiquadSingleComplexFloat, iirStepBiquadSingleComplexInt16,
 };
 
+const vorn::sig::TransformKernelTable kTransforms = {unitComplexForward, unitComplexInverse};
+
 constexpr vorn::sig::VariantRoutines vectorRoutines()
 {
     return {unitIirStateSize,         unitIirStateSetUp,    unitIirFilter,       unitFftSpecSize,
             unitFftSpecSetUp,         unitFftForwardReal,   unitExpandPackedSpectrum, unitComplexMagnitude,
-            unitMultiplyInPlace,      &kKernels};
+            unitMultiplyInPlace,      &kKernels,            &kTransforms};
 }
 
 } // namespace

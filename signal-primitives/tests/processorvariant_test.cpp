@@ -22,6 +22,18 @@ TEST(ProcessorVariant, HigherFeaturesDecideFirst)
         EXPECT_EQ(variantForFeatures(c.features), c.variant) << c.features;
 }
 
+TEST(ProcessorVariant, AvxIsChosenOnlyWhilePermittedAndWithItsStateSaved)
+{
+    const uint64_t vector = featureSse41 | featureSsse3 | featureSse3;
+    EXPECT_EQ(variantForFeatures(vector | featureAvx | featureAvxState), variantSse41);
+    permitAvxVariant(true);
+    EXPECT_EQ(variantForFeatures(vector | featureAvx | featureAvxState), variantAvx);
+    EXPECT_EQ(variantForFeatures(vector | featureAvx), variantSse41);
+    EXPECT_EQ(variantForFeatures(vector | featureAvxState), variantSse41);
+    permitAvxVariant(false);
+    EXPECT_EQ(variantForFeatures(vector | featureAvx | featureAvxState), variantSse41);
+}
+
 TEST(ProcessorVariant, SelectionStoresTheVariantOfThisProcessorAndForcingKeepsToWhatItRuns)
 {
     uint64_t features = 0;
@@ -30,6 +42,9 @@ TEST(ProcessorVariant, SelectionStoresTheVariantOfThisProcessorAndForcingKeepsTo
     readCpuid(1, 0, record);
     EXPECT_EQ((features & featureSse3) != 0, (record[2] & 1u) != 0);
     EXPECT_EQ((features & featureSse41) != 0, (record[2] & (1u << 19)) != 0);
+    EXPECT_EQ((features & featureAvx) != 0, (record[2] & (1u << 28)) != 0);
+    EXPECT_EQ(isVariantSupported(variantAvx), (features & featureAvx) && (features & featureAvxState) &&
+                                                  (features & featureSse41));
 
     EXPECT_EQ(selectProcessorVariant(), statusOk);
     const int32_t selected = currentProcessorVariant();
@@ -37,11 +52,15 @@ TEST(ProcessorVariant, SelectionStoresTheVariantOfThisProcessorAndForcingKeepsTo
     EXPECT_TRUE(isVariantSupported(selected));
     EXPECT_TRUE(forceProcessorVariant(variantGeneric));
     EXPECT_EQ(currentProcessorVariant(), variantGeneric);
-    EXPECT_FALSE(forceProcessorVariant(4));
+    EXPECT_FALSE(forceProcessorVariant(kVariantCount));
     EXPECT_FALSE(forceProcessorVariant(-1));
     EXPECT_EQ(currentProcessorVariant(), variantGeneric);
-    for (int32_t v = selected + 1; v < kVariantCount; ++v)
-        EXPECT_FALSE(forceProcessorVariant(v)) << v;
+    // Above the selection only the AVX variant, which the selection passes over, may be forced.
+    EXPECT_NE(selected, variantAvx);
+    for (int32_t v = selected + 1; v < kVariantCount; ++v) {
+        EXPECT_EQ(forceProcessorVariant(v), v == variantAvx && isVariantSupported(v)) << v;
+        forceProcessorVariant(variantGeneric);
+    }
     selectProcessorVariant();
     EXPECT_EQ(currentProcessorVariant(), selected);
 }

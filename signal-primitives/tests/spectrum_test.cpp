@@ -45,7 +45,8 @@ TEST(FftSpec, CreationChecksOrderFlagAndHandleInThatOrder)
         int32_t size = -1;
         EXPECT_EQ(fftGetWorkSize(spec, nullptr), statusNullPointer);
         EXPECT_EQ(fftGetWorkSize(spec, &size), statusOk);
-        EXPECT_EQ(size, 0);
+        // Two float arrays of the 2048 complex values, and 32 bytes to align them.
+        EXPECT_EQ(size, 4096 * 4 + 32);
         EXPECT_EQ(fftReleaseSpec(spec), statusOk);
         EXPECT_EQ(fftReleaseSpec(nullptr), statusNullPointer);
         FftSpec fake{};

@@ -397,6 +397,21 @@ bool MListNode::restore(const FAttributes& attributes)
     return true;
 }
 
+void holdContentNode(MEvent* owner, MListNode*& slot, MListNode* node)
+{
+    if (node == slot)
+        return;
+    if (node) {
+        node->addRef();
+        node->addOwner(owner);
+    }
+    if (slot) {
+        slot->removeOwner(owner);
+        slot->release();
+    }
+    slot = node;
+}
+
 // ---------------------------------------------------------------------------------------------
 
 MListAccessor::MListAccessor(MListNode* node, int32_t kind) : MAccessor(kind), node_(node)

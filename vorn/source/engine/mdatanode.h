@@ -178,6 +178,10 @@ protected:
     ~MPartNode() override = default;
 };
 
+// Makes node the content node held in slot by owner: the old node loses the owner and the
+// slot's reference, the new one gains both. For container events.
+void holdContentNode(MEvent* owner, MListNode*& slot, MListNode* node);
+
 // The cursor over a list node. Made by the node's newAccessor; kinds 0 and 1 hold the root's
 // lock from construction to destruction, and a write accessor announces the node's pending
 // changes when it ends.

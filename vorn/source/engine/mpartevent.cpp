@@ -71,17 +71,7 @@ MEvent* MPartEvent::copy(int32_t mode) const
 
 bool MPartEvent::setListNode(MListNode* node)
 {
-    if (node == content_)
-        return true;
-    if (node) {
-        node->addRef();
-        node->addOwner(this);
-    }
-    if (content_) {
-        content_->removeOwner(this);
-        content_->release();
-    }
-    content_ = node;
+    holdContentNode(this, content_, node);
     return true;
 }
 

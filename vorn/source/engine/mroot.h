@@ -1,9 +1,10 @@
-// MRoot, the project root: the top event of the project tree, the reader/writer lock every
-// accessor of the project takes, and the queue of changed nodes delivered once per update cycle.
+// MRoot, the project root: the group event at the top of the project tree, the reader/writer
+// lock every accessor of the project takes, the queue of changed nodes delivered once per update
+// cycle, the project's length and unique track names.
 #pragma once
 
 #include "base/flock.h"
-#include "engine/mevent.h"
+#include "engine/mgroupevent.h"
 
 #include <mutex>
 #include <vector>
@@ -11,26 +12,29 @@
 namespace vorn {
 
 class MDataNode;
-class MListNode;
+class MTrackEvent;
 
-class MRoot : public MEvent
+class MRoot : public MGroupEvent
 {
 public:
-    VORN_DECLARE_CMCLASS(MRoot, MEvent)
+    VORN_DECLARE_CMCLASS(MRoot, MGroupEvent)
 
     MRoot();
 
+    // A root is not copied.
     CmObject* clone() const override { return nullptr; }
-
-    void setStart(double) override {}
-    double getStart() const override { return 0.0; }
-    void setLength(double length) override { length_ = length; }
-    double getLength() const override { return length_; }
-    int32_t getOrderKind() const override { return kOrderByInsertion; }
-    bool isContentHolder() const override { return true; }
-    MListNode* getListNode() const override { return content_; }
     // The root is used once: its own instance.
     int32_t getInstanceCount() const override { return 1; }
+
+    // At most thirty days; nested tracks get the same length.
+    void setLength(double length) override;
+    // When the content ends beyond the length: that end plus 10 seconds.
+    void fitLengthToContent();
+    // The latest absolute end of any event in the project; 0 for an empty project.
+    double getContentEnd() const;
+    // Names a named track "<name> NN" with the first free number from the count of the
+    // project's tracks of its class plus one.
+    void makeUniqueTrackName(MTrackEvent* track) const;
 
     // The lock the accessors of every node of this project take. Any thread.
     FRwLock& getEventLock() { return eventLock_; }
@@ -52,11 +56,9 @@ protected:
     ~MRoot() override;
 
 private:
-    FRwLock eventLock_{"Project"};
+    FRwLock eventLock_{"FRwLock"};
     mutable std::mutex queueLock_;
     std::vector<MDataNode*> changedNodes_;
-    MListNode* content_;
-    double length_ = 0.0;
     bool hasUpdater_ = false;
     bool updatesSuspended_ = false;
 };

@@ -7,6 +7,11 @@
 
 namespace vorn {
 
+MContext::MContext(MEvent* container) : container_(container)
+{
+    origin_ = container ? container->getStart() - container->getOffset() : 0.0;
+}
+
 MContext::MContext(const MContext& parent, MEvent* container)
     : parent_(&parent), container_(container)
 {

@@ -16,6 +16,8 @@ class MContext
 {
 public:
     MContext() = default;
+    // The outermost context of a container's content (the root's, usually).
+    explicit MContext(MEvent* container);
     // The context of the container's content, inside parent.
     MContext(const MContext& parent, MEvent* container);
     virtual ~MContext() = default;

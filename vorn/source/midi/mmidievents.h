@@ -1,8 +1,9 @@
-// The MIDI model's events as far as the project model needs them: the note event and the MIDI
-// part that holds notes.
+// The MIDI model's events as far as the project model needs them: the note event, the MIDI
+// part that holds notes and the MIDI track that holds parts.
 #pragma once
 
 #include "engine/mpartevent.h"
+#include "engine/mtrackevent.h"
 
 namespace vorn {
 
@@ -63,6 +64,22 @@ public:
 
 protected:
     ~MMidiPartEvent() override = default;
+};
+
+// A MIDI track: its parts lie in its own track node.
+class MMidiTrackEvent : public MTrackEvent
+{
+public:
+    VORN_DECLARE_CMCLASS(MMidiTrackEvent, MTrackEvent)
+
+    // With a new node of that name and a new track implementation.
+    explicit MMidiTrackEvent(const ConstString& name = ConstString());
+    MMidiTrackEvent(const MMidiTrackEvent& other) = default;
+
+    CmObject* clone() const override { return new MMidiTrackEvent(*this); }
+
+protected:
+    ~MMidiTrackEvent() override = default;
 };
 
 } // namespace vorn

@@ -6,8 +6,8 @@
 #include "base/iactionobserver.h"
 #include "collect/fmessage.h"
 #include "collect/fmessenger.h"
-#include "graphed/gaction.h"
-#include "graphed/gactionnode.h"
+#include "gui/menus/gaction.h"
+#include "gui/menus/gactionnode.h"
 #include "gui/app/uapplication.h"
 #include "gui/app/ueventloop.h"
 

@@ -5,8 +5,8 @@
 #include "base/iactionobserver.h"
 #include "base/updatehandler.h"
 #include "collect/fmessenger.h"
-#include "graphed/gactionnode.h"
-#include "graphed/tests/actiontesting.h"
+#include "gui/menus/gactionnode.h"
+#include "gui/menus/tests/actiontesting.h"
 #include "gui/app/uapplication.h"
 
 #include <gtest/gtest.h>

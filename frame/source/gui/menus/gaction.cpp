@@ -1,12 +1,12 @@
 // GAction, GActionTarget and interpretAction: performing, undoing, redoing and merging edits
 // made of steps, their descriptions and attributes, and command requests.
-#include "graphed/gaction.h"
+#include "gui/menus/gaction.h"
 
 #include "base/classfactory.h"
 #include "collect/cmcontainer.h"
 #include "collect/fattributevalue.h"
 #include "collect/fmessage.h"
-#include "graphed/gactionnode.h"
+#include "gui/menus/gactionnode.h"
 
 namespace vorn {
 

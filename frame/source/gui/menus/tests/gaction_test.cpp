@@ -1,10 +1,10 @@
 // Tests of undoable actions: the state machine of actions and steps, failure recovery, merging,
 // descriptions, attributes and command requests.
-#include "graphed/gaction.h"
+#include "gui/menus/gaction.h"
 
 #include "collect/cmstring.h"
 #include "collect/fmessage.h"
-#include "graphed/tests/actiontesting.h"
+#include "gui/menus/tests/actiontesting.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Tests of the history tree nodes: children kept alone or in the array, selection, removal,
 // unlinking and moving a node below another.
-#include "graphed/gactionnode.h"
+#include "gui/menus/gactionnode.h"
 
-#include "graphed/gaction.h"
+#include "gui/menus/gaction.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // GActionNode: the tree operations with which an undo history records, reorders and removes
 // actions.
-#include "graphed/gactionnode.h"
+#include "gui/menus/gactionnode.h"
 
-#include "graphed/gaction.h"
+#include "gui/menus/gaction.h"
 
 #include <algorithm>
 

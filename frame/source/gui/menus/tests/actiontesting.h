@@ -2,7 +2,7 @@
 // operations can be told to fail, and an event loop whose clock the test sets.
 #pragma once
 
-#include "graphed/gaction.h"
+#include "gui/menus/gaction.h"
 #include "gui/app/ueventloop.h"
 
 #include <array>

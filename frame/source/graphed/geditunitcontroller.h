@@ -12,6 +12,7 @@
 namespace vorn {
 
 class GEditController;
+class GManipulator;
 class GTool;
 class GViewer;
 class UWindow;
@@ -60,6 +61,8 @@ public:
     virtual GViewer* getFocusViewer() const;
     virtual bool invalidateViewers();
     virtual UWindow* getWindow() const;
+    // A viewer tells its unit each manipulator it is about to run.
+    virtual void manipulatorCreated(GManipulator* manipulator) {}
 
     UView* getFrame() const { return frame_; }
     void setFrame(UView* frame) { frame_ = frame; }

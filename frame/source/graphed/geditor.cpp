@@ -5,11 +5,15 @@
 #include "collect/fmessage.h"
 #include "graphed/gactionprocessor.h"
 #include "graphed/geditunitcontroller.h"
+#include "graphed/gtool.h"
+#include "graphed/gviewer.h"
 #include "gui/menus/gaction.h"
+#include "gui/values/unumericvalue.h"
 #include "gui/view/uview.h"
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace vorn {
 
@@ -24,9 +28,16 @@ bool decides(int64_t answer)
 
 } // namespace
 
+GEditController::GEditController() : toolValue_(new UIntValue(0, 0))
+{
+    toolValue_->setController(this, kToolValueTag, false);
+}
+
 GEditController::~GEditController()
 {
     setActionProcessor(nullptr);
+    toolValue_->setController(nullptr, 0, false);
+    toolValue_->release();
     for (GEditUnitController* unit : units_) {
         unit->setEditController(nullptr);
         unit->release();
@@ -89,6 +100,7 @@ bool GEditController::addUnit(GEditUnitController* unit)
     unit->setEditController(this);
     if (units_.size() == 1)
         setActiveUnit(unit);
+    updateToolRange();
     return true;
 }
 
@@ -195,10 +207,218 @@ bool GEditController::getNavigationKey(const char* command, int32_t& keyCode, bo
     return false;
 }
 
+void GEditController::onChanged(CmObject* changed, int32_t message)
+{
+    if (changed == toolValue_ && message == kMsgChanged) {
+        std::vector<GTool*> tools;
+        collectTools(tools, true);
+        int32_t index = toolValue_->getInt();
+        setTool(index >= 0 && index < int32_t(tools.size()) ? tools[size_t(index)] : nullptr);
+    } else if (changed && changed->isTypeOf("GTool", true)) {
+        spreadOption(static_cast<GTool*>(changed));
+    }
+}
+
+UValue* GEditController::getValue(const char* name)
+{
+    for (GEditUnitController* unit : units_)
+        if (UValue* value = unit->getValue(name))
+            return value;
+    return name && std::strcmp(name, "tool") == 0 ? toolValue_ : nullptr;
+}
+
+void GEditController::spreadOption(GTool* tool)
+{
+    for (GEditUnitController* unit : units_)
+        for (int32_t i = 0; i < unit->countViewers(); ++i) {
+            GTool* viewerTool = unit->getViewer(i)->getTool();
+            if (viewerTool && viewerTool != tool && viewerTool->isA(tool->className()) &&
+                viewerTool->getOption() != tool->getOption())
+                viewerTool->setOption(tool->getOption());
+        }
+}
+
+bool GEditController::collectTools(std::vector<GTool*>& tools, bool withHidden) const
+{
+    for (GEditUnitController* unit : units_)
+        for (int32_t i = 0; i < unit->countTools(); ++i) {
+            GTool* tool = unit->getTool(i);
+            if (tool->isHidden() && !withHidden)
+                continue;
+            bool known = std::any_of(tools.begin(), tools.end(),
+                                     [tool](GTool* t) { return t->isA(tool->className()); });
+            if (!known)
+                tools.push_back(tool);
+        }
+    return !tools.empty();
+}
+
+GTool* GEditController::getCurrentTool() const
+{
+    std::vector<GTool*> tools;
+    collectTools(tools, true);
+    int32_t index = toolValue_->getInt();
+    return index >= 0 && index < int32_t(tools.size()) ? tools[size_t(index)] : nullptr;
+}
+
+void GEditController::setTool(GTool* tool)
+{
+    for (GEditUnitController* unit : units_)
+        unit->setTool(tool);
+}
+
+void GEditController::selectToolIndex(int32_t index)
+{
+    toolValue_->setInt(index);
+    onChanged(toolValue_, kMsgChanged);
+}
+
+void GEditController::setToolIndex(int32_t index)
+{
+    if (index != toolValue_->getInt())
+        selectToolIndex(index);
+}
+
+int32_t GEditController::findToolIndex(const char* className) const
+{
+    std::vector<GTool*> tools;
+    collectTools(tools, true);
+    for (size_t i = 0; i < tools.size(); ++i)
+        if (tools[i]->isA(className))
+            return int32_t(i);
+    return 0;
+}
+
+void GEditController::selectToolByClass(const char* className)
+{
+    setToolIndex(findToolIndex(className));
+}
+
+int32_t GEditController::getCurrentToolOption() const
+{
+    GTool* tool = getCurrentTool();
+    return tool ? tool->getOptionIndex() : 0;
+}
+
+void GEditController::setCurrentToolOption(int32_t index)
+{
+    GTool* tool = getCurrentTool();
+    if (!tool || tool->getOptionIndex() == index)
+        return;
+    tool->setOptionByIndex(index);
+    onChanged(tool, kMsgChanged);
+}
+
+void GEditController::updateToolRange()
+{
+    std::vector<GTool*> tools;
+    collectTools(tools, true);
+    toolValue_->setMax(std::max(0, int32_t(tools.size()) - 1));
+    selectToolIndex(0);
+}
+
+bool GEditController::switchTool(GAction* action, bool checkOnly)
+{
+    std::vector<GTool*> tools;
+    if (!action || !collectTools(tools, true))
+        return false;
+    int32_t n = int32_t(tools.size());
+    GTool* reference = nullptr;
+    for (GEditUnitController* unit : units_)
+        if ((reference = unit->getCurrentTool()) != nullptr)
+            break;
+    if (!reference)
+        return false;
+    int32_t index = -1;
+    for (int32_t i = 0; i < n && index < 0; ++i)
+        if (tools[size_t(i)]->isA(reference->className()))
+            index = i;
+    if (index < 0)
+        return false;
+    const FString& name = action->getName();
+    int32_t target = -1;
+    if (name.compare(ConstString("Next Tool")) == 0) {
+        target = index + 1 < n ? index + 1 : 0;
+    } else if (name.compare(ConstString("Previous Tool")) == 0) {
+        target = index > 0 ? index - 1 : n - 1;
+    } else {
+        for (int32_t number = 1; number <= 10 && target < 0; ++number) {
+            String label("Tool ");
+            label.append8(std::to_string(number).c_str());
+            if (name.compare(label) == 0)
+                target = number - 1;
+        }
+        for (int32_t i = 0; i < n && target < 0; ++i)
+            if (tools[size_t(i)]->getName().compare(name) == 0)
+                target = i;
+    }
+    if (target < 0)
+        return false;
+    if (checkOnly)
+        return true;
+    if (target == index) {
+        GTool* tool = tools[size_t(index)];
+        int32_t next = tool->getOptionIndex() + 1;
+        tool->setOptionByIndex(next < tool->countOptions() ? next : 0);
+        onChanged(tool, kMsgChanged);
+    } else {
+        selectToolIndex(target);
+    }
+    return true;
+}
+
+bool GEditController::storeToolState(FAttributes& attributes) const
+{
+    std::vector<GTool*> tools;
+    if (!collectTools(tools, true))
+        return false;
+    for (GTool* tool : tools)
+        attributes.setInt(tool->getName(), tool->getOptionIndex());
+    attributes.setInt("SelectedToolIndex", toolValue_->getInt());
+    return true;
+}
+
+bool GEditController::restoreToolState(const FAttributes& attributes)
+{
+    std::vector<GTool*> tools;
+    int32_t index = 0;
+    if (!collectTools(tools, true) || !attributes.getInt32("SelectedToolIndex", index))
+        return false;
+    if (index > toolValue_->getMax() || index < 0)
+        index = 0;
+    setToolIndex(index);
+    for (GTool* tool : tools) {
+        int32_t option = 0;
+        if (attributes.getInt32(tool->getName(), option) && option != tool->getOptionIndex()) {
+            tool->setOptionByIndex(option);
+            onChanged(tool, kMsgChanged);
+        }
+    }
+    return true;
+}
+
+bool GEditController::hasUnitWithSeveralTools() const
+{
+    return std::any_of(units_.begin(), units_.end(), [](GEditUnitController* u) { return u->countTools() > 1; });
+}
+
 int64_t GEditController::notify(FMessage* message)
 {
     if (!message)
         return 0;
+    bool interpret = message->isId("Interpret");
+    if (interpret || message->isId("CanInterpret")) {
+        CmObject* object = message->getObject("Action");
+        if (object && object->isTypeOf("GAction", true)) {
+            auto* action = static_cast<GAction*>(object);
+            if (action->getCategory().compare(ConstString("Tool")) == 0 && switchTool(action, !interpret))
+                return 1;
+        }
+    }
+    if (message->isId("Select Tool")) {
+        setToolIndex(int32_t(message->getInt("Index")));
+        return 1;
+    }
     if (message->isId("MsgWindowSizeStart") || message->isId("MsgWindowSizeEnd"))
         return 1;
     if (message->isId("ContextMenu")) {

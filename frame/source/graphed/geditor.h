@@ -11,8 +11,11 @@
 
 namespace vorn {
 
+class GAction;
 class GActionProcessorBase;
 class GEditUnitController;
+class GTool;
+class UIntValue;
 class UView;
 class UWindow;
 
@@ -29,8 +32,16 @@ public:
         kNoActionProcessor = 0x2,
     };
 
-    GEditController() = default;
+    // The tool value's tag.
+    static constexpr int32_t kToolValueTag = 500000;
 
+    GEditController();
+
+    // A change of the tool value makes the tool at its index current; a change of a tool's
+    // option reaches the tools of its class in every viewer of the window.
+    void onChanged(CmObject* changed, int32_t message) override;
+    // "tool": the tool value (after the units' answers).
+    UValue* getValue(const char* name) override;
     // Each unit in list order under the list "Controller".
     bool store(FAttributes& attributes) const override;
     bool restore(const FAttributes& attributes) override;
@@ -59,6 +70,27 @@ public:
     // no height), at the top, following the left, top and right edges.
     virtual bool addToolbar(UView* toolbar, UView* container);
 
+    // The units' tools in order, one per class (the first found); hidden ones when asked.
+    bool collectTools(std::vector<GTool*>& tools, bool withHidden) const;
+    GTool* getCurrentTool() const;
+    // Hands the tool to every unit.
+    virtual void setTool(GTool* tool);
+    // The tool commands: "Next Tool", "Previous Tool", "Tool 1" to "Tool 10" or a tool's name;
+    // choosing the current tool steps through its options. False when there is no tool, no
+    // unit has a current tool or no tool has the name.
+    virtual bool switchTool(GAction* action, bool checkOnly);
+    void setToolIndex(int32_t index);
+    int32_t findToolIndex(const char* className) const;
+    void selectToolByClass(const char* className);
+    int32_t getCurrentToolOption() const;
+    void setCurrentToolOption(int32_t index);
+    // The tool value's range follows the tools; the first tool becomes current.
+    void updateToolRange();
+    bool storeToolState(FAttributes& attributes) const;
+    bool restoreToolState(const FAttributes& attributes);
+    bool hasUnitWithSeveralTools() const;
+    UIntValue* getToolValue() const { return toolValue_; }
+
     // Null with option bit 1; else the editor's own processor.
     GActionProcessorBase* getActionProcessor() const;
     GEditUnitController* unitAt(int32_t index) const;
@@ -77,8 +109,12 @@ protected:
 
 private:
     int64_t notifyUnits(FMessage* message);
+    // Sets the tool value and makes the tool at its index current.
+    void selectToolIndex(int32_t index);
+    void spreadOption(GTool* tool);
 
     GActionProcessorBase* actionProcessor_ = nullptr;
+    UIntValue* toolValue_ = nullptr;
     uint32_t options_ = 0;
     std::vector<GEditUnitController*> units_;
     GEditUnitController* activeUnit_ = nullptr;

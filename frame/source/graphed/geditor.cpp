@@ -5,6 +5,7 @@
 #include "collect/fmessage.h"
 #include "graphed/gactionprocessor.h"
 #include "graphed/geditunitcontroller.h"
+#include "graphed/gmessagerouting.h"
 #include "graphed/gtool.h"
 #include "graphed/gviewer.h"
 #include "gui/menus/gaction.h"
@@ -454,24 +455,9 @@ int64_t GEditController::notify(FMessage* message)
 
 int64_t GEditController::notifyUnits(FMessage* message)
 {
-    int64_t result = 0;
-    if (activeUnit_) {
-        result = activeUnit_->notify(message);
-        if (decides(result))
-            return result;
-    }
-    std::vector<GEditUnitController*> units = units_;
-    for (GEditUnitController* unit : units) {
-        if (unit == activeUnit_)
-            continue;
-        if (result == 2) {
-            unit->notify(message);
-            continue;
-        }
-        result = unit->notify(message);
-        if (decides(result))
-            return result;
-    }
+    int64_t result = routeMessage(message, activeUnit_, units_);
+    if (decides(result))
+        return result;
     if (result == 2 && message->isId("Interpret")) {
         CmObject* object = message->getObject("Action");
         GActionProcessorBase* processor = getActionProcessor();

@@ -3,6 +3,7 @@
 
 #include "collect/fmessage.h"
 #include "graphed/geditor.h"
+#include "graphed/gmessagerouting.h"
 #include "graphed/gtool.h"
 #include "graphed/gviewer.h"
 
@@ -35,26 +36,7 @@ int64_t GEditUnitController::notify(FMessage* message)
         return 0;
     if (message->isId("Idle"))
         return 1;
-    int64_t result = 0;
-    GViewer* focus = getFocusViewer();
-    if (focus) {
-        result = focus->notify(message);
-        if (result == 1 || result == -1)
-            return result;
-    }
-    std::vector<GViewer*> viewers = viewers_;
-    for (GViewer* viewer : viewers) {
-        if (viewer == focus)
-            continue;
-        if (result == 2) {
-            viewer->notify(message);
-            continue;
-        }
-        result = viewer->notify(message);
-        if (result == 1 || result == -1)
-            return result;
-    }
-    return result;
+    return routeMessage(message, getFocusViewer(), viewers_);
 }
 
 bool GEditUnitController::getDefaultsName(String& name, int32_t& index) const

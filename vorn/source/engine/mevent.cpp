@@ -190,20 +190,27 @@ void childrenOf(const MEvent* event, std::vector<MEvent*>& out)
     accessor->release();
 }
 
+// Records an accepted event: appended to found, or, when only the first is asked for (no
+// found), kept as first; answers whether the search stops here.
+bool take(MEvent* event, const MEventFilter& filter, std::vector<MEvent*>* found, MEvent*& first)
+{
+    if (!filter.accept(event))
+        return false;
+    if (!found) {
+        first = event;
+        return true;
+    }
+    found->push_back(event);
+    return false;
+}
+
 bool searchDepthFirst(const MEvent* event, const MEventFilter& filter, std::vector<MEvent*>* found,
                       MEvent*& first)
 {
     std::vector<MEvent*> children;
     childrenOf(event, children);
     for (MEvent* child : children) {
-        if (filter.accept(child)) {
-            if (!found) {
-                first = child;
-                return true;
-            }
-            found->push_back(child);
-        }
-        if (searchDepthFirst(child, filter, found, first))
+        if (take(child, filter, found, first) || searchDepthFirst(child, filter, found, first))
             return true;
     }
     return false;
@@ -218,13 +225,8 @@ bool searchLevelFirst(const MEvent* event, const MEventFilter& filter, std::vect
         childrenOf(containers.front(), children);
         containers.pop_front();
         for (MEvent* child : children) {
-            if (filter.accept(child)) {
-                if (!found) {
-                    first = child;
-                    return true;
-                }
-                found->push_back(child);
-            }
+            if (take(child, filter, found, first))
+                return true;
             containers.push_back(child);
         }
     }

@@ -134,6 +134,8 @@ public:
     virtual bool isPart() const { return false; }
     virtual bool isPointEvent() const { return false; }
     virtual bool isSpecialEvent() const { return false; }
+    // Whether the object is part of this event (an audio event's fades).
+    virtual bool ownsSubObject(FUnknown* object) const { return false; }
 
     // The content node's name; empty without content node. setName forwards to the node.
     virtual void setName(const ConstString& name);

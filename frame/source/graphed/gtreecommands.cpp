@@ -7,20 +7,6 @@
 
 namespace vorn {
 
-namespace {
-
-// Puts an entry back under its parent, clearing its expander when the informer says its
-// object has no children.
-void putBack(GTree* tree, GTreeEntry* parent, GTreeEntry* entry)
-{
-    GTreeInformer* informer = tree->getInformer();
-    if (informer && entry->getObject() && !informer->hasChildren(entry->getObject(), parent))
-        entry->setFlag(GTreeEntry::kMayHaveChildren, false);
-    parent->insertSubEntry(tree, entry, -1);
-}
-
-} // namespace
-
 void GTreeCommand::applyCollectedParentRule(const GTreeEntry* parent)
 {
     if (parent && parent->hasFlag(GTreeEntry::kCollected) && !keeps())
@@ -30,6 +16,28 @@ void GTreeCommand::applyCollectedParentRule(const GTreeEntry* parent)
 void GTreeCommand::announce()
 {
     tree_->deferUpdate(kMsgChanged);
+}
+
+bool GTreeCommand::takeOut(GTreeEntry* entry, bool& holds)
+{
+    entry->addRef();
+    holds = true;
+    if (tree_->removeEntry(entry))
+        return true;
+    holds = false;
+    entry->release();
+    return false;
+}
+
+void GTreeCommand::putBack(GTreeEntry* parent, GTreeEntry* entry, bool& holds)
+{
+    GTreeInformer* informer = tree_->getInformer();
+    if (informer && entry->getObject() && !informer->hasChildren(entry->getObject(), parent))
+        entry->setFlag(GTreeEntry::kMayHaveChildren, false);
+    parent->insertSubEntry(tree_, entry, -1);
+    holds = false;
+    entry->release();
+    announce();
 }
 
 bool GTreeCommand::matches(CmObjectFilter* filter, int32_t, CmContainer*)
@@ -83,21 +91,15 @@ bool GTreeInsertCommand::undoAction()
 {
     if (!entry_ || holdsEntry_)
         return true;
-    entry_->addRef();
-    holdsEntry_ = true;
-    tree_->removeEntry(entry_);
+    takeOut(entry_, holdsEntry_);
     announce();
     return true;
 }
 
 bool GTreeInsertCommand::redoAction()
 {
-    if (!entry_ || !holdsEntry_)
-        return true;
-    putBack(tree_, parent_, entry_);
-    holdsEntry_ = false;
-    entry_->release();
-    announce();
+    if (entry_ && holdsEntry_)
+        putBack(parent_, entry_, holdsEntry_);
     return true;
 }
 
@@ -127,27 +129,17 @@ bool GTreeRemoveCommand::doAction()
 {
     if (!entry_ || holdsEntry_)
         return true;
-    entry_->addRef();
-    holdsEntry_ = true;
     parent_ = entry_->getParentEntry();
     applyCollectedParentRule(parent_);
-    if (tree_->removeEntry(entry_)) {
+    if (takeOut(entry_, holdsEntry_))
         announce();
-    } else {
-        holdsEntry_ = false;
-        entry_->release();
-    }
     return true;
 }
 
 bool GTreeRemoveCommand::undoAction()
 {
-    if (!holdsEntry_ || !parent_)
-        return true;
-    putBack(tree_, parent_, entry_);
-    holdsEntry_ = false;
-    entry_->release();
-    announce();
+    if (holdsEntry_ && parent_)
+        putBack(parent_, entry_, holdsEntry_);
     return true;
 }
 

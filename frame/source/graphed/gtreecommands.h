@@ -36,6 +36,10 @@ protected:
 
     void applyCollectedParentRule(const GTreeEntry* parent);
     void announce();
+    // Removes the entry from the tree, holding a reference on it (holds) when it went.
+    bool takeOut(GTreeEntry* entry, bool& holds);
+    // Puts a held entry back under the parent and gives up the reference.
+    void putBack(GTreeEntry* parent, GTreeEntry* entry, bool& holds);
     // The objects offered by matches, nulls skipped.
     virtual void touched(CmObject* (&objects)[6]) const = 0;
 

@@ -515,6 +515,10 @@ bool MListAccessor::remove(MEvent* event)
 
 bool MListAccessor::add(MEvent* event)
 {
+    // An event is in one node at a time; the only event of another node has no neighbours
+    // that would show it is linked, so its node tells.
+    if (!event || (event->getParentNode() && event->getParentNode() != node_))
+        return false;
     if (!node_->insertOrdered(event))
         return false;
     node_->takeEvent(event);

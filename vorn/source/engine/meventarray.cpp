@@ -289,7 +289,9 @@ bool MArrayAccessor::remove(MEvent* event)
 
 bool MArrayAccessor::add(MEvent* event)
 {
-    if (!event)
+    // An event is in one node at a time; the only event of another node has no neighbours
+    // that would show it is linked, so its node tells.
+    if (!event || event->getParentNode())
         return false;
     bool added = node_->array_.add(event);
     if (added)

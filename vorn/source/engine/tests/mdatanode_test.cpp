@@ -110,6 +110,19 @@ TEST(MListNode, EqualStartsOrderByTheOrderKind)
     EXPECT_EQ(eventsOf(plain.get()).back(), y);
 }
 
+TEST(MListNode, TheOnlyEventOfAnotherNodeIsRefused)
+{
+    IPtr<MListNode> owner = IPtr<MListNode>::adopt(new MListNode);
+    LeafEvent* event = makeLeaf(1.0);
+    owner->addEvent(event);
+    IPtr<MListNode> other = IPtr<MListNode>::adopt(new MListNode);
+    other->addEvent(makeLeaf(0.5));
+    EXPECT_FALSE(other->addEvent(event));
+    EXPECT_EQ(event->getParentNode(), owner.get());
+    EXPECT_EQ(other->countEvents(), 1);
+    EXPECT_EQ(owner->countEvents(), 1);
+}
+
 TEST(MListNode, RemovingHandsTheReferenceToTheCaller)
 {
     IPtr<MListNode> node = IPtr<MListNode>::adopt(new MListNode);

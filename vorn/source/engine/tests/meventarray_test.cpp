@@ -113,6 +113,20 @@ TEST(MArrayAccessor, FilteredCountAtAndIndexAgree)
     accessor->release();
 }
 
+TEST(MArrayAccessor, AnEventTheArrayRefusesKeepsItsNode)
+{
+    std::vector<LeafEvent*> events;
+    IPtr<MArrayNode> owner = nodeWithStarts({1.0}, &events);
+    IPtr<MArrayNode> other = IPtr<MArrayNode>::adopt(new MArrayNode);
+    MAccessor* accessor = other->newAccessor(MAccessor::kWrite);
+    // Linked in the first node's array already: refused, and still the first node's.
+    EXPECT_FALSE(accessor->add(events[0]));
+    accessor->release();
+    EXPECT_EQ(events[0]->getParentNode(), owner.get());
+    EXPECT_EQ(other->getPending(), 0u);
+    EXPECT_EQ(other->countEvents(), 0);
+}
+
 TEST(MArrayAccessor, RemoveAllReleasesOnlyAcceptedEvents)
 {
     struct Late : MEventFilter {

@@ -42,6 +42,22 @@ TEST(MEventList, MadeFromAContainerHoldsClonesOfItsEventsInOrder)
     EXPECT_EQ(other->findEqual(copy->getHead()), nullptr);
 }
 
+TEST(MEventList, ACopyOfANonOwningListOwnsItsClones)
+{
+    IPtr<test::LeafEvent> a = IPtr<test::LeafEvent>::adopt(test::makeLeaf(1.0));
+    IPtr<test::LeafEvent> b = IPtr<test::LeafEvent>::adopt(test::makeLeaf(2.0));
+    IPtr<MEventList> plain = IPtr<MEventList>::adopt(new MEventList);
+    plain->append(a.get());
+    plain->append(b.get());
+    // The clones would be nobody's in a list that does not own: the copy owns them.
+    IPtr<MEventList> copy = IPtr<MEventList>::adopt(static_cast<MEventList*>(plain->clone()));
+    EXPECT_EQ(copy->getOwnership(), CmContainer::kTakesOver);
+    ASSERT_EQ(copy->count(), 2);
+    EXPECT_EQ(copy->getHead()->getRefCount(), 1);
+    plain->removeAll();
+    EXPECT_EQ(a->getRefCount(), 1);
+}
+
 struct PathTest : ::testing::Test
 {
     void SetUp() override

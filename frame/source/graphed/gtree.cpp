@@ -216,7 +216,9 @@ GTreeEntry* GTreeEntry::addSubEntry(GTree* tree, const ConstString& name, CmObje
 
 bool GTreeEntry::insertSubEntry(GTree* tree, GTreeEntry* entry, int32_t index)
 {
-    if (!entry || entry->getNext() || entry->getPrevious())
+    // The only child of another entry has no neighbours that would show it is linked.
+    GTreeEntry* holder = entry ? entry->getParentEntry() : nullptr;
+    if (!entry || entry->getNext() || entry->getPrevious() || (holder && holder->getFirstSubEntry() == entry))
         return false;
     CmIDLinkedList* list = ensureList();
     if (index > list->count())

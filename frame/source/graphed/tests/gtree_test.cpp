@@ -194,6 +194,18 @@ TEST(GTree, MovesIntoTheMovedEntriesAreRefused)
     EXPECT_FALSE(tree->moveEntry(a, inner));
 }
 
+TEST(GTree, TheOnlyChildOfAnotherEntryCannotBeInsertedTwice)
+{
+    IPtr<GTree> tree = IPtr<GTree>::adopt(new GTree(ConstString("R"), nullptr, 0));
+    GTreeEntry* a = tree->addFolder(tree->getRoot(), ConstString("A"));
+    GTreeEntry* b = tree->addFolder(tree->getRoot(), ConstString("B"));
+    GTreeEntry* only = tree->addFolder(a, ConstString("A1"));
+    EXPECT_FALSE(tree->insertEntry(b, only));
+    EXPECT_EQ(only->getParentEntry(), a);
+    EXPECT_FALSE(b->hasSubEntries());
+    EXPECT_EQ(a->countSubEntries(), 1);
+}
+
 TEST(GTree, PathsAndFindingByPath)
 {
     IPtr<GTree> tree = IPtr<GTree>::adopt(new GTree(ConstString("Root"), nullptr, 0));

@@ -13,7 +13,10 @@ enum TransportState : int32_t
 {
     kTransportOwnClock = 0,
     kTransportOffline = 1,     // offline processing: the transport's own tick does nothing
-    kTransportExternalSync = 2 // following an external synchronisation source
+    // Following an external synchronisation source; the transport device also sets it while
+    // jogging, when the mapping of engine to project time is bypassed.
+    kTransportExternalSync = 2,
+    kTransportJog = 2
 };
 
 // A plain interface: listeners are neither counted nor queried through it. A listener is

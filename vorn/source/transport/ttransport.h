@@ -29,6 +29,8 @@ public:
     // Removes the first entry of the listener; true, also when it was not there.
     bool removeListener(ITransport* listener);
     int32_t countListeners();
+    // The lock of the listener list, for code that must not run while a broadcast does.
+    FLock& listenerLock() { return lock_; }
 
     // Broadcasts: every listener in registration order, their answers ignored; true.
     bool start() override;

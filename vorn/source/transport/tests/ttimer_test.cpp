@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <vector>
 
 namespace vorn {
 namespace {
@@ -18,10 +19,7 @@ using testing::SteppedTimerSource;
 class CountingClock : public TClock
 {
 public:
-    explicit CountingClock(double period, TTimer* timer = nullptr, ITimerSource* source = nullptr)
-        : TClock(period, timer, source)
-    {
-    }
+    explicit CountingClock(double period, ITimerSource* source = nullptr) : TClock(period, false, source) {}
     void tick() override { ticks++; }
     std::atomic<int64_t> ticks{0};
 
@@ -168,7 +166,7 @@ TEST_F(TimerFixture, CloneIsAStoppedCopy)
 TEST(TClock, StartMakesATimerWithTheClocksPeriod)
 {
     SteppedTimerSource source;
-    IPtr<CountingClock> clock = IPtr<CountingClock>::adopt(new CountingClock(0.005, nullptr, &source));
+    IPtr<CountingClock> clock = IPtr<CountingClock>::adopt(new CountingClock(0.005, &source));
     EXPECT_EQ(clock->getTimer(), nullptr);
     ASSERT_TRUE(clock->start());
     ASSERT_NE(clock->getTimer(), nullptr);
@@ -186,16 +184,50 @@ TEST(TClock, UsesTheTimerItWasGiven)
 {
     SteppedTimerSource source;
     IPtr<TTimer> timer = IPtr<TTimer>::adopt(new TTimer(nullptr, 1.0, &source));
-    IPtr<CountingClock> clock = IPtr<CountingClock>::adopt(new CountingClock(0.002, timer.get()));
-    ASSERT_TRUE(clock->start());
+    IPtr<CountingClock> clock = IPtr<CountingClock>::adopt(new CountingClock(0.002));
+    ASSERT_TRUE(clock->startWithTimer(clock.get(), timer.get()));
     EXPECT_EQ(clock->getTimer(), timer.get());
     EXPECT_EQ(timer->getPeriod(), 0.002);
-    ASSERT_TRUE(clock->setPeriod(0.003));
+    ASSERT_TRUE(clock->setInterval(0.003));
     source.awaitWaits(1);
     EXPECT_EQ(timer->getPeriod(), 0.003);
     source.open();
     clock->stop();
     EXPECT_EQ(source.lastWait(), 3);
+}
+
+TEST(TClock, ChildClocksAreOrderedByPriority)
+{
+    const int32_t priorities[] = {5, 3, 4, 4};
+    IPtr<CountingClock> root = IPtr<CountingClock>::adopt(new CountingClock(0.01));
+    root->setPriority(10);
+    std::vector<IPtr<CountingClock>> clocks;
+    for (int32_t priority : priorities) {
+        clocks.push_back(IPtr<CountingClock>::adopt(new CountingClock(0.01)));
+        clocks.back()->setPriority(priority);
+        ASSERT_TRUE(root->addChildClock(clocks.back().get()));
+    }
+    std::vector<TClock*> order;
+    for (TClock* at = root->getNextClock(); at; at = at->getNextClock())
+        order.push_back(at);
+    const std::vector<TClock*> expected{clocks[0].get(), clocks[2].get(), clocks[3].get(), clocks[1].get()};
+    EXPECT_EQ(order, expected);
+    clocks[2].reset();
+    EXPECT_EQ(clocks[0]->getNextClock(), clocks[3].get());
+}
+
+TEST(TClock, TimeWithoutTimerIsZeroAndPeriodIsKeptInSeconds)
+{
+    IPtr<CountingClock> clock = IPtr<CountingClock>::adopt(new CountingClock(0.01));
+    EXPECT_EQ(clock->getTime(), 0.0);
+    clock->setPeriod(TTime(kTime25, 0, 1.0));
+    EXPECT_DOUBLE_EQ(clock->getInterval(), 0.04);
+    TTime period;
+    ASSERT_TRUE(clock->getPeriod(period));
+    EXPECT_EQ(period.getKind(), kTimeSeconds);
+    EXPECT_DOUBLE_EQ(period.getValue(), 0.04);
+    EXPECT_FALSE(clock->setRunning(true));
+    EXPECT_TRUE(clock->isRunning());
 }
 
 } // namespace

@@ -1,0 +1,206 @@
+// TGTransport, the one global transport: run phases, the queue of transport commands and its
+// interpreter, the clock tick that advances the positions through the project slices, and the
+// periodic tasks and one-time wake-ups that follow it.
+#pragma once
+
+#include "base/flock.h"
+#include "transport/iwakeup.h"
+#include "transport/ttime.h"
+#include "transport/ttransport.h"
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <list>
+#include <memory>
+#include <vector>
+
+namespace vorn {
+
+class IRefClock;
+class ITimerSource;
+class TGTransportClock;
+
+// Requests (start, stop, locate) come from any thread and are queued; the tick on the "Timer"
+// thread carries them out in order (or the caller's thread at once while offline). The phase
+// and the requested state are read by other threads without a lock. Changes made by the tick are
+// announced deferred; the positions are written by the tick under the task lock.
+class TGTransport : public TTransport, public IWakeup
+{
+public:
+    VORN_DECLARE_TYPE(TGTransport, TTransport)
+
+    enum Phase : int32_t
+    {
+        kStopped = 0,
+        kLocated = 1,
+        kStarted = 2,
+        kRunning = 3
+    };
+    enum Request : int32_t
+    {
+        kRequestStop = 0,
+        kRequestLocate = 1,
+        kRequestStart = 3
+    };
+    enum CommandKind : int32_t
+    {
+        kCommandStop = 0,
+        kCommandStart = 1,
+        kCommandStartAt = 2,
+        kCommandLocate = 3
+    };
+
+    // A periodic task; made by addTask, freed by removeTask or with the transport.
+    struct TTask
+    {
+        IWakeup* target;
+        int32_t id;
+        int32_t timing; // 0 musical, otherwise seconds
+        double next;
+        double period;
+        bool clockBased;
+    };
+    // A one-time wake-up at a time; owned by the transport.
+    struct TWakeup
+    {
+        IWakeup* target;
+        int32_t code;
+        double time;
+        bool oneShot;
+    };
+
+    // The timer of the transport's clock takes its waits from the source (the default when
+    // null), which must outlive the transport. The new transport becomes the global one.
+    explicit TGTransport(ITimerSource* source = nullptr);
+    TGTransport(const TGTransport&) = delete;
+    TGTransport& operator=(const TGTransport&) = delete;
+
+    // The global transport, or null.
+    static TGTransport* instance();
+
+    // Makes and starts the 10 ms clock; answers whether it exists. GUI thread.
+    bool initialise();
+    // Removes the mapping's transformers and deletes the clock; true.
+    bool shutdown();
+
+    // Requests.
+    bool start() override;
+    // False (nothing queued) while the transport device's record lock is on.
+    bool stop() override;
+    bool locate(const TTime& position) override;
+    void setLocators(const TTime& left, const TTime& right) override;
+    double getLatency() override { return leadTime_.load(); }
+    bool setState(int32_t newState) override;
+    // Locates to the position and starts at the system time (later by a negative position's
+    // amount); ignored while offline. True.
+    bool startAt(double systemTime, const TTime& position);
+    // Locates again to the time, the pending target or the position, also to the same place.
+    void relocate(const TTime* time);
+    // Re-anchors a running playback: stop, locate and start so that the lead time after now the
+    // transport stands where it would have.
+    void restart();
+    // Locates at once under the task lock, then starts again when a start was requested.
+    void locateNow(const TTime& time);
+    void runCommands();
+    // Polls every 5 ms, at most 5 s, until the queue is empty.
+    void waitForCommands();
+    bool hasPendingCommands();
+    // The engine time at which the transport stops by itself (negative: never); ignored while
+    // offline.
+    void setAutoStop(double engineTime, bool locateAfter);
+    // The task lock, for callers that must not race the tick.
+    void lock() { taskLock_.lock(); }
+    void unlock() { taskLock_.unlock(); }
+
+    // The tick of the transport clock.
+    void tick();
+    // Moves an offline transport to the engine time, in steps of at most 10 ms.
+    void advanceOffline(double engineTime);
+
+    // A new task, or null for a target that is null, a period that is not positive, or musical
+    // timing (musical tasks follow the project's tempo track, which the transport does not hold
+    // yet). Any thread.
+    TTask* addTask(IWakeup* target, int32_t id, double period, int32_t timing, bool clockBased);
+    // False for null or a task of another transport.
+    bool removeTask(TTask* task);
+    void setTaskPeriod(TTask* task, double period);
+    TWakeup* addWakeup(IWakeup* target, int32_t code, double time, bool oneShot);
+    // True; a wake-up that is not in the list is left alone.
+    bool removeWakeup(TWakeup* wakeup);
+
+    // The record lock of the transport device: while on, stops are refused.
+    void setRecordLock(bool on) { recordLock_.store(on); }
+    // Replaces the mapping of system to engine time (the audio engine's clock); null keeps it.
+    void setReferenceClock(IRefClock* clock);
+    IRefClock* getReferenceClock() const { return referenceClock_; }
+
+    const TTime& getPosition() const override { return position_; }
+    const TTime& getEnginePosition() const { return enginePosition_; }
+    const TTime& getLocateTarget() const { return locateTarget_; }
+    const TTime& getLeftLocator() const { return leftLocator_; }
+    const TTime& getRightLocator() const { return rightLocator_; }
+    int32_t getPhase() const { return phase_.load(); }
+    int32_t getRequestedState() const { return requestedState_.load(); }
+    double getStartTime() const { return startTime_; }
+    double getClockTime() const { return clockTime_.getValue(); }
+    TGTransportClock* getClock() const { return clock_; }
+
+    // Its own wake-ups; none are armed yet.
+    void wakeup(int32_t code, double time) override {}
+
+protected:
+    ~TGTransport() override;
+
+private:
+    struct TCommand
+    {
+        int32_t kind;
+        double value;
+    };
+
+    void queue(std::initializer_list<TCommand> commands, int32_t request);
+    void runCommandsIfOffline();
+    void computeLeadTime();
+    void executeStop();
+    void executeStart();
+    void executeStartAt();
+    void executeLocate();
+    void stopAtAutoStop();
+    void fireWakeups(double until, bool inclusive);
+    void removeOneShotWakeups();
+    void resetWakeupCursor();
+
+    using TaskList = std::vector<std::unique_ptr<TTask>>;
+    static void runTasks(TaskList& tasks, double time);
+    static void realignTasks(TaskList& tasks, double time);
+    TaskList* listOf(const TTask& task);
+
+    TaskList secondsTasks_;
+    TaskList clockTasks_;
+    FLock wakeupLock_{"FLock"};
+    std::list<std::unique_ptr<TWakeup>> wakeups_;
+    std::list<std::unique_ptr<TWakeup>>::iterator wakeupCursor_;
+    FLock commandLock_{"FLock"};
+    std::deque<TCommand> commands_;
+    FLock taskLock_{"FLock"};
+    int64_t tickStamp_ = 0;
+    TTime position_;
+    TTime locateTarget_;
+    TTime enginePosition_;
+    TTime leftLocator_;
+    TTime rightLocator_;
+    double autoStopTime_ = -1.0;
+    bool locateAfterAutoStop_ = false;
+    TTime clockTime_;
+    std::atomic<int32_t> phase_{kStopped};
+    std::atomic<int32_t> requestedState_{kRequestStop};
+    std::atomic<double> leadTime_{0.2};
+    std::atomic<bool> recordLock_{false};
+    TGTransportClock* clock_ = nullptr;
+    IRefClock* referenceClock_;
+    double startTime_ = 0.0;
+    ITimerSource* source_;
+};
+
+} // namespace vorn

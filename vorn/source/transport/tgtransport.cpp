@@ -2,7 +2,9 @@
 // periodic tasks and wake-ups.
 #include "transport/tgtransport.h"
 
+#include "collect/fmessage.h"
 #include "transport/tclock.h"
+#include "transport/tcycletransformer.h"
 #include "transport/teternaltransformer.h"
 #include "transport/treferenceclock.h"
 
@@ -50,6 +52,12 @@ TGTransport* TGTransport::instance()
 
 bool TGTransport::initialise()
 {
+    if (TEternalToProjectTransformer* mapping = TEternalToProjectTransformer::instance()) {
+        TCycleTransformer* cycle = new TCycleTransformer();
+        mapping->setDefaultTransformer(cycle);
+        mapping->setTransformer(cycle);
+        cycle->release();
+    }
     position_.setValue(0.0);
     enginePosition_.setValue(0.0);
     if (!clock_) {
@@ -115,7 +123,7 @@ bool TGTransport::start()
 
 bool TGTransport::stop()
 {
-    if (recordLock_.load())
+    if (deviceRecordLock_.load())
         return false;
     computeLeadTime();
     queue({{kCommandStop, 0.0}}, kRequestStop);
@@ -139,9 +147,159 @@ bool TGTransport::locate(const TTime& position)
 
 void TGTransport::setLocators(const TTime& left, const TTime& right)
 {
-    leftLocator_.assignConverted(left);
+    FScopedLock guard(taskLock_);
     rightLocator_.assignConverted(right);
+    leftLocator_.assignConverted(left);
+    if (TEternalToProjectTransformer* mapping = TEternalToProjectTransformer::instance())
+        mapping->resync(false);
+    cycleActive_ = installedCycleMode() != TCycleTransformer::kPlain;
     TTransport::setLocators(leftLocator_, rightLocator_);
+}
+
+void TGTransport::setCycleOn(bool on)
+{
+    if (recording_.load() || on == cycleOn_)
+        return;
+    {
+        FScopedLock guard(taskLock_);
+        TEternalToProjectTransformer* mapping = TEternalToProjectTransformer::instance();
+        if (on && mapping)
+            mapping->setTransformer(nullptr);
+        cycleOn_ = on;
+        if (position_.isLess(rightLocator_))
+            setLocators(TTime(leftLocator_), TTime(rightLocator_));
+    }
+    changed(kMsgChanged);
+}
+
+bool TGTransport::isSkipActive() const
+{
+    return isCycleActive() && leftLocator_.isGreater(rightLocator_);
+}
+
+bool TGTransport::isPlayOrderActive()
+{
+    TEternalToProjectTransformer* mapping = TEternalToProjectTransformer::instance();
+    IEternalTransformer* installed = mapping ? mapping->getTransformer() : nullptr;
+    if (!installed)
+        return false;
+    CmObject* object = toCmObject(installed);
+    const bool playOrder = object && (object->isA("TPlayOrderTrackEngine") || object->isA("TPlayOrderEngine"));
+    installed->release();
+    return playOrder;
+}
+
+bool TGTransport::addRecord(IRecord* recorder)
+{
+    FScopedLock guard(recordLock_);
+    return recorders_.add(recorder);
+}
+
+bool TGTransport::removeRecord(IRecord* recorder)
+{
+    FScopedLock guard(recordLock_);
+    return recorders_.remove(recorder);
+}
+
+bool TGTransport::startRecording()
+{
+    if (state != kTransportOwnClock)
+        return false;
+    FScopedLock guard(recordLock_);
+    recording_.store(true);
+    for (auto* node = recorders_.firstNode(); node; node = node->next)
+        node->item->startRecord();
+    deferUpdate(kMsgChanged);
+    return true;
+}
+
+bool TGTransport::stopRecording()
+{
+    if (deviceRecordLock_.load())
+        return false;
+    if (!recording_.load() && !preRecording_.load())
+        return false;
+    recording_.store(false);
+    preRecording_.store(false);
+    FScopedLock guard(recordLock_);
+    for (auto* node = recorders_.firstNode(); node; node = node->next)
+        node->item->stopRecord();
+    deferUpdate(kMsgChanged);
+    return true;
+}
+
+void TGTransport::stopRecordingIfOn()
+{
+    if (recording_.load())
+        stopRecording();
+}
+
+bool TGTransport::queueStartRecording()
+{
+    queue({{kCommandStartRecording, 0.0}}, requestedState_.load());
+    return true;
+}
+
+bool TGTransport::queueStopRecording()
+{
+    if (deviceRecordLock_.load())
+        return false;
+    queue({{kCommandStopRecording, 0.0}}, requestedState_.load());
+    return true;
+}
+
+int64_t TGTransport::notify(FMessage* message)
+{
+    if (message && message->isId("PreRecording"))
+        preRecording_.store(true);
+    return 0;
+}
+
+void TGTransport::wakeup(int32_t code, double time)
+{
+    if (code == kPunchInCode)
+        startRecording();
+    else if (code == kPunchOutCode && !isCycleActive())
+        stopRecording();
+}
+
+void TGTransport::armPunch(TWakeup*& armed, bool on, const TTime& time, int32_t code)
+{
+    if (armed)
+        removeWakeup(armed);
+    armed = on ? addWakeup(this, code, time.getValue(), false) : nullptr;
+}
+
+void TGTransport::setPunchInOn(bool on)
+{
+    punchInOn_ = on;
+    armPunch(punchInWakeup_, on, punchInTime_, kPunchInCode);
+}
+
+void TGTransport::setPunchOutOn(bool on)
+{
+    punchOutOn_ = on;
+    armPunch(punchOutWakeup_, on, punchOutTime_, kPunchOutCode);
+}
+
+void TGTransport::setPunchInTime(const TTime& time)
+{
+    punchInTime_.assignConverted(time);
+    armPunch(punchInWakeup_, punchInOn_, punchInTime_, kPunchInCode);
+}
+
+void TGTransport::setPunchOutTime(const TTime& time)
+{
+    punchOutTime_.assignConverted(time);
+    armPunch(punchOutWakeup_, punchOutOn_, punchOutTime_, kPunchOutCode);
+}
+
+void TGTransport::recordAt(const TTime& time)
+{
+    recordStartTime_.assignConverted(time);
+    if (punchInWakeup_)
+        removeWakeup(punchInWakeup_);
+    punchInWakeup_ = addWakeup(this, kPunchInCode, recordStartTime_.getValue(), true);
 }
 
 bool TGTransport::setState(int32_t newState)
@@ -271,6 +429,12 @@ void TGTransport::runCommands()
         case kCommandLocate:
             executeLocate();
             break;
+        case kCommandStartRecording:
+            startRecording();
+            break;
+        case kCommandStopRecording:
+            stopRecording();
+            break;
         default:
             break;
         }
@@ -283,8 +447,9 @@ void TGTransport::runCommands()
 void TGTransport::executeStop()
 {
     const int32_t phase = phase_.load();
-    if ((phase != kStarted && phase != kRunning) || recordLock_.load())
+    if ((phase != kStarted && phase != kRunning) || deviceRecordLock_.load())
         return;
+    stopRecordingIfOn();
     TTransport::stop();
     removeOneShotWakeups();
     phase_.store(kStopped);
@@ -332,13 +497,17 @@ void TGTransport::executeLocate()
         target = commands_.front().value;
     }
     const int32_t phase = phase_.load();
-    if (!(phase == kStopped || (phase == kLocated && target != position_.getValue())))
+    const bool cycleShouldBeActive = cycleOn_ && position_.isLess(rightLocator_);
+    if (!(phase == kStopped || (phase == kLocated && target != position_.getValue())
+          || cycleActive_ != cycleShouldBeActive))
         return;
+    stopRecordingIfOn();
     const TTime t(TTimeDomain::secondsDomain(), target);
     position_.setValue(target);
     enginePosition_.setValue(target);
     if (TEternalToProjectTransformer* mapping = TEternalToProjectTransformer::instance())
         mapping->resync(state != kTransportJog);
+    cycleActive_ = installedCycleMode() != TCycleTransformer::kPlain;
     {
         FScopedLock guard(taskLock_);
         realignTasks(secondsTasks_, target);
@@ -355,6 +524,7 @@ void TGTransport::executeLocate()
 
 void TGTransport::stopAtAutoStop()
 {
+    stopRecordingIfOn();
     requestedState_.store(kRequestStop);
     TTransport::stop();
     removeOneShotWakeups();
@@ -393,6 +563,9 @@ void TGTransport::tick()
         for (int32_t i = 0; i < slices.total(); i++) {
             const TProjectSlice slice = slices[i];
             if (slice.differsFromStart(position_.getValue())) {
+                // Cycle recording goes on across the loop; a skip or a play order ends it.
+                if (recording_.load() && (isSkipActive() || isPlayOrderActive()))
+                    stopRecording();
                 position_.setValue(slice.start);
                 TTransport::jump();
                 if (i == 0 && mapping)
@@ -524,6 +697,7 @@ bool TGTransport::removeWakeup(TWakeup* wakeup)
         return true;
     if (found == wakeupCursor_)
         ++wakeupCursor_;
+    forgetWakeup(wakeup);
     wakeups_.erase(found);
     return true;
 }
@@ -536,9 +710,10 @@ void TGTransport::fireWakeups(double until, bool inclusive)
         if (inclusive ? wakeup.time > until : wakeup.time >= until)
             break;
         wakeup.target->wakeup(wakeup.code, wakeup.time);
-        if (wakeup.oneShot)
+        if (wakeup.oneShot) {
+            forgetWakeup(&wakeup);
             wakeupCursor_ = wakeups_.erase(wakeupCursor_);
-        else
+        } else
             ++wakeupCursor_;
     }
 }
@@ -550,11 +725,20 @@ void TGTransport::removeOneShotWakeups()
         if ((*at)->oneShot) {
             if (at == wakeupCursor_)
                 wakeupCursor_ = std::next(at);
+            forgetWakeup(at->get());
             at = wakeups_.erase(at);
         } else {
             ++at;
         }
     }
+}
+
+void TGTransport::forgetWakeup(const TWakeup* wakeup)
+{
+    if (punchInWakeup_ == wakeup)
+        punchInWakeup_ = nullptr;
+    if (punchOutWakeup_ == wakeup)
+        punchOutWakeup_ = nullptr;
 }
 
 void TGTransport::resetWakeupCursor()

@@ -4,6 +4,8 @@
 #pragma once
 
 #include "base/flock.h"
+#include "base/tlinkedlist.h"
+#include "transport/irecord.h"
 #include "transport/iwakeup.h"
 #include "transport/ttime.h"
 #include "transport/ttransport.h"
@@ -48,8 +50,13 @@ public:
         kCommandStop = 0,
         kCommandStart = 1,
         kCommandStartAt = 2,
-        kCommandLocate = 3
+        kCommandLocate = 3,
+        kCommandStartRecording = 4,
+        kCommandStopRecording = 5
     };
+    // Codes of the transport's own wake-ups.
+    static constexpr int32_t kPunchInCode = 10000;
+    static constexpr int32_t kPunchOutCode = 10001;
 
     // A periodic task; made by addTask, freed by removeTask or with the transport.
     struct TTask
@@ -79,7 +86,8 @@ public:
     // The global transport, or null.
     static TGTransport* instance();
 
-    // Makes and starts the 10 ms clock; answers whether it exists. GUI thread.
+    // Installs a cycle transformer as the mapping's default and current transformer, makes and
+    // starts the 10 ms clock; answers whether it exists. GUI thread.
     bool initialise();
     // Removes the mapping's transformers and deletes the clock; true.
     bool shutdown();
@@ -89,6 +97,8 @@ public:
     // False (nothing queued) while the transport device's record lock is on.
     bool stop() override;
     bool locate(const TTime& position) override;
+    // Stores the locators under the task lock, re-synchronises the mapping and tells the
+    // listeners.
     void setLocators(const TTime& left, const TTime& right) override;
     double getLatency() override { return leadTime_.load(); }
     bool setState(int32_t newState) override;
@@ -129,8 +139,48 @@ public:
     // True; a wake-up that is not in the list is left alone.
     bool removeWakeup(TWakeup* wakeup);
 
-    // The record lock of the transport device: while on, stops are refused.
-    void setRecordLock(bool on) { recordLock_.store(on); }
+    // The record lock of the transport device: while on, neither a stop of the transport nor a
+    // stop of recording has any effect.
+    void setRecordLock(bool on) { deviceRecordLock_.store(on); }
+
+    // Recorders, told in registration order; not owned.
+    bool addRecord(IRecord* recorder);
+    bool removeRecord(IRecord* recorder);
+    // False (no recorder told) unless the run state is normal.
+    bool startRecording();
+    // False under the record lock or when nothing records (nor was announced to).
+    bool stopRecording();
+    bool queueStartRecording();
+    // False under the record lock.
+    bool queueStopRecording();
+    bool isRecording() const { return recording_.load(); }
+    // "PreRecording" announces a recording, so that a stop of it is carried out although it has
+    // not started. Answers 0.
+    int64_t notify(FMessage* message) override;
+
+    // Punch points: while a switch is on, a wake-up (not one-shot) at its time starts or stops
+    // recording in every pass that crosses it.
+    void setPunchInOn(bool on);
+    void setPunchOutOn(bool on);
+    void setPunchInTime(const TTime& time);
+    void setPunchOutTime(const TTime& time);
+    // Recording starts at the time in this pass only; the punch-in switch stays as it is.
+    void recordAt(const TTime& time);
+    const TTime& getPunchInTime() const { return punchInTime_; }
+    const TTime& getPunchOutTime() const { return punchOutTime_; }
+    const TTime& getRecordStartTime() const { return recordStartTime_; }
+    bool isPunchInOn() const { return punchInOn_; }
+    bool isPunchOutOn() const { return punchOutOn_; }
+
+    double getCycleLength() const { return rightLocator_.getValue() - leftLocator_.getValue(); }
+    // Nothing while recording or when unchanged; switching on installs the cycle transformer.
+    void setCycleOn(bool on);
+    bool isCycleOn() const { return cycleOn_ && state != kTransportOffline; }
+    bool isCycleActive() const { return cycleActive_ && state != kTransportOffline; }
+    // The cycle transformer skips: the left locator lies after the right one.
+    bool isSkipActive() const;
+    // The installed transformer is a play-order engine of the arranger.
+    static bool isPlayOrderActive();
     // Replaces the mapping of system to engine time (the audio engine's clock); null keeps it.
     void setReferenceClock(IRefClock* clock);
     IRefClock* getReferenceClock() const { return referenceClock_; }
@@ -146,8 +196,9 @@ public:
     double getClockTime() const { return clockTime_.getValue(); }
     TGTransportClock* getClock() const { return clock_; }
 
-    // Its own wake-ups; none are armed yet.
-    void wakeup(int32_t code, double time) override {}
+    // The punch wake-ups: kPunchInCode starts recording, kPunchOutCode stops it unless the cycle
+    // is active.
+    void wakeup(int32_t code, double time) override;
 
 protected:
     ~TGTransport() override;
@@ -170,6 +221,10 @@ private:
     void fireWakeups(double until, bool inclusive);
     void removeOneShotWakeups();
     void resetWakeupCursor();
+    void armPunch(TWakeup*& armed, bool on, const TTime& time, int32_t code);
+    // Clears the armed punch pointers that refer to a wake-up about to be freed.
+    void forgetWakeup(const TWakeup* wakeup);
+    void stopRecordingIfOn();
 
     using TaskList = std::vector<std::unique_ptr<TTask>>;
     static void runTasks(TaskList& tasks, double time);
@@ -196,7 +251,20 @@ private:
     std::atomic<int32_t> phase_{kStopped};
     std::atomic<int32_t> requestedState_{kRequestStop};
     std::atomic<double> leadTime_{0.2};
-    std::atomic<bool> recordLock_{false};
+    std::atomic<bool> deviceRecordLock_{false};
+    FLock recordLock_{"FLock"};
+    TLinkedList<IRecord*> recorders_;
+    std::atomic<bool> recording_{false};
+    std::atomic<bool> preRecording_{false};
+    TTime punchInTime_;
+    TTime punchOutTime_;
+    TTime recordStartTime_;
+    TWakeup* punchInWakeup_ = nullptr;
+    TWakeup* punchOutWakeup_ = nullptr;
+    bool punchInOn_ = false;
+    bool punchOutOn_ = false;
+    bool cycleOn_ = false;
+    bool cycleActive_ = false;
     TGTransportClock* clock_ = nullptr;
     IRefClock* referenceClock_;
     double startTime_ = 0.0;

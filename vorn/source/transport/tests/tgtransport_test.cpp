@@ -3,106 +3,19 @@
 // idle messages at times the test sets; the timer thread stays parked in its first wait.
 #include "transport/tgtransport.h"
 
-#include "collect/fmessage.h"
-#include "transport/tclock.h"
+#include "transport/tcycletransformer.h"
 #include "transport/teternaltransformer.h"
-#include "transport/tests/timersource.h"
+#include "transport/tests/transportfixture.h"
 #include "transport/treferenceclock.h"
-#include "transport/ttimer.h"
-
-#include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
-#include <string>
-#include <vector>
 
 namespace vorn {
 namespace {
 
-using testing::SteppedTimerSource;
-
-class Listener : public ITransport
-{
-public:
-    explicit Listener(double latency = 0.0) : latency_(latency) {}
-    bool start() override { return note("start"); }
-    bool stop() override { return note("stop"); }
-    bool locate(const TTime& position) override { return note("locate " + text(position)); }
-    bool prepareLocate(const TTime& position) override { return note("prepare " + text(position)); }
-    bool locateDone() override { return note("done"); }
-    void setLocators(const TTime& left, const TTime& right) override { note("locators"); }
-    bool jump() override { return note("jump"); }
-    double getLatency() override { return latency_; }
-
-    std::vector<std::string> log;
-
-private:
-    static std::string text(const TTime& t)
-    {
-        char buffer[32];
-        snprintf(buffer, sizeof buffer, "%.3f", t.getSeconds());
-        return buffer;
-    }
-    bool note(const std::string& what)
-    {
-        log.push_back(what);
-        return true;
-    }
-    double latency_;
-};
-
-class Calls : public IWakeup
-{
-public:
-    void wakeup(int32_t code, double time) override { calls.push_back({code, time}); }
-    struct Call
-    {
-        int32_t code;
-        double time;
-    };
-    std::vector<Call> calls;
-};
-
-struct TransportFixture : ::testing::Test
-{
-    SteppedTimerSource source;
-    IPtr<TGTransport> transport = IPtr<TGTransport>::adopt(new TGTransport(&source));
-    Listener listener;
-
-    void SetUp() override
-    {
-        ASSERT_EQ(TGTransport::instance(), transport.get());
-        transport->addListener(&listener);
-        ASSERT_TRUE(transport->initialise());
-        ASSERT_EQ(TTimer::current(), transport->getClock()->getTimer());
-        source.awaitWaits(1);
-    }
-    void TearDown() override
-    {
-        source.open();
-        transport->removeListener(&listener);
-        transport->shutdown();
-    }
-    // One tick of the transport clock at the clock time.
-    void tickAt(double seconds)
-    {
-        source.setMilliseconds(seconds * 1000.0);
-        IPtr<FMessage> idle = IPtr<FMessage>::adopt(new FMessage("Idle"));
-        TTimer::current()->notify(idle.get());
-    }
-    // Located at the position and running from the clock time on (the start takes the lead time).
-    void runFrom(double position, double clock)
-    {
-        transport->locate(TTime(TTimeDomain::secondsDomain(), position));
-        tickAt(clock - 0.2);
-        transport->start();
-        tickAt(clock - 0.2);
-        ASSERT_EQ(transport->getPhase(), TGTransport::kStarted);
-        listener.log.clear();
-    }
-    static TTime seconds(double s) { return TTime(TTimeDomain::secondsDomain(), s); }
-};
+using testing::Calls;
+using testing::Listener;
+using testing::TransportFixture;
 
 TEST_F(TransportFixture, LeadTimeIsTheLargestListenerLatencyPlusATenthAtLeastAFifth)
 {
@@ -473,11 +386,7 @@ TEST_F(TransportFixture, PlainMappingKeepsTheOffsetOfTheLastLocate)
     TProjectSlices slices;
     ASSERT_TRUE(mapping->getProjectSlices(10.0, 10.5, TTimeDomain::secondsDomain(), slices));
     EXPECT_EQ(slices[0].start, 10.0);
-    EXPECT_EQ(mapping->getChangeCount(), -1);
-    int32_t seen = 0;
-    EXPECT_TRUE(mapping->hasChanged(seen));
-    EXPECT_EQ(seen, -1);
-    EXPECT_FALSE(mapping->hasChanged(seen));
+    EXPECT_EQ(slices[0].offset, 0.0);
 }
 
 TEST_F(TransportFixture, JogBypassesTheInstalledTransformer)
@@ -493,7 +402,19 @@ TEST_F(TransportFixture, JogBypassesTheInstalledTransformer)
     EXPECT_DOUBLE_EQ(mapping->eternalToProject(5.5, TTimeDomain::secondsDomain()), 5.5 - mapping->getOffset());
     transport->setState(kTransportOwnClock);
     mapping->setTransformer(nullptr);
+    // Back to the transport's cycle transformer.
+    EXPECT_EQ(installedCycleMode(), TCycleTransformer::kPlain);
+    IEternalTransformer* installed = mapping->getTransformer();
+    ASSERT_NE(installed, nullptr);
+    EXPECT_TRUE(toCmObject(installed)->isA("TCycleTransformer"));
+    installed->release();
+    source.open();
+    transport->shutdown();
     EXPECT_EQ(mapping->getChangeCount(), -1);
+    int32_t none = 0;
+    EXPECT_TRUE(mapping->hasChanged(none));
+    EXPECT_EQ(none, -1);
+    EXPECT_FALSE(mapping->hasChanged(none));
 }
 
 TEST(TReferenceClock, MapsThroughTheReferencePair)

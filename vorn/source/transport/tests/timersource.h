@@ -50,12 +50,6 @@ public:
         std::unique_lock<std::mutex> lock(mutex_);
         changed_.wait(lock, [&] { return waits_ >= n; });
     }
-    // Blocks until n different threads have waited.
-    void awaitThreads(size_t n)
-    {
-        std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [&] { return threads_.size() >= n; });
-    }
     int64_t waits()
     {
         std::lock_guard<std::mutex> lock(mutex_);

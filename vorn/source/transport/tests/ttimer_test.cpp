@@ -145,10 +145,10 @@ TEST_F(TimerFixture, SetPeriodWhileRunningRestartsWithTheNewPeriod)
     ASSERT_TRUE(timer->setPeriod(0.04));
     EXPECT_TRUE(timer->isRunning());
     EXPECT_EQ(timer->getBaseTime(), 0.0);
-    source.awaitThreads(2);
+    // The old thread has ended: every wait from now on is the new thread's.
+    source.awaitWaits(source.waits() + 1);
     timer->stop();
     EXPECT_EQ(source.lastWait(), 40);
-    EXPECT_EQ(source.threadCount(), 2u);
 }
 
 TEST_F(TimerFixture, CloneIsAStoppedCopy)

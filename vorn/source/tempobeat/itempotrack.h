@@ -57,4 +57,9 @@ public:
     virtual double barToTicks(int64_t bar, int32_t beat, double ticks) = 0;
 };
 
+// A new default track (one reference for the caller) of the class registered for the
+// interface's identifier; null when none is registered.
+ITempoTrack* createDefaultTempoTrack();
+ISignatureTrack* createDefaultSignatureTrack();
+
 } // namespace vorn

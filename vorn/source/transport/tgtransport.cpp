@@ -6,6 +6,7 @@
 #include "transport/tclock.h"
 #include "transport/tcycletransformer.h"
 #include "transport/teternaltransformer.h"
+#include "tempobeat/itempotrack.h"
 #include "transport/treferenceclock.h"
 
 #include <algorithm>
@@ -33,6 +34,7 @@ int64_t microsecondCounter()
 TGTransport::TGTransport(ITimerSource* source) : referenceClock_(new TReferenceClock()), source_(source)
 {
     wakeupCursor_ = wakeups_.end();
+    setTracks(nullptr, nullptr);
     gTransport.store(this);
 }
 
@@ -41,6 +43,10 @@ TGTransport::~TGTransport()
     changed(kMsgDestroyed);
     shutdown();
     referenceClock_->release();
+    if (tempoTrack_)
+        tempoTrack_->release();
+    if (signatureTrack_)
+        signatureTrack_->release();
     TGTransport* self = this;
     gTransport.compare_exchange_strong(self, nullptr);
 }
@@ -87,11 +93,139 @@ bool TGTransport::shutdown()
 
 void TGTransport::setReferenceClock(IRefClock* clock)
 {
-    if (!clock)
-        return;
-    clock->addRef();
+    FScopedLock guard(taskLock_);
     referenceClock_->release();
-    referenceClock_ = clock;
+    referenceClock_ = clock ? clock : new TReferenceClock();
+}
+
+double TGTransport::systemToEngineTime(double time) const
+{
+    return state == kTransportOffline ? time : referenceClock_->systemToEngine(time);
+}
+
+double TGTransport::engineToSystemTime(double time) const
+{
+    return state == kTransportOffline ? time : referenceClock_->engineToSystem(time);
+}
+
+double TGTransport::engineToProjectTime(double time) const
+{
+    TEternalToProjectTransformer* mapping = TEternalToProjectTransformer::instance();
+    return mapping ? mapping->eternalToProject(time, TTimeDomain::secondsDomain()) : time;
+}
+
+double TGTransport::getClockTime() const
+{
+    return state == kTransportOffline ? enginePosition_.getValue() : clockTime_.getValue();
+}
+
+bool TGTransport::setTracks(ITempoTrack* tempoTrack, ISignatureTrack* signatureTrack)
+{
+    {
+        FScopedLock guard(taskLock_);
+        ITempoTrack* tempo = tempoTrack;
+        if (tempo)
+            tempo->addRef();
+        else
+            tempo = createDefaultTempoTrack();
+        ISignatureTrack* signature = signatureTrack;
+        if (signature)
+            signature->addRef();
+        else
+            signature = createDefaultSignatureTrack();
+        if (tempoTrack_)
+            tempoTrack_->release();
+        if (signatureTrack_)
+            signatureTrack_->release();
+        tempoTrack_ = tempo;
+        signatureTrack_ = signature;
+        // Without both tracks the musical domain stays as it was: a domain needs both.
+        if (tempo && signature) {
+            musicalDomain_.setTracks(tempo, signature);
+            if (displayDomain_.isMusical())
+                displayDomain_ = musicalDomain_;
+            musicalPosition_.convertTo(musicalDomain_);
+        }
+    }
+    changed(kMsgChanged);
+    return true;
+}
+
+float TGTransport::getTempo(double seconds) const
+{
+    return tempoTrack_ ? tempoTrack_->getTempoAtSeconds(seconds) : 0.0f;
+}
+
+double TGTransport::secondsToTicks(double seconds) const
+{
+    return tempoTrack_ ? tempoTrack_->secondsToTicks(seconds) : 0.0;
+}
+
+double TGTransport::ticksToSeconds(double ticks) const
+{
+    return tempoTrack_ ? tempoTrack_->ticksToSeconds(ticks) : 0.0;
+}
+
+bool TGTransport::getSignatureAtBar(int32_t bar, int32_t& numerator, int32_t& denominator) const
+{
+    if (!signatureTrack_)
+        return false;
+    BarInfo info;
+    if (!signatureTrack_->barInfo(signatureTrack_->barToTicks(bar, 0, 0.0), info))
+        return false;
+    numerator = info.numerator;
+    denominator = info.denominator;
+    return true;
+}
+
+void TGTransport::setDisplayDomainKind(int32_t kind)
+{
+    if (kind == kTimeTicks && musicalDomain_.isMusical()) {
+        displayDomain_ = musicalDomain_;
+        musicalLocators_ = true;
+    } else {
+        displayDomain_.setKind(kind == kTimeTicks ? kTimeSeconds : kind, sampleRate_);
+        musicalLocators_ = false;
+    }
+    changed(kMsgChanged);
+}
+
+bool TGTransport::setSampleRate(double rate)
+{
+    if (!(std::isfinite(rate) && rate > 0.0))
+        return false;
+    if (rate != sampleRate_) {
+        sampleRate_ = rate;
+        if (displayDomain_.getKind() == kTimeSamples)
+            displayDomain_.setKind(kTimeSamples, rate);
+        changed(kMsgChanged);
+    }
+    return true;
+}
+
+double TGTransport::getSampleRateFactor() const
+{
+    return vorn::getSampleRateFactor();
+}
+
+void TGTransport::setSampleRateFactor(double factor)
+{
+    if (factor == vorn::getSampleRateFactor() || !vorn::setSampleRateFactor(factor))
+        return;
+    setDisplayDomainKind(musicalLocators_ ? kTimeTicks : displayDomain_.getKind());
+}
+
+bool TGTransport::setFrameRateKind(int32_t kind)
+{
+    frameRateKind_ = kind;
+    changed(kMsgChanged);
+    return true;
+}
+
+void TGTransport::updateMusicalPosition()
+{
+    if (tempoTrack_ && phase_.load() == kRunning && musicalDomain_.isMusical())
+        musicalPosition_.setValue(tempoTrack_->secondsToTicks(position_.getValue()));
 }
 
 void TGTransport::computeLeadTime()
@@ -503,6 +637,7 @@ void TGTransport::executeLocate()
         return;
     stopRecordingIfOn();
     const TTime t(TTimeDomain::secondsDomain(), target);
+    musicalPosition_.assignConverted(t);
     position_.setValue(target);
     enginePosition_.setValue(target);
     if (TEternalToProjectTransformer* mapping = TEternalToProjectTransformer::instance())
@@ -511,6 +646,7 @@ void TGTransport::executeLocate()
     {
         FScopedLock guard(taskLock_);
         realignTasks(secondsTasks_, target);
+        realignTasks(musicalTasks_, musicalPosition_.getValue());
         if (state == kTransportOffline)
             realignTasks(clockTasks_, target);
     }
@@ -567,6 +703,8 @@ void TGTransport::tick()
                 if (recording_.load() && (isSkipActive() || isPlayOrderActive()))
                     stopRecording();
                 position_.setValue(slice.start);
+                updateMusicalPosition();
+                realignTasks(musicalTasks_, musicalPosition_.getValue());
                 TTransport::jump();
                 if (i == 0 && mapping)
                     mapping->notifyBoundaryPassed();
@@ -581,7 +719,9 @@ void TGTransport::tick()
                     stopAtAutoStop();
                     return;
                 }
+                updateMusicalPosition();
                 runTasks(secondsTasks_, enginePosition_.getValue());
+                runTasks(musicalTasks_, musicalPosition_.getValue());
             }
             if (slice.endsAtLoopEnd() && mapping)
                 mapping->notifyBoundaryPassed();
@@ -607,7 +747,9 @@ void TGTransport::advanceOffline(double engineTime)
                 const double step = std::min(end - enginePosition_.getValue(), kStep);
                 position_.setValue(position_.getValue() + step);
                 enginePosition_.setValue(enginePosition_.getValue() + step);
+                updateMusicalPosition();
                 runTasks(secondsTasks_, enginePosition_.getValue());
+                runTasks(musicalTasks_, musicalPosition_.getValue());
                 fireWakeups(enginePosition_.getValue(), false);
             }
         }
@@ -634,20 +776,23 @@ void TGTransport::realignTasks(TaskList& tasks, double time)
 TGTransport::TaskList* TGTransport::listOf(const TTask& task)
 {
     if (task.timing == 0)
-        return nullptr;
+        return task.clockBased ? nullptr : &musicalTasks_;
     return task.clockBased ? &clockTasks_ : &secondsTasks_;
 }
 
 TGTransport::TTask* TGTransport::addTask(IWakeup* target, int32_t id, double period, int32_t timing, bool clockBased)
 {
     // A period that is not positive would never leave the task's repeat loop.
-    if (!target || !(period > 0.0) || timing == 0)
+    if (!target || !(period > 0.0))
         return nullptr;
     auto task = std::make_unique<TTask>(TTask{target, id, timing, 0.0, period, clockBased});
     FScopedLock guard(taskLock_);
-    task->next = clockBased ? clockTime_.getValue() : position_.getValue();
+    task->next = timing == 0 ? musicalPosition_.getValue() : (clockBased ? clockTime_.getValue() : position_.getValue());
     TTask* made = task.get();
-    listOf(*made)->push_back(std::move(task));
+    if (TaskList* list = listOf(*made))
+        list->push_back(std::move(task));
+    else
+        unlisted_.push_back(std::move(task));
     return made;
 }
 
@@ -656,7 +801,7 @@ bool TGTransport::removeTask(TTask* task)
     if (!task)
         return false;
     FScopedLock guard(taskLock_);
-    for (TaskList* list : {&secondsTasks_, &clockTasks_}) {
+    for (TaskList* list : {&musicalTasks_, &secondsTasks_, &clockTasks_, &unlisted_}) {
         auto found = std::find_if(list->begin(), list->end(), [&](const auto& held) { return held.get() == task; });
         if (found != list->end()) {
             list->erase(found);

@@ -20,6 +20,8 @@
 namespace vorn {
 
 class IRefClock;
+class ISignatureTrack;
+class ITempoTrack;
 class ITimerSource;
 class TGTransportClock;
 
@@ -128,9 +130,9 @@ public:
     // Moves an offline transport to the engine time, in steps of at most 10 ms.
     void advanceOffline(double engineTime);
 
-    // A new task, or null for a target that is null, a period that is not positive, or musical
-    // timing (musical tasks follow the project's tempo track, which the transport does not hold
-    // yet). Any thread.
+    // A new task, or null for a null target or a period that is not positive (it would never
+    // leave its repeat loop). A clock-based task with musical timing is made but never runs. Any
+    // thread.
     TTask* addTask(IWakeup* target, int32_t id, double period, int32_t timing, bool clockBased);
     // False for null or a task of another transport.
     bool removeTask(TTask* task);
@@ -181,9 +183,50 @@ public:
     bool isSkipActive() const;
     // The installed transformer is a play-order engine of the arranger.
     static bool isPlayOrderActive();
-    // Replaces the mapping of system to engine time (the audio engine's clock); null keeps it.
+    // Takes over the caller's reference of the mapping of system to engine time (the audio
+    // engine's clock); null installs a fresh reference clock. Under the task lock.
     void setReferenceClock(IRefClock* clock);
     IRefClock* getReferenceClock() const { return referenceClock_; }
+    // System to engine time and back; the time itself while offline.
+    double systemToEngineTime(double time) const;
+    double engineToSystemTime(double time) const;
+    double toSystemTime(const TTime& time) const { return engineToSystemTime(time.getSeconds()); }
+    double engineToProjectTime(double time) const;
+    double systemToProjectTime(double time) const { return engineToProjectTime(systemToEngineTime(time)); }
+
+    // The project's tempo and signature tracks (counted); a null track is replaced by a default
+    // one of the class registry. The musical domain, and a musical display domain, follow them.
+    bool setTracks(ITempoTrack* tempoTrack, ISignatureTrack* signatureTrack);
+    ITempoTrack* getTempoTrack() const { return tempoTrack_; }
+    ISignatureTrack* getSignatureTrack() const { return signatureTrack_; }
+    // Beats per minute; 0 without a tempo track.
+    float getTempo(double seconds) const;
+    float getTempoAt(const TTime& time) const { return getTempo(time.getSeconds()); }
+    double secondsToTicks(double seconds) const;
+    double ticksToSeconds(double ticks) const;
+    // False without a signature track.
+    bool getSignatureAtBar(int32_t bar, int32_t& numerator, int32_t& denominator) const;
+    const TTimeDomain& getMusicalDomain() const { return musicalDomain_; }
+    const TTimeDomain& getDisplayDomain() const { return displayDomain_; }
+    // 0 the musical domain, 10 samples at the sample rate, any other a linear kind.
+    void setDisplayDomainKind(int32_t kind);
+    bool hasMusicalLocators() const { return musicalLocators_; }
+
+    // False (unchanged) unless finite and above 0.
+    bool setSampleRate(double rate);
+    double getSampleRate() const { return sampleRate_; }
+    double getNominalSampleRate() const { return sampleRate_ / getSampleRateFactor(); }
+    double getSampleRateFactor() const;
+    void setSampleRateFactor(double factor);
+    int32_t getFrameRateKind() const { return frameRateKind_; }
+    bool setFrameRateKind(int32_t kind);
+    double getFrameRate() const { return frameRateOfKind(frameRateKind_); }
+
+    double getPositionSeconds() const { return position_.getValue(); }
+    // In ticks; follows the position while running when there is a tempo track.
+    double getMusicalPosition() const { return musicalPosition_.getValue(); }
+    double getPositionSamples() const { return position_.getValue() * sampleRate_; }
+    double getPositionFrames() const { return position_.getValue() * getFrameRate(); }
 
     const TTime& getPosition() const override { return position_; }
     const TTime& getEnginePosition() const { return enginePosition_; }
@@ -193,7 +236,8 @@ public:
     int32_t getPhase() const { return phase_.load(); }
     int32_t getRequestedState() const { return requestedState_.load(); }
     double getStartTime() const { return startTime_; }
-    double getClockTime() const { return clockTime_.getValue(); }
+    // The clock time of the last tick; the engine position while offline.
+    double getClockTime() const;
     TGTransportClock* getClock() const { return clock_; }
 
     // The punch wake-ups: kPunchInCode starts recording, kPunchOutCode stops it unless the cycle
@@ -225,14 +269,19 @@ private:
     // Clears the armed punch pointers that refer to a wake-up about to be freed.
     void forgetWakeup(const TWakeup* wakeup);
     void stopRecordingIfOn();
+    // The musical position from the position, while running with a tempo track.
+    void updateMusicalPosition();
 
     using TaskList = std::vector<std::unique_ptr<TTask>>;
     static void runTasks(TaskList& tasks, double time);
     static void realignTasks(TaskList& tasks, double time);
     TaskList* listOf(const TTask& task);
 
+    TaskList musicalTasks_;
     TaskList secondsTasks_;
     TaskList clockTasks_;
+    // Clock-based tasks with musical timing: kept until removed, never run.
+    TaskList unlisted_;
     FLock wakeupLock_{"FLock"};
     std::list<std::unique_ptr<TWakeup>> wakeups_;
     std::list<std::unique_ptr<TWakeup>>::iterator wakeupCursor_;
@@ -243,6 +292,7 @@ private:
     TTime position_;
     TTime locateTarget_;
     TTime enginePosition_;
+    TTime musicalPosition_;
     TTime leftLocator_;
     TTime rightLocator_;
     double autoStopTime_ = -1.0;
@@ -268,6 +318,13 @@ private:
     TGTransportClock* clock_ = nullptr;
     IRefClock* referenceClock_;
     double startTime_ = 0.0;
+    ITempoTrack* tempoTrack_ = nullptr;
+    ISignatureTrack* signatureTrack_ = nullptr;
+    TTimeDomain musicalDomain_;
+    TTimeDomain displayDomain_;
+    bool musicalLocators_ = false;
+    double sampleRate_ = 44100.0;
+    int32_t frameRateKind_ = kTime25;
     ITimerSource* source_;
 };
 

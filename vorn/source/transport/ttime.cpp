@@ -20,6 +20,7 @@ int32_t gUserFrameRate = 60;
 double gSpeedFactor = 1.0;
 double gFilmFactor = 1.0;
 int32_t gTimeDisplayFlags = kFeetFromProjectStart;
+double gSampleRateFactor = 1.0;
 
 bool isPositiveFinite(double value)
 {
@@ -37,21 +38,6 @@ template <class I>
 I* trackInterfaceOf(CmObject* object)
 {
     return queryInterface<I>(object).detach();
-}
-
-// A default track made by the class registry for the interface; null when none is registered.
-template <class I>
-I* makeDefaultTrack()
-{
-    ClassFactory* factory = ClassFactory::instance();
-    if (!factory)
-        return nullptr;
-    FUnknown* made = factory->createInstance(I::iid().data());
-    if (!made)
-        return nullptr;
-    I* track = queryInterface<I>(made).detach();
-    made->release();
-    return track;
 }
 
 } // namespace
@@ -175,6 +161,19 @@ int32_t getTimeDisplayFlags()
 void setTimeDisplayFlags(int32_t flags)
 {
     gTimeDisplayFlags = flags;
+}
+
+double getSampleRateFactor()
+{
+    return gSampleRateFactor;
+}
+
+bool setSampleRateFactor(double factor)
+{
+    if (!isPositiveFinite(factor))
+        return false;
+    gSampleRateFactor = factor;
+    return true;
 }
 
 bool hasTimeDisplayFlag(int32_t mask)
@@ -507,7 +506,7 @@ bool TTime::restore(const FAttributes& attributes)
         object->release();
         queryFailed = !tempo;
     } else {
-        tempo = makeDefaultTrack<ITempoTrack>();
+        tempo = createDefaultTempoTrack();
     }
     ISignatureTrack* signature = nullptr;
     if (CmObject* object = findTrack("Signature Track")) {
@@ -515,7 +514,7 @@ bool TTime::restore(const FAttributes& attributes)
         object->release();
         queryFailed = queryFailed || !signature;
     } else {
-        signature = makeDefaultTrack<ISignatureTrack>();
+        signature = createDefaultSignatureTrack();
     }
     const bool done = !queryFailed && domain_.setTracks(tempo, signature, kind);
     if (!done)

@@ -65,6 +65,10 @@ bool setFilmFactor(double factor);
 int32_t getTimeDisplayFlags();
 void setTimeDisplayFlags(int32_t flags);
 bool hasTimeDisplayFlag(int32_t mask);
+// The effective over the nominal sample rate, set by the audio engine; false (unchanged) unless
+// finite and above 0.
+double getSampleRateFactor();
+bool setSampleRateFactor(double factor);
 
 constexpr int32_t kShowTimecodeSubframes = 0x1;
 constexpr int32_t kFeetFromProjectStart = 0x2;

@@ -6,6 +6,8 @@
 #include "transport/tcycletransformer.h"
 #include "transport/teternaltransformer.h"
 #include "transport/tests/transportfixture.h"
+#include "tempobeat/tsingletempotrack.h"
+#include "transport/tests/testtracks.h"
 #include "transport/treferenceclock.h"
 
 #include <cmath>
@@ -243,7 +245,6 @@ TEST_F(TransportFixture, TasksThatCannotRunAreRefused)
     EXPECT_EQ(transport->addTask(nullptr, 1, 0.1, 1, false), nullptr);
     EXPECT_EQ(transport->addTask(&calls, 1, 0.0, 1, false), nullptr);
     EXPECT_EQ(transport->addTask(&calls, 1, -1.0, 1, true), nullptr);
-    EXPECT_EQ(transport->addTask(&calls, 1, 0.1, 0, true), nullptr);
     EXPECT_FALSE(transport->removeTask(nullptr));
     TGTransport::TTask* task = transport->addTask(&calls, 1, 0.1, 1, true);
     EXPECT_TRUE(transport->removeTask(task));
@@ -415,6 +416,112 @@ TEST_F(TransportFixture, JogBypassesTheInstalledTransformer)
     EXPECT_TRUE(mapping->hasChanged(none));
     EXPECT_EQ(none, -1);
     EXPECT_FALSE(mapping->hasChanged(none));
+}
+
+TEST_F(TransportFixture, AClockTaskWithMusicalTimingNeverRuns)
+{
+    Calls calls;
+    TGTransport::TTask* task = transport->addTask(&calls, 1, 0.01, 0, true);
+    ASSERT_NE(task, nullptr);
+    runFrom(0.0, 1.0);
+    tickAt(1.5);
+    EXPECT_TRUE(calls.calls.empty());
+    EXPECT_TRUE(transport->removeTask(task));
+}
+
+TEST_F(TransportFixture, TheMusicalPositionAndMusicalTasksFollowTheTempoTrack)
+{
+    IPtr<TSingleTempoTrack> tempo = IPtr<TSingleTempoTrack>::adopt(new TSingleTempoTrack(120.0f));
+    IPtr<testing::TestSignatureTrack> signature =
+        IPtr<testing::TestSignatureTrack>::adopt(new testing::TestSignatureTrack());
+    ASSERT_TRUE(transport->setTracks(tempo.get(), signature.get()));
+    EXPECT_EQ(transport->getTempoTrack(), static_cast<ITempoTrack*>(tempo.get()));
+    EXPECT_EQ(transport->getMusicalDomain().getKind(), kTimeTicks);
+    EXPECT_EQ(transport->getTempo(3.0), 120.0f);
+    EXPECT_EQ(transport->secondsToTicks(1.0), 960.0);
+    int32_t numerator = 0;
+    int32_t denominator = 0;
+    ASSERT_TRUE(transport->getSignatureAtBar(2, numerator, denominator));
+    EXPECT_EQ(numerator, 4);
+    EXPECT_EQ(denominator, 4);
+
+    Calls beats;
+    ASSERT_NE(transport->addTask(&beats, 3, 480.0, 0, false), nullptr);
+    runFrom(1.0, 2.0);
+    EXPECT_EQ(transport->getMusicalPosition(), 960.0);
+    tickAt(3.05);
+    EXPECT_NEAR(transport->getMusicalPosition(), 2.05 * 960.0, 1e-6);
+    // Due at 960 after the locate, then at every quarter note from the call on.
+    ASSERT_EQ(beats.calls.size(), 3u);
+    EXPECT_NEAR(beats.calls[0].time, 969.6, 1e-6);
+    EXPECT_NEAR(beats.calls[1].time - beats.calls[0].time, 480.0, 9.61);
+    transport->setTracks(nullptr, nullptr);
+}
+
+TEST_F(TransportFixture, DisplayDomainFollowsItsKindAndTheSampleRate)
+{
+    IPtr<TSingleTempoTrack> tempo = IPtr<TSingleTempoTrack>::adopt(new TSingleTempoTrack(90.0f));
+    IPtr<testing::TestSignatureTrack> signature =
+        IPtr<testing::TestSignatureTrack>::adopt(new testing::TestSignatureTrack());
+    transport->setTracks(tempo.get(), signature.get());
+    transport->setDisplayDomainKind(kTimeTicks);
+    EXPECT_TRUE(transport->hasMusicalLocators());
+    EXPECT_EQ(transport->getDisplayDomain().getTempoTrack(), static_cast<ITempoTrack*>(tempo.get()));
+    transport->setDisplayDomainKind(kTimeSamples);
+    EXPECT_FALSE(transport->hasMusicalLocators());
+    EXPECT_EQ(transport->getDisplayDomain().getPeriod(), 1.0 / 44100.0);
+    ASSERT_TRUE(transport->setSampleRate(48000.0));
+    EXPECT_EQ(transport->getDisplayDomain().getPeriod(), 1.0 / 48000.0);
+    EXPECT_FALSE(transport->setSampleRate(0.0));
+    EXPECT_EQ(transport->getSampleRate(), 48000.0);
+    transport->setSampleRateFactor(2.0);
+    EXPECT_EQ(transport->getNominalSampleRate(), 24000.0);
+    transport->setSampleRateFactor(1.0);
+    transport->setDisplayDomainKind(kTime30);
+    EXPECT_EQ(transport->getDisplayDomain().getKind(), kTime30);
+    transport->setTracks(nullptr, nullptr);
+}
+
+TEST_F(TransportFixture, FrameRatesAndPositionsInOtherUnits)
+{
+    EXPECT_EQ(transport->getFrameRateKind(), kTime25);
+    EXPECT_EQ(transport->getFrameRate(), 25.0);
+    transport->setFrameRateKind(kTime2997);
+    EXPECT_EQ(transport->getFrameRate(), 30000.0 / 1001.0);
+    transport->locate(seconds(2.0));
+    tickAt(1.0);
+    EXPECT_EQ(transport->getPositionSeconds(), 2.0);
+    EXPECT_EQ(transport->getPositionSamples(), 88200.0);
+    EXPECT_EQ(transport->getPositionFrames(), 2.0 * 30000.0 / 1001.0);
+}
+
+TEST_F(TransportFixture, ClockMappingIsTheIdentityWhileOffline)
+{
+    runFrom(1.0, 10.0);
+    EXPECT_DOUBLE_EQ(transport->systemToEngineTime(10.5), 1.5);
+    EXPECT_DOUBLE_EQ(transport->engineToSystemTime(1.5), 10.5);
+    EXPECT_DOUBLE_EQ(transport->toSystemTime(TTime(kTime25, 0, 50.0)), 11.0);
+    EXPECT_DOUBLE_EQ(transport->systemToProjectTime(10.5), 1.5);
+    transport->stop();
+    tickAt(10.1);
+    transport->setState(kTransportOffline);
+    EXPECT_EQ(transport->systemToEngineTime(10.5), 10.5);
+    EXPECT_EQ(transport->engineToSystemTime(1.5), 1.5);
+    EXPECT_EQ(transport->getClockTime(), transport->getEnginePosition().getValue());
+    transport->setState(kTransportOwnClock);
+}
+
+TEST_F(TransportFixture, AReferenceClockIsAdoptedAndNullMakesAFreshOne)
+{
+    TReferenceClock* clock = new TReferenceClock();
+    clock->setReference(50.0, 0.0);
+    transport->setReferenceClock(clock);
+    EXPECT_EQ(transport->getReferenceClock(), static_cast<IRefClock*>(clock));
+    EXPECT_EQ(clock->getRefCount(), 1);
+    EXPECT_DOUBLE_EQ(transport->systemToEngineTime(51.0), 1.0);
+    transport->setReferenceClock(nullptr);
+    EXPECT_NE(transport->getReferenceClock(), nullptr);
+    EXPECT_DOUBLE_EQ(transport->systemToEngineTime(51.0), 51.0);
 }
 
 TEST(TReferenceClock, MapsThroughTheReferencePair)

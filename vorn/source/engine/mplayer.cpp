@@ -9,6 +9,7 @@
 #include "engine/mtrack.h"
 #include "engine/mtrackevent.h"
 #include "engine/pevent.h"
+#include "transport/ttime.h"
 
 #include <algorithm>
 
@@ -48,21 +49,76 @@ bool MEventNotRecording::accept(MEvent* event) const
 
 MPlayer::MPlayer() = default;
 
-MPlayer::~MPlayer() = default;
+MPlayer::~MPlayer()
+{
+    registerWithTransport(false);
+}
+
+void MPlayer::registerWithTransport(bool on)
+{
+    // Called without the player's lock: the transport calls wakeup with its task lock held,
+    // so the player takes the transport's locks only while it holds none of its own.
+    TGTransport* transport = TGTransport::instance();
+    if (on == registered_ || !transport)
+        return;
+    if (on) {
+        transport->addListener(this);
+        if (getRefillStep() > 0.0)
+            task_ = transport->addTask(this, 0, getRefillStep(), 1, false);
+    } else {
+        transport->removeListener(this);
+        if (task_)
+            transport->removeTask(task_);
+        task_ = nullptr;
+    }
+    registered_ = on;
+}
 
 void MPlayer::addClient(MTrack* track)
 {
-    std::lock_guard<std::recursive_mutex> guard(lock_);
-    if (track && std::find(clients_.begin(), clients_.end(), track) == clients_.end())
+    bool first = false;
+    {
+        std::lock_guard<std::recursive_mutex> guard(lock_);
+        if (!track || std::find(clients_.begin(), clients_.end(), track) != clients_.end())
+            return;
+        first = clients_.empty();
         clients_.push_back(track);
+    }
+    if (first)
+        registerWithTransport(true);
 }
 
 void MPlayer::removeClient(MTrack* track)
 {
-    std::lock_guard<std::recursive_mutex> guard(lock_);
-    auto it = std::find(clients_.begin(), clients_.end(), track);
-    if (it != clients_.end())
+    bool last = false;
+    {
+        std::lock_guard<std::recursive_mutex> guard(lock_);
+        auto it = std::find(clients_.begin(), clients_.end(), track);
+        if (it == clients_.end())
+            return;
         clients_.erase(it);
+        last = clients_.empty() && !isBusy();
+    }
+    if (last)
+        registerWithTransport(false);
+}
+
+bool MPlayer::stop()
+{
+    stopClients();
+    return true;
+}
+
+bool MPlayer::locate(const TTime& position)
+{
+    locate(position.getSeconds());
+    return true;
+}
+
+void MPlayer::wakeup(int32_t, double)
+{
+    if (TGTransport* transport = TGTransport::instance())
+        wakeup(transport->getEnginePosition().getSeconds());
 }
 
 int32_t MPlayer::countClients() const
@@ -108,7 +164,7 @@ void MPlayer::refresh(double position)
         client->setClientFlags(client->getClientFlags() & ~MTrack::kCollectAgain);
 }
 
-void MPlayer::stop()
+void MPlayer::stopClients()
 {
     std::lock_guard<std::recursive_mutex> guard(lock_);
     for (MTrack* client : clients_)

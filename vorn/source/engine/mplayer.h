@@ -5,6 +5,9 @@
 
 #include "audio/edit/meventfilter.h"
 #include "engine/mcontext.h"
+#include "transport/itransport.h"
+#include "transport/iwakeup.h"
+#include "transport/tgtransport.h"
 
 #include <cstdint>
 #include <mutex>
@@ -40,8 +43,10 @@ public:
 
 // The kinds (the MIDI player and others) say which tracks they play and what an event becomes.
 // Locate and stop come from the transport, wake-ups from its task thread, refreshes from the GUI
-// thread: all of them take the player's lock, so two walks never overlap.
-class MPlayer : public CmObject
+// thread: all of them take the player's lock, so two walks never overlap. While it has clients
+// the player listens to the global transport and is woken by a transport task every refill
+// step.
+class MPlayer : public CmObject, public ITransport, public IWakeup
 {
 public:
     VORN_DECLARE_TYPE(MPlayer, CmObject)
@@ -88,9 +93,11 @@ public:
         return false;
     }
 
-    // Under the lock: a client plays through this player (added once).
+    // A client plays through this player (added once); the first one registers the player with
+    // the global transport, the last one leaving unregisters it unless the player is busy.
     void addClient(MTrack* track);
     void removeClient(MTrack* track);
+    bool isRegistered() const { return registered_; }
     int32_t countClients() const;
     // Marks the client to be collected again; with now the player refreshes at once at the
     // position, otherwise the next onIdle does.
@@ -98,12 +105,20 @@ public:
     // The GUI thread's idle work: refreshes at the position when a client was marked.
     void onIdle(double position);
     // Every client drops what it holds.
-    void stop();
+    void stopClients();
     // Chases from the project start to the position, then fills the look-ahead from it.
     void locate(double position);
-    // The transport task: keeps the look-ahead filled ahead of the engine position, in steps of
-    // at least the refill step.
+    // Keeps the look-ahead filled ahead of the engine position, in steps of at least the refill
+    // step.
     void wakeup(double enginePosition);
+
+    // The transport's listener: stop drops what the clients hold, a locate chases and refills.
+    bool start() override { return true; }
+    bool stop() override;
+    bool locate(const TTime& position) override;
+    void setLocators(const TTime& left, const TTime& right) override {}
+    // The transport task, on the transport's tick: the engine position of the global transport.
+    void wakeup(int32_t code, double time) override;
     // Collects up to t when t is not before the collected end.
     void collectUpTo(double t);
     double getCollectedEnd() const;
@@ -118,6 +133,8 @@ public:
 
 protected:
     ~MPlayer() override;
+
+    void registerWithTransport(bool on);
 
     virtual void collectRange(double from, double to, int32_t mode);
     virtual bool playEvent(MEvent* event, const MContext& ctx, const Range& range, MTrackEvent* track);
@@ -141,6 +158,8 @@ private:
     double collectedEnd_ = 0.0;
     double lastLocate_ = 0.0;
     uint32_t stateFlags_ = 0;
+    bool registered_ = false;
+    TGTransport::TTask* task_ = nullptr;
 };
 
 } // namespace vorn

@@ -129,6 +129,9 @@ public:
     // Unlink the head (tail) and hand it to the caller without releasing it; null when empty.
     CmIDLink* removeFirst();
     CmIDLink* removeLast();
+    // The head (tail) without unlinking it; null when empty. Constant time.
+    CmIDLink* getHead() const { return head_; }
+    CmIDLink* getTail() const { return tail_; }
     // remove(item) when an item of the list is equal to it.
     bool removeEqual(CmIDLink* item);
     // Scans asking each item's isEqual with the key; a null key finds nothing.

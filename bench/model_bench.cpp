@@ -1,0 +1,134 @@
+// Benchmark of the project model: finding the events of a 10-ms block in a project of 100 tracks
+// with 10,000 events each, through the nodes' accessors, against a binary search over one sorted
+// vector of the same events' starts.
+#include "engine/maccessor.h"
+#include "engine/mcontext.h"
+#include "engine/mdatanode.h"
+#include "engine/meventarray.h"
+#include "engine/mroot.h"
+#include "midi/mmidievents.h"
+#include "ratio.h"
+
+#include <algorithm>
+#include <random>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+constexpr int32_t kTracks = 100;
+constexpr int32_t kEventsPerTrack = 10000;
+constexpr double kProjectSeconds = 600.0;
+constexpr double kBlock = 0.01;
+
+// The project: each track holds one part from 0 to the project's end with the track's notes;
+// the same notes also lie in array nodes, one per track, and their starts in one sorted vector.
+struct Project
+{
+    Project()
+    {
+        std::mt19937 random(26);
+        std::uniform_real_distribution<double> start(0.0, kProjectSeconds);
+        root = IPtr<MRoot>::adopt(new MRoot);
+        for (int32_t t = 0; t < kTracks; ++t) {
+            auto* track = new MMidiTrackEvent(ConstString("T"));
+            root->getListNode()->addEvent(track);
+            auto* part = new MMidiPartEvent(0.0, kProjectSeconds);
+            track->getListNode()->addEvent(part);
+            parts.push_back(part);
+            arrays.push_back(IPtr<MArrayNode>::adopt(new MArrayNode));
+            for (int32_t e = 0; e < kEventsPerTrack; ++e) {
+                double s = start(random);
+                part->getListNode()->addEvent(new MNoteEvent(s, 0.1, 60));
+                arrays.back()->addEvent(new MNoteEvent(s, 0.1, 60));
+                starts.push_back(s);
+            }
+        }
+        std::sort(starts.begin(), starts.end());
+    }
+
+    IPtr<MRoot> root;
+    std::vector<MEvent*> parts;
+    std::vector<IPtr<MArrayNode>> arrays;
+    std::vector<double> starts;
+};
+
+Project& project()
+{
+    static Project* p = new Project;
+    return *p;
+}
+
+// Counts the events of [from, from + block) in a node through a read accessor.
+int32_t countInBlock(const MDataNode* node, double from)
+{
+    MAccessor* accessor = node->newAccessor(MAccessor::kRead);
+    accessor->seek(from);
+    int32_t n = 0;
+    while (MEvent* e = accessor->next()) {
+        if (e->getStart() >= from + kBlock)
+            break;
+        n += e->getStart() >= from ? 1 : 0;
+    }
+    accessor->release();
+    return n;
+}
+
+int32_t countInVector(const std::vector<double>& starts, double from)
+{
+    auto it = std::lower_bound(starts.begin(), starts.end(), from);
+    int32_t n = 0;
+    for (; it != starts.end() && *it < from + kBlock; ++it)
+        ++n;
+    return n;
+}
+
+template <class Walk>
+void blockSearch(benchmark::State& state, Walk&& walk)
+{
+    Project& p = project();
+    double own = 0.0;
+    double reference = 0.0;
+    int64_t found = 0;
+    int64_t expected = 0;
+    bench::compareSideBySide(
+        state, 64,
+        [&] {
+            found += walk(p, own);
+            own = own + 1.37 < kProjectSeconds - kBlock ? own + 1.37 : own + 1.37 - kProjectSeconds + kBlock;
+        },
+        [&] {
+            expected += countInVector(p.starts, reference);
+            reference = reference + 1.37 < kProjectSeconds - kBlock ? reference + 1.37
+                                                                     : reference + 1.37 - kProjectSeconds + kBlock;
+        });
+    // Both sides visit the same blocks, so they must find the same events.
+    if (found != expected)
+        state.SkipWithError("the accessors and the sorted vector disagree");
+    state.counters["eventsPerBlock"] = double(expected) / double(std::max<int64_t>(1, state.iterations() * 64));
+}
+
+void BM_BlockOfPartNodes(benchmark::State& state)
+{
+    blockSearch(state, [](Project& p, double from) {
+        int32_t n = 0;
+        for (MEvent* part : p.parts)
+            n += countInBlock(part->getListNode(), from);
+        return n;
+    });
+}
+BENCHMARK(BM_BlockOfPartNodes);
+
+void BM_BlockOfArrayNodes(benchmark::State& state)
+{
+    blockSearch(state, [](Project& p, double from) {
+        int32_t n = 0;
+        for (const IPtr<MArrayNode>& node : p.arrays)
+            n += countInBlock(node.get(), from);
+        return n;
+    });
+}
+BENCHMARK(BM_BlockOfArrayNodes);
+
+} // namespace
+} // namespace vorn

@@ -1,0 +1,475 @@
+// GEditController: units, message routing and the editor's undo history.
+#include "graphed/geditor.h"
+
+#include "collect/fattributes.h"
+#include "collect/fmessage.h"
+#include "graphed/gactionprocessor.h"
+#include "graphed/geditunitcontroller.h"
+#include "graphed/gmessagerouting.h"
+#include "graphed/gtool.h"
+#include "graphed/gviewer.h"
+#include "gui/menus/gaction.h"
+#include "gui/values/unumericvalue.h"
+#include "gui/view/uview.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+namespace vorn {
+
+namespace {
+
+constexpr const char* kToolbarName = "__Toolbar__";
+
+bool decides(int64_t answer)
+{
+    return answer == 1 || answer == -1;
+}
+
+} // namespace
+
+GEditController::GEditController() : toolValue_(new UIntValue(0, 0))
+{
+    toolValue_->setController(this, kToolValueTag, false);
+}
+
+GEditController::~GEditController()
+{
+    setActionProcessor(nullptr);
+    toolValue_->setController(nullptr, 0, false);
+    toolValue_->release();
+    for (GEditUnitController* unit : units_) {
+        unit->setEditController(nullptr);
+        unit->release();
+    }
+}
+
+bool GEditController::store(FAttributes& attributes) const
+{
+    for (GEditUnitController* unit : units_)
+        attributes.addStoredObject("Controller", *unit, false);
+    return true;
+}
+
+bool GEditController::restore(const FAttributes& attributes)
+{
+    auto& source = const_cast<FAttributes&>(attributes);
+    for (GEditUnitController* unit : units_)
+        source.restoreNextObject("Controller", *unit);
+    source.resetList("Controller");
+    return true;
+}
+
+UView* GEditController::createToolbar()
+{
+    return units_.size() == 1 && activeUnit_ ? activeUnit_->createToolbar() : nullptr;
+}
+
+UView* GEditController::createUnitFrame(const URect& rect)
+{
+    if (units_.size() != 1 || !activeUnit_)
+        return nullptr;
+    UView* frame = activeUnit_->createFrame(rect);
+    if (frame) {
+        frame->setAttachment(0xF00);
+        activeUnit_->setFrame(frame);
+    }
+    return frame;
+}
+
+bool GEditController::getTitle(String& title) const
+{
+    return activeUnit_ && activeUnit_->getTitle(title);
+}
+
+bool GEditController::getDefaultsName(String& name, int32_t& index) const
+{
+    return activeUnit_ && activeUnit_->getDefaultsName(name, index);
+}
+
+bool GEditController::getWindowKey(String& key) const
+{
+    return activeUnit_ && activeUnit_->getWindowKey(key);
+}
+
+bool GEditController::addUnit(GEditUnitController* unit)
+{
+    if (!unit || std::find(units_.begin(), units_.end(), unit) != units_.end())
+        return false;
+    units_.push_back(unit);
+    unit->setEditController(this);
+    if (units_.size() == 1)
+        setActiveUnit(unit);
+    updateToolRange();
+    return true;
+}
+
+bool GEditController::removeUnit(GEditUnitController* unit)
+{
+    if (!unit)
+        return false;
+    auto it = std::find(units_.begin(), units_.end(), unit);
+    if (it == units_.end())
+        return false;
+    unit->setEditController(nullptr);
+    units_.erase(it);
+    if (unit == activeUnit_) {
+        activeUnit_ = nullptr;
+        setActiveUnit(units_.empty() ? nullptr : units_.front());
+    }
+    unit->release();
+    return true;
+}
+
+bool GEditController::setActiveUnit(GEditUnitController* unit)
+{
+    if (unit == activeUnit_)
+        return false;
+    if (activeUnit_)
+        activeUnit_->setActive(false);
+    if (unit) {
+        activeUnit_ = unit;
+        unit->setActive(true);
+    }
+    return true;
+}
+
+void GEditController::setActionProcessor(GActionProcessorBase* processor)
+{
+    if (actionProcessor_ == processor)
+        return;
+    if (actionProcessor_)
+        actionProcessor_->release();
+    actionProcessor_ = processor;
+}
+
+GActionProcessorBase* GEditController::getActionProcessor() const
+{
+    return (options_ & kNoActionProcessor) ? nullptr : actionProcessor_;
+}
+
+bool GEditController::windowActivated(bool active)
+{
+    for (GEditUnitController* unit : units_)
+        unit->windowActivated(active);
+    return true;
+}
+
+bool GEditController::addToolbar(UView* toolbar, UView* container)
+{
+    if (!container)
+        return false;
+    for (UView* child = container->getFirstSubView(); child; child = container->getNextSubView(child)) {
+        if (child->getName().compare(ConstString(kToolbarName)) == 0) {
+            container->removeView(child);
+            break;
+        }
+    }
+    if (!toolbar)
+        return true;
+    int32_t height = toolbar->getFrameRect().getHeight();
+    URect frame(0, 0, container->getFrameRect().getWidth(), height > 0 ? height : 30);
+    toolbar->setFrame(frame, false);
+    toolbar->setAttachment(0x500);
+    toolbar->setName(ConstString(kToolbarName));
+    return container->insertView(0, toolbar);
+}
+
+GEditUnitController* GEditController::unitAt(int32_t index) const
+{
+    return index >= 0 && index < countUnits() ? units_[size_t(index)] : nullptr;
+}
+
+UWindow* GEditController::getWindow() const
+{
+    for (GEditUnitController* unit : units_)
+        if (UWindow* window = unit->getWindow())
+            return window;
+    return nullptr;
+}
+
+bool GEditController::getNavigationKey(const char* command, int32_t& keyCode, bool& add)
+{
+    struct Entry { const char* name; int32_t code; bool add; };
+    static const Entry entries[] = {
+        {"Left", 11, false}, {"Add Left", 11, true}, {"Right", 13, false}, {"Add Right", 13, true},
+        {"Up", 12, false},   {"Add Up", 12, true},   {"Down", 14, false},  {"Add Down", 14, true},
+        {"Top", 10, false},  {"Bottom", 9, false},
+    };
+    if (!command)
+        return false;
+    for (const Entry& e : entries)
+        if (std::strcmp(e.name, command) == 0) {
+            keyCode = e.code;
+            add = e.add;
+            return true;
+        }
+    return false;
+}
+
+void GEditController::onChanged(CmObject* changed, int32_t message)
+{
+    if (changed == toolValue_ && message == kMsgChanged) {
+        std::vector<GTool*> tools;
+        collectTools(tools, true);
+        int32_t index = toolValue_->getInt();
+        setTool(index >= 0 && index < int32_t(tools.size()) ? tools[size_t(index)] : nullptr);
+    } else if (changed && changed->isTypeOf("GTool", true)) {
+        spreadOption(static_cast<GTool*>(changed));
+    }
+}
+
+UValue* GEditController::getValue(const char* name)
+{
+    for (GEditUnitController* unit : units_)
+        if (UValue* value = unit->getValue(name))
+            return value;
+    return name && std::strcmp(name, "tool") == 0 ? toolValue_ : nullptr;
+}
+
+void GEditController::spreadOption(GTool* tool)
+{
+    for (GEditUnitController* unit : units_)
+        for (int32_t i = 0; i < unit->countViewers(); ++i) {
+            GTool* viewerTool = unit->getViewer(i)->getTool();
+            if (viewerTool && viewerTool != tool && viewerTool->isA(tool->className()) &&
+                viewerTool->getOption() != tool->getOption())
+                viewerTool->setOption(tool->getOption());
+        }
+}
+
+bool GEditController::collectTools(std::vector<GTool*>& tools, bool withHidden) const
+{
+    for (GEditUnitController* unit : units_)
+        for (int32_t i = 0; i < unit->countTools(); ++i) {
+            GTool* tool = unit->getTool(i);
+            if (tool->isHidden() && !withHidden)
+                continue;
+            bool known = std::any_of(tools.begin(), tools.end(),
+                                     [tool](GTool* t) { return t->isA(tool->className()); });
+            if (!known)
+                tools.push_back(tool);
+        }
+    return !tools.empty();
+}
+
+GTool* GEditController::getCurrentTool() const
+{
+    std::vector<GTool*> tools;
+    collectTools(tools, true);
+    int32_t index = toolValue_->getInt();
+    return index >= 0 && index < int32_t(tools.size()) ? tools[size_t(index)] : nullptr;
+}
+
+void GEditController::setTool(GTool* tool)
+{
+    for (GEditUnitController* unit : units_)
+        unit->setTool(tool);
+}
+
+void GEditController::selectToolIndex(int32_t index)
+{
+    toolValue_->setInt(index);
+    onChanged(toolValue_, kMsgChanged);
+}
+
+void GEditController::setToolIndex(int32_t index)
+{
+    if (index != toolValue_->getInt())
+        selectToolIndex(index);
+}
+
+int32_t GEditController::findToolIndex(const char* className) const
+{
+    std::vector<GTool*> tools;
+    collectTools(tools, true);
+    for (size_t i = 0; i < tools.size(); ++i)
+        if (tools[i]->isA(className))
+            return int32_t(i);
+    return 0;
+}
+
+void GEditController::selectToolByClass(const char* className)
+{
+    setToolIndex(findToolIndex(className));
+}
+
+int32_t GEditController::getCurrentToolOption() const
+{
+    GTool* tool = getCurrentTool();
+    return tool ? tool->getOptionIndex() : 0;
+}
+
+void GEditController::setCurrentToolOption(int32_t index)
+{
+    GTool* tool = getCurrentTool();
+    if (!tool || tool->getOptionIndex() == index)
+        return;
+    tool->setOptionByIndex(index);
+    onChanged(tool, kMsgChanged);
+}
+
+void GEditController::updateToolRange()
+{
+    std::vector<GTool*> tools;
+    collectTools(tools, true);
+    toolValue_->setMax(std::max(0, int32_t(tools.size()) - 1));
+    selectToolIndex(0);
+}
+
+bool GEditController::switchTool(GAction* action, bool checkOnly)
+{
+    std::vector<GTool*> tools;
+    if (!action || !collectTools(tools, true))
+        return false;
+    int32_t n = int32_t(tools.size());
+    GTool* reference = nullptr;
+    for (GEditUnitController* unit : units_)
+        if ((reference = unit->getCurrentTool()) != nullptr)
+            break;
+    if (!reference)
+        return false;
+    int32_t index = -1;
+    for (int32_t i = 0; i < n && index < 0; ++i)
+        if (tools[size_t(i)]->isA(reference->className()))
+            index = i;
+    if (index < 0)
+        return false;
+    const FString& name = action->getName();
+    int32_t target = -1;
+    if (name.compare(ConstString("Next Tool")) == 0) {
+        target = index + 1 < n ? index + 1 : 0;
+    } else if (name.compare(ConstString("Previous Tool")) == 0) {
+        target = index > 0 ? index - 1 : n - 1;
+    } else {
+        for (int32_t number = 1; number <= 10 && target < 0; ++number) {
+            String label("Tool ");
+            label.append8(std::to_string(number).c_str());
+            if (name.compare(label) == 0)
+                target = number - 1;
+        }
+        for (int32_t i = 0; i < n && target < 0; ++i)
+            if (tools[size_t(i)]->getName().compare(name) == 0)
+                target = i;
+    }
+    if (target < 0)
+        return false;
+    if (checkOnly)
+        return true;
+    if (target == index) {
+        GTool* tool = tools[size_t(index)];
+        int32_t next = tool->getOptionIndex() + 1;
+        tool->setOptionByIndex(next < tool->countOptions() ? next : 0);
+        onChanged(tool, kMsgChanged);
+    } else {
+        selectToolIndex(target);
+    }
+    return true;
+}
+
+bool GEditController::storeToolState(FAttributes& attributes) const
+{
+    std::vector<GTool*> tools;
+    if (!collectTools(tools, true))
+        return false;
+    for (GTool* tool : tools)
+        attributes.setInt(tool->getName(), tool->getOptionIndex());
+    attributes.setInt("SelectedToolIndex", toolValue_->getInt());
+    return true;
+}
+
+bool GEditController::restoreToolState(const FAttributes& attributes)
+{
+    std::vector<GTool*> tools;
+    int32_t index = 0;
+    if (!collectTools(tools, true) || !attributes.getInt32("SelectedToolIndex", index))
+        return false;
+    if (index > toolValue_->getMax() || index < 0)
+        index = 0;
+    setToolIndex(index);
+    for (GTool* tool : tools) {
+        int32_t option = 0;
+        if (attributes.getInt32(tool->getName(), option) && option != tool->getOptionIndex()) {
+            tool->setOptionByIndex(option);
+            onChanged(tool, kMsgChanged);
+        }
+    }
+    return true;
+}
+
+bool GEditController::hasUnitWithSeveralTools() const
+{
+    return std::any_of(units_.begin(), units_.end(), [](GEditUnitController* u) { return u->countTools() > 1; });
+}
+
+int64_t GEditController::notify(FMessage* message)
+{
+    if (!message)
+        return 0;
+    bool interpret = message->isId("Interpret");
+    if (interpret || message->isId("CanInterpret")) {
+        CmObject* object = message->getObject("Action");
+        if (object && object->isTypeOf("GAction", true)) {
+            auto* action = static_cast<GAction*>(object);
+            if (action->getCategory().compare(ConstString("Tool")) == 0 && switchTool(action, !interpret))
+                return 1;
+        }
+    }
+    if (message->isId("Select Tool")) {
+        setToolIndex(int32_t(message->getInt("Index")));
+        return 1;
+    }
+    if (message->isId("MsgWindowSizeStart") || message->isId("MsgWindowSizeEnd"))
+        return 1;
+    if (message->isId("ContextMenu")) {
+        if (activeUnit_ && activeUnit_->notify(message) == -1)
+            return -1;
+        return 1;
+    }
+    if (message->isId("Begin Manipulation") || message->isId("End Manipulation")) {
+        manipulationStateChanged(message->isId("Begin Manipulation"));
+        std::vector<GEditUnitController*> units = units_;
+        for (GEditUnitController* unit : units)
+            unit->notify(message);
+        return 1;
+    }
+    if (message->isId("MsgWindowOnActivate")) {
+        windowActivated(message->getInt("State") != 0);
+        return 1;
+    }
+    if (message->isId("MsgCloseRequest")) {
+        for (GEditUnitController* unit : units_)
+            if (!unit->canClose())
+                return -1;
+        return 1;
+    }
+    if (message->isId("Before Open")) {
+        std::vector<GEditUnitController*> units = units_;
+        for (GEditUnitController* unit : units)
+            unit->notify(message);
+        return 1;
+    }
+    return notifyUnits(message);
+}
+
+int64_t GEditController::notifyUnits(FMessage* message)
+{
+    int64_t result = routeMessage(message, activeUnit_, units_);
+    if (decides(result))
+        return result;
+    if (result == 2 && message->isId("Interpret")) {
+        CmObject* object = message->getObject("Action");
+        GActionProcessorBase* processor = getActionProcessor();
+        if (object && object->isTypeOf("GAction", true) && processor) {
+            auto* action = static_cast<GAction*>(object);
+            if (action->getState() == kActionNew) {
+                processor->performAction(action);
+                return 1;
+            }
+        }
+    }
+    return result;
+}
+
+} // namespace vorn

@@ -1,0 +1,123 @@
+// GEditController, the controller of one editor window: it owns the edit units, keeps one of
+// them active, routes the window's messages and commands to them, and performs through its
+// undo history the actions the units only added to.
+#pragma once
+
+#include "gui/graphics/urect.h"
+#include "gui/values/fcontroller.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace vorn {
+
+class GAction;
+class GActionProcessorBase;
+class GEditUnitController;
+class GTool;
+class UIntValue;
+class UView;
+class UWindow;
+
+// GUI thread only. Message answers: 0 not handled, 1 handled, -1 handled and refused, 2 handled
+// by adding to the action that is still to be performed.
+class GEditController : public FController
+{
+public:
+    VORN_DECLARE_TYPE(GEditController, FController)
+
+    enum Options : uint32_t
+    {
+        kNoContextMenuMirror = 0x1,
+        kNoActionProcessor = 0x2,
+    };
+
+    // The tool value's tag.
+    static constexpr int32_t kToolValueTag = 500000;
+
+    GEditController();
+
+    // A change of the tool value makes the tool at its index current; a change of a tool's
+    // option reaches the tools of its class in every viewer of the window.
+    void onChanged(CmObject* changed, int32_t message) override;
+    // "tool": the tool value (after the units' answers).
+    UValue* getValue(const char* name) override;
+    // Each unit in list order under the list "Controller".
+    bool store(FAttributes& attributes) const override;
+    bool restore(const FAttributes& attributes) override;
+    int64_t notify(FMessage* message) override;
+
+    // With exactly one unit and an active unit: that unit's toolbar, else null.
+    virtual UView* createToolbar();
+    // With exactly one unit and an active unit: its frame, following all four edges, given to
+    // the unit; else null.
+    virtual UView* createUnitFrame(const URect& rect);
+    virtual bool getTitle(String& title) const;
+    virtual bool getDefaultsName(String& name, int32_t& index) const;
+    virtual bool getWindowKey(String& key) const;
+    // Takes over the caller's reference; false when the unit is in the list already. The first
+    // unit becomes the active one.
+    virtual bool addUnit(GEditUnitController* unit);
+    // The first remaining unit becomes active when the active one goes.
+    virtual bool removeUnit(GEditUnitController* unit);
+    // False when the unit is the active one already; null only deactivates.
+    virtual bool setActiveUnit(GEditUnitController* unit);
+    // Takes over the caller's reference and releases the previous processor.
+    virtual void setActionProcessor(GActionProcessorBase* processor);
+    virtual void manipulationStateChanged(bool begins) {}
+    virtual bool windowActivated(bool active);
+    // Replaces the container's child "__Toolbar__" with the toolbar (30 pixels high when it has
+    // no height), at the top, following the left, top and right edges.
+    virtual bool addToolbar(UView* toolbar, UView* container);
+
+    // The units' tools in order, one per class (the first found); hidden ones when asked.
+    bool collectTools(std::vector<GTool*>& tools, bool withHidden) const;
+    GTool* getCurrentTool() const;
+    // Hands the tool to every unit.
+    virtual void setTool(GTool* tool);
+    // The tool commands: "Next Tool", "Previous Tool", "Tool 1" to "Tool 10" or a tool's name;
+    // choosing the current tool steps through its options. False when there is no tool, no
+    // unit has a current tool or no tool has the name.
+    virtual bool switchTool(GAction* action, bool checkOnly);
+    void setToolIndex(int32_t index);
+    int32_t findToolIndex(const char* className) const;
+    void selectToolByClass(const char* className);
+    int32_t getCurrentToolOption() const;
+    void setCurrentToolOption(int32_t index);
+    // The tool value's range follows the tools; the first tool becomes current.
+    void updateToolRange();
+    bool storeToolState(FAttributes& attributes) const;
+    bool restoreToolState(const FAttributes& attributes);
+    bool hasUnitWithSeveralTools() const;
+    UIntValue* getToolValue() const { return toolValue_; }
+
+    // Null with option bit 1; else the editor's own processor.
+    GActionProcessorBase* getActionProcessor() const;
+    GEditUnitController* unitAt(int32_t index) const;
+    int32_t countUnits() const { return int32_t(units_.size()); }
+    GEditUnitController* getActiveUnit() const { return activeUnit_; }
+    UWindow* getWindow() const;
+    uint32_t getOptions() const { return options_; }
+    void setOptions(uint32_t options) { options_ = options; }
+
+    // The navigation commands: "Left"/"Add Left" 11, "Right"/"Add Right" 13, "Up"/"Add Up" 12,
+    // "Down"/"Add Down" 14, "Top" 10, "Bottom" 9; add for the "Add" forms.
+    static bool getNavigationKey(const char* command, int32_t& keyCode, bool& add);
+
+protected:
+    ~GEditController() override;
+
+private:
+    int64_t notifyUnits(FMessage* message);
+    // Sets the tool value and makes the tool at its index current.
+    void selectToolIndex(int32_t index);
+    void spreadOption(GTool* tool);
+
+    GActionProcessorBase* actionProcessor_ = nullptr;
+    UIntValue* toolValue_ = nullptr;
+    uint32_t options_ = 0;
+    std::vector<GEditUnitController*> units_;
+    GEditUnitController* activeUnit_ = nullptr;
+};
+
+} // namespace vorn

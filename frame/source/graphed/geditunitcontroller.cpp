@@ -1,0 +1,181 @@
+// GEditUnitController and GEditFrame.
+#include "graphed/geditunitcontroller.h"
+
+#include "collect/fmessage.h"
+#include "graphed/geditor.h"
+#include "graphed/gmessagerouting.h"
+#include "graphed/gtool.h"
+#include "graphed/gviewer.h"
+
+#include <algorithm>
+
+namespace vorn {
+
+GEditUnitController::~GEditUnitController()
+{
+    if (currentTool_)
+        currentTool_->release();
+    for (GViewer* viewer : viewers_)
+        viewer->setContext(nullptr);
+    for (GTool* tool : tools_)
+        tool->release();
+    for (GViewer* viewer : viewers_)
+        viewer->release();
+}
+
+void GEditUnitController::onChanged(CmObject* changed, int32_t message)
+{
+    std::vector<GViewer*> viewers = viewers_;
+    for (GViewer* viewer : viewers)
+        viewer->onChanged(changed, message);
+}
+
+int64_t GEditUnitController::notify(FMessage* message)
+{
+    if (!message || message->isId("ContextMenu") || message->isId("Wheel"))
+        return 0;
+    if (message->isId("Idle"))
+        return 1;
+    return routeMessage(message, getFocusViewer(), viewers_);
+}
+
+bool GEditUnitController::getDefaultsName(String& name, int32_t& index) const
+{
+    name.append8(className());
+    index = 0;
+    return true;
+}
+
+bool GEditUnitController::activate()
+{
+    return editController_ && (editController_->setActiveUnit(this) || editController_->getActiveUnit() == this);
+}
+
+bool GEditUnitController::isActive() const
+{
+    return editController_ && editController_->getActiveUnit() == this;
+}
+
+bool GEditUnitController::setFocusViewer(GViewer* viewer)
+{
+    auto it = std::find(viewers_.begin(), viewers_.end(), viewer);
+    if (it == viewers_.end())
+        return false;
+    viewers_.erase(it);
+    viewers_.insert(viewers_.begin(), viewer);
+    return true;
+}
+
+void GEditUnitController::giveTool(GViewer* viewer) const
+{
+    if (!(viewer->getOptions() & GViewer::kTakesUnitTool))
+        return;
+    if (!currentTool_) {
+        viewer->setTool(nullptr);
+        return;
+    }
+    auto* copy = static_cast<GTool*>(currentTool_->clone());
+    viewer->setTool(copy);
+    copy->release();
+}
+
+void GEditUnitController::setTool(GTool* tool)
+{
+    if (tool)
+        tool->addRef();
+    if (currentTool_)
+        currentTool_->release();
+    currentTool_ = tool;
+    for (GViewer* viewer : viewers_)
+        giveTool(viewer);
+}
+
+void GEditUnitController::addViewer(GViewer* viewer)
+{
+    if (!viewer || std::find(viewers_.begin(), viewers_.end(), viewer) != viewers_.end())
+        return;
+    viewer->addRef();
+    viewers_.push_back(viewer);
+    viewer->setContext(this);
+    if (currentTool_)
+        giveTool(viewer);
+}
+
+void GEditUnitController::removeViewer(GViewer* viewer)
+{
+    auto it = std::find(viewers_.begin(), viewers_.end(), viewer);
+    if (it == viewers_.end())
+        return;
+    viewers_.erase(it);
+    viewer->setContext(nullptr);
+    viewer->release();
+}
+
+GViewer* GEditUnitController::getViewer(int32_t index) const
+{
+    return index >= 0 && index < countViewers() ? viewers_[size_t(index)] : nullptr;
+}
+
+GViewer* GEditUnitController::getFocusViewer() const
+{
+    for (GViewer* viewer : viewers_)
+        if (viewer->wantsFocus() && viewer->isEnabled())
+            return viewer;
+    return nullptr;
+}
+
+bool GEditUnitController::invalidateViewers()
+{
+    for (GViewer* viewer : viewers_)
+        viewer->invalidate();
+    return true;
+}
+
+UWindow* GEditUnitController::getWindow() const
+{
+    if (frame_)
+        if (UWindow* window = frame_->getWindow())
+            return window;
+    GViewer* focus = getFocusViewer();
+    return focus ? focus->getWindow() : nullptr;
+}
+
+void GEditUnitController::addTool(GTool* tool)
+{
+    if (tool)
+        tools_.push_back(tool);
+}
+
+GTool* GEditUnitController::getTool(int32_t index) const
+{
+    return index >= 0 && index < countTools() ? tools_[size_t(index)] : nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+GEditFrame::GEditFrame(const URect& frame, GEditUnitController* unit) : UView(frame, ConstString()), unit_(unit)
+{
+    if (unit_)
+        unit_->setFrame(this);
+}
+
+int64_t GEditFrame::notify(FMessage* message)
+{
+    if (message && message->isId("ContextMenu") && unit_)
+        unit_->activate();
+    return UView::notify(message);
+}
+
+bool GEditFrame::mouseDown(const UPoint& point)
+{
+    if (unit_)
+        unit_->activate();
+    return UView::mouseDown(point);
+}
+
+GEditController* GEditFrame::getEditController() const
+{
+    return unit_ ? unit_->getEditController() : nullptr;
+}
+
+} // namespace vorn

@@ -1,0 +1,138 @@
+// GManipulator, GNullManipulator and GDirectManipulator.
+#include "graphed/gmanipulator.h"
+
+#include "graphed/gviewer.h"
+#include "gui/app/ucontroller.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace vorn {
+
+namespace {
+constexpr uint32_t kControl = 4;
+} // namespace
+
+GManipulator::GManipulator(GViewer* view, const UPoint& start, CmObject* object)
+    : view_(view), object_(object), start_(start), state_(kStarting), options_(kAnnounce)
+{
+}
+
+bool GManipulator::finish()
+{
+    return finisher_ ? finisher_->finish(this) : false;
+}
+
+void GManipulator::notifyStep(const UPoint& point, int32_t state, bool tellViewer)
+{
+    state_ = state;
+    if (tellViewer && view_)
+        view_->manipulationUpdate(this, point);
+}
+
+bool GManipulator::pollButton() const
+{
+    if (UController* controller = UController::instance())
+        controller->yieldStep();
+    return view_ && view_->getMouseButtons() != 0;
+}
+
+bool GManipulator::isEscapePressed()
+{
+    UController* controller = UController::instance();
+    return controller && controller->isEscapePressed();
+}
+
+uint32_t GManipulator::currentModifiers()
+{
+    UController* controller = UController::instance();
+    return controller ? controller->getModifiers() : 0;
+}
+
+UPoint GManipulator::mousePosition() const
+{
+    UPoint point;
+    if (view_)
+        view_->getMousePosition(point);
+    return point;
+}
+
+URect GManipulator::visibleRect() const
+{
+    URect rect;
+    if (view_ && !view_->getVisibleRect(rect))
+        view_->getFrameBounds(rect);
+    return rect;
+}
+
+GNullManipulator::GNullManipulator(bool handled)
+{
+    setAnnounce(handled);
+    state_ = handled ? kStarting : kNotStarted;
+    setFinishHandler(this);
+}
+
+GDirectManipulator::GDirectManipulator(GViewer* view, const UPoint& start, int32_t options, CmObject* object)
+    : GManipulator(view, start, object), directOptions_(options)
+{
+}
+
+bool GDirectManipulator::onDirectManipulation(const UPoint& current, const UPoint& previous)
+{
+    return view_ && view_->onDirectManipulation(this, current, previous);
+}
+
+bool GDirectManipulator::track()
+{
+    bool tellViewer = (directOptions_ & kTellViewer) != 0;
+    bool lockWithControl = (directOptions_ & kControlLocksAxis) != 0;
+    bool controlAtStart = lockWithControl && (currentModifiers() & kControl);
+    UPoint last(start_.x + offset_.x, start_.y + offset_.y);
+    URect visible = visibleRect();
+    if (directOptions_ & kSnap)
+        view_->snapPoint(last, this);
+    state_ = kStarting;
+    onDirectManipulation(last, last);
+    notifyStep(last, kStarting, tellViewer);
+    state_ = kTracking;
+    // The axis chosen while Control is held: 0 none, 1 horizontal, 2 vertical.
+    int32_t axis = 0;
+    while (pollButton()) {
+        if (!(directOptions_ & kEscapeKeeps) && isEscapePressed()) {
+            cancelled_ = true;
+            break;
+        }
+        UPoint current = mousePosition();
+        current.x += offset_.x;
+        current.y += offset_.y;
+        if (directOptions_ & kSnap)
+            view_->snapPoint(current, this);
+        if (lockWithControl) {
+            bool control = (currentModifiers() & kControl) != 0;
+            if (!control)
+                axis = 0;
+            else if (controlAtStart || axis == 0)
+                axis = std::abs(start_.y - current.y) < std::abs(start_.x - current.x) ? 1 : 2;
+            if (axis == 1)
+                current.y = start_.y;
+            else if (axis == 2)
+                current.x = start_.x;
+        }
+        if (!(directOptions_ & kFreeX))
+            current.x = std::clamp(current.x, visible.left, visible.right);
+        if (!(directOptions_ & kFreeY))
+            current.y = std::clamp(current.y, visible.top, visible.bottom);
+        if (current.x != last.x || current.y != last.y) {
+            onDirectManipulation(current, last);
+            if (tellViewer)
+                view_->manipulationUpdate(this, current);
+            last = current;
+        }
+    }
+    state_ = kEnded;
+    onDirectManipulation(last, last);
+    notifyStep(last, kEnded, tellViewer);
+    return true;
+}
+
+} // namespace vorn

@@ -1,0 +1,217 @@
+// GSelectManipulator and GSizeManipulator.
+#include "graphed/gselectmanipulator.h"
+
+#include "collect/fmessage.h"
+#include "graphed/gselection.h"
+#include "graphed/gviewer.h"
+#include "gui/menus/gaction.h"
+#include "gui/menus/geditmodifiers.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace vorn {
+
+namespace {
+
+constexpr uint32_t kControl = 4;
+
+// A modifier of the group is held when it is set and equals the modifiers exactly.
+bool modifierHeld(const char* group, const char* name, uint32_t modifiers)
+{
+    uint32_t code = GEditModifierPool::lookup(ConstString(group), ConstString(name));
+    return code != 0 && code == modifiers;
+}
+
+// Sends the action to the view as "Interpret"; the message does not own it.
+void interpret(GViewer* view, GAction* action)
+{
+    IPtr<FMessage> message = IPtr<FMessage>::adopt(new FMessage("Interpret"));
+    message->setObject("Action", action, false);
+    view->notify(message.get());
+}
+
+} // namespace
+
+GSelectManipulator::GSelectManipulator(GViewer* view, const UPoint& start, GSelection* selection)
+    : GManipulator(view, start, selection), current_(start)
+{
+}
+
+void GSelectManipulator::getRect(URect& rect) const
+{
+    rect = URect(std::min(start_.x, current_.x), std::min(start_.y, current_.y), std::max(start_.x, current_.x),
+                 std::max(start_.y, current_.y));
+}
+
+bool GSelectManipulator::track()
+{
+    if (!view_)
+        return false;
+    bool cancelled = false;
+    notifyStep(start_, kStarting, true);
+    while (pollButton()) {
+        if (isEscapePressed()) {
+            cancelled = true;
+            break;
+        }
+        current_ = mousePosition();
+        notifyStep(current_, kTracking, true);
+    }
+    notifyStep(current_, kEnded, true);
+    return !cancelled;
+}
+
+bool GSelectManipulator::finish()
+{
+    if (finisher_ && finisher_->finish(this))
+        return true;
+    GSelection* selection = view_->getSelection();
+    URect rect;
+    getRect(rect);
+    std::vector<CmObject*> found;
+    if (!selection || !view_->collectObjectsInRect(rect, found))
+        return false;
+    if (currentModifiers() & kControl) {
+        selection->setNotify(false);
+        view_->selectionWillChange(selection);
+        for (CmObject* object : found) {
+            if (selection->contains(object))
+                selection->remove(object);
+            else
+                selection->add(object);
+        }
+        selection->setNotify(true);
+        view_->selectionChanged(selection);
+    } else {
+        selection->setNotify(false);
+        selection->removeAll();
+        for (CmObject* object : found)
+            selection->add(object);
+        selection->setNotify(true);
+        view_->selectionChanged(selection);
+    }
+    if (found.size() == 1)
+        view_->setCurrentObject(found[0], 0);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+GSizeManipulator::GSizeManipulator(GViewer* view, const UPoint& start, int32_t options, const URect& oldRect,
+                                   const URect& limit, CmObject* object)
+    : GManipulator(view, start, object), sizeOptions_(options), oldRect_(oldRect), limit_(limit), commonLimit_(limit)
+{
+}
+
+bool GSizeManipulator::isSnapping() const
+{
+    if (sizeOptions_ & kNeverSnap)
+        return false;
+    return !modifierHeld("Size Objects", "Disable Snapping", currentModifiers());
+}
+
+int32_t GSizeManipulator::getDeltaX() const
+{
+    if (sizeOptions_ & kLeftEdge)
+        return newRect_.left - oldRect_.left;
+    if (sizeOptions_ & kRightEdge)
+        return newRect_.right - oldRect_.right;
+    return 0;
+}
+
+int32_t GSizeManipulator::getDeltaY() const
+{
+    if (sizeOptions_ & kTopEdge)
+        return newRect_.top - oldRect_.top;
+    if (sizeOptions_ & kBottomEdge)
+        return newRect_.bottom - oldRect_.bottom;
+    return 0;
+}
+
+void GSizeManipulator::moveEdges(const UPoint& point)
+{
+    if (sizeOptions_ & kLeftEdge)
+        newRect_.left = point.x;
+    else if (sizeOptions_ & kRightEdge)
+        newRect_.right = point.x;
+    if (sizeOptions_ & kTopEdge)
+        newRect_.top = point.y;
+    else if (sizeOptions_ & kBottomEdge)
+        newRect_.bottom = point.y;
+}
+
+bool GSizeManipulator::track()
+{
+    if (!view_)
+        return false;
+    bool horizontal = (sizeOptions_ & (kLeftEdge | kRightEdge)) != 0;
+    bool vertical = (sizeOptions_ & (kTopEdge | kBottomEdge)) != 0;
+    bool corner = horizontal && vertical;
+    UPoint start = start_;
+    newRect_ = oldRect_;
+    bool cancelled = false;
+    notifyStep(start, kStarting, true);
+    UPoint last = start;
+    bool lastCommon = false;
+    while (pollButton()) {
+        UPoint point = mousePosition();
+        uint32_t modifiers = currentModifiers();
+        bool common = modifierHeld("Size Objects", "Common Position", modifiers);
+        if ((sizeOptions_ & kEscapeCancels) && isEscapePressed()) {
+            cancelled = true;
+            break;
+        }
+        if (!corner) {
+            if (horizontal)
+                point.y = start.y;
+            else if (vertical)
+                point.x = start.x;
+        }
+        if (!(sizeOptions_ & kTakesLimitedPoint))
+            moveEdges(point);
+        if (isSnapping())
+            view_->snapPoint(point, this);
+        const URect& limit = common ? commonLimit_ : limit_;
+        point.x = std::clamp(point.x, limit.left, limit.right);
+        if (sizeOptions_ & kTakesLimitedPoint)
+            moveEdges(point);
+        if (point.x != last.x || point.y != last.y || common != lastCommon) {
+            notifyStep(point, kTracking, true);
+            last = point;
+            lastCommon = common;
+        }
+    }
+    notifyStep(last, kEnded, true);
+    return !cancelled;
+}
+
+bool GSizeManipulator::finish()
+{
+    if (finisher_ && finisher_->finish(this))
+        return true;
+    if (newRect_ == oldRect_)
+        return true;
+    uint32_t modifiers = currentModifiers();
+    bool common = modifierHeld("Size Objects", "Common Position", modifiers);
+    IPtr<GAction> action = IPtr<GAction>::adopt(new GAction("Edit", "Size"));
+    action->setObject("NewSize", new URect(newRect_), true);
+    action->setObject("OldSize", new URect(oldRect_), true);
+    if (sizeOptions_ & kAlternative)
+        action->setInt("Alternative", 1);
+    if (!isSnapping())
+        action->setInt("No Snapping", 1);
+    if (common)
+        action->setInt("Common Position", 1);
+    if (object_)
+        action->setObject("Object", object_, false);
+    if (sizeOptions_ & kSizeSelection)
+        action->setInt("SizeSelection", 1);
+    const URect& limit = common ? commonLimit_ : limit_;
+    if (!limit.isEmpty())
+        action->setObject("MaxSize", new URect(limit), true);
+    interpret(view_, action.get());
+    return true;
+}
+
+} // namespace vorn

@@ -1,0 +1,65 @@
+// GTool: options and the default finishing of a gesture.
+#include "graphed/gtool.h"
+
+#include "collect/fmessage.h"
+#include "graphed/gmanipulator.h"
+#include "graphed/gviewer.h"
+
+namespace vorn {
+
+GTool::GTool(const GTool& other)
+    : CmObject(), name_(other.name_), flags_(other.flags_), selectionMask_(other.selectionMask_),
+      options_(other.options_), currentOption_(other.currentOption_)
+{
+}
+
+bool GTool::finishManipulation(GManipulator* manipulator)
+{
+    return manipulator && manipulator->finish();
+}
+
+void GTool::setViewer(GViewer* viewer)
+{
+    viewer_ = viewer;
+    tellViewer();
+}
+
+void GTool::tellViewer()
+{
+    if (!viewer_ || currentOption_ == kNoOption)
+        return;
+    IPtr<FMessage> message = IPtr<FMessage>::adopt(new FMessage("ToolConfigure"));
+    message->setInt("OptionTag", currentOption_);
+    message->setObject("Tool", this, false);
+    viewer_->notify(message.get());
+}
+
+void GTool::addOption(const ConstString& title, int32_t tag)
+{
+    if (options_.empty())
+        currentOption_ = tag;
+    options_.push_back({FString(title), tag});
+}
+
+void GTool::setOption(int32_t tag)
+{
+    currentOption_ = tag;
+    changed(kMsgChanged);
+    tellViewer();
+}
+
+void GTool::setOptionByIndex(int32_t index)
+{
+    if (index >= 0 && index < countOptions())
+        setOption(options_[size_t(index)].tag);
+}
+
+int32_t GTool::getOptionIndex() const
+{
+    for (size_t i = 0; i < options_.size(); ++i)
+        if (options_[i].tag == currentOption_)
+            return int32_t(i);
+    return -1;
+}
+
+} // namespace vorn

@@ -1,0 +1,892 @@
+// GTreeEntry, GTree and GTreeIterator.
+#include "graphed/gtree.h"
+
+#include "base/classfactory.h"
+#include "graphed/gtreeinformer.h"
+
+#include <algorithm>
+
+namespace vorn {
+
+namespace {
+
+FUnknown* createTree() { return new GTree; }
+FUnknown* createContainerTree() { return new GContainerTree; }
+FUnknown* createTreeEntry() { return new GTreeEntry; }
+
+// Children of an entry, in list order.
+std::vector<GTreeEntry*> childrenOf(const GTreeEntry* entry)
+{
+    std::vector<GTreeEntry*> out;
+    for (GTreeEntry* child = entry->getFirstSubEntry(); child; child = static_cast<GTreeEntry*>(child->getNext()))
+        out.push_back(child);
+    return out;
+}
+
+constexpr int32_t kSmallSort = 40;
+
+} // namespace
+
+MetaClass GTree::metaClass("GTree", &createTree, nullptr, &CmObject::metaClass, 2);
+MetaClass GContainerTree::metaClass("GContainerTree", &createContainerTree, nullptr, &GTree::metaClass);
+MetaClass GTreeEntry::metaClass("GTreeEntry", &createTreeEntry, nullptr, &CmIDLink::metaClass, 3);
+
+// ---------------------------------------------------------------------------------------------
+
+GTreeEntry::GTreeEntry() = default;
+
+GTreeEntry::GTreeEntry(GTree* tree, const ConstString& name, CmObject* object, CmObject* parent)
+    : object_(object), parent_(parent), name_(name)
+{
+    if (tree) {
+        if (tree->hasFlag(GTree::kSortsChildren))
+            flags_ |= kSorted;
+        if (tree->hasFlag(GTree::kEntriesAreDependents))
+            flags_ |= kDependent;
+        if (tree->hasFlag(GTree::kChildrenAreData))
+            flags_ |= kStoredChildren;
+    }
+    if (object_) {
+        if (tree && tree->hasFlag(GTree::kReferencesObjects)) {
+            object_->addRef();
+            flags_ |= kOwnsObject;
+        } else if (tree && tree->hasFlag(GTree::kTakesOverObjects)) {
+            flags_ |= kOwnsObject;
+        }
+        if (flags_ & kDependent)
+            FObject::addDependent(object_, this);
+    }
+}
+
+GTreeEntry::~GTreeEntry()
+{
+    releaseChildren();
+    if (object_) {
+        if (flags_ & kDependent)
+            FObject::removeDependent(object_, this);
+        if (flags_ & kOwnsObject)
+            object_->release();
+    }
+}
+
+bool GTreeEntry::isEqual(const CmObject* other) const
+{
+    if (other == this)
+        return true;
+    if (!other)
+        return false;
+    if (!other->isTypeOf("GTreeEntry", true))
+        return object_ ? object_->isEqual(other) : false;
+    auto* entry = static_cast<const GTreeEntry*>(other);
+    if (!object_ || !entry->object_)
+        return false;
+    if (hasSubEntries() && countSubEntries() != entry->countSubEntries())
+        return false;
+    return object_->isEqual(entry->object_);
+}
+
+GTreeEntry* GTreeEntry::getParentEntry() const
+{
+    return parent_ && parent_->isTypeOf("GTreeEntry", true) ? static_cast<GTreeEntry*>(parent_) : nullptr;
+}
+
+GTree* GTreeEntry::getTree() const
+{
+    for (CmObject* up = parent_; up;) {
+        if (up->isTypeOf("GTree", true))
+            return static_cast<GTree*>(up);
+        if (!up->isTypeOf("GTreeEntry", true))
+            return nullptr;
+        up = static_cast<GTreeEntry*>(up)->parent_;
+    }
+    return nullptr;
+}
+
+bool GTreeEntry::setName(const ConstString& name)
+{
+    if (object_)
+        return false;
+    name_ = name;
+    return true;
+}
+
+int32_t GTreeEntry::countSubEntries(bool recursive) const
+{
+    int32_t n = 0;
+    for (GTreeEntry* child = getFirstSubEntry(); child; child = static_cast<GTreeEntry*>(child->getNext()))
+        n += 1 + (recursive ? child->countSubEntries(true) : 0);
+    return n;
+}
+
+GTreeEntry* GTreeEntry::getSubEntry(int32_t index) const
+{
+    return subEntries_ ? static_cast<GTreeEntry*>(subEntries_->at(index)) : nullptr;
+}
+
+GTreeEntry* GTreeEntry::getFirstSubEntry() const
+{
+    return subEntries_ ? static_cast<GTreeEntry*>(subEntries_->getHead()) : nullptr;
+}
+
+GTreeEntry* GTreeEntry::getLastSubEntry() const
+{
+    return subEntries_ ? static_cast<GTreeEntry*>(subEntries_->getTail()) : nullptr;
+}
+
+int32_t GTreeEntry::getDepth() const
+{
+    int32_t depth = 0;
+    for (GTreeEntry* up = getParentEntry(); up; up = up->getParentEntry())
+        ++depth;
+    return depth;
+}
+
+GTreeEntry* GTreeEntry::findSubEntryOf(const CmObject* object) const
+{
+    for (GTreeEntry* child = getFirstSubEntry(); child; child = static_cast<GTreeEntry*>(child->getNext()))
+        if (child->object_ == object)
+            return child;
+    return nullptr;
+}
+
+bool GTreeEntry::containsEntry(const GTreeEntry* entry, bool recursive) const
+{
+    for (GTreeEntry* child = getFirstSubEntry(); child; child = static_cast<GTreeEntry*>(child->getNext()))
+        if (child == entry || (recursive && child->containsEntry(entry, true)))
+            return true;
+    return false;
+}
+
+void GTreeEntry::invalidateRowCount()
+{
+    for (GTreeEntry* e = this; e; e = e->getParentEntry())
+        e->visibleRowCount_ = -1;
+}
+
+CmIDLinkedList* GTreeEntry::ensureList()
+{
+    if (!subEntries_) {
+        subEntries_ = new CmIDLinkedList;
+        subEntries_->setOwnership(CmContainer::kTakesOver);
+    }
+    return subEntries_;
+}
+
+void GTreeEntry::releaseChildren()
+{
+    if (!subEntries_)
+        return;
+    subEntries_->release();
+    subEntries_ = nullptr;
+}
+
+GTreeEntry* GTreeEntry::addSubEntry(GTree* tree, const ConstString& name, CmObject* object, int32_t index)
+{
+    CmIDLinkedList* list = ensureList();
+    if (index > list->count()) {
+        if (list->count() == 0)
+            releaseChildren();
+        return nullptr;
+    }
+    auto* entry = new GTreeEntry(tree, name, object, this);
+    entry->id_ = tree ? tree->nextID() : 0;
+    GTreeInformer* informer = tree ? tree->getInformer() : nullptr;
+    if (informer && object && !informer->hasChildren(object, this))
+        entry->setFlag(kMayHaveChildren, false);
+    bool inserted;
+    if (index < 0) {
+        if (flags_ & kSorted) {
+            entry->flags_ |= kSorted;
+            inserted = insertSorted(tree, entry);
+        } else {
+            inserted = list->append(entry);
+        }
+    } else {
+        inserted = list->insertAt(index, entry);
+    }
+    if (!inserted) {
+        entry->release();
+        return nullptr;
+    }
+    if (tree)
+        tree->setFlag(GTree::kModified, true);
+    invalidateRowCount();
+    return entry;
+}
+
+bool GTreeEntry::insertSubEntry(GTree* tree, GTreeEntry* entry, int32_t index)
+{
+    // The only child of another entry has no neighbours that would show it is linked.
+    GTreeEntry* holder = entry ? entry->getParentEntry() : nullptr;
+    if (!entry || entry->getNext() || entry->getPrevious() || (holder && holder->getFirstSubEntry() == entry))
+        return false;
+    CmIDLinkedList* list = ensureList();
+    if (index > list->count())
+        return false;
+    entry->addRef();
+    bool inserted;
+    if (index < 0)
+        inserted = (flags_ & kSorted) ? insertSorted(tree, entry) : list->append(entry);
+    else
+        inserted = list->insertAt(index, entry);
+    if (!inserted) {
+        entry->release();
+        return false;
+    }
+    entry->parent_ = this;
+    invalidateRowCount();
+    return true;
+}
+
+bool GTreeEntry::insertSorted(GTree* tree, GTreeEntry* entry)
+{
+    CmIDLinkedList* list = ensureList();
+    bool informed = tree && tree->getInformer();
+    GTreeEntry* last = getLastSubEntry();
+    if ((!informed && entry->object_ && entry->name_.isEmpty()) || !last)
+        return list->append(entry);
+    if (tree->compareEntries(last, entry) <= 0)
+        return list->append(entry);
+    GTreeEntry* first = getFirstSubEntry();
+    if (tree->compareEntries(entry, first) <= 0)
+        return list->prepend(entry);
+    for (GTreeEntry* e = last; e; e = static_cast<GTreeEntry*>(e->getPrevious()))
+        if (tree->compareEntries(e, entry) <= 0)
+            return list->insertAfter(e, entry);
+    return list->prepend(entry);
+}
+
+bool GTreeEntry::removeSubEntry(GTreeEntry* child)
+{
+    GTree* tree = getTree();
+    bool dependents = tree && tree->hasFlag(GTree::kEntriesAreDependents);
+    if (!subEntries_ || !child || child->parent_ != this || !(child->getPrevious() || getFirstSubEntry() == child))
+        return dependents;
+    subEntries_->remove(static_cast<CmIDLink*>(child));
+    if (subEntries_->count() == 0)
+        releaseChildren();
+    invalidateRowCount();
+    return true;
+}
+
+void GTreeEntry::collapse()
+{
+    setFlag(kCollected, false);
+    invalidateRowCount();
+    releaseChildren();
+}
+
+void GTreeEntry::sortSubEntries(GTree* tree)
+{
+    if (!(flags_ & kSorted) || countSubEntries() < 2 || !tree)
+        return;
+    std::vector<GTreeEntry*> children = childrenOf(this);
+    for (GTreeEntry* child : children) {
+        child->addRef();
+        subEntries_->remove(static_cast<CmIDLink*>(child));
+    }
+    if (int32_t(children.size()) > kSmallSort)
+        std::stable_sort(children.begin(), children.end(),
+                         [tree](GTreeEntry* a, GTreeEntry* b) { return tree->compareEntries(a, b) < 0; });
+    for (GTreeEntry* child : children) {
+        bool inserted = int32_t(children.size()) > kSmallSort ? subEntries_->append(child) : insertSorted(tree, child);
+        if (!inserted)
+            child->release();
+    }
+    invalidateRowCount();
+}
+
+void GTreeEntry::resortSubEntry(GTree* tree, GTreeEntry* child)
+{
+    if (!(flags_ & kSorted) || !child || child->parent_ != this || !subEntries_)
+        return;
+    child->addRef();
+    subEntries_->remove(static_cast<CmIDLink*>(child));
+    if (!insertSorted(tree, child))
+        child->release();
+    invalidateRowCount();
+}
+
+void GTreeEntry::reverseOrder()
+{
+    if (!(flags_ & kSorted) || !subEntries_)
+        return;
+    sortKey_ = int16_t(-sortKey_);
+    std::vector<GTreeEntry*> children = childrenOf(this);
+    for (GTreeEntry* child : children) {
+        child->addRef();
+        subEntries_->remove(static_cast<CmIDLink*>(child));
+    }
+    for (auto it = children.rbegin(); it != children.rend(); ++it)
+        subEntries_->append(*it);
+    invalidateRowCount();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+GTree::GTree(const ConstString& title, CmObject* rootObject, uint32_t flags) : flags_(flags)
+{
+    root_ = new GTreeEntry(this, title, rootObject, this);
+}
+
+GTree::~GTree()
+{
+    if (root_)
+        root_->release();
+}
+
+void GTree::setRoot(CmObject* object)
+{
+    if (root_)
+        root_->release();
+    lastID_ = 0;
+    root_ = new GTreeEntry(this, ConstString(), object, this);
+    setFlag(kModified, true);
+}
+
+FString GTree::getTitle(const GTreeEntry* entry) const
+{
+    if (!entry)
+        return FString();
+    if (!entry->getObject())
+        return entry->getName();
+    return informer_ ? informer_->getTitle(entry->getObject()) : FString();
+}
+
+bool GTree::getPath(const GTreeEntry* entry, String& path, char16_t separator, const GTreeEntry* stopAt) const
+{
+    std::vector<const GTreeEntry*> chain;
+    for (const GTreeEntry* e = entry; e && e != stopAt; e = e->getParentEntry())
+        chain.push_back(e);
+    String result;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        FString title = getTitle(*it);
+        if (title.isEmpty())
+            return false;
+        if (it != chain.rbegin())
+            result.appendChar16(separator);
+        result.append(title);
+    }
+    path = result;
+    return true;
+}
+
+GTreeEntry* GTree::findByPath(const ConstString& path, char16_t separator, GTreeEntry* start, bool noExpand)
+{
+    String rest(path);
+    if (rest.isEmpty())
+        return nullptr;
+    GTreeEntry* at = start;
+    for (;;) {
+        int32_t cut = rest.findNextChar16(0, separator);
+        String component(rest, cut < 0 ? -1 : cut);
+        GTreeEntry* found = nullptr;
+        if (!at) {
+            if (getTitle(root_).compare(component) == 0)
+                found = root_;
+        } else {
+            if (!noExpand)
+                expand(at);
+            for (GTreeEntry* child = at->getFirstSubEntry(); child; child = static_cast<GTreeEntry*>(child->getNext()))
+                if (getTitle(child).compare(component) == 0) {
+                    found = child;
+                    break;
+                }
+        }
+        if (!found || cut < 0)
+            return found;
+        rest = String(rest.text16() + cut + 1);
+        at = found;
+    }
+}
+
+GTreeEntry* GTree::addEntry(GTreeEntry* parent, CmObject* object, const ConstString& name, int32_t index)
+{
+    return parent ? parent->addSubEntry(this, name, object, index) : nullptr;
+}
+
+GTreeEntry* GTree::addFolder(GTreeEntry* parent, const ConstString& name, int32_t index)
+{
+    return addEntry(parent, nullptr, name, index);
+}
+
+bool GTree::insertEntry(GTreeEntry* parent, GTreeEntry* entry, int32_t index)
+{
+    if (!parent || !entry)
+        return false;
+    if (informer_ && entry->getObject() && !informer_->hasChildren(entry->getObject(), parent))
+        entry->setFlag(GTreeEntry::kMayHaveChildren, false);
+    return parent->insertSubEntry(this, entry, index);
+}
+
+bool GTree::removeEntry(GTreeEntry* entry)
+{
+    GTreeEntry* parent = entry ? entry->getParentEntry() : nullptr;
+    if (!parent || entry == root_)
+        return false;
+    if (informer_ && entry->getObject() && parent->getObject()) {
+        if (!informer_->removeObjects({entry->getObject()}, parent->getObject()))
+            return false;
+    } else {
+        setFlag(kModified, true);
+    }
+    return parent->removeSubEntry(entry);
+}
+
+bool GTree::removeObject(const CmObject* object)
+{
+    return removeEntry(findEntryOf(object));
+}
+
+bool GTree::moveEntry(GTreeEntry* entry, GTreeEntry* newParent)
+{
+    GTreeEntry* oldParent = entry ? entry->getParentEntry() : nullptr;
+    if (!oldParent || !newParent || entry == newParent || entry->containsEntry(newParent, true))
+        return false;
+    if (informer_ && entry->getObject() && oldParent->getObject() && newParent->getObject()) {
+        if (newParent->hasFlag(GTreeEntry::kMayHaveChildren) && !newParent->hasSubEntries())
+            expand(newParent);
+        if (!informer_->moveObjects({entry->getObject()}, oldParent->getObject(), newParent->getObject()))
+            return false;
+    }
+    IPtr<GTreeEntry> keep(entry);
+    int32_t oldIndex = 0;
+    for (GTreeEntry* e = oldParent->getFirstSubEntry(); e && e != entry; e = static_cast<GTreeEntry*>(e->getNext()))
+        ++oldIndex;
+    oldParent->removeSubEntry(entry);
+    if (!newParent->insertSubEntry(this, entry, -1)) {
+        oldParent->insertSubEntry(this, entry, std::min(oldIndex, oldParent->countSubEntries()));
+        return false;
+    }
+    setFlag(kModified, true);
+    return true;
+}
+
+bool GTree::moveEntries(const std::vector<GTreeEntry*>& entries, GTreeEntry* newParent)
+{
+    if (entries.empty() || !newParent)
+        return false;
+    GTreeEntry* oldParent = entries[0]->getParentEntry();
+    for (GTreeEntry* e : entries)
+        if (!e || e->getParentEntry() != oldParent || e == newParent || e->containsEntry(newParent, true))
+            return false;
+    if (!oldParent)
+        return false;
+    if (informer_ && oldParent->getObject() && newParent->getObject()) {
+        if (newParent->hasFlag(GTreeEntry::kMayHaveChildren) && !newParent->hasSubEntries())
+            expand(newParent);
+        std::vector<CmObject*> objects;
+        for (GTreeEntry* e : entries)
+            if (e->getObject())
+                objects.push_back(e->getObject());
+        if (!informer_->moveObjects(objects, oldParent->getObject(), newParent->getObject()))
+            return false;
+        if (hasFlag(kEntriesAreDependents)) {
+            setFlag(kModified, true);
+            return true;
+        }
+        if (oldParent->hasFlag(GTreeEntry::kCollected) && newParent->hasFlag(GTreeEntry::kCollected)) {
+            if (!newParent->containsEntry(oldParent, true))
+                informer_->updateEntry(newParent, true, true);
+            if (!oldParent->containsEntry(newParent, true))
+                informer_->updateEntry(oldParent, true, true);
+            return true;
+        }
+    }
+    for (GTreeEntry* e : entries) {
+        IPtr<GTreeEntry> keep(e);
+        oldParent->removeSubEntry(e);
+        if (!newParent->insertSubEntry(this, e, -1))
+            oldParent->insertSubEntry(this, e, -1);
+    }
+    setFlag(kModified, true);
+    return true;
+}
+
+bool GTree::canRemove(const GTreeEntry* entry) const
+{
+    if (!entry || entry == root_ || !entry->hasFlag(GTreeEntry::kEditable))
+        return false;
+    if (informer_ && entry->getObject() && !informer_->canRemove(entry->getObject()))
+        return false;
+    for (GTreeEntry* child = entry->getFirstSubEntry(); child; child = static_cast<GTreeEntry*>(child->getNext()))
+        if (!canRemove(child))
+            return false;
+    return true;
+}
+
+bool GTree::canCopy(const GTreeEntry* entry, const GTreeEntry* target) const
+{
+    if (!entry || !entry->getParentEntry() || !target || target == entry || !entry->hasFlag(GTreeEntry::kEditable) ||
+        !target->hasFlag(GTreeEntry::kAcceptsChildren) || !informer_)
+        return false;
+    CmObject* what = entry->getObject() ? entry->getObject() : const_cast<GTreeEntry*>(entry);
+    CmObject* where = target->getObject() ? target->getObject() : const_cast<GTreeEntry*>(target);
+    return informer_->canMove(what, where);
+}
+
+bool GTree::canMove(const GTreeEntry* entry, const GTreeEntry* target) const
+{
+    if (!canCopy(entry, target) || informer_->refusesMoves())
+        return false;
+    return target != entry->getParentEntry() && !entry->containsEntry(target, true);
+}
+
+bool GTree::expand(GTreeEntry* entry)
+{
+    if (!informer_ || !entry || !entry->hasFlag(GTreeEntry::kMayHaveChildren) || !entry->getObject() ||
+        entry->hasSubEntries())
+        return false;
+    if (entry->hasFlag(GTreeEntry::kCollected))
+        return true;
+    std::vector<CmObject*> children;
+    int32_t options = 0;
+    if (!informer_->getChildEntries(entry, children, options) &&
+        !informer_->getChildren(entry->getObject(), children, options))
+        return false;
+    entry->setFlag(GTreeEntry::kCollected, true);
+    bool sorted = hasFlag(kSortsChildren) != ((options & GTreeInformer::kInvertSort) != 0);
+    if (children.empty()) {
+        entry->setFlag(GTreeEntry::kSorted, sorted);
+        return true;
+    }
+    entry->setFlag(GTreeEntry::kSorted, sorted && !(options & GTreeInformer::kKeepOrder));
+    for (CmObject* child : children)
+        entry->addSubEntry(this, ConstString(), child, -1);
+    entry->setFlag(GTreeEntry::kSorted, sorted);
+    return true;
+}
+
+void GTree::expandAll()
+{
+    std::vector<GTreeEntry*> pending{root_};
+    while (!pending.empty()) {
+        GTreeEntry* entry = pending.back();
+        pending.pop_back();
+        expand(entry);
+        std::vector<GTreeEntry*> children = childrenOf(entry);
+        pending.insert(pending.end(), children.rbegin(), children.rend());
+    }
+}
+
+void GTree::collapseAll()
+{
+    std::vector<GTreeEntry*> pending{root_};
+    while (!pending.empty()) {
+        GTreeEntry* entry = pending.back();
+        pending.pop_back();
+        if (entry->hasFlag(GTreeEntry::kCollected)) {
+            entry->setFlag(GTreeEntry::kOpen, false);
+            entry->collapse();
+            continue;
+        }
+        std::vector<GTreeEntry*> children = childrenOf(entry);
+        pending.insert(pending.end(), children.begin(), children.end());
+    }
+}
+
+void GTree::collapseRoot()
+{
+    root_->collapse();
+    setFlag(kModified, true);
+}
+
+bool GTree::refreshEntry(GTreeEntry* entry)
+{
+    if (!entry)
+        return false;
+    if (!entry->hasFlag(GTreeEntry::kMayHaveChildren) || !entry->getObject())
+        return true;
+    bool wasOpen = entry->hasFlag(GTreeEntry::kOpen);
+    entry->collapse();
+    if (!wasOpen)
+        return expand(entry);
+    entry->setFlag(GTreeEntry::kOpen, false);
+    bool expanded = expand(entry);
+    if (entry->hasSubEntries()) {
+        entry->setFlag(GTreeEntry::kOpen, true);
+        entry->sortSubEntries(this);
+    }
+    return expanded;
+}
+
+bool GTree::hasChildren(GTreeEntry* entry, bool foldersOnly)
+{
+    if (!entry)
+        return false;
+    if (!entry->hasSubEntries()) {
+        if (informer_ && entry->getObject()) {
+            int32_t n = informer_->countChildren(entry->getObject(), foldersOnly);
+            if (n >= 0)
+                return n != 0;
+        }
+        if (!expand(entry) || !entry->hasSubEntries())
+            return false;
+    }
+    if (!foldersOnly)
+        return entry->countSubEntries() != 0;
+    for (GTreeEntry* child = entry->getFirstSubEntry(); child; child = static_cast<GTreeEntry*>(child->getNext()))
+        if (child->hasFlag(GTreeEntry::kMayHaveChildren))
+            return true;
+    return false;
+}
+
+bool GTree::setOpen(GTreeEntry* entry, bool open)
+{
+    if (!entry)
+        return false;
+    if (open && !entry->hasSubEntries()) {
+        expand(entry);
+        if (!entry->hasSubEntries())
+            return false;
+    }
+    if (entry->hasFlag(GTreeEntry::kOpen) != open) {
+        entry->setFlag(GTreeEntry::kOpen, open);
+        entry->invalidateRowCount();
+    }
+    return true;
+}
+
+void GTree::openAll(bool includeRoot)
+{
+    GTreeIterator it(this, GTreeIterator::kRecursive);
+    while (GTreeEntry* entry = it.next())
+        if (entry != root_ || includeRoot)
+            setOpen(entry, true);
+}
+
+bool GTree::markEntry(GTreeEntry* entry, bool on)
+{
+    if (!entry)
+        return false;
+    if (on)
+        expand(entry);
+    entry->setFlag(GTreeEntry::kOpenedAsFolder, on);
+    return true;
+}
+
+GTreeEntry* GTree::findEntryOf(const CmObject* object) const
+{
+    if (!object)
+        return nullptr;
+    GTreeIterator it(this, GTreeIterator::kRecursive | GTreeIterator::kObjectsOnly);
+    while (GTreeEntry* entry = it.next())
+        if (entry->getObject() == object)
+            return entry;
+    return nullptr;
+}
+
+GTreeEntry* GTree::findEqualEntry(const CmObject* object) const
+{
+    if (!object)
+        return nullptr;
+    GTreeIterator it(this, GTreeIterator::kRecursive | GTreeIterator::kObjectsOnly);
+    while (GTreeEntry* entry = it.next())
+        if (entry->getObject()->isEqual(object))
+            return entry;
+    return nullptr;
+}
+
+GTreeEntry* GTree::findEntryByID(int32_t id) const
+{
+    GTreeIterator it(this, GTreeIterator::kRecursive);
+    while (GTreeEntry* entry = it.next())
+        if (entry->getID() == id)
+            return entry;
+    return nullptr;
+}
+
+void GTree::renumber()
+{
+    int32_t id = 0;
+    std::vector<GTreeEntry*> level{root_};
+    root_->setID(0);
+    // Each entry's children are numbered together, then each child's subtree in turn.
+    std::vector<GTreeEntry*> pending{root_};
+    while (!pending.empty()) {
+        GTreeEntry* entry = pending.back();
+        pending.pop_back();
+        std::vector<GTreeEntry*> children = childrenOf(entry);
+        for (GTreeEntry* child : children)
+            child->setID(++id);
+        pending.insert(pending.end(), children.rbegin(), children.rend());
+    }
+    lastID_ = id;
+}
+
+int32_t GTree::count(uint32_t filter) const
+{
+    int32_t n = 0;
+    GTreeIterator it(this, filter);
+    while (it.next())
+        ++n;
+    return n;
+}
+
+GTreeEntry* GTree::entryAt(int32_t index, uint32_t filter) const
+{
+    if (index < 0)
+        return nullptr;
+    GTreeIterator it(this, filter);
+    while (GTreeEntry* entry = it.next())
+        if (index-- == 0)
+            return entry;
+    return nullptr;
+}
+
+int32_t GTree::indexOfEntry(const GTreeEntry* entry, uint32_t filter) const
+{
+    int32_t index = 0;
+    GTreeIterator it(this, filter);
+    while (GTreeEntry* e = it.next()) {
+        if (e == entry)
+            return index;
+        ++index;
+    }
+    return -1;
+}
+
+int32_t GTree::compareEntries(const GTreeEntry* a, const GTreeEntry* b) const
+{
+    GTreeEntry* parent = a->getParentEntry();
+    bool descending = parent && parent->getSortKey() < 0;
+    if (a->getObject() && b->getObject() && informer_) {
+        int32_t result = informer_->compare(a, b);
+        return descending ? -result : result;
+    }
+    if (a->hasChildren() != b->hasChildren())
+        return a->hasChildren() ? 1 : -1;
+    if (a->hasFlag(GTreeEntry::kEditable) != b->hasFlag(GTreeEntry::kEditable))
+        return a->hasFlag(GTreeEntry::kEditable) ? 1 : -1;
+    int32_t result = a->getName().compare(b->getName());
+    result = result < 0 ? -1 : (result > 0 ? 1 : 0);
+    return descending ? -result : result;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+GTreeIterator::GTreeIterator(const GTree* tree, uint32_t filter)
+    : tree_(tree), filter_(filter), start_(tree->getRoot()), skipStart_(false)
+{
+    first();
+}
+
+GTreeIterator::GTreeIterator(const GTree* tree, GTreeEntry* start, uint32_t filter)
+    : tree_(tree), filter_(filter), start_(start), skipStart_(true)
+{
+    first();
+}
+
+bool GTreeIterator::passes(GTreeEntry* entry) const
+{
+    if ((filter_ & kFoldersOnly) && !entry->hasFlag(GTreeEntry::kMayHaveChildren))
+        return false;
+    if ((filter_ & kObjectsOnly) && !entry->getObject())
+        return false;
+    if ((filter_ & kInformerFilter) && tree_->getInformer() && !tree_->getInformer()->filter(entry))
+        return false;
+    return true;
+}
+
+bool GTreeIterator::descends(GTreeEntry* entry) const
+{
+    if (!entry->hasSubEntries())
+        return false;
+    if ((filter_ & kInformerFilter) && tree_->getInformer() && !tree_->getInformer()->filter(entry))
+        return false;
+    if (entry == start_)
+        return !(filter_ & kOpenOnly) || entry->hasFlag(GTreeEntry::kOpen) || skipStart_;
+    if (!(filter_ & kRecursive))
+        return false;
+    return !(filter_ & kOpenOnly) || entry->hasFlag(GTreeEntry::kOpen);
+}
+
+GTreeEntry* GTreeIterator::stepForward(GTreeEntry* entry)
+{
+    if (descends(entry)) {
+        if (entry != start_)
+            levels_.push_back(entry);
+        return entry->getFirstSubEntry();
+    }
+    for (;;) {
+        if (entry == start_)
+            return nullptr;
+        if (auto* sibling = static_cast<GTreeEntry*>(entry->getNext()))
+            return sibling;
+        if (levels_.empty())
+            return nullptr;
+        entry = levels_.back();
+        levels_.pop_back();
+    }
+}
+
+GTreeEntry* GTreeIterator::deepestLast(GTreeEntry* entry)
+{
+    while (entry != start_ && descends(entry)) {
+        levels_.push_back(entry);
+        entry = entry->getLastSubEntry();
+    }
+    return entry;
+}
+
+GTreeEntry* GTreeIterator::stepBackward(GTreeEntry* entry)
+{
+    if (entry == start_)
+        return nullptr;
+    if (auto* sibling = static_cast<GTreeEntry*>(entry->getPrevious()))
+        return deepestLast(sibling);
+    if (levels_.empty())
+        return skipStart_ ? nullptr : start_;
+    GTreeEntry* parent = levels_.back();
+    levels_.pop_back();
+    return parent;
+}
+
+void GTreeIterator::first()
+{
+    levels_.clear();
+    current_ = start_;
+    if (current_ && skipStart_)
+        current_ = descends(start_) ? start_->getFirstSubEntry() : nullptr;
+    while (current_ && !passes(current_))
+        current_ = stepForward(current_);
+}
+
+void GTreeIterator::last()
+{
+    levels_.clear();
+    current_ = nullptr;
+    if (!start_)
+        return;
+    if (descends(start_)) {
+        current_ = deepestLast(start_->getLastSubEntry());
+    } else if (!skipStart_) {
+        current_ = start_;
+    }
+    while (current_ && !passes(current_))
+        current_ = stepBackward(current_);
+}
+
+GTreeEntry* GTreeIterator::next()
+{
+    GTreeEntry* result = current_;
+    if (current_) {
+        do
+            current_ = stepForward(current_);
+        while (current_ && !passes(current_));
+    }
+    return result;
+}
+
+GTreeEntry* GTreeIterator::previous()
+{
+    GTreeEntry* result = current_;
+    if (current_) {
+        do
+            current_ = stepBackward(current_);
+        while (current_ && !passes(current_));
+    }
+    return result;
+}
+
+} // namespace vorn

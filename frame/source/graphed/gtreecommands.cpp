@@ -1,0 +1,183 @@
+// The tree commands.
+#include "graphed/gtreecommands.h"
+
+#include "collect/cmcontainer.h"
+#include "graphed/gtree.h"
+#include "graphed/gtreeinformer.h"
+
+namespace vorn {
+
+void GTreeCommand::applyCollectedParentRule(const GTreeEntry* parent)
+{
+    if (parent && parent->hasFlag(GTreeEntry::kCollected) && !keeps())
+        setState(kActionEmpty);
+}
+
+void GTreeCommand::announce()
+{
+    tree_->deferUpdate(kMsgChanged);
+}
+
+bool GTreeCommand::takeOut(GTreeEntry* entry, bool& holds)
+{
+    entry->addRef();
+    holds = true;
+    if (tree_->removeEntry(entry))
+        return true;
+    holds = false;
+    entry->release();
+    return false;
+}
+
+void GTreeCommand::putBack(GTreeEntry* parent, GTreeEntry* entry, bool& holds)
+{
+    GTreeInformer* informer = tree_->getInformer();
+    if (informer && entry->getObject() && !informer->hasChildren(entry->getObject(), parent))
+        entry->setFlag(GTreeEntry::kMayHaveChildren, false);
+    parent->insertSubEntry(tree_, entry, -1);
+    holds = false;
+    entry->release();
+    announce();
+}
+
+bool GTreeCommand::matches(CmObjectFilter* filter, int32_t, CmContainer*)
+{
+    if (!filter)
+        return false;
+    CmObject* objects[6] = {};
+    touched(objects);
+    for (CmObject* object : objects)
+        if (object && filter->test(object))
+            return true;
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+GTreeInsertCommand::GTreeInsertCommand(GTree* tree, GTreeEntry* parent, CmObject* object, const ConstString& name,
+                                       bool keep)
+    : GTreeCommand(tree, keep), parent_(parent), object_(object), name_(name)
+{
+}
+
+GTreeInsertCommand::~GTreeInsertCommand()
+{
+    if (holdsEntry_)
+        entry_->release();
+}
+
+bool GTreeInsertCommand::doAction()
+{
+    if (!parent_)
+        return true;
+    applyCollectedParentRule(parent_);
+    if (object_ && object_->isTypeOf("GTreeEntry", true)) {
+        auto* entry = static_cast<GTreeEntry*>(object_);
+        if (tree_->insertEntry(parent_, entry, -1))
+            entry_ = entry;
+    } else {
+        entry_ = parent_->addSubEntry(tree_, name_, object_, -1);
+    }
+    if (!parent_->hasSubEntries())
+        tree_->expand(parent_);
+    if (parent_->hasSubEntries() && !parent_->hasFlag(GTreeEntry::kOpen))
+        parent_->invalidateRowCount();
+    parent_->setFlag(GTreeEntry::kOpen, true);
+    announce();
+    return true;
+}
+
+bool GTreeInsertCommand::undoAction()
+{
+    if (!entry_ || holdsEntry_)
+        return true;
+    takeOut(entry_, holdsEntry_);
+    announce();
+    return true;
+}
+
+bool GTreeInsertCommand::redoAction()
+{
+    if (entry_ && holdsEntry_)
+        putBack(parent_, entry_, holdsEntry_);
+    return true;
+}
+
+void GTreeInsertCommand::touched(CmObject* (&objects)[6]) const
+{
+    objects[0] = object_;
+    objects[1] = entry_;
+    objects[2] = entry_ ? entry_->getObject() : nullptr;
+    objects[3] = parent_;
+    objects[4] = parent_ ? parent_->getObject() : nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+GTreeRemoveCommand::GTreeRemoveCommand(GTree* tree, GTreeEntry* entry, bool keep)
+    : GTreeCommand(tree, keep), entry_(entry)
+{
+}
+
+GTreeRemoveCommand::~GTreeRemoveCommand()
+{
+    if (holdsEntry_)
+        entry_->release();
+}
+
+bool GTreeRemoveCommand::doAction()
+{
+    if (!entry_ || holdsEntry_)
+        return true;
+    parent_ = entry_->getParentEntry();
+    applyCollectedParentRule(parent_);
+    if (takeOut(entry_, holdsEntry_))
+        announce();
+    return true;
+}
+
+bool GTreeRemoveCommand::undoAction()
+{
+    if (holdsEntry_ && parent_)
+        putBack(parent_, entry_, holdsEntry_);
+    return true;
+}
+
+void GTreeRemoveCommand::touched(CmObject* (&objects)[6]) const
+{
+    objects[0] = entry_;
+    objects[1] = entry_ ? entry_->getObject() : nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+GTreeMoveCommand::GTreeMoveCommand(GTree* tree, GTreeEntry* entry, GTreeEntry* newParent, bool keep)
+    : GTreeCommand(tree, keep), entry_(entry), target_(newParent)
+{
+}
+
+bool GTreeMoveCommand::doAction()
+{
+    if (!entry_ || !target_)
+        return true;
+    GTreeEntry* oldParent = entry_->getParentEntry();
+    applyCollectedParentRule(oldParent);
+    if (tree_->moveEntry(entry_, target_))
+        target_ = oldParent;
+    if (oldParent && !oldParent->hasSubEntries()) {
+        oldParent->setFlag(GTreeEntry::kOpen, false);
+        oldParent->setFlag(GTreeEntry::kOpenedAsFolder, false);
+    }
+    announce();
+    return true;
+}
+
+void GTreeMoveCommand::touched(CmObject* (&objects)[6]) const
+{
+    objects[0] = entry_;
+    objects[1] = entry_ ? entry_->getObject() : nullptr;
+    objects[2] = target_;
+    objects[3] = target_ ? target_->getObject() : nullptr;
+}
+
+} // namespace vorn

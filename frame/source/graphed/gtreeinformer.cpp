@@ -1,0 +1,176 @@
+// GTreeInformer and GTreeObjectsInformer.
+#include "graphed/gtreeinformer.h"
+
+#include "graphed/gtree.h"
+
+#include <algorithm>
+
+namespace vorn {
+
+GTreeInformer::GTreeInformer(GTree* tree, int32_t flags) : tree_(tree), flags_(flags)
+{
+    if (!tree_)
+        return;
+    tree_->addRef();
+    if (!tree_->getInformer())
+        tree_->setInformer(this);
+}
+
+GTreeInformer::~GTreeInformer()
+{
+    if (!tree_)
+        return;
+    if (tree_->getInformer() == this)
+        tree_->setInformer(nullptr);
+    tree_->release();
+}
+
+int32_t GTreeInformer::compare(const GTreeEntry* a, const GTreeEntry* b)
+{
+    if (a->hasChildren() != b->hasChildren())
+        return a->hasChildren() ? -1 : 1;
+    FString ta = getTitle(a->getObject());
+    FString tb = getTitle(b->getObject());
+    int32_t result = ta.compareNatural(tb, true);
+    return result < 0 ? -1 : (result > 0 ? 1 : 0);
+}
+
+void GTreeInformer::attachViewer(CmObject* viewer)
+{
+    if (viewer && std::find(viewers_.begin(), viewers_.end(), viewer) == viewers_.end())
+        viewers_.push_back(viewer);
+}
+
+void GTreeInformer::detachViewer(CmObject* viewer)
+{
+    auto it = std::find(viewers_.begin(), viewers_.end(), viewer);
+    if (it != viewers_.end())
+        viewers_.erase(it);
+}
+
+CmObject* GTreeInformer::viewerAt(int32_t index) const
+{
+    return index >= 0 && index < countViewers() ? viewers_[size_t(index)] : nullptr;
+}
+
+void GTreeInformer::updateEntry(CmObject* target, bool redraw, bool recollect)
+{
+    if (!target || !tree_)
+        return;
+    GTreeEntry* entry = target->isTypeOf("GTreeEntry", true) ? static_cast<GTreeEntry*>(target)
+                                                              : tree_->findEntryOf(target);
+    if (!entry)
+        return;
+    IPtr<GTreeEntry> keep(entry);
+    if (!entry->hasFlag(GTreeEntry::kCollected) || !recollect) {
+        GTreeEntry* parent = entry->getParentEntry();
+        if (tree_->hasFlag(GTree::kSortsChildren) && parent && parent->hasFlag(GTreeEntry::kSorted)) {
+            auto* before = static_cast<GTreeEntry*>(entry->getPrevious());
+            parent->resortSubEntry(tree_, entry);
+            if (entry->getPrevious() != before)
+                entry->setFlag(GTreeEntry::kResorted, true);
+        }
+    } else {
+        entry->setFlag(GTreeEntry::kRecollecting, true);
+        std::vector<CmObject*> viewers = viewers_;
+        for (CmObject* viewer : viewers)
+            viewer->onChanged(entry, 0);
+        entry->setFlag(GTreeEntry::kRecollecting, false);
+        tree_->refreshEntry(entry);
+        if (entry == tree_->getRoot() && !entry->hasFlag(GTreeEntry::kOpen))
+            tree_->setOpen(entry, true);
+    }
+    int32_t message = (redraw ? kMsgRedraw : 0) | (recollect ? kMsgRecollected : 0);
+    std::vector<CmObject*> viewers = viewers_;
+    for (CmObject* viewer : viewers)
+        viewer->onChanged(entry, message);
+    entry->setFlag(GTreeEntry::kResorted, false);
+}
+
+CmObject* GTreeInformer::findOwnerOfType(GTreeEntry* entry, const char* className) const
+{
+    for (GTreeEntry* e = entry; e; e = e->getParentEntry())
+        if (e->getObject() && e->getObject()->isTypeOf(className, true))
+            return e->getObject();
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+GTreeObjectsInformer::~GTreeObjectsInformer()
+{
+    for (GTreeInformer* member : members_)
+        member->release();
+}
+
+bool GTreeObjectsInformer::addInformer(GTreeInformer* informer)
+{
+    if (!informer)
+        return false;
+    members_.push_back(informer);
+    return true;
+}
+
+FString GTreeObjectsInformer::getTitle(CmObject* object)
+{
+    if (!object)
+        return FString();
+    for (GTreeInformer* member : members_) {
+        FString title = member->getTitle(object);
+        if (!title.isEmpty())
+            return title;
+    }
+    return FString();
+}
+
+bool GTreeObjectsInformer::renameEntry(GTreeEntry* entry, const ConstString& text)
+{
+    if (!entry)
+        return false;
+    for (GTreeInformer* member : members_)
+        if (member->renameEntry(entry, text))
+            return true;
+    return false;
+}
+
+bool GTreeObjectsInformer::hasChildren(CmObject* object, GTreeEntry* parent)
+{
+    if (!object)
+        return false;
+    for (GTreeInformer* member : members_)
+        if (member->hasChildren(object, parent))
+            return true;
+    return false;
+}
+
+bool GTreeObjectsInformer::getChildren(CmObject* object, std::vector<CmObject*>& children, int32_t& options)
+{
+    if (!object)
+        return false;
+    bool any = false;
+    for (GTreeInformer* member : members_)
+        any = member->getChildren(object, children, options) || any;
+    return any;
+}
+
+int32_t GTreeObjectsInformer::countChildren(CmObject* object, bool foldersOnly)
+{
+    if (!object)
+        return 0;
+    for (GTreeInformer* member : members_)
+        if (member->countChildren(object, foldersOnly) > 0)
+            return 1;
+    return 0;
+}
+
+bool GTreeObjectsInformer::canRename(CmObject* object)
+{
+    if (!object)
+        return false;
+    bool any = false;
+    for (GTreeInformer* member : members_)
+        any = member->canRename(object) || any;
+    return any;
+}
+
+} // namespace vorn

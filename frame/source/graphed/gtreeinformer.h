@@ -1,0 +1,126 @@
+// GTreeInformer, what a tree knows of its data objects (titles, children, permissions) and the
+// list of viewers it tells of changed entries; GTreeObjectsInformer, several informers as one.
+#pragma once
+
+#include "base/fstring.h"
+#include "base/fobject.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace vorn {
+
+class GTree;
+class GTreeEntry;
+
+// Every kind of tree derives its own informer; the base answers each question with a neutral
+// default. GUI thread only.
+class GTreeInformer : public CmObject
+{
+public:
+    VORN_DECLARE_TYPE(GTreeInformer, CmObject)
+
+    enum Flags : int32_t
+    {
+        kMovesRefused = 0x4,
+    };
+    // Messages of updateEntry to the viewers.
+    static constexpr int32_t kMsgRedraw = 0x100;
+    static constexpr int32_t kMsgRecollected = 0x200;
+    // Options of getChildren and getChildEntries.
+    static constexpr int32_t kInvertSort = 0x2;
+    static constexpr int32_t kKeepOrder = 0x4;
+
+    // No tree, flags 2.
+    GTreeInformer() = default;
+    // Holds a reference on the tree and installs itself when the tree has no informer yet.
+    GTreeInformer(GTree* tree, int32_t flags = 2);
+
+    virtual FString getTitle(CmObject* object) { return FString(); }
+    virtual bool renameEntry(GTreeEntry* entry, const ConstString& text) { return false; }
+    virtual bool hasChildren(CmObject* object, GTreeEntry* parent) { return false; }
+    // Whether the entry is shown (iterator filter 0x20).
+    virtual bool filter(GTreeEntry* entry) { return true; }
+    // Appends the children (not referenced for the caller) and may set options.
+    virtual bool getChildren(CmObject* object, std::vector<CmObject*>& children, int32_t& options) { return false; }
+    virtual bool getChildEntries(GTreeEntry* entry, std::vector<CmObject*>& children, int32_t& options)
+    {
+        return false;
+    }
+    // -1: unknown.
+    virtual int32_t countChildren(CmObject* object, bool foldersOnly) { return -1; }
+    virtual bool canAddObjects(const std::vector<CmObject*>& objects) { return false; }
+    virtual bool removeObjects(const std::vector<CmObject*>& objects, CmObject* parent) { return true; }
+    virtual bool moveObjects(const std::vector<CmObject*>& objects, CmObject* oldParent, CmObject* newParent)
+    {
+        return true;
+    }
+    // The entry or its object, the target entry or its object.
+    virtual bool canMove(CmObject* what, CmObject* target) { return false; }
+    virtual bool canRemove(CmObject* object) { return true; }
+    virtual bool canRename(CmObject* object) { return true; }
+    virtual int32_t getMainColumn() { return 0; }
+    // An entry with children first; else the titles in natural order, ignoring case.
+    virtual int32_t compare(const GTreeEntry* a, const GTreeEntry* b);
+    virtual void onHover(GTreeEntry* entry, int32_t row, int32_t column) {}
+    virtual CmObject* getDisplayObject(CmObject* object) { return object; }
+    virtual GTree* getTree() const { return tree_; }
+
+    int32_t getInformerFlags() const { return flags_; }
+    void setInformerFlags(int32_t flags) { flags_ = flags; }
+    bool refusesMoves() const { return (flags_ & kMovesRefused) != 0; }
+    GTreeEntry* getHighlighted() const { return highlighted_; }
+    void setHighlighted(GTreeEntry* entry) { highlighted_ = entry; }
+
+    // Viewers attach in their construction and detach when destroyed; not owned. They are told
+    // of a changed entry through their onChanged (the entry, the update messages).
+    void attachViewer(CmObject* viewer);
+    void detachViewer(CmObject* viewer);
+    int32_t countViewers() const { return int32_t(viewers_.size()); }
+    CmObject* viewerAt(int32_t index) const;
+
+    // Re-sorts or re-collects the entry (or the entry of the object) and tells the viewers;
+    // nothing when the object is in no entry.
+    void updateEntry(CmObject* target, bool redraw, bool recollect);
+
+    // The first entry object, from the entry up through its parents, of that class.
+    CmObject* findOwnerOfType(GTreeEntry* entry, const char* className) const;
+
+protected:
+    ~GTreeInformer() override;
+
+private:
+    GTree* tree_ = nullptr;
+    GTreeEntry* highlighted_ = nullptr;
+    int32_t flags_ = 2;
+    std::vector<CmObject*> viewers_;
+};
+
+// Asks its members in order of adding; owns them.
+class GTreeObjectsInformer : public GTreeInformer
+{
+public:
+    VORN_DECLARE_TYPE(GTreeObjectsInformer, GTreeInformer)
+
+    GTreeObjectsInformer() = default;
+    explicit GTreeObjectsInformer(GTree* tree) : GTreeInformer(tree) {}
+
+    // Takes over the caller's reference; false for null.
+    bool addInformer(GTreeInformer* informer);
+
+    FString getTitle(CmObject* object) override;
+    bool renameEntry(GTreeEntry* entry, const ConstString& text) override;
+    bool hasChildren(CmObject* object, GTreeEntry* parent) override;
+    bool filter(GTreeEntry* entry) override { return true; }
+    bool getChildren(CmObject* object, std::vector<CmObject*>& children, int32_t& options) override;
+    int32_t countChildren(CmObject* object, bool foldersOnly) override;
+    bool canRename(CmObject* object) override;
+
+protected:
+    ~GTreeObjectsInformer() override;
+
+private:
+    std::vector<GTreeInformer*> members_;
+};
+
+} // namespace vorn

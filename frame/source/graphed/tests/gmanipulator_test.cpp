@@ -1,0 +1,314 @@
+// A small box editor driven as a user drives it, headless: rubber-band selection with and
+// without Control, moving a box with snapping and the Control axis lock, sizing its right edge
+// with snapping, and the viewer's gesture protocol.
+#include "graphed/gmanipulator.h"
+
+#include "collect/fmessage.h"
+#include "graphed/gselection.h"
+#include "graphed/gselectmanipulator.h"
+#include "graphed/gtool.h"
+#include "graphed/gviewer.h"
+#include "gui/controls/tests/controltesting.h"
+#include "gui/menus/gaction.h"
+#include "gui/os/keytable.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+class Box : public CmObject
+{
+public:
+    explicit Box(const URect& rect) : rect(rect) {}
+    URect rect;
+};
+
+// Boxes on a 10-pixel grid; a press on a box's right edge sizes it, inside it moves it, elsewhere
+// it selects by rectangle.
+class BoxViewer : public GViewer
+{
+public:
+    BoxViewer() : GViewer(URect(0, 0, 200, 100), ConstString("boxes"), 0) {}
+
+    Box* addBox(const URect& rect)
+    {
+        boxes.push_back(IPtr<Box>::adopt(new Box(rect)));
+        return boxes.back().get();
+    }
+    Box* boxAt(const UPoint& point)
+    {
+        for (const IPtr<Box>& box : boxes)
+            if (box->rect.pointInside(point))
+                return box.get();
+        return nullptr;
+    }
+
+    bool snapPoint(UPoint& point, CmObject*) override
+    {
+        if (snapping)
+            point.x = (point.x + 5) / 10 * 10;
+        return true;
+    }
+    bool collectObjectsInRect(const URect& rect, std::vector<CmObject*>& objects) override
+    {
+        for (const IPtr<Box>& box : boxes)
+            if (rect.contains(box->rect))
+                objects.push_back(box.get());
+        return true;
+    }
+    bool onDirectManipulation(GManipulator* m, const UPoint& current, const UPoint& previous) override
+    {
+        steps.push_back({m->getState(), current.x, current.y, previous.x, previous.y});
+        if (auto* box = static_cast<Box*>(m->getObject()))
+            box->rect.moveTo(Point(box->rect.left + current.x - previous.x, box->rect.top + current.y - previous.y));
+        return true;
+    }
+    void onChanged(CmObject* changed, int32_t message) override
+    {
+        if (changed && changed->isTypeOf("GSelection", true))
+            ++selectionChanges;
+    }
+    int64_t notify(FMessage* message) override
+    {
+        messages.push_back(message->getId().text8());
+        if (message->isId("Interpret"))
+            if (CmObject* action = message->getObject("Action"))
+                actions.push_back(IPtr<GAction>(static_cast<GAction*>(action)));
+        return 1;
+    }
+
+    struct Step
+    {
+        int32_t state, x, y, px, py;
+    };
+    std::vector<IPtr<Box>> boxes;
+    std::vector<Step> steps;
+    std::vector<std::string> messages;
+    std::vector<IPtr<GAction>> actions;
+    int32_t selectionChanges = 0;
+    bool snapping = true;
+};
+
+class BoxTool : public GTool
+{
+public:
+    BoxTool() : GTool(ConstString("Box")) {}
+    CmObject* clone() const override { return new BoxTool(*this); }
+
+    GManipulator* createManipulator(GViewer* viewer, const UPoint& point) override
+    {
+        auto* boxes = static_cast<BoxViewer*>(viewer);
+        if (Box* box = boxes->boxAt(point)) {
+            if (point.x >= box->rect.right - 3)
+                return new GSizeManipulator(viewer, point, GSizeManipulator::kRightEdge | GSizeManipulator::kEscapeCancels |
+                                                                GSizeManipulator::kTakesLimitedPoint,
+                                            box->rect, URect(box->rect.left + 10, 0, 190, 100), box);
+            return new GDirectManipulator(viewer, point,
+                                          GDirectManipulator::kSnap | GDirectManipulator::kControlLocksAxis, box);
+        }
+        return new GSelectManipulator(viewer, point, viewer->getSelection());
+    }
+};
+
+class BoxEditorTest : public controltest::ControlTest
+{
+protected:
+    void SetUp() override
+    {
+        ControlTest::SetUp();
+        viewer = new BoxViewer;
+        a = viewer->addBox(URect(10, 10, 40, 30));
+        b = viewer->addBox(URect(60, 10, 90, 30));
+        c = viewer->addBox(URect(110, 50, 140, 70));
+        IPtr<BoxTool> tool = IPtr<BoxTool>::adopt(new BoxTool);
+        viewer->setTool(tool.get());
+        viewer->addRef();
+        show(viewer);
+    }
+    void TearDown() override
+    {
+        viewer->release();
+        ControlTest::TearDown();
+    }
+    std::function<void()> escape()
+    {
+        return [this] { display().injectKey(OsVirtualKey::kEscape, true); };
+    }
+    std::vector<CmObject*> selected()
+    {
+        std::vector<CmObject*> out;
+        GSelection* selection = viewer->getSelection();
+        for (int32_t i = 0; i < selection->count(); ++i)
+            out.push_back(selection->at(i));
+        return out;
+    }
+
+    BoxViewer* viewer = nullptr;
+    Box* a = nullptr;
+    Box* b = nullptr;
+    Box* c = nullptr;
+};
+
+TEST_F(BoxEditorTest, RubberBandSelectsTheBoxesInsideWithOneNotification)
+{
+    press(viewer, UPoint(5, 5), {moveTo(viewer, UPoint(50, 40)), moveTo(viewer, UPoint(95, 40))});
+    EXPECT_EQ(selected(), (std::vector<CmObject*>{a, b}));
+    EXPECT_EQ(viewer->selectionChanges, 1);
+    EXPECT_EQ(viewer->messages.back(), "ManipulatorFinished");
+}
+
+TEST_F(BoxEditorTest, ControlRubberBandTogglesTheBoxesInside)
+{
+    press(viewer, UPoint(5, 5), {moveTo(viewer, UPoint(95, 40))});
+    ASSERT_EQ(selected().size(), 2u);
+    viewer->selectionChanges = 0;
+    holdModifiers(4);
+    press(viewer, UPoint(5, 5), {moveTo(viewer, UPoint(150, 80))});
+    EXPECT_EQ(selected(), (std::vector<CmObject*>{c}));
+    EXPECT_EQ(viewer->selectionChanges, 1);
+}
+
+TEST_F(BoxEditorTest, AClickOnEmptySpaceEmptiesTheSelection)
+{
+    press(viewer, UPoint(5, 5), {moveTo(viewer, UPoint(95, 40))});
+    press(viewer, UPoint(150, 20));
+    EXPECT_TRUE(selected().empty());
+}
+
+TEST_F(BoxEditorTest, EscapeCancelsTheRubberBand)
+{
+    press(viewer, UPoint(5, 5), {moveTo(viewer, UPoint(95, 40)), escape()});
+    EXPECT_TRUE(selected().empty());
+    EXPECT_EQ(viewer->selectionChanges, 0);
+    EXPECT_EQ(viewer->messages.back(), "ManipulatorFinished");
+}
+
+TEST_F(BoxEditorTest, MovingABoxSnapsToTheGrid)
+{
+    press(viewer, UPoint(20, 20), {moveTo(viewer, UPoint(33, 24)), moveTo(viewer, UPoint(47, 27))});
+    // Snapped: 20 -> 30 -> 50 horizontally; vertical moves are not snapped.
+    EXPECT_EQ(a->rect.left, 40);
+    EXPECT_EQ(a->rect.top, 17);
+    ASSERT_GE(viewer->steps.size(), 2u);
+    EXPECT_EQ(viewer->steps.front().state, GManipulator::kStarting);
+    EXPECT_EQ(viewer->steps.back().state, GManipulator::kEnded);
+}
+
+TEST_F(BoxEditorTest, ControlLocksTheMoveToOneAxis)
+{
+    viewer->snapping = false;
+    holdModifiers(4);
+    press(viewer, UPoint(20, 20), {moveTo(viewer, UPoint(40, 26)), moveTo(viewer, UPoint(45, 40))});
+    // The larger horizontal distance at the first move picks the horizontal axis.
+    EXPECT_EQ(a->rect.left, 35);
+    EXPECT_EQ(a->rect.top, 10);
+}
+
+TEST_F(BoxEditorTest, AClickWithoutMovementManipulatesTwiceAtTheStart)
+{
+    press(viewer, UPoint(20, 20));
+    ASSERT_EQ(viewer->steps.size(), 2u);
+    for (const BoxViewer::Step& s : viewer->steps) {
+        EXPECT_EQ(s.x, 20);
+        EXPECT_EQ(s.y, 20);
+        EXPECT_EQ(s.px, 20);
+        EXPECT_EQ(s.py, 20);
+    }
+    EXPECT_EQ(viewer->steps[0].state, GManipulator::kStarting);
+    EXPECT_EQ(viewer->steps[1].state, GManipulator::kEnded);
+    EXPECT_EQ(a->rect.left, 10);
+}
+
+TEST_F(BoxEditorTest, SizingTheRightEdgeAsksForASnappedSizeAction)
+{
+    press(viewer, UPoint(39, 20), {moveTo(viewer, UPoint(56, 25)), moveTo(viewer, UPoint(73, 29))});
+    ASSERT_EQ(viewer->actions.size(), 1u);
+    GAction* action = viewer->actions[0].get();
+    EXPECT_EQ(action->getName().compare(ConstString("Size")), 0);
+    auto* newSize = static_cast<URect*>(action->getObject("NewSize"));
+    auto* oldSize = static_cast<URect*>(action->getObject("OldSize"));
+    ASSERT_TRUE(newSize && oldSize);
+    EXPECT_EQ(newSize->right, 70);
+    EXPECT_EQ(newSize->left, 10);
+    EXPECT_EQ(newSize->top, 10);
+    EXPECT_EQ(oldSize->right, 40);
+    EXPECT_EQ(action->getObject("Object"), a);
+}
+
+TEST_F(BoxEditorTest, SizingIsLimitedAndASizeBackToTheStartAsksNothing)
+{
+    viewer->snapping = false;
+    press(viewer, UPoint(39, 20), {moveTo(viewer, UPoint(195, 20))});
+    ASSERT_EQ(viewer->actions.size(), 1u);
+    EXPECT_EQ(static_cast<URect*>(viewer->actions[0]->getObject("NewSize"))->right, 190);
+    viewer->actions.clear();
+    a->rect = URect(10, 10, 40, 30);
+    // Back on the snapped start: the rectangle did not change.
+    viewer->snapping = true;
+    press(viewer, UPoint(39, 20), {moveTo(viewer, UPoint(60, 20)), moveTo(viewer, UPoint(39, 20))});
+    EXPECT_TRUE(viewer->actions.empty());
+    press(viewer, UPoint(39, 20), {moveTo(viewer, UPoint(60, 20)), escape()});
+    EXPECT_TRUE(viewer->actions.empty());
+}
+
+TEST_F(BoxEditorTest, WithoutToolOrManipulatorTheClickIsNotHandled)
+{
+    class NullTool : public GTool
+    {
+    public:
+        GManipulator* createManipulator(GViewer*, const UPoint&) override { return new GNullManipulator(handled); }
+        bool handled = false;
+    };
+    IPtr<NullTool> tool = IPtr<NullTool>::adopt(new NullTool);
+    viewer->setTool(tool.get());
+    EXPECT_FALSE(viewer->mouseDown(UPoint(5, 5)));
+    tool->handled = true;
+    EXPECT_TRUE(viewer->mouseDown(UPoint(5, 5)));
+    viewer->setTool(nullptr);
+    EXPECT_FALSE(viewer->mouseDown(UPoint(5, 5)));
+}
+
+TEST(GSelectionList, NotificationIsBatched)
+{
+    struct Counter : CmObject {
+        void update(FUnknown*, int32_t) override { ++count; }
+        int32_t count = 0;
+    };
+    IPtr<GSelectionList> selection = IPtr<GSelectionList>::adopt(new GSelectionList);
+    IPtr<Box> x = IPtr<Box>::adopt(new Box(URect(0, 0, 1, 1)));
+    EXPECT_TRUE(selection->add(x.get()));
+    EXPECT_FALSE(selection->add(x.get()));
+    EXPECT_EQ(selection->count(), 1);
+    EXPECT_EQ(selection->getKind(), GSelection::kObjects);
+    EXPECT_FALSE(selection->removeAt(0));
+    selection->setNotify(false);
+    selection->removeAll();
+    EXPECT_EQ(selection->count(), 0);
+    EXPECT_FALSE(selection->remove(x.get()));
+}
+
+TEST(GViewer, AToolForAnotherSelectionKindReplacesTheSelection)
+{
+    IPtr<GViewer> viewer = IPtr<GViewer>::adopt(new GViewer(URect(0, 0, 10, 10), ConstString("v")));
+    IPtr<GSelection> first(viewer->getSelection());
+    IPtr<GTool> objects = IPtr<GTool>::adopt(new GTool);
+    objects->setSelectionMask(GSelection::kObjects);
+    viewer->setTool(objects.get());
+    EXPECT_EQ(viewer->getSelection(), first.get());
+    IPtr<GTool> ranges = IPtr<GTool>::adopt(new GTool);
+    ranges->setSelectionMask(GSelection::kTimeRanges);
+    viewer->setTool(ranges.get());
+    ASSERT_NE(viewer->getSelection(), nullptr);
+    EXPECT_NE(viewer->getSelection(), first.get());
+    EXPECT_NE(first->getSelectionFlags() & GSelection::kReplaced, 0);
+    EXPECT_EQ(ranges->getViewer(), viewer.get());
+    EXPECT_EQ(objects->getViewer(), nullptr);
+}
+
+} // namespace
+} // namespace vorn

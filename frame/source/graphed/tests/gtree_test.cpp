@@ -1,0 +1,286 @@
+// Tests of the tree model and its informers: lazy collection, sorting, removal and moves,
+// iteration with filters, paths, and the informer's updates to its viewers.
+#include "graphed/gtree.h"
+
+#include "graphed/gtreeinformer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+// A data object with a title and children of its own.
+class Item : public CmObject
+{
+public:
+    explicit Item(const char* title) : title(title) {}
+    std::string title;
+    std::vector<IPtr<Item>> children;
+    bool folder = false;
+
+    Item* add(const char* childTitle)
+    {
+        children.push_back(IPtr<Item>::adopt(new Item(childTitle)));
+        folder = true;
+        return children.back().get();
+    }
+};
+
+class ItemInformer : public GTreeInformer
+{
+public:
+    using GTreeInformer::GTreeInformer;
+
+    FString getTitle(CmObject* object) override { return FString(static_cast<Item*>(object)->title.c_str()); }
+    bool hasChildren(CmObject* object, GTreeEntry*) override { return static_cast<Item*>(object)->folder; }
+    bool getChildren(CmObject* object, std::vector<CmObject*>& children, int32_t&) override
+    {
+        ++collections;
+        for (const IPtr<Item>& child : static_cast<Item*>(object)->children)
+            children.push_back(child.get());
+        return true;
+    }
+    bool canMove(CmObject*, CmObject*) override { return true; }
+
+    int32_t collections = 0;
+};
+
+// Records what the informer tells it.
+class Viewer : public CmObject
+{
+public:
+    void onChanged(CmObject* changed, int32_t message) override { messages.push_back(message); }
+    std::vector<int32_t> messages;
+};
+
+std::vector<std::string> titles(GTree* tree, uint32_t filter)
+{
+    std::vector<std::string> out;
+    GTreeIterator it(tree, filter);
+    while (GTreeEntry* e = it.next())
+        out.push_back(tree->getTitle(e).text8());
+    return out;
+}
+
+TEST(GTree, ChildrenAreCollectedOnceWhenExpanded)
+{
+    IPtr<Item> top = IPtr<Item>::adopt(new Item("Top"));
+    top->folder = true;
+    IPtr<GTree> tree = IPtr<GTree>::adopt(new GTree(ConstString("Top"), top.get(), 0));
+    IPtr<ItemInformer> informer = IPtr<ItemInformer>::adopt(new ItemInformer(tree.get()));
+    ASSERT_EQ(tree->getInformer(), informer.get());
+    EXPECT_TRUE(tree->expand(tree->getRoot()));
+    EXPECT_TRUE(tree->getRoot()->hasFlag(GTreeEntry::kCollected));
+    EXPECT_FALSE(tree->getRoot()->hasSubEntries());
+    EXPECT_TRUE(tree->expand(tree->getRoot()));
+    EXPECT_EQ(informer->collections, 1);
+}
+
+TEST(GTree, ExpansionSortsNaturallyAndClearsTheExpanderOfLeaves)
+{
+    IPtr<Item> top = IPtr<Item>::adopt(new Item("Top"));
+    top->add("Item 10");
+    top->add("Item 2");
+    top->add("Folder")->add("Inner");
+    IPtr<GTree> tree = IPtr<GTree>::adopt(new GTree(ConstString(), top.get(), GTree::kSortsChildren));
+    IPtr<ItemInformer> informer = IPtr<ItemInformer>::adopt(new ItemInformer(tree.get()));
+    ASSERT_TRUE(tree->expand(tree->getRoot()));
+    EXPECT_EQ(titles(tree.get(), GTreeIterator::kRecursive),
+              (std::vector<std::string>{"Top", "Folder", "Item 2", "Item 10"}));
+    GTreeEntry* leaf = tree->getRoot()->getLastSubEntry();
+    EXPECT_FALSE(leaf->hasChildren());
+    GTreeEntry* folder = tree->getRoot()->getFirstSubEntry();
+    EXPECT_TRUE(folder->hasChildren());
+    EXPECT_FALSE(folder->hasSubEntries());
+    tree->expandAll();
+    EXPECT_EQ(tree->count(GTreeIterator::kRecursive), 5);
+}
+
+TEST(GTree, WithoutInformerUnnamedObjectEntriesAreAppended)
+{
+    IPtr<GTree> tree = IPtr<GTree>::adopt(new GTree(ConstString("Root"), nullptr, GTree::kSortsChildren));
+    IPtr<Item> a = IPtr<Item>::adopt(new Item("a"));
+    IPtr<Item> b = IPtr<Item>::adopt(new Item("b"));
+    tree->addFolder(tree->getRoot(), ConstString("Zeta"));
+    GTreeEntry* first = tree->addEntry(tree->getRoot(), b.get());
+    GTreeEntry* second = tree->addEntry(tree->getRoot(), a.get());
+    EXPECT_EQ(tree->getRoot()->getSubEntry(1), first);
+    EXPECT_EQ(tree->getRoot()->getSubEntry(2), second);
+}
+
+TEST(GTree, FallbackOrderPutsLeavesAndFixedEntriesFirstInEitherDirection)
+{
+    for (int16_t key : {int16_t(1), int16_t(-1)}) {
+        IPtr<GTree> tree = IPtr<GTree>::adopt(new GTree(ConstString("Root"), nullptr, GTree::kSortsChildren));
+        tree->getRoot()->setSortKey(key);
+        GTreeEntry* folder = tree->addFolder(tree->getRoot(), ConstString("A folder"));
+        GTreeEntry* leaf = tree->addFolder(tree->getRoot(), ConstString("B leaf"));
+        leaf->setFlag(GTreeEntry::kMayHaveChildren, false);
+        tree->getRoot()->resortSubEntry(tree.get(), leaf);
+        EXPECT_EQ(tree->getRoot()->getFirstSubEntry(), leaf) << key;
+        EXPECT_EQ(tree->getRoot()->getLastSubEntry(), folder) << key;
+        GTreeEntry* fixedLeaf = tree->addFolder(tree->getRoot(), ConstString("C fixed"));
+        fixedLeaf->setFlag(GTreeEntry::kMayHaveChildren, false);
+        fixedLeaf->setFlag(GTreeEntry::kEditable, false);
+        tree->getRoot()->resortSubEntry(tree.get(), fixedLeaf);
+        EXPECT_EQ(tree->getRoot()->getFirstSubEntry(), fixedLeaf) << key;
+    }
+}
+
+TEST(GTree, RemovingTheLastChildReleasesTheList)
+{
+    IPtr<GTree> tree = IPtr<GTree>::adopt(new GTree(ConstString("Root"), nullptr, 0));
+    GTreeEntry* folder = tree->addFolder(tree->getRoot(), ConstString("F"));
+    GTreeEntry* child = tree->addFolder(folder, ConstString("C"));
+    EXPECT_FALSE(tree->removeEntry(tree->getRoot()));
+    ASSERT_TRUE(tree->removeEntry(child));
+    EXPECT_FALSE(folder->hasSubEntries());
+    EXPECT_TRUE(folder->hasChildren());
+    EXPECT_TRUE(tree->isModified());
+    EXPECT_EQ(tree->addFolder(folder, ConstString("X"), 1), nullptr);
+}
+
+TEST(GTree, IteratorFiltersAndStartEntry)
+{
+    IPtr<GTree> tree = IPtr<GTree>::adopt(new GTree(ConstString("R"), nullptr, 0));
+    GTreeEntry* a = tree->addFolder(tree->getRoot(), ConstString("A"));
+    tree->addFolder(a, ConstString("A1"));
+    tree->addFolder(a, ConstString("A2"));
+    GTreeEntry* b = tree->addFolder(tree->getRoot(), ConstString("B"));
+    b->setFlag(GTreeEntry::kMayHaveChildren, false);
+
+    EXPECT_EQ(titles(tree.get(), GTreeIterator::kRecursive), (std::vector<std::string>{"R", "A", "A1", "A2", "B"}));
+    EXPECT_EQ(tree->count(GTreeIterator::kRecursive | 1), 5);
+    // Only open entries are descended into.
+    EXPECT_EQ(titles(tree.get(), GTreeIterator::kRecursive | GTreeIterator::kOpenOnly), (std::vector<std::string>{"R"}));
+    tree->setOpen(tree->getRoot(), true);
+    EXPECT_EQ(titles(tree.get(), GTreeIterator::kRecursive | GTreeIterator::kOpenOnly),
+              (std::vector<std::string>{"R", "A", "B"}));
+    EXPECT_EQ(titles(tree.get(), GTreeIterator::kRecursive | GTreeIterator::kFoldersOnly),
+              (std::vector<std::string>{"R", "A", "A1", "A2"}));
+
+    GTreeIterator fromA(tree.get(), a, GTreeIterator::kRecursive);
+    std::vector<GTreeEntry*> below;
+    while (GTreeEntry* e = fromA.next())
+        below.push_back(e);
+    ASSERT_EQ(below.size(), 2u);
+    EXPECT_NE(below[0], a);
+
+    GTreeIterator backwards(tree.get(), GTreeIterator::kRecursive);
+    backwards.last();
+    std::vector<std::string> reversed;
+    while (GTreeEntry* e = backwards.previous())
+        reversed.push_back(tree->getTitle(e).text8());
+    EXPECT_EQ(reversed, (std::vector<std::string>{"B", "A2", "A1", "A", "R"}));
+    EXPECT_EQ(tree->indexOfEntry(b, GTreeIterator::kRecursive), 4);
+    EXPECT_EQ(tree->entryAt(2, GTreeIterator::kRecursive)->getName().compare(ConstString("A1")), 0);
+}
+
+TEST(GTree, MovesIntoTheMovedEntriesAreRefused)
+{
+    IPtr<GTree> tree = IPtr<GTree>::adopt(new GTree(ConstString("R"), nullptr, 0));
+    GTreeEntry* a = tree->addFolder(tree->getRoot(), ConstString("A"));
+    GTreeEntry* b = tree->addFolder(tree->getRoot(), ConstString("B"));
+    GTreeEntry* inner = tree->addFolder(a, ConstString("A1"));
+    EXPECT_FALSE(tree->moveEntries({a, b}, a));
+    EXPECT_FALSE(tree->moveEntries({a, b}, inner));
+    EXPECT_EQ(tree->getRoot()->countSubEntries(), 2);
+    ASSERT_TRUE(tree->moveEntry(b, a));
+    EXPECT_EQ(b->getParentEntry(), a);
+    EXPECT_EQ(a->countSubEntries(), 2);
+    EXPECT_FALSE(tree->moveEntry(a, inner));
+}
+
+TEST(GTree, TheOnlyChildOfAnotherEntryCannotBeInsertedTwice)
+{
+    IPtr<GTree> tree = IPtr<GTree>::adopt(new GTree(ConstString("R"), nullptr, 0));
+    GTreeEntry* a = tree->addFolder(tree->getRoot(), ConstString("A"));
+    GTreeEntry* b = tree->addFolder(tree->getRoot(), ConstString("B"));
+    GTreeEntry* only = tree->addFolder(a, ConstString("A1"));
+    EXPECT_FALSE(tree->insertEntry(b, only));
+    EXPECT_EQ(only->getParentEntry(), a);
+    EXPECT_FALSE(b->hasSubEntries());
+    EXPECT_EQ(a->countSubEntries(), 1);
+}
+
+TEST(GTree, PathsAndFindingByPath)
+{
+    IPtr<GTree> tree = IPtr<GTree>::adopt(new GTree(ConstString("Root"), nullptr, 0));
+    GTreeEntry* a = tree->addFolder(tree->getRoot(), ConstString("Alpha"));
+    GTreeEntry* b = tree->addFolder(a, ConstString("Beta"));
+    EXPECT_EQ(tree->findByPath(ConstString("Root"), u'/'), tree->getRoot());
+    EXPECT_EQ(tree->findByPath(ConstString("Root/Alpha/Beta"), u'/'), b);
+    EXPECT_EQ(tree->findByPath(ConstString("Root/Gamma"), u'/'), nullptr);
+    EXPECT_EQ(tree->findByPath(ConstString(""), u'/'), nullptr);
+    String path;
+    ASSERT_TRUE(tree->getPath(b, path, u'/'));
+    EXPECT_STREQ(path.text8(), "Root/Alpha/Beta");
+}
+
+TEST(GTreeInformer, ABareInformerShowsUntitledLeavesThatCannotMove)
+{
+    IPtr<GTree> tree = IPtr<GTree>::adopt(new GTree(ConstString("R"), nullptr, 0));
+    IPtr<GTreeInformer> informer = IPtr<GTreeInformer>::adopt(new GTreeInformer(tree.get()));
+    IPtr<Item> x = IPtr<Item>::adopt(new Item("x"));
+    IPtr<Item> y = IPtr<Item>::adopt(new Item("y"));
+    GTreeEntry* folder = tree->addFolder(tree->getRoot(), ConstString("F"));
+    GTreeEntry* ex = tree->addEntry(folder, x.get());
+    GTreeEntry* ey = tree->addEntry(tree->getRoot(), y.get());
+    EXPECT_TRUE(tree->getTitle(ex).isEmpty());
+    EXPECT_FALSE(ex->hasChildren());
+    EXPECT_FALSE(tree->canMove(ex, ey));
+    EXPECT_TRUE(tree->canRemove(ex));
+    EXPECT_TRUE(tree->removeEntry(ex));
+    EXPECT_EQ(tree->count(GTreeIterator::kRecursive | GTreeIterator::kInformerFilter), 3);
+    informer = nullptr;
+    EXPECT_EQ(tree->getInformer(), nullptr);
+}
+
+TEST(GTreeInformer, UpdateEntryTellsTheViewers)
+{
+    IPtr<Item> top = IPtr<Item>::adopt(new Item("Top"));
+    Item* folder = top->add("Folder");
+    folder->add("One");
+    IPtr<GTree> tree = IPtr<GTree>::adopt(new GTree(ConstString(), top.get(), 0));
+    IPtr<ItemInformer> informer = IPtr<ItemInformer>::adopt(new ItemInformer(tree.get()));
+    IPtr<Viewer> viewer = IPtr<Viewer>::adopt(new Viewer);
+    informer->attachViewer(viewer.get());
+
+    IPtr<Item> stranger = IPtr<Item>::adopt(new Item("none"));
+    informer->updateEntry(stranger.get(), true, true);
+    EXPECT_TRUE(viewer->messages.empty());
+
+    ASSERT_TRUE(tree->expand(tree->getRoot()));
+    // Children never collected: no collection, only the message.
+    informer->updateEntry(folder, true, true);
+    EXPECT_EQ(viewer->messages, (std::vector<int32_t>{0x300}));
+    GTreeEntry* folderEntry = tree->findEntryOf(folder);
+    EXPECT_FALSE(folderEntry->hasSubEntries());
+    EXPECT_EQ(informer->collections, 1);
+
+    // Collected children are collected again, and the viewers drop theirs first.
+    viewer->messages.clear();
+    folder->add("Two");
+    informer->updateEntry(tree->getRoot(), false, true);
+    EXPECT_EQ(viewer->messages, (std::vector<int32_t>{0, 0x200}));
+    EXPECT_EQ(informer->collections, 2);
+    EXPECT_TRUE(tree->getRoot()->hasFlag(GTreeEntry::kOpen));
+    informer->detachViewer(viewer.get());
+}
+
+TEST(GTreeObjectsInformer, AnEmptyCompositeCountsNoChildren)
+{
+    IPtr<GTreeObjectsInformer> composite = IPtr<GTreeObjectsInformer>::adopt(new GTreeObjectsInformer);
+    IPtr<Item> x = IPtr<Item>::adopt(new Item("x"));
+    EXPECT_EQ(composite->countChildren(x.get(), false), 0);
+    EXPECT_TRUE(composite->getTitle(x.get()).isEmpty());
+    EXPECT_TRUE(composite->addInformer(new ItemInformer));
+    EXPECT_STREQ(composite->getTitle(x.get()).text8(), "x");
+    EXPECT_FALSE(composite->addInformer(nullptr));
+}
+
+} // namespace
+} // namespace vorn

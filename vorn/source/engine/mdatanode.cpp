@@ -1,0 +1,583 @@
+// MDataNode, MListNode, MPartNode and MListAccessor.
+#include "engine/mdatanode.h"
+
+#include "base/classfactory.h"
+#include "base/flock.h"
+#include "collect/fattributes.h"
+#include "engine/mevent.h"
+#include "engine/mroot.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+
+namespace vorn {
+
+namespace {
+FUnknown* createDataNode() { return new MDataNode; }
+FUnknown* createListNode() { return new MListNode; }
+FUnknown* createPartNode() { return new MPartNode; }
+constexpr int32_t kPriorityLimit = 0x3FFFFFFF;
+} // namespace
+
+MetaClass MDataNode::metaClass("MDataNode", &createDataNode, nullptr, &CmObject::metaClass);
+MetaClass MListNode::metaClass("MListNode", &createListNode, nullptr, &MDataNode::metaClass);
+MetaClass MPartNode::metaClass("MPartNode", &createPartNode, nullptr, &MListNode::metaClass);
+
+MDataNode::MDataNode(const MDataNode& other)
+    : CmObject(other), name_(other.name_), flags_(other.flags_ & (kDistinctPositions | kKeepsContextList))
+{
+}
+
+MDataNode::~MDataNode()
+{
+    if (root_)
+        root_->removeChangedNode(this);
+}
+
+void MDataNode::deferUpdate(int32_t message)
+{
+    if (!root_) {
+        CmObject::deferUpdate(message);
+        return;
+    }
+    if (!root_->addChangedNode(this))
+        updateDone(message);
+}
+
+void MDataNode::updateDone(int32_t message)
+{
+    pending_ = 0;
+}
+
+void MDataNode::setName(const ConstString& name)
+{
+    if (name_.compare(name) == 0)
+        return;
+    name_ = name;
+    pending_ |= kChanged | kNameChanged;
+    changed(kMsgChanged);
+}
+
+void MDataNode::childChanged(MEvent*, bool modified)
+{
+    pending_ |= modified ? (kModified | kChanged) : kChanged;
+}
+
+bool MDataNode::activate()
+{
+    pending_ |= kActivation;
+    changed(kMsgChanged);
+    return true;
+}
+
+bool MDataNode::deactivate()
+{
+    if (root_ && !root_->areUpdatesSuspended()) {
+        pending_ |= kActivation;
+        changed(kMsgChanged);
+    }
+    return true;
+}
+
+void MDataNode::setRoot(MRoot* root)
+{
+    if (root == root_)
+        return;
+    if (root_)
+        root_->removeChangedNode(this);
+    else
+        updateDone(kMsgChanged);
+    root_ = root;
+}
+
+void MDataNode::lock(int32_t kind, bool on) const
+{
+    if (!root_)
+        return;
+    FRwLock& lock = root_->getEventLock();
+    if (kind == MAccessor::kRead)
+        on ? lock.lockRead() : lock.unlockRead();
+    else if (kind == MAccessor::kWrite)
+        on ? lock.lockWrite() : lock.unlockWrite();
+}
+
+void MDataNode::addDirtyFlags(uint32_t bits)
+{
+    pending_ |= bits;
+    if (bits & kInvalidated)
+        flags_ &= ~kInstanceCountValid;
+}
+
+void MDataNode::addOwner(MEvent* event)
+{
+    if (event)
+        owners_.push_back(event);
+    flags_ &= ~kInstanceCountValid;
+}
+
+void MDataNode::removeOwner(MEvent* event)
+{
+    auto it = std::find(owners_.begin(), owners_.end(), event);
+    if (it != owners_.end())
+        owners_.erase(it);
+    flags_ &= ~kInstanceCountValid;
+}
+
+MEvent* MDataNode::getOwner(int32_t index) const
+{
+    return index >= 0 && index < int32_t(owners_.size()) ? owners_[size_t(index)] : nullptr;
+}
+
+int32_t MDataNode::getInstanceCount() const
+{
+    if (flags_ & kInstanceCountValid)
+        return instanceCount_;
+    int32_t sum = 0;
+    for (MEvent* owner : owners_)
+        sum += owner->getInstanceCount();
+    instanceCount_ = sum;
+    const_cast<MDataNode*>(this)->flags_ |= kInstanceCountValid;
+    return sum;
+}
+
+void MDataNode::takeEvent(MEvent* event)
+{
+    event->setParentNode(this);
+    if (root_)
+        event->setRoot(root_);
+    flags_ &= ~kMaxPriorityValid;
+    if (!event->isRecording() && !(flags_ & kNoModifications))
+        pending_ |= kModified;
+    pending_ |= kChanged | kEventsAddedOrRemoved;
+    childChanged(event, false);
+}
+
+void MDataNode::releaseEvent(MEvent* event)
+{
+    event->setParentNode(nullptr);
+    flags_ &= ~kMaxPriorityValid;
+    if (!event->isRecording() && !(flags_ & kNoModifications))
+        pending_ |= kModified;
+    pending_ |= kChanged | kEventsAddedOrRemoved;
+    childChanged(event, false);
+}
+
+bool MDataNode::invalidateContent()
+{
+    pending_ |= kInvalidated;
+    flags_ &= ~kInstanceCountValid;
+    changed(kMsgChanged);
+    MAccessor* accessor = newAccessor(MAccessor::kUnlocked);
+    if (!accessor)
+        return true;
+    bool ok = true;
+    while (MEvent* event = accessor->next()) {
+        if (event->getListNode() && !event->getListNode()->invalidateContent()) {
+            ok = false;
+            break;
+        }
+    }
+    accessor->release();
+    return ok;
+}
+
+int32_t MDataNode::getMaxPriority()
+{
+    if ((flags_ & kMaxPriorityValid) && maxPriority_ <= kPriorityLimit)
+        return maxPriority_;
+    std::vector<MEvent*> events;
+    if (MAccessor* accessor = newAccessor(MAccessor::kUnlocked)) {
+        while (MEvent* event = accessor->next())
+            events.push_back(event);
+        accessor->release();
+    }
+    int64_t largest = 0;
+    for (MEvent* event : events)
+        largest = std::max<int64_t>(largest, std::llabs(int64_t(event->getPriority())));
+    if (largest > kPriorityLimit) {
+        std::map<int32_t, int32_t> ranks;
+        for (MEvent* event : events)
+            ranks.emplace(event->getPriority(), 0);
+        int32_t rank = 0;
+        for (auto& entry : ranks)
+            entry.second = rank++;
+        for (MEvent* event : events)
+            event->setPriority(ranks[event->getPriority()]);
+        largest = int32_t(ranks.size()) - 1;
+    }
+    maxPriority_ = int32_t(largest);
+    flags_ |= kMaxPriorityValid;
+    return maxPriority_;
+}
+
+int32_t MDataNode::nextPriority()
+{
+    maxPriority_ = getMaxPriority() + 1;
+    flags_ |= kMaxPriorityValid;
+    return maxPriority_;
+}
+
+bool MDataNode::store(FAttributes& attributes) const
+{
+    if (!name_.isEmpty())
+        attributes.setString("Name", name_, true);
+    return true;
+}
+
+bool MDataNode::restore(const FAttributes& attributes)
+{
+    flags_ &= ~kMaxPriorityValid;
+    String name;
+    if (attributes.getString("Name", name))
+        name_ = name;
+    else
+        name_ = FString();
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+MListNode::MListNode()
+{
+    flags_ |= kIndexed | kIndexStale;
+}
+
+MListNode::MListNode(const MListNode& other) : MDataNode(other)
+{
+    flags_ |= (other.flags_ & kIndexed) | kIndexStale;
+    for (CmIDLink* link = other.events_.getHead(); link; link = link->getNext()) {
+        auto* copy = static_cast<MEvent*>(static_cast<MEvent*>(link)->clone());
+        if (!copy)
+            continue;
+        events_.append(copy);
+        copy->setParentNode(this);
+    }
+}
+
+MListNode::~MListNode()
+{
+    clearEvents();
+}
+
+MEvent* MListNode::head() const
+{
+    return static_cast<MEvent*>(events_.getHead());
+}
+
+MEvent* MListNode::tail() const
+{
+    return static_cast<MEvent*>(events_.getTail());
+}
+
+void MListNode::clearEvents()
+{
+    while (CmIDLink* link = events_.removeFirst()) {
+        auto* event = static_cast<MEvent*>(link);
+        event->setParentNode(nullptr);
+        event->release();
+    }
+    index_.clear();
+    flags_ |= kIndexStale;
+}
+
+MEvent* MListNode::eventAt(int32_t index) const
+{
+    MAccessor* accessor = newAccessor(MAccessor::kRead);
+    MEvent* event = accessor->at(index);
+    accessor->release();
+    return event;
+}
+
+MAccessor* MListNode::newAccessor(int32_t kind) const
+{
+    return new MListAccessor(const_cast<MListNode*>(this), kind);
+}
+
+bool MListNode::removeEvent(MEvent* event)
+{
+    MAccessor* accessor = newAccessor(MAccessor::kWrite);
+    bool removed = accessor->contains(event) && accessor->remove(event);
+    accessor->release();
+    return removed;
+}
+
+bool MListNode::addEvent(MEvent* event)
+{
+    MAccessor* accessor = newAccessor(MAccessor::kWrite);
+    bool added = accessor->add(event);
+    accessor->release();
+    return added;
+}
+
+void MListNode::setRoot(MRoot* root)
+{
+    if (root == root_)
+        return;
+    MDataNode::setRoot(root);
+    for (CmIDLink* link = events_.getHead(); link; link = link->getNext())
+        static_cast<MEvent*>(link)->setRoot(root);
+}
+
+bool MListNode::insertOrdered(MEvent* event)
+{
+    if (!event || event->getNext() || event->getPrevious() || head() == event)
+        return false;
+    double start = event->getStart();
+    MEvent* first = head();
+    if (!first || first->getStart() > start)
+        return events_.prepend(event);
+    int32_t kind = event->getOrderKind();
+    for (MEvent* e = tail(); e; e = static_cast<MEvent*>(e->getPrevious())) {
+        if (e->getStart() == start) {
+            if (kind == MEvent::kOrderByVertical) {
+                if (e->getVertical() >= event->getVertical())
+                    continue;
+                return events_.insertAfter(e, event);
+            }
+            if (kind == MEvent::kOrderByPriority) {
+                if (e->getPriority() > event->getPriority())
+                    continue;
+                if (e->getPriority() < event->getPriority())
+                    return events_.insertAfter(e, event);
+                MEvent* last = e;
+                while (auto* n = static_cast<MEvent*>(last->getNext())) {
+                    if (n->getStart() != start)
+                        break;
+                    last = n;
+                }
+                event->setPriority(last->getPriority() + 1);
+                return events_.insertAfter(last, event);
+            }
+            return events_.insertAfter(e, event);
+        }
+        if (e->getStart() < start)
+            return events_.insertAfter(e, event);
+    }
+    return events_.prepend(event);
+}
+
+void MListNode::rebuildIndex()
+{
+    index_.clear();
+    MEvent* owner = getOwner(0);
+    if (owner && owner->isRecording())
+        return;
+    flags_ &= ~kIndexStale;
+    if (!(flags_ & kIndexed) || events_.count() <= kIndexStep)
+        return;
+    int32_t position = 0;
+    for (CmIDLink* link = events_.getHead(); link; link = link->getNext(), ++position)
+        if (position % kIndexStep == 0)
+            index_.push_back(static_cast<MEvent*>(link));
+}
+
+bool MListNode::store(FAttributes& attributes) const
+{
+    MDataNode::store(attributes);
+    for (CmIDLink* link = events_.getHead(); link; link = link->getNext())
+        attributes.addObject("Events", static_cast<MEvent*>(link), false);
+    return true;
+}
+
+bool MListNode::restore(const FAttributes& attributes)
+{
+    MDataNode::restore(attributes);
+    auto& source = const_cast<FAttributes&>(attributes);
+    source.resetList("Events");
+    while (CmObject* object = source.getNextObject("Events", "MEvent")) {
+        auto* event = static_cast<MEvent*>(object);
+        if (!events_.append(event)) {
+            event->release();
+            continue;
+        }
+        event->setParentNode(this);
+    }
+    flags_ |= kIndexStale;
+    return true;
+}
+
+void holdContentNode(MEvent* owner, MListNode*& slot, MListNode* node)
+{
+    if (node == slot)
+        return;
+    if (node) {
+        node->addRef();
+        node->addOwner(owner);
+    }
+    if (slot) {
+        slot->removeOwner(owner);
+        slot->release();
+    }
+    slot = node;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+MListAccessor::MListAccessor(MListNode* node, int32_t kind) : MAccessor(kind), node_(node)
+{
+    node_->addRef();
+    node_->lock(kind_, true);
+    cursor_ = node_->head();
+}
+
+MListAccessor::~MListAccessor()
+{
+    node_->lock(kind_, false);
+    if (kind_ == kWrite && node_->getPending() != 0)
+        node_->deferUpdate(kMsgChanged);
+    node_->release();
+}
+
+MEvent* MListAccessor::following(MEvent* event) const
+{
+    auto* e = static_cast<MEvent*>(event->getNext());
+    while (e && !accepts(e))
+        e = static_cast<MEvent*>(e->getNext());
+    return e;
+}
+
+MEvent* MListAccessor::preceding(MEvent* event) const
+{
+    auto* e = static_cast<MEvent*>(event->getPrevious());
+    while (e && !accepts(e))
+        e = static_cast<MEvent*>(e->getPrevious());
+    return e;
+}
+
+MEvent* MListAccessor::next()
+{
+    MEvent* result = cursor_;
+    if (cursor_)
+        cursor_ = following(cursor_);
+    return result;
+}
+
+MEvent* MListAccessor::previous()
+{
+    MEvent* result = cursor_;
+    if (cursor_)
+        cursor_ = preceding(cursor_);
+    return result;
+}
+
+void MListAccessor::first()
+{
+    cursor_ = node_->head();
+    if (cursor_ && !accepts(cursor_))
+        cursor_ = following(cursor_);
+}
+
+void MListAccessor::last()
+{
+    cursor_ = node_->tail();
+    if (cursor_ && !accepts(cursor_))
+        cursor_ = preceding(cursor_);
+}
+
+void MListAccessor::seek(double position)
+{
+    if (node_->getNodeFlags() & MDataNode::kIndexStale)
+        node_->rebuildIndex();
+    const std::vector<MEvent*>& index = node_->index_;
+    if (index.size() > 1 && position > 0.0) {
+        for (size_t i = 0; i < index.size(); ++i) {
+            if (i + 1 == index.size() || index[i + 1]->getStart() > position) {
+                cursor_ = index[i];
+                if (filter_ && !accepts(cursor_))
+                    previous();
+                break;
+            }
+        }
+    }
+    MAccessor::seek(position);
+}
+
+bool MListAccessor::removeCurrent()
+{
+    if (!cursor_)
+        return false;
+    MEvent* event = next();
+    return remove(event);
+}
+
+bool MListAccessor::remove(MEvent* event)
+{
+    if (!event || event->getParentNode() != node_)
+        return false;
+    if (cursor_ == event)
+        cursor_ = following(event);
+    node_->releaseEvent(event);
+    node_->setNodeFlag(MDataNode::kIndexStale, true);
+    // The list's reference goes to the caller.
+    return node_->events_.remove(static_cast<CmIDLink*>(event));
+}
+
+bool MListAccessor::add(MEvent* event)
+{
+    // An event is in one node at a time; the only event of another node has no neighbours
+    // that would show it is linked, so its node tells.
+    if (!event || (event->getParentNode() && event->getParentNode() != node_))
+        return false;
+    if (!node_->insertOrdered(event))
+        return false;
+    node_->takeEvent(event);
+    node_->setNodeFlag(MDataNode::kIndexStale, true);
+    return true;
+}
+
+bool MListAccessor::contains(MEvent* event) const
+{
+    return event && event->getParentNode() == node_ && (event->getPrevious() || node_->head() == event);
+}
+
+int32_t MListAccessor::indexOf(MEvent* event) const
+{
+    if (!contains(event))
+        return -1;
+    int32_t position = 0;
+    for (auto* e = node_->head(); e; e = static_cast<MEvent*>(e->getNext())) {
+        if (e == event)
+            return accepts(e) ? position : -1;
+        if (accepts(e))
+            ++position;
+    }
+    return -1;
+}
+
+MEvent* MListAccessor::at(int32_t index) const
+{
+    if (index < 0)
+        return nullptr;
+    if (!filter_)
+        return static_cast<MEvent*>(node_->events_.at(index));
+    for (auto* e = node_->head(); e; e = static_cast<MEvent*>(e->getNext()))
+        if (accepts(e) && index-- == 0)
+            return e;
+    return nullptr;
+}
+
+int32_t MListAccessor::count() const
+{
+    if (!filter_)
+        return node_->events_.count();
+    int32_t n = 0;
+    for (auto* e = node_->head(); e; e = static_cast<MEvent*>(e->getNext()))
+        n += accepts(e) ? 1 : 0;
+    return n;
+}
+
+bool MListAccessor::removeAll()
+{
+    for (auto* e = node_->head(); e;) {
+        auto* following = static_cast<MEvent*>(e->getNext());
+        if (accepts(e) && remove(e))
+            e->release();
+        e = following;
+    }
+    cursor_ = nullptr;
+    first();
+    return true;
+}
+
+} // namespace vorn

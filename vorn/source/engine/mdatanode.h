@@ -1,0 +1,223 @@
+// MDataNode, the content node a container event owns, and MListNode and MPartNode, which keep
+// the container's events in a sorted intrusive list, with MListAccessor, the cursor over them.
+#pragma once
+
+#include "base/fstring.h"
+#include "collect/cmilinkedlist.h"
+#include "engine/maccessor.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace vorn {
+
+class MEvent;
+class MRoot;
+
+// What the owners of a content share: name, root link, pending changes announced together, and
+// the events that own it (several when copies share it). Owners hold references to the node;
+// the node holds none to its owners. Changed in the GUI thread.
+class MDataNode : public CmObject
+{
+public:
+    VORN_DECLARE_CMCLASS(MDataNode, CmObject)
+
+    enum NodeFlags : uint32_t
+    {
+        kQueued = 0x2,
+        kDistinctPositions = 0x4,
+        kKeepsContextList = 0x8,
+        kMaxPriorityValid = 0x20,
+        kInstanceCountValid = 0x40,
+        kNoModifications = 0x80,
+        kIndexStale = 0x200,
+        kIndexed = 0x400,
+    };
+    enum Pending : uint32_t
+    {
+        kModified = 0x1,
+        kChanged = 0x2,
+        kNameChanged = 0x4,
+        kInvalidated = 0x8,
+        kEventsAddedOrRemoved = 0x10,
+        kPropagate = 0x20,
+        kChildOfTrackChanged = 0x40,
+        kActivation = 0x200,
+    };
+
+    MDataNode() = default;
+    // Name and the flags 0x4 and 0x8; no root, no owners, nothing pending.
+    MDataNode(const MDataNode& other);
+    MDataNode& operator=(const MDataNode&) = delete;
+
+    CmObject* clone() const override { return new MDataNode(*this); }
+
+    // Queues the change at the root; without root through the framework's deferred updates.
+    void changed(int32_t message = kMsgChanged) override { deferUpdate(message); }
+    void deferUpdate(int32_t message = kMsgChanged) override;
+    // Delivers the pending changes: clears them.
+    void updateDone(int32_t message) override;
+
+    virtual void setName(const ConstString& name);
+    FString getName() const { return name_; }
+    virtual int32_t countEvents() const { return 0; }
+    virtual MEvent* eventAt(int32_t index) const { return nullptr; }
+    // A new accessor of that kind, owned by the caller; null for nodes without events.
+    virtual MAccessor* newAccessor(int32_t kind) const { return nullptr; }
+    virtual void childChanged(MEvent* event, bool modified);
+    virtual bool activate();
+    virtual bool deactivate();
+    // Through a write accessor: the node takes over the caller's reference (add) or hands its
+    // reference to the caller (remove).
+    virtual bool removeEvent(MEvent* event) { return false; }
+    virtual bool addEvent(MEvent* event) { return false; }
+    virtual void setRoot(MRoot* root);
+    // Kind 0 takes (on) or drops the read side of the root's lock, kind 1 the write side;
+    // nothing without root or for other kinds.
+    virtual void lock(int32_t kind, bool on) const;
+
+    MRoot* getRoot() const { return root_; }
+    uint32_t getNodeFlags() const { return flags_; }
+    void setNodeFlag(uint32_t flag, bool on) { flags_ = on ? (flags_ | flag) : (flags_ & ~flag); }
+    uint32_t getPending() const { return pending_; }
+    void addDirtyFlags(uint32_t bits);
+    void clearDirtyFlags(uint32_t bits) { pending_ &= ~bits; }
+
+    void addOwner(MEvent* event);
+    void removeOwner(MEvent* event);
+    int32_t countOwners() const { return int32_t(owners_.size()); }
+    MEvent* getOwner(int32_t index) const;
+    // The number of places in the project where this content is used.
+    int32_t getInstanceCount() const;
+
+    // Called after an event entered the node's events (takeEvent) or before it leaves them.
+    void takeEvent(MEvent* event);
+    void releaseEvent(MEvent* event);
+    // Marks the content and every child's content as changed.
+    bool invalidateContent();
+
+    // The largest priority magnitude among the events, cached; renumbers the priorities
+    // densely when one exceeds 0x3FFFFFFF.
+    int32_t getMaxPriority();
+    int32_t nextPriority();
+
+    bool store(FAttributes& attributes) const override;
+    bool restore(const FAttributes& attributes) override;
+
+protected:
+    ~MDataNode() override;
+
+    FString name_;
+    MRoot* root_ = nullptr;
+    uint32_t flags_ = kKeepsContextList;
+
+private:
+    std::vector<MEvent*> owners_;
+    mutable int32_t instanceCount_ = 0;
+    uint32_t pending_ = 0;
+    int32_t maxPriority_ = 0;
+};
+
+// Keeps the events sorted by start in an intrusive list holding one reference per event, with an
+// index of every 200th event for seeking in long lists.
+class MListNode : public MDataNode
+{
+public:
+    VORN_DECLARE_CMCLASS(MListNode, MDataNode)
+
+    static constexpr int32_t kIndexStep = 200;
+
+    MListNode();
+    // The data node's copy, flag 0x400, and clones of the events in order.
+    MListNode(const MListNode& other);
+
+    CmObject* clone() const override { return new MListNode(*this); }
+
+    int32_t countEvents() const override { return events_.count(); }
+    MEvent* eventAt(int32_t index) const override;
+    MAccessor* newAccessor(int32_t kind) const override;
+    bool removeEvent(MEvent* event) override;
+    bool addEvent(MEvent* event) override;
+    void setRoot(MRoot* root) override;
+
+    // Releases every event.
+    void clearEvents();
+    void rebuildIndex();
+    // The index entries (for tests and seeking); valid while the index is not stale.
+    const std::vector<MEvent*>& getIndex() const { return index_; }
+
+    bool store(FAttributes& attributes) const override;
+    bool restore(const FAttributes& attributes) override;
+
+protected:
+    ~MListNode() override;
+
+private:
+    // Links the event in order; false when it is in this list already (or in another list).
+    bool insertOrdered(MEvent* event);
+    MEvent* head() const;
+    MEvent* tail() const;
+
+    CmIDLinkedList events_;
+    std::vector<MEvent*> index_;
+
+    friend class MListAccessor;
+};
+
+// The content node of parts.
+class MPartNode : public MListNode
+{
+public:
+    VORN_DECLARE_CMCLASS(MPartNode, MListNode)
+
+    MPartNode() = default;
+    MPartNode(const MPartNode& other) = default;
+    CmObject* clone() const override { return new MPartNode(*this); }
+
+protected:
+    ~MPartNode() override = default;
+};
+
+// Makes node the content node held in slot by owner: the old node loses the owner and the
+// slot's reference, the new one gains both. For container events.
+void holdContentNode(MEvent* owner, MListNode*& slot, MListNode* node);
+
+// The cursor over a list node. Made by the node's newAccessor; kinds 0 and 1 hold the root's
+// lock from construction to destruction, and a write accessor announces the node's pending
+// changes when it ends.
+class MListAccessor : public MAccessor
+{
+public:
+    VORN_DECLARE_TYPE(MListAccessor, MAccessor)
+
+    MListAccessor(MListNode* node, int32_t kind);
+
+    MEvent* next() override;
+    MEvent* previous() override;
+    MEvent* current() const override { return cursor_; }
+    void setTo(MEvent* event) override { cursor_ = event; }
+    void seek(double position) override;
+    bool removeCurrent() override;
+    bool remove(MEvent* event) override;
+    bool add(MEvent* event) override;
+    bool contains(MEvent* event) const override;
+    int32_t indexOf(MEvent* event) const override;
+    MEvent* at(int32_t index) const override;
+    int32_t count() const override;
+    bool removeAll() override;
+    bool isDone() const override { return cursor_ == nullptr; }
+    void first() override;
+    void last() override;
+
+protected:
+    ~MListAccessor() override;
+
+private:
+    MEvent* following(MEvent* event) const;
+    MEvent* preceding(MEvent* event) const;
+
+    MListNode* node_;
+    MEvent* cursor_;
+};
+
+} // namespace vorn

@@ -1,0 +1,337 @@
+// MEvent: copying, flags, attributes, splitting, tree search and attribute persistence.
+#include "engine/mevent.h"
+
+#include "audio/edit/meventfilter.h"
+#include "base/classfactory.h"
+#include "collect/fattributes.h"
+#include "collect/fattributevalue.h"
+#include "engine/maccessor.h"
+#include "engine/mcontext.h"
+#include "engine/mdatanode.h"
+
+#include <deque>
+
+namespace vorn {
+
+MetaClass MEvent::metaClass("MEvent", nullptr, nullptr, &CmIDLink::metaClass, 1);
+
+MEvent::MEvent(const MEvent& other)
+    : CmIDLink(other), attributes_(other.attributes_), flags_(other.flags_ & ~kNotCopiedFlags)
+{
+    for (int32_t i = attributes_.count() - 1; i >= 0; --i) {
+        auto* value = static_cast<FIntIDAttribute*>(attributes_.at(i));
+        if (value->getFlags() & kAttrNotCopied)
+            attributes_.removeByID(value->getID());
+    }
+}
+
+MEvent::~MEvent() = default;
+
+int32_t MEvent::compare(const CmObject* other) const
+{
+    if (!other || !other->isTypeOf("MEvent", true))
+        return 0;
+    double a = getStart();
+    double b = static_cast<const MEvent*>(other)->getStart();
+    return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+MEvent* MEvent::copy(int32_t mode) const
+{
+    switch (mode) {
+    case kCopyDeep:
+        return static_cast<MEvent*>(clone());
+    case kCopyWithoutContent:
+        return getListNode() ? nullptr : static_cast<MEvent*>(clone());
+    case kCopySharingContent: {
+        MEvent* result = copy(kCopyWithoutContent);
+        if (result && getListNode())
+            result->setListNode(getListNode());
+        return result;
+    }
+    default:
+        return nullptr;
+    }
+}
+
+bool MEvent::isEditable() const
+{
+    // A take being recorded is not editable; the recording macro command of the root that would
+    // also mark the events it inserted is not kept by the root yet.
+    return !isRecording();
+}
+
+void MEvent::setName(const ConstString& name)
+{
+    if (MListNode* node = getListNode())
+        node->setName(name);
+}
+
+FString MEvent::getName() const
+{
+    MListNode* node = getListNode();
+    return node ? node->getName() : FString();
+}
+
+MRoot* MEvent::getRoot() const
+{
+    if (MListNode* node = getListNode())
+        return node->getRoot();
+    return parentNode_ ? parentNode_->getRoot() : nullptr;
+}
+
+void MEvent::setRoot(MRoot* root)
+{
+    if (MListNode* node = getListNode())
+        node->setRoot(root);
+}
+
+MAccessor* MEvent::newAccessor(int32_t kind) const
+{
+    MListNode* node = getListNode();
+    return node ? node->newAccessor(kind) : nullptr;
+}
+
+int32_t MEvent::countChildren() const
+{
+    MListNode* node = getListNode();
+    return node ? node->countEvents() : 0;
+}
+
+int32_t MEvent::getInstanceCount() const
+{
+    return parentNode_ ? parentNode_->getInstanceCount() : 0;
+}
+
+bool MEvent::activate()
+{
+    if (MListNode* node = getListNode())
+        node->activate();
+    return true;
+}
+
+bool MEvent::deactivate()
+{
+    if (MListNode* node = getListNode())
+        node->deactivate();
+    return true;
+}
+
+MEvent* MEvent::previousOfSameClass() const
+{
+    for (CmIDLink* link = getPrevious(); link; link = link->getPrevious())
+        if (link->isA(className()))
+            return static_cast<MEvent*>(link);
+    return nullptr;
+}
+
+MEvent* MEvent::nextOfSameClass() const
+{
+    for (CmIDLink* link = getNext(); link; link = link->getNext())
+        if (link->isA(className()))
+            return static_cast<MEvent*>(link);
+    return nullptr;
+}
+
+double MEvent::getTimeRange(const MContext&, double& low, double& high) const
+{
+    low = 0.0;
+    high = kMaxProjectSeconds;
+    return high;
+}
+
+bool MEvent::getSizeLimits(const MContext& ctx, int32_t, double& startLow, double& startHigh, double& endLow,
+                           double& endHigh) const
+{
+    startLow = 0.0;
+    startHigh = ctx.getAbsoluteEnd(this) - 0.0001;
+    endLow = ctx.getAbsoluteStart(this) + 0.0001;
+    endHigh = 8640000.0;
+    return true;
+}
+
+bool MEvent::split(const MContext& ctx, double position, MEvent*& left, MEvent*& right) const
+{
+    left = right = nullptr;
+    double start = ctx.getAbsoluteStart(this);
+    double end = ctx.getAbsoluteEnd(this);
+    if (position <= start || position >= end)
+        return false;
+    double d = position - start;
+    MEvent* a = copy(kCopyDeep);
+    MEvent* b = copy(kCopyDeep);
+    if (!a || !b) {
+        if (a)
+            a->release();
+        if (b)
+            b->release();
+        return false;
+    }
+    ctx.setAbsoluteLength(a, d);
+    a->setRoot(getRoot());
+    b->setAuxPosition(0.0);
+    ctx.trimStart(b, d);
+    b->setRoot(getRoot());
+    left = a;
+    right = b;
+    return true;
+}
+
+namespace {
+
+// The events of a container's content in list order, without references.
+void childrenOf(const MEvent* event, std::vector<MEvent*>& out)
+{
+    MAccessor* accessor = event->newAccessor(MAccessor::kRead);
+    if (!accessor)
+        return;
+    while (MEvent* child = accessor->next())
+        out.push_back(child);
+    accessor->release();
+}
+
+// Records an accepted event: appended to found, or, when only the first is asked for (no
+// found), kept as first; answers whether the search stops here.
+bool take(MEvent* event, const MEventFilter& filter, std::vector<MEvent*>* found, MEvent*& first)
+{
+    if (!filter.accept(event))
+        return false;
+    if (!found) {
+        first = event;
+        return true;
+    }
+    found->push_back(event);
+    return false;
+}
+
+bool searchDepthFirst(const MEvent* event, const MEventFilter& filter, std::vector<MEvent*>* found,
+                      MEvent*& first)
+{
+    std::vector<MEvent*> children;
+    childrenOf(event, children);
+    for (MEvent* child : children) {
+        if (take(child, filter, found, first) || searchDepthFirst(child, filter, found, first))
+            return true;
+    }
+    return false;
+}
+
+bool searchLevelFirst(const MEvent* event, const MEventFilter& filter, std::vector<MEvent*>* found,
+                      MEvent*& first)
+{
+    std::deque<const MEvent*> containers{event};
+    while (!containers.empty()) {
+        std::vector<MEvent*> children;
+        childrenOf(containers.front(), children);
+        containers.pop_front();
+        for (MEvent* child : children) {
+            if (take(child, filter, found, first))
+                return true;
+            containers.push_back(child);
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+bool MEvent::findEvents(const MEventFilter& filter, std::vector<MEvent*>& found, bool depthFirst) const
+{
+    size_t before = found.size();
+    auto* self = const_cast<MEvent*>(this);
+    if (filter.accept(self))
+        found.push_back(self);
+    MEvent* unused = nullptr;
+    if (depthFirst)
+        searchDepthFirst(this, filter, &found, unused);
+    else
+        searchLevelFirst(this, filter, &found, unused);
+    return found.size() > before;
+}
+
+MEvent* MEvent::findFirstEvent(const MEventFilter& filter, bool depthFirst) const
+{
+    auto* self = const_cast<MEvent*>(this);
+    if (filter.accept(self))
+        return self;
+    MEvent* first = nullptr;
+    if (depthFirst)
+        searchDepthFirst(this, filter, nullptr, first);
+    else
+        searchLevelFirst(this, filter, nullptr, first);
+    return first;
+}
+
+bool MEvent::setIntAttribute(uint32_t id, int64_t value, int32_t flags)
+{
+    int32_t creation = ((flags & kAttrNotSaved) ? FAttributeValue::kCreateTransient : 0) |
+                       ((flags & kAttrNotCopied) ? FAttributeValue::kCreateNotCopied : 0);
+    // A value of that id keeps its old flags when only its payload changes: replace it whole.
+    attributes_.removeByID(id);
+    return attributes_.setIntByID(id, value, creation);
+}
+
+bool MEvent::getIntAttribute(uint32_t id, int64_t& value) const
+{
+    FIntIDAttribute* attribute = attributes_.findByID(id);
+    if (!attribute || attribute->getKind() != FAttributeValue::kInteger)
+        return false;
+    value = attribute->getInt();
+    return true;
+}
+
+bool MEvent::hasAttribute(uint32_t id) const
+{
+    return attributes_.findByID(id) != nullptr;
+}
+
+bool MEvent::removeAttribute(uint32_t id)
+{
+    return attributes_.removeByID(id);
+}
+
+void MEvent::setColorIndex(int32_t index)
+{
+    removeAttribute(kIdColorValue);
+    setIntAttribute(kIdColorIndex, index);
+}
+
+void MEvent::setColorValue(int32_t value)
+{
+    removeAttribute(kIdColorIndex);
+    setIntAttribute(kIdColorValue, value);
+}
+
+bool MEvent::store(FAttributes& attributes) const
+{
+    uint32_t saved = flags_ & getSavedFlagsMask();
+    if (saved != 0)
+        attributes.setInt("Flags", saved);
+    attributes.setFloat("Start", getStart());
+    attributes.setFloat("Length", getLength());
+    if (getOffset() != 0.0)
+        attributes.setFloat("Offset", getOffset());
+    if (MListNode* node = getListNode())
+        attributes.storeObject("Node", *node);
+    return true;
+}
+
+bool MEvent::restore(const FAttributes& attributes)
+{
+    int64_t flags = 0;
+    if (attributes.getInt64("Flags", flags))
+        flags_ |= uint32_t(flags) & getSavedFlagsMask();
+    double value = 0.0;
+    if (attributes.getDouble("Start", value))
+        setStart(value);
+    if (attributes.getDouble("Length", value))
+        setLength(value);
+    value = 0.0;
+    attributes.getDouble("Offset", value);
+    setOffset(value);
+    if (MListNode* node = getListNode())
+        attributes.restoreObject("Node", *node);
+    return true;
+}
+
+} // namespace vorn

@@ -1,0 +1,214 @@
+// MEvent, the abstract base of everything on the project's time line: flags, additional
+// attributes, the holding node, and the virtual operations every event answers.
+#pragma once
+
+#include "base/fstring.h"
+#include "collect/cmilinkedlist.h"
+#include "collect/fattributelist.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace vorn {
+
+class MContext;
+class MDataNode;
+class MListNode;
+class MAccessor;
+class MRoot;
+class MEventFilter;
+
+// Builds the 32-bit attribute id of four characters, the first in the lowest byte.
+constexpr uint32_t eventAttributeId(const char (&text)[5])
+{
+    return uint32_t(uint8_t(text[0])) | uint32_t(uint8_t(text[1])) << 8 | uint32_t(uint8_t(text[2])) << 16 |
+           uint32_t(uint8_t(text[3])) << 24;
+}
+
+// Start, length and offset are doubles in the time domain of the holding node; an MContext maps
+// them to absolute seconds. Changed in the GUI thread only; other threads read events through
+// the accessors of their node, which hold the root's reader/writer lock.
+class MEvent : public CmIDLink
+{
+public:
+    VORN_DECLARE_CMCLASS(MEvent, CmIDLink)
+
+    enum Flags : uint32_t
+    {
+        kSelected = 0x1,
+        kMuted = 0x2,
+        kRecording = 0x4,
+        kPositionLocked = 0x8,
+        kNotDeletable = 0x10,
+        kNoRangeEdits = 0x20,
+        kSizeLocked = 0x40,
+        kLengthFixed = 0x80,
+        kNotMutable = 0x100,
+        kGrouped = 0x400,
+        kSavedMute = 0x800,
+        kActive = 0x1000,
+        kOthersLocked = 0x4000,
+    };
+    // Flags that never reach a copy.
+    static constexpr uint32_t kNotCopiedFlags = kSelected | kRecording | kGrouped;
+
+    // Order kinds of events of equal start (getOrderKind).
+    enum OrderKind : int32_t
+    {
+        kOrderByPriority = 0,
+        kOrderByVertical = 1,
+        kOrderByInsertion = 2,
+    };
+
+    // Copy modes of copy().
+    enum CopyMode : int32_t
+    {
+        kCopyDeep = 0,
+        kCopyWithoutContent = 1,
+        kCopySharingContent = 2,
+    };
+
+    // Attribute value flags this class looks at (the attribute list's own flags).
+    static constexpr int32_t kAttrNotSaved = 0x40;
+    static constexpr int32_t kAttrNotCopied = 0x80;
+
+    static constexpr uint32_t kIdColorIndex = eventAttributeId("Farb");
+    static constexpr uint32_t kIdColorValue = eventAttributeId("Colr");
+    static constexpr uint32_t kIdController = eventAttributeId("Ctrl");
+    static constexpr uint32_t kIdHidden = eventAttributeId("THid");
+    static constexpr uint32_t kIdVertical = eventAttributeId("Vert");
+
+    // Thirty days: the upper end of an event's time range.
+    static constexpr double kMaxProjectSeconds = 2592000.0;
+
+    MEvent() = default;
+    // Copies the attributes except the not-copied ones and the flags except selected, recording
+    // and grouped; the copy is in no node and no list.
+    MEvent(const MEvent& other);
+    MEvent& operator=(const MEvent&) = delete;
+
+    // By start: -1, 0 or 1. Another object that is no event compares equal.
+    int32_t compare(const CmObject* other) const override;
+
+    // A new event owned by the caller, or null for a mode this event cannot copy in.
+    virtual MEvent* copy(int32_t mode) const;
+
+    virtual void setStart(double start) = 0;
+    virtual double getStart() const = 0;
+    virtual void setLength(double length) = 0;
+    virtual double getLength() const = 0;
+    virtual void setOffset(double offset) {}
+    virtual double getOffset() const { return 0.0; }
+    virtual double getAuxPosition() const { return 0.0; }
+    virtual void setAuxPosition(double position) {}
+    virtual int32_t getVertical() const { return 0; }
+    virtual void setVertical(int32_t vertical) {}
+    virtual int32_t getPriority() const { return 0; }
+    virtual void setPriority(int32_t priority) {}
+    virtual int32_t getOrderKind() const = 0;
+
+    uint32_t getFlags() const { return flags_; }
+    void setFlags(uint32_t flags) { flags_ = flags; }
+    bool hasFlag(uint32_t flag) const { return (flags_ & flag) != 0; }
+
+    virtual void setSelected(bool on) { setFlag(kSelected, on); }
+    virtual void setRecording(bool on) { setFlag(kRecording, on); }
+    virtual void setMuted(bool on) { setFlag(kMuted, on); }
+    virtual void setActive(bool on) { setFlag(kActive, on); }
+    bool isSelected() const { return hasFlag(kSelected); }
+    bool isRecording() const { return hasFlag(kRecording); }
+    bool isMuted() const { return hasFlag(kMuted); }
+    virtual bool isAudible() const { return !hasFlag(kMuted); }
+    // Saves the mute bit before a temporary mute; restoreMuteState puts it back.
+    void saveMuteState() { setFlag(kSavedMute, hasFlag(kMuted)); }
+    void restoreMuteState() { setMuted(hasFlag(kSavedMute)); }
+
+    virtual bool isEditable() const;
+    virtual bool canDelete() const { return isEditable() && !hasFlag(kOthersLocked | kNotDeletable); }
+    virtual bool canRangeEdit() const { return isEditable() && !hasFlag(kNoRangeEdits); }
+    virtual bool canResize() const { return !hasFlag(kLengthFixed); }
+    virtual bool canMute() const { return !hasFlag(kNotMutable); }
+    virtual bool isLocked() const { return hasFlag(kPositionLocked | kSizeLocked | kOthersLocked); }
+    virtual bool isContentHolder() const { return false; }
+    virtual bool isTrack() const { return false; }
+    virtual bool isPart() const { return false; }
+    virtual bool isPointEvent() const { return false; }
+    virtual bool isSpecialEvent() const { return false; }
+    // Whether the object is part of this event (an audio event's fades).
+    virtual bool ownsSubObject(FUnknown* object) const { return false; }
+
+    // The content node's name; empty without content node. setName forwards to the node.
+    virtual void setName(const ConstString& name);
+    virtual FString getName() const;
+
+    // The node a container event owns; null in the base.
+    virtual bool setListNode(MListNode* node) { return true; }
+    virtual MListNode* getListNode() const { return nullptr; }
+    MDataNode* getParentNode() const { return parentNode_; }
+    void setParentNode(MDataNode* node) { parentNode_ = node; }
+    // The project root through the content node, else through the parent node; null outside a
+    // project.
+    MRoot* getRoot() const;
+    // Gives the root to the content node (and through it to the children).
+    virtual void setRoot(MRoot* root);
+    // A new accessor of the content node (caller releases it); null without content node.
+    MAccessor* newAccessor(int32_t kind) const;
+    int32_t countChildren() const;
+    virtual int32_t getInstanceCount() const;
+
+    virtual bool activate();
+    virtual bool deactivate();
+
+    // The previous (next) event of the same class in the holding list; null at the end.
+    MEvent* previousOfSameClass() const;
+    MEvent* nextOfSameClass() const;
+
+    // low 0, high thirty days; answers high.
+    virtual double getTimeRange(const MContext& ctx, double& low, double& high) const;
+    virtual bool getSizeLimits(const MContext& ctx, int32_t mode, double& startLow, double& startHigh,
+                               double& endLow, double& endHigh) const;
+
+    // Two new events (owned by the caller) cut at the absolute position; false and nothing made
+    // when the position is not strictly inside the event. The event itself is not changed.
+    virtual bool split(const MContext& ctx, double position, MEvent*& left, MEvent*& right) const;
+    // Null in the base: only parts merge.
+    virtual MEvent* merge(const MContext& ctx, MEvent* other) const { return nullptr; }
+
+    // The events passing the filter, depth first or level by level, this event first. Found
+    // events are appended to found without references. Answers whether any was found.
+    bool findEvents(const MEventFilter& filter, std::vector<MEvent*>& found, bool depthFirst) const;
+    // The first event found in that order; null when none passes.
+    MEvent* findFirstEvent(const MEventFilter& filter, bool depthFirst) const;
+
+    // Additional attributes, keyed by four-character ids. Values flagged kAttrNotSaved are not
+    // stored; values flagged kAttrNotCopied stay out of copies.
+    bool setIntAttribute(uint32_t id, int64_t value, int32_t flags = 0);
+    // False when absent.
+    bool getIntAttribute(uint32_t id, int64_t& value) const;
+    bool hasAttribute(uint32_t id) const;
+    bool removeAttribute(uint32_t id);
+    int32_t countAttributes() const { return attributes_.count(); }
+    // Setting one colour form removes the other.
+    void setColorIndex(int32_t index);
+    void setColorValue(int32_t value);
+
+    // The saved flags mask: everything but selected, recording and grouped, low 16 bits only.
+    virtual uint16_t getSavedFlagsMask() const { return 0x7BFA; }
+
+    // "Flags" (when not 0), "Start", "Length", "Offset" (when not 0), the content node as
+    // "Node", the saved attributes under "Additional Attributes".
+    bool store(FAttributes& attributes) const override;
+    bool restore(const FAttributes& attributes) override;
+
+protected:
+    ~MEvent() override;
+
+    void setFlag(uint32_t flag, bool on) { flags_ = on ? (flags_ | flag) : (flags_ & ~flag); }
+
+private:
+    FAttributeList attributes_;
+    uint32_t flags_ = 0;
+    MDataNode* parentNode_ = nullptr;
+};
+
+} // namespace vorn

@@ -1,0 +1,106 @@
+// MEventCluster and OverlapToVerticalExpander.
+#include "engine/moverlapexpander.h"
+
+#include "engine/maccessor.h"
+#include "engine/mcontext.h"
+#include "engine/mdatanode.h"
+#include "engine/mevent.h"
+
+#include <algorithm>
+
+namespace vorn {
+
+namespace {
+
+// Whether a comes before b among the events of one lane.
+bool sortsBefore(const MEvent* a, const MEvent* b)
+{
+    int32_t kind = a->getOrderKind();
+    if (kind == b->getOrderKind()) {
+        if (kind == MEvent::kOrderByPriority && a->getPriority() != b->getPriority())
+            return a->getPriority() < b->getPriority();
+        if (kind == MEvent::kOrderByVertical && a->getStart() == b->getStart())
+            return a->getVertical() < b->getVertical();
+    }
+    return a->getStart() < b->getStart();
+}
+
+} // namespace
+
+void MEventCluster::add(MEvent* event)
+{
+    range_.include(context_->getAbsoluteStart(event), context_->getAbsoluteEnd(event));
+    events_.push_back(event);
+}
+
+bool OverlapToVerticalExpander::overlapsSignificantly(MEvent* a, MEvent* b) const
+{
+    if (a->ownsSubObject(b))
+        return false;
+    double overlap = std::min(context_->getAbsoluteEnd(a), context_->getAbsoluteEnd(b)) -
+                     std::max(context_->getAbsoluteStart(a), context_->getAbsoluteStart(b));
+    overlap = std::max(0.0, overlap);
+    return overlap > 0.5 * context_->getAbsoluteLength(a) || overlap > 0.5 * context_->getAbsoluteLength(b);
+}
+
+void OverlapToVerticalExpander::moveToLane(MEvent* event, int32_t lane)
+{
+    event->setVertical(lane);
+    if (MDataNode* node = event->getParentNode())
+        node->childChanged(event, false);
+}
+
+int32_t OverlapToVerticalExpander::expand()
+{
+    MEvent* container = context_ ? context_->getContainer() : nullptr;
+    MListNode* node = container ? container->getListNode() : nullptr;
+    if (!node)
+        return 0;
+    std::vector<IPtr<MEventCluster>> clusters;
+    MAccessor* accessor = node->newAccessor(MAccessor::kRead);
+    while (MEvent* event = accessor->next()) {
+        double start = context_->getAbsoluteStart(event);
+        double end = context_->getAbsoluteEnd(event);
+        if (clusters.empty() || !clusters.back()->getRange().overlaps(start, end))
+            clusters.push_back(IPtr<MEventCluster>::adopt(new MEventCluster(*context_)));
+        clusters.back()->add(event);
+    }
+    accessor->release();
+
+    int32_t result = 0;
+    for (const IPtr<MEventCluster>& cluster : clusters) {
+        const std::vector<MEvent*>& events = cluster->getEvents();
+        int32_t count = 0;
+        for (MEvent* e : events)
+            count = std::max(count, e->getVertical() + 1);
+        for (int32_t lane = 0; lane < count; ++lane) {
+            std::vector<MEvent*> onLane;
+            for (MEvent* e : events)
+                if (e->getVertical() == lane)
+                    onLane.push_back(e);
+            std::stable_sort(onLane.begin(), onLane.end(), sortsBefore);
+            std::vector<MEvent*> kept;
+            bool displaced = false;
+            for (auto it = onLane.rbegin(); it != onLane.rend(); ++it) {
+                bool clash = std::any_of(kept.begin(), kept.end(),
+                                         [&](MEvent* k) { return overlapsSignificantly(*it, k); });
+                if (clash)
+                    displaced = true;
+                else
+                    kept.push_back(*it);
+            }
+            if (!displaced)
+                continue;
+            for (MEvent* e : events) {
+                if (e->getVertical() < lane || std::find(kept.begin(), kept.end(), e) != kept.end())
+                    continue;
+                moveToLane(e, e->getVertical() + 1);
+                count = std::max(count, e->getVertical() + 1);
+            }
+        }
+        result = std::max(result, count);
+    }
+    return result;
+}
+
+} // namespace vorn

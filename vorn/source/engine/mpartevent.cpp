@@ -1,0 +1,233 @@
+// MPartEvent: content ownership, copies by mode, split and glue with content.
+#include "engine/mpartevent.h"
+
+#include "audio/edit/meventfilter.h"
+#include "base/classfactory.h"
+#include "collect/fattributes.h"
+#include "engine/maccessor.h"
+#include "engine/mcontext.h"
+#include "engine/mdatanode.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace vorn {
+
+MetaClass MPartEvent::metaClass("MPartEvent", nullptr, nullptr, &MEvent::metaClass, 1);
+
+namespace {
+
+constexpr double kSplitTolerance = 0.00001;
+
+// Places a copy of an event at an absolute start in a context and adds it to a node, keeping
+// its auxiliary position.
+void place(MEvent* event, const MContext& ctx, double start, MListNode* node)
+{
+    double aux = event->getAuxPosition();
+    ctx.setAbsoluteStart(event, start);
+    event->setAuxPosition(aux);
+    if (!node->addEvent(event))
+        event->release();
+}
+
+MListNode* newNodeLike(const MListNode* node)
+{
+    const MetaClass* record = node->getMetaClass();
+    auto* fresh = record && record->create ? static_cast<MListNode*>(record->create()) : nullptr;
+    if (fresh)
+        fresh->setName(node->getName());
+    return fresh;
+}
+
+} // namespace
+
+MPartEvent::MPartEvent(const MPartEvent& other)
+    : MEvent(other), start_(other.start_), length_(other.length_), vertical_(other.vertical_)
+{
+    setListNode(other.content_);
+}
+
+MPartEvent::~MPartEvent()
+{
+    setListNode(nullptr);
+}
+
+MEvent* MPartEvent::copy(int32_t mode) const
+{
+    if (mode < kCopyDeep || mode > kCopySharingContent)
+        return nullptr;
+    auto* result = static_cast<MPartEvent*>(clone());
+    if (!result || mode == kCopySharingContent)
+        return result;
+    MListNode* content = nullptr;
+    if (mode == kCopyDeep && content_)
+        content = static_cast<MListNode*>(content_->clone());
+    result->setListNode(content);
+    if (content)
+        content->release();
+    return result;
+}
+
+bool MPartEvent::setListNode(MListNode* node)
+{
+    holdContentNode(this, content_, node);
+    return true;
+}
+
+bool MPartEvent::split(const MContext& ctx, double position, MEvent*& left, MEvent*& right) const
+{
+    return splitFiltered(ctx, position, nullptr, left, right);
+}
+
+bool MPartEvent::splitFiltered(const MContext& ctx, double x, const MEventFilter* filter, MEvent*& left,
+                               MEvent*& right) const
+{
+    left = right = nullptr;
+    if (!content_)
+        return MEvent::split(ctx, x, left, right);
+    double a = ctx.getAbsoluteStart(this);
+    double b = ctx.getAbsoluteEnd(this);
+    if (x <= a || x >= b)
+        return false;
+    IPtr<MListNode> leftNode = IPtr<MListNode>::adopt(newNodeLike(content_));
+    IPtr<MListNode> rightNode = IPtr<MListNode>::adopt(newNodeLike(content_));
+    if (!leftNode || !rightNode)
+        return false;
+    auto* l = static_cast<MPartEvent*>(copy(kCopyWithoutContent));
+    auto* r = static_cast<MPartEvent*>(copy(kCopyWithoutContent));
+    if (!l || !r) {
+        if (l)
+            l->release();
+        if (r)
+            r->release();
+        return false;
+    }
+    l->setListNode(leftNode.get());
+    ctx.setAbsoluteStart(l, a);
+    ctx.setAbsoluteLength(l, x - a);
+    r->setListNode(rightNode.get());
+    ctx.setAbsoluteStart(r, x);
+    ctx.setAbsoluteEnd(r, b);
+
+    MContext here(ctx, const_cast<MPartEvent*>(this));
+    MContext leftCtx(ctx, l);
+    MContext rightCtx(ctx, r);
+    bool ok = true;
+    std::vector<MEvent*> children;
+    MAccessor* accessor = content_->newAccessor(MAccessor::kRead);
+    while (MEvent* e = accessor->next())
+        children.push_back(e);
+    accessor->release();
+    for (MEvent* e : children) {
+        double s = here.getAbsoluteStart(e);
+        double t = here.getAbsoluteEnd(e);
+        if (s >= x || std::fabs(s - x) < kSplitTolerance) {
+            if (MEvent* c = e->copy(kCopyDeep))
+                place(c, rightCtx, s, rightNode.get());
+        } else if (t <= x || std::fabs(t - x) < kSplitTolerance || (filter && !filter->accept(e))) {
+            if (MEvent* c = e->copy(kCopyDeep))
+                place(c, leftCtx, s, leftNode.get());
+        } else {
+            MEvent* pieceLeft = nullptr;
+            MEvent* pieceRight = nullptr;
+            if (!e->split(here, x, pieceLeft, pieceRight)) {
+                ok = false;
+                break;
+            }
+            place(pieceLeft, leftCtx, s, leftNode.get());
+            place(pieceRight, rightCtx, x, rightNode.get());
+        }
+    }
+    if (!ok) {
+        l->release();
+        r->release();
+        return false;
+    }
+    l->setRoot(getRoot());
+    r->setRoot(getRoot());
+    left = l;
+    right = r;
+    return true;
+}
+
+MEvent* MPartEvent::merge(const MContext& ctx, MEvent* other) const
+{
+    if (!other || !other->isA(className()) || !content_ || !other->getListNode())
+        return nullptr;
+    const MEvent* first = this;
+    const MEvent* second = other;
+    if (other->getStart() < getStart())
+        std::swap(first, second);
+    double e1 = ctx.getAbsoluteEnd(first);
+    double e2 = ctx.getAbsoluteEnd(second);
+    double s2 = ctx.getAbsoluteStart(second);
+
+    MEvent* merged = first->copy(kCopyDeep);
+    if (!merged)
+        return nullptr;
+    ctx.setAbsoluteEnd(merged, std::max(e1, e2));
+    MListNode* node = merged->getListNode();
+    if (!node)
+        return merged;
+
+    MContext mergedCtx(ctx, merged);
+    std::vector<MEvent*> beyond;
+    MAccessor* write = node->newAccessor(MAccessor::kUnlocked);
+    while (MEvent* e = write->next()) {
+        double s = mergedCtx.getAbsoluteStart(e);
+        if (s >= e1 || std::fabs(s - e1) < 0.000001)
+            beyond.push_back(e);
+        else if (mergedCtx.getAbsoluteEnd(e) > e1)
+            mergedCtx.setAbsoluteEnd(e, e1);
+    }
+    for (MEvent* e : beyond)
+        if (write->remove(e))
+            e->release();
+    write->release();
+
+    MContext secondCtx(ctx, const_cast<MEvent*>(second));
+    std::vector<MEvent*> taken;
+    MAccessor* read = second->newAccessor(MAccessor::kRead);
+    while (MEvent* e = read->next()) {
+        bool take = e->isPointEvent() ? (secondCtx.getAbsoluteStart(e) >= s2 ||
+                                         std::fabs(secondCtx.getAbsoluteStart(e) - s2) < kSplitTolerance)
+                                      : secondCtx.getAbsoluteEnd(e) > s2;
+        if (take)
+            taken.push_back(e);
+    }
+    read->release();
+    for (MEvent* e : taken) {
+        MEvent* c = e->copy(kCopyDeep);
+        if (!c)
+            continue;
+        double start = secondCtx.getAbsoluteStart(e);
+        double end = secondCtx.getAbsoluteEnd(e);
+        if (!c->isPointEvent() && start < s2) {
+            start = s2;
+            c->setOffset(c->getOffset() + (s2 - secondCtx.getAbsoluteStart(e)));
+            c->setLength(end - s2);
+        }
+        place(c, mergedCtx, start, node);
+    }
+    return merged;
+}
+
+bool MPartEvent::store(FAttributes& attributes) const
+{
+    MEvent::store(attributes);
+    if (vertical_ != 0)
+        attributes.setInt("Vertical", vertical_);
+    return true;
+}
+
+bool MPartEvent::restore(const FAttributes& attributes)
+{
+    MEvent::restore(attributes);
+    int32_t vertical = 0;
+    attributes.getInt32("Vertical", vertical);
+    vertical_ = vertical;
+    return true;
+}
+
+} // namespace vorn

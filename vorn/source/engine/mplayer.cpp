@@ -1,0 +1,385 @@
+// MPlayer: the walks that collect playback events ahead of the play position.
+#include "engine/mplayer.h"
+
+#include "engine/maccessor.h"
+#include "engine/mdatanode.h"
+#include "engine/mevent.h"
+#include "engine/mproject.h"
+#include "engine/mroot.h"
+#include "engine/mtrack.h"
+#include "engine/mtrackevent.h"
+#include "engine/pevent.h"
+#include "transport/ttime.h"
+
+#include <algorithm>
+
+namespace vorn {
+
+namespace {
+
+constexpr uint32_t kRefreshing = 0x1;
+constexpr uint32_t kLocating = 0x10000;
+
+// a lies before b by more than the tolerance.
+bool isBefore(double a, double b)
+{
+    return a < b - MPlayer::kTolerance;
+}
+
+// Releases the events a kind made that were not handed on.
+void releaseAll(std::vector<PEvent*>& events, size_t from = 0)
+{
+    for (size_t i = from; i < events.size(); ++i)
+        if (events[i])
+            events[i]->release();
+    events.clear();
+}
+
+} // namespace
+
+bool MCanPlayFilter::accept(MEvent* event) const
+{
+    return event->isAudible();
+}
+
+bool MEventNotRecording::accept(MEvent* event) const
+{
+    return !event->isRecording();
+}
+
+MPlayer::MPlayer() = default;
+
+MPlayer::~MPlayer()
+{
+    registerWithTransport(false);
+}
+
+void MPlayer::registerWithTransport(bool on)
+{
+    // Called without the player's lock: the transport calls wakeup with its task lock held,
+    // so the player takes the transport's locks only while it holds none of its own.
+    TGTransport* transport = TGTransport::instance();
+    if (on == registered_ || !transport)
+        return;
+    if (on) {
+        transport->addListener(this);
+        if (getRefillStep() > 0.0)
+            task_ = transport->addTask(this, 0, getRefillStep(), 1, false);
+    } else {
+        transport->removeListener(this);
+        if (task_)
+            transport->removeTask(task_);
+        task_ = nullptr;
+    }
+    registered_ = on;
+}
+
+void MPlayer::addClient(MTrack* track)
+{
+    bool first = false;
+    {
+        std::lock_guard<std::recursive_mutex> guard(lock_);
+        if (!track || std::find(clients_.begin(), clients_.end(), track) != clients_.end())
+            return;
+        first = clients_.empty();
+        clients_.push_back(track);
+    }
+    if (first)
+        registerWithTransport(true);
+}
+
+void MPlayer::removeClient(MTrack* track)
+{
+    bool last = false;
+    {
+        std::lock_guard<std::recursive_mutex> guard(lock_);
+        auto it = std::find(clients_.begin(), clients_.end(), track);
+        if (it == clients_.end())
+            return;
+        clients_.erase(it);
+        last = clients_.empty() && !isBusy();
+    }
+    if (last)
+        registerWithTransport(false);
+}
+
+bool MPlayer::stop()
+{
+    stopClients();
+    return true;
+}
+
+bool MPlayer::locate(const TTime& position)
+{
+    locate(position.getSeconds());
+    return true;
+}
+
+void MPlayer::wakeup(int32_t, double)
+{
+    if (TGTransport* transport = TGTransport::instance())
+        wakeup(transport->getEnginePosition().getSeconds());
+}
+
+int32_t MPlayer::countClients() const
+{
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    return int32_t(clients_.size());
+}
+
+void MPlayer::markClientDirty(MTrack* track, bool now, double position)
+{
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    track->setClientFlags(track->getClientFlags() | MTrack::kCollectAgain);
+    if (now)
+        refresh(position);
+    else
+        flags_ |= kIdlePending;
+}
+
+void MPlayer::onIdle(double position)
+{
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    if (!(flags_ & kIdlePending))
+        return;
+    flags_ &= ~kIdlePending;
+    for (MTrack* client : clients_)
+        if (client->getClientFlags() & MTrack::kCollectAgain)
+            client->beginLocate();
+    refresh(position);
+}
+
+void MPlayer::refresh(double position)
+{
+    stateFlags_ |= kRefreshing;
+    double end = collectedEnd_;
+    collectRange(0.0, position, kChase);
+    for (MTrack* client : clients_)
+        if (client->getClientFlags() & MTrack::kCollectAgain)
+            client->endLocate(position);
+    collectRange(position, std::max(end, position), kNormal);
+    stateFlags_ &= ~kRefreshing;
+    collectedEnd_ = std::max(end, position);
+    for (MTrack* client : clients_)
+        client->setClientFlags(client->getClientFlags() & ~MTrack::kCollectAgain);
+}
+
+void MPlayer::stopClients()
+{
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    for (MTrack* client : clients_)
+        client->stopPlayback();
+}
+
+void MPlayer::locate(double position)
+{
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    if (!isActive())
+        return;
+    for (MTrack* client : clients_)
+        client->beginLocate();
+    lastLocate_ = position;
+    stateFlags_ |= kLocating;
+    collectRange(0.0, position, kChase);
+    stateFlags_ &= ~kLocating;
+    for (MTrack* client : clients_)
+        client->endLocate(position);
+    collectedEnd_ = position;
+    collectRange(position, position + getLookAhead(), kNormal);
+}
+
+void MPlayer::wakeup(double enginePosition)
+{
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    if (!isActive())
+        return;
+    double target = enginePosition + getLookAhead();
+    if (!isBefore(target, collectedEnd_ + getRefillStep()))
+        collectRange(collectedEnd_, target, kNormal);
+}
+
+void MPlayer::collectUpTo(double t)
+{
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    if (!isBefore(t, collectedEnd_))
+        collectRange(collectedEnd_, std::max(t, collectedEnd_ + getRefillStep()), kNormal);
+}
+
+double MPlayer::getCollectedEnd() const
+{
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    return collectedEnd_;
+}
+
+bool MPlayer::isActive()
+{
+    MProject* list = MProject::getInstance();
+    MContext* ctx = list ? list->getContext() : nullptr;
+    if (!ctx || !ctx->getContainer())
+        return false;
+    context_ = ctx;
+    container_ = ctx->getContainer();
+    if (container_->getParentNode() == nullptr || container_ == MProject::getActiveRoot())
+        return true;
+    for (MEvent* e = container_; e; e = e->getParentNode() ? e->getParentNode()->getOwner(0) : nullptr) {
+        if (e->isTrack())
+            return acceptsTrack(static_cast<MTrackEvent*>(e));
+    }
+    return false;
+}
+
+void MPlayer::collectRange(double from, double to, int32_t mode)
+{
+    if (!isActive())
+        return;
+    Range range;
+    range.from = from;
+    range.to = to;
+    range.mode = mode;
+    range.stateFlags = stateFlags_;
+    walkContainer(container_, *context_, range, nullptr);
+    collectedEnd_ = to;
+}
+
+void MPlayer::buildFilter(MEventMacroFilter& filter) const
+{
+    filter.add(extraFilter_);
+    if (flags_ & kNotRecordingFilter)
+        filter.add(&notRecording_);
+    else
+        filter.add(&canPlay_);
+}
+
+bool MPlayer::isClientDirty(MTrackEvent* track) const
+{
+    return track && track->getTrack() && (track->getTrack()->getClientFlags() & MTrack::kCollectAgain);
+}
+
+void MPlayer::walkContainer(MEvent* container, const MContext& ctx, const Range& range, MTrackEvent* track)
+{
+    MEventMacroFilter filter;
+    buildFilter(filter);
+    MAccessor* accessor = container->newAccessor(MAccessor::kRead);
+    if (!accessor)
+        return;
+    accessor->setFilter(&filter);
+    while (MEvent* event = accessor->next()) {
+        double start = ctx.getAbsoluteStart(event);
+        if (!isBefore(start, range.to))
+            break;
+        if (event->isTrack()) {
+            auto* inner = static_cast<MTrackEvent*>(event);
+            MPlayContext trackCtx(ctx, inner);
+            if (acceptsTrack(inner)) {
+                if (!isBefore(start, range.from))
+                    enterTrack(inner, trackCtx, range);
+                walkContainer(inner, trackCtx, range, inner);
+            } else {
+                // A folder's tracks lie in its node: they are walked for their own sake, and
+                // the folder's other events belong to no track this player plays.
+                walkContainer(inner, trackCtx, range, nullptr);
+            }
+            continue;
+        }
+        if (!track)
+            continue;
+        double end = ctx.getAbsoluteEnd(event);
+        if (event->isPart() && event->getListNode()) {
+            if (!isBefore(range.from, end) || !isBefore(start, range.to))
+                continue;
+            if (event->isSpecialEvent()) {
+                MPlayContext partCtx(ctx, event);
+                walkContainer(event, partCtx, range, track);
+            } else if (range.stateFlags == 0 || isClientDirty(track)) {
+                playPart(event, ctx, range, track);
+            }
+            continue;
+        }
+        if (isBefore(range.from, end) && (range.chase || !isBefore(start, range.from)))
+            playEvent(event, ctx, range, track);
+    }
+    accessor->release();
+}
+
+bool MPlayer::playPart(MEvent* part, const MContext& ctx, const Range& range, MTrackEvent* track)
+{
+    MPlayContext partCtx(ctx, part);
+    double partStart = ctx.getAbsoluteStart(part);
+    double partEnd = ctx.getAbsoluteEnd(part);
+    bool takesEarlier = (part->getListNode()->getNodeFlags() & 0x40) != 0;
+    MEventMacroFilter filter;
+    buildFilter(filter);
+    MAccessor* accessor = part->newAccessor(MAccessor::kRead);
+    if (!accessor)
+        return false;
+    accessor->setFilter(&filter);
+    if (!range.chase)
+        accessor->seek(partCtx.toLocal(range.from - 0.001));
+    std::vector<PEvent*> made;
+    bool any = false;
+    while (MEvent* event = accessor->next()) {
+        double start = partCtx.getAbsoluteStart(event);
+        if (!isBefore(start, range.to) || !isBefore(start, partEnd))
+            break;
+        if (!takesEarlier && isBefore(start, partStart))
+            continue;
+        bool due = !isBefore(start, range.from);
+        bool chased = !due && range.chase && isBefore(range.from, partCtx.getAbsoluteEnd(event));
+        if (!due && !chased)
+            continue;
+        if (!createPlaybackEvents(partCtx, event, made))
+            continue;
+        for (size_t i = 0; i < made.size(); ++i) {
+            PEvent* pe = made[i];
+            if (chased)
+                pe->trimStart(range.from - pe->getTime());
+            if (!takesEarlier && !(chased && event->isPointEvent()) && pe->getEnd() > partEnd)
+                pe->setEnd(partEnd);
+            if (pe->getTime() < partStart)
+                pe->trimStart(partStart - pe->getTime());
+            if (pe->getLength() < 0.0) {
+                pe->release();
+                continue;
+            }
+            if (range.clipEnd && pe->getEnd() > range.cutPosition)
+                pe->setEnd(range.cutPosition - 0.001);
+            pe->setTime(pe->getTime() + range.timeShift);
+            if (!pe->getOwner())
+                pe->setOwner(part);
+            pe->setMode(range.mode);
+            deliver(range, track, pe);
+            any = true;
+        }
+        made.clear();
+    }
+    accessor->release();
+    return any;
+}
+
+bool MPlayer::playEvent(MEvent* event, const MContext& ctx, const Range& range, MTrackEvent* track)
+{
+    std::vector<PEvent*> made;
+    if (!createPlaybackEvents(ctx, event, made) || made.empty())
+        return false;
+    PEvent* pe = made[0];
+    releaseAll(made, 1);
+    pe->setMode(range.mode);
+    if (!pe->getOwner())
+        pe->setOwner(track);
+    if (range.clipStart && pe->getEnd() > range.from && pe->getTime() < range.from)
+        pe->trimStart(range.from - pe->getTime());
+    if (range.clipEnd && pe->getEnd() > range.cutPosition)
+        pe->setEnd(range.cutPosition);
+    pe->setTime(pe->getTime() + range.timeShift);
+    deliver(range, track, pe);
+    return true;
+}
+
+void MPlayer::deliver(const Range&, MTrackEvent* track, PEvent* event)
+{
+    if (track && track->getTrack())
+        track->getTrack()->queuePlaybackEvent(event);
+    event->release();
+}
+
+} // namespace vorn

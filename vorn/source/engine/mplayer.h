@@ -1,0 +1,165 @@
+// MPlayer, the engine-independent half of playback: walks the active project a little ahead of
+// the play position and hands the playback events its kind makes to the tracks that play them;
+// MPlayContext, the context of such a walk.
+#pragma once
+
+#include "audio/edit/meventfilter.h"
+#include "engine/mcontext.h"
+#include "transport/itransport.h"
+#include "transport/iwakeup.h"
+#include "transport/tgtransport.h"
+
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+namespace vorn {
+
+class MEvent;
+class MTrack;
+class MTrackEvent;
+class PEvent;
+
+class MPlayContext : public MContext
+{
+public:
+    explicit MPlayContext(MEvent* container) : MContext(container) {}
+    MPlayContext(const MContext& parent, MEvent* container) : MContext(parent, container) {}
+};
+
+// Accepts audible events.
+class MCanPlayFilter : public MEventFilter
+{
+public:
+    bool accept(MEvent* event) const override;
+};
+
+// Accepts events that are not being recorded.
+class MEventNotRecording : public MEventFilter
+{
+public:
+    bool accept(MEvent* event) const override;
+};
+
+// The kinds (the MIDI player and others) say which tracks they play and what an event becomes.
+// Locate and stop come from the transport, wake-ups from its task thread, refreshes from the GUI
+// thread: all of them take the player's lock, so two walks never overlap. While it has clients
+// the player listens to the global transport and is woken by a transport task every refill
+// step.
+class MPlayer : public CmObject, public ITransport, public IWakeup
+{
+public:
+    VORN_DECLARE_TYPE(MPlayer, CmObject)
+
+    // Positions closer than this count as equal.
+    static constexpr double kTolerance = 0.0001;
+
+    // What one walk collects.
+    struct Range
+    {
+        double from = 0.0;
+        double to = 0.0;
+        bool chase = false;     // also events that began before from and still sound
+        bool clipStart = false; // playback events beginning before from are cut to from
+        bool clipEnd = false;   // playback events are ended 0.001 s before cutPosition
+        double cutPosition = 0.0;
+        double timeShift = 0.0;
+        int32_t mode = 0; // 0 normal, 1 chase (copied into every playback event)
+        uint32_t stateFlags = 0;
+    };
+    enum Mode : int32_t
+    {
+        kNormal = 0,
+        kChase = 1,
+    };
+    enum PlayerFlags : uint32_t
+    {
+        kIdlePending = 0x4,
+        kNotRecordingFilter = 0x8,
+    };
+
+    MPlayer();
+
+    virtual bool isBusy() const { return false; }
+    virtual double getLookAhead() const { return 0.5; }
+    virtual double getRefillStep() const { return 0.25; }
+    // Whether the kind plays this track.
+    virtual bool acceptsTrack(MTrackEvent* track) const { return false; }
+    virtual void enterTrack(MTrackEvent* track, const MContext& ctx, const Range& range) {}
+    // The playback events of one event (new ones, owned by the caller) appended to out; false
+    // when it makes none.
+    virtual bool createPlaybackEvents(const MContext& ctx, MEvent* event, std::vector<PEvent*>& out)
+    {
+        return false;
+    }
+
+    // A client plays through this player (added once); the first one registers the player with
+    // the global transport, the last one leaving unregisters it unless the player is busy.
+    void addClient(MTrack* track);
+    void removeClient(MTrack* track);
+    bool isRegistered() const { return registered_; }
+    int32_t countClients() const;
+    // Marks the client to be collected again; with now the player refreshes at once at the
+    // position, otherwise the next onIdle does.
+    void markClientDirty(MTrack* track, bool now, double position);
+    // The GUI thread's idle work: refreshes at the position when a client was marked.
+    void onIdle(double position);
+    // Every client drops what it holds.
+    void stopClients();
+    // Chases from the project start to the position, then fills the look-ahead from it.
+    void locate(double position);
+    // Keeps the look-ahead filled ahead of the engine position, in steps of at least the refill
+    // step.
+    void wakeup(double enginePosition);
+
+    // The transport's listener: stop drops what the clients hold, a locate chases and refills.
+    bool start() override { return true; }
+    bool stop() override;
+    bool locate(const TTime& position) override;
+    void setLocators(const TTime& left, const TTime& right) override {}
+    // The transport task, on the transport's tick: the engine position of the global transport.
+    void wakeup(int32_t code, double time) override;
+    // Collects up to t when t is not before the collected end.
+    void collectUpTo(double t);
+    double getCollectedEnd() const;
+
+    // The extra filter every walked event must pass; not owned; null by default.
+    void setFilter(const MEventFilter* filter) { extraFilter_ = filter; }
+    uint32_t getPlayerFlags() const { return flags_; }
+    void setPlayerFlags(uint32_t flags) { flags_ = flags; }
+
+    // Whether the current context of the project list shows something this player plays.
+    bool isActive();
+
+protected:
+    ~MPlayer() override;
+
+    void registerWithTransport(bool on);
+
+    virtual void collectRange(double from, double to, int32_t mode);
+    virtual bool playEvent(MEvent* event, const MContext& ctx, const Range& range, MTrackEvent* track);
+    virtual bool playPart(MEvent* part, const MContext& ctx, const Range& range, MTrackEvent* track);
+    virtual void deliver(const Range& range, MTrackEvent* track, PEvent* event);
+
+private:
+    void walkContainer(MEvent* container, const MContext& ctx, const Range& range, MTrackEvent* track);
+    void refresh(double position);
+    void buildFilter(MEventMacroFilter& filter) const;
+    bool isClientDirty(MTrackEvent* track) const;
+
+    mutable std::recursive_mutex lock_;
+    std::vector<MTrack*> clients_;
+    MEvent* container_ = nullptr;
+    const MContext* context_ = nullptr;
+    const MEventFilter* extraFilter_ = nullptr;
+    MCanPlayFilter canPlay_;
+    MEventNotRecording notRecording_;
+    uint32_t flags_ = 0;
+    double collectedEnd_ = 0.0;
+    double lastLocate_ = 0.0;
+    uint32_t stateFlags_ = 0;
+    bool registered_ = false;
+    TGTransport::TTask* task_ = nullptr;
+};
+
+} // namespace vorn

@@ -1,0 +1,141 @@
+// MProject: opening, switching and closing projects.
+#include "engine/mproject.h"
+
+#include "engine/mcontext.h"
+#include "engine/mroot.h"
+
+#include <algorithm>
+
+namespace vorn {
+
+namespace {
+
+MProject* gProjectList = nullptr;
+
+// Clears a flag on every way out of the scope.
+struct FlagScope
+{
+    explicit FlagScope(bool& flag) : flag_(flag) { flag_ = true; }
+    ~FlagScope() { flag_ = false; }
+    bool& flag_;
+};
+
+} // namespace
+
+MProject::MProject() = default;
+
+MProject::~MProject()
+{
+    if (gProjectList == this)
+        gProjectList = nullptr;
+}
+
+MProject* MProject::getInstance()
+{
+    return gProjectList;
+}
+
+void MProject::setInstance(MProject* list)
+{
+    gProjectList = list;
+}
+
+MRoot* MProject::getActiveRoot()
+{
+    return gProjectList ? gProjectList->activeRoot_ : nullptr;
+}
+
+MRoot* MProject::getRoot(int32_t index) const
+{
+    return index >= 0 && index < countRoots() ? roots_[size_t(index)] : nullptr;
+}
+
+bool MProject::contains(MRoot* root) const
+{
+    return std::find(roots_.begin(), roots_.end(), root) != roots_.end();
+}
+
+void MProject::moveToHead(MRoot* root)
+{
+    roots_.erase(std::find(roots_.begin(), roots_.end(), root));
+    roots_.insert(roots_.begin(), root);
+}
+
+MEvent* MProject::getContextContainer() const
+{
+    return context_ ? context_->getContainer() : nullptr;
+}
+
+void MProject::removeProjectNotification(IProjectNotification* listener)
+{
+    auto it = std::find(listeners_.begin(), listeners_.end(), listener);
+    if (it != listeners_.end())
+        listeners_.erase(it);
+}
+
+bool MProject::addRoot(MRoot* root)
+{
+    if (!root || contains(root))
+        return false;
+    for (IProjectNotification* listener : listeners_)
+        listener->projectOpened(root);
+    roots_.insert(roots_.begin(), root);
+    return true;
+}
+
+bool MProject::canCloseRoot(MRoot* root) const
+{
+    for (IProjectNotification* listener : listeners_)
+        if (listener->canCloseProject(root) == IProjectNotification::kRefuse)
+            return false;
+    return true;
+}
+
+bool MProject::removeRoot(MRoot* root)
+{
+    if (!contains(root) || activating_)
+        return false;
+    FlagScope closing(closing_);
+    for (IProjectNotification* listener : listeners_)
+        listener->projectClosed(root);
+    roots_.erase(std::find(roots_.begin(), roots_.end(), root));
+    if (context_ && context_->getContainer() == root)
+        context_.reset();
+    if (root == activeRoot_) {
+        FlagScope activating(activating_);
+        root->deactivate();
+        activeRoot_ = nullptr;
+    }
+    return true;
+}
+
+bool MProject::setActiveRoot(MRoot* root)
+{
+    if (!root || closing_)
+        return false;
+    if (root == activeRoot_)
+        return true;
+    if (activating_ || !contains(root))
+        return false;
+    FlagScope activating(activating_);
+    if (MRoot* old = activeRoot_) {
+        for (IProjectNotification* listener : listeners_)
+            listener->projectDeactivated(old);
+        activeRoot_ = nullptr;
+        old->deactivate();
+        if (context_ && context_->getContainer() == old)
+            context_.reset();
+    }
+    moveToHead(root);
+    activeRoot_ = root;
+    if (!context_)
+        context_ = std::make_unique<MContext>(root);
+    for (IProjectNotification* listener : listeners_)
+        listener->projectActivating(root);
+    bool result = root->activate();
+    for (IProjectNotification* listener : listeners_)
+        listener->projectActivated(root);
+    return result;
+}
+
+} // namespace vorn

@@ -1,0 +1,95 @@
+// MProject, the application-wide list of open projects: which root is active, the active
+// project's context, and the listeners told of every opening, switch and closing.
+#pragma once
+
+#include "base/fobject.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace vorn {
+
+class MContext;
+class MEvent;
+class MRoot;
+
+// Told of the list's changes; the list holds no references to its listeners.
+class IProjectNotification
+{
+public:
+    static constexpr tresult kAgree = kResultOk;
+    static constexpr tresult kRefuse = kResultFalse;
+
+    virtual ~IProjectNotification() = default;
+    // The root has become the active one and has been activated.
+    virtual void projectActivated(MRoot* root) {}
+    // The root is about to lose the active state (before it is deactivated).
+    virtual void projectDeactivated(MRoot* root) {}
+    // The root is entering the list (before it is inserted).
+    virtual void projectOpened(MRoot* root) {}
+    // The root is leaving the list (before it is removed).
+    virtual void projectClosed(MRoot* root) {}
+    // kRefuse refuses the closing; any other answer agrees (kNotImplemented included).
+    virtual tresult canCloseProject(MRoot* root) { return kNotImplemented; }
+    // The root is the active root of the list and has its context, not yet activated itself.
+    virtual void projectActivating(MRoot* root) {}
+};
+
+// The list holds no references to its roots: a root's document owns it and removes it from the
+// list before destroying it. GUI thread.
+class MProject : public CmObject
+{
+public:
+    VORN_DECLARE_TYPE(MProject, CmObject)
+
+    MProject();
+
+    // The process-wide list: installed by the application after the studio and the transport,
+    // cleared at teardown. Null means no project.
+    static MProject* getInstance();
+    static void setInstance(MProject* list);
+    // The active root of the installed list, null without list or active project.
+    static MRoot* getActiveRoot();
+
+    MRoot* getActive() const { return activeRoot_; }
+    int32_t countRoots() const { return int32_t(roots_.size()); }
+    // Most recently activated first; null out of range.
+    MRoot* getRoot(int32_t index) const;
+    bool isEmpty() const { return roots_.empty(); }
+
+    // Tells the listeners, then puts the root first; the root does not become active. False for
+    // null or a root that is in the list already.
+    bool addRoot(MRoot* root);
+    // False when the root is not in the list or an activation runs. The active root is
+    // deactivated without projectDeactivated; no other root becomes active.
+    bool removeRoot(MRoot* root);
+    bool canCloseRoot(MRoot* root) const;
+    // Switches the active project and answers the new root's activation; false for null, a
+    // root not in the list, or while a removal or another activation runs.
+    bool setActiveRoot(MRoot* root);
+
+    // The context of the active project (owned by the list), null without one.
+    MContext* getContext() const { return context_.get(); }
+    MEvent* getContextContainer() const;
+
+    // No duplicate check; removal takes the first equal entry.
+    void addProjectNotification(IProjectNotification* listener) { listeners_.push_back(listener); }
+    void removeProjectNotification(IProjectNotification* listener);
+
+protected:
+    ~MProject() override;
+
+private:
+    bool contains(MRoot* root) const;
+    void moveToHead(MRoot* root);
+
+    std::vector<MRoot*> roots_;
+    std::vector<IProjectNotification*> listeners_;
+    MRoot* activeRoot_ = nullptr;
+    std::unique_ptr<MContext> context_;
+    bool activating_ = false;
+    bool closing_ = false;
+};
+
+} // namespace vorn

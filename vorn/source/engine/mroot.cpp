@@ -1,0 +1,149 @@
+// MRoot: length, track names, the project's lock and its queue of changed nodes.
+#include "engine/mroot.h"
+
+#include "base/classfactory.h"
+#include "base/fstring.h"
+#include "engine/maccessor.h"
+#include "engine/mcontext.h"
+#include "engine/mdatanode.h"
+#include "engine/mtrackevent.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace vorn {
+
+MetaClass MRoot::metaClass("MRoot", nullptr, nullptr, &MGroupEvent::metaClass);
+
+MRoot::MRoot() : MGroupEvent(ConstString("Project"))
+{
+    getListNode()->setRoot(this);
+}
+
+MRoot::~MRoot()
+{
+    {
+        std::lock_guard<std::mutex> guard(queueLock_);
+        for (MDataNode* node : changedNodes_) {
+            node->setNodeFlag(MDataNode::kQueued, false);
+            node->release();
+        }
+        changedNodes_.clear();
+    }
+    getListNode()->setRoot(nullptr);
+}
+
+void MRoot::setLength(double length)
+{
+    length = std::min(length, kMaxProjectSeconds);
+    if (length != getLength())
+        MGroupEvent::setLength(length);
+}
+
+namespace {
+
+double latestEnd(const MContext& ctx, const MEvent* container)
+{
+    double end = 0.0;
+    MAccessor* accessor = container->newAccessor(MAccessor::kRead);
+    if (!accessor)
+        return end;
+    while (MEvent* event = accessor->next()) {
+        if (event->getListNode()) {
+            MContext inner(ctx, event);
+            end = std::max(end, latestEnd(inner, event));
+        }
+        if (!event->isTrack())
+            end = std::max(end, ctx.getAbsoluteEnd(event));
+    }
+    accessor->release();
+    return end;
+}
+
+} // namespace
+
+double MRoot::getContentEnd() const
+{
+    MContext top;
+    MContext ctx(top, const_cast<MRoot*>(this));
+    return latestEnd(ctx, this);
+}
+
+void MRoot::fitLengthToContent()
+{
+    double end = getContentEnd();
+    if (end > getLength())
+        setLength(end + 10.0);
+}
+
+void MRoot::makeUniqueTrackName(MTrackEvent* track) const
+{
+    FString base = track->getName();
+    if (base.isEmpty())
+        return;
+    std::vector<MTrackEvent*> tracks;
+    collectTracks(tracks, true);
+    std::vector<MTrackEvent*> sameClass;
+    for (MTrackEvent* t : tracks)
+        if (t->isA(track->className()))
+            sameClass.push_back(t);
+    for (int32_t n = int32_t(sameClass.size()) + 1;; ++n) {
+        char number[16];
+        std::snprintf(number, sizeof number, " %02d", n);
+        String candidate(base);
+        candidate.append8(number);
+        bool taken = std::any_of(sameClass.begin(), sameClass.end(), [&](MTrackEvent* t) {
+            return t != track && t->getName().compare(candidate) == 0;
+        });
+        if (!taken) {
+            track->setName(candidate);
+            return;
+        }
+    }
+}
+
+bool MRoot::addChangedNode(MDataNode* node)
+{
+    if (!hasUpdater_ || !node)
+        return false;
+    std::lock_guard<std::mutex> guard(queueLock_);
+    if (!(node->getNodeFlags() & MDataNode::kQueued)) {
+        node->setNodeFlag(MDataNode::kQueued, true);
+        node->addRef();
+        changedNodes_.push_back(node);
+    }
+    return true;
+}
+
+void MRoot::removeChangedNode(MDataNode* node)
+{
+    std::lock_guard<std::mutex> guard(queueLock_);
+    auto it = std::find(changedNodes_.begin(), changedNodes_.end(), node);
+    if (it == changedNodes_.end())
+        return;
+    changedNodes_.erase(it);
+    node->setNodeFlag(MDataNode::kQueued, false);
+    node->release();
+}
+
+int32_t MRoot::countChangedNodes() const
+{
+    std::lock_guard<std::mutex> guard(queueLock_);
+    return int32_t(changedNodes_.size());
+}
+
+void MRoot::deliverChanges()
+{
+    std::vector<MDataNode*> nodes;
+    {
+        std::lock_guard<std::mutex> guard(queueLock_);
+        nodes.swap(changedNodes_);
+    }
+    for (MDataNode* node : nodes) {
+        node->setNodeFlag(MDataNode::kQueued, false);
+        node->updateDone(kMsgChanged);
+        node->release();
+    }
+}
+
+} // namespace vorn

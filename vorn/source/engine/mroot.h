@@ -1,0 +1,66 @@
+// MRoot, the project root: the group event at the top of the project tree, the reader/writer
+// lock every accessor of the project takes, the queue of changed nodes delivered once per update
+// cycle, the project's length and unique track names.
+#pragma once
+
+#include "base/flock.h"
+#include "engine/mgroupevent.h"
+
+#include <mutex>
+#include <vector>
+
+namespace vorn {
+
+class MDataNode;
+class MTrackEvent;
+
+class MRoot : public MGroupEvent
+{
+public:
+    VORN_DECLARE_CMCLASS(MRoot, MGroupEvent)
+
+    MRoot();
+
+    // A root is not copied.
+    CmObject* clone() const override { return nullptr; }
+    // The root is used once: its own instance.
+    int32_t getInstanceCount() const override { return 1; }
+
+    // At most thirty days; nested tracks get the same length.
+    void setLength(double length) override;
+    // When the content ends beyond the length: that end plus 10 seconds.
+    void fitLengthToContent();
+    // The latest absolute end of any event in the project; 0 for an empty project.
+    double getContentEnd() const;
+    // Names a named track "<name> NN" with the first free number from the count of the
+    // project's tracks of its class plus one.
+    void makeUniqueTrackName(MTrackEvent* track) const;
+
+    // The lock the accessors of every node of this project take. Any thread.
+    FRwLock& getEventLock() { return eventLock_; }
+
+    // While an updater runs, changed nodes are queued and delivered by deliverChanges; without
+    // one, addChangedNode refuses and the node delivers its change at once.
+    void setUpdater(bool on) { hasUpdater_ = on; }
+    // Suspended updates drop the nodes' pending changes instead of delivering them.
+    void suspendUpdates(bool on) { updatesSuspended_ = on; }
+    bool areUpdatesSuspended() const { return updatesSuspended_; }
+    // Queues the node once; false when the root has no updater. Any thread (own lock).
+    bool addChangedNode(MDataNode* node);
+    void removeChangedNode(MDataNode* node);
+    int32_t countChangedNodes() const;
+    // Delivers every queued node's change (GUI thread).
+    void deliverChanges();
+
+protected:
+    ~MRoot() override;
+
+private:
+    FRwLock eventLock_{"FRwLock"};
+    mutable std::mutex queueLock_;
+    std::vector<MDataNode*> changedNodes_;
+    bool hasUpdater_ = false;
+    bool updatesSuspended_ = false;
+};
+
+} // namespace vorn

@@ -1,0 +1,65 @@
+// The traversal of the event tree and the track event collector.
+#include "engine/mtraversaltask.h"
+
+#include "audio/edit/meventfilter.h"
+#include "engine/maccessor.h"
+#include "engine/mcontext.h"
+#include "engine/mdatanode.h"
+#include "engine/mevent.h"
+#include "engine/mtrackevent.h"
+
+namespace vorn {
+
+namespace {
+
+int32_t traverseEvent(MEvent* event, const MContext* ctx, MTraversalTask& task)
+{
+    int32_t answer = task.visit(event, ctx);
+    if (answer == MTraversalTask::kStop || answer == MTraversalTask::kSkipNode)
+        return answer;
+    if (answer == MTraversalTask::kNoDescend || !event->getListNode())
+        return MTraversalTask::kGoOn;
+    if (ctx) {
+        MContext inner(*ctx, event);
+        return traverse(event->getListNode(), &inner, task);
+    }
+    return traverse(event->getListNode(), nullptr, task);
+}
+
+} // namespace
+
+int32_t traverse(MDataNode* node, const MContext* ctx, MTraversalTask& task)
+{
+    MAccessor* accessor = node ? node->newAccessor(MAccessor::kRead) : nullptr;
+    if (!accessor)
+        return MTraversalTask::kGoOn;
+    int32_t result = MTraversalTask::kGoOn;
+    while (MEvent* event = accessor->next()) {
+        int32_t answer = traverseEvent(event, ctx, task);
+        if (answer == MTraversalTask::kStop) {
+            result = MTraversalTask::kStop;
+            break;
+        }
+        if (answer == MTraversalTask::kSkipNode)
+            break;
+    }
+    accessor->release();
+    return result;
+}
+
+bool traverseAll(MDataNode* node, const MContext* ctx, MTraversalTask& task)
+{
+    return traverse(node, ctx, task) != MTraversalTask::kStop;
+}
+
+int32_t MTrackEventCollector::visit(MEvent* event, const MContext*)
+{
+    if (!event->isTrack())
+        return kSkipNode;
+    if (filter_ && !filter_->accept(event))
+        return kGoOn;
+    found_.push_back(static_cast<MTrackEvent*>(event));
+    return (flags_ & kFirstOnly) ? kStop : kGoOn;
+}
+
+} // namespace vorn

@@ -1,0 +1,64 @@
+// MTraversalTask, the visitor run over the event tree, and the traversal of a node's events;
+// MTrackEventCollector, the task that gathers track events.
+#pragma once
+
+#include "base/fobject.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace vorn {
+
+class MContext;
+class MDataNode;
+class MEvent;
+class MEventFilter;
+class MTrackEvent;
+
+class MTraversalTask
+{
+public:
+    enum Answer : int32_t
+    {
+        kGoOn = 0,       // go on and descend into the event
+        kStop = 1,       // stop the whole traversal
+        kSkipNode = 2,   // skip the rest of this node
+        kNoDescend = 3,  // go on without descending into the event
+    };
+
+    virtual ~MTraversalTask() = default;
+    // ctx is the context of the node holding the event; null for a traversal without contexts.
+    virtual int32_t visit(MEvent* event, const MContext* ctx) = 0;
+};
+
+// Walks the node's events in order through a read accessor and each event's own node below it,
+// with a child context per container when ctx is given. Answers kStop when the task stopped
+// the traversal, else kGoOn.
+int32_t traverse(MDataNode* node, const MContext* ctx, MTraversalTask& task);
+// Whether the traversal ran to its end.
+bool traverseAll(MDataNode* node, const MContext* ctx, MTraversalTask& task);
+
+// Gathers track events (not owned) into a list.
+class MTrackEventCollector : public MTraversalTask
+{
+public:
+    enum Flags : uint32_t
+    {
+        kFirstOnly = 0x1,
+    };
+
+    MTrackEventCollector(std::vector<MTrackEvent*>& found, uint32_t flags = 0, const MEventFilter* filter = nullptr)
+        : found_(found), flags_(flags), filter_(filter)
+    {
+    }
+    // A non-track event skips its node; a track the filter rejects is passed over; a found one
+    // stops the traversal with kFirstOnly.
+    int32_t visit(MEvent* event, const MContext* ctx) override;
+
+private:
+    std::vector<MTrackEvent*>& found_;
+    uint32_t flags_;
+    const MEventFilter* filter_;
+};
+
+} // namespace vorn

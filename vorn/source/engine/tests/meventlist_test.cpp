@@ -1,0 +1,121 @@
+// Tests of event lists and event paths.
+#include "engine/meventlist.h"
+
+#include "collect/cmarray.h"
+#include "collect/fmemorystream.h"
+#include "engine/mdatanode.h"
+#include "engine/mroot.h"
+#include "engine/tests/testevents.h"
+#include "midi/mmidievents.h"
+
+#include <gtest/gtest.h>
+
+namespace vorn {
+namespace {
+
+TEST(MEventList, MadeFromAContainerHoldsClonesOfItsEventsInOrder)
+{
+    IPtr<CmArray> source = IPtr<CmArray>::adopt(new CmArray);
+    IPtr<MNoteEvent> high = IPtr<MNoteEvent>::adopt(new MNoteEvent(1.0, 1.0, 5));
+    IPtr<MNoteEvent> low = IPtr<MNoteEvent>::adopt(new MNoteEvent(1.0, 1.0, 3));
+    IPtr<MNoteEvent> early = IPtr<MNoteEvent>::adopt(new MNoteEvent(0.5, 1.0, 9));
+    IPtr<CmArray> stranger = IPtr<CmArray>::adopt(new CmArray);
+    source->add(high.get());
+    source->add(stranger.get());
+    source->add(low.get());
+    source->add(early.get());
+    IPtr<MEventList> list = IPtr<MEventList>::adopt(new MEventList(*source));
+    ASSERT_EQ(list->count(), 3);
+    std::vector<int32_t> pitches;
+    for (CmIDLink* link = list->getHead(); link; link = link->getNext()) {
+        EXPECT_NE(link, high.get());
+        pitches.push_back(static_cast<MEvent*>(link)->getVertical());
+    }
+    EXPECT_EQ(pitches, (std::vector<int32_t>{9, 3, 5}));
+
+    IPtr<MEventList> copy = IPtr<MEventList>::adopt(static_cast<MEventList*>(list->clone()));
+    EXPECT_EQ(copy->count(), 3);
+    IPtr<MEventList> other = IPtr<MEventList>::adopt(new MEventList);
+    other->assign(*copy);
+    other->assign(*other);
+    EXPECT_EQ(other->count(), 3);
+    EXPECT_EQ(other->findEqual(copy->getHead()), nullptr);
+}
+
+TEST(MEventList, ACopyOfANonOwningListOwnsItsClones)
+{
+    IPtr<test::LeafEvent> a = IPtr<test::LeafEvent>::adopt(test::makeLeaf(1.0));
+    IPtr<test::LeafEvent> b = IPtr<test::LeafEvent>::adopt(test::makeLeaf(2.0));
+    IPtr<MEventList> plain = IPtr<MEventList>::adopt(new MEventList);
+    plain->append(a.get());
+    plain->append(b.get());
+    // The clones would be nobody's in a list that does not own: the copy owns them.
+    IPtr<MEventList> copy = IPtr<MEventList>::adopt(static_cast<MEventList*>(plain->clone()));
+    EXPECT_EQ(copy->getOwnership(), CmContainer::kTakesOver);
+    ASSERT_EQ(copy->count(), 2);
+    EXPECT_EQ(copy->getHead()->getRefCount(), 1);
+    plain->removeAll();
+    EXPECT_EQ(a->getRefCount(), 1);
+}
+
+struct PathTest : ::testing::Test
+{
+    void SetUp() override
+    {
+        root->getListNode()->addEvent(new MMidiTrackEvent(ConstString("first")));
+        track = new MMidiTrackEvent(ConstString("second"));
+        root->getListNode()->addEvent(track);
+        track->getListNode()->addEvent(new MMidiPartEvent(0.0, 4.0));
+        part = new MMidiPartEvent(8.0, 4.0);
+        track->getListNode()->addEvent(part);
+        for (double s : {0.0, 1.0, 2.0})
+            part->getListNode()->addEvent(note = new MNoteEvent(s, 0.5, 60));
+    }
+    IPtr<MRoot> root = IPtr<MRoot>::adopt(new MRoot);
+    MMidiTrackEvent* track = nullptr;
+    MMidiPartEvent* part = nullptr;
+    MNoteEvent* note = nullptr;
+};
+
+TEST_F(PathTest, APathNamesTrackPartAndEventAndResolvesBack)
+{
+    MEventPath path;
+    ASSERT_TRUE(makePath(path, note->getParentNode(), note));
+    ASSERT_EQ(path.count, 3);
+    EXPECT_EQ(path.positions[0], 1);
+    EXPECT_EQ(path.positions[1], 1);
+    EXPECT_EQ(path.positions[2], 2);
+    EXPECT_EQ(resolvePath(path, root.get()), note);
+    EXPECT_EQ(popPath(path), 2);
+    EXPECT_EQ(resolvePath(path, root.get()), part);
+    path.positions[1] = 7;
+    EXPECT_EQ(resolvePath(path, root.get()), nullptr);
+}
+
+TEST_F(PathTest, PathsGoThroughStreamsAndBadCountsAreRefused)
+{
+    MEventPath path;
+    ASSERT_TRUE(makePath(path, note->getParentNode(), note));
+    IPtr<FMemoryStream> stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+    ASSERT_TRUE(writePath(path, *stream));
+    stream->seek(0, 0);
+    MEventPath back;
+    ASSERT_TRUE(readPath(back, *stream));
+    EXPECT_EQ(resolvePath(back, root.get()), note);
+
+    // A count beyond ten and a truncated path are refused without change.
+    IPtr<FMemoryStream> bad = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+    bad->writeInt16(11);
+    bad->seek(0, 0);
+    EXPECT_FALSE(readPath(back, *bad));
+    IPtr<FMemoryStream> shortStream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+    shortStream->writeInt16(3);
+    shortStream->writeInt16(1);
+    shortStream->seek(0, 0);
+    EXPECT_FALSE(readPath(back, *shortStream));
+    EXPECT_EQ(back.count, 3);
+    EXPECT_EQ(resolvePath(back, root.get()), note);
+}
+
+} // namespace
+} // namespace vorn

@@ -1,0 +1,80 @@
+// Tests of lanes: the lane filter and the lane a recording starts on.
+#include "engine/mlanenode.h"
+
+#include "engine/maccessor.h"
+#include "engine/mcontext.h"
+#include "engine/mdatanode.h"
+#include "midi/mmidievents.h"
+
+#include <gtest/gtest.h>
+
+namespace vorn {
+namespace {
+
+struct LaneTest : ::testing::Test
+{
+    MMidiPartEvent* addPart(double start, double length, int32_t lane)
+    {
+        auto* part = new MMidiPartEvent(start, length);
+        part->setVertical(lane);
+        track->getListNode()->addEvent(part);
+        return part;
+    }
+    int32_t firstLane(double recordStart, bool inRange = false, double from = 0.0, double to = 0.0)
+    {
+        MContext top;
+        MContext ctx(top, track.get());
+        handler->prepare(ctx, recordStart, inRange, from, to);
+        return handler->getFirstLane();
+    }
+
+    IPtr<MMidiTrackEvent> track = IPtr<MMidiTrackEvent>::adopt(new MMidiTrackEvent(ConstString("MIDI")));
+    IPtr<MLaneRecordHandler> handler = IPtr<MLaneRecordHandler>::adopt(new MLaneRecordHandler);
+};
+
+TEST_F(LaneTest, AnEmptyTrackRecordsOnLaneZeroAndTakesGoUp)
+{
+    EXPECT_EQ(firstLane(0.0), 0);
+    EXPECT_EQ(handler->nextLane(), 1);
+    EXPECT_EQ(handler->nextLane(), 2);
+    EXPECT_EQ(handler->nextLane(), 3);
+    EXPECT_EQ(handler->getFirstLane(), 0);
+}
+
+TEST_F(LaneTest, ARecordingGoesAboveTheEventsItOverlaps)
+{
+    addPart(0.0, 10.0, 0);
+    addPart(4.0, 10.0, 2);
+    addPart(30.0, 5.0, 5);
+    EXPECT_EQ(firstLane(5.0, true, 5.0, 20.0), 3);
+    EXPECT_EQ(handler->getCurrentLane(), 3);
+    // From the record start on, with an open end, the part on lane 5 counts too.
+    EXPECT_EQ(firstLane(5.0), 6);
+}
+
+TEST_F(LaneTest, TouchingAndRecordingEventsDoNotCount)
+{
+    addPart(0.0, 5.0, 0);
+    MMidiPartEvent* taking = addPart(6.0, 5.0, 4);
+    taking->setRecording(true);
+    EXPECT_EQ(firstLane(5.0, true, 5.0, 12.0), 0);
+    taking->setRecording(false);
+    EXPECT_EQ(firstLane(5.0, true, 5.0, 12.0), 5);
+}
+
+TEST_F(LaneTest, TheVerticalFilterPassesOneLane)
+{
+    addPart(0.0, 1.0, 0);
+    addPart(1.0, 1.0, 1);
+    addPart(2.0, 1.0, 1);
+    MVerticalFilter laneOne(1);
+    MAccessor* accessor = track->getListNode()->newAccessor(MAccessor::kRead);
+    accessor->setFilter(&laneOne);
+    EXPECT_EQ(accessor->count(), 2);
+    accessor->release();
+    EXPECT_EQ(MLaneRecordHandler::getLaneOwner(track.get()), track.get());
+    EXPECT_EQ(MLaneRecordHandler::getLaneOwner(nullptr), nullptr);
+}
+
+} // namespace
+} // namespace vorn

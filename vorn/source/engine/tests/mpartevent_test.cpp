@@ -1,0 +1,157 @@
+// Tests of part events: shared content, copies by mode, split and glue with their notes.
+#include "engine/mpartevent.h"
+
+#include "audio/edit/meventfilter.h"
+#include "collect/fattributes.h"
+#include "engine/maccessor.h"
+#include "engine/mcontext.h"
+#include "engine/mdatanode.h"
+#include "midi/mmidievents.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace vorn {
+namespace {
+
+struct Span
+{
+    double start;
+    double length;
+};
+
+IPtr<MMidiPartEvent> partWithNotes(double start, double length, std::initializer_list<Span> notes)
+{
+    IPtr<MMidiPartEvent> part = IPtr<MMidiPartEvent>::adopt(new MMidiPartEvent(start, length));
+    int32_t pitch = 60;
+    for (Span n : notes)
+        part->getListNode()->addEvent(new MNoteEvent(n.start, n.length, pitch++));
+    return part;
+}
+
+// The notes of a part as absolute spans.
+std::vector<std::pair<double, double>> spansOf(const MContext& outer, MEvent* part)
+{
+    MContext ctx(outer, part);
+    std::vector<std::pair<double, double>> out;
+    MAccessor* accessor = part->newAccessor(MAccessor::kRead);
+    while (MEvent* e = accessor->next())
+        out.emplace_back(ctx.getAbsoluteStart(e), ctx.getAbsoluteEnd(e));
+    accessor->release();
+    return out;
+}
+
+using Spans = std::vector<std::pair<double, double>>;
+
+TEST(MPartEvent, PlainCopySharesTheContentNode)
+{
+    IPtr<MMidiPartEvent> part = partWithNotes(0.0, 4.0, {{1.0, 1.0}});
+    IPtr<MEvent> shared = IPtr<MEvent>::adopt(static_cast<MEvent*>(part->clone()));
+    EXPECT_EQ(shared->getListNode(), part->getListNode());
+    EXPECT_EQ(part->getListNode()->countOwners(), 2);
+
+    IPtr<MEvent> deep = IPtr<MEvent>::adopt(part->copy(MEvent::kCopyDeep));
+    ASSERT_TRUE(deep->getListNode());
+    EXPECT_NE(deep->getListNode(), part->getListNode());
+    EXPECT_EQ(deep->countChildren(), 1);
+    IPtr<MEvent> bare = IPtr<MEvent>::adopt(part->copy(MEvent::kCopyWithoutContent));
+    EXPECT_EQ(bare->getListNode(), nullptr);
+    IPtr<MEvent> sharing = IPtr<MEvent>::adopt(part->copy(MEvent::kCopySharingContent));
+    EXPECT_EQ(sharing->getListNode(), part->getListNode());
+    EXPECT_EQ(part->getListNode()->countOwners(), 3);
+    shared = nullptr;
+    EXPECT_EQ(part->getListNode()->countOwners(), 2);
+}
+
+TEST(MPartEvent, SplitDistributesTheNotes)
+{
+    // Notes: starting at the cut, ending at the cut, across the cut, wholly left.
+    IPtr<MMidiPartEvent> part = partWithNotes(10.0, 8.0, {{4.0, 1.0}, {2.0, 2.0}, {3.0, 2.0}, {0.5, 0.5}});
+    MContext root;
+    MEvent* left = nullptr;
+    MEvent* right = nullptr;
+    EXPECT_FALSE(part->split(root, 10.0, left, right));
+    EXPECT_FALSE(part->split(root, 18.0, left, right));
+    ASSERT_TRUE(part->split(root, 14.0, left, right));
+    IPtr<MEvent> l = IPtr<MEvent>::adopt(left);
+    IPtr<MEvent> r = IPtr<MEvent>::adopt(right);
+    EXPECT_EQ(l->getStart(), 10.0);
+    EXPECT_EQ(l->getLength(), 4.0);
+    EXPECT_EQ(r->getStart(), 14.0);
+    EXPECT_EQ(r->getLength(), 4.0);
+    EXPECT_EQ(spansOf(root, l.get()), (Spans{{10.5, 11.0}, {12.0, 14.0}, {13.0, 14.0}}));
+    EXPECT_EQ(spansOf(root, r.get()), (Spans{{14.0, 15.0}, {14.0, 15.0}}));
+    EXPECT_EQ(part->countChildren(), 4);
+}
+
+TEST(MPartEvent, SplitLeavesRejectedNotesWholeOnTheLeft)
+{
+    struct NoneMayBeCut : MEventFilter {
+        bool accept(MEvent*) const override { return false; }
+    } none;
+    IPtr<MMidiPartEvent> part = partWithNotes(0.0, 8.0, {{3.0, 2.0}});
+    MContext root;
+    MEvent* left = nullptr;
+    MEvent* right = nullptr;
+    ASSERT_TRUE(part->splitFiltered(root, 4.0, &none, left, right));
+    IPtr<MEvent> l = IPtr<MEvent>::adopt(left);
+    IPtr<MEvent> r = IPtr<MEvent>::adopt(right);
+    EXPECT_EQ(spansOf(root, l.get()), (Spans{{3.0, 5.0}}));
+    EXPECT_EQ(r->countChildren(), 0);
+}
+
+TEST(MPartEvent, GlueGivesTheSamePartInEitherOrder)
+{
+    IPtr<MMidiPartEvent> a = partWithNotes(0.0, 4.0, {{1.0, 1.0}, {3.0, 2.0}});
+    IPtr<MMidiPartEvent> b = partWithNotes(4.0, 4.0, {{0.0, 1.0}, {2.0, 1.0}});
+    MContext root;
+    IPtr<MEvent> ab = IPtr<MEvent>::adopt(a->merge(root, b.get()));
+    IPtr<MEvent> ba = IPtr<MEvent>::adopt(b->merge(root, a.get()));
+    ASSERT_TRUE(ab);
+    ASSERT_TRUE(ba);
+    for (MEvent* merged : {ab.get(), ba.get()}) {
+        EXPECT_EQ(merged->getStart(), 0.0);
+        EXPECT_EQ(merged->getLength(), 8.0);
+        // The note across the first part's end is cut there.
+        EXPECT_EQ(spansOf(root, merged), (Spans{{1.0, 2.0}, {3.0, 4.0}, {4.0, 5.0}, {6.0, 7.0}}));
+    }
+    EXPECT_EQ(a->countChildren(), 2);
+    EXPECT_EQ(b->countChildren(), 2);
+}
+
+TEST(MPartEvent, GlueRefusesPartsOfAnotherClass)
+{
+    class OtherPart : public MPartEvent
+    {
+    public:
+        VORN_DECLARE_TYPE(OtherPart, MPartEvent)
+        CmObject* clone() const override { return new OtherPart(*this); }
+    };
+    IPtr<MMidiPartEvent> a = partWithNotes(0.0, 4.0, {});
+    IPtr<OtherPart> other = IPtr<OtherPart>::adopt(new OtherPart);
+    IPtr<MListNode> node = IPtr<MListNode>::adopt(new MPartNode);
+    other->setListNode(node.get());
+    MContext root;
+    EXPECT_EQ(a->merge(root, other.get()), nullptr);
+    EXPECT_EQ(a->merge(root, nullptr), nullptr);
+}
+
+TEST(MPartEvent, VerticalIsStoredOnlyWhenSet)
+{
+    IPtr<MMidiPartEvent> part = partWithNotes(0.0, 1.0, {});
+    IPtr<FAttributes> plain = IPtr<FAttributes>::adopt(new FAttributes);
+    part->store(*plain);
+    EXPECT_FALSE(plain->hasAttribute("Vertical"));
+    part->setVertical(3);
+    IPtr<FAttributes> placed = IPtr<FAttributes>::adopt(new FAttributes);
+    part->store(*placed);
+    IPtr<MMidiPartEvent> restored = IPtr<MMidiPartEvent>::adopt(new MMidiPartEvent);
+    restored->restore(*placed);
+    EXPECT_EQ(restored->getVertical(), 3);
+    restored->restore(*plain);
+    EXPECT_EQ(restored->getVertical(), 0);
+}
+
+} // namespace
+} // namespace vorn

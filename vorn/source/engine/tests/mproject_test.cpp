@@ -1,0 +1,123 @@
+// Tests of the project list: opening, switching with the listeners' messages in order, closing.
+#include "engine/mproject.h"
+
+#include "engine/mcontext.h"
+#include "engine/mroot.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+// Records every message as "<kind> <root number>".
+class Recorder : public IProjectNotification
+{
+public:
+    explicit Recorder(std::vector<MRoot*> roots) : roots_(std::move(roots)) {}
+
+    void projectActivated(MRoot* r) override { log("activated", r); }
+    void projectDeactivated(MRoot* r) override { log("deactivated", r); }
+    void projectOpened(MRoot* r) override { log("opened", r); }
+    void projectClosed(MRoot* r) override { log("closed", r); }
+    void projectActivating(MRoot* r) override
+    {
+        log("activating", r);
+        activeWhileActivating = MProject::getActiveRoot() == r;
+    }
+    tresult canCloseProject(MRoot* r) override { return answer; }
+
+    std::vector<std::string> messages;
+    tresult answer = kNotImplemented;
+    bool activeWhileActivating = false;
+
+private:
+    void log(const char* what, MRoot* root)
+    {
+        size_t n = size_t(std::find(roots_.begin(), roots_.end(), root) - roots_.begin());
+        messages.push_back(std::string(what) + " " + std::to_string(n));
+    }
+    std::vector<MRoot*> roots_;
+};
+
+struct ProjectListTest : ::testing::Test
+{
+    void SetUp() override
+    {
+        list = IPtr<MProject>::adopt(new MProject);
+        MProject::setInstance(list.get());
+    }
+    void TearDown() override { MProject::setInstance(nullptr); }
+
+    IPtr<MProject> list;
+    IPtr<MRoot> a = IPtr<MRoot>::adopt(new MRoot);
+    IPtr<MRoot> b = IPtr<MRoot>::adopt(new MRoot);
+};
+
+TEST_F(ProjectListTest, SwitchingTellsTheListenersAroundTheActivation)
+{
+    Recorder recorder({a.get(), b.get()});
+    list->addProjectNotification(&recorder);
+    ASSERT_TRUE(list->addRoot(a.get()));
+    ASSERT_TRUE(list->addRoot(b.get()));
+    EXPECT_FALSE(list->addRoot(a.get()));
+    EXPECT_EQ(list->getRoot(0), b.get());
+    EXPECT_EQ(MProject::getActiveRoot(), nullptr);
+
+    ASSERT_TRUE(list->setActiveRoot(a.get()));
+    EXPECT_EQ(list->getRoot(0), a.get());
+    EXPECT_TRUE(recorder.activeWhileActivating);
+    EXPECT_EQ(list->getContextContainer(), a.get());
+    ASSERT_TRUE(list->setActiveRoot(b.get()));
+    EXPECT_EQ(MProject::getActiveRoot(), b.get());
+    EXPECT_EQ(list->getContextContainer(), b.get());
+    EXPECT_EQ(recorder.messages, (std::vector<std::string>{"opened 0", "opened 1", "activating 0", "activated 0",
+                                                           "deactivated 0", "activating 1", "activated 1"}));
+    list->removeProjectNotification(&recorder);
+    list->removeRoot(a.get());
+    list->removeRoot(b.get());
+}
+
+TEST_F(ProjectListTest, ClosingTheActiveRootLeavesNoActiveProject)
+{
+    Recorder recorder({a.get(), b.get()});
+    list->addRoot(a.get());
+    list->addRoot(b.get());
+    list->setActiveRoot(a.get());
+    list->addProjectNotification(&recorder);
+    ASSERT_TRUE(list->removeRoot(a.get()));
+    EXPECT_EQ(MProject::getActiveRoot(), nullptr);
+    EXPECT_EQ(list->getContext(), nullptr);
+    EXPECT_EQ(list->countRoots(), 1);
+    EXPECT_FALSE(list->removeRoot(a.get()));
+    EXPECT_EQ(recorder.messages, (std::vector<std::string>{"closed 0"}));
+    EXPECT_FALSE(list->setActiveRoot(a.get()));
+    list->removeProjectNotification(&recorder);
+    list->removeRoot(b.get());
+}
+
+TEST_F(ProjectListTest, OnlyARefusalKeepsAProjectOpen)
+{
+    Recorder first({});
+    Recorder second({});
+    list->addProjectNotification(&first);
+    list->addProjectNotification(&second);
+    struct { tresult a; tresult b; bool closable; } cases[] = {
+        {kResultOk, kResultOk, true},
+        {kNotImplemented, kResultOk, true},
+        {kResultOk, kResultFalse, false},
+        {kResultFalse, kNotImplemented, false},
+    };
+    for (auto c : cases) {
+        first.answer = c.a;
+        second.answer = c.b;
+        EXPECT_EQ(list->canCloseRoot(a.get()), c.closable);
+    }
+    list->removeProjectNotification(&first);
+    list->removeProjectNotification(&second);
+}
+
+} // namespace
+} // namespace vorn

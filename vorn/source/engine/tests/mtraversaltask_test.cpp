@@ -1,0 +1,94 @@
+// Tests of the event tree traversal: the four answers of a task, contexts, and the track
+// event collector.
+#include "engine/mtraversaltask.h"
+
+#include "engine/mcontext.h"
+#include "engine/mdatanode.h"
+#include "engine/mroot.h"
+#include "midi/mmidievents.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+// Records the absolute start of every visited event and answers as told.
+class Recorder : public MTraversalTask
+{
+public:
+    explicit Recorder(std::function<int32_t(MEvent*)> answer) : answer_(std::move(answer)) {}
+    int32_t visit(MEvent* event, const MContext* ctx) override
+    {
+        starts.push_back(ctx ? ctx->getAbsoluteStart(event) : event->getStart());
+        return answer_(event);
+    }
+    std::vector<double> starts;
+
+private:
+    std::function<int32_t(MEvent*)> answer_;
+};
+
+struct TraversalTest : ::testing::Test
+{
+    void SetUp() override
+    {
+        for (int32_t t = 0; t < 2; ++t) {
+            auto* track = new MMidiTrackEvent(ConstString("T"));
+            root->getListNode()->addEvent(track);
+            tracks.push_back(track);
+            auto* part = new MMidiPartEvent(10.0 * (t + 1), 4.0);
+            track->getListNode()->addEvent(part);
+            part->getListNode()->addEvent(new MNoteEvent(1.0, 0.5, 60));
+            part->getListNode()->addEvent(new MNoteEvent(2.0, 0.5, 62));
+        }
+    }
+    IPtr<MRoot> root = IPtr<MRoot>::adopt(new MRoot);
+    std::vector<MMidiTrackEvent*> tracks;
+};
+
+TEST_F(TraversalTest, EveryEventIsVisitedDepthFirstInAbsoluteTime)
+{
+    Recorder all([](MEvent*) { return MTraversalTask::kGoOn; });
+    MContext top;
+    MContext ctx(top, root.get());
+    EXPECT_TRUE(traverseAll(root->getListNode(), &ctx, all));
+    EXPECT_EQ(all.starts, (std::vector<double>{0, 10, 11, 12, 0, 20, 21, 22}));
+}
+
+TEST_F(TraversalTest, TheAnswersStopSkipAndPrune)
+{
+    struct { int32_t onPart; int32_t onNote; std::vector<double> expected; bool complete; } cases[] = {
+        {MTraversalTask::kNoDescend, MTraversalTask::kGoOn, {0, 10, 0, 20}, true},
+        {MTraversalTask::kGoOn, MTraversalTask::kSkipNode, {0, 10, 1, 0, 20, 1}, true},
+        {MTraversalTask::kGoOn, MTraversalTask::kStop, {0, 10, 1}, false},
+        {MTraversalTask::kSkipNode, MTraversalTask::kGoOn, {0, 10, 0, 20}, true},
+    };
+    for (const auto& c : cases) {
+        Recorder task([&c](MEvent* e) {
+            if (e->isPart())
+                return c.onPart;
+            return e->isTrack() ? int32_t(MTraversalTask::kGoOn) : c.onNote;
+        });
+        EXPECT_EQ(traverseAll(root->getListNode(), nullptr, task), c.complete);
+        EXPECT_EQ(task.starts, c.expected);
+    }
+}
+
+TEST_F(TraversalTest, TheCollectorGathersTracksAndStopsAtTheFirstWhenAsked)
+{
+    std::vector<MTrackEvent*> found;
+    MTrackEventCollector all(found);
+    traverse(root->getListNode(), nullptr, all);
+    EXPECT_EQ(found, (std::vector<MTrackEvent*>{tracks[0], tracks[1]}));
+    found.clear();
+    MTrackEventCollector first(found, MTrackEventCollector::kFirstOnly);
+    EXPECT_EQ(traverse(root->getListNode(), nullptr, first), MTraversalTask::kStop);
+    EXPECT_EQ(found.size(), 1u);
+}
+
+} // namespace
+} // namespace vorn

@@ -1,0 +1,87 @@
+// Tests of playback events and their time-ordered queue.
+#include "engine/pevent.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace vorn {
+namespace {
+
+PEvent* eventAt(double time, int32_t tag)
+{
+    auto* e = new PEvent;
+    e->setTime(time);
+    e->setSequence(tag);
+    return e;
+}
+
+TEST(PEvent, AFreshEventHasNoTime)
+{
+    IPtr<PEvent> e = IPtr<PEvent>::adopt(new PEvent);
+    EXPECT_EQ(e->getTime(), -1.0);
+    EXPECT_EQ(e->getLength(), 0.0);
+}
+
+TEST(PEvent, TrimsAndEnds)
+{
+    IPtr<PEvent> e = IPtr<PEvent>::adopt(eventAt(1.0, 0));
+    e->setLength(2.0);
+    e->trimStart(0.5);
+    EXPECT_EQ(e->getTime(), 1.5);
+    EXPECT_EQ(e->getLength(), 1.5);
+    EXPECT_EQ(e->getOffset(), 0.5);
+    e->trimEnd(5.0);
+    EXPECT_EQ(e->getLength(), 0.0);
+    e->setEnd(0.0);
+    EXPECT_EQ(e->getLength(), 0.0);
+    e->setEnd(4.0);
+    EXPECT_EQ(e->getEnd(), 4.0);
+}
+
+TEST(PEvent, CopyLeavesTheModeBehindAndHoldsTheData)
+{
+    IPtr<PEvent> data = IPtr<PEvent>::adopt(new PEvent);
+    IPtr<PEvent> e = IPtr<PEvent>::adopt(eventAt(2.0, 7));
+    e->setMode(1);
+    e->setPayload(1, 60);
+    e->setData(data.get());
+    IPtr<PEvent> copy = IPtr<PEvent>::adopt(static_cast<PEvent*>(e->clone()));
+    EXPECT_EQ(copy->getMode(), 0);
+    EXPECT_EQ(copy->getTime(), 2.0);
+    EXPECT_EQ(copy->getSequence(), 7);
+    EXPECT_EQ(copy->getPayload(1), 60);
+    EXPECT_EQ(copy->getData(), data.get());
+    EXPECT_EQ(data->getRefCount(), 3);
+}
+
+TEST(PEventQueue, EqualTimesKeepTheirArrivalOrder)
+{
+    IPtr<PEventQueue> queue = IPtr<PEventQueue>::adopt(new PEventQueue);
+    struct { double time; int32_t tag; } in[] = {{2, 0}, {1, 1}, {2, 2}, {0, 3}};
+    for (auto [time, tag] : in) {
+        PEvent* e = eventAt(time, tag);
+        ASSERT_TRUE(queue->insertSorted(e));
+        e->release();
+    }
+    std::vector<int32_t> tags;
+    while (PEvent* e = queue->removeFirst()) {
+        tags.push_back(e->getSequence());
+        EXPECT_EQ(e->getRefCount(), 1);
+        e->release();
+    }
+    EXPECT_EQ(tags, (std::vector<int32_t>{3, 1, 0, 2}));
+}
+
+TEST(PEventQueue, RefusesTheGenericAdd)
+{
+    IPtr<PEventQueue> queue = IPtr<PEventQueue>::adopt(new PEventQueue);
+    IPtr<PEvent> e = IPtr<PEvent>::adopt(eventAt(1.0, 0));
+    EXPECT_FALSE(queue->add(e.get()));
+    EXPECT_EQ(queue->count(), 0);
+    EXPECT_EQ(e->getRefCount(), 1);
+    EXPECT_FALSE(queue->insertSorted(nullptr));
+}
+
+} // namespace
+} // namespace vorn

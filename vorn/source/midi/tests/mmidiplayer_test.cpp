@@ -1,0 +1,271 @@
+// Tests of the player with its MIDI kind: look-ahead and refill steps, locate and chase, part
+// bounds, and a fixed-seed random project played block by block against a sorted list of the
+// same notes.
+#include "midi/mmidiplayer.h"
+
+#include "engine/mdatanode.h"
+#include "engine/mproject.h"
+#include "engine/mroot.h"
+#include "engine/mtrack.h"
+#include "midi/mmidievents.h"
+#include "midi/pmidievent.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <random>
+#include <tuple>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+struct PlayerTest : ::testing::Test
+{
+    void SetUp() override
+    {
+        MProject::setInstance(list.get());
+        list->addRoot(root.get());
+        list->setActiveRoot(root.get());
+    }
+    void TearDown() override
+    {
+        list->removeRoot(root.get());
+        MProject::setInstance(nullptr);
+    }
+
+    MMidiTrackEvent* addTrack(MEvent* holder)
+    {
+        auto* track = new MMidiTrackEvent(ConstString("MIDI"));
+        holder->getListNode()->addEvent(track);
+        player->addClient(track->getTrack());
+        return track;
+    }
+    static MMidiPartEvent* addPart(MMidiTrackEvent* track, double start, double length)
+    {
+        auto* part = new MMidiPartEvent(start, length);
+        track->getListNode()->addEvent(part);
+        return part;
+    }
+    static void addNote(MMidiPartEvent* part, double localStart, double length, int32_t pitch)
+    {
+        part->getListNode()->addEvent(new MNoteEvent(localStart, length, pitch));
+    }
+    // Takes every queued event of the track that starts before the time.
+    static std::vector<IPtr<PEvent>> take(MMidiTrackEvent* track, double before)
+    {
+        std::vector<IPtr<PEvent>> out;
+        while (PEvent* e = track->getTrack()->takeDueEvent(before))
+            out.push_back(IPtr<PEvent>::adopt(e));
+        return out;
+    }
+
+    IPtr<MProject> list = IPtr<MProject>::adopt(new MProject);
+    IPtr<MRoot> root = IPtr<MRoot>::adopt(new MRoot);
+    IPtr<MMidiPlayer> player = IPtr<MMidiPlayer>::adopt(new MMidiPlayer);
+};
+
+TEST_F(PlayerTest, WakeUpTopsUpOnlyInRefillSteps)
+{
+    MMidiTrackEvent* track = addTrack(root.get());
+    MMidiPartEvent* part = addPart(track, 0.0, 10.0);
+    addNote(part, 0.6, 0.1, 60);
+    player->locate(0.0);
+    EXPECT_DOUBLE_EQ(player->getCollectedEnd(), 0.5);
+    EXPECT_EQ(track->getTrack()->countQueued(), 0);
+    player->wakeup(0.2); // target = end + 0.2
+    EXPECT_DOUBLE_EQ(player->getCollectedEnd(), 0.5);
+    EXPECT_EQ(track->getTrack()->countQueued(), 0);
+    player->wakeup(0.25); // target = end + 0.25
+    EXPECT_DOUBLE_EQ(player->getCollectedEnd(), 0.75);
+    std::vector<IPtr<PEvent>> due = take(track, 1.0);
+    ASSERT_EQ(due.size(), 1u);
+    EXPECT_DOUBLE_EQ(due[0]->getTime(), 0.6);
+    auto* midi = static_cast<PMidiEvent*>(due[0].get());
+    EXPECT_EQ(midi->getStatus(), PMidiEvent::kNoteOn);
+    EXPECT_EQ(midi->getData1(), 60);
+    EXPECT_EQ(due[0]->getMode(), MPlayer::kNormal);
+}
+
+TEST_F(PlayerTest, AnEventJustBeforeTheRangeEndBelongsToTheNextRange)
+{
+    MMidiTrackEvent* track = addTrack(root.get());
+    MMidiPartEvent* part = addPart(track, 0.0, 10.0);
+    addNote(part, 0.5 - 0.00005, 0.1, 61);
+    player->locate(0.0);
+    EXPECT_EQ(track->getTrack()->countQueued(), 0);
+    player->wakeup(0.25);
+    EXPECT_EQ(track->getTrack()->countQueued(), 1);
+}
+
+TEST_F(PlayerTest, APartPlaysNoNoteThatBeganBeforeItAndCutsNotesAtItsEnd)
+{
+    MMidiTrackEvent* track = addTrack(root.get());
+    MMidiPartEvent* part = addPart(track, 1.0, 1.0);
+    addNote(part, -0.5, 1.0, 50); // began before the part, still sounds inside it
+    addNote(part, 0.5, 2.0, 52);  // runs past the part's end
+    addNote(part, 1.5, 0.1, 54);  // starts after the part's end
+    player->locate(0.0);
+    player->collectUpTo(3.0);
+    std::vector<IPtr<PEvent>> due = take(track, 10.0);
+    ASSERT_EQ(due.size(), 1u);
+    EXPECT_EQ(static_cast<PMidiEvent*>(due[0].get())->getData1(), 52);
+    EXPECT_DOUBLE_EQ(due[0]->getTime(), 1.5);
+    EXPECT_DOUBLE_EQ(due[0]->getEnd(), 2.0);
+}
+
+TEST_F(PlayerTest, MutedPartsAndTracksAreSilent)
+{
+    MMidiTrackEvent* track = addTrack(root.get());
+    MMidiPartEvent* muted = addPart(track, 0.0, 1.0);
+    addNote(muted, 0.1, 0.1, 60);
+    muted->setMuted(true);
+    MMidiTrackEvent* silent = addTrack(root.get());
+    addNote(addPart(silent, 0.0, 1.0), 0.1, 0.1, 62);
+    silent->setMuted(true);
+    player->locate(0.0);
+    EXPECT_EQ(track->getTrack()->countQueued(), 0);
+    EXPECT_EQ(silent->getTrack()->countQueued(), 0);
+}
+
+TEST_F(PlayerTest, LocateChasesOnlyTracksThatAskForIt)
+{
+    MMidiTrackEvent* track = addTrack(root.get());
+    MMidiPartEvent* part = addPart(track, 0.0, 20.0);
+    addNote(part, 2.0, 1.0, 40);  // over before 10
+    addNote(part, 9.5, 1.0, 41);  // still sounds at 10
+    addNote(part, 10.2, 0.1, 42); // in the look-ahead
+    addNote(part, 10.7, 0.1, 43); // beyond it
+    player->locate(10.0);
+    std::vector<IPtr<PEvent>> clean = take(track, 20.0);
+    ASSERT_EQ(clean.size(), 1u);
+    EXPECT_EQ(static_cast<PMidiEvent*>(clean[0].get())->getData1(), 42);
+
+    track->getTrack()->setClientFlags(MTrack::kCollectAgain);
+    player->locate(10.0);
+    std::vector<IPtr<PEvent>> chased = take(track, 20.0);
+    ASSERT_EQ(chased.size(), 2u);
+    EXPECT_EQ(static_cast<PMidiEvent*>(chased[0].get())->getData1(), 41);
+    EXPECT_EQ(chased[0]->getMode(), MPlayer::kChase);
+    EXPECT_EQ(static_cast<PMidiEvent*>(chased[1].get())->getData1(), 42);
+    EXPECT_EQ(chased[1]->getMode(), MPlayer::kNormal);
+    EXPECT_DOUBLE_EQ(player->getCollectedEnd(), 10.5);
+}
+
+TEST_F(PlayerTest, WithoutAnActiveProjectNothingIsCollected)
+{
+    MMidiTrackEvent* track = addTrack(root.get());
+    addNote(addPart(track, 0.0, 1.0), 0.1, 0.1, 60);
+    list->removeRoot(root.get());
+    player->locate(0.0);
+    EXPECT_EQ(track->getTrack()->countQueued(), 0);
+    EXPECT_DOUBLE_EQ(player->getCollectedEnd(), 0.0);
+}
+
+// One note as the output must see it.
+using Note = std::tuple<double, double, int32_t>; // time, end, pitch
+
+struct Expected
+{
+    MMidiTrackEvent* track;
+    std::vector<Note> notes; // sorted
+};
+
+TEST_F(PlayerTest, ARandomProjectPlaysInTimeOrderAtEveryBlock)
+{
+    const char* text = std::getenv("VORN_PLAYER_SEED");
+    std::mt19937 random(text ? uint32_t(std::atoi(text)) : 2026u);
+    auto grid = [&](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(random) / 16.0; };
+
+    // Two folders of two tracks each, and two tracks at the top; parts overlap on lanes.
+    std::vector<MMidiTrackEvent*> tracks;
+    for (int32_t f = 0; f < 2; ++f) {
+        auto* folder = new MTrackEvent(nullptr, nullptr);
+        IPtr<MListNode> node = IPtr<MListNode>::adopt(new MListNode);
+        folder->setListNode(node.get());
+        root->getListNode()->addEvent(folder);
+        for (int32_t t = 0; t < 2; ++t)
+            tracks.push_back(addTrack(folder));
+    }
+    for (int32_t t = 0; t < 2; ++t)
+        tracks.push_back(addTrack(root.get()));
+
+    std::vector<Expected> expected;
+    for (MMidiTrackEvent* track : tracks) {
+        Expected e{track, {}};
+        int32_t parts = std::uniform_int_distribution<int32_t>(2, 5)(random);
+        for (int32_t p = 0; p < parts; ++p) {
+            double start = grid(0, 200);
+            double length = grid(4, 60);
+            MMidiPartEvent* part = addPart(track, start, length);
+            part->setVertical(p % 3);
+            bool muted = std::uniform_int_distribution<int32_t>(0, 7)(random) == 0;
+            part->setMuted(muted);
+            int32_t notes = std::uniform_int_distribution<int32_t>(0, 14)(random);
+            for (int32_t n = 0; n < notes; ++n) {
+                double local = grid(-8, 70);
+                double noteLength = grid(1, 24);
+                int32_t pitch = std::uniform_int_distribution<int32_t>(36, 84)(random);
+                addNote(part, local, noteLength, pitch);
+                double s = start + local;
+                if (!muted && s >= start && s < start + length)
+                    e.notes.emplace_back(s, std::min(s + noteLength, start + length), pitch);
+            }
+        }
+        std::sort(e.notes.begin(), e.notes.end());
+        expected.push_back(std::move(e));
+    }
+
+    size_t total = 0;
+    for (const Expected& e : expected)
+        total += e.notes.size();
+    ASSERT_GT(total, 40u);
+
+    // Played from 0, with a cycle from 4 to 8 run twice, then on to 18.
+    const double block = 0.01;
+    struct Pass { double from; double to; };
+    const Pass passes[] = {{0.0, 8.0}, {4.0, 8.0}, {4.0, 18.0}};
+    for (const Pass& pass : passes) {
+        player->locate(pass.from);
+        std::vector<size_t> nextIndex;
+        for (const Expected& e : expected) {
+            size_t i = 0;
+            while (i < e.notes.size() && std::get<0>(e.notes[i]) < pass.from)
+                ++i;
+            nextIndex.push_back(i);
+        }
+        int32_t blocks = int32_t((pass.to - pass.from) / block + 0.5);
+        for (int32_t b = 0; b < blocks; ++b) {
+            double position = pass.from + b * block;
+            player->wakeup(position);
+            double ahead = player->getCollectedEnd() - position;
+            ASSERT_GE(ahead, 0.25 - MPlayer::kTolerance) << position;
+            ASSERT_LE(ahead, 0.5 + MPlayer::kTolerance) << position;
+            double blockEnd = position + block;
+            for (size_t t = 0; t < expected.size(); ++t) {
+                std::vector<Note> got;
+                double last = -1.0;
+                for (const IPtr<PEvent>& e : take(expected[t].track, blockEnd)) {
+                    ASSERT_GE(e->getTime(), last) << "out of order at " << position;
+                    last = e->getTime();
+                    got.emplace_back(e->getTime(), e->getEnd(), static_cast<PMidiEvent*>(e.get())->getData1());
+                }
+                std::sort(got.begin(), got.end());
+                std::vector<Note> want;
+                const std::vector<Note>& notes = expected[t].notes;
+                while (nextIndex[t] < notes.size() && std::get<0>(notes[nextIndex[t]]) < blockEnd)
+                    want.push_back(notes[nextIndex[t]++]);
+                ASSERT_EQ(got.size(), want.size()) << "track " << t << " block at " << position;
+                for (size_t i = 0; i < got.size(); ++i) {
+                    EXPECT_DOUBLE_EQ(std::get<0>(got[i]), std::get<0>(want[i]));
+                    EXPECT_DOUBLE_EQ(std::get<1>(got[i]), std::get<1>(want[i]));
+                    EXPECT_EQ(std::get<2>(got[i]), std::get<2>(want[i]));
+                }
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace vorn

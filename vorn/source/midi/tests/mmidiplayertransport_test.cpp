@@ -1,0 +1,85 @@
+// Tests of the player with the global transport: registered while it has clients, located by the
+// transport's locate, and kept filled ahead of the engine position by its transport task.
+#include "midi/mmidiplayer.h"
+
+#include "engine/mdatanode.h"
+#include "engine/mproject.h"
+#include "engine/mroot.h"
+#include "engine/mtrack.h"
+#include "midi/mmidievents.h"
+#include "transport/tests/transportfixture.h"
+
+#include <gtest/gtest.h>
+
+namespace vorn {
+namespace {
+
+struct PlayerTransportTest : testing::TransportFixture
+{
+    void SetUp() override
+    {
+        TransportFixture::SetUp();
+        MProject::setInstance(list.get());
+        list->addRoot(root.get());
+        list->setActiveRoot(root.get());
+        track = new MMidiTrackEvent(ConstString("MIDI"));
+        root->getListNode()->addEvent(track);
+        auto* part = new MMidiPartEvent(0.0, 60.0);
+        track->getListNode()->addEvent(part);
+        for (double s : {2.2, 2.9, 3.6})
+            part->getListNode()->addEvent(new MNoteEvent(s, 0.1, 60));
+    }
+    void TearDown() override
+    {
+        player->removeClient(track->getTrack());
+        list->removeRoot(root.get());
+        MProject::setInstance(nullptr);
+        TransportFixture::TearDown();
+    }
+
+    IPtr<MProject> list = IPtr<MProject>::adopt(new MProject);
+    IPtr<MRoot> root = IPtr<MRoot>::adopt(new MRoot);
+    IPtr<MMidiPlayer> player = IPtr<MMidiPlayer>::adopt(new MMidiPlayer);
+    MMidiTrackEvent* track = nullptr;
+};
+
+TEST_F(PlayerTransportTest, ThePlayerListensOnlyWhileItHasClients)
+{
+    int32_t before = transport->countListeners();
+    EXPECT_FALSE(player->isRegistered());
+    player->addClient(track->getTrack());
+    EXPECT_TRUE(player->isRegistered());
+    EXPECT_EQ(transport->countListeners(), before + 1);
+    player->removeClient(track->getTrack());
+    EXPECT_FALSE(player->isRegistered());
+    EXPECT_EQ(transport->countListeners(), before);
+}
+
+TEST_F(PlayerTransportTest, TheTransportLocatesAndTheTaskRefills)
+{
+    player->addClient(track->getTrack());
+    runFrom(2.0, 10.0);
+    // The locate collected half a second ahead of 2.0.
+    EXPECT_DOUBLE_EQ(player->getCollectedEnd(), 2.5);
+    EXPECT_EQ(track->getTrack()->countQueued(), 1);
+    // Playing on, the task keeps half a second ahead of the engine position.
+    for (double clock = 10.0; clock <= 11.0 + 1e-9; clock += 0.01)
+        tickAt(clock);
+    double engine = transport->getEnginePosition().getSeconds();
+    EXPECT_GT(engine, 2.9);
+    double end = player->getCollectedEnd();
+    EXPECT_GE(end, engine + 0.25 - 1e-6);
+    EXPECT_LE(end, engine + 0.5 + 1e-6);
+    // Every note before the collected end is queued, none after it.
+    int32_t due = 0;
+    for (double s : {2.2, 2.9, 3.6})
+        due += s < end ? 1 : 0;
+    EXPECT_EQ(due, 2);
+    EXPECT_EQ(track->getTrack()->countQueued(), due);
+    transport->stop();
+    tickAt(11.1);
+    EXPECT_EQ(track->getTrack()->countQueued(), 0);
+}
+
+} // namespace
+} // namespace vorn

@@ -1,0 +1,270 @@
+// Tests of the cycle transformer and of recording, punch and cycle on the global transport.
+#include "transport/tcycletransformer.h"
+
+#include "transport/teternaltransformer.h"
+#include "transport/tests/transportfixture.h"
+
+#include <gtest/gtest.h>
+
+namespace vorn {
+namespace {
+
+using testing::TransportFixture;
+
+class Recorder : public IRecord
+{
+public:
+    void startRecord() override { log.push_back("start"); }
+    void stopRecord() override { log.push_back("stop"); }
+    std::vector<std::string> log;
+};
+
+struct CycleFixture : TransportFixture
+{
+    void setCycle(double left, double right)
+    {
+        transport->setLocators(seconds(left), seconds(right));
+        transport->setCycleOn(true);
+    }
+    std::vector<TProjectSlice> slicesOf(double from, double to)
+    {
+        TProjectSlices slices;
+        EXPECT_TRUE(TEternalToProjectTransformer::instance()->getProjectSlices(from, to, TTimeDomain::secondsDomain(), slices));
+        std::vector<TProjectSlice> out;
+        for (int32_t i = 0; i < slices.total(); i++)
+            out.push_back(slices[i]);
+        return out;
+    }
+    static void expectSlice(const TProjectSlice& slice, double start, double end, double offset, int32_t flags)
+    {
+        EXPECT_NEAR(slice.start, start, 1e-9);
+        EXPECT_NEAR(slice.end, end, 1e-9);
+        EXPECT_NEAR(slice.offset, offset, 1e-9);
+        EXPECT_EQ(slice.flags, flags);
+    }
+};
+
+constexpr int32_t kStart = TProjectSlice::kStartsAtLoopStart;
+constexpr int32_t kEnd = TProjectSlice::kEndsAtLoopEnd;
+
+TEST_F(CycleFixture, AnIntervalOverTheRightLocatorReturnsToTheLeft)
+{
+    setCycle(4.0, 8.0);
+    EXPECT_EQ(installedCycleMode(), TCycleTransformer::kCycle);
+    EXPECT_TRUE(transport->isCycleActive());
+    const std::vector<TProjectSlice> slices = slicesOf(7.995, 8.005);
+    ASSERT_EQ(static_cast<int32_t>(slices.size()), 2);
+    expectSlice(slices[0], 7.995, 8.0, 0.0, kEnd);
+    expectSlice(slices[1], 4.0, 4.005, 4.0, kStart);
+    EXPECT_EQ(slices[1].loopEnd, 8.0);
+}
+
+TEST_F(CycleFixture, LongIntervalsGiveWholeLoopsFlaggedAtBothEnds)
+{
+    setCycle(4.0, 8.0);
+    const std::vector<TProjectSlice> slices = slicesOf(4.0, 13.0);
+    ASSERT_EQ(static_cast<int32_t>(slices.size()), 3);
+    expectSlice(slices[0], 4.0, 8.0, 0.0, kStart | kEnd);
+    expectSlice(slices[1], 4.0, 8.0, 4.0, kStart | kEnd);
+    expectSlice(slices[2], 4.0, 5.0, 8.0, kStart);
+}
+
+TEST_F(CycleFixture, EngineTimesFoldIntoTheLoopWithBoundariesOnTheRightLocator)
+{
+    setCycle(4.0, 8.0);
+    TEternalToProjectTransformer* mapping = TEternalToProjectTransformer::instance();
+    EXPECT_DOUBLE_EQ(mapping->eternalToProject(20.0, TTimeDomain::secondsDomain()), 8.0);
+    EXPECT_DOUBLE_EQ(mapping->eternalToProject(21.0, TTimeDomain::secondsDomain()), 5.0);
+    EXPECT_DOUBLE_EQ(mapping->eternalToProject(6.0, TTimeDomain::secondsDomain()), 6.0);
+}
+
+TEST_F(CycleFixture, ACycleShorterThanFiftyMillisecondsIsNone)
+{
+    setCycle(4.0, 4.04);
+    EXPECT_EQ(installedCycleMode(), TCycleTransformer::kPlain);
+    EXPECT_FALSE(transport->isCycleActive());
+    const std::vector<TProjectSlice> slices = slicesOf(4.0, 4.1);
+    ASSERT_EQ(static_cast<int32_t>(slices.size()), 1);
+    expectSlice(slices[0], 4.0, 4.1, 0.0, 0);
+}
+
+TEST_F(CycleFixture, SkipJumpsOnceFromTheRightToTheLeftLocator)
+{
+    transport->locate(seconds(2.0));
+    tickAt(1.0);
+    setCycle(8.0, 4.0);
+    EXPECT_EQ(installedCycleMode(), TCycleTransformer::kSkip);
+    EXPECT_TRUE(transport->isSkipActive());
+    std::vector<TProjectSlice> slices = slicesOf(3.9, 4.1);
+    ASSERT_EQ(static_cast<int32_t>(slices.size()), 2);
+    expectSlice(slices[0], 3.9, 4.0, 0.0, kEnd);
+    expectSlice(slices[1], 8.0, 8.1, -4.0, kStart);
+    // Located past the right locator: nothing is skipped.
+    transport->locate(seconds(5.0));
+    tickAt(1.1);
+    slices = slicesOf(5.0, 5.1);
+    ASSERT_EQ(static_cast<int32_t>(slices.size()), 1);
+    expectSlice(slices[0], 5.0, 5.1, 0.0, 0);
+}
+
+TEST_F(CycleFixture, SamplesAreRoundedToTheNearest)
+{
+    const TTimeDomain samples(kTimeSamples, 1.0);
+    TEternalToProjectTransformer* mapping = TEternalToProjectTransformer::instance();
+    EXPECT_EQ(mapping->eternalToProject(1000.4, samples), 1000.0);
+    EXPECT_EQ(mapping->eternalToProject(1000.5, samples), 1001.0);
+}
+
+TEST_F(CycleFixture, ChangeCountGrowsWithModeAndFoldingLocators)
+{
+    TEternalToProjectTransformer* mapping = TEternalToProjectTransformer::instance();
+    const int32_t start = mapping->getChangeCount();
+    transport->setLocators(seconds(1.0), seconds(2.0));
+    EXPECT_EQ(mapping->getChangeCount(), start);
+    transport->setCycleOn(true);
+    EXPECT_EQ(mapping->getChangeCount(), start + 1);
+    transport->setLocators(seconds(1.0), seconds(3.0));
+    EXPECT_EQ(mapping->getChangeCount(), start + 2);
+    transport->setLocators(seconds(1.0), seconds(3.0));
+    EXPECT_EQ(mapping->getChangeCount(), start + 2);
+}
+
+TEST_F(CycleFixture, PlaybackLoopsAndIsToldOfTheJump)
+{
+    setCycle(4.0, 8.0);
+    runFrom(7.9, 1.0);
+    tickAt(1.15);
+    EXPECT_EQ(listener.log, (std::vector<std::string>{"jump"}));
+    EXPECT_NEAR(transport->getPosition().getValue(), 4.05, 1e-9);
+    EXPECT_NEAR(transport->getEnginePosition().getValue(), 8.05, 1e-9);
+}
+
+TEST_F(CycleFixture, CycleRecordingGoesOnAcrossTheLoopButASkipEndsIt)
+{
+    Recorder recorder;
+    transport->addRecord(&recorder);
+    setCycle(4.0, 8.0);
+    runFrom(7.9, 1.0);
+    ASSERT_TRUE(transport->startRecording());
+    tickAt(1.15);
+    EXPECT_TRUE(transport->isRecording());
+    EXPECT_EQ(recorder.log, (std::vector<std::string>{"start"}));
+
+    transport->stop();
+    tickAt(1.2);
+    EXPECT_EQ(recorder.log, (std::vector<std::string>{"start", "stop"}));
+    transport->setLocators(seconds(8.0), seconds(4.0));
+    runFrom(3.9, 2.0);
+    ASSERT_TRUE(transport->startRecording());
+    tickAt(2.15);
+    EXPECT_FALSE(transport->isRecording());
+    EXPECT_EQ(recorder.log, (std::vector<std::string>{"start", "stop", "start", "stop"}));
+    EXPECT_NEAR(transport->getPosition().getValue(), 8.05, 1e-9);
+    transport->removeRecord(&recorder);
+}
+
+TEST_F(CycleFixture, PunchInAndOutStartAndStopTheRecorders)
+{
+    Recorder recorder;
+    transport->addRecord(&recorder);
+    transport->setPunchInTime(seconds(0.05));
+    transport->setPunchOutTime(seconds(0.1));
+    transport->setPunchInOn(true);
+    transport->setPunchOutOn(true);
+    runFrom(0.0, 1.0);
+    tickAt(1.04);
+    EXPECT_TRUE(recorder.log.empty());
+    tickAt(1.06);
+    EXPECT_EQ(recorder.log, (std::vector<std::string>{"start"}));
+    tickAt(1.12);
+    EXPECT_EQ(recorder.log, (std::vector<std::string>{"start", "stop"}));
+    // The punch points stay armed for the next pass.
+    runFrom(0.0, 3.0);
+    tickAt(3.07);
+    EXPECT_EQ(recorder.log, (std::vector<std::string>{"start", "stop", "start"}));
+    transport->setPunchInOn(false);
+    transport->setPunchOutOn(false);
+    transport->removeRecord(&recorder);
+}
+
+TEST_F(CycleFixture, PunchOutDoesNothingWhileTheCycleIsActive)
+{
+    Recorder recorder;
+    transport->addRecord(&recorder);
+    setCycle(0.0, 1.0);
+    transport->setPunchOutTime(seconds(0.05));
+    transport->setPunchOutOn(true);
+    runFrom(0.0, 1.0);
+    ASSERT_TRUE(transport->startRecording());
+    tickAt(1.1);
+    EXPECT_TRUE(transport->isRecording());
+    transport->removeRecord(&recorder);
+    transport->setPunchOutOn(false);
+}
+
+TEST_F(CycleFixture, RecordAtIsOneShotAndGoesAtTheNextStop)
+{
+    Recorder recorder;
+    transport->addRecord(&recorder);
+    transport->recordAt(seconds(0.5));
+    EXPECT_EQ(transport->getRecordStartTime().getValue(), 0.5);
+    EXPECT_FALSE(transport->isPunchInOn());
+    runFrom(0.0, 1.0);
+    transport->stop();
+    tickAt(1.1);
+    transport->locate(seconds(0.0));
+    transport->start();
+    tickAt(2.0);
+    tickAt(3.0);
+    EXPECT_TRUE(recorder.log.empty());
+    // Switching the punch on after the one-shot went arms a fresh wake-up.
+    transport->setPunchInTime(seconds(0.1));
+    transport->setPunchInOn(true);
+    transport->locate(seconds(0.0));
+    transport->start();
+    tickAt(3.0);
+    tickAt(3.35);
+    EXPECT_EQ(recorder.log.front(), "start");
+    transport->setPunchInOn(false);
+    transport->removeRecord(&recorder);
+}
+
+TEST_F(CycleFixture, RecordingRulesOfTheStatesAndTheRecordLock)
+{
+    Recorder recorder;
+    transport->addRecord(&recorder);
+    transport->setState(kTransportJog);
+    EXPECT_FALSE(transport->startRecording());
+    transport->setState(kTransportOwnClock);
+    EXPECT_TRUE(recorder.log.empty());
+    EXPECT_FALSE(transport->stopRecording());
+
+    IPtr<FMessage> pre = IPtr<FMessage>::adopt(new FMessage("PreRecording"));
+    EXPECT_EQ(transport->notify(pre.get()), 0);
+    EXPECT_TRUE(transport->stopRecording());
+    EXPECT_EQ(recorder.log, (std::vector<std::string>{"stop"}));
+
+    ASSERT_TRUE(transport->startRecording());
+    transport->setCycleOn(true);
+    EXPECT_FALSE(transport->isCycleOn());
+    transport->setRecordLock(true);
+    EXPECT_FALSE(transport->stopRecording());
+    EXPECT_FALSE(transport->queueStopRecording());
+    EXPECT_TRUE(transport->isRecording());
+    transport->setRecordLock(false);
+    ASSERT_TRUE(transport->queueStopRecording());
+    tickAt(1.0);
+    EXPECT_FALSE(transport->isRecording());
+    ASSERT_TRUE(transport->queueStartRecording());
+    tickAt(1.01);
+    EXPECT_TRUE(transport->isRecording());
+    // A locate stops recording first.
+    transport->locate(seconds(3.0));
+    tickAt(1.02);
+    EXPECT_FALSE(transport->isRecording());
+    EXPECT_EQ(recorder.log, (std::vector<std::string>{"stop", "start", "stop", "start", "stop"}));
+    transport->removeRecord(&recorder);
+}
+
+} // namespace
+} // namespace vorn

@@ -1,0 +1,538 @@
+// Tests of the global transport: the command queue and its interpreter, the clock tick through
+// the project slices, tasks, wake-ups, automatic stop and offline advance. The clock is driven by
+// idle messages at times the test sets; the timer thread stays parked in its first wait.
+#include "transport/tgtransport.h"
+
+#include "transport/tcycletransformer.h"
+#include "transport/teternaltransformer.h"
+#include "transport/tests/transportfixture.h"
+#include "tempobeat/tsingletempotrack.h"
+#include "transport/tests/testtracks.h"
+#include "transport/treferenceclock.h"
+
+#include <cmath>
+
+namespace vorn {
+namespace {
+
+using testing::Calls;
+using testing::Listener;
+using testing::TransportFixture;
+
+TEST_F(TransportFixture, LeadTimeIsTheLargestListenerLatencyPlusATenthAtLeastAFifth)
+{
+    transport->start();
+    EXPECT_DOUBLE_EQ(transport->getLatency(), 0.2);
+    Listener slow(0.35);
+    transport->addListener(&slow);
+    transport->start();
+    EXPECT_DOUBLE_EQ(transport->getLatency(), 0.45);
+    transport->removeListener(&slow);
+}
+
+TEST_F(TransportFixture, LocateThenStartRunsFromThePositionAfterTheLeadTime)
+{
+    transport->locate(seconds(2.0));
+    EXPECT_EQ(transport->getRequestedState(), TGTransport::kRequestLocate);
+    EXPECT_TRUE(listener.log.empty());
+    tickAt(10.0);
+    EXPECT_EQ(listener.log, (std::vector<std::string>{"prepare 2.000", "locate 2.000", "done"}));
+    EXPECT_EQ(transport->getPhase(), TGTransport::kLocated);
+
+    transport->start();
+    tickAt(10.0);
+    EXPECT_EQ(transport->getPhase(), TGTransport::kStarted);
+    EXPECT_DOUBLE_EQ(transport->getStartTime(), 10.2);
+    EXPECT_EQ(listener.log.back(), "start");
+    tickAt(10.2);
+    EXPECT_EQ(transport->getPhase(), TGTransport::kStarted);
+    tickAt(10.25);
+    EXPECT_EQ(transport->getPhase(), TGTransport::kRunning);
+    EXPECT_NEAR(transport->getPosition().getValue(), 2.05, 1e-9);
+    EXPECT_NEAR(transport->getEnginePosition().getValue(), 2.05, 1e-9);
+    tickAt(11.2);
+    EXPECT_NEAR(transport->getPosition().getValue(), 3.0, 1e-9);
+}
+
+TEST_F(TransportFixture, SecondsTasksRunAfterEachTenMillisecondStep)
+{
+    Calls task;
+    ASSERT_NE(transport->addTask(&task, 7, 0.01, 1, false), nullptr);
+    runFrom(0.0, 1.0);
+    tickAt(1.035);
+    ASSERT_EQ(task.calls.size(), 3u);
+    for (size_t i = 0; i < 3; i++) {
+        EXPECT_EQ(task.calls[i].code, 7);
+        EXPECT_NEAR(task.calls[i].time, 0.01 * static_cast<double>(i + 1), 1e-9);
+    }
+    EXPECT_NEAR(transport->getEnginePosition().getValue(), 0.035, 1e-12);
+}
+
+TEST_F(TransportFixture, OnlyTheLastOfABurstOfLocatesIsCarriedOut)
+{
+    transport->locate(seconds(1.0));
+    transport->start();
+    transport->locate(seconds(2.0));
+    transport->locate(seconds(3.0));
+    tickAt(5.0);
+    EXPECT_EQ(listener.log, (std::vector<std::string>{"prepare 3.000", "locate 3.000", "done"}));
+    EXPECT_FALSE(transport->hasPendingCommands());
+    EXPECT_EQ(transport->getPhase(), TGTransport::kLocated);
+}
+
+TEST_F(TransportFixture, LocatingToTheSamePlaceWhileLocatedBroadcastsNothing)
+{
+    transport->locate(seconds(1.0));
+    tickAt(5.0);
+    listener.log.clear();
+    transport->locate(seconds(1.0));
+    tickAt(5.01);
+    EXPECT_TRUE(listener.log.empty());
+    transport->relocate(nullptr);
+    tickAt(5.02);
+    EXPECT_EQ(listener.log, (std::vector<std::string>{"prepare 1.000", "locate 1.000", "done"}));
+}
+
+TEST_F(TransportFixture, RelocateWithoutArgumentGoesToThePendingTarget)
+{
+    transport->locate(seconds(4.0));
+    transport->relocate(nullptr);
+    tickAt(1.0);
+    EXPECT_EQ(listener.log, (std::vector<std::string>{"prepare 4.000", "locate 4.000", "done"}));
+    EXPECT_EQ(transport->getLocateTarget().getValue(), 4.0);
+}
+
+TEST_F(TransportFixture, StartWhileStartedRelocatesAndStartsAgain)
+{
+    runFrom(1.0, 3.0);
+    transport->start();
+    tickAt(3.0);
+    EXPECT_EQ(listener.log,
+              (std::vector<std::string>{"stop", "prepare 1.000", "locate 1.000", "done", "start"}));
+    EXPECT_EQ(transport->getRequestedState(), TGTransport::kRequestStart);
+    // The commands run before the tick reads the clock: the start counts from the last tick.
+    EXPECT_NEAR(transport->getStartTime(), 3.0, 1e-9);
+}
+
+TEST_F(TransportFixture, StartFromStoppedLocatesToThePositionFirst)
+{
+    tickAt(1.0);
+    transport->start();
+    tickAt(1.0);
+    EXPECT_EQ(listener.log, (std::vector<std::string>{"prepare 0.000", "locate 0.000", "done", "start"}));
+    EXPECT_EQ(transport->getPhase(), TGTransport::kStarted);
+}
+
+TEST_F(TransportFixture, RecordLockRefusesStops)
+{
+    runFrom(0.0, 1.0);
+    transport->stop();
+    transport->setRecordLock(true);
+    EXPECT_FALSE(transport->stop());
+    tickAt(1.1);
+    EXPECT_EQ(transport->getPhase(), TGTransport::kRunning);
+    EXPECT_TRUE(listener.log.empty());
+    transport->setRecordLock(false);
+    EXPECT_TRUE(transport->stop());
+    tickAt(1.2);
+    EXPECT_EQ(transport->getPhase(), TGTransport::kStopped);
+    EXPECT_EQ(listener.log, (std::vector<std::string>{"stop"}));
+}
+
+TEST_F(TransportFixture, StartAtANegativePositionStartsAtZeroThatMuchLater)
+{
+    transport->startAt(20.0, seconds(-1.5));
+    EXPECT_EQ(transport->getRequestedState(), TGTransport::kRequestStart);
+    tickAt(19.0);
+    EXPECT_EQ(listener.log, (std::vector<std::string>{"prepare 0.000", "locate 0.000", "done", "start"}));
+    EXPECT_DOUBLE_EQ(transport->getStartTime(), 21.5);
+    EXPECT_DOUBLE_EQ(transport->getReferenceClock()->systemToEngine(21.5), 0.0);
+    tickAt(21.6);
+    EXPECT_NEAR(transport->getPosition().getValue(), 0.1, 1e-9);
+}
+
+TEST_F(TransportFixture, AutoStopStopsInTheStepThatPassesItAndLocatesThere)
+{
+    Calls task;
+    transport->addTask(&task, 1, 0.01, 1, false);
+    runFrom(0.0, 1.0);
+    transport->setAutoStop(0.025, true);
+    tickAt(1.05);
+    EXPECT_EQ(transport->getPhase(), TGTransport::kStopped);
+    EXPECT_EQ(listener.log, (std::vector<std::string>{"stop"}));
+    EXPECT_NEAR(transport->getEnginePosition().getValue(), 0.03, 1e-9);
+    EXPECT_EQ(task.calls.size(), 2u);
+    EXPECT_EQ(transport->getRequestedState(), TGTransport::kRequestLocate);
+    tickAt(1.06);
+    EXPECT_EQ(transport->getPosition().getValue(), 0.025);
+    EXPECT_EQ(transport->getPhase(), TGTransport::kLocated);
+}
+
+TEST_F(TransportFixture, WakeupsFireOnceAfterTheSlicesUpToTheEnginePosition)
+{
+    Calls calls;
+    transport->addWakeup(&calls, 2, 0.05, false);
+    transport->addWakeup(&calls, 1, 0.02, true);
+    transport->addWakeup(&calls, 3, 0.02, false);
+    runFrom(0.0, 1.0);
+    tickAt(1.02);
+    ASSERT_EQ(calls.calls.size(), 2u);
+    EXPECT_EQ(calls.calls[0].code, 1);
+    EXPECT_EQ(calls.calls[1].code, 3);
+    tickAt(1.04);
+    EXPECT_EQ(calls.calls.size(), 2u);
+    tickAt(1.05);
+    ASSERT_EQ(calls.calls.size(), 3u);
+    EXPECT_EQ(calls.calls[2].code, 2);
+    EXPECT_EQ(calls.calls[2].time, 0.05);
+    // The one-shot wake-up is gone; a locate lets the others fire again.
+    transport->locate(seconds(0.0));
+    transport->start();
+    tickAt(2.0);
+    tickAt(2.26);
+    ASSERT_EQ(calls.calls.size(), 5u);
+    EXPECT_EQ(calls.calls[3].code, 3);
+    EXPECT_EQ(calls.calls[4].code, 2);
+}
+
+TEST_F(TransportFixture, RemovingTheCursorWakeupMovesTheCursorOn)
+{
+    Calls calls;
+    TGTransport::TWakeup* first = transport->addWakeup(&calls, 1, 0.01, false);
+    transport->addWakeup(&calls, 2, 0.02, false);
+    EXPECT_TRUE(transport->removeWakeup(first));
+    EXPECT_TRUE(transport->removeWakeup(first));
+    runFrom(0.0, 1.0);
+    tickAt(1.03);
+    ASSERT_EQ(calls.calls.size(), 1u);
+    EXPECT_EQ(calls.calls[0].code, 2);
+}
+
+TEST_F(TransportFixture, OneShotWakeupsGoAtEveryStop)
+{
+    Calls calls;
+    transport->addWakeup(&calls, 1, 0.5, true);
+    runFrom(0.0, 1.0);
+    transport->stop();
+    tickAt(1.01);
+    transport->locate(seconds(0.0));
+    transport->start();
+    tickAt(2.0);
+    tickAt(2.9);
+    EXPECT_TRUE(calls.calls.empty());
+}
+
+TEST_F(TransportFixture, ClockTasksRunWhileStopped)
+{
+    Calls calls;
+    tickAt(1.0);
+    ASSERT_NE(transport->addTask(&calls, 9, 0.1, 1, true), nullptr);
+    for (int32_t i = 1; i <= 25; i++)
+        tickAt((1000.0 + 10.0 * i) / 1000.0);
+    ASSERT_EQ(calls.calls.size(), 3u);
+    EXPECT_NEAR(calls.calls[0].time, 1.01, 1e-9);
+    // Each call is due a period after the last; rounding may put it on the tick after.
+    for (size_t i = 1; i < calls.calls.size(); i++) {
+        const double gap = calls.calls[i].time - calls.calls[i - 1].time;
+        EXPECT_GE(gap, 0.1 - 1e-9);
+        EXPECT_LE(gap, 0.11 + 1e-9);
+    }
+}
+
+TEST_F(TransportFixture, TasksThatCannotRunAreRefused)
+{
+    Calls calls;
+    EXPECT_EQ(transport->addTask(nullptr, 1, 0.1, 1, false), nullptr);
+    EXPECT_EQ(transport->addTask(&calls, 1, 0.0, 1, false), nullptr);
+    EXPECT_EQ(transport->addTask(&calls, 1, -1.0, 1, true), nullptr);
+    EXPECT_FALSE(transport->removeTask(nullptr));
+    TGTransport::TTask* task = transport->addTask(&calls, 1, 0.1, 1, true);
+    EXPECT_TRUE(transport->removeTask(task));
+}
+
+TEST_F(TransportFixture, OfflineRunsCommandsAtOnceAndAdvancesOnlyOnRequest)
+{
+    Calls task;
+    Calls wakeups;
+    transport->addTask(&task, 1, 0.01, 1, false);
+    transport->addWakeup(&wakeups, 5, 0.02, false);
+    transport->setState(kTransportOffline);
+    transport->locate(seconds(0.0));
+    EXPECT_EQ(transport->getPhase(), TGTransport::kLocated);
+    transport->start();
+    EXPECT_EQ(transport->getPhase(), TGTransport::kStarted);
+    tickAt(50.0);
+    EXPECT_EQ(transport->getEnginePosition().getValue(), 0.0);
+    transport->advanceOffline(0.02);
+    EXPECT_NEAR(transport->getEnginePosition().getValue(), 0.02, 1e-12);
+    EXPECT_EQ(task.calls.size(), 2u);
+    EXPECT_TRUE(wakeups.calls.empty());
+    transport->advanceOffline(0.025);
+    EXPECT_EQ(wakeups.calls.size(), 1u);
+    transport->startAt(60.0, seconds(1.0));
+    EXPECT_FALSE(transport->hasPendingCommands());
+}
+
+TEST_F(TransportFixture, RestartWhileRunningStandsAtThePositionPlusTheLeadTime)
+{
+    runFrom(1.0, 5.0);
+    tickAt(5.5);
+    const double position = transport->getPosition().getValue();
+    const double engine = transport->getEnginePosition().getValue();
+    const double system = transport->getReferenceClock()->engineToSystem(engine);
+    transport->restart();
+    tickAt(5.5);
+    // The locate to the position and the one of the start collapse into the last.
+    char target[16];
+    snprintf(target, sizeof target, "%.3f", position + 0.2);
+    EXPECT_EQ(listener.log, (std::vector<std::string>{"stop", std::string("prepare ") + target,
+                                                      std::string("locate ") + target, "done", "start"}));
+    EXPECT_NEAR(transport->getStartTime(), system + 0.2, 1e-9);
+    EXPECT_NEAR(transport->getReferenceClock()->systemToEngine(system + 0.2), position + 0.2, 1e-9);
+}
+
+// Loops project time [1, 2) from engine time 0 on: the slices of an engine interval.
+class LoopTransformer : public CmObject, public IEternalTransformer
+{
+public:
+    tresult queryInterface(const uint8_t* iid, void** obj) override
+    {
+        if (answerInterface<IEternalTransformer>(this, iid, obj))
+            return kResultOk;
+        return CmObject::queryInterface(iid, obj);
+    }
+    uint32_t addRef() override { return CmObject::addRef(); }
+    uint32_t release() override { return CmObject::release(); }
+    void resync(bool) override { resyncs++; }
+    int32_t getChangeCount() override { return changes; }
+    bool getProjectSlices(double from, double to, const TTimeDomain&, TProjectSlices& slices) override
+    {
+        double e = from;
+        while (e < to) {
+            const double cycle = std::floor(e);
+            const double end = std::min(to, cycle + 1.0);
+            TProjectSlice slice(e - cycle + 1.0, end - cycle + 1.0, cycle - 1.0);
+            if (e == cycle && cycle > 0.0)
+                slice.flags |= TProjectSlice::kStartsAtLoopStart;
+            if (end == cycle + 1.0)
+                slice.flags |= TProjectSlice::kEndsAtLoopEnd;
+            slices.add(slice);
+            e = end;
+        }
+        return true;
+    }
+    double eternalToProject(double e, const TTimeDomain&) override { return e - std::floor(e) + 1.0; }
+    void notifyLocateTarget(TTime&) override {}
+    void notifyBoundaryPassed() override { boundaries++; }
+    double getSegmentStart(const TTimeDomain&) override { return 1.0; }
+    double getSegmentEnd(const TTimeDomain&) override { return 2.0; }
+    void notifyJogPosition(TTime&) override {}
+    void mapExternalTime(TTime&) override {}
+    bool skipToNextSegment() override { return false; }
+
+    int32_t resyncs = 0;
+    int32_t boundaries = 0;
+    int32_t changes = 4;
+};
+
+TEST_F(TransportFixture, PlaybackJumpsAtTheLoopStartOfTheNextSlice)
+{
+    IPtr<LoopTransformer> loop = IPtr<LoopTransformer>::adopt(new LoopTransformer());
+    TEternalToProjectTransformer* mapping = TEternalToProjectTransformer::instance();
+    runFrom(1.9, 3.0);
+    mapping->setTransformer(loop.get());
+    EXPECT_EQ(loop->resyncs, 1);
+    tickAt(3.05);
+    EXPECT_NEAR(transport->getPosition().getValue(), 1.95, 1e-9);
+    tickAt(3.15);
+    EXPECT_EQ(listener.log, (std::vector<std::string>{"jump"}));
+    EXPECT_NEAR(transport->getPosition().getValue(), 1.05, 1e-9);
+    EXPECT_NEAR(transport->getEnginePosition().getValue(), 2.05, 1e-9);
+    // Told at the loop end and at the jump of the tick's first slice only once each.
+    EXPECT_EQ(loop->boundaries, 1);
+    mapping->setTransformer(nullptr);
+}
+
+TEST(TEternalToProjectTransformer, RangesShorterThanTheToleranceGiveNoSlices)
+{
+    TEternalToProjectTransformer* mapping = TEternalToProjectTransformer::instance();
+    const TTimeDomain samples(kTimeSamples, 48000);
+    struct Case
+    {
+        double from, to;
+        const TTimeDomain* domain;
+        bool valid;
+    };
+    const Case cases[] = {
+        {1.0, 1.0, &TTimeDomain::secondsDomain(), false},   {2.0, 1.0, &TTimeDomain::secondsDomain(), false},
+        {1.0, 1.000003, &TTimeDomain::secondsDomain(), false}, {1.0, 1.00001, &TTimeDomain::secondsDomain(), true},
+        {100.0, 100.5, &samples, false},                     {100.0, 101.0, &samples, true},
+    };
+    for (const Case& c : cases) {
+        TProjectSlices slices;
+        EXPECT_EQ(mapping->getProjectSlices(c.from, c.to, *c.domain, slices), c.valid) << c.from << " " << c.to;
+        EXPECT_EQ(slices.total(), c.valid ? 1 : 0);
+    }
+}
+
+TEST_F(TransportFixture, PlainMappingKeepsTheOffsetOfTheLastLocate)
+{
+    runFrom(2.0, 1.0);
+    tickAt(1.5);
+    TEternalToProjectTransformer* mapping = TEternalToProjectTransformer::instance();
+    transport->locate(seconds(8.0));
+    tickAt(1.6);
+    // The engine stands at the new position after a locate: engine and project run parallel.
+    EXPECT_EQ(mapping->getOffset(), 0.0);
+    TProjectSlices slices;
+    ASSERT_TRUE(mapping->getProjectSlices(10.0, 10.5, TTimeDomain::secondsDomain(), slices));
+    EXPECT_EQ(slices[0].start, 10.0);
+    EXPECT_EQ(slices[0].offset, 0.0);
+}
+
+TEST_F(TransportFixture, JogBypassesTheInstalledTransformer)
+{
+    IPtr<LoopTransformer> loop = IPtr<LoopTransformer>::adopt(new LoopTransformer());
+    TEternalToProjectTransformer* mapping = TEternalToProjectTransformer::instance();
+    mapping->setTransformer(loop.get());
+    EXPECT_DOUBLE_EQ(mapping->eternalToProject(5.5, TTimeDomain::secondsDomain()), 1.5);
+    int32_t seen = 0;
+    EXPECT_TRUE(mapping->hasChanged(seen));
+    EXPECT_EQ(seen, 4);
+    transport->setState(kTransportJog);
+    EXPECT_DOUBLE_EQ(mapping->eternalToProject(5.5, TTimeDomain::secondsDomain()), 5.5 - mapping->getOffset());
+    transport->setState(kTransportOwnClock);
+    mapping->setTransformer(nullptr);
+    // Back to the transport's cycle transformer.
+    EXPECT_EQ(installedCycleMode(), TCycleTransformer::kPlain);
+    IEternalTransformer* installed = mapping->getTransformer();
+    ASSERT_NE(installed, nullptr);
+    EXPECT_TRUE(toCmObject(installed)->isA("TCycleTransformer"));
+    installed->release();
+    source.open();
+    transport->shutdown();
+    EXPECT_EQ(mapping->getChangeCount(), -1);
+    int32_t none = 0;
+    EXPECT_TRUE(mapping->hasChanged(none));
+    EXPECT_EQ(none, -1);
+    EXPECT_FALSE(mapping->hasChanged(none));
+}
+
+TEST_F(TransportFixture, AClockTaskWithMusicalTimingNeverRuns)
+{
+    Calls calls;
+    TGTransport::TTask* task = transport->addTask(&calls, 1, 0.01, 0, true);
+    ASSERT_NE(task, nullptr);
+    runFrom(0.0, 1.0);
+    tickAt(1.5);
+    EXPECT_TRUE(calls.calls.empty());
+    EXPECT_TRUE(transport->removeTask(task));
+}
+
+TEST_F(TransportFixture, TheMusicalPositionAndMusicalTasksFollowTheTempoTrack)
+{
+    IPtr<TSingleTempoTrack> tempo = IPtr<TSingleTempoTrack>::adopt(new TSingleTempoTrack(120.0f));
+    IPtr<testing::TestSignatureTrack> signature =
+        IPtr<testing::TestSignatureTrack>::adopt(new testing::TestSignatureTrack());
+    ASSERT_TRUE(transport->setTracks(tempo.get(), signature.get()));
+    EXPECT_EQ(transport->getTempoTrack(), static_cast<ITempoTrack*>(tempo.get()));
+    EXPECT_EQ(transport->getMusicalDomain().getKind(), kTimeTicks);
+    EXPECT_EQ(transport->getTempo(3.0), 120.0f);
+    EXPECT_EQ(transport->secondsToTicks(1.0), 960.0);
+    int32_t numerator = 0;
+    int32_t denominator = 0;
+    ASSERT_TRUE(transport->getSignatureAtBar(2, numerator, denominator));
+    EXPECT_EQ(numerator, 4);
+    EXPECT_EQ(denominator, 4);
+
+    Calls beats;
+    ASSERT_NE(transport->addTask(&beats, 3, 480.0, 0, false), nullptr);
+    runFrom(1.0, 2.0);
+    EXPECT_EQ(transport->getMusicalPosition(), 960.0);
+    tickAt(3.05);
+    EXPECT_NEAR(transport->getMusicalPosition(), 2.05 * 960.0, 1e-6);
+    // Due at 960 after the locate, then at every quarter note from the call on.
+    ASSERT_EQ(beats.calls.size(), 3u);
+    EXPECT_NEAR(beats.calls[0].time, 969.6, 1e-6);
+    EXPECT_NEAR(beats.calls[1].time - beats.calls[0].time, 480.0, 9.61);
+    transport->setTracks(nullptr, nullptr);
+}
+
+TEST_F(TransportFixture, DisplayDomainFollowsItsKindAndTheSampleRate)
+{
+    IPtr<TSingleTempoTrack> tempo = IPtr<TSingleTempoTrack>::adopt(new TSingleTempoTrack(90.0f));
+    IPtr<testing::TestSignatureTrack> signature =
+        IPtr<testing::TestSignatureTrack>::adopt(new testing::TestSignatureTrack());
+    transport->setTracks(tempo.get(), signature.get());
+    transport->setDisplayDomainKind(kTimeTicks);
+    EXPECT_TRUE(transport->hasMusicalLocators());
+    EXPECT_EQ(transport->getDisplayDomain().getTempoTrack(), static_cast<ITempoTrack*>(tempo.get()));
+    transport->setDisplayDomainKind(kTimeSamples);
+    EXPECT_FALSE(transport->hasMusicalLocators());
+    EXPECT_EQ(transport->getDisplayDomain().getPeriod(), 1.0 / 44100.0);
+    ASSERT_TRUE(transport->setSampleRate(48000.0));
+    EXPECT_EQ(transport->getDisplayDomain().getPeriod(), 1.0 / 48000.0);
+    EXPECT_FALSE(transport->setSampleRate(0.0));
+    EXPECT_EQ(transport->getSampleRate(), 48000.0);
+    transport->setSampleRateFactor(2.0);
+    EXPECT_EQ(transport->getNominalSampleRate(), 24000.0);
+    transport->setSampleRateFactor(1.0);
+    transport->setDisplayDomainKind(kTime30);
+    EXPECT_EQ(transport->getDisplayDomain().getKind(), kTime30);
+    transport->setTracks(nullptr, nullptr);
+}
+
+TEST_F(TransportFixture, FrameRatesAndPositionsInOtherUnits)
+{
+    EXPECT_EQ(transport->getFrameRateKind(), kTime25);
+    EXPECT_EQ(transport->getFrameRate(), 25.0);
+    transport->setFrameRateKind(kTime2997);
+    EXPECT_EQ(transport->getFrameRate(), 30000.0 / 1001.0);
+    transport->locate(seconds(2.0));
+    tickAt(1.0);
+    EXPECT_EQ(transport->getPositionSeconds(), 2.0);
+    EXPECT_EQ(transport->getPositionSamples(), 88200.0);
+    EXPECT_EQ(transport->getPositionFrames(), 2.0 * 30000.0 / 1001.0);
+}
+
+TEST_F(TransportFixture, ClockMappingIsTheIdentityWhileOffline)
+{
+    runFrom(1.0, 10.0);
+    EXPECT_DOUBLE_EQ(transport->systemToEngineTime(10.5), 1.5);
+    EXPECT_DOUBLE_EQ(transport->engineToSystemTime(1.5), 10.5);
+    EXPECT_DOUBLE_EQ(transport->toSystemTime(TTime(kTime25, 0, 50.0)), 11.0);
+    EXPECT_DOUBLE_EQ(transport->systemToProjectTime(10.5), 1.5);
+    transport->stop();
+    tickAt(10.1);
+    transport->setState(kTransportOffline);
+    EXPECT_EQ(transport->systemToEngineTime(10.5), 10.5);
+    EXPECT_EQ(transport->engineToSystemTime(1.5), 1.5);
+    EXPECT_EQ(transport->getClockTime(), transport->getEnginePosition().getValue());
+    transport->setState(kTransportOwnClock);
+}
+
+TEST_F(TransportFixture, AReferenceClockIsAdoptedAndNullMakesAFreshOne)
+{
+    TReferenceClock* clock = new TReferenceClock();
+    clock->setReference(50.0, 0.0);
+    transport->setReferenceClock(clock);
+    EXPECT_EQ(transport->getReferenceClock(), static_cast<IRefClock*>(clock));
+    EXPECT_EQ(clock->getRefCount(), 1);
+    EXPECT_DOUBLE_EQ(transport->systemToEngineTime(51.0), 1.0);
+    transport->setReferenceClock(nullptr);
+    EXPECT_NE(transport->getReferenceClock(), nullptr);
+    EXPECT_DOUBLE_EQ(transport->systemToEngineTime(51.0), 51.0);
+}
+
+TEST(TReferenceClock, MapsThroughTheReferencePair)
+{
+    IPtr<TReferenceClock> clock = IPtr<TReferenceClock>::adopt(new TReferenceClock());
+    EXPECT_EQ(clock->setReference(100.0, 5.0), 0);
+    EXPECT_DOUBLE_EQ(clock->systemToEngine(100.25), 5.25);
+    EXPECT_DOUBLE_EQ(clock->engineToSystem(5.25), 100.25);
+    IPtr<IRefClock> face = queryInterface<IRefClock>(static_cast<CmObject*>(clock.get()));
+    EXPECT_EQ(face.get(), static_cast<IRefClock*>(clock.get()));
+}
+
+} // namespace
+} // namespace vorn

@@ -1,0 +1,369 @@
+// Tests of TTimeFields: drop-frame labels, subframes, days and negative times, musical fields
+// across signature changes, visible ranges and field stepping.
+#include "transport/ttimefields.h"
+
+#include "transport/tests/testtracks.h"
+#include "transport/ttime.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace vorn {
+namespace {
+
+using testing::TestSignatureTrack;
+using testing::TestTempoTrack;
+
+TTimeFields fieldsOf(const TTime& time, uint16_t flags = 0)
+{
+    TTimeFields fields(time.getKind());
+    fields.flags = flags;
+    toFields(fields, time);
+    return fields;
+}
+
+// Days, hours, minutes, seconds, frames, subframes.
+struct Clock
+{
+    int64_t d, h, m, s, f, sf;
+};
+
+void expectClock(const TTimeFields& fields, const Clock& c, const char* what)
+{
+    EXPECT_EQ(fields.numbers[0], c.d) << what;
+    EXPECT_EQ(fields.numbers[1], c.h) << what;
+    EXPECT_EQ(fields.numbers[2], c.m) << what;
+    EXPECT_EQ(fields.numbers[3], c.s) << what;
+    EXPECT_EQ(fields.numbers[4], c.f) << what;
+    EXPECT_EQ(fields.numbers[5], c.sf) << what;
+}
+
+TEST(TTimeFields, DropFrameLabelsSkipTwoFramesAtEveryMinuteButTheTenth)
+{
+    struct Case
+    {
+        double frames;
+        Clock label;
+    };
+    const Case cases[] = {
+        {0, {0, 0, 0, 0, 0, 0}},         {1799, {0, 0, 0, 59, 29, 0}},   {1800, {0, 0, 1, 0, 2, 0}},
+        {3597, {0, 0, 1, 59, 29, 0}},    {3598, {0, 0, 2, 0, 2, 0}},     {17981, {0, 0, 9, 59, 29, 0}},
+        {17982, {0, 0, 10, 0, 0, 0}},    {17983, {0, 0, 10, 0, 1, 0}},   {19782, {0, 0, 11, 0, 2, 0}},
+        {107892, {0, 1, 0, 0, 0, 0}},    {1800.5, {0, 0, 1, 0, 2, 40}},  {2589408, {1, 0, 0, 0, 0, 0}},
+    };
+    for (int32_t kind : {kTime2997Drop, kTime30Drop}) {
+        for (const Case& c : cases) {
+            const TTime time(kind, 0, c.frames);
+            const TTimeFields fields = fieldsOf(time);
+            expectClock(fields, c.label, "to fields");
+            TTime back(kind, 0, -1.0);
+            ASSERT_TRUE(fromFields(fields, back));
+            EXPECT_DOUBLE_EQ(back.getValue(), c.frames) << kind << " " << c.frames;
+        }
+    }
+}
+
+TEST(TTimeFields, MissingDropFrameLabelsReadBackAsTheNeighbouringFrames)
+{
+    TTimeFields fields(kTime2997Drop);
+    fields.numbers[TTimeFields::kMinute] = 1;
+    TTime time(kTime2997Drop, 0, 0.0);
+    ASSERT_TRUE(fromFields(fields, time));
+    EXPECT_EQ(time.getValue(), 1800.0);
+    fields.numbers[TTimeFields::kFrame] = 1;
+    ASSERT_TRUE(fromFields(fields, time));
+    EXPECT_EQ(time.getValue(), 1799.0);
+}
+
+TEST(TTimeFields, EveryDropFrameRoundTripsAndNoLabelIsSkippedWrongly)
+{
+    for (int32_t kind : {kTime2997Drop, kTime30Drop}) {
+        int64_t previousLabel = -1;
+        for (int64_t n = 0; n < 2 * 17982 + 100; n++) {
+            const TTimeFields fields = fieldsOf(TTime(kind, 0, static_cast<double>(n)));
+            const int64_t minute = fields.numbers[TTimeFields::kMinute];
+            const int64_t label = ((fields.numbers[1] * 60 + minute) * 60 + fields.numbers[3]) * 30 + fields.numbers[4];
+            if (fields.numbers[3] == 0 && minute % 10 != 0) {
+                ASSERT_GE(fields.numbers[4], 2) << n;
+            }
+            // Labels advance by one, or by three over a dropped pair.
+            const int64_t step = label - previousLabel;
+            ASSERT_TRUE(step == 1 || (step == 3 && fields.numbers[4] == 2 && fields.numbers[3] == 0)) << n;
+            previousLabel = label;
+            TTime back(kind, 0, 0.0);
+            ASSERT_TRUE(fromFields(fields, back));
+            ASSERT_EQ(back.getValue(), static_cast<double>(n)) << n;
+        }
+    }
+}
+
+TEST(TTimeFields, SubframeThatRoundsToEightyMovesToTheNextFrame)
+{
+    for (int32_t kind : {kTime25, kTime2997Drop}) {
+        const TTimeFields fields = fieldsOf(TTime(kind, 0, 10.9999));
+        EXPECT_EQ(fields.numbers[TTimeFields::kFrame], 11) << kind;
+        EXPECT_EQ(fields.numbers[TTimeFields::kSubframe], 0) << kind;
+    }
+    const TTimeFields quarter = fieldsOf(TTime(kTime25, 0, 3.25));
+    EXPECT_EQ(quarter.numbers[TTimeFields::kSubframe], 20);
+}
+
+TEST(TTimeFields, NegativeTimeShowsThePreviousDayUnlessItIsALength)
+{
+    const TTime minusOneFrame(kTime25, 0, -1.0);
+    const TTimeFields position = fieldsOf(minusOneFrame);
+    EXPECT_TRUE(position.isNegative());
+    expectClock(position, {1, 23, 59, 59, 24, 0}, "position");
+    TTime back(kTime25, 0, 0.0);
+    ASSERT_TRUE(fromFields(position, back));
+    EXPECT_EQ(back.getValue(), -1.0);
+
+    const TTimeFields length = fieldsOf(minusOneFrame, TTimeFields::kLength);
+    EXPECT_TRUE(length.isNegative());
+    expectClock(length, {0, 0, 0, 0, 1, 0}, "length");
+    ASSERT_TRUE(fromFields(length, back));
+    EXPECT_EQ(back.getValue(), -1.0);
+}
+
+TEST(TTimeFields, WholeNegativeDaysStayNegative)
+{
+    const TTime time(kTimeSeconds, 0, -2.0 * 86400.0);
+    const TTimeFields fields = fieldsOf(time);
+    EXPECT_TRUE(fields.isNegative());
+    EXPECT_EQ(fields.numbers[TTimeFields::kDay], 2);
+    TTime back(kTimeSeconds, 0, 0.0);
+    ASSERT_TRUE(fromFields(fields, back));
+    EXPECT_EQ(back.getValue(), time.getValue());
+}
+
+TEST(TTimeFields, ZeroIsNeverNegative)
+{
+    for (double x : {0.0, -0.0, -0.00001}) {
+        for (int32_t kind : {kTimeSeconds, kTime25, kTime2997Drop, kTimeFeet16, kTimeSamples, kTimeBars}) {
+            for (uint16_t flags : {uint16_t(0), TTimeFields::kLength}) {
+                const TTimeFields fields = fieldsOf(TTime(kind, 48000, x), flags);
+                EXPECT_FALSE(fields.isNegative()) << kind << " " << x;
+                EXPECT_EQ(fields.flags & TTimeFields::kNegative, 0) << kind << " " << x;
+            }
+        }
+    }
+}
+
+TEST(TTimeFields, LinearKindsRoundTripThroughTheirFields)
+{
+    const double counts[] = {0, 1, 79, 80, 12345, 86399, 5000000, 987654321};
+    for (int32_t kind = kTimeSeconds; kind < kTimeBars; kind++) {
+        for (double c : counts) {
+            for (double sign : {1.0, -1.0}) {
+                for (uint16_t flags : {uint16_t(0), TTimeFields::kLength}) {
+                    const double value = sign * fromCount(kind, static_cast<int64_t>(c));
+                    const TTime time(kind, 48000, value);
+                    TTimeFields fields = fieldsOf(time, flags);
+                    TTime back(kind, 48000, 0.5);
+                    ASSERT_TRUE(fromFields(fields, back));
+                    EXPECT_NEAR(back.getValue(), value, 1e-9 * std::max(1.0, std::fabs(value)))
+                        << "kind " << kind << " value " << value << " flags " << flags;
+                }
+            }
+        }
+    }
+}
+
+TEST(TTimeFields, UnitsPerDayOfTheTimecodeKindsCountLabels)
+{
+    for (int32_t kind = kTimeSeconds; kind < kTimeBars; kind++) {
+        const TTimeDomain domain(kind, 48000);
+        const double rate = frameRateOfKind(kind);
+        double expected = 86400.0 / domain.getPeriod();
+        if (isDropFrameKind(kind))
+            expected = 86400.0 * std::round(rate) - 18.0 * 144.0;
+        else if (isTimecodeKind(kind))
+            expected = 86400.0 * std::round(rate);
+        EXPECT_NEAR(domain.unitsPerDay(), expected, 1e-6 * expected) << kind;
+    }
+}
+
+struct TTimeFieldsMusical : ::testing::Test
+{
+    // 4/4 for bar 0, 3/4 from bar 1, 6/8 from bar 3.
+    IPtr<TestTempoTrack> tempo = IPtr<TestTempoTrack>::adopt(new TestTempoTrack());
+    IPtr<TestSignatureTrack> signature =
+        IPtr<TestSignatureTrack>::adopt(new TestSignatureTrack({{0, 4, 4}, {1, 3, 4}, {3, 6, 8}}));
+    TTime ticks(double value) const { return TTime(tempo.get(), signature.get(), value); }
+    void TearDown() override { setPPQBase(480.0); }
+};
+
+TEST_F(TTimeFieldsMusical, FieldsFollowTheSignatureOfTheirBar)
+{
+    struct Case
+    {
+        double ticks;
+        int64_t bar, beat, sixteenth, tick; // the bar signed as shown
+    };
+    const Case cases[] = {
+        {0, 1, 1, 1, 0},         {1920, 2, 1, 1, 0},        {3360 + 480 + 120 + 30, 3, 2, 2, 30},
+        {4800 + 240 + 60, 4, 2, 1, 60}, {-1, -2, 4, 4, 119}, {-1920, -2, 1, 1, 0}, {-1921, -3, 4, 4, 119},
+    };
+    for (const Case& c : cases) {
+        const TTimeFields fields = fieldsOf(ticks(c.ticks));
+        EXPECT_EQ(fields.getDisplayNumber(0) * (fields.isNegative() ? -1 : 1), c.bar) << c.ticks;
+        EXPECT_EQ(fields.getDisplayNumber(1), c.beat) << c.ticks;
+        EXPECT_EQ(fields.getDisplayNumber(2), c.sixteenth) << c.ticks;
+        EXPECT_EQ(fields.getDisplayNumber(3), c.tick) << c.ticks;
+        TTime back = ticks(0.5);
+        ASSERT_TRUE(fromFields(fields, back));
+        EXPECT_NEAR(back.getValue(), c.ticks, 1e-9) << c.ticks;
+    }
+}
+
+TEST_F(TTimeFieldsMusical, DisplayTicksFollowTheResolution)
+{
+    ASSERT_TRUE(setPPQBase(960.0));
+    const TTimeFields fields = fieldsOf(ticks(30.0));
+    EXPECT_EQ(fields.getDisplayNumber(TTimeFields::kTick), 60);
+    TTime back = ticks(0.0);
+    ASSERT_TRUE(fromFields(fields, back));
+    EXPECT_DOUBLE_EQ(back.getValue(), 30.0);
+}
+
+TEST_F(TTimeFieldsMusical, LengthsCountBarsAndBeatsFromZero)
+{
+    const TTimeFields position = fieldsOf(ticks(0.0));
+    const TTimeFields length = fieldsOf(ticks(0.0), TTimeFields::kLength);
+    for (int32_t i = 0; i < 3; i++) {
+        EXPECT_EQ(position.getDisplayNumber(i), 1);
+        EXPECT_EQ(length.getDisplayNumber(i), 0);
+    }
+}
+
+TEST_F(TTimeFieldsMusical, BarAndBeatOfMinusOneCountAsTheBarStart)
+{
+    TTimeFields fields(kTimeTicks);
+    fields.setDisplayNumber(TTimeFields::kBar, 3);
+    fields.setNumber(TTimeFields::kBeat, -1);
+    fields.setNumber(TTimeFields::kSixteenth, -1);
+    TTime time = ticks(0.0);
+    ASSERT_TRUE(fromFields(fields, time));
+    EXPECT_EQ(time.getValue(), 3360.0);
+}
+
+TEST(TTimeFields, MusicalTimeWithoutSignatureTrackLeavesTheNumbers)
+{
+    TTimeFields fields(kTimeTicks);
+    fields.numbers[0] = 7;
+    IPtr<TTime> musical = testing::musicalTimeWithoutTracks(960.0);
+    ASSERT_TRUE(musical);
+    toFields(fields, *musical);
+    EXPECT_EQ(fields.numbers[0], 7);
+    EXPECT_FALSE(fromFields(fields, *musical));
+    EXPECT_EQ(musical->getValue(), 960.0);
+}
+
+TEST(TTimeFields, SamplesRoundToTheNearestHalvesAwayFromZero)
+{
+    struct Case
+    {
+        double value;
+        int64_t sample;
+        bool negative;
+    };
+    const Case cases[] = {{2.5, 3, false}, {-2.5, 3, true}, {2.4999, 2, false}, {-0.4, 0, false}};
+    for (const Case& c : cases) {
+        const TTimeFields fields = fieldsOf(TTime(kTimeSamples, 44100, c.value));
+        EXPECT_EQ(fields.numbers[0], c.sample) << c.value;
+        EXPECT_EQ(fields.isNegative(), c.negative) << c.value;
+    }
+}
+
+TEST(TTimeFields, VisibleRangeHidesSubframesTicksAndLeadingFields)
+{
+    TTimeFields timecode(kTime25);
+    int32_t first = -1;
+    int32_t last = -1;
+    timecode.visibleRange(false, first, last);
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(last, 4);
+    setTimeDisplayFlags(getTimeDisplayFlags() | kShowTimecodeSubframes);
+    timecode.visibleRange(true, first, last);
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(last, 5);
+    timecode.setHideLastField(true);
+    timecode.visibleRange(true, first, last);
+    EXPECT_EQ(last, 4);
+    setTimeDisplayFlags(getTimeDisplayFlags() & ~kShowTimecodeSubframes);
+
+    timecode.setHideLeadingZeros(true);
+    timecode.numbers[TTimeFields::kSecond] = 5;
+    timecode.visibleRange(false, first, last);
+    EXPECT_EQ(first, 3);
+    EXPECT_EQ(last, 4);
+
+    TTimeFields musical(kTimeTicks);
+    musical.numbers[0] = 99998;
+    musical.visibleRange(true, first, last);
+    EXPECT_EQ(last, 3);
+    musical.numbers[0] = 100000;
+    musical.visibleRange(true, first, last);
+    EXPECT_EQ(last, 2);
+}
+
+TEST(TTimeFields, AddToFieldFlipsTheSignThroughZero)
+{
+    TTimeFields samples(kTimeSamples);
+    samples.numbers[0] = 3;
+    samples.addToField(0, -5);
+    EXPECT_EQ(samples.numbers[0], 2);
+    EXPECT_TRUE(samples.isNegative());
+    samples.addToField(0, 2);
+    EXPECT_EQ(samples.numbers[0], 0);
+    EXPECT_FALSE(samples.isNegative());
+
+    TTimeFields feet(kTimeFeet16);
+    feet.numbers[0] = 1;
+    feet.addToField(0, -3);
+    EXPECT_EQ(feet.numbers[0], 2);
+    EXPECT_TRUE(feet.isNegative());
+    feet.addToField(0, 1);
+    EXPECT_EQ(feet.numbers[0], 1);
+
+    TTimeFields musical(kTimeTicks);
+    musical.addToField(TTimeFields::kBar, 4);
+    EXPECT_EQ(musical.getDisplayNumber(TTimeFields::kBar), 5);
+    musical.addToField(TTimeFields::kBeat, 1);
+    EXPECT_EQ(musical.numbers[TTimeFields::kBeat], 1);
+}
+
+TEST(TTimeFields, ChangingTheKindClearsTheNumbers)
+{
+    TTimeFields fields(kTime25);
+    fields.numbers[2] = 5;
+    fields.setKind(kTime25);
+    EXPECT_EQ(fields.numbers[2], 5);
+    fields.setKind(kTime30);
+    EXPECT_EQ(fields.numbers[2], 0);
+}
+
+TEST(TTimeFields, UserFramesFollowTheUserFrameRate)
+{
+    ASSERT_TRUE(setUserFrameRate(50));
+    const TTimeFields fields = fieldsOf(TTime(kTimeUser, 0, 120.0));
+    EXPECT_EQ(fields.numbers[TTimeFields::kSecond], 2);
+    EXPECT_EQ(fields.numbers[TTimeFields::kFrame], 20);
+    setUserFrameRate(60);
+}
+
+TEST(TTimeFields, UnknownKindCountsWholeUnits)
+{
+    TTime time(kTimeSeconds, 0, 0.0);
+    TTimeDomain odd;
+    ASSERT_TRUE(odd.setLinear(42, 0.5));
+    time = TTime(odd, 17.0);
+    const TTimeFields fields = fieldsOf(time);
+    EXPECT_EQ(fields.fieldCount(), 1);
+    EXPECT_EQ(fields.numbers[0], 17);
+    EXPECT_EQ(fields.getNumber(5), 0);
+}
+
+} // namespace
+} // namespace vorn

@@ -1,0 +1,237 @@
+// Tests of time as text: printed forms, typed entries, round trips in every format and the
+// refusal of bad text.
+#include "transport/ttimetext.h"
+
+#include "base/fstring.h"
+#include "transport/tests/testtracks.h"
+#include "transport/ttime.h"
+#include "transport/ttimefields.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace vorn {
+namespace {
+
+using testing::TestSignatureTrack;
+using testing::TestTempoTrack;
+
+std::string utf8(const String& text)
+{
+    std::string out;
+    for (int32_t i = 0; i < text.length(); i++)
+        out += static_cast<char>(text.getChar16(i));
+    return out;
+}
+
+std::string textOf(const TTime& time)
+{
+    String text;
+    time.toString(text);
+    return utf8(text);
+}
+
+String typed(const char* text)
+{
+    String s;
+    s.assign8(text);
+    return s;
+}
+
+struct TTimeText : ::testing::Test
+{
+    IPtr<TestTempoTrack> tempo = IPtr<TestTempoTrack>::adopt(new TestTempoTrack());
+    IPtr<TestSignatureTrack> signature =
+        IPtr<TestSignatureTrack>::adopt(new TestSignatureTrack({{0, 4, 4}, {1, 3, 4}, {3, 6, 8}}));
+    TTime ticks(double value) const { return TTime(tempo.get(), signature.get(), value); }
+    void TearDown() override
+    {
+        setTimeDisplayFlags(kFeetFromProjectStart);
+        setUserFrameRate(60);
+    }
+};
+
+TEST_F(TTimeText, PrintedForms)
+{
+    struct Case
+    {
+        TTime time;
+        const char* text;
+    };
+    const Case cases[] = {
+        {TTime(kTime25, 0, 3600.0 * 25.0), "1:00:00:00"},
+        {TTime(kTime25, 0, (2 * 86400.0 + 3600.0) * 25.0), "2 01:00:00:00"},
+        {ticks(1920.0 + 480.0), "2.02.01.000"},
+        {TTime(kTimeSeconds, 0, 2.5), "0:00:02.500"},
+        {TTime(kTime25, 0, -1.0), "-1 23:59:59:24"},
+        {TTime(kTime2997Drop, 0, 1800.0), "0:01:00;02"},
+        {TTime(kTimeFeet16, 0, 85.0), "2'05"},
+        {TTime(kTimeFeet35, 0, 4.0 * 35.0), "2+03"},
+        {TTime(kTimeSamples, 44100, 42.0), "0042"},
+        {TTime(kTimeSamples, 44100, -5.0), "-0005"},
+        {TTime(kTimeSamples, 44100, 1234567.0), "1234567"},
+        {TTime(kTime60, 0, 61.0), "0.00.01.01"},
+        {TTime(tempo.get(), signature.get(), 0.0), "1.01.01.000"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(textOf(c.time), c.text);
+}
+
+TEST_F(TTimeText, CompactMusicalTextIsNotPadded)
+{
+    TTimeFields fields(kTimeTicks);
+    toFields(fields, ticks(3360.0 + 480.0));
+    String text;
+    formatTimeFields(fields, true, text);
+    EXPECT_EQ(utf8(text), "3.2.1.0");
+}
+
+TEST_F(TTimeText, SubframesShowWhenTheDisplayFlagIsOn)
+{
+    setTimeDisplayFlags(kShowTimecodeSubframes);
+    EXPECT_EQ(textOf(TTime(kTime25, 0, 25.5)), "0:00:01:00.40");
+    EXPECT_EQ(textOf(TTime(kTimeFeet35, 0, 4.0 * 35.0 + 3.0)), "2+03:3");
+    TTime time(kTime25, 0, 0.0);
+    time.fromString(typed("0:00:01:00.40"));
+    EXPECT_EQ(time.getValue(), 25.5);
+}
+
+TEST_F(TTimeText, ASixDigitBarIsPrintedWholeAndReadBack)
+{
+    const double bar = 123455.0;
+    TTime time = ticks(signature->barToTicks(static_cast<int64_t>(bar), 0, 0.0));
+    EXPECT_EQ(textOf(time), "123456.01.01");
+    TTime back = ticks(0.0);
+    back.fromString(typed("123456.01.01"));
+    EXPECT_EQ(back.getValue(), time.getValue());
+}
+
+TEST_F(TTimeText, TypedEntriesFillTheLeastSignificantFieldsFirst)
+{
+    struct Case
+    {
+        int32_t kind;
+        const char* text;
+        double value;
+    };
+    const Case cases[] = {
+        {kTime25, "1", 1.0},
+        {kTime25, "12320", (60.0 + 23.0) * 25.0 + 20.0},
+        {kTime25, "1::00", 60.0 * 25.0},
+        {kTime25, " 1:00:00 ", 60.0 * 25.0},
+        {kTimeSamples, "-5", -5.0},
+        {kTimeSeconds, "1.5", 1.005},
+        {kTimeFeet16, "3'1", 121.0},
+        {kTime2997Drop, "1:00;00", 1800.0},
+    };
+    for (const Case& c : cases) {
+        TTime time(c.kind, 48000, 999.0);
+        time.fromString(typed(c.text));
+        EXPECT_DOUBLE_EQ(time.getValue(), c.value) << c.text;
+    }
+    TTime musical = ticks(999.0);
+    musical.fromString(typed("1"));
+    EXPECT_EQ(musical.getValue(), 0.0);
+    musical.fromString(typed("3.2"));
+    EXPECT_EQ(musical.getValue(), 3360.0 + 480.0);
+    musical.fromString(typed("-1"));
+    EXPECT_EQ(musical.getValue(), 0.0);
+    musical.fromString(typed("-2"));
+    EXPECT_EQ(musical.getValue(), -1920.0);
+    TTime bars(TTimeDomain(tempo.get(), signature.get(), kTimeBars), 0.0);
+    bars.fromString(typed("17"));
+    EXPECT_EQ(bars.getValue(), 17.0);
+    bars.fromString(typed("1.2"));
+    EXPECT_EQ(bars.getValue(), 17.0);
+}
+
+TEST_F(TTimeText, FromStringAnswersTheValueClampedToInt32)
+{
+    TTime time(kTimeSamples, 48000, 0.0);
+    EXPECT_EQ(time.fromString(typed("77")), 77);
+    EXPECT_EQ(time.fromString(typed("99999999999")), INT32_MAX);
+    EXPECT_EQ(time.fromString(typed("-99999999999")), INT32_MIN);
+}
+
+TEST_F(TTimeText, EveryFormatParsesWhatItPrints)
+{
+    const double seconds[] = {0.0, 0.04, 1.0, 59.96, 61.5, 3599.0, 3600.0, 86399.0, 90061.0, 200000.0, -0.04, -3601.0};
+    for (bool subframes : {false, true}) {
+        setTimeDisplayFlags(kFeetFromProjectStart | (subframes ? kShowTimecodeSubframes : 0));
+        for (int32_t kind = kTimeSeconds; kind < kTimeBars; kind++) {
+            for (double s : seconds) {
+                // A value at the format's resolution, so the text holds all of it.
+                TTime time(kind, 48000, TTime(TTimeDomain::secondsDomain(), s));
+                TTimeFields fields(kind);
+                toFields(fields, time);
+                int32_t first = 0;
+                int32_t last = 0;
+                fields.visibleRange(true, first, last);
+                for (int32_t i = last + 1; i < fields.fieldCount(); i++)
+                    fields.numbers[i] = 0;
+                ASSERT_TRUE(fromFields(fields, time));
+                const std::string text = textOf(time);
+                TTime back(kind, 48000, 123.0);
+                back.fromString(typed(text.c_str()));
+                EXPECT_NEAR(back.getValue(), time.getValue(), 1e-9 * std::max(1.0, std::fabs(time.getValue())))
+                    << "kind " << kind << " text " << text;
+            }
+        }
+    }
+    for (double t : {0.0, 30.0, 1920.0 + 3 * 480.0 + 2 * 120.0 + 7.0, 5520.0 + 240.0 * 5 + 119.0, -1.0, -5000.0}) {
+        const TTime time = ticks(t);
+        const std::string text = textOf(time);
+        TTime back = ticks(77.0);
+        back.fromString(typed(text.c_str()));
+        EXPECT_NEAR(back.getValue(), t, 1e-9) << text;
+    }
+}
+
+TEST_F(TTimeText, BadTextIsRefusedWithoutChangingTheValue)
+{
+    struct Case
+    {
+        int32_t kind;
+        const char* text;
+    };
+    const Case cases[] = {
+        {kTime25, ""},          {kTime25, "   "},        {kTime25, "-"},          {kTime25, "::"},
+        {kTime25, "abc"},       {kTime25, "1a"},         {kTime25, "1/2"},        {kTime25, "1 2 3 4 5 6 7"},
+        {kTime25, "1:75:00"},   {kTime25, "0:00:30"},    {kTime25, "25:00:00:00"}, {kTime25, "--1"},
+        {kTimeSamples, "1a2"},  {kTimeSamples, "1 2"},   {kTimeSeconds, "1:2:3:4.5.6"},
+        {kTimeSeconds, "1:60.000"}, {kTimeFeet16, "1'40"}, {kTimeFeet35, "1+16"}, {kTime2997Drop, "0:30"},
+        {kTimeSamples, "1234567890123456789012"}, {kTime25, "12345"},
+    };
+    for (const Case& c : cases) {
+        TTime time(c.kind, 48000, 5.0);
+        time.fromString(typed(c.text));
+        EXPECT_EQ(time.getValue(), 5.0) << c.kind << " '" << c.text << "'";
+        TTimeFields fields(c.kind);
+        fields.numbers[0] = 3;
+        EXPECT_FALSE(parseTimeFields(typed(c.text), fields)) << c.text;
+        EXPECT_EQ(fields.numbers[0], 3) << c.text;
+    }
+    for (const char* text : {"1.17", "1.1.5", "1.1.1.120", "1.1.1.1.1", "x"}) {
+        TTime musical = ticks(480.0);
+        musical.fromString(typed(text));
+        EXPECT_EQ(musical.getValue(), 480.0) << text;
+    }
+}
+
+TEST_F(TTimeText, FormatNames)
+{
+    EXPECT_EQ(utf8(String().assign16(timeFormatName(kTimeTicks))), "Bars+Beats");
+    EXPECT_EQ(utf8(String().assign16(timeFormatName(kTime2997Drop))), "29.97 dfps");
+    EXPECT_EQ(utf8(String().assign16(timeFormatName(kTimeBars))), "");
+    EXPECT_EQ(utf8(String().assign16(timeFormatName(-3))), "");
+    EXPECT_EQ(utf8(String().assign16(timeFormatName(kTimeUser))), "60 fps (User)");
+    ASSERT_TRUE(setUserFrameRate(48));
+    EXPECT_EQ(utf8(String().assign16(timeFormatName(kTimeUser))), "48 fps (User)");
+    EXPECT_EQ(utf8(String().assign16(timeFormatGroupName(kTime2398))), "Timecode");
+    EXPECT_EQ(utf8(String().assign16(timeFormatGroupName(kTimeUser))), "48 fps (User)");
+    EXPECT_EQ(utf8(String().assign16(timeFormatGroupName(kTimeSamples))), "Samples");
+}
+
+} // namespace
+} // namespace vorn

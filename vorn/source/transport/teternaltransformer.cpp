@@ -1,0 +1,217 @@
+// TEternalToProjectTransformer: engine time to project time by offset or through the installed
+// transformer, and the project slices of an engine interval.
+#include "transport/teternaltransformer.h"
+
+#include "base/fuid.h"
+#include "transport/tgtransport.h"
+
+#include <cmath>
+
+namespace vorn {
+
+namespace {
+
+TEternalToProjectTransformer* gTransformer = nullptr;
+
+// Holds the shared lock for the scope.
+class ReadLock
+{
+public:
+    explicit ReadLock(FRwLock& lock) : lock_(lock) { lock_.lockRead(); }
+    ~ReadLock() { lock_.unlockRead(); }
+    ReadLock(const ReadLock&) = delete;
+    ReadLock& operator=(const ReadLock&) = delete;
+
+private:
+    FRwLock& lock_;
+};
+
+class WriteLock
+{
+public:
+    explicit WriteLock(FRwLock& lock) : lock_(lock) { lock_.lockWrite(); }
+    ~WriteLock() { lock_.unlockWrite(); }
+    WriteLock(const WriteLock&) = delete;
+    WriteLock& operator=(const WriteLock&) = delete;
+
+private:
+    FRwLock& lock_;
+};
+
+} // namespace
+
+const FUID& IEternalTransformer::iid()
+{
+    static const FUID& id = lastingIdentifier(FUID::fromInts(0xEB0BF7AC, 0x2DA04056, 0xB40BF382, 0xD49442D1));
+    return id;
+}
+
+TEternalToProjectTransformer* TEternalToProjectTransformer::instance()
+{
+    if (!gTransformer && !isShuttingDown()) {
+        gTransformer = new TEternalToProjectTransformer();
+        addSingleton(&gTransformer);
+    }
+    return gTransformer;
+}
+
+TEternalToProjectTransformer::~TEternalToProjectTransformer()
+{
+    if (default_)
+        default_->release();
+    if (current_)
+        current_->release();
+}
+
+bool TEternalToProjectTransformer::usesPlainMapping() const
+{
+    if (!current_)
+        return true;
+    TGTransport* transport = TGTransport::instance();
+    return transport && transport->state == kTransportJog;
+}
+
+double TEternalToProjectTransformer::eternalToProject(double engineTime, const TTimeDomain& domain)
+{
+    ReadLock guard(lock_);
+    if (usesPlainMapping())
+        return engineTime - offset_.getValueIn(domain);
+    return current_->eternalToProject(engineTime, domain);
+}
+
+bool TEternalToProjectTransformer::isValidRange(double from, double to, const TTimeDomain& domain)
+{
+    if (!(from < to))
+        return false;
+    const double tolerance =
+        domain.getKind() == kTimeSamples ? 1.0 : TTime(TTimeDomain::secondsDomain(), 0.000005).getValueIn(domain);
+    return std::fabs(to - from) >= tolerance;
+}
+
+bool TEternalToProjectTransformer::getProjectSlices(double from, double to, const TTimeDomain& domain,
+                                                    TProjectSlices& slices)
+{
+    if (!isValidRange(from, to, domain))
+        return false;
+    ReadLock guard(lock_);
+    if (usesPlainMapping()) {
+        const double offset = offset_.getValueIn(domain);
+        return slices.add(TProjectSlice(from - offset, to - offset, offset));
+    }
+    return current_->getProjectSlices(from, to, domain, slices);
+}
+
+void TEternalToProjectTransformer::setTransformer(IEternalTransformer* transformer)
+{
+    TGTransport* transport = TGTransport::instance();
+    FScopedLock listeners(transport ? &transport->listenerLock() : nullptr);
+    {
+        WriteLock guard(lock_);
+        if (current_)
+            current_->release();
+        current_ = transformer ? transformer : default_;
+        if (current_) {
+            current_->resync(true);
+            current_->addRef();
+        }
+        if (transport)
+            resyncOffset();
+    }
+    if (transformer)
+        changed(kMsgChanged);
+}
+
+void TEternalToProjectTransformer::setDefaultTransformer(IEternalTransformer* transformer)
+{
+    WriteLock guard(lock_);
+    if (transformer)
+        transformer->addRef();
+    if (default_)
+        default_->release();
+    default_ = transformer;
+}
+
+IEternalTransformer* TEternalToProjectTransformer::getTransformer()
+{
+    ReadLock guard(lock_);
+    if (current_)
+        current_->addRef();
+    return current_;
+}
+
+void TEternalToProjectTransformer::resyncOffset()
+{
+    if (TGTransport* transport = TGTransport::instance())
+        offset_.setValue(transport->getEnginePosition().getSeconds() - transport->getPosition().getSeconds());
+}
+
+void TEternalToProjectTransformer::resync(bool flag)
+{
+    WriteLock guard(lock_);
+    if (current_)
+        current_->resync(flag);
+    else
+        resyncOffset();
+}
+
+int32_t TEternalToProjectTransformer::getChangeCount()
+{
+    ReadLock guard(lock_);
+    return current_ ? current_->getChangeCount() : -1;
+}
+
+bool TEternalToProjectTransformer::hasChanged(int32_t& lastSeen)
+{
+    const int32_t count = getChangeCount();
+    if (count == lastSeen)
+        return false;
+    lastSeen = count;
+    return true;
+}
+
+double TEternalToProjectTransformer::getOffset()
+{
+    ReadLock guard(lock_);
+    return offset_.getValue();
+}
+
+void TEternalToProjectTransformer::notifyLocateTarget(TTime& target)
+{
+    if (current_)
+        current_->notifyLocateTarget(target);
+}
+
+void TEternalToProjectTransformer::notifyBoundaryPassed()
+{
+    if (current_)
+        current_->notifyBoundaryPassed();
+}
+
+double TEternalToProjectTransformer::getSegmentStart(const TTimeDomain& domain)
+{
+    return current_ ? current_->getSegmentStart(domain) : 0.0;
+}
+
+double TEternalToProjectTransformer::getSegmentEnd(const TTimeDomain& domain)
+{
+    return current_ ? current_->getSegmentEnd(domain) : -1.0;
+}
+
+void TEternalToProjectTransformer::notifyJogPosition(TTime& position)
+{
+    if (current_)
+        current_->notifyJogPosition(position);
+}
+
+void TEternalToProjectTransformer::mapExternalTime(TTime& time)
+{
+    if (current_)
+        current_->mapExternalTime(time);
+}
+
+bool TEternalToProjectTransformer::skipToNextSegment()
+{
+    return current_ ? current_->skipToNextSegment() : false;
+}
+
+} // namespace vorn

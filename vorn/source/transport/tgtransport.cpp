@@ -1,0 +1,896 @@
+// TGTransport: the command queue and its interpreter, the clock tick through the project slices,
+// periodic tasks and wake-ups.
+#include "transport/tgtransport.h"
+
+#include "collect/fmessage.h"
+#include "transport/tclock.h"
+#include "transport/tcycletransformer.h"
+#include "transport/teternaltransformer.h"
+#include "tempobeat/itempotrack.h"
+#include "transport/treferenceclock.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+namespace vorn {
+
+namespace {
+
+std::atomic<TGTransport*> gTransport{nullptr};
+
+// Engine time advances in steps of at most this many seconds, whatever the tick's delay.
+constexpr double kStep = 0.01;
+
+int64_t microsecondCounter()
+{
+    using namespace std::chrono;
+    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+} // namespace
+
+TGTransport::TGTransport(ITimerSource* source) : referenceClock_(new TReferenceClock()), source_(source)
+{
+    wakeupCursor_ = wakeups_.end();
+    setTracks(nullptr, nullptr);
+    gTransport.store(this);
+}
+
+TGTransport::~TGTransport()
+{
+    changed(kMsgDestroyed);
+    shutdown();
+    referenceClock_->release();
+    if (tempoTrack_)
+        tempoTrack_->release();
+    if (signatureTrack_)
+        signatureTrack_->release();
+    TGTransport* self = this;
+    gTransport.compare_exchange_strong(self, nullptr);
+}
+
+TGTransport* TGTransport::instance()
+{
+    return gTransport.load();
+}
+
+bool TGTransport::initialise()
+{
+    if (TEternalToProjectTransformer* mapping = TEternalToProjectTransformer::instance()) {
+        TCycleTransformer* cycle = new TCycleTransformer();
+        mapping->setDefaultTransformer(cycle);
+        mapping->setTransformer(cycle);
+        cycle->release();
+    }
+    position_.setValue(0.0);
+    enginePosition_.setValue(0.0);
+    if (!clock_) {
+        clock_ = new TGTransportClock(this, 0.01, source_);
+        clock_->start();
+    }
+    tickStamp_ = microsecondCounter();
+    clockTime_.setValue(clock_->getTime());
+    leadTime_.store(TTransport::getLatency());
+    FScopedLock guard(taskLock_);
+    realignTasks(clockTasks_, clockTime_.getValue());
+    return clock_ != nullptr;
+}
+
+bool TGTransport::shutdown()
+{
+    if (TEternalToProjectTransformer* mapping = TEternalToProjectTransformer::instance()) {
+        mapping->setDefaultTransformer(nullptr);
+        mapping->setTransformer(nullptr);
+    }
+    if (clock_) {
+        clock_->release();
+        clock_ = nullptr;
+    }
+    return true;
+}
+
+void TGTransport::setReferenceClock(IRefClock* clock)
+{
+    FScopedLock guard(taskLock_);
+    referenceClock_->release();
+    referenceClock_ = clock ? clock : new TReferenceClock();
+}
+
+double TGTransport::systemToEngineTime(double time) const
+{
+    return state == kTransportOffline ? time : referenceClock_->systemToEngine(time);
+}
+
+double TGTransport::engineToSystemTime(double time) const
+{
+    return state == kTransportOffline ? time : referenceClock_->engineToSystem(time);
+}
+
+double TGTransport::engineToProjectTime(double time) const
+{
+    TEternalToProjectTransformer* mapping = TEternalToProjectTransformer::instance();
+    return mapping ? mapping->eternalToProject(time, TTimeDomain::secondsDomain()) : time;
+}
+
+double TGTransport::getClockTime() const
+{
+    return state == kTransportOffline ? enginePosition_.getValue() : clockTime_.getValue();
+}
+
+bool TGTransport::setTracks(ITempoTrack* tempoTrack, ISignatureTrack* signatureTrack)
+{
+    {
+        FScopedLock guard(taskLock_);
+        ITempoTrack* tempo = tempoTrack;
+        if (tempo)
+            tempo->addRef();
+        else
+            tempo = createDefaultTempoTrack();
+        ISignatureTrack* signature = signatureTrack;
+        if (signature)
+            signature->addRef();
+        else
+            signature = createDefaultSignatureTrack();
+        if (tempoTrack_)
+            tempoTrack_->release();
+        if (signatureTrack_)
+            signatureTrack_->release();
+        tempoTrack_ = tempo;
+        signatureTrack_ = signature;
+        // Without both tracks the musical domain stays as it was: a domain needs both.
+        if (tempo && signature) {
+            musicalDomain_.setTracks(tempo, signature);
+            if (displayDomain_.isMusical())
+                displayDomain_ = musicalDomain_;
+            musicalPosition_.convertTo(musicalDomain_);
+        }
+    }
+    changed(kMsgChanged);
+    return true;
+}
+
+float TGTransport::getTempo(double seconds) const
+{
+    return tempoTrack_ ? tempoTrack_->getTempoAtSeconds(seconds) : 0.0f;
+}
+
+double TGTransport::secondsToTicks(double seconds) const
+{
+    return tempoTrack_ ? tempoTrack_->secondsToTicks(seconds) : 0.0;
+}
+
+double TGTransport::ticksToSeconds(double ticks) const
+{
+    return tempoTrack_ ? tempoTrack_->ticksToSeconds(ticks) : 0.0;
+}
+
+bool TGTransport::getSignatureAtBar(int32_t bar, int32_t& numerator, int32_t& denominator) const
+{
+    if (!signatureTrack_)
+        return false;
+    BarInfo info;
+    if (!signatureTrack_->barInfo(signatureTrack_->barToTicks(bar, 0, 0.0), info))
+        return false;
+    numerator = info.numerator;
+    denominator = info.denominator;
+    return true;
+}
+
+void TGTransport::setDisplayDomainKind(int32_t kind)
+{
+    if (kind == kTimeTicks && musicalDomain_.isMusical()) {
+        displayDomain_ = musicalDomain_;
+        musicalLocators_ = true;
+    } else {
+        displayDomain_.setKind(kind == kTimeTicks ? kTimeSeconds : kind, sampleRate_);
+        musicalLocators_ = false;
+    }
+    changed(kMsgChanged);
+}
+
+bool TGTransport::setSampleRate(double rate)
+{
+    if (!(std::isfinite(rate) && rate > 0.0))
+        return false;
+    if (rate != sampleRate_) {
+        sampleRate_ = rate;
+        if (displayDomain_.getKind() == kTimeSamples)
+            displayDomain_.setKind(kTimeSamples, rate);
+        changed(kMsgChanged);
+    }
+    return true;
+}
+
+double TGTransport::getSampleRateFactor() const
+{
+    return vorn::getSampleRateFactor();
+}
+
+void TGTransport::setSampleRateFactor(double factor)
+{
+    if (factor == vorn::getSampleRateFactor() || !vorn::setSampleRateFactor(factor))
+        return;
+    setDisplayDomainKind(musicalLocators_ ? kTimeTicks : displayDomain_.getKind());
+}
+
+bool TGTransport::setFrameRateKind(int32_t kind)
+{
+    frameRateKind_ = kind;
+    changed(kMsgChanged);
+    return true;
+}
+
+void TGTransport::updateMusicalPosition()
+{
+    if (tempoTrack_ && phase_.load() == kRunning && musicalDomain_.isMusical())
+        musicalPosition_.setValue(tempoTrack_->secondsToTicks(position_.getValue()));
+}
+
+void TGTransport::computeLeadTime()
+{
+    leadTime_.store(std::max(TTransport::getLatency() + 0.1, 0.2));
+}
+
+void TGTransport::queue(std::initializer_list<TCommand> commands, int32_t request)
+{
+    FScopedLock guard(commandLock_);
+    for (const TCommand& command : commands)
+        commands_.push_back(command);
+    requestedState_.store(request);
+}
+
+void TGTransport::runCommandsIfOffline()
+{
+    if (state == kTransportOffline)
+        runCommands();
+}
+
+bool TGTransport::start()
+{
+    computeLeadTime();
+    queue({{kCommandStart, 0.0}}, kRequestStart);
+    runCommandsIfOffline();
+    return true;
+}
+
+bool TGTransport::stop()
+{
+    if (deviceRecordLock_.load())
+        return false;
+    computeLeadTime();
+    queue({{kCommandStop, 0.0}}, kRequestStop);
+    runCommandsIfOffline();
+    return true;
+}
+
+bool TGTransport::locate(const TTime& position)
+{
+    const double seconds = position.getSeconds();
+    {
+        FScopedLock guard(commandLock_);
+        commands_.push_back({kCommandStop, 0.0});
+        commands_.push_back({kCommandLocate, seconds});
+        locateTarget_.setValue(seconds);
+        requestedState_.store(kRequestLocate);
+    }
+    runCommandsIfOffline();
+    return true;
+}
+
+void TGTransport::setLocators(const TTime& left, const TTime& right)
+{
+    FScopedLock guard(taskLock_);
+    rightLocator_.assignConverted(right);
+    leftLocator_.assignConverted(left);
+    if (TEternalToProjectTransformer* mapping = TEternalToProjectTransformer::instance())
+        mapping->resync(false);
+    cycleActive_ = installedCycleMode() != TCycleTransformer::kPlain;
+    TTransport::setLocators(leftLocator_, rightLocator_);
+}
+
+void TGTransport::setCycleOn(bool on)
+{
+    if (recording_.load() || on == cycleOn_)
+        return;
+    {
+        FScopedLock guard(taskLock_);
+        TEternalToProjectTransformer* mapping = TEternalToProjectTransformer::instance();
+        if (on && mapping)
+            mapping->setTransformer(nullptr);
+        cycleOn_ = on;
+        if (position_.isLess(rightLocator_))
+            setLocators(TTime(leftLocator_), TTime(rightLocator_));
+    }
+    changed(kMsgChanged);
+}
+
+bool TGTransport::isSkipActive() const
+{
+    return isCycleActive() && leftLocator_.isGreater(rightLocator_);
+}
+
+bool TGTransport::isPlayOrderActive()
+{
+    TEternalToProjectTransformer* mapping = TEternalToProjectTransformer::instance();
+    IEternalTransformer* installed = mapping ? mapping->getTransformer() : nullptr;
+    if (!installed)
+        return false;
+    CmObject* object = toCmObject(installed);
+    const bool playOrder = object && (object->isA("TPlayOrderTrackEngine") || object->isA("TPlayOrderEngine"));
+    installed->release();
+    return playOrder;
+}
+
+bool TGTransport::addRecord(IRecord* recorder)
+{
+    FScopedLock guard(recordLock_);
+    return recorders_.add(recorder);
+}
+
+bool TGTransport::removeRecord(IRecord* recorder)
+{
+    FScopedLock guard(recordLock_);
+    return recorders_.remove(recorder);
+}
+
+bool TGTransport::startRecording()
+{
+    if (state != kTransportOwnClock)
+        return false;
+    FScopedLock guard(recordLock_);
+    recording_.store(true);
+    for (auto* node = recorders_.firstNode(); node; node = node->next)
+        node->item->startRecord();
+    deferUpdate(kMsgChanged);
+    return true;
+}
+
+bool TGTransport::stopRecording()
+{
+    if (deviceRecordLock_.load())
+        return false;
+    if (!recording_.load() && !preRecording_.load())
+        return false;
+    recording_.store(false);
+    preRecording_.store(false);
+    FScopedLock guard(recordLock_);
+    for (auto* node = recorders_.firstNode(); node; node = node->next)
+        node->item->stopRecord();
+    deferUpdate(kMsgChanged);
+    return true;
+}
+
+void TGTransport::stopRecordingIfOn()
+{
+    if (recording_.load())
+        stopRecording();
+}
+
+bool TGTransport::queueStartRecording()
+{
+    queue({{kCommandStartRecording, 0.0}}, requestedState_.load());
+    return true;
+}
+
+bool TGTransport::queueStopRecording()
+{
+    if (deviceRecordLock_.load())
+        return false;
+    queue({{kCommandStopRecording, 0.0}}, requestedState_.load());
+    return true;
+}
+
+int64_t TGTransport::notify(FMessage* message)
+{
+    if (message && message->isId("PreRecording"))
+        preRecording_.store(true);
+    return 0;
+}
+
+void TGTransport::wakeup(int32_t code, double time)
+{
+    if (code == kPunchInCode)
+        startRecording();
+    else if (code == kPunchOutCode && !isCycleActive())
+        stopRecording();
+}
+
+void TGTransport::armPunch(TWakeup*& armed, bool on, const TTime& time, int32_t code)
+{
+    if (armed)
+        removeWakeup(armed);
+    armed = on ? addWakeup(this, code, time.getValue(), false) : nullptr;
+}
+
+void TGTransport::setPunchInOn(bool on)
+{
+    punchInOn_ = on;
+    armPunch(punchInWakeup_, on, punchInTime_, kPunchInCode);
+}
+
+void TGTransport::setPunchOutOn(bool on)
+{
+    punchOutOn_ = on;
+    armPunch(punchOutWakeup_, on, punchOutTime_, kPunchOutCode);
+}
+
+void TGTransport::setPunchInTime(const TTime& time)
+{
+    punchInTime_.assignConverted(time);
+    armPunch(punchInWakeup_, punchInOn_, punchInTime_, kPunchInCode);
+}
+
+void TGTransport::setPunchOutTime(const TTime& time)
+{
+    punchOutTime_.assignConverted(time);
+    armPunch(punchOutWakeup_, punchOutOn_, punchOutTime_, kPunchOutCode);
+}
+
+void TGTransport::recordAt(const TTime& time)
+{
+    recordStartTime_.assignConverted(time);
+    if (punchInWakeup_)
+        removeWakeup(punchInWakeup_);
+    punchInWakeup_ = addWakeup(this, kPunchInCode, recordStartTime_.getValue(), true);
+}
+
+bool TGTransport::setState(int32_t newState)
+{
+    TTransport::setState(newState);
+    FScopedLock guard(taskLock_);
+    realignTasks(clockTasks_, newState == kTransportOffline ? enginePosition_.getValue() : clockTime_.getValue());
+    return true;
+}
+
+bool TGTransport::startAt(double systemTime, const TTime& position)
+{
+    if (state == kTransportOffline)
+        return true;
+    const double p = position.getSeconds();
+    startTime_ = p < 0.0 ? systemTime - p : systemTime;
+    {
+        FScopedLock guard(commandLock_);
+        commands_.push_back({kCommandStop, 0.0});
+        commands_.push_back({kCommandLocate, std::max(p, 0.0)});
+        commands_.push_back({kCommandStartAt, 0.0});
+        locateTarget_.setValue(std::max(p, 0.0));
+        requestedState_.store(kRequestStart);
+    }
+    return true;
+}
+
+void TGTransport::relocate(const TTime* time)
+{
+    const int32_t requested = requestedState_.load();
+    if (phase_.load() == kLocated) {
+        phase_.store(kStopped);
+        requestedState_.store(kRequestStop);
+    }
+    if (time)
+        locate(*time);
+    else if (requested == kRequestLocate)
+        locate(TTime(locateTarget_));
+    else
+        locate(TTime(position_));
+}
+
+void TGTransport::restart()
+{
+    const bool wasStarting = requestedState_.load() == kRequestStart;
+    if (phase_.load() != kRunning) {
+        locate(TTime(position_));
+        if (wasStarting)
+            start();
+        return;
+    }
+    const double lead = leadTime_.load();
+    double e = enginePosition_.getValue();
+    double p = e;
+    TProjectSlices slices;
+    if (TEternalToProjectTransformer* mapping = TEternalToProjectTransformer::instance())
+        mapping->getProjectSlices(e, e + lead, TTimeDomain::secondsDomain(), slices);
+    const int32_t count = slices.total();
+    if (count >= 1) {
+        const TProjectSlice& last = slices[count - 1];
+        p = last.start;
+        if (count >= 2)
+            e -= last.end - last.start;
+    }
+    locate(TTime(TTimeDomain::secondsDomain(), p));
+    const double s = state == kTransportOffline ? e : referenceClock_->engineToSystem(e);
+    startAt(s + lead, TTime(TTimeDomain::secondsDomain(), p + lead));
+}
+
+void TGTransport::locateNow(const TTime& time)
+{
+    const bool wasStarting = requestedState_.load() == kRequestStart;
+    {
+        FScopedLock guard(taskLock_);
+        locate(time);
+        runCommands();
+    }
+    if (wasStarting)
+        start();
+}
+
+void TGTransport::waitForCommands()
+{
+    using namespace std::chrono;
+    const auto deadline = steady_clock::now() + milliseconds(5000);
+    while (hasPendingCommands() && steady_clock::now() < deadline)
+        std::this_thread::sleep_for(milliseconds(5));
+}
+
+bool TGTransport::hasPendingCommands()
+{
+    FScopedLock guard(commandLock_);
+    return !commands_.empty();
+}
+
+void TGTransport::setAutoStop(double engineTime, bool locateAfter)
+{
+    if (state == kTransportOffline) {
+        autoStopTime_ = -1.0;
+        locateAfterAutoStop_ = false;
+        return;
+    }
+    autoStopTime_ = engineTime;
+    locateAfterAutoStop_ = locateAfter;
+}
+
+void TGTransport::runCommands()
+{
+    for (;;) {
+        int32_t kind = 0;
+        {
+            FScopedLock guard(commandLock_);
+            if (commands_.empty())
+                return;
+            kind = commands_.front().kind;
+        }
+        switch (kind) {
+        case kCommandStop:
+            executeStop();
+            break;
+        case kCommandStart:
+            executeStart();
+            break;
+        case kCommandStartAt:
+            executeStartAt();
+            break;
+        case kCommandLocate:
+            executeLocate();
+            break;
+        case kCommandStartRecording:
+            startRecording();
+            break;
+        case kCommandStopRecording:
+            stopRecording();
+            break;
+        default:
+            break;
+        }
+        FScopedLock guard(commandLock_);
+        if (!commands_.empty())
+            commands_.pop_front();
+    }
+}
+
+void TGTransport::executeStop()
+{
+    const int32_t phase = phase_.load();
+    if ((phase != kStarted && phase != kRunning) || deviceRecordLock_.load())
+        return;
+    stopRecordingIfOn();
+    TTransport::stop();
+    removeOneShotWakeups();
+    phase_.store(kStopped);
+    deferUpdate(kMsgChanged);
+}
+
+void TGTransport::executeStart()
+{
+    if (phase_.load() != kLocated) {
+        // A start that finds the transport not located first locates to where it stands.
+        FScopedLock guard(commandLock_);
+        const TCommand restartCommands[] = {
+            {kCommandStop, 0.0}, {kCommandLocate, position_.getValue()}, {kCommandStart, 0.0}};
+        commands_.insert(commands_.begin() + 1, std::begin(restartCommands), std::end(restartCommands));
+        requestedState_.store(kRequestStart);
+        return;
+    }
+    startTime_ = leadTime_.load() + clockTime_.getValue();
+    referenceClock_->setReference(startTime_, position_.getValue());
+    TTransport::start();
+    phase_.store(kStarted);
+}
+
+void TGTransport::executeStartAt()
+{
+    if (phase_.load() != kLocated)
+        return;
+    referenceClock_->setReference(startTime_, locateTarget_.getValue());
+    TTransport::start();
+    phase_.store(kStarted);
+}
+
+void TGTransport::executeLocate()
+{
+    double target = 0.0;
+    {
+        // Only the newest locate of a burst is carried out, with what follows it.
+        FScopedLock guard(commandLock_);
+        auto last = commands_.begin();
+        for (auto at = commands_.begin(); at != commands_.end(); ++at) {
+            if (at->kind == kCommandLocate)
+                last = at;
+        }
+        commands_.erase(commands_.begin(), last);
+        target = commands_.front().value;
+    }
+    const int32_t phase = phase_.load();
+    const bool cycleShouldBeActive = cycleOn_ && position_.isLess(rightLocator_);
+    if (!(phase == kStopped || (phase == kLocated && target != position_.getValue())
+          || cycleActive_ != cycleShouldBeActive))
+        return;
+    stopRecordingIfOn();
+    const TTime t(TTimeDomain::secondsDomain(), target);
+    musicalPosition_.assignConverted(t);
+    position_.setValue(target);
+    enginePosition_.setValue(target);
+    if (TEternalToProjectTransformer* mapping = TEternalToProjectTransformer::instance())
+        mapping->resync(state != kTransportJog);
+    cycleActive_ = installedCycleMode() != TCycleTransformer::kPlain;
+    {
+        FScopedLock guard(taskLock_);
+        realignTasks(secondsTasks_, target);
+        realignTasks(musicalTasks_, musicalPosition_.getValue());
+        if (state == kTransportOffline)
+            realignTasks(clockTasks_, target);
+    }
+    TTransport::prepareLocate(t);
+    TTransport::locate(t);
+    TTransport::locateDone();
+    resetWakeupCursor();
+    phase_.store(kLocated);
+    deferUpdate(kMsgChanged);
+}
+
+void TGTransport::stopAtAutoStop()
+{
+    stopRecordingIfOn();
+    requestedState_.store(kRequestStop);
+    TTransport::stop();
+    removeOneShotWakeups();
+    phase_.store(kStopped);
+    if (locateAfterAutoStop_) {
+        FScopedLock guard(commandLock_);
+        commands_.push_back({kCommandLocate, autoStopTime_});
+        autoStopTime_ = -1.0;
+        requestedState_.store(kRequestLocate);
+    }
+    deferUpdate(kMsgChanged);
+}
+
+void TGTransport::tick()
+{
+    if (state == kTransportOffline)
+        return;
+    FScopedLock guard(taskLock_);
+    if (hasPendingCommands())
+        runCommands();
+    if (phase_.load() == kStopped && locateAfterAutoStop_)
+        autoStopTime_ = -1.0;
+    tickStamp_ = microsecondCounter();
+    clockTime_.setValue(clock_ ? clock_->getTime() : 0.0);
+
+    if (phase_.load() == kStarted && clockTime_.getValue() > startTime_) {
+        phase_.store(kRunning);
+        deferUpdate(kMsgChanged);
+    }
+    if (phase_.load() == kRunning) {
+        const double target = referenceClock_->systemToEngine(clockTime_.getValue());
+        TProjectSlices slices;
+        TEternalToProjectTransformer* mapping = TEternalToProjectTransformer::instance();
+        if (mapping)
+            mapping->getProjectSlices(enginePosition_.getValue(), target, TTimeDomain::secondsDomain(), slices);
+        for (int32_t i = 0; i < slices.total(); i++) {
+            const TProjectSlice slice = slices[i];
+            if (slice.differsFromStart(position_.getValue())) {
+                // Cycle recording goes on across the loop; a skip or a play order ends it.
+                if (recording_.load() && (isSkipActive() || isPlayOrderActive()))
+                    stopRecording();
+                position_.setValue(slice.start);
+                updateMusicalPosition();
+                realignTasks(musicalTasks_, musicalPosition_.getValue());
+                TTransport::jump();
+                if (i == 0 && mapping)
+                    mapping->notifyBoundaryPassed();
+            }
+            const double end = slice.end + slice.offset;
+            while (enginePosition_.getValue() < end) {
+                const double step = std::min(end - enginePosition_.getValue(), kStep);
+                position_.setValue(position_.getValue() + step);
+                enginePosition_.setValue(enginePosition_.getValue() + step);
+                tickStamp_ = microsecondCounter();
+                if (autoStopTime_ > 0.0 && autoStopTime_ < enginePosition_.getValue()) {
+                    stopAtAutoStop();
+                    return;
+                }
+                updateMusicalPosition();
+                runTasks(secondsTasks_, enginePosition_.getValue());
+                runTasks(musicalTasks_, musicalPosition_.getValue());
+            }
+            if (slice.endsAtLoopEnd() && mapping)
+                mapping->notifyBoundaryPassed();
+        }
+        fireWakeups(enginePosition_.getValue(), true);
+    }
+    runTasks(clockTasks_, clockTime_.getValue());
+}
+
+void TGTransport::advanceOffline(double engineTime)
+{
+    FScopedLock guard(taskLock_);
+    if (engineTime > enginePosition_.getValue()) {
+        TProjectSlices slices;
+        if (TEternalToProjectTransformer* mapping = TEternalToProjectTransformer::instance())
+            mapping->getProjectSlices(enginePosition_.getValue(), engineTime, TTimeDomain::secondsDomain(), slices);
+        for (int32_t i = 0; i < slices.total(); i++) {
+            const TProjectSlice slice = slices[i];
+            if (slice.differsFromStart(position_.getValue()))
+                position_.setValue(slice.start);
+            const double end = slice.end + slice.offset;
+            while (enginePosition_.getValue() < end) {
+                const double step = std::min(end - enginePosition_.getValue(), kStep);
+                position_.setValue(position_.getValue() + step);
+                enginePosition_.setValue(enginePosition_.getValue() + step);
+                updateMusicalPosition();
+                runTasks(secondsTasks_, enginePosition_.getValue());
+                runTasks(musicalTasks_, musicalPosition_.getValue());
+                fireWakeups(enginePosition_.getValue(), false);
+            }
+        }
+    }
+    runTasks(clockTasks_, enginePosition_.getValue());
+}
+
+void TGTransport::runTasks(TaskList& tasks, double time)
+{
+    for (const std::unique_ptr<TTask>& task : tasks) {
+        while (task->next <= time) {
+            task->next = task->period + time;
+            task->target->wakeup(task->id, time);
+        }
+    }
+}
+
+void TGTransport::realignTasks(TaskList& tasks, double time)
+{
+    for (const std::unique_ptr<TTask>& task : tasks)
+        task->next = time - std::fmod(time, task->period);
+}
+
+TGTransport::TaskList* TGTransport::listOf(const TTask& task)
+{
+    if (task.timing == 0)
+        return task.clockBased ? nullptr : &musicalTasks_;
+    return task.clockBased ? &clockTasks_ : &secondsTasks_;
+}
+
+TGTransport::TTask* TGTransport::addTask(IWakeup* target, int32_t id, double period, int32_t timing, bool clockBased)
+{
+    // A period that is not positive would never leave the task's repeat loop.
+    if (!target || !(period > 0.0))
+        return nullptr;
+    auto task = std::make_unique<TTask>(TTask{target, id, timing, 0.0, period, clockBased});
+    FScopedLock guard(taskLock_);
+    task->next = timing == 0 ? musicalPosition_.getValue() : (clockBased ? clockTime_.getValue() : position_.getValue());
+    TTask* made = task.get();
+    if (TaskList* list = listOf(*made))
+        list->push_back(std::move(task));
+    else
+        unlisted_.push_back(std::move(task));
+    return made;
+}
+
+bool TGTransport::removeTask(TTask* task)
+{
+    if (!task)
+        return false;
+    FScopedLock guard(taskLock_);
+    for (TaskList* list : {&musicalTasks_, &secondsTasks_, &clockTasks_, &unlisted_}) {
+        auto found = std::find_if(list->begin(), list->end(), [&](const auto& held) { return held.get() == task; });
+        if (found != list->end()) {
+            list->erase(found);
+            return true;
+        }
+    }
+    return false;
+}
+
+void TGTransport::setTaskPeriod(TTask* task, double period)
+{
+    if (!task)
+        return;
+    FScopedLock guard(taskLock_);
+    task->next = -1.0;
+    if (period > 0.0)
+        task->period = period;
+}
+
+TGTransport::TWakeup* TGTransport::addWakeup(IWakeup* target, int32_t code, double time, bool oneShot)
+{
+    if (!target)
+        return nullptr;
+    auto wakeup = std::make_unique<TWakeup>(TWakeup{target, code, time, oneShot});
+    TWakeup* made = wakeup.get();
+    FScopedLock guard(wakeupLock_);
+    auto at = std::find_if(wakeups_.begin(), wakeups_.end(), [&](const auto& held) { return held->time > time; });
+    wakeups_.insert(at, std::move(wakeup));
+    resetWakeupCursor();
+    return made;
+}
+
+bool TGTransport::removeWakeup(TWakeup* wakeup)
+{
+    FScopedLock guard(wakeupLock_);
+    auto found = std::find_if(wakeups_.begin(), wakeups_.end(), [&](const auto& held) { return held.get() == wakeup; });
+    if (found == wakeups_.end())
+        return true;
+    if (found == wakeupCursor_)
+        ++wakeupCursor_;
+    forgetWakeup(wakeup);
+    wakeups_.erase(found);
+    return true;
+}
+
+void TGTransport::fireWakeups(double until, bool inclusive)
+{
+    FScopedLock guard(wakeupLock_);
+    while (wakeupCursor_ != wakeups_.end()) {
+        TWakeup& wakeup = **wakeupCursor_;
+        if (inclusive ? wakeup.time > until : wakeup.time >= until)
+            break;
+        wakeup.target->wakeup(wakeup.code, wakeup.time);
+        if (wakeup.oneShot) {
+            forgetWakeup(&wakeup);
+            wakeupCursor_ = wakeups_.erase(wakeupCursor_);
+        } else
+            ++wakeupCursor_;
+    }
+}
+
+void TGTransport::removeOneShotWakeups()
+{
+    FScopedLock guard(wakeupLock_);
+    for (auto at = wakeups_.begin(); at != wakeups_.end();) {
+        if ((*at)->oneShot) {
+            if (at == wakeupCursor_)
+                wakeupCursor_ = std::next(at);
+            forgetWakeup(at->get());
+            at = wakeups_.erase(at);
+        } else {
+            ++at;
+        }
+    }
+}
+
+void TGTransport::forgetWakeup(const TWakeup* wakeup)
+{
+    if (punchInWakeup_ == wakeup)
+        punchInWakeup_ = nullptr;
+    if (punchOutWakeup_ == wakeup)
+        punchOutWakeup_ = nullptr;
+}
+
+void TGTransport::resetWakeupCursor()
+{
+    FScopedLock guard(wakeupLock_);
+    const double position = position_.getValue();
+    wakeupCursor_ = std::find_if(wakeups_.begin(), wakeups_.end(), [&](const auto& held) { return held->time >= position; });
+}
+
+} // namespace vorn

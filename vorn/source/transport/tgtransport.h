@@ -1,0 +1,331 @@
+// TGTransport, the one global transport: run phases, the queue of transport commands and its
+// interpreter, the clock tick that advances the positions through the project slices, and the
+// periodic tasks and one-time wake-ups that follow it.
+#pragma once
+
+#include "base/flock.h"
+#include "base/tlinkedlist.h"
+#include "transport/irecord.h"
+#include "transport/iwakeup.h"
+#include "transport/ttime.h"
+#include "transport/ttransport.h"
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <list>
+#include <memory>
+#include <vector>
+
+namespace vorn {
+
+class IRefClock;
+class ISignatureTrack;
+class ITempoTrack;
+class ITimerSource;
+class TGTransportClock;
+
+// Requests (start, stop, locate) come from any thread and are queued; the tick on the "Timer"
+// thread carries them out in order (or the caller's thread at once while offline). The phase
+// and the requested state are read by other threads without a lock. Changes made by the tick are
+// announced deferred; the positions are written by the tick under the task lock.
+class TGTransport : public TTransport, public IWakeup
+{
+public:
+    VORN_DECLARE_TYPE(TGTransport, TTransport)
+
+    enum Phase : int32_t
+    {
+        kStopped = 0,
+        kLocated = 1,
+        kStarted = 2,
+        kRunning = 3
+    };
+    enum Request : int32_t
+    {
+        kRequestStop = 0,
+        kRequestLocate = 1,
+        kRequestStart = 3
+    };
+    enum CommandKind : int32_t
+    {
+        kCommandStop = 0,
+        kCommandStart = 1,
+        kCommandStartAt = 2,
+        kCommandLocate = 3,
+        kCommandStartRecording = 4,
+        kCommandStopRecording = 5
+    };
+    // Codes of the transport's own wake-ups.
+    static constexpr int32_t kPunchInCode = 10000;
+    static constexpr int32_t kPunchOutCode = 10001;
+
+    // A periodic task; made by addTask, freed by removeTask or with the transport.
+    struct TTask
+    {
+        IWakeup* target;
+        int32_t id;
+        int32_t timing; // 0 musical, otherwise seconds
+        double next;
+        double period;
+        bool clockBased;
+    };
+    // A one-time wake-up at a time; owned by the transport.
+    struct TWakeup
+    {
+        IWakeup* target;
+        int32_t code;
+        double time;
+        bool oneShot;
+    };
+
+    // The timer of the transport's clock takes its waits from the source (the default when
+    // null), which must outlive the transport. The new transport becomes the global one.
+    explicit TGTransport(ITimerSource* source = nullptr);
+    TGTransport(const TGTransport&) = delete;
+    TGTransport& operator=(const TGTransport&) = delete;
+
+    // The global transport, or null.
+    static TGTransport* instance();
+
+    // Installs a cycle transformer as the mapping's default and current transformer, makes and
+    // starts the 10 ms clock; answers whether it exists. GUI thread.
+    bool initialise();
+    // Removes the mapping's transformers and deletes the clock; true.
+    bool shutdown();
+
+    // Requests.
+    bool start() override;
+    // False (nothing queued) while the transport device's record lock is on.
+    bool stop() override;
+    bool locate(const TTime& position) override;
+    // Stores the locators under the task lock, re-synchronises the mapping and tells the
+    // listeners.
+    void setLocators(const TTime& left, const TTime& right) override;
+    double getLatency() override { return leadTime_.load(); }
+    bool setState(int32_t newState) override;
+    // Locates to the position and starts at the system time (later by a negative position's
+    // amount); ignored while offline. True.
+    bool startAt(double systemTime, const TTime& position);
+    // Locates again to the time, the pending target or the position, also to the same place.
+    void relocate(const TTime* time);
+    // Re-anchors a running playback: stop, locate and start so that the lead time after now the
+    // transport stands where it would have.
+    void restart();
+    // Locates at once under the task lock, then starts again when a start was requested.
+    void locateNow(const TTime& time);
+    void runCommands();
+    // Polls every 5 ms, at most 5 s, until the queue is empty.
+    void waitForCommands();
+    bool hasPendingCommands();
+    // The engine time at which the transport stops by itself (negative: never); ignored while
+    // offline.
+    void setAutoStop(double engineTime, bool locateAfter);
+    // The task lock, for callers that must not race the tick.
+    void lock() { taskLock_.lock(); }
+    void unlock() { taskLock_.unlock(); }
+
+    // The tick of the transport clock.
+    void tick();
+    // Moves an offline transport to the engine time, in steps of at most 10 ms.
+    void advanceOffline(double engineTime);
+
+    // A new task, or null for a null target or a period that is not positive (it would never
+    // leave its repeat loop). A clock-based task with musical timing is made but never runs. Any
+    // thread.
+    TTask* addTask(IWakeup* target, int32_t id, double period, int32_t timing, bool clockBased);
+    // False for null or a task of another transport.
+    bool removeTask(TTask* task);
+    void setTaskPeriod(TTask* task, double period);
+    TWakeup* addWakeup(IWakeup* target, int32_t code, double time, bool oneShot);
+    // True; a wake-up that is not in the list is left alone.
+    bool removeWakeup(TWakeup* wakeup);
+
+    // The record lock of the transport device: while on, neither a stop of the transport nor a
+    // stop of recording has any effect.
+    void setRecordLock(bool on) { deviceRecordLock_.store(on); }
+
+    // Recorders, told in registration order; not owned.
+    bool addRecord(IRecord* recorder);
+    bool removeRecord(IRecord* recorder);
+    // False (no recorder told) unless the run state is normal.
+    bool startRecording();
+    // False under the record lock or when nothing records (nor was announced to).
+    bool stopRecording();
+    bool queueStartRecording();
+    // False under the record lock.
+    bool queueStopRecording();
+    bool isRecording() const { return recording_.load(); }
+    // "PreRecording" announces a recording, so that a stop of it is carried out although it has
+    // not started. Answers 0.
+    int64_t notify(FMessage* message) override;
+
+    // Punch points: while a switch is on, a wake-up (not one-shot) at its time starts or stops
+    // recording in every pass that crosses it.
+    void setPunchInOn(bool on);
+    void setPunchOutOn(bool on);
+    void setPunchInTime(const TTime& time);
+    void setPunchOutTime(const TTime& time);
+    // Recording starts at the time in this pass only; the punch-in switch stays as it is.
+    void recordAt(const TTime& time);
+    const TTime& getPunchInTime() const { return punchInTime_; }
+    const TTime& getPunchOutTime() const { return punchOutTime_; }
+    const TTime& getRecordStartTime() const { return recordStartTime_; }
+    bool isPunchInOn() const { return punchInOn_; }
+    bool isPunchOutOn() const { return punchOutOn_; }
+
+    double getCycleLength() const { return rightLocator_.getValue() - leftLocator_.getValue(); }
+    // Nothing while recording or when unchanged; switching on installs the cycle transformer.
+    void setCycleOn(bool on);
+    bool isCycleOn() const { return cycleOn_ && state != kTransportOffline; }
+    bool isCycleActive() const { return cycleActive_ && state != kTransportOffline; }
+    // The cycle transformer skips: the left locator lies after the right one.
+    bool isSkipActive() const;
+    // The installed transformer is a play-order engine of the arranger.
+    static bool isPlayOrderActive();
+    // Takes over the caller's reference of the mapping of system to engine time (the audio
+    // engine's clock); null installs a fresh reference clock. Under the task lock.
+    void setReferenceClock(IRefClock* clock);
+    IRefClock* getReferenceClock() const { return referenceClock_; }
+    // System to engine time and back; the time itself while offline.
+    double systemToEngineTime(double time) const;
+    double engineToSystemTime(double time) const;
+    double toSystemTime(const TTime& time) const { return engineToSystemTime(time.getSeconds()); }
+    double engineToProjectTime(double time) const;
+    double systemToProjectTime(double time) const { return engineToProjectTime(systemToEngineTime(time)); }
+
+    // The project's tempo and signature tracks (counted); a null track is replaced by a default
+    // one of the class registry. The musical domain, and a musical display domain, follow them.
+    bool setTracks(ITempoTrack* tempoTrack, ISignatureTrack* signatureTrack);
+    ITempoTrack* getTempoTrack() const { return tempoTrack_; }
+    ISignatureTrack* getSignatureTrack() const { return signatureTrack_; }
+    // Beats per minute; 0 without a tempo track.
+    float getTempo(double seconds) const;
+    float getTempoAt(const TTime& time) const { return getTempo(time.getSeconds()); }
+    double secondsToTicks(double seconds) const;
+    double ticksToSeconds(double ticks) const;
+    // False without a signature track.
+    bool getSignatureAtBar(int32_t bar, int32_t& numerator, int32_t& denominator) const;
+    const TTimeDomain& getMusicalDomain() const { return musicalDomain_; }
+    const TTimeDomain& getDisplayDomain() const { return displayDomain_; }
+    // 0 the musical domain, 10 samples at the sample rate, any other a linear kind.
+    void setDisplayDomainKind(int32_t kind);
+    bool hasMusicalLocators() const { return musicalLocators_; }
+
+    // False (unchanged) unless finite and above 0.
+    bool setSampleRate(double rate);
+    double getSampleRate() const { return sampleRate_; }
+    double getNominalSampleRate() const { return sampleRate_ / getSampleRateFactor(); }
+    double getSampleRateFactor() const;
+    void setSampleRateFactor(double factor);
+    int32_t getFrameRateKind() const { return frameRateKind_; }
+    bool setFrameRateKind(int32_t kind);
+    double getFrameRate() const { return frameRateOfKind(frameRateKind_); }
+
+    double getPositionSeconds() const { return position_.getValue(); }
+    // In ticks; follows the position while running when there is a tempo track.
+    double getMusicalPosition() const { return musicalPosition_.getValue(); }
+    double getPositionSamples() const { return position_.getValue() * sampleRate_; }
+    double getPositionFrames() const { return position_.getValue() * getFrameRate(); }
+
+    const TTime& getPosition() const override { return position_; }
+    const TTime& getEnginePosition() const { return enginePosition_; }
+    const TTime& getLocateTarget() const { return locateTarget_; }
+    const TTime& getLeftLocator() const { return leftLocator_; }
+    const TTime& getRightLocator() const { return rightLocator_; }
+    int32_t getPhase() const { return phase_.load(); }
+    int32_t getRequestedState() const { return requestedState_.load(); }
+    double getStartTime() const { return startTime_; }
+    // The clock time of the last tick; the engine position while offline.
+    double getClockTime() const;
+    TGTransportClock* getClock() const { return clock_; }
+
+    // The punch wake-ups: kPunchInCode starts recording, kPunchOutCode stops it unless the cycle
+    // is active.
+    void wakeup(int32_t code, double time) override;
+
+protected:
+    ~TGTransport() override;
+
+private:
+    struct TCommand
+    {
+        int32_t kind;
+        double value;
+    };
+
+    void queue(std::initializer_list<TCommand> commands, int32_t request);
+    void runCommandsIfOffline();
+    void computeLeadTime();
+    void executeStop();
+    void executeStart();
+    void executeStartAt();
+    void executeLocate();
+    void stopAtAutoStop();
+    void fireWakeups(double until, bool inclusive);
+    void removeOneShotWakeups();
+    void resetWakeupCursor();
+    void armPunch(TWakeup*& armed, bool on, const TTime& time, int32_t code);
+    // Clears the armed punch pointers that refer to a wake-up about to be freed.
+    void forgetWakeup(const TWakeup* wakeup);
+    void stopRecordingIfOn();
+    // The musical position from the position, while running with a tempo track.
+    void updateMusicalPosition();
+
+    using TaskList = std::vector<std::unique_ptr<TTask>>;
+    static void runTasks(TaskList& tasks, double time);
+    static void realignTasks(TaskList& tasks, double time);
+    TaskList* listOf(const TTask& task);
+
+    TaskList musicalTasks_;
+    TaskList secondsTasks_;
+    TaskList clockTasks_;
+    // Clock-based tasks with musical timing: kept until removed, never run.
+    TaskList unlisted_;
+    FLock wakeupLock_{"FLock"};
+    std::list<std::unique_ptr<TWakeup>> wakeups_;
+    std::list<std::unique_ptr<TWakeup>>::iterator wakeupCursor_;
+    FLock commandLock_{"FLock"};
+    std::deque<TCommand> commands_;
+    FLock taskLock_{"FLock"};
+    int64_t tickStamp_ = 0;
+    TTime position_;
+    TTime locateTarget_;
+    TTime enginePosition_;
+    TTime musicalPosition_;
+    TTime leftLocator_;
+    TTime rightLocator_;
+    double autoStopTime_ = -1.0;
+    bool locateAfterAutoStop_ = false;
+    TTime clockTime_;
+    std::atomic<int32_t> phase_{kStopped};
+    std::atomic<int32_t> requestedState_{kRequestStop};
+    std::atomic<double> leadTime_{0.2};
+    std::atomic<bool> deviceRecordLock_{false};
+    FLock recordLock_{"FLock"};
+    TLinkedList<IRecord*> recorders_;
+    std::atomic<bool> recording_{false};
+    std::atomic<bool> preRecording_{false};
+    TTime punchInTime_;
+    TTime punchOutTime_;
+    TTime recordStartTime_;
+    TWakeup* punchInWakeup_ = nullptr;
+    TWakeup* punchOutWakeup_ = nullptr;
+    bool punchInOn_ = false;
+    bool punchOutOn_ = false;
+    bool cycleOn_ = false;
+    bool cycleActive_ = false;
+    TGTransportClock* clock_ = nullptr;
+    IRefClock* referenceClock_;
+    double startTime_ = 0.0;
+    ITempoTrack* tempoTrack_ = nullptr;
+    ISignatureTrack* signatureTrack_ = nullptr;
+    TTimeDomain musicalDomain_;
+    TTimeDomain displayDomain_;
+    bool musicalLocators_ = false;
+    double sampleRate_ = 44100.0;
+    int32_t frameRateKind_ = kTime25;
+    ITimerSource* source_;
+};
+
+} // namespace vorn

@@ -53,7 +53,8 @@ public:
     // Opens the local file as a "file://" address, at the anchor when one is given. A missing
     // file shows the alert "The file %s could not be found.\nYou may want to check your
     // installation..." with the path and answers false.
-    bool openFile(const ConstString& path, const char* anchor = nullptr);
+    // Needs no browser object: the help opens its pages through it too.
+    static bool openFile(const ConstString& path, const char* anchor = nullptr);
 
     // "openURL" and "mailTo" with the attribute "address" open it (when not empty) and answer
     // 1; other messages 0.

@@ -3,7 +3,19 @@
 
 #include "collect/fstream.h"
 
+#include <vector>
+
 namespace vorn {
+
+namespace {
+
+std::vector<CmStreamContext::PreWriteHook>& preWriteHooks()
+{
+    static std::vector<CmStreamContext::PreWriteHook> hooks;
+    return hooks;
+}
+
+} // namespace
 
 CmStreamContext::CmStreamContext(FStream& stream, int32_t mode, IStreamErrorListener* listener)
     : stream_(stream), mode_(mode), listener_(listener)
@@ -27,6 +39,21 @@ void CmStreamContext::setError(int32_t code, const char* className)
         result_ = code;
     if (!errorCodes_.contains(code))
         errorCodes_.add(code);
+}
+
+int32_t CmStreamContext::addPreWriteHook(PreWriteHook hook)
+{
+    if (!hook)
+        return -1;
+    preWriteHooks().push_back(hook);
+    return int32_t(preWriteHooks().size()) - 1;
+}
+
+void CmStreamContext::runPreWriteHooks()
+{
+    // A hook may register another: that one runs too, as it stands at the end.
+    for (size_t i = 0; i < preWriteHooks().size(); ++i)
+        preWriteHooks()[i]();
 }
 
 void CmStreamContext::clearResult()

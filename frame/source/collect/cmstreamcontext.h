@@ -68,6 +68,13 @@ public:
     // Every distinct error code met, in the order first met.
     const TArray<int32_t>& getErrorCodes() const { return errorCodes_; }
 
+    // The functions run right before an object graph is written, registered at start-up:
+    // answers the hook's place in the list (-1 for null). GUI thread, before the first write.
+    using PreWriteHook = void (*)();
+    static int32_t addPreWriteHook(PreWriteHook hook);
+    // Runs the hooks in registration order.
+    static void runPreWriteHooks();
+
 protected:
     void setVersion(int16_t version) { version_ = version; }
 

@@ -103,5 +103,24 @@ TEST(CmStreamContext, WorksWithoutAListener)
     EXPECT_EQ(context.getVersion(), 3);
 }
 
+std::vector<int>& hookCalls()
+{
+    static std::vector<int> calls;
+    return calls;
+}
+
+TEST(CmStreamContext, PreWriteHooksRunInTheOrderTheyWereAdded)
+{
+    const int32_t first = CmStreamContext::addPreWriteHook([] { hookCalls().push_back(1); });
+    const int32_t second = CmStreamContext::addPreWriteHook([] { hookCalls().push_back(2); });
+    EXPECT_EQ(second, first + 1);
+    EXPECT_EQ(CmStreamContext::addPreWriteHook(nullptr), -1);
+    hookCalls().clear();
+    CmStreamContext::runPreWriteHooks();
+    EXPECT_EQ(hookCalls(), (std::vector<int>{1, 2}));
+    CmStreamContext::runPreWriteHooks();
+    EXPECT_EQ(hookCalls(), (std::vector<int>{1, 2, 1, 2}));
+}
+
 } // namespace
 } // namespace vorn

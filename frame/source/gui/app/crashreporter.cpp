@@ -4,8 +4,13 @@
 
 #include <execinfo.h>
 #include <fcntl.h>
+#include <link.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/uio.h>
+#include <ucontext.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -33,6 +38,11 @@ struct CrashState
     char dumpFolders[3][kPathSize] = {{0}};
     char dumpPath[kPathSize] = {0};
     long utcOffsetSeconds = 0;
+    char version[64] = {0};
+    char build[64] = {0};
+    // The executable's modification time (ELF files carry no link time) and its calendar text.
+    unsigned long moduleTime = 0;
+    char moduleTimeText[32] = {0};
     struct sigaction previous[kSignalCount];
     stack_t previousStack{};
     void* alternateStack = nullptr;
@@ -228,7 +238,51 @@ void localFields(time_t now, int& day, int& month, int& year, int& hour, int& mi
     year = int(yearOfEra + era * 400 + (month <= 2));
 }
 
-void writeCrashReport(int fd, int signal, const siginfo_t* info)
+// The instruction that faulted; 0 where the context does not tell it.
+uintptr_t instructionAddress(const void* context)
+{
+    if (!context)
+        return 0;
+    const auto* user = static_cast<const ucontext_t*>(context);
+#if defined(__x86_64__)
+    return uintptr_t(user->uc_mcontext.gregs[REG_RIP]);
+#elif defined(__aarch64__)
+    return uintptr_t(user->uc_mcontext.pc);
+#else
+    return 0;
+#endif
+}
+
+// The loaded object and its loadable segment (counted from 1) that hold an address.
+struct ModuleHit
+{
+    uintptr_t address = 0;
+    const char* name = nullptr;
+    int segment = 0;
+    uintptr_t offset = 0;
+};
+
+int findModule(dl_phdr_info* info, size_t, void* data)
+{
+    auto* hit = static_cast<ModuleHit*>(data);
+    int segment = 0;
+    for (int i = 0; i < info->dlpi_phnum; ++i) {
+        const ElfW(Phdr)& header = info->dlpi_phdr[i];
+        if (header.p_type != PT_LOAD)
+            continue;
+        ++segment;
+        const uintptr_t start = info->dlpi_addr + header.p_vaddr;
+        if (hit->address >= start && hit->address < start + header.p_memsz) {
+            hit->name = info->dlpi_name && *info->dlpi_name ? info->dlpi_name : gCrash.modulePath;
+            hit->segment = segment;
+            hit->offset = hit->address - start;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+void writeCrashReport(int fd, int signal, const siginfo_t* info, const void* context)
 {
     ReportLine line;
     line.text("\r\n");
@@ -239,7 +293,11 @@ void writeCrashReport(int fd, int signal, const siginfo_t* info)
     int day, month, year, hour, minute;
     localFields(::time(nullptr), day, month, year, hour, minute);
     line.text(fileNamePart(gCrash.modulePath));
-    line.text("  Build  - ");
+    line.text(" ");
+    line.text(gCrash.version);
+    line.text(" Build ");
+    line.text(gCrash.build);
+    line.text(" - ");
     line.number(unsigned(day));
     line.text(".");
     line.number(unsigned(month));
@@ -252,10 +310,17 @@ void writeCrashReport(int fd, int signal, const siginfo_t* info)
     line.text("\r\n");
     line.repeat('-', 67);
     line.text("\r\n");
-    line.text(gCrash.modulePath);
-    line.text("\r\n");
-    line.repeat('-', 67);
-    line.text("\r\n");
+    if (gCrash.moduleTimeText[0]) {
+        line.text("Timestamp is ");
+        line.hex(gCrash.moduleTime, 8, false);
+        line.text(" (");
+        line.text(gCrash.moduleTimeText);
+        line.text(")\r\n");
+        line.text(gCrash.modulePath);
+        line.text("\r\n");
+        line.repeat('-', 67);
+        line.text("\r\n");
+    }
     line.writeTo(fd);
 
     const uint32_t code = CrashReporter::exceptionCodeForSignal(signal, info ? info->si_code : 0);
@@ -264,11 +329,48 @@ void writeCrashReport(int fd, int signal, const siginfo_t* info)
     line.text(" ");
     line.text(CrashReporter::getExceptionName(code));
     line.text("\r\n");
+    // The address of the faulting instruction, its segment and offset in the module that holds it.
+    ModuleHit hit;
+    hit.address = instructionAddress(context);
+    if (hit.address)
+        dl_iterate_phdr(&findModule, &hit);
     line.text("Fault address:  ");
-    line.hex(info ? (unsigned long)(uintptr_t)info->si_addr : 0ul, 16);
+    line.hex(hit.address, 16);
+    line.text(" ");
+    line.hex((unsigned long)hit.segment, 2);
+    line.text(":");
+    line.hex(hit.offset, 8);
+    line.text(" ");
+    line.text(hit.name ? fileNamePart(hit.name) : "");
     line.text("\r\n");
     line.writeTo(fd);
 
+    // The code bytes there, read by the kernel so that an unreadable address fails cleanly.
+    unsigned char bytes[32];
+    iovec local{bytes, sizeof(bytes)};
+    iovec remote{reinterpret_cast<void*>(hit.address), sizeof(bytes)};
+    const bool readable = hit.address && ::process_vm_readv(::getpid(), &local, 1, &remote, 1, 0) == ssize_t(sizeof(bytes));
+    line.text("Bytes at CS:EIP:\r\n");
+    for (int row = 0; row < 2; ++row) {
+        for (int i = 0; i < 16; ++i) {
+            if (readable)
+                line.hex(bytes[row * 16 + i], 2, false);
+            else
+                line.text("??");
+            line.text(" ");
+        }
+        line.text("\r\n");
+    }
+    line.writeTo(fd);
+
+    // The thread that faulted, by the name it was given and its id.
+    char threadName[17] = {0};
+    ::prctl(PR_GET_NAME, threadName, 0, 0, 0);
+    line.text("Thread: ");
+    line.text(threadName);
+    line.text(" (");
+    line.number((unsigned long)::syscall(SYS_gettid));
+    line.text(")\r\n");
     line.text("Stack:\r\n");
     line.writeTo(fd);
     void* frames[64];
@@ -278,7 +380,7 @@ void writeCrashReport(int fd, int signal, const siginfo_t* info)
     line.writeTo(fd);
 }
 
-void crashFilter(int signal, siginfo_t* info, void*)
+void crashFilter(int signal, siginfo_t* info, void* context)
 {
     // A crash while reporting goes straight to the default action.
     if (!gCrash.inHandler) {
@@ -286,7 +388,7 @@ void crashFilter(int signal, siginfo_t* info, void*)
         gCrash.crashed = 1;
         const int fd = openReportFile();
         if (fd >= 0) {
-            writeCrashReport(fd, signal, info);
+            writeCrashReport(fd, signal, info, context);
             ::close(fd);
         }
     }
@@ -322,6 +424,14 @@ void installCrashHandler()
     struct tm local{};
     if (::localtime_r(&now, &local))
         gCrash.utcOffsetSeconds = local.tm_gmtoff;
+    struct stat file{};
+    char text[32] = {0};
+    if (::stat(gCrash.modulePath, &file) == 0 && ::ctime_r(&file.st_mtime, text)) {
+        gCrash.moduleTime = (unsigned long)file.st_mtime;
+        if (char* end = std::strchr(text, '\n'))
+            *end = 0;
+        copyText(gCrash.moduleTimeText, text, sizeof(gCrash.moduleTimeText));
+    }
 
     // backtrace loads its unwinder on first use, which may allocate: do it now, not in the handler.
     void* frame;
@@ -361,6 +471,18 @@ void removeCrashHandler()
 }
 
 bool isInstalled() { return gCrash.installed; }
+
+void setVersionStrings(const char* version, const char* build)
+{
+    auto cut = [](char* destination, size_t size, const char* source) {
+        size_t n = 0;
+        for (; source && source[n] && n + 1 < size; ++n)
+            destination[n] = source[n];
+        destination[n] = 0;
+    };
+    cut(gCrash.version, sizeof(gCrash.version), version);
+    cut(gCrash.build, sizeof(gCrash.build), build);
+}
 
 bool hasCrashed() { return gCrash.crashed != 0; }
 

@@ -32,6 +32,9 @@ const char* getLogPath();
 // (made when the report is written), else the log path beside the executable. Empty before
 // installation.
 const char* getReportPath();
+// The version and build texts of the report's title line, copied (8-bit, each cut at 63 bytes);
+// null is empty. Set on the GUI thread while no report is written.
+void setVersionStrings(const char* version, const char* build);
 // The name of a Windows-style exception code ("ACCESS_VIOLATION"), empty for unknown codes.
 const char* getExceptionName(uint32_t code);
 // The exception code that stands for a fatal signal and its detail code.

@@ -7,12 +7,20 @@
 #include "storage/fapplicationlink.h"
 
 #include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
 
 namespace vorn {
 
+class ConstString;
 class FComponentDescription;
 class FMessage;
 class String;
+class UMenu;
+class UMenuBar;
+class UMenuItem;
+class UWindow;
 struct UKeyCode;
 
 // One application object at a time; made and used on the GUI thread.
@@ -31,7 +39,103 @@ public:
     UApplication(const UApplication&) = delete;
     UApplication& operator=(const UApplication&) = delete;
 
+    // Tags of the items of the default menus.
+    enum MenuTag : int32_t
+    {
+        kNewItem = 1,
+        kOpenItem = 2,
+        kCloseItem = 3,
+        kSaveItem = 4,
+        kSaveAsItem = 5,
+        kRevertItem = 6,
+        kQuitItem = 7,
+        kUndoItem = 8,
+        kRedoItem = 9,
+        kCutItem = 10,
+        kCopyItem = 11,
+        kPasteItem = 12,
+        kDeleteItem = 13,
+        kSelectAllItem = 14,
+        kSelectNoneItem = 15,
+        kAboutItem = 16,
+    };
+    // The longest wait for the splash window at start-up, in milliseconds.
+    static constexpr uint32_t kDefaultSplashTime = 8000;
+    // The step of that wait.
+    static constexpr uint32_t kSplashWaitStep = 20;
+
     int32_t getMode() const { return mode_; }
+
+    // --- The run (GUI thread; the controller exists already)
+
+    // The start-up and the main loop: returns at once when the controller quits already; else
+    // the splash (showAbout (true)), the first start batch (initialize), the second (priority
+    // up to 99; a failing procedure ends the run: the splash closes, the queued procedures are
+    // dropped unrun and the quit flag is set), the menu bar (createMainMenu), the wait for the
+    // splash (it ends on a held mouse button or modifier key, or after the splash time; it
+    // sleeps in steps of 20 ms and dispatches nothing), onMainWindowReady and the controller's
+    // main loop, which returns when the program quits.
+    virtual void run();
+    // Set when the controller quits before the run, when a start batch failed or a derived
+    // initialize decided so (setQuit).
+    bool isQuit() const { return quit_; }
+    void setQuit() { quit_ = true; }
+    // The first start batch (procedures up to priority 0).
+    virtual void initialize();
+    // The third start batch (priority up to 100), the application folder as the current
+    // directory, then the splash closes.
+    virtual void onMainWindowReady();
+    // The default menu bar with the File and Edit menus (the caller takes the reference); null
+    // for none.
+    virtual UMenuBar* createMainMenu();
+    // The default item of a tag: 1-7 of the File menu, 8-15 of the Edit menu, 16 of the
+    // controller's bar's application menu; null for other tags and missing menus.
+    virtual UMenuItem* getMenuItem(int32_t tag);
+    // Null before createMainMenu; no reference added.
+    UMenu* getFileMenu() const { return fileMenu_; }
+    UMenu* getEditMenu() const { return editMenu_; }
+    // With asSplash the derived application shows its splash window (setSplashWindow); else its
+    // about box. Nothing here.
+    virtual void showAbout(bool asSplash) {}
+    // The window the run waits for (not retained: closeSplash cancels it); null for none.
+    void setSplashWindow(UWindow* window) { splash_ = window; }
+    UWindow* getSplashWindow() const { return splash_; }
+    // Cancels the splash window and forgets it.
+    virtual void closeSplash();
+    static void setSplashTime(uint32_t milliseconds) { splashTime_ = milliseconds; }
+    static uint32_t getSplashTime() { return splashTime_; }
+    // Opens a document; false here.
+    virtual bool openDocument(const char16_t* path, int32_t flags) { return false; }
+    // openDocument for each path; true when at least one opened.
+    bool openDocuments(const std::vector<std::u16string>& paths);
+
+    // --- Process-wide texts
+
+    // The version and build texts the crash report and the about box show.
+    static void setVersionStrings(const ConstString& version, const ConstString& build);
+    static const String& getVersionString();
+    static const String& getBuildString();
+    static void setBuildNumber(int32_t number) { buildNumber_ = number; }
+    // -1 until set.
+    static int32_t getBuildNumber() { return buildNumber_; }
+    // A number no earlier call gave: the calendar seconds times 1000 plus the tick count modulo
+    // 1000, or the last number plus 1 when that is not greater. GUI thread.
+    static uint32_t makeUniqueId();
+
+    // --- Warnings met while a project or the set-up loads (nothing while not collecting)
+
+    void setCollectWarnings(bool collect) { collectWarnings_ = collect; }
+    bool isCollectingWarnings() const { return collectWarnings_; }
+    // Appends a non-empty text.
+    void addWarning(const ConstString& text);
+    // Appends the text when no warning with the key name came before.
+    void addWarningOnce(const char* keyName, const ConstString& text);
+    // Once per key name: that the project file's data of that name is not supported and is
+    // discarded (ignored false) or ignored.
+    void addUnsupportedDataWarning(const char* keyName, const char* dataName, bool ignored);
+    // Empties the list and forgets the key names.
+    void clearWarnings();
+    const std::vector<std::u16string>& getWarnings() const { return warnings_; }
     // The product's name: the process's application name here.
     virtual void getApplicationName(String& out) const;
     // The title of the application's windows and message boxes: the application name here.
@@ -51,14 +155,17 @@ public:
     // Told when the application gains or loses activation.
     virtual void onActivate(bool active) {}
     // Opens the document a start of the program named on its command line (also one handed
-    // over by a later start); nothing here.
-    virtual void openCommandLineDocument(const char16_t* path) {}
+    // over by a later start): nothing for an empty text; else openDocument (path, 0) with every
+    // double quote removed.
+    virtual void openCommandLineDocument(const char16_t* path);
     // Told once the main frame window is shown and the command line's document is open.
     virtual void onStartupDone() {}
 
-    // "Interpret" and "CanInterpret" of a command ("Action") of category "Windows" go to the
-    // controller's menu bar, which answers them (-1 without a window menu); 0 for other
-    // messages and without a bar. Derived applications pass what they do not handle here.
+    // "MenuSelect" of tag 7 asks the controller to quit and of tag 16 shows the about box (1);
+    // "MenuCanSelect" answers 1 for those two tags. "Interpret" and "CanInterpret" of a command
+    // ("Action") of category "Windows" go to the controller's menu bar, which answers them (-1
+    // without a window menu); 0 for other messages and without a bar. Derived applications
+    // pass what they do not handle here.
     int64_t notify(FMessage* message) override;
 
 protected:
@@ -67,6 +174,15 @@ protected:
 
 private:
     int32_t mode_;
+    bool quit_ = false;
+    bool collectWarnings_ = false;
+    UMenu* fileMenu_ = nullptr; // held by the menu bar
+    UMenu* editMenu_ = nullptr;
+    UWindow* splash_ = nullptr;
+    std::vector<std::u16string> warnings_;
+    std::set<std::string> warningKeys_;
+    static uint32_t splashTime_;
+    static int32_t buildNumber_;
 };
 
 } // namespace vorn

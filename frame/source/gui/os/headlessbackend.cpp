@@ -301,6 +301,13 @@ void HeadlessWindow::toFront()
     if (sizeState_ == OsSizeState::minimized)
         setSizeState(OsSizeState::restored);
     display_.raise(this);
+    // A child comes in front of its siblings.
+    if (parent_) {
+        auto& siblings = parent_->children_;
+        auto it = std::find(siblings.begin(), siblings.end(), this);
+        if (it != siblings.end())
+            std::rotate(it, it + 1, siblings.end());
+    }
     if (!parent_ && visible_)
         display_.activate(this);
 }

@@ -97,7 +97,172 @@ constexpr KeyMapping kKeys[] = {
     {XK_Delete, 0x2E},
 };
 
+// The keys of national characters, by the unshifted symbol and, where one symbol sits on
+// different keys of different layouts, the shifted one too (0: any).
+struct NationalKey
+{
+    uint32_t unshifted;
+    uint32_t shifted;
+    uint8_t virtualKey;
+};
+
+constexpr NationalKey kNationalKeys[] = {
+    // German
+    {XK_dead_circumflex, XK_degree, 0xDC},
+    {XK_ssharp, 0, 0xDB},
+    {XK_dead_acute, 0, 0xDD},
+    {XK_udiaeresis, 0, 0xBA},
+    {XK_plus, 0, 0xBB},
+    {XK_odiaeresis, 0, 0xC0},
+    {XK_adiaeresis, 0, 0xDE},
+    {XK_numbersign, 0, 0xBF},
+    {XK_less, 0, 0xE2},
+    // French
+    {XK_twosuperior, 0, 0xDE},
+    {XK_parenright, 0, 0xDB},
+    {XK_dead_circumflex, 0, 0xDD},
+    {XK_dollar, 0, 0xBA},
+    {XK_ugrave, 0, 0xC0},
+    {XK_asterisk, 0, 0xDC},
+    {XK_exclam, 0, 0xDF},
+    {XK_semicolon, XK_period, 0xBE},
+    {XK_colon, 0, 0xBF},
+};
+
+bool isLetter(uint32_t keysym)
+{
+    return (keysym >= XK_a && keysym <= XK_z) || (keysym >= XK_A && keysym <= XK_Z);
+}
+
+bool isDigit(uint32_t keysym)
+{
+    return keysym >= XK_0 && keysym <= XK_9;
+}
+
+struct DeadKey
+{
+    uint32_t keysym;
+    char32_t accent;
+    const char32_t* bases;
+    const char32_t* composed;
+};
+
+constexpr DeadKey kDeadKeys[] = {
+    {XK_dead_grave, U'`', U"aeiouAEIOU", U"\u00E0\u00E8\u00EC\u00F2\u00F9\u00C0\u00C8\u00CC\u00D2\u00D9"},
+    {XK_dead_acute, U'\u00B4', U"aeiouyAEIOUY",
+     U"\u00E1\u00E9\u00ED\u00F3\u00FA\u00FD\u00C1\u00C9\u00CD\u00D3\u00DA\u00DD"},
+    {XK_dead_circumflex, U'^', U"aeiouAEIOU", U"\u00E2\u00EA\u00EE\u00F4\u00FB\u00C2\u00CA\u00CE\u00D4\u00DB"},
+    {XK_dead_tilde, U'~', U"anoANO", U"\u00E3\u00F1\u00F5\u00C3\u00D1\u00D5"},
+    {XK_dead_diaeresis, U'\u00A8', U"aeiouyAEIOU",
+     U"\u00E4\u00EB\u00EF\u00F6\u00FC\u00FF\u00C4\u00CB\u00CF\u00D6\u00DC"},
+    {XK_dead_cedilla, U'\u00B8', U"cC", U"\u00E7\u00C7"},
+};
+
+const DeadKey* findDeadKey(uint32_t keysym)
+{
+    for (const DeadKey& key : kDeadKeys)
+        if (key.keysym == keysym)
+            return &key;
+    return nullptr;
+}
+
 } // namespace
+
+uint8_t osVirtualKeyFromLevels(const uint32_t* levels, int count)
+{
+    if (!levels || count <= 0)
+        return 0;
+    for (int i = 0; i < count; ++i)
+        if (isLetter(levels[i]))
+            return osVirtualKeyFromKeysym(levels[i]);
+    for (int i = 0; i < count; ++i)
+        if (isDigit(levels[i]))
+            return uint8_t(levels[i]);
+    const uint32_t shifted = count > 1 ? levels[1] : 0;
+    for (const NationalKey& key : kNationalKeys)
+        if (key.unshifted == levels[0] && (key.shifted == 0 || key.shifted == shifted))
+            return key.virtualKey;
+    return osVirtualKeyFromKeysym(levels[0]);
+}
+
+char32_t osCharacterFromKeysym(uint32_t keysym)
+{
+    if ((keysym >= 0x20 && keysym <= 0x7E) || (keysym >= 0xA0 && keysym <= 0xFF))
+        return char32_t(keysym);
+    if (keysym >= 0x1000100 && keysym <= 0x110FFFF)
+        return char32_t(keysym - 0x1000000);
+    if (keysym == XK_EuroSign)
+        return U'\u20AC';
+    switch (keysym) {
+    case XK_BackSpace:
+    case XK_Tab:
+    case XK_Return:
+    case XK_Escape:
+        return char32_t(keysym & 0xFF);
+    case XK_KP_Enter:
+        return U'\r';
+    case XK_KP_Space:
+        return U' ';
+    default:
+        break;
+    }
+    // The keypad's characters lie 0xFF80 above their ASCII codes.
+    if (keysym >= XK_KP_Multiply && keysym <= XK_KP_9)
+        return char32_t(keysym - 0xFF80);
+    if (keysym == XK_KP_Equal)
+        return U'=';
+    return 0;
+}
+
+char32_t osDeadKeyAccent(uint32_t keysym)
+{
+    const DeadKey* key = findDeadKey(keysym);
+    return key ? key->accent : 0;
+}
+
+char32_t osComposeDeadKey(uint32_t deadKeysym, char32_t base)
+{
+    const DeadKey* key = findDeadKey(deadKeysym);
+    if (!key || base == 0)
+        return 0;
+    for (size_t i = 0; key->bases[i]; ++i)
+        if (key->bases[i] == base)
+            return key->composed[i];
+    return 0;
+}
+
+int OsDeadKeyComposer::press(uint32_t keysym, char32_t character, char32_t out[2])
+{
+    if (findDeadKey(keysym)) {
+        // A second dead key types the first one's accent and waits with its own.
+        const char32_t waiting = pending_ ? osDeadKeyAccent(pending_) : 0;
+        pending_ = keysym;
+        if (waiting) {
+            out[0] = waiting;
+            return 1;
+        }
+        return 0;
+    }
+    if (character == 0)
+        return 0;
+    if (!pending_) {
+        out[0] = character;
+        return 1;
+    }
+    const uint32_t dead = pending_;
+    pending_ = 0;
+    if (character == U' ') {
+        out[0] = osDeadKeyAccent(dead);
+        return 1;
+    }
+    if (const char32_t composed = osComposeDeadKey(dead, character)) {
+        out[0] = composed;
+        return 1;
+    }
+    out[0] = osDeadKeyAccent(dead);
+    out[1] = character;
+    return 2;
+}
 
 uint8_t osVirtualKeyFromKeysym(uint32_t keysym)
 {

@@ -22,4 +22,40 @@ constexpr uint8_t kApps = 0x5D;
 // give the side-neutral codes (0x10, 0x11, 0x12), as key-down messages carry them.
 uint8_t osVirtualKeyFromKeysym(uint32_t keysym);
 
+// The virtual-key code of a key from its symbols on the levels of the current group (level 0
+// unshifted, 1 with Shift, 2 with AltGr, 3 with AltGr and Shift; 0 where a level has none), as
+// the Windows layouts assign them: a key that types a Latin letter on a level gives that letter's
+// code (the German and French layouts move letters), else a key that types a digit gives that
+// digit's code (the French top row types its digits with Shift), else the key of a national
+// character gives the code that layout's key has, else the unshifted symbol decides. 0 when none
+// applies.
+uint8_t osVirtualKeyFromLevels(const uint32_t* levels, int count);
+
+// The character a key symbol types: the Latin-1 symbols, the Unicode symbols (0x1000000 plus the
+// code), the euro sign, the keypad's characters and Backspace, Tab, Return and Escape; 0 for
+// symbols that type none (dead keys, modifiers, function keys).
+char32_t osCharacterFromKeysym(uint32_t keysym);
+
+// The accent a dead key types alone (followed by the space bar); 0 for other symbols.
+char32_t osDeadKeyAccent(uint32_t keysym);
+// The character a dead key and the following character compose; 0 when they do not combine.
+char32_t osComposeDeadKey(uint32_t deadKeysym, char32_t base);
+
+// The dead-key state of a keyboard without an input method. One thread.
+class OsDeadKeyComposer
+{
+public:
+    // A key press: its symbol and the character it types. Answers how many characters of out it
+    // types, in order: a dead key types none and waits for the next key; that key types the
+    // composed character, or the accent and then its own character when the two do not combine;
+    // the space bar after a dead key types the accent alone. A key that types nothing (a
+    // modifier) leaves a waiting dead key waiting.
+    int press(uint32_t keysym, char32_t character, char32_t out[2]);
+    bool isWaiting() const { return pending_ != 0; }
+    void reset() { pending_ = 0; }
+
+private:
+    uint32_t pending_ = 0;
+};
+
 } // namespace vorn

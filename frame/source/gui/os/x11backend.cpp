@@ -1589,16 +1589,28 @@ void X11Window::handle(XEvent& event)
         if (!enabled_ || !l)
             break;
         XKeyEvent& k = event.xkey;
-        // Keypad keys follow Num Lock; every other key is named by its unshifted symbol.
+        // Keypad keys follow Num Lock; every other key is named by the symbols of all its levels,
+        // as the layouts of Windows name their keys.
         KeySym symbol = XLookupKeysym(&k, 0);
+        uint8_t virtualKey = 0;
         if (IsKeypadKey(symbol)) {
             KeySym resolved = 0;
             char ignored[8];
             XLookupString(&k, ignored, int(sizeof(ignored)), &resolved, nullptr);
             if (resolved)
                 symbol = resolved;
+            virtualKey = osVirtualKeyFromKeysym(uint32_t(symbol));
+        } else {
+            uint32_t levels[4];
+            const int group = XkbGroupForCoreState(k.state);
+            for (int level = 0; level < 4; ++level)
+                levels[level] = uint32_t(XkbKeycodeToKeysym(dpy_, KeyCode(k.keycode), group, level));
+            virtualKey = osVirtualKeyFromLevels(levels, 4);
         }
         char32_t character = 0;
+        // Without an input method the dead keys compose here; the accent of a dead key that
+        // does not combine is typed before the key's own character.
+        char32_t accent = 0;
         if (event.type == KeyPress) {
             char text[32] = {};
             if (inputContext_) {
@@ -1607,16 +1619,32 @@ void X11Window::handle(XEvent& event)
                 int length = Xutf8LookupString(inputContext_, &k, text, int(sizeof(text)) - 1, &ignored, &status);
                 if (status == XLookupChars || status == XLookupBoth)
                     character = firstCodePoint(text, length);
-            } else if (XLookupString(&k, text, int(sizeof(text)) - 1, nullptr, nullptr) > 0) {
-                character = static_cast<unsigned char>(text[0]); // Latin-1
+            } else {
+                KeySym typed = 0;
+                XLookupString(&k, text, int(sizeof(text)) - 1, &typed, nullptr);
+                char32_t typedCharacters[2] = {0, 0};
+                const int count = display_.deadKeys_.press(uint32_t(typed), osCharacterFromKeysym(uint32_t(typed)),
+                                                           typedCharacters);
+                if (count == 2)
+                    accent = typedCharacters[0];
+                if (count > 0)
+                    character = typedCharacters[count - 1];
             }
         }
         unsigned keycode = k.keycode & 0xFF;
         bool repeat = event.type == KeyPress && display_.keysDown_.test(keycode);
         display_.keysDown_.set(keycode, event.type == KeyPress);
+        if (accent) {
+            OsKeyEvent typedAccent;
+            typedAccent.character = accent;
+            typedAccent.modifiers = modifiersOf(k.state);
+            l->onKey(*this, typedAccent);
+            typedAccent.down = false;
+            l->onKey(*this, typedAccent);
+        }
         OsKeyEvent key;
         key.down = event.type == KeyPress;
-        key.virtualKey = osVirtualKeyFromKeysym(uint32_t(symbol));
+        key.virtualKey = virtualKey;
         key.repeat = repeat;
         key.character = character;
         if (key.character && key.character < 0x20 && key.character != 0x08 && key.character != 0x09 &&

@@ -2,6 +2,7 @@
 // with XShape, monitors from XRandR, cursors from Xcursor.
 #pragma once
 
+#include "gui/os/keytable.h"
 #include "gui/os/osdisplay.h"
 
 #include <atomic>
@@ -95,6 +96,7 @@ private:
     X11Window* active_ = nullptr;
     X11Window* focus_ = nullptr;
     std::bitset<256> keysDown_; // by key code, for telling repeats
+    OsDeadKeyComposer deadKeys_; // the dead key typed last, for windows without input method
     std::unique_ptr<X11DropHost> dropHost_;
     X11ForeignDrag* foreignDrag_ = nullptr; // the drag of ours over other programs, while it runs
     std::atomic<bool> lost_{false};

@@ -15,6 +15,7 @@
 #include "gui/os/osdisplay.h"
 #include "gui/os/platforminfo.h"
 #include "gui/os/win/mswindow.h"
+#include "gui/shell/msmdiclient.h"
 #include "storage/applicationfolders.h"
 #include "storage/fnpath.h"
 
@@ -162,6 +163,8 @@ const FUID& MsEventHandler::iid()
     static const FUID id = FUID::fromInts(0x33E81A69, 0x057F4EB7, 0x942E8A6F, 0xB35751DB);
     return id;
 }
+
+MsEventHandler::~MsEventHandler() = default;
 
 MsEventHandler& MsEventHandler::instance()
 {
@@ -350,7 +353,14 @@ bool MsEventHandler::createMainWindow(int32_t mode)
     }
     frame->setPlatformWindow(platform.get());
     frame_ = frame;
-    MsWindow::setApplicationFrame(mode, frame->getNativeHandle(), 0);
+    if (mode == 0) {
+        mdiClient_ = MsMdiClient::create(*frame->getNativeWindow());
+        if (!mdiClient_) {
+            closeMainWindow(true);
+            return false;
+        }
+    }
+    MsWindow::setApplicationFrame(mode, frame->getNativeHandle(), mdiClient_ ? mdiClient_->getNativeHandle() : 0);
     UDesktop::instance()->setMainWindow(frame);
     return true;
 }
@@ -402,6 +412,18 @@ void MsEventHandler::closeMainWindow(bool skipSave)
         return;
     if (!skipSave)
         saveFramePlacement(*frame);
+    if (mdiClient_) {
+        // The document windows go with the frame, as a destroyed parent takes its children.
+        while (!mdiClient_->getChildren().empty()) {
+            UWindow* window = mdiClient_->getChildren().front();
+            IPtr<UWindow> keep(window);
+            window->cancel();
+            // A window that keeps its native window (cancelled before) is left to its owner.
+            if (!mdiClient_->getChildren().empty() && mdiClient_->getChildren().front() == window)
+                break;
+        }
+        mdiClient_.reset();
+    }
     frame_ = nullptr;
     MsWindow::setApplicationFrame(mode_, 0, 0);
     if (UDesktop* desktop = UDesktop::peek(); desktop && desktop->getMainWindow() == frame)

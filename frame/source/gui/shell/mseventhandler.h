@@ -10,10 +10,12 @@
 #include "gui/os/win/iplatformwindow.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace vorn {
 
+class MsMdiClient;
 class UApplication;
 class UWindow;
 
@@ -57,9 +59,12 @@ public:
     // yet) at the rectangle stored in the placement file "Frame" (see placeStoredFrame; without
     // a readable file: at the top left, 20 and 50 pixels smaller than the screens), becomes the
     // platform's application frame and the desktop's main window, and this start listens for
-    // later ones: true. False also when the native window cannot be made.
+    // later ones: true. In mode 0 the frame holds the client window of the document windows
+    // (getMdiClient), and document windows are made inside it. False also when the native
+    // frame or client window cannot be made.
     bool createMainWindow(int32_t mode);
-    // Stops listening and destroys the frame window; nothing without one. Unless skipSave
+    // Stops listening and destroys the frame window; nothing without one. Document windows
+    // still open in its client are cancelled first (closed without asking). Unless skipSave
     // (start-up failed) the placement file gets "maximized" and "size" (the frame's client area
     // in screen pixels, the restored one when the frame is maximised or minimised); a failed
     // save leaves the previous file.
@@ -88,6 +93,9 @@ public:
     bool isInputPending();
     // Null before createMainWindow and after closeMainWindow; no reference added.
     UWindow* getFrameWindow() const { return frame_; }
+    // The client of the frame window in which the document windows live (multiple-document
+    // mode 0 only); null without frame window and in other modes.
+    MsMdiClient* getMdiClient() const { return mdiClient_.get(); }
     // Reads what later starts handed over and opens each non-empty document with the
     // application (the frame restored and brought to the front first); the frame timer calls it.
     // True when a document was handed over.
@@ -123,6 +131,7 @@ public:
 
 private:
     MsEventHandler() = default;
+    ~MsEventHandler() override;
     // The name of the listening socket for this program and settings folder.
     static std::string instanceAddress();
     // Hands the document to a running start; false when none listens.
@@ -132,6 +141,7 @@ private:
     static void saveFramePlacement(UWindow& frame);
 
     UWindow* frame_ = nullptr; // the creator's reference
+    std::unique_ptr<MsMdiClient> mdiClient_;
     int32_t mode_ = 0;
     int listener_ = -1;
     bool looping_ = false;

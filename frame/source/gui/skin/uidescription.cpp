@@ -72,23 +72,42 @@ UIDescription::UIDescription()
 
 UIDescription* UIDescription::load(FFileSystem* fileSystem, const FPath& path, int32_t level)
 {
-    if (!fileSystem || level < 0 || level >= kMaxNesting)
+    return load(fileSystem, path, level, nullptr);
+}
+
+UIDescription* UIDescription::load(FFileSystem* fileSystem, const FPath& path, int32_t level, LoadFailure* failure)
+{
+    auto fail = [&](const char16_t* error, const String* line) -> UIDescription* {
+        if (failure) {
+            failure->error.assign16(error ? error : u"");
+            failure->line = line ? *line : String();
+            path.getFullPath(failure->file);
+        }
         return nullptr;
+    };
+    if (!fileSystem || level < 0 || level >= kMaxNesting)
+        return fail(u"Includes nest too deep.", nullptr);
     FPath file(path);
     FStream* stream = fileSystem->openStream(&file, kStreamRead | kStreamShareRead, nullptr);
     if (!stream)
-        return nullptr;
+        return fail(u"The file could not be opened.", nullptr);
     UIDescription* description = nullptr;
+    String parseError;
+    String parseLine;
     {
         // A description stored compressed is decompressed into memory first when its size is known.
         DecompressedCopy copy(stream);
         UIDescriptionParser parser(copy.getStream(), fileSystem);
-        if (parser.parseDescription())
+        if (parser.parseDescription()) {
             description = parser.takeDescription(false);
+        } else {
+            parseError.assign16(parser.errorText() ? parser.errorText() : u"");
+            parser.lineText(parseLine);
+        }
     }
     fileSystem->closeStream(stream);
     if (!description)
-        return nullptr;
+        return fail(parseError.text16(), &parseLine);
     description->setFileSystem(fileSystem, &path);
     if (isSkinOptionSet(kSkinIncludes)) {
         std::vector<IPtr<FPath>> includes;
@@ -99,7 +118,7 @@ UIDescription* UIDescription::load(FFileSystem* fileSystem, const FPath& path, i
             // A relative include lies beside the including file.
             String full(text.getChar16(0) == kPathSeparator ? String() : String(path.getFolder()));
             full.append(text);
-            UIDescription* included = load(fileSystem, FPath(full, kFile), level + 1);
+            UIDescription* included = load(fileSystem, FPath(full, kFile), level + 1, failure);
             if (!included) {
                 description->release();
                 return nullptr;

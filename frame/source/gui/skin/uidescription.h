@@ -46,6 +46,16 @@ public:
     // resolved on the outermost level. Null when level is kMaxNesting or more, the file cannot
     // be opened or parsed, or an include fails.
     static UIDescription* load(FFileSystem* fileSystem, const FPath& path, int32_t level = 0);
+    // Why a load failed: the parser's message and "Line %d" of the file that failed (an
+    // included one when that failed), or the message that the file could not be opened.
+    struct LoadFailure
+    {
+        String error;
+        String line;
+        String file;
+    };
+    // load, telling why it failed (failure may be null).
+    static UIDescription* load(FFileSystem* fileSystem, const FPath& path, int32_t level, LoadFailure* failure);
 
     // Keeps a reference to the file system (null allowed), releasing the old one, and copies the
     // path (empty when null).

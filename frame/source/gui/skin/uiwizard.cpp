@@ -10,6 +10,7 @@
 #include "gui/skin/uidescription.h"
 #include "gui/skin/udelegatingscheme.h"
 #include "gui/skin/uscheme.h"
+#include "gui/shell/ualertbox.h"
 #include "gui/values/fcontroller.h"
 #include "gui/values/uvalue.h"
 #include "storage/fpath.h"
@@ -170,11 +171,26 @@ bool UIWizard::loadSkin(const FPath& packPath)
     UScheme* scheme = UDelegatingScheme::getDefaultScheme();
     if (scheme && isSkinOptionSet(kSkinResetScheme))
         scheme->resetToDefaults();
-    UIDescription* description = UIDescription::load(fileSystem, relative);
+    UIDescription::LoadFailure failure;
+    UIDescription* description = UIDescription::load(fileSystem, relative, 0, &failure);
     fileSystem->release();
     if (!description) {
-        errorText_.assign8("The skin description could not be read.");
+        errorText_ = failure.error;
+        if (errorText_.isEmpty())
+            errorText_.assign8("The skin description could not be read.");
+        // The file is named from the pack's folder, so that the user finds it.
         contextText_.assign(packText);
+        String mainFile;
+        relative.getFullPath(mainFile);
+        if (!failure.file.isEmpty() && failure.file.compare(mainFile) != 0) {
+            contextText_.append16(u" (");
+            contextText_.append(failure.file);
+            contextText_.append16(u")");
+        }
+        if (!failure.line.isEmpty()) {
+            contextText_.append16(u", ");
+            contextText_.append(failure.line);
+        }
         return false;
     }
     errorText_.assign8("");
@@ -185,6 +201,21 @@ bool UIWizard::loadSkin(const FPath& packPath)
     if (scheme && section && section->countChildren() > 0)
         scheme->applyDescription(section);
     return true;
+}
+
+String UIWizard::getValidationMessage() const
+{
+    String message(UTranslator::translateText(u"Skin validation failed: "));
+    message.append(errorText_);
+    message.append16(u"\n");
+    message.append(contextText_);
+    return message;
+}
+
+void UIWizard::showValidationError() const
+{
+    const String message = getValidationMessage();
+    showAlert(message.text16(), kAlertWarning);
 }
 
 int64_t UIWizard::notify(FMessage* message)

@@ -110,9 +110,15 @@ public:
     // succeeds, makes it the description and tells the skin dependents; 1 then. 0 for other
     // messages or when it cannot be read again (the old description stays).
     int64_t notify(FMessage* message) override;
-    // The texts of the last failed load; empty after a good one.
+    // The texts of the last failed load; empty after a good one. A description that does not
+    // read gives the parser's message and the file with the line ("skin.xml, Line 12"), of the
+    // included file when that one failed.
     const String& getErrorText() const { return errorText_; }
     const String& getContextText() const { return contextText_; }
+    // "Skin validation failed: ", the error text, a line break and the context text.
+    String getValidationMessage() const;
+    // Shows getValidationMessage in an alert with one button.
+    void showValidationError() const;
 
     // Skin variables: names that skin conditions test ("Language:Asia"), matched exactly. A
     // variable set with a value also stands for that value in texts (expandText).

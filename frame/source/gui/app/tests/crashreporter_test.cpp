@@ -3,15 +3,20 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace vorn {
 namespace {
@@ -59,6 +64,69 @@ void crashWith(int signal)
     ::raise(signal);
 }
 
+// Writes to an address that no page holds: a real access violation, not a raised signal.
+__attribute__((noinline)) void writeToUnmappedAddress()
+{
+    volatile int* address = reinterpret_cast<volatile int*>(uintptr_t(16));
+    *address = 1;
+}
+
+uintptr_t faultingFunction() { return reinterpret_cast<uintptr_t>(&writeToUnmappedAddress); }
+
+// The faulting function is far smaller than this.
+constexpr uintptr_t kFunctionReach = 512;
+
+void crashByFault()
+{
+    CrashReportScope scope;
+    writeToUnmappedAddress();
+}
+
+void crashByAbort()
+{
+    CrashReportScope scope;
+    std::abort();
+}
+
+void crashInNamedThread()
+{
+    CrashReportScope scope;
+    std::thread worker([] {
+        pthread_setname_np(pthread_self(), "Finder");
+        writeToUnmappedAddress();
+    });
+    worker.join();
+}
+
+// The text after the marker up to the end of its line.
+std::string lineAfter(const std::string& text, const std::string& marker)
+{
+    const size_t at = text.find(marker);
+    if (at == std::string::npos)
+        return std::string();
+    const size_t start = at + marker.size();
+    return text.substr(start, text.find("\r\n", start) - start);
+}
+
+// Every "[0x...]" address of the stack lines.
+std::vector<uintptr_t> stackAddresses(const std::string& report)
+{
+    std::vector<uintptr_t> addresses;
+    const size_t stack = report.find("Stack:");
+    for (size_t at = report.find("[0x", stack); stack != std::string::npos && at != std::string::npos;
+         at = report.find("[0x", at + 1))
+        addresses.push_back(uintptr_t(std::strtoull(report.c_str() + at + 1, nullptr, 16)));
+    return addresses;
+}
+
+bool reachesInto(const std::vector<uintptr_t>& addresses, uintptr_t function)
+{
+    for (uintptr_t address : addresses)
+        if (address >= function && address < function + kFunctionReach)
+            return true;
+    return false;
+}
+
 size_t countOf(const std::string& text, const std::string& part)
 {
     size_t count = 0;
@@ -82,6 +150,66 @@ TEST_F(CrashReporterTest, FatalSignalAppendsAReportAndEndsTheProcess)
     EXPECT_NE(report.find("Exception code: C0000005 ACCESS_VIOLATION\r\n"), std::string::npos);
     EXPECT_NE(report.find("Exception code: C0000090 FLT_INVALID_OPERATION\r\n"), std::string::npos);
     EXPECT_NE(report.find("Stack:\r\n"), std::string::npos);
+}
+
+TEST_F(CrashReporterTest, AnAccessViolationIsReportedWithTheFaultingCodeAndStack)
+{
+    GTEST_FLAG_SET(death_test_style, "fast");
+    EXPECT_EXIT(crashByFault(), ::testing::KilledBySignal(SIGSEGV), "");
+
+    const std::string report = reportText();
+    EXPECT_NE(report.find("Exception code: C0000005 ACCESS_VIOLATION\r\n"), std::string::npos) << report;
+    // "Fault address:  " the instruction, its segment:offset and module.
+    const std::string fault = lineAfter(report, "Fault address:  ");
+    ASSERT_GE(fault.size(), 16u) << report;
+    const uintptr_t address = uintptr_t(std::strtoull(fault.substr(0, 16).c_str(), nullptr, 16));
+    EXPECT_GE(address, faultingFunction());
+    EXPECT_LT(address, faultingFunction() + kFunctionReach);
+    EXPECT_NE(fault.find(" gui_tests"), std::string::npos) << fault;
+    EXPECT_NE(fault.substr(16, 4), " 00:") << "the segment is counted from 1";
+
+    // The child was forked: its code lay where this process's does.
+    std::string expected;
+    const auto* code = reinterpret_cast<const unsigned char*>(address);
+    for (int row = 0; row < 2; ++row) {
+        for (int i = 0; i < 16; ++i) {
+            char hex[4];
+            std::snprintf(hex, sizeof(hex), "%02x ", code[row * 16 + i]);
+            expected += hex;
+        }
+        expected += "\r\n";
+    }
+    EXPECT_NE(report.find("Bytes at CS:EIP:\r\n" + expected), std::string::npos) << report;
+    EXPECT_TRUE(reachesInto(stackAddresses(report), faultingFunction())) << report;
+    EXPECT_NE(report.find("Thread: gui_tests ("), std::string::npos) << report;
+    EXPECT_NE(report.find("Timestamp is "), std::string::npos) << report;
+}
+
+TEST_F(CrashReporterTest, AnAbortIsReported)
+{
+    GTEST_FLAG_SET(death_test_style, "fast");
+    EXPECT_EXIT(crashByAbort(), ::testing::KilledBySignal(SIGABRT), "");
+    const std::string report = reportText();
+    EXPECT_NE(report.find("Exception code: 40000015 FATAL_APP_EXIT\r\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("Stack:\r\n"), std::string::npos);
+}
+
+TEST_F(CrashReporterTest, AFaultInAnotherThreadNamesThatThreadAndItsStack)
+{
+    GTEST_FLAG_SET(death_test_style, "fast");
+    EXPECT_EXIT(crashInNamedThread(), ::testing::KilledBySignal(SIGSEGV), "");
+    const std::string report = reportText();
+    EXPECT_NE(report.find("Thread: Finder ("), std::string::npos) << report;
+    EXPECT_TRUE(reachesInto(stackAddresses(report), faultingFunction())) << report;
+}
+
+TEST_F(CrashReporterTest, TheTitleLineCarriesTheVersionAndBuild)
+{
+    GTEST_FLAG_SET(death_test_style, "fast");
+    CrashReporter::setVersionStrings("1.2.0", "345");
+    EXPECT_EXIT(crashWith(SIGSEGV), ::testing::KilledBySignal(SIGSEGV), "");
+    CrashReporter::setVersionStrings(nullptr, nullptr);
+    EXPECT_NE(reportText().find("gui_tests 1.2.0 Build 345 - "), std::string::npos) << reportText();
 }
 
 TEST_F(CrashReporterTest, PathsFollowTheExecutable)

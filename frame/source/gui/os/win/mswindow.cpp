@@ -15,6 +15,7 @@
 #include "gui/os/osdisplay.h"
 #include "gui/os/win/oledroptarget.h"
 #include "gui/os/win/udrawport.h"
+#include "gui/shell/msmdiclient.h"
 #include "gui/skin/uscheme.h"
 
 #include <algorithm>
@@ -308,6 +309,8 @@ IPlatformWindow* MsWindow::create(UWindow* window, NativeHandle parentHandle)
 
     auto* result = new MsWindow(window, std::move(native), std::move(grip), std::move(tips));
     result->trimSystemMenu(flags);
+    if (MsMdiClient* client = MsMdiClient::instance(); client && kind == kDocument && params.parent == client->getNativeWindow())
+        client->childCreated(result);
     // A child window is created visible.
     if (kind == kChildKind)
         result->native_->show(OsShowCommand::showNoActivate);
@@ -338,6 +341,8 @@ MsWindow::~MsWindow()
 {
     if (!ownsNative_)
         return;
+    if (MsMdiClient* client = MsMdiClient::clientOf(this))
+        client->childDestroyed(this);
     // A modal window that goes is no longer modal: the lists must not keep it.
     if (modalState_ != kNotModal)
         setModalState(kNotModal);
@@ -487,8 +492,11 @@ bool MsWindow::getMousePosition(UPoint& where) const
 
 void MsWindow::show(bool state)
 {
+    MsMdiClient* client = MsMdiClient::clientOf(this);
     if (!state) {
         native_->show(OsShowCommand::hide);
+        if (client)
+            client->childShown(this, false);
         return;
     }
     uint32_t flags = window_->getStyleFlags();
@@ -504,10 +512,14 @@ void MsWindow::show(bool state)
             command = OsShowCommand::showMinimized;
         native_->show(command);
     }
+    if (client)
+        client->childShown(this, true);
     if (kind_ != kChildKind && native_->isEnabled() && !(flags & UWindow::kNeverActivate)) {
         if (flags & UWindow::kTopmost)
             native_->setStyleBits(OsWindowStyle::kTopmost, true);
-        if (inMdiMode() && kind_ == kDocument)
+        if (client)
+            client->activate(this);
+        else if (inMdiMode() && kind_ == kDocument)
             native_->toFront();
     }
 }
@@ -595,6 +607,10 @@ void MsWindow::trimSystemMenu(uint32_t flags)
 void MsWindow::setTitle(const ConstString& title)
 {
     native_->setTitle(toUtf8(title));
+    // The frame's caption names the maximised document window.
+    if (MsMdiClient* client = MsMdiClient::instance())
+        if (MsMdiClient::clientOf(this) || native_->nativeHandle() == getFrameWindow())
+            client->updateFrameTitle();
 }
 
 void MsWindow::setPositionAndSize(const UPoint& position, const UPoint& clientSize)
@@ -652,7 +668,10 @@ void MsWindow::placeOnScreen()
 
 void MsWindow::toFront()
 {
-    native_->toFront();
+    if (MsMdiClient* client = MsMdiClient::clientOf(this))
+        client->activate(this);
+    else
+        native_->toFront();
 }
 
 void MsWindow::setEnabled(bool enable)
@@ -674,6 +693,10 @@ void MsWindow::drawSizeGripCorner(const URect&)
 
 void MsWindow::setSizeState(int32_t flags)
 {
+    if (MsMdiClient* client = MsMdiClient::clientOf(this)) {
+        client->setChildSizeState(this, (flags & 1) ? UWindow::kMinimized : (flags & 2) ? UWindow::kMaximized : UWindow::kRestored);
+        return;
+    }
     if (flags & 1) {
         if (native_->sizeState() == OsSizeState::maximized)
             native_->setSizeState(OsSizeState::restored);
@@ -970,6 +993,9 @@ void MsWindow::onMouse(OsWindow&, const OsMouseEvent& event)
             return;
         if (tooltip_)
             tooltip_->relay(event);
+        // A press in a document window of the frame activates it first.
+        if (MsMdiClient* client = MsMdiClient::clientOf(this); client && client->getActiveChild() != window_)
+            client->activate(this);
         window_->onMouseEvent(UWindow::kMouseDown, UPoint(event.point), event.button, event.modifiers);
         break;
     case OsMouseEventType::up:
@@ -1032,7 +1058,15 @@ bool MsWindow::onKey(OsWindow&, const OsKeyEvent& event)
                                                        : 0;
     modifiers = event.down ? (modifiers | own) : (modifiers & ~own);
     controller->setModifiers(modifiers);
-    return event.down ? controller->keyDown(key) : controller->keyUp(key);
+    if (!event.down)
+        return controller->keyUp(key);
+    if (controller->keyDown(key))
+        return true;
+    // What no view took may be one of the frame's keys for its document windows.
+    MsMdiClient* client = MsMdiClient::instance();
+    if (client && (MsMdiClient::clientOf(this) || native_->nativeHandle() == getFrameWindow()))
+        return client->handleKey(key);
+    return false;
 }
 
 void MsWindow::onFocus(OsWindow&, bool gained)
@@ -1071,12 +1105,16 @@ void MsWindow::onActivate(OsWindow&, bool active)
     }
     if (window_->isShown() && !window_->isClosing())
         window_->setActive(active);
+    if (MsMdiClient* client = MsMdiClient::instance(); client && native_->nativeHandle() == getFrameWindow())
+        client->frameActivated(active);
 }
 
 void MsWindow::onFrameChanged(OsWindow&)
 {
     syncFrame();
     placeSizeGrip();
+    if (MsMdiClient* client = MsMdiClient::instance(); client && native_->nativeHandle() == getFrameWindow())
+        client->fitToFrame();
 }
 
 void MsWindow::onSizeState(OsWindow&, OsSizeState state)

@@ -6,6 +6,7 @@
 #include "gui/app/ukeycode.h"
 #include "gui/controls/ucontrol.h"
 #include "gui/menus/gcommand.h"
+#include "gui/shell/tests/shelltesting.h"
 #include "gui/skin/ftemplatenode.h"
 #include "gui/skin/tests/skinparsetesting.h"
 #include "gui/skin/udelegatingscheme.h"
@@ -596,6 +597,49 @@ TEST(UIWizard, LoadsASkinPackFromItsXmlFile)
     temp.write("Pack/notes.txt", "not an archive");
     EXPECT_FALSE(wizard->loadSkin(*temp.path("Pack/notes.txt")));
     wizard->release();
+}
+
+TEST(UIWizard, AFailedLoadNamesTheFileAndTheLine)
+{
+    skintest::SkinOptionsScope options(kSkinIncludes | kSkinSortedLookup);
+    TempFolder temp;
+    temp.makeFolder("Pack");
+    temp.makeFolder("Pack/parts");
+    // The unexpected element stands on the twelfth line.
+    std::string lines = "<skin><templates>\n";
+    for (int i = 0; i < 10; ++i)
+        lines += "<template name=\"T" + std::to_string(i) + "\" size=\"0,0,1,1\"/>\n";
+    lines += "<bitmap name=\"b\" path=\"b.png\"/></templates></skin>\n";
+    temp.write("Pack/skin.xml", lines);
+    auto wizard = IPtr<UIWizard>::adopt(new UIWizard);
+    ASSERT_FALSE(wizard->loadSkin(*temp.path("Pack/skin.xml")));
+    const std::string error = wizard->getErrorText().text8();
+    const std::string context = wizard->getContextText().text8();
+    EXPECT_FALSE(error.empty());
+    EXPECT_NE(context.find("skin.xml"), std::string::npos) << context;
+    EXPECT_NE(context.find("Line 12"), std::string::npos) << context;
+    EXPECT_EQ(std::string(wizard->getValidationMessage().text8()), "Skin validation failed: " + error + "\n" + context);
+
+    // A broken include is named by its own file and line.
+    temp.write("Pack/main.xml", R"(<skin><header><include file="parts/broken.xml"/></header></skin>)");
+    temp.write("Pack/parts/broken.xml", "<skin>\n<templates>\n<bitmap name=\"b\" path=\"b.png\"/>\n</templates></skin>");
+    ASSERT_FALSE(wizard->loadSkin(*temp.path("Pack/main.xml")));
+    const std::string included = wizard->getContextText().text8();
+    EXPECT_NE(included.find("broken.xml"), std::string::npos) << included;
+    EXPECT_NE(included.find("Line 3"), std::string::npos) << included;
+}
+
+using ValidationAlert = shelltest::ShellTest;
+
+TEST_F(ValidationAlert, IsShownUntilItsButtonIsPressed)
+{
+    TempFolder temp;
+    temp.write("skin.xml", "<skin><templates><bitmap name=\"b\" path=\"b.png\"/></templates></skin>");
+    auto wizard = IPtr<UIWizard>::adopt(new UIWizard);
+    ASSERT_FALSE(wizard->loadSkin(*temp.path("skin.xml")));
+    pressKey(shelltest::kVkReturn);
+    wizard->showValidationError();
+    EXPECT_FALSE(display().hasPendingEvents()) << "the alert ran and took the key";
 }
 
 // Counts the skin changes it is told of.

@@ -1,0 +1,306 @@
+// Tests of the application object: the run with its start batches and splash wait, the default
+// menus and their messages, the process-wide texts and the start-up warnings.
+#include "gui/app/uapplication.h"
+
+#include "base/onetimeprocedure.h"
+#include "collect/fmessage.h"
+#include "gui/app/tests/controllertesting.h"
+#include "gui/app/ukeycode.h"
+#include "gui/app/uwindow.h"
+#include "gui/menus/umenu.h"
+#include "gui/menus/umenubar.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+using controllertest::ScriptedControllerTest;
+
+std::vector<std::string>& runLog()
+{
+    static std::vector<std::string> log;
+    return log;
+}
+
+// Counts what the run asks of it; its splash is a plain window when asked to show one.
+class CountingApplication : public UApplication
+{
+public:
+    void showAbout(bool asSplash) override
+    {
+        if (!asSplash) {
+            ++aboutBoxes;
+            return;
+        }
+        ++splashes;
+        if (withSplash) {
+            splash = new UWindow(URect(0, 0, 100, 50), ConstString("Splash"));
+            splash->addRef();
+            setSplashWindow(splash);
+        }
+    }
+    void initialize() override
+    {
+        ++initializations;
+        UApplication::initialize();
+    }
+    bool openDocument(const char16_t* path, int32_t flags) override
+    {
+        opened.emplace_back(path);
+        return std::u16string(path) != u"missing";
+    }
+    int splashes = 0;
+    int aboutBoxes = 0;
+    int initializations = 0;
+    bool withSplash = false;
+    UWindow* splash = nullptr;
+    std::vector<std::u16string> opened;
+};
+
+class ApplicationRun : public ScriptedControllerTest
+{
+protected:
+    ApplicationRun() { runLog().clear(); }
+    ~ApplicationRun() override
+    {
+        OneTimeProcedure::clearAll();
+        if (application_->splash)
+            application_->splash->release();
+        application_->release();
+    }
+    // The procedure of the priority logs its name; the third batch's quits so that the main
+    // loop returns at once.
+    CountingApplication* application_ = new CountingApplication;
+};
+
+bool logFirst()
+{
+    runLog().push_back("first");
+    return true;
+}
+bool logSecond()
+{
+    runLog().push_back("second");
+    return true;
+}
+bool failSecond()
+{
+    runLog().push_back("failed");
+    return false;
+}
+bool logThirdAndQuit()
+{
+    UController* controller = UController::instance();
+    runLog().push_back(controller && controller->getMenuBar() ? "third with menu bar" : "third");
+    if (controller)
+        controller->requestQuit(false);
+    return true;
+}
+
+TEST_F(ApplicationRun, ReturnsAtOnceWhenTheControllerQuitsAlready)
+{
+    controller().requestQuit(false);
+    application_->run();
+    EXPECT_TRUE(application_->isQuit());
+    EXPECT_EQ(application_->splashes, 0);
+    EXPECT_EQ(application_->initializations, 0);
+}
+
+TEST_F(ApplicationRun, RunsTheStartBatchesInOrderAroundTheMenuBar)
+{
+    OneTimeProcedure first(true, &logFirst, "first", 0);
+    OneTimeProcedure second(true, &logSecond, "second", 50);
+    OneTimeProcedure third(true, &logThirdAndQuit, "third", 100);
+    application_->run();
+    EXPECT_EQ(runLog(), (std::vector<std::string>{"first", "second", "third with menu bar"}));
+    EXPECT_FALSE(application_->isQuit());
+    EXPECT_EQ(application_->splashes, 1);
+    UMenuBar* bar = controller().getMenuBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->getMenu(0), application_->getFileMenu());
+    EXPECT_EQ(bar->getMenu(1), application_->getEditMenu());
+}
+
+TEST_F(ApplicationRun, AFailingStartProcedureEndsTheRunBeforeTheRest)
+{
+    application_->withSplash = true;
+    OneTimeProcedure second(true, &failSecond, "failed", 50);
+    OneTimeProcedure third(true, &logThirdAndQuit, "third", 100);
+    application_->run();
+    EXPECT_EQ(runLog(), std::vector<std::string>{"failed"});
+    EXPECT_TRUE(application_->isQuit());
+    ASSERT_NE(application_->splash, nullptr);
+    EXPECT_TRUE(application_->splash->isCanceled());
+    EXPECT_EQ(application_->getSplashWindow(), nullptr);
+    EXPECT_EQ(controller().getMenuBar(), nullptr);
+}
+
+TEST_F(ApplicationRun, TheSplashWaitEndsAfterTheSplashTimeOrOnAHeldButtonOrModifier)
+{
+    const struct
+    {
+        bool splash;
+        uint32_t buttons;
+        uint32_t modifiers;
+        size_t steps;
+    } cases[] = {
+        {false, 0, 0, 0},
+        {true, 0, 0, UApplication::kDefaultSplashTime / UApplication::kSplashWaitStep + 1},
+        {true, 1, 0, 0},
+        {true, 4, 0, 0},
+        {true, 0, UModifier::kShift, 0},
+    };
+    for (const auto& c : cases) {
+        auto* application = new CountingApplication;
+        application->withSplash = c.splash;
+        loop().slept.clear();
+        loop().buttons = c.buttons;
+        controller().setModifiers(c.modifiers);
+        OneTimeProcedure third(true, &logThirdAndQuit, "third", 100);
+        // The quit of the third batch is undone for the next case by a fresh controller state.
+        application->run();
+        const size_t steps = size_t(std::count(loop().slept.begin(), loop().slept.end(), UApplication::kSplashWaitStep));
+        EXPECT_EQ(steps, c.steps) << c.splash << " " << c.buttons << " " << c.modifiers;
+        if (application->splash) {
+            EXPECT_TRUE(application->splash->isCanceled()) << "the window ready stage closes the splash";
+            application->splash->release();
+        }
+        application->release();
+        controller_.reset();
+        controller_ = std::make_unique<UController>();
+    }
+}
+
+TEST_F(ApplicationRun, TheDefaultMenusHoldTheStandardItems)
+{
+    IPtr<UMenuBar> bar = IPtr<UMenuBar>::adopt(application_->createMainMenu());
+    ASSERT_NE(bar, nullptr);
+    UMenu* file = application_->getFileMenu();
+    UMenu* edit = application_->getEditMenu();
+    ASSERT_NE(file, nullptr);
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(std::u16string(file->getTitle().text16()), u"File");
+    EXPECT_EQ(std::u16string(edit->getTitle().text16()), u"Edit");
+    auto tagsOf = [](UMenu* menu) {
+        std::vector<int32_t> tags;
+        for (int32_t i = 0; i < menu->countItems(); ++i)
+            tags.push_back(menu->getItem(i)->getTag());
+        return tags;
+    };
+    EXPECT_EQ(tagsOf(file), (std::vector<int32_t>{1, 2, 3, 0, 4, 5, 6, 0, 7}));
+    EXPECT_EQ(tagsOf(edit), (std::vector<int32_t>{8, 9, 0, 10, 11, 12, 13, 0, 14, 15}));
+
+    const struct
+    {
+        int32_t tag;
+        const char16_t* title;
+        const char* name;
+        UKeyCode shortcut;
+        bool enabled;
+    } items[] = {
+        {1, u"New", "kNewMenuItem", UKeyCode(u'n', 0, UModifier::kCtrl), true},
+        {2, u"Open...", "kOpenMenuItem", UKeyCode(u'o', 0, UModifier::kCtrl), true},
+        {5, u"Save As...", "kSaveAsMenuItem", UKeyCode(), true},
+        {7, u"Quit", "quit item", UKeyCode(u'q', 0, UModifier::kCtrl), true},
+        {8, u"Undo", "kUndoMenuItem", UKeyCode(u'z', 0, UModifier::kCtrl), false},
+        {9, u"Redo", "kRedoMenuItem", UKeyCode(u'y', 0, UModifier::kCtrl), false},
+        {13, u"Delete", "kDeleteMenuItem", UKeyCode(0, 22, 0), true},
+        {15, u"Select None", "kSelectNoneMenuItem", UKeyCode(), true},
+    };
+    for (const auto& expected : items) {
+        UMenuItem* item = application_->getMenuItem(expected.tag);
+        ASSERT_NE(item, nullptr) << expected.tag;
+        EXPECT_EQ(std::u16string(item->getTitle().text16()), expected.title) << expected.tag;
+        EXPECT_EQ(std::string(item->getName().text8()), expected.name) << expected.tag;
+        UKeyCode shortcut;
+        item->getShortcut(shortcut);
+        EXPECT_EQ(shortcut, expected.shortcut) << expected.tag;
+        EXPECT_EQ(item->isEnabled(), expected.enabled) << expected.tag;
+        EXPECT_EQ(item->getTarget(), application_) << expected.tag;
+    }
+    EXPECT_EQ(application_->getMenuItem(0), nullptr);
+    EXPECT_EQ(application_->getMenuItem(17), nullptr);
+    EXPECT_EQ(application_->getMenuItem(16), nullptr) << "the controller's bar has no application menu";
+}
+
+TEST_F(ApplicationRun, TheQuitAndAboutItemsAreTheBasesOwn)
+{
+    auto ask = [this](const char* id, int32_t tag) {
+        FMessage message(id);
+        message.setInt("Tag", tag);
+        return application_->notify(&message);
+    };
+    for (int32_t tag = 0; tag <= 17; ++tag)
+        EXPECT_EQ(ask("MenuCanSelect", tag), (tag == 7 || tag == 16) ? 1 : 0) << tag;
+    EXPECT_EQ(ask("MenuSelect", 16), 1);
+    EXPECT_EQ(application_->aboutBoxes, 1);
+    EXPECT_EQ(ask("MenuSelect", 3), 0);
+    EXPECT_FALSE(controller().isQuitting());
+    EXPECT_EQ(ask("MenuSelect", 7), 1);
+    EXPECT_TRUE(controller().isQuitting());
+}
+
+TEST_F(ApplicationRun, ACommandLineDocumentOpensWithoutItsQuotes)
+{
+    application_->openCommandLineDocument(u"\"/songs/first take.vorn\"");
+    application_->openCommandLineDocument(u"");
+    application_->openCommandLineDocument(nullptr);
+    EXPECT_EQ(application_->opened, std::vector<std::u16string>{u"/songs/first take.vorn"});
+    EXPECT_TRUE(application_->openDocuments({u"missing", u"/songs/b.vorn"}));
+    EXPECT_FALSE(application_->openDocuments({u"missing"}));
+}
+
+TEST_F(ApplicationRun, WarningsAreCollectedOnlyWhileAskedForAndOncePerKeyName)
+{
+    application_->addWarning(ConstString("ignored"));
+    application_->addWarningOnce("ports", ConstString("ignored too"));
+    EXPECT_TRUE(application_->getWarnings().empty());
+
+    application_->setCollectWarnings(true);
+    application_->addWarning(ConstString("Plug-in 'Verb' is missing."));
+    application_->addWarning(ConstString(""));
+    application_->addWarningOnce("ports", ConstString("Port 1 is missing."));
+    application_->addWarningOnce("ports", ConstString("Port 2 is missing."));
+    application_->addUnsupportedDataWarning("video", "Video", false);
+    application_->addUnsupportedDataWarning("video", "Video", true);
+    application_->addUnsupportedDataWarning("score", "Score", true);
+    application_->addUnsupportedDataWarning("none", nullptr, true);
+    EXPECT_EQ(application_->getWarnings(),
+              (std::vector<std::u16string>{
+                  u"Plug-in 'Verb' is missing.", u"Port 1 is missing.",
+                  u"The project file contains 'Video' data which is not supported by this program version. The data is being discarded.",
+                  u"The project file contains 'Score' data which is not supported by this program version. The data is ignored."}));
+    application_->clearWarnings();
+    EXPECT_TRUE(application_->getWarnings().empty());
+    application_->addWarningOnce("ports", ConstString("Port 3 is missing."));
+    EXPECT_EQ(application_->getWarnings(), std::vector<std::u16string>{u"Port 3 is missing."});
+}
+
+TEST(UApplication, UniqueIdsIncreaseWithinOneMillisecond)
+{
+    const uint32_t first = UApplication::makeUniqueId();
+    const uint32_t second = UApplication::makeUniqueId();
+    const uint32_t third = UApplication::makeUniqueId();
+    EXPECT_GT(second, first);
+    EXPECT_GT(third, second);
+}
+
+TEST(UApplication, VersionStringsAndBuildNumberAreKept)
+{
+    EXPECT_EQ(UApplication::getBuildNumber(), -1);
+    UApplication::setVersionStrings(ConstString("1.2.0"), ConstString("345"));
+    EXPECT_EQ(std::string(UApplication::getVersionString().text8()), "1.2.0");
+    EXPECT_EQ(std::string(UApplication::getBuildString().text8()), "345");
+    UApplication::setBuildNumber(345);
+    EXPECT_EQ(UApplication::getBuildNumber(), 345);
+    UApplication::setBuildNumber(-1);
+    UApplication::setVersionStrings(ConstString(""), ConstString(""));
+}
+
+} // namespace
+} // namespace vorn

@@ -1,0 +1,148 @@
+// GHTMLBrowser: addresses, mail addresses and local files through the desktop's opener.
+#include "gui/dialogs/ghtmlbrowser.h"
+
+#include "collect/fmessage.h"
+#include "collect/fmessenger.h"
+#include "collect/utranslator.h"
+#include "gui/shell/ualertbox.h"
+#include "storage/fnfilesystem.h"
+#include "storage/fnpath.h"
+
+#include <string>
+
+namespace vorn {
+
+namespace {
+
+GHTMLBrowser* gBrowser = nullptr;
+
+bool contains(const String& text, const char16_t* part)
+{
+    const char16_t* t = text.text16();
+    return t && std::u16string_view(t).find(part) != std::u16string_view::npos;
+}
+
+void post(FUnknown* target, const char* id, const ConstString& address)
+{
+    FMessenger* messenger = FMessenger::instance();
+    if (!messenger || !target)
+        return;
+    auto* message = new FMessage(id);
+    message->setString("address", String(address).text16());
+    messenger->postMessage(target, message, false, 0);
+}
+
+} // namespace
+
+GHTMLBrowser::GHTMLBrowser(int32_t mode) : mode_(mode)
+{
+    gBrowser = this;
+}
+
+GHTMLBrowser::~GHTMLBrowser()
+{
+    if (FMessenger* messenger = FMessenger::instance())
+        messenger->cancelMessages(static_cast<CmObject*>(this));
+    if (gBrowser == this)
+        gBrowser = nullptr;
+}
+
+GHTMLBrowser* GHTMLBrowser::instance()
+{
+    return gBrowser;
+}
+
+bool GHTMLBrowser::openURL(const ConstString& address)
+{
+    if (address.isEmpty())
+        return false;
+    if (delegate_ && delegate_->takeAddress(address))
+        return true;
+    return FNFileSystem::instance().openDocument(address);
+}
+
+String GHTMLBrowser::mailAddress(const ConstString& address, const char16_t* subject, const char16_t* body)
+{
+    String mail(address);
+    if (!contains(mail, u"mailto:")) {
+        String prefixed(u"mailto:");
+        prefixed.append(mail);
+        mail = prefixed;
+    }
+    const bool hasSubject = subject && *subject;
+    const bool hasBody = body && *body;
+    if (hasSubject || hasBody)
+        mail.append16(u"?");
+    if (hasSubject) {
+        mail.append16(u"subject=");
+        mail.append16(subject);
+    }
+    if (hasBody) {
+        if (hasSubject)
+            mail.append16(u"&");
+        mail.append16(u"body=");
+        mail.append16(body);
+    }
+    return mail;
+}
+
+bool GHTMLBrowser::sendMail(const ConstString& address, const char16_t* subject, const char16_t* body)
+{
+    if (address.isEmpty())
+        return false;
+    return FNFileSystem::instance().openDocument(mailAddress(address, subject, body));
+}
+
+bool GHTMLBrowser::openFile(const ConstString& path, const char* anchor)
+{
+    IPtr<FNPath> file = IPtr<FNPath>::adopt(new FNPath(path, kFile));
+    if (path.isEmpty() || !FNFileSystem::instance().exists(file.get())) {
+        std::u16string message(UTranslator::translateText(
+            u"The file %s could not be found.\nYou may want to check your installation..."));
+        const size_t at = message.find(u"%s");
+        const String shown(path);
+        if (at != std::u16string::npos)
+            message.replace(at, 2, shown.text16() ? shown.text16() : u"");
+        showAlert(message.c_str(), kAlertWarning);
+        return false;
+    }
+    String address(u"file://");
+    address.append(String(path));
+    if (anchor && *anchor) {
+        address.append16(u"#");
+        String mark;
+        mark.assign8(anchor);
+        address.append(mark);
+    }
+    return FNFileSystem::instance().openDocument(address);
+}
+
+int64_t GHTMLBrowser::notify(FMessage* message)
+{
+    if (!message)
+        return 0;
+    const bool web = message->isId("openURL");
+    if (!web && !message->isId("mailTo"))
+        return 0;
+    const char16_t* address = message->getString16("address");
+    if (address && *address) {
+        IPtr<GHTMLBrowser> keep(this);
+        if (web)
+            openURL(ConstString(address));
+        else
+            sendMail(ConstString(address));
+    }
+    return 1;
+}
+
+void GHTMLBrowser::postOpenURL(FUnknown* target, const ConstString& address)
+{
+    post(target, "openURL", address);
+}
+
+void GHTMLBrowser::postMailTo(FUnknown* target, const ConstString& address)
+{
+    post(target, "mailTo", address);
+}
+
+} // namespace vorn

@@ -1,0 +1,154 @@
+// Tests of the online help: reading the help map, opening the pages of locators through the
+// desktop's opener, the alerts of a missing manual or page, and the PDF manuals.
+#include "gui/dialogs/uonlinehelp.h"
+
+#include "gui/app/ukeycode.h"
+#include "gui/dialogs/tests/openertesting.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+class OnlineHelp : public openertest::OpenerTest
+{
+protected:
+    ~OnlineHelp() override { UOnlineHelp::releaseInstance(); }
+
+    // Writes the map into the folder "Help" of the test and loads it.
+    bool load(const std::string& map)
+    {
+        temp_.makeFolder("Help");
+        temp_.write("Help/help map.txt", map);
+        return UOnlineHelp::loadHelpMap(*temp_.folder("Help"));
+    }
+    UOnlineHelp& help() { return *UOnlineHelp::getInstance(); }
+    std::string page(const std::string& file, const std::string& topic) const
+    {
+        return "file://" + temp_.native("Help/" + file + "/" + topic);
+    }
+    void writePage(const std::string& file, const std::string& topic)
+    {
+        temp_.makeFolder("Help/" + file);
+        temp_.write("Help/" + file + "/" + topic, "<html></html>");
+    }
+};
+
+const char* const kMap = "// the mixer and the score\n"
+                         "Intro: welcome.htm\n"
+                         "<manual>\n"
+                         "   Mixer :  mixer.htm  \n"
+                         "/Slash: slash.htm\n"
+                         "Mixer: second.htm\n"
+                         "no colon here\n"
+                         ": empty key\n"
+                         "Empty value:   \n"
+                         "<score>\r\n"
+                         "Notes: notes.htm#clefs\r\n";
+
+TEST_F(OnlineHelp, TheMapPrefixesTopicsWithTheirFileAndKeepsTheFirstLineOfAKey)
+{
+    ASSERT_TRUE(load(kMap));
+    EXPECT_EQ(help().getHelpFiles(), (std::vector<std::string>{"manual", "score"}));
+    const struct
+    {
+        const char* locator;
+        const char* topic;
+    } cases[] = {
+        {"Intro", "welcome.htm"},      {"Mixer", "[0]mixer.htm"}, {"/Slash", "[0]slash.htm"},
+        {"Notes", "[1]notes.htm#clefs"}, {"mixer", ""},           {"no colon here", ""},
+        {"Empty value", ""},           {"// the mixer and the score", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(help().getTopic(c.locator), c.topic) << c.locator;
+}
+
+TEST_F(OnlineHelp, ASecondColonInAValueEndsTheReading)
+{
+    EXPECT_FALSE(load("<manual>\nMixer: mixer.htm\nBroken: a:b\nLater: later.htm\n"));
+    EXPECT_EQ(help().getTopic("Mixer"), "[0]mixer.htm");
+    EXPECT_EQ(help().getTopic("Later"), "");
+}
+
+TEST_F(OnlineHelp, AMissingMapMakesTheHelpWithoutFilesAndEveryLocatorReportsTheMissingManual)
+{
+    EXPECT_FALSE(UOnlineHelp::loadHelpMap(*temp_.folder("nowhere")));
+    ASSERT_NE(UOnlineHelp::getInstance(), nullptr);
+    EXPECT_TRUE(help().getHelpFiles().empty());
+    pressKey(shelltest::kVkReturn);
+    EXPECT_FALSE(help().showHelp("Mixer"));
+    EXPECT_FALSE(display().hasPendingEvents()) << "the alert was shown and took the key";
+}
+
+TEST_F(OnlineHelp, ALocatorOpensItsPageInItsFile)
+{
+    ASSERT_TRUE(load(kMap));
+    writePage("manual", "mixer.htm");
+    writePage("manual", "welcome.htm");
+    writePage("score", "notes.htm");
+    writePage("manual", "index.html");
+    EXPECT_TRUE(help().showHelp("Mixer"));
+    EXPECT_TRUE(help().showHelp("Intro")) << "lines before the first file open the first file";
+    EXPECT_TRUE(help().showHelp("Notes"));
+    EXPECT_TRUE(help().showHelp("toc"));
+    EXPECT_TRUE(help().showHelp("index"));
+    EXPECT_FALSE(help().showHelp("Unknown"));
+    EXPECT_FALSE(help().showHelp("TOC")) << "toc and index are case-sensitive";
+    const auto recorded = starts(5);
+    const std::vector<std::vector<std::string>> expected = {
+        {page("manual", "mixer.htm")},       {page("manual", "welcome.htm")}, {page("score", "notes.htm") + "#clefs"},
+        {page("manual", "index.html")},      {page("manual", "index.html") + "#index"},
+    };
+    EXPECT_EQ(recorded, expected);
+}
+
+TEST_F(OnlineHelp, AFileIndexPastTheFilesOpensTheLastOne)
+{
+    // A line before the declarations keeps the prefix it was written with.
+    ASSERT_TRUE(load("Key: [7]far.htm\n<manual>\n<score>\n"));
+    EXPECT_EQ(help().getTopic("Key"), "[7]far.htm");
+    writePage("score", "far.htm");
+    EXPECT_TRUE(help().showHelp("Key"));
+    EXPECT_EQ(starts(1), (std::vector<std::vector<std::string>>{{page("score", "far.htm")}}));
+}
+
+TEST_F(OnlineHelp, AMissingPageIsReportedByItsPath)
+{
+    ASSERT_TRUE(load(kMap));
+    pressKey(shelltest::kVkReturn);
+    EXPECT_FALSE(help().showHelp("Mixer"));
+    EXPECT_FALSE(display().hasPendingEvents()) << "the alert was shown and took the key";
+}
+
+TEST_F(OnlineHelp, ShiftAltAndControlShowTheLocatorInstead)
+{
+    ASSERT_TRUE(load(kMap));
+    writePage("manual", "mixer.htm");
+    controller().setModifiers(UModifier::kShift | UModifier::kAlt | UModifier::kCtrl);
+    pressKey(shelltest::kVkReturn);
+    EXPECT_TRUE(help().showHelp("Mixer"));
+    EXPECT_FALSE(display().hasPendingEvents());
+    controller().setModifiers(0);
+    EXPECT_TRUE(help().showHelp("Mixer"));
+    EXPECT_EQ(starts(1).size(), 1u) << "only the second request opened the page";
+}
+
+TEST_F(OnlineHelp, AManualOpensWhenItExistsAndIsReportedOtherwise)
+{
+    temp_.makeFolder("docs");
+    temp_.write("docs/Operation Manual.pdf", "%PDF-1.4");
+    const auto folder = temp_.folder("docs");
+    EXPECT_TRUE(UOnlineHelp::openDocumentation("Operation Manual", folder.get(), true)) << "silent: only asks";
+    EXPECT_TRUE(UOnlineHelp::openDocumentation("Operation Manual", folder.get(), false));
+    EXPECT_EQ(starts(1), (std::vector<std::vector<std::string>>{{temp_.native("docs/Operation Manual.pdf")}}));
+    EXPECT_FALSE(UOnlineHelp::openDocumentation("Missing", folder.get(), true));
+    pressKey(shelltest::kVkReturn);
+    EXPECT_FALSE(UOnlineHelp::openDocumentation("Missing", folder.get(), false));
+    EXPECT_FALSE(display().hasPendingEvents());
+}
+
+} // namespace
+} // namespace vorn

@@ -1,0 +1,69 @@
+// UOnlineHelp: the help map that turns the help locators of the user interface into pages of
+// the help, showing them, and the PDF manuals.
+#pragma once
+
+#include "base/fobject.h"
+#include "base/fstring.h"
+#include "storage/fnpath.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace vorn {
+
+// The help of a declared help file N is the folder N beside "help map.txt", holding the HTML
+// pages of its topics; its table of contents and its index are the page "index.html" (the index
+// at the anchor "index"). Pages open in the user's web browser through the desktop's opener.
+// One instance per process; GUI thread only.
+class UOnlineHelp : public CmObject
+{
+public:
+    VORN_DECLARE_TYPE(UOnlineHelp, CmObject)
+
+    // The longest line of the help map; longer lines are skipped whole.
+    static constexpr size_t kMaxLine = 255;
+
+    // The help object, made by the first load; null before. No reference added.
+    static UOnlineHelp* getInstance();
+    // Releases the help object (the program's end).
+    static void releaseInstance();
+
+    // Reads "help map.txt" of the folder "Help" in the program folder.
+    static bool loadHelpMap();
+    // Reads "help map.txt" of the folder: lines starting "//" are comments, "<name>" declares a
+    // help file, "key: value" maps a locator to a topic (prefixed "[n]" with the index of the
+    // last declared file; the first line of a key wins). False when the file cannot be read or
+    // a value holds a second colon, which ends the reading (the lines before it stay). The
+    // help object is made also when the file is missing.
+    static bool loadHelpMap(const FNPath& folder);
+
+    // Shows the page of a locator. With Shift, Alt and Control held only the alert "Help
+    // Locator: " and the locator (true). Without a declared help file the alert "Could not find
+    // the manual !\n" (false). A locator of the map opens its topic in its file (an index past
+    // the files opens the last one); another locator opens the first file's contents for "toc"
+    // and its index for "index", and nothing else (false). A missing page gives the alert of
+    // GHTMLBrowser::openFile naming it (false).
+    bool showHelp(const char* locator);
+
+    // The topic the map gives a locator, "[n]" prefix included; empty when it has none.
+    std::string getTopic(const char* locator) const;
+    const std::vector<std::string>& getHelpFiles() const { return files_; }
+    // Null before a map was read.
+    const FNPath* getHelpFolder() const { return folder_.get(); }
+
+    // Opens the PDF manual of the name in the folder (null: "documentation" in the program
+    // folder). A missing file shows, unless silent, "Could not find the manual !\n" and its
+    // path; false. Silent only tells whether it exists.
+    static bool openDocumentation(const char* fileName, const FNPath* folder, bool silent);
+
+private:
+    UOnlineHelp() = default;
+    ~UOnlineHelp() override = default;
+
+    IPtr<FNPath> folder_;
+    std::map<std::string, std::string> map_;
+    std::vector<std::string> files_;
+};
+
+} // namespace vorn

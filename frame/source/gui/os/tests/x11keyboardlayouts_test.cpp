@@ -1,0 +1,168 @@
+// Tests of key translation on a private X server set to the German and French layouts: the keys
+// get the virtual keys of the Windows layouts, AltGr types its characters, and a held key
+// repeats.
+#include "gui/os/x11backend.h"
+
+#include "gui/os/tests/privatexserver.h"
+
+// GoogleTest first: Xlib's macros (None, Bool, ...) would break its headers.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace vorn {
+namespace {
+
+struct KeyRecorder : OsWindowListener
+{
+    int paints = 0;
+    std::vector<OsKeyEvent> keys;
+    void onPaint(OsWindow&, OsGraphics&, const Rect&) override { ++paints; }
+    bool onKey(OsWindow&, const OsKeyEvent& e) override
+    {
+        keys.push_back(e);
+        return true;
+    }
+};
+
+bool pumpUntil(OsDisplay& display, const std::function<bool()>& done)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (std::chrono::steady_clock::now() < end) {
+        display.processEvents(20);
+        if (done())
+            return true;
+    }
+    return false;
+}
+
+// Sets the server's layout with the system's own tool; false when it is missing or fails.
+bool setLayout(const std::string& display, const char* layout)
+{
+    const char* argv[] = {"setxkbmap", "-display", display.c_str(), layout, nullptr};
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "setxkbmap", nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
+        return false;
+    int status = 0;
+    return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+class X11KeyboardLayouts : public ::testing::TestWithParam<const char*>
+{
+protected:
+    void SetUp() override
+    {
+        if (!PrivateXServer::isInstalled())
+            GTEST_SKIP() << "Xvfb is not installed";
+        ASSERT_TRUE(server_.start("320x240x24"));
+        if (!setLayout(server_.name(), GetParam()))
+            GTEST_SKIP() << "setxkbmap cannot set the layout";
+        display_ = X11Display::open(server_.name().c_str());
+        ASSERT_NE(display_, nullptr);
+        OsWindowParams params;
+        params.clientRect = Rect(10, 10, 110, 60);
+        params.style = OsWindowStyle::kCaption | OsWindowStyle::kAppWindow;
+        window_ = display_->createWindow(params, &recorder_);
+        ASSERT_NE(window_, nullptr);
+        window_->show(OsShowCommand::show);
+        ASSERT_TRUE(pumpUntil(*display_, [&] { return recorder_.paints > 0; }));
+    }
+    void TearDown() override
+    {
+        window_.reset();
+        display_.reset();
+    }
+
+    // Sends the key that types the symbol, pressed or released, with the modifier state, and
+    // answers the key event the window heard (a default one when none came).
+    OsKeyEvent send(KeySym symbol, unsigned int state, bool press = true)
+    {
+        Display* dpy = display_->display();
+        XEvent key{};
+        key.xkey.type = press ? KeyPress : KeyRelease;
+        key.xkey.display = dpy;
+        key.xkey.window = Window(window_->nativeHandle());
+        key.xkey.root = DefaultRootWindow(dpy);
+        key.xkey.keycode = XKeysymToKeycode(dpy, symbol);
+        key.xkey.state = state;
+        key.xkey.same_screen = True;
+        const size_t before = recorder_.keys.size();
+        XSendEvent(dpy, key.xkey.window, False, press ? KeyPressMask : KeyReleaseMask, &key);
+        XFlush(dpy);
+        if (!pumpUntil(*display_, [&] { return recorder_.keys.size() > before; }))
+            return OsKeyEvent{};
+        return recorder_.keys.back();
+    }
+
+    PrivateXServer server_;
+    std::unique_ptr<X11Display> display_;
+    std::unique_ptr<OsWindow> window_;
+    KeyRecorder recorder_;
+};
+
+struct LayoutCase
+{
+    KeySym symbol;
+    unsigned int state;
+    uint8_t virtualKey;
+    char32_t character;
+};
+
+TEST_P(X11KeyboardLayouts, KeysGetTheirLayoutsVirtualKeysAndCharacters)
+{
+    const std::string layout = GetParam();
+    // Mod5 is the AltGr level of both layouts.
+    const std::vector<LayoutCase> cases =
+        layout == "de" ? std::vector<LayoutCase>{{XK_z, 0, 'Z', U'z'},
+                                                 {XK_y, ShiftMask, 'Y', U'Y'},
+                                                 {XK_q, Mod5Mask, 'Q', U'@'},
+                                                 {XK_e, Mod5Mask, 'E', U'\u20AC'},
+                                                 {XK_adiaeresis, 0, 0xDE, U'\u00E4'},
+                                                 {XK_ssharp, 0, 0xDB, U'\u00DF'},
+                                                 {XK_7, Mod5Mask, '7', U'{'}}
+                       : std::vector<LayoutCase>{{XK_a, 0, 'A', U'a'},
+                                                 {XK_eacute, 0, '2', U'\u00E9'},
+                                                 {XK_eacute, ShiftMask, '2', U'2'},
+                                                 {XK_agrave, Mod5Mask, '0', U'@'},
+                                                 {XK_ugrave, 0, 0xC0, U'\u00F9'},
+                                                 {XK_m, 0, 'M', U'm'}};
+    for (const LayoutCase& c : cases) {
+        const OsKeyEvent key = send(c.symbol, c.state);
+        send(c.symbol, c.state, false);
+        EXPECT_TRUE(key.down) << layout << " " << std::hex << c.symbol;
+        EXPECT_EQ(key.virtualKey, c.virtualKey) << layout << " " << std::hex << c.symbol;
+        EXPECT_EQ(key.character, c.character) << layout << " " << std::hex << c.symbol;
+        EXPECT_EQ(key.modifiers & OsModifier::kAlt, 0u) << "AltGr is not Alt";
+    }
+}
+
+TEST_P(X11KeyboardLayouts, AHeldKeyRepeatsUntilItIsReleased)
+{
+    const OsKeyEvent first = send(XK_m, 0);
+    const OsKeyEvent second = send(XK_m, 0);
+    const OsKeyEvent third = send(XK_m, 0);
+    const OsKeyEvent release = send(XK_m, 0, false);
+    EXPECT_FALSE(first.repeat);
+    EXPECT_TRUE(second.repeat);
+    EXPECT_TRUE(third.repeat);
+    EXPECT_FALSE(release.down);
+    EXPECT_EQ(release.virtualKey, first.virtualKey);
+    EXPECT_FALSE(send(XK_m, 0).repeat) << "pressed anew after the release";
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, X11KeyboardLayouts, ::testing::Values("de", "fr"));
+
+} // namespace
+} // namespace vorn

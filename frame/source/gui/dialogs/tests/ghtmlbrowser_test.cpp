@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -121,7 +123,9 @@ TEST_F(BrowserTest, PostedRequestsOpenAtTheNextDeliveryPass)
     ASSERT_NE(messenger, nullptr);
     EXPECT_TRUE(messenger->hasMessages(static_cast<CmObject*>(browser_), "openURL"));
     messenger->deliverPostedMessages();
-    const auto recorded = starts(2);
+    // The two openers run side by side: either may record first.
+    auto recorded = starts(2);
+    std::sort(recorded.begin(), recorded.end());
     ASSERT_EQ(recorded.size(), 2u);
     EXPECT_EQ(recorded[0], std::vector<std::string>{"https://example.org/posted"});
     EXPECT_EQ(recorded[1], std::vector<std::string>{"mailto:someone"});

@@ -16,6 +16,8 @@
 #include "gui/graphics/ubrush.h"
 #include "gui/graphics/ucolor.h"
 #include "gui/graphics/ufont.h"
+#include "gui/skin/fimagenodes.h"
+#include "gui/skin/fscrollnodes.h"
 #include "gui/skin/fslidernode.h"
 #include "gui/skin/fswitchnode.h"
 #include "gui/skin/ftagattributes.h"
@@ -26,6 +28,8 @@
 #include "gui/skin/uscheme.h"
 #include "gui/values/uvalue.h"
 #include "gui/values/ustringvalue.h"
+#include "gui/view/uframe.h"
+#include "gui/view/uscrollview.h"
 
 #include <new>
 #include <string>
@@ -368,6 +372,92 @@ UView* buildKnob(UIWizard& wizard, FViewNode* element, IController* controller)
 
 } // namespace
 
+// ---- scroll, frame and progress kinds ----
+
+// The scrolled content: the template named by "child", else the element's children; a single
+// view is scrolled itself, several scroll in a container sized to them. Null with neither.
+UView* buildScrolledContent(UIWizard& wizard, FScrollViewNode* node, IController* controller)
+{
+    const bool fromTemplate = !node->getChildTemplate().isEmpty();
+    if (!fromTemplate && node->countChildren() == 0)
+        return nullptr;
+    UView* container = new (std::nothrow) UView(URect(), ConstString(""));
+    if (!container)
+        return nullptr;
+    if (fromTemplate) {
+        UView* built = wizard.createView(text8(node->getChildTemplate()).c_str(), controller);
+        if (built && !container->addView(built))
+            built->release();
+    } else {
+        wizard.buildChildren(node, container, controller);
+    }
+    if (container->countSubViews() != 1) {
+        container->sizeToSubViews(0, 0);
+        return container;
+    }
+    UView* single = container->getFirstSubView();
+    container->removeView(single);
+    container->release();
+    return single;
+}
+
+UView* buildScrollView(UIWizard& wizard, FViewNode* element, IController* controller)
+{
+    auto* node = static_cast<FScrollViewNode*>(element);
+    UView* content = buildScrolledContent(wizard, node, controller);
+    if (!content)
+        return nullptr;
+    const int32_t style = node->getStyle();
+    auto* view = new (std::nothrow) UScrollView(frameOf(node, -1, -1), style, content, (style & kScrollTitle) ? -1 : 0);
+    if (!view) {
+        content->release();
+        return nullptr;
+    }
+    ElementValue horizontal(wizard.lookupValue(text8(node->getHorizontalValue()).c_str(), controller));
+    ElementValue vertical(wizard.lookupValue(text8(node->getVerticalValue()).c_str(), controller));
+    if (horizontal.get())
+        view->setHorizontalValue(horizontal.get());
+    if (vertical.get())
+        view->setVerticalValue(vertical.get());
+    UColor colour;
+    if (!node->getBackgroundColor().isEmpty() && parseColor(text8(node->getBackgroundColor()).c_str(), colour))
+        view->setClientBackground(UBrush(colour));
+    return view;
+}
+
+UView* buildDecor(UIWizard& wizard, FViewNode* element, IController*)
+{
+    auto* node = static_cast<FDecorNode*>(element);
+    auto* frame = new (std::nothrow) UFrame(frameOf(node, -1, -1), node->getStyle(), ConstString(""));
+    if (!frame)
+        return nullptr;
+    UColor colour;
+    if (findColor(wizard, node->getBackgroundColor(), colour))
+        frame->setBrush(UBrush(colour));
+    const String title = titleOf(wizard, node, false);
+    if (!title.isEmpty())
+        frame->setName(title);
+    return frame;
+}
+
+UView* buildProgressBar(UIWizard& wizard, FViewNode* element, IController* controller)
+{
+    auto* node = static_cast<FProgressBarNode*>(element);
+    ElementValue value(wizard, node, controller);
+    return schemeControl(UScheme::kProgressBarControl, frameOf(node, -1, -1), uint32_t(node->getStyle()), value.get(),
+                         nullptr);
+}
+
+// The scheme's scroll bar; a side left 0 takes the scheme's scroll-bar width.
+UView* buildScrollBar(UIWizard& wizard, FViewNode* element, IController* controller)
+{
+    auto* node = static_cast<FScrollBarNode*>(element);
+    ElementValue value(wizard, node, controller);
+    const String title = titleOf(wizard, node, false);
+    return schemeControl(UScheme::kScrollBarControl, frameOf(node, UScheme::kScrollBarWidth, UScheme::kScrollBarWidth), uint32_t(node->getStyle()), value.get(),
+                         &title);
+}
+
 bool registerControlBuilders()
 {
     struct Entry
@@ -395,6 +485,10 @@ bool registerControlBuilders()
         {kTagSlider, buildSlider},
         {kTagRangeSlider, buildRangeSlider},
         {kTagKnob, buildKnob},
+        {kTagScrollView, buildScrollView},
+        {kTagDecor, buildDecor},
+        {kTagProgressBar, buildProgressBar},
+        {kTagScrollBar, buildScrollBar},
     };
     bool all = true;
     for (const Entry& entry : entries)

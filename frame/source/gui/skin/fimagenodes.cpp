@@ -5,6 +5,7 @@
 #include "base/fstreamer.h"
 #include "collect/cmarray.h"
 #include "gui/skin/ftagattributes.h"
+#include "gui/skin/ucompiledskin.h"
 
 #include <new>
 
@@ -99,18 +100,6 @@ int16_t readAlpha(const CmArray& attributes)
     return int16_t(parseInteger(getAttribute(attributes, "alpha"), 255));
 }
 
-bool readRect(FStreamer& reader, Rect& rect)
-{
-    return reader.readInt32(rect.left) && reader.readInt32(rect.top) && reader.readInt32(rect.right)
-           && reader.readInt32(rect.bottom);
-}
-
-bool writeRect(FStreamer& writer, const Rect& rect)
-{
-    return writer.writeInt32(rect.left) && writer.writeInt32(rect.top) && writer.writeInt32(rect.right)
-           && writer.writeInt32(rect.bottom);
-}
-
 } // namespace
 
 // ---- "image" ----
@@ -135,13 +124,13 @@ void FImageNode::writeAttributes(CmArray& attributes) const
 
 bool FImageNode::readCompiled(FStreamer& reader)
 {
-    return FViewNode::readCompiled(reader) && reader.readInt32(style_) && readRect(reader, margins_)
+    return FViewNode::readCompiled(reader) && reader.readInt32(style_) && readCompiledRect(reader, margins_)
            && readCompiledString(reader, bitmap_);
 }
 
 bool FImageNode::writeCompiled(FStreamer& writer) const
 {
-    return FViewNode::writeCompiled(writer) && writer.writeInt32(style_) && writeRect(writer, margins_)
+    return FViewNode::writeCompiled(writer) && writer.writeInt32(style_) && writeCompiledRect(writer, margins_)
            && writeCompiledString(writer, bitmap_);
 }
 

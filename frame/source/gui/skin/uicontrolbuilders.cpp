@@ -22,8 +22,10 @@
 #include "gui/skin/fswitchnode.h"
 #include "gui/skin/ftagattributes.h"
 #include "gui/skin/ftextnode.h"
+#include "gui/skin/ubitmapcollection.h"
 #include "gui/skin/udelegatingscheme.h"
 #include "gui/skin/uidescription.h"
+#include "gui/skin/uimage.h"
 #include "gui/skin/uiwizard.h"
 #include "gui/skin/uscheme.h"
 #include "gui/values/uvalue.h"
@@ -448,6 +450,32 @@ UView* buildProgressBar(UIWizard& wizard, FViewNode* element, IController* contr
                          nullptr);
 }
 
+// An image of the kind the style chooses; a collection adds its bitmaps and binds the value of
+// the element's name; "bitmap" properties add further bitmaps.
+UView* buildImage(UIWizard& wizard, FViewNode* element, IController* controller)
+{
+    auto* node = static_cast<FImageNode*>(element);
+    UImage* image = UImage::createForStyle(frameOf(node, -1, -1), findBitmap(wizard, node->getBitmap()),
+                                           node->getStyle(), node->getMargins());
+    if (!image)
+        return nullptr;
+    if (!node->getCollection().isEmpty()) {
+        if (UBitmapCollection* collection = wizard.findBitmapCollection(text8(node->getCollection()).c_str())) {
+            for (int32_t i = 0; i < collection->count(); ++i)
+                image->addBitmap(collection->at(i));
+        }
+        ElementValue value(wizard, node, controller);
+        if (value.get())
+            image->setValue(value.get());
+    }
+    for (int32_t i = 0; i < countProperties(*node, "bitmap"); ++i) {
+        const char* name = getDescriptionAttribute(*node, "bitmap", i);
+        if (UBitmap* bitmap = name ? wizard.findBitmap(name) : nullptr)
+            image->addBitmap(bitmap);
+    }
+    return image;
+}
+
 // The scheme's scroll bar; a side left 0 takes the scheme's scroll-bar width.
 UView* buildScrollBar(UIWizard& wizard, FViewNode* element, IController* controller)
 {
@@ -487,6 +515,7 @@ bool registerControlBuilders()
         {kTagKnob, buildKnob},
         {kTagScrollView, buildScrollView},
         {kTagDecor, buildDecor},
+        {kTagImage, buildImage},
         {kTagProgressBar, buildProgressBar},
         {kTagScrollBar, buildScrollBar},
     };

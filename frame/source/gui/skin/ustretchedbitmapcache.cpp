@@ -5,6 +5,7 @@
 #include "gui/graphics/uoffscreen.h"
 #include "gui/os/win/udrawport.h"
 #include "gui/skin/uidescription.h"
+#include "gui/skin/uimage.h"
 
 #include <new>
 
@@ -89,7 +90,7 @@ UBitmap* UStretchedBitmapCache::getStretched(int32_t length, const URect&, const
 void UStretchedBitmapCache::draw(UDrawPort& port, const URect& rect, const URect& update)
 {
     if (UBitmap* stretched = getStretched(rect.getHeight(), rect, update))
-        port.drawBitmapTiledHorizontally(stretched, rect, update);
+        drawBitmapRepeatedH(port, stretched, rect, update);
 }
 
 USkinStretchedBitmapCache::USkinStretchedBitmapCache(const char* bitmapName, int32_t mode)

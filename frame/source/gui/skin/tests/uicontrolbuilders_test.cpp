@@ -14,6 +14,7 @@
 #include "gui/skin/tests/skinparsetesting.h"
 #include "gui/skin/udelegatingscheme.h"
 #include "gui/skin/uidescription.h"
+#include "gui/skin/uimage.h"
 #include "gui/skin/uiwizard.h"
 #include "gui/values/fcontroller.h"
 #include "gui/values/unumericvalue.h"
@@ -403,6 +404,9 @@ const char* const kContainerSkin = R"(<?xml version="1.0"?>
       </decor>
       <progressbar name="gain" size="0,200,200,16" style="border"/>
       <scrollbar name="pan" size="0,220,0,80" style="vertical"/>
+      <image name="picture" bitmap="knobBack" size="100,200,80,40" style="hrepeat">
+        <view name="onpicture" size="2,2,10,10"/>
+      </image>
     </template>
   </templates>
 </skin>
@@ -428,13 +432,13 @@ UView* findNamed(UView* view, const char* name)
     return nullptr;
 }
 
-TEST_F(ControlBuilderTest, ScrollViewsFramesAndBarsKeepTheViewsNestedInThem)
+TEST_F(ControlBuilderTest, ScrollViewsFramesBarsAndImagesKeepTheViewsNestedInThem)
 {
     ASSERT_TRUE(registerControlBuilders());
     load(kContainerSkin);
     IPtr<UView> top = build("Holders");
     ASSERT_NE(top, nullptr);
-    ASSERT_EQ(top->countSubViews(), 6) << "a scroll view with neither child nor children is not built";
+    ASSERT_EQ(top->countSubViews(), 7) << "a scroll view with neither child nor children is not built";
 
     UView* one = childAt(top, 0);
     ASSERT_TRUE(one->isTypeOf("UScrollView")) << one->className();
@@ -473,6 +477,12 @@ TEST_F(ControlBuilderTest, ScrollViewsFramesAndBarsKeepTheViewsNestedInThem)
     EXPECT_EQ(bar->getWidth(), currentSchemeMetric(UScheme::kScrollBarWidth)) << "a width of 0 takes the metric";
     EXPECT_EQ(bar->getHeight(), 80);
     EXPECT_EQ(static_cast<UControl*>(bar)->getValue(), value("pan"));
+
+    UView* picture = childAt(top, 6);
+    ASSERT_TRUE(picture->isTypeOf("URepeatedImage")) << picture->className();
+    EXPECT_EQ(static_cast<UImage*>(picture)->getCurrentBitmap(), resources_.findBitmap("knobBack"));
+    EXPECT_EQ(picture->getWidth(), 80);
+    EXPECT_NE(findNamed(picture, "onpicture"), nullptr);
 }
 
 } // namespace

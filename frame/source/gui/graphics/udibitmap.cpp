@@ -203,6 +203,12 @@ bool UDIBitmap::createSection(int32_t bitsPerPixel, const UDibPalette* palette)
     return true;
 }
 
+bool UDIBitmap::createSection(const Point& size, int32_t bitsPerPixel, const UDibPalette* palette)
+{
+    size_ = UPoint(size.x, size.y);
+    return createSection(bitsPerPixel, palette);
+}
+
 int32_t UDIBitmap::getStride() const
 {
     return int32_t(strideFor(size_.x > 0 ? size_.x : 0, getBitsPerPixel()));

@@ -110,6 +110,8 @@ public:
     // Makes new zero-filled pixels of the current size; false (no pixels) below 16 bits without a
     // palette, for an unusable size or when the memory cannot be had.
     bool createSection(int32_t bitsPerPixel, const UDibPalette* palette);
+    // Gives the bitmap the size (a negative height asks for a top-down one), then createSection.
+    bool createSection(const Point& size, int32_t bitsPerPixel, const UDibPalette* palette);
     bool hasPixels() const { return !pixels_.empty(); }
     // Bytes per row, a multiple of 4.
     int32_t getStride() const;

@@ -3,6 +3,7 @@
 
 #include "collect/cmassociation.h"
 #include "collect/ffiletype.h"
+#include "gui/graphics/ubitmapfilehandler.h"
 #include "gui/graphics/udibitmap.h"
 #include "gui/graphics/uimagecodecs.h"
 #include "storage/ffilestream.h"
@@ -30,15 +31,9 @@ CmDictionary* registry()
         gRegistry = dictionary;
         addSingleton(&gRegistry);
         registerBuiltinImageFilters();
+        UBitmapFileHandler::registerBmpHandler();
     }
     return static_cast<CmDictionary*>(gRegistry);
-}
-
-// The type whose filter writes pictures of unknown type.
-const FFileType& bmpImageType()
-{
-    static const FFileType type(u"Windows Bitmap", u"BMP ", u"bmp", u"bmp", u"image/bmp");
-    return type;
 }
 
 bool isOneOf(const char* name, const char* a, const char* b, const char* c)
@@ -134,7 +129,7 @@ bool exportImage(UBitmap& bitmap, FStream& output, bool showOptions, int32_t fla
 {
     UImageFilter* filter = findImageFilter(output.getFileType());
     if (!filter)
-        filter = findImageFilter(bmpImageType());
+        filter = findImageFilter(UBitmapFileHandler::fileType());
     return filter && filter->exportBitmap(bitmap, output, flags);
 }
 

@@ -1,6 +1,7 @@
 // FBitmapFontNode: its attributes, the reading of character widths and the fallback font.
 #include "gui/skin/fbitmapfontnode.h"
 
+#include "base/fstreamer.h"
 #include "base/textconvert.h"
 #include "collect/cmarray.h"
 #include "gui/graphics/ufont.h"
@@ -154,6 +155,22 @@ const UFont& makeFallbackFont(FBitmapFontNode& element)
 FTagNode* createBitmapFontNode()
 {
     return new (std::nothrow) FBitmapFontNode;
+}
+
+// ---- compiled record ----
+
+bool FBitmapFontNode::readCompiled(FStreamer& reader)
+{
+    return FTagNode::readCompiled(reader) && readCompiledString(reader, bitmapName_) && readCompiledString(reader, chars_)
+           && reader.readInt16(columns_) && reader.readInt16(givenWidth_) && readCompiledString(reader, charWidths_)
+           && readCompiledString(reader, fallback_);
+}
+
+bool FBitmapFontNode::writeCompiled(FStreamer& writer) const
+{
+    return FTagNode::writeCompiled(writer) && writeCompiledString(writer, bitmapName_)
+           && writeCompiledString(writer, chars_) && writer.writeInt16(columns_) && writer.writeInt16(givenWidth_)
+           && writeCompiledString(writer, charWidths_) && writeCompiledString(writer, fallback_);
 }
 
 } // namespace vorn

@@ -24,6 +24,9 @@ public:
 
     void readAttributes(const CmArray& attributes) override;
     void writeAttributes(CmArray& attributes) const override;
+    // The name and data, bitmap, character set, columns, given width, widths, fallback.
+    bool readCompiled(FStreamer& reader) override;
+    bool writeCompiled(FStreamer& writer) const override;
     FTagNode* newInstance() const override { return new FBitmapFontNode; }
     int32_t getKind() const override { return kTagBitmapFont; }
     bool isKind(int32_t code) const override { return code == kTagBitmapFont || code == kTagUnknown; }

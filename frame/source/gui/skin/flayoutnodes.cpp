@@ -2,6 +2,7 @@
 #include "gui/skin/flayoutnodes.h"
 
 #include "base/fobject.h"
+#include "base/fstreamer.h"
 #include "collect/cmarray.h"
 #include "gui/skin/udelegatingscheme.h"
 #include "gui/skin/uscheme.h"
@@ -316,6 +317,56 @@ void FAreaNode::writeAttributes(CmArray& attributes) const
     setAttribute(attributes, "bitmap", bitmap_.text8());
     setAttributePoint(attributes, "offset", offset_);
     setAttachment(attributes, attachment_);
+}
+
+// ---- compiled records ----
+
+bool FFrameNode::readCompiled(FStreamer& reader)
+{
+    return FTagNode::readCompiled(reader) && reader.readInt32(width_) && reader.readInt32(height_)
+           && reader.readInt32(margin_) && reader.readInt32(spacing_) && reader.readInt32(style_);
+}
+
+bool FFrameNode::writeCompiled(FStreamer& writer) const
+{
+    return FTagNode::writeCompiled(writer) && writer.writeInt32(width_) && writer.writeInt32(height_)
+           && writer.writeInt32(margin_) && writer.writeInt32(spacing_) && writer.writeInt32(style_);
+}
+
+bool FCustomSettingsNode::readCompiled(FStreamer& reader)
+{
+    return FTagNode::readCompiled(reader) && reader.readInt32(style_) && readCompiledString(reader, title_)
+           && readCompiledString(reader, category_);
+}
+
+bool FCustomSettingsNode::writeCompiled(FStreamer& writer) const
+{
+    return FTagNode::writeCompiled(writer) && writer.writeInt32(style_) && writeCompiledString(writer, title_)
+           && writeCompiledString(writer, category_);
+}
+
+bool FCustomItemNode::readCompiled(FStreamer& reader)
+{
+    return FTagNode::readCompiled(reader) && reader.readInt32(style_) && readCompiledString(reader, title_)
+           && readCompiledString(reader, group_) && readCompiledString(reader, condition_);
+}
+
+bool FCustomItemNode::writeCompiled(FStreamer& writer) const
+{
+    return FTagNode::writeCompiled(writer) && writer.writeInt32(style_) && writeCompiledString(writer, title_)
+           && writeCompiledString(writer, group_) && writeCompiledString(writer, condition_);
+}
+
+bool FAreaNode::readCompiled(FStreamer& reader)
+{
+    return FTagNode::readCompiled(reader) && reader.readInt32(attachment_) && readCompiledString(reader, bitmap_)
+           && reader.readInt32(offset_.x) && reader.readInt32(offset_.y);
+}
+
+bool FAreaNode::writeCompiled(FStreamer& writer) const
+{
+    return FTagNode::writeCompiled(writer) && writer.writeInt32(attachment_) && writeCompiledString(writer, bitmap_)
+           && writer.writeInt32(offset_.x) && writer.writeInt32(offset_.y);
 }
 
 } // namespace vorn

@@ -45,6 +45,9 @@ public:
     void readAttributes(const CmArray& attributes) override;
     // Also clears the direction bits of the element's own style.
     void writeAttributes(CmArray& attributes) const override;
+    // The name and data, then width, height, margin, spacing and style.
+    bool readCompiled(FStreamer& reader) override;
+    bool writeCompiled(FStreamer& writer) const override;
     FTagNode* newInstance() const override;
     int32_t getKind() const override { return kind_; }
     bool isKind(int32_t code) const override { return code == kind_ || code == kTagFrame || FTagNode::isKind(code); }
@@ -168,6 +171,9 @@ public:
 
     void readAttributes(const CmArray& attributes) override;
     void writeAttributes(CmArray& attributes) const override;
+    // The name and data, then style, title and category.
+    bool readCompiled(FStreamer& reader) override;
+    bool writeCompiled(FStreamer& writer) const override;
     FTagNode* newInstance() const override { return create(); }
     int32_t getKind() const override { return kTagCustomSettings; }
     bool isKind(int32_t code) const override { return code == kTagCustomSettings || FTagNode::isKind(code); }
@@ -205,6 +211,9 @@ public:
 
     void readAttributes(const CmArray& attributes) override;
     void writeAttributes(CmArray& attributes) const override;
+    // The name and data, then style, title, group and condition.
+    bool readCompiled(FStreamer& reader) override;
+    bool writeCompiled(FStreamer& writer) const override;
     FTagNode* newInstance() const override { return create(); }
     int32_t getKind() const override { return kTagCustomItem; }
     bool isKind(int32_t code) const override { return code == kTagCustomItem || FTagNode::isKind(code); }
@@ -259,6 +268,9 @@ public:
 
     void readAttributes(const CmArray& attributes) override;
     void writeAttributes(CmArray& attributes) const override;
+    // The name and data, then attachment, bitmap name and offset.
+    bool readCompiled(FStreamer& reader) override;
+    bool writeCompiled(FStreamer& writer) const override;
     bool isComplete() const override { return !bitmap_.isEmpty(); }
     FTagNode* newInstance() const override { return create(); }
     int32_t getKind() const override { return kTagArea; }

@@ -1,6 +1,7 @@
 // The resource element kinds: their attributes, writers and the making of their bitmaps.
 #include "gui/skin/fresnode.h"
 
+#include "base/fstreamer.h"
 #include "base/saturatedcoordinate.h"
 #include "base/textconvert.h"
 #include "collect/cmarray.h"
@@ -11,6 +12,7 @@
 #include "gui/skin/fschemenode.h"
 #include "gui/skin/ftagattributes.h"
 #include "gui/skin/ubitmapcollection.h"
+#include "gui/skin/ucompiledskin.h"
 #include "gui/skin/uidescription.h"
 #include "storage/ffilesystem.h"
 
@@ -494,6 +496,100 @@ FTagNode* createBitmapCollectionNode()
 FTagNode* createPropertyCollectionNode()
 {
     return new (std::nothrow) FPropertyCollectionNode;
+}
+
+// ---- compiled records ----
+
+bool FResNode::readCompiled(FStreamer& reader)
+{
+    return FTagNode::readCompiled(reader) && readCompiledString(reader, path_);
+}
+
+bool FResNode::writeCompiled(FStreamer& writer) const
+{
+    return FTagNode::writeCompiled(writer) && writeCompiledString(writer, path_);
+}
+
+bool FBitmapNode::readCompiled(FStreamer& reader)
+{
+    if (!FResNode::readCompiled(reader) || !reader.readInt16(alpha_))
+        return false;
+    IPtr<UDIBitmap> picture;
+    if (!readCompiledPicture(reader, picture))
+        return false;
+    setBitmap(picture.get());
+    return true;
+}
+
+bool FBitmapNode::writeCompiled(FStreamer& writer) const
+{
+    return FResNode::writeCompiled(writer) && writer.writeInt16(alpha_) && writeCompiledPicture(writer, bitmap_);
+}
+
+bool FFilmStripNode::readCompiled(FStreamer& reader)
+{
+    return FBitmapNode::readCompiled(reader) && reader.readInt32(frameCount_) && reader.readInt32(defaultFrame_)
+           && reader.readInt32(frameAlign_) && reader.readInt32(interval_);
+}
+
+bool FFilmStripNode::writeCompiled(FStreamer& writer) const
+{
+    return FBitmapNode::writeCompiled(writer) && writer.writeInt32(frameCount_) && writer.writeInt32(defaultFrame_)
+           && writer.writeInt32(frameAlign_) && writer.writeInt32(interval_);
+}
+
+bool FDBitmapNode::readCompiled(FStreamer& reader)
+{
+    return FBitmapNode::readCompiled(reader) && reader.readInt32u(style_) && readCompiledRect(reader, center_);
+}
+
+bool FDBitmapNode::writeCompiled(FStreamer& writer) const
+{
+    return FBitmapNode::writeCompiled(writer) && writer.writeInt32u(style_) && writeCompiledRect(writer, center_);
+}
+
+bool FThemeBitmapNode::readCompiled(FStreamer& reader)
+{
+    return FBitmapNode::readCompiled(reader) && readCompiledString(reader, themeGroup_);
+}
+
+bool FThemeBitmapNode::writeCompiled(FStreamer& writer) const
+{
+    return FBitmapNode::writeCompiled(writer) && writeCompiledString(writer, themeGroup_);
+}
+
+bool FSectionBitmapNode::readCompiled(FStreamer& reader)
+{
+    return FBitmapNode::readCompiled(reader) && readCompiledRect(reader, rect_);
+}
+
+bool FSectionBitmapNode::writeCompiled(FStreamer& writer) const
+{
+    return FBitmapNode::writeCompiled(writer) && writeCompiledRect(writer, rect_);
+}
+
+bool FPresetNode::readCompiled(FStreamer& reader)
+{
+    return FResNode::readCompiled(reader) && reader.readInt32u(flags_);
+}
+
+bool FPresetNode::writeCompiled(FStreamer& writer) const
+{
+    return FResNode::writeCompiled(writer) && writer.writeInt32u(flags_);
+}
+
+bool FAnimationNode::readCompiled(FStreamer& reader)
+{
+    if (!FTagNode::readCompiled(reader) || !reader.readInt16(mode_))
+        return false;
+    if (!attributes_)
+        attributes_ = makeAttributeList();
+    return attributes_ && readCompiledAttributes(reader, *attributes_);
+}
+
+bool FAnimationNode::writeCompiled(FStreamer& writer) const
+{
+    return FTagNode::writeCompiled(writer) && writer.writeInt16(mode_) && writeCompiledAttributes(writer, attributes_);
 }
 
 } // namespace vorn

@@ -26,6 +26,9 @@ class FResNode : public FTagNode
 public:
     void readAttributes(const CmArray& attributes) override;
     void writeAttributes(CmArray& attributes) const override;
+    // The name and data, then the path.
+    bool readCompiled(FStreamer& reader) override;
+    bool writeCompiled(FStreamer& writer) const override;
     bool isComplete() const override { return !path_.isEmpty(); }
     FTagNode* newInstance() const override { return new FResNode; }
     int32_t getKind() const override { return kTagRes; }
@@ -51,6 +54,9 @@ public:
     // Also lets go of the bitmap made so far.
     void readAttributes(const CmArray& attributes) override;
     void writeAttributes(CmArray& attributes) const override;
+    // The resource record, alpha, then the loaded 32-bit bitmap's pixels (or 0 without one).
+    bool readCompiled(FStreamer& reader) override;
+    bool writeCompiled(FStreamer& writer) const override;
     FTagNode* newInstance() const override { return new FBitmapNode; }
     int32_t getKind() const override { return kTagBitmap; }
     bool isKind(int32_t code) const override { return code == kTagBitmap || FResNode::isKind(code); }
@@ -101,6 +107,9 @@ class FFilmStripNode : public FBitmapNode
 public:
     void readAttributes(const CmArray& attributes) override;
     void writeAttributes(CmArray& attributes) const override;
+    // The bitmap record, then frame count, default frame, frame alignment and interval.
+    bool readCompiled(FStreamer& reader) override;
+    bool writeCompiled(FStreamer& writer) const override;
     bool isComplete() const override { return FBitmapNode::isComplete() && frameCount_ > 0; }
     FTagNode* newInstance() const override { return new FFilmStripNode; }
     int32_t getKind() const override { return kTagFilmstrip; }
@@ -129,6 +138,9 @@ class FDBitmapNode : public FBitmapNode
 public:
     void readAttributes(const CmArray& attributes) override;
     void writeAttributes(CmArray& attributes) const override;
+    // The bitmap record, then style and the centre rectangle.
+    bool readCompiled(FStreamer& reader) override;
+    bool writeCompiled(FStreamer& writer) const override;
     FTagNode* newInstance() const override { return new FDBitmapNode; }
     int32_t getKind() const override { return kTagDBitmap; }
     bool isKind(int32_t code) const override { return code == kTagDBitmap || FBitmapNode::isKind(code); }
@@ -151,6 +163,9 @@ class FThemeBitmapNode : public FBitmapNode
 public:
     void readAttributes(const CmArray& attributes) override;
     void writeAttributes(CmArray& attributes) const override;
+    // The bitmap record, then the theme group.
+    bool readCompiled(FStreamer& reader) override;
+    bool writeCompiled(FStreamer& writer) const override;
     FTagNode* newInstance() const override { return new FThemeBitmapNode; }
     int32_t getKind() const override { return kTagThemeBitmap; }
     bool isKind(int32_t code) const override { return code == kTagThemeBitmap || FBitmapNode::isKind(code); }
@@ -173,6 +188,9 @@ class FSectionBitmapNode : public FBitmapNode
 public:
     void readAttributes(const CmArray& attributes) override;
     void writeAttributes(CmArray& attributes) const override;
+    // The bitmap record, then the section rectangle.
+    bool readCompiled(FStreamer& reader) override;
+    bool writeCompiled(FStreamer& writer) const override;
     bool isComplete() const override;
     FTagNode* newInstance() const override { return new FSectionBitmapNode; }
     int32_t getKind() const override { return kTagSection; }
@@ -214,6 +232,9 @@ public:
 
     void readAttributes(const CmArray& attributes) override;
     void writeAttributes(CmArray& attributes) const override;
+    // The resource record, then the flags.
+    bool readCompiled(FStreamer& reader) override;
+    bool writeCompiled(FStreamer& writer) const override;
     FTagNode* newInstance() const override { return new FPresetNode; }
     int32_t getKind() const override { return kTagPreset; }
     bool isKind(int32_t code) const override { return code == kTagPreset || FResNode::isKind(code); }
@@ -235,6 +256,9 @@ public:
     void readAttributes(const CmArray& attributes) override;
     // "name", "data", then every kept attribute; an empty "bitmap" and "mode" when it has none.
     void writeAttributes(CmArray& attributes) const override;
+    // The name and data, the mode, then the kept attribute list.
+    bool readCompiled(FStreamer& reader) override;
+    bool writeCompiled(FStreamer& writer) const override;
     FTagNode* newInstance() const override { return new FAnimationNode; }
     int32_t getKind() const override { return kTagAnimation; }
     bool isKind(int32_t code) const override { return code == kTagAnimation || code == kTagUnknown; }

@@ -1,6 +1,7 @@
 // The scheme element kinds: reading and writing colours, sizes and fonts, and making fonts.
 #include "gui/skin/fschemenode.h"
 
+#include "base/fstreamer.h"
 #include "base/textconvert.h"
 #include "collect/cmarray.h"
 #include "gui/graphics/ufont.h"
@@ -224,6 +225,47 @@ FTagNode* createSizeNode()
 FTagNode* createFontNode()
 {
     return new (std::nothrow) FFontNode;
+}
+
+// ---- compiled records ----
+
+bool FColorNode::readCompiled(FStreamer& reader)
+{
+    return FTagNode::readCompiled(reader) && reader.readInt16u(color_.red) && reader.readInt16u(color_.green)
+           && reader.readInt16u(color_.blue);
+}
+
+bool FColorNode::writeCompiled(FStreamer& writer) const
+{
+    return FTagNode::writeCompiled(writer) && writer.writeInt16u(color_.red) && writer.writeInt16u(color_.green)
+           && writer.writeInt16u(color_.blue);
+}
+
+bool FSizeNode::readCompiled(FStreamer& reader)
+{
+    return FTagNode::readCompiled(reader) && reader.readInt32(value_);
+}
+
+bool FSizeNode::writeCompiled(FStreamer& writer) const
+{
+    return FTagNode::writeCompiled(writer) && writer.writeInt32(value_);
+}
+
+bool FFontNode::readCompiled(FStreamer& reader)
+{
+    uint16_t style = 0;
+    if (!FTagNode::readCompiled(reader) || !readCompiledString(reader, face_) || !reader.readInt32(size_)
+        || !reader.readInt16u(style) || !reader.readInt16(mode_) || !readCompiledString(reader, colorText_))
+        return false;
+    style_ = int16_t(style);
+    return true;
+}
+
+bool FFontNode::writeCompiled(FStreamer& writer) const
+{
+    return FTagNode::writeCompiled(writer) && writeCompiledString(writer, face_) && writer.writeInt32(size_)
+           && writer.writeInt16u(uint16_t(style_)) && writer.writeInt16(mode_)
+           && writeCompiledString(writer, colorText_);
 }
 
 } // namespace vorn

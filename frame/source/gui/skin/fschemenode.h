@@ -34,6 +34,9 @@ class FColorNode : public FTagNode
 public:
     void readAttributes(const CmArray& attributes) override;
     void writeAttributes(CmArray& attributes) const override;
+    // The name and data, then the colour's three channels.
+    bool readCompiled(FStreamer& reader) override;
+    bool writeCompiled(FStreamer& writer) const override;
     FTagNode* newInstance() const override { return new FColorNode; }
     int32_t getKind() const override { return kTagColor; }
     bool isKind(int32_t code) const override { return code == kTagColor || code == kTagUnknown; }
@@ -55,6 +58,9 @@ class FSizeNode : public FTagNode
 public:
     void readAttributes(const CmArray& attributes) override;
     void writeAttributes(CmArray& attributes) const override;
+    // The name and data, then the value.
+    bool readCompiled(FStreamer& reader) override;
+    bool writeCompiled(FStreamer& writer) const override;
     FTagNode* newInstance() const override { return new FSizeNode; }
     int32_t getKind() const override { return kTagSize; }
     bool isKind(int32_t code) const override { return code == kTagSize || code == kTagUnknown; }
@@ -77,6 +83,9 @@ public:
 
     void readAttributes(const CmArray& attributes) override;
     void writeAttributes(CmArray& attributes) const override;
+    // The name and data, face, size, style, mode, then the colour text.
+    bool readCompiled(FStreamer& reader) override;
+    bool writeCompiled(FStreamer& writer) const override;
     bool isComplete() const override { return !face_.isEmpty() || !name_.isEmpty(); }
     FTagNode* newInstance() const override { return new FFontNode; }
     int32_t getKind() const override { return kTagFont; }

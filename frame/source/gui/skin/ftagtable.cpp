@@ -3,10 +3,12 @@
 #include "gui/skin/ftagnode.h"
 
 #include "gui/skin/fbitmapfontnode.h"
+#include "gui/skin/fimagenodes.h"
 #include "gui/skin/flayoutnodes.h"
 #include "gui/skin/fresnode.h"
 #include "gui/skin/frowcolumnnode.h"
 #include "gui/skin/fschemenode.h"
+#include "gui/skin/fscrollnodes.h"
 #include "gui/skin/fslidernode.h"
 #include "gui/skin/fstructurenodes.h"
 #include "gui/skin/fswitchnode.h"
@@ -85,7 +87,7 @@ const TagTableEntry kTagTable[kTagKindCount] = {
     {"checkbox", createCheckBoxNode}, // 54
     {"radiobutton", createRadioButtonNode}, // 55
     {"radiogroup", createRadioGroupNode}, // 56
-    {"scrollbar", nullptr}, // 57
+    {"scrollbar", createScrollBarNode}, // 57
     {"slider", createSliderNode}, // 58
     {"rangeslider", createRangeSliderNode}, // 59
     {"knob", createKnobNode}, // 60
@@ -97,27 +99,27 @@ const TagTableEntry kTagTable[kTagKindCount] = {
     {"optmenu", createOptMenuNode}, // 66
     {"opttoggle", createOptToggleNode}, // 67
     {"bitmaptext", createBitmapTextNode}, // 68
-    {"image", nullptr}, // 69
+    {"image", createImageNode}, // 69
     {"label", createLabelNode}, // 70
     {"textview", createTextViewNode}, // 71
     {"expandable", createExpandableNode}, // 72
     {"rowcol", createRowColumnNode}, // 73
     {"rack", createRackNode}, // 74
-    {"bitmapscale", nullptr}, // 75
-    {"bitmapdisplay", nullptr}, // 76
-    {"decor", nullptr}, // 77
+    {"bitmapscale", createBitmapScaleNode}, // 75
+    {"bitmapdisplay", createBitmapDisplayNode}, // 76
+    {"decor", createDecorNode}, // 77
     {"multipane", createMultiPaneNode}, // 78
-    {"listbox", nullptr}, // 79
-    {"progressbar", nullptr}, // 80
+    {"listbox", createListBoxNode}, // 79
+    {"progressbar", createProgressBarNode}, // 80
     {"bitmapradiobutton", createBitmapRadioButtonNode}, // 81
     {"graphics", createGraphicsNode}, // 82
     {"a", createLinkNode}, // 83
     {"customview", createCustomViewNode}, // 84
-    {"scrolldisplay", nullptr}, // 85
+    {"scrolldisplay", createScrollDisplayNode}, // 85
     {"texteditor", createTextEditorNode}, // 86
     {"pathselector", createPathSelectorNode}, // 87
-    {"scrollview", nullptr}, // 88
-    {"matrix", nullptr}, // 89
+    {"scrollview", createScrollViewNode}, // 88
+    {"matrix", createMatrixNode}, // 89
     {"columns", &FColumnsNode::create}, // 90
     {"column", &FColumnNode::create}, // 91
     {"extensible", createExtensibleNode}, // 92
@@ -126,9 +128,9 @@ const TagTableEntry kTagTable[kTagKindCount] = {
     {"dependentcontentview", createDependentContentNode}, // 95
     {"popupoverlaygadget", createPopupOverlayGadgetNode}, // 96
     {"keycommandmemo", createKeyCommandMemoNode}, // 97
-    {"texture", nullptr}, // 98
-    {"render", nullptr}, // 99
-    {"dragpad", nullptr}, // 100
+    {"texture", createTextureNode}, // 98
+    {"render", createRenderNode}, // 99
+    {"dragpad", createDragPadNode}, // 100
     {"bitmaptextswitch", createBitmapTextSwitchNode}, // 101
 };
 

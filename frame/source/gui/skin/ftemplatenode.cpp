@@ -5,32 +5,12 @@
 #include "base/fstreamer.h"
 #include "collect/cmarray.h"
 #include "collect/fxmlparser.h"
+#include "gui/skin/fimagenodes.h"
 #include "gui/skin/ftagattributes.h"
 
 #include <new>
 
 namespace vorn {
-
-namespace {
-
-// The image style flags that "background-style" uses.
-const StyleEntry kImageStyles[] = {
-    {"scale", 0x1},
-    {"hrepeat", 0x2},
-    {"vrepeat", 0x4},
-    {"hrepeatmargin", 0x8},
-    {"vrepeatmargin", 0x10},
-    {"animate", 0x28},
-    {"custom", 0x40},
-    {"tiledmargin", 0x80},
-    {"tiledborder", 0x100},
-    {"hcachescale", 0x200},
-    {"vcachescale", 0x400},
-    {"keepaspect", 0x10000},
-    {nullptr, 0},
-};
-
-} // namespace
 
 const StyleEntry FTemplateNode::kWindowKinds[] = {
     {"windowstyle", 0xFD},

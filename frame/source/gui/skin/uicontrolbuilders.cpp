@@ -16,16 +16,22 @@
 #include "gui/graphics/ubrush.h"
 #include "gui/graphics/ucolor.h"
 #include "gui/graphics/ufont.h"
+#include "gui/skin/fimagenodes.h"
+#include "gui/skin/fscrollnodes.h"
 #include "gui/skin/fslidernode.h"
 #include "gui/skin/fswitchnode.h"
 #include "gui/skin/ftagattributes.h"
 #include "gui/skin/ftextnode.h"
+#include "gui/skin/ubitmapcollection.h"
 #include "gui/skin/udelegatingscheme.h"
 #include "gui/skin/uidescription.h"
+#include "gui/skin/uimage.h"
 #include "gui/skin/uiwizard.h"
 #include "gui/skin/uscheme.h"
 #include "gui/values/uvalue.h"
 #include "gui/values/ustringvalue.h"
+#include "gui/view/uframe.h"
+#include "gui/view/uscrollview.h"
 
 #include <new>
 #include <string>
@@ -368,6 +374,118 @@ UView* buildKnob(UIWizard& wizard, FViewNode* element, IController* controller)
 
 } // namespace
 
+// ---- scroll, frame and progress kinds ----
+
+// The scrolled content: the template named by "child", else the element's children; a single
+// view is scrolled itself, several scroll in a container sized to them. Null with neither.
+UView* buildScrolledContent(UIWizard& wizard, FScrollViewNode* node, IController* controller)
+{
+    const bool fromTemplate = !node->getChildTemplate().isEmpty();
+    if (!fromTemplate && node->countChildren() == 0)
+        return nullptr;
+    UView* container = new (std::nothrow) UView(URect(), ConstString(""));
+    if (!container)
+        return nullptr;
+    if (fromTemplate) {
+        UView* built = wizard.createView(text8(node->getChildTemplate()).c_str(), controller);
+        if (built && !container->addView(built))
+            built->release();
+    } else {
+        wizard.buildChildren(node, container, controller);
+    }
+    if (container->countSubViews() != 1) {
+        container->sizeToSubViews(0, 0);
+        return container;
+    }
+    UView* single = container->getFirstSubView();
+    container->removeView(single);
+    container->release();
+    return single;
+}
+
+UView* buildScrollView(UIWizard& wizard, FViewNode* element, IController* controller)
+{
+    auto* node = static_cast<FScrollViewNode*>(element);
+    UView* content = buildScrolledContent(wizard, node, controller);
+    if (!content)
+        return nullptr;
+    const int32_t style = node->getStyle();
+    auto* view = new (std::nothrow) UScrollView(frameOf(node, -1, -1), style, content, (style & kScrollTitle) ? -1 : 0);
+    if (!view) {
+        content->release();
+        return nullptr;
+    }
+    ElementValue horizontal(wizard.lookupValue(text8(node->getHorizontalValue()).c_str(), controller));
+    ElementValue vertical(wizard.lookupValue(text8(node->getVerticalValue()).c_str(), controller));
+    if (horizontal.get())
+        view->setHorizontalValue(horizontal.get());
+    if (vertical.get())
+        view->setVerticalValue(vertical.get());
+    UColor colour;
+    if (!node->getBackgroundColor().isEmpty() && parseColor(text8(node->getBackgroundColor()).c_str(), colour))
+        view->setClientBackground(UBrush(colour));
+    return view;
+}
+
+UView* buildDecor(UIWizard& wizard, FViewNode* element, IController*)
+{
+    auto* node = static_cast<FDecorNode*>(element);
+    auto* frame = new (std::nothrow) UFrame(frameOf(node, -1, -1), node->getStyle(), ConstString(""));
+    if (!frame)
+        return nullptr;
+    UColor colour;
+    if (findColor(wizard, node->getBackgroundColor(), colour))
+        frame->setBrush(UBrush(colour));
+    const String title = titleOf(wizard, node, false);
+    if (!title.isEmpty())
+        frame->setName(title);
+    return frame;
+}
+
+UView* buildProgressBar(UIWizard& wizard, FViewNode* element, IController* controller)
+{
+    auto* node = static_cast<FProgressBarNode*>(element);
+    ElementValue value(wizard, node, controller);
+    return schemeControl(UScheme::kProgressBarControl, frameOf(node, -1, -1), uint32_t(node->getStyle()), value.get(),
+                         nullptr);
+}
+
+// An image of the kind the style chooses; a collection adds its bitmaps and binds the value of
+// the element's name; "bitmap" properties add further bitmaps.
+UView* buildImage(UIWizard& wizard, FViewNode* element, IController* controller)
+{
+    auto* node = static_cast<FImageNode*>(element);
+    UImage* image = UImage::createForStyle(frameOf(node, -1, -1), findBitmap(wizard, node->getBitmap()),
+                                           node->getStyle(), node->getMargins());
+    if (!image)
+        return nullptr;
+    if (!node->getCollection().isEmpty()) {
+        if (UBitmapCollection* collection = wizard.findBitmapCollection(text8(node->getCollection()).c_str())) {
+            for (int32_t i = 0; i < collection->count(); ++i)
+                image->addBitmap(collection->at(i));
+        }
+        ElementValue value(wizard, node, controller);
+        if (value.get())
+            image->setValue(value.get());
+    }
+    for (int32_t i = 0; i < countProperties(*node, "bitmap"); ++i) {
+        const char* name = getDescriptionAttribute(*node, "bitmap", i);
+        if (UBitmap* bitmap = name ? wizard.findBitmap(name) : nullptr)
+            image->addBitmap(bitmap);
+    }
+    return image;
+}
+
+// The scheme's scroll bar; a side left 0 takes the scheme's scroll-bar width.
+UView* buildScrollBar(UIWizard& wizard, FViewNode* element, IController* controller)
+{
+    auto* node = static_cast<FScrollBarNode*>(element);
+    ElementValue value(wizard, node, controller);
+    const String title = titleOf(wizard, node, false);
+    return schemeControl(UScheme::kScrollBarControl, frameOf(node, UScheme::kScrollBarWidth, UScheme::kScrollBarWidth), uint32_t(node->getStyle()), value.get(),
+                         &title);
+}
+
 bool registerControlBuilders()
 {
     struct Entry
@@ -395,6 +513,11 @@ bool registerControlBuilders()
         {kTagSlider, buildSlider},
         {kTagRangeSlider, buildRangeSlider},
         {kTagKnob, buildKnob},
+        {kTagScrollView, buildScrollView},
+        {kTagDecor, buildDecor},
+        {kTagImage, buildImage},
+        {kTagProgressBar, buildProgressBar},
+        {kTagScrollBar, buildScrollBar},
     };
     bool all = true;
     for (const Entry& entry : entries)

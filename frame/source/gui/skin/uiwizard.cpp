@@ -130,10 +130,6 @@ UIWizard::~UIWizard()
         description_->release();
 }
 
-namespace {
-
-// The file system a pack is read through and the description's path inside it; null when the
-// pack is neither an XML file nor a resource archive that opens.
 FFileSystem* openPackFileSystem(const FPath& pack, FPath& relative)
 {
     String extension;
@@ -154,8 +150,6 @@ FFileSystem* openPackFileSystem(const FPath& pack, FPath& relative)
     relative.assign(FPath(ConstString("\\skin.xml"), kFile));
     return archive;
 }
-
-} // namespace
 
 bool UIWizard::loadSkin(const FPath& packPath)
 {

@@ -11,6 +11,7 @@
 namespace vorn {
 
 class FMessage;
+class FFileSystem;
 class FPath;
 class FTagNode;
 class FViewNode;
@@ -232,5 +233,10 @@ ViewClassCreator findViewClass(const char* name);
 bool registerViewBuilder(int32_t kind, ViewBuilder builder);
 // The builder registered for the kind, or null.
 ViewBuilder findViewBuilder(int32_t kind);
+
+// The file system a pack is read through (one reference for the caller) and the description's
+// path inside it: a read-only file system over the folder of an XML file, or the resource
+// archive holding "skin.xml". Null when the pack is neither or the archive does not open.
+FFileSystem* openPackFileSystem(const FPath& pack, FPath& relative);
 
 } // namespace vorn

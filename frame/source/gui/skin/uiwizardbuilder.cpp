@@ -197,7 +197,9 @@ void UIWizard::buildElement(FViewNode* element, UView* parent, IController* cont
         return;
     }
     bool hadChildren = view->countSubViews() > 0;
-    buildChildren(element, view, controller);
+    // A scroll view was built around its children already.
+    if (element->getKind() != kTagScrollView)
+        buildChildren(element, view, controller);
     if (!hadChildren && view->countSubViews() > 0 && element->getRect().isEmpty())
         view->sizeToSubViews(0, 0);
     if (controller)

@@ -1,7 +1,10 @@
 // Tests of the program as a user starts it: its settings folder, a display that names no
 // server, and the end of its run when the X server goes or its window is destroyed from outside.
 #include "childprocess.h"
+#include "gui/graphics/udibitmap.h"
+#include "gui/graphics/uimagefilter.h"
 #include "gui/os/tests/privatexserver.h"
+#include "storage/fnpath.h"
 
 #include <gtest/gtest.h>
 
@@ -157,6 +160,29 @@ TEST_F(Program, ADisplayWithoutServerIsNamedBeforeTheRunWithoutDisplay)
         << readFile(errors());
     EXPECT_NE(readFile(output()).find("No display: the start window was drawn headless"), std::string::npos);
     EXPECT_TRUE(fs::exists(folders_.temporary() / "vorn-start-window.png"));
+}
+
+TEST_F(Program, BuildsItsStartWindowFromTheDefaultSkinPack)
+{
+    start("");
+    ASSERT_EQ(exitStatus(), 0) << readFile(errors());
+    const std::string said = readFile(output());
+    EXPECT_NE(said.find("Skin: "), std::string::npos) << said;
+    EXPECT_NE(said.find("/Skins/skin/skin.xml"), std::string::npos) << said;
+    EXPECT_EQ(readFile(errors()).find("No skin pack could be used"), std::string::npos) << readFile(errors());
+
+    // The band's shade comes from the pack's picture: lighter towards its foot than the plain
+    // band colour 0x202630 that the window made without a skin has everywhere.
+    String png;
+    png.assignUtf8((folders_.temporary() / "vorn-start-window.png").c_str());
+    IPtr<FNPath> path = IPtr<FNPath>::adopt(new FNPath(png, kFile));
+    IPtr<UDIBitmap> picture = IPtr<UDIBitmap>::adopt(loadImage(*path, 0));
+    ASSERT_TRUE(picture);
+    ASSERT_GE(picture->getHeight(), 120);
+    const uint8_t* pixel = picture->getRow(100) + 10 * 4;
+    EXPECT_EQ(pixel[2], 0x2A);
+    EXPECT_EQ(pixel[1], 0x30);
+    EXPECT_EQ(pixel[0], 0x3A);
 }
 
 TEST_F(ProgramOnX11, TheServerShuttingDownEndsItWithAMessageAndStatusOne)

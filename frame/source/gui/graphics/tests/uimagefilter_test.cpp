@@ -170,13 +170,15 @@ TEST(ImageFilterRegistry, AFailedExportLeavesTheExistingFileAlone)
     EXPECT_FALSE(temp.exists("new.tstfail"));
 }
 
-TEST(ImageFilterRegistry, ExportWithoutAFilterForTheTypeFails)
+TEST(ImageFilterRegistry, ExportWithoutAFilterForTheTypeWritesABmpFile)
 {
     IPtr<FMemoryStream> stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
     stream->setFileType(typeOf(u"nofilter"));
     IPtr<UDIBitmap> picture = smallPicture();
-    EXPECT_FALSE(exportImage(*picture, *stream, false, 0));
-    EXPECT_EQ(stream->getSize(), 0);
+    ASSERT_TRUE(exportImage(*picture, *stream, false, 0));
+    ASSERT_EQ(stream->getSize(), 54 + 16 * 4);
+    EXPECT_EQ(stream->getData()[0], 'B');
+    EXPECT_EQ(stream->getData()[1], 'M');
 }
 
 TEST(ImageFilterRegistry, ExportOfAnEmptyBitmapFails)

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,20 @@ TEST(FTagNode, KindsWithoutElementCreateNothing)
     }
     EXPECT_EQ(FTagNode::createByKind(-1), nullptr);
     EXPECT_EQ(FTagNode::createByKind(kTagKindCount), nullptr);
+}
+
+TEST(FTagNode, EveryKindButThreeMakesAnElementOfItsKind)
+{
+    for (int32_t code = 0; code < kTagKindCount; ++code) {
+        if (code == kTagFontRes || code == kTagBrush || code == kTagPen)
+            continue;
+        std::unique_ptr<FTagNode> element(FTagNode::createByKind(code));
+        ASSERT_NE(element, nullptr) << tagNameOfKind(code);
+        EXPECT_EQ(element->getKind(), code) << tagNameOfKind(code);
+        std::unique_ptr<FTagNode> other(element->newInstance());
+        ASSERT_NE(other, nullptr);
+        EXPECT_EQ(other->getKind(), code) << tagNameOfKind(code);
+    }
 }
 
 TEST(FTagNode, CreatedElementsAnswerTheirKindAndNewInstance)

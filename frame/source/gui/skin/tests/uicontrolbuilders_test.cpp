@@ -14,10 +14,13 @@
 #include "gui/skin/tests/skinparsetesting.h"
 #include "gui/skin/udelegatingscheme.h"
 #include "gui/skin/uidescription.h"
+#include "gui/skin/uimage.h"
 #include "gui/skin/uiwizard.h"
 #include "gui/values/fcontroller.h"
 #include "gui/values/unumericvalue.h"
 #include "gui/values/ustringvalue.h"
+#include "gui/view/uframe.h"
+#include "gui/view/uscrollview.h"
 #include "gui/view/uview.h"
 
 #include <gtest/gtest.h>
@@ -377,6 +380,109 @@ TEST_F(ControlBuilderTest, BuiltKnobDragsInTheModeItsSkinSets)
         ASSERT_TRUE(window_->removeView(top)) << c.mode;
         top->release();
     }
+}
+
+const char* const kContainerSkin = R"(<?xml version="1.0"?>
+<skin>
+  <templates>
+    <template name="Rows" size="0,0,200,400">
+      <view name="first" size="0,0,200,20"/>
+      <view name="second" size="0,20,200,20"/>
+    </template>
+    <template name="Holders" size="0,0,400,300">
+      <scrollview name="one" size="0,0,100,100" style="vscroll|border" vertical-value="gain" bgcolor="#102030">
+        <rowcol name="lane" size="0,0,100,300"><view name="inside" size="0,0,10,10"/></rowcol>
+      </scrollview>
+      <scrollview name="two" size="100,0,100,100" style="hscroll">
+        <view name="a" size="0,0,50,40"/>
+        <view name="b" size="0,40,150,60"/>
+      </scrollview>
+      <scrollview name="templated" size="200,0,100,100" child="Rows"/>
+      <scrollview name="empty" size="300,0,100,100"/>
+      <decor name="box" size="0,100,200,100" style="groupframe" title="Group">
+        <view name="framed" size="4,20,20,20"/>
+      </decor>
+      <progressbar name="gain" size="0,200,200,16" style="border"/>
+      <scrollbar name="pan" size="0,220,0,80" style="vertical"/>
+      <image name="picture" bitmap="knobBack" size="100,200,80,40" style="hrepeat">
+        <view name="onpicture" size="2,2,10,10"/>
+      </image>
+    </template>
+  </templates>
+</skin>
+)";
+
+// The view's name as 8-bit text.
+std::string nameOf(const UView* view)
+{
+    String name(view->getName());
+    name.toMultiByte(65001);
+    return name.text8() ? name.text8() : "";
+}
+
+// The first view of that name below the view, depth first; null when none.
+UView* findNamed(UView* view, const char* name)
+{
+    for (UView* child = view->getFirstSubView(); child; child = view->getNextSubView(child)) {
+        if (nameOf(child) == name)
+            return child;
+        if (UView* found = findNamed(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+TEST_F(ControlBuilderTest, ScrollViewsFramesBarsAndImagesKeepTheViewsNestedInThem)
+{
+    ASSERT_TRUE(registerControlBuilders());
+    load(kContainerSkin);
+    IPtr<UView> top = build("Holders");
+    ASSERT_NE(top, nullptr);
+    ASSERT_EQ(top->countSubViews(), 7) << "a scroll view with neither child nor children is not built";
+
+    UView* one = childAt(top, 0);
+    ASSERT_TRUE(one->isTypeOf("UScrollView")) << one->className();
+    auto* scroll = static_cast<UScrollView*>(one);
+    ASSERT_NE(scroll->getContent(), nullptr);
+    EXPECT_EQ(nameOf(scroll->getContent()), "lane") << "a single child is scrolled itself";
+    EXPECT_NE(findNamed(scroll->getContent(), "inside"), nullptr);
+    EXPECT_EQ(scroll->getVerticalValue(), value("gain"));
+    EXPECT_EQ(scroll->getStyle() & 0x3, uint64_t(0x2));
+
+    auto* two = static_cast<UScrollView*>(childAt(top, 1));
+    ASSERT_TRUE(two->isTypeOf("UScrollView"));
+    ASSERT_NE(two->getContent(), nullptr);
+    EXPECT_EQ(two->getContent()->countSubViews(), 2) << "several children scroll in a container";
+    EXPECT_EQ(two->getContent()->getWidth(), 150);
+    EXPECT_EQ(two->getContent()->getHeight(), 100);
+
+    auto* templated = static_cast<UScrollView*>(childAt(top, 2));
+    ASSERT_TRUE(templated->isTypeOf("UScrollView"));
+    ASSERT_NE(templated->getContent(), nullptr);
+    EXPECT_EQ(nameOf(templated->getContent()), "Rows");
+    EXPECT_EQ(templated->getContent()->countSubViews(), 2);
+
+    UView* decor = childAt(top, 3);
+    ASSERT_TRUE(decor->isTypeOf("UFrame")) << decor->className();
+    EXPECT_EQ(static_cast<UFrame*>(decor)->getFrameStyle(), UFrame::kGroupFrameStyle);
+    EXPECT_EQ(nameOf(decor), "Group") << "a titled frame shows its name as the title";
+    EXPECT_NE(findNamed(decor, "framed"), nullptr);
+
+    UView* progress = childAt(top, 4);
+    ASSERT_TRUE(progress->isTypeOf("UControl")) << progress->className();
+    EXPECT_EQ(static_cast<UControl*>(progress)->getValue(), value("gain"));
+
+    UView* bar = childAt(top, 5);
+    ASSERT_TRUE(bar->isTypeOf("UControl")) << bar->className();
+    EXPECT_EQ(bar->getWidth(), currentSchemeMetric(UScheme::kScrollBarWidth)) << "a width of 0 takes the metric";
+    EXPECT_EQ(bar->getHeight(), 80);
+    EXPECT_EQ(static_cast<UControl*>(bar)->getValue(), value("pan"));
+
+    UView* picture = childAt(top, 6);
+    ASSERT_TRUE(picture->isTypeOf("URepeatedImage")) << picture->className();
+    EXPECT_EQ(static_cast<UImage*>(picture)->getCurrentBitmap(), resources_.findBitmap("knobBack"));
+    EXPECT_EQ(picture->getWidth(), 80);
+    EXPECT_NE(findNamed(picture, "onpicture"), nullptr);
 }
 
 } // namespace

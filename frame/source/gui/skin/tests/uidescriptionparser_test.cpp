@@ -352,6 +352,38 @@ TEST(UIDescriptionParser, DeepNestingIsRefused)
     EXPECT_FALSE(skin.ok);
 }
 
+TEST(UIDescriptionParser, EveryViewKindKeepsTheViewsNestedInIt)
+{
+    // One element of each view kind, with the attributes its kind needs, holding one named view.
+    const char* const elements[] = {
+        R"(<scrollview name="outer">)",       R"(<listbox name="outer">)",
+        R"(<matrix name="outer">)",           R"(<image name="outer" bitmap="b">)",
+        R"(<decor name="outer">)",            R"(<texture name="outer" bitmap="b" style="tiled">)",
+        R"(<render name="outer" template="t">)", R"(<dragpad name="outer" source="s">)",
+        R"(<progressbar name="outer">)",      R"(<scrolldisplay name="outer">)",
+        R"(<scrollbar name="outer">)",        R"(<bitmapdisplay name="outer" bitmap="b">)",
+        R"(<bitmapscale name="outer">)",
+    };
+    for (const char* element : elements) {
+        const std::string open(element);
+        const std::string tag = open.substr(1, open.find(' ') - 1);
+        const std::string xml = "<skin><templates><template name=\"T\">" + open
+                                + "<view name=\"inner\" size=\"1,2,3,4\"/></" + tag + "></template></templates></skin>";
+        ParsedSkin skin;
+        parseSkin(xml.c_str(), skin);
+        ASSERT_TRUE(skin.ok) << tag;
+        FTagNode* t = skin.description->findTemplate("T");
+        ASSERT_NE(t, nullptr) << tag;
+        ASSERT_EQ(t->countChildren(), 1) << tag;
+        FTagNode* outer = t->getChild(0);
+        EXPECT_STREQ(outer->getTagName(), tag.c_str());
+        ASSERT_EQ(outer->countChildren(), 1) << tag;
+        EXPECT_STREQ(outer->getChild(0)->getName().text8(), "inner") << tag;
+        EXPECT_EQ(t->findViewByName("inner"), outer->getChild(0)) << tag;
+        EXPECT_NE(toXml(*t).find("inner"), std::string::npos) << tag;
+    }
+}
+
 TEST(UIDescriptionParser, AWrittenDescriptionReadsBackTheSame)
 {
     SkinOptionsScope options(kDefaultSkinOptions);

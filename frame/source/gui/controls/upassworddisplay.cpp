@@ -1,0 +1,66 @@
+// The password display and its control class "password" for skins.
+#include "gui/controls/upassworddisplay.h"
+
+#include "gui/skin/ftagattributes.h"
+#include "gui/skin/ftemplatenode.h"
+#include "gui/skin/uiwizard.h"
+#include "gui/values/uvalue.h"
+
+#include <new>
+
+namespace vorn {
+
+UPasswordDisplay::UPasswordDisplay(const URect& frame, uint32_t style, const char* initialText,
+                                   const ConstString& title, int32_t valueWidth)
+    : UTextEdit(frame, style | kPasswordStyle, initialText, title, valueWidth)
+{
+}
+
+UPasswordDisplay::UPasswordDisplay(const URect& frame, uint32_t style, UValue* value, const ConstString& title,
+                                   int32_t valueWidth)
+    : UTextEdit(frame, style | kPasswordStyle, value, title, valueWidth)
+{
+}
+
+void UPasswordDisplay::getText(String& out) const
+{
+    UTextEdit::getText(out);
+    if (!masking_)
+        return;
+    String masked;
+    out.toWideString();
+    for (int32_t i = 0; i < out.length(); ++i)
+        masked.appendChar16(u'*');
+    out = masked;
+}
+
+void UPasswordDisplay::drawText(UDrawPort& port, const URect& rect)
+{
+    masking_ = true;
+    UTextEdit::drawText(port, rect);
+    masking_ = false;
+}
+
+namespace {
+
+// The "control" element's value, "displaywidth", rectangle and title; the password style alone.
+UView* createPasswordDisplay(FTagNode* element, IController* controller)
+{
+    auto* control = static_cast<FControlNode*>(element);
+    UIWizard* wizard = UIWizard::getGlobal();
+    UValue* value = wizard ? wizard->lookupElementValue(control, controller) : nullptr;
+    int32_t displayWidth = 0;
+    getControlAttributeInt(control->getKeptAttributes(), "displaywidth", displayWidth);
+    String title = wizard ? wizard->expandText(control->getTitle(), false) : String(control->getTitle());
+    auto* display = new (std::nothrow)
+        UPasswordDisplay(URect(control->getRect()), UPasswordDisplay::kPasswordStyle, value, title, displayWidth);
+    if (value)
+        value->release();
+    return display;
+}
+
+[[maybe_unused]] const bool kPasswordRegistered = registerViewClass("password", &createPasswordDisplay);
+
+} // namespace
+
+} // namespace vorn

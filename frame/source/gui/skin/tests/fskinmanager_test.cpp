@@ -1,0 +1,182 @@
+// Tests of the skin packs and the skin manager over real folders: where the skin folder is found,
+// which entries are packs, the default path, the application check of the header, and adding and
+// selecting packs.
+#include "gui/skin/fskinmanager.h"
+
+#include "gui/skin/uidescription.h"
+#include "storage/applicationfolders.h"
+#include "storage/fnpath.h"
+#include "storage/tests/filetesting.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace vorn {
+namespace {
+
+std::string skinXml(const char* name, const char* application = nullptr)
+{
+    std::string xml = "<skin><header><info name=\"Skin-Name\" value=\"";
+    xml += name;
+    xml += "\"/><info name=\"Author\" value=\"Vorn\"/>";
+    if (application)
+        xml += std::string("<info name=\"Application\" value=\"") + application + "\"/>";
+    xml += "</header><templates><template name=\"Main\"/></templates></skin>";
+    return xml;
+}
+
+std::string text8(const String& text)
+{
+    String copy(text);
+    copy.toMultiByte(65001);
+    return copy.text8() ? copy.text8() : "";
+}
+
+// Sets the application name for the test and puts the previous one back.
+class SkinManagerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        savedName_.assign(getApplicationName());
+        setApplicationName(ConstString(u"Vorn"));
+        manager_ = IPtr<FSkinManager>::adopt(new FSkinManager);
+    }
+    void TearDown() override { setApplicationName(savedName_); }
+
+    // The program folder "prog" below the temporary folder, made with its parents.
+    IPtr<FNPath> programFolder(const std::string& relative)
+    {
+        std::string path;
+        for (size_t start = 0; start <= relative.size();) {
+            const size_t slash = relative.find('/', start);
+            path = relative.substr(0, slash);
+            temp_.makeFolder(path);
+            if (slash == std::string::npos)
+                break;
+            start = slash + 1;
+        }
+        return temp_.folder(relative);
+    }
+
+    TempFolder temp_;
+    String savedName_;
+    IPtr<FSkinManager> manager_;
+};
+
+TEST_F(SkinManagerTest, PacksOfTheSkinsFolderAreInstalledAndTheDefaultIsFound)
+{
+    IPtr<FNPath> program = programFolder("prog");
+    temp_.makeFolder("prog/Skins");
+    temp_.write("prog/Skins/skin.xml", skinXml("Plain"));
+    temp_.makeFolder("prog/Skins/Dark");
+    temp_.write("prog/Skins/Dark/skin.xml", skinXml("Dark Night", "vorn studio edition"));
+    temp_.makeFolder("prog/Skins/Empty");
+    temp_.write("prog/Skins/readme.txt", "not a skin");
+    temp_.write("prog/Skins/foreign.xml", skinXml("Foreign", "Some Other Program"));
+    temp_.write("prog/Skins/broken.xml", "<skin><header>");
+
+    EXPECT_EQ(manager_->scanSkinsFrom(*program, ConstString(u"skin")), 2);
+    ASSERT_EQ(manager_->countPacks(), 2);
+    EXPECT_TRUE(manager_->containsSkin(*temp_.path("prog/Skins/skin.xml")));
+    EXPECT_TRUE(manager_->containsSkin(*temp_.path("prog/Skins/Dark/skin.xml")));
+    EXPECT_FALSE(manager_->containsSkin(*temp_.path("prog/Skins/foreign.xml")));
+    EXPECT_FALSE(manager_->containsSkin(*temp_.path("prog/Skins/broken.xml")));
+    EXPECT_TRUE(manager_->getDefaultPath().isEqual(temp_.path("prog/Skins/skin.xml").get()));
+    EXPECT_EQ(manager_->getCurrent(), nullptr);
+
+    for (int32_t i = 0; i < manager_->countPacks(); ++i) {
+        FSkinPack* pack = manager_->getPackAt(i);
+        ASSERT_NE(pack, nullptr);
+        EXPECT_EQ(text8(pack->getAuthor()), "Vorn");
+        String display;
+        pack->getDisplayName(display);
+        EXPECT_EQ(text8(display), text8(pack->getSkinName()) + " - skin.xml");
+    }
+    EXPECT_EQ(manager_->getPackAt(2), nullptr);
+    EXPECT_EQ(manager_->getPackAt(-1), nullptr);
+}
+
+TEST_F(SkinManagerTest, SkinsUpToThreeLevelsAboveTheProgramFolderAreFound)
+{
+    struct Case
+    {
+        const char* skins; // below the case's own folder, which holds a/b/c/d/prog
+        int32_t found;
+    };
+    const Case cases[] = {{"a/b/c/d/skins", 1}, {"a/b/skins", 1}, {"a/skins", 0}, {"a/b/c/d/prog/skins", 0}};
+    int32_t index = 0;
+    for (const Case& c : cases) {
+        const std::string base = "case" + std::to_string(index++) + "/";
+        IPtr<FNPath> program = programFolder(base + "a/b/c/d/prog");
+        temp_.makeFolder(base + c.skins);
+        temp_.write(base + c.skins + "/skin.xml", skinXml("Up"));
+        IPtr<FSkinManager> manager = IPtr<FSkinManager>::adopt(new FSkinManager);
+        EXPECT_EQ(manager->scanSkinsFrom(*program, ConstString(u"skin")), c.found) << c.skins;
+    }
+}
+
+TEST_F(SkinManagerTest, WithoutAMatchingPackTheDefaultPathHoldsOnlyTheName)
+{
+    IPtr<FNPath> program = programFolder("prog");
+    temp_.makeFolder("prog/Skins");
+    temp_.write("prog/Skins/other.xml", skinXml("Other"));
+    EXPECT_EQ(manager_->scanSkinsFrom(*program, ConstString(u"skin")), 1);
+    EXPECT_EQ(text8(manager_->getDefaultPath().getName()), "skin");
+    EXPECT_FALSE(manager_->getDefaultPath().isEqual(temp_.path("prog/Skins/other.xml").get()));
+}
+
+TEST_F(SkinManagerTest, ApplicationInfoMustNameThisApplication)
+{
+    struct Case
+    {
+        const char* application;
+        bool valid;
+    };
+    const Case cases[] = {{nullptr, true}, {"For VORN and friends", true}, {"Another Sequencer", false}};
+    for (const Case& c : cases) {
+        temp_.write("check.xml", skinXml("Checked", c.application));
+        EXPECT_EQ(manager_->checkSkinFile(*temp_.path("check.xml"), false), c.valid)
+            << (c.application ? c.application : "(none)");
+    }
+    temp_.write("bad.xml", "<skin><templates><bitmap name=\"x\" path=\"x.png\"/></templates></skin>");
+    EXPECT_FALSE(manager_->checkSkinFile(*temp_.path("bad.xml"), false));
+    EXPECT_FALSE(manager_->checkSkinFile(*temp_.path("missing.xml"), false));
+    EXPECT_EQ(manager_->countPacks(), 0) << "checking installs nothing";
+}
+
+TEST_F(SkinManagerTest, AddingAndSelectingKeepOnePackPerPath)
+{
+    temp_.write("one.xml", skinXml("One"));
+    temp_.write("foreign.xml", skinXml("Foreign", "Elsewhere"));
+    IPtr<FNPath> one = temp_.path("one.xml");
+    EXPECT_TRUE(manager_->addSkin(*one));
+    EXPECT_TRUE(manager_->addSkin(*one));
+    EXPECT_EQ(manager_->countPacks(), 1);
+    EXPECT_FALSE(manager_->addSkin(*temp_.path("foreign.xml")));
+    EXPECT_EQ(manager_->countPacks(), 1);
+
+    temp_.write("one.xml", skinXml("One Renamed"));
+    IPtr<FNPath> again = temp_.path("one.xml");
+    IPtr<UIDescription> loaded = IPtr<UIDescription>::adopt(new UIDescription);
+    loaded->setInfo("Skin-Name", ConstString(u"One Renamed"), true);
+    ASSERT_TRUE(manager_->setCurrentSkin(*again, *loaded));
+    EXPECT_EQ(manager_->countPacks(), 1);
+    ASSERT_EQ(manager_->getCurrent(), manager_->getPackAt(0));
+    EXPECT_EQ(text8(manager_->getCurrent()->getSkinName()), "One Renamed");
+
+    IPtr<FNPath> other = temp_.path("elsewhere.xml");
+    ASSERT_TRUE(manager_->setCurrentSkin(*other, *loaded));
+    EXPECT_EQ(manager_->countPacks(), 2);
+    EXPECT_EQ(manager_->getCurrent(), manager_->getPackAt(1));
+
+    IPtr<FSkinManager> copy = IPtr<FSkinManager>::adopt(static_cast<FSkinManager*>(manager_->clone()));
+    ASSERT_EQ(copy->countPacks(), 2);
+    EXPECT_NE(copy->getPackAt(0), manager_->getPackAt(0));
+    EXPECT_TRUE(copy->getPackAt(0)->isEqual(manager_->getPackAt(0)));
+    EXPECT_EQ(copy->getCurrent(), copy->getPackAt(1));
+}
+
+} // namespace
+} // namespace vorn

@@ -4,7 +4,7 @@
 #include "base/fstring.h"
 #include "collect/fmessage.h"
 #include "gui/app/ucontroller.h"
-#include "gui/menus/gcommand.h"
+#include "gui/menus/gaction.h"
 #include "gui/menus/umenubar.h"
 #include "storage/applicationfolders.h"
 
@@ -28,8 +28,8 @@ int64_t UApplication::notify(FMessage* message)
 {
     if (message && (message->isId("Interpret") || message->isId("CanInterpret"))) {
         CmObject* action = message->getObject("Action");
-        if (action && action->isTypeOf("GCommand")) {
-            const FString& category = static_cast<GCommand*>(action)->getCategory();
+        if (action && action->isTypeOf("GAction")) {
+            const FString& category = static_cast<GAction*>(action)->getCategory();
             const ConstString windows("Windows");
             UController* controller = UController::instance();
             UMenuBar* bar = controller ? controller->getMenuBar() : nullptr;

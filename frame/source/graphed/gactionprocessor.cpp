@@ -119,7 +119,9 @@ bool GActionProcessor::recordPerformedAction(GAction* action)
         return true;
     }
     const uint32_t now = ticksNow();
-    GAction* previous = current_->getAction();
+    // Only the newest action merges: one with undone actions after it would hand them a state
+    // they were not done on, and redoing and undoing them would then corrupt the document.
+    GAction* previous = current_->countChildren() == 0 ? current_->getAction() : nullptr;
     if (previous && int32_t(now - lastRecordTime_) < gMergeWindow && previous->merge(action)) {
         previous->setTitle(action->getTitle());
         lastRecordTime_ = now;
@@ -351,6 +353,29 @@ void setMaximumUndoCount(int32_t count) { gMaximumUndoCount = count < -1 ? -1 : 
 int32_t getUndoMergeWindow() { return gMergeWindow; }
 void setUndoMergeWindow(int32_t milliseconds) { gMergeWindow = milliseconds; }
 bool getUndoBranches() { return gUndoBranches; }
+
+void setUndoBranches(bool on)
+{
+    if (on == gUndoBranches)
+        return;
+    gUndoBranches = on;
+    // A copy: a dependent told of the change may make or destroy a processor.
+    const std::vector<GActionProcessor*> list = processors();
+    for (GActionProcessor* processor : list) {
+        IPtr<GActionProcessor> keep(processor);
+        processor->markBranchOptionChanged();
+        if (on || !processor->pruneBranches())
+            processor->changed(kChangeTree);
+    }
+}
+
+bool anyProcessorHasBranches()
+{
+    for (GActionProcessor* processor : processors())
+        if (processor->countPositions() > 1)
+            return true;
+    return false;
+}
 
 GActionProcessor* getGlobalProcessor() { return gGlobalProcessor; }
 void setGlobalProcessor(GActionProcessor* processor) { gGlobalProcessor = processor; }

@@ -8,6 +8,7 @@
 #include "collect/fmessenger.h"
 #include "gui/menus/gaction.h"
 #include "gui/menus/gactionnode.h"
+#include "gui/menus/gundogroup.h"
 #include "gui/app/uapplication.h"
 #include "gui/app/ueventloop.h"
 
@@ -33,6 +34,16 @@ std::vector<GActionProcessor*>& processors()
 }
 
 uint32_t ticksNow() { return UEventLoop::instance().getTicks(); }
+
+// Gives the macro commands of the command table the global undo group.
+class GlobalGroupProvider final : public IUndoGroupProvider
+{
+public:
+    GlobalGroupProvider() { setUndoGroupProvider(this); }
+    bool beginGroup() override { return beginGlobalGroup(); }
+    bool endGroup(const char16_t* title) override { return endGlobalGroup(title); }
+};
+GlobalGroupProvider gGroupProvider;
 
 FUnknown* createPlainObject() { return static_cast<FObject*>(new CmObject()); }
 FUnknown* createHistory() { return static_cast<FObject*>(new GActionProcessor()); }

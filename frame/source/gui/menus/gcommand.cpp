@@ -14,6 +14,7 @@
 #include "gui/app/udesktop.h"
 #include "gui/app/uwindow.h"
 #include "gui/menus/gkeycommand.h"
+#include "gui/menus/gmacrocommand.h"
 #include "gui/values/uvalue.h"
 
 #include <algorithm>
@@ -437,8 +438,14 @@ void GCommandManager::removeCommand(const char* category, const char* name)
             IPtr<GCommand> keep(command);
             unassignKeys(category, name);
             found->removeCommand(command);
+            if (GCommandCategory* macros = findCategory("Macro"))
+                for (int32_t i = 0; i < macros->countCommands(); ++i)
+                    if (GCommand* macro = macros->getCommand(i); macro->isTypeOf("GMacroCommand"))
+                        static_cast<GMacroCommand*>(macro)->removeCommand(command);
             deferUpdate(kMsgChanged);
         }
+    if (category && sameText(ConstString(category), "Macro"))
+        updateMacroMenus();
 }
 
 void GCommandManager::removeAllCommands()

@@ -13,8 +13,11 @@
 
 namespace vorn {
 
+class FAttributes;
 class GCommandManager;
 class GKeyCommand;
+class GMacroCommand;
+class UMenu;
 
 // One row of a static table of command definitions. Rows with a null or empty category or name
 // are skipped.
@@ -91,6 +94,10 @@ public:
 
     // "MenuSelect" executes with the "Key" argument (1); "MenuCanSelect" answers 1 or -1.
     int64_t notify(FMessage* message) override;
+    // "Name" and "Key" (one text, or a list for two or more assignments) of the command's
+    // assignments; false for a command without a name.
+    bool storeKeys(const GCommandManager& manager, FAttributes& attributes) const;
+
     // A UValue that turns nonzero runs the command.
     void onChanged(CmObject* changedObject, int32_t message) override;
 
@@ -246,6 +253,48 @@ public:
     int32_t countPendingKeys() const { return int32_t(pendingKeys_.size()); }
     // Appends the pending assignments of (category, name), in list order; no references.
     bool takePendingKeys(const char* category, const char* name, std::vector<GKeyCommand*>& out) const;
+    // Shows the command's first assigned key (letters upper case) on every menu item bound to
+    // it, in the controller's menu bar and every window's.
+    void updateCommandShortcut(GCommand* command, const UKeyCode& key);
+    void updateMenuShortcuts();
+
+    // The stored forms: "Categories" (storage categories with their commands and keys) and
+    // "Macros". Each answers true.
+    bool storeKeyCommands(FAttributes& attributes) const;
+    // Commands listed get exactly the listed keys (a key another command holds moves); keys of
+    // commands not registered wait in the pending list when it was empty.
+    bool restoreKeyCommands(const FAttributes& attributes);
+    bool storeMacros(FAttributes& attributes) const;
+    bool storeMacros(FAttributes& attributes, const std::vector<GCommand*>& macros) const;
+    bool restoreMacros(const FAttributes& attributes);
+    // storeKeyCommands, then storeMacros; true when anything was written.
+    bool store(FAttributes& attributes) const override;
+    // Macros, keys, the macro menus and the menu shortcuts; true.
+    bool restore(const FAttributes& attributes) override;
+    // The legacy binary form: a count, then one GKeyCommand record per assignment of a
+    // registered command and one empty record per registered command without keys.
+    bool writeBinary(CmStreamContext& archive) const override;
+    // Stops at the first unreadable record ("Could not read keycommands"); records read before
+    // stay in effect.
+    bool readBinary(CmStreamContext& archive) override;
+
+    // The settings file "Key Commands" (root "KeyCommands") of the user settings folder.
+    // Loading falls back to the program folder's "Key Commands.bin", which is deleted when it
+    // cannot be read; both do nothing while the saving flag is clear.
+    void loadKeyCommands();
+    void saveKeyCommands();
+    void setSavesKeyCommands(bool saves);
+    // Writes the settings file whatever the flag says; false when that failed.
+    bool writeKeyCommandsFile();
+
+    // Macros: nothing (null) while macros are disabled.
+    GMacroCommand* createMacro(const char* name, const ConstString& title);
+    // Empties the menu and lists every macro with its first key.
+    void fillMacroMenu(UMenu* menu);
+    void updateMacroMenus();
+    // The menu is not referenced: its owner removes it before it goes.
+    void addMacroMenu(UMenu* menu);
+    void removeMacroMenu(UMenu* menu);
 
 protected:
     ~GCommandManager() override;
@@ -262,6 +311,7 @@ private:
     // Kept in GKeyCommand order: the assignments of one command lie together.
     std::vector<IPtr<GKeyCommand>> keyCommands_;
     std::vector<IPtr<GKeyCommand>> pendingKeys_;
+    std::vector<UMenu*> macroMenus_;
     int32_t flags_ = kSavesKeyCommands;
 };
 

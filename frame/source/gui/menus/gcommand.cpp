@@ -568,6 +568,13 @@ int32_t GCommandManager::interpret(FMessage* message)
 
 int64_t GCommandManager::notify(FMessage* message)
 {
+    if (message && (message->isId("Interpret") || message->isId("CanInterpret")))
+        if (auto* action = static_cast<GAction*>(message->getObject("Action"));
+            action && action->isTypeOf("GAction") && sameText(action->getName(), "Toggle Alternate Key Commands")) {
+            if (message->isId("CanInterpret"))
+                return 1;
+            return loadNextAlternateSet() ? 1 : -1;
+        }
     if (message && message->isId("PerformAction"))
         if (auto* action = static_cast<GAction*>(message->getObject("Action")); action && action->isTypeOf("GAction")) {
             interpretAction(action, true);

@@ -14,6 +14,7 @@
 namespace vorn {
 
 class FAttributes;
+class FPath;
 class GCommandManager;
 class GKeyCommand;
 class GMacroCommand;
@@ -286,6 +287,18 @@ public:
     void setSavesKeyCommands(bool saves);
     // Writes the settings file whatever the flag says; false when that failed.
     bool writeKeyCommandsFile();
+
+    // Key-commands files. Imports a key-commands file (an attribute document with the root
+    // "KeyCommands", else the old text format) or, for the extension "mac", a macro-commands
+    // file (root "MacroCommands"). A file that is neither, or a text file of another version,
+    // is refused with an alert and changes nothing. True when something was imported.
+    bool importKeyCommandsFile(FPath* path);
+    // Loads the next key set of the user's "Alt_Keycommands" folder, cycling; false when the
+    // folder holds none. True once a set was chosen, even when it could not be read (the cycle
+    // then stays on it).
+    bool loadNextAlternateSet();
+    // The key sets (".xml" files) of the user's "Alt_Keycommands" folder, in folder order.
+    static std::vector<IPtr<FPath>> collectAlternateSets();
 
     // Macros: nothing (null) while macros are disabled.
     GMacroCommand* createMacro(const char* name, const ConstString& title);

@@ -6,6 +6,7 @@
 #include "base/iactionobserver.h"
 #include "collect/fmessage.h"
 #include "collect/fmessenger.h"
+#include "graphed/gapp.h"
 #include "gui/menus/gaction.h"
 #include "gui/menus/gactionnode.h"
 #include "gui/menus/gundogroup.h"
@@ -90,6 +91,10 @@ GActionProcessor::~GActionProcessor()
         gGlobalGroupHolder = nullptr;
     if (gGlobalProcessor == this)
         gGlobalProcessor = nullptr;
+    // The application falls back to its default history when it acted on this one.
+    if (GApplication* application = GApplication::get())
+        if (application->getCurrentProcessor() == this)
+            application->setCurrentProcessor(nullptr);
     if (group_)
         group_->release();
     deleteSubtree(root_);

@@ -1,0 +1,77 @@
+// GApplication, the application base of the document framework: its documents, the undo
+// histories the Edit commands act on, saving and loading documents, the File and Edit commands
+// and the Undo and Redo menu entries.
+#pragma once
+
+#include "base/fstring.h"
+#include "gui/app/uapplication.h"
+
+#include <vector>
+
+namespace vorn {
+
+class FPath;
+class GActionProcessor;
+class GDocument;
+class UMenuBar;
+
+// One instance, made and used on the GUI thread.
+class GApplication : public UApplication
+{
+public:
+    VORN_DECLARE_TYPE(GApplication, UApplication)
+
+    // The application when it is a GApplication; null otherwise. No reference added.
+    static GApplication* get();
+
+    // Makes the global undo history current and makes it the fallback processor.
+    explicit GApplication(int32_t mode = 0);
+
+    // Makes a new document; none here.
+    virtual GDocument* newDocument(CmObject* argument) { return nullptr; }
+    // Reads the document at the path, or, unless reopening, answers the open document of that
+    // path. Null when the file cannot be opened, holds no document, or the document has no
+    // content. Without a path nothing is asked here: null.
+    virtual GDocument* loadDocument(FPath* path, bool reopen);
+    // Writes the document as the root object of an archive to the path (a native one), else to
+    // the document's own. The file is replaced only when it was written whole: a failed save
+    // keeps the old file and answers false.
+    virtual bool saveDocument(GDocument* document, FPath* path);
+    // The document the File commands work on; none here.
+    virtual GDocument* getActiveDocument() { return nullptr; }
+
+    void addDocument(GDocument* document);
+    void removeDocument(GDocument* document);
+    const std::vector<GDocument*>& getDocuments() const { return documents_; }
+
+    GActionProcessor* getGlobalProcessor() const { return global_.get(); }
+    GActionProcessor* getCurrentProcessor() const { return current_.get(); }
+    // The default history when set, else the global one.
+    GActionProcessor* getDefaultProcessor() const;
+    // Null means the default history; a change posts "UpdateEditMenus".
+    void setCurrentProcessor(GActionProcessor* processor);
+    // The current history follows a new default when it was the global one, and falls back to
+    // the global one when the default it was is cleared.
+    void setDefaultProcessor(GActionProcessor* processor);
+
+    // The Undo and Redo entries (tags 8 and 9) of the bar show the history's next actions.
+    void updateUndoItems(UMenuBar* bar, GActionProcessor* processor);
+    void updateEditMenus();
+
+    // "UpdateEditMenus", and the File and Edit commands ("Interpret" and "CanInterpret").
+    int64_t notify(FMessage* message) override;
+
+protected:
+    ~GApplication() override;
+
+private:
+    int32_t interpretFile(const ConstString& name, bool perform);
+    int32_t interpretEdit(const ConstString& name, bool perform);
+
+    std::vector<GDocument*> documents_;
+    IPtr<GActionProcessor> global_;
+    IPtr<GActionProcessor> current_;
+    IPtr<GActionProcessor> default_;
+};
+
+} // namespace vorn

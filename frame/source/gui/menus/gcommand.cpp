@@ -269,6 +269,10 @@ GCommandManager::GCommandManager() = default;
 
 GCommandManager::~GCommandManager()
 {
+    // The wrappers of plug-in handlers are the manager's own.
+    for (CmObject* handler : handlers_)
+        if (handler->isTypeOf("GPlugCommandHandler"))
+            handler->release();
     if (gManager == this) {
         gManager = nullptr;
         if (getCommandInterpreter() == this)

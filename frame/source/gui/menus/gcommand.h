@@ -7,6 +7,7 @@
 #include "base/fstring.h"
 #include "gui/app/ukeycode.h"
 #include "gui/menus/gaction.h"
+#include "gui/menus/gplugcommands.h"
 
 #include <cstdint>
 #include <vector>
@@ -188,11 +189,11 @@ public:
     bool removeCategory(const char* name);
     GCommandCategory* findCategory(const char* name) const;
     GCommandCategory* findAliasCategory(const char* name) const;
-    int32_t countCategories() const { return int32_t(categories_.size()); }
     GCommandCategory* getCategory(int32_t index) const;
 
     // Null when either is unknown; names compare exactly.
     GCommand* findCommand(const char* category, const char* name) const;
+
     // findCommand, else through the alias categories.
     GCommand* resolveCommand(const char* category, const char* name) const;
     // The real category of a command listed under an alias category; false when unknown.
@@ -216,6 +217,11 @@ public:
     // "PerformAction" runs a posted command request (1).
     int64_t notify(FMessage* message) override;
 
+    // The plug-ins' face of the table: IPlugCommands under both its identifiers.
+    tresult queryInterface(const uint8_t* iid, void** obj) override;
+    IPlugCommands* getPlugCommands() { return &plugFace_; }
+
+    int32_t countCategories() const { return int32_t(categories_.size()); }
     int32_t getFlags() const { return flags_; }
     bool savesKeyCommands() const { return (flags_ & kSavesKeyCommands) != 0; }
     bool isRegistrationClosed() const { return (flags_ & kRegistrationClosed) != 0; }
@@ -313,6 +319,37 @@ protected:
     ~GCommandManager() override;
 
 private:
+    class PlugFace final : public IPlugCommands
+    {
+    public:
+        explicit PlugFace(GCommandManager& owner) : owner_(owner) {}
+        tresult queryInterface(const uint8_t* iid, void** obj) override { return owner_.queryInterface(iid, obj); }
+        uint32_t addRef() override { return owner_.addRef(); }
+        uint32_t release() override { return owner_.release(); }
+        tresult addCommand(const char* category, const char* name) override;
+        tresult removeCommand(const char* category, const char* name) override;
+        tresult addCommandHandler(IPlugCommandHandler* handler) override;
+        tresult removeCommandHandler(IPlugCommandHandler* handler) override;
+        tresult executeCommand(const char* category, const char* name) override;
+        tresult canExecuteCommand(const char* category, const char* name) override;
+        int32_t countCategories() override { return owner_.countCategories(); }
+        tresult getCategoryName(int32_t index, const char** name) override;
+        int32_t findCategoryIndex(const char* name) override;
+        tresult getCategoryTitle(int32_t index, const char** title) override;
+        int32_t countCommands(int32_t categoryIndex) override;
+        tresult getCommandName(int32_t categoryIndex, int32_t commandIndex, const char** name) override;
+        tresult getCommandTitle(int32_t categoryIndex, int32_t commandIndex, const char** title) override;
+        int32_t findCommandIndex(int32_t categoryIndex, const char* name) override;
+        tresult getLastCommand(const char** category, const char** name) override;
+        tresult getCategoryTitleW(int32_t index, const char16_t** title) override;
+        tresult getCommandTitleW(int32_t categoryIndex, int32_t commandIndex, const char16_t** title) override;
+        int32_t interpret(FMessage* message) override { return owner_.interpret(message); }
+
+    private:
+        GCommand* commandAt(int32_t categoryIndex, int32_t commandIndex) const;
+        GCommandManager& owner_;
+    };
+
     GCommandCategory* findIn(const std::vector<IPtr<GCommandCategory>>& list, const char* name) const;
     // Inserts after the equal entries; takes over the caller's reference.
     void insertKeyCommand(GKeyCommand* keyCommand);
@@ -325,6 +362,7 @@ private:
     std::vector<IPtr<GKeyCommand>> keyCommands_;
     std::vector<IPtr<GKeyCommand>> pendingKeys_;
     std::vector<UMenu*> macroMenus_;
+    PlugFace plugFace_{*this};
     int32_t flags_ = kSavesKeyCommands;
 };
 

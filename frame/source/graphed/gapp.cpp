@@ -6,6 +6,8 @@
 #include "collect/utranslator.h"
 #include "graphed/gactionprocessor.h"
 #include "graphed/gdocument.h"
+#include "graphed/grecentdocuments.h"
+#include "gui/shell/ualertbox.h"
 #include "gui/app/ucontroller.h"
 #include "gui/menus/gaction.h"
 #include "gui/menus/umenu.h"
@@ -50,6 +52,7 @@ GApplication::~GApplication()
     default_.reset();
     global_.reset();
     documents_.clear();
+    recentMenus_.clear();
 }
 
 void GApplication::addDocument(GDocument* document)
@@ -111,6 +114,8 @@ bool GApplication::saveDocument(GDocument* document, FPath* path)
     const bool closed = files.closeStream(stream);
     if (!written || !closed)
         return false;
+    if (!path && document->getPath())
+        addRecentDocument(document->getPath());
     document->clearModified();
     return true;
 }
@@ -122,8 +127,10 @@ GDocument* GApplication::loadDocument(FPath* path, bool reopen)
     IPtr<FPath> keepPath(path);
     if (!reopen)
         for (GDocument* open : documents_)
-            if (open->getPath() && open->getPath()->isEqual(path))
+            if (open->getPath() && open->getPath()->isEqual(path)) {
+                open->addRef();
                 return open;
+            }
     FNFileSystem& files = FNFileSystem::instance();
     FStream* stream = files.openStream(path, kStreamRead, nullptr);
     if (!stream)
@@ -143,7 +150,7 @@ GDocument* GApplication::loadDocument(FPath* path, bool reopen)
         return nullptr;
     }
     document->openMainWindow(0);
-    // The document list holds no reference: the document lives by the reference read.
+    addRecentDocument(document->getPath());
     return document;
 }
 
@@ -185,6 +192,60 @@ void GApplication::updateEditMenus()
 {
     UController* controller = UController::instance();
     updateUndoItems(controller ? controller->getMenuBar() : nullptr, current_);
+}
+
+void GApplication::addRecentDocument(FPath* path)
+{
+    if (GRecentDocumentPaths::instance().add(path))
+        updateRecentDocumentsMenus(nullptr);
+}
+
+UMenu* GApplication::addRecentDocumentsMenu(const ConstString& title)
+{
+    auto* menu = new UMenu(title);
+    recentMenus_.push_back(IPtr<UMenu>::adopt(menu));
+    updateRecentDocumentsMenus(menu);
+    return menu;
+}
+
+void GApplication::updateRecentDocumentsMenus(UMenu* menu)
+{
+    constexpr int32_t kShownEntries = 30;
+    constexpr int32_t kShownLength = 95;
+    GRecentDocumentPaths& recent = GRecentDocumentPaths::instance();
+    for (auto& held : recentMenus_) {
+        if (menu && held.get() != menu)
+            continue;
+        held->removeAll();
+        for (int32_t i = 0; i < recent.count() && i < kShownEntries; ++i) {
+            String full;
+            recent.at(i)->getFullPath(full);
+            String text;
+            text.printf8("%d ", i + 1);
+            text.append(shortenInMiddle(full, kShownLength));
+            held->appendItem(String(text).text16(), i, &recent);
+        }
+        held->setEnabled(held->countItems() > 0);
+    }
+}
+
+bool GApplication::confirmRecentDocument(FPath* path)
+{
+    if (!path)
+        return false;
+    if (FNFileSystem::instance().exists(path))
+        return true;
+    GRecentDocumentPaths& recent = GRecentDocumentPaths::instance();
+    if (!recent.contains(path))
+        return false;
+    String full;
+    path->getFullPath(full);
+    String question(u"File \"");
+    question.append(full);
+    question.append8("\" does not exist. Do you want to remove it from the recent file list?");
+    if (showAlert(String(question).text16(), u"Remove", u"Keep") == 1 && recent.remove(path))
+        updateRecentDocumentsMenus(nullptr);
+    return false;
 }
 
 int32_t GApplication::interpretFile(const ConstString& name, bool perform)

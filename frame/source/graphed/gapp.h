@@ -13,6 +13,7 @@ namespace vorn {
 class FPath;
 class GActionProcessor;
 class GDocument;
+class UMenu;
 class UMenuBar;
 
 // One instance, made and used on the GUI thread.
@@ -30,8 +31,9 @@ public:
     // Makes a new document; none here.
     virtual GDocument* newDocument(CmObject* argument) { return nullptr; }
     // Reads the document at the path, or, unless reopening, answers the open document of that
-    // path. Null when the file cannot be opened, holds no document, or the document has no
-    // content. Without a path nothing is asked here: null.
+    // path; either way with one reference for the caller. Null when the file cannot be opened,
+    // holds no document, or the document has no content. Without a path nothing is asked
+    // here: null.
     virtual GDocument* loadDocument(FPath* path, bool reopen);
     // Writes the document as the root object of an archive to the path (a native one), else to
     // the document's own. The file is replaced only when it was written whole: a failed save
@@ -58,6 +60,18 @@ public:
     void updateUndoItems(UMenuBar* bar, GActionProcessor* processor);
     void updateEditMenus();
 
+    // Recent documents: adds the path to the list and refills the submenus when it changed.
+    void addRecentDocument(FPath* path);
+    // A new submenu of the recent documents (the application keeps a reference), filled at
+    // once; the caller puts it into its menu.
+    UMenu* addRecentDocumentsMenu(const ConstString& title);
+    // Refills the submenu, or every one for null: at most 30 numbered entries, enabled only
+    // with entries.
+    void updateRecentDocumentsMenus(UMenu* menu);
+    // Accepts a listed path whose file exists; for a missing file asks whether to remove the
+    // entry. False for every path not opened.
+    bool confirmRecentDocument(FPath* path);
+
     // "UpdateEditMenus", and the File and Edit commands ("Interpret" and "CanInterpret").
     int64_t notify(FMessage* message) override;
 
@@ -69,6 +83,7 @@ private:
     int32_t interpretEdit(const ConstString& name, bool perform);
 
     std::vector<GDocument*> documents_;
+    std::vector<IPtr<UMenu>> recentMenus_;
     IPtr<GActionProcessor> global_;
     IPtr<GActionProcessor> current_;
     IPtr<GActionProcessor> default_;

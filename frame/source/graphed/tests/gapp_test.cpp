@@ -127,8 +127,8 @@ TEST_F(DocumentFramework, SavedDocumentLoadsBackAndAFailedSaveKeepsTheOldFile)
     EXPECT_EQ(readFile(sandbox.temp().native("song.doc")), saved);
     NumberDocument::failWrite = false;
 
-    GDocument* same = application->loadDocument(path, false);
-    EXPECT_EQ(same, document.get()) << "an open document is not read again";
+    IPtr<GDocument> same = IPtr<GDocument>::adopt(application->loadDocument(path, false));
+    EXPECT_EQ(same.get(), document.get()) << "an open document is not read again";
     IPtr<GDocument> loaded = IPtr<GDocument>::adopt(application->loadDocument(path, true));
     ASSERT_NE(loaded, nullptr);
     ASSERT_TRUE(loaded->isA("NumberDocument"));

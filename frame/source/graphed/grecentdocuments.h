@@ -4,13 +4,12 @@
 
 #include "base/fobject.h"
 #include "base/fstring.h"
+#include "storage/fnpath.h"
 
 #include <vector>
 
 namespace vorn {
 
-class FNPath;
-class FPath;
 
 // Newest first; the process keeps one list. GUI thread only.
 class GRecentDocumentPaths : public CmObject

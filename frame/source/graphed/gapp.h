@@ -28,6 +28,11 @@ public:
     // Makes the global undo history current and makes it the fallback processor.
     explicit GApplication(int32_t mode = 0);
 
+    // Adds the settings selected by the GlobalPreference flags to the global preferences
+    // manager, bound to the user-defaults section "GApplication"; nothing without a manager.
+    void registerGlobalPreferences(int32_t flags);
+    // Told of a new knob mode; nothing here.
+    virtual void onKnobModeChanged(int16_t mode) {}
     // Makes a new document; none here.
     virtual GDocument* newDocument(CmObject* argument) { return nullptr; }
     // Reads the document at the path, or, unless reopening, answers the open document of that

@@ -3,6 +3,7 @@
 #include "graphed/gapp.h"
 
 #include "collect/fmessage.h"
+#include "collect/fmessenger.h"
 #include "collect/utranslator.h"
 #include "graphed/gactionprocessor.h"
 #include "graphed/gdocument.h"
@@ -46,6 +47,9 @@ GApplication::GApplication(int32_t mode) : UApplication(mode)
 
 GApplication::~GApplication()
 {
+    // The histories post "UpdateEditMenus" to the application: none may reach it once it is gone.
+    if (FMessenger* messenger = FMessenger::instance())
+        messenger->cancelMessages(this);
     if (::vorn::getGlobalProcessor() == global_.get())
         setGlobalProcessor(nullptr);
     current_.reset();

@@ -186,6 +186,18 @@ TEST_F(DocumentFramework, CurrentHistoryFollowsTheDefaultAndFallsBackWhenItGoes)
     EXPECT_EQ(application->getCurrentProcessor(), global);
 }
 
+TEST(GApplicationLifetime, PostedEditMenuUpdatesDoNotOutliveTheApplication)
+{
+    auto* application = new GApplication();
+    sendUpdateEditMenus();
+    ASSERT_TRUE(FMessenger::instance()->hasMessages(application, "UpdateEditMenus"));
+    // Only the address is compared once the application is gone.
+    FUnknown* gone = UApplication::getApplication();
+    application->release();
+    EXPECT_FALSE(FMessenger::instance()->hasMessages(gone, nullptr));
+    FMessenger::instance()->deliverPostedMessages();
+}
+
 TEST_F(DocumentFramework, UndoAndRedoEntriesShowTheNextActions)
 {
     IPtr<UMenuBar> bar = IPtr<UMenuBar>::adopt(new UMenuBar());

@@ -169,16 +169,16 @@ tresult GCommandManager::PlugFace::executeCommand(const char* category, const ch
     GCommand* found = owner_.resolveCommand(category, name);
     UController* controller = UController::instance();
     if (controller && !controller->isMainThread()) {
-        // Off the GUI thread the command runs there later: the message keeps a temporary
-        // command of its own for a command the table does not know.
+        // Off the GUI thread the command runs there later. The message holds a reference to
+        // its target, so that a command removed meanwhile is still alive when it arrives; a
+        // command the table does not know runs as a temporary one.
         auto* message = new FMessage("MenuSelect");
         GCommand* target = found;
-        if (!target) {
+        if (target)
+            target->addRef();
+        else
             target = new GCommand(category, name);
-            message->setObject("Command", target, true);
-        } else {
-            message->setObject("Command", target, false);
-        }
+        message->setObject("Command", target, true);
         if (FMessenger* messenger = FMessenger::instance())
             messenger->postMessage(target, message, false);
         else

@@ -179,6 +179,20 @@ TEST_F(PlugCommands, CommandFromAnotherThreadRunsLaterOnTheGuiThread)
     plug()->removeCommandHandler(&handler);
 }
 
+TEST_F(PlugCommands, CommandRemovedBeforeItsPostedRunArrivesIsStillSafe)
+{
+    PluginHandler handler(kResultOk);
+    plug()->addCommand("Plug", "Gone");
+    plug()->addCommandHandler(&handler);
+    std::thread other([&] { plug()->executeCommand("Plug", "Gone"); });
+    other.join();
+    plug()->removeCommand("Plug", "Gone");
+    ASSERT_EQ(manager->findCommand("Plug", "Gone"), nullptr);
+    FMessenger::instance()->deliverPostedMessages();
+    EXPECT_EQ(handler.calls, (std::vector<std::string>{"run Plug/Gone"}));
+    plug()->removeCommandHandler(&handler);
+}
+
 TEST_F(PlugCommands, LastCommandIsTheOneThatRanLast)
 {
     const char* category = nullptr;

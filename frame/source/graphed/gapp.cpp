@@ -10,6 +10,8 @@
 #include "graphed/grecentdocuments.h"
 #include "gui/shell/ualertbox.h"
 #include "gui/app/ucontroller.h"
+#include "gui/app/udesktop.h"
+#include "gui/app/uwindow.h"
 #include "gui/menus/gaction.h"
 #include "gui/menus/umenu.h"
 #include "gui/menus/umenubar.h"
@@ -254,13 +256,53 @@ bool GApplication::confirmRecentDocument(FPath* path)
 
 int32_t GApplication::interpretFile(const ConstString& name, bool perform)
 {
-    if (sameText(name, "Save")) {
+    if (sameText(name, "New")) {
+        if (perform)
+            if (GDocument* document = newDocument(nullptr))
+                document->release();
+        return 1;
+    }
+    if (sameText(name, "Close")) {
+        UDesktop* desktop = UDesktop::peek();
+        UWindow* front = desktop ? desktop->findWindowByType(0) : nullptr;
+        if (!front)
+            return 1;
+        IPtr<UWindow> held(front);
+        if (!perform)
+            return front->canClose() ? 1 : 0;
+        return front->close(true) ? 1 : -1;
+    }
+    const bool newVersion = sameText(name, "Save New Version");
+    if (sameText(name, "Save") || newVersion) {
         GDocument* document = getActiveDocument();
         if (!document || !document->isModified())
             return -1;
         if (!perform)
             return 1;
+        // Without a path the save dialog would be asked: the command ends here.
+        FPath* path = document->getPath();
+        if (!path)
+            return -1;
+        if (newVersion) {
+            IPtr<FPath> version = IPtr<FPath>::adopt(static_cast<FPath*>(path->clone()));
+            version->makeUnique();
+            document->setPath(version);
+        }
         return saveDocument(document, nullptr) ? 1 : -1;
+    }
+    if (sameText(name, "Revert")) {
+        GDocument* document = getActiveDocument();
+        if (!document || !document->getPath())
+            return -1;
+        if (!perform)
+            return 1;
+        if (showAlert(u"Revert to the previously saved version?", u"Revert", u"Cancel") != 1)
+            return 1;
+        IPtr<GDocument> keep(document);
+        IPtr<GDocument> reverted = IPtr<GDocument>::adopt(loadDocument(document->getPath(), true));
+        if (reverted)
+            document->closeWindow();
+        return 1;
     }
     if (sameText(name, "Quit")) {
         if (perform)

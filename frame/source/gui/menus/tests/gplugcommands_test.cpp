@@ -193,6 +193,44 @@ TEST_F(PlugCommands, CommandRemovedBeforeItsPostedRunArrivesIsStillSafe)
     plug()->removeCommandHandler(&handler);
 }
 
+// Runs a command when the controller's idle pass reaches it.
+class IdleRunner : public CmObject
+{
+public:
+    explicit IdleRunner(GCommand* command) : command_(command) {}
+    int64_t notify(FMessage* message) override
+    {
+        if (message->isId("Idle") && !ran) {
+            ran = true;
+            answer = command_->execute(0);
+        }
+        return 0;
+    }
+    bool ran = false;
+    int32_t answer = 0;
+
+private:
+    GCommand* command_;
+};
+
+TEST_F(PlugCommands, CommandRunDuringTheIdlePassWaitsForALaterDelivery)
+{
+    PluginHandler handler(kResultOk);
+    plug()->addCommand("Plug", "Idle");
+    plug()->addCommandHandler(&handler);
+    IPtr<IdleRunner> runner = IPtr<IdleRunner>::adopt(new IdleRunner(manager->findCommand("Plug", "Idle")));
+    controller().addIdleClient(runner);
+    controller().idle(false);
+    controller().removeIdleClient(runner);
+    ASSERT_TRUE(runner->ran);
+    EXPECT_EQ(runner->answer, 1) << "answered at once";
+    EXPECT_TRUE(handler.calls.empty()) << "nothing ran inside the idle pass";
+    for (int pass = 0; pass < 3 && handler.calls.empty(); ++pass)
+        FMessenger::instance()->deliverPostedMessages();
+    EXPECT_EQ(handler.calls, (std::vector<std::string>{"run Plug/Idle"}));
+    plug()->removeCommandHandler(&handler);
+}
+
 TEST_F(PlugCommands, LastCommandIsTheOneThatRanLast)
 {
     const char* category = nullptr;

@@ -6,8 +6,10 @@
 #include "base/iactionobserver.h"
 #include "collect/fmessage.h"
 #include "collect/fmessenger.h"
+#include "graphed/gapp.h"
 #include "gui/menus/gaction.h"
 #include "gui/menus/gactionnode.h"
+#include "gui/menus/gundogroup.h"
 #include "gui/app/uapplication.h"
 #include "gui/app/ueventloop.h"
 
@@ -33,6 +35,16 @@ std::vector<GActionProcessor*>& processors()
 }
 
 uint32_t ticksNow() { return UEventLoop::instance().getTicks(); }
+
+// Gives the macro commands of the command table the global undo group.
+class GlobalGroupProvider final : public IUndoGroupProvider
+{
+public:
+    GlobalGroupProvider() { setUndoGroupProvider(this); }
+    bool beginGroup() override { return beginGlobalGroup(); }
+    bool endGroup(const char16_t* title) override { return endGlobalGroup(title); }
+};
+GlobalGroupProvider gGroupProvider;
 
 FUnknown* createPlainObject() { return static_cast<FObject*>(new CmObject()); }
 FUnknown* createHistory() { return static_cast<FObject*>(new GActionProcessor()); }
@@ -79,6 +91,10 @@ GActionProcessor::~GActionProcessor()
         gGlobalGroupHolder = nullptr;
     if (gGlobalProcessor == this)
         gGlobalProcessor = nullptr;
+    // The application falls back to its default history when it acted on this one.
+    if (GApplication* application = GApplication::get())
+        if (application->getCurrentProcessor() == this)
+            application->setCurrentProcessor(nullptr);
     if (group_)
         group_->release();
     deleteSubtree(root_);
@@ -119,7 +135,9 @@ bool GActionProcessor::recordPerformedAction(GAction* action)
         return true;
     }
     const uint32_t now = ticksNow();
-    GAction* previous = current_->getAction();
+    // Only the newest action merges: one with undone actions after it would hand them a state
+    // they were not done on, and redoing and undoing them would then corrupt the document.
+    GAction* previous = current_->countChildren() == 0 ? current_->getAction() : nullptr;
     if (previous && int32_t(now - lastRecordTime_) < gMergeWindow && previous->merge(action)) {
         previous->setTitle(action->getTitle());
         lastRecordTime_ = now;
@@ -351,6 +369,29 @@ void setMaximumUndoCount(int32_t count) { gMaximumUndoCount = count < -1 ? -1 : 
 int32_t getUndoMergeWindow() { return gMergeWindow; }
 void setUndoMergeWindow(int32_t milliseconds) { gMergeWindow = milliseconds; }
 bool getUndoBranches() { return gUndoBranches; }
+
+void setUndoBranches(bool on)
+{
+    if (on == gUndoBranches)
+        return;
+    gUndoBranches = on;
+    // A copy: a dependent told of the change may make or destroy a processor.
+    const std::vector<GActionProcessor*> list = processors();
+    for (GActionProcessor* processor : list) {
+        IPtr<GActionProcessor> keep(processor);
+        processor->markBranchOptionChanged();
+        if (on || !processor->pruneBranches())
+            processor->changed(kChangeTree);
+    }
+}
+
+bool anyProcessorHasBranches()
+{
+    for (GActionProcessor* processor : processors())
+        if (processor->countPositions() > 1)
+            return true;
+    return false;
+}
 
 GActionProcessor* getGlobalProcessor() { return gGlobalProcessor; }
 void setGlobalProcessor(GActionProcessor* processor) { gGlobalProcessor = processor; }

@@ -10,8 +10,11 @@
 
 namespace vorn {
 
+class CmContainer;
+class CmObjectFilter;
 class GAction;
 class GActionNode;
+class IActionNodeIterator;
 class IActionTarget;
 
 // The change codes that processors announce to their dependents.
@@ -57,8 +60,15 @@ public:
     // The action the next undo (redo) reverts (restores); null when none. No reference added.
     virtual GAction* getUndoAction() = 0;
     virtual GAction* getRedoAction() = 0;
+    // The first action that passes the filter (as a whole or by a step); null when none.
+    virtual GAction* findAction(CmObjectFilter* filter) = 0;
+    // Adds every action that passes to the container; true when any was added.
+    virtual bool collectActions(CmObjectFilter* filter, CmContainer& container) = 0;
     virtual bool clearHistory() = 0;
     virtual bool removeAction(GAction* action) = 0;
+    // Takes the steps that pass out of every action; actions left without steps (or taken as a
+    // whole) are removed. True when an action was removed.
+    virtual bool removeTargets(CmObjectFilter* filter) = 0;
     // Counts suspension requests: while any is open, undo and redo are refused.
     virtual void suspend(bool on);
     virtual bool isBusy() const { return suspendCount_ > 0; }
@@ -93,6 +103,10 @@ public:
     bool redo() override;
     GAction* getUndoAction() override;
     GAction* getRedoAction() override;
+    // In the order of the walk over every node: the selected path first, then each side branch.
+    GAction* findAction(CmObjectFilter* filter) override;
+    bool collectActions(CmObjectFilter* filter, CmContainer& container) override;
+    bool removeTargets(CmObjectFilter* filter) override;
     // Deletes every node below the root; change 1003; true.
     bool clearHistory() override;
     // Removes the action's node (its children take its place); change 1. False when the action
@@ -119,9 +133,42 @@ public:
     bool undoAction(GAction* action);
     bool redoAction(GAction* action);
 
+    // Branches and positions. A position is the number of a branch (a leaf), numbered 0 to
+    // count - 1 in depth-first order; numbering is lazy and follows every change of shape.
+
+    // Numbers the tree; answers the position count.
+    int32_t renumber();
+    int32_t getCurrentPosition();
+    int32_t countPositions();
+    // Undoes and redoes along the tree until every action on the path to branch N is done and
+    // its leaf is current. False while busy, for the current or an out-of-range position, or
+    // when an undo or redo fails (the history stays where that step left it).
+    bool goToPosition(int32_t position);
+    // Clearing the flag announces change 1004.
+    void setPositioning(bool on);
+    bool isPositioning() const { return (flags_ & kPositioningFlag) != 0; }
+    // A new iterator from the root (already stepped over); owned by the caller.
+    IActionNodeIterator* createNodeIterator(int32_t mode);
+    // Deletes every side branch of the selected path; true when anything was deleted.
+    bool pruneBranches();
+    // The done actions of the selected path, newest first, into done; the undone ones that
+    // follow, from the root down, into undone. With a filter only those that pass.
+    bool collectHistory(CmContainer& done, CmContainer& undone, CmObjectFilter* filter = nullptr);
+
+    // Filtered search and stepwise undo. With stop, a search ends after a node with two or more
+    // children.
+    GAction* findUndoableAction(CmObjectFilter* filter, bool stopAtBranch);
+    GAction* findRedoableAction(CmObjectFilter* filter, bool stopAtBranch);
+    // Undoes up to and including the nearest action that passes; false when none passes or an
+    // undo fails.
+    bool undoUntil(CmObjectFilter* filter);
+    // Redoes the nearest action that passes and what follows it, up to the next one that passes.
+    bool redoUntil(CmObjectFilter* filter);
+
     GActionNode* getRoot() const { return root_; }
     GActionNode* getCurrent() const { return current_; }
     int32_t getFlags() const { return flags_; }
+    void markBranchOptionChanged() { flags_ |= kBranchOptionChangedFlag; }
     void setHook(IActionProcessorHook* hook) { hook_ = hook; }
     IActionProcessorHook* getHook() const { return hook_; }
 
@@ -162,6 +209,11 @@ int32_t getUndoMergeWindow();
 void setUndoMergeWindow(int32_t milliseconds);
 // The "Undo Branches" option: undone actions stay as side branches when a new one is recorded.
 bool getUndoBranches();
+// Switching it marks every processor and announces change 1 on each; off prunes every side
+// branch.
+void setUndoBranches(bool on);
+// True when any processor has more than one branch.
+bool anyProcessorHasBranches();
 
 // The fallback processor wherever none is given; the application base owns it. No reference
 // is kept.

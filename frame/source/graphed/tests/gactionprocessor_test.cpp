@@ -224,6 +224,24 @@ TEST_F(UndoHistory, EveryMergeRestartsTheWindow)
     EXPECT_EQ(document, (Document{4, 0, 0, 0}));
 }
 
+TEST_F(UndoHistory, QuickEditAfterAnUndoDoesNotMergeIntoAnActionWithUndoneOnesAfterIt)
+{
+    record(1, 10, "a", true);
+    clock.advance(1000);
+    record(1, 20, "b", true);
+    clock.advance(100);
+    ASSERT_TRUE(history->undo());
+    clock.advance(100);
+    record(1, 30, "c", true);
+    // c is an action of its own: the undone b is gone, and undo and redo keep the document whole.
+    EXPECT_EQ(history->getRedoAction(), nullptr);
+    EXPECT_EQ(donePath(), (std::vector<std::string>{"a", "c"}));
+    ASSERT_TRUE(history->undo());
+    EXPECT_EQ(document[1], 10);
+    ASSERT_TRUE(history->undo());
+    EXPECT_EQ(document[1], 0);
+}
+
 TEST_F(UndoHistory, GroupsRecordOnceAtTheOutermostEnd)
 {
     ASSERT_TRUE(history->beginGroup());

@@ -11,6 +11,7 @@
 #include "gui/app/ueventloop.h"
 #include "gui/app/ukeycode.h"
 #include "gui/app/uwindow.h"
+#include "gui/menus/gaction.h"
 #include "gui/menus/gcommand.h"
 #include "gui/menus/umenu.h"
 #include "gui/menus/umenubar.h"
@@ -141,8 +142,8 @@ int64_t UApplication::notify(FMessage* message)
     }
     if (message && (message->isId("Interpret") || message->isId("CanInterpret"))) {
         CmObject* action = message->getObject("Action");
-        if (action && action->isTypeOf("GCommand")) {
-            const FString& category = static_cast<GCommand*>(action)->getCategory();
+        if (action && action->isTypeOf("GAction")) {
+            const FString& category = static_cast<GAction*>(action)->getCategory();
             const ConstString windows("Windows");
             UController* controller = UController::instance();
             UMenuBar* bar = controller ? controller->getMenuBar() : nullptr;

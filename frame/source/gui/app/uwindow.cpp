@@ -14,7 +14,7 @@
 #include "gui/app/ueventloop.h"
 #include "gui/app/ukeycode.h"
 #include "gui/graphics/ucolor.h"
-#include "gui/menus/gcommand.h"
+#include "gui/menus/gaction.h"
 #include "gui/menus/umenu.h"
 #include "gui/menus/umenubar.h"
 #include "gui/os/osdisplay.h"
@@ -811,8 +811,8 @@ int64_t UWindow::notify(FMessage* message)
             return answer;
     }
     if (message->isId("Interpret"))
-        if (CmObject* action = message->getObject("Action"); action && action->isTypeOf("GCommand")) {
-            auto* command = static_cast<GCommand*>(action);
+        if (CmObject* action = message->getObject("Action"); action && action->isTypeOf("GAction")) {
+            auto* command = static_cast<GAction*>(action);
             if (isText(command->getCategory(), "Focus")) {
                 if (int64_t answer = sendToController(message))
                     return answer;

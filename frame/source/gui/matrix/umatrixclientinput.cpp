@@ -11,7 +11,7 @@
 #include "gui/matrix/ucolumnlist.h"
 #include "gui/matrix/umatrixdef.h"
 #include "gui/matrix/umatrixview.h"
-#include "gui/menus/gcommand.h"
+#include "gui/menus/gaction.h"
 #include "gui/values/uvalue.h"
 
 #include <algorithm>
@@ -902,9 +902,9 @@ int64_t UMatrixClient::notify(FMessage* message)
         return definition ? definition->notify(message) : 0;
     if (message->isId("Interpret")) {
         CmObject* action = message->getObject("Action");
-        if (!action || !action->isTypeOf("GCommand", true))
+        if (!action || !action->isTypeOf("GAction", true))
             return 0;
-        auto* command = static_cast<GCommand*>(action);
+        auto* command = static_cast<GAction*>(action);
         if (command->getCategory().compare(ConstString("Navigate")) != 0)
             return 0;
         static const struct

@@ -12,7 +12,7 @@ namespace vorn {
 
 namespace {
 
-CmObject* gInterpreter = nullptr;
+ICommandInterpreter* gInterpreter = nullptr;
 
 FUnknown* createAction() { return static_cast<FObject*>(new GAction()); }
 
@@ -355,9 +355,9 @@ bool GAction::matchFilter(CmObjectFilter* filter, int32_t mode, CmContainer* con
 
 // ---- command requests ----
 
-void setCommandInterpreter(CmObject* interpreter) { gInterpreter = interpreter; }
+void setCommandInterpreter(ICommandInterpreter* interpreter) { gInterpreter = interpreter; }
 
-CmObject* getCommandInterpreter() { return gInterpreter; }
+ICommandInterpreter* getCommandInterpreter() { return gInterpreter; }
 
 int32_t interpretAction(GAction* action, bool perform)
 {
@@ -365,7 +365,7 @@ int32_t interpretAction(GAction* action, bool perform)
         return -1;
     FMessage message(perform ? "Interpret" : "CanInterpret");
     message.setObject("Action", action, false);
-    return int32_t(gInterpreter->notify(&message));
+    return gInterpreter->interpret(&message);
 }
 
 } // namespace vorn

@@ -15,6 +15,7 @@ namespace vorn {
 
 class CmContainer;
 class CmObjectFilter;
+class FMessage;
 class GActionNode;
 
 // The states that actions and steps share.
@@ -204,10 +205,21 @@ private:
     GActionNode* node_ = nullptr;
 };
 
-// Installs the object that answers "Interpret" and "CanInterpret" (the command manager); null
-// uninstalls it. No reference is kept.
-void setCommandInterpreter(CmObject* interpreter);
-CmObject* getCommandInterpreter();
+// The global dispatch of command requests (the command manager's). Not reference counted.
+class ICommandInterpreter
+{
+public:
+    // Answers 1 handled (or available), -1 refused, 0 nobody handled the message.
+    virtual int32_t interpret(FMessage* message) = 0;
+
+protected:
+    ~ICommandInterpreter() = default;
+};
+
+// Installs the interpreter that interpretAction uses; null uninstalls it. The installer keeps
+// it alive while installed.
+void setCommandInterpreter(ICommandInterpreter* interpreter);
+ICommandInterpreter* getCommandInterpreter();
 
 // Sends the action as "Interpret" (perform set) or "CanInterpret" under "Action" to the
 // command interpreter; its answer, or -1 when none is installed.

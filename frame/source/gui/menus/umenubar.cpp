@@ -661,9 +661,9 @@ int64_t UMenuBar::notify(FMessage* message)
     bool interpret = message->isId("Interpret");
     if (interpret || message->isId("CanInterpret")) {
         CmObject* action = message->getObject("Action");
-        if (!action || !action->isTypeOf("GCommand"))
+        if (!action || !action->isTypeOf("GAction"))
             return 0;
-        auto* command = static_cast<GCommand*>(action);
+        auto* command = static_cast<GAction*>(action);
         if (command->getCategory().compare(ConstString("Windows")) != 0 || command->getCategory().length() != 7)
             return 0;
         if (!windowMenu_)

@@ -247,8 +247,8 @@ TEST_F(WindowMenuTest, WindowCommandsReachTheControllersBarThroughTheApplication
 TEST_F(WindowMenuTest, OtherCategoriesAndAMissingBarAreNotTheApplicationsToAnswer)
 {
     makeApplication(0);
-    IPtr<GCommand> other = IPtr<GCommand>::adopt(new GCommand("Edit", "Minimize", ConstString("Minimize")));
-    IPtr<GCommand> windows = IPtr<GCommand>::adopt(new GCommand("Windows", "Minimize", ConstString("Minimize")));
+    IPtr<GAction> other = IPtr<GAction>::adopt(new GAction("Edit", "Minimize"));
+    IPtr<GAction> windows = IPtr<GAction>::adopt(new GAction("Windows", "Minimize"));
     FMessage ask("CanInterpret");
     ask.setObject("Action", other.get(), false);
     EXPECT_EQ(application_->notify(&ask), 0);

@@ -298,11 +298,11 @@ TEST_F(TextEditFocusTest, FocusCommandsInterpretedByTheWindowMoveAndHitTheFocus)
     auto* box = new FocusBox(URect(250, 0, 350, 50));
     window->addView(box);
     UTextEdit* edit = addEdit(0);
-    IPtr<GCommand> fore = IPtr<GCommand>::adopt(new GCommand("Focus", "Fore", ConstString("Fore")));
-    IPtr<GCommand> back = IPtr<GCommand>::adopt(new GCommand("Focus", "Back", ConstString("Back")));
-    IPtr<GCommand> hit = IPtr<GCommand>::adopt(new GCommand("Focus", "Hit", ConstString("Hit")));
-    IPtr<GCommand> other = IPtr<GCommand>::adopt(new GCommand("Focus", "Other", ConstString("Other")));
-    auto interpret = [this](GCommand* command) {
+    IPtr<GAction> fore = IPtr<GAction>::adopt(new GAction("Focus", "Fore"));
+    IPtr<GAction> back = IPtr<GAction>::adopt(new GAction("Focus", "Back"));
+    IPtr<GAction> hit = IPtr<GAction>::adopt(new GAction("Focus", "Hit"));
+    IPtr<GAction> other = IPtr<GAction>::adopt(new GAction("Focus", "Other"));
+    auto interpret = [this](GAction* command) {
         FMessage message("Interpret");
         message.setObject("Action", command, false);
         return window->notify(&message);

@@ -35,7 +35,7 @@ class RecordingApplication : public UApplication
 public:
     int64_t notify(FMessage* message) override
     {
-        auto* action = static_cast<GCommand*>(message->getObject("Action"));
+        auto* action = static_cast<GAction*>(message->getObject("Action"));
         if (!action)
             return 0;
         if (message->isId("Interpret"))
@@ -274,10 +274,17 @@ TEST_F(EditorViewTest, FindWrapsOnceAndAlertsWhenNothingIsFound)
 TEST_F(EditorViewTest, ApplicationCommandKeysRunTheCommandAndNeverReachTheEditor)
 {
     auto* application = new RecordingApplication();
-    GCommandManager::instance()->assignKey("Edit", "Find", UKeyCode(0, UKeyType::kF1 + 8, 0));
-    GCommandManager::instance()->assignKey("Edit", "Undo", UKeyCode(0, UKeyType::kF1 + 1, 0));
+    // A key belongs to one command: keys that other tests gave to their commands are freed first.
+    GCommandManager* manager = GCommandManager::instance();
+    const UKeyCode find(0, UKeyType::kF1 + 8, 0);
+    const UKeyCode undo(0, UKeyType::kF1 + 1, 0);
+    const UKeyCode start(u'k', 0, UModifier::kCtrl);
+    for (const UKeyCode& key : {find, undo, start})
+        manager->unassignKey(key);
+    ASSERT_TRUE(manager->assignKey("Edit", "Find", find));
+    ASSERT_TRUE(manager->assignKey("Edit", "Undo", undo));
     UTextEditorView::addPassThroughCommand("Transport", "Start");
-    GCommandManager::instance()->assignKey("Transport", "Start", UKeyCode(u'k', 0, UModifier::kCtrl));
+    ASSERT_TRUE(manager->assignKey("Transport", "Start", start));
     UTextEditorView* view = place(bufferOf(u""), 0);
     clickAt(Point(50, 50));
     typeText("abc");

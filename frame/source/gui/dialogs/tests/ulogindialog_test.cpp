@@ -148,6 +148,8 @@ TEST_F(LoginDialog, StartUpInstallsTheHttpLoginDialog)
 
 TEST_F(LoginDialog, StartUpInstallsTheDocumentReplaceQuestion)
 {
+    // An application run earlier in this process may have run the start procedures already.
+    removeDialogHooks();
     auto set = IPtr<FAttributes>::adopt(new FAttributes);
     set->setInt("v", 1);
     ASSERT_TRUE(FAttributes::saveToXmlFile(ConstString("Hooked"), "Root", *set, true));

@@ -147,12 +147,12 @@ TEST_F(MatrixClient, NavigateCommandsActLikeKeys)
 {
     makeView(kRows, 5);
     view_->selectRow(2);
-    auto back = IPtr<GCommand>::adopt(new GCommand("Navigate", "Back", ConstString("Back")));
+    auto back = IPtr<GAction>::adopt(new GAction("Navigate", "Back"));
     FMessage interpret("Interpret");
     interpret.setObject("Action", back, false);
     EXPECT_EQ(client()->notify(&interpret), 1);
     EXPECT_EQ(selectedRows(), (std::vector<int32_t>{1}));
-    auto other = IPtr<GCommand>::adopt(new GCommand("Edit", "Up", ConstString("Up")));
+    auto other = IPtr<GAction>::adopt(new GAction("Edit", "Up"));
     interpret.setObject("Action", other, false);
     EXPECT_EQ(client()->notify(&interpret), 0);
 }

@@ -306,10 +306,10 @@ TEST(GAction, StepAnswersItsInterfaceAndTypes)
 }
 
 // Records the request it is handed and answers a set value.
-class RecordingInterpreter : public CmObject
+class RecordingInterpreter : public ICommandInterpreter
 {
 public:
-    int64_t notify(FMessage* message) override
+    int32_t interpret(FMessage* message) override
     {
         ids.push_back(message->getId().text8());
         seen = static_cast<GAction*>(message->getObject("Action"));
@@ -317,27 +317,31 @@ public:
     }
     std::vector<std::string> ids;
     GAction* seen = nullptr;
-    int64_t answer = 1;
+    int32_t answer = 1;
 };
 
 TEST(InterpretAction, WithoutInterpreterAnswersMinusOne)
 {
+    ICommandInterpreter* previous = getCommandInterpreter();
     setCommandInterpreter(nullptr);
     IPtr<GAction> request = IPtr<GAction>::adopt(new GAction("Edit", "Undo"));
     EXPECT_EQ(interpretAction(request, true), -1);
     EXPECT_EQ(interpretAction(request, false), -1);
+    setCommandInterpreter(previous);
 }
 
 TEST(InterpretAction, HandsTheRequestToTheInterpreterAndAnswersItsResult)
 {
-    IPtr<RecordingInterpreter> interpreter = IPtr<RecordingInterpreter>::adopt(new RecordingInterpreter());
+    ICommandInterpreter* previous = getCommandInterpreter();
+    RecordingInterpreter recording;
+    RecordingInterpreter* interpreter = &recording;
     setCommandInterpreter(interpreter);
     IPtr<GAction> request = IPtr<GAction>::adopt(new GAction("Edit", "Undo"));
     interpreter->answer = 5;
     EXPECT_EQ(interpretAction(request, true), 5);
     interpreter->answer = -1;
     EXPECT_EQ(interpretAction(request, false), -1);
-    setCommandInterpreter(nullptr);
+    setCommandInterpreter(previous);
     EXPECT_EQ(interpreter->ids, (std::vector<std::string>{"Interpret", "CanInterpret"}));
     EXPECT_EQ(interpreter->seen, request.get());
     EXPECT_EQ(request->getRefCount(), 1);

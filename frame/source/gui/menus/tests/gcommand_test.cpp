@@ -19,7 +19,7 @@ class InterpretingApplication : public UApplication
 public:
     int64_t notify(FMessage* message) override
     {
-        auto* action = static_cast<GCommand*>(message->getObject("Action"));
+        auto* action = static_cast<GAction*>(message->getObject("Action"));
         if (!action || action->getCategory().compare(ConstString("Run")) != 0)
             return 0;
         if (message->isId("Interpret")) {
@@ -60,6 +60,7 @@ TEST(GCommand, PageSetupIsNeverHideable)
 
 TEST(GCommand, MenuMessagesRunThroughTheApplication)
 {
+    ASSERT_NE(GCommandManager::instance(), nullptr);
     auto* application = new InterpretingApplication();
     IPtr<GCommand> run = IPtr<GCommand>::adopt(new GCommand("Run", "Go", ConstString("Go")));
     IPtr<GCommand> unknown = IPtr<GCommand>::adopt(new GCommand("Elsewhere", "Go", ConstString("Go")));

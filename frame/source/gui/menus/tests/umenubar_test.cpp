@@ -522,8 +522,8 @@ TEST_F(MenuBarTest, CloseAllClosesEveryWindowThatAgrees)
     bar_->addWindow(plain);
     bar_->addWindow(stubborn);
     bar_->addWindow(last);
-    GCommand* closeAll = GCommandManager::instance()->findCommand("Windows", "Close All");
-    ASSERT_NE(closeAll, nullptr);
+    ASSERT_NE(GCommandManager::instance()->findCommand("Windows", "Close All"), nullptr);
+    IPtr<GAction> closeAll = IPtr<GAction>::adopt(new GAction("Windows", "Close All"));
     FMessage run("Interpret");
     run.setObject("Action", closeAll, false);
     EXPECT_EQ(bar_->notify(&run), 1);
@@ -549,8 +549,8 @@ TEST_F(MenuBarTest, WindowCommandsAnswerByTheWindowsThereAre)
     can.setInt("Tag", UWindowMenuTag::kMinimize);
     EXPECT_EQ(bar_->notify(&can), 1);
 
-    GCommand* minimize = GCommandManager::instance()->findCommand("Windows", "Minimize");
-    ASSERT_NE(minimize, nullptr);
+    ASSERT_NE(GCommandManager::instance()->findCommand("Windows", "Minimize"), nullptr);
+    IPtr<GAction> minimize = IPtr<GAction>::adopt(new GAction("Windows", "Minimize"));
     FMessage ask("CanInterpret");
     ask.setObject("Action", minimize, false);
     EXPECT_EQ(bar_->notify(&ask), 1);
@@ -565,7 +565,7 @@ TEST_F(MenuBarTest, WindowCommandsAnswerByTheWindowsThereAre)
     EXPECT_EQ(bar_->notify(&restore), 1);
     EXPECT_FALSE(window->isMinimized());
 
-    IPtr<GCommand> foreign = IPtr<GCommand>::adopt(new GCommand("File", "Minimize", ConstString("Minimize")));
+    IPtr<GAction> foreign = IPtr<GAction>::adopt(new GAction("File", "Minimize"));
     FMessage other("Interpret");
     other.setObject("Action", foreign, false);
     EXPECT_EQ(bar_->notify(&other), 0);

@@ -1,0 +1,97 @@
+// GApplication, the application base of the document framework: its documents, the undo
+// histories the Edit commands act on, saving and loading documents, the File and Edit commands
+// and the Undo and Redo menu entries.
+#pragma once
+
+#include "base/fstring.h"
+#include "gui/app/uapplication.h"
+
+#include <vector>
+
+namespace vorn {
+
+class FPath;
+class GActionProcessor;
+class GDocument;
+class UMenu;
+class UMenuBar;
+
+// One instance, made and used on the GUI thread.
+class GApplication : public UApplication
+{
+public:
+    VORN_DECLARE_TYPE(GApplication, UApplication)
+
+    // The application when it is a GApplication; null otherwise. No reference added.
+    static GApplication* get();
+
+    // Makes the global undo history current and makes it the fallback processor.
+    explicit GApplication(int32_t mode = 0);
+
+    // Adds the settings selected by the GlobalPreference flags to the global preferences
+    // manager, bound to the user-defaults section "GApplication"; nothing without a manager.
+    void registerGlobalPreferences(int32_t flags);
+    // Told of a new knob mode; nothing here.
+    virtual void onKnobModeChanged(int16_t mode) {}
+    // Makes a new document; none here.
+    virtual GDocument* newDocument(CmObject* argument) { return nullptr; }
+    // Reads the document at the path, or, unless reopening, answers the open document of that
+    // path; either way with one reference for the caller. Null when the file cannot be opened,
+    // holds no document, or the document has no content. Without a path nothing is asked
+    // here: null.
+    virtual GDocument* loadDocument(FPath* path, bool reopen);
+    // Writes the document as the root object of an archive to the path (a native one), else to
+    // the document's own. The file is replaced only when it was written whole: a failed save
+    // keeps the old file and answers false.
+    virtual bool saveDocument(GDocument* document, FPath* path);
+    // The document the File commands work on; none here.
+    virtual GDocument* getActiveDocument() { return nullptr; }
+
+    void addDocument(GDocument* document);
+    void removeDocument(GDocument* document);
+    const std::vector<GDocument*>& getDocuments() const { return documents_; }
+
+    GActionProcessor* getGlobalProcessor() const { return global_.get(); }
+    GActionProcessor* getCurrentProcessor() const { return current_.get(); }
+    // The default history when set, else the global one.
+    GActionProcessor* getDefaultProcessor() const;
+    // Null means the default history; a change posts "UpdateEditMenus".
+    void setCurrentProcessor(GActionProcessor* processor);
+    // The current history follows a new default when it was the global one, and falls back to
+    // the global one when the default it was is cleared.
+    void setDefaultProcessor(GActionProcessor* processor);
+
+    // The Undo and Redo entries (tags 8 and 9) of the bar show the history's next actions.
+    void updateUndoItems(UMenuBar* bar, GActionProcessor* processor);
+    void updateEditMenus();
+
+    // Recent documents: adds the path to the list and refills the submenus when it changed.
+    void addRecentDocument(FPath* path);
+    // A new submenu of the recent documents (the application keeps a reference), filled at
+    // once; the caller puts it into its menu.
+    UMenu* addRecentDocumentsMenu(const ConstString& title);
+    // Refills the submenu, or every one for null: at most 30 numbered entries, enabled only
+    // with entries.
+    void updateRecentDocumentsMenus(UMenu* menu);
+    // Accepts a listed path whose file exists; for a missing file asks whether to remove the
+    // entry. False for every path not opened.
+    bool confirmRecentDocument(FPath* path);
+
+    // "UpdateEditMenus", and the File and Edit commands ("Interpret" and "CanInterpret").
+    int64_t notify(FMessage* message) override;
+
+protected:
+    ~GApplication() override;
+
+private:
+    int32_t interpretFile(const ConstString& name, bool perform);
+    int32_t interpretEdit(const ConstString& name, bool perform);
+
+    std::vector<GDocument*> documents_;
+    std::vector<IPtr<UMenu>> recentMenus_;
+    IPtr<GActionProcessor> global_;
+    IPtr<GActionProcessor> current_;
+    IPtr<GActionProcessor> default_;
+};
+
+} // namespace vorn

@@ -1,0 +1,135 @@
+// The framework's preferences: the process-wide knob and slider modes, the undo count value, and
+// the preferences that edit them and the undo settings.
+#include "graphed/gframeworkpreferences.h"
+
+#include "base/classfactory.h"
+#include "graphed/gactionprocessor.h"
+#include "graphed/gapp.h"
+#include "gui/preferences/gpreferencemanager.h"
+#include "gui/preferences/gpreferencevalue.h"
+#include "gui/values/ustringvalue.h"
+
+namespace vorn {
+
+namespace {
+
+int16_t gKnobMode = 2;
+int16_t gSliderMode = 0;
+
+FUnknown* createMaxUndo() { return static_cast<FObject*>(new GMaxUndoValue()); }
+
+constexpr int32_t kUndoCountChange = 1001;
+constexpr int32_t kUndoBranchesChange = 1002;
+constexpr int32_t kKnobModeChange = 1003;
+constexpr int32_t kSliderModeChange = 1005;
+
+void onGlobalPreferenceChanged(GApplication* application, int32_t id, UValue* value, int32_t reason)
+{
+    const bool apply = reason == GPreferenceValue::kApplySetting;
+    switch (id) {
+    case kUndoCountChange:
+        if (apply)
+            setMaximumUndoCount(value->getInt() >= GMaxUndoValue::kUnlimited ? -1 : value->getInt());
+        else
+            value->setInt(getMaximumUndoCount() < 0 ? GMaxUndoValue::kUnlimited : getMaximumUndoCount(), false);
+        break;
+    case kUndoBranchesChange:
+        if (apply)
+            setUndoBranches(value->getInt() > 0);
+        else
+            value->setInt(getUndoBranches() ? 1 : 0, false);
+        break;
+    case kKnobModeChange:
+        if (apply) {
+            setKnobMode(int16_t(value->getInt()));
+            if (application)
+                application->onKnobModeChanged(getKnobMode());
+        } else {
+            value->setInt(getKnobMode(), false);
+        }
+        break;
+    case kSliderModeChange:
+        if (apply)
+            setSliderMode(int16_t(value->getInt()));
+        else
+            value->setInt(getSliderMode(), false);
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+MetaClass GMaxUndoValue::metaClass("GMaxUndoValue", &createMaxUndo, nullptr, &UIntValue::metaClass);
+
+int16_t getKnobMode() { return gKnobMode; }
+void setKnobMode(int16_t mode) { gKnobMode = mode; }
+int16_t getSliderMode() { return gSliderMode; }
+void setSliderMode(int16_t mode) { gSliderMode = mode; }
+
+void GMaxUndoValue::toString(String& out)
+{
+    if (getInt() == getMax())
+        out = "oo";
+    else
+        out.fromInt64(getInt());
+}
+
+void GMaxUndoValue::fromString(const char16_t* text)
+{
+    if (!text)
+        return;
+    if (text[0] >= u'0' && text[0] <= u'9')
+        UIntValue::fromString(text);
+    else
+        setInt(getMax(), true);
+}
+
+void GApplication::registerGlobalPreferences(int32_t flags)
+{
+    GApplication* application = this;
+    GPreferenceManager* manager = GPreferenceManager::global();
+    if (!manager)
+        return;
+    struct Row
+    {
+        int32_t flag;
+        const char16_t* title;
+        const char* key;
+        int32_t kind;
+        const char16_t* folder[3];
+        const char* page;
+        int32_t change;
+    };
+    static const char* const knobModes[] = {"Circular", "Relative Circular", "Linear", nullptr};
+    static const char* const sliderModes[] = {"Jump (Control)", "Touch (Control)", "Ramp", "Relative", nullptr};
+    const Row rows[] = {
+        {GlobalPreference::kKnobMode, u"Knob Mode", "Knob Mode", GPreferenceValue::kOptionMenu, {u"Editing", u"Controls", nullptr}, "z Controls", kKnobModeChange},
+        {GlobalPreference::kSliderMode, u"Slider Mode", "Slider Mode", GPreferenceValue::kOptionMenu, {u"Editing", u"Controls", nullptr}, "z Controls", kSliderModeChange},
+        {GlobalPreference::kUndoCount, u"Maximum Undo Steps", "Maximum Undo", GPreferenceValue::kNumberBox, {u"General", nullptr, nullptr}, "edit undo", kUndoCountChange},
+        {GlobalPreference::kUndoBranches, u"Use Undo Branches", "Undo Branches", GPreferenceValue::kCheckBox, {u"General", nullptr, nullptr}, "edit undo", kUndoBranchesChange},
+    };
+    for (const Row& row : rows) {
+        if (!(flags & row.flag))
+            continue;
+        UValue* value = nullptr;
+        if (row.change == kKnobModeChange || row.change == kSliderModeChange) {
+            auto* list = new UStringListValue();
+            for (const char* const* text = row.change == kKnobModeChange ? knobModes : sliderModes; *text; ++text)
+                list->add(*text);
+            value = list;
+        } else if (row.change == kUndoCountChange) {
+            value = new GMaxUndoValue();
+        }
+        const int32_t change = row.change;
+        auto* preference = new GPreferenceValue(
+            row.kind, row.title,
+            [application, change](UValue* edited, int32_t reason) { onGlobalPreferenceChanged(application, change, edited, reason); },
+            change, value);
+        preference->bind("GApplication", row.key);
+        manager->addPreference(preference, row.folder, row.page, false);
+    }
+}
+
+} // namespace vorn

@@ -1,0 +1,49 @@
+// The framework's global settings as preferences: the knob and slider modes, the maximum number
+// of undo steps and the undo branches; GMaxUndoValue, the undo count that shows unlimited as
+// "oo".
+#pragma once
+
+#include "gui/values/unumericvalue.h"
+
+#include <cstdint>
+
+namespace vorn {
+
+// The knob mode: 0 "Circular", 1 "Relative Circular", 2 "Linear" (the default).
+int16_t getKnobMode();
+void setKnobMode(int16_t mode);
+// The slider mode: 0 "Jump (Control)" (the default), 1 "Touch (Control)", 2 "Ramp", 3
+// "Relative".
+int16_t getSliderMode();
+void setSliderMode(int16_t mode);
+
+// 1 to 100000; the maximum stands for unlimited and shows as "oo".
+class GMaxUndoValue : public UIntValue
+{
+public:
+    VORN_DECLARE_CMCLASS(GMaxUndoValue, UIntValue)
+
+    static constexpr int32_t kUnlimited = 100000;
+
+    GMaxUndoValue() : UIntValue(1, kUnlimited) {}
+    GMaxUndoValue(const GMaxUndoValue& other) = default;
+
+    CmObject* clone() const override { return new GMaxUndoValue(*this); }
+
+    void toString(String& out) override;
+    // A text that does not start with a digit means unlimited.
+    void fromString(const char16_t* text) override;
+
+protected:
+    ~GMaxUndoValue() override = default;
+};
+
+// The preference flags of registerGlobalPreferences.
+namespace GlobalPreference {
+constexpr int32_t kKnobMode = 0x01;
+constexpr int32_t kUndoCount = 0x04;
+constexpr int32_t kUndoBranches = 0x08;
+constexpr int32_t kSliderMode = 0x20;
+} // namespace GlobalPreference
+
+} // namespace vorn

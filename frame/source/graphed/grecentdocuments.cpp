@@ -1,0 +1,127 @@
+// GRecentDocumentPaths: the recent documents, their stored form and the opening of a chosen one.
+#include "graphed/grecentdocuments.h"
+
+#include "base/classfactory.h"
+#include "collect/fattributes.h"
+#include "collect/fmessage.h"
+#include "graphed/gapp.h"
+#include "storage/fnpath.h"
+
+namespace vorn {
+
+namespace {
+
+FUnknown* createList() { return static_cast<FObject*>(new GRecentDocumentPaths()); }
+
+} // namespace
+
+MetaClass GRecentDocumentPaths::metaClass("GRecentDocumentPaths", &createList, nullptr, &CmObject::metaClass);
+
+GRecentDocumentPaths& GRecentDocumentPaths::instance()
+{
+    static GRecentDocumentPaths* list = new GRecentDocumentPaths();
+    return *list;
+}
+
+GRecentDocumentPaths::GRecentDocumentPaths(const GRecentDocumentPaths& other) : CmObject(other), maximum_(other.maximum_)
+{
+    for (const auto& path : other.paths_)
+        paths_.push_back(IPtr<FNPath>::adopt(static_cast<FNPath*>(path->clone())));
+}
+
+FNPath* GRecentDocumentPaths::at(int32_t index) const
+{
+    return index >= 0 && index < count() ? paths_[size_t(index)].get() : nullptr;
+}
+
+bool GRecentDocumentPaths::contains(FPath* path) const
+{
+    for (const auto& entry : paths_)
+        if (path && entry->isEqual(path))
+            return true;
+    return false;
+}
+
+bool GRecentDocumentPaths::add(FPath* path)
+{
+    if (!path || !path->isTypeOf("FNPath"))
+        return false;
+    for (size_t i = 0; i < paths_.size(); ++i)
+        if (paths_[i]->isEqual(path)) {
+            if (i == 0)
+                return false;
+            IPtr<FNPath> entry = paths_[i];
+            paths_.erase(paths_.begin() + std::ptrdiff_t(i));
+            paths_.insert(paths_.begin(), entry);
+            return true;
+        }
+    paths_.insert(paths_.begin(), IPtr<FNPath>::adopt(static_cast<FNPath*>(path->clone())));
+    while (count() > maximum_)
+        paths_.pop_back();
+    return true;
+}
+
+bool GRecentDocumentPaths::remove(FPath* path)
+{
+    for (size_t i = 0; i < paths_.size(); ++i)
+        if (path && paths_[i]->isEqual(path)) {
+            paths_.erase(paths_.begin() + std::ptrdiff_t(i));
+            return true;
+        }
+    return false;
+}
+
+int64_t GRecentDocumentPaths::notify(FMessage* message)
+{
+    if (!message)
+        return 0;
+    if (message->isId("MenuCanSelect"))
+        return 1;
+    if (!message->isId("MenuSelect"))
+        return 0;
+    FNPath* entry = at(int32_t(message->getInt("Tag")));
+    GApplication* application = GApplication::get();
+    if (entry && application) {
+        IPtr<FNPath> copy = IPtr<FNPath>::adopt(static_cast<FNPath*>(entry->clone()));
+        if (application->confirmRecentDocument(copy))
+            application->loadDocument(copy, false);
+    }
+    return 1;
+}
+
+bool GRecentDocumentPaths::store(FAttributes& attributes) const
+{
+    for (const auto& path : paths_)
+        attributes.addStoredObject(ConstString("Paths"), *path, true);
+    return true;
+}
+
+bool GRecentDocumentPaths::restore(const FAttributes& source)
+{
+    auto& attributes = const_cast<FAttributes&>(source);
+    paths_.clear();
+    attributes.resetReadPositions();
+    for (;;) {
+        IPtr<FNPath> path = IPtr<FNPath>::adopt(new FNPath());
+        if (!attributes.restoreNextObject(ConstString("Paths"), *path))
+            break;
+        paths_.push_back(path);
+    }
+    return true;
+}
+
+String shortenInMiddle(const ConstString& text, int32_t n)
+{
+    String whole(text);
+    if (whole.length() <= n)
+        return whole;
+    String head;
+    String tail;
+    whole.extract(head, 0, n / 2);
+    whole.extract(tail, whole.length() - n / 2, n / 2);
+    head.append8("...");
+    head.append(tail);
+    return head;
+}
+
+} // namespace vorn

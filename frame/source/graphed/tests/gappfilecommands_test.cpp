@@ -1,0 +1,140 @@
+// Tests of the File commands of the application base that need no file dialog: New, Close of
+// the front document window, Save New Version beside the saved file, and Revert after its
+// question.
+#include "graphed/gapp.h"
+
+#include "base/classfactory.h"
+#include "base/fstreamer.h"
+#include "collect/cmstreamcontext.h"
+#include "graphed/gdocument.h"
+#include "gui/app/tests/desktoptesting.h"
+#include "gui/menus/gaction.h"
+#include "gui/shell/tests/shelltesting.h"
+#include "storage/fnpath.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace vorn {
+namespace {
+
+using shelltest::kVkEscape;
+using shelltest::kVkReturn;
+
+class CountDocument : public GDocument
+{
+public:
+    VORN_DECLARE_CMCLASS(CountDocument, GDocument)
+    bool writeBinary(CmStreamContext& archive) const override { return archive.getStreamer().writeInt32(count); }
+    bool readBinary(CmStreamContext& archive) override
+    {
+        ++reads;
+        return archive.getStreamer().readInt32(count);
+    }
+    int32_t count = 0;
+    static int reads;
+};
+
+int CountDocument::reads = 0;
+
+FUnknown* createCountDocument() { return static_cast<FObject*>(new CountDocument()); }
+MetaClass CountDocument::metaClass("CountDocument", &createCountDocument, nullptr, &GDocument::metaClass);
+
+// An application whose active document the test sets and that counts new documents.
+class FileApplication : public GApplication
+{
+public:
+    GDocument* newDocument(CmObject*) override
+    {
+        ++made;
+        return new CountDocument();
+    }
+    GDocument* getActiveDocument() override { return active; }
+    GDocument* active = nullptr;
+    int made = 0;
+};
+
+class FileCommands : public shelltest::ShellTest
+{
+protected:
+    int32_t run(const char* name, bool perform = true)
+    {
+        IPtr<GAction> request = IPtr<GAction>::adopt(new GAction("File", name));
+        FMessage message(perform ? "Interpret" : "CanInterpret");
+        message.setObject("Action", request, false);
+        return int32_t(application->notify(&message));
+    }
+    IPtr<FNPath> pathOf(const std::string& name)
+    {
+        return IPtr<FNPath>::adopt(new FNPath(ConstString(sandbox_.temp().native(name).c_str()), kFile));
+    }
+
+    IPtr<FileApplication> application = IPtr<FileApplication>::adopt(new FileApplication());
+};
+
+TEST_F(FileCommands, NewMakesADocument)
+{
+    EXPECT_EQ(run("New", false), 1);
+    EXPECT_EQ(run("New"), 1);
+    EXPECT_EQ(application->made, 1);
+}
+
+TEST_F(FileCommands, SaveNeedsAModifiedDocumentAndNewVersionSavesBesideIt)
+{
+    EXPECT_EQ(run("Save", false), -1) << "no active document";
+    IPtr<CountDocument> document = IPtr<CountDocument>::adopt(new CountDocument());
+    application->active = document;
+    document->setPath(pathOf("song.doc"));
+    EXPECT_EQ(run("Save", false), -1) << "nothing changed";
+    document->setModified();
+    EXPECT_EQ(run("Save"), 1);
+    ASSERT_TRUE(std::filesystem::exists(sandbox_.temp().native("song.doc")));
+    document->setModified();
+    EXPECT_EQ(run("Save New Version"), 1);
+    String saved;
+    document->getPath()->getFullPath(saved);
+    EXPECT_NE(std::string(saved.text8()).find("song-"), std::string::npos) << saved.text8();
+    EXPECT_TRUE(std::filesystem::exists(sandbox_.temp().native("song.doc")));
+    EXPECT_FALSE(document->isModified());
+    application->active = nullptr;
+}
+
+TEST_F(FileCommands, RevertAsksAndReadsTheSavedDocumentAgain)
+{
+    IPtr<CountDocument> document = IPtr<CountDocument>::adopt(new CountDocument());
+    application->active = document;
+    EXPECT_EQ(run("Revert", false), -1) << "no path";
+    document->setPath(pathOf("take.doc"));
+    document->count = 3;
+    ASSERT_TRUE(application->saveDocument(document, nullptr));
+    EXPECT_EQ(run("Revert", false), 1);
+    const int readsBefore = CountDocument::reads;
+    pressKey(kVkEscape);
+    EXPECT_EQ(run("Revert"), 1);
+    EXPECT_EQ(display().countPendingEvents(), 0) << "the question was asked";
+    EXPECT_EQ(CountDocument::reads, readsBefore) << "Cancel reads nothing";
+    pressKey(kVkReturn);
+    EXPECT_EQ(run("Revert"), 1);
+    EXPECT_EQ(display().countPendingEvents(), 0);
+    EXPECT_EQ(CountDocument::reads, readsBefore + 1) << "Revert reads the saved file again";
+    application->active = nullptr;
+}
+
+TEST_F(FileCommands, CloseAsksTheFrontDocumentWindow)
+{
+    EXPECT_EQ(run("Close", false), 1) << "no window open";
+    IPtr<desktoptest::TestWindow> window =
+        IPtr<desktoptest::TestWindow>::adopt(new desktoptest::TestWindow(URect(0, 0, 100, 80), 0));
+    ASSERT_TRUE(window->open());
+    window->refuseClose = true;
+    EXPECT_EQ(run("Close"), -1);
+    EXPECT_TRUE(window->isOpen());
+    window->refuseClose = false;
+    EXPECT_EQ(run("Close"), 1);
+    EXPECT_FALSE(window->isOpen());
+}
+
+} // namespace
+} // namespace vorn

@@ -1,0 +1,99 @@
+// Tests of the framework's preferences: the undo count value and its "oo", the selected
+// preferences in the tree, and their effect on the undo settings and the knob mode.
+#include "graphed/gframeworkpreferences.h"
+
+#include "graphed/gactionprocessor.h"
+#include "graphed/gapp.h"
+#include "gui/preferences/gpreferencemanager.h"
+#include "gui/preferences/gpreferencevalue.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace vorn {
+namespace {
+
+class KnobApplication : public GApplication
+{
+public:
+    void onKnobModeChanged(int16_t mode) override { told = mode; }
+    int told = -1;
+};
+
+std::string textOf(UValue& value)
+{
+    String text;
+    value.toString(text);
+    return text.text8();
+}
+
+TEST(FrameworkPreferences, UndoCountShowsUnlimitedAsItsMaximum)
+{
+    IPtr<GMaxUndoValue> value = IPtr<GMaxUndoValue>::adopt(new GMaxUndoValue());
+    value->setInt(50);
+    EXPECT_EQ(textOf(*value), "50");
+    value->setInt(GMaxUndoValue::kUnlimited);
+    EXPECT_EQ(textOf(*value), "oo");
+    value->fromString(u"20");
+    EXPECT_EQ(value->getInt(), 20);
+    value->fromString(u"oo");
+    EXPECT_EQ(value->getInt(), GMaxUndoValue::kUnlimited);
+    value->fromString(u"20");
+    value->fromString(u"many");
+    EXPECT_EQ(value->getInt(), GMaxUndoValue::kUnlimited);
+    value->fromString(u"0");
+    EXPECT_EQ(value->getInt(), 1) << "the range starts at 1";
+}
+
+TEST(FrameworkPreferences, SelectedPreferencesEditTheSettings)
+{
+    IPtr<GPreferenceManager> manager = IPtr<GPreferenceManager>::adopt(new GPreferenceManager());
+    ASSERT_EQ(GPreferenceManager::global(), manager.get());
+    IPtr<KnobApplication> application = IPtr<KnobApplication>::adopt(new KnobApplication());
+    setMaximumUndoCount(-1);
+    application->registerGlobalPreferences(GlobalPreference::kKnobMode | GlobalPreference::kUndoCount);
+
+    const char16_t* undoPath[] = {u"General", u"Maximum Undo Steps", nullptr};
+    GPreference* undo = manager->findObject(undoPath);
+    ASSERT_NE(undo, nullptr);
+    ASSERT_TRUE(undo->isA("GPreferenceValue"));
+    UValue* count = static_cast<GPreferenceValue*>(undo)->getValue();
+    ASSERT_NE(count, nullptr);
+    EXPECT_EQ(textOf(*count), "oo") << "unlimited shows as the maximum";
+    count->setInt(50, true);
+    EXPECT_EQ(getMaximumUndoCount(), 50);
+    count->setInt(GMaxUndoValue::kUnlimited, true);
+    EXPECT_EQ(getMaximumUndoCount(), -1);
+
+    const char16_t* branchesPath[] = {u"General", u"Use Undo Branches", nullptr};
+    EXPECT_EQ(manager->findObject(branchesPath), nullptr) << "not selected";
+
+    const char16_t* knobPath[] = {u"Editing", u"Controls", u"Knob Mode", nullptr};
+    GPreference* knob = manager->findObject(knobPath);
+    ASSERT_NE(knob, nullptr);
+    UValue* mode = static_cast<GPreferenceValue*>(knob)->getValue();
+    EXPECT_EQ(mode->getInt(), getKnobMode());
+    mode->setInt(0, true);
+    EXPECT_EQ(getKnobMode(), 0);
+    EXPECT_EQ(application->told, 0);
+    setKnobMode(2);
+}
+
+TEST(FrameworkPreferences, UndoBranchesPreferenceSwitchesTheOption)
+{
+    IPtr<GPreferenceManager> manager = IPtr<GPreferenceManager>::adopt(new GPreferenceManager());
+    IPtr<GApplication> application = IPtr<GApplication>::adopt(new GApplication());
+    setUndoBranches(false);
+    application->registerGlobalPreferences(GlobalPreference::kUndoBranches);
+    const char16_t* path[] = {u"General", u"Use Undo Branches", nullptr};
+    GPreference* branches = manager->findObject(path);
+    ASSERT_NE(branches, nullptr);
+    static_cast<GPreferenceValue*>(branches)->getValue()->setInt(1, true);
+    EXPECT_TRUE(getUndoBranches());
+    static_cast<GPreferenceValue*>(branches)->getValue()->setInt(0, true);
+    EXPECT_FALSE(getUndoBranches());
+}
+
+} // namespace
+} // namespace vorn

@@ -1,0 +1,122 @@
+// Tests of macro commands over the undo history: the commands a macro runs become one undo
+// entry with the macro's title, and a refused command stops the macro with the group closed.
+#include "gui/menus/gmacrocommand.h"
+
+#include "collect/fmessage.h"
+#include "graphed/gactionprocessor.h"
+#include "gui/menus/tests/actiontesting.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+using actiontest::Document;
+
+// Interprets "MacroTest"/"Set N" by setting cell N to 1 through the global history, and
+// refuses "MacroTest"/"Refuse".
+class CellHandler : public CmObject
+{
+public:
+    explicit CellHandler(Document& document) : document_(document) {}
+    int64_t notify(FMessage* message) override
+    {
+        auto* action = static_cast<GAction*>(message->getObject("Action"));
+        if (!action || String(action->getCategory()).compare(ConstString("MacroTest")) != 0)
+            return 0;
+        if (message->isId("CanInterpret"))
+            return 1;
+        if (!message->isId("Interpret"))
+            return 0;
+        const std::string name = String(action->getName()).text8();
+        ran.push_back(name);
+        if (name == "Refuse")
+            return -1;
+        const int cell = name.back() - '0';
+        IPtr<GAction> edit = IPtr<GAction>::adopt(actiontest::newCellAction(document_, cell, 1));
+        return getGlobalProcessor()->performAction(edit, String(name.c_str()).text16()) ? 1 : -1;
+    }
+    std::vector<std::string> ran;
+
+private:
+    Document& document_;
+};
+
+class MacroTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        manager = GCommandManager::instance();
+        wasEnabled_ = manager->areMacrosEnabled();
+        manager->setMacrosEnabled(true);
+        manager->addCommandHandler(&handler);
+        setGlobalProcessor(history);
+        for (const char* name : {"Set 0", "Set 1", "Refuse", "Set 2"})
+            manager->addCommand("MacroTest", name, ConstString(), UKeyCode());
+    }
+    void TearDown() override
+    {
+        setGlobalProcessor(nullptr);
+        manager->removeCommandHandler(&handler);
+        manager->setMacrosEnabled(wasEnabled_);
+    }
+    GMacroCommand* macroOf(const char* name, std::initializer_list<const char*> steps)
+    {
+        GMacroCommand* macro = manager->createMacro(name, ConstString());
+        EXPECT_NE(macro, nullptr);
+        for (const char* step : steps)
+            macro->appendCommand(manager->findCommand("MacroTest", step));
+        return macro;
+    }
+
+    actiontest::InstalledClock clock;
+    GCommandManager* manager = nullptr;
+    IPtr<GActionProcessor> history = IPtr<GActionProcessor>::adopt(new GActionProcessor());
+    Document document{};
+    CellHandler handler{document};
+
+private:
+    bool wasEnabled_ = false;
+};
+
+TEST_F(MacroTest, CommandsOfAMacroBecomeOneUndoEntry)
+{
+    GMacroCommand* macro = macroOf("Two Cells", {"Set 0", "Set 1"});
+    EXPECT_TRUE(macro->canExecute());
+    EXPECT_EQ(macro->execute(), 1);
+    EXPECT_EQ(document, (Document{1, 1, 0, 0}));
+    ASSERT_NE(history->getUndoAction(), nullptr);
+    EXPECT_EQ(String(history->getUndoAction()->getTitle()).text8(), std::string("Two Cells"));
+    EXPECT_EQ(history->getUndoAction()->getPreviousAction(), nullptr);
+    ASSERT_TRUE(history->undo());
+    EXPECT_EQ(document, (Document{}));
+    manager->removeCommand("Macro", "Two Cells");
+}
+
+TEST_F(MacroTest, RefusedCommandStopsTheMacroAndTheGroupStillCloses)
+{
+    GMacroCommand* macro = macroOf("Stops", {"Set 0", "Refuse", "Set 2"});
+    EXPECT_EQ(macro->execute(), 1);
+    EXPECT_EQ(handler.ran, (std::vector<std::string>{"Set 0", "Refuse"}));
+    EXPECT_EQ(document, (Document{1, 0, 0, 0}));
+    ASSERT_NE(history->getUndoAction(), nullptr);
+    EXPECT_EQ(String(history->getUndoAction()->getTitle()).text8(), std::string("Stops"));
+    EXPECT_FALSE(history->isGroupOpen());
+    manager->removeCommand("Macro", "Stops");
+}
+
+TEST_F(MacroTest, EmptyMacroRunsNothing)
+{
+    GMacroCommand* macro = macroOf("Empty", {});
+    EXPECT_EQ(macro->execute(), 0);
+    EXPECT_FALSE(macro->canExecute());
+    EXPECT_EQ(history->getUndoAction(), nullptr);
+    manager->removeCommand("Macro", "Empty");
+}
+
+} // namespace
+} // namespace vorn

@@ -1,0 +1,133 @@
+// Tests of the recent documents: the order of the list and its limit, the submenus with their
+// numbered and shortened entries, the stored form, and a chosen entry whose file is gone.
+#include "graphed/grecentdocuments.h"
+
+#include "collect/fattributes.h"
+#include "collect/fmessage.h"
+#include "graphed/gapp.h"
+#include "gui/menus/umenu.h"
+#include "gui/shell/tests/shelltesting.h"
+#include "storage/fnpath.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+namespace vorn {
+namespace {
+
+using shelltest::kVkReturn;
+
+IPtr<FNPath> pathOf(const std::string& text)
+{
+    return IPtr<FNPath>::adopt(new FNPath(ConstString(text.c_str()), kFile));
+}
+
+std::string fullOf(FPath* path)
+{
+    String full;
+    path->getFullPath(full);
+    return full.text8();
+}
+
+class RecentDocuments : public shelltest::ShellTest
+{
+protected:
+    void SetUp() override { clearList(); }
+    void TearDown() override { clearList(); }
+    static void clearList()
+    {
+        IPtr<FAttributes> empty = IPtr<FAttributes>::adopt(new FAttributes());
+        GRecentDocumentPaths::instance().restore(*empty);
+    }
+    std::string itemTitle(UMenu* menu, int32_t index) { return String(menu->getItem(index)->getTitle()).text8(); }
+
+    IPtr<GApplication> application = IPtr<GApplication>::adopt(new GApplication());
+};
+
+TEST_F(RecentDocuments, NewestComesFirstAndTheOldestGoesPastTheLimit)
+{
+    IPtr<GRecentDocumentPaths> held = IPtr<GRecentDocumentPaths>::adopt(new GRecentDocumentPaths(3));
+    GRecentDocumentPaths& list = *held;
+    for (const char* name : {"/songs/a.doc", "/songs/b.doc", "/songs/c.doc"})
+        ASSERT_TRUE(list.add(pathOf(name)));
+    EXPECT_FALSE(list.add(pathOf("/songs/c.doc"))) << "the first entry stays";
+    EXPECT_TRUE(list.add(pathOf("/songs/a.doc")));
+    EXPECT_EQ(fullOf(list.at(0)), fullOf(pathOf("/songs/a.doc")));
+    EXPECT_TRUE(list.add(pathOf("/songs/d.doc")));
+    ASSERT_EQ(list.count(), 3);
+    EXPECT_FALSE(list.contains(pathOf("/songs/b.doc")));
+    EXPECT_TRUE(list.remove(pathOf("/songs/c.doc")));
+    EXPECT_FALSE(list.remove(pathOf("/songs/c.doc")));
+    EXPECT_FALSE(list.add(nullptr));
+}
+
+TEST_F(RecentDocuments, StoredListComesBackInOrder)
+{
+    IPtr<GRecentDocumentPaths> held = IPtr<GRecentDocumentPaths>::adopt(new GRecentDocumentPaths());
+    GRecentDocumentPaths& list = *held;
+    list.add(pathOf("/songs/old.doc"));
+    list.add(pathOf("/songs/new.doc"));
+    IPtr<FAttributes> stored = IPtr<FAttributes>::adopt(new FAttributes());
+    ASSERT_TRUE(list.store(*stored));
+    IPtr<GRecentDocumentPaths> heldBack = IPtr<GRecentDocumentPaths>::adopt(new GRecentDocumentPaths());
+    GRecentDocumentPaths& back = *heldBack;
+    ASSERT_TRUE(back.restore(*stored));
+    ASSERT_EQ(back.count(), 2);
+    EXPECT_EQ(fullOf(back.at(0)), fullOf(pathOf("/songs/new.doc")));
+    EXPECT_EQ(fullOf(back.at(1)), fullOf(pathOf("/songs/old.doc")));
+}
+
+TEST_F(RecentDocuments, LongTextsAreShortenedInTheMiddle)
+{
+    const std::string text = std::string(100, 'a') + std::string(100, 'b');
+    String shortened = shortenInMiddle(ConstString(text.c_str()), 95);
+    EXPECT_EQ(std::string(shortened.text8()), std::string(47, 'a') + "..." + std::string(47, 'b'));
+    EXPECT_EQ(std::string(shortenInMiddle(ConstString("short"), 95).text8()), "short");
+}
+
+TEST_F(RecentDocuments, SubmenuShowsThirtyNumberedEntriesAndIsDisabledWhenEmpty)
+{
+    UMenu* menu = application->addRecentDocumentsMenu(ConstString("Recent Projects"));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->countItems(), 0);
+    EXPECT_FALSE(menu->isEnabled());
+    for (int i = 0; i < 40; ++i)
+        application->addRecentDocument(pathOf("/songs/song" + std::to_string(i) + ".doc"));
+    ASSERT_EQ(menu->countItems(), 30);
+    EXPECT_TRUE(menu->isEnabled());
+    EXPECT_EQ(itemTitle(menu, 0).substr(0, 2), "1 ");
+    EXPECT_NE(itemTitle(menu, 0).find("song39"), std::string::npos);
+    EXPECT_EQ(itemTitle(menu, 29).substr(0, 3), "30 ");
+    EXPECT_EQ(menu->getItem(29)->getTag(), 29);
+    EXPECT_EQ(menu->getItem(0)->getTarget(), &GRecentDocumentPaths::instance());
+}
+
+TEST_F(RecentDocuments, MissingFileAsksAndOpensNothing)
+{
+    const std::string path = sandbox_.temp().native("gone.doc");
+    application->addRecentDocument(pathOf(path));
+    GRecentDocumentPaths& list = GRecentDocumentPaths::instance();
+    FMessage choose("MenuSelect");
+    choose.setInt("Tag", 0);
+
+    pressKey('K', U'k');
+    EXPECT_EQ(list.notify(&choose), 1);
+    EXPECT_EQ(display().countPendingEvents(), 0) << "the question was asked";
+    EXPECT_EQ(list.count(), 1) << "Keep leaves the entry";
+    EXPECT_TRUE(application->getDocuments().empty());
+
+    pressKey(kVkReturn);
+    EXPECT_EQ(list.notify(&choose), 1);
+    EXPECT_EQ(list.count(), 0) << "Remove drops it";
+    EXPECT_TRUE(application->getDocuments().empty());
+
+    std::ofstream(sandbox_.temp().native("here.doc")) << "x";
+    EXPECT_TRUE(application->confirmRecentDocument(pathOf(sandbox_.temp().native("here.doc"))));
+    EXPECT_FALSE(application->confirmRecentDocument(pathOf(sandbox_.temp().native("unlisted.doc"))));
+    EXPECT_FALSE(application->confirmRecentDocument(nullptr));
+}
+
+} // namespace
+} // namespace vorn

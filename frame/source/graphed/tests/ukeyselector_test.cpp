@@ -1,0 +1,108 @@
+// Tests of the key selector: typed letters jump through a list after the selected entry, a
+// prefix grows while the typing goes on and starts again after a pause.
+#include "graphed/ukeyselector.h"
+
+#include "collect/fmessage.h"
+#include "gui/menus/tests/actiontesting.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+class FruitList : public IKeySelectorOwner
+{
+public:
+    bool getCurrentItem(int32_t& index, int32_t& column, String& text) override
+    {
+        if (items.empty())
+            return false;
+        index = selected < 0 ? 0 : selected;
+        column = 0;
+        text = items[size_t(index)].c_str();
+        return true;
+    }
+    bool getNextItem(int32_t& index, int32_t column, String& text) override
+    {
+        if (items.empty())
+            return false;
+        index = (index + 1) % int32_t(items.size());
+        text = items[size_t(index)].c_str();
+        return true;
+    }
+    void selectItem(int32_t index) override
+    {
+        if (index >= 0 && index < int32_t(items.size()))
+            selected = index;
+    }
+    std::string selectedText() const { return selected < 0 ? "-" : items[size_t(selected)]; }
+
+    std::vector<std::string> items{"Apple", "Banana", "Berry"};
+    int32_t selected = 0;
+};
+
+class KeySelector : public ::testing::Test
+{
+protected:
+    bool type(char16_t c, uint8_t modifiers = 0) { return selector->handleKey(UKeyCode(c, 0, modifiers)); }
+    void idle()
+    {
+        FMessage message("Idle");
+        selector->notify(&message);
+    }
+
+    actiontest::InstalledClock clock;
+    FruitList list;
+    IPtr<UKeySelector> selector = IPtr<UKeySelector>::adopt(new UKeySelector(&list));
+};
+
+TEST_F(KeySelector, TypingJumpsAfterTheSelectedEntryAndGrowsThePrefix)
+{
+    EXPECT_TRUE(type(u'b'));
+    EXPECT_EQ(list.selectedText(), "Banana");
+    clock.advance(500);
+    idle();
+    EXPECT_TRUE(type(u'E'));
+    EXPECT_EQ(list.selectedText(), "Berry");
+    EXPECT_EQ(selector->getPrefix(), "be");
+}
+
+TEST_F(KeySelector, CharacterThatMatchesNothingIsDropped)
+{
+    type(u'b');
+    clock.advance(300);
+    EXPECT_TRUE(type(u'b'));
+    EXPECT_EQ(list.selectedText(), "Banana");
+    EXPECT_EQ(selector->getPrefix(), "b");
+}
+
+TEST_F(KeySelector, PauseStartsANewSearchAfterTheSelectedEntry)
+{
+    type(u'b');
+    clock.advance(1001);
+    idle();
+    EXPECT_EQ(selector->getPrefix(), "");
+    type(u'b');
+    EXPECT_EQ(list.selectedText(), "Berry");
+}
+
+TEST_F(KeySelector, PadKeysModifiersAndAFirstBlankAreNotUsed)
+{
+    EXPECT_FALSE(selector->handleKey(UKeyCode(u'1', 25, 0)));
+    EXPECT_FALSE(type(u'b', UModifier::kCtrl));
+    EXPECT_FALSE(type(u'b', UModifier::kAlt));
+    EXPECT_FALSE(type(u' '));
+    EXPECT_EQ(list.selectedText(), "Apple");
+    list.items = {"Big Band", "Big Ben", "Bigger"};
+    type(u'b');
+    type(u'i');
+    type(u'g');
+    EXPECT_TRUE(type(u' ')) << "a blank after typed letters is part of the prefix";
+    EXPECT_EQ(selector->getPrefix(), "big ");
+}
+
+} // namespace
+} // namespace vorn

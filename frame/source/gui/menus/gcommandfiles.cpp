@@ -1,0 +1,197 @@
+// GCommandManager's key-commands files: importing key-commands and macro-commands files, the
+// old plain-text format, and cycling through the alternate key sets.
+#include "gui/menus/gcommand.h"
+
+#include "collect/fattributes.h"
+#include "collect/fstream.h"
+#include "gui/menus/gkeycommand.h"
+#include "gui/shell/ualertbox.h"
+#include "storage/ffilesystem.h"
+#include "storage/fnfilesystem.h"
+#include "storage/fnpath.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace vorn {
+
+namespace {
+
+constexpr const char* kAlternateFolder = "Alt_Keycommands";
+constexpr int32_t kMaxLineBytes = 1023;
+
+// The next-set index of loadNextAlternateSet, for the life of the process.
+size_t gNextSet = 0;
+
+// Reads the stream's lines as the old format expects: a line ends at a line feed (kept in the
+// text unless a carriage return stands before it, which is dropped with it), a zero byte or the
+// end; a line holds at most 1,023 bytes, the rest being the next line.
+class LineReader
+{
+public:
+    explicit LineReader(FStream& stream) : stream_(stream) {}
+
+    // False at the end of the stream (nothing read).
+    bool read(std::string& line)
+    {
+        line.clear();
+        bool any = false;
+        char c = 0;
+        while (int32_t(line.size()) < kMaxLineBytes && stream_.readRaw(&c, 1) == 1) {
+            any = true;
+            if (c == '\0')
+                break;
+            if (c == '\n') {
+                if (!line.empty() && line.back() == '\r')
+                    line.pop_back();
+                else
+                    line.push_back(c);
+                break;
+            }
+            line.push_back(c);
+        }
+        return any;
+    }
+
+private:
+    FStream& stream_;
+};
+
+bool startsWith(const std::string& text, const char* prefix) { return text.compare(0, std::strlen(prefix), prefix) == 0; }
+
+// The key text of an assignment line as the version reads it; empty for no key.
+std::string keyTextFor(std::string text, float version)
+{
+    if (text.empty() || text[0] == '\n' || text[0] == '\r')
+        return std::string();
+    if (version <= 1.0f && text.size() == 1 && std::strchr("/*-+.", text[0]))
+        text = "Pad " + text;
+    if (text.find("Arrow") != std::string::npos && text.find("Shift") != std::string::npos)
+        return std::string();
+    return text;
+}
+
+bool isXmlFile(FPath* path)
+{
+    String extension;
+    return path && path->getExtension(extension) && extension.compare(ConstString("xml"), true) == 0;
+}
+
+} // namespace
+
+bool GCommandManager::importKeyCommandsFile(FPath* path)
+{
+    if (!path)
+        return false;
+    FNFileSystem& files = FNFileSystem::instance();
+    FStream* stream = files.openStream(path, kStreamRead, nullptr);
+    if (!stream)
+        return false;
+    String extension;
+    path->getExtension(extension);
+    if (extension.length() == 3 && extension.compare(ConstString("mac")) == 0) {
+        const bool restored = FAttributes::loadObjectFromStream(*stream, "MacroCommands", *this);
+        files.closeStream(stream);
+        return restored;
+    }
+    if (FAttributes::loadObjectFromStream(*stream, "KeyCommands", *this)) {
+        files.closeStream(stream);
+        return true;
+    }
+    stream->rewind();
+    LineReader lines(*stream);
+    std::string first;
+    std::string second;
+    const char16_t* refusal = nullptr;
+    float version = 0.0f;
+    if (!lines.read(first) || first.empty() || !lines.read(second) || second.empty() ||
+        !startsWith(second, "# Key Commands File")) {
+        refusal = u"This is not a key commands file!";
+    } else {
+        std::string third;
+        if (!lines.read(third) || third.empty() || !startsWith(third, "# Version:") ||
+            std::sscanf(third.c_str(), "# Version: %f", &version) != 1 || !(version > 0.0f) || version > 1.1f)
+            refusal = u"Cannot import this version of key commands file!";
+    }
+    if (refusal) {
+        files.closeStream(stream);
+        showAlert(refusal, kAlertWarning);
+        return false;
+    }
+    bool cleared = false;
+    std::string line;
+    while (lines.read(line)) {
+        if (line.empty() || line[0] == '#' || line.find('"') == std::string::npos)
+            continue;
+        std::vector<std::string> pieces;
+        size_t start = 0;
+        while (start <= line.size()) {
+            const size_t quote = line.find('"', start);
+            const std::string piece = line.substr(start, quote == std::string::npos ? std::string::npos : quote - start);
+            if (!piece.empty())
+                pieces.push_back(piece);
+            if (quote == std::string::npos)
+                break;
+            start = quote + 1;
+        }
+        if (pieces.size() < 3)
+            continue;
+        const std::string& category = pieces[0];
+        const std::string& name = pieces[2];
+        GCommand* command = findCommand(category.c_str(), name.c_str());
+        if (!command)
+            continue;
+        if (!cleared) {
+            clearKeyCommands();
+            cleared = true;
+        }
+        const std::string keyText = keyTextFor(pieces.size() > 4 ? pieces[4] : std::string(), version);
+        UKeyCode key;
+        if (!keyText.empty())
+            key.fromString(String(keyText.c_str()), false);
+        unassignKey(key);
+        assignKey(category.c_str(), name.c_str(), key);
+        updateCommandShortcut(command, key);
+    }
+    files.closeStream(stream);
+    return true;
+}
+
+std::vector<IPtr<FPath>> GCommandManager::collectAlternateSets()
+{
+    std::vector<IPtr<FPath>> sets;
+    IPtr<FNPath> folder =
+        IPtr<FNPath>::adopt(new FNPath(ConstString(kAlternateFolder), kUserSettingsFolder, kFolder, nullptr, false));
+    FNFileSystem& files = FNFileSystem::instance();
+    if (!files.exists(folder))
+        return sets;
+    FFileIterator* iterator = files.newIterator(folder, 0);
+    if (!iterator)
+        return sets;
+    while (FPath* entry = iterator->next())
+        if (entry->getKind() == kFile && isXmlFile(entry))
+            sets.push_back(IPtr<FPath>::adopt(static_cast<FPath*>(entry->clone())));
+    iterator->release();
+    return sets;
+}
+
+bool GCommandManager::loadNextAlternateSet()
+{
+    std::vector<IPtr<FPath>> sets = collectAlternateSets();
+    if (sets.empty())
+        return false;
+    if (gNextSet >= sets.size())
+        gNextSet = 0;
+    FNFileSystem& files = FNFileSystem::instance();
+    if (FStream* stream = files.openStream(sets[gNextSet], kStreamRead, nullptr)) {
+        const bool restored = FAttributes::loadObjectFromStream(*stream, "KeyCommands", *this);
+        files.closeStream(stream);
+        if (restored)
+            gNextSet = (gNextSet + 1) % sets.size();
+    }
+    return true;
+}
+
+} // namespace vorn

@@ -1,0 +1,223 @@
+// Tests of the key-commands files: attribute documents round-trip and keep commands this build
+// does not know, damaged and foreign files are refused with their alert and change nothing, the
+// old text format with its version rules, macro-commands files, and the alternate key sets.
+#include "gui/menus/gcommand.h"
+
+#include "gui/menus/gkeycommand.h"
+#include "gui/shell/tests/shelltesting.h"
+#include "storage/fnpath.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+using shelltest::kVkReturn;
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeFile(const std::string& path, const std::string& content)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << content;
+}
+
+class KeyCommandFiles : public shelltest::ShellTest
+{
+protected:
+    IPtr<GCommandManager> makeManager()
+    {
+        IPtr<GCommandManager> manager = IPtr<GCommandManager>::adopt(new GCommandManager());
+        manager->addCommand("Edit", "Cut", ConstString(), UKeyCode(u'x', 0, UModifier::kCtrl));
+        manager->addCommand("Edit", "Copy", ConstString(), UKeyCode(u'c', 0, UModifier::kCtrl));
+        manager->addCommand("Edit", "Paste", ConstString(), UKeyCode(u'v', 0, UModifier::kCtrl));
+        manager->addCommand("Transport", "Start", ConstString(), UKeyCode(0, UKeyType::kEnter, 0));
+        manager->addCommand("Nudge", "Up", ConstString(), UKeyCode());
+        return manager;
+    }
+    std::string keysOf(GCommandManager& manager, const char* category, const char* name)
+    {
+        std::string out;
+        for (const UKeyCode& key : manager.getKeys(category, name)) {
+            String text;
+            key.toString(text, false, false);
+            out += (out.empty() ? "" : ",") + std::string(text.text8());
+        }
+        return out;
+    }
+    // The full table as text, for comparing whole states.
+    std::string table(GCommandManager& manager)
+    {
+        std::string out;
+        for (int32_t i = 0; i < manager.countKeyCommands(); ++i) {
+            GKeyCommand* key = manager.getKeyCommand(i);
+            out += std::string(String(key->getCategory()).text8()) + "/" + String(key->getName()).text8() + "=" +
+                   std::to_string(key->getCode()) + ";";
+        }
+        return out;
+    }
+    std::string file(const std::string& name) { return sandbox_.temp().native(name); }
+    bool import(GCommandManager& manager, const std::string& path)
+    {
+        IPtr<FNPath> where = IPtr<FNPath>::adopt(new FNPath(ConstString(path.c_str()), kFile));
+        return manager.importKeyCommandsFile(where);
+    }
+    std::string textFile(const std::string& header, const std::string& lines)
+    {
+        return "Exported by a sequencer\r\n# Key Commands File\r\n" + header + "\r\n# comment\r\n" + lines;
+    }
+};
+
+TEST_F(KeyCommandFiles, DocumentRoundTripsExactlyAndKeepsUnknownCommands)
+{
+    IPtr<GCommandManager> source = makeManager();
+    source->addCommand("Plug-in", "Only Here", ConstString(), UKeyCode(u'p', 0, UModifier::kAlt));
+    source->unassignKeys("Edit", "Copy");
+    ASSERT_TRUE(source->assignKey("Edit", "Copy", UKeyCode(0, UKeyType::kF1 + 3, UModifier::kCtrl | UModifier::kShift)));
+    ASSERT_TRUE(source->writeKeyCommandsFile());
+    const std::string written = readFile(sandbox_.settingsFile("Key Commands.xml"));
+    ASSERT_FALSE(written.empty());
+    const std::string path = file("mine.key");
+    writeFile(path, written);
+
+    IPtr<GCommandManager> target = makeManager();
+    ASSERT_TRUE(import(*target, path));
+    EXPECT_EQ(keysOf(*target, "Edit", "Copy"), "Ctrl+Shift+F4");
+    EXPECT_EQ(target->countPendingKeys(), 1) << "the plug-in's key waits for its command";
+    // Written again, the file is the same byte for byte, the command it does not know included.
+    ASSERT_TRUE(target->writeKeyCommandsFile());
+    target->addCommand("Plug-in", "Only Here", ConstString(), UKeyCode());
+    ASSERT_TRUE(target->writeKeyCommandsFile());
+    EXPECT_EQ(readFile(sandbox_.settingsFile("Key Commands.xml")), written);
+}
+
+TEST_F(KeyCommandFiles, DamagedOrForeignFilesAreRefusedWithTheirAlertAndTheDefaultsStay)
+{
+    IPtr<GCommandManager> source = makeManager();
+    source->unassignKeys("Edit", "Cut");
+    ASSERT_TRUE(source->writeKeyCommandsFile());
+    const std::string whole = readFile(sandbox_.settingsFile("Key Commands.xml"));
+    const std::string cases[] = {
+        whole.substr(0, whole.size() / 2),
+        std::string("\x01\x02garbage\x00\xff", 12),
+        "# Key Commands File\n# Version: 1.1\n\"Edit\" \"Cut\" \"Ctrl+K\"\n",
+        "",
+    };
+    for (const std::string& content : cases) {
+        IPtr<GCommandManager> target = makeManager();
+        const std::string before = table(*target);
+        const std::string path = file("damaged.key");
+        writeFile(path, content);
+        pressKey(kVkReturn);
+        EXPECT_FALSE(import(*target, path)) << content.size();
+        EXPECT_EQ(display().countPendingEvents(), 0) << "the alert took the key that answers it";
+        EXPECT_EQ(table(*target), before) << content.size();
+    }
+    IPtr<GCommandManager> target = makeManager();
+    pressKey(kVkReturn);
+    EXPECT_FALSE(import(*target, file("missing.key")));
+    EXPECT_EQ(display().countPendingEvents(), 2) << "a file that cannot be opened shows no alert";
+}
+
+TEST_F(KeyCommandFiles, TextFormatVersionsAreCheckedBeforeAnyKeyChanges)
+{
+    struct Case
+    {
+        const char* header;
+        bool accepted;
+    };
+    const Case cases[] = {{"# Version: 1.1", true}, {"# Version: 1.0", true}, {"# Version: 1.2", false},
+                          {"# Version: 0", false},  {"# Version:", false},    {"# Other", false}};
+    for (const Case& c : cases) {
+        IPtr<GCommandManager> target = makeManager();
+        const std::string before = table(*target);
+        const std::string path = file("old.key");
+        writeFile(path, textFile(c.header, "\"Edit\"\t\"Cut\"\t\"Ctrl+K\"\r\n"));
+        if (!c.accepted)
+            pressKey(kVkReturn);
+        EXPECT_EQ(import(*target, path), c.accepted) << c.header;
+        EXPECT_EQ(display().countPendingEvents(), 0) << c.header;
+        if (c.accepted)
+            EXPECT_EQ(keysOf(*target, "Edit", "Cut"), "Ctrl+K") << c.header;
+        else
+            EXPECT_EQ(table(*target), before) << c.header;
+    }
+}
+
+TEST_F(KeyCommandFiles, TextFormatClearsTheTableAndTheLastLineOfAKeyWins)
+{
+    IPtr<GCommandManager> target = makeManager();
+    const std::string path = file("old.key");
+    writeFile(path, textFile("# Version: 1.0",
+                             "\"Unknown\", \"Command\", \"F9\"\r\n"
+                             "\"Edit\", \"Copy\", \"/\"\r\n"
+                             "\"Edit\", \"Cut\", \"F2\"\r\n"
+                             "\"Edit\", \"Paste\", \"F2\"\r\n"
+                             "\"Nudge\", \"Up\", \"Shift+Up Arrow\"\r\n"
+                             "\"Transport\", \"Start\", \"Up Arrow\"\r\n"));
+    ASSERT_TRUE(import(*target, path));
+    EXPECT_EQ(keysOf(*target, "Edit", "Copy"), "Pad /");
+    EXPECT_EQ(keysOf(*target, "Edit", "Cut"), "");
+    EXPECT_EQ(keysOf(*target, "Edit", "Paste"), "F2");
+    EXPECT_EQ(keysOf(*target, "Nudge", "Up"), "");
+    EXPECT_EQ(keysOf(*target, "Transport", "Start"), "Up Arrow");
+
+    IPtr<GCommandManager> newer = makeManager();
+    writeFile(path, textFile("# Version: 1.1", "\"Edit\" \"Copy\" \"/\"\n"));
+    ASSERT_TRUE(import(*newer, path));
+    EXPECT_EQ(keysOf(*newer, "Edit", "Copy"), "/");
+    EXPECT_EQ(keysOf(*newer, "Edit", "Cut"), "") << "a file with one known command clears the others";
+
+    IPtr<GCommandManager> untouched = makeManager();
+    const std::string before = table(*untouched);
+    writeFile(path, textFile("# Version: 1.1", "\"Nobody\" \"Knows\" \"F3\"\n"));
+    EXPECT_TRUE(import(*untouched, path));
+    EXPECT_EQ(table(*untouched), before);
+}
+
+TEST_F(KeyCommandFiles, AlternateSetsCycleAndAnEmptyFolderTogglesNothing)
+{
+    IPtr<GCommandManager> manager = makeManager();
+    EXPECT_FALSE(manager->loadNextAlternateSet());
+    IPtr<GAction> toggle = IPtr<GAction>::adopt(new GAction("Options", "Toggle Alternate Key Commands"));
+    FMessage ask("CanInterpret");
+    ask.setObject("Action", toggle, false);
+    EXPECT_EQ(manager->notify(&ask), 1);
+    FMessage run("Interpret");
+    run.setObject("Action", toggle, false);
+    EXPECT_EQ(manager->notify(&run), -1);
+
+    const std::string folder = sandbox_.settingsFile("Alt_Keycommands");
+    std::filesystem::create_directories(folder);
+    for (const char* key : {"F5", "F6"}) {
+        IPtr<GCommandManager> writer = makeManager();
+        writer->unassignKeys("Edit", "Cut");
+        UKeyCode code;
+        code.fromString(ConstString(key), false);
+        ASSERT_TRUE(writer->assignKey("Edit", "Cut", code));
+        ASSERT_TRUE(writer->writeKeyCommandsFile());
+        writeFile(folder + "/" + key + ".xml", readFile(sandbox_.settingsFile("Key Commands.xml")));
+    }
+    writeFile(folder + "/notes.txt", "not a key set");
+    ASSERT_EQ(GCommandManager::collectAlternateSets().size(), 2u);
+    std::vector<std::string> seen;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(manager->loadNextAlternateSet());
+        seen.push_back(keysOf(*manager, "Edit", "Cut"));
+    }
+    EXPECT_NE(seen[0], seen[1]);
+    EXPECT_EQ(seen[0], seen[2]);
+}
+
+} // namespace
+} // namespace vorn

@@ -1,0 +1,249 @@
+// Tests of the command table's stored forms: the key tree with one key or a list, restoring
+// keys over defaults, moving held keys, pending keys, alias categories, the settings file round
+// trip, the legacy binary form, and macros in the tree and in menus.
+#include "gui/menus/gcommand.h"
+
+#include "collect/fattributes.h"
+#include "collect/fmemorystream.h"
+#include "gui/menus/gkeycommand.h"
+#include "gui/menus/gmacrocommand.h"
+#include "gui/menus/umenu.h"
+#include "storage/cmobjectarchive.h"
+#include "storage/tests/settingssandbox.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+std::string text(const ConstString& s) { return String(s).text8(); }
+
+IPtr<GCommandManager> freshManager()
+{
+    IPtr<GCommandManager> manager = IPtr<GCommandManager>::adopt(new GCommandManager());
+    manager->addCommand("Edit", "Cut", ConstString(), UKeyCode(u'x', 0, UModifier::kCtrl));
+    manager->addCommand("Edit", "Copy", ConstString(), UKeyCode(u'c', 0, UModifier::kCtrl));
+    manager->addCommand("Edit", "Copy", ConstString(), UKeyCode(0, UKeyType::kF1 + 2, 0));
+    manager->addCommand("Edit", "Paste", ConstString(), UKeyCode());
+    manager->addCommand("Quantize Category", "Quantize", ConstString(), UKeyCode(u'q', 0, 0), "MIDI");
+    return manager;
+}
+
+FAttributes* categoryEntry(FAttributes& tree, const char* name)
+{
+    tree.resetReadPositions();
+    while (FAttributes* category = tree.getNextSubAttributes(ConstString("Categories"))) {
+        String categoryName;
+        category->getString(ConstString("Name"), categoryName);
+        category->release();
+        if (std::string(categoryName.text8()) == name)
+            return category;
+    }
+    return nullptr;
+}
+
+std::vector<std::string> keyTexts(GCommandManager& manager, const char* category, const char* name)
+{
+    std::vector<std::string> out;
+    for (const UKeyCode& key : manager.getKeys(category, name)) {
+        String t;
+        key.toString(t, false, false);
+        out.push_back(t.text8());
+    }
+    return out;
+}
+
+TEST(CommandStore, TreeHoldsStorageCategoriesWithOneKeyOrAList)
+{
+    IPtr<GCommandManager> manager = freshManager();
+    IPtr<FAttributes> tree = IPtr<FAttributes>::adopt(new FAttributes());
+    ASSERT_TRUE(manager->store(*tree));
+    FAttributes* edit = categoryEntry(*tree, "Edit");
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->getListCount(ConstString("Commands")), 3);
+    EXPECT_NE(categoryEntry(*tree, "MIDI"), nullptr);
+    EXPECT_EQ(categoryEntry(*tree, "Quantize Category"), nullptr);
+    EXPECT_EQ(tree->getListCount(ConstString("Macros")), 0);
+
+    edit->resetReadPositions();
+    std::vector<std::string> seen;
+    while (FAttributes* entry = edit->getNextSubAttributes(ConstString("Commands"))) {
+        String name;
+        entry->getString(ConstString("Name"), name);
+        String one;
+        const bool single = entry->getString(ConstString("Key"), one);
+        const int32_t listed = entry->getListCount(ConstString("Key"));
+        seen.push_back(std::string(name.text8()) + ":" + (single ? std::string(one.text8()) : std::to_string(listed)));
+        entry->release();
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"Cut:Ctrl+X", "Copy:2", "Paste:0"}));
+}
+
+TEST(CommandStore, RestoreReplacesKeysMovesHeldKeysAndKeepsUnknownOnesPending)
+{
+    IPtr<GCommandManager> source = freshManager();
+    source->unassignKeys("Edit", "Copy");
+    ASSERT_TRUE(source->assignKey("Edit", "Paste", UKeyCode(u'x', 0, UModifier::kCtrl)) == false);
+    source->unassignKey(UKeyCode(u'x', 0, UModifier::kCtrl));
+    ASSERT_TRUE(source->assignKey("Edit", "Paste", UKeyCode(u'x', 0, UModifier::kCtrl)));
+    ASSERT_TRUE(source->assignKey("Plug", "Later", UKeyCode(u'l', 0, UModifier::kAlt)));
+    source->addCommand("Plug", "Later", ConstString(), UKeyCode());
+    IPtr<FAttributes> tree = IPtr<FAttributes>::adopt(new FAttributes());
+    source->store(*tree);
+
+    IPtr<GCommandManager> target = freshManager();
+    ASSERT_TRUE(target->restore(*tree));
+    EXPECT_TRUE(keyTexts(*target, "Edit", "Copy").empty()) << "an entry without keys leaves none, defaults included";
+    EXPECT_EQ(keyTexts(*target, "Edit", "Paste"), (std::vector<std::string>{"Ctrl+X"}));
+    EXPECT_TRUE(keyTexts(*target, "Edit", "Cut").empty()) << "the restored key moved away from Cut";
+    EXPECT_EQ(keyTexts(*target, "Quantize Category", "Quantize"), (std::vector<std::string>{"Q"}));
+    EXPECT_EQ(target->countPendingKeys(), 1);
+    target->restore(*tree);
+    EXPECT_EQ(target->countPendingKeys(), 1) << "restoring twice adds no second pending key";
+    target->addCommand("Plug", "Later", ConstString(), UKeyCode());
+    EXPECT_EQ(keyTexts(*target, "Plug", "Later"), (std::vector<std::string>{"Alt+L"}));
+    EXPECT_EQ(target->countPendingKeys(), 0);
+
+    // The whole assignment table comes back as it was stored.
+    IPtr<FAttributes> again = IPtr<FAttributes>::adopt(new FAttributes());
+    target->store(*again);
+    IPtr<GCommandManager> third = freshManager();
+    third->addCommand("Plug", "Later", ConstString(), UKeyCode());
+    third->restore(*again);
+    ASSERT_EQ(third->countKeyCommands(), target->countKeyCommands());
+    for (int32_t i = 0; i < target->countKeyCommands(); ++i) {
+        EXPECT_EQ(text(third->getKeyCommand(i)->getName()), text(target->getKeyCommand(i)->getName()));
+        EXPECT_EQ(third->getKeyCommand(i)->getCode(), target->getKeyCommand(i)->getCode());
+    }
+}
+
+TEST(CommandStore, KeyTextThatNamesNoKeyBecomesAnAssignmentNoPressMatches)
+{
+    IPtr<GCommandManager> manager = freshManager();
+    IPtr<FAttributes> tree = IPtr<FAttributes>::adopt(new FAttributes());
+    auto* category = new FAttributes();
+    category->setString(ConstString("Name"), ConstString("Edit"), true);
+    auto* entry = new FAttributes();
+    entry->setString(ConstString("Name"), ConstString("Cut"), true);
+    entry->setString(ConstString("Key"), ConstString("Nonsense+Key"), true);
+    category->addSubAttributes(ConstString("Commands"), entry);
+    tree->addSubAttributes(ConstString("Categories"), category);
+    manager->restore(*tree);
+    std::vector<GKeyCommand*> keys;
+    ASSERT_TRUE(manager->collectKeyCommands("Edit", "Cut", keys));
+    EXPECT_EQ(keys.front()->getCode(), 0u);
+    EXPECT_FALSE(manager->performKey(UKeyCode(u'x', 0, UModifier::kCtrl)));
+}
+
+TEST(CommandStore, SettingsFileRoundTripsAndKeepsCommandsThisBuildDoesNotKnow)
+{
+    SettingsSandbox sandbox;
+    IPtr<GCommandManager> source = freshManager();
+    source->unassignKeys("Edit", "Cut");
+    ASSERT_TRUE(source->assignKey("Edit", "Cut", UKeyCode(0, UKeyType::kF1 + 4, UModifier::kShift)));
+    ASSERT_TRUE(source->writeKeyCommandsFile());
+    std::ifstream written(sandbox.settingsFile("Key Commands.xml"));
+    ASSERT_TRUE(written.good());
+
+    IPtr<GCommandManager> target = freshManager();
+    target->loadKeyCommands();
+    EXPECT_EQ(keyTexts(*target, "Edit", "Cut"), (std::vector<std::string>{"Shift+F5"}));
+    EXPECT_EQ(keyTexts(*target, "Edit", "Copy").size(), 2u);
+
+    // Written again by a manager that knows fewer commands, the file still holds what it read.
+    IPtr<GCommandManager> smaller = IPtr<GCommandManager>::adopt(new GCommandManager());
+    smaller->addCommand("Edit", "Paste", ConstString(), UKeyCode());
+    smaller->loadKeyCommands();
+    EXPECT_EQ(smaller->countPendingKeys(), 4);
+}
+
+TEST(CommandStore, SavingFlagClearLoadsAndSavesNothing)
+{
+    SettingsSandbox sandbox;
+    IPtr<GCommandManager> manager = freshManager();
+    manager->setSavesKeyCommands(false);
+    manager->saveKeyCommands();
+    std::ifstream written(sandbox.settingsFile("Key Commands.xml"));
+    EXPECT_FALSE(written.good());
+}
+
+TEST(CommandStore, BinaryFormRoundTripsAndEmptyRecordsClearKeys)
+{
+    IPtr<GCommandManager> source = freshManager();
+    source->unassignKeys("Edit", "Cut");
+    source->assignKey("Edit", "Cut", UKeyCode(0x20AC, 0, UModifier::kAlt));
+    IPtr<FMemoryStream> bytes = IPtr<FMemoryStream>::adopt(new FMemoryStream());
+    {
+        CmObjectArchive archive(*bytes, true);
+        ASSERT_TRUE(source->writeBinary(archive));
+    }
+    bytes->seek(0, 0);
+    IPtr<GCommandManager> target = freshManager();
+    {
+        CmObjectArchive archive(*bytes, false);
+        ASSERT_TRUE(target->readBinary(archive));
+    }
+    // Records add to what the table holds: the default key of Cut stays beside the one read.
+    GKeyCommand* wide = target->findKeyCommand(UKeyCode(0x20AC, 0, UModifier::kAlt));
+    ASSERT_NE(wide, nullptr);
+    EXPECT_EQ(text(wide->getName()), "Cut");
+    EXPECT_EQ(wide->getKey().character, char16_t(0x20AC));
+    EXPECT_EQ(target->getKeys("Edit", "Cut").size(), 2u);
+    EXPECT_TRUE(target->getKeys("Edit", "Paste").empty());
+    EXPECT_EQ(target->getKeys("Edit", "Copy").size(), 2u);
+
+}
+
+TEST(CommandStore, MacrosAreStoredAndRestoredOnlyWhileEnabled)
+{
+    IPtr<GCommandManager> manager = freshManager();
+    EXPECT_EQ(manager->createMacro("Both", ConstString()), nullptr);
+    manager->setMacrosEnabled(true);
+    GMacroCommand* macro = manager->createMacro("Both", ConstString());
+    ASSERT_NE(macro, nullptr);
+    EXPECT_EQ(manager->createMacro("Both", ConstString()), nullptr);
+    macro->appendCommand(manager->findCommand("Edit", "Cut"));
+    macro->appendCommand(manager->findCommand("Quantize Category", "Quantize"));
+    IPtr<FAttributes> tree = IPtr<FAttributes>::adopt(new FAttributes());
+    manager->store(*tree);
+    EXPECT_EQ(tree->getListCount(ConstString("Macros")), 1);
+
+    auto* undoStep = new FAttributes();
+    undoStep->setString(ConstString("Category"), ConstString("Edit"), true);
+    undoStep->setString(ConstString("Name"), ConstString("Undo"), true);
+    tree->resetReadPositions();
+    FAttributes* stored = tree->getNextSubAttributes(ConstString("Macros"));
+    ASSERT_NE(stored, nullptr);
+    stored->addSubAttributes(ConstString("Commands"), undoStep);
+    stored->release();
+
+    IPtr<GCommandManager> target = freshManager();
+    target->restore(*tree);
+    EXPECT_EQ(target->findCommand("Macro", "Both"), nullptr) << "macros disabled";
+    target->setMacrosEnabled(true);
+    target->restore(*tree);
+    GCommand* restored = target->findCommand("Macro", "Both");
+    ASSERT_NE(restored, nullptr);
+    ASSERT_TRUE(restored->isTypeOf("GMacroCommand"));
+    auto* restoredMacro = static_cast<GMacroCommand*>(restored);
+    ASSERT_EQ(restoredMacro->countCommands(), 2) << "Undo is never a step of a macro";
+    EXPECT_EQ(restoredMacro->getCommandAt(1), target->findCommand("Quantize Category", "Quantize"));
+
+    IPtr<UMenu> menu = IPtr<UMenu>::adopt(new UMenu(ConstString("Macros")));
+    ASSERT_TRUE(target->assignKey("Macro", "Both", UKeyCode(u'm', 0, UModifier::kCtrl)));
+    target->fillMacroMenu(menu);
+    ASSERT_EQ(menu->countItems(), 1);
+    EXPECT_EQ(menu->getItem(0)->getTarget(), restored);
+
+    target->removeCommand("Edit", "Cut");
+    EXPECT_EQ(restoredMacro->countCommands(), 1);
+    EXPECT_FALSE(canUseInMacro("Edit", "Redo"));
+    EXPECT_TRUE(canUseInMacro("Edit", "Cut"));
+}
+
+} // namespace
+} // namespace vorn

@@ -1,5 +1,6 @@
 // The engine's start-up and shut-down procedures "VstProcessRoot": the sample primitives are
 // chosen before any audio is processed and released when the engine has gone.
+#include "audio/primitives/intfloatconverter.h"
 #include "audio/primitives/optaudioprimitives.h"
 
 #include "base/onetimeprocedure.h"
@@ -11,12 +12,14 @@ namespace {
 bool startEngine()
 {
     installOptAudioprimitives();
+    installIntFloatConverter();
     return true;
 }
 
 bool stopEngine()
 {
     releaseOptAudioprimitives();
+    releaseIntFloatConverter();
     return true;
 }
 

@@ -13,6 +13,8 @@ IntFloatConverter* gIntFloatConverter = nullptr;
 IntFloatConverter* IntFloatConverter::createFor(const CpuInfo& info)
 {
     auto* generic = new IntFloatConverterGeneric;
+    if (info.hasSse2())
+        return new IntFloatConverterPIV(generic);
     if (info.hasSse())
         return new IntFloatConverterPIII(generic);
     return generic;

@@ -1,6 +1,6 @@
 // IntFloatConverter, the conversion of integer and float sample data of every file format to and
 // from engine floats (gain, gain ramps, clipping, peaks), with its scalar variant and the SSE
-// variant that hands every call to the scalar one.
+// variant that hands every call to the scalar one, and the SSE2 variant.
 #pragma once
 
 #include "audio/primitives/basemodule.h"
@@ -368,6 +368,51 @@ protected:
     ~IntFloatConverterPIII() override = default;
 
     IntFloatConverterGeneric* generic_;
+};
+
+// SSE2: vector code for the 16-bit and packed 24-bit formats and clipped floats; everything
+// else, and runs of 14 samples or fewer, go to the generic converter. The readers give the
+// generic results bit for bit. The 16- and 24-bit writers round to nearest with ties to even
+// (the 24-bit ones at 24-bit resolution, where the generic writer rounds down), so a tie or a
+// 24-bit sample may differ from the generic result by one step. The float buffer must lie on a
+// 4-byte boundary (else the call goes to the generic converter); the integer side takes any.
+class IntFloatConverterPIV : public IntFloatConverterPIII
+{
+public:
+    explicit IntFloatConverterPIV(IntFloatConverterGeneric* generic) : IntFloatConverterPIII(generic) {}
+
+    int32_t processorLevel() const override { return kLevelPIV; }
+
+    void readInt16(const void* src, float* dst, int32_t count, float gain) override;
+    void readInt16Stereo(const void* src, float* left, float* right, int32_t frames, float gainLeft,
+                         float gainRight) override;
+    void readInt16BE(const void* src, float* dst, int32_t count, float gain) override;
+    void readInt16BEStereo(const void* src, float* left, float* right, int32_t frames, float gainLeft,
+                           float gainRight) override;
+    void readInt24(const void* src, float* dst, int32_t count, float gain) override;
+    // Without ramp, at unity gain, with no peak asked (peakStart -1) and both buffers 16-byte
+    // aligned, the samples are only clipped and the answer is 0; otherwise the generic writer.
+    float writeFloatClipped(float* src, void* dst, int32_t count, float gain, float gainStep, float peakStart,
+                            bool clearSource) override;
+    float writeInt16(float* src, void* dst, int32_t count, float gain, float gainStep, float peakStart,
+                     bool clearSource) override;
+    float writeInt16BE(float* src, void* dst, int32_t count, float gain, float gainStep, float peakStart,
+                       bool clearSource) override;
+    float mixInt16(float* srcA, float* srcB, void* dstA, void* dstB, int32_t count, float gainA, float gainB,
+                   float gainStepA, float gainStepB, float peakStart, bool clearSource) override;
+    float mixInt16BE(float* srcA, float* srcB, void* dstA, void* dstB, int32_t count, float gainA, float gainB,
+                     float gainStepA, float gainStepB, float peakStart, bool clearSource) override;
+    float writeInt24(float* src, void* dst, int32_t count, float gain, float gainStep, float peakStart,
+                     bool clearSource) override;
+    float writeInt24BE(float* src, void* dst, int32_t count, float gain, float gainStep, float peakStart,
+                       bool clearSource) override;
+    float mixInt24(float* srcA, float* srcB, void* dstA, void* dstB, int32_t count, float gainA, float gainB,
+                   float gainStepA, float gainStepB, float peakStart, bool clearSource) override;
+    float mixInt24BE(float* srcA, float* srcB, void* dstA, void* dstB, int32_t count, float gainA, float gainB,
+                     float gainStepA, float gainStepB, float peakStart, bool clearSource) override;
+
+protected:
+    ~IntFloatConverterPIV() override = default;
 };
 
 // The process-wide converter: null before installIntFloatConverter and after the release.

@@ -1,7 +1,9 @@
 // The engine's start-up and shut-down procedures "VstProcessRoot": the sample primitives are
 // chosen before any audio is processed and released when the engine has gone.
 #include "audio/primitives/intfloatconverter.h"
+#include "audio/primitives/optaudiodsp.h"
 #include "audio/primitives/optaudioprimitives.h"
+#include "audio/primitives/optchannelsplitter.h"
 
 #include "base/onetimeprocedure.h"
 
@@ -12,6 +14,8 @@ namespace {
 bool startEngine()
 {
     installOptAudioprimitives();
+    installOptChannelSplitter();
+    installOptAudioDSP();
     installIntFloatConverter();
     return true;
 }
@@ -19,6 +23,8 @@ bool startEngine()
 bool stopEngine()
 {
     releaseOptAudioprimitives();
+    releaseOptChannelSplitter();
+    releaseOptAudioDSP();
     releaseIntFloatConverter();
     return true;
 }

@@ -3,6 +3,7 @@
 // buffer off the 16-byte grid gives the same results instead of a fault.
 #include "audio/primitives/optaudioprimitives.h"
 
+#include "audio/primitives/alternatingoffset.h"
 #include "audio/primitives/delayline.h"
 
 #include <cmath>
@@ -246,17 +247,8 @@ int32_t OptAudioprimitivesPIII::addMixToOne(int32_t count, const float* const* s
 
 int32_t OptAudioprimitivesPIII::addAlternating(int32_t count, float* buffer, float offset)
 {
-    if (offset == 0.0f)
-        return 1;
-    const int32_t end = vectorEnd(count);
-    // Subtracting the offset is adding its negation, so one vector add gives both signs.
-    const __m128 pattern = _mm_setr_ps(offset, -offset, offset, -offset);
-    for (int32_t i = 0; i < end; i += 8) {
-        _mm_storeu_ps(buffer + i, _mm_add_ps(_mm_loadu_ps(buffer + i), pattern));
-        _mm_storeu_ps(buffer + i + 4, _mm_add_ps(_mm_loadu_ps(buffer + i + 4), pattern));
-    }
-    for (int32_t i = end; i < count; ++i)
-        buffer[i] = (i & 1) ? buffer[i] - offset : buffer[i] + offset;
+    if (offset != 0.0f)
+        primitives::addAlternatingSse(count, buffer, offset);
     return 1;
 }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <xmmintrin.h>
 
 namespace vorn {
 
@@ -68,6 +69,27 @@ struct SampleOf<uint8_t>
         return uint8_t(v);
     }
 };
+
+// Both wings of one output: the taps of the left wing weigh x[0], x[-1], ... and those of the
+// right wing x[1], x[2], ...; each tap is interpolated in the table by the fraction. Four taps
+// per step (taps is a multiple of 4).
+float wingSum(const float* leftTaps, const float* leftSteps, float leftFraction, const float* rightTaps,
+              const float* rightSteps, float rightFraction, const float* x, int32_t taps)
+{
+    const __m128 fl = _mm_set1_ps(leftFraction), fr = _mm_set1_ps(rightFraction);
+    __m128 sum = _mm_setzero_ps();
+    for (int32_t j = 0; j < taps; j += 4) {
+        const __m128 wl = _mm_add_ps(_mm_loadu_ps(leftTaps + j), _mm_mul_ps(fl, _mm_loadu_ps(leftSteps + j)));
+        // x[-j - 3] to x[-j], reversed to x[-j] to x[-j - 3].
+        const __m128 older = _mm_shuffle_ps(_mm_loadu_ps(x - j - 3), _mm_loadu_ps(x - j - 3), 0x1B);
+        sum = _mm_add_ps(sum, _mm_mul_ps(wl, older));
+        const __m128 wr = _mm_add_ps(_mm_loadu_ps(rightTaps + j), _mm_mul_ps(fr, _mm_loadu_ps(rightSteps + j)));
+        sum = _mm_add_ps(sum, _mm_mul_ps(wr, _mm_loadu_ps(x + 1 + j)));
+    }
+    sum = _mm_add_ps(sum, _mm_movehl_ps(sum, sum));
+    sum = _mm_add_ss(sum, _mm_shuffle_ps(sum, sum, 1));
+    return _mm_cvtss_f32(sum);
+}
 
 } // namespace
 
@@ -154,6 +176,8 @@ void ALSampleRateConverter::setQuality(int32_t quality)
         histories_.reset();
         table_.reset();
         deltas_.reset();
+        tableRows_.reset();
+        deltaRows_.reset();
         reset();
         return;
     }
@@ -212,6 +236,21 @@ bool ALSampleRateConverter::buildFilter()
     for (int32_t i = 0; i + 1 < length; ++i)
         deltas_[i] = table_[i + 1] - table_[i];
     deltas_[length - 1] = -table_[length - 1];
+    // Row r holds the entries r, r + 512, r + 1024, ... so that one output reads its taps in a
+    // row; rows 0 to 512 cover both wings.
+    const size_t rowsSize = size_t(kResolution + 1) * size_t(taps_);
+    tableRows_.reset(new (std::nothrow) float[rowsSize]);
+    deltaRows_.reset(new (std::nothrow) float[rowsSize]);
+    if (!tableRows_ || !deltaRows_) {
+        tableRows_.reset();
+        deltaRows_.reset();
+        return false;
+    }
+    for (int32_t r = 0; r <= kResolution; ++r)
+        for (int32_t j = 0; j < taps_; ++j) {
+            tableRows_[size_t(r) * size_t(taps_) + size_t(j)] = table_[r + kResolution * j];
+            deltaRows_[size_t(r) * size_t(taps_) + size_t(j)] = deltas_[r + kResolution * j];
+        }
     return true;
 }
 
@@ -233,7 +272,7 @@ int32_t ALSampleRateConverter::processBandLimited(const Sample* input, Sample* o
 {
     const int32_t channels = channelCount_;
     const int32_t taps = taps_;
-    if (!table_ || frames < 0)
+    if (!tableRows_ || frames < 0)
         return 0;
     if (!histories_ || capacity_ < frames) {
         if (!allocateHistories(std::max(frames + 1024, capacity_)))
@@ -278,17 +317,13 @@ int32_t ALSampleRateConverter::processBandLimited(const Sample* input, Sample* o
         const double mirrored = kResolution - phase_;
         const int32_t right = int32_t(mirrored);
         const float rightFraction = float(mirrored - right);
+        const float* leftTaps = tableRows_.get() + size_t(left) * size_t(taps);
+        const float* leftSteps = deltaRows_.get() + size_t(left) * size_t(taps);
+        const float* rightTaps = tableRows_.get() + size_t(right) * size_t(taps);
+        const float* rightSteps = deltaRows_.get() + size_t(right) * size_t(taps);
         for (int32_t c = 0; c < channels; ++c) {
             const float* x = histories_.get() + int64_t(c) * historyLength_ + current_;
-            float y = 0.0f;
-            for (int32_t j = 0; j < taps; ++j) {
-                const int32_t k = left + kResolution * j;
-                y += (table_[k] + leftFraction * deltas_[k]) * x[-j];
-            }
-            for (int32_t j = 1; j <= taps; ++j) {
-                const int32_t k = right + kResolution * (j - 1);
-                y += (table_[k] + rightFraction * deltas_[k]) * x[j];
-            }
+            const float y = wingSum(leftTaps, leftSteps, leftFraction, rightTaps, rightSteps, rightFraction, x, taps);
             output[int64_t(produced) * channels + c] = SampleOf<Sample>::out(y);
         }
         ++produced;

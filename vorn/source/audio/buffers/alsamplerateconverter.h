@@ -107,6 +107,9 @@ private:
     // The filter wing and its steps, taps x kResolution + 1 entries each.
     std::unique_ptr<float[]> table_;
     std::unique_ptr<float[]> deltas_;
+    // The same entries by phase: row r (0 to 512) holds entries r + 512 j for j below taps.
+    std::unique_ptr<float[]> tableRows_;
+    std::unique_ptr<float[]> deltaRows_;
     // Per channel one history of historyLength_ samples, channel c at c x historyLength_.
     std::unique_ptr<float[]> histories_;
     int32_t historyLength_ = 0;

@@ -1,0 +1,116 @@
+// AudioAccessor: opening the access stream, and reading with the conversion to engine floats.
+#include "audiofile/audioaccessor.h"
+
+#include "audio/primitives/intfloatconverter.h"
+#include "audio/streams/audiostream.h"
+
+#include <new>
+
+namespace vorn {
+
+namespace {
+
+// The process-wide converter once the engine has started, else a scalar one of the file layer's
+// own (the converters hold no state).
+IntFloatConverter& converter()
+{
+    static IntFloatConverterGeneric fallback;
+    return gIntFloatConverter ? *gIntFloatConverter : static_cast<IntFloatConverter&>(fallback);
+}
+
+} // namespace
+
+AudioAccessor::AudioAccessor(AudioStream* stream, int32_t mode) : stream_(stream)
+{
+    if (!stream_)
+        return;
+    stream_->addRef();
+    channels_ = stream_->getChannelCount();
+    sampleFormat_ = stream_->getSampleFormat();
+    sampleSize_ = stream_->getSampleSize();
+    byteOrder_ = stream_->getByteOrder();
+    frameSize_ = stream_->getFrameSize();
+    outputFrameFormat_ = stream_->getFrameFormat();
+    outputSampleFormat_ = sampleFormat_;
+    outputSampleSize_ = sampleSize_;
+    outputByteOrder_ = byteOrder_;
+    if (channels_ > 0 && frameSize_ > 0)
+        access_ = stream_->openAccess(mode);
+}
+
+AudioAccessor::~AudioAccessor()
+{
+    if (access_) {
+        access_->close();
+        access_->dispose();
+    }
+    if (stream_)
+        stream_->release();
+}
+
+int32_t AudioAccessor::getOutputFrameSize() const
+{
+    return channels_ * (outputSampleSize_ / 8);
+}
+
+bool AudioAccessor::deliversAsStored() const
+{
+    return outputSampleFormat_ == sampleFormat_ && outputSampleSize_ == sampleSize_ &&
+           outputByteOrder_ == byteOrder_;
+}
+
+int32_t AudioAccessor::read(int32_t frames, void* buffer)
+{
+    if (!access_)
+        return kStreamFailure;
+    if (frames <= 0)
+        return 0;
+    if (deliversAsStored())
+        return access_->read(frames, buffer);
+    if (outputSampleFormat_ != kSampleFloat || outputSampleSize_ != 32 || outputByteOrder_ != 0)
+        return kStreamNotSupported;
+    if (frameSize_ != channels_ * (sampleSize_ / 8))
+        return kStreamNotSupported;
+    const size_t bytes = size_t(frames) * size_t(frameSize_);
+    if (scratchSize_ < bytes) {
+        scratch_.reset(new (std::nothrow) uint8_t[bytes]);
+        scratchSize_ = scratch_ ? bytes : 0;
+        if (!scratch_)
+            return kStreamFailure;
+    }
+    const int32_t got = access_->read(frames, scratch_.get());
+    if (got <= 0)
+        return got;
+    const int32_t samples = got * channels_;
+    auto* out = static_cast<float*>(buffer);
+    IntFloatConverter& c = converter();
+    const bool big = byteOrder_ != 0;
+    const void* in = scratch_.get();
+    if (sampleFormat_ == kSampleFloat && sampleSize_ == 32)
+        big ? c.readFloatBE(in, out, samples, 1.0f) : c.readFloat(in, out, samples, 1.0f);
+    else if (sampleFormat_ == kSampleUnsigned8 && sampleSize_ == 8)
+        c.readUint8(in, out, samples, 1.0f);
+    else if (sampleFormat_ == kSampleSigned && sampleSize_ == 8)
+        c.readInt8(in, out, samples, 1.0f);
+    else if (sampleFormat_ == kSampleSigned && sampleSize_ == 16)
+        big ? c.readInt16BE(in, out, samples, 1.0f) : c.readInt16(in, out, samples, 1.0f);
+    else if (sampleFormat_ == kSampleSigned && sampleSize_ == 24)
+        big ? c.readInt24BE(in, out, samples, 1.0f) : c.readInt24(in, out, samples, 1.0f);
+    else if (sampleFormat_ == kSampleSigned && sampleSize_ == 32)
+        big ? c.readInt32BE(in, out, samples, 1.0f, 0) : c.readInt32(in, out, samples, 1.0f, 0);
+    else
+        return kStreamNotSupported;
+    return got;
+}
+
+int64_t AudioAccessor::seek(int64_t frame)
+{
+    return access_ ? access_->setPosition(frame) : -1;
+}
+
+int64_t AudioAccessor::tell()
+{
+    return access_ ? access_->getPosition() : 0;
+}
+
+} // namespace vorn

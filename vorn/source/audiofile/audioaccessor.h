@@ -1,0 +1,65 @@
+// AudioAccessor, the converting reader over an audio stream's access stream: it delivers the
+// stream's frames in a requested output format.
+#pragma once
+
+#include "base/fobject.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace vorn {
+
+class AudioAccessStream;
+class AudioStream;
+
+// Reads integer (8-bit unsigned, 16, 24 and 32-bit signed) and float frames in either byte order
+// and delivers them as they are or, with the output sample format set to float (32 bits, native
+// order), as engine floats. The output starts as the stream's format. One reader at a time; not
+// for the real-time thread (a larger read grows the accessor's scratch block).
+class AudioAccessor : public FObject
+{
+public:
+    // Opens the stream's access stream with the mode; isOpen tells whether that worked. Holds a
+    // reference to the stream.
+    AudioAccessor(AudioStream* stream, int32_t mode);
+
+    bool isOpen() const { return access_ != nullptr; }
+    int32_t getChannelCount() const { return channels_; }
+
+    void setFrameFormat(int32_t format) { outputFrameFormat_ = format; }
+    void setSampleSize(int32_t bits) { outputSampleSize_ = bits; }
+    void setSampleFormat(int32_t format) { outputSampleFormat_ = format; }
+    void setByteOrder(int32_t order) { outputByteOrder_ = order; }
+    // Bytes per output frame.
+    int32_t getOutputFrameSize() const;
+
+    // Frames delivered in the output format, or the access stream's negative code; 0x80000001
+    // for an output format this accessor cannot deliver, 0x80000000 when memory ran out.
+    int32_t read(int32_t frames, void* buffer);
+    // The position reached, negative on failure.
+    int64_t seek(int64_t frame);
+    int64_t tell();
+
+protected:
+    // Closes and disposes the access stream and releases the stream.
+    ~AudioAccessor() override;
+
+private:
+    bool deliversAsStored() const;
+
+    AudioStream* stream_;
+    AudioAccessStream* access_ = nullptr;
+    int32_t channels_ = 0;
+    int32_t sampleFormat_ = 0;
+    int32_t sampleSize_ = 0;
+    int32_t byteOrder_ = 0;
+    int32_t frameSize_ = 0;
+    int32_t outputFrameFormat_ = 0;
+    int32_t outputSampleFormat_ = 0;
+    int32_t outputSampleSize_ = 0;
+    int32_t outputByteOrder_ = 0;
+    std::unique_ptr<uint8_t[]> scratch_;
+    size_t scratchSize_ = 0;
+};
+
+} // namespace vorn

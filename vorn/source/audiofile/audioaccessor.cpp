@@ -4,6 +4,7 @@
 #include "audio/primitives/intfloatconverter.h"
 #include "audio/streams/audiostream.h"
 
+#include <algorithm>
 #include <new>
 
 namespace vorn {
@@ -34,6 +35,7 @@ AudioAccessor::AudioAccessor(AudioStream* stream, int32_t mode) : stream_(stream
     outputSampleFormat_ = sampleFormat_;
     outputSampleSize_ = sampleSize_;
     outputByteOrder_ = byteOrder_;
+    outputChannels_ = channels_;
     if (channels_ > 0 && frameSize_ > 0)
         access_ = stream_->openAccess(mode);
 }
@@ -50,13 +52,13 @@ AudioAccessor::~AudioAccessor()
 
 int32_t AudioAccessor::getOutputFrameSize() const
 {
-    return channels_ * (outputSampleSize_ / 8);
+    return outputChannels_ * (outputSampleSize_ / 8);
 }
 
 bool AudioAccessor::deliversAsStored() const
 {
     return outputSampleFormat_ == sampleFormat_ && outputSampleSize_ == sampleSize_ &&
-           outputByteOrder_ == byteOrder_;
+           outputByteOrder_ == byteOrder_ && outputChannels_ == channels_;
 }
 
 int32_t AudioAccessor::read(int32_t frames, void* buffer)
@@ -69,7 +71,11 @@ int32_t AudioAccessor::read(int32_t frames, void* buffer)
         return access_->read(frames, buffer);
     if (outputSampleFormat_ != kSampleFloat || outputSampleSize_ != 32 || outputByteOrder_ != 0)
         return kStreamNotSupported;
-    if (frameSize_ != channels_ * (sampleSize_ / 8))
+    const bool known = (sampleFormat_ == kSampleFloat && sampleSize_ == 32) ||
+                       (sampleFormat_ == kSampleUnsigned8 && sampleSize_ == 8) ||
+                       (sampleFormat_ == kSampleSigned &&
+                        (sampleSize_ == 8 || sampleSize_ == 16 || sampleSize_ == 24 || sampleSize_ == 32));
+    if (!known || frameSize_ != channels_ * (sampleSize_ / 8))
         return kStreamNotSupported;
     const size_t bytes = size_t(frames) * size_t(frameSize_);
     if (scratchSize_ < bytes) {
@@ -81,26 +87,43 @@ int32_t AudioAccessor::read(int32_t frames, void* buffer)
     const int32_t got = access_->read(frames, scratch_.get());
     if (got <= 0)
         return got;
-    const int32_t samples = got * channels_;
     auto* out = static_cast<float*>(buffer);
+    if (outputChannels_ == channels_) {
+        convert(scratch_.get(), out, got * channels_);
+        return got;
+    }
+    if (outputChannels_ <= 0)
+        return kStreamNotSupported;
+    const size_t samples = size_t(got) * size_t(channels_);
+    if (floatsSize_ < samples) {
+        floats_.reset(new (std::nothrow) float[samples]);
+        floatsSize_ = floats_ ? samples : 0;
+        if (!floats_)
+            return kStreamFailure;
+    }
+    convert(scratch_.get(), floats_.get(), int32_t(samples));
+    for (int32_t f = 0; f < got; ++f)
+        for (int32_t c = 0; c < outputChannels_; ++c)
+            out[int64_t(f) * outputChannels_ + c] = floats_[size_t(f) * size_t(channels_) + size_t(std::min(c, channels_ - 1))];
+    return got;
+}
+
+void AudioAccessor::convert(const void* in, float* out, int32_t samples)
+{
     IntFloatConverter& c = converter();
     const bool big = byteOrder_ != 0;
-    const void* in = scratch_.get();
-    if (sampleFormat_ == kSampleFloat && sampleSize_ == 32)
+    if (sampleFormat_ == kSampleFloat)
         big ? c.readFloatBE(in, out, samples, 1.0f) : c.readFloat(in, out, samples, 1.0f);
-    else if (sampleFormat_ == kSampleUnsigned8 && sampleSize_ == 8)
+    else if (sampleFormat_ == kSampleUnsigned8)
         c.readUint8(in, out, samples, 1.0f);
-    else if (sampleFormat_ == kSampleSigned && sampleSize_ == 8)
+    else if (sampleSize_ == 8)
         c.readInt8(in, out, samples, 1.0f);
-    else if (sampleFormat_ == kSampleSigned && sampleSize_ == 16)
+    else if (sampleSize_ == 16)
         big ? c.readInt16BE(in, out, samples, 1.0f) : c.readInt16(in, out, samples, 1.0f);
-    else if (sampleFormat_ == kSampleSigned && sampleSize_ == 24)
+    else if (sampleSize_ == 24)
         big ? c.readInt24BE(in, out, samples, 1.0f) : c.readInt24(in, out, samples, 1.0f);
-    else if (sampleFormat_ == kSampleSigned && sampleSize_ == 32)
-        big ? c.readInt32BE(in, out, samples, 1.0f, 0) : c.readInt32(in, out, samples, 1.0f, 0);
     else
-        return kStreamNotSupported;
-    return got;
+        big ? c.readInt32BE(in, out, samples, 1.0f, 0) : c.readInt32(in, out, samples, 1.0f, 0);
 }
 
 int64_t AudioAccessor::seek(int64_t frame)

@@ -24,12 +24,16 @@ public:
     AudioAccessor(AudioStream* stream, int32_t mode);
 
     bool isOpen() const { return access_ != nullptr; }
+    // The stream's channel count.
     int32_t getChannelCount() const { return channels_; }
 
     void setFrameFormat(int32_t format) { outputFrameFormat_ = format; }
     void setSampleSize(int32_t bits) { outputSampleSize_ = bits; }
     void setSampleFormat(int32_t format) { outputSampleFormat_ = format; }
     void setByteOrder(int32_t order) { outputByteOrder_ = order; }
+    // Float output only: a wider output repeats the stream's last channel, a narrower one keeps
+    // the first channels.
+    void setChannelCount(int32_t count) { outputChannels_ = count; }
     // Bytes per output frame.
     int32_t getOutputFrameSize() const;
 
@@ -46,6 +50,7 @@ protected:
 
 private:
     bool deliversAsStored() const;
+    void convert(const void* in, float* out, int32_t samples);
 
     AudioStream* stream_;
     AudioAccessStream* access_ = nullptr;
@@ -58,8 +63,11 @@ private:
     int32_t outputSampleFormat_ = 0;
     int32_t outputSampleSize_ = 0;
     int32_t outputByteOrder_ = 0;
+    int32_t outputChannels_ = 0;
     std::unique_ptr<uint8_t[]> scratch_;
     size_t scratchSize_ = 0;
+    std::unique_ptr<float[]> floats_;
+    size_t floatsSize_ = 0;
 };
 
 } // namespace vorn

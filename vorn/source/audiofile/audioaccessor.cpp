@@ -104,7 +104,8 @@ int32_t AudioAccessor::read(int32_t frames, void* buffer)
     convert(scratch_.get(), floats_.get(), int32_t(samples));
     for (int32_t f = 0; f < got; ++f)
         for (int32_t c = 0; c < outputChannels_; ++c)
-            out[int64_t(f) * outputChannels_ + c] = floats_[size_t(f) * size_t(channels_) + size_t(std::min(c, channels_ - 1))];
+            out[int64_t(f) * outputChannels_ + c] =
+                floats_[size_t(f) * size_t(channels_) + size_t(std::min(c, channels_ - 1))];
     return got;
 }
 

@@ -258,7 +258,8 @@ int32_t ALSampleRateConverter::trimLast(int32_t produced, bool lastBlock)
 {
     if (lastBlock) {
         const int64_t before = outputFrames_ - produced;
-        const int64_t allowed = std::max<int64_t>(0, outputFramesFor(inputFrames_, sourceRate_, destinationRate_) - before);
+        const int64_t total = outputFramesFor(inputFrames_, sourceRate_, destinationRate_);
+        const int64_t allowed = std::max<int64_t>(0, total - before);
         if (produced > allowed) {
             produced = int32_t(allowed);
             outputFrames_ = before + produced;

@@ -69,7 +69,9 @@ int32_t AudioAccessor::read(int32_t frames, void* buffer)
         return 0;
     if (deliversAsStored())
         return access_->read(frames, buffer);
-    if (outputSampleFormat_ != kSampleFloat || outputSampleSize_ != 32 || outputByteOrder_ != 0)
+    const bool toFloat = outputSampleFormat_ == kSampleFloat && outputSampleSize_ == 32;
+    const bool toInt16 = outputSampleFormat_ == kSampleSigned && outputSampleSize_ == 16;
+    if ((!toFloat && !toInt16) || outputByteOrder_ != 0 || outputChannels_ <= 0)
         return kStreamNotSupported;
     const bool known = (sampleFormat_ == kSampleFloat && sampleSize_ == 32) ||
                        (sampleFormat_ == kSampleUnsigned8 && sampleSize_ == 8) ||
@@ -87,25 +89,29 @@ int32_t AudioAccessor::read(int32_t frames, void* buffer)
     const int32_t got = access_->read(frames, scratch_.get());
     if (got <= 0)
         return got;
-    auto* out = static_cast<float*>(buffer);
-    if (outputChannels_ == channels_) {
-        convert(scratch_.get(), out, got * channels_);
-        return got;
-    }
-    if (outputChannels_ <= 0)
-        return kStreamNotSupported;
+    // Floats of the output's width: straight into the caller's buffer when that is all.
     const size_t samples = size_t(got) * size_t(channels_);
-    if (floatsSize_ < samples) {
-        floats_.reset(new (std::nothrow) float[samples]);
-        floatsSize_ = floats_ ? samples : 0;
+    const bool direct = toFloat && outputChannels_ == channels_;
+    const size_t needed = direct ? 0 : samples + size_t(got) * size_t(outputChannels_);
+    if (floatsSize_ < needed) {
+        floats_.reset(new (std::nothrow) float[needed]);
+        floatsSize_ = floats_ ? needed : 0;
         if (!floats_)
             return kStreamFailure;
     }
-    convert(scratch_.get(), floats_.get(), int32_t(samples));
+    if (needed == 0) {
+        convert(scratch_.get(), static_cast<float*>(buffer), int32_t(samples));
+        return got;
+    }
+    float* stored = floats_.get();
+    float* wide = toFloat ? static_cast<float*>(buffer) : floats_.get() + samples;
+    convert(scratch_.get(), stored, int32_t(samples));
     for (int32_t f = 0; f < got; ++f)
         for (int32_t c = 0; c < outputChannels_; ++c)
-            out[int64_t(f) * outputChannels_ + c] =
-                floats_[size_t(f) * size_t(channels_) + size_t(std::min(c, channels_ - 1))];
+            wide[int64_t(f) * outputChannels_ + c] =
+                stored[size_t(f) * size_t(channels_) + size_t(std::min(c, channels_ - 1))];
+    if (toInt16)
+        converter().writeInt16(wide, buffer, got * outputChannels_, 1.0f, 0.0f, -1.0f, false);
     return got;
 }
 

@@ -13,8 +13,8 @@ class AudioAccessStream;
 class AudioStream;
 
 // Reads integer (8-bit unsigned, 16, 24 and 32-bit signed) and float frames in either byte order
-// and delivers them as they are or, with the output sample format set to float (32 bits, native
-// order), as engine floats. The output starts as the stream's format. One reader at a time; not
+// and delivers them as they are or, with the output set to float (32 bits) or signed 16 bits in
+// native order, converted. The output starts as the stream's format. One reader at a time; not
 // for the real-time thread (a larger read grows the accessor's scratch block).
 class AudioAccessor : public FObject
 {
@@ -31,8 +31,8 @@ public:
     void setSampleSize(int32_t bits) { outputSampleSize_ = bits; }
     void setSampleFormat(int32_t format) { outputSampleFormat_ = format; }
     void setByteOrder(int32_t order) { outputByteOrder_ = order; }
-    // Float output only: a wider output repeats the stream's last channel, a narrower one keeps
-    // the first channels.
+    // Converted output only: a wider output repeats the stream's last channel, a narrower one
+    // keeps the first channels.
     void setChannelCount(int32_t count) { outputChannels_ = count; }
     // Bytes per output frame.
     int32_t getOutputFrameSize() const;

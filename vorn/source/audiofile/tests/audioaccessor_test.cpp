@@ -86,6 +86,25 @@ TEST(AudioAccessor, StoredFormatsBecomeEngineFloats)
         EXPECT_EQ(readOneAsFloat(c.bytes, c.format, c.bits, c.order), c.value) << c.format << " " << c.bits;
 }
 
+TEST(AudioAccessor, FloatsBecomeSixteenBitsOfTheRequestedWidth)
+{
+    const float samples[2] = {0.5f, -1.0f};
+    std::vector<uint8_t> bytes(8);
+    std::memcpy(bytes.data(), samples, 8);
+    auto source = IPtr<ByteSource>::adopt(new ByteSource(bytes, 1, kSampleFloat, 32, 0));
+    auto accessor = IPtr<AudioAccessor>::adopt(new AudioAccessor(source, 1));
+    accessor->setSampleFormat(kSampleSigned);
+    accessor->setSampleSize(16);
+    accessor->setChannelCount(2);
+    EXPECT_EQ(accessor->getOutputFrameSize(), 4);
+    int16_t out[4] = {};
+    ASSERT_EQ(accessor->read(2, out), 2);
+    EXPECT_EQ(out[0], 16384);
+    EXPECT_EQ(out[1], 16384);
+    EXPECT_EQ(out[2], -32768);
+    EXPECT_EQ(out[3], -32768);
+}
+
 TEST(AudioAccessor, TheStoredFormatPassesUnchangedAndOtherOutputsAreRefused)
 {
     auto source = IPtr<ByteSource>::adopt(new ByteSource({1, 2, 3, 4, 5, 6, 7, 8}, 2, kSampleSigned, 16, 0));

@@ -26,6 +26,21 @@ AudioAccessor::AudioAccessor(AudioStream* stream, int32_t mode) : stream_(stream
     if (!stream_)
         return;
     stream_->addRef();
+    takeFormat();
+    if (channels_ > 0 && frameSize_ > 0)
+        access_ = stream_->openAccess(mode);
+}
+
+AudioAccessor::AudioAccessor(AudioStream* stream, AudioAccessStream* access) : stream_(stream), access_(access)
+{
+    if (!stream_)
+        return;
+    stream_->addRef();
+    takeFormat();
+}
+
+void AudioAccessor::takeFormat()
+{
     channels_ = stream_->getChannelCount();
     sampleFormat_ = stream_->getSampleFormat();
     sampleSize_ = stream_->getSampleSize();
@@ -36,8 +51,6 @@ AudioAccessor::AudioAccessor(AudioStream* stream, int32_t mode) : stream_(stream
     outputSampleSize_ = sampleSize_;
     outputByteOrder_ = byteOrder_;
     outputChannels_ = channels_;
-    if (channels_ > 0 && frameSize_ > 0)
-        access_ = stream_->openAccess(mode);
 }
 
 AudioAccessor::~AudioAccessor()
@@ -131,6 +144,15 @@ void AudioAccessor::convert(const void* in, float* out, int32_t samples)
         big ? c.readInt24BE(in, out, samples, 1.0f) : c.readInt24(in, out, samples, 1.0f);
     else
         big ? c.readInt32BE(in, out, samples, 1.0f, 0) : c.readInt32(in, out, samples, 1.0f, 0);
+}
+
+int32_t AudioAccessor::write(int32_t frames, const void* buffer)
+{
+    if (!access_)
+        return kStreamFailure;
+    if (!deliversAsStored())
+        return kStreamNotSupported;
+    return access_->write(frames, buffer);
 }
 
 int64_t AudioAccessor::seek(int64_t frame)

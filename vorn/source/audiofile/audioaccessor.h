@@ -22,6 +22,9 @@ public:
     // Opens the stream's access stream with the mode; isOpen tells whether that worked. Holds a
     // reference to the stream.
     AudioAccessor(AudioStream* stream, int32_t mode);
+    // Over an access stream already opened on the stream, which the accessor takes over (may be
+    // null: the accessor is then not open).
+    AudioAccessor(AudioStream* stream, AudioAccessStream* access);
 
     bool isOpen() const { return access_ != nullptr; }
     // The stream's channel count.
@@ -40,6 +43,9 @@ public:
     // Frames delivered in the output format, or the access stream's negative code; 0x80000001
     // for an output format this accessor cannot deliver, 0x80000000 when memory ran out.
     int32_t read(int32_t frames, void* buffer);
+    // Frames written in the stored format (the output format must be the stored one, else
+    // 0x80000001); the access stream's answer.
+    int32_t write(int32_t frames, const void* buffer);
     // The position reached, negative on failure.
     int64_t seek(int64_t frame);
     int64_t tell();
@@ -50,6 +56,7 @@ protected:
 
 private:
     bool deliversAsStored() const;
+    void takeFormat();
     void convert(const void* in, float* out, int32_t samples);
 
     AudioStream* stream_;

@@ -2,6 +2,8 @@
 // and the attribute form.
 #include "audio/streams/audiocluster.h"
 
+#include "audio/streams/audioclusteraccessstream.h"
+
 #include "base/classfactory.h"
 #include "collect/fattributes.h"
 
@@ -107,6 +109,39 @@ bool AudioCluster::getSpeakerArrangement(ASpeakerArrangement& arrangement)
 {
     return firstSubstream() ? firstSubstream()->getSpeakerArrangement(arrangement)
                             : AudioStream::getSpeakerArrangement(arrangement);
+}
+
+AudioAccessStream* AudioCluster::openAccess(int32_t mode)
+{
+    auto* access = new AudioClusterAccessStream(*this, mode);
+    if (!access->isUsable()) {
+        access->dispose();
+        return nullptr;
+    }
+    return access;
+}
+
+AudioAccessStream* AudioCluster::openWriteAccess(int32_t mode)
+{
+    if (countSubstreams() != 1)
+        return nullptr;
+    return new AudioClusterAccessStream(*this, firstSubstream()->openWriteAccess(mode));
+}
+
+void AudioCluster::removeLastSegment()
+{
+    if (countSegments() > 0)
+        segments_.removeAt(countSegments() - 1);
+}
+
+AClusterSegment* AudioCluster::appendSegment(AudioStream* stream, int64_t offset, int64_t start)
+{
+    auto* segment = new AClusterSegment(stream, offset, 0, start);
+    if (!segments_.add(segment)) {
+        segment->release();
+        return nullptr;
+    }
+    return segment;
 }
 
 AClusterSegment* AudioCluster::segmentAt(int64_t position) const

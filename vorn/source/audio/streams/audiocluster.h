@@ -69,11 +69,14 @@ public:
     int64_t getFrameCount() override;
     bool isModified() override { return countSegments() > 1; }
     bool getSpeakerArrangement(ASpeakerArrangement& arrangement) override;
-    // Reading the assembled frames is the cluster access stream's, built with the cluster's
-    // access; until then the cluster cannot be opened.
-    AudioAccessStream* openAccess(int32_t mode) override { return nullptr; }
+    // A new cluster access stream (the caller's); null when any substream cannot be opened.
+    AudioAccessStream* openAccess(int32_t mode) override;
+    // With exactly one substream, its write access wrapped as a cluster access stream; else null.
+    AudioAccessStream* openWriteAccess(int32_t mode) override;
 
     AudioStream* firstSubstream() const;
+    // No reference added; null out of range.
+    AudioStream* getSubstream(int32_t index) const { return static_cast<AudioStream*>(substreams_.at(index)); }
     int32_t countSubstreams() const { return substreams_.count(); }
     int32_t countSegments() const { return segments_.count(); }
     // No reference added; null out of range.
@@ -91,6 +94,9 @@ public:
     AudioCluster* copyRange(int64_t position, int64_t length) const;
     // Silences the range and answers what it held, as copyRange; null when a step failed.
     AudioCluster* silenceRange(int64_t position, int64_t length);
+    // The recorder's steps: drop the last segment, or append one of length 0 at start.
+    void removeLastSegment();
+    AClusterSegment* appendSegment(AudioStream* stream, int64_t offset, int64_t start);
     // Joins neighbours that continue each other (or are both silent) and drops empty segments.
     void mergeSegments();
 

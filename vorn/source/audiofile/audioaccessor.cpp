@@ -3,6 +3,7 @@
 
 #include "audio/primitives/intfloatconverter.h"
 #include "audio/streams/audiostream.h"
+#include "base/fuid.h"
 
 #include <algorithm>
 #include <new>
@@ -20,6 +21,19 @@ IntFloatConverter& converter()
 }
 
 } // namespace
+
+const FUID& IAudioStreamAccessor::iid()
+{
+    static const FUID id = FUID::fromInts(0x9A0B7E0E, 0x2ADE4D20, 0x86B7D5AA, 0x6F370451);
+    return id;
+}
+
+tresult AudioAccessor::queryInterface(const uint8_t* iid, void** obj)
+{
+    if (obj && answerInterface<IAudioStreamAccessor>(this, iid, obj))
+        return kResultOk;
+    return FObject::queryInterface(iid, obj);
+}
 
 AudioAccessor::AudioAccessor(AudioStream* stream, int32_t mode) : stream_(stream)
 {

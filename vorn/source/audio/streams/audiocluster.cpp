@@ -5,6 +5,8 @@
 #include "audio/streams/audioclusteraccessstream.h"
 
 #include "base/classfactory.h"
+#include "base/fstreamer.h"
+#include "collect/cmstreamcontext.h"
 #include "collect/fattributes.h"
 
 #include <algorithm>
@@ -53,6 +55,23 @@ bool AClusterSegment::restore(const FAttributes& attributes)
         object->release();
     }
     return true;
+}
+
+bool AClusterSegment::writeBinary(CmStreamContext& archive) const
+{
+    FStreamer& s = archive.getStreamer();
+    return archive.writeObject(stream) && s.writeInt64(offset) && s.writeInt64(length) && s.writeInt64(start);
+}
+
+bool AClusterSegment::readBinary(CmStreamContext& archive)
+{
+    CmObject* object = archive.readObject("AudioStream");
+    // The archive and the substream list hold the stream; the segment only points at it.
+    stream = static_cast<AudioStream*>(object);
+    if (object)
+        object->release();
+    FStreamer& s = archive.getStreamer();
+    return s.readInt64(offset) && s.readInt64(length) && s.readInt64(start) && archive.getResult() == 0;
 }
 
 AudioCluster::AudioCluster()
@@ -392,16 +411,154 @@ bool AudioCluster::isEqual(const CmObject* other) const
         return true;
     if (!other || !other->isTypeOf("AudioCluster"))
         return false;
-    const std::vector<Piece> a = merged(pieces());
-    const std::vector<Piece> b = merged(static_cast<const AudioCluster*>(other)->pieces());
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        const bool sameStream = a[i].stream == b[i].stream || (a[i].stream && b[i].stream && a[i].stream->isEqual(b[i].stream));
-        if (!sameStream || a[i].length != b[i].length || (a[i].stream && a[i].offset != b[i].offset))
+    const auto* cluster = static_cast<const AudioCluster*>(other);
+    return sameContent(*cluster, 0, const_cast<AudioCluster*>(this)->getFrameCount(), false);
+}
+
+int32_t AudioCluster::firstEndingAtOrAfter(int64_t frame) const
+{
+    for (int32_t i = 0; i < countSegments(); ++i)
+        if (getSegment(i)->end() - 1 >= frame)
+            return i;
+    return countSegments();
+}
+
+bool AudioCluster::sameContent(const AudioCluster& other, int64_t from, int64_t count, bool byIdentity) const
+{
+    if (from < 0) {
+        count += from;
+        from = 0;
+    }
+    if (count <= 0)
+        return true;
+    int32_t i = firstEndingAtOrAfter(from), j = other.firstEndingAtOrAfter(from);
+    int64_t endedHere = 0, endedThere = 0;
+    while (true) {
+        const bool doneHere = i >= countSegments(), doneThere = j >= other.countSegments();
+        if (doneHere || doneThere)
+            return doneHere && doneThere;
+        const AClusterSegment* p = getSegment(i);
+        const AClusterSegment* q = other.getSegment(j);
+        const bool sameStream = p->stream == q->stream ||
+                                (!byIdentity && p->stream && q->stream && p->stream->isEqual(q->stream));
+        if (!sameStream)
             return false;
+        if ((p->start - p->offset) - (q->start - q->offset) != endedHere - endedThere)
+            return false;
+        endedHere = p->end() - from;
+        endedThere = q->end() - from;
+        if (endedHere >= count && endedThere >= count)
+            return true;
+        ++i;
+        ++j;
+    }
+}
+
+AClusterSegment* AudioCluster::nextStreamSegment(const AClusterSegment* segment) const
+{
+    bool passed = false;
+    for (int32_t i = 0; i < countSegments(); ++i) {
+        AClusterSegment* s = getSegment(i);
+        if (passed && s->stream)
+            return s;
+        passed = passed || s == segment;
+    }
+    return nullptr;
+}
+
+void AudioCluster::collectSegments(const std::function<void(AClusterSegment*, int64_t)>& collector, int64_t from,
+                                   int64_t to) const
+{
+    bool started = false;
+    for (int32_t i = 0; i < countSegments(); ++i) {
+        AClusterSegment* s = getSegment(i);
+        if (s->start > to)
+            return;
+        started = started || s->end() - 1 >= from;
+        if (started)
+            collector(s, s->start);
+    }
+}
+
+void AudioCluster::setFirstSubstream(AudioStream* stream)
+{
+    if (!stream)
+        return;
+    if (substreams_.count() == 0) {
+        substreams_.add(stream);
+        return;
+    }
+    const int32_t index = substreams_.indexOfObject(stream);
+    for (int32_t k = index; k > 0; --k)
+        substreams_.swap(k, k - 1);
+}
+
+bool AudioCluster::setContent(AudioStream* source)
+{
+    // The source may be held only by this cluster's lists: keep it while they are emptied.
+    IPtr<AudioStream> keep(source);
+    std::vector<Piece> list;
+    std::vector<AudioStream*> streams;
+    if (source && source->isTypeOf("AudioCluster")) {
+        auto* cluster = static_cast<AudioCluster*>(source);
+        list = cluster->pieces();
+        for (int32_t i = 0; i < cluster->countSubstreams(); ++i)
+            streams.push_back(cluster->getSubstream(i));
+    } else if (source) {
+        list.push_back({source, 0, source->getFrameCount(), 0});
+        streams.push_back(source);
+    }
+    std::vector<IPtr<AudioStream>> held(streams.begin(), streams.end());
+    substreams_.removeAll();
+    for (AudioStream* s : streams)
+        addSubstream(s);
+    setPieces(list);
+    return true;
+}
+
+bool AudioCluster::isValid()
+{
+    for (int32_t k = 0; k < countSubstreams(); ++k) {
+        AudioStream* s = getSubstream(k);
+        if (s->isValid())
+            continue;
+        if (countSubstreams() == 1)
+            return false;
+        for (int32_t i = 0; i < countSegments(); ++i)
+            if (getSegment(i)->stream == s)
+                return false;
+    }
+    for (int32_t i = 0; i < countSegments(); ++i) {
+        AClusterSegment* seg = getSegment(i);
+        if (!seg->stream || seg->stream->getFrameCount() >= seg->offset + seg->length)
+            continue;
+        if (countSegments() > 1)
+            return false;
+        const int64_t cut = seg->stream->getFrameCount() - seg->offset;
+        if (cut < 0)
+            return false;
+        seg->length = cut;
     }
     return true;
+}
+
+bool AudioCluster::writeBinary(CmStreamContext& archive) const
+{
+    return archive.writeObject(nullptr) && substreams_.writeBinary(archive) && segments_.writeBinary(archive);
+}
+
+bool AudioCluster::readBinary(CmStreamContext& archive)
+{
+    substreams_.removeAll();
+    segments_.removeAll();
+    if (CmObject* path = archive.readObject("FPath"))
+        path->release();
+    const bool streams = substreams_.readBinary(archive);
+    const bool segments = streams && segments_.readBinary(archive);
+    // The lists come back in the modes they were written in.
+    substreams_.setOwnership(CmContainer::kAddsReference);
+    segments_.setOwnership(CmContainer::kTakesOver);
+    return streams && segments && archive.getResult() == 0;
 }
 
 } // namespace vorn

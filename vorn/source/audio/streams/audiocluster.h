@@ -6,6 +6,7 @@
 #include "collect/cmarray.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace vorn {
@@ -36,6 +37,9 @@ public:
     // the numbers; a "Stream" that is not an audio stream gives silence.
     bool store(FAttributes& attributes) const override;
     bool restore(const FAttributes& attributes) override;
+    // The stream as an object reference, then offset, length and start as int64.
+    bool writeBinary(CmStreamContext& archive) const override;
+    bool readBinary(CmStreamContext& archive) override;
 
     AudioStream* stream;
     int64_t offset;
@@ -68,7 +72,24 @@ public:
     int32_t getSampleSize() override;
     int64_t getFrameCount() override;
     bool isModified() override { return countSegments() > 1; }
+    // False when an invalid substream is the only one or is used, or when a segment claims more
+    // frames than its stream has (a single segment is cut to the stream instead).
+    bool isValid() override;
     bool getSpeakerArrangement(ASpeakerArrangement& arrangement) override;
+    // The first segment after the given one that has a stream, or null.
+    AClusterSegment* nextStreamSegment(const AClusterSegment* segment) const;
+    // Hands the segments from the first whose last frame is at or after from to the last that
+    // starts at or before to, each with its start.
+    void collectSegments(const std::function<void(AClusterSegment*, int64_t)>& collector, int64_t from,
+                         int64_t to) const;
+    // Whether count frames from from are the same in both: segment by segment, streams the same
+    // object (or equal, unless byIdentity) and lined up alike.
+    bool sameContent(const AudioCluster& other, int64_t from, int64_t count, bool byIdentity) const;
+    // A substream moves to the front; into an empty list the stream becomes the only one.
+    void setFirstSubstream(AudioStream* stream);
+    // This cluster becomes a copy of a cluster, or one whole segment of any other stream.
+    bool setContent(AudioStream* source);
+
     // A new cluster access stream (the caller's); null when any substream cannot be opened.
     AudioAccessStream* openAccess(int32_t mode) override;
     // With exactly one substream, its write access wrapped as a cluster access stream; else null.
@@ -103,6 +124,9 @@ public:
     // "Substreams" (the streams as objects) and "Segments" (one set each, in order).
     bool store(FAttributes& attributes) const override;
     bool restore(const FAttributes& attributes) override;
+    // A path object (none here: no substream is a file), the substream list, the segment list.
+    bool writeBinary(CmStreamContext& archive) const override;
+    bool readBinary(CmStreamContext& archive) override;
     // Clusters with the same content: streams equal, frames lined up alike.
     bool isEqual(const CmObject* other) const override;
 
@@ -121,6 +145,7 @@ private:
     void setPieces(const std::vector<Piece>& list);
     void addSubstream(AudioStream* stream);
     static std::vector<Piece> merged(const std::vector<Piece>& list);
+    int32_t firstEndingAtOrAfter(int64_t frame) const;
 
     CmArray substreams_{0, 4};
     CmArray segments_{0, 8};

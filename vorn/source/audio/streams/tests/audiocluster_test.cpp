@@ -5,6 +5,8 @@
 #include "audio/streams/audiomemorystream.h"
 #include "base/classfactory.h"
 #include "collect/fattributes.h"
+#include "collect/fmemorystream.h"
+#include "storage/cmobjectarchive.h"
 
 #include <gtest/gtest.h>
 
@@ -157,6 +159,71 @@ TEST(AudioCluster, TheAttributeFormKeepsTheSegmentsBeforeADamagedOne)
     expectSegments(*restored, {{a, 0, 100, 0}});
     auto made = IPtr<FUnknown>::adopt(ClassFactory::instance()->createInstanceByName("AudioCluster"));
     EXPECT_TRUE(made);
+}
+
+TEST(AudioCluster, TheBinaryFormBringsBackStreamsAndSegments)
+{
+    auto a = streamOf(300), b = streamOf(200);
+    auto cluster = IPtr<AudioCluster>::adopt(new AudioCluster(a));
+    ASSERT_TRUE(cluster->insertRange(100, 200, b, 0));
+    auto stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+    {
+        CmObjectArchive writer(*stream, true);
+        ASSERT_TRUE(writer.writeObject(cluster));
+    }
+    stream->rewind();
+    CmObjectArchive reader(*stream, false);
+    auto read = IPtr<CmObject>::adopt(reader.readObject("AudioCluster"));
+    ASSERT_TRUE(read);
+    auto* back = static_cast<AudioCluster*>(read.get());
+    ASSERT_EQ(back->countSubstreams(), 2);
+    ASSERT_EQ(back->countSegments(), 3);
+    EXPECT_EQ(back->getSegment(0)->stream, back->getSubstream(0));
+    EXPECT_EQ(back->getSegment(1)->stream, back->getSubstream(1));
+    EXPECT_EQ(back->getSegment(2)->offset, 100);
+    EXPECT_EQ(back->getFrameCount(), 500);
+    EXPECT_TRUE(back->isEqual(cluster));
+}
+
+TEST(AudioCluster, ValidityCutsASingleSegmentToItsStreamButNotSeveral)
+{
+    // A segment claiming 900 frames of a 600-frame stream stands in for a file that shrank.
+    auto shorter = streamOf(600);
+    auto truncated = IPtr<AudioCluster>::adopt(new AudioCluster(shorter));
+    truncated->getSegment(0)->length = 900;
+    EXPECT_TRUE(truncated->isValid());
+    EXPECT_EQ(truncated->getSegment(0)->length, 600);
+    ASSERT_TRUE(truncated->insertRange(0, 10, nullptr, 0));
+    truncated->getSegment(1)->length = 900;
+    EXPECT_FALSE(truncated->isValid());
+}
+
+TEST(AudioCluster, QueriesWalkTheSegments)
+{
+    auto a = streamOf(300), b = streamOf(200);
+    auto cluster = IPtr<AudioCluster>::adopt(new AudioCluster(a));
+    ASSERT_TRUE(cluster->insertRange(100, 50, nullptr, 0));
+    ASSERT_TRUE(cluster->insertRange(350, 200, b, 0));
+    // a 0..99, silence 100..149, a 150..349, b 350..549
+    EXPECT_EQ(cluster->nextStreamSegment(cluster->getSegment(0)), cluster->getSegment(2));
+    EXPECT_EQ(cluster->nextStreamSegment(cluster->getSegment(3)), nullptr);
+    std::vector<int64_t> starts;
+    cluster->collectSegments([&](AClusterSegment*, int64_t start) { starts.push_back(start); }, 120, 360);
+    EXPECT_EQ(starts, (std::vector<int64_t>{100, 150, 350}));
+    auto copy = IPtr<AudioCluster>::adopt(new AudioCluster);
+    ASSERT_TRUE(copy->setContent(cluster));
+    EXPECT_TRUE(copy->sameContent(*cluster, 0, 550, true));
+    EXPECT_TRUE(copy->sameContent(*cluster, -20, 100, true));
+    ASSERT_TRUE(copy->removeRange(200, 10));
+    EXPECT_FALSE(copy->sameContent(*cluster, 0, 550, true));
+    EXPECT_TRUE(copy->sameContent(*cluster, 0, 200, true));
+    copy->setFirstSubstream(b);
+    EXPECT_EQ(copy->firstSubstream(), b.get());
+    EXPECT_EQ(copy->getSubstream(1), a.get());
+    auto whole = IPtr<AudioCluster>::adopt(new AudioCluster);
+    ASSERT_TRUE(whole->setContent(b));
+    EXPECT_EQ(whole->countSegments(), 1);
+    EXPECT_EQ(whole->getFrameCount(), 200);
 }
 
 } // namespace

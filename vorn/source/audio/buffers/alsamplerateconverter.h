@@ -1,41 +1,121 @@
-// ALSampleRateConverter, the sample-rate converter of blocks of samples.
+// ALSampleRateConverter, the sample-rate converter of interleaved audio: a linear interpolator
+// and a band-limited one (Kaiser-windowed sinc table), continuous over any number of blocks.
 #pragma once
 
 #include "base/fobject.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace vorn {
 
-// Converts blocks from an input rate to an output rate. Quality 0 is the plain conversion:
-// linear interpolation between neighbouring input frames, each block on its own (every call
-// starts at the block's first frame), so the channels of one block convert alike.
-class ALSampleRateConverter : public FObject
+// One stream at a time: the converter keeps the context between blocks until reset. Not for the
+// real-time thread (a block larger than the histories re-allocates them). The ratio of source to
+// destination rate must lie within 0.01 to 100; otherwise the converter is disabled and every
+// process call answers 0.
+class ALSampleRateConverter : public CmObject
 {
 public:
+    VORN_DECLARE_TYPE(ALSampleRateConverter, CmObject)
+
     enum SampleType : int32_t
     {
         kFloat32 = 1,
     };
 
-    // The ratio of input rate to output rate must lie within 0.01 to 100, else the converter
-    // produces nothing. Every quality converts by the plain method.
-    ALSampleRateConverter(int32_t channelCount, double inputRate, double outputRate, int32_t quality);
+    static constexpr int32_t kResolution = 512;
+    static constexpr double kKaiserBeta = 8.96;
+    static constexpr int32_t kInitialCapacity = 65536;
+    // Qualities above this would need more look-ahead than the buffer sizing allows for.
+    static constexpr int32_t kHighestQuality = 3;
 
-    // Converts inputFrames frames of one channel; the output holds at least
-    // trunc(inputFrames / ratio + 1) frames. Answers the frames produced, 0 for an unsupported
-    // ratio, sample type or argument.
+    // Quality 0 or less: linear; any higher quality is taken as kHighestQuality (64 taps a wing).
+    ALSampleRateConverter(int32_t channelCount, double sourceRate, double destinationRate, int32_t quality);
+    ALSampleRateConverter(const ALSampleRateConverter& other);
+
+    CmObject* clone() const override { return new ALSampleRateConverter(*this); }
+
+    void setSampleRates(double sourceRate, double destinationRate);
+    // Re-allocates the per-channel state when the count changes; resets in every case.
+    void setChannelCount(int32_t count);
+    // 0 or less: linear with 16 taps; 1 to kHighestQuality: band-limited with 16 x 2^(quality - 1)
+    // taps a wing (higher qualities are held to kHighestQuality); then resets.
+    void setQuality(int32_t quality);
+    // Starts a new stream.
+    void reset();
+
+    // Each converts frames interleaved frames and answers the output frames written (0 when the
+    // converter is disabled, the channel count is not usable or memory ran out). With lastBlock
+    // the held-back look-ahead is drained and the total output is cut to destination / source x
+    // the total input. The output must hold maxOutputFrames(frames, ...) frames.
+    int32_t processFloat(const float* input, float* output, int32_t frames, int32_t channels, bool lastBlock);
+    // 16-bit values, filtered as integers, clipped and rounded half away from zero; more than two
+    // channels in linear mode switch the converter to quality 1 for good.
+    int32_t process16Bit(const int16_t* input, int16_t* output, int32_t frames, int32_t channels, bool lastBlock);
+    // Unsigned 8-bit, one or two channels, always linear; results truncated toward zero.
+    int32_t process8Bit(const uint8_t* input, uint8_t* output, int32_t frames, int32_t channels);
+
+    static int64_t outputFramesFor(int64_t frames, double sourceRate, double destinationRate);
+    static int64_t inputFramesFor(int64_t frames, double sourceRate, double destinationRate);
+    static int64_t maxOutputFrames(int64_t frames, double sourceRate, double destinationRate, bool bandLimited);
+
+    // Converts inputFrames frames of one channel on their own (every call starts at the block's
+    // first frame), linearly; the output holds at least trunc(inputFrames / ratio + 1) frames.
+    // Answers the frames produced, 0 for an unsupported ratio, sample type or argument.
     int64_t convert(const void* input, void* output, int64_t inputFrames, int32_t sampleType, int32_t flags);
 
-    double getRatio() const { return ratio; }
-    bool isUsable() const { return usable; }
+    double getRatio() const { return ratio_; }
+    bool isUsable() const { return ratio_ != 0.0 && channelCount_ > 0; }
+    int32_t getQuality() const { return quality_; }
+    int32_t getTaps() const { return taps_; }
+    int64_t getInputFrames() const { return inputFrames_; }
+    int64_t getOutputFrames() const { return outputFrames_; }
 
 protected:
     ~ALSampleRateConverter() override = default;
 
 private:
-    double ratio;
-    bool usable;
+    bool bandLimited() const { return quality_ > 0; }
+    void updateRatio();
+    bool buildFilter();
+    bool allocateChannels();
+    bool allocateHistories(int32_t capacity);
+
+    template <class Sample>
+    int32_t processBandLimited(const Sample* input, Sample* output, int32_t frames, bool lastBlock);
+    template <class Sample>
+    int32_t processLinear(const Sample* input, Sample* output, int32_t frames, bool lastBlock);
+    int32_t trimLast(int32_t produced, bool lastBlock);
+
+    double sourceRate_;
+    double destinationRate_;
+    double ratio_ = 0.0;
+    // Linear mode: the input position (1.0 is the first frame) at output originOutputs_.
+    double origin_ = 1.0;
+    int64_t originOutputs_ = 0;
+    int32_t channelCount_;
+    int32_t quality_ = 0;
+    int32_t taps_ = 16;
+    double phase_ = 0.0;
+    double phaseStep_ = 0.0;
+    bool primed_ = true;
+    int64_t inputFrames_ = 0;
+    int64_t outputFrames_ = 0;
+    int32_t capacity_ = kInitialCapacity;
+    // Per channel: the last input frame of the previous block (linear mode).
+    std::unique_ptr<float[]> lastFrame_;
+    // The filter wing and its steps, taps x kResolution + 1 entries each.
+    std::unique_ptr<float[]> table_;
+    std::unique_ptr<float[]> deltas_;
+    // The same entries by phase: row r (0 to 512) holds entries r + 512 j for j below taps.
+    std::unique_ptr<float[]> tableRows_;
+    std::unique_ptr<float[]> deltaRows_;
+    // Per channel one history of historyLength_ samples, channel c at c x historyLength_.
+    std::unique_ptr<float[]> histories_;
+    int32_t historyLength_ = 0;
+    // The history's valid samples and the current sample's index (band-limited mode).
+    int32_t historyFill_ = 0;
+    int32_t current_ = 0;
 };
 
 } // namespace vorn

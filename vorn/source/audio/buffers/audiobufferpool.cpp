@@ -1,7 +1,8 @@
-// AudioBuffer and AudioBufferPool.
+// AudioBuffer, AudioBufferCache and the process-wide AudioBufferPool.
 #include "audio/buffers/audiobufferpool.h"
 
-#include <cstdlib>
+#include "base/memorypool.h"
+
 #include <cstring>
 #include <mutex>
 
@@ -9,101 +10,180 @@ namespace vorn {
 
 namespace {
 
-struct PooledBlock
+void* allocateZeroed(uint32_t bytes)
 {
-    void* data;
-    int64_t capacity;
-};
-
-struct Pool
-{
-    std::mutex lock;
-    PooledBlock blocks[AudioBufferPool::kMaxPooled] = {};
-    int32_t count = 0;
-};
-
-Pool& pool()
-{
-    static Pool* instance = new Pool; // outlives every static buffer that gives back at exit
-    return *instance;
+    if (bytes == 0)
+        return nullptr;
+    void* block = allocAligned(bytes, 16);
+    if (block)
+        std::memset(block, 0, bytes);
+    return block;
 }
 
-void* allocateZeroed(int64_t bytes)
+AudioBufferCache& processCache()
 {
-    if (bytes <= 0)
-        return nullptr;
-    const uint64_t rounded = (uint64_t(bytes) + 15u) & ~uint64_t(15u);
-    void* block = std::aligned_alloc(16, size_t(rounded));
-    if (block)
-        std::memset(block, 0, size_t(rounded));
-    return block;
+    // Outlives every static buffer that gives back at exit.
+    static AudioBufferCache* instance = new AudioBufferCache(AudioBufferPool::kMaxPooled);
+    return *instance;
 }
 
 } // namespace
 
-AudioBuffer::~AudioBuffer()
+AudioBuffer::AudioBuffer(uint32_t size) : data(allocateZeroed(size)), capacity(data ? size : 0) {}
+
+AudioBuffer::AudioBuffer(const AudioBuffer& other) : CmObject(), data(allocateZeroed(other.capacity))
 {
-    std::free(data);
+    if (data) {
+        std::memcpy(data, other.data, other.capacity);
+        capacity = other.capacity;
+        filled = other.filled;
+    }
 }
 
-void AudioBufferPool::obtain(AudioBuffer& buffer, int64_t bytes)
+AudioBuffer::~AudioBuffer()
 {
+    freeAligned(data);
+}
+
+void AudioBuffer::clear()
+{
+    freeAligned(data);
+    data = nullptr;
+    capacity = 0;
+    filled = 0;
+}
+
+void AudioBuffer::reserve(uint32_t size)
+{
+    if (capacity >= size)
+        return;
+    clear();
+    data = allocateZeroed(size);
+    capacity = data ? size : 0;
+}
+
+void AudioBuffer::takeBlock(AudioBuffer& other)
+{
+    if (&other == this)
+        return;
+    clear();
+    data = other.data;
+    capacity = other.capacity;
+    other.data = nullptr;
+    other.capacity = 0;
+    other.filled = 0;
+}
+
+AudioBufferCache::AudioBufferCache(int32_t maxCount) : maxCount_(maxCount)
+{
+    buffers_.setOwnership(CmContainer::kHoldsPlain);
+}
+
+AudioBufferCache::~AudioBufferCache()
+{
+    trim(0);
+}
+
+void AudioBufferCache::acquire(AudioBuffer& buffer, uint32_t size)
+{
+    if (size == 0)
+        return;
     if (!buffer.data) {
-        Pool& p = pool();
-        std::lock_guard<std::mutex> guard(p.lock);
-        for (int32_t i = p.count - 1; i >= 0; --i) {
-            if (p.blocks[i].capacity >= bytes) {
-                buffer.data = p.blocks[i].data;
-                buffer.capacity = p.blocks[i].capacity;
-                for (int32_t j = i; j + 1 < p.count; ++j)
-                    p.blocks[j] = p.blocks[j + 1];
-                --p.count;
+        std::lock_guard<FLock> guard(lock_);
+        for (int32_t i = buffers_.count() - 1; i >= 0; --i) {
+            auto* cached = static_cast<AudioBuffer*>(buffers_.at(i));
+            if (cached->capacity >= size) {
+                buffer.takeBlock(*cached);
+                buffers_.removeAt(i);
+                cached->release();
                 break;
             }
         }
     }
-    if (buffer.capacity >= bytes)
+    buffer.reserve(size);
+}
+
+void AudioBufferCache::giveBack(AudioBuffer& buffer)
+{
+    if (!buffer.data)
         return;
-    std::free(buffer.data);
-    buffer.data = allocateZeroed(bytes);
-    buffer.capacity = buffer.data ? bytes : 0;
+    auto* kept = new AudioBuffer;
+    kept->takeBlock(buffer);
+    AudioBuffer* dropped = nullptr;
+    {
+        std::lock_guard<FLock> guard(lock_);
+        if (!buffers_.add(kept)) {
+            dropped = kept;
+        } else if (maxCount_ > 0 && buffers_.count() > maxCount_) {
+            int32_t smallest = 0;
+            for (int32_t i = 1; i < buffers_.count(); ++i)
+                if (static_cast<AudioBuffer*>(buffers_.at(i))->capacity <
+                    static_cast<AudioBuffer*>(buffers_.at(smallest))->capacity)
+                    smallest = i;
+            dropped = static_cast<AudioBuffer*>(buffers_.at(smallest));
+            buffers_.removeAt(smallest);
+        }
+    }
+    if (dropped)
+        dropped->release();
+}
+
+bool AudioBufferCache::preallocate(int32_t count, uint32_t size)
+{
+    std::lock_guard<FLock> guard(lock_);
+    while (buffers_.count() < count) {
+        auto* fresh = new AudioBuffer(size);
+        if (fresh->capacity < size || !buffers_.add(fresh)) {
+            fresh->release();
+            return false;
+        }
+    }
+    return true;
+}
+
+void AudioBufferCache::trim(int32_t count)
+{
+    if (count < 0)
+        return;
+    std::lock_guard<FLock> guard(lock_);
+    while (buffers_.count() > count) {
+        const int32_t last = buffers_.count() - 1;
+        auto* dropped = static_cast<AudioBuffer*>(buffers_.at(last));
+        buffers_.removeAt(last);
+        dropped->release();
+    }
+}
+
+int32_t AudioBufferCache::count() const
+{
+    std::lock_guard<FLock> guard(lock_);
+    return buffers_.count();
+}
+
+void AudioBufferPool::obtain(AudioBuffer& buffer, int64_t bytes)
+{
+    if (bytes <= 0)
+        return;
+    if (bytes > int64_t(UINT32_MAX)) {
+        buffer.clear();
+        return;
+    }
+    processCache().acquire(buffer, uint32_t(bytes));
 }
 
 void AudioBufferPool::giveBack(AudioBuffer& buffer)
 {
-    if (!buffer.data)
-        return;
-    Pool& p = pool();
-    void* evicted = nullptr;
-    {
-        std::lock_guard<std::mutex> guard(p.lock);
-        if (p.count == kMaxPooled) {
-            evicted = p.blocks[0].data;
-            for (int32_t j = 0; j + 1 < p.count; ++j)
-                p.blocks[j] = p.blocks[j + 1];
-            --p.count;
-        }
-        p.blocks[p.count++] = {buffer.data, buffer.capacity};
-    }
-    std::free(evicted);
-    buffer.data = nullptr;
-    buffer.capacity = 0;
+    processCache().giveBack(buffer);
 }
 
 void AudioBufferPool::purge()
 {
-    Pool& p = pool();
-    std::lock_guard<std::mutex> guard(p.lock);
-    for (int32_t i = 0; i < p.count; ++i)
-        std::free(p.blocks[i].data);
-    p.count = 0;
+    processCache().trim(0);
 }
 
 int32_t AudioBufferPool::countPooled()
 {
-    Pool& p = pool();
-    std::lock_guard<std::mutex> guard(p.lock);
-    return p.count;
+    return processCache().count();
 }
 
 } // namespace vorn

@@ -1,0 +1,98 @@
+// Benchmarks of the sample-rate converter against libsoxr at its high-quality setting on the
+// same signal, in the same run: the speed of 44.1 kHz to 48 kHz and back on mono blocks of 4096
+// frames, and the quality of both on one second of a 5 kHz tone (the counters errorDb and
+// refErrorDb: what is left after fitting the tone, in dB below it).
+#include "audio/buffers/alsamplerateconverter.h"
+
+#include <benchmark/benchmark.h>
+#include <soxr.h>
+
+#include "ratio.h"
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+using namespace vorn;
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr int32_t kBlock = 4096;
+
+std::vector<float> toneAt(double rate, int32_t frames, double frequency)
+{
+    std::vector<float> x(static_cast<size_t>(frames));
+    for (int32_t n = 0; n < frames; ++n)
+        x[size_t(n)] = float(0.5 * std::sin(2.0 * kPi * frequency * n / rate));
+    return x;
+}
+
+// The residual after a least-squares fit of the tone (any phase), away from the ends, in dB.
+double residualDb(const std::vector<float>& y, double frequency, double rate)
+{
+    double ss = 0, sc = 0, cc = 0, ys = 0, yc = 0;
+    const size_t margin = 1000;
+    for (size_t k = margin; k + margin < y.size(); ++k) {
+        const double s = std::sin(2.0 * kPi * frequency * double(k) / rate), c = std::cos(2.0 * kPi * frequency * double(k) / rate);
+        ss += s * s; sc += s * c; cc += c * c; ys += y[k] * s; yc += y[k] * c;
+    }
+    const double det = ss * cc - sc * sc;
+    const double a = (ys * cc - yc * sc) / det, b = (yc * ss - ys * sc) / det;
+    double residual = 0, fitted = 0;
+    for (size_t k = margin; k + margin < y.size(); ++k) {
+        const double f = a * std::sin(2.0 * kPi * frequency * double(k) / rate) + b * std::cos(2.0 * kPi * frequency * double(k) / rate);
+        residual += (y[k] - f) * (y[k] - f);
+        fitted += f * f;
+    }
+    return 10.0 * std::log10(residual / fitted);
+}
+
+std::vector<float> ownConvert(double from, double to, const std::vector<float>& in)
+{
+    auto c = IPtr<ALSampleRateConverter>::adopt(new ALSampleRateConverter(1, from, to, 1));
+    std::vector<float> out(size_t(ALSampleRateConverter::maxOutputFrames(int64_t(in.size()), from, to, true)));
+    out.resize(size_t(c->processFloat(in.data(), out.data(), int32_t(in.size()), 1, true)));
+    return out;
+}
+
+std::vector<float> soxrConvert(double from, double to, const std::vector<float>& in)
+{
+    std::vector<float> out(size_t(double(in.size()) * to / from + 1000));
+    const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
+    size_t done = 0;
+    soxr_oneshot(from, to, 1, in.data(), in.size(), nullptr, out.data(), out.size(), &done, nullptr, &quality, nullptr);
+    out.resize(done);
+    return out;
+}
+
+void BM_ConverterVsSoxr(benchmark::State& state, double from, double to)
+{
+    const std::vector<float> second = toneAt(from, int32_t(from), 5000.0);
+    state.counters["errorDb"] = residualDb(ownConvert(from, to, second), 5000.0, to);
+    state.counters["refErrorDb"] = residualDb(soxrConvert(from, to, second), 5000.0, to);
+
+    const std::vector<float> block = toneAt(from, kBlock, 5000.0);
+    std::vector<float> out(size_t(ALSampleRateConverter::maxOutputFrames(kBlock, from, to, true)) + 64);
+    auto own = IPtr<ALSampleRateConverter>::adopt(new ALSampleRateConverter(1, from, to, 1));
+    const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
+    soxr_error_t error = nullptr;
+    soxr_t reference = soxr_create(from, to, 1, &error, nullptr, &quality, nullptr);
+    if (!reference || error) {
+        state.SkipWithError("libsoxr could not be set up");
+        return;
+    }
+    vorn::bench::compareSideBySide(
+        state, 4,
+        [&] { benchmark::DoNotOptimize(own->processFloat(block.data(), out.data(), kBlock, 1, false)); },
+        [&] {
+            size_t used = 0, made = 0;
+            soxr_process(reference, block.data(), kBlock, &used, out.data(), out.size(), &made);
+            benchmark::DoNotOptimize(made);
+        });
+    soxr_delete(reference);
+}
+
+BENCHMARK_CAPTURE(BM_ConverterVsSoxr, Up44100To48000, 44100.0, 48000.0);
+BENCHMARK_CAPTURE(BM_ConverterVsSoxr, Down48000To44100, 48000.0, 44100.0);
+
+} // namespace

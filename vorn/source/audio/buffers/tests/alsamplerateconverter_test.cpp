@@ -1,0 +1,280 @@
+// Tests of the sample-rate converter: output lengths and the last-block drain, continuity over
+// any block sizes, the disabled ratios, the linear, 16-bit and 8-bit paths, and the measured
+// quality of the band-limited mode (passband ripple, error against the ideal resampled tone,
+// stop-band rejection) with a 44.1 kHz to 48 kHz and back round trip.
+#include "audio/buffers/alsamplerateconverter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+IPtr<ALSampleRateConverter> converter(int32_t channels, double from, double to, int32_t quality)
+{
+    return IPtr<ALSampleRateConverter>::adopt(new ALSampleRateConverter(channels, from, to, quality));
+}
+
+std::vector<float> tone(int64_t frames, double frequency, double rate, double amplitude = 0.5)
+{
+    std::vector<float> x(static_cast<size_t>(frames));
+    for (int64_t n = 0; n < frames; ++n)
+        x[size_t(n)] = float(amplitude * std::sin(2.0 * kPi * frequency * double(n) / rate));
+    return x;
+}
+
+// Converts a whole mono signal in blocks of the given size, the last call marked last.
+std::vector<float> convertAll(ALSampleRateConverter& c, const std::vector<float>& in, int32_t block, double from,
+                              double to)
+{
+    std::vector<float> out(size_t(ALSampleRateConverter::maxOutputFrames(int64_t(in.size()), from, to, true) + 256));
+    size_t written = 0;
+    size_t done = 0;
+    while (true) {
+        const int32_t n = int32_t(std::min<size_t>(size_t(block), in.size() - done));
+        const bool last = done + size_t(n) >= in.size();
+        std::vector<float> chunkOut(size_t(ALSampleRateConverter::maxOutputFrames(n, from, to, true)));
+        const int32_t got = c.processFloat(in.data() + done, chunkOut.data(), n, 1, last);
+        std::copy(chunkOut.begin(), chunkOut.begin() + got, out.begin() + long(written));
+        written += size_t(got);
+        done += size_t(n);
+        if (last)
+            break;
+    }
+    out.resize(written);
+    return out;
+}
+
+struct Measured
+{
+    double gainDb;  // amplitude of the fitted tone, in dB against the input's
+    double errorDb; // everything that is not the ideal resampled tone, in dB against it
+};
+
+// Fits the output to the tone the ideal converter gives (output frame k at input time k x ratio)
+// away from the ends.
+Measured measure(const std::vector<float>& out, double frequency, double from, double to, double amplitude)
+{
+    const double ratio = from / to;
+    const size_t margin = 400;
+    double ss = 0, sc = 0, cc = 0, ys = 0, yc = 0, errors = 0, ideals = 0;
+    for (size_t k = margin; k + margin < out.size(); ++k) {
+        const double phase = 2.0 * kPi * frequency * double(k) * ratio / from;
+        const double s = std::sin(phase), co = std::cos(phase);
+        ss += s * s;
+        sc += s * co;
+        cc += co * co;
+        ys += out[k] * s;
+        yc += out[k] * co;
+        const double ideal = amplitude * s;
+        errors += (out[k] - ideal) * (out[k] - ideal);
+        ideals += ideal * ideal;
+    }
+    const double det = ss * cc - sc * sc;
+    const double a = (ys * cc - yc * sc) / det, b = (yc * ss - ys * sc) / det;
+    return {20.0 * std::log10(std::sqrt(a * a + b * b) / amplitude), 10.0 * std::log10(errors / ideals)};
+}
+
+TEST(ALSampleRateConverter, BandLimitedLengthsDrainTheLookAheadOnTheLastBlock)
+{
+    const std::vector<float> in = tone(1000, 440.0, 44100.0);
+    std::vector<float> out(2000);
+    auto twoCalls = converter(1, 44100.0, 48000.0, 1);
+    EXPECT_EQ(twoCalls->getTaps(), 64);
+    EXPECT_EQ(twoCalls->processFloat(in.data(), out.data(), 1000, 1, false), 1019);
+    EXPECT_EQ(twoCalls->processFloat(nullptr, out.data(), 0, 1, true), 69);
+    EXPECT_EQ(twoCalls->getOutputFrames(), 1088);
+    auto oneCall = converter(1, 44100.0, 48000.0, 5);
+    EXPECT_EQ(oneCall->processFloat(in.data(), out.data(), 1000, 1, true), 1088);
+}
+
+TEST(ALSampleRateConverter, EqualRatesReproduceTheInput)
+{
+    const std::vector<float> in = tone(1000, 3000.0, 48000.0);
+    std::vector<float> out(1200);
+    auto c = converter(1, 48000.0, 48000.0, 1);
+    ASSERT_EQ(c->processFloat(in.data(), out.data(), 1000, 1, false), 936);
+    ASSERT_EQ(c->processFloat(nullptr, out.data() + 936, 0, 1, true), 64);
+    for (size_t i = 0; i < 1000; ++i)
+        ASSERT_NEAR(out[i], in[i], 1e-6) << i;
+}
+
+TEST(ALSampleRateConverter, BlockSizesDoNotChangeTheResult)
+{
+    struct Case { double from; double to; int32_t quality; };
+    const Case cases[] = {{44100, 48000, 1}, {48000, 44100, 1}, {96000, 44100, 1}, {44101, 48000, 0}, {48000, 22050, 0}};
+    const std::vector<float> in = tone(5000, 1234.5, 44100.0);
+    for (const Case& c : cases) {
+        auto whole = converter(1, c.from, c.to, c.quality);
+        const std::vector<float> reference = convertAll(*whole, in, 100000, c.from, c.to);
+        EXPECT_EQ(int64_t(reference.size()), ALSampleRateConverter::outputFramesFor(5000, c.from, c.to));
+        for (int32_t block : {1, 7, 63, 64, 65, 1000}) {
+            auto pieces = converter(1, c.from, c.to, c.quality);
+            const std::vector<float> got = convertAll(*pieces, in, block, c.from, c.to);
+            ASSERT_EQ(got.size(), reference.size()) << block;
+            for (size_t i = 0; i < got.size(); ++i)
+                ASSERT_EQ(got[i], reference[i]) << "block " << block << " frame " << i << " " << c.from << ">" << c.to;
+        }
+    }
+}
+
+TEST(ALSampleRateConverter, UnusableRatesAndLayoutsProduceNothing)
+{
+    std::vector<float> in(100, 0.25f), out(1000);
+    auto c = converter(1, 48000.0, 44100.0, 1);
+    c->setSampleRates(48000.0, 400.0);
+    EXPECT_EQ(c->processFloat(in.data(), out.data(), 100, 1, true), 0);
+    c->setSampleRates(0.0, 48000.0);
+    EXPECT_EQ(c->processFloat(in.data(), out.data(), 100, 1, true), 0);
+    c->setSampleRates(48000.0, 44100.0);
+    EXPECT_GT(c->processFloat(in.data(), out.data(), 100, 1, true), 0);
+    EXPECT_EQ(c->processFloat(in.data(), out.data(), 100, 0, true), 0);
+    std::vector<uint8_t> bytes(300, 128), bytesOut(1000);
+    EXPECT_EQ(c->process8Bit(bytes.data(), bytesOut.data(), 100, 3), 0);
+    auto huge = converter(1, 44100.0, 48000.0, 1);
+    huge->setQuality(40);
+    EXPECT_EQ(huge->getTaps(), 64);
+}
+
+TEST(ALSampleRateConverter, SixteenBitsWithManyChannelsSwitchToTheShortFilterForGood)
+{
+    auto c = converter(6, 44100.0, 48000.0, 0);
+    EXPECT_EQ(c->getQuality(), 0);
+    std::vector<int16_t> in(6 * 500, 1000), out(6 * 700);
+    EXPECT_GT(c->process16Bit(in.data(), out.data(), 500, 6, false), 0);
+    EXPECT_EQ(c->getQuality(), 1);
+    EXPECT_EQ(c->getTaps(), 16);
+    // A constant comes through as that constant once the start is passed.
+    EXPECT_EQ(out[6 * 100 + 3], 1000);
+}
+
+TEST(ALSampleRateConverter, SixteenBitResultsAreTheFloatResultsClippedAndRounded)
+{
+    // A full-scale square wave overshoots when band-limited: the 16-bit path clips what the float
+    // path lets through, and rounds the rest half away from zero.
+    std::vector<int16_t> in(2000);
+    std::vector<float> asFloat(2000);
+    for (size_t i = 0; i < in.size(); ++i) {
+        in[i] = (i / 40) % 2 ? int16_t(-32768) : int16_t(32767);
+        asFloat[i] = float(in[i]);
+    }
+    auto integers = converter(1, 48000.0, 44100.0, 1);
+    auto floats = converter(1, 48000.0, 44100.0, 1);
+    std::vector<int16_t> out(2100);
+    std::vector<float> reference(2100);
+    const int32_t n = integers->process16Bit(in.data(), out.data(), 2000, 1, true);
+    ASSERT_EQ(n, floats->processFloat(asFloat.data(), reference.data(), 2000, 1, true));
+    bool clipped = false;
+    for (int32_t i = 0; i < n; ++i) {
+        const float r = reference[size_t(i)];
+        const double expected = r >= 32767.0f ? 32767.0 : (r <= -32768.0f ? -32768.0 : std::round(double(r)));
+        clipped = clipped || r > 32767.0f;
+        ASSERT_EQ(double(out[size_t(i)]), expected) << i;
+    }
+    EXPECT_TRUE(clipped);
+}
+
+TEST(ALSampleRateConverter, LinearModeInterpolatesContinuouslyFromTheFirstFrame)
+{
+    struct Case { double from; double to; };
+    const Case cases[] = {{22050, 44100}, {44100, 44100}, {48000, 32000}, {48000, 16000}};
+    for (const Case& c : cases) {
+        std::vector<float> ramp(300);
+        for (size_t i = 0; i < ramp.size(); ++i)
+            ramp[i] = float(i);
+        auto linear = converter(1, c.from, c.to, 0);
+        const std::vector<float> out = convertAll(*linear, ramp, 37, c.from, c.to);
+        const double ratio = c.from / c.to;
+        ASSERT_EQ(int64_t(out.size()), ALSampleRateConverter::outputFramesFor(300, c.from, c.to));
+        for (size_t k = 0; k < out.size(); ++k)
+            ASSERT_NEAR(out[k], std::min(double(k) * ratio, 299.0), 1e-3) << k << " " << c.from << ">" << c.to;
+    }
+    std::vector<uint8_t> bytes = {0, 100, 201, 255}, bytesOut(20);
+    auto eight = converter(1, 22050.0, 44100.0, 1);
+    const int32_t n = eight->process8Bit(bytes.data(), bytesOut.data(), 4, 1);
+    ASSERT_GE(n, 5);
+    EXPECT_EQ(bytesOut[0], 0);
+    EXPECT_EQ(bytesOut[1], 50);
+    EXPECT_EQ(bytesOut[2], 100);
+    EXPECT_EQ(bytesOut[3], 150);
+    EXPECT_EQ(bytesOut[4], 201);
+}
+
+TEST(ALSampleRateConverter, PassbandIsFlatAndTheToneIsResampledCleanly)
+{
+    struct Case { double from; double to; double top; };
+    const Case cases[] = {{44100, 48000, 20000}, {48000, 44100, 19500}, {96000, 48000, 20000}};
+    for (const Case& c : cases) {
+        double worstRipple = 0, worstError = -1000;
+        for (double f = 100.0; f <= c.top; f *= 1.25) {
+            auto bandLimited = converter(1, c.from, c.to, 1);
+            const std::vector<float> out = convertAll(*bandLimited, tone(16000, f, c.from), 4096, c.from, c.to);
+            const Measured m = measure(out, f, c.from, c.to, 0.5);
+            worstRipple = std::max(worstRipple, std::fabs(m.gainDb));
+            worstError = std::max(worstError, m.errorDb);
+        }
+        EXPECT_LT(worstRipple, 0.001) << c.from << ">" << c.to;
+        EXPECT_LT(worstError, -90.0) << c.from << ">" << c.to;
+    }
+}
+
+TEST(ALSampleRateConverter, TonesAboveTheNewNyquistAreRejected)
+{
+    const double from = 96000, to = 44100;
+    double worst = -1000;
+    for (double f = 27000; f < 47000; f += 2500) {
+        auto bandLimited = converter(1, from, to, 1);
+        const std::vector<float> out = convertAll(*bandLimited, tone(16000, f, from), 4096, from, to);
+        double energy = 0;
+        for (size_t k = 400; k + 400 < out.size(); ++k)
+            energy += double(out[k]) * out[k];
+        const double rms = std::sqrt(energy / double(out.size() - 800));
+        worst = std::max(worst, 20.0 * std::log10(rms / (0.5 / std::sqrt(2.0))));
+    }
+    EXPECT_LT(worst, -90.0);
+}
+
+TEST(ALSampleRateConverter, ARoundTripReturnsTheSignalWithinTheError)
+{
+    std::vector<float> in(20000);
+    for (size_t n = 0; n < in.size(); ++n)
+        in[n] = float(0.3 * std::sin(2 * kPi * 440.0 * double(n) / 44100.0) +
+                      0.2 * std::sin(2 * kPi * 5100.0 * double(n) / 44100.0) +
+                      0.1 * std::sin(2 * kPi * 15700.0 * double(n) / 44100.0));
+    auto up = converter(1, 44100.0, 48000.0, 1);
+    const std::vector<float> high = convertAll(*up, in, 3000, 44100.0, 48000.0);
+    auto down = converter(1, 48000.0, 44100.0, 1);
+    const std::vector<float> back = convertAll(*down, high, 3000, 48000.0, 44100.0);
+    ASSERT_GE(back.size(), in.size() - 2);
+    double errors = 0, signal = 0;
+    for (size_t n = 400; n + 400 < in.size(); ++n) {
+        errors += (double(back[n]) - in[n]) * (double(back[n]) - in[n]);
+        signal += double(in[n]) * in[n];
+    }
+    EXPECT_LT(10.0 * std::log10(errors / signal), -100.0);
+}
+
+TEST(ALSampleRateConverter, CopiesConvertAlikeAndStartFresh)
+{
+    auto original = converter(2, 44100.0, 48000.0, 1);
+    std::vector<float> in(2 * 800), a(2 * 1000), b(2 * 1000);
+    for (size_t i = 0; i < in.size(); ++i)
+        in[i] = float(std::sin(0.01 * double(i)));
+    original->processFloat(in.data(), a.data(), 400, 2, false);
+    auto copy = IPtr<ALSampleRateConverter>::adopt(static_cast<ALSampleRateConverter*>(original->clone()));
+    original->reset();
+    const int32_t na = original->processFloat(in.data(), a.data(), 800, 2, true);
+    const int32_t nb = copy->processFloat(in.data(), b.data(), 800, 2, true);
+    ASSERT_EQ(na, nb);
+    for (int32_t i = 0; i < 2 * na; ++i)
+        ASSERT_EQ(a[size_t(i)], b[size_t(i)]) << i;
+}
+
+} // namespace
+} // namespace vorn

@@ -1,0 +1,78 @@
+// OptChannelSplitter, one channel's block fed to several destinations, each with its own gain
+// ramping linearly over the start of the block, in a scalar and an SSE variant.
+#pragma once
+
+#include "audio/primitives/basemodule.h"
+
+#include <cstdint>
+
+namespace vorn {
+
+// Destination k receives src x gains[k]; when its increment is not 0 (NaN counts as not 0), the
+// gain at sample i is gains[k] + min(i + 1, rampLength) x increments[k]. rampLength is held to 0
+// to count. Every output is computed from the source sample as it was on entry, so a destination
+// or dst may be the source itself. Stateless; the arrays are never changed; both variants give
+// the same bits at any alignment. Answers 1.
+class OptChannelSplitter : public BaseModule
+{
+public:
+    void release() override {}
+    int32_t processorLevel() const override { return kLevelGeneric; }
+    int32_t reserved() const override { return 0; }
+
+    // The destinations only.
+    virtual int32_t split(int32_t count, int32_t rampLength, const float* src, float* const* dsts, const float* gains,
+                          const float* increments, int32_t n) = 0;
+    // The destinations, and dst = src x gain by the same ramp rule with increment.
+    virtual int32_t splitWithGain(int32_t count, int32_t rampLength, const float* src, float* dst, float* const* dsts,
+                                  const float* gains, const float* increments, int32_t n, float gain,
+                                  float increment) = 0;
+    // The destinations, and dst = src; peak becomes the larger of itself and the largest |src|.
+    virtual int32_t splitWithPeak(int32_t count, int32_t rampLength, const float* src, float* dst, float* const* dsts,
+                                  const float* gains, const float* increments, int32_t n, float& peak) = 0;
+
+    static OptChannelSplitter* create();
+    static OptChannelSplitter* createFor(const CpuInfo& info);
+};
+
+class OptChannelSplitterGeneric final : public OptChannelSplitter
+{
+public:
+    void release() override { delete this; }
+
+    int32_t split(int32_t count, int32_t rampLength, const float* src, float* const* dsts, const float* gains,
+                  const float* increments, int32_t n) override;
+    int32_t splitWithGain(int32_t count, int32_t rampLength, const float* src, float* dst, float* const* dsts,
+                          const float* gains, const float* increments, int32_t n, float gain,
+                          float increment) override;
+    int32_t splitWithPeak(int32_t count, int32_t rampLength, const float* src, float* dst, float* const* dsts,
+                          const float* gains, const float* increments, int32_t n, float& peak) override;
+};
+
+// Four samples per step.
+class OptChannelSplitterPIII final : public OptChannelSplitter
+{
+public:
+    // Takes over the generic instance.
+    explicit OptChannelSplitterPIII(OptChannelSplitterGeneric* generic) : generic_(generic) {}
+
+    void release() override;
+    int32_t processorLevel() const override { return kLevelPIII; }
+
+    int32_t split(int32_t count, int32_t rampLength, const float* src, float* const* dsts, const float* gains,
+                  const float* increments, int32_t n) override;
+    int32_t splitWithGain(int32_t count, int32_t rampLength, const float* src, float* dst, float* const* dsts,
+                          const float* gains, const float* increments, int32_t n, float gain,
+                          float increment) override;
+    int32_t splitWithPeak(int32_t count, int32_t rampLength, const float* src, float* dst, float* const* dsts,
+                          const float* gains, const float* increments, int32_t n, float& peak) override;
+
+private:
+    OptChannelSplitterGeneric* generic_;
+};
+
+extern OptChannelSplitter* gOptChannelSplitter;
+void installOptChannelSplitter();
+void releaseOptChannelSplitter();
+
+} // namespace vorn

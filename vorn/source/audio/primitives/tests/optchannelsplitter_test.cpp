@@ -1,0 +1,185 @@
+// Tests of the channel splitter: the ramp rule, the own outputs, in-place use, many
+// destinations, and the SSE variant against the scalar one at odd lengths and alignments.
+#include "audio/primitives/optchannelsplitter.h"
+
+#include "audio/primitives/tests/primitivevariants.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+using testing::OffsetBuffer;
+using testing::awkwardSamples;
+using testing::sameBits;
+
+struct Released
+{
+    void operator()(OptChannelSplitter* p) const { p->release(); }
+};
+using Splitter = std::unique_ptr<OptChannelSplitter, Released>;
+
+std::vector<Splitter> allVariants()
+{
+    std::vector<Splitter> variants;
+    variants.emplace_back(new OptChannelSplitterGeneric);
+    variants.emplace_back(new OptChannelSplitterPIII(new OptChannelSplitterGeneric));
+    return variants;
+}
+
+TEST(OptChannelSplitter, TheChoiceFollowsTheFeatureBitsAndInstallsOnce)
+{
+    Splitter plain(OptChannelSplitter::createFor(CpuInfo(0, 0)));
+    Splitter sse(OptChannelSplitter::createFor(CpuInfo(0, CpuInfo::kEdxSse)));
+    EXPECT_EQ(plain->processorLevel(), kLevelGeneric);
+    EXPECT_EQ(sse->processorLevel(), kLevelPIII);
+    EXPECT_EQ(sse->reserved(), 0);
+    installOptChannelSplitter();
+    installOptChannelSplitter();
+    ASSERT_NE(gOptChannelSplitter, nullptr);
+    releaseOptChannelSplitter();
+    releaseOptChannelSplitter();
+    EXPECT_EQ(gOptChannelSplitter, nullptr);
+}
+
+TEST(OptChannelSplitter, GainsRampOverTheStartOfTheBlockThenHold)
+{
+    for (auto& v : allVariants()) {
+        std::vector<float> src(8, 1.0f), out(8, 9.0f), own(8, 9.0f);
+        float* dsts[] = {out.data()};
+        const float gains[] = {0.0f}, increments[] = {0.25f};
+        v->splitWithGain(8, 4, src.data(), own.data(), dsts, gains, increments, 1, 1.0f, -0.25f);
+        const float rising[] = {0.25f, 0.5f, 0.75f, 1, 1, 1, 1, 1};
+        const float falling[] = {0.75f, 0.5f, 0.25f, 0, 0, 0, 0, 0};
+        EXPECT_TRUE(sameBits(out.data(), rising, 8)) << v->processorLevel();
+        EXPECT_TRUE(sameBits(own.data(), falling, 8)) << v->processorLevel();
+        EXPECT_EQ(gains[0], 0.0f);
+    }
+}
+
+TEST(OptChannelSplitter, NoIncrementMeansTheStartGainForTheWholeBlock)
+{
+    for (auto& v : allVariants()) {
+        std::vector<float> src = awkwardSamples(11, 2), a(11), b(11);
+        float* dsts[] = {a.data(), b.data()};
+        const float gains[] = {0.5f, -2.0f}, increments[] = {0.0f, 0.0f};
+        v->split(11, 8, src.data(), dsts, gains, increments, 2);
+        for (size_t i = 0; i < 11; ++i) {
+            EXPECT_EQ(a[i], src[i] * 0.5f);
+            EXPECT_EQ(b[i], src[i] * -2.0f);
+        }
+    }
+}
+
+TEST(OptChannelSplitter, WithoutDestinationsOnlyTheOwnOutputIsWritten)
+{
+    for (auto& v : allVariants()) {
+        std::vector<float> src = {0.25f, -0.75f, 0.5f, 0.1f, 0.2f}, own(5, 0.0f);
+        EXPECT_EQ(v->split(5, 4, src.data(), nullptr, nullptr, nullptr, 0), 1);
+        float peak = 0.5f;
+        v->splitWithPeak(5, 4, src.data(), own.data(), nullptr, nullptr, nullptr, 0, peak);
+        EXPECT_EQ(own, src);
+        EXPECT_EQ(peak, 0.75f);
+        v->splitWithGain(5, 0, src.data(), own.data(), nullptr, nullptr, nullptr, 0, 2.0f, 0.0f);
+        EXPECT_EQ(own[1], -1.5f);
+    }
+}
+
+TEST(OptChannelSplitter, InPlaceOwnOutputLeavesTheDestinationsTheUnscaledSource)
+{
+    for (auto& v : allVariants()) {
+        const std::vector<float> original = awkwardSamples(13, 5);
+        std::vector<float> buffer = original;
+        std::vector<std::vector<float>> outs(10, std::vector<float>(13));
+        std::vector<float*> dsts;
+        std::vector<float> gains, increments;
+        for (int32_t k = 0; k < 10; ++k) {
+            dsts.push_back(outs[size_t(k)].data());
+            gains.push_back(0.1f * float(k + 1));
+            increments.push_back(0.0f);
+        }
+        v->splitWithGain(13, 8, buffer.data(), buffer.data(), dsts.data(), gains.data(), increments.data(), 10, 3.0f,
+                         0.0f);
+        for (size_t k = 0; k < 10; ++k)
+            for (size_t i = 0; i < 13; ++i)
+                ASSERT_EQ(outs[k][i], original[i] * gains[k]) << k << " " << i;
+        for (size_t i = 0; i < 13; ++i)
+            EXPECT_EQ(buffer[i], original[i] * 3.0f);
+    }
+}
+
+TEST(OptChannelSplitter, ManyDestinationsReceiveWhatSingleCallsWouldGive)
+{
+    for (auto& v : allVariants()) {
+        const int32_t count = 24, n = 9;
+        const std::vector<float> src = awkwardSamples(count, 8);
+        std::vector<std::vector<float>> together(n, std::vector<float>(count)), alone(n, std::vector<float>(count));
+        std::vector<float*> dsts;
+        std::vector<float> gains, increments;
+        for (int32_t k = 0; k < n; ++k) {
+            dsts.push_back(together[size_t(k)].data());
+            gains.push_back(0.3f * float(k));
+            increments.push_back(k % 2 ? 0.01f * float(k) : 0.0f);
+        }
+        v->split(count, 8, src.data(), dsts.data(), gains.data(), increments.data(), n);
+        for (int32_t k = 0; k < n; ++k) {
+            float* one[] = {alone[size_t(k)].data()};
+            v->split(count, 8, src.data(), one, &gains[size_t(k)], &increments[size_t(k)], 1);
+            EXPECT_EQ(together[size_t(k)], alone[size_t(k)]) << k;
+        }
+    }
+}
+
+TEST(OptChannelSplitter, TheVectorVariantMatchesTheScalarOneAtEveryLengthAndAlignment)
+{
+    auto variants = allVariants();
+    for (int32_t count = 0; count <= 37; ++count) {
+        for (int32_t offset = 0; offset < 4; ++offset) {
+            for (int32_t n : {0, 1, 3, 9}) {
+                std::vector<std::vector<float>> results;
+                std::vector<float> peaks;
+                for (auto& v : variants) {
+                    OffsetBuffer src(count + 1, offset), own(count + 1, (offset + 1) % 4);
+                    const std::vector<float> init = awkwardSamples(count + 1, uint32_t(count + 3 * n));
+                    std::copy(init.begin(), init.end(), src.data());
+                    std::vector<OffsetBuffer> outs;
+                    std::vector<float*> dsts;
+                    std::vector<float> gains, increments;
+                    for (int32_t k = 0; k < n; ++k) {
+                        outs.emplace_back(count + 1, (offset + k) % 4);
+                        gains.push_back(0.7f - 0.2f * float(k));
+                        increments.push_back(k % 2 ? 0.0f : 0.013f * float(k + 1));
+                    }
+                    for (auto& o : outs)
+                        dsts.push_back(o.data());
+                    const int32_t ramp = (count / 2) & ~3;
+                    std::vector<float> all;
+                    v->splitWithGain(count, ramp, src.data(), own.data(), dsts.data(), gains.data(), increments.data(),
+                                     n, 0.9f, -0.02f);
+                    for (float* d : dsts)
+                        all.insert(all.end(), d, d + count);
+                    all.insert(all.end(), own.data(), own.data() + count);
+                    float peak = 0.1f;
+                    v->splitWithPeak(count, ramp, src.data(), own.data(), dsts.data(), gains.data(), increments.data(), n,
+                                     peak);
+                    for (float* d : dsts)
+                        all.insert(all.end(), d, d + count);
+                    all.insert(all.end(), own.data(), own.data() + count);
+                    results.push_back(all);
+                    peaks.push_back(peak);
+                }
+                ASSERT_EQ(results[0].size(), results[1].size());
+                ASSERT_TRUE(sameBits(results[0].data(), results[1].data(), int32_t(results[0].size())))
+                    << "count " << count << " offset " << offset << " n " << n;
+                ASSERT_EQ(peaks[0], peaks[1]);
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace vorn

@@ -1,0 +1,321 @@
+// AudioMemoryStream and AudioManipStream.
+#include "audio/streams/audiomemorystream.h"
+
+#include "base/classfactory.h"
+#include "base/fstreamer.h"
+#include "collect/cmbuffer.h"
+#include "collect/cmstreamcontext.h"
+#include "collect/fattributes.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace vorn {
+
+namespace {
+
+constexpr int64_t kHeader = 4;
+
+FUnknown* createMemoryStream() { return static_cast<CmObject*>(new AudioMemoryStream); }
+
+} // namespace
+
+MetaClass AudioMemoryStream::metaClass("AudioMemoryStream", &createMemoryStream, nullptr, &AudioStream::metaClass);
+
+AudioMemoryStream::AudioMemoryStream() : data_(new CmBuffer) {}
+
+AudioMemoryStream::AudioMemoryStream(const AudioMemoryStream& other)
+    : AudioStream(), AudioAccessStream(), data_(static_cast<CmBuffer*>(other.data_->clone())),
+      frameCount_(other.frameCount_), position_(other.position_), sampleRate_(other.sampleRate_),
+      sampleSize_(other.sampleSize_), sampleFormat_(other.sampleFormat_), channels_(other.channels_)
+{
+}
+
+AudioMemoryStream::~AudioMemoryStream()
+{
+    data_->release();
+}
+
+bool AudioMemoryStream::setChannelCount(int16_t count)
+{
+    channels_ = count;
+    return true;
+}
+
+bool AudioMemoryStream::setSampleRate(float rate)
+{
+    sampleRate_ = rate;
+    return true;
+}
+
+bool AudioMemoryStream::setSampleSize(int16_t bits)
+{
+    sampleSize_ = bits;
+    return true;
+}
+
+bool AudioMemoryStream::setSampleFormat(int32_t format)
+{
+    sampleFormat_ = format;
+    return true;
+}
+
+bool AudioMemoryStream::setFrameCount(int64_t count)
+{
+    const int64_t bytes = std::max<int64_t>(count, 0) * frameSize() + kHeader;
+    if (bytes > int64_t(UINT32_MAX) || !data_->grow(uint32_t(bytes)))
+        return false;
+    frameCount_ = count;
+    return true;
+}
+
+int64_t AudioMemoryStream::framesHeld() const
+{
+    return std::min(frameCount_, framesHeldInBlock());
+}
+
+int32_t AudioMemoryStream::read(int32_t frames, void* buffer)
+{
+    if (frames <= 0)
+        return 0;
+    const uint8_t silence = sampleFormat_ == kSampleUnsigned8 && sampleSize_ == 8 ? 0x80 : 0;
+    const int64_t size = frameSize();
+    auto* out = static_cast<uint8_t*>(buffer);
+    const int64_t p = position_;
+    position_ += frames;
+    int64_t done = 0;
+    if (p < 0) {
+        done = std::min<int64_t>(-p, frames);
+        std::memset(out, silence, size_t(done * size));
+    }
+    const int64_t held = framesHeld();
+    const int64_t from = p + done;
+    if (done < frames && from < held) {
+        const int64_t n = std::min<int64_t>(frames - done, held - from);
+        std::memcpy(out + done * size, data_->getData() + kHeader + from * size, size_t(n * size));
+        done += n;
+    }
+    if (done < frames)
+        std::memset(out + done * size, silence, size_t((frames - done) * size));
+    return frames;
+}
+
+int32_t AudioMemoryStream::write(int32_t frames, const void* buffer)
+{
+    if (position_ < 0 || frames <= 0)
+        return 0;
+    const int64_t size = frameSize();
+    const int64_t end = position_ + frames;
+    const int64_t bytes = end * size + kHeader;
+    if (bytes > int64_t(UINT32_MAX) || !data_->grow(uint32_t(bytes)))
+        return 0;
+    std::memcpy(data_->getData() + kHeader + position_ * size, buffer, size_t(int64_t(frames) * size));
+    std::memset(data_->getData(), 0, kHeader);
+    frameCount_ = std::max(frameCount_, end);
+    position_ = end;
+    return frames;
+}
+
+bool AudioMemoryStream::isEqual(const CmObject* other) const
+{
+    if (!other || !other->isTypeOf("AudioMemoryStream"))
+        return false;
+    return data_->equals(*static_cast<const AudioMemoryStream*>(other)->data_);
+}
+
+bool AudioMemoryStream::store(FAttributes& attributes) const
+{
+    attributes.setBinary("Data", data_->getData(), int32_t(data_->getSize()), true);
+    attributes.setInt("FrameCount", frameCount_);
+    attributes.setInt("Sample Size", sampleSize_);
+    attributes.setInt("Channels", channels_);
+    attributes.setInt("Format", sampleFormat_);
+    attributes.setFloat("Rate", sampleRate_);
+    return true;
+}
+
+bool AudioMemoryStream::restore(const FAttributes& attributes)
+{
+    const uint32_t size = attributes.getBinarySize("Data");
+    if (size == 0 || !data_->setSize(size) || !attributes.getBinary("Data", data_->getData(), size))
+        return false;
+    attributes.getFloat("Rate", sampleRate_);
+    attributes.getInt64("FrameCount", frameCount_);
+    attributes.getInt16("Sample Size", sampleSize_);
+    attributes.getInt16("Channels", channels_);
+    attributes.getInt32("Format", sampleFormat_);
+    frameCount_ = std::max<int64_t>(0, std::min(frameCount_, framesHeldInBlock()));
+    return true;
+}
+
+bool AudioMemoryStream::writeBinary(CmStreamContext& archive) const
+{
+    if (!data_->writeBinary(archive))
+        return false;
+    FStreamer& s = archive.getStreamer();
+    return s.writeInt64(frameCount_) && s.writeFloat(sampleRate_) && s.writeInt16(sampleSize_) &&
+           s.writeInt16(channels_) && s.writeInt32(sampleFormat_) && s.writeInt32(0);
+}
+
+bool AudioMemoryStream::readBinary(CmStreamContext& archive)
+{
+    if (!data_->readBinary(archive))
+        return false;
+    FStreamer& s = archive.getStreamer();
+    int32_t ignored = 0;
+    s.readInt64(frameCount_);
+    s.readFloat(sampleRate_);
+    s.readInt16(sampleSize_);
+    s.readInt16(channels_);
+    s.readInt32(sampleFormat_);
+    s.readInt32(ignored);
+    frameCount_ = std::max<int64_t>(0, std::min(frameCount_, framesHeldInBlock()));
+    return archive.getResult() == 0;
+}
+
+int64_t AudioMemoryStream::framesHeldInBlock() const
+{
+    const int32_t size = frameSize();
+    if (size <= 0 || data_->getSize() < kHeader)
+        return 0;
+    return (int64_t(data_->getSize()) - kHeader) / size;
+}
+
+// AudioManipStream
+
+AudioManipStream::AudioManipStream(AudioStream* source) : source_(source), overlay_(new CmBuffer)
+{
+    if (source_)
+        source_->addRef();
+}
+
+AudioManipStream::AudioManipStream(const AudioManipStream& other)
+    : AudioStream(), AudioAccessStream(), source_(other.source_),
+      overlay_(static_cast<CmBuffer*>(other.overlay_->clone())), first_(other.first_), last_(other.last_)
+{
+    if (source_)
+        source_->addRef();
+}
+
+AudioManipStream::~AudioManipStream()
+{
+    if (sourceAccess_) {
+        sourceAccess_->close();
+        sourceAccess_->dispose();
+    }
+    overlay_->release();
+    if (source_)
+        source_->release();
+}
+
+AudioAccessStream* AudioManipStream::openAccess(int32_t mode)
+{
+    if (!source_)
+        return nullptr;
+    if (!sourceAccess_) {
+        sourceAccess_ = source_->openAccess(mode);
+        if (!sourceAccess_)
+            return nullptr;
+        opens_ = 0;
+    }
+    ++opens_;
+    return this;
+}
+
+bool AudioManipStream::close()
+{
+    if (sourceAccess_ && --opens_ <= 0) {
+        sourceAccess_->close();
+        sourceAccess_->dispose();
+        sourceAccess_ = nullptr;
+        opens_ = 0;
+    }
+    return true;
+}
+
+int64_t AudioManipStream::setPosition(int64_t frame)
+{
+    return sourceAccess_ ? sourceAccess_->setPosition(frame) : -1;
+}
+
+int64_t AudioManipStream::getPosition()
+{
+    return sourceAccess_ ? sourceAccess_->getPosition() : 0;
+}
+
+bool AudioManipStream::readSource(int64_t at, int32_t frames, uint8_t* buffer)
+{
+    if (frames <= 0)
+        return true;
+    if (sourceAccess_->setPosition(at) != at)
+        return false;
+    return sourceAccess_->read(frames, buffer) == frames;
+}
+
+int32_t AudioManipStream::write(int32_t frames, const void* buffer)
+{
+    if (!sourceAccess_)
+        return kStreamFailure;
+    if (frames <= 0)
+        return 0;
+    const int64_t size = getFrameSize();
+    const int64_t p = sourceAccess_->getPosition();
+    if (size <= 0 || p < 0)
+        return kStreamFailure;
+    const int64_t end = p + frames - 1;
+    const int64_t newFirst = first_ < 0 ? p : std::min(first_, p);
+    const int64_t newLast = first_ < 0 ? end : std::max(last_, end);
+    const int64_t bytes = (newLast - newFirst + 1) * size;
+    if (bytes > int64_t(UINT32_MAX))
+        return kStreamFailure;
+    if (first_ >= 0 && (newFirst != first_ || newLast != last_)) {
+        auto* grown = new CmBuffer(uint32_t(bytes));
+        if (grown->getSize() < bytes) {
+            grown->release();
+            return kStreamFailure;
+        }
+        std::memcpy(grown->getData() + (first_ - newFirst) * size, overlay_->getData(),
+                    size_t((last_ - first_ + 1) * size));
+        // A write that leaves a gap to the overlay: the gap's frames come from the source.
+        auto fillGap = [&](int64_t from, int64_t frames) {
+            uint8_t* at = grown->getData() + (from - newFirst) * size;
+            if (frames > 0 && !readSource(from, int32_t(frames), at))
+                std::memset(at, 0, size_t(frames * size));
+        };
+        fillGap(end + 1, first_ - 1 - end);
+        fillGap(last_ + 1, p - last_ - 1);
+        overlay_->release();
+        overlay_ = grown;
+    } else if (first_ < 0) {
+        if (!overlay_->setSize(uint32_t(bytes)))
+            return kStreamFailure;
+    }
+    first_ = newFirst;
+    last_ = newLast;
+    std::memcpy(overlay_->getData() + (p - first_) * size, buffer, size_t(int64_t(frames) * size));
+    sourceAccess_->setPosition(p + frames);
+    return frames;
+}
+
+int32_t AudioManipStream::read(int32_t frames, void* buffer)
+{
+    if (!sourceAccess_)
+        return kStreamFailure;
+    const int64_t p = sourceAccess_->getPosition();
+    const int64_t end = p + frames - 1;
+    if (frames <= 0 || first_ < 0 || end < first_ || p > last_)
+        return sourceAccess_->read(frames, buffer);
+    const int64_t size = getFrameSize();
+    auto* out = static_cast<uint8_t*>(buffer);
+    if (p < first_ && !readSource(p, int32_t(first_ - p), out))
+        return -1;
+    const int64_t from = std::max(p, first_), to = std::min(end, last_);
+    std::memcpy(out + (from - p) * size, overlay_->getData() + (from - first_) * size,
+                size_t((to - from + 1) * size));
+    if (end > last_ && !readSource(last_ + 1, int32_t(end - last_), out + (last_ + 1 - p) * size))
+        return -1;
+    sourceAccess_->setPosition(p + frames);
+    return frames;
+}
+
+} // namespace vorn

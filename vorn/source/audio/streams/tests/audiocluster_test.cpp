@@ -1,0 +1,230 @@
+// Tests of the audio cluster's segment editing: insertion at the start, inside, at and beyond
+// the end, removal with merging, replacement, copies, silencing and the attribute form.
+#include "audio/streams/audiocluster.h"
+
+#include "audio/streams/audiomemorystream.h"
+#include "base/classfactory.h"
+#include "collect/fattributes.h"
+#include "collect/fmemorystream.h"
+#include "storage/cmobjectarchive.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace vorn {
+namespace {
+
+IPtr<AudioMemoryStream> streamOf(int64_t frames)
+{
+    auto stream = IPtr<AudioMemoryStream>::adopt(new AudioMemoryStream);
+    stream->setFrameCount(frames);
+    return stream;
+}
+
+struct Expected
+{
+    AudioStream* stream;
+    int64_t offset;
+    int64_t length;
+    int64_t start;
+};
+
+void expectSegments(const AudioCluster& cluster, const std::vector<Expected>& expected)
+{
+    ASSERT_EQ(cluster.countSegments(), int32_t(expected.size()));
+    int64_t start = 0;
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const AClusterSegment* s = cluster.getSegment(int32_t(i));
+        EXPECT_EQ(s->stream, expected[i].stream) << i;
+        EXPECT_EQ(s->offset, expected[i].offset) << i;
+        EXPECT_EQ(s->length, expected[i].length) << i;
+        EXPECT_EQ(s->start, expected[i].start) << i;
+        EXPECT_EQ(s->start, start) << i;
+        start += s->length;
+    }
+}
+
+TEST(AudioCluster, SilenceInsertedAtTheStartMovesTheFileOn)
+{
+    auto file = streamOf(1000);
+    auto cluster = IPtr<AudioCluster>::adopt(new AudioCluster(file));
+    ASSERT_TRUE(cluster->insertRange(0, 100, nullptr, 0));
+    expectSegments(*cluster, {{nullptr, 0, 100, 0}, {file, 0, 1000, 100}});
+    EXPECT_EQ(cluster->getFrameCount(), 1100);
+    EXPECT_TRUE(cluster->isModified());
+    EXPECT_EQ(cluster->segmentAt(50), cluster->getSegment(1));
+}
+
+TEST(AudioCluster, AnInsideInsertSplitsAndItsRemovalMergesBack)
+{
+    auto file = streamOf(1000), other = streamOf(500);
+    auto cluster = IPtr<AudioCluster>::adopt(new AudioCluster(file));
+    ASSERT_TRUE(cluster->insertRange(300, 50, other, 20));
+    expectSegments(*cluster, {{file, 0, 300, 0}, {other, 20, 50, 300}, {file, 300, 700, 350}});
+    EXPECT_EQ(cluster->countSubstreams(), 2);
+    ASSERT_TRUE(cluster->removeRange(300, 50));
+    expectSegments(*cluster, {{file, 0, 1000, 0}});
+    EXPECT_FALSE(cluster->insertRange(10, 600, other, 0));
+    expectSegments(*cluster, {{file, 0, 1000, 0}});
+}
+
+TEST(AudioCluster, RemovingEverythingLeavesOneEmptySegmentAndInsertingStartsAfresh)
+{
+    auto file = streamOf(1000), other = streamOf(200);
+    auto cluster = IPtr<AudioCluster>::adopt(new AudioCluster(file));
+    ASSERT_TRUE(cluster->removeRange(0, 1000));
+    expectSegments(*cluster, {{nullptr, 0, 0, 0}});
+    ASSERT_TRUE(cluster->insertRange(0, 200, other, 0));
+    expectSegments(*cluster, {{other, 0, 200, 0}});
+}
+
+TEST(AudioCluster, InsertingBeyondTheEndFillsTheGapWithSilence)
+{
+    auto file = streamOf(1000), other = streamOf(100);
+    auto cluster = IPtr<AudioCluster>::adopt(new AudioCluster(file));
+    ASSERT_TRUE(cluster->insertRange(1050, 100, other, 0));
+    expectSegments(*cluster, {{file, 0, 1000, 0}, {nullptr, 0, 50, 1000}, {other, 0, 100, 1050}});
+}
+
+TEST(AudioCluster, RemovalCutsHeadsAndTailsAndMovesTheRestEarlier)
+{
+    auto a = streamOf(500), b = streamOf(500);
+    auto cluster = IPtr<AudioCluster>::adopt(new AudioCluster(a));
+    ASSERT_TRUE(cluster->insertRange(500, 500, b, 0));
+    ASSERT_TRUE(cluster->removeRange(400, 200));
+    expectSegments(*cluster, {{a, 0, 400, 0}, {b, 100, 400, 400}});
+    ASSERT_TRUE(cluster->removeRange(100, 50));
+    expectSegments(*cluster, {{a, 0, 100, 0}, {a, 150, 250, 100}, {b, 100, 400, 350}});
+}
+
+TEST(AudioCluster, ReplacingKeepsTheFrameCount)
+{
+    auto a = streamOf(500), b = streamOf(500), patch = streamOf(10);
+    auto cluster = IPtr<AudioCluster>::adopt(new AudioCluster(a));
+    ASSERT_TRUE(cluster->insertRange(500, 500, b, 0));
+    ASSERT_TRUE(cluster->replaceRange(495, 10, patch));
+    EXPECT_EQ(cluster->getFrameCount(), 1000);
+    expectSegments(*cluster, {{a, 0, 495, 0}, {patch, 0, 10, 495}, {b, 5, 495, 505}});
+}
+
+TEST(AudioCluster, CopiesAndSilencingKeepWhatTheRangeHeld)
+{
+    auto a = streamOf(500), b = streamOf(500);
+    auto cluster = IPtr<AudioCluster>::adopt(new AudioCluster(a));
+    ASSERT_TRUE(cluster->insertRange(500, 500, b, 0));
+    auto copy = IPtr<AudioCluster>::adopt(cluster->copyRange(-20, 540));
+    ASSERT_TRUE(copy);
+    expectSegments(*copy, {{nullptr, 0, 20, 0}, {a, 0, 500, 20}, {b, 0, 20, 520}});
+    EXPECT_EQ(copy->firstSubstream(), a.get());
+    EXPECT_EQ(cluster->copyRange(2000, 10), nullptr);
+    auto removed = IPtr<AudioCluster>::adopt(cluster->silenceRange(450, 100));
+    ASSERT_TRUE(removed);
+    expectSegments(*removed, {{a, 450, 50, 0}, {b, 0, 50, 50}});
+    expectSegments(*cluster, {{a, 0, 450, 0}, {nullptr, 0, 100, 450}, {b, 50, 450, 550}});
+    auto clusterInsert = IPtr<AudioCluster>::adopt(new AudioCluster(streamOf(10)));
+    ASSERT_TRUE(clusterInsert->insertRange(10, 100, removed, 0));
+    EXPECT_EQ(clusterInsert->getFrameCount(), 110);
+    EXPECT_EQ(clusterInsert->countSubstreams(), 3);
+    auto clone = IPtr<AudioCluster>::adopt(static_cast<AudioCluster*>(cluster->clone()));
+    EXPECT_TRUE(clone->isEqual(cluster));
+    EXPECT_NE(clone->getSegment(0), cluster->getSegment(0));
+}
+
+TEST(AudioCluster, TheAttributeFormKeepsTheSegmentsBeforeADamagedOne)
+{
+    auto a = streamOf(500), b = streamOf(300);
+    auto cluster = IPtr<AudioCluster>::adopt(new AudioCluster(a));
+    ASSERT_TRUE(cluster->insertRange(500, 300, b, 0));
+    ASSERT_TRUE(cluster->insertRange(200, 10, nullptr, 0));
+    auto attributes = IPtr<FAttributes>::adopt(new FAttributes);
+    ASSERT_TRUE(cluster->store(*attributes));
+    auto restored = IPtr<AudioCluster>::adopt(new AudioCluster);
+    ASSERT_TRUE(restored->restore(*attributes));
+    EXPECT_EQ(restored->countSubstreams(), 2);
+    expectSegments(*restored, {{a, 0, 200, 0}, {nullptr, 0, 10, 200}, {a, 200, 300, 210}, {b, 0, 300, 510}});
+
+    auto damaged = IPtr<FAttributes>::adopt(new FAttributes);
+    damaged->addObject("Substreams", a, false);
+    for (int32_t i = 0; i < 3; ++i) {
+        auto* set = new FAttributes;
+        set->setObject("Stream", a, false);
+        set->setInt("Offset", 100 * i);
+        set->setInt("Length", 100);
+        if (i != 1)
+            set->setInt("Start", 100 * i);
+        damaged->addSubAttributes("Segments", set);
+    }
+    ASSERT_TRUE(restored->restore(*damaged));
+    expectSegments(*restored, {{a, 0, 100, 0}});
+    auto made = IPtr<FUnknown>::adopt(ClassFactory::instance()->createInstanceByName("AudioCluster"));
+    EXPECT_TRUE(made);
+}
+
+TEST(AudioCluster, TheBinaryFormBringsBackStreamsAndSegments)
+{
+    auto a = streamOf(300), b = streamOf(200);
+    auto cluster = IPtr<AudioCluster>::adopt(new AudioCluster(a));
+    ASSERT_TRUE(cluster->insertRange(100, 200, b, 0));
+    auto stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+    {
+        CmObjectArchive writer(*stream, true);
+        ASSERT_TRUE(writer.writeObject(cluster));
+    }
+    stream->rewind();
+    CmObjectArchive reader(*stream, false);
+    auto read = IPtr<CmObject>::adopt(reader.readObject("AudioCluster"));
+    ASSERT_TRUE(read);
+    auto* back = static_cast<AudioCluster*>(read.get());
+    ASSERT_EQ(back->countSubstreams(), 2);
+    ASSERT_EQ(back->countSegments(), 3);
+    EXPECT_EQ(back->getSegment(0)->stream, back->getSubstream(0));
+    EXPECT_EQ(back->getSegment(1)->stream, back->getSubstream(1));
+    EXPECT_EQ(back->getSegment(2)->offset, 100);
+    EXPECT_EQ(back->getFrameCount(), 500);
+    EXPECT_TRUE(back->isEqual(cluster));
+}
+
+TEST(AudioCluster, ValidityCutsASingleSegmentToItsStreamButNotSeveral)
+{
+    // A segment claiming 900 frames of a 600-frame stream stands in for a file that shrank.
+    auto shorter = streamOf(600);
+    auto truncated = IPtr<AudioCluster>::adopt(new AudioCluster(shorter));
+    truncated->getSegment(0)->length = 900;
+    EXPECT_TRUE(truncated->isValid());
+    EXPECT_EQ(truncated->getSegment(0)->length, 600);
+    ASSERT_TRUE(truncated->insertRange(0, 10, nullptr, 0));
+    truncated->getSegment(1)->length = 900;
+    EXPECT_FALSE(truncated->isValid());
+}
+
+TEST(AudioCluster, QueriesWalkTheSegments)
+{
+    auto a = streamOf(300), b = streamOf(200);
+    auto cluster = IPtr<AudioCluster>::adopt(new AudioCluster(a));
+    ASSERT_TRUE(cluster->insertRange(100, 50, nullptr, 0));
+    ASSERT_TRUE(cluster->insertRange(350, 200, b, 0));
+    // a 0..99, silence 100..149, a 150..349, b 350..549
+    EXPECT_EQ(cluster->nextStreamSegment(cluster->getSegment(0)), cluster->getSegment(2));
+    EXPECT_EQ(cluster->nextStreamSegment(cluster->getSegment(3)), nullptr);
+    std::vector<int64_t> starts;
+    cluster->collectSegments([&](AClusterSegment*, int64_t start) { starts.push_back(start); }, 120, 360);
+    EXPECT_EQ(starts, (std::vector<int64_t>{100, 150, 350}));
+    auto copy = IPtr<AudioCluster>::adopt(new AudioCluster);
+    ASSERT_TRUE(copy->setContent(cluster));
+    EXPECT_TRUE(copy->sameContent(*cluster, 0, 550, true));
+    EXPECT_TRUE(copy->sameContent(*cluster, -20, 100, true));
+    ASSERT_TRUE(copy->removeRange(200, 10));
+    EXPECT_FALSE(copy->sameContent(*cluster, 0, 550, true));
+    EXPECT_TRUE(copy->sameContent(*cluster, 0, 200, true));
+    copy->setFirstSubstream(b);
+    EXPECT_EQ(copy->firstSubstream(), b.get());
+    EXPECT_EQ(copy->getSubstream(1), a.get());
+    auto whole = IPtr<AudioCluster>::adopt(new AudioCluster);
+    ASSERT_TRUE(whole->setContent(b));
+    EXPECT_EQ(whole->countSegments(), 1);
+    EXPECT_EQ(whole->getFrameCount(), 200);
+}
+
+} // namespace
+} // namespace vorn

@@ -1,0 +1,213 @@
+// Tests of the memory stream (silence outside the frames, growth, stored forms) and of the
+// manipulation stream's overlay (combined reads, extending writes, gaps, nested opens).
+#include "audio/streams/audiomemorystream.h"
+
+#include "base/classfactory.h"
+#include "collect/fattributes.h"
+#include "collect/fmemorystream.h"
+#include "storage/cmobjectarchive.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+IPtr<AudioMemoryStream> memoryWith(const std::vector<int16_t>& frames)
+{
+    auto stream = IPtr<AudioMemoryStream>::adopt(new AudioMemoryStream);
+    stream->setPosition(0);
+    EXPECT_EQ(stream->write(int32_t(frames.size()), frames.data()), int32_t(frames.size()));
+    stream->setPosition(0);
+    return stream;
+}
+
+std::vector<int16_t> ramp(int32_t n, int16_t start = 1)
+{
+    std::vector<int16_t> v(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i)
+        v[size_t(i)] = int16_t(start + i);
+    return v;
+}
+
+TEST(AudioMemoryStream, ReadsOutsideTheFramesAreSilenceAndNeverShort)
+{
+    auto stream = IPtr<AudioMemoryStream>::adopt(new AudioMemoryStream);
+    stream->setPosition(-3);
+    std::vector<int16_t> out(10, 7);
+    EXPECT_EQ(stream->read(10, out.data()), 10);
+    EXPECT_EQ(out, std::vector<int16_t>(10, 0));
+    EXPECT_EQ(stream->getPosition(), 7);
+
+    auto bytes = IPtr<AudioMemoryStream>::adopt(new AudioMemoryStream);
+    bytes->setSampleSize(8);
+    bytes->setSampleFormat(kSampleUnsigned8);
+    uint8_t b[4] = {};
+    bytes->read(4, b);
+    EXPECT_EQ(b[3], 0x80);
+    bytes->setSampleFormat(kSampleSigned);
+    bytes->setPosition(0);
+    bytes->read(4, b);
+    EXPECT_EQ(b[0], 0);
+
+    auto some = memoryWith(ramp(5));
+    some->setPosition(-2);
+    std::vector<int16_t> mixed(9, 7);
+    some->read(9, mixed.data());
+    EXPECT_EQ(mixed, (std::vector<int16_t>{0, 0, 1, 2, 3, 4, 5, 0, 0}));
+}
+
+TEST(AudioMemoryStream, WritingBeyondTheEndGrowsAndLeavesTheGapAsItWas)
+{
+    auto stream = IPtr<AudioMemoryStream>::adopt(new AudioMemoryStream);
+    stream->setPosition(50);
+    EXPECT_EQ(stream->write(100, ramp(100).data()), 100);
+    EXPECT_EQ(stream->getFrameCount(), 150);
+    EXPECT_EQ(stream->getPosition(), 150);
+    std::vector<int16_t> out(3);
+    stream->setPosition(49);
+    stream->read(3, out.data());
+    EXPECT_EQ(out[1], 1);
+    EXPECT_EQ(out[2], 2);
+    stream->setPosition(-1);
+    EXPECT_EQ(stream->write(1, out.data()), 0);
+    EXPECT_EQ(stream->openAccess(2), stream.get());
+    EXPECT_EQ(stream->openWriteAccess(0), nullptr);
+    EXPECT_TRUE(stream->close());
+}
+
+TEST(AudioMemoryStream, StoredFormsKeepEveryFrameAndTheFormat)
+{
+    auto stream = IPtr<AudioMemoryStream>::adopt(new AudioMemoryStream);
+    stream->setSampleRate(48000.0f);
+    stream->setChannelCount(2);
+    ASSERT_EQ(stream->write(3000, ramp(6000).data()), 3000);
+    auto attributes = IPtr<FAttributes>::adopt(new FAttributes);
+    ASSERT_TRUE(stream->store(*attributes));
+    EXPECT_EQ(attributes->getBinarySize("Data") % 4096, 0u);
+    auto restored = IPtr<AudioMemoryStream>::adopt(new AudioMemoryStream);
+    ASSERT_TRUE(restored->restore(*attributes));
+    EXPECT_EQ(restored->getChannelCount(), 2);
+    EXPECT_EQ(restored->getSampleRate(), 48000.0f);
+    EXPECT_EQ(restored->getFrameCount(), 3000);
+    EXPECT_TRUE(restored->isEqual(stream));
+
+    auto empty = IPtr<FAttributes>::adopt(new FAttributes);
+    EXPECT_FALSE(restored->restore(*empty));
+    // A frame count beyond the data is held to the frames there are.
+    auto lying = IPtr<FAttributes>::adopt(new FAttributes);
+    const uint8_t block[12] = {};
+    lying->setBinary("Data", block, 12, true);
+    lying->setInt("FrameCount", 1000000);
+    ASSERT_TRUE(restored->restore(*lying));
+    EXPECT_EQ(restored->getFrameCount(), 2);
+    std::vector<int16_t> out(8, 9);
+    restored->setPosition(0);
+    EXPECT_EQ(restored->read(4, out.data()), 4);
+
+    auto archived = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+    {
+        CmObjectArchive writer(*archived, true);
+        ASSERT_TRUE(stream->writeBinary(writer));
+    }
+    archived->rewind();
+    auto back = IPtr<AudioMemoryStream>::adopt(new AudioMemoryStream);
+    CmObjectArchive reader(*archived, false);
+    EXPECT_TRUE(back->readBinary(reader));
+    EXPECT_TRUE(back->isEqual(stream));
+    EXPECT_EQ(back->getFrameCount(), 3000);
+    EXPECT_EQ(back->getSampleRate(), 48000.0f);
+
+    auto created = IPtr<FUnknown>::adopt(ClassFactory::instance()->createInstanceByName("AudioMemoryStream"));
+    ASSERT_TRUE(created);
+    auto copy = IPtr<AudioMemoryStream>::adopt(static_cast<AudioMemoryStream*>(stream->clone()));
+    EXPECT_TRUE(copy->isEqual(stream));
+    EXPECT_EQ(copy->openAccess(0), copy.get());
+}
+
+std::vector<int16_t> readAt(AudioManipStream& manip, int64_t at, int32_t n)
+{
+    std::vector<int16_t> out(static_cast<size_t>(n));
+    manip.setPosition(at);
+    EXPECT_EQ(manip.read(n, out.data()), n);
+    return out;
+}
+
+TEST(AudioManipStream, TheOverlayReplacesTheSourceWhereItWasWritten)
+{
+    auto source = memoryWith(ramp(400, 1000));
+    auto manip = IPtr<AudioManipStream>::adopt(new AudioManipStream(source));
+    ASSERT_EQ(manip->openAccess(1), manip.get());
+    manip->setPosition(100);
+    ASSERT_EQ(manip->write(100, ramp(100, -100).data()), 100);
+    EXPECT_EQ(manip->getPosition(), 200);
+    const std::vector<int16_t> out = readAt(*manip, 50, 200);
+    EXPECT_EQ(out[0], 1050);
+    EXPECT_EQ(out[49], 1099);
+    EXPECT_EQ(out[50], -100);
+    EXPECT_EQ(out[149], -1);
+    EXPECT_EQ(out[150], 1200);
+    EXPECT_EQ(out[199], 1249);
+    EXPECT_EQ(manip->getPosition(), 250);
+    EXPECT_EQ(readAt(*manip, 120, 10)[0], -80);
+    EXPECT_EQ(readAt(*manip, 0, 10)[9], 1009);
+    EXPECT_EQ(readAt(*manip, 190, 20)[15], 1205);
+
+    manip->setPosition(90);
+    manip->write(20, ramp(20, 5000).data());
+    EXPECT_EQ(manip->getOverlayFirst(), 90);
+    EXPECT_EQ(manip->getOverlayLast(), 199);
+    const std::vector<int16_t> extended = readAt(*manip, 85, 120);
+    EXPECT_EQ(extended[4], 1089);
+    EXPECT_EQ(extended[5], 5000);
+    EXPECT_EQ(extended[24], 5019);
+    EXPECT_EQ(extended[25], -90);
+    EXPECT_EQ(extended[114], -1);
+    EXPECT_EQ(extended[115], 1200);
+    manip->close();
+}
+
+TEST(AudioManipStream, AGapToTheOverlayIsFilledFromTheSource)
+{
+    auto source = memoryWith(ramp(400, 1000));
+    auto manip = IPtr<AudioManipStream>::adopt(new AudioManipStream(source));
+    ASSERT_NE(manip->openAccess(1), nullptr);
+    manip->setPosition(100);
+    manip->write(10, ramp(10, -10).data());
+    manip->setPosition(150);
+    manip->write(10, ramp(10, -50).data());
+    EXPECT_EQ(manip->getOverlayFirst(), 100);
+    EXPECT_EQ(manip->getOverlayLast(), 159);
+    const std::vector<int16_t> out = readAt(*manip, 100, 60);
+    EXPECT_EQ(out[9], -1);
+    EXPECT_EQ(out[10], 1110);
+    EXPECT_EQ(out[49], 1149);
+    EXPECT_EQ(out[50], -50);
+    manip->close();
+}
+
+TEST(AudioManipStream, OpensNestAndAClosedOverlayRefuses)
+{
+    auto source = memoryWith(ramp(50));
+    auto manip = IPtr<AudioManipStream>::adopt(new AudioManipStream(source));
+    int16_t frame = 0;
+    EXPECT_EQ(manip->read(1, &frame), kStreamFailure);
+    EXPECT_EQ(manip->openWriteAccess(0), manip.get());
+    EXPECT_EQ(manip->write(1, &frame), kStreamFailure);
+    manip->openAccess(1);
+    manip->openAccess(1);
+    manip->close();
+    EXPECT_EQ(manip->setPosition(3), 3);
+    EXPECT_EQ(manip->read(1, &frame), 1);
+    EXPECT_EQ(frame, 4);
+    manip->close();
+    EXPECT_EQ(manip->setPosition(3), -1);
+    EXPECT_FALSE(manip->isMarked());
+    EXPECT_EQ(manip->getChannelCount(), 1);
+    EXPECT_EQ(manip->getFrameCount(), 50);
+}
+
+} // namespace
+} // namespace vorn

@@ -1,0 +1,182 @@
+// AudioAccessor: opening the access stream, and reading with the conversion to engine floats.
+#include "audiofile/audioaccessor.h"
+
+#include "audio/primitives/intfloatconverter.h"
+#include "audio/streams/audiostream.h"
+#include "base/fuid.h"
+
+#include <algorithm>
+#include <new>
+
+namespace vorn {
+
+namespace {
+
+// The process-wide converter once the engine has started, else a scalar one of the file layer's
+// own (the converters hold no state).
+IntFloatConverter& converter()
+{
+    static IntFloatConverterGeneric fallback;
+    return gIntFloatConverter ? *gIntFloatConverter : static_cast<IntFloatConverter&>(fallback);
+}
+
+} // namespace
+
+const FUID& IAudioStreamAccessor::iid()
+{
+    static const FUID id = FUID::fromInts(0x9A0B7E0E, 0x2ADE4D20, 0x86B7D5AA, 0x6F370451);
+    return id;
+}
+
+tresult AudioAccessor::queryInterface(const uint8_t* iid, void** obj)
+{
+    if (obj && answerInterface<IAudioStreamAccessor>(this, iid, obj))
+        return kResultOk;
+    return FObject::queryInterface(iid, obj);
+}
+
+AudioAccessor::AudioAccessor(AudioStream* stream, int32_t mode) : stream_(stream)
+{
+    if (!stream_)
+        return;
+    stream_->addRef();
+    takeFormat();
+    if (channels_ > 0 && frameSize_ > 0)
+        access_ = stream_->openAccess(mode);
+}
+
+AudioAccessor::AudioAccessor(AudioStream* stream, AudioAccessStream* access) : stream_(stream), access_(access)
+{
+    if (!stream_)
+        return;
+    stream_->addRef();
+    takeFormat();
+}
+
+void AudioAccessor::takeFormat()
+{
+    channels_ = stream_->getChannelCount();
+    sampleFormat_ = stream_->getSampleFormat();
+    sampleSize_ = stream_->getSampleSize();
+    byteOrder_ = stream_->getByteOrder();
+    frameSize_ = stream_->getFrameSize();
+    outputFrameFormat_ = stream_->getFrameFormat();
+    outputSampleFormat_ = sampleFormat_;
+    outputSampleSize_ = sampleSize_;
+    outputByteOrder_ = byteOrder_;
+    outputChannels_ = channels_;
+}
+
+AudioAccessor::~AudioAccessor()
+{
+    if (access_) {
+        access_->close();
+        access_->dispose();
+    }
+    if (stream_)
+        stream_->release();
+}
+
+int32_t AudioAccessor::getOutputFrameSize() const
+{
+    return outputChannels_ * (outputSampleSize_ / 8);
+}
+
+bool AudioAccessor::deliversAsStored() const
+{
+    return outputSampleFormat_ == sampleFormat_ && outputSampleSize_ == sampleSize_ &&
+           outputByteOrder_ == byteOrder_ && outputChannels_ == channels_;
+}
+
+int32_t AudioAccessor::read(int32_t frames, void* buffer)
+{
+    if (!access_)
+        return kStreamFailure;
+    if (frames <= 0)
+        return 0;
+    if (deliversAsStored())
+        return access_->read(frames, buffer);
+    const bool toFloat = outputSampleFormat_ == kSampleFloat && outputSampleSize_ == 32;
+    const bool toInt16 = outputSampleFormat_ == kSampleSigned && outputSampleSize_ == 16;
+    if ((!toFloat && !toInt16) || outputByteOrder_ != 0 || outputChannels_ <= 0)
+        return kStreamNotSupported;
+    const bool known = (sampleFormat_ == kSampleFloat && sampleSize_ == 32) ||
+                       (sampleFormat_ == kSampleUnsigned8 && sampleSize_ == 8) ||
+                       (sampleFormat_ == kSampleSigned &&
+                        (sampleSize_ == 8 || sampleSize_ == 16 || sampleSize_ == 24 || sampleSize_ == 32));
+    if (!known || frameSize_ != channels_ * (sampleSize_ / 8))
+        return kStreamNotSupported;
+    const size_t bytes = size_t(frames) * size_t(frameSize_);
+    if (scratchSize_ < bytes) {
+        scratch_.reset(new (std::nothrow) uint8_t[bytes]);
+        scratchSize_ = scratch_ ? bytes : 0;
+        if (!scratch_)
+            return kStreamFailure;
+    }
+    const int32_t got = access_->read(frames, scratch_.get());
+    if (got <= 0)
+        return got;
+    // Floats of the output's width: straight into the caller's buffer when that is all.
+    const size_t samples = size_t(got) * size_t(channels_);
+    const bool direct = toFloat && outputChannels_ == channels_;
+    const size_t needed = direct ? 0 : samples + size_t(got) * size_t(outputChannels_);
+    if (floatsSize_ < needed) {
+        floats_.reset(new (std::nothrow) float[needed]);
+        floatsSize_ = floats_ ? needed : 0;
+        if (!floats_)
+            return kStreamFailure;
+    }
+    if (needed == 0) {
+        convert(scratch_.get(), static_cast<float*>(buffer), int32_t(samples));
+        return got;
+    }
+    float* stored = floats_.get();
+    float* wide = toFloat ? static_cast<float*>(buffer) : floats_.get() + samples;
+    convert(scratch_.get(), stored, int32_t(samples));
+    for (int32_t f = 0; f < got; ++f)
+        for (int32_t c = 0; c < outputChannels_; ++c)
+            wide[int64_t(f) * outputChannels_ + c] =
+                stored[size_t(f) * size_t(channels_) + size_t(std::min(c, channels_ - 1))];
+    if (toInt16)
+        converter().writeInt16(wide, buffer, got * outputChannels_, 1.0f, 0.0f, -1.0f, false);
+    return got;
+}
+
+void AudioAccessor::convert(const void* in, float* out, int32_t samples)
+{
+    IntFloatConverter& c = converter();
+    const bool big = byteOrder_ != 0;
+    if (sampleFormat_ == kSampleFloat)
+        big ? c.readFloatBE(in, out, samples, 1.0f) : c.readFloat(in, out, samples, 1.0f);
+    else if (sampleFormat_ == kSampleUnsigned8)
+        c.readUint8(in, out, samples, 1.0f);
+    else if (sampleSize_ == 8)
+        c.readInt8(in, out, samples, 1.0f);
+    else if (sampleSize_ == 16)
+        big ? c.readInt16BE(in, out, samples, 1.0f) : c.readInt16(in, out, samples, 1.0f);
+    else if (sampleSize_ == 24)
+        big ? c.readInt24BE(in, out, samples, 1.0f) : c.readInt24(in, out, samples, 1.0f);
+    else
+        big ? c.readInt32BE(in, out, samples, 1.0f, 0) : c.readInt32(in, out, samples, 1.0f, 0);
+}
+
+int32_t AudioAccessor::write(int32_t frames, const void* buffer)
+{
+    if (!access_)
+        return kStreamFailure;
+    if (!deliversAsStored())
+        return kStreamNotSupported;
+    return access_->write(frames, buffer);
+}
+
+int64_t AudioAccessor::seek(int64_t frame)
+{
+    return access_ ? access_->setPosition(frame) : -1;
+}
+
+int64_t AudioAccessor::tell()
+{
+    return access_ ? access_->getPosition() : 0;
+}
+
+} // namespace vorn

@@ -1,0 +1,103 @@
+// AudioAccessor, the converting reader over an audio stream's access stream: it delivers the
+// stream's frames in a requested output format.
+#pragma once
+
+#include "base/fobject.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace vorn {
+
+class AudioAccessStream;
+class AudioStream;
+
+// The converting reader and writer as components see it.
+class IAudioStreamAccessor : public FUnknown
+{
+public:
+    static const FUID& iid();
+
+    virtual bool isOpen() const = 0;
+    virtual void setFrameFormat(int32_t format) = 0;
+    virtual void setSampleSize(int32_t bits) = 0;
+    virtual void setSampleFormat(int32_t format) = 0;
+    virtual void setChannelCount(int32_t count) = 0;
+    virtual void setByteOrder(int32_t order) = 0;
+    virtual int32_t getOutputFrameSize() const = 0;
+    virtual int32_t read(int32_t frames, void* buffer) = 0;
+    virtual int32_t write(int32_t frames, const void* buffer) = 0;
+    virtual int64_t seek(int64_t frame) = 0;
+    virtual int64_t tell() = 0;
+};
+
+// Reads integer (8-bit unsigned, 16, 24 and 32-bit signed) and float frames in either byte order
+// and delivers them as they are or, with the output set to float (32 bits) or signed 16 bits in
+// native order, converted. The output starts as the stream's format. One reader at a time; not
+// for the real-time thread (a larger read grows the accessor's scratch block).
+class AudioAccessor : public FObject, public IAudioStreamAccessor
+{
+public:
+    // Opens the stream's access stream with the mode; isOpen tells whether that worked. Holds a
+    // reference to the stream.
+    AudioAccessor(AudioStream* stream, int32_t mode);
+    // Over an access stream already opened on the stream, which the accessor takes over (may be
+    // null: the accessor is then not open).
+    AudioAccessor(AudioStream* stream, AudioAccessStream* access);
+
+    tresult queryInterface(const uint8_t* iid, void** obj) override;
+    uint32_t addRef() override { return FObject::addRef(); }
+    uint32_t release() override { return FObject::release(); }
+
+    bool isOpen() const override { return access_ != nullptr; }
+    // The stream's channel count.
+    int32_t getChannelCount() const { return channels_; }
+
+    void setFrameFormat(int32_t format) override { outputFrameFormat_ = format; }
+    void setSampleSize(int32_t bits) override { outputSampleSize_ = bits; }
+    void setSampleFormat(int32_t format) override { outputSampleFormat_ = format; }
+    void setByteOrder(int32_t order) override { outputByteOrder_ = order; }
+    // Converted output only: a wider output repeats the stream's last channel, a narrower one
+    // keeps the first channels.
+    void setChannelCount(int32_t count) override { outputChannels_ = count; }
+    // Bytes per output frame.
+    int32_t getOutputFrameSize() const override;
+
+    // Frames delivered in the output format, or the access stream's negative code; 0x80000001
+    // for an output format this accessor cannot deliver, 0x80000000 when memory ran out.
+    int32_t read(int32_t frames, void* buffer) override;
+    // Frames written in the stored format (the output format must be the stored one, else
+    // 0x80000001); the access stream's answer.
+    int32_t write(int32_t frames, const void* buffer) override;
+    // The position reached, negative on failure.
+    int64_t seek(int64_t frame) override;
+    int64_t tell() override;
+
+protected:
+    // Closes and disposes the access stream and releases the stream.
+    ~AudioAccessor() override;
+
+private:
+    bool deliversAsStored() const;
+    void takeFormat();
+    void convert(const void* in, float* out, int32_t samples);
+
+    AudioStream* stream_;
+    AudioAccessStream* access_ = nullptr;
+    int32_t channels_ = 0;
+    int32_t sampleFormat_ = 0;
+    int32_t sampleSize_ = 0;
+    int32_t byteOrder_ = 0;
+    int32_t frameSize_ = 0;
+    int32_t outputFrameFormat_ = 0;
+    int32_t outputSampleFormat_ = 0;
+    int32_t outputSampleSize_ = 0;
+    int32_t outputByteOrder_ = 0;
+    int32_t outputChannels_ = 0;
+    std::unique_ptr<uint8_t[]> scratch_;
+    size_t scratchSize_ = 0;
+    std::unique_ptr<float[]> floats_;
+    size_t floatsSize_ = 0;
+};
+
+} // namespace vorn

@@ -1,0 +1,130 @@
+// Tests of the converting reader: stored formats delivered as they are or as engine floats,
+// refused output formats, seeking, and a stream that does not open.
+#include "audiofile/audioaccessor.h"
+
+#include "audio/streams/audiostream.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+// A source of stored bytes in memory with the format it is constructed with.
+class ByteSource : public AudioStream
+{
+public:
+    ByteSource(std::vector<uint8_t> bytes, int32_t channels, int32_t format, int32_t bits, int32_t order)
+        : bytes_(std::move(bytes)), channels_(channels), format_(format), bits_(bits), order_(order)
+    {
+    }
+    int32_t getChannelCount() override { return channels_; }
+    int32_t getFrameSize() override { return channels_ * bits_ / 8; }
+    int32_t getSampleFormat() override { return format_; }
+    int32_t getSampleSize() override { return bits_; }
+    int32_t getByteOrder() override { return order_; }
+    AudioAccessStream* openAccess(int32_t) override { return opens ? new Cursor(*this) : nullptr; }
+
+    bool opens = true;
+
+private:
+    class Cursor : public AudioAccessStream
+    {
+    public:
+        explicit Cursor(ByteSource& s) : s_(s) {}
+        int32_t read(int32_t frames, void* buffer) override
+        {
+            const int64_t size = s_.getFrameSize();
+            const int64_t n = std::min<int64_t>(frames, int64_t(s_.bytes_.size()) / size - position_);
+            std::memcpy(buffer, s_.bytes_.data() + position_ * size, size_t(n * size));
+            position_ += n;
+            return int32_t(n);
+        }
+        int32_t write(int32_t, const void*) override { return kStreamNotSupported; }
+        int64_t setPosition(int64_t frame) override { return position_ = frame; }
+        int64_t getPosition() override { return position_; }
+
+    private:
+        ByteSource& s_;
+        int64_t position_ = 0;
+    };
+
+    std::vector<uint8_t> bytes_;
+    int32_t channels_, format_, bits_, order_;
+};
+
+float readOneAsFloat(std::vector<uint8_t> bytes, int32_t format, int32_t bits, int32_t order)
+{
+    auto source = IPtr<ByteSource>::adopt(new ByteSource(std::move(bytes), 1, format, bits, order));
+    auto accessor = IPtr<AudioAccessor>::adopt(new AudioAccessor(source, 1));
+    EXPECT_TRUE(accessor->isOpen());
+    accessor->setSampleFormat(kSampleFloat);
+    accessor->setSampleSize(32);
+    accessor->setByteOrder(0);
+    float out = -99.0f;
+    EXPECT_EQ(accessor->read(1, &out), 1);
+    return out;
+}
+
+TEST(AudioAccessor, StoredFormatsBecomeEngineFloats)
+{
+    struct Case { std::vector<uint8_t> bytes; int32_t format; int32_t bits; int32_t order; float value; };
+    const Case cases[] = {
+        {{0x00, 0x40}, kSampleSigned, 16, 0, 0.5f},
+        {{0x40, 0x00}, kSampleSigned, 16, 1, 0.5f},
+        {{0x00, 0x00, 0xC0}, kSampleSigned, 24, 0, -0.5f},
+        {{0xC0, 0x00, 0x00}, kSampleSigned, 24, 1, -0.5f},
+        {{0x00, 0x00, 0x00, 0x40}, kSampleSigned, 32, 0, 0.5f},
+        {{0x00, 0x00, 0x80, 0x3E}, kSampleFloat, 32, 0, 0.25f},
+        {{0x3E, 0x80, 0x00, 0x00}, kSampleFloat, 32, 1, 0.25f},
+        {{0xC0}, kSampleUnsigned8, 8, 0, 0.5f},
+        {{0xC0}, kSampleSigned, 8, 0, -0.5f},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(readOneAsFloat(c.bytes, c.format, c.bits, c.order), c.value) << c.format << " " << c.bits;
+}
+
+TEST(AudioAccessor, FloatsBecomeSixteenBitsOfTheRequestedWidth)
+{
+    const float samples[2] = {0.5f, -1.0f};
+    std::vector<uint8_t> bytes(8);
+    std::memcpy(bytes.data(), samples, 8);
+    auto source = IPtr<ByteSource>::adopt(new ByteSource(bytes, 1, kSampleFloat, 32, 0));
+    auto accessor = IPtr<AudioAccessor>::adopt(new AudioAccessor(source, 1));
+    accessor->setSampleFormat(kSampleSigned);
+    accessor->setSampleSize(16);
+    accessor->setChannelCount(2);
+    EXPECT_EQ(accessor->getOutputFrameSize(), 4);
+    int16_t out[4] = {};
+    ASSERT_EQ(accessor->read(2, out), 2);
+    EXPECT_EQ(out[0], 16384);
+    EXPECT_EQ(out[1], 16384);
+    EXPECT_EQ(out[2], -32768);
+    EXPECT_EQ(out[3], -32768);
+}
+
+TEST(AudioAccessor, TheStoredFormatPassesUnchangedAndOtherOutputsAreRefused)
+{
+    auto source = IPtr<ByteSource>::adopt(new ByteSource({1, 2, 3, 4, 5, 6, 7, 8}, 2, kSampleSigned, 16, 0));
+    auto accessor = IPtr<AudioAccessor>::adopt(new AudioAccessor(source, 1));
+    ASSERT_TRUE(accessor->isOpen());
+    EXPECT_EQ(accessor->getOutputFrameSize(), 4);
+    uint8_t raw[8] = {};
+    EXPECT_EQ(accessor->read(2, raw), 2);
+    EXPECT_EQ(raw[5], 6);
+    EXPECT_EQ(accessor->tell(), 2);
+    EXPECT_EQ(accessor->seek(1), 1);
+    accessor->setSampleSize(24);
+    EXPECT_EQ(accessor->read(1, raw), kStreamNotSupported);
+
+    source->opens = false;
+    auto closed = IPtr<AudioAccessor>::adopt(new AudioAccessor(source, 1));
+    EXPECT_FALSE(closed->isOpen());
+    EXPECT_EQ(closed->read(1, raw), kStreamFailure);
+    EXPECT_EQ(closed->seek(0), -1);
+}
+
+} // namespace
+} // namespace vorn

@@ -30,32 +30,11 @@ constexpr uint32_t kHorizontalStyles = USlider::kHorizontal | USlider::kHorizont
 // The light strip's end beside a handle without a bitmap.
 constexpr int32_t kStripGapWithoutHandle = 10;
 
-UBitmap* retained(UBitmap* bitmap)
-{
-    if (bitmap)
-        bitmap->addRef();
-    return bitmap;
-}
-
-void releaseBitmap(UBitmap*& bitmap)
-{
-    if (bitmap)
-        bitmap->release();
-    bitmap = nullptr;
-}
-
 // Draws the source piece of the bitmap onto the destination unless either is empty.
 void drawPiece(UDrawPort& port, UBitmap* bitmap, const URect& source, const URect& destination)
 {
     if (!source.isEmpty() && !destination.isEmpty())
         port.drawBitmap(bitmap, source, destination, kCopy);
-}
-
-// The veil over a disabled slider: black at 40 % opacity, one fill bitmap for the process.
-UBitmap* disabledVeil()
-{
-    static UBitmapFill* veil = new UBitmapFill(Point(16, 16), UColor(uint32_t(0x000000)), 0.4f);
-    return veil;
 }
 
 } // namespace
@@ -68,23 +47,17 @@ UBitmapSlider::UBitmapSlider() : UBitmapSlider(URect(), kHorizontal, nullptr, nu
 
 UBitmapSlider::UBitmapSlider(const URect& frame, uint32_t style, UValue* value, UBitmap* handle, UBitmap* background,
                              const UPoint& offset)
-    : USlider(frame, style & ~uint32_t(kNoBackground), value), background_(retained(background)), offset_(offset),
-      handleBitmap_(retained(handle))
+    : USlider(frame, style & ~uint32_t(kNoBackground), value), background_(background), offset_(offset),
+      handleBitmap_(handle)
 {
     getControlScheme(this).getNamedColor("normalStripColor", kStripStandardColour, stripColor_);
     computeBitmapHandleSize();
 }
 
-UBitmapSlider::UBitmapSlider(const UBitmapSlider& other)
-    : USlider(other), background_(retained(other.background_)), offset_(other.offset_),
-      handleBitmap_(retained(other.handleBitmap_)), stripColor_(other.stripColor_)
+UBitmap* UBitmapSlider::getDisabledVeil()
 {
-}
-
-UBitmapSlider::~UBitmapSlider()
-{
-    releaseBitmap(background_);
-    releaseBitmap(handleBitmap_);
+    static UBitmapFill* veil = new UBitmapFill(Point(16, 16), UColor(uint32_t(0x000000)), 0.4f);
+    return veil;
 }
 
 void UBitmapSlider::computeBitmapHandleSize()
@@ -106,11 +79,9 @@ void UBitmapSlider::computeBitmapHandleSize()
 
 void UBitmapSlider::replaceHandleBitmap(UBitmap* bitmap)
 {
-    if (bitmap == handleBitmap_)
+    if (bitmap == handleBitmap_.get())
         return;
-    UBitmap* previous = handleBitmap_;
-    handleBitmap_ = retained(bitmap);
-    releaseBitmap(previous);
+    handleBitmap_ = bitmap;
     invalidate();
 }
 
@@ -120,7 +91,7 @@ void UBitmapSlider::drawBack(UDrawPort& port, const URect& updateRect, bool flag
         const URect size(0, 0, getWidth(), getHeight());
         if (style_ & kScale) {
             if (!size.isEmpty())
-                port.drawBitmap(background_, URect(background_->getBounds()), size, kCopy);
+                port.drawBitmap(background_.get(), URect(background_->getBounds()), size, kCopy);
         } else if (style_ & kTiled) {
             drawTiled(port);
         } else if (style_ & kSplit) {
@@ -130,11 +101,11 @@ void UBitmapSlider::drawBack(UDrawPort& port, const URect& updateRect, bool flag
         } else {
             const URect source(updateRect.left + offset_.x, updateRect.top + offset_.y, updateRect.right + offset_.x,
                                updateRect.bottom + offset_.y);
-            port.drawBitmap(background_, source, updateRect, kCopy);
+            port.drawBitmap(background_.get(), source, updateRect, kCopy);
         }
     }
     if (!value_->isEnabled())
-        port.drawBitmapTiled(disabledVeil(), updateRect, updateRect);
+        port.drawBitmapTiled(getDisabledVeil(), updateRect, updateRect);
 }
 
 void UBitmapSlider::drawTiled(UDrawPort& port)
@@ -148,7 +119,7 @@ void UBitmapSlider::drawTiled(UDrawPort& port)
     auto piece = [&](int32_t from, int32_t to, int32_t at) {
         const URect source = vertical ? URect(0, from, across, to) : URect(from, 0, to, across);
         const URect destination = vertical ? URect(0, at, across, at + to - from) : URect(at, 0, at + to - from, across);
-        drawPiece(port, background_, source, destination);
+        drawPiece(port, background_.get(), source, destination);
     };
     piece(0, c, 0);
     const int32_t middle = length - 2 * c;
@@ -181,7 +152,7 @@ void UBitmapSlider::drawSplit(UDrawPort& port)
         const int32_t shift = lit ? half : 0;
         const URect source = vertical ? URect(shift, from, shift + half, to) : URect(from, shift, to, shift + half);
         const URect destination = vertical ? URect(0, from, half, to) : URect(from, 0, to, half);
-        drawPiece(port, background_, source, destination);
+        drawPiece(port, background_.get(), source, destination);
     };
     if (style_ & kSplitCentered) {
         const int32_t widen = vertical ? 2 : 3;
@@ -206,8 +177,8 @@ void UBitmapSlider::drawSegments(UDrawPort& port)
 {
     const int32_t h = background_->getHeight() / 2;
     const int32_t lit = int32_t(value_->getNormalized() * float(background_->getWidth()));
-    drawPiece(port, background_, URect(0, h, lit, 2 * h), URect(0, 0, lit, h));
-    drawPiece(port, background_, URect(lit, 0, getWidth(), h), URect(lit, 0, getWidth(), h));
+    drawPiece(port, background_.get(), URect(0, h, lit, 2 * h), URect(0, 0, lit, h));
+    drawPiece(port, background_.get(), URect(lit, 0, getWidth(), h), URect(lit, 0, getWidth(), h));
 }
 
 URect UBitmapSlider::computeStripRect(const URect& handle) const
@@ -264,7 +235,7 @@ void UBitmapSlider::drawHandle(UDrawPort& port, const URect& handle, bool flag)
     const int32_t bitmapWidth = handleBitmap_->getWidth();
     const int32_t bitmapHeight = handleBitmap_->getHeight();
     if (!(style_ & kShowValue)) {
-        port.drawBitmap(handleBitmap_, URect(0, 0, bitmapWidth, bitmapHeight),
+        port.drawBitmap(handleBitmap_.get(), URect(0, 0, bitmapWidth, bitmapHeight),
                         URect(handle.left, handle.top, handle.left + bitmapWidth, handle.top + bitmapHeight), kCopy);
         return;
     }
@@ -276,13 +247,13 @@ void UBitmapSlider::drawHandle(UDrawPort& port, const URect& handle, bool flag)
     if (style_ & kHorizontal) {
         // Two pieces, so that the handle may be wider than its bitmap.
         const int32_t half = handle.getWidth() / 2;
-        port.drawBitmap(handleBitmap_, URect(0, 0, half, bitmapHeight),
+        port.drawBitmap(handleBitmap_.get(), URect(0, 0, half, bitmapHeight),
                         URect(handle.left, handle.top, handle.left + half, handle.top + bitmapHeight), kCopy);
-        port.drawBitmap(handleBitmap_, URect(bitmapWidth - half, 0, bitmapWidth, bitmapHeight),
+        port.drawBitmap(handleBitmap_.get(), URect(bitmapWidth - half, 0, bitmapWidth, bitmapHeight),
                         URect(handle.left + half, handle.top, handle.left + 2 * half, handle.top + bitmapHeight), kCopy);
         textRect = URect(handle.left, handle.top, handle.right, handle.top + bitmapHeight);
     } else {
-        port.drawBitmap(handleBitmap_, URect(0, 0, bitmapWidth, bitmapHeight),
+        port.drawBitmap(handleBitmap_.get(), URect(0, 0, bitmapWidth, bitmapHeight),
                         URect(handle.left, handle.top, handle.left + bitmapWidth, handle.top + bitmapHeight), kCopy);
         const int32_t width = background_ ? background_->getWidth() : bitmapWidth;
         textRect = URect(handle.left, handle.top, handle.left + width, handle.bottom);
@@ -299,41 +270,34 @@ UMultiHandleBitmapSlider::UMultiHandleBitmapSlider(const URect& frame, uint32_t 
                                                    UBitmap* background, const UPoint& offset)
     : UBitmapSlider(frame, style, value, handle, background, offset)
 {
-    handles_.push_back(retained(handle));
+    handles_.push_back(IPtr<UBitmap>(handle));
 }
 
-UMultiHandleBitmapSlider::UMultiHandleBitmapSlider(const UMultiHandleBitmapSlider& other) : UBitmapSlider(other)
+UMultiHandleBitmapSlider::UMultiHandleBitmapSlider(const UMultiHandleBitmapSlider& other)
+    : UBitmapSlider(other), handles_(other.handles_)
 {
-    for (UBitmap* bitmap : other.handles_)
-        handles_.push_back(retained(bitmap));
 }
 
 UMultiHandleBitmapSlider::~UMultiHandleBitmapSlider()
 {
     if (!handles_.empty())
-        replaceHandleBitmap(handles_.front());
-    for (UValue* selector : selectors_) {
-        FObject::removeDependent(static_cast<IDependent*>(selector), this);
-        selector->release();
-    }
-    for (UBitmap* bitmap : handles_)
-        if (bitmap)
-            bitmap->release();
+        replaceHandleBitmap(handles_.front().get());
+    for (const IPtr<UValue>& selector : selectors_)
+        FObject::removeDependent(static_cast<IDependent*>(selector.get()), this);
 }
 
 void UMultiHandleBitmapSlider::addHandleBitmap(UBitmap* bitmap)
 {
     if (bitmap)
-        handles_.push_back(retained(bitmap));
+        handles_.push_back(IPtr<UBitmap>(bitmap));
 }
 
 void UMultiHandleBitmapSlider::addSelector(UValue* value)
 {
     if (!value)
         return;
-    value->addRef();
     value->addDependent(static_cast<IDependent*>(this));
-    selectors_.push_back(value);
+    selectors_.push_back(IPtr<UValue>(value));
     setHandleIndex(computeHandleIndex());
 }
 
@@ -341,7 +305,7 @@ void UMultiHandleBitmapSlider::setHandleIndex(int32_t index)
 {
     if (index < 0 || index >= int32_t(handles_.size()) || !handles_[size_t(index)] || !getHandleBitmap())
         return;
-    replaceHandleBitmap(handles_[size_t(index)]);
+    replaceHandleBitmap(handles_[size_t(index)].get());
 }
 
 int32_t UMultiHandleBitmapSlider::computeHandleIndex() const
@@ -350,7 +314,7 @@ int32_t UMultiHandleBitmapSlider::computeHandleIndex() const
         return selectors_.front()->getInt();
     uint32_t index = 0;
     uint32_t bit = 1;
-    for (UValue* selector : selectors_) {
+    for (const IPtr<UValue>& selector : selectors_) {
         if (selector->getInt() > 0)
             index |= bit;
         bit = (bit << 1) | (bit >> 31);
@@ -360,17 +324,18 @@ int32_t UMultiHandleBitmapSlider::computeHandleIndex() const
 
 void UMultiHandleBitmapSlider::onChanged(CmObject* changedObject, int32_t message)
 {
-    const auto found = std::find(selectors_.begin(), selectors_.end(), changedObject);
-    if (found == selectors_.end() || !changedObject) {
+    const auto found = std::find_if(selectors_.begin(), selectors_.end(), [changedObject](const IPtr<UValue>& selector) {
+        return changedObject && selector.get() == changedObject;
+    });
+    if (found == selectors_.end()) {
         UBitmapSlider::onChanged(changedObject, message);
         return;
     }
     if (message == kMsgChanged) {
         setHandleIndex(computeHandleIndex());
     } else if (message == kMsgDestroyed) {
-        UValue* selector = *found;
+        FObject::removeDependent(static_cast<IDependent*>(found->get()), this);
         selectors_.erase(found);
-        FObject::removeDependent(static_cast<IDependent*>(selector), this);
     }
 }
 
@@ -382,24 +347,8 @@ URibbonSlider::URibbonSlider() : URibbonSlider(URect(), kHorizontal, nullptr, nu
 
 URibbonSlider::URibbonSlider(const URect& frame, uint32_t style, UValue* value, UFilmStrip* ribbon, int32_t repeats,
                              UBitmap* handle)
-    : USlider(frame, style, value), ribbon_(ribbon), handleBitmap_(retained(handle)), repeats_(repeats)
+    : USlider(frame, style, value), ribbon_(ribbon), handleBitmap_(handle), repeats_(repeats)
 {
-    if (ribbon_)
-        ribbon_->addRef();
-}
-
-URibbonSlider::URibbonSlider(const URibbonSlider& other)
-    : USlider(other), ribbon_(other.ribbon_), handleBitmap_(retained(other.handleBitmap_)), repeats_(other.repeats_)
-{
-    if (ribbon_)
-        ribbon_->addRef();
-}
-
-URibbonSlider::~URibbonSlider()
-{
-    if (ribbon_)
-        ribbon_->release();
-    releaseBitmap(handleBitmap_);
 }
 
 float URibbonSlider::ribbonPosition() const
@@ -419,7 +368,7 @@ void URibbonSlider::drawBack(UDrawPort& port, const URect& updateRect, bool flag
 void URibbonSlider::drawHandle(UDrawPort& port, const URect& handle, bool flag)
 {
     if (handleBitmap_)
-        port.drawBitmapAt(handleBitmap_, UPoint(handle.left, handle.top), kCopy);
+        port.drawBitmapAt(handleBitmap_.get(), UPoint(handle.left, handle.top), kCopy);
 }
 
 // ---- UVolumeSlider

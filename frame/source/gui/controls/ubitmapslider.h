@@ -4,15 +4,14 @@
 #pragma once
 
 #include "gui/controls/uslider.h"
+#include "gui/controls/ufilmstrip.h"
+#include "gui/graphics/ubitmap.h"
 #include "gui/graphics/ucolor.h"
 
 #include <cstdint>
 #include <vector>
 
 namespace vorn {
-
-class UBitmap;
-class UFilmStrip;
 
 // GUI thread only. Mouse, wheel, keys and drags are the slider's; only the look changes. Both
 // bitmaps (either may be null) are held with a reference; a copy holds its own.
@@ -42,7 +41,7 @@ public:
     // slider.
     UBitmapSlider(const URect& frame, uint32_t style, UValue* value, UBitmap* handle, UBitmap* background,
                   const UPoint& offset);
-    UBitmapSlider(const UBitmapSlider& other);
+    UBitmapSlider(const UBitmapSlider& other) = default;
 
     CmObject* clone() const override { return new UBitmapSlider(*this); }
     void drawBack(UDrawPort& port, const URect& updateRect, bool flag) override;
@@ -52,12 +51,15 @@ public:
     const UColor& getStripColor() const { return stripColor_; }
     // The light strip for the handle rectangle (client coordinates).
     URect computeStripRect(const URect& handleRect) const;
-    UBitmap* getHandleBitmap() const { return handleBitmap_; }
-    UBitmap* getBackgroundBitmap() const { return background_; }
+    UBitmap* getHandleBitmap() const { return handleBitmap_.get(); }
+    UBitmap* getBackgroundBitmap() const { return background_.get(); }
     const UPoint& getOffset() const { return offset_; }
+    // The veil over disabled bitmap sliders and range views: black at 40 % opacity, one tiled
+    // fill bitmap for the process, made on first use. Not referenced for the caller.
+    static UBitmap* getDisabledVeil();
 
 protected:
-    ~UBitmapSlider() override;
+    ~UBitmapSlider() override = default;
     // Replaces the handle bitmap (references moved) and redraws the slider.
     void replaceHandleBitmap(UBitmap* bitmap);
 
@@ -67,9 +69,9 @@ private:
     void drawSplit(UDrawPort& port);
     void drawSegments(UDrawPort& port);
 
-    UBitmap* background_ = nullptr;
+    IPtr<UBitmap> background_;
     UPoint offset_;
-    UBitmap* handleBitmap_ = nullptr;
+    IPtr<UBitmap> handleBitmap_;
     UColor stripColor_;
 };
 
@@ -104,8 +106,8 @@ protected:
     ~UMultiHandleBitmapSlider() override;
 
 private:
-    std::vector<UBitmap*> handles_;
-    std::vector<UValue*> selectors_;
+    std::vector<IPtr<UBitmap>> handles_;
+    std::vector<IPtr<UValue>> selectors_;
 };
 
 // The background is the film strip's frame for the value (repeats > 0: the range runs through
@@ -119,7 +121,7 @@ public:
     URibbonSlider();
     URibbonSlider(const URect& frame, uint32_t style, UValue* value, UFilmStrip* ribbon, int32_t repeats,
                   UBitmap* handle);
-    URibbonSlider(const URibbonSlider& other);
+    URibbonSlider(const URibbonSlider& other) = default;
 
     CmObject* clone() const override { return new URibbonSlider(*this); }
     void drawBack(UDrawPort& port, const URect& updateRect, bool flag) override;
@@ -127,15 +129,15 @@ public:
 
     // The position along the strip the value shows, 0 to 1.
     float ribbonPosition() const;
-    UFilmStrip* getRibbon() const { return ribbon_; }
+    UFilmStrip* getRibbon() const { return ribbon_.get(); }
     int32_t getRepeats() const { return repeats_; }
 
 protected:
-    ~URibbonSlider() override;
+    ~URibbonSlider() override = default;
 
 private:
-    UFilmStrip* ribbon_ = nullptr;
-    UBitmap* handleBitmap_ = nullptr;
+    IPtr<UFilmStrip> ribbon_;
+    IPtr<UBitmap> handleBitmap_;
     int32_t repeats_ = 0;
 };
 

@@ -8,7 +8,7 @@
 #include "gui/app/ukeycode.h"
 #include "gui/controls/ubitmapslider.h"
 #include "gui/controls/uslider.h"
-#include "gui/graphics/ubitmapfill.h"
+#include "gui/controls/uthreepartfit.h"
 #include "gui/graphics/udibitmap.h"
 #include "gui/os/win/udrawport.h"
 #include "gui/values/unumericvalue.h"
@@ -42,49 +42,6 @@ UValue* retainedOrNew(UValue* value)
         return new UIntValue(0, 100);
     value->addRef();
     return value;
-}
-
-UBitmap* retained(UBitmap* bitmap)
-{
-    if (bitmap)
-        bitmap->addRef();
-    return bitmap;
-}
-
-void releaseBitmap(UBitmap*& bitmap)
-{
-    if (bitmap)
-        bitmap->release();
-    bitmap = nullptr;
-}
-
-UBitmap* disabledVeil()
-{
-    static UBitmapFill* veil = new UBitmapFill(Point(16, 16), UColor(uint32_t(0x000000)), 0.4f);
-    return veil;
-}
-
-// Copies the source band into the destination band along one axis in three unscaled pieces: the
-// caps at both ends and the middle repeated between them, the last repeat cut.
-void copyThreePart(UBitmap* source, const URect& from, UBitmap* target, const URect& to, bool vertical, int32_t cap)
-{
-    const int32_t sourceLength = vertical ? from.getHeight() : from.getWidth();
-    const int32_t targetLength = vertical ? to.getHeight() : to.getWidth();
-    auto piece = [&](int32_t sourceStart, int32_t length, int32_t targetStart) {
-        if (length <= 0)
-            return;
-        const URect s = vertical ? URect(from.left, from.top + sourceStart, from.right, from.top + sourceStart + length)
-                                 : URect(from.left + sourceStart, from.top, from.left + sourceStart + length, from.bottom);
-        const URect t = vertical ? URect(to.left, to.top + targetStart, to.right, to.top + targetStart + length)
-                                 : URect(to.left + targetStart, to.top, to.left + targetStart + length, to.bottom);
-        target->copyFromBitmap(source, s, t, kCopy);
-    };
-    piece(0, cap, 0);
-    const int32_t middle = sourceLength - 2 * cap;
-    if (middle > 0)
-        for (int32_t at = cap; at < targetLength - cap; at += middle)
-            piece(cap, std::min(middle, targetLength - cap - at), at);
-    piece(sourceLength - cap, cap, targetLength - cap);
 }
 
 } // namespace
@@ -132,15 +89,15 @@ MetaClass URangeSliderView::metaClass("URangeSliderView", nullptr, nullptr, &UVi
 
 URangeSliderView::URangeSliderView(const URect& frame, uint32_t style, UValue* low, UBitmap* handle, UBitmap* bar,
                                    UValue* high, UBitmap* handle2, const UPoint& offset)
-    : UView(frame, ConstString("")), style_(style), handle_(retained(handle)), handle2_(retained(handle2)),
-      originalBar_(retained(bar)), offset_(offset)
+    : UView(frame, ConstString("")), style_(style), handle_(handle), handle2_(handle2), originalBar_(bar),
+      offset_(offset)
 {
     build(low, high);
 }
 
 URangeSliderView::URangeSliderView(const URangeSliderView& other)
-    : UView(other), style_(other.style_), handle_(retained(other.handle_)), handle2_(retained(other.handle2_)),
-      originalBar_(retained(other.originalBar_)), offset_(other.offset_)
+    : UView(other), style_(other.style_), handle_(other.handle_), handle2_(other.handle2_),
+      originalBar_(other.originalBar_), offset_(other.offset_)
 {
     build(other.low_, other.high_);
 }
@@ -151,10 +108,6 @@ URangeSliderView::~URangeSliderView()
         FObject::removeDependent(static_cast<IDependent*>(value), this);
         value->release();
     }
-    releaseBitmap(bar_);
-    releaseBitmap(originalBar_);
-    releaseBitmap(handle_);
-    releaseBitmap(handle2_);
 }
 
 void URangeSliderView::build(UValue* low, UValue* high)
@@ -165,7 +118,7 @@ void URangeSliderView::build(UValue* low, UValue* high)
     low_->addDependent(static_cast<IDependent*>(this));
     high_->addDependent(static_cast<IDependent*>(this));
     if (originalBar_)
-        bar_ = retained(originalBar_);
+        bar_ = originalBar_;
     else
         makeDefaultBarBitmap();
     if (style_ & (kRespectWidth | kRespectHeight))
@@ -173,10 +126,9 @@ void URangeSliderView::build(UValue* low, UValue* high)
     area_ = URect(0, 0, getFrameRect().getWidth(), getFrameRect().getHeight());
     overlay_ = new RangeSliderMouseWheelOverlay(area_, this);
     const uint32_t sliderStyle = style_ | USlider::kMouseTransparent;
-    UBitmap* handle = handle_ ? retained(handle_) : makeDefaultHandle();
-    lowSlider_ = new UBitmapSlider(area_, sliderStyle, low_, handle, nullptr, UPoint(0, 0));
-    highSlider_ = new UBitmapSlider(area_, sliderStyle, high_, handle, nullptr, UPoint(0, 0));
-    releaseBitmap(handle);
+    const IPtr<UBitmap> handle = handle_ ? handle_ : makeDefaultHandle();
+    lowSlider_ = new UBitmapSlider(area_, sliderStyle, low_, handle.get(), nullptr, UPoint(0, 0));
+    highSlider_ = new UBitmapSlider(area_, sliderStyle, high_, handle.get(), nullptr, UPoint(0, 0));
     addView(lowSlider_);
     addView(highSlider_);
     addView(overlay_);
@@ -196,10 +148,10 @@ void URangeSliderView::makeDefaultBarBitmap()
             for (int32_t x = frame.left; x < frame.right; ++x)
                 bar->setPixel(Point(x, y), colour);
     }
-    bar_ = bar;
+    bar_ = IPtr<UBitmap>::adopt(bar);
 }
 
-UBitmap* URangeSliderView::makeDefaultHandle() const
+IPtr<UBitmap> URangeSliderView::makeDefaultHandle() const
 {
     const int32_t side = isVertical() ? getFrameRect().getWidth() : getFrameRect().getHeight();
     auto* handle = new UDIBitmap(Point(side, -side), 32);
@@ -207,7 +159,7 @@ UBitmap* URangeSliderView::makeDefaultHandle() const
     for (int32_t y = 0; y < side; ++y)
         for (int32_t x = 0; x < side; ++x)
             handle->setPixel(Point(x, y), colour);
-    return handle;
+    return IPtr<UBitmap>::adopt(handle);
 }
 
 void URangeSliderView::fitBarBitmap()
@@ -216,23 +168,18 @@ void URangeSliderView::fitBarBitmap()
     const int32_t height = getFrameRect().getHeight();
     if (!bar_ || (bar_->getWidth() == width && bar_->getHeight() == height))
         return;
-    UBitmap* source = originalBar_ ? originalBar_ : bar_;
+    UBitmap* source = originalBar_ ? originalBar_.get() : bar_.get();
     UDIBitmap* fitted = nullptr;
     if (style_ & kRespectHeight) {
-        const int32_t frameHeight = source->getHeight() / kFrames;
-        fitted = new UDIBitmap(Point(source->getWidth(), -height * kFrames), 32);
-        const int32_t cap = std::max(0, std::min(kMaxCap, frameHeight / 2 - 1));
-        for (int32_t f = 0; f < kFrames; ++f)
-            copyThreePart(source, URect(0, f * frameHeight, source->getWidth(), (f + 1) * frameHeight), fitted,
-                          URect(0, f * height, source->getWidth(), (f + 1) * height), true, cap);
+        const int32_t cap = std::max(0, std::min(kMaxCap, source->getHeight() / kFrames / 2 - 1));
+        fitted = fitInThreeParts(source, Point(source->getWidth(), height * kFrames), kFrames, true, cap);
     } else {
-        fitted = new UDIBitmap(Point(width, -source->getHeight()), 32);
         const int32_t cap = std::max(0, std::min(kMaxCap, source->getWidth() / 2 - 1));
-        copyThreePart(source, URect(0, 0, source->getWidth(), source->getHeight()), fitted,
-                      URect(0, 0, width, source->getHeight()), false, cap);
+        fitted = fitInThreeParts(source, Point(width, source->getHeight()), 1, false, cap);
     }
-    releaseBitmap(bar_);
-    bar_ = fitted;
+    if (!fitted)
+        return;
+    bar_ = IPtr<UBitmap>::adopt(fitted);
 }
 
 bool URangeSliderView::setValues(UValue* low, UValue* high)
@@ -283,7 +230,7 @@ bool URangeSliderView::drawContent(const URect& rect)
             return;
         const URect source = vertical ? URect(k * f, from, (k + 1) * f, to) : URect(from, k * f, to, (k + 1) * f);
         const URect destination = vertical ? URect(0, from, f, to) : URect(from, 0, to, f);
-        port.drawBitmap(bar_, source, destination, kKeyed);
+        port.drawBitmap(bar_.get(), source, destination, kKeyed);
     };
     const float a = low_->getNormalized();
     const float b = high_->getNormalized();
@@ -306,7 +253,7 @@ bool URangeSliderView::drawContent(const URect& rect)
         piece(4, hi, bar_->getWidth() - offset_.x);
     }
     if (!low_->isEnabled() && !high_->isEnabled())
-        port.drawBitmapTiled(disabledVeil(), rect, rect);
+        port.drawBitmapTiled(UBitmapSlider::getDisabledVeil(), rect, rect);
     return true;
 }
 

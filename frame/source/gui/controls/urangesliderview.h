@@ -3,13 +3,13 @@
 // of the nearer end.
 #pragma once
 
+#include "gui/graphics/ubitmap.h"
 #include "gui/view/uview.h"
 
 #include <cstdint>
 
 namespace vorn {
 
-class UBitmap;
 class UBitmapSlider;
 class URangeSliderView;
 class UValue;
@@ -80,17 +80,17 @@ public:
     UBitmapSlider* getLowSlider() const { return lowSlider_; }
     UBitmapSlider* getHighSlider() const { return highSlider_; }
     RangeSliderMouseWheelOverlay* getOverlay() const { return overlay_; }
-    UBitmap* getBarBitmap() const { return bar_; }
+    UBitmap* getBarBitmap() const { return bar_.get(); }
     bool isNoReverse() const { return noReverse_; }
 
 protected:
-    // Stops depending on the values and releases them and the bitmaps.
+    // Stops depending on the values and releases them.
     ~URangeSliderView() override;
 
 private:
     void build(UValue* low, UValue* high);
     void makeDefaultBarBitmap();
-    UBitmap* makeDefaultHandle() const;
+    IPtr<UBitmap> makeDefaultHandle() const;
     void fitBarBitmap();
     // The along and across positions of a client point, the fine rule with fine.
     void positionsOf(const UPoint& point, bool fine, float lowStart, float& along, float& across) const;
@@ -102,13 +102,13 @@ private:
     uint32_t style_ = 0;
     UValue* low_ = nullptr;
     UValue* high_ = nullptr;
-    UBitmap* handle_ = nullptr;
-    UBitmap* handle2_ = nullptr;
+    IPtr<UBitmap> handle_;
+    IPtr<UBitmap> handle2_;
     UBitmapSlider* lowSlider_ = nullptr;
     UBitmapSlider* highSlider_ = nullptr;
-    UBitmap* bar_ = nullptr;
+    IPtr<UBitmap> bar_;
     // The bar as given, which every fitting starts from.
-    UBitmap* originalBar_ = nullptr;
+    IPtr<UBitmap> originalBar_;
     UPoint offset_;
     RangeSliderMouseWheelOverlay* overlay_ = nullptr;
 };

@@ -34,21 +34,6 @@ constexpr int32_t kButtonFaceBrush = 0;
 constexpr int32_t kRolloverStandardColour = 3;
 constexpr uint32_t kAlignLeft = 0x1;
 
-UBitmap* retained(UBitmap* bitmap)
-{
-    if (bitmap)
-        bitmap->addRef();
-    return bitmap;
-}
-
-void replace(UBitmap*& slot, UBitmap* bitmap)
-{
-    UBitmap* previous = slot;
-    slot = retained(bitmap);
-    if (previous)
-        previous->release();
-}
-
 } // namespace
 
 // ---- UIconSwitch
@@ -56,41 +41,30 @@ void replace(UBitmap*& slot, UBitmap* bitmap)
 MetaClass UIconSwitch::metaClass("UIconSwitch", createIconSwitch, nullptr, &USwitch::metaClass);
 
 UIconSwitch::UIconSwitch(const URect& frame, UBitmap* strip, UBitmap* icon, uint32_t style)
-    : USwitch(frame, strip, style), icon_(retained(icon))
+    : USwitch(frame, strip, style), icon_(icon)
 {
 }
 
 UIconSwitch::UIconSwitch(const URect& frame, UBitmap* strip, UBitmap* icon, UBitmap* icon2, uint32_t style, UValue* value)
-    : USwitch(frame, value, strip, style), icon_(retained(icon)), icon2_(retained(icon2))
+    : USwitch(frame, value, strip, style), icon_(icon), icon2_(icon2)
 {
-}
-
-UIconSwitch::UIconSwitch(const UIconSwitch& other)
-    : USwitch(other), iconOffset_(other.iconOffset_), icon_(retained(other.icon_)), icon2_(retained(other.icon2_))
-{
-}
-
-UIconSwitch::~UIconSwitch()
-{
-    replace(icon_, nullptr);
-    replace(icon2_, nullptr);
 }
 
 void UIconSwitch::setIcon(UBitmap* icon)
 {
-    replace(icon_, icon);
+    icon_ = icon;
     if (isAttached() && isShown())
         invalidate();
 }
 
 void UIconSwitch::setIcon2(UBitmap* icon)
 {
-    replace(icon2_, icon);
+    icon2_ = icon;
     if (isAttached() && isShown())
         invalidate();
 }
 
-UBitmap* UIconSwitch::currentIcon() const { return icon2_ && value_->getInt() != 0 ? icon2_ : icon_; }
+UBitmap* UIconSwitch::currentIcon() const { return (icon2_ && value_->getInt() != 0 ? icon2_ : icon_).get(); }
 
 UPoint UIconSwitch::getIconPosition() const
 {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "gui/controls/uswitch.h"
+#include "gui/graphics/ubitmap.h"
 #include "gui/graphics/ufont.h"
 
 #include <cstdint>
@@ -21,7 +22,7 @@ public:
     // A new two-state value, no second icon.
     UIconSwitch(const URect& frame, UBitmap* strip, UBitmap* icon, uint32_t style);
     UIconSwitch(const URect& frame, UBitmap* strip, UBitmap* icon, UBitmap* icon2, uint32_t style, UValue* value);
-    UIconSwitch(const UIconSwitch& other);
+    UIconSwitch(const UIconSwitch& other) = default;
 
     CmObject* clone() const override { return new UIconSwitch(*this); }
     // The strip's frame (also for a disabled value), then the icon of the value centred and
@@ -31,22 +32,22 @@ public:
     // Each replaces the icon (retained; the old one released) and redraws a shown switch.
     virtual void setIcon(UBitmap* icon);
     virtual void setIcon2(UBitmap* icon);
-    virtual UBitmap* getIcon() const { return icon_; }
-    UBitmap* getIcon2() const { return icon2_; }
+    virtual UBitmap* getIcon() const { return icon_.get(); }
+    UBitmap* getIcon2() const { return icon2_.get(); }
     void setIconOffset(const UPoint& offset) { iconOffset_ = offset; }
     // The icon's top-left corner as it is drawn now.
     UPoint getIconPosition() const;
 
 protected:
-    ~UIconSwitch() override;
+    ~UIconSwitch() override = default;
 
 private:
     // The second icon when there is one and the value is not 0, else the first.
     UBitmap* currentIcon() const;
 
     UPoint iconOffset_;
-    UBitmap* icon_ = nullptr;
-    UBitmap* icon2_ = nullptr;
+    IPtr<UBitmap> icon_;
+    IPtr<UBitmap> icon2_;
 };
 
 // An on/off switch that, while its value is on and the blink value stands at its minimum, shows

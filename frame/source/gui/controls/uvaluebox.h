@@ -19,17 +19,14 @@ public:
     VORN_DECLARE_CMCLASS(UValueBox, UTextEdit)
 
     // Style bits beyond those of the text display and text edit.
-    enum BoxStyle : uint32_t
-    {
-        kNoUpDown = 0x400000,
-        kPopupSliderStyle = 0x800000,
-        kPopupVertiSlider = 0x1000000,
-        kNoSlider = 0x2000000,
-        kHorizValueBar = 0x4000000,
-        kBilinear = 0x8000000,
-        kCloseAfterChange = 0x10000000,
-        kAltPopupHorizSlider = 0x20000000,
-    };
+    static constexpr uint32_t kNoUpDown = 0x400000;
+    static constexpr uint32_t kPopupSliderStyle = 0x800000;
+    static constexpr uint32_t kPopupVertiSlider = 0x1000000;
+    static constexpr uint32_t kNoSlider = 0x2000000;
+    static constexpr uint32_t kHorizValueBar = 0x4000000;
+    static constexpr uint32_t kBilinear = 0x8000000;
+    static constexpr uint32_t kCloseAfterChange = 0x10000000;
+    static constexpr uint32_t kAltPopupHorizSlider = 0x20000000;
     // The process-wide mouse modes: what a plain left click does.
     enum MouseMode : int32_t
     {

@@ -20,36 +20,13 @@
 namespace vorn {
 namespace {
 
+using controltest::BackdropView;
 using controltest::ControlTest;
+using controltest::makeBitmap;
 
 constexpr uint32_t kUnlit = 0x0000C0u;
 constexpr uint32_t kLit = 0xC00000u;
 constexpr uint32_t kHandle = 0x00C000u;
-
-// A 32-bit bitmap whose pixels the function gives (0xRRGGBB, opaque).
-IPtr<UDIBitmap> makeBitmap(int32_t width, int32_t height, const std::function<uint32_t(int32_t, int32_t)>& colour)
-{
-    auto bitmap = IPtr<UDIBitmap>::adopt(new UDIBitmap(Point(width, -height), 32));
-    for (int32_t y = 0; y < height; ++y)
-        for (int32_t x = 0; x < width; ++x)
-            bitmap->setPixel(Point(x, y), 0xFF000000u | colour(x, y));
-    return bitmap;
-}
-
-// A parent filled with one colour, so that what shows through can be told apart.
-class BackdropView : public UView
-{
-public:
-    explicit BackdropView(const URect& frame) : UView(frame, ConstString("")) {}
-    bool drawContent(const URect&) override
-    {
-        UDrawPort port(this);
-        port.setBrush(UBrush(UColor(kBackdrop)));
-        port.fillRect(URect(0, 0, getWidth(), getHeight()));
-        return true;
-    }
-    static constexpr uint32_t kBackdrop = 0x307030u;
-};
 
 class BitmapSliderTest : public ControlTest
 {

@@ -17,34 +17,18 @@
 namespace vorn {
 namespace {
 
+using controltest::BackdropView;
 using controltest::ControlTest;
+constexpr uint32_t kBackdrop = BackdropView::kBackdrop;
 
 constexpr uint32_t kGrey = 0x808080u;
 constexpr uint32_t kRed = 0xFF0000u;
 constexpr uint32_t kBlue = 0x0000FFu;
-constexpr uint32_t kBackdrop = 0x307030u;
 
 IPtr<UDIBitmap> solid(int32_t width, int32_t height, uint32_t colour)
 {
-    auto bitmap = IPtr<UDIBitmap>::adopt(new UDIBitmap(Point(width, -height), 32));
-    for (int32_t y = 0; y < height; ++y)
-        for (int32_t x = 0; x < width; ++x)
-            bitmap->setPixel(Point(x, y), 0xFF000000u | colour);
-    return bitmap;
+    return controltest::makeBitmap(width, height, [colour](int32_t, int32_t) { return colour; });
 }
-
-class BackdropView : public UView
-{
-public:
-    explicit BackdropView(const URect& frame) : UView(frame, ConstString("")) {}
-    bool drawContent(const URect&) override
-    {
-        UDrawPort port(this);
-        port.setBrush(UBrush(UColor(kBackdrop)));
-        port.fillRect(URect(0, 0, getWidth(), getHeight()));
-        return true;
-    }
-};
 
 class SwitchVariantTest : public ControlTest
 {

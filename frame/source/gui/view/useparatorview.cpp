@@ -44,6 +44,9 @@ void paintTiledVertically(UDrawPort& port, UBitmap* look, const URect& rect, con
     port.drawBitmapTiledVertically(look, rect, bounds);
 }
 
+// Set while linked separators move, so that they do not move their own links.
+bool movingLinked = false;
+
 UView* memberAt(const std::vector<UView*>& list, int32_t index)
 {
     return index >= 0 && index < int32_t(list.size()) ? list[size_t(index)] : nullptr;
@@ -223,6 +226,40 @@ void USeparatorView::placeChild(UView* view, const URect& frame, bool redraw)
         view->setFrame(frame, redraw);
 }
 
+std::vector<USeparatorView*> USeparatorView::linkedAbove() const
+{
+    std::vector<USeparatorView*> ordered;
+    if (!(style_ & kMultiple) || !isVertical() || !parent_)
+        return ordered;
+    for (UView* child = parent_->getFirstSubView(); child; child = parent_->getNextSubView(child)) {
+        if (!child->isA("USeparatorView") || !static_cast<USeparatorView*>(child)->isVertical())
+            continue;
+        auto* separator = static_cast<USeparatorView*>(child);
+        const auto place = std::find_if(ordered.begin(), ordered.end(), [separator](const USeparatorView* other) {
+            return other->getFrameRect().top >= separator->getFrameRect().top;
+        });
+        ordered.insert(place, separator);
+    }
+    const auto self = std::find(ordered.begin(), ordered.end(), this);
+    ordered.erase(self, ordered.end());
+    return ordered;
+}
+
+void USeparatorView::moveLinked(int32_t delta, bool redraw)
+{
+    if (movingLinked)
+        return;
+    std::vector<USeparatorView*> linked = linkedAbove();
+    if (linked.empty())
+        return;
+    if (delta >= 0)
+        std::reverse(linked.begin(), linked.end());
+    movingLinked = true;
+    for (USeparatorView* separator : linked)
+        separator->moveBy(delta, redraw);
+    movingLinked = false;
+}
+
 void USeparatorView::moveBy(int32_t delta, bool redraw)
 {
     IPtr<USeparatorView> keep(this);
@@ -231,6 +268,8 @@ void USeparatorView::moveBy(int32_t delta, bool redraw)
     // Its own move is no size change to correct: the minimums are kept only on a resize.
     const bool wasAdjusting = (style_ & kAdjusting) != 0;
     style_ |= kAdjusting;
+    if (delta < 0)
+        moveLinked(delta, redraw);
     URect own = getFrameRect();
     setStart(own, startOf(own) + delta);
     setEnd(own, endOf(own) + delta);
@@ -250,6 +289,8 @@ void USeparatorView::moveBy(int32_t delta, bool redraw)
         setEnd(frame, endOf(frame) + delta);
         placeChild(view, frame, redraw);
     }
+    if (delta > 0)
+        moveLinked(delta, redraw);
     placeChild(this, own, redraw);
     if (!wasAdjusting)
         style_ &= ~kAdjusting;
@@ -308,6 +349,14 @@ bool USeparatorView::mouseDown(const UPoint& point)
     const URect a = windowFrameOf(before_.front());
     const URect b = windowFrameOf(after_.front());
     int32_t low = startOf(a) + minTopLeft_;
+    const std::vector<USeparatorView*> linked = linkedAbove();
+    if (!linked.empty() && !linked.front()->before_.empty()) {
+        // The whole stack above moves along: only the topmost pane gives up room.
+        const USeparatorView* top = linked.front();
+        const int32_t slack = extentOf(top->before_.front()->getFrameRect()) - top->minTopLeft_;
+        if (slack != endOf(a) - low)
+            low = endOf(a) - slack;
+    }
     int32_t high = endOf(b) - minBottomRight_;
     if (style_ & kTopLeftMax)
         high = low + minBottomRight_;
@@ -376,9 +425,17 @@ bool USeparatorView::sizeChanged(const URect& previousSize)
     const int32_t b = extentOf(after_.front()->getFrameRect());
     int32_t d = 0;
     bool ok = true;
+    const std::vector<USeparatorView*> linked = linkedAbove();
     if (a < minTopLeft_) {
         d = minTopLeft_ - a;
         ok = b - d >= minBottomRight_;
+    } else if (!linked.empty() && !linked.front()->before_.empty()) {
+        const USeparatorView* top = linked.front();
+        const int32_t topPane = extentOf(top->before_.front()->getFrameRect());
+        if (topPane < top->minTopLeft_) {
+            d = top->minTopLeft_ - topPane;
+            ok = b - d >= minBottomRight_;
+        }
     }
     if (b < minBottomRight_) {
         d = b - minBottomRight_;

@@ -104,6 +104,10 @@ private:
     void placeChild(UView* view, const URect& frame, bool redraw);
     // The separator's frame in its window's coordinates.
     URect windowFrameOf(const UView* view) const;
+    // "multiple" (vertical only): the vertical separators of the same parent above this one,
+    // the topmost first.
+    std::vector<USeparatorView*> linkedAbove() const;
+    void moveLinked(int32_t delta, bool redraw);
 
     std::vector<UView*> before_;
     std::vector<UView*> after_;

@@ -1,6 +1,6 @@
 // Tests of the separator view: its place between touching, overlapping and looked panes, drags
 // with live update and with the feedback sprite and their limits, the minimums kept on a parent
-// resize, the stored position, and the reset by double click.
+// resize, the stored position and its reset, and linked separators moving the stack above.
 #include "gui/view/useparatorview.h"
 
 #include "collect/fattributes.h"
@@ -106,6 +106,33 @@ TEST_F(SeparatorViewTest, StoredPositionIsRestoredAndReset)
     EXPECT_EQ(separator->getPosition(), 18) << "moveBy does not clamp";
     parent_->setFrame(URect(0, 0, 200, 101), true);
     EXPECT_EQ(separator->getPosition(), 35) << "the next size change restores the minimum";
+}
+
+TEST_F(SeparatorViewTest, LinkedSeparatorsMoveTheWholeStackAbove)
+{
+    const int32_t style = USeparatorView::kVertical | USeparatorView::kMultiple;
+    auto* parent = new UView(URect(0, 0, 200, 150), ConstString(""));
+    auto* top = new UView(URect(0, 0, 200, 50), ConstString(""));
+    auto* middle = new UView(URect(0, 50, 200, 100), ConstString(""));
+    auto* bottom = new UView(URect(0, 100, 200, 150), ConstString(""));
+    parent->addView(top);
+    parent->addView(middle);
+    parent->addView(bottom);
+    auto* upper = new USeparatorView(top, middle, style, nullptr);
+    parent->addView(upper);
+    auto* lower = new USeparatorView(middle, bottom, style, nullptr);
+    parent->addView(lower);
+    show(parent);
+    ASSERT_EQ(middle->getFrameRect(), URect(0, 52, 200, 98));
+    lower->moveBy(10, true);
+    EXPECT_EQ(middle->getFrameRect(), URect(0, 62, 200, 108)) << "the pane between keeps its height";
+    EXPECT_EQ(top->getFrameRect(), URect(0, 0, 200, 58));
+    EXPECT_EQ(bottom->getFrameRect(), URect(0, 112, 200, 150));
+    lower->moveBy(-20, true);
+    EXPECT_EQ(middle->getFrameRect(), URect(0, 42, 200, 88));
+    upper->moveBy(5, true);
+    EXPECT_EQ(top->getFrameRect(), URect(0, 0, 200, 43)) << "the topmost separator has nothing above it";
+    EXPECT_EQ(middle->getFrameRect(), URect(0, 47, 200, 88));
 }
 
 TEST_F(SeparatorViewTest, NoTouchRefusesClicksAndMembersAreListed)

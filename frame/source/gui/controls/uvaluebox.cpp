@@ -11,6 +11,7 @@
 #include "gui/controls/uactivewindowsaver.h"
 #include "gui/controls/ucontrolscheme.h"
 #include "gui/controls/upopupslider.h"
+#include "gui/controls/urepeatpress.h"
 #include "gui/controls/uslider.h"
 #include "gui/os/win/udrawport.h"
 #include "gui/skin/uscheme.h"
@@ -553,23 +554,16 @@ bool UValueBox::trackArrow(bool upper)
                                : URect(left, half, left + getArrowWidth(), getFrameRect().getHeight());
     const int32_t count = directed(upper ? 1 : -1);
     value->beginEdit();
-    uint32_t next = currentTicks();
-    int32_t steps = 0;
-    do {
+    auto inside = [&] {
         UPoint mouse;
-        bool inside = false;
-        if (getMousePosition(mouse))
-            inside = button.pointInside(UPoint(mouse.x + getSizeRect().left, mouse.y + getSizeRect().top));
-        const int32_t pressed = inside ? (upper ? 1 : 2) : 0;
+        const bool on = getMousePosition(mouse)
+            && button.pointInside(UPoint(mouse.x + getSizeRect().left, mouse.y + getSizeRect().top));
+        const int32_t pressed = on ? (upper ? 1 : 2) : 0;
         if (pressed != pressedArrow_)
             redrawArrows(pressed);
-        const uint32_t now = currentTicks();
-        if (inside && isDue(now, next)) {
-            step(count);
-            ++steps;
-            next = now + (steps == 1 ? kArrowRepeatFirst : kArrowRepeatRest);
-        }
-    } while (processEvents() && getMouseButtons() != 0);
+        return on;
+    };
+    runRepeatedPress(*this, inside, [&] { step(count); }, kArrowRepeatFirst, kArrowRepeatRest);
     redrawArrows(0);
     finishEdit();
     return true;

@@ -9,6 +9,7 @@
 #include "gui/controls/uknob.h"
 #include "gui/controls/uplatformcheckbox.h"
 #include "gui/controls/urangesliderview.h"
+#include "gui/controls/urationalvaluebox.h"
 #include "gui/controls/uslider.h"
 #include "gui/controls/uswitch.h"
 #include "gui/controls/utextdisplay.h"
@@ -172,12 +173,13 @@ UView* buildText(UIWizard& wizard, FViewNode* element, IController* controller)
     const int32_t displayWidth = kind != kTagText && node->getDisplayWidth() == -1 ? 0 : node->getDisplayWidth();
     const uint32_t style = uint32_t(node->getStyle());
 
-    // Rational boxes are text edits of their own look; option menus, toggles and bitmap-font
-    // texts show their value as a plain display.
+    // Option menus, toggles and bitmap-font texts show their value as a plain display.
     UTextDisplay* display = nullptr;
     if (kind == kTagValueBox)
         display = new (std::nothrow) UValueBox(frame, style & kValueBoxStyleMask, value.get(), title, displayWidth);
-    else if (kind == kTagEdit || rational)
+    else if (rational)
+        display = new (std::nothrow) URationalValueBox(frame, style & kDisplayStyleMask, title, value.get());
+    else if (kind == kTagEdit)
         display = new (std::nothrow) UTextEdit(frame, style & kEditStyleMask, value.get(), title, displayWidth);
     else
         display = new (std::nothrow) UTextDisplay(frame, style & kDisplayStyleMask, value.get(), title, displayWidth);

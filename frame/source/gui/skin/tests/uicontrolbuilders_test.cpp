@@ -13,8 +13,10 @@
 #include "gui/controls/uslider.h"
 #include "gui/controls/uswitch.h"
 #include "gui/controls/urangesliderview.h"
+#include "gui/controls/urationalvaluebox.h"
 #include "gui/controls/uswitchvariants.h"
 #include "gui/controls/utextdisplay.h"
+#include "gui/dialogs/uupdownbox.h"
 #include "gui/controls/uvaluebox.h"
 #include "gui/graphics/udibitmap.h"
 #include "gui/skin/tests/skinparsetesting.h"
@@ -23,6 +25,7 @@
 #include "gui/skin/uiwizard.h"
 #include "gui/values/fcontroller.h"
 #include "gui/values/unumericvalue.h"
+#include "gui/values/urationalvalue.h"
 #include "gui/values/ustringvalue.h"
 #include "gui/view/uview.h"
 
@@ -106,6 +109,7 @@ protected:
         controller_->add("label", new UStringValue("Bass"));
         controller_->add("mute", new UIntValue(0, 1));
         controller_->add("ok", new UIntValue(0, 1));
+        controller_->add("ratio", new URationalValue(3, 4));
         auto frames = IPtr<UDIBitmap>::adopt(new UDIBitmap(Point(120, -40), 32));
         resources_.add("dialStrip", new UFilmStrip(frames, 4, 1, 0, 0));
         resources_.add("knobBack", new UDIBitmap(Point(40, -40), 32));
@@ -351,10 +355,11 @@ TEST_F(ControlBuilderTest, RealClassesAreBuiltAndDrivenByTheUser)
       <switch name="mute" bitmap="muteStrip" icon="knobHandle" size="130,40,0,0" style="onoff"/>
       <switch name="mute" bitmap="muteStrip" blink="ok" rate="120" size="170,40,0,0"/>
       <switch name="mute" title="Go" style="onoff" size="130,120,60,30"/>
+      <rationalbox name="ratio" size="200,120,80,20"/>
     </template></templates></skin>)");
     IPtr<UView> top = build("Real");
     ASSERT_NE(top, nullptr);
-    ASSERT_EQ(top->countSubViews(), 8);
+    ASSERT_EQ(top->countSubViews(), 9);
     top->addRef();
     show(top);
     const char* const classes[] = {"UValueBox",    "UBitmapSlider", "URibbonSlider", "UMultiHandleBitmapSlider",
@@ -402,6 +407,14 @@ TEST_F(ControlBuilderTest, RealClassesAreBuiltAndDrivenByTheUser)
     value("mute")->setValue(1);
     controller().flushDeferred();
     EXPECT_TRUE(blink->isBlinking());
+
+    // The rational box steps its numerator by its left box.
+    auto* ratio = static_cast<URationalValueBox*>(childAt(top, 8));
+    ASSERT_TRUE(ratio->isA("URationalValueBox"));
+    press(ratio->getNumeratorBox(), UPoint(5, 3));
+    auto* fraction = static_cast<URationalValue*>(value("ratio"));
+    EXPECT_EQ(fraction->getNumerator(), 4);
+    EXPECT_EQ(fraction->getDenominator(), 4);
 }
 
 TEST_F(ControlBuilderTest, RegistryValuesAreSharedWithinAControllerAndNotAcross)

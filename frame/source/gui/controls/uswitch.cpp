@@ -9,11 +9,11 @@
 #include "gui/app/ucontroller.h"
 #include "gui/app/ukeycode.h"
 #include "gui/controls/ucontrolscheme.h"
+#include "gui/controls/uthreepartfit.h"
 #include "gui/controls/uvaluemenu.h"
 #include "gui/controls/uvieweventregistry.h"
 #include "gui/graphics/ubitmap.h"
 #include "gui/graphics/udibitmap.h"
-#include "gui/graphics/uoffscreen.h"
 #include "gui/graphics/upen.h"
 #include "gui/menus/gcommand.h"
 #include "gui/os/win/udrawport.h"
@@ -68,34 +68,6 @@ private:
 
 // The pen style of the dotted focus outline.
 constexpr int16_t kFocusPenStyle = 10;
-
-// The source drawn in three unscaled parts into a new 32-bit bitmap of the size; null when no
-// pixels can be had.
-UDIBitmap* drawInThreeParts(UBitmap* source, int32_t width, int32_t height, int32_t frames, bool vertical)
-{
-    auto* fitted = new UDIBitmap(Point(width, -height), 32);
-    if (!fitted->hasPixels()) {
-        fitted->release();
-        return nullptr;
-    }
-    auto offscreen = IPtr<UOffscreen>::adopt(new UOffscreen(fitted, nullptr));
-    {
-        const URect all(0, 0, width, height);
-        UDrawPort port(nullptr, offscreen, all);
-        if (vertical) {
-            const int32_t sourceFrame = source->getHeight() / frames;
-            const int32_t frame = height / frames;
-            const int32_t cap = std::min(16, sourceFrame / 4);
-            for (int32_t i = 0; i < frames; ++i)
-                port.drawThreePartVertical(URect(0, i * frame, width, (i + 1) * frame), all, source,
-                                           URect(0, cap, 0, cap), i * sourceFrame, sourceFrame);
-        } else {
-            const int32_t cap = std::min(16, source->getWidth() / 4);
-            port.drawThreePartHorizontal(all, all, source, URect(cap, 0, cap, 0), 0, -1);
-        }
-    }
-    return fitted;
-}
 
 } // namespace
 
@@ -597,13 +569,15 @@ void USwitch::fitBitmapToSize()
     // Every rebuild starts from the unfitted strip, which the attribute keeps alive.
     IPtr<UBitmap> source(unfitted);
     if (hasStyle(kRespectHeight)) {
-        UDIBitmap* tall = drawInThreeParts(source, source->getWidth(), frames * getHeight(), frames, true);
+        UDIBitmap* tall = fitInThreeParts(source, Point(source->getWidth(), frames * getHeight()), frames, true,
+                                         std::min(16, source->getHeight() / frames / 4));
         if (!tall)
             return;
         source = IPtr<UBitmap>::adopt(tall);
     }
     if (hasStyle(kRespectWidth)) {
-        UDIBitmap* wide = drawInThreeParts(source, getWidth(), source->getHeight(), frames, false);
+        UDIBitmap* wide = fitInThreeParts(source, Point(getWidth(), source->getHeight()), frames, false,
+                                         std::min(16, source->getWidth() / 4));
         if (!wide)
             return;
         source = IPtr<UBitmap>::adopt(wide);

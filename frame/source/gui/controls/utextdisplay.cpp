@@ -302,8 +302,14 @@ bool UTextDisplay::drawBackground()
             scheme.drawElement(port, field,
                                value_->isEnabled() ? UScheme::kDataFieldElement : UScheme::kDialogPanelElement, nullptr);
     }
-    if (!hasTitle())
-        return true;
+    if (hasTitle())
+        drawTitle(port, field);
+    return true;
+}
+
+void UTextDisplay::drawTitle(UDrawPort& port, const URect& field)
+{
+    UScheme& scheme = schemeOf(this);
     UFont font = labelFont(this);
     if ((ownLook_ & kOwnTitleColor) != 0)
         font.setColor(titleColor_);
@@ -316,7 +322,6 @@ bool UTextDisplay::drawBackground()
     const int32_t x = right ? border + field.left - titleWidth - kTitleTextInset : field.right;
     const URect box(x, 0, x + titleWidth + (right ? 0 : kTitleTextInset), field.getHeight());
     port.drawString(name_.text16(), box, right ? kAlignRightText : kAlignLeftText, right ? 0 : kTitleTextInset);
-    return true;
 }
 
 void UTextDisplay::drawFocus(bool focused)

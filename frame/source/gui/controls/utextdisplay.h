@@ -137,6 +137,8 @@ public:
 
 protected:
     ~UTextDisplay() override = default;
+    // The title beside the field (own coordinates, border included) in the label font.
+    void drawTitle(UDrawPort& port, const URect& field);
 
 private:
     enum OwnLook : uint8_t

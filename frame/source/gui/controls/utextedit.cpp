@@ -144,13 +144,13 @@ void UTextEdit::setText(const ConstString& text)
 
 void UTextEdit::commitText(const ConstString& text)
 {
-    if (!value_->isEnabled())
+    const String copy(text);
+    if (!value_->isEnabled() || !acceptsText(copy))
         return;
     IPtr<UValue> value(value_);
     const bool automatable = value->isAutomatable();
     if (automatable)
         value->beginEdit();
-    const String copy(text);
     value->setString(copy.text16(), true);
     if (automatable)
         value->endEdit(true);

@@ -66,7 +66,8 @@ public:
     bool startEdit();
     // Closes the field; with commit (and a field) a changed text goes to the value.
     void endEdit(bool commit, int32_t reason);
-    // Gives the text to an enabled value (inside beginEdit/endEdit for an automatable one).
+    // Gives an accepted text to an enabled value (inside beginEdit/endEdit for an automatable
+    // one).
     void commitText(const ConstString& text);
     bool isEditing() const { return field_ != nullptr; }
     // No reference added; null while not editing.
@@ -83,6 +84,8 @@ public:
 
 protected:
     ~UTextEdit() override;
+    // Whether a text may reach the value; a refused text leaves the value unchanged. All here.
+    virtual bool acceptsText(const String& text) { return true; }
 
 private:
     void applyEditStyle();

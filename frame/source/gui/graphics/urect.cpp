@@ -6,6 +6,8 @@
 #include "collect/cmstreamcontext.h"
 #include "collect/fattributes.h"
 
+#include <utility>
+
 namespace vorn {
 
 namespace {
@@ -36,6 +38,44 @@ URect::URect(const Point& origin, int32_t width, int32_t height)
     : Rect(origin.x, origin.y, int32_t(uint32_t(origin.x) + uint32_t(width)),
            int32_t(uint32_t(origin.y) + uint32_t(height)))
 {
+}
+
+void URect::splitMove(const Rect& other, Rect& stripA, Rect& stripB, Rect& overlap) const
+{
+    const Rect& r = *this;
+    const Rect& s = other;
+    if (!Rect::intersects(r, s) || (r.left == s.left && r.top == s.top)) {
+        stripA = Rect(0, 0, 0, 0);
+        stripB = Rect(0, 0, 0, 0);
+        overlap = r;
+        return;
+    }
+    const bool leftOfThis = s.left < r.left;
+    if (s.top < r.top) {
+        stripA = Rect(r.left, s.bottom, r.right, r.bottom);
+        stripB = leftOfThis ? Rect(s.right, r.top, r.right, s.bottom) : Rect(r.left, r.top, s.left, s.bottom);
+        overlap = leftOfThis ? Rect(r.left, r.top, s.right, s.bottom) : Rect(s.left, r.top, r.right, s.bottom);
+    } else {
+        stripA = Rect(r.left, r.top, r.right, s.top);
+        stripB = leftOfThis ? Rect(s.right, s.top, r.right, r.bottom) : Rect(r.left, s.top, s.left, r.bottom);
+        overlap = leftOfThis ? Rect(r.left, s.top, s.right, r.bottom) : Rect(s.left, s.top, r.right, r.bottom);
+    }
+}
+
+void URect::normalize()
+{
+    if (left > right)
+        std::swap(left, right);
+    if (top > bottom)
+        std::swap(top, bottom);
+}
+
+void URect::setCorners(const Point& topLeft, const Point& bottomRight)
+{
+    left = topLeft.x;
+    top = topLeft.y;
+    right = bottomRight.x;
+    bottom = bottomRight.y;
 }
 
 bool URect::store(FAttributes& attributes) const

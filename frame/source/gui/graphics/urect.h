@@ -35,6 +35,17 @@ public:
     ~URect() override = default;
 
     CmObject* clone() const override { return new URect(*this); }
+
+    // Splits this rectangle against other, of the same size and moved by some distance: stripA
+    // (across this rectangle's whole width) and stripB (beside other, within its rows) are the
+    // parts of this rectangle outside other, overlap their common part. Either strip may be
+    // empty; when the two do not intersect or share their top-left corner both strips are
+    // (0, 0, 0, 0) and overlap is this rectangle.
+    void splitMove(const Rect& other, Rect& stripA, Rect& stripB, Rect& overlap) const;
+    // Swaps left and right when left > right, top and bottom when top > bottom.
+    void normalize();
+    void setCorners(const Point& topLeft, const Point& bottomRight);
+
     // "L", "T", "R", "B"; restore leaves a coordinate whose attribute is missing. Both answer true.
     bool store(FAttributes& attributes) const override;
     bool restore(const FAttributes& attributes) override;

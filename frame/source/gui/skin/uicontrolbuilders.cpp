@@ -1,23 +1,29 @@
-// The builders of the control elements for the view-tree builder: each makes the control of one
-// element kind from the element's fields, its value, the skin's bitmaps and colours and the
-// current scheme. Kinds whose control class the program does not have get the nearest control
-// that it has, or nothing.
+// The builders of the control and layout elements for the view-tree builder: each makes the
+// view of one element kind from the element's fields, its value, the skin's bitmaps and colours
+// and the current scheme. Kinds whose control class the program does not have get the nearest
+// control that it has, or nothing.
 #include "gui/skin/uicontrolbuilders.h"
 
+#include "gui/controls/ubitmapslider.h"
 #include "gui/controls/ufilmstrip.h"
 #include "gui/controls/uknob.h"
 #include "gui/controls/uplatformcheckbox.h"
+#include "gui/controls/urangesliderview.h"
+#include "gui/controls/urationalvaluebox.h"
 #include "gui/controls/uslider.h"
 #include "gui/controls/uswitch.h"
 #include "gui/controls/utextdisplay.h"
 #include "gui/controls/utextedit.h"
 #include "gui/controls/utexteditorview.h"
+#include "gui/controls/uvaluebox.h"
+#include "gui/controls/uswitchvariants.h"
 #include "gui/graphics/ubitmap.h"
 #include "gui/graphics/ubrush.h"
 #include "gui/graphics/ucolor.h"
 #include "gui/graphics/ufont.h"
 #include "gui/skin/fimagenodes.h"
 #include "gui/skin/fscrollnodes.h"
+#include "gui/skin/frowcolumnnode.h"
 #include "gui/skin/fslidernode.h"
 #include "gui/skin/fswitchnode.h"
 #include "gui/skin/ftagattributes.h"
@@ -32,7 +38,10 @@
 #include "gui/values/ustringvalue.h"
 #include "gui/view/uframe.h"
 #include "gui/view/uscrollview.h"
+#include "gui/view/ualignview.h"
+#include "gui/view/ualternateview.h"
 
+#include <cstdlib>
 #include <new>
 #include <string>
 
@@ -45,10 +54,14 @@ namespace {
 constexpr uint32_t kDisplayStyleMask = 0x1BFFF;
 constexpr uint32_t kEditStyleMask = kDisplayStyleMask | FEditNode::kImmediate | FEditNode::kAlwaysNotify
                                     | FEditNode::kNoFocusRightClick;
-// The range slider's bits that mean the same to a plain slider.
-constexpr uint32_t kRangeAsSliderMask = FRangeSliderNode::kVertical | FRangeSliderNode::kHorizontal
-                                        | FRangeSliderNode::kNoReverse | FRangeSliderNode::kJump
-                                        | FRangeSliderNode::kRelative;
+// The value box's bits beyond the edit's.
+constexpr uint32_t kValueBoxStyleMask = kEditStyleMask | FValueBoxNode::kCloseOnReturnEscape | FValueBoxNode::kNoUpDown
+                                        | FValueBoxNode::kPopupSlider | FValueBoxNode::kPopupVerticalSlider
+                                        | FValueBoxNode::kNoSlider | FValueBoxNode::kHorizontalValueBar
+                                        | FValueBoxNode::kBilinear | FValueBoxNode::kCloseAfterChange
+                                        | FValueBoxNode::kAltPopupHorizontalSlider;
+// The standard colour of a bitmap slider's strip whose skin colour is missing.
+constexpr int32_t kStripStandardColour = 15;
 // The control kinds of the scheme's factory that UScheme names no constant for.
 constexpr int32_t kKnobControl = 6;
 constexpr int32_t kSwitchControl = 7;
@@ -166,10 +179,13 @@ UView* buildText(UIWizard& wizard, FViewNode* element, IController* controller)
     const int32_t displayWidth = kind != kTagText && node->getDisplayWidth() == -1 ? 0 : node->getDisplayWidth();
     const uint32_t style = uint32_t(node->getStyle());
 
-    // Value boxes and rational boxes are text edits of their own look; option menus, toggles
-    // and bitmap-font texts show their value as a plain display.
+    // Option menus, toggles and bitmap-font texts show their value as a plain display.
     UTextDisplay* display = nullptr;
-    if (kind == kTagEdit || kind == kTagValueBox || rational)
+    if (kind == kTagValueBox)
+        display = new (std::nothrow) UValueBox(frame, style & kValueBoxStyleMask, value.get(), title, displayWidth);
+    else if (rational)
+        display = new (std::nothrow) URationalValueBox(frame, style & kDisplayStyleMask, title, value.get());
+    else if (kind == kTagEdit)
         display = new (std::nothrow) UTextEdit(frame, style & kEditStyleMask, value.get(), title, displayWidth);
     else
         display = new (std::nothrow) UTextDisplay(frame, style & kDisplayStyleMask, value.get(), title, displayWidth);
@@ -303,7 +319,26 @@ UView* buildSwitch(UIWizard& wizard, FViewNode* element, IController* controller
         }
     }
 
-    auto* made = new (std::nothrow) USwitch(frame, value.get(), bitmap, style);
+    USwitchBase* made = nullptr;
+    UBitmap* icon = findBitmap(wizard, node->getIcon());
+    UBitmap* icon2 = findBitmap(wizard, node->getIcon2());
+    if (icon || icon2) {
+        auto* iconSwitch = new (std::nothrow) UIconSwitch(frame, bitmap, icon, icon2, style, value.get());
+        if (iconSwitch)
+            iconSwitch->setIconOffset(UPoint(node->getOffset()));
+        made = iconSwitch;
+    } else if (!node->getBlink().isEmpty() && !node->getRate().isEmpty()) {
+        // The rate is a value's name or a number of beats per minute.
+        ElementValue blink(wizard.lookupValue(text8(node->getBlink()).c_str(), controller));
+        const std::string rateText = text8(node->getRate());
+        ElementValue rate(wizard.lookupValue(rateText.c_str(), controller));
+        const uint32_t beats = uint32_t(std::strtoul(rateText.c_str(), nullptr, 10));
+        made = new (std::nothrow) UBlinkSwitch(frame, bitmap, value.get(), blink.get(), rate.get(), beats);
+    } else if (!bitmap || titled) {
+        made = new (std::nothrow) UTransparentButton(frame, value.get(), bitmap, style, titleOf(wizard, node, false));
+    } else {
+        made = new (std::nothrow) USwitch(frame, value.get(), bitmap, style);
+    }
     if (!made)
         return nullptr;
     if (node->getOpacity() >= 0)
@@ -328,27 +363,52 @@ UView* buildSlider(UIWizard& wizard, FViewNode* element, IController* controller
 {
     auto* node = static_cast<FSliderNode*>(element);
     ElementValue value(wizard, node, controller);
-    URect frame = frameOf(node, -1, -1);
-    if (UFilmStrip* strip = findFilmStrip(wizard, node->getBitmap()))
-        frame = frameForStrip(node, *strip);
-    UControl* slider = schemeControl(UScheme::kSliderControl, frame, uint32_t(node->getStyle()), value.get(), nullptr);
-    if (!slider)
-        slider = new (std::nothrow) USlider(frame, uint32_t(node->getStyle()), value.get());
+    const uint32_t style = uint32_t(node->getStyle());
+    UBitmap* handle = findBitmap(wizard, node->getHandle());
+    UBitmap* background = findBitmap(wizard, node->getBackground());
+    UControl* slider = nullptr;
+    if (UFilmStrip* strip = findFilmStrip(wizard, node->getBitmap())) {
+        slider = new (std::nothrow)
+            URibbonSlider(frameForStrip(node, *strip), style, value.get(), strip, node->getRotaryMultiplier(), handle);
+    } else if (!node->getHandle().isEmpty() || !node->getBackground().isEmpty()) {
+        const URect frame = frameOf(node, -1, -1);
+        const UPoint offset(node->getOffset());
+        UBitmapSlider* bitmapSlider = nullptr;
+        if (style & UBitmapSlider::kMultiHandle)
+            bitmapSlider = new (std::nothrow)
+                UMultiHandleBitmapSlider(frame, style, value.get(), handle, background, offset);
+        else
+            bitmapSlider = new (std::nothrow) UBitmapSlider(frame, style, value.get(), handle, background, offset);
+        if (bitmapSlider) {
+            UColor colour(kStripStandardColour);
+            findColor(wizard, node->getStripColor(), colour);
+            bitmapSlider->setStripColor(colour);
+        }
+        slider = bitmapSlider;
+    } else {
+        const URect frame = frameOf(node, -1, -1);
+        slider = schemeControl(UScheme::kSliderControl, frame, style, value.get(), nullptr);
+        if (!slider)
+            slider = new (std::nothrow) USlider(frame, style, value.get());
+    }
     if (slider)
         slider->setName(titleOf(wizard, node, false));
     return slider;
 }
 
-// A plain slider on the low end's value.
+// The low end's value is named as for any control, the high end's by "name2".
 UView* buildRangeSlider(UIWizard& wizard, FViewNode* element, IController* controller)
 {
     auto* node = static_cast<FRangeSliderNode*>(element);
-    ElementValue value(wizard, node, controller);
-    const uint32_t style = uint32_t(node->getStyle()) & kRangeAsSliderMask;
-    UControl* slider = schemeControl(UScheme::kSliderControl, frameOf(node, -1, -1), style, value.get(), nullptr);
-    if (slider)
-        slider->setName(titleOf(wizard, node, false));
-    return slider;
+    ElementValue low(wizard, node, controller);
+    ElementValue high(wizard.lookupValue(text8(node->getName2()).c_str(), controller));
+    auto* view = new (std::nothrow) URangeSliderView(
+        frameOf(node, -1, -1), uint32_t(node->getStyle()), low.get(), findBitmap(wizard, node->getHandle()),
+        findBitmap(wizard, node->getBackground()), high.get(), findBitmap(wizard, node->getHandle2()),
+        UPoint(node->getOffset()));
+    if (view)
+        view->setName(titleOf(wizard, node, false));
+    return view;
 }
 
 UView* buildKnob(UIWizard& wizard, FViewNode* element, IController* controller)
@@ -370,6 +430,27 @@ UView* buildKnob(UIWizard& wizard, FViewNode* element, IController* controller)
     if (knob)
         knob->setName(titleOf(wizard, node, false));
     return knob;
+}
+
+// ---- layout views ----
+
+// The children follow, built in place; the first one is aligned as it is added.
+UView* buildAlign(UIWizard& wizard, FViewNode* element, IController* controller)
+{
+    auto* node = static_cast<FAlignNode*>(element);
+    const std::string group = text8(node->getGroup());
+    auto* view = new (std::nothrow) UAlignView(frameOf(node, -1, -1), node->getStyle(), group.empty() ? nullptr : group.c_str());
+    if (view)
+        view->setName(node->getName());
+    return view;
+}
+
+// The children follow, built in place; each added one is shown or hidden by the value.
+UView* buildAlternative(UIWizard& wizard, FViewNode* element, IController* controller)
+{
+    auto* node = static_cast<FAlternativeNode*>(element);
+    ElementValue value(wizard, node, controller);
+    return new (std::nothrow) UAlternateView(frameOf(node, -1, -1), value.get(), uint32_t(node->getStyle()));
 }
 
 } // namespace
@@ -518,6 +599,8 @@ bool registerControlBuilders()
         {kTagImage, buildImage},
         {kTagProgressBar, buildProgressBar},
         {kTagScrollBar, buildScrollBar},
+        {kTagAlign, buildAlign},
+        {kTagAlternative, buildAlternative},
     };
     bool all = true;
     for (const Entry& entry : entries)

@@ -12,6 +12,7 @@
 #include "gui/skin/uscheme.h"
 #include "gui/shell/ualertbox.h"
 #include "gui/values/fcontroller.h"
+#include "gui/values/guivalueregistry.h"
 #include "gui/values/uvalue.h"
 #include "storage/fpath.h"
 #include "storage/fresourcearchive.h"
@@ -357,10 +358,15 @@ String UIWizard::expandText(const ConstString& text, bool translate) const
 
 UValue* UIWizard::lookupValue(const char* name, IController* controller) const
 {
-    if (!name || !*name || !controller)
+    if (!name || !*name)
         return nullptr;
     String expanded = expandText(ConstString(name), false);
     expanded.toMultiByte();
+    // The values of the skin's own specification texts come first.
+    if (UValue* shared = getGuiValue(expanded.text8(), controller))
+        return shared;
+    if (!controller)
+        return nullptr;
     UValue* value = controller->getValue(expanded.text8());
     if (value)
         value->addRef();

@@ -139,8 +139,9 @@ public:
     // variable of that name is set. An empty or null text is false; controller may be null.
     bool evaluateCondition(const char* condition, IController* controller) const;
 
-    // The value of that name (skin variables in it replaced first) from the controller; one
-    // reference for the caller, null when there is none or no controller.
+    // The value of that name (skin variables in it replaced first): a "ctrl:" or "glob:" value
+    // of the GUI value registry, else the controller's; one reference for the caller, null when
+    // there is none.
     UValue* lookupValue(const char* name, IController* controller) const;
     // lookupValue of the element's name; null for an element without name.
     UValue* lookupElementValue(const FViewNode* element, IController* controller) const;

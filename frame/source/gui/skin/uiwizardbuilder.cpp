@@ -229,7 +229,6 @@ UView* UIWizard::buildView(FViewNode* element, IController* controller)
         case kTagBitmapRadioButton: view = buildRadioButton(element, controller); break;
         case kTagRowCol:
         case kTagRack:
-        case kTagAlign:
             // Plain containers, so that their children are built in place.
             view = new (std::nothrow) UView(URect(element->getRect()), element->getName());
             break;

@@ -1,10 +1,13 @@
 // Helpers of the control tests: a controller with a scripted clock and input on a headless
 // display, one open window at screen (100, 200), injected clicks and drags whose later steps run
-// from inside the controls' modal loops, and a recorder of a value's user edits.
+// from inside the controls' modal loops, a recorder of a value's user edits, bitmaps of given
+// pixels and a plain coloured backdrop view.
 #pragma once
 
 #include "gui/app/tests/controllertesting.h"
 #include "gui/app/uwindow.h"
+#include "gui/graphics/udibitmap.h"
+#include "gui/os/win/udrawport.h"
 #include "gui/os/headlessbackend.h"
 #include "gui/values/uvalue.h"
 
@@ -34,6 +37,32 @@ public:
     std::vector<int32_t> edits;
     std::vector<std::string> messages;
     int64_t answer = 1;
+};
+
+// A 32-bit bitmap whose pixels the function gives (0xRRGGBB, opaque).
+inline IPtr<UDIBitmap> makeBitmap(int32_t width, int32_t height, const std::function<uint32_t(int32_t, int32_t)>& colour)
+{
+    auto bitmap = IPtr<UDIBitmap>::adopt(new UDIBitmap(Point(width, -height), 32));
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x)
+            bitmap->setPixel(Point(x, y), 0xFF000000u | colour(x, y));
+    return bitmap;
+}
+
+// A parent filled with one colour, so that what shows through a control can be told apart.
+class BackdropView : public UView
+{
+public:
+    static constexpr uint32_t kBackdrop = 0x307030u;
+
+    explicit BackdropView(const URect& frame) : UView(frame, ConstString("")) {}
+    bool drawContent(const URect&) override
+    {
+        UDrawPort port(this);
+        port.setBrush(UBrush(UColor(kBackdrop)));
+        port.fillRect(URect(0, 0, getWidth(), getHeight()));
+        return true;
+    }
 };
 
 class ControlTest : public controllertest::ScriptedControllerTest

@@ -33,6 +33,47 @@ TEST(URect, HalfOpenContainmentAndEdgeContact)
     EXPECT_TRUE(Rect::intersects(r, URect(10, 0, 20, 10)));
 }
 
+TEST(URect, SplitMoveGivesTheUncoveredStripsAndTheOverlap)
+{
+    struct Case
+    {
+        Rect from;
+        Rect to;
+        Rect stripA;
+        Rect stripB;
+        Rect overlap;
+    };
+    const Case cases[] = {
+        // Down and right, and the reverse.
+        {{0, 0, 10, 10}, {3, 4, 13, 14}, {0, 0, 10, 4}, {0, 4, 3, 10}, {3, 4, 10, 10}},
+        {{3, 4, 13, 14}, {0, 0, 10, 10}, {3, 10, 13, 14}, {10, 4, 13, 10}, {3, 4, 10, 10}},
+        // Up and right, down and left.
+        {{0, 10, 10, 20}, {2, 5, 12, 15}, {0, 15, 10, 20}, {0, 10, 2, 15}, {2, 10, 10, 15}},
+        {{5, 0, 15, 10}, {0, 3, 10, 13}, {5, 0, 15, 3}, {10, 3, 15, 10}, {5, 3, 10, 10}},
+        // Apart, and not moved: no strips, the overlap is the rectangle itself.
+        {{0, 0, 10, 10}, {30, 30, 40, 40}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 10, 10}},
+        {{4, 4, 14, 14}, {4, 4, 14, 14}, {0, 0, 0, 0}, {0, 0, 0, 0}, {4, 4, 14, 14}},
+    };
+    for (const Case& c : cases) {
+        Rect a, b, overlap;
+        URect(c.from).splitMove(c.to, a, b, overlap);
+        EXPECT_TRUE(a.equals(c.stripA)) << c.from.left << "," << c.from.top << " -> " << c.to.left << "," << c.to.top;
+        EXPECT_TRUE(b.equals(c.stripB)) << c.from.left << "," << c.from.top << " -> " << c.to.left << "," << c.to.top;
+        EXPECT_TRUE(overlap.equals(c.overlap)) << c.from.left << "," << c.from.top;
+    }
+}
+
+TEST(URect, NormalizeSortsTheCornersAndSetCornersTakesTwoPoints)
+{
+    URect r(10, 20, 0, 5);
+    r.normalize();
+    EXPECT_TRUE(r.equals(Rect(0, 5, 10, 20)));
+    r.normalize();
+    EXPECT_TRUE(r.equals(Rect(0, 5, 10, 20)));
+    r.setCorners(Point(7, 8), Point(1, 2));
+    EXPECT_TRUE(r.equals(Rect(7, 8, 1, 2)));
+}
+
 TEST(URect, BinaryFormIsTopLeftBottomRight)
 {
     IPtr<FMemoryStream> stream = newMemoryStream();

@@ -1,15 +1,23 @@
 // Tests of the control builders: a template of sliders, knobs, text displays and edits, switches,
 // buttons and check boxes parsed from XML and built for a controller with values, the classes,
-// styles and values of the built controls, a title drawn in its colour, and a built slider and
-// knobs of each knob mode driven with injected mouse events.
+// styles and values of the built controls, a title drawn in its colour, the value box, bitmap,
+// ribbon, multi-handle and range sliders, switch variants and layout views built and driven with
+// injected events, registry values shared per controller, and a built slider and knobs of each
+// knob mode driven with injected mouse events.
 #include "gui/skin/uicontrolbuilders.h"
 
 #include "gui/controls/tests/controltesting.h"
 #include "gui/controls/ufilmstrip.h"
+#include "gui/controls/ubitmapslider.h"
 #include "gui/controls/uknob.h"
 #include "gui/controls/uslider.h"
 #include "gui/controls/uswitch.h"
+#include "gui/controls/urangesliderview.h"
+#include "gui/controls/urationalvaluebox.h"
+#include "gui/controls/uswitchvariants.h"
 #include "gui/controls/utextdisplay.h"
+#include "gui/dialogs/uupdownbox.h"
+#include "gui/controls/uvaluebox.h"
 #include "gui/graphics/udibitmap.h"
 #include "gui/skin/tests/skinparsetesting.h"
 #include "gui/skin/udelegatingscheme.h"
@@ -18,6 +26,7 @@
 #include "gui/skin/uiwizard.h"
 #include "gui/values/fcontroller.h"
 #include "gui/values/unumericvalue.h"
+#include "gui/values/urationalvalue.h"
 #include "gui/values/ustringvalue.h"
 #include "gui/view/uframe.h"
 #include "gui/view/uscrollview.h"
@@ -103,6 +112,7 @@ protected:
         controller_->add("label", new UStringValue("Bass"));
         controller_->add("mute", new UIntValue(0, 1));
         controller_->add("ok", new UIntValue(0, 1));
+        controller_->add("ratio", new URationalValue(3, 4));
         auto frames = IPtr<UDIBitmap>::adopt(new UDIBitmap(Point(120, -40), 32));
         resources_.add("dialStrip", new UFilmStrip(frames, 4, 1, 0, 0));
         resources_.add("knobBack", new UDIBitmap(Point(40, -40), 32));
@@ -174,7 +184,7 @@ TEST_F(ControlBuilderTest, BuildsTheControlOfEachElementWithItsStyleAndValue)
         {"UBitmapKnob", nullptr, UKnob::kRotateHandle, "drive"},
         {"UTextDisplay", "UTextEdit", UTextDisplay::kBorder, "level"},
         {"UTextEdit", nullptr, 0x20000, "label"},
-        {"UTextEdit", nullptr, UTextDisplay::kBorder, "gain"},
+        {"UValueBox", nullptr, UTextDisplay::kBorder | UValueBox::kNoUpDown, "gain"},
         {"UTextDisplay", "UTextEdit", 0, "level"},
         {"USwitch", nullptr, USwitchBase::kOnOff, "mute"},
         {"UTextButton", nullptr, 0, "ok"},
@@ -294,22 +304,28 @@ TEST_F(ControlBuilderTest, TitledPushSwitchWithoutBitmapIsTheSchemesButton)
     };
     const Case cases[] = {
         {"UTextButton", "a titled push switch of the button height"},
-        {"USwitch", "taller than the scheme's button"},
-        {"USwitch", "not a push kind"},
-        {"USwitch", "the title names a value"},
-        {"USwitch", "it has a bitmap"},
+        {"UTransparentButton", "taller than the scheme's button, no bitmap"},
+        {"UTransparentButton", "not a push kind, no bitmap"},
+        {"UTransparentButton", "the title names a value, no bitmap"},
+        {"UTransparentButton", "a title and a named bitmap"},
         {"USwitch", "the scheme makes no switch"},
-        {"USlider", "the range slider's nearest control"},
     };
-    for (int32_t i = 0; i < 7; ++i) {
+    for (int32_t i = 0; i < 6; ++i) {
         UView* view = childAt(top, i);
         ASSERT_NE(view, nullptr);
         EXPECT_TRUE(view->isTypeOf(cases[i].className)) << i << ": " << cases[i].why << " (" << view->className() << ")";
-        EXPECT_EQ(static_cast<UControl*>(view)->getValue(), value(i == 6 ? "gain" : "mute")) << i;
+        EXPECT_EQ(static_cast<UControl*>(view)->getValue(), value("mute")) << i;
     }
     EXPECT_EQ(childAt(top, 0)->getFrameRect().getHeight(), buttonHeight);
+    ASSERT_NE(static_cast<USwitchBase*>(childAt(top, 4))->getBitmap(), nullptr) << "the strip, made translucent";
     EXPECT_EQ(static_cast<USwitch*>(childAt(top, 5))->getKind(), USwitchBase::kPush);
-    EXPECT_EQ(static_cast<UControl*>(childAt(top, 6))->getStyle(), USlider::kVertical | USlider::kJump);
+    UView* range = childAt(top, 6);
+    ASSERT_TRUE(range->isTypeOf("URangeSliderView"));
+    auto* rangeView = static_cast<URangeSliderView*>(range);
+    EXPECT_EQ(rangeView->getLow(), value("gain"));
+    EXPECT_EQ(rangeView->getHigh(), value("pan"));
+    EXPECT_TRUE(rangeView->isVertical());
+    EXPECT_EQ(rangeView->getBarBitmap()->getWidth(), 100) << "respectwidth fits the bar";
 }
 
 TEST_F(ControlBuilderTest, LabelShowsItsTitleOrItsValuesText)
@@ -328,6 +344,136 @@ TEST_F(ControlBuilderTest, LabelShowsItsTitleOrItsValuesText)
     EXPECT_EQ(plain->getAlignment(), UTextDisplay::kAlignRight);
     static_cast<UTextDisplay*>(childAt(top, 1))->getText(text);
     EXPECT_STREQ(text.text8(), "Bass");
+}
+
+TEST_F(ControlBuilderTest, RealClassesAreBuiltAndDrivenByTheUser)
+{
+    load(R"(<skin><templates><template name="Real" size="0,0,300,200">
+      <valuebox name="gain" size="10,10,60,20"/>
+      <slider name="pan" size="10,40,110,20" handle="knobHandle" background="knobBack" stripcolor="#FF0000"
+              style="horizontal|jump|lightstriplinear"/>
+      <slider name="dial" bitmap="dialStrip" rotary-multiplier="2" size="10,70,0,0" style="horizontal"/>
+      <slider name="drive" handle="knobHandle" size="10,120,110,20" style="horizontal|multi-handle"/>
+      <rangeslider name="gain" name2="pan" size="130,10,150,20" style="horizontal"/>
+      <switch name="mute" bitmap="muteStrip" icon="knobHandle" size="130,40,0,0" style="onoff"/>
+      <switch name="mute" bitmap="muteStrip" blink="ok" rate="120" size="170,40,0,0"/>
+      <switch name="mute" title="Go" style="onoff" size="130,120,60,30"/>
+      <rationalbox name="ratio" size="200,120,80,20"/>
+    </template></templates></skin>)");
+    IPtr<UView> top = build("Real");
+    ASSERT_NE(top, nullptr);
+    ASSERT_EQ(top->countSubViews(), 9);
+    top->addRef();
+    show(top);
+    const char* const classes[] = {"UValueBox",    "UBitmapSlider", "URibbonSlider", "UMultiHandleBitmapSlider",
+                                   "URangeSliderView", "UIconSwitch", "UBlinkSwitch", "UTransparentButton"};
+    for (int32_t i = 0; i < 8; ++i)
+        EXPECT_TRUE(childAt(top, i)->isA(classes[i])) << i << " " << childAt(top, i)->className();
+
+    // The value box steps by the wheel.
+    value("gain")->setValue(40);
+    display().injectWheel(toScreen(childAt(top, 0), UPoint(20, 10)), 120);
+    EXPECT_EQ(value("gain")->getInt(), 41);
+
+    // The bitmap slider jumps to the click and has the skin's strip colour.
+    auto* pan = static_cast<UBitmapSlider*>(childAt(top, 1));
+    EXPECT_EQ(pan->getStripColor().getRGB(), 0xFF0000u);
+    EXPECT_EQ(pan->getHandleBitmap(), resources_.findBitmap("knobHandle"));
+    value("pan")->setValue(0);
+    press(pan, UPoint(55, 10));
+    EXPECT_GT(value("pan")->getInt(), 400);
+    EXPECT_LT(value("pan")->getInt(), 600);
+
+    auto* ribbon = static_cast<URibbonSlider*>(childAt(top, 2));
+    EXPECT_EQ(ribbon->getRepeats(), 2);
+    EXPECT_EQ(ribbon->getFrameRect(), URect(10, 70, 40, 110)) << "an empty rectangle takes one frame";
+
+    // The range slider's wheel moves the end nearer the mouse.
+    value("gain")->setValue(25);
+    value("pan")->setValue(750);
+    controller().flushDeferred();
+    display().injectWheel(toScreen(childAt(top, 4), UPoint(140, 10)), 120);
+    EXPECT_EQ(value("pan")->getInt(), 740);
+    EXPECT_EQ(value("gain")->getInt(), 25);
+
+    // The icon switch and the transparent button toggle their value by a click.
+    value("mute")->setValue(0);
+    press(childAt(top, 5), UPoint(5, 5));
+    EXPECT_EQ(value("mute")->getInt(), 1);
+    press(childAt(top, 7), UPoint(30, 15));
+    EXPECT_EQ(value("mute")->getInt(), 0);
+
+    // The blink switch blinks while its value is on and its blink value off.
+    auto* blink = static_cast<UBlinkSwitch*>(childAt(top, 6));
+    EXPECT_EQ(blink->getPeriod(), 500u);
+    value("ok")->setValue(0);
+    value("mute")->setValue(1);
+    controller().flushDeferred();
+    EXPECT_TRUE(blink->isBlinking());
+
+    // The rational box steps its numerator by its left box.
+    auto* ratio = static_cast<URationalValueBox*>(childAt(top, 8));
+    ASSERT_TRUE(ratio->isA("URationalValueBox"));
+    press(ratio->getNumeratorBox(), UPoint(5, 3));
+    auto* fraction = static_cast<URationalValue*>(value("ratio"));
+    EXPECT_EQ(fraction->getNumerator(), 4);
+    EXPECT_EQ(fraction->getDenominator(), 4);
+}
+
+TEST_F(ControlBuilderTest, RegistryValuesAreSharedWithinAControllerAndNotAcross)
+{
+    load(R"(<skin><templates><template name="Shared" size="0,0,200,60">
+      <valuebox name="ctrl:int:0:10:3:buildertest" size="10,10,60,20"/>
+      <valuebox name="ctrl:int:0:10:3:buildertest" size="80,10,60,20"/>
+      <valuebox name="ctrl:float:0:1" size="150,10,40,20"/>
+    </template></templates></skin>)");
+    IPtr<UView> first = build("Shared");
+    ASSERT_NE(first, nullptr);
+    auto* a = static_cast<UControl*>(childAt(first, 0));
+    auto* b = static_cast<UControl*>(childAt(first, 1));
+    EXPECT_EQ(a->getValue(), b->getValue());
+    EXPECT_EQ(a->getValue()->getInt(), 3);
+    EXPECT_EQ(a->getValue()->getMax(), 10);
+    EXPECT_EQ(static_cast<UControl*>(childAt(first, 2))->getValue()->getMax(), 100)
+        << "no registry value: the box made its own";
+    a->getValue()->setInt(8);
+    auto other = IPtr<ValueController>::adopt(new ValueController);
+    IPtr<UView> second = IPtr<UView>::adopt(wizard_->createView("Shared", other->asController()));
+    ASSERT_NE(second, nullptr);
+    auto* elsewhere = static_cast<UControl*>(childAt(second, 0));
+    EXPECT_NE(elsewhere->getValue(), a->getValue());
+    EXPECT_EQ(elsewhere->getValue()->getInt(), 3);
+}
+
+TEST_F(ControlBuilderTest, AlternativeShowsTheChildOfItsValueAndAlignPlacesItsChild)
+{
+    load(R"(<skin><templates><template name="Layout" size="0,0,300,200">
+      <alternative name="dial" size="0,0,100,50">
+        <view size="0,0,100,50"/>
+        <view size="0,0,100,50"/>
+        <view size="0,0,100,50"/>
+      </alternative>
+      <align size="0,60,100,40" style="hcenter|bottom">
+        <view size="0,0,30,10"/>
+      </align>
+    </template></templates></skin>)");
+    value("dial")->setValue(2);
+    IPtr<UView> top = build("Layout");
+    ASSERT_NE(top, nullptr);
+    ASSERT_EQ(top->countSubViews(), 2);
+    UView* alternative = childAt(top, 0);
+    ASSERT_TRUE(alternative->isA("UAlternateView"));
+    EXPECT_EQ(static_cast<UControl*>(alternative)->getValue(), value("dial"));
+    ASSERT_EQ(alternative->countSubViews(), 3);
+    EXPECT_FALSE(childAt(alternative, 0)->isVisible());
+    EXPECT_TRUE(childAt(alternative, 2)->isVisible());
+    value("dial")->setValue(0);
+    controller().flushDeferred();
+    EXPECT_TRUE(childAt(alternative, 0)->isVisible());
+    EXPECT_FALSE(childAt(alternative, 2)->isVisible());
+    UView* align = childAt(top, 1);
+    ASSERT_TRUE(align->isA("UAlignView"));
+    EXPECT_EQ(childAt(align, 0)->getFrameRect(), URect(35, 30, 65, 40));
 }
 
 TEST_F(ControlBuilderTest, BuiltSliderFollowsTheMouse)

@@ -1,0 +1,178 @@
+// Tests of the user-interface time values: ranges, stepping, domains, text and fields.
+#include "transport/ttimevalue.h"
+
+#include "base/fstring.h"
+#include "collect/fattributes.h"
+#include "tempobeat/tsingletempotrack.h"
+#include "transport/tests/testtracks.h"
+#include "transport/tests/transportfixture.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+
+namespace vorn {
+namespace {
+
+std::string textOf(TTimeValueBase& value)
+{
+    String text;
+    value.toString(text);
+    std::string out;
+    for (int32_t i = 0; i < text.length(); i++)
+        out += static_cast<char>(text.getChar16(i));
+    return out;
+}
+
+IPtr<TTimeValue> valueOf(const TTime& time, bool isSigned = false)
+{
+    return IPtr<TTimeValue>::adopt(new TTimeValue(time, isSigned));
+}
+
+TEST(TTimeValue, RangeIsOneYearInItsOwnUnit)
+{
+    IPtr<TTimeValue> seconds = valueOf(TTime());
+    TTime bound(kTimeSeconds, 0, 0.0);
+    seconds->getMaximum(bound);
+    EXPECT_EQ(bound.getValue(), 31536000.0);
+    seconds->getMinimum(bound);
+    EXPECT_EQ(bound.getValue(), 0.0);
+
+    IPtr<TTimeValue> samples = valueOf(TTime(kTimeSamples, 48000, 0.0), true);
+    TTime inSamples(kTimeSamples, 48000, 0.0);
+    samples->getMaximum(inSamples);
+    EXPECT_DOUBLE_EQ(inSamples.getValue(), 1513728000000.0);
+    samples->getMinimum(inSamples);
+    EXPECT_DOUBLE_EQ(inSamples.getValue(), -1513728000000.0);
+    EXPECT_EQ(samples->getMax(), INT32_MAX);
+    EXPECT_EQ(samples->getMin(), INT32_MIN);
+    EXPECT_TRUE(samples->getTimeFlags() & TTimeValueBase::kSigned);
+}
+
+TEST(TTimeValue, SettingBoundsKeepsTheRangeOrdered)
+{
+    IPtr<TTimeValue> value = valueOf(TTime(kTimeSeconds, 0, 5.0));
+    value->setMaximum(TTime(kTimeSeconds, 0, 10.0));
+    value->setMinimum(TTime(kTimeSeconds, 0, 20.0));
+    TTime bound;
+    value->getMaximum(bound);
+    EXPECT_EQ(bound.getValue(), 20.0);
+    EXPECT_EQ(value->getTime().getValue(), 20.0);
+    value->setMaximum(TTime(kTimeSeconds, 0, 15.0));
+    value->getMinimum(bound);
+    EXPECT_EQ(bound.getValue(), 20.0);
+    EXPECT_EQ(value->getTime().getValue(), 15.0);
+    value->setUnits(-3.0);
+    EXPECT_EQ(value->getTime().getValue(), 20.0);
+}
+
+TEST(TTimeValue, StepsOneUnitOrAQuarterNote)
+{
+    IPtr<TSingleTempoTrack> tempo = IPtr<TSingleTempoTrack>::adopt(new TSingleTempoTrack());
+    IPtr<testing::TestSignatureTrack> signature =
+        IPtr<testing::TestSignatureTrack>::adopt(new testing::TestSignatureTrack());
+    IPtr<TTimeValue> musical = valueOf(TTime(tempo.get(), signature.get(), 960.0));
+    musical->increment();
+    EXPECT_EQ(musical->getTime().getValue(), 1440.0);
+    musical->decrement();
+    musical->decrement();
+    EXPECT_EQ(musical->getTime().getValue(), 480.0);
+    IPtr<TTimeValue> seconds = valueOf(TTime(kTimeSeconds, 0, 0.5));
+    seconds->increment();
+    EXPECT_EQ(seconds->getTime().getValue(), 1.5);
+    seconds->decrement();
+    seconds->decrement();
+    EXPECT_EQ(seconds->getTime().getValue(), 0.0);
+    EXPECT_EQ(seconds->getInt(), 0);
+}
+
+TEST(TTimeValue, SetDomainConvertsTimeAndBounds)
+{
+    IPtr<TTimeValue> value = valueOf(TTime(kTimeSeconds, 0, 2.0));
+    value->setDomain(TTimeDomain(kTime25, 0));
+    EXPECT_EQ(value->getTime().getKind(), kTime25);
+    EXPECT_DOUBLE_EQ(value->getTime().getValue(), 50.0);
+    EXPECT_EQ(value->getMax(), 31536000 * 25);
+    value->setTime(TTime(kTimeSeconds, 0, 1.0));
+    EXPECT_DOUBLE_EQ(value->getTime().getValue(), 25.0);
+}
+
+TEST(TTimeValue, TextParsesWhatItShowsAndRefusesBadText)
+{
+    IPtr<TTimeValue> value = valueOf(TTime(kTime25, 0, 0.0));
+    value->setString(u"1:00:00:00", false);
+    EXPECT_EQ(value->getTime().getValue(), 90000.0);
+    EXPECT_EQ(textOf(*value), "1:00:00:00");
+    value->fromString(u"1:75:00");
+    EXPECT_EQ(value->getTime().getValue(), 90000.0);
+    value->fromString(u"12");
+    EXPECT_EQ(value->getTime().getValue(), 12.0);
+    value->setCompact(true);
+    EXPECT_EQ(textOf(*value), "0:12");
+    String compact;
+    value->setCompact(false);
+    value->toCompactString(compact);
+    EXPECT_EQ(compact.length(), 4);
+    EXPECT_FALSE(value->isCompact());
+}
+
+TEST(TTimeValue, HiddenSubframesReadAsZero)
+{
+    IPtr<TTimeValue> value = valueOf(TTime(kTime25, 0, 25.5));
+    TTimeFields fields;
+    value->getFields(fields);
+    EXPECT_EQ(fields.numbers[TTimeFields::kSubframe], 0);
+    setTimeDisplayFlags(getTimeDisplayFlags() | kShowTimecodeSubframes);
+    value->getFields(fields);
+    EXPECT_EQ(fields.numbers[TTimeFields::kSubframe], 40);
+    setTimeDisplayFlags(getTimeDisplayFlags() & ~kShowTimecodeSubframes);
+}
+
+TEST(TTimeValue, LengthsShowMusicalFieldsFromZero)
+{
+    IPtr<TSingleTempoTrack> tempo = IPtr<TSingleTempoTrack>::adopt(new TSingleTempoTrack());
+    IPtr<testing::TestSignatureTrack> signature =
+        IPtr<testing::TestSignatureTrack>::adopt(new testing::TestSignatureTrack());
+    IPtr<TTimeValue> value = valueOf(TTime(tempo.get(), signature.get(), 0.0));
+    value->setRelative(true);
+    EXPECT_EQ(textOf(*value), "1.01.01.000");
+    value->setLength(true);
+    EXPECT_EQ(textOf(*value), "0.00.00.000");
+}
+
+TEST(TTimeValue, StoreAndRestoreTakeTheBoundsIntoTheNewDomain)
+{
+    IPtr<TTimeValue> frames = valueOf(TTime(kTime25, 0, 50.0));
+    IPtr<FAttributes> attributes = IPtr<FAttributes>::adopt(new FAttributes());
+    ASSERT_TRUE(frames->store(*attributes));
+    IPtr<TTimeValue> seconds = valueOf(TTime(kTimeSeconds, 0, 0.0));
+    ASSERT_TRUE(seconds->restore(*attributes));
+    EXPECT_EQ(seconds->getTime().getKind(), kTime25);
+    EXPECT_EQ(seconds->getTime().getValue(), 50.0);
+    EXPECT_EQ(seconds->getMax(), 31536000 * 25);
+    IPtr<CmObject> copy = IPtr<CmObject>::adopt(seconds->clone());
+    EXPECT_EQ(static_cast<TTimeValue&>(*copy).getTime().getValue(), 50.0);
+}
+
+using TimeValueTransport = testing::TransportFixture;
+
+TEST_F(TimeValueTransport, TimeValuesCanFollowTheDisplayFormat)
+{
+    transport->setDisplayDomainKind(kTimeSamples);
+    IPtr<TTimeValue> value = IPtr<TTimeValue>::adopt(new TTimeValue(TTime(kTimeSeconds, 0, 2.0)));
+    value->setFollowDisplayFormat(true);
+    EXPECT_EQ(value->getDomain().getKind(), kTimeSamples);
+    TTimeFields fields;
+    value->getFields(fields);
+    EXPECT_EQ(fields.kind, kTimeSamples);
+    EXPECT_EQ(fields.numbers[0], 88200);
+    value->setDomain(TTimeDomain(kTime30, 0));
+    EXPECT_EQ(value->getTime().getKind(), kTimeSeconds);
+    value->setString(u"44100", false);
+    EXPECT_EQ(value->getTime().getValue(), 1.0);
+    transport->setDisplayDomainKind(kTimeSeconds);
+}
+
+} // namespace
+} // namespace vorn

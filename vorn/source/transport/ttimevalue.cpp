@@ -1,0 +1,317 @@
+// TTimeValueBase and TTimeValue: time values as text through their field records, with ranges,
+// stepping and domains.
+#include "transport/ttimevalue.h"
+
+#include "base/classfactory.h"
+#include "base/fstring.h"
+#include "transport/tgtransport.h"
+#include "transport/ttimetext.h"
+
+#include <climits>
+#include <cmath>
+
+namespace vorn {
+
+namespace {
+
+// One year in seconds: the default range of a time value.
+constexpr double kYearSeconds = 31536000.0;
+
+FUnknown* createTimeValue()
+{
+    return static_cast<CmObject*>(new TTimeValue());
+}
+
+int32_t toInt32(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    if (value <= static_cast<double>(INT32_MIN))
+        return INT32_MIN;
+    if (value >= static_cast<double>(INT32_MAX))
+        return INT32_MAX;
+    return static_cast<int32_t>(value);
+}
+
+} // namespace
+
+MetaClass TTimeValueBase::metaClass("TTimeValueBase", nullptr, nullptr, &UValue::metaClass, 0);
+MetaClass TTimeValue::metaClass("TTimeValue", &createTimeValue, nullptr, &TTimeValueBase::metaClass, 0);
+
+TTimeValueBase::TTimeValueBase() : UValue(0x202) {}
+
+TTimeValueBase::TTimeValueBase(const TTimeValueBase& other) : UValue(other), timeFlags_(other.timeFlags_) {}
+
+void TTimeValueBase::setTimeFlag(int32_t bit, bool on)
+{
+    timeFlags_ = on ? (timeFlags_ | bit) : (timeFlags_ & ~bit);
+    changed(kMsgChanged);
+}
+
+void TTimeValueBase::applyFieldOptions(TTimeFields& fields) const
+{
+    fields.setLength(isLength());
+    fields.setHideLeadingZeros(isCompact());
+    fields.setHideLastField(hidesLastField());
+}
+
+void TTimeValueBase::toString(String& out)
+{
+    TTimeFields fields;
+    getFields(fields);
+    String text;
+    formatTimeFields(fields, isCompact(), text);
+    out.assign(text);
+}
+
+void TTimeValueBase::toCompactString(String& out)
+{
+    const int32_t saved = timeFlags_;
+    timeFlags_ |= kCompact;
+    toString(out);
+    timeFlags_ = saved;
+}
+
+bool TTimeValueBase::parse(const char16_t* text, bool notify)
+{
+    if (!text)
+        return false;
+    TTimeFields fields(getDomain().getKind());
+    fields.setLength(isLength());
+    String typed;
+    typed.assign16(text);
+    if (!parseTimeFields(typed, fields))
+        return false;
+    setFields(fields, notify);
+    return true;
+}
+
+void TTimeValueBase::fromString(const char16_t* text)
+{
+    parse(text, true);
+}
+
+void TTimeValueBase::setString(const char16_t* text, bool tellController)
+{
+    parse(text, tellController);
+}
+
+TTimeValue::TTimeValue(const TTime& time, bool isSigned) : time_(time)
+{
+    maximum_ = TTime(TTimeDomain::secondsDomain(), kYearSeconds).getValueIn(time_.getDomain());
+    if (isSigned) {
+        timeFlags_ |= kSigned;
+        minimum_ = -maximum_;
+    }
+}
+
+TTimeValue::TTimeValue(const TTimeDomain& domain, bool isSigned) : TTimeValue(TTime(domain, 0.0), isSigned) {}
+
+TTimeValue::TTimeValue(const TTimeValue& other)
+    : TTimeValueBase(other), time_(other.time_), minimum_(other.minimum_), maximum_(other.maximum_)
+{
+}
+
+double TTimeValue::clamp(double units) const
+{
+    if (units < minimum_)
+        return minimum_;
+    if (units > maximum_)
+        return maximum_;
+    return units;
+}
+
+void TTimeValue::storeUnits(double units)
+{
+    const double clamped = clamp(units);
+    if (clamped == time_.getValue())
+        return;
+    time_.setValue(clamped);
+    changed(kMsgChanged);
+}
+
+int32_t TTimeValue::getInt()
+{
+    return toInt32(std::trunc(time_.getValue()));
+}
+
+void TTimeValue::setInt(int32_t value)
+{
+    storeUnits(value);
+}
+
+int32_t TTimeValue::getMin()
+{
+    return toInt32(std::trunc(minimum_));
+}
+
+int32_t TTimeValue::getMax()
+{
+    return toInt32(std::trunc(maximum_));
+}
+
+void TTimeValue::setMin(int32_t value)
+{
+    setMinimum(TTime(time_.getDomain(), static_cast<double>(value)));
+}
+
+void TTimeValue::setMax(int32_t value)
+{
+    setMaximum(TTime(time_.getDomain(), static_cast<double>(value)));
+}
+
+void TTimeValue::decrement()
+{
+    storeUnits(time_.getValue() - (time_.getKind() == kTimeTicks ? 480.0 : 1.0));
+    reportEdit();
+}
+
+void TTimeValue::increment()
+{
+    storeUnits(time_.getValue() + (time_.getKind() == kTimeTicks ? 480.0 : 1.0));
+    reportEdit();
+}
+
+TTimeDomain TTimeValue::getDomain() const
+{
+    TGTransport* transport = TGTransport::instance();
+    if (isFollowingDisplayFormat() && transport)
+        return transport->getDisplayDomain();
+    return time_.getDomain();
+}
+
+void TTimeValue::setTime(const TTime& time)
+{
+    storeUnits(time.getValueIn(time_.getDomain()));
+}
+
+void TTimeValue::setTimeAndReportEdit(const TTime& time)
+{
+    setTime(time);
+    reportEdit();
+}
+
+void TTimeValue::setUnits(double units)
+{
+    storeUnits(units);
+}
+
+void TTimeValue::setMinimum(const TTime& minimum)
+{
+    const double value = minimum.getValueIn(time_.getDomain());
+    if (value == minimum_)
+        return;
+    minimum_ = value;
+    if (minimum_ > maximum_)
+        maximum_ = minimum_;
+    if (time_.getValue() < minimum_) {
+        storeUnits(minimum_);
+        return;
+    }
+    changed(kMsgChanged);
+}
+
+void TTimeValue::setMaximum(const TTime& maximum)
+{
+    const double value = maximum.getValueIn(time_.getDomain());
+    if (value == maximum_)
+        return;
+    maximum_ = value;
+    if (time_.getValue() > maximum_) {
+        time_.setValue(maximum_);
+    }
+    changed(kMsgChanged);
+}
+
+void TTimeValue::getMinimum(TTime& out) const
+{
+    out.setValue(time_.getDomain().convertValue(minimum_, out.getDomain()));
+}
+
+void TTimeValue::getMaximum(TTime& out) const
+{
+    out.setValue(time_.getDomain().convertValue(maximum_, out.getDomain()));
+}
+
+void TTimeValue::setDomain(const TTimeDomain& domain)
+{
+    if (isFollowingDisplayFormat() || time_.getDomain().isSameUnit(domain))
+        return;
+    minimum_ = time_.getDomain().convertValue(minimum_, domain);
+    maximum_ = time_.getDomain().convertValue(maximum_, domain);
+    time_.convertTo(domain);
+    changed(kMsgChanged);
+}
+
+void TTimeValue::getFields(TTimeFields& fields)
+{
+    TGTransport* transport = TGTransport::instance();
+    if (isFollowingDisplayFormat() && transport) {
+        IPtr<TTimeValue> shown = IPtr<TTimeValue>::adopt(new TTimeValue(TTime(transport->getDisplayDomain(), time_)));
+        shown->timeFlags_ = timeFlags_ & (kRelative | kLength | kCompact | kHideLastField);
+        shown->getFields(fields);
+        return;
+    }
+    applyFieldOptions(fields);
+    toFields(fields, time_);
+    const int32_t kind = fields.kind;
+    if ((isTimecodeKind(kind) || kind == kTimeFeet35) && !hasTimeDisplayFlag(kShowTimecodeSubframes))
+        fields.setNumber(fields.lastFieldIndex(), 0);
+}
+
+void TTimeValue::setFields(const TTimeFields& fields, bool notify)
+{
+    TGTransport* transport = TGTransport::instance();
+    if (isFollowingDisplayFormat() && transport) {
+        IPtr<TTimeValue> shown = IPtr<TTimeValue>::adopt(new TTimeValue(TTime(transport->getDisplayDomain(), 0.0), true));
+        shown->timeFlags_ = timeFlags_ & (kRelative | kLength | kCompact | kHideLastField);
+        shown->setFields(fields, false);
+        setTime(shown->getTime());
+    } else {
+        TTimeFields record = fields;
+        applyFieldOptions(record);
+        TTime parsed(time_.getDomain(), 0.0);
+        if (!fromFields(record, parsed))
+            return;
+        setTime(parsed);
+    }
+    if (notify)
+        reportEdit();
+}
+
+void TTimeValue::afterRead(const TTimeDomain& before)
+{
+    if (!before.isSameUnit(time_.getDomain())) {
+        minimum_ = before.convertValue(minimum_, time_.getDomain());
+        maximum_ = before.convertValue(maximum_, time_.getDomain());
+    }
+    changed(kMsgChanged);
+}
+
+bool TTimeValue::readBinary(CmStreamContext& archive)
+{
+    const TTimeDomain before = time_.getDomain();
+    const bool done = time_.readBinary(archive);
+    afterRead(before);
+    return done;
+}
+
+bool TTimeValue::writeBinary(CmStreamContext& archive) const
+{
+    return time_.writeBinary(archive);
+}
+
+bool TTimeValue::store(FAttributes& attributes) const
+{
+    return time_.store(attributes);
+}
+
+bool TTimeValue::restore(const FAttributes& attributes)
+{
+    const TTimeDomain before = time_.getDomain();
+    const bool done = time_.restore(attributes);
+    afterRead(before);
+    return done;
+}
+
+} // namespace vorn

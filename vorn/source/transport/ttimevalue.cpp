@@ -7,7 +7,6 @@
 #include "transport/tgtransport.h"
 #include "transport/ttimetext.h"
 
-#include <climits>
 #include <cmath>
 
 namespace vorn {
@@ -20,17 +19,6 @@ constexpr double kYearSeconds = 31536000.0;
 FUnknown* createTimeValue()
 {
     return static_cast<CmObject*>(new TTimeValue());
-}
-
-int32_t toInt32(double value)
-{
-    if (std::isnan(value))
-        return 0;
-    if (value <= static_cast<double>(INT32_MIN))
-        return INT32_MIN;
-    if (value >= static_cast<double>(INT32_MAX))
-        return INT32_MAX;
-    return static_cast<int32_t>(value);
 }
 
 } // namespace
@@ -132,7 +120,7 @@ void TTimeValue::storeUnits(double units)
 
 int32_t TTimeValue::getInt()
 {
-    return toInt32(std::trunc(time_.getValue()));
+    return truncateToInt32(time_.getValue());
 }
 
 void TTimeValue::setInt(int32_t value)
@@ -142,12 +130,12 @@ void TTimeValue::setInt(int32_t value)
 
 int32_t TTimeValue::getMin()
 {
-    return toInt32(std::trunc(minimum_));
+    return truncateToInt32(minimum_);
 }
 
 int32_t TTimeValue::getMax()
 {
-    return toInt32(std::trunc(maximum_));
+    return truncateToInt32(maximum_);
 }
 
 void TTimeValue::setMin(int32_t value)

@@ -5,9 +5,12 @@
 #include "base/classfactory.h"
 #include "base/fstring.h"
 #include "transport/tgtransport.h"
+#include "tempobeat/itempotrack.h"
 #include "transport/ttimetext.h"
 
+#include <algorithm>
 #include <cmath>
+
 
 namespace vorn {
 
@@ -21,10 +24,22 @@ FUnknown* createTimeValue()
     return static_cast<CmObject*>(new TTimeValue());
 }
 
+FUnknown* createPrerollValue()
+{
+    return static_cast<CmObject*>(new TPrerollValue());
+}
+
+FUnknown* createDiffTimeValue()
+{
+    return static_cast<CmObject*>(new TDiffTimeValue());
+}
+
 } // namespace
 
 MetaClass TTimeValueBase::metaClass("TTimeValueBase", nullptr, nullptr, &UValue::metaClass, 0);
 MetaClass TTimeValue::metaClass("TTimeValue", &createTimeValue, nullptr, &TTimeValueBase::metaClass, 0);
+MetaClass TPrerollValue::metaClass("TPrerollValue", &createPrerollValue, nullptr, &TTimeValue::metaClass, 0);
+MetaClass TDiffTimeValue::metaClass("TDiffTimeValue", &createDiffTimeValue, nullptr, &TTimeValueBase::metaClass, 0);
 
 TTimeValueBase::TTimeValueBase() : UValue(0x202) {}
 
@@ -300,6 +315,158 @@ bool TTimeValue::restore(const FAttributes& attributes)
     const bool done = time_.restore(attributes);
     afterRead(before);
     return done;
+}
+
+TPrerollValue::TPrerollValue() : TTimeValue(TTime())
+{
+    setMaximum(TTime(TTimeDomain::secondsDomain(), 30.0));
+    setCompact(true);
+    setRelative(true);
+    setLength(true);
+    setHideLastField(true);
+    setStepByUnit(true);
+}
+
+TDiffTimeValue::TDiffTimeValue(const TTimeDomain& domain, double start, double end)
+    : startTime_(domain, start), endTime_(domain, end)
+{
+}
+
+TDiffTimeValue::TDiffTimeValue(const TTime& start, const TTime& end) : startTime_(start), endTime_(end) {}
+
+TDiffTimeValue::TDiffTimeValue(const TDiffTimeValue& other)
+    : TTimeValueBase(other), startTime_(other.startTime_), endTime_(other.endTime_)
+{
+}
+
+void TDiffTimeValue::setTimes(const TTime& start, const TTime& end)
+{
+    if (startTime_.isEqual(start) && endTime_.isEqual(end))
+        return;
+    startTime_.assignConverted(start);
+    endTime_.assignConverted(end);
+    changed(kMsgChanged);
+}
+
+void TDiffTimeValue::getTimes(TTime& start, TTime& end) const
+{
+    start.assignConverted(startTime_);
+    end.assignConverted(endTime_);
+}
+
+void TDiffTimeValue::setUnits(double start, double end)
+{
+    if (start == startTime_.getValue() && end == endTime_.getValue())
+        return;
+    startTime_.setValue(start);
+    endTime_.setValue(end);
+    changed(kMsgChanged);
+}
+
+void TDiffTimeValue::setDomain(const TTimeDomain& domain)
+{
+    startTime_.convertTo(domain);
+    endTime_.convertTo(domain);
+    changed(kMsgChanged);
+}
+
+double TDiffTimeValue::step() const
+{
+    const int32_t kind = endTime_.getKind();
+    return kind == kTimeTicks ? 480.0 : (kind == kTimeSeconds ? 0.001 : 1.0);
+}
+
+void TDiffTimeValue::decrement()
+{
+    endTime_.setValue(endTime_.getValue() - step());
+    reportEdit();
+    changed(kMsgChanged);
+}
+
+void TDiffTimeValue::increment()
+{
+    endTime_.setValue(endTime_.getValue() + step());
+    reportEdit();
+    changed(kMsgChanged);
+}
+
+void TDiffTimeValue::getFields(TTimeFields& fields)
+{
+    applyFieldOptions(fields);
+    fields.setLength(true);
+    if (startTime_.getKind() != kTimeTicks) {
+        const TTime end(startTime_.getDomain(), endTime_);
+        toFields(fields, TTime(startTime_.getDomain(), end.getValue() - startTime_.getValue()));
+        return;
+    }
+    const bool backwards = startTime_.isGreater(endTime_);
+    const TTime& earlier = backwards ? endTime_ : startTime_;
+    const TTime& later = backwards ? startTime_ : endTime_;
+    int64_t from[TTimeFields::kMaxFields];
+    int64_t to[TTimeFields::kMaxFields];
+    earlier.getFieldNumbers(from);
+    later.getFieldNumbers(to);
+    int64_t bars = to[TTimeFields::kBar] - from[TTimeFields::kBar];
+    int64_t beats = to[TTimeFields::kBeat] - from[TTimeFields::kBeat];
+    int64_t sixteenths = to[TTimeFields::kSixteenth] - from[TTimeFields::kSixteenth];
+    int64_t ticks = to[TTimeFields::kTick] - from[TTimeFields::kTick];
+    if (ticks < 0) {
+        ticks += static_cast<int64_t>(getPPQBase() / 4.0);
+        sixteenths--;
+    }
+    if (sixteenths < 0) {
+        sixteenths += 4;
+        beats--;
+    }
+    if (beats < 0) {
+        BarInfo info;
+        if (ISignatureTrack* signature = earlier.getDomain().getSignatureTrack())
+            signature->barInfo(earlier.getValue(), info);
+        beats += info.numerator;
+        bars--;
+    }
+    fields.setKind(kTimeTicks);
+    fields.numbers[TTimeFields::kBar] = bars;
+    fields.numbers[TTimeFields::kBeat] = beats;
+    fields.numbers[TTimeFields::kSixteenth] = sixteenths;
+    fields.numbers[TTimeFields::kTick] = ticks;
+    fields.setNegative(backwards && (bars != 0 || beats != 0 || sixteenths != 0 || ticks != 0));
+}
+
+void TDiffTimeValue::setFields(const TTimeFields& fields, bool notify)
+{
+    if (startTime_.getKind() != kTimeTicks) {
+        TTimeFields record = fields;
+        record.setLength(true);
+        TTime length(startTime_.getDomain(), 0.0);
+        if (!fromFields(record, length))
+            return;
+        endTime_.assignConverted(TTime(startTime_.getDomain(), startTime_.getValue() + length.getValue()));
+    } else {
+        ISignatureTrack* signature = startTime_.getDomain().getSignatureTrack();
+        if (!signature)
+            return;
+        BarInfo info;
+        signature->barInfo(std::trunc(startTime_.getValue()), info);
+        // Carries use the beat and bar of the start's signature.
+        const double beatTicks = 1920.0 / std::max<int16_t>(info.denominator, 1);
+        double ticks = static_cast<double>(fields.numbers[TTimeFields::kSixteenth]) * 120.0
+                       + static_cast<double>(fields.numbers[TTimeFields::kTick]) * 480.0 / getPPQBase() + info.ticksInBeat;
+        int64_t beats = fields.numbers[TTimeFields::kBeat] + info.beatIndex;
+        while (ticks >= beatTicks) {
+            ticks -= beatTicks;
+            beats++;
+        }
+        int64_t bars = fields.numbers[TTimeFields::kBar] + info.barIndex;
+        const int64_t numerator = std::max<int16_t>(info.numerator, 1);
+        bars += beats / numerator;
+        beats %= numerator;
+        const double end = std::max(0.0, signature->barToTicks(bars, static_cast<int32_t>(beats), ticks));
+        endTime_.assignConverted(TTime(startTime_.getDomain(), end));
+    }
+    if (notify)
+        reportEdit();
+    changed(kMsgChanged);
 }
 
 } // namespace vorn

@@ -133,4 +133,57 @@ private:
     double maximum_ = 0.0;
 };
 
+// A short length in seconds (0 to 30 s), shown compact as a relative length without subframes.
+class TPrerollValue : public TTimeValue
+{
+public:
+    VORN_DECLARE_CMCLASS(TPrerollValue, TTimeValue)
+
+    TPrerollValue();
+    TPrerollValue(const TPrerollValue& other) = default;
+    CmObject* clone() const override { return new TPrerollValue(*this); }
+
+protected:
+    ~TPrerollValue() override = default;
+};
+
+// The length between two times, shown in the start's domain; musical lengths count bars, beats,
+// sixteenths and ticks across the signature of the start.
+class TDiffTimeValue : public TTimeValueBase
+{
+public:
+    VORN_DECLARE_CMCLASS(TDiffTimeValue, TTimeValueBase)
+
+    TDiffTimeValue() = default;
+    TDiffTimeValue(const TTimeDomain& domain, double start, double end);
+    TDiffTimeValue(const TTime& start, const TTime& end);
+    TDiffTimeValue(const TDiffTimeValue& other);
+    CmObject* clone() const override { return new TDiffTimeValue(*this); }
+
+    TTimeDomain getDomain() const override { return startTime_.getDomain(); }
+    // Each converted into its own unit; announced unless both are unchanged.
+    void setTimes(const TTime& start, const TTime& end);
+    // Both converted into the given times' units.
+    void getTimes(TTime& start, TTime& end) const;
+    void setUnits(double start, double end);
+    void setDomain(const TTimeDomain& domain);
+    const TTime& getStartTime() const { return startTime_; }
+    const TTime& getEndTime() const { return endTime_; }
+    // The end by 480 ticks in the musical kind, 1 ms in seconds, else 1 unit; reported.
+    void decrement() override;
+    void increment() override;
+
+    void getFields(TTimeFields& fields) override;
+    void setFields(const TTimeFields& fields, bool notify) override;
+
+protected:
+    ~TDiffTimeValue() override = default;
+
+private:
+    double step() const;
+
+    TTime startTime_;
+    TTime endTime_;
+};
+
 } // namespace vorn

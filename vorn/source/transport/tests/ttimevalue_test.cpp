@@ -155,6 +155,74 @@ TEST(TTimeValue, StoreAndRestoreTakeTheBoundsIntoTheNewDomain)
     EXPECT_EQ(static_cast<TTimeValue&>(*copy).getTime().getValue(), 50.0);
 }
 
+TEST(TPrerollValue, IsAShortCompactRelativeLengthInSeconds)
+{
+    IPtr<TPrerollValue> preroll = IPtr<TPrerollValue>::adopt(new TPrerollValue());
+    EXPECT_EQ(preroll->getTime().getKind(), kTimeSeconds);
+    EXPECT_EQ(preroll->getMax(), 30);
+    EXPECT_EQ(preroll->getMin(), 0);
+    EXPECT_TRUE(preroll->isCompact());
+    EXPECT_TRUE(preroll->isRelative());
+    EXPECT_TRUE(preroll->isLength());
+    EXPECT_TRUE(preroll->hidesLastField());
+    EXPECT_TRUE(preroll->isStepByUnit());
+    preroll->setUnits(45.0);
+    EXPECT_EQ(preroll->getTime().getValue(), 30.0);
+}
+
+TEST(TDiffTimeValue, MusicalLengthsBorrowTheBeatsOfTheEarlierBar)
+{
+    IPtr<TSingleTempoTrack> tempo = IPtr<TSingleTempoTrack>::adopt(new TSingleTempoTrack());
+    IPtr<testing::TestSignatureTrack> signature =
+        IPtr<testing::TestSignatureTrack>::adopt(new testing::TestSignatureTrack({{0, 3, 4}}));
+    const TTimeDomain ticks(tempo.get(), signature.get());
+    // Bar 2 beat 3 to bar 3 beat 2 in 3/4.
+    IPtr<TDiffTimeValue> length = IPtr<TDiffTimeValue>::adopt(new TDiffTimeValue(ticks, 2400.0, 3360.0));
+    TTimeFields fields;
+    length->getFields(fields);
+    EXPECT_EQ(fields.numbers[TTimeFields::kBar], 0);
+    EXPECT_EQ(fields.numbers[TTimeFields::kBeat], 2);
+    EXPECT_EQ(fields.numbers[TTimeFields::kSixteenth], 0);
+    EXPECT_EQ(fields.numbers[TTimeFields::kTick], 0);
+    EXPECT_FALSE(fields.isNegative());
+    EXPECT_EQ(textOf(*length), "0.02.00.000");
+
+    length->setUnits(2400.0, 0.0);
+    length->setFields(fields, false);
+    EXPECT_EQ(length->getEndTime().getValue(), 3360.0);
+    // Two beats and two sixteenths from beat 3 carry into the next bar.
+    fields.numbers[TTimeFields::kSixteenth] = 2;
+    length->setFields(fields, false);
+    EXPECT_EQ(length->getEndTime().getValue(), 3360.0 + 240.0);
+
+    length->setUnits(3360.0, 2400.0);
+    length->getFields(fields);
+    EXPECT_TRUE(fields.isNegative());
+    EXPECT_EQ(fields.numbers[TTimeFields::kBeat], 2);
+}
+
+TEST(TDiffTimeValue, LinearLengthsAndSteps)
+{
+    IPtr<TDiffTimeValue> length =
+        IPtr<TDiffTimeValue>::adopt(new TDiffTimeValue(TTime(kTime25, 0, 10.0), TTime(kTimeSeconds, 0, 1.4)));
+    EXPECT_EQ(textOf(*length), "0:00:01:00");
+    length->setString(u"2:00", false);
+    EXPECT_DOUBLE_EQ(length->getEndTime().getSeconds(), 0.4 + 2.0);
+    IPtr<TDiffTimeValue> seconds =
+        IPtr<TDiffTimeValue>::adopt(new TDiffTimeValue(TTimeDomain::secondsDomain(), 1.0, 2.0));
+    seconds->increment();
+    EXPECT_DOUBLE_EQ(seconds->getEndTime().getValue(), 2.001);
+    seconds->setDomain(TTimeDomain(kTimeSamples, 1000.0));
+    EXPECT_DOUBLE_EQ(seconds->getEndTime().getValue(), 2001.0);
+    seconds->decrement();
+    EXPECT_DOUBLE_EQ(seconds->getEndTime().getValue(), 2000.0);
+    TTime start;
+    TTime end;
+    seconds->getTimes(start, end);
+    EXPECT_DOUBLE_EQ(start.getValue(), 1.0);
+    EXPECT_DOUBLE_EQ(end.getValue(), 2.0);
+}
+
 using TimeValueTransport = testing::TransportFixture;
 
 TEST_F(TimeValueTransport, TimeValuesCanFollowTheDisplayFormat)

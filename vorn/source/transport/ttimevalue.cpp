@@ -317,6 +317,74 @@ bool TTimeValue::restore(const FAttributes& attributes)
     return done;
 }
 
+TTimeProxyValue::TTimeProxyValue(TTimeValue* target) : TTimeValue(TTime())
+{
+    setFlagBits(kImmediate, true);
+    setTarget(target);
+}
+
+TTimeProxyValue::~TTimeProxyValue()
+{
+    setTarget(nullptr);
+}
+
+void TTimeProxyValue::setTarget(TTimeValue* target)
+{
+    if (target_) {
+        FObject::removeDependent(static_cast<IDependent*>(target_), static_cast<IDependent*>(this));
+        target_->release();
+    }
+    target_ = target;
+    if (target_) {
+        target_->addRef();
+        target_->addDependent(static_cast<IDependent*>(this));
+        copyTarget();
+    }
+}
+
+void TTimeProxyValue::copyTarget()
+{
+    // Silent while copying: a half-copied state must not be written back to the target.
+    const bool wasSuspended = hasFlag(kNotifySuspended);
+    setFlagBits(kNotifySuspended, true);
+    TTime minimum(getTime().getDomain(), 0.0);
+    TTime maximum(getTime().getDomain(), 0.0);
+    target_->getMinimum(minimum);
+    target_->getMaximum(maximum);
+    // Bounds first, wide open, so that the copied time is not clamped by the old ones.
+    setMaximum(maximum);
+    setMinimum(minimum);
+    setMaximum(maximum);
+    setTime(target_->getTime());
+    setFlagBits(kNotifySuspended, wasSuspended);
+}
+
+void TTimeProxyValue::onChanged(CmObject* changedObject, int32_t message)
+{
+    if (!target_ || changedObject != target_)
+        return;
+    if (message == kMsgDestroyed) {
+        target_->release();
+        target_ = nullptr;
+        return;
+    }
+    copyTarget();
+    changed(kMsgChanged);
+}
+
+void TTimeProxyValue::changed(int32_t message)
+{
+    if (hasFlag(kNotifySuspended | kSilentUntilDependent))
+        return;
+    if (message == kMsgChanged && target_) {
+        const double theirs = target_->getTime().getValueIn(getTime().getDomain());
+        const double tolerance = getTime().getKind() == kTimeSamples ? 0.5 : 0.0001;
+        if (std::fabs(theirs - getTime().getValue()) >= tolerance)
+            target_->setTimeAndReportEdit(getTime());
+    }
+    deferUpdate(message);
+}
+
 TPrerollValue::TPrerollValue() : TTimeValue(TTime())
 {
     setMaximum(TTime(TTimeDomain::secondsDomain(), 30.0));

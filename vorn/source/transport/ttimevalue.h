@@ -133,6 +133,37 @@ private:
     double maximum_ = 0.0;
 };
 
+// A second view of another time value in a unit of its own: it follows the target's changes and
+// writes its own edits back to it.
+class TTimeProxyValue : public TTimeValue
+{
+public:
+    VORN_DECLARE_TYPE(TTimeProxyValue, TTimeValue)
+
+    // Holds a reference on the target (null for none) and copies its state at once.
+    explicit TTimeProxyValue(TTimeValue* target);
+    TTimeProxyValue(const TTimeProxyValue&) = delete;
+    TTimeProxyValue& operator=(const TTimeProxyValue&) = delete;
+
+    void setTarget(TTimeValue* target);
+    TTimeValue* getTarget() const { return target_; }
+
+    // A change of its own is written back to the target when the two differ by at least half
+    // a sample (samples) or 0.0001 units, then announced deferred; nothing at all while
+    // notification is suspended or nobody depends on the proxy yet.
+    void changed(int32_t message = kMsgChanged) override;
+    // A change of the target is copied; the target going away drops it.
+    void onChanged(CmObject* changedObject, int32_t message) override;
+
+protected:
+    ~TTimeProxyValue() override;
+
+private:
+    void copyTarget();
+
+    TTimeValue* target_ = nullptr;
+};
+
 // A short length in seconds (0 to 30 s), shown compact as a relative length without subframes.
 class TPrerollValue : public TTimeValue
 {

@@ -2,6 +2,7 @@
 #include "transport/ttimevalue.h"
 
 #include "base/fstring.h"
+#include "base/updatehandler.h"
 #include "collect/fattributes.h"
 #include "tempobeat/tsingletempotrack.h"
 #include "transport/tests/testtracks.h"
@@ -221,6 +222,40 @@ TEST(TDiffTimeValue, LinearLengthsAndSteps)
     seconds->getTimes(start, end);
     EXPECT_DOUBLE_EQ(start.getValue(), 1.0);
     EXPECT_DOUBLE_EQ(end.getValue(), 2.0);
+}
+
+class Counter : public FObject
+{
+public:
+    void update(FUnknown*, int32_t) override { updates++; }
+    int32_t updates = 0;
+};
+
+TEST(TTimeProxyValue, FollowsItsTargetAndWritesBackRealEdits)
+{
+    IPtr<TTimeValue> target = valueOf(TTime(kTimeSamples, 48000, 48000.0));
+    IPtr<TTimeProxyValue> proxy = IPtr<TTimeProxyValue>::adopt(new TTimeProxyValue(target.get()));
+    IPtr<Counter> watcher = IPtr<Counter>::adopt(new Counter());
+    proxy->addDependent(watcher.get());
+    EXPECT_EQ(proxy->getTime().getKind(), kTimeSeconds);
+    EXPECT_DOUBLE_EQ(proxy->getTime().getValue(), 1.0);
+    EXPECT_DOUBLE_EQ(proxy->getMax(), 31536000);
+
+    proxy->setUnits(1.000005);
+    EXPECT_EQ(target->getTime().getValue(), 48000.0);
+    proxy->setUnits(1.5);
+    EXPECT_EQ(target->getTime().getValue(), 72000.0);
+
+    target->setTime(TTime(kTimeSeconds, 0, 2.0));
+    UpdateHandler::instance()->triggerDeferedUpdates();
+    EXPECT_DOUBLE_EQ(proxy->getTime().getValue(), 2.0);
+    EXPECT_GT(watcher->updates, 0);
+    EXPECT_EQ(target->getTime().getValue(), 96000.0);
+
+    proxy->setTarget(nullptr);
+    proxy->setUnits(3.0);
+    EXPECT_EQ(target->getTime().getValue(), 96000.0);
+    FObject::removeDependent(static_cast<IDependent*>(proxy.get()), watcher.get());
 }
 
 using TimeValueTransport = testing::TransportFixture;

@@ -9,7 +9,6 @@
 #include "engine/mstoreoptions.h"
 #include "tempobeat/itempotrack.h"
 
-#include <climits>
 #include <cmath>
 
 namespace vorn {
@@ -100,17 +99,6 @@ bool isFilmKind(int32_t kind)
 bool isMusicalKind(int32_t kind)
 {
     return kind == kTimeTicks || kind == kTimeBars;
-}
-
-int32_t truncateToInt32(double value)
-{
-    if (std::isnan(value))
-        return 0;
-    if (value <= static_cast<double>(INT32_MIN))
-        return INT32_MIN;
-    if (value >= static_cast<double>(INT32_MAX))
-        return INT32_MAX;
-    return static_cast<int32_t>(value);
 }
 
 double getPPQBase()

@@ -46,8 +46,6 @@ bool isPulldownKind(int32_t kind);
 bool isTimecodeKind(int32_t kind);
 bool isFilmKind(int32_t kind);
 bool isMusicalKind(int32_t kind);
-// The value truncated toward zero into the int32 range (NaN gives 0).
-int32_t truncateToInt32(double value);
 inline double ticksToQuarters(double ticks) { return ticks * (1.0 / 480.0); }
 inline double quartersToTicks(double quarters) { return quarters * 480.0; }
 

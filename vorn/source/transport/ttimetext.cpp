@@ -2,6 +2,7 @@
 // texts into field records.
 #include "transport/ttimetext.h"
 
+#include "base/clampedint.h"
 #include "base/fstring.h"
 #include "collect/utranslatedstring.h"
 #include "transport/ttime.h"

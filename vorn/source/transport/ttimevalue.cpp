@@ -3,6 +3,7 @@
 #include "transport/ttimevalue.h"
 
 #include "base/classfactory.h"
+#include "base/clampedint.h"
 #include "base/fstring.h"
 #include "transport/tgtransport.h"
 #include "tempobeat/itempotrack.h"

@@ -22,6 +22,7 @@ constexpr int32_t kFormatKinds[] = {kTimeTicks, kTimeSeconds, kTime25, kTimeSamp
 constexpr int32_t kFormatCount = 4;
 constexpr int32_t kTimecodeEntry = 2;
 
+// {E4EF4265-C9C0-47C3-9BC1-B1AF3400DB8F} in the byte order of FUID.
 const uint8_t kFormatClassId[16] = {0x65, 0x42, 0xEF, 0xE4, 0xC0, 0xC9, 0xC3, 0x47,
                                     0x9B, 0xC1, 0xB1, 0xAF, 0x34, 0x00, 0xDB, 0x8F};
 
@@ -52,7 +53,7 @@ MetaClass TTimeFormatValue::metaClass("TTimeFormatValue", &createFormatValue, kF
 
 const FUID& ITimeFormat::iid()
 {
-    static const FUID& id = lastingIdentifier(FUID::fromInts(0xC5AF694A, 0x11B44C65, 0x95C7F53B, 0x4C7162F5));
+    static const FUID& id = lastingIdentifier(FUID::fromInts(0x5CEE91C3, 0xF2C74CE3, 0xBE559AB4, 0x7985B275));
     return id;
 }
 

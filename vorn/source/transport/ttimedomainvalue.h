@@ -90,6 +90,8 @@ public:
     ISignatureTrack* getSignatureTrack() override;
     int32_t getFrameRate(FrameRateInfo& info) override;
     int32_t getFilmFormat(int32_t& format) override;
+    // The parameter type of integer values.
+    int32_t getKind() override { return 1; }
 
 protected:
     ~TTimeDomainValue() override = default;

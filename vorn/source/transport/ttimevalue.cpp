@@ -370,7 +370,9 @@ void TTimeProxyValue::onChanged(CmObject* changedObject, int32_t message)
         return;
     }
     copyTarget();
-    changed(kMsgChanged);
+    // Announced at once; the copy needs no writing back.
+    if (!hasFlag(kNotifySuspended | kSilentUntilDependent))
+        CmObject::changed(kMsgChanged);
 }
 
 void TTimeProxyValue::changed(int32_t message)

@@ -152,7 +152,7 @@ public:
     // a sample (samples) or 0.0001 units, then announced deferred; nothing at all while
     // notification is suspended or nobody depends on the proxy yet.
     void changed(int32_t message = kMsgChanged) override;
-    // A change of the target is copied; the target going away drops it.
+    // A change of the target is copied and announced at once; the target going away drops it.
     void onChanged(CmObject* changedObject, int32_t message) override;
 
 protected:

@@ -1,7 +1,9 @@
 // Tests of the time-unit values: list indexes, names, project rates and the format answers.
 #include "transport/ttimedomainvalue.h"
 
+#include "base/classfactory.h"
 #include "base/fstring.h"
+#include "base/fuid.h"
 #include "tempobeat/tsingletempotrack.h"
 #include "transport/tests/testtracks.h"
 #include "transport/tests/transportfixture.h"
@@ -133,6 +135,22 @@ TEST_F(UnitValues, FormatValueGroupsTheTimecodeRates)
     ASSERT_TRUE(setSpeedFactor(2.0));
     EXPECT_DOUBLE_EQ(value->getDomain().getPeriod(), 1.0 / 48.0);
     setSpeedFactor(1.0);
+}
+
+TEST(TTimeFormatValue, IsMadeByItsClassIdentifier)
+{
+    const FUID id = FUID::fromInts(0xE4EF4265, 0xC9C047C3, 0x9BC1B1AF, 0x3400DB8F);
+    FUnknown* made = ClassFactory::instance()->createInstance(id.data());
+    ASSERT_NE(made, nullptr);
+    CmObject* object = toCmObject(made);
+    ASSERT_NE(object, nullptr);
+    EXPECT_TRUE(object->isA("TTimeFormatValue"));
+    IPtr<ITimeFormat> format = queryInterface<ITimeFormat>(made);
+    ASSERT_TRUE(format);
+    EXPECT_EQ(format->getCategory(), ITimeFormat::kSeconds);
+    EXPECT_EQ(ITimeFormat::iid(), FUID::fromInts(0x5CEE91C3, 0xF2C74CE3, 0xBE559AB4, 0x7985B275));
+    EXPECT_EQ(static_cast<UValue*>(object)->getKind(), 1);
+    made->release();
 }
 
 } // namespace

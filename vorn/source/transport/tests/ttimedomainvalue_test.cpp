@@ -6,6 +6,7 @@
 #include "base/fuid.h"
 #include "tempobeat/tsingletempotrack.h"
 #include "transport/tests/testtracks.h"
+#include "transport/tests/texthelpers.h"
 #include "transport/tests/transportfixture.h"
 
 #include <gtest/gtest.h>
@@ -15,15 +16,7 @@
 namespace vorn {
 namespace {
 
-std::string textOf(UValue& value)
-{
-    String text;
-    value.toString(text);
-    std::string out;
-    for (int32_t i = 0; i < text.length(); i++)
-        out += static_cast<char>(text.getChar16(i));
-    return out;
-}
+using testing::textOf;
 
 using UnitValues = testing::TransportFixture;
 

@@ -6,6 +6,7 @@
 #include "collect/fattributes.h"
 #include "tempobeat/tsingletempotrack.h"
 #include "transport/tests/testtracks.h"
+#include "transport/tests/texthelpers.h"
 #include "transport/tests/transportfixture.h"
 
 #include <gtest/gtest.h>
@@ -16,15 +17,7 @@
 namespace vorn {
 namespace {
 
-std::string textOf(TTimeValueBase& value)
-{
-    String text;
-    value.toString(text);
-    std::string out;
-    for (int32_t i = 0; i < text.length(); i++)
-        out += static_cast<char>(text.getChar16(i));
-    return out;
-}
+using testing::textOf;
 
 IPtr<TTimeValue> valueOf(const TTime& time, bool isSigned = false)
 {

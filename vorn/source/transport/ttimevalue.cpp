@@ -5,7 +5,9 @@
 #include "base/classfactory.h"
 #include "base/clampedint.h"
 #include "base/fstring.h"
+#include "base/fuid.h"
 #include "transport/tgtransport.h"
+#include "transport/ttimedomainvalue.h"
 #include "tempobeat/itempotrack.h"
 #include "transport/ttimetext.h"
 
@@ -35,7 +37,40 @@ FUnknown* createDiffTimeValue()
     return static_cast<CmObject*>(new TDiffTimeValue());
 }
 
+// {02F454B2-650D-46FB-B841-F6639165FA1A}: a time value of 0 seconds, answering its value face.
+FUnknown* createTimeValueFace()
+{
+    return static_cast<IValue2*>(new TTimeValue());
+}
+
+// {938CFD58-0866-4BEB-AA58-09F39B4D4596}: the same, answering its ITimeValue face.
+FUnknown* createTimeValueInterface()
+{
+    return static_cast<ITimeValue*>(new TTimeValue());
+}
+
+const uint8_t* valueClassId()
+{
+    static const FUID id = FUID::fromInts(0x02F454B2, 0x650D46FB, 0xB841F663, 0x9165FA1A);
+    return id.data();
+}
+
+const uint8_t* interfaceClassId()
+{
+    static const FUID id = FUID::fromInts(0x938CFD58, 0x08664BEB, 0xAA5809F3, 0x9B4D4596);
+    return id.data();
+}
+
+MetaClass gTimeValueByValueId(nullptr, &createTimeValueFace, valueClassId(), nullptr);
+MetaClass gTimeValueByInterfaceId(nullptr, &createTimeValueInterface, interfaceClassId(), nullptr);
+
 } // namespace
+
+const FUID& ITimeValue::iid()
+{
+    static const FUID& id = lastingIdentifier(FUID::fromInts(0x32EE8A25, 0x2E93467D, 0xABA957F7, 0xA180573D));
+    return id;
+}
 
 MetaClass TTimeValueBase::metaClass("TTimeValueBase", nullptr, nullptr, &UValue::metaClass, 0);
 MetaClass TTimeValue::metaClass("TTimeValue", &createTimeValue, nullptr, &TTimeValueBase::metaClass, 0);
@@ -134,6 +169,30 @@ void TTimeValue::storeUnits(double units)
     changed(kMsgChanged);
 }
 
+tresult TTimeValue::queryInterface(const uint8_t* iid, void** obj)
+{
+    if (answerInterface<ITimeValue>(this, iid, obj))
+        return kResultOk;
+    return TTimeValueBase::queryInterface(iid, obj);
+}
+
+void TTimeValue::setSeconds(double seconds, bool report)
+{
+    setTime(TTime(TTimeDomain::secondsDomain(), seconds));
+    if (report)
+        reportEdit();
+}
+
+bool TTimeValue::setDomainFrom(FUnknown* object)
+{
+    IPtr<ITimeFormat> format = vorn::queryInterface<ITimeFormat>(object);
+    CmObject* value = format ? toCmObject(object) : nullptr;
+    if (!value || !value->isTypeOf("TTimeDomainValue"))
+        return false;
+    setDomain(static_cast<TTimeDomainValue*>(value)->getDomain());
+    return true;
+}
+
 int32_t TTimeValue::getInt()
 {
     return truncateToInt32(time_.getValue());
@@ -179,7 +238,7 @@ void TTimeValue::increment()
 TTimeDomain TTimeValue::getDomain() const
 {
     TGTransport* transport = TGTransport::instance();
-    if (isFollowingDisplayFormat() && transport)
+    if (TTimeValueBase::isFollowingDisplayFormat() && transport)
         return transport->getDisplayDomain();
     return time_.getDomain();
 }

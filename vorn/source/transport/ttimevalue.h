@@ -71,8 +71,24 @@ private:
     bool parse(const char16_t* text, bool notify);
 };
 
+// How other components set and read a time value.
+class ITimeValue : public FUnknown
+{
+public:
+    static const FUID& iid();
+
+    virtual void setSeconds(double seconds, bool reportEdit) = 0;
+    virtual double getSeconds() = 0;
+    virtual void setFollowDisplayFormat(bool on) = 0;
+    virtual bool isFollowingDisplayFormat() = 0;
+    virtual void setCompact(bool on) = 0;
+    virtual bool isCompact() = 0;
+    // True, taking its domain, when the object is a time-domain value; else false.
+    virtual bool setDomainFrom(FUnknown* object) = 0;
+};
+
 // A time with a range [minimum, maximum] in its own unit.
-class TTimeValue : public TTimeValueBase
+class TTimeValue : public TTimeValueBase, public ITimeValue
 {
 public:
     VORN_DECLARE_CMCLASS(TTimeValue, TTimeValueBase)
@@ -83,6 +99,18 @@ public:
     TTimeValue(const TTimeValue& other);
 
     CmObject* clone() const override { return new TTimeValue(*this); }
+
+    tresult queryInterface(const uint8_t* iid, void** obj) override;
+    uint32_t addRef() override { return TTimeValueBase::addRef(); }
+    uint32_t release() override { return TTimeValueBase::release(); }
+
+    void setSeconds(double seconds, bool reportEdit) override;
+    double getSeconds() override { return time_.getSeconds(); }
+    void setFollowDisplayFormat(bool on) override { TTimeValueBase::setFollowDisplayFormat(on); }
+    bool isFollowingDisplayFormat() override { return TTimeValueBase::isFollowingDisplayFormat(); }
+    void setCompact(bool on) override { TTimeValueBase::setCompact(on); }
+    bool isCompact() override { return TTimeValueBase::isCompact(); }
+    bool setDomainFrom(FUnknown* object) override;
 
     // The value truncated, and the range clamped to int32.
     int32_t getInt() override;

@@ -2,12 +2,15 @@
 #include "transport/ttimevalue.h"
 
 #include "base/fstring.h"
+#include "base/classfactory.h"
+#include "base/fuid.h"
 #include "base/updatehandler.h"
 #include "collect/fattributes.h"
 #include "tempobeat/tsingletempotrack.h"
 #include "transport/tests/testtracks.h"
 #include "transport/tests/texthelpers.h"
 #include "transport/tests/transportfixture.h"
+#include "transport/ttimedomainvalue.h"
 
 #include <gtest/gtest.h>
 
@@ -215,6 +218,33 @@ TEST(TDiffTimeValue, LinearLengthsAndSteps)
     seconds->getTimes(start, end);
     EXPECT_DOUBLE_EQ(start.getValue(), 1.0);
     EXPECT_DOUBLE_EQ(end.getValue(), 2.0);
+}
+
+TEST(TTimeValue, OtherComponentsReachItThroughItsInterfaceAndClassIdentifiers)
+{
+    const FUID valueId = FUID::fromInts(0x02F454B2, 0x650D46FB, 0xB841F663, 0x9165FA1A);
+    const FUID interfaceId = FUID::fromInts(0x938CFD58, 0x08664BEB, 0xAA5809F3, 0x9B4D4596);
+    for (const FUID* id : {&valueId, &interfaceId}) {
+        FUnknown* made = ClassFactory::instance()->createInstance(id->data());
+        ASSERT_NE(made, nullptr);
+        IPtr<ITimeValue> face = queryInterface<ITimeValue>(made);
+        made->release();
+        ASSERT_TRUE(face);
+        EXPECT_EQ(face->getSeconds(), 0.0);
+        face->setSeconds(2.5, false);
+        EXPECT_EQ(face->getSeconds(), 2.5);
+        face->setCompact(true);
+        EXPECT_TRUE(face->isCompact());
+        EXPECT_TRUE(toCmObject(face.get())->isA("TTimeValue"));
+    }
+    IPtr<TTimeValue> value = valueOf(TTime(kTimeSeconds, 0, 2.0));
+    IPtr<TTimeDomainValue> frames = IPtr<TTimeDomainValue>::adopt(new TTimeDomainValue(kTime25, 0));
+    EXPECT_TRUE(value->setDomainFrom(static_cast<CmObject*>(frames.get())));
+    EXPECT_EQ(value->getTime().getKind(), kTime25);
+    EXPECT_DOUBLE_EQ(value->getTime().getValue(), 50.0);
+    IPtr<UValue> plain = IPtr<UValue>::adopt(new UValue());
+    EXPECT_FALSE(value->setDomainFrom(static_cast<CmObject*>(plain.get())));
+    EXPECT_FALSE(value->setDomainFrom(nullptr));
 }
 
 class Counter : public FObject

@@ -578,7 +578,9 @@ void TDiffTimeValue::setFields(const TTimeFields& fields, bool notify)
             return;
         BarInfo info;
         signature->barInfo(std::trunc(startTime_.getValue()), info);
-        // Carries use the beat and bar of the start's signature.
+        // Ticks carry by the beat of the start's signature (an eighth in 6/8, not always a
+        // quarter); beats past the bar carry once into the next bar, whose own signature
+        // places the rest.
         const double beatTicks = 1920.0 / std::max<int16_t>(info.denominator, 1);
         double ticks = static_cast<double>(fields.numbers[TTimeFields::kSixteenth]) * 120.0
                        + static_cast<double>(fields.numbers[TTimeFields::kTick]) * 480.0 / getPPQBase() + info.ticksInBeat;
@@ -588,9 +590,10 @@ void TDiffTimeValue::setFields(const TTimeFields& fields, bool notify)
             beats++;
         }
         int64_t bars = fields.numbers[TTimeFields::kBar] + info.barIndex;
-        const int64_t numerator = std::max<int16_t>(info.numerator, 1);
-        bars += beats / numerator;
-        beats %= numerator;
+        if (beats > info.numerator) {
+            bars++;
+            beats -= info.numerator;
+        }
         const double end = std::max(0.0, signature->barToTicks(bars, static_cast<int32_t>(beats), ticks));
         endTime_.assignConverted(TTime(startTime_.getDomain(), end));
     }

@@ -16,6 +16,7 @@
 
 #include <climits>
 #include <string>
+#include <vector>
 
 namespace vorn {
 namespace {
@@ -196,6 +197,38 @@ TEST(TDiffTimeValue, MusicalLengthsBorrowTheBeatsOfTheEarlierBar)
     length->getFields(fields);
     EXPECT_TRUE(fields.isNegative());
     EXPECT_EQ(fields.numbers[TTimeFields::kBeat], 2);
+}
+
+TEST(TDiffTimeValue, TypedMusicalLengthsCarryByTheStartsSignature)
+{
+    IPtr<TSingleTempoTrack> tempo = IPtr<TSingleTempoTrack>::adopt(new TSingleTempoTrack());
+    struct Case
+    {
+        std::vector<testing::TestSignatureTrack::Change> changes;
+        double start;
+        int64_t bars, beats, sixteenths;
+        double end;
+    };
+    const Case cases[] = {
+        // Five sixteenths in 6/8 are two eighths and one sixteenth, not one quarter and one.
+        {{{0, 6, 8}}, 0.0, 0, 0, 5, 600.0},
+        // Ten beats from the start of a 3/4 bar before 4/4 bars: 3 + 4 + 3.
+        {{{0, 3, 4}, {1, 4, 4}}, 0.0, 0, 10, 0, 1440.0 + 1920.0 + 1440.0},
+        {{{0, 4, 4}}, 480.0, 1, 2, 1, 480.0 + 1920.0 + 960.0 + 120.0},
+    };
+    for (const Case& c : cases) {
+        IPtr<testing::TestSignatureTrack> signature =
+            IPtr<testing::TestSignatureTrack>::adopt(new testing::TestSignatureTrack(c.changes));
+        const TTimeDomain ticks(tempo.get(), signature.get());
+        IPtr<TDiffTimeValue> length = IPtr<TDiffTimeValue>::adopt(new TDiffTimeValue(ticks, c.start, c.start));
+        TTimeFields fields(kTimeTicks);
+        fields.setLength(true);
+        fields.numbers[TTimeFields::kBar] = c.bars;
+        fields.numbers[TTimeFields::kBeat] = c.beats;
+        fields.numbers[TTimeFields::kSixteenth] = c.sixteenths;
+        length->setFields(fields, false);
+        EXPECT_EQ(length->getEndTime().getValue(), c.end) << c.sixteenths << " " << c.beats;
+    }
 }
 
 TEST(TDiffTimeValue, LinearLengthsAndSteps)

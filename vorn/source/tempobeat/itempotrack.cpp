@@ -8,7 +8,7 @@ namespace vorn {
 
 const FUID& ITempoTrack::iid()
 {
-    static const FUID& id = lastingIdentifier(FUID::fromInts(0x0B306F7A, 0x718043A8, 0x89633B6D, 0xE4A05EB9));
+    static const FUID& id = lastingIdentifier(FUID::fromInts(0x0B690540, 0xC24D11D5, 0xBECC00A0, 0xC9A636BC));
     return id;
 }
 

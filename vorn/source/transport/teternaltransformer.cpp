@@ -42,7 +42,7 @@ private:
 
 const FUID& IEternalTransformer::iid()
 {
-    static const FUID& id = lastingIdentifier(FUID::fromInts(0xEB0BF7AC, 0x2DA04056, 0xB40BF382, 0xD49442D1));
+    static const FUID& id = lastingIdentifier(FUID::fromInts(0xC1F05945, 0xA34640A5, 0xADFB0EB3, 0x71FC7E6E));
     return id;
 }
 

@@ -7,7 +7,7 @@ namespace vorn {
 
 const FUID& IRefClock::iid()
 {
-    static const FUID& id = lastingIdentifier(FUID::fromInts(0x739F0CC7, 0xCE5E46F8, 0x81423F57, 0xA31D65F3));
+    static const FUID& id = lastingIdentifier(FUID::fromInts(0x166A7AC9, 0xD94A4E9F, 0xB2BCD30E, 0xFD5E1B13));
     return id;
 }
 

@@ -2,13 +2,12 @@
 // texts into field records.
 #include "transport/ttimetext.h"
 
+#include "base/clampedint.h"
 #include "base/fstring.h"
 #include "collect/utranslatedstring.h"
 #include "transport/ttime.h"
 #include "transport/ttimefields.h"
 
-#include <climits>
-#include <cmath>
 
 namespace vorn {
 
@@ -287,13 +286,7 @@ int32_t TTime::fromString(const ConstString& text)
         if (fromFields(fields, parsed))
             value_ = parsed.value_;
     }
-    if (std::isnan(value_))
-        return 0;
-    if (value_ <= static_cast<double>(INT32_MIN))
-        return INT32_MIN;
-    if (value_ >= static_cast<double>(INT32_MAX))
-        return INT32_MAX;
-    return static_cast<int32_t>(value_);
+    return truncateToInt32(value_);
 }
 
 } // namespace vorn

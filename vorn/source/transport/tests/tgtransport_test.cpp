@@ -6,6 +6,7 @@
 #include "transport/tcycletransformer.h"
 #include "transport/teternaltransformer.h"
 #include "transport/tests/transportfixture.h"
+#include "base/fuid.h"
 #include "tempobeat/tsingletempotrack.h"
 #include "transport/tests/testtracks.h"
 #include "transport/treferenceclock.h"
@@ -532,6 +533,9 @@ TEST(TReferenceClock, MapsThroughTheReferencePair)
     EXPECT_DOUBLE_EQ(clock->engineToSystem(5.25), 100.25);
     IPtr<IRefClock> face = queryInterface<IRefClock>(static_cast<CmObject*>(clock.get()));
     EXPECT_EQ(face.get(), static_cast<IRefClock*>(clock.get()));
+    EXPECT_EQ(IRefClock::iid(), FUID::fromInts(0x166A7AC9, 0xD94A4E9F, 0xB2BCD30E, 0xFD5E1B13));
+    EXPECT_EQ(IEternalTransformer::iid(), FUID::fromInts(0xC1F05945, 0xA34640A5, 0xADFB0EB3, 0x71FC7E6E));
+    EXPECT_EQ(ITempoTrack::iid(), FUID::fromInts(0x0B690540, 0xC24D11D5, 0xBECC00A0, 0xC9A636BC));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "base/fstring.h"
 #include "transport/tests/testtracks.h"
+#include "transport/tests/texthelpers.h"
 #include "transport/ttime.h"
 #include "transport/ttimefields.h"
 
@@ -17,19 +18,13 @@ namespace {
 using testing::TestSignatureTrack;
 using testing::TestTempoTrack;
 
-std::string utf8(const String& text)
-{
-    std::string out;
-    for (int32_t i = 0; i < text.length(); i++)
-        out += static_cast<char>(text.getChar16(i));
-    return out;
-}
+using testing::asciiOf;
 
 std::string textOf(const TTime& time)
 {
     String text;
     time.toString(text);
-    return utf8(text);
+    return asciiOf(text);
 }
 
 String typed(const char* text)
@@ -84,7 +79,7 @@ TEST_F(TTimeText, CompactMusicalTextIsNotPadded)
     toFields(fields, ticks(3360.0 + 480.0));
     String text;
     formatTimeFields(fields, true, text);
-    EXPECT_EQ(utf8(text), "3.2.1.0");
+    EXPECT_EQ(asciiOf(text), "3.2.1.0");
 }
 
 TEST_F(TTimeText, SubframesShowWhenTheDisplayFlagIsOn)
@@ -221,16 +216,16 @@ TEST_F(TTimeText, BadTextIsRefusedWithoutChangingTheValue)
 
 TEST_F(TTimeText, FormatNames)
 {
-    EXPECT_EQ(utf8(String().assign16(timeFormatName(kTimeTicks))), "Bars+Beats");
-    EXPECT_EQ(utf8(String().assign16(timeFormatName(kTime2997Drop))), "29.97 dfps");
-    EXPECT_EQ(utf8(String().assign16(timeFormatName(kTimeBars))), "");
-    EXPECT_EQ(utf8(String().assign16(timeFormatName(-3))), "");
-    EXPECT_EQ(utf8(String().assign16(timeFormatName(kTimeUser))), "60 fps (User)");
+    EXPECT_EQ(asciiOf(String().assign16(timeFormatName(kTimeTicks))), "Bars+Beats");
+    EXPECT_EQ(asciiOf(String().assign16(timeFormatName(kTime2997Drop))), "29.97 dfps");
+    EXPECT_EQ(asciiOf(String().assign16(timeFormatName(kTimeBars))), "");
+    EXPECT_EQ(asciiOf(String().assign16(timeFormatName(-3))), "");
+    EXPECT_EQ(asciiOf(String().assign16(timeFormatName(kTimeUser))), "60 fps (User)");
     ASSERT_TRUE(setUserFrameRate(48));
-    EXPECT_EQ(utf8(String().assign16(timeFormatName(kTimeUser))), "48 fps (User)");
-    EXPECT_EQ(utf8(String().assign16(timeFormatGroupName(kTime2398))), "Timecode");
-    EXPECT_EQ(utf8(String().assign16(timeFormatGroupName(kTimeUser))), "48 fps (User)");
-    EXPECT_EQ(utf8(String().assign16(timeFormatGroupName(kTimeSamples))), "Samples");
+    EXPECT_EQ(asciiOf(String().assign16(timeFormatName(kTimeUser))), "48 fps (User)");
+    EXPECT_EQ(asciiOf(String().assign16(timeFormatGroupName(kTime2398))), "Timecode");
+    EXPECT_EQ(asciiOf(String().assign16(timeFormatGroupName(kTimeUser))), "48 fps (User)");
+    EXPECT_EQ(asciiOf(String().assign16(timeFormatGroupName(kTimeSamples))), "Samples");
 }
 
 } // namespace

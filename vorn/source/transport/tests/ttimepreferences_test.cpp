@@ -1,0 +1,78 @@
+// Tests of the time display preferences: the change handler in both directions and the entries.
+#include "transport/ttimepreferences.h"
+
+#include "gui/preferences/gpreferencemanager.h"
+#include "gui/preferences/gpreferencevalue.h"
+#include "gui/values/unumericvalue.h"
+#include "transport/ttime.h"
+
+#include <gtest/gtest.h>
+
+namespace vorn {
+namespace {
+
+struct TimeDisplayPreferences : ::testing::Test
+{
+    void TearDown() override
+    {
+        setPPQBase(480.0);
+        setTimeDisplayFlags(kFeetFromProjectStart);
+    }
+    static IPtr<UIntValue> valueWithTag(int32_t tag, int32_t maximum)
+    {
+        IPtr<UIntValue> value = IPtr<UIntValue>::adopt(new UIntValue(0, maximum));
+        value->setTag(tag);
+        return value;
+    }
+};
+
+TEST_F(TimeDisplayPreferences, TickResolutionIsShownAndSetInTicksPerSixteenth)
+{
+    IPtr<UIntValue> ticks = valueWithTag(kTicksPerSixteenthTag, 1000);
+    EXPECT_FALSE(timeDisplayPreferenceChanged(ticks.get(), GPreferenceValue::kShowSetting));
+    EXPECT_EQ(ticks->getInt(), 120);
+    ticks->setInt(240);
+    EXPECT_TRUE(timeDisplayPreferenceChanged(ticks.get(), GPreferenceValue::kApplySetting));
+    EXPECT_EQ(getPPQBase(), 960.0);
+    EXPECT_FALSE(timeDisplayPreferenceChanged(ticks.get(), GPreferenceValue::kApplySetting));
+    ticks->setInt(0);
+    EXPECT_FALSE(timeDisplayPreferenceChanged(ticks.get(), GPreferenceValue::kApplySetting));
+    EXPECT_EQ(getPPQBase(), 960.0);
+}
+
+TEST_F(TimeDisplayPreferences, SubframesFollowTheSwitch)
+{
+    IPtr<UIntValue> subframes = valueWithTag(kShowSubframesTag, 1);
+    timeDisplayPreferenceChanged(subframes.get(), GPreferenceValue::kShowSetting);
+    EXPECT_EQ(subframes->getInt(), 0);
+    subframes->setInt(1);
+    EXPECT_TRUE(timeDisplayPreferenceChanged(subframes.get(), GPreferenceValue::kApplySetting));
+    EXPECT_TRUE(hasTimeDisplayFlag(kShowTimecodeSubframes));
+    EXPECT_TRUE(hasTimeDisplayFlag(kFeetFromProjectStart));
+    EXPECT_FALSE(timeDisplayPreferenceChanged(subframes.get(), GPreferenceValue::kApplySetting));
+    IPtr<UIntValue> other = valueWithTag(7, 1);
+    EXPECT_FALSE(timeDisplayPreferenceChanged(other.get(), GPreferenceValue::kApplySetting));
+    EXPECT_FALSE(timeDisplayPreferenceChanged(nullptr, GPreferenceValue::kApplySetting));
+}
+
+TEST_F(TimeDisplayPreferences, EntriesGoUnderTransportAndMidi)
+{
+    IPtr<GPreferenceManager> manager = IPtr<GPreferenceManager>::adopt(new GPreferenceManager());
+    ASSERT_TRUE(addTimeDisplayPreferences(*manager));
+    const char16_t* subframesPath[] = {u"Transport", u"Show Timecode Subframes", nullptr};
+    GPreference* subframes = manager->findObject(subframesPath);
+    ASSERT_NE(subframes, nullptr);
+    UValue* value = static_cast<GPreferenceValue*>(subframes)->getValue();
+    EXPECT_EQ(value->getTag(), kShowSubframesTag);
+    const char16_t* midiPath[] = {u"MIDI", nullptr};
+    GPreferenceManager::Entry* midi = manager->findFolder(midiPath, false);
+    ASSERT_NE(midi, nullptr);
+    ASSERT_EQ(midi->children.size(), 1u);
+    auto* ticks = static_cast<GPreferenceValue*>(midi->children[0]->preference.get());
+    EXPECT_EQ(ticks->getValue()->getMin(), 60);
+    EXPECT_EQ(ticks->getValue()->getMax(), 1000);
+    EXPECT_EQ(ticks->getValue()->getInt(), 120);
+}
+
+} // namespace
+} // namespace vorn

@@ -1,0 +1,337 @@
+// Tests of the user-interface time values: ranges, stepping, domains, text and fields.
+#include "transport/ttimevalue.h"
+
+#include "base/fstring.h"
+#include "base/classfactory.h"
+#include "base/fuid.h"
+#include "base/updatehandler.h"
+#include "collect/fattributes.h"
+#include "tempobeat/tsingletempotrack.h"
+#include "transport/tests/testtracks.h"
+#include "transport/tests/texthelpers.h"
+#include "transport/tests/transportfixture.h"
+#include "transport/ttimedomainvalue.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+using testing::textOf;
+
+IPtr<TTimeValue> valueOf(const TTime& time, bool isSigned = false)
+{
+    return IPtr<TTimeValue>::adopt(new TTimeValue(time, isSigned));
+}
+
+TEST(TTimeValue, RangeIsOneYearInItsOwnUnit)
+{
+    IPtr<TTimeValue> seconds = valueOf(TTime());
+    TTime bound(kTimeSeconds, 0, 0.0);
+    seconds->getMaximum(bound);
+    EXPECT_EQ(bound.getValue(), 31536000.0);
+    seconds->getMinimum(bound);
+    EXPECT_EQ(bound.getValue(), 0.0);
+
+    IPtr<TTimeValue> samples = valueOf(TTime(kTimeSamples, 48000, 0.0), true);
+    TTime inSamples(kTimeSamples, 48000, 0.0);
+    samples->getMaximum(inSamples);
+    EXPECT_DOUBLE_EQ(inSamples.getValue(), 1513728000000.0);
+    samples->getMinimum(inSamples);
+    EXPECT_DOUBLE_EQ(inSamples.getValue(), -1513728000000.0);
+    EXPECT_EQ(samples->getMax(), INT32_MAX);
+    EXPECT_EQ(samples->getMin(), INT32_MIN);
+    EXPECT_TRUE(samples->getTimeFlags() & TTimeValueBase::kSigned);
+}
+
+TEST(TTimeValue, SettingBoundsKeepsTheRangeOrdered)
+{
+    IPtr<TTimeValue> value = valueOf(TTime(kTimeSeconds, 0, 5.0));
+    value->setMaximum(TTime(kTimeSeconds, 0, 10.0));
+    value->setMinimum(TTime(kTimeSeconds, 0, 20.0));
+    TTime bound;
+    value->getMaximum(bound);
+    EXPECT_EQ(bound.getValue(), 20.0);
+    EXPECT_EQ(value->getTime().getValue(), 20.0);
+    value->setMaximum(TTime(kTimeSeconds, 0, 15.0));
+    value->getMinimum(bound);
+    EXPECT_EQ(bound.getValue(), 20.0);
+    EXPECT_EQ(value->getTime().getValue(), 15.0);
+    value->setUnits(-3.0);
+    EXPECT_EQ(value->getTime().getValue(), 20.0);
+}
+
+TEST(TTimeValue, StepsOneUnitOrAQuarterNote)
+{
+    IPtr<TSingleTempoTrack> tempo = IPtr<TSingleTempoTrack>::adopt(new TSingleTempoTrack());
+    IPtr<testing::TestSignatureTrack> signature =
+        IPtr<testing::TestSignatureTrack>::adopt(new testing::TestSignatureTrack());
+    IPtr<TTimeValue> musical = valueOf(TTime(tempo.get(), signature.get(), 960.0));
+    musical->increment();
+    EXPECT_EQ(musical->getTime().getValue(), 1440.0);
+    musical->decrement();
+    musical->decrement();
+    EXPECT_EQ(musical->getTime().getValue(), 480.0);
+    IPtr<TTimeValue> seconds = valueOf(TTime(kTimeSeconds, 0, 0.5));
+    seconds->increment();
+    EXPECT_EQ(seconds->getTime().getValue(), 1.5);
+    seconds->decrement();
+    seconds->decrement();
+    EXPECT_EQ(seconds->getTime().getValue(), 0.0);
+    EXPECT_EQ(seconds->getInt(), 0);
+}
+
+TEST(TTimeValue, SetDomainConvertsTimeAndBounds)
+{
+    IPtr<TTimeValue> value = valueOf(TTime(kTimeSeconds, 0, 2.0));
+    value->setDomain(TTimeDomain(kTime25, 0));
+    EXPECT_EQ(value->getTime().getKind(), kTime25);
+    EXPECT_DOUBLE_EQ(value->getTime().getValue(), 50.0);
+    EXPECT_EQ(value->getMax(), 31536000 * 25);
+    value->setTime(TTime(kTimeSeconds, 0, 1.0));
+    EXPECT_DOUBLE_EQ(value->getTime().getValue(), 25.0);
+}
+
+TEST(TTimeValue, TextParsesWhatItShowsAndRefusesBadText)
+{
+    IPtr<TTimeValue> value = valueOf(TTime(kTime25, 0, 0.0));
+    value->setString(u"1:00:00:00", false);
+    EXPECT_EQ(value->getTime().getValue(), 90000.0);
+    EXPECT_EQ(textOf(*value), "1:00:00:00");
+    value->fromString(u"1:75:00");
+    EXPECT_EQ(value->getTime().getValue(), 90000.0);
+    value->fromString(u"12");
+    EXPECT_EQ(value->getTime().getValue(), 12.0);
+    value->setCompact(true);
+    EXPECT_EQ(textOf(*value), "0:12");
+    String compact;
+    value->setCompact(false);
+    value->toCompactString(compact);
+    EXPECT_EQ(compact.length(), 4);
+    EXPECT_FALSE(value->isCompact());
+}
+
+TEST(TTimeValue, HiddenSubframesReadAsZero)
+{
+    IPtr<TTimeValue> value = valueOf(TTime(kTime25, 0, 25.5));
+    TTimeFields fields;
+    value->getFields(fields);
+    EXPECT_EQ(fields.numbers[TTimeFields::kSubframe], 0);
+    setTimeDisplayFlags(getTimeDisplayFlags() | kShowTimecodeSubframes);
+    value->getFields(fields);
+    EXPECT_EQ(fields.numbers[TTimeFields::kSubframe], 40);
+    setTimeDisplayFlags(getTimeDisplayFlags() & ~kShowTimecodeSubframes);
+}
+
+TEST(TTimeValue, LengthsShowMusicalFieldsFromZero)
+{
+    IPtr<TSingleTempoTrack> tempo = IPtr<TSingleTempoTrack>::adopt(new TSingleTempoTrack());
+    IPtr<testing::TestSignatureTrack> signature =
+        IPtr<testing::TestSignatureTrack>::adopt(new testing::TestSignatureTrack());
+    IPtr<TTimeValue> value = valueOf(TTime(tempo.get(), signature.get(), 0.0));
+    value->setRelative(true);
+    EXPECT_EQ(textOf(*value), "1.01.01.000");
+    value->setLength(true);
+    EXPECT_EQ(textOf(*value), "0.00.00.000");
+}
+
+TEST(TTimeValue, StoreAndRestoreTakeTheBoundsIntoTheNewDomain)
+{
+    IPtr<TTimeValue> frames = valueOf(TTime(kTime25, 0, 50.0));
+    IPtr<FAttributes> attributes = IPtr<FAttributes>::adopt(new FAttributes());
+    ASSERT_TRUE(frames->store(*attributes));
+    IPtr<TTimeValue> seconds = valueOf(TTime(kTimeSeconds, 0, 0.0));
+    ASSERT_TRUE(seconds->restore(*attributes));
+    EXPECT_EQ(seconds->getTime().getKind(), kTime25);
+    EXPECT_EQ(seconds->getTime().getValue(), 50.0);
+    EXPECT_EQ(seconds->getMax(), 31536000 * 25);
+    IPtr<CmObject> copy = IPtr<CmObject>::adopt(seconds->clone());
+    EXPECT_EQ(static_cast<TTimeValue&>(*copy).getTime().getValue(), 50.0);
+}
+
+TEST(TPrerollValue, IsAShortCompactRelativeLengthInSeconds)
+{
+    IPtr<TPrerollValue> preroll = IPtr<TPrerollValue>::adopt(new TPrerollValue());
+    EXPECT_EQ(preroll->getTime().getKind(), kTimeSeconds);
+    EXPECT_EQ(preroll->getMax(), 30);
+    EXPECT_EQ(preroll->getMin(), 0);
+    EXPECT_TRUE(preroll->isCompact());
+    EXPECT_TRUE(preroll->isRelative());
+    EXPECT_TRUE(preroll->isLength());
+    EXPECT_TRUE(preroll->hidesLastField());
+    EXPECT_TRUE(preroll->isStepByUnit());
+    preroll->setUnits(45.0);
+    EXPECT_EQ(preroll->getTime().getValue(), 30.0);
+}
+
+TEST(TDiffTimeValue, MusicalLengthsBorrowTheBeatsOfTheEarlierBar)
+{
+    IPtr<TSingleTempoTrack> tempo = IPtr<TSingleTempoTrack>::adopt(new TSingleTempoTrack());
+    IPtr<testing::TestSignatureTrack> signature =
+        IPtr<testing::TestSignatureTrack>::adopt(new testing::TestSignatureTrack({{0, 3, 4}}));
+    const TTimeDomain ticks(tempo.get(), signature.get());
+    // Bar 2 beat 3 to bar 3 beat 2 in 3/4.
+    IPtr<TDiffTimeValue> length = IPtr<TDiffTimeValue>::adopt(new TDiffTimeValue(ticks, 2400.0, 3360.0));
+    TTimeFields fields;
+    length->getFields(fields);
+    EXPECT_EQ(fields.numbers[TTimeFields::kBar], 0);
+    EXPECT_EQ(fields.numbers[TTimeFields::kBeat], 2);
+    EXPECT_EQ(fields.numbers[TTimeFields::kSixteenth], 0);
+    EXPECT_EQ(fields.numbers[TTimeFields::kTick], 0);
+    EXPECT_FALSE(fields.isNegative());
+    EXPECT_EQ(textOf(*length), "0.02.00.000");
+
+    length->setUnits(2400.0, 0.0);
+    length->setFields(fields, false);
+    EXPECT_EQ(length->getEndTime().getValue(), 3360.0);
+    // Two beats and two sixteenths from beat 3 carry into the next bar.
+    fields.numbers[TTimeFields::kSixteenth] = 2;
+    length->setFields(fields, false);
+    EXPECT_EQ(length->getEndTime().getValue(), 3360.0 + 240.0);
+
+    length->setUnits(3360.0, 2400.0);
+    length->getFields(fields);
+    EXPECT_TRUE(fields.isNegative());
+    EXPECT_EQ(fields.numbers[TTimeFields::kBeat], 2);
+}
+
+TEST(TDiffTimeValue, TypedMusicalLengthsCarryByTheStartsSignature)
+{
+    IPtr<TSingleTempoTrack> tempo = IPtr<TSingleTempoTrack>::adopt(new TSingleTempoTrack());
+    struct Case
+    {
+        std::vector<testing::TestSignatureTrack::Change> changes;
+        double start;
+        int64_t bars, beats, sixteenths;
+        double end;
+    };
+    const Case cases[] = {
+        // Five sixteenths in 6/8 are two eighths and one sixteenth, not one quarter and one.
+        {{{0, 6, 8}}, 0.0, 0, 0, 5, 600.0},
+        // Ten beats from the start of a 3/4 bar before 4/4 bars: 3 + 4 + 3.
+        {{{0, 3, 4}, {1, 4, 4}}, 0.0, 0, 10, 0, 1440.0 + 1920.0 + 1440.0},
+        {{{0, 4, 4}}, 480.0, 1, 2, 1, 480.0 + 1920.0 + 960.0 + 120.0},
+    };
+    for (const Case& c : cases) {
+        IPtr<testing::TestSignatureTrack> signature =
+            IPtr<testing::TestSignatureTrack>::adopt(new testing::TestSignatureTrack(c.changes));
+        const TTimeDomain ticks(tempo.get(), signature.get());
+        IPtr<TDiffTimeValue> length = IPtr<TDiffTimeValue>::adopt(new TDiffTimeValue(ticks, c.start, c.start));
+        TTimeFields fields(kTimeTicks);
+        fields.setLength(true);
+        fields.numbers[TTimeFields::kBar] = c.bars;
+        fields.numbers[TTimeFields::kBeat] = c.beats;
+        fields.numbers[TTimeFields::kSixteenth] = c.sixteenths;
+        length->setFields(fields, false);
+        EXPECT_EQ(length->getEndTime().getValue(), c.end) << c.sixteenths << " " << c.beats;
+    }
+}
+
+TEST(TDiffTimeValue, LinearLengthsAndSteps)
+{
+    IPtr<TDiffTimeValue> length =
+        IPtr<TDiffTimeValue>::adopt(new TDiffTimeValue(TTime(kTime25, 0, 10.0), TTime(kTimeSeconds, 0, 1.4)));
+    EXPECT_EQ(textOf(*length), "0:00:01:00");
+    length->setString(u"2:00", false);
+    EXPECT_DOUBLE_EQ(length->getEndTime().getSeconds(), 0.4 + 2.0);
+    IPtr<TDiffTimeValue> seconds =
+        IPtr<TDiffTimeValue>::adopt(new TDiffTimeValue(TTimeDomain::secondsDomain(), 1.0, 2.0));
+    seconds->increment();
+    EXPECT_DOUBLE_EQ(seconds->getEndTime().getValue(), 2.001);
+    seconds->setDomain(TTimeDomain(kTimeSamples, 1000.0));
+    EXPECT_DOUBLE_EQ(seconds->getEndTime().getValue(), 2001.0);
+    seconds->decrement();
+    EXPECT_DOUBLE_EQ(seconds->getEndTime().getValue(), 2000.0);
+    TTime start;
+    TTime end;
+    seconds->getTimes(start, end);
+    EXPECT_DOUBLE_EQ(start.getValue(), 1.0);
+    EXPECT_DOUBLE_EQ(end.getValue(), 2.0);
+}
+
+TEST(TTimeValue, OtherComponentsReachItThroughItsInterfaceAndClassIdentifiers)
+{
+    const FUID valueId = FUID::fromInts(0x02F454B2, 0x650D46FB, 0xB841F663, 0x9165FA1A);
+    const FUID interfaceId = FUID::fromInts(0x938CFD58, 0x08664BEB, 0xAA5809F3, 0x9B4D4596);
+    for (const FUID* id : {&valueId, &interfaceId}) {
+        FUnknown* made = ClassFactory::instance()->createInstance(id->data());
+        ASSERT_NE(made, nullptr);
+        IPtr<ITimeValue> face = queryInterface<ITimeValue>(made);
+        made->release();
+        ASSERT_TRUE(face);
+        EXPECT_EQ(face->getSeconds(), 0.0);
+        face->setSeconds(2.5, false);
+        EXPECT_EQ(face->getSeconds(), 2.5);
+        face->setCompact(true);
+        EXPECT_TRUE(face->isCompact());
+        EXPECT_TRUE(toCmObject(face.get())->isA("TTimeValue"));
+    }
+    IPtr<TTimeValue> value = valueOf(TTime(kTimeSeconds, 0, 2.0));
+    IPtr<TTimeDomainValue> frames = IPtr<TTimeDomainValue>::adopt(new TTimeDomainValue(kTime25, 0));
+    EXPECT_TRUE(value->setDomainFrom(static_cast<CmObject*>(frames.get())));
+    EXPECT_EQ(value->getTime().getKind(), kTime25);
+    EXPECT_DOUBLE_EQ(value->getTime().getValue(), 50.0);
+    IPtr<UValue> plain = IPtr<UValue>::adopt(new UValue());
+    EXPECT_FALSE(value->setDomainFrom(static_cast<CmObject*>(plain.get())));
+    EXPECT_FALSE(value->setDomainFrom(nullptr));
+}
+
+class Counter : public FObject
+{
+public:
+    void update(FUnknown*, int32_t) override { updates++; }
+    int32_t updates = 0;
+};
+
+TEST(TTimeProxyValue, FollowsItsTargetAndWritesBackRealEdits)
+{
+    IPtr<TTimeValue> target = valueOf(TTime(kTimeSamples, 48000, 48000.0));
+    IPtr<TTimeProxyValue> proxy = IPtr<TTimeProxyValue>::adopt(new TTimeProxyValue(target.get()));
+    IPtr<Counter> watcher = IPtr<Counter>::adopt(new Counter());
+    proxy->addDependent(watcher.get());
+    EXPECT_EQ(proxy->getTime().getKind(), kTimeSeconds);
+    EXPECT_DOUBLE_EQ(proxy->getTime().getValue(), 1.0);
+    EXPECT_DOUBLE_EQ(proxy->getMax(), 31536000);
+
+    proxy->setUnits(1.000005);
+    EXPECT_EQ(target->getTime().getValue(), 48000.0);
+    proxy->setUnits(1.5);
+    EXPECT_EQ(target->getTime().getValue(), 72000.0);
+
+    target->setTime(TTime(kTimeSeconds, 0, 2.0));
+    UpdateHandler::instance()->triggerDeferedUpdates();
+    EXPECT_DOUBLE_EQ(proxy->getTime().getValue(), 2.0);
+    EXPECT_GT(watcher->updates, 0);
+    EXPECT_EQ(target->getTime().getValue(), 96000.0);
+
+    proxy->setTarget(nullptr);
+    proxy->setUnits(3.0);
+    EXPECT_EQ(target->getTime().getValue(), 96000.0);
+    FObject::removeDependent(static_cast<IDependent*>(proxy.get()), watcher.get());
+}
+
+using TimeValueTransport = testing::TransportFixture;
+
+TEST_F(TimeValueTransport, TimeValuesCanFollowTheDisplayFormat)
+{
+    transport->setDisplayDomainKind(kTimeSamples);
+    IPtr<TTimeValue> value = IPtr<TTimeValue>::adopt(new TTimeValue(TTime(kTimeSeconds, 0, 2.0)));
+    value->setFollowDisplayFormat(true);
+    EXPECT_EQ(value->getDomain().getKind(), kTimeSamples);
+    TTimeFields fields;
+    value->getFields(fields);
+    EXPECT_EQ(fields.kind, kTimeSamples);
+    EXPECT_EQ(fields.numbers[0], 88200);
+    value->setDomain(TTimeDomain(kTime30, 0));
+    EXPECT_EQ(value->getTime().getKind(), kTimeSeconds);
+    value->setString(u"44100", false);
+    EXPECT_EQ(value->getTime().getValue(), 1.0);
+    transport->setDisplayDomainKind(kTimeSeconds);
+}
+
+} // namespace
+} // namespace vorn

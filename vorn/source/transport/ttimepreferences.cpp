@@ -1,0 +1,81 @@
+// The time display preferences: their change handler and their entries, made at start-up when
+// the preference manager exists.
+#include "transport/ttimepreferences.h"
+
+#include "base/onetimeprocedure.h"
+#include "collect/utranslatedstring.h"
+#include "gui/preferences/gpreferencemanager.h"
+#include "gui/preferences/gpreferencevalue.h"
+#include "gui/values/unumericvalue.h"
+#include "transport/ttime.h"
+
+#include <cmath>
+
+namespace vorn {
+
+namespace {
+
+const UTranslatedString kTransportFolder("Transport");
+const UTranslatedString kMidiFolder("MIDI");
+const UTranslatedString kShowSubframesTitle("Show Timecode Subframes");
+
+bool addEntries()
+{
+    if (GPreferenceManager* manager = GPreferenceManager::global())
+        addTimeDisplayPreferences(*manager);
+    return true;
+}
+
+const OneTimeProcedure gTimeValuePreferences(true, &addEntries, "TTimeValue", 50);
+
+} // namespace
+
+bool timeDisplayPreferenceChanged(UValue* value, int32_t reason)
+{
+    if (!value)
+        return false;
+    const bool show = reason == GPreferenceValue::kShowSetting;
+    switch (value->getTag()) {
+    case kShowSubframesTag: {
+        if (show) {
+            value->setInt(hasTimeDisplayFlag(kShowTimecodeSubframes) ? 1 : 0);
+            return false;
+        }
+        const int32_t before = getTimeDisplayFlags();
+        const int32_t after = value->getInt() != 0 ? (before | kShowTimecodeSubframes) : (before & ~kShowTimecodeSubframes);
+        setTimeDisplayFlags(after);
+        return after != before;
+    }
+    case kTicksPerSixteenthTag: {
+        if (show) {
+            value->setInt(static_cast<int32_t>(std::round(getPPQBase() * 0.25)));
+            return false;
+        }
+        const double before = getPPQBase();
+        setPPQBase(value->getInt() * 4.0);
+        return getPPQBase() != before;
+    }
+    default:
+        return false;
+    }
+}
+
+bool addTimeDisplayPreferences(GPreferenceManager& manager)
+{
+    auto handler = [](UValue* value, int32_t reason) { timeDisplayPreferenceChanged(value, reason); };
+
+    auto* subframes = new GPreferenceValue(GPreferenceValue::kCheckBox, kShowSubframesTitle.text(), handler,
+                                           kShowSubframesTag, nullptr);
+    subframes->bind("TTimeValue", "Show Timecode Subframes");
+    const char16_t* transportPath[] = {kTransportFolder.text(), nullptr};
+    const bool addedSubframes = manager.addPreference(subframes, transportPath, nullptr, false);
+
+    auto* ticks = new GPreferenceValue(GPreferenceValue::kNumberBox, nullptr, handler, kTicksPerSixteenthTag,
+                                       new UIntValue(60, 1000));
+    ticks->bind("MIDI", "TicksPerBeat");
+    const char16_t* midiPath[] = {kMidiFolder.text(), nullptr};
+    const bool addedTicks = manager.addPreference(ticks, midiPath, nullptr, false);
+    return addedSubframes || addedTicks;
+}
+
+} // namespace vorn

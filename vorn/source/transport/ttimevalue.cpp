@@ -1,0 +1,605 @@
+// TTimeValueBase and TTimeValue: time values as text through their field records, with ranges,
+// stepping and domains.
+#include "transport/ttimevalue.h"
+
+#include "base/classfactory.h"
+#include "base/clampedint.h"
+#include "base/fstring.h"
+#include "base/fuid.h"
+#include "transport/tgtransport.h"
+#include "transport/ttimedomainvalue.h"
+#include "tempobeat/itempotrack.h"
+#include "transport/ttimetext.h"
+
+#include <algorithm>
+#include <cmath>
+
+
+namespace vorn {
+
+namespace {
+
+// One year in seconds: the default range of a time value.
+constexpr double kYearSeconds = 31536000.0;
+
+FUnknown* createTimeValue()
+{
+    return static_cast<CmObject*>(new TTimeValue());
+}
+
+FUnknown* createPrerollValue()
+{
+    return static_cast<CmObject*>(new TPrerollValue());
+}
+
+FUnknown* createDiffTimeValue()
+{
+    return static_cast<CmObject*>(new TDiffTimeValue());
+}
+
+// {02F454B2-650D-46FB-B841-F6639165FA1A}: a time value of 0 seconds, answering its value face.
+FUnknown* createTimeValueFace()
+{
+    return static_cast<IValue2*>(new TTimeValue());
+}
+
+// {938CFD58-0866-4BEB-AA58-09F39B4D4596}: the same, answering its ITimeValue face.
+FUnknown* createTimeValueInterface()
+{
+    return static_cast<ITimeValue*>(new TTimeValue());
+}
+
+const uint8_t* valueClassId()
+{
+    static const FUID id = FUID::fromInts(0x02F454B2, 0x650D46FB, 0xB841F663, 0x9165FA1A);
+    return id.data();
+}
+
+const uint8_t* interfaceClassId()
+{
+    static const FUID id = FUID::fromInts(0x938CFD58, 0x08664BEB, 0xAA5809F3, 0x9B4D4596);
+    return id.data();
+}
+
+MetaClass gTimeValueByValueId(nullptr, &createTimeValueFace, valueClassId(), nullptr);
+MetaClass gTimeValueByInterfaceId(nullptr, &createTimeValueInterface, interfaceClassId(), nullptr);
+
+} // namespace
+
+const FUID& ITimeValue::iid()
+{
+    static const FUID& id = lastingIdentifier(FUID::fromInts(0x32EE8A25, 0x2E93467D, 0xABA957F7, 0xA180573D));
+    return id;
+}
+
+MetaClass TTimeValueBase::metaClass("TTimeValueBase", nullptr, nullptr, &UValue::metaClass, 0);
+MetaClass TTimeValue::metaClass("TTimeValue", &createTimeValue, nullptr, &TTimeValueBase::metaClass, 0);
+MetaClass TPrerollValue::metaClass("TPrerollValue", &createPrerollValue, nullptr, &TTimeValue::metaClass, 0);
+MetaClass TDiffTimeValue::metaClass("TDiffTimeValue", &createDiffTimeValue, nullptr, &TTimeValueBase::metaClass, 0);
+
+TTimeValueBase::TTimeValueBase() : UValue(0x202) {}
+
+TTimeValueBase::TTimeValueBase(const TTimeValueBase& other) : UValue(other), timeFlags_(other.timeFlags_) {}
+
+void TTimeValueBase::setTimeFlag(int32_t bit, bool on)
+{
+    timeFlags_ = on ? (timeFlags_ | bit) : (timeFlags_ & ~bit);
+    changed(kMsgChanged);
+}
+
+void TTimeValueBase::applyFieldOptions(TTimeFields& fields) const
+{
+    fields.setLength(isLength());
+    fields.setHideLeadingZeros(isCompact());
+    fields.setHideLastField(hidesLastField());
+}
+
+void TTimeValueBase::toString(String& out)
+{
+    TTimeFields fields;
+    getFields(fields);
+    String text;
+    formatTimeFields(fields, isCompact(), text);
+    out.assign(text);
+}
+
+void TTimeValueBase::toCompactString(String& out)
+{
+    const int32_t saved = timeFlags_;
+    timeFlags_ |= kCompact;
+    toString(out);
+    timeFlags_ = saved;
+}
+
+bool TTimeValueBase::parse(const char16_t* text, bool notify)
+{
+    if (!text)
+        return false;
+    TTimeFields fields(getDomain().getKind());
+    fields.setLength(isLength());
+    String typed;
+    typed.assign16(text);
+    if (!parseTimeFields(typed, fields))
+        return false;
+    setFields(fields, notify);
+    return true;
+}
+
+void TTimeValueBase::fromString(const char16_t* text)
+{
+    parse(text, true);
+}
+
+void TTimeValueBase::setString(const char16_t* text, bool tellController)
+{
+    parse(text, tellController);
+}
+
+TTimeValue::TTimeValue(const TTime& time, bool isSigned) : time_(time)
+{
+    maximum_ = TTime(TTimeDomain::secondsDomain(), kYearSeconds).getValueIn(time_.getDomain());
+    if (isSigned) {
+        timeFlags_ |= kSigned;
+        minimum_ = -maximum_;
+    }
+}
+
+TTimeValue::TTimeValue(const TTimeDomain& domain, bool isSigned) : TTimeValue(TTime(domain, 0.0), isSigned) {}
+
+TTimeValue::TTimeValue(const TTimeValue& other)
+    : TTimeValueBase(other), time_(other.time_), minimum_(other.minimum_), maximum_(other.maximum_)
+{
+}
+
+double TTimeValue::clamp(double units) const
+{
+    if (units < minimum_)
+        return minimum_;
+    if (units > maximum_)
+        return maximum_;
+    return units;
+}
+
+void TTimeValue::storeUnits(double units)
+{
+    const double clamped = clamp(units);
+    if (clamped == time_.getValue())
+        return;
+    time_.setValue(clamped);
+    changed(kMsgChanged);
+}
+
+tresult TTimeValue::queryInterface(const uint8_t* iid, void** obj)
+{
+    if (answerInterface<ITimeValue>(this, iid, obj))
+        return kResultOk;
+    return TTimeValueBase::queryInterface(iid, obj);
+}
+
+void TTimeValue::setSeconds(double seconds, bool report)
+{
+    setTime(TTime(TTimeDomain::secondsDomain(), seconds));
+    if (report)
+        reportEdit();
+}
+
+bool TTimeValue::setDomainFrom(FUnknown* object)
+{
+    IPtr<ITimeFormat> format = vorn::queryInterface<ITimeFormat>(object);
+    CmObject* value = format ? toCmObject(object) : nullptr;
+    if (!value || !value->isTypeOf("TTimeDomainValue"))
+        return false;
+    setDomain(static_cast<TTimeDomainValue*>(value)->getDomain());
+    return true;
+}
+
+int32_t TTimeValue::getInt()
+{
+    return truncateToInt32(time_.getValue());
+}
+
+void TTimeValue::setInt(int32_t value)
+{
+    storeUnits(value);
+}
+
+int32_t TTimeValue::getMin()
+{
+    return truncateToInt32(minimum_);
+}
+
+int32_t TTimeValue::getMax()
+{
+    return truncateToInt32(maximum_);
+}
+
+void TTimeValue::setMin(int32_t value)
+{
+    setMinimum(TTime(time_.getDomain(), static_cast<double>(value)));
+}
+
+void TTimeValue::setMax(int32_t value)
+{
+    setMaximum(TTime(time_.getDomain(), static_cast<double>(value)));
+}
+
+void TTimeValue::decrement()
+{
+    storeUnits(time_.getValue() - (time_.getKind() == kTimeTicks ? 480.0 : 1.0));
+    reportEdit();
+}
+
+void TTimeValue::increment()
+{
+    storeUnits(time_.getValue() + (time_.getKind() == kTimeTicks ? 480.0 : 1.0));
+    reportEdit();
+}
+
+TTimeDomain TTimeValue::getDomain() const
+{
+    TGTransport* transport = TGTransport::instance();
+    if (TTimeValueBase::isFollowingDisplayFormat() && transport)
+        return transport->getDisplayDomain();
+    return time_.getDomain();
+}
+
+void TTimeValue::setTime(const TTime& time)
+{
+    storeUnits(time.getValueIn(time_.getDomain()));
+}
+
+void TTimeValue::setTimeAndReportEdit(const TTime& time)
+{
+    setTime(time);
+    reportEdit();
+}
+
+void TTimeValue::setUnits(double units)
+{
+    storeUnits(units);
+}
+
+void TTimeValue::setMinimum(const TTime& minimum)
+{
+    const double value = minimum.getValueIn(time_.getDomain());
+    if (value == minimum_)
+        return;
+    minimum_ = value;
+    if (minimum_ > maximum_)
+        maximum_ = minimum_;
+    if (time_.getValue() < minimum_) {
+        storeUnits(minimum_);
+        return;
+    }
+    changed(kMsgChanged);
+}
+
+void TTimeValue::setMaximum(const TTime& maximum)
+{
+    const double value = maximum.getValueIn(time_.getDomain());
+    if (value == maximum_)
+        return;
+    maximum_ = value;
+    if (time_.getValue() > maximum_) {
+        time_.setValue(maximum_);
+    }
+    changed(kMsgChanged);
+}
+
+void TTimeValue::getMinimum(TTime& out) const
+{
+    out.setValue(time_.getDomain().convertValue(minimum_, out.getDomain()));
+}
+
+void TTimeValue::getMaximum(TTime& out) const
+{
+    out.setValue(time_.getDomain().convertValue(maximum_, out.getDomain()));
+}
+
+void TTimeValue::setDomain(const TTimeDomain& domain)
+{
+    if (isFollowingDisplayFormat() || time_.getDomain().isSameUnit(domain))
+        return;
+    minimum_ = time_.getDomain().convertValue(minimum_, domain);
+    maximum_ = time_.getDomain().convertValue(maximum_, domain);
+    time_.convertTo(domain);
+    changed(kMsgChanged);
+}
+
+void TTimeValue::getFields(TTimeFields& fields)
+{
+    TGTransport* transport = TGTransport::instance();
+    if (isFollowingDisplayFormat() && transport) {
+        IPtr<TTimeValue> shown = IPtr<TTimeValue>::adopt(new TTimeValue(TTime(transport->getDisplayDomain(), time_)));
+        shown->timeFlags_ = timeFlags_ & (kRelative | kLength | kCompact | kHideLastField);
+        shown->getFields(fields);
+        return;
+    }
+    applyFieldOptions(fields);
+    toFields(fields, time_);
+    const int32_t kind = fields.kind;
+    if ((isTimecodeKind(kind) || kind == kTimeFeet35) && !hasTimeDisplayFlag(kShowTimecodeSubframes))
+        fields.setNumber(fields.lastFieldIndex(), 0);
+}
+
+void TTimeValue::setFields(const TTimeFields& fields, bool notify)
+{
+    TGTransport* transport = TGTransport::instance();
+    if (isFollowingDisplayFormat() && transport) {
+        IPtr<TTimeValue> shown = IPtr<TTimeValue>::adopt(new TTimeValue(TTime(transport->getDisplayDomain(), 0.0), true));
+        shown->timeFlags_ = timeFlags_ & (kRelative | kLength | kCompact | kHideLastField);
+        shown->setFields(fields, false);
+        setTime(shown->getTime());
+    } else {
+        TTimeFields record = fields;
+        applyFieldOptions(record);
+        TTime parsed(time_.getDomain(), 0.0);
+        if (!fromFields(record, parsed))
+            return;
+        setTime(parsed);
+    }
+    if (notify)
+        reportEdit();
+}
+
+void TTimeValue::afterRead(const TTimeDomain& before)
+{
+    if (!before.isSameUnit(time_.getDomain())) {
+        minimum_ = before.convertValue(minimum_, time_.getDomain());
+        maximum_ = before.convertValue(maximum_, time_.getDomain());
+    }
+    changed(kMsgChanged);
+}
+
+bool TTimeValue::readBinary(CmStreamContext& archive)
+{
+    const TTimeDomain before = time_.getDomain();
+    const bool done = time_.readBinary(archive);
+    afterRead(before);
+    return done;
+}
+
+bool TTimeValue::writeBinary(CmStreamContext& archive) const
+{
+    return time_.writeBinary(archive);
+}
+
+bool TTimeValue::store(FAttributes& attributes) const
+{
+    return time_.store(attributes);
+}
+
+bool TTimeValue::restore(const FAttributes& attributes)
+{
+    const TTimeDomain before = time_.getDomain();
+    const bool done = time_.restore(attributes);
+    afterRead(before);
+    return done;
+}
+
+TTimeProxyValue::TTimeProxyValue(TTimeValue* target) : TTimeValue(TTime())
+{
+    setFlagBits(kImmediate, true);
+    setTarget(target);
+}
+
+TTimeProxyValue::~TTimeProxyValue()
+{
+    setTarget(nullptr);
+}
+
+void TTimeProxyValue::setTarget(TTimeValue* target)
+{
+    if (target_) {
+        FObject::removeDependent(static_cast<IDependent*>(target_), static_cast<IDependent*>(this));
+        target_->release();
+    }
+    target_ = target;
+    if (target_) {
+        target_->addRef();
+        target_->addDependent(static_cast<IDependent*>(this));
+        copyTarget();
+    }
+}
+
+void TTimeProxyValue::copyTarget()
+{
+    // Silent while copying: a half-copied state must not be written back to the target.
+    const bool wasSuspended = hasFlag(kNotifySuspended);
+    setFlagBits(kNotifySuspended, true);
+    TTime minimum(getTime().getDomain(), 0.0);
+    TTime maximum(getTime().getDomain(), 0.0);
+    target_->getMinimum(minimum);
+    target_->getMaximum(maximum);
+    // Bounds first, wide open, so that the copied time is not clamped by the old ones.
+    setMaximum(maximum);
+    setMinimum(minimum);
+    setMaximum(maximum);
+    setTime(target_->getTime());
+    setFlagBits(kNotifySuspended, wasSuspended);
+}
+
+void TTimeProxyValue::onChanged(CmObject* changedObject, int32_t message)
+{
+    if (!target_ || changedObject != target_)
+        return;
+    if (message == kMsgDestroyed) {
+        target_->release();
+        target_ = nullptr;
+        return;
+    }
+    copyTarget();
+    // Announced at once; the copy needs no writing back.
+    if (!hasFlag(kNotifySuspended | kSilentUntilDependent))
+        CmObject::changed(kMsgChanged);
+}
+
+void TTimeProxyValue::changed(int32_t message)
+{
+    if (hasFlag(kNotifySuspended | kSilentUntilDependent))
+        return;
+    if (message == kMsgChanged && target_) {
+        const double theirs = target_->getTime().getValueIn(getTime().getDomain());
+        const double tolerance = getTime().getKind() == kTimeSamples ? 0.5 : 0.0001;
+        if (std::fabs(theirs - getTime().getValue()) >= tolerance)
+            target_->setTimeAndReportEdit(getTime());
+    }
+    deferUpdate(message);
+}
+
+TPrerollValue::TPrerollValue() : TTimeValue(TTime())
+{
+    setMaximum(TTime(TTimeDomain::secondsDomain(), 30.0));
+    setCompact(true);
+    setRelative(true);
+    setLength(true);
+    setHideLastField(true);
+    setStepByUnit(true);
+}
+
+TDiffTimeValue::TDiffTimeValue(const TTimeDomain& domain, double start, double end)
+    : startTime_(domain, start), endTime_(domain, end)
+{
+}
+
+TDiffTimeValue::TDiffTimeValue(const TTime& start, const TTime& end) : startTime_(start), endTime_(end) {}
+
+TDiffTimeValue::TDiffTimeValue(const TDiffTimeValue& other)
+    : TTimeValueBase(other), startTime_(other.startTime_), endTime_(other.endTime_)
+{
+}
+
+void TDiffTimeValue::setTimes(const TTime& start, const TTime& end)
+{
+    if (startTime_.isEqual(start) && endTime_.isEqual(end))
+        return;
+    startTime_.assignConverted(start);
+    endTime_.assignConverted(end);
+    changed(kMsgChanged);
+}
+
+void TDiffTimeValue::getTimes(TTime& start, TTime& end) const
+{
+    start.assignConverted(startTime_);
+    end.assignConverted(endTime_);
+}
+
+void TDiffTimeValue::setUnits(double start, double end)
+{
+    if (start == startTime_.getValue() && end == endTime_.getValue())
+        return;
+    startTime_.setValue(start);
+    endTime_.setValue(end);
+    changed(kMsgChanged);
+}
+
+void TDiffTimeValue::setDomain(const TTimeDomain& domain)
+{
+    startTime_.convertTo(domain);
+    endTime_.convertTo(domain);
+    changed(kMsgChanged);
+}
+
+double TDiffTimeValue::step() const
+{
+    const int32_t kind = endTime_.getKind();
+    return kind == kTimeTicks ? 480.0 : (kind == kTimeSeconds ? 0.001 : 1.0);
+}
+
+void TDiffTimeValue::decrement()
+{
+    endTime_.setValue(endTime_.getValue() - step());
+    reportEdit();
+    changed(kMsgChanged);
+}
+
+void TDiffTimeValue::increment()
+{
+    endTime_.setValue(endTime_.getValue() + step());
+    reportEdit();
+    changed(kMsgChanged);
+}
+
+void TDiffTimeValue::getFields(TTimeFields& fields)
+{
+    applyFieldOptions(fields);
+    fields.setLength(true);
+    if (startTime_.getKind() != kTimeTicks) {
+        const TTime end(startTime_.getDomain(), endTime_);
+        toFields(fields, TTime(startTime_.getDomain(), end.getValue() - startTime_.getValue()));
+        return;
+    }
+    const bool backwards = startTime_.isGreater(endTime_);
+    const TTime& earlier = backwards ? endTime_ : startTime_;
+    const TTime& later = backwards ? startTime_ : endTime_;
+    int64_t from[TTimeFields::kMaxFields];
+    int64_t to[TTimeFields::kMaxFields];
+    earlier.getFieldNumbers(from);
+    later.getFieldNumbers(to);
+    int64_t bars = to[TTimeFields::kBar] - from[TTimeFields::kBar];
+    int64_t beats = to[TTimeFields::kBeat] - from[TTimeFields::kBeat];
+    int64_t sixteenths = to[TTimeFields::kSixteenth] - from[TTimeFields::kSixteenth];
+    int64_t ticks = to[TTimeFields::kTick] - from[TTimeFields::kTick];
+    if (ticks < 0) {
+        ticks += static_cast<int64_t>(getPPQBase() / 4.0);
+        sixteenths--;
+    }
+    if (sixteenths < 0) {
+        sixteenths += 4;
+        beats--;
+    }
+    if (beats < 0) {
+        BarInfo info;
+        if (ISignatureTrack* signature = earlier.getDomain().getSignatureTrack())
+            signature->barInfo(earlier.getValue(), info);
+        beats += info.numerator;
+        bars--;
+    }
+    fields.setKind(kTimeTicks);
+    fields.numbers[TTimeFields::kBar] = bars;
+    fields.numbers[TTimeFields::kBeat] = beats;
+    fields.numbers[TTimeFields::kSixteenth] = sixteenths;
+    fields.numbers[TTimeFields::kTick] = ticks;
+    fields.setNegative(backwards && (bars != 0 || beats != 0 || sixteenths != 0 || ticks != 0));
+}
+
+void TDiffTimeValue::setFields(const TTimeFields& fields, bool notify)
+{
+    if (startTime_.getKind() != kTimeTicks) {
+        TTimeFields record = fields;
+        record.setLength(true);
+        TTime length(startTime_.getDomain(), 0.0);
+        if (!fromFields(record, length))
+            return;
+        endTime_.assignConverted(TTime(startTime_.getDomain(), startTime_.getValue() + length.getValue()));
+    } else {
+        ISignatureTrack* signature = startTime_.getDomain().getSignatureTrack();
+        if (!signature)
+            return;
+        BarInfo info;
+        signature->barInfo(std::trunc(startTime_.getValue()), info);
+        // Ticks carry by the beat of the start's signature (an eighth in 6/8, not always a
+        // quarter); beats past the bar carry once into the next bar, whose own signature
+        // places the rest.
+        const double beatTicks = 1920.0 / std::max<int16_t>(info.denominator, 1);
+        double ticks = static_cast<double>(fields.numbers[TTimeFields::kSixteenth]) * 120.0
+                       + static_cast<double>(fields.numbers[TTimeFields::kTick]) * 480.0 / getPPQBase() + info.ticksInBeat;
+        int64_t beats = fields.numbers[TTimeFields::kBeat] + info.beatIndex;
+        while (ticks >= beatTicks) {
+            ticks -= beatTicks;
+            beats++;
+        }
+        int64_t bars = fields.numbers[TTimeFields::kBar] + info.barIndex;
+        if (beats > info.numerator) {
+            bars++;
+            beats -= info.numerator;
+        }
+        const double end = std::max(0.0, signature->barToTicks(bars, static_cast<int32_t>(beats), ticks));
+        endTime_.assignConverted(TTime(startTime_.getDomain(), end));
+    }
+    if (notify)
+        reportEdit();
+    changed(kMsgChanged);
+}
+
+} // namespace vorn

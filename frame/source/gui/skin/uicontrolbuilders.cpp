@@ -22,8 +22,8 @@
 #include "gui/graphics/ucolor.h"
 #include "gui/graphics/ufont.h"
 #include "gui/skin/fimagenodes.h"
-#include "gui/skin/fscrollnodes.h"
 #include "gui/skin/frowcolumnnode.h"
+#include "gui/skin/fscrollnodes.h"
 #include "gui/skin/fslidernode.h"
 #include "gui/skin/fswitchnode.h"
 #include "gui/skin/ftagattributes.h"
@@ -36,10 +36,10 @@
 #include "gui/skin/uscheme.h"
 #include "gui/values/uvalue.h"
 #include "gui/values/ustringvalue.h"
-#include "gui/view/uframe.h"
-#include "gui/view/uscrollview.h"
 #include "gui/view/ualignview.h"
 #include "gui/view/ualternateview.h"
+#include "gui/view/uframe.h"
+#include "gui/view/uscrollview.h"
 
 #include <cstdlib>
 #include <new>

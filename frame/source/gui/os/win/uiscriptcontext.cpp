@@ -3,6 +3,8 @@
 
 #include "base/fstring.h"
 #include "collect/fconsole.h"
+#include "collect/fmessage.h"
+#include "gui/app/utimer.h"
 #include "gui/graphics/ubitmap.h"
 #include "gui/graphics/ucolor.h"
 #include "gui/graphics/udibitmap.h"
@@ -376,6 +378,106 @@ tresult USBitmap::getProperty(int8_t id, FVariant& value)
     return kResultOk;
 }
 
+// ---- USTimer ----
+
+USTimer::USTimer(FScriptContext* context, const ScriptArguments& arguments) : context_(context)
+{
+    if (arguments.count > 0 && toInt(arguments.values[0]) != 0)
+        period_ = toInt(arguments.values[0]);
+    if (arguments.count > 1 && arguments.values[1].getObject())
+        onTimer_ = arguments.values[1];
+}
+
+USTimer::~USTimer() { kill(); }
+
+const ScriptClassInfo& USTimer::classInfo()
+{
+    static const ScriptMember properties[] = {{kPeriod, 0, "period", 0, 0, nullptr},
+                                              {kOnTimer, 0, "onTimer", 0, 0, nullptr}};
+    static const ScriptMember methods[] = {{kStart, 0, "start", 0, 0, nullptr}, {kKill, 0, "kill", 0, 0, nullptr}};
+    static const ScriptClassInfo info = makeInfo(
+        "Timer",
+        [](const ScriptCreation& creation) -> IScriptObject* {
+            FUnknown* host = creation.context ? creation.context->getHostContext() : nullptr;
+            CmObject* object = toCmObject(host);
+            auto* context = object && object->isTypeOf("FScriptContext") ? static_cast<FScriptContext*>(object) : nullptr;
+            return new USTimer(context, ScriptArguments{creation.count, creation.values});
+        },
+        properties, 2, methods, 2);
+    return info;
+}
+
+tresult USTimer::getProperty(int8_t id, FVariant& value)
+{
+    if (id == kPeriod)
+        value.setInt(period_);
+    else if (id == kOnTimer)
+        value = onTimer_;
+    else
+        return kResultFalse;
+    return kResultOk;
+}
+
+tresult USTimer::setProperty(int8_t id, const FVariant& value)
+{
+    if (id == kPeriod) {
+        if (toInt(value) != 0)
+            period_ = toInt(value);
+    } else if (id == kOnTimer) {
+        if (value.getObject())
+            onTimer_ = value;
+        else
+            onTimer_.empty();
+    } else {
+        return kResultFalse;
+    }
+    return kResultOk;
+}
+
+tresult USTimer::invoke(int8_t id, const ScriptArguments& arguments, FVariant& result)
+{
+    if (id == kStart) {
+        result.setInt(1);
+        if (timer_)
+            return kResultOk;
+        if (onTimer_.getObject()) {
+            timer_ = new UTimer(this, 0, period_);
+        } else {
+            if (context_ && context_->getEngineContext())
+                context_->getEngineContext()->raiseError("Timer::onTimer not assigned!", 0);
+            result.setInt(0);
+        }
+    } else if (id == kKill) {
+        kill();
+    }
+    return kResultOk;
+}
+
+int64_t USTimer::notify(FMessage* message)
+{
+    if (!message || !message->isId("Timer"))
+        return FScriptObject::notify(message);
+    if (!timer_)
+        return 1;
+    // The callback may drop the script's last reference to this timer.
+    IPtr<USTimer> holder(this);
+    FVariant result;
+    IScriptContext* engine = context_ ? context_->getEngineContext() : nullptr;
+    const bool called = engine && engine->callFunction(nullptr, onTimer_, ScriptArguments{0, nullptr}, result) == kResultOk;
+    if (!called || !(result.getType() & FVariant::kInteger) || result.getInt() == 0)
+        kill();
+    return 1;
+}
+
+void USTimer::kill()
+{
+    if (!timer_)
+        return;
+    UTimer* running = timer_;
+    timer_ = nullptr;
+    running->dispose();
+}
+
 // ---- UIScriptContext ----
 
 UIScriptContext::UIScriptContext(IScriptContext* engineContext) : FScriptContext(engineContext)
@@ -435,6 +537,7 @@ bool UIScriptContext::registerGlobals()
     engine->setGlobal("view", viewObject_);
     engine->registerClass(&USBitmap::classInfo());
     engine->registerClass(&USRect::classInfo());
+    engine->registerClass(&USTimer::classInfo());
     engine->registerFunction("DebugPrint", &debugPrint, 1, 0);
     return true;
 }

@@ -1,6 +1,6 @@
 // What scripts of the user interface reach: UIScriptContext, the process-wide context with its
-// global objects (port, scheme, console, view), the script classes Bitmap and Rect, and UIScript,
-// a script compiled in that context.
+// global objects (port, scheme, console, view), the script classes Bitmap, Rect and Timer, and
+// UIScript, a script compiled in that context.
 #pragma once
 
 #include "gui/graphics/urect.h"
@@ -10,8 +10,10 @@
 
 namespace vorn {
 
+class FMessage;
 class UBitmap;
 class UDrawPort;
+class UTimer;
 class UView;
 
 // The global "port": draws through the draw port of the view being drawn. Without a bound port
@@ -161,6 +163,53 @@ private:
     UBitmap* bitmap_ = nullptr;
 };
 
+// The script class "Timer": calls its onTimer function every period (milliseconds, 100 by
+// default) while started; the function keeps it running by answering a non-zero integer.
+class USTimer : public FScriptObject
+{
+public:
+    VORN_DECLARE_TYPE(USTimer, FScriptObject)
+
+    enum Property : int8_t
+    {
+        kPeriod = 0,
+        kOnTimer = 1,
+    };
+    enum Method : int8_t
+    {
+        kStart = 0,
+        kKill = 1,
+    };
+    static constexpr int32_t kDefaultPeriod = 100;
+
+    // The context is not retained: it outlives the objects its scripts make.
+    USTimer(FScriptContext* context, const ScriptArguments& arguments);
+
+    static const ScriptClassInfo& classInfo();
+    const ScriptClassInfo* getClass() override { return &classInfo(); }
+    tresult getProperty(int8_t id, FVariant& value) override;
+    tresult setProperty(int8_t id, const FVariant& value) override;
+    // start answers 1 and starts the timer when none runs; without onTimer it raises
+    // "Timer::onTimer not assigned!" in the script and answers 0. kill stops it.
+    tresult invoke(int8_t id, const ScriptArguments& arguments, FVariant& result) override;
+    // "Timer": calls onTimer; a failed call or a result that is not a non-zero integer stops it.
+    int64_t notify(FMessage* message) override;
+
+    bool isRunning() const { return timer_ != nullptr; }
+    int32_t getPeriod() const { return period_; }
+
+protected:
+    ~USTimer() override;
+
+private:
+    void kill();
+
+    FScriptContext* context_;
+    int32_t period_ = kDefaultPeriod;
+    FVariant onTimer_;
+    UTimer* timer_ = nullptr;
+};
+
 // The process-wide context of the user interface. GUI thread only.
 class UIScriptContext : public FScriptContext
 {
@@ -178,8 +227,8 @@ public:
     // Releases the global context and the engine list this made (application end).
     static void releaseGlobal();
 
-    // Sets the globals port, scheme, console and view, the classes Bitmap and Rect and the
-    // function "DebugPrint". True.
+    // Sets the globals port, scheme, console and view, the classes Bitmap, Rect and Timer and
+    // the function "DebugPrint". True.
     bool registerGlobals();
     // Binds port and view to the view (a new draw port on it with the scheme's label font); null
     // unbinds both.

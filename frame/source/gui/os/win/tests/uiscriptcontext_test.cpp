@@ -4,6 +4,7 @@
 #include "gui/os/win/uiscriptcontext.h"
 
 #include "collect/cmvariant.h"
+#include "collect/fmessage.h"
 #include "gui/os/win/tests/scripttesting.h"
 #include "gui/os/win/ugraphicsview.h"
 #include "gui/skin/tests/schemetesting.h"
@@ -165,6 +166,66 @@ TEST_F(UIScripts, ARunawayViewScriptIsStoppedAndTheViewStillDraws)
     EXPECT_NE(engine.console->written.find("execution timeout"), std::string::npos) << engine.console->written;
     EXPECT_EQ(canvas.rgb(12, 10), 0xFF0000u) << "what was drawn before the stop stays";
     EXPECT_EQ(UIScriptContext::global()->getPortObject()->getPort(), nullptr);
+}
+
+TEST_F(UIScripts, ATimerCallsItsFunctionUntilItAnswersZero)
+{
+    EXPECT_STREQ(evaluate("var ticks = 0;\n"
+                          "var t = new Timer(5, function () { ticks++; return ticks < 3 ? 1 : 0; });\n"
+                          "[t.start(), t.period, typeof t.onTimer].join(',')")
+                     .getString8(),
+                 "1,5,function");
+    UIScriptContext* context = UIScriptContext::global();
+    void* handle = context->compile("t", -1, "timer");
+    IPtr<UIScript> script = IPtr<UIScript>::adopt(new UIScript(handle, context));
+    FVariant value;
+    ASSERT_EQ(context->getEngineContext()->run(handle, &value), kResultOk);
+    auto* timer = static_cast<USTimer*>(FScriptObject::fromVariant(value));
+    ASSERT_NE(timer, nullptr);
+    ASSERT_TRUE(timer->isA("USTimer"));
+    EXPECT_TRUE(timer->isRunning());
+    FMessage tick("Timer");
+    for (int i = 0; i < 2; ++i) {
+        timer->notify(&tick);
+        EXPECT_TRUE(timer->isRunning());
+    }
+    timer->notify(&tick);
+    EXPECT_FALSE(timer->isRunning()) << "an answer of 0 stops the timer";
+    EXPECT_EQ(evaluate("ticks").getInt(), 3);
+    EXPECT_EQ(evaluate("t.start()").getInt(), 1);
+    EXPECT_TRUE(timer->isRunning());
+    evaluate("t.kill(); t.period = 0;");
+    EXPECT_FALSE(timer->isRunning());
+    EXPECT_EQ(timer->getPeriod(), 5) << "a period of 0 is ignored";
+}
+
+TEST_F(UIScripts, ATimerWhoseFunctionAnswersNothingStopsAfterOneTick)
+{
+    evaluate("var calls = 0; var once = new Timer(); once.onTimer = function () { calls++; }; once.start();");
+    UIScriptContext* context = UIScriptContext::global();
+    void* handle = context->compile("once", -1, "timer");
+    IPtr<UIScript> script = IPtr<UIScript>::adopt(new UIScript(handle, context));
+    FVariant value;
+    ASSERT_EQ(context->getEngineContext()->run(handle, &value), kResultOk);
+    auto* timer = static_cast<USTimer*>(FScriptObject::fromVariant(value));
+    ASSERT_NE(timer, nullptr);
+    EXPECT_EQ(timer->getPeriod(), USTimer::kDefaultPeriod);
+    ASSERT_TRUE(timer->isRunning());
+    FMessage tick("Timer");
+    timer->notify(&tick);
+    EXPECT_FALSE(timer->isRunning());
+    EXPECT_EQ(evaluate("calls").getInt(), 1);
+}
+
+TEST_F(UIScripts, ATimerWithoutFunctionDoesNotStartAndSaysSo)
+{
+    CmVariant message = evaluate("var m = ''; var idle = new Timer(20, 5);\n"
+                                 "try { idle.start(); } catch (e) { m = e.message; } m");
+    ASSERT_NE(message.getString8(), nullptr);
+    EXPECT_STREQ(message.getString8(), "Timer::onTimer not assigned!");
+    EXPECT_STREQ(evaluate("idle.onTimer = function () {}; idle.onTimer = 3; typeof idle.onTimer").getString8(),
+                 "undefined")
+        << "a value that is no object clears the function";
 }
 
 TEST(UIScript, NothingCompilesWithoutTheGlobalContext)

@@ -340,9 +340,10 @@ USBitmap::USBitmap(const ScriptArguments& arguments)
     };
     const int32_t width = argument(0, 1);
     const int32_t height = argument(1, 1);
-    // Sizes a script asks for are kept within what a bitmap can hold.
+    // Sizes a script asks for are kept within what a bitmap can hold; a negative height is a
+    // top-down bitmap.
     constexpr int32_t kLargest = 16384;
-    if (width > 0 && height > 0 && width <= kLargest && height <= kLargest)
+    if (width > 0 && width <= kLargest && height != 0 && height >= -kLargest && height <= kLargest)
         bitmap_ = new UDIBitmap(Point(width, height), argument(2, 0));
 }
 

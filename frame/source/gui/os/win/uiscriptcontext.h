@@ -146,6 +146,8 @@ class USBitmap : public FScriptObject
 public:
     VORN_DECLARE_TYPE(USBitmap, FScriptObject)
 
+    // Without a bitmap when the width is not 1 to 16384 or the height not 1 to 16384 either way
+    // (a negative height is top-down).
     explicit USBitmap(const ScriptArguments& arguments);
     // Keeps a reference to the bitmap.
     explicit USBitmap(UBitmap* bitmap);

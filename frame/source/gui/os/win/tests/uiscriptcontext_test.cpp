@@ -124,6 +124,11 @@ TEST_F(UIScripts, BitmapsHaveTheirSizeAndDrawThroughThePort)
     CmVariant result = evaluate("var b = new Bitmap(5, 7); var d = new Bitmap(); [b.width, b.height, d.width].join(',')");
     ASSERT_NE(result.getString8(), nullptr);
     EXPECT_STREQ(result.getString8(), "5,7,1");
+    EXPECT_STREQ(evaluate("var sizes = [new Bitmap(-5, 3).width, new Bitmap(0, 3).height, new Bitmap(100000, 100000).width];\n"
+                          "sizes.map(function (s) { return typeof s; }).join(',')")
+                     .getString8(),
+                 "undefined,undefined,undefined")
+        << "sizes that give no bitmap leave the object without one";
     DrawingCanvas canvas(40, 40);
     drawGraphics(canvas, "var b = new Bitmap(4, 4, 32); port.drawBitmap(b, 3, 3); port.drawBitmap(7, 3, 3);");
     EXPECT_EQ(engine.console->written, "");

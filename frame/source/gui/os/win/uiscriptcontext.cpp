@@ -10,7 +10,10 @@
 #include "gui/graphics/udibitmap.h"
 #include "gui/graphics/upen.h"
 #include "gui/os/win/udrawport.h"
+#include "gui/skin/fresnode.h"
+#include "gui/skin/ftagnode.h"
 #include "gui/skin/udelegatingscheme.h"
+#include "gui/skin/uidescription.h"
 #include "gui/skin/uscheme.h"
 #include "gui/view/uview.h"
 
@@ -234,6 +237,49 @@ tresult USScheme::invoke(int8_t id, const ScriptArguments& arguments, FVariant& 
     result.setInt(scriptColorValue(colour));
     return kResultOk;
 }
+
+// ---- USSkin ----
+
+const ScriptClassInfo* USSkin::getClass()
+{
+    static const ScriptMember methods[] = {{kGetBitmap, 0, "getBitmap", 1, 0, nullptr},
+                                           {kAddBitmap, 0, "addBitmap", 2, 0, nullptr}};
+    static const ScriptClassInfo info = makeInfo("Skin", nullptr, nullptr, 0, methods, 2);
+    return &info;
+}
+
+tresult USSkin::invoke(int8_t id, const ScriptArguments& arguments, FVariant& result)
+{
+    const char* name = text8Argument(arguments, 0);
+    UIWizard* wizard = UIWizard::getGlobal();
+    UIDescription* description = wizard ? wizard->getDescription() : nullptr;
+    if (!name || !description)
+        return kResultOk;
+    if (id == kGetBitmap) {
+        auto cached = cache_.find(name);
+        if (cached == cache_.end()) {
+            UBitmap* bitmap = description->getBitmap(name);
+            if (!bitmap)
+                return kResultFalse;
+            cached = cache_.emplace(name, IPtr<FScriptObject>::adopt(new USBitmap(bitmap))).first;
+        }
+        result.setObject(static_cast<IScriptObject*>(cached->second.get()));
+    } else if (id == kAddBitmap) {
+        if (arguments.count < 2 || !isOfClass(arguments.values[1], "Bitmap"))
+            return kResultOk;
+        auto* holder = static_cast<USBitmap*>(fromVariant(arguments.values[1]));
+        FTagNode* resources = description->getRootSection(kTagResources);
+        if (!holder || !holder->getBitmap() || !resources)
+            return kResultOk;
+        auto* node = new FBitmapNode;
+        node->setName(ConstString(name));
+        node->setBitmap(holder->getBitmap());
+        resources->addChild(node);
+    }
+    return kResultOk;
+}
+
+void USSkin::skinChanged() { cache_.clear(); }
 
 // ---- USConsole ----
 
@@ -532,6 +578,8 @@ bool UIScriptContext::registerGlobals()
     engine->setGlobal("port", portObject_);
     schemeObject_ = IPtr<FScriptObject>::adopt(new USScheme);
     engine->setGlobal("scheme", schemeObject_);
+    skinObject_ = IPtr<FScriptObject>::adopt(new USSkin);
+    engine->setGlobal("skin", skinObject_);
     consoleObject_ = IPtr<FScriptObject>::adopt(new USConsole(this));
     engine->setGlobal("console", consoleObject_);
     viewObject_ = IPtr<USView>::adopt(new USView);

@@ -1,12 +1,15 @@
 // What scripts of the user interface reach: UIScriptContext, the process-wide context with its
-// global objects (port, scheme, console, view), the script classes Bitmap, Rect and Timer, and
+// global objects (port, scheme, skin, console, view), the script classes Bitmap, Rect and Timer, and
 // UIScript, a script compiled in that context.
 #pragma once
 
 #include "gui/graphics/urect.h"
 #include "gui/os/win/fscript.h"
+#include "gui/skin/uiwizard.h"
 
 #include <cstdint>
+#include <map>
+#include <string>
 
 namespace vorn {
 
@@ -86,6 +89,30 @@ public:
     tresult setProperty(int8_t id, const FVariant& value) override { return kResultFalse; }
     // getColor(name): the colour of that name, black when the scheme has none.
     tresult invoke(int8_t id, const ScriptArguments& arguments, FVariant& result) override;
+};
+
+// The global "skin": the bitmaps of the global wizard's skin description. getBitmap(name)
+// answers the same object for a name until the skin changes; addBitmap(name, bitmap) adds a
+// bitmap resource of that name that later skin lookups find.
+class USSkin : public FScriptObject, public ISkinDependent
+{
+public:
+    VORN_DECLARE_TYPE(USSkin, FScriptObject)
+
+    enum Method : int8_t
+    {
+        kGetBitmap = 0,
+        kAddBitmap = 1,
+    };
+
+    const ScriptClassInfo* getClass() override;
+    // getBitmap answers 1 when the skin has no bitmap of that name.
+    tresult invoke(int8_t id, const ScriptArguments& arguments, FVariant& result) override;
+    // Empties the cache.
+    void skinChanged() override;
+
+private:
+    std::map<std::string, IPtr<FScriptObject>> cache_;
 };
 
 // The global "console": print(text) writes to the context's console.
@@ -229,7 +256,7 @@ public:
     // Releases the global context and the engine list this made (application end).
     static void releaseGlobal();
 
-    // Sets the globals port, scheme, console and view, the classes Bitmap, Rect and Timer and
+    // Sets the globals port, scheme, skin, console and view, the classes Bitmap, Rect and Timer and
     // the function "DebugPrint". True.
     bool registerGlobals();
     // Binds port and view to the view (a new draw port on it with the scheme's label font); null
@@ -246,6 +273,7 @@ private:
     IPtr<USDrawDevice> portObject_;
     IPtr<USView> viewObject_;
     IPtr<FScriptObject> schemeObject_;
+    IPtr<FScriptObject> skinObject_;
     IPtr<FScriptObject> consoleObject_;
 };
 

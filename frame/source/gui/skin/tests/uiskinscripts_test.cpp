@@ -4,6 +4,7 @@
 #include "gui/skin/uiskinscripts.h"
 
 #include "gui/controls/uvieweventregistry.h"
+#include "gui/graphics/ubitmap.h"
 #include "gui/os/win/tests/scripttesting.h"
 #include "gui/os/win/uiscriptcontext.h"
 #include "gui/skin/tests/schemetesting.h"
@@ -119,6 +120,47 @@ TEST_F(SkinScripts, ABuiltGraphicsViewIsDrawnByItsScript)
     EXPECT_EQ(canvas.rgb(10, 30), 0xFF0000u);
     EXPECT_EQ(canvas.rgb(17, 30), 0xFF0000u);
     EXPECT_EQ(canvas.rgb(10, 31), 0u);
+}
+
+// The host object a script answers, or null.
+IPtr<FScriptObject> hostObjectOf(const char* source)
+{
+    UIScriptContext* context = UIScriptContext::global();
+    void* handle = context->compile(source, -1, "skin test");
+    IPtr<UIScript> script = IPtr<UIScript>::adopt(new UIScript(handle, context));
+    FVariant value;
+    if (!handle || context->getEngineContext()->run(handle, &value) != kResultOk)
+        return {};
+    return IPtr<FScriptObject>(FScriptObject::fromVariant(value));
+}
+
+TEST_F(SkinScripts, TheSkinObjectAddsFindsAndKeepsBitmapsUntilTheSkinChanges)
+{
+    UIWizard* global = UIWizard::getGlobal();
+    ASSERT_NE(global, nullptr);
+    ASSERT_TRUE(global->loadSkin(*temp.path("Pack/skin.xml")));
+    UIDescription* description = global->getDescription();
+    engine.console->written.clear();
+    IPtr<UIScript> script = IPtr<UIScript>::adopt(UIScript::compile(
+        "skin.addBitmap('made', new Bitmap(3, 2, 32)); skin.addBitmap('', new Bitmap()); skin.addBitmap('bad', 4);\n"
+        "var g = skin.getBitmap('made');\n"
+        "console.print([g.width, g.height, typeof skin.getBitmap('none')].join(','));",
+        -1, "skin test"));
+    ASSERT_TRUE(script && script->run()) << engine.console->written;
+    EXPECT_EQ(engine.console->written, "3,2,undefined");
+    UBitmap* added = description->getBitmap("made");
+    ASSERT_NE(added, nullptr) << "the added bitmap is a resource of the skin";
+    EXPECT_EQ(added->getWidth(), 3);
+    EXPECT_EQ(description->getBitmap("bad"), nullptr);
+
+    IPtr<FScriptObject> first = hostObjectOf("skin.getBitmap('made')");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(hostObjectOf("skin.getBitmap('made')").get(), first.get());
+    global->notifySkinDependents();
+    IPtr<FScriptObject> afterChange = hostObjectOf("skin.getBitmap('made')");
+    ASSERT_TRUE(afterChange);
+    EXPECT_NE(afterChange.get(), first.get()) << "a changed skin empties the cache";
+    global->setDescription(nullptr);
 }
 
 TEST(SkinScriptsWithoutContext, NoScriptIsCompiledOrRun)

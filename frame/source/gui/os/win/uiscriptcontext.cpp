@@ -10,6 +10,7 @@
 #include "gui/graphics/udibitmap.h"
 #include "gui/graphics/upen.h"
 #include "gui/os/win/udrawport.h"
+#include "gui/shell/ualertbox.h"
 #include "gui/skin/fresnode.h"
 #include "gui/skin/ftagnode.h"
 #include "gui/skin/udelegatingscheme.h"
@@ -280,6 +281,23 @@ tresult USSkin::invoke(int8_t id, const ScriptArguments& arguments, FVariant& re
 }
 
 void USSkin::skinChanged() { cache_.clear(); }
+
+// ---- USAlert ----
+
+const ScriptClassInfo* USAlert::getClass()
+{
+    static const ScriptMember methods[] = {{0, 0, "warn", 1, 0, nullptr}};
+    static const ScriptClassInfo info = makeInfo("Alert", nullptr, nullptr, 0, methods, 1);
+    return &info;
+}
+
+tresult USAlert::invoke(int8_t id, const ScriptArguments& arguments, FVariant& result)
+{
+    String text;
+    if (id == 0 && arguments.count > 0 && readText(arguments.values[0], text) && !text.isEmpty())
+        showAlert(text.text16(), kAlertWarning);
+    return kResultOk;
+}
 
 // ---- USConsole ----
 
@@ -580,6 +598,8 @@ bool UIScriptContext::registerGlobals()
     engine->setGlobal("scheme", schemeObject_);
     skinObject_ = IPtr<FScriptObject>::adopt(new USSkin);
     engine->setGlobal("skin", skinObject_);
+    alertObject_ = IPtr<FScriptObject>::adopt(new USAlert);
+    engine->setGlobal("alert", alertObject_);
     consoleObject_ = IPtr<FScriptObject>::adopt(new USConsole(this));
     engine->setGlobal("console", consoleObject_);
     viewObject_ = IPtr<USView>::adopt(new USView);

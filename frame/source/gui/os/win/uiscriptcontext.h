@@ -1,5 +1,5 @@
 // What scripts of the user interface reach: UIScriptContext, the process-wide context with its
-// global objects (port, scheme, skin, console, view), the script classes Bitmap, Rect and Timer, and
+// global objects (port, scheme, skin, alert, console, view), the script classes Bitmap, Rect and Timer, and
 // UIScript, a script compiled in that context.
 #pragma once
 
@@ -113,6 +113,16 @@ public:
 
 private:
     std::map<std::string, IPtr<FScriptObject>> cache_;
+};
+
+// The global "alert": warn(text) shows a warning alert with the default button.
+class USAlert : public FScriptObject
+{
+public:
+    VORN_DECLARE_TYPE(USAlert, FScriptObject)
+
+    const ScriptClassInfo* getClass() override;
+    tresult invoke(int8_t id, const ScriptArguments& arguments, FVariant& result) override;
 };
 
 // The global "console": print(text) writes to the context's console.
@@ -256,7 +266,7 @@ public:
     // Releases the global context and the engine list this made (application end).
     static void releaseGlobal();
 
-    // Sets the globals port, scheme, skin, console and view, the classes Bitmap, Rect and Timer and
+    // Sets the globals port, scheme, skin, alert, console and view, the classes Bitmap, Rect and Timer and
     // the function "DebugPrint". True.
     bool registerGlobals();
     // Binds port and view to the view (a new draw port on it with the scheme's label font); null
@@ -274,6 +284,7 @@ private:
     IPtr<USView> viewObject_;
     IPtr<FScriptObject> schemeObject_;
     IPtr<FScriptObject> skinObject_;
+    IPtr<FScriptObject> alertObject_;
     IPtr<FScriptObject> consoleObject_;
 };
 

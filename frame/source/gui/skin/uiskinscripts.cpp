@@ -1,6 +1,7 @@
 // The scripts of skin descriptions and the "graphics" view builder.
 #include "gui/skin/uiskinscripts.h"
 
+#include "base/textconvert.h"
 #include "gui/os/win/ugraphicsview.h"
 #include "gui/os/win/uiscriptcontext.h"
 #include "gui/skin/fstructurenodes.h"
@@ -18,6 +19,18 @@ namespace {
 constexpr const char16_t* kScriptPrefix = u"script:";
 constexpr const char16_t* kInlinePrefix = u"inline:";
 
+// Scripts are handed to the engine as UTF-8, whatever the system code page.
+std::string utf8Of(const String& text)
+{
+    const int32_t size = wideToMultiByte(kCodePageUtf8, text.text16(), -1, nullptr, 0);
+    if (size <= 0)
+        return std::string();
+    std::string out(size_t(size), '\0');
+    wideToMultiByte(kCodePageUtf8, text.text16(), -1, out.data(), size);
+    out.resize(size_t(size - 1));
+    return out;
+}
+
 // The root's name, else the description file's base name.
 std::string descriptionName(UIDescription& description)
 {
@@ -26,7 +39,7 @@ std::string descriptionName(UIDescription& description)
         name = String(description.getRoot()->getName());
     if (name.isEmpty())
         description.getPath().getBaseName(name, false);
-    return name.text8();
+    return utf8Of(name);
 }
 
 // The text after the prefix when the action starts with it.
@@ -85,7 +98,7 @@ UIScript* USkinScripts::getScript(UIDescription& description, const char* name)
     auto* node = static_cast<FScriptNode*>(element);
     if (CmObject* compiled = toCmObject(node->getCompiledScript()); compiled && compiled->isTypeOf("UIScript"))
         return static_cast<UIScript*>(compiled);
-    const std::string source = node->getText()->text8();
+    const std::string source = utf8Of(*node->getText());
     const std::string sourceName = descriptionName(description) + "@" + name;
     IPtr<UIScript> script = IPtr<UIScript>::adopt(UIScript::compile(source.c_str(), -1, sourceName.c_str()));
     if (!script)
@@ -104,7 +117,7 @@ UViewEventHandler* USkinScripts::makeHandler(UIDescription& description, const S
         script = getScript(description, rest.text8());
     } else if (stripPrefix(action, kInlinePrefix, rest)) {
         const std::string sourceName = descriptionName(description) + "@inline";
-        script = IPtr<UIScript>::adopt(UIScript::compile(rest.text8(), -1, sourceName.c_str()));
+        script = IPtr<UIScript>::adopt(UIScript::compile(utf8Of(rest).c_str(), -1, sourceName.c_str()));
     }
     return script ? new UIScriptEventHandler(script) : nullptr;
 }

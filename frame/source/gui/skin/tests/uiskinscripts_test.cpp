@@ -89,10 +89,23 @@ TEST_F(SkinScripts, SwitchEventsRunTheirScriptAndInlineHandlersForTheSwitch)
     EXPECT_EQ(engine.console->written, "on 20;");
     ASSERT_TRUE(UViewEventRegistry::triggerEvent(power, UViewEventRegistry::kSwitchOff));
     EXPECT_EQ(engine.console->written, "on 20;off;");
+    ASSERT_TRUE(UViewEventRegistry::triggerEvent(power, UViewEventRegistry::kMouseDown));
+    EXPECT_EQ(engine.console->written, "on 20;off;") << "an action that is no script runs nothing";
     EXPECT_EQ(USkinScripts::getScript(*wizard->getDescription(), "toggle"),
               USkinScripts::getScript(*wizard->getDescription(), "toggle"))
         << "a script resource is compiled once";
     UViewEventRegistry::instance().removeView(power);
+}
+
+TEST_F(SkinScripts, ScriptTextsReachTheEngineAsUtf8)
+{
+    ASSERT_TRUE(wizard->loadSkin(*temp.path("Pack/skin.xml")));
+    engine.console->written.clear();
+    IPtr<UViewEventHandler> handler = IPtr<UViewEventHandler>::adopt(USkinScripts::makeHandler(
+        *wizard->getDescription(), String(u"inline:console.print('\u00e9' === '\\u00e9' ? 'same' : 'different');")));
+    ASSERT_TRUE(handler);
+    handler->start(nullptr);
+    EXPECT_EQ(engine.console->written, "same");
 }
 
 TEST_F(SkinScripts, AnErrorInASkinScriptNamesTheSkinTheScriptAndTheLine)

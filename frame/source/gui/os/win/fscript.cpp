@@ -136,7 +136,9 @@ void FScriptContext::reportError(const ScriptError& error)
     std::snprintf(line.data(), line.size(), "%s(%d): Error %s: '%s' %s\n", text(error.sourceName), error.line,
                   code.c_str(), text(error.token), text(error.message));
     line.resize(size_t(size));
-    const String wide(line.c_str(), int32_t(line.size()), true);
+    // The engine's texts are UTF-8.
+    String wide;
+    wide.assignUtf8(line.c_str());
     console_->write(wide.text16());
 }
 

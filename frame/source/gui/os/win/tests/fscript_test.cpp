@@ -74,10 +74,12 @@ TEST(FScriptContext, ErrorLinesNameSourceLineCodeTokenAndMessage)
         const char* token;
         const char* expected;
     };
+    // The engine's texts are UTF-8; the console records the system code page.
     const Case cases[] = {
         {0, "x", "panel(3): Error : 'x' undefined\n"},
         {7, "x", "panel(3): Error 7: 'x' undefined\n"},
         {7, nullptr, "panel(3): Error 7: '' undefined\n"},
+        {1, "caf\xC3\xA9", "panel(3): Error 1: 'caf\xE9' undefined\n"},
     };
     for (const Case& c : cases) {
         RecordingEngineContext engine;

@@ -16,8 +16,9 @@ function(vorn_layer name root)
   set(lib_sources)
   set(test_sources)
   foreach(src IN LISTS all_sources)
-    # Test modules are shared libraries of their own, built where the layer adds them.
-    if(src MATCHES "/testmodule/")
+    # Test modules and component modules are shared libraries of their own, built where the
+    # layer adds them.
+    if(src MATCHES "/testmodule/" OR src MATCHES "/scriptmodule/")
       continue()
     endif()
     if(src MATCHES "/tests/")

@@ -32,6 +32,7 @@
 #include "gui/skin/udelegatingscheme.h"
 #include "gui/skin/uidescription.h"
 #include "gui/skin/uimage.h"
+#include "gui/skin/uiskinscripts.h"
 #include "gui/skin/uiwizard.h"
 #include "gui/skin/uscheme.h"
 #include "gui/values/uvalue.h"
@@ -293,7 +294,7 @@ UView* buildHelpButton(UIWizard& wizard, FViewNode* element, IController* contro
 
 // Every switch kind is drawn from its bitmap strip; a titled push switch without bitmap at the
 // scheme's button height is the scheme's push button.
-UView* buildSwitch(UIWizard& wizard, FViewNode* element, IController* controller)
+UView* makeSwitch(UIWizard& wizard, FViewNode* element, IController* controller)
 {
     auto* node = static_cast<FSwitchNode*>(element);
     const uint32_t style = uint32_t(node->getStyle());
@@ -343,6 +344,15 @@ UView* buildSwitch(UIWizard& wizard, FViewNode* element, IController* controller
         return nullptr;
     if (node->getOpacity() >= 0)
         made->setBitmapOpacity(node->getOpacity() & 0xFF);
+    return made;
+}
+
+// The switch with the script handlers of its events.
+UView* buildSwitch(UIWizard& wizard, FViewNode* element, IController* controller)
+{
+    UView* made = makeSwitch(wizard, element, controller);
+    if (made && wizard.getDescription())
+        USkinScripts::attachEvents(*wizard.getDescription(), *static_cast<FSwitchNode*>(element), made);
     return made;
 }
 

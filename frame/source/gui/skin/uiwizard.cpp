@@ -8,6 +8,7 @@
 #include "gui/skin/ftagnode.h"
 #include "gui/skin/fviewnode.h"
 #include "gui/skin/uidescription.h"
+#include "gui/skin/uiskinscripts.h"
 #include "gui/skin/udelegatingscheme.h"
 #include "gui/skin/uscheme.h"
 #include "gui/shell/ualertbox.h"
@@ -195,6 +196,8 @@ bool UIWizard::loadSkin(const FPath& packPath)
     FTagNode* section = description_ ? description_->getRootSection(kTagScheme) : nullptr;
     if (scheme && section && section->countChildren() > 0)
         scheme->applyDescription(section);
+    if (description_)
+        USkinScripts::runOnLoad(*description_);
     return true;
 }
 

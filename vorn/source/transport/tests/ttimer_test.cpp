@@ -188,10 +188,13 @@ TEST(TClock, UsesTheTimerItWasGiven)
     ASSERT_TRUE(clock->startWithTimer(clock.get(), timer.get()));
     EXPECT_EQ(clock->getTimer(), timer.get());
     EXPECT_EQ(timer->getPeriod(), 0.002);
-    ASSERT_TRUE(clock->setInterval(0.003));
+    // The new period restarts the thread: the old one must be able to leave its wait.
     source.awaitWaits(1);
-    EXPECT_EQ(timer->getPeriod(), 0.003);
     source.open();
+    ASSERT_TRUE(clock->setInterval(0.003));
+    EXPECT_EQ(timer->getPeriod(), 0.003);
+    // The old thread has ended: every wait from now on is the new thread's.
+    source.awaitWaits(source.waits() + 1);
     clock->stop();
     EXPECT_EQ(source.lastWait(), 3);
 }

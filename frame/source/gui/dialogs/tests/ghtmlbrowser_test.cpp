@@ -123,9 +123,7 @@ TEST_F(BrowserTest, PostedRequestsOpenAtTheNextDeliveryPass)
     ASSERT_NE(messenger, nullptr);
     EXPECT_TRUE(messenger->hasMessages(static_cast<CmObject*>(browser_), "openURL"));
     messenger->deliverPostedMessages();
-    // The two openers run side by side: either may record first.
-    auto recorded = starts(2);
-    std::sort(recorded.begin(), recorded.end());
+    const auto recorded = starts(2);
     ASSERT_EQ(recorded.size(), 2u);
     EXPECT_EQ(recorded[0], std::vector<std::string>{"https://example.org/posted"});
     EXPECT_EQ(recorded[1], std::vector<std::string>{"mailto:someone"});
@@ -167,6 +165,7 @@ TEST_F(BrowserTest, ALinkViewPostsItsLinkWhenClicked)
         messenger->deliverPostedMessages();
         const std::string opened = std::string(c.posted) == "mailTo" ? std::string("mailto:") + c.address : c.address;
         expected.push_back({opened});
+        std::sort(expected.begin(), expected.end());
         EXPECT_EQ(starts(expected.size()), expected) << c.link;
     }
     auto view = IPtr<ULinkView>::adopt(new ULinkView(URect(0, 0, 80, 16), ConstString("https://a.example")));
@@ -175,6 +174,7 @@ TEST_F(BrowserTest, ALinkViewPostsItsLinkWhenClicked)
     EXPECT_TRUE(view->mouseDown(UPoint(1, 1)));
     messenger->deliverPostedMessages();
     expected.push_back({"https://b.example"});
+    std::sort(expected.begin(), expected.end());
     EXPECT_EQ(starts(expected.size()), expected);
 }
 

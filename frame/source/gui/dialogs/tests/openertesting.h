@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -22,7 +23,7 @@
 namespace vorn::openertest {
 
 // A stand-in "xdg-open" first on the search path: it appends each start's arguments to a
-// record file, one line per start, the arguments separated by 0x1F.
+// record file, one line per start, each argument followed by 0x1F.
 class OpenerTest : public shelltest::ShellTest
 {
 protected:
@@ -32,8 +33,10 @@ protected:
         std::filesystem::create_directories(bin);
         record_ = temp_.native("record");
         const std::string opener = bin + "/xdg-open";
-        std::ofstream(opener) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\037' \"$a\" >> \"$VORN_TEST_OPEN_RECORD\"; done\n"
-                                 "printf '\\n' >> \"$VORN_TEST_OPEN_RECORD\"\n";
+        // Each start's record goes out in one write, so that records of openers running side
+        // by side never mix.
+        std::ofstream(opener) << "#!/bin/sh\nline=\nfor a in \"$@\"; do line=\"$line$a$(printf '\\037')\"; done\n"
+                                 "printf '%s\\n' \"$line\" >> \"$VORN_TEST_OPEN_RECORD\"\n";
         ::chmod(opener.c_str(), 0755);
         const char* path = std::getenv("PATH");
         previousPath_ = path ? path : "";
@@ -47,7 +50,7 @@ protected:
         browser_->release();
     }
 
-    // The arguments of each start so far, waiting up to 5 s until there are at least count.
+    // The arguments of each start so far, sorted, waiting up to 5 s until there are at least count.
     std::vector<std::vector<std::string>> starts(size_t count)
     {
         std::vector<std::vector<std::string>> all;
@@ -56,7 +59,9 @@ protected:
             all.clear();
             std::ifstream in(record_);
             std::string line;
-            while (std::getline(in, line)) {
+            // Only lines with their line end count: an opener still writing its record must not
+            // be seen as done, or the test's folder could go while it writes.
+            while (std::getline(in, line) && !in.eof()) {
                 std::vector<std::string> arguments;
                 std::stringstream parts(line);
                 std::string argument;
@@ -64,8 +69,11 @@ protected:
                     arguments.push_back(argument);
                 all.push_back(arguments);
             }
-            if (all.size() >= count || std::chrono::steady_clock::now() > end)
+            if (all.size() >= count || std::chrono::steady_clock::now() > end) {
+                // Openers run side by side: the order of their records is not theirs to keep.
+                std::sort(all.begin(), all.end());
                 return all;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     }

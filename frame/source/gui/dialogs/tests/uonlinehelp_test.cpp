@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -98,10 +100,11 @@ TEST_F(OnlineHelp, ALocatorOpensItsPageInItsFile)
     EXPECT_FALSE(help().showHelp("Unknown"));
     EXPECT_FALSE(help().showHelp("TOC")) << "toc and index are case-sensitive";
     const auto recorded = starts(5);
-    const std::vector<std::vector<std::string>> expected = {
+    std::vector<std::vector<std::string>> expected = {
         {page("manual", "mixer.htm")},       {page("manual", "welcome.htm")}, {page("score", "notes.htm") + "#clefs"},
         {page("manual", "index.html")},      {page("manual", "index.html") + "#index"},
     };
+    std::sort(expected.begin(), expected.end());
     EXPECT_EQ(recorded, expected);
 }
 

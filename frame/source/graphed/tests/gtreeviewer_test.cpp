@@ -1,0 +1,429 @@
+// Tests of the tree viewer: rows and their geometry, the selection of entries, focus and current
+// folder, and the reactions to changes of the tree and its entries.
+#include "graphed/gtreeviewer.h"
+
+#include "base/updatehandler.h"
+#include "graphed/gtree.h"
+#include "graphed/gtreeinformer.h"
+#include "gui/graphics/uphysicaldrawdevice.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+// A data object with a title and children of its own.
+class Item : public CmObject
+{
+public:
+    explicit Item(const char* title) : title(title) {}
+    std::string title;
+    std::vector<IPtr<Item>> children;
+
+    Item* add(const char* childTitle)
+    {
+        children.push_back(IPtr<Item>::adopt(new Item(childTitle)));
+        return children.back().get();
+    }
+};
+
+// Shows Items; a display object stands in for one of them, and selection changes are counted.
+class ItemInformer : public GTreeInformer
+{
+public:
+    using GTreeInformer::GTreeInformer;
+
+    FString getTitle(CmObject* object) override { return FString(static_cast<Item*>(object)->title.c_str()); }
+    bool hasChildren(CmObject* object, GTreeEntry*) override { return !static_cast<Item*>(object)->children.empty(); }
+    bool getChildren(CmObject* object, std::vector<CmObject*>& children, int32_t& options) override
+    {
+        options |= kKeepOrder;
+        for (const IPtr<Item>& child : static_cast<Item*>(object)->children)
+            children.push_back(child.get());
+        return true;
+    }
+    CmObject* getDisplayObject(CmObject* object) override { return object == mapped ? substitute : object; }
+    void onSelectionChanged(CmObject*) override { ++selectionChanges; }
+
+    CmObject* mapped = nullptr;
+    CmObject* substitute = nullptr;
+    int32_t selectionChanges = 0;
+};
+
+// Counts the changes a viewer announces.
+class Recorder : public CmObject
+{
+public:
+    void update(FUnknown*, int32_t message) override { messages.push_back(message); }
+    std::vector<int32_t> messages;
+};
+
+// A tree of named folders: Root > A > (B > C, D), and E beside A.
+class TreeViewerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        previous_ = FObject::getUpdateHandler();
+        FObject::setUpdateHandler(nullptr);
+        hub_ = IPtr<UpdateHandler>::adopt(new UpdateHandler);
+        tree_ = IPtr<GTree>::adopt(new GTree(ConstString("Root"), nullptr, 0));
+        informer_ = IPtr<GTreeInformer>::adopt(new GTreeInformer(tree_.get()));
+        GTreeEntry* root = tree_->getRoot();
+        a_ = tree_->addFolder(root, ConstString("A"));
+        b_ = tree_->addFolder(a_, ConstString("B"));
+        c_ = tree_->addFolder(b_, ConstString("C"));
+        d_ = tree_->addFolder(a_, ConstString("D"));
+        e_ = tree_->addFolder(root, ConstString("E"));
+    }
+    void TearDown() override
+    {
+        informer_ = nullptr;
+        tree_ = nullptr;
+        hub_ = nullptr;
+        FObject::setUpdateHandler(previous_);
+    }
+
+    IPtr<GTreeViewer> makeViewer(uint32_t flags)
+    {
+        return IPtr<GTreeViewer>::adopt(new GTreeViewer(URect(0, 0, 200, 100), informer_.get(), flags));
+    }
+    std::vector<GTreeEntry*> rows(GTreeViewer* viewer)
+    {
+        std::vector<GTreeEntry*> out;
+        std::unique_ptr<GTreeIterator> walk(viewer->newRowIterator());
+        for (; walk && !walk->done(); walk->next())
+            out.push_back(walk->getCurrent());
+        return out;
+    }
+
+    IUpdateHandler* previous_ = nullptr;
+    IPtr<UpdateHandler> hub_;
+    IPtr<GTree> tree_;
+    IPtr<GTreeInformer> informer_;
+    GTreeEntry* a_ = nullptr;
+    GTreeEntry* b_ = nullptr;
+    GTreeEntry* c_ = nullptr;
+    GTreeEntry* d_ = nullptr;
+    GTreeEntry* e_ = nullptr;
+};
+
+TEST_F(TreeViewerTest, RowsFollowExpansionAndTheHiddenRoot)
+{
+    IPtr<GTreeViewer> viewer = makeViewer(0);
+    EXPECT_EQ(rows(viewer.get()), (std::vector<GTreeEntry*>{tree_->getRoot(), a_, e_}));
+    tree_->setOpen(a_, true);
+    EXPECT_EQ(rows(viewer.get()), (std::vector<GTreeEntry*>{tree_->getRoot(), a_, b_, d_, e_}));
+    EXPECT_EQ(viewer->countRows(), 5);
+    EXPECT_EQ(viewer->rowIndexOf(d_), 3);
+    EXPECT_EQ(viewer->rowIndexOf(c_), -1);
+
+    IPtr<GTreeViewer> hidden = makeViewer(GTreeViewerBase::kHideRoot);
+    EXPECT_EQ(rows(hidden.get()), (std::vector<GTreeEntry*>{a_, b_, d_, e_}));
+    TreeRowRef row;
+    row.index = 1;
+    ASSERT_TRUE(hidden->findRow(row));
+    EXPECT_EQ(row.entry, b_);
+    EXPECT_EQ(row.depth, 2);
+    row = TreeRowRef();
+    row.index = 4;
+    EXPECT_FALSE(hidden->findRow(row));
+}
+
+TEST_F(TreeViewerTest, HideLeavesKeepsOnlyFolderRows)
+{
+    d_->setFlag(GTreeEntry::kMayHaveChildren, false);
+    tree_->setOpen(a_, true);
+    IPtr<GTreeViewer> leaves = makeViewer(0);
+    IPtr<GTreeViewer> folders = makeViewer(GTreeViewerBase::kHideLeaves);
+    EXPECT_TRUE(leaves->hasViewerFlag(GTreeViewerBase::kShowLeaves));
+    EXPECT_FALSE(folders->hasViewerFlag(GTreeViewerBase::kShowLeaves));
+    EXPECT_EQ(leaves->rowIndexOf(d_), 3);
+    EXPECT_EQ(folders->rowIndexOf(d_), -1);
+    EXPECT_EQ(folders->countRows(), 4);
+}
+
+TEST_F(TreeViewerTest, DefaultMetricsPlaceDepthAndRows)
+{
+    tree_->setOpen(a_, true);
+    IPtr<GTreeViewer> viewer = makeViewer(0);
+    EXPECT_EQ(viewer->rowTop(3), 54);
+    EXPECT_EQ(viewer->rowAt(54), 3);
+    EXPECT_EQ(viewer->rowAt(53), 2);
+    TreeRowRef row;
+    row.entry = b_;
+    URect rect;
+    ASSERT_TRUE(viewer->getRowRect(row, rect));
+    int32_t title = getStringWidthWithFont(informer_->getFont(), u"B");
+    ASSERT_GT(title, 0);
+    EXPECT_EQ(rect.left, 46);
+    EXPECT_EQ(rect.top, viewer->rowTop(2));
+    EXPECT_EQ(rect.right, 46 + 20 + title + 4);
+    EXPECT_EQ(rect.getHeight(), 16);
+}
+
+TEST_F(TreeViewerTest, ContentSizeCoversTheWidestRowAndTheMargins)
+{
+    tree_->setOpen(a_, true);
+    IPtr<GTreeViewer> viewer = makeViewer(0);
+    URect size;
+    viewer->getContentSize(size);
+    EXPECT_EQ(size.getHeight(), 2 * 6 + 5 * 16);
+    int32_t widest = 0;
+    for (GTreeEntry* entry : {tree_->getRoot(), a_, b_, d_, e_}) {
+        TreeRowRef row;
+        row.entry = entry;
+        URect rect;
+        ASSERT_TRUE(viewer->getRowRect(row, rect));
+        widest = std::max(widest, rect.right);
+    }
+    EXPECT_EQ(size.getWidth(), widest);
+}
+
+TEST_F(TreeViewerTest, EmptyTreeWithHiddenRootHasNoRows)
+{
+    IPtr<GTree> empty = IPtr<GTree>::adopt(new GTree(ConstString("Root"), nullptr, 0));
+    IPtr<GTreeInformer> informer = IPtr<GTreeInformer>::adopt(new GTreeInformer(empty.get()));
+    IPtr<GTreeViewer> viewer =
+        IPtr<GTreeViewer>::adopt(new GTreeViewer(URect(0, 0, 50, 50), informer.get(), GTreeViewerBase::kHideRoot));
+    EXPECT_EQ(viewer->countRows(), 0);
+    URect size;
+    viewer->getContentSize(size);
+    EXPECT_EQ(size.getHeight(), 12);
+    EXPECT_FALSE(viewer->setRowSelected(viewer->rowAt(10), true));
+}
+
+TEST_F(TreeViewerTest, ColumnAndRowLinesTogetherDropTheMargins)
+{
+    IPtr<GTreeViewer> viewer = makeViewer(GTreeViewerBase::kColumnLines | GTreeViewerBase::kRowLines);
+    EXPECT_EQ(viewer->rowTop(0), 0);
+    EXPECT_EQ(viewer->getLeftMargin(), 0);
+    IPtr<GTreeViewer> one = makeViewer(GTreeViewerBase::kRowLines);
+    EXPECT_EQ(one->rowTop(0), 6);
+}
+
+TEST_F(TreeViewerTest, UntitledEntryTakesARowButHasNoRectangle)
+{
+    GTreeEntry* untitled = tree_->addFolder(tree_->getRoot(), ConstString(""));
+    IPtr<GTreeViewer> viewer = makeViewer(0);
+    TreeRowRef row;
+    row.entry = untitled;
+    ASSERT_TRUE(viewer->findRow(row));
+    URect rect;
+    EXPECT_FALSE(viewer->getRowRect(row, rect));
+    EXPECT_EQ(viewer->countRows(), 4);
+}
+
+TEST_F(TreeViewerTest, AllExpandedOpensTheWholeTree)
+{
+    IPtr<GTreeViewer> viewer = makeViewer(GTreeViewerBase::kAllExpanded);
+    EXPECT_EQ(viewer->countRows(), 6);
+    EXPECT_EQ(viewer->rowIndexOf(c_), 3);
+}
+
+TEST_F(TreeViewerTest, SelectionRefusesDuplicatesAndOtherObjects)
+{
+    IPtr<GTreeViewer> viewer = makeViewer(0);
+    GTreeSelection* selection = viewer->getTreeSelection();
+    EXPECT_TRUE(selection->add(a_));
+    EXPECT_FALSE(selection->add(a_));
+    EXPECT_FALSE(selection->add(nullptr));
+    IPtr<Item> stranger = IPtr<Item>::adopt(new Item("x"));
+    EXPECT_FALSE(selection->add(stranger.get()));
+    selection->setNotify(false);
+    EXPECT_FALSE(selection->add(a_));
+    selection->setNotify(true);
+    EXPECT_EQ(selection->count(), 1);
+    EXPECT_TRUE(selection->remove(a_));
+    EXPECT_FALSE(selection->remove(a_));
+    EXPECT_EQ(selection->count(), 0);
+}
+
+TEST(TreeViewerObjects, SelectionShowsTheObjectsBehindTheEntries)
+{
+    IUpdateHandler* previous = FObject::getUpdateHandler();
+    FObject::setUpdateHandler(nullptr);
+    {
+        IPtr<UpdateHandler> hub = IPtr<UpdateHandler>::adopt(new UpdateHandler);
+        IPtr<Item> top = IPtr<Item>::adopt(new Item("Top"));
+        Item* first = top->add("First");
+        Item* second = top->add("Second");
+        IPtr<Item> stand = IPtr<Item>::adopt(new Item("Stand-in"));
+        IPtr<GTree> tree = IPtr<GTree>::adopt(new GTree(ConstString(), top.get(), 0));
+        IPtr<ItemInformer> informer = IPtr<ItemInformer>::adopt(new ItemInformer(tree.get()));
+        informer->mapped = second;
+        informer->substitute = stand.get();
+        IPtr<GTreeViewer> viewer = IPtr<GTreeViewer>::adopt(
+            new GTreeViewer(URect(0, 0, 100, 100), informer.get(), GTreeViewerBase::kMultiSelect));
+        GTreeEntry* named = tree->addFolder(tree->getRoot(), ConstString("Named"));
+        GTreeEntry* firstEntry = tree->findEntryOf(first);
+        GTreeEntry* secondEntry = tree->findEntryOf(second);
+        ASSERT_NE(firstEntry, nullptr);
+        ASSERT_NE(secondEntry, nullptr);
+        viewer->selectEntries({firstEntry, secondEntry, named}, false, true);
+        GSelection* selection = viewer->getSelection();
+        std::vector<CmObject*> seen;
+        std::unique_ptr<CmIterator> walk(selection->newIterator());
+        for (; !walk->done(); walk->next())
+            seen.push_back(walk->current());
+        EXPECT_EQ(seen, (std::vector<CmObject*>{first, stand.get(), named}));
+        EXPECT_TRUE(selection->contains(first));
+        EXPECT_TRUE(selection->contains(firstEntry));
+        EXPECT_FALSE(selection->contains(top.get()));
+        EXPECT_GT(informer->selectionChanges, 0);
+
+        // The selection of one level: the siblings of a selected object entry.
+        viewer->getTreeSelection()->removeAll();
+        viewer->getTreeSelection()->add(secondEntry);
+        viewer->selectAll(true);
+        EXPECT_EQ(viewer->getTreeSelection()->getEntries(),
+                  (std::vector<GTreeEntry*>{firstEntry, secondEntry, named}));
+    }
+    FObject::setUpdateHandler(previous);
+}
+
+TEST_F(TreeViewerTest, RowSelectionIsExclusiveUnlessMultiSelect)
+{
+    struct Case
+    {
+        uint32_t flags;
+        size_t expected;
+    };
+    for (const Case& c : {Case{0, 1}, Case{GTreeViewerBase::kMultiSelect, 2}}) {
+        IPtr<GTreeViewer> viewer = makeViewer(c.flags);
+        ASSERT_TRUE(viewer->setRowSelected(1, true));
+        ASSERT_TRUE(viewer->setRowSelected(2, true));
+        EXPECT_EQ(viewer->getTreeSelection()->getEntries().size(), c.expected) << c.flags;
+        EXPECT_EQ(viewer->getTreeSelection()->getEntries().back(), e_);
+        EXPECT_EQ(viewer->getFocus(), e_);
+        EXPECT_TRUE(viewer->setRowSelected(2, false));
+        EXPECT_FALSE(viewer->getTreeSelection()->containsEntry(e_));
+        EXPECT_FALSE(viewer->setRowSelected(3, true));
+        viewer->getTreeSelection()->removeAll();
+    }
+}
+
+TEST_F(TreeViewerTest, InvertAndSelectAllWorkOnVisibleRows)
+{
+    IPtr<GTreeViewer> viewer = makeViewer(GTreeViewerBase::kMultiSelect);
+    informer_->setInformerFlags(informer_->getInformerFlags() | 0x80);
+    viewer->setRowSelected(1, true);
+    viewer->invertSelection();
+    EXPECT_EQ(viewer->getTreeSelection()->getEntries(), (std::vector<GTreeEntry*>{tree_->getRoot(), e_}));
+    viewer->selectAll(true);
+    EXPECT_EQ(viewer->getTreeSelection()->count(), 3);
+    viewer->selectAll(false);
+    EXPECT_EQ(viewer->getTreeSelection()->count(), 0);
+}
+
+TEST_F(TreeViewerTest, ShowEntryExpandsThePathAndMakesTheFolderCurrent)
+{
+    c_->setFlag(GTreeEntry::kMayHaveChildren, false);
+    IPtr<GTreeViewer> viewer = makeViewer(0);
+    Recorder recorder;
+    FObject::addDependent(viewer.get(), &recorder);
+    ASSERT_TRUE(viewer->showEntry(c_, false, false, true));
+    hub_->triggerDeferedUpdates();
+    EXPECT_TRUE(a_->hasFlag(GTreeEntry::kOpen));
+    EXPECT_TRUE(b_->hasFlag(GTreeEntry::kOpen));
+    EXPECT_EQ(viewer->getFocus(), c_);
+    EXPECT_EQ(viewer->getCurrentFolder(), b_);
+    EXPECT_TRUE(b_->hasFlag(GTreeEntry::kOpenedAsFolder));
+    EXPECT_EQ(viewer->getTreeSelection()->getEntries(), (std::vector<GTreeEntry*>{c_}));
+    EXPECT_FALSE(recorder.messages.empty());
+
+    // Showing another entry with collapseOld closes the old path below the root.
+    ASSERT_TRUE(viewer->showEntry(e_, true, false, true));
+    EXPECT_FALSE(b_->hasFlag(GTreeEntry::kOpen));
+    EXPECT_FALSE(a_->hasFlag(GTreeEntry::kOpen));
+    EXPECT_TRUE(tree_->getRoot()->hasFlag(GTreeEntry::kOpen));
+    EXPECT_EQ(viewer->getCurrentFolder(), e_);
+    EXPECT_FALSE(b_->hasFlag(GTreeEntry::kOpenedAsFolder));
+    FObject::removeDependent(viewer.get(), &recorder);
+}
+
+TEST_F(TreeViewerTest, SetCurrentFolderKeepsOrCollapsesTheOldPath)
+{
+    IPtr<GTreeViewer> viewer = makeViewer(0);
+    viewer->setCurrentFolder(c_, false);
+    EXPECT_EQ(viewer->getCurrentFolder(), c_);
+    EXPECT_EQ(viewer->getFocus(), c_);
+    EXPECT_TRUE(b_->hasFlag(GTreeEntry::kOpen));
+    viewer->setCurrentFolder(d_, true);
+    EXPECT_TRUE(b_->hasFlag(GTreeEntry::kOpen));
+    EXPECT_TRUE(c_->hasFlag(GTreeEntry::kOpenedAsFolder));
+    viewer->setCurrentFolder(e_, false);
+    EXPECT_FALSE(a_->hasFlag(GTreeEntry::kOpen));
+    EXPECT_FALSE(d_->hasFlag(GTreeEntry::kOpenedAsFolder));
+    EXPECT_EQ(viewer->getTreeSelection()->getEntries(), (std::vector<GTreeEntry*>{e_}));
+}
+
+TEST_F(TreeViewerTest, RemovedEntriesLeaveTheSelectionAndTheFocus)
+{
+    tree_->setOpen(a_, true);
+    IPtr<GTreeViewer> viewer = makeViewer(GTreeViewerBase::kMultiSelect);
+    viewer->selectEntries({b_, e_}, false, true);
+    viewer->setCurrentFolder(d_, true);
+    viewer->selectEntries({b_, e_}, false, true);
+    ASSERT_EQ(viewer->getFocus(), b_);
+    IPtr<GTreeEntry> keep(b_);
+    ASSERT_TRUE(tree_->removeEntry(b_));
+    tree_->changed(kMsgChanged);
+    EXPECT_EQ(viewer->getFocus(), nullptr);
+    EXPECT_EQ(viewer->getTreeSelection()->count(), 0);
+    EXPECT_EQ(viewer->getCurrentFolder(), d_);
+    IPtr<GTreeEntry> keepD(d_);
+    ASSERT_TRUE(tree_->removeEntry(d_));
+    tree_->changed(kMsgChanged);
+    EXPECT_EQ(viewer->getCurrentFolder(), nullptr);
+}
+
+TEST_F(TreeViewerTest, CollapsedFocusPathShowsTheOutermostCollapsedAncestor)
+{
+    IPtr<GTreeViewer> viewer = makeViewer(0);
+    viewer->showEntry(c_, false, false, true);
+    tree_->setOpen(a_, false);
+    tree_->changed(kMsgChanged);
+    EXPECT_EQ(viewer->getFocus(), a_);
+    EXPECT_EQ(viewer->getTreeSelection()->getEntries(), (std::vector<GTreeEntry*>{a_}));
+}
+
+TEST(TreeViewerObjects, RecollectedFolderDropsItsDescendantsAndComesBackAsCurrent)
+{
+    IUpdateHandler* previous = FObject::getUpdateHandler();
+    FObject::setUpdateHandler(nullptr);
+    {
+        IPtr<UpdateHandler> hub = IPtr<UpdateHandler>::adopt(new UpdateHandler);
+        IPtr<Item> top = IPtr<Item>::adopt(new Item("Top"));
+        Item* folder = top->add("Folder");
+        Item* inner = folder->add("Inner");
+        inner->add("Leaf");
+        top->add("Other");
+        IPtr<GTree> tree = IPtr<GTree>::adopt(new GTree(ConstString(), top.get(), 0));
+        IPtr<ItemInformer> informer = IPtr<ItemInformer>::adopt(new ItemInformer(tree.get()));
+        IPtr<GTreeViewer> viewer = IPtr<GTreeViewer>::adopt(
+            new GTreeViewer(URect(0, 0, 100, 100), informer.get(), GTreeViewerBase::kMultiSelect));
+        GTreeEntry* folderEntry = tree->findEntryOf(folder);
+        ASSERT_NE(folderEntry, nullptr);
+        tree->setOpen(folderEntry, true);
+        GTreeEntry* innerEntry = tree->findEntryOf(inner);
+        ASSERT_NE(innerEntry, nullptr);
+        viewer->setCurrentFolder(innerEntry, false);
+        GTreeEntry* other = tree->findEntryOf(top->children[1].get());
+        viewer->selectEntries({innerEntry, other}, false, false);
+        ASSERT_EQ(viewer->getTreeSelection()->count(), 2);
+
+        informer->updateEntry(folderEntry, true, true);
+        EXPECT_EQ(viewer->getTreeSelection()->getEntries(), (std::vector<GTreeEntry*>{folderEntry}));
+        EXPECT_EQ(viewer->getFocus(), folderEntry);
+        EXPECT_EQ(viewer->getCurrentFolder(), folderEntry);
+    }
+    FObject::setUpdateHandler(previous);
+}
+
+} // namespace
+} // namespace vorn

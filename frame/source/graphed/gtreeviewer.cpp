@@ -402,7 +402,7 @@ int32_t GTreeViewer::countRows()
     return count;
 }
 
-int32_t GTreeViewer::iconWidth(GTreeEntry* entry)
+int32_t GTreeViewerBase::iconWidth(GTreeEntry* entry)
 {
     if (hasViewerFlag(kNoIcons) || !entry)
         return 0;
@@ -423,7 +423,7 @@ int32_t GTreeViewer::iconWidth(GTreeEntry* entry)
     return folder ? kIconWidth : 0;
 }
 
-int32_t GTreeViewer::titleWidth(GTreeEntry* entry)
+int32_t GTreeViewerBase::titleWidth(GTreeEntry* entry)
 {
     GTree* tree = getTree();
     if (!tree || !informer_)

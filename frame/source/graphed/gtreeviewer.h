@@ -152,6 +152,10 @@ public:
     bool setRowSelected(int32_t index, bool select);
     bool selectEntries(const std::vector<GTreeEntry*>& entries, bool scroll, bool replace);
     bool scrollToRow(int32_t index);
+    // 20 where the entry shows an icon, else 0.
+    int32_t iconWidth(GTreeEntry* entry);
+    // The title measured in the informer's font; 0 without a title.
+    int32_t titleWidth(GTreeEntry* entry);
     // The viewer's frame becomes the larger of the needed size and its container's size.
     void updateContentSize(bool recompute, bool withHeight);
 
@@ -219,8 +223,6 @@ public:
     bool scrollToEntry(GTreeEntry* entry, bool withChildren);
     // The x of an entry's icon at a depth.
     int32_t entryX(int32_t depth) const { return depth * indent_ + leftMargin_; }
-    int32_t iconWidth(GTreeEntry* entry);
-    int32_t titleWidth(GTreeEntry* entry);
     // Visible descendant rows of an expanded entry; 0 for a collapsed one.
     int32_t countVisibleDescendants(GTreeEntry* entry);
 

@@ -3,6 +3,7 @@
 #include "graphed/gtreeviewer.h"
 
 #include "base/updatehandler.h"
+#include "graphed/gfolderviewer.h"
 #include "graphed/gtree.h"
 #include "graphed/gtreeinformer.h"
 #include "gui/graphics/uphysicaldrawdevice.h"
@@ -421,6 +422,64 @@ TEST(TreeViewerObjects, RecollectedFolderDropsItsDescendantsAndComesBackAsCurren
         EXPECT_EQ(viewer->getTreeSelection()->getEntries(), (std::vector<GTreeEntry*>{folderEntry}));
         EXPECT_EQ(viewer->getFocus(), folderEntry);
         EXPECT_EQ(viewer->getCurrentFolder(), folderEntry);
+    }
+    FObject::setUpdateHandler(previous);
+}
+
+TEST(TreeViewerObjects, FolderViewerKeepsNoEntryOfARecollection)
+{
+    IUpdateHandler* previous = FObject::getUpdateHandler();
+    FObject::setUpdateHandler(nullptr);
+    {
+        IPtr<UpdateHandler> hub = IPtr<UpdateHandler>::adopt(new UpdateHandler);
+        IPtr<Item> top = IPtr<Item>::adopt(new Item("Top"));
+        Item* folder = top->add("Folder");
+        Item* inner = folder->add("Inner");
+        inner->add("Leaf 1");
+        inner->add("Leaf 2");
+        IPtr<GTree> tree = IPtr<GTree>::adopt(new GTree(ConstString(), top.get(), 0));
+        IPtr<ItemInformer> informer = IPtr<ItemInformer>::adopt(new ItemInformer(tree.get()));
+        IPtr<GTreeViewer> viewer =
+            IPtr<GTreeViewer>::adopt(new GTreeViewer(URect(0, 0, 100, 100), informer.get(), 0));
+        IPtr<GFolderViewer> folderViewer =
+            IPtr<GFolderViewer>::adopt(new GFolderViewer(URect(0, 0, 100, 100), viewer.get()));
+        GTreeEntry* folderEntry = tree->findEntryOf(folder);
+        ASSERT_NE(folderEntry, nullptr);
+        tree->setOpen(folderEntry, true);
+        GTreeEntry* innerEntry = tree->findEntryOf(inner);
+        ASSERT_NE(innerEntry, nullptr);
+
+        // The shown folder itself: its children are new, the focus row comes back.
+        viewer->setCurrentFolder(innerEntry, false);
+        hub->triggerDeferedUpdates();
+        ASSERT_EQ(folderViewer->getFolder(), innerEntry);
+        ASSERT_TRUE(folderViewer->setRowSelected(1, true));
+        informer->updateEntry(innerEntry, true, true);
+        EXPECT_EQ(folderViewer->getFolder(), innerEntry);
+        EXPECT_EQ(folderViewer->countRows(), 2);
+        ASSERT_EQ(folderViewer->getTreeSelection()->count(), 1);
+        EXPECT_EQ(folderViewer->getFocus(), innerEntry->getLastSubEntry());
+        EXPECT_EQ(folderViewer->getTreeSelection()->getEntries().front(), innerEntry->getLastSubEntry());
+
+        // An ancestor of the shown folder: the folder itself goes; the tree viewer's folder
+        // becomes the re-collected entry and the folder viewer follows it there.
+        folderViewer->setRowSelected(0, true);
+        informer->updateEntry(folderEntry, true, true);
+        hub->triggerDeferedUpdates();
+        EXPECT_EQ(viewer->getCurrentFolder(), folderEntry);
+        EXPECT_EQ(folderViewer->getFolder(), folderEntry);
+        EXPECT_EQ(folderViewer->getTreeSelection()->count(), 0);
+        EXPECT_EQ(folderViewer->countRows(), 1);
+        EXPECT_EQ(folderViewer->getFocus(), nullptr);
+
+        // A standalone folder viewer inside a re-collected entry lets its folder go.
+        IPtr<GFolderViewer> alone =
+            IPtr<GFolderViewer>::adopt(new GFolderViewer(URect(0, 0, 100, 100), informer.get()));
+        alone->showFolder(folderEntry->getFirstSubEntry());
+        ASSERT_EQ(alone->countRows(), 2);
+        informer->updateEntry(folderEntry, true, true);
+        EXPECT_EQ(alone->getFolder(), nullptr);
+        EXPECT_EQ(alone->countRows(), 0);
     }
     FObject::setUpdateHandler(previous);
 }

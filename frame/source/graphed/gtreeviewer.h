@@ -10,6 +10,7 @@
 
 namespace vorn {
 
+class FMessage;
 class GTree;
 class GTreeEntry;
 class GTreeInformer;
@@ -119,6 +120,21 @@ public:
     void onFocusGained() override;
     void onFocusLost() override;
     bool attached(UView* parent) override;
+    // Arrow, page, Home, End, "+" and "-" keys move the focus and the selection.
+    bool keyDown(const UKeyCode& key) override;
+    // "Interpret" and "CanInterpret" of the selection and delete commands.
+    int64_t notify(FMessage* message) override;
+
+    // Moves to the focus entry's parent.
+    virtual bool selectParent() { return false; }
+    // The Left and Right keys.
+    virtual bool stepHorizontal(bool left) { return false; }
+    // The "+" and "-" keys.
+    virtual bool expandFocus(bool expand) { return false; }
+    // Removes the selected entries (the root excepted) through the tree's commands, or directly
+    // under an immediate parent, and selects the row where they were. False when nothing was
+    // selected.
+    bool deleteSelection();
 
     // Scrolls the row into view (scroll), selects it exclusively (select) or only focuses it.
     virtual bool showRow(const TreeRowRef& row, bool scroll, bool select);
@@ -161,6 +177,11 @@ public:
 
 protected:
     ~GTreeViewerBase() override;
+
+    // Shows the row at the index with scrolling and exclusive selection; false without one.
+    bool showRowAt(int32_t index);
+    bool moveVertically(uint8_t keyType, uint32_t modifiers);
+    int32_t commandAnswer(const ConstString& category, const ConstString& name, bool interpret);
 
     // Runs f with the selection's notifications suspended, restoring them afterwards.
     template <class F>
@@ -210,6 +231,12 @@ public:
     int32_t rowAt(int32_t y) const override { return (y - topMargin_) / rowHeight_; }
     bool selectRow(const TreeRowRef& row, const URect& rect, bool exclusive) override;
     bool deselectRow(const TreeRowRef& row, const URect& rect) override;
+    bool selectParent() override;
+    bool stepHorizontal(bool left) override;
+    bool expandFocus(bool expand) override;
+    // Unless allExpanded or on the root: opens or closes the focus entry; false when it has
+    // nothing to open.
+    virtual bool toggleFocusExpanded();
 
     // Not referenced; null when none.
     GTreeEntry* getCurrentFolder() const { return currentFolder_; }

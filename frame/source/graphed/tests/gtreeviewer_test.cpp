@@ -5,8 +5,11 @@
 #include "base/updatehandler.h"
 #include "graphed/gfolderviewer.h"
 #include "graphed/gtree.h"
+#include "collect/fmessage.h"
 #include "graphed/gtreeinformer.h"
+#include "gui/app/ukeycode.h"
 #include "gui/graphics/uphysicaldrawdevice.h"
+#include "gui/menus/gaction.h"
 
 #include <gtest/gtest.h>
 
@@ -391,6 +394,154 @@ TEST_F(TreeViewerTest, CollapsedFocusPathShowsTheOutermostCollapsedAncestor)
     tree_->changed(kMsgChanged);
     EXPECT_EQ(viewer->getFocus(), a_);
     EXPECT_EQ(viewer->getTreeSelection()->getEntries(), (std::vector<GTreeEntry*>{a_}));
+}
+
+UKeyCode named(uint8_t type, uint8_t modifiers = 0)
+{
+    return UKeyCode(0, type, modifiers);
+}
+
+// Answer of the viewer to a command of the edit menu.
+int64_t command(GTreeViewer* viewer, const char* id, const char* category, const char* name)
+{
+    IPtr<GAction> action = IPtr<GAction>::adopt(new GAction(category, name));
+    IPtr<FMessage> message = IPtr<FMessage>::adopt(new FMessage(id));
+    message->setObject("Action", action.get(), false);
+    return viewer->notify(message.get());
+}
+
+TEST_F(TreeViewerTest, ArrowAndPageKeysMoveTheFocusWithinTheRows)
+{
+    tree_->setOpen(a_, true);
+    IPtr<GTreeViewer> viewer = makeViewer(0);
+    struct Case
+    {
+        uint8_t key;
+        int32_t from;
+        int32_t to;
+    };
+    const Case cases[] = {
+        {UKeyType::kDown, 0, 1},     {UKeyType::kUp, 0, 0},   {UKeyType::kUp, 3, 2},
+        {UKeyType::kPageDown, 4, 4}, {UKeyType::kHome, 3, 0}, {UKeyType::kEnd, 1, 4},
+        {UKeyType::kDown, 4, 4},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(viewer->setRowSelected(c.from, true));
+        EXPECT_TRUE(viewer->keyDown(named(c.key))) << int(c.key);
+        EXPECT_EQ(viewer->rowIndexOf(viewer->getFocus()), c.to) << int(c.key) << " from " << c.from;
+        EXPECT_EQ(viewer->getTreeSelection()->getEntries(), (std::vector<GTreeEntry*>{viewer->getFocus()}));
+    }
+    // Without a focus the first row is taken.
+    viewer->showEntry(nullptr, false, false, false);
+    EXPECT_TRUE(viewer->keyDown(named(UKeyType::kDown)));
+    EXPECT_EQ(viewer->getFocus(), tree_->getRoot());
+    // Alt alone is no move key.
+    EXPECT_FALSE(viewer->keyDown(named(UKeyType::kDown, UModifier::kAlt)));
+}
+
+TEST_F(TreeViewerTest, LeftAndRightOpenCloseAndClimb)
+{
+    IPtr<GTreeViewer> viewer = makeViewer(0);
+    viewer->setRowSelected(1, true);
+    ASSERT_EQ(viewer->getFocus(), a_);
+    EXPECT_TRUE(viewer->keyDown(named(UKeyType::kRight)));
+    EXPECT_TRUE(a_->hasFlag(GTreeEntry::kOpen));
+    EXPECT_TRUE(viewer->keyDown(named(UKeyType::kRight)));
+    EXPECT_EQ(viewer->getFocus(), b_);
+    EXPECT_TRUE(viewer->keyDown(named(UKeyType::kLeft)));
+    EXPECT_EQ(viewer->getFocus(), a_);
+    EXPECT_TRUE(viewer->keyDown(named(UKeyType::kLeft)));
+    EXPECT_FALSE(a_->hasFlag(GTreeEntry::kOpen));
+    EXPECT_TRUE(viewer->keyDown(UKeyCode(u'+', UKeyType::kNone, 0)));
+    EXPECT_TRUE(a_->hasFlag(GTreeEntry::kOpen));
+    EXPECT_FALSE(viewer->keyDown(UKeyCode(u'+', UKeyType::kNone, 0)));
+    EXPECT_TRUE(viewer->keyDown(UKeyCode(u'-', UKeyType::kNone, 0)));
+    EXPECT_FALSE(a_->hasFlag(GTreeEntry::kOpen));
+
+    IPtr<GTreeViewer> expanded = makeViewer(GTreeViewerBase::kAllExpanded);
+    expanded->setRowSelected(1, true);
+    EXPECT_FALSE(expanded->keyDown(UKeyCode(u'-', UKeyType::kNone, 0)));
+    EXPECT_TRUE(a_->hasFlag(GTreeEntry::kOpen));
+}
+
+TEST_F(TreeViewerTest, ShiftArrowsGrowAndShrinkTheRangeFromTheAnchor)
+{
+    tree_->setOpen(a_, true);
+    IPtr<GTreeViewer> viewer = makeViewer(GTreeViewerBase::kMultiSelect);
+    viewer->setRowSelected(2, true);
+    EXPECT_TRUE(viewer->keyDown(named(UKeyType::kDown, UModifier::kShift)));
+    EXPECT_TRUE(viewer->keyDown(named(UKeyType::kDown, UModifier::kShift)));
+    EXPECT_EQ(viewer->getTreeSelection()->getEntries(), (std::vector<GTreeEntry*>{b_, d_, e_}));
+    EXPECT_EQ(viewer->getFocus(), e_);
+    EXPECT_TRUE(viewer->keyDown(named(UKeyType::kUp, UModifier::kShift)));
+    EXPECT_EQ(viewer->getTreeSelection()->getEntries(), (std::vector<GTreeEntry*>{b_, d_}));
+    EXPECT_EQ(viewer->getFocus(), d_);
+    // Control moves the focus alone.
+    EXPECT_TRUE(viewer->keyDown(named(UKeyType::kUp, UModifier::kCtrl)));
+    EXPECT_EQ(viewer->getFocus(), b_);
+    EXPECT_EQ(viewer->getTreeSelection()->count(), 2);
+
+    IPtr<GTreeViewer> single = makeViewer(0);
+    single->setRowSelected(2, true);
+    EXPECT_FALSE(single->keyDown(named(UKeyType::kDown, UModifier::kShift)));
+    EXPECT_EQ(single->getTreeSelection()->count(), 1);
+}
+
+TEST_F(TreeViewerTest, SelectionCommandsAnswerAndAct)
+{
+    IPtr<GTreeViewer> viewer = makeViewer(GTreeViewerBase::kMultiSelect);
+    // Mixed depths: "Select All" takes every row.
+    informer_->setInformerFlags(informer_->getInformerFlags() | 0x80);
+    viewer->setRowSelected(1, true);
+    EXPECT_EQ(command(viewer.get(), "CanInterpret", "Edit", "Select All"), 1);
+    EXPECT_EQ(viewer->getTreeSelection()->count(), 1);
+    EXPECT_EQ(command(viewer.get(), "Interpret", "Edit", "Select All"), 2);
+    EXPECT_EQ(viewer->getTreeSelection()->count(), 3);
+    EXPECT_EQ(command(viewer.get(), "Interpret", "Edit", "Invert Selection"), 2);
+    EXPECT_EQ(viewer->getTreeSelection()->count(), 0);
+    EXPECT_EQ(command(viewer.get(), "CanInterpret", "Edit", "Select None"), -1);
+    EXPECT_EQ(command(viewer.get(), "CanInterpret", "Navigate", "Toggle Selection"), 2);
+    EXPECT_EQ(viewer->getTreeSelection()->count(), 0);
+    EXPECT_EQ(command(viewer.get(), "Interpret", "Navigate", "Toggle Selection"), 2);
+    EXPECT_EQ(viewer->getTreeSelection()->getEntries(), (std::vector<GTreeEntry*>{viewer->getFocus()}));
+    EXPECT_EQ(command(viewer.get(), "CanInterpret", "Edit", "Select None"), 1);
+    EXPECT_EQ(command(viewer.get(), "Interpret", "Edit", "Select None"), 1);
+    EXPECT_EQ(viewer->getTreeSelection()->count(), 0);
+    EXPECT_EQ(command(viewer.get(), "Interpret", "Edit", "Cut"), 0);
+
+    IPtr<GTreeViewer> single = makeViewer(GTreeViewerBase::kKeepSelection);
+    single->setRowSelected(1, true);
+    EXPECT_EQ(command(single.get(), "CanInterpret", "Edit", "Select All"), 0);
+    EXPECT_EQ(command(single.get(), "CanInterpret", "Edit", "Select None"), 0);
+    EXPECT_EQ(command(single.get(), "CanInterpret", "Navigate", "Toggle Selection"), 0);
+}
+
+TEST_F(TreeViewerTest, DeletingTheLastRowSelectsTheNewLastRow)
+{
+    IPtr<GTreeViewer> viewer = makeViewer(0);
+    viewer->setRowSelected(2, true);
+    ASSERT_EQ(viewer->getFocus(), e_);
+    EXPECT_EQ(command(viewer.get(), "CanInterpret", "Edit", "Delete"), 1);
+    EXPECT_EQ(command(viewer.get(), "Interpret", "Edit", "Delete"), 1);
+    EXPECT_EQ(tree_->getRoot()->countSubEntries(), 1);
+    EXPECT_EQ(viewer->getFocus(), a_);
+    EXPECT_EQ(viewer->getTreeSelection()->getEntries(), (std::vector<GTreeEntry*>{a_}));
+
+    informer_->setInformerFlags(informer_->getInformerFlags() | 0x8);
+    EXPECT_EQ(command(viewer.get(), "CanInterpret", "Edit", "Delete"), -1);
+    EXPECT_EQ(command(viewer.get(), "Interpret", "Edit", "Delete"), 0);
+    EXPECT_EQ(tree_->getRoot()->countSubEntries(), 1);
+    viewer->getTreeSelection()->removeAll();
+    informer_->setInformerFlags(informer_->getInformerFlags() & ~0x8);
+    EXPECT_EQ(command(viewer.get(), "CanInterpret", "Edit", "Delete"), -1);
+}
+
+TEST_F(TreeViewerTest, DeletingTheRootAloneRemovesNothing)
+{
+    IPtr<GTreeViewer> viewer = makeViewer(0);
+    viewer->setRowSelected(0, true);
+    EXPECT_EQ(command(viewer.get(), "Interpret", "Edit", "Delete"), 1);
+    EXPECT_EQ(tree_->getRoot()->countSubEntries(), 2);
 }
 
 TEST(TreeViewerObjects, RecollectedFolderDropsItsDescendantsAndComesBackAsCurrent)

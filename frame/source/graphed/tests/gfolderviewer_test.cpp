@@ -3,6 +3,7 @@
 #include "graphed/gfolderviewer.h"
 
 #include "base/updatehandler.h"
+#include "graphed/gexplorerview.h"
 #include "graphed/gtree.h"
 #include "graphed/gtreeinformer.h"
 #include "graphed/gtreeview.h"
@@ -171,6 +172,41 @@ TEST_F(FolderViewerTest, ScrollViewsHoldTheirViewersAndFindEntries)
     EXPECT_EQ(row, 1);
     EXPECT_FALSE(treeView->entryAt(UPoint(client.left + 10, client.top + 6 + 2 * 16 + 3), entry, row));
     EXPECT_EQ(entry, nullptr);
+}
+
+TEST_F(FolderViewerTest, ExplorerSplitsItsWidthAndKeepsBothSidesInStep)
+{
+    struct Case
+    {
+        int32_t treeWidth;
+        bool withTitle;
+        int32_t tree;
+        int32_t folderTop;
+    };
+    for (const Case& c : {Case{0, false, 200, 0}, Case{210, true, 210, 20}}) {
+        IPtr<GExplorerView> explorer = IPtr<GExplorerView>::adopt(
+            new GExplorerView(URect(0, 0, 400, 300), informer_.get(), c.withTitle, c.treeWidth, 0));
+        ASSERT_NE(explorer->getTreeView(), nullptr);
+        EXPECT_EQ(explorer->getTreeView()->getFrameRect().getWidth(), c.tree);
+        UView* container = explorer->getFolderView()->getParent();
+        ASSERT_NE(container, nullptr);
+        EXPECT_EQ(container->getFrameRect().left, c.tree);
+        EXPECT_EQ(explorer->getFolderView()->getFrameRect().top, c.folderTop);
+        EXPECT_EQ(explorer->getTitleView() != nullptr, c.withTitle);
+        if (c.withTitle) {
+            EXPECT_EQ(explorer->getTitleView()->getFrameRect().getHeight(), 20);
+        }
+        EXPECT_FALSE(explorer->getTreeView()->getTreeViewer()->hasViewerFlag(GTreeViewerBase::kShowLeaves));
+
+        explorer->getTreeView()->getTreeViewer()->showEntry(b_, false, false, true);
+        hub_->triggerDeferedUpdates();
+        EXPECT_EQ(explorer->getFolderView()->getFolderViewer()->getFolder(), b_);
+        if (c.withTitle) {
+            EXPECT_EQ(std::string(String(explorer->getTitleView()->getName()).text8()), "Root\\A\\B");
+        }
+        explorer->getTreeView()->getTreeViewer()->showEntry(e_, true, false, true);
+        hub_->triggerDeferedUpdates();
+    }
 }
 
 } // namespace

@@ -231,6 +231,14 @@ public:
     int32_t rowAt(int32_t y) const override { return (y - topMargin_) / rowHeight_; }
     bool selectRow(const TreeRowRef& row, const URect& rect, bool exclusive) override;
     bool deselectRow(const TreeRowRef& row, const URect& rect) override;
+    // Selects, extends or toggles the clicked row, or opens and closes it at its expand box;
+    // a click beside the rows clears the selection unless keepSelection.
+    bool mouseDown(const UPoint& point) override;
+    // Follows the pressed pointer over the rows; true when it ended on another row than the one
+    // pressed.
+    bool clickSelect(const UPoint& point);
+    // The area left of a row's icon where the expand box sits, two pixels larger on every side.
+    bool hitsExpandBox(const TreeRowRef& row, const UPoint& point);
     bool selectParent() override;
     bool stepHorizontal(bool left) override;
     bool expandFocus(bool expand) override;

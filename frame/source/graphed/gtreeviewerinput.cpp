@@ -8,6 +8,7 @@
 #include "graphed/gtree.h"
 #include "graphed/gtreecommands.h"
 #include "graphed/gtreeinformer.h"
+#include "gui/app/ucontroller.h"
 #include "gui/app/ukeycode.h"
 #include "gui/menus/gaction.h"
 
@@ -19,6 +20,13 @@ namespace {
 
 // Informer flags the commands test.
 constexpr int32_t kInformerRefusesDelete = 0x8;
+constexpr int32_t kInformerMixedDepths = 0x80;
+
+uint32_t heldModifiers()
+{
+    UController* controller = UController::instance();
+    return controller ? controller->getModifiers() : 0;
+}
 
 bool isImmediate(const GTreeEntry* entry)
 {
@@ -284,6 +292,159 @@ bool GTreeViewer::stepHorizontal(bool left)
     if (!open && tree->hasChildren(focus_, !hasViewerFlag(kShowLeaves)))
         return toggleFocusExpanded();
     return moveVertically(UKeyType::kDown, 0);
+}
+
+bool GTreeViewer::hitsExpandBox(const TreeRowRef& row, const UPoint& point)
+{
+    GTree* tree = getTree();
+    if (!tree || row.depth <= 0 || hasViewerFlag(kAllExpanded) ||
+        !tree->hasChildren(row.entry, !hasViewerFlag(kShowLeaves)))
+        return false;
+    int32_t x = entryX(row.depth);
+    int32_t top = rowTop(row.index);
+    URect box(x - indent_ + 1, top, x + 1, top + rowHeight_);
+    box.insetUniform(-2);
+    return box.pointInside(point);
+}
+
+bool GTreeViewer::mouseDown(const UPoint& point)
+{
+    if (GViewer::mouseDown(point))
+        return true;
+    IPtr<GTreeViewer> keep(this);
+    uint32_t modifiers = heldModifiers();
+    if (hasViewerFlag(kMultiSelect) && (modifiers & (UModifier::kShift | UModifier::kCtrl))) {
+        clickSelect(point);
+        return true;
+    }
+    TreeRowRef row;
+    row.index = point.y >= rowTop(0) ? rowAt(point.y) : -1;
+    if (row.index < 0 || !findRow(row)) {
+        if (!hasViewerFlag(kKeepSelection)) {
+            focus_ = nullptr;
+            selectAll(false);
+        }
+        return true;
+    }
+    if (hitsExpandBox(row, point)) {
+        GTree* tree = getTree();
+        bool open = row.entry->hasFlag(GTreeEntry::kOpen);
+        if (open && focus_ && row.entry->containsEntry(focus_, true)) {
+            withSelectionSuspended([&](GTreeSelection* selection) {
+                selection->removeAll();
+                selection->add(row.entry);
+            });
+            focus_ = row.entry;
+            setCurrentFolderFlag(row.entry);
+            changed(kMsgChanged);
+        }
+        tree->setOpen(row.entry, !open);
+        updateContentSize(true, true);
+        invalidate();
+        return true;
+    }
+    bool wasSelected = getTreeSelection()->containsEntry(row.entry);
+    if (!wasSelected && clickSelect(point))
+        return true;
+    if (hasViewerFlag(kMultiSelect)) {
+        TreeRowRef again;
+        again.entry = row.entry;
+        if (findRow(again))
+            selectRow(again, URect(), true);
+    }
+    return true;
+}
+
+bool GTreeViewer::clickSelect(const UPoint& point)
+{
+    TreeRowRef pressed;
+    pressed.index = point.y >= rowTop(0) ? rowAt(point.y) : -1;
+    if (pressed.index < 0 || !findRow(pressed))
+        return true;
+    GTreeSelection* selection = getTreeSelection();
+    bool multi = hasViewerFlag(kMultiSelect);
+    uint32_t modifiers = heldModifiers();
+    if (multi && (modifiers & UModifier::kCtrl)) {
+        focus_ = pressed.entry;
+        if (!selection->remove(pressed.entry))
+            selection->add(pressed.entry);
+        invalidate();
+        return true;
+    }
+    bool mixed = informer_ && (informer_->getInformerFlags() & kInformerMixedDepths);
+    int32_t depth = pressed.depth;
+    auto rowEntry = [&](int32_t index) {
+        TreeRowRef row;
+        row.index = index;
+        return findRow(row) ? row : TreeRowRef();
+    };
+    auto fits = [&](const TreeRowRef& row) { return row.entry && (mixed || row.depth == depth); };
+
+    // The rows of a Shift range that were selected before stay selected when the range shrinks.
+    std::vector<bool> remembered(size_t(std::max(countRows(), 0)), false);
+    int32_t start = pressed.index;
+    int32_t previous = pressed.index;
+    if (multi && (modifiers & UModifier::kShift)) {
+        if (selection->count() > 0) {
+            int32_t anchor = rowIndexOf(selection->getEntries().front());
+            if (anchor >= 0)
+                start = anchor;
+        }
+        int32_t low = std::min(start, pressed.index);
+        int32_t high = std::max(start, pressed.index);
+        withSelectionSuspended([&](GTreeSelection* suspended) {
+            for (int32_t index = 0; index < int32_t(remembered.size()); ++index) {
+                TreeRowRef row = rowEntry(index);
+                bool inside = index >= low && index <= high && fits(row);
+                bool selected = suspended->containsEntry(row.entry);
+                if (!inside && selected)
+                    suspended->remove(row.entry);
+                else if (inside && selected)
+                    remembered[size_t(index)] = true;
+                else if (inside)
+                    suspended->add(row.entry);
+            }
+        });
+        focus_ = pressed.entry;
+        invalidate();
+    } else {
+        selectRow(pressed, URect(), true);
+    }
+
+    UController* controller = UController::instance();
+    while (!hasViewerFlag(kNoDragSelect) && getMouseButtons() != 0) {
+        if (controller)
+            controller->yieldStep();
+        if (getMouseButtons() == 0)
+            break;
+        UPoint where;
+        getMousePosition(where);
+        int32_t rows = countRows();
+        int32_t current = std::clamp(where.y >= rowTop(0) ? rowAt(where.y) : 0, 0, std::max(rows - 1, 0));
+        if (current == previous || rows == 0)
+            continue;
+        if (!multi) {
+            selectRow(rowEntry(current), URect(), true);
+        } else {
+            int32_t low = std::min({start, previous, current});
+            int32_t high = std::max({start, previous, current});
+            for (int32_t index = low; index <= high; ++index) {
+                bool before = index >= std::min(start, previous) && index <= std::max(start, previous);
+                bool now = index >= std::min(start, current) && index <= std::max(start, current);
+                TreeRowRef row = rowEntry(index);
+                if (before && !now && !(index < int32_t(remembered.size()) && remembered[size_t(index)]))
+                    selection->remove(row.entry);
+                else if (!before && now && fits(row))
+                    selection->add(row.entry);
+            }
+            TreeRowRef under = rowEntry(current);
+            if (under.entry && selection->containsEntry(under.entry))
+                focus_ = under.entry;
+            invalidate();
+        }
+        previous = current;
+    }
+    return previous != pressed.index;
 }
 
 } // namespace vorn

@@ -8,6 +8,7 @@
 #include "collect/fmessage.h"
 #include "graphed/gtreeinformer.h"
 #include "gui/app/ukeycode.h"
+#include "gui/controls/tests/controltesting.h"
 #include "gui/graphics/uphysicaldrawdevice.h"
 #include "gui/menus/gaction.h"
 
@@ -66,6 +67,20 @@ public:
     std::vector<int32_t> messages;
 };
 
+// Root > A > (B > C, D), and E beside A: named folder entries.
+void buildFolders(IPtr<GTree>& tree, IPtr<GTreeInformer>& informer, GTreeEntry*& a, GTreeEntry*& b,
+                  GTreeEntry*& c, GTreeEntry*& d, GTreeEntry*& e)
+{
+    tree = IPtr<GTree>::adopt(new GTree(ConstString("Root"), nullptr, 0));
+    informer = IPtr<GTreeInformer>::adopt(new GTreeInformer(tree.get()));
+    GTreeEntry* root = tree->getRoot();
+    a = tree->addFolder(root, ConstString("A"));
+    b = tree->addFolder(a, ConstString("B"));
+    c = tree->addFolder(b, ConstString("C"));
+    d = tree->addFolder(a, ConstString("D"));
+    e = tree->addFolder(root, ConstString("E"));
+}
+
 // A tree of named folders: Root > A > (B > C, D), and E beside A.
 class TreeViewerTest : public ::testing::Test
 {
@@ -75,14 +90,7 @@ protected:
         previous_ = FObject::getUpdateHandler();
         FObject::setUpdateHandler(nullptr);
         hub_ = IPtr<UpdateHandler>::adopt(new UpdateHandler);
-        tree_ = IPtr<GTree>::adopt(new GTree(ConstString("Root"), nullptr, 0));
-        informer_ = IPtr<GTreeInformer>::adopt(new GTreeInformer(tree_.get()));
-        GTreeEntry* root = tree_->getRoot();
-        a_ = tree_->addFolder(root, ConstString("A"));
-        b_ = tree_->addFolder(a_, ConstString("B"));
-        c_ = tree_->addFolder(b_, ConstString("C"));
-        d_ = tree_->addFolder(a_, ConstString("D"));
-        e_ = tree_->addFolder(root, ConstString("E"));
+        buildFolders(tree_, informer_, a_, b_, c_, d_, e_);
     }
     void TearDown() override
     {
@@ -542,6 +550,120 @@ TEST_F(TreeViewerTest, DeletingTheRootAloneRemovesNothing)
     viewer->setRowSelected(0, true);
     EXPECT_EQ(command(viewer.get(), "Interpret", "Edit", "Delete"), 1);
     EXPECT_EQ(tree_->getRoot()->countSubEntries(), 2);
+}
+
+// The tree viewer in a window, driven by the mouse; rows Root, A, B, D, E with A open.
+class TreeViewerMouseTest : public controltest::ControlTest
+{
+protected:
+    void SetUp() override
+    {
+        ControlTest::SetUp();
+        buildFolders(tree, informer, a, b, c, d, e);
+        tree->setOpen(a, true);
+    }
+    void TearDown() override
+    {
+        viewer = nullptr;
+        ControlTest::TearDown();
+        informer = nullptr;
+        tree = nullptr;
+    }
+    void showViewer(uint32_t flags)
+    {
+        viewer = IPtr<GTreeViewer>::adopt(new GTreeViewer(URect(0, 0, 200, 150), informer.get(), flags));
+        viewer->addRef();
+        show(viewer.get());
+    }
+    // A point on the title of the row.
+    UPoint rowPoint(int32_t index) { return UPoint(60, viewer->rowTop(index) + 8); }
+    std::vector<GTreeEntry*> selected() { return viewer->getTreeSelection()->getEntries(); }
+
+    IPtr<GTree> tree;
+    IPtr<GTreeInformer> informer;
+    IPtr<GTreeViewer> viewer;
+    GTreeEntry* a = nullptr;
+    GTreeEntry* b = nullptr;
+    GTreeEntry* c = nullptr;
+    GTreeEntry* d = nullptr;
+    GTreeEntry* e = nullptr;
+};
+
+TEST_F(TreeViewerMouseTest, SingleSelectionIgnoresModifiers)
+{
+    showViewer(0);
+    press(viewer.get(), rowPoint(2));
+    EXPECT_EQ(selected(), (std::vector<GTreeEntry*>{b}));
+    for (uint32_t modifiers : {UModifier::kShift, UModifier::kCtrl}) {
+        holdModifiers(modifiers);
+        press(viewer.get(), rowPoint(4));
+        EXPECT_EQ(selected(), (std::vector<GTreeEntry*>{e})) << modifiers;
+        press(viewer.get(), rowPoint(3));
+        EXPECT_EQ(selected(), (std::vector<GTreeEntry*>{d})) << modifiers;
+    }
+}
+
+TEST_F(TreeViewerMouseTest, ShiftAndControlClicksBuildRangesAndToggle)
+{
+    showViewer(GTreeViewerBase::kMultiSelect);
+    informer->setInformerFlags(informer->getInformerFlags() | 0x80);
+    // Shift with an empty selection: the range of the clicked row alone.
+    holdModifiers(UModifier::kShift);
+    press(viewer.get(), rowPoint(2));
+    EXPECT_EQ(selected(), (std::vector<GTreeEntry*>{b}));
+    press(viewer.get(), rowPoint(4));
+    EXPECT_EQ(selected(), (std::vector<GTreeEntry*>{b, d, e}));
+    holdModifiers(UModifier::kCtrl);
+    press(viewer.get(), rowPoint(3));
+    EXPECT_EQ(selected(), (std::vector<GTreeEntry*>{b, e}));
+    press(viewer.get(), rowPoint(0));
+    EXPECT_EQ(selected(), (std::vector<GTreeEntry*>{b, e, tree->getRoot()}));
+    holdModifiers(0);
+    press(viewer.get(), rowPoint(3));
+    EXPECT_EQ(selected(), (std::vector<GTreeEntry*>{d}));
+}
+
+TEST_F(TreeViewerMouseTest, DraggingOverRowsExtendsAndShrinksTheRange)
+{
+    showViewer(GTreeViewerBase::kMultiSelect);
+    informer->setInformerFlags(informer->getInformerFlags() | 0x80);
+    press(viewer.get(), rowPoint(1), {moveTo(viewer.get(), rowPoint(3)), moveTo(viewer.get(), rowPoint(2))});
+    EXPECT_EQ(selected(), (std::vector<GTreeEntry*>{a, b}));
+    EXPECT_EQ(viewer->getFocus(), b);
+
+    // Without mixed depths only rows of the pressed row's depth join.
+    informer->setInformerFlags(informer->getInformerFlags() & ~0x80);
+    press(viewer.get(), rowPoint(3), {moveTo(viewer.get(), rowPoint(1))});
+    EXPECT_EQ(selected(), (std::vector<GTreeEntry*>{d, b}));
+
+    IPtr<GTreeViewer> first = viewer;
+    showViewer(GTreeViewerBase::kMultiSelect | GTreeViewerBase::kNoDragSelect);
+    press(viewer.get(), rowPoint(2), {moveTo(viewer.get(), rowPoint(3))});
+    EXPECT_EQ(selected(), (std::vector<GTreeEntry*>{b}));
+}
+
+TEST_F(TreeViewerMouseTest, ExpandBoxTogglesAndClicksBesideTheRowsClear)
+{
+    showViewer(0);
+    press(viewer.get(), rowPoint(2));
+    ASSERT_EQ(viewer->getFocus(), b);
+    // The box of A sits left of its icon at x = 26.
+    press(viewer.get(), UPoint(16, viewer->rowTop(1) + 8));
+    EXPECT_FALSE(a->hasFlag(GTreeEntry::kOpen));
+    EXPECT_EQ(viewer->getFocus(), a);
+    EXPECT_EQ(selected(), (std::vector<GTreeEntry*>{a}));
+    press(viewer.get(), UPoint(16, viewer->rowTop(1) + 8));
+    EXPECT_TRUE(a->hasFlag(GTreeEntry::kOpen));
+
+    press(viewer.get(), UPoint(60, viewer->rowTop(7)));
+    EXPECT_TRUE(selected().empty());
+    EXPECT_EQ(viewer->getFocus(), nullptr);
+
+    IPtr<GTreeViewer> first = viewer;
+    showViewer(GTreeViewerBase::kKeepSelection);
+    press(viewer.get(), rowPoint(1));
+    press(viewer.get(), UPoint(60, viewer->rowTop(7)));
+    EXPECT_EQ(selected(), (std::vector<GTreeEntry*>{a}));
 }
 
 TEST(TreeViewerObjects, RecollectedFolderDropsItsDescendantsAndComesBackAsCurrent)

@@ -666,14 +666,12 @@ bool GTreeViewer::selectObjects(const std::vector<CmObject*>& objects, bool coll
     if (entries.empty())
         return false;
     if (collapseFirst) {
-        tree->collapseAll();
-        tree->setOpen(tree->getRoot(), true);
-        entries.clear();
-        for (CmObject* object : objects)
-            if (GTreeEntry* entry = object ? tree->findEntryOf(object) : nullptr)
-                entries.push_back(entry);
-        if (entries.empty())
-            return false;
+        // Closed only: the tree's collapseAll would release the children, the found entries
+        // among them.
+        GTreeIterator all(tree, GTreeIterator::kRecursive);
+        for (all.first(); !all.done(); all.next())
+            if (all.getCurrent() != tree->getRoot())
+                tree->setOpen(all.getCurrent(), false);
     }
     withSelectionSuspended([&](GTreeSelection* selection) {
         selection->removeAll();

@@ -666,6 +666,42 @@ TEST_F(TreeViewerMouseTest, ExpandBoxTogglesAndClicksBesideTheRowsClear)
     EXPECT_EQ(selected(), (std::vector<GTreeEntry*>{a}));
 }
 
+TEST(TreeViewerObjects, SelectObjectsFindsTheirEntriesAndOpensThePath)
+{
+    IUpdateHandler* previous = FObject::getUpdateHandler();
+    FObject::setUpdateHandler(nullptr);
+    {
+        IPtr<UpdateHandler> hub = IPtr<UpdateHandler>::adopt(new UpdateHandler);
+        IPtr<Item> top = IPtr<Item>::adopt(new Item("Top"));
+        Item* folder = top->add("Folder");
+        Item* deep = folder->add("Deep");
+        Item* other = top->add("Other");
+        other->add("Inside");
+        IPtr<Item> stranger = IPtr<Item>::adopt(new Item("Stranger"));
+        IPtr<GTree> tree = IPtr<GTree>::adopt(new GTree(ConstString(), top.get(), 0));
+        IPtr<ItemInformer> informer = IPtr<ItemInformer>::adopt(new ItemInformer(tree.get()));
+        IPtr<GTreeViewer> viewer = IPtr<GTreeViewer>::adopt(
+            new GTreeViewer(URect(0, 0, 100, 100), informer.get(), GTreeViewerBase::kMultiSelect));
+        viewer->expandAll(true);
+        EXPECT_EQ(viewer->countRows(), 5);
+        viewer->expandAll(false);
+        EXPECT_EQ(viewer->countRows(), 3);
+
+        EXPECT_FALSE(viewer->selectObjects({stranger.get()}, false));
+        tree->expandAll();
+        ASSERT_TRUE(viewer->selectObjects({deep, stranger.get()}, true));
+        GTreeEntry* deepEntry = tree->findEntryOf(deep);
+        ASSERT_NE(deepEntry, nullptr);
+        EXPECT_EQ(viewer->getTreeSelection()->getEntries(), (std::vector<GTreeEntry*>{deepEntry}));
+        EXPECT_EQ(viewer->getFocus(), deepEntry);
+        EXPECT_TRUE(deepEntry->getParentEntry()->hasFlag(GTreeEntry::kOpen));
+        EXPECT_EQ(viewer->rowIndexOf(deepEntry), 2);
+        // The whole tree was collapsed first: the other folder is closed again.
+        EXPECT_FALSE(tree->findEntryOf(other)->hasFlag(GTreeEntry::kOpen));
+    }
+    FObject::setUpdateHandler(previous);
+}
+
 TEST(TreeViewerObjects, RecollectedFolderDropsItsDescendantsAndComesBackAsCurrent)
 {
     IUpdateHandler* previous = FObject::getUpdateHandler();

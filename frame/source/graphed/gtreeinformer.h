@@ -14,6 +14,7 @@ class GTree;
 class GTreeEntry;
 class UBitmap;
 class UFont;
+struct UKeyCode;
 
 // Every kind of tree derives its own informer; the base answers each question with a neutral
 // default. GUI thread only.
@@ -52,6 +53,8 @@ public:
         icon = nullptr;
         return false;
     }
+    // A key the viewer does not use itself, with the viewer's focus entry; true when handled.
+    virtual bool handleKey(GTreeEntry* entry, CmObject* viewer, const UKeyCode& key) { return false; }
     virtual bool hasChildren(CmObject* object, GTreeEntry* parent) { return false; }
     // Whether the entry is shown (iterator filter 0x20).
     virtual bool filter(GTreeEntry* entry) { return true; }

@@ -63,7 +63,7 @@ bool GTreeViewerBase::keyDown(const UKeyCode& key)
     }
     if (type == UKeyType::kUp || type == UKeyType::kDown || type == UKeyType::kPageUp || type == UKeyType::kPageDown)
         return moveVertically(type, modifiers);
-    return false;
+    return focus_ && informer_ && informer_->handleKey(focus_, this, key);
 }
 
 bool GTreeViewerBase::moveVertically(uint8_t type, uint32_t modifiers)

@@ -52,11 +52,19 @@ public:
         return true;
     }
     CmObject* getDisplayObject(CmObject* object) override { return object == mapped ? substitute : object; }
+    bool handleKey(GTreeEntry* entry, CmObject*, const UKeyCode& key) override
+    {
+        keys.push_back(key.character);
+        keyEntry = entry;
+        return true;
+    }
     void onSelectionChanged(CmObject*) override { ++selectionChanges; }
 
     CmObject* mapped = nullptr;
     CmObject* substitute = nullptr;
     int32_t selectionChanges = 0;
+    std::vector<char16_t> keys;
+    GTreeEntry* keyEntry = nullptr;
 };
 
 // Counts the changes a viewer announces.
@@ -66,6 +74,11 @@ public:
     void update(FUnknown*, int32_t message) override { messages.push_back(message); }
     std::vector<int32_t> messages;
 };
+
+UKeyCode named(uint8_t type, uint8_t modifiers = 0)
+{
+    return UKeyCode(0, type, modifiers);
+}
 
 // Root > A > (B > C, D), and E beside A: named folder entries.
 void buildFolders(IPtr<GTree>& tree, IPtr<GTreeInformer>& informer, GTreeEntry*& a, GTreeEntry*& b,
@@ -288,6 +301,13 @@ TEST(TreeViewerObjects, SelectionShowsTheObjectsBehindTheEntries)
         EXPECT_FALSE(selection->contains(top.get()));
         EXPECT_GT(informer->selectionChanges, 0);
 
+        // Keys the viewer does not use go to the informer with the focus entry.
+        EXPECT_TRUE(viewer->keyDown(UKeyCode(u'x', UKeyType::kNone, 0)));
+        EXPECT_EQ(informer->keys, (std::vector<char16_t>{u'x'}));
+        EXPECT_EQ(informer->keyEntry, viewer->getFocus());
+        EXPECT_TRUE(viewer->keyDown(UKeyCode(0, UKeyType::kHome, 0)));
+        EXPECT_EQ(informer->keys.size(), 1u);
+
         // The selection of one level: the siblings of a selected object entry.
         viewer->getTreeSelection()->removeAll();
         viewer->getTreeSelection()->add(secondEntry);
@@ -402,11 +422,6 @@ TEST_F(TreeViewerTest, CollapsedFocusPathShowsTheOutermostCollapsedAncestor)
     tree_->changed(kMsgChanged);
     EXPECT_EQ(viewer->getFocus(), a_);
     EXPECT_EQ(viewer->getTreeSelection()->getEntries(), (std::vector<GTreeEntry*>{a_}));
-}
-
-UKeyCode named(uint8_t type, uint8_t modifiers = 0)
-{
-    return UKeyCode(0, type, modifiers);
 }
 
 // Answer of the viewer to a command of the edit menu.

@@ -1,8 +1,10 @@
 // GTreeSelection, GTreeViewerBase and GTreeViewer.
 #include "graphed/gtreeviewer.h"
 
+#include "collect/fmessage.h"
 #include "graphed/gtree.h"
 #include "graphed/gtreeinformer.h"
+#include "gui/app/uwindow.h"
 #include "gui/graphics/uphysicaldrawdevice.h"
 
 #include <algorithm>
@@ -179,7 +181,19 @@ bool GTreeViewerBase::showRow(const TreeRowRef& row, bool scroll, bool select)
             redrawEntry(old, -1);
         redrawRow(row);
     }
+    sendEntrySelected(row.entry);
     return true;
+}
+
+void GTreeViewerBase::sendEntrySelected(GTreeEntry* entry)
+{
+    UWindow* window = getWindow();
+    if (!(getOptions() & kSendsEntrySelected) || !window || !entry)
+        return;
+    IPtr<FMessage> message = IPtr<FMessage>::adopt(new FMessage("Entry Selected"));
+    message->setObject("Viewer", this, false);
+    message->setObject("Entry", entry, false);
+    window->notify(message.get());
 }
 
 bool GTreeViewerBase::showEntry(GTreeEntry* entry, bool redrawOld, bool scroll, bool select)

@@ -183,6 +183,9 @@ protected:
     bool moveVertically(uint8_t keyType, uint32_t modifiers);
     int32_t commandAnswer(const ConstString& category, const ConstString& name, bool interpret);
 
+    // "Entry Selected" with the viewer and the entry to the window, with the GViewer option 0x10.
+    void sendEntrySelected(GTreeEntry* entry);
+
     // Runs f with the selection's notifications suspended, restoring them afterwards.
     template <class F>
     void withSelectionSuspended(F&& f)

@@ -366,8 +366,10 @@ bool GTreeViewer::clickSelect(const UPoint& point)
     uint32_t modifiers = heldModifiers();
     if (multi && (modifiers & UModifier::kCtrl)) {
         focus_ = pressed.entry;
-        if (!selection->remove(pressed.entry))
+        if (!selection->remove(pressed.entry)) {
             selection->add(pressed.entry);
+            sendEntrySelected(pressed.entry);
+        }
         invalidate();
         return true;
     }
@@ -409,6 +411,8 @@ bool GTreeViewer::clickSelect(const UPoint& point)
         invalidate();
     } else {
         selectRow(pressed, URect(), true);
+        if (multi)
+            sendEntrySelected(pressed.entry);
     }
 
     UController* controller = UController::instance();

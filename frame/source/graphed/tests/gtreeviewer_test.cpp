@@ -8,6 +8,7 @@
 #include "collect/fmessage.h"
 #include "graphed/gtreeinformer.h"
 #include "gui/app/ukeycode.h"
+#include "gui/app/uwindow.h"
 #include "gui/controls/tests/controltesting.h"
 #include "gui/graphics/uphysicaldrawdevice.h"
 #include "gui/menus/gaction.h"
@@ -431,6 +432,42 @@ int64_t command(GTreeViewer* viewer, const char* id, const char* category, const
     IPtr<FMessage> message = IPtr<FMessage>::adopt(new FMessage(id));
     message->setObject("Action", action.get(), false);
     return viewer->notify(message.get());
+}
+
+// Records the entries of the "Entry Selected" messages it receives.
+class RecordingWindow : public UWindow
+{
+public:
+    RecordingWindow() : UWindow(URect(0, 0, 200, 150), ConstString("w")) {}
+    int64_t notify(FMessage* message) override
+    {
+        if (message && message->isId("Entry Selected")) {
+            entries.push_back(message->getObject("Entry"));
+            viewers.push_back(message->getObject("Viewer"));
+            return 1;
+        }
+        return UWindow::notify(message);
+    }
+    std::vector<CmObject*> entries;
+    std::vector<CmObject*> viewers;
+};
+
+TEST_F(TreeViewerTest, ShownRowsTellTheWindowWhenAsked)
+{
+    IPtr<RecordingWindow> window = IPtr<RecordingWindow>::adopt(new RecordingWindow);
+    IPtr<GTreeViewer> viewer = makeViewer(0);
+    viewer->addRef();
+    window->addView(viewer.get());
+    ASSERT_EQ(viewer->getWindow(), window.get());
+    EXPECT_TRUE(viewer->keyDown(named(UKeyType::kEnd)));
+    EXPECT_TRUE(window->entries.empty());
+    viewer->setOptions(viewer->getOptions() | GTreeViewerBase::kSendsEntrySelected);
+    EXPECT_TRUE(viewer->keyDown(named(UKeyType::kHome)));
+    EXPECT_EQ(window->entries, (std::vector<CmObject*>{tree_->getRoot()}));
+    EXPECT_EQ(window->viewers, (std::vector<CmObject*>{viewer.get()}));
+    // The window hands its reference back.
+    ASSERT_TRUE(window->removeView(viewer.get()));
+    viewer->release();
 }
 
 TEST_F(TreeViewerTest, ArrowAndPageKeysMoveTheFocusWithinTheRows)

@@ -33,11 +33,11 @@ void GSelection::announce()
 
 namespace {
 
-// A position in the list's items; positions outside them are done.
+// A position in a selection's items; positions outside them are done.
 class SelectionIterator : public CmIterator
 {
 public:
-    explicit SelectionIterator(const GSelectionList* list) : CmIterator(list), list_(list) {}
+    explicit SelectionIterator(const CmContainer* list) : CmIterator(list), list_(list) {}
 
     bool done() const override { return index_ < 0 || index_ >= list_->count(); }
     CmObject* next() override
@@ -59,15 +59,20 @@ public:
     void last() override { index_ = list_->count() - 1; }
 
 private:
-    const GSelectionList* list_;
+    const CmContainer* list_;
     int32_t index_ = 0;
 };
 
 } // namespace
 
-CmIterator* GSelectionList::newIterator() const
+CmIterator* GSelection::newIndexIterator() const
 {
     return new SelectionIterator(this);
+}
+
+CmIterator* GSelectionList::newIterator() const
+{
+    return newIndexIterator();
 }
 
 bool GSelectionList::add(CmObject* object)

@@ -48,6 +48,8 @@ protected:
     ~GSelection() override = default;
     // Announces a change when notifying.
     void announce();
+    // A cursor over at(0) to at(count() - 1); the caller deletes it.
+    CmIterator* newIndexIterator() const;
 
 private:
     GViewer* viewer_;

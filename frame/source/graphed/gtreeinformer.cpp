@@ -2,6 +2,7 @@
 #include "graphed/gtreeinformer.h"
 
 #include "graphed/gtree.h"
+#include "gui/graphics/ufont.h"
 
 #include <algorithm>
 
@@ -18,11 +19,29 @@ GTreeInformer::GTreeInformer(GTree* tree, int32_t flags) : tree_(tree), flags_(f
 
 GTreeInformer::~GTreeInformer()
 {
+    if (font_)
+        font_->release();
     if (!tree_)
         return;
     if (tree_->getInformer() == this)
         tree_->setInformer(nullptr);
     tree_->release();
+}
+
+const UFont& GTreeInformer::getFont() const
+{
+    // Left to the end of the process: the font cache may be gone before static destructors run.
+    static const UFont* standard = new UFont(0, 12, 0, 0, 0.f);
+    return font_ ? *font_ : *standard;
+}
+
+void GTreeInformer::setFont(UFont* font)
+{
+    if (font)
+        font->addRef();
+    if (font_)
+        font_->release();
+    font_ = font;
 }
 
 int32_t GTreeInformer::compare(const GTreeEntry* a, const GTreeEntry* b)

@@ -12,6 +12,9 @@ namespace vorn {
 
 class GTree;
 class GTreeEntry;
+class UBitmap;
+class UFont;
+struct UKeyCode;
 
 // Every kind of tree derives its own informer; the base answers each question with a neutral
 // default. GUI thread only.
@@ -38,6 +41,20 @@ public:
 
     virtual FString getTitle(CmObject* object) { return FString(); }
     virtual bool renameEntry(GTreeEntry* entry, const ConstString& text) { return false; }
+    // Positive when answered (the icon, not referenced, may stay null; viewers reserve icon space
+    // for 1), 0 when not answered, negative for no icon at all.
+    virtual int32_t getObjectIcon(CmObject* object, bool open, UBitmap*& icon)
+    {
+        icon = nullptr;
+        return 0;
+    }
+    virtual bool getEntryIcon(GTreeEntry* entry, bool open, UBitmap*& icon)
+    {
+        icon = nullptr;
+        return false;
+    }
+    // A key the viewer does not use itself, with the viewer's focus entry; true when handled.
+    virtual bool handleKey(GTreeEntry* entry, CmObject* viewer, const UKeyCode& key) { return false; }
     virtual bool hasChildren(CmObject* object, GTreeEntry* parent) { return false; }
     // Whether the entry is shown (iterator filter 0x20).
     virtual bool filter(GTreeEntry* entry) { return true; }
@@ -65,6 +82,14 @@ public:
     virtual void onHover(GTreeEntry* entry, int32_t row, int32_t column) {}
     virtual CmObject* getDisplayObject(CmObject* object) { return object; }
     virtual GTree* getTree() const { return tree_; }
+    // The viewer's selection changed.
+    virtual void onSelectionChanged(CmObject* viewer) {}
+
+    // The font the viewers measure and draw titles with: the own font, else one process-wide
+    // default. Valid until the next setFont.
+    const UFont& getFont() const;
+    // Holds a reference on the font and releases the previous one; null restores the default.
+    void setFont(UFont* font);
 
     int32_t getInformerFlags() const { return flags_; }
     void setInformerFlags(int32_t flags) { flags_ = flags; }
@@ -91,6 +116,7 @@ protected:
 
 private:
     GTree* tree_ = nullptr;
+    UFont* font_ = nullptr;
     GTreeEntry* highlighted_ = nullptr;
     int32_t flags_ = 2;
     std::vector<CmObject*> viewers_;

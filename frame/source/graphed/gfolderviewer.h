@@ -1,0 +1,73 @@
+// GFolderViewer, the flat viewer of one folder entry's children that follows a tree viewer or
+// stands alone, and GFolderTitleView, the line that names the folder it shows.
+#pragma once
+
+#include "graphed/gtreeviewer.h"
+
+namespace vorn {
+
+// GUI thread only.
+class GFolderViewer : public GTreeViewerBase
+{
+public:
+    VORN_DECLARE_TYPE(GFolderViewer, GTreeViewerBase)
+
+    // The GViewer option that highlights selected rows across the whole width.
+    static constexpr uint32_t kFullWidthHighlight = 0x8;
+
+    // Follows the tree viewer (retained; the folder viewer is its dependent) on its informer.
+    GFolderViewer(const URect& frame, GTreeViewerBase* treeViewer);
+    // Standalone on the informer.
+    GFolderViewer(const URect& frame, GTreeInformer* informer);
+
+    GTreeViewerBase* getTreeViewer() const { return treeViewer_; }
+    // The folder whose children are the rows; null when none. Not referenced.
+    GTreeEntry* getFolder() const { return folder_; }
+    // Empties the selection and shows the folder's children, the first of them focused.
+    void showFolder(GTreeEntry* folder);
+
+    void onChanged(CmObject* changedObject, int32_t message) override;
+    void redrawRow(const TreeRowRef& row) override;
+    void getContentSize(URect& rect) override;
+    GTreeIterator* newRowIterator() override;
+    bool getRowRect(const TreeRowRef& row, URect& rect) override;
+    int32_t countRows() override;
+    int32_t rowTop(int32_t index) const override { return index * rowHeight_; }
+    int32_t rowAt(int32_t y) const override { return y / rowHeight_; }
+    bool selectRow(const TreeRowRef& row, const URect& rect, bool exclusive) override;
+    bool deselectRow(const TreeRowRef& row, const URect& rect) override;
+
+protected:
+    ~GFolderViewer() override;
+
+private:
+    void handleEntryChange(GTreeEntry* entry, int32_t message);
+
+    GTreeViewerBase* treeViewer_ = nullptr;
+    GTreeEntry* folder_ = nullptr;
+    // The folder and focus row to restore once a re-collection of the shown folder is told of.
+    GTreeEntry* pendingFolder_ = nullptr;
+    int32_t pendingFocusRow_ = -1;
+};
+
+// Shows "Viewing: " and the path of the folder viewer's folder. GUI thread only.
+class GFolderTitleView : public UView
+{
+public:
+    VORN_DECLARE_TYPE(GFolderTitleView, UView)
+
+    // Retains the folder viewer and becomes its dependent.
+    GFolderTitleView(const URect& frame, GFolderViewer* folderViewer);
+
+    // The view's name becomes the path of the shown folder, the titles joined by "\".
+    virtual void updateTitle();
+    void onChanged(CmObject* changedObject, int32_t message) override;
+
+protected:
+    ~GFolderTitleView() override;
+
+private:
+    GFolderViewer* folderViewer_;
+};
+
+} // namespace vorn

@@ -1,0 +1,88 @@
+// GTreeViewBase, GTreeView and GFolderView.
+#include "graphed/gtreeview.h"
+
+#include "graphed/gfolderviewer.h"
+#include "graphed/gtreeviewer.h"
+
+namespace vorn {
+
+namespace {
+
+URect sizeOf(const URect& frame)
+{
+    return URect(0, 0, frame.getWidth(), frame.getHeight());
+}
+
+} // namespace
+
+GTreeViewBase::GTreeViewBase(const URect& frame, int32_t style, GTreeViewerBase* viewer)
+    : UScrollView(frame, style | int32_t(kNoClientBackground), viewer, -1)
+{
+}
+
+GTreeViewerBase* GTreeViewBase::getViewer() const
+{
+    UView* content = getContent();
+    return content && content->isTypeOf("GTreeViewerBase", true) ? static_cast<GTreeViewerBase*>(content) : nullptr;
+}
+
+bool GTreeViewBase::entryAt(const UPoint& point, GTreeEntry*& entry, int32_t& row) const
+{
+    entry = nullptr;
+    row = -1;
+    GTreeViewerBase* viewer = getViewer();
+    URect client = getClientRect();
+    if (!viewer || !client.pointInside(point))
+        return false;
+    const URect& frame = viewer->getFrameRect();
+    int32_t y = point.y - client.top - frame.top;
+    if (y < viewer->rowTop(0))
+        return false;
+    TreeRowRef found;
+    found.index = viewer->rowAt(y);
+    if (!viewer->findRow(found))
+        return false;
+    entry = found.entry;
+    row = found.index;
+    return true;
+}
+
+bool GTreeViewBase::sizeChanged(const URect& previousSize)
+{
+    bool result = UScrollView::sizeChanged(previousSize);
+    if (GTreeViewerBase* viewer = getViewer(); viewer && isAttached())
+        viewer->updateContentSize(false, previousSize.getHeight() != getHeight());
+    return result;
+}
+
+GTreeView::GTreeView(const URect& frame, GTreeInformer* informer, uint32_t flags, int32_t style)
+    : GTreeViewBase(frame, style, new GTreeViewer(sizeOf(frame), informer, flags))
+{
+}
+
+GTreeViewer* GTreeView::getTreeViewer() const
+{
+    return static_cast<GTreeViewer*>(getViewer());
+}
+
+GFolderView::GFolderView(const URect& frame, GTreeView* treeView, int32_t style)
+    : GFolderView(frame, treeView ? treeView->getViewer() : static_cast<GTreeViewerBase*>(nullptr), style)
+{
+}
+
+GFolderView::GFolderView(const URect& frame, GTreeViewerBase* treeViewer, int32_t style)
+    : GTreeViewBase(frame, style, new GFolderViewer(sizeOf(frame), treeViewer))
+{
+}
+
+GFolderView::GFolderView(const URect& frame, GTreeInformer* informer, int32_t style)
+    : GTreeViewBase(frame, style, new GFolderViewer(sizeOf(frame), informer))
+{
+}
+
+GFolderViewer* GFolderView::getFolderViewer() const
+{
+    return static_cast<GFolderViewer*>(getViewer());
+}
+
+} // namespace vorn

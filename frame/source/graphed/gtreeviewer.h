@@ -1,0 +1,279 @@
+// GTreeViewerBase and GTreeViewer, the viewers that show a GTree as indented rows, with
+// GTreeSelection, the selected tree entries, and TreeRowRef, the name of one visible row.
+#pragma once
+
+#include "graphed/gselection.h"
+#include "graphed/gviewer.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace vorn {
+
+class FMessage;
+class GTree;
+class GTreeEntry;
+class GTreeInformer;
+class GTreeIterator;
+
+// The selected entries, not owned, in the order they were added: the first is the anchor of a
+// range selection, the last its moving end. Users of a GSelection see the objects behind the
+// entries (the informer's display object), or the entry itself where it has no object.
+class GTreeSelection : public GSelection
+{
+public:
+    VORN_DECLARE_TYPE(GTreeSelection, GSelection)
+
+    // The informer is not referenced: the viewer that owns the selection holds it.
+    GTreeSelection(GViewer* viewer, GTreeInformer* informer) : GSelection(viewer), informer_(informer) {}
+
+    int32_t count() const override { return int32_t(entries_.size()); }
+    // Only tree entries; false for null and for an entry that is selected already.
+    bool add(CmObject* entry) override;
+    bool remove(CmObject* entry) override;
+    bool removeAtIterator(CmIterator& iterator) override;
+    void removeAll() override;
+    // True for a selected entry and for the object of a selected entry.
+    bool contains(const CmObject* item) const override;
+    // The display object of the entry at the index (the entry where it has none).
+    CmObject* at(int32_t index) const override;
+    CmIterator* newIterator() const override { return newIndexIterator(); }
+    CmObject* clone() const override;
+    int32_t getKind() const override { return kObjects; }
+
+    bool containsEntry(const GTreeEntry* entry) const;
+    const std::vector<GTreeEntry*>& getEntries() const { return entries_; }
+
+protected:
+    ~GTreeSelection() override = default;
+
+private:
+    GTreeInformer* informer_;
+    std::vector<GTreeEntry*> entries_;
+};
+
+// One visible row: index -1 while not yet known, depth 0 for the root.
+struct TreeRowRef
+{
+    int32_t index = -1;
+    int32_t depth = 0;
+    GTreeEntry* entry = nullptr;
+};
+
+// The rules common to the tree viewers: layout fields, selection, change handling. GUI thread only.
+class GTreeViewerBase : public GViewer
+{
+public:
+    VORN_DECLARE_TYPE(GTreeViewerBase, GViewer)
+
+    // The stored viewer flags. Bit 0x1 holds showLeaves; the constructors take hideLeaves there.
+    enum Flags : uint32_t
+    {
+        kShowLeaves = 0x1,
+        kHideRoot = 0x2,
+        kWithHeader = 0x4,
+        kAllExpanded = 0x8,
+        kMultiSelect = 0x10,
+        kNoIcons = 0x20,
+        kColumnLines = 0x40,
+        kRowLines = 0x80,
+        kLastColumnEdge = 0x100,
+        kRubberSelect = 0x200,
+        kNotifyActivate = 0x400,
+        kTypeAhead = 0x800,
+        kNoDragSelect = 0x1000,
+        kRowHitsText = 0x2000,
+        kTransparent = 0x4000,
+        kHoverFeedback = 0x8000,
+        kExactDropTarget = 0x10000,
+        kNoLines = 0x20000,
+        kFocusAlways = 0x40000,
+        kDragAlways = 0x80000,
+        kKeepSelection = 0x100000,
+        kRowHighlight = 0x200000,
+        kFixedMainColumn = 0x400000,
+    };
+    // The constructor's bit 0.
+    static constexpr uint32_t kHideLeaves = 0x1;
+    // The GViewer option that makes showRow send "Entry Selected".
+    static constexpr uint32_t kSendsEntrySelected = 0x10;
+    static constexpr int32_t kIconWidth = 20;
+
+    // Holds a reference on the informer, attaches to its viewer list and depends on its tree.
+    GTreeViewerBase(const URect& frame, GTreeInformer* informer, uint32_t flags);
+
+    GTreeInformer* getInformer() const { return informer_; }
+    GTree* getTree() const;
+    uint32_t getViewerFlags() const { return flags_; }
+    bool hasViewerFlag(uint32_t flag) const { return (flags_ & flag) != 0; }
+    int32_t getIndent() const { return indent_; }
+    int32_t getRowHeight() const { return rowHeight_; }
+    int32_t getLeftMargin() const { return leftMargin_; }
+    int32_t getTopMargin() const { return topMargin_; }
+    void setMargins(int32_t left, int32_t top);
+    // Not referenced; null when none.
+    GTreeEntry* getFocus() const { return focus_; }
+    GTreeSelection* getTreeSelection();
+
+    GSelection* createSelection() override;
+    void onChanged(CmObject* changedObject, int32_t message) override;
+    void onFocusGained() override;
+    void onFocusLost() override;
+    bool attached(UView* parent) override;
+    // Arrow, page, Home, End, "+" and "-" keys move the focus and the selection.
+    bool keyDown(const UKeyCode& key) override;
+    // "Interpret" and "CanInterpret" of the selection and delete commands.
+    int64_t notify(FMessage* message) override;
+
+    // Moves to the focus entry's parent.
+    virtual bool selectParent() { return false; }
+    // The Left and Right keys.
+    virtual bool stepHorizontal(bool left) { return false; }
+    // The "+" and "-" keys.
+    virtual bool expandFocus(bool expand) { return false; }
+    // Removes the selected entries (the root excepted) through the tree's commands, or directly
+    // under an immediate parent, and selects the row where they were. False when nothing was
+    // selected.
+    bool deleteSelection();
+
+    // Scrolls the row into view (scroll), selects it exclusively (select) or only focuses it.
+    virtual bool showRow(const TreeRowRef& row, bool scroll, bool select);
+    // Without an entry: clears the focus (redrawing its row first when redrawOld). False when the
+    // entry has no row.
+    virtual bool showEntry(GTreeEntry* entry, bool redrawOld, bool scroll, bool select);
+    virtual void selectAll(bool select);
+    virtual void invertSelection();
+    virtual void redrawRow(const TreeRowRef& row) = 0;
+    virtual void redrawEntry(GTreeEntry* entry, int32_t index);
+    virtual void invalidateEntry(GTreeEntry* entry);
+    virtual void getContentSize(URect& rect) = 0;
+    // Positioned on the first row; the caller deletes it.
+    virtual GTreeIterator* newRowIterator() = 0;
+    // The rectangle of the row's icon and title; false when the entry has no title.
+    virtual bool getRowRect(const TreeRowRef& row, URect& rect) = 0;
+    virtual int32_t countRows() = 0;
+    virtual int32_t rowTop(int32_t index) const = 0;
+    virtual int32_t rowAt(int32_t y) const = 0;
+    virtual bool selectRow(const TreeRowRef& row, const URect& rect, bool exclusive) = 0;
+    virtual bool deselectRow(const TreeRowRef& row, const URect& rect) = 0;
+
+    // Completes a row reference from its entry or, without one, from its index; false when the
+    // entry is not visible or the index lies past the last row.
+    bool findRow(TreeRowRef& row);
+    // -1 when the entry has no row.
+    int32_t rowIndexOf(GTreeEntry* entry);
+    // The informer's filter, and folders only unless showLeaves.
+    bool isRowEntry(GTreeEntry* entry) const;
+    // Selects (exclusively unless multiSelect) or deselects the row; false when there is none.
+    bool setRowSelected(int32_t index, bool select);
+    bool selectEntries(const std::vector<GTreeEntry*>& entries, bool scroll, bool replace);
+    bool scrollToRow(int32_t index);
+    // 20 where the entry shows an icon, else 0.
+    int32_t iconWidth(GTreeEntry* entry);
+    // The title measured in the informer's font; 0 without a title.
+    int32_t titleWidth(GTreeEntry* entry);
+    // The viewer's frame becomes the larger of the needed size and its container's size.
+    void updateContentSize(bool recompute, bool withHeight);
+
+protected:
+    ~GTreeViewerBase() override;
+
+    // Shows the row at the index with scrolling and exclusive selection; false without one.
+    bool showRowAt(int32_t index);
+    bool moveVertically(uint8_t keyType, uint32_t modifiers);
+    int32_t commandAnswer(const ConstString& category, const ConstString& name, bool interpret);
+
+    // "Entry Selected" with the viewer and the entry to the window, with the GViewer option 0x10.
+    void sendEntrySelected(GTreeEntry* entry);
+
+    // Runs f with the selection's notifications suspended, restoring them afterwards.
+    template <class F>
+    void withSelectionSuspended(F&& f)
+    {
+        GTreeSelection* selection = getTreeSelection();
+        bool was = selection->notifies();
+        selection->setNotify(false);
+        f(selection);
+        if (was)
+            selection->setNotify(true);
+    }
+    void setFocus(GTreeEntry* entry) { focus_ = entry; }
+    // Whether the tree still holds the entry.
+    bool treeContains(const GTreeEntry* entry) const;
+
+    int32_t indent_ = 20;
+    int32_t rowHeight_ = 16;
+    GTreeInformer* informer_;
+    uint32_t flags_ = 0;
+    GTreeEntry* focus_ = nullptr;
+    int32_t leftMargin_ = 6;
+    int32_t topMargin_ = 6;
+    int32_t copyModifiers_ = 4;
+    int32_t otherModifiers_ = 0;
+};
+
+// The hierarchical viewer: rows are the expanded part of the tree, with a current folder that
+// a folder viewer follows.
+class GTreeViewer : public GTreeViewerBase
+{
+public:
+    VORN_DECLARE_TYPE(GTreeViewer, GTreeViewerBase)
+
+    // Constructor flags: as the stored ones, bit 0 meaning hideLeaves.
+    GTreeViewer(const URect& frame, GTreeInformer* informer, uint32_t flags);
+
+    void onChanged(CmObject* changedObject, int32_t message) override;
+    bool showEntry(GTreeEntry* entry, bool collapseOld, bool scroll, bool select) override;
+    void selectAll(bool select) override;
+    void redrawRow(const TreeRowRef& row) override;
+    void getContentSize(URect& rect) override;
+    GTreeIterator* newRowIterator() override;
+    bool getRowRect(const TreeRowRef& row, URect& rect) override;
+    int32_t countRows() override;
+    int32_t rowTop(int32_t index) const override { return index * rowHeight_ + topMargin_; }
+    int32_t rowAt(int32_t y) const override { return (y - topMargin_) / rowHeight_; }
+    bool selectRow(const TreeRowRef& row, const URect& rect, bool exclusive) override;
+    bool deselectRow(const TreeRowRef& row, const URect& rect) override;
+    // Selects, extends or toggles the clicked row, or opens and closes it at its expand box;
+    // a click beside the rows clears the selection unless keepSelection.
+    bool mouseDown(const UPoint& point) override;
+    // Follows the pressed pointer over the rows; true when it ended on another row than the one
+    // pressed.
+    bool clickSelect(const UPoint& point);
+    // The area left of a row's icon where the expand box sits, two pixels larger on every side.
+    bool hitsExpandBox(const TreeRowRef& row, const UPoint& point);
+    bool selectParent() override;
+    bool stepHorizontal(bool left) override;
+    bool expandFocus(bool expand) override;
+    // Unless allExpanded or on the root: opens or closes the focus entry; false when it has
+    // nothing to open.
+    virtual bool toggleFocusExpanded();
+
+    // Not referenced; null when none.
+    GTreeEntry* getCurrentFolder() const { return currentFolder_; }
+    // Makes the entry the current folder, the focus and the only selected entry, collapsing the
+    // old folder's path unless keepOldPath.
+    void setCurrentFolder(GTreeEntry* entry, bool keepOldPath);
+    void expandAll(bool expand);
+    // Finds the entries of the objects and selects exactly them, expanding their ancestors;
+    // false when no entry was found.
+    bool selectObjects(const std::vector<CmObject*>& objects, bool collapseFirst);
+    bool scrollToEntry(GTreeEntry* entry, bool withChildren);
+    // The x of an entry's icon at a depth.
+    int32_t entryX(int32_t depth) const { return depth * indent_ + leftMargin_; }
+    // Visible descendant rows of an expanded entry; 0 for a collapsed one.
+    int32_t countVisibleDescendants(GTreeEntry* entry);
+
+protected:
+    ~GTreeViewer() override = default;
+
+private:
+    void expandAncestors(GTreeEntry* entry);
+    void collapseAncestors(GTreeEntry* entry);
+    void setCurrentFolderFlag(GTreeEntry* entry);
+    void handleEntryChange(GTreeEntry* entry, int32_t message);
+
+    GTreeEntry* currentFolder_ = nullptr;
+};
+
+} // namespace vorn

@@ -1,0 +1,454 @@
+// The tree viewers' keys and commands: focus moves, range extension, expansion and the
+// selection and delete commands.
+#include "graphed/gtreeviewer.h"
+
+#include "collect/fmessage.h"
+#include "graphed/gactionprocessor.h"
+#include "graphed/geditor.h"
+#include "graphed/gtree.h"
+#include "graphed/gtreecommands.h"
+#include "graphed/gtreeinformer.h"
+#include "gui/app/ucontroller.h"
+#include "gui/app/ukeycode.h"
+#include "gui/menus/gaction.h"
+
+#include <algorithm>
+
+namespace vorn {
+
+namespace {
+
+// Informer flags the commands test.
+constexpr int32_t kInformerRefusesDelete = 0x8;
+constexpr int32_t kInformerMixedDepths = 0x80;
+
+uint32_t heldModifiers()
+{
+    UController* controller = UController::instance();
+    return controller ? controller->getModifiers() : 0;
+}
+
+bool isImmediate(const GTreeEntry* entry)
+{
+    return entry && entry->hasFlag(GTreeEntry::kCollected);
+}
+
+} // namespace
+
+bool GTreeViewerBase::showRowAt(int32_t index)
+{
+    TreeRowRef row;
+    row.index = index;
+    return index >= 0 && findRow(row) && showRow(row, true, true);
+}
+
+bool GTreeViewerBase::keyDown(const UKeyCode& key)
+{
+    uint32_t modifiers = key.modifiers;
+    uint8_t type = key.type;
+    if (modifiers == 0 && (type == UKeyType::kLeft || type == UKeyType::kRight)) {
+        if (focus_)
+            return stepHorizontal(type == UKeyType::kLeft);
+        return showRowAt(0);
+    }
+    if (modifiers == 0 && (key.character == u'+' || key.character == u'-'))
+        return expandFocus(key.character == u'+');
+    if (modifiers == 0 && (type == UKeyType::kHome || type == UKeyType::kEnd)) {
+        int32_t index = type == UKeyType::kHome ? 0 : countRows() - 1;
+        if (index < 0)
+            return false;
+        if (focus_ && rowIndexOf(focus_) == index)
+            return true;
+        return showRowAt(index);
+    }
+    if (type == UKeyType::kUp || type == UKeyType::kDown || type == UKeyType::kPageUp || type == UKeyType::kPageDown)
+        return moveVertically(type, modifiers);
+    return focus_ && informer_ && informer_->handleKey(focus_, this, key);
+}
+
+bool GTreeViewerBase::moveVertically(uint8_t type, uint32_t modifiers)
+{
+    constexpr uint32_t kShiftOrControl = UModifier::kShift | UModifier::kCtrl;
+    if (modifiers != 0 && (!(modifiers & kShiftOrControl) || !hasViewerFlag(kMultiSelect)))
+        return false;
+    if (!focus_)
+        return showRowAt(0);
+    int32_t rows = countRows();
+    int32_t current = rowIndexOf(focus_);
+    if (rows == 0 || current < 0)
+        return showRowAt(0);
+    bool up = type == UKeyType::kUp || type == UKeyType::kPageUp;
+    bool page = type == UKeyType::kPageUp || type == UKeyType::kPageDown;
+
+    if (modifiers & UModifier::kShift) {
+        if (page)
+            return false;
+        GTreeSelection* selection = getTreeSelection();
+        if (selection->count() == 0)
+            selection->add(focus_);
+        int32_t anchor = rowIndexOf(selection->getEntries().front());
+        GTreeEntry* endEntry = selection->getEntries().back();
+        int32_t end = rowIndexOf(endEntry);
+        if (anchor < 0 || end < 0)
+            return false;
+        int32_t target = end + (up ? -1 : 1);
+        if (target < 0 || target >= rows)
+            return true;
+        bool away = up ? anchor >= end : anchor <= end;
+        TreeRowRef row;
+        row.index = target;
+        findRow(row);
+        if (away) {
+            scrollToRow(target);
+            focus_ = row.entry;
+            selection->add(row.entry);
+        } else {
+            selection->remove(endEntry);
+            focus_ = row.entry;
+        }
+        invalidate();
+        return true;
+    }
+    if (modifiers & UModifier::kCtrl) {
+        if (page)
+            return false;
+        TreeRowRef row;
+        row.index = std::clamp(current + (up ? -1 : 1), 0, rows - 1);
+        findRow(row);
+        focus_ = row.entry;
+        invalidate();
+        return true;
+    }
+    int32_t step = 1;
+    URect visible;
+    if (page && getVisibleRect(visible))
+        step = std::max(1, visible.getHeight() / rowHeight_);
+    int32_t target = std::clamp(current + (up ? -step : step), 0, rows - 1);
+    if (target == current)
+        return true;
+    return showRowAt(target);
+}
+
+int32_t GTreeViewerBase::commandAnswer(const ConstString& category, const ConstString& name, bool interpret)
+{
+    GTreeSelection* selection = getTreeSelection();
+    bool multi = hasViewerFlag(kMultiSelect);
+    auto is = [](const ConstString& text, const char* literal) { return text.compare(ConstString(literal)) == 0; };
+    if (is(category, "Navigate")) {
+        if (!is(name, "Toggle Selection") || !multi)
+            return 0;
+        // The query only answers: toggling on "CanInterpret" would change the selection
+        // whenever a menu asks whether the command is enabled.
+        if (interpret && focus_ && !selection->remove(focus_))
+            selection->add(focus_);
+        if (interpret)
+            invalidate();
+        return 2;
+    }
+    if (!is(category, "Edit"))
+        return 0;
+    if (is(name, "Select All") || is(name, "Invert Selection")) {
+        if (!multi)
+            return 0;
+        if (!interpret)
+            return 1;
+        is(name, "Select All") ? selectAll(true) : invertSelection();
+        return 2;
+    }
+    if (is(name, "Select None")) {
+        if (hasViewerFlag(kKeepSelection))
+            return 0;
+        if (!interpret)
+            return selection->count() > 0 ? 1 : -1;
+        selectAll(false);
+        return 1;
+    }
+    if (is(name, "Delete")) {
+        bool allowed = selection->count() > 0 && !(informer_ && (informer_->getInformerFlags() & kInformerRefusesDelete));
+        if (!interpret)
+            return allowed ? 1 : -1;
+        return allowed && deleteSelection() ? 1 : 0;
+    }
+    return 0;
+}
+
+int64_t GTreeViewerBase::notify(FMessage* message)
+{
+    if (!message)
+        return 0;
+    bool interpret = message->isId("Interpret");
+    if (!interpret && !message->isId("CanInterpret"))
+        return GViewer::notify(message);
+    CmObject* object = message->getObject("Action");
+    if (!object || !object->isTypeOf("GAction", true))
+        return 0;
+    auto* action = static_cast<GAction*>(object);
+    return commandAnswer(action->getCategory(), action->getName(), interpret);
+}
+
+bool GTreeViewerBase::deleteSelection()
+{
+    GTree* tree = getTree();
+    GTreeSelection* selection = getTreeSelection();
+    if (!tree || selection->count() == 0)
+        return false;
+    int32_t first = -1;
+    for (GTreeEntry* entry : selection->getEntries()) {
+        int32_t index = rowIndexOf(entry);
+        if (index >= 0 && (first < 0 || index < first))
+            first = index;
+    }
+    std::vector<GTreeEntry*> entries;
+    for (GTreeEntry* entry : selection->getEntries())
+        if (entry != tree->getRoot())
+            entries.push_back(entry);
+    if (entries.empty())
+        return true;
+    GTreeEntry* parent = entries.front()->getParentEntry();
+    for (GTreeEntry* entry : entries)
+        if (entry->getParentEntry() != parent && (isImmediate(parent) || isImmediate(entry->getParentEntry())))
+            return true;
+    entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                 [&](GTreeEntry* entry) { return !tree->canRemove(entry); }),
+                  entries.end());
+    if (entries.empty())
+        return true;
+    // The selection and the focus hold no references: let go before the entries go.
+    withSelectionSuspended([](GTreeSelection* suspended) { suspended->removeAll(); });
+    focus_ = nullptr;
+    if (isImmediate(parent)) {
+        for (GTreeEntry* entry : entries)
+            tree->removeEntry(entry);
+        tree->changed(kMsgChanged);
+    } else {
+        IPtr<GAction> action = IPtr<GAction>::adopt(new GAction("Edit", "Remove"));
+        for (GTreeEntry* entry : entries)
+            action->addTarget(new GTreeRemoveCommand(tree, entry, false), false);
+        GEditController* editor = getEditController();
+        GActionProcessorBase* processor = editor ? editor->getActionProcessor() : nullptr;
+        if (!processor)
+            processor = getGlobalProcessor();
+        if (processor)
+            processor->performAction(action, u"Remove");
+        else
+            action->perform();
+        // The commands announce the tree's change deferred: the viewers follow at once here.
+        tree->changed(kMsgChanged);
+    }
+    int32_t rows = countRows();
+    withSelectionSuspended([&](GTreeSelection*) { showRowAt(rows == 0 ? 0 : std::min(rows - 1, std::max(first, 0))); });
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+bool GTreeViewer::selectParent()
+{
+    GTreeEntry* parent = focus_ ? focus_->getParentEntry() : nullptr;
+    if (!parent)
+        return false;
+    TreeRowRef row;
+    row.entry = parent;
+    if (!findRow(row))
+        return false;
+    return showRow(row, true, true);
+}
+
+bool GTreeViewer::toggleFocusExpanded()
+{
+    GTree* tree = getTree();
+    if (!tree || !focus_ || hasViewerFlag(kAllExpanded) || focus_ == tree->getRoot())
+        return false;
+    if (!tree->setOpen(focus_, !focus_->hasFlag(GTreeEntry::kOpen)))
+        return false;
+    updateContentSize(true, true);
+    invalidate();
+    return true;
+}
+
+bool GTreeViewer::expandFocus(bool expand)
+{
+    GTree* tree = getTree();
+    if (!tree || !focus_)
+        return false;
+    bool open = focus_->hasFlag(GTreeEntry::kOpen);
+    if (expand ? open || !tree->hasChildren(focus_, !hasViewerFlag(kShowLeaves))
+               : !open || hasViewerFlag(kAllExpanded))
+        return false;
+    return toggleFocusExpanded();
+}
+
+bool GTreeViewer::stepHorizontal(bool left)
+{
+    GTree* tree = getTree();
+    if (!tree || !focus_)
+        return false;
+    bool open = focus_->hasFlag(GTreeEntry::kOpen);
+    if (left) {
+        if (!open || hasViewerFlag(kAllExpanded))
+            return selectParent();
+        return toggleFocusExpanded();
+    }
+    if (!open && tree->hasChildren(focus_, !hasViewerFlag(kShowLeaves)))
+        return toggleFocusExpanded();
+    return moveVertically(UKeyType::kDown, 0);
+}
+
+bool GTreeViewer::hitsExpandBox(const TreeRowRef& row, const UPoint& point)
+{
+    GTree* tree = getTree();
+    if (!tree || row.depth <= 0 || hasViewerFlag(kAllExpanded) ||
+        !tree->hasChildren(row.entry, !hasViewerFlag(kShowLeaves)))
+        return false;
+    int32_t x = entryX(row.depth);
+    int32_t top = rowTop(row.index);
+    URect box(x - indent_ + 1, top, x + 1, top + rowHeight_);
+    box.insetUniform(-2);
+    return box.pointInside(point);
+}
+
+bool GTreeViewer::mouseDown(const UPoint& point)
+{
+    if (GViewer::mouseDown(point))
+        return true;
+    IPtr<GTreeViewer> keep(this);
+    uint32_t modifiers = heldModifiers();
+    if (hasViewerFlag(kMultiSelect) && (modifiers & (UModifier::kShift | UModifier::kCtrl))) {
+        clickSelect(point);
+        return true;
+    }
+    TreeRowRef row;
+    row.index = point.y >= rowTop(0) ? rowAt(point.y) : -1;
+    if (row.index < 0 || !findRow(row)) {
+        if (!hasViewerFlag(kKeepSelection)) {
+            focus_ = nullptr;
+            selectAll(false);
+        }
+        return true;
+    }
+    if (hitsExpandBox(row, point)) {
+        GTree* tree = getTree();
+        bool open = row.entry->hasFlag(GTreeEntry::kOpen);
+        if (open && focus_ && row.entry->containsEntry(focus_, true)) {
+            withSelectionSuspended([&](GTreeSelection* selection) {
+                selection->removeAll();
+                selection->add(row.entry);
+            });
+            focus_ = row.entry;
+            setCurrentFolderFlag(row.entry);
+            changed(kMsgChanged);
+        }
+        tree->setOpen(row.entry, !open);
+        updateContentSize(true, true);
+        invalidate();
+        return true;
+    }
+    bool wasSelected = getTreeSelection()->containsEntry(row.entry);
+    if (!wasSelected && clickSelect(point))
+        return true;
+    if (hasViewerFlag(kMultiSelect)) {
+        TreeRowRef again;
+        again.entry = row.entry;
+        if (findRow(again))
+            selectRow(again, URect(), true);
+    }
+    return true;
+}
+
+bool GTreeViewer::clickSelect(const UPoint& point)
+{
+    TreeRowRef pressed;
+    pressed.index = point.y >= rowTop(0) ? rowAt(point.y) : -1;
+    if (pressed.index < 0 || !findRow(pressed))
+        return true;
+    GTreeSelection* selection = getTreeSelection();
+    bool multi = hasViewerFlag(kMultiSelect);
+    uint32_t modifiers = heldModifiers();
+    if (multi && (modifiers & UModifier::kCtrl)) {
+        focus_ = pressed.entry;
+        if (!selection->remove(pressed.entry)) {
+            selection->add(pressed.entry);
+            sendEntrySelected(pressed.entry);
+        }
+        invalidate();
+        return true;
+    }
+    bool mixed = informer_ && (informer_->getInformerFlags() & kInformerMixedDepths);
+    int32_t depth = pressed.depth;
+    auto rowEntry = [&](int32_t index) {
+        TreeRowRef row;
+        row.index = index;
+        return findRow(row) ? row : TreeRowRef();
+    };
+    auto fits = [&](const TreeRowRef& row) { return row.entry && (mixed || row.depth == depth); };
+
+    // The rows of a Shift range that were selected before stay selected when the range shrinks.
+    std::vector<bool> remembered(size_t(std::max(countRows(), 0)), false);
+    int32_t start = pressed.index;
+    int32_t previous = pressed.index;
+    if (multi && (modifiers & UModifier::kShift)) {
+        if (selection->count() > 0) {
+            int32_t anchor = rowIndexOf(selection->getEntries().front());
+            if (anchor >= 0)
+                start = anchor;
+        }
+        int32_t low = std::min(start, pressed.index);
+        int32_t high = std::max(start, pressed.index);
+        withSelectionSuspended([&](GTreeSelection* suspended) {
+            for (int32_t index = 0; index < int32_t(remembered.size()); ++index) {
+                TreeRowRef row = rowEntry(index);
+                bool inside = index >= low && index <= high && fits(row);
+                bool selected = suspended->containsEntry(row.entry);
+                if (!inside && selected)
+                    suspended->remove(row.entry);
+                else if (inside && selected)
+                    remembered[size_t(index)] = true;
+                else if (inside)
+                    suspended->add(row.entry);
+            }
+        });
+        focus_ = pressed.entry;
+        invalidate();
+    } else {
+        selectRow(pressed, URect(), true);
+        if (multi)
+            sendEntrySelected(pressed.entry);
+    }
+
+    UController* controller = UController::instance();
+    while (!hasViewerFlag(kNoDragSelect) && getMouseButtons() != 0) {
+        if (controller)
+            controller->yieldStep();
+        if (getMouseButtons() == 0)
+            break;
+        UPoint where;
+        getMousePosition(where);
+        int32_t rows = countRows();
+        int32_t current = std::clamp(where.y >= rowTop(0) ? rowAt(where.y) : 0, 0, std::max(rows - 1, 0));
+        if (current == previous || rows == 0)
+            continue;
+        if (!multi) {
+            selectRow(rowEntry(current), URect(), true);
+        } else {
+            int32_t low = std::min({start, previous, current});
+            int32_t high = std::max({start, previous, current});
+            for (int32_t index = low; index <= high; ++index) {
+                bool before = index >= std::min(start, previous) && index <= std::max(start, previous);
+                bool now = index >= std::min(start, current) && index <= std::max(start, current);
+                TreeRowRef row = rowEntry(index);
+                if (before && !now && !(index < int32_t(remembered.size()) && remembered[size_t(index)]))
+                    selection->remove(row.entry);
+                else if (!before && now && fits(row))
+                    selection->add(row.entry);
+            }
+            TreeRowRef under = rowEntry(current);
+            if (under.entry && selection->containsEntry(under.entry))
+                focus_ = under.entry;
+            invalidate();
+        }
+        previous = current;
+    }
+    return previous != pressed.index;
+}
+
+} // namespace vorn

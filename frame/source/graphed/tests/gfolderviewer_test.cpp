@@ -1,0 +1,213 @@
+// Tests of the folder viewer, its title line and the scroll views of tree and folder viewers: a
+// folder viewer follows its tree viewer's current folder and survives re-collections.
+#include "graphed/gfolderviewer.h"
+
+#include "base/updatehandler.h"
+#include "graphed/gexplorerview.h"
+#include "graphed/gtree.h"
+#include "graphed/gtreeinformer.h"
+#include "graphed/gtreeview.h"
+#include "gui/graphics/uphysicaldrawdevice.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+// A tree of named folders, Root > A > (B > C, D), E beside A, with a change hub of its own.
+class FolderViewerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        previous_ = FObject::getUpdateHandler();
+        FObject::setUpdateHandler(nullptr);
+        hub_ = IPtr<UpdateHandler>::adopt(new UpdateHandler);
+        tree_ = IPtr<GTree>::adopt(new GTree(ConstString("Root"), nullptr, 0));
+        informer_ = IPtr<GTreeInformer>::adopt(new GTreeInformer(tree_.get()));
+        GTreeEntry* root = tree_->getRoot();
+        a_ = tree_->addFolder(root, ConstString("A"));
+        b_ = tree_->addFolder(a_, ConstString("B"));
+        c_ = tree_->addFolder(b_, ConstString("C"));
+        d_ = tree_->addFolder(a_, ConstString("D"));
+        d_->setFlag(GTreeEntry::kMayHaveChildren, false);
+        e_ = tree_->addFolder(root, ConstString("E"));
+        treeViewer_ = IPtr<GTreeViewer>::adopt(new GTreeViewer(URect(0, 0, 200, 100), informer_.get(), 0));
+        folderViewer_ = IPtr<GFolderViewer>::adopt(new GFolderViewer(URect(0, 0, 200, 100), treeViewer_.get()));
+    }
+    void TearDown() override
+    {
+        folderViewer_ = nullptr;
+        treeViewer_ = nullptr;
+        informer_ = nullptr;
+        tree_ = nullptr;
+        hub_ = nullptr;
+        FObject::setUpdateHandler(previous_);
+    }
+    std::vector<GTreeEntry*> rows(GTreeViewerBase* viewer)
+    {
+        std::vector<GTreeEntry*> out;
+        std::unique_ptr<GTreeIterator> walk(viewer->newRowIterator());
+        for (; walk && !walk->done(); walk->next())
+            out.push_back(walk->getCurrent());
+        return out;
+    }
+
+    IUpdateHandler* previous_ = nullptr;
+    IPtr<UpdateHandler> hub_;
+    IPtr<GTree> tree_;
+    IPtr<GTreeInformer> informer_;
+    IPtr<GTreeViewer> treeViewer_;
+    IPtr<GFolderViewer> folderViewer_;
+    GTreeEntry* a_ = nullptr;
+    GTreeEntry* b_ = nullptr;
+    GTreeEntry* c_ = nullptr;
+    GTreeEntry* d_ = nullptr;
+    GTreeEntry* e_ = nullptr;
+};
+
+TEST_F(FolderViewerTest, ShowsNothingUntilTheTreeViewerAnnounces)
+{
+    EXPECT_EQ(folderViewer_->getFolder(), nullptr);
+    EXPECT_EQ(folderViewer_->countRows(), 0);
+    URect size;
+    folderViewer_->getContentSize(size);
+    EXPECT_EQ(size.getHeight(), 12);
+}
+
+TEST_F(FolderViewerTest, FollowsTheCurrentFolderOfTheTreeViewer)
+{
+    treeViewer_->showEntry(a_, false, false, true);
+    hub_->triggerDeferedUpdates();
+    EXPECT_EQ(folderViewer_->getFolder(), a_);
+    EXPECT_EQ(rows(folderViewer_.get()), (std::vector<GTreeEntry*>{b_, d_}));
+    EXPECT_EQ(folderViewer_->getFocus(), b_);
+    EXPECT_EQ(folderViewer_->getTreeSelection()->count(), 0);
+
+    // A leaf selected in the tree keeps its folder as the folder viewer's folder.
+    treeViewer_->showEntry(d_, false, false, true);
+    hub_->triggerDeferedUpdates();
+    EXPECT_EQ(treeViewer_->getCurrentFolder(), a_);
+    EXPECT_EQ(folderViewer_->getFolder(), a_);
+
+    treeViewer_->showEntry(b_, false, false, true);
+    hub_->triggerDeferedUpdates();
+    EXPECT_EQ(folderViewer_->getFolder(), b_);
+    EXPECT_EQ(rows(folderViewer_.get()), (std::vector<GTreeEntry*>{c_}));
+}
+
+TEST_F(FolderViewerTest, FlatGeometryHasNoTopMarginInItsRows)
+{
+    folderViewer_->showFolder(a_);
+    EXPECT_EQ(folderViewer_->rowTop(1), 16);
+    EXPECT_EQ(folderViewer_->rowAt(31), 1);
+    TreeRowRef row;
+    row.entry = d_;
+    URect rect;
+    ASSERT_TRUE(folderViewer_->getRowRect(row, rect));
+    int32_t title = getStringWidthWithFont(informer_->getFont(), u"D");
+    EXPECT_EQ(rect.left, 6);
+    EXPECT_EQ(rect.top, 16);
+    // D is no folder: no icon space.
+    EXPECT_EQ(rect.right, 6 + title + 4);
+    URect size;
+    folderViewer_->getContentSize(size);
+    EXPECT_EQ(size.getHeight(), 2 * 16 + 12);
+}
+
+TEST_F(FolderViewerTest, ExclusiveSelectionReplacesAndAddsKeep)
+{
+    folderViewer_->showFolder(a_);
+    ASSERT_TRUE(folderViewer_->setRowSelected(0, true));
+    EXPECT_EQ(folderViewer_->getTreeSelection()->getEntries(), (std::vector<GTreeEntry*>{b_}));
+    TreeRowRef row;
+    row.index = 1;
+    ASSERT_TRUE(folderViewer_->findRow(row));
+    folderViewer_->selectRow(row, URect(), false);
+    EXPECT_EQ(folderViewer_->getTreeSelection()->getEntries(), (std::vector<GTreeEntry*>{b_, d_}));
+    folderViewer_->selectRow(row, URect(), true);
+    EXPECT_EQ(folderViewer_->getTreeSelection()->getEntries(), (std::vector<GTreeEntry*>{d_}));
+    EXPECT_EQ(folderViewer_->getFocus(), d_);
+}
+
+TEST_F(FolderViewerTest, TitleViewShowsThePathOfTheShownFolder)
+{
+    IPtr<GFolderTitleView> title =
+        IPtr<GFolderTitleView>::adopt(new GFolderTitleView(URect(0, 0, 200, 20), folderViewer_.get()));
+    folderViewer_->showFolder(b_);
+    EXPECT_EQ(std::string(String(title->getName()).text8()), "Root\\A\\B");
+}
+
+TEST_F(FolderViewerTest, RemovedFolderIsNoLongerShown)
+{
+    folderViewer_->showFolder(b_);
+    IPtr<GTreeEntry> keep(b_);
+    ASSERT_TRUE(tree_->removeEntry(b_));
+    tree_->changed(kMsgChanged);
+    EXPECT_EQ(folderViewer_->getFolder(), nullptr);
+    EXPECT_EQ(folderViewer_->countRows(), 0);
+}
+
+TEST_F(FolderViewerTest, ScrollViewsHoldTheirViewersAndFindEntries)
+{
+    IPtr<GTreeView> treeView =
+        IPtr<GTreeView>::adopt(new GTreeView(URect(0, 0, 150, 120), informer_.get(), GTreeViewerBase::kHideRoot, 0));
+    ASSERT_NE(treeView->getTreeViewer(), nullptr);
+    EXPECT_TRUE(treeView->isTypeOf("GTreeViewBase", true));
+    EXPECT_TRUE(treeView->getTreeViewer()->hasViewerFlag(GTreeViewerBase::kHideRoot));
+    IPtr<GFolderView> folderView =
+        IPtr<GFolderView>::adopt(new GFolderView(URect(0, 0, 150, 120), treeView.get(), 0));
+    ASSERT_NE(folderView->getFolderViewer(), nullptr);
+    EXPECT_EQ(folderView->getFolderViewer()->getTreeViewer(), treeView->getTreeViewer());
+
+    GTreeEntry* entry = nullptr;
+    int32_t row = -1;
+    URect client = treeView->getClientRect();
+    ASSERT_TRUE(treeView->entryAt(UPoint(client.left + 10, client.top + 6 + 16 + 3), entry, row));
+    EXPECT_EQ(entry, e_);
+    EXPECT_EQ(row, 1);
+    EXPECT_FALSE(treeView->entryAt(UPoint(client.left + 10, client.top + 6 + 2 * 16 + 3), entry, row));
+    EXPECT_EQ(entry, nullptr);
+}
+
+TEST_F(FolderViewerTest, ExplorerSplitsItsWidthAndKeepsBothSidesInStep)
+{
+    struct Case
+    {
+        int32_t treeWidth;
+        bool withTitle;
+        int32_t tree;
+        int32_t folderTop;
+    };
+    for (const Case& c : {Case{0, false, 200, 0}, Case{210, true, 210, 20}}) {
+        IPtr<GExplorerView> explorer = IPtr<GExplorerView>::adopt(
+            new GExplorerView(URect(0, 0, 400, 300), informer_.get(), c.withTitle, c.treeWidth, 0));
+        ASSERT_NE(explorer->getTreeView(), nullptr);
+        EXPECT_EQ(explorer->getTreeView()->getFrameRect().getWidth(), c.tree);
+        UView* container = explorer->getFolderView()->getParent();
+        ASSERT_NE(container, nullptr);
+        EXPECT_EQ(container->getFrameRect().left, c.tree);
+        EXPECT_EQ(explorer->getFolderView()->getFrameRect().top, c.folderTop);
+        EXPECT_EQ(explorer->getTitleView() != nullptr, c.withTitle);
+        if (c.withTitle) {
+            EXPECT_EQ(explorer->getTitleView()->getFrameRect().getHeight(), 20);
+        }
+        EXPECT_FALSE(explorer->getTreeView()->getTreeViewer()->hasViewerFlag(GTreeViewerBase::kShowLeaves));
+
+        explorer->getTreeView()->getTreeViewer()->showEntry(b_, false, false, true);
+        hub_->triggerDeferedUpdates();
+        EXPECT_EQ(explorer->getFolderView()->getFolderViewer()->getFolder(), b_);
+        if (c.withTitle) {
+            EXPECT_EQ(std::string(String(explorer->getTitleView()->getName()).text8()), "Root\\A\\B");
+        }
+        explorer->getTreeView()->getTreeViewer()->showEntry(e_, true, false, true);
+        hub_->triggerDeferedUpdates();
+    }
+}
+
+} // namespace
+} // namespace vorn

@@ -1,0 +1,849 @@
+// Tests of the tree viewer: rows and their geometry, the selection of entries, focus and current
+// folder, and the reactions to changes of the tree and its entries.
+#include "graphed/gtreeviewer.h"
+
+#include "base/updatehandler.h"
+#include "graphed/gfolderviewer.h"
+#include "graphed/gtree.h"
+#include "collect/fmessage.h"
+#include "graphed/gtreeinformer.h"
+#include "gui/app/ukeycode.h"
+#include "gui/app/uwindow.h"
+#include "gui/controls/tests/controltesting.h"
+#include "gui/graphics/uphysicaldrawdevice.h"
+#include "gui/menus/gaction.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+// A data object with a title and children of its own.
+class Item : public CmObject
+{
+public:
+    explicit Item(const char* title) : title(title) {}
+    std::string title;
+    std::vector<IPtr<Item>> children;
+
+    Item* add(const char* childTitle)
+    {
+        children.push_back(IPtr<Item>::adopt(new Item(childTitle)));
+        return children.back().get();
+    }
+};
+
+// Shows Items; a display object stands in for one of them, and selection changes are counted.
+class ItemInformer : public GTreeInformer
+{
+public:
+    using GTreeInformer::GTreeInformer;
+
+    FString getTitle(CmObject* object) override { return FString(static_cast<Item*>(object)->title.c_str()); }
+    bool hasChildren(CmObject* object, GTreeEntry*) override { return !static_cast<Item*>(object)->children.empty(); }
+    bool getChildren(CmObject* object, std::vector<CmObject*>& children, int32_t& options) override
+    {
+        options |= kKeepOrder;
+        for (const IPtr<Item>& child : static_cast<Item*>(object)->children)
+            children.push_back(child.get());
+        return true;
+    }
+    CmObject* getDisplayObject(CmObject* object) override { return object == mapped ? substitute : object; }
+    bool handleKey(GTreeEntry* entry, CmObject*, const UKeyCode& key) override
+    {
+        keys.push_back(key.character);
+        keyEntry = entry;
+        return true;
+    }
+    void onSelectionChanged(CmObject*) override { ++selectionChanges; }
+
+    CmObject* mapped = nullptr;
+    CmObject* substitute = nullptr;
+    int32_t selectionChanges = 0;
+    std::vector<char16_t> keys;
+    GTreeEntry* keyEntry = nullptr;
+};
+
+// Counts the changes a viewer announces.
+class Recorder : public CmObject
+{
+public:
+    void update(FUnknown*, int32_t message) override { messages.push_back(message); }
+    std::vector<int32_t> messages;
+};
+
+UKeyCode named(uint8_t type, uint8_t modifiers = 0)
+{
+    return UKeyCode(0, type, modifiers);
+}
+
+// Root > A > (B > C, D), and E beside A: named folder entries.
+void buildFolders(IPtr<GTree>& tree, IPtr<GTreeInformer>& informer, GTreeEntry*& a, GTreeEntry*& b,
+                  GTreeEntry*& c, GTreeEntry*& d, GTreeEntry*& e)
+{
+    tree = IPtr<GTree>::adopt(new GTree(ConstString("Root"), nullptr, 0));
+    informer = IPtr<GTreeInformer>::adopt(new GTreeInformer(tree.get()));
+    GTreeEntry* root = tree->getRoot();
+    a = tree->addFolder(root, ConstString("A"));
+    b = tree->addFolder(a, ConstString("B"));
+    c = tree->addFolder(b, ConstString("C"));
+    d = tree->addFolder(a, ConstString("D"));
+    e = tree->addFolder(root, ConstString("E"));
+}
+
+// A tree of named folders: Root > A > (B > C, D), and E beside A.
+class TreeViewerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        previous_ = FObject::getUpdateHandler();
+        FObject::setUpdateHandler(nullptr);
+        hub_ = IPtr<UpdateHandler>::adopt(new UpdateHandler);
+        buildFolders(tree_, informer_, a_, b_, c_, d_, e_);
+    }
+    void TearDown() override
+    {
+        informer_ = nullptr;
+        tree_ = nullptr;
+        hub_ = nullptr;
+        FObject::setUpdateHandler(previous_);
+    }
+
+    IPtr<GTreeViewer> makeViewer(uint32_t flags)
+    {
+        return IPtr<GTreeViewer>::adopt(new GTreeViewer(URect(0, 0, 200, 100), informer_.get(), flags));
+    }
+    std::vector<GTreeEntry*> rows(GTreeViewer* viewer)
+    {
+        std::vector<GTreeEntry*> out;
+        std::unique_ptr<GTreeIterator> walk(viewer->newRowIterator());
+        for (; walk && !walk->done(); walk->next())
+            out.push_back(walk->getCurrent());
+        return out;
+    }
+
+    IUpdateHandler* previous_ = nullptr;
+    IPtr<UpdateHandler> hub_;
+    IPtr<GTree> tree_;
+    IPtr<GTreeInformer> informer_;
+    GTreeEntry* a_ = nullptr;
+    GTreeEntry* b_ = nullptr;
+    GTreeEntry* c_ = nullptr;
+    GTreeEntry* d_ = nullptr;
+    GTreeEntry* e_ = nullptr;
+};
+
+TEST_F(TreeViewerTest, RowsFollowExpansionAndTheHiddenRoot)
+{
+    IPtr<GTreeViewer> viewer = makeViewer(0);
+    EXPECT_EQ(rows(viewer.get()), (std::vector<GTreeEntry*>{tree_->getRoot(), a_, e_}));
+    tree_->setOpen(a_, true);
+    EXPECT_EQ(rows(viewer.get()), (std::vector<GTreeEntry*>{tree_->getRoot(), a_, b_, d_, e_}));
+    EXPECT_EQ(viewer->countRows(), 5);
+    EXPECT_EQ(viewer->rowIndexOf(d_), 3);
+    EXPECT_EQ(viewer->rowIndexOf(c_), -1);
+
+    IPtr<GTreeViewer> hidden = makeViewer(GTreeViewerBase::kHideRoot);
+    EXPECT_EQ(rows(hidden.get()), (std::vector<GTreeEntry*>{a_, b_, d_, e_}));
+    TreeRowRef row;
+    row.index = 1;
+    ASSERT_TRUE(hidden->findRow(row));
+    EXPECT_EQ(row.entry, b_);
+    EXPECT_EQ(row.depth, 2);
+    row = TreeRowRef();
+    row.index = 4;
+    EXPECT_FALSE(hidden->findRow(row));
+}
+
+TEST_F(TreeViewerTest, HideLeavesKeepsOnlyFolderRows)
+{
+    d_->setFlag(GTreeEntry::kMayHaveChildren, false);
+    tree_->setOpen(a_, true);
+    IPtr<GTreeViewer> leaves = makeViewer(0);
+    IPtr<GTreeViewer> folders = makeViewer(GTreeViewerBase::kHideLeaves);
+    EXPECT_TRUE(leaves->hasViewerFlag(GTreeViewerBase::kShowLeaves));
+    EXPECT_FALSE(folders->hasViewerFlag(GTreeViewerBase::kShowLeaves));
+    EXPECT_EQ(leaves->rowIndexOf(d_), 3);
+    EXPECT_EQ(folders->rowIndexOf(d_), -1);
+    EXPECT_EQ(folders->countRows(), 4);
+}
+
+TEST_F(TreeViewerTest, DefaultMetricsPlaceDepthAndRows)
+{
+    tree_->setOpen(a_, true);
+    IPtr<GTreeViewer> viewer = makeViewer(0);
+    EXPECT_EQ(viewer->rowTop(3), 54);
+    EXPECT_EQ(viewer->rowAt(54), 3);
+    EXPECT_EQ(viewer->rowAt(53), 2);
+    TreeRowRef row;
+    row.entry = b_;
+    URect rect;
+    ASSERT_TRUE(viewer->getRowRect(row, rect));
+    int32_t title = getStringWidthWithFont(informer_->getFont(), u"B");
+    ASSERT_GT(title, 0);
+    EXPECT_EQ(rect.left, 46);
+    EXPECT_EQ(rect.top, viewer->rowTop(2));
+    EXPECT_EQ(rect.right, 46 + 20 + title + 4);
+    EXPECT_EQ(rect.getHeight(), 16);
+}
+
+TEST_F(TreeViewerTest, ContentSizeCoversTheWidestRowAndTheMargins)
+{
+    tree_->setOpen(a_, true);
+    IPtr<GTreeViewer> viewer = makeViewer(0);
+    URect size;
+    viewer->getContentSize(size);
+    EXPECT_EQ(size.getHeight(), 2 * 6 + 5 * 16);
+    int32_t widest = 0;
+    for (GTreeEntry* entry : {tree_->getRoot(), a_, b_, d_, e_}) {
+        TreeRowRef row;
+        row.entry = entry;
+        URect rect;
+        ASSERT_TRUE(viewer->getRowRect(row, rect));
+        widest = std::max(widest, rect.right);
+    }
+    EXPECT_EQ(size.getWidth(), widest);
+}
+
+TEST_F(TreeViewerTest, EmptyTreeWithHiddenRootHasNoRows)
+{
+    IPtr<GTree> empty = IPtr<GTree>::adopt(new GTree(ConstString("Root"), nullptr, 0));
+    IPtr<GTreeInformer> informer = IPtr<GTreeInformer>::adopt(new GTreeInformer(empty.get()));
+    IPtr<GTreeViewer> viewer =
+        IPtr<GTreeViewer>::adopt(new GTreeViewer(URect(0, 0, 50, 50), informer.get(), GTreeViewerBase::kHideRoot));
+    EXPECT_EQ(viewer->countRows(), 0);
+    URect size;
+    viewer->getContentSize(size);
+    EXPECT_EQ(size.getHeight(), 12);
+    EXPECT_FALSE(viewer->setRowSelected(viewer->rowAt(10), true));
+}
+
+TEST_F(TreeViewerTest, ColumnAndRowLinesTogetherDropTheMargins)
+{
+    IPtr<GTreeViewer> viewer = makeViewer(GTreeViewerBase::kColumnLines | GTreeViewerBase::kRowLines);
+    EXPECT_EQ(viewer->rowTop(0), 0);
+    EXPECT_EQ(viewer->getLeftMargin(), 0);
+    IPtr<GTreeViewer> one = makeViewer(GTreeViewerBase::kRowLines);
+    EXPECT_EQ(one->rowTop(0), 6);
+}
+
+TEST_F(TreeViewerTest, UntitledEntryTakesARowButHasNoRectangle)
+{
+    GTreeEntry* untitled = tree_->addFolder(tree_->getRoot(), ConstString(""));
+    IPtr<GTreeViewer> viewer = makeViewer(0);
+    TreeRowRef row;
+    row.entry = untitled;
+    ASSERT_TRUE(viewer->findRow(row));
+    URect rect;
+    EXPECT_FALSE(viewer->getRowRect(row, rect));
+    EXPECT_EQ(viewer->countRows(), 4);
+}
+
+TEST_F(TreeViewerTest, AllExpandedOpensTheWholeTree)
+{
+    IPtr<GTreeViewer> viewer = makeViewer(GTreeViewerBase::kAllExpanded);
+    EXPECT_EQ(viewer->countRows(), 6);
+    EXPECT_EQ(viewer->rowIndexOf(c_), 3);
+}
+
+TEST_F(TreeViewerTest, SelectionRefusesDuplicatesAndOtherObjects)
+{
+    IPtr<GTreeViewer> viewer = makeViewer(0);
+    GTreeSelection* selection = viewer->getTreeSelection();
+    EXPECT_TRUE(selection->add(a_));
+    EXPECT_FALSE(selection->add(a_));
+    EXPECT_FALSE(selection->add(nullptr));
+    IPtr<Item> stranger = IPtr<Item>::adopt(new Item("x"));
+    EXPECT_FALSE(selection->add(stranger.get()));
+    selection->setNotify(false);
+    EXPECT_FALSE(selection->add(a_));
+    selection->setNotify(true);
+    EXPECT_EQ(selection->count(), 1);
+    EXPECT_TRUE(selection->remove(a_));
+    EXPECT_FALSE(selection->remove(a_));
+    EXPECT_EQ(selection->count(), 0);
+}
+
+TEST(TreeViewerObjects, SelectionShowsTheObjectsBehindTheEntries)
+{
+    IUpdateHandler* previous = FObject::getUpdateHandler();
+    FObject::setUpdateHandler(nullptr);
+    {
+        IPtr<UpdateHandler> hub = IPtr<UpdateHandler>::adopt(new UpdateHandler);
+        IPtr<Item> top = IPtr<Item>::adopt(new Item("Top"));
+        Item* first = top->add("First");
+        Item* second = top->add("Second");
+        IPtr<Item> stand = IPtr<Item>::adopt(new Item("Stand-in"));
+        IPtr<GTree> tree = IPtr<GTree>::adopt(new GTree(ConstString(), top.get(), 0));
+        IPtr<ItemInformer> informer = IPtr<ItemInformer>::adopt(new ItemInformer(tree.get()));
+        informer->mapped = second;
+        informer->substitute = stand.get();
+        IPtr<GTreeViewer> viewer = IPtr<GTreeViewer>::adopt(
+            new GTreeViewer(URect(0, 0, 100, 100), informer.get(), GTreeViewerBase::kMultiSelect));
+        GTreeEntry* named = tree->addFolder(tree->getRoot(), ConstString("Named"));
+        GTreeEntry* firstEntry = tree->findEntryOf(first);
+        GTreeEntry* secondEntry = tree->findEntryOf(second);
+        ASSERT_NE(firstEntry, nullptr);
+        ASSERT_NE(secondEntry, nullptr);
+        viewer->selectEntries({firstEntry, secondEntry, named}, false, true);
+        GSelection* selection = viewer->getSelection();
+        std::vector<CmObject*> seen;
+        std::unique_ptr<CmIterator> walk(selection->newIterator());
+        for (; !walk->done(); walk->next())
+            seen.push_back(walk->current());
+        EXPECT_EQ(seen, (std::vector<CmObject*>{first, stand.get(), named}));
+        EXPECT_TRUE(selection->contains(first));
+        EXPECT_TRUE(selection->contains(firstEntry));
+        EXPECT_FALSE(selection->contains(top.get()));
+        EXPECT_GT(informer->selectionChanges, 0);
+
+        // Keys the viewer does not use go to the informer with the focus entry.
+        EXPECT_TRUE(viewer->keyDown(UKeyCode(u'x', UKeyType::kNone, 0)));
+        EXPECT_EQ(informer->keys, (std::vector<char16_t>{u'x'}));
+        EXPECT_EQ(informer->keyEntry, viewer->getFocus());
+        EXPECT_TRUE(viewer->keyDown(UKeyCode(0, UKeyType::kHome, 0)));
+        EXPECT_EQ(informer->keys.size(), 1u);
+
+        // The selection of one level: the siblings of a selected object entry.
+        viewer->getTreeSelection()->removeAll();
+        viewer->getTreeSelection()->add(secondEntry);
+        viewer->selectAll(true);
+        EXPECT_EQ(viewer->getTreeSelection()->getEntries(),
+                  (std::vector<GTreeEntry*>{firstEntry, secondEntry, named}));
+    }
+    FObject::setUpdateHandler(previous);
+}
+
+TEST_F(TreeViewerTest, RowSelectionIsExclusiveUnlessMultiSelect)
+{
+    struct Case
+    {
+        uint32_t flags;
+        size_t expected;
+    };
+    for (const Case& c : {Case{0, 1}, Case{GTreeViewerBase::kMultiSelect, 2}}) {
+        IPtr<GTreeViewer> viewer = makeViewer(c.flags);
+        ASSERT_TRUE(viewer->setRowSelected(1, true));
+        ASSERT_TRUE(viewer->setRowSelected(2, true));
+        EXPECT_EQ(viewer->getTreeSelection()->getEntries().size(), c.expected) << c.flags;
+        EXPECT_EQ(viewer->getTreeSelection()->getEntries().back(), e_);
+        EXPECT_EQ(viewer->getFocus(), e_);
+        EXPECT_TRUE(viewer->setRowSelected(2, false));
+        EXPECT_FALSE(viewer->getTreeSelection()->containsEntry(e_));
+        EXPECT_FALSE(viewer->setRowSelected(3, true));
+        viewer->getTreeSelection()->removeAll();
+    }
+}
+
+TEST_F(TreeViewerTest, InvertAndSelectAllWorkOnVisibleRows)
+{
+    IPtr<GTreeViewer> viewer = makeViewer(GTreeViewerBase::kMultiSelect);
+    informer_->setInformerFlags(informer_->getInformerFlags() | 0x80);
+    viewer->setRowSelected(1, true);
+    viewer->invertSelection();
+    EXPECT_EQ(viewer->getTreeSelection()->getEntries(), (std::vector<GTreeEntry*>{tree_->getRoot(), e_}));
+    viewer->selectAll(true);
+    EXPECT_EQ(viewer->getTreeSelection()->count(), 3);
+    viewer->selectAll(false);
+    EXPECT_EQ(viewer->getTreeSelection()->count(), 0);
+}
+
+TEST_F(TreeViewerTest, ShowEntryExpandsThePathAndMakesTheFolderCurrent)
+{
+    c_->setFlag(GTreeEntry::kMayHaveChildren, false);
+    IPtr<GTreeViewer> viewer = makeViewer(0);
+    Recorder recorder;
+    FObject::addDependent(viewer.get(), &recorder);
+    ASSERT_TRUE(viewer->showEntry(c_, false, false, true));
+    hub_->triggerDeferedUpdates();
+    EXPECT_TRUE(a_->hasFlag(GTreeEntry::kOpen));
+    EXPECT_TRUE(b_->hasFlag(GTreeEntry::kOpen));
+    EXPECT_EQ(viewer->getFocus(), c_);
+    EXPECT_EQ(viewer->getCurrentFolder(), b_);
+    EXPECT_TRUE(b_->hasFlag(GTreeEntry::kOpenedAsFolder));
+    EXPECT_EQ(viewer->getTreeSelection()->getEntries(), (std::vector<GTreeEntry*>{c_}));
+    EXPECT_FALSE(recorder.messages.empty());
+
+    // Showing another entry with collapseOld closes the old path below the root.
+    ASSERT_TRUE(viewer->showEntry(e_, true, false, true));
+    EXPECT_FALSE(b_->hasFlag(GTreeEntry::kOpen));
+    EXPECT_FALSE(a_->hasFlag(GTreeEntry::kOpen));
+    EXPECT_TRUE(tree_->getRoot()->hasFlag(GTreeEntry::kOpen));
+    EXPECT_EQ(viewer->getCurrentFolder(), e_);
+    EXPECT_FALSE(b_->hasFlag(GTreeEntry::kOpenedAsFolder));
+    FObject::removeDependent(viewer.get(), &recorder);
+}
+
+TEST_F(TreeViewerTest, SetCurrentFolderKeepsOrCollapsesTheOldPath)
+{
+    IPtr<GTreeViewer> viewer = makeViewer(0);
+    viewer->setCurrentFolder(c_, false);
+    EXPECT_EQ(viewer->getCurrentFolder(), c_);
+    EXPECT_EQ(viewer->getFocus(), c_);
+    EXPECT_TRUE(b_->hasFlag(GTreeEntry::kOpen));
+    viewer->setCurrentFolder(d_, true);
+    EXPECT_TRUE(b_->hasFlag(GTreeEntry::kOpen));
+    EXPECT_TRUE(c_->hasFlag(GTreeEntry::kOpenedAsFolder));
+    viewer->setCurrentFolder(e_, false);
+    EXPECT_FALSE(a_->hasFlag(GTreeEntry::kOpen));
+    EXPECT_FALSE(d_->hasFlag(GTreeEntry::kOpenedAsFolder));
+    EXPECT_EQ(viewer->getTreeSelection()->getEntries(), (std::vector<GTreeEntry*>{e_}));
+}
+
+TEST_F(TreeViewerTest, RemovedEntriesLeaveTheSelectionAndTheFocus)
+{
+    tree_->setOpen(a_, true);
+    IPtr<GTreeViewer> viewer = makeViewer(GTreeViewerBase::kMultiSelect);
+    viewer->selectEntries({b_, e_}, false, true);
+    viewer->setCurrentFolder(d_, true);
+    viewer->selectEntries({b_, e_}, false, true);
+    ASSERT_EQ(viewer->getFocus(), b_);
+    IPtr<GTreeEntry> keep(b_);
+    ASSERT_TRUE(tree_->removeEntry(b_));
+    tree_->changed(kMsgChanged);
+    EXPECT_EQ(viewer->getFocus(), nullptr);
+    EXPECT_EQ(viewer->getTreeSelection()->count(), 0);
+    EXPECT_EQ(viewer->getCurrentFolder(), d_);
+    IPtr<GTreeEntry> keepD(d_);
+    ASSERT_TRUE(tree_->removeEntry(d_));
+    tree_->changed(kMsgChanged);
+    EXPECT_EQ(viewer->getCurrentFolder(), nullptr);
+}
+
+TEST_F(TreeViewerTest, CollapsedFocusPathShowsTheOutermostCollapsedAncestor)
+{
+    IPtr<GTreeViewer> viewer = makeViewer(0);
+    viewer->showEntry(c_, false, false, true);
+    tree_->setOpen(a_, false);
+    tree_->changed(kMsgChanged);
+    EXPECT_EQ(viewer->getFocus(), a_);
+    EXPECT_EQ(viewer->getTreeSelection()->getEntries(), (std::vector<GTreeEntry*>{a_}));
+}
+
+// Answer of the viewer to a command of the edit menu.
+int64_t command(GTreeViewer* viewer, const char* id, const char* category, const char* name)
+{
+    IPtr<GAction> action = IPtr<GAction>::adopt(new GAction(category, name));
+    IPtr<FMessage> message = IPtr<FMessage>::adopt(new FMessage(id));
+    message->setObject("Action", action.get(), false);
+    return viewer->notify(message.get());
+}
+
+// Records the entries of the "Entry Selected" messages it receives.
+class RecordingWindow : public UWindow
+{
+public:
+    RecordingWindow() : UWindow(URect(0, 0, 200, 150), ConstString("w")) {}
+    int64_t notify(FMessage* message) override
+    {
+        if (message && message->isId("Entry Selected")) {
+            entries.push_back(message->getObject("Entry"));
+            viewers.push_back(message->getObject("Viewer"));
+            return 1;
+        }
+        return UWindow::notify(message);
+    }
+    std::vector<CmObject*> entries;
+    std::vector<CmObject*> viewers;
+};
+
+TEST_F(TreeViewerTest, ShownRowsTellTheWindowWhenAsked)
+{
+    IPtr<RecordingWindow> window = IPtr<RecordingWindow>::adopt(new RecordingWindow);
+    IPtr<GTreeViewer> viewer = makeViewer(0);
+    viewer->addRef();
+    window->addView(viewer.get());
+    ASSERT_EQ(viewer->getWindow(), window.get());
+    EXPECT_TRUE(viewer->keyDown(named(UKeyType::kEnd)));
+    EXPECT_TRUE(window->entries.empty());
+    viewer->setOptions(viewer->getOptions() | GTreeViewerBase::kSendsEntrySelected);
+    EXPECT_TRUE(viewer->keyDown(named(UKeyType::kHome)));
+    EXPECT_EQ(window->entries, (std::vector<CmObject*>{tree_->getRoot()}));
+    EXPECT_EQ(window->viewers, (std::vector<CmObject*>{viewer.get()}));
+    // The window hands its reference back.
+    ASSERT_TRUE(window->removeView(viewer.get()));
+    viewer->release();
+}
+
+TEST_F(TreeViewerTest, ArrowAndPageKeysMoveTheFocusWithinTheRows)
+{
+    tree_->setOpen(a_, true);
+    IPtr<GTreeViewer> viewer = makeViewer(0);
+    struct Case
+    {
+        uint8_t key;
+        int32_t from;
+        int32_t to;
+    };
+    const Case cases[] = {
+        {UKeyType::kDown, 0, 1},     {UKeyType::kUp, 0, 0},   {UKeyType::kUp, 3, 2},
+        {UKeyType::kPageDown, 4, 4}, {UKeyType::kHome, 3, 0}, {UKeyType::kEnd, 1, 4},
+        {UKeyType::kDown, 4, 4},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(viewer->setRowSelected(c.from, true));
+        EXPECT_TRUE(viewer->keyDown(named(c.key))) << int(c.key);
+        EXPECT_EQ(viewer->rowIndexOf(viewer->getFocus()), c.to) << int(c.key) << " from " << c.from;
+        EXPECT_EQ(viewer->getTreeSelection()->getEntries(), (std::vector<GTreeEntry*>{viewer->getFocus()}));
+    }
+    // Without a focus the first row is taken.
+    viewer->showEntry(nullptr, false, false, false);
+    EXPECT_TRUE(viewer->keyDown(named(UKeyType::kDown)));
+    EXPECT_EQ(viewer->getFocus(), tree_->getRoot());
+    // Alt alone is no move key.
+    EXPECT_FALSE(viewer->keyDown(named(UKeyType::kDown, UModifier::kAlt)));
+}
+
+TEST_F(TreeViewerTest, LeftAndRightOpenCloseAndClimb)
+{
+    IPtr<GTreeViewer> viewer = makeViewer(0);
+    viewer->setRowSelected(1, true);
+    ASSERT_EQ(viewer->getFocus(), a_);
+    EXPECT_TRUE(viewer->keyDown(named(UKeyType::kRight)));
+    EXPECT_TRUE(a_->hasFlag(GTreeEntry::kOpen));
+    EXPECT_TRUE(viewer->keyDown(named(UKeyType::kRight)));
+    EXPECT_EQ(viewer->getFocus(), b_);
+    EXPECT_TRUE(viewer->keyDown(named(UKeyType::kLeft)));
+    EXPECT_EQ(viewer->getFocus(), a_);
+    EXPECT_TRUE(viewer->keyDown(named(UKeyType::kLeft)));
+    EXPECT_FALSE(a_->hasFlag(GTreeEntry::kOpen));
+    EXPECT_TRUE(viewer->keyDown(UKeyCode(u'+', UKeyType::kNone, 0)));
+    EXPECT_TRUE(a_->hasFlag(GTreeEntry::kOpen));
+    EXPECT_FALSE(viewer->keyDown(UKeyCode(u'+', UKeyType::kNone, 0)));
+    EXPECT_TRUE(viewer->keyDown(UKeyCode(u'-', UKeyType::kNone, 0)));
+    EXPECT_FALSE(a_->hasFlag(GTreeEntry::kOpen));
+
+    IPtr<GTreeViewer> expanded = makeViewer(GTreeViewerBase::kAllExpanded);
+    expanded->setRowSelected(1, true);
+    EXPECT_FALSE(expanded->keyDown(UKeyCode(u'-', UKeyType::kNone, 0)));
+    EXPECT_TRUE(a_->hasFlag(GTreeEntry::kOpen));
+}
+
+TEST_F(TreeViewerTest, ShiftArrowsGrowAndShrinkTheRangeFromTheAnchor)
+{
+    tree_->setOpen(a_, true);
+    IPtr<GTreeViewer> viewer = makeViewer(GTreeViewerBase::kMultiSelect);
+    viewer->setRowSelected(2, true);
+    EXPECT_TRUE(viewer->keyDown(named(UKeyType::kDown, UModifier::kShift)));
+    EXPECT_TRUE(viewer->keyDown(named(UKeyType::kDown, UModifier::kShift)));
+    EXPECT_EQ(viewer->getTreeSelection()->getEntries(), (std::vector<GTreeEntry*>{b_, d_, e_}));
+    EXPECT_EQ(viewer->getFocus(), e_);
+    EXPECT_TRUE(viewer->keyDown(named(UKeyType::kUp, UModifier::kShift)));
+    EXPECT_EQ(viewer->getTreeSelection()->getEntries(), (std::vector<GTreeEntry*>{b_, d_}));
+    EXPECT_EQ(viewer->getFocus(), d_);
+    // Control moves the focus alone.
+    EXPECT_TRUE(viewer->keyDown(named(UKeyType::kUp, UModifier::kCtrl)));
+    EXPECT_EQ(viewer->getFocus(), b_);
+    EXPECT_EQ(viewer->getTreeSelection()->count(), 2);
+
+    IPtr<GTreeViewer> single = makeViewer(0);
+    single->setRowSelected(2, true);
+    EXPECT_FALSE(single->keyDown(named(UKeyType::kDown, UModifier::kShift)));
+    EXPECT_EQ(single->getTreeSelection()->count(), 1);
+}
+
+TEST_F(TreeViewerTest, SelectionCommandsAnswerAndAct)
+{
+    IPtr<GTreeViewer> viewer = makeViewer(GTreeViewerBase::kMultiSelect);
+    // Mixed depths: "Select All" takes every row.
+    informer_->setInformerFlags(informer_->getInformerFlags() | 0x80);
+    viewer->setRowSelected(1, true);
+    EXPECT_EQ(command(viewer.get(), "CanInterpret", "Edit", "Select All"), 1);
+    EXPECT_EQ(viewer->getTreeSelection()->count(), 1);
+    EXPECT_EQ(command(viewer.get(), "Interpret", "Edit", "Select All"), 2);
+    EXPECT_EQ(viewer->getTreeSelection()->count(), 3);
+    EXPECT_EQ(command(viewer.get(), "Interpret", "Edit", "Invert Selection"), 2);
+    EXPECT_EQ(viewer->getTreeSelection()->count(), 0);
+    EXPECT_EQ(command(viewer.get(), "CanInterpret", "Edit", "Select None"), -1);
+    EXPECT_EQ(command(viewer.get(), "CanInterpret", "Navigate", "Toggle Selection"), 2);
+    EXPECT_EQ(viewer->getTreeSelection()->count(), 0);
+    EXPECT_EQ(command(viewer.get(), "Interpret", "Navigate", "Toggle Selection"), 2);
+    EXPECT_EQ(viewer->getTreeSelection()->getEntries(), (std::vector<GTreeEntry*>{viewer->getFocus()}));
+    EXPECT_EQ(command(viewer.get(), "CanInterpret", "Edit", "Select None"), 1);
+    EXPECT_EQ(command(viewer.get(), "Interpret", "Edit", "Select None"), 1);
+    EXPECT_EQ(viewer->getTreeSelection()->count(), 0);
+    EXPECT_EQ(command(viewer.get(), "Interpret", "Edit", "Cut"), 0);
+
+    IPtr<GTreeViewer> single = makeViewer(GTreeViewerBase::kKeepSelection);
+    single->setRowSelected(1, true);
+    EXPECT_EQ(command(single.get(), "CanInterpret", "Edit", "Select All"), 0);
+    EXPECT_EQ(command(single.get(), "CanInterpret", "Edit", "Select None"), 0);
+    EXPECT_EQ(command(single.get(), "CanInterpret", "Navigate", "Toggle Selection"), 0);
+}
+
+TEST_F(TreeViewerTest, DeletingTheLastRowSelectsTheNewLastRow)
+{
+    IPtr<GTreeViewer> viewer = makeViewer(0);
+    viewer->setRowSelected(2, true);
+    ASSERT_EQ(viewer->getFocus(), e_);
+    EXPECT_EQ(command(viewer.get(), "CanInterpret", "Edit", "Delete"), 1);
+    EXPECT_EQ(command(viewer.get(), "Interpret", "Edit", "Delete"), 1);
+    EXPECT_EQ(tree_->getRoot()->countSubEntries(), 1);
+    EXPECT_EQ(viewer->getFocus(), a_);
+    EXPECT_EQ(viewer->getTreeSelection()->getEntries(), (std::vector<GTreeEntry*>{a_}));
+
+    informer_->setInformerFlags(informer_->getInformerFlags() | 0x8);
+    EXPECT_EQ(command(viewer.get(), "CanInterpret", "Edit", "Delete"), -1);
+    EXPECT_EQ(command(viewer.get(), "Interpret", "Edit", "Delete"), 0);
+    EXPECT_EQ(tree_->getRoot()->countSubEntries(), 1);
+    viewer->getTreeSelection()->removeAll();
+    informer_->setInformerFlags(informer_->getInformerFlags() & ~0x8);
+    EXPECT_EQ(command(viewer.get(), "CanInterpret", "Edit", "Delete"), -1);
+}
+
+TEST_F(TreeViewerTest, DeletingTheRootAloneRemovesNothing)
+{
+    IPtr<GTreeViewer> viewer = makeViewer(0);
+    viewer->setRowSelected(0, true);
+    EXPECT_EQ(command(viewer.get(), "Interpret", "Edit", "Delete"), 1);
+    EXPECT_EQ(tree_->getRoot()->countSubEntries(), 2);
+}
+
+// The tree viewer in a window, driven by the mouse; rows Root, A, B, D, E with A open.
+class TreeViewerMouseTest : public controltest::ControlTest
+{
+protected:
+    void SetUp() override
+    {
+        ControlTest::SetUp();
+        buildFolders(tree, informer, a, b, c, d, e);
+        tree->setOpen(a, true);
+    }
+    void TearDown() override
+    {
+        viewer = nullptr;
+        ControlTest::TearDown();
+        informer = nullptr;
+        tree = nullptr;
+    }
+    void showViewer(uint32_t flags)
+    {
+        viewer = IPtr<GTreeViewer>::adopt(new GTreeViewer(URect(0, 0, 200, 150), informer.get(), flags));
+        viewer->addRef();
+        show(viewer.get());
+    }
+    // A point on the title of the row.
+    UPoint rowPoint(int32_t index) { return UPoint(60, viewer->rowTop(index) + 8); }
+    std::vector<GTreeEntry*> selected() { return viewer->getTreeSelection()->getEntries(); }
+
+    IPtr<GTree> tree;
+    IPtr<GTreeInformer> informer;
+    IPtr<GTreeViewer> viewer;
+    GTreeEntry* a = nullptr;
+    GTreeEntry* b = nullptr;
+    GTreeEntry* c = nullptr;
+    GTreeEntry* d = nullptr;
+    GTreeEntry* e = nullptr;
+};
+
+TEST_F(TreeViewerMouseTest, SingleSelectionIgnoresModifiers)
+{
+    showViewer(0);
+    press(viewer.get(), rowPoint(2));
+    EXPECT_EQ(selected(), (std::vector<GTreeEntry*>{b}));
+    for (uint32_t modifiers : {UModifier::kShift, UModifier::kCtrl}) {
+        holdModifiers(modifiers);
+        press(viewer.get(), rowPoint(4));
+        EXPECT_EQ(selected(), (std::vector<GTreeEntry*>{e})) << modifiers;
+        press(viewer.get(), rowPoint(3));
+        EXPECT_EQ(selected(), (std::vector<GTreeEntry*>{d})) << modifiers;
+    }
+}
+
+TEST_F(TreeViewerMouseTest, ShiftAndControlClicksBuildRangesAndToggle)
+{
+    showViewer(GTreeViewerBase::kMultiSelect);
+    informer->setInformerFlags(informer->getInformerFlags() | 0x80);
+    // Shift with an empty selection: the range of the clicked row alone.
+    holdModifiers(UModifier::kShift);
+    press(viewer.get(), rowPoint(2));
+    EXPECT_EQ(selected(), (std::vector<GTreeEntry*>{b}));
+    press(viewer.get(), rowPoint(4));
+    EXPECT_EQ(selected(), (std::vector<GTreeEntry*>{b, d, e}));
+    holdModifiers(UModifier::kCtrl);
+    press(viewer.get(), rowPoint(3));
+    EXPECT_EQ(selected(), (std::vector<GTreeEntry*>{b, e}));
+    press(viewer.get(), rowPoint(0));
+    EXPECT_EQ(selected(), (std::vector<GTreeEntry*>{b, e, tree->getRoot()}));
+    holdModifiers(0);
+    press(viewer.get(), rowPoint(3));
+    EXPECT_EQ(selected(), (std::vector<GTreeEntry*>{d}));
+}
+
+TEST_F(TreeViewerMouseTest, DraggingOverRowsExtendsAndShrinksTheRange)
+{
+    showViewer(GTreeViewerBase::kMultiSelect);
+    informer->setInformerFlags(informer->getInformerFlags() | 0x80);
+    press(viewer.get(), rowPoint(1), {moveTo(viewer.get(), rowPoint(3)), moveTo(viewer.get(), rowPoint(2))});
+    EXPECT_EQ(selected(), (std::vector<GTreeEntry*>{a, b}));
+    EXPECT_EQ(viewer->getFocus(), b);
+
+    // Without mixed depths only rows of the pressed row's depth join.
+    informer->setInformerFlags(informer->getInformerFlags() & ~0x80);
+    press(viewer.get(), rowPoint(3), {moveTo(viewer.get(), rowPoint(1))});
+    EXPECT_EQ(selected(), (std::vector<GTreeEntry*>{d, b}));
+
+    IPtr<GTreeViewer> first = viewer;
+    showViewer(GTreeViewerBase::kMultiSelect | GTreeViewerBase::kNoDragSelect);
+    press(viewer.get(), rowPoint(2), {moveTo(viewer.get(), rowPoint(3))});
+    EXPECT_EQ(selected(), (std::vector<GTreeEntry*>{b}));
+}
+
+TEST_F(TreeViewerMouseTest, ExpandBoxTogglesAndClicksBesideTheRowsClear)
+{
+    showViewer(0);
+    press(viewer.get(), rowPoint(2));
+    ASSERT_EQ(viewer->getFocus(), b);
+    // The box of A sits left of its icon at x = 26.
+    press(viewer.get(), UPoint(16, viewer->rowTop(1) + 8));
+    EXPECT_FALSE(a->hasFlag(GTreeEntry::kOpen));
+    EXPECT_EQ(viewer->getFocus(), a);
+    EXPECT_EQ(selected(), (std::vector<GTreeEntry*>{a}));
+    press(viewer.get(), UPoint(16, viewer->rowTop(1) + 8));
+    EXPECT_TRUE(a->hasFlag(GTreeEntry::kOpen));
+
+    press(viewer.get(), UPoint(60, viewer->rowTop(7)));
+    EXPECT_TRUE(selected().empty());
+    EXPECT_EQ(viewer->getFocus(), nullptr);
+
+    IPtr<GTreeViewer> first = viewer;
+    showViewer(GTreeViewerBase::kKeepSelection);
+    press(viewer.get(), rowPoint(1));
+    press(viewer.get(), UPoint(60, viewer->rowTop(7)));
+    EXPECT_EQ(selected(), (std::vector<GTreeEntry*>{a}));
+}
+
+TEST(TreeViewerObjects, SelectObjectsFindsTheirEntriesAndOpensThePath)
+{
+    IUpdateHandler* previous = FObject::getUpdateHandler();
+    FObject::setUpdateHandler(nullptr);
+    {
+        IPtr<UpdateHandler> hub = IPtr<UpdateHandler>::adopt(new UpdateHandler);
+        IPtr<Item> top = IPtr<Item>::adopt(new Item("Top"));
+        Item* folder = top->add("Folder");
+        Item* deep = folder->add("Deep");
+        Item* other = top->add("Other");
+        other->add("Inside");
+        IPtr<Item> stranger = IPtr<Item>::adopt(new Item("Stranger"));
+        IPtr<GTree> tree = IPtr<GTree>::adopt(new GTree(ConstString(), top.get(), 0));
+        IPtr<ItemInformer> informer = IPtr<ItemInformer>::adopt(new ItemInformer(tree.get()));
+        IPtr<GTreeViewer> viewer = IPtr<GTreeViewer>::adopt(
+            new GTreeViewer(URect(0, 0, 100, 100), informer.get(), GTreeViewerBase::kMultiSelect));
+        viewer->expandAll(true);
+        EXPECT_EQ(viewer->countRows(), 5);
+        viewer->expandAll(false);
+        EXPECT_EQ(viewer->countRows(), 3);
+
+        EXPECT_FALSE(viewer->selectObjects({stranger.get()}, false));
+        tree->expandAll();
+        ASSERT_TRUE(viewer->selectObjects({deep, stranger.get()}, true));
+        GTreeEntry* deepEntry = tree->findEntryOf(deep);
+        ASSERT_NE(deepEntry, nullptr);
+        EXPECT_EQ(viewer->getTreeSelection()->getEntries(), (std::vector<GTreeEntry*>{deepEntry}));
+        EXPECT_EQ(viewer->getFocus(), deepEntry);
+        EXPECT_TRUE(deepEntry->getParentEntry()->hasFlag(GTreeEntry::kOpen));
+        EXPECT_EQ(viewer->rowIndexOf(deepEntry), 2);
+        // The whole tree was collapsed first: the other folder is closed again.
+        EXPECT_FALSE(tree->findEntryOf(other)->hasFlag(GTreeEntry::kOpen));
+    }
+    FObject::setUpdateHandler(previous);
+}
+
+TEST(TreeViewerObjects, RecollectedFolderDropsItsDescendantsAndComesBackAsCurrent)
+{
+    IUpdateHandler* previous = FObject::getUpdateHandler();
+    FObject::setUpdateHandler(nullptr);
+    {
+        IPtr<UpdateHandler> hub = IPtr<UpdateHandler>::adopt(new UpdateHandler);
+        IPtr<Item> top = IPtr<Item>::adopt(new Item("Top"));
+        Item* folder = top->add("Folder");
+        Item* inner = folder->add("Inner");
+        inner->add("Leaf");
+        top->add("Other");
+        IPtr<GTree> tree = IPtr<GTree>::adopt(new GTree(ConstString(), top.get(), 0));
+        IPtr<ItemInformer> informer = IPtr<ItemInformer>::adopt(new ItemInformer(tree.get()));
+        IPtr<GTreeViewer> viewer = IPtr<GTreeViewer>::adopt(
+            new GTreeViewer(URect(0, 0, 100, 100), informer.get(), GTreeViewerBase::kMultiSelect));
+        GTreeEntry* folderEntry = tree->findEntryOf(folder);
+        ASSERT_NE(folderEntry, nullptr);
+        tree->setOpen(folderEntry, true);
+        GTreeEntry* innerEntry = tree->findEntryOf(inner);
+        ASSERT_NE(innerEntry, nullptr);
+        viewer->setCurrentFolder(innerEntry, false);
+        GTreeEntry* other = tree->findEntryOf(top->children[1].get());
+        viewer->selectEntries({innerEntry, other}, false, false);
+        ASSERT_EQ(viewer->getTreeSelection()->count(), 2);
+
+        informer->updateEntry(folderEntry, true, true);
+        EXPECT_EQ(viewer->getTreeSelection()->getEntries(), (std::vector<GTreeEntry*>{folderEntry}));
+        EXPECT_EQ(viewer->getFocus(), folderEntry);
+        EXPECT_EQ(viewer->getCurrentFolder(), folderEntry);
+    }
+    FObject::setUpdateHandler(previous);
+}
+
+TEST(TreeViewerObjects, FolderViewerKeepsNoEntryOfARecollection)
+{
+    IUpdateHandler* previous = FObject::getUpdateHandler();
+    FObject::setUpdateHandler(nullptr);
+    {
+        IPtr<UpdateHandler> hub = IPtr<UpdateHandler>::adopt(new UpdateHandler);
+        IPtr<Item> top = IPtr<Item>::adopt(new Item("Top"));
+        Item* folder = top->add("Folder");
+        Item* inner = folder->add("Inner");
+        inner->add("Leaf 1");
+        inner->add("Leaf 2");
+        IPtr<GTree> tree = IPtr<GTree>::adopt(new GTree(ConstString(), top.get(), 0));
+        IPtr<ItemInformer> informer = IPtr<ItemInformer>::adopt(new ItemInformer(tree.get()));
+        IPtr<GTreeViewer> viewer =
+            IPtr<GTreeViewer>::adopt(new GTreeViewer(URect(0, 0, 100, 100), informer.get(), 0));
+        IPtr<GFolderViewer> folderViewer =
+            IPtr<GFolderViewer>::adopt(new GFolderViewer(URect(0, 0, 100, 100), viewer.get()));
+        GTreeEntry* folderEntry = tree->findEntryOf(folder);
+        ASSERT_NE(folderEntry, nullptr);
+        tree->setOpen(folderEntry, true);
+        GTreeEntry* innerEntry = tree->findEntryOf(inner);
+        ASSERT_NE(innerEntry, nullptr);
+
+        // The shown folder itself: its children are new, the focus row comes back.
+        viewer->setCurrentFolder(innerEntry, false);
+        hub->triggerDeferedUpdates();
+        ASSERT_EQ(folderViewer->getFolder(), innerEntry);
+        ASSERT_TRUE(folderViewer->setRowSelected(1, true));
+        informer->updateEntry(innerEntry, true, true);
+        EXPECT_EQ(folderViewer->getFolder(), innerEntry);
+        EXPECT_EQ(folderViewer->countRows(), 2);
+        ASSERT_EQ(folderViewer->getTreeSelection()->count(), 1);
+        EXPECT_EQ(folderViewer->getFocus(), innerEntry->getLastSubEntry());
+        EXPECT_EQ(folderViewer->getTreeSelection()->getEntries().front(), innerEntry->getLastSubEntry());
+
+        // An ancestor of the shown folder: the folder itself goes; the tree viewer's folder
+        // becomes the re-collected entry and the folder viewer follows it there.
+        folderViewer->setRowSelected(0, true);
+        informer->updateEntry(folderEntry, true, true);
+        hub->triggerDeferedUpdates();
+        EXPECT_EQ(viewer->getCurrentFolder(), folderEntry);
+        EXPECT_EQ(folderViewer->getFolder(), folderEntry);
+        EXPECT_EQ(folderViewer->getTreeSelection()->count(), 0);
+        EXPECT_EQ(folderViewer->countRows(), 1);
+        EXPECT_EQ(folderViewer->getFocus(), nullptr);
+
+        // A standalone folder viewer inside a re-collected entry lets its folder go.
+        IPtr<GFolderViewer> alone =
+            IPtr<GFolderViewer>::adopt(new GFolderViewer(URect(0, 0, 100, 100), informer.get()));
+        alone->showFolder(folderEntry->getFirstSubEntry());
+        ASSERT_EQ(alone->countRows(), 2);
+        informer->updateEntry(folderEntry, true, true);
+        EXPECT_EQ(alone->getFolder(), nullptr);
+        EXPECT_EQ(alone->countRows(), 0);
+    }
+    FObject::setUpdateHandler(previous);
+}
+
+} // namespace
+} // namespace vorn

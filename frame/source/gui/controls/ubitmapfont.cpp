@@ -1,10 +1,11 @@
 // UBitmapFont: the character sets, cell lookup, measuring, aligned and wrapped drawing, and the
-// line layout that measures and draws through the font.
+// line layout that measures and draws through the font, and the font reference of the skin.
 #include "gui/controls/ubitmapfont.h"
 
 #include "base/classfactory.h"
 #include "gui/graphics/uphysicaldrawdevice.h"
 #include "gui/os/win/udrawport.h"
+#include "gui/skin/uidescription.h"
 #include "gui/skin/utextlayout.h"
 
 #include <algorithm>
@@ -302,6 +303,19 @@ void UBitmapFont::setCharWidthFactor(char16_t character, float factor)
 void UBitmapFont::setFallback(const UFont& font)
 {
     fallback_.reset(new (std::nothrow) UFont(font));
+}
+
+UBitmapFontReference::UBitmapFontReference(const char* name) : name_(name ? name : "")
+{
+    skinChanged();
+}
+
+void UBitmapFontReference::skinChanged()
+{
+    font_ = nullptr;
+    UIWizard* wizard = UIWizard::getGlobal();
+    if (UIDescription* description = wizard ? wizard->getDescription() : nullptr)
+        font_ = description->getBitmapFont(name_.text8());
 }
 
 } // namespace vorn

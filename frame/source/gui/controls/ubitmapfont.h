@@ -1,10 +1,11 @@
-// UBitmapFont: texts drawn from the equally sized cells of a glyph bitmap, one cell per
-// character of a character set, scaled to a height, aligned or wrapped over lines.
+// UBitmapFont, texts drawn from the cells of a glyph bitmap scaled to a height, aligned or wrapped
+// over lines, and UBitmapFontReference, the current skin's bitmap font of a name.
 #pragma once
 
 #include "gui/graphics/ubitmap.h"
 #include "gui/graphics/ufont.h"
 #include "gui/graphics/urect.h"
+#include "gui/skin/uiwizard.h"
 
 #include <memory>
 #include <string>
@@ -91,6 +92,27 @@ private:
     int16_t cellIndex_[256];
     int16_t width_[256];
     std::unique_ptr<UFont> fallback_;
+};
+
+// A bitmap font known by its name in the current skin, looked up again on every skin change.
+// Registered with the global wizard while it lives. GUI thread only.
+class UBitmapFontReference : public ISkinDependent
+{
+public:
+    explicit UBitmapFontReference(const char* name);
+    UBitmapFontReference(const UBitmapFontReference&) = delete;
+    UBitmapFontReference& operator=(const UBitmapFontReference&) = delete;
+
+    // The global wizard's description's font of the name, else none.
+    void skinChanged() override;
+
+    // The skin's font, not retained for the caller; null when the skin has none of that name.
+    UBitmapFont* getFont() const { return font_; }
+    const FString& getName() const { return name_; }
+
+private:
+    FString name_;
+    UBitmapFont* font_ = nullptr;
 };
 
 // Resolves a character-set text: the built-in "standard", "extended" and "capitals" sets

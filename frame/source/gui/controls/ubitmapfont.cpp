@@ -3,6 +3,7 @@
 #include "gui/controls/ubitmapfont.h"
 
 #include "base/classfactory.h"
+#include "base/saturatedcoordinate.h"
 #include "gui/graphics/uphysicaldrawdevice.h"
 #include "gui/os/win/udrawport.h"
 #include "gui/skin/uidescription.h"
@@ -42,11 +43,6 @@ std::u16string standardSet()
     for (char16_t c = 32; c <= 126; ++c)
         set += c;
     return set;
-}
-
-int32_t clampedInt(int64_t value)
-{
-    return value < INT32_MIN ? INT32_MIN : value > INT32_MAX ? INT32_MAX : int32_t(value);
 }
 
 // The line layout of a bitmap font: widths, boxes and lines go through the font.
@@ -173,7 +169,7 @@ bool UBitmapFont::usesFallback(const char16_t* text) const
 
 int32_t UBitmapFont::scaled(int64_t width) const
 {
-    return cellWidth_ > 0 ? clampedInt(width * scaledWidth_ / cellWidth_) : 0;
+    return cellWidth_ > 0 ? saturatedCoordinate(width * scaledWidth_ / cellWidth_) : 0;
 }
 
 int32_t UBitmapFont::getTextWidth(const char16_t* text)
@@ -197,18 +193,18 @@ void UBitmapFont::measureText(const char16_t* text, URect& rect, int32_t flags)
 {
     if (flags & kWordWrap) {
         UBitmapFontLayout layout(*this, text, rect);
-        rect.bottom = clampedInt(int64_t(rect.top) + layout.getTotalHeight());
+        rect.bottom = saturatedCoordinate(int64_t(rect.top) + layout.getTotalHeight());
         return;
     }
-    rect.right = clampedInt(int64_t(rect.left) + getTextWidth(text));
-    rect.bottom = clampedInt(int64_t(rect.top) + getHeight());
+    rect.right = saturatedCoordinate(int64_t(rect.left) + getTextWidth(text));
+    rect.bottom = saturatedCoordinate(int64_t(rect.top) + getHeight());
 }
 
 void UBitmapFont::measureWrapped(const char16_t* text, URect& rect)
 {
     UBitmapFontLayout layout(*this, text, URect(0, 0, INT32_MAX, INT32_MAX));
-    rect.right = clampedInt(int64_t(rect.left) + layout.getWidestLine());
-    rect.bottom = clampedInt(int64_t(rect.top) + layout.getTotalHeight());
+    rect.right = saturatedCoordinate(int64_t(rect.left) + layout.getWidestLine());
+    rect.bottom = saturatedCoordinate(int64_t(rect.top) + layout.getTotalHeight());
 }
 
 void UBitmapFont::draw(const char16_t* text, UDrawPort& port, const URect& rect, int32_t flags, int32_t margin,
@@ -242,7 +238,7 @@ void UBitmapFont::drawAligned(const char16_t* text, UDrawPort& port, const URect
     case 0x20: y = int64_t(rect.bottom) - height_; break;
     default: y = rect.top + (int64_t(rect.bottom) - rect.top - height_) / 2; break;
     }
-    drawAt(text, port, UPoint(clampedInt(x), clampedInt(y)), mode);
+    drawAt(text, port, UPoint(saturatedCoordinate(x), saturatedCoordinate(y)), mode);
 }
 
 void UBitmapFont::drawAt(const char16_t* text, UDrawPort& port, const UPoint& point, int16_t mode)
@@ -263,8 +259,8 @@ void UBitmapFont::drawAt(const char16_t* text, UDrawPort& port, const UPoint& po
         const int32_t left = (cell % columns_) * cellWidth_;
         const int32_t top = (cell / columns_) * cellHeight_;
         const URect source(left, top, left + w, top + cellHeight_);
-        const URect destination(clampedInt(x), point.y, clampedInt(x + advance),
-                                clampedInt(int64_t(point.y) + height_));
+        const URect destination(saturatedCoordinate(x), point.y, saturatedCoordinate(x + advance),
+                                saturatedCoordinate(int64_t(point.y) + height_));
         if (Rect::intersects(destination, clip))
             port.drawBitmap(bitmap_, source, destination, mode);
         x += advance;
@@ -286,7 +282,7 @@ void UBitmapFont::drawWithFallback(const char16_t* text, UDrawPort& port, const 
 void UBitmapFont::setHeight(int32_t height)
 {
     height_ = height;
-    scaledWidth_ = cellHeight_ > 0 ? clampedInt(int64_t(float(height) * float(cellWidth_) / float(cellHeight_))) : 0;
+    scaledWidth_ = cellHeight_ > 0 ? saturatedCoordinate(int64_t(float(height) * float(cellWidth_) / float(cellHeight_))) : 0;
 }
 
 void UBitmapFont::setCharWidth(char16_t character, int16_t width)

@@ -2,20 +2,12 @@
 #include "gui/controls/ubitmapsection.h"
 
 #include "base/classfactory.h"
+#include "base/saturatedcoordinate.h"
 
 #include <algorithm>
 #include <cstdint>
 
 namespace vorn {
-
-namespace {
-
-int32_t clampedInt(int64_t value)
-{
-    return int32_t(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
-}
-
-} // namespace
 
 MetaClass UBitmapSection::metaClass("UBitmapSection", nullptr, nullptr, &UDelegatedBitmap::metaClass);
 
@@ -30,18 +22,18 @@ Rect UBitmapSection::getBounds() const
 
 int32_t UBitmapSection::getWidth() const
 {
-    return clampedInt(std::max<int64_t>(int64_t(section_.right) - section_.left, 0));
+    return saturatedCoordinate(std::max<int64_t>(int64_t(section_.right) - section_.left, 0));
 }
 
 int32_t UBitmapSection::getHeight() const
 {
-    return clampedInt(std::max<int64_t>(int64_t(section_.bottom) - section_.top, 0));
+    return saturatedCoordinate(std::max<int64_t>(int64_t(section_.bottom) - section_.top, 0));
 }
 
 Rect UBitmapSection::inBitmap(const Rect& rect) const
 {
-    return Rect(clampedInt(int64_t(rect.left) + section_.left), clampedInt(int64_t(rect.top) + section_.top),
-                clampedInt(int64_t(rect.right) + section_.left), clampedInt(int64_t(rect.bottom) + section_.top));
+    return Rect(saturatedCoordinate(int64_t(rect.left) + section_.left), saturatedCoordinate(int64_t(rect.top) + section_.top),
+                saturatedCoordinate(int64_t(rect.right) + section_.left), saturatedCoordinate(int64_t(rect.bottom) + section_.top));
 }
 
 // An empty (or inverted) section shows nothing rather than the pixels beside it.

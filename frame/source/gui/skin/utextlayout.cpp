@@ -1,6 +1,7 @@
 // UTextLayout: word wrapping by break opportunities, line drawing and the multi-line helpers.
 #include "gui/skin/utextlayout.h"
 
+#include "base/saturatedcoordinate.h"
 #include "collect/cmstring.h"
 #include "collect/uilanguagetable.h"
 #include "gui/graphics/uphysicaldrawdevice.h"
@@ -44,11 +45,6 @@ std::u16string expanded(const std::u16string& text, size_t start, size_t end)
             line += text[i];
     }
     return line;
-}
-
-int32_t clampedInt(int64_t value)
-{
-    return int32_t(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
 }
 
 } // namespace
@@ -201,7 +197,7 @@ void UTextLayout::draw(UDrawPort& port, int32_t flags)
         const CmString* line = getLine(index);
         if (line->isEmpty())
             continue;
-        const URect lineRect(rect_.left, clampedInt(top), rect_.right, clampedInt(top + lineHeight_));
+        const URect lineRect(rect_.left, saturatedCoordinate(top), rect_.right, saturatedCoordinate(top + lineHeight_));
         drawLine(port, line->text16(), lineRect, alignment, 1);
     }
 }

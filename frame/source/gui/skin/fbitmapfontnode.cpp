@@ -4,6 +4,7 @@
 #include "base/fstreamer.h"
 #include "base/textconvert.h"
 #include "collect/cmarray.h"
+#include "gui/controls/ubitmapfont.h"
 #include "gui/graphics/ufont.h"
 #include "gui/skin/fschemenode.h"
 #include "gui/skin/ftagattributes.h"
@@ -38,7 +39,19 @@ bool isSeparator(char c)
 
 FBitmapFontNode::FBitmapFontNode() = default;
 
-FBitmapFontNode::~FBitmapFontNode() = default;
+FBitmapFontNode::~FBitmapFontNode()
+{
+    setFont(nullptr);
+}
+
+void FBitmapFontNode::setFont(UBitmapFont* font)
+{
+    if (font)
+        font->addRef();
+    if (font_)
+        font_->release();
+    font_ = font;
+}
 
 void FBitmapFontNode::readAttributes(const CmArray& attributes)
 {

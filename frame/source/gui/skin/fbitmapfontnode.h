@@ -11,6 +11,8 @@
 
 namespace vorn {
 
+class UBitmapFont;
+
 class UFont;
 
 // "bitmap" (the bitmap resource holding the characters), "chars" (the characters in the bitmap,
@@ -39,6 +41,11 @@ public:
     const String& getFallback() const { return fallback_; }
     // The fallback font made by makeFallbackFont, owned by the element; null before.
     const UFont* getFallbackFont() const { return fallbackFont_.get(); }
+    // The font made from the element (UIDescription::getBitmapFont), kept by the element with a
+    // reference of its own; null before.
+    UBitmapFont* getFont() const { return font_; }
+    // Takes a reference on font and releases the previous one.
+    void setFont(UBitmapFont* font);
 
 private:
     friend const UFont& makeFallbackFont(FBitmapFontNode& element);
@@ -50,6 +57,7 @@ private:
     int16_t givenWidth_ = 0;
     String fallback_;
     std::unique_ptr<UFont> fallbackFont_;
+    UBitmapFont* font_ = nullptr;
 };
 
 // What a "charwidth" entry sets on a character (its low byte): a width in pixels, or a factor of

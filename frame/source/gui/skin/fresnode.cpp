@@ -7,7 +7,9 @@
 #include "collect/cmarray.h"
 #include "collect/fstream.h"
 #include "collect/fxmlparser.h"
+#include "gui/controls/ubitmapsection.h"
 #include "gui/controls/ufilmstrip.h"
+#include "gui/graphics/udelegatedbitmap.h"
 #include "gui/graphics/udibitmap.h"
 #include "gui/skin/fschemenode.h"
 #include "gui/skin/ftagattributes.h"
@@ -307,21 +309,24 @@ UBitmap* FSectionBitmapNode::createBitmap(UIDescription* description, bool creat
 {
     if (!create)
         return nullptr;
-    UBitmap* whole = nullptr;
-    if (fileExists(description, path_)) {
-        whole = readPicture(description->getFileSystem(), path_);
-    } else {
-        if (hasDataWord("alias") || hasDataWord("reference"))
-            return nullptr;
-        whole = sourceBitmap(description);
-    }
+    const bool file = fileExists(description, path_);
+    UBitmap* whole = file ? readPicture(description->getFileSystem(), path_) : sourceBitmap(description);
     if (!whole)
         return nullptr;
-    UBitmap* copy = whole->copyRect(rect_);
+    // A section of a named bitmap may stand for all of it or refer to its rectangle; a file's
+    // section and any other are copies of the rectangle.
+    UBitmap* made = nullptr;
+    if (!file && hasDataWord("alias"))
+        made = new (std::nothrow) UDelegatedBitmap(whole);
+    else if (!file && hasDataWord("reference"))
+        made = new (std::nothrow) UBitmapSection(whole, rect_);
+    else
+        made = whole->copyRect(rect_);
     whole->release();
-    if (UDIBitmap* pixels = asDIBitmap(copy))
+    UDIBitmap* pixels = asDIBitmap(made);
+    if (pixels && !hasDataWord("reference"))
         applyColorSettings(*pixels);
-    return copy;
+    return made;
 }
 
 // ---- cursor ----

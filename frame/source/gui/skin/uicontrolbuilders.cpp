@@ -41,6 +41,7 @@
 #include "gui/view/ualternateview.h"
 #include "gui/view/uframe.h"
 #include "gui/view/uscrollview.h"
+#include "gui/view/utextureview.h"
 
 #include <cstdlib>
 #include <new>
@@ -577,6 +578,24 @@ UView* buildScrollBar(UIWizard& wizard, FViewNode* element, IController* control
                          &title);
 }
 
+// ---- texture kinds ----
+
+// The named bitmap tiled ("tiled") or stretched ("scale") over the reference frame; nothing
+// without the bitmap or either style.
+UView* buildTexture(UIWizard& wizard, FViewNode* element, IController*)
+{
+    auto* node = static_cast<FTextureNode*>(element);
+    UBitmap* bitmap = findBitmap(wizard, node->getBitmap());
+    if (!bitmap)
+        return nullptr;
+    const URect frame = frameOf(node, -1, -1);
+    if (node->getStyle() & FTextureNode::kTiled)
+        return new (std::nothrow) UTextureTiledView(frame, bitmap, node->getAlignment(), node->getAlpha());
+    if (node->getStyle() & FTextureNode::kScaled)
+        return new (std::nothrow) UTextureScaleView(frame, bitmap, node->getAlignment(), node->getAlpha());
+    return nullptr;
+}
+
 bool registerControlBuilders()
 {
     struct Entry
@@ -611,6 +630,7 @@ bool registerControlBuilders()
         {kTagScrollBar, buildScrollBar},
         {kTagAlign, buildAlign},
         {kTagAlternative, buildAlternative},
+        {kTagTexture, buildTexture},
     };
     bool all = true;
     for (const Entry& entry : entries)

@@ -9,7 +9,9 @@
 #include "collect/fxmlattributearchive.h"
 #include "collect/utranslator.h"
 #include "gui/app/ucursor.h"
+#include "gui/controls/ubitmapfont.h"
 #include "gui/graphics/ubitmap.h"
+#include "gui/skin/fbitmapfontnode.h"
 #include "gui/skin/fresnode.h"
 #include "gui/skin/fschemenode.h"
 #include "gui/skin/fstructurenodes.h"
@@ -27,6 +29,8 @@
 #include "storage/fpresetpool.h"
 #include "storage/fxmlwriter.h"
 
+#include <algorithm>
+#include <climits>
 #include <new>
 #include <vector>
 
@@ -207,6 +211,41 @@ UBitmapCollection* UIDescription::buildCollection(FTagNode* element)
     }
     node->setCollection(collection);
     return collection;
+}
+
+UBitmapFont* UIDescription::getBitmapFont(const char* name)
+{
+    FTagNode* resources = getRootSection(kTagResources);
+    FTagNode* element = resources && !isEmptyName(name) ? resources->findChild(name, kTagBitmapFont, false) : nullptr;
+    return element && element->getKind() == kTagBitmapFont ? buildBitmapFont(element) : nullptr;
+}
+
+UBitmapFont* UIDescription::buildBitmapFont(FTagNode* element)
+{
+    auto* node = static_cast<FBitmapFontNode*>(element);
+    if (node->getFont())
+        return node->getFont();
+    String bitmapName(node->getBitmapName());
+    bitmapName.toMultiByte(kCodePageUtf8);
+    UBitmap* bitmap = getBitmap(bitmapName.text8(), true);
+    if (!bitmap)
+        return nullptr;
+    String chars(node->getChars());
+    chars.toWideString(kCodePageUtf8);
+    UBitmapFont* font = createBitmapFont(bitmap, chars.text16(), node->getColumns(), node->getGivenWidth());
+    if (!font)
+        return nullptr;
+    CharWidthSetter setter;
+    setter.setWidth = [font](uint8_t character, int32_t width) {
+        font->setCharWidth(char16_t(character), int16_t(std::clamp<int32_t>(width, INT16_MIN, INT16_MAX)));
+    };
+    setter.setFactor = [font](uint8_t character, float factor) { font->setCharWidthFactor(char16_t(character), factor); };
+    applyCharWidths(*node, setter);
+    if (!node->getFallback().isEmpty())
+        font->setFallback(makeFallbackFont(*node));
+    node->setFont(font);
+    font->release();
+    return font;
 }
 
 FTagNode* UIDescription::getPropertyCollection(const char* name)
@@ -481,6 +520,8 @@ void UIDescription::loadResources()
             makeResourceBitmap(this, child, true);
         else if (child->getKind() == kTagBitmapCollection)
             buildCollection(child);
+        else if (child->getKind() == kTagBitmapFont)
+            buildBitmapFont(child);
     }
     for (int32_t i = 0; resources && i < resources->countChildren(); ++i) {
         FTagNode* child = resources->getChild(i);

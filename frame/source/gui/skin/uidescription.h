@@ -19,6 +19,7 @@ class FTagNode;
 class FXmlWriter;
 class UBitmap;
 class UBitmapCollection;
+class UBitmapFont;
 class UColor;
 class UCursor;
 class UProgressHook;
@@ -82,6 +83,11 @@ public:
     // The collection of a "bitmapcollection", built on first use from the bitmaps of its bitmap
     // children that can be made; null when none can (the next call tries again).
     UBitmapCollection* getBitmapCollection(const char* name);
+    // The font of the first "bitmapfont" of that name, made on first use over the bitmap its
+    // "bitmap" names (with its character widths and, when it gives one, its fallback font) and
+    // kept by the element: not retained for the caller. Null when there is no such element or
+    // its bitmap is missing (the next call tries again).
+    UBitmapFont* getBitmapFont(const char* name);
     // The "view" element built on first use from the "propertycollection" of that name: one
     // "property" (name and value) per property child whose condition is empty or true by the
     // global wizard's condition test. Owned by the resource; null when there is none.
@@ -164,6 +170,7 @@ protected:
 
 private:
     UBitmapCollection* buildCollection(FTagNode* element);
+    UBitmapFont* buildBitmapFont(FTagNode* element);
 
     FSkinNode* root_ = nullptr;
     FFileSystem* fileSystem_ = nullptr;

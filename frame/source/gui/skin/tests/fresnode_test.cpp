@@ -3,6 +3,9 @@
 #include "gui/skin/fresnode.h"
 
 #include "gui/controls/ufilmstrip.h"
+#include "gui/graphics/udelegatedbitmap.h"
+#include "gui/graphics/udibitmap.h"
+#include "gui/graphics/udrawdevice.h"
 #include "gui/skin/tests/descriptiontesting.h"
 
 #include <gtest/gtest.h>
@@ -398,18 +401,45 @@ TEST_F(ResourceBitmaps, SectionCopiesItsRectangleOfAFileOrANamedBitmap)
     EXPECT_EQ(rgbAt(*static_cast<UDIBitmap*>(description_->getBitmap("sheet")), Point(5, 6)), 0xFF0000u);
 }
 
-TEST_F(ResourceBitmaps, SectionMakesNothingWithoutCreateOrAsAliasOrReference)
+TEST_F(ResourceBitmaps, SectionMakesNothingWithoutCreate)
 {
     folder_.writePng("sheet.png", 8, 8, 0x123456);
     addBitmap("bitmap", {{"name", "sheet"}, {"path", "sheet.png"}});
     FBitmapNode* plain = addBitmap("section", {{"name", "s"}, {"path", "sheet"}, {"rect", "0,0,4,4"}});
-    FBitmapNode* alias = addBitmap("section", {{"name", "a"}, {"path", "sheet"}, {"data", "alias"}});
-    FBitmapNode* reference =
-        addBitmap("section", {{"name", "r"}, {"path", "sheet"}, {"data", "reference"}, {"rect", "0,0,4,4"}});
     EXPECT_EQ(makeResourceBitmap(description_, plain, false), nullptr);
     EXPECT_NE(makeResourceBitmap(description_, plain, true), nullptr);
-    EXPECT_EQ(makeResourceBitmap(description_, alias, true), nullptr);
-    EXPECT_EQ(makeResourceBitmap(description_, reference, true), nullptr);
+}
+
+TEST_F(ResourceBitmaps, AliasSectionStandsForTheNamedBitmapAndReferenceForItsRectangle)
+{
+    IPtr<UDIBitmap> picture = solidPicture(8, 8, 0x000000);
+    picture->setPixel(Point(5, 6), 0xFFFF0000);
+    folder_.writePng("sheet.png", *picture);
+    addBitmap("bitmap", {{"name", "sheet"}, {"path", "sheet.png"}});
+    FBitmapNode* alias = addBitmap("section", {{"name", "a"}, {"path", "sheet"}, {"data", "alias"}});
+    FBitmapNode* reference = addBitmap(
+        "section", {{"name", "r"}, {"path", "sheet"}, {"data", "reference"}, {"rect", "4,4,8,8"}, {"colorize", "#0000FF"}});
+    UBitmap* sheet = description_->getBitmap("sheet");
+    ASSERT_NE(sheet, nullptr);
+
+    UBitmap* whole = makeResourceBitmap(description_, alias, true);
+    ASSERT_NE(whole, nullptr);
+    ASSERT_TRUE(whole->isTypeOf("UDelegatedBitmap"));
+    EXPECT_FALSE(whole->isTypeOf("UBitmapSection"));
+    EXPECT_EQ(static_cast<UDelegatedBitmap*>(whole)->getDelegate(), sheet);
+    EXPECT_EQ(whole->getWidth(), 8);
+
+    UBitmap* part = makeResourceBitmap(description_, reference, true);
+    ASSERT_NE(part, nullptr);
+    ASSERT_TRUE(part->isTypeOf("UBitmapSection"));
+    EXPECT_EQ(static_cast<UDelegatedBitmap*>(part)->getDelegate(), sheet);
+    EXPECT_EQ(part->getWidth(), 4);
+    EXPECT_EQ(part->getHeight(), 4);
+    // No pixels are copied and the colourise colour is not applied: the section shows the sheet.
+    IPtr<UDIBitmap> copy = IPtr<UDIBitmap>::adopt(new UDIBitmap(Point(4, 4), 32));
+    copy->copyFromBitmap(part, Rect(0, 0, 4, 4), Rect(0, 0, 4, 4), UDrawDevice::kTransferCopy);
+    EXPECT_EQ(rgbAt(*copy, Point(1, 2)), 0xFF0000u);
+    EXPECT_EQ(rgbAt(*copy, Point(0, 0)), 0x000000u);
 }
 
 TEST_F(ResourceBitmaps, SetElementBitmapKeepsItsOwnReference)

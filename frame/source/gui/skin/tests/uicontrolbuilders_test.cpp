@@ -30,6 +30,7 @@
 #include "gui/values/ustringvalue.h"
 #include "gui/view/uframe.h"
 #include "gui/view/uscrollview.h"
+#include "gui/view/utextureview.h"
 #include "gui/view/uview.h"
 
 #include <gtest/gtest.h>
@@ -629,6 +630,44 @@ TEST_F(ControlBuilderTest, ScrollViewsFramesBarsAndImagesKeepTheViewsNestedInThe
     EXPECT_EQ(static_cast<UImage*>(picture)->getCurrentBitmap(), resources_.findBitmap("knobBack"));
     EXPECT_EQ(picture->getWidth(), 80);
     EXPECT_NE(findNamed(picture, "onpicture"), nullptr);
+}
+
+const char* const kTextureSkin = R"(<?xml version="1.0"?>
+<skin>
+  <templates>
+    <template name="Textures" size="0,0,300,100">
+      <texture name="tiles" bitmap="knobBack" size="0,0,100,50" style="tiled" align="window" alpha="128">
+        <view name="ontiles" size="2,2,10,10"/>
+      </texture>
+      <texture name="stretched" bitmap="knobBack" size="100,0,100,50" style="scale" align="parent"/>
+      <texture name="plain" bitmap="knobBack" size="200,0,100,50"/>
+      <texture name="missing" bitmap="nothing" size="0,50,100,50" style="tiled"/>
+    </template>
+  </templates>
+</skin>
+)";
+
+TEST_F(ControlBuilderTest, TexturesAreTiledOrScaledAndNeedTheirBitmapAndAStyle)
+{
+    ASSERT_TRUE(registerControlBuilders());
+    load(kTextureSkin);
+    IPtr<UView> top = build("Textures");
+    ASSERT_NE(top, nullptr);
+    ASSERT_EQ(top->countSubViews(), 2) << "no view without a style or without the bitmap";
+
+    UView* tiles = childAt(top, 0);
+    ASSERT_TRUE(tiles->isTypeOf("UTextureTiledView")) << tiles->className();
+    auto* tiled = static_cast<UTextureViewBase*>(tiles);
+    EXPECT_EQ(tiled->getSource(), resources_.findBitmap("knobBack"));
+    EXPECT_EQ(tiled->getReference(), UTextureViewBase::kWindow);
+    EXPECT_EQ(tiled->getAlpha(), 128);
+    EXPECT_EQ(tiles->getWidth(), 100);
+    EXPECT_NE(findNamed(tiles, "ontiles"), nullptr);
+
+    UView* stretched = childAt(top, 1);
+    ASSERT_TRUE(stretched->isTypeOf("UTextureScaleView")) << stretched->className();
+    EXPECT_EQ(static_cast<UTextureViewBase*>(stretched)->getReference(), UTextureViewBase::kParent);
+    EXPECT_EQ(static_cast<UTextureViewBase*>(stretched)->getAlpha(), 255);
 }
 
 } // namespace

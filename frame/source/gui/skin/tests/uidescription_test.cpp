@@ -8,6 +8,8 @@
 #include "collect/fmemorystream.h"
 #include "collect/fxmlattributearchive.h"
 #include "gui/app/ucursor.h"
+#include "gui/controls/ubitmapfont.h"
+#include "gui/skin/fbitmapfontnode.h"
 #include "gui/skin/fresnode.h"
 #include "gui/skin/fschemenode.h"
 #include "gui/skin/fstructurenodes.h"
@@ -218,6 +220,85 @@ TEST_F(Description, BitmapCollectionWithoutBitmapsIsTriedAgain)
     ASSERT_NE(collection, nullptr);
     EXPECT_EQ(collection->count(), 1);
     EXPECT_EQ(description_->getBitmapCollection("nothing"), nullptr);
+}
+
+TEST_F(Description, BitmapFontIsMadeOnceOverItsBitmapWithWidthsAndFallback)
+{
+    folder_.writePng("glyphs.png", 200, 60, 0x808080);
+    add(kTagResources, "bitmap", {{"name", "glyphs"}, {"path", "glyphs.png"}});
+    add(kTagResources, "bitmapfont",
+        {{"name", "caps"}, {"bitmap", "glyphs"}, {"chars", "capitals"}, {"columns", "10"},
+         {"charwidth", "I=0.5;M=26;"}, {"fallback", "face:Arial"}});
+    add(kTagResources, "bitmapfont", {{"name", "plain"}, {"bitmap", "glyphs"}, {"columns", "10"}, {"givenwidth", "7"}});
+    EXPECT_EQ(description_->getBitmapFont(nullptr), nullptr);
+    EXPECT_EQ(description_->getBitmapFont("glyphs"), nullptr);
+    UBitmapFont* font = description_->getBitmapFont("caps");
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(font->getBitmap(), description_->getBitmap("glyphs"));
+    EXPECT_EQ(font->getCellWidth(), 20);
+    EXPECT_EQ(font->getCellHeight(), 20);
+    EXPECT_EQ(font->getCellIndex(u'Z'), 25);
+    EXPECT_EQ(font->getCharWidth(u'I'), 10);
+    EXPECT_EQ(font->getCharWidth(u'M'), 26);
+    EXPECT_EQ(font->getCharWidth(u'A'), 20);
+    EXPECT_NE(font->getFallback(), nullptr);
+    EXPECT_EQ(description_->getBitmapFont("caps"), font);
+
+    UBitmapFont* plain = description_->getBitmapFont("plain");
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->getFallback(), nullptr);
+    EXPECT_EQ(plain->getCharWidth(u'A'), 7);
+    EXPECT_EQ(plain->getCellIndex(u'A'), UBitmapFont::kNoCell);
+}
+
+TEST_F(Description, BitmapFontWithoutItsBitmapIsTriedAgain)
+{
+    add(kTagResources, "bitmap", {{"name", "later"}, {"path", "later.png"}});
+    add(kTagResources, "bitmapfont", {{"name", "digits"}, {"bitmap", "later"}, {"chars", "0123456789"}, {"columns", "5"}});
+    EXPECT_EQ(description_->getBitmapFont("digits"), nullptr);
+    folder_.writePng("later.png", 50, 40, 0x00FF00);
+    UBitmapFont* font = description_->getBitmapFont("digits");
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(font->getCellWidth(), 10);
+    EXPECT_EQ(font->getCellHeight(), 20);
+    EXPECT_EQ(font->getCellIndex(u'7'), 7);
+}
+
+TEST_F(Description, LoadingResourcesMakesTheBitmapFonts)
+{
+    folder_.writePng("glyphs.png", 200, 60, 0x808080);
+    add(kTagResources, "bitmap", {{"name", "glyphs"}, {"path", "glyphs.png"}});
+    FTagNode* element = add(kTagResources, "bitmapfont", {{"name", "caps"}, {"bitmap", "glyphs"}, {"chars", "capitals"}});
+    ASSERT_EQ(static_cast<FBitmapFontNode*>(element)->getFont(), nullptr);
+    description_->loadResources();
+    EXPECT_NE(static_cast<FBitmapFontNode*>(element)->getFont(), nullptr);
+}
+
+TEST_F(Description, BitmapFontReferenceFollowsTheSkin)
+{
+    UIWizard* wizard = UIWizard::getGlobal();
+    ASSERT_NE(wizard, nullptr);
+    UIDescription* previous = wizard->getDescription();
+    if (previous)
+        previous->addRef();
+    folder_.writePng("glyphs.png", 200, 60, 0x808080);
+    add(kTagResources, "bitmap", {{"name", "glyphs"}, {"path", "glyphs.png"}});
+    add(kTagResources, "bitmapfont", {{"name", "caps"}, {"bitmap", "glyphs"}, {"chars", "capitals"}});
+    wizard->setDescription(nullptr);
+    wizard->notifySkinDependents();
+    {
+        UBitmapFontReference reference("caps");
+        EXPECT_EQ(reference.getFont(), nullptr);
+        wizard->setDescription(description_);
+        wizard->notifySkinDependents();
+        EXPECT_EQ(reference.getFont(), description_->getBitmapFont("caps"));
+        EXPECT_NE(reference.getFont(), nullptr);
+        UBitmapFontReference other("other");
+        EXPECT_EQ(other.getFont(), nullptr);
+    }
+    wizard->setDescription(previous);
+    if (previous)
+        previous->release();
 }
 
 TEST_F(Description, PropertyCollectionLeavesOutPropertiesWhoseConditionFails)

@@ -158,6 +158,8 @@ public:
 
     virtual bool activate();
     virtual bool deactivate();
+    // Marks the own content node and every node below it changed; nothing without one.
+    virtual void invalidateNodes();
 
     // The previous (next) event of the same class in the holding list; null at the end.
     MEvent* previousOfSameClass() const;

@@ -7,6 +7,7 @@
 #include "engine/mcontext.h"
 #include "engine/mdatanode.h"
 #include "engine/mtrackevent.h"
+#include "graphed/gactionprocessor.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -15,13 +16,15 @@ namespace vorn {
 
 MetaClass MRoot::metaClass("MRoot", nullptr, nullptr, &MGroupEvent::metaClass);
 
-MRoot::MRoot() : MGroupEvent(ConstString("Project"))
+MRoot::MRoot() : MGroupEvent(ConstString("Project")), processor_(new GActionProcessor())
 {
     getListNode()->setRoot(this);
 }
 
 MRoot::~MRoot()
 {
+    // The history goes first: its commands release the events they hold outside the tree.
+    processor_->release();
     {
         std::lock_guard<std::mutex> guard(queueLock_);
         for (MDataNode* node : changedNodes_) {
@@ -78,25 +81,56 @@ void MRoot::fitLengthToContent()
 
 void MRoot::makeUniqueTrackName(MTrackEvent* track) const
 {
-    FString base = track->getName();
-    if (base.isEmpty())
+    if (!track || track->getName().isEmpty())
         return;
     std::vector<MTrackEvent*> tracks;
     collectTracks(tracks, true);
-    std::vector<MTrackEvent*> sameClass;
+    std::vector<MEvent*> sameClass;
     for (MTrackEvent* t : tracks)
         if (t->isA(track->className()))
             sameClass.push_back(t);
+    giveNumberedName(track, sameClass);
+}
+
+namespace {
+
+void collectOfClass(const MEvent* container, const char* name, std::vector<MEvent*>& out)
+{
+    MAccessor* accessor = container->newAccessor(MAccessor::kUnlocked);
+    if (!accessor)
+        return;
+    while (MEvent* event = accessor->next()) {
+        if (event->isA(name))
+            out.push_back(event);
+        collectOfClass(event, name, out);
+    }
+    accessor->release();
+}
+
+} // namespace
+
+void MRoot::makeUniqueEventName(MEvent* event) const
+{
+    if (!event || event->getName().isEmpty())
+        return;
+    std::vector<MEvent*> sameClass;
+    collectOfClass(this, event->className(), sameClass);
+    giveNumberedName(event, sameClass);
+}
+
+void MRoot::giveNumberedName(MEvent* event, const std::vector<MEvent*>& sameClass) const
+{
+    FString base = event->getName();
     for (int32_t n = int32_t(sameClass.size()) + 1;; ++n) {
         char number[16];
         std::snprintf(number, sizeof number, " %02d", n);
         String candidate(base);
         candidate.append8(number);
-        bool taken = std::any_of(sameClass.begin(), sameClass.end(), [&](MTrackEvent* t) {
-            return t != track && t->getName().compare(candidate) == 0;
+        bool taken = std::any_of(sameClass.begin(), sameClass.end(), [&](MEvent* other) {
+            return other != event && other->getName().compare(candidate) == 0;
         });
         if (!taken) {
-            track->setName(candidate);
+            event->setName(candidate);
             return;
         }
     }

@@ -11,6 +11,7 @@
 
 namespace vorn {
 
+class GActionProcessor;
 class MDataNode;
 class MTrackEvent;
 
@@ -35,6 +36,12 @@ public:
     // Names a named track "<name> NN" with the first free number from the count of the
     // project's tracks of its class plus one.
     void makeUniqueTrackName(MTrackEvent* track) const;
+    // The same for any named event, counting the project's events of its class; an unnamed
+    // event is left alone.
+    void makeUniqueEventName(MEvent* event) const;
+
+    // The project's undo history, owned by the root. GUI thread.
+    GActionProcessor* getActionProcessor() const { return processor_; }
 
     // The lock the accessors of every node of this project take. Any thread.
     FRwLock& getEventLock() { return eventLock_; }
@@ -56,6 +63,9 @@ protected:
     ~MRoot() override;
 
 private:
+    void giveNumberedName(MEvent* event, const std::vector<MEvent*>& sameClass) const;
+
+    GActionProcessor* processor_;
     FRwLock eventLock_{"FRwLock"};
     mutable std::mutex queueLock_;
     std::vector<MDataNode*> changedNodes_;

@@ -133,6 +133,9 @@ public:
     virtual bool isTrack() const { return false; }
     virtual bool isPart() const { return false; }
     virtual bool isPointEvent() const { return false; }
+    // Folder data tracks and events and lane tracks: they structure the tree and carry no
+    // identifiers of their own.
+    virtual bool isStructuralEvent() const { return false; }
     virtual bool isSpecialEvent() const { return false; }
     // Whether the object is part of this event (an audio event's fades).
     virtual bool ownsSubObject(FUnknown* object) const { return false; }

@@ -19,6 +19,7 @@ MetaClass MRoot::metaClass("MRoot", nullptr, nullptr, &MGroupEvent::metaClass);
 MRoot::MRoot() : MGroupEvent(ConstString("Project")), processor_(new GActionProcessor())
 {
     getListNode()->setRoot(this);
+    savedUndoPosition_ = processor_->getCurrent();
 }
 
 MRoot::~MRoot()
@@ -131,6 +132,110 @@ void MRoot::giveNumberedName(MEvent* event, const std::vector<MEvent*>& sameClas
         });
         if (!taken) {
             event->setName(candidate);
+            return;
+        }
+    }
+}
+
+bool MRoot::isModified() const
+{
+    return (rootFlags_ & kModified) || processor_->getCurrent() != savedUndoPosition_;
+}
+
+void MRoot::markSaved()
+{
+    savedUndoPosition_ = processor_->getCurrent();
+    rootFlags_ &= ~kModified;
+}
+
+int32_t MRoot::assignEventID(MEvent* event)
+{
+    if (!event || event->isStructuralEvent())
+        return 0;
+    for (const auto& entry : eventIds_)
+        if (entry.second.get() == event)
+            return entry.first;
+    const int32_t id = eventIds_.empty() ? 1 : eventIds_.back().first + 1;
+    eventIds_.emplace_back(id, IPtr<MEvent>(event));
+    return id;
+}
+
+namespace {
+
+bool treeHolds(const MEvent* container, const MEvent* wanted)
+{
+    MAccessor* accessor = container->newAccessor(MAccessor::kUnlocked);
+    if (!accessor)
+        return false;
+    bool found = false;
+    while (MEvent* event = accessor->next()) {
+        if (event == wanted || treeHolds(event, wanted)) {
+            found = true;
+            break;
+        }
+    }
+    accessor->release();
+    return found;
+}
+
+void collectTree(const MEvent* container, std::vector<const MEvent*>& out)
+{
+    MAccessor* accessor = container->newAccessor(MAccessor::kUnlocked);
+    if (!accessor)
+        return;
+    while (MEvent* event = accessor->next()) {
+        out.push_back(event);
+        collectTree(event, out);
+    }
+    accessor->release();
+}
+
+} // namespace
+
+MEvent* MRoot::findEventByID(int32_t id, bool verify) const
+{
+    for (const auto& entry : eventIds_) {
+        if (entry.first != id)
+            continue;
+        if (verify && !treeHolds(this, entry.second.get()))
+            return nullptr;
+        return entry.second.get();
+    }
+    return nullptr;
+}
+
+void MRoot::verifyEventIDs()
+{
+    if (eventIds_.empty())
+        return;
+    std::vector<const MEvent*> inTree;
+    collectTree(this, inTree);
+    std::sort(inTree.begin(), inTree.end());
+    for (size_t i = eventIds_.size(); i-- > 0;)
+        if (!std::binary_search(inTree.begin(), inTree.end(), eventIds_[i].second.get()))
+            eventIds_.erase(eventIds_.begin() + std::ptrdiff_t(i));
+}
+
+void MRoot::registerNamedTrack(const ConstString& name, MEvent* event)
+{
+    unregisterNamedTrack(name);
+    if (event)
+        namedTracks_.emplace_back(FString(name), IPtr<MEvent>(event));
+}
+
+MEvent* MRoot::findNamedTrack(const ConstString& name) const
+{
+    for (const auto& entry : namedTracks_)
+        if (entry.first.compare(name) == 0)
+            return entry.second.get();
+    return nullptr;
+}
+
+void MRoot::unregisterNamedTrack(const ConstString& name)
+{
+    for (auto it = namedTracks_.begin(); it != namedTracks_.end(); ++it) {
+        if (it->first.compare(name) == 0) {
+            namedTracks_.erase(it);
             return;
         }
     }

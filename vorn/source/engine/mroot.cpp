@@ -26,6 +26,7 @@ MRoot::~MRoot()
 {
     // The history goes first: its commands release the events they hold outside the tree.
     processor_->release();
+    clearVirtualGroups();
     {
         std::lock_guard<std::mutex> guard(queueLock_);
         for (MDataNode* node : changedNodes_) {

@@ -129,6 +129,11 @@ public:
     virtual bool canResize() const { return !hasFlag(kLengthFixed); }
     virtual bool canMute() const { return !hasFlag(kNotMutable); }
     virtual bool isLocked() const { return hasFlag(kPositionLocked | kSizeLocked | kOthersLocked); }
+    // Edit locks as a mask: 1 position, 2 size, 4 other attributes.
+    int32_t getLockMask() const
+    {
+        return (hasFlag(kPositionLocked) ? 1 : 0) | (hasFlag(kSizeLocked) ? 2 : 0) | (hasFlag(kOthersLocked) ? 4 : 0);
+    }
     virtual bool isContentHolder() const { return false; }
     virtual bool isTrack() const { return false; }
     virtual bool isPart() const { return false; }

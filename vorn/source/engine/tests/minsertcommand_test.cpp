@@ -193,6 +193,22 @@ TEST_F(ActivationTest, EventsFollowTheActiveProjectUnlessTheCommandSaysNo)
     }
 }
 
+TEST_F(ActivationTest, RemovingAnEventOfAnotherListLeavesItConnected)
+{
+    ASSERT_TRUE(list->setActiveRoot(project.root.get()));
+    IPtr<MListNode> elsewhere = IPtr<MListNode>::adopt(new MListNode);
+    project.track->getListNode()->addEvent(test::makeLeaf(0.0));
+    int32_t destroyed = 0;
+    auto* stranger = new CountingLeaf(1.0, &destroyed);
+    elsewhere->addEvent(stranger);
+    auto* command = new MRemoveCommand(stranger, project.trackNode());
+    ASSERT_TRUE(command->execute());
+    EXPECT_EQ(command->getState(), kActionEmpty);
+    EXPECT_EQ(stranger->deactivations, 0);
+    command->release();
+    EXPECT_EQ(destroyed, 0);
+}
+
 TEST(MInsertCommand, NumberedNameIsGivenOnceBeforeTheFirstDo)
 {
     SmallProject project;

@@ -117,6 +117,12 @@ bool MEvent::deactivate()
     return true;
 }
 
+void MEvent::invalidateNodes()
+{
+    if (MListNode* node = getListNode())
+        node->invalidateContent();
+}
+
 MEvent* MEvent::previousOfSameClass() const
 {
     for (CmIDLink* link = getPrevious(); link; link = link->getPrevious())

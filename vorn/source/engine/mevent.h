@@ -129,10 +129,18 @@ public:
     virtual bool canResize() const { return !hasFlag(kLengthFixed); }
     virtual bool canMute() const { return !hasFlag(kNotMutable); }
     virtual bool isLocked() const { return hasFlag(kPositionLocked | kSizeLocked | kOthersLocked); }
+    // Edit locks as a mask: 1 position, 2 size, 4 other attributes.
+    int32_t getLockMask() const
+    {
+        return (hasFlag(kPositionLocked) ? 1 : 0) | (hasFlag(kSizeLocked) ? 2 : 0) | (hasFlag(kOthersLocked) ? 4 : 0);
+    }
     virtual bool isContentHolder() const { return false; }
     virtual bool isTrack() const { return false; }
     virtual bool isPart() const { return false; }
     virtual bool isPointEvent() const { return false; }
+    // Folder data tracks and events and lane tracks: they structure the tree and carry no
+    // identifiers of their own.
+    virtual bool isStructuralEvent() const { return false; }
     virtual bool isSpecialEvent() const { return false; }
     // Whether the object is part of this event (an audio event's fades).
     virtual bool ownsSubObject(FUnknown* object) const { return false; }
@@ -158,6 +166,8 @@ public:
 
     virtual bool activate();
     virtual bool deactivate();
+    // Marks the own content node and every node below it changed; nothing without one.
+    virtual void invalidateNodes();
 
     // The previous (next) event of the same class in the holding list; null at the end.
     MEvent* previousOfSameClass() const;

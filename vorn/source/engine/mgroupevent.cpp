@@ -1,10 +1,11 @@
-// MGroupEvent: collecting tracks and giving them the group's length.
+// MGroupEvent: collecting tracks, giving them the group's length, and the list of virtual groups.
 #include "engine/mgroupevent.h"
 
 #include "base/classfactory.h"
 #include "engine/maccessor.h"
 #include "engine/mtracklist.h"
 #include "engine/mtrackevent.h"
+#include "engine/mvirtualgroup.h"
 
 namespace vorn {
 
@@ -50,6 +51,66 @@ void MGroupEvent::setLength(double length)
     collectTracks(tracks, true);
     for (MTrackEvent* track : tracks)
         track->setLength(length);
+}
+
+MGroupEvent::~MGroupEvent()
+{
+    clearVirtualGroups();
+}
+
+void MGroupEvent::clearVirtualGroups()
+{
+    for (MVirtualGroupEvent* group : groups_) {
+        group->setRoot(nullptr);
+        group->release();
+    }
+    groups_.clear();
+}
+
+MVirtualGroupEvent* MGroupEvent::createVirtualGroup(const ConstString& name)
+{
+    auto* group = new MVirtualGroupEvent(name);
+    group->setRoot(getRoot());
+    groups_.push_back(group);
+    return group;
+}
+
+bool MGroupEvent::addVirtualGroup(MVirtualGroupEvent* group)
+{
+    if (!group || findListed(group) >= 0)
+        return false;
+    group->markMembers(true);
+    group->setRoot(getRoot());
+    group->addRef();
+    groups_.push_back(group);
+    return true;
+}
+
+bool MGroupEvent::removeVirtualGroup(MVirtualGroupEvent* group)
+{
+    const int32_t index = findListed(group);
+    if (index < 0)
+        return false;
+    group->markMembers(false);
+    groups_.erase(groups_.begin() + index);
+    group->release();
+    return true;
+}
+
+MVirtualGroupEvent* MGroupEvent::findVirtualGroup(const MEvent* event) const
+{
+    for (MVirtualGroupEvent* group : groups_)
+        if (group->getGroup()->containsMember(event))
+            return group;
+    return nullptr;
+}
+
+int32_t MGroupEvent::findListed(const MVirtualGroupEvent* group) const
+{
+    for (size_t i = 0; i < groups_.size(); ++i)
+        if (groups_[i] == group)
+            return int32_t(i);
+    return -1;
 }
 
 } // namespace vorn

@@ -1,4 +1,5 @@
-// MGroupEvent, the part event that holds tracks in a track list; the project root is one.
+// MGroupEvent, the part event that holds tracks in a track list and keeps the virtual groups;
+// the project root is one.
 #pragma once
 
 #include "engine/mpartevent.h"
@@ -8,6 +9,7 @@
 namespace vorn {
 
 class MTrackEvent;
+class MVirtualGroupEvent;
 
 class MGroupEvent : public MPartEvent
 {
@@ -18,7 +20,8 @@ public:
     MGroupEvent() = default;
     // With a new track list of that name.
     explicit MGroupEvent(const ConstString& name);
-    MGroupEvent(const MGroupEvent& other) = default;
+    // The copy holds no virtual groups.
+    MGroupEvent(const MGroupEvent& other) : MPartEvent(other) {}
 
     CmObject* clone() const override { return new MGroupEvent(*this); }
     int32_t getOrderKind() const override { return kOrderByInsertion; }
@@ -30,8 +33,29 @@ public:
     // The group's length and the length of every track in it, nested ones included.
     void setLength(double length) override;
 
+    // The virtual groups kept here, each held with a reference. GUI thread.
+    // A new empty group of that name, attached to this group's root and listed.
+    MVirtualGroupEvent* createVirtualGroup(const ConstString& name);
+    // Lists a group again, flagging its members; false when it is listed already or null.
+    bool addVirtualGroup(MVirtualGroupEvent* group);
+    // Takes the group out of the list (releasing the list's reference) and clears its members'
+    // in-group flag; false when it is not listed.
+    bool removeVirtualGroup(MVirtualGroupEvent* group);
+    // The first listed group that holds the event; null when none does.
+    MVirtualGroupEvent* findVirtualGroup(const MEvent* event) const;
+    int32_t countVirtualGroups() const { return int32_t(groups_.size()); }
+
 protected:
-    ~MGroupEvent() override = default;
+    ~MGroupEvent() override;
+
+    // Detaches every group from the root and releases it. The root calls it while it is whole.
+    void clearVirtualGroups();
+
+private:
+    // The index of the group in the list, -1 when it is not listed.
+    int32_t findListed(const MVirtualGroupEvent* group) const;
+
+    std::vector<MVirtualGroupEvent*> groups_;
 };
 
 } // namespace vorn

@@ -7,6 +7,7 @@
 #include "engine/mcontext.h"
 #include "engine/mdatanode.h"
 #include "engine/mtrackevent.h"
+#include "graphed/gactionprocessor.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -15,13 +16,17 @@ namespace vorn {
 
 MetaClass MRoot::metaClass("MRoot", nullptr, nullptr, &MGroupEvent::metaClass);
 
-MRoot::MRoot() : MGroupEvent(ConstString("Project"))
+MRoot::MRoot() : MGroupEvent(ConstString("Project")), processor_(new GActionProcessor())
 {
     getListNode()->setRoot(this);
+    savedUndoPosition_ = processor_->getCurrent();
 }
 
 MRoot::~MRoot()
 {
+    // The history goes first: its commands release the events they hold outside the tree.
+    processor_->release();
+    clearVirtualGroups();
     {
         std::lock_guard<std::mutex> guard(queueLock_);
         for (MDataNode* node : changedNodes_) {
@@ -78,25 +83,160 @@ void MRoot::fitLengthToContent()
 
 void MRoot::makeUniqueTrackName(MTrackEvent* track) const
 {
-    FString base = track->getName();
-    if (base.isEmpty())
+    if (!track || track->getName().isEmpty())
         return;
     std::vector<MTrackEvent*> tracks;
     collectTracks(tracks, true);
-    std::vector<MTrackEvent*> sameClass;
+    std::vector<MEvent*> sameClass;
     for (MTrackEvent* t : tracks)
         if (t->isA(track->className()))
             sameClass.push_back(t);
+    giveNumberedName(track, sameClass);
+}
+
+namespace {
+
+void collectOfClass(const MEvent* container, const char* name, std::vector<MEvent*>& out)
+{
+    MAccessor* accessor = container->newAccessor(MAccessor::kUnlocked);
+    if (!accessor)
+        return;
+    while (MEvent* event = accessor->next()) {
+        if (event->isA(name))
+            out.push_back(event);
+        collectOfClass(event, name, out);
+    }
+    accessor->release();
+}
+
+} // namespace
+
+void MRoot::makeUniqueEventName(MEvent* event) const
+{
+    if (!event || event->getName().isEmpty())
+        return;
+    std::vector<MEvent*> sameClass;
+    collectOfClass(this, event->className(), sameClass);
+    giveNumberedName(event, sameClass);
+}
+
+void MRoot::giveNumberedName(MEvent* event, const std::vector<MEvent*>& sameClass) const
+{
+    FString base = event->getName();
     for (int32_t n = int32_t(sameClass.size()) + 1;; ++n) {
         char number[16];
         std::snprintf(number, sizeof number, " %02d", n);
         String candidate(base);
         candidate.append8(number);
-        bool taken = std::any_of(sameClass.begin(), sameClass.end(), [&](MTrackEvent* t) {
-            return t != track && t->getName().compare(candidate) == 0;
+        bool taken = std::any_of(sameClass.begin(), sameClass.end(), [&](MEvent* other) {
+            return other != event && other->getName().compare(candidate) == 0;
         });
         if (!taken) {
-            track->setName(candidate);
+            event->setName(candidate);
+            return;
+        }
+    }
+}
+
+bool MRoot::isModified() const
+{
+    return (rootFlags_ & kModified) || processor_->getCurrent() != savedUndoPosition_;
+}
+
+void MRoot::markSaved()
+{
+    savedUndoPosition_ = processor_->getCurrent();
+    rootFlags_ &= ~kModified;
+}
+
+int32_t MRoot::assignEventID(MEvent* event)
+{
+    if (!event || event->isStructuralEvent())
+        return 0;
+    for (const auto& entry : eventIds_)
+        if (entry.second.get() == event)
+            return entry.first;
+    const int32_t id = eventIds_.empty() ? 1 : eventIds_.back().first + 1;
+    eventIds_.emplace_back(id, IPtr<MEvent>(event));
+    return id;
+}
+
+namespace {
+
+bool treeHolds(const MEvent* container, const MEvent* wanted)
+{
+    MAccessor* accessor = container->newAccessor(MAccessor::kUnlocked);
+    if (!accessor)
+        return false;
+    bool found = false;
+    while (MEvent* event = accessor->next()) {
+        if (event == wanted || treeHolds(event, wanted)) {
+            found = true;
+            break;
+        }
+    }
+    accessor->release();
+    return found;
+}
+
+void collectTree(const MEvent* container, std::vector<const MEvent*>& out)
+{
+    MAccessor* accessor = container->newAccessor(MAccessor::kUnlocked);
+    if (!accessor)
+        return;
+    while (MEvent* event = accessor->next()) {
+        out.push_back(event);
+        collectTree(event, out);
+    }
+    accessor->release();
+}
+
+} // namespace
+
+MEvent* MRoot::findEventByID(int32_t id, bool verify) const
+{
+    for (const auto& entry : eventIds_) {
+        if (entry.first != id)
+            continue;
+        if (verify && !treeHolds(this, entry.second.get()))
+            return nullptr;
+        return entry.second.get();
+    }
+    return nullptr;
+}
+
+void MRoot::verifyEventIDs()
+{
+    if (eventIds_.empty())
+        return;
+    std::vector<const MEvent*> inTree;
+    collectTree(this, inTree);
+    std::sort(inTree.begin(), inTree.end());
+    for (size_t i = eventIds_.size(); i-- > 0;)
+        if (!std::binary_search(inTree.begin(), inTree.end(), eventIds_[i].second.get()))
+            eventIds_.erase(eventIds_.begin() + std::ptrdiff_t(i));
+}
+
+void MRoot::registerNamedTrack(const ConstString& name, MEvent* event)
+{
+    unregisterNamedTrack(name);
+    if (event)
+        namedTracks_.emplace_back(FString(name), IPtr<MEvent>(event));
+}
+
+MEvent* MRoot::findNamedTrack(const ConstString& name) const
+{
+    for (const auto& entry : namedTracks_)
+        if (entry.first.compare(name) == 0)
+            return entry.second.get();
+    return nullptr;
+}
+
+void MRoot::unregisterNamedTrack(const ConstString& name)
+{
+    for (auto it = namedTracks_.begin(); it != namedTracks_.end(); ++it) {
+        if (it->first.compare(name) == 0) {
+            namedTracks_.erase(it);
             return;
         }
     }

@@ -7,10 +7,12 @@
 #include "engine/mgroupevent.h"
 
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace vorn {
 
+class GActionProcessor;
 class MDataNode;
 class MTrackEvent;
 
@@ -35,6 +37,41 @@ public:
     // Names a named track "<name> NN" with the first free number from the count of the
     // project's tracks of its class plus one.
     void makeUniqueTrackName(MTrackEvent* track) const;
+    // The same for any named event, counting the project's events of its class; an unnamed
+    // event is left alone.
+    void makeUniqueEventName(MEvent* event) const;
+
+    // The project's undo history, owned by the root. GUI thread.
+    GActionProcessor* getActionProcessor() const { return processor_; }
+
+    enum RootFlags : uint32_t
+    {
+        kModified = 0x2,
+    };
+    uint32_t getRootFlags() const { return rootFlags_; }
+    // Modified while the flag is set or the history stands elsewhere than at the last save.
+    bool isModified() const;
+    void markModified() { rootFlags_ |= kModified; }
+    // Remembers the history's position and clears the flag.
+    void markSaved();
+
+    // Persistent identifiers of events: an event keeps the identifier it was given; a new one
+    // gets the last identifier plus 1 (1 in an empty table). 0 for null and structural events.
+    // The table holds a reference to each event until verifyEventIDs drops it. GUI thread.
+    int32_t assignEventID(MEvent* event);
+    // Null when the identifier is unknown, and with verify also when the event has left the
+    // tree. No reference added.
+    MEvent* findEventByID(int32_t id, bool verify) const;
+    // Drops the entries whose events are no longer in the tree.
+    void verifyEventIDs();
+    int32_t countEventIDs() const { return int32_t(eventIds_.size()); }
+
+    // Tracks registered by name ("Arranger", "Transpose"); a second registration replaces the
+    // first. The root holds a reference to each.
+    void registerNamedTrack(const ConstString& name, MEvent* event);
+    // Null when none is registered; no reference added.
+    MEvent* findNamedTrack(const ConstString& name) const;
+    void unregisterNamedTrack(const ConstString& name);
 
     // The lock the accessors of every node of this project take. Any thread.
     FRwLock& getEventLock() { return eventLock_; }
@@ -56,6 +93,13 @@ protected:
     ~MRoot() override;
 
 private:
+    void giveNumberedName(MEvent* event, const std::vector<MEvent*>& sameClass) const;
+
+    GActionProcessor* processor_;
+    const void* savedUndoPosition_ = nullptr;
+    uint32_t rootFlags_ = 0;
+    std::vector<std::pair<int32_t, IPtr<MEvent>>> eventIds_;
+    std::vector<std::pair<FString, IPtr<MEvent>>> namedTracks_;
     FRwLock eventLock_{"FRwLock"};
     mutable std::mutex queueLock_;
     std::vector<MDataNode*> changedNodes_;

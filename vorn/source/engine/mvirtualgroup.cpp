@@ -1,0 +1,259 @@
+// MVirtualGroup, MVirtualGroupEvent and MVNodeAccessor: membership with the in-group flag,
+// the group event that shares its group and passes selection on, and the filtered cursor.
+#include "engine/mvirtualgroup.h"
+
+#include "base/classfactory.h"
+
+namespace vorn {
+
+namespace {
+
+FUnknown* createGroup()
+{
+    return static_cast<FObject*>(new MVirtualGroup());
+}
+
+FUnknown* createGroupEvent()
+{
+    return static_cast<FObject*>(new MVirtualGroupEvent());
+}
+
+} // namespace
+
+MetaClass MVirtualGroup::metaClass("MVirtualGroup", &createGroup, nullptr, &MDataNode::metaClass);
+MetaClass MVirtualGroupEvent::metaClass("MVirtualGroupEvent", &createGroupEvent, nullptr, &MEvent::metaClass);
+
+// ---- MVirtualGroup ----
+
+MVirtualGroup::MVirtualGroup()
+{
+    members_.setOwnership(CmContainer::kAddsReference);
+}
+
+MVirtualGroup::MVirtualGroup(const MVirtualGroup& other) : MDataNode(other)
+{
+    members_.setOwnership(CmContainer::kAddsReference);
+    for (int32_t i = 0; i < other.members_.count(); ++i)
+        members_.add(other.members_.at(i));
+}
+
+MVirtualGroup::~MVirtualGroup() = default;
+
+MEvent* MVirtualGroup::eventAt(int32_t index) const
+{
+    return static_cast<MEvent*>(members_.at(index));
+}
+
+MAccessor* MVirtualGroup::newAccessor(int32_t kind) const
+{
+    return new MVNodeAccessor(const_cast<MVirtualGroup*>(this), kind);
+}
+
+bool MVirtualGroup::addMember(MEvent* event)
+{
+    if (!event || event->hasFlag(MEvent::kGrouped))
+        return false;
+    if (!members_.add(event))
+        return false;
+    event->setFlags(event->getFlags() | MEvent::kGrouped);
+    return true;
+}
+
+bool MVirtualGroup::removeMember(MEvent* event)
+{
+    if (!event || !members_.containsObject(event))
+        return false;
+    event->setFlags(event->getFlags() & ~MEvent::kGrouped);
+    members_.remove(event);
+    return true;
+}
+
+bool MVirtualGroup::containsMember(const MEvent* event) const
+{
+    return event && members_.containsObject(event);
+}
+
+// ---- MVirtualGroupEvent ----
+
+MVirtualGroupEvent::MVirtualGroupEvent(const ConstString& name) : group_(new MVirtualGroup())
+{
+    group_->setName(name);
+    group_->addOwner(this);
+}
+
+MVirtualGroupEvent::MVirtualGroupEvent(const MVirtualGroupEvent& other) : MEvent(other), group_(other.group_)
+{
+    group_->addRef();
+    group_->addOwner(this);
+}
+
+MVirtualGroupEvent::~MVirtualGroupEvent()
+{
+    group_->removeOwner(this);
+    group_->release();
+}
+
+bool MVirtualGroupEvent::setGroup(MVirtualGroup* group)
+{
+    if (!group)
+        return false;
+    group->addRef();
+    group->addOwner(this);
+    group_->removeOwner(this);
+    group_->release();
+    group_ = group;
+    return true;
+}
+
+void MVirtualGroupEvent::setSelected(bool on)
+{
+    MEvent::setSelected(on);
+    for (int32_t i = 0; i < group_->countEvents(); ++i)
+        group_->eventAt(i)->setSelected(on);
+}
+
+void MVirtualGroupEvent::markMembers(bool on) const
+{
+    for (int32_t i = 0; i < group_->countEvents(); ++i) {
+        MEvent* member = group_->eventAt(i);
+        const uint32_t flags = member->getFlags();
+        member->setFlags(on ? (flags | kGrouped) : (flags & ~kGrouped));
+    }
+}
+
+// ---- MVNodeAccessor ----
+
+MVNodeAccessor::MVNodeAccessor(MVirtualGroup* group, int32_t kind) : MAccessor(kind), group_(group)
+{
+    group_->addRef();
+    group_->lock(kind_, true);
+}
+
+MVNodeAccessor::~MVNodeAccessor()
+{
+    group_->lock(kind_, false);
+    group_->release();
+}
+
+MEvent* MVNodeAccessor::memberAt(int32_t position) const
+{
+    return static_cast<MEvent*>(group_->members_.at(position));
+}
+
+std::vector<MEvent*> MVNodeAccessor::accepted() const
+{
+    std::vector<MEvent*> out;
+    for (int32_t i = 0; i < group_->members_.count(); ++i)
+        if (accepts(memberAt(i)))
+            out.push_back(memberAt(i));
+    return out;
+}
+
+MEvent* MVNodeAccessor::next()
+{
+    MEvent* event = isDone() ? nullptr : memberAt(position_);
+    if (event) {
+        ++position_;
+        while (!isDone() && !accepts(memberAt(position_)))
+            ++position_;
+    }
+    return event;
+}
+
+MEvent* MVNodeAccessor::previous()
+{
+    MEvent* event = isDone() ? nullptr : memberAt(position_);
+    if (event) {
+        --position_;
+        while (!isDone() && !accepts(memberAt(position_)))
+            --position_;
+    }
+    return event;
+}
+
+MEvent* MVNodeAccessor::current() const
+{
+    return isDone() ? nullptr : memberAt(position_);
+}
+
+void MVNodeAccessor::setTo(MEvent* event)
+{
+    position_ = 0;
+    while (!isDone() && memberAt(position_) != event)
+        ++position_;
+}
+
+void MVNodeAccessor::first()
+{
+    position_ = 0;
+    while (!isDone() && !accepts(memberAt(position_)))
+        ++position_;
+}
+
+void MVNodeAccessor::last()
+{
+    position_ = group_->members_.count() - 1;
+    while (!isDone() && !accepts(memberAt(position_)))
+        --position_;
+}
+
+bool MVNodeAccessor::removeCurrent()
+{
+    MEvent* event = current();
+    if (!event)
+        return false;
+    // The member that follows moves into the position.
+    return group_->removeMember(event);
+}
+
+bool MVNodeAccessor::remove(MEvent* event)
+{
+    const int32_t index = group_->members_.indexOfObject(event);
+    if (!group_->removeMember(event))
+        return false;
+    if (index >= 0 && index < position_)
+        --position_;
+    return true;
+}
+
+bool MVNodeAccessor::add(MEvent* event)
+{
+    return group_->addMember(event);
+}
+
+bool MVNodeAccessor::contains(MEvent* event) const
+{
+    return event && event->hasFlag(MEvent::kGrouped) && group_->containsMember(event);
+}
+
+int32_t MVNodeAccessor::indexOf(MEvent* event) const
+{
+    if (!event || !event->hasFlag(MEvent::kGrouped))
+        return -1;
+    const std::vector<MEvent*> members = accepted();
+    for (size_t i = 0; i < members.size(); ++i)
+        if (members[i] == event)
+            return int32_t(i);
+    return -1;
+}
+
+MEvent* MVNodeAccessor::at(int32_t index) const
+{
+    const std::vector<MEvent*> members = accepted();
+    return index >= 0 && size_t(index) < members.size() ? members[size_t(index)] : nullptr;
+}
+
+int32_t MVNodeAccessor::count() const
+{
+    return int32_t(accepted().size());
+}
+
+bool MVNodeAccessor::removeAll()
+{
+    for (MEvent* event : accepted())
+        group_->removeMember(event);
+    position_ = 0;
+    return true;
+}
+
+} // namespace vorn

@@ -1,0 +1,119 @@
+// MVirtualGroup, the data node that holds the members of a virtual group; MVirtualGroupEvent,
+// the event that owns one; and MVNodeAccessor, the cursor over a group's members.
+#pragma once
+
+#include "collect/cmlinkedlist.h"
+#include "engine/maccessor.h"
+#include "engine/mdatanode.h"
+#include "engine/mevent.h"
+
+namespace vorn {
+
+// Members stay in their own tracks and parts; the group holds a reference to each, in the order
+// they were added, and marks them with the in-group flag. An event is in at most one group.
+// GUI thread.
+class MVirtualGroup : public MDataNode
+{
+public:
+    VORN_DECLARE_CMCLASS(MVirtualGroup, MDataNode)
+
+    MVirtualGroup();
+    // The data node's copy and the same members, each with a new reference.
+    MVirtualGroup(const MVirtualGroup& other);
+
+    CmObject* clone() const override { return new MVirtualGroup(*this); }
+    int32_t countEvents() const override { return members_.count(); }
+    MEvent* eventAt(int32_t index) const override;
+    MAccessor* newAccessor(int32_t kind) const override;
+
+    // False for null or an event that is in a group already; else flags and appends it.
+    bool addMember(MEvent* event);
+    // False for null or a non-member; else removes it and clears its in-group flag.
+    bool removeMember(MEvent* event);
+    bool containsMember(const MEvent* event) const;
+
+protected:
+    ~MVirtualGroup() override;
+
+private:
+    CmLinkedList members_;
+
+    friend class MVNodeAccessor;
+};
+
+// A group has no place on the time line: start and length read 0 and ignore changes. Its
+// content is its group (not a list node: tree walks do not descend into the members, which
+// live elsewhere).
+class MVirtualGroupEvent : public MEvent
+{
+public:
+    VORN_DECLARE_CMCLASS(MVirtualGroupEvent, MEvent)
+
+    // A new empty group of that name.
+    explicit MVirtualGroupEvent(const ConstString& name = ConstString(""));
+    // Shares the other's group.
+    MVirtualGroupEvent(const MVirtualGroupEvent& other);
+
+    CmObject* clone() const override { return new MVirtualGroupEvent(*this); }
+    void setStart(double) override {}
+    double getStart() const override { return 0.0; }
+    void setLength(double) override {}
+    double getLength() const override { return 0.0; }
+    int32_t getOrderKind() const override { return kOrderByInsertion; }
+    void setName(const ConstString& name) override { group_->setName(name); }
+    FString getName() const override { return group_->getName(); }
+    void setRoot(MRoot* root) override { group_->setRoot(root); }
+    // The group event's own selection and that of every member.
+    void setSelected(bool on) override;
+
+    MVirtualGroup* getGroup() const { return group_; }
+    // Gives up the old group and holds the new one; null keeps the old one and answers false.
+    bool setGroup(MVirtualGroup* group);
+    // Sets (on) or clears the in-group flag of every member.
+    void markMembers(bool on) const;
+
+protected:
+    ~MVirtualGroupEvent() override;
+
+private:
+    MVirtualGroup* group_;
+};
+
+// The cursor over a group's members, in the order they were added, through the optional filter.
+// Holds the root's lock by its kind as every accessor does.
+class MVNodeAccessor : public MAccessor
+{
+public:
+    VORN_DECLARE_TYPE(MVNodeAccessor, MAccessor)
+
+    MVNodeAccessor(MVirtualGroup* group, int32_t kind);
+
+    MEvent* next() override;
+    MEvent* previous() override;
+    MEvent* current() const override;
+    void setTo(MEvent* event) override;
+    bool removeCurrent() override;
+    bool remove(MEvent* event) override;
+    bool add(MEvent* event) override;
+    bool contains(MEvent* event) const override;
+    int32_t indexOf(MEvent* event) const override;
+    MEvent* at(int32_t index) const override;
+    int32_t count() const override;
+    bool removeAll() override;
+    bool isDone() const override { return position_ < 0 || position_ >= group_->members_.count(); }
+    void first() override;
+    void last() override;
+
+protected:
+    ~MVNodeAccessor() override;
+
+private:
+    MEvent* memberAt(int32_t position) const;
+    // The accepted members in order.
+    std::vector<MEvent*> accepted() const;
+
+    MVirtualGroup* group_;
+    int32_t position_ = 0;
+};
+
+} // namespace vorn

@@ -1,0 +1,268 @@
+// Tests of the insert and remove commands: done, undone and redone through the project's
+// history against the stored project, ownership of the event, activation and numbered names.
+#include "engine/minsertcommand.h"
+
+#include "collect/cmlinkedlist.h"
+#include "engine/mproject.h"
+#include "engine/tests/testcommands.h"
+#include "graphed/gactionprocessor.h"
+
+#include <gtest/gtest.h>
+
+namespace vorn {
+namespace {
+
+using test::CountingLeaf;
+using test::SmallProject;
+using test::startsOf;
+using test::storedProject;
+
+TEST(MInsertCommand, DoUndoRedoThroughTheHistoryMatchTheStoredProject)
+{
+    SmallProject project({0.0, 4.0});
+    const std::string before = storedProject(project.root.get());
+    auto* command = new MInsertCommand(test::makeLeaf(2.0), project.trackNode());
+    ASSERT_TRUE(command->executeAsAction(u"Insert", project.root.get()));
+    command->release();
+    const std::string after = storedProject(project.root.get());
+    EXPECT_EQ(startsOf(project.trackNode()), (std::vector<double>{0.0, 2.0, 4.0}));
+    EXPECT_NE(after, before);
+
+    GActionProcessor* history = project.root->getActionProcessor();
+    ASSERT_TRUE(history->undo());
+    EXPECT_EQ(storedProject(project.root.get()), before);
+    EXPECT_EQ(startsOf(project.trackNode()), (std::vector<double>{0.0, 4.0}));
+    ASSERT_TRUE(history->redo());
+    EXPECT_EQ(storedProject(project.root.get()), after);
+}
+
+TEST(MRemoveCommand, DoUndoRedoThroughTheHistoryMatchTheStoredProject)
+{
+    SmallProject project({0.0, 2.0, 4.0});
+    const std::string before = storedProject(project.root.get());
+    auto* command = new MRemoveCommand(project.eventAt(1), project.trackNode());
+    ASSERT_TRUE(command->executeAsAction(u"Delete", project.root.get()));
+    command->release();
+    const std::string after = storedProject(project.root.get());
+    EXPECT_EQ(startsOf(project.trackNode()), (std::vector<double>{0.0, 4.0}));
+
+    GActionProcessor* history = project.root->getActionProcessor();
+    ASSERT_TRUE(history->undo());
+    EXPECT_EQ(storedProject(project.root.get()), before);
+    ASSERT_TRUE(history->redo());
+    EXPECT_EQ(storedProject(project.root.get()), after);
+    EXPECT_EQ(project.trackNode()->countEvents(), 2);
+}
+
+TEST(MRemoveCommand, AnEventOutsideTheListIsVoidAndNotReleased)
+{
+    SmallProject project({0.0});
+    int32_t destroyed = 0;
+    IPtr<MListNode> elsewhere = IPtr<MListNode>::adopt(new MListNode);
+    auto* stranger = new CountingLeaf(1.0, &destroyed);
+    elsewhere->addEvent(stranger);
+    {
+        auto* command = new MRemoveCommand(stranger, project.trackNode());
+        // The action is left without steps and is not recorded.
+        EXPECT_FALSE(command->executeAsAction(u"Delete", project.root.get()));
+        EXPECT_EQ(command->getState(), kActionEmpty);
+        EXPECT_FALSE(command->hasCommandFlag(MCommand::kOwnsObjects));
+        command->release();
+    }
+    EXPECT_EQ(project.root->getActionProcessor()->getUndoAction(), nullptr);
+    EXPECT_EQ(destroyed, 0);
+    EXPECT_EQ(elsewhere->countEvents(), 1);
+    EXPECT_EQ(project.trackNode()->countEvents(), 1);
+}
+
+TEST(MInsertCommand, UndoneInsertReleasesItsEventOnceWhenDestroyed)
+{
+    SmallProject project;
+    int32_t destroyed = 0;
+    auto* command = new MInsertCommand(new CountingLeaf(1.0, &destroyed), project.trackNode());
+    ASSERT_TRUE(command->execute());
+    ASSERT_TRUE(command->unexecute());
+    EXPECT_EQ(project.trackNode()->countEvents(), 0);
+    EXPECT_EQ(destroyed, 0);
+    command->release();
+    EXPECT_EQ(destroyed, 1);
+}
+
+TEST(MInsertCommand, DoneInsertLeavesTheEventToTheTree)
+{
+    int32_t destroyed = 0;
+    {
+        SmallProject project;
+        auto* command = new MInsertCommand(new CountingLeaf(1.0, &destroyed), project.trackNode());
+        ASSERT_TRUE(command->execute());
+        command->release();
+        EXPECT_EQ(destroyed, 0);
+        EXPECT_EQ(project.trackNode()->countEvents(), 1);
+    }
+    EXPECT_EQ(destroyed, 1);
+}
+
+TEST(MRemoveCommand, DoneRemoveOwnsTheEventUndoneDoesNot)
+{
+    SmallProject project;
+    int32_t destroyed = 0;
+    auto* first = new CountingLeaf(1.0, &destroyed);
+    auto* second = new CountingLeaf(2.0, &destroyed);
+    project.trackNode()->addEvent(first);
+    project.trackNode()->addEvent(second);
+
+    auto* removed = new MRemoveCommand(first, project.trackNode());
+    ASSERT_TRUE(removed->execute());
+    removed->release();
+    EXPECT_EQ(destroyed, 1);
+
+    auto* restored = new MRemoveCommand(second, project.trackNode());
+    ASSERT_TRUE(restored->execute());
+    ASSERT_TRUE(restored->unexecute());
+    restored->release();
+    EXPECT_EQ(destroyed, 1);
+    EXPECT_EQ(project.trackNode()->eventAt(0), second);
+}
+
+TEST(MInsertCommand, AnEventOfAnotherListIsRefusedAndTheActionFails)
+{
+    SmallProject project;
+    IPtr<MListNode> elsewhere = IPtr<MListNode>::adopt(new MListNode);
+    auto* taken = test::makeLeaf(1.0);
+    elsewhere->addEvent(taken);
+    auto* command = new MInsertCommand(taken, project.trackNode());
+    command->setCommandFlag(MCommand::kOwnsObjects, false);
+    EXPECT_FALSE(command->executeAsAction(u"Insert", project.root.get()));
+    EXPECT_EQ(command->getState(), kActionFailed);
+    command->release();
+    EXPECT_EQ(project.root->getActionProcessor()->getUndoAction(), nullptr);
+    EXPECT_EQ(elsewhere->countEvents(), 1);
+}
+
+struct ActivationTest : ::testing::Test
+{
+    void SetUp() override
+    {
+        list = IPtr<MProject>::adopt(new MProject);
+        MProject::setInstance(list.get());
+        list->addRoot(project.root.get());
+        list->addRoot(other.get());
+    }
+    void TearDown() override
+    {
+        list->removeRoot(other.get());
+        list->removeRoot(project.root.get());
+        MProject::setInstance(nullptr);
+    }
+
+    IPtr<MProject> list;
+    SmallProject project;
+    IPtr<MRoot> other = IPtr<MRoot>::adopt(new MRoot);
+};
+
+TEST_F(ActivationTest, EventsFollowTheActiveProjectUnlessTheCommandSaysNo)
+{
+    struct Case
+    {
+        bool active;
+        bool noActivation;
+        int32_t expected;
+    };
+    for (const Case c : {Case{true, false, 1}, Case{true, true, 0}, Case{false, false, 0}}) {
+        ASSERT_TRUE(list->setActiveRoot(c.active ? project.root.get() : other.get()));
+        int32_t destroyed = 0;
+        auto* event = new CountingLeaf(3.0, &destroyed);
+        event->addRef();
+        auto* insert = new MInsertCommand(event, project.trackNode());
+        insert->setCommandFlag(MInsertCommand::kNoActivation, c.noActivation);
+        ASSERT_TRUE(insert->execute());
+        EXPECT_EQ(event->activations, c.expected) << c.active << c.noActivation;
+        auto* remove = new MRemoveCommand(event, project.trackNode());
+        remove->setCommandFlag(MRemoveCommand::kNoActivation, c.noActivation);
+        ASSERT_TRUE(remove->execute());
+        EXPECT_EQ(event->deactivations, c.expected);
+        ASSERT_TRUE(remove->unexecute());
+        EXPECT_EQ(event->activations, 2 * c.expected);
+        ASSERT_TRUE(insert->unexecute());
+        EXPECT_EQ(event->deactivations, 2 * c.expected);
+        remove->release();
+        insert->release();
+        EXPECT_EQ(destroyed, 0);
+        event->release();
+        EXPECT_EQ(destroyed, 1);
+    }
+}
+
+TEST_F(ActivationTest, RemovingAnEventOfAnotherListLeavesItConnected)
+{
+    ASSERT_TRUE(list->setActiveRoot(project.root.get()));
+    IPtr<MListNode> elsewhere = IPtr<MListNode>::adopt(new MListNode);
+    project.track->getListNode()->addEvent(test::makeLeaf(0.0));
+    int32_t destroyed = 0;
+    auto* stranger = new CountingLeaf(1.0, &destroyed);
+    elsewhere->addEvent(stranger);
+    auto* command = new MRemoveCommand(stranger, project.trackNode());
+    ASSERT_TRUE(command->execute());
+    EXPECT_EQ(command->getState(), kActionEmpty);
+    EXPECT_EQ(stranger->deactivations, 0);
+    command->release();
+    EXPECT_EQ(destroyed, 0);
+}
+
+TEST(MInsertCommand, NumberedNameIsGivenOnceBeforeTheFirstDo)
+{
+    SmallProject project;
+    project.trackNode()->addEvent(new test::NamedLeaf(0.0, "Take"));
+    auto* named = new test::NamedLeaf(1.0, "Take");
+    auto* command = new MInsertCommand(named, project.trackNode());
+    command->setCommandFlag(MInsertCommand::kNumberName, true);
+    ASSERT_TRUE(command->executeAsAction(u"Insert", project.root.get()));
+    EXPECT_STREQ(named->getName().text8(), "Take 02");
+    EXPECT_FALSE(command->hasCommandFlag(MInsertCommand::kNumberName));
+    GActionProcessor* history = project.root->getActionProcessor();
+    ASSERT_TRUE(history->undo());
+    named->setName(ConstString("Again"));
+    ASSERT_TRUE(history->redo());
+    EXPECT_STREQ(named->getName().text8(), "Again");
+    command->release();
+
+    auto* unnamed = test::makeLeaf(2.0);
+    auto* plain = new MInsertCommand(unnamed, project.trackNode());
+    plain->setCommandFlag(MInsertCommand::kNumberName, true);
+    ASSERT_TRUE(plain->execute());
+    EXPECT_TRUE(unnamed->getName().isEmpty());
+    plain->release();
+}
+
+TEST(MInsertCommand, ClassRecordsMakeEmptyCommands)
+{
+    for (const MetaClass* record : {&MInsertCommand::metaClass, &MRemoveCommand::metaClass}) {
+        ASSERT_NE(record->create, nullptr);
+        EXPECT_EQ(record->base, &MCommand::metaClass);
+        FUnknown* made = record->create();
+        auto* command = static_cast<MCommand*>(static_cast<FObject*>(made));
+        EXPECT_STREQ(command->className(), record->className);
+        EXPECT_EQ(command->getState(), kActionNew);
+        EXPECT_FALSE(command->execute());
+        command->release();
+    }
+}
+
+TEST(MInsertCommand, CollectsItsNodeAndEvent)
+{
+    SmallProject project({1.0});
+    MEvent* event = project.eventAt(0);
+    auto* command = new MRemoveCommand(event, project.trackNode());
+    CmLinkedList nodes;
+    CmLinkedList objects;
+    command->collectObjects(&nodes, &objects);
+    command->collectObjects(nullptr, nullptr);
+    ASSERT_EQ(nodes.count(), 1);
+    ASSERT_EQ(objects.count(), 1);
+    EXPECT_EQ(nodes.at(0), project.trackNode());
+    EXPECT_EQ(objects.at(0), event);
+    command->release();
+}
+
+} // namespace
+} // namespace vorn

@@ -1,0 +1,340 @@
+// Tests of the macro command: order of performing, rollback, the history round trip against the
+// stored project, extending a done step, the filter search and removal, merging and compaction.
+#include "engine/mmacrocommand.h"
+
+#include "collect/cmlinkedlist.h"
+#include "engine/minsertcommand.h"
+#include "engine/tests/testcommands.h"
+#include "graphed/gactionprocessor.h"
+
+#include <gtest/gtest.h>
+
+namespace vorn {
+namespace {
+
+using test::ProbeCommand;
+using test::SmallProject;
+using test::startsOf;
+using test::storedProject;
+using Log = std::vector<std::string>;
+
+IPtr<MMacroCommand> newMacro()
+{
+    return IPtr<MMacroCommand>::adopt(new MMacroCommand);
+}
+
+ProbeCommand* addProbe(MMacroCommand* macro, Log* log, const char* name)
+{
+    auto* command = new ProbeCommand(log, name);
+    macro->addCommand(command);
+    return command;
+}
+
+TEST(MMacroCommand, AnEmptyMacroChangesNothingAndIsNotRecorded)
+{
+    IPtr<MRoot> root = IPtr<MRoot>::adopt(new MRoot);
+    auto macro = newMacro();
+    EXPECT_TRUE(macro->doAction());
+    EXPECT_EQ(macro->getState(), kActionEmpty);
+    EXPECT_TRUE(macro->undoAction());
+    EXPECT_TRUE(macro->redoAction());
+    auto recorded = newMacro();
+    EXPECT_FALSE(recorded->executeAsAction(u"Nothing", root.get()));
+    EXPECT_EQ(root->getActionProcessor()->getUndoAction(), nullptr);
+}
+
+TEST(MMacroCommand, SubCommandsThatChangeNothingLeaveTheList)
+{
+    Log log;
+    IPtr<MRoot> root = IPtr<MRoot>::adopt(new MRoot);
+    auto macro = newMacro();
+    addProbe(macro.get(), &log, "a")->setsEmpty = true;
+    addProbe(macro.get(), &log, "b")->setsEmpty = true;
+    EXPECT_FALSE(macro->executeAsAction(u"Nothing", root.get()));
+    EXPECT_EQ(macro->getState(), kActionEmpty);
+    EXPECT_TRUE(macro->isEmpty());
+    EXPECT_EQ(log, (Log{"do a", "released a", "do b", "released b"}));
+    EXPECT_EQ(root->getActionProcessor()->getUndoAction(), nullptr);
+}
+
+TEST(MMacroCommand, AFailingSubCommandRollsBackTheOnesBeforeIt)
+{
+    Log log;
+    auto macro = newMacro();
+    ProbeCommand* probes[5];
+    const char* names[] = {"1", "2", "3", "4", "5"};
+    for (int32_t i = 0; i < 5; ++i)
+        probes[i] = addProbe(macro.get(), &log, names[i]);
+    probes[2]->doResult = false;
+    EXPECT_FALSE(macro->perform(kActionDo));
+    EXPECT_EQ(log, (Log{"do 1", "do 2", "do 3", "undo 2", "undo 1", "released 1", "released 2", "released 3",
+                        "released 4", "released 5"}));
+    EXPECT_EQ(macro->getState(), kActionFailed);
+    EXPECT_TRUE(macro->isEmpty());
+}
+
+TEST(MMacroCommand, UndoGoesLastFirstAndEveryStateFollows)
+{
+    Log log;
+    auto macro = newMacro();
+    ProbeCommand* a = addProbe(macro.get(), &log, "a");
+    ProbeCommand* b = addProbe(macro.get(), &log, "b");
+    ASSERT_TRUE(macro->perform(kActionDo));
+    EXPECT_EQ(a->getState(), kActionDone);
+    b->undoResult = false;
+    ASSERT_TRUE(macro->perform(kActionUndo));
+    EXPECT_EQ(a->getState(), kActionUndone);
+    EXPECT_EQ(b->getState(), kActionUndone);
+    ASSERT_TRUE(macro->perform(kActionRedo));
+    EXPECT_EQ(log, (Log{"do a", "do b", "undo b", "undo a", "redo a", "redo b"}));
+    EXPECT_EQ(b->getState(), kActionDone);
+}
+
+TEST(MMacroCommand, InsertsAndRemovesRoundTripThroughTheHistory)
+{
+    SmallProject project({0.0, 1.0, 2.0});
+    const std::string before = storedProject(project.root.get());
+    auto* macro = new MMacroCommand;
+    macro->addCommand(new MRemoveCommand(project.eventAt(1), project.trackNode()));
+    macro->addCommand(new MInsertCommand(test::makeLeaf(5.0), project.trackNode()));
+    macro->addCommand(new MInsertCommand(test::makeLeaf(0.5), project.trackNode()));
+    macro->addCommand(new MRemoveCommand(project.eventAt(0), project.trackNode()));
+    ASSERT_TRUE(macro->executeAsAction(u"Edit", project.root.get()));
+    macro->release();
+    EXPECT_EQ(startsOf(project.trackNode()), (std::vector<double>{0.5, 2.0, 5.0}));
+    const std::string after = storedProject(project.root.get());
+
+    GActionProcessor* history = project.root->getActionProcessor();
+    for (int32_t round = 0; round < 2; ++round) {
+        ASSERT_TRUE(history->undo());
+        EXPECT_EQ(storedProject(project.root.get()), before);
+        EXPECT_EQ(startsOf(project.trackNode()), (std::vector<double>{0.0, 1.0, 2.0}));
+        ASSERT_TRUE(history->redo());
+        EXPECT_EQ(storedProject(project.root.get()), after);
+    }
+}
+
+TEST(MMacroCommand, AFailingInsertUndoesTheMacroAndTheProjectIsUnchanged)
+{
+    SmallProject project({0.0, 1.0});
+    const std::string before = storedProject(project.root.get());
+    IPtr<MListNode> elsewhere = IPtr<MListNode>::adopt(new MListNode);
+    auto* foreign = test::makeLeaf(3.0);
+    elsewhere->addEvent(foreign);
+    auto* macro = new MMacroCommand;
+    macro->addCommand(new MRemoveCommand(project.eventAt(0), project.trackNode()));
+    macro->addCommand(new MInsertCommand(test::makeLeaf(4.0), project.trackNode()));
+    auto* refused = new MInsertCommand(foreign, project.trackNode());
+    refused->setCommandFlag(MCommand::kOwnsObjects, false);
+    macro->addCommand(refused);
+    EXPECT_FALSE(macro->executeAsAction(u"Edit", project.root.get()));
+    macro->release();
+    EXPECT_EQ(storedProject(project.root.get()), before);
+    EXPECT_EQ(project.root->getActionProcessor()->getUndoAction(), nullptr);
+    EXPECT_EQ(elsewhere->countEvents(), 1);
+}
+
+TEST(MMacroCommand, PerformAndAddExtendsOnlyADoneMacro)
+{
+    Log log;
+    auto macro = newMacro();
+    auto* early = new ProbeCommand(&log, "early");
+    macro->performAndAdd(early);
+    macro->setState(kActionUndone);
+    macro->performAndAdd(early);
+    EXPECT_TRUE(log.empty());
+    EXPECT_TRUE(macro->isEmpty());
+
+    macro->setState(kActionDone);
+    macro->performAndAdd(early);
+    auto* voided = new ProbeCommand(&log, "void");
+    voided->setsEmpty = true;
+    macro->performAndAdd(voided);
+    EXPECT_EQ(log, (Log{"do early", "do void", "released void"}));
+    ASSERT_EQ(macro->countCommands(), 1);
+    EXPECT_EQ(macro->getCommand(0), early);
+    EXPECT_EQ(early->getState(), kActionDone);
+    ASSERT_TRUE(macro->perform(kActionUndo));
+    EXPECT_EQ(log.back(), "undo early");
+}
+
+class Identity : public CmObjectFilter
+{
+public:
+    explicit Identity(const CmObject* object) : object_(object) {}
+    bool test(CmObject* item) override { return item == object_; }
+
+private:
+    const CmObject* object_;
+};
+
+TEST(MMacroCommand, FindInRemoveModeTakesOutTheMatchingSubCommands)
+{
+    Log log;
+    IPtr<MListNode> node = IPtr<MListNode>::adopt(new MListNode);
+    auto macro = newMacro();
+    ProbeCommand* a = addProbe(macro.get(), &log, "a");
+    ProbeCommand* b = addProbe(macro.get(), &log, "b");
+    a->reportedNodes = {node.get()};
+    b->reportedNodes = {node.get()};
+    Identity byNode(node.get());
+    EXPECT_TRUE(macro->matches(&byNode, 0, nullptr));
+    EXPECT_EQ(macro->countCommands(), 2);
+
+    CmLinkedList removed;
+    removed.setOwnership(CmContainer::kAddsReference);
+    EXPECT_TRUE(macro->matches(&byNode, 1, &removed));
+    EXPECT_TRUE(macro->isEmpty());
+    EXPECT_EQ(removed.count(), 2);
+    EXPECT_TRUE(log.empty());
+    removed.removeAll();
+    EXPECT_EQ(log, (Log{"released a", "released b"}));
+
+    auto partly = newMacro();
+    addProbe(partly.get(), &log, "c")->reportedNodes = {node.get()};
+    addProbe(partly.get(), &log, "d");
+    EXPECT_FALSE(partly->matches(&byNode, 1, nullptr));
+    ASSERT_EQ(partly->countCommands(), 1);
+}
+
+TEST(MMacroCommand, RemoveCommandsOnObjectDropsEmptiedSubMacros)
+{
+    Log log;
+    IPtr<test::LeafEvent> event = IPtr<test::LeafEvent>::adopt(test::makeLeaf(0.0));
+    auto macro = newMacro();
+    auto* inner = new MMacroCommand;
+    addProbe(inner, &log, "inner")->reportedObjects = {event.get()};
+    macro->addCommand(inner);
+    addProbe(macro.get(), &log, "kept");
+    addProbe(macro.get(), &log, "top")->reportedObjects = {event.get()};
+    EXPECT_TRUE(macro->removeCommandsOnObject(event.get()));
+    ASSERT_EQ(macro->countCommands(), 1);
+    EXPECT_EQ(log, (Log{"released inner", "released top"}));
+    EXPECT_FALSE(macro->removeCommandsOnObject(event.get()));
+}
+
+TEST(MMacroCommand, KindsAreFoundThroughTheTree)
+{
+    auto macro = newMacro();
+    auto* inner = new MMacroCommand;
+    inner->addCommand(new MInsertCommand);
+    macro->addCommand(inner);
+    EXPECT_TRUE(macro->isKindOf("MInsertCommand"));
+    EXPECT_FALSE(macro->isKindOf("MRemoveCommand"));
+    CmLinkedList found;
+    EXPECT_TRUE(macro->collectCommandsOfKind("MMacroCommand", &found));
+    EXPECT_EQ(found.count(), 2);
+    CmLinkedList none;
+    EXPECT_FALSE(macro->collectCommandsOfKind("MRemoveCommand", &none));
+}
+
+TEST(MMacroCommand, MergeIsPairwiseAndTakenBackOnARefusal)
+{
+    Log log;
+    auto older = newMacro();
+    auto newer = newMacro();
+    addProbe(older.get(), &log, "o1");
+    addProbe(older.get(), &log, "o2")->mergeResult = false;
+    addProbe(newer.get(), &log, "n1");
+    addProbe(newer.get(), &log, "n2");
+    EXPECT_FALSE(older->merge(newer.get()));
+    EXPECT_EQ(log, (Log{"merge o1", "merge o2", "unmerge o1"}));
+
+    log.clear();
+    auto shorter = newMacro();
+    addProbe(shorter.get(), &log, "s");
+    EXPECT_FALSE(older->merge(shorter.get()));
+    EXPECT_TRUE(log.empty());
+}
+
+TEST(MMacroCommand, CloneCopiesTheSubCommands)
+{
+    Log log;
+    auto macro = newMacro();
+    addProbe(macro.get(), &log, "a");
+    IPtr<MMacroCommand> copy = IPtr<MMacroCommand>::adopt(static_cast<MMacroCommand*>(macro->clone()));
+    ASSERT_EQ(copy->countCommands(), 1);
+    EXPECT_NE(copy->getCommand(0), macro->getCommand(0));
+    ASSERT_TRUE(copy->perform(kActionDo));
+    EXPECT_EQ(macro->getCommand(0)->getState(), kActionNew);
+}
+
+TEST(MMacroCommand, CompactionDropsAnInsertAndRemovalOfOneEventWithEverythingOnIt)
+{
+    Log log;
+    SmallProject project({0.0});
+    int32_t destroyed = 0;
+    auto* event = new test::CountingLeaf(1.0, &destroyed);
+    auto* macro = new MMacroCommand;
+    auto* first = new MMacroCommand;
+    first->addCommand(new MInsertCommand(event, project.trackNode()));
+    macro->addCommand(first);
+    ProbeCommand* onEvent = addProbe(macro, &log, "on");
+    onEvent->reportedNodes = {project.trackNode()};
+    onEvent->reportedObjects = {event};
+    addProbe(macro, &log, "other");
+    auto* second = new MMacroCommand;
+    second->addCommand(new MRemoveCommand(event, project.trackNode()));
+    macro->addCommand(second);
+    ASSERT_TRUE(macro->executeAsAction(u"Record", project.root.get()));
+    EXPECT_EQ(destroyed, 0);
+
+    macro->compact();
+    ASSERT_EQ(macro->countCommands(), 1);
+    EXPECT_EQ(log, (Log{"do on", "do other", "released on"}));
+    EXPECT_EQ(destroyed, 1);
+    EXPECT_EQ(startsOf(project.trackNode()), (std::vector<double>{0.0}));
+    macro->release();
+}
+
+TEST(MMacroCommand, ARemovalFollowedByAnInsertLeavesTheEventInTheTree)
+{
+    SmallProject project({0.0, 1.0});
+    MEvent* event = project.eventAt(1);
+    auto macro = newMacro();
+    macro->addCommand(new MRemoveCommand(event, project.trackNode()));
+    macro->addCommand(new MInsertCommand(event, project.trackNode()));
+    ASSERT_TRUE(macro->execute());
+    macro->compact();
+    EXPECT_TRUE(macro->isEmpty());
+    ASSERT_EQ(project.trackNode()->countEvents(), 2);
+    EXPECT_EQ(project.eventAt(1), event);
+    EXPECT_EQ(event->getStart(), 1.0);
+}
+
+TEST(MMacroCommand, ARemovalCancelsTheEarliestInsertOnly)
+{
+    SmallProject project;
+    IPtr<test::LeafEvent> event = IPtr<test::LeafEvent>::adopt(test::makeLeaf(1.0));
+    auto macro = newMacro();
+    MCommand* commands[] = {new MInsertCommand(event.get(), project.trackNode()),
+                            new MInsertCommand(event.get(), project.trackNode()),
+                            new MRemoveCommand(event.get(), project.trackNode())};
+    for (MCommand* command : commands) {
+        command->setCommandFlag(MCommand::kOwnsObjects, false);
+        macro->addCommand(command);
+    }
+    macro->compact();
+    ASSERT_EQ(macro->countCommands(), 1);
+    EXPECT_EQ(macro->getCommand(0), commands[1]);
+}
+
+TEST(MMacroCommand, AnEmptiedRecordedMacroLeavesTheHistory)
+{
+    SmallProject project;
+    auto* macro = new MMacroCommand;
+    auto* event = test::makeLeaf(1.0);
+    macro->addCommand(new MInsertCommand(event, project.trackNode()));
+    ASSERT_TRUE(macro->executeAsAction(u"Record", project.root.get()));
+    GActionProcessor* history = project.root->getActionProcessor();
+    ASSERT_NE(history->getUndoAction(), nullptr);
+    macro->performAndAdd(new MRemoveCommand(event, project.trackNode()));
+    macro->compact();
+    EXPECT_TRUE(macro->isEmpty());
+    EXPECT_EQ(history->getUndoAction(), nullptr);
+    EXPECT_EQ(project.trackNode()->countEvents(), 0);
+    macro->release();
+}
+
+} // namespace
+} // namespace vorn

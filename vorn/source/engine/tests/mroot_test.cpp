@@ -1,0 +1,104 @@
+// Tests of the project root's own records: persistent event identifiers, named tracks and the
+// modified state that follows the undo history.
+#include "engine/mroot.h"
+
+#include "engine/minsertcommand.h"
+#include "engine/tests/testcommands.h"
+#include "graphed/gactionprocessor.h"
+
+#include <gtest/gtest.h>
+
+namespace vorn {
+namespace {
+
+using test::SmallProject;
+
+class StructuralLeaf : public test::LeafEvent
+{
+public:
+    VORN_DECLARE_TYPE(StructuralLeaf, test::LeafEvent)
+    bool isStructuralEvent() const override { return true; }
+
+protected:
+    ~StructuralLeaf() override = default;
+};
+
+TEST(MRoot, EventIdentifiersGrowAndStay)
+{
+    SmallProject project({0.0, 1.0, 2.0});
+    MEvent* second = project.eventAt(1);
+    EXPECT_EQ(project.root->assignEventID(project.eventAt(0)), 1);
+    EXPECT_EQ(project.root->assignEventID(project.eventAt(1)), 2);
+    EXPECT_EQ(project.root->assignEventID(project.eventAt(2)), 3);
+    EXPECT_EQ(project.root->assignEventID(project.eventAt(1)), 2);
+    EXPECT_EQ(project.root->assignEventID(nullptr), 0);
+    auto* lane = new StructuralLeaf;
+    project.trackNode()->addEvent(lane);
+    EXPECT_EQ(project.root->assignEventID(lane), 0);
+    EXPECT_EQ(project.root->countEventIDs(), 3);
+    EXPECT_EQ(project.root->findEventByID(2, true), second);
+    EXPECT_EQ(project.root->findEventByID(9, false), nullptr);
+}
+
+TEST(MRoot, AnEventThatLeftTheTreeLosesItsIdentifier)
+{
+    SmallProject project({0.0, 1.0, 2.0});
+    MEvent* last = project.eventAt(2);
+    for (int32_t i = 0; i < 3; ++i)
+        project.root->assignEventID(project.eventAt(i));
+    auto* remove = new MRemoveCommand(last, project.trackNode());
+    ASSERT_TRUE(remove->execute());
+    remove->release();
+    // The table's reference keeps the event readable until the table is verified.
+    EXPECT_EQ(project.root->findEventByID(3, false), last);
+    EXPECT_EQ(project.root->findEventByID(3, true), nullptr);
+    project.root->verifyEventIDs();
+    EXPECT_EQ(project.root->countEventIDs(), 2);
+    EXPECT_EQ(project.root->findEventByID(3, false), nullptr);
+    EXPECT_EQ(project.root->findEventByID(1, true), project.eventAt(0));
+
+    auto* added = test::makeLeaf(5.0);
+    project.trackNode()->addEvent(added);
+    EXPECT_EQ(project.root->assignEventID(added), 3);
+}
+
+TEST(MRoot, NamedTracksAreReplacedAndRemovedByName)
+{
+    SmallProject project;
+    IPtr<test::LeafEvent> first = IPtr<test::LeafEvent>::adopt(test::makeLeaf(0.0));
+    IPtr<test::LeafEvent> second = IPtr<test::LeafEvent>::adopt(test::makeLeaf(0.0));
+    EXPECT_EQ(project.root->findNamedTrack(ConstString("Arranger")), nullptr);
+    project.root->registerNamedTrack(ConstString("Arranger"), first.get());
+    project.root->registerNamedTrack(ConstString("Transpose"), second.get());
+    EXPECT_EQ(project.root->findNamedTrack(ConstString("Arranger")), first.get());
+    project.root->registerNamedTrack(ConstString("Arranger"), second.get());
+    EXPECT_EQ(project.root->findNamedTrack(ConstString("Arranger")), second.get());
+    project.root->unregisterNamedTrack(ConstString("Arranger"));
+    EXPECT_EQ(project.root->findNamedTrack(ConstString("Arranger")), nullptr);
+    EXPECT_EQ(project.root->findNamedTrack(ConstString("Transpose")), second.get());
+}
+
+TEST(MRoot, ModifiedFollowsTheHistoryAndTheFlag)
+{
+    SmallProject project;
+    EXPECT_FALSE(project.root->isModified());
+    auto* insert = new MInsertCommand(test::makeLeaf(1.0), project.trackNode());
+    ASSERT_TRUE(insert->executeAsAction(u"Insert", project.root.get()));
+    insert->release();
+    EXPECT_TRUE(project.root->isModified());
+    project.root->markSaved();
+    EXPECT_FALSE(project.root->isModified());
+    GActionProcessor* history = project.root->getActionProcessor();
+    ASSERT_TRUE(history->undo());
+    EXPECT_TRUE(project.root->isModified());
+    ASSERT_TRUE(history->redo());
+    EXPECT_FALSE(project.root->isModified());
+    project.root->markModified();
+    EXPECT_TRUE(project.root->isModified());
+    EXPECT_EQ(project.root->getRootFlags() & MRoot::kModified, MRoot::kModified);
+    project.root->markSaved();
+    EXPECT_FALSE(project.root->isModified());
+}
+
+} // namespace
+} // namespace vorn

@@ -1,0 +1,148 @@
+// Tests of virtual groups: membership and the in-group flag, the group event, the root's group
+// list and the filtered member cursor.
+#include "engine/mvirtualgroup.h"
+
+#include "audio/edit/meventfilter.h"
+#include "engine/tests/testcommands.h"
+
+#include <gtest/gtest.h>
+
+namespace vorn {
+namespace {
+
+using test::SmallProject;
+
+IPtr<MVirtualGroupEvent> newGroup(const char* name)
+{
+    return IPtr<MVirtualGroupEvent>::adopt(new MVirtualGroupEvent(ConstString(name)));
+}
+
+TEST(MVirtualGroup, AnEventIsInOneGroupAtATime)
+{
+    SmallProject project({0.0, 1.0});
+    MEvent* event = project.eventAt(0);
+    auto a = newGroup("A");
+    auto b = newGroup("B");
+    EXPECT_TRUE(a->getGroup()->addMember(event));
+    EXPECT_TRUE(event->hasFlag(MEvent::kGrouped));
+    EXPECT_FALSE(b->getGroup()->addMember(event));
+    EXPECT_FALSE(a->getGroup()->addMember(nullptr));
+    EXPECT_EQ(a->getGroup()->countEvents(), 1);
+    EXPECT_EQ(b->getGroup()->countEvents(), 0);
+
+    EXPECT_FALSE(b->getGroup()->removeMember(event));
+    EXPECT_TRUE(event->hasFlag(MEvent::kGrouped));
+    EXPECT_TRUE(a->getGroup()->removeMember(event));
+    EXPECT_FALSE(event->hasFlag(MEvent::kGrouped));
+    EXPECT_FALSE(a->getGroup()->removeMember(event));
+}
+
+TEST(MVirtualGroup, TheGroupEventHasNoPlaceAndPassesSelectionOn)
+{
+    SmallProject project({0.0, 1.0, 2.0});
+    auto group = newGroup("G");
+    group->getGroup()->addMember(project.eventAt(0));
+    group->getGroup()->addMember(project.eventAt(2));
+    group->setStart(10.0);
+    group->setLength(5.0);
+    EXPECT_EQ(group->getStart(), 0.0);
+    EXPECT_EQ(group->getLength(), 0.0);
+    EXPECT_STREQ(group->getName().text8(), "G");
+    group->setSelected(true);
+    EXPECT_TRUE(group->isSelected());
+    EXPECT_TRUE(project.eventAt(0)->isSelected());
+    EXPECT_FALSE(project.eventAt(1)->isSelected());
+    EXPECT_TRUE(project.eventAt(2)->isSelected());
+
+    IPtr<MVirtualGroupEvent> copy = IPtr<MVirtualGroupEvent>::adopt(static_cast<MVirtualGroupEvent*>(group->clone()));
+    EXPECT_EQ(copy->getGroup(), group->getGroup());
+    EXPECT_EQ(group->getGroup()->countOwners(), 2);
+}
+
+TEST(MVirtualGroup, TheRootListsGroupsAndClearsTheFlagsOfRemovedOnes)
+{
+    SmallProject project({0.0, 1.0});
+    MEvent* member = project.eventAt(1);
+    MVirtualGroupEvent* group = project.root->createVirtualGroup(ConstString("G"));
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(project.root->countVirtualGroups(), 1);
+    group->getGroup()->addMember(member);
+    EXPECT_EQ(project.root->findVirtualGroup(member), group);
+    EXPECT_EQ(project.root->findVirtualGroup(project.eventAt(0)), nullptr);
+    EXPECT_FALSE(project.root->addVirtualGroup(group));
+
+    IPtr<MVirtualGroupEvent> held(group);
+    ASSERT_TRUE(project.root->removeVirtualGroup(group));
+    EXPECT_FALSE(project.root->removeVirtualGroup(group));
+    EXPECT_FALSE(member->hasFlag(MEvent::kGrouped));
+    EXPECT_EQ(project.root->findVirtualGroup(member), nullptr);
+    EXPECT_EQ(group->getGroup()->countEvents(), 1);
+    ASSERT_TRUE(project.root->addVirtualGroup(group));
+    EXPECT_TRUE(member->hasFlag(MEvent::kGrouped));
+    EXPECT_EQ(project.root->findVirtualGroup(member), group);
+}
+
+class OnlyLongEvents : public MEventFilter
+{
+public:
+    bool accept(MEvent* event) const override { return event->getLength() > 1.0; }
+};
+
+TEST(MVirtualGroup, TheFilteredCursorCountsIndexesAndRemovesAcceptedMembersOnly)
+{
+    SmallProject project;
+    auto group = newGroup("G");
+    std::vector<MEvent*> events;
+    for (int32_t i = 0; i < 5; ++i) {
+        auto* event = test::makeLeaf(double(i), i % 2 == 0 ? 2.0 : 1.0);
+        project.trackNode()->addEvent(event);
+        group->getGroup()->addMember(event);
+        events.push_back(event);
+    }
+    OnlyLongEvents filter;
+    MAccessor* accessor = group->getGroup()->newAccessor(MAccessor::kWrite);
+    accessor->setFilter(&filter);
+    EXPECT_EQ(accessor->count(), 3);
+    EXPECT_EQ(accessor->indexOf(events[2]), 1);
+    EXPECT_EQ(accessor->indexOf(events[1]), -1);
+    EXPECT_EQ(accessor->at(2), events[4]);
+    EXPECT_EQ(accessor->at(3), nullptr);
+    std::vector<MEvent*> visited;
+    while (MEvent* event = accessor->next())
+        visited.push_back(event);
+    EXPECT_EQ(visited, (std::vector<MEvent*>{events[0], events[2], events[4]}));
+    accessor->last();
+    EXPECT_EQ(accessor->current(), events[4]);
+    EXPECT_TRUE(accessor->contains(events[1]));
+    ASSERT_TRUE(accessor->removeAll());
+    accessor->release();
+
+    EXPECT_EQ(group->getGroup()->countEvents(), 2);
+    EXPECT_FALSE(events[0]->hasFlag(MEvent::kGrouped));
+    EXPECT_TRUE(events[1]->hasFlag(MEvent::kGrouped));
+    EXPECT_EQ(project.trackNode()->countEvents(), 5);
+}
+
+TEST(MVirtualGroup, TheCursorRemovesAndAddsThroughTheGroup)
+{
+    SmallProject project({0.0, 1.0, 2.0});
+    auto group = newGroup("G");
+    MAccessor* accessor = group->getGroup()->newAccessor(MAccessor::kWrite);
+    for (int32_t i = 0; i < 3; ++i)
+        EXPECT_TRUE(accessor->add(project.eventAt(i)));
+    EXPECT_FALSE(accessor->add(project.eventAt(0)));
+    accessor->setTo(project.eventAt(1));
+    EXPECT_EQ(accessor->current(), project.eventAt(1));
+    EXPECT_TRUE(accessor->removeCurrent());
+    EXPECT_EQ(accessor->current(), project.eventAt(2));
+    EXPECT_FALSE(project.eventAt(1)->hasFlag(MEvent::kGrouped));
+    EXPECT_FALSE(accessor->contains(project.eventAt(1)));
+    EXPECT_TRUE(accessor->contains(project.eventAt(2)));
+    EXPECT_TRUE(accessor->remove(project.eventAt(0)));
+    EXPECT_EQ(accessor->current(), project.eventAt(2));
+    EXPECT_EQ(accessor->count(), 1);
+    accessor->release();
+}
+
+} // namespace
+} // namespace vorn

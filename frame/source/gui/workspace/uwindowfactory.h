@@ -28,7 +28,8 @@ public:
     virtual bool ownsWindow(UWindow* window) const = 0;
     // True makes an open window a candidate for closing when a layout of the context is applied.
     virtual bool belongsToContext(UWindow* window, CmObject* context) const = 0;
-    // A new window for the context with one reference for the caller; null in the base.
+    // Finds or makes the window for the context; null in the base. The window is kept alive by
+    // whoever made it (the factory or its document): no reference for the caller.
     virtual UWindow* createWindow(CmObject* context);
     // createWindow, then applyState on the window it made; the window or null.
     virtual UWindow* restoreWindow(FAttributes& state, CmObject* context);
@@ -73,7 +74,7 @@ public:
     // The registered factory of the factory ID applies the state to the window; false when there
     // is no such factory or no set.
     bool applyTo(UWindow* window);
-    // The registered factory re-creates the window (one reference for the caller); null when the
+    // The registered factory re-creates the window (no reference for the caller); null when the
     // factory or the set is missing.
     UWindow* restoreWindow(CmObject* context);
     // Records the window through the factory into an emptied set; the factory's answer.

@@ -48,4 +48,12 @@ UWindowFactory* UWindowManager::findFactory(const char* factoryId) const
     return nullptr;
 }
 
+UWindowFactory* UWindowManager::findFactoryForWindow(UWindow* window) const
+{
+    for (UWindowFactory* factory : factories_)
+        if (factory->ownsWindow(window))
+            return factory;
+    return nullptr;
+}
+
 } // namespace vorn

@@ -7,6 +7,7 @@
 
 namespace vorn {
 
+class UWindow;
 class UWindowFactory;
 
 // Keeps the window factories in registration order; a factory ID is looked up in that order, so
@@ -27,6 +28,16 @@ public:
     // The first factory with the ID (compared case-sensitively), or null. Not retained.
     UWindowFactory* findFactory(const char* factoryId) const;
     int32_t countFactories() const { return int32_t(factories_.size()); }
+    // The first factory that owns the window, or null. Not retained.
+    UWindowFactory* findFactoryForWindow(UWindow* window) const;
+
+    // While capturing, layouts record the screen size with their windows (workspaces and the
+    // project's layout do; presets do not, and so are never scaled).
+    void setCapturing(bool on) { capturing_ = on; }
+    bool isCapturing() const { return capturing_; }
+    // Set while a layout is applied; a second apply meanwhile is refused.
+    void setApplyingLayout(bool on) { applyingLayout_ = on; }
+    bool isApplyingLayout() const { return applyingLayout_; }
 
 protected:
     ~UWindowManager() override;
@@ -35,6 +46,8 @@ private:
     UWindowManager() = default;
 
     std::vector<UWindowFactory*> factories_;
+    bool capturing_ = false;
+    bool applyingLayout_ = false;
 };
 
 } // namespace vorn

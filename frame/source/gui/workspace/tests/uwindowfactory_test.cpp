@@ -51,9 +51,18 @@ public:
     UWindow* createWindow(CmObject*) override
     {
         ++created;
-        return new PlacedWindow(URect(0, 0, 100, 80));
+        windows.push_back(IPtr<PlacedWindow>::adopt(new PlacedWindow(URect(0, 0, 100, 80))));
+        return windows.back().get();
+    }
+    // Closes the windows it made; the factory keeps them alive until then.
+    void closeWindows()
+    {
+        for (IPtr<PlacedWindow>& window : windows)
+            window->close();
+        windows.clear();
     }
     int32_t created = 0;
+    std::vector<IPtr<PlacedWindow>> windows;
 
 private:
     std::string id_;
@@ -213,8 +222,10 @@ class WindowFactoryTest : public desktoptest::DesktopTest
 protected:
     void TearDown() override
     {
-        for (PlacedFactory* factory : factories)
+        for (PlacedFactory* factory : factories) {
+            factory->closeWindows();
             UWindowManager::instance().removeFactory(factory);
+        }
         DesktopTest::TearDown();
     }
     PlacedFactory* makeFactory(const char* id)
@@ -246,7 +257,6 @@ TEST_F(WindowFactoryTest, CapturedWindowIsRecreatedInPlaceThroughItsFactory)
     EXPECT_FALSE(window->isCollectingUpdates()) << "the collection it began has ended";
     EXPECT_NE(window->getState() & UWindow::kStoredStateApplied, 0u);
     EXPECT_TRUE(window->isOpen()) << "shown";
-    closeAndRelease({window});
 }
 
 TEST_F(WindowFactoryTest, AnOuterCollectionIsLeftToItsCaller)

@@ -161,7 +161,7 @@ bool UWindowLayout::restore(const FAttributes& attributes)
 bool UWindowLayout::capture(CmObject* context)
 {
     UWindowManager& manager = UWindowManager::instance();
-    if (manager.isCapturing()) {
+    if (manager.isApplyingLayout()) {
         int32_t width = 0;
         int32_t height = 0;
         if (getScreenSize(width, height))
@@ -226,7 +226,7 @@ void UWindowLayout::scaleWindow(UWindow* window, const UWindowState& state, doub
 bool UWindowLayout::apply(CmObject* context)
 {
     UWindowManager& manager = UWindowManager::instance();
-    if (!isCaptured() || manager.isApplyingLayout())
+    if (!isCaptured() || manager.isLayoutInProgress())
         return false;
     double xFactor = 1.0;
     double yFactor = 1.0;
@@ -240,7 +240,7 @@ bool UWindowLayout::apply(CmObject* context)
             factory && factory->belongsToContext(window, context))
             candidates.push_back(window);
 
-    manager.setApplyingLayout(true);
+    manager.setLayoutInProgress(true);
     std::vector<UWindow*> restored;
     for (const IPtr<UWindowState>& state : states_) {
         UWindowFactory* factory = manager.findFactory(state->getFactoryID().text8());
@@ -276,7 +276,7 @@ bool UWindowLayout::apply(CmObject* context)
         for (auto at = group->rbegin(); at != group->rend(); ++at)
             if (desktopHolds(*at) && !(*at)->isMinimized())
                 (*at)->activate();
-    manager.setApplyingLayout(false);
+    manager.setLayoutInProgress(false);
     return true;
 }
 

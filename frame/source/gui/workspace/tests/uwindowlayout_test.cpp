@@ -276,9 +276,9 @@ TEST_F(WindowLayoutTest, AnApplyWhileAnotherRunsDoesNothing)
     IPtr<UWindowLayout> layout = IPtr<UWindowLayout>::adopt(new UWindowLayout);
     ASSERT_TRUE(layout->capture(nullptr));
     editor->close();
-    UWindowManager::instance().setApplyingLayout(true);
+    UWindowManager::instance().setLayoutInProgress(true);
     EXPECT_FALSE(layout->apply(nullptr));
-    UWindowManager::instance().setApplyingLayout(false);
+    UWindowManager::instance().setLayoutInProgress(false);
     EXPECT_EQ(editors->created, 0);
     EXPECT_TRUE(layout->apply(nullptr));
     EXPECT_EQ(editors->created, 1);

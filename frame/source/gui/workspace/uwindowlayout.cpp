@@ -2,7 +2,10 @@
 #include "gui/workspace/uwindowlayout.h"
 
 #include "base/classfactory.h"
+#include "base/fstreamer.h"
+#include "collect/cmstreamcontext.h"
 #include "collect/fattributes.h"
+#include "collect/fmemorystream.h"
 #include "gui/app/udesktop.h"
 #include "gui/app/uwindow.h"
 #include "gui/graphics/urect.h"
@@ -11,6 +14,7 @@
 #include "gui/workspace/uwindowmanager.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <new>
 
 namespace vorn {
@@ -155,6 +159,77 @@ bool UWindowLayout::restore(const FAttributes& attributes)
     source.getInt32("ScreenHeight", screenHeight_);
     setFlag(kLocked, source.getIntValue("Locked") > 0);
     source.getInt32("ID", id_);
+    return true;
+}
+
+bool UWindowLayout::writeBinary(CmStreamContext& archive) const
+{
+    FStreamer& out = archive.getStreamer();
+    bool ok = out.writeInt32(kBinaryVersion) && out.writeString8(name_.text8()) &&
+              out.writeInt32(int32_t(states_.size()));
+    for (const IPtr<UWindowState>& state : states_) {
+        IPtr<FAttributes> set = IPtr<FAttributes>::adopt(new FAttributes);
+        state->store(*set);
+        ok = ok && set->writeBinary(archive);
+    }
+    ok = ok && out.writeInt32(int32_t(zOrder_.size()));
+    for (int32_t position : zOrder_)
+        ok = ok && out.writeInt32(position);
+    return ok && out.writeInt16(int16_t(flags_)) && out.writeInt32(screenWidth_) && out.writeInt32(screenHeight_);
+}
+
+bool UWindowLayout::readBinary(CmStreamContext& archive)
+{
+    FStreamer& in = archive.getStreamer();
+    states_.clear();
+    int32_t version = 0;
+    if (!in.readInt32(version) || version < 0)
+        return false;
+    int16_t byteOrder = 0;
+    if (version == 3 && !in.readInt16(byteOrder))
+        return false;
+    char* name = in.readString8();
+    name_.assign8(name ? name : "");
+    std::free(name);
+    int32_t count = 0;
+    if (!in.readInt32(count) || count < 0 || count > kMaxStates)
+        return false;
+    for (int32_t i = 0; i < count; ++i) {
+        IPtr<UWindowState> state = IPtr<UWindowState>::adopt(new UWindowState);
+        if (version >= 4) {
+            IPtr<FAttributes> set = IPtr<FAttributes>::adopt(new FAttributes);
+            if (!set->readBinary(archive) || !state->restore(*set))
+                return false;
+        } else {
+            if (!state->readBinary(archive))
+                return false;
+            if (FMemoryStream* bytes = state->getRawBytes())
+                bytes->setByteOrder(byteOrder);
+        }
+        states_.push_back(std::move(state));
+    }
+    if (version == 0)
+        return true;
+    int32_t zCount = 0;
+    if (!in.readInt32(zCount) || zCount < 0 || zCount > countStates())
+        return false;
+    zOrder_.clear();
+    for (int32_t i = 0; i < zCount; ++i) {
+        int32_t position = 0;
+        if (!in.readInt32(position))
+            return false;
+        zOrder_.push_back(position);
+    }
+    if (version == 1) {
+        flags_ |= kCaptured;
+        return true;
+    }
+    int16_t flags = 0;
+    if (!in.readInt16(flags))
+        return false;
+    flags_ = uint16_t(flags);
+    if (version >= 5)
+        return in.readInt32(screenWidth_) && in.readInt32(screenHeight_);
     return true;
 }
 

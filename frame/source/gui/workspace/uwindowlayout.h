@@ -35,6 +35,15 @@ public:
     bool store(FAttributes& attributes) const override;
     // Marks the layout captured and reads the keys back, states until one fails; true.
     bool restore(const FAttributes& attributes) override;
+    // The binary form, version kBinaryVersion: name, each state as a binary attribute set,
+    // stacking order, flags and screen size.
+    bool writeBinary(CmStreamContext& archive) const override;
+    // Reads every version (4 and above in the current form); false for more than kMaxStates states, a stacking order longer than
+    // the states read, or a short or corrupt read.
+    bool readBinary(CmStreamContext& archive) override;
+
+    static constexpr int32_t kBinaryVersion = 5;
+    static constexpr int32_t kMaxStates = 1000;
 
     // Records the open panels, then the document windows, each through the first factory that
     // owns it (others are left out), parents before the windows they own; true.

@@ -2,7 +2,10 @@
 // applying the open windows through their factories.
 #include "gui/workspace/uwindowlayout.h"
 
+#include "base/fstreamer.h"
 #include "collect/fattributes.h"
+#include "collect/fmemorystream.h"
+#include "collect/tests/streamprobe.h"
 #include "gui/app/tests/desktoptesting.h"
 #include "gui/graphics/urect.h"
 #include "gui/workspace/uwindowfactory.h"
@@ -146,6 +149,102 @@ TEST(UWindowLayout, AttributeFormKeepsStatesOrderScreenLockAndId)
     EXPECT_EQ(plain->getIntValue("ID"), -1);
     EXPECT_FALSE(fresh->isCaptured());
     EXPECT_FALSE(fresh->apply(nullptr)) << "an empty layout does nothing";
+}
+
+TEST(UWindowLayout, BinaryFormReadsBackWhatItWrote)
+{
+    IPtr<UWindowLayout> layout = IPtr<UWindowLayout>::adopt(new UWindowLayout);
+    IPtr<FAttributes> stored = newAttributes();
+    for (const char* id : {"PPoolWindow", "Notepad"}) {
+        auto* state = new FAttributes;
+        state->setString("Factory ID", ConstString(id), true);
+        auto* recorded = new FAttributes;
+        recorded->setInt("Opacity", 50);
+        state->setObject("State", recorded, true);
+        stored->addSubAttributes("Window States", state);
+    }
+    stored->addInt("Z-Order", 1);
+    stored->addInt("Z-Order", 0);
+    stored->setString("Name", ConstString("Edit"), true);
+    stored->setInt("ScreenWidth", 1920);
+    stored->setInt("ScreenHeight", 1200);
+    ASSERT_TRUE(layout->restore(*stored));
+
+    IPtr<FMemoryStream> stream = newMemoryStream();
+    PlainStreamContext writer(*stream, CmStreamContext::kWriting);
+    ASSERT_TRUE(layout->writeBinary(writer));
+    stream->rewind();
+    PlainStreamContext reader(*stream, CmStreamContext::kReading);
+    IPtr<UWindowLayout> back = IPtr<UWindowLayout>::adopt(new UWindowLayout);
+    ASSERT_TRUE(back->readBinary(reader));
+    EXPECT_EQ(std::string(back->getName().text8()), "Edit");
+    ASSERT_EQ(back->countStates(), 2);
+    EXPECT_EQ(std::string(back->getState(1)->getFactoryID().text8()), "Notepad");
+    ASSERT_TRUE(back->getState(1)->getState());
+    EXPECT_EQ(back->getState(1)->getState()->getIntValue("Opacity"), 50);
+    EXPECT_EQ(back->getZOrder(), (std::vector<int32_t>{1, 0}));
+    EXPECT_EQ(back->getFlags(), layout->getFlags());
+    EXPECT_EQ(back->getScreenWidth(), 1920);
+    EXPECT_EQ(back->getScreenHeight(), 1200);
+
+    for (int64_t cut = stream->getSize() - 1; cut > 0; cut -= 7) {
+        IPtr<FMemoryStream> shortStream = newMemoryStream();
+        shortStream->writeRaw(stream->getData(), cut);
+        shortStream->rewind();
+        PlainStreamContext shortReader(*shortStream, CmStreamContext::kReading);
+        IPtr<UWindowLayout> broken = IPtr<UWindowLayout>::adopt(new UWindowLayout);
+        EXPECT_FALSE(broken->readBinary(shortReader)) << "cut at " << cut;
+    }
+}
+
+// An older or corrupt binary form: version, the name, the state count and the older states,
+// then the stacking order count and entries.
+IPtr<FMemoryStream> olderForm(int32_t version, int32_t states, int32_t zCount)
+{
+    IPtr<FMemoryStream> stream = newMemoryStream();
+    PlainStreamContext writer(*stream, CmStreamContext::kWriting);
+    FStreamer& out = writer.getStreamer();
+    out.writeInt32(version);
+    out.writeString8("Old");
+    out.writeInt32(states);
+    for (int32_t i = 0; i < states && i < 3; ++i) {
+        out.writeString8("Notepad");
+        out.writeInt32u(0);
+    }
+    out.writeInt32(zCount);
+    for (int32_t i = 0; i < zCount; ++i)
+        out.writeInt32(0);
+    out.writeInt16(UWindowLayout::kLocked);
+    stream->rewind();
+    return stream;
+}
+
+TEST(UWindowLayout, OlderAndCorruptBinaryFormsAreReadOrRefused)
+{
+    const struct
+    {
+        int32_t version, states, zCount;
+        bool readable;
+        uint16_t flags;
+    } cases[] = {
+        {0, 2, 0, true, 0},
+        {1, 2, 1, true, UWindowLayout::kCaptured},
+        {2, 2, 2, true, UWindowLayout::kLocked},
+        {1, 2, 3, false, 0},
+        {1, UWindowLayout::kMaxStates + 1, 0, false, 0},
+        {1, -1, 0, false, 0},
+    };
+    for (const auto& row : cases) {
+        IPtr<FMemoryStream> stream = olderForm(row.version, row.states, row.zCount);
+        PlainStreamContext reader(*stream, CmStreamContext::kReading);
+        IPtr<UWindowLayout> layout = IPtr<UWindowLayout>::adopt(new UWindowLayout);
+        EXPECT_EQ(layout->readBinary(reader), row.readable) << row.version << " " << row.states << " " << row.zCount;
+        if (!row.readable)
+            continue;
+        EXPECT_EQ(layout->countStates(), row.states);
+        EXPECT_EQ(layout->getFlags(), row.flags);
+        EXPECT_FALSE(layout->getState(0)->getState()) << "older states carry no set";
+    }
 }
 
 TEST(UWindowLayout, ScalesOnlyToASmallerScreen)

@@ -7,6 +7,7 @@
 #include "collect/fattributes.h"
 #include "collect/fmemorystream.h"
 #include "gui/app/udesktop.h"
+#include "gui/app/uviewfilter.h"
 #include "gui/app/uwindow.h"
 #include "gui/graphics/urect.h"
 #include "gui/os/platforminfo.h"
@@ -33,10 +34,12 @@ std::vector<UWindow*> openWindows()
     UDesktop* desktop = UDesktop::peek();
     if (!desktop)
         return windows;
-    for (int32_t kind : {kPanelKind, kDocumentKind})
+    for (int32_t kind : {kPanelKind, kDocumentKind}) {
+        UWindowTypeFilter ofKind(kind);
         for (UWindow* window : desktop->getWindows())
-            if (window->getWindowKind() == kind)
+            if (ofKind.test(window))
                 windows.push_back(window);
+    }
     return windows;
 }
 

@@ -2,8 +2,16 @@
 #include "gui/preferences/gpreferencemanager.h"
 
 #include "base/classfactory.h"
+#include "collect/fattributes.h"
+#include "collect/fmessage.h"
+#include "collect/utranslator.h"
+#include "gui/menus/gaction.h"
+#include "gui/menus/gcommand.h"
+#include "gui/preferences/gpreferencevalue.h"
+#include "storage/fdefaultpool.h"
 
 #include <new>
+#include <string>
 
 namespace vorn {
 
@@ -12,6 +20,34 @@ namespace {
 GPreferenceManager* gGlobal = nullptr;
 
 FUnknown* createManager() { return static_cast<CmObject*>(new (std::nothrow) GPreferenceManager); }
+
+const bool gDefaultsCallbacksAdded = (FDefaultPool::addAfterLoadCallback(&GPreferenceManager::loadAll),
+                                      FDefaultPool::addBeforeSaveCallback(&GPreferenceManager::storeAll), true);
+
+void visit(const GPreferenceManager::Entry& entry, const std::function<void(const GPreferenceManager::Entry&)>& function)
+{
+    for (const std::unique_ptr<GPreferenceManager::Entry>& child : entry.children) {
+        function(*child);
+        visit(*child, function);
+    }
+}
+
+// A title's English key, or the title itself when the translator knows none.
+void appendKey(String& out, const FString& title)
+{
+    const char16_t* key = UTranslator::instance().findKey(title.text16());
+    if (key)
+        out.append16(key);
+    else
+        out.append(title);
+}
+
+GPreferenceValue* asValuePreference(GPreference* preference)
+{
+    return preference && preference->isTypeOf("GPreferenceValue") ? static_cast<GPreferenceValue*>(preference)
+                                                                    : nullptr;
+}
+
 
 } // namespace
 
@@ -31,14 +67,129 @@ GPreferenceManager::GPreferenceManager() : tree_(std::make_shared<Entry>())
 
 GPreferenceManager::GPreferenceManager(const GPreferenceManager& other)
     : CmObject(), tree_(other.tree_), presetsEnabled_(other.presetsEnabled_),
-      storeMarkedOnly_(other.storeMarkedOnly_)
+      storeMarkedOnly_(other.storeMarkedOnly_), commandsEnabled_(other.commandsEnabled_)
 {
 }
 
 GPreferenceManager::~GPreferenceManager()
 {
+    setCommandsEnabled(false);
     if (gGlobal == this)
         gGlobal = nullptr;
+}
+
+void GPreferenceManager::setCommandsEnabled(bool enabled)
+{
+    if (enabled == commandsEnabled_)
+        return;
+    commandsEnabled_ = enabled;
+    GCommandManager* commands = GCommandManager::instance();
+    if (!commands)
+        return;
+    if (enabled)
+        commands->addCommandHandler(this);
+    else
+        commands->removeCommandHandler(this);
+}
+
+void GPreferenceManager::forEachPreference(const std::function<void(GPreference&)>& function) const
+{
+    visit(*tree_, [&function](const Entry& entry) {
+        if (entry.preference)
+            function(*entry.preference);
+    });
+}
+
+void GPreferenceManager::loadAll()
+{
+    if (gGlobal)
+        gGlobal->forEachPreference([](GPreference& preference) { preference.loadFromDefaults(); });
+}
+
+void GPreferenceManager::storeAll()
+{
+    if (gGlobal)
+        gGlobal->forEachPreference([](GPreference& preference) { preference.storeToDefaults(); });
+}
+
+void GPreferenceManager::applyEdits()
+{
+    forEachPreference([](GPreference& preference) {
+        if (preference.isEditing())
+            preference.applyEdit();
+    });
+}
+
+bool GPreferenceManager::collectObjects(const char16_t* const* path, std::vector<GPreference*>& out)
+{
+    if (Entry* entry = findFolder(path, false))
+        for (const std::unique_ptr<Entry>& child : entry->children)
+            if (child->preference)
+                out.push_back(child->preference.get());
+    return !out.empty();
+}
+
+int64_t GPreferenceManager::notify(FMessage* message)
+{
+    if (!message)
+        return 0;
+    const bool interpret = message->isId("Interpret");
+    if (!interpret && !message->isId("CanInterpret"))
+        return 0;
+    CmObject* object = message->getObject("Action");
+    if (!object || !object->isTypeOf("GAction"))
+        return 0;
+    auto* action = static_cast<GAction*>(object);
+    if (action->getCategory().compare(ConstString("Preferences")) != 0)
+        return 0;
+    if (!interpret)
+        return 1;
+    GPreferenceValue* found = nullptr;
+    visit(*tree_, [&](const Entry& entry) {
+        GPreferenceValue* value = asValuePreference(entry.preference.get());
+        if (!found && value && !value->getCommandName().isEmpty() &&
+            value->getCommandName().compare(action->getName()) == 0)
+            found = value;
+    });
+    if (!found)
+        return 0;
+    found->stepForCommand();
+    return 1;
+}
+
+bool GPreferenceManager::store(FAttributes& attributes) const
+{
+    std::vector<GPreference*> taken;
+    if (storeMarkedOnly_) {
+        visit(*tree_, [&taken](const Entry& entry) {
+            if (!entry.container || !entry.marked)
+                return;
+            if (entry.preference)
+                taken.push_back(entry.preference.get());
+            else
+                for (const std::unique_ptr<Entry>& child : entry.children)
+                    if (child->preference)
+                        taken.push_back(child->preference.get());
+        });
+    } else {
+        forEachPreference([&taken](GPreference& preference) { taken.push_back(&preference); });
+    }
+    for (GPreference* preference : taken) {
+        String key;
+        if (preference->getConfigurationKey(key))
+            attributes.storeObject(key, *preference);
+    }
+    return true;
+}
+
+bool GPreferenceManager::restore(const FAttributes& attributes)
+{
+    forEachPreference([&attributes](GPreference& preference) {
+        String key;
+        if (preference.getConfigurationKey(key) && attributes.restoreObject(key, preference))
+            preference.setEditing(true);
+    });
+    return true;
 }
 
 GPreferenceManager* GPreferenceManager::global() { return gGlobal; }
@@ -84,7 +235,7 @@ UView* GPreferenceManager::createPage(const char16_t* const* path, const URect& 
     return page;
 }
 
-bool GPreferenceManager::addPreference(GPreference* preference, const char16_t* const* folderPath, const char* name, bool)
+bool GPreferenceManager::addPreference(GPreference* preference, const char16_t* const* folderPath, const char* name, bool noCommand)
 {
     IPtr<GPreference> owned = IPtr<GPreference>::adopt(preference);
     Entry* folder = owned ? findFolder(folderPath, true) : nullptr;
@@ -95,9 +246,56 @@ bool GPreferenceManager::addPreference(GPreference* preference, const char16_t* 
     entry->container = !owned->isPageItem();
     if (name)
         owned->setName(name);
+    if (!noCommand && commandsEnabled_)
+        if (GPreferenceValue* value = asValuePreference(owned.get());
+            value && (value->getKind() == GPreferenceValue::kCheckBox ||
+                      value->getKind() == GPreferenceValue::kOptionMenu)) {
+            String commandName;
+            appendKey(commandName, folder->displayTitle());
+            commandName.append8(" - ");
+            appendKey(commandName, value->getTitle());
+            String commandTitle(folder->displayTitle());
+            commandTitle.append8(" - ");
+            commandTitle.append(value->getTitle());
+            value->setCommandName(commandName.text8());
+            if (GCommandManager* commands = GCommandManager::instance())
+                commands->addCommand("Preferences", commandName.text8(), commandTitle, UKeyCode());
+        }
     entry->preference = std::move(owned);
     folder->children.push_back(std::move(entry));
     return true;
+}
+
+UValue* GPreferenceValueAccessor::getValue(const char* reference)
+{
+    GPreferenceManager* manager = GPreferenceManager::global();
+    if (!manager || !reference || std::string(reference).compare(0, 5, "pref:") != 0)
+        return nullptr;
+    std::vector<String> pieces;
+    const std::string text(reference + 5);
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find(':', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string piece = text.substr(start, end - start);
+        const size_t first = piece.find_first_not_of(" \t");
+        if (first != std::string::npos) {
+            piece = piece.substr(first, piece.find_last_not_of(" \t") - first + 1);
+            String key;
+            key.assign8(piece.c_str());
+            String translated;
+            translated.assign16(UTranslator::translateText(key.text16()));
+            pieces.push_back(translated);
+        }
+        start = end + 1;
+    }
+    std::vector<const char16_t*> path;
+    for (const String& piece : pieces)
+        path.push_back(piece.text16());
+    path.push_back(nullptr);
+    GPreferenceValue* value = asValuePreference(manager->findObject(path.data()));
+    return value ? value->getValue() : nullptr;
 }
 
 } // namespace vorn

@@ -6,10 +6,15 @@
 #include "gui/preferences/gpreference.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
 namespace vorn {
+
+class FAttributes;
+class FMessage;
+class UValue;
 
 // Folders are titled by translated texts and keep the order in which they were made; so do
 // the preferences in a folder. The first manager constructed is the process's manager (global)
@@ -26,6 +31,8 @@ public:
         IPtr<GPreference> preference;
         // Page items are not containers: the dialog's tree lists only the containers.
         bool container = true;
+        // The "Store" mark of the dialog's configurations.
+        bool marked = false;
         std::vector<std::unique_ptr<Entry>> children;
 
         // The entry's own title, or its preference's.
@@ -43,14 +50,25 @@ public:
     // Adds the preference under the folder path, a null-terminated list of translated folder
     // titles (null or empty: the root), making missing folders; a name, when given, becomes its
     // sort name. Takes over the caller's reference: the tree owns the preference, and on
-    // failure (false) it is released. noCommand is for the preference commands, which this
-    // manager does not make.
+    // failure (false) it is released. While commands are enabled, a check box or option menu
+    // becomes a "Preferences" command named "<folder key> - <title key>" unless noCommand is set.
     bool addPreference(GPreference* preference, const char16_t* const* folderPath, const char* name, bool noCommand);
     // The entry the path leads to, titles compared case-sensitively; with create, missing
     // folders are appended to their parent. Null when missing. The tree owns the entry.
     Entry* findFolder(const char16_t* const* path, bool create);
     // The preference of the entry the path leads to, or null. Not retained.
     GPreference* findObject(const char16_t* const* path);
+    // Appends the preferences of the direct children of the entry the path leads to (folders
+    // add nothing); true when the list is not empty afterwards. Not retained.
+    bool collectObjects(const char16_t* const* path, std::vector<GPreference*>& out);
+    // loadFromDefaults and storeToDefaults on every preference, depth first. Run by the user
+    // defaults pool after it loaded and before it saves; nothing while no manager exists.
+    static void loadAll();
+    static void storeAll();
+    // applyEdit on every preference whose editing flag is set.
+    void applyEdits();
+    // Calls the function on every preference of the tree, depth first.
+    void forEachPreference(const std::function<void(GPreference&)>& function) const;
     // The page of the page preference the path leads to: its editor over the rectangle, owned
     // by the caller, with the preference's editing flag set. Null (nothing changed) when the path
     // leads to no preference, to a page item, or the preference makes no editor. The caller
@@ -61,6 +79,22 @@ public:
 
     void setPresetsEnabled(bool enabled) { presetsEnabled_ = enabled; }
     void setStoreMarkedOnly(bool markedOnly) { storeMarkedOnly_ = markedOnly; }
+    // Switching on makes the manager a handler of the command manager and makes check boxes and
+    // option menus added afterwards commands of the category "Preferences"; off removes it.
+    void setCommandsEnabled(bool enabled);
+    bool areCommandsEnabled() const { return commandsEnabled_; }
+
+    // The "Preferences" commands: "CanInterpret" answers 1; "Interpret" steps the preference
+    // named by the action (1 when one has that name, stepped or not; 0 when none has). Every
+    // other message answers 0.
+    int64_t notify(FMessage* message) override;
+    // A configuration: each taken preference with a configuration key as a sub-set named by
+    // it. Taken are all preferences, or with store-marked-only the marked containers (a folder
+    // gives its direct children, a page preference itself). True.
+    bool store(FAttributes& attributes) const override;
+    // Every preference whose sub-set is present reads it and is marked as edited, so that
+    // applyEdits applies it. True.
+    bool restore(const FAttributes& attributes) override;
     bool arePresetsEnabled() const { return presetsEnabled_; }
     bool isStoreMarkedOnly() const { return storeMarkedOnly_; }
 
@@ -71,6 +105,17 @@ private:
     std::shared_ptr<Entry> tree_;
     bool presetsEnabled_ = false;
     bool storeMarkedOnly_ = false;
+    bool commandsEnabled_ = false;
+};
+
+// The "pref:" references of skin descriptions: "pref:" and the English keys of the folder titles
+// and of the preference title, each behind a ':'.
+class GPreferenceValueAccessor
+{
+public:
+    // The live value of the single-value preference the reference names; null when no manager
+    // exists, the text does not begin with "pref:" or names no such preference. Not retained.
+    static UValue* getValue(const char* reference);
 };
 
 } // namespace vorn

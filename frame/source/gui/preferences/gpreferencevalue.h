@@ -34,8 +34,9 @@ public:
     // Reasons of the change callback.
     static constexpr int32_t kShowSetting = 0;
     static constexpr int32_t kApplySetting = 1;
-    // The tag the default copy reports with.
+    // The tags the default copy and the edit copy report with.
     static constexpr int32_t kDefaultCopyTag = 10000;
+    static constexpr int32_t kEditCopyTag = 20000;
 
     using ChangeCallback = std::function<void(UValue* value, int32_t reason)>;
 
@@ -67,6 +68,31 @@ public:
     const FString& getCommandName() const { return commandName_; }
 
     bool isPageItem() const override { return true; }
+    // Makes the edit copy on first use and fills it from the real setting; the dialog edits the
+    // copy, so that Cancel leaves the live value alone. The row views of the kinds are made by
+    // the dialog's page from the edit copy: null here.
+    UView* createEditor(const URect& rect) override;
+    // The live value takes the edit copy's value (not for buttons, which act at once).
+    void applyEdit() override;
+    // The edit copy takes the default copy's value; the live value changes on apply only.
+    void resetToDefault() override;
+    // Releases the edit copy.
+    void endEdit() override;
+    // Stores section and key and registers the current value under the key when it is missing.
+    void bind(const char* section, const char* key) override;
+    // With section and key: the real setting written under the key.
+    void storeToDefaults() override;
+    // With section and key: the stored value applied to the real setting, which is then read
+    // back, so a setting that refuses the stored value keeps its own.
+    void loadFromDefaults() override;
+    // A configuration: the edit copy when editing, else the live value, in its own form.
+    bool store(FAttributes& attributes) const override;
+    // Into the edit copy when editing, else into the live value, which is then applied.
+    bool restore(const FAttributes& attributes) override;
+    // One step of the preference's command: a check box toggles, an option menu advances and
+    // wraps from the last entry to the first, both as edits. The new integer; -1 while the
+    // dialog edits the preference or for the other kinds.
+    int32_t stepForCommand();
     // Message 1 of the default copy resets the live value to it (the callback is not told); of
     // the live value calls the callback with (value, kApplySetting).
     void onChanged(CmObject* changedObject, int32_t message) override;
@@ -75,6 +101,8 @@ public:
     // The live value, owned by the preference; never null.
     UValue* getValue() const { return value_.get(); }
     UValue* getDefaultValue() const { return defaultValue_.get(); }
+    // The copy the dialog edits; null outside the dialog. Owned by the preference.
+    UValue* getEditValue() const { return editValue_.get(); }
 
 protected:
     // Detaches the values, which others may still hold, before letting them go.
@@ -82,9 +110,12 @@ protected:
 
 private:
     void attachLiveValue();
+    void showSetting(UValue* value) const;
+    void applySetting(UValue* value) const;
 
     IPtr<UValue> defaultValue_;
     IPtr<UValue> value_;
+    IPtr<UValue> editValue_;
     int32_t kind_ = kCheckBox;
     int32_t tag_ = 0;
     ChangeCallback callback_;

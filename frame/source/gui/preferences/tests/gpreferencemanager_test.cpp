@@ -1,13 +1,22 @@
-// Tests of the preferences tree: folders by translated titles, their order, look-ups, and the
-// process's manager.
+// Tests of the preferences tree: folders by translated titles, their order, look-ups, the
+// process's manager, the preferences commands, configurations, the defaults and "pref:" look-ups.
 #include "gui/preferences/gpreferencemanager.h"
 
 #include "base/classfactory.h"
+#include "collect/fattributes.h"
+#include "collect/fmessage.h"
+#include "gui/graphics/urect.h"
+#include "gui/menus/gaction.h"
+#include "gui/menus/gcommand.h"
 #include "gui/preferences/gpreferencevalue.h"
+#include "gui/values/unumericvalue.h"
+#include "storage/fdefaultpool.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace vorn {
 namespace {
@@ -80,6 +89,253 @@ TEST(GPreferenceManager, TheFirstManagerIsTheProcessManagerUntilItGoes)
     EXPECT_EQ(GPreferenceManager::global(), object);
     made->release();
     EXPECT_EQ(GPreferenceManager::global(), nullptr);
+}
+
+// Sends the action of the category and name to the manager as the message.
+int64_t send(GPreferenceManager& manager, const char* id, const char* category, const char* name)
+{
+    IPtr<GAction> action = IPtr<GAction>::adopt(new GAction(category, name));
+    action->setTitle(ConstString(name));
+    FMessage message(id);
+    message.setObject("Action", action.get(), false);
+    return manager.notify(&message);
+}
+
+// A manager with commands enabled that takes its commands out of the command manager again.
+class PreferenceCommands : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        manager = IPtr<GPreferenceManager>::adopt(new GPreferenceManager);
+        manager->setCommandsEnabled(true);
+    }
+    void TearDown() override
+    {
+        for (const char* name : {"Editing - Snap", "Editing - Mode", "Editing - Quiet"})
+            GCommandManager::instance()->removeCommand("Preferences", name);
+        manager = nullptr;
+    }
+    IPtr<GPreferenceManager> manager;
+};
+
+TEST_F(PreferenceCommands, CheckBoxAndOptionMenuBecomeCommandsThatStepThem)
+{
+    const char16_t* const editing[] = {u"Editing", nullptr};
+    auto* snap = new GPreferenceValue(GPreferenceValue::kCheckBox, u"Snap", nullptr);
+    auto* mode = new GPreferenceValue(GPreferenceValue::kOptionMenu, u"Mode", new UIntValue(0, 2));
+    auto* quiet = new GPreferenceValue(GPreferenceValue::kCheckBox, u"Quiet", nullptr);
+    auto* number = new GPreferenceValue(GPreferenceValue::kNumberBox, u"Count", nullptr);
+    ASSERT_TRUE(manager->addPreference(snap, editing, nullptr, false));
+    ASSERT_TRUE(manager->addPreference(mode, editing, nullptr, false));
+    ASSERT_TRUE(manager->addPreference(quiet, editing, nullptr, true));
+    ASSERT_TRUE(manager->addPreference(number, editing, nullptr, false));
+
+    EXPECT_EQ(std::string(snap->getCommandName().text8()), "Editing - Snap");
+    GCommand* command = GCommandManager::instance()->findCommand("Preferences", "Editing - Snap");
+    ASSERT_TRUE(command);
+    EXPECT_TRUE(GCommandManager::instance()->findCommand("Preferences", "Editing - Mode"));
+    EXPECT_FALSE(GCommandManager::instance()->findCommand("Preferences", "Editing - Quiet")) << "no-command flag";
+    EXPECT_TRUE(quiet->getCommandName().isEmpty());
+    EXPECT_TRUE(number->getCommandName().isEmpty()) << "only switches and choices are commands";
+
+    EXPECT_EQ(send(*manager, "CanInterpret", "Preferences", "Editing - Snap"), 1);
+    EXPECT_EQ(send(*manager, "Interpret", "Preferences", "Editing - Snap"), 1);
+    EXPECT_EQ(snap->getValue()->getInt(), 1);
+    EXPECT_EQ(send(*manager, "Interpret", "Preferences", "Editing - Snap"), 1);
+    EXPECT_EQ(snap->getValue()->getInt(), 0) << "twice returns the switch to where it was";
+
+    const int32_t expected[] = {1, 2, 0};
+    for (int32_t value : expected) {
+        EXPECT_EQ(send(*manager, "Interpret", "Preferences", "Editing - Mode"), 1);
+        EXPECT_EQ(mode->getValue()->getInt(), value) << "the last entry wraps to the first";
+    }
+}
+
+TEST_F(PreferenceCommands, AnswersOnlyItsOwnCommandsAndLeavesEditedPreferencesAlone)
+{
+    const char16_t* const editing[] = {u"Editing", nullptr};
+    auto* snap = new GPreferenceValue(GPreferenceValue::kCheckBox, u"Snap", nullptr);
+    ASSERT_TRUE(manager->addPreference(snap, editing, nullptr, false));
+    EXPECT_EQ(send(*manager, "Interpret", "Preferences", "Editing - Nothing"), 0);
+    EXPECT_EQ(send(*manager, "Interpret", "Edit", "Editing - Snap"), 0);
+    EXPECT_EQ(send(*manager, "Perform", "Preferences", "Editing - Snap"), 0);
+    FMessage noAction("Interpret");
+    EXPECT_EQ(manager->notify(&noAction), 0);
+
+    snap->createEditor(URect());
+    EXPECT_EQ(send(*manager, "Interpret", "Preferences", "Editing - Snap"), 1);
+    EXPECT_EQ(snap->getValue()->getInt(), 0) << "the dialog edits it";
+    snap->endEdit();
+    EXPECT_EQ(send(*manager, "Interpret", "Preferences", "Editing - Snap"), 1);
+    EXPECT_EQ(snap->getValue()->getInt(), 1);
+}
+
+TEST_F(PreferenceCommands, TheManagerIsAHandlerOfTheCommandManagerWhileEnabled)
+{
+    const char16_t* const editing[] = {u"Editing", nullptr};
+    auto* snap = new GPreferenceValue(GPreferenceValue::kCheckBox, u"Snap", nullptr);
+    ASSERT_TRUE(manager->addPreference(snap, editing, nullptr, false));
+    IPtr<GAction> action = IPtr<GAction>::adopt(new GAction("Preferences", "Editing - Snap"));
+    FMessage message("Interpret");
+    message.setObject("Action", action.get(), false);
+    EXPECT_EQ(GCommandManager::instance()->dispatchToHandlers(&message), 1);
+    EXPECT_EQ(snap->getValue()->getInt(), 1);
+    manager->setCommandsEnabled(false);
+    EXPECT_EQ(GCommandManager::instance()->dispatchToHandlers(&message), 0);
+    EXPECT_EQ(snap->getValue()->getInt(), 1);
+}
+
+// Three bound switches in two folders, with a configuration key each.
+struct ConfiguredTree
+{
+    ConfiguredTree()
+    {
+        const char16_t* const general[] = {u"General", nullptr};
+        const char16_t* const editing[] = {u"Editing", nullptr};
+        for (int32_t i = 0; i < 3; ++i) {
+            switches[i] = new GPreferenceValue(GPreferenceValue::kCheckBox, u"Switch", nullptr);
+            switches[i]->setKey(("Switch" + std::to_string(i)).c_str());
+            manager->addPreference(switches[i], i < 2 ? general : editing, nullptr, false);
+        }
+    }
+    IPtr<GPreferenceManager> manager = IPtr<GPreferenceManager>::adopt(new GPreferenceManager);
+    GPreferenceValue* switches[3] = {};
+};
+
+TEST(GPreferenceManager, ConfigurationsStoreAndRestoreThePreferences)
+{
+    ConfiguredTree tree;
+    tree.switches[0]->getValue()->setInt(1);
+    tree.switches[2]->getValue()->setInt(1);
+    IPtr<FAttributes> storedSet = IPtr<FAttributes>::adopt(new FAttributes);
+    FAttributes& stored = *storedSet;
+    ASSERT_TRUE(tree.manager->store(stored));
+    for (GPreferenceValue* preference : tree.switches)
+        preference->getValue()->setInt(0);
+
+    ASSERT_TRUE(tree.manager->restore(stored));
+    EXPECT_EQ(tree.switches[0]->getValue()->getInt(), 1);
+    EXPECT_EQ(tree.switches[1]->getValue()->getInt(), 0);
+    EXPECT_EQ(tree.switches[2]->getValue()->getInt(), 1);
+    for (GPreferenceValue* preference : tree.switches)
+        EXPECT_TRUE(preference->isEditing()) << "restored preferences are applied by Apply or OK";
+}
+
+TEST(GPreferenceManager, MarkedOnlyConfigurationsHoldTheMarkedFolders)
+{
+    ConfiguredTree tree;
+    tree.manager->setStoreMarkedOnly(true);
+    for (GPreferenceValue* preference : tree.switches)
+        preference->getValue()->setInt(1);
+    IPtr<FAttributes> nothingMarkedSet = IPtr<FAttributes>::adopt(new FAttributes);
+    FAttributes& nothingMarked = *nothingMarkedSet;
+    ASSERT_TRUE(tree.manager->store(nothingMarked));
+    for (const char* key : {"Switch0", "Switch1", "Switch2"})
+        EXPECT_FALSE(nothingMarked.getAttributes(key)) << key;
+
+    tree.manager->getRoot().children[1]->marked = true;
+    IPtr<FAttributes> editingOnlySet = IPtr<FAttributes>::adopt(new FAttributes);
+    FAttributes& editingOnly = *editingOnlySet;
+    ASSERT_TRUE(tree.manager->store(editingOnly));
+    EXPECT_FALSE(editingOnly.getAttributes("Switch0"));
+    EXPECT_TRUE(editingOnly.getAttributes("Switch2"));
+
+    for (GPreferenceValue* preference : tree.switches)
+        preference->getValue()->setInt(0);
+    ASSERT_TRUE(tree.manager->restore(nothingMarked));
+    for (GPreferenceValue* preference : tree.switches) {
+        EXPECT_EQ(preference->getValue()->getInt(), 0) << "restoring an empty configuration changes nothing";
+        EXPECT_FALSE(preference->isEditing());
+    }
+}
+
+TEST(GPreferenceManager, ApplyEditsAppliesOnlyTheEditedPreferences)
+{
+    ConfiguredTree tree;
+    for (GPreferenceValue* preference : tree.switches) {
+        preference->createEditor(URect());
+        preference->getEditValue()->setInt(1);
+    }
+    tree.switches[0]->setEditing(true);
+    tree.manager->applyEdits();
+    EXPECT_EQ(tree.switches[0]->getValue()->getInt(), 1);
+    EXPECT_EQ(tree.switches[1]->getValue()->getInt(), 0);
+    std::vector<GPreference*> general;
+    const char16_t* const path[] = {u"General", nullptr};
+    EXPECT_TRUE(tree.manager->collectObjects(path, general));
+    EXPECT_EQ(general, (std::vector<GPreference*>{tree.switches[0], tree.switches[1]}));
+    std::vector<GPreference*> none;
+    const char16_t* const missing[] = {u"Missing", nullptr};
+    EXPECT_FALSE(tree.manager->collectObjects(missing, none));
+}
+
+TEST(GPreferenceManager, DefaultsPoolLoadsAndStoresEveryPreference)
+{
+    constexpr const char* kSection = "PreferenceManagerTest";
+    int32_t setting = 7;
+    {
+        IPtr<GPreferenceManager> manager = IPtr<GPreferenceManager>::adopt(new GPreferenceManager);
+        auto* count = new GPreferenceValue(
+            GPreferenceValue::kNumberBox, u"Count",
+            [&setting](UValue* value, int32_t reason) {
+                if (reason == GPreferenceValue::kApplySetting)
+                    setting = value->getInt();
+                else
+                    value->setInt(setting);
+            },
+            1, new UIntValue(0, 100));
+        count->bind(kSection, "Count");
+        const char16_t* const general[] = {u"General", nullptr};
+        ASSERT_TRUE(manager->addPreference(count, general, nullptr, false));
+        FDefaults* section = FDefaultPool::instance().getSection(kSection, 0, false);
+        ASSERT_TRUE(section);
+        EXPECT_EQ(section->getInt("Count"), 7) << "bind registers the current value";
+
+        const std::vector<FDefaultPool::Callback>& beforeSave = FDefaultPool::getBeforeSaveCallbacks();
+        EXPECT_NE(std::find(beforeSave.begin(), beforeSave.end(), &GPreferenceManager::storeAll), beforeSave.end());
+        setting = 12;
+        GPreferenceManager::storeAll();
+        EXPECT_EQ(section->getInt("Count"), 12);
+
+        section->setInt("Count", 40);
+        GPreferenceManager::loadAll();
+        EXPECT_EQ(setting, 40);
+        EXPECT_EQ(count->getValue()->getInt(), 40);
+    }
+    FDefaultPool::instance().getSection(kSection, 0, false)->setInt("Count", 3);
+    GPreferenceManager::loadAll();
+    EXPECT_EQ(setting, 40) << "nothing is loaded while no manager exists";
+    FDefaultPool::instance().removeSection(kSection, 0);
+}
+
+TEST(GPreferenceValueAccessor, PrefReferencesNameLiveValues)
+{
+    EXPECT_EQ(GPreferenceValueAccessor::getValue("pref:Editing:Controls:Knob Mode"), nullptr) << "no manager";
+    IPtr<GPreferenceManager> manager = IPtr<GPreferenceManager>::adopt(new GPreferenceManager);
+    const char16_t* const controls[] = {u"Editing", u"Controls", nullptr};
+    auto* knob = new GPreferenceValue(GPreferenceValue::kOptionMenu, u"Knob Mode", nullptr);
+    ASSERT_TRUE(manager->addPreference(knob, controls, nullptr, false));
+    ASSERT_TRUE(manager->addPreference(new GPreference(u"Page"), controls, nullptr, false));
+
+    const struct
+    {
+        const char* reference;
+        bool found;
+    } cases[] = {
+        {"pref:Editing:Controls:Knob Mode", true},
+        {"pref: Editing ::Controls: Knob Mode ", true},
+        {"pref:", false},
+        {"pref:Editing:Controls", false},
+        {"pref:Editing:Controls:Page", false},
+        {"pref:Editing:Controls:Missing", false},
+        {"Pref:Editing:Controls:Knob Mode", false},
+        {"Editing:Controls:Knob Mode", false},
+        {nullptr, false},
+    };
+    for (const auto& row : cases)
+        EXPECT_EQ(GPreferenceValueAccessor::getValue(row.reference), row.found ? knob->getValue() : nullptr)
+            << (row.reference ? row.reference : "null");
 }
 
 } // namespace

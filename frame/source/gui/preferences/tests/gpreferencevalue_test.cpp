@@ -1,8 +1,11 @@
-// Tests of the single-value preference: the values it makes, the change callback and the
-// default copy.
+// Tests of the single-value preference: the values it makes, the change callback, the default
+// and edit copies, the user defaults, configurations and the command step.
 #include "gui/preferences/gpreferencevalue.h"
 
+#include "collect/fattributes.h"
+#include "gui/graphics/urect.h"
 #include "gui/values/unumericvalue.h"
+#include "storage/fdefaultpool.h"
 #include "gui/values/ustringvalue.h"
 #include "gui/values/uvalue.h"
 
@@ -129,6 +132,196 @@ TEST(GPreferenceValue, ValuesOutlivingThePreferenceNoLongerReportToIt)
     EXPECT_EQ(defaults->getControllerObject(), nullptr);
     value->setInt(1, true);
     EXPECT_EQ(calls.size(), 1u);
+}
+
+// A real setting behind a preference: what the callback reads and writes, and the calls.
+struct Setting
+{
+    int32_t value = 0;
+    // Values above this are refused by the setting.
+    int32_t limit = 1000;
+    Calls calls;
+    GPreferenceValue::ChangeCallback callback()
+    {
+        return [this](UValue* live, int32_t reason) {
+            calls.emplace_back(live->getTag(), reason);
+            if (reason == GPreferenceValue::kApplySetting) {
+                if (live->getInt() <= limit)
+                    value = live->getInt();
+            } else {
+                live->setInt(value);
+            }
+        };
+    }
+};
+
+IPtr<GPreferenceValue> makeBound(Setting& setting, int32_t kind, UValue* value = nullptr)
+{
+    return IPtr<GPreferenceValue>::adopt(
+        new GPreferenceValue(kind, u"Setting", setting.callback(), 3, value ? value : new UIntValue(0, 100)));
+}
+
+TEST(GPreferenceValue, CancelLeavesTheSettingAndApplyCopiesTheEdit)
+{
+    Setting setting;
+    setting.value = 4;
+    IPtr<GPreferenceValue> preference = makeBound(setting, GPreferenceValue::kNumberBox);
+    preference->createEditor(URect());
+    UValue* edit = preference->getEditValue();
+    ASSERT_TRUE(edit);
+    EXPECT_EQ(edit->getInt(), 4) << "the edit copy shows the real setting";
+    edit->setInt(9, true);
+    EXPECT_EQ(setting.value, 4);
+    EXPECT_EQ(preference->getValue()->getInt(), 4);
+    preference->endEdit();
+    EXPECT_EQ(preference->getEditValue(), nullptr);
+    EXPECT_EQ(setting.value, 4) << "cancelled";
+
+    preference->createEditor(URect());
+    preference->getEditValue()->setInt(9, true);
+    setting.calls.clear();
+    preference->applyEdit();
+    EXPECT_EQ(setting.value, 9);
+    EXPECT_EQ(preference->getValue()->getInt(), 9);
+    EXPECT_EQ(setting.calls, (Calls{{3, GPreferenceValue::kApplySetting}}));
+    preference->endEdit();
+}
+
+TEST(GPreferenceValue, DefaultsRestoreTheConstructionValuesInTheEditCopyOnly)
+{
+    Setting setting;
+    setting.value = 6;
+    IPtr<GPreferenceValue> preference = makeBound(setting, GPreferenceValue::kNumberBox);
+    setting.value = 50;
+    preference->createEditor(URect());
+    EXPECT_EQ(preference->getEditValue()->getInt(), 50);
+    preference->resetToDefault();
+    EXPECT_EQ(preference->getEditValue()->getInt(), 6) << "the value at construction";
+    EXPECT_EQ(setting.value, 50) << "the setting changes on apply only";
+    preference->applyEdit();
+    EXPECT_EQ(setting.value, 6);
+    preference->endEdit();
+}
+
+TEST(GPreferenceValue, AButtonActsAtOnceAndApplyLeavesIt)
+{
+    Setting setting;
+    IPtr<GPreferenceValue> preference = makeBound(setting, GPreferenceValue::kButton, new UValue);
+    preference->createEditor(URect());
+    EXPECT_EQ(setting.value, 0) << "filling the copy does not press the button";
+    preference->getEditValue()->setInt(1, true);
+    EXPECT_EQ(setting.value, 1);
+    setting.value = 0;
+    preference->getValue()->setInt(0);
+    preference->resetToDefault();
+    preference->applyEdit();
+    EXPECT_EQ(setting.value, 0);
+    EXPECT_EQ(preference->getEditValue()->getInt(), 1) << "Defaults leaves a button alone";
+    preference->endEdit();
+    EXPECT_EQ(setting.value, 0) << "cancelling keeps what the button did";
+}
+
+TEST(GPreferenceValue, StepForCommandTogglesAndWrapsUnlessEditing)
+{
+    const struct
+    {
+        int32_t kind;
+        int32_t maximum;
+        int32_t start;
+        int32_t expected;
+    } cases[] = {
+        {GPreferenceValue::kCheckBox, 1, 0, 1},   {GPreferenceValue::kCheckBox, 1, 1, 0},
+        {GPreferenceValue::kOptionMenu, 3, 1, 2}, {GPreferenceValue::kOptionMenu, 3, 3, 0},
+        {GPreferenceValue::kNumberBox, 3, 1, -1}, {GPreferenceValue::kTextField, 3, 1, -1},
+    };
+    for (const auto& row : cases) {
+        Setting setting;
+        setting.value = row.start;
+        IPtr<GPreferenceValue> preference = makeBound(setting, row.kind, new UIntValue(0, row.maximum));
+        EXPECT_EQ(preference->stepForCommand(), row.expected) << row.kind << " " << row.start;
+        EXPECT_EQ(setting.value, row.expected < 0 ? row.start : row.expected) << "a step is an edit";
+        preference->createEditor(URect());
+        EXPECT_EQ(preference->stepForCommand(), -1);
+        preference->endEdit();
+    }
+}
+
+TEST(GPreferenceValue, BindRegistersTheCurrentValueOnlyWhenTheKeyIsMissing)
+{
+    constexpr const char* kSection = "PreferenceValueTest";
+    FDefaults* section = FDefaultPool::instance().getSection(kSection, 0, true);
+    ASSERT_TRUE(section);
+    section->setInt("Present", 31);
+    Setting setting;
+    setting.value = 5;
+    IPtr<GPreferenceValue> missing = makeBound(setting, GPreferenceValue::kNumberBox);
+    missing->bind(kSection, "Missing");
+    EXPECT_EQ(section->getInt("Missing"), 5);
+    IPtr<GPreferenceValue> present = makeBound(setting, GPreferenceValue::kNumberBox);
+    present->bind(kSection, "Present");
+    EXPECT_EQ(section->getInt("Present"), 31);
+
+    IPtr<GPreferenceValue> text = IPtr<GPreferenceValue>::adopt(
+        new GPreferenceValue(GPreferenceValue::kTextField, u"Name", new UStringValue(u"Vorn")));
+    text->bind(kSection, "Name");
+    EXPECT_EQ(std::u16string(section->getString("Name")), u"Vorn");
+    section->setString("Name", u"Stored");
+    text->loadFromDefaults();
+    EXPECT_EQ(std::u16string(static_cast<UStringValue*>(text->getValue())->getString().text16()), u"Stored");
+
+    IPtr<GPreferenceValue> unbound = makeBound(setting, GPreferenceValue::kNumberBox);
+    unbound->setKey("Present");
+    unbound->storeToDefaults();
+    EXPECT_EQ(section->getInt("Present"), 31) << "without a section nothing is stored";
+    FDefaultPool::instance().removeSection(kSection, 0);
+}
+
+TEST(GPreferenceValue, LoadingAppliesTheStoredValueThenReadsTheSettingBack)
+{
+    constexpr const char* kSection = "PreferenceValueLoadTest";
+    Setting setting;
+    setting.value = 10;
+    setting.limit = 50;
+    IPtr<GPreferenceValue> preference = makeBound(setting, GPreferenceValue::kNumberBox);
+    preference->bind(kSection, "Level");
+    FDefaults* section = FDefaultPool::instance().getSection(kSection, 0, false);
+    ASSERT_TRUE(section);
+    section->setInt("Level", 20);
+    preference->loadFromDefaults();
+    EXPECT_EQ(setting.value, 20);
+    EXPECT_EQ(preference->getValue()->getInt(), 20);
+
+    section->setInt("Level", 80);
+    preference->loadFromDefaults();
+    EXPECT_EQ(setting.value, 20) << "the setting refuses the stored value";
+    EXPECT_EQ(preference->getValue()->getInt(), 20) << "and the live value shows what the setting kept";
+
+    setting.value = 33;
+    preference->storeToDefaults();
+    EXPECT_EQ(section->getInt("Level"), 33);
+    FDefaultPool::instance().removeSection(kSection, 0);
+}
+
+TEST(GPreferenceValue, ConfigurationsGoThroughTheEditCopyWhileEditing)
+{
+    Setting setting;
+    setting.value = 8;
+    IPtr<GPreferenceValue> preference = makeBound(setting, GPreferenceValue::kNumberBox);
+    IPtr<FAttributes> storedSet = IPtr<FAttributes>::adopt(new FAttributes);
+    FAttributes& stored = *storedSet;
+    ASSERT_TRUE(preference->store(stored));
+    setting.value = 2;
+
+    preference->createEditor(URect());
+    ASSERT_TRUE(preference->restore(stored));
+    EXPECT_EQ(preference->getEditValue()->getInt(), 8);
+    EXPECT_EQ(setting.value, 2) << "into the edit copy while editing";
+    preference->endEdit();
+
+    setting.calls.clear();
+    ASSERT_TRUE(preference->restore(stored));
+    EXPECT_EQ(setting.value, 8);
+    EXPECT_EQ(setting.calls, (Calls{{3, GPreferenceValue::kApplySetting}})) << "applied once";
 }
 
 } // namespace

@@ -1,0 +1,313 @@
+// Tests of the workspaces and presets: switching, locking, presets applied into workspaces, the
+// stored forms, and workspaces that bring the windows back across a restart through the files.
+#include "gui/workspace/uwindowmanager.h"
+
+#include "collect/fattributes.h"
+#include "gui/app/tests/desktoptesting.h"
+#include "gui/graphics/urect.h"
+#include "gui/workspace/uwindowfactory.h"
+#include "gui/workspace/uwindowlayout.h"
+#include "storage/tests/settingssandbox.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+IPtr<FAttributes> newAttributes() { return IPtr<FAttributes>::adopt(new FAttributes); }
+
+// A window of a named kind that records its corner.
+class PlacedWindow : public desktoptest::TestWindow
+{
+public:
+    PlacedWindow(const URect& frame, std::string kind) : TestWindow(frame, 0), kind(std::move(kind)), corner(frame.left, frame.top) {}
+    bool store(FAttributes& attributes) const override { return attributes.storeObject("Position", corner); }
+    bool restore(const FAttributes& attributes) override { return attributes.restoreObject("Position", corner); }
+    std::string kind;
+    UPoint corner;
+};
+
+// Makes, keeps and recognises the windows of one kind; they all belong to every context.
+class PlacedFactory : public UWindowFactory
+{
+public:
+    explicit PlacedFactory(const char* id) : id_(id) {}
+    const char* getFactoryID() const override { return id_.c_str(); }
+    bool ownsWindow(UWindow* window) const override
+    {
+        auto* placed = dynamic_cast<PlacedWindow*>(window);
+        return placed && placed->kind == id_;
+    }
+    bool belongsToContext(UWindow*, CmObject*) const override { return true; }
+    UWindow* createWindow(CmObject*) override { return open(0, 0); }
+    PlacedWindow* open(int32_t x, int32_t y)
+    {
+        windows.push_back(IPtr<PlacedWindow>::adopt(new PlacedWindow(URect(x, y, x + 100, y + 80), id_)));
+        EXPECT_TRUE(windows.back()->open());
+        return windows.back().get();
+    }
+    std::vector<IPtr<PlacedWindow>> windows;
+
+private:
+    std::string id_;
+};
+
+// One run of the program: a fresh desktop, the factories of the window kinds it knows, and the
+// manager emptied of what an earlier run left in memory.
+class ProgramRun
+{
+public:
+    explicit ProgramRun(std::initializer_list<const char*> kinds)
+    {
+        if (UDesktop* old = UDesktop::peek())
+            old->release();
+        desktop_ = new UDesktop();
+        UWindowManager& manager = UWindowManager::instance();
+        IPtr<FAttributes> empty = newAttributes();
+        manager.restore(*empty);
+        IPtr<FAttributes> noWorkspaces = newAttributes();
+        noWorkspaces->setObject("Workspaces", new FAttributes, true);
+        manager.restoreWorkspaces(*noWorkspaces);
+        manager.setUseProjectLayouts(false);
+        manager.setAutoInstantiate(true);
+        manager.clearModified();
+        for (const char* kind : kinds) {
+            auto* factory = new PlacedFactory(kind);
+            factory->release();
+            factories_.push_back(factory);
+        }
+    }
+    ~ProgramRun()
+    {
+        for (PlacedFactory* factory : factories_) {
+            for (IPtr<PlacedWindow>& window : factory->windows)
+                if (desktop_->containsWindow(window.get()))
+                    window->close();
+            factory->windows.clear();
+            UWindowManager::instance().removeFactory(factory);
+        }
+        desktop_->release();
+    }
+    PlacedFactory& factory(size_t index) { return *factories_[index]; }
+    // The corners of the open windows of the kind, in the desktop's order.
+    std::vector<std::pair<int32_t, int32_t>> corners(const std::string& kind) const
+    {
+        std::vector<std::pair<int32_t, int32_t>> out;
+        for (UWindow* window : desktop_->getWindows())
+            if (auto* placed = dynamic_cast<PlacedWindow*>(window); placed && placed->kind == kind)
+                out.emplace_back(placed->corner.x, placed->corner.y);
+        return out;
+    }
+    size_t countOpen() const { return desktop_->getWindows().size(); }
+
+private:
+    UDesktop* desktop_ = nullptr;
+    std::vector<PlacedFactory*> factories_;
+};
+
+using Corners = std::vector<std::pair<int32_t, int32_t>>;
+
+class WorkspaceTest : public viewtest::HeadlessTest
+{
+protected:
+    UWindowManager& manager = UWindowManager::instance();
+};
+
+TEST_F(WorkspaceTest, SwitchingRecordsTheWorkspaceLeftAndRestoresTheOneEntered)
+{
+    ProgramRun run({"TestEditor"});
+    manager.resetWorkspaces();
+    ASSERT_EQ(manager.countWorkspaces(), 1);
+    EXPECT_EQ(std::string(manager.getWorkspace(0)->getName().text8()), "Main");
+    run.factory(0).open(10, 20);
+
+    EXPECT_EQ(manager.newWorkspace(), 1);
+    EXPECT_EQ(manager.getActiveWorkspaceIndex(), 1);
+    EXPECT_EQ(run.corners("TestEditor"), (Corners{{10, 20}})) << "a new workspace keeps the open windows";
+    EXPECT_EQ(std::string(manager.getWorkspace(1)->getName().text8()), "Workspace 2");
+    run.factory(0).windows.back()->close();
+    run.factory(0).open(300, 40);
+
+    ASSERT_TRUE(manager.activateWorkspace(0));
+    EXPECT_EQ(run.corners("TestEditor"), (Corners{{10, 20}}));
+    EXPECT_FALSE(manager.activateWorkspace(0)) << "the active, unlocked workspace";
+    ASSERT_TRUE(manager.activateWorkspace(1));
+    EXPECT_EQ(run.corners("TestEditor"), (Corners{{300, 40}})) << "recorded when it was left";
+    EXPECT_FALSE(manager.removeWorkspace(1)) << "the active workspace cannot be removed";
+    EXPECT_FALSE(manager.activateWorkspace(5));
+}
+
+TEST_F(WorkspaceTest, ALockedWorkspaceBringsBackTheWindowsItHeldWhenLocked)
+{
+    ProgramRun run({"TestEditor"});
+    manager.resetWorkspaces();
+    run.factory(0).open(10, 20);
+    ASSERT_TRUE(manager.toggleWorkspaceLock(0));
+    EXPECT_NE(manager.getWorkspace(0)->getFlags() & UWindowLayout::kLocked, 0);
+    EXPECT_TRUE(manager.getWorkspace(0)->isCaptured()) << "locking the active workspace records it";
+    run.factory(0).windows.back()->close();
+    run.factory(0).open(500, 60);
+
+    ASSERT_TRUE(manager.activateWorkspace(0)) << "a locked active workspace is applied again";
+    EXPECT_EQ(run.corners("TestEditor"), (Corners{{10, 20}}));
+    manager.newWorkspace();
+    run.factory(0).windows.back()->close();
+    run.factory(0).open(700, 70);
+    ASSERT_TRUE(manager.activateWorkspace(0));
+    EXPECT_EQ(run.corners("TestEditor"), (Corners{{10, 20}})) << "not what was open at the switch";
+
+    UWindowLayout* other = manager.getWorkspace(1);
+    const int32_t states = other->countStates();
+    run.factory(0).open(800, 10);
+    ASSERT_TRUE(manager.toggleWorkspaceLock(1));
+    EXPECT_EQ(manager.getWorkspace(1), other) << "locking another workspace only sets the flag";
+    EXPECT_EQ(other->countStates(), states);
+    EXPECT_NE(other->getFlags() & UWindowLayout::kLocked, 0);
+    ASSERT_TRUE(manager.toggleWorkspaceLock(1));
+    EXPECT_EQ(other->getFlags() & UWindowLayout::kLocked, 0);
+}
+
+TEST_F(WorkspaceTest, APresetReplacesTheUnlockedActiveWorkspaceUnderItsName)
+{
+    ProgramRun run({"TestEditor"});
+    manager.resetWorkspaces();
+    run.factory(0).open(50, 60);
+    ASSERT_EQ(manager.newLayout(), 0);
+    EXPECT_EQ(manager.getActiveLayoutIndex(), 0);
+    EXPECT_EQ(std::string(manager.getLayout(0)->getName().text8()), "Layout 1");
+    EXPECT_EQ(manager.getLayout(0)->getScreenWidth(), 0) << "presets record no screen size";
+    manager.getLayout(0)->setID(4);
+    run.factory(0).windows.back()->close();
+    run.factory(0).open(900, 90);
+
+    ASSERT_TRUE(manager.restoreLayout(0));
+    EXPECT_EQ(run.corners("TestEditor"), (Corners{{50, 60}}));
+    UWindowLayout* workspace = manager.getWorkspace(0);
+    EXPECT_EQ(std::string(workspace->getName().text8()), "Main");
+    EXPECT_EQ(workspace->getID(), 4);
+    EXPECT_NE(workspace->getFlags() & UWindowLayout::kWorkspace, 0);
+
+    ASSERT_TRUE(manager.toggleWorkspaceLock(0));
+    UWindowLayout* locked = manager.getWorkspace(0);
+    ASSERT_TRUE(manager.restoreLayout(0));
+    EXPECT_EQ(manager.getWorkspace(0), locked) << "a locked workspace stays as it was";
+
+    ASSERT_TRUE(manager.layoutToWorkspace(0));
+    EXPECT_EQ(manager.countWorkspaces(), 2);
+    EXPECT_EQ(manager.getActiveWorkspaceIndex(), 0);
+    ASSERT_TRUE(manager.workspaceToLayout(1));
+    EXPECT_EQ(manager.countLayouts(), 2);
+    EXPECT_EQ(manager.getLayout(1)->getFlags() & UWindowLayout::kWorkspace, 0);
+    ASSERT_TRUE(manager.removeLayout(0));
+    EXPECT_EQ(manager.getActiveLayoutIndex(), -1);
+    manager.setUseProjectLayouts(true);
+    EXPECT_EQ(manager.getActiveLayoutIndex(), -1);
+}
+
+TEST_F(WorkspaceTest, ProjectsWithoutWorkspacesGetThePresetsWhenAutoInstantiating)
+{
+    ProgramRun run({"TestEditor"});
+    for (int32_t i = 0; i < 3; ++i)
+        manager.newLayout();
+    manager.resetWorkspaces();
+    EXPECT_EQ(manager.countWorkspaces(), 3);
+    EXPECT_EQ(manager.getActiveWorkspaceIndex(), 0);
+    EXPECT_NE(manager.getWorkspace(2), manager.getLayout(2)) << "copies";
+
+    IPtr<FAttributes> stored = newAttributes();
+    IPtr<FAttributes> one = newAttributes();
+    auto* workspaces = new FAttributes;
+    workspaces->setInt("Active Workspace Index", 0);
+    auto* single = new FAttributes;
+    single->setString("Name", ConstString("Only"), true);
+    workspaces->addSubAttributes("Layouts", single);
+    one->setObject("Workspaces", workspaces, true);
+    ASSERT_TRUE(manager.restoreWorkspaces(*one));
+    EXPECT_EQ(manager.countWorkspaces(), 3) << "copies of presets 2 and 3 join the one stored";
+    EXPECT_EQ(std::string(manager.getWorkspace(0)->getName().text8()), "Only");
+
+    manager.setAutoInstantiate(false);
+    manager.resetWorkspaces();
+    ASSERT_EQ(manager.countWorkspaces(), 1);
+    EXPECT_EQ(std::string(manager.getWorkspace(0)->getName().text8()), "Main");
+    EXPECT_FALSE(manager.restoreWorkspaces(*stored)) << "nothing stored";
+}
+
+TEST_F(WorkspaceTest, ThePresetsFileTakesOnlyTheFlagsItHolds)
+{
+    ProgramRun run({});
+    manager.setUseLayoutIDs(true);
+    IPtr<FAttributes> stored = newAttributes();
+    stored->setInt("UseProjectLayouts", 1);
+    ASSERT_TRUE(manager.restore(*stored));
+    EXPECT_TRUE(manager.useLayoutIDs()) << "no UseLayoutIDs: left as it was";
+    EXPECT_TRUE(manager.useProjectLayouts());
+    EXPECT_TRUE(manager.isAutoInstantiate());
+    stored->setInt("AutoInstantiate", 0);
+    ASSERT_TRUE(manager.restore(*stored));
+    EXPECT_FALSE(manager.isAutoInstantiate());
+    manager.setUseLayoutIDs(false);
+}
+
+TEST_F(WorkspaceTest, WorkspacesBringTheWindowsBackAfterARestartWithoutMissingKinds)
+{
+    SettingsSandbox settings;
+    const ConstString projectFile("Workspaces Project");
+    {
+        ProgramRun first({"TestEditor", "TestRemoved"});
+        first.factory(0).open(120, 80);
+        first.factory(1).open(400, 90);
+        manager.resetWorkspaces();
+        ASSERT_EQ(manager.newLayout(), 0);
+        manager.newWorkspace();
+        first.factory(0).windows.front()->close();
+        first.factory(0).open(640, 200);
+        ASSERT_TRUE(manager.activateWorkspace(0));
+        ASSERT_TRUE(manager.activateWorkspace(1));
+        ASSERT_TRUE(manager.savePresets());
+        IPtr<FAttributes> project = newAttributes();
+        ASSERT_TRUE(manager.storeWorkspaces(*project));
+        ASSERT_TRUE(FAttributes::saveToXmlFile(projectFile, "Project", *project, false));
+    }
+    ProgramRun second({"TestEditor"});
+    EXPECT_EQ(second.countOpen(), 0u);
+    ASSERT_TRUE(manager.loadPresets());
+    EXPECT_EQ(manager.countLayouts(), 1);
+    IPtr<FAttributes> project = newAttributes();
+    ASSERT_TRUE(FAttributes::loadFromXmlFile(projectFile, "Project", *project));
+    ASSERT_TRUE(manager.restoreWorkspaces(*project));
+    ASSERT_EQ(manager.countWorkspaces(), 2);
+    EXPECT_EQ(manager.getActiveWorkspaceIndex(), 1);
+
+    ASSERT_TRUE(manager.activateWorkspace(0));
+    EXPECT_EQ(second.corners("TestEditor"), (Corners{{120, 80}}));
+    EXPECT_EQ(second.countOpen(), 1u) << "the kind that no longer exists is left out";
+    ASSERT_TRUE(manager.restoreLayout(0));
+    EXPECT_EQ(second.corners("TestEditor"), (Corners{{120, 80}}));
+}
+
+TEST_F(WorkspaceTest, MissingFilesAndPositionsChangeNothing)
+{
+    SettingsSandbox settings;
+    ProgramRun run({});
+    EXPECT_FALSE(manager.loadPresets());
+    EXPECT_EQ(manager.countLayouts(), 0);
+    for (int32_t index : {-1, 0, 3}) {
+        EXPECT_FALSE(manager.removeWorkspace(index));
+        EXPECT_FALSE(manager.toggleWorkspaceLock(index));
+        EXPECT_FALSE(manager.restoreLayout(index));
+        EXPECT_FALSE(manager.removeLayout(index));
+        EXPECT_FALSE(manager.toggleLayoutLock(index));
+        EXPECT_FALSE(manager.workspaceToLayout(index));
+        EXPECT_FALSE(manager.layoutToWorkspace(index));
+        EXPECT_FALSE(manager.renameWorkspace(index, ConstString("x")));
+    }
+    EXPECT_FALSE(manager.isModified());
+}
+
+} // namespace
+} // namespace vorn

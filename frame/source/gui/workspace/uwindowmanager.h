@@ -1,0 +1,162 @@
+// UWindowManager, the process's register of window factories and keeper of the workspaces and
+// window layout presets.
+#pragma once
+
+#include "base/fobject.h"
+#include "base/fstring.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace vorn {
+
+class FAttributes;
+class UWindow;
+class UWindowFactory;
+class UWindowLayout;
+
+// Keeps the window factories in registration order (a factory ID is looked up in that order, so
+// of two factories with one ID the first registered is found), the workspaces of the active
+// project with the active one, and the presets: the global ones of the file "Window Layouts" and
+// the project's own. Positions are 0-based; a position that holds nothing answers false (or -1)
+// and changes nothing. GUI thread only.
+class UWindowManager : public CmObject
+{
+public:
+    VORN_DECLARE_TYPE(UWindowManager, CmObject)
+
+    enum Flags : uint16_t
+    {
+        kModified = 0x02,
+        kApplying = 0x04,
+        kWorkspacesEnabled = 0x08,
+        kUseLayoutIDs = 0x10,
+        kUseProjectLayouts = 0x20,
+        kAutoInstantiate = 0x40,
+    };
+
+    // The presets file in the user settings folder and its root element.
+    static constexpr const char* kPresetsFileName = "Window Layouts";
+    static constexpr const char* kPresetsRootName = "Layouts";
+
+    // The process's manager, made on first use and released at exit. No reference added.
+    static UWindowManager& instance();
+
+    // Appends the factory with a reference of the list's own; a null factory is ignored.
+    void addFactory(UWindowFactory* factory);
+    // Takes the factory out of the list and gives up the list's reference, which may destroy
+    // it; false when it is not listed.
+    bool removeFactory(UWindowFactory* factory);
+    // The first factory with the ID (compared case-sensitively), or null. Not retained.
+    UWindowFactory* findFactory(const char* factoryId) const;
+    int32_t countFactories() const { return int32_t(factories_.size()); }
+    // The first factory that owns the window, or null. Not retained.
+    UWindowFactory* findFactoryForWindow(UWindow* window) const;
+
+    // Set while workspaces or the project's layout are captured or applied: captures record the
+    // screen size then (presets do not, and so are never scaled), and window controllers tell a
+    // layout restore from other restores by it.
+    void setApplyingLayout(bool on) { setFlag(kApplying, on); }
+    bool isApplyingLayout() const { return (flags_ & kApplying) != 0; }
+    // Set while one layout is applied; a second apply meanwhile is refused.
+    void setLayoutInProgress(bool on) { layoutInProgress_ = on; }
+    bool isLayoutInProgress() const { return layoutInProgress_; }
+
+    bool isModified() const { return (flags_ & kModified) != 0; }
+    void setModified() { setFlag(kModified, true); }
+    void clearModified() { setFlag(kModified, false); }
+    bool useLayoutIDs() const { return (flags_ & kUseLayoutIDs) != 0; }
+    void setUseLayoutIDs(bool on);
+    bool useProjectLayouts() const { return (flags_ & kUseProjectLayouts) != 0; }
+    // Switches the current preset list; drops the active preset.
+    void setUseProjectLayouts(bool on);
+    bool isAutoInstantiate() const { return (flags_ & kAutoInstantiate) != 0; }
+    void setAutoInstantiate(bool on) { setFlag(kAutoInstantiate, on); }
+    // The object handed to every factory call (the active project's root), or null. Not retained.
+    void setContext(CmObject* context) { context_ = context; }
+    CmObject* getContext() const { return context_; }
+
+    // Workspaces.
+    int32_t countWorkspaces() const { return int32_t(workspaces_.size()); }
+    // Null when missing; owned by the manager.
+    UWindowLayout* getWorkspace(int32_t index) const;
+    int32_t getActiveWorkspaceIndex() const;
+    // Appends a workspace named "Workspace <n>" that records nothing yet, activates it (so the
+    // open windows stay as they are) and answers its position.
+    int32_t newWorkspace();
+    // Records the open windows into the workspace that is left (unless it is locked), then
+    // applies the one entered. False for a missing position and for the active, unlocked one.
+    bool activateWorkspace(int32_t index);
+    // Locking the active workspace records the open windows first; a locked workspace keeps
+    // them when it is left.
+    bool toggleWorkspaceLock(int32_t index);
+    // False for the active workspace.
+    bool removeWorkspace(int32_t index);
+    bool renameWorkspace(int32_t index, const ConstString& name);
+    // The workspaces of a project that stores none: copies of the global presets when
+    // auto-instantiate is on and there are some, else one workspace "Main"; the first is active.
+    void resetWorkspaces();
+    // "Workspaces" ("Active Workspace Index", "Layouts") and "Project Layouts" ("Layouts": the
+    // current preset list); true.
+    bool storeWorkspaces(FAttributes& attributes) const;
+    // Replaces the workspaces (and the project presets when stored); false without "Workspaces".
+    bool restoreWorkspaces(const FAttributes& attributes);
+
+    // Presets of the current list: the project's when project presets are on, else the global.
+    int32_t countLayouts() const { return int32_t(currentLayouts().size()); }
+    UWindowLayout* getLayout(int32_t index) const;
+    int32_t getActiveLayoutIndex() const;
+    // Captures the open windows into a new preset "Layout <n>", which becomes the active one;
+    // its position.
+    int32_t newLayout();
+    // Applies the preset with no context; an active, unlocked workspace takes a copy of it under
+    // its own name.
+    bool restoreLayout(int32_t index);
+    bool removeLayout(int32_t index);
+    bool toggleLayoutLock(int32_t index);
+    // A preset made from the workspace (the open windows for the active, unlocked one).
+    bool workspaceToLayout(int32_t index);
+    // A workspace made from a copy of the preset; the active workspace stays.
+    bool layoutToWorkspace(int32_t index);
+
+    // A new layout captured from the open windows with the manager applying (the screen size is
+    // recorded); one reference for the caller.
+    UWindowLayout* captureLayout(CmObject* context);
+
+    // The presets file's content: the global presets as "Layouts" and the integers
+    // "UseLayoutIDs", "UseProjectLayouts" and "AutoInstantiate". Restoring takes each flag only
+    // when its key is there.
+    bool store(FAttributes& attributes) const override;
+    bool restore(const FAttributes& attributes) override;
+    // The file "Window Layouts" in the user settings folder (read also from the program folder).
+    // Loading fails, the presets as they were, when there is none or it cannot be read; a failed
+    // save leaves the previous file.
+    bool loadPresets();
+    bool savePresets() const;
+
+protected:
+    ~UWindowManager() override;
+
+private:
+    UWindowManager() = default;
+
+    void setFlag(uint16_t flag, bool on) { flags_ = on ? uint16_t(flags_ | flag) : uint16_t(flags_ & ~flag); }
+    std::vector<IPtr<UWindowLayout>>& currentLayouts();
+    const std::vector<IPtr<UWindowLayout>>& currentLayouts() const;
+    void setActiveLayout(UWindowLayout* layout);
+    // A new layout of the flags, named and numbered as the given one, captured from the open
+    // windows with the manager applying.
+    IPtr<UWindowLayout> recapture(const UWindowLayout& like, uint16_t flags);
+
+    std::vector<UWindowFactory*> factories_;
+    uint16_t flags_ = kAutoInstantiate;
+    std::vector<IPtr<UWindowLayout>> globalLayouts_;
+    std::vector<IPtr<UWindowLayout>> workspaces_;
+    std::vector<IPtr<UWindowLayout>> projectLayouts_;
+    UWindowLayout* activeWorkspace_ = nullptr;
+    UWindowLayout* activeLayout_ = nullptr;
+    CmObject* context_ = nullptr;
+    bool layoutInProgress_ = false;
+};
+
+} // namespace vorn

@@ -10,6 +10,8 @@
 #include "gui/os/win/udrawport.h"
 #include "gui/skin/uscheme.h"
 
+#include <algorithm>
+
 namespace vorn {
 
 namespace {
@@ -197,6 +199,25 @@ void UStringList::setRows(const CmContainer& strings)
         if (item && item->isTypeOf("CmString", true))
             insertText(rows_.count(), static_cast<CmString*>(item)->text16());
     }
+}
+
+void UStringList::widenToFit(int32_t extra, int32_t maximum)
+{
+    int32_t widest = 0;
+    for (int32_t i = 0; i < rows_.count(); ++i) {
+        URect size;
+        measureStringWithFont(font_, stringDef_->displayText(rowAt(rows_, i)->text16()), size);
+        widest = std::max(widest, size.getWidth());
+    }
+    const int32_t wanted = std::min(widest + extra, maximum);
+    if (wanted <= getWidth())
+        return;
+    URect frame(getFrameRect());
+    frame.right += wanted - getWidth();
+    if (UView* parent = getParent())
+        parent->setChildFrame(this, frame, true);
+    else
+        setFrame(frame, false);
 }
 
 const char16_t* UStringList::getRowText(int32_t index) const

@@ -90,6 +90,9 @@ public:
     // The object (not owned) learns of every selection the user makes.
     void attachSelectionTarget(CmObject* object, int32_t tag) { selection_->attach(object, tag, false); }
     void setFont(const UFont& font) { font_ = font; }
+    // Grows the list to the right so that the widest text plus extra fits, at most to the
+    // maximum width; never shrinks it.
+    void widenToFit(int32_t extra, int32_t maximum);
     const UFont& getFont() const { return font_; }
     void setMarkedRow(int32_t row);
     int32_t getMarkedRow() const { return stringDef_->getMarkedRow(); }

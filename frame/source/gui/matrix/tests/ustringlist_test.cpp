@@ -218,6 +218,30 @@ TEST_F(StringListTest, GrowingColumnFitsTheWidestTextPlusSix)
     EXPECT_EQ(columns->totalVisibleWidth(), wideSize.getWidth() + 6);
 }
 
+TEST_F(StringListTest, WidenToFitGrowsToTheWidestTextWithinTheMaximumAndNeverShrinks)
+{
+    makeList(UMatrixView::kRowSelection, {u"short", u"a considerably longer row of text"});
+    URect wideSize;
+    measureStringWithFont(list_->getFont(), u"a considerably longer row of text", wideSize);
+    const int32_t left = list_->getFrameRect().left;
+    const struct
+    {
+        int32_t extra;
+        int32_t maximum;
+        int32_t width;
+    } cases[] = {
+        {-wideSize.getWidth(), 1000, 100},
+        {150, 200, 200},
+        {150, 1000, wideSize.getWidth() + 150},
+        {0, 1000, wideSize.getWidth() + 150},
+    };
+    for (const auto& c : cases) {
+        list_->widenToFit(c.extra, c.maximum);
+        EXPECT_EQ(list_->getWidth(), c.width) << c.extra << " " << c.maximum;
+        EXPECT_EQ(list_->getFrameRect().left, left);
+    }
+}
+
 TEST_F(StringListTest, FrameShowsWholeRows)
 {
     makeList();

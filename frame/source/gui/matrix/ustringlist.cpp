@@ -6,9 +6,12 @@
 #include "collect/cmstring.h"
 #include "collect/utranslator.h"
 #include "gui/graphics/uphysicaldrawdevice.h"
+#include "gui/app/ucontroller.h"
+#include "gui/controls/utextedit.h"
 #include "gui/matrix/ucolumnlist.h"
 #include "gui/os/win/udrawport.h"
 #include "gui/skin/uscheme.h"
+#include "gui/values/ustringvalue.h"
 
 #include <algorithm>
 
@@ -45,14 +48,47 @@ const CmString* rowAt(const CmLinkedList& rows, int32_t index)
 
 } // namespace
 
-UStringListDef::UStringListDef(const CmLinkedList& rows, const UFont& font, bool translate)
-    : rows_(rows), font_(font), translate_(translate)
+UStringListDef::UStringListDef(const CmLinkedList& rows, const UFont& font, int32_t listFlags)
+    : rows_(rows), font_(font), listFlags_(listFlags)
 {
 }
 
 const char16_t* UStringListDef::displayText(const char16_t* text) const
 {
-    return translate_ ? UTranslator::translateText(text) : text;
+    return (listFlags_ & UStringList::kTranslateRows) != 0 ? UTranslator::translateText(text) : text;
+}
+
+bool UStringListDef::editCell(const URect& rect, int32_t column, int32_t row, bool forced)
+{
+    const CmString* text = rowAt(rows_, row);
+    UMatrixView* view = getMatrixView();
+    if (!text || !view || (listFlags_ & (UStringList::kRenameOnDoubleClick | UStringList::kRenameOnClick)) == 0)
+        return false;
+    if ((listFlags_ & UStringList::kRenameOnClick) == 0 && !forced) {
+        UController* controller = UController::instance();
+        if (!controller || !controller->isDoubleClick())
+            return false;
+    }
+    auto* value = new UStringValue(text->text16());
+    auto* edit = new UTextEdit(rect, 0, value, ConstString(""), -1);
+    value->attach(this, 0, false);
+    value->release();
+    edit->setTextFont(font_);
+    if (UScheme* scheme = view->getScheme())
+        edit->setBackgroundBrush(scheme->getBrush(UScheme::kListBack));
+    edit->setAlignment(1);
+    view->setEditControl(edit, true);
+    return true;
+}
+
+void UStringListDef::onChanged(CmObject* changedObject, int32_t message)
+{
+    UMatrixView* view = getMatrixView();
+    if (!changedObject || !changedObject->isTypeOf("UStringValue", true) || !view || !view->isTypeOf("UStringList", true))
+        return;
+    String text;
+    static_cast<UStringValue*>(changedObject)->toString(text);
+    static_cast<UStringList*>(view)->renameSelectedRow(text.text16());
 }
 
 bool UStringListDef::drawCell(UDrawPort& port, const URect& rect, int32_t column, int32_t row)
@@ -79,7 +115,7 @@ bool UStringListDef::drawCell(UDrawPort& port, const URect& rect, int32_t column
 
 UStringList::UStringList(const URect& frame, uint64_t style, int32_t listFlags, const char16_t* headerTitle)
     : UMatrixView(frame, listStyle(style, headerTitle),
-                  new UStringListDef(rows_, font_, (listFlags & kTranslateRows) != 0), titledColumns(headerTitle),
+                  new UStringListDef(rows_, font_, listFlags), titledColumns(headerTitle),
                   -1, 0),
       listFlags_(listFlags),
       selection_(new UIntValue(-1, -1))
@@ -166,6 +202,15 @@ void UStringList::setRowText(int32_t index, const char16_t* text)
     static_cast<FString&>(*row) = FString(text ? text : u"");
     fitColumnTo(row->text16());
     invalidateRow(index);
+}
+
+void UStringList::renameSelectedRow(const char16_t* text)
+{
+    const int32_t row = selection_->getInt();
+    if (row < 0 || row >= rows_.count())
+        return;
+    setRowText(row, text);
+    selection_->edit(row);
 }
 
 void UStringList::clearSelectionReported()

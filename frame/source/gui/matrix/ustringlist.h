@@ -15,18 +15,26 @@ namespace vorn {
 class CmContainer;
 
 // Draws the rows of a string list: a row "~-~" as a line across the cell, others as text in the
-// list's font (bold for the marked row). Shares the list's rows and font, which outlive it.
-// GUI thread only.
+// list's font (bold for the marked row); opens a text edit over a row to rename it. Shares the
+// list's rows and font, which outlive it. GUI thread only.
 class UStringListDef : public UMatrixDef
 {
 public:
     VORN_DECLARE_TYPE(UStringListDef, UMatrixDef)
 
-    UStringListDef(const CmLinkedList& rows, const UFont& font, bool translate);
+    // The list flags choose translation and renaming.
+    UStringListDef(const CmLinkedList& rows, const UFont& font, int32_t listFlags);
     UStringListDef(const UStringListDef& other) = default;
     CmObject* clone() const override { return new UStringListDef(*this); }
 
     bool drawCell(UDrawPort& port, const URect& rect, int32_t column, int32_t row) override;
+    // With a rename flag: a text edit over the cell with the row's text, installed as the view's
+    // edit control with the focus (a single click, or under the double-click flag only the
+    // second press of a double click unless forced). False when nothing opens.
+    bool editCell(const URect& rect, int32_t column, int32_t row, bool forced) override;
+    // A committed rename: the text goes into the selected row, whose selection is then
+    // reported again.
+    void onChanged(CmObject* changedObject, int32_t message) override;
 
     // The row that draws bold; -1 for none.
     void setMarkedRow(int32_t row) { markedRow_ = row; }
@@ -40,7 +48,7 @@ protected:
 private:
     const CmLinkedList& rows_;
     const UFont& font_;
-    bool translate_;
+    int32_t listFlags_;
     int32_t markedRow_ = -1;
 };
 
@@ -97,6 +105,8 @@ public:
     void setMarkedRow(int32_t row);
     int32_t getMarkedRow() const { return stringDef_->getMarkedRow(); }
     int32_t getListFlags() const { return listFlags_; }
+    // The text of a committed rename into the selected row, reported as a selection again.
+    void renameSelectedRow(const char16_t* text);
 
     // The view's selection, then the selection value set to the row as an edit.
     void selectRow(int32_t row) override;

@@ -47,6 +47,22 @@ protected:
         return window_->getNativeWindow()->surface().pixelAt(at.x, at.y) & 0xFFFFFFu;
     }
 
+    void typeText(const char* text)
+    {
+        for (const char* c = text; *c; ++c) {
+            const char upper = (*c >= 'a' && *c <= 'z') ? char(*c - 'a' + 'A') : *c;
+            display().injectKey(uint8_t(upper), true, char32_t(*c));
+            display().injectKey(uint8_t(upper), false, 0);
+        }
+        controller().flushDeferred();
+    }
+    void typeKey(uint8_t virtualKey)
+    {
+        display().injectKey(virtualKey, true);
+        display().injectKey(virtualKey, false);
+        controller().flushDeferred();
+    }
+
     UStringList* list_ = nullptr;
     EditRecorder recorder_;
 };
@@ -240,6 +256,61 @@ TEST_F(StringListTest, WidenToFitGrowsToTheWidestTextWithinTheMaximumAndNeverShr
         EXPECT_EQ(list_->getWidth(), c.width) << c.extra << " " << c.maximum;
         EXPECT_EQ(list_->getFrameRect().left, left);
     }
+}
+
+TEST_F(StringListTest, RenameFlagsChooseWhichClickOpensTheEditAndReturnRenamesTheRow)
+{
+    const struct
+    {
+        int32_t flags;
+        bool singleOpens;
+    } cases[] = {
+        {UStringList::kRenameOnClick, true},
+        {UStringList::kRenameOnDoubleClick, false},
+        {0, false},
+    };
+    for (const auto& c : cases) {
+        if (list_) {
+            window_->removeView(list_);
+            list_->release();
+        }
+        makeList(UMatrixView::kRowSelection | UMatrixView::kSingleSelection, {u"first", u"second"}, c.flags);
+        press(list_->getMatrixClient(), rowPoint(1));
+        EXPECT_EQ(list_->getEditControl() != nullptr, c.singleOpens) << c.flags;
+    }
+
+    // Under the double-click flag the second press of a double click opens it.
+    window_->removeView(list_);
+    list_->release();
+    makeList(UMatrixView::kRowSelection | UMatrixView::kSingleSelection, {u"first", u"second"},
+             UStringList::kRenameOnDoubleClick);
+    // The controller's double-click test reads the loop's pointer; the second press comes while
+    // it waits.
+    loop().now += 1000;
+    loop().mouse = toScreen(list_->getMatrixClient(), rowPoint(1));
+    press(list_->getMatrixClient(), rowPoint(1),
+          {[&] { display().injectMouseButton(display().mousePosition(), OsButton::kLeft, false); },
+           [&] { display().injectMouseButton(display().mousePosition(), OsButton::kLeft, true); }});
+    ASSERT_NE(list_->getEditControl(), nullptr);
+    recorder_.edits.clear();
+    typeText("renamed");
+    typeKey(0x0D);
+    EXPECT_EQ(std::u16string(list_->getRowText(1)), u"renamed");
+    EXPECT_EQ(std::u16string(list_->getRowText(0)), u"first");
+    EXPECT_EQ(recorder_.edits, (std::vector<int32_t>{1})) << "the owner hears that the row changed";
+}
+
+TEST_F(StringListTest, EscapeLeavesTheRowUnrenamed)
+{
+    makeList(UMatrixView::kRowSelection | UMatrixView::kSingleSelection, {u"first", u"second"},
+             UStringList::kRenameOnClick);
+    press(list_->getMatrixClient(), rowPoint(0));
+    ASSERT_NE(list_->getEditControl(), nullptr);
+    recorder_.edits.clear();
+    typeText("gone");
+    typeKey(0x1B);
+    EXPECT_EQ(std::u16string(list_->getRowText(0)), u"first");
+    EXPECT_TRUE(recorder_.edits.empty());
 }
 
 TEST_F(StringListTest, FrameShowsWholeRows)

@@ -13,9 +13,39 @@
 #include "base/classfactory.h"
 #include "base/onetimeprocedure.h"
 
+#include <cstdlib>
+#include <cstring>
+
 namespace vorn {
 
 namespace {
+
+struct SharedBuffers
+{
+    float* silence = nullptr;
+    float* scratch = nullptr;
+    float* spare = nullptr;
+    int32_t frames = 0;
+};
+
+SharedBuffers gShared;
+
+void freeShared()
+{
+    std::free(gShared.silence);
+    std::free(gShared.scratch);
+    std::free(gShared.spare);
+    gShared = SharedBuffers();
+}
+
+float* zeroedBlock(int32_t frames)
+{
+    size_t bytes = (static_cast<size_t>(frames) * sizeof(float) + 15) & ~size_t(15);
+    auto* block = static_cast<float*>(std::aligned_alloc(16, bytes));
+    if (block)
+        std::memset(block, 0, bytes);
+    return block;
+}
 
 bool startEngine()
 {
@@ -28,6 +58,7 @@ bool startEngine()
 
 bool stopEngine()
 {
+    freeShared();
     releaseOptAudioprimitives();
     releaseOptChannelSplitter();
     releaseOptAudioDSP();
@@ -71,6 +102,47 @@ void VstProcessRoot::releaseBarriers()
     for (VstMpBarrierProcess* barrier : barriers_)
         barrier->release();
     barriers_.clear();
+}
+
+bool VstProcessRoot::allocateSharedBuffers(int32_t frames)
+{
+    freeShared();
+    if (frames <= 0)
+        return false;
+    SharedBuffers fresh{zeroedBlock(frames), zeroedBlock(frames), zeroedBlock(frames), frames};
+    if (!fresh.silence || !fresh.scratch || !fresh.spare) {
+        std::free(fresh.silence);
+        std::free(fresh.scratch);
+        std::free(fresh.spare);
+        return false;
+    }
+    gShared = fresh;
+    return true;
+}
+
+void VstProcessRoot::releaseSharedBuffers()
+{
+    freeShared();
+}
+
+float* VstProcessRoot::getSilenceBuffer()
+{
+    return gShared.silence;
+}
+
+float* VstProcessRoot::getScratchBuffer()
+{
+    return gShared.scratch;
+}
+
+float* VstProcessRoot::getSpareBuffer()
+{
+    return gShared.spare;
+}
+
+int32_t VstProcessRoot::getSharedBufferFrames()
+{
+    return gShared.frames;
 }
 
 void VstProcessRoot::setMultiprocessing(bool on, int32_t workerCount)

@@ -44,6 +44,16 @@ public:
     // Detaches and releases every barrier (and its clones).
     void releaseBarriers();
 
+    // The engine's shared block buffers, 16-byte aligned: the silence buffer (zeros, never
+    // written), the scratch buffer (output nobody reads) and the spare buffer. Null until they
+    // are allocated; replaced, not resized, so only while no block is processed.
+    static bool allocateSharedBuffers(int32_t frames);
+    static void releaseSharedBuffers();
+    static float* getSilenceBuffer();
+    static float* getScratchBuffer();
+    static float* getSpareBuffer();
+    static int32_t getSharedBufferFrames();
+
 protected:
     ~VstProcessRoot() override;
 

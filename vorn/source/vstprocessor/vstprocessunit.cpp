@@ -1,6 +1,7 @@
 // VstProcessUnit: preparation, start and stop, the hold for changes and the processing order.
 #include "vstprocessor/vstprocessunit.h"
 
+#include "vstprocessor/abufferpool.h"
 #include "vstprocessor/vstmpbarrierprocess.h"
 #include "vstprocessor/vstprocessroot.h"
 
@@ -32,10 +33,11 @@ bool contains(const std::vector<VstProcessUnit*>& list, const VstProcessUnit* un
 
 MetaClass VstProcessUnit::metaClass("VstProcessUnit", &createProcessUnit, nullptr, &VstProcessNode::metaClass);
 
-VstProcessUnit::VstProcessUnit() = default;
+VstProcessUnit::VstProcessUnit() : bufferPool_(new ABufferPool()) {}
 
 VstProcessUnit::VstProcessUnit(const VstProcessUnit& other)
     : VstProcessNode(other),
+      bufferPool_(new ABufferPool()),
       threadIndex_(other.threadIndex_),
       latencySamples_(other.latencySamples_),
       busy_(other.busy_.load()),
@@ -43,6 +45,11 @@ VstProcessUnit::VstProcessUnit(const VstProcessUnit& other)
       stopped_(other.stopped_),
       preparePending_(other.preparePending_)
 {
+}
+
+VstProcessUnit::~VstProcessUnit()
+{
+    bufferPool_->release();
 }
 
 CmObject* VstProcessUnit::clone() const
@@ -57,6 +64,7 @@ void VstProcessUnit::prepareBuffers()
     if (!root || root->isStopped())
         return;
     setSlotCount(slotCount_);
+    bufferPool_->recycle();
     for (int32_t slot = 0; slot < slotCount_; ++slot) {
         setCurrentSlot(slot);
         prepareSlotBuffers(bufferPool_);

@@ -58,7 +58,7 @@ public:
     virtual bool syncSlots() { return true; }
     virtual bool isInSync() { return true; }
 
-    // Prepares every slot's buffers; postponed to the next start while the unit has no root or
+    // Prepares every slot's buffers from a recycled pool; postponed to the next start while the unit has no root or
     // the root is stopped. Control thread.
     void prepareBuffers();
     // Waits, polling every 50 ms, until the unit is between blocks, then stops it. False when
@@ -90,6 +90,7 @@ public:
 
 protected:
     VstProcessUnit(const VstProcessUnit& other);
+    ~VstProcessUnit() override;
 
     ABufferPool* bufferPool_ = nullptr;
     int32_t threadIndex_ = 0;

@@ -1,8 +1,10 @@
 // Tests of VstProcessor: level-by-level running of a block slot, skipped levels, stealing and its
-// conditions, and a run over real threads whose order is checked at every unit.
+// conditions, and a run over real threads whose order is checked at every unit and that allocates
+// nothing.
 #include "vstprocessor/vstprocessor.h"
 
 #include "vstprocessor/tests/graphtestunits.h"
+#include "vstprocessor/tests/realtimeallocationguard.h"
 #include "vstprocessor/vstmpbarrierprocess.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +15,20 @@
 namespace vorn {
 namespace {
 
+using testing::RealtimeAllocationGuard;
 using testing::TestUnit;
+
+TEST(RealtimeAllocationGuard, CountsOnlyWhatMarkedThreadsAllocate)
+{
+    RealtimeAllocationGuard::reset();
+    delete new int(1);
+    EXPECT_EQ(RealtimeAllocationGuard::count(), 0);
+    {
+        RealtimeAllocationGuard guard;
+        delete new int(2);
+    }
+    EXPECT_EQ(RealtimeAllocationGuard::count(), 1);
+}
 
 class VstProcessorTest : public ::testing::Test
 {
@@ -217,6 +232,7 @@ TEST_F(VstProcessorTest, ThreadsMeetAtEveryLevelAndRunEachUnitOnce)
         }
     }
 
+    RealtimeAllocationGuard::reset();
     for (int32_t block = 0; block < kBlocks; ++block) {
         for (int32_t level = 0; level < kLevels; ++level)
             done[level].store(0);
@@ -224,7 +240,10 @@ TEST_F(VstProcessorTest, ThreadsMeetAtEveryLevelAndRunEachUnitOnce)
         std::vector<std::thread> threads;
         for (int32_t t = 0; t < kThreads; ++t) {
             VstProcessor* p = processors[static_cast<size_t>(t)];
-            threads.emplace_back([p, block] { p->runSlot(0, block * 64); });
+            threads.emplace_back([p, block] {
+                RealtimeAllocationGuard guard;
+                p->runSlot(0, block * 64);
+            });
         }
         for (std::thread& thread : threads)
             thread.join();
@@ -232,6 +251,7 @@ TEST_F(VstProcessorTest, ThreadsMeetAtEveryLevelAndRunEachUnitOnce)
             ASSERT_EQ(done[level].load(), kPerLevel) << "block " << block;
     }
     EXPECT_EQ(violations.load(), 0);
+    EXPECT_EQ(RealtimeAllocationGuard::count(), 0) << "the scheduling path allocated";
     for (const IPtr<TestUnit>& u : units_)
         EXPECT_EQ(u->processCount.load(), kBlocks);
     int32_t kept = 0;

@@ -1,0 +1,79 @@
+// Benchmarks of the processing graph's scheduling: one thread running a block slot of gain units
+// through its scheduler, against the same gain arithmetic in one plain loop.
+#include "ratio.h"
+
+#include "vstprocessor/vstmpbarrierprocess.h"
+#include "vstprocessor/vstprocessor.h"
+#include "vstprocessor/vstprocessunit.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+// A channel's worth of work: a gain over one block of its own.
+class GainUnit : public VstProcessUnit
+{
+public:
+    GainUnit(float* samples, int32_t frames) : samples_(samples), frames_(frames) {}
+
+    bool process() override
+    {
+        // Locals, so that the loop vectorises as the plain one does.
+        float* samples = samples_;
+        const int32_t frames = frames_;
+        for (int32_t i = 0; i < frames; ++i)
+            samples[i] = samples[i] * 0.999f + 0.001f;
+        return true;
+    }
+
+private:
+    float* samples_;
+    int32_t frames_;
+};
+
+void BM_ScheduledBlockAgainstPlainLoop(benchmark::State& state)
+{
+    const auto channels = static_cast<int32_t>(state.range(0));
+    const auto frames = static_cast<int32_t>(state.range(1));
+    std::vector<float> graphSamples(static_cast<size_t>(channels * frames), 1.0f);
+    std::vector<float> plainSamples(graphSamples);
+
+    auto processor = IPtr<VstProcessor>::adopt(new VstProcessor(0));
+    auto barrier = IPtr<VstMpBarrierProcess>::adopt(new VstMpBarrierProcess("barrier", 1));
+    barrier->setThreshold(channels);
+    processor->setupLevels(1);
+    processor->allocateStack(0, channels);
+    processor->setGridColumn(0, barrier);
+    std::vector<IPtr<GainUnit>> units;
+    for (int32_t c = 0; c < channels; ++c) {
+        units.push_back(IPtr<GainUnit>::adopt(new GainUnit(graphSamples.data() + c * frames, frames)));
+        processor->pushUnit(0, units.back());
+    }
+    int64_t position = 0;
+    bench::compareSideBySide(
+        state, 16,
+        [&] {
+            processor->resetRow(0);
+            processor->runSlot(0, position);
+            position += frames;
+            benchmark::DoNotOptimize(graphSamples.data());
+        },
+        [&plainSamples, channels, frames] {
+            float* base = plainSamples.data();
+            for (int32_t c = 0; c < channels; ++c) {
+                float* samples = base + c * frames;
+                for (int32_t i = 0; i < frames; ++i)
+                    samples[i] = samples[i] * 0.999f + 0.001f;
+            }
+            benchmark::DoNotOptimize(base);
+        });
+}
+
+BENCHMARK(BM_ScheduledBlockAgainstPlainLoop)->ArgsProduct({{64, 256, 1024}, {32, 64, 512}});
+
+} // namespace
+} // namespace vorn

@@ -5,13 +5,18 @@
 #include "vstprocessor/vstprocessnode.h"
 #include "vstprocessor/vstprocessunit.h"
 
+#include "base/fbarrier.h"
+
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace vorn {
 
 class VstMpBarrierProcess;
+class VstProcessor;
+class VstRealtimeThread;
 
 // The driver thread calls processBuffer once per buffer; control threads stop processing, change
 // the graph and restart it (stopProcessing, requestRestart, processPendingRestarts), or render
@@ -67,8 +72,16 @@ public:
     // Not inside a block's processing.
     bool isBetweenBlocks() const { return !inProcess_.load(); }
     bool isMultiprocessing() const { return multiprocessing_; }
+    // Workers for the processors from 1 up that the process may use (at most 31), when there
+    // are at least two; stops processing and asks for a restart. Control thread.
+    void setMultiprocessing(bool on);
+    int32_t countWorkers() const { return static_cast<int32_t>(workers_.size()); }
+    VstRealtimeThread* getWorker(int32_t index) const;
+    bool isStalled() const { return stalled_.load(); }
+    // The block slot the next block uses.
+    int32_t getRingSlot() const { return ringSlot_; }
     // The real-time workers and the driver thread.
-    int32_t getThreadCount() const { return workerCount_ + 1; }
+    int32_t getThreadCount() const { return countWorkers() + 1; }
 
     // Marks the order for a rebuild with a latency pass; while processing runs also stops it
     // and asks for a restart.
@@ -103,9 +116,23 @@ protected:
 
     void setStopped(bool stopped) { stopped_.store(stopped); }
     void setInProcess(bool inProcess) { inProcess_.store(inProcess); }
-    void setMultiprocessing(bool on, int32_t workerCount);
+    // One worker per processor index (at most 31), pinned to it where the process may run on
+    // it; none ends multiprocessing.
+    void createWorkers(const std::vector<int32_t>& processorIndices);
+    void releaseWorkers();
+    void endWorkers();
+    void releaseOrder();
+    void partition(const std::vector<VstProcessUnit*>& order);
+    void dispatch();
 
     std::vector<VstMpBarrierProcess*> barriers_;
+    std::vector<std::unique_ptr<VstRealtimeThread>> workers_;
+    VstProcessor* mainProcessor_ = nullptr;
+    std::unique_ptr<CounterGate> slotGates_[8];
+    CounterGate* gatePointers_[8] = {};
+    VstMpBarrierProcess* endBarrier_ = nullptr;
+    int32_t ringSlot_ = 0;
+    std::atomic<int32_t> workerBlockFrames_{0};
     std::vector<VstProcessUnit*> singleOrder_;
     VstLatencyPassContext latencyContext_;
     std::atomic<int64_t> position_{0};
@@ -119,7 +146,6 @@ protected:
     std::atomic<bool> offline_{false};
     std::atomic<bool> stalled_{false};
     std::atomic<bool> driverProcessing_{false};
-    int32_t workerCount_ = 0;
     std::atomic<int32_t> pendingRestarts_{0};
     std::atomic<bool> stopped_{true};
     std::atomic<bool> inProcess_{false};

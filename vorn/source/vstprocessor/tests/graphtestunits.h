@@ -62,7 +62,7 @@ class TestRoot : public VstProcessRoot
 {
 public:
     using VstProcessRoot::setInProcess;
-    using VstProcessRoot::setMultiprocessing;
+    using VstProcessRoot::createWorkers;
     using VstProcessRoot::setStopped;
 };
 

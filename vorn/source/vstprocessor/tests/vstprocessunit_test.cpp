@@ -162,7 +162,7 @@ TEST_F(VstProcessUnitTest, DisabledUnitIsLeftOutOfTheOrder)
 
 TEST_F(VstProcessUnitTest, LevelsSeparateUnitsFromTheirSources)
 {
-    root_->setMultiprocessing(true, 1);
+    root_->createWorkers({1});
     TestUnit* a = unit("a");
     TestUnit* b = unit("b");
     TestUnit* c = unit("c");

@@ -1,15 +1,59 @@
-// The engine's start-up and shut-down procedures "VstProcessRoot": the sample primitives are
-// chosen before any audio is processed and released when the engine has gone.
+// VstProcessRoot, and the engine's start-up and shut-down procedures "VstProcessRoot": the
+// sample primitives are chosen before any audio is processed and released when the engine has
+// gone.
+#include "vstprocessor/vstprocessroot.h"
+
+#include "vstprocessor/vstmpbarrierprocess.h"
+#include "vstprocessor/vstprocessor.h"
+#include "vstprocessor/vstprocesstimer.h"
+#include "vstprocessor/vstrealtimethread.h"
+
 #include "audio/primitives/intfloatconverter.h"
 #include "audio/primitives/optaudiodsp.h"
 #include "audio/primitives/optaudioprimitives.h"
 #include "audio/primitives/optchannelsplitter.h"
 
+#include "base/classfactory.h"
+#include "base/fbarrier.h"
+#include "base/fthread.h"
 #include "base/onetimeprocedure.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
 
 namespace vorn {
 
 namespace {
+
+struct SharedBuffers
+{
+    float* silence = nullptr;
+    float* scratch = nullptr;
+    float* spare = nullptr;
+    int32_t frames = 0;
+};
+
+SharedBuffers gShared;
+
+void freeShared()
+{
+    std::free(gShared.silence);
+    std::free(gShared.scratch);
+    std::free(gShared.spare);
+    gShared = SharedBuffers();
+}
+
+float* zeroedBlock(int32_t frames)
+{
+    size_t bytes = (static_cast<size_t>(frames) * sizeof(float) + 15) & ~size_t(15);
+    auto* block = static_cast<float*>(std::aligned_alloc(16, bytes));
+    if (block)
+        std::memset(block, 0, bytes);
+    return block;
+}
 
 bool startEngine()
 {
@@ -22,6 +66,7 @@ bool startEngine()
 
 bool stopEngine()
 {
+    freeShared();
     releaseOptAudioprimitives();
     releaseOptChannelSplitter();
     releaseOptAudioDSP();
@@ -33,5 +78,445 @@ OneTimeProcedure gStartEngine(true, &startEngine, "VstProcessRoot", 0);
 OneTimeProcedure gStopEngine(false, &stopEngine, "VstProcessRoot", 50);
 
 } // namespace
+
+MetaClass VstProcessRoot::metaClass("VstProcessRoot", nullptr, nullptr, &VstProcessNode::metaClass);
+
+VstProcessRoot::VstProcessRoot() = default;
+
+constexpr int32_t kRing = VstRealtimeThread::kRingSize;
+constexpr int32_t kMaxWorkers = 31;
+
+VstProcessRoot::~VstProcessRoot()
+{
+    endWorkers();
+    releaseOrder();
+    releaseWorkers();
+}
+
+VstRealtimeThread* VstProcessRoot::getWorker(int32_t index) const
+{
+    if (index < 0 || index >= countWorkers())
+        return nullptr;
+    return workers_[static_cast<size_t>(index)].get();
+}
+
+void VstProcessRoot::setMultiprocessing(bool on)
+{
+    if (on == multiprocessing_)
+        return;
+    stopProcessing();
+    std::vector<int32_t> indices;
+    if (on) {
+        ProcessorInfo processors;
+        for (int32_t i = 1; i < processors.processorCount && static_cast<int32_t>(indices.size()) < kMaxWorkers; ++i) {
+            if (processors.isAvailable(i))
+                indices.push_back(i);
+        }
+    }
+    createWorkers(indices);
+    requestRestart();
+}
+
+void VstProcessRoot::createWorkers(const std::vector<int32_t>& processorIndices)
+{
+    releaseWorkers();
+    for (int32_t index : processorIndices) {
+        if (countWorkers() == kMaxWorkers)
+            break;
+        String name;
+        name.printf8("VST Realtime Slave %d", index);
+        workers_.push_back(std::make_unique<VstRealtimeThread>(name.text8(), index));
+    }
+    multiprocessing_ = !workers_.empty();
+    if (!multiprocessing_)
+        return;
+    mainProcessor_ = new VstProcessor(0);
+    std::vector<CmObject*> peers;
+    for (const auto& worker : workers_)
+        peers.push_back(worker->getProcessor());
+    mainProcessor_->setPeers(peers);
+    for (const auto& worker : workers_) {
+        std::vector<CmObject*> others{mainProcessor_};
+        for (const auto& other : workers_) {
+            if (other != worker)
+                others.push_back(other->getProcessor());
+        }
+        worker->getProcessor()->setPeers(others);
+    }
+}
+
+void VstProcessRoot::releaseWorkers()
+{
+    endWorkers();
+    workers_.clear();
+    if (mainProcessor_) {
+        mainProcessor_->release();
+        mainProcessor_ = nullptr;
+    }
+    multiprocessing_ = false;
+}
+
+void VstProcessRoot::endWorkers()
+{
+    bool started = false;
+    for (const auto& worker : workers_) {
+        started = started || worker->isRunning();
+        worker->requestEnd();
+    }
+    if (!started)
+        return;
+    for (CounterGate* gate : gatePointers_) {
+        if (gate && gate->getProgressCounter() && gate->getProgressCounter()->fetch_add(1) == 0)
+            gate->wait();
+    }
+    for (const auto& worker : workers_)
+        worker->waitForEnd(2000);
+}
+
+void VstProcessRoot::releaseOrder()
+{
+    if (mainProcessor_)
+        mainProcessor_->clear();
+    for (const auto& worker : workers_) {
+        worker->getProcessor()->clear();
+        worker->setGates(nullptr);
+    }
+    releaseBarriers();
+    if (endBarrier_) {
+        endBarrier_->release();
+        endBarrier_ = nullptr;
+    }
+    for (int32_t i = 0; i < kRing; ++i) {
+        slotGates_[i].reset();
+        gatePointers_[i] = nullptr;
+    }
+    singleOrder_.clear();
+}
+
+void VstProcessRoot::partition(const std::vector<VstProcessUnit*>& order)
+{
+    struct Level
+    {
+        std::vector<VstProcessUnit*> units;
+        VstMpBarrierProcess* barrier = nullptr;
+        int32_t references = 0;
+    };
+    std::vector<Level> levels(1);
+    for (VstProcessUnit* entry : order) {
+        if (entry->isTypeOf("VstMpBarrierProcess", false)) {
+            levels.back().barrier = static_cast<VstMpBarrierProcess*>(entry);
+            ++levels.back().references;
+        } else {
+            if (levels.back().barrier)
+                levels.emplace_back();
+            levels.back().units.push_back(entry);
+        }
+    }
+    std::vector<VstProcessor*> processors{mainProcessor_};
+    for (const auto& worker : workers_)
+        processors.push_back(worker->getProcessor());
+    const size_t n = processors.size();
+    for (VstProcessor* processor : processors)
+        processor->setupLevels(static_cast<int32_t>(levels.size()));
+    for (size_t l = 0; l < levels.size(); ++l) {
+        Level& level = levels[l];
+        auto index = static_cast<int32_t>(l);
+        auto count = static_cast<int32_t>(level.units.size());
+        for (VstProcessor* processor : processors)
+            processor->allocateStack(index, count);
+        for (size_t i = 0; i < level.units.size(); ++i)
+            processors[i % n]->pushUnit(index, level.units[i]);
+        if (level.barrier) {
+            level.barrier->setThreshold(count);
+            level.barrier->makeClones(kRing - 1);
+            for (int32_t r = 0; r < level.references; ++r)
+                processors[static_cast<size_t>(r) % n]->setGridColumn(index, level.barrier);
+        }
+    }
+}
+
+void VstProcessRoot::dispatch()
+{
+    int32_t next = (ringSlot_ + 1) % kRing;
+    for (const auto& worker : workers_) {
+        if (worker->getSlot() == next) {
+            stalled_.store(true);
+            return;
+        }
+    }
+    mainProcessor_->resetRow(next);
+    gatePointers_[next]->getProgressCounter()->store(0);
+    gatePointers_[ringSlot_]->getProgressCounter()->fetch_add(1);
+    gatePointers_[ringSlot_]->wait();
+    mainProcessor_->runSlot(ringSlot_, position_.load());
+    ringSlot_ = next;
+}
+
+int32_t VstProcessRoot::computeRampFrames(int32_t blockFrames, double sampleRate)
+{
+    auto fiveMs = static_cast<int32_t>(sampleRate * 0.005);
+    return std::min(blockFrames, fiveMs) / 4 * 4;
+}
+
+void VstProcessRoot::setBlockSize(int32_t blockFrames, int32_t rampFrames)
+{
+    blockInverse_ = blockFrames > 0 ? 1.0 / blockFrames : 0.0;
+    workerBlockFrames_.store(blockFrames);
+    VstProcessNode::setBlockSize(blockFrames, rampFrames);
+}
+
+void VstProcessRoot::setSampleRate(double rate)
+{
+    VstProcessNode::setSampleRate(rate);
+    VstProcessTimer::getInstance()->setSampleRate(rate);
+}
+
+int32_t VstProcessRoot::processBuffer(int64_t systemTimeNs, int64_t driverSamplePosition)
+{
+    VstProcessTimer* timer = VstProcessTimer::getInstance();
+    if (stopAcknowledged_.load() || stalled_.load()) {
+        if (!offline_.load())
+            timer->advance(systemTimeNs, driverSamplePosition, blockFrames_);
+        return 0;
+    }
+    if (offline_.load())
+        return 0;
+    timer->advance(systemTimeNs, driverSamplePosition, blockFrames_);
+    if (fadeInPending_.load()) {
+        fadeIn();
+        process();
+        fadeInPending_.store(false);
+    } else if (stopRequested_.load()) {
+        fadeOut();
+        process();
+        fadeInPending_.store(true);
+        stopAcknowledged_.store(true);
+    } else {
+        process();
+    }
+    return 0;
+}
+
+bool VstProcessRoot::process()
+{
+    inProcess_.store(true);
+    if (multiprocessing_ && gatePointers_[0]) {
+        dispatch();
+    } else {
+        for (VstProcessUnit* unit : singleOrder_) {
+            unit->setThreadIndex(0);
+            unit->process();
+        }
+    }
+    inProcess_.store(false);
+    position_.fetch_add(blockFrames_);
+    return true;
+}
+
+int64_t VstProcessRoot::getProjectSamplePosition(bool timerPosition) const
+{
+    if (offline_.load())
+        return offlinePosition_;
+    VstProcessTimer* timer = VstProcessTimer::getInstance();
+    return timer->isRunning() || timerPosition ? timer->getSamplePosition() : timer->getStartPosition();
+}
+
+bool VstProcessRoot::isClockRunning() const
+{
+    return offline_.load() || VstProcessTimer::getInstance()->isRunning();
+}
+
+void VstProcessRoot::stopProcessing()
+{
+    if (stopNesting_ > 0) {
+        ++stopNesting_;
+        return;
+    }
+    constexpr int64_t kAcknowledgeLimitNs = 5000LL * 1000 * 1000;
+    if (driverProcessing_.load() && !offline_.load() && !stalled_.load()) {
+        stopRequested_.store(true);
+        int64_t begin = getNanosecondClock();
+        while (!stopAcknowledged_.load()) {
+            if (getNanosecondClock() - begin > kAcknowledgeLimitNs)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    stopAcknowledged_.store(true);
+    stopRequested_.store(false);
+    endWorkers();
+    stop();
+    ++stopNesting_;
+    stopped_.store(true);
+}
+
+void VstProcessRoot::processPendingRestarts()
+{
+    int32_t pending = pendingRestarts_.load();
+    for (int32_t i = 0; i < pending; ++i)
+        restart();
+    pendingRestarts_.fetch_sub(pending);
+}
+
+void VstProcessRoot::restart()
+{
+    if (stopNesting_ != 1) {
+        stopNesting_ = std::max(stopNesting_ - 1, 0);
+        return;
+    }
+    releaseOrder();
+    std::vector<VstProcessUnit*> topUnits;
+    for (int32_t i = 0; i < countChildren(); ++i) {
+        VstProcessNode* child = getChild(i);
+        if (child->isTypeOf("VstProcessUnit") && static_cast<VstProcessUnit*>(child)->countTargets() == 0)
+            topUnits.push_back(static_cast<VstProcessUnit*>(child));
+    }
+    if (graphChanged_)
+        runLatencyPass(topUnits);
+    std::vector<VstProcessUnit*> main;
+    std::vector<VstProcessUnit*> secondary;
+    for (VstProcessUnit* unit : topUnits)
+        unit->collectProcessOrder(main, secondary);
+    if (multiprocessing_) {
+        const int32_t participants = getThreadCount();
+        for (int32_t i = 0; i < kRing; ++i) {
+            slotGates_[i] = std::make_unique<CounterGate>(participants, 0);
+            slotGates_[i]->setThreshold(1);
+            gatePointers_[i] = slotGates_[i].get();
+        }
+        for (const auto& worker : workers_)
+            worker->setGates(gatePointers_);
+        endBarrier_ = new VstMpBarrierProcess("realtime end barrier", participants);
+        addChild(endBarrier_);
+        if (!main.empty())
+            main.insert(main.end(), static_cast<size_t>(participants), endBarrier_);
+        partition(main);
+    } else {
+        singleOrder_ = secondary;
+        singleOrder_.insert(singleOrder_.end(), main.begin(), main.end());
+    }
+
+    stopped_.store(false);
+    start();
+    position_.store(0);
+    ringSlot_ = 0;
+    for (const auto& worker : workers_) {
+        worker->reset();
+        worker->start(&workerBlockFrames_);
+    }
+    constexpr int64_t kWorkerStartLimitNs = 2000LL * 1000 * 1000;
+    int64_t begin = getNanosecondClock();
+    for (const auto& worker : workers_) {
+        while (!worker->isRunning() && getNanosecondClock() - begin < kWorkerStartLimitNs)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    --stopNesting_;
+    stopRequested_.store(false);
+    stopAcknowledged_.store(false);
+    stalled_.store(false);
+}
+
+void VstProcessRoot::runLatencyPass(const std::vector<VstProcessUnit*>& topUnits)
+{
+    totalLatency_ = 0;
+    for (int32_t i = 0; i < countChildren(); ++i) {
+        VstProcessNode* child = getChild(i);
+        if (child->isTypeOf("VstProcessUnit"))
+            static_cast<VstProcessUnit*>(child)->endLatencyPass();
+    }
+    for (VstProcessUnit* unit : topUnits)
+        unit->beginLatencyPass(latencyContext_, nullptr);
+    for (VstProcessUnit* unit : topUnits) {
+        int32_t value = 0;
+        unit->getUnitLatency(value, nullptr);
+        totalLatency_ = std::max(totalLatency_, value);
+    }
+    graphChanged_ = false;
+}
+
+void VstProcessRoot::setOfflineMode(bool on)
+{
+    if (on == offline_.load())
+        return;
+    stopProcessing();
+    offline_.store(on);
+    setProcessMode(on ? kVstProcessOffline : kVstProcessRealtime);
+    requestRestart();
+}
+
+void VstProcessRoot::processOffline()
+{
+    int32_t frames = blockFrames_ > 0 ? blockFrames_ : 1024;
+    process();
+    offlinePosition_ += frames;
+}
+
+void VstProcessRoot::requestRebuild()
+{
+    graphChanged_ = true;
+    if (!isStopped()) {
+        stopProcessing();
+        requestRestart();
+    }
+}
+
+VstMpBarrierProcess* VstProcessRoot::createBarrier(int32_t participants)
+{
+    String barrierName;
+    barrierName.printf8("barrier %d", countBarriers());
+    auto* barrier = new VstMpBarrierProcess(barrierName.text8(), participants);
+    addChild(barrier);
+    barriers_.push_back(barrier);
+    return barrier;
+}
+
+void VstProcessRoot::releaseBarriers()
+{
+    for (VstMpBarrierProcess* barrier : barriers_)
+        barrier->release();
+    barriers_.clear();
+}
+
+bool VstProcessRoot::allocateSharedBuffers(int32_t frames)
+{
+    freeShared();
+    if (frames <= 0)
+        return false;
+    SharedBuffers fresh{zeroedBlock(frames), zeroedBlock(frames), zeroedBlock(frames), frames};
+    if (!fresh.silence || !fresh.scratch || !fresh.spare) {
+        std::free(fresh.silence);
+        std::free(fresh.scratch);
+        std::free(fresh.spare);
+        return false;
+    }
+    gShared = fresh;
+    return true;
+}
+
+void VstProcessRoot::releaseSharedBuffers()
+{
+    freeShared();
+}
+
+float* VstProcessRoot::getSilenceBuffer()
+{
+    return gShared.silence;
+}
+
+float* VstProcessRoot::getScratchBuffer()
+{
+    return gShared.scratch;
+}
+
+float* VstProcessRoot::getSpareBuffer()
+{
+    return gShared.spare;
+}
+
+int32_t VstProcessRoot::getSharedBufferFrames()
+{
+    return gShared.frames;
+}
+
 
 } // namespace vorn

@@ -343,6 +343,15 @@ int32_t ASpeakerArrangement::indexOfSpeaker(int32_t type) const
     return -1;
 }
 
+int32_t ASpeakerArrangement::getNextFreeSpeakerType() const
+{
+    constexpr int32_t kLastNamedType = 27;
+    int32_t position = 1;
+    while (hasSpeaker(position) && position < INT32_MAX)
+        ++position;
+    return position <= kLastNamedType ? position : -position;
+}
+
 void ASpeakerArrangement::append(int32_t type)
 {
     auto* speaker = new ASpeakerProperty(type);

@@ -95,6 +95,9 @@ public:
     // The index of the first speaker equal to the type (by position number), or -1.
     int32_t indexOfSpeaker(int32_t type) const;
     bool hasSpeaker(int32_t type) const { return indexOfSpeaker(type) >= 0; }
+    // The type of the smallest position number that no speaker has: a named type up to 27,
+    // else the generic speaker of that number.
+    int32_t getNextFreeSpeakerType() const;
 
     // Appends, duplicates included; announces.
     void addSpeaker(int32_t type);

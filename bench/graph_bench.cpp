@@ -1,0 +1,136 @@
+// Benchmarks of the processing graph's scheduling: one thread running a block slot of gain units
+// through its scheduler, against the same gain arithmetic in one plain loop; and the root running
+// such units over 1, 4 and all processors.
+#include "ratio.h"
+
+#include "vstprocessor/vstmpbarrierprocess.h"
+#include "vstprocessor/vstprocessor.h"
+#include "vstprocessor/vstprocessroot.h"
+#include "vstprocessor/vstprocessunit.h"
+#include "vstprocessor/vstrealtimethread.h"
+
+#include "base/fthread.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <thread>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+// A channel's worth of work: a gain over one block of its own.
+class GainUnit : public VstProcessUnit
+{
+public:
+    GainUnit(float* samples, int32_t frames) : samples_(samples), frames_(frames) {}
+
+    bool process() override
+    {
+        // Locals, so that the loop vectorises as the plain one does.
+        float* samples = samples_;
+        const int32_t frames = frames_;
+        for (int32_t i = 0; i < frames; ++i)
+            samples[i] = samples[i] * 0.999f + 0.001f;
+        return true;
+    }
+
+private:
+    float* samples_;
+    int32_t frames_;
+};
+
+void BM_ScheduledBlockAgainstPlainLoop(benchmark::State& state)
+{
+    const auto channels = static_cast<int32_t>(state.range(0));
+    const auto frames = static_cast<int32_t>(state.range(1));
+    std::vector<float> graphSamples(static_cast<size_t>(channels * frames), 1.0f);
+    std::vector<float> plainSamples(graphSamples);
+
+    auto processor = IPtr<VstProcessor>::adopt(new VstProcessor(0));
+    auto barrier = IPtr<VstMpBarrierProcess>::adopt(new VstMpBarrierProcess("barrier", 1));
+    barrier->setThreshold(channels);
+    processor->setupLevels(1);
+    processor->allocateStack(0, channels);
+    processor->setGridColumn(0, barrier);
+    std::vector<IPtr<GainUnit>> units;
+    for (int32_t c = 0; c < channels; ++c) {
+        units.push_back(IPtr<GainUnit>::adopt(new GainUnit(graphSamples.data() + c * frames, frames)));
+        processor->pushUnit(0, units.back());
+    }
+    int64_t position = 0;
+    bench::compareSideBySide(
+        state, 16,
+        [&] {
+            processor->resetRow(0);
+            processor->runSlot(0, position);
+            position += frames;
+            benchmark::DoNotOptimize(graphSamples.data());
+        },
+        [&plainSamples, channels, frames] {
+            float* base = plainSamples.data();
+            for (int32_t c = 0; c < channels; ++c) {
+                float* samples = base + c * frames;
+                for (int32_t i = 0; i < frames; ++i)
+                    samples[i] = samples[i] * 0.999f + 0.001f;
+            }
+            benchmark::DoNotOptimize(base);
+        });
+}
+
+BENCHMARK(BM_ScheduledBlockAgainstPlainLoop)->ArgsProduct({{64, 256, 1024}, {32, 64, 512}});
+
+class BenchRoot : public VstProcessRoot
+{
+public:
+    using VstProcessRoot::createWorkers;
+};
+
+// The whole root per driver buffer: units spread over the driver thread and threads - 1 workers
+// (0: every usable processor). "bufferShare" is the block's time over the buffer's time at
+// 48 kHz; the driver waits for the workers to reach the next slot, as a buffer period would.
+void BM_RootBlockOverThreads(benchmark::State& state)
+{
+    const auto channels = static_cast<int32_t>(state.range(0));
+    const auto frames = static_cast<int32_t>(state.range(1));
+    auto threads = static_cast<int32_t>(state.range(2));
+    if (threads == 0)
+        threads = std::max(1, ProcessorInfo().availableCount);
+    std::vector<float> samples(static_cast<size_t>(channels * frames), 1.0f);
+    auto root = IPtr<BenchRoot>::adopt(new BenchRoot());
+    root->setSampleRate(48000.0);
+    root->setBlockSize(frames, VstProcessRoot::computeRampFrames(frames, 48000.0));
+    std::vector<IPtr<GainUnit>> units;
+    for (int32_t c = 0; c < channels; ++c) {
+        units.push_back(IPtr<GainUnit>::adopt(new GainUnit(samples.data() + c * frames, frames)));
+        root->addChild(units.back());
+    }
+    std::vector<int32_t> workers;
+    for (int32_t i = 1; i < threads; ++i)
+        workers.push_back(i);
+    root->createWorkers(workers);
+    root->requestRestart();
+    root->processPendingRestarts();
+    int64_t position = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        root->processBuffer(0, position);
+        position += frames;
+        for (int32_t w = 0; w < root->countWorkers(); ++w) {
+            while (root->getWorker(w)->getSlot() != root->getRingSlot())
+                std::this_thread::yield();
+        }
+    }
+    const double elapsedNs = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+    root->stopProcessing();
+    const double bufferNs = frames / 48000.0 * 1e9;
+    state.counters["bufferShare"] = state.iterations() > 0 ? elapsedNs / double(state.iterations()) / bufferNs : 0;
+    state.counters["threads"] = threads;
+}
+
+BENCHMARK(BM_RootBlockOverThreads)->ArgsProduct({{64, 256, 1024}, {32, 64, 512}, {1, 4, 0}})->UseRealTime();
+
+} // namespace
+} // namespace vorn

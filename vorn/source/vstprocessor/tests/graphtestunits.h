@@ -1,0 +1,69 @@
+// Units for the processing-graph tests: a unit with sources, targets and counters, and a root
+// whose run state and thread count the tests set.
+#pragma once
+
+#include "vstprocessor/vstprocessroot.h"
+#include "vstprocessor/vstprocessunit.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace vorn::testing {
+
+class TestUnit : public VstProcessUnit
+{
+public:
+    explicit TestUnit(const char* name = "") { setName(name); }
+
+    bool process() override
+    {
+        processCount.fetch_add(1);
+        if (onProcess)
+            onProcess(*this);
+        return true;
+    }
+    int32_t getLatencySamples() override { return latency; }
+    int32_t countSources() override { return static_cast<int32_t>(sources.size()); }
+    VstProcessUnit* getSource(int32_t index) override
+    {
+        return index >= 0 && index < countSources() ? sources[static_cast<size_t>(index)] : nullptr;
+    }
+    int32_t countTargets() override { return static_cast<int32_t>(targets.size()); }
+    VstProcessUnit* getTarget(int32_t index) override
+    {
+        return index >= 0 && index < countTargets() ? targets[static_cast<size_t>(index)] : nullptr;
+    }
+    bool prepareSlotBuffers(ABufferPool*) override
+    {
+        preparedSlots.push_back(getCurrentSlot());
+        return true;
+    }
+    bool isInSync() override { return inSync; }
+
+    // Feeds this unit from the source.
+    void feedFrom(TestUnit* source)
+    {
+        sources.push_back(source);
+        source->targets.push_back(this);
+    }
+
+    std::vector<VstProcessUnit*> sources;
+    std::vector<VstProcessUnit*> targets;
+    std::vector<int32_t> preparedSlots;
+    std::atomic<int32_t> processCount{0};
+    std::function<void(TestUnit&)> onProcess;
+    int32_t latency = 0;
+    bool inSync = true;
+};
+
+class TestRoot : public VstProcessRoot
+{
+public:
+    using VstProcessRoot::setInProcess;
+    using VstProcessRoot::createWorkers;
+    using VstProcessRoot::setStopped;
+};
+
+} // namespace vorn::testing

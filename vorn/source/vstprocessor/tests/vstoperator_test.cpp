@@ -1,0 +1,267 @@
+// Tests of VstOperator: two-sided connections, bus changes that keep connections, buffer tables,
+// buffer assignment in place and from the pool, activity flags and the time offset.
+#include "vstprocessor/vstoperator.h"
+
+#include "vstprocessor/abufferpool.h"
+#include "vstprocessor/tests/graphtestunits.h"
+#include "vstprocessor/vstprocessroot.h"
+
+#include "base/classfactory.h"
+
+#include <gtest/gtest.h>
+
+namespace vorn {
+namespace {
+
+constexpr int32_t kL = 1;
+constexpr int32_t kR = 2;
+constexpr int32_t kNone = ASpeakerProperty::kUndefinedSpeaker;
+
+// An operator that offers its own input buffers and reports its outputs silent.
+class OfferingOperator : public VstOperator
+{
+public:
+    float* getInputBuffer(int32_t bus, int32_t speaker) override { return own; }
+    bool isOutputActive(int32_t bus, int32_t speaker) override { return false; }
+
+    float own[64] = {};
+};
+
+class VstOperatorTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(VstProcessRoot::allocateSharedBuffers(64)); }
+    void TearDown() override { VstProcessRoot::releaseSharedBuffers(); }
+
+    template <class T = VstOperator>
+    T* stereo()
+    {
+        auto* op = new T();
+        ASpeakerArrangement arrangement(ASpeakerArrangement::kStereo);
+        op->setInputArrangement(0, &arrangement);
+        op->setOutputArrangement(0, &arrangement);
+        op->setBlockSize(64, 32);
+        op->setSampleRate(48000.0);
+        ops_.push_back(IPtr<VstOperator>::adopt(op));
+        return op;
+    }
+
+    std::vector<IPtr<VstOperator>> ops_;
+};
+
+TEST_F(VstOperatorTest, NewOperatorHasOneEmptyBusEachSide)
+{
+    auto op = IPtr<VstOperator>::adopt(new VstOperator());
+    EXPECT_EQ(op->countInputBusses(), 1);
+    EXPECT_EQ(op->countOutputBusses(), 1);
+    EXPECT_EQ(op->getInputChannels(), 0);
+    EXPECT_EQ(op->getOutputArrangement(0)->countSpeakers(), 0);
+    EXPECT_EQ(op->getOutputBuffer(0, kNone), VstProcessRoot::getSilenceBuffer());
+    EXPECT_EQ(op->getInputArrangement(1), nullptr);
+    EXPECT_STREQ(op->getMetaClass()->base->className, "VstProcessNode");
+}
+
+TEST_F(VstOperatorTest, ConnectionNamesEachSideAndMovesCleanly)
+{
+    VstOperator* a = stereo();
+    VstOperator* b = stereo();
+    VstOperator* c = stereo();
+    ASSERT_TRUE(b->connectInput(a, 0, kL, 0, kL));
+    EXPECT_EQ(a->getOutputConnection(0, kL)->getPeer(), b);
+    EXPECT_EQ(a->getOutputConnection(0, kL)->getPeerSpeakerType(), kL);
+    EXPECT_EQ(b->getInputConnection(0, kL)->getPeer(), a);
+    EXPECT_TRUE(b->connectInput(a, 0, kL, 0, kL));
+    EXPECT_EQ(b->getInputConnection(0, kL)->getPeer(), a);
+
+    ASSERT_TRUE(b->connectInput(c, 0, kL, 0, kL));
+    EXPECT_EQ(a->getOutputConnection(0, kL)->getPeer(), nullptr);
+    EXPECT_EQ(a->getOutputConnection(0, kL)->getPeerSpeakerType(), kNone);
+    EXPECT_EQ(c->getOutputConnection(0, kL)->getPeer(), b);
+
+    b->disconnectInput(0, kL);
+    EXPECT_EQ(c->getOutputConnection(0, kL)->getPeer(), nullptr);
+    EXPECT_EQ(b->getInputConnection(0, kL)->getPeer(), nullptr);
+}
+
+TEST_F(VstOperatorTest, ConnectionToAMissingBusOrSpeakerChangesNothing)
+{
+    VstOperator* a = stereo();
+    VstOperator* b = stereo();
+    EXPECT_FALSE(b->connectInput(a, 0, 3, 0, kL));
+    EXPECT_FALSE(b->connectInput(a, 1, kL, 0, kL));
+    EXPECT_FALSE(b->connectInput(a, 0, kL, 0, 5));
+    EXPECT_FALSE(b->connectInput(nullptr, 0, kL, 0, kL));
+    EXPECT_EQ(b->getInputConnection(0, kL)->getPeer(), nullptr);
+    EXPECT_EQ(a->getOutputConnection(0, kL)->getPeer(), nullptr);
+}
+
+TEST_F(VstOperatorTest, ReleasedOperatorLeavesNoPeerNamingIt)
+{
+    VstOperator* a = stereo();
+    VstOperator* c = stereo();
+    {
+        auto b = IPtr<VstOperator>::adopt(stereo());
+        ops_.back().detach();
+        b->connectInput(a, 0, kL, 0, kL);
+        b->connectOutput(c, 0, kR, 0, kR);
+    }
+    EXPECT_EQ(a->getOutputConnection(0, kL)->getPeer(), nullptr);
+    EXPECT_EQ(c->getInputConnection(0, kR)->getPeer(), nullptr);
+}
+
+TEST_F(VstOperatorTest, ReleasedCopyLeavesTheOriginalsConnections)
+{
+    VstOperator* a = stereo();
+    VstOperator* b = stereo();
+    b->connectInput(a, 0, kL, 0, kL);
+    {
+        auto copy = IPtr<VstOperator>::adopt(static_cast<VstOperator*>(b->clone()));
+        EXPECT_EQ(copy->getInputConnection(0, kL)->getPeer(), a);
+        EXPECT_EQ(copy->getInputChannels(), 2);
+    }
+    EXPECT_EQ(a->getOutputConnection(0, kL)->getPeer(), b);
+    EXPECT_EQ(b->getInputConnection(0, kL)->getPeer(), a);
+}
+
+TEST_F(VstOperatorTest, AddedChannelKeepsTheConnections)
+{
+    VstOperator* a = stereo();
+    VstOperator* b = stereo();
+    b->connectInput(a, 0, kL, 0, kL);
+    b->connectInput(a, 0, kR, 0, kR);
+    int32_t added = b->addInputChannel(0);
+    EXPECT_EQ(added, 3);
+    EXPECT_EQ(b->getInputChannels(), 3);
+    EXPECT_EQ(b->getInputConnection(0, kL)->getPeer(), a);
+    EXPECT_EQ(b->getInputConnection(0, kR)->getPeer(), a);
+    EXPECT_EQ(b->getInputConnection(0, added)->getPeer(), nullptr);
+    EXPECT_EQ(a->getOutputConnection(0, kR)->getPeer(), b);
+    EXPECT_EQ(b->addInputChannel(4), kNone);
+}
+
+TEST_F(VstOperatorTest, InPlaceChannelsWorkOnTheirInputAndUnconnectedOnesGetPoolBuffers)
+{
+    VstOperator* a = stereo();
+    VstOperator* b = stereo();
+    b->connectInput(a, 0, kL, 0, kL);
+    auto pool = IPtr<ABufferPool>::adopt(new ABufferPool());
+    for (VstOperator* op : {a, b}) {
+        op->setSlotCount(2);
+        op->setCurrentSlot(1);
+    }
+    a->prepareBuffers(pool);
+    b->prepareBuffers(pool);
+
+    float* silence = VstProcessRoot::getSilenceBuffer();
+    float* const* aOut = a->getOutputs(0);
+    ASSERT_NE(aOut, nullptr);
+    EXPECT_NE(aOut[0], silence) << "an unconnected input leaves its output a pool buffer";
+    EXPECT_NE(aOut[0], VstProcessRoot::getScratchBuffer());
+    EXPECT_EQ(b->getInputs(0)[0], aOut[0]);
+    EXPECT_EQ(b->getOutputs(0)[0], b->getInputs(0)[0]) << "in place";
+    EXPECT_EQ(b->getInputs(0)[1], silence);
+    EXPECT_EQ(b->getInputActivity(0)[0], 1);
+    EXPECT_EQ(b->getInputActivity(0)[1], 0);
+    EXPECT_EQ(a->getOutputActivity(0)[0], 1);
+    EXPECT_EQ(a->getOutputActivity(0)[1], 0);
+
+    b->setCurrentSlot(0);
+    EXPECT_EQ(b->getInputs(0)[0], silence) << "slot 0 was not prepared";
+}
+
+TEST_F(VstOperatorTest, OutputGoesStraightIntoABufferTheConsumerOffers)
+{
+    VstOperator* a = stereo();
+    OfferingOperator* b = stereo<OfferingOperator>();
+    VstOperator* c = stereo();
+    b->connectInput(a, 0, kL, 0, kL);
+    c->connectInput(b, 0, kL, 0, kL);
+    for (VstOperator* op : {a, static_cast<VstOperator*>(b), c})
+        op->setSlotCount(1);
+    a->prepareBuffers(nullptr);
+    c->prepareBuffers(nullptr);
+    EXPECT_EQ(a->getOutputs(0)[0], b->own);
+    EXPECT_EQ(a->getOutputs(0)[1], VstProcessRoot::getScratchBuffer()) << "no pool: scratch";
+    EXPECT_EQ(c->getInputActivity(0)[0], 0) << "the producer reports silence";
+}
+
+TEST_F(VstOperatorTest, SecondBusWithoutAConsumerWritesToScratch)
+{
+    VstOperator* a = stereo();
+    a->setOutputBusCount(2);
+    ASpeakerArrangement mono(ASpeakerArrangement::kMono);
+    a->setOutputArrangement(1, &mono);
+    a->setSlotCount(1);
+    a->prepareBuffers(nullptr);
+    EXPECT_EQ(a->getOutputs(1)[0], VstProcessRoot::getScratchBuffer());
+    EXPECT_EQ(a->getOutputs(0), nullptr) << "bus 0 was cleared by the bus count";
+}
+
+TEST_F(VstOperatorTest, SlotCountAllocatesMissingTablesAndSelectsSlotZero)
+{
+    VstOperator* a = stereo();
+    a->setSlotCount(1);
+    ASSERT_NE(a->getInputs(0), nullptr);
+    ASpeakerArrangement mono(ASpeakerArrangement::kMono);
+    a->setInputBusCount(2);
+    a->setInputArrangement(1, &mono);
+    EXPECT_EQ(a->getInputs(1), nullptr);
+    a->setSlotCount(1);
+    ASSERT_NE(a->getInputs(1), nullptr);
+    EXPECT_EQ(a->getInputs(1)[0], VstProcessRoot::getSilenceBuffer());
+    EXPECT_EQ(a->getCurrentSlot(), 0);
+}
+
+TEST_F(VstOperatorTest, TimeOffsetKeepsItsSamplesAcrossRateChanges)
+{
+    VstOperator* a = stereo();
+    VstOperator* child = stereo();
+    a->setSampleRate(44100.0);
+    a->addChild(child);
+    a->setTimeOffset(441);
+    EXPECT_DOUBLE_EQ(a->getTimeOffset(), 0.01);
+    EXPECT_EQ(child->getTimeOffsetSamples(), 441);
+    a->setSampleRate(88200.0);
+    EXPECT_DOUBLE_EQ(a->getTimeOffset(), 0.005);
+    EXPECT_EQ(a->getTimeOffsetSamples(), 441);
+    a->setSampleRate(0.0);
+    EXPECT_DOUBLE_EQ(a->getTimeOffset(), 0.0);
+}
+
+TEST_F(VstOperatorTest, OwnerUnitAndRootAreFoundAboveTheOperators)
+{
+    auto root = IPtr<testing::TestRoot>::adopt(new testing::TestRoot());
+    auto unit = IPtr<testing::TestUnit>::adopt(new testing::TestUnit("unit"));
+    VstOperator* outer = stereo();
+    VstOperator* inner = stereo();
+    root->addChild(unit);
+    unit->addChild(outer);
+    outer->addChild(inner);
+    EXPECT_EQ(inner->getOwnerUnit(), unit.get());
+    EXPECT_EQ(inner->getProcessRoot(), root.get());
+    unit->removeChild(outer);
+    EXPECT_EQ(inner->getOwnerUnit(), nullptr);
+    EXPECT_EQ(inner->getProcessRoot(), nullptr);
+}
+
+TEST_F(VstOperatorTest, BaseRefusesArrangementProposals)
+{
+    VstOperator* a = stereo();
+    ASpeakerArrangement mono(ASpeakerArrangement::kMono);
+    EXPECT_FALSE(a->setBusArrangements({&mono}, {}));
+    EXPECT_EQ(a->getInputChannels(), 2);
+}
+
+TEST(ASpeakerArrangementFree, NextFreeTypeIsTheSmallestMissingPosition)
+{
+    ASpeakerArrangement stereo(ASpeakerArrangement::kStereo);
+    EXPECT_EQ(stereo.getNextFreeSpeakerType(), 3);
+    ASpeakerArrangement empty;
+    EXPECT_EQ(empty.getNextFreeSpeakerType(), 1);
+    ASpeakerArrangement generic;
+    generic.setGenericSpeakers(27);
+    EXPECT_EQ(generic.getNextFreeSpeakerType(), -28);
+}
+
+} // namespace
+} // namespace vorn

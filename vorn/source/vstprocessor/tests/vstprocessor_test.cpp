@@ -1,0 +1,266 @@
+// Tests of VstProcessor: level-by-level running of a block slot, skipped levels, stealing and its
+// conditions, and a run over real threads whose order is checked at every unit and that allocates
+// nothing.
+#include "vstprocessor/vstprocessor.h"
+
+#include "vstprocessor/tests/graphtestunits.h"
+#include "vstprocessor/tests/realtimeallocationguard.h"
+#include "vstprocessor/vstmpbarrierprocess.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace vorn {
+namespace {
+
+using testing::RealtimeAllocationGuard;
+using testing::TestUnit;
+
+TEST(RealtimeAllocationGuard, CountsOnlyWhatMarkedThreadsAllocate)
+{
+    RealtimeAllocationGuard::reset();
+    delete new int(1);
+    EXPECT_EQ(RealtimeAllocationGuard::count(), 0);
+    {
+        RealtimeAllocationGuard guard;
+        delete new int(2);
+    }
+    EXPECT_EQ(RealtimeAllocationGuard::count(), 1);
+}
+
+class VstProcessorTest : public ::testing::Test
+{
+protected:
+    TestUnit* unit(std::vector<TestUnit*>* ran = nullptr)
+    {
+        units_.push_back(IPtr<TestUnit>::adopt(new TestUnit()));
+        if (ran)
+            units_.back()->onProcess = [ran](TestUnit& u) { ran->push_back(&u); };
+        return units_.back();
+    }
+    VstMpBarrierProcess* barrier(int32_t participants, int32_t threshold)
+    {
+        barriers_.push_back(IPtr<VstMpBarrierProcess>::adopt(new VstMpBarrierProcess("b", participants)));
+        barriers_.back()->setThreshold(threshold);
+        return barriers_.back();
+    }
+    IPtr<VstProcessor> processor(int32_t index) { return IPtr<VstProcessor>::adopt(new VstProcessor(index)); }
+
+    std::vector<IPtr<TestUnit>> units_;
+    std::vector<IPtr<VstMpBarrierProcess>> barriers_;
+};
+
+TEST_F(VstProcessorTest, RunsItsLevelsInOrderAndCountsEachUnitAtItsBarrier)
+{
+    std::vector<TestUnit*> ran;
+    auto p = processor(3);
+    p->setupLevels(2);
+    TestUnit* a = unit(&ran);
+    TestUnit* b = unit(&ran);
+    TestUnit* c = unit(&ran);
+    p->pushUnit(0, a);
+    p->pushUnit(0, b);
+    p->pushUnit(1, c);
+    VstMpBarrierProcess* first = barrier(1, 2);
+    VstMpBarrierProcess* second = barrier(1, 1);
+    p->setGridColumn(0, first);
+    p->setGridColumn(1, second);
+    p->runSlot(0, 0);
+
+    EXPECT_EQ(ran, (std::vector<TestUnit*>{a, b, c}));
+    EXPECT_EQ(first->getProgress(), 2);
+    EXPECT_EQ(second->getProgress(), 1);
+    for (TestUnit* u : {a, b, c})
+        EXPECT_EQ(u->getThreadIndex(), 3);
+    p->resetRow(0);
+    EXPECT_EQ(first->getProgress(), 0);
+    EXPECT_EQ(second->getProgress(), 0);
+}
+
+TEST_F(VstProcessorTest, LevelWithoutABarrierIsSkippedAndTheNextStillRuns)
+{
+    std::vector<TestUnit*> ran;
+    auto p = processor(0);
+    p->setupLevels(3);
+    TestUnit* later = unit(&ran);
+    p->pushUnit(2, later);
+    p->setGridColumn(2, barrier(1, 1));
+    p->runSlot(0, 0);
+    EXPECT_EQ(ran, std::vector<TestUnit*>{later});
+}
+
+TEST_F(VstProcessorTest, NoBarrierEntriesRunNothing)
+{
+    std::vector<TestUnit*> ran;
+    auto p = processor(0);
+    p->setupLevels(2);
+    p->pushUnit(0, unit(&ran));
+    p->runSlot(0, 0);
+    EXPECT_TRUE(ran.empty());
+}
+
+TEST_F(VstProcessorTest, GridRowsUseTheBarrierClones)
+{
+    auto p = processor(0);
+    p->setupLevels(1);
+    VstMpBarrierProcess* b = barrier(1, 1);
+    b->makeClones(VstProcessor::kRowCount - 1);
+    p->setGridColumn(0, b);
+    EXPECT_EQ(p->getGridEntry(0, 0), b);
+    EXPECT_EQ(p->getGridEntry(1, 0), b->getClone(0));
+    EXPECT_EQ(p->getGridEntry(7, 0), b->getClone(6));
+    EXPECT_EQ(p->getGridEntry(8, 0), nullptr);
+
+    TestUnit* u = unit();
+    p->pushUnit(0, u);
+    p->runSlot(3, 0);
+    EXPECT_EQ(b->getClone(2)->getProgress(), 1);
+    EXPECT_EQ(b->getProgress(), 0);
+}
+
+TEST_F(VstProcessorTest, IdleThreadStealsFromTheBackAndKeepsWhatItStole)
+{
+    std::vector<TestUnit*> ran;
+    auto victim = processor(0);
+    auto thief = processor(1);
+    for (VstProcessor* p : {victim.get(), thief.get()}) {
+        p->setupLevels(1);
+        p->allocateStack(0, 3);
+        p->setGridColumn(0, barrier(1, 3));
+    }
+    thief->setPeers({victim.get(), nullptr});
+    TestUnit* a = unit(&ran);
+    TestUnit* b = unit(&ran);
+    TestUnit* c = unit(&ran);
+    for (TestUnit* u : {a, b, c})
+        victim->pushUnit(0, u);
+    thief->runSlot(0, 0);
+
+    EXPECT_EQ(ran, (std::vector<TestUnit*>{c, b, a}));
+    EXPECT_EQ(victim->countUnits(0), 0);
+    EXPECT_EQ(thief->countUnits(0), 3);
+    EXPECT_EQ(thief->getUnit(0, 0), c);
+    EXPECT_EQ(a->getThreadIndex(), 1);
+}
+
+TEST_F(VstProcessorTest, StealingDependsOnTheBlockPositions)
+{
+    struct Case
+    {
+        int64_t thiefPosition;
+        bool gives;
+    };
+    // The victim has run the block at 100 to its end, with one unit of level 0 left in its stack.
+    const Case cases[] = {{50, false}, {100, false}, {200, true}};
+    for (const Case& c : cases) {
+        auto victim = processor(0);
+        victim->setupLevels(1);
+        victim->pushUnit(0, unit());
+        victim->runSlot(0, 100);
+        ASSERT_EQ(victim->countUnits(0), 1);
+        EXPECT_EQ(victim->stealFrom(c.thiefPosition, 0) != nullptr, c.gives) << c.thiefPosition;
+        EXPECT_EQ(victim->stealFrom(c.thiefPosition, 5), nullptr);
+    }
+}
+
+TEST_F(VstProcessorTest, VictimAtTheThiefsLevelGivesOnlyWhatItHasNotTaken)
+{
+    // The victim's first unit, while it runs, lets the thief ask at the same position and level.
+    auto victim = processor(0);
+    victim->setupLevels(1);
+    victim->setGridColumn(0, barrier(1, 2));
+    TestUnit* first = unit();
+    TestUnit* second = unit();
+    victim->pushUnit(0, first);
+    victim->pushUnit(0, second);
+    VstProcessUnit* givenFirst = nullptr;
+    VstProcessUnit* givenSecond = reinterpret_cast<VstProcessUnit*>(1);
+    first->onProcess = [&](TestUnit&) {
+        givenFirst = victim->stealFrom(0, 0);
+        givenSecond = victim->stealFrom(0, 0);
+    };
+    victim->runSlot(0, 0);
+    EXPECT_EQ(givenFirst, second);
+    EXPECT_EQ(givenSecond, nullptr);
+    EXPECT_EQ(second->processCount.load(), 0);
+}
+
+// Four threads run three levels of units dealt unevenly; every unit checks on entry that the
+// level before it is complete, and every unit runs once per block.
+TEST_F(VstProcessorTest, ThreadsMeetAtEveryLevelAndRunEachUnitOnce)
+{
+    constexpr int32_t kThreads = 4;
+    constexpr int32_t kLevels = 3;
+    constexpr int32_t kPerLevel = 12;
+    constexpr int32_t kBlocks = 40;
+    std::atomic<int32_t> done[kLevels] = {};
+    std::atomic<int32_t> violations{0};
+
+    std::vector<IPtr<VstProcessor>> processors;
+    std::vector<CmObject*> all;
+    for (int32_t t = 0; t < kThreads; ++t) {
+        processors.push_back(processor(t));
+        all.push_back(processors.back());
+    }
+    std::vector<VstMpBarrierProcess*> levelBarriers;
+    for (int32_t level = 0; level < kLevels; ++level)
+        levelBarriers.push_back(barrier(kThreads, kPerLevel));
+    for (int32_t t = 0; t < kThreads; ++t) {
+        std::vector<CmObject*> peers;
+        for (int32_t k = 1; k < kThreads; ++k)
+            peers.push_back(all[static_cast<size_t>((t + k) % kThreads)]);
+        processors[static_cast<size_t>(t)]->setPeers(peers);
+        processors[static_cast<size_t>(t)]->setupLevels(kLevels);
+        for (int32_t level = 0; level < kLevels; ++level) {
+            processors[static_cast<size_t>(t)]->allocateStack(level, kPerLevel);
+            processors[static_cast<size_t>(t)]->setGridColumn(level, levelBarriers[static_cast<size_t>(level)]);
+        }
+    }
+    for (int32_t level = 0; level < kLevels; ++level) {
+        for (int32_t i = 0; i < kPerLevel; ++i) {
+            TestUnit* u = unit();
+            u->onProcess = [&, level](TestUnit&) {
+                if (level > 0 && done[level - 1].load() != kPerLevel)
+                    violations.fetch_add(1);
+                done[level].fetch_add(1);
+            };
+            // Most of the work on the first thread, so that the others must steal.
+            int32_t owner = i < kPerLevel - 2 ? 0 : 1 + i % (kThreads - 1);
+            processors[static_cast<size_t>(owner)]->pushUnit(level, u);
+        }
+    }
+
+    RealtimeAllocationGuard::reset();
+    for (int32_t block = 0; block < kBlocks; ++block) {
+        for (int32_t level = 0; level < kLevels; ++level)
+            done[level].store(0);
+        processors[0]->resetRow(0);
+        std::vector<std::thread> threads;
+        for (int32_t t = 0; t < kThreads; ++t) {
+            VstProcessor* p = processors[static_cast<size_t>(t)];
+            threads.emplace_back([p, block] {
+                RealtimeAllocationGuard guard;
+                p->runSlot(0, block * 64);
+            });
+        }
+        for (std::thread& thread : threads)
+            thread.join();
+        for (int32_t level = 0; level < kLevels; ++level)
+            ASSERT_EQ(done[level].load(), kPerLevel) << "block " << block;
+    }
+    EXPECT_EQ(violations.load(), 0);
+    EXPECT_EQ(RealtimeAllocationGuard::count(), 0) << "the scheduling path allocated";
+    for (const IPtr<TestUnit>& u : units_)
+        EXPECT_EQ(u->processCount.load(), kBlocks);
+    int32_t kept = 0;
+    for (const IPtr<VstProcessor>& p : processors) {
+        for (int32_t level = 0; level < kLevels; ++level)
+            kept += p->countUnits(level);
+    }
+    EXPECT_EQ(kept, kLevels * kPerLevel);
+}
+
+} // namespace
+} // namespace vorn

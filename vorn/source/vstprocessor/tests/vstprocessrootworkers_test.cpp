@@ -1,0 +1,161 @@
+// Tests of VstProcessRoot with real-time workers: the same graph rendered on the driver thread
+// alone and spread over workers gives bit-identical blocks, allocation-free, and a stop ends the
+// workers.
+#include "vstprocessor/vstprocessroot.h"
+
+#include "vstprocessor/tests/graphtestunits.h"
+#include "vstprocessor/tests/realtimeallocationguard.h"
+#include "vstprocessor/vstrealtimethread.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <thread>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+using testing::RealtimeAllocationGuard;
+using testing::TestRoot;
+using testing::TestUnit;
+
+constexpr int32_t kFrames = 64;
+
+// A real driver calls once per buffer period; a test that calls at once waits until every worker
+// waits at the slot of the next block, so that none falls a ring behind.
+void awaitWorkers(const VstProcessRoot& root)
+{
+    for (int32_t w = 0; w < root.countWorkers(); ++w) {
+        while (root.getWorker(w)->getSlot() != root.getRingSlot())
+            std::this_thread::yield();
+    }
+}
+
+// Sources make a signal of their own; the others sum their sources with a gain.
+class MixUnit : public TestUnit
+{
+public:
+    MixUnit(int32_t seed, float gain) : seed_(seed), gain_(gain) {}
+
+    bool process() override
+    {
+        if (sources.empty()) {
+            for (int32_t i = 0; i < kFrames; ++i)
+                samples[static_cast<size_t>(i)] = static_cast<float>((blocks_ * kFrames + i) % 97) * 0.01f * seed_;
+        } else {
+            samples.fill(0.0f);
+            for (VstProcessUnit* source : sources) {
+                const auto& in = static_cast<MixUnit*>(source)->samples;
+                for (size_t i = 0; i < samples.size(); ++i)
+                    samples[i] += in[i] * gain_;
+            }
+        }
+        ++blocks_;
+        return TestUnit::process();
+    }
+
+    std::array<float, kFrames> samples{};
+
+private:
+    int32_t seed_;
+    float gain_;
+    int64_t blocks_ = 0;
+};
+
+// 32 sources, 8 submixes of 4, 2 groups of 4 submixes, 1 output: four levels.
+std::vector<std::array<float, kFrames>> render(const std::vector<int32_t>& workers, int32_t blocks,
+                                               int64_t* allocations)
+{
+    auto root = IPtr<TestRoot>::adopt(new TestRoot());
+    root->setSampleRate(48000.0);
+    root->setBlockSize(kFrames, VstProcessRoot::computeRampFrames(kFrames, 48000.0));
+    std::vector<IPtr<MixUnit>> units;
+    auto make = [&](int32_t seed, float gain) {
+        units.push_back(IPtr<MixUnit>::adopt(new MixUnit(seed, gain)));
+        root->addChild(units.back());
+        return units.back().get();
+    };
+    MixUnit* out = make(0, 0.5f);
+    std::vector<MixUnit*> groups{make(0, 0.25f), make(0, 0.75f)};
+    for (int32_t s = 0; s < 8; ++s) {
+        MixUnit* sub = make(0, 0.125f * (s + 1));
+        for (int32_t k = 0; k < 4; ++k)
+            sub->feedFrom(make(s * 4 + k + 1, 1.0f));
+        groups[static_cast<size_t>(s % 2)]->feedFrom(sub);
+    }
+    for (MixUnit* group : groups)
+        out->feedFrom(group);
+    root->createWorkers(workers);
+    root->requestRestart();
+    root->processPendingRestarts();
+
+    std::vector<std::array<float, kFrames>> rendered;
+    rendered.reserve(static_cast<size_t>(blocks));
+    RealtimeAllocationGuard::reset();
+    for (int32_t b = 0; b < blocks; ++b) {
+        {
+            RealtimeAllocationGuard guard;
+            root->processBuffer(0, int64_t(b) * kFrames);
+        }
+        awaitWorkers(*root);
+        rendered.push_back(out->samples);
+    }
+    root->stopProcessing();
+    *allocations = RealtimeAllocationGuard::count();
+    for (int32_t w = 0; w < root->countWorkers(); ++w)
+        EXPECT_FALSE(root->getWorker(w)->isRunning()) << w;
+    for (const IPtr<MixUnit>& unit : units)
+        EXPECT_EQ(unit->processCount.load(), blocks);
+    return rendered;
+}
+
+TEST(VstProcessRootWorkers, WorkersRenderTheSameBitsAsTheDriverThreadAlone)
+{
+    constexpr int32_t kBlocks = 60;
+    int64_t singleAllocations = -1;
+    int64_t spreadAllocations = -1;
+    auto single = render({}, kBlocks, &singleAllocations);
+    auto spread = render({1, 2, 3, 4, 5, 6, 7}, kBlocks, &spreadAllocations);
+    ASSERT_EQ(single.size(), spread.size());
+    for (size_t b = 0; b < single.size(); ++b)
+        ASSERT_EQ(single[b], spread[b]) << "block " << b;
+    EXPECT_NE(single[10][5], 0.0f);
+    EXPECT_EQ(singleAllocations, 0);
+    EXPECT_EQ(spreadAllocations, 0);
+}
+
+TEST(VstProcessRootWorkers, WorkersAreNamedAfterTheirProcessorsAndCappedAt31)
+{
+    auto root = IPtr<TestRoot>::adopt(new TestRoot());
+    std::vector<int32_t> forty;
+    for (int32_t i = 1; i <= 40; ++i)
+        forty.push_back(i);
+    root->createWorkers(forty);
+    EXPECT_EQ(root->countWorkers(), 31);
+    EXPECT_EQ(root->getThreadCount(), 32);
+    EXPECT_TRUE(root->isMultiprocessing());
+    root->createWorkers({});
+    EXPECT_FALSE(root->isMultiprocessing());
+    EXPECT_EQ(root->getThreadCount(), 1);
+}
+
+TEST(VstProcessRootWorkers, EmptyGraphWithWorkersCompletesItsBlocks)
+{
+    auto root = IPtr<TestRoot>::adopt(new TestRoot());
+    root->setBlockSize(kFrames, kFrames);
+    root->createWorkers({1, 2});
+    root->requestRestart();
+    root->processPendingRestarts();
+    for (int32_t b = 0; b < 20; ++b) {
+        root->processBuffer(0, int64_t(b) * kFrames);
+        awaitWorkers(*root);
+    }
+    EXPECT_EQ(root->getPosition(), 20 * kFrames);
+    EXPECT_EQ(root->countBarriers(), 0);
+    EXPECT_FALSE(root->isStalled());
+    root->stopProcessing();
+}
+
+} // namespace
+} // namespace vorn

@@ -1,0 +1,183 @@
+// Tests of VstProcessTimer: the armed start with and without an external source, discontinuities,
+// the conversions between system time and position, and the client slots.
+#include "vstprocessor/vstprocesstimer.h"
+
+#include "velkor/pvelkorclocksource.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace vorn {
+namespace {
+
+constexpr double kRate = 44100.0;
+constexpr int32_t kBlock = 512;
+constexpr int64_t kNs = 1000000000;
+
+class FakeSource : public PVelkorClockSource
+{
+public:
+    int32_t getEnginePosition(int64_t driverSamplePosition, int64_t& enginePosition) override
+    {
+        enginePosition = driverSamplePosition + shift;
+        return answer;
+    }
+    bool isDiscontinuity(int64_t, int64_t, int32_t) override { return breaks; }
+    bool getState() override { return true; }
+
+    int32_t answer = kPositionAvailable;
+    int64_t shift = 1000;
+    bool breaks = false;
+};
+
+class Recorder : public IVstClockClient
+{
+public:
+    void clockAdvanced(int64_t driver, int64_t engine, bool running) override
+    {
+        calls.push_back({driver, engine, running});
+    }
+    struct Call
+    {
+        int64_t driver;
+        int64_t engine;
+        bool running;
+    };
+    std::vector<Call> calls;
+};
+
+IPtr<VstProcessTimer> makeTimer()
+{
+    auto timer = IPtr<VstProcessTimer>::adopt(new VstProcessTimer());
+    timer->setSampleRate(kRate);
+    return timer;
+}
+
+TEST(VstProcessTimer, ArmedStartWithoutASourceExtrapolatesFromTheStartTime)
+{
+    auto timer = makeTimer();
+    timer->setReference(100.0, 10.0);
+    EXPECT_TRUE(timer->isWaitingToStart());
+    EXPECT_EQ(timer->getStartPosition(), 441000);
+    timer->advance(100 * kNs + kNs / 2, 7000, kBlock);
+    EXPECT_TRUE(timer->isRunning());
+    EXPECT_EQ(timer->getSamplePosition(), 463050);
+
+    timer->advance(100 * kNs + kNs / 2 + 11609977, 7000 + kBlock, kBlock);
+    EXPECT_EQ(timer->getSamplePosition(), 463050 + kBlock);
+    EXPECT_NEAR(timer->systemToEngine(100.5), 10.5, 2.0 / kRate);
+}
+
+TEST(VstProcessTimer, SourceGivesTheStartPositionOrLetsTheClockWait)
+{
+    struct Case
+    {
+        int32_t answer;
+        bool running;
+        int64_t position;
+    };
+    const Case cases[] = {
+        {PVelkorClockSource::kPositionAvailable, true, 5000 + 1000},
+        {PVelkorClockSource::kPositionNotAvailable, true, 44100},
+        {1, false, 0},
+    };
+    for (const Case& c : cases) {
+        auto timer = makeTimer();
+        FakeSource source;
+        source.answer = c.answer;
+        timer->setSource(&source);
+        timer->setReference(0.0, 0.0);
+        timer->advance(kNs, 5000, kBlock);
+        EXPECT_EQ(timer->isRunning(), c.running) << c.answer;
+        EXPECT_EQ(timer->getSamplePosition(), c.position) << c.answer;
+        EXPECT_TRUE(timer->sourceState());
+    }
+}
+
+TEST(VstProcessTimer, DriverJumpStopsTheClockAndStillCountsTheBlock)
+{
+    auto timer = makeTimer();
+    timer->setReference(0.0, 0.0);
+    timer->advance(0, 0, kBlock);
+    ASSERT_TRUE(timer->isRunning());
+    timer->advance(kNs / 100, kBlock, kBlock);
+    int64_t before = timer->getSamplePosition();
+    timer->advance(2 * kNs / 100, 5 * kBlock, kBlock);
+    EXPECT_FALSE(timer->isRunning());
+    EXPECT_EQ(timer->getSamplePosition(), before + kBlock);
+    EXPECT_TRUE(timer->takeRestarted());
+    EXPECT_FALSE(timer->takeRestarted());
+
+    timer->advance(3 * kNs / 100, 6 * kBlock, kBlock);
+    EXPECT_FALSE(timer->isRunning()) << "stays stopped until armed again";
+    EXPECT_EQ(timer->getSamplePosition(), before + 2 * kBlock);
+}
+
+TEST(VstProcessTimer, SourceDiscontinuityStopsTheClock)
+{
+    auto timer = makeTimer();
+    FakeSource source;
+    timer->setSource(&source);
+    timer->setReference(0.0, 0.0);
+    timer->advance(0, 0, kBlock);
+    source.breaks = true;
+    timer->advance(kNs / 100, kBlock, kBlock);
+    EXPECT_FALSE(timer->isRunning());
+}
+
+TEST(VstProcessTimer, ConversionsAreInversesInEveryState)
+{
+    auto timer = makeTimer();
+    timer->advance(2 * kNs, 0, kBlock);
+    EXPECT_NEAR(timer->engineToSystem(timer->systemToEngine(2.25)), 2.25, 1e-4);
+    timer->setReference(3.0, 1.0);
+    EXPECT_NEAR(timer->systemToEngine(4.0), 2.0, 1.0 / kRate);
+    EXPECT_NEAR(timer->engineToSystem(2.0), 4.0, 1e-6);
+    timer->advance(3 * kNs, 88200, kBlock);
+    ASSERT_TRUE(timer->isRunning());
+    EXPECT_NEAR(timer->systemToEngine(3.5), 1.5, 1.0 / kRate);
+    EXPECT_NEAR(timer->engineToSystem(1.5), 3.5, 1e-4);
+}
+
+TEST(VstProcessTimer, StopAtReportsThePositionToClients)
+{
+    auto timer = makeTimer();
+    Recorder recorder;
+    ASSERT_EQ(timer->addClient(&recorder), 0);
+    timer->stopAt(9000);
+    timer->advance(0, 0, kBlock);
+    ASSERT_EQ(recorder.calls.size(), 1u);
+    EXPECT_EQ(recorder.calls[0].engine, 9000);
+    EXPECT_FALSE(recorder.calls[0].running);
+    EXPECT_EQ(timer->removeClient(&recorder), 0);
+    timer->advance(0, kBlock, kBlock);
+    EXPECT_EQ(recorder.calls.size(), 1u);
+    EXPECT_EQ(timer->removeClient(&recorder), -1);
+}
+
+TEST(VstProcessTimer, EleventhClientIsRefused)
+{
+    auto timer = makeTimer();
+    Recorder recorders[VstProcessTimer::kClientSlots + 1];
+    for (int32_t i = 0; i < VstProcessTimer::kClientSlots; ++i)
+        EXPECT_EQ(timer->addClient(&recorders[i]), i);
+    EXPECT_EQ(timer->addClient(&recorders[VstProcessTimer::kClientSlots]), -1);
+    EXPECT_EQ(timer->addClient(nullptr), -1);
+    timer->advance(0, 0, kBlock);
+    EXPECT_TRUE(recorders[VstProcessTimer::kClientSlots].calls.empty());
+    EXPECT_EQ(recorders[9].calls.size(), 1u);
+}
+
+TEST(VstProcessTimer, AnswersTheReferenceClockInterface)
+{
+    auto timer = makeTimer();
+    void* face = nullptr;
+    ASSERT_EQ(timer->queryInterface(IRefClock::iid().data(), &face), kResultOk);
+    static_cast<IRefClock*>(face)->release();
+    EXPECT_EQ(static_cast<IRefClock*>(face), static_cast<IRefClock*>(timer.get()));
+    EXPECT_EQ(VstProcessTimer::getInstance(), VstProcessTimer::getInstance());
+}
+
+} // namespace
+} // namespace vorn

@@ -1,0 +1,253 @@
+// Tests of VstProcessUnit: preparation, start and stop, the hold for changes, the processing
+// order and its levels, and the level barrier.
+#include "vstprocessor/vstprocessunit.h"
+
+#include "vstprocessor/tests/graphtestunits.h"
+#include "vstprocessor/vstmpbarrierprocess.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+
+namespace vorn {
+namespace {
+
+using testing::TestRoot;
+using testing::TestUnit;
+
+class VstProcessUnitTest : public ::testing::Test
+{
+protected:
+    TestUnit* unit(const char* name)
+    {
+        units_.push_back(IPtr<TestUnit>::adopt(new TestUnit(name)));
+        root_->addChild(units_.back());
+        return units_.back();
+    }
+
+    // The level of every unit of the order: the number of barrier groups before it.
+    std::map<VstProcessUnit*, int32_t> levelsOf(const std::vector<VstProcessUnit*>& order)
+    {
+        std::map<VstProcessUnit*, int32_t> levels;
+        int32_t level = 0;
+        VstProcessUnit* lastBarrier = nullptr;
+        for (VstProcessUnit* entry : order) {
+            if (entry->isTypeOf("VstMpBarrierProcess", false)) {
+                if (entry != lastBarrier)
+                    ++level;
+                lastBarrier = entry;
+            } else {
+                lastBarrier = nullptr;
+                levels[entry] = level;
+            }
+        }
+        return levels;
+    }
+
+    IPtr<TestRoot> root_ = IPtr<TestRoot>::adopt(new TestRoot());
+    std::vector<IPtr<TestUnit>> units_;
+};
+
+TEST_F(VstProcessUnitTest, StartAndStopActOnlyOnAChange)
+{
+    TestUnit* u = unit("u");
+    auto inner = IPtr<TestUnit>::adopt(new TestUnit("inner"));
+    u->addChild(inner);
+    EXPECT_TRUE(u->isStopped());
+    u->start();
+    EXPECT_FALSE(u->isStopped());
+    EXPECT_FALSE(inner->isStopped());
+    inner->stop();
+    u->start();
+    EXPECT_TRUE(inner->isStopped()) << "a started unit passes no second start on";
+    u->stop();
+    inner->start();
+    u->stop();
+    EXPECT_FALSE(inner->isStopped()) << "a stopped unit passes no second stop on";
+}
+
+TEST_F(VstProcessUnitTest, PreparationWaitsForARunningRoot)
+{
+    TestUnit* u = unit("u");
+    u->setSlotCount(4);
+    u->resume();
+    EXPECT_TRUE(u->isPreparePending());
+    EXPECT_TRUE(u->preparedSlots.empty());
+
+    root_->setStopped(false);
+    u->start();
+    EXPECT_FALSE(u->isPreparePending());
+    EXPECT_EQ(u->preparedSlots, (std::vector<int32_t>{0, 1, 2, 3}));
+    EXPECT_EQ(u->getCurrentSlot(), 0);
+}
+
+TEST_F(VstProcessUnitTest, UnitOutsideTheRootStaysPending)
+{
+    auto loose = IPtr<TestUnit>::adopt(new TestUnit("loose"));
+    loose->resume();
+    loose->start();
+    EXPECT_TRUE(loose->isPreparePending());
+    EXPECT_TRUE(loose->preparedSlots.empty());
+    EXPECT_EQ(loose->getRoot(), nullptr);
+}
+
+TEST_F(VstProcessUnitTest, ChangedLatencyOnResumeAsksForARebuild)
+{
+    TestUnit* u = unit("u");
+    root_->setStopped(false);
+    u->resume();
+    EXPECT_FALSE(root_->isGraphChanged());
+    u->latency = 64;
+    u->resume();
+    EXPECT_TRUE(root_->isGraphChanged());
+    EXPECT_EQ(root_->getPendingRestarts(), 1);
+}
+
+TEST_F(VstProcessUnitTest, SuspendForChangeStopsAUnitBetweenBlocks)
+{
+    TestUnit* u = unit("u");
+    root_->setStopped(false);
+    u->start();
+    u->setBusy(true);
+    EXPECT_TRUE(u->suspendForChange());
+    EXPECT_TRUE(u->isStopped());
+    EXPECT_TRUE(u->isStopRequested());
+    u->resumeAfterChange();
+    EXPECT_FALSE(u->isStopped());
+    EXPECT_FALSE(u->isStopRequested());
+}
+
+TEST_F(VstProcessUnitTest, SuspendForChangeGivesUpOnAUnitThatStaysBusy)
+{
+    TestUnit* u = unit("u");
+    root_->setStopped(false);
+    u->start();
+    u->setBusy(true);
+    root_->setInProcess(true);
+    EXPECT_FALSE(u->suspendForChange());
+    EXPECT_FALSE(u->isStopped());
+    EXPECT_FALSE(u->isStopRequested());
+}
+
+TEST_F(VstProcessUnitTest, SingleOrderPutsSourcesFirstOnceEach)
+{
+    TestUnit* a = unit("a");
+    TestUnit* b = unit("b");
+    TestUnit* c = unit("c");
+    TestUnit* out = unit("out");
+    b->feedFrom(a);
+    c->feedFrom(a);
+    out->feedFrom(b);
+    out->feedFrom(c);
+    std::vector<VstProcessUnit*> order;
+    std::vector<VstProcessUnit*> secondary;
+    out->collectProcessOrder(order, secondary);
+    out->collectProcessOrder(order, secondary);
+    EXPECT_EQ(order, (std::vector<VstProcessUnit*>{a, b, c, out}));
+    EXPECT_TRUE(secondary.empty());
+}
+
+TEST_F(VstProcessUnitTest, DisabledUnitIsLeftOutOfTheOrder)
+{
+    TestUnit* a = unit("a");
+    TestUnit* out = unit("out");
+    out->feedFrom(a);
+    a->setEnabled(false);
+    std::vector<VstProcessUnit*> order;
+    std::vector<VstProcessUnit*> secondary;
+    out->collectProcessOrder(order, secondary);
+    EXPECT_EQ(order, std::vector<VstProcessUnit*>{out});
+}
+
+TEST_F(VstProcessUnitTest, LevelsSeparateUnitsFromTheirSources)
+{
+    root_->createWorkers({1});
+    TestUnit* a = unit("a");
+    TestUnit* b = unit("b");
+    TestUnit* c = unit("c");
+    TestUnit* d = unit("d");
+    TestUnit* e = unit("e");
+    b->feedFrom(a);
+    d->feedFrom(b);
+    d->feedFrom(c);
+    e->feedFrom(a);
+    std::vector<VstProcessUnit*> order;
+    std::vector<VstProcessUnit*> secondary;
+    d->collectProcessOrder(order, secondary);
+    e->collectProcessOrder(order, secondary);
+
+    ASSERT_EQ(root_->countBarriers(), 2);
+    VstProcessUnit* b0 = static_cast<VstProcessUnit*>(root_->getChild(5));
+    VstProcessUnit* b1 = static_cast<VstProcessUnit*>(root_->getChild(6));
+    EXPECT_STREQ(b0->getName().text8(), "barrier 0");
+    EXPECT_STREQ(b1->getName().text8(), "barrier 1");
+    EXPECT_EQ(order, (std::vector<VstProcessUnit*>{c, a, b0, b0, e, b, b1, b1, d}));
+
+    auto levels = levelsOf(order);
+    for (TestUnit* u : {a, b, c, d, e}) {
+        for (VstProcessUnit* source : u->sources)
+            EXPECT_GT(levels[u], levels[source]) << u->getName().text8();
+    }
+}
+
+TEST_F(VstProcessUnitTest, DependenciesAndReachFollowTheLinks)
+{
+    TestUnit* a = unit("a");
+    TestUnit* b = unit("b");
+    TestUnit* c = unit("c");
+    TestUnit* lone = unit("lone");
+    b->feedFrom(a);
+    c->feedFrom(b);
+    EXPECT_TRUE(c->dependsOn(a));
+    EXPECT_TRUE(c->dependsOn(c));
+    EXPECT_FALSE(a->dependsOn(c));
+    EXPECT_FALSE(c->dependsOn(lone));
+
+    std::vector<VstProcessUnit*> up;
+    c->collectUpstream(up);
+    EXPECT_EQ(up, (std::vector<VstProcessUnit*>{c, b, a}));
+    std::vector<VstProcessUnit*> down;
+    a->collectDownstream(down);
+    EXPECT_EQ(down, (std::vector<VstProcessUnit*>{a, b, c}));
+}
+
+TEST(VstMpBarrierProcess, ClonesCarryTheSettingsAndJoinTheRoot)
+{
+    auto root = IPtr<TestRoot>::adopt(new TestRoot());
+    VstMpBarrierProcess* barrier = root->createBarrier(3);
+    barrier->setThreshold(5);
+    barrier->setEarlySleepers(1);
+    barrier->makeClones(2);
+    ASSERT_EQ(barrier->countClones(), 2);
+    for (int32_t i = 0; i < 2; ++i) {
+        VstMpBarrierProcess* clone = barrier->getClone(i);
+        EXPECT_EQ(clone->getParticipants(), 3);
+        EXPECT_EQ(clone->getThreshold(), 5);
+        EXPECT_EQ(clone->getEarlySleepers(), 1);
+        EXPECT_EQ(clone->getParent(), root.get());
+    }
+    EXPECT_STREQ(barrier->getClone(1)->getName().text8(), "barrier 0 clone 1");
+    EXPECT_EQ(barrier->getClone(2), nullptr);
+    EXPECT_EQ(root->countChildren(), 3);
+    root->releaseBarriers();
+    EXPECT_EQ(root->countChildren(), 0);
+}
+
+TEST(VstMpBarrierProcess, OneParticipantPassesAtOnceAndCountsProgress)
+{
+    auto barrier = IPtr<VstMpBarrierProcess>::adopt(new VstMpBarrierProcess("b", 1));
+    barrier->setThreshold(100);
+    EXPECT_TRUE(barrier->process());
+    barrier->addProgress();
+    barrier->addProgress();
+    EXPECT_EQ(barrier->getProgress(), 2);
+    barrier->resetProgress();
+    EXPECT_EQ(barrier->getProgress(), 0);
+    barrier->setParticipants(4);
+    EXPECT_EQ(barrier->getParticipants(), 4);
+    EXPECT_EQ(barrier->getThreshold(), 100);
+}
+
+} // namespace
+} // namespace vorn

@@ -1,0 +1,84 @@
+// VstMpBarrierProcess: the level barrier over the counter gate, and its clones for the slots.
+#include "vstprocessor/vstmpbarrierprocess.h"
+
+#include "base/classfactory.h"
+
+namespace vorn {
+
+MetaClass VstMpBarrierProcess::metaClass("VstMpBarrierProcess", nullptr, nullptr, &VstProcessUnit::metaClass);
+
+VstMpBarrierProcess::VstMpBarrierProcess(const char* name, int32_t participants)
+    : gate_(std::make_unique<CounterGate>(participants, 0)), participants_(participants)
+{
+    VstProcessUnit::setName(name);
+}
+
+VstMpBarrierProcess::~VstMpBarrierProcess()
+{
+    releaseClones();
+}
+
+bool VstMpBarrierProcess::process()
+{
+    if (participants_ != 1)
+        gate_->wait();
+    return true;
+}
+
+void VstMpBarrierProcess::setParticipants(int32_t participants)
+{
+    auto replacement = std::make_unique<CounterGate>(participants, gate_->getBlockCount());
+    replacement->setThreshold(gate_->getThreshold());
+    gate_ = std::move(replacement);
+    participants_ = participants;
+}
+
+void VstMpBarrierProcess::addProgress()
+{
+    if (std::atomic<int32_t>* counter = gate_->getProgressCounter())
+        counter->fetch_add(1, std::memory_order_acq_rel);
+}
+
+void VstMpBarrierProcess::resetProgress()
+{
+    if (std::atomic<int32_t>* counter = gate_->getProgressCounter())
+        counter->store(0, std::memory_order_release);
+}
+
+int32_t VstMpBarrierProcess::getProgress() const
+{
+    std::atomic<int32_t>* counter = gate_->getProgressCounter();
+    return counter ? counter->load(std::memory_order_acquire) : 0;
+}
+
+void VstMpBarrierProcess::makeClones(int32_t count)
+{
+    releaseClones();
+    VstProcessNode* root = findRoot();
+    for (int32_t i = 0; i < count; ++i) {
+        String cloneName;
+        cloneName.printf8("%s clone %d", getName().text8(), i);
+        auto* clone = new VstMpBarrierProcess(cloneName.text8(), participants_);
+        clone->setEarlySleepers(getEarlySleepers());
+        clone->setThreshold(getThreshold());
+        if (root != this)
+            root->addChild(clone);
+        clones_.push_back(clone);
+    }
+}
+
+VstMpBarrierProcess* VstMpBarrierProcess::getClone(int32_t index) const
+{
+    if (index < 0 || index >= countClones())
+        return nullptr;
+    return clones_[static_cast<size_t>(index)];
+}
+
+void VstMpBarrierProcess::releaseClones()
+{
+    for (VstMpBarrierProcess* clone : clones_)
+        clone->release();
+    clones_.clear();
+}
+
+} // namespace vorn

@@ -1,0 +1,168 @@
+// VstOperator, the base of every audio operator: speaker-arranged input and output busses with
+// two-sided connections, per-slot buffer tables resolved before processing, activity flags and
+// the time offset.
+#pragma once
+
+#include "vstprocessor/vstconnectionarrangement.h"
+#include "vstprocessor/vstprocessnode.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace vorn {
+
+class ABufferPool;
+class VstOpBus;
+class VstProcessRoot;
+class VstProcessUnit;
+
+// Arrangements, connections and buffer tables change only in a control thread while the owning
+// unit is not processed; process, setCurrentSlot and the silence check run on the real-time
+// thread that runs the owning unit. Speakers are named by their type (ASpeakerProperty); the
+// undefined type names no speaker.
+class VstOperator : public VstProcessNode
+{
+public:
+    VORN_DECLARE_CMCLASS(VstOperator, VstProcessNode)
+
+    VstOperator();
+
+    // The node state, the root, the time offset, deep copies of both bus lists with their
+    // connections, the channel counts; activity arrays and buffer tables of its own.
+    CmObject* clone() const override { return new VstOperator(*this); }
+
+    void setRoot(VstProcessNode* root) override;
+    // Keeps the time offset's length in samples.
+    void setSampleRate(double rate) override;
+    // Releases the tables when the count changes, then allocates what is missing and selects
+    // slot 0.
+    void setSlotCount(int32_t count) override;
+    void setCurrentSlot(int32_t slot) override;
+
+    virtual void adoptName(CmObject* source) {}
+    // Resolves the connections into the current slot's buffer tables and activity flags; output
+    // channels with no other buffer get one from the pool (the scratch buffer without a pool).
+    virtual bool prepareBuffers(ABufferPool* pool);
+    virtual void armSilenceCheck(int32_t bus) {}
+    virtual bool checkSilent(int32_t bus) { return false; }
+    // The first element of each list when it is an arrangement, else an empty one.
+    virtual bool setBusArrangements(const std::vector<CmObject*>& inputs, const std::vector<CmObject*>& outputs);
+    // False: the base refuses arrangement proposals and keeps its busses.
+    virtual bool setArrangements(ASpeakerArrangement* input, ASpeakerArrangement* output) { return false; }
+    // Null for a bus that does not exist.
+    virtual ASpeakerArrangement* getInputArrangement(int32_t bus);
+    virtual ASpeakerArrangement* getOutputArrangement(int32_t bus);
+    virtual bool isInputActive(int32_t bus, int32_t speaker) { return true; }
+    virtual bool isOutputActive(int32_t bus, int32_t speaker) { return true; }
+    // A buffer the operator offers for that input, or null.
+    virtual float* getInputBuffer(int32_t bus, int32_t speaker) { return nullptr; }
+    // The current slot's output buffer of the speaker; the silence buffer when there is none.
+    virtual float* getOutputBuffer(int32_t bus, int32_t speaker);
+    virtual int32_t countSideChains() { return 0; }
+    virtual VstOpBus* getSideChain(int32_t index) { return nullptr; }
+    virtual int32_t getLatencySamples() { return 0; }
+    virtual int32_t getTailSamples() { return 0; }
+    // Stores samples / sample rate (0 without a positive rate) and passes samples on to every
+    // operator child.
+    virtual void setTimeOffset(int32_t samples);
+    virtual bool isExternalEffect() { return false; }
+    virtual bool isAlwaysProcessWanted() { return false; }
+    virtual void releaseBuffers();
+    virtual void allocateBuffers();
+    virtual void selectFirstSlot();
+    // Clears the bus, then gives it the arrangement's speakers, unconnected. Ignored for a bus
+    // that does not exist.
+    virtual void setInputArrangement(int32_t bus, const ASpeakerArrangement* arrangement);
+    virtual void setOutputArrangement(int32_t bus, const ASpeakerArrangement* arrangement);
+
+    // Connects both sides. False, with nothing changed, when a bus or speaker named does not
+    // exist on either side or the peer is none.
+    bool connectInput(VstOperator* source, int32_t sourceBus, int32_t sourceSpeaker, int32_t bus, int32_t speaker);
+    bool connectOutput(VstOperator* target, int32_t targetBus, int32_t targetSpeaker, int32_t bus, int32_t speaker);
+    // Clears both sides; nothing for an unconnected or unknown speaker.
+    void disconnectInput(int32_t bus, int32_t speaker);
+    void disconnectOutput(int32_t bus, int32_t speaker);
+    void disconnectInputBus(int32_t bus);
+    void disconnectOutputBus(int32_t bus);
+    void clearInputBus(int32_t bus);
+    void clearOutputBus(int32_t bus);
+    void setInputBusCount(int32_t count);
+    void setOutputBusCount(int32_t count);
+    // Adds the next free speaker to the bus, keeping its connections; answers the new speaker's
+    // type, or the undefined type for a bus that does not exist.
+    int32_t addInputChannel(int32_t bus);
+    int32_t addOutputChannel(int32_t bus);
+    // Null for an unknown bus or speaker.
+    VstSpeakerConnection* getInputConnection(int32_t bus, int32_t speaker) const;
+    VstSpeakerConnection* getOutputConnection(int32_t bus, int32_t speaker) const;
+    // The peer's activity for the connection; false when it names no peer.
+    bool askSourceOutputActive(int32_t bus, int32_t speaker);
+    bool askTargetInputActive(int32_t bus, int32_t speaker);
+
+    double getTimeOffset() const { return timeOffset_; }
+    int64_t getTimeOffsetSamples() const { return static_cast<int64_t>(timeOffset_ * sampleRate_ + 0.5); }
+    // The unit above the operators the operator sits in, or null.
+    VstProcessUnit* getOwnerUnit() const;
+    VstProcessRoot* getProcessRoot() const { return root_; }
+
+    int32_t countInputBusses() const { return static_cast<int32_t>(in_.busses.size()); }
+    int32_t countOutputBusses() const { return static_cast<int32_t>(out_.busses.size()); }
+    // The channels of bus 0.
+    int32_t getInputChannels() const { return in_.channels; }
+    int32_t getOutputChannels() const { return out_.channels; }
+    // Null for an unknown bus.
+    VstConnectionArrangement* getInputBus(int32_t bus) const;
+    VstConnectionArrangement* getOutputBus(int32_t bus) const;
+    // The current slot's channel buffers of a bus; null when the bus has no channels or no table.
+    float* const* getInputs(int32_t bus) const;
+    float* const* getOutputs(int32_t bus) const;
+    // The activity bytes of a bus; null for an unknown bus.
+    const uint8_t* getInputActivity(int32_t bus) const;
+    const uint8_t* getOutputActivity(int32_t bus) const;
+
+    static bool isOperator(const CmObject* object);
+    static bool isProcessRoot(const CmObject* object);
+
+protected:
+    VstOperator(const VstOperator& other);
+    // Disconnects every peer, then leaves the parent.
+    ~VstOperator() override;
+
+    using ChannelTable = std::vector<std::vector<float*>>;  // [bus][channel]
+    using SlotTable = std::vector<ChannelTable>;            // [slot][bus][channel]
+
+    enum class Side
+    {
+        Input,
+        Output
+    };
+    // One side's busses, activity bytes, per-slot tables and the current slot's row.
+    struct SideState
+    {
+        std::vector<IPtr<VstConnectionArrangement>> busses;
+        std::vector<std::vector<uint8_t>> active;
+        SlotTable slots;
+        ChannelTable* current = nullptr;
+        int32_t channels = 0;
+    };
+
+    SideState& sideOf(Side side) { return side == Side::Input ? in_ : out_; }
+    const SideState& sideOf(Side side) const { return side == Side::Input ? in_ : out_; }
+    bool connect(Side side, VstOperator* peer, int32_t peerBus, int32_t peerSpeaker, int32_t bus, int32_t speaker);
+    void disconnect(Side side, int32_t bus, int32_t speaker);
+    // The peer's half of a disconnect: clears the entry only while it still names the caller.
+    void dropPeer(Side side, VstOperator* caller, int32_t bus, int32_t speaker);
+    void clearBus(Side side, int32_t bus);
+    void setBusCount(Side side, int32_t count);
+    void setBusArrangement(Side side, int32_t bus, const ASpeakerArrangement* arrangement);
+    int32_t addChannel(Side side, int32_t bus);
+    void allocateSide(Side side, float* initial);
+    float* poolBuffer(ABufferPool* pool);
+
+    VstProcessRoot* root_ = nullptr;
+    double timeOffset_ = 0.0;
+    SideState in_;
+    SideState out_;
+};
+
+} // namespace vorn

@@ -1,0 +1,86 @@
+// VstProcessor, the per-thread scheduler that runs a block slot's units level by level, taking
+// from its own stacks and stealing from its peers'.
+#pragma once
+
+#include "base/flock.h"
+#include "base/fobject.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace vorn {
+
+class VstMpBarrierProcess;
+class VstProcessUnit;
+
+// One per real-time thread. The control thread sets it up (setupLevels, allocateStack, pushUnit,
+// setGridColumn, setPeers) while no block runs; runSlot runs on the owning thread; peers steal
+// under the lock. Nothing on the scheduling path allocates.
+class VstProcessor : public CmObject
+{
+public:
+    VORN_DECLARE_TYPE(VstProcessor, CmObject)
+
+    // The number of grid rows, the ring of block slots.
+    static constexpr int32_t kRowCount = 8;
+
+    explicit VstProcessor(int32_t threadIndex);
+    VstProcessor(const VstProcessor&) = delete;
+    VstProcessor& operator=(const VstProcessor&) = delete;
+
+    // Keeps the entries that are processors, in stealing order; not owned.
+    void setPeers(const std::vector<CmObject*>& list);
+    // n levels with empty stacks and no barriers.
+    void setupLevels(int32_t n);
+    // Room for capacity units at the level; units stolen beyond it still run but are not kept.
+    void allocateStack(int32_t level, int32_t capacity);
+    // Ignored outside the levels.
+    void pushUnit(int32_t level, VstProcessUnit* unit);
+    // The barrier that ends the level, row 0 the barrier itself, row r its clone r - 1 (the
+    // barrier itself when it has no such clone); null means this thread skips the level.
+    void setGridColumn(int32_t level, VstMpBarrierProcess* barrier);
+    // Runs this thread's share of the slot at the block's sample position. Owning thread.
+    void runSlot(int32_t row, int64_t position);
+    // Sets the progress of every barrier of the row to 0.
+    void resetRow(int32_t row);
+    void clear();
+
+    // Gives up the last unit of the level's stack to a thief at the position, or null.
+    VstProcessUnit* stealFrom(int64_t thiefPosition, int32_t level);
+
+    int32_t getThreadIndex() const { return threadIndex_; }
+    int32_t getLevelCount() const { return levelCount_; }
+    int64_t getPosition() const { return position_; }
+    // The units in the level's stack; 0 outside the levels.
+    int32_t countUnits(int32_t level);
+    // Null outside the range.
+    VstProcessUnit* getUnit(int32_t level, int32_t index);
+    VstMpBarrierProcess* getGridEntry(int32_t row, int32_t level) const;
+
+private:
+    ~VstProcessor() override = default;
+
+    VstProcessUnit* takeOwn();
+    VstProcessUnit* steal();
+    void pushStolen(VstProcessUnit* unit);
+    // Ends the current level: answers its barrier (null when this thread has none there).
+    VstMpBarrierProcess* nextLevel();
+
+    FSpinLock lock_;
+    std::vector<std::vector<VstProcessUnit*>> stacks_;
+    std::vector<VstMpBarrierProcess*> grid_;
+    std::vector<VstProcessor*> peers_;
+    std::vector<int32_t> counts_;
+    int32_t taken_ = 0;
+    int64_t position_ = -1;
+    int32_t rowCount_ = kRowCount;
+    int32_t row_ = 0;
+    int32_t peerCount_ = 0;
+    int32_t stealCursor_ = 0;
+    int32_t levelCount_ = 0;
+    int32_t level_ = 0;
+    int32_t threadIndex_;
+    bool stealing_ = false;
+};
+
+} // namespace vorn

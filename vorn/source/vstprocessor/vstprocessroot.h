@@ -1,0 +1,156 @@
+// VstProcessRoot, the single root of the processing tree: its run state, its thread count and
+// the level barriers of the processing order.
+#pragma once
+
+#include "vstprocessor/vstprocessnode.h"
+#include "vstprocessor/vstprocessunit.h"
+
+#include "base/fbarrier.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace vorn {
+
+class VstMpBarrierProcess;
+class VstProcessor;
+class VstRealtimeThread;
+
+// The driver thread calls processBuffer once per buffer; control threads stop processing, change
+// the graph and restart it (stopProcessing, requestRestart, processPendingRestarts), or render
+// offline blocks (processOffline). The units under the root read its run state from control
+// threads; the driver thread writes inProcess around each block.
+class VstProcessRoot : public VstProcessNode
+{
+public:
+    VORN_DECLARE_CMCLASS(VstProcessRoot, VstProcessNode)
+
+    VstProcessRoot();
+    VstProcessRoot(const VstProcessRoot&) = delete;
+
+    // The fade length for a block: the smaller of the block and 5 ms of samples, rounded down
+    // to a multiple of 4.
+    static int32_t computeRampFrames(int32_t blockFrames, double sampleRate);
+
+    // The driver's per-buffer call: advances the engine clock and, unless processing is stopped,
+    // runs a fade-in block after a restart, a fade-out block after a stop request, or a plain
+    // block. Always 0. Driver thread.
+    int32_t processBuffer(int64_t systemTimeNs, int64_t driverSamplePosition);
+    // Runs every unit of the processing order once; true. Driver thread or, offline, the thread
+    // that renders.
+    bool process() override;
+    void setBlockSize(int32_t blockFrames, int32_t rampFrames) override;
+    // Also the engine clock's sample rate.
+    void setSampleRate(double rate) override;
+
+    // The stop handshake; nests. While the driver reports that it processes, waits (polling
+    // every 1 ms, at most 5000 ms) until the driver side has faded out. Control thread.
+    void stopProcessing();
+    // Runs one restart per pending request; only the last outstanding stop restarts: it runs
+    // the latency pass when the graph changed, rebuilds the processing order and starts the
+    // children. Control thread.
+    void processPendingRestarts();
+    // Whether the driver front end is processing: only then does a stop wait for the driver.
+    void setDriverProcessing(bool processing) { driverProcessing_.store(processing); }
+    // Offline mode: blocks come from processOffline instead of the driver. Control thread.
+    void setOfflineMode(bool on);
+    bool isOffline() const { return offline_.load(); }
+    // One offline block of blockFrames (1024 when not positive) samples.
+    void processOffline();
+    int64_t getProjectSamplePosition(bool timerPosition) const;
+    bool isClockRunning() const;
+    int64_t getPosition() const { return position_.load(); }
+    int64_t getOfflinePosition() const { return offlinePosition_; }
+    double getBlockInverse() const { return blockInverse_; }
+    int32_t getTotalLatency() const { return totalLatency_; }
+    const std::vector<VstProcessUnit*>& getSingleOrder() const { return singleOrder_; }
+
+    // True while processing is stopped; true at construction.
+    bool isStopped() const { return stopped_.load(); }
+    // Not inside a block's processing.
+    bool isBetweenBlocks() const { return !inProcess_.load(); }
+    bool isMultiprocessing() const { return multiprocessing_; }
+    // Workers for the processors from 1 up that the process may use (at most 31), when there
+    // are at least two; stops processing and asks for a restart. Control thread.
+    void setMultiprocessing(bool on);
+    int32_t countWorkers() const { return static_cast<int32_t>(workers_.size()); }
+    VstRealtimeThread* getWorker(int32_t index) const;
+    bool isStalled() const { return stalled_.load(); }
+    // The block slot the next block uses.
+    int32_t getRingSlot() const { return ringSlot_; }
+    // The real-time workers and the driver thread.
+    int32_t getThreadCount() const { return countWorkers() + 1; }
+
+    // Marks the order for a rebuild with a latency pass; while processing runs also stops it
+    // and asks for a restart.
+    void requestRebuild();
+    void requestRestart() { pendingRestarts_.fetch_add(1); }
+    bool isStopAcknowledged() const { return stopAcknowledged_.load(); }
+    bool isGraphChanged() const { return graphChanged_; }
+    int32_t getPendingRestarts() const { return pendingRestarts_.load(); }
+
+    // A level barrier for the participants, named "barrier %d" after the number of barriers
+    // made since the last release, added as a child; owned by the root. Control thread.
+    VstMpBarrierProcess* createBarrier(int32_t participants);
+    int32_t countBarriers() const { return static_cast<int32_t>(barriers_.size()); }
+    // Detaches and releases every barrier (and its clones).
+    void releaseBarriers();
+
+    // The engine's shared block buffers, 16-byte aligned: the silence buffer (zeros, never
+    // written), the scratch buffer (output nobody reads) and the spare buffer. Null until they
+    // are allocated; replaced, not resized, so only while no block is processed.
+    static bool allocateSharedBuffers(int32_t frames);
+    static void releaseSharedBuffers();
+    static float* getSilenceBuffer();
+    static float* getScratchBuffer();
+    static float* getSpareBuffer();
+    static int32_t getSharedBufferFrames();
+
+protected:
+    ~VstProcessRoot() override;
+
+    void restart();
+    void runLatencyPass(const std::vector<VstProcessUnit*>& topUnits);
+
+    void setStopped(bool stopped) { stopped_.store(stopped); }
+    void setInProcess(bool inProcess) { inProcess_.store(inProcess); }
+    // One worker per processor index (at most 31), pinned to it where the process may run on
+    // it; none ends multiprocessing.
+    void createWorkers(const std::vector<int32_t>& processorIndices);
+    void releaseWorkers();
+    void endWorkers();
+    void releaseOrder();
+    void partition(const std::vector<VstProcessUnit*>& order);
+    void dispatch();
+
+    std::vector<VstMpBarrierProcess*> barriers_;
+    std::vector<std::unique_ptr<VstRealtimeThread>> workers_;
+    VstProcessor* mainProcessor_ = nullptr;
+    std::unique_ptr<CounterGate> slotGates_[8];
+    CounterGate* gatePointers_[8] = {};
+    VstMpBarrierProcess* endBarrier_ = nullptr;
+    int32_t ringSlot_ = 0;
+    std::atomic<int32_t> workerBlockFrames_{0};
+    std::vector<VstProcessUnit*> singleOrder_;
+    VstLatencyPassContext latencyContext_;
+    std::atomic<int64_t> position_{0};
+    int64_t offlinePosition_ = 0;
+    double blockInverse_ = 0.0;
+    int32_t totalLatency_ = 0;
+    int32_t stopNesting_ = 1;
+    std::atomic<bool> stopRequested_{false};
+    std::atomic<bool> stopAcknowledged_{true};
+    std::atomic<bool> fadeInPending_{true};
+    std::atomic<bool> offline_{false};
+    std::atomic<bool> stalled_{false};
+    std::atomic<bool> driverProcessing_{false};
+    std::atomic<int32_t> pendingRestarts_{0};
+    std::atomic<bool> stopped_{true};
+    std::atomic<bool> inProcess_{false};
+    bool graphChanged_ = false;
+    bool multiprocessing_ = false;
+};
+
+} // namespace vorn

@@ -1,0 +1,202 @@
+// VstProcessTimer: the engine clock's advance, its conversions and its clients.
+#include "vstprocessor/vstprocesstimer.h"
+
+#include "velkor/pvelkorclocksource.h"
+
+#include "base/fbarrier.h"
+#include "base/onetimeprocedure.h"
+
+namespace vorn {
+
+namespace {
+
+VstProcessTimer* gTimer = nullptr;
+
+bool releaseTimer()
+{
+    if (gTimer) {
+        gTimer->release();
+        gTimer = nullptr;
+    }
+    return true;
+}
+
+OneTimeProcedure gReleaseTimer(false, &releaseTimer, "VstProcessTimer", 50);
+
+constexpr double kNsPerSecond = 1e9;
+
+} // namespace
+
+VstProcessTimer::VstProcessTimer() = default;
+
+VstProcessTimer* VstProcessTimer::getInstance()
+{
+    if (!gTimer)
+        gTimer = new VstProcessTimer();
+    return gTimer;
+}
+
+tresult VstProcessTimer::queryInterface(const uint8_t* iid, void** obj)
+{
+    if (answerInterface<IRefClock>(this, iid, obj))
+        return kResultOk;
+    return CmObject::queryInterface(iid, obj);
+}
+
+int32_t VstProcessTimer::setReference(double systemTimeSeconds, double positionSeconds)
+{
+    startPosition_.store(static_cast<int64_t>(positionSeconds * getSampleRate()));
+    startTimeNs_.store(static_cast<int64_t>(systemTimeSeconds * kNsPerSecond));
+    armed_.store(true);
+    return 0;
+}
+
+void VstProcessTimer::advance(int64_t systemTimeNs, int64_t driverSamplePosition, int32_t frames)
+{
+    PVelkorClockSource* source = source_.load();
+    bool stopped = false;
+    if (running_.load()) {
+        bool jumped = driverSamplePosition != lastDriverPosition_.load() + frames;
+        if (jumped || (source && source->isDiscontinuity(systemTimeNs, driverSamplePosition, frames))) {
+            // Disarmed as well: the clock stays stopped until the transport starts it again,
+            // rather than restarting at once from the old start time.
+            running_.store(false);
+            armed_.store(false);
+            restarted_.store(true);
+            samplePosition_.fetch_add(frames);
+            stopped = true;
+        }
+    }
+    lastSystemTimeNs_.store(systemTimeNs);
+    lastDriverPosition_.store(driverSamplePosition);
+
+    if (stopped) {
+        // The block was counted with the stop.
+    } else if (armed_.load() && !running_.load()) {
+        int64_t position = 0;
+        int32_t answer = source ? source->getEnginePosition(driverSamplePosition, position)
+                                : PVelkorClockSource::kPositionNotAvailable;
+        if (answer == PVelkorClockSource::kPositionAvailable) {
+            startPosition_.store(position);
+            samplePosition_.store(position);
+            driverOffset_.store(driverSamplePosition);
+            running_.store(true);
+        } else if (answer == PVelkorClockSource::kPositionNotAvailable) {
+            auto elapsed = static_cast<int64_t>(static_cast<double>(systemTimeNs - startTimeNs_.load()) *
+                                                getSampleRate() / kNsPerSecond);
+            samplePosition_.store(startPosition_.load() + elapsed);
+            driverOffset_.store(driverSamplePosition - elapsed);
+            running_.store(true);
+        }
+    } else {
+        samplePosition_.fetch_add(frames);
+    }
+
+    bool running = running_.load();
+    int64_t reported = running ? samplePosition_.load() : startPosition_.load();
+    for (std::atomic<IVstClockClient*>& slot : clients_) {
+        if (IVstClockClient* client = slot.load())
+            client->clockAdvanced(driverSamplePosition, reported, running);
+    }
+}
+
+VstProcessTimer::Last VstProcessTimer::readLast() const
+{
+    Last last{lastSystemTimeNs_.load(), lastDriverPosition_.load()};
+    for (;;) {
+        Last again{lastSystemTimeNs_.load(), lastDriverPosition_.load()};
+        if (again.systemTimeNs == last.systemTimeNs && again.driverPosition == last.driverPosition)
+            return last;
+        last = again;
+    }
+}
+
+double VstProcessTimer::systemToEngine(double systemTimeSeconds)
+{
+    double rate = getSampleRate();
+    if (rate <= 0.0)
+        return 0.0;
+    Last last = readLast();
+    double t = systemTimeSeconds * kNsPerSecond;
+    if (isRunning()) {
+        auto d = static_cast<int64_t>((t - static_cast<double>(last.systemTimeNs)) * rate / kNsPerSecond);
+        return static_cast<double>(last.driverPosition - driverOffset_.load() + startPosition_.load() + d) / rate;
+    }
+    if (isArmed()) {
+        auto d = static_cast<int64_t>((t - static_cast<double>(startTimeNs_.load())) * rate / kNsPerSecond);
+        return static_cast<double>(startPosition_.load() + d) / rate;
+    }
+    auto d = static_cast<int64_t>((t - static_cast<double>(last.systemTimeNs)) * rate / kNsPerSecond);
+    return static_cast<double>(samplePosition_.load() + d) / rate;
+}
+
+double VstProcessTimer::engineToSystem(double positionSeconds)
+{
+    double rate = getSampleRate();
+    if (rate <= 0.0)
+        return 0.0;
+    Last last = readLast();
+    double s = positionSeconds * rate;
+    double ns = 0.0;
+    if (isRunning()) {
+        double now = static_cast<double>(startPosition_.load() - driverOffset_.load() + last.driverPosition);
+        ns = static_cast<double>(last.systemTimeNs) + (s - now) / rate * kNsPerSecond;
+    } else if (isArmed()) {
+        ns = static_cast<double>(startTimeNs_.load()) + (s - static_cast<double>(startPosition_.load())) / rate * kNsPerSecond;
+    } else {
+        ns = static_cast<double>(last.systemTimeNs) + (s - static_cast<double>(samplePosition_.load())) / rate * kNsPerSecond;
+    }
+    return static_cast<double>(static_cast<int64_t>(ns)) / kNsPerSecond;
+}
+
+void VstProcessTimer::reset()
+{
+    running_.store(false);
+    armed_.store(false);
+}
+
+void VstProcessTimer::stopAt(int64_t position)
+{
+    running_.store(false);
+    startPosition_.store(position);
+    armed_.store(false);
+}
+
+bool VstProcessTimer::sourceState()
+{
+    PVelkorClockSource* source = source_.load();
+    return source && source->getState();
+}
+
+int32_t VstProcessTimer::addClient(IVstClockClient* client)
+{
+    if (!client)
+        return -1;
+    FScopedLock guard(&lock_);
+    for (int32_t i = 0; i < kClientSlots; ++i) {
+        if (!clients_[i].load()) {
+            clients_[i].store(client);
+            return i;
+        }
+    }
+    return -1;
+}
+
+int32_t VstProcessTimer::removeClient(IVstClockClient* client)
+{
+    FScopedLock guard(&lock_);
+    for (int32_t i = 0; i < kClientSlots; ++i) {
+        if (clients_[i].load() == client) {
+            clients_[i].store(nullptr);
+            return i;
+        }
+    }
+    return -1;
+}
+
+int64_t VstProcessTimer::nowNs()
+{
+    return getNanosecondClock();
+}
+
+} // namespace vorn

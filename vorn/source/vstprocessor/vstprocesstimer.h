@@ -1,0 +1,110 @@
+// VstProcessTimer, the engine clock: it follows the driver's sample counter from an armed start
+// and converts between system time and engine position.
+#pragma once
+
+#include "transport/treferenceclock.h"
+
+#include "base/flock.h"
+#include "base/fobject.h"
+
+#include <atomic>
+#include <cstdint>
+
+namespace vorn {
+
+class PVelkorClockSource;
+
+// Told of every clock advance, on the driver thread: no allocation, locks or I/O.
+class IVstClockClient
+{
+public:
+    virtual ~IVstClockClient() = default;
+    virtual void clockAdvanced(int64_t driverSamplePosition, int64_t enginePosition, bool running) = 0;
+};
+
+// One per process. advance runs on the driver thread; start, stopAt and reset come from control
+// threads; the conversions may come from any thread and never lock.
+class VstProcessTimer : public CmObject, public IRefClock
+{
+public:
+    VORN_DECLARE_TYPE(VstProcessTimer, CmObject)
+
+    static constexpr int32_t kClientSlots = 10;
+
+    VstProcessTimer();
+    VstProcessTimer(const VstProcessTimer&) = delete;
+    VstProcessTimer& operator=(const VstProcessTimer&) = delete;
+
+    // The process's clock, made on first use; released by the shut-down procedure.
+    static VstProcessTimer* getInstance();
+
+    tresult queryInterface(const uint8_t* iid, void** obj) override;
+    uint32_t addRef() override { return CmObject::addRef(); }
+    uint32_t release() override { return CmObject::release(); }
+
+    // Arms the clock to start at the position (seconds) at the system time (seconds); 0.
+    int32_t setReference(double systemTimeSeconds, double positionSeconds) override;
+    // The engine position in seconds at a system time in seconds.
+    double systemToEngine(double systemTimeSeconds) override;
+    // The system time in seconds of an engine position in seconds.
+    double engineToSystem(double positionSeconds) override;
+
+    // Once per driver buffer, driver thread.
+    void advance(int64_t systemTimeNs, int64_t driverSamplePosition, int32_t frames);
+
+    // The engine's sample rate, given by the processing root.
+    void setSampleRate(double rate) { sampleRate_.store(rate); }
+    double getSampleRate() const { return sampleRate_.load(); }
+    int64_t getSamplePosition() const { return samplePosition_.load(); }
+    void setSamplePosition(int64_t position) { samplePosition_.store(position); }
+    int64_t getStartPosition() const { return startPosition_.load(); }
+    bool isRunning() const { return running_.load(); }
+    bool isArmed() const { return armed_.load(); }
+    bool isWaitingToStart() const { return isArmed() && !isRunning(); }
+    // Answers whether a discontinuity stopped the clock since the last call, and clears it.
+    bool takeRestarted() { return restarted_.exchange(false); }
+    void reset();
+    // Stops the clock; it reports the position until the next start.
+    void stopAt(int64_t position);
+
+    // Not owned; none removes it. Control thread, only while the driver does not call advance.
+    void setSource(PVelkorClockSource* source) { source_.store(source); }
+    PVelkorClockSource* getSource() const { return source_.load(); }
+    // The external source's state; false without one.
+    bool sourceState();
+
+    // The client's slot, or -1 when all are taken (the client is then never called).
+    int32_t addClient(IVstClockClient* client);
+    // The client's former slot, or -1.
+    int32_t removeClient(IVstClockClient* client);
+
+    // The system time in nanoseconds of the monotonic clock; 0 when it cannot be read.
+    static int64_t nowNs();
+
+protected:
+    ~VstProcessTimer() override = default;
+
+private:
+    struct Last
+    {
+        int64_t systemTimeNs;
+        int64_t driverPosition;
+    };
+    Last readLast() const;
+
+    std::atomic<bool> running_{false};
+    std::atomic<bool> armed_{false};
+    std::atomic<bool> restarted_{false};
+    std::atomic<int64_t> samplePosition_{0};
+    std::atomic<int64_t> startPosition_{0};
+    std::atomic<int64_t> startTimeNs_{0};
+    std::atomic<PVelkorClockSource*> source_{nullptr};
+    std::atomic<IVstClockClient*> clients_[kClientSlots] = {};
+    std::atomic<int64_t> lastSystemTimeNs_{0};
+    std::atomic<int64_t> lastDriverPosition_{0};
+    std::atomic<int64_t> driverOffset_{0};
+    std::atomic<double> sampleRate_{0.0};
+    FLock lock_;
+};
+
+} // namespace vorn

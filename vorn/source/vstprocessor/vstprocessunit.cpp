@@ -1,0 +1,235 @@
+// VstProcessUnit: preparation, start and stop, the hold for changes and the processing order.
+#include "vstprocessor/vstprocessunit.h"
+
+#include "vstprocessor/abufferpool.h"
+#include "vstprocessor/vstmpbarrierprocess.h"
+#include "vstprocessor/vstprocessroot.h"
+
+#include "base/classfactory.h"
+#include "base/fbarrier.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+namespace vorn {
+
+namespace {
+
+constexpr int64_t kChangeWaitLimitNs = 1000LL * 1000 * 1000;
+constexpr int32_t kChangePollMs = 50;
+
+FUnknown* createProcessUnit()
+{
+    return new VstProcessUnit();
+}
+
+bool contains(const std::vector<VstProcessUnit*>& list, const VstProcessUnit* unit)
+{
+    return std::find(list.begin(), list.end(), unit) != list.end();
+}
+
+} // namespace
+
+MetaClass VstProcessUnit::metaClass("VstProcessUnit", &createProcessUnit, nullptr, &VstProcessNode::metaClass);
+
+VstProcessUnit::VstProcessUnit() : bufferPool_(new ABufferPool()) {}
+
+VstProcessUnit::VstProcessUnit(const VstProcessUnit& other)
+    : VstProcessNode(other),
+      bufferPool_(new ABufferPool()),
+      threadIndex_(other.threadIndex_),
+      latencySamples_(other.latencySamples_),
+      busy_(other.busy_.load()),
+      stopRequested_(other.stopRequested_.load()),
+      stopped_(other.stopped_),
+      preparePending_(other.preparePending_)
+{
+}
+
+VstProcessUnit::~VstProcessUnit()
+{
+    bufferPool_->release();
+}
+
+CmObject* VstProcessUnit::clone() const
+{
+    return new VstProcessUnit(*this);
+}
+
+void VstProcessUnit::prepareBuffers()
+{
+    preparePending_ = true;
+    VstProcessRoot* root = getRoot();
+    if (!root || root->isStopped())
+        return;
+    setSlotCount(slotCount_);
+    bufferPool_->recycle();
+    for (int32_t slot = 0; slot < slotCount_; ++slot) {
+        setCurrentSlot(slot);
+        prepareSlotBuffers(bufferPool_);
+    }
+    setCurrentSlot(0);
+    preparePending_ = false;
+}
+
+void VstProcessUnit::resume()
+{
+    VstProcessNode::resume();
+    prepareBuffers();
+    int32_t latency = getLatencySamples();
+    if (latency != latencySamples_) {
+        if (VstProcessRoot* root = getRoot())
+            root->requestRebuild();
+        latencySamples_ = latency;
+    }
+}
+
+void VstProcessUnit::start()
+{
+    if (!stopped_)
+        return;
+    if (preparePending_)
+        prepareBuffers();
+    if (enabled_) {
+        VstProcessNode::start();
+        stopped_ = false;
+    }
+}
+
+void VstProcessUnit::stop()
+{
+    if (stopped_)
+        return;
+    if (enabled_)
+        VstProcessNode::stop();
+    stopped_ = true;
+}
+
+bool VstProcessUnit::suspendForChange()
+{
+    stopRequested_.store(true);
+    int64_t begin = getNanosecondClock();
+    if (VstProcessRoot* root = getRoot()) {
+        while (busy_.load()) {
+            if (root->isBetweenBlocks() && isInSync())
+                break;
+            if (getNanosecondClock() - begin > kChangeWaitLimitNs) {
+                stopRequested_.store(false);
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(kChangePollMs));
+        }
+    }
+    if (!stopped_)
+        stop();
+    return true;
+}
+
+void VstProcessUnit::resumeAfterChange()
+{
+    VstProcessRoot* root = getRoot();
+    if (stopped_ && root && !root->isStopped())
+        start();
+    stopRequested_.store(false);
+}
+
+void VstProcessUnit::collectProcessOrder(std::vector<VstProcessUnit*>& list,
+                                         std::vector<VstProcessUnit*>& secondary)
+{
+    if (contains(list, this))
+        return;
+    for (int32_t i = 0; i < countSources(); ++i) {
+        if (VstProcessUnit* source = getSource(i))
+            source->collectProcessOrder(list, secondary);
+    }
+    if (enabled_)
+        insertIntoOrder(list, countSources());
+}
+
+void VstProcessUnit::insertIntoOrder(std::vector<VstProcessUnit*>& list, int32_t sourceCount)
+{
+    VstProcessRoot* root = getRoot();
+    if (!root)
+        return;
+    if (!root->isMultiprocessing()) {
+        list.push_back(this);
+        return;
+    }
+    const size_t participants = static_cast<size_t>(root->getThreadCount());
+    // The first barrier after the latest source; none found for a source means a new level.
+    bool hasSource = false;
+    bool needsNewLevel = false;
+    size_t latestBarrier = 0;
+    for (int32_t i = 0; i < sourceCount; ++i) {
+        VstProcessUnit* source = getSource(i);
+        if (!source || !source->isEnabled())
+            continue;
+        auto at = std::find(list.begin(), list.end(), source);
+        if (at == list.end())
+            continue;
+        auto barrier = std::find_if(at + 1, list.end(), [](VstProcessUnit* unit) {
+            return unit->isTypeOf("VstMpBarrierProcess", false);
+        });
+        if (barrier == list.end()) {
+            needsNewLevel = true;
+            break;
+        }
+        size_t index = static_cast<size_t>(barrier - list.begin());
+        if (!hasSource || index > latestBarrier)
+            latestBarrier = index;
+        hasSource = true;
+    }
+    if (needsNewLevel) {
+        VstMpBarrierProcess* barrier = root->createBarrier(static_cast<int32_t>(participants));
+        list.insert(list.end(), participants, barrier);
+        list.push_back(this);
+    } else if (hasSource) {
+        list.insert(list.begin() + static_cast<std::ptrdiff_t>(latestBarrier + participants), this);
+    } else {
+        list.insert(list.begin(), this);
+    }
+}
+
+VstProcessRoot* VstProcessUnit::getRoot() const
+{
+    if (parent_ && parent_->isTypeOf("VstProcessRoot", false))
+        return static_cast<VstProcessRoot*>(parent_);
+    return nullptr;
+}
+
+bool VstProcessUnit::dependsOn(VstProcessUnit* unit)
+{
+    if (unit == this)
+        return true;
+    for (int32_t i = 0; i < countSources(); ++i) {
+        VstProcessUnit* source = getSource(i);
+        if (source && source->dependsOn(unit))
+            return true;
+    }
+    return false;
+}
+
+void VstProcessUnit::collectUpstream(std::vector<VstProcessUnit*>& list)
+{
+    if (contains(list, this))
+        return;
+    list.push_back(this);
+    for (int32_t i = 0; i < countSources(); ++i) {
+        if (VstProcessUnit* source = getSource(i))
+            source->collectUpstream(list);
+    }
+}
+
+void VstProcessUnit::collectDownstream(std::vector<VstProcessUnit*>& list)
+{
+    if (contains(list, this))
+        return;
+    list.push_back(this);
+    for (int32_t i = 0; i < countTargets(); ++i) {
+        if (VstProcessUnit* target = getTarget(i))
+            target->collectDownstream(list);
+    }
+}
+
+} // namespace vorn

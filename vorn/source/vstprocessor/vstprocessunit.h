@@ -1,0 +1,104 @@
+// VstProcessUnit, the schedulable unit of the processing tree: its set-up, start and stop, its
+// hold for changes and its place in the processing order.
+#pragma once
+
+#include "vstprocessor/vstprocessnode.h"
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+namespace vorn {
+
+class ABufferPool;
+class VstProcessRoot;
+class VstOutputPatcher;
+
+// The record a latency pass hands from destination to source; the unit kinds read and update it.
+struct VstLatencyPassContext
+{
+    int32_t startOffset = 0;
+};
+
+// A unit processes its graph of operators as a whole, once per block, on whichever thread the
+// scheduler gives it; its configuration changes only in control threads.
+class VstProcessUnit : public VstProcessNode
+{
+public:
+    VORN_DECLARE_CMCLASS(VstProcessUnit, VstProcessNode)
+
+    VstProcessUnit();
+
+    CmObject* clone() const override;
+
+    void resume() override;
+    void start() override;
+    void stop() override;
+    bool process() override { return false; }
+
+    // Adds the unit's sources, then (when enabled) the unit itself, to the order; a unit already
+    // in the list is left where it is. The secondary list is only passed on to the sources.
+    virtual void collectProcessOrder(std::vector<VstProcessUnit*>& list,
+                                     std::vector<VstProcessUnit*>& secondary);
+    virtual bool reservedQuery() { return false; }
+    virtual int32_t getLatencySamples() { return 0; }
+    // The latency from the unit's input to the output (none: the main output).
+    virtual void computeLatency(int32_t& value, VstOutputPatcher* output) { value = 0; }
+    virtual void beginLatencyPass(VstLatencyPassContext& context, VstOutputPatcher* output) {}
+    virtual void getUnitLatency(int32_t& value, VstOutputPatcher* output) { value = 0; }
+    virtual void endLatencyPass() {}
+    virtual int32_t countSources() { return 0; }
+    // Null outside the range.
+    virtual VstProcessUnit* getSource(int32_t index) { return nullptr; }
+    virtual int32_t countTargets() { return 0; }
+    virtual VstProcessUnit* getTarget(int32_t index) { return nullptr; }
+    virtual bool hasExternalEffect() { return false; }
+    // Prepares the operators' buffers of the current slot.
+    virtual bool prepareSlotBuffers(ABufferPool* pool) { return true; }
+    virtual bool syncSlots() { return true; }
+    virtual bool isInSync() { return true; }
+
+    // Prepares every slot's buffers from a recycled pool; postponed to the next start while the unit has no root or
+    // the root is stopped. Control thread.
+    void prepareBuffers();
+    // Waits, polling every 50 ms, until the unit is between blocks, then stops it. False when
+    // it stays busy for more than 1000 ms: the caller then leaves the unit unchanged.
+    bool suspendForChange();
+    // Starts the unit again when the root runs.
+    void resumeAfterChange();
+    // Places the unit into the order after its first sourceCount sources (see the levels of
+    // the processing root).
+    void insertIntoOrder(std::vector<VstProcessUnit*>& list, int32_t sourceCount);
+    // The parent when it is the processing root, else null.
+    VstProcessRoot* getRoot() const;
+    // True for this unit and, recursively, any of its sources.
+    bool dependsOn(VstProcessUnit* unit);
+    // Adds this unit and, recursively, every source (or target) not yet in the list.
+    void collectUpstream(std::vector<VstProcessUnit*>& list);
+    void collectDownstream(std::vector<VstProcessUnit*>& list);
+
+    // Written by the thread that runs the unit, before process.
+    void setThreadIndex(int32_t index) { threadIndex_ = index; }
+    int32_t getThreadIndex() const { return threadIndex_; }
+    // Set by process, cleared once the unit has settled after a stop request; any thread.
+    void setBusy(bool busy) { busy_.store(busy); }
+    bool isBusy() const { return busy_.load(); }
+    bool isStopRequested() const { return stopRequested_.load(); }
+    bool isStopped() const { return stopped_; }
+    bool isPreparePending() const { return preparePending_; }
+    ABufferPool* getBufferPool() const { return bufferPool_; }
+
+protected:
+    VstProcessUnit(const VstProcessUnit& other);
+    ~VstProcessUnit() override;
+
+    ABufferPool* bufferPool_ = nullptr;
+    int32_t threadIndex_ = 0;
+    int32_t latencySamples_ = 0;
+    std::atomic<bool> busy_{false};
+    std::atomic<bool> stopRequested_{false};
+    bool stopped_ = true;
+    bool preparePending_ = false;
+};
+
+} // namespace vorn

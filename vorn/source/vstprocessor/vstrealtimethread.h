@@ -1,0 +1,62 @@
+// VstRealtimeThread, a real-time worker of the processing root: it waits at the slot gate of its
+// next block slot and runs its share of that slot.
+#pragma once
+
+#include "base/fbarrier.h"
+#include "base/fobject.h"
+#include "base/fstring.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+namespace vorn {
+
+class VstProcessor;
+
+// Owned by the root. start and stop come from the root's restart and stop handshake in a control
+// thread; the loop runs on the worker's own thread.
+class VstRealtimeThread
+{
+public:
+    static constexpr int32_t kRingSize = 8;
+    static constexpr uint32_t kExitCode = 39321;
+
+    // The processor index is the worker's thread index and the processor it is pinned to.
+    VstRealtimeThread(const char* name, int32_t processorIndex);
+    VstRealtimeThread(const VstRealtimeThread&) = delete;
+    VstRealtimeThread& operator=(const VstRealtimeThread&) = delete;
+    ~VstRealtimeThread();
+
+    VstProcessor* getProcessor() const { return processor_; }
+    // The root's gates, one per slot; none until the order is built.
+    void setGates(CounterGate* const* gates) { gates_ = gates; }
+    // Slot and block position back to 0.
+    void reset();
+    // Starts a new thread that sets the running flag and loops over the slots; blockFrames is
+    // read at every block.
+    void start(const std::atomic<int32_t>* blockFrames);
+    // Clears the running flag; the root then opens the gates so that the loop sees it.
+    void requestEnd() { running_.store(false); }
+    // Waits for the thread to end; false after the time-out.
+    bool waitForEnd(int32_t milliseconds);
+    bool isRunning() const { return running_.load(); }
+    int32_t getSlot() const { return slot_.load(); }
+
+private:
+    class Runner;
+
+    uint32_t loop();
+
+    String name_;
+    int32_t processorIndex_;
+    VstProcessor* processor_;
+    CounterGate* const* gates_ = nullptr;
+    const std::atomic<int32_t>* blockFrames_ = nullptr;
+    std::unique_ptr<Runner> runner_;
+    std::atomic<int32_t> slot_{0};
+    int64_t blockPosition_ = 0;
+    std::atomic<bool> running_{false};
+};
+
+} // namespace vorn

@@ -67,7 +67,9 @@ void crashWith(int signal)
 // Writes to an address that no page holds: a real access violation, not a raised signal.
 __attribute__((noinline)) void writeToUnmappedAddress()
 {
-    volatile int* address = reinterpret_cast<volatile int*>(uintptr_t(16));
+    // Read through a volatile, so that the optimiser sees no constant address to warn about.
+    volatile uintptr_t where = 16;
+    volatile int* address = reinterpret_cast<volatile int*>(uintptr_t(where));
     *address = 1;
 }
 

@@ -278,6 +278,7 @@ void MListNode::clearEvents()
         event->release();
     }
     index_.clear();
+    hint_ = nullptr;
     flags_ |= kIndexStale;
 }
 
@@ -328,7 +329,8 @@ bool MListNode::insertOrdered(MEvent* event)
     if (!first || first->getStart() > start)
         return events_.prepend(event);
     int32_t kind = event->getOrderKind();
-    for (MEvent* e = tail(); e; e = static_cast<MEvent*>(e->getPrevious())) {
+    // Events behind the last one not after start would all be passed over.
+    for (MEvent* e = lastNotAfter(start); e; e = static_cast<MEvent*>(e->getPrevious())) {
         if (e->getStart() == start) {
             if (kind == MEvent::kOrderByVertical) {
                 if (e->getVertical() >= event->getVertical())
@@ -355,6 +357,22 @@ bool MListNode::insertOrdered(MEvent* event)
             return events_.insertAfter(e, event);
     }
     return events_.prepend(event);
+}
+
+MEvent* MListNode::lastNotAfter(double start) const
+{
+    MEvent* e = hint_ ? hint_ : tail();
+    if (!e || e->getStart() > start) {
+        while (e && e->getStart() > start)
+            e = static_cast<MEvent*>(e->getPrevious());
+        return e;
+    }
+    while (auto* n = static_cast<MEvent*>(e->getNext())) {
+        if (n->getStart() > start)
+            break;
+        e = n;
+    }
+    return e;
 }
 
 void MListNode::rebuildIndex()
@@ -509,6 +527,8 @@ bool MListAccessor::remove(MEvent* event)
         cursor_ = following(event);
     node_->releaseEvent(event);
     node_->setNodeFlag(MDataNode::kIndexStale, true);
+    auto* neighbour = static_cast<MEvent*>(event->getPrevious() ? event->getPrevious() : event->getNext());
+    node_->hint_ = neighbour;
     // The list's reference goes to the caller.
     return node_->events_.remove(static_cast<CmIDLink*>(event));
 }
@@ -521,6 +541,7 @@ bool MListAccessor::add(MEvent* event)
         return false;
     if (!node_->insertOrdered(event))
         return false;
+    node_->hint_ = event;
     node_->takeEvent(event);
     node_->setNodeFlag(MDataNode::kIndexStale, true);
     return true;

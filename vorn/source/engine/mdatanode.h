@@ -155,11 +155,17 @@ protected:
 private:
     // Links the event in order; false when it is in this list already (or in another list).
     bool insertOrdered(MEvent* event);
+    // The last event whose start is not after start, or null when every event starts later.
+    MEvent* lastNotAfter(double start) const;
     MEvent* head() const;
     MEvent* tail() const;
 
     CmIDLinkedList events_;
     std::vector<MEvent*> index_;
+    // An event of this list at the place of the last insertion or removal (null or listed,
+    // never owned): an event moved by a little lands a few steps from it, which keeps moving
+    // many events linear where a walk from the tail each time is quadratic.
+    MEvent* hint_ = nullptr;
 
     friend class MListAccessor;
 };

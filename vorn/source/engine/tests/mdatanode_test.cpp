@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <vector>
 
 namespace vorn {
@@ -232,6 +234,114 @@ TEST(MListNode, CopyClonesEveryEventInOrder)
         EXPECT_NE(events[i], eventsOf(node.get())[i]);
     }
     EXPECT_EQ(copy->getName().compare(ConstString("Drums")), 0);
+}
+
+// A leaf event that counts how often its start is read.
+class CountingLeaf : public LeafEvent
+{
+public:
+    CountingLeaf(double start, int32_t* reads) : LeafEvent(start), reads_(reads) {}
+    double getStart() const override
+    {
+        ++*reads_;
+        return LeafEvent::getStart();
+    }
+
+private:
+    int32_t* reads_;
+};
+
+TEST(MListNode, ReinsertingAMovedEventReadsOnlyTheStartsNearItsOldPlace)
+{
+    IPtr<MListNode> node = IPtr<MListNode>::adopt(new MListNode);
+    int32_t reads = 0;
+    std::vector<MEvent*> events;
+    for (int32_t i = 0; i < 2000; ++i) {
+        events.push_back(new CountingLeaf(i, &reads));
+        ASSERT_TRUE(node->addEvent(events.back()));
+    }
+    struct { int32_t from; double to; int32_t place; } moves[] = {
+        {1000, 1003.5, 1003}, {10, 8.5, 9}, {1500, 1500.0, 1500}};
+    for (auto [from, to, place] : moves) {
+        MEvent* event = events[size_t(from)];
+        MAccessor* accessor = node->newAccessor(MAccessor::kWrite);
+        ASSERT_TRUE(accessor->remove(event));
+        event->setStart(to);
+        reads = 0;
+        ASSERT_TRUE(accessor->add(event));
+        EXPECT_LT(reads, 20) << from;
+        EXPECT_EQ(accessor->indexOf(event), place) << from;
+        accessor->release();
+        events.erase(events.begin() + from);
+        events.insert(events.begin() + place, event);
+        EXPECT_EQ(eventsOf(node.get()), events) << from;
+    }
+}
+
+// The insertion rule on a plain vector, walked back from the end: insertion-ordered events go
+// behind the last of equal start, vertical ones behind those of lower vertical value, priority
+// ones behind those of lower or equal priority, taking the last one's priority plus one on a tie.
+void modelInsert(std::vector<MEvent*>& list, MEvent* event)
+{
+    const double start = event->getStart();
+    size_t place = 0;
+    for (size_t i = list.size(); i-- > 0;) {
+        MEvent* e = list[i];
+        if (e->getStart() > start)
+            continue;
+        if (e->getStart() == start && event->getOrderKind() == MEvent::kOrderByVertical &&
+            e->getVertical() >= event->getVertical())
+            continue;
+        if (e->getStart() == start && event->getOrderKind() == MEvent::kOrderByPriority) {
+            if (e->getPriority() > event->getPriority())
+                continue;
+            if (e->getPriority() == event->getPriority()) {
+                while (i + 1 < list.size() && list[i + 1]->getStart() == start)
+                    ++i;
+                event->setPriority(list[i]->getPriority() + 1);
+            }
+        }
+        place = i + 1;
+        break;
+    }
+    list.insert(list.begin() + std::ptrdiff_t(place), event);
+}
+
+TEST(MListNode, RandomMovesKeepTheInsertionRuleOfEveryOrderKind)
+{
+    std::mt19937 random(28);
+    IPtr<MListNode> node = IPtr<MListNode>::adopt(new MListNode);
+    std::vector<MEvent*> model;
+    const int32_t kinds[] = {MEvent::kOrderByInsertion, MEvent::kOrderByVertical, MEvent::kOrderByPriority};
+    auto place = [&](MEvent* event) {
+        const int32_t priority = event->getPriority();
+        ASSERT_TRUE(node->addEvent(event));
+        const int32_t given = event->getPriority();
+        event->setPriority(priority);
+        modelInsert(model, event);
+        EXPECT_EQ(event->getPriority(), given);
+    };
+    for (int32_t i = 0; i < 300; ++i) {
+        LeafEvent* event = makeLeaf(double(random() % 40), 1.0, kinds[random() % 3]);
+        event->setVertical(int32_t(random() % 4));
+        event->setPriority(int32_t(random() % 3));
+        event->tag = i;
+        place(event);
+    }
+    for (int32_t step = 0; step < 2000 && !HasFailure(); ++step) {
+        const size_t from = random() % model.size();
+        MEvent* event = model[from];
+        ASSERT_TRUE(node->removeEvent(event));
+        model.erase(model.begin() + std::ptrdiff_t(from));
+        // Mostly small moves near the old place, at times a jump anywhere.
+        const double start = random() % 8 == 0 ? double(random() % 40)
+                                                : std::max(0.0, event->getStart() + double(int32_t(random() % 7) - 3));
+        event->setStart(start);
+        event->setVertical(int32_t(random() % 4));
+        event->setPriority(int32_t(random() % 3));
+        place(event);
+        ASSERT_EQ(eventsOf(node.get()), model) << "step " << step;
+    }
 }
 
 } // namespace

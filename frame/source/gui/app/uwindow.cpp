@@ -571,6 +571,48 @@ void UWindow::setSizeState(int32_t state)
         platform_->setSizeState(state == kMinimized ? 1 : state == kMaximized ? 2 : 0);
 }
 
+void UWindow::onSizeStateChanged(int32_t state)
+{
+    if (state == sizeState_ || state < kRestored || state > kMaximized)
+        return;
+    IPtr<UWindow> self(this);
+    if (state == kMinimized) {
+        if (sizeState_ == kMaximized)
+            setMaximized(false);
+        setMinimized(true);
+    } else if (state == kMaximized) {
+        if (sizeState_ == kMinimized)
+            setMinimized(false);
+        setMaximized(true);
+    } else if (sizeState_ == kMinimized) {
+        setMinimized(false);
+    } else {
+        setMaximized(false);
+    }
+}
+
+bool UWindow::setMinimized(bool minimized)
+{
+    sizeState_ = minimized ? kMinimized : kRestored;
+    tellSizeState("MsgWindowMinimized", minimized);
+    return true;
+}
+
+bool UWindow::setMaximized(bool maximized)
+{
+    sizeState_ = maximized ? kMaximized : kRestored;
+    tellSizeState("MsgWindowMaximized", maximized);
+    return true;
+}
+
+void UWindow::tellSizeState(const char* id, bool entered)
+{
+    FMessage message(id);
+    message.setObject("Window", this, false);
+    message.setInt("state", entered ? 1 : 0);
+    sendToController(&message);
+}
+
 void UWindow::activate()
 {
     if (platform_)

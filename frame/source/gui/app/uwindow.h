@@ -254,6 +254,14 @@ public:
     // Minimises, maximises or restores the native window and remembers the state; nothing when
     // equal.
     void setSizeState(int32_t state);
+    // The native window's report that the user changed the size state: leaving a state and
+    // entering one each send the controller "MsgWindowMinimized" or "MsgWindowMaximized"
+    // ("Window", "state" 1 entered or 0 left), the state left first. Nothing when the state is
+    // the current one or not a size state; the native window is not told (it reported it).
+    void onSizeStateChanged(int32_t state);
+    // Enter or leave one size state as onSizeStateChanged does; true.
+    bool setMinimized(bool minimized);
+    bool setMaximized(bool maximized);
     bool isMinimized() const { return sizeState_ == kMinimized; }
     bool isMaximized() const { return sizeState_ == kMaximized; }
 
@@ -384,6 +392,8 @@ private:
     // false when that released this window (the caller holds a reference).
     bool becomeHoverWindow();
     void endPressCapture();
+    // Sends the controller the size-state message ("Window", "state" 1 entered or 0 left).
+    void tellSizeState(const char* id, bool entered);
     // The only child view when it derives from "UBaseView"; null otherwise.
     UView* getTopBaseView() const;
 

@@ -1,13 +1,15 @@
 // Tests of the window members the rest of the program calls: the close request and its vetoes,
 // cancelling once, the posted close, child windows, the focus controller, the window name and
 // the desktop's search by name and model, schemes, centring, the messages a window passes on, the
-// closing keys, the close listeners and the activation's message and following child windows.
+// closing keys, the close listeners, the activation's message and following child windows, and
+// the messages of the size states the user changes.
 #include "gui/app/uwindow.h"
 
 #include "collect/fmessenger.h"
 #include "gui/app/tests/controllertesting.h"
 #include "gui/app/udesktop.h"
 #include "gui/app/ukeycode.h"
+#include "gui/os/oswindow.h"
 #include "gui/skin/udelegatingscheme.h"
 #include "gui/view/ubaseview.h"
 
@@ -465,6 +467,59 @@ TEST_F(WindowShellTest, ActivationTellsTheControllerAndShowsTheChildrenThatFollo
     parent->setActive(true);
     EXPECT_TRUE(followerNative->isVisible());
     parent->cancel();
+}
+
+TEST_F(WindowShellTest, SizeStatesTheUserChangesTellTheControllerWhatWasLeftAndEntered)
+{
+    const struct
+    {
+        int32_t from;
+        int32_t to;
+        std::vector<std::string> messages; // id and state
+    } cases[] = {
+        {UWindow::kRestored, UWindow::kMinimized, {"MsgWindowMinimized 1"}},
+        {UWindow::kRestored, UWindow::kMaximized, {"MsgWindowMaximized 1"}},
+        {UWindow::kMinimized, UWindow::kMaximized, {"MsgWindowMinimized 0", "MsgWindowMaximized 1"}},
+        {UWindow::kMaximized, UWindow::kMinimized, {"MsgWindowMaximized 0", "MsgWindowMinimized 1"}},
+        {UWindow::kMinimized, UWindow::kRestored, {"MsgWindowMinimized 0"}},
+        {UWindow::kMaximized, UWindow::kRestored, {"MsgWindowMaximized 0"}},
+        {UWindow::kMaximized, UWindow::kMaximized, {}},
+        {UWindow::kRestored, 3, {}},
+        {UWindow::kRestored, -1, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.to);
+        IPtr<Window> window(new Window(URect(0, 0, 100, 100)));
+        window->setSizeState(c.from);
+        IPtr<Answering> recorder = IPtr<Answering>::adopt(new Answering());
+        window->setController(static_cast<CmObject*>(recorder.get()));
+        std::vector<std::string> heard;
+        recorder->reaction = [&heard, &window](FMessage* message) {
+            if (!message->isId("MsgWindowMinimized") && !message->isId("MsgWindowMaximized"))
+                return;
+            EXPECT_EQ(message->getObject("Window"), static_cast<CmObject*>(window.get()));
+            heard.push_back(message->getId().text8() + std::string(" ") + std::to_string(message->getInt("state")));
+        };
+        window->onSizeStateChanged(c.to);
+        EXPECT_EQ(heard, c.messages);
+        EXPECT_EQ(window->getSizeState(), c.messages.empty() ? c.from : c.to);
+        window->cancel();
+    }
+}
+
+TEST_F(WindowShellTest, TheNativeMinimiseReachesTheControllerAndAProgrammaticOneDoesNot)
+{
+    IPtr<Window> window(new Window(URect(0, 0, 100, 100)));
+    ASSERT_TRUE(window->open());
+    IPtr<Answering> recorder = IPtr<Answering>::adopt(new Answering());
+    window->setController(static_cast<CmObject*>(recorder.get()));
+    window->getNativeWindow()->setSizeState(OsSizeState::minimized); // as the user's minimise box
+    EXPECT_TRUE(window->isMinimized());
+    EXPECT_EQ(recorder->count("MsgWindowMinimized"), 1);
+    window->setSizeState(UWindow::kRestored);
+    EXPECT_EQ(window->getNativeWindow()->sizeState(), OsSizeState::restored);
+    EXPECT_EQ(recorder->count("MsgWindowMinimized"), 1) << "setSizeState sends no message";
+    window->cancel();
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "gui/app/udesktop.h"
 #include "gui/app/ueventloop.h"
 #include "gui/app/ukeycode.h"
+#include "gui/dialogs/uonlinehelp.h"
 #include "gui/graphics/ucolor.h"
 #include "gui/menus/gaction.h"
 #include "gui/menus/umenu.h"
@@ -184,6 +185,16 @@ void UWindow::cancel()
     canceled_ = true;
     IPtr<UWindow> self(this);
     collectUpdates(false);
+    // A listener may remove others while it is told: each is looked up again before its turn.
+    const std::vector<ICloseWindowNotification*> listeners(closeListeners_);
+    for (ICloseWindowNotification* listener : listeners) {
+        auto it = std::find(closeListeners_.begin(), closeListeners_.end(), listener);
+        if (it == closeListeners_.end())
+            continue;
+        closeListeners_.erase(it);
+        listener->windowClosing(this);
+    }
+    closeListeners_.clear();
     {
         FMessage message(wasOpened_ ? "Before Close" : "Window Canceled");
         if (wasOpened_)
@@ -203,6 +214,17 @@ void UWindow::cancel()
         messenger->cancelMessages(this);
     setPlatformWindow(nullptr);
     release();
+}
+
+void UWindow::addCloseListener(ICloseWindowNotification* listener)
+{
+    if (listener && std::find(closeListeners_.begin(), closeListeners_.end(), listener) == closeListeners_.end())
+        closeListeners_.push_back(listener);
+}
+
+void UWindow::removeCloseListener(ICloseWindowNotification* listener)
+{
+    closeListeners_.erase(std::remove(closeListeners_.begin(), closeListeners_.end(), listener), closeListeners_.end());
 }
 
 bool UWindow::postClose()
@@ -549,6 +571,48 @@ void UWindow::setSizeState(int32_t state)
         platform_->setSizeState(state == kMinimized ? 1 : state == kMaximized ? 2 : 0);
 }
 
+void UWindow::onSizeStateChanged(int32_t state)
+{
+    if (state == sizeState_ || state < kRestored || state > kMaximized)
+        return;
+    IPtr<UWindow> self(this);
+    if (state == kMinimized) {
+        if (sizeState_ == kMaximized)
+            setMaximized(false);
+        setMinimized(true);
+    } else if (state == kMaximized) {
+        if (sizeState_ == kMinimized)
+            setMinimized(false);
+        setMaximized(true);
+    } else if (sizeState_ == kMinimized) {
+        setMinimized(false);
+    } else {
+        setMaximized(false);
+    }
+}
+
+bool UWindow::setMinimized(bool minimized)
+{
+    sizeState_ = minimized ? kMinimized : kRestored;
+    tellSizeState("MsgWindowMinimized", minimized);
+    return true;
+}
+
+bool UWindow::setMaximized(bool maximized)
+{
+    sizeState_ = maximized ? kMaximized : kRestored;
+    tellSizeState("MsgWindowMaximized", maximized);
+    return true;
+}
+
+void UWindow::tellSizeState(const char* id, bool entered)
+{
+    FMessage message(id);
+    message.setObject("Window", this, false);
+    message.setInt("state", entered ? 1 : 0);
+    sendToController(&message);
+}
+
 void UWindow::activate()
 {
     if (platform_)
@@ -560,8 +624,67 @@ void UWindow::setActive(bool state)
     if (state == active_)
         return;
     active_ = state;
+    IPtr<UWindow> self(this);
     if (UDesktop* desktop = UDesktop::peek())
         desktop->activationChanged(this, state);
+    {
+        FMessage message("MsgWindowOnActivate");
+        message.setObject("Window", this, false);
+        message.setInt("State", state ? 1 : 0);
+        sendToController(&message);
+    }
+    const std::vector<UWindow*> children(children_);
+    for (UWindow* child : children) {
+        if (!(child->style_ & kShownWithParent) || std::find(children_.begin(), children_.end(), child) == children_.end())
+            continue;
+        IPtr<UWindow> holder(child);
+        if (state)
+            child->show();
+        else
+            child->hide();
+    }
+}
+
+bool UWindow::keyDown(const UKeyCode& key)
+{
+    const bool escape = key.type == UKeyType::kEscape;
+    if ((style_ & kCloseKeys) && controller_ && key.modifiers == 0 &&
+        (escape || key.type == UKeyType::kReturn || key.type == UKeyType::kEnter)) {
+        IPtr<UWindow> self(this);
+        FMessage message(escape ? "MsgCloseEscape" : "MsgCloseEnter");
+        message.setObject("Window", this, false);
+        if (sendToController(&message) != 1)
+            postClose();
+        return true;
+    }
+    const uint8_t allThree = UModifier::kShift | UModifier::kAlt | UModifier::kCtrl;
+    if (key.type == UKeyType::kF1 && (key.modifiers == 0 || key.modifiers == allThree) && !helpId_.isEmpty()) {
+        if (UOnlineHelp* help = UOnlineHelp::getInstance()) {
+            IPtr<UOnlineHelp> holder(help);
+            help->showHelp(helpId_.text8());
+            return true;
+        }
+    }
+    if (UView* top = getTopBaseView()) {
+        IPtr<UView> holder(top);
+        return top->keyDown(key);
+    }
+    return UView::keyDown(key);
+}
+
+bool UWindow::keyUp(const UKeyCode& key)
+{
+    if (UView* top = getTopBaseView()) {
+        IPtr<UView> holder(top);
+        return top->keyUp(key);
+    }
+    return UView::keyUp(key);
+}
+
+UView* UWindow::getTopBaseView() const
+{
+    UView* top = getFirstSubView();
+    return top && top == getLastSubView() && top->isTypeOf("UBaseView", true) ? top : nullptr;
 }
 
 void UWindow::setOpacity(float alpha)
@@ -821,8 +944,8 @@ int64_t UWindow::notify(FMessage* message)
         }
     if (controller_)
         return sendToController(message);
-    UView* top = getFirstSubView();
-    if (!message->isId("ContextMenu") && top && top == getLastSubView() && top->isTypeOf("UBaseView", true)) {
+    UView* top = getTopBaseView();
+    if (!message->isId("ContextMenu") && top) {
         IPtr<UView> holder(top);
         return top->notify(message);
     }

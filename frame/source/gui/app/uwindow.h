@@ -14,6 +14,17 @@ namespace vorn {
 
 class UMenuBar;
 class UScheme;
+class UWindow;
+
+// An object told once when a window it listens to closes (UWindow::addCloseListener).
+class ICloseWindowNotification
+{
+public:
+    virtual void windowClosing(UWindow* window) = 0;
+
+protected:
+    ~ICloseWindowNotification() = default;
+};
 
 // The window's own and client coordinates coincide: its frameRect is its client area on the
 // screen (a child window's: in its native parent's client area), its sizeRect (0, 0, width,
@@ -34,9 +45,11 @@ public:
         kFramed = 0x80,
         kSizeGrip = 0x800,      // with kResizable
         kNeverActivate = 0x10000,
+        kCloseKeys = 0x20000,   // Return and Enter send "MsgCloseEnter", Escape "MsgCloseEscape"
         kTopmost = 0x200000,
         kAnimated = 0x400000,
         kOwnDeviceContext = 0x800000,
+        kShownWithParent = 0x2000000, // a child window shown only while its parent is active
     };
 
     // State bits of getState.
@@ -107,6 +120,11 @@ public:
     // on return.
     virtual void cancel();
     bool isCanceled() const { return canceled_; }
+    // The listeners are told windowClosing once, in the order they were added, when cancel runs;
+    // then the list is empty. Not retained: a listener that goes first removes itself. Adding a
+    // listener twice lists it once.
+    void addCloseListener(ICloseWindowNotification* listener);
+    void removeCloseListener(ICloseWindowNotification* listener);
     // Closes the window later: queues "closeWindow" (no coalescing), whose delivery runs close
     // (so canClose and the controller may still refuse). Any thread; true.
     bool postClose();
@@ -236,6 +254,14 @@ public:
     // Minimises, maximises or restores the native window and remembers the state; nothing when
     // equal.
     void setSizeState(int32_t state);
+    // The native window's report that the user changed the size state: leaving a state and
+    // entering one each send the controller "MsgWindowMinimized" or "MsgWindowMaximized"
+    // ("Window", "state" 1 entered or 0 left), the state left first. Nothing when the state is
+    // the current one or not a size state; the native window is not told (it reported it).
+    void onSizeStateChanged(int32_t state);
+    // Enter or leave one size state as onSizeStateChanged does; true.
+    bool setMinimized(bool minimized);
+    bool setMaximized(bool maximized);
     bool isMinimized() const { return sizeState_ == kMinimized; }
     bool isMaximized() const { return sizeState_ == kMaximized; }
 
@@ -243,7 +269,9 @@ public:
     void activate();
     bool isActive() const { return active_; }
     // Activation as the native window reports it, passed on to the desktop; activating the
-    // active window does nothing.
+    // active window does nothing. The controller is sent "MsgWindowOnActivate" ("Window",
+    // "State" 1 or 0); child windows with kShownWithParent are shown with the activation and
+    // hidden with the deactivation.
     virtual void setActive(bool state);
 
     // Whole-window opacity, 0 to 1.
@@ -323,6 +351,13 @@ public:
     bool isCollectingUpdates() const override { return (state_ & kCollectingUpdates) != 0; }
     bool isShown() const override { return isOpen() && isVisible(); }
     bool isAttached() const override { return isOpen(); }
+    // With kCloseKeys and a controller, Escape without modifiers sends "MsgCloseEscape", Return
+    // and Enter "MsgCloseEnter" ("Window"): unless the controller answers 1 the window closes on
+    // the next delivery (postClose); handled either way. F1 without modifiers or with Shift, Alt
+    // and Ctrl shows the help of the help id when there is one and the help was loaded. Other
+    // keys go to a top view derived from "UBaseView" when it is the only child, else to the view.
+    bool keyDown(const UKeyCode& key) override;
+    bool keyUp(const UKeyCode& key) override;
     UWindow* getWindow() const override { return const_cast<UWindow*>(this); }
     // The brush set with setBackgroundBrush, else the scheme's brush 17 ("windowback"); white
     // without scheme.
@@ -357,6 +392,10 @@ private:
     // false when that released this window (the caller holds a reference).
     bool becomeHoverWindow();
     void endPressCapture();
+    // Sends the controller the size-state message ("Window", "state" 1 entered or 0 left).
+    void tellSizeState(const char* id, bool entered);
+    // The only child view when it derives from "UBaseView"; null otherwise.
+    UView* getTopBaseView() const;
 
     IPtr<IPlatformWindow> platform_;
     IPtr<IPlatformRegion> shape_;
@@ -372,6 +411,7 @@ private:
     UBrush background_;
     UWindow* owner_ = nullptr;
     std::vector<UWindow*> children_;
+    std::vector<ICloseWindowNotification*> closeListeners_;
     FUnknown* focusController_ = nullptr;
     FString helpId_;
     URect zoomRect_ = URect(0, 0, 0, 0);

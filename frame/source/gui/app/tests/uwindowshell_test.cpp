@@ -1,11 +1,15 @@
 // Tests of the window members the rest of the program calls: the close request and its vetoes,
 // cancelling once, the posted close, child windows, the focus controller, the window name and
-// the desktop's search by name and model, schemes, centring and the messages a window passes on.
+// the desktop's search by name and model, schemes, centring, the messages a window passes on, the
+// closing keys, the close listeners, the activation's message and following child windows, and
+// the messages of the size states the user changes.
 #include "gui/app/uwindow.h"
 
 #include "collect/fmessenger.h"
 #include "gui/app/tests/controllertesting.h"
 #include "gui/app/udesktop.h"
+#include "gui/app/ukeycode.h"
+#include "gui/os/oswindow.h"
 #include "gui/skin/udelegatingscheme.h"
 #include "gui/view/ubaseview.h"
 
@@ -137,7 +141,10 @@ TEST_F(WindowShellTest, CancelRunsOnceAndTellsTheControllerWhetherTheWindowWasSh
         EXPECT_EQ(window->getPlatformWindow(), nullptr);
         window->cancel();
         EXPECT_EQ(window->getRefCount(), before - 1) << "a second cancel does nothing";
-        EXPECT_EQ(recorder.ids, std::vector<std::string>{c.message});
+        // The activation's own message is tested on its own.
+        std::vector<std::string> closing = recorder.ids;
+        std::erase(closing, std::string("MsgWindowOnActivate"));
+        EXPECT_EQ(closing, std::vector<std::string>{c.message});
     }
 }
 
@@ -333,6 +340,185 @@ TEST_F(WindowShellTest, MessagesReachTheControllerOrTheTopView)
     window->endSizing();
     EXPECT_EQ(window->getState() & UWindow::kSizing, 0u);
     EXPECT_EQ(sizing.ids, (std::vector<std::string>{"MsgWindowSizeStart", "MsgWindowSizeEnd"}));
+    window->cancel();
+}
+
+TEST_F(WindowShellTest, CloseKeysAskTheControllerAndCloseUnlessItAnswersOne)
+{
+    const struct
+    {
+        UKeyCode key;
+        uint32_t style;
+        int64_t answer;
+        const char* message; // null: the controller hears nothing
+        bool handled;
+        bool closes;
+    } cases[] = {
+        {UKeyCode(0, UKeyType::kEscape, 0), UWindow::kCloseKeys, 0, "MsgCloseEscape", true, true},
+        {UKeyCode(0, UKeyType::kEscape, 0), UWindow::kCloseKeys, 1, "MsgCloseEscape", true, false},
+        {UKeyCode(0, UKeyType::kReturn, 0), UWindow::kCloseKeys, 0, "MsgCloseEnter", true, true},
+        {UKeyCode(0, UKeyType::kEnter, 0), UWindow::kCloseKeys, 1, "MsgCloseEnter", true, false},
+        {UKeyCode(0, UKeyType::kEscape, UModifier::kShift), UWindow::kCloseKeys, 0, nullptr, false, false},
+        {UKeyCode(0, UKeyType::kEscape, 0), 0, 0, nullptr, false, false},
+        {UKeyCode(0, UKeyType::kTab, 0), UWindow::kCloseKeys, 0, nullptr, false, false},
+    };
+    int x = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key.type);
+        IPtr<Window> window = openWindow(x += 120);
+        window->setStyleFlags(c.style);
+        IPtr<Answering> recorder = IPtr<Answering>::adopt(new Answering());
+        window->setController(static_cast<CmObject*>(recorder.get()));
+        CmObject* seenWindow = nullptr;
+        recorder->reaction = [&seenWindow](FMessage* message) {
+            if (!message->isId("MsgCloseRequest"))
+                seenWindow = message->getObject("Window");
+        };
+        if (c.message)
+            recorder->answers[c.message] = c.answer;
+        EXPECT_EQ(window->keyDown(c.key), c.handled);
+        EXPECT_TRUE(window->isOpen()) << "the window closes on the delivery, not at once";
+        controller().flushDeferred();
+        EXPECT_EQ(window->isOpen(), !c.closes);
+        if (c.message) {
+            EXPECT_EQ(recorder->count(c.message), 1);
+            EXPECT_EQ(seenWindow, static_cast<CmObject*>(window.get()));
+        } else {
+            EXPECT_TRUE(recorder->ids.empty());
+        }
+        window->cancel();
+    }
+}
+
+// Records the windows it hears of, and may remove another listener of the same window.
+class CloseRecorder : public ICloseWindowNotification
+{
+public:
+    void windowClosing(UWindow* window) override
+    {
+        heard.push_back(window);
+        order->push_back(this);
+        if (removeOther)
+            window->removeCloseListener(removeOther);
+    }
+    std::vector<UWindow*> heard;
+    std::vector<CloseRecorder*>* order = nullptr;
+    CloseRecorder* removeOther = nullptr;
+};
+
+TEST_F(WindowShellTest, CloseListenersAreToldOnceInOrder)
+{
+    std::vector<CloseRecorder*> order;
+    CloseRecorder first, second, removed, skipped;
+    for (CloseRecorder* r : {&first, &second, &removed, &skipped})
+        r->order = &order;
+    IPtr<Window> window = openWindow(0);
+    window->addCloseListener(&first);
+    window->addCloseListener(&second);
+    window->addCloseListener(&first);
+    window->addCloseListener(&removed);
+    window->addCloseListener(&skipped);
+    window->removeCloseListener(&removed);
+    second.removeOther = &skipped;
+    window->cancel();
+    EXPECT_EQ(order, (std::vector<CloseRecorder*>{&first, &second})) << "once each, a removed one not at all";
+    EXPECT_EQ(first.heard, std::vector<UWindow*>{window.get()});
+    window->cancel();
+    EXPECT_EQ(order.size(), 2u) << "a second cancel tells nobody";
+
+    // A window that never opened tells its listeners as well.
+    IPtr<Window> unopened(new Window(URect(0, 0, 100, 100)));
+    CloseRecorder late;
+    late.order = &order;
+    unopened->addCloseListener(&late);
+    unopened->cancel();
+    EXPECT_EQ(late.heard, std::vector<UWindow*>{unopened.get()});
+}
+
+TEST_F(WindowShellTest, ActivationTellsTheControllerAndShowsTheChildrenThatFollowIt)
+{
+    IPtr<Window> parent = openWindow(0);
+    IPtr<Window> follower = openWindow(200);
+    IPtr<Window> plain = openWindow(400);
+    follower->setStyleFlags(UWindow::kShownWithParent);
+    parent->addChildWindow(follower);
+    parent->addChildWindow(plain);
+    IPtr<Answering> recorder = IPtr<Answering>::adopt(new Answering());
+    parent->setController(static_cast<CmObject*>(recorder.get()));
+    std::vector<int64_t> states;
+    recorder->reaction = [&states, &parent](FMessage* message) {
+        if (message->isId("MsgWindowOnActivate")) {
+            EXPECT_EQ(message->getObject("Window"), static_cast<CmObject*>(parent.get()));
+            states.push_back(message->getInt("State"));
+        }
+    };
+    OsWindow* followerNative = follower->getNativeWindow();
+    OsWindow* plainNative = plain->getNativeWindow();
+    ASSERT_TRUE(followerNative && plainNative);
+
+    parent->setActive(true);
+    parent->setActive(true);
+    EXPECT_EQ(states, std::vector<int64_t>{1}) << "activating the active window says nothing";
+    EXPECT_TRUE(followerNative->isVisible());
+    parent->setActive(false);
+    EXPECT_EQ(states, (std::vector<int64_t>{1, 0}));
+    EXPECT_FALSE(followerNative->isVisible()) << "the follower hides with its parent's deactivation";
+    EXPECT_TRUE(plainNative->isVisible());
+    parent->setActive(true);
+    EXPECT_TRUE(followerNative->isVisible());
+    parent->cancel();
+}
+
+TEST_F(WindowShellTest, SizeStatesTheUserChangesTellTheControllerWhatWasLeftAndEntered)
+{
+    const struct
+    {
+        int32_t from;
+        int32_t to;
+        std::vector<std::string> messages; // id and state
+    } cases[] = {
+        {UWindow::kRestored, UWindow::kMinimized, {"MsgWindowMinimized 1"}},
+        {UWindow::kRestored, UWindow::kMaximized, {"MsgWindowMaximized 1"}},
+        {UWindow::kMinimized, UWindow::kMaximized, {"MsgWindowMinimized 0", "MsgWindowMaximized 1"}},
+        {UWindow::kMaximized, UWindow::kMinimized, {"MsgWindowMaximized 0", "MsgWindowMinimized 1"}},
+        {UWindow::kMinimized, UWindow::kRestored, {"MsgWindowMinimized 0"}},
+        {UWindow::kMaximized, UWindow::kRestored, {"MsgWindowMaximized 0"}},
+        {UWindow::kMaximized, UWindow::kMaximized, {}},
+        {UWindow::kRestored, 3, {}},
+        {UWindow::kRestored, -1, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.to);
+        IPtr<Window> window(new Window(URect(0, 0, 100, 100)));
+        window->setSizeState(c.from);
+        IPtr<Answering> recorder = IPtr<Answering>::adopt(new Answering());
+        window->setController(static_cast<CmObject*>(recorder.get()));
+        std::vector<std::string> heard;
+        recorder->reaction = [&heard, &window](FMessage* message) {
+            if (!message->isId("MsgWindowMinimized") && !message->isId("MsgWindowMaximized"))
+                return;
+            EXPECT_EQ(message->getObject("Window"), static_cast<CmObject*>(window.get()));
+            heard.push_back(message->getId().text8() + std::string(" ") + std::to_string(message->getInt("state")));
+        };
+        window->onSizeStateChanged(c.to);
+        EXPECT_EQ(heard, c.messages);
+        EXPECT_EQ(window->getSizeState(), c.messages.empty() ? c.from : c.to);
+        window->cancel();
+    }
+}
+
+TEST_F(WindowShellTest, TheNativeMinimiseReachesTheControllerAndAProgrammaticOneDoesNot)
+{
+    IPtr<Window> window(new Window(URect(0, 0, 100, 100)));
+    ASSERT_TRUE(window->open());
+    IPtr<Answering> recorder = IPtr<Answering>::adopt(new Answering());
+    window->setController(static_cast<CmObject*>(recorder.get()));
+    window->getNativeWindow()->setSizeState(OsSizeState::minimized); // as the user's minimise box
+    EXPECT_TRUE(window->isMinimized());
+    EXPECT_EQ(recorder->count("MsgWindowMinimized"), 1);
+    window->setSizeState(UWindow::kRestored);
+    EXPECT_EQ(window->getNativeWindow()->sizeState(), OsSizeState::restored);
+    EXPECT_EQ(recorder->count("MsgWindowMinimized"), 1) << "setSizeState sends no message";
     window->cancel();
 }
 

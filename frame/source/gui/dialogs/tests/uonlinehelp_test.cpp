@@ -1,8 +1,9 @@
 // Tests of the online help: reading the help map, opening the pages of locators through the
-// desktop's opener, the alerts of a missing manual or page, and the PDF manuals.
+// desktop's opener, the alerts of a missing manual or page, the PDF manuals, and F1 in a window.
 #include "gui/dialogs/uonlinehelp.h"
 
 #include "gui/app/ukeycode.h"
+#include "gui/app/uwindow.h"
 #include "gui/dialogs/tests/openertesting.h"
 
 #include <gtest/gtest.h>
@@ -151,6 +152,29 @@ TEST_F(OnlineHelp, AManualOpensWhenItExistsAndIsReportedOtherwise)
     pressKey(shelltest::kVkReturn);
     EXPECT_FALSE(UOnlineHelp::openDocumentation("Missing", folder.get(), false));
     EXPECT_FALSE(display().hasPendingEvents());
+}
+
+TEST_F(OnlineHelp, F1InAWindowShowsItsHelpIdWithoutModifiersOrWithAllThree)
+{
+    IPtr<UWindow> window = IPtr<UWindow>::adopt(new UWindow(URect(0, 0, 100, 100), ConstString("w")));
+    window->setHelpId(ConstString("Mixer"));
+    const UKeyCode f1(0, UKeyType::kF1, 0);
+    EXPECT_FALSE(window->keyDown(f1)) << "no help loaded: the key is not taken";
+
+    ASSERT_TRUE(load(kMap));
+    writePage("manual", "mixer.htm");
+    EXPECT_FALSE(window->keyDown(UKeyCode(0, UKeyType::kF1, UModifier::kCtrl)));
+    EXPECT_TRUE(window->keyDown(f1));
+    controller().setModifiers(UModifier::kShift | UModifier::kAlt | UModifier::kCtrl);
+    pressKey(shelltest::kVkReturn);
+    EXPECT_TRUE(window->keyDown(UKeyCode(0, UKeyType::kF1, UModifier::kShift | UModifier::kAlt | UModifier::kCtrl)));
+    EXPECT_FALSE(display().hasPendingEvents()) << "all three modifiers show the locator's alert";
+    controller().setModifiers(0);
+    EXPECT_EQ(starts(1), (std::vector<std::vector<std::string>>{{page("manual", "mixer.htm")}}))
+        << "Ctrl+F1 opened nothing";
+
+    window->setHelpId(ConstString());
+    EXPECT_FALSE(window->keyDown(f1)) << "a window without help id does not take F1";
 }
 
 } // namespace

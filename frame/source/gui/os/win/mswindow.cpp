@@ -1122,7 +1122,7 @@ void MsWindow::onSizeState(OsWindow&, OsSizeState state)
     int32_t framework = state == OsSizeState::minimized ? UWindow::kMinimized
                         : state == OsSizeState::maximized ? UWindow::kMaximized
                                                           : UWindow::kRestored;
-    window_->setSizeState(framework);
+    window_->onSizeStateChanged(framework);
     if (state == OsSizeState::minimized)
         return;
     syncFrame();

@@ -1,0 +1,178 @@
+// MFolderTrack: folder state, copies, stored forms and the walks over the child tracks.
+#include "engine/mfoldertrack.h"
+
+#include "base/classfactory.h"
+#include "collect/fattributes.h"
+#include "engine/maccessor.h"
+#include "engine/mdatanode.h"
+#include "engine/mtrack.h"
+#include "engine/mtracklist.h"
+#include "engine/mtraversaltask.h"
+
+#include <vector>
+
+namespace vorn {
+
+namespace {
+FUnknown* createFolderTrack() { return new MFolderTrack; }
+} // namespace
+
+MetaClass MFolderTrack::metaClass("MFolderTrack", &createFolderTrack, nullptr, &MTrackEvent::metaClass);
+
+MFolderTrack::MFolderTrack()
+{
+    setTrackFlag(kExpanded, true);
+}
+
+MFolderTrack::MFolderTrack(MRoot* root, const ConstString& name)
+{
+    IPtr<MTrack> track = IPtr<MTrack>::adopt(new MTrack(root));
+    IPtr<MTrackList> list = IPtr<MTrackList>::adopt(new MTrackList(name));
+    setListNode(list);
+    setTrack(track);
+    setTrackFlag(kExpanded, true);
+}
+
+MFolderTrack::MFolderTrack(const MFolderTrack& other) : MTrackEvent(other), soloFlags_(other.soloFlags_) {}
+
+void MFolderTrack::setTrackFlag(uint32_t flag, bool on)
+{
+    setTrackFlags(on ? (getTrackFlags() | flag) : (getTrackFlags() & ~flag));
+}
+
+MEvent* MFolderTrack::copy(int32_t mode) const
+{
+    if (mode != kCopyDeep && mode != kCopyWithoutContent)
+        return nullptr;
+    // The copy constructor brings the copied attributes and flags; node and implementation are
+    // made anew.
+    auto* result = static_cast<MFolderTrack*>(clone());
+    MTrack* track = getTrack();
+    IPtr<MTrack> ownTrack = IPtr<MTrack>::adopt(new MTrack(track ? track->getRoot() : nullptr));
+    IPtr<MTrackList> list =
+        IPtr<MTrackList>::adopt(new MTrackList(mode == kCopyDeep ? ConstString(getName()) : ConstString("")));
+    result->setListNode(list);
+    result->setTrack(ownTrack);
+    if (mode == kCopyWithoutContent)
+    {
+        result->setTrackFlag(kExpanded, true);
+        return result;
+    }
+    MListNode* from = getListNode();
+    if (!from)
+        return result;
+    IPtr<MAccessor> source = IPtr<MAccessor>::adopt(from->newAccessor(MAccessor::kUnlocked));
+    IPtr<MAccessor> target = IPtr<MAccessor>::adopt(list->newAccessor(MAccessor::kUnlocked));
+    for (int32_t i = 0, n = source->count(); i < n; ++i)
+    {
+        if (MEvent* child = source->at(i))
+            if (MEvent* childCopy = child->copy(kCopyDeep))
+                target->add(childCopy);
+    }
+    return result;
+}
+
+void MFolderTrack::setSelected(bool on)
+{
+    if (dataTrack_)
+        dataTrack_->setSelected(on);
+    MTrackEvent::setSelected(on);
+}
+
+bool MFolderTrack::canRangeEdit() const
+{
+    if (!MTrackEvent::canRangeEdit())
+        return false;
+    MListNode* node = getListNode();
+    if (!node)
+        return true;
+    IPtr<MAccessor> children = IPtr<MAccessor>::adopt(node->newAccessor(MAccessor::kRead));
+    for (int32_t i = 0, n = children->count(); i < n; ++i)
+    {
+        MEvent* child = children->at(i);
+        if (child && !child->canRangeEdit())
+            return false;
+    }
+    return true;
+}
+
+void MFolderTrack::setExpanded(bool expanded, bool quiet)
+{
+    if (isExpanded() == expanded)
+        return;
+    setTrackFlag(kExpanded, expanded);
+    if (quiet)
+        return;
+    MListNode* node = getListNode();
+    if (!node)
+        return;
+    node->addDirtyFlags(kExpandChangeFlags);
+    node->changed(kMsgChanged);
+    if (expanded)
+        return;
+    // No hidden track stays selected.
+    std::vector<MTrackEvent*> inside;
+    MTrackEventCollector collector(inside);
+    traverse(node, nullptr, collector);
+    for (MTrackEvent* track : inside)
+        if (track->isSelected())
+            track->setSelected(false);
+}
+
+void MFolderTrack::setEditGroup(bool on)
+{
+    if (isEditGroup() == on)
+        return;
+    setTrackFlag(kEditGroup, on);
+    if (MListNode* node = getListNode())
+    {
+        node->addDirtyFlags(kEditGroupChangeFlags);
+        node->changed(kMsgChanged);
+    }
+    deferUpdate(kMsgChanged);
+}
+
+bool MFolderTrack::store(FAttributes& attributes) const
+{
+    if (!MTrackEvent::store(attributes))
+        return false;
+    attributes.setInt("Expanded", isExpanded() ? 1 : 0);
+    attributes.setInt("Solo", int64_t(soloFlags_ & ~kSoloedBit));
+    if (isEditGroup())
+        attributes.setInt("EditGroup", 1);
+    return true;
+}
+
+bool MFolderTrack::restore(const FAttributes& attributes)
+{
+    if (!MTrackEvent::restore(attributes))
+        return false;
+    int64_t value = 0;
+    attributes.getInt64("Expanded", value);
+    setTrackFlag(kExpanded, value > 0);
+    int32_t solo = 0;
+    if (attributes.getInt32("Solo", solo))
+        soloFlags_ = uint32_t(solo);
+    value = 0;
+    attributes.getInt64("EditGroup", value);
+    setTrackFlag(kEditGroup, value > 0);
+    return true;
+}
+
+int32_t getFolderDepth(const MEvent* event)
+{
+    MDataNode* node = event ? event->getParentNode() : nullptr;
+    if (!node)
+        return 0;
+    int32_t depth = 0;
+    MEvent* owner = node->countOwners() > 0 ? node->getOwner(0) : nullptr;
+    if (owner && owner->isTrack())
+    {
+        if (static_cast<MTrackEvent*>(owner)->isFolder())
+            depth += 1;
+        depth += getFolderDepth(owner);
+    }
+    return depth;
+}
+
+} // namespace vorn

@@ -3,6 +3,7 @@
 
 #include "base/classfactory.h"
 #include "collect/fattributes.h"
+#include "collect/fmessage.h"
 #include "engine/maccessor.h"
 #include "engine/mdatanode.h"
 #include "engine/mtrack.h"
@@ -94,6 +95,31 @@ bool MFolderTrack::canRangeEdit() const
             return false;
     }
     return true;
+}
+
+int64_t MFolderTrack::notify(FMessage* message)
+{
+    bool selectNone = message && message->isId("Select None");
+    if (!message || (!selectNone && !message->isId("UpdateState")))
+        return MTrackEvent::notify(message);
+    MListNode* node = getListNode();
+    if (!node)
+        return 1;
+    IPtr<MAccessor> children = IPtr<MAccessor>::adopt(node->newAccessor(MAccessor::kUnlocked));
+    for (int32_t i = 0, n = children->count(); i < n; ++i)
+    {
+        MEvent* child = children->at(i);
+        if (!child || child->notify(message) == 1 || !selectNone)
+            continue;
+        MListNode* content = child->getListNode();
+        if (!content)
+            continue;
+        IPtr<MAccessor> events = IPtr<MAccessor>::adopt(content->newAccessor(MAccessor::kUnlocked));
+        for (int32_t k = 0, m = events->count(); k < m; ++k)
+            if (MEvent* e = events->at(k))
+                e->setSelected(false);
+    }
+    return 1;
 }
 
 void MFolderTrack::setExpanded(bool expanded, bool quiet)

@@ -45,6 +45,9 @@ public:
     void setSelected(bool on) override;
     // Yes only when the folder and every child track allow range edits.
     bool canRangeEdit() const override;
+    // "UpdateState" goes to every child track; "Select None" too, and a child that does not
+    // answer 1 has the events of its content deselected. Both answer 1.
+    int64_t notify(FMessage* message) override;
 
     bool isExpanded() const { return (getTrackFlags() & kExpanded) != 0; }
     // Quiet changes only the bit. Collapsing deselects every track inside, at any depth.

@@ -3,12 +3,16 @@
 #include "engine/mfoldertrack.h"
 
 #include "collect/fattributes.h"
+#include "collect/fmessage.h"
 #include "engine/mdatanode.h"
 #include "engine/mroot.h"
 #include "engine/mtracklist.h"
+#include "engine/tests/testevents.h"
 #include "midi/mmidievents.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace vorn {
 namespace {
@@ -168,6 +172,56 @@ TEST_F(FolderTest, MuteAndActiveAreIgnoredAndSelectionReachesTheDataTrack)
     outer->setDataTrack(nullptr);
     outer->setSelected(false);
     EXPECT_TRUE(data->isSelected());
+}
+
+// A track that counts the messages it gets and answers as told.
+class AnsweringTrack : public MTrackEvent
+{
+public:
+    explicit AnsweringTrack(int64_t answer)
+        : MTrackEvent(IPtr<MListNode>::adopt(new MListNode), nullptr), answer_(answer)
+    {
+    }
+    int64_t notify(FMessage*) override
+    {
+        ++received;
+        return answer_;
+    }
+    int32_t received = 0;
+
+private:
+    int64_t answer_;
+};
+
+TEST_F(FolderTest, SelectNoneDeselectsTheContentOfEveryTrackThatDoesNotHandleItItself)
+{
+    auto* handling = new AnsweringTrack(1);
+    auto* ignoring = new AnsweringTrack(0);
+    outer->getListNode()->addEvent(handling);
+    outer->getListNode()->addEvent(ignoring);
+    std::vector<MEvent*> kept;
+    std::vector<MEvent*> cleared;
+    for (MTrackEvent* track : std::vector<MTrackEvent*>{handling, ignoring, first, deep}) {
+        MEvent* e = test::makeLeaf(1.0);
+        e->setSelected(true);
+        track->getListNode()->addEvent(e);
+        (track == handling ? kept : cleared).push_back(e);
+    }
+    FMessage update("UpdateState");
+    EXPECT_EQ(outer->notify(&update), 1);
+    EXPECT_EQ(handling->received, 1);
+    EXPECT_EQ(ignoring->received, 1);
+    EXPECT_TRUE(cleared[0]->isSelected());
+
+    FMessage selectNone("Select None");
+    EXPECT_EQ(outer->notify(&selectNone), 1);
+    EXPECT_EQ(handling->received, 2);
+    EXPECT_EQ(ignoring->received, 2);
+    EXPECT_TRUE(kept[0]->isSelected());
+    for (MEvent* e : cleared)
+        EXPECT_FALSE(e->isSelected());
+    FMessage other("Something Else");
+    EXPECT_EQ(outer->notify(&other), 0);
 }
 
 TEST_F(FolderTest, TheFolderDepthCountsTheFoldersAbove)

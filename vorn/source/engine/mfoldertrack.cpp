@@ -97,6 +97,13 @@ bool MFolderTrack::canRangeEdit() const
     return true;
 }
 
+void MFolderTrack::onChanged(CmObject* changedObject, int32_t message)
+{
+    if (dataTrack_ && changedObject && changedObject == getListNode())
+        dataTrack_->onChanged(changedObject, message);
+    MTrackEvent::onChanged(changedObject, message);
+}
+
 int64_t MFolderTrack::notify(FMessage* message)
 {
     bool selectNone = message && message->isId("Select None");

@@ -45,6 +45,8 @@ public:
     void setSelected(bool on) override;
     // Yes only when the folder and every child track allow range edits.
     bool canRangeEdit() const override;
+    // A change of the folder's own node reaches the data track first.
+    void onChanged(CmObject* changedObject, int32_t message) override;
     // "UpdateState" goes to every child track; "Select None" too, and a child that does not
     // answer 1 has the events of its content deselected. Both answer 1.
     int64_t notify(FMessage* message) override;

@@ -187,7 +187,9 @@ public:
         ++received;
         return answer_;
     }
+    void onChanged(CmObject* changedObject, int32_t) override { changes.push_back(changedObject); }
     int32_t received = 0;
+    std::vector<CmObject*> changes;
 
 private:
     int64_t answer_;
@@ -222,6 +224,16 @@ TEST_F(FolderTest, SelectNoneDeselectsTheContentOfEveryTrackThatDoesNotHandleItI
         EXPECT_FALSE(e->isSelected());
     FMessage other("Something Else");
     EXPECT_EQ(outer->notify(&other), 0);
+}
+
+TEST_F(FolderTest, OnlyChangesOfTheFoldersOwnNodeReachTheDataTrack)
+{
+    IPtr<AnsweringTrack> data = IPtr<AnsweringTrack>::adopt(new AnsweringTrack(0));
+    outer->setDataTrack(data);
+    outer->onChanged(outer->getListNode(), kMsgChanged);
+    outer->onChanged(inner->getListNode(), kMsgChanged);
+    EXPECT_EQ(data->changes, (std::vector<CmObject*>{outer->getListNode()}));
+    outer->setDataTrack(nullptr);
 }
 
 TEST_F(FolderTest, TheFolderDepthCountsTheFoldersAbove)

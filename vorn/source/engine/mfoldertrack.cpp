@@ -1,7 +1,9 @@
 // MFolderTrack: folder state, copies, stored forms and the walks over the child tracks.
 #include "engine/mfoldertrack.h"
 
+#include "audio/edit/meventfilter.h"
 #include "base/classfactory.h"
+#include "collect/cmcontainer.h"
 #include "collect/fattributes.h"
 #include "collect/fmessage.h"
 #include "engine/maccessor.h"
@@ -19,6 +21,41 @@ FUnknown* createFolderTrack() { return new MFolderTrack; }
 } // namespace
 
 MetaClass MFolderTrack::metaClass("MFolderTrack", &createFolderTrack, nullptr, &MTrackEvent::metaClass);
+
+namespace {
+// Accepts the one object it holds, as event or as an event's content node.
+class MObjFilter : public MEventFilter
+{
+public:
+    explicit MObjFilter(const CmObject* object) : object_(object) {}
+    bool accept(MEvent* event) const override
+    {
+        return event == object_ || (object_ && event->getListNode() == object_);
+    }
+
+private:
+    const CmObject* object_;
+};
+
+// Calls fn with each event of the event's content node, in order, through an unlocked accessor.
+template <typename Fn>
+void forEachContentEvent(const MEvent* event, Fn fn)
+{
+    MListNode* content = event ? event->getListNode() : nullptr;
+    if (!content)
+        return;
+    IPtr<MAccessor> events = IPtr<MAccessor>::adopt(content->newAccessor(MAccessor::kUnlocked));
+    for (int32_t i = 0, n = events->count(); i < n; ++i)
+        if (MEvent* e = events->at(i))
+            fn(e);
+}
+
+CmContainer* containerArgument(const FMessage& message, const char* name)
+{
+    CmObject* object = message.getObject(name);
+    return object && object->isTypeOf("CmContainer") ? static_cast<CmContainer*>(object) : nullptr;
+}
+} // namespace
 
 MFolderTrack::MFolderTrack()
 {
@@ -104,28 +141,47 @@ void MFolderTrack::onChanged(CmObject* changedObject, int32_t message)
     MTrackEvent::onChanged(changedObject, message);
 }
 
+int64_t MFolderTrack::findObjects(FMessage& message)
+{
+    CmContainer* toFind = containerArgument(message, "To Find");
+    CmContainer* result = containerArgument(message, "Result");
+    if (!toFind || !result)
+        return 1;
+    bool expand = message.getInt("Expand On Find") > 0;
+    forEachContentEvent(this, [&](MEvent* child) {
+        int32_t before = result->count();
+        if (child->notify(&message) == 1)
+        {
+            if (expand && !isExpanded() && result->count() > before)
+                setExpanded(true, false);
+            return;
+        }
+        forEachContentEvent(child, [&](MEvent* e) {
+            for (int32_t f = 0, objects = toFind->count(); f < objects; ++f)
+            {
+                MObjFilter filter(toFind->at(f));
+                if (!e->findFirstEvent(filter, true))
+                    continue;
+                result->add(e);
+                if (expand)
+                    setExpanded(true, false);
+            }
+        });
+    });
+    return 1;
+}
+
 int64_t MFolderTrack::notify(FMessage* message)
 {
+    if (message && message->isId("Find Objects"))
+        return findObjects(*message);
     bool selectNone = message && message->isId("Select None");
     if (!message || (!selectNone && !message->isId("UpdateState")))
         return MTrackEvent::notify(message);
-    MListNode* node = getListNode();
-    if (!node)
-        return 1;
-    IPtr<MAccessor> children = IPtr<MAccessor>::adopt(node->newAccessor(MAccessor::kUnlocked));
-    for (int32_t i = 0, n = children->count(); i < n; ++i)
-    {
-        MEvent* child = children->at(i);
-        if (!child || child->notify(message) == 1 || !selectNone)
-            continue;
-        MListNode* content = child->getListNode();
-        if (!content)
-            continue;
-        IPtr<MAccessor> events = IPtr<MAccessor>::adopt(content->newAccessor(MAccessor::kUnlocked));
-        for (int32_t k = 0, m = events->count(); k < m; ++k)
-            if (MEvent* e = events->at(k))
-                e->setSelected(false);
-    }
+    forEachContentEvent(this, [&](MEvent* child) {
+        if (child->notify(message) != 1 && selectNone)
+            forEachContentEvent(child, [](MEvent* e) { e->setSelected(false); });
+    });
     return 1;
 }
 

@@ -48,7 +48,10 @@ public:
     // A change of the folder's own node reaches the data track first.
     void onChanged(CmObject* changedObject, int32_t message) override;
     // "UpdateState" goes to every child track; "Select None" too, and a child that does not
-    // answer 1 has the events of its content deselected. Both answer 1.
+    // answer 1 has the events of its content deselected. "Find Objects" goes to every child;
+    // where the child does not answer 1, each event of its content that is, or holds beneath
+    // it, an object of "To Find" (as event or as content node) is added to "Result", once per
+    // such object; with "Expand On Find" above 0 a find opens the folder. All answer 1.
     int64_t notify(FMessage* message) override;
 
     bool isExpanded() const { return (getTrackFlags() & kExpanded) != 0; }
@@ -75,6 +78,7 @@ protected:
 
 private:
     void setTrackFlag(uint32_t flag, bool on);
+    int64_t findObjects(FMessage& message);
 
     MTrackEvent* dataTrack_ = nullptr;
     uint32_t soloFlags_ = 0;

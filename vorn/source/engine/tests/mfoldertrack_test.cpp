@@ -2,6 +2,7 @@
 // the answers combined from the child tracks.
 #include "engine/mfoldertrack.h"
 
+#include "collect/cmarray.h"
 #include "collect/fattributes.h"
 #include "collect/fmessage.h"
 #include "engine/mdatanode.h"
@@ -234,6 +235,47 @@ TEST_F(FolderTest, OnlyChangesOfTheFoldersOwnNodeReachTheDataTrack)
     outer->onChanged(inner->getListNode(), kMsgChanged);
     EXPECT_EQ(data->changes, (std::vector<CmObject*>{outer->getListNode()}));
     outer->setDataTrack(nullptr);
+}
+
+TEST_F(FolderTest, FindObjectsCollectsTheMatchingEventsAtAnyDepthAndOpensTheFoldersWhenAsked)
+{
+    MEvent* unfound = test::makeLeaf(1.0);
+    MEvent* found = test::makeLeaf(2.0);
+    MEvent* foundDeep = test::makeLeaf(3.0);
+    first->getListNode()->addEvent(unfound);
+    first->getListNode()->addEvent(found);
+    deep->getListNode()->addEvent(foundDeep);
+    for (int64_t expand : {0, 1}) {
+        outer->setExpanded(false, true);
+        inner->setExpanded(false, true);
+        IPtr<CmArray> toFind = IPtr<CmArray>::adopt(new CmArray);
+        toFind->add(found);
+        toFind->add(foundDeep);
+        IPtr<CmArray> result = IPtr<CmArray>::adopt(new CmArray);
+        FMessage message("Find Objects");
+        message.setObject("To Find", toFind, false);
+        message.setObject("Result", result, false);
+        message.setInt("Expand On Find", expand);
+        EXPECT_EQ(outer->notify(&message), 1);
+        ASSERT_EQ(result->count(), 2);
+        EXPECT_EQ(result->at(0), found);
+        EXPECT_EQ(result->at(1), foundDeep);
+        EXPECT_EQ(outer->isExpanded(), expand == 1);
+        EXPECT_EQ(inner->isExpanded(), expand == 1);
+    }
+}
+
+TEST_F(FolderTest, FindObjectsWithoutBothContainersFindsNothing)
+{
+    outer->setExpanded(false, true);
+    IPtr<CmArray> result = IPtr<CmArray>::adopt(new CmArray);
+    FMessage message("Find Objects");
+    message.setObject("To Find", first, false);
+    message.setObject("Result", result, false);
+    message.setInt("Expand On Find", 1);
+    EXPECT_EQ(outer->notify(&message), 1);
+    EXPECT_EQ(result->count(), 0);
+    EXPECT_FALSE(outer->isExpanded());
 }
 
 TEST_F(FolderTest, TheFolderDepthCountsTheFoldersAbove)

@@ -36,6 +36,8 @@ public:
     int32_t getOrderKind() const override { return kOrderByInsertion; }
     bool isTrack() const override { return true; }
     bool isContentHolder() const override { return true; }
+    // Whether the track's content is other tracks.
+    virtual bool isFolder() const { return false; }
     uint16_t getSavedFlagsMask() const override { return uint16_t(MEvent::getSavedFlagsMask() | kSelected); }
 
     bool setListNode(MListNode* node) override;

@@ -415,6 +415,22 @@ bool MListNode::restore(const FAttributes& attributes)
     return true;
 }
 
+MEvent* copyContainerEvent(const MEvent& event, MListNode* content, int32_t mode)
+{
+    if (mode < MEvent::kCopyDeep || mode > MEvent::kCopySharingContent)
+        return nullptr;
+    auto* result = static_cast<MEvent*>(event.clone());
+    if (!result || mode == MEvent::kCopySharingContent)
+        return result;
+    MListNode* copied = nullptr;
+    if (mode == MEvent::kCopyDeep && content)
+        copied = static_cast<MListNode*>(content->clone());
+    result->setListNode(copied);
+    if (copied)
+        copied->release();
+    return result;
+}
+
 void holdContentNode(MEvent* owner, MListNode*& slot, MListNode* node)
 {
     if (node == slot)

@@ -187,6 +187,10 @@ protected:
 // Makes node the content node held in slot by owner: the old node loses the owner and the
 // slot's reference, the new one gains both. For container events.
 void holdContentNode(MEvent* owner, MListNode*& slot, MListNode* node);
+// The copy of a container event whose clone shares its content node: a deep copy gets a clone of
+// the node (its events cloned), a copy without content none, a sharing copy the same node. Null
+// for another mode.
+MEvent* copyContainerEvent(const MEvent& event, MListNode* content, int32_t mode);
 
 // The cursor over a list node. Made by the node's newAccessor; kinds 0 and 1 hold the root's
 // lock from construction to destruction, and a write accessor announces the node's pending

@@ -53,21 +53,7 @@ MPartEvent::~MPartEvent()
     setListNode(nullptr);
 }
 
-MEvent* MPartEvent::copy(int32_t mode) const
-{
-    if (mode < kCopyDeep || mode > kCopySharingContent)
-        return nullptr;
-    auto* result = static_cast<MPartEvent*>(clone());
-    if (!result || mode == kCopySharingContent)
-        return result;
-    MListNode* content = nullptr;
-    if (mode == kCopyDeep && content_)
-        content = static_cast<MListNode*>(content_->clone());
-    result->setListNode(content);
-    if (content)
-        content->release();
-    return result;
-}
+MEvent* MPartEvent::copy(int32_t mode) const { return copyContainerEvent(*this, content_, mode); }
 
 bool MPartEvent::setListNode(MListNode* node)
 {

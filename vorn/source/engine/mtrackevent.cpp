@@ -32,6 +32,8 @@ MTrackEvent::~MTrackEvent()
     setTrack(nullptr);
 }
 
+MEvent* MTrackEvent::copy(int32_t mode) const { return copyContainerEvent(*this, content_, mode); }
+
 bool MTrackEvent::setListNode(MListNode* node)
 {
     holdContentNode(this, content_, node);

@@ -28,6 +28,9 @@ public:
     MTrackEvent(const MTrackEvent& other);
 
     CmObject* clone() const override { return new MTrackEvent(*this); }
+    // A deep copy has a content node of its own with copies of the events; the copy shares the
+    // track implementation, as a clone does.
+    MEvent* copy(int32_t mode) const override;
 
     void setStart(double) override {}
     double getStart() const override { return 0.0; }

@@ -159,6 +159,29 @@ TEST_F(FolderTest, ADeepCopyCopiesTheWholeTreeAndAnEmptyCopyHasNoChildrenNorName
     EXPECT_EQ(outer->copy(MEvent::kCopySharingContent), nullptr);
 }
 
+// A deep copy of a plain track inside the folder has events of its own: editing the copy leaves
+// the original's content alone.
+TEST_F(FolderTest, DeepCopiesOfTracksOwnTheirContent)
+{
+    first->getListNode()->addEvent(new MNoteEvent(1.0, 1.0, 60));
+    IPtr<MEvent> copy = IPtr<MEvent>::adopt(first->copy(MEvent::kCopyDeep));
+    ASSERT_TRUE(copy && copy->getListNode());
+    EXPECT_NE(copy->getListNode(), first->getListNode());
+    EXPECT_EQ(copy->getListNode()->countEvents(), 1);
+    copy->getListNode()->addEvent(new MNoteEvent(2.0, 1.0, 62));
+    EXPECT_EQ(first->getListNode()->countEvents(), 1);
+
+    IPtr<MEvent> folderCopy = IPtr<MEvent>::adopt(outer->copy(MEvent::kCopyDeep));
+    MEvent* firstCopy = folderCopy->getListNode()->eventAt(0);
+    ASSERT_TRUE(firstCopy && firstCopy->getListNode());
+    EXPECT_NE(firstCopy->getListNode(), first->getListNode());
+
+    IPtr<MEvent> bare = IPtr<MEvent>::adopt(first->copy(MEvent::kCopyWithoutContent));
+    EXPECT_EQ(bare->getListNode(), nullptr);
+    IPtr<MEvent> sharing = IPtr<MEvent>::adopt(first->copy(MEvent::kCopySharingContent));
+    EXPECT_EQ(sharing->getListNode(), first->getListNode());
+}
+
 TEST_F(FolderTest, MuteAndActiveAreIgnoredAndSelectionReachesTheDataTrack)
 {
     outer->setMuted(true);

@@ -6,8 +6,10 @@
 #include "base/onetimeprocedure.h"
 #include "gui/dialogs/ghtmlbrowser.h"
 #include "graphed/grecentdocuments.h"
+#include "graphed/gwindowsbrowser.h"
 #include "gui/app/ucontroller.h"
 #include "gui/menus/gcommand.h"
+#include "gui/menus/umenubar.h"
 #include "storage/fdefaultpool.h"
 
 namespace vorn {
@@ -44,6 +46,7 @@ bool registerRecentDocuments()
 
 bool initWindowsBrowserDefaults()
 {
+    UMenuBar::setWindowBrowserOpener(&openWindowBrowser);
     if (FDefaults* section = FDefaultPool::instance().getSection("GWindowsBrowser", 0, true)) {
         section->initInt("Width", 350);
         section->initInt("Height", 350);

@@ -8,7 +8,8 @@ namespace vorn {
 bool registerKeyCommandHooks();
 // "GApplication": the recent documents are saved with the user defaults while a GUI exists.
 bool registerRecentDocuments();
-// "GWindowsBrowser": the window browser's size and place default to 350 by 350 at -1, -1.
+// "GWindowsBrowser": the window browser's size and place default to 350 by 350 at -1, -1, and
+// the window menu's "Windows..." entry opens the browser.
 bool initWindowsBrowserDefaults();
 // "GHTMLBrowser", at shut-down: the browser object still there is released.
 bool endHtmlBrowser();

@@ -216,9 +216,12 @@ void UDesktop::windowShown(UWindow* window)
         return;
     if (window->getWindowKind() != 7)
         endInlineEdit(nullptr);
+    const bool added = !isRegistered(window);
     eraseValue(windows_, window);
     windows_.insert(windows_.begin(), window);
     UCursor::applyTo(window->getNativeWindow());
+    if (added)
+        changed(kMsgWindowsChanged);
 }
 
 bool UDesktop::windowRemoved(UWindow* window)
@@ -227,7 +230,8 @@ bool UDesktop::windowRemoved(UWindow* window)
         return true;
     // Windows tell the desktop once when they close and again when they go: the second call
     // finds nothing left to forget.
-    if (isRegistered(window)) {
+    const bool registered = isRegistered(window);
+    if (registered) {
         window->onFocusLost();
         eraseValue(windows_, window);
         if ((getState() & kClosingAllWindows) == 0 && window->getWindowKind() == 0)
@@ -246,6 +250,8 @@ bool UDesktop::windowRemoved(UWindow* window)
         activeWindow_ = nullptr;
     if (mainWindow_ == window)
         mainWindow_ = nullptr;
+    if (registered)
+        changed(kMsgWindowsChanged);
     return true;
 }
 

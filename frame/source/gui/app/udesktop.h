@@ -35,6 +35,8 @@ public:
 
     // Message announced to the dependents when a window became the active one.
     static constexpr int32_t kMsgActiveWindowChanged = 10002;
+    // Message announced to the dependents when a window joined or left the registry.
+    static constexpr int32_t kMsgWindowsChanged = 10003;
 
     // The process-wide desktop; made on first use (and then released at exit) when none exists.
     // Never null.
@@ -59,7 +61,8 @@ public:
 
     // Window registry. The windows are listed front (most recently shown or activated) first.
     // windowShown puts a window first (once, however often it is shown) and ends an inline edit
-    // unless the window is a child window (kind 7).
+    // unless the window is a child window (kind 7). Both announce kMsgWindowsChanged when the
+    // registry gained or lost the window.
     void windowShown(UWindow* window);
     // Unregisters a closing window and forgets it (and its views) as hover, capture, focus,
     // inline edit and main window; a document window leaves a re-activation for the next idle

@@ -21,6 +21,8 @@ namespace {
 constexpr int32_t kPopupWindowKind = 3;
 constexpr int32_t kOverlayWindowKind = 6;
 
+UMenuBar::WindowBrowserOpener gWindowBrowserOpener = nullptr;
+
 const char16_t* tr(const char16_t* key)
 {
     return UTranslator::translateText(key);
@@ -108,6 +110,11 @@ String trimmed(const std::string& part)
 }
 
 } // namespace
+
+void UMenuBar::setWindowBrowserOpener(WindowBrowserOpener opener)
+{
+    gWindowBrowserOpener = opener;
+}
 
 tresult UMenuBar::queryInterface(const uint8_t* iid, void** obj)
 {
@@ -721,9 +728,12 @@ int64_t UMenuBar::notify(FMessage* message)
             closeAll();
             break;
         case UWindowMenuTag::kWindowList:
-            if (desktop)
+            if (gWindowBrowserOpener) {
+                gWindowBrowserOpener(applicationMode());
+            } else if (desktop) {
                 if (UWindow* browser = desktop->findWindowByControllerClass("GWindowsBrowserWindow"))
                     browser->activate();
+            }
             break;
         case UWindowMenuTag::kMinimize:
             if (active) {

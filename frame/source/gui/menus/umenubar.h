@@ -62,6 +62,12 @@ public:
     static constexpr uint32_t kDisabled = 0x04;
     static constexpr uint32_t kNoPlatformBar = 0x08;
 
+    // Opens the window browser for the "Windows..." entry with the application's menu mode;
+    // installed by the framework that holds the browser. Without one the entry only activates
+    // an open browser window.
+    using WindowBrowserOpener = void (*)(int32_t menuMode);
+    static void setWindowBrowserOpener(WindowBrowserOpener opener);
+
     UMenuBar() = default;
     // Answers IMenuBar besides the FObject identifiers.
     tresult queryInterface(const uint8_t* iid, void** obj) override;

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace vorn {
 
 namespace {
@@ -21,6 +23,11 @@ using Desktop = DesktopTest;
 std::vector<UWindow*> listOf(std::initializer_list<UWindow*> windows)
 {
     return std::vector<UWindow*>(windows);
+}
+
+int32_t countOf(const std::vector<int32_t>& messages, int32_t message)
+{
+    return int32_t(std::count(messages.begin(), messages.end(), message));
 }
 
 // A view that counts its idle calls in a shared log.
@@ -77,20 +84,36 @@ TEST_F(Desktop, ActivationByTheDisplayMakesTheActiveWindowAndAnnouncesIt)
     FObject::addDependent(desktop, &recorder);
     TestWindow* document = openWindow(0, 0);
     EXPECT_EQ(desktop->getActiveWindow(), document) << "shown and activated";
-    EXPECT_EQ(recorder.messages, std::vector<int32_t>{UDesktop::kMsgActiveWindowChanged});
+    EXPECT_EQ(countOf(recorder.messages, UDesktop::kMsgActiveWindowChanged), 1);
     TestWindow* other = openWindow(200, 0);
     EXPECT_EQ(desktop->getActiveWindow(), other);
     document->activate();
     EXPECT_EQ(desktop->getActiveWindow(), document);
-    EXPECT_EQ(recorder.messages.size(), 3u);
+    EXPECT_EQ(countOf(recorder.messages, UDesktop::kMsgActiveWindowChanged), 3);
 
     recorder.messages.clear();
     TestWindow* popup = openWindow(400, 3, "UPopupWindow");
     EXPECT_NE(desktop->getActiveWindow(), popup);
-    EXPECT_TRUE(recorder.messages.empty()) << "a popup is never the active window";
+    EXPECT_EQ(countOf(recorder.messages, UDesktop::kMsgActiveWindowChanged), 0) << "a popup is never the active window";
 
     FObject::removeDependent(desktop, &recorder);
     closeAndRelease({document, other, popup});
+}
+
+TEST_F(Desktop, WindowsJoiningOrLeavingTheRegistryAreAnnounced)
+{
+    ChangeRecorder recorder;
+    FObject::addDependent(desktop, &recorder);
+    TestWindow* window = openWindow(0, 0);
+    EXPECT_EQ(countOf(recorder.messages, UDesktop::kMsgWindowsChanged), 1);
+    desktop->windowShown(window);
+    EXPECT_EQ(countOf(recorder.messages, UDesktop::kMsgWindowsChanged), 1) << "shown again: no change";
+    window->close();
+    EXPECT_EQ(countOf(recorder.messages, UDesktop::kMsgWindowsChanged), 2);
+    desktop->windowRemoved(window);
+    EXPECT_EQ(countOf(recorder.messages, UDesktop::kMsgWindowsChanged), 2) << "removed twice: no change";
+    FObject::removeDependent(desktop, &recorder);
+    closeAndRelease({window});
 }
 
 TEST_F(Desktop, RestoreActivationActivatesAnOpenWindowUnlessFocusIsSuspended)

@@ -99,6 +99,50 @@ TEST(TransportCommands, DefaultKeysAreAssigned)
     }
 }
 
+TEST(TransportCommands, KeysSitOnTheirRows)
+{
+    using namespace UKeyType;
+    // Rows counted from 1, as the key assignment lists them.
+    const struct
+    {
+        int32_t row;
+        const char* name;
+        int32_t character;
+        int32_t keyType;
+        int32_t modifiers;
+    } cases[] = {
+        {1, "Start", 0, kEnter, 0},
+        {4, "StartStop Preview", 0, 0, 0},
+        {12, "Return to Zero", ',', 0, 0},
+        {13, "Goto End", 0, 0, 0},
+        {42, "To Marker 3", 0, kPad0 + 3, 0},
+        {49, "To Marker 1", '1', 0, UModifier::kShift},
+        {58, "To Marker X", 0, 0, 0},
+        {67, "Recall Cycle Marker 9", 0, kPad0 + 9, UModifier::kShift},
+        {81, "Set Right Locator", 0, kPad0 + 2, UModifier::kCtrl},
+        {97, "Set Marker 9", '9', 0, UModifier::kCtrl},
+        {100, "Toggle: Cycle follows when locating to Markers", 0, 0, 0},
+        {102, "Insert Marker", 0, kInsert, 0},
+        {115, "Exchange Time Formats", '.', 0, 0},
+        {118, "Unlock Record", 0, 0, 0},
+    };
+    const GCommandDefinition* table = TransportCommands::getTable();
+    for (const auto& c : cases)
+    {
+        const GCommandDefinition& row = table[c.row - 1];
+        EXPECT_STREQ(row.name, c.name) << c.row;
+        EXPECT_EQ(row.character, c.character) << c.row;
+        EXPECT_EQ(row.keyType, c.keyType) << c.row;
+        EXPECT_EQ(row.modifiers, c.modifiers) << c.row;
+        EXPECT_EQ(row.titleKey, nullptr) << c.row;
+        EXPECT_EQ(row.aliasCategory, nullptr) << c.row;
+    }
+    int32_t withKey = 0;
+    for (int32_t i = 0; i < TransportCommands::getTableSize(); ++i)
+        withKey += (table[i].character != 0 || table[i].keyType != 0) ? 1 : 0;
+    EXPECT_EQ(withKey, 70);
+}
+
 TEST(TransportCommands, KeypadKeyTypesNameTheirKeys)
 {
     using namespace UKeyType;

@@ -34,6 +34,14 @@ constexpr uint8_t kDown = 14;
 constexpr uint8_t kPageUp = 15;
 constexpr uint8_t kPageDown = 16;
 constexpr uint8_t kEnter = 19;
+constexpr uint8_t kInsert = 21;
+// The numeric keypad: kPad0 + n is the digit n.
+constexpr uint8_t kPad0 = 24;
+constexpr uint8_t kPadMultiply = 34;
+constexpr uint8_t kPadAdd = 35;
+constexpr uint8_t kPadSubtract = 37;
+constexpr uint8_t kPadDecimal = 38;
+constexpr uint8_t kPadDivide = 39;
 constexpr uint8_t kF1 = 40;
 // A modifier key pressed alone.
 constexpr uint8_t kShiftKey = 54;

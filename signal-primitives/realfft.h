@@ -510,7 +510,7 @@ void runPass(float* re, float* im, int64_t count, int64_t g, int32_t radixLog, c
 #endif
 }
 
-// The unscaled transform of the spec's M = N / 2 interleaved complex values into split arrays.
+// The unscaled transform of the set-up's M = N / 2 interleaved complex values into split arrays.
 template <bool Inverse>
 void complexToSplit(const float* src, float* re, float* im, const FftSpec* spec)
 {
@@ -532,8 +532,8 @@ float* alignedWork(void* work)
     return reinterpret_cast<float*>((reinterpret_cast<uintptr_t>(work) + 31) & ~uintptr_t(31));
 }
 
-// The spec's M = N / 2 complex values from src (interleaved) to dst (interleaved; may be src),
-// unscaled; the work buffer holds the spec's work size. Kernel: checks nothing.
+// The set-up's M = N / 2 complex values from src (interleaved) to dst (interleaved; may be src),
+// unscaled; the work buffer holds the set-up's work size. Kernel: checks nothing.
 template <bool Inverse>
 void unitComplexTransform(const float* src, float* dst, const FftSpec* spec, void* work)
 {

@@ -88,9 +88,9 @@ struct FilterKernelTable
 };
 
 // The complex transforms of a variant, reached for tests and benchmarks; they check nothing.
-// Each turns the M = N / 2 interleaved complex values of the spec's half length from src into
+// Each turns the M = N / 2 interleaved complex values of the set-up's half length from src into
 // dst (which may be src), unscaled, forward (exp(-2 pi i jk / M)) or inverse (exp(+...)). The
-// spec's order is 3 or more; work holds the spec's work size (fftGetWorkSize).
+// set-up's order is 3 or more; work holds the set-up's work size (fftGetWorkSize).
 struct TransformKernelTable
 {
     void (*complexForward)(const float* src, float* dst, const FftSpec* spec, void* work);

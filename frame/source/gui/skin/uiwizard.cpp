@@ -365,7 +365,7 @@ UValue* UIWizard::lookupValue(const char* name, IController* controller) const
         return nullptr;
     String expanded = expandText(ConstString(name), false);
     expanded.toMultiByte();
-    // The values of the skin's own specification texts come first.
+    // The values of the skin's own value texts come first.
     if (UValue* shared = getGuiValue(expanded.text8(), controller))
         return shared;
     if (!controller)

@@ -1,4 +1,4 @@
-// The GUI value registry: parsing specification texts, and the per-controller and process-wide
+// The GUI value registry: parsing value texts, and the per-controller and process-wide
 // entries.
 #include "gui/values/guivalueregistry.h"
 

@@ -1,4 +1,4 @@
-// GuiValueRegistry, the values that skin descriptions ask for by a specification text ("ctrl:"
+// GuiValueRegistry, the values that skin descriptions ask for by a value text ("ctrl:"
 // once per controller, "glob:" once per process), and GuiValueEntry, one such value.
 #pragma once
 
@@ -9,7 +9,7 @@ namespace vorn {
 
 class UValue;
 
-// One specification text with its value. GUI thread only.
+// One value text with its value. GUI thread only.
 class GuiValueEntry : public CmObject
 {
 public:
@@ -24,7 +24,7 @@ public:
 
     const FString& getSpec() const { return spec_; }
     const void* getController() const { return controller_; }
-    // Not referenced by the entry; null when the text is no valid specification.
+    // Not referenced by the entry; null when the text is no valid value text.
     UValue* getValue() const { return value_; }
     void forgetValue() { value_ = nullptr; }
 
@@ -37,7 +37,7 @@ private:
     UValue* value_ = nullptr;
 };
 
-// A new value for the specification: pieces split at ":", trimmed, empty ones dropped; "ctrl" or
+// A new value for the value text: pieces split at ":", trimmed, empty ones dropped; "ctrl" or
 // "glob", then "int" (minimum, maximum, initial value) or "bool" ("true" for on). Null for any
 // other text. The caller owns the value.
 UValue* makeGuiValue(const char* spec);

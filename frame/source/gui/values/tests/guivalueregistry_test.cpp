@@ -1,4 +1,4 @@
-// Tests of the GUI value registry: parsing of specification texts, one "ctrl:" value per
+// Tests of the GUI value registry: parsing of value texts, one "ctrl:" value per
 // controller while it is used, one "glob:" value for the process.
 #include "gui/values/guivalueregistry.h"
 

@@ -16,6 +16,7 @@
 #include "storage/fcompressionengine.h"
 #include "gui/values/uformatedvalue.h"
 #include "collect/fxmlattributearchive.h"
+#include "gui/graphics/ubitmapfilehandler.h"
 #include "gui/graphics/udibitmap.h"
 #include "gui/graphics/uimagecodecs.h"
 #include "gui/graphics/uimagefilter.h"
@@ -408,6 +409,10 @@ void imageSeeds()
             filter->exportBitmap(*bitmap, *stream, 0);
         save(codec.harness, "gradient", bytesOf(*stream));
     }
+    auto bmp = IPtr<UBitmapFileHandler>::adopt(new UBitmapFileHandler);
+    IPtr<FMemoryStream> bmpStream = newStream();
+    bmp->exportBitmap(*bitmap, *bmpStream, 0);
+    save("imagebmp", "gradient", bytesOf(*bmpStream));
 }
 
 // A Windows cursor file: the directory and one 32 x 32 monochrome image (header, palette, the

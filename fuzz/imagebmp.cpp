@@ -1,0 +1,16 @@
+// Fuzz harness of the BMP reader (and writer): every depth, header and run-length form.
+#include "fuzzinput.h"
+#include "gui/graphics/ubitmapfilehandler.h"
+#include "gui/graphics/udibitmap.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    auto handler = vorn::IPtr<vorn::UBitmapFileHandler>::adopt(new vorn::UBitmapFileHandler);
+    vorn::IPtr<vorn::FMemoryStream> stream = vorn::fuzz::streamOf(data, size);
+    auto bitmap = vorn::IPtr<vorn::UDIBitmap>::adopt(handler->import(*stream, 0));
+    if (!bitmap)
+        return 0;
+    auto out = vorn::IPtr<vorn::FMemoryStream>::adopt(new vorn::FMemoryStream);
+    handler->exportBitmap(*bitmap, *out, 0);
+    return 0;
+}

@@ -13,6 +13,7 @@
 #include "collect/datetext.h"
 #include "collect/fattributes.h"
 #include "collect/fbinaryattributes.h"
+#include "storage/friffarchive.h"
 #include "storage/fcompressionengine.h"
 #include "gui/values/uformatedvalue.h"
 #include "collect/fxmlattributearchive.h"
@@ -251,6 +252,19 @@ void riffSeeds()
         chunker.endRiff();
         save("riff", order == FStreamer::kBigEndian ? "big-endian" : "little-endian", bytesOf(*stream));
     }
+}
+
+// Two named objects in the object archive kept in RIFF chunks.
+void riffArchiveSeeds()
+{
+    IPtr<FMemoryStream> stream = newStream();
+    FRiffArchive archive(*stream);
+    auto first = IPtr<CmString>::adopt(new CmString("Arrangement"));
+    auto second = IPtr<CmDate>::adopt(new CmDate);
+    archive.addObject(ConstString("Arrangement1"), first.get());
+    archive.addObject(ConstString("Metadata"), second.get());
+    archive.writeArchive(FRiffArchive::kProjectForm);
+    save("riffarchive", "two-objects", bytesOf(*stream));
 }
 
 void chunkListSeeds()
@@ -557,6 +571,7 @@ int main(int argc, char** argv)
     attributeSeeds();
     archiveSeeds();
     riffSeeds();
+    riffArchiveSeeds();
     chunkListSeeds();
     resourceArchiveSeeds();
     compressionSeeds();

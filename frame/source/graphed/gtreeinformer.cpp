@@ -3,13 +3,20 @@
 
 #include "graphed/gtree.h"
 #include "gui/graphics/ufont.h"
+#include "gui/skin/udelegatingscheme.h"
 
 #include <algorithm>
 
 namespace vorn {
 
+GTreeInformer::GTreeInformer()
+{
+    setDefaultColors();
+}
+
 GTreeInformer::GTreeInformer(GTree* tree, int32_t flags) : tree_(tree), flags_(flags)
 {
+    setDefaultColors();
     if (!tree_)
         return;
     tree_->addRef();
@@ -26,6 +33,35 @@ GTreeInformer::~GTreeInformer()
     if (tree_->getInformer() == this)
         tree_->setInformer(nullptr);
     tree_->release();
+}
+
+void GTreeInformer::setDefaultColors()
+{
+    // The list colours of the scheme current now, with standard colours where there is none.
+    UScheme* scheme = UDelegatingScheme::getCurrentScheme();
+    UColor listBack = scheme ? scheme->getColor(24) : UColor(12);
+    UColor selection = scheme ? scheme->getColor(30) : UColor(9);
+    colors_[kBackgroundColor] = listBack.equals(selection) ? UColor(12) : listBack;
+    colors_[kSelectionColor] = selection;
+    colors_[kTextColor] = UColor(1);
+    colors_[kDropTargetColor] = UColor(9);
+    colors_[kLineColor] = UColor(24);
+    colors_[kGridColor] = UColor(9);
+    colors_[kColumnLineColor] = UColor(1);
+    colors_[kFolderColor] = UColor(7);
+    colors_[kSelectedTextColor] = scheme ? scheme->getColor(31) : UColor(0);
+    colors_[kSelectedRowColor] = selection;
+}
+
+const UColor& GTreeInformer::getColor(int32_t role) const
+{
+    return colors_[role >= 0 && role < kColorCount ? role : kTextColor];
+}
+
+void GTreeInformer::setColor(int32_t role, const UColor& color)
+{
+    if (role >= 0 && role < kColorCount)
+        colors_[role] = color;
 }
 
 const UFont& GTreeInformer::getFont() const

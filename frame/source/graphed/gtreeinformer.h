@@ -4,6 +4,7 @@
 
 #include "base/fstring.h"
 #include "base/fobject.h"
+#include "gui/graphics/ucolor.h"
 
 #include <cstdint>
 #include <vector>
@@ -35,7 +36,7 @@ public:
     static constexpr int32_t kKeepOrder = 0x4;
 
     // No tree, flags 2.
-    GTreeInformer() = default;
+    GTreeInformer();
     // Holds a reference on the tree and installs itself when the tree has no informer yet.
     GTreeInformer(GTree* tree, int32_t flags = 2);
 
@@ -91,6 +92,26 @@ public:
     // Holds a reference on the font and releases the previous one; null restores the default.
     void setFont(UFont* font);
 
+    // The colours the viewers draw with, by role.
+    enum ColorRole : int32_t
+    {
+        kBackgroundColor = 0,
+        kSelectionColor = 1,
+        kTextColor = 2,
+        kDropTargetColor = 3,
+        kLineColor = 4,
+        kGridColor = 5,
+        kColumnLineColor = 6,
+        kFolderColor = 7,
+        kSelectedTextColor = 8,
+        kSelectedRowColor = 9,
+        kColorCount = 10,
+    };
+    // A role outside the range answers the text colour.
+    const UColor& getColor(int32_t role) const;
+    // Nothing for a role outside the range.
+    void setColor(int32_t role, const UColor& color);
+
     int32_t getInformerFlags() const { return flags_; }
     void setInformerFlags(int32_t flags) { flags_ = flags; }
     bool refusesMoves() const { return (flags_ & kMovesRefused) != 0; }
@@ -119,6 +140,9 @@ private:
     UFont* font_ = nullptr;
     GTreeEntry* highlighted_ = nullptr;
     int32_t flags_ = 2;
+    UColor colors_[kColorCount];
+
+    void setDefaultColors();
     std::vector<CmObject*> viewers_;
 };
 

@@ -5,7 +5,10 @@
 #include "graphed/gtree.h"
 #include "graphed/gtreeinformer.h"
 #include "gui/app/uwindow.h"
+#include "gui/graphics/ubitmap.h"
 #include "gui/graphics/uphysicaldrawdevice.h"
+#include "gui/os/win/udrawport.h"
+#include "gui/skin/uscheme.h"
 
 #include <algorithm>
 #include <memory>
@@ -416,14 +419,26 @@ int32_t GTreeViewer::countRows()
     return count;
 }
 
+namespace {
+
+// Whether the entry's icon shows the open state.
+bool iconOpen(const GTreeEntry* entry, uint32_t flags)
+{
+    bool open = entry->hasFlag(GTreeEntry::kOpenedAsFolder) && !(flags & GTreeViewerBase::kAllExpanded);
+    if ((flags & GTreeViewerBase::kShowLeaves) && entry->hasFlag(GTreeEntry::kMayHaveChildren) &&
+        entry->hasSubEntries())
+        open = entry->hasFlag(GTreeEntry::kOpen);
+    return open;
+}
+
+} // namespace
+
 int32_t GTreeViewerBase::iconWidth(GTreeEntry* entry)
 {
     if (hasViewerFlag(kNoIcons) || !entry)
         return 0;
     bool folder = entry->hasFlag(GTreeEntry::kMayHaveChildren);
-    bool open = entry->hasFlag(GTreeEntry::kOpenedAsFolder) && !hasViewerFlag(kAllExpanded);
-    if (hasViewerFlag(kShowLeaves) && folder && entry->hasSubEntries())
-        open = entry->hasFlag(GTreeEntry::kOpen);
+    bool open = iconOpen(entry, flags_);
     if (entry->getObject() && informer_) {
         UBitmap* icon = nullptr;
         int32_t answer = informer_->getObjectIcon(entry->getObject(), open, icon);
@@ -435,6 +450,56 @@ int32_t GTreeViewerBase::iconWidth(GTreeEntry* entry)
             return kIconWidth;
     }
     return folder ? kIconWidth : 0;
+}
+
+UBitmap* GTreeViewerBase::iconImage(GTreeEntry* entry)
+{
+    if (hasViewerFlag(kNoIcons) || !entry || !informer_)
+        return nullptr;
+    bool open = iconOpen(entry, flags_);
+    UBitmap* icon = nullptr;
+    if (entry->getObject()) {
+        int32_t answer = informer_->getObjectIcon(entry->getObject(), open, icon);
+        if (answer < 0)
+            return nullptr;
+        if (answer > 0)
+            return icon;
+    }
+    return informer_->getEntryIcon(entry, open, icon) ? icon : nullptr;
+}
+
+void GTreeViewerBase::drawEntryCell(UDrawPort& port, const URect& cell, GTreeEntry* entry, bool focusFrame)
+{
+    GTree* tree = getTree();
+    FString title = tree->getTitle(entry);
+    const int32_t x = cell.left;
+    const int32_t icon = iconWidth(entry);
+    int32_t width = 0;
+    if (!title.isEmpty()) {
+        UFont font(informer_->getFont());
+        width = getStringWidthWithFont(font, title.text16());
+        const bool dropTarget = informer_->getHighlighted() == entry;
+        if (dropTarget || getTreeSelection()->containsEntry(entry)) {
+            port.setBrush(UBrush(informer_->getColor(dropTarget ? GTreeInformer::kDropTargetColor
+                                                                 : GTreeInformer::kSelectionColor)));
+            port.fillRect(URect(x + icon, cell.top, x + icon + width + 5, cell.bottom));
+            font.setColor(informer_->getColor(GTreeInformer::kSelectedTextColor));
+        } else {
+            font.setColor(informer_->getColor(GTreeInformer::kTextColor));
+        }
+        port.setFont(font);
+    }
+    if (icon > 0) {
+        if (UBitmap* image = iconImage(entry))
+            port.drawBitmap(image, URect(0, 0, image->getWidth(), image->getHeight()),
+                            URect(x, cell.top, x + kIconWidth, cell.top + rowHeight_), 0);
+    }
+    if (!title.isEmpty())
+        port.drawString(title.text16(), URect(x + icon, cell.top, cell.right, cell.bottom), UDrawDevice::kAlignLeft, 3);
+    if (focusFrame && entry == focus_ && icon + width + 4 > 0 && (hasFocus() || hasViewerFlag(kFocusAlways))) {
+        port.setPen(UPen(informer_->getColor(GTreeInformer::kTextColor)));
+        port.frameRect(URect(x + icon, cell.top, x + icon + width + 5, cell.bottom));
+    }
 }
 
 int32_t GTreeViewerBase::titleWidth(GTreeEntry* entry)
@@ -470,6 +535,123 @@ void GTreeViewer::getContentSize(URect& rect)
         width = std::max(width, entryX(entry->getDepth()) + iconWidth(entry) + titleWidth(entry) + 4);
     }
     rect = URect(0, 0, width, 2 * topMargin_ + count * rowHeight_);
+}
+
+void GTreeViewer::drawRowBands(UDrawPort& port, const URect& update, int32_t rows)
+{
+    const bool highlight = hasViewerFlag(kRowHighlight);
+    const bool lines = hasViewerFlag(kRowLines);
+    if (!highlight && !lines)
+        return;
+    std::unique_ptr<GTreeIterator> walk(newRowIterator());
+    for (int32_t d = 1; d <= rows && walk && !walk->done(); ++d, walk->next()) {
+        const int32_t top = rowTop(d - 1);
+        const int32_t bottom = rowTop(d);
+        if (top > update.bottom)
+            break;
+        if (highlight && bottom > update.top && getTreeSelection()->containsEntry(walk->getCurrent())) {
+            port.setBrush(UBrush(informer_->getColor(GTreeInformer::kSelectedRowColor)));
+            port.fillRect(URect(0, top, std::min(update.right, getWidth()), bottom));
+        }
+        if (lines && bottom >= update.top) {
+            port.setPen(UPen(informer_->getColor(GTreeInformer::kGridColor)));
+            port.moveTo(UPoint(update.left, bottom));
+            port.lineTo(UPoint(update.right, bottom));
+        }
+    }
+}
+
+void GTreeViewer::drawExpandBox(UDrawPort& port, int32_t x, int32_t y, bool expanded)
+{
+    // The box of the scheme's size, centred in the indent left of the icon; the line colour
+    // draws its frame, its minus and, while collapsed, the stroke that makes it a plus.
+    UScheme* scheme = getScheme();
+    const int32_t width = scheme && scheme->getMetric(17) > 0 ? scheme->getMetric(17) : 9;
+    const int32_t height = scheme && scheme->getMetric(18) > 0 ? scheme->getMetric(18) : 9;
+    URect box(x, y, x + kIconWidth, y + rowHeight_);
+    box.left += (kIconWidth - width) / 2 - (indent_ - 1);
+    box.top += (rowHeight_ - height) / 2;
+    box.right = box.left + width;
+    box.bottom = box.top + height;
+    port.setBrush(UBrush(informer_->getColor(GTreeInformer::kBackgroundColor)));
+    port.fillRect(box);
+    port.setPen(UPen(informer_->getColor(GTreeInformer::kLineColor)));
+    port.frameRect(box);
+    const int32_t midX = (box.left + box.right) / 2;
+    const int32_t midY = (box.top + box.bottom) / 2;
+    port.moveTo(UPoint(box.left + 2, midY));
+    port.lineTo(UPoint(box.right - 2, midY));
+    if (!expanded) {
+        port.moveTo(UPoint(midX, box.top + 2));
+        port.lineTo(UPoint(midX, box.bottom - 2));
+    }
+}
+
+bool GTreeViewer::drawSubViews(const URect& update)
+{
+    GTree* tree = getTree();
+    if (!informer_ || !tree || !tree->getRoot())
+        return GTreeViewerBase::drawSubViews(update);
+    {
+        UDrawPort port(this);
+        if (!hasViewerFlag(kTransparent)) {
+            port.setBrush(UBrush(informer_->getColor(GTreeInformer::kBackgroundColor)));
+            port.fillRect(update);
+        }
+        const int32_t rows = countRows();
+        drawRowBands(port, update, rows);
+        const bool lines = !hasViewerFlag(kNoLines);
+        const int32_t lowered = hasViewerFlag(kRowLines) ? 1 : 0;
+        UPen linePen(informer_->getColor(GTreeInformer::kLineColor));
+        // The hidden root lies one row above the view; its line still joins its children.
+        if (hasViewerFlag(kHideRoot) && lines) {
+            int32_t h = countVisibleDescendants(tree->getRoot());
+            int32_t y = topMargin_ - rowHeight_;
+            int32_t x = entryX(0) + 10;
+            int32_t start = y & ~1;
+            int32_t end = (rowHeight_ * (h + 1) + y - rowHeight_ / 2 - 1) & ~1;
+            if (h > 0 && start < end) {
+                port.setPen(linePen);
+                port.moveTo(UPoint(x, start));
+                port.lineTo(UPoint(x, end));
+            }
+        }
+        std::unique_ptr<GTreeIterator> walk(newRowIterator());
+        for (int32_t index = 0; walk && !walk->done(); ++index, walk->next()) {
+            GTreeEntry* entry = walk->getCurrent();
+            const int32_t y = rowTop(index);
+            if (y > update.bottom)
+                break;
+            const int32_t depth = entry->getDepth();
+            const int32_t x = entryX(depth);
+            const bool meets = update.top < y + rowHeight_;
+            if (lines && meets && depth > 0) {
+                int32_t mid = y + rowHeight_ / 2;
+                port.setPen(linePen);
+                port.moveTo(UPoint(x - (indent_ - 10) + (mid & 1), mid));
+                port.lineTo(UPoint(x - 1, mid));
+            }
+            if (tree->hasChildren(entry, !hasViewerFlag(kShowLeaves))) {
+                int32_t h = countVisibleDescendants(entry);
+                int32_t start = std::max(y + rowHeight_, update.top) & ~1;
+                int32_t end = (rowHeight_ * (h + 1) + y - rowHeight_ / 2 - 1) & ~1;
+                if (h > 0 && lines && start < end) {
+                    port.setPen(linePen);
+                    port.moveTo(UPoint(x + 10, start));
+                    port.lineTo(UPoint(x + 10, end));
+                }
+                if (meets && depth > 0 && !hasViewerFlag(kAllExpanded))
+                    drawExpandBox(port, x, y + lowered, entry->hasFlag(GTreeEntry::kOpen));
+            }
+            if (meets) {
+                URect cell(x, y + lowered, getWidth(), y + rowHeight_);
+                port.setClipRect(cell);
+                drawEntryCell(port, cell, entry, true);
+                port.setClipRect(update);
+            }
+        }
+    }
+    return GTreeViewerBase::drawSubViews(update);
 }
 
 int32_t GTreeViewer::countVisibleDescendants(GTreeEntry* entry)

@@ -15,6 +15,8 @@ class GTree;
 class GTreeEntry;
 class GTreeInformer;
 class GTreeIterator;
+class UBitmap;
+class UDrawPort;
 
 // The selected entries, not owned, in the order they were added: the first is the anchor of a
 // range selection, the last its moving end. Users of a GSelection see the objects behind the
@@ -170,6 +172,8 @@ public:
     bool scrollToRow(int32_t index);
     // 20 where the entry shows an icon, else 0.
     int32_t iconWidth(GTreeEntry* entry);
+    // The entry's icon image (not referenced); null when the informer gives none.
+    UBitmap* iconImage(GTreeEntry* entry);
     // The title measured in the informer's font; 0 without a title.
     int32_t titleWidth(GTreeEntry* entry);
     // The viewer's frame becomes the larger of the needed size and its container's size.
@@ -198,6 +202,9 @@ protected:
             selection->setNotify(true);
     }
     void setFocus(GTreeEntry* entry) { focus_ = entry; }
+    // The icon and the title of the entry in the cell, with its selection band and, when
+    // focusFrame, the focus frame.
+    void drawEntryCell(UDrawPort& port, const URect& cell, GTreeEntry* entry, bool focusFrame);
     // Whether the tree still holds the entry.
     bool treeContains(const GTreeEntry* entry) const;
 
@@ -234,6 +241,9 @@ public:
     int32_t rowAt(int32_t y) const override { return (y - topMargin_) / rowHeight_; }
     bool selectRow(const TreeRowRef& row, const URect& rect, bool exclusive) override;
     bool deselectRow(const TreeRowRef& row, const URect& rect) override;
+    // The background, the row bands and lines, the connectors, expand boxes, icons and titles of
+    // the rows that meet the rectangle, then the child views.
+    bool drawSubViews(const URect& rect) override;
     // Selects, extends or toggles the clicked row, or opens and closes it at its expand box;
     // a click beside the rows clears the selection unless keepSelection.
     bool mouseDown(const UPoint& point) override;
@@ -272,6 +282,8 @@ private:
     void collapseAncestors(GTreeEntry* entry);
     void setCurrentFolderFlag(GTreeEntry* entry);
     void handleEntryChange(GTreeEntry* entry, int32_t message);
+    void drawRowBands(UDrawPort& port, const URect& update, int32_t rows);
+    void drawExpandBox(UDrawPort& port, int32_t x, int32_t y, bool expanded);
 
     GTreeEntry* currentFolder_ = nullptr;
 };

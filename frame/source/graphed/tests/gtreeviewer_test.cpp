@@ -17,6 +17,7 @@
 
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace vorn {
@@ -716,6 +717,144 @@ TEST_F(TreeViewerMouseTest, ExpandBoxTogglesAndClicksBesideTheRowsClear)
     press(viewer.get(), rowPoint(1));
     press(viewer.get(), UPoint(60, viewer->rowTop(7)));
     EXPECT_EQ(selected(), (std::vector<GTreeEntry*>{a}));
+}
+
+// The tree viewer drawn in a window with colours of its own, read back by pixel.
+class TreeViewerDrawTest : public TreeViewerMouseTest
+{
+protected:
+    static constexpr uint32_t kBack = 0xFFFFFF, kSelection = 0x0000FF, kText = 0x000000, kSelectedText = 0xFFFF00,
+                              kLine = 0xFF0000, kGrid = 0x00FF00, kRowBand = 0x00FFFF;
+
+    void showDrawn(uint32_t flags)
+    {
+        const std::pair<int32_t, uint32_t> colors[] = {
+            {GTreeInformer::kBackgroundColor, kBack}, {GTreeInformer::kSelectionColor, kSelection},
+            {GTreeInformer::kTextColor, kText},       {GTreeInformer::kSelectedTextColor, kSelectedText},
+            {GTreeInformer::kLineColor, kLine},       {GTreeInformer::kGridColor, kGrid},
+            {GTreeInformer::kSelectedRowColor, kRowBand}};
+        for (const auto& [role, rgb] : colors)
+            informer->setColor(role, UColor(rgb));
+        showViewer(flags);
+    }
+    uint32_t pixelAt(int32_t x, int32_t y)
+    {
+        controller().flushDeferred();
+        window_->redraw();
+        UPoint at(x, y);
+        viewer->localToWindow(at);
+        return window_->getNativeWindow()->surface().pixelAt(at.x, at.y) & 0xFFFFFFu;
+    }
+    // How many pixels in the rectangle match the test.
+    template <class Test>
+    int32_t countPixels(const URect& rect, Test test)
+    {
+        pixelAt(0, 0);
+        int32_t count = 0;
+        for (int32_t y = rect.top; y < rect.bottom; ++y)
+            for (int32_t x = rect.left; x < rect.right; ++x) {
+                UPoint at(x, y);
+                viewer->localToWindow(at);
+                count += test(window_->getNativeWindow()->surface().pixelAt(at.x, at.y) & 0xFFFFFFu) ? 1 : 0;
+            }
+        return count;
+    }
+    int32_t countColor(const URect& rect, uint32_t rgb)
+    {
+        return countPixels(rect, [rgb](uint32_t pixel) { return pixel == rgb; });
+    }
+    // The title band of the row: right of the icon of an entry at the depth.
+    URect titleBand(int32_t row, int32_t depth)
+    {
+        int32_t left = viewer->entryX(depth) + GTreeViewerBase::kIconWidth;
+        return URect(left, viewer->rowTop(row), left + 40, viewer->rowTop(row) + viewer->getRowHeight());
+    }
+    // The bounds of the line-coloured pixels left of the row's icon.
+    URect inkLeftOf(int32_t row, int32_t depth)
+    {
+        pixelAt(0, 0);
+        int32_t x = viewer->entryX(depth);
+        URect bounds(1000, 1000, -1, -1);
+        for (int32_t y = viewer->rowTop(row); y < viewer->rowTop(row + 1); ++y)
+            for (int32_t px = x - viewer->getIndent(); px < x; ++px) {
+                UPoint at(px, y);
+                viewer->localToWindow(at);
+                if ((window_->getNativeWindow()->surface().pixelAt(at.x, at.y) & 0xFFFFFFu) != kLine)
+                    continue;
+                bounds = URect(std::min(bounds.left, px), std::min(bounds.top, y), std::max(bounds.right, px + 1),
+                               std::max(bounds.bottom, y + 1));
+            }
+        return bounds;
+    }
+};
+
+TEST_F(TreeViewerDrawTest, SelectedRowIsFilledAndItsTitleInkedInTheSelectedTextColour)
+{
+    showDrawn(0);
+    press(viewer.get(), rowPoint(1));
+    ASSERT_EQ(selected(), (std::vector<GTreeEntry*>{a}));
+    URect selectedBand = titleBand(1, 1);
+    EXPECT_EQ(pixelAt(selectedBand.left + 1, selectedBand.top + 1), kSelection);
+    // The yellow title's edges blend into the blue band: count the pixels with red in them.
+    EXPECT_GT(countPixels(selectedBand, [](uint32_t pixel) { return (pixel >> 16) >= 0x80 && pixel != kBack; }), 0)
+        << "the title of the selected row";
+    EXPECT_EQ(countColor(selectedBand, kText), 0);
+
+    URect plainBand = titleBand(3, 2);
+    EXPECT_EQ(countColor(plainBand, kSelection), 0);
+    EXPECT_GT(countColor(plainBand, kText), 0) << "the title of D in its own row";
+    EXPECT_EQ(pixelAt(150, viewer->rowTop(6)), kBack) << "below the rows only the background";
+}
+
+TEST_F(TreeViewerDrawTest, ExpandBoxesShowMinusWhenExpandedAndPlusWhenCollapsed)
+{
+    showDrawn(GTreeViewerBase::kNoLines);
+    ASSERT_TRUE(a->hasFlag(GTreeEntry::kOpen));
+    ASSERT_FALSE(b->hasFlag(GTreeEntry::kOpen));
+    const std::tuple<int32_t, int32_t, bool> rows[] = {{1, 1, true}, {2, 2, false}};
+    for (const auto& [row, depth, expanded] : rows) {
+        URect box = inkLeftOf(row, depth);
+        ASSERT_GT(box.getWidth(), 4) << "row " << row;
+        ASSERT_GT(box.getHeight(), 4) << "row " << row;
+        int32_t midX = (box.left + box.right - 1) / 2;
+        int32_t midY = (box.top + box.bottom - 1) / 2;
+        EXPECT_EQ(pixelAt(box.left + 2, midY), kLine) << "the minus of row " << row;
+        EXPECT_EQ(pixelAt(midX, box.top + 2) == kLine, !expanded) << "the plus stroke of row " << row;
+    }
+    EXPECT_EQ(inkLeftOf(3, 2).right, -1) << "D has no children and no box";
+}
+
+TEST_F(TreeViewerDrawTest, ConnectorsJoinChildrenUnlessNoLines)
+{
+    for (uint32_t flags : {0u, uint32_t(GTreeViewerBase::kNoLines)}) {
+        showDrawn(flags);
+        // D's connector runs from under A's box to D's icon.
+        int32_t x = viewer->entryX(2) - 3;
+        int32_t y = viewer->rowTop(3) + viewer->getRowHeight() / 2;
+        EXPECT_EQ(pixelAt(x, y) == kLine, flags == 0) << "flags " << flags;
+    }
+}
+
+TEST_F(TreeViewerDrawTest, FocusFrameNeedsKeyboardFocusOrFocusAlways)
+{
+    for (uint32_t flags : {0u, uint32_t(GTreeViewerBase::kFocusAlways)}) {
+        showDrawn(flags);
+        ASSERT_TRUE(viewer->showEntry(e, false, false, false));
+        ASSERT_EQ(viewer->getFocus(), e);
+        ASSERT_FALSE(viewer->hasFocus());
+        URect band = titleBand(4, 1);
+        EXPECT_EQ(pixelAt(band.left, band.top + 1) == kText, flags != 0) << "flags " << flags;
+    }
+}
+
+TEST_F(TreeViewerDrawTest, RowLinesAndFullWidthHighlight)
+{
+    showDrawn(GTreeViewerBase::kRowLines | GTreeViewerBase::kRowHighlight);
+    press(viewer.get(), rowPoint(1));
+    ASSERT_EQ(selected(), (std::vector<GTreeEntry*>{a}));
+    EXPECT_EQ(pixelAt(190, viewer->rowTop(1) + 5), kRowBand) << "the selected row across the width";
+    EXPECT_EQ(pixelAt(190, viewer->rowTop(3) + 5), kBack);
+    EXPECT_EQ(pixelAt(190, viewer->rowTop(3)), kGrid) << "the line under row 2";
 }
 
 TEST(TreeViewerObjects, SelectObjectsFindsTheirEntriesAndOpensThePath)

@@ -4,9 +4,13 @@
 #include "base/classfactory.h"
 #include "collect/fmessage.h"
 #include "gui/app/ukeycode.h"
+#include "gui/controls/ucontrolscheme.h"
 #include "gui/controls/uvaluemenu.h"
 #include "gui/controls/uvalueproxy.h"
 #include "gui/menus/umenu.h"
+#include "gui/os/win/udrawport.h"
+#include "gui/skin/uscheme.h"
+#include "gui/view/uframedrawport.h"
 #include "gui/values/umenuvalue.h"
 
 #include <algorithm>
@@ -59,6 +63,50 @@ void UOptionMenu::updateSizeFromFrame()
     URect field = getSizeRect();
     field.right = std::max(field.left, field.right - getDropDownWidth());
     setRects(getFrameRect(), field);
+}
+
+bool UOptionMenu::drawContent(const URect& rect)
+{
+    if (hasStyle(kInvisible) || hasStyle(kNoDraw))
+        return true;
+    if (hasStyle(kHideFirst) && value_->getInt() == value_->getMin()) {
+        if (!hasStyle(kTransparent)) {
+            UDrawPort port(this);
+            port.setBrush(getFieldBrush());
+            port.fillRect(URect(0, 0, getWidth(), getHeight()));
+        }
+        return true;
+    }
+    UTextDisplay::drawContent(rect);
+    if (!hasStyle(kNoDropDown)) {
+        UFrameDrawPort port(this);
+        drawDropDown(port);
+    }
+    return true;
+}
+
+void UOptionMenu::drawDropDown(UDrawPort& port)
+{
+    UScheme& scheme = getControlScheme(this);
+    const URect& field = getSizeRect();
+    URect button(field.right, field.top, field.right + getDropDownWidth(), field.bottom);
+    if (hasStyle(kLed)) {
+        if (!hasStyle(kTransparent)) {
+            port.setBrush(getFieldBrush());
+            port.fillRect(button);
+        }
+        port.setPen(UPen(getLedColor()));
+    } else {
+        const bool pressed = (getFlags() & kHighlight) != 0;
+        scheme.drawElement(port, button, pressed ? UScheme::kFlatButtonElement : UScheme::kRaisedPanelElement, nullptr);
+        if (!pressed)
+            button.right -= 1;
+        if (value_->isEnabled())
+            port.setPenColor(0);
+        else
+            port.setPen(scheme.getPen(UScheme::kLabelColorInactive));
+    }
+    scheme.drawArrow(port, button, UScheme::kArrowDown);
 }
 
 void UOptionMenu::getText(String& out) const

@@ -22,6 +22,8 @@ public:
         kPopDown = 0x40000,
         kCommandMenu = 0x80000,
         kMenuBreak = 0x200000,
+        kInvisible = 0x1000000,
+        kHideFirst = 0x2000000,
         kAlwaysNotify = 0x4000000,
         kNoWheel = 0x10000000,
     };
@@ -41,11 +43,16 @@ public:
     bool keyDown(const UKeyCode& key) override;
     // The text display's field, narrowed by the drop-down button unless "nodropdown".
     void updateSizeFromFrame() override;
+    // The text display's look and the drop-down button; nothing with "invisible" or "nodraw";
+    // only the field's fill with "hidefirst" while the value is at its minimum.
+    bool drawContent(const URect& rect) override;
     // "commandmenu": the menu's title when it has one, else the control's name.
     void getText(String& out) const override;
 
     // The bound value (or the one inside a value proxy) when it is a menu value, else null.
     UMenuValue* getMenuValue() const;
+    // The button right of the field with a down arrow, pressed while the menu is open.
+    void drawDropDown(UDrawPort& port);
     // The width of the drop-down button: 7 with "led", else 12.
     int32_t getDropDownWidth() const;
 

@@ -250,6 +250,17 @@ TEST_F(OptionMenuTest, FieldLeavesRoomForTheDropDownButton)
     EXPECT_EQ(none->getSizeRect().getWidth(), 120);
 }
 
+// The pixels of the rectangle that have the colour.
+int32_t countOf(UWindow* window, const URect& r, uint32_t colour)
+{
+    OsSurface& surface = window->getNativeWindow()->surface();
+    int32_t n = 0;
+    for (int32_t y = r.top; y < r.bottom; ++y)
+        for (int32_t x = r.left; x < r.right; ++x)
+            n += (surface.pixelAt(x, y) & 0xFFFFFFu) == colour ? 1 : 0;
+    return n;
+}
+
 // The pixels of the field that differ from its fill colour.
 int32_t inkIn(UWindow* window, const URect& r, uint32_t fill)
 {
@@ -279,6 +290,55 @@ TEST_F(OptionMenuTest, FieldDrawsTheTitleOfTheChosenEntry)
     ASSERT_EQ(choice->getInt(), 1);
     window_->redraw();
     EXPECT_GT(inkIn(window_, field, kFill), 20) << "the chosen entry's title is drawn";
+}
+
+// The pixels of the rectangle that are nearly black (the arrow and the text).
+int32_t darkIn(UWindow* window, const URect& r)
+{
+    OsSurface& surface = window->getNativeWindow()->surface();
+    int32_t n = 0;
+    for (int32_t y = r.top; y < r.bottom; ++y)
+        for (int32_t x = r.left; x < r.right; ++x) {
+            const uint32_t p = surface.pixelAt(x, y);
+            n += ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) < 3 * 0x30 ? 1 : 0;
+        }
+    return n;
+}
+
+TEST_F(OptionMenuTest, DropDownButtonShowsAnArrowUnlessNoDropDown)
+{
+    auto* backdrop = new controltest::BackdropView(URect(0, 0, 300, 200));
+    show(backdrop);
+    auto* withButton = new UOptionMenu(URect(10, 10, 130, 30), 0, value_, ConstString(""), -1);
+    auto* without = new UOptionMenu(URect(10, 40, 130, 60), UOptionMenu::kNoDropDown, value_, ConstString(""), -1);
+    show(withButton);
+    show(without);
+    window_->redraw();
+    EXPECT_GT(darkIn(window_, URect(10 + 108, 10, 130, 30)), 3) << "the arrow in the button";
+    EXPECT_EQ(countOf(window_, URect(10 + 108, 10, 130, 30), controltest::BackdropView::kBackdrop), 0);
+    EXPECT_EQ(darkIn(window_, URect(10 + 108, 40, 130, 60)), 0);
+}
+
+TEST_F(OptionMenuTest, InvisibleDrawsNothingAndHideFirstOnlyTheFieldAtTheMinimum)
+{
+    auto* backdrop = new controltest::BackdropView(URect(0, 0, 300, 200));
+    show(backdrop);
+    UOptionMenu* invisible = makeMenu(UOptionMenu::kInvisible, value_);
+    auto* hidden = new UOptionMenu(URect(10, 40, 130, 60), UOptionMenu::kHideFirst, value_, ConstString(""), -1);
+    hidden->setBackgroundBrush(UBrush(UColor(0xFFFFFFu)));
+    show(hidden);
+    window_->redraw();
+    const URect invisibleArea(10, 10, 130, 30);
+    const URect hiddenInside(11, 41, 129, 59);
+    const URect hiddenField(11, 41, 10 + 108, 59);
+    EXPECT_EQ(countOf(window_, invisibleArea, controltest::BackdropView::kBackdrop), 120 * 20);
+    EXPECT_EQ(inkIn(window_, hiddenField, 0xFFFFFFu), 0) << "at the minimum: only the field's fill";
+    EXPECT_EQ(darkIn(window_, hiddenInside), 0) << "and no arrow";
+    value_->setInt(4);
+    window_->redraw();
+    EXPECT_GT(inkIn(window_, hiddenInside, 0xFFFFFFu), 20) << "above the minimum: the text and the arrow";
+    EXPECT_EQ(countOf(window_, invisibleArea, controltest::BackdropView::kBackdrop), 120 * 20);
+    EXPECT_NE(invisible, nullptr);
 }
 
 } // namespace

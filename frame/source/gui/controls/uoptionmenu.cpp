@@ -55,6 +55,19 @@ UMenuValue* UOptionMenu::getMenuValue() const
     return value && value->isTypeOf("UMenuValue", true) ? static_cast<UMenuValue*>(value) : nullptr;
 }
 
+UMenu* UOptionMenu::getMenu() const
+{
+    UMenuValue* menuValue = getMenuValue();
+    return menuValue ? menuValue->getMenu() : nullptr;
+}
+
+void UOptionMenu::setMenu(UMenu* menu)
+{
+    auto value = IPtr<UMenuValue>::adopt(new UMenuValue(menu, false));
+    value->setController(value_->getControllerObject(), value_->getTag(), false);
+    setValue(value);
+}
+
 void UOptionMenu::updateSizeFromFrame()
 {
     UTextDisplay::updateSizeFromFrame();
@@ -115,8 +128,7 @@ void UOptionMenu::getText(String& out) const
         UTextDisplay::getText(out);
         return;
     }
-    UMenuValue* menuValue = getMenuValue();
-    UMenu* menu = menuValue ? menuValue->getMenu() : nullptr;
+    UMenu* menu = getMenu();
     if (menu && !menu->getTitle().isEmpty())
         out = String(menu->getTitle());
     else

@@ -8,6 +8,7 @@
 
 namespace vorn {
 
+class UMenu;
 class UMenuValue;
 
 // GUI thread only. The field leaves room for the drop-down button at its right.
@@ -48,6 +49,12 @@ public:
     bool drawContent(const URect& rect) override;
     // "commandmenu": the menu's title when it has one, else the control's name.
     void getText(String& out) const override;
+
+    // The menu of the menu value, or null.
+    virtual UMenu* getMenu() const;
+    // Binds a new index-mode menu value over the menu, with the controller (not owned) and the tag
+    // of the value it replaces.
+    virtual void setMenu(UMenu* menu);
 
     // The bound value (or the one inside a value proxy) when it is a menu value, else null.
     UMenuValue* getMenuValue() const;

@@ -240,6 +240,25 @@ TEST_F(OptionMenuTest, CommandMenuShowsItsCaptionAndIgnoresKeys)
     EXPECT_EQ(choice->getInt(), 1);
 }
 
+TEST_F(OptionMenuTest, SetMenuKeepsTheControllerAndTagOfTheReplacedValue)
+{
+    value_->setController(recorder_, 7, false);
+    UOptionMenu* menu = makeMenu(0, value_);
+    EXPECT_EQ(menu->getMenu(), nullptr);
+    auto items = IPtr<UMenu>::adopt(new UMenu(ConstString("")));
+    items->appendItem(u"A", 0, nullptr);
+    items->appendItem(u"B", 0, nullptr);
+    menu->setMenu(items);
+    EXPECT_EQ(menu->getMenu(), items.get());
+    UValue* bound = menu->getValue();
+    ASSERT_NE(bound, value_.get());
+    EXPECT_EQ(bound->getControllerObject(), recorder_.get());
+    EXPECT_EQ(bound->getTag(), 7);
+    EXPECT_TRUE(menu->keyDown(UKeyCode(0, UKeyType::kDown, 0)));
+    EXPECT_EQ(textOf(*menu), u"B");
+    bound->setController(nullptr, 0, false);
+}
+
 TEST_F(OptionMenuTest, FieldLeavesRoomForTheDropDownButton)
 {
     UOptionMenu* plain = makeMenu(0, value_);

@@ -7,6 +7,7 @@
 #include "gui/controls/ubitmapslider.h"
 #include "gui/controls/ufilmstrip.h"
 #include "gui/controls/uknob.h"
+#include "gui/controls/uoptionmenu.h"
 #include "gui/controls/uplatformcheckbox.h"
 #include "gui/controls/urangesliderview.h"
 #include "gui/controls/urationalvaluebox.h"
@@ -54,6 +55,7 @@ namespace {
 // The text-display bits a skin sets (every one but the drop bit 0x4000), and with them the
 // edit's own; the bits of the other text kinds mean nothing to these controls.
 constexpr uint32_t kDisplayStyleMask = 0x1BFFF;
+constexpr uint32_t kOptionMenuStyleMask = kDisplayStyleMask | 0x1FFE0000;
 constexpr uint32_t kEditStyleMask = kDisplayStyleMask | FEditNode::kImmediate | FEditNode::kAlwaysNotify
                                     | FEditNode::kNoFocusRightClick;
 // The value box's bits beyond the edit's.
@@ -181,12 +183,14 @@ UView* buildText(UIWizard& wizard, FViewNode* element, IController* controller)
     const int32_t displayWidth = kind != kTagText && node->getDisplayWidth() == -1 ? 0 : node->getDisplayWidth();
     const uint32_t style = uint32_t(node->getStyle());
 
-    // Option menus, toggles and bitmap-font texts show their value as a plain display.
+    // Option toggles and bitmap-font texts show their value as a plain display.
     UTextDisplay* display = nullptr;
     if (kind == kTagValueBox)
         display = new (std::nothrow) UValueBox(frame, style & kValueBoxStyleMask, value.get(), title, displayWidth);
     else if (rational)
         display = new (std::nothrow) URationalValueBox(frame, style & kDisplayStyleMask, title, value.get());
+    else if (kind == kTagOptMenu)
+        display = new (std::nothrow) UOptionMenu(frame, style & kOptionMenuStyleMask, value.get(), title, displayWidth);
     else if (kind == kTagEdit)
         display = new (std::nothrow) UTextEdit(frame, style & kEditStyleMask, value.get(), title, displayWidth);
     else

@@ -10,6 +10,7 @@
 #include "gui/controls/ufilmstrip.h"
 #include "gui/controls/ubitmapslider.h"
 #include "gui/controls/uknob.h"
+#include "gui/controls/uoptionmenu.h"
 #include "gui/controls/uslider.h"
 #include "gui/controls/uswitch.h"
 #include "gui/controls/urangesliderview.h"
@@ -186,7 +187,7 @@ TEST_F(ControlBuilderTest, BuildsTheControlOfEachElementWithItsStyleAndValue)
         {"UTextDisplay", "UTextEdit", UTextDisplay::kBorder, "level"},
         {"UTextEdit", nullptr, 0x20000, "label"},
         {"UValueBox", nullptr, UTextDisplay::kBorder | UValueBox::kNoUpDown, "gain"},
-        {"UTextDisplay", "UTextEdit", 0, "level"},
+        {"UOptionMenu", "UTextEdit", UOptionMenu::kPopDown, "level"},
         {"USwitch", nullptr, USwitchBase::kOnOff, "mute"},
         {"UTextButton", nullptr, 0, "ok"},
         {"UPlatformCheckBox", nullptr, 0, "mute"},

@@ -1,0 +1,242 @@
+// UOptionMenu: the drop-down control over an integer or menu value.
+#include "gui/controls/uoptionmenu.h"
+
+#include "base/classfactory.h"
+#include "collect/fmessage.h"
+#include "gui/app/ukeycode.h"
+#include "gui/controls/ucontrolscheme.h"
+#include "gui/controls/uvaluemenu.h"
+#include "gui/controls/uvalueproxy.h"
+#include "gui/menus/umenu.h"
+#include "gui/os/win/udrawport.h"
+#include "gui/skin/uscheme.h"
+#include "gui/view/uframedrawport.h"
+#include "gui/values/umenuvalue.h"
+
+#include <algorithm>
+
+namespace vorn {
+
+namespace {
+
+constexpr int32_t kLedDropDownWidth = 7;
+constexpr int32_t kDropDownWidth = 12;
+// The value kind (the 4 low flag bits) whose wheel direction is not reversed.
+constexpr uint32_t kForwardWheelKind = 4;
+constexpr uint32_t kKindMask = 0xF;
+
+bool isSeparator(UValue* value)
+{
+    String text;
+    value->getText(text);
+    return text.compare(String(u"~-~")) == 0;
+}
+
+} // namespace
+
+MetaClass UOptionMenu::metaClass("UOptionMenu", nullptr, nullptr, &UTextDisplay::metaClass);
+
+UOptionMenu::UOptionMenu(const URect& frame, uint32_t style, UValue* value, const ConstString& name, int32_t valueWidth)
+    : UTextDisplay(frame, style, value, name, valueWidth)
+{
+    setAlignment(kAlignLeft);
+    if (!name_.isEmpty() && !hasStyle(kNoTitle))
+        setWantsFocus(true);
+    updateSizeFromFrame();
+}
+
+int32_t UOptionMenu::getDropDownWidth() const { return hasStyle(kLed) ? kLedDropDownWidth : kDropDownWidth; }
+
+UMenuValue* UOptionMenu::getMenuValue() const
+{
+    UValue* value = value_;
+    if (value->isTypeOf("UValueProxy", true))
+        value = static_cast<UValueProxy*>(value)->getTarget();
+    return value && value->isTypeOf("UMenuValue", true) ? static_cast<UMenuValue*>(value) : nullptr;
+}
+
+UMenu* UOptionMenu::getMenu() const
+{
+    UMenuValue* menuValue = getMenuValue();
+    return menuValue ? menuValue->getMenu() : nullptr;
+}
+
+void UOptionMenu::setMenu(UMenu* menu)
+{
+    auto value = IPtr<UMenuValue>::adopt(new UMenuValue(menu, false));
+    value->setController(value_->getControllerObject(), value_->getTag(), false);
+    setValue(value);
+}
+
+void UOptionMenu::updateSizeFromFrame()
+{
+    UTextDisplay::updateSizeFromFrame();
+    if (hasStyle(kNoDropDown))
+        return;
+    URect field = getSizeRect();
+    field.right = std::max(field.left, field.right - getDropDownWidth());
+    setRects(getFrameRect(), field);
+}
+
+bool UOptionMenu::drawContent(const URect& rect)
+{
+    if (hasStyle(kInvisible) || hasStyle(kNoDraw))
+        return true;
+    if (hasStyle(kHideFirst) && value_->getInt() == value_->getMin()) {
+        if (!hasStyle(kTransparent)) {
+            UDrawPort port(this);
+            port.setBrush(getFieldBrush());
+            port.fillRect(URect(0, 0, getWidth(), getHeight()));
+        }
+        return true;
+    }
+    UTextDisplay::drawContent(rect);
+    if (!hasStyle(kNoDropDown)) {
+        UFrameDrawPort port(this);
+        drawDropDown(port);
+    }
+    return true;
+}
+
+void UOptionMenu::drawDropDown(UDrawPort& port)
+{
+    UScheme& scheme = getControlScheme(this);
+    const URect& field = getSizeRect();
+    URect button(field.right, field.top, field.right + getDropDownWidth(), field.bottom);
+    if (hasStyle(kLed)) {
+        if (!hasStyle(kTransparent)) {
+            port.setBrush(getFieldBrush());
+            port.fillRect(button);
+        }
+        port.setPen(UPen(getLedColor()));
+    } else {
+        const bool pressed = (getFlags() & kHighlight) != 0;
+        scheme.drawElement(port, button, pressed ? UScheme::kFlatButtonElement : UScheme::kRaisedPanelElement, nullptr);
+        if (!pressed)
+            button.right -= 1;
+        if (value_->isEnabled())
+            port.setPenColor(0);
+        else
+            port.setPen(scheme.getPen(UScheme::kLabelColorInactive));
+    }
+    scheme.drawArrow(port, button, UScheme::kArrowDown);
+}
+
+void UOptionMenu::getText(String& out) const
+{
+    if (!hasStyle(kCommandMenu)) {
+        UTextDisplay::getText(out);
+        return;
+    }
+    UMenu* menu = getMenu();
+    if (menu && !menu->getTitle().isEmpty())
+        out = String(menu->getTitle());
+    else
+        out = String(name_);
+}
+
+bool UOptionMenu::mouseDown(const UPoint& point)
+{
+    if (!value_->isEnabled())
+        return true;
+    IPtr<UOptionMenu> keepSelf(this);
+    IPtr<UValue> keepValue(value_);
+    UPoint where(0, getHeight());
+    localToScreen(where);
+    setFlag(kHighlight, true);
+    invalidRect(URect(0, 0, getWidth(), getHeight()));
+    const int32_t columns = hasStyle(kMenuBreak) ? 1 : 0;
+    if (getMenuValue())
+        UValueMenu::popupValueMenu(where, getMenuValue(), columns, hasStyle(kCommandMenu));
+    else
+        popupRange(where);
+    setFlag(kHighlight, false);
+    invalidRect(URect(0, 0, getWidth(), getHeight()));
+    return true;
+}
+
+void UOptionMenu::popupRange(const UPoint& where)
+{
+    const int32_t former = value_->getInt();
+    const bool command = hasStyle(kCommandMenu);
+    IPtr<UMenu> menu = IPtr<UMenu>::adopt(UValueMenu::createValueMenu(value_, nullptr, hasStyle(kMenuBreak) ? 1 : 0, command));
+    if (!menu)
+        return;
+    const int32_t index = menu->popup(where);
+    if (index < 0)
+        return;
+    value_->enableNotify(false);
+    const int32_t chosen = value_->getMin() + index;
+    value_->enableNotify(true);
+    value_->beginEdit();
+    if (command || hasStyle(kAlwaysNotify) || chosen != former)
+        value_->setInt(chosen, true);
+    value_->endEdit(true);
+}
+
+int64_t UOptionMenu::notify(FMessage* message)
+{
+    if (!message || !message->isId("Wheel"))
+        return UTextDisplay::notify(message);
+    if (message->getInt("Axis") == 2 || !value_->isEnabled() || hasStyle(kNoWheel) || hasStyle(kCommandMenu))
+        return 1;
+    double d = -message->getFloat("Distance");
+    if ((value_->getFlags() & kKindMask) == kForwardWheelKind)
+        d = -d;
+    if (d >= -0.0001 && d <= 0.0001)
+        return 1;
+    IPtr<UOptionMenu> keepSelf(this);
+    IPtr<UValue> keepValue(value_);
+    value_->beginEdit();
+    if (d < 0) {
+        value_->decrement();
+        if (isSeparator(value_))
+            value_->decrement();
+    } else {
+        value_->increment();
+        if (isSeparator(value_))
+            value_->increment();
+    }
+    value_->endEdit(false);
+    return 1;
+}
+
+bool UOptionMenu::keyDown(const UKeyCode& key)
+{
+    if (hasStyle(kCommandMenu) || !value_->isEnabled() || key.modifiers != 0)
+        return false;
+    const int32_t current = value_->getInt();
+    const int32_t minimum = value_->getMin();
+    const int32_t maximum = value_->getMax();
+    int32_t next = current;
+    switch (key.type) {
+    case UKeyType::kSpace:
+        if (!wantsFocus())
+            return false;
+        mouseDown(UPoint(0, 0));
+        return true;
+    case UKeyType::kEnd:
+        next = maximum;
+        break;
+    case UKeyType::kHome:
+        next = minimum;
+        break;
+    case UKeyType::kUp:
+    case UKeyType::kPageUp:
+    case UKeyType::kPadSubtract:
+        next = current > minimum ? current - 1 : minimum;
+        break;
+    case UKeyType::kDown:
+    case UKeyType::kPageDown:
+    case UKeyType::kPadAdd:
+        next = current < maximum ? current + 1 : maximum;
+        break;
+    default:
+        return false;
+    }
+    if (next != current)
+        value_->editInt(next);
+    return true;
+}
+
+} // namespace vorn

@@ -1,0 +1,75 @@
+// UOptionMenu: a text display that shows the current entry of an integer or menu value and pops
+// its entries up as a menu when clicked; the wheel and the arrow keys step through them.
+#pragma once
+
+#include "gui/controls/utextdisplay.h"
+
+#include <cstdint>
+
+namespace vorn {
+
+class UMenu;
+class UMenuValue;
+
+// GUI thread only. The field leaves room for the drop-down button at its right.
+class UOptionMenu : public UTextDisplay
+{
+public:
+    VORN_DECLARE_CMCLASS(UOptionMenu, UTextDisplay)
+
+    enum Style : uint32_t
+    {
+        kNoDropDown = 0x20000,
+        kPopDown = 0x40000,
+        kCommandMenu = 0x80000,
+        kMenuBreak = 0x200000,
+        kInvisible = 0x1000000,
+        kHideFirst = 0x2000000,
+        kAlwaysNotify = 0x4000000,
+        kNoWheel = 0x10000000,
+    };
+
+    // A titled menu (name not empty, no "no-title") takes the keyboard focus.
+    UOptionMenu(const URect& frame, uint32_t style, UValue* value, const ConstString& name, int32_t valueWidth);
+    UOptionMenu(const UOptionMenu& other) = default;
+
+    CmObject* clone() const override { return new UOptionMenu(*this); }
+    // "Wheel": the previous entry for a positive distance, the next for a negative one, skipping
+    // one "~-~" separator entry; always handled. Other messages go to the text display.
+    int64_t notify(FMessage* message) override;
+    // Pops the entries up below the control; a choice is set as a user edit. Always true.
+    bool mouseDown(const UPoint& point) override;
+    // Up/Down, PgUp/PgDown and Pad -/+ step by one within the range, Home and End jump to the
+    // ends, Space opens the menu of a focus-taking control.
+    bool keyDown(const UKeyCode& key) override;
+    // The text display's field, narrowed by the drop-down button unless "nodropdown".
+    void updateSizeFromFrame() override;
+    // The text display's look and the drop-down button; nothing with "invisible" or "nodraw";
+    // only the field's fill with "hidefirst" while the value is at its minimum.
+    bool drawContent(const URect& rect) override;
+    // "commandmenu": the menu's title when it has one, else the control's name.
+    void getText(String& out) const override;
+
+    // The menu of the menu value, or null.
+    virtual UMenu* getMenu() const;
+    // Binds a new index-mode menu value over the menu, with the controller (not owned) and the tag
+    // of the value it replaces.
+    virtual void setMenu(UMenu* menu);
+
+    // The bound value (or the one inside a value proxy) when it is a menu value, else null.
+    UMenuValue* getMenuValue() const;
+    // The button right of the field with a down arrow, pressed while the menu is open.
+    void drawDropDown(UDrawPort& port);
+    // The width of the drop-down button: 7 with "led", else 12.
+    int32_t getDropDownWidth() const;
+
+protected:
+    ~UOptionMenu() override = default;
+
+private:
+    // The value-range menu of a plain value; a choice of the current entry is applied only with
+    // "alwaysnotify" or "commandmenu".
+    void popupRange(const UPoint& where);
+};
+
+} // namespace vorn

@@ -5,6 +5,7 @@
 
 #include "base/classfactory.h"
 #include "collect/cmarray.h"
+#include "collect/fattributes.h"
 #include "collect/fattributevalue.h"
 #include "collect/fmessage.h"
 #include "collect/fmessenger.h"
@@ -24,6 +25,7 @@
 #include "gui/os/win/uscreen.h"
 #include "gui/skin/udelegatingscheme.h"
 #include "gui/values/fcontroller.h"
+#include "storage/fdefaultpool.h"
 
 #include <algorithm>
 
@@ -118,6 +120,8 @@ bool UWindow::open()
             if (color && color->isTypeOf("UColor", true))
                 platform->setTransparentColor(*static_cast<UColor*>(color));
         }
+        if (!(state_ & kStoredStateApplied))
+            applyDefaults();
         if (centerOnOpen_) {
             centerOnOpen_ = false;
             platform->placeOnScreen();
@@ -156,6 +160,7 @@ bool UWindow::close(bool)
             return false;
         removeChildWindow(child);
     }
+    saveDefaults();
     return closeWindow();
 }
 
@@ -209,6 +214,8 @@ void UWindow::cancel()
     }
     if (owner_)
         owner_->removeChildWindow(this);
+    if (isOpen())
+        saveDefaults();
     closeWindow();
     if (FMessenger* messenger = FMessenger::instance())
         messenger->cancelMessages(this);
@@ -473,6 +480,121 @@ void UWindow::setDefaultsIndex(int32_t index)
 {
     if (!platform_)
         defaultsIndex_ = index;
+}
+
+FDefaults* UWindow::getDefaultsSection(bool create) const
+{
+    const FString& name = getWindowName();
+    return name.isEmpty() ? nullptr : FDefaultPool::instance().getSection(name.text8(), defaultsIndex_, create);
+}
+
+void UWindow::applyDefaults()
+{
+    if (!(style_ & (kStoreSize | kStoreLocation)) && !storesOpacity())
+        return;
+    FDefaults* section = getDefaultsSection(true);
+    if (!section)
+        return;
+    if (style_ & kStoreSize) {
+        if (auto* size = static_cast<UPoint*>(section->getObject("Size", "UPoint")))
+            setSize(*size);
+    }
+    if (style_ & kStoreLocation) {
+        if (auto* location = static_cast<UPoint*>(section->getObject("Location", "UPoint"))) {
+            centerOnOpen_ = false;
+            setPosition(*location);
+        }
+    }
+    if (storesOpacity()) {
+        double opacity = 1.0;
+        section->getFloatChecked("Opacity", opacity);
+        setOpacity(float(opacity));
+    }
+}
+
+void UWindow::saveDefaults()
+{
+    if (!(style_ & (kStoreSize | kStoreLocation)) && !storesOpacity())
+        return;
+    FDefaults* section = getDefaultsSection(true);
+    if (!section)
+        return;
+    if (style_ & kStoreSize)
+        section->setObject("Size", new UPoint(getWidth(), getHeight()));
+    if (style_ & kStoreLocation)
+        section->setObject("Location", new UPoint(frameRect_.left, frameRect_.top));
+    if (storesOpacity())
+        section->setFloat("Opacity", alpha_);
+}
+
+namespace {
+
+// Writes the point as a nested "H", "V" set under the name, replacing what was there.
+void storePoint(FAttributes& attributes, const char* name, const UPoint& point)
+{
+    auto* nested = new FAttributes();
+    point.store(*nested);
+    attributes.setObject(name, nested, true);
+}
+
+// Reads a point that storePoint wrote; false when the set is missing.
+bool restorePoint(const FAttributes& attributes, const char* name, UPoint& point)
+{
+    FAttributes* nested = attributes.getAttributes(name);
+    return nested && point.restore(*nested);
+}
+
+} // namespace
+
+bool UWindow::store(FAttributes& attributes) const
+{
+    storePoint(attributes, "Position", UPoint(frameRect_.left, frameRect_.top));
+    if (style_ & kResizable)
+        storePoint(attributes, "Size", UPoint(getWidth(), getHeight()));
+    if (isMinimized())
+        attributes.setInt("Minimized", 1);
+    else
+        attributes.removeAttribute("Minimized");
+    if (isMaximized())
+        attributes.setInt("Maximized", 1);
+    else
+        attributes.removeAttribute("Maximized");
+    if (storesOpacity())
+        attributes.setFloat("Opacity", alpha_);
+    return true;
+}
+
+bool UWindow::restore(const FAttributes& attributes)
+{
+    int32_t on = 0;
+    if (style_ & kMaximizable) {
+        on = 0;
+        attributes.getInt32("Maximized", on);
+        if (on > 0)
+            setSizeState(kMaximized);
+        else if (isMaximized())
+            setSizeState(kRestored);
+    }
+    if (style_ & kMinimizeCaption) {
+        on = 0;
+        attributes.getInt32("Minimized", on);
+        if (on > 0)
+            setSizeState(kMinimized);
+        else if (isMinimized())
+            setSizeState(kRestored);
+    }
+    if (isShown() || sizeState_ == kRestored || !platform_) {
+        UPoint point(frameRect_.left, frameRect_.top);
+        if (restorePoint(attributes, "Position", point))
+            setPosition(point);
+        UPoint size(getWidth(), getHeight());
+        if ((style_ & kResizable) && restorePoint(attributes, "Size", size))
+            setSize(size);
+    }
+    float opacity = alpha_;
+    if (storesOpacity() && attributes.getFloat("Opacity", opacity))
+        setOpacity(opacity);
+    return true;
 }
 
 void UWindow::center()

@@ -12,6 +12,7 @@
 
 namespace vorn {
 
+class FDefaults;
 class UMenuBar;
 class UScheme;
 class UWindow;
@@ -41,15 +42,19 @@ public:
         kMaximizable = 0x4,
         kMinimizeCaption = 0x8, // with kFramed: caption, system menu and minimise box
         kSystemCaption = 0x10,  // with kFramed: caption and system menu
+        kLayered = 0x20,        // with kStoreOpacity: the opacity is stored and restored
         kCaption = 0x40,        // with kFramed: caption
         kFramed = 0x80,
         kSizeGrip = 0x800,      // with kResizable
+        kStoreSize = 0x1000,    // the client size is kept as "Size" in the defaults section
+        kStoreLocation = 0x2000, // the position is kept as "Location" in the defaults section
         kNeverActivate = 0x10000,
         kCloseKeys = 0x20000,   // Return and Enter send "MsgCloseEnter", Escape "MsgCloseEscape"
         kTopmost = 0x200000,
         kAnimated = 0x400000,
         kOwnDeviceContext = 0x800000,
         kShownWithParent = 0x2000000, // a child window shown only while its parent is active
+        kStoreOpacity = 0x4000000, // with kLayered
     };
 
     // State bits of getState.
@@ -222,6 +227,18 @@ public:
     // Changes the index only while the window has no native window.
     void setDefaultsIndex(int32_t index);
 
+    // The window's defaults section (getWindowName, version getDefaultsIndex), made when create
+    // is set; null without a name.
+    FDefaults* getDefaultsSection(bool create) const;
+    // "Position" and, with kResizable, "Size" (nested "H", "V" sets), "Minimized" and
+    // "Maximized" (1, only in that state), "Opacity" (with kLayered and kStoreOpacity). Existing
+    // attributes are overwritten; true.
+    bool store(FAttributes& attributes) const override;
+    // Reads what store wrote: "Maximized" only with kMaximizable, "Minimized" only with
+    // kMinimizeCaption, "Position" and "Size" only while shown, restored or without native
+    // window, "Opacity" as store. A missing or damaged attribute leaves that part unchanged; true.
+    bool restore(const FAttributes& attributes) override;
+
     // Centres the window on the screen; before the native window exists, marks it to be
     // centred when it opens.
     void center();
@@ -382,6 +399,13 @@ protected:
 
 private:
     void frameChanged(const URect& frame);
+    // On the first opening: "Size" (kStoreSize), "Location" (kStoreLocation; a stored location
+    // wins over centring) and "Opacity" from the defaults section; a missing section or a value
+    // of the wrong kind leaves the window as it is.
+    void applyDefaults();
+    // Before the window leaves: writes what applyDefaults reads.
+    void saveDefaults();
+    bool storesOpacity() const { return (style_ & (kLayered | kStoreOpacity)) == (kLayered | kStoreOpacity); }
     // The "Focus" commands of notify.
     int64_t interpretFocusCommand(const FString& name);
     // Adds the child to (or removes it from) the window menus that list this window's children.

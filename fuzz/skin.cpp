@@ -1,11 +1,8 @@
 // Fuzz harness of skin descriptions: the description parsed and resolved, written back as XML,
 // and the view tree of every template built headless.
 #include "fuzzinput.h"
-#include "gui/skin/ftagnode.h"
-#include "gui/skin/uidescription.h"
+#include "skinviews.h"
 #include "gui/skin/uidescriptionparser.h"
-#include "gui/skin/uiwizard.h"
-#include "gui/view/uview.h"
 #include "storage/fxmlwriter.h"
 
 using namespace vorn;
@@ -22,14 +19,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         auto writer = IPtr<FXmlWriter>::adopt(new FXmlWriter(out));
         description->writeXml(*writer, nullptr);
     }
-    auto wizard = IPtr<UIWizard>::adopt(new UIWizard);
-    wizard->setDescription(description);
-    FTagNode* templates = description->getRootSection(kTagTemplates);
-    for (int32_t i = 0; templates && i < templates->countChildren() && i < 32; ++i) {
-        const FString& name = templates->getChild(i)->getName();
-        if (name.text8() && *name.text8())
-            IPtr<UView>::adopt(wizard->createView(name.text8(), nullptr));
-    }
-    wizard->setDescription(nullptr);
+    fuzz::buildTemplateViews(*description);
     return 0;
 }

@@ -21,6 +21,12 @@
 #include "gui/graphics/udibitmap.h"
 #include "gui/graphics/uimagecodecs.h"
 #include "gui/graphics/uimagefilter.h"
+#include "gui/graphics/upolygon.h"
+#include "gui/menus/gcommand.h"
+#include "gui/menus/gkeycommand.h"
+#include "gui/skin/ucompiledskin.h"
+#include "gui/workspace/uwindowfactory.h"
+#include "gui/workspace/uwindowlayout.h"
 #include "gui/skin/uidescription.h"
 #include "gui/skin/uidescriptionparser.h"
 #include "storage/cmobjectarchive.h"
@@ -545,6 +551,84 @@ void skinSeeds()
     description->writeXml(*writer, nullptr);
     UIDescription::setWritingMode(mode);
     save("skin", "written", bytesOf(*stream));
+
+    IPtr<FMemoryStream> compiled = newStream();
+    if (!writeCompiledSkin(*compiled, *description)) {
+        std::fprintf(stderr, "the sample skin does not compile\n");
+        ++gFailures;
+        return;
+    }
+    save("compiledskin", "written", bytesOf(*compiled));
+}
+
+// A command table with keys and a macro, in every form the key-commands harness reads; the first
+// byte of each seed chooses the form.
+void keyCommandSeeds()
+{
+    auto manager = IPtr<GCommandManager>::adopt(new GCommandManager());
+    manager->addCommand("Edit", "Cut", ConstString(), UKeyCode(u'x', 0, UModifier::kCtrl));
+    manager->addCommand("Transport", "Start", ConstString(), UKeyCode(0, UKeyType::kEnter, 0));
+    manager->addCommand("Nudge", "Up", ConstString(), UKeyCode());
+    manager->setMacrosEnabled(true);
+    manager->createMacro("Cut and Start", ConstString());
+    const auto document = [&](const char* root, bool macros) {
+        auto set = IPtr<FAttributes>::adopt(new FAttributes);
+        if (macros)
+            manager->storeMacros(*set);
+        else
+            manager->storeKeyCommands(*set);
+        IPtr<FMemoryStream> stream = newStream();
+        FAttributesXmlArchive archive(*stream, FAttributesXmlArchive::kSaving);
+        archive.writeAttributes(root, *set);
+        return bytesOf(*stream);
+    };
+    save("keycommands", "document", Bytes(1, '\0') + document("KeyCommands", false));
+    save("keycommands", "macros", Bytes(1, '\1') + document("MacroCommands", true));
+    save("keycommands", "text", Bytes(1, '\2') + "\"Edit\",\"Cut\",\"Ctrl+X\"\r\n\"Nudge\",\"Up\",\"/\"\r\n");
+    IPtr<FMemoryStream> stream = newStream();
+    CmObjectArchive writer(*stream, true);
+    manager->writeBinary(writer);
+    save("keycommands", "binary", Bytes(1, '\3') + bytesOf(*stream));
+}
+
+// Objects that read their own binary form; the first byte of each seed chooses the class.
+void binaryFormSeeds()
+{
+    const auto written = [](char form, const CmObject& object) {
+        IPtr<FMemoryStream> stream = newStream();
+        CmObjectArchive writer(*stream, true);
+        object.writeBinary(writer);
+        return Bytes(1, form) + bytesOf(*stream);
+    };
+    auto layout = IPtr<UWindowLayout>::adopt(new UWindowLayout);
+    auto stored = IPtr<FAttributes>::adopt(new FAttributes);
+    for (const char* id : {"PPoolWindow", "Notepad"}) {
+        auto* state = new FAttributes;
+        state->setString("Factory ID", ConstString(id), true);
+        auto* recorded = new FAttributes;
+        recorded->setInt("Opacity", 50);
+        state->setObject("State", recorded, true);
+        stored->addSubAttributes("Window States", state);
+    }
+    stored->addInt("Z-Order", 1);
+    stored->addInt("Z-Order", 0);
+    stored->setString("Name", ConstString("Edit"), true);
+    layout->restore(*stored);
+    save("binaryforms", "window-layout", written('\0', *layout));
+
+    IPtr<FMemoryStream> state = newStream();
+    state->writeString8("Notepad");
+    state->writeInt32u(4);
+    state->writeRaw("\1\2\3\4", 4);
+    save("binaryforms", "window-state", Bytes(1, '\1') + bytesOf(*state));
+
+    auto polygon = IPtr<UPolygon>::adopt(new UPolygon);
+    polygon->addPoint(0, 0);
+    polygon->addPoint(40, 10);
+    polygon->addPoint(-5, 30);
+    save("binaryforms", "polygon", written('\2', *polygon));
+    auto key = IPtr<GKeyCommand>::adopt(new GKeyCommand("Edit", "Cut", UKeyCode(u'x', 0, UModifier::kCtrl)));
+    save("binaryforms", "key-command", written('\3', *key));
 }
 
 // HTTP answers as servers send them; the program has no server, so they are written here.
@@ -580,6 +664,8 @@ int main(int argc, char** argv)
     cursorSeeds();
     translationSeeds();
     skinSeeds();
+    keyCommandSeeds();
+    binaryFormSeeds();
     httpSeeds();
     return gFailures == 0 ? 0 : 1;
 }

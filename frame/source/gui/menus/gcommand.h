@@ -16,6 +16,7 @@ namespace vorn {
 
 class FAttributes;
 class FPath;
+class FStream;
 class GCommandManager;
 class GKeyCommand;
 class GMacroCommand;
@@ -299,6 +300,8 @@ public:
     // file (root "MacroCommands"). A file that is neither, or a text file of another version,
     // is refused with an alert and changes nothing. True when something was imported.
     bool importKeyCommandsFile(FPath* path);
+    // The same over an open stream, read from its start; macroFile for a macro-commands file.
+    bool importKeyCommands(FStream& stream, bool macroFile);
     // Loads the next key set of the user's "Alt_Keycommands" folder, cycling; false when the
     // folder holds none. True once a set was chosen, even when it could not be read (the cycle
     // then stays on it).

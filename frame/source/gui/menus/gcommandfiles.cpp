@@ -91,17 +91,20 @@ bool GCommandManager::importKeyCommandsFile(FPath* path)
         return false;
     String extension;
     path->getExtension(extension);
-    if (extension.length() == 3 && extension.compare(ConstString("mac")) == 0) {
-        const bool restored = FAttributes::loadObjectFromStream(*stream, "MacroCommands", *this);
-        files.closeStream(stream);
-        return restored;
-    }
-    if (FAttributes::loadObjectFromStream(*stream, "KeyCommands", *this)) {
-        files.closeStream(stream);
+    const bool macroFile = extension.length() == 3 && extension.compare(ConstString("mac")) == 0;
+    const bool imported = importKeyCommands(*stream, macroFile);
+    files.closeStream(stream);
+    return imported;
+}
+
+bool GCommandManager::importKeyCommands(FStream& stream, bool macroFile)
+{
+    if (macroFile)
+        return FAttributes::loadObjectFromStream(stream, "MacroCommands", *this);
+    if (FAttributes::loadObjectFromStream(stream, "KeyCommands", *this))
         return true;
-    }
-    stream->rewind();
-    LineReader lines(*stream);
+    stream.rewind();
+    LineReader lines(stream);
     std::string first;
     std::string second;
     const char16_t* refusal = nullptr;
@@ -116,7 +119,6 @@ bool GCommandManager::importKeyCommandsFile(FPath* path)
             refusal = u"Cannot import this version of key commands file!";
     }
     if (refusal) {
-        files.closeStream(stream);
         showAlert(refusal, kAlertWarning);
         return false;
     }
@@ -155,7 +157,6 @@ bool GCommandManager::importKeyCommandsFile(FPath* path)
         assignKey(category.c_str(), name.c_str(), key);
         updateCommandShortcut(command, key);
     }
-    files.closeStream(stream);
     return true;
 }
 

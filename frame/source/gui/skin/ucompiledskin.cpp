@@ -119,7 +119,9 @@ bool readChildren(FStreamer& reader, FTagNode& section)
     return true;
 }
 
-bool writeDescription(FStreamer& writer, UIDescription& description)
+} // namespace
+
+bool writeCompiledSkin(FStreamer& writer, UIDescription& description)
 {
     String language(currentLanguage());
     if (!writer.writeInt32(kMagic) || !writer.writeInt32(kCompiledSkinVersion)
@@ -139,6 +141,8 @@ bool writeDescription(FStreamer& writer, UIDescription& description)
     ok = ok && (templates ? writer.writeInt32(kTemplatesTag) && writeChildren(writer, *templates) : writer.writeInt32(0));
     return ok;
 }
+
+namespace {
 
 bool modifiedTime(FPath& path, CmTime& time)
 {
@@ -253,7 +257,7 @@ bool saveCompiledSkin(UIDescription& description, const FPath& descriptionPath)
     FStream* stream = files.createStream(cache.get(), kStreamWrite, nullptr);
     if (!stream)
         return false;
-    const bool written = writeDescription(*stream, description);
+    const bool written = writeCompiledSkin(*stream, description);
     // A cache that could not be written whole must not replace the one there.
     if (!written && stream->isTypeOf("FFileStream", true))
         static_cast<FFileStream*>(stream)->discard();
@@ -280,17 +284,8 @@ UIDescription* loadCompiledSkin(const FPath& descriptionPath, bool headerOnly)
     FStream* stream = files.openStream(cache.get(), kStreamRead | kStreamShareRead, nullptr);
     if (!stream)
         return nullptr;
-    int32_t magic = 0;
-    int32_t version = 0;
-    String language;
-    IPtr<UIDescription> description;
-    if (stream->readInt32(magic) && magic == kMagic && stream->readInt32(version) && version == kCompiledSkinVersion
-        && readCompiledString(*stream, language) && language.compare(ConstString(currentLanguage())) == 0) {
-        description = IPtr<UIDescription>::adopt(new (std::nothrow) UIDescription);
-        if (description
-            && !readDescription(*stream, *description, headerOnly, *source, isXml ? &cacheTime : nullptr))
-            description.reset();
-    }
+    IPtr<UIDescription> description =
+        IPtr<UIDescription>::adopt(readCompiledSkin(*stream, headerOnly, *source, isXml ? &cacheTime : nullptr));
     files.closeStream(stream);
     if (!description)
         return nullptr;
@@ -298,6 +293,23 @@ UIDescription* loadCompiledSkin(const FPath& descriptionPath, bool headerOnly)
     IPtr<FFileSystem> fileSystem = IPtr<FFileSystem>::adopt(openPackFileSystem(*source, relative));
     if (fileSystem)
         description->setFileSystem(fileSystem.get(), &relative);
+    UIDescription* answer = description.get();
+    answer->addRef();
+    return answer;
+}
+
+UIDescription* readCompiledSkin(FStreamer& reader, bool headerOnly, const FPath& descriptionPath,
+                                const CmTime* includeTime)
+{
+    int32_t magic = 0;
+    int32_t version = 0;
+    String language;
+    if (!reader.readInt32(magic) || magic != kMagic || !reader.readInt32(version) || version != kCompiledSkinVersion
+        || !readCompiledString(reader, language) || language.compare(ConstString(currentLanguage())) != 0)
+        return nullptr;
+    IPtr<UIDescription> description = IPtr<UIDescription>::adopt(new (std::nothrow) UIDescription);
+    if (!description || !readDescription(reader, *description, headerOnly, descriptionPath, includeTime))
+        return nullptr;
     UIDescription* answer = description.get();
     answer->addRef();
     return answer;

@@ -8,6 +8,7 @@
 
 namespace vorn {
 
+class CmTime;
 class FNPath;
 class FPath;
 class FStreamer;
@@ -33,6 +34,15 @@ bool saveCompiledSkin(UIDescription& description, const FPath& descriptionPath);
 // was written for another language or version, or is damaged. With headerOnly only the header
 // is read. A description with a scheme section resets the default scheme and applies it.
 UIDescription* loadCompiledSkin(const FPath& descriptionPath, bool headerOnly);
+
+// The records of a cache file, as saveCompiledSkin writes them and loadCompiledSkin reads them:
+// the magic, the version, the language, then the header, resources, scheme and templates.
+// Reading answers the description (one reference for the caller), or null when the stream is of
+// another version or language or damaged; an include of the header newer than includeTime (when
+// given) also gives null. Includes are looked up beside descriptionPath.
+bool writeCompiledSkin(FStreamer& writer, UIDescription& description);
+UIDescription* readCompiledSkin(FStreamer& reader, bool headerOnly, const FPath& descriptionPath,
+                                const CmTime* includeTime);
 
 // The pieces of the element records.
 bool writeCompiledRect(FStreamer& writer, const Rect& rect);

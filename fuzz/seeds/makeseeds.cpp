@@ -1,5 +1,6 @@
 // Writes the seed corpus of the fuzz harnesses with the program's own writers:
 // fuzz_seeds FOLDER puts each harness's seeds in FOLDER/NAME (the committed fuzz/corpus).
+#include "audio/streams/audiomemorystream.h"
 #include "base/fstreamer.h"
 #include "collect/riffchunk.h"
 #include "base/textconvert.h"
@@ -631,6 +632,28 @@ void binaryFormSeeds()
     save("binaryforms", "key-command", written('\3', *key));
 }
 
+// A short stereo block of 16-bit frames in both stored forms; the first byte chooses the form.
+void audioMemoryStreamSeeds()
+{
+    auto audio = IPtr<AudioMemoryStream>::adopt(new AudioMemoryStream);
+    audio->setChannelCount(2);
+    audio->setSampleRate(48000.0f);
+    int16_t frames[2 * 100];
+    for (int i = 0; i < 200; ++i)
+        frames[i] = int16_t(i * 97 - 9000);
+    audio->write(100, frames);
+    IPtr<FMemoryStream> binary = newStream();
+    CmObjectArchive writer(*binary, true);
+    audio->writeBinary(writer);
+    save("audiomemorystream", "binary", Bytes(1, '\0') + bytesOf(*binary));
+    auto set = IPtr<FAttributes>::adopt(new FAttributes);
+    audio->store(*set);
+    IPtr<FMemoryStream> attributes = newStream();
+    FAttributesBinaryArchive archive(*attributes, FAttributesBinaryArchive::kStandalone, nullptr);
+    archive.writeAttributes(*set);
+    save("audiomemorystream", "attributes", Bytes(1, '\1') + bytesOf(*attributes));
+}
+
 // HTTP answers as servers send them; the program has no server, so they are written here.
 void httpSeeds()
 {
@@ -666,6 +689,7 @@ int main(int argc, char** argv)
     skinSeeds();
     keyCommandSeeds();
     binaryFormSeeds();
+    audioMemoryStreamSeeds();
     httpSeeds();
     return gFailures == 0 ? 0 : 1;
 }

@@ -226,10 +226,8 @@ SignalStatus unitFftSpecSetUp(FftSpec** place, int32_t order, int32_t flag, int3
 
 #if VORN_SIG_VECTOR
 using Vec4 = float __attribute__((vector_size(16)));
-using Index4 = int32_t __attribute__((vector_size(16)));
 #if defined(__AVX__)
 using Vec8 = float __attribute__((vector_size(32)));
-using Index8 = int32_t __attribute__((vector_size(32)));
 #endif
 #endif
 
@@ -262,25 +260,25 @@ template <class V>
 #if VORN_SIG_VECTOR
 [[gnu::always_inline]] inline Vec4 reverseLanes(Vec4 v)
 {
-    return __builtin_shuffle(v, Index4{3, 2, 1, 0});
+    return __builtin_shufflevector(v, v, 3, 2, 1, 0);
 }
 
 [[gnu::always_inline]] inline void storeInterleaved(float* p, Vec4 re, Vec4 im)
 {
-    storeV(p, __builtin_shuffle(re, im, Index4{0, 4, 1, 5}));
-    storeV(p + 4, __builtin_shuffle(re, im, Index4{2, 6, 3, 7}));
+    storeV(p, __builtin_shufflevector(re, im, 0, 4, 1, 5));
+    storeV(p + 4, __builtin_shufflevector(re, im, 2, 6, 3, 7));
 }
 
 #if defined(__AVX__)
 [[gnu::always_inline]] inline Vec8 reverseLanes(Vec8 v)
 {
-    return __builtin_shuffle(v, Index8{7, 6, 5, 4, 3, 2, 1, 0});
+    return __builtin_shufflevector(v, v, 7, 6, 5, 4, 3, 2, 1, 0);
 }
 
 [[gnu::always_inline]] inline void storeInterleaved(float* p, Vec8 re, Vec8 im)
 {
-    storeV(p, __builtin_shuffle(re, im, Index8{0, 8, 1, 9, 2, 10, 3, 11}));
-    storeV(p + 8, __builtin_shuffle(re, im, Index8{4, 12, 5, 13, 6, 14, 7, 15}));
+    storeV(p, __builtin_shufflevector(re, im, 0, 8, 1, 9, 2, 10, 3, 11));
+    storeV(p + 8, __builtin_shufflevector(re, im, 4, 12, 5, 13, 6, 14, 7, 15));
 }
 #endif
 #endif
@@ -395,12 +393,12 @@ template <bool Inverse, class V>
 #if VORN_SIG_VECTOR
 [[gnu::always_inline]] inline void transpose4(Vec4& a, Vec4& b, Vec4& c, Vec4& d)
 {
-    const Vec4 t0 = __builtin_shuffle(a, b, Index4{0, 4, 1, 5}), t1 = __builtin_shuffle(a, b, Index4{2, 6, 3, 7});
-    const Vec4 t2 = __builtin_shuffle(c, d, Index4{0, 4, 1, 5}), t3 = __builtin_shuffle(c, d, Index4{2, 6, 3, 7});
-    a = __builtin_shuffle(t0, t2, Index4{0, 1, 4, 5});
-    b = __builtin_shuffle(t0, t2, Index4{2, 3, 6, 7});
-    c = __builtin_shuffle(t1, t3, Index4{0, 1, 4, 5});
-    d = __builtin_shuffle(t1, t3, Index4{2, 3, 6, 7});
+    const Vec4 t0 = __builtin_shufflevector(a, b, 0, 4, 1, 5), t1 = __builtin_shufflevector(a, b, 2, 6, 3, 7);
+    const Vec4 t2 = __builtin_shufflevector(c, d, 0, 4, 1, 5), t3 = __builtin_shufflevector(c, d, 2, 6, 3, 7);
+    a = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
+    b = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
+    c = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
+    d = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
 }
 
 // The first pass four groups at a time: groups t' + s G / 4 (s = 0 ... 3, G groups) start at the
@@ -419,7 +417,7 @@ void firstPassVector(const float* src, float* re, float* im, int64_t count, cons
 #pragma GCC unroll 8
         for (int j = 0; j < R; ++j) {
             const Vec4 low = loadV<Vec4>(from + j * stride), high = loadV<Vec4>(from + j * stride + 4);
-            u[j] = {__builtin_shuffle(low, high, Index4{0, 4, 2, 6}), __builtin_shuffle(low, high, Index4{1, 5, 3, 7})};
+            u[j] = {__builtin_shufflevector(low, high, 0, 4, 2, 6), __builtin_shufflevector(low, high, 1, 5, 3, 7)};
         }
         dftOf<Inverse, R>(u, y);
 #pragma GCC unroll 2

@@ -32,6 +32,12 @@ namespace {
 // A "for" stops after this many rounds, whatever its range says.
 constexpr int32_t kMaxRepeats = 1000;
 
+// The far edge of an extent from a start, held inside the coordinate range.
+int32_t endOf(int32_t start, int32_t extent)
+{
+    return int32_t(std::clamp<int64_t>(int64_t(start) + extent, INT32_MIN, INT32_MAX));
+}
+
 std::string text8(const ConstString& text)
 {
     String copy(text);
@@ -265,7 +271,7 @@ UView* UIWizard::buildGenericView(FViewNode* element, IController* controller)
             int32_t width = element->getWidth() > 0 ? element->getWidth() : built->getFrameRect().getWidth();
             int32_t height = element->getHeight() > 0 ? element->getHeight() : built->getFrameRect().getHeight();
             const Point& position = element->getPosition();
-            built->setFrame(URect(position.x, position.y, position.x + width, position.y + height), false);
+            built->setFrame(URect(position.x, position.y, endOf(position.x, width), endOf(position.y, height)), false);
             return built;
         }
         if (ViewClassCreator creator = findViewClass(name.c_str()))

@@ -275,6 +275,27 @@ TEST_F(UIWizardBuilder, ViewNamingATemplateBuildsItInPlaceForItsSubController)
     top->release();
 }
 
+TEST(UIWizard, TemplateBuiltInPlaceNearTheCoordinateLimitIsHeldInsideIt)
+{
+    skintest::ParsedSkin skin;
+    skintest::parseSkin(R"(<skin><templates>
+  <template name="Far" size="0,0,10,10"><view name="Panel" size="2147483600,2147483620"/></template>
+  <template name="Panel" size="0,0,60,40"/>
+</templates></skin>)", skin);
+    ASSERT_TRUE(skin.ok) << skin.error;
+    skin.description->resolveTemplates();
+    auto wizard = IPtr<UIWizard>::adopt(new UIWizard);
+    wizard->setDescription(skin.description);
+    auto top = IPtr<UView>::adopt(wizard->createView("Far", nullptr));
+    ASSERT_TRUE(top);
+    ASSERT_EQ(top->countSubViews(), 1);
+    const Rect frame = top->getFirstSubView()->getFrameRect();
+    EXPECT_EQ(frame.left, 2147483600);
+    EXPECT_EQ(frame.right, INT32_MAX);
+    EXPECT_EQ(frame.bottom, INT32_MAX);
+    wizard->setDescription(nullptr);
+}
+
 TEST_F(UIWizardBuilder, ViewNamingARegisteredClassUsesIt)
 {
     UView* top = build("Main");

@@ -1,6 +1,7 @@
 // Fuzz harness of key-commands files: the first byte chooses the form read into a command table
-// with a few commands: the attribute document, the macro-commands document, the old text format
-// (after a valid header, so that no refusal alert opens) or the legacy binary records.
+// with a few commands: the attribute document, the macro-commands document or the old text
+// format (after a valid header, so that no refusal alert opens). The legacy binary form alerts
+// on a bad record; its records are fuzzed in the binary-forms harness.
 #include "fuzzinput.h"
 #include "collect/fattributes.h"
 #include "gui/menus/gcommand.h"
@@ -20,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     manager->addCommand("Transport", "Start", ConstString(), UKeyCode(0, UKeyType::kEnter, 0));
     manager->addCommand("Nudge", "Up", ConstString(), UKeyCode());
     manager->setMacrosEnabled(true);
-    const uint8_t form = data[0] % 4;
+    const uint8_t form = data[0] % 3;
     ++data;
     --size;
     if (form == 2) {
@@ -31,12 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
     IPtr<FMemoryStream> stream = fuzz::streamOf(data, size);
-    if (form == 3) {
-        CmObjectArchive reader(*stream, false);
-        manager->readBinary(reader);
-    } else {
-        FAttributes::loadObjectFromStream(*stream, form == 0 ? "KeyCommands" : "MacroCommands", *manager);
-    }
+    FAttributes::loadObjectFromStream(*stream, form == 0 ? "KeyCommands" : "MacroCommands", *manager);
     auto out = IPtr<FMemoryStream>::adopt(new FMemoryStream);
     CmObjectArchive writer(*out, true);
     manager->writeBinary(writer);

@@ -586,10 +586,6 @@ void keyCommandSeeds()
     save("keycommands", "document", Bytes(1, '\0') + document("KeyCommands", false));
     save("keycommands", "macros", Bytes(1, '\1') + document("MacroCommands", true));
     save("keycommands", "text", Bytes(1, '\2') + "\"Edit\",\"Cut\",\"Ctrl+X\"\r\n\"Nudge\",\"Up\",\"/\"\r\n");
-    IPtr<FMemoryStream> stream = newStream();
-    CmObjectArchive writer(*stream, true);
-    manager->writeBinary(writer);
-    save("keycommands", "binary", Bytes(1, '\3') + bytesOf(*stream));
 }
 
 // Objects that read their own binary form; the first byte of each seed chooses the class.

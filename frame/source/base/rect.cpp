@@ -44,13 +44,6 @@ double Point::length(const Point& point) { return std::sqrt(double(point.x) * po
 
 namespace {
 
-// Sums of coordinates are formed in 64 bits and brought back modulo 2^32, which keeps
-// extreme coordinates from extreme input free of signed overflow.
-int32_t wrap(int64_t value)
-{
-    return static_cast<int32_t>(value);
-}
-
 int64_t width64(const Rect& r)
 {
     return int64_t(r.right) - r.left;
@@ -65,12 +58,12 @@ int64_t height64(const Rect& r)
 
 int32_t Rect::getWidth() const
 {
-    return wrap(width64(*this));
+    return wrapCoordinate(width64(*this));
 }
 
 int32_t Rect::getHeight() const
 {
-    return wrap(height64(*this));
+    return wrapCoordinate(height64(*this));
 }
 
 void Rect::moveTo(const Point& p)
@@ -79,16 +72,16 @@ void Rect::moveTo(const Point& p)
     int64_t h = height64(*this);
     left = p.x;
     top = p.y;
-    right = wrap(p.x + w);
-    bottom = wrap(p.y + h);
+    right = wrapCoordinate(p.x + w);
+    bottom = wrapCoordinate(p.y + h);
 }
 
 void Rect::insetEdges(int32_t l, int32_t t, int32_t r, int32_t b)
 {
-    left = wrap(int64_t(left) + l);
-    top = wrap(int64_t(top) + t);
-    right = wrap(int64_t(right) - r);
-    bottom = wrap(int64_t(bottom) - b);
+    left = wrapCoordinate(int64_t(left) + l);
+    top = wrapCoordinate(int64_t(top) + t);
+    right = wrapCoordinate(int64_t(right) - r);
+    bottom = wrapCoordinate(int64_t(bottom) - b);
 }
 
 void Rect::centerIn(const Rect& o)
@@ -101,16 +94,16 @@ void Rect::centerHorizontallyIn(const Rect& o)
 {
     int64_t w = width64(*this);
     int64_t newLeft = o.left + (width64(o) - w) / 2;
-    left = wrap(newLeft);
-    right = wrap(newLeft + w);
+    left = wrapCoordinate(newLeft);
+    right = wrapCoordinate(newLeft + w);
 }
 
 void Rect::centerVerticallyIn(const Rect& o)
 {
     int64_t h = height64(*this);
     int64_t newTop = o.top + (height64(o) - h) / 2;
-    top = wrap(newTop);
-    bottom = wrap(newTop + h);
+    top = wrapCoordinate(newTop);
+    bottom = wrapCoordinate(newTop + h);
 }
 
 bool Rect::moveInto(const Rect& o)
@@ -127,10 +120,10 @@ bool Rect::moveInto(const Rect& o)
         dy = int64_t(o.top) - top;
     else if (bottom > o.bottom)
         dy = int64_t(o.bottom) - bottom;
-    left = wrap(left + dx);
-    right = wrap(right + dx);
-    top = wrap(top + dy);
-    bottom = wrap(bottom + dy);
+    left = wrapCoordinate(left + dx);
+    right = wrapCoordinate(right + dx);
+    top = wrapCoordinate(top + dy);
+    bottom = wrapCoordinate(bottom + dy);
     return true;
 }
 
@@ -155,13 +148,13 @@ bool Rect::getIntersection(const Rect& a, const Rect& b, Rect& out)
 int32_t Rect::overlapWidth(const Rect& o) const
 {
     int64_t overlap = int64_t(std::min(right, o.right)) - std::max(left, o.left);
-    return overlap < 1 ? 0 : wrap(overlap);
+    return overlap < 1 ? 0 : wrapCoordinate(overlap);
 }
 
 int32_t Rect::overlapHeight(const Rect& o) const
 {
     int64_t overlap = int64_t(std::min(bottom, o.bottom)) - std::max(top, o.top);
-    return overlap < 1 ? 0 : wrap(overlap);
+    return overlap < 1 ? 0 : wrapCoordinate(overlap);
 }
 
 bool Rect::join(const Rect& o)

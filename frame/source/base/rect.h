@@ -7,6 +7,13 @@ namespace vorn {
 
 struct Rect;
 
+// Sums of coordinates are formed in 64 bits and brought back modulo 2^32, which keeps extreme
+// coordinates from extreme input free of signed overflow.
+inline int32_t wrapCoordinate(int64_t value)
+{
+    return static_cast<int32_t>(value);
+}
+
 struct Point
 {
     int32_t x = 0;

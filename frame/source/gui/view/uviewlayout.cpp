@@ -153,8 +153,8 @@ void UView::layoutChildren(const URect& previousSize)
 {
     if (flags_ & kLayoutLocked)
         return;
-    const int32_t d = getWidth() - previousSize.getWidth();
-    const int32_t e = getHeight() - previousSize.getHeight();
+    const int32_t d = wrapCoordinate(int64_t(getWidth()) - previousSize.getWidth());
+    const int32_t e = wrapCoordinate(int64_t(getHeight()) - previousSize.getHeight());
     for (UView* child : subViewsSnapshot()) {
         if (child->parent_ != this)
             continue;
@@ -165,14 +165,14 @@ void UView::layoutChildren(const URect& previousSize)
             continue;
         URect n(child->frameRect_);
         if (bits & kAttachRight) {
-            n.right += d;
+            n.right = wrapCoordinate(int64_t(n.right) + d);
             if (!(bits & kAttachLeft))
-                n.left += d;
+                n.left = wrapCoordinate(int64_t(n.left) + d);
         }
         if (bits & kAttachBottom) {
-            n.bottom += e;
+            n.bottom = wrapCoordinate(int64_t(n.bottom) + e);
             if (!(bits & kAttachTop))
-                n.top += e;
+                n.top = wrapCoordinate(int64_t(n.top) + e);
         }
         if (n.notEquals(child->frameRect_))
             child->setFrame(n, child->isVisible());
@@ -190,23 +190,23 @@ bool UView::setChildFrame(UView* child, const URect& frame, bool redraw)
 
 bool UView::checkSize(URect& proposed)
 {
-    const int32_t dw = proposed.getWidth() - getWidth();
-    const int32_t dh = proposed.getHeight() - getHeight();
+    const int32_t dw = wrapCoordinate(int64_t(proposed.getWidth()) - getWidth());
+    const int32_t dh = wrapCoordinate(int64_t(proposed.getHeight()) - getHeight());
     for (UView* child : subViewsSnapshot()) {
         const uint32_t bits = child->flags_;
         if (!(bits & kAttachAll))
             continue;
         URect predicted(child->sizeRect_);
         if ((bits & (kAttachLeft | kAttachRight)) == (kAttachLeft | kAttachRight))
-            predicted.right += dw;
+            predicted.right = wrapCoordinate(int64_t(predicted.right) + dw);
         if ((bits & (kAttachTop | kAttachBottom)) == (kAttachTop | kAttachBottom))
-            predicted.bottom += dh;
+            predicted.bottom = wrapCoordinate(int64_t(predicted.bottom) + dh);
         if (predicted.equals(child->sizeRect_))
             continue;
         URect accepted(predicted);
         if (!child->checkSize(accepted)) {
-            proposed.right += accepted.getWidth() - predicted.getWidth();
-            proposed.bottom += accepted.getHeight() - predicted.getHeight();
+            proposed.right = wrapCoordinate(int64_t(proposed.right) + accepted.getWidth() - predicted.getWidth());
+            proposed.bottom = wrapCoordinate(int64_t(proposed.bottom) + accepted.getHeight() - predicted.getHeight());
             return false;
         }
     }

@@ -135,6 +135,19 @@ TEST(UViewLayout, ChildrenFollowTheirAttachBitsWhenTheParentIsResized)
     }
 }
 
+TEST(UViewLayout, ResizesAcrossTheCoordinateRangeWrapInsteadOfOverflowing)
+{
+    // A skin may give any extents: from a height of about -2^31 to about +2^31 the change does
+    // not fit 32 bits, and the attached edges wrap around as every coordinate sum does.
+    UView* parent = new UView(rect(0, 0, 100, -2147483000), ConstString("parent"));
+    LayoutProbe* child = new LayoutProbe(rect(20, 30, 40, 50));
+    child->setAttachment(uint16_t(UView::kAttachTop | UView::kAttachBottom));
+    parent->addView(child);
+    parent->setFrame(rect(0, 0, 100, 2147483000), false);
+    EXPECT_EQ(child->getFrameRect(), rect(20, 30, 40, int32_t(int64_t(50) + 2 * 2147483000LL - (1LL << 32))));
+    parent->release();
+}
+
 TEST(UViewLayout, AlwaysNotifySizeChildHearsSizeChangedWithItsUnchangedSize)
 {
     UView* parent = new UView(rect(0, 0, 100, 100), ConstString("parent"));

@@ -98,11 +98,11 @@ private:
 // attribute names.
 UView* createStartPanel(FTagNode* element, IController*)
 {
-    auto* control = static_cast<FControlNode*>(element);
+    FControlNode* control = FControlNode::cast(element);
     UIWizard* wizard = UIWizard::getGlobal();
     UIDescription* description = wizard ? wizard->getDescription() : nullptr;
-    UBitmap* band = description ? description->getBitmap(control->getControlAttribute("band")) : nullptr;
-    return new StartView(URect(control->getRect()), band);
+    UBitmap* band = description && control ? description->getBitmap(control->getControlAttribute("band")) : nullptr;
+    return new StartView(URect(static_cast<FViewNode*>(element)->getRect()), band);
 }
 
 const bool startPanelRegistered = registerViewClass("StartPanel", &createStartPanel);

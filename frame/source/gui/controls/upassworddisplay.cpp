@@ -43,17 +43,19 @@ void UPasswordDisplay::drawText(UDrawPort& port, const URect& rect)
 
 namespace {
 
-// The "control" element's value, "displaywidth", rectangle and title; the password style alone.
+// The element's value, rectangle and title, and a control element's "displaywidth"; the
+// password style alone.
 UView* createPasswordDisplay(FTagNode* element, IController* controller)
 {
-    auto* control = static_cast<FControlNode*>(element);
+    auto* view = static_cast<FViewNode*>(element);
     UIWizard* wizard = UIWizard::getGlobal();
-    UValue* value = wizard ? wizard->lookupElementValue(control, controller) : nullptr;
+    UValue* value = wizard ? wizard->lookupElementValue(view, controller) : nullptr;
     int32_t displayWidth = 0;
-    getControlAttributeInt(control->getKeptAttributes(), "displaywidth", displayWidth);
-    String title = wizard ? wizard->expandText(control->getTitle(), false) : String(control->getTitle());
+    if (FControlNode* control = FControlNode::cast(element))
+        getControlAttributeInt(control->getKeptAttributes(), "displaywidth", displayWidth);
+    String title = wizard ? wizard->expandText(view->getTitle(), false) : String(view->getTitle());
     auto* display = new (std::nothrow)
-        UPasswordDisplay(URect(control->getRect()), UPasswordDisplay::kPasswordStyle, value, title, displayWidth);
+        UPasswordDisplay(URect(view->getRect()), UPasswordDisplay::kPasswordStyle, value, title, displayWidth);
     if (value)
         value->release();
     return display;

@@ -102,6 +102,13 @@ public:
     int32_t getKind() const override { return kTagControl; }
     bool isKind(int32_t code) const override { return code == kTagControl || FViewNode::isKind(code); }
 
+    // The element as a control element; null for any other kind. Creators of registered view
+    // classes need it: a "view" element naming the class reaches them as well.
+    static FControlNode* cast(FTagNode* element)
+    {
+        return element && element->isKind(kTagControl) ? static_cast<FControlNode*>(element) : nullptr;
+    }
+
     // The kept attributes; null until read. Owned by the element.
     const CmArray* getKeptAttributes() const { return kept_; }
     // The kept attribute's text, "" when missing.

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include <algorithm>
 #include <vector>
 
@@ -71,30 +73,44 @@ private:
     UValue* value_;
 };
 
-TEST(UPasswordDisplay, SkinsMakeItAsTheControlClassPassword)
+TEST(UPasswordDisplay, SkinsMakeItAsTheControlClassPasswordOrAViewNamedPassword)
 {
     ASSERT_NE(findViewClass("password"), nullptr);
-    skintest::ParsedSkin skin;
-    skintest::parseSkin(R"(<skin><templates><template name="Login" size="0,0,200,40">
-      <control class="password" name="secret" size="10,10,120,20" displaywidth="90"/>
-    </template></templates></skin>)",
-                        skin);
-    ASSERT_TRUE(skin.ok);
-    UIWizard* global = UIWizard::getGlobal();
-    ASSERT_NE(global, nullptr);
-    global->setDescription(skin.description);
-    IPtr<UStringValue> value = IPtr<UStringValue>::adopt(new UStringValue("hidden"));
-    IPtr<SecretController> controller = IPtr<SecretController>::adopt(new SecretController(value.get()));
-    IPtr<UView> top = IPtr<UView>::adopt(global->createView("Login", controller->asController()));
-    ASSERT_TRUE(top);
-    UView* built = top->getFirstSubView();
-    ASSERT_NE(built, nullptr);
-    ASSERT_TRUE(built->isTypeOf("UPasswordDisplay")) << built->className();
-    auto* display = static_cast<UPasswordDisplay*>(built);
-    EXPECT_EQ(display->getValue(), value.get());
-    EXPECT_EQ(display->getStyle() & 0xFFFFFF, UPasswordDisplay::kPasswordStyle);
-    top.reset();
-    global->setDescription(nullptr);
+    // A "view" element naming the class reaches its creator as well: it has no kept control
+    // attributes, so it gets the field at the view's size.
+    const struct
+    {
+        const char* element;
+        const char* name;
+    } cases[] = {
+        {R"(<control class="password" name="secret" size="10,10,120,20" displaywidth="90"/>)", "secret"},
+        {R"(<view name="password" size="10,10,120,20"/>)", "password"},
+    };
+    for (const auto& row : cases) {
+        skintest::ParsedSkin skin;
+        const std::string xml = std::string(R"(<skin><templates><template name="Login" size="0,0,200,40">)") +
+                                row.element + "</template></templates></skin>";
+        skintest::parseSkin(xml.c_str(), skin);
+        ASSERT_TRUE(skin.ok);
+        UIWizard* global = UIWizard::getGlobal();
+        ASSERT_NE(global, nullptr);
+        global->setDescription(skin.description);
+        IPtr<UStringValue> value = IPtr<UStringValue>::adopt(new UStringValue("hidden"));
+        IPtr<SecretController> controller = IPtr<SecretController>::adopt(new SecretController(value.get()));
+        IPtr<UView> top = IPtr<UView>::adopt(global->createView("Login", controller->asController()));
+        ASSERT_TRUE(top);
+        UView* built = top->getFirstSubView();
+        ASSERT_NE(built, nullptr);
+        ASSERT_TRUE(built->isTypeOf("UPasswordDisplay")) << built->className();
+        auto* display = static_cast<UPasswordDisplay*>(built);
+        EXPECT_EQ(display->getFrameRect(), Rect(10, 10, 130, 30)) << row.name;
+        EXPECT_EQ(display->getStyle() & 0xFFFFFF, UPasswordDisplay::kPasswordStyle);
+        if (std::string(row.name) == "secret") {
+            EXPECT_EQ(display->getValue(), value.get());
+        }
+        top.reset();
+        global->setDescription(nullptr);
+    }
 }
 
 } // namespace

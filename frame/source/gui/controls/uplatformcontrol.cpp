@@ -150,15 +150,15 @@ void UPlatformControl::resizeToFit(int32_t width, int32_t height)
     if (width != old.getWidth()) {
         const uint32_t attach = getAttachment() & (kAttachLeft | kAttachRight);
         if (attach == kAttachLeft) {
-            frame.right = frame.left + width;
+            frame.right = wrapCoordinate(int64_t(frame.left) + width);
         } else if (attach == kAttachRight) {
-            frame.left = frame.right - width;
+            frame.left = wrapCoordinate(int64_t(frame.right) - width);
         } else {
-            frame.left = (old.left + old.right - width) / 2;
-            frame.right = frame.left + width;
+            frame.left = wrapCoordinate((int64_t(old.left) + old.right - width) / 2);
+            frame.right = wrapCoordinate(int64_t(frame.left) + width);
         }
     }
-    frame.bottom = frame.top + height;
+    frame.bottom = wrapCoordinate(int64_t(frame.top) + height);
     if (frame.equals(old))
         return;
     if (parent_)

@@ -126,6 +126,35 @@ TEST(PVelkorManager, UnusedChannelPlaysSilence)
     }
 }
 
+TEST(PVelkorManager, OutputTheEngineDoesNotWriteIsSilenceNotTheLastBufferAgain)
+{
+    NullSetup setup;
+    ASSERT_NE(setup.device, nullptr);
+    setup.useOutput(0);
+    setup.useOutput(1);
+    SignalProcessor processor;
+    processor.frames = setup.manager->getBlockSize();
+    processor.buffers[0] = setup.outputBuffer(0);
+    processor.buffers[1] = setup.outputBuffer(1);
+    processor.writtenCalls = 1;
+    const int64_t frames = 4 * processor.frames;
+    std::vector<float> played(size_t(frames * 2), 99.0f);
+    void* object = nullptr;
+    setup.component.get()->getOpenDevice(0)->queryInterface(kIVelkorNullDeviceId.bytes, &object);
+    auto* hardware = static_cast<IVelkorNullDevice*>(object);
+    hardware->setCapture(played.data(), frames);
+    setup.manager->setProcessor(&processor);
+    ASSERT_TRUE(setup.manager->restartIfStopped());
+    EXPECT_TRUE(deliverUntil([&] { return hardware->getCapturedFrames() == frames; }));
+    setup.manager->stopStreaming();
+    hardware->setCapture(nullptr, 0);
+    hardware->release();
+    for (int64_t f = 0; f < processor.frames; ++f)
+        ASSERT_EQ(played[size_t(f * 2 + 1)], testSample(f, 1));
+    for (int64_t f = processor.frames; f < frames; ++f)
+        ASSERT_EQ(played[size_t(f * 2 + 1)], 0.0f) << "frame " << f;
+}
+
 TEST(PVelkorManager, RefusedRateAndBlockSizeChangeNothing)
 {
     NullSetup setup;

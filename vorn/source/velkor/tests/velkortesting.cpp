@@ -64,7 +64,8 @@ bool deliverUntil(const std::function<bool()>& condition, std::chrono::milliseco
 
 int32_t SignalProcessor::process(int64_t systemTimeNs, int64_t samplePosition)
 {
-    for (int32_t c = 0; c < 2; ++c)
+    const bool write = writtenCalls < 0 || calls.load() < writtenCalls;
+    for (int32_t c = 0; c < 2 && write; ++c)
         if (float* buffer = buffers[c])
             for (int32_t f = 0; f < frames; ++f)
                 buffer[f] = testSample(samplePosition + f, c);

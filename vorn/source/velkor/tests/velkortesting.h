@@ -70,6 +70,8 @@ public:
 
     float* buffers[2] = {};
     int32_t frames = 0;
+    // Buffers written before the processor leaves them alone; negative: all.
+    int64_t writtenCalls = -1;
     std::atomic<int64_t> calls{0};
     std::atomic<int64_t> lastPosition{-1};
 };

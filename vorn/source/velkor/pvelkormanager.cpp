@@ -6,7 +6,6 @@
 #include "base/classfactory.h"
 #include "collect/fmessage.h"
 #include "collect/fmessenger.h"
-#include "storage/fcomponentregistry.h"
 #include "storage/fdefaultpool.h"
 
 #include <cstring>
@@ -109,17 +108,6 @@ PVelkorManager::~PVelkorManager()
 PVelkorManager* PVelkorManager::instance()
 {
     return gManager;
-}
-
-IVelkorDeviceManager* PVelkorManager::createComponent()
-{
-    FUnknown* object = FComponentRegistry::instance().createInstance(kVelkorCategory, kVelkorDeviceManagerName);
-    if (!object)
-        return nullptr;
-    void* manager = nullptr;
-    object->queryInterface(kIVelkorDeviceManagerId.bytes, &manager);
-    object->release();
-    return static_cast<IVelkorDeviceManager*>(manager);
 }
 
 PVelkorDevice* PVelkorManager::getCurrentDevice() const

@@ -29,9 +29,6 @@ public:
 
     // The process-wide manager, or null.
     static PVelkorManager* instance();
-    // The component from the component registry (category "Velkor", class "Device Manager"),
-    // or null when it is not installed; one reference for the caller.
-    static IVelkorDeviceManager* createComponent();
 
     IVelkorDeviceManager* getComponent() const { return component_; }
 

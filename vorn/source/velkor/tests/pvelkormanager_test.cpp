@@ -256,6 +256,32 @@ TEST(PVelkorManager, StoredDriverChoice)
     FDefaultPool::instance().removeSection("VELKOR", 0);
 }
 
+TEST(PVelkorManager, SoundCardStreamsThroughItsBackEndWhereTheMachineHasOne)
+{
+    VelkorComponent component;
+    auto manager = IPtr<PVelkorManager>::adopt(new PVelkorManager(component.get()));
+    const char* driver = nullptr;
+    for (int32_t i = 0; i < manager->countDrivers() && !driver; ++i)
+        if (std::strcmp(manager->getDriverName(i), kVelkorNullDriverName) != 0)
+            driver = manager->getDriverName(i);
+    if (!driver)
+        GTEST_SKIP() << "no sound card, ALSA loopback or dummy device on this machine";
+    std::string error;
+    PVelkorDevice* device = manager->selectDriver(driver, true, &error);
+    if (!device)
+        GTEST_SKIP() << driver << " lists a device but does not open it: " << error;
+    SignalProcessor processor;
+    processor.frames = manager->getBlockSize();
+    manager->setProcessor(&processor);
+    ASSERT_TRUE(manager->restartIfStopped());
+    ASSERT_TRUE(deliverUntil([&] { return processor.calls.load() > 8; }, std::chrono::milliseconds(5000)));
+    const int64_t position = processor.lastPosition.load();
+    EXPECT_EQ(position % processor.frames, 0);
+    manager->stopStreaming();
+    manager->setProcessor(nullptr);
+    manager->deactivate();
+}
+
 TEST(PVelkorManager, DefaultsWithoutComponent)
 {
     auto manager = IPtr<PVelkorManager>::adopt(new PVelkorManager(nullptr));

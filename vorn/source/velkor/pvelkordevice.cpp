@@ -95,6 +95,8 @@ tresult PVelkorDevicePort::queryInterface(const uint8_t* iid, void** obj)
 {
     if (obj && answerInterface<IAudioPort>(this, iid, obj))
         return kResultOk;
+    if (obj && answerInterface<IPortDirectMonitoring>(this, iid, obj))
+        return kResultOk;
     return PPort::queryInterface(iid, obj);
 }
 
@@ -106,6 +108,11 @@ const char16_t* PVelkorDevicePort::getSpeakerName()
     IPtr<ASpeakerProperty>::adopt(new ASpeakerProperty(role_))->getName(name);
     roleName_ = name.text16();
     return roleName_.c_str();
+}
+
+bool PVelkorDevicePort::supportsDirectMonitoring()
+{
+    return channel_ && channel_->supportsDirectMonitoring();
 }
 
 float* PVelkorDevicePort::getBuffer()

@@ -5,6 +5,7 @@
 
 #include "devices/pdevice.h"
 #include "devices/pport.h"
+#include "devices/pportdirectmonitoring.h"
 #include "velkor/iaudioport.h"
 
 #include <cstdint>
@@ -18,7 +19,7 @@ class IVelkorDevice;
 // Port type "audio", subtype "system". A hardware output is a sink (the engine sends to it),
 // a hardware input a source. The channel is used (setActive) while some connection leads to an
 // enabled port. GUI thread.
-class PVelkorDevicePort : public PPort, public IAudioPort
+class PVelkorDevicePort : public PPort, public IAudioPort, public IPortDirectMonitoring
 {
 public:
     VORN_DECLARE_CMCLASS(PVelkorDevicePort, PPort)
@@ -30,7 +31,7 @@ public:
     PVelkorDevicePort(const PVelkorDevicePort& other);
 
     CmObject* clone() const override { return new PVelkorDevicePort(*this); }
-    // IAudioPort, then the port's own interfaces.
+    // IAudioPort and IPortDirectMonitoring, then the port's own interfaces.
     tresult queryInterface(const uint8_t* iid, void** obj) override;
     uint32_t addRef() override { return PPort::addRef(); }
     uint32_t release() override { return PPort::release(); }
@@ -54,6 +55,8 @@ public:
     int32_t getSpeaker() override { return role_; }
     // The role's speaker name; null without a role.
     const char16_t* getSpeakerName() override;
+    // The channel's answer; false without a channel.
+    bool supportsDirectMonitoring() override;
     void updateActivity();
     const std::u16string& getDriverTitle() const { return driverTitle_; }
 

@@ -424,6 +424,19 @@ double PVelkorManager::getTime() const
     return static_cast<double>(static_cast<float>(ns) * 1e-9f);
 }
 
+void PVelkorManager::setPairGain(PPort* input, PPort* output, float gain)
+{
+    auto* in = input && input->isTypeOf("PVelkorDevicePort") ? static_cast<PVelkorDevicePort*>(input) : nullptr;
+    auto* out = output && output->isTypeOf("PVelkorDevicePort") ? static_cast<PVelkorDevicePort*>(output) : nullptr;
+    if (component_ && in && out && in->getChannel() && out->getChannel())
+        component_->setDirectMonitorGain(in->getChannel(), out->getChannel(), gain);
+}
+
+double PVelkorManager::commit() const
+{
+    return getTime();
+}
+
 void PVelkorManager::releaseHardware(bool release)
 {
     if (component_)

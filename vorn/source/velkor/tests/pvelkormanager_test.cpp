@@ -7,6 +7,8 @@
 #include "velkor/tests/velkortesting.h"
 
 #include "devices/pport.h"
+#include "devices/pportdirectmonitoring.h"
+#include "velkor/iaudioport.h"
 #include "storage/fdefaultpool.h"
 
 #include <gtest/gtest.h>
@@ -153,6 +155,23 @@ TEST(PVelkorManager, OutputTheEngineDoesNotWriteIsSilenceNotTheLastBufferAgain)
         ASSERT_EQ(played[size_t(f * 2 + 1)], testSample(f, 1));
     for (int64_t f = processor.frames; f < frames; ++f)
         ASSERT_EQ(played[size_t(f * 2 + 1)], 0.0f) << "frame " << f;
+}
+
+TEST(PVelkorManager, DriverPortsAnswerTheAudioPortAndDirectMonitoringInterfaces)
+{
+    NullSetup setup;
+    ASSERT_NE(setup.device, nullptr);
+    PPort* output = setup.device->getInput(0);
+    IPtr<IAudioPort> audio = queryInterface<IAudioPort>(static_cast<CmObject*>(output));
+    ASSERT_TRUE(audio);
+    EXPECT_EQ(audio->getBuffer(), setup.outputBuffer(0));
+    EXPECT_EQ(audio->getLatency(), setup.manager->getBlockSize());
+    EXPECT_EQ(audio->getSpeakerName(), nullptr);
+    audio->setSpeaker(1);
+    EXPECT_NE(audio->getSpeakerName(), nullptr);
+    IPtr<IPortDirectMonitoring> direct = queryInterface<IPortDirectMonitoring>(static_cast<CmObject*>(output));
+    ASSERT_TRUE(direct);
+    EXPECT_FALSE(direct->supportsDirectMonitoring());
 }
 
 TEST(PVelkorManager, RefusedRateAndBlockSizeChangeNothing)

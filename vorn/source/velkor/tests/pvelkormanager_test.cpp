@@ -48,6 +48,27 @@ struct NullSetup
         ASSERT_TRUE(device->getInput(index)->connect(peers.back().get()));
     }
     float* outputBuffer(int32_t index) const { return static_cast<PVelkorDevicePort*>(device->getInput(index))->getBuffer(); }
+    // Streams with the processor writing into the output buffers until the null device played
+    // the frames; false when they did not come in time.
+    bool play(SignalProcessor& processor, std::vector<float>& played, int64_t frames)
+    {
+        processor.frames = manager->getBlockSize();
+        processor.buffers[0] = outputBuffer(0);
+        processor.buffers[1] = outputBuffer(1);
+        played.assign(size_t(frames * 2), 99.0f);
+        void* object = nullptr;
+        if (component.get()->getOpenDevice(0)->queryInterface(kIVelkorNullDeviceId.bytes, &object) != kResultOk)
+            return false;
+        auto* hardware = static_cast<IVelkorNullDevice*>(object);
+        hardware->setCapture(played.data(), frames);
+        manager->setProcessor(&processor);
+        const bool done = manager->restartIfStopped() &&
+                          deliverUntil([&] { return hardware->getCapturedFrames() == frames; });
+        manager->stopStreaming();
+        hardware->setCapture(nullptr, 0);
+        hardware->release();
+        return done;
+    }
 
     VelkorComponent component;
     IPtr<RecordingEngine> engine = IPtr<RecordingEngine>::adopt(new RecordingEngine());
@@ -79,24 +100,11 @@ TEST(PVelkorManager, NullDevicePlaysTheProcessorsOutputSampleBySample)
     EXPECT_TRUE(setup.device->getInput(0)->isType("audio"));
     setup.useOutput(0);
     setup.useOutput(1);
-    SignalProcessor processor;
-    processor.frames = setup.manager->getBlockSize();
-    processor.buffers[0] = setup.outputBuffer(0);
-    processor.buffers[1] = setup.outputBuffer(1);
-    ASSERT_NE(processor.buffers[0], nullptr);
-
+    ASSERT_NE(setup.outputBuffer(0), nullptr);
     constexpr int64_t kFrames = 3000;
-    std::vector<float> played(kFrames * 2, 99.0f);
-    void* object = nullptr;
-    ASSERT_EQ(setup.component.get()->getOpenDevice(0)->queryInterface(kIVelkorNullDeviceId.bytes, &object), kResultOk);
-    auto* hardware = static_cast<IVelkorNullDevice*>(object);
-    hardware->setCapture(played.data(), kFrames);
-    setup.manager->setProcessor(&processor);
-    ASSERT_TRUE(setup.manager->restartIfStopped());
-    EXPECT_TRUE(deliverUntil([&] { return hardware->getCapturedFrames() == kFrames; }));
-    setup.manager->stopStreaming();
-    hardware->setCapture(nullptr, 0);
-    hardware->release();
+    SignalProcessor processor;
+    std::vector<float> played;
+    ASSERT_TRUE(setup.play(processor, played, kFrames));
     for (int64_t f = 0; f < kFrames; ++f)
         for (int32_t c = 0; c < 2; ++c)
             ASSERT_EQ(played[size_t(f * 2 + c)], testSample(f, c)) << "frame " << f << " channel " << c;
@@ -108,20 +116,8 @@ TEST(PVelkorManager, UnusedChannelPlaysSilence)
     ASSERT_NE(setup.device, nullptr);
     setup.useOutput(1);
     SignalProcessor processor;
-    processor.frames = setup.manager->getBlockSize();
-    processor.buffers[0] = setup.outputBuffer(0);
-    processor.buffers[1] = setup.outputBuffer(1);
-    std::vector<float> played(512 * 2, 99.0f);
-    void* object = nullptr;
-    setup.component.get()->getOpenDevice(0)->queryInterface(kIVelkorNullDeviceId.bytes, &object);
-    auto* hardware = static_cast<IVelkorNullDevice*>(object);
-    hardware->setCapture(played.data(), 512);
-    setup.manager->setProcessor(&processor);
-    ASSERT_TRUE(setup.manager->restartIfStopped());
-    EXPECT_TRUE(deliverUntil([&] { return hardware->getCapturedFrames() == 512; }));
-    setup.manager->stopStreaming();
-    hardware->setCapture(nullptr, 0);
-    hardware->release();
+    std::vector<float> played;
+    ASSERT_TRUE(setup.play(processor, played, 512));
     for (int64_t f = 1; f < 512; ++f) {
         ASSERT_EQ(played[size_t(f * 2)], 0.0f);
         ASSERT_EQ(played[size_t(f * 2 + 1)], testSample(f, 1));
@@ -135,22 +131,10 @@ TEST(PVelkorManager, OutputTheEngineDoesNotWriteIsSilenceNotTheLastBufferAgain)
     setup.useOutput(0);
     setup.useOutput(1);
     SignalProcessor processor;
-    processor.frames = setup.manager->getBlockSize();
-    processor.buffers[0] = setup.outputBuffer(0);
-    processor.buffers[1] = setup.outputBuffer(1);
     processor.writtenCalls = 1;
-    const int64_t frames = 4 * processor.frames;
-    std::vector<float> played(size_t(frames * 2), 99.0f);
-    void* object = nullptr;
-    setup.component.get()->getOpenDevice(0)->queryInterface(kIVelkorNullDeviceId.bytes, &object);
-    auto* hardware = static_cast<IVelkorNullDevice*>(object);
-    hardware->setCapture(played.data(), frames);
-    setup.manager->setProcessor(&processor);
-    ASSERT_TRUE(setup.manager->restartIfStopped());
-    EXPECT_TRUE(deliverUntil([&] { return hardware->getCapturedFrames() == frames; }));
-    setup.manager->stopStreaming();
-    hardware->setCapture(nullptr, 0);
-    hardware->release();
+    const int64_t frames = 4 * setup.manager->getBlockSize();
+    std::vector<float> played;
+    ASSERT_TRUE(setup.play(processor, played, frames));
     for (int64_t f = 0; f < processor.frames; ++f)
         ASSERT_EQ(played[size_t(f * 2 + 1)], testSample(f, 1));
     for (int64_t f = processor.frames; f < frames; ++f)
@@ -180,11 +164,15 @@ TEST(PVelkorManager, RefusedRateAndBlockSizeChangeNothing)
     ASSERT_NE(setup.device, nullptr);
     const double rate = setup.manager->getSampleRate();
     const int32_t frames = setup.manager->getBlockSize();
+    ASSERT_TRUE(setup.manager->restartIfStopped());
     EXPECT_FALSE(setup.manager->supportsSampleRate(12345.0));
     EXPECT_FALSE(setup.manager->setSampleRate(12345.0, 1.0));
     EXPECT_EQ(setup.manager->getSampleRate(), rate);
     EXPECT_FALSE(setup.manager->setBlockSize(5));
     EXPECT_EQ(setup.manager->getBlockSize(), frames);
+    // Refused and unchanged settings leave the stream running.
+    EXPECT_TRUE(setup.manager->setBlockSize(frames));
+    EXPECT_TRUE(setup.manager->isRunning());
     EXPECT_TRUE(setup.manager->setSampleRate(48000.0, 1.0));
     EXPECT_EQ(setup.manager->getSampleRate(), 48000.0);
     ASSERT_TRUE(setup.manager->setBlockSize(128));

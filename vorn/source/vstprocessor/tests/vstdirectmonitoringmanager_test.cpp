@@ -1,13 +1,16 @@
-// Tests of the direct-monitoring manager: the matrix of the ports that the driver can route,
-// held and queued gains, and the order of hardware gains and software switches that keeps the
-// monitored signal from doubling or dropping out.
+// Tests of the direct-monitoring manager and graph: the matrix of the ports that the driver can
+// route, held and queued gains, the order of hardware gains and software switches that keeps the
+// monitored signal from doubling or dropping out, and the routes' gains through the stages.
 #include "vstprocessor/vstdirectmonitoringmanager.h"
+
+#include "vstprocessor/vstdirectmonitoringgraph.h"
 
 #include "devices/pport.h"
 #include "devices/pportdirectmonitoring.h"
 #include "devices/pportregistry.h"
 #include "vstprocessor/inativemonitor.h"
 
+#include "audio/speakers/aspeakerarrangement.h"
 #include "collect/fnode.h"
 
 #include <gtest/gtest.h>
@@ -233,6 +236,139 @@ TEST_F(DirectMonitoringTest, DeactivationSilencesEveryRouteAndAppliesTheWaitingS
     EXPECT_TRUE(manager_->isHeld());
     EXPECT_EQ(manager_->countGainRequests(), 0);
     EXPECT_EQ(monitor_.refs, 1u) << "the manager let go of the monitor";
+}
+
+ASpeakerArrangement speakers(std::initializer_list<int32_t> types)
+{
+    ASpeakerArrangement arrangement;
+    for (int32_t type : types)
+        arrangement.addSpeaker(type);
+    return arrangement;
+}
+
+constexpr int32_t kMono = 0;
+constexpr int32_t kLeft = 1;
+constexpr int32_t kRight = 2;
+constexpr int32_t kCentre = 3;
+
+// The graph over the fixture's ports: routes from a hardware input to the output, collected
+// from the output side through the stages.
+class DirectMonitoringGraphTest : public DirectMonitoringTest
+{
+protected:
+    DirectMonitoringGraphTest()
+    {
+        manager_->activate();
+        graph_ = IPtr<VstDirectMonitoringRoot>::adopt(new VstDirectMonitoringRoot(manager_.get()));
+    }
+    // A route whose output port is set, in a stream of the speaker.
+    IPtr<VstDirectMonitoringStream> route(int32_t speaker, IPtr<VstDirectMonitoringConnection>& connection)
+    {
+        connection = IPtr<VstDirectMonitoringConnection>::adopt(new VstDirectMonitoringConnection());
+        connection->setOutputPort(out_);
+        auto stream = IPtr<VstDirectMonitoringStream>::adopt(new VstDirectMonitoringStream(speaker));
+        stream->addConnection(connection.get());
+        return stream;
+    }
+    template <class Node>
+    Node* node()
+    {
+        auto* made = new Node();
+        graph_->addNode(made);
+        made->release();
+        return made;
+    }
+
+    IPtr<VstDirectMonitoringRoot> graph_;
+};
+
+TEST_F(DirectMonitoringGraphTest, RouteGainIsTheProductOfItsStagesAndFollowsMuting)
+{
+    IPtr<VstDirectMonitoringConnection> connection;
+    VstDirectMonitoringStreams streams{route(kLeft, connection)};
+    auto* fader = node<VstDirectMonitoringGainNode>();
+    auto* panner = node<VstDirectMonitoringMonoBalanceNode>();
+    VstDirectMonitoringStreams afterFader;
+    fader->collectStreams(speakers({kLeft, kRight}), speakers({kLeft, kRight}), streams, afterFader);
+    ASSERT_EQ(afterFader.size(), 1u);
+    VstDirectMonitoringStreams afterPanner;
+    panner->collectStreams(speakers({kMono}), speakers({kLeft, kRight}), afterFader, afterPanner);
+    ASSERT_EQ(afterPanner.size(), 1u);
+    EXPECT_EQ(afterPanner[0]->getSpeakerType(), kMono);
+    EXPECT_EQ(connection->getZeroStages(), 2);
+    connection->setInputPort(in1_);
+
+    fader->setGain(0.5f);
+    panner->setBalanceGains(0.7f, 0.3f);
+    EXPECT_FLOAT_EQ(connection->getContribution(), 0.35f);
+    EXPECT_FLOAT_EQ(manager_->getPairGain(in1_, out_), 0.35f);
+    ASSERT_FALSE(sent_.empty());
+    EXPECT_FLOAT_EQ(sent_.back().gain, 0.35f);
+
+    fader->setGain(0.0f);
+    EXPECT_NEAR(manager_->getPairGain(in1_, out_), 0.0f, 1e-7f);
+    EXPECT_EQ(connection->getZeroStages(), 1);
+    EXPECT_FLOAT_EQ(connection->getNonzeroProduct(), 0.7f);
+    fader->setGain(0.5f);
+    EXPECT_FLOAT_EQ(manager_->getPairGain(in1_, out_), 0.35f);
+    fader->setGain(1.0f);
+    EXPECT_FLOAT_EQ(connection->getContribution(), 0.7f);
+    EXPECT_FLOAT_EQ(manager_->getPairGain(in1_, out_), 0.7f);
+}
+
+TEST_F(DirectMonitoringGraphTest, RoutesBetweenTheSamePortsAddUp)
+{
+    IPtr<VstDirectMonitoringConnection> first;
+    IPtr<VstDirectMonitoringConnection> second;
+    auto* a = node<VstDirectMonitoringGainNode>();
+    auto* b = node<VstDirectMonitoringGainNode>();
+    VstDirectMonitoringStreams out;
+    a->collectStreams(speakers({kLeft}), speakers({kLeft}), {route(kLeft, first)}, out);
+    b->collectStreams(speakers({kLeft}), speakers({kLeft}), {route(kLeft, second)}, out);
+    first->setInputPort(in1_);
+    second->setInputPort(in1_);
+    a->setGain(0.25f);
+    b->setGain(0.25f);
+    EXPECT_FLOAT_EQ(manager_->getPairGain(in1_, out_), 0.5f);
+    a->setGain(0.0f);
+    EXPECT_FLOAT_EQ(manager_->getPairGain(in1_, out_), 0.25f);
+}
+
+TEST_F(DirectMonitoringGraphTest, StreamsGoOnlyWhereTheirSpeakerGoes)
+{
+    IPtr<VstDirectMonitoringConnection> centre;
+    IPtr<VstDirectMonitoringConnection> right;
+    auto* gain = node<VstDirectMonitoringGainNode>();
+    VstDirectMonitoringStreams out;
+    gain->collectStreams(speakers({kLeft, kRight}), speakers({kLeft, kRight}), {route(kCentre, centre)}, out);
+    EXPECT_TRUE(out.empty());
+    EXPECT_EQ(gain->countConnections(), 0);
+    auto* mono = node<VstDirectMonitoringMonoBalanceNode>();
+    mono->collectStreams(speakers({kMono}), speakers({kLeft, kRight}), {route(kCentre, centre)}, out);
+    EXPECT_TRUE(out.empty()) << "no stream matches the destination's speakers";
+    auto* stereo = node<VstDirectMonitoringStereoBalanceNode>();
+    stereo->collectStreams(speakers({kLeft, kRight}), speakers({kLeft, kRight}), {route(kRight, right)}, out);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0]->getSpeakerType(), kRight);
+    EXPECT_EQ(stereo->countRightConnections(), 1);
+    EXPECT_EQ(stereo->countLeftConnections(), 0);
+}
+
+TEST_F(DirectMonitoringGraphTest, RoutesThatNeverReachedAnInputAreDropped)
+{
+    IPtr<VstDirectMonitoringConnection> reached;
+    IPtr<VstDirectMonitoringConnection> detached;
+    auto* gain = node<VstDirectMonitoringGainNode>();
+    VstDirectMonitoringStreams out;
+    gain->collectStreams(speakers({kLeft, kRight}), speakers({kLeft, kRight}),
+                         {route(kLeft, reached), route(kRight, detached)}, out);
+    reached->setInputPort(in2_);
+    ASSERT_EQ(gain->countConnections(), 2);
+    gain->dropDetachedConnections();
+    EXPECT_EQ(gain->countConnections(), 1);
+    EXPECT_EQ(graph_->countNodes(), 1);
+    graph_->removeNode(gain);
+    EXPECT_EQ(graph_->countNodes(), 0);
 }
 
 } // namespace

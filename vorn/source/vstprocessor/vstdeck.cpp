@@ -4,12 +4,14 @@
 
 #include "velkor/pvelkordevice.h"
 #include "velkor/pvelkormanager.h"
+#include "vstprocessor/vstdeckpreferences.h"
 #include "vstprocessor/vstprocessroot.h"
 
 #include "base/classfactory.h"
 #include "base/fbarrier.h"
 #include "base/onetimeprocedure.h"
 #include "collect/fmessage.h"
+#include "gui/preferences/gpreferencemanager.h"
 #include "storage/fdefaultpool.h"
 
 #include <algorithm>
@@ -40,7 +42,15 @@ std::u16string widen(const char* text)
     return result;
 }
 
-OneTimeProcedure gMigrate(true, &VstDeck::migrateSettings, "VstDeck", 50);
+// The engine's preferences where the preference manager exists, then the old keys.
+bool startDeck()
+{
+    if (GPreferenceManager* preferences = GPreferenceManager::global())
+        addVstDeckPreferences(*preferences);
+    return VstDeck::migrateSettings();
+}
+
+OneTimeProcedure gStart(true, &startDeck, "VstDeck", 50);
 
 } // namespace
 

@@ -10,7 +10,10 @@
 #include "base/classfactory.h"
 #include "base/fbarrier.h"
 #include "base/onetimeprocedure.h"
+#include "base/fstring.h"
 #include "collect/fmessage.h"
+#include "collect/utranslator.h"
+#include "gui/shell/ualertbox.h"
 #include "gui/preferences/gpreferencemanager.h"
 #include "storage/fdefaultpool.h"
 
@@ -405,11 +408,22 @@ bool VstDeck::activateDriver(const char* driverId, bool showErrors)
         return false;
     std::string error;
     const bool opened = driver->selectDriver(driverId, true, &error) != nullptr || !driverId;
-    if (!opened)
-        lastDriverError_ = !error.empty() ? error
-                                          : std::string("Audio Engine Error: Could not activate ASIO Driver ") +
-                                                driverId + ".";
-    return opened;
+    if (opened)
+        return true;
+    if (!error.empty()) {
+        lastDriverError_ = error;
+    } else {
+        String text;
+        text.printf8(String(UTranslator::translateText(u"Audio Engine Error: Could not activate ASIO Driver %s.")).text8(),
+                     driverId);
+        lastDriverError_ = text.text8();
+    }
+    if (showErrors) {
+        String message;
+        message.assignUtf8(lastDriverError_.c_str());
+        showAlert(message.text16(), kAlertWarning);
+    }
+    return false;
 }
 
 int32_t VstDeck::selectDriverByName(const char16_t* name, bool showErrors)

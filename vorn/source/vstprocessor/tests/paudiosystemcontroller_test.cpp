@@ -128,6 +128,19 @@ TEST_F(AudioSystemPageTest, DriverSwitchIsConfirmedOrKept)
     EXPECT_TRUE(enginePlays());
 }
 
+TEST_F(AudioSystemPageTest, FailedDriverSwitchShowsTheDriversReasonWhenAsked)
+{
+    pressKey(shelltest::kVkReturn);
+    EXPECT_FALSE(deck_->activateDriver("No Such Driver", false));
+    EXPECT_EQ(display().countPendingEvents(), 2) << "no alert without the request";
+    EXPECT_FALSE(deck_->activateDriver("No Such Driver", true));
+    EXPECT_EQ(display().countPendingEvents(), 0) << "the alert took the key";
+    EXPECT_EQ(deck_->getLastDriverError(), "No driver is named \"No Such Driver\".");
+    // The previous driver is open again and the engine plays on.
+    EXPECT_NE(manager_->getCurrentDevice(), nullptr);
+    EXPECT_TRUE(enginePlays());
+}
+
 TEST_F(AudioSystemPageTest, BufferSizeAndSettingsTakeEffectOnApply)
 {
     ASSERT_TRUE(enginePlays());

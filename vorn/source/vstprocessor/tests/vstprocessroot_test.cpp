@@ -31,7 +31,7 @@ public:
         log_->push_back(getName().text8());
         return TestUnit::process();
     }
-    void getUnitLatency(int32_t& value, VstOutputPatcher*) override { value = latency; }
+    void getUnitLatency(int32_t& value, VstOpOutputPatcher*) override { value = latency; }
 
 private:
     std::vector<std::string>* log_;
@@ -112,6 +112,20 @@ TEST_F(VstProcessRootTest, UnitsRunSourcesFirstOnTheDriverThread)
     EXPECT_EQ(root_->getPosition(), 128);
     EXPECT_EQ(a->getThreadIndex(), 0);
     EXPECT_FALSE(out->isStopped());
+}
+
+TEST_F(VstProcessRootTest, RestartFadesInAlsoAfterAStopTheDriverDidNotFadeOut)
+{
+    unit("a");
+    startRoot();
+    root_->processBuffer(0, 0);
+    // The driver is not processing: the stop does not wait for a fade-out block.
+    root_->setDriverProcessing(false);
+    root_->stopProcessing();
+    startRoot();
+    log_.clear();
+    root_->processBuffer(0, 64);
+    EXPECT_EQ(log_, (std::vector<std::string>{"in", "a"}));
 }
 
 TEST_F(VstProcessRootTest, StoppedRootProcessesNothingButTheClockRuns)

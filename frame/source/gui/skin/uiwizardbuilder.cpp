@@ -301,7 +301,7 @@ UView* UIWizard::buildRadioButton(FViewNode* element, IController* controller)
     String title = expandText(element->getTitle(), false);
     title.toWideString();
     UView* button = scheme->createControl(UScheme::kRadioButtonControl,
-                                          URect(position.x, position.y, position.x + width, position.y + height), 0,
+                                          URect(position.x, position.y, endOf(position.x, width), endOf(position.y, height)), 0,
                                           value, title.text16());
     if (value)
         value->release();
@@ -358,21 +358,24 @@ void UIWizard::buildFrame(FTagNode* frameNode, UView* parent, IController* contr
         URect placed;
         switch (frame->getKind()) {
         case kTagRow:
-            placed = URect(cursor, margin, cursor + width, margin + height);
-            cursor += width + spacing;
+            placed = URect(cursor, margin, endOf(cursor, width), endOf(margin, height));
+            cursor = endOf(placed.right, spacing);
             break;
         case kTagCol:
-            placed = URect(margin, cursor, margin + width, cursor + height);
-            cursor += height + spacing;
+            placed = URect(margin, cursor, endOf(margin, width), endOf(cursor, height));
+            cursor = endOf(placed.bottom, spacing);
             break;
-        default: placed = URect(old.left + margin, old.top + margin, old.right + margin, old.bottom + margin); break;
+        default:
+            placed = URect(endOf(old.left, margin), endOf(old.top, margin), endOf(old.right, margin),
+                           endOf(old.bottom, margin));
+            break;
         }
         child->setFrame(placed, false);
         right = std::max(right, placed.right);
         bottom = std::max(bottom, placed.bottom);
     }
-    int32_t width = frame->getWidth() > 0 ? frame->getWidth() : right + margin;
-    int32_t height = frame->getHeight() > 0 ? frame->getHeight() : bottom + margin;
+    int32_t width = frame->getWidth() > 0 ? frame->getWidth() : endOf(right, margin);
+    int32_t height = frame->getHeight() > 0 ? frame->getHeight() : endOf(bottom, margin);
     placeWithoutLayout(*container, URect(0, 0, width, height));
     container->setAttachment(uint16_t(frame->getAttachment()));
     if (!parent->addView(container))

@@ -12,7 +12,7 @@ namespace vorn {
 
 class ABufferPool;
 class VstProcessRoot;
-class VstOutputPatcher;
+class VstOpOutputPatcher;
 
 // The record a latency pass hands from destination to source; the unit kinds read and update it.
 struct VstLatencyPassContext
@@ -43,9 +43,9 @@ public:
     virtual bool reservedQuery() { return false; }
     virtual int32_t getLatencySamples() { return 0; }
     // The latency from the unit's input to the output (none: the main output).
-    virtual void computeLatency(int32_t& value, VstOutputPatcher* output) { value = 0; }
-    virtual void beginLatencyPass(VstLatencyPassContext& context, VstOutputPatcher* output) {}
-    virtual void getUnitLatency(int32_t& value, VstOutputPatcher* output) { value = 0; }
+    virtual void computeLatency(int32_t& value, VstOpOutputPatcher* output) { value = 0; }
+    virtual void beginLatencyPass(VstLatencyPassContext& context, VstOpOutputPatcher* output) {}
+    virtual void getUnitLatency(int32_t& value, VstOpOutputPatcher* output) { value = 0; }
     virtual void endLatencyPass() {}
     virtual int32_t countSources() { return 0; }
     // Null outside the range.

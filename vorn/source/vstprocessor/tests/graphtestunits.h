@@ -64,6 +64,8 @@ public:
     using VstProcessRoot::setInProcess;
     using VstProcessRoot::createWorkers;
     using VstProcessRoot::setStopped;
+
+    void setPosition(int64_t position) { position_.store(position); }
 };
 
 } // namespace vorn::testing

@@ -31,7 +31,7 @@ public:
         log_->push_back(getName().text8());
         return TestUnit::process();
     }
-    void getUnitLatency(int32_t& value, VstOutputPatcher*) override { value = latency; }
+    void getUnitLatency(int32_t& value, VstOpOutputPatcher*) override { value = latency; }
 
 private:
     std::vector<std::string>* log_;

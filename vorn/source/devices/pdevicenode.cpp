@@ -1,0 +1,77 @@
+// PDeviceNode: display names, the lookup by display name and the modified state of a subtree.
+#include "devices/pdevicenode.h"
+
+#include "base/classfactory.h"
+
+namespace vorn {
+
+MetaClass PDeviceNode::metaClass("PDeviceNode", nullptr, nullptr, &FNode::metaClass);
+
+PDeviceNode::PDeviceNode(const char* identifierName, const char* displayName, FNode* parent)
+    : FNode(identifierName, parent),
+      displayName_(displayName ? displayName : (identifierName ? identifierName : "")),
+      className_(identifierName ? identifierName : "")
+{
+}
+
+PDeviceNode::PDeviceNode(const PDeviceNode& other)
+    : FNode(other),
+      displayName_(other.displayName_),
+      className_(other.className_),
+      nodeFlags_(other.nodeFlags_),
+      modified_(other.modified_)
+{
+}
+
+FNode* PDeviceNode::findChild(const char* name) const
+{
+    if (FNode* child = FNode::findChild(name))
+        return child;
+    if (!name)
+        return nullptr;
+    for (int32_t i = 0; i < countChildren(); ++i) {
+        FNode* child = childAt(i);
+        if (child && child->isTypeOf("PDeviceNode") &&
+            static_cast<PDeviceNode*>(child)->displayName_ == name)
+            return child;
+    }
+    return nullptr;
+}
+
+bool PDeviceNode::isSwitchedOn() const
+{
+    FNode* parent = getParent();
+    return parent && parent->isTypeOf("PDeviceNode") && static_cast<PDeviceNode*>(parent)->isSwitchedOn();
+}
+
+PDevice* PDeviceNode::getOwnerDevice()
+{
+    FNode* parent = getParent();
+    if (!parent || !parent->isTypeOf("PDeviceNode"))
+        return nullptr;
+    return static_cast<PDeviceNode*>(parent)->getOwnerDevice();
+}
+
+bool PDeviceNode::isModifiedDeep() const
+{
+    if (modified_)
+        return true;
+    for (int32_t i = 0; i < countChildren(); ++i) {
+        FNode* child = childAt(i);
+        if (child && child->isTypeOf("PDeviceNode") && static_cast<PDeviceNode*>(child)->isModifiedDeep())
+            return true;
+    }
+    return false;
+}
+
+void PDeviceNode::clearModifiedDeep()
+{
+    modified_ = false;
+    for (int32_t i = 0; i < countChildren(); ++i) {
+        FNode* child = childAt(i);
+        if (child && child->isTypeOf("PDeviceNode"))
+            static_cast<PDeviceNode*>(child)->clearModifiedDeep();
+    }
+}
+
+} // namespace vorn

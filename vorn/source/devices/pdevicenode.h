@@ -1,0 +1,69 @@
+// PDeviceNode, the common base of every node of the studio's device tree: a named tree node
+// with a display name, a class name and node flags.
+#pragma once
+
+#include "collect/fnode.h"
+
+#include <cstdint>
+#include <string>
+
+namespace vorn {
+
+class PDevice;
+
+// GUI thread.
+class PDeviceNode : public FNode
+{
+public:
+    VORN_DECLARE_CMCLASS(PDeviceNode, FNode)
+
+    // Flag bits the studio and the device classes use.
+    enum NodeFlags : uint32_t
+    {
+        kHideNameInTitles = 0x02,
+        kInactiveSlot = 0x04,
+        kAutomationOwner = 0x08,
+        kChildrenInSetup = 0x20,
+        kFrozen = 0x40,
+        kBuiltIn = 0x100,
+        kActivationFailed = 0x800,
+    };
+
+    // The class name is the identifier name; without a display name the node shows the
+    // identifier name.
+    PDeviceNode(const char* identifierName = nullptr, const char* displayName = nullptr, FNode* parent = nullptr);
+    PDeviceNode(const PDeviceNode& other);
+
+    CmObject* clone() const override { return new PDeviceNode(*this); }
+
+    // An identifier name first, then the first device-node child with that display name.
+    FNode* findChild(const char* name) const override;
+
+    // Asks the parent; false at the root.
+    virtual bool isSwitchedOn() const;
+    // Asks the parent; null at the root. A device answers itself.
+    virtual PDevice* getOwnerDevice();
+    virtual void setDeviceNodeName(const char* name) { displayName_ = name ? name : ""; }
+    virtual const char* getDeviceNodeName() const { return displayName_.c_str(); }
+    virtual void resetNode() {}
+
+    const char* getClassNameText() const { return className_.c_str(); }
+    uint32_t getNodeFlags() const { return nodeFlags_; }
+    void setNodeFlags(uint32_t flags) { nodeFlags_ = flags; }
+    void setNodeFlag(uint32_t flag, bool on) { nodeFlags_ = on ? (nodeFlags_ | flag) : (nodeFlags_ & ~flag); }
+    void markModified() { modified_ = true; }
+    // The node or any node below it is modified.
+    bool isModifiedDeep() const;
+    void clearModifiedDeep();
+
+protected:
+    ~PDeviceNode() override = default;
+
+private:
+    std::string displayName_;
+    std::string className_;
+    uint32_t nodeFlags_ = 0;
+    bool modified_ = false;
+};
+
+} // namespace vorn

@@ -1,0 +1,61 @@
+// PPortRegistry, the one list of every registered port of the process: numbering, lookups by
+// number, identifier and query, and the change messages of ports.
+#pragma once
+
+#include "base/fobject.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace vorn {
+
+class PPort;
+class PPortQuery;
+
+// GUI thread; takes no lock. Lists ports without counting them: a device unregisters a port
+// before it drops it.
+class PPortRegistry : public CmObject
+{
+public:
+    VORN_DECLARE_CMCLASS(PPortRegistry, CmObject)
+
+    static constexpr int32_t kMsgPortsChanged = 100;
+    static constexpr int32_t kMsgUserNameChanged = 101;
+    static constexpr int32_t kMsgVisibilityChanged = 102;
+    static constexpr int32_t kMsgConnectionsChanged = 103;
+
+    // The process-wide registry; lives for the whole process.
+    static PPortRegistry& instance();
+
+    // Reference counting is off: the registry is never destroyed by a release.
+    uint32_t addRef() override { return 1; }
+    uint32_t release() override { return 1; }
+
+    // Sets the registered flag, numbers the port and appends it; message 100. False for null
+    // or a port already registered.
+    bool registerPort(PPort* port);
+    // Clears the flag and removes the port, leaving its connections; message 100. False when
+    // the port is not registered.
+    bool unregisterPort(PPort* port);
+
+    int32_t countPorts() const { return static_cast<int32_t>(ports_.size()); }
+    PPort* getPort(int32_t index) const;
+    // Null for 0 and for a number no registered port has.
+    PPort* getPortByNumber(int32_t number) const;
+    // The first registered port whose identifier is exactly the text.
+    PPort* findPortByID(const char* identifier) const;
+    // Appends every registered port the query matches; true when the list holds a port then.
+    bool findPorts(const PPortQuery& query, std::vector<PPort*>& list) const;
+
+    // Announces the message as a deferred change of the registry.
+    void notifyChange(PPort* port, int32_t message);
+
+private:
+    PPortRegistry() = default;
+    ~PPortRegistry() override = default;
+
+    std::vector<PPort*> ports_;
+    int32_t nextNumber_ = 1;
+};
+
+} // namespace vorn

@@ -1,0 +1,169 @@
+// Tests of port identifiers, ports, queries and the port registry.
+#include "devices/pport.h"
+#include "devices/pportid.h"
+#include "devices/pportquery.h"
+#include "devices/pportregistry.h"
+
+#include "collect/fnode.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+// A port of a given type; sink or source by its base.
+template <class Base>
+class TypedPort : public Base
+{
+public:
+    TypedPort(FNode* owner, const char* name, const char* type, const char* subType = nullptr)
+        : Base(owner, name), type_(type), subType_(subType)
+    {
+    }
+    const char* getType() const override { return type_; }
+    const char* getSubType() const override { return subType_; }
+
+private:
+    const char* type_;
+    const char* subType_;
+};
+
+TEST(PPortID, BuildsAndTakesApartTheText)
+{
+    PPortID id;
+    ASSERT_TRUE(id.build("Dev|A", "Out 1", true));
+    EXPECT_EQ(id.text(), "I|Dev|A|Out 1");
+    EXPECT_TRUE(id.isValid());
+    EXPECT_TRUE(id.isInput());
+    std::string device;
+    std::string port;
+    ASSERT_TRUE(id.getDevicePart(device));
+    ASSERT_TRUE(id.getPortPart(port));
+    EXPECT_EQ(device, "Dev|A");
+    EXPECT_EQ(port, "Out 1");
+}
+
+TEST(PPortID, EmptyPartsGiveAnEmptyInvalidIdentifier)
+{
+    const struct
+    {
+        const char* device;
+        const char* port;
+    } cases[] = {{nullptr, "p"}, {"", "p"}, {"d", nullptr}, {"d", ""}};
+    for (const auto& c : cases) {
+        PPortID id;
+        EXPECT_FALSE(id.build(c.device, c.port, false));
+        EXPECT_TRUE(id.isEmpty());
+        EXPECT_FALSE(id.isValid());
+    }
+    std::string part;
+    EXPECT_FALSE(PPortID("O|nobar").getDevicePart(part));
+    EXPECT_FALSE(PPortID("X|a|b").isValid());
+}
+
+TEST(PPort, ConnectionsAreTwoSidedAndSingleByDefault)
+{
+    auto sink = IPtr<PPort>::adopt(new PInput(nullptr, "in"));
+    auto a = IPtr<PPort>::adopt(new PMultiOutput(nullptr, "a"));
+    auto b = IPtr<PPort>::adopt(new PMultiOutput(nullptr, "b"));
+    ASSERT_TRUE(sink->connect(a.get()));
+    EXPECT_TRUE(a->isConnectedTo(sink.get()));
+    EXPECT_FALSE(sink->connect(a.get()));
+    // The sink keeps one connection: connecting b drops a on both sides.
+    ASSERT_TRUE(sink->connect(b.get()));
+    EXPECT_EQ(sink->countConnections(), 1);
+    EXPECT_EQ(sink->getConnection(0), b.get());
+    EXPECT_EQ(a->countConnections(), 0);
+    EXPECT_TRUE(sink->disconnectAll());
+    EXPECT_EQ(b->countConnections(), 0);
+    EXPECT_FALSE(sink->connect(nullptr));
+}
+
+TEST(PPort, ExclusivePortReplacesEveryConnectionAndConnectFirstGoesToTheHead)
+{
+    auto hub = IPtr<PPort>::adopt(new PMultiOutput(nullptr, "hub"));
+    auto x = IPtr<PPort>::adopt(new PMultiInput(nullptr, "x"));
+    auto y = IPtr<PPort>::adopt(new PMultiInput(nullptr, "y"));
+    auto first = IPtr<PPort>::adopt(new PMultiInput(nullptr, "first"));
+    first->setFlag(PPort::kConnectFirst, true);
+    ASSERT_TRUE(hub->connect(x.get()));
+    ASSERT_TRUE(hub->connect(y.get()));
+    ASSERT_TRUE(hub->connect(first.get()));
+    ASSERT_EQ(hub->countConnections(), 3);
+    EXPECT_EQ(hub->getConnection(0), first.get());
+    auto exclusive = IPtr<PPort>::adopt(new PMultiInput(nullptr, "ex"));
+    exclusive->setFlag(PPort::kExclusive, true);
+    ASSERT_TRUE(hub->connect(exclusive.get()));
+    EXPECT_EQ(hub->countConnections(), 1);
+    EXPECT_EQ(x->countConnections(), 0);
+    hub->disconnectAll();
+}
+
+TEST(PPort, DirectionAndTypeTests)
+{
+    auto in = IPtr<PPort>::adopt(new TypedPort<PInput>(nullptr, "in", "Audio"));
+    auto out = IPtr<PPort>::adopt(new TypedPort<POutput>(nullptr, "out", "midi"));
+    // A sink is an output in the user's sense.
+    EXPECT_FALSE(in->isInput());
+    EXPECT_TRUE(out->isInput());
+    EXPECT_TRUE(in->isType("audio"));
+    EXPECT_FALSE(in->isType(nullptr));
+    EXPECT_FALSE(IPtr<PPort>::adopt(new PInput(nullptr, "plain"))->isType("audio"));
+}
+
+TEST(PPortRegistry, NumbersPortsAndFindsThemByNumberIdentifierAndQuery)
+{
+    PPortRegistry& registry = PPortRegistry::instance();
+    auto owner = IPtr<FNode>::adopt(new FNode("Test Device", nullptr));
+    auto audioIn = IPtr<PPort>::adopt(new TypedPort<POutput>(owner.get(), "In 1", "audio", "system"));
+    auto audioOut = IPtr<PPort>::adopt(new TypedPort<PInput>(owner.get(), "Out 1", "audio"));
+    auto midiOut = IPtr<PPort>::adopt(new TypedPort<PInput>(owner.get(), "Midi", "midi"));
+    const int32_t before = registry.countPorts();
+    ASSERT_TRUE(registry.registerPort(audioIn.get()));
+    ASSERT_TRUE(registry.registerPort(audioOut.get()));
+    ASSERT_TRUE(registry.registerPort(midiOut.get()));
+    EXPECT_FALSE(registry.registerPort(audioIn.get()));
+    EXPECT_EQ(registry.countPorts(), before + 3);
+    EXPECT_TRUE(audioIn->hasFlag(PPort::kRegistered));
+    EXPECT_GT(audioIn->getNumber(), 0);
+    EXPECT_EQ(audioOut->getNumber(), audioIn->getNumber() + 1);
+    EXPECT_EQ(registry.getPortByNumber(audioOut->getNumber()), audioOut.get());
+    EXPECT_EQ(registry.getPortByNumber(0), nullptr);
+    EXPECT_EQ(registry.findPortByID("I|Test Device|In 1"), audioIn.get());
+    EXPECT_EQ(registry.findPortByID("O|Test Device|In 1"), nullptr);
+
+    std::vector<PPort*> list;
+    PPortQuery outputs(PPortQuery::kOutputs, "AUDIO");
+    outputs.setOwner(owner.get());
+    ASSERT_TRUE(registry.findPorts(outputs, list));
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0], audioOut.get());
+
+    list.clear();
+    PPortQuery systemOnly(PPortQuery::kAnyDirection, nullptr);
+    systemOnly.includeSubType("extern");
+    systemOnly.includeSubType("System");
+    systemOnly.setOwner(owner.get());
+    ASSERT_TRUE(registry.findPorts(systemOnly, list));
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0], audioIn.get());
+
+    list.clear();
+    audioIn->setVisible(false);
+    PPortQuery visibleInputs(PPortQuery::kInputs, "audio");
+    visibleInputs.setOwner(owner.get());
+    EXPECT_FALSE(registry.findPorts(visibleInputs, list));
+
+    ASSERT_TRUE(registry.unregisterPort(audioIn.get()));
+    EXPECT_FALSE(registry.unregisterPort(audioIn.get()));
+    EXPECT_FALSE(audioIn->hasFlag(PPort::kRegistered));
+    registry.unregisterPort(audioOut.get());
+    registry.unregisterPort(midiOut.get());
+    EXPECT_EQ(registry.countPorts(), before);
+}
+
+} // namespace
+} // namespace vorn

@@ -1,0 +1,524 @@
+// Tests of VstOpBus and VstOpChildBus: summing the stamped blocks of output patchers, child
+// busses adding into their parent, arrangements, UIDs, the stored set-up, and summing across
+// units spread over real-time workers.
+#include "vstprocessor/vstopbus.h"
+
+#include "vstprocessor/abufferpool.h"
+#include "vstprocessor/tests/graphtestunits.h"
+#include "vstprocessor/tests/realtimeallocationguard.h"
+#include "vstprocessor/vstopoutputpatcher.h"
+#include "vstprocessor/vstprocessroot.h"
+#include "vstprocessor/vstrealtimethread.h"
+
+#include "audio/primitives/optaudioprimitives.h"
+#include "base/classfactory.h"
+#include "collect/fattributes.h"
+#include "collect/fmemorystream.h"
+#include "storage/cmobjectarchive.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+using testing::RealtimeAllocationGuard;
+using testing::TestRoot;
+using testing::TestUnit;
+
+constexpr int32_t kL = 1;
+constexpr int32_t kR = 2;
+constexpr int32_t kC = 3;
+constexpr int32_t kFrames = 64;
+
+ASpeakerArrangement speakers(std::initializer_list<int32_t> types)
+{
+    ASpeakerArrangement arrangement;
+    for (int32_t type : types)
+        arrangement.addSpeaker(type);
+    return arrangement;
+}
+
+// Writes its value (plus the block number times step) into every output channel.
+class Producer : public VstOperator
+{
+public:
+    explicit Producer(const ASpeakerArrangement& arrangement)
+    {
+        setOutputArrangement(0, &arrangement);
+        setInputBusCount(0);
+    }
+
+    bool process() override
+    {
+        float* const* outputs = getOutputs(0);
+        for (int32_t k = 0; k < getOutputChannels(); ++k) {
+            for (int32_t i = 0; i < blockFrames_; ++i)
+                outputs[k][i] = value + static_cast<float>(blocks) * step + static_cast<float>(i) * 0.001f;
+        }
+        ++blocks;
+        return true;
+    }
+    bool isOutputActive(int32_t bus, int32_t speaker) override
+    {
+        return getOutputArrangement(0)->indexOfSpeaker(speaker) != silentIndex;
+    }
+
+    float value = 0.0f;
+    float step = 0.0f;
+    int32_t blocks = 0;
+    int32_t silentIndex = -1;
+};
+
+// One source: a producer feeding an output patcher that feeds the bus.
+struct Source
+{
+    IPtr<Producer> producer;
+    IPtr<VstOpOutputPatcher> patcher;
+};
+
+void configure(VstOperator* op, VstProcessNode* root)
+{
+    if (root)
+        op->setRoot(root);
+    op->setSampleRate(48000.0);
+    op->setBlockSize(kFrames, 32);
+    op->setSlotCount(1);
+}
+
+Source makeSource(VstOpBus* bus, float value, VstProcessNode* root)
+{
+    Source source;
+    source.producer = IPtr<Producer>::adopt(new Producer(*bus->getInputArrangement(0)));
+    source.producer->value = value;
+    source.patcher = IPtr<VstOpOutputPatcher>::adopt(new VstOpOutputPatcher("out"));
+    source.patcher->setDestination(bus);
+    configure(source.producer, root);
+    configure(source.patcher, root);
+    ASpeakerArrangement* arrangement = bus->getInputArrangement(0);
+    for (int32_t i = 0; i < arrangement->countSpeakers(); ++i) {
+        int32_t type = arrangement->getSpeakerType(i);
+        EXPECT_TRUE(source.patcher->connectInput(source.producer, 0, type, 0, type));
+    }
+    return source;
+}
+
+void prepare(Source& source, ABufferPool* pool)
+{
+    source.producer->prepareBuffers(pool);
+    source.patcher->prepareBuffers(pool);
+}
+
+// The unit of a source acknowledges the reader, then writes and publishes its block.
+void run(Source& source)
+{
+    source.patcher->refreshRing();
+    source.producer->process();
+    source.patcher->process();
+}
+
+class VstOpBusTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(VstProcessRoot::allocateSharedBuffers(kFrames));
+        installOptAudioprimitives();
+        pool_ = IPtr<ABufferPool>::adopt(new ABufferPool());
+    }
+    void TearDown() override
+    {
+        releaseOptAudioprimitives();
+        VstProcessRoot::releaseSharedBuffers();
+    }
+
+    IPtr<VstOpBus> stereoBus(VstProcessNode* root = nullptr)
+    {
+        auto bus = IPtr<VstOpBus>::adopt(new VstOpBus("bus", kVstBusGroup));
+        ASpeakerArrangement lr = speakers({kL, kR});
+        bus->setArrangements(&lr, &lr);
+        configure(bus, root);
+        return bus;
+    }
+
+    IPtr<ABufferPool> pool_;
+};
+
+TEST_F(VstOpBusTest, WithoutSourcesOrChildrenAnswersFalseAndLeavesBuffersUntouched)
+{
+    IPtr<VstOpBus> bus = stereoBus();
+    ASSERT_TRUE(bus->prepareBuffers(pool_));
+    float* left = bus->getOutputs(0)[0];
+    left[5] = 7.0f;
+    EXPECT_FALSE(bus->process());
+    EXPECT_EQ(left[5], 7.0f);
+
+    ASpeakerArrangement l = speakers({kL});
+    ASSERT_NE(bus->createChildBus("child", &l), nullptr);
+    ASSERT_TRUE(bus->prepareBuffers(pool_));
+    left = bus->getOutputs(0)[0];
+    left[5] = 7.0f;
+    EXPECT_FALSE(bus->process());
+    EXPECT_EQ(left[5], 0.0f);
+}
+
+TEST_F(VstOpBusTest, TwoReadySourcesAreSummedPerChannelAndASilentChannelIsLeftOut)
+{
+    IPtr<VstOpBus> bus = stereoBus();
+    Source a = makeSource(bus, 0.25f, nullptr);
+    Source b = makeSource(bus, 0.5f, nullptr);
+    b.producer->silentIndex = 1;
+    prepare(a, pool_);
+    prepare(b, pool_);
+    ASSERT_TRUE(bus->prepareBuffers(pool_));
+    bus->start();
+    run(a);
+    run(b);
+    ASSERT_TRUE(bus->process());
+    float* const* out = bus->getOutputs(0);
+    EXPECT_FLOAT_EQ(out[0][0], 0.75f);
+    EXPECT_FLOAT_EQ(out[0][10], 0.25f + 0.5f + 0.02f);
+    EXPECT_FLOAT_EQ(out[1][0], 0.25f);
+    EXPECT_EQ(a.patcher->getReadCount(), 1);
+    EXPECT_EQ(b.patcher->getReadCount(), 1);
+    EXPECT_EQ(bus->countSources(), 2);
+}
+
+TEST_F(VstOpBusTest, AStoppedBusGetsNothingPublishedAndDropsWhatWasLeft)
+{
+    IPtr<VstOpBus> bus = stereoBus();
+    Source a = makeSource(bus, 0.25f, nullptr);
+    prepare(a, pool_);
+    ASSERT_TRUE(bus->prepareBuffers(pool_));
+    run(a);
+    EXPECT_EQ(a.patcher->getWriteCount(), 0);
+    bus->start();
+    run(a);
+    EXPECT_EQ(a.patcher->getWriteCount(), 1);
+    bus->stop();
+    EXPECT_EQ(a.patcher->getReaderRun() % 2, 0);
+    EXPECT_FALSE(bus->process());
+    EXPECT_TRUE(a.patcher->isRingDrained());
+    EXPECT_EQ(a.patcher->getReadCount(), 1);
+}
+
+TEST_F(VstOpBusTest, OlderEntriesAreDroppedAndNewerOnesKept)
+{
+    auto root = IPtr<TestRoot>::adopt(new TestRoot());
+    IPtr<VstOpBus> bus = stereoBus();
+    Source a = makeSource(bus, 0.25f, root);
+    a.patcher->setSlotCount(4);
+    bus->start();
+    a.patcher->refreshRing();
+    for (int64_t stamp : {1000, 1512, 2024}) {
+        root->setPosition(stamp);
+        a.patcher->setCurrentSlot(static_cast<int32_t>(a.patcher->getWriteCount()));
+        a.patcher->process();
+    }
+    EXPECT_FALSE(a.patcher->isReadyForStamp(500));
+    EXPECT_EQ(a.patcher->getReadCount(), 0);
+    EXPECT_TRUE(a.patcher->isReadyForStamp(1512));
+    EXPECT_EQ(a.patcher->getReadCount(), 1);
+    EXPECT_EQ(a.patcher->getFoundSlot(), 1);
+    a.patcher->consumeBlock();
+    EXPECT_FALSE(a.patcher->isReadyForStamp(1600));
+    EXPECT_EQ(a.patcher->getReadCount(), 2);
+    EXPECT_TRUE(a.patcher->isReadyForStamp(2024));
+}
+
+TEST_F(VstOpBusTest, ChildBusAddsItsSourcesIntoTheParentsChannel)
+{
+    IPtr<VstOpBus> bus = stereoBus();
+    ASpeakerArrangement rc = speakers({kR, kC});
+    VstOpChildBus* child = bus->createChildBus("child", &rc);
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(child->getBusType(), kVstBusGroup);
+    EXPECT_TRUE(child->getInputArrangement(0)->hasSameSpeakers(speakers({kR})));
+    configure(child, nullptr);
+    Source main = makeSource(bus, 0.25f, nullptr);
+    Source side = makeSource(child, 0.125f, nullptr);
+    prepare(main, pool_);
+    prepare(side, pool_);
+    ASSERT_TRUE(bus->prepareBuffers(pool_));
+    EXPECT_EQ(child->getOutputs(0)[0], bus->getOutputs(0)[1]);
+    bus->start();
+    run(main);
+    run(side);
+    ASSERT_TRUE(bus->process());
+    EXPECT_FLOAT_EQ(bus->getOutputs(0)[0][0], 0.25f);
+    EXPECT_FLOAT_EQ(bus->getOutputs(0)[1][0], 0.375f);
+    EXPECT_EQ(bus->countSources(), 2);
+    EXPECT_EQ(bus->getSourceAt(1), side.patcher.get());
+    EXPECT_EQ(bus->getSourceAt(2), nullptr);
+    EXPECT_EQ(bus->getSourceAt(-1), nullptr);
+    EXPECT_FALSE(child->process());
+}
+
+TEST_F(VstOpBusTest, ArrangementsBecomeTheUnionAndAReorderChangesNothing)
+{
+    auto bus = IPtr<VstOpBus>::adopt(new VstOpBus());
+    ASpeakerArrangement lr = speakers({kL, kR});
+    ASpeakerArrangement c = speakers({kC});
+    ASSERT_TRUE(bus->setArrangements(&lr, &c));
+    EXPECT_TRUE(bus->getInputArrangement(0)->hasSameSpeakers(speakers({kL, kR, kC})));
+    EXPECT_TRUE(bus->getOutputArrangement(0)->hasSameSpeakers(speakers({kL, kR, kC})));
+    EXPECT_EQ(bus->getOutputArrangement(0)->getSpeakerType(2), kC);
+    ASpeakerArrangement reordered = speakers({kC, kR, kL});
+    ASSERT_TRUE(bus->setArrangements(&reordered, &reordered));
+    EXPECT_EQ(bus->getOutputArrangement(0)->getSpeakerType(0), kL);
+
+    ASpeakerArrangement lrc = speakers({kL, kR, kC});
+    auto small = IPtr<VstOpBus>::adopt(new VstOpBus());
+    small->setArrangements(&lr, &lr);
+    VstOpChildBus* child = small->createChildBus("c", &lrc);
+    EXPECT_TRUE(child->getInputArrangement(0)->hasSameSpeakers(lr));
+    EXPECT_EQ(small->countChildBusses(), 1);
+    EXPECT_EQ(small->getChildBus(1), nullptr);
+    small->removeChildBus(child);
+    EXPECT_EQ(small->countChildBusses(), 0);
+}
+
+TEST_F(VstOpBusTest, RestoredUidMovesTheCounterPastItsRemainder)
+{
+    struct Case
+    {
+        int32_t uid;
+        int32_t counter;
+    };
+    for (Case c : {Case{4000007, 8}, Case{2, 5}, Case{7, 8}}) {
+        VstOpBus::setUidCounter(4);
+        auto bus = IPtr<VstOpBus>::adopt(new VstOpBus());
+        EXPECT_EQ(bus->getBusUid(), 4);
+        EXPECT_EQ(VstOpBus::getUidCounter(), 5);
+        auto set = IPtr<FAttributes>::adopt(new FAttributes());
+        set->setInt("Bus UID", c.uid);
+        ASSERT_TRUE(bus->restore(*set));
+        EXPECT_EQ(bus->getBusUid(), c.uid);
+        EXPECT_EQ(VstOpBus::getUidCounter(), c.counter) << c.uid;
+        EXPECT_EQ(bus->getBusType(), kVstBusDefault);
+    }
+}
+
+TEST_F(VstOpBusTest, StoredSetUpRestoresNameTypeArrangementsAndChildren)
+{
+    auto bus = IPtr<VstOpBus>::adopt(new VstOpBus("Group 1", kVstBusGroup));
+    ASpeakerArrangement lrc = speakers({kL, kR, kC});
+    bus->setArrangements(&lrc, &lrc);
+    ASpeakerArrangement c = speakers({kC});
+    ASpeakerArrangement lr = speakers({kL, kR});
+    bus->createChildBus("centre", &c);
+    bus->createChildBus("front", &lr);
+    auto set = IPtr<FAttributes>::adopt(new FAttributes());
+    ASSERT_TRUE(bus->store(*set));
+
+    auto copy = IPtr<VstOpBus>::adopt(new VstOpBus());
+    ASSERT_TRUE(copy->restore(*set));
+    EXPECT_STREQ(copy->getName().text8(), "Group 1");
+    EXPECT_EQ(copy->getBusUid(), bus->getBusUid());
+    EXPECT_EQ(copy->getBusType(), kVstBusGroup);
+    EXPECT_TRUE(copy->getInputArrangement(0)->hasSameSpeakers(lrc));
+    ASSERT_EQ(copy->countChildBusses(), 2);
+    EXPECT_STREQ(copy->getChildBus(1)->getName().text8(), "front");
+    EXPECT_TRUE(copy->getChildBus(1)->getOutputArrangement(0)->hasSameSpeakers(lr));
+
+    // The same set-up on a bus whose speakers lack the centre drops that child.
+    set->storeObject("Input Arrangement", lr);
+    set->storeObject("Output Arrangement", lr);
+    ASSERT_TRUE(copy->restore(*set));
+    ASSERT_EQ(copy->countChildBusses(), 1);
+    EXPECT_STREQ(copy->getChildBus(0)->getName().text8(), "front");
+}
+
+TEST_F(VstOpBusTest, ClassRecordsAndClonesKeepTheIdentity)
+{
+    EXPECT_STREQ(VstOpBus::metaClass.base->className, "VstOperator");
+    EXPECT_STREQ(VstOpChildBus::metaClass.base->className, "VstOpBus");
+    IPtr<VstOpBus> bus = stereoBus();
+    bus->setTag(9);
+    bus->setFlags(0);
+    ASpeakerArrangement l = speakers({kL});
+    bus->createChildBus("c", &l);
+    auto copy = IPtr<VstOpBus>::adopt(static_cast<VstOpBus*>(bus->clone()));
+    EXPECT_EQ(copy->getBusUid(), bus->getBusUid());
+    EXPECT_EQ(copy->getTag(), 9);
+    EXPECT_EQ(copy->getFlags(), 0);
+    EXPECT_EQ(copy->countChildBusses(), 0);
+    EXPECT_EQ(copy->countChildren(), 0);
+    auto child = IPtr<VstOpBus>::adopt(static_cast<VstOpBus*>(bus->getChildBus(0)->clone()));
+    EXPECT_TRUE(child->isTypeOf("VstOpChildBus"));
+    EXPECT_EQ(bus->negateBusUid(), -copy->getBusUid());
+}
+
+TEST_F(VstOpBusTest, ABusDestroyedBeforeItsSourceLeavesNoPointerBehind)
+{
+    IPtr<VstOpBus> bus = stereoBus();
+    Source a = makeSource(bus, 0.25f, nullptr);
+    bus = nullptr;
+    EXPECT_EQ(a.patcher->getDestination(), nullptr);
+    EXPECT_FALSE(a.patcher->isInputActive(0, kL));
+}
+
+// Writes one bus record of the older binary form up to its marker byte.
+void writeRecordHead(FStreamer& out, int32_t uid, std::initializer_list<int32_t> types, const char* name)
+{
+    out.writeInt32(uid);
+    out.writeInt32(kVstBusGroup);
+    for (int32_t side = 0; side < 2; ++side) {
+        out.writeInt32(static_cast<int32_t>(types.size()));
+        for (int32_t type : types)
+            out.writeInt32(type);
+    }
+    out.writeString8(name);
+}
+
+TEST_F(VstOpBusTest, BinaryRecordMarkerStepAndChildren)
+{
+    struct Case
+    {
+        std::vector<uint8_t> marker;  // the marker byte and what follows before the child count
+        int32_t children;             // also the child count written
+        bool ok;
+    };
+    // Marker 0 then 5: the 5 is the child count's first byte, not a flag. Marker 0 then 1: the 1
+    // is the flag and an ignored int32 follows. Marker 2 with flag 0. A child record cut short.
+    const Case cases[] = {
+        {{0}, 5, true},
+        {{0, 1, 9, 0, 0, 0}, 1, true},
+        {{2, 0}, 2, true},
+        {{2, 0}, -1, false},
+    };
+    for (const Case& c : cases) {
+        auto stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+        writeRecordHead(*stream, 3000012, {kL, kR}, "Old Bus");
+        for (uint8_t byte : c.marker)
+            stream->writeInt8u(byte);
+        int32_t count = c.children < 0 ? 1 : c.children;
+        stream->writeInt32(count);
+        if (c.children < 0) {
+            stream->writeInt32(5);
+        } else {
+            for (int32_t i = 0; i < count; ++i) {
+                writeRecordHead(*stream, 20 + i, i == 1 ? std::initializer_list<int32_t>{kC} : std::initializer_list<int32_t>{kL}, "child");
+                stream->writeInt8u(2);
+                stream->writeInt8u(0);
+                stream->writeInt32(0);
+            }
+        }
+        int64_t size = stream->tell();
+        stream->rewind();
+        auto bus = IPtr<VstOpBus>::adopt(new VstOpBus());
+        CmObjectArchive reader(*stream, false);
+        EXPECT_EQ(bus->readBinary(reader), c.ok) << c.children;
+        if (!c.ok) {
+            EXPECT_EQ(bus->countChildBusses(), 0);
+            continue;
+        }
+        EXPECT_EQ(stream->tell(), size) << c.children;
+        EXPECT_STREQ(bus->getName().text8(), "Old Bus");
+        EXPECT_EQ(bus->getBusUid(), 3000012);
+        EXPECT_GE(VstOpBus::getUidCounter(), 13);
+        EXPECT_EQ(bus->getBusType(), kVstBusGroup);
+        EXPECT_TRUE(bus->getOutputArrangement(0)->hasSameSpeakers(speakers({kL, kR})));
+        // The child on the centre speaker lies outside the bus and is removed.
+        EXPECT_EQ(bus->countChildBusses(), c.children >= 2 ? c.children - 1 : c.children) << c.children;
+        EXPECT_EQ(bus->getChildBus(0)->getBusUid(), 20);
+    }
+}
+
+// Units of the threaded test: each source unit runs its producer and patcher; the bus unit sums.
+class SourceUnit : public TestUnit
+{
+public:
+    bool process() override
+    {
+        run(source);
+        return TestUnit::process();
+    }
+    Source source;
+};
+
+class BusUnit : public TestUnit
+{
+public:
+    bool process() override
+    {
+        delivered = bus->process();
+        return TestUnit::process();
+    }
+    IPtr<VstOpBus> bus;
+    bool delivered = false;
+};
+
+std::vector<std::vector<float>> renderBus(const std::vector<int32_t>& workers, int32_t blocks, int64_t* allocations)
+{
+    auto root = IPtr<TestRoot>::adopt(new TestRoot());
+    root->setSampleRate(48000.0);
+    root->setBlockSize(kFrames, VstProcessRoot::computeRampFrames(kFrames, 48000.0));
+    auto busUnit = IPtr<BusUnit>::adopt(new BusUnit());
+    auto bus = IPtr<VstOpBus>::adopt(new VstOpBus("sum"));
+    ASpeakerArrangement lr = speakers({kL, kR});
+    bus->setArrangements(&lr, &lr);
+    configure(bus, root);
+    busUnit->bus = bus;
+    root->addChild(busUnit);
+    auto pool = IPtr<ABufferPool>::adopt(new ABufferPool());
+    std::vector<IPtr<SourceUnit>> units;
+    for (int32_t s = 0; s < 24; ++s) {
+        units.push_back(IPtr<SourceUnit>::adopt(new SourceUnit()));
+        units.back()->source = makeSource(bus, 0.01f * static_cast<float>(s + 1), root);
+        units.back()->source.producer->step = 0.001f * static_cast<float>(s);
+        prepare(units.back()->source, pool);
+        root->addChild(units.back());
+        busUnit->feedFrom(units.back());
+    }
+    bus->prepareBuffers(pool);
+    bus->start();
+    root->createWorkers(workers);
+    root->requestRestart();
+    root->processPendingRestarts();
+
+    std::vector<std::vector<float>> rendered;
+    rendered.reserve(static_cast<size_t>(blocks));
+    RealtimeAllocationGuard::reset();
+    for (int32_t b = 0; b < blocks; ++b) {
+        {
+            RealtimeAllocationGuard guard;
+            root->processBuffer(0, int64_t(b) * kFrames);
+        }
+        for (int32_t w = 0; w < root->countWorkers(); ++w) {
+            while (root->getWorker(w)->getSlot() != root->getRingSlot())
+                std::this_thread::yield();
+        }
+        EXPECT_TRUE(busUnit->delivered) << b;
+        float* const* out = bus->getOutputs(0);
+        std::vector<float> block(out[0], out[0] + kFrames);
+        block.insert(block.end(), out[1], out[1] + kFrames);
+        rendered.push_back(std::move(block));
+    }
+    root->stopProcessing();
+    bus->stop();
+    *allocations = RealtimeAllocationGuard::count();
+    return rendered;
+}
+
+TEST_F(VstOpBusTest, SummingAcrossWorkersGivesTheSameBitsAsOneThread)
+{
+    constexpr int32_t kBlocks = 40;
+    int64_t singleAllocations = -1;
+    int64_t spreadAllocations = -1;
+    auto single = renderBus({}, kBlocks, &singleAllocations);
+    auto spread = renderBus({1, 2, 3}, kBlocks, &spreadAllocations);
+    ASSERT_EQ(single.size(), spread.size());
+    for (size_t b = 0; b < single.size(); ++b)
+        ASSERT_EQ(single[b], spread[b]) << "block " << b;
+    // 24 sources of 0.01 .. 0.24 plus their block steps.
+    EXPECT_NEAR(single[0][0], 3.0f, 1e-5);
+    EXPECT_NEAR(single[2][kFrames], 3.0f + 2.0f * 0.276f, 1e-4);
+    EXPECT_EQ(singleAllocations, 0);
+    EXPECT_EQ(spreadAllocations, 0);
+}
+
+} // namespace
+} // namespace vorn

@@ -1,0 +1,105 @@
+// VstAudioClick, the metronome's audio click: clicks queued by sample position, synthesized as a
+// decaying square wave or played from a loaded sound, added into the busses that carry it.
+#pragma once
+
+#include "transport/itransport.h"
+
+#include "base/fobject.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+namespace vorn {
+
+// The metronome writes the queues and settings from its thread; an output bus renders in its
+// real-time thread. Each queue has one writer and one reader and hands entries over through its
+// two indices alone. A queue holds at most 63 pending clicks: a 64th makes it look empty.
+class VstAudioClick : public CmObject, public ITransport
+{
+public:
+    VORN_DECLARE_CMCLASS(VstAudioClick, CmObject)
+
+    static constexpr int32_t kQueueSize = 64;
+
+    // Registers with the global transport when there is one.
+    VstAudioClick();
+    VstAudioClick(const VstAudioClick&) = delete;
+
+    // The settings; no loaded sounds, empty queues.
+    CmObject* clone() const override;
+
+    // The process-wide click made by the start-up callback; null before it and after shut-down.
+    static VstAudioClick* getInstance();
+
+    // Pitch from x in 0..1: normal 250 to 1000 Hz, accent 500 to 2000 Hz, exactly 500 and 1000
+    // Hz at 0.5.
+    void setNormalPitch(float x);
+    void setAccentPitch(float x);
+    double getNormalFrequency() const { return normalFrequency_; }
+    double getAccentFrequency() const { return accentFrequency_; }
+    void setUseSamples(bool use) { useSamples_ = use; }
+
+    // Metronome thread.
+    void queuePlayClick(bool accent, int64_t samplePosition);
+    void queueFreeClick(bool accent, int64_t samplePosition);
+    // Adds the clicks of [blockStart, blockStart + frames) into both buffers with their gains;
+    // without a running clock only the free queue sounds. Real-time thread of the bus; touches
+    // nothing but the buffers and the read indices.
+    void render(bool clockRunning, int32_t frames, int64_t blockStart, float gainLeft, float gainRight, float* left,
+                float* right);
+    // True while a queue holds an entry.
+    bool hasPendingClicks() const;
+
+    // The transport's stop discards every pending click.
+    bool start() override { return true; }
+    bool stop() override;
+    bool locate(const TTime& position) override { return true; }
+    void setLocators(const TTime& left, const TTime& right) override {}
+
+protected:
+    // Leaves the transport and frees the sounds.
+    ~VstAudioClick() override;
+
+    struct Entry
+    {
+        int64_t time = 0;
+        int32_t accent = 0;
+    };
+    struct Queue
+    {
+        Entry entries[kQueueSize];
+        std::atomic<int32_t> write{0};
+        std::atomic<int32_t> read{0};
+
+        bool isEmpty() const { return write.load(std::memory_order_acquire) == read.load(std::memory_order_relaxed); }
+        void push(bool accent, int64_t time);
+        void advance() { read.store((read.load(std::memory_order_relaxed) + 1) % kQueueSize, std::memory_order_release); }
+        void clear();
+    };
+    struct Sound
+    {
+        std::unique_ptr<float[]> samples;
+        int64_t length = 0;
+    };
+
+    // Adds n samples of the entry's click from click sample c on.
+    void addSegment(const Entry& entry, int64_t c, int32_t n, float gainLeft, float gainRight, float* left,
+                    float* right) const;
+    void registerWithTransport(bool on);
+
+    double normalFrequency_ = 500.0;
+    double accentFrequency_ = 1000.0;
+    Queue playQueue_;
+    Queue freeQueue_;
+    float normalLevel_ = 0.75f;
+    float accentLevel_ = 0.75f;
+    float accentSampleGain_ = 0.5f;
+    float normalSampleGain_ = 0.5f;
+    Sound accentSample_;
+    Sound normalSample_;
+    bool useSamples_ = true;
+    bool registered_ = false;
+};
+
+} // namespace vorn

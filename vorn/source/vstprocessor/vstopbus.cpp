@@ -1,0 +1,540 @@
+// VstOpBus and VstOpChildBus: sources and their snapshot, summing per block, child busses, UIDs
+// and the stored set-up.
+#include "vstprocessor/vstopbus.h"
+
+#include "vstprocessor/vstopoutputpatcher.h"
+#include "vstprocessor/vstprocessroot.h"
+
+#include "audio/primitives/optaudioprimitives.h"
+#include "base/classfactory.h"
+#include "collect/cmstreamcontext.h"
+#include "collect/fstream.h"
+#include "collect/fattributes.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+
+namespace vorn {
+
+namespace {
+
+constexpr int32_t kUidCategory = 1000000;
+
+std::atomic<int32_t> gBusUidCounter{0};
+
+FUnknown* createBus()
+{
+    return new VstOpBus();
+}
+
+FUnknown* createChildBusObject()
+{
+    return new VstOpChildBus();
+}
+
+} // namespace
+
+MetaClass VstOpBus::metaClass("VstOpBus", &createBus, nullptr, &VstOperator::metaClass);
+MetaClass VstOpChildBus::metaClass("VstOpChildBus", &createChildBusObject, nullptr, &VstOpBus::metaClass);
+
+VstOpBus::VstOpBus(const char* name, int32_t busType) : busType_(busType), busUid_(gBusUidCounter.fetch_add(1))
+{
+    setName(name);
+}
+
+VstOpBus::VstOpBus(const VstOpBus& other)
+    : VstOperator(other), busType_(other.busType_), sources_(other.sources_), delayValue_(other.delayValue_),
+      busUid_(other.busUid_), tag_(other.tag_), flags_(other.flags_)
+{
+    children_.clear();
+    rebuildSourceTable();
+}
+
+VstOpBus::~VstOpBus()
+{
+    removeAllChildBusses();
+    releaseMixTables();
+    // A patcher that outlived its bus would read a destroyed bus at its next change.
+    for (VstOperator* source : sources_) {
+        if (source && source->isTypeOf("VstOpOutputPatcher"))
+            static_cast<VstOpOutputPatcher*>(source)->forgetDestination(this);
+    }
+    sources_.clear();
+}
+
+int32_t VstOpBus::getUidCounter()
+{
+    return gBusUidCounter.load();
+}
+
+void VstOpBus::setUidCounter(int32_t value)
+{
+    gBusUidCounter.store(value);
+}
+
+void VstOpBus::noteRestoredUid(int32_t uid)
+{
+    int32_t remainder = uid % kUidCategory;
+    if (remainder < 0)
+        remainder = -remainder;
+    if (remainder >= gBusUidCounter.load())
+        gBusUidCounter.store(remainder + 1);
+}
+
+bool VstOpBus::collectSources()
+{
+    bool result = false;
+    activeCount_ = 0;
+    int64_t stamp = root_ ? root_->getPosition() : 0;
+    int32_t channels = std::min(getOutputChannels(), static_cast<int32_t>(mixCounts_.size()));
+    for (VstOpOutputPatcher* source : sourceTable_) {
+        if (!source || !source->isReadyForStamp(stamp))
+            continue;
+        activeSources_[static_cast<size_t>(activeCount_++)] = source;
+        float* const* buffers = source->getFoundOutputs();
+        const uint8_t* active = source->getOutputActivity(0);
+        if (!buffers || !active)
+            continue;
+        int32_t sourceChannels = std::min(channels, source->getOutputChannels());
+        for (int32_t k = 0; k < sourceChannels; ++k) {
+            if (!active[k])
+                continue;
+            int32_t& count = mixCounts_[static_cast<size_t>(k)];
+            mixLists_[static_cast<size_t>(k)][static_cast<size_t>(count++)] = buffers[k];
+            result = true;
+        }
+    }
+    return result;
+}
+
+void VstOpBus::consumeCollected()
+{
+    for (int32_t i = 0; i < activeCount_; ++i)
+        activeSources_[static_cast<size_t>(i)]->consumeBlock();
+    activeCount_ = 0;
+}
+
+bool VstOpBus::process()
+{
+    bool result = collectSources();
+    if (!result && childBusses_.empty()) {
+        activeCount_ = 0;
+        return false;
+    }
+    float* const* outputs = getOutputs(0);
+    int32_t channels = outputs ? getOutputChannels() : 0;
+    for (int32_t k = 0; k < channels && k < static_cast<int32_t>(mixCounts_.size()); ++k) {
+        int32_t& count = mixCounts_[static_cast<size_t>(k)];
+        if (count >= 1)
+            gOptAudioprimitives->mixToOne(blockFrames_, mixLists_[static_cast<size_t>(k)].data(), outputs[k], count, 1.0f);
+        else
+            gOptAudioprimitives->fill(blockFrames_, outputs[k], 0.0f);
+        count = 0;
+    }
+    consumeCollected();
+    for (VstOpBus* child : childBusses_) {
+        if (child->process())
+            result = true;
+    }
+    return result;
+}
+
+bool VstOpChildBus::process()
+{
+    if (sources_.empty())
+        return false;
+    if (!collectSources()) {
+        activeCount_ = 0;
+        return false;
+    }
+    float* const* outputs = getOutputs(0);
+    for (size_t k = 0; k < mixCounts_.size(); ++k) {
+        int32_t& count = mixCounts_[k];
+        if (count > 0 && outputs)
+            gOptAudioprimitives->addMixToOne(blockFrames_, mixLists_[k].data(), outputs[k], count, 1.0f);
+        count = 0;
+    }
+    consumeCollected();
+    return true;
+}
+
+bool VstOpBus::prepareBuffers(ABufferPool* pool)
+{
+    if (out_.current && !out_.current->empty() && !out_.active.empty()) {
+        std::vector<float*>& outputs = (*out_.current)[0];
+        for (size_t i = 0; i < outputs.size(); ++i) {
+            out_.active[0][i] = 1;
+            outputs[i] = poolBuffer(pool);
+        }
+    }
+    for (VstOpBus* child : childBusses_)
+        child->prepareBuffers(pool);
+    return true;
+}
+
+bool VstOpChildBus::prepareBuffers(ABufferPool* pool)
+{
+    if (!out_.current || out_.current->empty() || out_.active.empty())
+        return true;
+    std::vector<float*>& outputs = (*out_.current)[0];
+    VstOpBus* parent = parent_ && parent_->isTypeOf("VstOpBus") ? static_cast<VstOpBus*>(parent_) : nullptr;
+    ASpeakerArrangement* own = getOutputArrangement(0);
+    ASpeakerArrangement* theirs = parent ? parent->getOutputArrangement(0) : nullptr;
+    float* const* parentOutputs = parent ? parent->getOutputs(0) : nullptr;
+    const uint8_t* parentActive = parent ? parent->getOutputActivity(0) : nullptr;
+    for (size_t c = 0; c < outputs.size(); ++c) {
+        int32_t p = theirs ? theirs->indexOfSpeaker(own->getSpeakerType(static_cast<int32_t>(c))) : -1;
+        bool mapped = p >= 0 && parentOutputs && parentActive;
+        outputs[c] = mapped ? parentOutputs[p] : VstProcessRoot::getScratchBuffer();
+        out_.active[0][c] = mapped ? parentActive[p] : 0;
+    }
+    return true;
+}
+
+bool VstOpBus::setArrangements(ASpeakerArrangement* input, ASpeakerArrangement* output)
+{
+    ASpeakerArrangement empty;
+    ASpeakerArrangement united;
+    (input ? *input : empty).unite(output ? *output : empty, united);
+    ASpeakerArrangement* current = getOutputArrangement(0);
+    if (current && united.hasSameSpeakers(*current))
+        return true;
+    releaseMixTables();
+    setInputArrangement(0, &united);
+    setOutputArrangement(0, &united);
+    allocateBuffers();
+    allocateMixTables();
+    return true;
+}
+
+void VstOpBus::start()
+{
+    if (isEnabled()) {
+        for (VstOpOutputPatcher* source : sourceTable_) {
+            if (source)
+                source->markReaderStarted();
+        }
+    }
+    VstOperator::start();
+}
+
+void VstOpBus::stop()
+{
+    if (isEnabled()) {
+        for (VstOpOutputPatcher* source : sourceTable_) {
+            if (source)
+                source->markReaderStopped();
+        }
+    }
+    VstOperator::stop();
+}
+
+void VstOpBus::clearOutputs()
+{
+    float* const* outputs = getOutputs(0);
+    if (!outputs)
+        return;
+    for (int32_t k = 0; k < getOutputChannels(); ++k)
+        gOptAudioprimitives->fill(blockFrames_, outputs[k], 0.0f);
+}
+
+bool VstOpBus::hasSignalAbove(float threshold)
+{
+    float* const* outputs = getOutputs(0);
+    if (!outputs)
+        return false;
+    for (int32_t k = 0; k < getOutputChannels(); ++k) {
+        if (gOptAudioprimitives->exceeds(blockFrames_, outputs[k], threshold))
+            return true;
+    }
+    return false;
+}
+
+void VstOpBus::addSource(VstOperator* patcher)
+{
+    if (!patcher || std::find(sources_.begin(), sources_.end(), patcher) != sources_.end())
+        return;
+    sources_.push_back(patcher);
+    rebuildSourceTable();
+}
+
+void VstOpBus::removeSource(VstOperator* patcher)
+{
+    auto found = std::find(sources_.begin(), sources_.end(), patcher);
+    if (found == sources_.end())
+        return;
+    sources_.erase(found);
+    rebuildSourceTable();
+}
+
+int32_t VstOpBus::countSources() const
+{
+    int32_t count = static_cast<int32_t>(sources_.size());
+    for (VstOpBus* child : childBusses_)
+        count += child->countSources();
+    return count;
+}
+
+VstOpBus* VstOpBus::getChildBus(int32_t index) const
+{
+    if (index < 0 || index >= static_cast<int32_t>(childBusses_.size()))
+        return nullptr;
+    return childBusses_[static_cast<size_t>(index)];
+}
+
+VstOpChildBus* VstOpBus::createChildBus(const char* name, ASpeakerArrangement* speakers)
+{
+    auto* child = new VstOpChildBus(name, busType_);
+    ASpeakerArrangement empty;
+    ASpeakerArrangement common;
+    ASpeakerArrangement* own = getInputArrangement(0);
+    (speakers ? *speakers : empty).intersect(own ? *own : empty, common);
+    child->setArrangements(&common, &common);
+    appendChildBus(child);
+    child->release();
+    return child;
+}
+
+void VstOpBus::removeChildBus(VstOpBus* child)
+{
+    if (!child || std::find(childBusses_.begin(), childBusses_.end(), child) == childBusses_.end())
+        return;
+    dropChildBus(child);
+    child->release();
+}
+
+void VstOpBus::appendChildBus(VstOpBus* child)
+{
+    child->addRef();
+    childBusses_.push_back(child);
+    addChild(child);
+}
+
+void VstOpBus::dropChildBus(VstOpBus* child)
+{
+    auto found = std::find(childBusses_.begin(), childBusses_.end(), child);
+    if (found != childBusses_.end())
+        childBusses_.erase(found);
+    removeChild(child);
+}
+
+void VstOpBus::removeAllChildBusses()
+{
+    std::vector<VstOpBus*> children;
+    children.swap(childBusses_);
+    for (VstOpBus* child : children) {
+        removeChild(child);
+        child->release();
+    }
+}
+
+VstOperator* VstOpBus::getSourceAt(int32_t index) const
+{
+    if (index < 0)
+        return nullptr;
+    if (index < static_cast<int32_t>(sourceTable_.size()))
+        return sourceTable_[static_cast<size_t>(index)];
+    index -= static_cast<int32_t>(sources_.size());
+    for (VstOpBus* child : childBusses_) {
+        if (VstOperator* found = child->getSourceAt(index))
+            return found;
+        index -= child->countSources();
+        if (index < 0)
+            return nullptr;
+    }
+    return nullptr;
+}
+
+void VstOpBus::rebuildSourceTable()
+{
+    releaseMixTables();
+    sourceTable_.clear();
+    activeSources_.clear();
+    activeCount_ = 0;
+    for (VstOperator* source : sources_)
+        sourceTable_.push_back(source && source->isTypeOf("VstOpOutputPatcher") ? static_cast<VstOpOutputPatcher*>(source)
+                                                                                : nullptr);
+    activeSources_.assign(sourceTable_.size(), nullptr);
+    allocateMixTables();
+}
+
+void VstOpBus::allocateMixTables()
+{
+    int32_t channels = getOutputChannels();
+    if (channels <= 0)
+        return;
+    mixCounts_.assign(static_cast<size_t>(channels), 0);
+    mixLists_.assign(static_cast<size_t>(channels), std::vector<float*>(sources_.size(), nullptr));
+}
+
+void VstOpBus::releaseMixTables()
+{
+    mixCounts_.clear();
+    mixLists_.clear();
+}
+
+void VstOpBus::resetDelayCompensation()
+{
+    setTimeOffset(0);
+    for (VstOpBus* child : childBusses_)
+        child->resetDelayCompensation();
+}
+
+int32_t VstOpBus::getInputLatency()
+{
+    int32_t latency = delayValue_;
+    for (VstOpOutputPatcher* source : sourceTable_) {
+        if (source)
+            latency = std::max(latency, source->getSourceLatency());
+    }
+    for (VstOpBus* child : childBusses_)
+        latency = std::max(latency, child->getInputLatency());
+    return latency;
+}
+
+int32_t VstOpBus::negateBusUid()
+{
+    if (busUid_ > 0)
+        busUid_ = -busUid_;
+    return busUid_;
+}
+
+bool VstOpBus::store(FAttributes& attributes) const
+{
+    attributes.setString("Name", name_, true);
+    attributes.setInt("Bus UID", busUid_);
+    attributes.setInt("Bus Type", busType_);
+    ASpeakerArrangement empty;
+    ASpeakerArrangement* input = getInputBus(0) ? getInputBus(0)->getArrangement() : nullptr;
+    ASpeakerArrangement* output = getOutputBus(0) ? getOutputBus(0)->getArrangement() : nullptr;
+    attributes.storeObject("Input Arrangement", input ? *input : empty);
+    attributes.storeObject("Output Arrangement", output ? *output : empty);
+    for (VstOpBus* child : childBusses_) {
+        auto* set = new FAttributes();
+        child->store(*set);
+        attributes.addSubAttributes("Child Bus", set);
+    }
+    return true;
+}
+
+void VstOpBus::restoreOwnSetup(const FAttributes& attributes)
+{
+    String name;
+    if (attributes.getString("Name", name) || attributes.getString("DeviceNode Name", name))
+        setName(name.text8());
+    int32_t uid = 0;
+    attributes.getInt32("Bus UID", uid);
+    busUid_ = uid;
+    noteRestoredUid(uid);
+    int32_t type = kVstBusDefault;
+    attributes.getInt32("Bus Type", type);
+    busType_ = type;
+    auto input = IPtr<ASpeakerArrangement>::adopt(new ASpeakerArrangement());
+    auto output = IPtr<ASpeakerArrangement>::adopt(new ASpeakerArrangement());
+    attributes.restoreObject("Input Arrangement", *input);
+    attributes.restoreObject("Output Arrangement", *output);
+    setArrangements(input, output);
+}
+
+bool VstOpBus::restore(const FAttributes& attributes)
+{
+    restoreOwnSetup(attributes);
+    removeAllChildBusses();
+    auto& readable = const_cast<FAttributes&>(attributes);
+    int32_t count = readable.getListCount("Child Bus");
+    readable.resetList("Child Bus");
+    ASpeakerArrangement* own = getInputArrangement(0);
+    for (int32_t i = 0; i < count; ++i) {
+        ASpeakerArrangement empty;
+        VstOpChildBus* child = createChildBus("", &empty);
+        if (!child)
+            break;
+        IPtr<FAttributes> entry = IPtr<FAttributes>::adopt(readable.getNextSubAttributes("Child Bus"));
+        if (!entry || !child->restore(*entry)) {
+            removeChildBus(child);
+            break;
+        }
+        ASpeakerArrangement* speakers = child->getInputArrangement(0);
+        ASpeakerArrangement outside;
+        if (speakers && own)
+            speakers->subtract(*own, outside);
+        if (outside.countSpeakers() > 0)
+            removeChildBus(child);
+    }
+    readable.resetList("Child Bus");
+    return true;
+}
+
+bool VstOpBus::readBinary(CmStreamContext& archive)
+{
+    FStreamer& streamer = archive.getStreamer();
+    int32_t uid = 0;
+    int32_t type = 0;
+    if (!streamer.readInt32(uid) || !streamer.readInt32(type))
+        return false;
+    busUid_ = uid;
+    noteRestoredUid(uid);
+    busType_ = type;
+    auto input = IPtr<ASpeakerArrangement>::adopt(new ASpeakerArrangement());
+    auto output = IPtr<ASpeakerArrangement>::adopt(new ASpeakerArrangement());
+    if (!input->readBinary(archive) || !output->readBinary(archive))
+        return false;
+    setArrangements(input, output);
+    char* name = streamer.readString8();
+    setName(name ? name : "");
+    std::free(name);
+
+    uint8_t marker = 0;
+    if (!streamer.readInt8u(marker))
+        return false;
+    bool flagFollows = marker >= 2;
+    if (marker == 1) {
+        if (CmObject* dropped = archive.readObject(nullptr))
+            dropped->release();
+    } else if (marker == 0) {
+        // Some writers left the flag byte out: only a 0 or 1 next belongs to this step.
+        FStream& stream = archive.getStream();
+        int64_t at = stream.tell();
+        uint8_t next = 0;
+        if (!streamer.readInt8u(next))
+            return false;
+        stream.seek(at, FStream::kSeekSet);
+        flagFollows = next <= 1;
+    }
+    if (flagFollows) {
+        uint8_t flag = 0;
+        int32_t ignored = 0;
+        if (!streamer.readInt8u(flag) || (flag && !streamer.readInt32(ignored)))
+            return false;
+    }
+
+    removeAllChildBusses();
+    int32_t count = 0;
+    if (!streamer.readInt32(count))
+        return false;
+    ASpeakerArrangement* own = getInputArrangement(0);
+    for (int32_t i = 0; i < count; ++i) {
+        ASpeakerArrangement empty;
+        VstOpBus* child = createChildBus("", &empty);
+        if (!child) {
+            auto dummy = IPtr<VstOpBus>::adopt(new VstOpBus("Dummy", kVstBusDefault));
+            if (!dummy->readBinary(archive))
+                return false;
+            continue;
+        }
+        if (!child->readBinary(archive)) {
+            removeChildBus(child);
+            return false;
+        }
+        ASpeakerArrangement outside;
+        if (ASpeakerArrangement* speakers = child->getInputArrangement(0))
+            speakers->subtract(own ? *own : empty, outside);
+        if (outside.countSpeakers() > 0)
+            removeChildBus(child);
+    }
+    return true;
+}
+
+} // namespace vorn

@@ -1,0 +1,173 @@
+// VstOpBus, the operator where the blocks of several processing units meet and are summed, and
+// VstOpChildBus, a bus on a subset of its parent's speakers that adds into the parent's buffers.
+#pragma once
+
+#include "vstprocessor/vstoperator.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace vorn {
+
+class FAttributes;
+class VstOpChildBus;
+class VstOpOutputPatcher;
+
+// Bus types chosen by the code that creates a bus; opaque to the bus itself.
+constexpr int32_t kVstBusDefault = 1;
+constexpr int32_t kVstBusDeviceInput = 10;
+constexpr int32_t kVstBusDeviceOutput = 11;
+constexpr int32_t kVstBusRecorder = 12;
+constexpr int32_t kVstBusTrack = 13;
+constexpr int32_t kVstBusGroup = 14;
+constexpr int32_t kVstBusSynthChannel = 15;
+constexpr int32_t kVstBusRewireChannel = 16;
+constexpr int32_t kVstBusFxChannel = 17;
+constexpr int32_t kVstBusOutputChannel = 18;
+constexpr int32_t kVstBusSideChain = 19;
+constexpr int32_t kVstBusUnitRecorder = 20;
+
+// Its sources are output patchers of other units, each leaving its blocks in a stamped ring; once
+// per block the bus sums, channel by channel, the entries whose stamp is the root's current
+// sample position. process runs on the real-time thread of the bus's unit and takes no lock;
+// sources, children, arrangements, tables and the stored set-up change only in control threads
+// while the unit is not processed. The bus holds one reference to each child bus; it does not own
+// its sources.
+class VstOpBus : public VstOperator
+{
+public:
+    VORN_DECLARE_CMCLASS(VstOpBus, VstOperator)
+
+    static constexpr int32_t kFlagRoutable = 1;  // offered for routing in the mixer's bus matrix
+
+    // Takes the next bus UID of the process-wide counter.
+    explicit VstOpBus(const char* name = "", int32_t busType = kVstBusDefault);
+
+    // The operator state, the type, the source list, delay value, UID, tag and flags; tables of
+    // its own and no child busses.
+    CmObject* clone() const override { return new VstOpBus(*this); }
+
+    // Sums the ready sources into output bus 0 and runs the child busses. False, with the
+    // buffers untouched and no entry taken, when no source delivered and there are no
+    // children; a caller treats the buffers as unwritten on false.
+    bool process() override;
+    // Every output channel gets an active buffer from the pool, then the children prepare.
+    bool prepareBuffers(ABufferPool* pool) override;
+    // Input and output become the union of both; same speakers in another order change nothing.
+    // Always true.
+    bool setArrangements(ASpeakerArrangement* input, ASpeakerArrangement* output) override;
+    // Only while enabled: the sources learn that their reader runs (stops); then the children.
+    void start() override;
+    void stop() override;
+    // "Name", "Bus UID", "Bus Type", both arrangements and the "Child Bus" list; always true.
+    bool store(FAttributes& attributes) const override;
+    // Never fails; children that cannot restore or lie outside the bus's speakers are dropped.
+    bool restore(const FAttributes& attributes) override;
+    // The older binary record (read only): UID, type, arrangements, name, a marker step and the
+    // child records. False when the stream ends early or a child record cannot be read; the
+    // children read before stay.
+    bool readBinary(CmStreamContext& archive) override;
+
+    virtual int32_t getBusType() const { return busType_; }
+    // Zeros into every channel of output bus 0. Thread of the bus's unit.
+    virtual void clearOutputs();
+    // True as soon as one output sample's magnitude exceeds the threshold.
+    virtual bool hasSignalAbove(float threshold);
+    // Nothing for a source already listed (removeSource: not listed).
+    virtual void addSource(VstOperator* patcher);
+    virtual void removeSource(VstOperator* patcher);
+    // The own sources plus those of every child.
+    virtual int32_t countSources() const;
+    virtual int32_t countChildBusses() const { return static_cast<int32_t>(childBusses_.size()); }
+    // Null outside the range.
+    virtual VstOpBus* getChildBus(int32_t index) const;
+    // A child of the same type on the given speakers that the bus has; owned by the bus (the
+    // answer holds no reference of its own). Null for busses that cannot have children.
+    virtual VstOpChildBus* createChildBus(const char* name, ASpeakerArrangement* speakers);
+    // Nothing for null or a bus that is not a child.
+    virtual void removeChildBus(VstOpBus* child);
+    // The time offset back to 0, here and in every child.
+    virtual void resetDelayCompensation();
+    // The largest of the delay value, the source patchers' input latencies and the children's.
+    virtual int32_t getInputLatency();
+    virtual int32_t getBusUid() const { return busUid_; }
+    virtual void setBusUid(int32_t uid) { busUid_ = uid; }
+    // A positive UID becomes its negative; answers the UID.
+    virtual int32_t negateBusUid();
+    virtual void setTag(int32_t tag) { tag_ = tag; }
+    virtual int32_t getTag() const { return tag_; }
+
+    // Snapshot of the sources for processing; an item that is not an output patcher gets a null
+    // entry. Control thread.
+    void rebuildSourceTable();
+    void allocateMixTables();
+    void releaseMixTables();
+    void appendChildBus(VstOpBus* child);
+    void dropChildBus(VstOpBus* child);
+    void removeAllChildBusses();
+    // The own sources first, then those of the children in order; null out of range.
+    VstOperator* getSourceAt(int32_t index) const;
+    // The time offset becomes the delay value of the last compensation pass.
+    void applyStoredDelay() { setTimeOffset(delayValue_); }
+
+    int32_t getDelayValue() const { return delayValue_; }
+    int32_t getFlags() const { return flags_; }
+    void setFlags(int32_t flags) { flags_ = flags; }
+    const std::vector<VstOperator*>& getSources() const { return sources_; }
+
+    // The process-wide UID counter; a restored UID whose remainder modulo 1000000 reaches it
+    // moves it past that remainder.
+    static int32_t getUidCounter();
+    static void setUidCounter(int32_t value);
+    static void noteRestoredUid(int32_t uid);
+
+protected:
+    VstOpBus(const VstOpBus& other);
+    // Drops the children, tells the source patchers the bus is gone, frees the tables.
+    ~VstOpBus() override;
+
+    // Step 1 of process: collects the buffers of the ready sources; true when any was active.
+    bool collectSources();
+    // Takes the entries of the sources that delivered.
+    void consumeCollected();
+    // Restores the type, UID, name and arrangements of the stored set-up (children excepted).
+    void restoreOwnSetup(const FAttributes& attributes);
+
+    int32_t busType_ = kVstBusDefault;
+    std::vector<VstOperator*> sources_;
+    std::vector<VstOpOutputPatcher*> sourceTable_;
+    std::vector<VstOpOutputPatcher*> activeSources_;
+    int32_t activeCount_ = 0;
+    std::vector<VstOpBus*> childBusses_;
+    std::vector<int32_t> mixCounts_;
+    std::vector<std::vector<float*>> mixLists_;
+    int32_t delayValue_ = 0;
+    int32_t busUid_ = 0;
+    int32_t tag_ = 0;
+    int32_t flags_ = kFlagRoutable;
+};
+
+// Its output channels are its parent's buffers of the same speakers; its sources add into them
+// after the parent has written or cleared all its own channels.
+class VstOpChildBus : public VstOpBus
+{
+public:
+    VORN_DECLARE_CMCLASS(VstOpChildBus, VstOpBus)
+
+    explicit VstOpChildBus(const char* name = "", int32_t busType = kVstBusDefault) : VstOpBus(name, busType) {}
+
+    CmObject* clone() const override { return new VstOpChildBus(*this); }
+
+    // Adds the ready sources into the parent's buffers; false without sources or when none
+    // delivered (no entry taken).
+    bool process() override;
+    // Each channel takes the parent's buffer and activity of its speaker; without a parent bus,
+    // or for a speaker the parent lacks, the scratch buffer, inactive.
+    bool prepareBuffers(ABufferPool* pool) override;
+
+protected:
+    VstOpChildBus(const VstOpChildBus& other) = default;
+    ~VstOpChildBus() override = default;
+};
+
+} // namespace vorn

@@ -26,16 +26,14 @@ FUnknown* createClick()
 
 bool startClick()
 {
-    if (!gClick)
-        gClick = new VstAudioClick();
+    auto click = IPtr<VstAudioClick>::adopt(new VstAudioClick());
+    VstAudioClick::setInstance(click);
     return true;
 }
 
 bool stopClick()
 {
-    if (gClick)
-        gClick->release();
-    gClick = nullptr;
+    VstAudioClick::setInstance(nullptr);
     return true;
 }
 
@@ -72,6 +70,16 @@ CmObject* VstAudioClick::clone() const
 VstAudioClick* VstAudioClick::getInstance()
 {
     return gClick;
+}
+
+void VstAudioClick::setInstance(VstAudioClick* click)
+{
+    if (click)
+        click->addRef();
+    VstAudioClick* old = gClick;
+    gClick = click;
+    if (old)
+        old->release();
 }
 
 void VstAudioClick::registerWithTransport(bool on)

@@ -31,6 +31,9 @@ public:
 
     // The process-wide click made by the start-up callback; null before it and after shut-down.
     static VstAudioClick* getInstance();
+    // Holds a reference to the click as the process-wide one (null releases the one held).
+    // Start-up and shut-down thread, while no bus renders.
+    static void setInstance(VstAudioClick* click);
 
     // Pitch from x in 0..1: normal 250 to 1000 Hz, accent 500 to 2000 Hz, exactly 500 and 1000
     // Hz at 0.5.

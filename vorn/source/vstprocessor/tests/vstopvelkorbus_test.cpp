@@ -1,0 +1,369 @@
+// Tests of the device busses: pins, the input copy, the output add with fades and the click,
+// one buffer update per burst of connection changes, automatic connection and the stored
+// connections.
+#include "vstprocessor/vstopvelkorbus.h"
+
+#include "vstprocessor/abufferpool.h"
+#include "vstprocessor/tests/graphtestunits.h"
+#include "vstprocessor/vstaudioclick.h"
+#include "vstprocessor/vstopoutputpatcher.h"
+#include "vstprocessor/vstprocessroot.h"
+#include "vstprocessor/vstprocesstimer.h"
+
+#include "devices/pdevice.h"
+#include "velkor/iaudioport.h"
+
+#include "audio/primitives/optaudioprimitives.h"
+#include "audio/primitives/optchannelsplitter.h"
+#include "collect/fattributes.h"
+#include "collect/fmessage.h"
+#include "collect/fmessenger.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace vorn {
+namespace {
+
+using testing::TestRoot;
+
+constexpr int32_t kL = 1;
+constexpr int32_t kR = 2;
+constexpr int32_t kC = 3;
+constexpr int32_t kFrames = 64;
+constexpr int32_t kRamp = 32;
+
+ASpeakerArrangement speakers(std::initializer_list<int32_t> types)
+{
+    ASpeakerArrangement arrangement;
+    for (int32_t type : types)
+        arrangement.addSpeaker(type);
+    return arrangement;
+}
+
+// A driver port with a buffer of its own.
+class DevicePort : public PPort, public IAudioPort
+{
+public:
+    DevicePort(FNode* owner, const char* name, int32_t speaker, bool sink) : PPort(owner, name), speaker_(speaker)
+    {
+        setFlag(kSink, sink);
+    }
+
+    tresult queryInterface(const uint8_t* iid, void** obj) override
+    {
+        if (obj && answerInterface<IAudioPort>(this, iid, obj))
+            return kResultOk;
+        return PPort::queryInterface(iid, obj);
+    }
+    uint32_t addRef() override { return PPort::addRef(); }
+    uint32_t release() override { return PPort::release(); }
+    const char* getType() const override { return "audio"; }
+
+    float* getBuffer() override { return buffer.data(); }
+    int32_t getLatency() override { return latency; }
+    void setSpeaker(int32_t speakerType) override { role = speakerType; }
+    int32_t getSpeaker() override { return speaker_; }
+    const char16_t* getSpeakerName() override { return nullptr; }
+
+    std::vector<float> buffer = std::vector<float>(kFrames, 0.0f);
+    int32_t latency = 0;
+    int32_t role = kNoSpeaker;
+
+private:
+    int32_t speaker_;
+};
+
+class VstOpVelkorBusTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(VstProcessRoot::allocateSharedBuffers(kFrames));
+        installOptAudioprimitives();
+        installOptChannelSplitter();
+        pool_ = IPtr<ABufferPool>::adopt(new ABufferPool());
+        device_ = IPtr<PDevice>::adopt(new PDevice("Card", "Card"));
+    }
+    void TearDown() override
+    {
+        device_ = nullptr;
+        releaseOptChannelSplitter();
+        releaseOptAudioprimitives();
+        VstProcessRoot::releaseSharedBuffers();
+    }
+
+    // A port of the device: an output of the device feeds an input bus.
+    DevicePort* port(const char* name, int32_t speaker, bool deviceOutput)
+    {
+        auto* made = new DevicePort(device_, name, speaker, !deviceOutput);
+        if (deviceOutput)
+            device_->addOutput(made, true);
+        else
+            device_->addInput(made, true);
+        return made;
+    }
+
+    template <class Bus>
+    void configure(Bus* bus, std::initializer_list<int32_t> types)
+    {
+        ASpeakerArrangement arrangement = speakers(types);
+        bus->setArrangements(&arrangement, &arrangement);
+        bus->setSampleRate(48000.0);
+        bus->setBlockSize(kFrames, kRamp);
+        bus->setSlotCount(1);
+    }
+
+    IPtr<ABufferPool> pool_;
+    IPtr<PDevice> device_;
+};
+
+TEST_F(VstOpVelkorBusTest, InputBusCopiesTheConnectedDevicePortsOnly)
+{
+    auto bus = IPtr<VstOpVelkorInputBus>::adopt(new VstOpVelkorInputBus("In"));
+    configure(bus.get(), {kL, kR});
+    ASSERT_EQ(bus->countPins(), 2);
+    EXPECT_STREQ(bus->getPin(0)->getName(), "left");
+    EXPECT_EQ(bus->getPin(1)->getDisplayName(), "In - Right");
+    EXPECT_TRUE(bus->isInputBus());
+    EXPECT_EQ(bus->getBusType(), kVstBusDeviceInput);
+    DevicePort* left = port("in 1", kL, true);
+    left->latency = 32;
+    ASSERT_TRUE(bus->getPin(0)->connect(left));
+    EXPECT_EQ(left->role, kL);
+    EXPECT_TRUE(bus->isOutputActive(0, kL));
+    EXPECT_FALSE(bus->isOutputActive(0, kR));
+    EXPECT_EQ(bus->getLatencySamples(), 32);
+
+    ASSERT_TRUE(bus->prepareBuffers(pool_));
+    EXPECT_TRUE(bus->hasConnectedPins());
+    EXPECT_EQ(bus->getInputs(0)[0], left->buffer.data());
+    EXPECT_EQ(bus->getOutputActivity(0)[1], 0);
+    left->buffer[3] = 0.5f;
+    EXPECT_TRUE(bus->process());
+    EXPECT_EQ(bus->getOutputs(0)[0][3], 0.5f);
+    EXPECT_EQ(bus->getOutputs(0)[1], VstProcessRoot::getSilenceBuffer());
+    bus->setEnabled(false);
+    EXPECT_FALSE(bus->process());
+
+    bus->getPin(0)->disconnectAll();
+    ASSERT_TRUE(bus->prepareBuffers(pool_));
+    EXPECT_FALSE(bus->hasConnectedPins());
+    EXPECT_EQ(bus->getInputs(0)[0], VstProcessRoot::getSilenceBuffer());
+}
+
+// An output bus fed by two patchers, of which only the first is ever read.
+struct OutputRig
+{
+    IPtr<VstOpVelkorOutputBus> bus;
+    IPtr<VstOpOutputPatcher> first;
+    IPtr<VstOpOutputPatcher> second;
+    std::vector<float> signal = std::vector<float>(kFrames, 0.25f);
+};
+
+TEST_F(VstOpVelkorBusTest, OutputBusAddsItsFirstSourceAndFadesOutOverTheRamp)
+{
+    OutputRig rig;
+    rig.bus = IPtr<VstOpVelkorOutputBus>::adopt(new VstOpVelkorOutputBus("Out", true));
+    configure(rig.bus.get(), {kL, kR});
+    DevicePort* left = port("out 1", kL, false);
+    DevicePort* right = port("out 2", kR, false);
+    ASSERT_TRUE(rig.bus->getPin(0)->connect(left));
+    ASSERT_TRUE(rig.bus->getPin(1)->connect(right));
+    ASSERT_TRUE(rig.bus->prepareBuffers(pool_));
+    EXPECT_EQ(rig.bus->getOutputs(0)[1], right->buffer.data());
+
+    for (IPtr<VstOpOutputPatcher>* patcher : {&rig.first, &rig.second}) {
+        *patcher = IPtr<VstOpOutputPatcher>::adopt(new VstOpOutputPatcher("p"));
+        (*patcher)->setDestination(rig.bus);
+        (*patcher)->setBlockSize(kFrames, kRamp);
+        (*patcher)->setSlotCount(1);
+        (*patcher)->prepareBuffers(pool_);
+    }
+    // The first patcher carries a producer's constant signal; the second carries silence.
+    auto producer = IPtr<VstOperator>::adopt(new VstOperator());
+    ASpeakerArrangement lr = speakers({kL, kR});
+    producer->setOutputArrangement(0, &lr);
+    producer->setInputBusCount(0);
+    producer->setBlockSize(kFrames, kRamp);
+    producer->setSlotCount(1);
+    ASSERT_TRUE(rig.first->connectInput(producer, 0, kL, 0, kL));
+    ASSERT_TRUE(rig.first->connectInput(producer, 0, kR, 0, kR));
+    producer->prepareBuffers(pool_);
+    rig.first->prepareBuffers(pool_);
+    for (int32_t k = 0; k < 2; ++k)
+        std::fill(producer->getOutputs(0)[k], producer->getOutputs(0)[k] + kFrames, 0.25f);
+
+    rig.bus->start();
+    auto block = [&] {
+        std::fill(left->buffer.begin(), left->buffer.end(), 0.0f);
+        std::fill(right->buffer.begin(), right->buffer.end(), 0.0f);
+        for (VstOpOutputPatcher* patcher : {rig.first.get(), rig.second.get()}) {
+            patcher->refreshRing();
+            patcher->process();
+        }
+        return rig.bus->process();
+    };
+    ASSERT_TRUE(block());
+    EXPECT_EQ(left->buffer[0], 0.25f);
+    EXPECT_EQ(right->buffer[kFrames - 1], 0.25f);
+    EXPECT_EQ(rig.first->getReadCount(), 1);
+    EXPECT_EQ(rig.second->getReadCount(), 0);
+
+    rig.bus->fadeOut();
+    ASSERT_TRUE(block());
+    for (int32_t i = 0; i < kRamp; ++i)
+        ASSERT_FLOAT_EQ(left->buffer[static_cast<size_t>(i)], 0.25f * (1.0f - static_cast<float>(i + 1) / kRamp)) << i;
+    for (int32_t i = kRamp; i < kFrames; ++i)
+        ASSERT_EQ(right->buffer[static_cast<size_t>(i)], 0.0f) << i;
+
+    ASSERT_TRUE(block());
+    EXPECT_EQ(left->buffer[0], 0.25f);
+
+    rig.bus->fadeIn();
+    ASSERT_TRUE(block());
+    EXPECT_FLOAT_EQ(left->buffer[0], 0.25f / kRamp);
+    EXPECT_FLOAT_EQ(left->buffer[kFrames - 1], 0.25f);
+}
+
+TEST_F(VstOpVelkorBusTest, MonoOutputBusMixesTheClickWithTheMeanOfItsGains)
+{
+    auto root = IPtr<TestRoot>::adopt(new TestRoot());
+    VstProcessTimer::getInstance()->setSampleRate(48000.0);
+    auto click = IPtr<VstAudioClick>::adopt(new VstAudioClick());
+    VstAudioClick::setInstance(click);
+    auto bus = IPtr<VstOpVelkorOutputBus>::adopt(new VstOpVelkorOutputBus("Mono", false));
+    bus->setRoot(root);
+    configure(bus.get(), {ASpeakerProperty::kMono});
+    DevicePort* out = port("out 1", ASpeakerProperty::kMono, false);
+    ASSERT_TRUE(bus->getPin(0)->connect(out));
+    ASSERT_TRUE(bus->prepareBuffers(pool_));
+    bus->setClickEnabled(true);
+    bus->setClickGains(0.5f, 1.0f);
+    int64_t position = root->getProjectSamplePosition(true);
+    click->queueFreeClick(false, position);
+    EXPECT_FALSE(bus->process());
+
+    auto reference = IPtr<VstAudioClick>::adopt(new VstAudioClick());
+    reference->queueFreeClick(false, position);
+    std::vector<float> expected(kFrames, 0.0f);
+    std::vector<float> other(kFrames, 0.0f);
+    reference->render(false, kFrames, position, 0.75f, 0.75f, expected.data(), other.data());
+    VstAudioClick::setInstance(nullptr);
+    EXPECT_NE(expected[0], 0.0f);
+    EXPECT_EQ(out->buffer, expected);
+}
+
+// Counts the buffer updates delivered to the bus.
+class CountingBus : public VstOpVelkorOutputBus
+{
+public:
+    CountingBus() : VstOpVelkorOutputBus("Out", true) {}
+    int64_t notify(FMessage* message) override
+    {
+        if (message && message->isId("UpdateBuffers"))
+            ++updates;
+        return VstOpVelkorOutputBus::notify(message);
+    }
+    int32_t updates = 0;
+};
+
+TEST_F(VstOpVelkorBusTest, ABurstOfConnectionChangesPostsOneBufferUpdate)
+{
+    FMessenger* messenger = FMessenger::instance();
+    ASSERT_NE(messenger, nullptr);
+    messenger->deliverPostedMessages();
+    auto bus = IPtr<CountingBus>::adopt(new CountingBus());
+    configure(bus.get(), {kL, kR, kC});
+    std::vector<DevicePort*> ports{port("o1", kL, false), port("o2", kR, false), port("o3", kC, false)};
+    for (int32_t i = 0; i < 3; ++i)
+        ASSERT_TRUE(bus->getPin(i)->connect(ports[static_cast<size_t>(i)]));
+    bus->getPin(2)->disconnect(ports[2]);
+    EXPECT_TRUE(bus->getDeviceFlags() & VstOpVelkorBus::kUpdatePending);
+    messenger->deliverPostedMessages();
+    EXPECT_EQ(bus->updates, 1);
+    EXPECT_FALSE(bus->getDeviceFlags() & VstOpVelkorBus::kUpdatePending);
+    EXPECT_EQ(bus->getConnectedDevice(), device_.get());
+
+    // Disabling the pins asks once more; a bus destroyed with a message posted gets none.
+    bus->setPinsEnabled(false);
+    EXPECT_TRUE(bus->getDeviceFlags() & VstOpVelkorBus::kPinsDisabled);
+    EXPECT_TRUE(bus->getPin(0)->hasFlag(PPort::kDisabled));
+    EXPECT_TRUE(messenger->hasMessages(bus.get(), "UpdateBuffers"));
+    CountingBus* gone = bus.get();
+    bus = nullptr;
+    EXPECT_FALSE(messenger->hasMessages(gone, "UpdateBuffers"));
+}
+
+TEST_F(VstOpVelkorBusTest, AutoConnectMatchesSpeakersWhateverTheDeviceOrder)
+{
+    DevicePort* right = port("in R", kR, true);
+    DevicePort* left = port("in L", kL, true);
+    auto bus = IPtr<VstOpVelkorInputBus>::adopt(new VstOpVelkorInputBus("In"));
+    configure(bus.get(), {kL, kR});
+    bus->autoConnect(device_);
+    EXPECT_EQ(bus->getPin(0)->getConnection(0), left);
+    EXPECT_EQ(bus->getPin(1)->getConnection(0), right);
+
+    // A second bus finds both ports taken by enabled pins and shares them.
+    auto other = IPtr<VstOpVelkorInputBus>::adopt(new VstOpVelkorInputBus("In 2"));
+    configure(other.get(), {kL});
+    other->autoConnect(device_);
+    EXPECT_EQ(other->getPin(0)->getConnection(0), left);
+
+    bus->autoConnect(nullptr);
+    EXPECT_EQ(bus->getPin(0)->countConnections(), 0);
+}
+
+TEST_F(VstOpVelkorBusTest, StoredConnectionsReconnectAndAnEmptyEntryLeavesThePinFree)
+{
+    DevicePort* a = port("in 1", kL, true);
+    DevicePort* c = port("in 3", kC, true);
+    auto bus = IPtr<VstOpVelkorInputBus>::adopt(new VstOpVelkorInputBus("In"));
+    configure(bus.get(), {kL, kR, kC});
+    ASSERT_TRUE(bus->getPin(0)->connect(a));
+    ASSERT_TRUE(bus->getPin(2)->connect(c));
+    auto set = IPtr<FAttributes>::adopt(new FAttributes());
+    ASSERT_TRUE(bus->store(*set));
+    EXPECT_EQ(set->getListCount("Connections"), 3);
+    bus = nullptr;
+
+    auto copy = IPtr<VstOpVelkorInputBus>::adopt(new VstOpVelkorInputBus());
+    ASSERT_TRUE(copy->restore(*set));
+    EXPECT_STREQ(copy->getName().text8(), "In");
+    ASSERT_EQ(copy->countPins(), 3);
+    EXPECT_EQ(copy->getPin(0)->getConnection(0), a);
+    EXPECT_EQ(copy->getPin(1)->countConnections(), 0);
+    EXPECT_EQ(copy->getPin(2)->getConnection(0), c);
+}
+
+TEST_F(VstOpVelkorBusTest, PinsOfOtherSpeakersAreNotReplaced)
+{
+    auto bus = IPtr<VstOpVelkorOutputBus>::adopt(new VstOpVelkorOutputBus("Out", false));
+    configure(bus.get(), {kL, kR});
+    ASpeakerArrangement lrc = speakers({kL, kR, kC});
+    EXPECT_FALSE(bus->createPins(&lrc));
+    EXPECT_EQ(bus->countPins(), 2);
+    ASpeakerArrangement rl = speakers({kR, kL});
+    EXPECT_TRUE(bus->createPins(&rl));
+    EXPECT_EQ(bus->findPinBySpeaker(kR), bus->getPin(1));
+    EXPECT_EQ(bus->findPinBySpeaker(kC), nullptr);
+    bus->setExclusive(true);
+    EXPECT_TRUE(bus->getPin(0)->hasFlag(PPort::kExclusive));
+    EXPECT_FALSE(bus->isInputBus());
+
+    // Without forwarding, the output bus holds child busses of its own; the clone keeps pins.
+    ASpeakerArrangement l = speakers({kL});
+    ASSERT_NE(bus->createChildBus("front", &l), nullptr);
+    EXPECT_EQ(bus->countChildBusses(), 1);
+    auto forwarding = IPtr<VstOpVelkorOutputBus>::adopt(new VstOpVelkorOutputBus("Fwd", true));
+    EXPECT_EQ(forwarding->createChildBus("x", &l), nullptr);
+    auto clone = IPtr<VstOpVelkorOutputBus>::adopt(static_cast<VstOpVelkorOutputBus*>(bus->clone()));
+    ASSERT_EQ(clone->countPins(), 2);
+    EXPECT_NE(clone->getPin(0), bus->getPin(0));
+    EXPECT_EQ(clone->getPin(0)->getBus(), clone.get());
+}
+
+} // namespace
+} // namespace vorn

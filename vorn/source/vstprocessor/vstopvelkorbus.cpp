@@ -1,0 +1,570 @@
+// VstVelkorBusPin and the device busses: pins, buffer binding to the device ports, the input
+// copy, the output add with fades and the click, automatic connection and the stored set-up.
+#include "vstprocessor/vstopvelkorbus.h"
+
+#include "vstprocessor/vstaudioclick.h"
+#include "vstprocessor/vstopoutputpatcher.h"
+#include "vstprocessor/vstprocessroot.h"
+#include "vstprocessor/vstprocessunit.h"
+
+#include "devices/pdevice.h"
+#include "devices/pdevicenode.h"
+#include "devices/pportid.h"
+#include "devices/pportregistry.h"
+#include "velkor/iaudioport.h"
+
+#include "audio/primitives/optaudioprimitives.h"
+#include "audio/primitives/optchannelsplitter.h"
+#include "base/classfactory.h"
+#include "base/fstring.h"
+#include "collect/fattributes.h"
+#include "collect/fmessage.h"
+#include "collect/fmessenger.h"
+
+#include <algorithm>
+
+namespace vorn {
+
+namespace {
+
+constexpr const char* kUpdateBuffers = "UpdateBuffers";
+
+FUnknown* createPin()
+{
+    return new VstVelkorBusPin();
+}
+
+FUnknown* createVelkorBus()
+{
+    return new VstOpVelkorBus();
+}
+
+FUnknown* createInputBus()
+{
+    return new VstOpVelkorInputBus();
+}
+
+FUnknown* createOutputBus()
+{
+    return new VstOpVelkorOutputBus("", true);
+}
+
+// The speakers of the pins, in order.
+ASpeakerArrangement pinSpeakers(const std::vector<IPtr<VstVelkorBusPin>>& pins)
+{
+    ASpeakerArrangement speakers;
+    for (const IPtr<VstVelkorBusPin>& pin : pins)
+        speakers.addSpeaker(pin->getSpeakerType());
+    return speakers;
+}
+
+IPtr<IAudioPort> audioPortOf(PPort* port)
+{
+    return queryInterface<IAudioPort>(port);
+}
+
+// The unit when it is a mixer channel's processing unit.
+VstProcessUnit* asChannelUnit(VstProcessUnit* unit)
+{
+    return unit && unit->isTypeOf("VstProcessChannel") ? unit : nullptr;
+}
+
+} // namespace
+
+MetaClass VstVelkorBusPin::metaClass("VstVelkorBusPin", &createPin, nullptr, &PPort::metaClass);
+MetaClass VstOpVelkorBus::metaClass("VstOpVelkorBus", &createVelkorBus, nullptr, &VstOpBus::metaClass);
+MetaClass VstOpVelkorInputBus::metaClass("VstOpVelkorInputBus", &createInputBus, nullptr, &VstOpVelkorBus::metaClass);
+MetaClass VstOpVelkorOutputBus::metaClass("VstOpVelkorOutputBus", &createOutputBus, nullptr,
+                                          &VstOpVelkorBus::metaClass);
+
+// ---------------------------------------------------------------------------------------------
+// Pins
+
+VstVelkorBusPin::VstVelkorBusPin(VstOpVelkorBus* bus, int32_t speakerType, bool onInputBus)
+    : PPort(nullptr, nullptr), bus_(bus), speakerType_(speakerType)
+{
+    auto speaker = IPtr<ASpeakerProperty>::adopt(new ASpeakerProperty(speakerType));
+    String name;
+    speaker->getName(name);
+    speakerName_ = name.text8();
+    const char* key = speaker->getKey();
+    setName(key ? key : speakerName_.c_str());
+    setFlag(kSink, onInputBus);
+}
+
+std::string VstVelkorBusPin::getDisplayName() const
+{
+    if (!bus_)
+        return PPort::getDisplayName();
+    return std::string(bus_->getName().text8()) + " - " + speakerName_;
+}
+
+void VstVelkorBusPin::setEnabled(bool enabled)
+{
+    if (hasFlag(kDisabled) == !enabled)
+        return;
+    PPort::setEnabled(enabled);
+    if (bus_)
+        bus_->requestBufferUpdate();
+}
+
+bool VstVelkorBusPin::addConnection(PPort* other)
+{
+    if (!PPort::addConnection(other))
+        return false;
+    if (bus_)
+        bus_->requestBufferUpdate();
+    if (IPtr<IAudioPort> port = audioPortOf(other))
+        port->setSpeaker(speakerType_);
+    return true;
+}
+
+bool VstVelkorBusPin::removeConnection(PPort* other)
+{
+    if (bus_)
+        bus_->requestBufferUpdate();
+    return PPort::removeConnection(other);
+}
+
+float* VstVelkorBusPin::getDeviceBuffer() const
+{
+    IPtr<IAudioPort> port = audioPortOf(getConnection(0));
+    return port ? port->getBuffer() : nullptr;
+}
+
+int32_t VstVelkorBusPin::getPortLatency() const
+{
+    IPtr<IAudioPort> port = audioPortOf(getConnection(0));
+    return port ? port->getLatency() : 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Device bus
+
+VstOpVelkorBus::VstOpVelkorBus(const char* name, int32_t busType)
+    : VstOpBus(name, busType), deviceFlags_(busType == kVstBusDeviceOutput ? 0 : kInputBus)
+{
+}
+
+VstOpVelkorBus::VstOpVelkorBus(const VstOpVelkorBus& other) : VstOpBus(other), deviceFlags_(other.deviceFlags_)
+{
+    for (const IPtr<VstVelkorBusPin>& pin : other.pins_) {
+        auto copy = IPtr<VstVelkorBusPin>::adopt(static_cast<VstVelkorBusPin*>(pin->clone()));
+        copy->setBus(this);
+        pins_.push_back(copy);
+    }
+}
+
+VstOpVelkorBus::~VstOpVelkorBus()
+{
+    disconnectAllPins();
+    if (FMessenger* messenger = FMessenger::instance())
+        messenger->cancelMessages(this);
+    for (const IPtr<VstVelkorBusPin>& pin : pins_)
+        pin->setBus(nullptr);
+    pins_.clear();
+}
+
+VstVelkorBusPin* VstOpVelkorBus::getPin(int32_t index) const
+{
+    if (index < 0 || index >= countPins())
+        return nullptr;
+    return pins_[static_cast<size_t>(index)];
+}
+
+int32_t VstOpVelkorBus::getLatencySamples()
+{
+    return pins_.empty() ? 0 : pins_[0]->getPortLatency();
+}
+
+bool VstOpVelkorBus::setArrangements(ASpeakerArrangement* input, ASpeakerArrangement* output)
+{
+    VstOpBus::setArrangements(input, output);
+    createPins(getOutputArrangement(0));
+    return true;
+}
+
+bool VstOpVelkorBus::createPins(const ASpeakerArrangement* arrangement)
+{
+    if (!arrangement)
+        return false;
+    if (pinSpeakers(pins_).hasSameSpeakers(*arrangement))
+        return true;
+    if (!pins_.empty())
+        return false;
+    for (int32_t i = 0; i < arrangement->countSpeakers(); ++i) {
+        if (!arrangement->getSpeaker(i))
+            return false;
+        auto pin = IPtr<VstVelkorBusPin>::adopt(new VstVelkorBusPin(this, arrangement->getSpeakerType(i), isInputBus()));
+        pin->setFlag(PPort::kExclusive, (deviceFlags_ & kExclusive) != 0);
+        pin->setFlag(PPort::kDisabled, (deviceFlags_ & kPinsDisabled) != 0);
+        pins_.push_back(pin);
+    }
+    return true;
+}
+
+bool VstOpVelkorBus::prepareDeviceBuffers(ABufferPool* pool)
+{
+    const bool input = isInputBus();
+    ASpeakerArrangement* arrangement = input ? getInputArrangement(0) : getOutputArrangement(0);
+    if (arrangement && !pinSpeakers(pins_).hasSameSpeakers(*arrangement))
+        createPins(arrangement);
+    float* silence = VstProcessRoot::getSilenceBuffer();
+    float* scratch = VstProcessRoot::getScratchBuffer();
+    std::vector<float*>* inputs = in_.current && !in_.current->empty() ? &(*in_.current)[0] : nullptr;
+    std::vector<float*>* outputs = out_.current && !out_.current->empty() ? &(*out_.current)[0] : nullptr;
+    bool found = false;
+    for (size_t i = 0; i < pins_.size(); ++i) {
+        bool hasInput = inputs && i < inputs->size() && !in_.active.empty() && i < in_.active[0].size();
+        bool hasOutput = outputs && i < outputs->size() && !out_.active.empty() && i < out_.active[0].size();
+        float* device = pins_[i]->getDeviceBuffer();
+        if (input) {
+            if (hasInput) {
+                (*inputs)[i] = device ? device : silence;
+                in_.active[0][i] = device ? 1 : 0;
+            }
+            if (hasOutput) {
+                (*outputs)[i] = device ? poolBuffer(pool) : silence;
+                out_.active[0][i] = device ? 1 : 0;
+            }
+            found = found || device;
+        } else if (hasOutput) {
+            (*outputs)[i] = device ? device : scratch;
+            out_.active[0][i] = device ? 1 : 0;
+        }
+    }
+    return input && found;
+}
+
+void VstOpVelkorBus::autoConnect(PDevice* device)
+{
+    if (!device) {
+        disconnectAllPins();
+        return;
+    }
+    const bool input = isInputBus();
+    std::vector<PPort*> candidates;
+    int32_t count = input ? device->countOutputs("audio") : device->countInputs("audio");
+    for (int32_t i = 0; i < count; ++i) {
+        if (PPort* port = input ? device->getOutput(i, "audio") : device->getInput(i, "audio"))
+            candidates.push_back(port);
+    }
+    auto isTaken = [](PPort* port) {
+        if (port->firstConnectionIsExclusive())
+            return true;
+        for (int32_t c = 0; c < port->countConnections(); ++c) {
+            PPort* peer = port->getConnection(c);
+            if (peer && peer->isTypeOf("VstVelkorBusPin") && !peer->hasFlag(PPort::kDisabled))
+                return true;
+        }
+        return false;
+    };
+    for (const IPtr<VstVelkorBusPin>& pin : pins_) {
+        pin->disconnectAll();
+        auto matches = [&pin](PPort* port) {
+            if (pin->getSpeakerType() == 0)
+                return true;
+            IPtr<IAudioPort> audio = audioPortOf(port);
+            return audio && audio->getSpeaker() == pin->getSpeakerType();
+        };
+        auto chosen = std::find_if(candidates.begin(), candidates.end(), [&](PPort* p) { return matches(p) && !isTaken(p); });
+        if (chosen == candidates.end())
+            chosen = std::find_if(candidates.begin(), candidates.end(), [&](PPort* p) { return !matches(p) && !isTaken(p); });
+        if (chosen == candidates.end())
+            chosen = std::find_if(candidates.begin(), candidates.end(),
+                                  [&](PPort* p) { return matches(p) && isTaken(p) && !p->firstConnectionIsExclusive(); });
+        if (chosen == candidates.end())
+            continue;
+        PPort* port = *chosen;
+        candidates.erase(chosen);
+        pin->connect(port);
+    }
+}
+
+VstVelkorBusPin* VstOpVelkorBus::findPinBySpeaker(int32_t speakerType) const
+{
+    for (const IPtr<VstVelkorBusPin>& pin : pins_) {
+        if (ASpeakerProperty::getPositionNumber(pin->getSpeakerType()) == ASpeakerProperty::getPositionNumber(speakerType))
+            return pin;
+    }
+    return nullptr;
+}
+
+void VstOpVelkorBus::disconnectAllPins()
+{
+    for (const IPtr<VstVelkorBusPin>& pin : pins_)
+        pin->disconnectAll();
+}
+
+void VstOpVelkorBus::setExclusive(bool exclusive)
+{
+    if (((deviceFlags_ & kExclusive) != 0) == exclusive)
+        return;
+    deviceFlags_ = exclusive ? (deviceFlags_ | kExclusive) : (deviceFlags_ & ~kExclusive);
+    for (const IPtr<VstVelkorBusPin>& pin : pins_)
+        pin->setFlag(PPort::kExclusive, exclusive);
+}
+
+void VstOpVelkorBus::setPinsEnabled(bool enabled)
+{
+    for (const IPtr<VstVelkorBusPin>& pin : pins_)
+        pin->setEnabled(enabled);
+    deviceFlags_ = enabled ? (deviceFlags_ & ~kPinsDisabled) : (deviceFlags_ | kPinsDisabled);
+}
+
+void VstOpVelkorBus::requestBufferUpdate()
+{
+    if (!(deviceFlags_ & kUpdatePending)) {
+        if (FMessenger* messenger = FMessenger::instance())
+            messenger->postMessage(this, new FMessage(kUpdateBuffers));
+    }
+    deviceFlags_ |= kUpdatePending;
+}
+
+int64_t VstOpVelkorBus::notify(FMessage* message)
+{
+    if (!message || !message->isId(kUpdateBuffers))
+        return VstOpBus::notify(message);
+    if (deviceFlags_ & kUpdatePending) {
+        deviceFlags_ &= ~kUpdatePending;
+        updateBuffers();
+    }
+    return 1;
+}
+
+void VstOpVelkorBus::updateBuffers()
+{
+    VstProcessUnit* unit = getOwnerUnit();
+    if (!unit || !unit->suspendForChange())
+        return;
+    unit->prepareBuffers();
+    unit->resumeAfterChange();
+}
+
+PDevice* VstOpVelkorBus::getConnectedDevice() const
+{
+    for (const IPtr<VstVelkorBusPin>& pin : pins_) {
+        PPort* port = pin->getConnection(0);
+        if (!port)
+            continue;
+        FNode* owner = port->getOwner();
+        return owner && owner->isTypeOf("PDeviceNode") ? static_cast<PDeviceNode*>(owner)->getOwnerDevice() : nullptr;
+    }
+    return nullptr;
+}
+
+VstOpBus* VstOpVelkorBus::findChildBus(const char* name, int32_t arrangementType) const
+{
+    for (int32_t i = 0; i < countChildBusses(); ++i) {
+        VstOpBus* child = getChildBus(i);
+        ASpeakerArrangement* arrangement = isInputBus() ? child->getOutputArrangement(0) : child->getInputArrangement(0);
+        if (child->getName() == ConstString(name ? name : "") && arrangement &&
+            arrangement->getArrangementType() == arrangementType)
+            return child;
+    }
+    return nullptr;
+}
+
+bool VstOpVelkorBus::store(FAttributes& attributes) const
+{
+    VstOpBus::store(attributes);
+    for (const IPtr<VstVelkorBusPin>& pin : pins_) {
+        PPortID id;
+        PPort* port = pin->getConnection(0);
+        if (port)
+            port->getPortID(id);
+        attributes.addString8("Connections", id.text().c_str());
+    }
+    return true;
+}
+
+bool VstOpVelkorBus::restore(const FAttributes& attributes)
+{
+    VstOpBus::restore(attributes);
+    auto& readable = const_cast<FAttributes&>(attributes);
+    readable.resetList("Connections");
+    String text;
+    for (const IPtr<VstVelkorBusPin>& pin : pins_) {
+        if (!readable.getNextString("Connections", text))
+            break;
+        if (text.isEmpty())
+            continue;
+        if (PPort* port = PPortRegistry::instance().findPortByID(text.text8()))
+            pin->connect(port);
+    }
+    readable.resetList("Connections");
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Input bus
+
+VstOpVelkorInputBus::VstOpVelkorInputBus(const char* name) : VstOpVelkorBus(name, kVstBusDeviceInput) {}
+
+VstProcessUnit* VstOpVelkorInputBus::getChannelUnit()
+{
+    return asChannelUnit(getOwnerUnit());
+}
+
+bool VstOpVelkorInputBus::isOutputActive(int32_t bus, int32_t speaker)
+{
+    VstVelkorBusPin* pin = findPinBySpeaker(speaker);
+    return pin && pin->countConnections() > 0;
+}
+
+bool VstOpVelkorInputBus::prepareBuffers(ABufferPool* pool)
+{
+    hasConnectedPins_ = prepareDeviceBuffers(pool);
+    return true;
+}
+
+bool VstOpVelkorInputBus::process()
+{
+    if (!isEnabled())
+        return false;
+    float* const* inputs = getInputs(0);
+    float* const* outputs = getOutputs(0);
+    const uint8_t* inActive = getInputActivity(0);
+    const uint8_t* outActive = getOutputActivity(0);
+    if (inputs && outputs && inActive && outActive) {
+        int32_t channels = std::min(getInputChannels(), getOutputChannels());
+        for (int32_t i = 0; i < channels; ++i) {
+            if (inActive[i] && outActive[i])
+                gOptAudioprimitives->copyWithGain(blockFrames_, inputs[i], outputs[i], 1.0f);
+        }
+    }
+    return hasConnectedPins_;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Output bus
+
+VstOpVelkorOutputBus::VstOpVelkorOutputBus(const char* name, bool forwardChildBusses)
+    : VstOpVelkorBus(name, kVstBusDeviceOutput), forwardChildBusses_(forwardChildBusses)
+{
+}
+
+VstOpVelkorOutputBus::VstOpVelkorOutputBus(const VstOpVelkorOutputBus& other)
+    : VstOpVelkorBus(other), clickGainLeft_(other.clickGainLeft_), clickGainRight_(other.clickGainRight_),
+      clickEnabled_(other.clickEnabled_), forwardChildBusses_(other.forwardChildBusses_),
+      fadeInPending_(other.fadeInPending_.load()), fadeOutPending_(other.fadeOutPending_.load())
+{
+}
+
+VstProcessUnit* VstOpVelkorOutputBus::getChannelUnit()
+{
+    VstOperator* source = sources_.empty() ? nullptr : sources_.front();
+    return source ? asChannelUnit(source->getOwnerUnit()) : nullptr;
+}
+
+int32_t VstOpVelkorOutputBus::countChildBusses() const
+{
+    return forwardChildBusses_ ? 0 : VstOpBus::countChildBusses();
+}
+
+VstOpBus* VstOpVelkorOutputBus::getChildBus(int32_t index) const
+{
+    return forwardChildBusses_ ? nullptr : VstOpBus::getChildBus(index);
+}
+
+VstOpChildBus* VstOpVelkorOutputBus::createChildBus(const char* name, ASpeakerArrangement* speakers)
+{
+    return forwardChildBusses_ ? nullptr : VstOpBus::createChildBus(name, speakers);
+}
+
+void VstOpVelkorOutputBus::removeChildBus(VstOpBus* child)
+{
+    if (!forwardChildBusses_)
+        VstOpBus::removeChildBus(child);
+}
+
+bool VstOpVelkorOutputBus::prepareBuffers(ABufferPool* pool)
+{
+    prepareDeviceBuffers(pool);
+    scratch_.clear();
+    for (int32_t i = 0; i < getOutputChannels(); ++i)
+        scratch_.push_back(poolBuffer(pool));
+    return true;
+}
+
+void VstOpVelkorOutputBus::fadeIn()
+{
+    fadeInPending_.store(true);
+    VstOpVelkorBus::fadeIn();
+}
+
+void VstOpVelkorOutputBus::fadeOut()
+{
+    fadeOutPending_.store(true);
+    VstOpVelkorBus::fadeOut();
+}
+
+void VstOpVelkorOutputBus::renderClick(bool fading, float* const* targets, int32_t channels)
+{
+    VstAudioClick* click = VstAudioClick::getInstance();
+    if (!clickEnabled_ || !click || !root_ || channels < 1 || !targets)
+        return;
+    int64_t position = getTimeOffsetSamples() + root_->getProjectSamplePosition(true);
+    bool running = root_->isClockRunning();
+    if (channels >= 2) {
+        click->render(running, blockFrames_, position, clickGainLeft_, clickGainRight_, targets[0], targets[1]);
+    } else {
+        float gain = (clickGainLeft_ + clickGainRight_) * 0.5f;
+        click->render(running, blockFrames_, position, gain, gain, targets[0], VstProcessRoot::getScratchBuffer());
+    }
+}
+
+bool VstOpVelkorOutputBus::process()
+{
+    float* const* outputs = getOutputs(0);
+    const uint8_t* outActive = getOutputActivity(0);
+    int32_t channels = std::min(getOutputChannels(), static_cast<int32_t>(scratch_.size()));
+    if (!outputs || !outActive)
+        return false;
+    const bool fadingOut = fadeOutPending_.load();
+    const bool fading = fadingOut || fadeInPending_.load();
+    if (fading) {
+        for (int32_t i = 0; i < channels; ++i)
+            gOptAudioprimitives->fill(blockFrames_, scratch_[static_cast<size_t>(i)], 0.0f);
+    }
+    bool result = false;
+    VstOpOutputPatcher* source = sourceTable_.empty() ? nullptr : sourceTable_[0];
+    int64_t stamp = root_ ? root_->getPosition() : 0;
+    if (source && source->isReadyForStamp(stamp)) {
+        float* const* buffers = source->getFoundOutputs();
+        const uint8_t* active = source->getOutputActivity(0);
+        int32_t shared = buffers && active ? std::min(channels, source->getOutputChannels()) : 0;
+        for (int32_t i = 0; i < shared; ++i) {
+            if (!outActive[i] || !active[i])
+                continue;
+            if (fading)
+                gOptAudioprimitives->copyWithGain(blockFrames_, buffers[i], scratch_[static_cast<size_t>(i)], 1.0f);
+            else
+                gOptAudioprimitives->addWithGain(blockFrames_, buffers[i], outputs[i], 1.0f);
+        }
+        source->consumeBlock();
+        result = true;
+    }
+    renderClick(fading, fading ? scratch_.data() : outputs, fading ? channels : getOutputChannels());
+    if (fading) {
+        // Out from full gain to silence, or in from silence, over the ramp; the rest of the
+        // block stays at the gain reached.
+        const float start = fadingOut ? 1.0f : 0.0f;
+        const auto step = static_cast<float>(fadingOut ? -rampInverse_ : rampInverse_);
+        for (int32_t i = 0; i < channels; ++i) {
+            if (!outActive[i])
+                continue;
+            float* buffer = scratch_[static_cast<size_t>(i)];
+            gOptChannelSplitter->splitWithGain(blockFrames_, rampFrames_, buffer, buffer, nullptr, nullptr, nullptr, 0,
+                                               start, step);
+            gOptAudioprimitives->addWithGain(blockFrames_, buffer, outputs[i], 1.0f);
+        }
+        if (fadingOut)
+            fadeOutPending_.store(false);
+        else
+            fadeInPending_.store(false);
+    }
+    return result;
+}
+
+} // namespace vorn

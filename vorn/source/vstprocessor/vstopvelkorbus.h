@@ -1,0 +1,226 @@
+// VstOpVelkorBus, the device busses through which the engine exchanges audio with the driver's
+// device ports (VstOpVelkorInputBus, VstOpVelkorOutputBus), and VstVelkorBusPin, the port of one
+// of their speakers.
+#pragma once
+
+#include "vstprocessor/vstopbus.h"
+
+#include "devices/pport.h"
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vorn {
+
+class PDevice;
+class VstOpVelkorBus;
+class VstProcessUnit;
+
+// A port of kind "audio" that the user connects to a device port of the driver front end; pin i
+// of a bus serves the bus's channel i. GUI thread.
+class VstVelkorBusPin : public PPort
+{
+public:
+    VORN_DECLARE_CMCLASS(VstVelkorBusPin, PPort)
+
+    // Named after the speaker's key ("left"); its speaker name is the speaker's full name, or
+    // "Speaker %d" for a generic speaker.
+    VstVelkorBusPin(VstOpVelkorBus* bus = nullptr, int32_t speakerType = 0, bool onInputBus = false);
+    VstVelkorBusPin(const VstVelkorBusPin& other) = default;
+
+    CmObject* clone() const override { return new VstVelkorBusPin(*this); }
+
+    const char* getType() const override { return "audio"; }
+    // The bus's name, " - " and the speaker name; the port's own without a bus.
+    std::string getDisplayName() const override;
+    // A change of the disabled bit asks the bus for a buffer update.
+    void setEnabled(bool enabled) override;
+    // A connection made asks the bus for a buffer update and tells the device port its role.
+    bool addConnection(PPort* other) override;
+    // Asks the bus for a buffer update, then removes.
+    bool removeConnection(PPort* other) override;
+
+    // The connected device port's buffer; null without connection or without its interface.
+    float* getDeviceBuffer() const;
+    // The connected device port's latency; 0 likewise.
+    int32_t getPortLatency() const;
+
+    int32_t getSpeakerType() const { return speakerType_; }
+    const std::string& getSpeakerName() const { return speakerName_; }
+    VstOpVelkorBus* getBus() const { return bus_; }
+    void setBus(VstOpVelkorBus* bus) { bus_ = bus; }
+
+protected:
+    ~VstVelkorBusPin() override = default;
+
+private:
+    VstOpVelkorBus* bus_;
+    int32_t speakerType_;
+    std::string speakerName_;
+};
+
+// A bus whose channels are pins. Pins, connections and buffer bindings change in the GUI thread;
+// a connection change rebinds the buffers through one deferred "UpdateBuffers" message however
+// many changes come before it is delivered.
+class VstOpVelkorBus : public VstOpBus
+{
+public:
+    VORN_DECLARE_CMCLASS(VstOpVelkorBus, VstOpBus)
+
+    enum DeviceFlags : int32_t
+    {
+        kInputBus = 1,
+        kExclusive = 2,
+        kUpdatePending = 4,
+        kPinsDisabled = 8,
+    };
+
+    // Bit 0 is set unless the type is the device output bus type.
+    explicit VstOpVelkorBus(const char* name = "", int32_t busType = kVstBusDefault);
+
+    // The flags and clones of the pins, which belong to the copy.
+    CmObject* clone() const override { return new VstOpVelkorBus(*this); }
+
+    virtual bool isInputBus() const { return (deviceFlags_ & kInputBus) != 0; }
+    // The channel unit the bus serves; none here.
+    virtual VstProcessUnit* getChannelUnit() { return nullptr; }
+
+    // Device busses hold no child busses of their own.
+    int32_t countChildBusses() const override { return 0; }
+    VstOpBus* getChildBus(int32_t index) const override { return nullptr; }
+    VstOpChildBus* createChildBus(const char* name, ASpeakerArrangement* speakers) override { return nullptr; }
+    void removeChildBus(VstOpBus* child) override {}
+
+    // The latency of the first pin's device port.
+    int32_t getLatencySamples() override;
+    // The bus behaviour, then pins for the speakers; true.
+    bool setArrangements(ASpeakerArrangement* input, ASpeakerArrangement* output) override;
+    // "UpdateBuffers" rebinds the buffers when an update is pending; answers 1.
+    int64_t notify(FMessage* message) override;
+    // The bus keys, then "Connections": per pin the identifier of its first connection, or "".
+    bool store(FAttributes& attributes) const override;
+    // The bus set-up, then each non-empty "Connections" entry connects its pin to the
+    // registered port of that identifier. Never fails.
+    bool restore(const FAttributes& attributes) override;
+
+    // One pin per speaker when there are none (true); true when the pins already carry the
+    // same speakers; false, pins kept, when they carry others or a speaker is missing.
+    bool createPins(const ASpeakerArrangement* arrangement);
+    // Binds the current slot's channels to the pins' device buffers; true when an input bus
+    // found at least one.
+    bool prepareDeviceBuffers(ABufferPool* pool);
+    // Connects each pin to a free device port of its speaker (another free port, then a shared
+    // one, where none is); without a device every pin is disconnected.
+    void autoConnect(PDevice* device);
+    // Null when no pin carries the speaker.
+    VstVelkorBusPin* findPinBySpeaker(int32_t speakerType) const;
+    void disconnectAllPins();
+    void setExclusive(bool exclusive);
+    void setPinsEnabled(bool enabled);
+    // Posts "UpdateBuffers" to the bus unless an update is pending; marks it pending.
+    void requestBufferUpdate();
+    // The device owning the port of the first connected pin; null when none.
+    PDevice* getConnectedDevice() const;
+    // Null when no child bus has the name and arrangement type.
+    VstOpBus* findChildBus(const char* name, int32_t arrangementType) const;
+
+    int32_t getDeviceFlags() const { return deviceFlags_; }
+    int32_t countPins() const { return static_cast<int32_t>(pins_.size()); }
+    // Null out of range.
+    VstVelkorBusPin* getPin(int32_t index) const;
+
+protected:
+    VstOpVelkorBus(const VstOpVelkorBus& other);
+    // Disconnects the pins and cancels messages still posted to the bus.
+    ~VstOpVelkorBus() override;
+
+    // Prepares the buffers of every slot of the owning unit again, with the unit held.
+    void updateBuffers();
+
+    int32_t deviceFlags_ = 0;
+    std::vector<IPtr<VstVelkorBusPin>> pins_;
+};
+
+// Copies the device input buffers into engine buffers once per block.
+class VstOpVelkorInputBus : public VstOpVelkorBus
+{
+public:
+    VORN_DECLARE_CMCLASS(VstOpVelkorInputBus, VstOpVelkorBus)
+
+    explicit VstOpVelkorInputBus(const char* name = "");
+
+    CmObject* clone() const override { return new VstOpVelkorInputBus(*this); }
+
+    // The owning unit when it is a channel unit.
+    VstProcessUnit* getChannelUnit() override;
+    // The pin of that speaker exists and is connected.
+    bool isOutputActive(int32_t bus, int32_t speaker) override;
+    bool prepareBuffers(ABufferPool* pool) override;
+    // Only while enabled: copies every active device channel; answers whether a pin had a
+    // device buffer at the last preparation.
+    bool process() override;
+
+    bool hasConnectedPins() const { return hasConnectedPins_; }
+
+protected:
+    VstOpVelkorInputBus(const VstOpVelkorInputBus& other) = default;
+    ~VstOpVelkorInputBus() override = default;
+
+    bool hasConnectedPins_ = false;
+};
+
+// Adds its first source's block into the device output buffers, fades in after a start and out
+// before a stop, and can mix the audio click into its first two channels. The device buffers
+// are added to, never cleared: the driver front end hands them over cleared.
+class VstOpVelkorOutputBus : public VstOpVelkorBus
+{
+public:
+    VORN_DECLARE_CMCLASS(VstOpVelkorOutputBus, VstOpVelkorBus)
+
+    explicit VstOpVelkorOutputBus(const char* name = "", bool forwardChildBusses = true);
+
+    // The click, fade and forwarding fields; a scratch table of its own at the next preparation.
+    CmObject* clone() const override { return new VstOpVelkorOutputBus(*this); }
+
+    // The owning unit of the first source when it is a channel unit.
+    VstProcessUnit* getChannelUnit() override;
+    // Without forwarding the bus's own child busses; with it, those of the channel unit's
+    // source, of which there are none while the bus serves no channel unit.
+    int32_t countChildBusses() const override;
+    VstOpBus* getChildBus(int32_t index) const override;
+    VstOpChildBus* createChildBus(const char* name, ASpeakerArrangement* speakers) override;
+    void removeChildBus(VstOpBus* child) override;
+
+    bool prepareBuffers(ABufferPool* pool) override;
+    // True when the first source delivered the block. Real-time thread of the bus's unit.
+    bool process() override;
+    void fadeIn() override;
+    void fadeOut() override;
+
+    void setClickEnabled(bool enabled) { clickEnabled_ = enabled; }
+    bool isClickEnabled() const { return clickEnabled_; }
+    void setClickGains(float left, float right)
+    {
+        clickGainLeft_ = left;
+        clickGainRight_ = right;
+    }
+    bool isForwardingChildBusses() const { return forwardChildBusses_; }
+
+protected:
+    VstOpVelkorOutputBus(const VstOpVelkorOutputBus& other);
+    ~VstOpVelkorOutputBus() override = default;
+
+    void renderClick(bool fading, float* const* targets, int32_t channels);
+
+    std::vector<float*> scratch_;
+    float clickGainLeft_ = 1.0f;
+    float clickGainRight_ = 1.0f;
+    bool clickEnabled_ = false;
+    bool forwardChildBusses_ = true;
+    std::atomic<bool> fadeInPending_{false};
+    std::atomic<bool> fadeOutPending_{false};
+};
+
+} // namespace vorn

@@ -436,6 +436,30 @@ int32_t VstOperator::addChannel(Side which, int32_t bus)
     return added;
 }
 
+void VstOperator::setInputBinding(int32_t bus, int32_t channel, float* buffer, uint8_t active)
+{
+    setBinding(Side::Input, bus, channel, buffer, active);
+}
+
+void VstOperator::setOutputBinding(int32_t bus, int32_t channel, float* buffer, uint8_t active)
+{
+    setBinding(Side::Output, bus, channel, buffer, active);
+}
+
+void VstOperator::setBinding(Side which, int32_t bus, int32_t channel, float* buffer, uint8_t active)
+{
+    SideState& side = sideOf(which);
+    if (!side.current || bus < 0 || channel < 0 || static_cast<size_t>(bus) >= side.current->size() ||
+        static_cast<size_t>(bus) >= side.active.size())
+        return;
+    std::vector<float*>& buffers = (*side.current)[static_cast<size_t>(bus)];
+    std::vector<uint8_t>& bytes = side.active[static_cast<size_t>(bus)];
+    if (static_cast<size_t>(channel) >= buffers.size() || static_cast<size_t>(channel) >= bytes.size())
+        return;
+    buffers[static_cast<size_t>(channel)] = buffer;
+    bytes[static_cast<size_t>(channel)] = active;
+}
+
 VstSpeakerConnection* VstOperator::getInputConnection(int32_t bus, int32_t speaker) const
 {
     VstConnectionArrangement* arrangement = getInputBus(bus);

@@ -92,6 +92,10 @@ public:
     // type, or the undefined type for a bus that does not exist.
     int32_t addInputChannel(int32_t bus);
     int32_t addOutputChannel(int32_t bus);
+    // Sets the current slot's buffer and activity byte of a channel; nothing for a channel the
+    // tables do not hold. Control thread, while the owning unit is not processed.
+    void setInputBinding(int32_t bus, int32_t channel, float* buffer, uint8_t active);
+    void setOutputBinding(int32_t bus, int32_t channel, float* buffer, uint8_t active);
     // Null for an unknown bus or speaker.
     VstSpeakerConnection* getInputConnection(int32_t bus, int32_t speaker) const;
     VstSpeakerConnection* getOutputConnection(int32_t bus, int32_t speaker) const;
@@ -157,6 +161,7 @@ protected:
     void setBusArrangement(Side side, int32_t bus, const ASpeakerArrangement* arrangement);
     int32_t addChannel(Side side, int32_t bus);
     void allocateSide(Side side, float* initial);
+    void setBinding(Side side, int32_t bus, int32_t channel, float* buffer, uint8_t active);
     float* poolBuffer(ABufferPool* pool);
 
     VstProcessRoot* root_ = nullptr;

@@ -180,8 +180,14 @@ VstOpBus* VSTBusCollection::getBus(uint32_t mask, int32_t n) const
         CmObject* item = driverList->at(n);
         return item && item->isTypeOf("VstOpBus") ? static_cast<VstOpBus*>(item) : nullptr;
     }
-    const uint32_t id = getBusId(mask, n);
-    return id != 0 ? findBus(id) : nullptr;
+    // The n-th bus itself rather than the bus found by its id: the first bus of the process has
+    // the id 0, which getBusId also answers for "none", and ids of restored busses can repeat.
+    if (n < 0)
+        return nullptr;
+    for (int32_t i = 0; VstOpBus* bus = busAt(i); ++i)
+        if ((busKindMask(bus->getBusType()) & mask) && n-- == 0)
+            return bus;
+    return nullptr;
 }
 
 VstOpBus* VSTBusCollection::findBusByName(uint32_t mask, const char* name) const

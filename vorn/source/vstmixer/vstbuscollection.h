@@ -57,7 +57,7 @@ public:
     // also for the driver masks; 0 when there is none.
     uint32_t getBusId(uint32_t mask, int32_t n) const;
     // The n-th bus of the mask: of the driver list for the driver masks, else of the order of
-    // addition; null when there is none.
+    // addition (also a bus with the id 0); null when there is none.
     VstOpBus* getBus(uint32_t mask, int32_t n) const;
     // The first bus of the mask (in getBus order) whose 8-bit name is exactly the text.
     VstOpBus* findBusByName(uint32_t mask, const char* name) const;

@@ -150,6 +150,18 @@ TEST_F(VSTBusCollectionTest, FindBusSearchesEachBusThenItsChildren)
     EXPECT_TRUE(name == ConstString("Left"));
 }
 
+TEST_F(VSTBusCollectionTest, ABusWithTheIdZeroIsReachedByIndexAndName)
+{
+    // The process's first bus has the UID 0, the id getBusId answers for "none".
+    VstOpBus* first = addBus("Stereo Out", kVstBusOutputChannel);
+    first->setBusUid(0);
+    VstOpBus* second = addBus("Stereo Out 2", kVstBusOutputChannel);
+    EXPECT_EQ(collection->getBus(0x40000, 0), first);
+    EXPECT_EQ(collection->getBus(0x40000, 1), second);
+    EXPECT_EQ(collection->getBus(0x40000, -1), nullptr);
+    EXPECT_EQ(collection->findBusByName(0x40000, "Stereo Out"), first);
+}
+
 TEST_F(VSTBusCollectionTest, FindBusByNameComparesTheTextExactly)
 {
     addBus("Group 1", kVstBusGroup);

@@ -1,0 +1,113 @@
+// VSTChannel, the base of every mixer channel of the audio engine, and the channel classes the
+// mixer device creates by kind: audio, group, VST-instrument rack, instrument track and effect
+// return.
+#pragma once
+
+#include "devices/pdevicenode.h"
+
+#include <cstdint>
+
+namespace vorn {
+
+class VSTMixerDevice;
+
+// Channel kind codes, stored in every channel.
+enum VSTChannelKind : int32_t
+{
+    kChannelAudio = 1,
+    kChannelGroup = 2,
+    kChannelSynth = 3,
+    kChannelInstrument = 4,
+    kChannelRewire = 5,
+    kChannelFx = 6,
+    kChannelInput = 7,
+    kChannelOutput = 8,
+};
+
+// A channel node of the mixer device. The mixer it belongs to is not counted: the mixer owns its
+// channels. GUI thread.
+class VSTChannel : public PDeviceNode
+{
+public:
+    VORN_DECLARE_CMCLASS(VSTChannel, PDeviceNode)
+
+    // Announced on the channel when the mixer removes it.
+    static constexpr int32_t kMsgRemoved = 3;
+
+    VSTChannel(const char* name, VSTMixerDevice* mixer, int32_t kind);
+
+    int32_t getKind() const { return kind_; }
+    VSTMixerDevice* getMixer() const { return mixer_; }
+    // The meter's fall-back speed, a whole number.
+    int32_t getMeterFallback() const { return meterFallback_; }
+    void setMeterFallback(int32_t fallback) { meterFallback_ = fallback; }
+    bool isSelected() const { return selected_; }
+    void setSelected(bool on) { selected_ = on; }
+    // The stereo pan-law mode the mixer pushes to its channels.
+    int32_t getPanLaw() const { return panLaw_; }
+    void setPanLaw(int32_t mode) { panLaw_ = mode; }
+
+protected:
+    ~VSTChannel() override = default;
+
+private:
+    VSTMixerDevice* mixer_;
+    int32_t kind_;
+    int32_t meterFallback_ = 0;
+    int32_t panLaw_ = 1;
+    bool selected_ = false;
+};
+
+// The channels made by VSTMixerDevice::createChannel. The creation parameter is handed on
+// unchanged; these channels take nothing from it yet.
+class VSTAudioChannel : public VSTChannel
+{
+public:
+    VORN_DECLARE_CMCLASS(VSTAudioChannel, VSTChannel)
+    VSTAudioChannel(const char* name, VSTMixerDevice* mixer, CmObject* parameter)
+        : VSTChannel(name, mixer, kChannelAudio)
+    {
+    }
+};
+
+class VSTGroupChannel : public VSTChannel
+{
+public:
+    VORN_DECLARE_CMCLASS(VSTGroupChannel, VSTChannel)
+    VSTGroupChannel(const char* name, VSTMixerDevice* mixer, CmObject* parameter)
+        : VSTChannel(name, mixer, kChannelGroup)
+    {
+    }
+};
+
+class VSTSynthChannel : public VSTChannel
+{
+public:
+    VORN_DECLARE_CMCLASS(VSTSynthChannel, VSTChannel)
+    VSTSynthChannel(const char* name, VSTMixerDevice* mixer, CmObject* parameter)
+        : VSTChannel(name, mixer, kChannelSynth)
+    {
+    }
+};
+
+class VstInstrumentChannel : public VSTChannel
+{
+public:
+    VORN_DECLARE_CMCLASS(VstInstrumentChannel, VSTChannel)
+    VstInstrumentChannel(const char* name, VSTMixerDevice* mixer, CmObject* parameter)
+        : VSTChannel(name, mixer, kChannelInstrument)
+    {
+    }
+};
+
+class VSTFxChannel : public VSTChannel
+{
+public:
+    VORN_DECLARE_CMCLASS(VSTFxChannel, VSTChannel)
+    VSTFxChannel(const char* name, VSTMixerDevice* mixer, CmObject* parameter)
+        : VSTChannel(name, mixer, kChannelFx)
+    {
+    }
+};
+
+} // namespace vorn

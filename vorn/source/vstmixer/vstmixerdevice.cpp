@@ -1,0 +1,296 @@
+// VSTMixerDevice: the kind lists and the combined channel order, creating and removing channels
+// under the engine lock, unique bus names, engine restarts and the pan law.
+#include "vstmixer/vstmixerdevice.h"
+
+#include "base/classfactory.h"
+#include "base/fstring.h"
+#include "base/updatehandler.h"
+#include "vstmixer/vstbuscollection.h"
+#include "vstprocessor/vstopbus.h"
+#include "vstprocessor/vstprocessroot.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <limits>
+#include <string>
+
+namespace vorn {
+
+namespace {
+
+std::atomic<VSTMixerDevice*> gMixerDevice{nullptr};
+
+FUnknown* createMixerDevice()
+{
+    return static_cast<FObject*>(static_cast<PMixerDevice*>(new VSTMixerDevice()));
+}
+
+// Suspends the processing root from construction to destruction; suspends nest.
+class EngineLock
+{
+public:
+    EngineLock() : deck_(VstDeck::getEngineDevice())
+    {
+        if (deck_)
+            deck_->suspendProcessing();
+    }
+    ~EngineLock()
+    {
+        if (deck_)
+            deck_->resumeProcessing();
+    }
+    EngineLock(const EngineLock&) = delete;
+    EngineLock& operator=(const EngineLock&) = delete;
+
+private:
+    VstDeck* deck_;
+};
+
+constexpr float kPanLawMixGains[] = {0.5f, 0.70710677f, 1.0f, 0.59460354f, 0.70710677f};
+constexpr float kPanLawPanGains[] = {0.5f, 0.70710677f, 1.0f, 0.59460354f, 1.0f};
+
+int32_t validPanLaw(int32_t mode)
+{
+    return mode >= 0 && mode <= 4 ? mode : 0;
+}
+
+bool nameIsTaken(const ConstString& candidate, int32_t busKind, const VstOpBus* bus, const VSTBusCollection* busses)
+{
+    if (bus) {
+        for (int32_t i = 0; i < bus->countChildBusses(); ++i) {
+            const VstOpBus* child = bus->getChildBus(i);
+            if (child && child->getName() == candidate)
+                return true;
+        }
+        return false;
+    }
+    if (!busses)
+        return false;
+    const uint32_t mask = busKindMask(busKind);
+    const int32_t count = busses->countBusses(mask);
+    for (int32_t i = 0; i < count; ++i) {
+        const VstOpBus* other = busses->getBus(mask, i);
+        if (other && other->getName() == candidate)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+MetaClass VSTMixerDevice::metaClass("VSTMixerDevice", &createMixerDevice, nullptr, &PMixerDevice::metaClass);
+
+VSTMixerDevice::VSTMixerDevice() : PMixerDevice(kName, kName), busses_(new VSTBusCollection())
+{
+    // The mixer's deferred changes need the change-notification hub; it is made here when none
+    // exists yet and released with the singletons.
+    UpdateHandler::instance();
+    VSTMixerDevice* none = nullptr;
+    gMixerDevice.compare_exchange_strong(none, this);
+    VstDeck* deck = VstDeck::getEngineDevice();
+    if (deck && !deck->getMixer())
+        deck->setMixer(this);
+    projectLoading_ = false;
+    restartEngine(false);
+}
+
+VSTMixerDevice::~VSTMixerDevice()
+{
+    projectLoading_ = true;
+    removeAllChannels();
+    busses_->release();
+    VstDeck* deck = VstDeck::getEngineDevice();
+    if (deck && deck->getMixer() == this)
+        deck->setMixer(nullptr);
+    VSTMixerDevice* self = this;
+    gMixerDevice.compare_exchange_strong(self, nullptr);
+}
+
+VSTMixerDevice* VSTMixerDevice::getMixerDevice()
+{
+    return gMixerDevice.load(std::memory_order_acquire);
+}
+
+VSTChannel* VSTMixerDevice::getChannelAt(int32_t index) const
+{
+    if (index < 0)
+        return nullptr;
+    for (int32_t kind : kKindOrder) {
+        const std::vector<VSTChannel*>& list = *listOfKind(kind);
+        if (index < static_cast<int32_t>(list.size()))
+            return list[index];
+        index -= static_cast<int32_t>(list.size());
+    }
+    return nullptr;
+}
+
+int32_t VSTMixerDevice::countChannelsOfKind(int32_t kind) const
+{
+    const std::vector<VSTChannel*>* list = listOfKind(kind);
+    return list ? static_cast<int32_t>(list->size()) : 0;
+}
+
+FNode* VSTMixerDevice::getChannelOfKind(int32_t kind, int32_t index) const
+{
+    const std::vector<VSTChannel*>* list = listOfKind(kind);
+    return list && index >= 0 && index < static_cast<int32_t>(list->size()) ? (*list)[index] : nullptr;
+}
+
+VSTChannel* VSTMixerDevice::createChannel(CmObject* parameter, int32_t kind)
+{
+    std::vector<VSTChannel*>* list = listOfKind(kind);
+    if (!list || kind > kChannelFx)
+        return nullptr;
+    EngineLock lock;
+    VSTChannel* channel = makeChannel(parameter, kind);
+    if (!channel)
+        return nullptr;
+    list->push_back(channel);
+    if (!insertOrderedChannel(channel)) {
+        list->pop_back();
+        channel->release();
+        return nullptr;
+    }
+    deferUpdate(kMsgKindChanged + kind);
+    channel->setMeterFallback(static_cast<int32_t>(meterFast_ ? kFastFallback : kSlowFallback));
+    channel->setPanLaw(panLaw_);
+    if (countChannels() == 1) {
+        channel->setSelected(true);
+        selectChannel(0);
+    }
+    channel->clearModifiedDeep();
+    return channel;
+}
+
+bool VSTMixerDevice::removeChannel(VSTChannel* channel)
+{
+    if (!channel)
+        return true;
+    EngineLock lock;
+    if (std::vector<VSTChannel*>* list = listOfKind(channel->getKind()))
+        list->erase(std::remove(list->begin(), list->end(), channel), list->end());
+    if (removeOrderedChannel(channel)) {
+        deferUpdate(kMsgKindChanged + channel->getKind());
+        channel->changed(VSTChannel::kMsgRemoved);
+        channel->release();
+    }
+    return true;
+}
+
+void VSTMixerDevice::removeAllChannels()
+{
+    const bool wasLoading = projectLoading_;
+    projectLoading_ = true;
+    for (int32_t removals = 0; VSTChannel* channel = getChannelAt(0); ++removals) {
+        if (removals >= kMaxRemovals)
+            break;
+        removeChannel(channel);
+    }
+    projectLoading_ = wasLoading;
+    if (!wasLoading)
+        restartEngine(false);
+}
+
+void VSTMixerDevice::makeUniqueName(String& name, int32_t busKind, const VstOpBus* bus) const
+{
+    if (!nameIsTaken(name, busKind, bus, busses_))
+        return;
+    const String base(name);
+    for (int32_t number = 2; number < std::numeric_limits<int32_t>::max(); ++number) {
+        String candidate(base);
+        char suffix[16];
+        std::snprintf(suffix, sizeof suffix, " %d", number);
+        candidate.append8(suffix);
+        if (!nameIsTaken(candidate, busKind, bus, busses_)) {
+            name = candidate;
+            return;
+        }
+    }
+}
+
+void VSTMixerDevice::restartEngine(bool force)
+{
+    if (projectLoading_ && !force)
+        return;
+    restartPending_ = false;
+    VstDeck* deck = VstDeck::getEngineDevice();
+    VstProcessRoot* root = deck ? deck->getProcessRoot() : nullptr;
+    EngineLock lock;
+    if (root) {
+        root->closeGraph();
+        root->reopenGraph();
+    }
+    routingUpdatePending_ = true;
+}
+
+void VSTMixerDevice::setPanLaw(int32_t mode)
+{
+    panLaw_.store(validPanLaw(mode), std::memory_order_relaxed);
+    for (int32_t i = 0; VSTChannel* channel = getChannelAt(i); ++i)
+        channel->setPanLaw(panLaw_);
+}
+
+float VSTMixerDevice::panLawMixGain() const
+{
+    return panLawMixGain(panLaw_.load(std::memory_order_relaxed));
+}
+
+float VSTMixerDevice::panLawPanGain() const
+{
+    return panLawPanGain(panLaw_.load(std::memory_order_relaxed));
+}
+
+float VSTMixerDevice::panLawMixGain(int32_t mode)
+{
+    return kPanLawMixGains[validPanLaw(mode)];
+}
+
+float VSTMixerDevice::panLawPanGain(int32_t mode)
+{
+    return kPanLawPanGains[validPanLaw(mode)];
+}
+
+FNode* VSTMixerDevice::createMixerChannel(CmObject* configuration, int32_t kind)
+{
+    return createChannel(configuration, kind);
+}
+
+bool VSTMixerDevice::removeMixerChannel(FNode* channel)
+{
+    return channel && channel->isTypeOf("VSTChannel") && removeChannel(static_cast<VSTChannel*>(channel));
+}
+
+std::vector<VSTChannel*>* VSTMixerDevice::listOfKind(int32_t kind)
+{
+    return kind >= 1 && kind <= kKindCount ? &kindLists_[kind - 1] : nullptr;
+}
+
+const std::vector<VSTChannel*>* VSTMixerDevice::listOfKind(int32_t kind) const
+{
+    return kind >= 1 && kind <= kKindCount ? &kindLists_[kind - 1] : nullptr;
+}
+
+VSTChannel* VSTMixerDevice::makeChannel(CmObject* parameter, int32_t kind)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "%d", countChannelsOfKind(kind) + 1);
+    const std::string number(name);
+    switch (kind) {
+    case kChannelAudio:
+        return new VSTAudioChannel(("Audio " + number).c_str(), this, parameter);
+    case kChannelGroup:
+        return new VSTGroupChannel(("Group " + number).c_str(), this, parameter);
+    case kChannelSynth:
+        return new VSTSynthChannel("Synth", this, parameter);
+    case kChannelInstrument:
+        return new VstInstrumentChannel("Instrument", this, parameter);
+    case kChannelFx:
+        return new VSTFxChannel(("FX " + number).c_str(), this, parameter);
+    default:
+        // ReWire channels need a ReWire device; this platform has none.
+        return nullptr;
+    }
+}
+
+} // namespace vorn

@@ -1,0 +1,122 @@
+// VSTMixerDevice, the one mixer of the audio engine ("ZED Udira"): it creates, orders and
+// removes the mixer channels by kind, keeps the bus collection and the pan law, and restarts the
+// processing graph when its structure changes.
+#pragma once
+
+#include "devices/pmixerdevice.h"
+#include "vstmixer/vstchannel.h"
+#include "vstprocessor/vstdeck.h"
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+namespace vorn {
+
+class String;
+class VSTBusCollection;
+class VstOpBus;
+
+// One per process, reached through getMixerDevice. Every structural change runs in the GUI
+// thread between a suspend and a resume of the processing root (the engine lock). The channels
+// are child nodes of the device (its "Channels" node); the kind lists do not hold references.
+class VSTMixerDevice : public PMixerDevice, public IVstEngineMixer
+{
+public:
+    VORN_DECLARE_CMCLASS(VSTMixerDevice, PMixerDevice)
+
+    static constexpr const char* kName = "ZED Udira";
+    // Deferred to the dependents: kMsgKindChanged + kind after channels of that kind were added
+    // or removed.
+    static constexpr int32_t kMsgKindChanged = 100;
+    static constexpr int32_t kMaxRemovals = 500000;
+    static constexpr double kFastFallback = 4.6;
+    static constexpr double kSlowFallback = 2.3;
+
+    // Publishes the device as the process-wide mixer and as the engine device's mixer, then
+    // restarts the engine once.
+    VSTMixerDevice();
+    VSTMixerDevice(const VSTMixerDevice&) = delete;
+    VSTMixerDevice& operator=(const VSTMixerDevice&) = delete;
+
+    // The process-wide mixer; null before creation and after destruction. Any thread.
+    static VSTMixerDevice* getMixerDevice();
+
+    // The channel at the combined index over the kind lists (input busses, instrument tracks,
+    // audio, rack, ReWire, groups, effect returns, output busses); null outside.
+    VSTChannel* getChannelAt(int32_t index) const;
+    using PMixerDevice::createChannel;
+    using PMixerDevice::removeChannel;
+    int32_t countChannelsOfKind(int32_t kind) const override;
+    FNode* getChannelOfKind(int32_t kind, int32_t index) const override;
+    // Kinds 1 to 6 (ReWire, kind 5, only with a ReWire device, of which this platform has
+    // none); the new channel, held by the device, or null.
+    VSTChannel* createChannel(CmObject* parameter, int32_t kind);
+    // Removes a channel of any kind and releases it. Always true.
+    bool removeChannel(VSTChannel* channel);
+    // Removes every channel, at most kMaxRemovals times; restarts the engine unless a project
+    // was loading before.
+    void removeAllChannels();
+    // The name when no bus of the kind (or, with a bus, no child of it) has it exactly, else
+    // the first free "%s %d" from 2.
+    void makeUniqueName(String& name, int32_t busKind, const VstOpBus* bus) const;
+
+    // Closes and re-opens the processing graph; skipped while a project loads unless forced.
+    void restartEngine(bool force) override;
+    bool isRestartPending() const { return restartPending_; }
+    void setRestartPending() { restartPending_ = true; }
+    bool isProjectLoading() const { return projectLoading_; }
+    void setProjectLoading(bool on) { projectLoading_ = on; }
+    bool isRoutingUpdatePending() const { return routingUpdatePending_; }
+
+    // Pan-law modes 0 to 4 (others become 0); every channel is told the mode.
+    void setPanLaw(int32_t mode);
+    int32_t getPanLaw() const { return panLaw_.load(std::memory_order_relaxed); }
+    // The gain that scales two channels summed to one, and the centre gain of the pan values.
+    // Any thread.
+    float panLawMixGain() const;
+    float panLawPanGain() const;
+    static float panLawMixGain(int32_t mode);
+    static float panLawPanGain(int32_t mode);
+
+    // Channels made from now on get the fast fallback when on, else the slow one.
+    void setMeterFast(bool on) { meterFast_ = on; }
+    bool isMeterFast() const { return meterFast_; }
+
+    VSTBusCollection* getBusCollection() const { return busses_; }
+
+    // The engine device's side.
+    FNode* createMixerChannel(CmObject* configuration, int32_t kind) override;
+    bool removeMixerChannel(FNode* channel) override;
+    CmObject* getMixerParameter(int32_t id) override { return nullptr; }
+    int64_t notifyMixer(FMessage* message) override { return 0; }
+    // This mixer has no preview channel and no freeze players: nothing runs that could stop.
+    void stopPreview() override {}
+    void releaseFreezeFiles() override {}
+
+protected:
+    // Removes every channel and clears the process-wide pointers.
+    ~VSTMixerDevice() override;
+
+private:
+    static constexpr int32_t kKindCount = 8;
+    // The kind codes in the order of the combined index.
+    static constexpr int32_t kKindOrder[kKindCount] = {kChannelInput, kChannelInstrument, kChannelAudio,
+                                                        kChannelSynth, kChannelRewire, kChannelGroup,
+                                                        kChannelFx,    kChannelOutput};
+
+    std::vector<VSTChannel*>* listOfKind(int32_t kind);
+    const std::vector<VSTChannel*>* listOfKind(int32_t kind) const;
+    VSTChannel* makeChannel(CmObject* parameter, int32_t kind);
+
+    VSTBusCollection* busses_;
+    std::vector<VSTChannel*> kindLists_[kKindCount];
+    // Read by the stream users on the real-time threads.
+    std::atomic<int32_t> panLaw_{1};
+    bool meterFast_ = false;
+    bool restartPending_ = false;
+    bool projectLoading_ = false;
+    bool routingUpdatePending_ = false;
+};
+
+} // namespace vorn

@@ -2,6 +2,7 @@
 #include "vstprocessor/deinterleavetoarrangement.h"
 
 #include "audio/speakers/aspeakerarrangement.h"
+#include "vstmixer/vstmixerdevice.h"
 
 #include <algorithm>
 
@@ -74,6 +75,16 @@ void deinterleaveToArrangement(int32_t frames, const float* source, const ASpeak
         else
             takeChannel(frames, source, sourceCount, from, out(k), 1.0f);
     }
+}
+
+void deinterleaveToArrangement(int32_t frames, const float* source, const ASpeakerArrangement& sourceArrangement,
+                               float** destination, const ASpeakerArrangement& destinationArrangement,
+                               int32_t destinationOffset)
+{
+    const VSTMixerDevice* mixer = VSTMixerDevice::getMixerDevice();
+    const float mixGain = mixer ? mixer->panLawMixGain() : VSTMixerDevice::panLawMixGain(1);
+    deinterleaveToArrangement(frames, source, sourceArrangement, destination, destinationArrangement,
+                              destinationOffset, mixGain);
 }
 
 } // namespace vorn

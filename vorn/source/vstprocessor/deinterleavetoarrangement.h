@@ -18,5 +18,10 @@ class ASpeakerArrangement;
 void deinterleaveToArrangement(int32_t frames, const float* source, const ASpeakerArrangement& sourceArrangement,
                                float** destination, const ASpeakerArrangement& destinationArrangement,
                                int32_t destinationOffset, float mixGain);
+// The same with the mixdown gain of the process-wide mixer's pan law, read once per call (that
+// of the initial mode 1 while there is no mixer).
+void deinterleaveToArrangement(int32_t frames, const float* source, const ASpeakerArrangement& sourceArrangement,
+                               float** destination, const ASpeakerArrangement& destinationArrangement,
+                               int32_t destinationOffset);
 
 } // namespace vorn

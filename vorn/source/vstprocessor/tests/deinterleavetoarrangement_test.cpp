@@ -3,6 +3,7 @@
 #include "vstprocessor/deinterleavetoarrangement.h"
 
 #include "audio/speakers/aspeakerarrangement.h"
+#include "vstmixer/vstmixerdevice.h"
 #include "vstprocessor/tests/realtimeallocationguard.h"
 
 #include <gtest/gtest.h>
@@ -101,6 +102,32 @@ TEST(DeinterleaveToArrangement, MonoIntoStereoCarriesTheScaledSourceTwice)
         EXPECT_TRUE(run.holds(0, 0, gain)) << gain;
         EXPECT_TRUE(run.holds(1, 0, gain)) << gain;
     }
+}
+
+TEST(DeinterleaveToArrangement, TheMixdownGainComesFromTheMixersPanLaw)
+{
+    const ASpeakerArrangement mono(ASpeakerArrangement::kMono);
+    const ASpeakerArrangement stereo(ASpeakerArrangement::kStereo);
+    const float source[4] = {0.5f, -0.25f, 1.0f, 0.125f};
+    struct Case { int32_t mode; float gain; };
+    const Case cases[] = {{2, 1.0f}, {0, 0.5f}, {3, 0.59460354f}};
+    auto* mixer = new VSTMixerDevice();
+    ASSERT_EQ(VSTMixerDevice::getMixerDevice(), mixer);
+    for (const Case& c : cases) {
+        mixer->setPanLaw(c.mode);
+        float left[4] = {}, right[4] = {};
+        float* out[] = {left, right};
+        deinterleaveToArrangement(4, source, mono, out, stereo, 0);
+        for (int32_t i = 0; i < 4; ++i) {
+            EXPECT_EQ(left[i], source[i] * c.gain) << "mode " << c.mode;
+            EXPECT_EQ(right[i], left[i]);
+        }
+    }
+    mixer->release();
+    float left[4] = {}, right[4] = {};
+    float* out[] = {left, right};
+    deinterleaveToArrangement(4, source, mono, out, stereo, 0);
+    EXPECT_EQ(left[0], 0.5f * 0.70710677f);
 }
 
 TEST(DeinterleaveToArrangement, NarrowerSourcesFillTheFirstChannelsAndSilenceTheRest)

@@ -1,6 +1,6 @@
 // VSTChannel, the base of every mixer channel of the audio engine, and the channel classes the
-// mixer device creates by kind: audio, group, VST-instrument rack, instrument track and effect
-// return.
+// mixer device creates by kind: audio, group, VST-instrument rack, instrument track, effect
+// return, and the input-bus and output-bus channels.
 #pragma once
 
 #include "devices/pdevicenode.h"
@@ -9,7 +9,11 @@
 
 namespace vorn {
 
+class ASpeakerArrangement;
 class VSTMixerDevice;
+class VstOpBus;
+class VstOpVelkorInputBus;
+class VstOpVelkorOutputBus;
 
 // Channel kind codes, stored in every channel.
 enum VSTChannelKind : int32_t
@@ -108,6 +112,50 @@ public:
         : VSTChannel(name, mixer, kChannelFx)
     {
     }
+};
+
+// The channel of a hardware input bus: its input bus is the driver-side bus whose pins take the
+// device's input ports. The channel holds one reference to the bus.
+class VSTInputChannel : public VSTChannel
+{
+public:
+    VORN_DECLARE_CMCLASS(VSTInputChannel, VSTChannel)
+    VSTInputChannel(const char* name, VSTMixerDevice* mixer, int32_t identifier);
+
+    VstOpVelkorInputBus* getInputBus() const { return inputBus_; }
+    int32_t getIdentifier() const { return identifier_; }
+    // The bus's arrangement; null before the mixer gave it one.
+    ASpeakerArrangement* getArrangement() const;
+
+protected:
+    ~VSTInputChannel() override;
+
+private:
+    VstOpVelkorInputBus* inputBus_;
+    int32_t identifier_;
+};
+
+// The channel of a hardware output bus: channels and sends route to its main bus; its driver-side
+// bus carries the mix to the device's output ports. The channel holds one reference to each bus.
+class VSTOutputChannel : public VSTChannel
+{
+public:
+    VORN_DECLARE_CMCLASS(VSTOutputChannel, VSTChannel)
+    VSTOutputChannel(const char* name, VSTMixerDevice* mixer, int32_t identifier);
+
+    VstOpBus* getMainBus() const { return mainBus_; }
+    VstOpVelkorOutputBus* getDriverBus() const { return driverBus_; }
+    int32_t getIdentifier() const { return identifier_; }
+    // The main bus's arrangement; null before the mixer gave it one.
+    ASpeakerArrangement* getArrangement() const;
+
+protected:
+    ~VSTOutputChannel() override;
+
+private:
+    VstOpBus* mainBus_;
+    VstOpVelkorOutputBus* driverBus_;
+    int32_t identifier_;
 };
 
 } // namespace vorn

@@ -6,7 +6,10 @@
 #include "base/fstring.h"
 #include "base/updatehandler.h"
 #include "vstmixer/vstbuscollection.h"
+#include "audio/speakers/aspeakerarrangement.h"
+#include "velkor/pvelkormanager.h"
 #include "vstprocessor/vstopbus.h"
+#include "vstprocessor/vstopvelkorbus.h"
 #include "vstprocessor/vstprocessroot.h"
 
 #include <algorithm>
@@ -20,6 +23,8 @@ namespace vorn {
 namespace {
 
 std::atomic<VSTMixerDevice*> gMixerDevice{nullptr};
+// Rises with every bus channel made.
+std::atomic<int32_t> gBusChannelCounter{0};
 
 FUnknown* createMixerDevice()
 {
@@ -139,28 +144,11 @@ FNode* VSTMixerDevice::getChannelOfKind(int32_t kind, int32_t index) const
 
 VSTChannel* VSTMixerDevice::createChannel(CmObject* parameter, int32_t kind)
 {
-    std::vector<VSTChannel*>* list = listOfKind(kind);
-    if (!list || kind > kChannelFx)
+    if (kind < kChannelAudio || kind > kChannelFx)
         return nullptr;
     EngineLock lock;
     VSTChannel* channel = makeChannel(parameter, kind);
-    if (!channel)
-        return nullptr;
-    list->push_back(channel);
-    if (!insertOrderedChannel(channel)) {
-        list->pop_back();
-        channel->release();
-        return nullptr;
-    }
-    deferUpdate(kMsgKindChanged + kind);
-    channel->setMeterFallback(static_cast<int32_t>(meterFast_ ? kFastFallback : kSlowFallback));
-    channel->setPanLaw(panLaw_);
-    if (countChannels() == 1) {
-        channel->setSelected(true);
-        selectChannel(0);
-    }
-    channel->clearModifiedDeep();
-    return channel;
+    return channel && adoptChannel(channel) ? channel : nullptr;
 }
 
 bool VSTMixerDevice::removeChannel(VSTChannel* channel)
@@ -168,13 +156,28 @@ bool VSTMixerDevice::removeChannel(VSTChannel* channel)
     if (!channel)
         return true;
     EngineLock lock;
-    if (std::vector<VSTChannel*>* list = listOfKind(channel->getKind()))
+    const int32_t kind = channel->getKind();
+    if (std::vector<VSTChannel*>* list = listOfKind(kind))
         list->erase(std::remove(list->begin(), list->end(), channel), list->end());
+    if (kind == kChannelOutput && channel->isTypeOf("VSTOutputChannel")) {
+        auto* output = static_cast<VSTOutputChannel*>(channel);
+        if (defaultOutput_ == output->getMainBus()) {
+            defaultOutput_ = nullptr;
+            deferUpdate(kMsgDefaultOutputChanged);
+            outputBusRebuildPending_ = true;
+        }
+        busses_->removeBus(output->getMainBus());
+        busses_->removeBus(output->getDriverBus());
+    } else if (kind == kChannelInput && channel->isTypeOf("VSTInputChannel")) {
+        busses_->removeBus(static_cast<VSTInputChannel*>(channel)->getInputBus());
+    }
     if (removeOrderedChannel(channel)) {
-        deferUpdate(kMsgKindChanged + channel->getKind());
+        deferUpdate(kMsgKindChanged + kind);
         channel->changed(VSTChannel::kMsgRemoved);
         channel->release();
     }
+    if ((kind == kChannelInput || kind == kChannelOutput) && !projectLoading_)
+        restartEngine(false);
     return true;
 }
 
@@ -207,6 +210,125 @@ void VSTMixerDevice::makeUniqueName(String& name, int32_t busKind, const VstOpBu
             return;
         }
     }
+}
+
+VstOpVelkorInputBus* VSTMixerDevice::addInputBus(const char* name, const ASpeakerArrangement& arrangement, bool connect)
+{
+    String unique(name ? name : "");
+    makeUniqueName(unique, kVstBusDeviceInput, nullptr);
+    const std::string text(unique.text8());
+    EngineLock lock;
+    auto* channel = new VSTInputChannel(text.c_str(), this, kInputChannelIdBase + gBusChannelCounter.fetch_add(1));
+    VstOpVelkorInputBus* bus = channel->getInputBus();
+    ASpeakerArrangement input(arrangement);
+    ASpeakerArrangement output(arrangement);
+    bus->setArrangements(&input, &output);
+    if (!adoptChannel(channel))
+        return nullptr;
+    busses_->addBus(bus);
+    if (PDevice* device = connect ? activeAudioDevice() : nullptr)
+        bus->autoConnect(device);
+    return bus;
+}
+
+VstOpVelkorOutputBus* VSTMixerDevice::addOutputBus(const char* name, const ASpeakerArrangement& arrangement,
+                                                   bool connect)
+{
+    String unique(name ? name : "");
+    makeUniqueName(unique, kVstBusOutputChannel, nullptr);
+    const std::string text(unique.text8());
+    EngineLock lock;
+    auto* channel = new VSTOutputChannel(text.c_str(), this, kOutputChannelIdBase + gBusChannelCounter.fetch_add(1));
+    for (VstOpBus* bus : {channel->getMainBus(), static_cast<VstOpBus*>(channel->getDriverBus())}) {
+        ASpeakerArrangement input(arrangement);
+        ASpeakerArrangement output(arrangement);
+        bus->setArrangements(&input, &output);
+    }
+    if (!adoptChannel(channel))
+        return nullptr;
+    busses_->addBus(channel->getMainBus());
+    busses_->addBus(channel->getDriverBus());
+    if (!defaultOutput_)
+        setDefaultOutputBus(channel->getMainBus());
+    if (PDevice* device = connect ? activeAudioDevice() : nullptr)
+        channel->getDriverBus()->autoConnect(device);
+    return channel->getDriverBus();
+}
+
+VstOpVelkorInputBus* VSTMixerDevice::addInputBusOfType(const char* name, int32_t arrangementType, bool connect)
+{
+    return addInputBus(name, ASpeakerArrangement(arrangementType), connect);
+}
+
+VstOpVelkorOutputBus* VSTMixerDevice::addOutputBusOfType(const char* name, int32_t arrangementType, bool connect)
+{
+    return addOutputBus(name, ASpeakerArrangement(arrangementType), connect);
+}
+
+int32_t VSTMixerDevice::countInputPins() const
+{
+    int32_t pins = 0;
+    for (const VSTChannel* channel : *listOfKind(kChannelInput))
+        pins += static_cast<const VSTInputChannel*>(channel)->getInputBus()->countPins();
+    return pins;
+}
+
+int32_t VSTMixerDevice::countOutputPins() const
+{
+    int32_t pins = 0;
+    for (const VSTChannel* channel : *listOfKind(kChannelOutput))
+        pins += static_cast<const VSTOutputChannel*>(channel)->getDriverBus()->countPins();
+    return pins;
+}
+
+VstOpBus* VSTMixerDevice::ensureDefaultOutput(bool create)
+{
+    outputBusRebuildPending_ = false;
+    if (defaultOutput_)
+        return defaultOutput_;
+    const std::vector<VSTChannel*>& outputs = *listOfKind(kChannelOutput);
+    VstOpBus* chosen = nullptr;
+    for (const VSTChannel* channel : outputs) {
+        const auto* output = static_cast<const VSTOutputChannel*>(channel);
+        const ASpeakerArrangement* arrangement = output->getArrangement();
+        if (arrangement && arrangement->getArrangementType() == ASpeakerArrangement::kStereo) {
+            chosen = output->getMainBus();
+            break;
+        }
+    }
+    if (!chosen && !outputs.empty())
+        chosen = static_cast<const VSTOutputChannel*>(outputs.front())->getMainBus();
+    if (!chosen && create && addOutputBusOfType("Stereo Out", ASpeakerArrangement::kStereo, true))
+        chosen = static_cast<const VSTOutputChannel*>(listOfKind(kChannelOutput)->front())->getMainBus();
+    setDefaultOutputBus(chosen);
+    return defaultOutput_;
+}
+
+void VSTMixerDevice::setDefaultOutput(const VstOpBus* driverBus)
+{
+    for (const VSTChannel* channel : *listOfKind(kChannelOutput)) {
+        const auto* output = static_cast<const VSTOutputChannel*>(channel);
+        if (driverBus && output->getDriverBus() == driverBus) {
+            setDefaultOutputBus(output->getMainBus());
+            return;
+        }
+    }
+}
+
+void VSTMixerDevice::setDefaultOutputBus(VstOpBus* bus)
+{
+    if (bus == defaultOutput_)
+        return;
+    defaultOutput_ = bus;
+    deferUpdate(kMsgDefaultOutputChanged);
+}
+
+VSTOutputChannel* VSTMixerDevice::getDefaultOutputChannel() const
+{
+    for (VSTChannel* channel : *listOfKind(kChannelOutput))
+        if (defaultOutput_ && static_cast<VSTOutputChannel*>(channel)->getMainBus() == defaultOutput_)
+            return static_cast<VSTOutputChannel*>(channel);
+    return nullptr;
 }
 
 void VSTMixerDevice::restartEngine(bool force)
@@ -269,6 +391,33 @@ std::vector<VSTChannel*>* VSTMixerDevice::listOfKind(int32_t kind)
 const std::vector<VSTChannel*>* VSTMixerDevice::listOfKind(int32_t kind) const
 {
     return kind >= 1 && kind <= kKindCount ? &kindLists_[kind - 1] : nullptr;
+}
+
+bool VSTMixerDevice::adoptChannel(VSTChannel* channel)
+{
+    std::vector<VSTChannel*>& list = *listOfKind(channel->getKind());
+    list.push_back(channel);
+    if (!insertOrderedChannel(channel)) {
+        list.pop_back();
+        channel->release();
+        return false;
+    }
+    deferUpdate(kMsgKindChanged + channel->getKind());
+    channel->setMeterFallback(static_cast<int32_t>(meterFast_ ? kFastFallback : kSlowFallback));
+    channel->setPanLaw(panLaw_);
+    if (countChannels() == 1) {
+        channel->setSelected(true);
+        selectChannel(0);
+    }
+    channel->clearModifiedDeep();
+    return true;
+}
+
+PDevice* VSTMixerDevice::activeAudioDevice()
+{
+    PVelkorManager* frontEnd = PVelkorManager::instance();
+    FNode* first = frontEnd ? frontEnd->childAt(0) : nullptr;
+    return first && first->isTypeOf("PDevice") ? static_cast<PDevice*>(first) : nullptr;
 }
 
 VSTChannel* VSTMixerDevice::makeChannel(CmObject* parameter, int32_t kind)

@@ -13,9 +13,12 @@
 
 namespace vorn {
 
+class ASpeakerArrangement;
 class String;
 class VSTBusCollection;
 class VstOpBus;
+class VstOpVelkorInputBus;
+class VstOpVelkorOutputBus;
 
 // One per process, reached through getMixerDevice. Every structural change runs in the GUI
 // thread between a suspend and a resume of the processing root (the engine lock). The channels
@@ -29,6 +32,11 @@ public:
     // Deferred to the dependents: kMsgKindChanged + kind after channels of that kind were added
     // or removed.
     static constexpr int32_t kMsgKindChanged = 100;
+    static constexpr int32_t kMsgDefaultOutputChanged = 9999;
+    static constexpr int32_t kMsgDefaultInputChanged = 10000;
+    // Identifiers of bus channels: these plus the process-wide bus counter.
+    static constexpr int32_t kInputChannelIdBase = 10000;
+    static constexpr int32_t kOutputChannelIdBase = 20000;
     static constexpr int32_t kMaxRemovals = 500000;
     static constexpr double kFastFallback = 4.6;
     static constexpr double kSlowFallback = 2.3;
@@ -60,6 +68,32 @@ public:
     // The name when no bus of the kind (or, with a bus, no child of it) has it exactly, else
     // the first free "%s %d" from 2.
     void makeUniqueName(String& name, int32_t busKind, const VstOpBus* bus) const;
+
+    // Adds a bus channel with the name made unique among the busses of its direction and the
+    // arrangement given to its busses; with connect, its pins take ports of the driver front
+    // end's active device. The first output bus becomes the default output. Answers the
+    // driver-side bus, held by the channel, or null.
+    VstOpVelkorInputBus* addInputBus(const char* name, const ASpeakerArrangement& arrangement, bool connect);
+    VstOpVelkorOutputBus* addOutputBus(const char* name, const ASpeakerArrangement& arrangement, bool connect);
+    VstOpVelkorInputBus* addInputBusOfType(const char* name, int32_t arrangementType, bool connect);
+    VstOpVelkorOutputBus* addOutputBusOfType(const char* name, int32_t arrangementType, bool connect);
+    // The pins of the driver-side busses of all input (output) bus channels.
+    int32_t countInputPins() const;
+    int32_t countOutputPins() const;
+
+    // Keeps a default output; else takes the main bus of the first stereo output-bus channel,
+    // else of the first one; with none and create, adds "Stereo Out" (connected) first.
+    // Answers the default, null when there is none.
+    VstOpBus* ensureDefaultOutput(bool create);
+    // Makes the main bus of the output-bus channel whose driver-side bus is the given one the
+    // default; nothing when no channel has it.
+    void setDefaultOutput(const VstOpBus* driverBus);
+    // Stores the bus as the default without looking it up.
+    void setDefaultOutputBus(VstOpBus* bus);
+    VstOpBus* getDefaultOutputBus() const { return defaultOutput_; }
+    VSTOutputChannel* getDefaultOutputChannel() const;
+    // Set when the default output's channel was removed: the next default is chosen at idle.
+    bool isOutputBusRebuildPending() const { return outputBusRebuildPending_; }
 
     // Closes and re-opens the processing graph; skipped while a project loads unless forced.
     void restartEngine(bool force) override;
@@ -108,9 +142,16 @@ private:
     std::vector<VSTChannel*>* listOfKind(int32_t kind);
     const std::vector<VSTChannel*>* listOfKind(int32_t kind) const;
     VSTChannel* makeChannel(CmObject* parameter, int32_t kind);
+    // Appends a new channel to its kind list and the device, announces it and gives it the meter
+    // fallback and pan law; false (the channel released) when the device refuses it.
+    bool adoptChannel(VSTChannel* channel);
+    static PDevice* activeAudioDevice();
 
     VSTBusCollection* busses_;
     std::vector<VSTChannel*> kindLists_[kKindCount];
+    // Not counted: the output-bus channel holds it.
+    VstOpBus* defaultOutput_ = nullptr;
+    bool outputBusRebuildPending_ = false;
     // Read by the stream users on the real-time threads.
     std::atomic<int32_t> panLaw_{1};
     bool meterFast_ = false;

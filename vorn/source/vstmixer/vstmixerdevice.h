@@ -14,9 +14,11 @@
 namespace vorn {
 
 class ASpeakerArrangement;
+class FAttributes;
 class String;
 class VSTBusCollection;
 class VstOpBus;
+class VstOpVelkorBus;
 class VstOpVelkorInputBus;
 class VstOpVelkorOutputBus;
 
@@ -95,6 +97,16 @@ public:
     // Set when the default output's channel was removed: the next default is chosen at idle.
     bool isOutputBusRebuildPending() const { return outputBusRebuildPending_; }
 
+    // Writes the bus channels of the direction as the preset tree of the connections window:
+    // "Busses" (name, arrangement code, the pins' port identifiers) and "Default Bus Index".
+    // Always true.
+    bool storeBusSetup(FAttributes& attributes, bool isInput) const;
+    // Re-creates the stored set-up of the direction: with keepExisting, channels of equal
+    // arrangement are reused (renamed, their ports replaced) and the rest removed; without it
+    // every bus of the direction is made anew and the entry at "Default Bus Index" becomes the
+    // default output. Ports the registry does not know leave their pins unconnected. Always true.
+    bool restoreBusSetup(FAttributes& attributes, bool isInput, bool keepExisting);
+
     // Closes and re-opens the processing graph; skipped while a project loads unless forced.
     void restartEngine(bool force) override;
     bool isRestartPending() const { return restartPending_; }
@@ -146,6 +158,9 @@ private:
     // fallback and pan law; false (the channel released) when the device refuses it.
     bool adoptChannel(VSTChannel* channel);
     static PDevice* activeAudioDevice();
+    // The driver-side bus of a bus channel of the direction.
+    static VstOpVelkorBus* driverBusOf(const VSTChannel* channel);
+    static ASpeakerArrangement* arrangementOf(const VSTChannel* channel);
 
     VSTBusCollection* busses_;
     std::vector<VSTChannel*> kindLists_[kKindCount];

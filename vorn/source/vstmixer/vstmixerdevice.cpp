@@ -6,8 +6,10 @@
 #include "base/fstring.h"
 #include "base/updatehandler.h"
 #include "collect/fattributes.h"
+#include "collect/fmessage.h"
 #include "devices/pportid.h"
 #include "devices/pportregistry.h"
+#include "gui/app/ucontroller.h"
 #include "vstmixer/vstbuscollection.h"
 #include "vstmixer/vstbusdescriptor.h"
 #include "audio/speakers/aspeakerarrangement.h"
@@ -106,6 +108,7 @@ VSTMixerDevice::VSTMixerDevice() : PMixerDevice(kName, kName), busses_(new VSTBu
 
 VSTMixerDevice::~VSTMixerDevice()
 {
+    leaveIdle();
     projectLoading_ = true;
     removeAllChannels();
     busses_->release();
@@ -333,6 +336,57 @@ VSTOutputChannel* VSTMixerDevice::getDefaultOutputChannel() const
         if (defaultOutput_ && static_cast<VSTOutputChannel*>(channel)->getMainBus() == defaultOutput_)
             return static_cast<VSTOutputChannel*>(channel);
     return nullptr;
+}
+
+bool VSTMixerDevice::activate()
+{
+    if (!idleClient_) {
+        if (UController* controller = UController::instance()) {
+            controller->addIdleClient(this);
+            idleClient_ = true;
+        }
+    }
+    addInputBusOfType("Stereo In", ASpeakerArrangement::kStereo, true);
+    addOutputBusOfType("Stereo Out", ASpeakerArrangement::kStereo, true);
+    if (VSTOutputChannel* output = getDefaultOutputChannel())
+        output->getDriverBus()->setClickEnabled(true);
+    return true;
+}
+
+bool VSTMixerDevice::deactivate()
+{
+    leaveIdle();
+    const bool wasLoading = projectLoading_;
+    projectLoading_ = true;
+    removeAllChannels();
+    projectLoading_ = wasLoading;
+    return true;
+}
+
+int64_t VSTMixerDevice::notify(FMessage* message)
+{
+    if (message && message->isId("Idle"))
+        idleTick();
+    return PMixerDevice::notify(message);
+}
+
+void VSTMixerDevice::idleTick()
+{
+    if (outputBusRebuildPending_)
+        ensureDefaultOutput(false);
+    // Rebuilding the routing needs a direct-monitoring root, which this mixer does not make.
+    routingUpdatePending_ = false;
+    if (restartPending_ && !projectLoading_)
+        restartEngine(false);
+}
+
+void VSTMixerDevice::leaveIdle()
+{
+    if (!idleClient_)
+        return;
+    if (UController* controller = UController::instance())
+        controller->removeIdleClient(this);
+    idleClient_ = false;
 }
 
 bool VSTMixerDevice::storeBusSetup(FAttributes& attributes, bool isInput) const

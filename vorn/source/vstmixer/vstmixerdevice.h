@@ -131,6 +131,16 @@ public:
 
     VSTBusCollection* getBusCollection() const { return busses_; }
 
+    // Registers for the GUI thread's idle ticks, adds "Stereo In" and "Stereo Out" (stereo,
+    // connected to the active audio device) and lets the metronome click play through the
+    // default output. True.
+    bool activate() override;
+    // Leaves the idle ticks and removes every channel. True.
+    bool deactivate() override;
+    // "Idle": the idle tick (a new default output after the default was removed, the pending
+    // routing update and engine restart); then the device's own handling.
+    int64_t notify(FMessage* message) override;
+
     // The engine device's side.
     FNode* createMixerChannel(CmObject* configuration, int32_t kind) override;
     bool removeMixerChannel(FNode* channel) override;
@@ -158,6 +168,8 @@ private:
     // fallback and pan law; false (the channel released) when the device refuses it.
     bool adoptChannel(VSTChannel* channel);
     static PDevice* activeAudioDevice();
+    void idleTick();
+    void leaveIdle();
     // The driver-side bus of a bus channel of the direction.
     static VstOpVelkorBus* driverBusOf(const VSTChannel* channel);
     static ASpeakerArrangement* arrangementOf(const VSTChannel* channel);
@@ -167,6 +179,7 @@ private:
     // Not counted: the output-bus channel holds it.
     VstOpBus* defaultOutput_ = nullptr;
     bool outputBusRebuildPending_ = false;
+    bool idleClient_ = false;
     // Read by the stream users on the real-time threads.
     std::atomic<int32_t> panLaw_{1};
     bool meterFast_ = false;

@@ -5,6 +5,7 @@
 #include "audio/speakers/aspeakerarrangement.h"
 #include "base/fstring.h"
 #include "base/updatehandler.h"
+#include "collect/fmessage.h"
 #include "vstmixer/vstbuscollection.h"
 #include "vstprocessor/vstopvelkorbus.h"
 
@@ -180,6 +181,52 @@ TEST_F(VSTMixerBussesTest, RemoveAllChannelsRemovesTheBussesToo)
     EXPECT_EQ(mixer->countChannels(), 0);
     EXPECT_EQ(mixer->getDefaultOutputBus(), nullptr);
     EXPECT_EQ(mixer->getBusCollection()->countBusses(0xFFFFFFFF), 0);
+}
+
+TEST_F(VSTMixerBussesTest, TheIdleTickChoosesTheNextDefaultOutputWithoutMakingOne)
+{
+    mixer->addOutputBusOfType("Main", ASpeakerArrangement::kStereo, false);
+    mixer->addOutputBusOfType("Mono", ASpeakerArrangement::kMono, false);
+    mixer->addOutputBusOfType("Cue", ASpeakerArrangement::kStereo, false);
+    mixer->removeChannel(outputChannel(0));
+    ASSERT_EQ(mixer->getDefaultOutputBus(), nullptr);
+    FMessage idle("Idle");
+    mixer->notify(&idle);
+    EXPECT_EQ(mixer->getDefaultOutputChannel(), outputChannel(1));
+    EXPECT_STREQ(outputChannel(1)->getDeviceNodeName(), "Cue");
+    EXPECT_FALSE(mixer->isOutputBusRebuildPending());
+    EXPECT_FALSE(mixer->isRoutingUpdatePending());
+
+    mixer->removeAllChannels();
+    mixer->notify(&idle);
+    EXPECT_EQ(mixer->getDefaultOutputBus(), nullptr);
+    EXPECT_EQ(mixer->countChannelsOfKind(kChannelOutput), 0);
+}
+
+TEST_F(VSTMixerBussesTest, ARestartRequestIsRunAtTheIdleTickUnlessAProjectLoads)
+{
+    FMessage idle("Idle");
+    mixer->setRestartPending();
+    mixer->setProjectLoading(true);
+    mixer->notify(&idle);
+    EXPECT_TRUE(mixer->isRestartPending());
+    mixer->setProjectLoading(false);
+    mixer->notify(&idle);
+    EXPECT_FALSE(mixer->isRestartPending());
+}
+
+TEST_F(VSTMixerBussesTest, ActivationAddsTheStereoBussesAndTheClickPlaysThroughTheDefault)
+{
+    ASSERT_TRUE(mixer->activate());
+    ASSERT_EQ(mixer->countChannelsOfKind(kChannelInput), 1);
+    ASSERT_EQ(mixer->countChannelsOfKind(kChannelOutput), 1);
+    EXPECT_STREQ(inputChannel(0)->getDeviceNodeName(), "Stereo In");
+    EXPECT_STREQ(outputChannel(0)->getDeviceNodeName(), "Stereo Out");
+    EXPECT_EQ(mixer->getDefaultOutputChannel(), outputChannel(0));
+    EXPECT_TRUE(outputChannel(0)->getDriverBus()->isClickEnabled());
+    ASSERT_TRUE(mixer->deactivate());
+    EXPECT_EQ(mixer->countChannels(), 0);
+    EXPECT_FALSE(mixer->isProjectLoading());
 }
 
 } // namespace

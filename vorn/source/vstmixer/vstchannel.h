@@ -12,6 +12,7 @@ namespace vorn {
 class ASpeakerArrangement;
 class VSTMixerDevice;
 class VstOpBus;
+class VstOpVelkorBus;
 class VstOpVelkorInputBus;
 class VstOpVelkorOutputBus;
 
@@ -50,6 +51,28 @@ public:
     // The stereo pan-law mode the mixer pushes to its channels.
     int32_t getPanLaw() const { return panLaw_; }
     void setPanLaw(int32_t mode) { panLaw_ = mode; }
+    // Whether sends before the fader fall silent with the mute, as the mixer pushes it.
+    bool isMutePreSend() const { return mutePreSend_; }
+    void setMutePreSend(bool on) { mutePreSend_ = on; }
+
+    // Bus channels: the bus whose pins take the device's ports, and the arrangement of the
+    // channel's busses; null for the other channels.
+    virtual VstOpVelkorBus* getDriverSideBus() const { return nullptr; }
+    virtual ASpeakerArrangement* getBusArrangement() const { return nullptr; }
+    // Bus channels: gives the arrangement to every bus of the channel.
+    virtual void setBusArrangement(const ASpeakerArrangement& arrangement) {}
+    // The channel's name, and that of its busses.
+    virtual void setChannelName(const char* name) { setDeviceNodeName(name); }
+
+    // Bus channels store "BusName", "SpeakerArr" (the arrangement code) and, per pin with a
+    // port whose speaker is in the arrangement, a "Connections" entry ("PortId", "Speaker");
+    // the others store as device nodes. Always true.
+    bool store(FAttributes& attributes) const override;
+    // Bus channels take the name, the arrangement while their busses have none, and the ports
+    // of the stored identifiers on the pins of those speakers (unknown ports leave their pins
+    // unconnected, pins without an entry are disconnected); the others keep their state.
+    // Always true.
+    bool restore(const FAttributes& attributes) override;
 
 protected:
     ~VSTChannel() override = default;
@@ -60,6 +83,7 @@ private:
     int32_t meterFallback_ = 0;
     int32_t panLaw_ = 1;
     bool selected_ = false;
+    bool mutePreSend_ = true;
 };
 
 // The channels made by VSTMixerDevice::createChannel. The creation parameter is handed on
@@ -127,6 +151,11 @@ public:
     // The bus's arrangement; null before the mixer gave it one.
     ASpeakerArrangement* getArrangement() const;
 
+    VstOpVelkorBus* getDriverSideBus() const override;
+    ASpeakerArrangement* getBusArrangement() const override { return getArrangement(); }
+    void setBusArrangement(const ASpeakerArrangement& arrangement) override;
+    void setChannelName(const char* name) override;
+
 protected:
     ~VSTInputChannel() override;
 
@@ -148,6 +177,11 @@ public:
     int32_t getIdentifier() const { return identifier_; }
     // The main bus's arrangement; null before the mixer gave it one.
     ASpeakerArrangement* getArrangement() const;
+
+    VstOpVelkorBus* getDriverSideBus() const override;
+    ASpeakerArrangement* getBusArrangement() const override { return getArrangement(); }
+    void setBusArrangement(const ASpeakerArrangement& arrangement) override;
+    void setChannelName(const char* name) override;
 
 protected:
     ~VSTOutputChannel() override;

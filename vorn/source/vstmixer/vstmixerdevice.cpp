@@ -7,11 +7,8 @@
 #include "base/updatehandler.h"
 #include "collect/fattributes.h"
 #include "collect/fmessage.h"
-#include "devices/pportid.h"
-#include "devices/pportregistry.h"
 #include "gui/app/ucontroller.h"
 #include "vstmixer/vstbuscollection.h"
-#include "vstmixer/vstbusdescriptor.h"
 #include "audio/speakers/aspeakerarrangement.h"
 #include "velkor/pvelkormanager.h"
 #include "vstprocessor/vstopbus.h"
@@ -227,9 +224,7 @@ VstOpVelkorInputBus* VSTMixerDevice::addInputBus(const char* name, const ASpeake
     EngineLock lock;
     auto* channel = new VSTInputChannel(text.c_str(), this, kInputChannelIdBase + gBusChannelCounter.fetch_add(1));
     VstOpVelkorInputBus* bus = channel->getInputBus();
-    ASpeakerArrangement input(arrangement);
-    ASpeakerArrangement output(arrangement);
-    bus->setArrangements(&input, &output);
+    channel->setBusArrangement(arrangement);
     if (!adoptChannel(channel))
         return nullptr;
     busses_->addBus(bus);
@@ -246,11 +241,7 @@ VstOpVelkorOutputBus* VSTMixerDevice::addOutputBus(const char* name, const ASpea
     const std::string text(unique.text8());
     EngineLock lock;
     auto* channel = new VSTOutputChannel(text.c_str(), this, kOutputChannelIdBase + gBusChannelCounter.fetch_add(1));
-    for (VstOpBus* bus : {channel->getMainBus(), static_cast<VstOpBus*>(channel->getDriverBus())}) {
-        ASpeakerArrangement input(arrangement);
-        ASpeakerArrangement output(arrangement);
-        bus->setArrangements(&input, &output);
-    }
+    channel->setBusArrangement(arrangement);
     if (!adoptChannel(channel))
         return nullptr;
     busses_->addBus(channel->getMainBus());
@@ -394,27 +385,10 @@ bool VSTMixerDevice::storeBusSetup(FAttributes& attributes, bool isInput) const
     const std::vector<VSTChannel*>& channels = *listOfKind(isInput ? kChannelInput : kChannelOutput);
     int32_t defaultIndex = 0;
     for (size_t i = 0; i < channels.size(); ++i) {
-        const VSTChannel* channel = channels[i];
         auto* entry = new FAttributes();
-        const String name(channel->getDeviceNodeName());
-        entry->setString16("BusName", name.text16(), true);
-        const ASpeakerArrangement* arrangement = arrangementOf(channel);
-        entry->setInt("SpeakerArr", arrangement ? arrangement->getArrangementType() : ASpeakerArrangement::kEmpty);
-        const VstOpVelkorBus* bus = driverBusOf(channel);
-        for (int32_t pin = 0; bus && pin < bus->countPins(); ++pin) {
-            const VstVelkorBusPin* busPin = bus->getPin(pin);
-            const PPort* port = busPin ? busPin->getRegisteredConnection() : nullptr;
-            PPortID id;
-            if (!port || !arrangement || pin >= arrangement->countSpeakers() || !port->getPortID(id))
-                continue;
-            auto* connection = new FAttributes();
-            const String idText(id.text().c_str());
-            connection->setString16("PortId", idText.text16(), true);
-            connection->setInt("Speaker", arrangement->getSpeakerType(pin));
-            entry->addSubAttributes("Connections", connection);
-        }
+        channels[i]->store(*entry);
         attributes.addSubAttributes("Busses", entry);
-        if (!isInput && defaultOutput_ && static_cast<const VSTOutputChannel*>(channel)->getMainBus() == defaultOutput_)
+        if (!isInput && defaultOutput_ && static_cast<const VSTOutputChannel*>(channels[i])->getMainBus() == defaultOutput_)
             defaultIndex = static_cast<int32_t>(i);
     }
     attributes.setInt("Default Bus Index", defaultIndex);
@@ -444,29 +418,19 @@ bool VSTMixerDevice::restoreBusSetup(FAttributes& attributes, bool isInput, bool
             continue;
         }
         const ASpeakerArrangement arrangement(code);
-        auto* ports = new Vst::BusDescriptor();
-        ports->setPinsFromArrangement(arrangement);
-        while (FAttributes* connection = entry->getNextSubAttributes("Connections")) {
-            int32_t speaker = 0;
-            const char* id = connection->getString8("PortId");
-            PPort* port = id && PPortID(id).isValid() ? PPortRegistry::instance().findPortByID(id) : nullptr;
-            if (port && connection->getInt32("Speaker", speaker))
-                ports->setPinObjectForSpeaker(speaker, port);
-            connection->release();
-        }
         VSTChannel* channel = nullptr;
         for (auto it = candidates.begin(); it != candidates.end(); ++it) {
-            const ASpeakerArrangement* own = arrangementOf(*it);
+            const ASpeakerArrangement* own = (*it)->getBusArrangement();
             if (own && own->hasSameSpeakers(arrangement) && own->countSpeakers() == arrangement.countSpeakers()) {
                 channel = *it;
                 candidates.erase(it);
                 break;
             }
         }
-        String name;
-        entry->getString("BusName", name);
-        const std::string text(name.text8());
         if (!channel) {
+            String name;
+            entry->getString("BusName", name);
+            const std::string text(name.text8());
             if (isInput)
                 addInputBusOfType(text.c_str(), code, false);
             else
@@ -476,26 +440,8 @@ bool VSTMixerDevice::restoreBusSetup(FAttributes& attributes, bool isInput, bool
             if (channel && !isInput && entryIndex == defaultIndex)
                 setDefaultOutputBus(static_cast<VSTOutputChannel*>(channel)->getMainBus());
         }
-        if (channel) {
-            channel->setDeviceNodeName(text.c_str());
-            if (VstOpVelkorBus* bus = driverBusOf(channel)) {
-                bus->setName(text.c_str());
-                if (!isInput)
-                    static_cast<VSTOutputChannel*>(channel)->getMainBus()->setName(text.c_str());
-                for (int32_t pin = 0; pin < bus->countPins(); ++pin) {
-                    VstVelkorBusPin* busPin = bus->getPin(pin);
-                    busPin->disconnectAll();
-                    ASpeakerArrangement speaker;
-                    speaker.addSpeaker(busPin->getSpeakerType());
-                    for (int32_t p = 0; p < ports->countPins(); ++p) {
-                        auto* port = static_cast<PPort*>(static_cast<CmObject*>(ports->getPinObject(p)));
-                        if (port && ports->getPinMask(p) == speaker.getSpeakerMask())
-                            busPin->connect(port);
-                    }
-                }
-            }
-        }
-        ports->release();
+        if (channel)
+            channel->restore(*entry);
         entry->release();
     }
     for (VSTChannel* channel : candidates)
@@ -584,24 +530,6 @@ bool VSTMixerDevice::adoptChannel(VSTChannel* channel)
     }
     channel->clearModifiedDeep();
     return true;
-}
-
-VstOpVelkorBus* VSTMixerDevice::driverBusOf(const VSTChannel* channel)
-{
-    if (channel->isTypeOf("VSTInputChannel"))
-        return static_cast<const VSTInputChannel*>(channel)->getInputBus();
-    if (channel->isTypeOf("VSTOutputChannel"))
-        return static_cast<const VSTOutputChannel*>(channel)->getDriverBus();
-    return nullptr;
-}
-
-ASpeakerArrangement* VSTMixerDevice::arrangementOf(const VSTChannel* channel)
-{
-    if (channel->isTypeOf("VSTInputChannel"))
-        return static_cast<const VSTInputChannel*>(channel)->getArrangement();
-    if (channel->isTypeOf("VSTOutputChannel"))
-        return static_cast<const VSTOutputChannel*>(channel)->getArrangement();
-    return nullptr;
 }
 
 PDevice* VSTMixerDevice::activeAudioDevice()

@@ -18,7 +18,6 @@ class FAttributes;
 class String;
 class VSTBusCollection;
 class VstOpBus;
-class VstOpVelkorBus;
 class VstOpVelkorInputBus;
 class VstOpVelkorOutputBus;
 
@@ -170,9 +169,6 @@ private:
     static PDevice* activeAudioDevice();
     void idleTick();
     void leaveIdle();
-    // The driver-side bus of a bus channel of the direction.
-    static VstOpVelkorBus* driverBusOf(const VSTChannel* channel);
-    static ASpeakerArrangement* arrangementOf(const VSTChannel* channel);
 
     VSTBusCollection* busses_;
     std::vector<VSTChannel*> kindLists_[kKindCount];

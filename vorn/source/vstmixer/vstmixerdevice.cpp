@@ -450,6 +450,83 @@ bool VSTMixerDevice::restoreBusSetup(FAttributes& attributes, bool isInput, bool
     return true;
 }
 
+bool VSTMixerDevice::store(FAttributes& attributes) const
+{
+    int32_t defaultOutput = 0;
+    for (int32_t kind : {kChannelInput, kChannelOutput}) {
+        const std::vector<VSTChannel*>& channels = *listOfKind(kind);
+        for (size_t i = 0; i < channels.size(); ++i) {
+            auto* entry = new FAttributes();
+            if (!channels[i]->store(*entry)) {
+                entry->release();
+                return false;
+            }
+            attributes.addSubAttributes(kind == kChannelInput ? "Input Channels" : "Output Channels", entry);
+            if (kind == kChannelOutput && static_cast<const VSTOutputChannel*>(channels[i])->getMainBus() == defaultOutput_)
+                defaultOutput = static_cast<int32_t>(i);
+        }
+    }
+    // The default input is a recorder operator, which these input channels do not make yet.
+    attributes.setInt("Default Input", 0);
+    attributes.setInt("Default Output", defaultOutput);
+    if (mutePreSendInMute_)
+        attributes.setInt("MutePreSendInMute", 1);
+    return true;
+}
+
+bool VSTMixerDevice::restore(const FAttributes& stored)
+{
+    const bool wasLoading = projectLoading_;
+    projectLoading_ = true;
+    removeAllChannels();
+    UpdateHandler::instance()->triggerDeferedUpdates();
+    EngineLock lock;
+    // Read through a copy: the caller's list positions stay where they are.
+    auto* attributes = static_cast<FAttributes*>(stored.clone());
+    int64_t mute = 0;
+    if (attributes->getInt64("MutePreSendInMute", mute))
+        setMutePreSendInMute(mute > 0);
+    bool restored = true;
+    for (int32_t kind : {kChannelInput, kChannelOutput}) {
+        const char* list = kind == kChannelInput ? "Input Channels" : "Output Channels";
+        while (restored) {
+            FAttributes* entry = attributes->getNextSubAttributes(list);
+            if (!entry)
+                break;
+            const int32_t identifier = gBusChannelCounter.fetch_add(1);
+            VSTChannel* channel = kind == kChannelInput
+                                      ? static_cast<VSTChannel*>(new VSTInputChannel("", this, kInputChannelIdBase + identifier))
+                                      : new VSTOutputChannel("", this, kOutputChannelIdBase + identifier);
+            restored = adoptChannel(channel) && channel->restore(*entry);
+            entry->release();
+            if (!restored)
+                break;
+            if (kind == kChannelInput) {
+                busses_->addBus(static_cast<VSTInputChannel*>(channel)->getInputBus());
+            } else {
+                busses_->addBus(static_cast<VSTOutputChannel*>(channel)->getMainBus());
+                busses_->addBus(static_cast<VSTOutputChannel*>(channel)->getDriverBus());
+            }
+        }
+    }
+    const auto* output =
+        static_cast<VSTOutputChannel*>(getChannelOfKind(kChannelOutput, static_cast<int32_t>(attributes->getIntValue("Default Output"))));
+    if (output)
+        setDefaultOutputBus(output->getMainBus());
+    attributes->release();
+    projectLoading_ = wasLoading;
+    return restored;
+}
+
+void VSTMixerDevice::setMutePreSendInMute(bool on)
+{
+    if (on == mutePreSendInMute_)
+        return;
+    mutePreSendInMute_ = on;
+    for (int32_t i = 0; VSTChannel* channel = getChannelAt(i); ++i)
+        channel->setMutePreSend(on);
+}
+
 void VSTMixerDevice::restartEngine(bool force)
 {
     if (projectLoading_ && !force)
@@ -524,6 +601,7 @@ bool VSTMixerDevice::adoptChannel(VSTChannel* channel)
     deferUpdate(kMsgKindChanged + channel->getKind());
     channel->setMeterFallback(static_cast<int32_t>(meterFast_ ? kFastFallback : kSlowFallback));
     channel->setPanLaw(panLaw_);
+    channel->setMutePreSend(mutePreSendInMute_);
     if (countChannels() == 1) {
         channel->setSelected(true);
         selectChannel(0);

@@ -106,6 +106,19 @@ public:
     // default output. Ports the registry does not know leave their pins unconnected. Always true.
     bool restoreBusSetup(FAttributes& attributes, bool isInput, bool keepExisting);
 
+    // The mixer's part of a project: "Input Channels" and "Output Channels" (each bus channel's
+    // own tree, in list order), "Default Input" and "Default Output" (indexes, 0 when none
+    // matches) and "MutePreSendInMute" (1, only while the setting is on). True unless a channel
+    // cannot store itself.
+    bool store(FAttributes& attributes) const override;
+    // Removes every channel, then makes the stored bus channels again; a "Default Output"
+    // inside the list makes that channel's bus the default. An absent "MutePreSendInMute"
+    // keeps the setting. False when a channel cannot be made or restored; what was made stays.
+    bool restore(const FAttributes& attributes) override;
+    // When it differs: stores the setting and tells every channel. Initially on.
+    void setMutePreSendInMute(bool on);
+    bool isMutePreSendInMute() const { return mutePreSendInMute_; }
+
     // Closes and re-opens the processing graph; skipped while a project loads unless forced.
     void restartEngine(bool force) override;
     bool isRestartPending() const { return restartPending_; }
@@ -176,6 +189,7 @@ private:
     VstOpBus* defaultOutput_ = nullptr;
     bool outputBusRebuildPending_ = false;
     bool idleClient_ = false;
+    bool mutePreSendInMute_ = true;
     // Read by the stream users on the real-time threads.
     std::atomic<int32_t> panLaw_{1};
     bool meterFast_ = false;

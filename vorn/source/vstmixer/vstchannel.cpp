@@ -27,6 +27,13 @@ VSTChannel::VSTChannel(const char* name, VSTMixerDevice* mixer, int32_t kind)
 {
 }
 
+const char* VSTChannel::getKindName(int32_t kind)
+{
+    static constexpr const char* kNames[] = {"Audio", "Group", "VST Instrument", "Instrument",
+                                             "ReWire", "FX", "Input", "Output"};
+    return kind >= kChannelAudio && kind <= kChannelOutput ? kNames[kind - 1] : "Unknown";
+}
+
 bool VSTChannel::store(FAttributes& attributes) const
 {
     const VstOpVelkorBus* bus = getDriverSideBus();

@@ -42,6 +42,8 @@ public:
     VSTChannel(const char* name, VSTMixerDevice* mixer, int32_t kind);
 
     int32_t getKind() const { return kind_; }
+    // The name of a kind code shown to the user ("Audio", "Group", ...); "Unknown" for others.
+    static const char* getKindName(int32_t kind);
     VSTMixerDevice* getMixer() const { return mixer_; }
     // The meter's fall-back speed, a whole number.
     int32_t getMeterFallback() const { return meterFallback_; }

@@ -7,6 +7,11 @@
 #include "base/updatehandler.h"
 #include "collect/fattributes.h"
 #include "collect/fmessage.h"
+#include "collect/utranslator.h"
+#include "storage/cmobjectarchive.h"
+#include "storage/ffilestream.h"
+#include "storage/fnfilesystem.h"
+#include "storage/fnpath.h"
 #include "gui/app/ucontroller.h"
 #include "vstmixer/vstbuscollection.h"
 #include "audio/speakers/aspeakerarrangement.h"
@@ -17,6 +22,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
+#include <memory>
 #include <cstdio>
 #include <limits>
 #include <string>
@@ -85,6 +92,66 @@ bool nameIsTaken(const ConstString& candidate, int32_t busKind, const VstOpBus* 
     return false;
 }
 
+constexpr char kRiffId[4] = {'R', 'I', 'F', 'F'};
+constexpr char kSettingsForm[4] = {'V', 'S', 'M', 'X'};
+constexpr char kChannelChunk[4] = {'C', 'H', 'A', '2'};
+constexpr char kOldChannelChunk[4] = {'C', 'H', 'A', 'N'};
+constexpr int32_t kAnyKind = -1;
+
+// One channel chunk read from a settings file.
+struct SettingsChunk
+{
+    int32_t kind = kAnyKind;
+    // Null for an older "CHAN" chunk, whose binary channel layout these channels do not read.
+    IPtr<FAttributes> settings;
+};
+
+void setTranslated(String& message, const char16_t* key)
+{
+    message = UTranslator::translateText(key);
+}
+
+// Reads every chunk of a settings file; false when the header is not "RIFF" and "VSMX" or a
+// chunk runs past the end or holds no readable tree. Unknown chunk identifiers end the list.
+bool readSettingsChunks(FStream& stream, std::vector<SettingsChunk>& chunks)
+{
+    char id[4];
+    char form[4];
+    uint32_t length = 0;
+    if (stream.readRaw(id, 4) != 4 || !stream.readInt32u(length) || stream.readRaw(form, 4) != 4 ||
+        std::memcmp(id, kRiffId, 4) != 0 || std::memcmp(form, kSettingsForm, 4) != 0)
+        return false;
+    const int64_t end = stream.seek(0, FStreamer::kSeekEnd);
+    int64_t position = stream.seek(12, FStreamer::kSeekSet);
+    while (position >= 0 && position + 12 <= end) {
+        uint32_t size = 0;
+        int32_t kind = 0;
+        if (stream.readRaw(id, 4) != 4 || !stream.readInt32u(size) || !stream.readInt32(kind))
+            break;
+        const bool current = std::memcmp(id, kChannelChunk, 4) == 0;
+        if (!current && std::memcmp(id, kOldChannelChunk, 4) != 0)
+            break;
+        const int64_t chunkEnd = position + 8 + static_cast<int64_t>(size);
+        if (size < 4 || chunkEnd > end)
+            return false;
+        SettingsChunk chunk;
+        chunk.kind = kind;
+        if (current) {
+            CmObjectArchive archive(stream, false);
+            CmObject* object = archive.readObject("FAttributes");
+            if (!object || archive.getResult() != 0 || stream.tell() > chunkEnd) {
+                if (object)
+                    object->release();
+                return false;
+            }
+            chunk.settings = IPtr<FAttributes>::adopt(static_cast<FAttributes*>(object));
+        }
+        chunks.push_back(std::move(chunk));
+        position = stream.seek(chunkEnd, FStreamer::kSeekSet);
+    }
+    return true;
+}
+
 } // namespace
 
 MetaClass VSTMixerDevice::metaClass("VSTMixerDevice", &createMixerDevice, nullptr, &PMixerDevice::metaClass);
@@ -132,6 +199,14 @@ VSTChannel* VSTMixerDevice::getChannelAt(int32_t index) const
         index -= static_cast<int32_t>(list.size());
     }
     return nullptr;
+}
+
+int32_t VSTMixerDevice::indexInOrder(const VSTChannel* channel) const
+{
+    for (int32_t i = 0; const VSTChannel* other = getChannelAt(i); ++i)
+        if (other == channel)
+            return i;
+    return -1;
 }
 
 int32_t VSTMixerDevice::countChannelsOfKind(int32_t kind) const
@@ -525,6 +600,95 @@ void VSTMixerDevice::setMutePreSendInMute(bool on)
     mutePreSendInMute_ = on;
     for (int32_t i = 0; VSTChannel* channel = getChannelAt(i); ++i)
         channel->setMutePreSend(on);
+}
+
+bool VSTMixerDevice::saveMixerSettings(const ConstString& path, bool selectedOnly, String& message) const
+{
+    message = u"";
+    std::vector<VSTChannel*> channels;
+    for (int32_t i = 0; VSTChannel* channel = getChannelAt(i); ++i)
+        if (!selectedOnly || channel->isSelected())
+            channels.push_back(channel);
+    // Checked before the file is made, so that no file is left behind and none is replaced.
+    if (channels.empty()) {
+        setTranslated(message, u"No selected Channel!");
+        return false;
+    }
+    FNFileSystem& files = FNFileSystem::instance();
+    FNPath target(path, kFile);
+    FStream* stream = files.createStream(&target, kStreamWrite, nullptr);
+    if (!stream)
+        return false;
+    stream->setByteOrder(FStreamer::kBigEndian);
+    bool written = stream->writeRaw(kRiffId, 4) == 4 && stream->writeInt32u(0) && stream->writeRaw(kSettingsForm, 4) == 4;
+    for (const VSTChannel* channel : channels) {
+        if (!written)
+            break;
+        const int64_t start = stream->tell();
+        written = stream->writeRaw(kChannelChunk, 4) == 4 && stream->writeInt32u(0) && stream->writeInt32(channel->getKind());
+        auto settings = IPtr<FAttributes>::adopt(new FAttributes());
+        written = written && channel->store(*settings);
+        if (written) {
+            CmObjectArchive archive(*stream, true);
+            written = archive.writeObject(settings.get()) && archive.getResult() == 0;
+        }
+        const int64_t end = stream->tell();
+        written = written && stream->seek(start + 4, FStreamer::kSeekSet) == start + 4 &&
+                  stream->writeInt32u(static_cast<uint32_t>(end - start - 8)) &&
+                  stream->seek(end, FStreamer::kSeekSet) == end;
+    }
+    const int64_t length = stream->tell();
+    written = written && stream->seek(4, FStreamer::kSeekSet) == 4 && stream->writeInt32u(static_cast<uint32_t>(length - 12));
+    if (!written)
+        static_cast<FFileStream*>(stream)->discard();
+    return files.closeStream(stream) && written;
+}
+
+bool VSTMixerDevice::loadMixerSettings(const ConstString& path, bool selectedOnly, String& message)
+{
+    message = u"";
+    FNFileSystem& files = FNFileSystem::instance();
+    FNPath source(path, kFile);
+    FStream* stream = files.openStream(&source, kStreamRead, nullptr);
+    std::vector<SettingsChunk> chunks;
+    bool valid = false;
+    if (stream) {
+        stream->setByteOrder(FStreamer::kBigEndian);
+        valid = readSettingsChunks(*stream, chunks);
+        files.closeStream(stream);
+    }
+    if (!valid) {
+        setTranslated(message, u"The file could not be opened because it contains invalid data.");
+        return false;
+    }
+    EngineLock lock;
+    int32_t position = 0;
+    int32_t rank = 0;
+    for (const SettingsChunk& chunk : chunks) {
+        VSTChannel* target = nullptr;
+        if (selectedOnly) {
+            for (int32_t i = 0, seen = 0; VSTChannel* channel = getChannelAt(i); ++i)
+                if (channel->isSelected() && seen++ == rank) {
+                    target = channel;
+                    break;
+                }
+            ++rank;
+        } else {
+            target = getChannelAt(position);
+        }
+        if (!target)
+            break;
+        if (chunk.kind != kAnyKind && chunk.kind != target->getKind()) {
+            message.printf16(UTranslator::translateText(u"Cannot load settings of a channel \"%s\" into a channel \"%s\": Channel Type Mismatch."),
+                             String(VSTChannel::getKindName(chunk.kind)).text16(),
+                             String(target->getDeviceNodeName()).text16());
+            return false;
+        }
+        if (chunk.settings)
+            target->restore(*chunk.settings);
+        position = indexInOrder(target) + 1;
+    }
+    return true;
 }
 
 void VSTMixerDevice::restartEngine(bool force)

@@ -14,6 +14,7 @@
 namespace vorn {
 
 class ASpeakerArrangement;
+class ConstString;
 class FAttributes;
 class String;
 class VSTBusCollection;
@@ -119,6 +120,18 @@ public:
     void setMutePreSendInMute(bool on);
     bool isMutePreSendInMute() const { return mutePreSendInMute_; }
 
+    // The mixer settings file ("VSMX"): one "CHA2" chunk per channel in the combined order (only
+    // the selected ones with selectedOnly) with its kind code and the tree it stores of itself.
+    // False, writing no file, with the alert text in message when no channel is selected, or
+    // with an empty message when the file cannot be written (a file there stays as it was).
+    bool saveMixerSettings(const ConstString& path, bool selectedOnly, String& message) const;
+    // Loads such a file into the selected channels in order, or into all channels from the first
+    // on. The whole file is read first: one that is no settings file or is damaged anywhere
+    // changes no channel and answers false with the invalid-data text. A chunk of another kind
+    // than its channel ends the loading with the mismatch text; the channels filled before stay
+    // filled. More chunks than channels are ignored.
+    bool loadMixerSettings(const ConstString& path, bool selectedOnly, String& message);
+
     // Closes and re-opens the processing graph; skipped while a project loads unless forced.
     void restartEngine(bool force) override;
     bool isRestartPending() const { return restartPending_; }
@@ -176,6 +189,8 @@ private:
     std::vector<VSTChannel*>* listOfKind(int32_t kind);
     const std::vector<VSTChannel*>* listOfKind(int32_t kind) const;
     VSTChannel* makeChannel(CmObject* parameter, int32_t kind);
+    // The channel's combined index, -1 when the mixer does not hold it.
+    int32_t indexInOrder(const VSTChannel* channel) const;
     // Appends a new channel to its kind list and the device, announces it and gives it the meter
     // fallback and pan law; false (the channel released) when the device refuses it.
     bool adoptChannel(VSTChannel* channel);

@@ -175,6 +175,8 @@ VSTMixerDevice::~VSTMixerDevice()
     leaveIdle();
     projectLoading_ = true;
     removeAllChannels();
+    if (clipboard_)
+        clipboard_->release();
     busses_->release();
     VstDeck* deck = VstDeck::getEngineDevice();
     if (deck && deck->getMixer() == this)
@@ -689,6 +691,43 @@ bool VSTMixerDevice::loadMixerSettings(const ConstString& path, bool selectedOnl
         position = indexInOrder(target) + 1;
     }
     return true;
+}
+
+bool VSTMixerDevice::copyChannelSettings()
+{
+    VSTChannel* source = nullptr;
+    for (int32_t i = 0; VSTChannel* channel = getChannelAt(i); ++i)
+        if (channel->isSelected()) {
+            source = channel;
+            break;
+        }
+    if (!source) {
+        if (clipboard_)
+            clipboard_->release();
+        clipboard_ = nullptr;
+        return false;
+    }
+    if (!clipboard_)
+        clipboard_ = new FAttributes();
+    // Emptied first: a channel's lists would otherwise grow with every copy.
+    clipboard_->removeAll();
+    return source->store(*clipboard_) && clipboard_->detachObjects();
+}
+
+bool VSTMixerDevice::pasteChannelSettings()
+{
+    if (!clipboard_)
+        return false;
+    EngineLock lock;
+    bool pasted = false;
+    for (int32_t i = 0; VSTChannel* channel = getChannelAt(i); ++i) {
+        if (!channel->isSelected())
+            continue;
+        clipboard_->resetReadPositions();
+        channel->restore(*clipboard_);
+        pasted = true;
+    }
+    return pasted;
 }
 
 void VSTMixerDevice::restartEngine(bool force)

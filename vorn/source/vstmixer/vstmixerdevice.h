@@ -132,6 +132,13 @@ public:
     // filled. More chunks than channels are ignored.
     bool loadMixerSettings(const ConstString& path, bool selectedOnly, String& message);
 
+    // The channel clipboard: copying stores the first selected channel's settings as a tree of
+    // stored copies (none selected: the clipboard is dropped); pasting restores every selected
+    // channel from it. False when there is nothing to copy or paste.
+    bool copyChannelSettings();
+    bool pasteChannelSettings();
+    bool hasChannelClipboard() const { return clipboard_ != nullptr; }
+
     // Closes and re-opens the processing graph; skipped while a project loads unless forced.
     void restartEngine(bool force) override;
     bool isRestartPending() const { return restartPending_; }
@@ -205,6 +212,7 @@ private:
     bool outputBusRebuildPending_ = false;
     bool idleClient_ = false;
     bool mutePreSendInMute_ = true;
+    FAttributes* clipboard_ = nullptr;
     // Read by the stream users on the real-time threads.
     std::atomic<int32_t> panLaw_{1};
     bool meterFast_ = false;

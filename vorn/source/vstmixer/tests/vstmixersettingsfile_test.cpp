@@ -219,5 +219,32 @@ TEST_F(VSTMixerSettingsFileTest, ADamagedFileIsRefusedAndTheMixerStays)
     EXPECT_EQ(text(message), translated(u"The file could not be opened because it contains invalid data."));
 }
 
+TEST_F(VSTMixerSettingsFileTest, TheClipboardCarriesOneChannelsSettingsToTheSelectedOnes)
+{
+    VstOpVelkorOutputBus* main = mixer->addOutputBusOfType("Main", ASpeakerArrangement::kStereo, false);
+    main->getPin(0)->connect(interface->getOutput(0));
+    mixer->addOutputBusOfType("B", ASpeakerArrangement::kStereo, false);
+    mixer->addOutputBusOfType("C", ASpeakerArrangement::kStereo, false);
+    EXPECT_FALSE(mixer->pasteChannelSettings());
+    output(0)->setSelected(true);
+    ASSERT_TRUE(mixer->copyChannelSettings());
+    ASSERT_TRUE(mixer->copyChannelSettings());
+    EXPECT_TRUE(mixer->hasChannelClipboard());
+    output(0)->setSelected(false);
+    output(1)->setSelected(true);
+    output(2)->setSelected(true);
+    ASSERT_TRUE(mixer->pasteChannelSettings());
+    EXPECT_STREQ(output(1)->getDeviceNodeName(), "Main");
+    EXPECT_STREQ(output(2)->getDeviceNodeName(), "Main");
+    // The port takes one connection: the channel pasted last holds it.
+    EXPECT_FALSE(output(1)->getDriverBus()->getPin(0)->isConnectedTo(interface->getOutput(0)));
+    EXPECT_TRUE(output(2)->getDriverBus()->getPin(0)->isConnectedTo(interface->getOutput(0)));
+    output(1)->setSelected(false);
+    output(2)->setSelected(false);
+    EXPECT_FALSE(mixer->copyChannelSettings());
+    EXPECT_FALSE(mixer->hasChannelClipboard());
+    EXPECT_FALSE(mixer->pasteChannelSettings());
+}
+
 } // namespace
 } // namespace vorn

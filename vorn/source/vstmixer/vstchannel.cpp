@@ -23,8 +23,14 @@ MetaClass VSTInputChannel::metaClass("VSTInputChannel", nullptr, nullptr, &VSTCh
 MetaClass VSTOutputChannel::metaClass("VSTOutputChannel", nullptr, nullptr, &VSTChannel::metaClass);
 
 VSTChannel::VSTChannel(const char* name, VSTMixerDevice* mixer, int32_t kind)
-    : PDeviceNode(name, name), mixer_(mixer), kind_(kind)
+    : PDeviceNode(name, name), mixer_(mixer), kind_(kind), meter_(kind == kChannelInput)
 {
+}
+
+void VSTChannel::setMeterFallback(int32_t fallback)
+{
+    meterFallback_ = fallback;
+    meter_.setFallOff(static_cast<float>(fallback));
 }
 
 const char* VSTChannel::getKindName(int32_t kind)
@@ -114,6 +120,7 @@ void VSTInputChannel::setBusArrangement(const ASpeakerArrangement& arrangement)
     ASpeakerArrangement input(arrangement);
     ASpeakerArrangement output(arrangement);
     inputBus_->setArrangements(&input, &output);
+    meter_.setCount(arrangement.countSpeakers());
 }
 
 void VSTInputChannel::setChannelName(const char* name)
@@ -151,6 +158,7 @@ void VSTOutputChannel::setBusArrangement(const ASpeakerArrangement& arrangement)
         ASpeakerArrangement output(arrangement);
         bus->setArrangements(&input, &output);
     }
+    meter_.setCount(arrangement.countSpeakers());
 }
 
 void VSTOutputChannel::setChannelName(const char* name)

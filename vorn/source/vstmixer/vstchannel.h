@@ -4,6 +4,7 @@
 #pragma once
 
 #include "devices/pdevicenode.h"
+#include "vstmixer/vstchannelmeter.h"
 
 #include <cstdint>
 
@@ -45,9 +46,18 @@ public:
     // The name of a kind code shown to the user ("Audio", "Group", ...); "Unknown" for others.
     static const char* getKindName(int32_t kind);
     VSTMixerDevice* getMixer() const { return mixer_; }
-    // The meter's fall-back speed, a whole number.
+    // The meter's fall-back speed, a whole number: how far a level falls per second.
     int32_t getMeterFallback() const { return meterFallback_; }
-    void setMeterFallback(int32_t fallback) { meterFallback_ = fallback; }
+    void setMeterFallback(int32_t fallback);
+    // The peaks the engine raises on its real-time thread, and the meter values they become.
+    VSTPeakTap& getPeakTap() { return peakTap_; }
+    const VSTChannelMeter& getMeter() const { return meter_; }
+    // One meter pass at now (nanoseconds of the system tick); false when it was too early.
+    bool updateMeters(int64_t nowNs, bool hold) { return meter_.update(nowNs, hold, peakTap_, true, 0.0, 0); }
+    void resetMeters(bool clearLevels, bool clearPeakAndClip, int64_t nowNs)
+    {
+        meter_.reset(clearLevels, clearPeakAndClip, nowNs);
+    }
     bool isSelected() const { return selected_; }
     void setSelected(bool on) { selected_ = on; }
     // The stereo pan-law mode the mixer pushes to its channels.
@@ -82,6 +92,12 @@ protected:
 private:
     VSTMixerDevice* mixer_;
     int32_t kind_;
+
+protected:
+    VSTPeakTap peakTap_;
+    VSTChannelMeter meter_;
+
+private:
     int32_t meterFallback_ = 0;
     int32_t panLaw_ = 1;
     bool selected_ = false;

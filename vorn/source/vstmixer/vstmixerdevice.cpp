@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <cstdio>
@@ -446,6 +447,33 @@ void VSTMixerDevice::idleTick()
     routingUpdatePending_ = false;
     if (restartPending_ && !projectLoading_)
         restartEngine(false);
+    if (countChannels() > 0)
+        refreshMeters(meterHold_);
+}
+
+namespace {
+
+// The system tick in nanoseconds, counted in whole milliseconds as the meters expect.
+int64_t meterClockNs()
+{
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
+    return static_cast<int64_t>(ms.count()) * 1000000;
+}
+
+} // namespace
+
+void VSTMixerDevice::refreshMeters(bool hold)
+{
+    const int64_t now = meterClockNs();
+    for (int32_t i = 0; VSTChannel* channel = getChannelAt(i); ++i)
+        channel->updateMeters(now, hold);
+}
+
+void VSTMixerDevice::resetMeters(bool all)
+{
+    const int64_t now = meterClockNs();
+    for (int32_t i = 0; VSTChannel* channel = getChannelAt(i); ++i)
+        channel->resetMeters(all, all, now);
 }
 
 void VSTMixerDevice::leaveIdle()

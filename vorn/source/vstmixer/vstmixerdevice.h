@@ -157,6 +157,14 @@ public:
     static float panLawMixGain(int32_t mode);
     static float panLawPanGain(int32_t mode);
 
+    // A meter pass of every channel (throttled per channel to one per 25 ms); with hold the
+    // maxima only rise. The idle tick runs it with the peak-hold setting.
+    void refreshMeters(bool hold);
+    // Every channel clears its maxima; with all also the levels, the peak and the clip value.
+    void resetMeters(bool all);
+    void setMeterHold(bool on) { meterHold_ = on; }
+    bool isMeterHold() const { return meterHold_; }
+
     // Channels made from now on get the fast fallback when on, else the slow one.
     void setMeterFast(bool on) { meterFast_ = on; }
     bool isMeterFast() const { return meterFast_; }
@@ -212,6 +220,7 @@ private:
     bool outputBusRebuildPending_ = false;
     bool idleClient_ = false;
     bool mutePreSendInMute_ = true;
+    bool meterHold_ = false;
     FAttributes* clipboard_ = nullptr;
     // Read by the stream users on the real-time threads.
     std::atomic<int32_t> panLaw_{1};

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vorn {
@@ -227,6 +228,33 @@ TEST_F(VSTMixerBussesTest, ActivationAddsTheStereoBussesAndTheClickPlaysThroughT
     ASSERT_TRUE(mixer->deactivate());
     EXPECT_EQ(mixer->countChannels(), 0);
     EXPECT_FALSE(mixer->isProjectLoading());
+}
+
+TEST_F(VSTMixerBussesTest, TheIdleTickShowsThePeaksTheAudioThreadLeft)
+{
+    mixer->addOutputBusOfType("Main", ASpeakerArrangement::kStereo, false);
+    VSTOutputChannel* main = outputChannel(0);
+    ASSERT_EQ(main->getMeter().getCount(), 2);
+    EXPECT_EQ(main->getMeterFallback(), 2);
+    EXPECT_EQ(main->getMeter().getFallOff(), 2.0f);
+    std::thread audio([main] {
+        const float left[3] = {0.1f, -0.5f, 0.2f};
+        const float right[3] = {0.05f, 0.25f, -0.125f};
+        main->getPeakTap().feed(0, left, 3);
+        main->getPeakTap().feed(1, right, 3);
+    });
+    audio.join();
+    mixer->setMeterHold(true);
+    FMessage idle("Idle");
+    mixer->notify(&idle);
+    EXPECT_EQ(main->getMeter().getLevel(0), 0.5f);
+    EXPECT_EQ(main->getMeter().getLevel(1), 0.25f);
+    EXPECT_EQ(main->getMeter().getMaximum(0), 0.5f);
+    EXPECT_EQ(main->getMeter().getPeak(), 0.5f);
+    mixer->resetMeters(true);
+    EXPECT_EQ(main->getMeter().getLevel(0), 0.0f);
+    EXPECT_EQ(main->getMeter().getMaximum(0), 0.0f);
+    EXPECT_EQ(main->getMeter().getPeak(), 0.0f);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "base/updatehandler.h"
 #include "vstmixer/vstbuscollection.h"
 #include "vstprocessor/vstopbus.h"
+#include "vstprocessor/vstprocessroot.h"
 
 #include <gtest/gtest.h>
 
@@ -273,6 +274,39 @@ TEST(VSTMixerDevice, TheEngineDeviceMakesItsChannelsThroughTheMixer)
     EXPECT_EQ(deck->countChannels(), 0);
     EXPECT_EQ(mixer->countChannels(), 1);
     EXPECT_FALSE(mixer->removeMixerChannel(nullptr));
+    mixer->release();
+    EXPECT_EQ(deck->getMixer(), nullptr);
+}
+
+TEST(VSTMixerDevice, ChangesAndRestartsRunAroundTheProcessingRoot)
+{
+    auto root = IPtr<VstProcessRoot>::adopt(new VstProcessRoot());
+    auto deck = IPtr<VstDeck>::adopt(new VstDeck(root.get()));
+    auto* mixer = new VSTMixerDevice();
+    ASSERT_TRUE(deck->activate());
+    ASSERT_FALSE(root->isStopped());
+    EXPECT_FALSE(root->isGraphClosed());
+    EXPECT_GT(VstProcessRoot::getSharedBufferFrames(), 0);
+    ASSERT_NE(mixer->createChannel(nullptr, kChannelAudio), nullptr);
+    ASSERT_NE(mixer->addOutputBusOfType("Main", ASpeakerArrangement::kStereo, false), nullptr);
+    mixer->restartEngine(false);
+    EXPECT_FALSE(root->isGraphClosed());
+    EXPECT_TRUE(mixer->isRoutingUpdatePending());
+    // The engine device restarts through the mixer.
+    deck->restartEngine(false);
+    EXPECT_FALSE(root->isGraphClosed());
+    mixer->setProjectLoading(true);
+    mixer->setRestartPending();
+    mixer->restartEngine(false);
+    EXPECT_TRUE(mixer->isRestartPending());
+    mixer->restartEngine(true);
+    EXPECT_FALSE(mixer->isRestartPending());
+    mixer->setProjectLoading(false);
+    mixer->removeAllChannels();
+    EXPECT_FALSE(root->isGraphClosed());
+    // Every suspend of a change was matched by a resume.
+    EXPECT_FALSE(root->isStopped());
+    deck->deactivate();
     mixer->release();
     EXPECT_EQ(deck->getMixer(), nullptr);
 }

@@ -224,6 +224,17 @@ FNode* VSTMixerDevice::getChannelOfKind(int32_t kind, int32_t index) const
     return list && index >= 0 && index < static_cast<int32_t>(list->size()) ? (*list)[index] : nullptr;
 }
 
+VSTChannel* VSTMixerDevice::getChannelForCode(uint32_t code) const
+{
+    const uint32_t kind = (code >> 16) & 0x3F;
+    const int32_t index = static_cast<int32_t>(code >> 22);
+    if (kind == 18 || kind == 19)
+        return static_cast<VSTChannel*>(getChannelOfKind(kChannelFx, index));
+    if (kind >= 20 && kind <= 25)
+        return static_cast<VSTChannel*>(getChannelOfKind(kChannelOutput, 0));
+    return nullptr;
+}
+
 VSTChannel* VSTMixerDevice::createChannel(CmObject* parameter, int32_t kind)
 {
     if (kind < kChannelAudio || kind > kChannelFx)

@@ -59,6 +59,11 @@ public:
     using PMixerDevice::removeChannel;
     int32_t countChannelsOfKind(int32_t kind) const override;
     FNode* getChannelOfKind(int32_t kind, int32_t index) const override;
+    // The channel of a packed target code: bits 16 to 21 give the target kind (18 or 19: the
+    // effect-return channel of the index in the bits from 22 up; 20 to 25: the first output-bus
+    // channel); null for other kinds (the VST-instrument rack's slots are not part of this mixer
+    // yet) and for indexes outside the list.
+    VSTChannel* getChannelForCode(uint32_t code) const;
     // Kinds 1 to 6 (ReWire, kind 5, only with a ReWire device, of which this platform has
     // none); the new channel, held by the device, or null.
     VSTChannel* createChannel(CmObject* parameter, int32_t kind);

@@ -257,5 +257,28 @@ TEST_F(VSTMixerBussesTest, TheIdleTickShowsThePeaksTheAudioThreadLeft)
     EXPECT_EQ(main->getMeter().getPeak(), 0.0f);
 }
 
+TEST_F(VSTMixerBussesTest, TargetCodesNameEffectReturnsAndTheFirstOutputBus)
+{
+    VSTChannel* fx1 = mixer->createChannel(nullptr, kChannelFx);
+    VSTChannel* fx2 = mixer->createChannel(nullptr, kChannelFx);
+    EXPECT_EQ(mixer->getChannelForCode(20u << 16), nullptr);
+    mixer->addOutputBusOfType("Main", ASpeakerArrangement::kStereo, false);
+    mixer->addOutputBusOfType("Cue", ASpeakerArrangement::kStereo, false);
+    struct Case { uint32_t code; VSTChannel* channel; };
+    const Case cases[] = {
+        {18u << 16, fx1},
+        {(19u << 16) | (1u << 22), fx2},
+        {(18u << 16) | (2u << 22), nullptr},
+        {20u << 16, outputChannel(0)},
+        {(25u << 16) | (1u << 22) | 0x1234, outputChannel(0)},
+        {26u << 16, nullptr},
+        {28u << 16, nullptr},
+        {17u << 16, nullptr},
+        {0, nullptr},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(mixer->getChannelForCode(c.code), c.channel) << std::hex << c.code;
+}
+
 } // namespace
 } // namespace vorn

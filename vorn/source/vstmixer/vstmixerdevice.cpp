@@ -1,21 +1,22 @@
 // VSTMixerDevice: the kind lists and the combined channel order, creating and removing channels
-// under the engine lock, unique bus names, engine restarts and the pan law.
+// under the engine lock, the input and output busses, the stored set-ups, the settings file and
+// clipboard, the meters, engine restarts and the pan law.
 #include "vstmixer/vstmixerdevice.h"
 
+#include "audio/speakers/aspeakerarrangement.h"
 #include "base/classfactory.h"
 #include "base/fstring.h"
 #include "base/updatehandler.h"
 #include "collect/fattributes.h"
 #include "collect/fmessage.h"
 #include "collect/utranslator.h"
+#include "gui/app/ucontroller.h"
 #include "storage/cmobjectarchive.h"
 #include "storage/ffilestream.h"
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
-#include "gui/app/ucontroller.h"
-#include "vstmixer/vstbuscollection.h"
-#include "audio/speakers/aspeakerarrangement.h"
 #include "velkor/pvelkormanager.h"
+#include "vstmixer/vstbuscollection.h"
 #include "vstprocessor/vstopbus.h"
 #include "vstprocessor/vstopvelkorbus.h"
 #include "vstprocessor/vstprocessroot.h"
@@ -23,9 +24,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstring>
-#include <memory>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <string>
 

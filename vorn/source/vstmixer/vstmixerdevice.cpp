@@ -12,6 +12,7 @@
 #include "collect/utranslator.h"
 #include "gui/app/ucontroller.h"
 #include "storage/cmobjectarchive.h"
+#include "storage/fdefaultpool.h"
 #include "storage/ffilestream.h"
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
@@ -24,6 +25,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -62,6 +64,13 @@ public:
 private:
     VstDeck* deck_;
 };
+
+// The system tick in nanoseconds, counted in whole milliseconds as the meters expect.
+int64_t meterClockNs()
+{
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
+    return static_cast<int64_t>(ms.count()) * 1000000;
+}
 
 constexpr float kPanLawMixGains[] = {0.5f, 0.70710677f, 1.0f, 0.59460354f, 0.70710677f};
 constexpr float kPanLawPanGains[] = {0.5f, 0.70710677f, 1.0f, 0.59460354f, 1.0f};
@@ -426,6 +435,7 @@ bool VSTMixerDevice::activate()
             idleClient_ = true;
         }
     }
+    loadMeterSettings();
     addInputBusOfType("Stereo In", ASpeakerArrangement::kStereo, true);
     addOutputBusOfType("Stereo Out", ASpeakerArrangement::kStereo, true);
     if (VSTOutputChannel* output = getDefaultOutputChannel())
@@ -446,11 +456,11 @@ bool VSTMixerDevice::deactivate()
 int64_t VSTMixerDevice::notify(FMessage* message)
 {
     if (message && message->isId("Idle"))
-        idleTick();
+        idle(meterClockNs() / 1000000);
     return PMixerDevice::notify(message);
 }
 
-void VSTMixerDevice::idleTick()
+void VSTMixerDevice::idle(int64_t nowMs)
 {
     if (outputBusRebuildPending_)
         ensureDefaultOutput(false);
@@ -458,26 +468,95 @@ void VSTMixerDevice::idleTick()
     routingUpdatePending_ = false;
     if (restartPending_ && !projectLoading_)
         restartEngine(false);
-    if (countChannels() > 0)
-        refreshMeters(meterHold_);
+    if (countChannels() == 0)
+        return;
+    if (meterHold_ && nowMs >= peakHoldDeadlineMs_) {
+        peakHoldDeadlineMs_ = nowMs + peakHoldMs_;
+        if (meterHoldMode_ != 0)
+            resetMeters(false);
+    }
+    const int64_t now = nowMs * 1000000;
+    for (int32_t i = 0; VSTChannel* channel = getChannelAt(i); ++i)
+        channel->updateMeters(now, meterHold_);
 }
-
-namespace {
-
-// The system tick in nanoseconds, counted in whole milliseconds as the meters expect.
-int64_t meterClockNs()
-{
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
-    return static_cast<int64_t>(ms.count()) * 1000000;
-}
-
-} // namespace
 
 void VSTMixerDevice::refreshMeters(bool hold)
 {
     const int64_t now = meterClockNs();
     for (int32_t i = 0; VSTChannel* channel = getChannelAt(i); ++i)
         channel->updateMeters(now, hold);
+}
+
+void VSTMixerDevice::setMeterHold(bool on)
+{
+    const bool was = meterHold_;
+    meterHold_ = on;
+    if (was && !on)
+        resetMeters(true);
+}
+
+void VSTMixerDevice::setPeakHoldTime(int32_t milliseconds)
+{
+    peakHoldMs_ = std::clamp(milliseconds, 500, 30000);
+    peakHoldDeadlineMs_ = 0;
+}
+
+void VSTMixerDevice::setMeterFallback(double fallback)
+{
+    for (int32_t i = 0; VSTChannel* channel = getChannelAt(i); ++i)
+        channel->setMeterFallback(static_cast<int32_t>(fallback));
+}
+
+void VSTMixerDevice::setMeterFast(bool on)
+{
+    meterFast_ = on;
+    setMeterFallback(on ? fastFallback_ : slowFallback_);
+}
+
+int32_t VSTMixerDevice::getFastFallbackDecibels() const
+{
+    return static_cast<int32_t>(std::lround(fastFallback_ * 40.0 / 4.6));
+}
+
+int32_t VSTMixerDevice::getSlowFallbackDecibels() const
+{
+    return static_cast<int32_t>(std::lround(slowFallback_ * 20.0 / 2.3));
+}
+
+void VSTMixerDevice::setFastFallbackDecibels(int32_t decibelsPerSecond)
+{
+    fastFallback_ = decibelsPerSecond * 4.6 / 40.0;
+    setMeterFast(meterFast_);
+}
+
+void VSTMixerDevice::setSlowFallbackDecibels(int32_t decibelsPerSecond)
+{
+    slowFallback_ = decibelsPerSecond * 2.3 / 20.0;
+    setMeterFast(meterFast_);
+}
+
+void VSTMixerDevice::loadMeterSettings()
+{
+    FDefaults* section = FDefaultPool::instance().getSection(kSettingsSection, 0, false);
+    if (!section)
+        return;
+    int32_t value = 0;
+    if (section->getIntChecked("Meter Hold", value))
+        meterHold_ = value != 0;
+    if (section->getIntChecked("Meter Hold Mode", value))
+        meterHoldMode_ = value;
+    if (section->getIntChecked("Meter Fast", value))
+        setMeterFast(value != 0);
+}
+
+void VSTMixerDevice::storeSettings()
+{
+    FDefaults* section = FDefaultPool::instance().getSection(kSettingsSection, 0, true);
+    if (!section)
+        return;
+    section->setInt("Meter Hold", meterHold_ ? 1 : 0);
+    section->setInt("Meter Hold Mode", meterHoldMode_);
+    section->setInt("Meter Fast", meterFast_ ? 1 : 0);
 }
 
 void VSTMixerDevice::resetMeters(bool all)
@@ -841,7 +920,7 @@ bool VSTMixerDevice::adoptChannel(VSTChannel* channel)
         return false;
     }
     deferUpdate(kMsgKindChanged + channel->getKind());
-    channel->setMeterFallback(static_cast<int32_t>(meterFast_ ? kFastFallback : kSlowFallback));
+    channel->setMeterFallback(static_cast<int32_t>(meterFast_ ? fastFallback_ : slowFallback_));
     channel->setPanLaw(panLaw_);
     channel->setMutePreSend(mutePreSendInMute_);
     if (countChannels() == 1) {

@@ -42,6 +42,9 @@ public:
     static constexpr int32_t kMaxRemovals = 500000;
     static constexpr double kFastFallback = 4.6;
     static constexpr double kSlowFallback = 2.3;
+    static constexpr int32_t kPeakHoldMs = 3000;
+    // The settings section of the meter settings ("Meter Hold", "Meter Hold Mode", "Meter Fast").
+    static constexpr const char* kSettingsSection = "VSTMixerDevice";
 
     // Publishes the device as the process-wide mixer and as the engine device's mixer, then
     // restarts the engine once.
@@ -167,12 +170,36 @@ public:
     void refreshMeters(bool hold);
     // Every channel clears its maxima; with all also the levels, the peak and the clip value.
     void resetMeters(bool all);
-    void setMeterHold(bool on) { meterHold_ = on; }
+    // Switching the peak hold off clears every channel's meters.
+    void setMeterHold(bool on);
     bool isMeterHold() const { return meterHold_; }
-
-    // Channels made from now on get the fast fallback when on, else the slow one.
-    void setMeterFast(bool on) { meterFast_ = on; }
+    // Nonzero: held maxima are released every peak-hold time while the hold is on.
+    void setMeterHoldMode(int32_t mode) { meterHoldMode_ = mode; }
+    int32_t getMeterHoldMode() const { return meterHoldMode_; }
+    // 500 to 30000 ms (clamped); the next release is then due at once.
+    void setPeakHoldTime(int32_t milliseconds);
+    int32_t getPeakHoldTime() const { return peakHoldMs_; }
+    // Every channel's meter fallback becomes the whole part.
+    void setMeterFallback(double fallback);
+    // The fast fallback (else the slow one) for every channel, now and when made.
+    void setMeterFast(bool on);
     bool isMeterFast() const { return meterFast_; }
+    // The fallbacks as the preferences show them, in dB per second: fast = internal x 40 / 4.6,
+    // slow = internal x 20 / 2.3, rounded; setting them stores the inverse and gives the
+    // channels the fallback of the current state.
+    int32_t getFastFallbackDecibels() const;
+    int32_t getSlowFallbackDecibels() const;
+    void setFastFallbackDecibels(int32_t decibelsPerSecond);
+    void setSlowFallbackDecibels(int32_t decibelsPerSecond);
+    double getFastFallback() const { return fastFallback_; }
+    double getSlowFallback() const { return slowFallback_; }
+    // The stored meter settings of the settings section; loadMeterSettings runs on activation.
+    void loadMeterSettings();
+    void storeSettings() override;
+    // The idle tick at the system tick nowMs: a new default output after the default was
+    // removed, the pending routing update and engine restart, the peak-hold release and a
+    // meter pass. GUI thread; notify("Idle") runs it at the current tick.
+    void idle(int64_t nowMs);
 
     VSTBusCollection* getBusCollection() const { return busses_; }
 
@@ -215,7 +242,6 @@ private:
     // fallback and pan law; false (the channel released) when the device refuses it.
     bool adoptChannel(VSTChannel* channel);
     static PDevice* activeAudioDevice();
-    void idleTick();
     void leaveIdle();
 
     VSTBusCollection* busses_;
@@ -226,6 +252,11 @@ private:
     bool idleClient_ = false;
     bool mutePreSendInMute_ = true;
     bool meterHold_ = false;
+    int32_t meterHoldMode_ = 0;
+    int32_t peakHoldMs_ = kPeakHoldMs;
+    int64_t peakHoldDeadlineMs_ = 0;
+    double fastFallback_ = kFastFallback;
+    double slowFallback_ = kSlowFallback;
     FAttributes* clipboard_ = nullptr;
     // Read by the stream users on the real-time threads.
     std::atomic<int32_t> panLaw_{1};

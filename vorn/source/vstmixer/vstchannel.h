@@ -63,6 +63,12 @@ public:
     // The stereo pan-law mode the mixer pushes to its channels.
     int32_t getPanLaw() const { return panLaw_; }
     void setPanLaw(int32_t mode) { panLaw_ = mode; }
+    // Where the meters measure: 0 input, 1 post panner (initially), 2 post fader, 3 pre fader.
+    int32_t getMeterPosition() const { return meterPosition_; }
+    void setMeterPosition(int32_t position) { meterPosition_ = position; }
+    // The channel's listen switch.
+    bool isListening() const { return listening_; }
+    void setListening(bool on) { listening_ = on; }
     // Whether sends before the fader fall silent with the mute, as the mixer pushes it.
     bool isMutePreSend() const { return mutePreSend_; }
     void setMutePreSend(bool on) { mutePreSend_ = on; }
@@ -102,6 +108,8 @@ private:
     int32_t panLaw_ = 1;
     bool selected_ = false;
     bool mutePreSend_ = true;
+    int32_t meterPosition_ = 1;
+    bool listening_ = false;
 };
 
 // The channels made by VSTMixerDevice::createChannel. The creation parameter is handed on

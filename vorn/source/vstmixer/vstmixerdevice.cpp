@@ -487,6 +487,30 @@ void VSTMixerDevice::refreshMeters(bool hold)
         channel->updateMeters(now, hold);
 }
 
+void VSTMixerDevice::setMeterPosition(int32_t position)
+{
+    if (position < 0 || position > 3)
+        return;
+    meterPosition_ = position;
+    for (int32_t i = 0; VSTChannel* channel = getChannelAt(i); ++i)
+        channel->setMeterPosition(position);
+}
+
+void VSTMixerDevice::updateListenState(VSTChannel* changedChannel)
+{
+    if (updatingListen_)
+        return;
+    updatingListen_ = true;
+    bool anyListening = false;
+    for (int32_t i = 0; VSTChannel* channel = getChannelAt(i); ++i) {
+        if (listenMode_ == 2 && changedChannel && channel != changedChannel)
+            channel->setListening(false);
+        anyListening = anyListening || channel->isListening();
+    }
+    listenDisplay_ = anyListening;
+    updatingListen_ = false;
+}
+
 void VSTMixerDevice::setMeterHold(bool on)
 {
     const bool was = meterHold_;
@@ -923,6 +947,7 @@ bool VSTMixerDevice::adoptChannel(VSTChannel* channel)
     channel->setMeterFallback(static_cast<int32_t>(meterFast_ ? fastFallback_ : slowFallback_));
     channel->setPanLaw(panLaw_);
     channel->setMutePreSend(mutePreSendInMute_);
+    channel->setMeterPosition(meterPosition_);
     if (countChannels() == 1) {
         channel->setSelected(true);
         selectChannel(0);

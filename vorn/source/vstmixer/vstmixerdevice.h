@@ -170,6 +170,19 @@ public:
     void refreshMeters(bool hold);
     // Every channel clears its maxima; with all also the levels, the peak and the clip value.
     void resetMeters(bool all);
+    // Positions 0 to 3 (others are ignored); every channel's meter position follows, and new
+    // channels take it.
+    void setMeterPosition(int32_t position);
+    int32_t getMeterPosition() const { return meterPosition_; }
+
+    // The listen mode; mode 2 makes listening exclusive.
+    void setListenMode(int32_t mode) { listenMode_ = mode; }
+    int32_t getListenMode() const { return listenMode_; }
+    // With exclusive listening and a changed channel, every other channel stops listening; then
+    // the listen display shows whether any channel listens. Not re-entered.
+    void updateListenState(VSTChannel* changedChannel);
+    bool isListenDisplayed() const { return listenDisplay_; }
+
     // Switching the peak hold off clears every channel's meters.
     void setMeterHold(bool on);
     bool isMeterHold() const { return meterHold_; }
@@ -252,6 +265,10 @@ private:
     bool idleClient_ = false;
     bool mutePreSendInMute_ = true;
     bool meterHold_ = false;
+    int32_t meterPosition_ = 1;
+    int32_t listenMode_ = 0;
+    bool listenDisplay_ = false;
+    bool updatingListen_ = false;
     int32_t meterHoldMode_ = 0;
     int32_t peakHoldMs_ = kPeakHoldMs;
     int64_t peakHoldDeadlineMs_ = 0;

@@ -110,5 +110,38 @@ TEST_F(VSTMixerMetersTest, TheMeterSettingsAreStoredAndReadOnActivation)
     other->release();
 }
 
+TEST_F(VSTMixerMetersTest, EveryChannelFollowsTheMeterPosition)
+{
+    EXPECT_EQ(mixer->getMeterPosition(), 1);
+    EXPECT_EQ(main->getMeterPosition(), 1);
+    mixer->setMeterPosition(3);
+    EXPECT_EQ(main->getMeterPosition(), 3);
+    EXPECT_EQ(mixer->createChannel(nullptr, kChannelGroup)->getMeterPosition(), 3);
+    mixer->setMeterPosition(4);
+    mixer->setMeterPosition(-1);
+    EXPECT_EQ(mixer->getMeterPosition(), 3);
+    EXPECT_EQ(main->getMeterPosition(), 3);
+}
+
+TEST_F(VSTMixerMetersTest, ExclusiveListeningSwitchesTheOtherChannelsOff)
+{
+    VSTChannel* audio = mixer->createChannel(nullptr, kChannelAudio);
+    VSTChannel* group = mixer->createChannel(nullptr, kChannelGroup);
+    audio->setListening(true);
+    mixer->updateListenState(audio);
+    EXPECT_TRUE(mixer->isListenDisplayed());
+    group->setListening(true);
+    mixer->updateListenState(group);
+    EXPECT_TRUE(audio->isListening());
+    mixer->setListenMode(2);
+    mixer->updateListenState(group);
+    EXPECT_FALSE(audio->isListening());
+    EXPECT_TRUE(group->isListening());
+    EXPECT_TRUE(mixer->isListenDisplayed());
+    group->setListening(false);
+    mixer->updateListenState(nullptr);
+    EXPECT_FALSE(mixer->isListenDisplayed());
+}
+
 } // namespace
 } // namespace vorn

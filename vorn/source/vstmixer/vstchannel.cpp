@@ -23,7 +23,7 @@ MetaClass VSTInputChannel::metaClass("VSTInputChannel", nullptr, nullptr, &VSTCh
 MetaClass VSTOutputChannel::metaClass("VSTOutputChannel", nullptr, nullptr, &VSTChannel::metaClass);
 
 VSTChannel::VSTChannel(const char* name, VSTMixerDevice* mixer, int32_t kind)
-    : PDeviceNode(name, name), mixer_(mixer), kind_(kind), meter_(kind == kChannelInput)
+    : PDeviceNode(name, name), meter_(kind == kChannelInput), mixer_(mixer), kind_(kind)
 {
 }
 

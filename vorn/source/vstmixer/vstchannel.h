@@ -95,15 +95,12 @@ public:
 protected:
     ~VSTChannel() override = default;
 
-private:
-    VSTMixerDevice* mixer_;
-    int32_t kind_;
-
-protected:
     VSTPeakTap peakTap_;
     VSTChannelMeter meter_;
 
 private:
+    VSTMixerDevice* mixer_;
+    int32_t kind_;
     int32_t meterFallback_ = 0;
     int32_t panLaw_ = 1;
     bool selected_ = false;

@@ -186,11 +186,16 @@ TEST_F(VSTMixerDeviceTest, RemoveAllChannelsEmptiesEveryKind)
 
 TEST_F(VSTMixerDeviceTest, ChannelsTakeTheMeterFallbackOfTheFastSetting)
 {
-    VSTChannel* slow = mixer->createChannel(nullptr, kChannelAudio);
+    VSTChannel* first = mixer->createChannel(nullptr, kChannelAudio);
+    EXPECT_EQ(first->getMeterFallback(), 2);
+    // Switching the setting gives every channel, and every later one, the other fallback.
     mixer->setMeterFast(true);
-    VSTChannel* fast = mixer->createChannel(nullptr, kChannelAudio);
-    EXPECT_EQ(slow->getMeterFallback(), 2);
-    EXPECT_EQ(fast->getMeterFallback(), 4);
+    VSTChannel* second = mixer->createChannel(nullptr, kChannelAudio);
+    EXPECT_EQ(first->getMeterFallback(), 4);
+    EXPECT_EQ(second->getMeterFallback(), 4);
+    mixer->setMeterFast(false);
+    EXPECT_EQ(first->getMeterFallback(), 2);
+    EXPECT_EQ(second->getMeterFallback(), 2);
 }
 
 TEST_F(VSTMixerDeviceTest, PanLawModesAndTheirGains)

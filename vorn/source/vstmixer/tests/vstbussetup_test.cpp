@@ -1,0 +1,190 @@
+// Tests of the stored bus set-up: the preset tree of a direction, restoring it anew or onto the
+// busses there are, the default output and ports the registry does not know.
+#include "vstmixer/vstmixerdevice.h"
+
+#include "audio/speakers/aspeakerarrangement.h"
+#include "base/fstring.h"
+#include "collect/fattributes.h"
+#include "vstmixer/vstbuscollection.h"
+#include "devices/pport.h"
+#include "devices/pportid.h"
+#include "vstprocessor/vstopvelkorbus.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace vorn {
+namespace {
+
+class VSTBusSetupTest : public ::testing::Test
+{
+protected:
+    VSTBusSetupTest()
+    {
+        for (const char* name : {"Out 1", "Out 2", "Out 3"}) {
+            auto* port = new PPort(interface, name);
+            interface->addOutput(port, true);
+        }
+    }
+    ~VSTBusSetupTest() override
+    {
+        mixer->release();
+        interface->release();
+    }
+
+    VSTOutputChannel* output(int32_t index) const
+    {
+        return static_cast<VSTOutputChannel*>(mixer->getChannelOfKind(kChannelOutput, index));
+    }
+    PPort* port(int32_t index) const { return interface->getOutput(index); }
+    static std::string idOf(const PPort* port)
+    {
+        PPortID id;
+        port->getPortID(id);
+        return id.text();
+    }
+
+    PDevice* interface = new PDevice("Interface");
+    VSTMixerDevice* mixer = new VSTMixerDevice();
+};
+
+TEST_F(VSTBusSetupTest, TheStoredTreeHoldsNamesArrangementsPortsAndTheDefault)
+{
+    VstOpVelkorOutputBus* main = mixer->addOutputBusOfType("Main", ASpeakerArrangement::kStereo, false);
+    mixer->addOutputBusOfType("Surround", ASpeakerArrangement::k51, false);
+    ASSERT_TRUE(main->getPin(1)->connect(port(2)));
+    mixer->setDefaultOutput(output(1)->getDriverBus());
+
+    FAttributes* tree = new FAttributes();
+    ASSERT_TRUE(mixer->storeBusSetup(*tree, false));
+    EXPECT_EQ(tree->getListCount("Busses"), 2);
+    EXPECT_EQ(tree->getIntValue("Default Bus Index"), 1);
+    FAttributes* first = tree->getNextSubAttributes("Busses");
+    ASSERT_NE(first, nullptr);
+    String name;
+    first->getString("BusName", name);
+    EXPECT_TRUE(name == ConstString("Main"));
+    EXPECT_EQ(first->getIntValue("SpeakerArr"), ASpeakerArrangement::kStereo);
+    ASSERT_EQ(first->getListCount("Connections"), 1);
+    FAttributes* connection = first->getNextSubAttributes("Connections");
+    ASSERT_NE(connection, nullptr);
+    EXPECT_EQ(std::string(connection->getString8("PortId")), idOf(port(2)));
+    EXPECT_EQ(connection->getIntValue("Speaker"), 2);
+    connection->release();
+    first->release();
+    FAttributes* second = tree->getNextSubAttributes("Busses");
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->getIntValue("SpeakerArr"), ASpeakerArrangement::k51);
+    EXPECT_EQ(second->getListCount("Connections"), 0);
+    second->release();
+    tree->release();
+}
+
+TEST_F(VSTBusSetupTest, RestoringAnewRebuildsTheBussesAndTheDefault)
+{
+    VstOpVelkorOutputBus* main = mixer->addOutputBusOfType("Main", ASpeakerArrangement::kStereo, false);
+    ASSERT_TRUE(main->getPin(0)->connect(port(0)));
+    ASSERT_TRUE(main->getPin(1)->connect(port(1)));
+    mixer->addOutputBusOfType("Cue", ASpeakerArrangement::kStereo, false);
+    mixer->setDefaultOutput(output(1)->getDriverBus());
+    FAttributes* tree = new FAttributes();
+    mixer->storeBusSetup(*tree, false);
+    mixer->release();
+
+    mixer = new VSTMixerDevice();
+    mixer->addOutputBusOfType("Leftover", ASpeakerArrangement::kMono, false);
+    ASSERT_TRUE(mixer->restoreBusSetup(*tree, false, false));
+    ASSERT_EQ(mixer->countChannelsOfKind(kChannelOutput), 2);
+    EXPECT_STREQ(output(0)->getDeviceNodeName(), "Main");
+    EXPECT_STREQ(output(1)->getDeviceNodeName(), "Cue");
+    EXPECT_TRUE(output(0)->getMainBus()->getName() == ConstString("Main"));
+    EXPECT_EQ(output(0)->getArrangement()->getArrangementType(), ASpeakerArrangement::kStereo);
+    EXPECT_TRUE(output(0)->getDriverBus()->getPin(0)->isConnectedTo(port(0)));
+    EXPECT_TRUE(output(0)->getDriverBus()->getPin(1)->isConnectedTo(port(1)));
+    EXPECT_EQ(output(1)->getDriverBus()->getPin(0)->countConnections(), 0);
+    EXPECT_EQ(mixer->getDefaultOutputChannel(), output(1));
+    EXPECT_FALSE(mixer->isProjectLoading());
+    tree->release();
+}
+
+TEST_F(VSTBusSetupTest, RestoringOntoTheBussesThereAreReusesThoseOfEqualArrangement)
+{
+    FAttributes* tree = new FAttributes();
+    {
+        auto* source = new VSTMixerDevice();
+        source->addOutputBusOfType("Main", ASpeakerArrangement::kStereo, false);
+        source->addOutputBusOfType("Surround", ASpeakerArrangement::k51, false);
+        source->storeBusSetup(*tree, false);
+        source->release();
+    }
+    mixer->addOutputBusOfType("Old", ASpeakerArrangement::kStereo, false);
+    mixer->addOutputBusOfType("Mono", ASpeakerArrangement::kMono, false);
+    VSTOutputChannel* kept = output(0);
+    ASSERT_EQ(mixer->getDefaultOutputChannel(), kept);
+    ASSERT_TRUE(mixer->restoreBusSetup(*tree, false, true));
+    ASSERT_EQ(mixer->countChannelsOfKind(kChannelOutput), 2);
+    EXPECT_EQ(output(0), kept);
+    EXPECT_STREQ(kept->getDeviceNodeName(), "Main");
+    EXPECT_TRUE(kept->getMainBus()->getName() == ConstString("Main"));
+    EXPECT_EQ(output(1)->getArrangement()->getArrangementType(), ASpeakerArrangement::k51);
+    // The kept stereo bus stays the default; the mono bus no entry took is gone.
+    EXPECT_EQ(mixer->getDefaultOutputChannel(), kept);
+    EXPECT_EQ(mixer->getBusCollection()->findBusByName(busKindMask(kVstBusOutputChannel), "Mono"), nullptr);
+    tree->release();
+}
+
+TEST_F(VSTBusSetupTest, UnknownPortsLeaveTheirPinsUnconnected)
+{
+    FAttributes* tree = new FAttributes();
+    auto* entry = new FAttributes();
+    entry->setString16("BusName", u"Main", true);
+    entry->setInt("SpeakerArr", ASpeakerArrangement::kStereo);
+    auto* known = new FAttributes();
+    const String knownId(idOf(port(0)).c_str());
+    known->setString16("PortId", knownId.text16(), true);
+    known->setInt("Speaker", 1);
+    entry->addSubAttributes("Connections", known);
+    auto* unknown = new FAttributes();
+    unknown->setString16("PortId", u"O|Gone Interface|Out 9", true);
+    unknown->setInt("Speaker", 2);
+    entry->addSubAttributes("Connections", unknown);
+    auto* invalid = new FAttributes();
+    invalid->setString16("PortId", u"rubbish", true);
+    invalid->setInt("Speaker", 2);
+    entry->addSubAttributes("Connections", invalid);
+    tree->addSubAttributes("Busses", entry);
+    auto* noArrangement = new FAttributes();
+    noArrangement->setString16("BusName", u"Broken", true);
+    tree->addSubAttributes("Busses", noArrangement);
+
+    ASSERT_TRUE(mixer->restoreBusSetup(*tree, false, false));
+    ASSERT_EQ(mixer->countChannelsOfKind(kChannelOutput), 1);
+    EXPECT_TRUE(output(0)->getDriverBus()->getPin(0)->isConnectedTo(port(0)));
+    EXPECT_EQ(output(0)->getDriverBus()->getPin(1)->countConnections(), 0);
+    EXPECT_EQ(mixer->getDefaultOutputChannel(), output(0));
+    tree->release();
+}
+
+TEST_F(VSTBusSetupTest, InputBussesRoundTrip)
+{
+    VstOpVelkorInputBus* in = mixer->addInputBusOfType("Mic", ASpeakerArrangement::kMono, false);
+    ASSERT_TRUE(in->getPin(0)->connect(port(1)));
+    mixer->addInputBusOfType("Line", ASpeakerArrangement::kStereo, false);
+    FAttributes* tree = new FAttributes();
+    mixer->storeBusSetup(*tree, true);
+    EXPECT_EQ(tree->getIntValue("Default Bus Index"), 0);
+    mixer->release();
+    mixer = new VSTMixerDevice();
+    ASSERT_TRUE(mixer->restoreBusSetup(*tree, true, false));
+    ASSERT_EQ(mixer->countChannelsOfKind(kChannelInput), 2);
+    auto* mic = static_cast<VSTInputChannel*>(mixer->getChannelOfKind(kChannelInput, 0));
+    EXPECT_STREQ(mic->getDeviceNodeName(), "Mic");
+    EXPECT_EQ(mic->getArrangement()->getArrangementType(), ASpeakerArrangement::kMono);
+    EXPECT_TRUE(mic->getInputBus()->getPin(0)->isConnectedTo(port(1)));
+    EXPECT_EQ(mixer->countChannelsOfKind(kChannelOutput), 0);
+    tree->release();
+}
+
+} // namespace
+} // namespace vorn

@@ -1,0 +1,284 @@
+// Tests of the mixer's input and output busses: unique names, identifiers, arrangements and
+// pins, the bus collection, the default output and what happens when it is removed.
+#include "vstmixer/vstmixerdevice.h"
+
+#include "audio/speakers/aspeakerarrangement.h"
+#include "base/fstring.h"
+#include "base/updatehandler.h"
+#include "collect/fmessage.h"
+#include "vstmixer/vstbuscollection.h"
+#include "vstprocessor/vstopvelkorbus.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+class MessageLog : public FObject
+{
+public:
+    void update(FUnknown* changedObject, int32_t message) override { messages.push_back(message); }
+    bool heard(int32_t message) const { return std::find(messages.begin(), messages.end(), message) != messages.end(); }
+    std::vector<int32_t> messages;
+};
+
+class VSTMixerBussesTest : public ::testing::Test
+{
+protected:
+    ~VSTMixerBussesTest() override { mixer->release(); }
+
+    VSTOutputChannel* outputChannel(int32_t index) const
+    {
+        return static_cast<VSTOutputChannel*>(mixer->getChannelOfKind(kChannelOutput, index));
+    }
+    VSTInputChannel* inputChannel(int32_t index) const
+    {
+        return static_cast<VSTInputChannel*>(mixer->getChannelOfKind(kChannelInput, index));
+    }
+
+    VSTMixerDevice* mixer = new VSTMixerDevice();
+};
+
+TEST_F(VSTMixerBussesTest, ASecondBusOfTheSameNameGetsANumber)
+{
+    VstOpVelkorInputBus* first = mixer->addInputBusOfType("Stereo In", ASpeakerArrangement::kStereo, false);
+    VstOpVelkorInputBus* second = mixer->addInputBusOfType("Stereo In", ASpeakerArrangement::kStereo, false);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(first->getName() == ConstString("Stereo In"));
+    EXPECT_TRUE(second->getName() == ConstString("Stereo In 2"));
+    EXPECT_STREQ(inputChannel(1)->getDeviceNodeName(), "Stereo In 2");
+    // Output names are unique among the outputs only.
+    VstOpVelkorOutputBus* out = mixer->addOutputBusOfType("Stereo In", ASpeakerArrangement::kStereo, false);
+    ASSERT_NE(out, nullptr);
+    EXPECT_TRUE(out->getName() == ConstString("Stereo In"));
+    VstOpVelkorOutputBus* out2 = mixer->addOutputBusOfType("Stereo In", ASpeakerArrangement::kStereo, false);
+    EXPECT_TRUE(outputChannel(1)->getMainBus()->getName() == ConstString("Stereo In 2"));
+    EXPECT_EQ(outputChannel(1)->getDriverBus(), out2);
+}
+
+TEST_F(VSTMixerBussesTest, BusChannelsHaveTheirKindsArrangementsAndPins)
+{
+    mixer->addInputBusOfType("Mono In", ASpeakerArrangement::kMono, false);
+    VstOpVelkorInputBus* in = mixer->addInputBusOfType("Stereo In", ASpeakerArrangement::kStereo, false);
+    VstOpVelkorOutputBus* out = mixer->addOutputBusOfType("Surround", ASpeakerArrangement::k51, false);
+    ASSERT_NE(in, nullptr);
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(mixer->countChannelsOfKind(kChannelInput), 2);
+    EXPECT_EQ(mixer->countChannelsOfKind(kChannelOutput), 1);
+    EXPECT_TRUE(inputChannel(0)->isA("VSTInputChannel"));
+    EXPECT_TRUE(outputChannel(0)->isA("VSTOutputChannel"));
+    EXPECT_EQ(inputChannel(1)->getArrangement()->getArrangementType(), ASpeakerArrangement::kStereo);
+    EXPECT_EQ(outputChannel(0)->getArrangement()->getArrangementType(), ASpeakerArrangement::k51);
+    EXPECT_EQ(in->countPins(), 2);
+    EXPECT_EQ(out->countPins(), 6);
+    EXPECT_EQ(mixer->countInputPins(), 3);
+    EXPECT_EQ(mixer->countOutputPins(), 6);
+    EXPECT_EQ(outputChannel(0)->getMainBus()->getBusType(), kVstBusOutputChannel);
+    EXPECT_EQ(in->getBusType(), kVstBusDeviceInput);
+    EXPECT_EQ(out->getBusType(), kVstBusDeviceOutput);
+}
+
+TEST_F(VSTMixerBussesTest, IdentifiersCountEveryBusChannel)
+{
+    mixer->addInputBusOfType("In", ASpeakerArrangement::kStereo, false);
+    mixer->addOutputBusOfType("Out", ASpeakerArrangement::kStereo, false);
+    mixer->addInputBusOfType("In", ASpeakerArrangement::kStereo, false);
+    const int32_t first = inputChannel(0)->getIdentifier();
+    EXPECT_GE(first, VSTMixerDevice::kInputChannelIdBase);
+    EXPECT_LT(first, VSTMixerDevice::kOutputChannelIdBase);
+    EXPECT_EQ(outputChannel(0)->getIdentifier(), VSTMixerDevice::kOutputChannelIdBase + first - 10000 + 1);
+    EXPECT_EQ(inputChannel(1)->getIdentifier(), first + 2);
+}
+
+TEST_F(VSTMixerBussesTest, InputsComeFirstAndOutputsLastInTheCombinedOrder)
+{
+    mixer->addOutputBusOfType("Out", ASpeakerArrangement::kStereo, false);
+    VSTChannel* audio = mixer->createChannel(nullptr, kChannelAudio);
+    mixer->addInputBusOfType("In", ASpeakerArrangement::kStereo, false);
+    EXPECT_EQ(mixer->getChannelAt(0), inputChannel(0));
+    EXPECT_EQ(mixer->getChannelAt(1), audio);
+    EXPECT_EQ(mixer->getChannelAt(2), outputChannel(0));
+    EXPECT_EQ(mixer->countChannels(), 3);
+}
+
+TEST_F(VSTMixerBussesTest, TheBusCollectionKnowsTheBussesOfTheChannels)
+{
+    VstOpVelkorInputBus* in = mixer->addInputBusOfType("In", ASpeakerArrangement::kStereo, false);
+    VstOpVelkorOutputBus* out = mixer->addOutputBusOfType("Out", ASpeakerArrangement::kStereo, false);
+    const VSTBusCollection* busses = mixer->getBusCollection();
+    EXPECT_EQ(busses->getBus(kDriverInputBusMask, 0), in);
+    EXPECT_EQ(busses->getBus(kDriverOutputBusMask, 0), out);
+    EXPECT_EQ(busses->findBusByName(busKindMask(kVstBusOutputChannel), "Out"), outputChannel(0)->getMainBus());
+    mixer->removeChannel(inputChannel(0));
+    mixer->removeChannel(outputChannel(0));
+    EXPECT_EQ(busses->countBusses(0xFFFFFFFF), 0);
+}
+
+TEST_F(VSTMixerBussesTest, TheFirstOutputBusBecomesTheDefaultOutput)
+{
+    MessageLog log;
+    FObject::addDependent(mixer, &log);
+    mixer->addInputBusOfType("In", ASpeakerArrangement::kStereo, false);
+    mixer->addOutputBusOfType("Main", ASpeakerArrangement::kStereo, false);
+    mixer->addOutputBusOfType("Cue", ASpeakerArrangement::kStereo, false);
+    UpdateHandler::instance()->triggerDeferedUpdates();
+    FObject::removeDependent(mixer, &log);
+    EXPECT_EQ(mixer->getDefaultOutputBus(), outputChannel(0)->getMainBus());
+    EXPECT_EQ(mixer->getDefaultOutputChannel(), outputChannel(0));
+    EXPECT_TRUE(log.heard(VSTMixerDevice::kMsgDefaultOutputChanged));
+    EXPECT_TRUE(log.heard(107));
+    EXPECT_TRUE(log.heard(108));
+
+    mixer->setDefaultOutput(outputChannel(1)->getDriverBus());
+    EXPECT_EQ(mixer->getDefaultOutputChannel(), outputChannel(1));
+    mixer->setDefaultOutput(outputChannel(1)->getMainBus());
+    EXPECT_EQ(mixer->getDefaultOutputChannel(), outputChannel(1));
+}
+
+TEST_F(VSTMixerBussesTest, RemovingTheDefaultOutputLeavesNoneUntilTheNextChoice)
+{
+    mixer->addOutputBusOfType("Mono", ASpeakerArrangement::kMono, false);
+    mixer->addOutputBusOfType("Surround", ASpeakerArrangement::k51, false);
+    mixer->addOutputBusOfType("Stereo", ASpeakerArrangement::kStereo, false);
+    ASSERT_EQ(mixer->getDefaultOutputChannel(), outputChannel(0));
+    mixer->removeChannel(outputChannel(0));
+    EXPECT_EQ(mixer->getDefaultOutputBus(), nullptr);
+    EXPECT_TRUE(mixer->isOutputBusRebuildPending());
+    // The first stereo output bus, not the first one.
+    VstOpBus* chosen = mixer->ensureDefaultOutput(false);
+    EXPECT_EQ(chosen, outputChannel(1)->getMainBus());
+    EXPECT_FALSE(mixer->isOutputBusRebuildPending());
+    EXPECT_EQ(mixer->countChannelsOfKind(kChannelOutput), 2);
+
+    mixer->removeChannel(outputChannel(1));
+    EXPECT_EQ(mixer->ensureDefaultOutput(false), outputChannel(0)->getMainBus());
+}
+
+TEST_F(VSTMixerBussesTest, WithoutOutputBussesADefaultIsMadeOnlyWhenAskedFor)
+{
+    EXPECT_EQ(mixer->ensureDefaultOutput(false), nullptr);
+    EXPECT_EQ(mixer->countChannelsOfKind(kChannelOutput), 0);
+    VstOpBus* made = mixer->ensureDefaultOutput(true);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(mixer->countChannelsOfKind(kChannelOutput), 1);
+    EXPECT_TRUE(made->getName() == ConstString("Stereo Out"));
+    EXPECT_EQ(outputChannel(0)->getArrangement()->getArrangementType(), ASpeakerArrangement::kStereo);
+    EXPECT_EQ(mixer->ensureDefaultOutput(true), made);
+    EXPECT_EQ(mixer->countChannelsOfKind(kChannelOutput), 1);
+}
+
+TEST_F(VSTMixerBussesTest, RemoveAllChannelsRemovesTheBussesToo)
+{
+    mixer->addInputBusOfType("In", ASpeakerArrangement::kStereo, false);
+    mixer->addOutputBusOfType("Out", ASpeakerArrangement::kStereo, false);
+    mixer->createChannel(nullptr, kChannelGroup);
+    mixer->removeAllChannels();
+    EXPECT_EQ(mixer->countChannels(), 0);
+    EXPECT_EQ(mixer->getDefaultOutputBus(), nullptr);
+    EXPECT_EQ(mixer->getBusCollection()->countBusses(0xFFFFFFFF), 0);
+}
+
+TEST_F(VSTMixerBussesTest, TheIdleTickChoosesTheNextDefaultOutputWithoutMakingOne)
+{
+    mixer->addOutputBusOfType("Main", ASpeakerArrangement::kStereo, false);
+    mixer->addOutputBusOfType("Mono", ASpeakerArrangement::kMono, false);
+    mixer->addOutputBusOfType("Cue", ASpeakerArrangement::kStereo, false);
+    mixer->removeChannel(outputChannel(0));
+    ASSERT_EQ(mixer->getDefaultOutputBus(), nullptr);
+    FMessage idle("Idle");
+    mixer->notify(&idle);
+    EXPECT_EQ(mixer->getDefaultOutputChannel(), outputChannel(1));
+    EXPECT_STREQ(outputChannel(1)->getDeviceNodeName(), "Cue");
+    EXPECT_FALSE(mixer->isOutputBusRebuildPending());
+    EXPECT_FALSE(mixer->isRoutingUpdatePending());
+
+    mixer->removeAllChannels();
+    mixer->notify(&idle);
+    EXPECT_EQ(mixer->getDefaultOutputBus(), nullptr);
+    EXPECT_EQ(mixer->countChannelsOfKind(kChannelOutput), 0);
+}
+
+TEST_F(VSTMixerBussesTest, ARestartRequestIsRunAtTheIdleTickUnlessAProjectLoads)
+{
+    FMessage idle("Idle");
+    mixer->setRestartPending();
+    mixer->setProjectLoading(true);
+    mixer->notify(&idle);
+    EXPECT_TRUE(mixer->isRestartPending());
+    mixer->setProjectLoading(false);
+    mixer->notify(&idle);
+    EXPECT_FALSE(mixer->isRestartPending());
+}
+
+TEST_F(VSTMixerBussesTest, ActivationAddsTheStereoBussesAndTheClickPlaysThroughTheDefault)
+{
+    ASSERT_TRUE(mixer->activate());
+    ASSERT_EQ(mixer->countChannelsOfKind(kChannelInput), 1);
+    ASSERT_EQ(mixer->countChannelsOfKind(kChannelOutput), 1);
+    EXPECT_STREQ(inputChannel(0)->getDeviceNodeName(), "Stereo In");
+    EXPECT_STREQ(outputChannel(0)->getDeviceNodeName(), "Stereo Out");
+    EXPECT_EQ(mixer->getDefaultOutputChannel(), outputChannel(0));
+    EXPECT_TRUE(outputChannel(0)->getDriverBus()->isClickEnabled());
+    ASSERT_TRUE(mixer->deactivate());
+    EXPECT_EQ(mixer->countChannels(), 0);
+    EXPECT_FALSE(mixer->isProjectLoading());
+}
+
+TEST_F(VSTMixerBussesTest, TheIdleTickShowsThePeaksTheAudioThreadLeft)
+{
+    mixer->addOutputBusOfType("Main", ASpeakerArrangement::kStereo, false);
+    VSTOutputChannel* main = outputChannel(0);
+    ASSERT_EQ(main->getMeter().getCount(), 2);
+    EXPECT_EQ(main->getMeterFallback(), 2);
+    EXPECT_EQ(main->getMeter().getFallOff(), 2.0f);
+    std::thread audio([main] {
+        const float left[3] = {0.1f, -0.5f, 0.2f};
+        const float right[3] = {0.05f, 0.25f, -0.125f};
+        main->getPeakTap().feed(0, left, 3);
+        main->getPeakTap().feed(1, right, 3);
+    });
+    audio.join();
+    mixer->setMeterHold(true);
+    FMessage idle("Idle");
+    mixer->notify(&idle);
+    EXPECT_EQ(main->getMeter().getLevel(0), 0.5f);
+    EXPECT_EQ(main->getMeter().getLevel(1), 0.25f);
+    EXPECT_EQ(main->getMeter().getMaximum(0), 0.5f);
+    EXPECT_EQ(main->getMeter().getPeak(), 0.5f);
+    mixer->resetMeters(true);
+    EXPECT_EQ(main->getMeter().getLevel(0), 0.0f);
+    EXPECT_EQ(main->getMeter().getMaximum(0), 0.0f);
+    EXPECT_EQ(main->getMeter().getPeak(), 0.0f);
+}
+
+TEST_F(VSTMixerBussesTest, TargetCodesNameEffectReturnsAndTheFirstOutputBus)
+{
+    VSTChannel* fx1 = mixer->createChannel(nullptr, kChannelFx);
+    VSTChannel* fx2 = mixer->createChannel(nullptr, kChannelFx);
+    EXPECT_EQ(mixer->getChannelForCode(20u << 16), nullptr);
+    mixer->addOutputBusOfType("Main", ASpeakerArrangement::kStereo, false);
+    mixer->addOutputBusOfType("Cue", ASpeakerArrangement::kStereo, false);
+    struct Case { uint32_t code; VSTChannel* channel; };
+    const Case cases[] = {
+        {18u << 16, fx1},
+        {(19u << 16) | (1u << 22), fx2},
+        {(18u << 16) | (2u << 22), nullptr},
+        {20u << 16, outputChannel(0)},
+        {(25u << 16) | (1u << 22) | 0x1234, outputChannel(0)},
+        {26u << 16, nullptr},
+        {28u << 16, nullptr},
+        {17u << 16, nullptr},
+        {0, nullptr},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(mixer->getChannelForCode(c.code), c.channel) << std::hex << c.code;
+}
+
+} // namespace
+} // namespace vorn

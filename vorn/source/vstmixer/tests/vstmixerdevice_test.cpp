@@ -1,0 +1,320 @@
+// Tests of VSTMixerDevice: channels by kind, their names, the combined order, selection, change
+// messages, unique bus names, the pan law and the engine device's side.
+#include "vstmixer/vstmixerdevice.h"
+
+#include "base/classfactory.h"
+#include "base/fstring.h"
+#include "audio/speakers/aspeakerarrangement.h"
+#include "base/updatehandler.h"
+#include "vstmixer/vstbuscollection.h"
+#include "vstprocessor/vstopbus.h"
+#include "vstprocessor/vstprocessroot.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+class MessageLog : public FObject
+{
+public:
+    void update(FUnknown* changedObject, int32_t message) override { messages.push_back(message); }
+    std::vector<int32_t> messages;
+};
+
+class VSTMixerDeviceTest : public ::testing::Test
+{
+protected:
+    ~VSTMixerDeviceTest() override { mixer->release(); }
+
+    static std::string nameOf(const FNode* channel)
+    {
+        return static_cast<const PDeviceNode*>(channel)->getDeviceNodeName();
+    }
+
+    VSTMixerDevice* mixer = new VSTMixerDevice();
+};
+
+TEST_F(VSTMixerDeviceTest, IsTheProcessWideMixerUntilDestroyed)
+{
+    EXPECT_EQ(VSTMixerDevice::getMixerDevice(), mixer);
+    EXPECT_STREQ(mixer->getDeviceNodeName(), "ZED Udira");
+    EXPECT_TRUE(mixer->isA("VSTMixerDevice"));
+    EXPECT_TRUE(mixer->isTypeOf("PMixerDevice"));
+    EXPECT_TRUE(mixer->isTypeOf("PDevice"));
+    auto* second = new VSTMixerDevice();
+    EXPECT_EQ(VSTMixerDevice::getMixerDevice(), mixer);
+    second->release();
+    EXPECT_EQ(VSTMixerDevice::getMixerDevice(), mixer);
+}
+
+TEST(VSTMixerDevice, PointerIsClearedAtDestructionAndTheRegistryMakesOne)
+{
+    FUnknown* made = ClassFactory::instance()->createInstanceByName("VSTMixerDevice");
+    ASSERT_NE(made, nullptr);
+    auto* mixer = static_cast<VSTMixerDevice*>(static_cast<PMixerDevice*>(static_cast<FObject*>(made)));
+    EXPECT_EQ(VSTMixerDevice::getMixerDevice(), mixer);
+    mixer->release();
+    EXPECT_EQ(VSTMixerDevice::getMixerDevice(), nullptr);
+}
+
+TEST_F(VSTMixerDeviceTest, ChannelsAreNamedByKind)
+{
+    struct Case { int32_t kind; const char* first; const char* second; const char* className; };
+    const Case cases[] = {
+        {kChannelAudio, "Audio 1", "Audio 2", "VSTAudioChannel"},
+        {kChannelGroup, "Group 1", "Group 2", "VSTGroupChannel"},
+        {kChannelSynth, "Synth", "Synth", "VSTSynthChannel"},
+        {kChannelInstrument, "Instrument", "Instrument", "VstInstrumentChannel"},
+        {kChannelFx, "FX 1", "FX 2", "VSTFxChannel"},
+    };
+    for (const Case& c : cases) {
+        VSTChannel* first = mixer->createChannel(nullptr, c.kind);
+        VSTChannel* second = mixer->createChannel(nullptr, c.kind);
+        ASSERT_NE(first, nullptr) << c.kind;
+        ASSERT_NE(second, nullptr) << c.kind;
+        EXPECT_EQ(nameOf(first), c.first);
+        EXPECT_EQ(nameOf(second), c.second);
+        EXPECT_TRUE(first->isA(c.className));
+        EXPECT_EQ(first->getKind(), c.kind);
+        EXPECT_EQ(first->getMixer(), mixer);
+        EXPECT_EQ(mixer->countChannelsOfKind(c.kind), 2);
+        EXPECT_EQ(mixer->getChannelOfKind(c.kind, 1), second);
+    }
+    EXPECT_EQ(mixer->countChannels(), 10);
+}
+
+TEST_F(VSTMixerDeviceTest, NumbersCountTheChannelsOfTheKindSoTheyRepeatAfterRemovals)
+{
+    mixer->createChannel(nullptr, kChannelAudio);
+    VSTChannel* second = mixer->createChannel(nullptr, kChannelAudio);
+    mixer->createChannel(nullptr, kChannelAudio);
+    ASSERT_TRUE(mixer->removeChannel(second));
+    VSTChannel* another = mixer->createChannel(nullptr, kChannelAudio);
+    ASSERT_NE(another, nullptr);
+    EXPECT_EQ(nameOf(another), "Audio 3");
+    EXPECT_EQ(nameOf(mixer->getChannelOfKind(kChannelAudio, 1)), "Audio 3");
+    EXPECT_EQ(mixer->countChannelsOfKind(kChannelAudio), 3);
+}
+
+TEST_F(VSTMixerDeviceTest, UnknownKindsAndReWireMakeNoChannel)
+{
+    for (int32_t kind : {0, -1, int32_t(kChannelRewire), int32_t(kChannelInput), int32_t(kChannelOutput), 9})
+        EXPECT_EQ(mixer->createChannel(nullptr, kind), nullptr) << kind;
+    EXPECT_EQ(mixer->countChannels(), 0);
+    EXPECT_EQ(mixer->countChannelsOfKind(0), 0);
+    EXPECT_EQ(mixer->countChannelsOfKind(9), 0);
+    EXPECT_EQ(mixer->getChannelOfKind(9, 0), nullptr);
+    EXPECT_EQ(mixer->getChannelOfKind(kChannelAudio, 0), nullptr);
+    EXPECT_EQ(mixer->getChannelOfKind(kChannelAudio, -1), nullptr);
+}
+
+TEST_F(VSTMixerDeviceTest, TheCombinedIndexFollowsTheKindOrder)
+{
+    VSTChannel* fx = mixer->createChannel(nullptr, kChannelFx);
+    VSTChannel* group = mixer->createChannel(nullptr, kChannelGroup);
+    VSTChannel* synth = mixer->createChannel(nullptr, kChannelSynth);
+    VSTChannel* audio = mixer->createChannel(nullptr, kChannelAudio);
+    VSTChannel* instrument = mixer->createChannel(nullptr, kChannelInstrument);
+    const std::vector<VSTChannel*> expected = {instrument, audio, synth, group, fx};
+    for (int32_t i = 0; i < 5; ++i)
+        EXPECT_EQ(mixer->getChannelAt(i), expected[i]) << i;
+    EXPECT_EQ(mixer->getChannelAt(5), nullptr);
+    EXPECT_EQ(mixer->getChannelAt(-1), nullptr);
+}
+
+TEST_F(VSTMixerDeviceTest, TheFirstChannelOfAnEmptyMixerIsSelected)
+{
+    VSTChannel* first = mixer->createChannel(nullptr, kChannelAudio);
+    VSTChannel* second = mixer->createChannel(nullptr, kChannelAudio);
+    EXPECT_TRUE(first->isSelected());
+    EXPECT_FALSE(second->isSelected());
+    EXPECT_EQ(mixer->getSelectedIndex(), 0);
+    EXPECT_TRUE(mixer->isChannelSelected(first));
+    mixer->removeChannel(first);
+    EXPECT_EQ(mixer->getSelectedIndex(), -1);
+}
+
+TEST_F(VSTMixerDeviceTest, AddingAndRemovingAnnounceTheKind)
+{
+    MessageLog log;
+    FObject::addDependent(mixer, &log);
+    VSTChannel* group = mixer->createChannel(nullptr, kChannelGroup);
+    mixer->createChannel(nullptr, kChannelFx);
+    mixer->removeChannel(group);
+    UpdateHandler::instance()->triggerDeferedUpdates();
+    FObject::removeDependent(mixer, &log);
+    // Deferred changes are delivered once each.
+    EXPECT_NE(std::find(log.messages.begin(), log.messages.end(), 102), log.messages.end());
+    EXPECT_NE(std::find(log.messages.begin(), log.messages.end(), 106), log.messages.end());
+    EXPECT_NE(std::find(log.messages.begin(), log.messages.end(), PMixerDevice::kMsgChannelInserted), log.messages.end());
+    EXPECT_EQ(std::find(log.messages.begin(), log.messages.end(), 101), log.messages.end());
+}
+
+TEST_F(VSTMixerDeviceTest, ARemovedChannelIsToldAndReleased)
+{
+    VSTChannel* channel = mixer->createChannel(nullptr, kChannelAudio);
+    channel->addRef();
+    MessageLog log;
+    FObject::addDependent(channel, &log);
+    EXPECT_TRUE(mixer->removeChannel(channel));
+    FObject::removeDependent(channel, &log);
+    EXPECT_NE(std::find(log.messages.begin(), log.messages.end(), VSTChannel::kMsgRemoved), log.messages.end());
+    EXPECT_EQ(mixer->countChannels(), 0);
+    EXPECT_EQ(mixer->countChannelsOfKind(kChannelAudio), 0);
+    channel->addRef();
+    EXPECT_EQ(channel->release(), 1u);
+    // A channel the mixer no longer holds is only looked for.
+    EXPECT_TRUE(mixer->removeChannel(channel));
+    channel->release();
+}
+
+TEST_F(VSTMixerDeviceTest, RemoveAllChannelsEmptiesEveryKind)
+{
+    for (int32_t kind : {1, 2, 3, 4, 6, 1, 2})
+        mixer->createChannel(nullptr, kind);
+    mixer->removeAllChannels();
+    EXPECT_EQ(mixer->countChannels(), 0);
+    EXPECT_EQ(mixer->getChannelAt(0), nullptr);
+    EXPECT_FALSE(mixer->isProjectLoading());
+    EXPECT_TRUE(mixer->isRoutingUpdatePending());
+}
+
+TEST_F(VSTMixerDeviceTest, ChannelsTakeTheMeterFallbackOfTheFastSetting)
+{
+    VSTChannel* first = mixer->createChannel(nullptr, kChannelAudio);
+    EXPECT_EQ(first->getMeterFallback(), 2);
+    // Switching the setting gives every channel, and every later one, the other fallback.
+    mixer->setMeterFast(true);
+    VSTChannel* second = mixer->createChannel(nullptr, kChannelAudio);
+    EXPECT_EQ(first->getMeterFallback(), 4);
+    EXPECT_EQ(second->getMeterFallback(), 4);
+    mixer->setMeterFast(false);
+    EXPECT_EQ(first->getMeterFallback(), 2);
+    EXPECT_EQ(second->getMeterFallback(), 2);
+}
+
+TEST_F(VSTMixerDeviceTest, PanLawModesAndTheirGains)
+{
+    struct Case { int32_t mode; int32_t stored; float mix; float pan; };
+    const Case cases[] = {
+        {0, 0, 0.5f, 0.5f},           {1, 1, 0.70710677f, 0.70710677f}, {2, 2, 1.0f, 1.0f},
+        {3, 3, 0.59460354f, 0.59460354f}, {4, 4, 0.70710677f, 1.0f},    {5, 0, 0.5f, 0.5f},
+        {-1, 0, 0.5f, 0.5f},
+    };
+    EXPECT_EQ(mixer->getPanLaw(), 1);
+    VSTChannel* channel = mixer->createChannel(nullptr, kChannelAudio);
+    for (const Case& c : cases) {
+        mixer->setPanLaw(c.mode);
+        EXPECT_EQ(mixer->getPanLaw(), c.stored);
+        EXPECT_EQ(channel->getPanLaw(), c.stored);
+        EXPECT_EQ(mixer->panLawMixGain(), c.mix) << c.mode;
+        EXPECT_EQ(mixer->panLawPanGain(), c.pan) << c.mode;
+        EXPECT_EQ(VSTMixerDevice::panLawMixGain(c.mode), c.mix);
+    }
+}
+
+TEST_F(VSTMixerDeviceTest, UniqueNamesAmongTheBussesOfAKind)
+{
+    auto* out = new VstOpBus("Stereo Out", kVstBusOutputChannel);
+    auto* out2 = new VstOpBus("Stereo Out 2", kVstBusOutputChannel);
+    auto* group = new VstOpBus("Group", kVstBusGroup);
+    mixer->getBusCollection()->addBus(out);
+    mixer->getBusCollection()->addBus(out2);
+    mixer->getBusCollection()->addBus(group);
+    struct Case { const char* name; int32_t kind; const char* unique; };
+    const Case cases[] = {
+        {"Stereo Out", kVstBusOutputChannel, "Stereo Out 3"},
+        {"Stereo Out 2", kVstBusOutputChannel, "Stereo Out 2 2"},
+        {"Stereo In", kVstBusOutputChannel, "Stereo In"},
+        {"Stereo Out", kVstBusGroup, "Stereo Out"},
+        {"Group", kVstBusGroup, "Group 2"},
+        {"stereo out", kVstBusOutputChannel, "stereo out"},
+    };
+    for (const Case& c : cases) {
+        String name(c.name);
+        mixer->makeUniqueName(name, c.kind, nullptr);
+        EXPECT_TRUE(name == ConstString(c.unique)) << c.name << " gave " << name.text8();
+    }
+    out->release();
+    out2->release();
+    group->release();
+}
+
+TEST_F(VSTMixerDeviceTest, UniqueNamesAmongTheChildrenOfABus)
+{
+    auto* bus = new VstOpBus("Surround", kVstBusOutputChannel);
+    ASpeakerArrangement surround(ASpeakerArrangement::k51);
+    ASSERT_TRUE(bus->setArrangements(&surround, &surround));
+    ASpeakerArrangement left;
+    left.addSpeaker(1);
+    ASSERT_NE(bus->createChildBus("Front", &left), nullptr);
+    String name("Front");
+    mixer->makeUniqueName(name, kVstBusOutputChannel, bus);
+    EXPECT_TRUE(name == ConstString("Front 2"));
+    String other("Rear");
+    mixer->makeUniqueName(other, kVstBusOutputChannel, bus);
+    EXPECT_TRUE(other == ConstString("Rear"));
+    bus->release();
+}
+
+TEST(VSTMixerDevice, TheEngineDeviceMakesItsChannelsThroughTheMixer)
+{
+    auto deck = IPtr<VstDeck>::adopt(new VstDeck(nullptr));
+    auto* mixer = new VSTMixerDevice();
+    EXPECT_EQ(deck->getMixer(), static_cast<IVstEngineMixer*>(mixer));
+    FNode* audio = deck->createChannel(1, 0);
+    ASSERT_NE(audio, nullptr);
+    EXPECT_TRUE(audio->isA("VSTAudioChannel"));
+    EXPECT_EQ(deck->countChannels(), 1);
+    EXPECT_EQ(deck->getChannel(0), audio);
+    FNode* group = deck->createChannel(4, 0);
+    ASSERT_NE(group, nullptr);
+    EXPECT_TRUE(group->isA("VSTGroupChannel"));
+    EXPECT_TRUE(deck->removeChannel(audio));
+    EXPECT_EQ(deck->countChannels(), 0);
+    EXPECT_EQ(mixer->countChannels(), 1);
+    EXPECT_FALSE(mixer->removeMixerChannel(nullptr));
+    mixer->release();
+    EXPECT_EQ(deck->getMixer(), nullptr);
+}
+
+TEST(VSTMixerDevice, ChangesAndRestartsRunAroundTheProcessingRoot)
+{
+    auto root = IPtr<VstProcessRoot>::adopt(new VstProcessRoot());
+    auto deck = IPtr<VstDeck>::adopt(new VstDeck(root.get()));
+    auto* mixer = new VSTMixerDevice();
+    ASSERT_TRUE(deck->activate());
+    ASSERT_FALSE(root->isStopped());
+    EXPECT_FALSE(root->isGraphClosed());
+    EXPECT_GT(VstProcessRoot::getSharedBufferFrames(), 0);
+    ASSERT_NE(mixer->createChannel(nullptr, kChannelAudio), nullptr);
+    ASSERT_NE(mixer->addOutputBusOfType("Main", ASpeakerArrangement::kStereo, false), nullptr);
+    mixer->restartEngine(false);
+    EXPECT_FALSE(root->isGraphClosed());
+    EXPECT_TRUE(mixer->isRoutingUpdatePending());
+    // The engine device restarts through the mixer.
+    deck->restartEngine(false);
+    EXPECT_FALSE(root->isGraphClosed());
+    mixer->setProjectLoading(true);
+    mixer->setRestartPending();
+    mixer->restartEngine(false);
+    EXPECT_TRUE(mixer->isRestartPending());
+    mixer->restartEngine(true);
+    EXPECT_FALSE(mixer->isRestartPending());
+    mixer->setProjectLoading(false);
+    mixer->removeAllChannels();
+    EXPECT_FALSE(root->isGraphClosed());
+    // Every suspend of a change was matched by a resume.
+    EXPECT_FALSE(root->isStopped());
+    deck->deactivate();
+    mixer->release();
+    EXPECT_EQ(deck->getMixer(), nullptr);
+}
+
+} // namespace
+} // namespace vorn

@@ -1,0 +1,147 @@
+// Tests of the mixer's meter settings: fallbacks and their preference forms, the peak hold with
+// its release, and the stored meter settings.
+#include "vstmixer/vstmixerdevice.h"
+
+#include "audio/speakers/aspeakerarrangement.h"
+#include "storage/fdefaultpool.h"
+
+#include <gtest/gtest.h>
+
+namespace vorn {
+namespace {
+
+class VSTMixerMetersTest : public ::testing::Test
+{
+protected:
+    VSTMixerMetersTest()
+    {
+        mixer->addOutputBusOfType("Main", ASpeakerArrangement::kStereo, false);
+        main = static_cast<VSTChannel*>(mixer->getChannelOfKind(kChannelOutput, 0));
+    }
+    ~VSTMixerMetersTest() override
+    {
+        mixer->release();
+        FDefaultPool::instance().removeSection(VSTMixerDevice::kSettingsSection, 0);
+    }
+
+    // Leaves a block of the level in the left channel's tap, then runs the idle tick at nowMs.
+    void tick(int64_t nowMs, float level)
+    {
+        const float block[2] = {level, -level * 0.5f};
+        main->getPeakTap().feed(0, block, 2);
+        mixer->idle(nowMs);
+    }
+
+    VSTMixerDevice* mixer = new VSTMixerDevice();
+    VSTChannel* main = nullptr;
+};
+
+TEST_F(VSTMixerMetersTest, FallbacksInTheirPreferenceForm)
+{
+    EXPECT_EQ(mixer->getFastFallbackDecibels(), 40);
+    EXPECT_EQ(mixer->getSlowFallbackDecibels(), 20);
+    mixer->setFastFallbackDecibels(40);
+    EXPECT_DOUBLE_EQ(mixer->getFastFallback(), 4.6);
+    mixer->setSlowFallbackDecibels(30);
+    EXPECT_DOUBLE_EQ(mixer->getSlowFallback(), 3.45);
+    EXPECT_EQ(mixer->getSlowFallbackDecibels(), 30);
+    EXPECT_EQ(main->getMeterFallback(), 3);
+    mixer->setMeterFast(true);
+    EXPECT_EQ(main->getMeterFallback(), 4);
+    mixer->setFastFallbackDecibels(80);
+    EXPECT_EQ(main->getMeterFallback(), 9);
+    EXPECT_EQ(mixer->createChannel(nullptr, kChannelAudio)->getMeterFallback(), 9);
+    mixer->setMeterFast(false);
+    EXPECT_EQ(main->getMeterFallback(), 3);
+}
+
+TEST_F(VSTMixerMetersTest, HeldMaximaAreReleasedEveryHoldTimeInHoldMode)
+{
+    for (int32_t mode : {1, 0}) {
+        mixer->setMeterHold(true);
+        mixer->setMeterHoldMode(mode);
+        mixer->setPeakHoldTime(3000);
+        tick(1000, 0.5f);
+        EXPECT_EQ(main->getMeter().getMaximum(0), 0.5f);
+        tick(1100, 0.3f);
+        EXPECT_NEAR(main->getMeter().getLevel(0), 0.4f, 1e-6f);
+        EXPECT_EQ(main->getMeter().getMaximum(0), 0.5f);
+        tick(3999, 0.0f);
+        EXPECT_EQ(main->getMeter().getMaximum(0), 0.5f) << mode;
+        tick(4100, 0.0f);
+        EXPECT_EQ(main->getMeter().getMaximum(0), mode != 0 ? 0.0f : 0.5f) << mode;
+        mixer->setMeterHold(false);
+        EXPECT_EQ(main->getMeter().getMaximum(0), 0.0f);
+        EXPECT_EQ(main->getMeter().getPeak(), 0.0f);
+        tick(10000, 0.0f);
+    }
+}
+
+TEST_F(VSTMixerMetersTest, ThePeakHoldTimeIsKeptInItsRange)
+{
+    mixer->setPeakHoldTime(100);
+    EXPECT_EQ(mixer->getPeakHoldTime(), 500);
+    mixer->setPeakHoldTime(60000);
+    EXPECT_EQ(mixer->getPeakHoldTime(), 30000);
+    mixer->setPeakHoldTime(1500);
+    EXPECT_EQ(mixer->getPeakHoldTime(), 1500);
+}
+
+TEST_F(VSTMixerMetersTest, TheMeterSettingsAreStoredAndReadOnActivation)
+{
+    mixer->setMeterHold(true);
+    mixer->setMeterHoldMode(2);
+    mixer->setMeterFast(true);
+    mixer->storeSettings();
+    FDefaults* section = FDefaultPool::instance().getSection(VSTMixerDevice::kSettingsSection, 0, false);
+    ASSERT_NE(section, nullptr);
+    int32_t stored = 0;
+    ASSERT_TRUE(section->getIntChecked("Meter Hold Mode", stored));
+    EXPECT_EQ(stored, 2);
+
+    auto* other = new VSTMixerDevice();
+    EXPECT_FALSE(other->isMeterHold());
+    ASSERT_TRUE(other->activate());
+    EXPECT_TRUE(other->isMeterHold());
+    EXPECT_EQ(other->getMeterHoldMode(), 2);
+    EXPECT_TRUE(other->isMeterFast());
+    EXPECT_EQ(static_cast<VSTChannel*>(other->getChannelOfKind(kChannelOutput, 0))->getMeterFallback(), 4);
+    other->deactivate();
+    other->release();
+}
+
+TEST_F(VSTMixerMetersTest, EveryChannelFollowsTheMeterPosition)
+{
+    EXPECT_EQ(mixer->getMeterPosition(), 1);
+    EXPECT_EQ(main->getMeterPosition(), 1);
+    mixer->setMeterPosition(3);
+    EXPECT_EQ(main->getMeterPosition(), 3);
+    EXPECT_EQ(mixer->createChannel(nullptr, kChannelGroup)->getMeterPosition(), 3);
+    mixer->setMeterPosition(4);
+    mixer->setMeterPosition(-1);
+    EXPECT_EQ(mixer->getMeterPosition(), 3);
+    EXPECT_EQ(main->getMeterPosition(), 3);
+}
+
+TEST_F(VSTMixerMetersTest, ExclusiveListeningSwitchesTheOtherChannelsOff)
+{
+    VSTChannel* audio = mixer->createChannel(nullptr, kChannelAudio);
+    VSTChannel* group = mixer->createChannel(nullptr, kChannelGroup);
+    audio->setListening(true);
+    mixer->updateListenState(audio);
+    EXPECT_TRUE(mixer->isListenDisplayed());
+    group->setListening(true);
+    mixer->updateListenState(group);
+    EXPECT_TRUE(audio->isListening());
+    mixer->setListenMode(2);
+    mixer->updateListenState(group);
+    EXPECT_FALSE(audio->isListening());
+    EXPECT_TRUE(group->isListening());
+    EXPECT_TRUE(mixer->isListenDisplayed());
+    group->setListening(false);
+    mixer->updateListenState(nullptr);
+    EXPECT_FALSE(mixer->isListenDisplayed());
+}
+
+} // namespace
+} // namespace vorn

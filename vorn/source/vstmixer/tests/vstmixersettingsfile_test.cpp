@@ -1,0 +1,250 @@
+// Tests of the mixer settings file: its chunk layout, loading into all or the selected channels,
+// kind mismatches, and damaged files that change nothing.
+#include "vstmixer/vstmixerdevice.h"
+
+#include "audio/speakers/aspeakerarrangement.h"
+#include "base/fstring.h"
+#include "collect/utranslator.h"
+#include "devices/pport.h"
+#include "vstprocessor/vstopvelkorbus.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+std::vector<uint8_t> readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeFile(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+uint32_t bigEndianAt(const std::vector<uint8_t>& bytes, size_t at)
+{
+    return uint32_t(bytes[at]) << 24 | uint32_t(bytes[at + 1]) << 16 | uint32_t(bytes[at + 2]) << 8 | bytes[at + 3];
+}
+
+struct Chunk
+{
+    std::string id;
+    int32_t kind;
+    size_t offset;
+};
+
+// The chunks of a settings file, read by its layout.
+std::vector<Chunk> chunksOf(const std::vector<uint8_t>& bytes)
+{
+    std::vector<Chunk> chunks;
+    for (size_t at = 12; at + 12 <= bytes.size();) {
+        const uint32_t length = bigEndianAt(bytes, at + 4);
+        chunks.push_back({std::string(bytes.begin() + at, bytes.begin() + at + 4),
+                          static_cast<int32_t>(bigEndianAt(bytes, at + 8)), at});
+        at += 8 + length;
+    }
+    return chunks;
+}
+
+class VSTMixerSettingsFileTest : public ::testing::Test
+{
+protected:
+    VSTMixerSettingsFileTest()
+    {
+        interface->addOutput(new PPort(interface, "Out 1"), true);
+        interface->addOutput(new PPort(interface, "Out 2"), true);
+    }
+    ~VSTMixerSettingsFileTest() override
+    {
+        mixer->release();
+        interface->release();
+        std::filesystem::remove(path);
+    }
+
+    VSTOutputChannel* output(int32_t index) const
+    {
+        return static_cast<VSTOutputChannel*>(mixer->getChannelOfKind(kChannelOutput, index));
+    }
+    static std::u16string text(const String& message) { return message.text16(); }
+    static std::u16string translated(const char16_t* key) { return UTranslator::translateText(key); }
+
+    std::string path = (std::filesystem::temp_directory_path() / "mixer-settings-test.vmx").string();
+    PDevice* interface = new PDevice("Interface");
+    VSTMixerDevice* mixer = new VSTMixerDevice();
+};
+
+TEST_F(VSTMixerSettingsFileTest, SavingAllChannelsWritesOneChunkPerChannelInOrder)
+{
+    mixer->addOutputBusOfType("Main", ASpeakerArrangement::kStereo, false);
+    mixer->createChannel(nullptr, kChannelAudio);
+    mixer->createChannel(nullptr, kChannelAudio);
+    String message;
+    ASSERT_TRUE(mixer->saveMixerSettings(ConstString(path.c_str()), false, message));
+    EXPECT_TRUE(message.isEmpty());
+    const std::vector<uint8_t> bytes = readFile(path);
+    ASSERT_GE(bytes.size(), 12u);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "RIFF");
+    EXPECT_EQ(bigEndianAt(bytes, 4), bytes.size() - 12);
+    EXPECT_EQ(std::string(bytes.begin() + 8, bytes.begin() + 12), "VSMX");
+    const std::vector<Chunk> chunks = chunksOf(bytes);
+    ASSERT_EQ(chunks.size(), 3u);
+    EXPECT_EQ(chunks[0].id, "CHA2");
+    EXPECT_EQ(chunks[0].kind, 1);
+    EXPECT_EQ(chunks[1].kind, 1);
+    EXPECT_EQ(chunks[2].kind, 8);
+    EXPECT_EQ(chunks[2].offset + 8 + bigEndianAt(bytes, chunks[2].offset + 4), bytes.size());
+}
+
+TEST_F(VSTMixerSettingsFileTest, SettingsGoBackIntoTheChannels)
+{
+    VstOpVelkorOutputBus* main = mixer->addOutputBusOfType("Main", ASpeakerArrangement::kStereo, false);
+    main->getPin(1)->connect(interface->getOutput(1));
+    mixer->addOutputBusOfType("Cue", ASpeakerArrangement::kStereo, false);
+    String message;
+    ASSERT_TRUE(mixer->saveMixerSettings(ConstString(path.c_str()), false, message));
+    mixer->release();
+    mixer = new VSTMixerDevice();
+    mixer->addOutputBusOfType("A", ASpeakerArrangement::kStereo, false);
+    mixer->addOutputBusOfType("B", ASpeakerArrangement::kStereo, false);
+    ASSERT_TRUE(mixer->loadMixerSettings(ConstString(path.c_str()), false, message));
+    EXPECT_STREQ(output(0)->getDeviceNodeName(), "Main");
+    EXPECT_STREQ(output(1)->getDeviceNodeName(), "Cue");
+    EXPECT_TRUE(output(0)->getDriverBus()->getPin(1)->isConnectedTo(interface->getOutput(1)));
+    EXPECT_EQ(output(0)->getDriverBus()->getPin(0)->countConnections(), 0);
+}
+
+TEST_F(VSTMixerSettingsFileTest, AChannelOfAnotherKindStopsTheLoadingWithTheMismatchText)
+{
+    mixer->createChannel(nullptr, kChannelAudio);
+    String message;
+    ASSERT_TRUE(mixer->saveMixerSettings(ConstString(path.c_str()), false, message));
+    mixer->release();
+    mixer = new VSTMixerDevice();
+    mixer->createChannel(nullptr, kChannelGroup);
+    EXPECT_FALSE(mixer->loadMixerSettings(ConstString(path.c_str()), false, message));
+    EXPECT_EQ(text(message), u"Cannot load settings of a channel \"Audio\" into a channel \"Group 1\": Channel Type Mismatch.");
+}
+
+TEST_F(VSTMixerSettingsFileTest, AChunkOfAnyKindLoadsIntoEveryKind)
+{
+    mixer->addOutputBusOfType("Main", ASpeakerArrangement::kStereo, false);
+    String message;
+    ASSERT_TRUE(mixer->saveMixerSettings(ConstString(path.c_str()), false, message));
+    std::vector<uint8_t> bytes = readFile(path);
+    const std::vector<Chunk> chunks = chunksOf(bytes);
+    ASSERT_EQ(chunks.size(), 1u);
+    for (size_t i = 0; i < 4; ++i)
+        bytes[chunks[0].offset + 8 + i] = 0xFF;
+    writeFile(path, bytes);
+    mixer->release();
+    mixer = new VSTMixerDevice();
+    mixer->addInputBusOfType("In", ASpeakerArrangement::kStereo, false);
+    ASSERT_TRUE(mixer->loadMixerSettings(ConstString(path.c_str()), false, message));
+    EXPECT_STREQ(mixer->getChannelAt(0)->getDeviceNodeName(), "Main");
+}
+
+TEST_F(VSTMixerSettingsFileTest, SelectedChannelsTakeTheChunksInTurnAndTheRestIsIgnored)
+{
+    for (const char* name : {"One", "Two", "Three"})
+        mixer->addOutputBusOfType(name, ASpeakerArrangement::kStereo, false);
+    String message;
+    ASSERT_TRUE(mixer->saveMixerSettings(ConstString(path.c_str()), false, message));
+    mixer->release();
+    mixer = new VSTMixerDevice();
+    for (const char* name : {"A", "B", "C", "D"})
+        mixer->addOutputBusOfType(name, ASpeakerArrangement::kStereo, false);
+    for (int32_t i = 0; i < 4; ++i)
+        output(i)->setSelected(i == 1 || i == 3);
+    ASSERT_TRUE(mixer->loadMixerSettings(ConstString(path.c_str()), true, message));
+    EXPECT_STREQ(output(0)->getDeviceNodeName(), "A");
+    EXPECT_STREQ(output(1)->getDeviceNodeName(), "One");
+    EXPECT_STREQ(output(2)->getDeviceNodeName(), "C");
+    EXPECT_STREQ(output(3)->getDeviceNodeName(), "Two");
+}
+
+TEST_F(VSTMixerSettingsFileTest, SavingWithoutASelectedChannelLeavesNoFile)
+{
+    mixer->createChannel(nullptr, kChannelAudio)->setSelected(false);
+    String message;
+    EXPECT_FALSE(mixer->saveMixerSettings(ConstString(path.c_str()), true, message));
+    EXPECT_EQ(text(message), translated(u"No selected Channel!"));
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST_F(VSTMixerSettingsFileTest, ADamagedFileIsRefusedAndTheMixerStays)
+{
+    for (const char* name : {"One", "Two"})
+        mixer->addOutputBusOfType(name, ASpeakerArrangement::kStereo, false);
+    String message;
+    ASSERT_TRUE(mixer->saveMixerSettings(ConstString(path.c_str()), false, message));
+    const std::vector<uint8_t> good = readFile(path);
+    const std::vector<Chunk> chunks = chunksOf(good);
+    ASSERT_EQ(chunks.size(), 2u);
+    mixer->release();
+    mixer = new VSTMixerDevice();
+    mixer->addOutputBusOfType("A", ASpeakerArrangement::kStereo, false);
+    mixer->addOutputBusOfType("B", ASpeakerArrangement::kStereo, false);
+
+    std::vector<std::vector<uint8_t>> damaged;
+    damaged.emplace_back(good.begin(), good.begin() + chunks[1].offset + 20);  // cut inside the second chunk
+    damaged.push_back(good);
+    damaged.back()[8] = 'X';  // another form type
+    damaged.push_back(good);
+    damaged.back()[0] = 'r';  // no RIFF
+    damaged.emplace_back(good.begin(), good.begin() + 6);  // no whole header
+    damaged.push_back(good);
+    for (size_t i = chunks[0].offset + 12; i < chunks[1].offset; ++i)
+        damaged.back()[i] = 0x5A;  // the first tree overwritten
+    damaged.emplace_back();  // empty
+    for (size_t k = 0; k < damaged.size(); ++k) {
+        writeFile(path, damaged[k]);
+        EXPECT_FALSE(mixer->loadMixerSettings(ConstString(path.c_str()), false, message)) << k;
+        EXPECT_EQ(text(message), translated(u"The file could not be opened because it contains invalid data.")) << k;
+        EXPECT_STREQ(output(0)->getDeviceNodeName(), "A") << k;
+        EXPECT_STREQ(output(1)->getDeviceNodeName(), "B") << k;
+    }
+    std::filesystem::remove(path);
+    EXPECT_FALSE(mixer->loadMixerSettings(ConstString(path.c_str()), false, message));
+    EXPECT_EQ(text(message), translated(u"The file could not be opened because it contains invalid data."));
+}
+
+TEST_F(VSTMixerSettingsFileTest, TheClipboardCarriesOneChannelsSettingsToTheSelectedOnes)
+{
+    VstOpVelkorOutputBus* main = mixer->addOutputBusOfType("Main", ASpeakerArrangement::kStereo, false);
+    main->getPin(0)->connect(interface->getOutput(0));
+    mixer->addOutputBusOfType("B", ASpeakerArrangement::kStereo, false);
+    mixer->addOutputBusOfType("C", ASpeakerArrangement::kStereo, false);
+    EXPECT_FALSE(mixer->pasteChannelSettings());
+    output(0)->setSelected(true);
+    ASSERT_TRUE(mixer->copyChannelSettings());
+    ASSERT_TRUE(mixer->copyChannelSettings());
+    EXPECT_TRUE(mixer->hasChannelClipboard());
+    output(0)->setSelected(false);
+    output(1)->setSelected(true);
+    output(2)->setSelected(true);
+    ASSERT_TRUE(mixer->pasteChannelSettings());
+    EXPECT_STREQ(output(1)->getDeviceNodeName(), "Main");
+    EXPECT_STREQ(output(2)->getDeviceNodeName(), "Main");
+    // The port takes one connection: the channel pasted last holds it.
+    EXPECT_FALSE(output(1)->getDriverBus()->getPin(0)->isConnectedTo(interface->getOutput(0)));
+    EXPECT_TRUE(output(2)->getDriverBus()->getPin(0)->isConnectedTo(interface->getOutput(0)));
+    output(1)->setSelected(false);
+    output(2)->setSelected(false);
+    EXPECT_FALSE(mixer->copyChannelSettings());
+    EXPECT_FALSE(mixer->hasChannelClipboard());
+    EXPECT_FALSE(mixer->pasteChannelSettings());
+}
+
+} // namespace
+} // namespace vorn

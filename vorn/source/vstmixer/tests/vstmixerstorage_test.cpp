@@ -1,0 +1,130 @@
+// Tests of the mixer's part of a project: its bus channels, the default output and the
+// mute-pre-send setting stored as a tree and restored from it.
+#include "vstmixer/vstmixerdevice.h"
+
+#include "audio/speakers/aspeakerarrangement.h"
+#include "base/fstring.h"
+#include "collect/fattributes.h"
+#include "devices/pport.h"
+#include "vstprocessor/vstopvelkorbus.h"
+
+#include <gtest/gtest.h>
+
+namespace vorn {
+namespace {
+
+class VSTMixerStorageTest : public ::testing::Test
+{
+protected:
+    VSTMixerStorageTest()
+    {
+        for (const char* name : {"In 1", "Out 1", "Out 2"})
+            interface->addOutput(new PPort(interface, name), true);
+    }
+    ~VSTMixerStorageTest() override
+    {
+        tree->release();
+        mixer->release();
+        interface->release();
+    }
+
+    VSTOutputChannel* output(int32_t index) const
+    {
+        return static_cast<VSTOutputChannel*>(mixer->getChannelOfKind(kChannelOutput, index));
+    }
+    VSTInputChannel* input(int32_t index) const
+    {
+        return static_cast<VSTInputChannel*>(mixer->getChannelOfKind(kChannelInput, index));
+    }
+    PPort* port(int32_t index) const { return interface->getOutput(index); }
+
+    // Stores a mixer with a mono input on port 0, outputs "Main" and "Cue" (the default, its
+    // left pin on port 2) and the given mute-pre-send setting, then starts a fresh mixer.
+    void storeAndRenew(bool mutePreSend)
+    {
+        VstOpVelkorInputBus* mic = mixer->addInputBusOfType("Mic", ASpeakerArrangement::kMono, false);
+        mic->getPin(0)->connect(port(0));
+        mixer->addOutputBusOfType("Main", ASpeakerArrangement::kStereo, false);
+        VstOpVelkorOutputBus* cue = mixer->addOutputBusOfType("Cue", ASpeakerArrangement::kStereo, false);
+        cue->getPin(0)->connect(port(2));
+        mixer->setDefaultOutput(cue);
+        mixer->createChannel(nullptr, kChannelAudio);
+        mixer->setMutePreSendInMute(mutePreSend);
+        ASSERT_TRUE(mixer->store(*tree));
+        mixer->release();
+        mixer = new VSTMixerDevice();
+    }
+
+    PDevice* interface = new PDevice("Interface");
+    VSTMixerDevice* mixer = new VSTMixerDevice();
+    FAttributes* tree = new FAttributes();
+};
+
+TEST_F(VSTMixerStorageTest, TheTreeHoldsTheBusChannelsAndTheDefault)
+{
+    storeAndRenew(false);
+    EXPECT_EQ(tree->getListCount("Input Channels"), 1);
+    EXPECT_EQ(tree->getListCount("Output Channels"), 2);
+    EXPECT_EQ(tree->getIntValue("Default Output"), 1);
+    EXPECT_EQ(tree->getIntValue("Default Input"), 0);
+    EXPECT_FALSE(tree->hasAttribute("MutePreSendInMute"));
+}
+
+TEST_F(VSTMixerStorageTest, RestoringRemakesTheBusChannelsWithTheirPortsAndTheDefault)
+{
+    storeAndRenew(true);
+    EXPECT_EQ(tree->getIntValue("MutePreSendInMute"), 1);
+    mixer->createChannel(nullptr, kChannelGroup);
+    mixer->addOutputBusOfType("Old", ASpeakerArrangement::k51, false);
+    ASSERT_TRUE(mixer->restore(*tree));
+    EXPECT_EQ(mixer->countChannelsOfKind(kChannelGroup), 0);
+    ASSERT_EQ(mixer->countChannelsOfKind(kChannelInput), 1);
+    ASSERT_EQ(mixer->countChannelsOfKind(kChannelOutput), 2);
+    EXPECT_STREQ(input(0)->getDeviceNodeName(), "Mic");
+    EXPECT_TRUE(input(0)->getInputBus()->getName() == ConstString("Mic"));
+    EXPECT_EQ(input(0)->getArrangement()->getArrangementType(), ASpeakerArrangement::kMono);
+    EXPECT_TRUE(input(0)->getInputBus()->getPin(0)->isConnectedTo(port(0)));
+    EXPECT_STREQ(output(0)->getDeviceNodeName(), "Main");
+    EXPECT_STREQ(output(1)->getDeviceNodeName(), "Cue");
+    EXPECT_TRUE(output(1)->getMainBus()->getName() == ConstString("Cue"));
+    EXPECT_TRUE(output(1)->getDriverBus()->getPin(0)->isConnectedTo(port(2)));
+    EXPECT_EQ(output(1)->getDriverBus()->getPin(1)->countConnections(), 0);
+    EXPECT_EQ(mixer->getDefaultOutputChannel(), output(1));
+    EXPECT_FALSE(mixer->isProjectLoading());
+    EXPECT_TRUE(mixer->isMutePreSendInMute());
+    // The restored busses are known to the bus collection.
+    EXPECT_EQ(mixer->countInputPins(), 1);
+    EXPECT_EQ(mixer->countOutputPins(), 4);
+}
+
+TEST_F(VSTMixerStorageTest, AnAbsentMutePreSendKeepsTheSetting)
+{
+    storeAndRenew(false);
+    mixer->setMutePreSendInMute(true);
+    ASSERT_TRUE(mixer->restore(*tree));
+    EXPECT_TRUE(mixer->isMutePreSendInMute());
+    tree->setInt("MutePreSendInMute", 0);
+    ASSERT_TRUE(mixer->restore(*tree));
+    EXPECT_FALSE(mixer->isMutePreSendInMute());
+}
+
+TEST_F(VSTMixerStorageTest, ADefaultOutputPastTheListChoosesNone)
+{
+    storeAndRenew(true);
+    tree->setInt("Default Output", 7);
+    ASSERT_TRUE(mixer->restore(*tree));
+    EXPECT_EQ(mixer->countChannelsOfKind(kChannelOutput), 2);
+    EXPECT_EQ(mixer->getDefaultOutputBus(), nullptr);
+}
+
+TEST_F(VSTMixerStorageTest, TheMutePreSendSettingReachesEveryChannel)
+{
+    VSTChannel* audio = mixer->createChannel(nullptr, kChannelAudio);
+    EXPECT_TRUE(audio->isMutePreSend());
+    mixer->setMutePreSendInMute(false);
+    EXPECT_FALSE(audio->isMutePreSend());
+    EXPECT_FALSE(mixer->createChannel(nullptr, kChannelFx)->isMutePreSend());
+}
+
+} // namespace
+} // namespace vorn

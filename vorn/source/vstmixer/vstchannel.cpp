@@ -1,0 +1,171 @@
+// VSTChannel and the class records of the channel kinds.
+#include "vstmixer/vstchannel.h"
+
+#include "audio/speakers/aspeakerarrangement.h"
+#include "base/classfactory.h"
+#include "base/fstring.h"
+#include "collect/fattributes.h"
+#include "devices/pportid.h"
+#include "devices/pportregistry.h"
+#include "vstprocessor/vstopvelkorbus.h"
+
+#include <string>
+
+namespace vorn {
+
+MetaClass VSTChannel::metaClass("VSTChannel", nullptr, nullptr, &PDeviceNode::metaClass);
+MetaClass VSTAudioChannel::metaClass("VSTAudioChannel", nullptr, nullptr, &VSTChannel::metaClass);
+MetaClass VSTGroupChannel::metaClass("VSTGroupChannel", nullptr, nullptr, &VSTChannel::metaClass);
+MetaClass VSTSynthChannel::metaClass("VSTSynthChannel", nullptr, nullptr, &VSTChannel::metaClass);
+MetaClass VstInstrumentChannel::metaClass("VstInstrumentChannel", nullptr, nullptr, &VSTChannel::metaClass);
+MetaClass VSTFxChannel::metaClass("VSTFxChannel", nullptr, nullptr, &VSTChannel::metaClass);
+MetaClass VSTInputChannel::metaClass("VSTInputChannel", nullptr, nullptr, &VSTChannel::metaClass);
+MetaClass VSTOutputChannel::metaClass("VSTOutputChannel", nullptr, nullptr, &VSTChannel::metaClass);
+
+VSTChannel::VSTChannel(const char* name, VSTMixerDevice* mixer, int32_t kind)
+    : PDeviceNode(name, name), meter_(kind == kChannelInput), mixer_(mixer), kind_(kind)
+{
+}
+
+void VSTChannel::setMeterFallback(int32_t fallback)
+{
+    meterFallback_ = fallback;
+    meter_.setFallOff(static_cast<float>(fallback));
+}
+
+const char* VSTChannel::getKindName(int32_t kind)
+{
+    static constexpr const char* kNames[] = {"Audio", "Group", "VST Instrument", "Instrument",
+                                             "ReWire", "FX", "Input", "Output"};
+    return kind >= kChannelAudio && kind <= kChannelOutput ? kNames[kind - 1] : "Unknown";
+}
+
+bool VSTChannel::store(FAttributes& attributes) const
+{
+    const VstOpVelkorBus* bus = getDriverSideBus();
+    if (!bus)
+        return PDeviceNode::store(attributes);
+    const String name(getDeviceNodeName());
+    attributes.setString16("BusName", name.text16(), true);
+    const ASpeakerArrangement* arrangement = getBusArrangement();
+    attributes.setInt("SpeakerArr", arrangement ? arrangement->getArrangementType() : ASpeakerArrangement::kEmpty);
+    for (int32_t pin = 0; arrangement && pin < bus->countPins() && pin < arrangement->countSpeakers(); ++pin) {
+        const VstVelkorBusPin* busPin = bus->getPin(pin);
+        const PPort* port = busPin ? busPin->getRegisteredConnection() : nullptr;
+        PPortID id;
+        if (!port || !port->getPortID(id))
+            continue;
+        auto* connection = new FAttributes();
+        const String idText(id.text().c_str());
+        connection->setString16("PortId", idText.text16(), true);
+        connection->setInt("Speaker", arrangement->getSpeakerType(pin));
+        attributes.addSubAttributes("Connections", connection);
+    }
+    return true;
+}
+
+bool VSTChannel::restore(const FAttributes& attributes)
+{
+    VstOpVelkorBus* bus = getDriverSideBus();
+    if (!bus)
+        return true;
+    String name;
+    if (attributes.getString("BusName", name)) {
+        const std::string text(name.text8());
+        setChannelName(text.c_str());
+    }
+    int32_t code = ASpeakerArrangement::kEmpty;
+    const ASpeakerArrangement* own = getBusArrangement();
+    if ((!own || own->countSpeakers() == 0) && attributes.getInt32("SpeakerArr", code))
+        setBusArrangement(ASpeakerArrangement(code));
+    // The stored list is read through a copy of its own, so the caller's read positions stay.
+    auto* copy = static_cast<FAttributes*>(attributes.clone());
+    for (int32_t pin = 0; pin < bus->countPins(); ++pin)
+        bus->getPin(pin)->disconnectAll();
+    while (FAttributes* connection = copy->getNextSubAttributes("Connections")) {
+        int32_t speaker = 0;
+        const char* id = connection->getString8("PortId");
+        PPort* port = id && PPortID(id).isValid() ? PPortRegistry::instance().findPortByID(id) : nullptr;
+        VstVelkorBusPin* pin = port && connection->getInt32("Speaker", speaker) ? bus->findPinBySpeaker(speaker) : nullptr;
+        if (pin)
+            pin->connect(port);
+        connection->release();
+    }
+    copy->release();
+    return true;
+}
+
+VSTInputChannel::VSTInputChannel(const char* name, VSTMixerDevice* mixer, int32_t identifier)
+    : VSTChannel(name, mixer, kChannelInput), inputBus_(new VstOpVelkorInputBus(name)), identifier_(identifier)
+{
+}
+
+VSTInputChannel::~VSTInputChannel()
+{
+    inputBus_->release();
+}
+
+ASpeakerArrangement* VSTInputChannel::getArrangement() const
+{
+    return inputBus_->getOutputArrangement(0);
+}
+
+VstOpVelkorBus* VSTInputChannel::getDriverSideBus() const
+{
+    return inputBus_;
+}
+
+void VSTInputChannel::setBusArrangement(const ASpeakerArrangement& arrangement)
+{
+    ASpeakerArrangement input(arrangement);
+    ASpeakerArrangement output(arrangement);
+    inputBus_->setArrangements(&input, &output);
+    meter_.setCount(arrangement.countSpeakers());
+}
+
+void VSTInputChannel::setChannelName(const char* name)
+{
+    VSTChannel::setChannelName(name);
+    inputBus_->setName(name);
+}
+
+VSTOutputChannel::VSTOutputChannel(const char* name, VSTMixerDevice* mixer, int32_t identifier)
+    : VSTChannel(name, mixer, kChannelOutput), mainBus_(new VstOpBus(name, kVstBusOutputChannel)),
+      driverBus_(new VstOpVelkorOutputBus(name)), identifier_(identifier)
+{
+}
+
+VSTOutputChannel::~VSTOutputChannel()
+{
+    driverBus_->release();
+    mainBus_->release();
+}
+
+ASpeakerArrangement* VSTOutputChannel::getArrangement() const
+{
+    return mainBus_->getOutputArrangement(0);
+}
+
+VstOpVelkorBus* VSTOutputChannel::getDriverSideBus() const
+{
+    return driverBus_;
+}
+
+void VSTOutputChannel::setBusArrangement(const ASpeakerArrangement& arrangement)
+{
+    for (VstOpBus* bus : {mainBus_, static_cast<VstOpBus*>(driverBus_)}) {
+        ASpeakerArrangement input(arrangement);
+        ASpeakerArrangement output(arrangement);
+        bus->setArrangements(&input, &output);
+    }
+    meter_.setCount(arrangement.countSpeakers());
+}
+
+void VSTOutputChannel::setChannelName(const char* name)
+{
+    VSTChannel::setChannelName(name);
+    mainBus_->setName(name);
+    driverBus_->setName(name);
+}
+
+} // namespace vorn

@@ -1,0 +1,218 @@
+// VSTChannel, the base of every mixer channel of the audio engine, and the channel classes the
+// mixer device creates by kind: audio, group, VST-instrument rack, instrument track, effect
+// return, and the input-bus and output-bus channels.
+#pragma once
+
+#include "devices/pdevicenode.h"
+#include "vstmixer/vstchannelmeter.h"
+
+#include <cstdint>
+
+namespace vorn {
+
+class ASpeakerArrangement;
+class VSTMixerDevice;
+class VstOpBus;
+class VstOpVelkorBus;
+class VstOpVelkorInputBus;
+class VstOpVelkorOutputBus;
+
+// Channel kind codes, stored in every channel.
+enum VSTChannelKind : int32_t
+{
+    kChannelAudio = 1,
+    kChannelGroup = 2,
+    kChannelSynth = 3,
+    kChannelInstrument = 4,
+    kChannelRewire = 5,
+    kChannelFx = 6,
+    kChannelInput = 7,
+    kChannelOutput = 8,
+};
+
+// A channel node of the mixer device. The mixer it belongs to is not counted: the mixer owns its
+// channels. GUI thread.
+class VSTChannel : public PDeviceNode
+{
+public:
+    VORN_DECLARE_CMCLASS(VSTChannel, PDeviceNode)
+
+    // Announced on the channel when the mixer removes it.
+    static constexpr int32_t kMsgRemoved = 3;
+
+    VSTChannel(const char* name, VSTMixerDevice* mixer, int32_t kind);
+
+    int32_t getKind() const { return kind_; }
+    // The name of a kind code shown to the user ("Audio", "Group", ...); "Unknown" for others.
+    static const char* getKindName(int32_t kind);
+    VSTMixerDevice* getMixer() const { return mixer_; }
+    // The meter's fall-back speed, a whole number: how far a level falls per second.
+    int32_t getMeterFallback() const { return meterFallback_; }
+    void setMeterFallback(int32_t fallback);
+    // The peaks the engine raises on its real-time thread, and the meter values they become.
+    VSTPeakTap& getPeakTap() { return peakTap_; }
+    const VSTChannelMeter& getMeter() const { return meter_; }
+    // One meter pass at now (nanoseconds of the system tick); false when it was too early.
+    bool updateMeters(int64_t nowNs, bool hold) { return meter_.update(nowNs, hold, peakTap_, true, 0.0, 0); }
+    void resetMeters(bool clearLevels, bool clearPeakAndClip, int64_t nowNs)
+    {
+        meter_.reset(clearLevels, clearPeakAndClip, nowNs);
+    }
+    bool isSelected() const { return selected_; }
+    void setSelected(bool on) { selected_ = on; }
+    // The stereo pan-law mode the mixer pushes to its channels.
+    int32_t getPanLaw() const { return panLaw_; }
+    void setPanLaw(int32_t mode) { panLaw_ = mode; }
+    // Where the meters measure: 0 input, 1 post panner (initially), 2 post fader, 3 pre fader.
+    int32_t getMeterPosition() const { return meterPosition_; }
+    void setMeterPosition(int32_t position) { meterPosition_ = position; }
+    // The channel's listen switch.
+    bool isListening() const { return listening_; }
+    void setListening(bool on) { listening_ = on; }
+    // Whether sends before the fader fall silent with the mute, as the mixer pushes it.
+    bool isMutePreSend() const { return mutePreSend_; }
+    void setMutePreSend(bool on) { mutePreSend_ = on; }
+
+    // Bus channels: the bus whose pins take the device's ports, and the arrangement of the
+    // channel's busses; null for the other channels.
+    virtual VstOpVelkorBus* getDriverSideBus() const { return nullptr; }
+    virtual ASpeakerArrangement* getBusArrangement() const { return nullptr; }
+    // Bus channels: gives the arrangement to every bus of the channel.
+    virtual void setBusArrangement(const ASpeakerArrangement& arrangement) {}
+    // The channel's name, and that of its busses.
+    virtual void setChannelName(const char* name) { setDeviceNodeName(name); }
+
+    // Bus channels store "BusName", "SpeakerArr" (the arrangement code) and, per pin with a
+    // port whose speaker is in the arrangement, a "Connections" entry ("PortId", "Speaker");
+    // the others store as device nodes. Always true.
+    bool store(FAttributes& attributes) const override;
+    // Bus channels take the name, the arrangement while their busses have none, and the ports
+    // of the stored identifiers on the pins of those speakers (unknown ports leave their pins
+    // unconnected, pins without an entry are disconnected); the others keep their state.
+    // Always true.
+    bool restore(const FAttributes& attributes) override;
+
+protected:
+    ~VSTChannel() override = default;
+
+    VSTPeakTap peakTap_;
+    VSTChannelMeter meter_;
+
+private:
+    VSTMixerDevice* mixer_;
+    int32_t kind_;
+    int32_t meterFallback_ = 0;
+    int32_t panLaw_ = 1;
+    bool selected_ = false;
+    bool mutePreSend_ = true;
+    int32_t meterPosition_ = 1;
+    bool listening_ = false;
+};
+
+// The channels made by VSTMixerDevice::createChannel. The creation parameter is handed on
+// unchanged; these channels take nothing from it yet.
+class VSTAudioChannel : public VSTChannel
+{
+public:
+    VORN_DECLARE_CMCLASS(VSTAudioChannel, VSTChannel)
+    VSTAudioChannel(const char* name, VSTMixerDevice* mixer, CmObject* parameter)
+        : VSTChannel(name, mixer, kChannelAudio)
+    {
+    }
+};
+
+class VSTGroupChannel : public VSTChannel
+{
+public:
+    VORN_DECLARE_CMCLASS(VSTGroupChannel, VSTChannel)
+    VSTGroupChannel(const char* name, VSTMixerDevice* mixer, CmObject* parameter)
+        : VSTChannel(name, mixer, kChannelGroup)
+    {
+    }
+};
+
+class VSTSynthChannel : public VSTChannel
+{
+public:
+    VORN_DECLARE_CMCLASS(VSTSynthChannel, VSTChannel)
+    VSTSynthChannel(const char* name, VSTMixerDevice* mixer, CmObject* parameter)
+        : VSTChannel(name, mixer, kChannelSynth)
+    {
+    }
+};
+
+class VstInstrumentChannel : public VSTChannel
+{
+public:
+    VORN_DECLARE_CMCLASS(VstInstrumentChannel, VSTChannel)
+    VstInstrumentChannel(const char* name, VSTMixerDevice* mixer, CmObject* parameter)
+        : VSTChannel(name, mixer, kChannelInstrument)
+    {
+    }
+};
+
+class VSTFxChannel : public VSTChannel
+{
+public:
+    VORN_DECLARE_CMCLASS(VSTFxChannel, VSTChannel)
+    VSTFxChannel(const char* name, VSTMixerDevice* mixer, CmObject* parameter)
+        : VSTChannel(name, mixer, kChannelFx)
+    {
+    }
+};
+
+// The channel of a hardware input bus: its input bus is the driver-side bus whose pins take the
+// device's input ports. The channel holds one reference to the bus.
+class VSTInputChannel : public VSTChannel
+{
+public:
+    VORN_DECLARE_CMCLASS(VSTInputChannel, VSTChannel)
+    VSTInputChannel(const char* name, VSTMixerDevice* mixer, int32_t identifier);
+
+    VstOpVelkorInputBus* getInputBus() const { return inputBus_; }
+    int32_t getIdentifier() const { return identifier_; }
+    // The bus's arrangement; null before the mixer gave it one.
+    ASpeakerArrangement* getArrangement() const;
+
+    VstOpVelkorBus* getDriverSideBus() const override;
+    ASpeakerArrangement* getBusArrangement() const override { return getArrangement(); }
+    void setBusArrangement(const ASpeakerArrangement& arrangement) override;
+    void setChannelName(const char* name) override;
+
+protected:
+    ~VSTInputChannel() override;
+
+private:
+    VstOpVelkorInputBus* inputBus_;
+    int32_t identifier_;
+};
+
+// The channel of a hardware output bus: channels and sends route to its main bus; its driver-side
+// bus carries the mix to the device's output ports. The channel holds one reference to each bus.
+class VSTOutputChannel : public VSTChannel
+{
+public:
+    VORN_DECLARE_CMCLASS(VSTOutputChannel, VSTChannel)
+    VSTOutputChannel(const char* name, VSTMixerDevice* mixer, int32_t identifier);
+
+    VstOpBus* getMainBus() const { return mainBus_; }
+    VstOpVelkorOutputBus* getDriverBus() const { return driverBus_; }
+    int32_t getIdentifier() const { return identifier_; }
+    // The main bus's arrangement; null before the mixer gave it one.
+    ASpeakerArrangement* getArrangement() const;
+
+    VstOpVelkorBus* getDriverSideBus() const override;
+    ASpeakerArrangement* getBusArrangement() const override { return getArrangement(); }
+    void setBusArrangement(const ASpeakerArrangement& arrangement) override;
+    void setChannelName(const char* name) override;
+
+protected:
+    ~VSTOutputChannel() override;
+
+private:
+    VstOpBus* mainBus_;
+    VstOpVelkorOutputBus* driverBus_;
+    int32_t identifier_;
+};
+
+} // namespace vorn

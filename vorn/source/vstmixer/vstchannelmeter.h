@@ -1,0 +1,99 @@
+// VSTPeakTap, the lock-free hand-over of peak levels from the real-time thread to the GUI, and
+// VSTChannelMeter, a channel's meter values with fall-off, display delay, held maxima, the peak
+// and the clip indicator.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+namespace vorn {
+
+// One peak per meter channel. feed belongs to the real-time thread: it neither allocates nor
+// locks. take and peek belong to the GUI thread. Channels outside 0 to kMaxChannels - 1 are
+// ignored (peek and take answer 0 for them).
+class VSTPeakTap
+{
+public:
+    static constexpr int32_t kMaxChannels = 32;
+
+    VSTPeakTap();
+
+    // Raises the channel's peak to the largest magnitude among the samples; NaN samples count
+    // as silence.
+    void feed(int32_t channel, const float* samples, int32_t frames);
+    // The peak since the last take, which starts the next one at 0.
+    float take(int32_t channel);
+    float peek(int32_t channel) const;
+
+private:
+    std::atomic<float> peaks_[kMaxChannels];
+};
+
+// The meter values of one mixer channel, updated by passes from the GUI thread's idle time at
+// most every 25 ms and once per processing block. Times are nanoseconds of the system tick.
+// GUI thread only.
+class VSTChannelMeter
+{
+public:
+    static constexpr int64_t kMinPassNs = 25000000;
+    static constexpr int64_t kClipHoldOffNs = 250000000;
+    static constexpr float kSilence = 1e-7f;
+
+    // Input channels clip at full scale, the others above it.
+    explicit VSTChannelMeter(bool inputChannel = false);
+
+    // The number of meter channels, at most VSTPeakTap::kMaxChannels; the states start again.
+    void setCount(int32_t count);
+    int32_t getCount() const { return static_cast<int32_t>(states_.size()); }
+    // How far a level falls per second when nothing louder comes (2.0 initially).
+    void setFallOff(float perSecond) { fallOff_ = perSecond; }
+    float getFallOff() const { return fallOff_; }
+
+    // One meter pass at now: takes the tap's peaks (clearing them with clearTap), lets the
+    // levels fall off, queues them to be shown latencySeconds later and shows what is due.
+    // False, changing nothing, within 25 ms or one block (blockNs) of the last pass.
+    bool update(int64_t nowNs, bool hold, VSTPeakTap& tap, bool clearTap, double latencySeconds, int64_t blockNs);
+    // Shows the queued levels that are due at now: the levels, the maxima (only rising with
+    // hold, else cleared on every change), the combined level, the peak and the clip value.
+    void deliver(int64_t nowNs, bool hold);
+    // Clears the maxima (and the levels with clearLevels); clearPeakAndClip also clears the
+    // peak and the clip value and keeps the peak at 0 for the next 250 ms.
+    void reset(bool clearLevels, bool clearPeakAndClip, int64_t nowNs);
+
+    // 0 outside the channels.
+    float getLevel(int32_t channel) const;
+    float getMaximum(int32_t channel) const;
+    float getAllLevel() const { return allLevel_; }
+    float getAllMaximum() const { return allMaximum_; }
+    float getPeak() const { return peak_; }
+    bool isClipped() const { return clipped_; }
+
+private:
+    struct Event
+    {
+        float value;
+        int64_t time;
+    };
+    struct State
+    {
+        std::deque<Event> queue;
+        float current = 0.0f;
+        float last = 0.0f;
+        float level = 0.0f;
+        float maximum = 0.0f;
+    };
+
+    std::vector<State> states_;
+    float clipThreshold_;
+    float fallOff_ = 2.0f;
+    int64_t lastUpdateNs_ = 0;
+    int64_t clipHoldOffNs_ = 0;
+    float allLevel_ = 0.0f;
+    float allMaximum_ = 0.0f;
+    float peak_ = 0.0f;
+    bool clipped_ = false;
+};
+
+} // namespace vorn

@@ -1,0 +1,988 @@
+// VSTMixerDevice: the kind lists and the combined channel order, creating and removing channels
+// under the engine lock, the input and output busses, the stored set-ups, the settings file and
+// clipboard, the meters, engine restarts and the pan law.
+#include "vstmixer/vstmixerdevice.h"
+
+#include "audio/speakers/aspeakerarrangement.h"
+#include "base/classfactory.h"
+#include "base/fstring.h"
+#include "base/updatehandler.h"
+#include "collect/fattributes.h"
+#include "collect/fmessage.h"
+#include "collect/utranslator.h"
+#include "gui/app/ucontroller.h"
+#include "storage/cmobjectarchive.h"
+#include "storage/fdefaultpool.h"
+#include "storage/ffilestream.h"
+#include "storage/fnfilesystem.h"
+#include "storage/fnpath.h"
+#include "velkor/pvelkormanager.h"
+#include "vstmixer/vstbuscollection.h"
+#include "vstprocessor/vstopbus.h"
+#include "vstprocessor/vstopvelkorbus.h"
+#include "vstprocessor/vstprocessroot.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <string>
+
+namespace vorn {
+
+namespace {
+
+std::atomic<VSTMixerDevice*> gMixerDevice{nullptr};
+// Rises with every bus channel made.
+std::atomic<int32_t> gBusChannelCounter{0};
+
+FUnknown* createMixerDevice()
+{
+    return static_cast<FObject*>(static_cast<PMixerDevice*>(new VSTMixerDevice()));
+}
+
+// Suspends the processing root from construction to destruction; suspends nest.
+class EngineLock
+{
+public:
+    EngineLock() : deck_(VstDeck::getEngineDevice())
+    {
+        if (deck_)
+            deck_->suspendProcessing();
+    }
+    ~EngineLock()
+    {
+        if (deck_)
+            deck_->resumeProcessing();
+    }
+    EngineLock(const EngineLock&) = delete;
+    EngineLock& operator=(const EngineLock&) = delete;
+
+private:
+    VstDeck* deck_;
+};
+
+// The system tick in nanoseconds, counted in whole milliseconds as the meters expect.
+int64_t meterClockNs()
+{
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
+    return static_cast<int64_t>(ms.count()) * 1000000;
+}
+
+constexpr float kPanLawMixGains[] = {0.5f, 0.70710677f, 1.0f, 0.59460354f, 0.70710677f};
+constexpr float kPanLawPanGains[] = {0.5f, 0.70710677f, 1.0f, 0.59460354f, 1.0f};
+
+int32_t validPanLaw(int32_t mode)
+{
+    return mode >= 0 && mode <= 4 ? mode : 0;
+}
+
+bool nameIsTaken(const ConstString& candidate, int32_t busKind, const VstOpBus* bus, const VSTBusCollection* busses)
+{
+    if (bus) {
+        for (int32_t i = 0; i < bus->countChildBusses(); ++i) {
+            const VstOpBus* child = bus->getChildBus(i);
+            if (child && child->getName() == candidate)
+                return true;
+        }
+        return false;
+    }
+    if (!busses)
+        return false;
+    const uint32_t mask = busKindMask(busKind);
+    const int32_t count = busses->countBusses(mask);
+    for (int32_t i = 0; i < count; ++i) {
+        const VstOpBus* other = busses->getBus(mask, i);
+        if (other && other->getName() == candidate)
+            return true;
+    }
+    return false;
+}
+
+constexpr char kRiffId[4] = {'R', 'I', 'F', 'F'};
+constexpr char kSettingsForm[4] = {'V', 'S', 'M', 'X'};
+constexpr char kChannelChunk[4] = {'C', 'H', 'A', '2'};
+constexpr char kOldChannelChunk[4] = {'C', 'H', 'A', 'N'};
+constexpr int32_t kAnyKind = -1;
+
+// One channel chunk read from a settings file.
+struct SettingsChunk
+{
+    int32_t kind = kAnyKind;
+    // Null for an older "CHAN" chunk, whose binary channel layout these channels do not read.
+    IPtr<FAttributes> settings;
+};
+
+void setTranslated(String& message, const char16_t* key)
+{
+    message = UTranslator::translateText(key);
+}
+
+// Reads every chunk of a settings file; false when the header is not "RIFF" and "VSMX" or a
+// chunk runs past the end or holds no readable tree. Unknown chunk identifiers end the list.
+bool readSettingsChunks(FStream& stream, std::vector<SettingsChunk>& chunks)
+{
+    char id[4];
+    char form[4];
+    uint32_t length = 0;
+    if (stream.readRaw(id, 4) != 4 || !stream.readInt32u(length) || stream.readRaw(form, 4) != 4 ||
+        std::memcmp(id, kRiffId, 4) != 0 || std::memcmp(form, kSettingsForm, 4) != 0)
+        return false;
+    const int64_t end = stream.seek(0, FStreamer::kSeekEnd);
+    int64_t position = stream.seek(12, FStreamer::kSeekSet);
+    while (position >= 0 && position + 12 <= end) {
+        uint32_t size = 0;
+        int32_t kind = 0;
+        if (stream.readRaw(id, 4) != 4 || !stream.readInt32u(size) || !stream.readInt32(kind))
+            break;
+        const bool current = std::memcmp(id, kChannelChunk, 4) == 0;
+        if (!current && std::memcmp(id, kOldChannelChunk, 4) != 0)
+            break;
+        const int64_t chunkEnd = position + 8 + static_cast<int64_t>(size);
+        if (size < 4 || chunkEnd > end)
+            return false;
+        SettingsChunk chunk;
+        chunk.kind = kind;
+        if (current) {
+            CmObjectArchive archive(stream, false);
+            CmObject* object = archive.readObject("FAttributes");
+            if (!object || archive.getResult() != 0 || stream.tell() > chunkEnd) {
+                if (object)
+                    object->release();
+                return false;
+            }
+            chunk.settings = IPtr<FAttributes>::adopt(static_cast<FAttributes*>(object));
+        }
+        chunks.push_back(std::move(chunk));
+        position = stream.seek(chunkEnd, FStreamer::kSeekSet);
+    }
+    return true;
+}
+
+} // namespace
+
+MetaClass VSTMixerDevice::metaClass("VSTMixerDevice", &createMixerDevice, nullptr, &PMixerDevice::metaClass);
+
+VSTMixerDevice::VSTMixerDevice() : PMixerDevice(kName, kName), busses_(new VSTBusCollection())
+{
+    // The mixer's deferred changes need the change-notification hub; it is made here when none
+    // exists yet and released with the singletons.
+    UpdateHandler::instance();
+    VSTMixerDevice* none = nullptr;
+    gMixerDevice.compare_exchange_strong(none, this);
+    VstDeck* deck = VstDeck::getEngineDevice();
+    if (deck && !deck->getMixer())
+        deck->setMixer(this);
+    projectLoading_ = false;
+    restartEngine(false);
+}
+
+VSTMixerDevice::~VSTMixerDevice()
+{
+    leaveIdle();
+    projectLoading_ = true;
+    removeAllChannels();
+    if (clipboard_)
+        clipboard_->release();
+    busses_->release();
+    VstDeck* deck = VstDeck::getEngineDevice();
+    if (deck && deck->getMixer() == this)
+        deck->setMixer(nullptr);
+    VSTMixerDevice* self = this;
+    gMixerDevice.compare_exchange_strong(self, nullptr);
+}
+
+VSTMixerDevice* VSTMixerDevice::getMixerDevice()
+{
+    return gMixerDevice.load(std::memory_order_acquire);
+}
+
+VSTChannel* VSTMixerDevice::getChannelAt(int32_t index) const
+{
+    if (index < 0)
+        return nullptr;
+    for (int32_t kind : kKindOrder) {
+        const std::vector<VSTChannel*>& list = *listOfKind(kind);
+        if (index < static_cast<int32_t>(list.size()))
+            return list[index];
+        index -= static_cast<int32_t>(list.size());
+    }
+    return nullptr;
+}
+
+int32_t VSTMixerDevice::indexInOrder(const VSTChannel* channel) const
+{
+    for (int32_t i = 0; const VSTChannel* other = getChannelAt(i); ++i)
+        if (other == channel)
+            return i;
+    return -1;
+}
+
+int32_t VSTMixerDevice::countChannelsOfKind(int32_t kind) const
+{
+    const std::vector<VSTChannel*>* list = listOfKind(kind);
+    return list ? static_cast<int32_t>(list->size()) : 0;
+}
+
+FNode* VSTMixerDevice::getChannelOfKind(int32_t kind, int32_t index) const
+{
+    const std::vector<VSTChannel*>* list = listOfKind(kind);
+    return list && index >= 0 && index < static_cast<int32_t>(list->size()) ? (*list)[index] : nullptr;
+}
+
+VSTChannel* VSTMixerDevice::getChannelForCode(uint32_t code) const
+{
+    const uint32_t kind = (code >> 16) & 0x3F;
+    const int32_t index = static_cast<int32_t>(code >> 22);
+    if (kind == 18 || kind == 19)
+        return static_cast<VSTChannel*>(getChannelOfKind(kChannelFx, index));
+    if (kind >= 20 && kind <= 25)
+        return static_cast<VSTChannel*>(getChannelOfKind(kChannelOutput, 0));
+    return nullptr;
+}
+
+VSTChannel* VSTMixerDevice::createChannel(CmObject* parameter, int32_t kind)
+{
+    if (kind < kChannelAudio || kind > kChannelFx)
+        return nullptr;
+    EngineLock lock;
+    VSTChannel* channel = makeChannel(parameter, kind);
+    return channel && adoptChannel(channel) ? channel : nullptr;
+}
+
+bool VSTMixerDevice::removeChannel(VSTChannel* channel)
+{
+    if (!channel)
+        return true;
+    EngineLock lock;
+    const int32_t kind = channel->getKind();
+    if (std::vector<VSTChannel*>* list = listOfKind(kind))
+        list->erase(std::remove(list->begin(), list->end(), channel), list->end());
+    if (kind == kChannelOutput && channel->isTypeOf("VSTOutputChannel")) {
+        auto* output = static_cast<VSTOutputChannel*>(channel);
+        if (defaultOutput_ == output->getMainBus()) {
+            defaultOutput_ = nullptr;
+            deferUpdate(kMsgDefaultOutputChanged);
+            outputBusRebuildPending_ = true;
+        }
+        busses_->removeBus(output->getMainBus());
+        busses_->removeBus(output->getDriverBus());
+    } else if (kind == kChannelInput && channel->isTypeOf("VSTInputChannel")) {
+        busses_->removeBus(static_cast<VSTInputChannel*>(channel)->getInputBus());
+    }
+    if (removeOrderedChannel(channel)) {
+        deferUpdate(kMsgKindChanged + kind);
+        channel->changed(VSTChannel::kMsgRemoved);
+        channel->release();
+    }
+    if ((kind == kChannelInput || kind == kChannelOutput) && !projectLoading_)
+        restartEngine(false);
+    return true;
+}
+
+void VSTMixerDevice::removeAllChannels()
+{
+    const bool wasLoading = projectLoading_;
+    projectLoading_ = true;
+    for (int32_t removals = 0; VSTChannel* channel = getChannelAt(0); ++removals) {
+        if (removals >= kMaxRemovals)
+            break;
+        removeChannel(channel);
+    }
+    projectLoading_ = wasLoading;
+    if (!wasLoading)
+        restartEngine(false);
+}
+
+void VSTMixerDevice::makeUniqueName(String& name, int32_t busKind, const VstOpBus* bus) const
+{
+    if (!nameIsTaken(name, busKind, bus, busses_))
+        return;
+    const String base(name);
+    for (int32_t number = 2; number < std::numeric_limits<int32_t>::max(); ++number) {
+        String candidate(base);
+        char suffix[16];
+        std::snprintf(suffix, sizeof suffix, " %d", number);
+        candidate.append8(suffix);
+        if (!nameIsTaken(candidate, busKind, bus, busses_)) {
+            name = candidate;
+            return;
+        }
+    }
+}
+
+VstOpVelkorInputBus* VSTMixerDevice::addInputBus(const char* name, const ASpeakerArrangement& arrangement, bool connect)
+{
+    String unique(name ? name : "");
+    makeUniqueName(unique, kVstBusDeviceInput, nullptr);
+    const std::string text(unique.text8());
+    EngineLock lock;
+    auto* channel = new VSTInputChannel(text.c_str(), this, kInputChannelIdBase + gBusChannelCounter.fetch_add(1));
+    VstOpVelkorInputBus* bus = channel->getInputBus();
+    channel->setBusArrangement(arrangement);
+    if (!adoptChannel(channel))
+        return nullptr;
+    busses_->addBus(bus);
+    if (PDevice* device = connect ? activeAudioDevice() : nullptr)
+        bus->autoConnect(device);
+    return bus;
+}
+
+VstOpVelkorOutputBus* VSTMixerDevice::addOutputBus(const char* name, const ASpeakerArrangement& arrangement,
+                                                   bool connect)
+{
+    String unique(name ? name : "");
+    makeUniqueName(unique, kVstBusOutputChannel, nullptr);
+    const std::string text(unique.text8());
+    EngineLock lock;
+    auto* channel = new VSTOutputChannel(text.c_str(), this, kOutputChannelIdBase + gBusChannelCounter.fetch_add(1));
+    channel->setBusArrangement(arrangement);
+    if (!adoptChannel(channel))
+        return nullptr;
+    busses_->addBus(channel->getMainBus());
+    busses_->addBus(channel->getDriverBus());
+    if (!defaultOutput_)
+        setDefaultOutputBus(channel->getMainBus());
+    if (PDevice* device = connect ? activeAudioDevice() : nullptr)
+        channel->getDriverBus()->autoConnect(device);
+    return channel->getDriverBus();
+}
+
+VstOpVelkorInputBus* VSTMixerDevice::addInputBusOfType(const char* name, int32_t arrangementType, bool connect)
+{
+    return addInputBus(name, ASpeakerArrangement(arrangementType), connect);
+}
+
+VstOpVelkorOutputBus* VSTMixerDevice::addOutputBusOfType(const char* name, int32_t arrangementType, bool connect)
+{
+    return addOutputBus(name, ASpeakerArrangement(arrangementType), connect);
+}
+
+int32_t VSTMixerDevice::countInputPins() const
+{
+    int32_t pins = 0;
+    for (const VSTChannel* channel : *listOfKind(kChannelInput))
+        pins += static_cast<const VSTInputChannel*>(channel)->getInputBus()->countPins();
+    return pins;
+}
+
+int32_t VSTMixerDevice::countOutputPins() const
+{
+    int32_t pins = 0;
+    for (const VSTChannel* channel : *listOfKind(kChannelOutput))
+        pins += static_cast<const VSTOutputChannel*>(channel)->getDriverBus()->countPins();
+    return pins;
+}
+
+VstOpBus* VSTMixerDevice::ensureDefaultOutput(bool create)
+{
+    outputBusRebuildPending_ = false;
+    if (defaultOutput_)
+        return defaultOutput_;
+    const std::vector<VSTChannel*>& outputs = *listOfKind(kChannelOutput);
+    VstOpBus* chosen = nullptr;
+    for (const VSTChannel* channel : outputs) {
+        const auto* output = static_cast<const VSTOutputChannel*>(channel);
+        const ASpeakerArrangement* arrangement = output->getArrangement();
+        if (arrangement && arrangement->getArrangementType() == ASpeakerArrangement::kStereo) {
+            chosen = output->getMainBus();
+            break;
+        }
+    }
+    if (!chosen && !outputs.empty())
+        chosen = static_cast<const VSTOutputChannel*>(outputs.front())->getMainBus();
+    if (!chosen && create && addOutputBusOfType("Stereo Out", ASpeakerArrangement::kStereo, true))
+        chosen = static_cast<const VSTOutputChannel*>(listOfKind(kChannelOutput)->front())->getMainBus();
+    setDefaultOutputBus(chosen);
+    return defaultOutput_;
+}
+
+void VSTMixerDevice::setDefaultOutput(const VstOpBus* driverBus)
+{
+    for (const VSTChannel* channel : *listOfKind(kChannelOutput)) {
+        const auto* output = static_cast<const VSTOutputChannel*>(channel);
+        if (driverBus && output->getDriverBus() == driverBus) {
+            setDefaultOutputBus(output->getMainBus());
+            return;
+        }
+    }
+}
+
+void VSTMixerDevice::setDefaultOutputBus(VstOpBus* bus)
+{
+    if (bus == defaultOutput_)
+        return;
+    defaultOutput_ = bus;
+    deferUpdate(kMsgDefaultOutputChanged);
+}
+
+VSTOutputChannel* VSTMixerDevice::getDefaultOutputChannel() const
+{
+    for (VSTChannel* channel : *listOfKind(kChannelOutput))
+        if (defaultOutput_ && static_cast<VSTOutputChannel*>(channel)->getMainBus() == defaultOutput_)
+            return static_cast<VSTOutputChannel*>(channel);
+    return nullptr;
+}
+
+bool VSTMixerDevice::activate()
+{
+    if (!idleClient_) {
+        if (UController* controller = UController::instance()) {
+            controller->addIdleClient(this);
+            idleClient_ = true;
+        }
+    }
+    loadMeterSettings();
+    addInputBusOfType("Stereo In", ASpeakerArrangement::kStereo, true);
+    addOutputBusOfType("Stereo Out", ASpeakerArrangement::kStereo, true);
+    if (VSTOutputChannel* output = getDefaultOutputChannel())
+        output->getDriverBus()->setClickEnabled(true);
+    return true;
+}
+
+bool VSTMixerDevice::deactivate()
+{
+    leaveIdle();
+    const bool wasLoading = projectLoading_;
+    projectLoading_ = true;
+    removeAllChannels();
+    projectLoading_ = wasLoading;
+    return true;
+}
+
+int64_t VSTMixerDevice::notify(FMessage* message)
+{
+    if (message && message->isId("Idle"))
+        idle(meterClockNs() / 1000000);
+    return PMixerDevice::notify(message);
+}
+
+void VSTMixerDevice::idle(int64_t nowMs)
+{
+    if (outputBusRebuildPending_)
+        ensureDefaultOutput(false);
+    // Rebuilding the routing needs a direct-monitoring root, which this mixer does not make.
+    routingUpdatePending_ = false;
+    if (restartPending_ && !projectLoading_)
+        restartEngine(false);
+    if (countChannels() == 0)
+        return;
+    if (meterHold_ && nowMs >= peakHoldDeadlineMs_) {
+        peakHoldDeadlineMs_ = nowMs + peakHoldMs_;
+        if (meterHoldMode_ != 0)
+            resetMeters(false);
+    }
+    const int64_t now = nowMs * 1000000;
+    for (int32_t i = 0; VSTChannel* channel = getChannelAt(i); ++i)
+        channel->updateMeters(now, meterHold_);
+}
+
+void VSTMixerDevice::refreshMeters(bool hold)
+{
+    const int64_t now = meterClockNs();
+    for (int32_t i = 0; VSTChannel* channel = getChannelAt(i); ++i)
+        channel->updateMeters(now, hold);
+}
+
+void VSTMixerDevice::setMeterPosition(int32_t position)
+{
+    if (position < 0 || position > 3)
+        return;
+    meterPosition_ = position;
+    for (int32_t i = 0; VSTChannel* channel = getChannelAt(i); ++i)
+        channel->setMeterPosition(position);
+}
+
+void VSTMixerDevice::updateListenState(VSTChannel* changedChannel)
+{
+    if (updatingListen_)
+        return;
+    updatingListen_ = true;
+    bool anyListening = false;
+    for (int32_t i = 0; VSTChannel* channel = getChannelAt(i); ++i) {
+        if (listenMode_ == 2 && changedChannel && channel != changedChannel)
+            channel->setListening(false);
+        anyListening = anyListening || channel->isListening();
+    }
+    listenDisplay_ = anyListening;
+    updatingListen_ = false;
+}
+
+void VSTMixerDevice::setMeterHold(bool on)
+{
+    const bool was = meterHold_;
+    meterHold_ = on;
+    if (was && !on)
+        resetMeters(true);
+}
+
+void VSTMixerDevice::setPeakHoldTime(int32_t milliseconds)
+{
+    peakHoldMs_ = std::clamp(milliseconds, 500, 30000);
+    peakHoldDeadlineMs_ = 0;
+}
+
+void VSTMixerDevice::setMeterFallback(double fallback)
+{
+    for (int32_t i = 0; VSTChannel* channel = getChannelAt(i); ++i)
+        channel->setMeterFallback(static_cast<int32_t>(fallback));
+}
+
+void VSTMixerDevice::setMeterFast(bool on)
+{
+    meterFast_ = on;
+    setMeterFallback(on ? fastFallback_ : slowFallback_);
+}
+
+int32_t VSTMixerDevice::getFastFallbackDecibels() const
+{
+    return static_cast<int32_t>(std::lround(fastFallback_ * 40.0 / 4.6));
+}
+
+int32_t VSTMixerDevice::getSlowFallbackDecibels() const
+{
+    return static_cast<int32_t>(std::lround(slowFallback_ * 20.0 / 2.3));
+}
+
+void VSTMixerDevice::setFastFallbackDecibels(int32_t decibelsPerSecond)
+{
+    fastFallback_ = decibelsPerSecond * 4.6 / 40.0;
+    setMeterFast(meterFast_);
+}
+
+void VSTMixerDevice::setSlowFallbackDecibels(int32_t decibelsPerSecond)
+{
+    slowFallback_ = decibelsPerSecond * 2.3 / 20.0;
+    setMeterFast(meterFast_);
+}
+
+void VSTMixerDevice::loadMeterSettings()
+{
+    FDefaults* section = FDefaultPool::instance().getSection(kSettingsSection, 0, false);
+    if (!section)
+        return;
+    int32_t value = 0;
+    if (section->getIntChecked("Meter Hold", value))
+        meterHold_ = value != 0;
+    if (section->getIntChecked("Meter Hold Mode", value))
+        meterHoldMode_ = value;
+    if (section->getIntChecked("Meter Fast", value))
+        setMeterFast(value != 0);
+}
+
+void VSTMixerDevice::storeSettings()
+{
+    FDefaults* section = FDefaultPool::instance().getSection(kSettingsSection, 0, true);
+    if (!section)
+        return;
+    section->setInt("Meter Hold", meterHold_ ? 1 : 0);
+    section->setInt("Meter Hold Mode", meterHoldMode_);
+    section->setInt("Meter Fast", meterFast_ ? 1 : 0);
+}
+
+void VSTMixerDevice::resetMeters(bool all)
+{
+    const int64_t now = meterClockNs();
+    for (int32_t i = 0; VSTChannel* channel = getChannelAt(i); ++i)
+        channel->resetMeters(all, all, now);
+}
+
+void VSTMixerDevice::leaveIdle()
+{
+    if (!idleClient_)
+        return;
+    if (UController* controller = UController::instance())
+        controller->removeIdleClient(this);
+    idleClient_ = false;
+}
+
+bool VSTMixerDevice::storeBusSetup(FAttributes& attributes, bool isInput) const
+{
+    const std::vector<VSTChannel*>& channels = *listOfKind(isInput ? kChannelInput : kChannelOutput);
+    int32_t defaultIndex = 0;
+    for (size_t i = 0; i < channels.size(); ++i) {
+        auto* entry = new FAttributes();
+        channels[i]->store(*entry);
+        attributes.addSubAttributes("Busses", entry);
+        if (!isInput && defaultOutput_ && static_cast<const VSTOutputChannel*>(channels[i])->getMainBus() == defaultOutput_)
+            defaultIndex = static_cast<int32_t>(i);
+    }
+    attributes.setInt("Default Bus Index", defaultIndex);
+    return true;
+}
+
+bool VSTMixerDevice::restoreBusSetup(FAttributes& attributes, bool isInput, bool keepExisting)
+{
+    EngineLock lock;
+    const bool wasLoading = projectLoading_;
+    projectLoading_ = true;
+    attributes.resetReadPositions();
+    const int32_t kind = isInput ? kChannelInput : kChannelOutput;
+    std::vector<VSTChannel*> candidates = *listOfKind(kind);
+    if (!keepExisting) {
+        for (VSTChannel* channel : candidates)
+            removeChannel(channel);
+        candidates.clear();
+    }
+    const int32_t defaultIndex = static_cast<int32_t>(attributes.getIntValue("Default Bus Index"));
+    int32_t index = 0;
+    while (FAttributes* entry = attributes.getNextSubAttributes("Busses")) {
+        const int32_t entryIndex = index++;
+        int32_t code = 0;
+        if (!entry->getInt32("SpeakerArr", code)) {
+            entry->release();
+            continue;
+        }
+        const ASpeakerArrangement arrangement(code);
+        VSTChannel* channel = nullptr;
+        for (auto it = candidates.begin(); it != candidates.end(); ++it) {
+            const ASpeakerArrangement* own = (*it)->getBusArrangement();
+            if (own && own->hasSameSpeakers(arrangement) && own->countSpeakers() == arrangement.countSpeakers()) {
+                channel = *it;
+                candidates.erase(it);
+                break;
+            }
+        }
+        if (!channel) {
+            String name;
+            entry->getString("BusName", name);
+            const std::string text(name.text8());
+            if (isInput)
+                addInputBusOfType(text.c_str(), code, false);
+            else
+                addOutputBusOfType(text.c_str(), code, false);
+            const std::vector<VSTChannel*>& list = *listOfKind(kind);
+            channel = list.empty() ? nullptr : list.back();
+            if (channel && !isInput && entryIndex == defaultIndex)
+                setDefaultOutputBus(static_cast<VSTOutputChannel*>(channel)->getMainBus());
+        }
+        if (channel)
+            channel->restore(*entry);
+        entry->release();
+    }
+    for (VSTChannel* channel : candidates)
+        removeChannel(channel);
+    projectLoading_ = wasLoading;
+    return true;
+}
+
+bool VSTMixerDevice::store(FAttributes& attributes) const
+{
+    int32_t defaultOutput = 0;
+    for (int32_t kind : {kChannelInput, kChannelOutput}) {
+        const std::vector<VSTChannel*>& channels = *listOfKind(kind);
+        for (size_t i = 0; i < channels.size(); ++i) {
+            auto* entry = new FAttributes();
+            if (!channels[i]->store(*entry)) {
+                entry->release();
+                return false;
+            }
+            attributes.addSubAttributes(kind == kChannelInput ? "Input Channels" : "Output Channels", entry);
+            if (kind == kChannelOutput && static_cast<const VSTOutputChannel*>(channels[i])->getMainBus() == defaultOutput_)
+                defaultOutput = static_cast<int32_t>(i);
+        }
+    }
+    // The default input is a recorder operator, which these input channels do not make yet.
+    attributes.setInt("Default Input", 0);
+    attributes.setInt("Default Output", defaultOutput);
+    if (mutePreSendInMute_)
+        attributes.setInt("MutePreSendInMute", 1);
+    return true;
+}
+
+bool VSTMixerDevice::restore(const FAttributes& stored)
+{
+    const bool wasLoading = projectLoading_;
+    projectLoading_ = true;
+    removeAllChannels();
+    UpdateHandler::instance()->triggerDeferedUpdates();
+    EngineLock lock;
+    // Read through a copy: the caller's list positions stay where they are.
+    auto* attributes = static_cast<FAttributes*>(stored.clone());
+    int64_t mute = 0;
+    if (attributes->getInt64("MutePreSendInMute", mute))
+        setMutePreSendInMute(mute > 0);
+    bool restored = true;
+    for (int32_t kind : {kChannelInput, kChannelOutput}) {
+        const char* list = kind == kChannelInput ? "Input Channels" : "Output Channels";
+        while (restored) {
+            FAttributes* entry = attributes->getNextSubAttributes(list);
+            if (!entry)
+                break;
+            const int32_t identifier = gBusChannelCounter.fetch_add(1);
+            VSTChannel* channel = kind == kChannelInput
+                                      ? static_cast<VSTChannel*>(new VSTInputChannel("", this, kInputChannelIdBase + identifier))
+                                      : new VSTOutputChannel("", this, kOutputChannelIdBase + identifier);
+            restored = adoptChannel(channel) && channel->restore(*entry);
+            entry->release();
+            if (!restored)
+                break;
+            if (kind == kChannelInput) {
+                busses_->addBus(static_cast<VSTInputChannel*>(channel)->getInputBus());
+            } else {
+                busses_->addBus(static_cast<VSTOutputChannel*>(channel)->getMainBus());
+                busses_->addBus(static_cast<VSTOutputChannel*>(channel)->getDriverBus());
+            }
+        }
+    }
+    const auto* output =
+        static_cast<VSTOutputChannel*>(getChannelOfKind(kChannelOutput, static_cast<int32_t>(attributes->getIntValue("Default Output"))));
+    if (output)
+        setDefaultOutputBus(output->getMainBus());
+    attributes->release();
+    projectLoading_ = wasLoading;
+    return restored;
+}
+
+void VSTMixerDevice::setMutePreSendInMute(bool on)
+{
+    if (on == mutePreSendInMute_)
+        return;
+    mutePreSendInMute_ = on;
+    for (int32_t i = 0; VSTChannel* channel = getChannelAt(i); ++i)
+        channel->setMutePreSend(on);
+}
+
+bool VSTMixerDevice::saveMixerSettings(const ConstString& path, bool selectedOnly, String& message) const
+{
+    message = u"";
+    std::vector<VSTChannel*> channels;
+    for (int32_t i = 0; VSTChannel* channel = getChannelAt(i); ++i)
+        if (!selectedOnly || channel->isSelected())
+            channels.push_back(channel);
+    // Checked before the file is made, so that no file is left behind and none is replaced.
+    if (channels.empty()) {
+        setTranslated(message, u"No selected Channel!");
+        return false;
+    }
+    FNFileSystem& files = FNFileSystem::instance();
+    FNPath target(path, kFile);
+    FStream* stream = files.createStream(&target, kStreamWrite, nullptr);
+    if (!stream)
+        return false;
+    stream->setByteOrder(FStreamer::kBigEndian);
+    bool written = stream->writeRaw(kRiffId, 4) == 4 && stream->writeInt32u(0) && stream->writeRaw(kSettingsForm, 4) == 4;
+    for (const VSTChannel* channel : channels) {
+        if (!written)
+            break;
+        const int64_t start = stream->tell();
+        written = stream->writeRaw(kChannelChunk, 4) == 4 && stream->writeInt32u(0) && stream->writeInt32(channel->getKind());
+        auto settings = IPtr<FAttributes>::adopt(new FAttributes());
+        written = written && channel->store(*settings);
+        if (written) {
+            CmObjectArchive archive(*stream, true);
+            written = archive.writeObject(settings.get()) && archive.getResult() == 0;
+        }
+        const int64_t end = stream->tell();
+        written = written && stream->seek(start + 4, FStreamer::kSeekSet) == start + 4 &&
+                  stream->writeInt32u(static_cast<uint32_t>(end - start - 8)) &&
+                  stream->seek(end, FStreamer::kSeekSet) == end;
+    }
+    const int64_t length = stream->tell();
+    written = written && stream->seek(4, FStreamer::kSeekSet) == 4 && stream->writeInt32u(static_cast<uint32_t>(length - 12));
+    if (!written)
+        static_cast<FFileStream*>(stream)->discard();
+    return files.closeStream(stream) && written;
+}
+
+bool VSTMixerDevice::loadMixerSettings(const ConstString& path, bool selectedOnly, String& message)
+{
+    message = u"";
+    FNFileSystem& files = FNFileSystem::instance();
+    FNPath source(path, kFile);
+    FStream* stream = files.openStream(&source, kStreamRead, nullptr);
+    std::vector<SettingsChunk> chunks;
+    bool valid = false;
+    if (stream) {
+        stream->setByteOrder(FStreamer::kBigEndian);
+        valid = readSettingsChunks(*stream, chunks);
+        files.closeStream(stream);
+    }
+    if (!valid) {
+        setTranslated(message, u"The file could not be opened because it contains invalid data.");
+        return false;
+    }
+    EngineLock lock;
+    int32_t position = 0;
+    int32_t rank = 0;
+    for (const SettingsChunk& chunk : chunks) {
+        VSTChannel* target = nullptr;
+        if (selectedOnly) {
+            for (int32_t i = 0, seen = 0; VSTChannel* channel = getChannelAt(i); ++i)
+                if (channel->isSelected() && seen++ == rank) {
+                    target = channel;
+                    break;
+                }
+            ++rank;
+        } else {
+            target = getChannelAt(position);
+        }
+        if (!target)
+            break;
+        if (chunk.kind != kAnyKind && chunk.kind != target->getKind()) {
+            message.printf16(UTranslator::translateText(u"Cannot load settings of a channel \"%s\" into a channel \"%s\": Channel Type Mismatch."),
+                             String(VSTChannel::getKindName(chunk.kind)).text16(),
+                             String(target->getDeviceNodeName()).text16());
+            return false;
+        }
+        if (chunk.settings)
+            target->restore(*chunk.settings);
+        position = indexInOrder(target) + 1;
+    }
+    return true;
+}
+
+bool VSTMixerDevice::copyChannelSettings()
+{
+    VSTChannel* source = nullptr;
+    for (int32_t i = 0; VSTChannel* channel = getChannelAt(i); ++i)
+        if (channel->isSelected()) {
+            source = channel;
+            break;
+        }
+    if (!source) {
+        if (clipboard_)
+            clipboard_->release();
+        clipboard_ = nullptr;
+        return false;
+    }
+    if (!clipboard_)
+        clipboard_ = new FAttributes();
+    // Emptied first: a channel's lists would otherwise grow with every copy.
+    clipboard_->removeAll();
+    return source->store(*clipboard_) && clipboard_->detachObjects();
+}
+
+bool VSTMixerDevice::pasteChannelSettings()
+{
+    if (!clipboard_)
+        return false;
+    EngineLock lock;
+    bool pasted = false;
+    for (int32_t i = 0; VSTChannel* channel = getChannelAt(i); ++i) {
+        if (!channel->isSelected())
+            continue;
+        clipboard_->resetReadPositions();
+        channel->restore(*clipboard_);
+        pasted = true;
+    }
+    return pasted;
+}
+
+void VSTMixerDevice::restartEngine(bool force)
+{
+    if (projectLoading_ && !force)
+        return;
+    restartPending_ = false;
+    VstDeck* deck = VstDeck::getEngineDevice();
+    VstProcessRoot* root = deck ? deck->getProcessRoot() : nullptr;
+    EngineLock lock;
+    if (root) {
+        root->closeGraph();
+        root->reopenGraph();
+    }
+    routingUpdatePending_ = true;
+}
+
+void VSTMixerDevice::setPanLaw(int32_t mode)
+{
+    panLaw_.store(validPanLaw(mode), std::memory_order_relaxed);
+    for (int32_t i = 0; VSTChannel* channel = getChannelAt(i); ++i)
+        channel->setPanLaw(panLaw_);
+}
+
+float VSTMixerDevice::panLawMixGain() const
+{
+    return panLawMixGain(panLaw_.load(std::memory_order_relaxed));
+}
+
+float VSTMixerDevice::panLawPanGain() const
+{
+    return panLawPanGain(panLaw_.load(std::memory_order_relaxed));
+}
+
+float VSTMixerDevice::panLawMixGain(int32_t mode)
+{
+    return kPanLawMixGains[validPanLaw(mode)];
+}
+
+float VSTMixerDevice::panLawPanGain(int32_t mode)
+{
+    return kPanLawPanGains[validPanLaw(mode)];
+}
+
+FNode* VSTMixerDevice::createMixerChannel(CmObject* configuration, int32_t kind)
+{
+    return createChannel(configuration, kind);
+}
+
+bool VSTMixerDevice::removeMixerChannel(FNode* channel)
+{
+    return channel && channel->isTypeOf("VSTChannel") && removeChannel(static_cast<VSTChannel*>(channel));
+}
+
+std::vector<VSTChannel*>* VSTMixerDevice::listOfKind(int32_t kind)
+{
+    return kind >= 1 && kind <= kKindCount ? &kindLists_[kind - 1] : nullptr;
+}
+
+const std::vector<VSTChannel*>* VSTMixerDevice::listOfKind(int32_t kind) const
+{
+    return kind >= 1 && kind <= kKindCount ? &kindLists_[kind - 1] : nullptr;
+}
+
+bool VSTMixerDevice::adoptChannel(VSTChannel* channel)
+{
+    std::vector<VSTChannel*>& list = *listOfKind(channel->getKind());
+    list.push_back(channel);
+    if (!insertOrderedChannel(channel)) {
+        list.pop_back();
+        channel->release();
+        return false;
+    }
+    deferUpdate(kMsgKindChanged + channel->getKind());
+    channel->setMeterFallback(static_cast<int32_t>(meterFast_ ? fastFallback_ : slowFallback_));
+    channel->setPanLaw(panLaw_);
+    channel->setMutePreSend(mutePreSendInMute_);
+    channel->setMeterPosition(meterPosition_);
+    if (countChannels() == 1) {
+        channel->setSelected(true);
+        selectChannel(0);
+    }
+    channel->clearModifiedDeep();
+    return true;
+}
+
+PDevice* VSTMixerDevice::activeAudioDevice()
+{
+    PVelkorManager* frontEnd = PVelkorManager::instance();
+    FNode* first = frontEnd ? frontEnd->childAt(0) : nullptr;
+    return first && first->isTypeOf("PDevice") ? static_cast<PDevice*>(first) : nullptr;
+}
+
+VSTChannel* VSTMixerDevice::makeChannel(CmObject* parameter, int32_t kind)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "%d", countChannelsOfKind(kind) + 1);
+    const std::string number(name);
+    switch (kind) {
+    case kChannelAudio:
+        return new VSTAudioChannel(("Audio " + number).c_str(), this, parameter);
+    case kChannelGroup:
+        return new VSTGroupChannel(("Group " + number).c_str(), this, parameter);
+    case kChannelSynth:
+        return new VSTSynthChannel("Synth", this, parameter);
+    case kChannelInstrument:
+        return new VstInstrumentChannel("Instrument", this, parameter);
+    case kChannelFx:
+        return new VSTFxChannel(("FX " + number).c_str(), this, parameter);
+    default:
+        // ReWire channels need a ReWire device; this platform has none.
+        return nullptr;
+    }
+}
+
+} // namespace vorn

@@ -1,0 +1,286 @@
+// VSTMixerDevice, the one mixer of the audio engine ("ZED Udira"): it creates, orders and
+// removes the mixer channels by kind, keeps the bus collection and the pan law, and restarts the
+// processing graph when its structure changes.
+#pragma once
+
+#include "devices/pmixerdevice.h"
+#include "vstmixer/vstchannel.h"
+#include "vstprocessor/vstdeck.h"
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+namespace vorn {
+
+class ASpeakerArrangement;
+class ConstString;
+class FAttributes;
+class String;
+class VSTBusCollection;
+class VstOpBus;
+class VstOpVelkorInputBus;
+class VstOpVelkorOutputBus;
+
+// One per process, reached through getMixerDevice. Every structural change runs in the GUI
+// thread between a suspend and a resume of the processing root (the engine lock). The channels
+// are child nodes of the device (its "Channels" node); the kind lists do not hold references.
+class VSTMixerDevice : public PMixerDevice, public IVstEngineMixer
+{
+public:
+    VORN_DECLARE_CMCLASS(VSTMixerDevice, PMixerDevice)
+
+    static constexpr const char* kName = "ZED Udira";
+    // Deferred to the dependents: kMsgKindChanged + kind after channels of that kind were added
+    // or removed.
+    static constexpr int32_t kMsgKindChanged = 100;
+    static constexpr int32_t kMsgDefaultOutputChanged = 9999;
+    static constexpr int32_t kMsgDefaultInputChanged = 10000;
+    // Identifiers of bus channels: these plus the process-wide bus counter.
+    static constexpr int32_t kInputChannelIdBase = 10000;
+    static constexpr int32_t kOutputChannelIdBase = 20000;
+    static constexpr int32_t kMaxRemovals = 500000;
+    static constexpr double kFastFallback = 4.6;
+    static constexpr double kSlowFallback = 2.3;
+    static constexpr int32_t kPeakHoldMs = 3000;
+    // The settings section of the meter settings ("Meter Hold", "Meter Hold Mode", "Meter Fast").
+    static constexpr const char* kSettingsSection = "VSTMixerDevice";
+
+    // Publishes the device as the process-wide mixer and as the engine device's mixer, then
+    // restarts the engine once.
+    VSTMixerDevice();
+    VSTMixerDevice(const VSTMixerDevice&) = delete;
+    VSTMixerDevice& operator=(const VSTMixerDevice&) = delete;
+
+    // The process-wide mixer; null before creation and after destruction. Any thread.
+    static VSTMixerDevice* getMixerDevice();
+
+    // The channel at the combined index over the kind lists (input busses, instrument tracks,
+    // audio, rack, ReWire, groups, effect returns, output busses); null outside.
+    VSTChannel* getChannelAt(int32_t index) const;
+    using PMixerDevice::createChannel;
+    using PMixerDevice::removeChannel;
+    int32_t countChannelsOfKind(int32_t kind) const override;
+    FNode* getChannelOfKind(int32_t kind, int32_t index) const override;
+    // The channel of a packed target code: bits 16 to 21 give the target kind (18 or 19: the
+    // effect-return channel of the index in the bits from 22 up; 20 to 25: the first output-bus
+    // channel); null for other kinds (the VST-instrument rack's slots are not part of this mixer
+    // yet) and for indexes outside the list.
+    VSTChannel* getChannelForCode(uint32_t code) const;
+    // Kinds 1 to 6 (ReWire, kind 5, only with a ReWire device, of which this platform has
+    // none); the new channel, held by the device, or null.
+    VSTChannel* createChannel(CmObject* parameter, int32_t kind);
+    // Removes a channel of any kind and releases it. Always true.
+    bool removeChannel(VSTChannel* channel);
+    // Removes every channel, at most kMaxRemovals times; restarts the engine unless a project
+    // was loading before.
+    void removeAllChannels();
+    // The name when no bus of the kind (or, with a bus, no child of it) has it exactly, else
+    // the first free "%s %d" from 2.
+    void makeUniqueName(String& name, int32_t busKind, const VstOpBus* bus) const;
+
+    // Adds a bus channel with the name made unique among the busses of its direction and the
+    // arrangement given to its busses; with connect, its pins take ports of the driver front
+    // end's active device. The first output bus becomes the default output. Answers the
+    // driver-side bus, held by the channel, or null.
+    VstOpVelkorInputBus* addInputBus(const char* name, const ASpeakerArrangement& arrangement, bool connect);
+    VstOpVelkorOutputBus* addOutputBus(const char* name, const ASpeakerArrangement& arrangement, bool connect);
+    VstOpVelkorInputBus* addInputBusOfType(const char* name, int32_t arrangementType, bool connect);
+    VstOpVelkorOutputBus* addOutputBusOfType(const char* name, int32_t arrangementType, bool connect);
+    // The pins of the driver-side busses of all input (output) bus channels.
+    int32_t countInputPins() const;
+    int32_t countOutputPins() const;
+
+    // Keeps a default output; else takes the main bus of the first stereo output-bus channel,
+    // else of the first one; with none and create, adds "Stereo Out" (connected) first.
+    // Answers the default, null when there is none.
+    VstOpBus* ensureDefaultOutput(bool create);
+    // Makes the main bus of the output-bus channel whose driver-side bus is the given one the
+    // default; nothing when no channel has it.
+    void setDefaultOutput(const VstOpBus* driverBus);
+    // Stores the bus as the default without looking it up.
+    void setDefaultOutputBus(VstOpBus* bus);
+    VstOpBus* getDefaultOutputBus() const { return defaultOutput_; }
+    VSTOutputChannel* getDefaultOutputChannel() const;
+    // Set when the default output's channel was removed: the next default is chosen at idle.
+    bool isOutputBusRebuildPending() const { return outputBusRebuildPending_; }
+
+    // Writes the bus channels of the direction as the preset tree of the connections window:
+    // "Busses" (name, arrangement code, the pins' port identifiers) and "Default Bus Index".
+    // Always true.
+    bool storeBusSetup(FAttributes& attributes, bool isInput) const;
+    // Re-creates the stored set-up of the direction: with keepExisting, channels of equal
+    // arrangement are reused (renamed, their ports replaced) and the rest removed; without it
+    // every bus of the direction is made anew and the entry at "Default Bus Index" becomes the
+    // default output. Ports the registry does not know leave their pins unconnected. Always true.
+    bool restoreBusSetup(FAttributes& attributes, bool isInput, bool keepExisting);
+
+    // The mixer's part of a project: "Input Channels" and "Output Channels" (each bus channel's
+    // own tree, in list order), "Default Input" and "Default Output" (indexes, 0 when none
+    // matches) and "MutePreSendInMute" (1, only while the setting is on). True unless a channel
+    // cannot store itself.
+    bool store(FAttributes& attributes) const override;
+    // Removes every channel, then makes the stored bus channels again; a "Default Output"
+    // inside the list makes that channel's bus the default. An absent "MutePreSendInMute"
+    // keeps the setting. False when a channel cannot be made or restored; what was made stays.
+    bool restore(const FAttributes& attributes) override;
+    // When it differs: stores the setting and tells every channel. Initially on.
+    void setMutePreSendInMute(bool on);
+    bool isMutePreSendInMute() const { return mutePreSendInMute_; }
+
+    // The mixer settings file ("VSMX"): one "CHA2" chunk per channel in the combined order (only
+    // the selected ones with selectedOnly) with its kind code and the tree it stores of itself.
+    // False, writing no file, with the alert text in message when no channel is selected, or
+    // with an empty message when the file cannot be written (a file there stays as it was).
+    bool saveMixerSettings(const ConstString& path, bool selectedOnly, String& message) const;
+    // Loads such a file into the selected channels in order, or into all channels from the first
+    // on. The whole file is read first: one that is no settings file or is damaged anywhere
+    // changes no channel and answers false with the invalid-data text. A chunk of another kind
+    // than its channel ends the loading with the mismatch text; the channels filled before stay
+    // filled. More chunks than channels are ignored.
+    bool loadMixerSettings(const ConstString& path, bool selectedOnly, String& message);
+
+    // The channel clipboard: copying stores the first selected channel's settings as a tree of
+    // stored copies (none selected: the clipboard is dropped); pasting restores every selected
+    // channel from it. False when there is nothing to copy or paste.
+    bool copyChannelSettings();
+    bool pasteChannelSettings();
+    bool hasChannelClipboard() const { return clipboard_ != nullptr; }
+
+    // Closes and re-opens the processing graph; skipped while a project loads unless forced.
+    void restartEngine(bool force) override;
+    bool isRestartPending() const { return restartPending_; }
+    void setRestartPending() { restartPending_ = true; }
+    bool isProjectLoading() const { return projectLoading_; }
+    void setProjectLoading(bool on) { projectLoading_ = on; }
+    bool isRoutingUpdatePending() const { return routingUpdatePending_; }
+
+    // Pan-law modes 0 to 4 (others become 0); every channel is told the mode.
+    void setPanLaw(int32_t mode);
+    int32_t getPanLaw() const { return panLaw_.load(std::memory_order_relaxed); }
+    // The gain that scales two channels summed to one, and the centre gain of the pan values.
+    // Any thread.
+    float panLawMixGain() const;
+    float panLawPanGain() const;
+    static float panLawMixGain(int32_t mode);
+    static float panLawPanGain(int32_t mode);
+
+    // A meter pass of every channel (throttled per channel to one per 25 ms); with hold the
+    // maxima only rise. The idle tick runs it with the peak-hold setting.
+    void refreshMeters(bool hold);
+    // Every channel clears its maxima; with all also the levels, the peak and the clip value.
+    void resetMeters(bool all);
+    // Positions 0 to 3 (others are ignored); every channel's meter position follows, and new
+    // channels take it.
+    void setMeterPosition(int32_t position);
+    int32_t getMeterPosition() const { return meterPosition_; }
+
+    // The listen mode; mode 2 makes listening exclusive.
+    void setListenMode(int32_t mode) { listenMode_ = mode; }
+    int32_t getListenMode() const { return listenMode_; }
+    // With exclusive listening and a changed channel, every other channel stops listening; then
+    // the listen display shows whether any channel listens. Not re-entered.
+    void updateListenState(VSTChannel* changedChannel);
+    bool isListenDisplayed() const { return listenDisplay_; }
+
+    // Switching the peak hold off clears every channel's meters.
+    void setMeterHold(bool on);
+    bool isMeterHold() const { return meterHold_; }
+    // Nonzero: held maxima are released every peak-hold time while the hold is on.
+    void setMeterHoldMode(int32_t mode) { meterHoldMode_ = mode; }
+    int32_t getMeterHoldMode() const { return meterHoldMode_; }
+    // 500 to 30000 ms (clamped); the next release is then due at once.
+    void setPeakHoldTime(int32_t milliseconds);
+    int32_t getPeakHoldTime() const { return peakHoldMs_; }
+    // Every channel's meter fallback becomes the whole part.
+    void setMeterFallback(double fallback);
+    // The fast fallback (else the slow one) for every channel, now and when made.
+    void setMeterFast(bool on);
+    bool isMeterFast() const { return meterFast_; }
+    // The fallbacks as the preferences show them, in dB per second: fast = internal x 40 / 4.6,
+    // slow = internal x 20 / 2.3, rounded; setting them stores the inverse and gives the
+    // channels the fallback of the current state.
+    int32_t getFastFallbackDecibels() const;
+    int32_t getSlowFallbackDecibels() const;
+    void setFastFallbackDecibels(int32_t decibelsPerSecond);
+    void setSlowFallbackDecibels(int32_t decibelsPerSecond);
+    double getFastFallback() const { return fastFallback_; }
+    double getSlowFallback() const { return slowFallback_; }
+    // The stored meter settings of the settings section; loadMeterSettings runs on activation.
+    void loadMeterSettings();
+    void storeSettings() override;
+    // The idle tick at the system tick nowMs: a new default output after the default was
+    // removed, the pending routing update and engine restart, the peak-hold release and a
+    // meter pass. GUI thread; notify("Idle") runs it at the current tick.
+    void idle(int64_t nowMs);
+
+    VSTBusCollection* getBusCollection() const { return busses_; }
+
+    // Registers for the GUI thread's idle ticks, adds "Stereo In" and "Stereo Out" (stereo,
+    // connected to the active audio device) and lets the metronome click play through the
+    // default output. True.
+    bool activate() override;
+    // Leaves the idle ticks and removes every channel. True.
+    bool deactivate() override;
+    // "Idle": the idle tick (a new default output after the default was removed, the pending
+    // routing update and engine restart); then the device's own handling.
+    int64_t notify(FMessage* message) override;
+
+    // The engine device's side.
+    FNode* createMixerChannel(CmObject* configuration, int32_t kind) override;
+    bool removeMixerChannel(FNode* channel) override;
+    CmObject* getMixerParameter(int32_t id) override { return nullptr; }
+    int64_t notifyMixer(FMessage* message) override { return 0; }
+    // This mixer has no preview channel and no freeze players: nothing runs that could stop.
+    void stopPreview() override {}
+    void releaseFreezeFiles() override {}
+
+protected:
+    // Removes every channel and clears the process-wide pointers.
+    ~VSTMixerDevice() override;
+
+private:
+    static constexpr int32_t kKindCount = 8;
+    // The kind codes in the order of the combined index.
+    static constexpr int32_t kKindOrder[kKindCount] = {kChannelInput, kChannelInstrument, kChannelAudio,
+                                                        kChannelSynth, kChannelRewire, kChannelGroup,
+                                                        kChannelFx,    kChannelOutput};
+
+    std::vector<VSTChannel*>* listOfKind(int32_t kind);
+    const std::vector<VSTChannel*>* listOfKind(int32_t kind) const;
+    VSTChannel* makeChannel(CmObject* parameter, int32_t kind);
+    // The channel's combined index, -1 when the mixer does not hold it.
+    int32_t indexInOrder(const VSTChannel* channel) const;
+    // Appends a new channel to its kind list and the device, announces it and gives it the meter
+    // fallback and pan law; false (the channel released) when the device refuses it.
+    bool adoptChannel(VSTChannel* channel);
+    static PDevice* activeAudioDevice();
+    void leaveIdle();
+
+    VSTBusCollection* busses_;
+    std::vector<VSTChannel*> kindLists_[kKindCount];
+    // Not counted: the output-bus channel holds it.
+    VstOpBus* defaultOutput_ = nullptr;
+    bool outputBusRebuildPending_ = false;
+    bool idleClient_ = false;
+    bool mutePreSendInMute_ = true;
+    bool meterHold_ = false;
+    int32_t meterPosition_ = 1;
+    int32_t listenMode_ = 0;
+    bool listenDisplay_ = false;
+    bool updatingListen_ = false;
+    int32_t meterHoldMode_ = 0;
+    int32_t peakHoldMs_ = kPeakHoldMs;
+    int64_t peakHoldDeadlineMs_ = 0;
+    double fastFallback_ = kFastFallback;
+    double slowFallback_ = kSlowFallback;
+    FAttributes* clipboard_ = nullptr;
+    // Read by the stream users on the real-time threads.
+    std::atomic<int32_t> panLaw_{1};
+    bool meterFast_ = false;
+    bool restartPending_ = false;
+    bool projectLoading_ = false;
+    bool routingUpdatePending_ = false;
+};
+
+} // namespace vorn

@@ -1,0 +1,249 @@
+// VSTTimeBuffer: filling the ring from the source, publishing ranges and the lock-free read.
+#include "vstprocessor/vsttimebuffer.h"
+
+#include "audio/primitives/optaudioprimitives.h"
+#include "base/memorypool.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace vorn {
+
+namespace {
+
+constexpr int32_t kSourceFailure = static_cast<int32_t>(0x80000000u);
+
+} // namespace
+
+VSTTimeBuffer::VSTTimeBuffer(IVSTTimeBufferSource* source) : source_(source) {}
+
+VSTTimeBuffer::~VSTTimeBuffer()
+{
+    resize(0, 0);
+}
+
+bool VSTTimeBuffer::resize(int32_t channels, int32_t frames)
+{
+    FScopedLock guard(lock_);
+    if (channels < 0)
+        channels = channelCount_;
+    if (frames < 0)
+        frames = capacity_;
+    if (channels > kMaxChannels)
+        return false;
+    if (channels == channelCount_ && frames == capacity_)
+        return true;
+    publishLocked(VSTTimeBufferEntry());
+    freeAligned(block_);
+    block_ = nullptr;
+    std::fill(std::begin(channels_), std::end(channels_), nullptr);
+    capacity_ = frames;
+    channelCount_ = channels;
+    if (channels > 0 && frames > 0) {
+        const size_t stride = static_cast<size_t>(frames) + kGuardFrames;
+        const size_t bytes = static_cast<size_t>(channels) * stride * sizeof(float);
+        block_ = static_cast<float*>(allocAligned(bytes, 16));
+        if (block_) {
+            std::memset(block_, 0, bytes);
+            for (int32_t i = 0; i < channels; ++i)
+                channels_[i] = block_ + static_cast<size_t>(i) * stride;
+        } else {
+            channelCount_ = 0;
+        }
+    }
+    publishLocked(VSTTimeBufferEntry());
+    lastReadIndex_.store(0, std::memory_order_relaxed);
+    return true;
+}
+
+void VSTTimeBuffer::invalidate()
+{
+    publish(VSTTimeBufferEntry());
+}
+
+void VSTTimeBuffer::getRange(int64_t& start, int64_t& end) const
+{
+    const VSTTimeBufferEntry entry = currentEntry();
+    start = entry.start;
+    end = entry.end;
+}
+
+bool VSTTimeBuffer::contains(int64_t start, int64_t end) const
+{
+    const VSTTimeBufferEntry entry = currentEntry();
+    return start >= entry.start && end <= entry.end;
+}
+
+void VSTTimeBuffer::publish(const VSTTimeBufferEntry& entry)
+{
+    FScopedLock guard(lock_);
+    publishLocked(entry);
+}
+
+bool VSTTimeBuffer::request(int64_t start, int64_t end)
+{
+    FScopedLock guard(lock_);
+    if (!block_ || channelCount_ == 0 || end < start || end - start > capacity_)
+        return false;
+    const VSTTimeBufferEntry held = currentEntry();
+    const int64_t s = held.start;
+    const int64_t e = held.end;
+    // The new range joins the held one at one end. A range reaching past both ends is read
+    // whole, so that the buffer holds all of it.
+    const bool joins = !held.isEmpty() && e >= start && end >= s && (start < s || start == e) && (e < end || end == s) &&
+                       !(start < s && end > e);
+    VSTTimeBufferEntry next;
+    int32_t result = 0;
+    if (joins && start < s) {
+        const int32_t startIndex = wrap(start + held.startIndex - s);
+        result = fill(start, startIndex, static_cast<int32_t>(s - start));
+        next = {start, e, startIndex, held.endIndex};
+        if (e - start > capacity_) {
+            next.end = start + capacity_;
+            next.endIndex = startIndex;
+        }
+    } else if (joins) {
+        result = fill(e, held.endIndex, static_cast<int32_t>(end - e));
+        const int32_t endIndex = wrap(static_cast<int64_t>(held.endIndex) + (end - e));
+        next = {s, end, held.startIndex, endIndex};
+        if (end - s > capacity_) {
+            next.start = end - capacity_;
+            next.startIndex = endIndex;
+        }
+    } else {
+        result = fill(start, 0, static_cast<int32_t>(end - start));
+        next = {start, end, 0, static_cast<int32_t>(end - start)};
+    }
+    return finishFill(result, next);
+}
+
+bool VSTTimeBuffer::prefill(int64_t start, int64_t end, bool fromEnd)
+{
+    FScopedLock guard(lock_);
+    if (!block_ || channelCount_ == 0 || end < start || end - start > capacity_)
+        return false;
+    const int32_t half = capacity_ / 2;
+    const int32_t length = static_cast<int32_t>(std::min<int64_t>(end - start, half));
+    if (fromEnd)
+        start = end - length;
+    const int32_t ringIndex = wrap(static_cast<int64_t>(lastReadIndex_.load(std::memory_order_relaxed)) - half);
+    const int32_t result = fill(start, ringIndex, length);
+    return finishFill(result, {start, start + length, ringIndex, wrap(static_cast<int64_t>(ringIndex) + length)});
+}
+
+bool VSTTimeBuffer::read(int64_t start, int64_t end, float** buffers)
+{
+    const int64_t frames = end - start;
+    if (frames <= 0 || frames > capacity_ || !block_ || channelCount_ == 0 || !buffers)
+        return false;
+    const VSTTimeBufferEntry held = currentEntry();
+    if (held.isEmpty() || start < held.start || end > held.end || start >= held.end)
+        return false;
+    const int32_t ringIndex = wrap(start + held.startIndex - held.start);
+    lastReadIndex_.store(ringIndex, std::memory_order_relaxed);
+    const int32_t count = static_cast<int32_t>(frames);
+    const int32_t first = std::min(count, capacity_ - ringIndex);
+    for (int32_t k = 0; k < channelCount_; ++k) {
+        if (!buffers[k])
+            continue;
+        gOptAudioprimitives->copy(first, channels_[k] + ringIndex, buffers[k]);
+        if (first < count)
+            gOptAudioprimitives->copy(count - first, channels_[k], buffers[k] + first);
+    }
+    return true;
+}
+
+bool VSTTimeBuffer::isRangeReady(int64_t start, int64_t end, bool backwards) const
+{
+    return source_ ? source_->isRangeReady(start, end, backwards) : false;
+}
+
+int64_t VSTTimeBuffer::getSourceDelay() const
+{
+    return source_ ? source_->getDelay() : 0;
+}
+
+const float* VSTTimeBuffer::getChannel(int32_t channel) const
+{
+    return channel >= 0 && channel < channelCount_ ? channels_[channel] : nullptr;
+}
+
+VSTTimeBufferEntry VSTTimeBuffer::currentEntry() const
+{
+    const HistoryEntry& entry = history_[current_.load(std::memory_order_acquire)];
+    return {entry.start.load(std::memory_order_relaxed), entry.end.load(std::memory_order_relaxed),
+            entry.startIndex.load(std::memory_order_relaxed), entry.endIndex.load(std::memory_order_relaxed)};
+}
+
+void VSTTimeBuffer::publishLocked(const VSTTimeBufferEntry& entry)
+{
+    const int32_t next = (current_.load(std::memory_order_relaxed) + 1) % kHistorySize;
+    HistoryEntry& slot = history_[next];
+    slot.start.store(entry.start, std::memory_order_relaxed);
+    slot.end.store(entry.end, std::memory_order_relaxed);
+    slot.startIndex.store(entry.startIndex, std::memory_order_relaxed);
+    slot.endIndex.store(entry.endIndex, std::memory_order_relaxed);
+    current_.store(next, std::memory_order_release);
+}
+
+int32_t VSTTimeBuffer::wrap(int64_t index) const
+{
+    if (capacity_ <= 0)
+        return 0;
+    int64_t wrapped = index % capacity_;
+    if (wrapped < 0)
+        wrapped += capacity_;
+    return static_cast<int32_t>(wrapped);
+}
+
+int32_t VSTTimeBuffer::fill(int64_t position, int32_t ringIndex, int32_t frames)
+{
+    if (ringIndex + static_cast<int64_t>(frames) > capacity_) {
+        const int32_t before = capacity_ - ringIndex;
+        if (before > 0) {
+            const int32_t result = readInto(position, ringIndex, before);
+            if (result < 0)
+                return result;
+        }
+        position += before;
+        frames -= before;
+        ringIndex = 0;
+        copyLastFrameToGuards();
+    }
+    const int32_t result = readInto(position, ringIndex, frames);
+    // A fill that ends on the ring's last frame refreshes the guard samples too.
+    if (result >= 0 && frames > 0 && ringIndex + frames == capacity_)
+        copyLastFrameToGuards();
+    return result;
+}
+
+void VSTTimeBuffer::copyLastFrameToGuards()
+{
+    for (int32_t k = 0; k < channelCount_; ++k)
+        std::fill(channels_[k] + capacity_, channels_[k] + capacity_ + kGuardFrames, channels_[k][capacity_ - 1]);
+}
+
+int32_t VSTTimeBuffer::readInto(int64_t position, int32_t ringIndex, int32_t frames)
+{
+    if (frames <= 0)
+        return 0;
+    if (!source_)
+        return kSourceFailure;
+    float* at[kMaxChannels];
+    for (int32_t k = 0; k < channelCount_; ++k)
+        at[k] = channels_[k] + ringIndex;
+    return source_->read(position, frames, channelCount_, at);
+}
+
+bool VSTTimeBuffer::finishFill(int32_t result, const VSTTimeBufferEntry& entry)
+{
+    if (result >= 0) {
+        publishLocked(entry);
+        return true;
+    }
+    if (result != IVSTTimeBufferSource::kNotReady)
+        publishLocked(VSTTimeBufferEntry());
+    return false;
+}
+
+} // namespace vorn

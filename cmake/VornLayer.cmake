@@ -18,7 +18,7 @@ function(vorn_layer name root)
   foreach(src IN LISTS all_sources)
     # Test modules and component modules are shared libraries of their own, built where the
     # layer adds them.
-    if(src MATCHES "/testmodule/" OR src MATCHES "/scriptmodule/")
+    if(src MATCHES "/testmodule/" OR src MATCHES "/scriptmodule/" OR src MATCHES "/velkormodule/")
       continue()
     endif()
     if(src MATCHES "/tests/")

@@ -3,6 +3,8 @@
 // gone.
 #include "vstprocessor/vstprocessroot.h"
 
+#include "velkor/pvelkormanager.h"
+
 #include "vstprocessor/vstmpbarrierprocess.h"
 #include "vstprocessor/vstprocessor.h"
 #include "vstprocessor/vstprocesstimer.h"
@@ -344,10 +346,39 @@ void VstProcessRoot::stopProcessing()
     }
     stopAcknowledged_.store(true);
     stopRequested_.store(false);
+    // A stop the driver did not fade out (it was not processing, or did not answer in time)
+    // still fades in on the restart.
+    fadeInPending_.store(true);
     endWorkers();
     stop();
     ++stopNesting_;
     stopped_.store(true);
+}
+
+bool VstProcessRoot::hasSeveralProcessors()
+{
+    return ProcessorInfo().processorCount > 1;
+}
+
+void VstProcessRoot::closeGraph()
+{
+    if (graphClosed_++ == 0)
+        stopProcessing();
+}
+
+bool VstProcessRoot::reopenGraph()
+{
+    if (graphClosed_ == 0 || --graphClosed_ > 0)
+        return true;
+    PVelkorManager* driver = PVelkorManager::instance();
+    const double rate = driver ? driver->getSampleRate() : 44100.0;
+    const int32_t frames = driver ? driver->getBlockSize() : 64;
+    setSampleRate(rate);
+    setBlockSize(frames, computeRampFrames(frames, rate));
+    if (!allocateSharedBuffers(frames))
+        return false;
+    resumeProcessing();
+    return true;
 }
 
 void VstProcessRoot::processPendingRestarts()

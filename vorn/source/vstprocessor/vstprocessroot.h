@@ -52,6 +52,22 @@ public:
     // the latency pass when the graph changed, rebuilds the processing order and starts the
     // children. Control thread.
     void processPendingRestarts();
+    // Ends one level of stopping: a restart request, run at once. Control thread.
+    void resumeProcessing()
+    {
+        requestRestart();
+        processPendingRestarts();
+    }
+    // True when the machine has more than one processor.
+    static bool hasSeveralProcessors();
+    // Closes the graph for a change of sample rate or block size; nests. The first level stops
+    // processing. Control thread.
+    void closeGraph();
+    // Ends one level of closing; the last re-opens the graph for the driver front end's sample
+    // rate and block size (44100 Hz and 64 frames without one): fade lengths, shared buffers
+    // and a restart. False, with processing left stopped, when the buffers cannot be made.
+    bool reopenGraph();
+    bool isGraphClosed() const { return graphClosed_ > 0; }
     // Whether the driver front end is processing: only then does a stop wait for the driver.
     void setDriverProcessing(bool processing) { driverProcessing_.store(processing); }
     // Offline mode: blocks come from processOffline instead of the driver. Control thread.
@@ -151,6 +167,7 @@ protected:
     std::atomic<bool> inProcess_{false};
     bool graphChanged_ = false;
     bool multiprocessing_ = false;
+    int32_t graphClosed_ = 0;
 };
 
 } // namespace vorn

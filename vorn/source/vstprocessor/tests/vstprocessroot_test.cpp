@@ -114,6 +114,20 @@ TEST_F(VstProcessRootTest, UnitsRunSourcesFirstOnTheDriverThread)
     EXPECT_FALSE(out->isStopped());
 }
 
+TEST_F(VstProcessRootTest, RestartFadesInAlsoAfterAStopTheDriverDidNotFadeOut)
+{
+    unit("a");
+    startRoot();
+    root_->processBuffer(0, 0);
+    // The driver is not processing: the stop does not wait for a fade-out block.
+    root_->setDriverProcessing(false);
+    root_->stopProcessing();
+    startRoot();
+    log_.clear();
+    root_->processBuffer(0, 64);
+    EXPECT_EQ(log_, (std::vector<std::string>{"in", "a"}));
+}
+
 TEST_F(VstProcessRootTest, StoppedRootProcessesNothingButTheClockRuns)
 {
     unit("a");

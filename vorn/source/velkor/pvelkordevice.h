@@ -1,0 +1,103 @@
+// PVelkorDevice, an opened audio driver in the studio, and PVelkorDevicePort, one of its
+// ports: one per channel of the driver device, keeping the user's names and connections while
+// the driver keeps a channel of the same name.
+#pragma once
+
+#include "devices/pdevice.h"
+#include "devices/pport.h"
+
+#include <cstdint>
+#include <string>
+
+namespace vorn {
+
+class IVelkorChannel;
+class IVelkorDevice;
+
+// Port type "audio", subtype "system". A hardware output is a sink (the engine sends to it),
+// a hardware input a source. The channel is used (setActive) while some connection leads to an
+// enabled port. GUI thread.
+class PVelkorDevicePort : public PPort
+{
+public:
+    VORN_DECLARE_CMCLASS(PVelkorDevicePort, PPort)
+
+    static constexpr int32_t kNoRole = 0x7FFFFFFF;
+
+    // Direction 0 a hardware output, 1 a hardware input; takes a reference to the channel.
+    PVelkorDevicePort(int32_t direction, PDevice* owner, IVelkorChannel* channel);
+    PVelkorDevicePort(const PVelkorDevicePort& other);
+
+    CmObject* clone() const override { return new PVelkorDevicePort(*this); }
+    const char* getType() const override { return "audio"; }
+    const char* getSubType() const override { return "system"; }
+    bool addConnection(PPort* other) override;
+    bool removeConnection(PPort* other) override;
+
+    // True when the channel is already this port's, or when its name is the port's name (the
+    // port takes it and refreshes its activity); false for another name, nothing changed. Null
+    // releases the channel.
+    bool bindChannel(IVelkorChannel* channel);
+    IVelkorChannel* getChannel() const { return channel_; }
+    // The channel's sample buffer, fixed while the device streams; null without a channel.
+    // The engine's driver busses read and write it from the callback thread.
+    float* getBuffer() const;
+    // The output latency for a hardware output, the input latency for an input; 0 when the
+    // driver cannot tell.
+    int32_t getLatency() const;
+    void updateActivity();
+    int32_t getSpeakerRole() const { return role_; }
+    void setSpeakerRole(int32_t role) { role_ = role; }
+    const std::u16string& getDriverTitle() const { return driverTitle_; }
+
+protected:
+    ~PVelkorDevicePort() override;
+
+private:
+    IVelkorChannel* channel_ = nullptr;
+    int32_t role_ = kNoRole;
+    std::u16string driverTitle_;
+};
+
+// The node name is the driver's name. Holds the driver device without a reference: it stays
+// valid until it is closed or reported removed. GUI thread.
+class PVelkorDevice : public PDevice
+{
+public:
+    VORN_DECLARE_CMCLASS(PVelkorDevice, PDevice)
+
+    // With a driver device the ports are made (outputs first) and the settings loaded.
+    PVelkorDevice(const char* name, const char* title, IVelkorDevice* driverDevice);
+
+    IVelkorDevice* getDriverDevice() const { return driverDevice_; }
+    void setDriverDevice(IVelkorDevice* device) { driverDevice_ = device; }
+
+    // Direction 0 outputs, 1 inputs: ports whose channel name the driver still offers keep
+    // their object; ports of lost channels go, new channels get new ports, in channel order.
+    void synchronizePorts(int32_t direction);
+    void resynchronize();
+    // Every port lets go of its channel (the device was unplugged); names and connections stay.
+    void releaseChannels();
+    // The connections of the replaced device's ports go to this device's ports: by display
+    // name first, then by position.
+    void takeOverConnections(PVelkorDevice& old);
+
+    // The section named like the device: "ClockSourceIndex", "DirectMonitor",
+    // "ExternallyClocked". Nothing without a driver device.
+    void loadSettings();
+    void storeSettings() override;
+
+    bool isExternallyClocked() const;
+    double getRateFactor() const;
+    bool setRateFactor(double factor);
+    bool supportsSampleRate(double rate) const;
+
+protected:
+    ~PVelkorDevice() override = default;
+
+private:
+    bool externallyClocked_ = false;
+    IVelkorDevice* driverDevice_ = nullptr;
+};
+
+} // namespace vorn

@@ -1,0 +1,111 @@
+// PVelkorManager, the front end of the audio driver component: the studio device that opens
+// one driver as its child device, keeps the choice of driver in the user defaults, carries the
+// component's messages to the engine device in the GUI thread and passes the component's
+// services through with the defaults that hold without it.
+#pragma once
+
+#include "devices/pdevice.h"
+#include "velkor/ivelkor.h"
+
+#include <cstdint>
+#include <string>
+
+namespace vorn {
+
+class FMessage;
+class PVelkorDevice;
+
+// One per process, reached through instance(). Every operation belongs to the GUI thread; the
+// component's messages, which arrive on its own threads, are posted to the manager through the
+// messenger and handled when the GUI thread delivers them.
+class PVelkorManager : public PDevice
+{
+public:
+    VORN_DECLARE_CMCLASS(PVelkorManager, PDevice)
+
+    // Takes a reference to the component's device manager (null: no component), connects its
+    // messages and initialises it; publishes the manager as the process-wide one.
+    explicit PVelkorManager(IVelkorDeviceManager* component);
+
+    // The process-wide manager, or null.
+    static PVelkorManager* instance();
+    // The component from the component registry (category "Velkor", class "Device Manager"),
+    // or null when it is not installed; one reference for the caller.
+    static IVelkorDeviceManager* createComponent();
+
+    IVelkorDeviceManager* getComponent() const { return component_; }
+
+    // Null (no driver) or a driver name; replace: the new device takes the current one's place.
+    // Answers the new or current device, or null with the component's reason in error.
+    PVelkorDevice* selectDriver(const char* name, bool replace, std::string* error = nullptr);
+    // Opens the driver stored in the user defaults, falling back to driver 0 (or 1).
+    void applyStoredDriver();
+    // The device at child 0 when it is a PVelkorDevice.
+    PVelkorDevice* getCurrentDevice() const;
+    PDevice* findDevice(const char* name) const;
+
+    int32_t countDrivers() const;
+    const char16_t* getDriverTitle(int32_t index) const;
+    const char* getDriverName(int32_t index) const;
+    bool isKnownDriver(const char* name) const;
+
+    // The device that hears the component's messages; not owned.
+    void setEngine(PDevice* engine) { engine_ = engine; }
+    PDevice* getEngine() const { return engine_; }
+    void setProcessor(IVelkorProcessor* processor);
+    void setAudioBoost(bool on);
+    void setCallbackProcessor(int32_t processorIndex);
+    void refresh();
+    int32_t getProcessLevel() const;
+    bool isRunning() const;
+    // Starts the component when it is present and not running; true when it streams.
+    bool restartIfStopped();
+    void stopStreaming();
+    // 64 without the component.
+    int32_t getBlockSize() const;
+    // Stops streaming; false when the device refuses the size (nothing changed then).
+    bool setBlockSize(int32_t frames);
+    // 44100 without the component or when it answers 0 or less.
+    double getSampleRate() const;
+    bool supportsSampleRate(double rate) const;
+    // The current device's rate factor; 1 without one.
+    double getRateFactor() const;
+    double getEffectiveSampleRate() const;
+    bool deviceSupportsSampleRate(double rate) const;
+    // The device takes the factor and the component the rate; true only when both succeed.
+    bool setSampleRate(double rate, double factor);
+    bool isExternallyClocked() const;
+    bool supportsDirectMonitoring() const;
+    // The component's clock in seconds; 0 without the component.
+    double getTime() const;
+    void releaseHardware(bool release);
+    void notifyMonitoringChanged();
+    void notifyBlockSizeChanged();
+
+    bool activate() override;
+    bool deactivate() override;
+    bool reset() override;
+    void storeSettings() override;
+    // The component's messages, delivered in the GUI thread.
+    int64_t notify(FMessage* message) override;
+
+protected:
+    ~PVelkorManager() override;
+
+private:
+    class Receiver;
+
+    bool removeDevice(PVelkorDevice* device);
+    bool attachDevices(int32_t index);
+    void onDevicesChanged();
+    // A fresh message with that identifier to the engine, when one is registered.
+    void tellEngine(const char* id);
+    void passOn(FMessage* message);
+
+    IVelkorDeviceManager* component_ = nullptr;
+    Receiver* receiver_ = nullptr;
+    PDevice* engine_ = nullptr;
+    bool started_ = false;
+};
+
+} // namespace vorn

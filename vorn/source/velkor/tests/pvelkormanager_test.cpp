@@ -1,0 +1,275 @@
+// Tests of the audio driver front end over the component module: the driver list, the null
+// device playing the engine's output sample by sample, refused rates and sizes, a device that
+// stops calling back or is unplugged, the choice of driver and the defaults without a component.
+#include "velkor/pvelkormanager.h"
+
+#include "velkor/pvelkordevice.h"
+#include "velkor/tests/velkortesting.h"
+
+#include "devices/pport.h"
+#include "storage/fdefaultpool.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+using testing::RecordingEngine;
+using testing::SignalProcessor;
+using testing::VelkorComponent;
+using testing::deliverUntil;
+using testing::testSample;
+
+// A manager over the module with the null device open and an engine stand-in registered.
+struct NullSetup
+{
+    NullSetup()
+    {
+        manager = IPtr<PVelkorManager>::adopt(new PVelkorManager(component.get()));
+        manager->setEngine(engine.get());
+        device = manager->selectDriver(kVelkorNullDriverName, true, &error);
+    }
+    ~NullSetup()
+    {
+        manager->stopStreaming();
+        manager->setProcessor(nullptr);
+        for (PPort* peer : peers)
+            peer->disconnectAll();
+    }
+    // Connects an engine-side port to the hardware output so that its channel is used.
+    void useOutput(int32_t index)
+    {
+        peers.push_back(IPtr<PPort>::adopt(new PMultiOutput(nullptr, "engine out")));
+        ASSERT_TRUE(device->getInput(index)->connect(peers.back().get()));
+    }
+    float* outputBuffer(int32_t index) const { return static_cast<PVelkorDevicePort*>(device->getInput(index))->getBuffer(); }
+
+    VelkorComponent component;
+    IPtr<RecordingEngine> engine = IPtr<RecordingEngine>::adopt(new RecordingEngine());
+    IPtr<PVelkorManager> manager;
+    PVelkorDevice* device = nullptr;
+    std::vector<IPtr<PPort>> peers;
+    std::string error;
+};
+
+TEST(VelkorComponent, ListsTheNullDeviceLast)
+{
+    VelkorComponent component;
+    ASSERT_NE(component.get(), nullptr);
+    ASSERT_EQ(component.get()->initialize(nullptr), kResultOk);
+    const int32_t count = component.get()->countDrivers();
+    ASSERT_GE(count, 1);
+    EXPECT_STREQ(component.get()->getDriverName(count - 1), kVelkorNullDriverName);
+    EXPECT_EQ(component.get()->getDriverName(count), nullptr);
+    EXPECT_EQ(component.get()->start(), kResultFalse);
+    component.get()->terminate();
+}
+
+TEST(PVelkorManager, NullDevicePlaysTheProcessorsOutputSampleBySample)
+{
+    NullSetup setup;
+    ASSERT_NE(setup.device, nullptr) << setup.error;
+    ASSERT_EQ(setup.device->countInputs(), 2);
+    ASSERT_EQ(setup.device->countOutputs(), 2);
+    EXPECT_TRUE(setup.device->getInput(0)->isType("audio"));
+    setup.useOutput(0);
+    setup.useOutput(1);
+    SignalProcessor processor;
+    processor.frames = setup.manager->getBlockSize();
+    processor.buffers[0] = setup.outputBuffer(0);
+    processor.buffers[1] = setup.outputBuffer(1);
+    ASSERT_NE(processor.buffers[0], nullptr);
+
+    constexpr int64_t kFrames = 3000;
+    std::vector<float> played(kFrames * 2, 99.0f);
+    void* object = nullptr;
+    ASSERT_EQ(setup.component.get()->getOpenDevice(0)->queryInterface(kIVelkorNullDeviceId.bytes, &object), kResultOk);
+    auto* hardware = static_cast<IVelkorNullDevice*>(object);
+    hardware->setCapture(played.data(), kFrames);
+    setup.manager->setProcessor(&processor);
+    ASSERT_TRUE(setup.manager->restartIfStopped());
+    EXPECT_TRUE(deliverUntil([&] { return hardware->getCapturedFrames() == kFrames; }));
+    setup.manager->stopStreaming();
+    hardware->setCapture(nullptr, 0);
+    hardware->release();
+    for (int64_t f = 0; f < kFrames; ++f)
+        for (int32_t c = 0; c < 2; ++c)
+            ASSERT_EQ(played[size_t(f * 2 + c)], testSample(f, c)) << "frame " << f << " channel " << c;
+}
+
+TEST(PVelkorManager, UnusedChannelPlaysSilence)
+{
+    NullSetup setup;
+    ASSERT_NE(setup.device, nullptr);
+    setup.useOutput(1);
+    SignalProcessor processor;
+    processor.frames = setup.manager->getBlockSize();
+    processor.buffers[0] = setup.outputBuffer(0);
+    processor.buffers[1] = setup.outputBuffer(1);
+    std::vector<float> played(512 * 2, 99.0f);
+    void* object = nullptr;
+    setup.component.get()->getOpenDevice(0)->queryInterface(kIVelkorNullDeviceId.bytes, &object);
+    auto* hardware = static_cast<IVelkorNullDevice*>(object);
+    hardware->setCapture(played.data(), 512);
+    setup.manager->setProcessor(&processor);
+    ASSERT_TRUE(setup.manager->restartIfStopped());
+    EXPECT_TRUE(deliverUntil([&] { return hardware->getCapturedFrames() == 512; }));
+    setup.manager->stopStreaming();
+    hardware->setCapture(nullptr, 0);
+    hardware->release();
+    for (int64_t f = 1; f < 512; ++f) {
+        ASSERT_EQ(played[size_t(f * 2)], 0.0f);
+        ASSERT_EQ(played[size_t(f * 2 + 1)], testSample(f, 1));
+    }
+}
+
+TEST(PVelkorManager, OutputTheEngineDoesNotWriteIsSilenceNotTheLastBufferAgain)
+{
+    NullSetup setup;
+    ASSERT_NE(setup.device, nullptr);
+    setup.useOutput(0);
+    setup.useOutput(1);
+    SignalProcessor processor;
+    processor.frames = setup.manager->getBlockSize();
+    processor.buffers[0] = setup.outputBuffer(0);
+    processor.buffers[1] = setup.outputBuffer(1);
+    processor.writtenCalls = 1;
+    const int64_t frames = 4 * processor.frames;
+    std::vector<float> played(size_t(frames * 2), 99.0f);
+    void* object = nullptr;
+    setup.component.get()->getOpenDevice(0)->queryInterface(kIVelkorNullDeviceId.bytes, &object);
+    auto* hardware = static_cast<IVelkorNullDevice*>(object);
+    hardware->setCapture(played.data(), frames);
+    setup.manager->setProcessor(&processor);
+    ASSERT_TRUE(setup.manager->restartIfStopped());
+    EXPECT_TRUE(deliverUntil([&] { return hardware->getCapturedFrames() == frames; }));
+    setup.manager->stopStreaming();
+    hardware->setCapture(nullptr, 0);
+    hardware->release();
+    for (int64_t f = 0; f < processor.frames; ++f)
+        ASSERT_EQ(played[size_t(f * 2 + 1)], testSample(f, 1));
+    for (int64_t f = processor.frames; f < frames; ++f)
+        ASSERT_EQ(played[size_t(f * 2 + 1)], 0.0f) << "frame " << f;
+}
+
+TEST(PVelkorManager, RefusedRateAndBlockSizeChangeNothing)
+{
+    NullSetup setup;
+    ASSERT_NE(setup.device, nullptr);
+    const double rate = setup.manager->getSampleRate();
+    const int32_t frames = setup.manager->getBlockSize();
+    EXPECT_FALSE(setup.manager->supportsSampleRate(12345.0));
+    EXPECT_FALSE(setup.manager->setSampleRate(12345.0, 1.0));
+    EXPECT_EQ(setup.manager->getSampleRate(), rate);
+    EXPECT_FALSE(setup.manager->setBlockSize(5));
+    EXPECT_EQ(setup.manager->getBlockSize(), frames);
+    EXPECT_TRUE(setup.manager->setSampleRate(48000.0, 1.0));
+    EXPECT_EQ(setup.manager->getSampleRate(), 48000.0);
+    ASSERT_TRUE(setup.manager->setBlockSize(128));
+    EXPECT_EQ(setup.manager->getBlockSize(), 128);
+    EXPECT_NE(setup.outputBuffer(0), nullptr);
+}
+
+TEST(PVelkorManager, DeviceThatStopsCallingBackIsReportedAndRestarted)
+{
+    NullSetup setup;
+    ASSERT_NE(setup.device, nullptr);
+    SignalProcessor processor;
+    setup.manager->setProcessor(&processor);
+    ASSERT_TRUE(setup.manager->restartIfStopped());
+    ASSERT_TRUE(deliverUntil([&] { return processor.calls.load() > 2; }));
+    void* object = nullptr;
+    setup.component.get()->getOpenDevice(0)->queryInterface(kIVelkorNullDeviceId.bytes, &object);
+    auto* hardware = static_cast<IVelkorNullDevice*>(object);
+    hardware->holdCallbacks(true);
+    ASSERT_TRUE(deliverUntil([&] { return setup.engine->count("velkorStopped") > 0; }));
+    // The front end restarted the component; callbacks come again once the device calls back.
+    EXPECT_TRUE(setup.manager->isRunning());
+    hardware->holdCallbacks(false);
+    const int64_t before = processor.calls.load();
+    EXPECT_TRUE(deliverUntil([&] { return processor.calls.load() > before + 2; }));
+    hardware->release();
+}
+
+TEST(PVelkorManager, UnpluggedDeviceKeepsItsPortsWithoutChannels)
+{
+    NullSetup setup;
+    ASSERT_NE(setup.device, nullptr);
+    setup.useOutput(0);
+    ASSERT_TRUE(setup.manager->restartIfStopped());
+    void* object = nullptr;
+    setup.component.get()->getOpenDevice(0)->queryInterface(kIVelkorNullDeviceId.bytes, &object);
+    auto* hardware = static_cast<IVelkorNullDevice*>(object);
+    hardware->unplug();
+    hardware->release();
+    ASSERT_TRUE(deliverUntil([&] { return setup.device->getDriverDevice() == nullptr; }));
+    EXPECT_EQ(setup.engine->count("blockSizeChanged"), 1);
+    EXPECT_EQ(setup.device->countInputs(), 2);
+    EXPECT_EQ(static_cast<PVelkorDevicePort*>(setup.device->getInput(0))->getChannel(), nullptr);
+    EXPECT_EQ(setup.device->getInput(0)->countConnections(), 1);
+    EXPECT_FALSE(setup.manager->isRunning());
+    // The same driver again brings ports with channels back.
+    PVelkorDevice* again = setup.manager->selectDriver(kVelkorNullDriverName, true);
+    ASSERT_NE(again, nullptr);
+    setup.device = again;
+    EXPECT_NE(setup.outputBuffer(0), nullptr);
+    EXPECT_EQ(again->getInput(0)->countConnections(), 1);
+}
+
+TEST(PVelkorManager, ChoiceOfDriver)
+{
+    NullSetup setup;
+    ASSERT_NE(setup.device, nullptr);
+    EXPECT_EQ(setup.engine->count("Sample Rate to be set"), 1);
+    const size_t heard = setup.engine->heard.size();
+    EXPECT_EQ(setup.manager->selectDriver(kVelkorNullDriverName, true), setup.device);
+    EXPECT_EQ(setup.engine->heard.size(), heard);
+    std::string error;
+    EXPECT_EQ(setup.manager->selectDriver("No Such Driver", true, &error), nullptr);
+    EXPECT_FALSE(error.empty());
+    // The failed choice reopened the previous driver.
+    ASSERT_EQ(setup.manager->getCurrentDevice(), setup.device);
+    EXPECT_NE(setup.device->getDriverDevice(), nullptr);
+    EXPECT_EQ(setup.manager->selectDriver(nullptr, true), nullptr);
+    EXPECT_EQ(setup.manager->countChildren(), 0);
+}
+
+TEST(PVelkorManager, StoredDriverChoice)
+{
+    VelkorComponent component;
+    auto manager = IPtr<PVelkorManager>::adopt(new PVelkorManager(component.get()));
+    FDefaults* section = FDefaultPool::instance().getSection("VELKOR", 0, true);
+    ASSERT_NE(section, nullptr);
+    section->setString8("DeviceName", "null");
+    manager->applyStoredDriver();
+    EXPECT_EQ(manager->countChildren(), 0);
+    section->setString8("DeviceName", "Not Installed");
+    manager->applyStoredDriver();
+    ASSERT_NE(manager->getCurrentDevice(), nullptr);
+    EXPECT_STREQ(manager->getCurrentDevice()->getName(), manager->getDriverName(0));
+    manager->storeSettings();
+    EXPECT_STREQ(section->getString8("DeviceName"), manager->getDriverName(0));
+    manager->deactivate();
+    FDefaultPool::instance().removeSection("VELKOR", 0);
+}
+
+TEST(PVelkorManager, DefaultsWithoutComponent)
+{
+    auto manager = IPtr<PVelkorManager>::adopt(new PVelkorManager(nullptr));
+    EXPECT_EQ(PVelkorManager::instance(), manager.get());
+    EXPECT_EQ(manager->getBlockSize(), 64);
+    EXPECT_EQ(manager->getSampleRate(), 44100.0);
+    EXPECT_EQ(manager->getRateFactor(), 1.0);
+    EXPECT_TRUE(manager->supportsSampleRate(44100.0));
+    EXPECT_FALSE(manager->supportsSampleRate(48000.0));
+    EXPECT_EQ(manager->countDrivers(), 0);
+    EXPECT_EQ(manager->selectDriver(kVelkorNullDriverName, true), nullptr);
+    EXPECT_FALSE(manager->activate());
+    EXPECT_FALSE(manager->restartIfStopped());
+}
+
+} // namespace
+} // namespace vorn

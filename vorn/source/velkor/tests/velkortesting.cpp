@@ -1,0 +1,77 @@
+// The shared pieces of the audio driver tests.
+#include "velkor/tests/velkortesting.h"
+
+#include "collect/fmessage.h"
+#include "collect/fmessenger.h"
+#include "storage/fmodule.h"
+#include "storage/fnpath.h"
+
+#include <cstring>
+#include <thread>
+
+namespace vorn::testing {
+
+VelkorComponent::VelkorComponent()
+{
+    FNPath path(String().assignUtf8(VORN_VELKOR_MODULE_PATH), kFile);
+    module_ = new FModule(&path);
+    IPluginFactory* factory = module_->getFactory(true);
+    if (!factory)
+        return;
+    for (int32_t i = 0; i < factory->countClasses(); ++i) {
+        PClassInfo info{};
+        if (factory->getClassInfo(i, &info) != kResultOk || std::strcmp(info.category, kVelkorCategory) != 0)
+            continue;
+        void* object = nullptr;
+        if (factory->createInstance(info.cid, kIVelkorDeviceManagerId.bytes, &object) == kResultOk)
+            manager_ = static_cast<IVelkorDeviceManager*>(object);
+        break;
+    }
+}
+
+VelkorComponent::~VelkorComponent()
+{
+    if (manager_)
+        manager_->release();
+    module_->release();
+}
+
+int64_t RecordingEngine::notify(FMessage* message)
+{
+    heard.push_back(message->getId().text8());
+    return 1;
+}
+
+int32_t RecordingEngine::count(const char* id) const
+{
+    int32_t n = 0;
+    for (const std::string& text : heard)
+        n += text == id ? 1 : 0;
+    return n;
+}
+
+bool deliverUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        FMessenger::instance()->deliverPostedMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+int32_t SignalProcessor::process(int64_t systemTimeNs, int64_t samplePosition)
+{
+    const bool write = writtenCalls < 0 || calls.load() < writtenCalls;
+    for (int32_t c = 0; c < 2 && write; ++c)
+        if (float* buffer = buffers[c])
+            for (int32_t f = 0; f < frames; ++f)
+                buffer[f] = testSample(samplePosition + f, c);
+    lastPosition.store(samplePosition);
+    calls.fetch_add(1);
+    return 0;
+}
+
+} // namespace vorn::testing

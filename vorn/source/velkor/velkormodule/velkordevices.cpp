@@ -1,0 +1,460 @@
+// The component's driver devices: channel buffers, the per-buffer run, the null device's timed
+// thread and the RtAudio streams.
+#include "velkor/velkormodule/velkordevices.h"
+
+#include <RtAudio.h>
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+
+namespace vorn::velkormodule {
+
+namespace {
+
+// RtAudio's error callback carries no context: errors of the running stream are counted here
+// and the device that streams notices the change.
+std::atomic<int64_t> gStreamErrors{0};
+
+void countStreamError(RtAudioError::Type type, const std::string&)
+{
+    if (type != RtAudioError::WARNING && type != RtAudioError::DEBUG_WARNING)
+        gStreamErrors.fetch_add(1);
+}
+
+float* allocateFrames(int32_t frames)
+{
+    const size_t bytes = (static_cast<size_t>(std::max(frames, 1)) * sizeof(float) + 15) & ~size_t(15);
+    auto* buffer = static_cast<float*>(std::aligned_alloc(16, bytes));
+    if (buffer)
+        std::memset(buffer, 0, bytes);
+    return buffer;
+}
+
+std::u16string widen(const std::string& text)
+{
+    return std::u16string(text.begin(), text.end());
+}
+
+constexpr double kNullRates[] = {22050.0, 32000.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0};
+
+} // namespace
+
+bool sameId(const uint8_t* iid, const InterfaceId& id)
+{
+    return iid && std::memcmp(iid, id.bytes, 16) == 0;
+}
+
+int64_t countStreamErrors()
+{
+    return gStreamErrors.load();
+}
+
+int64_t nowNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// ----------------------------------------------------------------------------------------------
+
+Channel::Channel(const std::string& name, int32_t frames) : name_(name), title_(widen(name)), buffer_(allocateFrames(frames)) {}
+
+tresult Channel::queryInterface(const uint8_t* iid, void** obj)
+{
+    if (!obj)
+        return kInvalidArgument;
+    if (sameId(iid, kFUnknownId) || sameId(iid, kIVelkorChannelId)) {
+        addRef();
+        *obj = static_cast<IVelkorChannel*>(this);
+        return kResultOk;
+    }
+    *obj = nullptr;
+    return kNoInterface;
+}
+
+void Channel::resize(int32_t frames)
+{
+    buffer_.reset(allocateFrames(frames));
+}
+
+// ----------------------------------------------------------------------------------------------
+
+Device::Device(DeviceHost& host, const std::string& driverName) : host_(host), driverName_(driverName) {}
+
+Device::~Device()
+{
+    for (auto& list : channels_)
+        for (Channel* channel : list)
+            channel->release();
+}
+
+tresult Device::queryInterface(const uint8_t* iid, void** obj)
+{
+    if (!obj)
+        return kInvalidArgument;
+    if (sameId(iid, kFUnknownId) || sameId(iid, kIVelkorDeviceId)) {
+        addRef();
+        *obj = static_cast<IVelkorDevice*>(this);
+        return kResultOk;
+    }
+    *obj = nullptr;
+    return kNoInterface;
+}
+
+int32_t Device::getChannelCount(int32_t direction)
+{
+    if (direction != kOutputs && direction != kInputs)
+        return 0;
+    return static_cast<int32_t>(channels_[direction].size());
+}
+
+IVelkorChannel* Device::getChannelAt(int32_t direction, int32_t index)
+{
+    if (index < 0 || index >= getChannelCount(direction))
+        return nullptr;
+    return channels_[direction][static_cast<size_t>(index)];
+}
+
+tresult Device::getLatencies(int32_t* input, int32_t* output)
+{
+    if (!input || !output)
+        return kInvalidArgument;
+    *input = inputLatency_;
+    *output = outputLatency_;
+    return kResultOk;
+}
+
+tresult Device::isExternallyClocked(bool* external)
+{
+    if (!external)
+        return kInvalidArgument;
+    *external = false;
+    return kResultOk;
+}
+
+bool Device::setSampleRate(double rate)
+{
+    if (isRunning() || !supportsSampleRate(rate))
+        return false;
+    sampleRate_ = rate;
+    return true;
+}
+
+bool Device::setBlockSize(int32_t frames)
+{
+    if (isRunning() || !supportsBlockSize(frames))
+        return false;
+    blockSize_ = frames;
+    for (auto& list : channels_)
+        for (Channel* channel : list)
+            channel->resize(frames);
+    return true;
+}
+
+void Device::addChannels(int32_t direction, int32_t count, const char* prefix)
+{
+    for (int32_t i = 0; i < count; ++i)
+        channels_[direction].push_back(new Channel(std::string(prefix) + " " + std::to_string(i + 1), blockSize_));
+}
+
+void Device::runBuffer(const float* hardwareIn, int32_t inChannels, float* hardwareOut, int32_t outChannels,
+                       int64_t systemTimeNs)
+{
+    const int32_t frames = blockSize_;
+    const auto& inputs = channels_[kInputs];
+    for (size_t c = 0; c < inputs.size(); ++c) {
+        float* buffer = inputs[c]->getBuffer();
+        if (hardwareIn && static_cast<int32_t>(c) < inChannels && inputs[c]->isActive()) {
+            for (int32_t f = 0; f < frames; ++f)
+                buffer[f] = hardwareIn[f * inChannels + static_cast<int32_t>(c)];
+        } else {
+            std::memset(buffer, 0, sizeof(float) * static_cast<size_t>(frames));
+        }
+    }
+    // What the engine does not write this time is silence, not the last buffer again.
+    for (Channel* channel : channels_[kOutputs])
+        std::memset(channel->getBuffer(), 0, sizeof(float) * static_cast<size_t>(frames));
+    host_.runProcessor(systemTimeNs, samplePosition_);
+    samplePosition_ += frames;
+    callbacks_.fetch_add(1, std::memory_order_relaxed);
+    if (!hardwareOut)
+        return;
+    const auto& outputs = channels_[kOutputs];
+    for (int32_t c = 0; c < outChannels; ++c) {
+        const bool live = c < static_cast<int32_t>(outputs.size()) && outputs[static_cast<size_t>(c)]->isActive();
+        const float* buffer = live ? outputs[static_cast<size_t>(c)]->getBuffer() : nullptr;
+        for (int32_t f = 0; f < frames; ++f)
+            hardwareOut[f * outChannels + c] = buffer ? buffer[f] : 0.0f;
+    }
+}
+
+// ----------------------------------------------------------------------------------------------
+
+NullDevice::NullDevice(DeviceHost& host) : Device(host, kVelkorNullDriverName)
+{
+    sampleRate_ = 44100.0;
+    addChannels(kInputs, kChannels, "Null In");
+    addChannels(kOutputs, kChannels, "Null Out");
+    outputLatency_ = blockSize_;
+}
+
+NullDevice::~NullDevice()
+{
+    stop();
+}
+
+tresult NullDevice::queryInterface(const uint8_t* iid, void** obj)
+{
+    if (obj && sameId(iid, kIVelkorNullDeviceId)) {
+        addRef();
+        *obj = static_cast<IVelkorNullDevice*>(this);
+        return kResultOk;
+    }
+    return Device::queryInterface(iid, obj);
+}
+
+bool NullDevice::supportsSampleRate(double rate)
+{
+    return std::find(std::begin(kNullRates), std::end(kNullRates), rate) != std::end(kNullRates);
+}
+
+bool NullDevice::start()
+{
+    if (running_.load())
+        return true;
+    if (isRemoved())
+        return false;
+    outputLatency_ = blockSize_;
+    running_.store(true);
+    thread_ = std::thread([this] { run(); });
+    return true;
+}
+
+void NullDevice::stop()
+{
+    running_.store(false);
+    if (thread_.joinable())
+        thread_.join();
+}
+
+void NullDevice::run()
+{
+    const int64_t period = static_cast<int64_t>(1e9 * blockSize_ / sampleRate_);
+    timespec deadline{};
+    clock_gettime(CLOCK_MONOTONIC, &deadline);
+    while (running_.load()) {
+        deadline.tv_nsec += period;
+        while (deadline.tv_nsec >= 1000000000) {
+            deadline.tv_nsec -= 1000000000;
+            ++deadline.tv_sec;
+        }
+        clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr);
+        if (!running_.load() || held_.load())
+            continue;
+        runBuffer(nullptr, 0, outputFrames_, kChannels, nowNs());
+        float* capture = capture_.load();
+        const int64_t done = captured_.load();
+        const int64_t room = captureFrames_.load() - done;
+        if (capture && room > 0) {
+            const int64_t frames = std::min<int64_t>(room, blockSize_);
+            std::memcpy(capture + done * kChannels, outputFrames_, sizeof(float) * size_t(frames * kChannels));
+            captured_.store(done + frames);
+        }
+    }
+}
+
+void NullDevice::setCapture(float* frames, int64_t frameCount)
+{
+    const bool wasRunning = running_.load();
+    stop();
+    capture_.store(frames);
+    captureFrames_.store(frames ? frameCount : 0);
+    captured_.store(0);
+    if (wasRunning)
+        start();
+}
+
+void NullDevice::unplug()
+{
+    stop();
+    markRemoved();
+    host_.deviceRemoved(this);
+}
+
+// ----------------------------------------------------------------------------------------------
+
+RtDevice::RtDevice(DeviceHost& host, const std::string& driverName, RtAudio* audio)
+    : Device(host, driverName), audio_(audio)
+{
+}
+
+RtDevice::~RtDevice()
+{
+    closeStream();
+}
+
+RtDevice* RtDevice::open(DeviceHost& host, const std::string& driverName, int api, std::string& error)
+{
+    RtDevice* device = nullptr;
+    try {
+        auto* audio = new RtAudio(static_cast<RtAudio::Api>(api));
+        audio->showWarnings(false);
+        device = new RtDevice(host, driverName, audio);
+        if (audio->getDeviceCount() == 0) {
+            error = "The driver has no audio device.";
+            device->release();
+            return nullptr;
+        }
+        device->outputDevice_ = audio->getDefaultOutputDevice();
+        device->inputDevice_ = audio->getDefaultInputDevice();
+        const RtAudio::DeviceInfo out = audio->getDeviceInfo(device->outputDevice_);
+        const RtAudio::DeviceInfo in = audio->getDeviceInfo(device->inputDevice_);
+        device->outChannels_ = static_cast<int32_t>(std::min(out.outputChannels, 2u));
+        device->inChannels_ = in.probed ? static_cast<int32_t>(std::min(in.inputChannels, 2u)) : 0;
+        device->rates_ = out.sampleRates;
+        if (out.preferredSampleRate > 0)
+            device->sampleRate_ = out.preferredSampleRate;
+    } catch (const RtAudioError& e) {
+        error = e.getMessage();
+        if (device)
+            device->release();
+        return nullptr;
+    }
+    if (device->outChannels_ <= 0) {
+        error = "The driver's default device has no output.";
+        device->release();
+        return nullptr;
+    }
+    if (!device->openStream(error)) {
+        device->release();
+        return nullptr;
+    }
+    device->addChannels(kInputs, device->inChannels_, "In");
+    device->addChannels(kOutputs, device->outChannels_, "Out");
+    return device;
+}
+
+bool RtDevice::openStream(std::string& error)
+{
+    RtAudio::StreamParameters output;
+    output.deviceId = outputDevice_;
+    output.nChannels = static_cast<unsigned int>(outChannels_);
+    RtAudio::StreamParameters input;
+    input.deviceId = inputDevice_;
+    input.nChannels = static_cast<unsigned int>(inChannels_);
+    unsigned int frames = static_cast<unsigned int>(blockSize_);
+    try {
+        audio_->openStream(&output, inChannels_ > 0 ? &input : nullptr, RTAUDIO_FLOAT32,
+                           static_cast<unsigned int>(sampleRate_), &frames, &RtDevice::callback, this, nullptr,
+                           &countStreamError);
+        if (frames != static_cast<unsigned int>(blockSize_)) {
+            // The back end chose its own size: the buffers follow it.
+            blockSize_ = static_cast<int32_t>(frames);
+            for (auto& list : channels_)
+                for (Channel* channel : list)
+                    channel->resize(blockSize_);
+        }
+        outputLatency_ = static_cast<int32_t>(audio_->getStreamLatency());
+    } catch (const RtAudioError& e) {
+        error = e.getMessage();
+        return false;
+    }
+    return true;
+}
+
+void RtDevice::closeStream()
+{
+    try {
+        if (audio_ && audio_->isStreamOpen()) {
+            if (audio_->isStreamRunning())
+                audio_->stopStream();
+            audio_->closeStream();
+        }
+    } catch (const RtAudioError&) {
+        // A stream that fails to close is gone with the RtAudio object.
+    }
+}
+
+int RtDevice::callback(void* out, void* in, unsigned int frames, double, unsigned int status, void* self)
+{
+    auto* device = static_cast<RtDevice*>(self);
+    if (status != 0 || frames != static_cast<unsigned int>(device->blockSize_))
+        device->noteOverload();
+    if (frames != static_cast<unsigned int>(device->blockSize_)) {
+        std::memset(out, 0, sizeof(float) * frames * static_cast<size_t>(device->outChannels_));
+        return 0;
+    }
+    device->runBuffer(static_cast<const float*>(in), device->inChannels_, static_cast<float*>(out),
+                      device->outChannels_, nowNs());
+    return 0;
+}
+
+bool RtDevice::start()
+{
+    try {
+        if (!audio_->isStreamOpen()) {
+            std::string error;
+            if (!openStream(error))
+                return false;
+        }
+        if (!audio_->isStreamRunning())
+            audio_->startStream();
+    } catch (const RtAudioError&) {
+        return false;
+    }
+    return true;
+}
+
+void RtDevice::stop()
+{
+    try {
+        if (audio_->isStreamOpen() && audio_->isStreamRunning())
+            audio_->stopStream();
+    } catch (const RtAudioError&) {
+        // Stopping failed: closing the stream ends it for certain.
+        closeStream();
+    }
+}
+
+bool RtDevice::isRunning() const
+{
+    return audio_->isStreamOpen() && audio_->isStreamRunning();
+}
+
+bool RtDevice::supportsSampleRate(double rate)
+{
+    return std::find(rates_.begin(), rates_.end(), static_cast<unsigned int>(rate)) != rates_.end() &&
+           static_cast<double>(static_cast<unsigned int>(rate)) == rate;
+}
+
+bool RtDevice::setSampleRate(double rate)
+{
+    const double old = sampleRate_;
+    if (!Device::setSampleRate(rate))
+        return false;
+    closeStream();
+    std::string error;
+    if (openStream(error))
+        return true;
+    sampleRate_ = old;
+    openStream(error);
+    return false;
+}
+
+bool RtDevice::setBlockSize(int32_t frames)
+{
+    const int32_t old = blockSize_;
+    if (!Device::setBlockSize(frames))
+        return false;
+    closeStream();
+    std::string error;
+    if (openStream(error))
+        return true;
+    Device::setBlockSize(old);
+    openStream(error);
+    return false;
+}
+
+} // namespace vorn::velkormodule

@@ -1,0 +1,223 @@
+// The driver devices of the audio driver component: channels with fixed buffers, the device
+// base that runs the engine once per buffer around the copies to and from the hardware, the
+// null device driven by a timed thread, and the devices over RtAudio's ALSA, PulseAudio and
+// JACK back ends. Part of the component module: it links nothing of the framework.
+#pragma once
+
+#include "velkor/ivelkor.h"
+
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+class RtAudio;
+
+namespace vorn::velkormodule {
+
+// Reference counting for the module's objects, which know nothing of the framework's.
+template <class Interface>
+class Counted : public Interface
+{
+public:
+    uint32_t addRef() override { return ++refs_; }
+    uint32_t release() override
+    {
+        const uint32_t left = --refs_;
+        if (left == 0)
+            delete this;
+        return left;
+    }
+
+protected:
+    virtual ~Counted() = default;
+
+private:
+    std::atomic<uint32_t> refs_{1};
+};
+
+bool sameId(const uint8_t* iid, const InterfaceId& id);
+
+// What a device asks of the device manager. runProcessor is called from the callback thread;
+// the others from the device's own non-real-time threads.
+class DeviceHost
+{
+public:
+    virtual void runProcessor(int64_t systemTimeNs, int64_t samplePosition) = 0;
+    virtual void deviceRemoved(IVelkorDevice* device) = 0;
+
+protected:
+    ~DeviceHost() = default;
+};
+
+// A monotonic clock in nanoseconds.
+int64_t nowNs();
+// Errors RtAudio reported for running streams since the module was loaded. Any thread.
+int64_t countStreamErrors();
+
+class Channel final : public Counted<IVelkorChannel>
+{
+public:
+    Channel(const std::string& name, int32_t frames);
+
+    tresult queryInterface(const uint8_t* iid, void** obj) override;
+    void setActive(bool active) override { active_.store(active); }
+    bool supportsDirectMonitoring() override { return false; }
+    float* getBuffer() override { return buffer_.get(); }
+    const char* getName() override { return name_.c_str(); }
+    const char16_t* getTitle() override { return title_.c_str(); }
+
+    bool isActive() const { return active_.load(std::memory_order_relaxed); }
+    // Replaces the buffer by a zeroed one of the size; only while the device is stopped.
+    void resize(int32_t frames);
+
+private:
+    struct Free
+    {
+        void operator()(float* p) const { std::free(p); }
+    };
+    std::string name_;
+    std::u16string title_;
+    std::unique_ptr<float[], Free> buffer_;
+    std::atomic<bool> active_{false};
+};
+
+// The common part of every device: its channels, rate, block size and the per-buffer run.
+class Device : public Counted<IVelkorDevice>
+{
+public:
+    Device(DeviceHost& host, const std::string& driverName);
+
+    tresult queryInterface(const uint8_t* iid, void** obj) override;
+    int32_t getChannelCount(int32_t direction) override;
+    IVelkorChannel* getChannelAt(int32_t direction, int32_t index) override;
+    tresult getLatencies(int32_t* input, int32_t* output) override;
+    int32_t countClockSources() override { return 1; }
+    int32_t getClockSource() override { return 0; }
+    tresult setClockSource(int32_t index) override { return index == 0 ? kResultOk : kInvalidArgument; }
+    tresult isExternallyClocked(bool* external) override;
+    bool supportsDirectMonitoring() override { return false; }
+    void setDirectMonitoring(bool on) override {}
+    bool isDirectMonitoring() override { return false; }
+    double getRateFactor() override { return 1.0; }
+    bool setRateFactor(double factor) override { return factor == 1.0; }
+
+    // Control thread. start and stop answer whether the device streams afterwards, resp.
+    // whether it stopped; stop returns once no callback runs.
+    virtual bool start() = 0;
+    virtual void stop() = 0;
+    virtual bool isRunning() const = 0;
+    // Changes only while stopped; false when the device refuses (nothing changed then).
+    virtual bool setSampleRate(double rate);
+    virtual bool setBlockSize(int32_t frames);
+    virtual bool supportsBlockSize(int32_t frames) const { return frames >= 16 && frames <= 8192; }
+
+    const std::string& getDriverName() const { return driverName_; }
+    double getSampleRate() const { return sampleRate_; }
+    int32_t getBlockSize() const { return blockSize_; }
+    // Callbacks made since the device opened. Any thread.
+    int64_t countCallbacks() const { return callbacks_.load(std::memory_order_relaxed); }
+    // Buffers the back end reported as late since the device opened. Any thread.
+    int64_t countOverloads() const { return overloads_.load(std::memory_order_relaxed); }
+    bool isRemoved() const { return removed_.load(); }
+
+protected:
+    ~Device() override;
+
+    void addChannels(int32_t direction, int32_t count, const char* prefix);
+    // One buffer: deinterleaves the hardware input (null: silence) into the input channels,
+    // runs the engine and interleaves the active output channels into the hardware output
+    // (inactive ones are silent). Callback thread; allocates nothing.
+    void runBuffer(const float* hardwareIn, int32_t inChannels, float* hardwareOut, int32_t outChannels,
+                   int64_t systemTimeNs);
+    void noteOverload() { overloads_.fetch_add(1, std::memory_order_relaxed); }
+    void markRemoved() { removed_.store(true); }
+
+    DeviceHost& host_;
+    std::string driverName_;
+    double sampleRate_ = 48000.0;
+    int32_t blockSize_ = 256;
+    int32_t inputLatency_ = 0;
+    int32_t outputLatency_ = 0;
+    int64_t samplePosition_ = 0;
+    std::vector<Channel*> channels_[2];
+    std::atomic<int64_t> callbacks_{0};
+    std::atomic<int64_t> overloads_{0};
+    std::atomic<bool> removed_{false};
+};
+
+// No hardware: a timed thread runs one buffer every block of time, on absolute deadlines so
+// that the timing does not drift; what it would play can be captured.
+class NullDevice final : public Device, public IVelkorNullDevice
+{
+public:
+    static constexpr int32_t kChannels = 2;
+
+    explicit NullDevice(DeviceHost& host);
+
+    tresult queryInterface(const uint8_t* iid, void** obj) override;
+    uint32_t addRef() override { return Device::addRef(); }
+    uint32_t release() override { return Device::release(); }
+
+    bool start() override;
+    void stop() override;
+    bool isRunning() const override { return running_.load(); }
+    bool supportsSampleRate(double rate) override;
+
+    void setCapture(float* frames, int64_t frameCount) override;
+    int64_t getCapturedFrames() override { return captured_.load(); }
+    void holdCallbacks(bool hold) override { held_.store(hold); }
+    void unplug() override;
+
+protected:
+    ~NullDevice() override;
+
+private:
+    void run();
+
+    std::thread thread_;
+    std::atomic<bool> running_{false};
+    std::atomic<bool> held_{false};
+    std::atomic<float*> capture_{nullptr};
+    std::atomic<int64_t> captureFrames_{0};
+    std::atomic<int64_t> captured_{0};
+    float outputFrames_[8192 * kChannels] = {};
+};
+
+// A device over one RtAudio back end: its default output device (and default input device when
+// it has one) as one stream of up to two channels each way.
+class RtDevice final : public Device
+{
+public:
+    // Null with the reason in error when the back end has no usable device or refuses.
+    static RtDevice* open(DeviceHost& host, const std::string& driverName, int api, std::string& error);
+
+    bool start() override;
+    void stop() override;
+    bool isRunning() const override;
+    bool supportsSampleRate(double rate) override;
+    bool setSampleRate(double rate) override;
+    bool setBlockSize(int32_t frames) override;
+
+protected:
+    ~RtDevice() override;
+
+private:
+    RtDevice(DeviceHost& host, const std::string& driverName, RtAudio* audio);
+    static int callback(void* out, void* in, unsigned int frames, double streamTime, unsigned int status, void* self);
+    // Opens the stream at the device's rate and block size; false with the reason in error.
+    bool openStream(std::string& error);
+    void closeStream();
+
+    std::unique_ptr<RtAudio> audio_;
+    std::vector<unsigned int> rates_;
+    unsigned int outputDevice_ = 0;
+    unsigned int inputDevice_ = 0;
+    int32_t outChannels_ = 0;
+    int32_t inChannels_ = 0;
+};
+
+} // namespace vorn::velkormodule

@@ -1,0 +1,363 @@
+// Tests of the engine root device end to end over the null device: the processing root runs per
+// buffer and its output reaches the device sample by sample; rate and block-size changes while
+// playing restart cleanly and keep every setting; refusals, a device that stops calling back or
+// disappears, and the engine settings with their migration.
+#include "vstprocessor/vstdeck.h"
+
+#include "velkor/pvelkordevice.h"
+#include "velkor/pvelkormanager.h"
+#include "velkor/tests/velkortesting.h"
+#include "vstprocessor/vstprocessroot.h"
+#include "vstprocessor/vstprocessunit.h"
+
+#include "collect/fmessage.h"
+#include "storage/fdefaultpool.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+using testing::VelkorComponent;
+using testing::deliverUntil;
+
+// A tone with a period of 100 frames, exactly periodic as floats; channel 1 is never 0.
+float toneSample(int64_t frame, int32_t channel)
+{
+    return static_cast<float>(0.5 * std::sin(2.0 * M_PI * double(frame % 100) / 100.0 + channel));
+}
+
+// Writes the tone into the hardware output ports' buffers, continuing across restarts.
+class ToneUnit : public VstProcessUnit
+{
+public:
+    ToneUnit() { setName("tone"); }
+
+    bool process() override
+    {
+        const int32_t frames = getBlockFrames();
+        for (int32_t c = 0; c < 2; ++c)
+            if (float* buffer = ports[c] ? ports[c]->getBuffer() : nullptr)
+                for (int32_t f = 0; f < frames; ++f)
+                    buffer[f] = toneSample(made + f, c);
+        made += frames;
+        blocks.fetch_add(1);
+        return true;
+    }
+    void fadeIn() override { fadeIns.fetch_add(1); }
+
+    PVelkorDevicePort* ports[2] = {};
+    int64_t made = 0;
+    std::atomic<int64_t> blocks{0};
+    std::atomic<int32_t> fadeIns{0};
+};
+
+// The engine device, recording the messages it hears.
+class RecordingDeck : public VstDeck
+{
+public:
+    explicit RecordingDeck(VstProcessRoot* root) : VstDeck(root) {}
+    int64_t notify(FMessage* message) override
+    {
+        heard.push_back(message->getId().text8());
+        return VstDeck::notify(message);
+    }
+    bool hasHeard(const char* id) const { return std::find(heard.begin(), heard.end(), id) != heard.end(); }
+    std::vector<std::string> heard;
+};
+
+// The driver front end with the null device, its output ports in use, a root with the tone
+// unit, and the engine device over them.
+class EngineSetup
+{
+public:
+    EngineSetup()
+    {
+        FDefaultPool::instance().getSection("VELKOR", 0, true)->setString8("DeviceName", kVelkorNullDriverName);
+        FDefaults* engine = FDefaultPool::instance().getSection(VstDeck::kName, 0, true);
+        engine->setInt("MultiProcessing", 0);
+        manager = IPtr<PVelkorManager>::adopt(new PVelkorManager(component.get()));
+        root = IPtr<VstProcessRoot>::adopt(new VstProcessRoot());
+        unit = IPtr<ToneUnit>::adopt(new ToneUnit());
+        root->addChild(unit.get());
+        deck = IPtr<RecordingDeck>::adopt(new RecordingDeck(root.get()));
+        manager->activate();
+        device = manager->getCurrentDevice();
+        if (!device)
+            return;
+        for (int32_t c = 0; c < 2; ++c) {
+            unit->ports[c] = static_cast<PVelkorDevicePort*>(device->getInput(c));
+            peers.push_back(IPtr<PPort>::adopt(new PMultiOutput(nullptr, "bus pin")));
+            unit->ports[c]->connect(peers.back().get());
+        }
+        void* object = nullptr;
+        component.get()->getOpenDevice(0)->queryInterface(kIVelkorNullDeviceId.bytes, &object);
+        hardware = static_cast<IVelkorNullDevice*>(object);
+    }
+
+    ~EngineSetup()
+    {
+        if (hardware) {
+            hardware->setCapture(nullptr, 0);
+            hardware->release();
+        }
+        deck->deactivate();
+        manager->deactivate();
+        for (auto& peer : peers)
+            peer->disconnectAll();
+        root->removeChild(unit.get());
+        FDefaultPool::instance().removeSection("VELKOR", 0);
+        FDefaultPool::instance().removeSection(VstDeck::kName, 0);
+    }
+
+    // Captures frames of what the device plays; false when they did not come in time.
+    bool capture(std::vector<float>& played, int64_t frames)
+    {
+        played.assign(size_t(frames * 2), 99.0f);
+        hardware->setCapture(played.data(), frames);
+        return deliverUntil([&] { return hardware->getCapturedFrames() == frames; }, std::chrono::milliseconds(5000));
+    }
+
+    VelkorComponent component;
+    IPtr<PVelkorManager> manager;
+    IPtr<VstProcessRoot> root;
+    IPtr<ToneUnit> unit;
+    IPtr<RecordingDeck> deck;
+    PVelkorDevice* device = nullptr;
+    IVelkorNullDevice* hardware = nullptr;
+    std::vector<IPtr<PPort>> peers;
+};
+
+// Checks that the played frames are silence or the tone, each tone frame the one after the
+// previous tone frame; answers the number of tone frames.
+int64_t checkContinuousTone(const std::vector<float>& played)
+{
+    int64_t next = -1;
+    int64_t toneFrames = 0;
+    for (size_t f = 0; f < played.size() / 2; ++f) {
+        const float left = played[f * 2];
+        const float right = played[f * 2 + 1];
+        if (right == 0.0f) {
+            EXPECT_EQ(left, 0.0f) << "frame " << f;
+            continue;
+        }
+        if (next < 0) {
+            for (int64_t k = 0; k < 100 && next < 0; ++k)
+                if (toneSample(k, 0) == left && toneSample(k, 1) == right)
+                    next = k;
+            EXPECT_GE(next, 0) << "frame " << f << " is not the tone";
+            if (next < 0)
+                return toneFrames;
+        }
+        if (left != toneSample(next, 0) || right != toneSample(next, 1)) {
+            ADD_FAILURE() << "frame " << f << " breaks the tone";
+            return toneFrames;
+        }
+        ++next;
+        ++toneFrames;
+    }
+    return toneFrames;
+}
+
+TEST(VstDeck, EngineRootRunsTheGraphPerBufferAndItsOutputReachesTheDevice)
+{
+    EngineSetup setup;
+    ASSERT_NE(setup.device, nullptr);
+    ASSERT_NE(setup.hardware, nullptr);
+    EXPECT_EQ(VstDeck::getEngineDevice(), setup.deck.get());
+    // Activation ran in activate(); the root is started by the engine device's activation.
+    ASSERT_TRUE(setup.deck->activate());
+    EXPECT_FALSE(setup.root->isStopped());
+    EXPECT_EQ(setup.root->getBlockFrames(), setup.manager->getBlockSize());
+    EXPECT_EQ(setup.root->getSampleRate(), setup.manager->getSampleRate());
+    std::vector<float> played;
+    ASSERT_TRUE(setup.capture(played, 4096));
+    // Sample by sample: the tone from the unit's first frame on, every frame exact.
+    size_t first = 0;
+    while (first < played.size() / 2 && played[first * 2 + 1] == 0.0f)
+        ++first;
+    ASSERT_LT(first, played.size() / 2);
+    EXPECT_EQ(checkContinuousTone(played), int64_t(played.size() / 2 - first));
+}
+
+TEST(VstDeck, RateAndBlockSizeChangesWhilePlayingRestartCleanlyAndKeepTheSettings)
+{
+    EngineSetup setup;
+    ASSERT_NE(setup.hardware, nullptr);
+    ASSERT_TRUE(setup.deck->activate());
+    setup.deck->setPreRecordSeconds(2.5);
+    setup.deck->setRecordBitDepth(24);
+    setup.deck->setRecordShiftSamples(7);
+    setup.deck->setScrubVolume(0.25);
+    setup.deck->setAutoMonitoringMode(2);
+    ASSERT_TRUE(deliverUntil([&] { return setup.unit->blocks.load() > 4; }));
+    const int32_t fadeIns = setup.unit->fadeIns.load();
+
+    std::vector<float> played(size_t(8192 * 2), 99.0f);
+    setup.hardware->setCapture(played.data(), 8192);
+    ASSERT_TRUE(deliverUntil([&] { return setup.hardware->getCapturedFrames() > 1000; }));
+    setup.deck->setSampleRate(48000.0, 1.0, true);
+    EXPECT_EQ(setup.manager->getSampleRate(), 48000.0);
+    EXPECT_EQ(setup.root->getSampleRate(), 48000.0);
+    EXPECT_EQ(setup.deck->getSampleRate(), 48000.0);
+    EXPECT_TRUE(setup.manager->isRunning());
+    ASSERT_TRUE(deliverUntil([&] { return setup.hardware->getCapturedFrames() > 4000; }));
+    ASSERT_TRUE(setup.deck->setBlockSize(128));
+    EXPECT_EQ(setup.root->getBlockFrames(), 128);
+    EXPECT_EQ(VstProcessRoot::getSharedBufferFrames(), 128);
+    ASSERT_TRUE(deliverUntil([&] { return setup.hardware->getCapturedFrames() == 8192; }, std::chrono::milliseconds(5000)));
+    EXPECT_GT(checkContinuousTone(played), 6000);
+    EXPECT_EQ(setup.unit->fadeIns.load(), fadeIns + 2);
+
+    EXPECT_EQ(setup.deck->getPreRecordSeconds(), 2.5);
+    EXPECT_EQ(setup.deck->getRecordBitDepth(), 24);
+    EXPECT_EQ(setup.deck->getRecordShiftSamples(), 7);
+    EXPECT_EQ(setup.deck->getScrubVolume(), 0.25);
+    EXPECT_EQ(setup.deck->getAutoMonitoringMode(), 2);
+    EXPECT_EQ(setup.manager->getBlockSize(), 128);
+    EXPECT_EQ(setup.manager->getSampleRate(), 48000.0);
+}
+
+TEST(VstDeck, RefusedRateOrBlockSizeKeepsTheEnginePlaying)
+{
+    EngineSetup setup;
+    ASSERT_NE(setup.hardware, nullptr);
+    ASSERT_TRUE(setup.deck->activate());
+    const int32_t frames = setup.manager->getBlockSize();
+    EXPECT_FALSE(setup.deck->setBlockSize(5));
+    EXPECT_EQ(setup.manager->getBlockSize(), frames);
+    std::string warning;
+    EXPECT_TRUE(setup.deck->checkSampleRate(12345.0, false, &warning));
+    EXPECT_EQ(warning, "Warning: Sample rate is not supported by the audio hardware.");
+    setup.deck->setSampleRate(12345.0, 1.0, true);
+    EXPECT_EQ(setup.manager->getSampleRate(), 44100.0);
+    EXPECT_EQ(setup.root->getSampleRate(), 44100.0);
+    const int64_t blocks = setup.unit->blocks.load();
+    EXPECT_TRUE(deliverUntil([&] { return setup.unit->blocks.load() > blocks + 4; }));
+    std::vector<float> played;
+    ASSERT_TRUE(setup.capture(played, 2048));
+    EXPECT_GT(checkContinuousTone(played), 1500);
+}
+
+TEST(VstDeck, DeviceThatStopsCallingBackOrDisappearsNeverHangsTheEngine)
+{
+    EngineSetup setup;
+    ASSERT_NE(setup.hardware, nullptr);
+    ASSERT_TRUE(setup.deck->activate());
+    ASSERT_TRUE(deliverUntil([&] { return setup.unit->blocks.load() > 2; }));
+    setup.hardware->holdCallbacks(true);
+    const int32_t fadeIns = setup.unit->fadeIns.load();
+    // The watchdog's "velkorStopped" restarts the driver and the engine, which does not wait
+    // for a fade-out from a driver that does not call back.
+    ASSERT_TRUE(deliverUntil([&] { return setup.deck->hasHeard("velkorStopped"); }));
+    EXPECT_TRUE(setup.manager->isRunning());
+    EXPECT_FALSE(setup.root->isStopped());
+    setup.hardware->holdCallbacks(false);
+    EXPECT_TRUE(deliverUntil([&] { return setup.unit->fadeIns.load() > fadeIns; }));
+    std::vector<float> played;
+    ASSERT_TRUE(setup.capture(played, 2048));
+    EXPECT_GT(checkContinuousTone(played), 1000);
+
+    setup.hardware->unplug();
+    ASSERT_TRUE(deliverUntil([&] { return setup.device->getDriverDevice() == nullptr; }));
+    EXPECT_FALSE(setup.manager->isRunning());
+    // The same driver again: the engine plays through the new device's ports.
+    PVelkorDevice* again = setup.manager->selectDriver(kVelkorNullDriverName, true);
+    ASSERT_NE(again, nullptr);
+    for (int32_t c = 0; c < 2; ++c)
+        setup.unit->ports[c] = static_cast<PVelkorDevicePort*>(again->getInput(c));
+    EXPECT_TRUE(setup.manager->isRunning());
+    const int64_t blocks = setup.unit->blocks.load();
+    EXPECT_TRUE(deliverUntil([&] { return setup.unit->blocks.load() > blocks + 4; }));
+    setup.hardware->release();
+    void* object = nullptr;
+    setup.component.get()->getOpenDevice(0)->queryInterface(kIVelkorNullDeviceId.bytes, &object);
+    setup.hardware = static_cast<IVelkorNullDevice*>(object);
+    ASSERT_TRUE(setup.capture(played, 1024));
+    EXPECT_GT(checkContinuousTone(played), 500);
+}
+
+TEST(VstDeck, DeviceResetRestartsTheEngineAtTheNextIdle)
+{
+    EngineSetup setup;
+    ASSERT_NE(setup.hardware, nullptr);
+    ASSERT_TRUE(setup.deck->activate());
+    const int32_t fadeIns = setup.unit->fadeIns.load();
+    FMessage reset("deviceWasReset");
+    EXPECT_EQ(setup.deck->notify(&reset), 1);
+    EXPECT_EQ(setup.unit->fadeIns.load(), fadeIns);
+    FMessage idle("Idle");
+    EXPECT_EQ(setup.deck->notify(&idle), 1);
+    EXPECT_TRUE(deliverUntil([&] { return setup.unit->fadeIns.load() == fadeIns + 1; }));
+    EXPECT_EQ(setup.deck->notify(&idle), 1);
+    EXPECT_EQ(setup.unit->fadeIns.load(), fadeIns + 1);
+}
+
+TEST(VstDeck, SampleRateWithoutDriver)
+{
+    auto deck = IPtr<VstDeck>::adopt(new VstDeck(nullptr));
+    EXPECT_STREQ(deck->getName(), "VER Ovirizuzuz");
+    EXPECT_EQ(deck->getEngineFlags(), 0xA40u);
+    deck->setSampleRate(0.0, 1.0, true);
+    EXPECT_EQ(deck->getSampleRate(), 44100.0);
+    deck->setSampleRate(48000.0, 1.001, false);
+    EXPECT_EQ(deck->getSampleRate(), 48000.0);
+    EXPECT_EQ(deck->getPullFactor(), 1.001);
+    std::string text;
+    EXPECT_FALSE(deck->checkPullFactor(1.0, true, &text));
+    EXPECT_TRUE(text.empty());
+    EXPECT_TRUE(deck->checkSampleRate(48000.0, true, &text));
+    EXPECT_FALSE(text.empty());
+    EXPECT_EQ(deck->suspendEngine(true), 1);
+    EXPECT_EQ(deck->suspendEngine(true), 2);
+    EXPECT_EQ(deck->resumeEngine(), 1);
+    EXPECT_EQ(deck->resumeEngine(), 0);
+    EXPECT_EQ(deck->resumeEngine(), 0);
+    EXPECT_EQ(deck->createChannel(1, 0), nullptr);
+    EXPECT_EQ(deck->countChannels(), 0);
+    EXPECT_EQ(deck->selectDriverByName(u"Anything", false), 1);
+}
+
+TEST(VstDeckSettings, StoreLoadAndMigrate)
+{
+    FDefaultPool::instance().removeSection(VstDeck::kName, 0);
+    FDefaults* section = FDefaultPool::instance().getSection(VstDeck::kName, 0, true);
+    ASSERT_NE(section, nullptr);
+    section->setInt("PreloadAmount", 3);
+    section->setInt("InputLatency", 11);
+    section->setInt("RecordShiftSamples", 4);
+    ASSERT_TRUE(VstDeck::migrateSettings());
+    int32_t value = 0;
+    EXPECT_TRUE(section->getIntChecked("PreloadSeconds", value));
+    EXPECT_EQ(value, 5);
+    EXPECT_FALSE(section->hasKey("PreloadAmount"));
+    EXPECT_FALSE(section->hasKey("InputLatency"));
+    EXPECT_TRUE(section->getIntChecked("RecordShiftSamples", value));
+    EXPECT_EQ(value, 11);
+
+    section->setInt("PreRecordMilliseconds", 1500);
+    section->setInt("ReleaseHardware", 1);
+    section->setInt("RecordLatencyCompensation", 0);
+    auto deck = IPtr<VstDeck>::adopt(new VstDeck(nullptr));
+    deck->loadSettings();
+    EXPECT_EQ(deck->getPreRecordSeconds(), 1.5);
+    EXPECT_EQ(deck->getRecordShiftSamples(), 11);
+    EXPECT_TRUE(deck->hasEngineFlag(VstDeck::kReleaseHardware));
+    EXPECT_FALSE(deck->hasEngineFlag(VstDeck::kRecordLatencyCompensation));
+    deck->setPreRecordSeconds(1.2345);
+    deck->storeSettings();
+    EXPECT_TRUE(section->getIntChecked("PreRecordMilliseconds", value));
+    EXPECT_EQ(value, 1235);
+    EXPECT_TRUE(section->getIntChecked("RecordLatencyCompensation", value));
+    EXPECT_EQ(value, 0);
+    FDefaultPool::instance().removeSection(VstDeck::kName, 0);
+}
+
+} // namespace
+} // namespace vorn

@@ -1,0 +1,505 @@
+// VstDeck: activation, the driver's notifications, the sample rate, the engine restart and the
+// engine settings.
+#include "vstprocessor/vstdeck.h"
+
+#include "velkor/pvelkordevice.h"
+#include "velkor/pvelkormanager.h"
+#include "vstprocessor/vstprocessroot.h"
+
+#include "base/classfactory.h"
+#include "base/fbarrier.h"
+#include "base/onetimeprocedure.h"
+#include "collect/fmessage.h"
+#include "storage/fdefaultpool.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace vorn {
+
+namespace {
+
+VstDeck* gEngineDevice = nullptr;
+
+FUnknown* createDeck()
+{
+    return new VstDeck(nullptr);
+}
+
+FDefaults* settingsSection()
+{
+    return FDefaultPool::instance().getSection(VstDeck::kName, 0, true);
+}
+
+std::u16string widen(const char* text)
+{
+    std::u16string result;
+    for (; text && *text; ++text)
+        result += static_cast<char16_t>(static_cast<unsigned char>(*text));
+    return result;
+}
+
+OneTimeProcedure gMigrate(true, &VstDeck::migrateSettings, "VstDeck", 50);
+
+} // namespace
+
+MetaClass PAudioDevice::metaClass("PAudioDevice", nullptr, nullptr, &PDevice::metaClass);
+MetaClass VstDeck::metaClass("VstDeck", &createDeck, nullptr, &PDevice::metaClass);
+
+tresult VstDeck::Processor::queryInterface(const uint8_t* iid, void** obj)
+{
+    if (!obj)
+        return kInvalidArgument;
+    *obj = nullptr;
+    if (iid && (std::memcmp(iid, kIVelkorProcessorId.bytes, 16) == 0 || std::memcmp(iid, kFUnknownId.bytes, 16) == 0)) {
+        *obj = static_cast<IVelkorProcessor*>(this);
+        return kResultOk;
+    }
+    return kNoInterface;
+}
+
+int32_t VstDeck::Processor::process(int64_t systemTimeNs, int64_t samplePosition)
+{
+    owner_.lastCallbackNs_.store(getNanosecondClock(), std::memory_order_relaxed);
+    VstProcessRoot* root = owner_.root_;
+    return root ? root->processBuffer(systemTimeNs, samplePosition) : 0;
+}
+
+VstDeck::VstDeck(VstProcessRoot* root) : PAudioDevice(kName), root_(root)
+{
+    if (root_)
+        root_->addRef();
+    gEngineDevice = this;
+}
+
+VstDeck::~VstDeck()
+{
+    if (PVelkorManager* driver = PVelkorManager::instance(); driver && driver->getEngine() == this)
+        deactivate();
+    if (root_)
+        root_->release();
+    if (gEngineDevice == this)
+        gEngineDevice = nullptr;
+}
+
+VstDeck* VstDeck::getEngineDevice()
+{
+    return gEngineDevice;
+}
+
+bool VstDeck::activate()
+{
+    if (PVelkorManager* driver = PVelkorManager::instance()) {
+        setSampleRate(driver->getSampleRate(), driver->getRateFactor(), true);
+        driver->setEngine(this);
+        driver->setProcessor(&processor_);
+    }
+    loadSettings();
+    restartEngine(false);
+    if (root_)
+        root_->resumeProcessing();
+    return true;
+}
+
+bool VstDeck::deactivate()
+{
+    if (root_)
+        root_->closeGraph();
+    if (PVelkorManager* driver = PVelkorManager::instance()) {
+        if (driver->getEngine() == this)
+            driver->setEngine(nullptr);
+        driver->setProcessor(nullptr);
+    }
+    if (root_)
+        root_->setDriverProcessing(false);
+    return true;
+}
+
+void VstDeck::restartEngine(bool force)
+{
+    PVelkorManager* driver = PVelkorManager::instance();
+    if (root_)
+        root_->setDriverProcessing(isDriverCallingBack());
+    if (mixer_) {
+        mixer_->restartEngine(force);
+    } else if (root_) {
+        root_->closeGraph();
+        root_->reopenGraph();
+    }
+    restartPending_ = false;
+    if (driver && driver->getEngine() == this) {
+        const bool streaming = driver->restartIfStopped();
+        if (root_)
+            root_->setDriverProcessing(streaming);
+    }
+}
+
+bool VstDeck::isDriverCallingBack() const
+{
+    PVelkorManager* driver = PVelkorManager::instance();
+    if (!driver || !driver->isRunning())
+        return false;
+    const double blockNs = 1e9 * driver->getBlockSize() / driver->getSampleRate();
+    const int64_t window = std::max<int64_t>(100000000, static_cast<int64_t>(4 * blockNs));
+    return getNanosecondClock() - lastCallbackNs_.load(std::memory_order_relaxed) < window;
+}
+
+bool VstDeck::setBlockSize(int32_t frames)
+{
+    PVelkorManager* driver = PVelkorManager::instance();
+    if (!driver || frames == driver->getBlockSize())
+        return driver != nullptr;
+    if (root_) {
+        root_->setDriverProcessing(isDriverCallingBack());
+        root_->closeGraph();
+    }
+    const bool taken = driver->setBlockSize(frames);
+    if (root_)
+        root_->reopenGraph();
+    restartEngine(false);
+    return taken;
+}
+
+int64_t VstDeck::notify(FMessage* message)
+{
+    if (!message)
+        return 0;
+    if (message->isId("Idle")) {
+        if (restartPending_)
+            restartEngine(false);
+        return 1;
+    }
+    if (message->isId("SyncActivate"))
+        return 1;
+    if (message->isId("SyncDeactivate")) {
+        setEngineFlag(kSyncActive, false);
+        return 1;
+    }
+    if (message->isId("overloadDetected") || message->isId("resyncRequested"))
+        return mixer_ ? mixer_->notifyMixer(message) : 0;
+    if (message->isId("sampleRateChanged")) {
+        applySampleRateChange();
+        return 1;
+    }
+    if (message->isId("Sample Rate to be set")) {
+        applyProjectSampleRate();
+        return 1;
+    }
+    if (message->isId("velkorStopped") || message->isId("blockSizeChanged")) {
+        restartEngine(false);
+        return 1;
+    }
+    if (message->isId("latencyChanged")) {
+        if (root_) {
+            root_->requestRebuild();
+            root_->processPendingRestarts();
+        }
+        return 1;
+    }
+    if (message->isId("Update Monitoring Activation"))
+        return 1;
+    if (message->isId("deviceWasReset")) {
+        // The engine restarts at the next idle, when the driver has settled.
+        restartPending_ = true;
+        return 1;
+    }
+    return PAudioDevice::notify(message);
+}
+
+CmObject* VstDeck::getParameter(int32_t id)
+{
+    return mixer_ ? mixer_->getMixerParameter(id) : nullptr;
+}
+
+int32_t VstDeck::countChannels() const
+{
+    return mixer_ ? mixer_->countChannelsOfKind(1) : 0;
+}
+
+FNode* VstDeck::getChannel(int32_t index) const
+{
+    return mixer_ ? mixer_->getChannelOfKind(1, index) : nullptr;
+}
+
+FNode* VstDeck::createChannel(int32_t type, int32_t argument)
+{
+    static constexpr int32_t kKindOfType[] = {0, 1, 0, 0, 2, 6, 5, 3, 4};
+    if (!mixer_ || type < 0 || type > 8 || kKindOfType[type] == 0)
+        return nullptr;
+    FNode* channel = mixer_->createMixerChannel(nullptr, kKindOfType[type]);
+    if (channel && type == 1)
+        setEngineFlag(kAudioChannelsAdded, true);
+    return channel;
+}
+
+bool VstDeck::removeChannel(FNode* channel)
+{
+    return mixer_ && channel && mixer_->removeMixerChannel(channel);
+}
+
+void VstDeck::suspendProcessing()
+{
+    if (root_)
+        root_->stopProcessing();
+}
+
+void VstDeck::resumeProcessing()
+{
+    if (root_)
+        root_->resumeProcessing();
+}
+
+int32_t VstDeck::suspendEngine(bool stopTransport)
+{
+    if (++suspendCount_ > 1)
+        return suspendCount_;
+    if (mixer_) {
+        mixer_->stopPreview();
+        mixer_->releaseFreezeFiles();
+    }
+    return suspendCount_;
+}
+
+int32_t VstDeck::resumeEngine()
+{
+    if (suspendCount_ == 0)
+        return 0;
+    return --suspendCount_;
+}
+
+bool VstDeck::isClockedExternally() const
+{
+    PVelkorManager* driver = PVelkorManager::instance();
+    return driver && driver->isExternallyClocked();
+}
+
+bool VstDeck::isPullFactorSupported(double pull) const
+{
+    PVelkorManager* driver = PVelkorManager::instance();
+    PVelkorDevice* device = driver ? driver->getCurrentDevice() : nullptr;
+    if (!device || !device->getDriverDevice())
+        return true;
+    return pull == device->getRateFactor() || pull == 1.0;
+}
+
+bool VstDeck::isSampleRateSupported(double rate) const
+{
+    PVelkorManager* driver = PVelkorManager::instance();
+    if (!driver || !driver->getCurrentDevice())
+        return rate == 44100.0 * getHardwarePullFactor();
+    return driver->supportsSampleRate(rate);
+}
+
+double VstDeck::getHardwarePullFactor() const
+{
+    PVelkorManager* driver = PVelkorManager::instance();
+    return driver ? driver->getRateFactor() : 1.0;
+}
+
+double VstDeck::getHardwareSampleRate() const
+{
+    PVelkorManager* driver = PVelkorManager::instance();
+    return driver ? driver->getSampleRate() : 44100.0;
+}
+
+void VstDeck::setSampleRate(double rate, double pull, bool applyToHardware)
+{
+    if (rate <= 0.0)
+        return;
+    bool hardwareAsked = false;
+    PVelkorManager* driver = PVelkorManager::instance();
+    if (applyToHardware && driver && (rate != getHardwareSampleRate() || pull != getHardwarePullFactor())) {
+        if (root_) {
+            root_->setDriverProcessing(isDriverCallingBack());
+            root_->closeGraph();
+        }
+        driver->setSampleRate(rate, pull);
+        if (root_)
+            root_->reopenGraph();
+        hardwareAsked = true;
+    }
+    const double oldEffective = sampleRate_ * pullFactor_;
+    pullFactor_ = pull;
+    if (rate != sampleRate_) {
+        sampleRate_ = rate;
+        setEngineFlag(kCheckRecordSpace, true);
+    }
+    // The driver stops streaming for a new rate: the engine restarts also when the project's
+    // effective rate stayed the same.
+    if (sampleRate_ * pullFactor_ != oldEffective || hardwareAsked)
+        restartEngine(true);
+    changed(kMsgSampleRateHandled);
+}
+
+bool VstDeck::checkSampleRate(double rate, bool compareWithHardware, std::string* text) const
+{
+    const char* warning = nullptr;
+    if (isClockedExternally()) {
+        if (rate != getHardwareSampleRate())
+            warning = "Warning: Sample rate does not match external word clock.";
+    } else if (!isSampleRateSupported(rate)) {
+        warning = "Warning: Sample rate is not supported by the audio hardware.";
+    } else if (compareWithHardware && rate != getHardwareSampleRate()) {
+        warning = "Warning: Sample rate does not match the sample rate of the audio hardware.";
+    }
+    if (text && warning)
+        *text += warning;
+    return warning != nullptr;
+}
+
+bool VstDeck::checkPullFactor(double pull, bool compareWithHardware, std::string* text) const
+{
+    const char* warning = nullptr;
+    if (isClockedExternally())
+        return false;
+    if (!isPullFactorSupported(pull))
+        warning = "Warning: Pull factor is not supported by the audio hardware.";
+    else if (compareWithHardware && pull != getHardwarePullFactor())
+        warning = "Warning: Pull factor does not match the pull factor of the audio hardware.";
+    if (text && warning)
+        *text += warning;
+    return warning != nullptr;
+}
+
+void VstDeck::applySampleRateChange()
+{
+    // Without a project to ask, the engine follows the hardware.
+    if (getHardwareSampleRate() != sampleRate_ || getHardwarePullFactor() != pullFactor_) {
+        setSampleRate(getHardwareSampleRate(), getHardwarePullFactor(), true);
+        return;
+    }
+    changed(kMsgSampleRateHandled);
+}
+
+void VstDeck::applyProjectSampleRate()
+{
+    applySampleRateChange();
+}
+
+bool VstDeck::setRecordBitDepth(int32_t bits)
+{
+    if (bits == recordBitDepth_)
+        return true;
+    setEngineFlag(kCheckRecordSpace, true);
+    recordBitDepth_ = bits;
+    changed(kMsgRecordBitDepth);
+    return true;
+}
+
+bool VstDeck::activateDriver(const char* driverId, bool showErrors)
+{
+    PVelkorManager* driver = PVelkorManager::instance();
+    lastDriverError_.clear();
+    if (!driver)
+        return false;
+    std::string error;
+    const bool opened = driver->selectDriver(driverId, true, &error) != nullptr || !driverId;
+    if (!opened)
+        lastDriverError_ = !error.empty() ? error
+                                          : std::string("Audio Engine Error: Could not activate ASIO Driver ") +
+                                                driverId + ".";
+    return opened;
+}
+
+int32_t VstDeck::selectDriverByName(const char16_t* name, bool showErrors)
+{
+    if (!name)
+        return 1;
+    if (getCurrentDriverName() == name)
+        return 0;
+    for (int32_t i = 0; i < countDrivers(); ++i) {
+        if (getDriverName(i) != name)
+            continue;
+        PVelkorManager* driver = PVelkorManager::instance();
+        return activateDriver(driver->getDriverName(i), showErrors) ? 0 : 1;
+    }
+    return 1;
+}
+
+std::u16string VstDeck::getCurrentDriverName() const
+{
+    PVelkorManager* driver = PVelkorManager::instance();
+    PVelkorDevice* device = driver ? driver->getCurrentDevice() : nullptr;
+    return device ? widen(device->getName()) : std::u16string();
+}
+
+int32_t VstDeck::countDrivers() const
+{
+    PVelkorManager* driver = PVelkorManager::instance();
+    return driver ? driver->countDrivers() : 0;
+}
+
+std::u16string VstDeck::getDriverName(int32_t index) const
+{
+    PVelkorManager* driver = PVelkorManager::instance();
+    return driver ? widen(driver->getDriverName(index)) : std::u16string();
+}
+
+void VstDeck::setPreRecordSeconds(double seconds)
+{
+    preRecordSeconds_ = std::clamp(seconds, 0.0, 60.0);
+}
+
+void VstDeck::setAudioBoost(bool on)
+{
+    setEngineFlag(kAudioBoost, on);
+    if (PVelkorManager* driver = PVelkorManager::instance())
+        driver->setAudioBoost(on);
+}
+
+void VstDeck::storeSettings()
+{
+    FDefaults* section = settingsSection();
+    if (!section)
+        return;
+    section->setInt("RecordShiftSamples", recordShiftSamples_);
+    section->setInt("RecordLatencyCompensation", hasEngineFlag(kRecordLatencyCompensation) ? 1 : 0);
+    section->setInt("ReleaseHardware", hasEngineFlag(kReleaseHardware) ? 1 : 0);
+    section->setInt("PreRecordMilliseconds", static_cast<int64_t>(std::round(preRecordSeconds_ * 1000.0)));
+    section->setInt("AudioBoost", hasEngineFlag(kAudioBoost) ? 1 : 0);
+    if (root_ && VstProcessRoot::hasSeveralProcessors())
+        section->setInt("MultiProcessing", root_->isMultiprocessing() ? 1 : 0);
+}
+
+void VstDeck::loadSettings()
+{
+    FDefaults* section = settingsSection();
+    if (!section)
+        return;
+    int32_t value = 0;
+    if (section->getIntChecked("RecordShiftSamples", value))
+        recordShiftSamples_ = value;
+    if (section->getIntChecked("RecordLatencyCompensation", value))
+        setEngineFlag(kRecordLatencyCompensation, value != 0);
+    if (section->getIntChecked("ReleaseHardware", value))
+        setEngineFlag(kReleaseHardware, value != 0);
+    if (section->getIntChecked("PreRecordMilliseconds", value))
+        setPreRecordSeconds(value / 1000.0);
+    if (section->getIntChecked("AudioBoost", value))
+        setAudioBoost(value != 0);
+    if (root_ && VstProcessRoot::hasSeveralProcessors()) {
+        const bool multi = !section->getIntChecked("MultiProcessing", value) || value != 0;
+        if (multi != root_->isMultiprocessing())
+            root_->setMultiprocessing(multi);
+    }
+}
+
+bool VstDeck::migrateSettings()
+{
+    FDefaults* section = settingsSection();
+    if (!section)
+        return true;
+    int32_t value = 0;
+    if (section->getIntChecked("PreloadAmount", value)) {
+        section->setInt("PreloadSeconds", int64_t(value) + 2);
+        section->removeKey("PreloadAmount");
+    }
+    if (section->getIntChecked("InputLatency", value)) {
+        section->setInt("RecordShiftSamples", value);
+        section->removeKey("InputLatency");
+    }
+    return true;
+}
+
+} // namespace vorn

@@ -1,0 +1,231 @@
+// VstDeck, the audio engine's root device "VER Ovirizuzuz": the engine-wide settings, the
+// binding of the processing root to the audio driver, the driver's notifications and the sample
+// rate; PAudioDevice, the audio device contract it implements; IVstEngineMixer, what the engine
+// device asks of the mixer device.
+#pragma once
+
+#include "devices/pdevice.h"
+#include "velkor/ivelkor.h"
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+namespace vorn {
+
+class FMessage;
+class VstProcessRoot;
+
+// The audio device contract of the engine root device.
+class PAudioDevice : public PDevice
+{
+public:
+    VORN_DECLARE_CMCLASS(PAudioDevice, PDevice)
+
+    explicit PAudioDevice(const char* name) : PDevice(name) {}
+
+    virtual bool isClockedExternally() const = 0;
+    virtual bool isPullFactorSupported(double pull) const = 0;
+    virtual double getPullFactor() const = 0;
+    virtual bool isSampleRateSupported(double rate) const = 0;
+    virtual double getSampleRate() const = 0;
+    virtual void setSampleRate(double rate, double pull, bool applyToHardware) = 0;
+    virtual double getHardwarePullFactor() const = 0;
+    virtual double getHardwareSampleRate() const = 0;
+    // True when there is a problem; the warning (or nothing) is appended to text.
+    virtual bool checkSampleRate(double rate, bool compareWithHardware, std::string* text) const = 0;
+    virtual bool checkPullFactor(double pull, bool compareWithHardware, std::string* text) const = 0;
+    virtual bool setRecordBitDepth(int32_t bits) = 0;
+    virtual int32_t getRecordBitDepth() const = 0;
+    virtual int32_t suspendEngine(bool stopTransport) = 0;
+    virtual int32_t resumeEngine() = 0;
+
+protected:
+    ~PAudioDevice() override = default;
+};
+
+// The mixer device as the engine device calls it; the mixer device registers itself with
+// VstDeck::setMixer. Channel kinds: 1 audio, 2 group, 3 rack, 4 instrument, 5 ReWire, 6 effect
+// return, 7 input bus, 8 output bus. GUI thread.
+class IVstEngineMixer
+{
+public:
+    // Closes and re-opens the processing graph (VstProcessRoot::closeGraph, reopenGraph) with
+    // the mixer's own updates; force restarts also when nothing changed.
+    virtual void restartEngine(bool force) = 0;
+    virtual int32_t countChannelsOfKind(int32_t kind) const = 0;
+    virtual FNode* getChannelOfKind(int32_t kind, int32_t index) const = 0;
+    // A new channel of the kind, or null.
+    virtual FNode* createMixerChannel(CmObject* configuration, int32_t kind) = 0;
+    virtual bool removeMixerChannel(FNode* channel) = 0;
+    virtual CmObject* getMixerParameter(int32_t id) = 0;
+    // "overloadDetected" and "resyncRequested".
+    virtual int64_t notifyMixer(FMessage* message) = 0;
+    virtual void stopPreview() = 0;
+    virtual void releaseFreezeFiles() = 0;
+
+protected:
+    ~IVstEngineMixer() = default;
+};
+
+// One per process, reached through getEngineDevice. The driver component's front end hands it
+// the component's messages in the GUI thread (notify); the driver's callback thread runs the
+// processing root through the device's processor. Everything else: GUI thread.
+class VstDeck : public PAudioDevice
+{
+public:
+    VORN_DECLARE_CMCLASS(VstDeck, PAudioDevice)
+
+    static constexpr const char* kName = "VER Ovirizuzuz";
+
+    // Change messages to the dependents.
+    static constexpr int32_t kMsgRecordMinutesLeft = 100;
+    static constexpr int32_t kMsgSampleRateHandled = 101;
+    static constexpr int32_t kMsgRecordBitDepth = 102;
+    static constexpr int32_t kMsgRecordState = 103;
+
+    enum EngineFlags : uint32_t
+    {
+        kAudioChannelsAdded = 0x001,
+        kTransportWasRunning = 0x002,
+        kAudioBoost = 0x008,
+        kSyncActive = 0x020,
+        kApplicationActive = 0x040,
+        kRecordingEnded = 0x080,
+        kRefreshFileSystem = 0x100,
+        kCheckRecordSpace = 0x200,
+        kReleaseHardware = 0x400,
+        kRecordLatencyCompensation = 0x800,
+    };
+
+    // Takes a reference to the processing root (null: none) and publishes the device.
+    explicit VstDeck(VstProcessRoot* root);
+
+    // The process-wide engine device, or null.
+    static VstDeck* getEngineDevice();
+
+    // Hands the driver front end the device and the processor, applies the hardware's rate,
+    // loads the settings and starts the engine. True.
+    bool activate() override;
+    // Closes the graph and detaches from the driver front end (waiting for a running
+    // callback). True.
+    bool deactivate() override;
+    bool reset() override { return true; }
+    int64_t notify(FMessage* message) override;
+    CmObject* getParameter(int32_t id) override;
+    int32_t countChannels() const override;
+    FNode* getChannel(int32_t index) const override;
+    // Types 1 audio, 4 group, 5 effect, 6 ReWire, 7 rack, 8 instrument; null for others or
+    // without a mixer device.
+    FNode* createChannel(int32_t type, int32_t argument) override;
+    bool removeChannel(FNode* channel) override;
+    void suspendProcessing() override;
+    void resumeProcessing() override;
+    // The section "VER Ovirizuzuz".
+    void storeSettings() override;
+    void loadSettings();
+    // The old keys of the section: "PreloadAmount" becomes "PreloadSeconds" (+2) and
+    // "InputLatency" "RecordShiftSamples".
+    static bool migrateSettings();
+
+    bool isClockedExternally() const override;
+    bool isPullFactorSupported(double pull) const override;
+    double getPullFactor() const override { return pullFactor_; }
+    bool isSampleRateSupported(double rate) const override;
+    double getSampleRate() const override { return sampleRate_; }
+    // A rate of 0 or less does nothing. Restarts the engine when the effective rate changed or
+    // the hardware was asked to change; announces kMsgSampleRateHandled.
+    void setSampleRate(double rate, double pull, bool applyToHardware) override;
+    double getHardwarePullFactor() const override;
+    double getHardwareSampleRate() const override;
+    bool checkSampleRate(double rate, bool compareWithHardware, std::string* text) const override;
+    bool checkPullFactor(double pull, bool compareWithHardware, std::string* text) const override;
+    bool setRecordBitDepth(int32_t bits) override;
+    int32_t getRecordBitDepth() const override { return recordBitDepth_; }
+    int32_t suspendEngine(bool stopTransport) override;
+    int32_t resumeEngine() override;
+
+    // Switches the driver (null: no driver); false with the reason kept for getLastDriverError.
+    bool activateDriver(const char* driverId, bool showErrors);
+    const std::string& getLastDriverError() const { return lastDriverError_; }
+    // The driver's block size; false when the driver refuses it (the engine runs on unchanged).
+    // While the engine runs it is stopped and restarted around the change.
+    bool setBlockSize(int32_t frames);
+    // Closes and re-opens the processing graph through the mixer device, or directly without
+    // one, and lets the driver stream again.
+    void restartEngine(bool force);
+
+    // The audio device manager's side: 0 when the driver is current or was activated, else 1.
+    int32_t selectDriverByName(const char16_t* name, bool showErrors);
+    // Empty without a current device.
+    std::u16string getCurrentDriverName() const;
+    int32_t countDrivers() const;
+    std::u16string getDriverName(int32_t index) const;
+
+    void setMixer(IVstEngineMixer* mixer) { mixer_ = mixer; }
+    IVstEngineMixer* getMixer() const { return mixer_; }
+    VstProcessRoot* getProcessRoot() const { return root_; }
+
+    uint32_t getEngineFlags() const { return engineFlags_; }
+    bool hasEngineFlag(uint32_t flag) const { return (engineFlags_ & flag) != 0; }
+    void setEngineFlag(uint32_t flag, bool on) { engineFlags_ = on ? (engineFlags_ | flag) : (engineFlags_ & ~flag); }
+    // Seconds of audio kept before the record start, 0 to 60.
+    void setPreRecordSeconds(double seconds);
+    double getPreRecordSeconds() const { return preRecordSeconds_; }
+    void setAudioBoost(bool on);
+    int32_t getRecordShiftSamples() const { return recordShiftSamples_; }
+    void setRecordShiftSamples(int32_t samples) { recordShiftSamples_ = samples; }
+    double getScrubVolume() const { return scrubVolume_; }
+    void setScrubVolume(double volume) { scrubVolume_ = volume; }
+    int32_t getScrubQualityMode() const { return scrubQualityMode_; }
+    void setScrubQualityMode(int32_t mode) { scrubQualityMode_ = mode; }
+    int32_t getScrubWithInserts() const { return scrubWithInserts_; }
+    void setScrubWithInserts(int32_t on) { scrubWithInserts_ = on; }
+    int32_t getAutoMonitoringMode() const { return autoMonitoringMode_; }
+    void setAutoMonitoringMode(int32_t mode) { autoMonitoringMode_ = mode; }
+    int32_t getSuspendCount() const { return suspendCount_; }
+
+protected:
+    ~VstDeck() override;
+
+private:
+    // Runs the root's per-buffer call from the driver's callback thread.
+    class Processor final : public IVelkorProcessor
+    {
+    public:
+        explicit Processor(VstDeck& owner) : owner_(owner) {}
+        tresult queryInterface(const uint8_t* iid, void** obj) override;
+        uint32_t addRef() override { return 1; }
+        uint32_t release() override { return 1; }
+        int32_t process(int64_t systemTimeNs, int64_t samplePosition) override;
+
+    private:
+        VstDeck& owner_;
+    };
+
+    // Whether the driver runs and called back within the last four buffers (at least 100 ms):
+    // only then can a stop of the processing wait for the driver's fade-out.
+    bool isDriverCallingBack() const;
+    void applySampleRateChange();
+    void applyProjectSampleRate();
+
+    VstProcessRoot* root_ = nullptr;
+    IVstEngineMixer* mixer_ = nullptr;
+    Processor processor_{*this};
+    std::atomic<int64_t> lastCallbackNs_{0};
+    double sampleRate_ = 44100.0;
+    double pullFactor_ = 1.0;
+    int32_t recordBitDepth_ = 16;
+    double preRecordSeconds_ = 1.0;
+    double scrubVolume_ = 0.5;
+    int32_t scrubQualityMode_ = 1;
+    int32_t scrubWithInserts_ = 0;
+    int32_t suspendCount_ = 0;
+    int32_t recordShiftSamples_ = 0;
+    int32_t autoMonitoringMode_ = 0;
+    uint32_t engineFlags_ = kRecordLatencyCompensation | kCheckRecordSpace | kApplicationActive;
+    bool restartPending_ = false;
+    std::string lastDriverError_;
+};
+
+} // namespace vorn

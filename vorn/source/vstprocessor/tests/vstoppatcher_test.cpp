@@ -1,0 +1,301 @@
+// Tests of VstOpPatcher: routes through and around an operator, the aligned input delay,
+// mergers and splitters, bypass, arrangement propagation, detaching and latency changes.
+#include "vstprocessor/vstoppatcher.h"
+
+#include "vstprocessor/abufferpool.h"
+#include "vstprocessor/vstopdelay.h"
+#include "vstprocessor/vstopgainvu.h"
+#include "vstprocessor/vstprocessroot.h"
+
+#include "audio/primitives/optaudioprimitives.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace vorn {
+namespace {
+
+constexpr int32_t kL = 1;
+constexpr int32_t kR = 2;
+constexpr int32_t kFrames = 128;
+
+ASpeakerArrangement speakers(std::initializer_list<int32_t> types)
+{
+    ASpeakerArrangement arrangement;
+    for (int32_t type : types)
+        arrangement.addSpeaker(type);
+    return arrangement;
+}
+
+ASpeakerArrangement ofType(int32_t type)
+{
+    ASpeakerArrangement arrangement;
+    arrangement.setArrangementType(type);
+    return arrangement;
+}
+
+// An effect with fixed busses that delays its channels by its latency, in place if need be.
+class FixedEffect : public VstOperator
+{
+public:
+    FixedEffect(const ASpeakerArrangement& in, const ASpeakerArrangement& out, int32_t latency) : latency(latency)
+    {
+        setInputArrangement(0, &in);
+        setOutputArrangement(0, &out);
+    }
+    int32_t getLatencySamples() override { return latency; }
+    bool process() override
+    {
+        float* const* inputs = getInputs(0);
+        float* const* outputs = getOutputs(0);
+        const int32_t channels = std::min(getInputChannels(), getOutputChannels());
+        rings.resize(static_cast<size_t>(channels), std::vector<float>(static_cast<size_t>(latency + 1), 0.0f));
+        for (int32_t c = 0; c < channels; ++c) {
+            std::vector<float>& ring = rings[static_cast<size_t>(c)];
+            for (int32_t i = 0; i < blockFrames_; ++i) {
+                float in = inputs[c][i];
+                ring[static_cast<size_t>((at + i) % (latency + 1))] = in;
+                outputs[c][i] = ring[static_cast<size_t>((at + i + 1) % (latency + 1))];
+            }
+        }
+        at = (at + blockFrames_) % (latency + 1);
+        ++processed;
+        return true;
+    }
+    int32_t latency;
+    int32_t at = 0;
+    int32_t processed = 0;
+    std::vector<std::vector<float>> rings;
+};
+
+// Writes an impulse at the first sample of the first block into every channel.
+class ImpulseSource : public VstOperator
+{
+public:
+    explicit ImpulseSource(const ASpeakerArrangement& out)
+    {
+        setOutputArrangement(0, &out);
+        setInputBusCount(0);
+    }
+    bool process() override
+    {
+        for (int32_t c = 0; c < getOutputChannels(); ++c) {
+            std::fill(getOutputs(0)[c], getOutputs(0)[c] + blockFrames_, 0.0f);
+            if (blocks == 0)
+                getOutputs(0)[c][0] = 1.0f;
+        }
+        ++blocks;
+        return true;
+    }
+    int32_t blocks = 0;
+};
+
+class Sink : public VstOperator
+{
+public:
+    explicit Sink(const ASpeakerArrangement& in)
+    {
+        setInputArrangement(0, &in);
+        setOutputBusCount(0);
+    }
+};
+
+class VstOpPatcherTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(VstProcessRoot::allocateSharedBuffers(kFrames));
+        installOptAudioprimitives();
+        pool_ = IPtr<ABufferPool>::adopt(new ABufferPool());
+    }
+    void TearDown() override
+    {
+        releaseOptAudioprimitives();
+        VstProcessRoot::releaseSharedBuffers();
+    }
+
+    template <class T>
+    T* keep(T* op)
+    {
+        op->setBlockSize(kFrames, 32);
+        op->setSampleRate(48000.0);
+        op->setSlotCount(1);
+        ops_.push_back(IPtr<VstOperator>::adopt(op));
+        return op;
+    }
+
+    // source -> first link -> second link -> sink, all of the arrangement.
+    void chain(const ASpeakerArrangement& arrangement)
+    {
+        source_ = keep(new ImpulseSource(arrangement));
+        first_ = keep(new VstOpPatcher("first"));
+        second_ = keep(new VstOpPatcher("second"));
+        sink_ = keep(new Sink(arrangement));
+        first_->setNext(second_);
+        second_->setPrevious(first_);
+        first_->setArrangement(&arrangement, false);
+        second_->setArrangement(&arrangement, false);
+        for (int32_t i = 0; i < arrangement.countSpeakers(); ++i) {
+            int32_t s = arrangement.getSpeakerType(i);
+            ASSERT_TRUE(first_->connectInput(source_, 0, s, 0, s));
+            ASSERT_TRUE(sink_->connectInput(second_, 0, s, 0, s));
+        }
+    }
+
+    void prepareAndRun()
+    {
+        source_->prepareBuffers(pool_);
+        first_->prepareBuffers(pool_);
+        second_->prepareBuffers(pool_);
+        sink_->prepareBuffers(pool_);
+        source_->process();
+        first_->process();
+        if (second_->isEnabled())
+            second_->process();
+    }
+
+    // The sample index of the impulse each sink channel received, -1 for none.
+    std::vector<int32_t> impulses()
+    {
+        std::vector<int32_t> at;
+        for (int32_t c = 0; c < sink_->getInputChannels(); ++c) {
+            const float* in = sink_->getInputs(0)[c];
+            auto found = std::find(in, in + kFrames, 1.0f);
+            at.push_back(found == in + kFrames ? -1 : static_cast<int32_t>(found - in));
+        }
+        return at;
+    }
+
+    IPtr<ABufferPool> pool_;
+    std::vector<IPtr<VstOperator>> ops_;
+    ImpulseSource* source_ = nullptr;
+    VstOpPatcher* first_ = nullptr;
+    VstOpPatcher* second_ = nullptr;
+    Sink* sink_ = nullptr;
+};
+
+TEST_F(VstOpPatcherTest, StereoOperatorTakesBothSpeakersWithoutHelpers)
+{
+    ASpeakerArrangement lr = speakers({kL, kR});
+    chain(lr);
+    auto* effect = keep(new FixedEffect(lr, lr, 0));
+    second_->setOperator(effect, false, true);
+    EXPECT_EQ(second_->countMergers(), 0);
+    EXPECT_EQ(first_->countSplitters(), 0);
+    EXPECT_EQ(second_->getInputDelay(), nullptr);
+    EXPECT_EQ(effect->getInputConnection(0, kL)->getPeer(), first_);
+    EXPECT_EQ(second_->getInputConnection(0, kR)->getPeer(), effect);
+    prepareAndRun();
+    EXPECT_EQ(effect->processed, 1);
+    EXPECT_EQ(impulses(), (std::vector<int32_t>{0, 0}));
+}
+
+TEST_F(VstOpPatcherTest, SpeakersAroundALatentOperatorLeaveAligned)
+{
+    ASpeakerArrangement surround = ofType(ASpeakerArrangement::k51);
+    ASpeakerArrangement lr = speakers({kL, kR});
+    chain(surround);
+    auto* effect = keep(new FixedEffect(lr, lr, 64));
+    second_->setOperator(effect, false, true);
+    ASSERT_NE(second_->getInputDelay(), nullptr);
+    EXPECT_STREQ(second_->getInputDelay()->getName().text8(), "patcher input delay ");
+    EXPECT_EQ(second_->getInputDelay()->getDelay(), 64);
+    EXPECT_EQ(second_->getInputDelay()->getInputChannels(), 4);
+    EXPECT_EQ(second_->getLatencySamples(), 64);
+    prepareAndRun();
+    EXPECT_EQ(impulses(), (std::vector<int32_t>(6, 64)));
+
+    // Bypassed: the first link feeds the sink's six speakers directly.
+    second_->setEnabled(false);
+    second_->rebuild();
+    EXPECT_EQ(second_->getInputDelay(), nullptr);
+    EXPECT_EQ(second_->getLatencySamples(), 0);
+    source_->blocks = 0;
+    prepareAndRun();
+    EXPECT_EQ(impulses(), (std::vector<int32_t>(6, 0)));
+}
+
+TEST_F(VstOpPatcherTest, OperatorOutputAndDirectSignalMeetInAMerger)
+{
+    ASpeakerArrangement lr = speakers({kL, kR});
+    ASpeakerArrangement l = speakers({kL});
+    chain(lr);
+    auto* effect = keep(new FixedEffect(l, lr, 0));
+    second_->setOperator(effect, false, true);
+    ASSERT_EQ(second_->countMergers(), 1);
+    EXPECT_STREQ(second_->getMerger(0)->getName().text8(), "patcher merger");
+    EXPECT_EQ(second_->getInputConnection(0, kR)->getPeer(), second_->getMerger(0));
+    prepareAndRun();
+    // The effect's R output carries nothing of its own here: the sum is the direct impulse.
+    EXPECT_EQ(impulses(), (std::vector<int32_t>{0, 0}));
+}
+
+TEST_F(VstOpPatcherTest, RoutesLeavingOneSpeakerShareOneSplitter)
+{
+    ASpeakerArrangement lr = speakers({kL, kR});
+    chain(lr);
+    auto* effect = keep(new FixedEffect(lr, lr, 0));
+    second_->setOperator(effect, false, true);
+    first_->addOutputRoute(kL, second_, 0, kL);
+    second_->addInputRoute(kL, first_, 0, kL);
+    second_->rebuild();
+    ASSERT_EQ(first_->countSplitters(), 1);
+    EXPECT_STREQ(first_->getSplitter(0)->getName().text8(), "patcher splitter");
+    EXPECT_EQ(first_->getSplitter(0)->getOutputChannels(), 2);
+    first_->addOutputRoute(kL, effect, 0, kR);
+    second_->rebuild();
+    ASSERT_EQ(first_->countSplitters(), 1);
+    EXPECT_EQ(first_->getSplitter(0)->getOutputChannels(), 3);
+}
+
+TEST_F(VstOpPatcherTest, ArrangementTravelsDownTheChainAndDetachEmptiesALink)
+{
+    ASpeakerArrangement lr = speakers({kL, kR});
+    chain(lr);
+    auto* third = keep(new VstOpPatcher("third"));
+    second_->setNext(third);
+    third->setPrevious(second_);
+    third->setArrangement(&lr, false);
+    ASpeakerArrangement surround = ofType(ASpeakerArrangement::k51);
+    ASSERT_TRUE(first_->setArrangement(&surround, true));
+    EXPECT_TRUE(second_->getArrangement().hasSameSpeakers(surround));
+    EXPECT_TRUE(third->getArrangement().hasSameSpeakers(surround));
+    ASSERT_NE(third->getInputRoutes(3), nullptr);
+    EXPECT_EQ(third->getInputRoutes(3)->size(), 1u);
+    EXPECT_EQ(second_->getOutputRoutes(3)->front()->getPeer(), third);
+
+    auto* effect = keep(new FixedEffect(lr, lr, 0));
+    second_->setOperator(effect, false, true);
+    second_->setEnabled(false);
+    second_->detach();
+    EXPECT_EQ(second_->getOperator(), nullptr);
+    EXPECT_EQ(second_->getPrevious(), nullptr);
+    EXPECT_EQ(second_->getNext(), nullptr);
+    EXPECT_EQ(second_->getArrangement().countSpeakers(), 0);
+    EXPECT_TRUE(second_->isEnabled());
+    EXPECT_EQ(second_->countChildren(), 0);
+    EXPECT_EQ(effect->getInputConnection(0, kL)->getPeer(), nullptr);
+}
+
+TEST_F(VstOpPatcherTest, LatencyChangeRebuildsTheThruDelayAtResume)
+{
+    ASpeakerArrangement surround = ofType(ASpeakerArrangement::k51);
+    ASpeakerArrangement lr = speakers({kL, kR});
+    chain(surround);
+    auto* effect = keep(new FixedEffect(lr, lr, 0));
+    second_->setOperator(effect, false, true);
+    EXPECT_EQ(second_->getInputDelay(), nullptr);
+    effect->latency = 100;
+    second_->resume();
+    ASSERT_NE(second_->getInputDelay(), nullptr);
+    EXPECT_EQ(second_->getInputDelay()->getDelay(), 100);
+    auto copy = IPtr<VstOpPatcher>::adopt(static_cast<VstOpPatcher*>(second_->clone()));
+    EXPECT_EQ(copy->getOperator(), effect);
+    EXPECT_EQ(copy->getInputDelay(), nullptr);
+    EXPECT_EQ(copy->getInputRoutes(kL)->size(), second_->getInputRoutes(kL)->size());
+}
+
+} // namespace
+} // namespace vorn

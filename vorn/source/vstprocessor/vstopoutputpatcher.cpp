@@ -3,6 +3,7 @@
 #include "vstprocessor/vstopoutputpatcher.h"
 
 #include "vstprocessor/vstopbus.h"
+#include "vstprocessor/vstopchannelsplitter.h"
 #include "vstprocessor/vstopdelay.h"
 #include "vstprocessor/vstprocessroot.h"
 #include "vstprocessor/vstprocessunit.h"
@@ -20,6 +21,11 @@ FUnknown* createOutputPatcher()
     return new VstOpOutputPatcher();
 }
 
+FUnknown* createOutputSplitterPatcher()
+{
+    return new VstOpOutputSplitterPatcher();
+}
+
 FUnknown* createDownmixPatcher()
 {
     return new VstOpDownmixPatcher();
@@ -28,6 +34,8 @@ FUnknown* createDownmixPatcher()
 } // namespace
 
 MetaClass VstOpOutputPatcher::metaClass("VstOpOutputPatcher", &createOutputPatcher, nullptr, &VstOpPatcher::metaClass);
+MetaClass VstOpOutputSplitterPatcher::metaClass("VstOpOutputSplitterPatcher", &createOutputSplitterPatcher, nullptr,
+                                                &VstOpOutputPatcher::metaClass);
 MetaClass VstOpDownmixPatcher::metaClass("VstOpDownmixPatcher", &createDownmixPatcher, nullptr,
                                          &VstOpPatcher::metaClass);
 
@@ -141,26 +149,30 @@ int32_t VstOpOutputPatcher::getOutputDelay() const
     return outputDelay_ ? outputDelay_->getDelay() : 0;
 }
 
-void VstOpOutputPatcher::insertOutputDelay()
+void VstOpOutputPatcher::insertInFront(VstOperator* op)
 {
-    if (!outputDelay_)
-        return;
     ASpeakerArrangement arrangement;
     arrangement.assign(getArrangement());
-    outputDelay_->setArrangements(&arrangement, &arrangement);
-    outputDelay_->setSlotCount(slotCount_);
+    op->setArrangements(&arrangement, &arrangement);
+    op->setSlotCount(slotCount_);
     for (int32_t i = 0; i < arrangement.countSpeakers(); ++i) {
         const int32_t speaker = arrangement.getSpeakerType(i);
         VstSpeakerConnection* input = getInputConnection(0, speaker);
         VstOperator* producer = input ? input->getPeer() : nullptr;
-        if (!producer || producer == outputDelay_)
+        if (!producer || producer == op)
             continue;
         const int32_t bus = input->getPeerBus();
         const int32_t from = input->getPeerSpeakerType();
         disconnectInput(0, speaker);
-        outputDelay_->connectInput(producer, bus, from, 0, speaker);
-        connectInput(outputDelay_, 0, speaker, 0, speaker);
+        op->connectInput(producer, bus, from, 0, speaker);
+        connectInput(op, 0, speaker, 0, speaker);
     }
+}
+
+void VstOpOutputPatcher::insertOutputDelay()
+{
+    if (outputDelay_)
+        insertInFront(outputDelay_);
 }
 
 void VstOpOutputPatcher::resetDelayCompensation()
@@ -201,6 +213,7 @@ void VstOpOutputPatcher::setCompensatingDelay(int32_t startOffset)
 bool VstOpOutputPatcher::process()
 {
     VstOpPatcher::process();
+    processInserted();
     if (outputDelay_)
         outputDelay_->process();
     if (getInputChannels() > 0 && (lastSeenRun_.load(std::memory_order_relaxed) & 1) && !stampRing_.empty() &&
@@ -284,6 +297,7 @@ int32_t VstOpOutputPatcher::getSourceLatency()
 bool VstOpOutputPatcher::prepareBuffers(ABufferPool* pool)
 {
     VstOpPatcher::prepareBuffers(pool);
+    prepareInserted(pool);
     if (outputDelay_)
         outputDelay_->prepareBuffers(pool);
     const ASpeakerArrangement& own = getArrangement();
@@ -319,6 +333,80 @@ void VstOpOutputPatcher::allocateBuffers()
         stampRing_.assign(count, 0);
     if (slotQueue_.empty())
         slotQueue_.assign(count, 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Output-splitter patcher
+
+VstOpOutputSplitterPatcher::VstOpOutputSplitterPatcher(const VstOpOutputSplitterPatcher& other)
+    : VstOpOutputPatcher(other), splitter_(other.splitter_)
+{
+    if (splitter_)
+        splitter_->addRef();
+}
+
+VstOpOutputSplitterPatcher::~VstOpOutputSplitterPatcher()
+{
+    releaseSplitter();
+}
+
+void VstOpOutputSplitterPatcher::releaseSplitter()
+{
+    if (!splitter_)
+        return;
+    removeChild(splitter_);
+    splitter_->release();
+    splitter_ = nullptr;
+}
+
+void VstOpOutputSplitterPatcher::attachSplitter(VstOpChannelSplitter* splitter)
+{
+    if (splitter)
+        splitter->addRef();
+    releaseSplitter();
+    splitter_ = splitter;
+    if (splitter)
+        addChild(splitter);
+    rebuild();
+    changed(kMsgChanged);
+}
+
+int32_t VstOpOutputSplitterPatcher::getLatencySamples()
+{
+    return VstOpOutputPatcher::getLatencySamples() + (splitter_ ? splitter_->getLatencySamples() : 0);
+}
+
+void VstOpOutputSplitterPatcher::setTimeOffset(int32_t samples)
+{
+    VstOpOutputPatcher::setTimeOffset(samples);
+    if (splitter_)
+        splitter_->setTimeOffset(samples + (operator_ ? operator_->getLatencySamples() : 0));
+}
+
+void VstOpOutputSplitterPatcher::detach()
+{
+    releaseSplitter();
+    VstOpOutputPatcher::detach();
+}
+
+void VstOpOutputSplitterPatcher::rebuild()
+{
+    VstOpPatcher::rebuild();
+    if (splitter_)
+        insertInFront(splitter_);
+    insertOutputDelay();
+}
+
+void VstOpOutputSplitterPatcher::processInserted()
+{
+    if (splitter_)
+        splitter_->process();
+}
+
+void VstOpOutputSplitterPatcher::prepareInserted(ABufferPool* pool)
+{
+    if (splitter_)
+        splitter_->prepareBuffers(pool);
 }
 
 } // namespace vorn

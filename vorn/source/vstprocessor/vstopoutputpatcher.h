@@ -12,6 +12,7 @@
 namespace vorn {
 
 class VstOpBus;
+class VstOpChannelSplitter;
 class VstOpDelay;
 
 // The patcher publishes each processed block in the ring, stamped with the root's sample
@@ -110,6 +111,11 @@ protected:
 
 
     void releaseOutputDelay();
+    // Puts the operator between every producer of the link's speakers and the link.
+    void insertInFront(VstOperator* op);
+    // What runs, and prepares, between the link's own order and the output delay.
+    virtual void processInserted() {}
+    virtual void prepareInserted(ABufferPool* pool) {}
 
     static constexpr int32_t kNotComputed = -1;
 
@@ -124,6 +130,42 @@ protected:
     std::atomic<int32_t> readerRun_{0};
     std::atomic<int32_t> lastSeenRun_{0};
     int32_t foundSlot_ = 0;
+};
+
+// An output patcher with a channel splitter in front of its output delay, from which a channel's
+// direct outputs and listen tap branch off.
+class VstOpOutputSplitterPatcher : public VstOpOutputPatcher
+{
+public:
+    VORN_DECLARE_CMCLASS(VstOpOutputSplitterPatcher, VstOpOutputPatcher)
+
+    explicit VstOpOutputSplitterPatcher(const char* name = "") : VstOpOutputPatcher(name) {}
+
+    // The output patcher's copy and the splitter, shared.
+    CmObject* clone() const override { return new VstOpOutputSplitterPatcher(*this); }
+
+    // The link's latency plus the splitter's.
+    int32_t getLatencySamples() override;
+    // The splitter receives the offset plus the operator's latency.
+    void setTimeOffset(int32_t samples) override;
+    // The splitter leaves first.
+    void detach() override;
+    // The link's, then the splitter and the output delay between the producers and the link.
+    void rebuild() override;
+
+    // Holds a reference to the splitter, a child of the link; rebuilds.
+    void attachSplitter(VstOpChannelSplitter* splitter);
+    VstOpChannelSplitter* getSplitter() const { return splitter_; }
+
+protected:
+    VstOpOutputSplitterPatcher(const VstOpOutputSplitterPatcher& other);
+    ~VstOpOutputSplitterPatcher() override;
+
+    void processInserted() override;
+    void prepareInserted(ABufferPool* pool) override;
+    void releaseSplitter();
+
+    VstOpChannelSplitter* splitter_ = nullptr;
 };
 
 // Keeps its own arrangement whatever the chain proposes: the control room folds a wider signal

@@ -5,6 +5,7 @@
 #include "vstprocessor/abufferpool.h"
 #include "vstprocessor/tests/graphtestunits.h"
 #include "vstprocessor/vstopbus.h"
+#include "vstprocessor/vstopchannelsplitter.h"
 #include "vstprocessor/vstopdelay.h"
 #include "vstprocessor/vstprocessroot.h"
 
@@ -153,6 +154,60 @@ TEST_F(VstOpOutputPatcherTest, TheBusHearsTheOutputDelayLater)
     patcher->setOutputDelay(0);
     EXPECT_EQ(patcher->getOutputDelayOperator(), nullptr);
     EXPECT_EQ(patcher->getInputConnection(0, speaker)->getPeer(), previous);
+}
+
+// An effect and a splitter that report latencies.
+class LatentEffect : public VstOperator
+{
+public:
+    LatentEffect()
+    {
+        ASpeakerArrangement mono(ASpeakerArrangement::kMono);
+        setInputArrangement(0, &mono);
+        setOutputArrangement(0, &mono);
+    }
+    int32_t getLatencySamples() override { return 30; }
+};
+
+class LatentSplitter : public VstOpChannelSplitter
+{
+public:
+    LatentSplitter() : VstOpChannelSplitter("splitter", 0) {}
+    int32_t getLatencySamples() override { return 5; }
+};
+
+TEST_F(VstOpOutputPatcherTest, OutputSplitterSitsBetweenTheProducersAndTheOutputDelay)
+{
+    ASpeakerArrangement mono(ASpeakerArrangement::kMono);
+    const int32_t speaker = mono.getSpeakerType(0);
+    auto* bus = keep(new VstOpBus("bus"));
+    bus->setArrangements(&mono, &mono);
+    auto* previous = keep(new VstOpPatcher("previous"));
+    previous->setArrangement(&mono, false);
+    auto* patcher = keep(new VstOpOutputSplitterPatcher("out"));
+    patcher->setPrevious(previous);
+    previous->setNext(patcher);
+    patcher->setDestination(bus);
+    auto* effect = keep(new LatentEffect());
+    patcher->setOperator(effect, false, true);
+    auto splitter = IPtr<LatentSplitter>::adopt(new LatentSplitter());
+    patcher->attachSplitter(splitter);
+    patcher->setOutputDelay(10);
+
+    EXPECT_EQ(patcher->getLatencySamples(), 35);
+    VstOperator* delay = patcher->getOutputDelayOperator();
+    ASSERT_NE(delay, nullptr);
+    EXPECT_EQ(patcher->getInputConnection(0, speaker)->getPeer(), delay);
+    EXPECT_EQ(delay->getInputConnection(0, speaker)->getPeer(), splitter.get());
+    EXPECT_EQ(splitter->getInputConnection(0, speaker)->getPeer(), effect);
+
+    patcher->setTimeOffset(100);
+    EXPECT_EQ(splitter->getTimeOffsetSamples(), 130);
+    EXPECT_EQ(patcher->getTimeOffsetSamples(), 100);
+
+    patcher->detach();
+    EXPECT_EQ(patcher->getSplitter(), nullptr);
+    EXPECT_EQ(patcher->getDestination(), nullptr);
 }
 
 } // namespace

@@ -7,7 +7,7 @@ namespace vorn {
 
 const FUID& IAudioPort::iid()
 {
-    static const FUID id = FUID::fromInts(0x6B1D3C52, 0x94E0478A, 0xB2C51F7D, 0x0E8A43C9);
+    static const FUID id = FUID::fromInts(0x23F43234, 0x6E324B0A, 0x818AB5AB, 0x31907A5E);
     return id;
 }
 

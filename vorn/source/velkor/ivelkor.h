@@ -122,13 +122,14 @@ public:
     // Not counted; null detaches.
     virtual tresult setMessageReceiver(IVelkorMessageReceiver* receiver) = 0;
     virtual int32_t getBlockSize() = 0;
-    // kResultOk when the open device takes the size; the channel buffers are replaced, so only
-    // while stopped. kResultFalse when refused, with nothing changed.
+    // kResultOk when the open device takes the size: streaming stops for the change (the
+    // channel buffers are replaced) and the caller starts it again. kResultFalse when refused,
+    // with nothing changed; an unchanged size changes nothing either.
     virtual tresult setBlockSize(int32_t frames) = 0;
     virtual bool supportsSampleRate(double rate) = 0;
     virtual double getSampleRate() = 0;
-    // kResultOk when the open device runs at the rate; kResultFalse, with nothing changed, when
-    // it refuses.
+    // kResultOk when the open device runs at the rate, streaming stopped for the change as for
+    // setBlockSize; kResultFalse, with nothing changed, when it refuses.
     virtual tresult setSampleRate(double rate) = 0;
 };
 inline constexpr InterfaceId kIVelkorDeviceManagerId =

@@ -4,7 +4,10 @@
 
 #include "velkor/ivelkor.h"
 
+#include "audio/speakers/aspeakerarrangement.h"
+
 #include "base/classfactory.h"
+#include "base/fstring.h"
 #include "storage/fdefaultpool.h"
 
 #include <algorithm>
@@ -88,12 +91,36 @@ bool PVelkorDevicePort::bindChannel(IVelkorChannel* channel)
     return true;
 }
 
-float* PVelkorDevicePort::getBuffer() const
+tresult PVelkorDevicePort::queryInterface(const uint8_t* iid, void** obj)
+{
+    if (obj && answerInterface<IAudioPort>(this, iid, obj))
+        return kResultOk;
+    if (obj && answerInterface<IPortDirectMonitoring>(this, iid, obj))
+        return kResultOk;
+    return PPort::queryInterface(iid, obj);
+}
+
+const char16_t* PVelkorDevicePort::getSpeakerName()
+{
+    if (role_ == kNoRole)
+        return nullptr;
+    String name;
+    IPtr<ASpeakerProperty>::adopt(new ASpeakerProperty(role_))->getName(name);
+    roleName_ = name.text16();
+    return roleName_.c_str();
+}
+
+bool PVelkorDevicePort::supportsDirectMonitoring()
+{
+    return channel_ && channel_->supportsDirectMonitoring();
+}
+
+float* PVelkorDevicePort::getBuffer()
 {
     return channel_ ? channel_->getBuffer() : nullptr;
 }
 
-int32_t PVelkorDevicePort::getLatency() const
+int32_t PVelkorDevicePort::getLatency()
 {
     FNode* owner = getOwner();
     if (!owner || !owner->isTypeOf("PVelkorDevice"))

@@ -5,6 +5,8 @@
 
 #include "devices/pdevice.h"
 #include "devices/pport.h"
+#include "devices/pportdirectmonitoring.h"
+#include "velkor/iaudioport.h"
 
 #include <cstdint>
 #include <string>
@@ -17,18 +19,22 @@ class IVelkorDevice;
 // Port type "audio", subtype "system". A hardware output is a sink (the engine sends to it),
 // a hardware input a source. The channel is used (setActive) while some connection leads to an
 // enabled port. GUI thread.
-class PVelkorDevicePort : public PPort
+class PVelkorDevicePort : public PPort, public IAudioPort, public IPortDirectMonitoring
 {
 public:
     VORN_DECLARE_CMCLASS(PVelkorDevicePort, PPort)
 
-    static constexpr int32_t kNoRole = 0x7FFFFFFF;
+    static constexpr int32_t kNoRole = kNoSpeaker;
 
     // Direction 0 a hardware output, 1 a hardware input; takes a reference to the channel.
     PVelkorDevicePort(int32_t direction, PDevice* owner, IVelkorChannel* channel);
     PVelkorDevicePort(const PVelkorDevicePort& other);
 
     CmObject* clone() const override { return new PVelkorDevicePort(*this); }
+    // IAudioPort and IPortDirectMonitoring, then the port's own interfaces.
+    tresult queryInterface(const uint8_t* iid, void** obj) override;
+    uint32_t addRef() override { return PPort::addRef(); }
+    uint32_t release() override { return PPort::release(); }
     const char* getType() const override { return "audio"; }
     const char* getSubType() const override { return "system"; }
     bool addConnection(PPort* other) override;
@@ -41,13 +47,17 @@ public:
     IVelkorChannel* getChannel() const { return channel_; }
     // The channel's sample buffer, fixed while the device streams; null without a channel.
     // The engine's driver busses read and write it from the callback thread.
-    float* getBuffer() const;
+    float* getBuffer() override;
     // The output latency for a hardware output, the input latency for an input; 0 when the
     // driver cannot tell.
-    int32_t getLatency() const;
+    int32_t getLatency() override;
+    void setSpeaker(int32_t speakerType) override { role_ = speakerType; }
+    int32_t getSpeaker() override { return role_; }
+    // The role's speaker name; null without a role.
+    const char16_t* getSpeakerName() override;
+    // The channel's answer; false without a channel.
+    bool supportsDirectMonitoring() override;
     void updateActivity();
-    int32_t getSpeakerRole() const { return role_; }
-    void setSpeakerRole(int32_t role) { role_ = role; }
     const std::u16string& getDriverTitle() const { return driverTitle_; }
 
 protected:
@@ -57,6 +67,7 @@ private:
     IVelkorChannel* channel_ = nullptr;
     int32_t role_ = kNoRole;
     std::u16string driverTitle_;
+    std::u16string roleName_;
 };
 
 // The node name is the driver's name. Holds the driver device without a reference: it stays

@@ -6,7 +6,6 @@
 #include "base/classfactory.h"
 #include "collect/fmessage.h"
 #include "collect/fmessenger.h"
-#include "storage/fcomponentregistry.h"
 #include "storage/fdefaultpool.h"
 
 #include <cstring>
@@ -109,17 +108,6 @@ PVelkorManager::~PVelkorManager()
 PVelkorManager* PVelkorManager::instance()
 {
     return gManager;
-}
-
-IVelkorDeviceManager* PVelkorManager::createComponent()
-{
-    FUnknown* object = FComponentRegistry::instance().createInstance(kVelkorCategory, kVelkorDeviceManagerName);
-    if (!object)
-        return nullptr;
-    void* manager = nullptr;
-    object->queryInterface(kIVelkorDeviceManagerId.bytes, &manager);
-    object->release();
-    return static_cast<IVelkorDeviceManager*>(manager);
 }
 
 PVelkorDevice* PVelkorManager::getCurrentDevice() const
@@ -434,6 +422,19 @@ double PVelkorManager::getTime() const
     if (!component_ || component_->getTime(&ns) != kResultOk)
         return 0.0;
     return static_cast<double>(static_cast<float>(ns) * 1e-9f);
+}
+
+void PVelkorManager::setPairGain(PPort* input, PPort* output, float gain)
+{
+    auto* in = input && input->isTypeOf("PVelkorDevicePort") ? static_cast<PVelkorDevicePort*>(input) : nullptr;
+    auto* out = output && output->isTypeOf("PVelkorDevicePort") ? static_cast<PVelkorDevicePort*>(output) : nullptr;
+    if (component_ && in && out && in->getChannel() && out->getChannel())
+        component_->setDirectMonitorGain(in->getChannel(), out->getChannel(), gain);
+}
+
+double PVelkorManager::commit() const
+{
+    return getTime();
 }
 
 void PVelkorManager::releaseHardware(bool release)

@@ -13,6 +13,7 @@
 namespace vorn {
 
 class FMessage;
+class PPort;
 class PVelkorDevice;
 
 // One per process, reached through instance(). Every operation belongs to the GUI thread; the
@@ -29,9 +30,6 @@ public:
 
     // The process-wide manager, or null.
     static PVelkorManager* instance();
-    // The component from the component registry (category "Velkor", class "Device Manager"),
-    // or null when it is not installed; one reference for the caller.
-    static IVelkorDeviceManager* createComponent();
 
     IVelkorDeviceManager* getComponent() const { return component_; }
 
@@ -78,6 +76,11 @@ public:
     bool supportsDirectMonitoring() const;
     // The component's clock in seconds; 0 without the component.
     double getTime() const;
+    // The direct-monitoring gain of the route from a hardware input port to a hardware output
+    // port; nothing unless both are driver ports with channels.
+    void setPairGain(PPort* input, PPort* output, float gain);
+    // The component applies gains as they are set: the time at which they are heard is now.
+    double commit() const;
     void releaseHardware(bool release);
     void notifyMonitoringChanged();
     void notifyBlockSizeChanged();

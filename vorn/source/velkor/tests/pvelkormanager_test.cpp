@@ -7,6 +7,8 @@
 #include "velkor/tests/velkortesting.h"
 
 #include "devices/pport.h"
+#include "devices/pportdirectmonitoring.h"
+#include "velkor/iaudioport.h"
 #include "storage/fdefaultpool.h"
 
 #include <gtest/gtest.h>
@@ -46,6 +48,27 @@ struct NullSetup
         ASSERT_TRUE(device->getInput(index)->connect(peers.back().get()));
     }
     float* outputBuffer(int32_t index) const { return static_cast<PVelkorDevicePort*>(device->getInput(index))->getBuffer(); }
+    // Streams with the processor writing into the output buffers until the null device played
+    // the frames; false when they did not come in time.
+    bool play(SignalProcessor& processor, std::vector<float>& played, int64_t frames)
+    {
+        processor.frames = manager->getBlockSize();
+        processor.buffers[0] = outputBuffer(0);
+        processor.buffers[1] = outputBuffer(1);
+        played.assign(size_t(frames * 2), 99.0f);
+        void* object = nullptr;
+        if (component.get()->getOpenDevice(0)->queryInterface(kIVelkorNullDeviceId.bytes, &object) != kResultOk)
+            return false;
+        auto* hardware = static_cast<IVelkorNullDevice*>(object);
+        hardware->setCapture(played.data(), frames);
+        manager->setProcessor(&processor);
+        const bool done = manager->restartIfStopped() &&
+                          deliverUntil([&] { return hardware->getCapturedFrames() == frames; });
+        manager->stopStreaming();
+        hardware->setCapture(nullptr, 0);
+        hardware->release();
+        return done;
+    }
 
     VelkorComponent component;
     IPtr<RecordingEngine> engine = IPtr<RecordingEngine>::adopt(new RecordingEngine());
@@ -77,24 +100,11 @@ TEST(PVelkorManager, NullDevicePlaysTheProcessorsOutputSampleBySample)
     EXPECT_TRUE(setup.device->getInput(0)->isType("audio"));
     setup.useOutput(0);
     setup.useOutput(1);
-    SignalProcessor processor;
-    processor.frames = setup.manager->getBlockSize();
-    processor.buffers[0] = setup.outputBuffer(0);
-    processor.buffers[1] = setup.outputBuffer(1);
-    ASSERT_NE(processor.buffers[0], nullptr);
-
+    ASSERT_NE(setup.outputBuffer(0), nullptr);
     constexpr int64_t kFrames = 3000;
-    std::vector<float> played(kFrames * 2, 99.0f);
-    void* object = nullptr;
-    ASSERT_EQ(setup.component.get()->getOpenDevice(0)->queryInterface(kIVelkorNullDeviceId.bytes, &object), kResultOk);
-    auto* hardware = static_cast<IVelkorNullDevice*>(object);
-    hardware->setCapture(played.data(), kFrames);
-    setup.manager->setProcessor(&processor);
-    ASSERT_TRUE(setup.manager->restartIfStopped());
-    EXPECT_TRUE(deliverUntil([&] { return hardware->getCapturedFrames() == kFrames; }));
-    setup.manager->stopStreaming();
-    hardware->setCapture(nullptr, 0);
-    hardware->release();
+    SignalProcessor processor;
+    std::vector<float> played;
+    ASSERT_TRUE(setup.play(processor, played, kFrames));
     for (int64_t f = 0; f < kFrames; ++f)
         for (int32_t c = 0; c < 2; ++c)
             ASSERT_EQ(played[size_t(f * 2 + c)], testSample(f, c)) << "frame " << f << " channel " << c;
@@ -106,20 +116,8 @@ TEST(PVelkorManager, UnusedChannelPlaysSilence)
     ASSERT_NE(setup.device, nullptr);
     setup.useOutput(1);
     SignalProcessor processor;
-    processor.frames = setup.manager->getBlockSize();
-    processor.buffers[0] = setup.outputBuffer(0);
-    processor.buffers[1] = setup.outputBuffer(1);
-    std::vector<float> played(512 * 2, 99.0f);
-    void* object = nullptr;
-    setup.component.get()->getOpenDevice(0)->queryInterface(kIVelkorNullDeviceId.bytes, &object);
-    auto* hardware = static_cast<IVelkorNullDevice*>(object);
-    hardware->setCapture(played.data(), 512);
-    setup.manager->setProcessor(&processor);
-    ASSERT_TRUE(setup.manager->restartIfStopped());
-    EXPECT_TRUE(deliverUntil([&] { return hardware->getCapturedFrames() == 512; }));
-    setup.manager->stopStreaming();
-    hardware->setCapture(nullptr, 0);
-    hardware->release();
+    std::vector<float> played;
+    ASSERT_TRUE(setup.play(processor, played, 512));
     for (int64_t f = 1; f < 512; ++f) {
         ASSERT_EQ(played[size_t(f * 2)], 0.0f);
         ASSERT_EQ(played[size_t(f * 2 + 1)], testSample(f, 1));
@@ -133,26 +131,31 @@ TEST(PVelkorManager, OutputTheEngineDoesNotWriteIsSilenceNotTheLastBufferAgain)
     setup.useOutput(0);
     setup.useOutput(1);
     SignalProcessor processor;
-    processor.frames = setup.manager->getBlockSize();
-    processor.buffers[0] = setup.outputBuffer(0);
-    processor.buffers[1] = setup.outputBuffer(1);
     processor.writtenCalls = 1;
-    const int64_t frames = 4 * processor.frames;
-    std::vector<float> played(size_t(frames * 2), 99.0f);
-    void* object = nullptr;
-    setup.component.get()->getOpenDevice(0)->queryInterface(kIVelkorNullDeviceId.bytes, &object);
-    auto* hardware = static_cast<IVelkorNullDevice*>(object);
-    hardware->setCapture(played.data(), frames);
-    setup.manager->setProcessor(&processor);
-    ASSERT_TRUE(setup.manager->restartIfStopped());
-    EXPECT_TRUE(deliverUntil([&] { return hardware->getCapturedFrames() == frames; }));
-    setup.manager->stopStreaming();
-    hardware->setCapture(nullptr, 0);
-    hardware->release();
+    const int64_t frames = 4 * setup.manager->getBlockSize();
+    std::vector<float> played;
+    ASSERT_TRUE(setup.play(processor, played, frames));
     for (int64_t f = 0; f < processor.frames; ++f)
         ASSERT_EQ(played[size_t(f * 2 + 1)], testSample(f, 1));
     for (int64_t f = processor.frames; f < frames; ++f)
         ASSERT_EQ(played[size_t(f * 2 + 1)], 0.0f) << "frame " << f;
+}
+
+TEST(PVelkorManager, DriverPortsAnswerTheAudioPortAndDirectMonitoringInterfaces)
+{
+    NullSetup setup;
+    ASSERT_NE(setup.device, nullptr);
+    PPort* output = setup.device->getInput(0);
+    IPtr<IAudioPort> audio = queryInterface<IAudioPort>(static_cast<CmObject*>(output));
+    ASSERT_TRUE(audio);
+    EXPECT_EQ(audio->getBuffer(), setup.outputBuffer(0));
+    EXPECT_EQ(audio->getLatency(), setup.manager->getBlockSize());
+    EXPECT_EQ(audio->getSpeakerName(), nullptr);
+    audio->setSpeaker(1);
+    EXPECT_NE(audio->getSpeakerName(), nullptr);
+    IPtr<IPortDirectMonitoring> direct = queryInterface<IPortDirectMonitoring>(static_cast<CmObject*>(output));
+    ASSERT_TRUE(direct);
+    EXPECT_FALSE(direct->supportsDirectMonitoring());
 }
 
 TEST(PVelkorManager, RefusedRateAndBlockSizeChangeNothing)
@@ -161,11 +164,15 @@ TEST(PVelkorManager, RefusedRateAndBlockSizeChangeNothing)
     ASSERT_NE(setup.device, nullptr);
     const double rate = setup.manager->getSampleRate();
     const int32_t frames = setup.manager->getBlockSize();
+    ASSERT_TRUE(setup.manager->restartIfStopped());
     EXPECT_FALSE(setup.manager->supportsSampleRate(12345.0));
     EXPECT_FALSE(setup.manager->setSampleRate(12345.0, 1.0));
     EXPECT_EQ(setup.manager->getSampleRate(), rate);
     EXPECT_FALSE(setup.manager->setBlockSize(5));
     EXPECT_EQ(setup.manager->getBlockSize(), frames);
+    // Refused and unchanged settings leave the stream running.
+    EXPECT_TRUE(setup.manager->setBlockSize(frames));
+    EXPECT_TRUE(setup.manager->isRunning());
     EXPECT_TRUE(setup.manager->setSampleRate(48000.0, 1.0));
     EXPECT_EQ(setup.manager->getSampleRate(), 48000.0);
     ASSERT_TRUE(setup.manager->setBlockSize(128));
@@ -254,6 +261,32 @@ TEST(PVelkorManager, StoredDriverChoice)
     EXPECT_STREQ(section->getString8("DeviceName"), manager->getDriverName(0));
     manager->deactivate();
     FDefaultPool::instance().removeSection("VELKOR", 0);
+}
+
+TEST(PVelkorManager, SoundCardStreamsThroughItsBackEndWhereTheMachineHasOne)
+{
+    VelkorComponent component;
+    auto manager = IPtr<PVelkorManager>::adopt(new PVelkorManager(component.get()));
+    const char* driver = nullptr;
+    for (int32_t i = 0; i < manager->countDrivers() && !driver; ++i)
+        if (std::strcmp(manager->getDriverName(i), kVelkorNullDriverName) != 0)
+            driver = manager->getDriverName(i);
+    if (!driver)
+        GTEST_SKIP() << "no sound card, ALSA loopback or dummy device on this machine";
+    std::string error;
+    PVelkorDevice* device = manager->selectDriver(driver, true, &error);
+    if (!device)
+        GTEST_SKIP() << driver << " lists a device but does not open it: " << error;
+    SignalProcessor processor;
+    processor.frames = manager->getBlockSize();
+    manager->setProcessor(&processor);
+    ASSERT_TRUE(manager->restartIfStopped());
+    ASSERT_TRUE(deliverUntil([&] { return processor.calls.load() > 8; }, std::chrono::milliseconds(5000)));
+    const int64_t position = processor.lastPosition.load();
+    EXPECT_EQ(position % processor.frames, 0);
+    manager->stopStreaming();
+    manager->setProcessor(nullptr);
+    manager->deactivate();
 }
 
 TEST(PVelkorManager, DefaultsWithoutComponent)

@@ -260,13 +260,9 @@ public:
 
     tresult setBlockSize(int32_t frames) override
     {
-        stopWatchdog();
-        std::lock_guard<std::mutex> lock(control_);
-        Device* device = streamingDevice();
-        if (!device)
-            return kResultFalse;
-        device->stop();
-        return device->setBlockSize(frames) ? kResultOk : kResultFalse;
+        return reconfigure([frames](Device& device) { return device.getBlockSize() == frames; },
+                           [frames](Device& device) { return device.supportsBlockSize(frames); },
+                           [frames](Device& device) { return device.setBlockSize(frames); });
     }
 
     bool supportsSampleRate(double rate) override
@@ -285,15 +281,9 @@ public:
 
     tresult setSampleRate(double rate) override
     {
-        stopWatchdog();
-        std::lock_guard<std::mutex> lock(control_);
-        Device* device = streamingDevice();
-        if (!device)
-            return kResultFalse;
-        if (device->getSampleRate() == rate)
-            return kResultOk;
-        device->stop();
-        return device->setSampleRate(rate) ? kResultOk : kResultFalse;
+        return reconfigure([rate](Device& device) { return device.getSampleRate() == rate; },
+                           [rate](Device& device) { return device.supportsSampleRate(rate); },
+                           [rate](Device& device) { return device.setSampleRate(rate); });
     }
 
     // DeviceHost
@@ -343,6 +333,29 @@ private:
             if (open == device)
                 return open;
         return nullptr;
+    }
+
+    // A change the streaming device takes only while stopped: streaming (and its watchdog)
+    // stops first, unless the device has the setting already or refuses it (streaming goes on
+    // then). kResultFalse without a device or when it refuses.
+    template <class Unchanged, class Accepted, class Change>
+    tresult reconfigure(Unchanged unchanged, Accepted accepted, Change change)
+    {
+        {
+            std::lock_guard<std::mutex> lock(control_);
+            Device* device = streamingDevice();
+            if (!device || !accepted(*device))
+                return kResultFalse;
+            if (unchanged(*device))
+                return kResultOk;
+        }
+        stopWatchdog();
+        std::lock_guard<std::mutex> lock(control_);
+        Device* device = streamingDevice();
+        if (!device)
+            return kResultFalse;
+        device->stop();
+        return change(*device) ? kResultOk : kResultFalse;
     }
 
     // Under the control lock.

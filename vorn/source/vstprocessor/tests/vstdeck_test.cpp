@@ -7,8 +7,14 @@
 #include "velkor/pvelkordevice.h"
 #include "velkor/pvelkormanager.h"
 #include "velkor/tests/velkortesting.h"
+#include "vstprocessor/abufferpool.h"
+#include "vstprocessor/vstopoutputpatcher.h"
+#include "vstprocessor/vstopvelkorbus.h"
 #include "vstprocessor/vstprocessroot.h"
 #include "vstprocessor/vstprocessunit.h"
+
+#include "audio/primitives/optaudioprimitives.h"
+#include "audio/primitives/optchannelsplitter.h"
 
 #include "collect/fmessage.h"
 #include "storage/fdefaultpool.h"
@@ -184,6 +190,112 @@ TEST(VstDeck, EngineRootRunsTheGraphPerBufferAndItsOutputReachesTheDevice)
         ++first;
     ASSERT_LT(first, played.size() / 2);
     EXPECT_EQ(checkContinuousTone(played), int64_t(played.size() / 2 - first));
+}
+
+// A producer operator with the tone, an output patcher and the engine's device output bus,
+// whose pins connect to the driver's output ports: the graph's path to the hardware.
+class OutputBusUnit : public VstProcessUnit
+{
+public:
+    static constexpr int32_t kLeft = 1;
+    static constexpr int32_t kRight = 2;
+
+    OutputBusUnit()
+    {
+        setName("output bus unit");
+        ASpeakerArrangement stereo;
+        stereo.addSpeaker(kLeft);
+        stereo.addSpeaker(kRight);
+        bus->setArrangements(&stereo, &stereo);
+        patcher->setDestination(bus);
+        producer->setOutputArrangement(0, &stereo);
+        producer->setInputBusCount(0);
+        patcher->connectInput(producer, 0, kLeft, 0, kLeft);
+        patcher->connectInput(producer, 0, kRight, 0, kRight);
+    }
+
+    // Binds every operator's buffers to the current block size and device buffers.
+    void start() override
+    {
+        for (VstOperator* op : {static_cast<VstOperator*>(producer.get()), static_cast<VstOperator*>(patcher.get()),
+                                static_cast<VstOperator*>(bus.get())}) {
+            op->setSampleRate(getSampleRate());
+            op->setBlockSize(getBlockFrames(), getRampFrames());
+            op->setSlotCount(1);
+        }
+        producer->prepareBuffers(pool);
+        patcher->prepareBuffers(pool);
+        bus->prepareBuffers(pool);
+        bus->start();
+        VstProcessUnit::start();
+    }
+    void fadeIn() override
+    {
+        fadeIns.fetch_add(1);
+        bus->fadeIn();
+    }
+    void fadeOut() override { bus->fadeOut(); }
+
+    bool process() override
+    {
+        const int32_t frames = getBlockFrames();
+        for (int32_t c = 0; c < 2; ++c) {
+            float* out = producer->getOutputs(0)[c];
+            for (int32_t f = 0; f < frames; ++f)
+                out[f] = toneSample(made + f, c);
+        }
+        made += frames;
+        patcher->refreshRing();
+        patcher->process();
+        bus->process();
+        blocks.fetch_add(1);
+        return true;
+    }
+
+    IPtr<ABufferPool> pool = IPtr<ABufferPool>::adopt(new ABufferPool());
+    IPtr<VstOperator> producer = IPtr<VstOperator>::adopt(new VstOperator());
+    IPtr<VstOpOutputPatcher> patcher = IPtr<VstOpOutputPatcher>::adopt(new VstOpOutputPatcher("to output"));
+    IPtr<VstOpVelkorOutputBus> bus = IPtr<VstOpVelkorOutputBus>::adopt(new VstOpVelkorOutputBus("Stereo Out", true));
+    int64_t made = 0;
+    std::atomic<int64_t> blocks{0};
+    std::atomic<int32_t> fadeIns{0};
+};
+
+TEST(VstDeck, GraphReachesTheDeviceThroughTheDeviceOutputBus)
+{
+    installOptAudioprimitives();
+    installOptChannelSplitter();
+    {
+        EngineSetup setup;
+        ASSERT_NE(setup.hardware, nullptr);
+        // The tone unit stays silent: only the bus path reaches the device.
+        setup.unit->ports[0] = nullptr;
+        setup.unit->ports[1] = nullptr;
+        for (auto& peer : setup.peers)
+            peer->disconnectAll();
+        auto path = IPtr<OutputBusUnit>::adopt(new OutputBusUnit());
+        for (int32_t c = 0; c < 2; ++c)
+            ASSERT_TRUE(path->bus->getPin(c)->connect(setup.device->getInput(c)));
+        EXPECT_EQ(static_cast<PVelkorDevicePort*>(setup.device->getInput(1))->getSpeaker(), OutputBusUnit::kRight);
+        setup.root->addChild(path.get());
+        ASSERT_TRUE(setup.deck->activate());
+        std::vector<float> played;
+        ASSERT_TRUE(setup.capture(played, 4096));
+        const int32_t frames = setup.manager->getBlockSize();
+        size_t first = 0;
+        while (first < played.size() / 2 && played[first * 2 + 1] == 0.0f)
+            ++first;
+        // The first block fades in; every frame after it is the tone exactly.
+        ASSERT_LT(first + size_t(frames), played.size() / 2);
+        const std::vector<float> tail(played.begin() + std::ptrdiff_t((first + size_t(frames)) * 2), played.end());
+        EXPECT_EQ(checkContinuousTone(tail), int64_t(tail.size() / 2));
+        EXPECT_GT(path->blocks.load(), 0);
+        setup.deck->deactivate();
+        path->bus->disconnectAllPins();
+        setup.root->removeChild(path.get());
+    }
+    releaseOptChannelSplitter();
+    releaseOptAudioprimitives();
 }
 
 TEST(VstDeck, RateAndBlockSizeChangesWhilePlayingRestartCleanlyAndKeepTheSettings)

@@ -1,0 +1,74 @@
+// PVelkorDeviceValue: the driver entries and the selection of the device's driver.
+#include "velkor/pvelkordevicevalue.h"
+
+#include "velkor/pvelkordevice.h"
+#include "velkor/pvelkormanager.h"
+
+#include "base/classfactory.h"
+#include "collect/utranslator.h"
+#include "gui/menus/umenu.h"
+
+#include <cstring>
+
+namespace vorn {
+
+MetaClass PVelkorDeviceValue::metaClass("PVelkorDeviceValue", nullptr, nullptr, &UMenuValue::metaClass);
+
+namespace {
+
+bool sameTitle(const char16_t* driverTitle, const char* deviceTitle)
+{
+    if (!driverTitle || !deviceTitle)
+        return false;
+    for (; *driverTitle && *deviceTitle; ++driverTitle, ++deviceTitle)
+        if (*driverTitle != static_cast<char16_t>(static_cast<unsigned char>(*deviceTitle)))
+            return false;
+    return *driverTitle == 0 && *deviceTitle == 0;
+}
+
+} // namespace
+
+PVelkorDeviceValue::PVelkorDeviceValue(int32_t deviceIndex) : UMenuValue(nullptr, true), deviceIndex_(deviceIndex)
+{
+    rebuild();
+}
+
+void PVelkorDeviceValue::setDeviceIndex(int32_t index)
+{
+    if (index == deviceIndex_)
+        return;
+    deviceIndex_ = index;
+    rebuild();
+}
+
+void PVelkorDeviceValue::rebuild()
+{
+    PVelkorManager* manager = PVelkorManager::instance();
+    if (!manager) {
+        setInt(kNoDriverTag);
+        return;
+    }
+    FNode* child = deviceIndex_ >= 0 ? manager->childAt(deviceIndex_) : nullptr;
+    PDevice* device = child && child->isTypeOf("PDevice") ? static_cast<PDevice*>(child) : nullptr;
+    const int32_t drivers = manager->countDrivers();
+    UMenu* menu = getMenu();
+    if (menu->countItems() != drivers + 2) {
+        menu->removeAll();
+        menu->appendItem(UTranslator::translateText(u"No Driver"), kNoDriverTag, nullptr);
+        menu->appendItem(UMenuItem::kSeparatorTitle, kSeparatorTag, nullptr);
+        for (int32_t i = 0; i < drivers; ++i)
+            menu->appendItem(manager->getDriverTitle(i), i, nullptr);
+        updateRange();
+    }
+    if (device) {
+        for (int32_t i = 0; i < drivers; ++i)
+            if (sameTitle(manager->getDriverTitle(i), device->getDeviceNodeName())) {
+                setInt(i);
+                return;
+            }
+    } else if (deviceIndex_ >= 0) {
+        setInt(kNoDriverTag);
+    }
+}
+
+} // namespace vorn

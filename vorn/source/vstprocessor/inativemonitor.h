@@ -1,0 +1,19 @@
+// INativeMonitor, the software input monitoring of a track's source operator.
+#pragma once
+
+#include "base/fobject.h"
+
+namespace vorn {
+
+// GUI thread or the transport's timer thread, serialised by the caller; the switch itself takes
+// effect in the real-time engine.
+class INativeMonitor : public FUnknown
+{
+public:
+    // The latency of the software monitoring path in seconds.
+    virtual double getLatency() = 0;
+    // Switches the software monitoring; answers the seconds until the change is heard.
+    virtual double setActive(bool on) = 0;
+};
+
+} // namespace vorn

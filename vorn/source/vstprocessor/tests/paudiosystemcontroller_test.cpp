@@ -1,0 +1,179 @@
+// Tests of the audio system settings page, driven as a user drives it: the driver shown with its
+// latencies and rate, a driver switch confirmed or kept, a new buffer size and the engine
+// settings handed over on "Apply", and the reset of the expert options.
+#include "vstprocessor/paudiosystemcontroller.h"
+
+#include "velkor/pvelkordevicevalue.h"
+#include "velkor/pvelkormanager.h"
+#include "velkor/tests/velkortesting.h"
+#include "vstprocessor/tests/graphtestunits.h"
+#include "vstprocessor/vstdeck.h"
+#include "vstprocessor/vstprocessroot.h"
+
+#include "collect/fmessage.h"
+#include "gui/shell/tests/shelltesting.h"
+#include "gui/values/ustringvalue.h"
+#include "storage/fdefaultpool.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+using testing::VelkorComponent;
+using testing::deliverUntil;
+
+// Records the change messages the page tells the object showing it.
+class PageHost : public CmObject
+{
+public:
+    void update(FUnknown* changedObject, int32_t message) override { messages.push_back(message); }
+    int32_t count(int32_t message) const { return int32_t(std::count(messages.begin(), messages.end(), message)); }
+    std::vector<int32_t> messages;
+};
+
+class AudioSystemPageTest : public shelltest::ShellTest
+{
+protected:
+    AudioSystemPageTest()
+    {
+        FDefaultPool::instance().getSection("VELKOR", 0, true)->setString8("DeviceName", kVelkorNullDriverName);
+        FDefaultPool::instance().getSection(VstDeck::kName, 0, true)->setInt("MultiProcessing", 0);
+        manager_ = IPtr<PVelkorManager>::adopt(new PVelkorManager(component_.get()));
+        root_ = IPtr<VstProcessRoot>::adopt(new VstProcessRoot());
+        root_->addChild(unit_.get());
+        deck_ = IPtr<VstDeck>::adopt(new VstDeck(root_.get()));
+        manager_->activate();
+        deck_->activate();
+        page_ = IPtr<PAudioSystemController>::adopt(new PAudioSystemController());
+        page_->setHost(host_.get());
+    }
+    ~AudioSystemPageTest() override
+    {
+        page_ = nullptr;
+        deck_->deactivate();
+        manager_->deactivate();
+        root_->removeChild(unit_.get());
+        FDefaultPool::instance().removeSection("VELKOR", 0);
+        FDefaultPool::instance().removeSection(VstDeck::kName, 0);
+    }
+
+    std::string text(const char* name) const
+    {
+        auto* value = static_cast<UStringValue*>(page_->getValue(name));
+        return value ? std::string(String(value->getString()).text8()) : std::string();
+    }
+    // What a user's choice in a control does to its value.
+    void choose(const char* name, int32_t value) { page_->getValue(name)->setInt(value, true); }
+    int32_t nullDriverIndex() const { return manager_->countDrivers() - 1; }
+    bool enginePlays()
+    {
+        const int32_t before = unit_->processCount.load();
+        return deliverUntil([&] { return unit_->processCount.load() > before + 3; });
+    }
+
+    VelkorComponent component_;
+    IPtr<PVelkorManager> manager_;
+    IPtr<VstProcessRoot> root_;
+    IPtr<testing::TestUnit> unit_ = IPtr<testing::TestUnit>::adopt(new testing::TestUnit("engine"));
+    IPtr<VstDeck> deck_;
+    IPtr<PageHost> host_ = IPtr<PageHost>::adopt(new PageHost());
+    IPtr<PAudioSystemController> page_;
+};
+
+TEST_F(AudioSystemPageTest, ShowsTheDriverItsLatenciesAndRate)
+{
+    ASSERT_NE(manager_->getCurrentDevice(), nullptr);
+    EXPECT_EQ(page_->getValue("asioDriver")->getInt(), nullDriverIndex());
+    EXPECT_EQ(text("sampleRate"), "44.100 kHz ");
+    // The null device reports one buffer of output latency: 256 frames at 44100 Hz.
+    EXPECT_EQ(text("outputLatency"), "5.805 ms");
+    EXPECT_EQ(text("inputLatency"), "0.000 ms");
+    EXPECT_EQ(text("prefetchLatency"), "n/a");
+    EXPECT_FALSE(page_->getValue("prefetchmode")->isEnabled());
+    EXPECT_EQ(page_->getValue("bufferSize")->getInt(), 3);
+    ASSERT_TRUE(deck_->activateDriver(kVelkorNullDriverName, false));
+    deck_->setSampleRate(48000.0, 1.0, true);
+    FMessage idle("Idle");
+    EXPECT_EQ(page_->notify(&idle), 1);
+    EXPECT_EQ(text("sampleRate"), "48.000 kHz ");
+}
+
+TEST_F(AudioSystemPageTest, DriverSwitchIsConfirmedOrKept)
+{
+    ASSERT_TRUE(enginePlays());
+    // "Keep": the driver stays; the next idle shows it again.
+    pressKey(shelltest::kVkEscape);
+    choose("asioDriver", PVelkorDeviceValue::kNoDriverTag);
+    EXPECT_NE(manager_->getCurrentDevice(), nullptr);
+    FMessage idle("Idle");
+    page_->notify(&idle);
+    EXPECT_EQ(page_->getValue("asioDriver")->getInt(), nullDriverIndex());
+    EXPECT_EQ(host_->count(PAudioSystemController::kMsgDriverSwitched), 0);
+
+    // "Switch" to no driver, then back to the null device: the engine plays again.
+    pressKey(shelltest::kVkReturn);
+    choose("asioDriver", PVelkorDeviceValue::kNoDriverTag);
+    EXPECT_EQ(manager_->getCurrentDevice(), nullptr);
+    EXPECT_EQ(page_->getValue("asioDriver")->getInt(), PVelkorDeviceValue::kNoDriverTag);
+    EXPECT_FALSE(manager_->isRunning());
+    pressKey(shelltest::kVkReturn);
+    choose("asioDriver", nullDriverIndex());
+    ASSERT_NE(manager_->getCurrentDevice(), nullptr);
+    EXPECT_EQ(host_->count(PAudioSystemController::kMsgDriverSwitched), 2);
+    EXPECT_TRUE(manager_->isRunning());
+    EXPECT_TRUE(enginePlays());
+}
+
+TEST_F(AudioSystemPageTest, BufferSizeAndSettingsTakeEffectOnApply)
+{
+    ASSERT_TRUE(enginePlays());
+    choose("bufferSize", 2);
+    choose("recordShift", 42);
+    choose("releaseHardware", 1);
+    choose("recordLatencyCompensation", 0);
+    choose("audioPriority", 1);
+    EXPECT_EQ(host_->count(PAudioSystemController::kMsgPageModified), 5);
+    // Nothing changes before "Apply".
+    EXPECT_EQ(manager_->getBlockSize(), 256);
+    EXPECT_EQ(deck_->getRecordShiftSamples(), 0);
+    FMessage apply("Apply");
+    EXPECT_EQ(page_->notify(&apply), 1);
+    EXPECT_EQ(manager_->getBlockSize(), 128);
+    EXPECT_EQ(root_->getBlockFrames(), 128);
+    EXPECT_EQ(deck_->getRecordShiftSamples(), 42);
+    EXPECT_TRUE(deck_->hasEngineFlag(VstDeck::kReleaseHardware));
+    EXPECT_FALSE(deck_->hasEngineFlag(VstDeck::kRecordLatencyCompensation));
+    EXPECT_TRUE(deck_->hasEngineFlag(VstDeck::kAudioBoost));
+    EXPECT_EQ(manager_->getProcessLevel(), 1);
+    EXPECT_TRUE(enginePlays());
+    FMessage idle("Idle");
+    page_->notify(&idle);
+    EXPECT_EQ(text("outputLatency"), "2.902 ms");
+}
+
+TEST_F(AudioSystemPageTest, ResetOfTheExpertOptionsWaitsForApply)
+{
+    choose("recordShift", 42);
+    choose("audioPriority", 1);
+    choose("releaseHardware", 1);
+    FMessage apply("Apply");
+    page_->notify(&apply);
+    ASSERT_EQ(deck_->getRecordShiftSamples(), 42);
+    choose("resetExpertOptions", 1);
+    EXPECT_EQ(page_->getValue("recordShift")->getInt(), 0);
+    EXPECT_EQ(page_->getValue("audioPriority")->getInt(), 0);
+    EXPECT_EQ(page_->getValue("preload")->getInt(), 2);
+    EXPECT_EQ(page_->getValue("recordLatencyCompensation")->getInt(), 1);
+    EXPECT_EQ(page_->getValue("releaseHardware")->getInt(), 1);
+    EXPECT_EQ(deck_->getRecordShiftSamples(), 42);
+    page_->notify(&apply);
+    EXPECT_EQ(deck_->getRecordShiftSamples(), 0);
+    EXPECT_FALSE(deck_->hasEngineFlag(VstDeck::kAudioBoost));
+}
+
+} // namespace
+} // namespace vorn

@@ -1,0 +1,239 @@
+// Tests of the direct-monitoring manager: the matrix of the ports that the driver can route,
+// held and queued gains, and the order of hardware gains and software switches that keeps the
+// monitored signal from doubling or dropping out.
+#include "vstprocessor/vstdirectmonitoringmanager.h"
+
+#include "devices/pport.h"
+#include "devices/pportdirectmonitoring.h"
+#include "devices/pportregistry.h"
+#include "vstprocessor/inativemonitor.h"
+
+#include "collect/fnode.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+// An audio port that the driver can, or cannot, route by direct monitoring.
+template <class Base>
+class HardwarePort : public Base, public IPortDirectMonitoring
+{
+public:
+    HardwarePort(FNode* owner, const char* name, const char* type, bool direct)
+        : Base(owner, name), type_(type), direct_(direct)
+    {
+    }
+    tresult queryInterface(const uint8_t* iid, void** obj) override
+    {
+        if (obj && answerInterface<IPortDirectMonitoring>(this, iid, obj))
+            return kResultOk;
+        return Base::queryInterface(iid, obj);
+    }
+    uint32_t addRef() override { return Base::addRef(); }
+    uint32_t release() override { return Base::release(); }
+    const char* getType() const override { return type_; }
+    bool supportsDirectMonitoring() override { return direct_; }
+
+private:
+    const char* type_;
+    bool direct_;
+};
+
+struct SentGain
+{
+    PPort* input;
+    PPort* output;
+    float gain;
+    double time;
+};
+
+// Records the gains and commits; a commit is heard a fixed time after the clock.
+class RecordingDriver final : public IDirectMonitoringDriver
+{
+public:
+    explicit RecordingDriver(double* clock, std::vector<SentGain>* sent, int32_t* commits)
+        : clock_(clock), sent_(sent), commits_(commits)
+    {
+    }
+    void setPairGain(PPort* input, PPort* output, float gain) override { sent_->push_back({input, output, gain, *clock_}); }
+    double commit() override
+    {
+        ++*commits_;
+        return *clock_ + 0.02;
+    }
+
+private:
+    double* clock_;
+    std::vector<SentGain>* sent_;
+    int32_t* commits_;
+};
+
+// A track's software monitoring with a latency and a switch delay; logs its switches.
+class TrackMonitor final : public INativeMonitor
+{
+public:
+    tresult queryInterface(const uint8_t*, void** obj) override
+    {
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32_t addRef() override { return ++refs; }
+    uint32_t release() override { return --refs; }
+    double getLatency() override { return 0.01; }
+    double setActive(bool on) override
+    {
+        switches.push_back({on, *clock});
+        return 0.05;
+    }
+    struct Switch
+    {
+        bool on;
+        double time;
+    };
+    double* clock = nullptr;
+    std::vector<Switch> switches;
+    uint32_t refs = 1;
+};
+
+class DirectMonitoringTest : public ::testing::Test
+{
+protected:
+    DirectMonitoringTest()
+    {
+        auto add = [this](PPort* port) {
+            ports_.push_back(IPtr<PPort>::adopt(port));
+            PPortRegistry::instance().registerPort(port);
+            return port;
+        };
+        in1_ = add(new HardwarePort<POutput>(owner_.get(), "In 1", "audio", true));
+        in2_ = add(new HardwarePort<POutput>(owner_.get(), "In 2", "audio", true));
+        add(new HardwarePort<POutput>(owner_.get(), "In 3", "audio", false));
+        out_ = add(new HardwarePort<PInput>(owner_.get(), "Out 1", "audio", true));
+        add(new HardwarePort<PInput>(owner_.get(), "Midi Out", "midi", true));
+        manager_ = IPtr<VstDirectMonitoringManager>::adopt(
+            new VstDirectMonitoringManager(std::make_unique<RecordingDriver>(&clock_, &sent_, &commits_)));
+        monitor_.clock = &clock_;
+    }
+    ~DirectMonitoringTest() override
+    {
+        manager_ = nullptr;
+        for (auto& port : ports_)
+            PPortRegistry::instance().unregisterPort(port.get());
+    }
+    void wakeAt(double time)
+    {
+        clock_ = time;
+        manager_->wakeup(0, time);
+    }
+
+    IPtr<FNode> owner_ = IPtr<FNode>::adopt(new FNode("Monitoring Card", nullptr));
+    std::vector<IPtr<PPort>> ports_;
+    PPort* in1_ = nullptr;
+    PPort* in2_ = nullptr;
+    PPort* out_ = nullptr;
+    double clock_ = 0.0;
+    std::vector<SentGain> sent_;
+    int32_t commits_ = 0;
+    TrackMonitor monitor_;
+    IPtr<VstDirectMonitoringManager> manager_;
+};
+
+TEST_F(DirectMonitoringTest, MatrixHoldsTheAudioPortsTheDriverCanRoute)
+{
+    manager_->activate();
+    ASSERT_NE(manager_->getMatrix(), nullptr);
+    const auto& inputs = manager_->getMatrix()->getInputs();
+    EXPECT_NE(std::find(inputs.begin(), inputs.end(), in1_), inputs.end());
+    EXPECT_NE(std::find(inputs.begin(), inputs.end(), in2_), inputs.end());
+    for (PPort* port : inputs)
+        EXPECT_STRNE(port->getName(), "In 3");
+    const auto& outputs = manager_->getMatrix()->getOutputs();
+    EXPECT_NE(std::find(outputs.begin(), outputs.end(), out_), outputs.end());
+    for (PPort* port : outputs)
+        EXPECT_STRNE(port->getName(), "Midi Out");
+    EXPECT_FALSE(manager_->isHeld());
+}
+
+TEST_F(DirectMonitoringTest, HeldGainsWaitAsOneRequestPerPairUntilTheNextWakeup)
+{
+    manager_->activate();
+    manager_->setHold(true);
+    manager_->setPairGain(in1_, out_, 0.5f);
+    manager_->setPairGain(in1_, out_, 0.75f);
+    EXPECT_EQ(manager_->countGainRequests(), 1);
+    EXPECT_EQ(manager_->getPairGain(in1_, out_), 0.75f);
+    EXPECT_TRUE(sent_.empty());
+    manager_->setHold(false);
+    wakeAt(1.0);
+    ASSERT_EQ(sent_.size(), 1u);
+    EXPECT_EQ(sent_[0].gain, 0.75f);
+    EXPECT_EQ(commits_, 1);
+    EXPECT_EQ(manager_->getMatrix()->getGain(in1_, out_), 0.75f);
+    // Nothing waits: the next gain goes to the driver at once.
+    manager_->setPairGain(in2_, out_, 1.0f);
+    EXPECT_EQ(sent_.size(), 2u);
+    EXPECT_EQ(commits_, 2);
+}
+
+TEST_F(DirectMonitoringTest, SwitchOnSendsTheHardwareGainOnceTheSoftwareSwitchIsHeard)
+{
+    manager_->activate();
+    manager_->switchNativeMonitoring(&monitor_, true);
+    manager_->setPairGain(in1_, out_, 1.0f);
+    wakeAt(1.0);
+    ASSERT_EQ(monitor_.switches.size(), 1u);
+    EXPECT_TRUE(monitor_.switches[0].on);
+    EXPECT_TRUE(sent_.empty()) << "the marker holds the gain back";
+    wakeAt(1.01);
+    EXPECT_TRUE(sent_.empty()) << "the software switch is heard at 1.05";
+    EXPECT_EQ(manager_->countScheduledGains(), 1);
+    wakeAt(1.06);
+    ASSERT_EQ(sent_.size(), 1u);
+    EXPECT_EQ(sent_[0].gain, 1.0f);
+}
+
+TEST_F(DirectMonitoringTest, SwitchOffSilencesTheHardwareFirstAndSwitchesTheSoftwareWhenThatIsHeard)
+{
+    manager_->activate();
+    manager_->setPairGain(in1_, out_, 1.0f);
+    manager_->setHold(true);
+    manager_->setPairGain(in1_, out_, 0.0f);
+    manager_->switchNativeMonitoring(&monitor_, false);
+    manager_->setHold(false);
+    wakeAt(2.0);
+    ASSERT_EQ(sent_.size(), 2u);
+    EXPECT_EQ(sent_[1].gain, 0.0f);
+    // The hardware change is heard at 2.02; the software path needs 0.01: off at 2.01.
+    EXPECT_TRUE(monitor_.switches.empty());
+    wakeAt(2.005);
+    EXPECT_TRUE(monitor_.switches.empty());
+    wakeAt(2.011);
+    ASSERT_EQ(monitor_.switches.size(), 1u);
+    EXPECT_FALSE(monitor_.switches[0].on);
+}
+
+TEST_F(DirectMonitoringTest, DeactivationSilencesEveryRouteAndAppliesTheWaitingSwitches)
+{
+    manager_->activate();
+    manager_->switchNativeMonitoring(&monitor_, true);
+    manager_->setPairGain(in1_, out_, 1.0f);
+    const size_t pairs = manager_->getMatrix()->getInputs().size() * manager_->getMatrix()->getOutputs().size();
+    manager_->deactivate();
+    EXPECT_EQ(sent_.size(), pairs);
+    for (const SentGain& gain : sent_)
+        EXPECT_EQ(gain.gain, 0.0f);
+    EXPECT_EQ(commits_, 1);
+    ASSERT_EQ(monitor_.switches.size(), 1u);
+    EXPECT_TRUE(monitor_.switches[0].on);
+    EXPECT_EQ(manager_->getMatrix(), nullptr);
+    EXPECT_TRUE(manager_->isHeld());
+    EXPECT_EQ(manager_->countGainRequests(), 0);
+    EXPECT_EQ(monitor_.refs, 1u) << "the manager let go of the monitor";
+}
+
+} // namespace
+} // namespace vorn

@@ -43,7 +43,7 @@ VstOpOutputPatcher::VstOpOutputPatcher(const char* name) : VstOpPatcher(name) {}
 
 VstOpOutputPatcher::VstOpOutputPatcher(const VstOpOutputPatcher& other)
     : VstOpPatcher(other), pathLatency_(other.pathLatency_), compensationBase_(other.compensationBase_),
-      destination_(other.destination_), stampRing_(other.stampRing_),
+      stampRing_(other.stampRing_),
       slotQueue_(other.slotQueue_), writeCount_(other.writeCount_.load()), readCount_(other.readCount_.load()),
       readerRun_(other.readerRun_.load()), lastSeenRun_(other.lastSeenRun_.load()), foundSlot_(other.foundSlot_)
 {

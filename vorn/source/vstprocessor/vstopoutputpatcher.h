@@ -28,8 +28,9 @@ public:
 
     explicit VstOpOutputPatcher(const char* name = "");
 
-    // The link's copy, the destination and the ring with its counters; no output delay until
-    // its rebuild.
+    // The link's copy and the ring with its counters; no output delay until its rebuild, and
+    // no destination: the bus does not list the copy as a source, so it would not tell the
+    // copy when it goes.
     CmObject* clone() const override { return new VstOpOutputPatcher(*this); }
 
     // The buffer tables of its own switch to the slot.

@@ -447,7 +447,9 @@ void VstOpPatcher::adaptOperator()
 void VstOpPatcher::releaseMergers()
 {
     disconnectInputBus(0);
-    if (operator_) {
+    // A clone names its original's operator without holding it: that operator's wiring is not
+    // the clone's to undo.
+    if (operator_ && hasChild(operator_)) {
         operator_->disconnectInputBus(0);
         operator_->disconnectOutputBus(0);
     }

@@ -96,6 +96,12 @@ TEST_F(VstOpOutputPatcherTest, ArrangementFollowsTheDestinationOrThePreviousLink
     EXPECT_EQ(bus->getSources().size(), 1u);
     EXPECT_TRUE(patcher->setArrangement(&surround, true));
     EXPECT_TRUE(patcher->getArrangement().hasSameSpeakers(stereo));
+    {
+        // A copy is no source of the bus: it keeps no pointer the bus would not clear.
+        auto copy = IPtr<VstOpOutputPatcher>::adopt(static_cast<VstOpOutputPatcher*>(patcher->clone()));
+        EXPECT_EQ(copy->getDestination(), nullptr);
+        EXPECT_EQ(bus->getSources().size(), 1u);
+    }
     patcher->setDestination(nullptr);
     EXPECT_TRUE(patcher->getArrangement().hasSameSpeakers(surround));
     EXPECT_EQ(bus->getSources().size(), 0u);

@@ -295,6 +295,10 @@ TEST_F(VstOpPatcherTest, LatencyChangeRebuildsTheThruDelayAtResume)
     EXPECT_EQ(copy->getOperator(), effect);
     EXPECT_EQ(copy->getInputDelay(), nullptr);
     EXPECT_EQ(copy->getInputRoutes(kL)->size(), second_->getInputRoutes(kL)->size());
+    // Destroying the copy leaves the original's wiring of the operator alone.
+    copy = nullptr;
+    EXPECT_EQ(effect->getInputConnection(0, kL)->getPeer(), first_);
+    EXPECT_EQ(second_->getInputConnection(0, kL)->getPeer(), effect);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "vstprocessor/vstprocessroot.h"
 
 #include "base/classfactory.h"
+#include "collect/fattributes.h"
 
 #include <algorithm>
 
@@ -15,6 +16,10 @@ namespace vorn {
 namespace {
 
 constexpr int32_t kGenericFirst = -1;
+// Stored route peers: the neighbouring link, the link's operator, anything else.
+constexpr int32_t kPeerNeighbour = -2;
+constexpr int32_t kPeerOperator = 0;
+constexpr int32_t kPeerOther = -1;
 
 FUnknown* createPatcher()
 {
@@ -656,6 +661,139 @@ void VstOpPatcher::detach()
     releaseMergers();
     releaseSplitters();
     setEnabled(true);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Routing edits and stored routes
+
+bool VstOpPatcher::isDirectlyRouted(int32_t speaker)
+{
+    VstOpPatcher* previous = previousLink();
+    RouteList* routes = getInputRoutes(speaker);
+    if (!previous || !routes)
+        return false;
+    return std::any_of(routes->begin(), routes->end(), [previous, speaker](const IPtr<VstSpeakerConnection>& route) {
+        return route->getPeer() == previous && route->getPeerBus() == 0 &&
+               ASpeakerProperty::getPositionNumber(route->getPeerSpeakerType()) == ASpeakerProperty::getPositionNumber(speaker);
+    });
+}
+
+bool VstOpPatcher::isRoutedThroughOperator(int32_t speaker)
+{
+    VstOpPatcher* previous = previousLink();
+    if (!previous || !operator_)
+        return false;
+    RouteList* in = previous->getOutputRoutes(speaker);
+    RouteList* out = getInputRoutes(speaker);
+    auto toOperator = [this](const IPtr<VstSpeakerConnection>& route) { return route->getPeer() == operator_; };
+    return in && out && std::any_of(in->begin(), in->end(), toOperator) && std::any_of(out->begin(), out->end(), toOperator);
+}
+
+bool VstOpPatcher::toggleDirectRoute(int32_t speaker)
+{
+    VstOpPatcher* previous = previousLink();
+    if (!previous || !getArrangement().hasSpeaker(speaker) || !previous->getArrangement().hasSpeaker(speaker))
+        return false;
+    if (isDirectlyRouted(speaker)) {
+        auto direct = [speaker](VstOperator* peer) {
+            return [peer, speaker](const IPtr<VstSpeakerConnection>& route) {
+                return route->getPeer() == peer && route->getPeerBus() == 0 &&
+                       ASpeakerProperty::getPositionNumber(route->getPeerSpeakerType()) ==
+                           ASpeakerProperty::getPositionNumber(speaker);
+            };
+        };
+        RouteList* out = previous->getOutputRoutes(speaker);
+        out->erase(std::remove_if(out->begin(), out->end(), direct(this)), out->end());
+        RouteList* in = getInputRoutes(speaker);
+        in->erase(std::remove_if(in->begin(), in->end(), direct(previous)), in->end());
+    } else if (isRoutedThroughOperator(speaker)) {
+        return false;
+    } else {
+        previous->addOutputRoute(speaker, this, 0, speaker);
+        addInputRoute(speaker, previous, 0, speaker);
+    }
+    changed(kMsgChanged);
+    return true;
+}
+
+void VstOpPatcher::resetRouting()
+{
+    if (!previousLink())
+        return;
+    resetRoutes(false);
+    changed(kMsgChanged);
+}
+
+bool VstOpPatcher::store(FAttributes& attributes) const
+{
+    VstOpPatcher* previous = previousLink();
+    if (!previous)
+        return false;
+    auto storeSide = [&attributes](const ASpeakerArrangement& arrangement, const std::vector<RouteList>& lists,
+                                   const VstOperator* neighbour, const VstOperator* op, const char* listName,
+                                   const char* typeName, const char* entryName) {
+        for (int32_t i = 0; i < arrangement.countSpeakers() && static_cast<size_t>(i) < lists.size(); ++i) {
+            auto* set = new FAttributes();
+            set->setInt(typeName, arrangement.getSpeakerType(i));
+            for (const IPtr<VstSpeakerConnection>& route : lists[static_cast<size_t>(i)]) {
+                auto* entry = new FAttributes();
+                const VstOperator* peer = route->getPeer();
+                entry->setInt("ID", peer && peer == neighbour ? kPeerNeighbour : peer && peer == op ? kPeerOperator : kPeerOther);
+                entry->setInt("Arrangement Index", route->getPeerBus());
+                entry->setInt("Speaker Type", route->getPeerSpeakerType());
+                set->addSubAttributes(entryName, entry);
+            }
+            attributes.addSubAttributes(listName, set);
+        }
+    };
+    storeSide(previous->getArrangement(), previous->outputRoutes_, this, operator_, "Prev Output Connections",
+              "Prev Output Speaker Type", "Prev Output Connection");
+    storeSide(getArrangement(), inputRoutes_, previous, operator_, "Input Connections", "Input Speaker Type",
+              "Input Connection");
+    return true;
+}
+
+bool VstOpPatcher::restore(const FAttributes& attributes)
+{
+    VstOpPatcher* previous = previousLink();
+    if (!previous)
+        return false;
+    auto& readable = const_cast<FAttributes&>(attributes);
+    if (readable.getListCount("Prev Output Connections") < previous->getArrangement().countSpeakers() ||
+        readable.getListCount("Input Connections") < getArrangement().countSpeakers())
+        return true;
+    previous->clearOutputRoutes();
+    clearInputRoutes();
+    // Each stored side adds its routes through the add operation of the link that holds them.
+    auto restoreSide = [&readable, this](const char* listName, const char* typeName, const char* entryName,
+                                         VstOpPatcher* holder, bool outputSide, VstOperator* neighbour) {
+        readable.resetList(listName);
+        while (IPtr<FAttributes> set = IPtr<FAttributes>::adopt(readable.getNextSubAttributes(listName))) {
+            int32_t speaker = ASpeakerProperty::kUndefinedSpeaker;
+            set->getInt32(typeName, speaker);
+            const bool held = holder->getArrangement().hasSpeaker(speaker);
+            while (IPtr<FAttributes> entry = IPtr<FAttributes>::adopt(set->getNextSubAttributes(entryName))) {
+                int32_t id = kPeerOther;
+                int32_t bus = 0;
+                int32_t peerSpeaker = ASpeakerProperty::kUndefinedSpeaker;
+                entry->getInt32("ID", id);
+                entry->getInt32("Arrangement Index", bus);
+                entry->getInt32("Speaker Type", peerSpeaker);
+                VstOperator* peer = id == kPeerNeighbour ? neighbour : id == kPeerOperator ? operator_ : nullptr;
+                if (!held || !peer)
+                    continue;
+                if (outputSide)
+                    holder->addOutputRoute(speaker, peer, bus, peerSpeaker);
+                else
+                    holder->addInputRoute(speaker, peer, bus, peerSpeaker);
+            }
+        }
+        readable.resetList(listName);
+    };
+    restoreSide("Prev Output Connections", "Prev Output Speaker Type", "Prev Output Connection", previous, true, this);
+    restoreSide("Input Connections", "Input Speaker Type", "Input Connection", this, false, previous);
+    changed(kMsgChanged);
+    return true;
 }
 
 } // namespace vorn

@@ -85,6 +85,21 @@ public:
     // Turns the routes into connections.
     virtual void rebuild();
 
+    // The routes per speaker under "Prev Output Connections" and "Input Connections"; false
+    // without previous link.
+    bool store(FAttributes& attributes) const override;
+    // Replaces both sides' routes by the stored ones; keeps them (true) when the stored routing
+    // covers fewer speakers than the link has; false without previous link.
+    bool restore(const FAttributes& attributes) override;
+
+    // Adds or removes the speaker's direct route around the operator on both sides; false for a
+    // speaker either side lacks, or one routed through the operator on both sides.
+    bool toggleDirectRoute(int32_t speaker);
+    // The automatic routes again, without fitting the operator.
+    void resetRouting();
+    bool isDirectlyRouted(int32_t speaker);
+    bool isRoutedThroughOperator(int32_t speaker);
+
     void setRequestedArrangements(const ASpeakerArrangement* input, const ASpeakerArrangement* output);
     void clearInputRoutes();
     void clearOutputRoutes();

@@ -8,9 +8,11 @@
 #include "vstprocessor/vstprocessroot.h"
 
 #include "audio/primitives/optaudioprimitives.h"
+#include "collect/fattributes.h"
 
 #include <gtest/gtest.h>
 
+#include <tuple>
 #include <vector>
 
 namespace vorn {
@@ -299,6 +301,85 @@ TEST_F(VstOpPatcherTest, LatencyChangeRebuildsTheThruDelayAtResume)
     copy = nullptr;
     EXPECT_EQ(effect->getInputConnection(0, kL)->getPeer(), first_);
     EXPECT_EQ(second_->getInputConnection(0, kL)->getPeer(), effect);
+}
+
+// The routes of a list as (peer, bus, speaker) triples, for comparing route sets.
+std::vector<std::tuple<VstOperator*, int32_t, int32_t>> triples(const VstOpPatcher::RouteList* routes)
+{
+    std::vector<std::tuple<VstOperator*, int32_t, int32_t>> out;
+    for (const IPtr<VstSpeakerConnection>& route : *routes)
+        out.emplace_back(route->getPeer(), route->getPeerBus(), route->getPeerSpeakerType());
+    return out;
+}
+
+TEST_F(VstOpPatcherTest, DirectRoutesToggleOnBothSidesAndResetRestoresTheAutomaticOnes)
+{
+    ASpeakerArrangement surround = ofType(ASpeakerArrangement::k51);
+    ASpeakerArrangement lr = speakers({kL, kR});
+    chain(surround);
+    auto* effect = keep(new FixedEffect(lr, lr, 0));
+    second_->setOperator(effect, false, true);
+    constexpr int32_t kC = 3;
+    ASSERT_TRUE(second_->isDirectlyRouted(kC));
+    EXPECT_TRUE(second_->toggleDirectRoute(kC));
+    EXPECT_FALSE(second_->isDirectlyRouted(kC));
+    EXPECT_TRUE(first_->getOutputRoutes(kC)->empty());
+    EXPECT_TRUE(second_->getInputRoutes(kC)->empty());
+    EXPECT_TRUE(second_->toggleDirectRoute(kC));
+    EXPECT_TRUE(second_->isDirectlyRouted(kC));
+    EXPECT_EQ(first_->getOutputRoutes(kC)->size(), 1u);
+    EXPECT_TRUE(second_->isRoutedThroughOperator(kL));
+    EXPECT_FALSE(second_->toggleDirectRoute(kL));
+    EXPECT_FALSE(second_->isDirectlyRouted(kL));
+
+    second_->toggleDirectRoute(kC);
+    second_->toggleDirectRoute(4);
+    second_->resetRouting();
+    EXPECT_TRUE(second_->isDirectlyRouted(kC));
+    EXPECT_TRUE(second_->isDirectlyRouted(4));
+    EXPECT_EQ(second_->getInputRoutes(kC)->size(), 1u);
+}
+
+TEST_F(VstOpPatcherTest, StoredRoutesComeBackAndShortOnesAreNotApplied)
+{
+    ASpeakerArrangement surround = ofType(ASpeakerArrangement::k51);
+    ASpeakerArrangement lr = speakers({kL, kR});
+    chain(surround);
+    auto* effect = keep(new FixedEffect(lr, lr, 0));
+    second_->setOperator(effect, false, true);
+    second_->toggleDirectRoute(3);
+    // A route to a peer that is neither neighbour nor operator is written as "ID" -1 and skipped.
+    auto* stranger = keep(new VstOpPatcher("stranger"));
+    second_->addInputRoute(4, stranger, 0, 4);
+    auto set = IPtr<FAttributes>::adopt(new FAttributes());
+    ASSERT_TRUE(second_->store(*set));
+    EXPECT_EQ(set->getListCount("Prev Output Connections"), 6);
+    EXPECT_EQ(set->getListCount("Input Connections"), 6);
+
+    std::vector<std::vector<std::tuple<VstOperator*, int32_t, int32_t>>> before;
+    for (int32_t i = 0; i < 6; ++i) {
+        const int32_t s = surround.getSpeakerType(i);
+        before.push_back(triples(first_->getOutputRoutes(s)));
+        auto in = triples(second_->getInputRoutes(s));
+        in.erase(std::remove_if(in.begin(), in.end(), [stranger](const auto& t) { return std::get<0>(t) == stranger; }),
+                 in.end());
+        before.push_back(in);
+    }
+    second_->resetRouting();
+    ASSERT_TRUE(second_->restore(*set));
+    for (int32_t i = 0; i < 6; ++i) {
+        const int32_t s = surround.getSpeakerType(i);
+        EXPECT_EQ(triples(first_->getOutputRoutes(s)), before[static_cast<size_t>(2 * i)]) << s;
+        EXPECT_EQ(triples(second_->getInputRoutes(s)), before[static_cast<size_t>(2 * i + 1)]) << s;
+    }
+
+    auto shortSet = IPtr<FAttributes>::adopt(new FAttributes());
+    for (int32_t i = 0; i < 2; ++i) {
+        shortSet->addSubAttributes("Prev Output Connections", new FAttributes());
+        shortSet->addSubAttributes("Input Connections", new FAttributes());
+    }
+    EXPECT_TRUE(second_->restore(*shortSet));
+    EXPECT_EQ(triples(second_->getInputRoutes(kL)), before[1]);
 }
 
 } // namespace

@@ -796,4 +796,144 @@ bool VstOpPatcher::restore(const FAttributes& attributes)
     return true;
 }
 
+bool VstOpPatcher::isInputListFree(int32_t index)
+{
+    if (!operator_)
+        return true;
+    if (index < 0 || static_cast<size_t>(index) >= inputRoutes_.size())
+        return false;
+    const RouteList& routes = inputRoutes_[static_cast<size_t>(index)];
+    return std::none_of(routes.begin(), routes.end(),
+                        [this](const IPtr<VstSpeakerConnection>& route) { return route->getPeer() == operator_; });
+}
+
+bool VstOpPatcher::isOutputListFree(int32_t index)
+{
+    VstOpPatcher* next = nextLink();
+    if (!next || !next->operator_)
+        return true;
+    if (index < 0 || static_cast<size_t>(index) >= outputRoutes_.size())
+        return false;
+    const RouteList& routes = outputRoutes_[static_cast<size_t>(index)];
+    return std::none_of(routes.begin(), routes.end(),
+                        [next](const IPtr<VstSpeakerConnection>& route) { return route->getPeer() == next->operator_; });
+}
+
+void VstOpPatcher::dropDirectInputRoutes()
+{
+    VstOpPatcher* previous = previousLink();
+    for (RouteList& routes : inputRoutes_)
+        routes.erase(std::remove_if(routes.begin(), routes.end(),
+                                    [previous](const IPtr<VstSpeakerConnection>& route) { return route->getPeer() == previous; }),
+                     routes.end());
+}
+
+void VstOpPatcher::moveInputRouteList(int32_t from, int32_t to)
+{
+    const auto count = static_cast<int32_t>(inputRoutes_.size());
+    if (from < 0 || from >= count || to < 0 || to >= count)
+        return;
+    dropDirectInputRoutes();
+    inputRoutes_.erase(inputRoutes_.begin() + from);
+    inputRoutes_.insert(inputRoutes_.begin() + to, RouteList());
+    repairDirectRoutes();
+}
+
+void VstOpPatcher::moveOutputRouteList(int32_t from, int32_t to)
+{
+    VstOpPatcher* next = nextLink();
+    const auto count = static_cast<int32_t>(outputRoutes_.size());
+    if (!next || from < 0 || from >= count || to < 0 || to >= count)
+        return;
+    next->dropDirectInputRoutes();
+    outputRoutes_.erase(outputRoutes_.begin() + from);
+    outputRoutes_.insert(outputRoutes_.begin() + to, RouteList());
+    const ASpeakerArrangement& own = getArrangement();
+    const int32_t arriving = own.getSpeakerType(to);
+    if (next->getArrangement().hasSpeaker(arriving))
+        addOutputRoute(arriving, next, 0, arriving);
+    for (int32_t i = 0; i < own.countSpeakers() && static_cast<size_t>(i) < outputRoutes_.size(); ++i) {
+        const int32_t speaker = own.getSpeakerType(i);
+        RouteList& routes = outputRoutes_[static_cast<size_t>(i)];
+        const bool kept = next->getArrangement().hasSpeaker(speaker);
+        routes.erase(std::remove_if(routes.begin(), routes.end(),
+                                    [next, kept](const IPtr<VstSpeakerConnection>& route) {
+                                        return route->getPeer() == next && route->getPeerBus() == 0 && !kept;
+                                    }),
+                     routes.end());
+        for (IPtr<VstSpeakerConnection>& route : routes) {
+            if (route->getPeer() == next && route->getPeerBus() == 0)
+                route->set(next, 0, speaker);
+        }
+    }
+    next->repairDirectRoutes();
+}
+
+void VstOpPatcher::repairDirectRoutes()
+{
+    VstOpPatcher* previous = previousLink();
+    if (!previous)
+        return;
+    const ASpeakerArrangement& theirs = previous->getArrangement();
+    for (int32_t i = 0; i < theirs.countSpeakers() && static_cast<size_t>(i) < previous->outputRoutes_.size(); ++i) {
+        const int32_t speaker = theirs.getSpeakerType(i);
+        if (!getArrangement().hasSpeaker(speaker))
+            continue;
+        for (const IPtr<VstSpeakerConnection>& route : RouteList(previous->outputRoutes_[static_cast<size_t>(i)])) {
+            if (route->getPeer() == this && route->getPeerBus() == 0 &&
+                ASpeakerProperty::getPositionNumber(route->getPeerSpeakerType()) ==
+                    ASpeakerProperty::getPositionNumber(speaker))
+                addInputRoute(speaker, previous, 0, speaker);
+        }
+    }
+    const ASpeakerArrangement& own = getArrangement();
+    for (int32_t i = 0; i < own.countSpeakers(); ++i) {
+        const int32_t speaker = own.getSpeakerType(i);
+        if (isDirectlyRouted(speaker) && isRoutedThroughOperator(speaker))
+            toggleDirectRoute(speaker);
+    }
+}
+
+int32_t VstOpPatcher::rotateLists(VstOpPatcher* outputSide, VstOpPatcher* inputSide, int32_t steps)
+{
+    const int32_t b = outputSide ? outputSide->getArrangement().countSpeakers() - 1 : 0;
+    const int32_t a = inputSide ? inputSide->getArrangement().countSpeakers() - 1 : 0;
+    int32_t moved = 0;
+    for (int32_t n = 0; n < (steps < 0 ? -steps : steps); ++n) {
+        const int32_t outFrom = steps < 0 ? 0 : b;
+        const int32_t inFrom = steps < 0 ? 0 : a;
+        if ((outputSide && !outputSide->isOutputListFree(outFrom)) || (inputSide && !inputSide->isInputListFree(inFrom)))
+            continue;
+        if (outputSide)
+            outputSide->moveOutputRouteList(outFrom, steps < 0 ? b : 0);
+        if (inputSide)
+            inputSide->moveInputRouteList(inFrom, steps < 0 ? a : 0);
+        ++moved;
+    }
+    return moved;
+}
+
+bool VstOpPatcher::rotateRouting(int32_t outputSteps, int32_t inputSteps)
+{
+    if (getArrangement().countSpeakers() < 2)
+        return false;
+    VstOpPatcher* previous = previousLink();
+    if (previous && previous->getArrangement().countSpeakers() - 1 < 1)
+        return false;
+    int32_t moved = 0;
+    if (outputSteps == inputSteps) {
+        if (!previous || outputSteps == 0)
+            return false;
+        moved = rotateLists(previous, this, outputSteps);
+    } else if (outputSteps != 0 && previous) {
+        moved = rotateLists(previous, nullptr, outputSteps);
+    } else {
+        moved = rotateLists(nullptr, this, inputSteps);
+    }
+    if (moved == 0)
+        return false;
+    changed(kMsgChanged);
+    return true;
+}
+
 } // namespace vorn

@@ -97,8 +97,18 @@ public:
     bool toggleDirectRoute(int32_t speaker);
     // The automatic routes again, without fitting the operator.
     void resetRouting();
+    // Rotates the route lists of speakers that do not involve the operator, the previous link's
+    // by outputSteps and the link's by inputSteps (negative: left); false when nothing moved.
+    bool rotateRouting(int32_t outputSteps, int32_t inputSteps);
     bool isDirectlyRouted(int32_t speaker);
     bool isRoutedThroughOperator(int32_t speaker);
+    bool isInputListFree(int32_t index);
+    bool isOutputListFree(int32_t index);
+    void moveInputRouteList(int32_t from, int32_t to);
+    void moveOutputRouteList(int32_t from, int32_t to);
+    // Re-makes this side of the previous link's direct routes; drops direct routes of speakers
+    // that also go through the operator.
+    void repairDirectRoutes();
 
     void setRequestedArrangements(const ASpeakerArrangement* input, const ASpeakerArrangement* output);
     void clearInputRoutes();
@@ -146,6 +156,11 @@ protected:
     // A new "patcher merger" child fed first from the old producer of the speaker, feeding it.
     VstOpMerger* insertMerger(int32_t speaker, std::vector<VstOpMerger*>& mergerList);
     void processSplitters();
+    // Removes every direct route from the previous link out of the input route lists.
+    void dropDirectInputRoutes();
+    // Moves one route list per step, list 0 to the end for a negative count, the last to the
+    // front for a positive one, while the moved lists are free; answers the moves made.
+    int32_t rotateLists(VstOpPatcher* outputSide, VstOpPatcher* inputSide, int32_t steps);
     // Removes the routes of the speaker lists whose peer is the operator and whose peer speaker
     // the arrangement lacks.
     static void dropRoutes(std::vector<RouteList>& lists, const VstOperator* peer, const ASpeakerArrangement* keep);

@@ -340,6 +340,31 @@ TEST_F(VstOpPatcherTest, DirectRoutesToggleOnBothSidesAndResetRestoresTheAutomat
     EXPECT_EQ(second_->getInputRoutes(kC)->size(), 1u);
 }
 
+TEST_F(VstOpPatcherTest, RotatingMovesTheFreeSpeakersRoutesOnePositionLeft)
+{
+    constexpr int32_t kC = 3;
+    ASpeakerArrangement lrc = speakers({kL, kR, kC});
+    chain(lrc);
+    second_->resetRouting();
+    ASSERT_TRUE(second_->toggleDirectRoute(kL));
+    EXPECT_FALSE(second_->isDirectlyRouted(kL));
+    ASSERT_TRUE(second_->rotateRouting(-1, -1));
+    // Positions 1 and 2 (direct) moved to 0 and 1; position 2 receives the direct route that
+    // arrives at the end.
+    for (int32_t speaker : {kL, kR, kC}) {
+        EXPECT_TRUE(second_->isDirectlyRouted(speaker)) << speaker;
+        ASSERT_EQ(first_->getOutputRoutes(speaker)->size(), 1u) << speaker;
+        EXPECT_EQ(first_->getOutputRoutes(speaker)->front()->getPeerSpeakerType(), speaker);
+        EXPECT_EQ(second_->getInputRoutes(speaker)->size(), 1u) << speaker;
+    }
+
+    auto* lonely = keep(new VstOpPatcher("mono"));
+    ASpeakerArrangement mono = speakers({kL});
+    lonely->setArrangement(&mono, false);
+    EXPECT_FALSE(lonely->rotateRouting(-1, -1));
+    EXPECT_FALSE(second_->rotateRouting(0, 0));
+}
+
 TEST_F(VstOpPatcherTest, StoredRoutesComeBackAndShortOnesAreNotApplied)
 {
     ASpeakerArrangement surround = ofType(ASpeakerArrangement::k51);

@@ -7,7 +7,9 @@
 #include "vstprocessor/vstprocessroot.h"
 
 #include "base/classfactory.h"
+#include "collect/cmstreamcontext.h"
 #include "collect/fattributes.h"
+#include "collect/fstream.h"
 
 #include <algorithm>
 
@@ -932,6 +934,68 @@ bool VstOpPatcher::rotateRouting(int32_t outputSteps, int32_t inputSteps)
     }
     if (moved == 0)
         return false;
+    changed(kMsgChanged);
+    return true;
+}
+
+bool VstOpPatcher::readBinary(CmStreamContext& archive)
+{
+    FStream& stream = archive.getStream();
+    FStreamer& streamer = archive.getStreamer();
+    int32_t skipped = 0;
+    int32_t size = 0;
+    if (!streamer.readInt32(skipped) || !streamer.readInt32(size) || size < 0)
+        return false;
+    const int64_t blockEnd = stream.tell() + size;
+    VstOpPatcher* previous = previousLink();
+    bool ok = previous && size > 0;
+    // The record is read whole before any route changes, so that a damaged one changes nothing.
+    struct Entry
+    {
+        bool outputSide;
+        int32_t speaker;
+        std::vector<std::pair<VstOperator*, int32_t>> routes;
+    };
+    std::vector<Entry> entries;
+    auto readSide = [&](VstOpPatcher* holder, bool outputSide, VstOperator* neighbour) {
+        int32_t count = 0;
+        ok = ok && streamer.readInt32(count) && count >= 0;
+        for (int32_t e = 0; ok && e < count; ++e) {
+            Entry entry{outputSide, 0, {}};
+            int32_t routes = 0;
+            ok = streamer.readInt32(entry.speaker) && streamer.readInt32(routes) && routes >= 0 &&
+                 stream.tell() <= blockEnd;
+            for (int32_t r = 0; ok && r < routes; ++r) {
+                int32_t kind = 0;
+                int32_t to = 0;
+                ok = streamer.readInt32(kind) && streamer.readInt32(to) && stream.tell() <= blockEnd;
+                VstOperator* peer = kind == kPeerNeighbour ? neighbour : kind == kPeerOperator ? operator_ : nullptr;
+                if (ok && peer)
+                    entry.routes.emplace_back(peer, to);
+            }
+            if (ok && holder->getArrangement().hasSpeaker(entry.speaker))
+                entries.push_back(std::move(entry));
+        }
+    };
+    if (ok) {
+        readSide(previous, true, this);
+        readSide(this, false, previous);
+    }
+    stream.seek(blockEnd, FStream::kSeekSet);
+    ok = ok && archive.getResult() == 0;
+    if (!ok)
+        return false;
+    for (const Entry& entry : entries) {
+        VstOpPatcher* holder = entry.outputSide ? previous : this;
+        RouteList* list = entry.outputSide ? holder->getOutputRoutes(entry.speaker) : holder->getInputRoutes(entry.speaker);
+        list->clear();
+        for (const auto& [peer, to] : entry.routes) {
+            if (entry.outputSide)
+                holder->addOutputRoute(entry.speaker, peer, 0, to);
+            else
+                holder->addInputRoute(entry.speaker, peer, 0, to);
+        }
+    }
     changed(kMsgChanged);
     return true;
 }

@@ -91,6 +91,9 @@ public:
     // Replaces both sides' routes by the stored ones; keeps them (true) when the stored routing
     // covers fewer speakers than the link has; false without previous link.
     bool restore(const FAttributes& attributes) override;
+    // The older binary record of the routes; the stream continues behind its block in any case.
+    // False without previous link, for an empty block, or when the record is damaged.
+    bool readBinary(CmStreamContext& archive) override;
 
     // Adds or removes the speaker's direct route around the operator on both sides; false for a
     // speaker either side lacks, or one routed through the operator on both sides.

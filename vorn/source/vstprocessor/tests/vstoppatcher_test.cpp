@@ -9,6 +9,8 @@
 
 #include "audio/primitives/optaudioprimitives.h"
 #include "collect/fattributes.h"
+#include "collect/fmemorystream.h"
+#include "storage/cmobjectarchive.h"
 
 #include <gtest/gtest.h>
 
@@ -363,6 +365,49 @@ TEST_F(VstOpPatcherTest, RotatingMovesTheFreeSpeakersRoutesOnePositionLeft)
     lonely->setArrangement(&mono, false);
     EXPECT_FALSE(lonely->rotateRouting(-1, -1));
     EXPECT_FALSE(second_->rotateRouting(0, 0));
+}
+
+TEST_F(VstOpPatcherTest, BinaryRouteRecordIsReadAndTheStreamContinuesBehindItsBlock)
+{
+    ASpeakerArrangement lr = speakers({kL, kR});
+    chain(lr);
+    second_->resetRouting();
+    struct Case
+    {
+        std::vector<int32_t> block;
+        bool ok;
+    };
+    // One crossed direct route each side; an empty block; a block cut inside a route.
+    const Case cases[] = {
+        {{1, kL, 1, -2, kR, 1, kR, 1, -2, kL}, true},
+        {{}, false},
+        {{1, kL, 3, -2}, false},
+    };
+    for (const Case& c : cases) {
+        auto stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+        stream->writeInt32(7);
+        stream->writeInt32(static_cast<int32_t>(c.block.size() * 4));
+        for (int32_t word : c.block)
+            stream->writeInt32(word);
+        stream->writeInt32(0x51515151);
+        stream->rewind();
+        CmObjectArchive reader(*stream, false);
+        EXPECT_EQ(second_->readBinary(reader), c.ok) << c.block.size();
+        int32_t marker = 0;
+        ASSERT_TRUE(stream->readInt32(marker));
+        EXPECT_EQ(marker, 0x51515151) << c.block.size();
+        if (c.ok) {
+            ASSERT_EQ(first_->getOutputRoutes(kL)->size(), 1u);
+            EXPECT_EQ(first_->getOutputRoutes(kL)->front()->getPeerSpeakerType(), kR);
+            EXPECT_EQ(second_->getInputRoutes(kR)->front()->getPeerSpeakerType(), kL);
+            // Lists the record does not name keep their routes.
+            EXPECT_EQ(first_->getOutputRoutes(kR)->size(), 1u);
+        } else {
+            // A damaged record changes nothing: the routes read before stay.
+            ASSERT_EQ(first_->getOutputRoutes(kL)->size(), 1u);
+            EXPECT_EQ(first_->getOutputRoutes(kL)->front()->getPeerSpeakerType(), kR);
+        }
+    }
 }
 
 TEST_F(VstOpPatcherTest, StoredRoutesComeBackAndShortOnesAreNotApplied)

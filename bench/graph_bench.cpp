@@ -1,14 +1,19 @@
 // Benchmarks of the processing graph's scheduling: one thread running a block slot of gain units
-// through its scheduler, against the same gain arithmetic in one plain loop; and the root running
-// such units over 1, 4 and all processors.
+// through its scheduler, against the same gain arithmetic in one plain loop; the root running
+// such units over 1, 4 and all processors; and channels summed by a bus across units and
+// threads, against the same gain and sum in one plain loop.
 #include "ratio.h"
 
+#include "vstprocessor/abufferpool.h"
 #include "vstprocessor/vstmpbarrierprocess.h"
+#include "vstprocessor/vstopbus.h"
+#include "vstprocessor/vstopoutputpatcher.h"
 #include "vstprocessor/vstprocessor.h"
 #include "vstprocessor/vstprocessroot.h"
 #include "vstprocessor/vstprocessunit.h"
 #include "vstprocessor/vstrealtimethread.h"
 
+#include "audio/primitives/optaudioprimitives.h"
 #include "base/fthread.h"
 
 #include <benchmark/benchmark.h>
@@ -131,6 +136,178 @@ void BM_RootBlockOverThreads(benchmark::State& state)
 }
 
 BENCHMARK(BM_RootBlockOverThreads)->ArgsProduct({{64, 256, 1024}, {32, 64, 512}, {1, 4, 0}})->UseRealTime();
+
+// A mono channel: its gain writes its own block, which its output patcher publishes to the bus.
+class SourceOperator : public VstOperator
+{
+public:
+    SourceOperator()
+    {
+        ASpeakerArrangement mono(ASpeakerArrangement::kMono);
+        setOutputArrangement(0, &mono);
+        setInputBusCount(0);
+    }
+
+    bool process() override
+    {
+        float* samples = getOutputs(0)[0];
+        const int32_t frames = blockFrames_;
+        for (int32_t i = 0; i < frames; ++i)
+            samples[i] = samples[i] * 0.999f + 0.001f;
+        return true;
+    }
+};
+
+class ChannelUnit : public VstProcessUnit
+{
+public:
+    bool process() override
+    {
+        patcher->refreshRing();
+        source->process();
+        return patcher->process();
+    }
+
+    IPtr<SourceOperator> source;
+    IPtr<VstOpOutputPatcher> patcher;
+};
+
+class BusUnit : public VstProcessUnit
+{
+public:
+    bool process() override { return bus->process(); }
+    int32_t countSources() override { return static_cast<int32_t>(sources.size()); }
+    VstProcessUnit* getSource(int32_t index) override
+    {
+        return index >= 0 && index < countSources() ? sources[static_cast<size_t>(index)] : nullptr;
+    }
+
+    IPtr<VstOpBus> bus;
+    std::vector<VstProcessUnit*> sources;
+};
+
+// The graph of the bus benchmarks: channels units feeding one mono bus unit.
+struct BusGraph
+{
+    BusGraph(int32_t channels, int32_t frames, int32_t threads)
+    {
+        installOptAudioprimitives();
+        VstProcessRoot::allocateSharedBuffers(frames);
+        root = IPtr<BenchRoot>::adopt(new BenchRoot());
+        root->setSampleRate(48000.0);
+        root->setBlockSize(frames, VstProcessRoot::computeRampFrames(frames, 48000.0));
+        pool = IPtr<ABufferPool>::adopt(new ABufferPool());
+        ASpeakerArrangement mono(ASpeakerArrangement::kMono);
+        busUnit = IPtr<BusUnit>::adopt(new BusUnit());
+        busUnit->bus = IPtr<VstOpBus>::adopt(new VstOpBus("sum"));
+        busUnit->bus->setArrangements(&mono, &mono);
+        setUp(busUnit->bus);
+        for (int32_t c = 0; c < channels; ++c) {
+            auto unit = IPtr<ChannelUnit>::adopt(new ChannelUnit());
+            unit->source = IPtr<SourceOperator>::adopt(new SourceOperator());
+            unit->patcher = IPtr<VstOpOutputPatcher>::adopt(new VstOpOutputPatcher("out"));
+            unit->patcher->setDestination(busUnit->bus);
+            setUp(unit->source);
+            setUp(unit->patcher);
+            const int32_t speaker = mono.getSpeakerType(0);
+            unit->patcher->connectInput(unit->source, 0, speaker, 0, speaker);
+            unit->source->prepareBuffers(pool);
+            std::fill(unit->source->getOutputs(0)[0], unit->source->getOutputs(0)[0] + frames, 1.0f);
+            unit->patcher->prepareBuffers(pool);
+            root->addChild(unit);
+            busUnit->sources.push_back(unit);
+            units.push_back(unit);
+        }
+        busUnit->bus->prepareBuffers(pool);
+        busUnit->bus->start();
+        root->addChild(busUnit);
+        std::vector<int32_t> workers;
+        for (int32_t i = 1; i < threads; ++i)
+            workers.push_back(i);
+        root->createWorkers(workers);
+        root->requestRestart();
+        root->processPendingRestarts();
+    }
+    ~BusGraph()
+    {
+        root->stopProcessing();
+        busUnit->bus->stop();
+    }
+
+    void setUp(VstOperator* op)
+    {
+        op->setRoot(root);
+        op->setSampleRate(48000.0);
+        op->setBlockSize(root->getBlockFrames(), root->getRampFrames());
+        op->setSlotCount(1);
+    }
+
+    // One driver buffer; waits, as a buffer period would, until the workers reach the next slot.
+    void runBlock()
+    {
+        root->processBuffer(0, position);
+        position += root->getBlockFrames();
+        for (int32_t w = 0; w < root->countWorkers(); ++w) {
+            while (root->getWorker(w)->getSlot() != root->getRingSlot())
+                std::this_thread::yield();
+        }
+    }
+
+    IPtr<BenchRoot> root;
+    IPtr<ABufferPool> pool;
+    IPtr<BusUnit> busUnit;
+    std::vector<IPtr<ChannelUnit>> units;
+    int64_t position = 0;
+};
+
+// The root on the driver thread alone: channels' gains, their patchers' rings and the bus's sum,
+// against the same gains and sum in one plain loop.
+void BM_BusSumAgainstPlainLoop(benchmark::State& state)
+{
+    const auto channels = static_cast<int32_t>(state.range(0));
+    const auto frames = static_cast<int32_t>(state.range(1));
+    BusGraph graph(channels, frames, 1);
+    std::vector<float> plainSamples(static_cast<size_t>(channels * frames), 1.0f);
+    std::vector<float> plainSum(static_cast<size_t>(frames), 0.0f);
+    bench::compareSideBySide(
+        state, 16, [&graph] { graph.runBlock(); },
+        [&plainSamples, &plainSum, channels, frames] {
+            float* base = plainSamples.data();
+            float* sum = plainSum.data();
+            for (int32_t i = 0; i < frames; ++i)
+                sum[i] = 0.0f;
+            for (int32_t c = 0; c < channels; ++c) {
+                float* samples = base + c * frames;
+                for (int32_t i = 0; i < frames; ++i) {
+                    samples[i] = samples[i] * 0.999f + 0.001f;
+                    sum[i] += samples[i];
+                }
+            }
+            benchmark::DoNotOptimize(sum);
+        });
+}
+
+BENCHMARK(BM_BusSumAgainstPlainLoop)->ArgsProduct({{64, 256, 1024}, {32, 64, 512}});
+
+// The same graph spread over threads (0: every usable processor); "bufferShare" as above.
+void BM_BusSumOverThreads(benchmark::State& state)
+{
+    const auto channels = static_cast<int32_t>(state.range(0));
+    const auto frames = static_cast<int32_t>(state.range(1));
+    auto threads = static_cast<int32_t>(state.range(2));
+    if (threads == 0)
+        threads = std::max(1, ProcessorInfo().availableCount);
+    BusGraph graph(channels, frames, threads);
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state)
+        graph.runBlock();
+    const double elapsedNs = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+    const double bufferNs = frames / 48000.0 * 1e9;
+    state.counters["bufferShare"] = state.iterations() > 0 ? elapsedNs / double(state.iterations()) / bufferNs : 0;
+    state.counters["threads"] = threads;
+}
+
+BENCHMARK(BM_BusSumOverThreads)->ArgsProduct({{64, 256, 1024}, {32, 64, 512}, {1, 4, 0}})->UseRealTime();
 
 } // namespace
 } // namespace vorn

@@ -284,7 +284,7 @@ VstOpBus* VstOpBus::getChildBus(int32_t index) const
     return childBusses_[static_cast<size_t>(index)];
 }
 
-VstOpChildBus* VstOpBus::createChildBus(const char* name, ASpeakerArrangement* speakers)
+VstOpBus* VstOpBus::createChildBus(const char* name, ASpeakerArrangement* speakers)
 {
     auto* child = new VstOpChildBus(name, busType_);
     ASpeakerArrangement empty;
@@ -448,7 +448,7 @@ bool VstOpBus::restore(const FAttributes& attributes)
     ASpeakerArrangement* own = getInputArrangement(0);
     for (int32_t i = 0; i < count; ++i) {
         ASpeakerArrangement empty;
-        VstOpChildBus* child = createChildBus("", &empty);
+        VstOpBus* child = createChildBus("", &empty);
         if (!child)
             break;
         IPtr<FAttributes> entry = IPtr<FAttributes>::adopt(readable.getNextSubAttributes("Child Bus"));

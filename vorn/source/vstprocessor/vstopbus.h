@@ -81,9 +81,10 @@ public:
     virtual int32_t countChildBusses() const { return static_cast<int32_t>(childBusses_.size()); }
     // Null outside the range.
     virtual VstOpBus* getChildBus(int32_t index) const;
-    // A child of the same type on the given speakers that the bus has; owned by the bus (the
-    // answer holds no reference of its own). Null for busses that cannot have children.
-    virtual VstOpChildBus* createChildBus(const char* name, ASpeakerArrangement* speakers);
+    // A child of the same type on the given speakers that the bus has (a VstOpChildBus, or the
+    // child kind of a derived bus); owned by the bus (the answer holds no reference of its
+    // own). Null for busses that cannot have children.
+    virtual VstOpBus* createChildBus(const char* name, ASpeakerArrangement* speakers);
     // Nothing for null or a bus that is not a child.
     virtual void removeChildBus(VstOpBus* child);
     // The time offset back to 0, here and in every child.

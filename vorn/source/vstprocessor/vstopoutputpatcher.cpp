@@ -1,11 +1,16 @@
-// VstOpOutputPatcher: destination, buffer record and the stamped block ring.
+// VstOpOutputPatcher and VstOpDownmixPatcher: destination, output delay, buffer record and the
+// stamped block ring.
 #include "vstprocessor/vstopoutputpatcher.h"
 
 #include "vstprocessor/vstopbus.h"
+#include "vstprocessor/vstopchannelsplitter.h"
+#include "vstprocessor/vstopdelay.h"
 #include "vstprocessor/vstprocessroot.h"
 #include "vstprocessor/vstprocessunit.h"
 
 #include "base/classfactory.h"
+
+#include <algorithm>
 
 namespace vorn {
 
@@ -16,17 +21,29 @@ FUnknown* createOutputPatcher()
     return new VstOpOutputPatcher();
 }
 
-} // namespace
-
-MetaClass VstOpOutputPatcher::metaClass("VstOpOutputPatcher", &createOutputPatcher, nullptr, &VstOperator::metaClass);
-
-VstOpOutputPatcher::VstOpOutputPatcher(const char* name)
+FUnknown* createOutputSplitterPatcher()
 {
-    setName(name);
+    return new VstOpOutputSplitterPatcher();
 }
 
+FUnknown* createDownmixPatcher()
+{
+    return new VstOpDownmixPatcher();
+}
+
+} // namespace
+
+MetaClass VstOpOutputPatcher::metaClass("VstOpOutputPatcher", &createOutputPatcher, nullptr, &VstOpPatcher::metaClass);
+MetaClass VstOpOutputSplitterPatcher::metaClass("VstOpOutputSplitterPatcher", &createOutputSplitterPatcher, nullptr,
+                                                &VstOpOutputPatcher::metaClass);
+MetaClass VstOpDownmixPatcher::metaClass("VstOpDownmixPatcher", &createDownmixPatcher, nullptr,
+                                         &VstOpPatcher::metaClass);
+
+VstOpOutputPatcher::VstOpOutputPatcher(const char* name) : VstOpPatcher(name) {}
+
 VstOpOutputPatcher::VstOpOutputPatcher(const VstOpOutputPatcher& other)
-    : VstOperator(other), destination_(other.destination_), stampRing_(other.stampRing_),
+    : VstOpPatcher(other), pathLatency_(other.pathLatency_), compensationBase_(other.compensationBase_),
+      stampRing_(other.stampRing_),
       slotQueue_(other.slotQueue_), writeCount_(other.writeCount_.load()), readCount_(other.readCount_.load()),
       readerRun_(other.readerRun_.load()), lastSeenRun_(other.lastSeenRun_.load()), foundSlot_(other.foundSlot_)
 {
@@ -37,20 +54,23 @@ VstOpOutputPatcher::~VstOpOutputPatcher()
     if (destination_)
         destination_->removeSource(this);
     destination_ = nullptr;
+    releaseOutputDelay();
 }
 
 void VstOpOutputPatcher::setDestination(VstOpBus* bus)
 {
     if (destination_)
         destination_->removeSource(this);
+    destination_ = nullptr;
+    ASpeakerArrangement arrangement;
+    if (bus && bus->getInputArrangement(0))
+        arrangement.assign(*bus->getInputArrangement(0));
+    else if (VstOpPatcher* previous = previousLink())
+        arrangement.assign(previous->getArrangement());
+    setOwnArrangement(&arrangement);
     destination_ = bus;
-    if (bus) {
+    if (bus)
         bus->addSource(this);
-        ASpeakerArrangement* arrangement = bus->getInputArrangement(0);
-        setInputArrangement(0, arrangement);
-        setOutputArrangement(0, arrangement);
-        allocateBuffers();
-    }
     writeCount_.store(0);
     readCount_.store(0);
     readerRun_.store(0);
@@ -63,8 +83,139 @@ void VstOpOutputPatcher::forgetDestination(VstOpBus* bus)
         destination_ = nullptr;
 }
 
+bool VstOpOutputPatcher::setArrangement(const ASpeakerArrangement* arrangement, bool propagate)
+{
+    if (destination_)
+        return true;
+    return setOwnArrangement(arrangement);
+}
+
+bool VstOpOutputPatcher::setOwnArrangement(const ASpeakerArrangement* arrangement)
+{
+    ASpeakerArrangement old;
+    old.assign(getArrangement());
+    VstOpPatcher::setArrangement(arrangement, false);
+    allocateBuffers();
+    if (VstOpPatcher* previous = previousLink()) {
+        ASpeakerArrangement previousOutput;
+        previousOutput.assign(previous->getArrangement());
+        autoRoute(&previousOutput, &old, true);
+    }
+    return true;
+}
+
+void VstOpOutputPatcher::detach()
+{
+    VstOpPatcher::detach();
+    setDestination(nullptr);
+}
+
+void VstOpOutputPatcher::rebuild()
+{
+    VstOpPatcher::rebuild();
+    insertOutputDelay();
+}
+
+void VstOpOutputPatcher::releaseOutputDelay()
+{
+    if (!outputDelay_)
+        return;
+    removeChild(outputDelay_);
+    outputDelay_->release();
+    outputDelay_ = nullptr;
+}
+
+void VstOpOutputPatcher::setOutputDelay(int32_t samples)
+{
+    if (outputDelay_) {
+        if (samples < 1) {
+            releaseOutputDelay();
+            rebuild();
+        } else {
+            outputDelay_->setDelay(samples);
+        }
+        return;
+    }
+    if (samples < 1)
+        return;
+    outputDelay_ = new VstOpDelay("patcher output delay", &getArrangement(), samples, blockFrames_);
+    addChild(outputDelay_);
+    outputDelay_->setSlotCount(slotCount_);
+    rebuild();
+}
+
+int32_t VstOpOutputPatcher::getOutputDelay() const
+{
+    return outputDelay_ ? outputDelay_->getDelay() : 0;
+}
+
+void VstOpOutputPatcher::insertInFront(VstOperator* op)
+{
+    ASpeakerArrangement arrangement;
+    arrangement.assign(getArrangement());
+    op->setArrangements(&arrangement, &arrangement);
+    op->setSlotCount(slotCount_);
+    for (int32_t i = 0; i < arrangement.countSpeakers(); ++i) {
+        const int32_t speaker = arrangement.getSpeakerType(i);
+        VstSpeakerConnection* input = getInputConnection(0, speaker);
+        VstOperator* producer = input ? input->getPeer() : nullptr;
+        if (!producer || producer == op)
+            continue;
+        const int32_t bus = input->getPeerBus();
+        const int32_t from = input->getPeerSpeakerType();
+        disconnectInput(0, speaker);
+        op->connectInput(producer, bus, from, 0, speaker);
+        connectInput(op, 0, speaker, 0, speaker);
+    }
+}
+
+void VstOpOutputPatcher::insertOutputDelay()
+{
+    if (outputDelay_)
+        insertInFront(outputDelay_);
+}
+
+void VstOpOutputPatcher::resetDelayCompensation()
+{
+    pathLatency_ = kNotComputed;
+    compensationBase_ = 0;
+    if (outputDelay_ && outputDelay_->getDelay() > 0) {
+        releaseOutputDelay();
+        rebuild();
+        if (VstProcessUnit* unit = getOwnerUnit())
+            unit->prepareBuffers();
+    }
+}
+
+int32_t VstOpOutputPatcher::getPathLatency()
+{
+    if (pathLatency_ == kNotComputed) {
+        int32_t latency = 0;
+        if (VstProcessUnit* unit = getOwnerUnit())
+            unit->computeLatency(latency, this);
+        pathLatency_ = latency;
+    }
+    return pathLatency_;
+}
+
+void VstOpOutputPatcher::setCompensatingDelay(int32_t startOffset)
+{
+    VstProcessUnit* unit = getOwnerUnit();
+    if (!unit)
+        return;
+    const int32_t delay = std::max(startOffset - compensationBase_, 0);
+    if (delay != getOutputDelay()) {
+        setOutputDelay(delay);
+        unit->prepareBuffers();
+    }
+}
+
 bool VstOpOutputPatcher::process()
 {
+    VstOpPatcher::process();
+    processInserted();
+    if (outputDelay_)
+        outputDelay_->process();
     if (getInputChannels() > 0 && (lastSeenRun_.load(std::memory_order_relaxed) & 1) && !stampRing_.empty() &&
         currentSlot_ >= 0 && static_cast<size_t>(currentSlot_) < stampRing_.size()) {
         int32_t count = writeCount_.load(std::memory_order_relaxed);
@@ -145,15 +296,14 @@ int32_t VstOpOutputPatcher::getSourceLatency()
 
 bool VstOpOutputPatcher::prepareBuffers(ABufferPool* pool)
 {
-    VstOperator::prepareBuffers(pool);
-    if (!out_.current || out_.current->empty() || in_.active.empty() || out_.active.empty())
-        return true;
-    std::vector<float*>& outputs = (*out_.current)[0];
-    float* const* inputs = getInputs(0);
-    for (size_t p = 0; p < outputs.size(); ++p) {
-        bool known = inputs && p < in_.active[0].size() && static_cast<int32_t>(p) < getInputChannels();
-        outputs[p] = known ? inputs[p] : VstProcessRoot::getSilenceBuffer();
-        out_.active[0][p] = known ? in_.active[0][p] : 0;
+    VstOpPatcher::prepareBuffers(pool);
+    prepareInserted(pool);
+    if (outputDelay_)
+        outputDelay_->prepareBuffers(pool);
+    const ASpeakerArrangement& own = getArrangement();
+    for (int32_t p = 0; p < own.countSpeakers(); ++p) {
+        const int32_t speaker = own.getSpeakerType(p);
+        setOutputBinding(0, p, getOutputBuffer(0, speaker), isOutputActive(0, speaker) ? 1 : 0);
     }
     return true;
 }
@@ -170,7 +320,7 @@ float* VstOpOutputPatcher::getInputBuffer(int32_t bus, int32_t speaker)
 
 void VstOpOutputPatcher::releaseBuffers()
 {
-    VstOperator::releaseBuffers();
+    VstOpPatcher::releaseBuffers();
     stampRing_.clear();
     slotQueue_.clear();
 }
@@ -183,6 +333,80 @@ void VstOpOutputPatcher::allocateBuffers()
         stampRing_.assign(count, 0);
     if (slotQueue_.empty())
         slotQueue_.assign(count, 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Output-splitter patcher
+
+VstOpOutputSplitterPatcher::VstOpOutputSplitterPatcher(const VstOpOutputSplitterPatcher& other)
+    : VstOpOutputPatcher(other), splitter_(other.splitter_)
+{
+    if (splitter_)
+        splitter_->addRef();
+}
+
+VstOpOutputSplitterPatcher::~VstOpOutputSplitterPatcher()
+{
+    releaseSplitter();
+}
+
+void VstOpOutputSplitterPatcher::releaseSplitter()
+{
+    if (!splitter_)
+        return;
+    removeChild(splitter_);
+    splitter_->release();
+    splitter_ = nullptr;
+}
+
+void VstOpOutputSplitterPatcher::attachSplitter(VstOpChannelSplitter* splitter)
+{
+    if (splitter)
+        splitter->addRef();
+    releaseSplitter();
+    splitter_ = splitter;
+    if (splitter)
+        addChild(splitter);
+    rebuild();
+    changed(kMsgChanged);
+}
+
+int32_t VstOpOutputSplitterPatcher::getLatencySamples()
+{
+    return VstOpOutputPatcher::getLatencySamples() + (splitter_ ? splitter_->getLatencySamples() : 0);
+}
+
+void VstOpOutputSplitterPatcher::setTimeOffset(int32_t samples)
+{
+    VstOpOutputPatcher::setTimeOffset(samples);
+    if (splitter_)
+        splitter_->setTimeOffset(samples + (operator_ ? operator_->getLatencySamples() : 0));
+}
+
+void VstOpOutputSplitterPatcher::detach()
+{
+    releaseSplitter();
+    VstOpOutputPatcher::detach();
+}
+
+void VstOpOutputSplitterPatcher::rebuild()
+{
+    VstOpPatcher::rebuild();
+    if (splitter_)
+        insertInFront(splitter_);
+    insertOutputDelay();
+}
+
+void VstOpOutputSplitterPatcher::processInserted()
+{
+    if (splitter_)
+        splitter_->process();
+}
+
+void VstOpOutputSplitterPatcher::prepareInserted(ABufferPool* pool)
+{
+    if (splitter_)
+        splitter_->prepareBuffers(pool);
 }
 
 } // namespace vorn

@@ -1,8 +1,9 @@
-// VstOpOutputPatcher, the point where a processing unit hands its blocks to a bus of another
-// unit: its destination and the stamped ring of block slots the bus reads.
+// VstOpOutputPatcher, the last link of a chain, where a processing unit hands its blocks to a bus
+// of another unit: its destination, its output delay and the stamped ring of block slots the bus
+// reads; and VstOpDownmixPatcher, a link that keeps its own arrangement.
 #pragma once
 
-#include "vstprocessor/vstoperator.h"
+#include "vstprocessor/vstoppatcher.h"
 
 #include <atomic>
 #include <cstdint>
@@ -11,6 +12,8 @@
 namespace vorn {
 
 class VstOpBus;
+class VstOpChannelSplitter;
+class VstOpDelay;
 
 // The patcher publishes each processed block in the ring, stamped with the root's sample
 // position; its destination bus takes the entry whose stamp equals its own block's position,
@@ -18,27 +21,57 @@ class VstOpBus;
 // writer (writeCount and lastSeenRun the patcher's unit, readCount and foundSlot the bus,
 // readerRun the control thread that starts and stops the bus). Destination and tables change
 // only in control threads while the units concerned are not processed.
-class VstOpOutputPatcher : public VstOperator
+class VstOpOutputPatcher : public VstOpPatcher
 {
 public:
-    VORN_DECLARE_CMCLASS(VstOpOutputPatcher, VstOperator)
+    VORN_DECLARE_CMCLASS(VstOpOutputPatcher, VstOpPatcher)
 
     explicit VstOpOutputPatcher(const char* name = "");
 
-    // The operator state, the destination and the ring with its counters.
+    // The link's copy and the ring with its counters; no output delay until its rebuild, and
+    // no destination: the bus does not list the copy as a source, so it would not tell the
+    // copy when it goes.
     CmObject* clone() const override { return new VstOpOutputPatcher(*this); }
 
-    // Publishes the block when the link has channels and the destination was running when last
-    // seen; true. Real-time thread of the owning unit.
+    // The buffer tables of its own switch to the slot.
+    void setCurrentSlot(int32_t slot) override { VstOperator::setCurrentSlot(slot); }
+    // The link's order, the output delay, then publishes the block when the link has channels
+    // and the destination was running when last seen; true. Real-time thread of the owning
+    // unit.
     bool process() override;
-    // The operator's buffers; then output channel p carries the buffer and activity of input
-    // channel p, which is what the bus reads.
+    // The helpers' buffers; then output channel p records the buffer that feeds speaker p and
+    // its activity, which is what the bus reads.
     bool prepareBuffers(ABufferPool* pool) override;
     // The destination's answer for its bus 0; false (none) without destination.
     bool isInputActive(int32_t bus, int32_t speaker) override;
     float* getInputBuffer(int32_t bus, int32_t speaker) override;
     void releaseBuffers() override;
     void allocateBuffers() override;
+    void selectFirstSlot() override { VstOperator::selectFirstSlot(); }
+    // Follows the destination's arrangement while it has one.
+    bool setArrangement(const ASpeakerArrangement* arrangement, bool propagate) override;
+    // An output patcher has no next link.
+    void addOutputRoute(int32_t speaker, VstOperator* target, int32_t bus, int32_t targetSpeaker) override {}
+    void setNext(VstOperator* link) override {}
+    // The link's, then no destination.
+    void detach() override;
+    // The link's, then the output delay between the producers and the link.
+    void rebuild() override;
+
+    // The link's arrangement without next-link steps, keeping only the input routes, and the
+    // automatic routes re-made from the previous link.
+    bool setOwnArrangement(const ASpeakerArrangement* arrangement);
+    // Below 1 removes the output delay ("patcher output delay"); else creates or sets it.
+    void setOutputDelay(int32_t samples);
+    int32_t getOutputDelay() const;
+    VstOpDelay* getOutputDelayOperator() const { return outputDelay_; }
+    void insertOutputDelay();
+    // The path latency back to not computed, the base to 0, and no output delay.
+    void resetDelayCompensation();
+    // The owning unit's latency up to this patcher, computed once per pass; 0 without unit.
+    int32_t getPathLatency();
+    // The output delay becomes what the paths with more latency need beyond this one's.
+    void setCompensatingDelay(int32_t startOffset);
 
     // Leaves the old destination's sources, joins the new one's, takes its input arrangement
     // (kept without bus) and starts the ring's counters again. Control thread.
@@ -78,6 +111,18 @@ protected:
     void forgetDestination(VstOpBus* bus);
 
 
+    void releaseOutputDelay();
+    // Puts the operator between every producer of the link's speakers and the link.
+    void insertInFront(VstOperator* op);
+    // What runs, and prepares, between the link's own order and the output delay.
+    virtual void processInserted() {}
+    virtual void prepareInserted(ABufferPool* pool) {}
+
+    static constexpr int32_t kNotComputed = -1;
+
+    int32_t pathLatency_ = kNotComputed;
+    int32_t compensationBase_ = 0;
+    VstOpDelay* outputDelay_ = nullptr;
     VstOpBus* destination_ = nullptr;
     std::vector<int64_t> stampRing_;
     std::vector<int32_t> slotQueue_;
@@ -86,6 +131,61 @@ protected:
     std::atomic<int32_t> readerRun_{0};
     std::atomic<int32_t> lastSeenRun_{0};
     int32_t foundSlot_ = 0;
+};
+
+// An output patcher with a channel splitter in front of its output delay, from which a channel's
+// direct outputs and listen tap branch off.
+class VstOpOutputSplitterPatcher : public VstOpOutputPatcher
+{
+public:
+    VORN_DECLARE_CMCLASS(VstOpOutputSplitterPatcher, VstOpOutputPatcher)
+
+    explicit VstOpOutputSplitterPatcher(const char* name = "") : VstOpOutputPatcher(name) {}
+
+    // The output patcher's copy and the splitter, shared.
+    CmObject* clone() const override { return new VstOpOutputSplitterPatcher(*this); }
+
+    // The link's latency plus the splitter's.
+    int32_t getLatencySamples() override;
+    // The splitter receives the offset plus the operator's latency.
+    void setTimeOffset(int32_t samples) override;
+    // The splitter leaves first.
+    void detach() override;
+    // The link's, then the splitter and the output delay between the producers and the link.
+    void rebuild() override;
+
+    // Holds a reference to the splitter, a child of the link; rebuilds.
+    void attachSplitter(VstOpChannelSplitter* splitter);
+    VstOpChannelSplitter* getSplitter() const { return splitter_; }
+
+protected:
+    VstOpOutputSplitterPatcher(const VstOpOutputSplitterPatcher& other);
+    ~VstOpOutputSplitterPatcher() override;
+
+    void processInserted() override;
+    void prepareInserted(ABufferPool* pool) override;
+    void releaseSplitter();
+
+    VstOpChannelSplitter* splitter_ = nullptr;
+};
+
+// Keeps its own arrangement whatever the chain proposes: the control room folds a wider signal
+// down through it.
+class VstOpDownmixPatcher : public VstOpPatcher
+{
+public:
+    VORN_DECLARE_CMCLASS(VstOpDownmixPatcher, VstOpPatcher)
+
+    explicit VstOpDownmixPatcher(const char* name = "") : VstOpPatcher(name) {}
+
+    CmObject* clone() const override { return new VstOpDownmixPatcher(*this); }
+
+    // Nothing; true.
+    bool setArrangement(const ASpeakerArrangement* arrangement, bool propagate) override { return true; }
+
+protected:
+    VstOpDownmixPatcher(const VstOpDownmixPatcher& other) = default;
+    ~VstOpDownmixPatcher() override = default;
 };
 
 } // namespace vorn

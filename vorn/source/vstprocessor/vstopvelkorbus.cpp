@@ -467,7 +467,7 @@ VstOpBus* VstOpVelkorOutputBus::getChildBus(int32_t index) const
     return forwardChildBusses_ ? nullptr : VstOpBus::getChildBus(index);
 }
 
-VstOpChildBus* VstOpVelkorOutputBus::createChildBus(const char* name, ASpeakerArrangement* speakers)
+VstOpBus* VstOpVelkorOutputBus::createChildBus(const char* name, ASpeakerArrangement* speakers)
 {
     return forwardChildBusses_ ? nullptr : VstOpBus::createChildBus(name, speakers);
 }

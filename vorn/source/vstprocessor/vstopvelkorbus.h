@@ -90,7 +90,7 @@ public:
     // Device busses hold no child busses of their own.
     int32_t countChildBusses() const override { return 0; }
     VstOpBus* getChildBus(int32_t index) const override { return nullptr; }
-    VstOpChildBus* createChildBus(const char* name, ASpeakerArrangement* speakers) override { return nullptr; }
+    VstOpBus* createChildBus(const char* name, ASpeakerArrangement* speakers) override { return nullptr; }
     void removeChildBus(VstOpBus* child) override {}
 
     // The latency of the first pin's device port.
@@ -190,7 +190,7 @@ public:
     // source, of which there are none while the bus serves no channel unit.
     int32_t countChildBusses() const override;
     VstOpBus* getChildBus(int32_t index) const override;
-    VstOpChildBus* createChildBus(const char* name, ASpeakerArrangement* speakers) override;
+    VstOpBus* createChildBus(const char* name, ASpeakerArrangement* speakers) override;
     void removeChildBus(VstOpBus* child) override;
 
     bool prepareBuffers(ABufferPool* pool) override;

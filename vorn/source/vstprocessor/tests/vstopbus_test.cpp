@@ -232,7 +232,7 @@ TEST_F(VstOpBusTest, ChildBusAddsItsSourcesIntoTheParentsChannel)
 {
     IPtr<VstOpBus> bus = stereoBus();
     ASpeakerArrangement rc = speakers({kR, kC});
-    VstOpChildBus* child = bus->createChildBus("child", &rc);
+    VstOpBus* child = bus->createChildBus("child", &rc);
     ASSERT_NE(child, nullptr);
     EXPECT_EQ(child->getBusType(), kVstBusGroup);
     EXPECT_TRUE(child->getInputArrangement(0)->hasSameSpeakers(speakers({kR})));
@@ -272,7 +272,7 @@ TEST_F(VstOpBusTest, ArrangementsBecomeTheUnionAndAReorderChangesNothing)
     ASpeakerArrangement lrc = speakers({kL, kR, kC});
     auto small = IPtr<VstOpBus>::adopt(new VstOpBus());
     small->setArrangements(&lr, &lr);
-    VstOpChildBus* child = small->createChildBus("c", &lrc);
+    VstOpBus* child = small->createChildBus("c", &lrc);
     EXPECT_TRUE(child->getInputArrangement(0)->hasSameSpeakers(lr));
     EXPECT_EQ(small->countChildBusses(), 1);
     EXPECT_EQ(small->getChildBus(1), nullptr);

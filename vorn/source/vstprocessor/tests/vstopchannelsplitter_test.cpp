@@ -1,0 +1,227 @@
+// Tests of the channel splitters: sends that ramp in and out with their tails and start and stop
+// their output patchers, level ramps, the tail length, meters and the volume ramp.
+#include "vstprocessor/vstopchannelsplitter.h"
+
+#include "vstprocessor/abufferpool.h"
+#include "vstprocessor/vstopbus.h"
+#include "vstprocessor/vstopoutputpatcher.h"
+#include "vstprocessor/vstprocessroot.h"
+
+#include "audio/primitives/optaudioprimitives.h"
+#include "audio/primitives/optchannelsplitter.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace vorn {
+namespace {
+
+constexpr int32_t kFrames = 64;
+constexpr int32_t kRamp = 32;
+
+class Constant : public VstOperator
+{
+public:
+    Constant()
+    {
+        ASpeakerArrangement mono(ASpeakerArrangement::kMono);
+        setOutputArrangement(0, &mono);
+        setInputBusCount(0);
+    }
+    bool process() override
+    {
+        std::fill(getOutputs(0)[0], getOutputs(0)[0] + blockFrames_, value);
+        return true;
+    }
+    float value = 1.0f;
+};
+
+class Sink : public VstOperator
+{
+public:
+    Sink()
+    {
+        ASpeakerArrangement mono(ASpeakerArrangement::kMono);
+        setInputArrangement(0, &mono);
+        setOutputBusCount(0);
+    }
+};
+
+template <class Splitter>
+struct Rig
+{
+    IPtr<Constant> source;
+    IPtr<Splitter> splitter;
+    IPtr<Sink> sink;
+    IPtr<VstOpBus> bus;
+    IPtr<VstOpOutputPatcher> patcher;
+};
+
+class ChannelSplitterTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(VstProcessRoot::allocateSharedBuffers(kFrames));
+        installOptAudioprimitives();
+        installOptChannelSplitter();
+        pool_ = IPtr<ABufferPool>::adopt(new ABufferPool());
+    }
+    void TearDown() override
+    {
+        releaseOptChannelSplitter();
+        releaseOptAudioprimitives();
+        VstProcessRoot::releaseSharedBuffers();
+    }
+
+    static void configure(VstOperator* op)
+    {
+        op->setBlockSize(kFrames, kRamp);
+        op->setSampleRate(48000.0);
+        op->setSlotCount(1);
+    }
+
+    // constant -> splitter (one send to a bus) -> sink.
+    template <class Splitter>
+    Rig<Splitter> build(bool withSend = true)
+    {
+        Rig<Splitter> rig;
+        ASpeakerArrangement mono(ASpeakerArrangement::kMono);
+        const int32_t speaker = mono.getSpeakerType(0);
+        rig.source = IPtr<Constant>::adopt(new Constant());
+        rig.splitter = IPtr<Splitter>::adopt(new Splitter("splitter", 1));
+        rig.sink = IPtr<Sink>::adopt(new Sink());
+        rig.bus = IPtr<VstOpBus>::adopt(new VstOpBus("send bus"));
+        rig.bus->setArrangements(&mono, &mono);
+        rig.splitter->setArrangements(&mono, &mono);
+        for (VstOperator* op : {static_cast<VstOperator*>(rig.source.get()), static_cast<VstOperator*>(rig.splitter.get()),
+                                static_cast<VstOperator*>(rig.sink.get()), static_cast<VstOperator*>(rig.bus.get())})
+            configure(op);
+        if (withSend) {
+            rig.patcher = IPtr<VstOpOutputPatcher>::adopt(new VstOpOutputPatcher("send"));
+            configure(rig.patcher);
+            rig.splitter->setSend(0, rig.patcher, rig.bus);
+        }
+        EXPECT_TRUE(rig.splitter->connectInput(rig.source, 0, speaker, 0, speaker));
+        EXPECT_TRUE(rig.sink->connectInput(rig.splitter, 0, speaker, 0, speaker));
+        rig.source->prepareBuffers(pool_);
+        rig.splitter->prepareBuffers(pool_);
+        rig.sink->prepareBuffers(pool_);
+        rig.bus->prepareBuffers(pool_);
+        rig.bus->start();
+        rig.splitter->start();
+        return rig;
+    }
+
+    template <class Splitter>
+    static void block(Rig<Splitter>& rig)
+    {
+        if (rig.patcher)
+            rig.patcher->refreshRing();
+        rig.source->process();
+        rig.splitter->process();
+    }
+
+    IPtr<ABufferPool> pool_;
+};
+
+TEST_F(ChannelSplitterTest, SendRampsInRunsAndRampsOutOverItsTail)
+{
+    auto rig = build<VstOpChannelVuSplitter>();
+    ASSERT_NE(rig.splitter->getSendPatcher(0), nullptr);
+    EXPECT_EQ(rig.splitter->getSendBus(0), rig.bus.get());
+    EXPECT_EQ(rig.splitter->getTailBlocks(), 2);
+    EXPECT_TRUE(rig.splitter->isSendStopped(0));
+    float* send = rig.splitter->getOutputs(1)[0];
+    std::fill(send, send + kFrames, 9.0f);
+
+    // Off and unchanged: nothing touches the send.
+    block(rig);
+    EXPECT_EQ(send[0], 9.0f);
+    EXPECT_EQ(rig.sink->getInputs(0)[0][5], 1.0f);
+
+    rig.splitter->setSendEnabled(0, true);
+    EXPECT_TRUE(rig.splitter->isLastSendEnabled());
+    block(rig);
+    for (int32_t i = 0; i < kRamp; ++i)
+        ASSERT_FLOAT_EQ(send[i], static_cast<float>(i + 1) / kRamp) << i;
+    EXPECT_EQ(send[kFrames - 1], 1.0f);
+    EXPECT_FALSE(rig.splitter->isSendStopped(0));
+    EXPECT_EQ(rig.patcher->getWriteCount(), 1);
+    ASSERT_TRUE(rig.bus->process());
+    EXPECT_EQ(rig.bus->getOutputs(0)[0][kFrames - 1], 1.0f);
+
+    // A level change of a running send ramps within the next block.
+    rig.splitter->setSendLevel(0, 0.5f);
+    block(rig);
+    EXPECT_FLOAT_EQ(send[0], 1.0f - 0.5f / kRamp);
+    EXPECT_FLOAT_EQ(send[kFrames - 1], 0.5f);
+
+    rig.splitter->setSendEnabled(0, false);
+    block(rig);
+    EXPECT_FLOAT_EQ(send[0], 0.5f - 0.5f / kRamp);
+    EXPECT_EQ(send[kFrames - 1], 0.0f);
+    EXPECT_EQ(rig.patcher->getWriteCount(), 3);
+    EXPECT_TRUE(rig.splitter->isSendStopped(0));
+    EXPECT_EQ(rig.splitter->getSendTail(0), 0);
+    send[0] = 9.0f;
+    block(rig);
+    EXPECT_EQ(send[0], 9.0f);
+    EXPECT_EQ(rig.patcher->getWriteCount(), 3);
+}
+
+TEST_F(ChannelSplitterTest, TailGrowsWithTheOutputDelayAndSendsWithoutPatchersStayOff)
+{
+    auto rig = build<VstOpChannelSplitter>();
+    rig.patcher->setOutputDelay(96);
+    rig.splitter->start();
+    EXPECT_EQ(rig.splitter->getTailBlocks(), 4);
+    EXPECT_EQ(rig.splitter->getExtraTailBlocks(), 2);
+    EXPECT_EQ(rig.splitter->getSendOutputLatency(0), 96);
+
+    auto bare = build<VstOpChannelSplitter>(false);
+    bare.splitter->setSendEnabled(0, true);
+    EXPECT_FALSE(bare.splitter->isLastSendEnabled());
+    EXPECT_EQ(bare.splitter->getSendBus(0), nullptr);
+
+    rig.splitter->setSend(0, nullptr, nullptr);
+    EXPECT_EQ(rig.splitter->getSendPatcher(0), nullptr);
+    EXPECT_EQ(rig.patcher->getDestination(), nullptr);
+    EXPECT_EQ(rig.bus->getSources().size(), 0u);
+}
+
+TEST_F(ChannelSplitterTest, MeterHoldsThePeakAndTheVolumeRampsOverTheRamp)
+{
+    auto rig = build<VstOpChannelVuSplitter>(false);
+    rig.splitter->setMetering(true);
+    rig.source->value = -1.0f;
+    block(rig);
+    EXPECT_EQ(rig.splitter->getPeak(0), 1.0f);
+    rig.splitter->setMetering(true);
+    EXPECT_EQ(rig.splitter->getPeak(0), 0.0f);
+
+    auto fader = build<VstOpChannelVolumeSplitter>(false);
+    fader.splitter->targetVolume = 0.5f;
+    float* out = fader.splitter->getOutputs(0)[0];
+    block(fader);
+    EXPECT_FLOAT_EQ(out[0], 1.0f - 0.5f / kRamp);
+    EXPECT_FLOAT_EQ(out[kFrames - 1], 0.5f);
+    EXPECT_EQ(fader.splitter->getCurrentVolume(), 0.5f);
+    fader.splitter->muteRamp = true;
+    block(fader);
+    EXPECT_FLOAT_EQ(out[kRamp - 1], 0.0f);
+    EXPECT_EQ(fader.splitter->getCurrentVolume(), 0.0f);
+
+    auto both = build<VstOpChannelVuVolumeSplitter>(false);
+    both.splitter->setMetering(true);
+    both.splitter->targetVolume = 0.25f;
+    both.source->value = 0.8f;
+    block(both);
+    // The meter reads the level before the fader.
+    EXPECT_FLOAT_EQ(both.splitter->getPeak(0), 0.8f);
+    EXPECT_FLOAT_EQ(both.splitter->getOutputs(0)[0][kFrames - 1], 0.2f);
+}
+
+} // namespace
+} // namespace vorn

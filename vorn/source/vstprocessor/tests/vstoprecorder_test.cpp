@@ -1,0 +1,213 @@
+// Tests of VstOpRecorder and VstOpRecorderChild: the ring length from the pre-record time, the
+// capture of blocks that wrap around the ring, reads by engine position and through a child.
+#include "vstprocessor/vstoprecorder.h"
+
+#include "vstprocessor/abufferpool.h"
+#include "vstprocessor/tests/graphtestunits.h"
+#include "vstprocessor/vstdeck.h"
+#include "vstprocessor/vstopoutputpatcher.h"
+#include "vstprocessor/vstprocessroot.h"
+
+#include "audio/primitives/optaudioprimitives.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace vorn {
+namespace {
+
+using testing::TestRoot;
+
+constexpr int32_t kFrames = 4;
+
+// Writes channel c's samples as 1000 c + the engine position of the sample.
+class PositionProducer : public VstOperator
+{
+public:
+    explicit PositionProducer(const ASpeakerArrangement& arrangement)
+    {
+        setOutputArrangement(0, &arrangement);
+        setInputBusCount(0);
+    }
+    bool process() override
+    {
+        float* const* outputs = getOutputs(0);
+        for (int32_t c = 0; c < getOutputChannels(); ++c) {
+            for (int32_t i = 0; i < blockFrames_; ++i)
+                outputs[c][i] = static_cast<float>(1000 * c + position + i);
+        }
+        return true;
+    }
+    int64_t position = 0;
+};
+
+// Sets its ring length directly, as the engine device's pre-record time would.
+class SmallRecorder : public VstOpRecorder
+{
+public:
+    SmallRecorder() : VstOpRecorder("recorder bus", kVstBusRecorder, true) {}
+    void setRingFrames(int32_t frames)
+    {
+        ringFrames_ = frames;
+        resizeRing();
+    }
+};
+
+class VstOpRecorderTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(VstProcessRoot::allocateSharedBuffers(256));
+        installOptAudioprimitives();
+        pool_ = IPtr<ABufferPool>::adopt(new ABufferPool());
+        root_ = IPtr<TestRoot>::adopt(new TestRoot());
+    }
+    void TearDown() override
+    {
+        releaseOptAudioprimitives();
+        VstProcessRoot::releaseSharedBuffers();
+    }
+
+    void configure(VstOperator* op, int32_t frames)
+    {
+        op->setRoot(root_);
+        op->setSampleRate(48000.0);
+        op->setBlockSize(frames, frames);
+        op->setSlotCount(1);
+    }
+
+    // A recorder of the speakers with a ring of ringFrames, fed by a producer of positions.
+    void build(int32_t channels, int32_t ringFrames)
+    {
+        ASpeakerArrangement arrangement;
+        arrangement.setArrangementType(channels == 6 ? ASpeakerArrangement::k51 : ASpeakerArrangement::kStereo);
+        recorder_ = IPtr<SmallRecorder>::adopt(new SmallRecorder());
+        recorder_->setArrangements(&arrangement, &arrangement);
+        configure(recorder_, kFrames);
+        recorder_->setRingFrames(ringFrames);
+        producer_ = IPtr<PositionProducer>::adopt(new PositionProducer(arrangement));
+        patcher_ = IPtr<VstOpOutputPatcher>::adopt(new VstOpOutputPatcher("out"));
+        patcher_->setDestination(recorder_);
+        configure(producer_, kFrames);
+        configure(patcher_, kFrames);
+        for (int32_t i = 0; i < arrangement.countSpeakers(); ++i) {
+            int32_t type = arrangement.getSpeakerType(i);
+            ASSERT_TRUE(patcher_->connectInput(producer_, 0, type, 0, type));
+        }
+        producer_->prepareBuffers(pool_);
+        patcher_->prepareBuffers(pool_);
+        recorder_->prepareBuffers(pool_);
+        recorder_->start();
+    }
+
+    // One block at the engine position.
+    void block(int64_t position)
+    {
+        root_->setPosition(position);
+        producer_->position = position;
+        patcher_->refreshRing();
+        producer_->process();
+        patcher_->process();
+        ASSERT_TRUE(recorder_->process());
+    }
+
+    IPtr<ABufferPool> pool_;
+    IPtr<TestRoot> root_;
+    IPtr<SmallRecorder> recorder_;
+    IPtr<PositionProducer> producer_;
+    IPtr<VstOpOutputPatcher> patcher_;
+};
+
+TEST_F(VstOpRecorderTest, RingLengthFollowsThePreRecordTimeWithinItsLimits)
+{
+    auto deck = IPtr<VstDeck>::adopt(new VstDeck(nullptr));
+    ASSERT_EQ(VstDeck::getEngineDevice(), deck.get());
+    struct Case
+    {
+        double seconds;
+        double held;
+    };
+    for (Case c : {Case{2.0, 4.0}, Case{100.0, 60.0}, Case{10.0, 10.0}}) {
+        deck->setPreRecordSeconds(c.seconds);
+        auto recorder = IPtr<VstOpRecorder>::adopt(new VstOpRecorder("recorder bus"));
+        recorder->setSampleRate(48000.0);
+        recorder->setBlockSize(256, 32);
+        recorder->updateRingLength();
+        EXPECT_EQ(recorder->getRingFrames(), static_cast<int32_t>((c.held + 0.5) * 48000.0) + 512) << c.seconds;
+        EXPECT_FALSE(recorder->hasRing());
+        ASpeakerArrangement stereo(ASpeakerArrangement::kStereo);
+        recorder->setArrangements(&stereo, &stereo);
+        EXPECT_TRUE(recorder->hasRing());
+        EXPECT_EQ(recorder->getBusType(), kVstBusRecorder);
+    }
+}
+
+TEST_F(VstOpRecorderTest, BlocksWrapAroundTheRingAndReadBackInterleaved)
+{
+    build(2, 10);
+    for (int64_t position = 0; position < 20; position += kFrames)
+        block(position);
+    // Five blocks of 4 into a ring of 10: the last block wrapped; the ring holds 10 .. 19.
+    int64_t first = 0;
+    int32_t count = 0;
+    ASSERT_TRUE(recorder_->getCapturedRange(first, count));
+    EXPECT_EQ(first, 20 + 2 * kFrames - 10);
+    EXPECT_EQ(count, 10 - 2 * kFrames);
+    std::vector<float> out(8, -1.0f);
+    ASSERT_TRUE(recorder_->read(16, 4, out.data()));
+    EXPECT_EQ(out, (std::vector<float>{16, 1016, 17, 1017, 18, 1018, 19, 1019}));
+    ASSERT_TRUE(recorder_->read(10, 4, out.data()));
+    EXPECT_EQ(out[0], 10.0f);
+    EXPECT_EQ(out[5], 1012.0f);
+    EXPECT_FALSE(recorder_->read(9, 4, out.data()));
+    EXPECT_FALSE(recorder_->read(21, 4, out.data()));
+    EXPECT_EQ(recorder_->getChannelBuffer(1)[3], 1019.0f);
+    EXPECT_EQ(recorder_->getChannelBuffer(2), nullptr);
+
+    int64_t offset = 0;
+    EXPECT_FALSE(recorder_->getSongOffset(offset));
+
+    recorder_->setEnabled(false);
+    EXPECT_FALSE(recorder_->hasRing());
+    EXPECT_FALSE(recorder_->read(16, 4, out.data()));
+    recorder_->setEnabled(true);
+    EXPECT_TRUE(recorder_->hasRing());
+}
+
+TEST_F(VstOpRecorderTest, ChildReadsItsSpeakersInParentOrderWithoutARing)
+{
+    build(6, 16);
+    ASpeakerArrangement pair;
+    // Right then left: the child reads them in the parent's ascending order.
+    pair.addSpeaker(2);
+    pair.addSpeaker(1);
+    VstOpBus* made = recorder_->createChildBus("front", &pair);
+    ASSERT_NE(made, nullptr);
+    ASSERT_TRUE(made->isTypeOf("VstOpRecorderChild"));
+    auto* child = static_cast<VstOpRecorderChild*>(made);
+    EXPECT_FALSE(child->hasRing());
+    configure(child, kFrames);
+    recorder_->prepareBuffers(pool_);
+    ASSERT_EQ(child->getOutputChannels(), 2);
+    for (int32_t i = 0; i < 2; ++i) {
+        int32_t p = recorder_->getOutputArrangement(0)->indexOfSpeaker(child->getOutputArrangement(0)->getSpeakerType(i));
+        EXPECT_EQ(child->getChannelBuffer(i), recorder_->getChannelBuffer(p)) << i;
+    }
+    block(0);
+    block(4);
+    std::vector<float> out(8, -1.0f);
+    ASSERT_TRUE(child->read(4, 4, out.data()));
+    EXPECT_EQ(out, (std::vector<float>{4, 1004, 5, 1005, 6, 1006, 7, 1007}));
+    int64_t first = 0;
+    int32_t count = 0;
+    EXPECT_TRUE(child->getCapturedRange(first, count));
+
+    auto orphan = IPtr<VstOpRecorderChild>::adopt(new VstOpRecorderChild("orphan"));
+    EXPECT_FALSE(orphan->read(0, 4, out.data()));
+    EXPECT_FALSE(orphan->getCapturedRange(first, count));
+}
+
+} // namespace
+} // namespace vorn

@@ -1,0 +1,200 @@
+// Tests of VstOpTrack: playback, monitored input with its channel mapping, the fades at every
+// change of source, the stopped clock, direct monitoring and the bad-number guard.
+#include "vstprocessor/vstoptrack.h"
+
+#include "vstprocessor/abufferpool.h"
+#include "vstprocessor/iaudioplaybackstream.h"
+#include "vstprocessor/tests/graphtestunits.h"
+#include "vstprocessor/vstoprecorder.h"
+#include "vstprocessor/vstprocessroot.h"
+
+#include "audio/primitives/optaudioprimitives.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+using testing::TestRoot;
+
+constexpr int32_t kFrames = 64;
+constexpr int32_t kRamp = 32;
+
+class ConstantStream : public IAudioPlaybackStream
+{
+public:
+    bool pullSamples(int64_t start, int64_t end, int16_t channelCount, float* const* buffers) override
+    {
+        ++calls;
+        for (int16_t c = 0; c < channelCount; ++c)
+            std::fill(buffers[c], buffers[c] + (end - start), value);
+        if (lastSample)
+            buffers[0][end - start - 1] = *lastSample;
+        return true;
+    }
+    float value = 0.5f;
+    const float* lastSample = nullptr;
+    int32_t calls = 0;
+};
+
+ASpeakerArrangement ofType(int32_t type)
+{
+    ASpeakerArrangement arrangement;
+    arrangement.setArrangementType(type);
+    return arrangement;
+}
+
+class VstOpTrackTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(VstProcessRoot::allocateSharedBuffers(kFrames));
+        installOptAudioprimitives();
+        pool_ = IPtr<ABufferPool>::adopt(new ABufferPool());
+        root_ = IPtr<TestRoot>::adopt(new TestRoot());
+    }
+    void TearDown() override
+    {
+        releaseOptAudioprimitives();
+        VstProcessRoot::releaseSharedBuffers();
+    }
+
+    void configure(VstOperator* op, const ASpeakerArrangement& arrangement)
+    {
+        ASpeakerArrangement copy;
+        copy.assign(arrangement);
+        op->setRoot(root_);
+        op->setArrangements(&copy, &copy);
+        op->setSampleRate(48000.0);
+        op->setBlockSize(kFrames, kRamp);
+        op->setSlotCount(1);
+        op->prepareBuffers(pool_);
+    }
+
+    IPtr<VstOpTrack> track(const ASpeakerArrangement& arrangement, VstOpRecorder* recorder = nullptr)
+    {
+        auto made = IPtr<VstOpTrack>::adopt(new VstOpTrack("Track", &stream_, recorder));
+        configure(made, arrangement);
+        made->setPlayWhileStopped(2);
+        made->start();
+        return made;
+    }
+
+    IPtr<VstOpRecorder> recorder(const ASpeakerArrangement& arrangement, std::initializer_list<float> values)
+    {
+        auto made = IPtr<VstOpRecorder>::adopt(new VstOpRecorder("recorder bus", kVstBusRecorder, true));
+        configure(made, arrangement);
+        int32_t c = 0;
+        for (float value : values) {
+            if (float* buffer = made->getChannelBuffer(c++))
+                std::fill(buffer, buffer + kFrames, value);
+        }
+        return made;
+    }
+
+    IPtr<ABufferPool> pool_;
+    IPtr<TestRoot> root_;
+    ConstantStream stream_;
+};
+
+TEST_F(VstOpTrackTest, MonitoringSwitchFadesThePlaybackOutAndTheInputIn)
+{
+    ASpeakerArrangement stereo = ofType(ASpeakerArrangement::kStereo);
+    IPtr<VstOpRecorder> input = recorder(stereo, {0.25f, 0.25f});
+    IPtr<VstOpTrack> source = track(stereo, input);
+    EXPECT_EQ(source->getBusType(), kVstBusTrack);
+    EXPECT_EQ(source->countSources(), 1);
+    float* left = source->getOutputs(0)[0];
+
+    ASSERT_TRUE(source->process());
+    EXPECT_EQ(left[0], 0.5f);
+    source->setActive(true);
+    ASSERT_TRUE(source->process());
+    for (int32_t k = 0; k < kRamp; ++k)
+        ASSERT_FLOAT_EQ(left[k], 0.5f * (1.0f - static_cast<float>(k + 1) / kRamp)) << k;
+    EXPECT_EQ(left[kFrames - 1], 0.0f);
+    EXPECT_TRUE(source->isMonitoring());
+    ASSERT_TRUE(source->process());
+    EXPECT_FLOAT_EQ(left[0], 0.25f / kRamp);
+    EXPECT_FLOAT_EQ(left[kFrames - 1], 0.25f);
+    ASSERT_TRUE(source->process());
+    EXPECT_EQ(left[0], 0.25f);
+    EXPECT_DOUBLE_EQ(source->getLatency(), kRamp / 48000.0);
+
+    source->setDirectMonitoring(true);
+    EXPECT_FALSE(source->process());
+}
+
+TEST_F(VstOpTrackTest, NarrowInputsRepeatAcrossTheTracksChannels)
+{
+    struct Case
+    {
+        int32_t recorderType;
+        int32_t trackType;
+        std::vector<float> expected;
+    };
+    const Case cases[] = {
+        {ASpeakerArrangement::kMono, ASpeakerArrangement::kStereo, {0.1f, 0.1f}},
+        {ASpeakerArrangement::kStereo, ASpeakerArrangement::k51, {0.1f, 0.2f, 0.1f, 0.2f, 0.0f, 0.0f}},
+    };
+    for (const Case& c : cases) {
+        IPtr<VstOpRecorder> input = recorder(ofType(c.recorderType), {0.1f, 0.2f});
+        IPtr<VstOpTrack> source = track(ofType(c.trackType), input);
+        source->setMonitoringRequested(true);
+        source->start();
+        ASSERT_TRUE(source->process());
+        for (size_t i = 0; i < c.expected.size(); ++i)
+            EXPECT_EQ(source->getOutputs(0)[i][kFrames - 1], c.expected[i]) << c.trackType << " " << i;
+    }
+}
+
+TEST_F(VstOpTrackTest, StoppedClockReadsOnlyWhenPlayingWhileStopped)
+{
+    IPtr<VstOpTrack> source = track(ofType(ASpeakerArrangement::kStereo));
+    source->setPlayWhileStopped(0);
+    EXPECT_FALSE(source->process());
+    EXPECT_EQ(stream_.calls, 0);
+    source->setPlayWhileStopped(2);
+    EXPECT_TRUE(source->process());
+    EXPECT_EQ(stream_.calls, 1);
+
+    const float notANumber = std::numeric_limits<float>::quiet_NaN();
+    stream_.lastSample = &notANumber;
+    EXPECT_TRUE(source->process());
+    EXPECT_EQ(source->getOutputs(0)[0][kFrames - 1], 0.0f);
+    EXPECT_EQ(source->getOutputs(0)[1][0], 0.0f);
+
+    const float tiny = std::numeric_limits<float>::denorm_min();
+    stream_.lastSample = &tiny;
+    EXPECT_TRUE(source->process());
+    EXPECT_FLOAT_EQ(source->getOutputs(0)[1][0], 0.5f + 1e-10f);
+
+    source->setStream(nullptr);
+    EXPECT_FALSE(source->process());
+}
+
+TEST_F(VstOpTrackTest, MutingAndUnmutingFadeOutThenBackIn)
+{
+    IPtr<VstOpTrack> source = track(ofType(ASpeakerArrangement::kMono));
+    float* out = source->getOutputs(0)[0];
+    ASSERT_TRUE(source->process());
+    source->setPlaybackMuteRequested(true);
+    ASSERT_TRUE(source->process());
+    EXPECT_EQ(out[kFrames - 1], 0.0f);
+    EXPECT_TRUE(source->isPlaybackMuted());
+    EXPECT_FALSE(source->process());
+    source->setPlaybackMuteRequested(false);
+    EXPECT_FALSE(source->process());
+    EXPECT_FALSE(source->isPlaybackMuted());
+    ASSERT_TRUE(source->process());
+    EXPECT_FLOAT_EQ(out[0], 0.5f / kRamp);
+    EXPECT_EQ(out[kFrames - 1], 0.5f);
+}
+
+} // namespace
+} // namespace vorn

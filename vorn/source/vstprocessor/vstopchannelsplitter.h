@@ -1,0 +1,213 @@
+// VstOpChannelSplitter and its variants: a channel's signal passed to the main output and fed to
+// its sends with ramped gains and tails, with a ramped volume, a peak meter, or both.
+#pragma once
+
+#include "vstprocessor/vstoperator.h"
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+namespace vorn {
+
+class VstOpBus;
+class VstOpOutputPatcher;
+class VstOpPatcher;
+
+// Output bus 0 is the main output, bus s + 1 feeds send s through its "send source patcher" and
+// its output patcher to the send's bus. Sends, arrangements and the link tables change while the
+// owning unit is held; levels, volumes and requested states are written by the owner between
+// blocks and reach process through the change counter. process runs on the unit's real-time
+// thread and also processes the output patchers of the sends that run.
+class VstOpChannelSplitter : public VstOperator
+{
+public:
+    VORN_DECLARE_CMCLASS(VstOpChannelSplitter, VstOperator)
+
+    explicit VstOpChannelSplitter(const char* name = "", int32_t sendCount = 0);
+
+    // The operator state, the counters, tail length and flags; send arrays of its own without
+    // patchers, and no link tables until its arrangement is set.
+    CmObject* clone() const override { return new VstOpChannelSplitter(*this); }
+
+    void setBlockSize(int32_t blockFrames, int32_t rampFrames) override;
+    // Input and every output become the union; the link tables and source patchers follow.
+    bool setArrangements(ASpeakerArrangement* input, ASpeakerArrangement* output) override;
+    // The operator's, then each channel's list of send buffers, then the patchers'.
+    bool prepareBuffers(ABufferPool* pool) override;
+    void setCurrentSlot(int32_t slot) override;
+    void releaseBuffers() override;
+    void allocateBuffers() override;
+    void selectFirstSlot() override;
+    // Only while enabled; the children are not told: the send tails start and stop the output
+    // patchers.
+    void start() override;
+    void stop() override;
+    void armSilenceCheck(int32_t bus) override { silenceCheckArmed_ = true; }
+    bool checkSilent(int32_t bus) override;
+    bool isInputActive(int32_t bus, int32_t speaker) override;
+    bool isOutputActive(int32_t bus, int32_t speaker) override { return askSourceOutputActive(0, speaker); }
+
+    // Without a bus the send is taken down; with one, the output patcher feeds it through the
+    // send's source patcher. The splitter holds a reference to the patcher while installed.
+    void setSend(int32_t index, VstOpOutputPatcher* outputPatcher, VstOpBus* target);
+    // Hands the send with its gain, level and requested state to the other splitter.
+    void moveSend(int32_t index, VstOpChannelSplitter* other);
+    // Forgets the send's patchers (the source patcher is not released).
+    void clearSend(int32_t index);
+    void refreshSourcePatcher(int32_t index);
+    // Counts a change only for a send with a source patcher whose requested state differs.
+    void setSendEnabled(int32_t index, bool on);
+    bool isLastSendEnabled() const;
+    // Null out of range or without patcher.
+    VstOpBus* getSendBus(int32_t index) const;
+    VstOpOutputPatcher* getSendPatcher(int32_t index) const;
+    int32_t getExtraTailBlocks() const { return tailBlocks_ - 2; }
+    int32_t getSendLatency(int32_t index) const;
+    int32_t getSendOutputLatency(int32_t index) const;
+    // The owner's send level; ignored out of range.
+    void setSendLevel(int32_t index, float level);
+
+    int32_t getSendCount() const { return sendCount_; }
+    int32_t getTailBlocks() const { return tailBlocks_; }
+    // Blocks the send still runs; 0 out of range.
+    int32_t getSendTail(int32_t index) const;
+    float getSendGain(int32_t index) const;
+    bool isSendStopped(int32_t index) const;
+
+protected:
+    VstOpChannelSplitter(const VstOpChannelSplitter& other);
+    // Takes the sends down: the output patchers leave their busses, the source patchers go.
+    ~VstOpChannelSplitter() override;
+
+    struct ChannelLink
+    {
+        int32_t linkCount = 0;
+        std::vector<std::vector<float*>> ring;
+        std::vector<float*>* linkBuffers = nullptr;
+        std::vector<int32_t> linkSends;
+    };
+
+    bool validSend(int32_t index) const { return index >= 0 && index < sendCount_; }
+    void joinSend(int32_t index, VstOpOutputPatcher* outputPatcher, VstOpBus* target);
+    void updateTailLength();
+    // The block touches the sends: the requested states apply.
+    bool beginSends();
+    // The sends' buffers, start gains and steps for channel c; answers how many.
+    int32_t buildSendList(int32_t c, bool runningOnly = false, bool toSilence = false);
+    void finishSends();
+    // Runs, counts down and stops the output patchers of the sends with a tail.
+    void runSendTails();
+    void silenceChannel(int32_t c, int32_t count);
+
+    double inverseBlockFrames_ = 0.0;
+    int32_t sendCount_ = 0;
+    std::atomic<int32_t> changeCount_{0};
+    int32_t appliedCount_ = 0;
+    std::vector<VstOpPatcher*> sourcePatchers_;
+    std::vector<VstOpOutputPatcher*> outputPatchers_;
+    std::vector<float> sendGain_;
+    std::vector<float> sendLevel_;
+    std::vector<int32_t> sendTail_;
+    std::vector<uint8_t> sendOn_;
+    std::vector<uint8_t> sendRequested_;
+    std::vector<uint8_t> sendStopped_;
+    int32_t tailBlocks_ = 2;
+    std::vector<ChannelLink> channelLinks_;
+    std::vector<float*> sendBuffers_;
+    std::vector<float> sendStartGains_;
+    std::vector<float> sendSteps_;
+    bool touching_ = false;
+    bool anyTail_ = false;
+    bool silenceCheckArmed_ = false;
+    bool hasSourcePatchers_ = false;
+};
+
+// A ramped main volume (the fader), with a mute ramp that can fade the sends too.
+class VstOpChannelVolumeSplitter : public VstOpChannelSplitter
+{
+public:
+    VORN_DECLARE_CMCLASS(VstOpChannelVolumeSplitter, VstOpChannelSplitter)
+
+    explicit VstOpChannelVolumeSplitter(const char* name = "", int32_t sendCount = 0)
+        : VstOpChannelSplitter(name, sendCount)
+    {
+    }
+
+    CmObject* clone() const override { return new VstOpChannelVolumeSplitter(*this); }
+
+    void resume() override;
+    void start() override;
+    bool process() override;
+
+    // Written by the owner between blocks.
+    float targetVolume = 1.0f;
+    bool muteRamp = false;
+    bool fadeSendsOnMute = true;
+    float getCurrentVolume() const { return currentVolume_; }
+
+protected:
+    VstOpChannelVolumeSplitter(const VstOpChannelVolumeSplitter& other) = default;
+    ~VstOpChannelVolumeSplitter() override = default;
+
+    float currentVolume_ = 1.0f;
+};
+
+// A peak meter per channel on the main output.
+class VstOpChannelVuSplitter : public VstOpChannelSplitter
+{
+public:
+    VORN_DECLARE_CMCLASS(VstOpChannelVuSplitter, VstOpChannelSplitter)
+
+    explicit VstOpChannelVuSplitter(const char* name = "", int32_t sendCount = 0)
+        : VstOpChannelSplitter(name, sendCount)
+    {
+    }
+
+    CmObject* clone() const override { return new VstOpChannelVuSplitter(*this); }
+
+    bool setArrangements(ASpeakerArrangement* input, ASpeakerArrangement* output) override;
+    bool process() override;
+
+    // Zeros the peak cells.
+    void setMetering(bool on);
+    bool isMetering() const { return metering_; }
+    // The largest magnitude since the cell was zeroed; 0 out of range.
+    float getPeak(int32_t channel) const;
+
+protected:
+    VstOpChannelVuSplitter(const VstOpChannelVuSplitter& other);
+    ~VstOpChannelVuSplitter() override = default;
+
+    std::vector<float> peakCells_;
+    bool metering_ = false;
+};
+
+// The meter before a ramped volume: it shows the level before the fader.
+class VstOpChannelVuVolumeSplitter : public VstOpChannelVuSplitter
+{
+public:
+    VORN_DECLARE_CMCLASS(VstOpChannelVuVolumeSplitter, VstOpChannelVuSplitter)
+
+    explicit VstOpChannelVuVolumeSplitter(const char* name = "", int32_t sendCount = 0)
+        : VstOpChannelVuSplitter(name, sendCount)
+    {
+    }
+
+    CmObject* clone() const override { return new VstOpChannelVuVolumeSplitter(*this); }
+
+    void resume() override;
+    void start() override;
+    bool process() override;
+
+    float targetVolume = 1.0f;
+    float getCurrentVolume() const { return currentVolume_; }
+
+protected:
+    VstOpChannelVuVolumeSplitter(const VstOpChannelVuVolumeSplitter& other) = default;
+    ~VstOpChannelVuVolumeSplitter() override = default;
+
+    float currentVolume_ = 1.0f;
+};
+
+} // namespace vorn

@@ -1,0 +1,270 @@
+// VstOpRecorder and VstOpRecorderChild: the ring and its length, block capture with its
+// history, reads by engine position and the child's view of its parent.
+#include "vstprocessor/vstoprecorder.h"
+
+#include "vstprocessor/vstdeck.h"
+#include "vstprocessor/vstprocessroot.h"
+
+#include "base/classfactory.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace vorn {
+
+namespace {
+
+constexpr double kShortestPreRecord = 4.0;
+constexpr double kLongestPreRecord = 60.0;
+constexpr int32_t kMaxChildChannels = 64;
+
+FUnknown* createRecorder()
+{
+    return new VstOpRecorder();
+}
+
+FUnknown* createRecorderChild()
+{
+    return new VstOpRecorderChild();
+}
+
+} // namespace
+
+MetaClass VstOpRecorder::metaClass("VstOpRecorder", &createRecorder, nullptr, &VstOpBus::metaClass);
+MetaClass VstOpRecorderChild::metaClass("VstOpRecorderChild", &createRecorderChild, nullptr, &VstOpRecorder::metaClass);
+
+VstOpRecorder::VstOpRecorder(const char* name, int32_t busType, bool skipRingLength) : VstOpBus(name, busType)
+{
+    resetHistory();
+    if (!skipRingLength)
+        updateRingLength();
+}
+
+VstOpRecorder::VstOpRecorder(const VstOpRecorder& other)
+    : VstOpBus(other), ringFrames_(other.ringFrames_), ringChannels_(other.ringChannels_),
+      historyIndex_(other.historyIndex_.load())
+{
+    std::copy(std::begin(other.history_), std::end(other.history_), std::begin(history_));
+}
+
+void VstOpRecorder::resetHistory()
+{
+    for (HistoryEntry& entry : history_)
+        entry = HistoryEntry();
+    historyIndex_.store(0);
+}
+
+void VstOpRecorder::updateRingLength()
+{
+    VstDeck* deck = VstDeck::getEngineDevice();
+    if (!deck)
+        return;
+    double seconds = std::clamp(deck->getPreRecordSeconds(), kShortestPreRecord, kLongestPreRecord);
+    ringFrames_ = static_cast<int32_t>((seconds + 0.5) * sampleRate_) + 2 * blockFrames_;
+    resizeRing();
+}
+
+void VstOpRecorder::resizeRing()
+{
+    const int64_t bytes = int64_t(ringChannels_) * ringFrames_ * 4;
+    const bool enabled = isEnabled();
+    if (bytes == ringBytes_ && enabled == (ring_ != nullptr))
+        return;
+    ring_.reset();
+    ringBytes_ = 0;
+    if (enabled && bytes > 0 && bytes <= INT32_MAX) {
+        const size_t size = (static_cast<size_t>(bytes) + 15) & ~size_t(15);
+        if (auto* memory = static_cast<float*>(std::aligned_alloc(16, size))) {
+            std::memset(memory, 0, size);
+            ring_.reset(memory);
+            ringBytes_ = static_cast<int32_t>(bytes);
+        }
+    }
+    resetHistory();
+}
+
+float* VstOpRecorder::getChannelBuffer(int32_t i) const
+{
+    float* const* outputs = getOutputs(0);
+    return outputs && i >= 0 && i < getOutputChannels() ? outputs[i] : nullptr;
+}
+
+void VstOpRecorder::setEnabled(bool enabled)
+{
+    if (enabled == isEnabled())
+        return;
+    VstOpBus::setEnabled(enabled);
+    resizeRing();
+}
+
+void VstOpRecorder::resume()
+{
+    VstOpBus::resume();
+    updateRingLength();
+    if (ring_)
+        std::memset(ring_.get(), 0, static_cast<size_t>(ringBytes_));
+    resetHistory();
+}
+
+bool VstOpRecorder::setArrangements(ASpeakerArrangement* input, ASpeakerArrangement* output)
+{
+    bool result = VstOpBus::setArrangements(input, output);
+    ringChannels_ = getOutputChannels();
+    resizeRing();
+    return result;
+}
+
+bool VstOpRecorder::process()
+{
+    if (!VstOpBus::process())
+        clearOutputs();
+    captureBlock();
+    return true;
+}
+
+void VstOpRecorder::captureBlock()
+{
+    if (!ring_ || ringFrames_ <= 0)
+        return;
+    float* const* outputs = getOutputs(0);
+    const int32_t channels = outputs ? std::min(getOutputChannels(), ringChannels_) : 0;
+    const int32_t current = historyIndex_.load(std::memory_order_relaxed);
+    int32_t pos = history_[current].writePos;
+    int32_t remaining = blockFrames_;
+    int32_t done = 0;
+    while (remaining > 0) {
+        const int32_t n = std::min(ringFrames_ - pos, remaining);
+        for (int32_t c = 0; c < channels; ++c)
+            std::memcpy(ring_.get() + size_t(c) * size_t(ringFrames_) + size_t(pos), outputs[c] + done,
+                        size_t(n) * sizeof(float));
+        pos += n;
+        if (pos >= ringFrames_)
+            pos = 0;
+        remaining -= n;
+        done += n;
+    }
+    const int32_t next = (current + 1) % 4;
+    HistoryEntry& entry = history_[next];
+    entry.writePos = pos;
+    entry.enginePosition = (root_ ? root_->getPosition() : 0) + blockFrames_;
+    entry.songPosition = root_ && root_->isClockRunning() ? root_->getProjectSamplePosition(false) + getTimeOffsetSamples()
+                                                         : -1;
+    historyIndex_.store(next, std::memory_order_release);
+}
+
+bool VstOpRecorder::getCapturedRange(int64_t& first, int32_t& count)
+{
+    first = latest().enginePosition + 2 * blockFrames_ - ringFrames_;
+    count = ringFrames_ - 2 * blockFrames_;
+    return true;
+}
+
+bool VstOpRecorder::getSongOffset(int64_t& offset)
+{
+    const HistoryEntry& entry = latest();
+    if (entry.songPosition < 0)
+        return false;
+    offset = entry.enginePosition - blockFrames_ - entry.songPosition;
+    return true;
+}
+
+bool VstOpRecorder::read(int64_t engineStart, int32_t frames, float* dst)
+{
+    return readChannels(engineStart, frames, dst, nullptr, ringChannels_);
+}
+
+bool VstOpRecorder::readChannels(int64_t engineStart, int32_t frames, float* dst, const int32_t* map, int32_t count)
+{
+    if (!ring_ || !dst || frames < 0 || ringFrames_ <= 0)
+        return false;
+    const HistoryEntry& entry = latest();
+    // A start at or past the latest captured position would read the previous lap's samples.
+    if (engineStart >= entry.enginePosition)
+        return false;
+    int64_t p = entry.writePos + engineStart - entry.enginePosition;
+    if (p < 0)
+        p += ringFrames_;
+    if (p < 0 || p >= ringFrames_)
+        return false;
+    const int32_t n = std::min(getOutputChannels(), count);
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t c = map ? map[i] : i;
+        // A speaker the ring does not hold gets silence rather than another channel's area.
+        const float* area = c >= 0 && c < ringChannels_ ? ring_.get() + size_t(c) * size_t(ringFrames_) : nullptr;
+        int64_t at = p;
+        for (int32_t k = 0; k < frames; ++k) {
+            dst[size_t(k) * size_t(n) + size_t(i)] = area ? area[at] : 0.0f;
+            if (++at == ringFrames_)
+                at = 0;
+        }
+    }
+    return true;
+}
+
+VstOpBus* VstOpRecorder::createChildBus(const char* name, ASpeakerArrangement* speakers)
+{
+    auto* child = new VstOpRecorderChild(name, kVstBusRecorder);
+    ASpeakerArrangement empty;
+    ASpeakerArrangement common;
+    ASpeakerArrangement* own = getOutputArrangement(0);
+    (speakers ? *speakers : empty).intersect(own ? *own : empty, common);
+    child->setArrangements(&common, &common);
+    appendChildBus(child);
+    child->release();
+    return child;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Recorder child
+
+VstOpRecorder* VstOpRecorderChild::parentRecorder() const
+{
+    return parent_ && parent_->isTypeOf("VstOpRecorder") ? static_cast<VstOpRecorder*>(parent_) : nullptr;
+}
+
+bool VstOpRecorderChild::getCapturedRange(int64_t& first, int32_t& count)
+{
+    VstOpRecorder* parent = parentRecorder();
+    return parent && parent->getCapturedRange(first, count);
+}
+
+bool VstOpRecorderChild::getSongOffset(int64_t& offset)
+{
+    VstOpRecorder* parent = parentRecorder();
+    return parent && parent->getSongOffset(offset);
+}
+
+bool VstOpRecorderChild::read(int64_t engineStart, int32_t frames, float* dst)
+{
+    VstOpRecorder* parent = parentRecorder();
+    ASpeakerArrangement* own = getOutputArrangement(0);
+    ASpeakerArrangement* theirs = parent ? parent->getOutputArrangement(0) : nullptr;
+    if (!parent || !own || !theirs)
+        return false;
+    int32_t map[kMaxChildChannels];
+    int32_t count = 0;
+    for (int32_t i = 0; i < own->countSpeakers() && count < kMaxChildChannels; ++i)
+        map[count++] = theirs->indexOfSpeaker(own->getSpeakerType(i));
+    std::sort(map, map + count);
+    return parent->readChannels(engineStart, frames, dst, map, count);
+}
+
+bool VstOpRecorderChild::prepareBuffers(ABufferPool* pool)
+{
+    VstOpRecorder* parent = parentRecorder();
+    ASpeakerArrangement* own = getOutputArrangement(0);
+    ASpeakerArrangement* theirs = parent ? parent->getOutputArrangement(0) : nullptr;
+    float* const* buffers = parent ? parent->getOutputs(0) : nullptr;
+    const uint8_t* active = parent ? parent->getOutputActivity(0) : nullptr;
+    if (!own || !theirs || !buffers || !active)
+        return true;
+    for (int32_t i = 0; i < own->countSpeakers(); ++i) {
+        int32_t p = theirs->indexOfSpeaker(own->getSpeakerType(i));
+        if (p >= 0)
+            setOutputBinding(0, i, buffers[p], active[p]);
+    }
+    return true;
+}
+
+} // namespace vorn

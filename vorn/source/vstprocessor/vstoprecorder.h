@@ -1,0 +1,125 @@
+// VstOpRecorder, the bus on an audio input that keeps the latest seconds of its signal in a ring
+// for recording and monitoring, and VstOpRecorderChild, a sub-bus of some of its speakers.
+#pragma once
+
+#include "vstprocessor/vstopbus.h"
+
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+
+namespace vorn {
+
+// process (and the capture) runs on the real-time thread of the recorder's unit; read,
+// getCapturedRange and getSongOffset are called from the recording threads without a lock and
+// see only history entries that a capture has filled completely. Ring size, arrangements and
+// the enabled state change while processing is stopped.
+class VstOpRecorder : public VstOpBus
+{
+public:
+    VORN_DECLARE_CMCLASS(VstOpRecorder, VstOpBus)
+
+    // Unless skipRingLength, the ring length comes from the engine device's pre-record time.
+    explicit VstOpRecorder(const char* name = "", int32_t busType = kVstBusRecorder, bool skipRingLength = false);
+
+    // The ring length, channels and history; no ring until the next resize.
+    CmObject* clone() const override { return new VstOpRecorder(*this); }
+
+    // The engine position of the oldest valid sample and the count of samples before the
+    // latest captured position; true.
+    virtual bool getCapturedRange(int64_t& first, int32_t& count);
+    // Copies frames samples from engineStart on, interleaved by channel, into dst; false
+    // without a ring or when engineStart lies outside it: older than the ring holds, or not
+    // yet captured.
+    virtual bool read(int64_t engineStart, int32_t frames, float* dst);
+    // The engine position minus the project position of the latest captured block; false
+    // until a block was captured with the clock running.
+    virtual bool getSongOffset(int64_t& offset);
+    // A zeroed ring of channels x frames while enabled, none while disabled; resets the history.
+    virtual void resizeRing();
+
+    // Output buffer i of bus 0; null out of range.
+    float* getChannelBuffer(int32_t i) const;
+    // Ring of the engine device's pre-record time (4 to 60 s) plus half a second and two
+    // blocks; nothing without the engine device.
+    void updateRingLength();
+
+    void setEnabled(bool enabled) override;
+    // The node behaviour, then a new ring length, an empty ring and history.
+    void resume() override;
+    bool setArrangements(ASpeakerArrangement* input, ASpeakerArrangement* output) override;
+    // Sums the sources (zeros when none delivered), then captures the block; true.
+    bool process() override;
+    // A recorder child on the given speakers that the recorder has.
+    VstOpBus* createChildBus(const char* name, ASpeakerArrangement* speakers) override;
+
+    int32_t getRingFrames() const { return ringFrames_; }
+    int32_t getRingChannels() const { return ringChannels_; }
+    bool hasRing() const { return ring_ != nullptr; }
+
+protected:
+    struct HistoryEntry
+    {
+        int32_t writePos = 0;
+        int64_t enginePosition = 0;
+        int64_t songPosition = -1;
+    };
+    struct Free
+    {
+        void operator()(float* ring) const { std::free(ring); }
+    };
+
+    VstOpRecorder(const VstOpRecorder& other);
+    ~VstOpRecorder() override = default;
+
+    void resetHistory();
+    void captureBlock();
+    // The read with channel i taken from ring channel map[i] (count entries), or from ring
+    // channel i without a map.
+    bool readChannels(int64_t engineStart, int32_t frames, float* dst, const int32_t* map, int32_t count);
+    const HistoryEntry& latest() const { return history_[historyIndex_.load(std::memory_order_acquire)]; }
+
+    int32_t ringFrames_ = 0;
+    int32_t ringChannels_ = 0;
+    std::unique_ptr<float, Free> ring_;
+    int32_t ringBytes_ = 0;
+    HistoryEntry history_[4];
+    std::atomic<int32_t> historyIndex_{0};
+
+    friend class VstOpRecorderChild;
+};
+
+// Exposes some of its parent recorder's speakers without copying audio: its buffers are the
+// parent's and its reads go through the parent's ring.
+class VstOpRecorderChild : public VstOpRecorder
+{
+public:
+    VORN_DECLARE_CMCLASS(VstOpRecorderChild, VstOpRecorder)
+
+    explicit VstOpRecorderChild(const char* name = "", int32_t busType = kVstBusRecorder)
+        : VstOpRecorder(name, busType, true)
+    {
+    }
+
+    CmObject* clone() const override { return new VstOpRecorderChild(*this); }
+
+    // The parent's answers; false when the parent is not a recorder.
+    bool getCapturedRange(int64_t& first, int32_t& count) override;
+    // The parent's ring channels of the child's speakers, in ascending parent order.
+    bool read(int64_t engineStart, int32_t frames, float* dst) override;
+    bool getSongOffset(int64_t& offset) override;
+    void resizeRing() override {}
+    // The outputs are the parent's buffers: nothing to do; true.
+    bool process() override { return true; }
+    // Each shared speaker takes the parent's buffer and activity; nothing without a recorder.
+    bool prepareBuffers(ABufferPool* pool) override;
+
+protected:
+    VstOpRecorderChild(const VstOpRecorderChild& other) = default;
+    ~VstOpRecorderChild() override = default;
+
+    VstOpRecorder* parentRecorder() const;
+};
+
+} // namespace vorn

@@ -142,7 +142,7 @@ void VstDirectMonitoringManager::deactivate()
     }
     for (auto* queue : {&scheduledMonitors_, &monitorRequests_}) {
         for (MonitorUpdate& update : *queue)
-            update.monitor->setActive(update.on);
+            update.monitor->setMonitoring(update.on);
         queue->clear();
     }
     pendingSwitchOns_ = 0;
@@ -261,7 +261,7 @@ void VstDirectMonitoringManager::wakeup(int32_t code, double time)
                 break;
             --pendingSwitchOffs_;
         }
-        first.due = hardwareEffectiveTime_ - first.monitor->getLatency();
+        first.due = hardwareEffectiveTime_ - first.monitor->getMonitoringLatency();
         scheduledMonitors_.push_back(std::move(first));
         monitorRequests_.pop_front();
     }
@@ -269,10 +269,10 @@ void VstDirectMonitoringManager::wakeup(int32_t code, double time)
         MonitorUpdate& first = scheduledMonitors_.front();
         if (first.on) {
             ++pendingSwitchOns_;
-            const double delay = first.monitor->setActive(true);
+            const double delay = first.monitor->setMonitoring(true);
             softwareEffectiveTime_ = std::max(softwareEffectiveTime_, std::min(time + delay, time + 60.0));
         } else {
-            first.monitor->setActive(false);
+            first.monitor->setMonitoring(false);
         }
         scheduledMonitors_.pop_front();
     }

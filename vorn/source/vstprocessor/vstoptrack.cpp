@@ -52,15 +52,22 @@ VstOpTrack::VstOpTrack(const VstOpTrack& other)
 {
 }
 
-double VstOpTrack::getLatency()
+tresult VstOpTrack::queryInterface(const uint8_t* iid, void** obj)
+{
+    if (obj && answerInterface<INativeMonitor>(this, iid, obj))
+        return kResultOk;
+    return VstOpBus::queryInterface(iid, obj);
+}
+
+double VstOpTrack::getMonitoringLatency()
 {
     return rampFrames_ * sampleRateInverse_ + timeOffset_;
 }
 
-double VstOpTrack::setActive(bool on)
+double VstOpTrack::setMonitoring(bool on)
 {
     monitoringRequested_.store(on);
-    return getLatency();
+    return getMonitoringLatency();
 }
 
 void VstOpTrack::setRecorder(VstOpRecorder* recorder)

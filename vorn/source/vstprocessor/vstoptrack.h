@@ -28,12 +28,13 @@ public:
 
     uint32_t addRef() override { return VstOpBus::addRef(); }
     uint32_t release() override { return VstOpBus::release(); }
-    tresult queryInterface(const uint8_t* iid, void** obj) override { return VstOpBus::queryInterface(iid, obj); }
+    // Answers INativeMonitor with its monitoring side, everything else as a bus.
+    tresult queryInterface(const uint8_t* iid, void** obj) override;
 
     // The ramp's length plus the time offset, in seconds.
-    double getLatency() override;
-    // Requests monitoring; answers getLatency.
-    double setActive(bool on) override;
+    double getMonitoringLatency() override;
+    // Requests monitoring; answers getMonitoringLatency.
+    double setMonitoring(bool on) override;
 
     // Only while enabled: the bus's start, then the requested states at once, without fades.
     void start() override;

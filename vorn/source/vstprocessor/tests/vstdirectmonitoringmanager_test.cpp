@@ -86,8 +86,8 @@ public:
     }
     uint32_t addRef() override { return ++refs; }
     uint32_t release() override { return --refs; }
-    double getLatency() override { return 0.01; }
-    double setActive(bool on) override
+    double getMonitoringLatency() override { return 0.01; }
+    double setMonitoring(bool on) override
     {
         switches.push_back({on, *clock});
         return 0.05;

@@ -102,6 +102,21 @@ protected:
     ConstantStream stream_;
 };
 
+TEST_F(VstOpTrackTest, DirectMonitoringReachesTheSwitchThroughTheMonitorInterface)
+{
+    ASpeakerArrangement stereo = ofType(ASpeakerArrangement::kStereo);
+    IPtr<VstOpRecorder> input = recorder(stereo, {0.25f, 0.25f});
+    IPtr<VstOpTrack> source = track(stereo, input);
+    IPtr<INativeMonitor> monitor = queryInterface<INativeMonitor>(static_cast<CmObject*>(source.get()));
+    ASSERT_TRUE(monitor);
+    EXPECT_DOUBLE_EQ(monitor->setMonitoring(true), kRamp / 48000.0);
+    ASSERT_TRUE(source->process());
+    EXPECT_TRUE(source->isMonitoring());
+    monitor->setMonitoring(false);
+    ASSERT_TRUE(source->process());
+    EXPECT_FALSE(source->isMonitoring());
+}
+
 TEST_F(VstOpTrackTest, MonitoringSwitchFadesThePlaybackOutAndTheInputIn)
 {
     ASpeakerArrangement stereo = ofType(ASpeakerArrangement::kStereo);
@@ -113,7 +128,7 @@ TEST_F(VstOpTrackTest, MonitoringSwitchFadesThePlaybackOutAndTheInputIn)
 
     ASSERT_TRUE(source->process());
     EXPECT_EQ(left[0], 0.5f);
-    source->setActive(true);
+    source->setMonitoring(true);
     ASSERT_TRUE(source->process());
     for (int32_t k = 0; k < kRamp; ++k)
         ASSERT_FLOAT_EQ(left[k], 0.5f * (1.0f - static_cast<float>(k + 1) / kRamp)) << k;
@@ -124,7 +139,7 @@ TEST_F(VstOpTrackTest, MonitoringSwitchFadesThePlaybackOutAndTheInputIn)
     EXPECT_FLOAT_EQ(left[kFrames - 1], 0.25f);
     ASSERT_TRUE(source->process());
     EXPECT_EQ(left[0], 0.25f);
-    EXPECT_DOUBLE_EQ(source->getLatency(), kRamp / 48000.0);
+    EXPECT_DOUBLE_EQ(source->getMonitoringLatency(), kRamp / 48000.0);
 
     source->setDirectMonitoring(true);
     EXPECT_FALSE(source->process());

@@ -6,6 +6,7 @@
 #include "collect/fmessenger.h"
 #include "collect/utranslator.h"
 #include "graphed/gactionprocessor.h"
+#include "graphed/gcommded.h"
 #include "graphed/gdocument.h"
 #include "graphed/grecentdocuments.h"
 #include "gui/shell/ualertbox.h"
@@ -302,6 +303,11 @@ int32_t GApplication::interpretFile(const ConstString& name, bool perform)
         IPtr<GDocument> reverted = IPtr<GDocument>::adopt(loadDocument(document->getPath(), true));
         if (reverted)
             document->closeWindow();
+        return 1;
+    }
+    if (sameText(name, "Key Commands")) {
+        if (perform)
+            openKeyCommandsDialog();
         return 1;
     }
     if (sameText(name, "Quit")) {

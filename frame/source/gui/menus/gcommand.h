@@ -303,6 +303,9 @@ public:
     // folder holds none. True once a set was chosen, even when it could not be read (the cycle
     // then stays on it).
     bool loadNextAlternateSet();
+    // Reads a key-set file (root "KeyCommands") and restores the manager from it; false when it
+    // cannot be opened or read.
+    bool loadKeySet(FPath* path);
     // The key sets (".xml" files) of the user's "Alt_Keycommands" folder, in folder order.
     static std::vector<IPtr<FPath>> collectAlternateSets();
 

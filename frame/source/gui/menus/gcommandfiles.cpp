@@ -184,14 +184,20 @@ bool GCommandManager::loadNextAlternateSet()
         return false;
     if (gNextSet >= sets.size())
         gNextSet = 0;
-    FNFileSystem& files = FNFileSystem::instance();
-    if (FStream* stream = files.openStream(sets[gNextSet], kStreamRead, nullptr)) {
-        const bool restored = FAttributes::loadObjectFromStream(*stream, "KeyCommands", *this);
-        files.closeStream(stream);
-        if (restored)
-            gNextSet = (gNextSet + 1) % sets.size();
-    }
+    if (loadKeySet(sets[gNextSet]))
+        gNextSet = (gNextSet + 1) % sets.size();
     return true;
+}
+
+bool GCommandManager::loadKeySet(FPath* path)
+{
+    FNFileSystem& files = FNFileSystem::instance();
+    FStream* stream = path ? files.openStream(path, kStreamRead, nullptr) : nullptr;
+    if (!stream)
+        return false;
+    const bool restored = FAttributes::loadObjectFromStream(*stream, "KeyCommands", *this);
+    files.closeStream(stream);
+    return restored;
 }
 
 } // namespace vorn

@@ -272,14 +272,10 @@ int64_t GCommandEditController::notify(FMessage* message)
 {
     if (!message)
         return 0;
-    if (message->isId("Before Open")) {
-        fillAlternateSetList();
-        if (commandTree_)
-            allEntries(commandInformer_->getTree());
-        GCommand& last = lastSelectedCommand();
-        if (manager_ && !last.getName().isEmpty())
-            if (GCommand* command = manager_->findCommand(last.getCategory().text8(), last.getName().text8()))
-                selectCommand(command);
+    // The modal run's start stands for the opening where the window announces none before.
+    if (message->isId("Before Open") || message->isId("Window beginModal")) {
+        if (!opened_)
+            opening();
     } else if (message->isId("Before Close")) {
         if (GCommand* command = getSelectedCommand())
             lastSelectedCommand().assign(*command);
@@ -294,6 +290,18 @@ int64_t GCommandEditController::notify(FMessage* message)
         return 0;
     }
     return UDialogController::notify(message);
+}
+
+void GCommandEditController::opening()
+{
+    opened_ = true;
+    fillAlternateSetList();
+    if (commandTree_)
+        allEntries(commandInformer_->getTree());
+    GCommand& last = lastSelectedCommand();
+    if (manager_ && !last.getName().isEmpty())
+        if (GCommand* command = manager_->findCommand(last.getCategory().text8(), last.getName().text8()))
+            selectCommand(command);
 }
 
 void GCommandEditController::onChanged(CmObject* changedObject, int32_t message)
@@ -343,6 +351,10 @@ void GCommandEditController::valueChanged(int32_t tag, int32_t value)
     case kSearchText:
     case kSearch: search(); break;
     case kStorageFilter: setStoreShown(value > 0); break;
+    case kImportKeyFile:
+        if (manager_ && manager_->importKeyCommands())
+            refreshAll(true);
+        break;
     case kDeleteAlternateSet: deleteAlternateSet(); break;
     case kLoadAlternateSet: loadAlternateSet(); break;
     case kShowMacros: toggleMacros(); break;
@@ -388,8 +400,12 @@ void GCommandEditController::rebuildTrees()
         GTree* tree = commandInformer_->getTree();
         GCommandCategory* macros = manager_ ? manager_->findCategory("Macro") : nullptr;
         GTreeEntry* macroEntry = macros ? tree->findEntryOf(macros) : nullptr;
+        // A refresh from the root makes new entries: the selected command is selected again.
+        IPtr<GCommand> selected(getSelectedCommand());
         tree->refreshEntry(macroEntry ? macroEntry : tree->getRoot());
         tree->changed(kMsgChanged);
+        if (selected && !getSelectedCommand())
+            selectCommand(selected);
         commandViewer()->updateContentSize(true, true);
         commandViewer()->invalidate();
     }

@@ -66,7 +66,8 @@ public:
     void viewsCreated(UView* top, FTagNode* templateElement) override;
     // "macroCommands": the manager allows macros.
     bool testCondition(const char* name) override;
-    // "Before Open", "Before Close", "MsgWindowSized" and "Interpret" of "File"/"Key Commands".
+    // "Before Open" (or the modal run's start), "Before Close" and "Interpret" of
+    // "File"/"Key Commands", which closes the dialog.
     int64_t notify(FMessage* message) override;
     // The values' edits, the command tree's selection and the key input's captured key.
     void onChanged(CmObject* changedObject, int32_t message) override;
@@ -119,12 +120,13 @@ protected:
 
 private:
     void valueChanged(int32_t tag, int32_t value);
+    // Fills the key-set list and selects the command selected at the last close.
+    void opening();
     void rebuildTrees();
     void refreshAll(bool rebuild);
     void refillKeyList();
     void updateAssignedCommand();
     void detachViews();
-    void followWindowSize(FMessage* message);
     GTreeViewer* commandViewer() const;
     GTreeViewer* macroViewer() const;
 
@@ -142,6 +144,7 @@ private:
     bool modified_ = false;
     bool macroPanelOut_ = false;
     bool attached_ = false;
+    bool opened_ = false;
 };
 
 // When the skin has the template "KeyCommands", runs the key-commands dialog on the global

@@ -17,6 +17,8 @@
 #include "gui/menus/gcommand.h"
 #include "gui/menus/gkeycommand.h"
 #include "gui/menus/gmacrocommand.h"
+#include "gui/menus/umenu.h"
+#include "gui/menus/umenubar.h"
 #include "gui/shell/tests/shelltesting.h"
 #include "gui/skin/uidescription.h"
 #include "gui/skin/uidescriptionparser.h"
@@ -27,6 +29,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -188,6 +191,33 @@ protected:
     static void press(GCommandEditController* controller, const char* name)
     {
         controller->getValueByName(name)->editInt(1);
+    }
+
+    // Types the text as the keys that give its characters, then Return.
+    void typeLine(const std::string& text)
+    {
+        for (char c : text) {
+            uint8_t virtualKey = 0xBA;
+            if (c >= 'a' && c <= 'z')
+                virtualKey = uint8_t(c - 'a' + 'A');
+            else if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ')
+                virtualKey = uint8_t(c);
+            else if (c == '.')
+                virtualKey = 0xBE;
+            else if (c == '-' || c == '_')
+                virtualKey = 0xBD;
+            else if (c == '/')
+                virtualKey = 0xBF;
+            pressKey(virtualKey, char32_t(c));
+        }
+        pressKey(kVkReturn);
+    }
+    // A key-commands file of the old text form in the temporary folder; its full path.
+    std::string writeKeyFile(const std::string& lines)
+    {
+        const std::string path = sandbox_.temp().native("imported.key");
+        std::ofstream(path, std::ios::binary) << "Exported\r\n# Key Commands File\r\n# Version: 1.1\r\n" << lines;
+        return path;
     }
 
     IPtr<GCommandManager> manager;
@@ -387,6 +417,33 @@ TEST_F(KeyCommandsDialogTest, ClickingTheStoreCellOfACategoryMarksAllItsCommands
     EXPECT_FALSE(informer->cellClicked(transport, GCommandInformer::kKeysColumn, viewer));
     EXPECT_TRUE(informer->cellClicked(transport, GCommandInformer::kStoreColumn, viewer));
     EXPECT_FALSE(transport->getSubEntry(1)->hasFlag(GTreeEntry::kMarked));
+}
+
+TEST_F(KeyCommandsDialogTest, APressInTheStoreColumnMarksTheRowAndAPressInTheKeysColumnSelectsIt)
+{
+    GCommandEditController* controller = build();
+    controller->setStoreShown(true);
+    GTreeViewer* viewer = controller->getCommandTree()->getTreeViewer();
+    GTreeEntry* stop = entryOf(controller, "Transport", "Stop");
+    ASSERT_NE(stop, nullptr);
+    viewer->getTree()->openAll(false);
+    viewer->updateContentSize(true, true);
+    const int32_t row = viewer->rowIndexOf(stop);
+    ASSERT_GE(row, 0);
+    UColumnList* columns = viewer->getColumnList();
+    int32_t left = 0;
+    int32_t right = 0;
+    ASSERT_TRUE(columns->getColumnSpanByNumber(GCommandInformer::kStoreColumn, left, right));
+    const int32_t y = viewer->rowTop(row) + viewer->getRowHeight() / 2;
+    EXPECT_EQ(viewer->columnAtX(left + 2), GCommandInformer::kStoreColumn);
+    EXPECT_TRUE(viewer->mouseDown(UPoint(left + 2, y)));
+    EXPECT_TRUE(stop->hasFlag(GTreeEntry::kMarked));
+    EXPECT_EQ(controller->getSelectedCommand(), nullptr) << "the store press selects nothing";
+
+    ASSERT_TRUE(columns->getColumnSpanByNumber(GCommandInformer::kKeysColumn, left, right));
+    EXPECT_TRUE(viewer->mouseDown(UPoint(left + 2, y)));
+    EXPECT_TRUE(stop->hasFlag(GTreeEntry::kMarked));
+    EXPECT_EQ(selectedTitle(controller), "Stop") << "other columns select the row as before";
 }
 
 TEST_F(KeyCommandsDialogTest, TheSelectionStoreWritesOnlyMarkedCommands)
@@ -599,10 +656,103 @@ TEST_F(KeyCommandsDialogTest, OkClosesTheDialogAndWritesTheSettingsFile)
     EXPECT_EQ(keysOf("Transport", "Start").size(), 1u);
 }
 
+TEST_F(KeyCommandsDialogTest, ImportAsksForAFileAndShowsTheImportedKeys)
+{
+    GCommandEditController* controller = build();
+    select(controller, "Transport", "Start");
+    const std::string path = writeKeyFile("\"Transport\" \"Start\" \"F2\"\r\n");
+
+    pressKey(kVkEscape);
+    press(controller, "importKeyFile");
+    EXPECT_EQ(display().countPendingEvents(), 0) << "the file dialog ran";
+    EXPECT_TRUE(keysOf("Transport", "Start").empty()) << "cancelled: nothing imported";
+    EXPECT_FALSE(controller->isModified());
+
+    typeLine(path);
+    press(controller, "importKeyFile");
+    EXPECT_EQ(display().countPendingEvents(), 0);
+    EXPECT_EQ(keysOf("Transport", "Start"), (std::vector<std::string>{"F2"}));
+    EXPECT_EQ(rows(controller->getKeyList()), (std::vector<std::string>{"F2"})) << "the views follow the import";
+    EXPECT_TRUE(controller->isModified());
+}
+
 TEST_F(KeyCommandsDialogTest, WithoutTheTemplateTheDialogDoesNotOpen)
 {
     UIWizard::getGlobal()->setDescription(nullptr);
     EXPECT_FALSE(openKeyCommandsDialog());
+}
+
+// The application's File menu and command table lead to the dialog.
+class KeyCommandsCommandTest : public KeyCommandsDialogTest
+{
+protected:
+    int32_t run(const char* name, bool perform = true)
+    {
+        IPtr<GAction> request = IPtr<GAction>::adopt(new GAction("File", name));
+        FMessage message(perform ? "Interpret" : "CanInterpret");
+        message.setObject("Action", request, false);
+        return int32_t(application->notify(&message));
+    }
+    IPtr<GApplication> application = IPtr<GApplication>::adopt(new GApplication());
+};
+
+TEST_F(KeyCommandsCommandTest, TheFileCommandRunsTheDialog)
+{
+    EXPECT_EQ(run("Key Commands", false), 1);
+    pressKey(kVkEscape);
+    EXPECT_EQ(run("Key Commands"), 1);
+    EXPECT_EQ(display().countPendingEvents(), 0) << "the dialog ran and Escape closed it";
+    EXPECT_EQ(UDesktop::instance()->findWindowByType(2), nullptr);
+
+    UIWizard::getGlobal()->setDescription(nullptr);
+    pressKey(kVkEscape);
+    EXPECT_EQ(run("Key Commands"), 1);
+    EXPECT_GT(display().countPendingEvents(), 0) << "without the template nothing ran";
+}
+
+TEST_F(KeyCommandsCommandTest, TheFileMenuHasPreferencesAndKeyCommandsAfterRevert)
+{
+    IPtr<UMenuBar> bar = IPtr<UMenuBar>::adopt(application->createMainMenu());
+    UMenuItem* revert = application->getMenuItem(UApplication::kRevertItem);
+    ASSERT_NE(revert, nullptr);
+    UMenu* file = revert->getParentMenu();
+    ASSERT_NE(file, nullptr);
+    const int32_t at = file->indexOfItem(revert);
+    ASSERT_LT(at + 3, file->countItems());
+    EXPECT_TRUE(file->getItem(at + 1)->isSeparator());
+    EXPECT_EQ(text8(file->getItem(at + 2)->getTitle()), "Preferences...");
+    EXPECT_EQ(text8(file->getItem(at + 2)->getName()), "preferences item");
+    EXPECT_EQ(text8(file->getItem(at + 3)->getTitle()), "Key Commands...");
+    EXPECT_NE(GCommandManager::instance()->findCommand("File", "Key Commands"), nullptr)
+        << "the item's command is registered";
+}
+
+TEST_F(KeyCommandsCommandTest, TheFrameworkCommandTableGivesTheDefaultKeys)
+{
+    GApplication::registerCommands();
+    GCommandManager* global = GCommandManager::instance();
+    struct Case
+    {
+        const char* category;
+        const char* name;
+        std::vector<UKeyCode> keys;
+    };
+    const Case cases[] = {
+        {"File", "Key Commands", {}},
+        {"File", "Save New Version", {UKeyCode(u'S', 0, uint8_t(UModifier::kCtrl | UModifier::kAlt))}},
+        {"Edit", "Redo", {UKeyCode(u'Z', 0, uint8_t(UModifier::kCtrl | UModifier::kShift))}},
+        {"Edit", "Delete", {UKeyCode(0, 22, 0), UKeyCode(0, UKeyType::kBackspace, 0)}},
+        {"Navigate", "Add Down", {UKeyCode(0, UKeyType::kDown, UModifier::kShift)}},
+        {"Navigate", "Bottom", {UKeyCode(0, UKeyType::kEnd, 0)}},
+    };
+    for (const Case& c : cases) {
+        GCommand* command = global->findCommand(c.category, c.name);
+        ASSERT_NE(command, nullptr) << c.name;
+        ASSERT_EQ(command->countDefaultKeys(), int32_t(c.keys.size())) << c.name;
+        for (size_t i = 0; i < c.keys.size(); ++i)
+            EXPECT_TRUE(command->getDefaultKey(int32_t(i)).isEqual(c.keys[i])) << c.name << " " << i;
+    }
+    EXPECT_NE(global->findCategory("Navigate"), nullptr);
 }
 
 } // namespace

@@ -299,6 +299,9 @@ public:
     // file (root "MacroCommands"). A file that is neither, or a text file of another version,
     // is refused with an alert and changes nothing. True when something was imported.
     bool importKeyCommandsFile(FPath* path);
+    // Asks for a key-commands or macro-commands file ("Import Key Commands") and imports it;
+    // false when the user cancelled or nothing was imported.
+    bool importKeyCommands();
     // Loads the next key set of the user's "Alt_Keycommands" folder, cycling; false when the
     // folder holds none. True once a set was chosen, even when it could not be read (the cycle
     // then stays on it).

@@ -2,8 +2,11 @@
 // old plain-text format, and cycling through the alternate key sets.
 #include "gui/menus/gcommand.h"
 
+#include "collect/cmarray.h"
 #include "collect/fattributes.h"
+#include "collect/ffiletype.h"
 #include "collect/fstream.h"
+#include "gui/dialogs/ufileselector.h"
 #include "gui/menus/gkeycommand.h"
 #include "gui/shell/ualertbox.h"
 #include "storage/ffilesystem.h"
@@ -80,6 +83,18 @@ bool isXmlFile(FPath* path)
 }
 
 } // namespace
+
+bool GCommandManager::importKeyCommands()
+{
+    static const FFileType keyFile(u"Key Commands File", nullptr, u"key", nullptr, nullptr);
+    static const FFileType macroFile(u"Macro Commands File", nullptr, u"mac", nullptr, nullptr);
+    CmArray types;
+    types.add(const_cast<FFileType*>(&keyFile));
+    types.add(const_cast<FFileType*>(&macroFile));
+    IPtr<UFileSelector> selector = IPtr<UFileSelector>::adopt(
+        new UFileSelector(UFileSelector::kOpenFile, ConstString(u"Import Key Commands"), types, 0, nullptr));
+    return selector->run() > 0 && importKeyCommandsFile(selector->getResult(0));
+}
 
 bool GCommandManager::importKeyCommandsFile(FPath* path)
 {

@@ -5,6 +5,7 @@
 #include "collect/fmessage.h"
 #include "collect/fmessenger.h"
 #include "collect/utranslator.h"
+#include "graphed/gactioneditor.h"
 #include "graphed/gactionprocessor.h"
 #include "graphed/gcommded.h"
 #include "graphed/gdocument.h"
@@ -386,6 +387,13 @@ int32_t GApplication::interpretFile(const ConstString& name, bool perform)
 
 int32_t GApplication::interpretEdit(const ConstString& name, bool perform)
 {
+    if (sameText(name, "History")) {
+        if (!current_)
+            return 0;
+        if (perform)
+            openEditHistory(current_, nullptr);
+        return 1;
+    }
     const bool undo = sameText(name, "Undo");
     if (!undo && !sameText(name, "Redo"))
         return 0;

@@ -11,6 +11,7 @@
 #include "graphed/gtreeviewer.h"
 #include "graphed/ukeycodeedit.h"
 #include "gui/app/uwindow.h"
+#include "gui/dialogs/dialogcontrols.h"
 #include "gui/matrix/ucolumnlist.h"
 #include "gui/matrix/ustringlist.h"
 #include "gui/menus/gaction.h"
@@ -18,6 +19,7 @@
 #include "gui/menus/gkeycommand.h"
 #include "gui/menus/gmacrocommand.h"
 #include "gui/shell/ualertbox.h"
+#include "gui/shell/ustandarddialog.h"
 #include "gui/skin/fviewnode.h"
 #include "gui/skin/uidescription.h"
 #include "gui/skin/uiwizard.h"
@@ -99,6 +101,51 @@ std::vector<GTreeEntry*> allEntries(GTree* tree)
             pending.push_back(entry->getSubEntry(i));
     }
     return out;
+}
+
+// The name prompt's controller: the field gets the keyboard focus when the prompt runs.
+class NamePrompt : public FController
+{
+public:
+    int64_t notify(FMessage* message) override
+    {
+        if (message && message->isId("Window beginModal") && field && field->beginEdit())
+            field->focus();
+        return 0;
+    }
+    UDialogTextField* field = nullptr;
+};
+
+// A prompt titled "Name" with one text field; Return confirms, Escape cancels. False when it was
+// cancelled, could not run or the name is empty.
+bool askName(String& name)
+{
+    auto* content = new UView(URect(0, 0, 260, 24), ConstString(u"Name"));
+    IPtr<UDialogTextField> field = IPtr<UDialogTextField>::adopt(new UDialogTextField(URect(0, 2, 260, 22)));
+    field->addRef();
+    content->addView(field);
+    IPtr<NamePrompt> prompt = IPtr<NamePrompt>::adopt(new NamePrompt());
+    prompt->field = field;
+    IPtr<UStandardDialog> dialog(
+        new UStandardDialog(content, 0, true, u"Name", nullptr, static_cast<CmObject*>(prompt.get())));
+    UStandardDialog* running = dialog.get();
+    field->keyHandler = [running](const UKeyCode& key) {
+        if (key.type != UKeyType::kReturn && key.type != UKeyType::kEnter && key.type != UKeyType::kEscape)
+            return false;
+        running->keyDown(key);
+        return true;
+    };
+    const int32_t result = dialog->runModal();
+    field->keyHandler = nullptr;
+    prompt->field = nullptr;
+    if (result == UWindow::kModalRefused) {
+        dialog->cancel();
+        return false;
+    }
+    if (dialog->isCancelled())
+        return false;
+    field->getText(name);
+    return !name.isEmpty();
 }
 
 } // namespace
@@ -355,6 +402,12 @@ void GCommandEditController::valueChanged(int32_t tag, int32_t value)
         if (manager_ && manager_->importKeyCommands())
             refreshAll(true);
         break;
+    case kStoreAlternateSet: {
+        String name;
+        if (askName(name))
+            storeAlternateSet(name);
+        break;
+    }
     case kDeleteAlternateSet: deleteAlternateSet(); break;
     case kLoadAlternateSet: loadAlternateSet(); break;
     case kShowMacros: toggleMacros(); break;

@@ -27,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -596,6 +597,18 @@ TEST_F(KeyCommandsDialogTest, AlternateKeySetsAreStoredListedLoadedAndDeleted)
     EXPECT_FALSE(std::filesystem::exists(sandbox.settingsFile("Outside.xml")));
     EXPECT_FALSE(controller->storeAlternateSet(ConstString(u"")));
 
+    // The button asks for the name.
+    pressKey(kVkEscape);
+    press(controller, "storeAlternateSet");
+    EXPECT_EQ(display().countPendingEvents(), 0);
+    EXPECT_EQ(rows(controller->getKeySetList()), (std::vector<std::string>{"Studio"})) << "cancelled: nothing stored";
+    typeLine("Live");
+    press(controller, "storeAlternateSet");
+    EXPECT_EQ(display().countPendingEvents(), 0);
+    std::vector<std::string> sets = rows(controller->getKeySetList());
+    std::sort(sets.begin(), sets.end());
+    EXPECT_EQ(sets, (std::vector<std::string>{"Live", "Studio"}));
+
     manager->unassignKeys("Edit", "Undo");
     controller->getKeySetList()->selectRow(0);
     press(controller, "loadAlternateSet");
@@ -608,7 +621,7 @@ TEST_F(KeyCommandsDialogTest, AlternateKeySetsAreStoredListedLoadedAndDeleted)
     controller->getKeySetList()->selectRow(0);
     pressKey(kVkReturn);
     press(controller, "deleteAlternateSet");
-    EXPECT_TRUE(rows(controller->getKeySetList()).empty());
+    EXPECT_EQ(rows(controller->getKeySetList()).size(), 1u);
 }
 
 TEST_F(KeyCommandsDialogTest, ReopeningSelectsTheCommandSelectedAtTheLastClose)

@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::string text = "Exported\r\n# Key Commands File\r\n# Version: 1.0\r\n";
         text.append(reinterpret_cast<const char*>(data), size);
         IPtr<FMemoryStream> stream = fuzz::streamOf(reinterpret_cast<const uint8_t*>(text.data()), text.size());
-        manager->importKeyCommands(*stream, false);
+        manager->importKeyCommandsFromStream(*stream, false);
         return 0;
     }
     IPtr<FMemoryStream> stream = fuzz::streamOf(data, size);

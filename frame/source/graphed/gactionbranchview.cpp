@@ -4,13 +4,41 @@
 #include "graphed/gactioneditor.h"
 #include "graphed/gactionprocessor.h"
 #include "gui/app/ucontroller.h"
+#include "gui/graphics/ubitmap.h"
+#include "gui/graphics/ubrush.h"
+#include "gui/graphics/ufont.h"
+#include "gui/graphics/upen.h"
 #include "gui/menus/gaction.h"
 #include "gui/menus/gactionnode.h"
+#include "gui/os/win/udrawport.h"
+#include "gui/skin/uiwizard.h"
+#include "gui/skin/uscheme.h"
 
 #include <algorithm>
 #include <deque>
 
 namespace vorn {
+
+namespace {
+
+// The scheme's colour of that name, else the fallback.
+UColor schemeColor(const UView& view, const char* name, const UColor& fallback)
+{
+    UColor colour(fallback);
+    if (UScheme* scheme = view.getScheme())
+        scheme->getColor(name, colour);
+    return colour;
+}
+
+// The skin's pictures are asked for at every drawing: a skin loaded later, or unloaded, is
+// followed, and no pointer outlives its skin.
+UBitmap* skinBitmap(const char* name)
+{
+    UIWizard* wizard = UIWizard::getGlobal();
+    return wizard ? wizard->findBitmap(name) : nullptr;
+}
+
+} // namespace
 
 GActionBranchView::GActionBranchView(GActionProcessorController* controller)
     : UView(URect(0, 0, kCellWidth, kCellHeight), ConstString()), controller_(controller)
@@ -89,8 +117,22 @@ void GActionBranchView::buildLayout()
     int32_t rows = 0;
     int32_t branches = 0;
     walk(processor->getRoot(), *root_, 0, rows, branches, false);
+    // The layout's extent, at least the parent's size; the parent (a scroll view's client)
+    // lays the frame out.
     URect extent = cellRect(std::max(countRows() - 1, 0), largestColumn_);
-    setFrame(URect(0, 0, std::max(extent.right, int32_t(kCellWidth)), std::max(extent.bottom, int32_t(kCellHeight))), true);
+    int32_t width = std::max(extent.right, int32_t(kCellWidth));
+    int32_t height = std::max(extent.bottom, int32_t(kCellHeight));
+    UView* parent = getParent();
+    if (parent) {
+        width = std::max(width, parent->getWidth());
+        height = std::max(height, parent->getHeight());
+    }
+    const URect frame(0, 0, width, height);
+    if (parent)
+        parent->setChildFrame(this, frame, true);
+    else
+        setFrame(frame, true);
+    scrollToCurrent();
 }
 
 const GActionBranchView::Blob* GActionBranchView::findBlob(const GAction* action) const
@@ -107,6 +149,102 @@ const GActionBranchView::Blob* GActionBranchView::findBlob(const GAction* action
             queue.push_back(child.get());
     }
     return nullptr;
+}
+
+void GActionBranchView::scrollToCurrent()
+{
+    GActionProcessor* processor = controller_ ? controller_->getProcessor() : nullptr;
+    if (const Blob* blob = processor ? findBlob(processor->getUndoAction()) : nullptr)
+        makeRectVisible(cellRect(blob->row, blob->column), 0);
+}
+
+bool GActionBranchView::drawContent(const URect& rect)
+{
+    UBitmap* executed = skinBitmap("bmExecutedActionBlob");
+    UBitmap* undone = skinBitmap("bmUndoneActionBlob");
+    UBitmap* executedSkipped = skinBitmap("bmExecutedSkippedActionBlob");
+    UBitmap* undoneSkipped = skinBitmap("bmUndoneSkippedActionBlob");
+    GActionProcessor* processor = controller_ ? controller_->getProcessor() : nullptr;
+    if (!executed || !undone || !executedSkipped || !undoneSkipped || !processor || !root_)
+        return true;
+    UDrawPort port(this);
+    const UColor active = schemeColor(*this, "activeBranchBackgroundColor", UColor(uint32_t(0xC8D8F0)));
+    const UColor selectedBack = schemeColor(*this, "selectedBranchBackgroundColor", UColor(uint32_t(0xE8E0B0)));
+    const UColor undoneText = schemeColor(*this, "undoneActionsTextColor", UColor(uint32_t(0x606060)));
+    const UColor executedText = schemeColor(*this, "executedActionsTextColor", UColor(uint32_t(0xFFFFFF)));
+    const UColor lineColour = schemeColor(*this, "connectionLineColor", UColor(uint32_t(0x404040)));
+
+    // The selected branch's row, and the current one's when another is selected.
+    const int32_t current = processor->getCurrentPosition();
+    const int32_t selected = controller_->getSelectedPosition() < 0 ? current : controller_->getSelectedPosition();
+    auto fillRow = [&](int32_t position, const UColor& colour) {
+        const int32_t row = rowOfPosition(position);
+        if (row < 0)
+            return;
+        const URect cells = cellRect(row, 0);
+        port.setBrush(UBrush(colour));
+        port.fillRect(URect(rect.left - 1, cells.top - 3, rect.right + 1, cells.bottom + 3));
+    };
+    fillRow(selected, selected == current ? active : selectedBack);
+    if (selected != current)
+        fillRow(current, active);
+
+    UPen wide(lineColour);
+    wide.width = 2;
+    UPen thin(lineColour);
+    UFont font(getScheme() ? getScheme()->getFont(0) : UFont());
+    std::deque<const Blob*> queue{root_.get()};
+    while (!queue.empty()) {
+        const Blob* blob = queue.front();
+        queue.pop_front();
+        for (const auto& child : blob->children)
+            queue.push_back(child.get());
+        if (!blob->action)
+            continue;
+        const URect cell = cellRect(blob->row, blob->column);
+        if (!Rect::intersects(cell, rect))
+            continue;
+        const int32_t middle = cell.top + 10;
+        const URect picture(cell.right - 22, cell.top + 1, cell.right, cell.bottom - 1);
+        port.setPen(wide);
+        if (!blob->skipped) {
+            port.moveTo(UPoint(cell.left, middle));
+            port.lineTo(UPoint(picture.left - 1, middle));
+        } else {
+            const URect square(cell.left + 2, cell.top + 7, cell.left + 9, cell.bottom - 6);
+            port.moveTo(UPoint(cell.left, middle));
+            port.lineTo(UPoint(square.left - 1, middle));
+            port.setPen(thin);
+            port.moveTo(UPoint(square.right, middle));
+            port.lineTo(UPoint(picture.left - 1, middle));
+            GAction* previous = blob->action->getPreviousAction();
+            UBitmap* mark = previous && previous->getState() == kActionDone ? executedSkipped : undoneSkipped;
+            port.drawBitmap(mark, URect(0, 0, mark->getWidth(), mark->getHeight()), square, 0);
+            port.setPen(wide);
+        }
+        const bool done = blob->action->getState() == kActionDone;
+        UBitmap* image = done ? executed : undone;
+        port.drawBitmap(image, URect(0, 0, image->getWidth(), image->getHeight()), picture, 0);
+        String number;
+        number.printf8("%d", blob->column + 1);
+        font.setColor(done ? executedText : undoneText);
+        port.setFont(font);
+        port.drawString(number.text16(), picture, 0, 0);
+        // The second and later children leave from the blob's middle, down and to the right.
+        int32_t from = cell.bottom;
+        for (size_t i = 1; i < blob->children.size(); ++i) {
+            const Blob& child = *blob->children[i];
+            const URect target = cellRect(child.row, child.column);
+            const int32_t x = cell.right - 11;
+            const int32_t y = target.top + 10;
+            port.setPen(wide);
+            port.moveTo(UPoint(x, from));
+            port.lineTo(UPoint(x, y));
+            port.lineTo(UPoint(target.left, y));
+            from = y;
+        }
+    }
+    return true;
 }
 
 bool GActionBranchView::selectAt(const UPoint& point, bool doubleClick)
@@ -152,6 +290,18 @@ bool GActionBranchView::keyDown(const UKeyCode& key)
     return UView::keyDown(key);
 }
 
+void GActionBranchView::onFocusGained()
+{
+    UView::onFocusGained();
+    invalidate();
+}
+
+void GActionBranchView::onFocusLost()
+{
+    UView::onFocusLost();
+    invalidate();
+}
+
 bool GActionBranchView::attached(UView* parent)
 {
     buildLayout();
@@ -167,6 +317,12 @@ void GActionBranchView::onChanged(CmObject* changedObject, int32_t message)
     switch (message) {
     case 1001:
         buildLayout();
+        invalidate();
+        break;
+    case 1:
+    case 1002:
+        scrollToCurrent();
+        invalidate();
         break;
     case 1003:
         keyDown(UKeyCode(0, UKeyType::kDown, 0));

@@ -52,10 +52,19 @@ public:
     // one moves the history there.
     bool selectAt(const UPoint& point, bool doubleClick);
 
+    // The rows of the branches, the lines between the blobs and the numbered blob pictures of
+    // the skin; nothing without all four pictures.
+    bool drawContent(const URect& rect) override;
+    // Scrolls the cell of the history's last done action into view.
+    void scrollToCurrent();
+
     bool mouseDown(const UPoint& point) override;
     // Up and Down Arrow move the selection a row; Return and Enter activate it.
     bool keyDown(const UKeyCode& key) override;
     bool attached(UView* parent) override;
+    // Both redraw the view.
+    void onFocusGained() override;
+    void onFocusLost() override;
     void onChanged(CmObject* changedObject, int32_t message) override;
 
 protected:

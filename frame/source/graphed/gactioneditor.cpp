@@ -4,14 +4,37 @@
 
 #include "collect/cmcontainer.h"
 #include "collect/fmessage.h"
+#include "graphed/gactionbranchview.h"
 #include "graphed/gactionnodeiterator.h"
 #include "graphed/gactionprocessor.h"
+#include "gui/app/ucontroller.h"
+#include "gui/app/udesktop.h"
 #include "gui/app/ukeycode.h"
+#include "gui/app/uwindow.h"
+#include "gui/controls/utextedit.h"
+#include "gui/graphics/ubrush.h"
+#include "gui/graphics/ucolor.h"
+#include "gui/graphics/upolygon.h"
+#include "gui/matrix/ucolumnlist.h"
+#include "gui/matrix/umatrixclient.h"
+#include "gui/matrix/umatrixview.h"
 #include "gui/menus/gaction.h"
 #include "gui/menus/gactionnode.h"
+#include "gui/os/win/udrawport.h"
 #include "gui/shell/ualertbox.h"
+#include "gui/skin/ftemplatenode.h"
+#include "gui/skin/fviewnode.h"
+#include "gui/skin/uidescription.h"
+#include "gui/skin/uidescriptionparser.h"
+#include "gui/skin/uiwizard.h"
+#include "gui/skin/uscheme.h"
 #include "gui/values/ustringvalue.h"
 #include "gui/values/uvalue.h"
+#include "gui/view/ubaseview.h"
+#include "gui/view/uscrollview.h"
+
+#include <algorithm>
+#include <cstring>
 
 namespace vorn {
 
@@ -24,6 +47,47 @@ std::vector<IPtr<GActionFilterItem>>& filterItems()
 }
 
 constexpr const char16_t* kRemoveQuestion = u"This will remove all inactive redo branches.\n\nDo you want to continue?";
+
+// The window's templates, for a skin that brings none. The branch panel and the filter menu are
+// variants: they are built when the window opens with branches enabled or with filters offered.
+constexpr const char* kDefaultTemplates = R"(<skin><templates>
+<template name="UndoRedoDialog" title="Edit History" size="0,0,590,330" style="panelstyle|sizable|sizegrip|rememberpos">
+  <rowcol style="vertical" spacing="0,0,5,5" attach="all">
+    <view name="matrix" size="0,0,580,300" attach="all"/>
+    <variant condition="showBranches">
+      <rowcol style="horizontal" spacing="2,2,5,5">
+        <switch name="activateSelected" title="Activate Selected" size="0,0,0,20" style="button|rollover"/>
+        <switch name="removeInactive" title="Remove Inactive" size="0,0,0,20" style="button|rollover"/>
+      </rowcol>
+      <view name="branches" size="0,24,580,176" attach="all"/>
+    </variant>
+    <variant condition="hasFilters">
+      <optmenu name="filterList" title="Filter" size="5,0,580,20" style="border|title" displaywidth="200" attach="bottom|left"/>
+      <view size="0,0,5,5" attach="bottom"/>
+    </variant>
+  </rowcol>
+</template>
+</templates></skin>)";
+
+constexpr uint64_t kMatrixStyle = 0x400018017;
+constexpr int32_t kBranchesStyle = 0x18013;
+constexpr int32_t kDetailsColumn = 4;
+constexpr int32_t kDetailsTag = 4;
+
+bool sameText(const ConstString& a, const char* b)
+{
+    const ConstString other(b);
+    return a.length() == other.length() && a.compare(other) == 0;
+}
+
+// The execution line's colours, from the current scheme when it has them.
+UColor schemeColor(UView* view, const char* name, const UColor& fallback)
+{
+    UColor colour(fallback);
+    if (UScheme* scheme = view ? view->getScheme() : nullptr)
+        scheme->getColor(name, colour);
+    return colour;
+}
 
 } // namespace
 
@@ -208,6 +272,33 @@ void GActionProcessorController::onChanged(CmObject* changedObject, int32_t mess
     changed((processor_->getFlags() & GActionProcessor::kTreeChangedFlag) ? kShapeChanged : kHistoryChanged);
 }
 
+UView* GActionProcessorController::createView(FTagNode* element, UIDescription* description)
+{
+    if (!element)
+        return nullptr;
+    // The builder asks only for view elements.
+    const URect frame(static_cast<FViewNode*>(element)->getRect());
+    if (sameText(element->getName(), "matrix")) {
+        auto* columns = new UColumnList();
+        columns->addColumn(20, ConstString(u"#"), 10);
+        columns->addColumn(150, ConstString(u"Action"), 10);
+        columns->addColumn(80, ConstString(u"Time"), 10);
+        columns->addColumn(80, ConstString(u"State"), 10);
+        columns->addColumn(250, ConstString(u"Details"), 100);
+        auto* view = new UMatrixView(frame, kMatrixStyle, new GActionProcessorDef(this), columns, -1, 0);
+        view->setName(ConstString(u"matrix"));
+        return view;
+    }
+    if (sameText(element->getName(), "branches")) {
+        auto* scroller = new UScrollView(frame, kBranchesStyle, new GActionBranchView(this), -1);
+        if (UScheme* scheme = scroller->getScheme(); scheme && scroller->getClient())
+            scroller->getClient()->setBackgroundBrush(scheme->getBrush(28));
+        scroller->setName(ConstString(u"branches"));
+        return scroller;
+    }
+    return nullptr;
+}
+
 // ---- GActionProcessorDef ----
 
 GActionProcessorDef::GActionProcessorDef(GActionProcessorController* controller) : controller_(controller)
@@ -229,6 +320,8 @@ GActionProcessorDef::~GActionProcessorDef()
 
 void GActionProcessorDef::refreshRows()
 {
+    if (UMatrixView* view = getMatrixView())
+        view->setEditControl(nullptr, false);
     rows_.clear();
     executionRow_ = -1;
     GActionProcessor* processor = controller_ ? controller_->getProcessor() : nullptr;
@@ -247,6 +340,14 @@ void GActionProcessorDef::refreshRows()
             ++done;
     }
     executionRow_ = done - 1;
+    UMatrixView* view = getMatrixView();
+    if (!view)
+        return;
+    if (view->getRowCount() != countRows()) {
+        view->setRowCount(countRows());
+        view->scrollCellIntoView(0, std::max(executionRow_, 0));
+    }
+    view->invalidateRow(-1);
 }
 
 GAction* GActionProcessorDef::getRowAction(int32_t row) const
@@ -324,9 +425,127 @@ void GActionProcessorDef::setRowDetails(int32_t row, const char16_t* text)
 
 bool GActionProcessorDef::cellHit(int32_t row, int32_t column, bool byMouse)
 {
-    if (byMouse && column != 4)
+    UController* controller = UController::instance();
+    detailsClick_ = byMouse && column == kDetailsColumn && controller && controller->isDoubleClick();
+    if (detailsClick_)
+        return true;
+    UMatrixClient* client = getMatrixView() ? getMatrixView()->getMatrixClient() : nullptr;
+    if (byMouse) {
         moveExecutionLineTo(row);
+    } else if (row < 0 && column < 0 && client) {
+        // The list reports a press off the cells so: below the rows it means the row after the
+        // last action.
+        UPoint point;
+        if (!client->getMousePosition(point) || point.y < getMatrixView()->getRowHeight() * countRows())
+            return true;
+        moveExecutionLineTo(countRows() - 1);
+    } else {
+        return true;
+    }
+    followPointer();
     return true;
+}
+
+int32_t GActionProcessorDef::rowAtClientY(int32_t y) const
+{
+    const int32_t height = getMatrixView() ? getMatrixView()->getRowHeight() : 0;
+    if (height <= 0 || y < 0)
+        return 0;
+    return std::min(y / height, countRows() - 1);
+}
+
+void GActionProcessorDef::followPointer()
+{
+    UController* controller = UController::instance();
+    UMatrixClient* client = getMatrixView() ? getMatrixView()->getMatrixClient() : nullptr;
+    if (!controller || !client)
+        return;
+    IPtr<GActionProcessorDef> keep(this);
+    IPtr<UMatrixClient> keepClient(client);
+    // The row under the pointer counts also when the button was released meanwhile: the line
+    // ends where the button came up.
+    while (controller->yieldStep()) {
+        UPoint point;
+        if (client->getMousePosition(point))
+            moveExecutionLineTo(rowAtClientY(point.y));
+        if (client->getMouseButtons() == 0)
+            break;
+    }
+}
+
+bool GActionProcessorDef::drawCell(UDrawPort& port, const URect& rect, int32_t column, int32_t row)
+{
+    UMatrixView* view = getMatrixView();
+    GAction* action = getRowAction(row);
+    if (action) {
+        UFont font(port.getFont());
+        font.setColor(action->getState() == kActionDone ? getClientColor(UMatrixClient::kOtherText) : UColor(9));
+        port.setFont(font);
+        String text;
+        if (getCellText(column, row, text)) {
+            URect textRect(rect);
+            textRect.left += 3;
+            port.drawString(text.text16(), textRect, 1, 0);
+        }
+    }
+    if (!controller_ || controller_->getSelectedPosition() >= 0)
+        return true;
+    const bool above = row == executionRow_;
+    const bool below = row == executionRow_ + 1;
+    if (!above && !below)
+        return true;
+    static const UColor handle = schemeColor(view, "executionLineHandleColor", UColor(uint32_t(0x3060C0)));
+    static const UColor arrow = schemeColor(view, "executionLineArrowColor", UColor(uint32_t(0xC03030)));
+    const int32_t line = above ? rect.bottom : rect.top;
+    port.setBrush(UBrush(handle));
+    port.fillRect(above ? URect(rect.left - 1, line - 1, rect.right + 1, line)
+                        : URect(rect.left - 1, line, rect.right + 1, line + 1));
+    if (column == 0) {
+        const int32_t third = rect.getHeight() / 3;
+        UPolygon head(6);
+        head.moveTo(Point(rect.left, line));
+        head.addPoint(rect.left + third, line);
+        head.addPoint(rect.left, above ? line - third : line + third);
+        port.setBrush(UBrush(arrow));
+        port.fillPolygon(head);
+    }
+    return true;
+}
+
+bool GActionProcessorDef::editCell(const URect& rect, int32_t column, int32_t row, bool continued)
+{
+    GAction* action = getRowAction(row);
+    if (column != kDetailsColumn || !action || !getMatrixView())
+        return false;
+    UMatrixClient* client = getMatrixView()->getMatrixClient();
+    const bool byKeyboard = !client || client->getMouseButtons() == 0;
+    if (!detailsClick_ && !byKeyboard)
+        return false;
+    detailsClick_ = false;
+    String text;
+    action->getDescription(text);
+    auto* value = new UStringValue(text.text16());
+    auto* editor = new UTextEdit(rect, 0, static_cast<UValue*>(nullptr), ConstString(), 0);
+    return editCellValue(value, kDetailsTag, 0, rect, editor) != nullptr;
+}
+
+void GActionProcessorDef::setMatrixView(UMatrixView* view)
+{
+    UMatrixDef::setMatrixView(view);
+    if (!view)
+        return;
+    static const struct
+    {
+        int32_t slot;
+        const char* name;
+    } kColours[] = {
+        {0, "mbResultMvBackColor"},   {1, "mbResultMvForeColor"},       {2, "mbResultMvSelectColor"},
+        {3, "mbResultMvSelectTextColor"}, {4, "mbResultMvSortedTextColor"}, {5, "mbResultMvLine1Color"},
+        {6, "mbResultMvLine2Color"},  {7, "mbResultMvFocusColor"},      {10, "mbResultMvStripedRowColor"},
+    };
+    for (const auto& colour : kColours)
+        setColumnColor(colour.slot, colour.name);
+    view->setRowCount(countRows());
 }
 
 bool GActionProcessorDef::handleKey(const UKeyCode& key)
@@ -344,8 +563,64 @@ bool GActionProcessorDef::handleKey(const UKeyCode& key)
 
 void GActionProcessorDef::onChanged(CmObject* changedObject, int32_t message)
 {
-    if (changedObject == controller_ && message != 1003 && message != 1004)
+    if (changedObject == controller_ && message != 1003 && message != 1004) {
         refreshRows();
+        return;
+    }
+    auto* value = static_cast<UValue*>(changedObject);
+    if (changedObject && changedObject->isTypeOf("UValue", true) && value->getTag() == kDetailsTag && getMatrixView()) {
+        String text;
+        value->toString(text);
+        setRowDetails(getMatrixView()->getFocusRow(), text.text16());
+    }
+}
+
+// ---- the window ----
+
+bool openEditHistory(GActionProcessor* processor, UWindow* owner)
+{
+    UDesktop* desktop = UDesktop::instance();
+    if (!processor || !desktop)
+        return false;
+    if (UWindow* open = desktop->findWindowByModel("UWindow", processor)) {
+        open->activate();
+        return true;
+    }
+    UIWizard* wizard = UIWizard::getGlobal();
+    UIDescription* description = wizard ? wizard->getDescription() : nullptr;
+    if (!description)
+        return false;
+    if (!description->findTemplate("UndoRedoDialog")) {
+        UIDescriptionParser parser(kDefaultTemplates, int32_t(std::strlen(kDefaultTemplates)));
+        if (!parser.parseDescription())
+            return false;
+        UIDescription* defaults = parser.takeDescription(true);
+        description->merge(defaults);
+    }
+    IPtr<GActionProcessorController> controller =
+        IPtr<GActionProcessorController>::adopt(new GActionProcessorController(processor));
+    UView* view = wizard->createView("UndoRedoDialog", static_cast<IController*>(controller.get()), nullptr);
+    if (!view)
+        return false;
+    if (FTagNode* found = description->findTemplate("UndoRedoDialog"); found && found->getKind() == kTagTemplate)
+        view->setName(static_cast<FTemplateNode*>(found)->getTitle());
+    if (owner && !owner->getTitle().isEmpty()) {
+        String title(view->getName());
+        title.append8(" - ");
+        title.append(owner->getTitle());
+        view->setName(title);
+    }
+    // The window takes over the view's reference; without one the view goes. The window hands
+    // its messages ("ModelCompare" among them) to the controller.
+    UWindow* parent = owner ? owner : desktop->getMainWindow();
+    if (view->isTypeOf("UBaseView", true)) {
+        auto* base = static_cast<UBaseView*>(view);
+        base->setController(static_cast<CmObject*>(controller.get()));
+        if (base->setWindowType(UBaseView::kPanel, true, true, parent))
+            return true;
+    }
+    view->release();
+    return false;
 }
 
 } // namespace vorn

@@ -13,6 +13,7 @@ namespace vorn {
 class CmObjectFilter;
 class GAction;
 class GActionProcessor;
+class UWindow;
 
 // One filter the window offers by its title. With ownership the item deletes the filter.
 class GActionFilterItem : public CmObject
@@ -87,6 +88,9 @@ public:
 
     // "hasFilters" and "showBranches".
     bool testCondition(const char* name) override;
+    // "matrix": the action list with its columns; "branches": a scroll view over the branch
+    // view. Others are built normally.
+    UView* createView(FTagNode* element, UIDescription* description) override;
     // "ModelCompare" answers 1 for its history.
     int64_t notify(FMessage* message) override;
     // The values' edits and the history's changes.
@@ -129,22 +133,46 @@ public:
     // Undoes or redoes step by step until the line lies directly above the row; only while the
     // line can be positioned. False when nothing moved or a step failed.
     bool moveExecutionLineTo(int32_t row);
+    // While a mouse button stays down, moves the line to the row under the pointer (above the
+    // list: the first row; below the rows: the row after the last action). Runs nested event
+    // processing on the GUI thread.
+    void followPointer();
     // The edited details of a row become its action's description.
     void setRowDetails(int32_t row, const char16_t* text);
 
-    // A click moves the line to the row.
+    // A press moves the line to the row and follows the pointer while the button is down; a
+    // double click in "Details" does not (it opens the editor), nor does the keyboard.
     bool cellHit(int32_t row, int32_t column, bool byMouse) override;
+    // The column texts, done actions in the list's text colour and others in standard colour 9,
+    // and the execution line with its arrow while no branch selection is pending.
+    bool drawCell(UDrawPort& port, const URect& rect, int32_t column, int32_t row) override;
+    // "Details" opens a text editor with the description on a double click or from the keyboard.
+    bool editCell(const URect& rect, int32_t column, int32_t row, bool continued) override;
+    // Takes the list's colours from the scheme.
+    void setMatrixView(UMatrixView* view) override;
     // Up Arrow undoes, Down Arrow redoes one step.
     bool handleKey(const UKeyCode& key) override;
+    // The controller's changes refresh the rows; the details editor's text (tag 4) becomes the
+    // focus row's description.
     void onChanged(CmObject* changedObject, int32_t message) override;
 
 protected:
     ~GActionProcessorDef() override;
 
 private:
+    // The row under a point of the list's client, clamped to 0 .. the row after the last action.
+    int32_t rowAtClientY(int32_t y) const;
+
     GActionProcessorController* controller_;
     std::vector<IPtr<GAction>> rows_;
     int32_t executionRow_ = -1;
+    bool detailsClick_ = false;
 };
+
+// Brings the open Edit History window of the history to the front, or opens a new one from the
+// template "UndoRedoDialog" (added to the skin description when it has none) as a panel, a child
+// window of the owner (null: the main window). False when the view or window cannot be made.
+// GUI thread only.
+bool openEditHistory(GActionProcessor* processor, UWindow* owner);
 
 } // namespace vorn

@@ -5,7 +5,9 @@
 #include "collect/fmessage.h"
 #include "collect/fmessenger.h"
 #include "collect/utranslator.h"
+#include "graphed/gactioneditor.h"
 #include "graphed/gactionprocessor.h"
+#include "graphed/gcommded.h"
 #include "graphed/gdocument.h"
 #include "graphed/grecentdocuments.h"
 #include "gui/shell/ualertbox.h"
@@ -13,6 +15,7 @@
 #include "gui/app/udesktop.h"
 #include "gui/app/uwindow.h"
 #include "gui/menus/gaction.h"
+#include "gui/menus/gcommand.h"
 #include "gui/menus/umenu.h"
 #include "gui/menus/umenubar.h"
 #include "storage/cmobjectarchive.h"
@@ -21,6 +24,7 @@
 #include "storage/fnpath.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace vorn {
 
@@ -254,6 +258,69 @@ bool GApplication::confirmRecentDocument(FPath* path)
     return false;
 }
 
+namespace {
+
+constexpr uint8_t kShift = uint8_t(UModifier::kShift);
+constexpr uint8_t kAlt = uint8_t(UModifier::kAlt);
+constexpr uint8_t kCtrlKey = uint8_t(UModifier::kCtrl);
+
+// The framework's commands in their order; Delete has a second entry for the Backspace key.
+constexpr GCommandDefinition kFrameworkCommands[] = {
+    {"File", "New", 'N', 0, kCtrlKey, nullptr, nullptr},
+    {"File", "Open", 'O', 0, kCtrlKey, nullptr, nullptr},
+    {"File", "Close", 'W', 0, kCtrlKey, nullptr, nullptr},
+    {"File", "Save", 'S', 0, kCtrlKey, nullptr, nullptr},
+    {"File", "Save New Version", 'S', 0, kCtrlKey | kAlt, nullptr, nullptr},
+    {"File", "Save As", 'S', 0, kShift | kCtrlKey, nullptr, nullptr},
+    {"File", "Revert", 0, 0, 0, nullptr, nullptr},
+    {"File", "Quit", 'Q', 0, kCtrlKey, nullptr, nullptr},
+    {"File", "Preferences", 0, 0, 0, nullptr, nullptr},
+    {"File", "Key Commands", 0, 0, 0, nullptr, nullptr},
+    {"Edit", "Undo", 'Z', 0, kCtrlKey, nullptr, nullptr},
+    {"Edit", "Redo", 'Z', 0, kShift | kCtrlKey, nullptr, nullptr},
+    {"Edit", "History", 0, 0, 0, nullptr, nullptr},
+    {"Edit", "Cut", 'X', 0, kCtrlKey, nullptr, nullptr},
+    {"Edit", "Copy", 'C', 0, kCtrlKey, nullptr, nullptr},
+    {"Edit", "Paste", 'V', 0, kCtrlKey, nullptr, nullptr},
+    {"Edit", "Delete", 0, 22, 0, nullptr, nullptr},
+    {"Edit", "Delete", 0, UKeyType::kBackspace, 0, nullptr, nullptr},
+    {"Edit", "Select All", 'A', 0, kCtrlKey, nullptr, nullptr},
+    {"Edit", "Select None", 'A', 0, kShift | kCtrlKey, nullptr, nullptr},
+    {"Navigate", "Left", 0, UKeyType::kLeft, 0, nullptr, nullptr},
+    {"Navigate", "Right", 0, UKeyType::kRight, 0, nullptr, nullptr},
+    {"Navigate", "Up", 0, UKeyType::kUp, 0, nullptr, nullptr},
+    {"Navigate", "Down", 0, UKeyType::kDown, 0, nullptr, nullptr},
+    {"Navigate", "Add Left", 0, UKeyType::kLeft, kShift, nullptr, nullptr},
+    {"Navigate", "Add Right", 0, UKeyType::kRight, kShift, nullptr, nullptr},
+    {"Navigate", "Add Up", 0, UKeyType::kUp, kShift, nullptr, nullptr},
+    {"Navigate", "Add Down", 0, UKeyType::kDown, kShift, nullptr, nullptr},
+    {"Navigate", "Top", 0, UKeyType::kHome, 0, nullptr, nullptr},
+    {"Navigate", "Bottom", 0, UKeyType::kEnd, 0, nullptr, nullptr},
+};
+
+} // namespace
+
+void GApplication::registerCommands()
+{
+    if (GCommandManager* manager = GCommandManager::instance())
+        manager->addCommands(kFrameworkCommands, int32_t(std::size(kFrameworkCommands)));
+}
+
+UMenuBar* GApplication::createMainMenu()
+{
+    UMenuBar* bar = UApplication::createMainMenu();
+    UMenuItem* revert = getMenuItem(kRevertItem);
+    UMenu* file = revert ? revert->getParentMenu() : nullptr;
+    if (!file)
+        return bar;
+    const int32_t at = file->indexOfItem(revert) + 1;
+    file->insertItem(at, UMenu::kSeparatorTitle, 0, nullptr);
+    if (UCommandMenuItem* item = file->appendCommand("File", "Preferences", u"Preferences...", at + 1, 0))
+        item->setName(ConstString("preferences item"));
+    file->appendCommand("File", "Key Commands", u"Key Commands...", at + 2, 0);
+    return bar;
+}
+
 int32_t GApplication::interpretFile(const ConstString& name, bool perform)
 {
     if (sameText(name, "New")) {
@@ -304,6 +371,11 @@ int32_t GApplication::interpretFile(const ConstString& name, bool perform)
             document->closeWindow();
         return 1;
     }
+    if (sameText(name, "Key Commands")) {
+        if (perform)
+            openKeyCommandsDialog();
+        return 1;
+    }
     if (sameText(name, "Quit")) {
         if (perform)
             if (UController* controller = UController::instance())
@@ -315,6 +387,13 @@ int32_t GApplication::interpretFile(const ConstString& name, bool perform)
 
 int32_t GApplication::interpretEdit(const ConstString& name, bool perform)
 {
+    if (sameText(name, "History")) {
+        if (!current_)
+            return 0;
+        if (perform)
+            openEditHistory(current_, nullptr);
+        return 1;
+    }
     const bool undo = sameText(name, "Undo");
     if (!undo && !sameText(name, "Redo"))
         return 0;

@@ -77,6 +77,13 @@ public:
     // entry. False for every path not opened.
     bool confirmRecentDocument(FPath* path);
 
+    // Registers the framework's command table (File, Edit and Navigate commands with their
+    // default keys) with the global command manager; nothing without one.
+    static void registerCommands();
+    // The shell's File and Edit menus with "Preferences..." and "Key Commands..." after
+    // "Revert", bound to their File commands.
+    UMenuBar* createMainMenu() override;
+
     // "UpdateEditMenus", and the File and Edit commands ("Interpret" and "CanInterpret").
     int64_t notify(FMessage* message) override;
 

@@ -1,9 +1,12 @@
-// GTool: options and the default finishing of a gesture.
+// GTool: options and the default finishing of a gesture; the titles and icon of the selection and
+// sizing tools.
 #include "graphed/gtool.h"
 
 #include "collect/fmessage.h"
+#include "collect/utranslator.h"
 #include "graphed/gmanipulator.h"
 #include "graphed/gviewer.h"
+#include "gui/skin/uiwizard.h"
 
 namespace vorn {
 
@@ -60,6 +63,22 @@ int32_t GTool::getOptionIndex() const
         if (options_[i].tag == currentOption_)
             return int32_t(i);
     return -1;
+}
+
+FString GSelectTool::getTitle() const
+{
+    return FString(ConstString(UTranslator::translateText(u"Object Selection")));
+}
+
+FString GSizeTool::getTitle() const
+{
+    return FString(ConstString(UTranslator::translateText(u"Size Objects")));
+}
+
+UBitmap* GSizeTool::getIcon() const
+{
+    UIWizard* wizard = UIWizard::getGlobal();
+    return wizard ? wizard->findBitmap("bmTrimIcon") : nullptr;
 }
 
 } // namespace vorn

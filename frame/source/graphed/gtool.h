@@ -1,6 +1,6 @@
 // GTool, one tool of an editor: what a mouse-down in a viewer turns into, with its options
 // (alternative modes of the tool). Units own their tools and hand each viewer a copy of the
-// current one.
+// current one. GSelectTool and GSizeTool, the graphic editor's selection and sizing tools.
 #pragma once
 
 #include "base/fstring.h"
@@ -14,6 +14,7 @@ namespace vorn {
 
 class GManipulator;
 class GViewer;
+class UBitmap;
 
 class GTool : public CmObject
 {
@@ -33,6 +34,10 @@ public:
 
     CmObject* clone() const override { return new GTool(*this); }
     const FString& getName() const { return name_; }
+    // The title the tool menus and tool boxes show: the name here.
+    virtual FString getTitle() const { return name_; }
+    // The tool's icon, not retained; none here.
+    virtual UBitmap* getIcon() const { return nullptr; }
     int32_t getFlags() const { return flags_; }
     void setFlags(int32_t flags) { flags_ = flags; }
     // Left out of the tool menu, the toolbox and the tool switches.
@@ -85,6 +90,38 @@ private:
     GViewer* viewer_ = nullptr;
     std::vector<Option> options_;
     int32_t currentOption_ = 0;
+};
+
+// The graphic editor's selection tool, titled "Object Selection".
+class GSelectTool : public GTool
+{
+public:
+    VORN_DECLARE_TYPE(GSelectTool, GTool)
+
+    GSelectTool() : GTool(ConstString("Object Selection")) {}
+    CmObject* clone() const override { return new GSelectTool(*this); }
+    // The translated "Object Selection".
+    FString getTitle() const override;
+
+protected:
+    ~GSelectTool() override = default;
+};
+
+// The graphic editor's sizing tool, titled "Size Objects", with the skin picture "bmTrimIcon".
+class GSizeTool : public GTool
+{
+public:
+    VORN_DECLARE_TYPE(GSizeTool, GTool)
+
+    GSizeTool() : GTool(ConstString("Size Objects")) {}
+    CmObject* clone() const override { return new GSizeTool(*this); }
+    // The translated "Size Objects".
+    FString getTitle() const override;
+    // The loaded skin's "bmTrimIcon"; null without it.
+    UBitmap* getIcon() const override;
+
+protected:
+    ~GSizeTool() override = default;
 };
 
 } // namespace vorn

@@ -24,6 +24,8 @@ public:
     {
         kOwnsObject = 0x0001,
         kSorted = 0x0002,
+        // Set and cleared only by the informer that shows marks (the key-commands tree's "Store").
+        kMarked = 0x0004,
         kOpenedAsFolder = 0x0008,
         kOpen = 0x0010,
         kEditable = 0x0020,

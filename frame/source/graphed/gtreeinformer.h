@@ -14,7 +14,10 @@ namespace vorn {
 class GTree;
 class GTreeEntry;
 class UBitmap;
+class UColumnList;
+class UDrawPort;
 class UFont;
+class URect;
 struct UKeyCode;
 
 // Every kind of tree derives its own informer; the base answers each question with a neutral
@@ -85,6 +88,13 @@ public:
     virtual GTree* getTree() const { return tree_; }
     // The viewer's selection changed.
     virtual void onSelectionChanged(CmObject* viewer) {}
+
+    // Columns. The first column shows the titles and is drawn by the viewer; the informer adds
+    // its columns to the list and draws and answers clicks for the cells of the later ones.
+    // Each answers false when the informer has no columns or does not handle that cell.
+    virtual bool setupColumns(UColumnList& columns) { return false; }
+    virtual bool drawCell(UDrawPort& port, const URect& cell, GTreeEntry* entry, int32_t column) { return false; }
+    virtual bool cellClicked(GTreeEntry* entry, int32_t column, CmObject* viewer) { return false; }
 
     // The font the viewers measure and draw titles with: the own font, else one process-wide
     // default. Valid until the next setFont.

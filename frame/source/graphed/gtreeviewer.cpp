@@ -7,6 +7,7 @@
 #include "gui/app/uwindow.h"
 #include "gui/graphics/ubitmap.h"
 #include "gui/graphics/uphysicaldrawdevice.h"
+#include "gui/matrix/ucolumnlist.h"
 #include "gui/os/win/udrawport.h"
 #include "gui/skin/uscheme.h"
 
@@ -103,12 +104,29 @@ GTreeViewerBase::GTreeViewerBase(const URect& frame, GTreeInformer* informer, ui
 
 GTreeViewerBase::~GTreeViewerBase()
 {
+    if (columns_)
+        columns_->release();
     if (!informer_)
         return;
     if (GTree* tree = informer_->getTree())
         FObject::removeDependent(tree, this);
     informer_->detachViewer(this);
     informer_->release();
+}
+
+void GTreeViewerBase::setColumnList(UColumnList* columns)
+{
+    if (columns)
+        columns->addRef();
+    if (columns_)
+        columns_->release();
+    columns_ = columns;
+    invalidate();
+}
+
+int32_t GTreeViewerBase::columnAtX(int32_t x) const
+{
+    return columns_ ? columns_->columnNumberAtX(x) : -1;
 }
 
 GTree* GTreeViewerBase::getTree() const
@@ -644,14 +662,36 @@ bool GTreeViewer::drawSubViews(const URect& update)
                     drawExpandBox(port, x, y + lowered, entry->hasFlag(GTreeEntry::kOpen));
             }
             if (meets) {
-                URect cell(x, y + lowered, getWidth(), y + rowHeight_);
+                int32_t titleRight = getWidth();
+                int32_t left = 0;
+                if (columns_ && columns_->countVisible() > 1)
+                    columns_->getColumnSpan(columns_->positionOf(columns_->getVisibleColumn(0)), left, titleRight);
+                URect cell(x, y + lowered, std::max(x, titleRight), y + rowHeight_);
                 port.setClipRect(cell);
                 drawEntryCell(port, cell, entry, true);
                 port.setClipRect(update);
+                drawColumnCells(port, update, entry, y + lowered, y + rowHeight_);
             }
         }
     }
     return GTreeViewerBase::drawSubViews(update);
+}
+
+void GTreeViewer::drawColumnCells(UDrawPort& port, const URect& update, GTreeEntry* entry, int32_t top, int32_t bottom)
+{
+    if (!columns_)
+        return;
+    for (int32_t visible = 1; visible < columns_->countVisible(); ++visible) {
+        const int32_t number = columns_->columnNumberOfVisible(visible);
+        int32_t left = 0;
+        int32_t right = 0;
+        if (!columns_->getColumnSpanByNumber(number, left, right))
+            continue;
+        URect cell(left, top, right, bottom);
+        port.setClipRect(cell);
+        informer_->drawCell(port, cell, entry, number);
+        port.setClipRect(update);
+    }
 }
 
 int32_t GTreeViewer::countVisibleDescendants(GTreeEntry* entry)

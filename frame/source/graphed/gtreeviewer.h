@@ -16,6 +16,7 @@ class GTreeEntry;
 class GTreeInformer;
 class GTreeIterator;
 class UBitmap;
+class UColumnList;
 class UDrawPort;
 
 // The selected entries, not owned, in the order they were added: the first is the anchor of a
@@ -179,6 +180,13 @@ public:
     // The viewer's frame becomes the larger of the needed size and its container's size.
     void updateContentSize(bool recompute, bool withHeight);
 
+    // The columns the rows are drawn in (retained; null: one column over the whole width). The
+    // titles fill the first visible column; the informer draws the cells of the later ones.
+    void setColumnList(UColumnList* columns);
+    UColumnList* getColumnList() const { return columns_; }
+    // The visible column (its number) at x of the viewer; -1 without columns or beside them.
+    int32_t columnAtX(int32_t x) const;
+
 protected:
     ~GTreeViewerBase() override;
 
@@ -217,6 +225,7 @@ protected:
     int32_t topMargin_ = 6;
     int32_t copyModifiers_ = 4;
     int32_t otherModifiers_ = 0;
+    UColumnList* columns_ = nullptr;
 };
 
 // The hierarchical viewer: rows are the expanded part of the tree, with a current folder that
@@ -284,6 +293,8 @@ private:
     void handleEntryChange(GTreeEntry* entry, int32_t message);
     void drawRowBands(UDrawPort& port, const URect& update, int32_t rows);
     void drawExpandBox(UDrawPort& port, int32_t x, int32_t y, bool expanded);
+    // The informer's cells of the columns after the first, for the row between top and bottom.
+    void drawColumnCells(UDrawPort& port, const URect& update, GTreeEntry* entry, int32_t top, int32_t bottom);
 
     GTreeEntry* currentFolder_ = nullptr;
 };

@@ -10,6 +10,7 @@
 #include "graphed/gtreeinformer.h"
 #include "gui/app/ucontroller.h"
 #include "gui/app/ukeycode.h"
+#include "gui/matrix/ucolumnlist.h"
 #include "gui/menus/gaction.h"
 
 #include <algorithm>
@@ -326,6 +327,9 @@ bool GTreeViewer::mouseDown(const UPoint& point)
         }
         return true;
     }
+    const int32_t column = columnAtX(point.x);
+    if (column >= 0 && informer_ && columns_->visibleIndexOf(column) > 0 && informer_->cellClicked(row.entry, column, this))
+        return true;
     if (hitsExpandBox(row, point)) {
         GTree* tree = getTree();
         bool open = row.entry->hasFlag(GTreeEntry::kOpen);

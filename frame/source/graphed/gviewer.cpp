@@ -7,6 +7,8 @@
 #include "graphed/gmanipulator.h"
 #include "graphed/gselection.h"
 #include "graphed/gtool.h"
+#include "gui/os/win/udrawport.h"
+#include "gui/ucrosshair.h"
 
 namespace vorn {
 
@@ -16,6 +18,8 @@ GViewer::GViewer(const URect& frame, const ConstString& name, uint32_t options) 
 
 GViewer::~GViewer()
 {
+    if (crossHair_)
+        crossHair_->release();
     if (selection_) {
         selection_->setNotify(false);
         selection_->release();
@@ -159,6 +163,44 @@ bool GViewer::mouseDown(const UPoint& point)
     manipulator->release();
     IPtr<FMessage> finished = IPtr<FMessage>::adopt(new FMessage("ManipulatorFinished"));
     targetView->notify(finished.get());
+    return result;
+}
+
+void GViewer::setShowsCrossHair(bool shows, uint32_t options)
+{
+    showsCrossHair_ = shows;
+    crossHairOptions_ = options;
+    if (!shows && crossHair_)
+        crossHair_->hide();
+}
+
+bool GViewer::mouseMoved(const UPoint& point)
+{
+    if (showsCrossHair_ && CrossHairSettings::global().enabled) {
+        if (!crossHair_)
+            crossHair_ = new UCrossHairCursor(this, crossHairOptions_);
+        crossHair_->moveTo(point);
+        crossHair_->show();
+    } else if (crossHair_) {
+        crossHair_->hide();
+    }
+    return UView::mouseMoved(point);
+}
+
+bool GViewer::mouseExited(const UPoint& point)
+{
+    if (crossHair_)
+        crossHair_->hide();
+    return UView::mouseExited(point);
+}
+
+bool GViewer::drawSubViews(const URect& rect)
+{
+    const bool result = UView::drawSubViews(rect);
+    if (crossHair_) {
+        UDrawPort port(this);
+        crossHair_->draw(port, rect);
+    }
     return result;
 }
 

@@ -13,6 +13,7 @@ class GEditUnitController;
 class GManipulator;
 class GSelection;
 class GTool;
+class UCrossHairCursor;
 
 class GViewer : public UView
 {
@@ -71,6 +72,18 @@ public:
 
     GViewer* findParentViewer() const;
 
+    // A viewer that shows the cross-hair makes it on first use with the options (bit 0 no
+    // horizontal line, bit 1 no vertical line); it follows the mouse while the cross-hair
+    // setting is on.
+    void setShowsCrossHair(bool shows, uint32_t options = 0);
+    bool showsCrossHair() const { return showsCrossHair_; }
+    // Null before first use; owned by the viewer.
+    UCrossHairCursor* getCrossHair() const { return crossHair_; }
+    bool mouseMoved(const UPoint& point) override;
+    bool mouseExited(const UPoint& point) override;
+    // The child views, then the cross-hair over them.
+    bool drawSubViews(const URect& rect) override;
+
 protected:
     ~GViewer() override;
 
@@ -79,6 +92,9 @@ private:
     GTool* tool_ = nullptr;
     GSelection* selection_ = nullptr;
     uint32_t options_;
+    UCrossHairCursor* crossHair_ = nullptr;
+    uint32_t crossHairOptions_ = 0;
+    bool showsCrossHair_ = false;
 };
 
 } // namespace vorn

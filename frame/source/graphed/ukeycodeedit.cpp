@@ -47,6 +47,13 @@ bool UKeyCodeEdit::keyDown(const UKeyCode& key)
     return true;
 }
 
+void UKeyCodeEdit::clearKey()
+{
+    key_ = UKeyCode();
+    setText(ConstString(u""));
+    changed(kMsgChanged);
+}
+
 void UKeyCodeEdit::swapColors()
 {
     UFont font = getTextFont();

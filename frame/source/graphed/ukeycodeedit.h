@@ -20,6 +20,8 @@ public:
 
     // The captured key, all zero before the first.
     const UKeyCode& getKey() const { return key_; }
+    // Back to no key and an empty text, announced as a change.
+    void clearKey();
 
     // Modifier keys alone and the keys the window uses (Tab, Shift+Tab, PgUp, PgDown, F1) are
     // left alone; any other key is captured (its character upper case), shown and announced.

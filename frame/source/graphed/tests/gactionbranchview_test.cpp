@@ -7,10 +7,16 @@
 #include "graphed/gactioneditor.h"
 #include "graphed/gactionprocessor.h"
 #include "gui/app/ukeycode.h"
+#include "gui/app/uwindow.h"
+#include "gui/graphics/udibitmap.h"
 #include "gui/menus/tests/actiontesting.h"
+#include "gui/os/oswindow.h"
+#include "gui/shell/tests/shelltesting.h"
+#include "gui/skin/uiwizard.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 namespace vorn {
@@ -134,6 +140,156 @@ TEST_F(BranchView, FilteredActionsTakeNoPlaceAndMarkTheirSuccessor)
     EXPECT_EQ(view->findBlob(c)->column, 1);
     EXPECT_TRUE(view->findBlob(c)->skipped);
     EXPECT_FALSE(view->findBlob(a)->skipped);
+}
+
+// The four blob pictures, each one plain colour.
+class BlobPictures : public ISkinResources
+{
+public:
+    BlobPictures()
+    {
+        add("bmExecutedActionBlob", 0xC00000, 22, 18);
+        add("bmUndoneActionBlob", 0x0000C0, 22, 18);
+        add("bmExecutedSkippedActionBlob", 0x00C000, 7, 7);
+        add("bmUndoneSkippedActionBlob", 0xC0C000, 7, 7);
+    }
+    UBitmap* findBitmap(const char* name) override
+    {
+        auto it = pictures.find(name);
+        return it == pictures.end() ? nullptr : it->second.get();
+    }
+    UBitmapCollection* findBitmapCollection(const char*) override { return nullptr; }
+
+    std::map<std::string, IPtr<UDIBitmap>> pictures;
+
+private:
+    void add(const char* name, uint32_t colour, int32_t width, int32_t height)
+    {
+        IPtr<UDIBitmap> picture = IPtr<UDIBitmap>::adopt(new UDIBitmap(Point(width, height), 32));
+        picture->fill(UColor(colour));
+        pictures[name] = picture;
+    }
+};
+
+constexpr uint32_t kExecuted = 0xC00000;
+constexpr uint32_t kUndone = 0x0000C0;
+constexpr uint32_t kExecutedSkipped = 0x00C000;
+constexpr uint32_t kLine = 0x404040;
+
+class BranchViewDrawing : public shelltest::ShellTest
+{
+protected:
+    void SetUp() override
+    {
+        UpdateHandler::instance();
+        setUndoBranches(true);
+        UIWizard::getGlobal()->setSkinResources(&pictures);
+    }
+    void TearDown() override
+    {
+        UIWizard::getGlobal()->setSkinResources(nullptr);
+        if (window_)
+            window_->cancel();
+        setUndoBranches(false);
+    }
+    GAction* record(int cell = 0)
+    {
+        clock.advance(1000);
+        IPtr<GAction> action = IPtr<GAction>::adopt(actiontest::newCellAction(document, cell, ++counter));
+        EXPECT_TRUE(history->performAction(action));
+        return action;
+    }
+    // The branch view of the history in a window of its own.
+    GActionBranchView* show(CmObjectFilter* filter = nullptr)
+    {
+        controller_ = IPtr<GActionProcessorController>::adopt(new GActionProcessorController(history, filter));
+        view_ = new GActionBranchView(controller_);
+        window_ = new UWindow(URect(100, 100, 400, 300), ConstString("Branches"));
+        window_->addView(view_);
+        EXPECT_TRUE(window_->open());
+        return view_;
+    }
+    uint32_t pixelAt(int32_t x, int32_t y)
+    {
+        controller().flushDeferred();
+        window_->redraw();
+        UPoint at(x, y);
+        view_->localToWindow(at);
+        return window_->getNativeWindow()->surface().pixelAt(at.x, at.y) & 0xFFFFFFu;
+    }
+    // A corner of the blob picture of the cell, away from its number.
+    uint32_t pictureAt(int32_t row, int32_t column)
+    {
+        const URect cell = GActionBranchView::cellRect(row, column);
+        return pixelAt(cell.right - 2, cell.top + 2);
+    }
+
+    BlobPictures pictures;
+    actiontest::InstalledClock clock;
+    IPtr<GActionProcessor> history = IPtr<GActionProcessor>::adopt(new GActionProcessor());
+    Document document{};
+    int counter = 0;
+    IPtr<GActionProcessorController> controller_;
+    GActionBranchView* view_ = nullptr;
+    UWindow* window_ = nullptr;
+};
+
+TEST_F(BranchViewDrawing, AChainIsOneRowOfDoneAndUndoneBlobsJoinedByLines)
+{
+    record();
+    record();
+    record();
+    ASSERT_TRUE(history->undo());
+    show();
+    EXPECT_EQ(pictureAt(0, 0), kExecuted);
+    EXPECT_EQ(pictureAt(0, 1), kExecuted);
+    EXPECT_EQ(pictureAt(0, 2), kUndone);
+    const URect second = GActionBranchView::cellRect(0, 1);
+    EXPECT_EQ(pixelAt(second.left + 3, second.top + 10), kLine) << "the incoming line";
+}
+
+TEST_F(BranchViewDrawing, AForkRunsItsLineDownFromTheBlobItLeaves)
+{
+    record();
+    record();
+    ASSERT_TRUE(history->undo());
+    record();
+    show();
+    EXPECT_EQ(pictureAt(0, 1), kUndone) << "b, undone";
+    EXPECT_EQ(pictureAt(1, 1), kExecuted) << "d, below b's column";
+    const URect first = GActionBranchView::cellRect(0, 0);
+    EXPECT_EQ(pixelAt(first.right - 11, 30), kLine) << "down from a's blob between the rows";
+    const URect d = GActionBranchView::cellRect(1, 1);
+    EXPECT_EQ(pixelAt(d.left + 3, d.top + 10), kLine) << "then right to d";
+
+    // The current branch's row is marked; a selected other branch gets its own colour.
+    EXPECT_EQ(pixelAt(200, d.top - 2), 0xC8D8F0u);
+    controller_->setSelectedPosition(0);
+    EXPECT_EQ(pixelAt(200, first.top + 1), 0xE8E0B0u);
+    EXPECT_EQ(pixelAt(200, d.top - 2), 0xC8D8F0u);
+}
+
+TEST_F(BranchViewDrawing, ASkippedActionLeavesASquareBeforeItsSuccessor)
+{
+    record(0);
+    record(2);
+    record(1);
+    SecondCellOut filter;
+    show(&filter);
+    EXPECT_EQ(pictureAt(0, 1), kExecuted);
+    const URect c = GActionBranchView::cellRect(0, 1);
+    EXPECT_EQ(pixelAt(c.left + 5, c.top + 9), kExecutedSkipped) << "the filtered action before was done";
+}
+
+TEST_F(BranchViewDrawing, WithoutTheSkinPicturesNothingIsDrawn)
+{
+    record();
+    show();
+    const uint32_t drawn = pictureAt(0, 0);
+    ASSERT_EQ(drawn, kExecuted);
+    pictures.pictures.erase("bmUndoneSkippedActionBlob");
+    view_->invalidate();
+    EXPECT_NE(pictureAt(0, 0), kExecuted);
 }
 
 } // namespace

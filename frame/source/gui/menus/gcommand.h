@@ -301,11 +301,17 @@ public:
     // is refused with an alert and changes nothing. True when something was imported.
     bool importKeyCommandsFile(FPath* path);
     // The same over an open stream, read from its start; macroFile for a macro-commands file.
-    bool importKeyCommands(FStream& stream, bool macroFile);
+    bool importKeyCommandsFromStream(FStream& stream, bool macroFile);
+    // Asks for a key-commands or macro-commands file ("Import Key Commands") and imports it;
+    // false when the user cancelled or nothing was imported.
+    bool importKeyCommands();
     // Loads the next key set of the user's "Alt_Keycommands" folder, cycling; false when the
     // folder holds none. True once a set was chosen, even when it could not be read (the cycle
     // then stays on it).
     bool loadNextAlternateSet();
+    // Reads a key-set file (root "KeyCommands") and restores the manager from it; false when it
+    // cannot be opened or read.
+    bool loadKeySet(FPath* path);
     // The key sets (".xml" files) of the user's "Alt_Keycommands" folder, in folder order.
     static std::vector<IPtr<FPath>> collectAlternateSets();
 

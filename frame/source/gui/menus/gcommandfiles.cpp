@@ -2,8 +2,11 @@
 // old plain-text format, and cycling through the alternate key sets.
 #include "gui/menus/gcommand.h"
 
+#include "collect/cmarray.h"
 #include "collect/fattributes.h"
+#include "collect/ffiletype.h"
 #include "collect/fstream.h"
+#include "gui/dialogs/ufileselector.h"
 #include "gui/menus/gkeycommand.h"
 #include "gui/shell/ualertbox.h"
 #include "storage/ffilesystem.h"
@@ -81,6 +84,18 @@ bool isXmlFile(FPath* path)
 
 } // namespace
 
+bool GCommandManager::importKeyCommands()
+{
+    static const FFileType keyFile(u"Key Commands File", nullptr, u"key", nullptr, nullptr);
+    static const FFileType macroFile(u"Macro Commands File", nullptr, u"mac", nullptr, nullptr);
+    CmArray types;
+    types.add(const_cast<FFileType*>(&keyFile));
+    types.add(const_cast<FFileType*>(&macroFile));
+    IPtr<UFileSelector> selector = IPtr<UFileSelector>::adopt(
+        new UFileSelector(UFileSelector::kOpenFile, ConstString(u"Import Key Commands"), types, 0, nullptr));
+    return selector->run() > 0 && importKeyCommandsFile(selector->getResult(0));
+}
+
 bool GCommandManager::importKeyCommandsFile(FPath* path)
 {
     if (!path)
@@ -92,12 +107,12 @@ bool GCommandManager::importKeyCommandsFile(FPath* path)
     String extension;
     path->getExtension(extension);
     const bool macroFile = extension.length() == 3 && extension.compare(ConstString("mac")) == 0;
-    const bool imported = importKeyCommands(*stream, macroFile);
+    const bool imported = importKeyCommandsFromStream(*stream, macroFile);
     files.closeStream(stream);
     return imported;
 }
 
-bool GCommandManager::importKeyCommands(FStream& stream, bool macroFile)
+bool GCommandManager::importKeyCommandsFromStream(FStream& stream, bool macroFile)
 {
     if (macroFile)
         return FAttributes::loadObjectFromStream(stream, "MacroCommands", *this);
@@ -185,14 +200,20 @@ bool GCommandManager::loadNextAlternateSet()
         return false;
     if (gNextSet >= sets.size())
         gNextSet = 0;
-    FNFileSystem& files = FNFileSystem::instance();
-    if (FStream* stream = files.openStream(sets[gNextSet], kStreamRead, nullptr)) {
-        const bool restored = FAttributes::loadObjectFromStream(*stream, "KeyCommands", *this);
-        files.closeStream(stream);
-        if (restored)
-            gNextSet = (gNextSet + 1) % sets.size();
-    }
+    if (loadKeySet(sets[gNextSet]))
+        gNextSet = (gNextSet + 1) % sets.size();
     return true;
+}
+
+bool GCommandManager::loadKeySet(FPath* path)
+{
+    FNFileSystem& files = FNFileSystem::instance();
+    FStream* stream = path ? files.openStream(path, kStreamRead, nullptr) : nullptr;
+    if (!stream)
+        return false;
+    const bool restored = FAttributes::loadObjectFromStream(*stream, "KeyCommands", *this);
+    files.closeStream(stream);
+    return restored;
 }
 
 } // namespace vorn

@@ -1,0 +1,226 @@
+// Tests of the plug-in information view: the rows of a category and their sort orders, the
+// shown addresses, switching components on and off, the exported list with its escaping, the
+// context menu's "Export" and the rows rebuilt when the registry changes.
+#include "graphed/gpluginpref.h"
+
+#include "base/fuid.h"
+#include "collect/fmessage.h"
+#include "gui/matrix/ucolumnlist.h"
+#include "gui/matrix/umatrixview.h"
+#include "gui/menus/umenu.h"
+#include "gui/shell/tests/shelltesting.h"
+#include "gui/values/uvalue.h"
+#include "storage/fcomponentregistry.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+constexpr const char* kCategory = "Plug Info Test";
+
+// A component with the maker's texts the registry shows.
+class TestComponent : public FComponentDescription
+{
+public:
+    TestComponent(const char* name, const char16_t* vendor, const char16_t* url, const char16_t* mail, const FUID& id)
+        : FComponentDescription(kCategory, ConstString(name), 0, nullptr, &id), vendor_(vendor), url_(url), mail_(mail)
+    {
+        version_ = String(u"1.2");
+    }
+    const char16_t* getVendor() const override { return vendor_.text16(); }
+    const char16_t* getURL() const override { return url_.text16(); }
+    const char16_t* getEmail() const override { return mail_.text16(); }
+
+private:
+    String vendor_;
+    String url_;
+    String mail_;
+};
+
+// Instances by component name.
+class Informer : public IPlugInfoInformer
+{
+public:
+    int32_t countInstances(FComponentDescription* component) override { return instances[component->getName8()]; }
+    void collectInstances(FComponentDescription*, std::vector<String>&) override {}
+    void refresh() override { ++refreshed; }
+    void addColumns(UColumnList&) override {}
+    void drawCell(UDrawPort&, const URect&, FComponentDescription*, int32_t) override {}
+    bool getCellColor(FComponentDescription*, int32_t, UColor&) override { return false; }
+    UView* getHeaderView() override { return nullptr; }
+    void writeAttributes(std::string& out, FComponentDescription*) override { out += " instances=\"n\"\r\n"; }
+    int32_t compare(FComponentDescription*, FComponentDescription*, int32_t, bool) override { return 0; }
+    void onNameClicked(FComponentDescription*, UMatrixView*) override {}
+
+    std::map<std::string, int32_t> instances;
+    int refreshed = 0;
+};
+
+class PluginInformation : public shelltest::ShellTest
+{
+protected:
+    ~PluginInformation() override
+    {
+        for (const FUID& id : ids_)
+            FComponentRegistry::instance().removeClass(id);
+    }
+    TestComponent* add(const char* name, const char16_t* vendor, const char16_t* url = u"", const char16_t* mail = u"")
+    {
+        FUID id;
+        id.generate();
+        ids_.push_back(id);
+        auto* component = new TestComponent(name, vendor, url, mail, id);
+        EXPECT_TRUE(FComponentRegistry::instance().addDescription(component));
+        return component;
+    }
+    IPtr<GPluginsView> makeView(IPlugInfoInformer* informer)
+    {
+        IPtr<GPluginsView> view =
+            IPtr<GPluginsView>::adopt(new GPluginsView(URect(0, 0, 600, 300), ConstString(kCategory), true, informer));
+        view->setName(ConstString(u"Effects"));
+        return view;
+    }
+    static std::vector<std::string> names(GPluginsDef* rows)
+    {
+        std::vector<std::string> out;
+        for (int32_t row = 0; row < rows->countRows(); ++row)
+            out.push_back(rows->getComponent(row)->getName8());
+        return out;
+    }
+
+    std::vector<FUID> ids_;
+};
+
+TEST_F(PluginInformation, RowsAreSortedByNameAndByInstances)
+{
+    add("Beta", u"Zed");
+    add("alpha", u"Acme");
+    add("Gamma", u"Acme");
+    Informer informer;
+    informer.instances = {{"Beta", 2}, {"alpha", 5}, {"Gamma", 2}};
+    IPtr<GPluginsView> view = makeView(&informer);
+    GPluginsDef* rows = view->getDefinition();
+    EXPECT_EQ(names(rows), (std::vector<std::string>{"alpha", "Beta", "Gamma"})) << "by name, ignoring case";
+    EXPECT_EQ(view->getTable()->getRowCount(), 3);
+
+    rows->sortRows(GPluginsDef::kInstances, true);
+    EXPECT_EQ(names(rows), (std::vector<std::string>{"alpha", "Beta", "Gamma"})) << "largest first, equal by name";
+    rows->sortRows(GPluginsDef::kInstances, false);
+    EXPECT_EQ(names(rows), (std::vector<std::string>{"Beta", "Gamma", "alpha"}));
+    rows->sortRows(GPluginsDef::kVendor, false);
+    EXPECT_EQ(names(rows), (std::vector<std::string>{"alpha", "Gamma", "Beta"}));
+    rows->sortRows(GPluginsDef::kName, true);
+    EXPECT_EQ(names(rows), (std::vector<std::string>{"Gamma", "Beta", "alpha"}));
+
+    // The column list's sort change sorts the view.
+    view->getColumns()->setSortingColumn(GPluginsDef::kVendor);
+    view->getColumns()->setFlag(UColumnList::kSortChanged, true);
+    view->onChanged(view->getColumns(), kMsgChanged);
+    EXPECT_EQ(names(rows), (std::vector<std::string>{"alpha", "Gamma", "Beta"}));
+
+    // "Update" rebuilds the rows in registry order.
+    IPtr<UValue> update = IPtr<UValue>::adopt(new UValue());
+    update->setController(view, GPluginsView::kUpdateTag, false);
+    update->setInt(1, true);
+    EXPECT_EQ(informer.refreshed, 1);
+    EXPECT_EQ(names(rows), (std::vector<std::string>{"Beta", "Gamma", "alpha"}));
+}
+
+TEST_F(PluginInformation, AddressesShowWithoutTheirExactPrefixes)
+{
+    TestComponent* lower = add("Lower", u"V", u"http://example.com", u"mailto:me@example.com");
+    TestComponent* upper = add("Upper", u"V", u"HTTP://EXAMPLE.COM", u"you@example.com");
+    EXPECT_EQ(std::string(GPluginsDef::getShownText(lower, GPluginsDef::kWebsite).text8()), "example.com");
+    EXPECT_EQ(std::string(GPluginsDef::getShownText(upper, GPluginsDef::kWebsite).text8()), "HTTP://EXAMPLE.COM");
+    EXPECT_EQ(std::string(GPluginsDef::getShownText(lower, GPluginsDef::kContact).text8()), "me@example.com");
+    EXPECT_EQ(std::string(GPluginsDef::getShownText(upper, GPluginsDef::kContact).text8()), "you@example.com");
+    EXPECT_EQ(std::string(GPluginsDef::getCellText(lower, GPluginsDef::kVersion).text8()), "1.2");
+}
+
+TEST_F(PluginInformation, TheActiveBoxSwitchesOnlyComponentsWithoutInstances)
+{
+    TestComponent* idle = add("Idle", u"V");
+    TestComponent* busy = add("Busy", u"V");
+    Informer informer;
+    informer.instances = {{"Busy", 1}};
+    IPtr<GPluginsView> view = makeView(&informer);
+    GPluginsDef* rows = view->getDefinition();
+    auto rowOf = [&](FComponentDescription* component) {
+        for (int32_t row = 0; row < rows->countRows(); ++row)
+            if (rows->getComponent(row) == component)
+                return row;
+        return -1;
+    };
+    ASSERT_TRUE(idle->isAvailable());
+    EXPECT_FALSE(rows->editCell(URect(), GPluginsDef::kActive, rowOf(idle), false)) << "the click is not consumed";
+    EXPECT_FALSE(idle->isAvailable());
+    rows->editCell(URect(), GPluginsDef::kActive, rowOf(idle), false);
+    EXPECT_TRUE(idle->isAvailable());
+    rows->editCell(URect(), GPluginsDef::kActive, rowOf(busy), false);
+    EXPECT_TRUE(busy->isAvailable()) << "a component with instances stays on";
+}
+
+TEST_F(PluginInformation, TheExportedListEscapesItsTexts)
+{
+    {
+        IPtr<GPluginsView> empty = makeView(nullptr);
+        const std::string text = empty->exportText();
+        EXPECT_EQ(text.find("<!-- =============================== -->\r\n<!-- Plugins Information : Effects ("), 0u);
+        const std::string list = text.substr(text.find("<PlugList"));
+        EXPECT_EQ(list, std::string("<PlugList category=\"") + kCategory + "\">\r\n</PlugList>\r\n");
+    }
+    TestComponent* odd = add("Q\"&A", u"Fish & Chips", u"http://x.org");
+    Informer informer;
+    IPtr<GPluginsView> view = makeView(&informer);
+    const std::string text = view->exportText();
+    EXPECT_NE(text.find("<!-- 1 ============================ -->\r\n<PlugInfo \r\n name=\"Q&quot;&amp;A\"\r\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find(" vendor=\"Fish &amp; Chips\"\r\n version=\"1.2\"\r\n vendorUrl=\"http://x.org\"\r\n"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("vendorContact"), std::string::npos) << "empty attributes are left out";
+    char id[33];
+    odd->getClassID().toString(id);
+    EXPECT_NE(text.find(std::string(" classID=\"") + id + "\"\r\n"), std::string::npos);
+    EXPECT_NE(text.find(" instances=\"n\"\r\n/>\r\n\r\n</PlugList>\r\n"), std::string::npos) << "the informer's lines";
+}
+
+TEST_F(PluginInformation, TheContextMenuOffersExportAndACancelledChoiceWritesNothing)
+{
+    add("Only", u"V");
+    IPtr<GPluginsView> view = makeView(nullptr);
+    IPtr<UMenu> menu = IPtr<UMenu>::adopt(new UMenu(ConstString(u"Context")));
+    FMessage context("ContextMenu");
+    context.setObject("Menu", menu, false);
+    EXPECT_EQ(view->notify(&context), 1);
+    ASSERT_NE(menu->findItemByTag(GPluginsView::kExportTag), nullptr);
+
+    pressKey(shelltest::kVkEscape);
+    FMessage select("MenuSelect");
+    select.setInt("Tag", GPluginsView::kExportTag);
+    EXPECT_EQ(view->notify(&select), 1);
+    EXPECT_EQ(display().countPendingEvents(), 0) << "the file dialog ran and was cancelled";
+}
+
+TEST_F(PluginInformation, ARegistryChangeRebuildsTheRows)
+{
+    add("One", u"V");
+    IPtr<GPluginsView> view = makeView(nullptr);
+    ASSERT_EQ(view->getDefinition()->countRows(), 1);
+    add("Two", u"V");
+    controller().flushDeferred();
+    EXPECT_EQ(view->getDefinition()->countRows(), 2);
+    EXPECT_EQ(view->getTable()->getRowCount(), 2);
+}
+
+} // namespace
+} // namespace vorn

@@ -17,6 +17,7 @@ class MListNode;
 class MAccessor;
 class MRoot;
 class MEventFilter;
+class TTimeDomain;
 
 // Builds the 32-bit attribute id of four characters, the first in the lowest byte.
 constexpr uint32_t eventAttributeId(const char (&text)[5])
@@ -152,6 +153,10 @@ public:
     // The node a container event owns; null in the base.
     virtual bool setListNode(MListNode* node) { return true; }
     virtual MListNode* getListNode() const { return nullptr; }
+    // The content node's time domain; without content node the seconds domain.
+    virtual const TTimeDomain& getDomain() const;
+    // Gives the content node the domain; nothing without one.
+    virtual void setDomain(const TTimeDomain& domain);
     MDataNode* getParentNode() const { return parentNode_; }
     void setParentNode(MDataNode* node) { parentNode_ = node; }
     // The project root through the content node, else through the parent node; null outside a
@@ -209,6 +214,13 @@ public:
     // "Node", the saved attributes under "Additional Attributes".
     bool store(FAttributes& attributes) const override;
     bool restore(const FAttributes& attributes) override;
+    // int16 saved flags, start, length and offset as doubles, the content node as an archived
+    // object (or null), an int32 count and the saved attributes as archived objects (while the
+    // storage pass copies in memory, the not-copied ones are left out as well). Reading or-s the
+    // saved flags in and answers false on a short or damaged stream; an attribute that cannot
+    // be read is skipped unless the archive is broken.
+    bool writeBinary(CmStreamContext& archive) const override;
+    bool readBinary(CmStreamContext& archive) override;
 
 protected:
     ~MEvent() override;

@@ -3,12 +3,14 @@
 
 #include "audio/edit/meventfilter.h"
 #include "base/classfactory.h"
+#include "collect/cmstreamcontext.h"
 #include "collect/fattributes.h"
 #include "engine/maccessor.h"
 #include "engine/mcontext.h"
 #include "engine/mdatanode.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <vector>
 
@@ -214,6 +216,27 @@ bool MPartEvent::restore(const FAttributes& attributes)
     attributes.getInt32("Vertical", vertical);
     vertical_ = vertical;
     return true;
+}
+
+bool MPartEvent::writeBinary(CmStreamContext& archive) const
+{
+    // The attribute lives only for the write; the event is logically unchanged.
+    auto* self = const_cast<MPartEvent*>(this);
+    if (vertical_ != 0)
+        self->setIntAttribute(kIdVertical, vertical_);
+    const bool written = MEvent::writeBinary(archive);
+    self->removeAttribute(kIdVertical);
+    return written && archive.getResult() == 0;
+}
+
+bool MPartEvent::readBinary(CmStreamContext& archive)
+{
+    const bool read = MEvent::readBinary(archive);
+    int64_t vertical = 0;
+    getIntAttribute(kIdVertical, vertical);
+    removeAttribute(kIdVertical);
+    vertical_ = vertical >= INT32_MIN && vertical <= INT32_MAX ? int32_t(vertical) : 0;
+    return read;
 }
 
 } // namespace vorn

@@ -10,8 +10,10 @@
 #include "engine/maccessor.h"
 #include "engine/mcontext.h"
 #include "engine/mdatanode.h"
+#include "engine/meventcontroller.h"
 #include "engine/mstoreoptions.h"
 #include "storage/cmobjectarchive.h"
+#include "storage/fcomponentregistry.h"
 #include "transport/ttime.h"
 
 #include <deque>
@@ -311,6 +313,39 @@ void MEvent::setColorValue(int32_t value)
 {
     removeAttribute(kIdColorIndex);
     setIntAttribute(kIdColorValue, value);
+}
+
+MEventController* MEvent::findEventController() const
+{
+    FIntIDAttribute* cached = attributes_.findByID(kIdController);
+    CmObject* object = cached ? cached->getObject() : nullptr;
+    return object && object->isTypeOf("MEventController", true) ? static_cast<MEventController*>(object) : nullptr;
+}
+
+MEventController* MEvent::getEventController(const MContext* context)
+{
+    if (MEventController* cached = findEventController()) {
+        cached->addRef();
+        return cached;
+    }
+    CmObject* made = FComponentRegistry::instance().createViewComponent(this, nullptr, "EventController", 0);
+    if (!made)
+        return nullptr;
+    if (!made->isTypeOf("MEventController", true)) {
+        made->release();
+        return nullptr;
+    }
+    auto* controller = static_cast<MEventController*>(made);
+    if (context)
+        controller->setContext(*context);
+    attributes_.setObjectByID(kIdController, controller, FAttributeList::kAddReference,
+                              FAttributeValue::kCreateTransient | FAttributeValue::kCreateNotCopied);
+    return controller;
+}
+
+void MEvent::removeEventController()
+{
+    attributes_.removeByID(kIdController);
 }
 
 const TTimeDomain& MEvent::getDomain() const

@@ -16,6 +16,7 @@ class MDataNode;
 class MListNode;
 class MAccessor;
 class MRoot;
+class MEventController;
 class MEventFilter;
 class TTimeDomain;
 
@@ -203,6 +204,15 @@ public:
     bool hasAttribute(uint32_t id) const;
     bool removeAttribute(uint32_t id);
     int32_t countAttributes() const { return attributes_.count(); }
+    // The controller cached under "Ctrl", else one the component registry makes for the
+    // event's class (kind "EventController"), given the context and cached (not saved, not
+    // copied). One reference for the caller; null when no class of the event has one.
+    MEventController* getEventController(const MContext* context = nullptr);
+    // The cached controller without a reference; null when none.
+    MEventController* findEventController() const;
+    // Drops the cache (and so the controller when nobody else holds it).
+    void removeEventController();
+
     // Setting one colour form removes the other.
     void setColorIndex(int32_t index);
     void setColorValue(int32_t value);

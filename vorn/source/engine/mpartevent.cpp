@@ -8,6 +8,9 @@
 #include "engine/maccessor.h"
 #include "engine/mcontext.h"
 #include "engine/mdatanode.h"
+#include "engine/meventcontroller.h"
+#include "base/onetimeprocedure.h"
+#include "storage/fcomponentregistry.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -215,6 +218,40 @@ bool MPartEvent::restore(const FAttributes& attributes)
     int32_t vertical = 0;
     attributes.getInt32("Vertical", vertical);
     vertical_ = vertical;
+    return true;
+}
+
+namespace {
+
+CmObject* createPartInfoController(CmObject* object, CmObject* context)
+{
+    if (!object || !object->isTypeOf("MEvent", true))
+        return nullptr;
+    auto* controller = new MEventInfoController(static_cast<MEvent*>(object));
+    controller->setViewName(ConstString("PartInfoView"));
+    return controller;
+}
+
+CmObject* createPartSelectionController(CmObject* object, CmObject* context)
+{
+    auto* controller = new MEventInfoController();
+    controller->setViewName(ConstString("PartInfoView"));
+    return controller;
+}
+
+const OneTimeProcedure gRegisterControllers(true, &MPartEvent::registerControllers, "MPartEvent", 50);
+
+} // namespace
+
+bool MPartEvent::registerControllers()
+{
+    static bool registered = false;
+    if (!registered) {
+        FComponentRegistry& registry = FComponentRegistry::instance();
+        registry.registerViewComponent("MPartEvent", "EventController", &createPartInfoController);
+        registry.registerViewComponent("MPartEvent", "MultiEventController", &createPartSelectionController);
+        registered = true;
+    }
     return true;
 }
 

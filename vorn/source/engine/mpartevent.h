@@ -59,6 +59,10 @@ public:
     bool writeBinary(CmStreamContext& archive) const override;
     bool readBinary(CmStreamContext& archive) override;
 
+    // Registers the info controllers of parts (view "PartInfoView") for one event and for a
+    // selection with the component registry; a start-up procedure. True.
+    static bool registerControllers();
+
 protected:
     ~MPartEvent() override;
 

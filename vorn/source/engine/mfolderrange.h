@@ -53,7 +53,9 @@ private:
 // merges their spans into ranges: an event joins the ranges it overlaps substantially (one
 // inside the other, or an overlap of at least the distance between the starts or between the
 // ends); touching spans stay apart, point events are passed over. False, with recording set,
-// at the first event being recorded.
-bool computeFolderRanges(const MContext& ctx, std::vector<IPtr<MFolderRange>>& ranges, bool& recording);
+// at the first event being recorded. When given, musical is set once an event with content in
+// the musical (ticks) domain was met.
+bool computeFolderRanges(const MContext& ctx, std::vector<IPtr<MFolderRange>>& ranges, bool& recording,
+                         bool* musical = nullptr);
 
 } // namespace vorn

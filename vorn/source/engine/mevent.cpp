@@ -315,10 +315,25 @@ void MEvent::setColorValue(int32_t value)
     setIntAttribute(kIdColorValue, value);
 }
 
+bool MEvent::setObjectAttribute(uint32_t id, CmObject* object, int32_t mode, int32_t flags)
+{
+    int32_t creation = ((flags & kAttrNotSaved) ? FAttributeValue::kCreateTransient : 0) |
+                       ((flags & kAttrNotCopied) ? FAttributeValue::kCreateNotCopied : 0);
+    attributes_.removeByID(id);
+    if (!object)
+        return true;
+    return attributes_.setObjectByID(id, object, mode, creation);
+}
+
+CmObject* MEvent::getObjectAttribute(uint32_t id) const
+{
+    FIntIDAttribute* attribute = attributes_.findByID(id);
+    return attribute ? attribute->getObject() : nullptr;
+}
+
 MEventController* MEvent::findEventController() const
 {
-    FIntIDAttribute* cached = attributes_.findByID(kIdController);
-    CmObject* object = cached ? cached->getObject() : nullptr;
+    CmObject* object = getObjectAttribute(kIdController);
     return object && object->isTypeOf("MEventController", true) ? static_cast<MEventController*>(object) : nullptr;
 }
 
@@ -338,8 +353,7 @@ MEventController* MEvent::getEventController(const MContext* context)
     auto* controller = static_cast<MEventController*>(made);
     if (context)
         controller->setContext(*context);
-    attributes_.setObjectByID(kIdController, controller, FAttributeList::kAddReference,
-                              FAttributeValue::kCreateTransient | FAttributeValue::kCreateNotCopied);
+    setObjectAttribute(kIdController, controller, FAttributeList::kAddReference, kAttrNotSaved | kAttrNotCopied);
     return controller;
 }
 

@@ -144,6 +144,9 @@ public:
     // identifiers of their own.
     virtual bool isStructuralEvent() const { return false; }
     virtual bool isSpecialEvent() const { return false; }
+    // An event that stands for other events (a folder's data block): outside components and
+    // controllers leave it alone and act on the events it stands for.
+    virtual bool vetoesExternalEdit() const { return false; }
     // Whether the object is part of this event (an audio event's fades).
     virtual bool ownsSubObject(FUnknown* object) const { return false; }
 
@@ -201,6 +204,11 @@ public:
     bool setIntAttribute(uint32_t id, int64_t value, int32_t flags = 0);
     // False when absent.
     bool getIntAttribute(uint32_t id, int64_t& value) const;
+    // An object value: mode as FAttributeList's object modes (plain pointer, take over the
+    // caller's reference, add one); flags as setIntAttribute. A null object removes the value.
+    bool setObjectAttribute(uint32_t id, CmObject* object, int32_t mode, int32_t flags = 0);
+    // The object of an object value, no reference added; null when absent or not an object.
+    CmObject* getObjectAttribute(uint32_t id) const;
     bool hasAttribute(uint32_t id) const;
     bool removeAttribute(uint32_t id);
     int32_t countAttributes() const { return attributes_.count(); }

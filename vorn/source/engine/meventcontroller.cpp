@@ -322,7 +322,7 @@ MCommand* MEventInfoController::makeCommand(int32_t tag, MEvent* event, const MC
 {
     UValue* value = findValue(tag);
     MListNode* node = event ? listNodeOf(event) : nullptr;
-    if (!value || !node || onLockedTrack(context))
+    if (!value || !node || event->vetoesExternalEdit() || onLockedTrack(context))
         return nullptr;
     const bool relative = reference && referenceContext && reference != event;
     switch (tag) {

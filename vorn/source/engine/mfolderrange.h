@@ -4,6 +4,7 @@
 
 #include "base/fobject.h"
 
+#include <utility>
 #include <vector>
 
 namespace vorn {
@@ -24,6 +25,11 @@ public:
     };
 
     MFolderRange(double start, double end, MEvent* event, const MContext& ctx);
+    // A span with the candidates collected for it.
+    MFolderRange(double start, double end, std::vector<Candidate> candidates)
+        : start_(start), end_(end), candidates_(std::move(candidates))
+    {
+    }
     // Start and end are the event's absolute start and end through the context.
     MFolderRange(MEvent* event, const MContext& ctx);
     MFolderRange(const MFolderRange& other) = default;

@@ -49,16 +49,16 @@ bool GSelectManipulator::track()
     if (!view_)
         return false;
     bool cancelled = false;
-    notifyStep(start_, kStarting, true);
+    notifyHooks(start_, kStarting, true);
     while (pollButton()) {
         if (isEscapePressed()) {
             cancelled = true;
             break;
         }
         current_ = mousePosition();
-        notifyStep(current_, kTracking, true);
+        notifyHooks(current_, kTracking, true);
     }
-    notifyStep(current_, kEnded, true);
+    notifyHooks(current_, kEnded, true);
     return !cancelled;
 }
 
@@ -151,7 +151,7 @@ bool GSizeManipulator::track()
     UPoint start = start_;
     newRect_ = oldRect_;
     bool cancelled = false;
-    notifyStep(start, kStarting, true);
+    notifyHooks(start, kStarting, true);
     UPoint last = start;
     bool lastCommon = false;
     while (pollButton()) {
@@ -177,12 +177,12 @@ bool GSizeManipulator::track()
         if (sizeOptions_ & kTakesLimitedPoint)
             moveEdges(point);
         if (point.x != last.x || point.y != last.y || common != lastCommon) {
-            notifyStep(point, kTracking, true);
+            notifyHooks(point, kTracking, true);
             last = point;
             lastCommon = common;
         }
     }
-    notifyStep(last, kEnded, true);
+    notifyHooks(last, kEnded, true);
     return !cancelled;
 }
 

@@ -1,9 +1,13 @@
-// Tests of the manipulation hooks, driven headless as a user drags: every step reaches the hooks
-// in order, feedback is drawn next to the mouse and erased before each redraw and at the end.
+// Tests of the manipulation hooks and the line manipulator, driven headless as a user drags:
+// every step reaches the hooks in order, feedback is drawn next to the mouse and erased before
+// each redraw and at the end, and a dragged line asks for its action.
 #include "graphed/gmanipulationhook.h"
 
+#include "collect/fmessage.h"
 #include "graphed/gmanipulator.h"
+#include "graphed/gselectmanipulator.h"
 #include "graphed/gtool.h"
+#include "gui/menus/gaction.h"
 #include "graphed/gviewer.h"
 #include "gui/app/uwindow.h"
 #include "gui/controls/tests/controltesting.h"
@@ -32,6 +36,28 @@ public:
         port.fillRect(URect(0, 0, getWidth(), getHeight()));
         return true;
     }
+    // Records the points of each "LineManipulation" it is asked to interpret.
+    int64_t notify(FMessage* message) override
+    {
+        if (!message->isId("Interpret"))
+            return GViewer::notify(message);
+        auto* action = static_cast<GAction*>(message->getObject("Action"));
+        if (action && action->getName().compare(ConstString("LineManipulation")) == 0) {
+            auto* start = static_cast<UPoint*>(action->getObject("Start"));
+            auto* end = static_cast<UPoint*>(action->getObject("End"));
+            if (start && end)
+                lines.push_back({*start, *end});
+        }
+        return 1;
+    }
+    std::vector<std::pair<Point, Point>> lines;
+};
+
+class VerticalLine : public GLineManipulator
+{
+public:
+    using GLineManipulator::GLineManipulator;
+    bool isVertical() const override { return true; }
 };
 
 // Records each step with the manipulator's state.
@@ -88,12 +114,15 @@ public:
     CmObject* clone() const override { return new HookTool(*this); }
     GManipulator* createManipulator(GViewer* viewer, const UPoint& point) override
     {
+        if (makeLine)
+            return makeLine(viewer, point);
         auto* manipulator = new GDirectManipulator(viewer, point, 0);
         if (addHooks)
             addHooks(manipulator);
         return manipulator;
     }
     std::function<void(GManipulator*)> addHooks;
+    std::function<GManipulator*(GViewer*, const UPoint&)> makeLine;
 };
 
 class ManipulationHookTest : public controltest::ControlTest
@@ -246,6 +275,37 @@ TEST_F(ManipulationHookTest, RefreshFeedbackShowsAndHidesOnlyDrawingHooks)
           }});
     EXPECT_TRUE(hidden.isEmpty());
     EXPECT_FALSE(shown.isEmpty());
+}
+
+TEST_F(ManipulationHookTest, ALineAsksForItsActionWithTheLeftPointFirst)
+{
+    struct Case
+    {
+        const char* name;
+        bool vertical;
+        URect limit;
+        UPoint from;
+        UPoint to;
+        std::vector<std::pair<Point, Point>> expected;
+    };
+    const Case cases[] = {
+        {"right to left", false, URect(), UPoint(150, 20), UPoint(40, 70), {{Point(40, 70), Point(150, 20)}}},
+        {"left to right", false, URect(), UPoint(10, 10), UPoint(90, 30), {{Point(10, 10), Point(90, 30)}}},
+        {"back to the start", false, URect(), UPoint(60, 60), UPoint(60, 60), {}},
+        {"limited", false, URect(0, 0, 120, 50), UPoint(10, 10), UPoint(180, 90), {{Point(10, 10), Point(120, 50)}}},
+        {"vertical", true, URect(), UPoint(30, 10), UPoint(80, 60), {{Point(30, 10), Point(30, 60)}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        viewer->lines.clear();
+        tool->makeLine = [&c](GViewer* v, const UPoint& point) -> GManipulator* {
+            GLineManipulator* line = c.vertical ? new VerticalLine(v, point) : new GLineManipulator(v, point);
+            line->setLimit(c.limit);
+            return line;
+        };
+        press(viewer, c.from, {moveTo(viewer, UPoint((c.from.x + c.to.x) / 2, c.from.y)), moveTo(viewer, c.to)});
+        EXPECT_EQ(viewer->lines, c.expected);
+    }
 }
 
 } // namespace

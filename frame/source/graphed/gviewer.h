@@ -8,6 +8,8 @@
 
 namespace vorn {
 
+class UDragPack;
+
 class GEditController;
 class GEditUnitController;
 class GManipulator;
@@ -67,6 +69,12 @@ public:
     // Appends the objects inside the rectangle.
     virtual bool collectObjectsInRect(const URect& rect, std::vector<CmObject*>& objects) { return false; }
     virtual bool getObjectRect(CmObject* object, URect& rect) { return false; }
+    // The bounding rectangle of the selection; false when the viewer cannot tell.
+    virtual bool getSelectionRect(GSelection* selection, URect& rect) { return false; }
+    // A text to show beside the drag feedback at the position; false for none.
+    virtual bool getDragFeedbackText(const UPoint& position, UDragPack* pack, String& text) { return false; }
+    // An offset of the dragged rectangle's origin for drags inside the viewer; false for none.
+    virtual bool getDragOffset(const UPoint& origin, UDragPack* pack, UPoint& offset) { return false; }
     virtual bool setCurrentObject(CmObject* object, int32_t flag) { return false; }
 
     GViewer* findParentViewer() const;

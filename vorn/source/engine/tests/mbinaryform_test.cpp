@@ -6,6 +6,7 @@
 #include "collect/fmemorystream.h"
 #include "engine/maccessor.h"
 #include "engine/mdatanode.h"
+#include "engine/meventarray.h"
 #include "engine/mpartevent.h"
 #include "engine/mstoreoptions.h"
 #include "midi/mmidievents.h"
@@ -270,6 +271,53 @@ TEST(MEventBinary, ImpossibleAttributeCountsAreRefused)
         std::memcpy(damaged.data() + damaged.size() - 4, &count, 4);
         EXPECT_FALSE(readBack<MEvent>(damaged, "MEvent")) << count;
     }
+}
+
+TEST(MArrayNodeBinary, EventsComeBackInStartOrderWithTheirNode)
+{
+    IPtr<MArrayNode> node = IPtr<MArrayNode>::adopt(new MArrayNode());
+    node->setName("Tempo");
+    for (double start : {3.0, 1.0, 2.0, 2.0})
+        node->addEvent(new MNoteEvent(start, 0.5, 60));
+    std::vector<uint8_t> bytes = archived(node.get());
+    IPtr<MArrayNode> read = readBack<MArrayNode>(bytes, "MArrayNode");
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->getName().compare(ConstString("Tempo")), 0);
+    ASSERT_EQ(read->countEvents(), 4);
+    for (int32_t i = 0; i < read->countEvents(); ++i) {
+        EXPECT_EQ(read->eventAt(i)->getStart(), node->eventAt(i)->getStart());
+        EXPECT_EQ(read->eventAt(i)->getParentNode(), read.get());
+    }
+    for (size_t cut = 0; cut < bytes.size(); ++cut) {
+        std::vector<uint8_t> shorter(bytes.begin(), bytes.begin() + long(cut));
+        EXPECT_FALSE(readBack<MArrayNode>(shorter, "MArrayNode")) << "cut at " << cut;
+    }
+}
+
+TEST(MArrayNodeBinary, EventsStoredOutOfOrderAreSortedOnReading)
+{
+    // A list node keeps the order it is given when written; read as an array it must be sorted.
+    IPtr<MArrayNode> node = IPtr<MArrayNode>::adopt(new MArrayNode());
+    for (double start : {1.0, 2.0, 3.0})
+        node->addEvent(new MNoteEvent(start, 0.5, 60));
+    std::vector<uint8_t> bytes = archived(node.get());
+    // The last note's start (the only 3.0 in the stream) becomes 0.5: the stream is out of order.
+    size_t at = bytes.size();
+    for (size_t i = 0; i + 8 <= bytes.size(); ++i) {
+        double d;
+        std::memcpy(&d, bytes.data() + i, 8);
+        if (d == 3.0)
+            at = i;
+    }
+    ASSERT_LT(at, bytes.size());
+    const double early = 0.5;
+    std::memcpy(bytes.data() + at, &early, 8);
+    IPtr<MArrayNode> read = readBack<MArrayNode>(bytes, "MArrayNode");
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->countEvents(), 3);
+    EXPECT_EQ(read->eventAt(0)->getStart(), 0.5);
+    for (int32_t i = 1; i < read->countEvents(); ++i)
+        EXPECT_LE(read->eventAt(i - 1)->getStart(), read->eventAt(i)->getStart());
 }
 
 } // namespace

@@ -166,25 +166,32 @@ void GDragFeedback::restore(const URect& rect, UView* view, bool immediate) cons
         view->invalidRect(rect);
 }
 
+void GDragFeedback::takeMouse(UDragPack* pack, const UPoint& screenPoint)
+{
+    mouse_ = screenPoint;
+    viewer_->screenToOwn(mouse_);
+    String text;
+    text_ = viewer_->getDragFeedbackText(position_, pack, text) ? FString(text) : FString();
+}
+
+void GDragFeedback::drawAll(UDragPack* pack)
+{
+    feedbackRect_ = URect();
+    computeRect(pack, feedbackRect_, true);
+    drawText(pack, viewer_, true);
+    URect box;
+    if (getTextRect(box))
+        unite(feedbackRect_, box);
+    clipToVisible(feedbackRect_);
+}
+
 void GDragFeedback::show(UDragPack* pack, UView* view)
 {
     if (!viewer_ || !pack)
         return;
     computePosition(pack, pack->getLastPosition(), position_);
-    feedbackRect_ = URect();
-    computeRect(pack, feedbackRect_, true);
-    mouse_ = pack->getLastPosition();
-    viewer_->screenToOwn(mouse_);
-    text_ = FString();
-    String text;
-    URect box;
-    if (viewer_->getDragFeedbackText(position_, pack, text)) {
-        text_ = text;
-        drawText(pack, viewer_, true);
-        if (getTextRect(box))
-            unite(feedbackRect_, box);
-    }
-    clipToVisible(feedbackRect_);
+    takeMouse(pack, pack->getLastPosition());
+    drawAll(pack);
 }
 
 void GDragFeedback::move(UDragPack* pack, UView* view, const UPoint& point)
@@ -196,25 +203,14 @@ void GDragFeedback::move(UDragPack* pack, UView* view, const UPoint& point)
     URect next;
     computeRect(pack, next, false);
     unite(area, next);
-    mouse_ = point;
-    viewer_->screenToOwn(mouse_);
-    text_ = FString();
-    String text;
+    takeMouse(pack, point);
     URect box;
-    if (viewer_->getDragFeedbackText(position_, pack, text)) {
-        text_ = text;
-        if (getTextRect(box))
-            unite(area, box);
-    }
+    if (getTextRect(box))
+        unite(area, box);
     clipToVisible(area);
     // The view's content under the old and new feedback first, then the new feedback on it.
     restore(area, viewer_, true);
-    feedbackRect_ = URect();
-    computeRect(pack, feedbackRect_, true);
-    drawText(pack, viewer_, true);
-    if (getTextRect(box))
-        unite(feedbackRect_, box);
-    clipToVisible(feedbackRect_);
+    drawAll(pack);
 }
 
 void GDragFeedback::hide(UDragPack* pack, UView* view)

@@ -45,6 +45,10 @@ public:
 
 private:
     bool isInternal(UDragPack* pack) const;
+    // The mouse point in viewer coordinates and the viewer's text for the position.
+    void takeMouse(UDragPack* pack, const UPoint& screenPoint);
+    // Draws the outline and the text box; the feedback rectangle becomes what they cover.
+    void drawAll(UDragPack* pack);
     void clipToVisible(URect& rect) const;
     void restore(const URect& rect, UView* view, bool immediate) const;
 

@@ -454,34 +454,42 @@ bool MListNode::readBinary(CmStreamContext& archive)
 {
     if (!MDataNode::readBinary(archive))
         return false;
-    FStreamer& streamer = archive.getStreamer();
-    int32_t count = 0;
-    if (!streamer.readInt32(count))
-        return false;
-    // Every object record takes at least four bytes.
-    if (!archive.countFits(count, 4)) {
-        archive.setError(CmObjectArchive::kBadObject, className());
-        return false;
-    }
-    for (int32_t i = 0; i < count; ++i) {
-        CmObject* object = archive.readObject("MEvent");
-        if (!object) {
-            if (archive.getResult() == CmStreamContext::kStreamFailed)
-                return false;
-            archive.clearResult();
-            continue;
-        }
+    const bool read = readObjectRecords(archive, "MEvent", [this](CmObject* object) {
         auto* event = static_cast<MEvent*>(object);
         if (event->getParentNode() || !events_.append(event)) {
             // An event already listed (a back-reference to one read before) is not linked twice.
             event->release();
-            continue;
+            return;
         }
         // The list holds the reference the archive gave.
         event->setParentNode(this);
-    }
+    });
     flags_ |= kIndexStale;
     flags_ &= ~kMaxPriorityValid;
+    return read;
+}
+
+bool readObjectRecords(CmStreamContext& archive, const char* className, const std::function<void(CmObject*)>& take)
+{
+    int32_t count = 0;
+    if (!archive.getStreamer().readInt32(count))
+        return false;
+    // Every object record takes at least four bytes.
+    if (!archive.countFits(count, 4)) {
+        archive.setError(CmObjectArchive::kBadObject, className);
+        return false;
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        CmObject* object = archive.readObject(className);
+        if (!object) {
+            const int32_t result = archive.getResult();
+            if (result == CmStreamContext::kStreamFailed || result == CmObjectArchive::kNegativeSize)
+                return false;
+            archive.clearResult();
+            continue;
+        }
+        take(object);
+    }
     return archive.getResult() == 0;
 }
 

@@ -8,6 +8,7 @@
 #include "transport/ttime.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace vorn {
@@ -202,6 +203,12 @@ public:
 protected:
     ~MPartNode() override = default;
 };
+
+// Reads an int32 count and that many archived objects of the class, handing each (with the
+// reference for the caller) to take. A record that cannot be read is skipped unless the archive
+// is broken; a count the bytes left cannot hold is refused before anything is read. Answers
+// whether the archive is still well.
+bool readObjectRecords(CmStreamContext& archive, const char* className, const std::function<void(CmObject*)>& take);
 
 // Makes node the content node held in slot by owner: the old node loses the owner and the
 // slot's reference, the new one gains both. For container events.

@@ -467,28 +467,12 @@ bool MEvent::readBinary(CmStreamContext& archive)
     auto* objectArchive = dynamic_cast<CmObjectArchive*>(&archive);
     if (objectArchive && objectArchive->getClassVersion("MEvent") <= 0)
         return archive.getResult() == 0;
-    int32_t count = 0;
-    if (!s.readInt32(count))
-        return false;
-    if (!archive.countFits(count, 4)) {
-        archive.setError(CmObjectArchive::kBadObject, className());
-        return false;
-    }
     while (attributes_.count() > 0)
         attributes_.removeByID(static_cast<FIntIDAttribute*>(attributes_.at(0))->getID());
-    for (int32_t i = 0; i < count; ++i) {
-        CmObject* object = archive.readObject("FIntIDAttribute");
-        if (!object) {
-            const int32_t result = archive.getResult();
-            if (result == CmStreamContext::kStreamFailed || result == CmObjectArchive::kNegativeSize)
-                return false;
-            archive.clearResult();
-            continue;
-        }
+    return readObjectRecords(archive, "FIntIDAttribute", [this](CmObject* object) {
         adoptAttribute(attributes_, *static_cast<FIntIDAttribute*>(object));
         object->release();
-    }
-    return archive.getResult() == 0;
+    });
 }
 
 bool MEvent::store(FAttributes& attributes) const

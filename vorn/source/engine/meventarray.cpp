@@ -106,32 +106,16 @@ bool MArrayNode::readBinary(CmStreamContext& archive)
 {
     if (!MDataNode::readBinary(archive))
         return false;
-    int32_t count = 0;
-    if (!archive.getStreamer().readInt32(count))
-        return false;
-    if (!archive.countFits(count, 4)) {
-        archive.setError(CmObjectArchive::kBadObject, className());
-        return false;
-    }
-    for (int32_t i = 0; i < count; ++i) {
-        CmObject* object = archive.readObject("MEvent");
-        if (!object) {
-            const int32_t result = archive.getResult();
-            if (result == CmStreamContext::kStreamFailed || result == CmObjectArchive::kNegativeSize)
-                return false;
-            archive.clearResult();
-            continue;
-        }
+    return readObjectRecords(archive, "MEvent", [this](CmObject* object) {
         auto* event = static_cast<MEvent*>(object);
         // The node holds the reference the archive gave; an event already held elsewhere is
         // not taken twice.
         if (event->getParentNode() || !array_.add(event)) {
             event->release();
-            continue;
+            return;
         }
         event->setParentNode(this);
-    }
-    return archive.getResult() == 0;
+    });
 }
 
 MEvent* MArrayNode::eventAt(int32_t index) const

@@ -37,6 +37,9 @@ constexpr uint32_t kMuteThroughData = 0x800;
 
 int32_t gFolderDataMode = MFolderDataTrack::kAlwaysShowData;
 
+// The argument of the "Rebuild" that the end of a recording posts.
+constexpr const char* kRecordStopped = "Record Stopped";
+
 // Each covered event adds 1 when muted and takes 1 away when not.
 int32_t muteBalance(const MFolderRange& range)
 {
@@ -397,6 +400,8 @@ int64_t MFolderDataTrack::notify(FMessage* message)
     if (!message)
         return 0;
     if (message->isId("Rebuild")) {
+        if (message->getInt(kRecordStopped) > 0)
+            endRecording();
         rebuild(true);
         return 1;
     }
@@ -409,14 +414,23 @@ int64_t MFolderDataTrack::notify(FMessage* message)
 
 void MFolderDataTrack::stopRecord()
 {
+    // The transport calls this while it walks its recorders under its lock, on its own thread:
+    // the mark is cleared, the recorder removed and the rebuild run later on the GUI thread.
+    if (FMessenger* messenger = FMessenger::instance()) {
+        auto* message = new FMessage("Rebuild");
+        message->setInt(kRecordStopped, 1);
+        messenger->postMessage(static_cast<CmObject*>(this), message);
+    }
+}
+
+void MFolderDataTrack::endRecording()
+{
     setRecording(false);
     if (registeredRecorder_) {
         if (TGTransport* transport = TGTransport::instance())
             transport->removeRecord(this);
         registeredRecorder_ = false;
     }
-    if (FMessenger* messenger = FMessenger::instance())
-        messenger->postMessage(static_cast<CmObject*>(this), new FMessage("Rebuild"), true);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -68,8 +68,8 @@ public:
     // without one). Anything else 0.
     int64_t notify(FMessage* message) override;
 
-    // The recorder face: the start does nothing; the stop clears the recording mark,
-    // unregisters and posts "Rebuild" for the GUI thread.
+    // The recorder face: the start does nothing. The stop only posts "Rebuild": the GUI thread
+    // then clears the recording mark, unregisters and rebuilds.
     void startRecord() override {}
     void stopRecord() override;
 
@@ -98,6 +98,7 @@ private:
     void attach();
     void detach();
     void refreshMutes();
+    void endRecording();
 
     MContext folderContext_;
     bool registeredRecorder_ = false;

@@ -11,6 +11,7 @@
 #include "engine/mroot.h"
 #include "engine/tests/testevents.h"
 #include "midi/mmidievents.h"
+#include "transport/tests/transportfixture.h"
 
 #include <gtest/gtest.h>
 
@@ -200,10 +201,12 @@ TEST_F(FolderDataTest, RecordingKeepsTheBlocksUntilItStops)
 
     take->setRecording(false);
     data->stopRecord();
-    EXPECT_FALSE(data->isRecording());
+    // Nothing changes on the transport's side; the GUI thread ends the recording.
+    EXPECT_TRUE(data->isRecording());
     EXPECT_EQ(blocks().size(), 1u);
     ASSERT_TRUE(FMessenger::instance()->hasMessages(static_cast<CmObject*>(data.get()), "Rebuild"));
     FMessenger::instance()->deliverPostedMessages();
+    EXPECT_FALSE(data->isRecording());
     EXPECT_EQ(blocks().size(), 2u);
 }
 
@@ -276,6 +279,34 @@ TEST_F(FolderDataTest, MessagesAndTrackCollection)
     std::vector<MEvent*> found;
     collectFolderTracks(*data, found);
     EXPECT_EQ(found, (std::vector<MEvent*>{tracks[0], inner, tracks[1]}));
+}
+
+using FolderDataTransportTest = testing::TransportFixture;
+
+TEST_F(FolderDataTransportTest, TheTransportsStopOfRecordingEndsItOnTheGuiThread)
+{
+    IPtr<MRoot> root = IPtr<MRoot>::adopt(new MRoot);
+    auto* folder = new MFolderTrack(root.get(), ConstString("F"));
+    root->getListNode()->addEvent(folder);
+    auto* track = new MMidiTrackEvent(ConstString("A"));
+    folder->getListNode()->addEvent(track);
+    auto* take = new MMidiPartEvent(0.0, 2.0);
+    take->setRecording(true);
+    track->getListNode()->addEvent(take);
+    MContext rootContext(root.get());
+    MContext folderContext(rootContext, folder);
+    IPtr<MFolderDataTrack> data = IPtr<MFolderDataTrack>::adopt(new MFolderDataTrack(folderContext));
+    ASSERT_TRUE(data->isRecording());
+
+    runFrom(0.0, 1.0);
+    ASSERT_TRUE(transport->startRecording());
+    take->setRecording(false);
+    // The transport tells its recorders while it walks them; the data track only posts.
+    ASSERT_TRUE(transport->stopRecording());
+    EXPECT_TRUE(data->isRecording());
+    FMessenger::instance()->deliverPostedMessages();
+    EXPECT_FALSE(data->isRecording());
+    EXPECT_EQ(data->getListNode()->countEvents(), 1);
 }
 
 } // namespace

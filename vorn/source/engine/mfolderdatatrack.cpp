@@ -4,6 +4,7 @@
 
 #include "audio/curves/mrange.h"
 #include "base/classfactory.h"
+#include "base/onetimeprocedure.h"
 #include "collect/fmessage.h"
 #include "collect/fmessenger.h"
 #include "collect/utranslator.h"
@@ -13,6 +14,9 @@
 #include "engine/mproject.h"
 #include "engine/mroot.h"
 #include "engine/mtrack.h"
+#include "gui/preferences/gpreferencemanager.h"
+#include "gui/preferences/gpreferencevalue.h"
+#include "gui/values/ustringvalue.h"
 #include "transport/tgtransport.h"
 
 #include <algorithm>
@@ -110,6 +114,15 @@ void collectFolders(MEvent* container, std::vector<MFolderTrack*>& folders)
         collectFolders(e, folders);
     }
 }
+
+bool addPreferenceAtStartUp()
+{
+    if (GPreferenceManager* manager = GPreferenceManager::global())
+        MFolderDataTrack::addDataModePreference(*manager);
+    return true;
+}
+
+const OneTimeProcedure gDataModePreference(true, &addPreferenceAtStartUp, "MFolderDataTrack", 50);
 
 } // namespace
 
@@ -236,6 +249,29 @@ const char16_t* MFolderDataTrack::dataModeText(int32_t mode)
     default:
         return nullptr;
     }
+}
+
+void MFolderDataTrack::dataModePreferenceChanged(UValue* value, int32_t reason)
+{
+    if (!value || value->getTag() != kDataModeTag)
+        return;
+    if (reason == GPreferenceValue::kShowSetting)
+        value->setInt(gFolderDataMode);
+    else
+        setFolderDataMode(value->getInt());
+}
+
+bool MFolderDataTrack::addDataModePreference(GPreferenceManager& manager)
+{
+    auto* modes = new UStringListValue();
+    for (int32_t mode = kAlwaysShowData; mode <= kHideDataWhenExpanded; ++mode)
+        modes->add(dataModeText(mode));
+    auto* preference = new GPreferenceValue(GPreferenceValue::kOptionMenu,
+                                            UTranslator::translateText(u"Show Data on Folder Tracks"),
+                                            &MFolderDataTrack::dataModePreferenceChanged, kDataModeTag, modes);
+    preference->bind("PEventEdit", "Show Folder Data Mode");
+    const char16_t* page[] = {UTranslator::translateText(u"Editing"), nullptr};
+    return manager.addPreference(preference, page, "Folders", false);
 }
 
 bool MFolderDataTrack::showsData() const

@@ -13,8 +13,10 @@
 
 namespace vorn {
 
+class GPreferenceManager;
 class MFolderTrack;
 class MRoot;
+class UValue;
 
 // An event that stands for other events: editors act on the collected events instead.
 class IVolatileEvent : public FUnknown
@@ -90,6 +92,14 @@ public:
     static void setFolderDataMode(int32_t mode);
     // "Always Show Data", "Never Show Data", "Hide Data When Expanded", translated.
     static const char16_t* dataModeText(int32_t mode);
+    // The tag of the preference's value.
+    static constexpr int32_t kDataModeTag = 100;
+    // The preference "Show Data on Folder Tracks" on the page "Editing", kept under
+    // "PEventEdit" / "Show Folder Data Mode"; a start-up procedure adds it when the manager
+    // exists. True when it was added.
+    static bool addDataModePreference(GPreferenceManager& manager);
+    // The preference's callback: shows the mode, or applies the value's choice.
+    static void dataModePreferenceChanged(UValue* value, int32_t reason);
 
 protected:
     ~MFolderDataTrack() override;

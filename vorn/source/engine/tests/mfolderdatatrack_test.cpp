@@ -10,6 +10,9 @@
 #include "engine/mproject.h"
 #include "engine/mroot.h"
 #include "engine/tests/testevents.h"
+#include "gui/preferences/gpreferencemanager.h"
+#include "gui/preferences/gpreferencevalue.h"
+#include "gui/values/uvalue.h"
 #include "midi/mmidievents.h"
 #include "transport/tests/transportfixture.h"
 
@@ -279,6 +282,26 @@ TEST_F(FolderDataTest, MessagesAndTrackCollection)
     std::vector<MEvent*> found;
     collectFolderTracks(*data, found);
     EXPECT_EQ(found, (std::vector<MEvent*>{tracks[0], inner, tracks[1]}));
+}
+
+TEST_F(FolderDataTest, ThePreferenceShowsAndSetsTheDataMode)
+{
+    IPtr<GPreferenceManager> manager = IPtr<GPreferenceManager>::adopt(new GPreferenceManager());
+    ASSERT_TRUE(MFolderDataTrack::addDataModePreference(*manager));
+    const char16_t* path[] = {u"Editing", u"Show Data on Folder Tracks", nullptr};
+    auto* preference = static_cast<GPreferenceValue*>(manager->findObject(path));
+    ASSERT_NE(preference, nullptr);
+    UValue* value = preference->getValue();
+    ASSERT_TRUE(value);
+    EXPECT_EQ(value->getTag(), MFolderDataTrack::kDataModeTag);
+    EXPECT_EQ(value->getMax(), 2);
+    EXPECT_EQ(value->getInt(), MFolderDataTrack::kAlwaysShowData);
+    value->setInt(MFolderDataTrack::kNeverShowData);
+    MFolderDataTrack::dataModePreferenceChanged(value, GPreferenceValue::kApplySetting);
+    EXPECT_EQ(MFolderDataTrack::getFolderDataMode(), MFolderDataTrack::kNeverShowData);
+    value->setInt(0);
+    MFolderDataTrack::dataModePreferenceChanged(value, GPreferenceValue::kShowSetting);
+    EXPECT_EQ(value->getInt(), MFolderDataTrack::kNeverShowData);
 }
 
 using FolderDataTransportTest = testing::TransportFixture;

@@ -4,6 +4,7 @@
 #include "audio/edit/meventfilter.h"
 #include "base/classfactory.h"
 #include "collect/cmcontainer.h"
+#include "collect/cmstreamcontext.h"
 #include "collect/fattributes.h"
 #include "collect/fmessage.h"
 #include "engine/maccessor.h"
@@ -246,6 +247,43 @@ bool MFolderTrack::restore(const FAttributes& attributes)
     attributes.getInt64("EditGroup", value);
     setTrackFlag(kEditGroup, value > 0);
     return true;
+}
+
+bool MFolderTrack::writeBinary(CmStreamContext& archive) const
+{
+    // The attributes live only for the write; the folder is logically unchanged.
+    auto* self = const_cast<MFolderTrack*>(this);
+    self->setIntAttribute(kIdExpanded, isExpanded() ? 1 : 0);
+    self->setIntAttribute(kIdSolo, int64_t(soloFlags_ & ~kSoloedBit));
+    if (isEditGroup())
+        self->setIntAttribute(kIdEditGroup, 1);
+    const bool written = MTrackEvent::writeBinary(archive);
+    self->removeAttribute(kIdExpanded);
+    self->removeAttribute(kIdSolo);
+    self->removeAttribute(kIdEditGroup);
+    return written;
+}
+
+bool MFolderTrack::readBinary(CmStreamContext& archive)
+{
+    if (!MTrackEvent::readBinary(archive))
+        return false;
+    int64_t value = 0;
+    if (getIntAttribute(kIdExpanded, value)) {
+        setTrackFlag(kExpanded, value > 0);
+        removeAttribute(kIdExpanded);
+    } else {
+        setTrackFlag(kExpanded, true);
+    }
+    if (getIntAttribute(kIdSolo, value)) {
+        soloFlags_ = uint32_t(value);
+        removeAttribute(kIdSolo);
+    }
+    if (getIntAttribute(kIdEditGroup, value)) {
+        setTrackFlag(kEditGroup, value > 0);
+        removeAttribute(kIdEditGroup);
+    }
+    return archive.getResult() == 0;
 }
 
 int32_t getFolderDepth(const MEvent* event)

@@ -7,6 +7,7 @@
 #include "engine/maccessor.h"
 #include "engine/mdatanode.h"
 #include "engine/meventarray.h"
+#include "engine/mfoldertrack.h"
 #include "engine/mpartevent.h"
 #include "engine/mstoreoptions.h"
 #include "midi/mmidievents.h"
@@ -318,6 +319,37 @@ TEST(MArrayNodeBinary, EventsStoredOutOfOrderAreSortedOnReading)
     EXPECT_EQ(read->eventAt(0)->getStart(), 0.5);
     for (int32_t i = 1; i < read->countEvents(); ++i)
         EXPECT_LE(read->eventAt(i - 1)->getStart(), read->eventAt(i)->getStart());
+}
+
+TEST(MFolderTrackBinary, StateTravelsAsAttributesThatLeaveNoTrace)
+{
+    struct Case
+    {
+        bool expanded;
+        bool editGroup;
+        uint32_t solo;
+    };
+    for (const Case c : {Case{false, true, 0x5 | MFolderTrack::kSoloedBit}, Case{true, false, 0x0}}) {
+        IPtr<MFolderTrack> folder = IPtr<MFolderTrack>::adopt(new MFolderTrack(nullptr, ConstString("Drums")));
+        folder->getListNode()->addEvent(new MMidiTrackEvent(ConstString("Kick")));
+        folder->setExpanded(c.expanded, true);
+        folder->setEditGroup(c.editGroup);
+        folder->setSoloFlags(c.solo);
+        std::vector<uint8_t> bytes = archived(folder.get());
+        EXPECT_EQ(folder->countAttributes(), 0);
+
+        IPtr<MEvent> read = readBack<MEvent>(bytes, "MEvent");
+        ASSERT_TRUE(read);
+        ASSERT_TRUE(read->isTypeOf("MFolderTrack"));
+        auto* copy = static_cast<MFolderTrack*>(read.get());
+        EXPECT_EQ(copy->isExpanded(), c.expanded);
+        EXPECT_EQ(copy->isEditGroup(), c.editGroup);
+        EXPECT_EQ(copy->getSoloFlags(), c.solo & ~MFolderTrack::kSoloedBit);
+        EXPECT_EQ(copy->countAttributes(), 0);
+        ASSERT_TRUE(copy->getListNode());
+        EXPECT_EQ(copy->getListNode()->countEvents(), 1);
+        EXPECT_EQ(copy->getName().compare(ConstString("Drums")), 0);
+    }
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "collect/fmessenger.h"
 #include "collect/utranslator.h"
 #include "engine/maccessor.h"
+#include "engine/mcontentwalk.h"
 #include "engine/mdatanode.h"
 #include "engine/mfoldertrack.h"
 #include "engine/mproject.h"
@@ -65,54 +66,41 @@ uint64_t keyOf(const MFolderRange& range)
 void collectSpan(const MContext& ctx, double a, double b, std::vector<MFolderRange::Candidate>& list)
 {
     MEvent* container = ctx.getContainer();
-    IPtr<MAccessor> accessor = IPtr<MAccessor>::adopt(container ? container->newAccessor(MAccessor::kRead) : nullptr);
-    if (!accessor)
-        return;
-    for (int32_t i = 0, n = accessor->count(); i < n; ++i) {
-        MEvent* e = accessor->at(i);
-        if (!e || e->isPointEvent())
-            continue;
+    forEachContentEvent(container, MAccessor::kRead, [&](MEvent* e) {
+        if (e->isPointEvent())
+            return;
         if (e->isTrack()) {
             collectSpan(MContext(ctx, e), a, b, list);
-            continue;
+            return;
         }
         const double c = ctx.getAbsoluteStart(e);
         const double d = ctx.getAbsoluteEnd(e);
         if (c > a - kTolerance && c < b && d > a && d < b + kTolerance)
             list.push_back(MFolderRange::Candidate{IPtr<MEvent>(e), container});
-    }
+    });
 }
 
 void collectTracksBelow(MEvent* track, std::vector<MEvent*>& tracks)
 {
-    MListNode* node = track ? track->getListNode() : nullptr;
-    IPtr<MAccessor> accessor = IPtr<MAccessor>::adopt(node ? node->newAccessor(MAccessor::kRead) : nullptr);
-    if (!accessor)
-        return;
-    for (int32_t i = 0, n = accessor->count(); i < n; ++i) {
-        MEvent* e = accessor->at(i);
-        if (!e || !e->isTrack())
-            return;
+    forEachContentEvent(track, MAccessor::kRead, [&](MEvent* e) {
+        if (!e->isTrack())
+            return false;
         tracks.push_back(e);
         collectTracksBelow(e, tracks);
-    }
+        return true;
+    });
 }
 
 // Every folder track in the content of the container, at any depth.
 void collectFolders(MEvent* container, std::vector<MFolderTrack*>& folders)
 {
-    MListNode* node = container ? container->getListNode() : nullptr;
-    IPtr<MAccessor> accessor = IPtr<MAccessor>::adopt(node ? node->newAccessor(MAccessor::kRead) : nullptr);
-    if (!accessor)
-        return;
-    for (int32_t i = 0, n = accessor->count(); i < n; ++i) {
-        MEvent* e = accessor->at(i);
-        if (!e || !e->isTrack())
-            continue;
+    forEachContentEvent(container, MAccessor::kRead, [&](MEvent* e) {
+        if (!e->isTrack())
+            return;
         if (e->isTypeOf("MFolderTrack", true))
             folders.push_back(static_cast<MFolderTrack*>(e));
         collectFolders(e, folders);
-    }
+    });
 }
 
 bool addPreferenceAtStartUp()
@@ -398,16 +386,10 @@ void MFolderDataTrack::collectEvents(const MEvent& dataEvent, std::vector<MFolde
 {
     const double a = dataEvent.getStart();
     const double b = a + dataEvent.getLength();
-    MFolderTrack* folder = getFolderTrack();
-    MListNode* folderNode = folder ? folder->getListNode() : nullptr;
-    IPtr<MAccessor> children = IPtr<MAccessor>::adopt(folderNode ? folderNode->newAccessor(MAccessor::kRead) : nullptr);
-    if (!children)
-        return;
-    for (int32_t i = 0, n = children->count(); i < n; ++i) {
-        MEvent* child = children->at(i);
-        if (child && child->isTrack())
+    forEachContentEvent(getFolderTrack(), MAccessor::kRead, [&](MEvent* child) {
+        if (child->isTrack())
             collectSpan(MContext(folderContext_, child), a, b, list);
-    }
+    });
 }
 
 void MFolderDataTrack::onChanged(CmObject* changedObject, int32_t message)

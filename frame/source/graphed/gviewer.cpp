@@ -7,6 +7,7 @@
 #include "graphed/gmanipulator.h"
 #include "graphed/gselection.h"
 #include "graphed/gtool.h"
+#include "gui/view/uscrollview.h"
 
 namespace vorn {
 
@@ -29,6 +30,30 @@ GViewer::~GViewer()
 GEditController* GViewer::getEditController() const
 {
     return context_ ? context_->getEditController() : nullptr;
+}
+
+void GViewer::autoScroll(CmObject* object, bool horizontal, bool vertical)
+{
+    URect rect;
+    if (!getObjectRect(object, rect))
+        return;
+    const UPoint p(rect.left, rect.top);
+    URect visible;
+    if (!getVisibleRect(visible) || visible.pointInside(p))
+        return;
+    UView* enclosing = findScrollView();
+    if (!enclosing)
+        return;
+    auto* scroll = static_cast<UScrollView*>(enclosing);
+    if (horizontal && (p.x < visible.left || p.x >= visible.right) && scroll->getHorizontalValue()) {
+        scroll->setHorizontalPosition(p.x - 20);
+        if (GEditController* controller = getEditController()) {
+            IPtr<FMessage> suspend = IPtr<FMessage>::adopt(new FMessage("SuspendAutoScroll"));
+            controller->notify(suspend.get());
+        }
+    }
+    if (vertical && (p.y < visible.top || p.y >= visible.bottom) && scroll->getVerticalValue())
+        scroll->setVerticalPosition(p.y - 20);
 }
 
 GViewer* GViewer::findParentViewer() const

@@ -78,6 +78,11 @@ public:
     virtual bool setCurrentObject(CmObject* object, int32_t flag) { return false; }
 
     GViewer* findParentViewer() const;
+    // Scrolls the nearest enclosing scroll view so that the object's top-left corner shows,
+    // 20 pixels in from the edge, on the axes asked for; a horizontal scroll also tells the
+    // edit controller "SuspendAutoScroll". Nothing when the object has no rectangle or its
+    // corner shows already.
+    void autoScroll(CmObject* object, bool horizontal, bool vertical);
 
 protected:
     ~GViewer() override;

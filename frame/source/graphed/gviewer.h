@@ -75,6 +75,23 @@ public:
     virtual bool getDragFeedbackText(const UPoint& position, UDragPack* pack, String& text) { return false; }
     // An offset of the dragged rectangle's origin for drags inside the viewer; false for none.
     virtual bool getDragOffset(const UPoint& origin, UDragPack* pack, UPoint& offset) { return false; }
+    // The object a drag of the selection carries instead of its items (one reference for the
+    // caller); null for none.
+    virtual CmObject* createDragObject(GSelection* selection) { return nullptr; }
+    // Whether a drop of the object at the point would be taken.
+    virtual bool acceptsDropObject(const UPoint& point, CmObject* object) { return false; }
+
+    // A drag from this viewer, or one whose text or rectangle the viewer can show, gets a
+    // drag feedback; others are taken when acceptsDrag says so. Inside another viewer only
+    // drags from this one are taken.
+    bool dragEnter(const UPoint& point, UDragPack* pack) override;
+    // Drags from this viewer always; otherwise when an object the drag carries (the selection's
+    // drag object or items) is accepted by acceptsDropObject; an empty drag is accepted.
+    virtual bool acceptsDrag(const UPoint& point, UDragPack* pack);
+    // A drop of a drag from this viewer becomes an "Edit" "Move" action (answer 1), or
+    // "Duplicate" (answer 2) with the copy modifiers of "Drag & Drop", sent to the viewer as
+    // "Interpret"; 0 for other drags and for a refused action.
+    int32_t drop(const UPoint& point, UDragPack* pack) override;
     virtual bool setCurrentObject(CmObject* object, int32_t flag) { return false; }
 
     GViewer* findParentViewer() const;

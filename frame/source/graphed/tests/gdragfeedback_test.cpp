@@ -1,8 +1,11 @@
-// Tests of the drag feedback over a viewer, headless: grab offsets, snapped positions, the
-// outline and text box drawn where the drop would go and erased again.
+// Tests of the drag feedback over a viewer and the viewer's side of a drag, headless: grab
+// offsets, snapped positions, the outline and text box drawn where the drop would go and erased
+// again, which drags are taken, and the actions a drop asks for.
 #include "graphed/gdragfeedback.h"
 
+#include "collect/fmessage.h"
 #include "graphed/gselection.h"
+#include "gui/menus/gaction.h"
 #include "graphed/gviewer.h"
 #include "gui/app/uwindow.h"
 #include "gui/controls/tests/controltesting.h"
@@ -10,6 +13,9 @@
 #include "gui/os/win/udrawport.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 namespace vorn {
 namespace {
@@ -51,9 +57,39 @@ public:
         return true;
     }
 
+    bool acceptsDropObject(const UPoint&, CmObject* object) override { return object == accepted; }
+    // Records the actions it is asked to interpret, with their points.
+    int64_t notify(FMessage* message) override
+    {
+        if (!message->isId("Interpret"))
+            return GViewer::notify(message);
+        auto* action = static_cast<GAction*>(message->getObject("Action"));
+        if (!action)
+            return 0;
+        Drop drop;
+        drop.name = action->getName().text8();
+        drop.light = action->getInt("LightCopy");
+        if (auto* origin = static_cast<UPoint*>(action->getObject("Origin")))
+            drop.origin = *origin;
+        if (auto* destination = static_cast<UPoint*>(action->getObject("Destination")))
+            drop.destination = *destination;
+        drops.push_back(drop);
+        return refuse ? -1 : 1;
+    }
+
+    struct Drop
+    {
+        std::string name;
+        int64_t light = 0;
+        Point origin;
+        Point destination;
+    };
     URect selectionRect;
     URect objectRect;
     bool withText = false;
+    bool refuse = false;
+    CmObject* accepted = nullptr;
+    std::vector<Drop> drops;
 };
 
 class DragFeedbackTest : public controltest::ControlTest
@@ -182,6 +218,71 @@ TEST_F(DragFeedbackTest, WithoutASelectionRectangleNothingIsDrawn)
     EXPECT_EQ(feedback.getPosition().x, 0);
     feedback.show(pack.get(), viewer);
     EXPECT_TRUE(feedback.getFeedbackRect().isEmpty());
+}
+
+TEST_F(DragFeedbackTest, ADropFromTheViewerAsksToMoveOrDuplicate)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t modifiers;
+        bool refuse;
+        int32_t answer;
+        const char* action;
+        int64_t light;
+    };
+    const Case cases[] = {
+        {"plain", 0, false, 1, "Move", 0},
+        {"copy", 2, false, 2, "Duplicate", 0},
+        {"shared copy", 3, false, 2, "Duplicate", 1},
+        {"constraint bits do not count", 4 | 2, false, 2, "Duplicate", 0},
+        {"refused", 0, true, 0, "Move", 0},
+    };
+    make(0);
+    viewer->selectionRect = URect(20, 30, 60, 50);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        viewer->drops.clear();
+        viewer->refuse = c.refuse;
+        IPtr<UDragPack> pack = startDrag(viewer, UPoint(27, 36));
+        controller().setModifiers(c.modifiers);
+        EXPECT_EQ(viewer->drop(UPoint(87, 60), pack.get()), c.answer);
+        controller().setModifiers(0);
+        ASSERT_EQ(viewer->drops.size(), 1u);
+        EXPECT_EQ(viewer->drops[0].name, c.action);
+        EXPECT_EQ(viewer->drops[0].light, c.light);
+        // Both points less the horizontal grab offset of 7.
+        EXPECT_EQ(viewer->drops[0].origin, Point(20, 36));
+        EXPECT_EQ(viewer->drops[0].destination, Point(80, 60));
+    }
+    IPtr<UDragPack> foreign = startDrag(nullptr, UPoint(27, 36));
+    viewer->drops.clear();
+    EXPECT_EQ(viewer->drop(UPoint(87, 60), foreign.get()), 0);
+    EXPECT_TRUE(viewer->drops.empty());
+}
+
+TEST_F(DragFeedbackTest, DragsAreTakenByTheirSourceOrByTheObjectsTheyCarry)
+{
+    make(0);
+    viewer->selectionRect = URect(20, 30, 60, 50);
+    IPtr<UDragPack> internal = startDrag(viewer, UPoint(27, 36));
+    EXPECT_TRUE(viewer->dragEnter(UPoint(27, 36), internal.get()));
+    EXPECT_NE(internal->getFeedback(), nullptr);
+    internal->setFeedback(nullptr);
+
+    auto wanted = IPtr<CmObject>::adopt(new CmObject);
+    auto other = IPtr<CmObject>::adopt(new CmObject);
+    viewer->accepted = wanted.get();
+    IPtr<UDragPack> carrying = IPtr<UDragPack>::adopt(new UDragPack(wanted.get(), nullptr, 0));
+    EXPECT_TRUE(viewer->dragEnter(UPoint(10, 10), carrying.get()));
+    EXPECT_EQ(carrying->getFeedback(), nullptr);
+    IPtr<UDragPack> stranger = IPtr<UDragPack>::adopt(new UDragPack(other.get(), nullptr, 0));
+    EXPECT_FALSE(viewer->dragEnter(UPoint(10, 10), stranger.get()));
+    // A rectangle for the foreign drag makes the viewer show feedback for it.
+    viewer->objectRect = URect(0, 0, 10, 10);
+    EXPECT_TRUE(viewer->dragEnter(UPoint(10, 10), stranger.get()));
+    EXPECT_NE(stranger->getFeedback(), nullptr);
+    stranger->setFeedback(nullptr);
 }
 
 } // namespace

@@ -24,6 +24,19 @@ CmStreamContext::CmStreamContext(FStream& stream, int32_t mode, IStreamErrorList
 
 FStreamer& CmStreamContext::getStreamer() const { return stream_; }
 
+bool CmStreamContext::countFits(int32_t count, int32_t minimumSize) const
+{
+    if (count < 0)
+        return false;
+    FStreamer& streamer = getStreamer();
+    const int64_t here = streamer.tell();
+    if (here < 0)
+        return true;
+    const int64_t end = streamer.seek(0, FStreamer::kSeekEnd);
+    streamer.seek(here, FStreamer::kSeekSet);
+    return end < here || int64_t(count) * minimumSize <= end - here;
+}
+
 int32_t CmStreamContext::getResult()
 {
     if (result_ != kStreamFailed && !stream_.isOk())

@@ -56,6 +56,10 @@ public:
     // The stream's typed reader and writer, in its byte order.
     FStreamer& getStreamer() const;
     bool isWriting() const { return mode_ != kReading; }
+    // Whether count records of at least minimumSize bytes each can still follow in the stream:
+    // false for a negative count, so that a damaged count is refused before a reader loops on
+    // it. True when the stream cannot tell its size.
+    bool countFits(int32_t count, int32_t minimumSize) const;
 
     // 0 while all is well, else the last error; a stream that no longer reports itself good
     // is recorded as kStreamFailed first.

@@ -1,8 +1,10 @@
 // GManipulator, GNullManipulator and GDirectManipulator.
 #include "graphed/gmanipulator.h"
 
+#include "graphed/gmanipulationhook.h"
 #include "graphed/gviewer.h"
 #include "gui/app/ucontroller.h"
+#include "gui/os/win/udrawport.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -23,11 +25,63 @@ bool GManipulator::finish()
     return finisher_ ? finisher_->finish(this) : false;
 }
 
-void GManipulator::notifyStep(const UPoint& point, int32_t state, bool tellViewer)
+GManipulator::~GManipulator()
+{
+    for (GManipulationHook* hook : hooks_)
+        hook->release();
+}
+
+void GManipulator::addHook(GManipulationHook* hook)
+{
+    if (hook)
+        hooks_.push_back(hook);
+}
+
+bool GManipulator::hasHookOfKind(int32_t kind) const
+{
+    for (GManipulationHook* hook : hooks_) {
+        if (hook->getKind() == kind)
+            return true;
+    }
+    return false;
+}
+
+void GManipulator::tellHooks(const UPoint& point)
+{
+    for (GManipulationHook* hook : hooks_)
+        hook->onManipulationStep(this, point);
+}
+
+void GManipulator::notifyHooks(const UPoint& point, int32_t state, bool tellViewer)
 {
     state_ = state;
     if (tellViewer && view_)
         view_->manipulationUpdate(this, point);
+    tellHooks(point);
+}
+
+void GManipulator::refreshFeedback(bool show, const UPoint& point)
+{
+    const int32_t saved = state_;
+    state_ = show ? kTracking : kEnded;
+    for (GManipulationHook* hook : hooks_) {
+        if (hook->isTypeOf("GDrawFeedbackManipHook", true))
+            hook->onManipulationStep(this, point);
+    }
+    state_ = saved;
+}
+
+UDrawPort* GManipulator::getDrawPort(UView* view) const
+{
+    UView* target = view ? view : view_;
+    return target ? new UDrawPort(target) : nullptr;
+}
+
+void GManipulator::restore(const URect& rect, UView* view) const
+{
+    UView* target = view ? view : view_;
+    if (target)
+        target->updateRect(rect);
 }
 
 bool GManipulator::pollButton() const
@@ -93,7 +147,7 @@ bool GDirectManipulator::track()
         view_->snapPoint(last, this);
     state_ = kStarting;
     onDirectManipulation(last, last);
-    notifyStep(last, kStarting, tellViewer);
+    notifyHooks(last, kStarting, tellViewer);
     state_ = kTracking;
     // The axis chosen while Control is held: 0 none, 1 horizontal, 2 vertical.
     int32_t axis = 0;
@@ -126,12 +180,13 @@ bool GDirectManipulator::track()
             onDirectManipulation(current, last);
             if (tellViewer)
                 view_->manipulationUpdate(this, current);
+            tellHooks(current);
             last = current;
         }
     }
     state_ = kEnded;
     onDirectManipulation(last, last);
-    notifyStep(last, kEnded, tellViewer);
+    notifyHooks(last, kEnded, tellViewer);
     return true;
 }
 

@@ -7,11 +7,14 @@
 #include "gui/graphics/urect.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace vorn {
 
+class GManipulationHook;
 class GManipulator;
 class GViewer;
+class UDrawPort;
 class UView;
 
 // Replaces the viewer's and the tool's finishing of a tracked gesture.
@@ -54,6 +57,20 @@ public:
     virtual bool showsFeedback() const { return true; }
     virtual bool isSnapping() const { return true; }
 
+    // Appends a hook; the list takes over the caller's reference.
+    void addHook(GManipulationHook* hook);
+    bool hasHookOfKind(int32_t kind) const;
+    int32_t countHooks() const { return int32_t(hooks_.size()); }
+    // Sets the state, tells the view when asked, then every hook in list order.
+    void notifyHooks(const UPoint& point, int32_t state, bool tellViewer);
+    // The drawing hooks draw (show) or erase their feedback, with the state 2 or 3 for the call.
+    void refreshFeedback(bool show, const UPoint& point);
+    // A new port on the view (the manipulator's view when null), for the caller to release;
+    // null without a view.
+    UDrawPort* getDrawPort(UView* view = nullptr) const;
+    // Restores what temporary drawing covered at once: the view repaints the rectangle.
+    void restore(const URect& rect, UView* view = nullptr) const;
+
     IManipulationFinisher* getFinishHandler() const { return finisher_; }
     void setFinishHandler(IManipulationFinisher* finisher) { finisher_ = finisher; }
     CmObject* getObject() const { return object_; }
@@ -64,10 +81,11 @@ public:
     void setAnnounce(bool on) { options_ = uint16_t(on ? (options_ | kAnnounce) : (options_ & ~kAnnounce)); }
 
 protected:
-    ~GManipulator() override = default;
+    // Releases the hooks.
+    ~GManipulator() override;
 
-    // Sets the state and, when asked, tells the view of the step.
-    void notifyStep(const UPoint& point, int32_t state, bool tellViewer);
+    // Every hook's onManipulationStep, in list order.
+    void tellHooks(const UPoint& point);
     // Whether the view still reports the button down; lets the GUI system dispatch first.
     bool pollButton() const;
     static bool isEscapePressed();
@@ -81,6 +99,9 @@ protected:
     UPoint start_;
     int32_t state_ = kNotStarted;
     uint16_t options_ = 0;
+
+private:
+    std::vector<GManipulationHook*> hooks_;
 };
 
 // Does nothing; the viewer's mouse-down answers whether it was made with true.

@@ -1,4 +1,4 @@
-// GSelectManipulator and GSizeManipulator.
+// GSelectManipulator, GSizeManipulator and GLineManipulator.
 #include "graphed/gselectmanipulator.h"
 
 #include "collect/fmessage.h"
@@ -6,6 +6,7 @@
 #include "graphed/gviewer.h"
 #include "gui/menus/gaction.h"
 #include "gui/menus/geditmodifiers.h"
+#include "gui/skin/urubberband.h"
 
 #include <algorithm>
 #include <vector>
@@ -49,16 +50,16 @@ bool GSelectManipulator::track()
     if (!view_)
         return false;
     bool cancelled = false;
-    notifyStep(start_, kStarting, true);
+    notifyHooks(start_, kStarting, true);
     while (pollButton()) {
         if (isEscapePressed()) {
             cancelled = true;
             break;
         }
         current_ = mousePosition();
-        notifyStep(current_, kTracking, true);
+        notifyHooks(current_, kTracking, true);
     }
-    notifyStep(current_, kEnded, true);
+    notifyHooks(current_, kEnded, true);
     return !cancelled;
 }
 
@@ -151,7 +152,7 @@ bool GSizeManipulator::track()
     UPoint start = start_;
     newRect_ = oldRect_;
     bool cancelled = false;
-    notifyStep(start, kStarting, true);
+    notifyHooks(start, kStarting, true);
     UPoint last = start;
     bool lastCommon = false;
     while (pollButton()) {
@@ -177,12 +178,12 @@ bool GSizeManipulator::track()
         if (sizeOptions_ & kTakesLimitedPoint)
             moveEdges(point);
         if (point.x != last.x || point.y != last.y || common != lastCommon) {
-            notifyStep(point, kTracking, true);
+            notifyHooks(point, kTracking, true);
             last = point;
             lastCommon = common;
         }
     }
-    notifyStep(last, kEnded, true);
+    notifyHooks(last, kEnded, true);
     return !cancelled;
 }
 
@@ -211,6 +212,66 @@ bool GSizeManipulator::finish()
     if (!limit.isEmpty())
         action->setObject("MaxSize", new URect(limit), true);
     interpret(view_, action.get());
+    return true;
+}
+
+GLineManipulator::GLineManipulator(GViewer* view, const UPoint& start) : GManipulator(view, start), end_(start) {}
+
+UPoint GLineManipulator::leftPoint() const
+{
+    return end_.x < start_.x ? end_ : start_;
+}
+
+UPoint GLineManipulator::rightPoint() const
+{
+    return end_.x < start_.x ? start_ : end_;
+}
+
+bool GLineManipulator::track()
+{
+    if (!view_)
+        return false;
+    const UPoint start = end_;
+    const URect visible = visibleRect();
+    notifyHooks(start, kStarting, true);
+    IPtr<URubberBand> band = IPtr<URubberBand>::adopt(
+        new URubberBand(view_, URect(end_.x, end_.y, end_.x + 2, end_.y + 2), UPoint(0, 0), URubberBand::kLine));
+    band->draw();
+    do {
+        UPoint end = mousePosition();
+        end.x += offset_.x;
+        end.y += offset_.y;
+        if (isVertical())
+            end.x = start_.x;
+        end.x = std::clamp(end.x, visible.left, visible.right);
+        end.y = std::clamp(end.y, visible.top, visible.bottom);
+        if (!limit_.isEmpty()) {
+            end.x = std::clamp(end.x, limit_.left, limit_.right);
+            end.y = std::clamp(end.y, limit_.top, limit_.bottom);
+        }
+        end_ = end;
+        band->trackTo(end_);
+        notifyHooks(end_, kTracking, true);
+    } while (pollButton());
+    band->hide();
+    notifyHooks(end_, kEnded, true);
+    return true;
+}
+
+bool GLineManipulator::finish()
+{
+    if (finisher_ && finisher_->finish(this))
+        return true;
+    UPoint left = leftPoint();
+    UPoint right = rightPoint();
+    if (left.x == right.x && left.y == right.y)
+        return true;
+    IPtr<GAction> action = IPtr<GAction>::adopt(new GAction("Edit", "LineManipulation"));
+    action->setObject("Start", &left, false);
+    action->setObject("End", &right, false);
+    interpret(view_, action.get());
+    action->removeAttribute("Start");
+    action->removeAttribute("End");
     return true;
 }
 

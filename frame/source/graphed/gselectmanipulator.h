@@ -1,5 +1,6 @@
-// GSelectManipulator, which drags a selection rectangle and selects the objects inside it, and
-// GSizeManipulator, which drags edges of an object's rectangle and asks for a "Size" action.
+// GSelectManipulator, which drags a selection rectangle and selects the objects inside it,
+// GSizeManipulator, which drags edges of an object's rectangle and asks for a "Size" action, and
+// GLineManipulator, which drags a line and asks for a "LineManipulation" action.
 #pragma once
 
 #include "graphed/gmanipulator.h"
@@ -76,6 +77,41 @@ private:
     URect newRect_;
     URect limit_;
     URect commonLimit_;
+};
+
+// Drags a line from the mouse-down point. Escape does not cancel it.
+class GLineManipulator : public GManipulator
+{
+public:
+    VORN_DECLARE_TYPE(GLineManipulator, GManipulator)
+
+    GLineManipulator() = default;
+    GLineManipulator(GViewer* view, const UPoint& start);
+
+    // The end follows the mouse, kept inside the view's visible rectangle and the limit; the
+    // line is drawn as a rubber band. False without a view.
+    bool track() override;
+    // "Edit" "LineManipulation" with "Start" and "End" (left point first) to the view as
+    // "Interpret"; nothing for a line that ends where it began.
+    bool finish() override;
+    // A vertical line keeps the mouse-down x.
+    virtual bool isVertical() const { return false; }
+
+    // Of the mouse-down point and the end, the one with the smaller x, and the other.
+    UPoint leftPoint() const;
+    UPoint rightPoint() const;
+    const UPoint& getEnd() const { return end_; }
+    void setOffset(const UPoint& offset) { offset_ = offset; }
+    // An empty limit does not limit.
+    void setLimit(const URect& limit) { limit_ = limit; }
+
+protected:
+    ~GLineManipulator() override = default;
+
+private:
+    UPoint end_;
+    UPoint offset_;
+    URect limit_;
 };
 
 } // namespace vorn

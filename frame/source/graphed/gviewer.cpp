@@ -6,9 +6,18 @@
 #include "graphed/geditunitcontroller.h"
 #include "graphed/gmanipulator.h"
 #include "graphed/gselection.h"
+#include "graphed/gdragfeedback.h"
 #include "graphed/gtool.h"
+#include "gui/app/ucontroller.h"
+#include "gui/menus/gaction.h"
+#include "gui/menus/geditmodifiers.h"
 #include "gui/os/win/udrawport.h"
 #include "gui/ucrosshair.h"
+#include "gui/view/udatapackage.h"
+#include "gui/view/udragpack.h"
+#include "gui/view/uscrollview.h"
+
+#include <algorithm>
 
 namespace vorn {
 
@@ -33,6 +42,147 @@ GViewer::~GViewer()
 GEditController* GViewer::getEditController() const
 {
     return context_ ? context_->getEditController() : nullptr;
+}
+
+namespace {
+
+// The code of the edit modifier of "Drag & Drop", or the default when the group lacks it.
+uint32_t dragModifier(const char* name, uint32_t fallback)
+{
+    GEditModifierPool* pool = GEditModifierPool::instance();
+    GEditModifiers* group = pool ? pool->findCategory(ConstString("Drag & Drop")) : nullptr;
+    return group ? group->getModifier(ConstString(name)) : fallback;
+}
+
+} // namespace
+
+bool GViewer::dragEnter(const UPoint& point, UDragPack* pack)
+{
+    if (!pack)
+        return false;
+    const bool internal = pack->isSource(this);
+    if (!internal && findParentViewer())
+        return false;
+    String text;
+    URect rect;
+    if (internal || getDragFeedbackText(point, pack, text) || getObjectRect(pack, rect)) {
+        if (GEditController* controller = getEditController())
+            controller->manipulationStateChanged(true);
+        pack->setFeedback(new GDragFeedback(this, pack));
+        return true;
+    }
+    return acceptsDrag(point, pack);
+}
+
+bool GViewer::acceptsDrag(const UPoint& point, UDragPack* pack)
+{
+    if (!pack)
+        return false;
+    if (pack->isSource(this))
+        return true;
+    CmObject* first = pack->getObject(0);
+    if (first && first->isTypeOf("GSelection", true)) {
+        auto* selection = static_cast<GSelection*>(first);
+        GViewer* source = selection->getViewer();
+        if (!source)
+            return false;
+        if (CmObject* carried = source->createDragObject(selection)) {
+            // The pack's list holds the carried object in place of the selection.
+            auto* objects = new UDataPackage();
+            objects->addObject(carried);
+            carried->release();
+            pack->setObjects(objects);
+            return acceptsDropObject(point, carried);
+        }
+        std::vector<CmObject*> items;
+        URect rect;
+        if (selection->getKind() == GSelection::kTimeRanges) {
+            if (source->getSelectionRect(selection, rect))
+                source->collectObjectsInRect(rect, items);
+        } else {
+            for (int32_t i = 0; i < selection->count(); ++i)
+                items.push_back(selection->at(i));
+        }
+        for (CmObject* item : items) {
+            if (acceptsDropObject(point, item))
+                return true;
+        }
+        return false;
+    }
+    const int32_t count = pack->countObjects();
+    if (count == 0)
+        return true;
+    for (int32_t i = count - 1; i >= 0; --i) {
+        if (acceptsDropObject(point, pack->getObject(i)))
+            return true;
+    }
+    return false;
+}
+
+int32_t GViewer::drop(const UPoint& point, UDragPack* pack)
+{
+    UController* ui = UController::instance();
+    const uint32_t held = ui ? ui->getModifiers() : 0;
+    if (GTool* tool = getTool())
+        tool->setModifiers(held);
+    if (!pack || !pack->isSource(this))
+        return 0;
+    GDragFeedback offsets(this, pack);
+    const uint32_t modifiers = held & ~dragModifier("Constraint Direction", 4);
+    const uint32_t copy = dragModifier("Copy", 2);
+    const uint32_t sharedCopy = dragModifier("Shared Copy", 3);
+    const bool duplicate = modifiers != 0 && (modifiers == copy || modifiers == sharedCopy);
+    IPtr<GAction> action = IPtr<GAction>::adopt(new GAction("Edit", duplicate ? "Duplicate" : "Move"));
+    if (duplicate && modifiers == sharedCopy)
+        action->setInt("LightCopy", 1);
+    UPoint origin = pack->getStartLocalPosition();
+    UPoint destination = point;
+    origin.x -= offsets.getGrabOffset().x;
+    destination.x -= offsets.getGrabOffset().x;
+    if (getOptions() & kVerticalDragging) {
+        origin.y -= offsets.getGrabOffset().y;
+        destination.y = std::max(0, destination.y - offsets.getGrabOffset().y);
+    }
+    if (pack->getFlags() & UDragPack::kVerticalLocked)
+        destination.y = origin.y;
+    if (pack->getFlags() & UDragPack::kHorizontalLocked)
+        destination.x = origin.x;
+    URect packSize(pack->getDragRect());
+    action->setObject("Origin", new UPoint(origin), true);
+    action->setObject("Destination", new UPoint(destination), true);
+    action->setObject("Pack Size", &packSize, false);
+    IPtr<FMessage> message = IPtr<FMessage>::adopt(new FMessage("Interpret"));
+    message->setObject("Action", action.get(), false);
+    const int64_t result = notify(message.get());
+    for (const char* name : {"Origin", "Destination", "Pack Size"})
+        action->removeAttribute(name);
+    if (result <= 0)
+        return 0;
+    return duplicate ? 2 : 1;
+}
+
+void GViewer::autoScroll(CmObject* object, bool horizontal, bool vertical)
+{
+    URect rect;
+    if (!getObjectRect(object, rect))
+        return;
+    const UPoint p(rect.left, rect.top);
+    URect visible;
+    if (!getVisibleRect(visible) || visible.pointInside(p))
+        return;
+    UView* enclosing = findScrollView();
+    if (!enclosing)
+        return;
+    auto* scroll = static_cast<UScrollView*>(enclosing);
+    if (horizontal && (p.x < visible.left || p.x >= visible.right) && scroll->getHorizontalValue()) {
+        scroll->setHorizontalPosition(p.x - 20);
+        if (GEditController* controller = getEditController()) {
+            IPtr<FMessage> suspend = IPtr<FMessage>::adopt(new FMessage("SuspendAutoScroll"));
+            controller->notify(suspend.get());
+        }
+    }
+    if (vertical && (p.y < visible.top || p.y >= visible.bottom) && scroll->getVerticalValue())
+        scroll->setVerticalPosition(p.y - 20);
 }
 
 GViewer* GViewer::findParentViewer() const

@@ -8,6 +8,8 @@
 
 namespace vorn {
 
+class UDragPack;
+
 class GEditController;
 class GEditUnitController;
 class GManipulator;
@@ -68,9 +70,37 @@ public:
     // Appends the objects inside the rectangle.
     virtual bool collectObjectsInRect(const URect& rect, std::vector<CmObject*>& objects) { return false; }
     virtual bool getObjectRect(CmObject* object, URect& rect) { return false; }
+    // The bounding rectangle of the selection; false when the viewer cannot tell.
+    virtual bool getSelectionRect(GSelection* selection, URect& rect) { return false; }
+    // A text to show beside the drag feedback at the position; false for none.
+    virtual bool getDragFeedbackText(const UPoint& position, UDragPack* pack, String& text) { return false; }
+    // An offset of the dragged rectangle's origin for drags inside the viewer; false for none.
+    virtual bool getDragOffset(const UPoint& origin, UDragPack* pack, UPoint& offset) { return false; }
+    // The object a drag of the selection carries instead of its items (one reference for the
+    // caller); null for none.
+    virtual CmObject* createDragObject(GSelection* selection) { return nullptr; }
+    // Whether a drop of the object at the point would be taken.
+    virtual bool acceptsDropObject(const UPoint& point, CmObject* object) { return false; }
+
+    // A drag from this viewer, or one whose text or rectangle the viewer can show, gets a
+    // drag feedback; others are taken when acceptsDrag says so. Inside another viewer only
+    // drags from this one are taken.
+    bool dragEnter(const UPoint& point, UDragPack* pack) override;
+    // Drags from this viewer always; otherwise when an object the drag carries (the selection's
+    // drag object or items) is accepted by acceptsDropObject; an empty drag is accepted.
+    virtual bool acceptsDrag(const UPoint& point, UDragPack* pack);
+    // A drop of a drag from this viewer becomes an "Edit" "Move" action (answer 1), or
+    // "Duplicate" (answer 2) with the copy modifiers of "Drag & Drop", sent to the viewer as
+    // "Interpret"; 0 for other drags and for a refused action.
+    int32_t drop(const UPoint& point, UDragPack* pack) override;
     virtual bool setCurrentObject(CmObject* object, int32_t flag) { return false; }
 
     GViewer* findParentViewer() const;
+    // Scrolls the nearest enclosing scroll view so that the object's top-left corner shows,
+    // 20 pixels in from the edge, on the axes asked for; a horizontal scroll also tells the
+    // edit controller "SuspendAutoScroll". Nothing when the object has no rectangle or its
+    // corner shows already.
+    void autoScroll(CmObject* object, bool horizontal, bool vertical);
 
     // A viewer that shows the cross-hair makes it on first use with the options (bit 0 no
     // horizontal line, bit 1 no vertical line); it follows the mouse while the cross-hair

@@ -3,7 +3,11 @@
 
 #include "base/classfactory.h"
 #include "base/flock.h"
+#include "base/fstreamer.h"
+#include "collect/cmstreamcontext.h"
+#include "collect/cmstring.h"
 #include "collect/fattributes.h"
+#include "storage/cmobjectarchive.h"
 #include "engine/mevent.h"
 #include "engine/mroot.h"
 
@@ -25,7 +29,7 @@ MetaClass MListNode::metaClass("MListNode", &createListNode, nullptr, &MDataNode
 MetaClass MPartNode::metaClass("MPartNode", &createPartNode, nullptr, &MListNode::metaClass);
 
 MDataNode::MDataNode(const MDataNode& other)
-    : CmObject(other), name_(other.name_), flags_(other.flags_ & (kDistinctPositions | kKeepsContextList))
+    : CmObject(other), name_(other.name_), domain_(other.domain_), flags_(other.flags_ & (kDistinctPositions | kKeepsContextList))
 {
 }
 
@@ -222,7 +226,7 @@ bool MDataNode::store(FAttributes& attributes) const
 {
     if (!name_.isEmpty())
         attributes.setString("Name", name_, true);
-    return true;
+    return domain_.store(attributes, "Domain");
 }
 
 bool MDataNode::restore(const FAttributes& attributes)
@@ -233,7 +237,31 @@ bool MDataNode::restore(const FAttributes& attributes)
         name_ = name;
     else
         name_ = FString();
+    // A set without a domain (or with an unusable one) keeps the node's domain.
+    if (attributes.getAttributes("Domain"))
+        domain_.restore(attributes, "Domain");
     return true;
+}
+
+bool MDataNode::writeBinary(CmStreamContext& archive) const
+{
+    if (!writeArchivedString(archive.getStreamer(), name_))
+        return false;
+    return domain_.writeBinary(archive) && archive.getResult() == 0;
+}
+
+bool MDataNode::readBinary(CmStreamContext& archive)
+{
+    String name;
+    if (!readArchivedString(archive.getStreamer(), name))
+        return false;
+    TTimeDomain domain;
+    if (!domain.readBinary(archive))
+        return false;
+    name_ = name;
+    domain_ = domain;
+    flags_ &= ~kMaxPriorityValid;
+    return archive.getResult() == 0;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -396,6 +424,73 @@ bool MListNode::store(FAttributes& attributes) const
     for (CmIDLink* link = events_.getHead(); link; link = link->getNext())
         attributes.addObject("Events", static_cast<MEvent*>(link), false);
     return true;
+}
+
+bool MListNode::writeBinary(CmStreamContext& archive) const
+{
+    if (!MDataNode::writeBinary(archive))
+        return false;
+    FStreamer& streamer = archive.getStreamer();
+    const int64_t countPosition = streamer.tell();
+    const int32_t counted = events_.count();
+    if (!streamer.writeInt32(counted))
+        return false;
+    int32_t written = 0;
+    for (CmIDLink* link = events_.getHead(); link; link = link->getNext()) {
+        if (!archive.writeObject(static_cast<MEvent*>(link)))
+            break;
+        ++written;
+    }
+    if (written < counted) {
+        const int64_t end = streamer.tell();
+        if (countPosition < 0 || streamer.seek(countPosition, FStreamer::kSeekSet) < 0 || !streamer.writeInt32(written))
+            return false;
+        streamer.seek(end, FStreamer::kSeekSet);
+    }
+    return archive.getResult() == 0;
+}
+
+bool MListNode::readBinary(CmStreamContext& archive)
+{
+    if (!MDataNode::readBinary(archive))
+        return false;
+    const bool read = readObjectRecords(archive, "MEvent", [this](CmObject* object) {
+        auto* event = static_cast<MEvent*>(object);
+        if (event->getParentNode() || !events_.append(event)) {
+            // An event already listed (a back-reference to one read before) is not linked twice.
+            event->release();
+            return;
+        }
+        // The list holds the reference the archive gave.
+        event->setParentNode(this);
+    });
+    flags_ |= kIndexStale;
+    flags_ &= ~kMaxPriorityValid;
+    return read;
+}
+
+bool readObjectRecords(CmStreamContext& archive, const char* className, const std::function<void(CmObject*)>& take)
+{
+    int32_t count = 0;
+    if (!archive.getStreamer().readInt32(count))
+        return false;
+    // Every object record takes at least four bytes.
+    if (!archive.countFits(count, 4)) {
+        archive.setError(CmObjectArchive::kBadObject, className);
+        return false;
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        CmObject* object = archive.readObject(className);
+        if (!object) {
+            const int32_t result = archive.getResult();
+            if (result == CmStreamContext::kStreamFailed || result == CmObjectArchive::kNegativeSize)
+                return false;
+            archive.clearResult();
+            continue;
+        }
+        take(object);
+    }
+    return archive.getResult() == 0;
 }
 
 bool MListNode::restore(const FAttributes& attributes)

@@ -5,8 +5,10 @@
 #include "base/fstring.h"
 #include "collect/cmilinkedlist.h"
 #include "engine/maccessor.h"
+#include "transport/ttime.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace vorn {
@@ -60,6 +62,12 @@ public:
 
     virtual void setName(const ConstString& name);
     FString getName() const { return name_; }
+    // The time domain of the positions of the node's events; seconds for a new node.
+    virtual const TTimeDomain& getDomain() const { return domain_; }
+    // The domain a change of time domain converts from: the same member.
+    virtual const TTimeDomain& getDomainForChange() const { return domain_; }
+    // Copies the domain; nothing is announced.
+    virtual void setDomain(const TTimeDomain& domain) { domain_ = domain; }
     virtual int32_t countEvents() const { return 0; }
     virtual MEvent* eventAt(int32_t index) const { return nullptr; }
     // A new accessor of that kind, owned by the caller; null for nodes without events.
@@ -101,13 +109,19 @@ public:
     int32_t getMaxPriority();
     int32_t nextPriority();
 
+    // "Name" (when not empty) and the domain under "Domain".
     bool store(FAttributes& attributes) const override;
     bool restore(const FAttributes& attributes) override;
+    // The name as an archived string, then the domain's binary form. Reading answers false,
+    // leaving the name as it was, on a short or damaged stream.
+    bool writeBinary(CmStreamContext& archive) const override;
+    bool readBinary(CmStreamContext& archive) override;
 
 protected:
     ~MDataNode() override;
 
     FString name_;
+    TTimeDomain domain_;
     MRoot* root_ = nullptr;
     uint32_t flags_ = kKeepsContextList;
 
@@ -148,6 +162,12 @@ public:
 
     bool store(FAttributes& attributes) const override;
     bool restore(const FAttributes& attributes) override;
+    // The data node's form, an int32 count and each event as an archived object. A short write
+    // puts the number really written into the count. Reading appends the events read, skipping
+    // one that cannot be read unless the archive is broken; a negative count or a count larger
+    // than the bytes left could hold is refused before anything is read.
+    bool writeBinary(CmStreamContext& archive) const override;
+    bool readBinary(CmStreamContext& archive) override;
 
 protected:
     ~MListNode() override;
@@ -183,6 +203,12 @@ public:
 protected:
     ~MPartNode() override = default;
 };
+
+// Reads an int32 count and that many archived objects of the class, handing each (with the
+// reference for the caller) to take. A record that cannot be read is skipped unless the archive
+// is broken; a count the bytes left cannot hold is refused before anything is read. Answers
+// whether the archive is still well.
+bool readObjectRecords(CmStreamContext& archive, const char* className, const std::function<void(CmObject*)>& take);
 
 // Makes node the content node held in slot by owner: the old node loses the owner and the
 // slot's reference, the new one gains both. For container events.

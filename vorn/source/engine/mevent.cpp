@@ -3,11 +3,18 @@
 
 #include "audio/edit/meventfilter.h"
 #include "base/classfactory.h"
+#include "base/fstreamer.h"
+#include "collect/cmstreamcontext.h"
 #include "collect/fattributes.h"
 #include "collect/fattributevalue.h"
 #include "engine/maccessor.h"
 #include "engine/mcontext.h"
 #include "engine/mdatanode.h"
+#include "engine/meventcontroller.h"
+#include "engine/mstoreoptions.h"
+#include "storage/cmobjectarchive.h"
+#include "storage/fcomponentregistry.h"
+#include "transport/ttime.h"
 
 #include <deque>
 
@@ -308,6 +315,166 @@ void MEvent::setColorValue(int32_t value)
     setIntAttribute(kIdColorValue, value);
 }
 
+bool MEvent::setObjectAttribute(uint32_t id, CmObject* object, int32_t mode, int32_t flags)
+{
+    int32_t creation = ((flags & kAttrNotSaved) ? FAttributeValue::kCreateTransient : 0) |
+                       ((flags & kAttrNotCopied) ? FAttributeValue::kCreateNotCopied : 0);
+    attributes_.removeByID(id);
+    if (!object)
+        return true;
+    return attributes_.setObjectByID(id, object, mode, creation);
+}
+
+CmObject* MEvent::getObjectAttribute(uint32_t id) const
+{
+    FIntIDAttribute* attribute = attributes_.findByID(id);
+    return attribute ? attribute->getObject() : nullptr;
+}
+
+MEventController* MEvent::findEventController() const
+{
+    CmObject* object = getObjectAttribute(kIdController);
+    return object && object->isTypeOf("MEventController", true) ? static_cast<MEventController*>(object) : nullptr;
+}
+
+MEventController* MEvent::getEventController(const MContext* context)
+{
+    if (MEventController* cached = findEventController()) {
+        cached->addRef();
+        return cached;
+    }
+    CmObject* made = FComponentRegistry::instance().createViewComponent(this, nullptr, "EventController", 0);
+    if (!made)
+        return nullptr;
+    if (!made->isTypeOf("MEventController", true)) {
+        made->release();
+        return nullptr;
+    }
+    auto* controller = static_cast<MEventController*>(made);
+    if (context)
+        controller->setContext(*context);
+    setObjectAttribute(kIdController, controller, FAttributeList::kAddReference, kAttrNotSaved | kAttrNotCopied);
+    return controller;
+}
+
+void MEvent::removeEventController()
+{
+    attributes_.removeByID(kIdController);
+}
+
+const TTimeDomain& MEvent::getDomain() const
+{
+    if (MListNode* node = getListNode())
+        return node->getDomain();
+    return TTimeDomain::secondsDomain();
+}
+
+void MEvent::setDomain(const TTimeDomain& domain)
+{
+    if (MListNode* node = getListNode())
+        node->setDomain(domain);
+}
+
+namespace {
+
+// Whether the attribute goes into the binary form of the current storing pass.
+bool writesAttribute(const FIntIDAttribute& attribute)
+{
+    const uint16_t flags = attribute.getFlags();
+    if (flags & (FAttributeValue::kTransient | FAttributeValue::kPointer))
+        return false;
+    return !(flags & FAttributeValue::kNotCopied) || !MStoreOptions::test(MStoreOptions::kInMemoryCopy);
+}
+
+// Puts the payload of an attribute read from an archive into the list under its id.
+void adoptAttribute(FAttributeList& list, FIntIDAttribute& attribute)
+{
+    const uint16_t flags = attribute.getFlags();
+    const int32_t creation = ((flags & FAttributeValue::kTransient) ? FAttributeValue::kCreateTransient : 0) |
+                             ((flags & FAttributeValue::kNotCopied) ? FAttributeValue::kCreateNotCopied : 0);
+    const uint32_t id = attribute.getID();
+    switch (attribute.getKind()) {
+    case FAttributeValue::kInteger:
+        list.setIntByID(id, attribute.getInt(), creation);
+        break;
+    case FAttributeValue::kFloat:
+        list.setFloatByID(id, attribute.getFloat(), creation);
+        break;
+    case FAttributeValue::kString:
+        if (const char16_t* text = attribute.getString16())
+            list.setString16ByID(id, text, true, creation);
+        break;
+    case FAttributeValue::kObject:
+        if (CmObject* object = attribute.takeObject())
+            list.setObjectByID(id, object, FAttributeList::kTakeOver, creation);
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+bool MEvent::writeBinary(CmStreamContext& archive) const
+{
+    FStreamer& s = archive.getStreamer();
+    if (!s.writeInt16u(uint16_t(flags_ & getSavedFlagsMask())) || !s.writeDouble(getStart()) ||
+        !s.writeDouble(getLength()) || !s.writeDouble(getOffset()))
+        return false;
+    if (!archive.writeObject(getListNode()))
+        return false;
+    int32_t count = 0;
+    for (int32_t i = 0; i < attributes_.count(); ++i)
+        count += writesAttribute(*static_cast<FIntIDAttribute*>(attributes_.at(i))) ? 1 : 0;
+    if (!s.writeInt32(count))
+        return false;
+    for (int32_t i = 0; i < attributes_.count(); ++i) {
+        auto* attribute = static_cast<FIntIDAttribute*>(attributes_.at(i));
+        if (writesAttribute(*attribute) && !archive.writeObject(attribute))
+            return false;
+    }
+    return archive.getResult() == 0;
+}
+
+bool MEvent::readBinary(CmStreamContext& archive)
+{
+    FStreamer& s = archive.getStreamer();
+    uint16_t flags = 0;
+    double start = 0.0;
+    double length = 0.0;
+    double offset = 0.0;
+    if (!s.readInt16u(flags) || !s.readDouble(start) || !s.readDouble(length) || !s.readDouble(offset))
+        return false;
+    // Only the saved bits: a damaged stream cannot mark an event selected or recording.
+    flags_ |= flags & getSavedFlagsMask();
+    setStart(start);
+    setLength(length);
+    setOffset(offset);
+    CmObject* node = archive.readObject("MDataNode");
+    if (!node && archive.getResult() != 0)
+        return false;
+    if (node && !node->isTypeOf("MListNode", true)) {
+        node->release();
+        archive.setError(CmObjectArchive::kBadObject, className());
+        return false;
+    }
+    auto* listNode = static_cast<MListNode*>(node);
+    const bool held = setListNode(listNode);
+    if (listNode)
+        listNode->release();
+    if (!held)
+        return false;
+    auto* objectArchive = dynamic_cast<CmObjectArchive*>(&archive);
+    if (objectArchive && objectArchive->getClassVersion("MEvent") <= 0)
+        return archive.getResult() == 0;
+    while (attributes_.count() > 0)
+        attributes_.removeByID(static_cast<FIntIDAttribute*>(attributes_.at(0))->getID());
+    return readObjectRecords(archive, "FIntIDAttribute", [this](CmObject* object) {
+        adoptAttribute(attributes_, *static_cast<FIntIDAttribute*>(object));
+        object->release();
+    });
+}
+
 bool MEvent::store(FAttributes& attributes) const
 {
     uint32_t saved = flags_ & getSavedFlagsMask();
@@ -319,6 +486,8 @@ bool MEvent::store(FAttributes& attributes) const
         attributes.setFloat("Offset", getOffset());
     if (MListNode* node = getListNode())
         attributes.storeObject("Node", *node);
+    // The section refers to the list's values; they live as long as the event.
+    attributes.storeIntKeyedList(const_cast<FAttributeList&>(attributes_), nullptr);
     return true;
 }
 
@@ -337,6 +506,7 @@ bool MEvent::restore(const FAttributes& attributes)
     setOffset(value);
     if (MListNode* node = getListNode())
         attributes.restoreObject("Node", *node);
+    attributes.restoreIntKeyedList(attributes_, nullptr, true);
     return true;
 }
 

@@ -16,7 +16,9 @@ class MDataNode;
 class MListNode;
 class MAccessor;
 class MRoot;
+class MEventController;
 class MEventFilter;
+class TTimeDomain;
 
 // Builds the 32-bit attribute id of four characters, the first in the lowest byte.
 constexpr uint32_t eventAttributeId(const char (&text)[5])
@@ -142,6 +144,9 @@ public:
     // identifiers of their own.
     virtual bool isStructuralEvent() const { return false; }
     virtual bool isSpecialEvent() const { return false; }
+    // An event that stands for other events (a folder's data block): outside components and
+    // controllers leave it alone and act on the events it stands for.
+    virtual bool vetoesExternalEdit() const { return false; }
     // Whether the object is part of this event (an audio event's fades).
     virtual bool ownsSubObject(FUnknown* object) const { return false; }
 
@@ -152,6 +157,10 @@ public:
     // The node a container event owns; null in the base.
     virtual bool setListNode(MListNode* node) { return true; }
     virtual MListNode* getListNode() const { return nullptr; }
+    // The content node's time domain; without content node the seconds domain.
+    virtual const TTimeDomain& getDomain() const;
+    // Gives the content node the domain; nothing without one.
+    virtual void setDomain(const TTimeDomain& domain);
     MDataNode* getParentNode() const { return parentNode_; }
     void setParentNode(MDataNode* node) { parentNode_ = node; }
     // The project root through the content node, else through the parent node; null outside a
@@ -195,9 +204,23 @@ public:
     bool setIntAttribute(uint32_t id, int64_t value, int32_t flags = 0);
     // False when absent.
     bool getIntAttribute(uint32_t id, int64_t& value) const;
+    // An object value: mode as FAttributeList's object modes (plain pointer, take over the
+    // caller's reference, add one); flags as setIntAttribute. A null object removes the value.
+    bool setObjectAttribute(uint32_t id, CmObject* object, int32_t mode, int32_t flags = 0);
+    // The object of an object value, no reference added; null when absent or not an object.
+    CmObject* getObjectAttribute(uint32_t id) const;
     bool hasAttribute(uint32_t id) const;
     bool removeAttribute(uint32_t id);
     int32_t countAttributes() const { return attributes_.count(); }
+    // The controller cached under "Ctrl", else one the component registry makes for the
+    // event's class (kind "EventController"), given the context and cached (not saved, not
+    // copied). One reference for the caller; null when no class of the event has one.
+    MEventController* getEventController(const MContext* context = nullptr);
+    // The cached controller without a reference; null when none.
+    MEventController* findEventController() const;
+    // Drops the cache (and so the controller when nobody else holds it).
+    void removeEventController();
+
     // Setting one colour form removes the other.
     void setColorIndex(int32_t index);
     void setColorValue(int32_t value);
@@ -209,6 +232,13 @@ public:
     // "Node", the saved attributes under "Additional Attributes".
     bool store(FAttributes& attributes) const override;
     bool restore(const FAttributes& attributes) override;
+    // int16 saved flags, start, length and offset as doubles, the content node as an archived
+    // object (or null), an int32 count and the saved attributes as archived objects (while the
+    // storage pass copies in memory, the not-copied ones are left out as well). Reading or-s the
+    // saved flags in and answers false on a short or damaged stream; an attribute that cannot
+    // be read is skipped unless the archive is broken.
+    bool writeBinary(CmStreamContext& archive) const override;
+    bool readBinary(CmStreamContext& archive) override;
 
 protected:
     ~MEvent() override;

@@ -2,6 +2,9 @@
 #include "engine/meventarray.h"
 
 #include "base/classfactory.h"
+#include "base/fstreamer.h"
+#include "collect/cmstreamcontext.h"
+#include "storage/cmobjectarchive.h"
 #include "engine/mevent.h"
 #include "engine/mroot.h"
 
@@ -84,6 +87,35 @@ MArrayNode::~MArrayNode()
         event->setParentNode(nullptr);
         event->release();
     }
+}
+
+bool MArrayNode::writeBinary(CmStreamContext& archive) const
+{
+    if (!MDataNode::writeBinary(archive))
+        return false;
+    if (!archive.getStreamer().writeInt32(array_.count()))
+        return false;
+    for (int32_t i = 0; i < array_.count(); ++i) {
+        if (!archive.writeObject(array_.eventAt(i)))
+            return false;
+    }
+    return archive.getResult() == 0;
+}
+
+bool MArrayNode::readBinary(CmStreamContext& archive)
+{
+    if (!MDataNode::readBinary(archive))
+        return false;
+    return readObjectRecords(archive, "MEvent", [this](CmObject* object) {
+        auto* event = static_cast<MEvent*>(object);
+        // The node holds the reference the archive gave; an event already held elsewhere is
+        // not taken twice.
+        if (event->getParentNode() || !array_.add(event)) {
+            event->release();
+            return;
+        }
+        event->setParentNode(this);
+    });
 }
 
 MEvent* MArrayNode::eventAt(int32_t index) const

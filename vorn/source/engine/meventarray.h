@@ -57,6 +57,13 @@ public:
 
     const MEventArray& getArray() const { return array_; }
 
+    // The data node's form, an int32 count and each event as an archived object. Reading puts
+    // the events read in start order (a stream out of order cannot break the array's order),
+    // skips one that cannot be read unless the archive is broken, and refuses a count the
+    // bytes left cannot hold.
+    bool writeBinary(CmStreamContext& archive) const override;
+    bool readBinary(CmStreamContext& archive) override;
+
 protected:
     // Releases the events: the node holds one reference per event.
     ~MArrayNode() override;

@@ -3,6 +3,7 @@
 
 #include "engine/maccessor.h"
 #include "engine/mcontext.h"
+#include "engine/mdatanode.h"
 #include "engine/mevent.h"
 
 #include <algorithm>
@@ -59,7 +60,8 @@ void MFolderRange::merge(const MFolderRange& other)
     candidates_.insert(candidates_.end(), other.candidates_.begin(), other.candidates_.end());
 }
 
-bool computeFolderRanges(const MContext& ctx, std::vector<IPtr<MFolderRange>>& ranges, bool& recording)
+bool computeFolderRanges(const MContext& ctx, std::vector<IPtr<MFolderRange>>& ranges, bool& recording,
+                         bool* musical)
 {
     MEvent* container = ctx.getContainer();
     IPtr<MAccessor> accessor = IPtr<MAccessor>::adopt(container ? container->newAccessor(MAccessor::kRead) : nullptr);
@@ -73,7 +75,7 @@ bool computeFolderRanges(const MContext& ctx, std::vector<IPtr<MFolderRange>>& r
         if (e->isTrack())
         {
             MContext inner(ctx, e);
-            if (!computeFolderRanges(inner, ranges, recording))
+            if (!computeFolderRanges(inner, ranges, recording, musical))
                 return false;
             continue;
         }
@@ -84,6 +86,8 @@ bool computeFolderRanges(const MContext& ctx, std::vector<IPtr<MFolderRange>>& r
         }
         if (e->isPointEvent())
             continue;
+        if (musical && !*musical && e->getListNode() && e->getListNode()->getDomain().getKind() == kTimeTicks)
+            *musical = true;
         double a = ctx.getAbsoluteStart(e);
         double b = ctx.getAbsoluteEnd(e);
         MFolderRange* absorbing = nullptr;

@@ -4,6 +4,7 @@
 
 #include "base/fobject.h"
 
+#include <utility>
 #include <vector>
 
 namespace vorn {
@@ -24,6 +25,11 @@ public:
     };
 
     MFolderRange(double start, double end, MEvent* event, const MContext& ctx);
+    // A span with the candidates collected for it.
+    MFolderRange(double start, double end, std::vector<Candidate> candidates)
+        : start_(start), end_(end), candidates_(std::move(candidates))
+    {
+    }
     // Start and end are the event's absolute start and end through the context.
     MFolderRange(MEvent* event, const MContext& ctx);
     MFolderRange(const MFolderRange& other) = default;
@@ -53,7 +59,9 @@ private:
 // merges their spans into ranges: an event joins the ranges it overlaps substantially (one
 // inside the other, or an overlap of at least the distance between the starts or between the
 // ends); touching spans stay apart, point events are passed over. False, with recording set,
-// at the first event being recorded.
-bool computeFolderRanges(const MContext& ctx, std::vector<IPtr<MFolderRange>>& ranges, bool& recording);
+// at the first event being recorded. When given, musical is set once an event with content in
+// the musical (ticks) domain was met.
+bool computeFolderRanges(const MContext& ctx, std::vector<IPtr<MFolderRange>>& ranges, bool& recording,
+                         bool* musical = nullptr);
 
 } // namespace vorn

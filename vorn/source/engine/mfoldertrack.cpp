@@ -4,9 +4,11 @@
 #include "audio/edit/meventfilter.h"
 #include "base/classfactory.h"
 #include "collect/cmcontainer.h"
+#include "collect/cmstreamcontext.h"
 #include "collect/fattributes.h"
 #include "collect/fmessage.h"
 #include "engine/maccessor.h"
+#include "engine/mcontentwalk.h"
 #include "engine/mdatanode.h"
 #include "engine/mtrack.h"
 #include "engine/mtracklist.h"
@@ -36,19 +38,6 @@ public:
 private:
     const CmObject* object_;
 };
-
-// Calls fn with each event of the event's content node, in order, through an unlocked accessor.
-template <typename Fn>
-void forEachContentEvent(const MEvent* event, Fn fn)
-{
-    MListNode* content = event ? event->getListNode() : nullptr;
-    if (!content)
-        return;
-    IPtr<MAccessor> events = IPtr<MAccessor>::adopt(content->newAccessor(MAccessor::kUnlocked));
-    for (int32_t i = 0, n = events->count(); i < n; ++i)
-        if (MEvent* e = events->at(i))
-            fn(e);
-}
 
 CmContainer* containerArgument(const FMessage& message, const char* name)
 {
@@ -148,7 +137,7 @@ int64_t MFolderTrack::findObjects(FMessage& message)
     if (!toFind || !result)
         return 1;
     bool expand = message.getInt("Expand On Find") > 0;
-    forEachContentEvent(this, [&](MEvent* child) {
+    forEachContentEvent(this, MAccessor::kUnlocked, [&](MEvent* child) {
         int32_t before = result->count();
         if (child->notify(&message) == 1)
         {
@@ -156,7 +145,7 @@ int64_t MFolderTrack::findObjects(FMessage& message)
                 setExpanded(true, false);
             return;
         }
-        forEachContentEvent(child, [&](MEvent* e) {
+        forEachContentEvent(child, MAccessor::kUnlocked, [&](MEvent* e) {
             for (int32_t f = 0, objects = toFind->count(); f < objects; ++f)
             {
                 MObjFilter filter(toFind->at(f));
@@ -178,9 +167,9 @@ int64_t MFolderTrack::notify(FMessage* message)
     bool selectNone = message && message->isId("Select None");
     if (!message || (!selectNone && !message->isId("UpdateState")))
         return MTrackEvent::notify(message);
-    forEachContentEvent(this, [&](MEvent* child) {
+    forEachContentEvent(this, MAccessor::kUnlocked, [&](MEvent* child) {
         if (child->notify(message) != 1 && selectNone)
-            forEachContentEvent(child, [](MEvent* e) { e->setSelected(false); });
+            forEachContentEvent(child, MAccessor::kUnlocked, [](MEvent* e) { e->setSelected(false); });
     });
     return 1;
 }
@@ -246,6 +235,43 @@ bool MFolderTrack::restore(const FAttributes& attributes)
     attributes.getInt64("EditGroup", value);
     setTrackFlag(kEditGroup, value > 0);
     return true;
+}
+
+bool MFolderTrack::writeBinary(CmStreamContext& archive) const
+{
+    // The attributes live only for the write; the folder is logically unchanged.
+    auto* self = const_cast<MFolderTrack*>(this);
+    self->setIntAttribute(kIdExpanded, isExpanded() ? 1 : 0);
+    self->setIntAttribute(kIdSolo, int64_t(soloFlags_ & ~kSoloedBit));
+    if (isEditGroup())
+        self->setIntAttribute(kIdEditGroup, 1);
+    const bool written = MTrackEvent::writeBinary(archive);
+    self->removeAttribute(kIdExpanded);
+    self->removeAttribute(kIdSolo);
+    self->removeAttribute(kIdEditGroup);
+    return written;
+}
+
+bool MFolderTrack::readBinary(CmStreamContext& archive)
+{
+    if (!MTrackEvent::readBinary(archive))
+        return false;
+    int64_t value = 0;
+    if (getIntAttribute(kIdExpanded, value)) {
+        setTrackFlag(kExpanded, value > 0);
+        removeAttribute(kIdExpanded);
+    } else {
+        setTrackFlag(kExpanded, true);
+    }
+    if (getIntAttribute(kIdSolo, value)) {
+        soloFlags_ = uint32_t(value);
+        removeAttribute(kIdSolo);
+    }
+    if (getIntAttribute(kIdEditGroup, value)) {
+        setTrackFlag(kEditGroup, value > 0);
+        removeAttribute(kIdEditGroup);
+    }
+    return archive.getResult() == 0;
 }
 
 int32_t getFolderDepth(const MEvent* event)

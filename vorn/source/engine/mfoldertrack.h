@@ -24,6 +24,9 @@ public:
     static constexpr uint32_t kEditGroupChangeFlags = 0x800;
     // The transient bit of the solo flag word: never stored.
     static constexpr uint32_t kSoloedBit = 0x2;
+    static constexpr uint32_t kIdExpanded = eventAttributeId("Expd");
+    static constexpr uint32_t kIdSolo = eventAttributeId("Solo");
+    static constexpr uint32_t kIdEditGroup = eventAttributeId("EdGr");
 
     // Empty and expanded.
     MFolderTrack();
@@ -72,6 +75,11 @@ public:
     bool store(FAttributes& attributes) const override;
     // A missing "Expanded" reads as collapsed.
     bool restore(const FAttributes& attributes) override;
+    // The track event's form carrying "Expd", "Solo" (without the soloed bit) and, for an edit
+    // group, "EdGr" as attributes for the write only. Reading takes them out again; a missing
+    // "Expd" reads as expanded.
+    bool writeBinary(CmStreamContext& archive) const override;
+    bool readBinary(CmStreamContext& archive) override;
 
 protected:
     ~MFolderTrack() override = default;

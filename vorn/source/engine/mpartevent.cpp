@@ -3,12 +3,17 @@
 
 #include "audio/edit/meventfilter.h"
 #include "base/classfactory.h"
+#include "collect/cmstreamcontext.h"
 #include "collect/fattributes.h"
 #include "engine/maccessor.h"
 #include "engine/mcontext.h"
 #include "engine/mdatanode.h"
+#include "engine/meventcontroller.h"
+#include "base/onetimeprocedure.h"
+#include "storage/fcomponentregistry.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <vector>
 
@@ -214,6 +219,61 @@ bool MPartEvent::restore(const FAttributes& attributes)
     attributes.getInt32("Vertical", vertical);
     vertical_ = vertical;
     return true;
+}
+
+namespace {
+
+CmObject* createPartInfoController(CmObject* object, CmObject* context)
+{
+    if (!object || !object->isTypeOf("MEvent", true))
+        return nullptr;
+    auto* controller = new MEventInfoController(static_cast<MEvent*>(object));
+    controller->setViewName(ConstString("PartInfoView"));
+    return controller;
+}
+
+CmObject* createPartSelectionController(CmObject* object, CmObject* context)
+{
+    auto* controller = new MEventInfoController();
+    controller->setViewName(ConstString("PartInfoView"));
+    return controller;
+}
+
+const OneTimeProcedure gRegisterControllers(true, &MPartEvent::registerControllers, "MPartEvent", 50);
+
+} // namespace
+
+bool MPartEvent::registerControllers()
+{
+    static bool registered = false;
+    if (!registered) {
+        FComponentRegistry& registry = FComponentRegistry::instance();
+        registry.registerViewComponent("MPartEvent", "EventController", &createPartInfoController);
+        registry.registerViewComponent("MPartEvent", "MultiEventController", &createPartSelectionController);
+        registered = true;
+    }
+    return true;
+}
+
+bool MPartEvent::writeBinary(CmStreamContext& archive) const
+{
+    // The attribute lives only for the write; the event is logically unchanged.
+    auto* self = const_cast<MPartEvent*>(this);
+    if (vertical_ != 0)
+        self->setIntAttribute(kIdVertical, vertical_);
+    const bool written = MEvent::writeBinary(archive);
+    self->removeAttribute(kIdVertical);
+    return written && archive.getResult() == 0;
+}
+
+bool MPartEvent::readBinary(CmStreamContext& archive)
+{
+    const bool read = MEvent::readBinary(archive);
+    int64_t vertical = 0;
+    getIntAttribute(kIdVertical, vertical);
+    removeAttribute(kIdVertical);
+    vertical_ = vertical >= INT32_MIN && vertical <= INT32_MAX ? int32_t(vertical) : 0;
+    return read;
 }
 
 } // namespace vorn

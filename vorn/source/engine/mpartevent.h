@@ -53,6 +53,15 @@ public:
     // The event's attributes, then "Vertical" when not 0.
     bool store(FAttributes& attributes) const override;
     bool restore(const FAttributes& attributes) override;
+    // The event's binary form, the vertical place carried in it as the saved attribute "Vert"
+    // while it is written; reading takes "Vert" (0 when absent) as the vertical place and
+    // removes it.
+    bool writeBinary(CmStreamContext& archive) const override;
+    bool readBinary(CmStreamContext& archive) override;
+
+    // Registers the info controllers of parts (view "PartInfoView") for one event and for a
+    // selection with the component registry; a start-up procedure. True.
+    static bool registerControllers();
 
 protected:
     ~MPartEvent() override;

@@ -27,13 +27,16 @@ MRoot::~MRoot()
     // The history goes first: its commands release the events they hold outside the tree.
     processor_->release();
     clearVirtualGroups();
+    // Released outside the queue's lock: a node whose last reference the queue held leaves
+    // the queue from its destructor, which takes the lock again.
+    std::vector<MDataNode*> queued;
     {
         std::lock_guard<std::mutex> guard(queueLock_);
-        for (MDataNode* node : changedNodes_) {
-            node->setNodeFlag(MDataNode::kQueued, false);
-            node->release();
-        }
-        changedNodes_.clear();
+        queued.swap(changedNodes_);
+    }
+    for (MDataNode* node : queued) {
+        node->setNodeFlag(MDataNode::kQueued, false);
+        node->release();
     }
     getListNode()->setRoot(nullptr);
 }

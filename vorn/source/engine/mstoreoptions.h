@@ -11,6 +11,8 @@ class MStoreOptions
 public:
     // Shared objects (tempo and signature tracks) are left out of what is stored.
     static constexpr int32_t kOmitSharedObjects = 0x1;
+    // A track is being copied through a memory archive: not-copied attributes stay out.
+    static constexpr int32_t kInMemoryCopy = 0x2;
 
     static int32_t get();
     static void set(int32_t options);

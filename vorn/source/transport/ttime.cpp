@@ -460,44 +460,40 @@ double TTime::remainder(const TTime& other) const
     return std::fmod(value_, converted(other));
 }
 
-bool TTime::store(FAttributes& attributes) const
+bool TTimeDomain::store(FAttributes& attributes, const char* name) const
 {
-    attributes.setFloat("Time", value_);
     FAttributes* domain = new FAttributes();
-    domain->setInt("Type", domain_.getKind());
-    if (!domain_.isMusical()) {
-        domain->setFloat("Period", domain_.getPeriod());
+    domain->setInt("Type", kind_);
+    if (!isMusical()) {
+        domain->setFloat("Period", getPeriod());
     } else if (!MStoreOptions::test(MStoreOptions::kOmitSharedObjects)) {
         // The set holds its own reference on each track object it keeps.
-        if (CmObject* tempo = toCmObject(domain_.getTempoTrack())) {
+        if (CmObject* tempo = toCmObject(tempoTrack_)) {
             tempo->addRef();
             domain->setObject("Tempo Track", tempo, true);
         }
-        if (CmObject* signature = toCmObject(domain_.getSignatureTrack())) {
+        if (CmObject* signature = toCmObject(signatureTrack_)) {
             signature->addRef();
             domain->setObject("Signature Track", signature, true);
         }
     }
-    return attributes.setObject("Domain", domain, true);
+    return attributes.setObject(name, domain, true);
 }
 
-bool TTime::restore(const FAttributes& attributes)
+bool TTimeDomain::restore(const FAttributes& attributes, const char* name)
 {
-    attributes.getDouble("Time", value_);
-    FAttributes* domain = attributes.getAttributes("Domain");
+    FAttributes* domain = attributes.getAttributes(name);
     int32_t kind = 0;
     if (!domain || !domain->getInt32("Type", kind))
         return false;
     if (!isMusicalKind(kind)) {
         double period = 0.0;
-        if (!domain->getDouble("Period", period) || !domain_.setLinear(kind, period))
-            return false;
-        return true;
+        return domain->getDouble("Period", period) && setLinear(kind, period);
     }
-    auto findTrack = [&](const char* name) -> CmObject* {
-        if (CmObject* object = domain->getObject(name))
+    auto findTrack = [&](const char* trackName) -> CmObject* {
+        if (CmObject* object = domain->getObject(trackName))
             return object;
-        return attributes.getObject(name);
+        return attributes.getObject(trackName);
     };
     bool queryFailed = false;
     ITempoTrack* tempo = nullptr;
@@ -516,9 +512,9 @@ bool TTime::restore(const FAttributes& attributes)
     } else {
         signature = createDefaultSignatureTrack();
     }
-    const bool done = !queryFailed && domain_.setTracks(tempo, signature, kind);
+    const bool done = !queryFailed && setTracks(tempo, signature, kind);
     if (!done)
-        domain_.setKind(kTimeSeconds);
+        setKind(kTimeSeconds);
     if (tempo)
         tempo->release();
     if (signature)
@@ -526,35 +522,29 @@ bool TTime::restore(const FAttributes& attributes)
     return done;
 }
 
-bool TTime::writeBinary(CmStreamContext& archive) const
+bool TTimeDomain::writeBinary(CmStreamContext& archive) const
 {
     FStreamer& s = archive.getStreamer();
-    s.writeDouble(value_);
-    s.writeInt32(domain_.getKind());
-    if (!domain_.isMusical()) {
-        s.writeDouble(domain_.getPeriod());
-        return archive.getResult() == 0;
-    }
-    if (!archive.writeObject(toCmObject(domain_.getTempoTrack())))
+    if (!s.writeInt32(kind_))
         return false;
-    if (!archive.writeObject(toCmObject(domain_.getSignatureTrack())))
+    if (!isMusical())
+        return s.writeDouble(getPeriod()) && archive.getResult() == 0;
+    if (!archive.writeObject(toCmObject(tempoTrack_)))
+        return false;
+    if (!archive.writeObject(toCmObject(signatureTrack_)))
         return false;
     return archive.getResult() == 0;
 }
 
-bool TTime::readBinary(CmStreamContext& archive)
+bool TTimeDomain::readBinary(CmStreamContext& archive)
 {
     FStreamer& s = archive.getStreamer();
-    double value = 0.0;
     int32_t kind = 0;
-    if (!s.readDouble(value) || !s.readInt32(kind))
+    if (!s.readInt32(kind))
         return false;
-    value_ = value;
     if (!isMusicalKind(kind)) {
         double period = 0.0;
-        if (!s.readDouble(period) || !domain_.setLinear(kind, period))
-            return false;
-        return archive.getResult() == 0;
+        return s.readDouble(period) && setLinear(kind, period) && archive.getResult() == 0;
     }
     bool queryFailed = false;
     ITempoTrack* tempo = nullptr;
@@ -572,12 +562,38 @@ bool TTime::readBinary(CmStreamContext& archive)
         }
     }
     if (!queryFailed)
-        domain_.assignMusical(tempo, signature, kind);
+        assignMusical(tempo, signature, kind);
     if (tempo)
         tempo->release();
     if (signature)
         signature->release();
     return !queryFailed && archive.getResult() == 0;
+}
+
+bool TTime::store(FAttributes& attributes) const
+{
+    attributes.setFloat("Time", value_);
+    return domain_.store(attributes, "Domain");
+}
+
+bool TTime::restore(const FAttributes& attributes)
+{
+    attributes.getDouble("Time", value_);
+    return domain_.restore(attributes, "Domain");
+}
+
+bool TTime::writeBinary(CmStreamContext& archive) const
+{
+    return archive.getStreamer().writeDouble(value_) && domain_.writeBinary(archive);
+}
+
+bool TTime::readBinary(CmStreamContext& archive)
+{
+    double value = 0.0;
+    if (!archive.getStreamer().readDouble(value))
+        return false;
+    value_ = value;
+    return domain_.readBinary(archive);
 }
 
 } // namespace vorn

@@ -9,6 +9,8 @@
 
 namespace vorn {
 
+class CmStreamContext;
+class FAttributes;
 class ITempoTrack;
 class ISignatureTrack;
 class String;
@@ -117,6 +119,18 @@ public:
     double convertValue(double value, const TTimeDomain& target) const;
     // The number of units in 24 hours.
     double unitsPerDay() const;
+
+    // Binary form: int32 kind, then the period (double) of a linear kind or the tempo and
+    // signature tracks as archived objects. Reading answers false, leaving the domain as it
+    // was, when the stream runs short, the period is unusable or a track object is not one.
+    bool writeBinary(CmStreamContext& archive) const;
+    bool readBinary(CmStreamContext& archive);
+    // An attribute set under the name: "Type", then "Period" or the two tracks (left out while
+    // shared objects are omitted). Restoring a musical kind without stored tracks takes the
+    // default tracks, looking for them in the set and then beside it; false (seconds for a
+    // musical kind) when the set or its values are unusable.
+    bool store(FAttributes& attributes, const char* name) const;
+    bool restore(const FAttributes& attributes, const char* name);
 
 private:
     friend class TTime;

@@ -9,7 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace vorn {
@@ -205,6 +209,45 @@ TEST(MListNode, WriteAccessorQueuesTheNodeAtTheRoot)
     EXPECT_EQ(root->countChangedNodes(), 0);
     EXPECT_EQ(node->getPending(), 0u);
     node->setRoot(nullptr);
+}
+
+TEST(MListNode, ARootDestroyedWithTheLastReferenceToAQueuedNodeFinishes)
+{
+    // The node's destructor leaves the root's queue; that must not wait for the lock the
+    // root's own teardown holds. The teardown runs on a thread of its own so that a deadlock
+    // fails the test instead of hanging it.
+    auto* root = new MRoot;
+    root->setUpdater(true);
+    auto* node = new MListNode;
+    node->setRoot(root);
+    node->addEvent(makeLeaf(1.0));
+    ASSERT_EQ(root->countChangedNodes(), 1);
+    node->release();
+    struct State
+    {
+        std::mutex lock;
+        std::condition_variable done;
+        bool finished = false;
+    };
+    // Left behind with the thread when the teardown hangs.
+    auto* state = new State;
+    std::thread teardown([root, state] {
+        root->release();
+        std::lock_guard<std::mutex> guard(state->lock);
+        state->finished = true;
+        state->done.notify_all();
+    });
+    bool inTime = false;
+    {
+        std::unique_lock<std::mutex> wait(state->lock);
+        inTime = state->done.wait_for(wait, std::chrono::seconds(10), [state] { return state->finished; });
+    }
+    if (!inTime) {
+        teardown.detach();
+        FAIL() << "the root's teardown did not finish";
+    }
+    teardown.join();
+    delete state;
 }
 
 TEST(MListNode, RecordingEventsDoNotCountAsModifications)

@@ -7,6 +7,8 @@
 #include "engine/mfoldertrack.h"
 #include "engine/tests/testevents.h"
 #include "midi/mmidievents.h"
+#include "transport/tests/testtracks.h"
+#include "transport/ttime.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +17,9 @@
 
 namespace vorn {
 namespace {
+
+using testing::TestSignatureTrack;
+using testing::TestTempoTrack;
 
 using Span = std::pair<double, double>;
 
@@ -130,6 +135,34 @@ TEST(FolderRangeTest, AnEventBeingRecordedInANestedFolderStopsTheComputation)
     rangesOf(folder, complete, recording);
     EXPECT_FALSE(complete);
     EXPECT_TRUE(recording);
+}
+
+TEST(FolderRangeTest, APartWithMusicalContentSetsTheMusicalFlag)
+{
+    struct Case
+    {
+        bool ticks;
+        bool expected;
+    };
+    for (const Case c : {Case{false, false}, Case{true, true}}) {
+        MTrackEvent* track = nullptr;
+        IPtr<MFolderTrack> folder = folderWith({}, track);
+        auto* part = new MMidiPartEvent(1.0, 2.0);
+        if (c.ticks) {
+            IPtr<TestTempoTrack> tempo = IPtr<TestTempoTrack>::adopt(new TestTempoTrack({{0.0, 120.0, false}}));
+            IPtr<TestSignatureTrack> signature = IPtr<TestSignatureTrack>::adopt(new TestSignatureTrack({{0, 4, 4}}));
+            part->getListNode()->setDomain(TTimeDomain(tempo.get(), signature.get()));
+        }
+        track->getListNode()->addEvent(part);
+        std::vector<IPtr<MFolderRange>> ranges;
+        MContext top;
+        MContext ctx(top, folder);
+        bool recording = false;
+        bool musical = false;
+        ASSERT_TRUE(computeFolderRanges(ctx, ranges, recording, &musical));
+        EXPECT_EQ(musical, c.expected);
+        EXPECT_EQ(ranges.size(), 1u);
+    }
 }
 
 } // namespace

@@ -1,0 +1,487 @@
+// MEventController and MEventInfoController: the cached controller's lifetime, the info line's
+// fields, and the commands their changes become.
+#include "engine/meventcontroller.h"
+
+#include "base/onetimeprocedure.h"
+#include "collect/fmessage.h"
+#include "collect/utranslator.h"
+#include "engine/mattributecommands.h"
+#include "engine/mdatanode.h"
+#include "engine/mevent.h"
+#include "engine/mmacrocommand.h"
+#include "engine/mmoveinsidecommand.h"
+#include "engine/mroot.h"
+#include "engine/mtrackevent.h"
+#include "gui/app/ucontroller.h"
+#include "gui/app/ukeycode.h"
+#include "gui/menus/geditmodifiers.h"
+#include "gui/values/ustringvalue.h"
+#include "timeedit/mlockvalue.h"
+#include "transport/ttimevalue.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace vorn {
+
+namespace {
+
+// The track flag of a lane track, whose events keep the locks of their lane.
+constexpr uint32_t kLaneTrackFlag = 0x1;
+
+// Positions compare equal within this.
+constexpr double kPositionTolerance = 0.0001;
+
+bool samePosition(double a, double b)
+{
+    return std::fabs(a - b) < kPositionTolerance;
+}
+
+// The track an event shown in the context lies on: the context's container or the nearest
+// track above it through the holding nodes; null outside a track.
+MEvent* trackOf(const MContext& context)
+{
+    MEvent* container = context.getContainer();
+    for (int32_t depth = 0; container && depth < 64; ++depth) {
+        if (container->isTrack())
+            return container;
+        MDataNode* parent = container->getParentNode();
+        container = parent && parent->countOwners() > 0 ? parent->getOwner(0) : nullptr;
+    }
+    return nullptr;
+}
+
+bool onLockedTrack(const MContext& context)
+{
+    MEvent* track = trackOf(context);
+    return track && track->isLocked();
+}
+
+MListNode* listNodeOf(MEvent* event)
+{
+    MDataNode* node = event->getParentNode();
+    return node && node->isTypeOf("MListNode", true) ? static_cast<MListNode*>(node) : nullptr;
+}
+
+const OneTimeProcedure gRegisterModifier(true, &MEventInfoController::registerEditModifier, "MEventInfoController",
+                                         50);
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+MEventController::MEventController(MEvent* event) : event_(event)
+{
+    if (event_)
+        event_->addRef();
+}
+
+MEventController::~MEventController()
+{
+    if (event_)
+        event_->release();
+}
+
+uint32_t MEventController::release()
+{
+    const uint32_t left = FController::release();
+    if (left == 1 && event_ && event_->findEventController() == this) {
+        // Removing the cache destroys this controller, which may hold the event's last
+        // reference: keep the event alive until its attribute list is done with the removal.
+        MEvent* event = event_;
+        event->addRef();
+        event->removeEventController();
+        event->release();
+        return 0;
+    }
+    return left;
+}
+
+int64_t MEventController::notify(FMessage* message)
+{
+    if (message && message->isId("Reset State")) {
+        resetState(message->getObject("Parent"));
+        return 1;
+    }
+    return FController::notify(message);
+}
+
+void MEventController::setContext(const MContext& context)
+{
+    context_ = context;
+    hasContext_ = true;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+const MEventInfoController::Field MEventInfoController::kFields[] = {
+    {kName, "name"},     {kStart, "start"}, {kEnd, "end"},       {kLength, "length"},
+    {kOffset, "offset"}, {kMuted, "muted"}, {kLocked, "locked"},
+};
+
+MEventInfoController::MEventInfoController(MEvent* event) : MEventController(event), mode_(0) {}
+
+MEventInfoController::MEventInfoController() : MEventController(nullptr), mode_(kMultiEvent) {}
+
+MEventInfoController::~MEventInfoController()
+{
+    for (UValue* value : values_) {
+        value->setController(nullptr, value->getTag(), false);
+        value->release();
+    }
+    releaseSelection();
+}
+
+void MEventInfoController::releaseSelection()
+{
+    for (Selected& selected : selection_)
+        selected.event->release();
+    selection_.clear();
+}
+
+void MEventInfoController::setSelection(const std::vector<Selected>& selection)
+{
+    for (const Selected& selected : selection) {
+        if (selected.event)
+            selected.event->addRef();
+    }
+    releaseSelection();
+    for (const Selected& selected : selection) {
+        if (selected.event)
+            selection_.push_back(selected);
+    }
+}
+
+void MEventInfoController::setSizeStartMode(bool on)
+{
+    mode_ = on ? (mode_ | kSizeStart) : (mode_ & ~kSizeStart);
+}
+
+FString MEventInfoController::getActionTitle(int32_t tag) const
+{
+    const char16_t* key = nullptr;
+    switch (tag) {
+    case kName:
+        key = u"Rename Events";
+        break;
+    case kStart:
+        key = u"Move Events";
+        break;
+    case kEnd:
+    case kLength:
+        key = u"Size Events";
+        break;
+    case kOffset:
+        key = u"Set Offset";
+        break;
+    case kMuted: {
+        UValue* value = findValue(kMuted);
+        key = value && value->getInt() != 0 ? u"Mute Events" : u"Unmute Events";
+        break;
+    }
+    case kLocked: {
+        UValue* value = findValue(kLocked);
+        key = value && value->getInt() != 0 ? u"Lock Event" : u"Unlock Event";
+        break;
+    }
+    default:
+        return FString();
+    }
+    return FString(UTranslator::translateText(key));
+}
+
+UValue* MEventInfoController::findValue(int32_t tag) const
+{
+    for (UValue* value : values_) {
+        if (value->getTag() == tag)
+            return value;
+    }
+    return nullptr;
+}
+
+UValue* MEventInfoController::makeValue(int32_t tag)
+{
+    UValue* value = nullptr;
+    switch (tag) {
+    case kName:
+        value = new UStringValue();
+        break;
+    case kStart:
+    case kEnd:
+        value = new TTimeValue(TTimeDomain::secondsDomain(), false);
+        break;
+    case kLength:
+    case kOffset: {
+        auto* relative = new TTimeValue(TTimeDomain::secondsDomain(), false);
+        relative->setLength(true);
+        relative->setRelative(true);
+        value = relative;
+        break;
+    }
+    case kMuted: {
+        static const char* const kEntries[] = {"-", "Muted", nullptr};
+        value = new UStringListValue(kEntries);
+        break;
+    }
+    case kLocked:
+        value = new MLockValue();
+        break;
+    default:
+        return nullptr;
+    }
+    value->setController(this, tag, false);
+    values_.push_back(value);
+    return value;
+}
+
+UValue* MEventInfoController::getValue(const char* name)
+{
+    if (!name)
+        return nullptr;
+    for (const Field& field : kFields) {
+        if (std::strcmp(field.name, name) != 0)
+            continue;
+        if (UValue* value = findValue(field.tag))
+            return value;
+        UValue* value = makeValue(field.tag);
+        MEvent* event = nullptr;
+        const MContext* context = nullptr;
+        if (takeSubject(event, context))
+            refreshField(field.tag, event, *context);
+        return value;
+    }
+    return nullptr;
+}
+
+bool MEventInfoController::takeSubject(MEvent*& event, const MContext*& context) const
+{
+    if (isMultiEvent()) {
+        if (selection_.empty())
+            return false;
+        event = selection_.front().event;
+        context = &selection_.front().context;
+        return true;
+    }
+    event = event_;
+    context = getContext();
+    return event && context;
+}
+
+void MEventInfoController::refreshField(int32_t tag, MEvent* event, const MContext& context)
+{
+    if (tag == kAllFields) {
+        for (const Field& field : kFields)
+            refreshField(field.tag, event, context);
+        return;
+    }
+    UValue* value = findValue(tag);
+    if (!value || !event)
+        return;
+    const bool trackLocked = onLockedTrack(context);
+    const bool othersLocked = event->hasFlag(MEvent::kOthersLocked);
+    const bool positionLocked = event->hasFlag(MEvent::kPositionLocked);
+    const bool sizeLocked = event->hasFlag(MEvent::kSizeLocked);
+    bool enabled = !trackLocked;
+    switch (tag) {
+    case kName:
+        static_cast<UStringValue*>(value)->setString(event->getName());
+        enabled = enabled && !othersLocked;
+        break;
+    case kStart:
+        static_cast<TTimeValue*>(value)->setSeconds(context.getAbsoluteStart(event), false);
+        enabled = enabled && !positionLocked;
+        break;
+    case kEnd:
+        static_cast<TTimeValue*>(value)->setSeconds(context.getAbsoluteEnd(event), false);
+        enabled = enabled && !sizeLocked;
+        break;
+    case kLength:
+        static_cast<TTimeValue*>(value)->setSeconds(event->getLength(), false);
+        enabled = enabled && !sizeLocked;
+        break;
+    case kOffset:
+        static_cast<TTimeValue*>(value)->setSeconds(event->getOffset(), false);
+        enabled = enabled && !positionLocked;
+        break;
+    case kMuted:
+        value->setInt(event->isMuted() ? 1 : 0);
+        enabled = enabled && !othersLocked;
+        break;
+    case kLocked:
+        value->setInt(event->getLockMask());
+        break;
+    default:
+        return;
+    }
+    value->enable(enabled);
+}
+
+MCommand* MEventInfoController::makeCommand(int32_t tag, MEvent* event, const MContext& context, bool& invalid,
+                                            MEvent* reference, const MContext* referenceContext)
+{
+    UValue* value = findValue(tag);
+    MListNode* node = event ? listNodeOf(event) : nullptr;
+    if (!value || !node || event->vetoesExternalEdit() || onLockedTrack(context))
+        return nullptr;
+    const bool relative = reference && referenceContext && reference != event;
+    switch (tag) {
+    case kName: {
+        if (event->hasFlag(MEvent::kOthersLocked))
+            return nullptr;
+        const FString& text = static_cast<UStringValue*>(value)->getString();
+        if (text.compare(event->getName()) == 0)
+            return nullptr;
+        return new MRenameCommand(event, text, node);
+    }
+    case kStart: {
+        if (event->hasFlag(MEvent::kPositionLocked) || isSizeStartMode())
+            return nullptr;
+        double target = static_cast<TTimeValue*>(value)->getSeconds();
+        if (relative)
+            target += context.getAbsoluteStart(event) - referenceContext->getAbsoluteStart(reference);
+        if (target < 0.0 || target > MEvent::kMaxProjectSeconds) {
+            invalid = true;
+            return nullptr;
+        }
+        if (samePosition(target, context.getAbsoluteStart(event)))
+            return nullptr;
+        return new MMoveInsideCommand(event, node, context.toLocal(target), event->getPriority(), -1);
+    }
+    case kMuted: {
+        if (event->hasFlag(MEvent::kOthersLocked) || !event->canMute())
+            return nullptr;
+        const bool mute = value->getInt() != 0;
+        if (mute == event->isMuted())
+            return nullptr;
+        return new MMuteCommand(event, node, mute);
+    }
+    case kLocked: {
+        MEvent* track = trackOf(context);
+        if (track && track->isTypeOf("MTrackEvent", true) &&
+            (static_cast<MTrackEvent*>(track)->getTrackFlags() & kLaneTrackFlag))
+            return nullptr;
+        const int32_t mask = value->getInt();
+        if (mask == event->getLockMask())
+            return nullptr;
+        return new MEditLockCommand(event, node, mask);
+    }
+    default:
+        return nullptr;
+    }
+}
+
+void MEventInfoController::onChanged(CmObject* changedObject, int32_t message)
+{
+    MEvent* event = nullptr;
+    const MContext* context = nullptr;
+    if (!takeSubject(event, context) || !changedObject)
+        return;
+    if (changedObject == event->getRoot()) {
+        refreshField(kAllFields, event, *context);
+        return;
+    }
+    for (UValue* value : values_) {
+        if (value == changedObject) {
+            applyChange(value->getTag());
+            return;
+        }
+    }
+}
+
+void MEventInfoController::applyChange(int32_t tag)
+{
+    MEvent* first = nullptr;
+    const MContext* firstContext = nullptr;
+    if (!takeSubject(first, firstContext))
+        return;
+    // Copies: the refresh at the end must not depend on the selection surviving the action.
+    IPtr<MEvent> subject(first);
+    const MContext subjectContext = *firstContext;
+
+    std::vector<Selected> candidates;
+    if (isMultiEvent())
+        candidates = selection_;
+    else
+        candidates.push_back(Selected{first, *firstContext});
+    const bool absolute = !isMultiEvent() || sameValueHeld();
+
+    IPtr<MMacroCommand> macro = IPtr<MMacroCommand>::adopt(new MMacroCommand());
+    bool invalid = false;
+    for (Selected& candidate : candidates) {
+        MCommand* command = makeCommand(tag, candidate.event, candidate.context, invalid,
+                                        absolute ? nullptr : first, absolute ? nullptr : firstContext);
+        if (invalid) {
+            if (command)
+                command->release();
+            break;
+        }
+        if (command)
+            macro->addCommand(command);
+    }
+    if (!invalid && !macro->isEmpty()) {
+        const FString title = getActionTitle(tag);
+        macro->executeAsAction(title.text16(), subject->getRoot());
+    }
+    refreshField(tag, subject.get(), subjectContext);
+}
+
+int64_t MEventInfoController::notify(FMessage* message)
+{
+    if (message && message->isId("invalid")) {
+        MEvent* event = nullptr;
+        const MContext* context = nullptr;
+        if (takeSubject(event, context))
+            refreshField(kAllFields, event, *context);
+        return 1;
+    }
+    return MEventController::notify(message);
+}
+
+void MEventInfoController::stepValue(UValue* value, int32_t count)
+{
+    if (!value || count == 0)
+        return;
+    switch (value->getTag()) {
+    case kMuted:
+        value->setInt(count > 0 ? 1 : 0, true);
+        return;
+    case kLocked:
+        value->setInt(count > 0 ? MLockValue::kAllLocks : 0, true);
+        return;
+    case kStart:
+    case kEnd:
+    case kLength:
+    case kOffset:
+        for (int32_t i = 0; i < std::abs(count); ++i)
+            count > 0 ? value->increment() : value->decrement();
+        return;
+    default:
+        return;
+    }
+}
+
+bool MEventInfoController::sameValueHeld()
+{
+    GEditModifierPool* pool = GEditModifierPool::instance();
+    GEditModifiers* category = pool ? pool->findCategory(ConstString(modifierCategory())) : nullptr;
+    if (!category)
+        return false;
+    UController* controller = UController::instance();
+    const uint32_t held = controller ? controller->getModifiers() : 0;
+    return held == category->getModifier(ConstString(sameValueAction()));
+}
+
+bool MEventInfoController::registerEditModifier()
+{
+    GEditModifierPool* pool = GEditModifierPool::instance();
+    if (!pool)
+        return false;
+    if (pool->findCategory(ConstString(modifierCategory())))
+        return true;
+    auto* category = new GEditModifiers(ConstString(modifierCategory()));
+    category->addAction(ConstString(sameValueAction()), UModifier::kCtrl);
+    return pool->addCategory(category);
+}
+
+} // namespace vorn

@@ -1,0 +1,154 @@
+// MEventController, the base of the controllers through which editors, the info line and the
+// inspector show and edit events, and MEventInfoController, the info line's controller of one
+// event or of a selection of events.
+#pragma once
+
+#include "base/fstring.h"
+#include "engine/mcontext.h"
+#include "gui/values/fcontroller.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace vorn {
+
+class MCommand;
+class MEvent;
+class UValue;
+
+// Keeps one reference to its event. A controller cached by its event lives only while somebody
+// besides the event holds it: the release that leaves the cache's reference alone drops the
+// cache and with it the controller. GUI thread only.
+class MEventController : public FController
+{
+public:
+    VORN_DECLARE_TYPE(MEventController, FController)
+
+    // One selected event and the context it is shown in.
+    struct Selected
+    {
+        MEvent* event;
+        MContext context;
+    };
+
+    // The event may be null (a controller of a selection).
+    explicit MEventController(MEvent* event = nullptr);
+
+    uint32_t release() override;
+    // "Reset State" (with the attribute "Parent"): resetState; handled.
+    int64_t notify(FMessage* message) override;
+
+    virtual void resetState(CmObject* parent) {}
+    // The controller keeps a copy of the context; its parent link is never followed.
+    virtual void setContext(const MContext& context);
+    virtual void setSelection(const std::vector<Selected>& selection) {}
+    virtual bool isMultiEvent() const { return false; }
+    virtual void setSizeStartMode(bool on) {}
+    virtual bool isSizeStartMode() const { return false; }
+    // The increment and decrement keys of a field: count steps, negative ones down.
+    virtual void stepValue(UValue* value, int32_t count) {}
+
+    MEvent* getEvent() const { return event_; }
+    // Null before a context was given.
+    const MContext* getContext() const { return hasContext_ ? &context_ : nullptr; }
+
+protected:
+    ~MEventController() override;
+
+    MEvent* event_;
+    MContext context_;
+    bool hasContext_ = false;
+};
+
+// The fields name, start, end, length, offset, muted and locked, each a value made on first
+// request and bound to the controller with its tag. A change of a value becomes one undoable
+// action on the event, or on every selected event: with the "All Events Same Value" modifier
+// held every event takes the value, otherwise each is changed by the difference the change
+// makes for the first selected event.
+class MEventInfoController : public MEventController
+{
+public:
+    VORN_DECLARE_TYPE(MEventInfoController, MEventController)
+
+    enum Tag : int32_t
+    {
+        kAllFields = 141414,
+        kName = 141415,
+        kStart = 141416,
+        kEnd = 141417,
+        kLength = 141418,
+        kOffset = 141419,
+        kMuted = 141420,
+        kLocked = 141421,
+    };
+
+    // Mode bits.
+    static constexpr uint32_t kMultiEvent = 0x1;
+    static constexpr uint32_t kSizeStart = 0x2;
+
+    // For one event (mode 0).
+    explicit MEventInfoController(MEvent* event);
+    // For a selection (multi-event mode).
+    MEventInfoController();
+
+    // The value of the field of that name, made and filled on first request; null for an
+    // unknown name. The controller owns it.
+    UValue* getValue(const char* name) override;
+    void onChanged(CmObject* changedObject, int32_t message) override;
+    // "invalid": every field refreshed from the (first) event; handled.
+    int64_t notify(FMessage* message) override;
+
+    void setSelection(const std::vector<Selected>& selection) override;
+    bool isMultiEvent() const override { return (mode_ & kMultiEvent) != 0; }
+    void setSizeStartMode(bool on) override;
+    bool isSizeStartMode() const override { return (mode_ & kSizeStart) != 0; }
+    void stepValue(UValue* value, int32_t count) override;
+
+    // The undo title of the field's change; empty for an unknown tag.
+    FString getActionTitle(int32_t tag) const;
+    // Fills one field (all of them for kAllFields) from the event and enables it or not.
+    void refreshField(int32_t tag, MEvent* event, const MContext& context);
+    // The command that gives the event the field's value, or null when nothing is to change;
+    // a reference event other than the event carries its change over (relative mode). Sets
+    // invalid when the value cannot apply to the event.
+    MCommand* makeCommand(int32_t tag, MEvent* event, const MContext& context, bool& invalid, MEvent* reference,
+                          const MContext* referenceContext);
+
+    const FString& getViewName() const { return viewName_; }
+    void setViewName(const ConstString& name) { viewName_ = name; }
+    // The value of the tag, or null while it has not been asked for.
+    UValue* findValue(int32_t tag) const;
+
+    // The edit modifier category and action that choose absolute mode.
+    static const char* modifierCategory() { return "Info Line"; }
+    static const char* sameValueAction() { return "All Events Same Value"; }
+    // Registers the "All Events Same Value" choice (Control) with the program's edit
+    // modifiers; true when it is there.
+    static bool registerEditModifier();
+    // Whether the modifier keys held now are the ones chosen for "All Events Same Value";
+    // false while the choice is not registered.
+    static bool sameValueHeld();
+
+protected:
+    ~MEventInfoController() override;
+
+private:
+    struct Field
+    {
+        int32_t tag;
+        const char* name;
+    };
+    static const Field kFields[];
+
+    UValue* makeValue(int32_t tag);
+    bool takeSubject(MEvent*& event, const MContext*& context) const;
+    void applyChange(int32_t tag);
+    void releaseSelection();
+
+    std::vector<UValue*> values_;
+    std::vector<Selected> selection_;
+    FString viewName_;
+    uint32_t mode_;
+};
+
+} // namespace vorn

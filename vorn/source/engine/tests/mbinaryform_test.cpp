@@ -1,0 +1,356 @@
+// Tests of the binary archive forms of events, parts and their nodes: round trips, shared
+// content, and truncated or damaged streams refused without a crash.
+#include "engine/mevent.h"
+
+#include "collect/fattributes.h"
+#include "collect/fmemorystream.h"
+#include "engine/maccessor.h"
+#include "engine/mdatanode.h"
+#include "engine/meventarray.h"
+#include "engine/mfoldertrack.h"
+#include "engine/mpartevent.h"
+#include "engine/mstoreoptions.h"
+#include "midi/mmidievents.h"
+#include "storage/cmobjectarchive.h"
+#include "transport/ttime.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+constexpr uint32_t kIdSaved = eventAttributeId("Tst1");
+constexpr uint32_t kIdTransient = eventAttributeId("Tst2");
+constexpr uint32_t kIdNotCopied = eventAttributeId("Tst3");
+
+std::vector<uint8_t> archived(const CmObject* object)
+{
+    IPtr<FMemoryStream> stream = IPtr<FMemoryStream>::adopt(new FMemoryStream());
+    {
+        CmObjectArchive writer(*stream, true);
+        EXPECT_TRUE(writer.writeObject(object));
+        EXPECT_EQ(writer.getResult(), 0);
+    }
+    const uint8_t* data = stream->getData();
+    return std::vector<uint8_t>(data, data + stream->getSize());
+}
+
+// The object read from the bytes, with one reference for the caller; null when refused.
+template <class T>
+IPtr<T> readBack(std::vector<uint8_t> bytes, const char* className)
+{
+    IPtr<FMemoryStream> stream =
+        IPtr<FMemoryStream>::adopt(new FMemoryStream(bytes.data(), int32_t(bytes.size())));
+    CmObjectArchive reader(*stream, false);
+    return IPtr<T>::adopt(static_cast<T*>(reader.readObject(className)));
+}
+
+IPtr<MMidiPartEvent> partWithNotes()
+{
+    IPtr<MMidiPartEvent> part = IPtr<MMidiPartEvent>::adopt(new MMidiPartEvent(2.0, 8.0));
+    part->getListNode()->setName("Verse");
+    TTimeDomain frames;
+    frames.setLinear(kTime25, 1.0 / 25.0);
+    part->getListNode()->setDomain(frames);
+    part->setVertical(3);
+    part->getListNode()->addEvent(new MNoteEvent(0.5, 1.0, 60));
+    part->getListNode()->addEvent(new MNoteEvent(1.5, 0.25, 62));
+    part->getListNode()->addEvent(new MNoteEvent(1.5, 2.0, 64));
+    return part;
+}
+
+std::vector<std::pair<double, double>> spansOf(MEvent* container)
+{
+    std::vector<std::pair<double, double>> out;
+    MAccessor* accessor = container->newAccessor(MAccessor::kRead);
+    while (MEvent* e = accessor->next())
+        out.emplace_back(e->getStart(), e->getLength());
+    accessor->release();
+    return out;
+}
+
+TEST(MEventBinary, EventKeepsPositionsSavedFlagsAndSavedAttributes)
+{
+    IPtr<MNoteEvent> note = IPtr<MNoteEvent>::adopt(new MNoteEvent(1.25, 0.5, 60));
+    note->setOffset(0.125);
+    note->setFlags(MEvent::kMuted | MEvent::kSelected | MEvent::kPositionLocked);
+    note->setIntAttribute(kIdSaved, -7);
+    note->setIntAttribute(kIdTransient, 5, MEvent::kAttrNotSaved);
+    note->setIntAttribute(kIdNotCopied, 9, MEvent::kAttrNotCopied);
+
+    IPtr<MEvent> read = readBack<MEvent>(archived(note.get()), "MEvent");
+    ASSERT_TRUE(read);
+    EXPECT_TRUE(read->isTypeOf("MNoteEvent"));
+    EXPECT_EQ(read->getStart(), 1.25);
+    EXPECT_EQ(read->getLength(), 0.5);
+    EXPECT_EQ(read->getOffset(), 0.125);
+    EXPECT_EQ(read->getFlags(), uint32_t(MEvent::kMuted | MEvent::kPositionLocked));
+    int64_t value = 0;
+    EXPECT_TRUE(read->getIntAttribute(kIdSaved, value));
+    EXPECT_EQ(value, -7);
+    EXPECT_FALSE(read->hasAttribute(kIdTransient));
+    EXPECT_TRUE(read->getIntAttribute(kIdNotCopied, value));
+    EXPECT_EQ(value, 9);
+}
+
+TEST(MEventBinary, InMemoryCopyLeavesNotCopiedAttributesOut)
+{
+    IPtr<MNoteEvent> note = IPtr<MNoteEvent>::adopt(new MNoteEvent(1.0, 1.0, 60));
+    note->setIntAttribute(kIdSaved, 1);
+    note->setIntAttribute(kIdNotCopied, 2, MEvent::kAttrNotCopied);
+    MStoreOptions::set(MStoreOptions::kInMemoryCopy);
+    std::vector<uint8_t> bytes = archived(note.get());
+    MStoreOptions::set(0);
+
+    IPtr<MEvent> read = readBack<MEvent>(bytes, "MEvent");
+    ASSERT_TRUE(read);
+    EXPECT_TRUE(read->hasAttribute(kIdSaved));
+    EXPECT_FALSE(read->hasAttribute(kIdNotCopied));
+}
+
+TEST(MEventBinary, PartKeepsItsVerticalPlaceNodeNameDomainAndNotes)
+{
+    IPtr<MMidiPartEvent> part = partWithNotes();
+    std::vector<uint8_t> bytes = archived(part.get());
+    EXPECT_FALSE(part->hasAttribute(MEvent::kIdVertical));
+    EXPECT_EQ(part->getVertical(), 3);
+
+    IPtr<MEvent> read = readBack<MEvent>(bytes, "MEvent");
+    ASSERT_TRUE(read);
+    ASSERT_TRUE(read->isTypeOf("MMidiPartEvent"));
+    EXPECT_EQ(read->getStart(), 2.0);
+    EXPECT_EQ(read->getLength(), 8.0);
+    EXPECT_EQ(read->getVertical(), 3);
+    EXPECT_FALSE(read->hasAttribute(MEvent::kIdVertical));
+    MListNode* node = read->getListNode();
+    ASSERT_TRUE(node);
+    EXPECT_TRUE(node->isTypeOf("MPartNode"));
+    EXPECT_EQ(node->getName().compare(ConstString("Verse")), 0);
+    EXPECT_EQ(node->getDomain().getKind(), kTime25);
+    EXPECT_DOUBLE_EQ(node->getDomain().getPeriod(), 1.0 / 25.0);
+    EXPECT_EQ(read->getDomain().getKind(), kTime25);
+    EXPECT_EQ(spansOf(read.get()), spansOf(part.get()));
+    EXPECT_EQ(node->countOwners(), 1);
+    for (int32_t i = 0; i < node->countEvents(); ++i)
+        EXPECT_EQ(node->eventAt(i)->getParentNode(), node);
+}
+
+TEST(MEventBinary, PartAtVerticalZeroWritesNoVerticalAttribute)
+{
+    IPtr<MMidiPartEvent> flat = IPtr<MMidiPartEvent>::adopt(new MMidiPartEvent(0.0, 1.0));
+    IPtr<MMidiPartEvent> raised = IPtr<MMidiPartEvent>::adopt(new MMidiPartEvent(0.0, 1.0));
+    raised->setVertical(1);
+    // The vertical attribute is one more record: the forms differ in length by it alone.
+    EXPECT_LT(archived(flat.get()).size(), archived(raised.get()).size());
+    IPtr<MEvent> read = readBack<MEvent>(archived(flat.get()), "MEvent");
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->getVertical(), 0);
+    EXPECT_EQ(read->countAttributes(), 0);
+}
+
+TEST(MEventBinary, SharedContentIsReadBackShared)
+{
+    IPtr<MListNode> list = IPtr<MListNode>::adopt(new MListNode());
+    IPtr<MMidiPartEvent> part = partWithNotes();
+    list->addEvent(part.get());
+    part->addRef();
+    MEvent* sharing = part->copy(MEvent::kCopySharingContent);
+    sharing->setStart(20.0);
+    list->addEvent(sharing);
+
+    IPtr<MListNode> read = readBack<MListNode>(archived(list.get()), "MListNode");
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->countEvents(), 2);
+    MListNode* first = read->eventAt(0)->getListNode();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first, read->eventAt(1)->getListNode());
+    EXPECT_EQ(first->countOwners(), 2);
+    EXPECT_EQ(read->eventAt(1)->getStart(), 20.0);
+}
+
+TEST(MEventAttributes, SavedAdditionalAttributesSurviveStoreAndRestore)
+{
+    IPtr<MNoteEvent> note = IPtr<MNoteEvent>::adopt(new MNoteEvent(1.0, 1.0, 60));
+    note->setColorIndex(4);
+    note->setIntAttribute(kIdTransient, 5, MEvent::kAttrNotSaved);
+    IPtr<FAttributes> attributes = IPtr<FAttributes>::adopt(new FAttributes());
+    ASSERT_TRUE(note->store(*attributes));
+    EXPECT_TRUE(attributes->getAttributes("Additional Attributes"));
+
+    IPtr<MNoteEvent> restored = IPtr<MNoteEvent>::adopt(new MNoteEvent());
+    ASSERT_TRUE(restored->restore(*attributes));
+    int64_t value = 0;
+    EXPECT_TRUE(restored->getIntAttribute(MEvent::kIdColorIndex, value));
+    EXPECT_EQ(value, 4);
+    EXPECT_FALSE(restored->hasAttribute(kIdTransient));
+}
+
+TEST(MDataNodeAttributes, DomainIsStoredAndRestoredWithTheName)
+{
+    IPtr<MListNode> node = IPtr<MListNode>::adopt(new MListNode());
+    node->setName("Bass");
+    TTimeDomain frames;
+    frames.setLinear(kTime30, 1.0 / 30.0);
+    node->setDomain(frames);
+    IPtr<FAttributes> attributes = IPtr<FAttributes>::adopt(new FAttributes());
+    ASSERT_TRUE(node->store(*attributes));
+
+    IPtr<MListNode> restored = IPtr<MListNode>::adopt(new MListNode());
+    ASSERT_TRUE(restored->restore(*attributes));
+    EXPECT_EQ(restored->getName().compare(ConstString("Bass")), 0);
+    EXPECT_EQ(restored->getDomain().getKind(), kTime30);
+    EXPECT_DOUBLE_EQ(restored->getDomain().getPeriod(), 1.0 / 30.0);
+}
+
+TEST(MDataNodeAttributes, NewNodesAndEventsWithoutContentAreInSeconds)
+{
+    IPtr<MListNode> node = IPtr<MListNode>::adopt(new MListNode());
+    EXPECT_EQ(node->getDomain().getKind(), kTimeSeconds);
+    IPtr<MNoteEvent> note = IPtr<MNoteEvent>::adopt(new MNoteEvent(0.0, 1.0, 60));
+    TTimeDomain frames;
+    frames.setLinear(kTime25, 1.0 / 25.0);
+    note->setDomain(frames);
+    EXPECT_EQ(note->getDomain().getKind(), kTimeSeconds);
+}
+
+TEST(MEventBinary, EveryTruncationIsRefusedCleanly)
+{
+    std::vector<uint8_t> bytes = archived(partWithNotes().get());
+    ASSERT_GT(bytes.size(), 40u);
+    for (size_t cut = 0; cut < bytes.size(); ++cut) {
+        std::vector<uint8_t> shorter(bytes.begin(), bytes.begin() + long(cut));
+        EXPECT_FALSE(readBack<MEvent>(shorter, "MEvent")) << "cut at " << cut;
+    }
+}
+
+TEST(MEventBinary, DamagedBytesNeverCrashAndIntactReadsStayConsistent)
+{
+    std::vector<uint8_t> bytes = archived(partWithNotes().get());
+    const uint8_t patterns[] = {0x00, 0xFF, 0x80, 0x7F};
+    for (size_t at = 0; at < bytes.size(); ++at) {
+        for (uint8_t pattern : patterns) {
+            std::vector<uint8_t> damaged = bytes;
+            damaged[at] = pattern;
+            IPtr<MEvent> read = readBack<MEvent>(damaged, "MEvent");
+            if (!read || !read->getListNode())
+                continue;
+            // Whatever was read is a sound tree: every listed event knows its node.
+            MListNode* node = read->getListNode();
+            for (int32_t i = 0; i < node->countEvents(); ++i)
+                EXPECT_EQ(node->eventAt(i)->getParentNode(), node) << "byte " << at;
+        }
+    }
+}
+
+TEST(MListNodeBinary, ImpossibleEventCountsAreRefused)
+{
+    IPtr<MListNode> node = IPtr<MListNode>::adopt(new MListNode());
+    std::vector<uint8_t> bytes = archived(node.get());
+    ASSERT_GE(bytes.size(), 4u);
+    // With no events the count is the last field of the record.
+    const int32_t counts[] = {-1, 1, 0x7FFFFFFF, int32_t(0x80000000)};
+    for (int32_t count : counts) {
+        std::vector<uint8_t> damaged = bytes;
+        std::memcpy(damaged.data() + damaged.size() - 4, &count, 4);
+        EXPECT_FALSE(readBack<MListNode>(damaged, "MListNode")) << count;
+    }
+    EXPECT_TRUE(readBack<MListNode>(bytes, "MListNode"));
+}
+
+TEST(MEventBinary, ImpossibleAttributeCountsAreRefused)
+{
+    IPtr<MNoteEvent> note = IPtr<MNoteEvent>::adopt(new MNoteEvent(0.0, 1.0, 60));
+    std::vector<uint8_t> bytes = archived(note.get());
+    ASSERT_GE(bytes.size(), 4u);
+    // Without attributes their count is the last field of the record.
+    const int32_t counts[] = {-5, 3, 0x7FFFFFFF};
+    for (int32_t count : counts) {
+        std::vector<uint8_t> damaged = bytes;
+        std::memcpy(damaged.data() + damaged.size() - 4, &count, 4);
+        EXPECT_FALSE(readBack<MEvent>(damaged, "MEvent")) << count;
+    }
+}
+
+TEST(MArrayNodeBinary, EventsComeBackInStartOrderWithTheirNode)
+{
+    IPtr<MArrayNode> node = IPtr<MArrayNode>::adopt(new MArrayNode());
+    node->setName("Tempo");
+    for (double start : {3.0, 1.0, 2.0, 2.0})
+        node->addEvent(new MNoteEvent(start, 0.5, 60));
+    std::vector<uint8_t> bytes = archived(node.get());
+    IPtr<MArrayNode> read = readBack<MArrayNode>(bytes, "MArrayNode");
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->getName().compare(ConstString("Tempo")), 0);
+    ASSERT_EQ(read->countEvents(), 4);
+    for (int32_t i = 0; i < read->countEvents(); ++i) {
+        EXPECT_EQ(read->eventAt(i)->getStart(), node->eventAt(i)->getStart());
+        EXPECT_EQ(read->eventAt(i)->getParentNode(), read.get());
+    }
+    for (size_t cut = 0; cut < bytes.size(); ++cut) {
+        std::vector<uint8_t> shorter(bytes.begin(), bytes.begin() + long(cut));
+        EXPECT_FALSE(readBack<MArrayNode>(shorter, "MArrayNode")) << "cut at " << cut;
+    }
+}
+
+TEST(MArrayNodeBinary, EventsStoredOutOfOrderAreSortedOnReading)
+{
+    // A list node keeps the order it is given when written; read as an array it must be sorted.
+    IPtr<MArrayNode> node = IPtr<MArrayNode>::adopt(new MArrayNode());
+    for (double start : {1.0, 2.0, 3.0})
+        node->addEvent(new MNoteEvent(start, 0.5, 60));
+    std::vector<uint8_t> bytes = archived(node.get());
+    // The last note's start (the only 3.0 in the stream) becomes 0.5: the stream is out of order.
+    size_t at = bytes.size();
+    for (size_t i = 0; i + 8 <= bytes.size(); ++i) {
+        double d;
+        std::memcpy(&d, bytes.data() + i, 8);
+        if (d == 3.0)
+            at = i;
+    }
+    ASSERT_LT(at, bytes.size());
+    const double early = 0.5;
+    std::memcpy(bytes.data() + at, &early, 8);
+    IPtr<MArrayNode> read = readBack<MArrayNode>(bytes, "MArrayNode");
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->countEvents(), 3);
+    EXPECT_EQ(read->eventAt(0)->getStart(), 0.5);
+    for (int32_t i = 1; i < read->countEvents(); ++i)
+        EXPECT_LE(read->eventAt(i - 1)->getStart(), read->eventAt(i)->getStart());
+}
+
+TEST(MFolderTrackBinary, StateTravelsAsAttributesThatLeaveNoTrace)
+{
+    struct Case
+    {
+        bool expanded;
+        bool editGroup;
+        uint32_t solo;
+    };
+    for (const Case c : {Case{false, true, 0x5 | MFolderTrack::kSoloedBit}, Case{true, false, 0x0}}) {
+        IPtr<MFolderTrack> folder = IPtr<MFolderTrack>::adopt(new MFolderTrack(nullptr, ConstString("Drums")));
+        folder->getListNode()->addEvent(new MMidiTrackEvent(ConstString("Kick")));
+        folder->setExpanded(c.expanded, true);
+        folder->setEditGroup(c.editGroup);
+        folder->setSoloFlags(c.solo);
+        std::vector<uint8_t> bytes = archived(folder.get());
+        EXPECT_EQ(folder->countAttributes(), 0);
+
+        IPtr<MEvent> read = readBack<MEvent>(bytes, "MEvent");
+        ASSERT_TRUE(read);
+        ASSERT_TRUE(read->isTypeOf("MFolderTrack"));
+        auto* copy = static_cast<MFolderTrack*>(read.get());
+        EXPECT_EQ(copy->isExpanded(), c.expanded);
+        EXPECT_EQ(copy->isEditGroup(), c.editGroup);
+        EXPECT_EQ(copy->getSoloFlags(), c.solo & ~MFolderTrack::kSoloedBit);
+        EXPECT_EQ(copy->countAttributes(), 0);
+        ASSERT_TRUE(copy->getListNode());
+        EXPECT_EQ(copy->getListNode()->countEvents(), 1);
+        EXPECT_EQ(copy->getName().compare(ConstString("Drums")), 0);
+    }
+}
+
+} // namespace
+} // namespace vorn

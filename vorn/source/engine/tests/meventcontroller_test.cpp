@@ -1,0 +1,272 @@
+// Tests of the event controllers: the cached controller's lifetime, the info line's fields and
+// the undoable changes they make on one event and on a selection.
+#include "engine/meventcontroller.h"
+
+#include "engine/mcontext.h"
+#include "engine/mpartevent.h"
+#include "engine/tests/testcommands.h"
+#include "graphed/gactionprocessor.h"
+#include "gui/app/tests/controllertesting.h"
+#include "gui/app/ukeycode.h"
+#include "gui/values/ustringvalue.h"
+#include "midi/mmidievents.h"
+#include "transport/ttimevalue.h"
+
+#include <gtest/gtest.h>
+
+namespace vorn {
+namespace {
+
+using test::SmallProject;
+
+// A project with parts on its one track, the controllers registered, and a controller for the
+// modifier keys.
+class EventControllerTest : public controllertest::ControllerTest
+{
+protected:
+    EventControllerTest() : rootContext(project.root.get()), trackContext(rootContext, project.track)
+    {
+        MPartEvent::registerControllers();
+        MEventInfoController::registerEditModifier();
+    }
+
+    MMidiPartEvent* addPart(double start, double length = 1.0)
+    {
+        auto* part = new MMidiPartEvent(start, length);
+        project.trackNode()->addEvent(part);
+        return part;
+    }
+
+    // The cached info controller of the part, with one reference for the test.
+    IPtr<MEventInfoController> infoOf(MEvent* part)
+    {
+        MEventController* made = part->getEventController(&trackContext);
+        EXPECT_TRUE(made);
+        EXPECT_TRUE(made && made->isTypeOf("MEventInfoController"));
+        return IPtr<MEventInfoController>::adopt(static_cast<MEventInfoController*>(made));
+    }
+
+    GActionProcessor* history() { return project.root->getActionProcessor(); }
+
+    SmallProject project;
+    MContext rootContext;
+    MContext trackContext;
+};
+
+TEST_F(EventControllerTest, CachedControllerLivesOnlyWhileSomebodyElseHoldsIt)
+{
+    MMidiPartEvent* part = addPart(1.0);
+    IPtr<MEventInfoController> info = infoOf(part);
+    EXPECT_EQ(part->findEventController(), info.get());
+    EXPECT_TRUE(part->hasAttribute(MEvent::kIdController));
+    EXPECT_EQ(info->getViewName().compare(ConstString("PartInfoView")), 0);
+    EXPECT_EQ(info->getEvent(), part);
+    {
+        IPtr<MEventController> again = IPtr<MEventController>::adopt(part->getEventController());
+        EXPECT_EQ(again.get(), info.get());
+    }
+    EXPECT_EQ(part->findEventController(), info.get());
+    info = nullptr;
+    EXPECT_EQ(part->findEventController(), nullptr);
+    EXPECT_FALSE(part->hasAttribute(MEvent::kIdController));
+}
+
+TEST_F(EventControllerTest, ControllerCacheIsNeitherCopiedNorStored)
+{
+    MMidiPartEvent* part = addPart(1.0);
+    IPtr<MEventInfoController> info = infoOf(part);
+    IPtr<MEvent> copy = IPtr<MEvent>::adopt(part->copy(MEvent::kCopySharingContent));
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->findEventController(), nullptr);
+    IPtr<FAttributes> stored = IPtr<FAttributes>::adopt(new FAttributes());
+    ASSERT_TRUE(part->store(*stored));
+    IPtr<MMidiPartEvent> restored = IPtr<MMidiPartEvent>::adopt(new MMidiPartEvent());
+    restored->restore(*stored);
+    EXPECT_FALSE(restored->hasAttribute(MEvent::kIdController));
+    EXPECT_EQ(part->findEventController(), info.get());
+}
+
+TEST_F(EventControllerTest, EventsWithoutARegisteredControllerAnswerNone)
+{
+    MEvent* leaf = test::makeLeaf(0.0);
+    project.trackNode()->addEvent(leaf);
+    EXPECT_EQ(leaf->getEventController(&trackContext), nullptr);
+    EXPECT_FALSE(leaf->hasAttribute(MEvent::kIdController));
+}
+
+TEST_F(EventControllerTest, FieldsShowTheEventInItsContext)
+{
+    MMidiPartEvent* part = addPart(2.0, 3.0);
+    part->setName("Intro");
+    part->setMuted(true);
+    part->setFlags(part->getFlags() | MEvent::kSizeLocked);
+    IPtr<MEventInfoController> info = infoOf(part);
+    auto* name = static_cast<UStringValue*>(info->getValue("name"));
+    auto* start = static_cast<TTimeValue*>(info->getValue("start"));
+    auto* end = static_cast<TTimeValue*>(info->getValue("end"));
+    auto* length = static_cast<TTimeValue*>(info->getValue("length"));
+    UValue* muted = info->getValue("muted");
+    UValue* locked = info->getValue("locked");
+    ASSERT_TRUE(name && start && end && length && muted && locked);
+    EXPECT_EQ(info->getValue("unknown"), nullptr);
+    EXPECT_EQ(info->getValue("start"), start);
+    EXPECT_EQ(start->getTag(), MEventInfoController::kStart);
+    EXPECT_EQ(name->getString().compare(ConstString("Intro")), 0);
+    EXPECT_DOUBLE_EQ(start->getSeconds(), 2.0);
+    EXPECT_DOUBLE_EQ(end->getSeconds(), 5.0);
+    EXPECT_DOUBLE_EQ(length->getSeconds(), 3.0);
+    EXPECT_EQ(muted->getInt(), 1);
+    EXPECT_EQ(locked->getInt(), 2);
+    EXPECT_TRUE(start->isEnabled());
+    EXPECT_FALSE(end->isEnabled());
+    EXPECT_FALSE(length->isEnabled());
+}
+
+TEST_F(EventControllerTest, LockedTrackDisablesEveryField)
+{
+    MMidiPartEvent* part = addPart(1.0);
+    project.track->setFlags(project.track->getFlags() | MEvent::kPositionLocked);
+    IPtr<MEventInfoController> info = infoOf(part);
+    for (const char* field : {"name", "start", "end", "length", "offset", "muted", "locked"}) {
+        UValue* value = info->getValue(field);
+        ASSERT_TRUE(value) << field;
+        EXPECT_FALSE(value->isEnabled()) << field;
+    }
+    static_cast<TTimeValue*>(info->getValue("start"))->setSeconds(4.0, true);
+    EXPECT_EQ(part->getStart(), 1.0);
+    EXPECT_EQ(history()->getUndoAction(), nullptr);
+}
+
+TEST_F(EventControllerTest, EachFieldChangeIsOneUndoableActionWithItsTitle)
+{
+    struct Case
+    {
+        const char* field;
+        std::function<void(UValue*)> edit;
+        std::function<bool(MEvent*)> changed;
+        const char16_t* title;
+    };
+    const Case cases[] = {
+        {"name", [](UValue* v) { static_cast<UStringValue*>(v)->setStringAndEdit(ConstString("Bridge")); },
+         [](MEvent* e) { return e->getName().compare(ConstString("Bridge")) == 0; }, u"Rename Events"},
+        {"start", [](UValue* v) { static_cast<TTimeValue*>(v)->setSeconds(6.5, true); },
+         [](MEvent* e) { return e->getStart() == 6.5; }, u"Move Events"},
+        {"muted", [](UValue* v) { v->setInt(1, true); }, [](MEvent* e) { return e->isMuted(); }, u"Mute Events"},
+        {"locked", [](UValue* v) { v->setInt(5, true); }, [](MEvent* e) { return e->getLockMask() == 5; },
+         u"Lock Event"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        MMidiPartEvent* part = addPart(1.0);
+        part->setName("Verse");
+        IPtr<MEventInfoController> info = infoOf(part);
+        UValue* value = info->getValue(c.field);
+        ASSERT_TRUE(value);
+        c.edit(value);
+        EXPECT_TRUE(c.changed(part));
+        GAction* action = history()->getUndoAction();
+        ASSERT_TRUE(action);
+        EXPECT_EQ(action->getTitle().compare(ConstString(c.title)), 0);
+        ASSERT_TRUE(history()->undo());
+        EXPECT_FALSE(c.changed(part));
+        ASSERT_TRUE(history()->redo());
+        EXPECT_TRUE(c.changed(part));
+    }
+}
+
+TEST_F(EventControllerTest, UnchangedValueAndLockedEventsMakeNoAction)
+{
+    MMidiPartEvent* part = addPart(1.0);
+    part->setFlags(part->getFlags() | MEvent::kPositionLocked);
+    IPtr<MEventInfoController> info = infoOf(part);
+    auto* start = static_cast<TTimeValue*>(info->getValue("start"));
+    start->setSeconds(3.0, true);
+    EXPECT_EQ(part->getStart(), 1.0);
+    info->getValue("muted")->setInt(0, true);
+    EXPECT_EQ(history()->getUndoAction(), nullptr);
+    // The refused field shows the event again.
+    EXPECT_DOUBLE_EQ(start->getSeconds(), 1.0);
+}
+
+TEST_F(EventControllerTest, SelectionMovesByTheFirstEventsChangeUnlessTheModifierIsHeld)
+{
+    struct Case
+    {
+        uint32_t modifiers;
+        double firstAfter;
+        double secondAfter;
+    };
+    // Two parts one 4/4 bar at 120 bpm (2 s) apart; the first is moved by one bar.
+    const Case cases[] = {
+        {0, 3.0, 5.0},
+        {UModifier::kCtrl, 3.0, 3.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.modifiers);
+        MMidiPartEvent* first = addPart(1.0);
+        MMidiPartEvent* second = addPart(3.0);
+        IPtr<MEventInfoController> info = IPtr<MEventInfoController>::adopt(new MEventInfoController());
+        info->setSelection({{first, trackContext}, {second, trackContext}});
+        EXPECT_TRUE(info->isMultiEvent());
+        auto* start = static_cast<TTimeValue*>(info->getValue("start"));
+        ASSERT_TRUE(start);
+        EXPECT_DOUBLE_EQ(start->getSeconds(), 1.0);
+        controller().setModifiers(c.modifiers);
+        start->setSeconds(3.0, true);
+        controller().setModifiers(0);
+        EXPECT_EQ(first->getStart(), c.firstAfter);
+        EXPECT_EQ(second->getStart(), c.secondAfter);
+        ASSERT_TRUE(history()->undo());
+        EXPECT_EQ(first->getStart(), 1.0);
+        EXPECT_EQ(second->getStart(), 3.0);
+    }
+}
+
+TEST_F(EventControllerTest, AStartOutsideTheProjectIsRefusedForTheWholeSelection)
+{
+    MMidiPartEvent* first = addPart(4.0);
+    MMidiPartEvent* second = addPart(1.0);
+    IPtr<MEventInfoController> info = IPtr<MEventInfoController>::adopt(new MEventInfoController());
+    // Moving the first to 2 s would move the second 3 s earlier, before the project start.
+    info->setSelection({{first, trackContext}, {second, trackContext}});
+    auto* start = static_cast<TTimeValue*>(info->getValue("start"));
+    start->setSeconds(2.0, true);
+    EXPECT_EQ(first->getStart(), 4.0);
+    EXPECT_EQ(second->getStart(), 1.0);
+    EXPECT_EQ(history()->getUndoAction(), nullptr);
+    EXPECT_DOUBLE_EQ(start->getSeconds(), 4.0);
+}
+
+TEST_F(EventControllerTest, StepKeysSwitchMuteAndLockAndStepTimes)
+{
+    MMidiPartEvent* part = addPart(1.0);
+    IPtr<MEventInfoController> info = infoOf(part);
+    info->stepValue(info->getValue("muted"), 1);
+    EXPECT_TRUE(part->isMuted());
+    info->stepValue(info->getValue("muted"), -1);
+    EXPECT_FALSE(part->isMuted());
+    info->stepValue(info->getValue("locked"), 2);
+    EXPECT_EQ(part->getLockMask(), 7);
+    info->stepValue(info->getValue("locked"), -1);
+    EXPECT_EQ(part->getLockMask(), 0);
+    info->stepValue(info->getValue("start"), 2);
+    EXPECT_DOUBLE_EQ(part->getStart(), 3.0);
+}
+
+TEST_F(EventControllerTest, ResetStateAndInvalidAreHandled)
+{
+    MMidiPartEvent* part = addPart(1.0);
+    IPtr<MEventInfoController> info = infoOf(part);
+    auto* start = static_cast<TTimeValue*>(info->getValue("start"));
+    part->setStart(2.5);
+    FMessage invalid("invalid");
+    EXPECT_EQ(info->notify(&invalid), 1);
+    EXPECT_DOUBLE_EQ(start->getSeconds(), 2.5);
+    FMessage reset("Reset State");
+    EXPECT_EQ(info->notify(&reset), 1);
+    FMessage other("Something Else");
+    EXPECT_EQ(info->notify(&other), 0);
+}
+
+} // namespace
+} // namespace vorn

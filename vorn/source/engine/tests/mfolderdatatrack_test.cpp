@@ -1,0 +1,336 @@
+// Tests of the folder data track: blocks built from the folder's tracks, the data modes, mute
+// balance, kept selections, recording, and the events a block stands for.
+#include "engine/mfolderdatatrack.h"
+
+#include "audio/curves/mrange.h"
+#include "collect/fmessage.h"
+#include "collect/fmessenger.h"
+#include "engine/mdatanode.h"
+#include "engine/mfoldertrack.h"
+#include "engine/mproject.h"
+#include "engine/mroot.h"
+#include "engine/tests/testevents.h"
+#include "gui/preferences/gpreferencemanager.h"
+#include "gui/preferences/gpreferencevalue.h"
+#include "gui/values/uvalue.h"
+#include "midi/mmidievents.h"
+#include "transport/tests/transportfixture.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+using Span = std::pair<double, double>;
+
+class PointLeaf : public test::LeafEvent
+{
+public:
+    explicit PointLeaf(double start) : LeafEvent(start, 0.0) {}
+    bool isPointEvent() const override { return true; }
+
+protected:
+    ~PointLeaf() override = default;
+};
+
+// A root holding folder "F" with two tracks; the data track is made on demand.
+class FolderDataTest : public ::testing::Test
+{
+protected:
+    FolderDataTest()
+    {
+        folder = new MFolderTrack(root.get(), ConstString("F"));
+        root->getListNode()->addEvent(folder);
+        for (const char* name : {"A", "B"}) {
+            auto* track = new MMidiTrackEvent(ConstString(name));
+            folder->getListNode()->addEvent(track);
+            tracks.push_back(track);
+        }
+        MFolderDataTrack::setFolderDataMode(MFolderDataTrack::kAlwaysShowData);
+    }
+    ~FolderDataTest() override { MFolderDataTrack::setFolderDataMode(MFolderDataTrack::kAlwaysShowData); }
+
+    MEvent* addPart(int32_t track, double start, double end)
+    {
+        auto* part = new MMidiPartEvent(start, end - start);
+        tracks[size_t(track)]->getListNode()->addEvent(part);
+        return part;
+    }
+
+    MFolderDataTrack* makeDataTrack()
+    {
+        MContext rootContext(root.get());
+        MContext folderContext(rootContext, folder);
+        data = IPtr<MFolderDataTrack>::adopt(new MFolderDataTrack(folderContext));
+        return data.get();
+    }
+
+    std::vector<Span> blocks() const
+    {
+        std::vector<Span> out;
+        MListNode* node = data->getListNode();
+        for (int32_t i = 0; i < node->countEvents(); ++i) {
+            MEvent* e = node->eventAt(i);
+            out.emplace_back(e->getStart(), e->getStart() + e->getLength());
+        }
+        return out;
+    }
+
+    MFolderDataEvent* block(int32_t index) const
+    {
+        return static_cast<MFolderDataEvent*>(data->getListNode()->eventAt(index));
+    }
+
+    IPtr<MRoot> root = IPtr<MRoot>::adopt(new MRoot);
+    MFolderTrack* folder;
+    std::vector<MTrackEvent*> tracks;
+    IPtr<MFolderDataTrack> data;
+};
+
+TEST_F(FolderDataTest, OverlappingPartsOnTwoTracksGiveOneBlockAndDistantPartsTwo)
+{
+    MEvent* first = addPart(0, 0.0, 4.0);
+    MEvent* second = addPart(1, 2.0, 6.0);
+    addPart(1, 20.0, 22.0);
+    makeDataTrack();
+    EXPECT_EQ(folder->getDataTrack(), data.get());
+    EXPECT_EQ(blocks(), (std::vector<Span>{{0.0, 6.0}, {20.0, 22.0}}));
+    MFolderRange* covered = block(0)->getCandidates();
+    ASSERT_TRUE(covered);
+    ASSERT_EQ(covered->getCandidates().size(), 2u);
+    EXPECT_EQ(covered->getCandidates()[0].event.get(), first);
+    EXPECT_EQ(covered->getCandidates()[1].event.get(), second);
+    EXPECT_EQ(block(0)->getDataTrack(), data.get());
+    EXPECT_EQ(block(0)->getName().compare(ConstString("F")), 0);
+    EXPECT_EQ(data->getName().compare(ConstString("F")), 0);
+    EXPECT_TRUE(block(0)->vetoesExternalEdit());
+    EXPECT_NE(block(0)->getKey(), block(1)->getKey());
+}
+
+TEST_F(FolderDataTest, DataModesDecideWhetherBlocksAreShown)
+{
+    IPtr<MProject> projects = IPtr<MProject>::adopt(new MProject);
+    MProject::setInstance(projects.get());
+    projects->addRoot(root.get());
+    addPart(0, 0.0, 4.0);
+    makeDataTrack();
+    MFolderDataTrack::setFolderDataMode(MFolderDataTrack::kNeverShowData);
+    EXPECT_TRUE(blocks().empty());
+    MFolderDataTrack::setFolderDataMode(MFolderDataTrack::kAlwaysShowData);
+    EXPECT_EQ(blocks().size(), 1u);
+
+    MFolderDataTrack::setFolderDataMode(MFolderDataTrack::kHideDataWhenExpanded);
+    EXPECT_TRUE(blocks().empty());
+    // With an updater the folder's change flags wait for delivery, as the data track hears them.
+    root->setUpdater(true);
+    folder->setExpanded(false, false);
+    data->onChanged(folder->getListNode(), kMsgChanged);
+    EXPECT_EQ(blocks().size(), 1u);
+    root->deliverChanges();
+    folder->setExpanded(true, false);
+    data->onChanged(folder->getListNode(), kMsgChanged);
+    EXPECT_TRUE(blocks().empty());
+    MProject::setInstance(nullptr);
+    projects->removeRoot(root.get());
+}
+
+TEST_F(FolderDataTest, ABlockIsMutedWhenMoreOfItsEventsAreMutedThanNot)
+{
+    struct Case
+    {
+        std::vector<bool> muted;
+        bool expected;
+    };
+    const Case cases[] = {{{true, true, false}, true}, {{true, false}, false}, {{false}, false}, {{true}, true}};
+    for (const Case& c : cases) {
+        for (MTrackEvent* track : tracks)
+            track->getListNode()->clearEvents();
+        for (bool muted : c.muted)
+            addPart(0, 0.0, 4.0)->setMuted(muted);
+        makeDataTrack();
+        ASSERT_EQ(blocks().size(), 1u);
+        EXPECT_EQ(block(0)->isMuted(), c.expected) << c.muted.size();
+    }
+}
+
+TEST_F(FolderDataTest, AMuteRefreshKeepsTheBlocksAndAFullRebuildKeepsTheirSelection)
+{
+    MEvent* part = addPart(0, 0.0, 4.0);
+    addPart(1, 10.0, 12.0);
+    makeDataTrack();
+    MFolderDataEvent* kept = block(0);
+    kept->setSelected(true);
+    part->setMuted(true);
+    data->rebuild(false);
+    EXPECT_EQ(block(0), kept);
+    EXPECT_TRUE(kept->isMuted());
+
+    data->rebuild(true);
+    ASSERT_EQ(blocks().size(), 2u);
+    EXPECT_NE(block(0), kept);
+    EXPECT_TRUE(block(0)->isSelected());
+    EXPECT_FALSE(block(1)->isSelected());
+}
+
+TEST_F(FolderDataTest, ARememberedRangeSelectsTheBlockOverItOnce)
+{
+    addPart(0, 0.0, 4.0);
+    addPart(1, 10.0, 12.0);
+    makeDataTrack();
+    data->setObjectAttribute(MFolderDataTrack::kIdSelection, new MRange(10.0, 12.00005), FAttributeList::kTakeOver,
+                             MEvent::kAttrNotSaved);
+    data->rebuild(true);
+    EXPECT_FALSE(block(0)->isSelected());
+    EXPECT_TRUE(block(1)->isSelected());
+    EXPECT_FALSE(data->hasAttribute(MFolderDataTrack::kIdSelection));
+}
+
+TEST_F(FolderDataTest, RecordingKeepsTheBlocksUntilItStops)
+{
+    addPart(0, 0.0, 4.0);
+    makeDataTrack();
+    ASSERT_EQ(blocks().size(), 1u);
+    MFolderDataEvent* before = block(0);
+    MEvent* take = addPart(1, 10.0, 12.0);
+    take->setRecording(true);
+    data->rebuild(true);
+    EXPECT_TRUE(data->isRecording());
+    EXPECT_FALSE(before->isEditable());
+    ASSERT_EQ(blocks().size(), 1u);
+    EXPECT_EQ(block(0), before);
+
+    take->setRecording(false);
+    data->stopRecord();
+    // Nothing changes on the transport's side; the GUI thread ends the recording.
+    EXPECT_TRUE(data->isRecording());
+    EXPECT_EQ(blocks().size(), 1u);
+    ASSERT_TRUE(FMessenger::instance()->hasMessages(static_cast<CmObject*>(data.get()), "Rebuild"));
+    FMessenger::instance()->deliverPostedMessages();
+    EXPECT_FALSE(data->isRecording());
+    EXPECT_EQ(blocks().size(), 2u);
+}
+
+TEST_F(FolderDataTest, ABlockStandsOnlyForEventsEntirelyInsideIt)
+{
+    addPart(0, 0.0, 4.0);
+    addPart(1, 2.0, 6.0);
+    makeDataTrack();
+    tracks[0]->getListNode()->addEvent(new PointLeaf(1.0));
+    MEvent* inside = addPart(0, 3.0, 5.99995);
+    addPart(1, 5.0, 7.0);
+    std::vector<MFolderRange::Candidate> list;
+    ASSERT_TRUE(block(0)->collectEvents(list));
+    std::vector<MEvent*> found;
+    for (const auto& candidate : list)
+        found.push_back(candidate.event.get());
+    EXPECT_EQ(found.size(), 3u);
+    EXPECT_NE(std::find(found.begin(), found.end(), inside), found.end());
+    for (MEvent* e : found)
+        EXPECT_FALSE(e->isPointEvent());
+
+    IPtr<MFolderDataEvent> loose = IPtr<MFolderDataEvent>::adopt(new MFolderDataEvent);
+    EXPECT_FALSE(loose->collectEvents(list));
+}
+
+TEST_F(FolderDataTest, FolderCandidatesAreCollectedOnceAndKeptWithTheBlock)
+{
+    addPart(0, 0.0, 4.0);
+    makeDataTrack();
+    MFolderDataEvent* stored = block(0);
+    EXPECT_EQ(getFolderCandidates(data.get(), stored), stored->getCandidates());
+    EXPECT_EQ(getFolderCandidates(folder, stored), nullptr);
+
+    IPtr<MFolderDataEvent> bare = IPtr<MFolderDataEvent>::adopt(new MFolderDataEvent);
+    bare->setDataTrack(data.get());
+    bare->setStart(0.0);
+    bare->setLength(4.0);
+    MFolderRange* collected = getFolderCandidates(data.get(), bare.get());
+    ASSERT_TRUE(collected);
+    EXPECT_EQ(collected->getCandidates().size(), 1u);
+    EXPECT_EQ(getFolderCandidates(data.get(), bare.get()), collected);
+}
+
+TEST_F(FolderDataTest, DataTracksAreNeverCopiedAndLeaveTheirFolderWhenDestroyed)
+{
+    makeDataTrack();
+    for (int32_t mode = 0; mode < 3; ++mode)
+        EXPECT_EQ(data->copy(mode), nullptr);
+    IPtr<MEvent> copy = IPtr<MEvent>::adopt(folder->copy(MEvent::kCopyDeep));
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(static_cast<MFolderTrack*>(copy.get())->getDataTrack(), nullptr);
+    data = nullptr;
+    EXPECT_EQ(folder->getDataTrack(), nullptr);
+}
+
+TEST_F(FolderDataTest, MessagesAndTrackCollection)
+{
+    auto* inner = new MFolderTrack(root.get(), ConstString("Inner"));
+    tracks[0]->getListNode()->addEvent(inner);
+    makeDataTrack();
+    addPart(0, 0.0, 1.0);
+    FMessage rebuild("Rebuild");
+    EXPECT_EQ(data->notify(&rebuild), 1);
+    EXPECT_EQ(blocks().size(), 1u);
+    FMessage other("Other");
+    EXPECT_EQ(data->notify(&other), 0);
+    FMessage selectNone("Select None");
+    EXPECT_EQ(data->notify(&selectNone), folder->notify(&selectNone));
+
+    std::vector<MEvent*> found;
+    collectFolderTracks(*data, found);
+    EXPECT_EQ(found, (std::vector<MEvent*>{tracks[0], inner, tracks[1]}));
+}
+
+TEST_F(FolderDataTest, ThePreferenceShowsAndSetsTheDataMode)
+{
+    IPtr<GPreferenceManager> manager = IPtr<GPreferenceManager>::adopt(new GPreferenceManager());
+    ASSERT_TRUE(MFolderDataTrack::addDataModePreference(*manager));
+    const char16_t* path[] = {u"Editing", u"Show Data on Folder Tracks", nullptr};
+    auto* preference = static_cast<GPreferenceValue*>(manager->findObject(path));
+    ASSERT_NE(preference, nullptr);
+    UValue* value = preference->getValue();
+    ASSERT_TRUE(value);
+    EXPECT_EQ(value->getTag(), MFolderDataTrack::kDataModeTag);
+    EXPECT_EQ(value->getMax(), 2);
+    EXPECT_EQ(value->getInt(), MFolderDataTrack::kAlwaysShowData);
+    value->setInt(MFolderDataTrack::kNeverShowData);
+    MFolderDataTrack::dataModePreferenceChanged(value, GPreferenceValue::kApplySetting);
+    EXPECT_EQ(MFolderDataTrack::getFolderDataMode(), MFolderDataTrack::kNeverShowData);
+    value->setInt(0);
+    MFolderDataTrack::dataModePreferenceChanged(value, GPreferenceValue::kShowSetting);
+    EXPECT_EQ(value->getInt(), MFolderDataTrack::kNeverShowData);
+}
+
+using FolderDataTransportTest = testing::TransportFixture;
+
+TEST_F(FolderDataTransportTest, TheTransportsStopOfRecordingEndsItOnTheGuiThread)
+{
+    IPtr<MRoot> root = IPtr<MRoot>::adopt(new MRoot);
+    auto* folder = new MFolderTrack(root.get(), ConstString("F"));
+    root->getListNode()->addEvent(folder);
+    auto* track = new MMidiTrackEvent(ConstString("A"));
+    folder->getListNode()->addEvent(track);
+    auto* take = new MMidiPartEvent(0.0, 2.0);
+    take->setRecording(true);
+    track->getListNode()->addEvent(take);
+    MContext rootContext(root.get());
+    MContext folderContext(rootContext, folder);
+    IPtr<MFolderDataTrack> data = IPtr<MFolderDataTrack>::adopt(new MFolderDataTrack(folderContext));
+    ASSERT_TRUE(data->isRecording());
+
+    runFrom(0.0, 1.0);
+    ASSERT_TRUE(transport->startRecording());
+    take->setRecording(false);
+    // The transport tells its recorders while it walks them; the data track only posts.
+    ASSERT_TRUE(transport->stopRecording());
+    EXPECT_TRUE(data->isRecording());
+    FMessenger::instance()->deliverPostedMessages();
+    EXPECT_FALSE(data->isRecording());
+    EXPECT_EQ(data->getListNode()->countEvents(), 1);
+}
+
+} // namespace
+} // namespace vorn

@@ -1,0 +1,27 @@
+// MLockValue, the user-interface value of an event's edit locks.
+#pragma once
+
+#include "gui/values/unumericvalue.h"
+
+namespace vorn {
+
+// The lock mask 0 to 7: 1 position, 2 size, 4 other attributes. GUI thread only.
+class MLockValue : public UIntValue
+{
+public:
+    VORN_DECLARE_CMCLASS(MLockValue, UIntValue)
+
+    static constexpr int32_t kAllLocks = 7;
+
+    MLockValue() : UIntValue(0, kAllLocks) {}
+    MLockValue(const MLockValue& other) = default;
+
+    CmObject* clone() const override { return new MLockValue(*this); }
+
+    bool isLocked() { return getInt() != 0; }
+
+protected:
+    ~MLockValue() override = default;
+};
+
+} // namespace vorn

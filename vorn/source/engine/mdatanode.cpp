@@ -390,20 +390,17 @@ void MListNode::rebuildIndex()
             index_.push_back(static_cast<MEvent*>(link));
 }
 
-bool MListNode::store(FAttributes& attributes) const
+void MListNode::storeEvents(FAttributes& attributes, const char* listName) const
 {
-    MDataNode::store(attributes);
     for (CmIDLink* link = events_.getHead(); link; link = link->getNext())
-        attributes.addObject("Events", static_cast<MEvent*>(link), false);
-    return true;
+        attributes.addObject(listName, static_cast<MEvent*>(link), false);
 }
 
-bool MListNode::restore(const FAttributes& attributes)
+void MListNode::restoreEvents(const FAttributes& attributes, const char* listName)
 {
-    MDataNode::restore(attributes);
     auto& source = const_cast<FAttributes&>(attributes);
-    source.resetList("Events");
-    while (CmObject* object = source.getNextObject("Events", "MEvent")) {
+    source.resetList(listName);
+    while (CmObject* object = source.getNextObject(listName, "MEvent")) {
         auto* event = static_cast<MEvent*>(object);
         if (!events_.append(event)) {
             event->release();
@@ -412,6 +409,19 @@ bool MListNode::restore(const FAttributes& attributes)
         event->setParentNode(this);
     }
     flags_ |= kIndexStale;
+}
+
+bool MListNode::store(FAttributes& attributes) const
+{
+    MDataNode::store(attributes);
+    storeEvents(attributes, "Events");
+    return true;
+}
+
+bool MListNode::restore(const FAttributes& attributes)
+{
+    MDataNode::restore(attributes);
+    restoreEvents(attributes, "Events");
     return true;
 }
 
@@ -556,6 +566,25 @@ bool MListAccessor::add(MEvent* event)
     if (!event || (event->getParentNode() && event->getParentNode() != node_))
         return false;
     if (!node_->insertOrdered(event))
+        return false;
+    node_->hint_ = event;
+    node_->takeEvent(event);
+    node_->setNodeFlag(MDataNode::kIndexStale, true);
+    return true;
+}
+
+bool MListAccessor::link(MEvent* event, MEvent* reference, Place place)
+{
+    if (!event || (event->getParentNode() && event->getParentNode() != node_) || contains(event) ||
+        event->getNext() || event->getPrevious())
+        return false;
+    bool linked = false;
+    if (place == Place::kEnd)
+        linked = node_->events_.append(event);
+    else if (reference && contains(reference))
+        linked = place == Place::kBefore ? node_->events_.insertBefore(reference, event)
+                                         : node_->events_.insertAfter(reference, event);
+    if (!linked)
         return false;
     node_->hint_ = event;
     node_->takeEvent(event);

@@ -11,6 +11,10 @@ class MStoreOptions
 public:
     // Shared objects (tempo and signature tracks) are left out of what is stored.
     static constexpr int32_t kOmitSharedObjects = 0x1;
+    // The working directory and the pool are left out, and track lists store nothing.
+    static constexpr int32_t kOmitProjectFiles = 0x8;
+    // The root's table of event identifiers is left out.
+    static constexpr int32_t kOmitEventIds = 0x40;
 
     static int32_t get();
     static void set(int32_t options);

@@ -178,4 +178,25 @@ inline std::string storedProject(MRoot* root)
     return std::string(reinterpret_cast<const char*>(stream->getData()), size_t(stream->getSize()));
 }
 
+// The object's stored form written as an attribute document and read back into a fresh set, as
+// a project file carries it; null when a step fails.
+inline IPtr<FAttributes> storedAndReadBack(const CmObject& object)
+{
+    IPtr<FAttributes> set = IPtr<FAttributes>::adopt(new FAttributes);
+    if (!object.store(*set))
+        return {};
+    IPtr<FMemoryStream> stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+    {
+        FAttributesXmlArchive writer(*stream, FAttributesXmlArchive::kSaving);
+        if (!writer.writeAttributes("Object", *set))
+            return {};
+    }
+    stream->seek(0, FStreamer::kSeekSet);
+    IPtr<FAttributes> back = IPtr<FAttributes>::adopt(new FAttributes);
+    FAttributesXmlArchive reader(*stream, FAttributesXmlArchive::kLoading);
+    if (!reader.readAttributes("Object", *back))
+        return {};
+    return back;
+}
+
 } // namespace vorn::test

@@ -4,6 +4,7 @@
 #include "base/classfactory.h"
 #include "engine/mdatanode.h"
 #include "engine/mtrack.h"
+#include "engine/trackloophandler.h"
 
 namespace vorn {
 
@@ -13,14 +14,17 @@ FUnknown* createTrackEvent() { return new MTrackEvent; }
 
 MetaClass MTrackEvent::metaClass("MTrackEvent", &createTrackEvent, nullptr, &MEvent::metaClass);
 
-MTrackEvent::MTrackEvent(MListNode* node, MTrack* track)
+MTrackEvent::MTrackEvent() : loopHandler_(new TrackLoopHandler(this)) {}
+
+MTrackEvent::MTrackEvent(MListNode* node, MTrack* track) : loopHandler_(new TrackLoopHandler(this))
 {
     setListNode(node);
     setTrack(track);
 }
 
 MTrackEvent::MTrackEvent(const MTrackEvent& other)
-    : MEvent(other), length_(other.length_), trackFlags_(other.trackFlags_)
+    : MEvent(other), length_(other.length_), trackFlags_(other.trackFlags_),
+      loopHandler_(new TrackLoopHandler(this))
 {
     setListNode(other.content_);
     setTrack(other.track_);
@@ -30,6 +34,7 @@ MTrackEvent::~MTrackEvent()
 {
     setListNode(nullptr);
     setTrack(nullptr);
+    loopHandler_->release();
 }
 
 MEvent* MTrackEvent::copy(int32_t mode) const { return copyContainerEvent(*this, content_, mode); }

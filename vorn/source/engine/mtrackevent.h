@@ -8,6 +8,7 @@ namespace vorn {
 
 class MListNode;
 class MTrack;
+class TrackLoopHandler;
 
 class MTrackEvent : public MEvent
 {
@@ -16,12 +17,16 @@ public:
 
     enum TrackFlags : uint32_t
     {
+        // The track plays its own loop (while the transport is not offline).
+        kLoopActive = 0x10,
+        // Whether the loop was on when its last holder let it go.
+        kSavedLoop = 0x20,
         kSuppressesContextUpdates = 0x40,
         kDeviceTrack = 0x80,
     };
 
     // Without node and implementation.
-    MTrackEvent() = default;
+    MTrackEvent();
     // Takes its own references on both.
     MTrackEvent(MListNode* node, MTrack* track);
     // Shares the other's node and implementation.
@@ -52,6 +57,8 @@ public:
     void setTrack(MTrack* track);
     uint32_t getTrackFlags() const { return trackFlags_; }
     void setTrackFlags(uint32_t flags) { trackFlags_ = flags; }
+    // The track's own loop; every track event has one (a copy a new one of its own).
+    TrackLoopHandler* getLoopHandler() const { return loopHandler_; }
 
 protected:
     ~MTrackEvent() override;
@@ -61,6 +68,7 @@ private:
     MTrack* track_ = nullptr;
     double length_ = 0.0;
     uint32_t trackFlags_ = 0;
+    TrackLoopHandler* loopHandler_;
 };
 
 } // namespace vorn

@@ -3,6 +3,7 @@
 #include "engine/mtracklist.h"
 
 #include "engine/mstoreoptions.h"
+#include "engine/mtrack.h"
 #include "engine/mtrackevent.h"
 #include "engine/tests/testcommands.h"
 
@@ -139,7 +140,8 @@ TEST(MTrackList, StoredTracksComeBackInOrderPointingToTheList)
     for (const char* name : names) {
         IPtr<MListNode> node = IPtr<MListNode>::adopt(new MListNode);
         node->setName(ConstString(name));
-        ASSERT_TRUE(list->addEvent(new MTrackEvent(node.get(), nullptr)));
+        IPtr<MTrack> implementation = IPtr<MTrack>::adopt(new MTrack);
+        ASSERT_TRUE(list->addEvent(new MTrackEvent(node.get(), implementation.get())));
     }
     IPtr<FAttributes> stored = test::storedAndReadBack(*list);
     ASSERT_TRUE(stored);

@@ -83,6 +83,8 @@ public:
     void setDelay(double delay) { delay_ = delay; }
     // Sets or clears the permanent lock; the content node is told when it changed.
     void setPermanentLock(bool on);
+    // Automation tracks answer true.
+    virtual bool isAutomationTrack() const { return false; }
     // Whether the track belongs to the track above it (lanes): its touched range is that one's.
     virtual bool belongsToParentTrack() const { return false; }
 

@@ -6,7 +6,9 @@
 #include "engine/maccessor.h"
 #include "engine/mcontext.h"
 #include "engine/mdatanode.h"
+#include "engine/mtrack.h"
 #include "engine/mtrackevent.h"
+#include "engine/mtracksorter.h"
 #include "graphed/gactionprocessor.h"
 
 #include <algorithm>
@@ -284,6 +286,61 @@ void MRoot::deliverChanges()
         node->updateDone(kMsgChanged);
         node->release();
     }
+}
+
+namespace {
+
+constexpr uint32_t kIdTrackList = eventAttributeId("TLID");
+constexpr int32_t kTrackListBuckets = 10;
+
+bool takesMixerNumber(const MTrackEvent* track)
+{
+    int64_t hidden = 0;
+    return !track->isAutomationTrack() && !(track->getTrackFlags() & MTrackEvent::kNoMixerChannel) &&
+           !(track->getIntAttribute(MEvent::kIdHidden, hidden) && hidden > 0) && track->getTrack();
+}
+
+// The track's own list index, else its nearest enclosing track's; 0 when none is in 0 to 9.
+int32_t trackListOf(const MTrackEvent* track)
+{
+    const MEvent* event = track;
+    int64_t index = 0;
+    while (event && !event->getIntAttribute(kIdTrackList, index)) {
+        MDataNode* node = event->getParentNode();
+        MEvent* owner = node ? node->getOwner(0) : nullptr;
+        event = owner && owner->isTrack() ? owner : nullptr;
+    }
+    return event && index >= 0 && index < kTrackListBuckets ? int32_t(index) : 0;
+}
+
+} // namespace
+
+void MRoot::updateMixerOrder()
+{
+    std::vector<MTrackEvent*> all;
+    collectTracks(all, true);
+    std::vector<MTrackEvent*> numbered;
+    for (MTrackEvent* track : all)
+        if (takesMixerNumber(track))
+            numbered.push_back(track);
+    if (trackListCount_ > 1) {
+        std::vector<MTrackEvent*> buckets[kTrackListBuckets];
+        for (MTrackEvent* track : numbered)
+            buckets[trackListOf(track)].push_back(track);
+        numbered.clear();
+        for (int32_t list = kTrackListBuckets - 1; list >= 0; --list)
+            numbered.insert(numbered.end(), buckets[list].begin(), buckets[list].end());
+    }
+    MTrackSorter sorter;
+    int32_t counter = 1;
+    for (MTrackEvent* track : numbered) {
+        track->getTrack()->setMixerIndex(counter++);
+        sorter.insert(track->getTrack());
+    }
+    // The outputs take consecutive numbers in the sorted order (a track without a mixer
+    // channel keeps its number as its order value).
+    for (int32_t i = 0; i < sorter.count(); ++i)
+        sorter.at(i)->setMixerIndex(i + 1);
 }
 
 } // namespace vorn

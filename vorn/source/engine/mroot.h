@@ -41,6 +41,15 @@ public:
     // event is left alone.
     void makeUniqueEventName(MEvent* event) const;
 
+    // How many track lists the project window shows; with more than one the mixer numbers the
+    // tracks list by list.
+    void setTrackListCount(int32_t count) { trackListCount_ = count; }
+    int32_t getTrackListCount() const { return trackListCount_; }
+    // Numbers the tracks that have a mixer channel 1, 2, ... in track order (list by list,
+    // the last list first, when there are several). Hidden, automation and auxiliary tracks
+    // and tracks without implementation get no number. GUI thread.
+    void updateMixerOrder();
+
     // The project's undo history, owned by the root. GUI thread.
     GActionProcessor* getActionProcessor() const { return processor_; }
 
@@ -105,6 +114,7 @@ private:
     std::vector<MDataNode*> changedNodes_;
     bool hasUpdater_ = false;
     bool updatesSuspended_ = false;
+    int32_t trackListCount_ = 1;
 };
 
 } // namespace vorn

@@ -396,19 +396,27 @@ void MListNode::storeEvents(FAttributes& attributes, const char* listName) const
         attributes.addObject(listName, static_cast<MEvent*>(link), false);
 }
 
-void MListNode::restoreEvents(const FAttributes& attributes, const char* listName)
+bool MListNode::restoreEvents(const FAttributes& attributes, const char* listName)
 {
     auto& source = const_cast<FAttributes&>(attributes);
     source.resetList(listName);
-    while (CmObject* object = source.getNextObject(listName, "MEvent")) {
-        auto* event = static_cast<MEvent*>(object);
+    const int32_t count = source.getListCount(listName);
+    bool whole = true;
+    for (int32_t i = 0; i < count; ++i) {
+        auto* event = static_cast<MEvent*>(source.getNextObject(listName, "MEvent"));
+        if (!event) {
+            whole = false;
+            continue;
+        }
         if (!events_.append(event)) {
             event->release();
+            whole = false;
             continue;
         }
         event->setParentNode(this);
     }
     flags_ |= kIndexStale;
+    return whole;
 }
 
 bool MListNode::store(FAttributes& attributes) const
@@ -421,8 +429,7 @@ bool MListNode::store(FAttributes& attributes) const
 bool MListNode::restore(const FAttributes& attributes)
 {
     MDataNode::restore(attributes);
-    restoreEvents(attributes, "Events");
-    return true;
+    return restoreEvents(attributes, "Events");
 }
 
 MEvent* copyContainerEvent(const MEvent& event, MListNode* content, int32_t mode)

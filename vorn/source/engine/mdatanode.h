@@ -155,8 +155,9 @@ protected:
 
     // The events as a non-owning object list of that name, in list order.
     void storeEvents(FAttributes& attributes, const char* listName) const;
-    // Appends the list's events of class "MEvent" in order, each pointing to this node.
-    void restoreEvents(const FAttributes& attributes, const char* listName);
+    // Appends the list's events of class "MEvent" in order, each pointing to this node; false
+    // when an entry is no event or cannot be made (the others are appended).
+    bool restoreEvents(const FAttributes& attributes, const char* listName);
     MEvent* head() const;
     MEvent* tail() const;
 

@@ -3,9 +3,12 @@
 
 #include "base/classfactory.h"
 #include "base/fstring.h"
+#include "collect/fattributes.h"
+#include "collect/fxmlattributearchive.h"
 #include "engine/maccessor.h"
 #include "engine/mcontext.h"
 #include "engine/mdatanode.h"
+#include "engine/mstoreoptions.h"
 #include "engine/mtrack.h"
 #include "engine/mtrackevent.h"
 #include "engine/mtracksorter.h"
@@ -16,7 +19,7 @@
 
 namespace vorn {
 
-MetaClass MRoot::metaClass("MRoot", nullptr, nullptr, &MGroupEvent::metaClass);
+MetaClass MRoot::metaClass("MRoot", nullptr, nullptr, &MGroupEvent::metaClass, 5);
 
 MRoot::MRoot() : MGroupEvent(ConstString("Project")), processor_(new GActionProcessor())
 {
@@ -341,6 +344,76 @@ void MRoot::updateMixerOrder()
     // channel keeps its number as its order value).
     for (int32_t i = 0; i < sorter.count(); ++i)
         sorter.at(i)->setMixerIndex(i + 1);
+}
+
+bool MRoot::store(FAttributes& attributes) const
+{
+    FRwLock& lock = const_cast<MRoot*>(this)->eventLock_;
+    lock.lockRead();
+    MGroupEvent::store(attributes);
+    if (!MStoreOptions::test(MStoreOptions::kOmitEventIds)) {
+        const_cast<MRoot*>(this)->verifyEventIDs();
+        for (const auto& entry : eventIds_) {
+            auto* set = new FAttributes;
+            set->setInt("ID", entry.first);
+            set->setObject("Event", entry.second.get(), false);
+            attributes.addSubAttributes("Event IDs", set);
+        }
+    }
+    lock.unlockRead();
+    return true;
+}
+
+bool MRoot::restore(const FAttributes& attributes)
+{
+    if (!MGroupEvent::restore(attributes))
+        return false;
+    eventIds_.clear();
+    auto& source = const_cast<FAttributes&>(attributes);
+    source.resetList("Event IDs");
+    while (FAttributes* entry = source.getNextSubAttributes("Event IDs")) {
+        int32_t id = 0;
+        IPtr<CmObject> event = IPtr<CmObject>::adopt(entry->getObject("Event", "MEvent"));
+        if (event && entry->getInt32("ID", id) && id > 0)
+            eventIds_.emplace_back(id, IPtr<MEvent>(static_cast<MEvent*>(event.get())));
+        entry->release();
+    }
+    std::stable_sort(eventIds_.begin(), eventIds_.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    rootFlags_ &= ~kModified;
+    setRoot(this);
+    updateMixerOrder();
+    return true;
+}
+
+bool MRoot::writeDocument(FStream& stream) const
+{
+    IPtr<FAttributes> set = IPtr<FAttributes>::adopt(new FAttributes);
+    if (!store(*set))
+        return false;
+    FAttributesXmlArchive writer(stream, FAttributesXmlArchive::kSaving);
+    return writer.writeAttributes("Project", *set);
+}
+
+MRoot* MRoot::readDocument(FStream& stream, String& error)
+{
+    IPtr<FAttributes> set = IPtr<FAttributes>::adopt(new FAttributes);
+    {
+        FAttributesXmlArchive reader(stream, FAttributesXmlArchive::kLoading);
+        if (!reader.readAttributes("Project", *set)) {
+            error = reader.getErrorText();
+            if (error.isEmpty())
+                error = ConstString("The project document cannot be read.");
+            return nullptr;
+        }
+    }
+    auto* root = new MRoot;
+    if (!root->restore(*set)) {
+        root->release();
+        error = ConstString("The project document holds no valid project.");
+        return nullptr;
+    }
+    return root;
 }
 
 } // namespace vorn

@@ -12,6 +12,7 @@
 
 namespace vorn {
 
+class FStream;
 class GActionProcessor;
 class MDataNode;
 class MTrackEvent;
@@ -49,6 +50,18 @@ public:
     // the last list first, when there are several). Hidden, automation and auxiliary tracks
     // and tracks without implementation get no number. GUI thread.
     void updateMixerOrder();
+
+    // The group event's values and the table of event identifiers as "Event IDs" (left out
+    // while the store options say so). Under the read side of the project's lock. GUI thread.
+    bool store(FAttributes& attributes) const override;
+    // The group event's values and the identifier table; then the tree gets the root, the
+    // mixer is numbered, and the project is not modified.
+    bool restore(const FAttributes& attributes) override;
+    // The project as an attribute document with the element "Project".
+    bool writeDocument(FStream& stream) const;
+    // A new project read from such a document (caller's reference), or null with the reason in
+    // error when the document is damaged or truncated: nothing of it is restored then.
+    static MRoot* readDocument(FStream& stream, String& error);
 
     // The project's undo history, owned by the root. GUI thread.
     GActionProcessor* getActionProcessor() const { return processor_; }

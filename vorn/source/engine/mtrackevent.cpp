@@ -195,7 +195,8 @@ bool MTrackEvent::store(FAttributes& attributes) const
 
 bool MTrackEvent::restore(const FAttributes& attributes)
 {
-    MEvent::restore(attributes);
+    if (!MEvent::restore(attributes))
+        return false;
     if (track_) {
         if (FAttributes* stored = attributes.getStoredAttributes("Track Device"))
             track_->restore(*stored);

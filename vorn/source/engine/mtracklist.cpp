@@ -63,8 +63,7 @@ bool MTrackList::store(FAttributes& attributes) const
 bool MTrackList::restore(const FAttributes& attributes)
 {
     MDataNode::restore(attributes);
-    restoreEvents(attributes, "Tracks");
-    return true;
+    return restoreEvents(attributes, "Tracks");
 }
 
 } // namespace vorn

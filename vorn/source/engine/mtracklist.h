@@ -29,7 +29,7 @@ public:
     // The data node's values and the tracks as the object list "Tracks"; nothing at all while
     // the store options leave out the project's files and tracks.
     bool store(FAttributes& attributes) const override;
-    // Appends the "Tracks" in their stored order.
+    // Appends the "Tracks" in their stored order; false when one cannot be made.
     bool restore(const FAttributes& attributes) override;
 
 protected:

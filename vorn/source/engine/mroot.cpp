@@ -8,6 +8,7 @@
 #include "engine/maccessor.h"
 #include "engine/mcontext.h"
 #include "engine/mdatanode.h"
+#include "engine/mreplacecommand.h"
 #include "engine/mstoreoptions.h"
 #include "engine/mtrack.h"
 #include "engine/mtrackevent.h"
@@ -289,6 +290,8 @@ void MRoot::deliverChanges()
         node->updateDone(kMsgChanged);
         node->release();
     }
+    // The changes of an edit are delivered: its replacements are no longer asked for.
+    MReplaceCommand::endReplacementBatch();
 }
 
 namespace {

@@ -1,0 +1,239 @@
+// MCommandPreparer: the commands of one action collected into a main and a post macro.
+#include "engine/mcommandpreparer.h"
+
+#include "collect/cmarray.h"
+#include "engine/mcontext.h"
+#include "engine/mdatanode.h"
+#include "engine/mevent.h"
+#include "engine/minsertcommand.h"
+#include "engine/mmacrocommand.h"
+#include "engine/mmovecommands.h"
+#include "engine/mmoveinsidecommand.h"
+#include "engine/mreplacecommand.h"
+#include "engine/msizecommands.h"
+
+namespace vorn {
+
+namespace {
+
+constexpr double kSplitMargin = 0.0001;
+
+MListNode* nodeOf(const MContext& context)
+{
+    return context.getContainer() ? context.getContainer()->getListNode() : nullptr;
+}
+
+} // namespace
+
+MCommandPreparer::MCommandPreparer(MRoot* root, MMacroCommand* macro) : root_(root), mainMacro_(macro)
+{
+    if (mainMacro_)
+        mainMacro_->addRef();
+}
+
+MCommandPreparer::~MCommandPreparer()
+{
+    if (mainMacro_)
+        flushPostMacro();
+    dropMainMacro();
+    if (postMacro_)
+        postMacro_->release();
+}
+
+MMacroCommand* MCommandPreparer::getMacroCommand()
+{
+    if (!mainMacro_)
+        mainMacro_ = new MMacroCommand;
+    return mainMacro_;
+}
+
+MMacroCommand* MCommandPreparer::getPostMacroCommand(bool create)
+{
+    if (!postMacro_ && create)
+        postMacro_ = new MMacroCommand;
+    return postMacro_;
+}
+
+void MCommandPreparer::addCommand(MCommand* command)
+{
+    if (command)
+        getMacroCommand()->addCommand(command);
+}
+
+void MCommandPreparer::addPostCommand(MCommand* command)
+{
+    if (command)
+        getPostMacroCommand(true)->addCommand(command);
+}
+
+bool MCommandPreparer::isEmpty() const
+{
+    return !mainMacro_ || mainMacro_->isEmpty();
+}
+
+bool MCommandPreparer::isNodeAffected(const MListNode* node) const
+{
+    if (!mainMacro_ || !node)
+        return false;
+    IPtr<CmArray> nodes = IPtr<CmArray>::adopt(new CmArray);
+    mainMacro_->collectObjects(nodes.get(), nullptr);
+    for (int32_t i = 0; i < nodes->count(); ++i)
+        if (nodes->at(i) == node)
+            return true;
+    return false;
+}
+
+const MContext* MCommandPreparer::getContext(int32_t index) const
+{
+    return index >= 0 && index < countContexts() ? contexts_[size_t(index)] : nullptr;
+}
+
+void MCommandPreparer::flushPostMacro()
+{
+    if (!postMacro_)
+        return;
+    if (!postMacro_->isEmpty())
+        getMacroCommand()->addCommand(postMacro_);
+    else
+        postMacro_->release();
+    postMacro_ = nullptr;
+}
+
+void MCommandPreparer::dropMainMacro()
+{
+    if (mainMacro_)
+        mainMacro_->release();
+    mainMacro_ = nullptr;
+}
+
+bool MCommandPreparer::commit(const char16_t* title)
+{
+    if (!mainMacro_)
+        return false;
+    flushPostMacro();
+    const bool performed = !mainMacro_->isEmpty() && mainMacro_->executeAsAction(title, root_);
+    dropMainMacro();
+    return performed;
+}
+
+bool MCommandPreparer::commitIntoAction(GAction* action, const char16_t* title)
+{
+    if (!mainMacro_)
+        return false;
+    flushPostMacro();
+    const bool performed = !mainMacro_->isEmpty() && action && mainMacro_->executeInAction(action, title, root_);
+    dropMainMacro();
+    return performed;
+}
+
+bool MCommandPreparer::recordIntoAction(GAction* action, const char16_t* title)
+{
+    if (!mainMacro_)
+        return false;
+    flushPostMacro();
+    const bool recorded = !mainMacro_->isEmpty() && action;
+    if (recorded)
+        mainMacro_->addToAction(action, title);
+    dropMainMacro();
+    return recorded;
+}
+
+bool MCommandPreparer::executeNow()
+{
+    flushPostMacro();
+    if (mainMacro_ && !mainMacro_->isEmpty())
+        mainMacro_->execute();
+    return true;
+}
+
+void MCommandPreparer::insertEvent(MEvent* event, const MContext& context, bool newPriority)
+{
+    MListNode* node = nodeOf(context);
+    if (!event || !node)
+        return;
+    if (newPriority)
+        event->setPriority(node->nextPriority());
+    addCommand(new MInsertCommand(event, node));
+}
+
+bool MCommandPreparer::removeEvent(MEvent* event, const MContext& context, bool positionLockOnly, bool force)
+{
+    MListNode* node = nodeOf(context);
+    if (!event || !node)
+        return false;
+    if (!force && (positionLockOnly ? event->hasFlag(MEvent::kPositionLocked) : !event->canDelete()))
+        return false;
+    addCommand(new MRemoveCommand(event, node));
+    return true;
+}
+
+void MCommandPreparer::moveEvent(MEvent* event, const MContext& from, const MContext& to, double position,
+                                 int32_t priorityOffset)
+{
+    MListNode* source = nodeOf(from);
+    MListNode* destination = nodeOf(to);
+    if (!event || !source || !destination || event->hasFlag(MEvent::kPositionLocked))
+        return;
+    addCommand(new MMoveCommand(event, source, destination, position, priorityOffset + event->getPriority()));
+}
+
+void MCommandPreparer::moveEventInside(MEvent* event, const MContext& context, double position,
+                                       int32_t priorityOffset, int32_t vertical)
+{
+    MListNode* node = nodeOf(context);
+    if (!event || !node || event->hasFlag(MEvent::kPositionLocked))
+        return;
+    addCommand(new MMoveInsideCommand(event, node, position, priorityOffset + event->getPriority(), vertical));
+}
+
+void MCommandPreparer::sizeStart(MEvent* event, const MContext& context, double position)
+{
+    if (event)
+        addCommand(new MSizeStartCommand(event, context, position));
+}
+
+void MCommandPreparer::sizeEnd(MEvent* event, const MContext& context, double position)
+{
+    if (event)
+        addCommand(new MSizeEndCommand(event, context, position));
+}
+
+void MCommandPreparer::sizeEnd(MEvent* event, const MContext& context, double position, double absoluteStart)
+{
+    if (event)
+        addCommand(new MSizeEndCommand(event, context, position, absoluteStart));
+}
+
+void MCommandPreparer::moveStart(MEvent* event, const MContext& context, double position)
+{
+    if (event)
+        addCommand(new MMoveStartCommand(event, context, position));
+}
+
+void MCommandPreparer::moveEnd(MEvent* event, const MContext& context, double position)
+{
+    if (event)
+        addCommand(new MMoveEndCommand(event, context, position));
+}
+
+MSplitCommand* MCommandPreparer::splitAt(MEvent* event, const MContext& context, double position)
+{
+    if (!event || event->hasFlag(MEvent::kOthersLocked))
+        return nullptr;
+    const double start = context.getAbsoluteStart(event);
+    const double end = context.getAbsoluteEnd(event);
+    if (position <= start + kSplitMargin || position >= end - kSplitMargin)
+        return nullptr;
+    auto* split = new MSplitCommand(event, context, position);
+    addCommand(split);
+    return split;
+}
+
+bool MCommandPreparer::splitAgain(MSplitCommand* split, double position)
+{
+    if (split)
+        split->addSplitPosition(position);
+    return true;
+}
+
+} // namespace vorn

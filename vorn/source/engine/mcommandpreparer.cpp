@@ -2,6 +2,7 @@
 #include "engine/mcommandpreparer.h"
 
 #include "collect/cmarray.h"
+#include "engine/maccessor.h"
 #include "engine/mcontext.h"
 #include "engine/mdatanode.h"
 #include "engine/mevent.h"
@@ -10,7 +11,11 @@
 #include "engine/mmovecommands.h"
 #include "engine/mmoveinsidecommand.h"
 #include "engine/mreplacecommand.h"
+#include "engine/mshufflecommands.h"
 #include "engine/msizecommands.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace vorn {
 
@@ -25,7 +30,8 @@ MListNode* nodeOf(const MContext& context)
 
 } // namespace
 
-MCommandPreparer::MCommandPreparer(MRoot* root, MMacroCommand* macro) : root_(root), mainMacro_(macro)
+MCommandPreparer::MCommandPreparer(MRoot* root, MMacroCommand* macro, bool shuffle)
+    : root_(root), shuffle_(shuffle), mainMacro_(macro)
 {
     if (mainMacro_)
         mainMacro_->addRef();
@@ -153,6 +159,10 @@ void MCommandPreparer::insertEvent(MEvent* event, const MContext& context, bool 
         return;
     if (newPriority)
         event->setPriority(node->nextPriority());
+    if (shuffles(event)) {
+        event->setStart(shuffleTarget(event->getStart(), context, {event}, true, true));
+        addCommand(new MShuffleMoveCommand(node, event, shuffleLengthOf(event, context), false));
+    }
     addCommand(new MInsertCommand(event, node));
 }
 
@@ -164,6 +174,8 @@ bool MCommandPreparer::removeEvent(MEvent* event, const MContext& context, bool 
     if (!force && (positionLockOnly ? event->hasFlag(MEvent::kPositionLocked) : !event->canDelete()))
         return false;
     addCommand(new MRemoveCommand(event, node));
+    if (shuffles(event))
+        addCommand(new MShuffleMoveCommand(node, event, -shuffleLengthOf(event, context), false));
     return true;
 }
 
@@ -174,7 +186,17 @@ void MCommandPreparer::moveEvent(MEvent* event, const MContext& from, const MCon
     MListNode* destination = nodeOf(to);
     if (!event || !source || !destination || event->hasFlag(MEvent::kPositionLocked))
         return;
+    const bool shuffled = shuffles(event);
+    if (shuffled) {
+        position = shuffleTarget(position, to, {event}, true, true);
+        addCommand(new MShuffleMoveCommand(source, event, -shuffleLengthOf(event, from), false));
+    }
     addCommand(new MMoveCommand(event, source, destination, position, priorityOffset + event->getPriority()));
+    if (shuffled) {
+        const double start = from.toAbsolute(position);
+        const double length = from.getAbsoluteLength(event);
+        addCommand(new MShuffleMoveCommand(destination, event, from.toLocal(start + length) - from.toLocal(start), false));
+    }
 }
 
 void MCommandPreparer::moveEventInside(MEvent* event, const MContext& context, double position,
@@ -183,37 +205,119 @@ void MCommandPreparer::moveEventInside(MEvent* event, const MContext& context, d
     MListNode* node = nodeOf(context);
     if (!event || !node || event->hasFlag(MEvent::kPositionLocked))
         return;
+    if (shuffles(event) && position != event->getStart()) {
+        position = shuffleTarget(position, context, {event}, false, true);
+        if (position == event->getStart())
+            return;
+        const double length = shuffleLengthOf(event, context);
+        addCommand(new MShuffleMoveCommand(node, event, -length, false));
+        addCommand(new MMoveInsideCommand(event, node, position, priorityOffset + event->getPriority(), vertical));
+        const double start = context.toAbsolute(position);
+        addCommand(new MShuffleMoveCommand(
+            node, event, context.toLocal(start + context.getAbsoluteLength(event)) - context.toLocal(start), false));
+        return;
+    }
     addCommand(new MMoveInsideCommand(event, node, position, priorityOffset + event->getPriority(), vertical));
 }
 
 void MCommandPreparer::sizeStart(MEvent* event, const MContext& context, double position)
 {
-    if (event)
-        addCommand(new MSizeStartCommand(event, context, position));
+    if (!event)
+        return;
+    addCommand(new MSizeStartCommand(event, context, position));
+    if (shuffles(event))
+        addPostCommand(new MShuffleMoveCommand(nodeOf(context), event, event->getStart() - position, true));
 }
 
 void MCommandPreparer::sizeEnd(MEvent* event, const MContext& context, double position)
 {
-    if (event)
-        addCommand(new MSizeEndCommand(event, context, position));
+    if (!event)
+        return;
+    addCommand(new MSizeEndCommand(event, context, position));
+    addEndShuffle(event, context, position);
 }
 
 void MCommandPreparer::sizeEnd(MEvent* event, const MContext& context, double position, double absoluteStart)
 {
-    if (event)
-        addCommand(new MSizeEndCommand(event, context, position, absoluteStart));
+    if (!event)
+        return;
+    addCommand(new MSizeEndCommand(event, context, position, absoluteStart));
+    addEndShuffle(event, context, position);
 }
 
 void MCommandPreparer::moveStart(MEvent* event, const MContext& context, double position)
 {
-    if (event)
-        addCommand(new MMoveStartCommand(event, context, position));
+    if (!event)
+        return;
+    addCommand(new MMoveStartCommand(event, context, position));
+    if (shuffles(event))
+        addPostCommand(new MShuffleMoveCommand(nodeOf(context), event, event->getStart() - position, true));
 }
 
 void MCommandPreparer::moveEnd(MEvent* event, const MContext& context, double position)
 {
-    if (event)
-        addCommand(new MMoveEndCommand(event, context, position));
+    if (!event)
+        return;
+    addCommand(new MMoveEndCommand(event, context, position));
+    addEndShuffle(event, context, position);
+}
+
+void MCommandPreparer::addEndShuffle(MEvent* event, const MContext& context, double position)
+{
+    if (shuffles(event))
+        addPostCommand(new MShuffleMoveCommand(nodeOf(context), event,
+                                               position - (event->getStart() + event->getLength()), false));
+}
+
+bool MCommandPreparer::shuffles(const MEvent* event) const
+{
+    return shuffle_ && !event->hasFlag(MEvent::kNoShuffle);
+}
+
+double MCommandPreparer::shuffleLengthOf(const MEvent* event, const MContext& context)
+{
+    return context.getAbsoluteLength(event);
+}
+
+double MCommandPreparer::shuffleTarget(double position, const MContext& context, const std::vector<MEvent*>& events,
+                                       bool exact, bool skipMoved)
+{
+    if (events.empty())
+        return position;
+    double first = events.front()->getStart();
+    double sum = 0.0;
+    for (const MEvent* event : events) {
+        if (event->hasFlag(MEvent::kNoShuffle))
+            return position;
+        first = std::min(first, event->getStart());
+        sum += shuffleLengthOf(event, context);
+    }
+    MListNode* node = nodeOf(context);
+    MAccessor* accessor = node ? node->newAccessor(MAccessor::kRead) : nullptr;
+    if (!accessor)
+        return 0.0;
+    MEvent* nearest = nullptr;
+    while (MEvent* event = accessor->next()) {
+        if (skipMoved && std::find(events.begin(), events.end(), event) != events.end())
+            continue;
+        if (!nearest || std::abs(event->getStart() - position) < std::abs(nearest->getStart() - position))
+            nearest = event;
+    }
+    accessor->release();
+    if (!nearest)
+        return 0.0;
+    const double start = nearest->getStart();
+    const double end = start + nearest->getLength();
+    double target = start;
+    if (position > end)
+        target = end;
+    else if (position > start)
+        target = position - start > end - position ? end : start;
+    else if (start - position > position)
+        return 0.0;
+    if (exact || start <= first)
+        return target;
+    return std::max(target - sum, 0.0);
 }
 
 MSplitCommand* MCommandPreparer::splitAt(MEvent* event, const MContext& context, double position)

@@ -24,8 +24,10 @@ class MSplitCommand;
 class MCommandPreparer
 {
 public:
-    // A given macro becomes the main macro, with a reference of its own.
-    explicit MCommandPreparer(MRoot* root, MMacroCommand* macro = nullptr);
+    // A given macro becomes the main macro, with a reference of its own. In shuffle mode moves,
+    // inserts, removals and sizes also shift the later events of the list, so that no gap
+    // opens and nothing overlaps (events flagged kNoShuffle excepted).
+    explicit MCommandPreparer(MRoot* root, MMacroCommand* macro = nullptr, bool shuffle = false);
     MCommandPreparer(const MCommandPreparer&) = delete;
     MCommandPreparer& operator=(const MCommandPreparer&) = delete;
     // Appends a non-empty post macro to the main macro, then releases both.
@@ -84,13 +86,27 @@ public:
     // A further position of a split made by splitAt; nothing for null. True.
     virtual bool splitAgain(MSplitCommand* split, double position);
 
+    // The length the event takes up in shuffle mode.
+    static double shuffleLengthOf(const MEvent* event, const MContext& context);
+    // Where events dropped at the local position land in shuffle mode: at the border of the
+    // event nearest to it (0 when 0 is nearer than that event's start), less the events' own
+    // length when they come from before it and exact is clear. skipMoved leaves the events
+    // out of the search. The position itself when an event is kept out of shuffling.
+    static double shuffleTarget(double position, const MContext& context, const std::vector<MEvent*>& events,
+                                bool exact, bool skipMoved);
+
 private:
     // Appends a non-empty post macro to the main macro and drops it.
     void flushPostMacro();
     // Releases the main macro.
     void dropMainMacro();
 
+    bool shuffles(const MEvent* event) const;
+    // In shuffle mode the events after an end moved to the local position follow it.
+    void addEndShuffle(MEvent* event, const MContext& context, double position);
+
     MRoot* root_;
+    bool shuffle_;
     MMacroCommand* mainMacro_ = nullptr;
     MMacroCommand* postMacro_ = nullptr;
     std::vector<const MContext*> contexts_;

@@ -47,6 +47,8 @@ public:
         kGrouped = 0x400,
         kSavedMute = 0x800,
         kActive = 0x1000,
+        // Kept out of the shuffle adjustments after an edit.
+        kNoShuffle = 0x2000,
         kOthersLocked = 0x4000,
     };
     // Flags that never reach a copy.

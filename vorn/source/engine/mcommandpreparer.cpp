@@ -13,6 +13,9 @@
 #include "engine/mreplacecommand.h"
 #include "engine/mshufflecommands.h"
 #include "engine/msizecommands.h"
+#include "engine/mroot.h"
+#include "engine/mvgroupcommands.h"
+#include "engine/mvirtualgroup.h"
 
 #include <algorithm>
 #include <cmath>
@@ -87,6 +90,25 @@ bool MCommandPreparer::isNodeAffected(const MListNode* node) const
         if (nodes->at(i) == node)
             return true;
     return false;
+}
+
+void MCommandPreparer::collectUntouchedGroupMembers(const MEvent* event, std::vector<MEvent*>& members) const
+{
+    MVirtualGroupEvent* group = root_ && event ? root_->findVirtualGroup(event) : nullptr;
+    if (!group)
+        return;
+    IPtr<CmArray> touched = IPtr<CmArray>::adopt(new CmArray);
+    if (mainMacro_)
+        mainMacro_->collectObjects(nullptr, touched.get());
+    MVirtualGroup* list = group->getGroup();
+    for (int32_t i = 0; i < list->countEvents(); ++i) {
+        MEvent* member = list->eventAt(i);
+        bool isTouched = false;
+        for (int32_t t = 0; t < touched->count() && !isTouched; ++t)
+            isTouched = touched->at(t) == member;
+        if (!isTouched)
+            members.push_back(member);
+    }
 }
 
 const MContext* MCommandPreparer::getContext(int32_t index) const
@@ -173,7 +195,20 @@ bool MCommandPreparer::removeEvent(MEvent* event, const MContext& context, bool 
         return false;
     if (!force && (positionLockOnly ? event->hasFlag(MEvent::kPositionLocked) : !event->canDelete()))
         return false;
-    addCommand(new MRemoveCommand(event, node));
+    if (event->hasFlag(MEvent::kGrouped) && root_ && !positionLockOnly && !force) {
+        std::vector<MEvent*> members;
+        collectUntouchedGroupMembers(event, members);
+        if (!members.empty()) {
+            for (MEvent* member : members) {
+                MDataNode* holder = member->getParentNode();
+                if (member->canDelete() && holder && holder->isTypeOf("MListNode"))
+                    addCommand(new MRemoveCommand(member, static_cast<MListNode*>(holder)));
+            }
+            addCommand(new MVGroupRemoveCommand(root_, event));
+        }
+    } else {
+        addCommand(new MRemoveCommand(event, node));
+    }
     if (shuffles(event))
         addCommand(new MShuffleMoveCommand(node, event, -shuffleLengthOf(event, context), false));
     return true;

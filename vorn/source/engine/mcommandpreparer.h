@@ -43,6 +43,9 @@ public:
     bool isEmpty() const;
     // Whether a command collected so far changes the node.
     bool isNodeAffected(const MListNode* node) const;
+    // The members of the event's virtual group that no command collected so far touches (the
+    // event itself among them when untouched); nothing without root or group.
+    void collectUntouchedGroupMembers(const MEvent* event, std::vector<MEvent*>& members) const;
 
     // A side list the callers fill while preparing; not owned.
     void addContext(const MContext* context) { contexts_.push_back(context); }
@@ -64,7 +67,8 @@ public:
     // the node's next free priority.
     virtual void insertEvent(MEvent* event, const MContext& context, bool newPriority);
     // Removes the event unless its removal test (or, with positionLockOnly, its position lock)
-    // refuses; force removes it anyway. Whether a removal was collected.
+    // refuses; force removes it anyway. A member of a virtual group takes the other untouched
+    // members that allow it along and the group is dissolved. Whether a removal was collected.
     virtual bool removeEvent(MEvent* event, const MContext& context, bool positionLockOnly, bool force);
     // Moves the event into the other context's node at the local position, its priority raised
     // by the offset; a position-locked event stays.

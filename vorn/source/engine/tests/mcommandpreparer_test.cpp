@@ -6,6 +6,7 @@
 #include "engine/mcontext.h"
 #include "engine/mmacrocommand.h"
 #include "engine/mreplacecommand.h"
+#include "engine/mvirtualgroup.h"
 #include "engine/tests/testcommands.h"
 #include "graphed/gactionprocessor.h"
 
@@ -191,6 +192,32 @@ TEST_F(PreparerTest, AnUnfinishedPreparerReleasesWhatItCollected)
     preparer.addContext(kept);
     EXPECT_EQ(preparer.countContexts(), 1);
     EXPECT_EQ(preparer.getContext(0), kept);
+}
+
+TEST_F(PreparerTest, RemovingAGroupMemberRemovesTheWholeGroupInOneStep)
+{
+    MEvent* member = project.eventAt(0);
+    MEvent* otherTrack = bass->getListNode()->eventAt(0);
+    MEvent* locked = project.eventAt(2);
+    MVirtualGroupEvent* group = project.root->createVirtualGroup(ConstString("Group"));
+    for (MEvent* event : {member, otherTrack, locked})
+        ASSERT_TRUE(group->getGroup()->addMember(event));
+    locked->setFlags(locked->getFlags() | MEvent::kOthersLocked);
+    const std::string before = storedProject(project.root.get());
+    MCommandPreparer preparer(project.root.get());
+    std::vector<MEvent*> untouched;
+    preparer.collectUntouchedGroupMembers(member, untouched);
+    EXPECT_EQ(untouched, (std::vector<MEvent*>{member, otherTrack, locked}));
+    ASSERT_TRUE(preparer.removeEvent(member, piano, false, false));
+    ASSERT_TRUE(preparer.commit(u"Delete"));
+    EXPECT_EQ(startsOf(project.trackNode()), (std::vector<double>{2.0, 4.0}));
+    EXPECT_EQ(bass->getListNode()->countEvents(), 0);
+    EXPECT_EQ(project.root->countVirtualGroups(), 0);
+    EXPECT_FALSE(locked->hasFlag(MEvent::kGrouped));
+    ASSERT_TRUE(history()->undo());
+    EXPECT_EQ(storedProject(project.root.get()), before);
+    EXPECT_EQ(project.root->countVirtualGroups(), 1);
+    EXPECT_TRUE(member->hasFlag(MEvent::kGrouped));
 }
 
 } // namespace

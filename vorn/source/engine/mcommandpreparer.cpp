@@ -13,6 +13,9 @@
 #include "engine/mreplacecommand.h"
 #include "engine/mshufflecommands.h"
 #include "engine/msizecommands.h"
+#include "engine/mtrackcommands.h"
+#include "engine/mtrackevent.h"
+#include "engine/mtracklist.h"
 #include "engine/mroot.h"
 #include "engine/mvgroupcommands.h"
 #include "engine/mvirtualgroup.h"
@@ -172,6 +175,23 @@ bool MCommandPreparer::executeNow()
     if (mainMacro_ && !mainMacro_->isEmpty())
         mainMacro_->execute();
     return true;
+}
+
+void MCommandPreparer::insertTrack(MTrackEvent* track, MListNode* node, int32_t index, bool numberName)
+{
+    if (!track || !node || !node->isTypeOf("MTrackList"))
+        return;
+    auto* insert = new MInsertTrackCommand(track, node, index);
+    insert->setCommandFlag(MInsertTrackCommand::kNumberName, numberName);
+    addCommand(insert);
+}
+
+void MCommandPreparer::removeTrack(MTrackEvent* track)
+{
+    MDataNode* holder = track ? track->getParentNode() : nullptr;
+    if (!holder || !track->getRoot() || !track->canDelete() || !holder->isTypeOf("MListNode"))
+        return;
+    addCommand(new MRemoveTrackCommand(track, static_cast<MListNode*>(holder)));
 }
 
 void MCommandPreparer::insertEvent(MEvent* event, const MContext& context, bool newPriority)

@@ -15,6 +15,7 @@ class MListNode;
 class MMacroCommand;
 class MRoot;
 class MSplitCommand;
+class MTrackEvent;
 
 // Usually a local object of the function that prepares the action: filled by its operations,
 // then finished by commit, commitIntoAction, recordIntoAction or executeNow. Nothing is performed
@@ -63,6 +64,11 @@ public:
     // Performs the collected commands outside the history; the macro stays held. True.
     bool executeNow();
 
+    // Inserts the track (the step owns it until it is in the tree) in front of the index, or at
+    // the end; nothing unless the node is a track list. numberName gives it a numbered name.
+    virtual void insertTrack(MTrackEvent* track, MListNode* node, int32_t index, bool numberName);
+    // Removes a track of a project when its removal test allows it.
+    virtual void removeTrack(MTrackEvent* track);
     // Inserts the event (the step owns it until it is in the tree); with newPriority it gets
     // the node's next free priority.
     virtual void insertEvent(MEvent* event, const MContext& context, bool newPriority);

@@ -194,6 +194,30 @@ TEST_F(PreparerTest, AnUnfinishedPreparerReleasesWhatItCollected)
     EXPECT_EQ(preparer.getContext(0), kept);
 }
 
+TEST_F(PreparerTest, TracksAreAddedToTrackListsAndRemovedFromTheProject)
+{
+    const std::string before = storedProject(project.root.get());
+    IPtr<MListNode> node = IPtr<MListNode>::adopt(new MListNode);
+    node->setName(ConstString("Piano"));
+    IPtr<MTrack> implementation = IPtr<MTrack>::adopt(new MTrack);
+    auto* added = new MTrackEvent(node.get(), implementation.get());
+    MCommandPreparer preparer(project.root.get());
+    preparer.insertTrack(added, project.trackNode(), 0, true);
+    EXPECT_TRUE(preparer.isEmpty());
+    preparer.insertTrack(added, project.root->getListNode(), 1, true);
+    preparer.removeTrack(bass);
+    IPtr<MTrackEvent> loose = IPtr<MTrackEvent>::adopt(new MTrackEvent(nullptr, nullptr));
+    preparer.removeTrack(loose.get());
+    ASSERT_TRUE(preparer.commit(u"Tracks"));
+    MListNode* tracks = project.root->getListNode();
+    ASSERT_EQ(tracks->countEvents(), 2);
+    EXPECT_EQ(tracks->eventAt(0), project.track);
+    EXPECT_EQ(tracks->eventAt(1), added);
+    EXPECT_NE(added->getName(), FString("Piano"));
+    ASSERT_TRUE(history()->undo());
+    EXPECT_EQ(storedProject(project.root.get()), before);
+}
+
 TEST_F(PreparerTest, RemovingAGroupMemberRemovesTheWholeGroupInOneStep)
 {
     MEvent* member = project.eventAt(0);

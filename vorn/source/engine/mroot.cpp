@@ -321,6 +321,12 @@ int32_t trackListOf(const MTrackEvent* track)
 
 } // namespace
 
+bool MRoot::activate()
+{
+    updateMixerOrder();
+    return MGroupEvent::activate();
+}
+
 void MRoot::updateMixerOrder()
 {
     std::vector<MTrackEvent*> all;

@@ -50,6 +50,8 @@ public:
     // the last list first, when there are several). Hidden, automation and auxiliary tracks
     // and tracks without implementation get no number. GUI thread.
     void updateMixerOrder();
+    // Numbers the mixer order, then activates the tree.
+    bool activate() override;
 
     // The group event's values and the table of event identifiers as "Event IDs" (left out
     // while the store options say so). Under the read side of the project's lock. GUI thread.

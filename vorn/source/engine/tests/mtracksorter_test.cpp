@@ -73,6 +73,17 @@ TEST_F(MixerOrderTest, OneTrackListNumbersTheTracksInOrder)
     EXPECT_EQ(numbers(tracks), (std::vector<int32_t>{1, 2, 3}));
 }
 
+TEST_F(MixerOrderTest, AnActivatedProjectIsNumbered)
+{
+    std::vector<MTrackEvent*> tracks;
+    for (int32_t i = 0; i < 2; ++i)
+        tracks.push_back(addTrack(root->getListNode()));
+    tracks[1]->getTrack()->setMixerIndex(9);
+    ASSERT_TRUE(root->activate());
+    EXPECT_EQ(numbers(tracks), (std::vector<int32_t>{1, 2}));
+    ASSERT_TRUE(root->deactivate());
+}
+
 TEST_F(MixerOrderTest, SkippedTracksLeaveNoGap)
 {
     MTrackEvent* first = addTrack(root->getListNode());

@@ -22,6 +22,15 @@ public:
     MContext(const MContext& parent, MEvent* container);
     virtual ~MContext() = default;
 
+    // A copy with the same mapping that keeps no pointer to the parent, for holders that
+    // outlive the walk that made the context.
+    MContext detached() const
+    {
+        MContext copy(*this);
+        copy.parent_ = nullptr;
+        return copy;
+    }
+
     MEvent* getContainer() const { return container_; }
     const MContext* getParent() const { return parent_; }
     double getOrigin() const { return origin_; }

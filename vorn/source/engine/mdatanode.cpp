@@ -418,11 +418,39 @@ void MListNode::rebuildIndex()
             index_.push_back(static_cast<MEvent*>(link));
 }
 
+void MListNode::storeEvents(FAttributes& attributes, const char* listName) const
+{
+    for (CmIDLink* link = events_.getHead(); link; link = link->getNext())
+        attributes.addObject(listName, static_cast<MEvent*>(link), false);
+}
+
+bool MListNode::restoreEvents(const FAttributes& attributes, const char* listName)
+{
+    auto& source = const_cast<FAttributes&>(attributes);
+    source.resetList(listName);
+    const int32_t count = source.getListCount(listName);
+    bool whole = true;
+    for (int32_t i = 0; i < count; ++i) {
+        auto* event = static_cast<MEvent*>(source.getNextObject(listName, "MEvent"));
+        if (!event) {
+            whole = false;
+            continue;
+        }
+        if (!events_.append(event)) {
+            event->release();
+            whole = false;
+            continue;
+        }
+        event->setParentNode(this);
+    }
+    flags_ |= kIndexStale;
+    return whole;
+}
+
 bool MListNode::store(FAttributes& attributes) const
 {
     MDataNode::store(attributes);
-    for (CmIDLink* link = events_.getHead(); link; link = link->getNext())
-        attributes.addObject("Events", static_cast<MEvent*>(link), false);
+    storeEvents(attributes, "Events");
     return true;
 }
 
@@ -496,18 +524,7 @@ bool readObjectRecords(CmStreamContext& archive, const char* className, const st
 bool MListNode::restore(const FAttributes& attributes)
 {
     MDataNode::restore(attributes);
-    auto& source = const_cast<FAttributes&>(attributes);
-    source.resetList("Events");
-    while (CmObject* object = source.getNextObject("Events", "MEvent")) {
-        auto* event = static_cast<MEvent*>(object);
-        if (!events_.append(event)) {
-            event->release();
-            continue;
-        }
-        event->setParentNode(this);
-    }
-    flags_ |= kIndexStale;
-    return true;
+    return restoreEvents(attributes, "Events");
 }
 
 MEvent* copyContainerEvent(const MEvent& event, MListNode* content, int32_t mode)
@@ -651,6 +668,25 @@ bool MListAccessor::add(MEvent* event)
     if (!event || (event->getParentNode() && event->getParentNode() != node_))
         return false;
     if (!node_->insertOrdered(event))
+        return false;
+    node_->hint_ = event;
+    node_->takeEvent(event);
+    node_->setNodeFlag(MDataNode::kIndexStale, true);
+    return true;
+}
+
+bool MListAccessor::link(MEvent* event, MEvent* reference, Place place)
+{
+    if (!event || (event->getParentNode() && event->getParentNode() != node_) || contains(event) ||
+        event->getNext() || event->getPrevious())
+        return false;
+    bool linked = false;
+    if (place == Place::kEnd)
+        linked = node_->events_.append(event);
+    else if (reference && contains(reference))
+        linked = place == Place::kBefore ? node_->events_.insertBefore(reference, event)
+                                         : node_->events_.insertAfter(reference, event);
+    if (!linked)
         return false;
     node_->hint_ = event;
     node_->takeEvent(event);

@@ -29,6 +29,7 @@ public:
         kQueued = 0x2,
         kDistinctPositions = 0x4,
         kKeepsContextList = 0x8,
+        kTrackList = 0x10,
         kMaxPriorityValid = 0x20,
         kInstanceCountValid = 0x40,
         kNoModifications = 0x80,
@@ -172,13 +173,19 @@ public:
 protected:
     ~MListNode() override;
 
+    // The events as a non-owning object list of that name, in list order.
+    void storeEvents(FAttributes& attributes, const char* listName) const;
+    // Appends the list's events of class "MEvent" in order, each pointing to this node; false
+    // when an entry is no event or cannot be made (the others are appended).
+    bool restoreEvents(const FAttributes& attributes, const char* listName);
+    MEvent* head() const;
+    MEvent* tail() const;
+
 private:
     // Links the event in order; false when it is in this list already (or in another list).
     bool insertOrdered(MEvent* event);
     // The last event whose start is not after start, or null when every event starts later.
     MEvent* lastNotAfter(double start) const;
-    MEvent* head() const;
-    MEvent* tail() const;
 
     CmIDLinkedList events_;
     std::vector<MEvent*> index_;
@@ -247,6 +254,18 @@ public:
 
 protected:
     ~MListAccessor() override;
+
+    enum class Place
+    {
+        kEnd,
+        kBefore,
+        kAfter,
+    };
+    // Links the event at the end of the list or beside the reference (which must be in the
+    // list) and attaches it to the node as add does; false for null events, an event in a
+    // list already, or a reference that is not here.
+    bool link(MEvent* event, MEvent* reference, Place place);
+    MListNode* getNode() const { return node_; }
 
 private:
     MEvent* following(MEvent* event) const;

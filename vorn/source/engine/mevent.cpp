@@ -485,7 +485,7 @@ bool MEvent::store(FAttributes& attributes) const
     if (getOffset() != 0.0)
         attributes.setFloat("Offset", getOffset());
     if (MListNode* node = getListNode())
-        attributes.storeObject("Node", *node);
+        attributes.setObject("Node", node, false);
     // The section refers to the list's values; they live as long as the event.
     attributes.storeIntKeyedList(const_cast<FAttributeList&>(attributes_), nullptr);
     return true;
@@ -504,9 +504,13 @@ bool MEvent::restore(const FAttributes& attributes)
     value = 0.0;
     attributes.getDouble("Offset", value);
     setOffset(value);
-    if (MListNode* node = getListNode())
-        attributes.restoreObject("Node", *node);
-    attributes.restoreIntKeyedList(attributes_, nullptr, true);
+    // The stored content node replaces the event's own; none stored leaves it without one. A
+    // node that is no list node or cannot be made refuses the event.
+    IPtr<CmObject> node = IPtr<CmObject>::adopt(attributes.getObject("Node", "MDataNode"));
+    if ((node && !node->isTypeOf("MListNode")) || (!node && attributes.hasAttribute("Node")))
+        return false;
+    setListNode(static_cast<MListNode*>(node.get()));
+    attributes.restoreIntKeyedList(attributes_, nullptr, false);
     return true;
 }
 

@@ -49,6 +49,8 @@ public:
         kGrouped = 0x400,
         kSavedMute = 0x800,
         kActive = 0x1000,
+        // Kept out of the shuffle adjustments after an edit.
+        kNoShuffle = 0x2000,
         kOthersLocked = 0x4000,
     };
     // Flags that never reach a copy.
@@ -101,6 +103,12 @@ public:
     virtual double getLength() const = 0;
     virtual void setOffset(double offset) {}
     virtual double getOffset() const { return 0.0; }
+    // A length past the end that some kinds keep (notes); 0 and ignored by default.
+    virtual void setTail(double tail) {}
+    virtual double getTail() const { return 0.0; }
+    // Where the snap point lies from the start; 0 and ignored by default.
+    virtual void setSnapOffset(double offset) {}
+    virtual double getSnapOffset() const { return 0.0; }
     virtual double getAuxPosition() const { return 0.0; }
     virtual void setAuxPosition(double position) {}
     virtual int32_t getVertical() const { return 0; }

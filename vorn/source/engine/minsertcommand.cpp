@@ -52,8 +52,11 @@ MInsertCommand::MInsertCommand(const MInsertCommand& other)
 
 MInsertCommand::~MInsertCommand()
 {
+    // A failed insert still holds an event that never entered a list.
     const int32_t state = getState();
-    if (event_ && hasCommandFlag(kOwnsObjects) && (state == kActionNew || state == kActionUndone))
+    const bool outside = state == kActionNew || state == kActionUndone ||
+                         (state == kActionFailed && event_ && !event_->getParentNode());
+    if (event_ && hasCommandFlag(kOwnsObjects) && outside)
         event_->release();
 }
 

@@ -6,6 +6,7 @@
 #include "collect/cmlinkedlist.h"
 #include "engine/mdatanode.h"
 #include "engine/minsertcommand.h"
+#include "engine/mreplacecommand.h"
 #include "engine/mroot.h"
 #include "graphed/gactionprocessor.h"
 #include "gui/app/cmobjectfilters.h"
@@ -74,6 +75,7 @@ bool MMacroCommand::doAction()
             }
             commands_.removeAll();
             MCommand::setState(kActionFailed);
+            MReplaceCommand::endReplacementBatch();
             return false;
         }
         if (command->getState() == kActionNew)

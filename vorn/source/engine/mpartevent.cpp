@@ -214,7 +214,8 @@ bool MPartEvent::store(FAttributes& attributes) const
 
 bool MPartEvent::restore(const FAttributes& attributes)
 {
-    MEvent::restore(attributes);
+    if (!MEvent::restore(attributes))
+        return false;
     int32_t vertical = 0;
     attributes.getInt32("Vertical", vertical);
     vertical_ = vertical;

@@ -378,7 +378,7 @@ bool MPlayer::playEvent(MEvent* event, const MContext& ctx, const Range& range, 
 void MPlayer::deliver(const Range&, MTrackEvent* track, PEvent* event)
 {
     if (track && track->getTrack())
-        track->getTrack()->queuePlaybackEvent(event);
+        track->getTrack()->addPlaybackEvent(event);
     event->release();
 }
 

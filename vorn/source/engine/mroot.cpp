@@ -3,10 +3,16 @@
 
 #include "base/classfactory.h"
 #include "base/fstring.h"
+#include "collect/fattributes.h"
+#include "collect/fxmlattributearchive.h"
 #include "engine/maccessor.h"
 #include "engine/mcontext.h"
 #include "engine/mdatanode.h"
+#include "engine/mreplacecommand.h"
+#include "engine/mstoreoptions.h"
+#include "engine/mtrack.h"
 #include "engine/mtrackevent.h"
+#include "engine/mtracksorter.h"
 #include "graphed/gactionprocessor.h"
 
 #include <algorithm>
@@ -14,7 +20,7 @@
 
 namespace vorn {
 
-MetaClass MRoot::metaClass("MRoot", nullptr, nullptr, &MGroupEvent::metaClass);
+MetaClass MRoot::metaClass("MRoot", nullptr, nullptr, &MGroupEvent::metaClass, 5);
 
 MRoot::MRoot() : MGroupEvent(ConstString("Project")), processor_(new GActionProcessor())
 {
@@ -287,6 +293,139 @@ void MRoot::deliverChanges()
         node->updateDone(kMsgChanged);
         node->release();
     }
+    // The changes of an edit are delivered: its replacements are no longer asked for.
+    MReplaceCommand::endReplacementBatch();
+}
+
+namespace {
+
+constexpr uint32_t kIdTrackList = eventAttributeId("TLID");
+constexpr int32_t kTrackListBuckets = 10;
+
+bool takesMixerNumber(const MTrackEvent* track)
+{
+    int64_t hidden = 0;
+    return !track->isAutomationTrack() && !(track->getTrackFlags() & MTrackEvent::kNoMixerChannel) &&
+           !(track->getIntAttribute(MEvent::kIdHidden, hidden) && hidden > 0) && track->getTrack();
+}
+
+// The track's own list index, else its nearest enclosing track's; 0 when none is in 0 to 9.
+int32_t trackListOf(const MTrackEvent* track)
+{
+    const MEvent* event = track;
+    int64_t index = 0;
+    while (event && !event->getIntAttribute(kIdTrackList, index)) {
+        MDataNode* node = event->getParentNode();
+        MEvent* owner = node ? node->getOwner(0) : nullptr;
+        event = owner && owner->isTrack() ? owner : nullptr;
+    }
+    return event && index >= 0 && index < kTrackListBuckets ? int32_t(index) : 0;
+}
+
+} // namespace
+
+bool MRoot::activate()
+{
+    updateMixerOrder();
+    return MGroupEvent::activate();
+}
+
+void MRoot::updateMixerOrder()
+{
+    std::vector<MTrackEvent*> all;
+    collectTracks(all, true);
+    std::vector<MTrackEvent*> numbered;
+    for (MTrackEvent* track : all)
+        if (takesMixerNumber(track))
+            numbered.push_back(track);
+    if (trackListCount_ > 1) {
+        std::vector<MTrackEvent*> buckets[kTrackListBuckets];
+        for (MTrackEvent* track : numbered)
+            buckets[trackListOf(track)].push_back(track);
+        numbered.clear();
+        for (int32_t list = kTrackListBuckets - 1; list >= 0; --list)
+            numbered.insert(numbered.end(), buckets[list].begin(), buckets[list].end());
+    }
+    MTrackSorter sorter;
+    int32_t counter = 1;
+    for (MTrackEvent* track : numbered) {
+        track->getTrack()->setMixerIndex(counter++);
+        sorter.insert(track->getTrack());
+    }
+    // The outputs take consecutive numbers in the sorted order (a track without a mixer
+    // channel keeps its number as its order value).
+    for (int32_t i = 0; i < sorter.count(); ++i)
+        sorter.at(i)->setMixerIndex(i + 1);
+}
+
+bool MRoot::store(FAttributes& attributes) const
+{
+    FRwLock& lock = const_cast<MRoot*>(this)->eventLock_;
+    lock.lockRead();
+    MGroupEvent::store(attributes);
+    if (!MStoreOptions::test(MStoreOptions::kOmitEventIds)) {
+        const_cast<MRoot*>(this)->verifyEventIDs();
+        for (const auto& entry : eventIds_) {
+            auto* set = new FAttributes;
+            set->setInt("ID", entry.first);
+            set->setObject("Event", entry.second.get(), false);
+            attributes.addSubAttributes("Event IDs", set);
+        }
+    }
+    lock.unlockRead();
+    return true;
+}
+
+bool MRoot::restore(const FAttributes& attributes)
+{
+    if (!MGroupEvent::restore(attributes))
+        return false;
+    eventIds_.clear();
+    auto& source = const_cast<FAttributes&>(attributes);
+    source.resetList("Event IDs");
+    while (FAttributes* entry = source.getNextSubAttributes("Event IDs")) {
+        int32_t id = 0;
+        IPtr<CmObject> event = IPtr<CmObject>::adopt(entry->getObject("Event", "MEvent"));
+        if (event && entry->getInt32("ID", id) && id > 0)
+            eventIds_.emplace_back(id, IPtr<MEvent>(static_cast<MEvent*>(event.get())));
+        entry->release();
+    }
+    std::stable_sort(eventIds_.begin(), eventIds_.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    rootFlags_ &= ~kModified;
+    setRoot(this);
+    updateMixerOrder();
+    return true;
+}
+
+bool MRoot::writeDocument(FStream& stream) const
+{
+    IPtr<FAttributes> set = IPtr<FAttributes>::adopt(new FAttributes);
+    if (!store(*set))
+        return false;
+    FAttributesXmlArchive writer(stream, FAttributesXmlArchive::kSaving);
+    return writer.writeAttributes("Project", *set);
+}
+
+MRoot* MRoot::readDocument(FStream& stream, String& error)
+{
+    IPtr<FAttributes> set = IPtr<FAttributes>::adopt(new FAttributes);
+    {
+        FAttributesXmlArchive reader(stream, FAttributesXmlArchive::kLoading);
+        if (!reader.readAttributes("Project", *set)) {
+            error = reader.getErrorText();
+            if (error.isEmpty())
+                error = ConstString("The project document cannot be read.");
+            return nullptr;
+        }
+    }
+    auto* root = new MRoot;
+    if (!root->restore(*set)) {
+        root->release();
+        error = ConstString("The project document holds no valid project.");
+        return nullptr;
+    }
+    return root;
 }
 
 } // namespace vorn

@@ -12,6 +12,7 @@
 
 namespace vorn {
 
+class FStream;
 class GActionProcessor;
 class MDataNode;
 class MTrackEvent;
@@ -40,6 +41,29 @@ public:
     // The same for any named event, counting the project's events of its class; an unnamed
     // event is left alone.
     void makeUniqueEventName(MEvent* event) const;
+
+    // How many track lists the project window shows; with more than one the mixer numbers the
+    // tracks list by list.
+    void setTrackListCount(int32_t count) { trackListCount_ = count; }
+    int32_t getTrackListCount() const { return trackListCount_; }
+    // Numbers the tracks that have a mixer channel 1, 2, ... in track order (list by list,
+    // the last list first, when there are several). Hidden, automation and auxiliary tracks
+    // and tracks without implementation get no number. GUI thread.
+    void updateMixerOrder();
+    // Numbers the mixer order, then activates the tree.
+    bool activate() override;
+
+    // The group event's values and the table of event identifiers as "Event IDs" (left out
+    // while the store options say so). Under the read side of the project's lock. GUI thread.
+    bool store(FAttributes& attributes) const override;
+    // The group event's values and the identifier table; then the tree gets the root, the
+    // mixer is numbered, and the project is not modified.
+    bool restore(const FAttributes& attributes) override;
+    // The project as an attribute document with the element "Project".
+    bool writeDocument(FStream& stream) const;
+    // A new project read from such a document (caller's reference), or null with the reason in
+    // error when the document is damaged or truncated: nothing of it is restored then.
+    static MRoot* readDocument(FStream& stream, String& error);
 
     // The project's undo history, owned by the root. GUI thread.
     GActionProcessor* getActionProcessor() const { return processor_; }
@@ -105,6 +129,7 @@ private:
     std::vector<MDataNode*> changedNodes_;
     bool hasUpdater_ = false;
     bool updatesSuspended_ = false;
+    int32_t trackListCount_ = 1;
 };
 
 } // namespace vorn

@@ -13,6 +13,10 @@ public:
     static constexpr int32_t kOmitSharedObjects = 0x1;
     // A track is being copied through a memory archive: not-copied attributes stay out.
     static constexpr int32_t kInMemoryCopy = 0x2;
+    // The working directory and the pool are left out, and track lists store nothing.
+    static constexpr int32_t kOmitProjectFiles = 0x8;
+    // The root's table of event identifiers is left out.
+    static constexpr int32_t kOmitEventIds = 0x40;
 
     static int32_t get();
     static void set(int32_t options);

@@ -1,11 +1,326 @@
-// MTrack: the playback queue and the player-client operations.
+// MTrack: output connection, the output's kept state, storage, the playback queue and the
+// player-client operations.
 #include "engine/mtrack.h"
 
+#include "base/classfactory.h"
+#include "collect/fattributes.h"
+#include "collect/fmemorystream.h"
+
+#include <algorithm>
 #include <vector>
 
 namespace vorn {
 
-void MTrack::queuePlaybackEvent(PEvent* event)
+namespace {
+
+FUnknown* createTrack() { return new MTrack; }
+
+TrackPresetScope gScope;
+
+// The tracks between connect and disconnect, in connecting order.
+std::vector<MTrack*>& connectedTracks()
+{
+    static std::vector<MTrack*> tracks;
+    return tracks;
+}
+
+void unlist(const MTrack* track)
+{
+    auto& tracks = connectedTracks();
+    auto it = std::find(tracks.begin(), tracks.end(), track);
+    if (it != tracks.end())
+        tracks.erase(it);
+}
+
+bool holdsChannelOrNode(int16_t type)
+{
+    return type == MTrackConnection::kDeviceChannel || type == MTrackConnection::kDeviceNode;
+}
+
+const char* const kDuplicateKey = "___duplicate___";
+
+} // namespace
+
+MetaClass MTrack::metaClass("MTrack", &createTrack, nullptr, &CmObject::metaClass, 2);
+
+TrackPresetScope TrackPresetScope::get()
+{
+    return gScope;
+}
+
+void TrackPresetScope::set(const TrackPresetScope& scope)
+{
+    gScope = scope;
+}
+
+MTrack::MTrack(MRoot* root, MTrack& other) : root_(root), connection_(other.connection_)
+{
+    flags_ = other.flags_ & (kPendingUnderTrackPreset | kPendingUnderSecondPreset);
+    pendingAttributes_ = other.pendingAttributes_;
+    channelSetup_ = other.channelSetup_;
+    other.pendingAttributes_ = nullptr;
+    other.channelSetup_ = nullptr;
+    other.connection_ = MTrackConnection();
+    other.flags_ &= ~(kPendingUnderTrackPreset | kPendingUnderSecondPreset);
+}
+
+MTrack::MTrack(const MTrack& other)
+    : CmObject(other), root_(other.root_), flags_(other.flags_ & kMuted), ownDelay_(other.ownDelay_),
+      connection_(other.connection_)
+{
+}
+
+MTrack::~MTrack()
+{
+    unlist(this);
+    setPendingAttributes(nullptr);
+    setChannelSetup(nullptr);
+    setOutput(nullptr);
+    clearPlayback();
+}
+
+bool MTrack::setOutput(CmObject* output)
+{
+    if (output == output_)
+        return true;
+    bool reconnect = output && output->isTypeOf("PChannel") && isConnected() && output_;
+    if (reconnect)
+        disconnect();
+    if (output)
+        output->addRef();
+    if (output_)
+        output_->release();
+    output_ = output;
+    if (reconnect)
+        connect();
+    return true;
+}
+
+bool MTrack::resetOutput()
+{
+    bool wasConnected = isConnected();
+    if (wasConnected)
+        disconnect();
+    setOutput(nullptr);
+    if (wasConnected)
+        connect();
+    return true;
+}
+
+bool MTrack::connect()
+{
+    if (isConnected())
+        return false;
+    flags_ |= kConnected;
+    connectedTracks().push_back(this);
+    switch (connection_.type) {
+    case MTrackConnection::kDevice:
+        // Devices are found in the studio by name; none is known to the track here.
+        if (!output_)
+            return false;
+        break;
+    case MTrackConnection::kRefused:
+    case MTrackConnection::kOldDevice:
+        return false;
+    default:
+        break;
+    }
+    deferUpdate(kMsgOutputChanged);
+    return true;
+}
+
+bool MTrack::disconnect()
+{
+    if (!isConnected())
+        return false;
+    flags_ &= ~kConnected;
+    updateConnection();
+    unlist(this);
+    if (connection_.type == MTrackConnection::kDevice) {
+        setOutput(nullptr);
+    } else if (holdsChannelOrNode(connection_.type) && output_) {
+        if (!(flags_ & kStateCaptured))
+            captureIntoPending();
+        setOutput(nullptr);
+    }
+    changed(kMsgOutputChanged);
+    return true;
+}
+
+void MTrack::captureIntoPending()
+{
+    IPtr<FAttributes> set = pendingAttributes_ ? IPtr<FAttributes>(pendingAttributes_)
+                                               : IPtr<FAttributes>::adopt(new FAttributes);
+    if (captureOutputAttributes(*set, false)) {
+        setPendingAttributes(set.get());
+        flags_ |= kStateCaptured;
+    } else {
+        setPendingAttributes(nullptr);
+        flags_ &= ~kStateCaptured;
+    }
+}
+
+bool MTrack::saveOutputState()
+{
+    if (!isConnected() || !holdsChannelOrNode(connection_.type) || (flags_ & kStateCaptured) || !output_)
+        return true;
+    captureIntoPending();
+    return true;
+}
+
+bool MTrack::setMuted(bool muted)
+{
+    flags_ = muted ? uint16_t(flags_ | kMuted) : uint16_t(flags_ & ~kMuted);
+    return true;
+}
+
+void MTrack::updateConnection() {}
+
+void MTrack::setPendingAttributes(FAttributes* attributes)
+{
+    if (attributes == pendingAttributes_)
+        return;
+    if (attributes)
+        attributes->addRef();
+    if (pendingAttributes_)
+        pendingAttributes_->release();
+    pendingAttributes_ = attributes;
+}
+
+void MTrack::setChannelSetup(FMemoryStream* stream)
+{
+    if (stream == channelSetup_)
+        return;
+    if (stream)
+        stream->addRef();
+    if (channelSetup_)
+        channelSetup_->release();
+    channelSetup_ = stream;
+}
+
+bool MTrack::captureOutputAttributes(FAttributes& attributes, bool markDuplicate) const
+{
+    if (!output_)
+        return false;
+    attributes.removeAll();
+    bool stored = output_->store(attributes) && attributes.countAttributes() > 0;
+    if (!stored) {
+        attributes.removeAll();
+        return false;
+    }
+    if (markDuplicate)
+        attributes.setInt(kDuplicateKey, 1);
+    attributes.detachObjects();
+    return true;
+}
+
+FAttributes* MTrack::duplicateOutputAttributes() const
+{
+    IPtr<FAttributes> set;
+    if (output_) {
+        set = IPtr<FAttributes>::adopt(new FAttributes);
+        if (!captureOutputAttributes(*set, true))
+            return nullptr;
+    } else if (pendingAttributes_) {
+        set = IPtr<FAttributes>::adopt(static_cast<FAttributes*>(pendingAttributes_->clone()));
+        if (!set)
+            return nullptr;
+        set->setInt(kDuplicateKey, 1);
+    } else {
+        return nullptr;
+    }
+    FAttributes* result = set.get();
+    result->addRef();
+    return result;
+}
+
+bool MTrack::store(FAttributes& attributes) const
+{
+    const_cast<MTrack*>(this)->updateConnection();
+    attributes.setInt("Connection Type", connection_.type);
+    if (!connection_.deviceName.isEmpty())
+        attributes.setString("Device Name", connection_.deviceName, true);
+    if (connection_.channelId != 0)
+        attributes.setInt("Channel ID", connection_.channelId);
+    if (holdsChannelOrNode(connection_.type) &&
+        !(TrackPresetScope::get().skipFlags & TrackPresetScope::kSkipDeviceAttributes)) {
+        if (output_) {
+            auto* state = new FAttributes;
+            if (output_->store(*state) && state->countAttributes() > 0)
+                attributes.setObject("DeviceAttributes", state, true);
+            else
+                state->release();
+        } else if (pendingAttributes_) {
+            attributes.setObject("DeviceAttributes", pendingAttributes_, false);
+        } else if (CmObject* allocation = connection_.getAllocation()) {
+            attributes.setObject("AllocData", allocation, false);
+            if (allocation->isTypeOf("FStream"))
+                attributes.setInt("AllocDataByteOrder", static_cast<FStream*>(allocation)->getByteOrder());
+        }
+    }
+    if (connection_.type == MTrackConnection::kPort)
+        attributes.setString("Port Name", connection_.portName, true);
+    return true;
+}
+
+bool MTrack::restore(const FAttributes& attributes)
+{
+    int16_t type = 0;
+    if (!attributes.getInt16("Connection Type", type))
+        return false;
+    flags_ &= ~(kPendingUnderTrackPreset | kPendingUnderSecondPreset);
+    connection_.type = type;
+    String text;
+    connection_.deviceName = attributes.getString("Device Name", text) ? FString(text) : FString();
+    int32_t channel = 0;
+    attributes.getInt32("Channel ID", channel);
+    connection_.channelId = channel;
+    IPtr<CmObject> state = IPtr<CmObject>::adopt(attributes.getObject("DeviceAttributes", "FAttributes"));
+    auto* stateSet = static_cast<FAttributes*>(state.get());
+    switch (type) {
+    case MTrackConnection::kDeviceChannel:
+        if (isConnected()) {
+            if (output_ && output_->isTypeOf("PChannel") && stateSet)
+                output_->restore(*stateSet);
+            break;
+        }
+        if (stateSet) {
+            setPendingAttributes(stateSet);
+        } else if (IPtr<CmObject> setup = IPtr<CmObject>::adopt(attributes.getObject("ChannelSetup", "FMemoryStream"))) {
+            setChannelSetup(static_cast<FMemoryStream*>(setup.get()));
+        } else if (IPtr<CmObject> allocation = IPtr<CmObject>::adopt(attributes.getObject("AllocData"))) {
+            int16_t order = 0;
+            if (allocation->isTypeOf("FStream") && attributes.getInt16("AllocDataByteOrder", order))
+                static_cast<FStream*>(allocation.get())->setByteOrder(order);
+            connection_.setAllocation(allocation.get());
+        }
+        if (TrackPresetScope::get().kind & TrackPresetScope::kTrackPreset)
+            flags_ |= kPendingUnderTrackPreset;
+        if (TrackPresetScope::get().kind & TrackPresetScope::kSecondPreset)
+            flags_ |= kPendingUnderSecondPreset;
+        break;
+    case MTrackConnection::kPort:
+        connection_.portName = attributes.getString("Port Name", text) ? FString(text) : FString();
+        break;
+    case MTrackConnection::kOldDevice:
+        connection_.type = MTrackConnection::kDevice;
+        break;
+    case MTrackConnection::kOldDeviceAlias:
+        connection_.type = MTrackConnection::kOwnOutput;
+        break;
+    case MTrackConnection::kDeviceNode:
+        if (isConnected() && output_ && stateSet)
+            output_->restore(*stateSet);
+        else if (!isConnected() && stateSet)
+            setPendingAttributes(stateSet);
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+void MTrack::addPlaybackEvent(PEvent* event)
 {
     std::lock_guard<std::mutex> guard(lock_);
     queue_.insertSorted(event);
@@ -26,7 +341,7 @@ int32_t MTrack::countQueued() const
     return queue_.count();
 }
 
-void MTrack::clearQueue()
+void MTrack::clearPlayback()
 {
     std::lock_guard<std::mutex> guard(lock_);
     queue_.removeAll();
@@ -34,12 +349,12 @@ void MTrack::clearQueue()
 
 void MTrack::stopPlayback()
 {
-    clearQueue();
+    clearPlayback();
 }
 
 void MTrack::beginLocate()
 {
-    clearQueue();
+    clearPlayback();
 }
 
 void MTrack::endLocate(double time)
@@ -55,7 +370,33 @@ void MTrack::endLocate(double time)
 
 void MTrack::resetPlayback()
 {
-    clearQueue();
+    clearPlayback();
+}
+
+int32_t MTrack::countConnectedTracks()
+{
+    return int32_t(connectedTracks().size());
+}
+
+bool MTrack::isListedAsConnected(const MTrack* track)
+{
+    const auto& tracks = connectedTracks();
+    return std::find(tracks.begin(), tracks.end(), track) != tracks.end();
+}
+
+void MTrack::saveAllOutputStates()
+{
+    for (MTrack* track : connectedTracks())
+        track->saveOutputState();
+}
+
+void MTrack::invalidateAllRanges(const char* className)
+{
+    // A track may leave the list while it rebuilds.
+    std::vector<MTrack*> tracks = connectedTracks();
+    for (MTrack* track : tracks)
+        if (isListedAsConnected(track) && (!className || track->isTypeOf(className)))
+            track->invalidateRange(0.0, 0.0);
 }
 
 } // namespace vorn

@@ -1,8 +1,10 @@
-// MTrack, the implementation object behind a track event: its flags, the player's client flag
-// word, and the playback queue the player fills for its output.
+// MTrack, the implementation object behind a track event: where its output goes and the state
+// of that output while it is not connected, the player's client flag word, and the playback
+// queue the player fills for its output; TrackPresetScope, the scope of track storing passes.
 #pragma once
 
 #include "base/fobject.h"
+#include "engine/mtrackconnection.h"
 #include "engine/pevent.h"
 
 #include <cstdint>
@@ -10,23 +12,71 @@
 
 namespace vorn {
 
+class FAttributes;
+class FMemoryStream;
 class MRoot;
+
+// Set by whoever stores, restores or duplicates tracks, presets and channel settings for the
+// duration of that pass, and reset to 0 afterwards. GUI thread.
+struct TrackPresetScope
+{
+    enum Kind : int32_t
+    {
+        kDuplicating = 0x2,
+        kTrackPreset = 0x4,
+        kSecondPreset = 0x8,
+    };
+    enum Skip : int32_t
+    {
+        kSkipHeight = 0x2,
+        kSkipDeviceAttributes = 0x100,
+    };
+
+    int32_t skipFlags = 0;
+    int32_t mode = 0;
+    int32_t kind = 0;
+
+    static TrackPresetScope get();
+    static void set(const TrackPresetScope& scope);
+    static void reset() { set(TrackPresetScope{}); }
+    // The two presets whose scope is set again while pending attributes read under them are
+    // applied.
+    static TrackPresetScope trackPreset() { return {0xF09B, 6, kTrackPreset}; }
+    static TrackPresetScope secondPreset() { return {0x400, 6, kSecondPreset}; }
+};
 
 class MTrack : public CmObject
 {
 public:
-    VORN_DECLARE_TYPE(MTrack, CmObject)
+    VORN_DECLARE_CMCLASS(MTrack, CmObject)
 
     enum Flags : uint16_t
     {
+        kConnected = 0x02,
+        kMuted = 0x04,
+        // The output's state is in the pending attributes: not captured again on disconnect.
+        kStateCaptured = 0x08,
+        kPendingUnderTrackPreset = 0x10,
+        kPendingUnderSecondPreset = 0x20,
         kGlueKeepsEventsWhole = 0x40,
     };
     enum ClientFlags : uint32_t
     {
         kCollectAgain = 0x1,
     };
+    // Announced when the output connection changed.
+    static constexpr int32_t kMsgOutputChanged = 1002;
 
     explicit MTrack(MRoot* root = nullptr) : root_(root) {}
+    // Copies the connection record.
+    MTrack(MRoot* root, const MTrackConnection& connection) : root_(root), connection_(connection) {}
+    // Takes over the other's connection, pending attributes, channel set-up and preset flags;
+    // the other loses them.
+    MTrack(MRoot* root, MTrack& other);
+    // Own lock and queue, the same connection record; no output, no pending state, not connected.
+    MTrack(const MTrack& other);
+
+    CmObject* clone() const override { return new MTrack(*this); }
 
     MRoot* getRoot() const { return root_; }
     void setRoot(MRoot* root) { root_ = root; }
@@ -34,10 +84,53 @@ public:
     void setTrackFlags(uint16_t flags) { flags_ = flags; }
     uint32_t getClientFlags() const { return clientFlags_; }
     void setClientFlags(uint32_t flags) { clientFlags_ = flags; }
+    double getOwnDelay() const { return ownDelay_; }
+
+    // The output: null clears it. A device channel ("PChannel") replaces it while the track is
+    // disconnected for the change when it was connected with an output; any other object simply
+    // becomes it. The track holds a reference. True.
+    virtual bool setOutput(CmObject* output);
+    // Disconnects, clears the output and connects again when it was connected. True.
+    virtual bool resetOutput();
+    CmObject* getOutput() const { return output_; }
+    const MTrackConnection& getConnection() const { return connection_; }
+    void setConnection(const MTrackConnection& connection) { connection_ = connection; }
+
+    // False when connected already, else marks the track connected, lists it and connects by
+    // the connection type; false (still marked connected) for the refused types 4 and 5 and a
+    // device that is not found. Defers kMsgOutputChanged on success. GUI thread.
+    virtual bool connect();
+    // False when not connected; captures a channel's or node's state into the pending
+    // attributes, clears the output, unlists the track and announces kMsgOutputChanged.
+    virtual bool disconnect();
+    bool isConnected() const { return (flags_ & kConnected) != 0; }
+    // Keeps the state of a connected channel or node in the pending attributes. True.
+    virtual bool saveOutputState();
+    virtual bool setMuted(bool muted);
+    bool isMuted() const { return (flags_ & kMuted) != 0; }
+    // Rebuilds what the kind prepared for playback in the range; nothing in the base.
+    virtual void invalidateRange(double start, double end) {}
+    virtual void updateConnection();
+
+    // The mixer order value: the connection's second identifier while no mixer channel is the
+    // output.
+    int32_t getMixerIndex() const { return connection_.secondId; }
+    void setMixerIndex(int32_t index) { connection_.secondId = index; }
+
+    // Releases the old set and keeps a reference to the new one (null allowed).
+    void setPendingAttributes(FAttributes* attributes);
+    FAttributes* getPendingAttributes() const { return pendingAttributes_; }
+    FMemoryStream* getChannelSetup() const { return channelSetup_; }
+    // The output stores its state into the set (with "___duplicate___" = 1 when asked), whose
+    // live objects are then replaced by stored copies. Whether the output stored anything.
+    bool captureOutputAttributes(FAttributes& attributes, bool markDuplicate) const;
+    // A new set (caller's reference) marked "___duplicate___" = 1 with the output's state, or
+    // without an output a copy of the pending attributes; null when there is neither.
+    FAttributes* duplicateOutputAttributes() const;
 
     // Queues the playback event in time order (equal times in arrival order), adding the
     // queue's reference. Any thread; under the track's lock.
-    void queuePlaybackEvent(PEvent* event);
+    void addPlaybackEvent(PEvent* event);
     // The earliest queued event if it starts before the time, with the queue's reference
     // handed to the caller; null otherwise. The output's thread; it waits for no lock: when
     // the player holds the lock it answers null, and the event comes with the next call.
@@ -47,19 +140,45 @@ public:
     // The player-client operations. Stop and reset drop everything queued; a locate drops it at
     // its start, and at its end keeps of the chased events only those still sounding then.
     virtual void stopPlayback();
+    // Removes every queued event under the lock.
+    virtual void clearPlayback();
     virtual void beginLocate();
     virtual void endLocate(double time);
     virtual void resetPlayback();
 
+    // "Connection Type", "Device Name" and "Channel ID" when set, the output's state as
+    // "DeviceAttributes" for channels and nodes, "Port Name" for ports.
+    bool store(FAttributes& attributes) const override;
+    // False without "Connection Type"; old types 5 and 6 become 0 and 7.
+    bool restore(const FAttributes& attributes) override;
+
+    // The tracks between connect and disconnect (not owned). GUI thread.
+    static int32_t countConnectedTracks();
+    static bool isListedAsConnected(const MTrack* track);
+    // Every listed track keeps its output's state (the root is being deactivated).
+    static void saveAllOutputStates();
+    // invalidateRange (0, 0) on every listed track of the class (or derived), or on all of
+    // them without a name.
+    static void invalidateAllRanges(const char* className);
+
 protected:
-    ~MTrack() override = default;
+    // Unlists a track destroyed while connected.
+    ~MTrack() override;
 
 private:
-    void clearQueue();
+    void setChannelSetup(FMemoryStream* stream);
+    // The output stores its state into the pending attributes; kStateCaptured tells whether it
+    // stored anything.
+    void captureIntoPending();
 
     MRoot* root_;
     uint16_t flags_ = 0;
     uint32_t clientFlags_ = 0;
+    double ownDelay_ = 0.0;
+    MTrackConnection connection_;
+    CmObject* output_ = nullptr;
+    FAttributes* pendingAttributes_ = nullptr;
+    FMemoryStream* channelSetup_ = nullptr;
     mutable std::mutex lock_;
     PEventQueue queue_;
 };

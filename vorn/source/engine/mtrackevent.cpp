@@ -2,8 +2,13 @@
 #include "engine/mtrackevent.h"
 
 #include "base/classfactory.h"
+#include "collect/fattributes.h"
 #include "engine/mdatanode.h"
+#include "engine/mroot.h"
 #include "engine/mtrack.h"
+#include "engine/trackloophandler.h"
+
+#include <algorithm>
 
 namespace vorn {
 
@@ -11,16 +16,20 @@ namespace {
 FUnknown* createTrackEvent() { return new MTrackEvent; }
 } // namespace
 
-MetaClass MTrackEvent::metaClass("MTrackEvent", &createTrackEvent, nullptr, &MEvent::metaClass);
+MetaClass MTrackEvent::metaClass("MTrackEvent", &createTrackEvent, nullptr, &MEvent::metaClass, 2);
 
-MTrackEvent::MTrackEvent(MListNode* node, MTrack* track)
+MTrackEvent::MTrackEvent() : loopHandler_(new TrackLoopHandler(this)) {}
+
+MTrackEvent::MTrackEvent(MListNode* node, MTrack* track) : loopHandler_(new TrackLoopHandler(this))
 {
     setListNode(node);
     setTrack(track);
 }
 
 MTrackEvent::MTrackEvent(const MTrackEvent& other)
-    : MEvent(other), length_(other.length_), trackFlags_(other.trackFlags_)
+    : MEvent(other), start_(other.start_), length_(other.length_), delay_(other.delay_), height_(other.height_),
+      trackFlags_(other.trackFlags_),
+      loopHandler_(new TrackLoopHandler(this))
 {
     setListNode(other.content_);
     setTrack(other.track_);
@@ -30,6 +39,7 @@ MTrackEvent::~MTrackEvent()
 {
     setListNode(nullptr);
     setTrack(nullptr);
+    loopHandler_->release();
 }
 
 MEvent* MTrackEvent::copy(int32_t mode) const { return copyContainerEvent(*this, content_, mode); }
@@ -56,6 +66,158 @@ void MTrackEvent::setTrack(MTrack* track)
     if (track_)
         track_->release();
     track_ = track;
+}
+
+double MTrackEvent::getLength() const
+{
+    MRoot* root = content_ ? content_->getRoot() : nullptr;
+    return root ? root->getLength() : length_;
+}
+
+void MTrackEvent::setMuted(bool on)
+{
+    MEvent::setMuted(on);
+    if (track_)
+        track_->setMuted(on);
+    if (content_)
+        content_->changed(kMsgChanged);
+    changed(kMsgChanged);
+}
+
+bool MTrackEvent::isLocked() const
+{
+    return (trackFlags_ & kPermanentLock) || MEvent::isLocked();
+}
+
+void MTrackEvent::setPermanentLock(bool on)
+{
+    uint32_t flags = on ? (trackFlags_ | kPermanentLock) : (trackFlags_ & ~kPermanentLock);
+    if (flags == trackFlags_)
+        return;
+    trackFlags_ = flags;
+    if (content_)
+        content_->changed(kMsgChanged);
+}
+
+bool MTrackEvent::activate()
+{
+    MEvent::activate();
+    if (track_)
+        track_->connect();
+    removeAttribute(kIdFrozen);
+    removeAttribute(kIdDuplicate);
+    return true;
+}
+
+bool MTrackEvent::deactivate()
+{
+    if (track_)
+        track_->disconnect();
+    MEvent::deactivate();
+    return true;
+}
+
+MTrackEvent* MTrackEvent::parentTrack() const
+{
+    MDataNode* node = getParentNode();
+    MEvent* owner = node ? node->getOwner(0) : nullptr;
+    return owner && owner != this && owner->isTrack() ? static_cast<MTrackEvent*>(owner) : nullptr;
+}
+
+void MTrackEvent::extendTouchedRange(MTrackEvent* track, double from, double to)
+{
+    while (track && !(track->trackFlags_ & kNoTouchedRange)) {
+        if (!track->belongsToParentTrack()) {
+            if (track->touchedStart_ >= track->touchedEnd_) {
+                track->touchedStart_ = from;
+                track->touchedEnd_ = to;
+            } else {
+                track->touchedStart_ = std::min(track->touchedStart_, from);
+                track->touchedEnd_ = std::max(track->touchedEnd_, to);
+            }
+            return;
+        }
+        track = track->parentTrack();
+    }
+}
+
+bool MTrackEvent::getTouchedRange(const MTrackEvent* track, double& start, double& end)
+{
+    while (track && !(track->trackFlags_ & kNoTouchedRange)) {
+        if (!track->belongsToParentTrack()) {
+            if (track->touchedStart_ >= track->touchedEnd_)
+                return false;
+            start = track->touchedStart_;
+            end = track->touchedEnd_;
+            return true;
+        }
+        track = track->parentTrack();
+    }
+    return false;
+}
+
+void MTrackEvent::clearTouchedRange(MTrackEvent* track)
+{
+    if (!track)
+        return;
+    if (track->belongsToParentTrack())
+        clearTouchedRange(track->parentTrack());
+    track->touchedStart_ = 0.0;
+    track->touchedEnd_ = -1.0;
+}
+
+void MTrackEvent::invalidatePlayback()
+{
+    if (!track_)
+        return;
+    double start = 0.0;
+    double end = 0.0;
+    if (!(trackFlags_ & kNoTouchedRange) && !getTouchedRange(this, start, end)) {
+        start = 0.0;
+        end = 0.0;
+    }
+    track_->invalidateRange(start, end);
+}
+
+bool MTrackEvent::store(FAttributes& attributes) const
+{
+    if (!MEvent::store(attributes))
+        return false;
+    if (track_)
+        attributes.setObject("Track Device", track_, false);
+    if (!(TrackPresetScope::get().skipFlags & TrackPresetScope::kSkipHeight) && height_ != 0 &&
+        height_ != kDefaultHeight)
+        attributes.setInt("Height", height_);
+    if (delay_ != 0.0)
+        attributes.setFloat("Delay", delay_);
+    return true;
+}
+
+bool MTrackEvent::restore(const FAttributes& attributes)
+{
+    if (!MEvent::restore(attributes))
+        return false;
+    if (track_) {
+        if (FAttributes* stored = attributes.getStoredAttributes("Track Device"))
+            track_->restore(*stored);
+    } else if (IPtr<CmObject> object = IPtr<CmObject>::adopt(attributes.getObject("Track Device", "MTrack"))) {
+        setTrack(static_cast<MTrack*>(object.get()));
+    }
+    if (!track_)
+        return false;
+    if (track_->getRoot() != getRoot())
+        track_->setRoot(getRoot());
+    if (!(TrackPresetScope::get().skipFlags & TrackPresetScope::kSkipHeight)) {
+        int32_t height = 0;
+        attributes.getInt32("Height", height);
+        height_ = height == 0 ? kDefaultHeight : height;
+    }
+    double delay = 0.0;
+    attributes.getDouble("Delay", delay);
+    delay_ = delay;
+    if (isMuted())
+        track_->setMuted(true);
+    return true;
 }
 
 } // namespace vorn

@@ -8,6 +8,7 @@ namespace vorn {
 
 class MListNode;
 class MTrack;
+class TrackLoopHandler;
 
 class MTrackEvent : public MEvent
 {
@@ -16,12 +17,26 @@ public:
 
     enum TrackFlags : uint32_t
     {
+        // Set by the automation, lane, marker and other auxiliary tracks: no mixer number.
+        kNoMixerChannel = 0x01,
+        kPermanentLock = 0x04,
+        // The track plays its own loop (while the transport is not offline).
+        kLoopActive = 0x10,
+        // Whether the loop was on when its last holder let it go.
+        kSavedLoop = 0x20,
         kSuppressesContextUpdates = 0x40,
+        // The same bit: touched ranges are not tracked, their walks stop here.
+        kNoTouchedRange = 0x40,
         kDeviceTrack = 0x80,
     };
+    // The height the track list gives a track whose height is not set.
+    static constexpr int32_t kDefaultHeight = 35;
+    // Attributes removed when the track is activated: it was frozen, it is a duplicate.
+    static constexpr uint32_t kIdFrozen = eventAttributeId("frzn");
+    static constexpr uint32_t kIdDuplicate = eventAttributeId("Cpyd");
 
     // Without node and implementation.
-    MTrackEvent() = default;
+    MTrackEvent();
     // Takes its own references on both.
     MTrackEvent(MListNode* node, MTrack* track);
     // Shares the other's node and implementation.
@@ -32,10 +47,19 @@ public:
     // track implementation, as a clone does.
     MEvent* copy(int32_t mode) const override;
 
-    void setStart(double) override {}
-    double getStart() const override { return 0.0; }
+    void setStart(double start) override { start_ = start; }
+    double getStart() const override { return start_; }
     void setLength(double length) override { length_ = length; }
-    double getLength() const override { return length_; }
+    // While the content belongs to a project the project's length: a track spans the project.
+    double getLength() const override;
+    // The event's mute, the implementation's, and both nodes told.
+    void setMuted(bool on) override;
+    // Locked permanently or by the event's lock bits.
+    bool isLocked() const override;
+    // The content, then the implementation connected.
+    bool activate() override;
+    // The implementation disconnected, then the content.
+    bool deactivate() override;
     int32_t getOrderKind() const override { return kOrderByInsertion; }
     bool isTrack() const override { return true; }
     bool isContentHolder() const override { return true; }
@@ -52,15 +76,53 @@ public:
     void setTrack(MTrack* track);
     uint32_t getTrackFlags() const { return trackFlags_; }
     void setTrackFlags(uint32_t flags) { trackFlags_ = flags; }
+    int32_t getHeight() const { return height_; }
+    void setHeight(int32_t height) { height_ = height; }
+    // The track's delay in seconds.
+    double getDelay() const { return delay_; }
+    void setDelay(double delay) { delay_ = delay; }
+    // Sets or clears the permanent lock; the content node is told when it changed.
+    void setPermanentLock(bool on);
+    // Automation tracks answer true.
+    virtual bool isAutomationTrack() const { return false; }
+    // Whether the track belongs to the track above it (lanes): its touched range is that one's.
+    virtual bool belongsToParentTrack() const { return false; }
+
+    // The range in which the track's events changed since the last playback refresh. The walk
+    // goes up through tracks that belong to their parent, and stops at kNoTouchedRange.
+    static void extendTouchedRange(MTrackEvent* track, double from, double to);
+    // False when the walk finds no range or an empty one.
+    static bool getTouchedRange(const MTrackEvent* track, double& start, double& end);
+    static void clearTouchedRange(MTrackEvent* track);
+    // The implementation rebuilds its playback for the touched range, (0, 0) for everything.
+    virtual void invalidatePlayback();
+
+    // "Track Device" (the implementation), "Height" unless 0 or the default, "Delay" unless 0.
+    bool store(FAttributes& attributes) const override;
+    // False without an implementation and without a stored one; a height not stored is the
+    // default.
+    bool restore(const FAttributes& attributes) override;
+
+    // The track's own loop; every track event has one (a copy a new one of its own).
+    TrackLoopHandler* getLoopHandler() const { return loopHandler_; }
 
 protected:
     ~MTrackEvent() override;
 
 private:
+    // The owner of the content node when that is another track event.
+    MTrackEvent* parentTrack() const;
+
     MListNode* content_ = nullptr;
     MTrack* track_ = nullptr;
+    double start_ = 0.0;
     double length_ = 0.0;
+    double delay_ = 0.0;
+    int32_t height_ = 0;
+    double touchedStart_ = 0.0;
+    double touchedEnd_ = -1.0;
     uint32_t trackFlags_ = 0;
+    TrackLoopHandler* loopHandler_;
 };
 
 } // namespace vorn

@@ -6,6 +6,7 @@
 #include "engine/mcontext.h"
 #include "engine/mdatanode.h"
 #include "engine/mevent.h"
+#include "engine/mtrack.h"
 #include "engine/mtrackevent.h"
 
 namespace vorn {
@@ -56,10 +57,43 @@ int32_t MTrackEventCollector::visit(MEvent* event, const MContext*)
 {
     if (!event->isTrack())
         return kSkipNode;
+    if (static_cast<MTrackEvent*>(event)->isAutomationTrack() && !(flags_ & kWithAutomation))
+        return kSkipNode;
     if (filter_ && !filter_->accept(event))
         return kGoOn;
     found_.push_back(static_cast<MTrackEvent*>(event));
     return (flags_ & kFirstOnly) ? kStop : kGoOn;
+}
+
+int32_t MFolderTrackCollector::visit(MEvent* event, const MContext*)
+{
+    if (!event->isTrack())
+        return kSkipNode;
+    if (static_cast<MTrackEvent*>(event)->isFolder())
+        found_.push_back(static_cast<MTrackEvent*>(event));
+    return kGoOn;
+}
+
+int32_t MTrackEventFromTrack::visit(MEvent* event, const MContext*)
+{
+    if (!event->isTrack())
+        return kSkipNode;
+    auto* track = static_cast<MTrackEvent*>(event);
+    if (!track->getTrack() || track->getTrack() != track_)
+        return kGoOn;
+    found = track;
+    return kStop;
+}
+
+int32_t MTrackEventFromDevice::visit(MEvent* event, const MContext*)
+{
+    if (!event->isTrack())
+        return kSkipNode;
+    auto* track = static_cast<MTrackEvent*>(event);
+    if (!track->getTrack() || !device_ || track->getTrack()->getOutput() != device_)
+        return kGoOn;
+    found = track;
+    return kStop;
 }
 
 } // namespace vorn

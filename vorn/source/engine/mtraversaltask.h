@@ -13,6 +13,7 @@ class MContext;
 class MDataNode;
 class MEvent;
 class MEventFilter;
+class MTrack;
 class MTrackEvent;
 
 class MTraversalTask
@@ -45,20 +46,59 @@ public:
     enum Flags : uint32_t
     {
         kFirstOnly = 0x1,
+        // Automation tracks are collected too.
+        kWithAutomation = 0x2,
     };
 
     MTrackEventCollector(std::vector<MTrackEvent*>& found, uint32_t flags = 0, const MEventFilter* filter = nullptr)
         : found_(found), flags_(flags), filter_(filter)
     {
     }
-    // A non-track event skips its node; a track the filter rejects is passed over; a found one
-    // stops the traversal with kFirstOnly.
+    // A non-track event skips its node, and so does an automation track without
+    // kWithAutomation; a track the filter rejects is passed over; a found one stops the
+    // traversal with kFirstOnly.
     int32_t visit(MEvent* event, const MContext* ctx) override;
 
 private:
     std::vector<MTrackEvent*>& found_;
     uint32_t flags_;
     const MEventFilter* filter_;
+};
+
+// Gathers the folder tracks.
+class MFolderTrackCollector : public MTraversalTask
+{
+public:
+    explicit MFolderTrackCollector(std::vector<MTrackEvent*>& found) : found_(found) {}
+    int32_t visit(MEvent* event, const MContext* ctx) override;
+
+private:
+    std::vector<MTrackEvent*>& found_;
+};
+
+// Finds the track event whose implementation is the track (MTrackEventFromTrack) or whose
+// implementation's output is the device (MTrackEventFromDevice); the result stays null when
+// none is.
+class MTrackEventFromTrack : public MTraversalTask
+{
+public:
+    explicit MTrackEventFromTrack(const MTrack* track) : track_(track) {}
+    int32_t visit(MEvent* event, const MContext* ctx) override;
+    MTrackEvent* found = nullptr;
+
+private:
+    const MTrack* track_;
+};
+
+class MTrackEventFromDevice : public MTraversalTask
+{
+public:
+    explicit MTrackEventFromDevice(const CmObject* device) : device_(device) {}
+    int32_t visit(MEvent* event, const MContext* ctx) override;
+    MTrackEvent* found = nullptr;
+
+private:
+    const CmObject* device_;
 };
 
 } // namespace vorn

@@ -5,7 +5,6 @@
 #include "collect/fattributes.h"
 #include "engine/mdatanode.h"
 #include "engine/mtrack.h"
-#include "engine/mtracklist.h"
 
 namespace vorn {
 
@@ -49,7 +48,9 @@ MMidiPartEvent::MMidiPartEvent(double start, double length) : MMidiPartEvent()
 
 MMidiTrackEvent::MMidiTrackEvent(const ConstString& name)
 {
-    IPtr<MTrackList> node = IPtr<MTrackList>::adopt(new MTrackList(name));
+    // Parts are kept by time, not in list order as tracks are.
+    IPtr<MListNode> node = IPtr<MListNode>::adopt(new MListNode);
+    node->setName(name);
     IPtr<MTrack> track = IPtr<MTrack>::adopt(new MTrack);
     setListNode(node.get());
     setTrack(track.get());

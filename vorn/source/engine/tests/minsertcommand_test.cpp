@@ -209,6 +209,27 @@ TEST_F(ActivationTest, RemovingAnEventOfAnotherListLeavesItConnected)
     EXPECT_EQ(destroyed, 0);
 }
 
+// Takes no events.
+class RefusingNode : public MListNode
+{
+public:
+    MAccessor* newAccessor(int32_t) const override { return nullptr; }
+
+protected:
+    ~RefusingNode() override = default;
+};
+
+TEST(MInsertCommand, AFailedInsertReleasesTheEventItWasHanded)
+{
+    SmallProject project;
+    IPtr<RefusingNode> refusing = IPtr<RefusingNode>::adopt(new RefusingNode);
+    int32_t destroyed = 0;
+    auto* command = new MInsertCommand(new CountingLeaf(1.0, &destroyed), refusing.get());
+    EXPECT_FALSE(command->executeAsAction(u"Insert", project.root.get()));
+    command->release();
+    EXPECT_EQ(destroyed, 1);
+}
+
 TEST(MInsertCommand, NumberedNameIsGivenOnceBeforeTheFirstDo)
 {
     SmallProject project;

@@ -4,6 +4,8 @@
 
 #include "engine/mcontext.h"
 #include "engine/mdatanode.h"
+#include "engine/mfoldertrack.h"
+#include "engine/mtrack.h"
 #include "engine/mroot.h"
 #include "midi/mmidievents.h"
 
@@ -88,6 +90,71 @@ TEST_F(TraversalTest, TheCollectorGathersTracksAndStopsAtTheFirstWhenAsked)
     MTrackEventCollector first(found, MTrackEventCollector::kFirstOnly);
     EXPECT_EQ(traverse(root->getListNode(), nullptr, first), MTraversalTask::kStop);
     EXPECT_EQ(found.size(), 1u);
+}
+
+// An automation track, which the collectors pass over unless asked.
+class AutomationTrack : public MTrackEvent
+{
+public:
+    using MTrackEvent::MTrackEvent;
+    bool isAutomationTrack() const override { return true; }
+
+protected:
+    ~AutomationTrack() override = default;
+};
+
+TEST_F(TraversalTest, AutomationTracksAreCollectedOnlyWhenAsked)
+{
+    IPtr<MListNode> node = IPtr<MListNode>::adopt(new MListNode);
+    auto* automation = new AutomationTrack(node.get(), nullptr);
+    ASSERT_TRUE(root->getListNode()->addEvent(automation));
+    std::vector<MTrackEvent*> found;
+    MTrackEventCollector plain(found);
+    traverse(root->getListNode(), nullptr, plain);
+    EXPECT_EQ(found, (std::vector<MTrackEvent*>{tracks[0], tracks[1]}));
+    found.clear();
+    MTrackEventCollector with(found, MTrackEventCollector::kWithAutomation);
+    traverse(root->getListNode(), nullptr, with);
+    EXPECT_EQ(found, (std::vector<MTrackEvent*>{tracks[0], tracks[1], automation}));
+}
+
+TEST_F(TraversalTest, FoldersAreCollectedDepthFirstBeforeTheirChildren)
+{
+    auto* outer = new MFolderTrack(nullptr, ConstString("Outer"));
+    auto* inner = new MFolderTrack(nullptr, ConstString("Inner"));
+    auto* inside = new MMidiTrackEvent(ConstString("Inside"));
+    ASSERT_TRUE(root->getListNode()->addEvent(outer));
+    ASSERT_TRUE(outer->getListNode()->addEvent(inside));
+    ASSERT_TRUE(outer->getListNode()->addEvent(inner));
+    std::vector<MTrackEvent*> folders;
+    MFolderTrackCollector collector(folders);
+    EXPECT_TRUE(traverseAll(root->getListNode(), nullptr, collector));
+    EXPECT_EQ(folders, (std::vector<MTrackEvent*>{outer, inner}));
+    std::vector<MTrackEvent*> tracksFound;
+    MTrackEventCollector all(tracksFound);
+    traverse(root->getListNode(), nullptr, all);
+    EXPECT_EQ(tracksFound, (std::vector<MTrackEvent*>{tracks[0], tracks[1], outer, inside, inner}));
+}
+
+TEST_F(TraversalTest, TheTrackOfAnImplementationOrAnOutputIsFound)
+{
+    IPtr<MTrack> stranger = IPtr<MTrack>::adopt(new MTrack);
+    IPtr<MTrack> device = IPtr<MTrack>::adopt(new MTrack);
+    ASSERT_NE(tracks[1]->getTrack(), nullptr);
+    tracks[1]->getTrack()->setOutput(device.get());
+    MTrackEventFromTrack byTrack(tracks[1]->getTrack());
+    EXPECT_FALSE(traverseAll(root->getListNode(), nullptr, byTrack));
+    EXPECT_EQ(byTrack.found, tracks[1]);
+    MTrackEventFromTrack missing(stranger.get());
+    EXPECT_TRUE(traverseAll(root->getListNode(), nullptr, missing));
+    EXPECT_EQ(missing.found, nullptr);
+    MTrackEventFromDevice byDevice(device.get());
+    EXPECT_FALSE(traverseAll(root->getListNode(), nullptr, byDevice));
+    EXPECT_EQ(byDevice.found, tracks[1]);
+    MTrackEventFromDevice noDevice(stranger.get());
+    EXPECT_TRUE(traverseAll(root->getListNode(), nullptr, noDevice));
+    EXPECT_EQ(noDevice.found, nullptr);
+    tracks[1]->getTrack()->setOutput(nullptr);
 }
 
 } // namespace

@@ -178,4 +178,50 @@ inline std::string storedProject(MRoot* root)
     return std::string(reinterpret_cast<const char*>(stream->getData()), size_t(stream->getSize()));
 }
 
+// The document with the object identifiers (addresses) numbered in order of appearance, so that
+// the documents of two equal projects compare equal.
+inline std::string withNumberedIds(const std::string& document)
+{
+    std::vector<std::string> seen;
+    std::string result;
+    const std::string key = " ID=\"";
+    size_t from = 0;
+    for (size_t at = document.find(key); at != std::string::npos; at = document.find(key, from)) {
+        size_t start = at + key.size();
+        size_t end = document.find('"', start);
+        if (end == std::string::npos)
+            break;
+        std::string id = document.substr(start, end - start);
+        size_t number = 0;
+        while (number < seen.size() && seen[number] != id)
+            ++number;
+        if (number == seen.size())
+            seen.push_back(id);
+        result += document.substr(from, start - from) + std::to_string(number + 1);
+        from = end;
+    }
+    return result + document.substr(from);
+}
+
+// The object's stored form written as an attribute document and read back into a fresh set, as
+// a project file carries it; null when a step fails.
+inline IPtr<FAttributes> storedAndReadBack(const CmObject& object)
+{
+    IPtr<FAttributes> set = IPtr<FAttributes>::adopt(new FAttributes);
+    if (!object.store(*set))
+        return {};
+    IPtr<FMemoryStream> stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+    {
+        FAttributesXmlArchive writer(*stream, FAttributesXmlArchive::kSaving);
+        if (!writer.writeAttributes("Object", *set))
+            return {};
+    }
+    stream->seek(0, FStreamer::kSeekSet);
+    IPtr<FAttributes> back = IPtr<FAttributes>::adopt(new FAttributes);
+    FAttributesXmlArchive reader(*stream, FAttributesXmlArchive::kLoading);
+    if (!reader.readAttributes("Object", *back))
+        return {};
+    return back;
+}
+
 } // namespace vorn::test

@@ -1,0 +1,398 @@
+// MCommandPreparer: the commands of one action collected into a main and a post macro.
+#include "engine/mcommandpreparer.h"
+
+#include "collect/cmarray.h"
+#include "engine/maccessor.h"
+#include "engine/mcontext.h"
+#include "engine/mdatanode.h"
+#include "engine/mevent.h"
+#include "engine/minsertcommand.h"
+#include "engine/mmacrocommand.h"
+#include "engine/mmovecommands.h"
+#include "engine/mmoveinsidecommand.h"
+#include "engine/mreplacecommand.h"
+#include "engine/mshufflecommands.h"
+#include "engine/msizecommands.h"
+#include "engine/mtrackcommands.h"
+#include "engine/mtrackevent.h"
+#include "engine/mtracklist.h"
+#include "engine/mroot.h"
+#include "engine/mvgroupcommands.h"
+#include "engine/mvirtualgroup.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vorn {
+
+namespace {
+
+constexpr double kSplitMargin = 0.0001;
+
+MListNode* nodeOf(const MContext& context)
+{
+    return context.getContainer() ? context.getContainer()->getListNode() : nullptr;
+}
+
+} // namespace
+
+MCommandPreparer::MCommandPreparer(MRoot* root, MMacroCommand* macro, bool shuffle)
+    : root_(root), shuffle_(shuffle), mainMacro_(macro)
+{
+    if (mainMacro_)
+        mainMacro_->addRef();
+}
+
+MCommandPreparer::~MCommandPreparer()
+{
+    if (mainMacro_)
+        flushPostMacro();
+    dropMainMacro();
+    if (postMacro_)
+        postMacro_->release();
+}
+
+MMacroCommand* MCommandPreparer::getMacroCommand()
+{
+    if (!mainMacro_)
+        mainMacro_ = new MMacroCommand;
+    return mainMacro_;
+}
+
+MMacroCommand* MCommandPreparer::getPostMacroCommand(bool create)
+{
+    if (!postMacro_ && create)
+        postMacro_ = new MMacroCommand;
+    return postMacro_;
+}
+
+void MCommandPreparer::addCommand(MCommand* command)
+{
+    if (command)
+        getMacroCommand()->addCommand(command);
+}
+
+void MCommandPreparer::addPostCommand(MCommand* command)
+{
+    if (command)
+        getPostMacroCommand(true)->addCommand(command);
+}
+
+bool MCommandPreparer::isEmpty() const
+{
+    return !mainMacro_ || mainMacro_->isEmpty();
+}
+
+bool MCommandPreparer::isNodeAffected(const MListNode* node) const
+{
+    if (!mainMacro_ || !node)
+        return false;
+    IPtr<CmArray> nodes = IPtr<CmArray>::adopt(new CmArray);
+    mainMacro_->collectObjects(nodes.get(), nullptr);
+    for (int32_t i = 0; i < nodes->count(); ++i)
+        if (nodes->at(i) == node)
+            return true;
+    return false;
+}
+
+void MCommandPreparer::collectUntouchedGroupMembers(const MEvent* event, std::vector<MEvent*>& members) const
+{
+    MVirtualGroupEvent* group = root_ && event ? root_->findVirtualGroup(event) : nullptr;
+    if (!group)
+        return;
+    IPtr<CmArray> touched = IPtr<CmArray>::adopt(new CmArray);
+    if (mainMacro_)
+        mainMacro_->collectObjects(nullptr, touched.get());
+    MVirtualGroup* list = group->getGroup();
+    for (int32_t i = 0; i < list->countEvents(); ++i) {
+        MEvent* member = list->eventAt(i);
+        bool isTouched = false;
+        for (int32_t t = 0; t < touched->count() && !isTouched; ++t)
+            isTouched = touched->at(t) == member;
+        if (!isTouched)
+            members.push_back(member);
+    }
+}
+
+const MContext* MCommandPreparer::getContext(int32_t index) const
+{
+    return index >= 0 && index < countContexts() ? contexts_[size_t(index)] : nullptr;
+}
+
+void MCommandPreparer::flushPostMacro()
+{
+    if (!postMacro_)
+        return;
+    if (!postMacro_->isEmpty())
+        getMacroCommand()->addCommand(postMacro_);
+    else
+        postMacro_->release();
+    postMacro_ = nullptr;
+}
+
+void MCommandPreparer::dropMainMacro()
+{
+    if (mainMacro_)
+        mainMacro_->release();
+    mainMacro_ = nullptr;
+}
+
+bool MCommandPreparer::commit(const char16_t* title)
+{
+    if (!mainMacro_)
+        return false;
+    flushPostMacro();
+    const bool performed = !mainMacro_->isEmpty() && mainMacro_->executeAsAction(title, root_);
+    dropMainMacro();
+    return performed;
+}
+
+bool MCommandPreparer::commitIntoAction(GAction* action, const char16_t* title)
+{
+    if (!mainMacro_)
+        return false;
+    flushPostMacro();
+    const bool performed = !mainMacro_->isEmpty() && action && mainMacro_->executeInAction(action, title, root_);
+    dropMainMacro();
+    return performed;
+}
+
+bool MCommandPreparer::recordIntoAction(GAction* action, const char16_t* title)
+{
+    if (!mainMacro_)
+        return false;
+    flushPostMacro();
+    const bool recorded = !mainMacro_->isEmpty() && action;
+    if (recorded)
+        mainMacro_->addToAction(action, title);
+    dropMainMacro();
+    return recorded;
+}
+
+bool MCommandPreparer::executeNow()
+{
+    flushPostMacro();
+    if (mainMacro_ && !mainMacro_->isEmpty())
+        mainMacro_->execute();
+    return true;
+}
+
+void MCommandPreparer::insertTrack(MTrackEvent* track, MListNode* node, int32_t index, bool numberName)
+{
+    if (!track || !node || !node->isTypeOf("MTrackList"))
+        return;
+    auto* insert = new MInsertTrackCommand(track, node, index);
+    insert->setCommandFlag(MInsertTrackCommand::kNumberName, numberName);
+    addCommand(insert);
+}
+
+void MCommandPreparer::removeTrack(MTrackEvent* track)
+{
+    MDataNode* holder = track ? track->getParentNode() : nullptr;
+    if (!holder || !track->getRoot() || !track->canDelete() || !holder->isTypeOf("MListNode"))
+        return;
+    addCommand(new MRemoveTrackCommand(track, static_cast<MListNode*>(holder)));
+}
+
+void MCommandPreparer::insertEvent(MEvent* event, const MContext& context, bool newPriority)
+{
+    MListNode* node = nodeOf(context);
+    if (!event || !node)
+        return;
+    if (newPriority)
+        event->setPriority(node->nextPriority());
+    if (shuffles(event)) {
+        event->setStart(shuffleTarget(event->getStart(), context, {event}, true, true));
+        addCommand(new MShuffleMoveCommand(node, event, shuffleLengthOf(event, context), false));
+    }
+    addCommand(new MInsertCommand(event, node));
+}
+
+bool MCommandPreparer::removeEvent(MEvent* event, const MContext& context, bool positionLockOnly, bool force)
+{
+    MListNode* node = nodeOf(context);
+    if (!event || !node)
+        return false;
+    if (!force && (positionLockOnly ? event->hasFlag(MEvent::kPositionLocked) : !event->canDelete()))
+        return false;
+    if (event->hasFlag(MEvent::kGrouped) && root_ && !positionLockOnly && !force) {
+        std::vector<MEvent*> members;
+        collectUntouchedGroupMembers(event, members);
+        if (!members.empty()) {
+            for (MEvent* member : members) {
+                MDataNode* holder = member->getParentNode();
+                if (member->canDelete() && holder && holder->isTypeOf("MListNode"))
+                    addCommand(new MRemoveCommand(member, static_cast<MListNode*>(holder)));
+            }
+            addCommand(new MVGroupRemoveCommand(root_, event));
+        }
+    } else {
+        addCommand(new MRemoveCommand(event, node));
+    }
+    if (shuffles(event))
+        addCommand(new MShuffleMoveCommand(node, event, -shuffleLengthOf(event, context), false));
+    return true;
+}
+
+void MCommandPreparer::moveEvent(MEvent* event, const MContext& from, const MContext& to, double position,
+                                 int32_t priorityOffset)
+{
+    MListNode* source = nodeOf(from);
+    MListNode* destination = nodeOf(to);
+    if (!event || !source || !destination || event->hasFlag(MEvent::kPositionLocked))
+        return;
+    const bool shuffled = shuffles(event);
+    if (shuffled) {
+        position = shuffleTarget(position, to, {event}, true, true);
+        addCommand(new MShuffleMoveCommand(source, event, -shuffleLengthOf(event, from), false));
+    }
+    addCommand(new MMoveCommand(event, source, destination, position, priorityOffset + event->getPriority()));
+    if (shuffled) {
+        const double start = from.toAbsolute(position);
+        const double length = from.getAbsoluteLength(event);
+        addCommand(new MShuffleMoveCommand(destination, event, from.toLocal(start + length) - from.toLocal(start), false));
+    }
+}
+
+void MCommandPreparer::moveEventInside(MEvent* event, const MContext& context, double position,
+                                       int32_t priorityOffset, int32_t vertical)
+{
+    MListNode* node = nodeOf(context);
+    if (!event || !node || event->hasFlag(MEvent::kPositionLocked))
+        return;
+    if (shuffles(event) && position != event->getStart()) {
+        position = shuffleTarget(position, context, {event}, false, true);
+        if (position == event->getStart())
+            return;
+        const double length = shuffleLengthOf(event, context);
+        addCommand(new MShuffleMoveCommand(node, event, -length, false));
+        addCommand(new MMoveInsideCommand(event, node, position, priorityOffset + event->getPriority(), vertical));
+        const double start = context.toAbsolute(position);
+        addCommand(new MShuffleMoveCommand(
+            node, event, context.toLocal(start + context.getAbsoluteLength(event)) - context.toLocal(start), false));
+        return;
+    }
+    addCommand(new MMoveInsideCommand(event, node, position, priorityOffset + event->getPriority(), vertical));
+}
+
+void MCommandPreparer::sizeStart(MEvent* event, const MContext& context, double position)
+{
+    if (!event)
+        return;
+    addCommand(new MSizeStartCommand(event, context, position));
+    if (shuffles(event))
+        addPostCommand(new MShuffleMoveCommand(nodeOf(context), event, event->getStart() - position, true));
+}
+
+void MCommandPreparer::sizeEnd(MEvent* event, const MContext& context, double position)
+{
+    if (!event)
+        return;
+    addCommand(new MSizeEndCommand(event, context, position));
+    addEndShuffle(event, context, position);
+}
+
+void MCommandPreparer::sizeEnd(MEvent* event, const MContext& context, double position, double absoluteStart)
+{
+    if (!event)
+        return;
+    addCommand(new MSizeEndCommand(event, context, position, absoluteStart));
+    addEndShuffle(event, context, position);
+}
+
+void MCommandPreparer::moveStart(MEvent* event, const MContext& context, double position)
+{
+    if (!event)
+        return;
+    addCommand(new MMoveStartCommand(event, context, position));
+    if (shuffles(event))
+        addPostCommand(new MShuffleMoveCommand(nodeOf(context), event, event->getStart() - position, true));
+}
+
+void MCommandPreparer::moveEnd(MEvent* event, const MContext& context, double position)
+{
+    if (!event)
+        return;
+    addCommand(new MMoveEndCommand(event, context, position));
+    addEndShuffle(event, context, position);
+}
+
+void MCommandPreparer::addEndShuffle(MEvent* event, const MContext& context, double position)
+{
+    if (shuffles(event))
+        addPostCommand(new MShuffleMoveCommand(nodeOf(context), event,
+                                               position - (event->getStart() + event->getLength()), false));
+}
+
+bool MCommandPreparer::shuffles(const MEvent* event) const
+{
+    return shuffle_ && !event->hasFlag(MEvent::kNoShuffle);
+}
+
+double MCommandPreparer::shuffleLengthOf(const MEvent* event, const MContext& context)
+{
+    return context.getAbsoluteLength(event);
+}
+
+double MCommandPreparer::shuffleTarget(double position, const MContext& context, const std::vector<MEvent*>& events,
+                                       bool exact, bool skipMoved)
+{
+    if (events.empty())
+        return position;
+    double first = events.front()->getStart();
+    double sum = 0.0;
+    for (const MEvent* event : events) {
+        if (event->hasFlag(MEvent::kNoShuffle))
+            return position;
+        first = std::min(first, event->getStart());
+        sum += shuffleLengthOf(event, context);
+    }
+    MListNode* node = nodeOf(context);
+    MAccessor* accessor = node ? node->newAccessor(MAccessor::kRead) : nullptr;
+    if (!accessor)
+        return 0.0;
+    MEvent* nearest = nullptr;
+    while (MEvent* event = accessor->next()) {
+        if (skipMoved && std::find(events.begin(), events.end(), event) != events.end())
+            continue;
+        if (!nearest || std::abs(event->getStart() - position) < std::abs(nearest->getStart() - position))
+            nearest = event;
+    }
+    accessor->release();
+    if (!nearest)
+        return 0.0;
+    const double start = nearest->getStart();
+    const double end = start + nearest->getLength();
+    double target = start;
+    if (position > end)
+        target = end;
+    else if (position > start)
+        target = position - start > end - position ? end : start;
+    else if (start - position > position)
+        return 0.0;
+    if (exact || start <= first)
+        return target;
+    return std::max(target - sum, 0.0);
+}
+
+MSplitCommand* MCommandPreparer::splitAt(MEvent* event, const MContext& context, double position)
+{
+    if (!event || event->hasFlag(MEvent::kOthersLocked))
+        return nullptr;
+    const double start = context.getAbsoluteStart(event);
+    const double end = context.getAbsoluteEnd(event);
+    if (position <= start + kSplitMargin || position >= end - kSplitMargin)
+        return nullptr;
+    auto* split = new MSplitCommand(event, context, position);
+    addCommand(split);
+    return split;
+}
+
+bool MCommandPreparer::splitAgain(MSplitCommand* split, double position)
+{
+    if (split)
+        split->addSplitPosition(position);
+    return true;
+}
+
+} // namespace vorn

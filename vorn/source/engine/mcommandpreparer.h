@@ -1,0 +1,125 @@
+// MCommandPreparer, the collector that turns one user action (a drag of several events, a paste,
+// a delete, a split) into the commands of one undoable step.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace vorn {
+
+class GAction;
+class MCommand;
+class MContext;
+class MEvent;
+class MListNode;
+class MMacroCommand;
+class MRoot;
+class MSplitCommand;
+class MTrackEvent;
+
+// Usually a local object of the function that prepares the action: filled by its operations,
+// then finished by commit, commitIntoAction, recordIntoAction or executeNow. Nothing is performed
+// before the finishing call. The main macro runs its commands in the order they were added; the
+// post macro runs after all of them. Contexts are those of the containers whose list nodes hold
+// the events. GUI thread.
+class MCommandPreparer
+{
+public:
+    // A given macro becomes the main macro, with a reference of its own. In shuffle mode moves,
+    // inserts, removals and sizes also shift the later events of the list, so that no gap
+    // opens and nothing overlaps (events flagged kNoShuffle excepted).
+    explicit MCommandPreparer(MRoot* root, MMacroCommand* macro = nullptr, bool shuffle = false);
+    MCommandPreparer(const MCommandPreparer&) = delete;
+    MCommandPreparer& operator=(const MCommandPreparer&) = delete;
+    // Appends a non-empty post macro to the main macro, then releases both.
+    virtual ~MCommandPreparer();
+
+    // The main macro, made when missing; no reference added.
+    MMacroCommand* getMacroCommand();
+    // The post macro, made when missing only with create.
+    MMacroCommand* getPostMacroCommand(bool create);
+    // The macro takes over the caller's reference.
+    void addCommand(MCommand* command);
+    void addPostCommand(MCommand* command);
+    bool isEmpty() const;
+    // Whether a command collected so far changes the node.
+    bool isNodeAffected(const MListNode* node) const;
+    // The members of the event's virtual group that no command collected so far touches (the
+    // event itself among them when untouched); nothing without root or group.
+    void collectUntouchedGroupMembers(const MEvent* event, std::vector<MEvent*>& members) const;
+
+    // A side list the callers fill while preparing; not owned.
+    void addContext(const MContext* context) { contexts_.push_back(context); }
+    const MContext* getContext(int32_t index) const;
+    int32_t countContexts() const { return int32_t(contexts_.size()); }
+
+    // Performs the collected commands as one new step of the root's history. False when nothing
+    // was collected or the step failed.
+    bool commit(const char16_t* title);
+    // The same, with the caller's action carrying the step.
+    bool commitIntoAction(GAction* action, const char16_t* title);
+    // Adds the collected commands to the action without performing them; false when nothing
+    // was collected.
+    bool recordIntoAction(GAction* action, const char16_t* title);
+    // Performs the collected commands outside the history; the macro stays held. True.
+    bool executeNow();
+
+    // Inserts the track (the step owns it until it is in the tree) in front of the index, or at
+    // the end; nothing unless the node is a track list. numberName gives it a numbered name.
+    virtual void insertTrack(MTrackEvent* track, MListNode* node, int32_t index, bool numberName);
+    // Removes a track of a project when its removal test allows it.
+    virtual void removeTrack(MTrackEvent* track);
+    // Inserts the event (the step owns it until it is in the tree); with newPriority it gets
+    // the node's next free priority.
+    virtual void insertEvent(MEvent* event, const MContext& context, bool newPriority);
+    // Removes the event unless its removal test (or, with positionLockOnly, its position lock)
+    // refuses; force removes it anyway. A member of a virtual group takes the other untouched
+    // members that allow it along and the group is dissolved. Whether a removal was collected.
+    virtual bool removeEvent(MEvent* event, const MContext& context, bool positionLockOnly, bool force);
+    // Moves the event into the other context's node at the local position, its priority raised
+    // by the offset; a position-locked event stays.
+    virtual void moveEvent(MEvent* event, const MContext& from, const MContext& to, double position,
+                           int32_t priorityOffset);
+    // Moves the event to the local position in its node; a vertical value of -1 keeps it.
+    virtual void moveEventInside(MEvent* event, const MContext& context, double position, int32_t priorityOffset,
+                                 int32_t vertical);
+    virtual void sizeStart(MEvent* event, const MContext& context, double position);
+    // With a given absolute start the length is measured from there.
+    virtual void sizeEnd(MEvent* event, const MContext& context, double position);
+    virtual void sizeEnd(MEvent* event, const MContext& context, double position, double absoluteStart);
+    virtual void moveStart(MEvent* event, const MContext& context, double position);
+    virtual void moveEnd(MEvent* event, const MContext& context, double position);
+    // A split at the absolute position, also answered (no reference for the caller); null
+    // when the event's other attributes are locked or the position is not inside it by more
+    // than 0.0001 s.
+    virtual MSplitCommand* splitAt(MEvent* event, const MContext& context, double position);
+    // A further position of a split made by splitAt; nothing for null. True.
+    virtual bool splitAgain(MSplitCommand* split, double position);
+
+    // The length the event takes up in shuffle mode.
+    static double shuffleLengthOf(const MEvent* event, const MContext& context);
+    // Where events dropped at the local position land in shuffle mode: at the border of the
+    // event nearest to it (0 when 0 is nearer than that event's start), less the events' own
+    // length when they come from before it and exact is clear. skipMoved leaves the events
+    // out of the search. The position itself when an event is kept out of shuffling.
+    static double shuffleTarget(double position, const MContext& context, const std::vector<MEvent*>& events,
+                                bool exact, bool skipMoved);
+
+private:
+    // Appends a non-empty post macro to the main macro and drops it.
+    void flushPostMacro();
+    // Releases the main macro.
+    void dropMainMacro();
+
+    bool shuffles(const MEvent* event) const;
+    // In shuffle mode the events after an end moved to the local position follow it.
+    void addEndShuffle(MEvent* event, const MContext& context, double position);
+
+    MRoot* root_;
+    bool shuffle_;
+    MMacroCommand* mainMacro_ = nullptr;
+    MMacroCommand* postMacro_ = nullptr;
+    std::vector<const MContext*> contexts_;
+};
+
+} // namespace vorn

@@ -1,0 +1,155 @@
+// The move commands: each swaps the event's place values with the stored ones.
+#include "engine/mmovecommands.h"
+
+#include "base/classfactory.h"
+#include "collect/cmcontainer.h"
+#include "engine/maccessor.h"
+#include "engine/mdatanode.h"
+#include "engine/mevent.h"
+
+#include <utility>
+
+namespace vorn {
+
+namespace {
+
+template <class Command>
+FUnknown* createEmpty()
+{
+    return static_cast<FObject*>(new Command());
+}
+
+void collectNodeAndEvent(MListNode* first, MListNode* second, MEvent* event, CmContainer* nodes,
+                         CmContainer* objects)
+{
+    if (nodes && first)
+        nodes->add(first);
+    if (nodes && second)
+        nodes->add(second);
+    if (objects && event)
+        objects->add(event);
+}
+
+} // namespace
+
+MetaClass MMoveCommand::metaClass("MMoveCommand", &createEmpty<MMoveCommand>, nullptr, &MCommand::metaClass);
+MetaClass MSimpleMoveCommand::metaClass("MSimpleMoveCommand", &createEmpty<MSimpleMoveCommand>, nullptr,
+                                        &MCommand::metaClass);
+MetaClass MShiftCommand::metaClass("MShiftCommand", &createEmpty<MShiftCommand>, nullptr, &MCommand::metaClass);
+
+// ---- MMoveCommand ----
+
+bool MMoveCommand::doAction()
+{
+    if (!event_ || !source_ || !destination_)
+        return false;
+    MAccessor* into = destination_->newAccessor(MAccessor::kWrite);
+    MAccessor* from = source_ == destination_ ? into : source_->newAccessor(MAccessor::kWrite);
+    bool moved = false;
+    if (into && from && from->contains(event_) && from->remove(event_)) {
+        const double oldStart = event_->getStart();
+        const int32_t oldPriority = event_->getPriority();
+        event_->setStart(start_);
+        event_->setPriority(priority_);
+        moved = into->add(event_);
+        if (moved) {
+            start_ = oldStart;
+            priority_ = oldPriority;
+        } else {
+            event_->setStart(oldStart);
+            event_->setPriority(oldPriority);
+            from->add(event_);
+        }
+    }
+    if (from && from != into)
+        from->release();
+    if (into)
+        into->release();
+    return moved;
+}
+
+bool MMoveCommand::undoAction()
+{
+    std::swap(source_, destination_);
+    const bool done = doAction();
+    std::swap(source_, destination_);
+    return done;
+}
+
+void MMoveCommand::collectObjects(CmContainer* nodes, CmContainer* objects) const
+{
+    collectNodeAndEvent(destination_, source_, event_, nodes, objects);
+}
+
+bool MMoveCommand::merge(IActionTarget* newer)
+{
+    auto* other = dynamic_cast<MMoveCommand*>(newer);
+    if (!other || !other->isTypeOf("MMoveCommand", true) || other->event_ != event_)
+        return false;
+    std::swap(destination_, other->destination_);
+    return true;
+}
+
+void MMoveCommand::unmerge(IActionTarget* newer)
+{
+    if (auto* other = dynamic_cast<MMoveCommand*>(newer))
+        std::swap(destination_, other->destination_);
+}
+
+// ---- MSimpleMoveCommand ----
+
+bool MSimpleMoveCommand::doAction()
+{
+    if (!event_ || !node_)
+        return false;
+    MAccessor* accessor = node_->newAccessor(MAccessor::kWrite);
+    if (!accessor)
+        return false;
+    node_->addDirtyFlags(MDataNode::kEventsAddedOrRemoved);
+    const double oldStart = event_->getStart();
+    const bool listed = accessor->remove(event_);
+    event_->setStart(start_);
+    if (listed)
+        accessor->add(event_);
+    start_ = oldStart;
+    accessor->release();
+    return true;
+}
+
+void MSimpleMoveCommand::collectObjects(CmContainer* nodes, CmContainer* objects) const
+{
+    collectNodeAndEvent(node_, nullptr, event_, nodes, objects);
+}
+
+bool MSimpleMoveCommand::merge(IActionTarget* newer)
+{
+    auto* other = dynamic_cast<MSimpleMoveCommand*>(newer);
+    return other && other->isTypeOf("MSimpleMoveCommand", true) && other->event_ == event_ && other->node_ == node_;
+}
+
+// ---- MShiftCommand ----
+
+bool MShiftCommand::doAction()
+{
+    if (!event_ || !node_)
+        return false;
+    MAccessor* accessor = node_->newAccessor(MAccessor::kWrite);
+    if (!accessor)
+        return false;
+    node_->addDirtyFlags(MDataNode::kEventsAddedOrRemoved);
+    const double oldStart = event_->getStart();
+    node_->childChanged(event_, true);
+    event_->setStart(start_);
+    node_->childChanged(event_, true);
+    node_->changed(kMsgChanged);
+    start_ = oldStart;
+    accessor->release();
+    return true;
+}
+
+void MShiftCommand::collectObjects(CmContainer* nodes, CmContainer* objects) const
+{
+    collectNodeAndEvent(node_, nullptr, event_, nodes, objects);
+}
+
+} // namespace vorn

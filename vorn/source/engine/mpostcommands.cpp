@@ -1,0 +1,154 @@
+// MRemoveOverlapsPostCommand: the trims of the covered events, worked out at the first do.
+#include "engine/mpostcommands.h"
+
+#include "audio/curves/mrange.h"
+#include "base/classfactory.h"
+#include "engine/maccessor.h"
+#include "engine/mdatanode.h"
+#include "engine/mevent.h"
+#include "engine/minsertcommand.h"
+#include "engine/mreplacecommand.h"
+
+#include <algorithm>
+#include <deque>
+
+namespace vorn {
+
+namespace {
+
+FUnknown* createRemoveOverlaps()
+{
+    return static_cast<FObject*>(new MRemoveOverlapsPostCommand());
+}
+
+// Cuts the piece at the position; the side kept (left or right) is answered with the caller's
+// reference, the other released. Null when the position is not inside the piece.
+MEvent* cutKeeping(const MContext& context, MEvent* piece, double position, bool keepLeft, bool selected)
+{
+    MEvent* left = nullptr;
+    MEvent* right = nullptr;
+    if (!piece->split(context, position, left, right))
+        return nullptr;
+    MEvent* kept = keepLeft ? left : right;
+    (keepLeft ? right : left)->release();
+    kept->setSelected(selected);
+    return kept;
+}
+
+void dropPiece(std::vector<MEvent*>& pieces, MEvent* piece)
+{
+    auto it = std::find(pieces.begin(), pieces.end(), piece);
+    if (it == pieces.end())
+        return;
+    pieces.erase(it);
+    piece->release();
+}
+
+} // namespace
+
+MetaClass MRemoveOverlapsPostCommand::metaClass("MRemoveOverlapsPostCommand", &createRemoveOverlaps, nullptr,
+                                                &MMacroCommand::metaClass);
+
+MRemoveOverlapsPostCommand::MRemoveOverlapsPostCommand(const MContext& context, MEvent* placed)
+    : hasContext_(true), context_(context.detached())
+{
+    addPlacedEvent(placed);
+}
+
+void MRemoveOverlapsPostCommand::addPlacedEvent(MEvent* event)
+{
+    if (event)
+        placed_.push_back(event);
+}
+
+bool MRemoveOverlapsPostCommand::doAction()
+{
+    if (getState() == kActionNew && hasContext_ && !placed_.empty())
+        computeTrims();
+    return MMacroCommand::doAction();
+}
+
+void MRemoveOverlapsPostCommand::computeTrims()
+{
+    MListNode* node = context_.getContainer() ? context_.getContainer()->getListNode() : nullptr;
+    hasContext_ = false;
+    MAccessor* accessor = node ? node->newAccessor(MAccessor::kRead) : nullptr;
+    if (!accessor) {
+        placed_.clear();
+        return;
+    }
+    MRanges placedRanges;
+    for (MEvent* event : placed_)
+        placedRanges.addRange(context_.getAbsoluteStart(event), context_.getAbsoluteEnd(event));
+    double low = 0.0;
+    double high = 0.0;
+    placedRanges.getBounds(low, high);
+    std::deque<MEvent*> work;
+    std::vector<MEvent*> others;
+    size_t placedCount = 0;
+    while (MEvent* event = accessor->next()) {
+        const double start = context_.getAbsoluteStart(event);
+        const double end = context_.getAbsoluteEnd(event);
+        if (start > high)
+            break;
+        if (end <= low || !placedRanges.overlaps(start, end))
+            continue;
+        if (std::find(placed_.begin(), placed_.end(), event) == placed_.end()) {
+            others.push_back(event);
+        } else if (hasCommandFlag(kLastPlacedWins)) {
+            work.push_front(event);
+            ++placedCount;
+        } else {
+            work.insert(work.begin() + std::ptrdiff_t(placedCount++), event);
+        }
+    }
+    accessor->release();
+    work.insert(work.end(), others.begin(), others.end());
+
+    MRanges covered;
+    for (size_t index = 0; index < work.size(); ++index) {
+        MEvent* event = work[index];
+        const double d = context_.getAbsoluteStart(event);
+        const double e = context_.getAbsoluteEnd(event);
+        if (hasCommandFlag(kKeepPlaced) && index < placedCount) {
+            covered.addRange(d, e);
+            continue;
+        }
+        const bool selected = event->isSelected();
+        std::vector<MEvent*> pieces;
+        MEvent* piece = event;
+        for (int32_t i = 0; i < covered.count(); ++i) {
+            const double g = covered.getStart(i);
+            const double l = covered.getEnd(i);
+            if (d < g && g < e) {
+                if (MEvent* left = cutKeeping(context_, piece, g, true, selected))
+                    pieces.push_back(left);
+                if (l < e)
+                    if (MEvent* right = cutKeeping(context_, piece, l, false, selected))
+                        pieces.push_back(right);
+                dropPiece(pieces, piece);
+                if (!pieces.empty())
+                    piece = pieces.back();
+            } else if (g <= d && l >= e) {
+                if (pieces.empty())
+                    addCommand(new MRemoveCommand(event, node));
+            } else if (d < l && l < e) {
+                if (MEvent* right = cutKeeping(context_, piece, l, false, selected)) {
+                    dropPiece(pieces, piece);
+                    pieces.push_back(right);
+                    piece = right;
+                }
+            }
+        }
+        if (!pieces.empty()) {
+            auto* replace = new MReplaceCommand(node, event, nullptr);
+            for (MEvent* kept : pieces)
+                replace->addNewEvent(kept);
+            addCommand(replace);
+        }
+        covered.addRange(d, e);
+    }
+    placed_.clear();
+}
+
+} // namespace vorn

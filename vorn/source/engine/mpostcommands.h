@@ -1,0 +1,48 @@
+// MRemoveOverlapsPostCommand, the macro that trims, after the main commands of an edit, the
+// events of a list node that the events just placed there now cover.
+#pragma once
+
+#include "engine/mcontext.h"
+#include "engine/mmacrocommand.h"
+
+#include <vector>
+
+namespace vorn {
+
+class MEvent;
+
+// Computes its sub-commands at its first do, against the node as the edit left it: events wholly
+// covered are removed, partly covered ones replaced by what remains of them. Placed events are
+// handled first, in list order (the last placed event wins where they overlap each other with
+// kLastPlacedWins), then the other events in list order; each is trimmed by the spans of all
+// handled before it. Undo and redo replay the computed commands. GUI thread.
+class MRemoveOverlapsPostCommand : public MMacroCommand
+{
+public:
+    VORN_DECLARE_CMCLASS(MRemoveOverlapsPostCommand, MMacroCommand)
+
+    // The placed events in reverse order.
+    static constexpr uint16_t kLastPlacedWins = kOptionA;
+    // Placed events are never trimmed.
+    static constexpr uint16_t kKeepPlaced = kOptionB;
+
+    MRemoveOverlapsPostCommand() = default;
+    // The context of the container whose node holds the events; the event may be null.
+    MRemoveOverlapsPostCommand(const MContext& context, MEvent* placed);
+    CmObject* clone() const override { return new MRemoveOverlapsPostCommand(*this); }
+
+    void addPlacedEvent(MEvent* event);
+    bool doAction() override;
+
+protected:
+    ~MRemoveOverlapsPostCommand() override = default;
+
+private:
+    void computeTrims();
+
+    bool hasContext_ = false;
+    MContext context_;
+    std::vector<MEvent*> placed_;
+};
+
+} // namespace vorn

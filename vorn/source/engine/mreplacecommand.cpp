@@ -1,0 +1,274 @@
+// MReplaceCommand and MSplitCommand: the exchange of events in a node and the cutting of an
+// event into pieces; the batch of replacements since the last change delivery.
+#include "engine/mreplacecommand.h"
+
+#include "base/classfactory.h"
+#include "collect/cmarray.h"
+#include "engine/maccessor.h"
+#include "engine/mdatanode.h"
+#include "engine/mevent.h"
+#include "engine/minsertcommand.h"
+
+#include <algorithm>
+
+namespace vorn {
+
+namespace {
+
+template <class Command>
+FUnknown* createEmpty()
+{
+    return static_cast<FObject*>(new Command());
+}
+
+// The replace commands done or undone since the batch began; not owned (a command leaves the
+// batch when it is destroyed).
+std::vector<MReplaceCommand*>& batchCommands()
+{
+    static std::vector<MReplaceCommand*> commands;
+    return commands;
+}
+
+void enterBatch(MReplaceCommand* command)
+{
+    batchCommands().push_back(command);
+}
+
+bool holds(const std::vector<MEvent*>& events, const MEvent* event)
+{
+    return std::find(events.begin(), events.end(), event) != events.end();
+}
+
+void releaseAll(std::vector<MEvent*>& events)
+{
+    for (MEvent* event : events)
+        event->release();
+    events.clear();
+}
+
+} // namespace
+
+MetaClass MReplaceCommand::metaClass("MReplaceCommand", &createEmpty<MReplaceCommand>, nullptr, &MCommand::metaClass);
+MetaClass MSplitCommand::metaClass("MSplitCommand", &createEmpty<MSplitCommand>, nullptr, &MReplaceCommand::metaClass);
+
+// ---- MReplaceCommand ----
+
+MReplaceCommand::MReplaceCommand(MListNode* node, MEvent* oldEvent, MEvent* newEvent) : node_(node)
+{
+    if (oldEvent)
+        addOldEvent(oldEvent);
+    if (newEvent)
+        addNewEvent(newEvent);
+}
+
+MReplaceCommand::MReplaceCommand(const MReplaceCommand& other)
+    : MCommand(other), newEvents_(other.newEvents_), oldEvents_(other.oldEvents_), node_(other.node_),
+      reportListChange_(other.reportListChange_)
+{
+    setCommandFlag(kOwnsObjects, false);
+}
+
+MReplaceCommand::~MReplaceCommand()
+{
+    auto& batch = batchCommands();
+    batch.erase(std::remove(batch.begin(), batch.end(), this), batch.end());
+    if (!hasCommandFlag(kOwnsObjects))
+        return;
+    releaseAll(getState() == kActionDone ? oldEvents_ : newEvents_);
+}
+
+void MReplaceCommand::attachToProject(MEvent* event) const
+{
+    MRoot* root = node_ ? node_->getRoot() : nullptr;
+    if (root && event)
+        event->setRoot(root);
+}
+
+void MReplaceCommand::addOldEvent(MEvent* event)
+{
+    if (event)
+        oldEvents_.push_back(event);
+}
+
+void MReplaceCommand::addNewEvent(MEvent* event)
+{
+    if (!event)
+        return;
+    newEvents_.push_back(event);
+    attachToProject(event);
+}
+
+bool MReplaceCommand::exchange(const std::vector<MEvent*>& out, const std::vector<MEvent*>& in)
+{
+    if (!node_)
+        return false;
+    const bool active = isInActiveProject(node_);
+    MAccessor* accessor = node_->newAccessor(MAccessor::kWrite);
+    if (!accessor)
+        return false;
+    // Every leaving event must be here and every entering one free, else nothing changes.
+    for (MEvent* event : out)
+        if (!accessor->contains(event)) {
+            accessor->release();
+            return false;
+        }
+    for (MEvent* event : in)
+        if (event->getParentNode()) {
+            accessor->release();
+            return false;
+        }
+    if (active)
+        for (MEvent* event : out)
+            event->deactivate();
+    const bool wasModified = (node_->getPending() & MDataNode::kModified) != 0;
+    for (MEvent* event : out) {
+        accessor->remove(event);
+        event->invalidateNodes();
+    }
+    size_t entered = 0;
+    for (; entered < in.size() && accessor->add(in[entered]); ++entered)
+        in[entered]->invalidateNodes();
+    const bool whole = entered == in.size();
+    if (!whole) {
+        for (size_t i = 0; i < entered; ++i)
+            accessor->remove(in[i]);
+        for (MEvent* event : out)
+            accessor->add(event);
+    }
+    accessor->release();
+    if (!wasModified && !reportListChange_)
+        node_->clearDirtyFlags(MDataNode::kModified);
+    if (active)
+        for (MEvent* event : whole ? in : out)
+            event->activate();
+    return whole;
+}
+
+bool MReplaceCommand::doAction()
+{
+    enterBatch(this);
+    return exchange(oldEvents_, newEvents_);
+}
+
+bool MReplaceCommand::undoAction()
+{
+    enterBatch(this);
+    return exchange(newEvents_, oldEvents_);
+}
+
+void MReplaceCommand::collectObjects(CmContainer* nodes, CmContainer* objects) const
+{
+    if (nodes && node_)
+        nodes->add(node_);
+    if (!objects)
+        return;
+    for (MEvent* event : oldEvents_)
+        objects->add(event);
+    for (MEvent* event : newEvents_)
+        objects->add(event);
+}
+
+bool MReplaceCommand::collectReplacements(const MEvent* event, CmContainer& container)
+{
+    bool found = false;
+    for (MReplaceCommand* command : batchCommands()) {
+        const std::vector<MEvent*>* contribution = nullptr;
+        if (command->getState() == kActionDone) {
+            if (!event || holds(command->oldEvents_, event))
+                contribution = &command->newEvents_;
+        } else if (event && holds(command->newEvents_, event)) {
+            contribution = &command->oldEvents_;
+        }
+        if (!contribution)
+            continue;
+        for (MEvent* replacement : *contribution)
+            container.add(replacement);
+        found = true;
+    }
+    return found;
+}
+
+void MReplaceCommand::selectReplacements(const MEvent* event)
+{
+    IPtr<CmArray> found = IPtr<CmArray>::adopt(new CmArray);
+    collectReplacements(event, *found);
+    for (int32_t i = 0; i < found->count(); ++i)
+        static_cast<MEvent*>(found->at(i))->setSelected(true);
+}
+
+void MReplaceCommand::endReplacementBatch()
+{
+    batchCommands().clear();
+}
+
+// ---- MSplitCommand ----
+
+MSplitCommand::MSplitCommand(MEvent* event, const MContext& context, double position)
+    : MReplaceCommand(context.getContainer() ? context.getContainer()->getListNode() : nullptr, event, nullptr),
+      hasContext_(true), context_(context.detached()), positions_{position}
+{
+    setReportListChange(false);
+}
+
+MSplitCommand::MSplitCommand(MListNode* node, MEvent* oldEvent, MEvent* left, MEvent* right)
+    : MReplaceCommand(node, oldEvent, left)
+{
+    addNewEvent(right);
+    setReportListChange(false);
+}
+
+void MSplitCommand::addSplitPosition(double position)
+{
+    auto at = std::lower_bound(positions_.begin(), positions_.end(), position);
+    if (at == positions_.end() || *at != position)
+        positions_.insert(at, position);
+}
+
+bool MSplitCommand::cut()
+{
+    MEvent* whole = oldEvents_.empty() ? nullptr : oldEvents_.front();
+    if (!whole || positions_.empty())
+        return false;
+    const bool selectRight = whole->isSelected() && positions_.size() == 1;
+    MEvent* current = whole;
+    MEvent* lastRight = nullptr;
+    for (double position : positions_) {
+        MEvent* left = nullptr;
+        MEvent* right = nullptr;
+        const bool split = current->split(context_, position, left, right);
+        if (current != whole)
+            current->release();
+        current = whole;
+        if (split) {
+            newEvents_.push_back(left);
+            lastRight = right;
+            current = right;
+            continue;
+        }
+        const bool outside = position < context_.getAbsoluteStart(whole) || position > context_.getAbsoluteEnd(whole);
+        if (positions_.size() == 1 && whole->hasFlag(MEvent::kGrouped) && outside) {
+            if (MEvent* copy = whole->copy(MEvent::kCopySharingContent)) {
+                newEvents_.push_back(copy);
+                continue;
+            }
+        }
+        setCommandFlag(kOwnsObjects, false);
+        releaseAll(newEvents_);
+        return false;
+    }
+    if (lastRight) {
+        newEvents_.push_back(lastRight);
+        if (selectRight)
+            lastRight->setSelected(true);
+    }
+    return true;
+}
+
+bool MSplitCommand::doAction()
+{
+    if (getState() == kActionNew && hasContext_ && !cut())
+        return false;
+    return MReplaceCommand::doAction();
+}
+
+} // namespace vorn

@@ -1,0 +1,42 @@
+// MTrackConnection: copies holding their own reference to the allocation object.
+#include "engine/mtrackconnection.h"
+
+namespace vorn {
+
+MTrackConnection::MTrackConnection(const MTrackConnection& other)
+    : type(other.type), deviceName(other.deviceName), portName(other.portName), channelId(other.channelId),
+      secondId(other.secondId)
+{
+    setAllocation(other.allocation_);
+}
+
+MTrackConnection& MTrackConnection::operator=(const MTrackConnection& other)
+{
+    if (this == &other)
+        return *this;
+    type = other.type;
+    deviceName = other.deviceName;
+    portName = other.portName;
+    channelId = other.channelId;
+    secondId = other.secondId;
+    setAllocation(other.allocation_);
+    return *this;
+}
+
+MTrackConnection::~MTrackConnection()
+{
+    setAllocation(nullptr);
+}
+
+void MTrackConnection::setAllocation(CmObject* object)
+{
+    if (object == allocation_)
+        return;
+    if (object)
+        object->addRef();
+    if (allocation_)
+        allocation_->release();
+    allocation_ = object;
+}
+
+} // namespace vorn

@@ -1,0 +1,248 @@
+// Tests of the command preparer: one action of several edits through the history against the
+// stored project, the post macro after every main command, refusals, splits and the ways of
+// finishing.
+#include "engine/mcommandpreparer.h"
+
+#include "engine/mcontext.h"
+#include "engine/mmacrocommand.h"
+#include "engine/mreplacecommand.h"
+#include "engine/mvirtualgroup.h"
+#include "engine/tests/testcommands.h"
+#include "graphed/gactionprocessor.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+using test::ProbeCommand;
+using test::SmallProject;
+using test::startsOf;
+using test::storedProject;
+
+// Events at 0, 2 and 4 s (1 s long) on the track "Piano" and one at 1 s on the track "Bass".
+struct PreparerTest : ::testing::Test
+{
+    MTrackEvent* addBass()
+    {
+        IPtr<MListNode> node = IPtr<MListNode>::adopt(new MListNode);
+        node->setName(ConstString("Bass"));
+        IPtr<MTrack> implementation = IPtr<MTrack>::adopt(new MTrack);
+        auto* track = new MTrackEvent(node.get(), implementation.get());
+        project.root->getListNode()->addEvent(track);
+        track->getListNode()->addEvent(test::makeLeaf(1.0));
+        return track;
+    }
+    void TearDown() override { MReplaceCommand::endReplacementBatch(); }
+
+    GActionProcessor* history() const { return project.root->getActionProcessor(); }
+
+    // Before the project: the history's commands write into it when they are released.
+    std::vector<std::string> log;
+    SmallProject project{{0.0, 2.0, 4.0}};
+    MTrackEvent* bass = addBass();
+    MContext top;
+    MContext rootContext{top, project.root.get()};
+    MContext piano{rootContext, project.track};
+    MContext bassContext{rootContext, bass};
+};
+
+TEST_F(PreparerTest, SeveralEditsBecomeOneUndoableStep)
+{
+    const std::string before = storedProject(project.root.get());
+    MEvent* first = project.eventAt(0);
+    MEvent* second = project.eventAt(1);
+    MEvent* third = project.eventAt(2);
+    {
+        MCommandPreparer preparer(project.root.get());
+        preparer.insertEvent(test::makeLeaf(6.0), piano, false);
+        preparer.moveEvent(first, piano, bassContext, 3.0, 0);
+        preparer.sizeEnd(second, piano, 3.5);
+        preparer.moveStart(third, piano, 3.75);
+        ASSERT_TRUE(preparer.removeEvent(bass->getListNode()->eventAt(0), bassContext, false, false));
+        ASSERT_TRUE(preparer.commit(u"Edit"));
+        EXPECT_TRUE(preparer.isEmpty());
+    }
+    EXPECT_EQ(startsOf(project.trackNode()), (std::vector<double>{2.0, 3.75, 6.0}));
+    EXPECT_EQ(startsOf(bass->getListNode()), (std::vector<double>{3.0}));
+    EXPECT_EQ(second->getLength(), 1.5);
+    EXPECT_EQ(third->getLength(), 1.25);
+    const std::string after = storedProject(project.root.get());
+    ASSERT_TRUE(history()->undo());
+    EXPECT_EQ(storedProject(project.root.get()), before);
+    EXPECT_EQ(history()->getUndoAction(), nullptr);
+    ASSERT_TRUE(history()->redo());
+    EXPECT_EQ(storedProject(project.root.get()), after);
+}
+
+TEST_F(PreparerTest, ThePostMacroRunsAfterEveryMainCommand)
+{
+    MCommandPreparer preparer(project.root.get());
+    preparer.addPostCommand(new ProbeCommand(&log, "post"));
+    preparer.addCommand(new ProbeCommand(&log, "first"));
+    preparer.addCommand(new ProbeCommand(&log, "second"));
+    ASSERT_TRUE(preparer.commit(u"Edit"));
+    EXPECT_EQ(log, (std::vector<std::string>{"do first", "do second", "do post"}));
+}
+
+TEST_F(PreparerTest, NothingCollectedIsNeitherPerformedNorRecorded)
+{
+    MCommandPreparer empty(project.root.get());
+    EXPECT_FALSE(empty.commit(u"Edit"));
+    EXPECT_TRUE(empty.isEmpty());
+    MCommandPreparer refused(project.root.get());
+    MEvent* locked = project.eventAt(0);
+    locked->setFlags(locked->getFlags() | MEvent::kPositionLocked | MEvent::kOthersLocked);
+    refused.moveEvent(locked, piano, bassContext, 5.0, 0);
+    refused.moveEventInside(locked, piano, 5.0, 0, -1);
+    EXPECT_FALSE(refused.removeEvent(locked, piano, false, false));
+    EXPECT_FALSE(refused.removeEvent(locked, piano, true, false));
+    EXPECT_EQ(refused.splitAt(locked, piano, 0.5), nullptr);
+    EXPECT_TRUE(refused.isEmpty());
+    EXPECT_FALSE(refused.commit(u"Edit"));
+    EXPECT_EQ(history()->getUndoAction(), nullptr);
+    EXPECT_TRUE(refused.removeEvent(locked, piano, false, true));
+}
+
+TEST_F(PreparerTest, APositionLockAloneRefusesOnlyWhenAskedFor)
+{
+    MEvent* event = project.eventAt(1);
+    event->setFlags(event->getFlags() | MEvent::kPositionLocked);
+    MCommandPreparer preparer(project.root.get());
+    EXPECT_FALSE(preparer.removeEvent(event, piano, true, false));
+    EXPECT_TRUE(preparer.removeEvent(event, piano, false, false));
+    ASSERT_TRUE(preparer.commit(u"Delete"));
+    EXPECT_EQ(startsOf(project.trackNode()), (std::vector<double>{0.0, 4.0}));
+}
+
+TEST_F(PreparerTest, SplitsNearTheBordersAreNotMadeAndFurtherPositionsJoinTheSplit)
+{
+    MEvent* event = project.eventAt(1);
+    MCommandPreparer preparer(project.root.get());
+    EXPECT_EQ(preparer.splitAt(event, piano, 2.00005), nullptr);
+    EXPECT_EQ(preparer.splitAt(event, piano, 2.99995), nullptr);
+    EXPECT_EQ(preparer.splitAt(event, piano, 5.0), nullptr);
+    MSplitCommand* split = preparer.splitAt(event, piano, 2.5);
+    ASSERT_NE(split, nullptr);
+    EXPECT_TRUE(preparer.splitAgain(split, 2.25));
+    EXPECT_TRUE(preparer.splitAgain(nullptr, 2.75));
+    ASSERT_TRUE(preparer.commit(u"Split"));
+    EXPECT_EQ(startsOf(project.trackNode()), (std::vector<double>{0.0, 2.0, 2.25, 2.5, 4.0}));
+}
+
+TEST_F(PreparerTest, ANewPriorityIsTheNodesNextOne)
+{
+    project.eventAt(1)->setPriority(6);
+    test::LeafEvent* inserted = test::makeLeaf(8.0);
+    MCommandPreparer preparer(project.root.get());
+    preparer.insertEvent(inserted, piano, true);
+    EXPECT_EQ(inserted->getPriority(), 7);
+    EXPECT_TRUE(preparer.isNodeAffected(project.trackNode()));
+    EXPECT_FALSE(preparer.isNodeAffected(bass->getListNode()));
+    ASSERT_TRUE(preparer.commit(u"Insert"));
+    EXPECT_EQ(project.trackNode()->countEvents(), 4);
+}
+
+TEST_F(PreparerTest, RecordingIntoAnActionPerformsNothingAndCommittingIntoOneDoes)
+{
+    const std::string before = storedProject(project.root.get());
+    IPtr<GAction> action = IPtr<GAction>::adopt(new GAction);
+    {
+        MCommandPreparer preparer(project.root.get());
+        preparer.sizeStart(project.eventAt(0), piano, 0.5);
+        ASSERT_TRUE(preparer.recordIntoAction(action.get(), u"Size"));
+    }
+    EXPECT_EQ(storedProject(project.root.get()), before);
+    EXPECT_EQ(action->countTargets(), 1);
+    IPtr<GAction> performed = IPtr<GAction>::adopt(new GAction);
+    {
+        MCommandPreparer preparer(project.root.get());
+        preparer.sizeStart(project.eventAt(0), piano, 0.5);
+        ASSERT_TRUE(preparer.commitIntoAction(performed.get(), u"Size"));
+    }
+    EXPECT_EQ(project.eventAt(0)->getStart(), 0.5);
+    ASSERT_TRUE(history()->undo());
+    EXPECT_EQ(storedProject(project.root.get()), before);
+}
+
+TEST_F(PreparerTest, ExecutingNowLeavesTheHistoryAlone)
+{
+    MCommandPreparer preparer(project.root.get());
+    preparer.moveEventInside(project.eventAt(2), piano, 1.0, 0, -1);
+    EXPECT_TRUE(preparer.executeNow());
+    EXPECT_EQ(startsOf(project.trackNode()), (std::vector<double>{0.0, 1.0, 2.0}));
+    EXPECT_EQ(history()->getUndoAction(), nullptr);
+    EXPECT_FALSE(preparer.isEmpty());
+}
+
+TEST_F(PreparerTest, AnUnfinishedPreparerReleasesWhatItCollected)
+{
+    {
+        MCommandPreparer preparer(project.root.get());
+        preparer.addCommand(new ProbeCommand(&log, "main"));
+        preparer.addPostCommand(new ProbeCommand(&log, "post"));
+    }
+    EXPECT_EQ(log, (std::vector<std::string>{"released main", "released post"}));
+    const MContext* kept = &piano;
+    MCommandPreparer preparer(project.root.get());
+    EXPECT_EQ(preparer.getContext(0), nullptr);
+    preparer.addContext(kept);
+    EXPECT_EQ(preparer.countContexts(), 1);
+    EXPECT_EQ(preparer.getContext(0), kept);
+}
+
+TEST_F(PreparerTest, TracksAreAddedToTrackListsAndRemovedFromTheProject)
+{
+    const std::string before = storedProject(project.root.get());
+    IPtr<MListNode> node = IPtr<MListNode>::adopt(new MListNode);
+    node->setName(ConstString("Piano"));
+    IPtr<MTrack> implementation = IPtr<MTrack>::adopt(new MTrack);
+    auto* added = new MTrackEvent(node.get(), implementation.get());
+    MCommandPreparer preparer(project.root.get());
+    preparer.insertTrack(added, project.trackNode(), 0, true);
+    EXPECT_TRUE(preparer.isEmpty());
+    preparer.insertTrack(added, project.root->getListNode(), 1, true);
+    preparer.removeTrack(bass);
+    IPtr<MTrackEvent> loose = IPtr<MTrackEvent>::adopt(new MTrackEvent(nullptr, nullptr));
+    preparer.removeTrack(loose.get());
+    ASSERT_TRUE(preparer.commit(u"Tracks"));
+    MListNode* tracks = project.root->getListNode();
+    ASSERT_EQ(tracks->countEvents(), 2);
+    EXPECT_EQ(tracks->eventAt(0), project.track);
+    EXPECT_EQ(tracks->eventAt(1), added);
+    EXPECT_NE(added->getName(), FString("Piano"));
+    ASSERT_TRUE(history()->undo());
+    EXPECT_EQ(storedProject(project.root.get()), before);
+}
+
+TEST_F(PreparerTest, RemovingAGroupMemberRemovesTheWholeGroupInOneStep)
+{
+    MEvent* member = project.eventAt(0);
+    MEvent* otherTrack = bass->getListNode()->eventAt(0);
+    MEvent* locked = project.eventAt(2);
+    MVirtualGroupEvent* group = project.root->createVirtualGroup(ConstString("Group"));
+    for (MEvent* event : {member, otherTrack, locked})
+        ASSERT_TRUE(group->getGroup()->addMember(event));
+    locked->setFlags(locked->getFlags() | MEvent::kOthersLocked);
+    const std::string before = storedProject(project.root.get());
+    MCommandPreparer preparer(project.root.get());
+    std::vector<MEvent*> untouched;
+    preparer.collectUntouchedGroupMembers(member, untouched);
+    EXPECT_EQ(untouched, (std::vector<MEvent*>{member, otherTrack, locked}));
+    ASSERT_TRUE(preparer.removeEvent(member, piano, false, false));
+    ASSERT_TRUE(preparer.commit(u"Delete"));
+    EXPECT_EQ(startsOf(project.trackNode()), (std::vector<double>{2.0, 4.0}));
+    EXPECT_EQ(bass->getListNode()->countEvents(), 0);
+    EXPECT_EQ(project.root->countVirtualGroups(), 0);
+    EXPECT_FALSE(locked->hasFlag(MEvent::kGrouped));
+    ASSERT_TRUE(history()->undo());
+    EXPECT_EQ(storedProject(project.root.get()), before);
+    EXPECT_EQ(project.root->countVirtualGroups(), 1);
+    EXPECT_TRUE(member->hasFlag(MEvent::kGrouped));
+}
+
+} // namespace
+} // namespace vorn

@@ -1,0 +1,116 @@
+// Tests of the overlap-removal post command: covered events removed or cut around the placed
+// events, the order among placed events, and undo and redo without computing again.
+#include "engine/mpostcommands.h"
+
+#include "engine/mcontext.h"
+#include "engine/mreplacecommand.h"
+#include "engine/tests/testcommands.h"
+#include "graphed/gactionprocessor.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+
+namespace vorn {
+namespace {
+
+using test::SmallProject;
+using test::storedProject;
+
+struct OverlapTest : ::testing::Test
+{
+    void TearDown() override { MReplaceCommand::endReplacementBatch(); }
+
+    test::LeafEvent* add(double start, double length)
+    {
+        test::LeafEvent* event = test::makeLeaf(start, length);
+        project.trackNode()->addEvent(event);
+        return event;
+    }
+    std::vector<std::pair<double, double>> spans() const
+    {
+        std::vector<std::pair<double, double>> result;
+        for (int32_t i = 0; i < project.trackNode()->countEvents(); ++i) {
+            MEvent* event = project.eventAt(i);
+            result.emplace_back(event->getStart(), event->getStart() + event->getLength());
+        }
+        return result;
+    }
+
+    SmallProject project;
+    MContext top;
+    MContext rootContext{top, project.root.get()};
+    MContext track{rootContext, project.track};
+};
+
+using Spans = std::vector<std::pair<double, double>>;
+
+TEST_F(OverlapTest, AnEventAroundThePlacedOneKeepsItsTwoOuterPieces)
+{
+    test::LeafEvent* old = add(0.0, 10.0);
+    old->setSelected(true);
+    test::LeafEvent* placed = add(4.0, 2.0);
+    const std::string before = storedProject(project.root.get());
+    auto* post = new MRemoveOverlapsPostCommand(track, placed);
+    ASSERT_TRUE(post->executeAsAction(u"Move", project.root.get()));
+    const int32_t computed = post->countCommands();
+    EXPECT_EQ(computed, 1);
+    EXPECT_EQ(spans(), (Spans{{0.0, 4.0}, {4.0, 6.0}, {6.0, 10.0}}));
+    EXPECT_TRUE(project.eventAt(0)->isSelected());
+    EXPECT_TRUE(project.eventAt(2)->isSelected());
+    EXPECT_EQ(old->getParentNode(), nullptr);
+    const std::string after = storedProject(project.root.get());
+    GActionProcessor* history = project.root->getActionProcessor();
+    ASSERT_TRUE(history->undo());
+    EXPECT_EQ(storedProject(project.root.get()), before);
+    ASSERT_TRUE(history->redo());
+    EXPECT_EQ(storedProject(project.root.get()), after);
+    EXPECT_EQ(post->countCommands(), computed);
+    post->release();
+}
+
+TEST_F(OverlapTest, CoveredEventsGoAndTouchingOnesStay)
+{
+    add(0.0, 2.0);
+    add(3.0, 1.0);
+    add(4.5, 2.0);
+    add(8.0, 1.0);
+    test::LeafEvent* placed = add(2.0, 3.0);
+    IPtr<MRemoveOverlapsPostCommand> post =
+        IPtr<MRemoveOverlapsPostCommand>::adopt(new MRemoveOverlapsPostCommand(track, placed));
+    ASSERT_TRUE(post->execute());
+    EXPECT_EQ(spans(), (Spans{{0.0, 2.0}, {2.0, 5.0}, {5.0, 6.5}, {8.0, 9.0}}));
+}
+
+TEST_F(OverlapTest, TheOrderAmongPlacedEventsDecidesWhichIsCut)
+{
+    struct { uint16_t flags; Spans expected; } cases[] = {
+        {0, {{0.0, 4.0}, {4.0, 6.0}}},
+        {MRemoveOverlapsPostCommand::kLastPlacedWins, {{0.0, 2.0}, {2.0, 6.0}}},
+        {MRemoveOverlapsPostCommand::kKeepPlaced, {{0.0, 4.0}, {2.0, 6.0}}},
+    };
+    for (const auto& c : cases) {
+        test::LeafEvent* first = add(0.0, 4.0);
+        test::LeafEvent* second = add(2.0, 4.0);
+        IPtr<MRemoveOverlapsPostCommand> post =
+            IPtr<MRemoveOverlapsPostCommand>::adopt(new MRemoveOverlapsPostCommand(track, first));
+        post->addPlacedEvent(second);
+        post->setCommandFlags(uint16_t(post->getCommandFlags() | c.flags));
+        ASSERT_TRUE(post->execute()) << c.flags;
+        EXPECT_EQ(spans(), c.expected) << c.flags;
+        project.trackNode()->clearEvents();
+    }
+}
+
+TEST_F(OverlapTest, WithoutPlacedEventsNothingIsComputed)
+{
+    add(0.0, 4.0);
+    IPtr<MRemoveOverlapsPostCommand> post =
+        IPtr<MRemoveOverlapsPostCommand>::adopt(new MRemoveOverlapsPostCommand(track, nullptr));
+    EXPECT_TRUE(post->execute());
+    EXPECT_EQ(post->countCommands(), 0);
+    EXPECT_EQ(spans(), (Spans{{0.0, 4.0}}));
+}
+
+} // namespace
+} // namespace vorn

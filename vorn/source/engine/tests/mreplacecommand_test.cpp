@@ -1,0 +1,217 @@
+// Tests of the replace and split commands: the exchange through the history against the stored
+// project, cuts at several positions, refused cuts and exchanges, selection of the right piece,
+// the node's modified mark, and the replacements asked for after an edit.
+#include "engine/mreplacecommand.h"
+
+#include "collect/cmarray.h"
+#include "engine/mcontext.h"
+#include "engine/tests/testcommands.h"
+#include "graphed/gactionprocessor.h"
+
+#include <gtest/gtest.h>
+
+namespace vorn {
+namespace {
+
+using test::SmallProject;
+using test::startsOf;
+using test::storedProject;
+
+// One event at 2 s, 4 s long, between events at 0 s and 10 s, with the track's context.
+struct ReplaceTest : ::testing::Test
+{
+    void SetUp() override
+    {
+        project.trackNode()->addEvent(test::makeLeaf(0.0, 1.0));
+        event = test::makeLeaf(2.0, 4.0);
+        project.trackNode()->addEvent(event);
+        project.trackNode()->addEvent(test::makeLeaf(10.0, 1.0));
+    }
+    void TearDown() override { MReplaceCommand::endReplacementBatch(); }
+
+    std::vector<double> lengthsOf(const MDataNode* node) const
+    {
+        std::vector<double> lengths;
+        for (int32_t i = 0; i < node->countEvents(); ++i)
+            lengths.push_back(node->eventAt(i)->getLength());
+        return lengths;
+    }
+
+    SmallProject project;
+    MContext top;
+    MContext rootContext{top, project.root.get()};
+    MContext trackContext{rootContext, project.track};
+    test::LeafEvent* event = nullptr;
+};
+
+TEST_F(ReplaceTest, AnEventIsExchangedAndComesBackThroughTheHistory)
+{
+    const std::string before = storedProject(project.root.get());
+    auto* command = new MReplaceCommand(project.trackNode(), event, test::makeLeaf(3.0, 0.5));
+    ASSERT_TRUE(command->executeAsAction(u"Replace", project.root.get()));
+    command->release();
+    EXPECT_EQ(startsOf(project.trackNode()), (std::vector<double>{0.0, 3.0, 10.0}));
+    EXPECT_EQ(event->getParentNode(), nullptr);
+    const std::string after = storedProject(project.root.get());
+    GActionProcessor* history = project.root->getActionProcessor();
+    ASSERT_TRUE(history->undo());
+    EXPECT_EQ(storedProject(project.root.get()), before);
+    EXPECT_EQ(project.eventAt(1), event);
+    ASSERT_TRUE(history->redo());
+    EXPECT_EQ(storedProject(project.root.get()), after);
+}
+
+TEST_F(ReplaceTest, AnExchangeTheNodeCannotMakeChangesNothing)
+{
+    IPtr<MListNode> other = IPtr<MListNode>::adopt(new MListNode);
+    test::LeafEvent* elsewhere = test::makeLeaf(1.0);
+    ASSERT_TRUE(other->addEvent(elsewhere));
+    const std::string before = storedProject(project.root.get());
+    auto* taken = new MReplaceCommand(project.trackNode(), event, nullptr);
+    taken->addNewEvent(elsewhere);
+    taken->setCommandFlag(MCommand::kOwnsObjects, false);
+    EXPECT_FALSE(taken->executeAsAction(u"Replace", project.root.get()));
+    taken->release();
+    auto* absent = new MReplaceCommand(project.trackNode(), elsewhere, test::makeLeaf(5.0));
+    EXPECT_FALSE(absent->executeAsAction(u"Replace", project.root.get()));
+    absent->release();
+    EXPECT_EQ(storedProject(project.root.get()), before);
+    EXPECT_EQ(event->getParentNode(), project.trackNode());
+    EXPECT_EQ(elsewhere->getParentNode(), other.get());
+}
+
+TEST_F(ReplaceTest, ThreeCutsGiveFourPiecesInTimeOrderAndUndoGivesTheEventBack)
+{
+    const std::string before = storedProject(project.root.get());
+    auto* split = new MSplitCommand(event, trackContext, 5.0);
+    split->addSplitPosition(3.0);
+    split->addSplitPosition(4.5);
+    ASSERT_TRUE(split->executeAsAction(u"Split", project.root.get()));
+    ASSERT_EQ(split->getNewEvents().size(), 4u);
+    split->release();
+    EXPECT_EQ(startsOf(project.trackNode()), (std::vector<double>{0.0, 2.0, 3.0, 4.5, 5.0, 10.0}));
+    EXPECT_EQ(lengthsOf(project.trackNode()), (std::vector<double>{1.0, 1.0, 1.5, 0.5, 1.0, 1.0}));
+    const std::string after = storedProject(project.root.get());
+    GActionProcessor* history = project.root->getActionProcessor();
+    ASSERT_TRUE(history->undo());
+    EXPECT_EQ(storedProject(project.root.get()), before);
+    EXPECT_EQ(project.eventAt(1), event);
+    ASSERT_TRUE(history->redo());
+    EXPECT_EQ(storedProject(project.root.get()), after);
+}
+
+TEST_F(ReplaceTest, ACutAtOrOutsideTheBordersFailsAndChangesNothing)
+{
+    const std::string before = storedProject(project.root.get());
+    for (double position : {2.0, 6.0, 1.0, 8.0}) {
+        auto* split = new MSplitCommand(event, trackContext, position);
+        EXPECT_FALSE(split->executeAsAction(u"Split", project.root.get())) << position;
+        EXPECT_TRUE(split->getNewEvents().empty()) << position;
+        split->release();
+    }
+    auto* partly = new MSplitCommand(event, trackContext, 3.0);
+    partly->addSplitPosition(7.0);
+    EXPECT_FALSE(partly->executeAsAction(u"Split", project.root.get()));
+    partly->release();
+    EXPECT_EQ(storedProject(project.root.get()), before);
+    EXPECT_EQ(project.root->getActionProcessor()->getUndoAction(), nullptr);
+}
+
+TEST_F(ReplaceTest, AGroupedEventCutOnceOutsideItselfIsReplacedByASharingCopy)
+{
+    event->setFlags(event->getFlags() | MEvent::kGrouped);
+    auto* split = new MSplitCommand(event, trackContext, 8.0);
+    ASSERT_TRUE(split->executeAsAction(u"Split", project.root.get()));
+    ASSERT_EQ(split->getNewEvents().size(), 1u);
+    MEvent* copy = split->getNewEvents().front();
+    split->release();
+    EXPECT_NE(copy, event);
+    EXPECT_EQ(project.eventAt(1), copy);
+    EXPECT_EQ(copy->getStart(), 2.0);
+    EXPECT_EQ(copy->getLength(), 4.0);
+}
+
+TEST_F(ReplaceTest, ASelectedEventCutOnceHasItsRightPieceSelected)
+{
+    for (int32_t cuts : {1, 2}) {
+        MEvent* whole = project.eventAt(1);
+        whole->setSelected(true);
+        IPtr<MSplitCommand> split = IPtr<MSplitCommand>::adopt(new MSplitCommand(whole, trackContext, 4.0));
+        if (cuts == 2)
+            split->addSplitPosition(3.0);
+        ASSERT_TRUE(split->execute());
+        const auto& pieces = split->getNewEvents();
+        ASSERT_EQ(pieces.size(), size_t(cuts + 1));
+        for (size_t i = 0; i < pieces.size(); ++i)
+            EXPECT_EQ(pieces[i]->isSelected(), cuts == 1 && i + 1 == pieces.size()) << cuts << " " << i;
+        ASSERT_TRUE(split->unexecute());
+    }
+}
+
+TEST_F(ReplaceTest, TheNodesModifiedMarkIsKeptOnlyWhenAsked)
+{
+    project.root->setUpdater(true);
+    for (bool report : {false, true}) {
+        project.root->deliverChanges();
+        ASSERT_FALSE(project.trackNode()->getPending() & MDataNode::kModified);
+        IPtr<MReplaceCommand> replace =
+            IPtr<MReplaceCommand>::adopt(new MReplaceCommand(project.trackNode(), nullptr, test::makeLeaf(7.0)));
+        replace->setReportListChange(report);
+        ASSERT_TRUE(replace->execute());
+        EXPECT_EQ((project.trackNode()->getPending() & MDataNode::kModified) != 0, report);
+        ASSERT_TRUE(replace->unexecute());
+    }
+    project.root->deliverChanges();
+    project.root->setUpdater(false);
+}
+
+TEST_F(ReplaceTest, ReplacementsAreFoundUntilTheChangesAreDelivered)
+{
+    test::LeafEvent* replacement = test::makeLeaf(3.0);
+    IPtr<MReplaceCommand> replace =
+        IPtr<MReplaceCommand>::adopt(new MReplaceCommand(project.trackNode(), event, replacement));
+    ASSERT_TRUE(replace->execute());
+    IPtr<CmArray> found = IPtr<CmArray>::adopt(new CmArray);
+    EXPECT_TRUE(MReplaceCommand::collectReplacements(event, *found));
+    ASSERT_EQ(found->count(), 1);
+    EXPECT_EQ(found->at(0), replacement);
+    MReplaceCommand::selectReplacements(event);
+    EXPECT_TRUE(replacement->isSelected());
+    ASSERT_TRUE(replace->unexecute());
+    IPtr<CmArray> afterUndo = IPtr<CmArray>::adopt(new CmArray);
+    EXPECT_FALSE(MReplaceCommand::collectReplacements(event, *afterUndo));
+    EXPECT_TRUE(MReplaceCommand::collectReplacements(replacement, *afterUndo));
+    ASSERT_GE(afterUndo->count(), 1);
+    EXPECT_EQ(afterUndo->at(0), event);
+    project.root->deliverChanges();
+    IPtr<CmArray> afterDelivery = IPtr<CmArray>::adopt(new CmArray);
+    EXPECT_FALSE(MReplaceCommand::collectReplacements(nullptr, *afterDelivery));
+}
+
+TEST_F(ReplaceTest, ADestroyedCommandLeavesTheBatch)
+{
+    {
+        IPtr<MReplaceCommand> replace =
+            IPtr<MReplaceCommand>::adopt(new MReplaceCommand(project.trackNode(), nullptr, test::makeLeaf(7.0)));
+        ASSERT_TRUE(replace->execute());
+        ASSERT_TRUE(replace->unexecute());
+    }
+    IPtr<CmArray> found = IPtr<CmArray>::adopt(new CmArray);
+    EXPECT_FALSE(MReplaceCommand::collectReplacements(nullptr, *found));
+}
+
+TEST(MSplitCommand, SplitPositionsStayAscendingWithoutDuplicates)
+{
+    SmallProject project({0.0});
+    MContext top;
+    IPtr<MSplitCommand> split = IPtr<MSplitCommand>::adopt(new MSplitCommand(project.eventAt(0), top, 5.0));
+    for (double position : {2.0, 5.0, 3.5, 2.0, 9.0})
+        split->addSplitPosition(position);
+    ASSERT_NE(split->getSplitPositions(), nullptr);
+    EXPECT_EQ(*split->getSplitPositions(), (std::vector<double>{2.0, 3.5, 5.0, 9.0}));
+    IPtr<MReplaceCommand> replace = IPtr<MReplaceCommand>::adopt(new MReplaceCommand);
+    EXPECT_EQ(replace->getSplitPositions(), nullptr);
+}
+
+} // namespace
+} // namespace vorn

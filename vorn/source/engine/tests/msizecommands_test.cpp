@@ -1,0 +1,171 @@
+// Tests of the size commands: border drags with and without the content, lengths, offsets and
+// tails through the history against the stored project, void and refused sizes, merging.
+#include "engine/msizecommands.h"
+
+#include "engine/mcontext.h"
+#include "engine/tests/testcommands.h"
+#include "graphed/gactionprocessor.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace vorn {
+namespace {
+
+using test::SmallProject;
+using test::startsOf;
+using test::storedProject;
+
+// A leaf that keeps a tail and a snap offset, as notes and audio events do.
+class TailLeaf : public test::LeafEvent
+{
+public:
+    using LeafEvent::LeafEvent;
+    void setTail(double tail) override { tail_ = tail; }
+    double getTail() const override { return tail_; }
+    void setSnapOffset(double offset) override { snap_ = offset; }
+    double getSnapOffset() const override { return snap_; }
+
+protected:
+    ~TailLeaf() override = default;
+
+private:
+    double tail_ = 0.0;
+    double snap_ = 0.0;
+};
+
+// One event at 1 s, 2 s long, between events at 0 s and 5 s, with the track's context.
+struct SizeTest : ::testing::Test
+{
+    void SetUp() override
+    {
+        project.trackNode()->addEvent(test::makeLeaf(0.0, 0.5));
+        event = new TailLeaf(1.0, 2.0);
+        project.trackNode()->addEvent(event);
+        project.trackNode()->addEvent(test::makeLeaf(5.0));
+    }
+    // Performs the command as one step, checks the values after it, and the whole project after
+    // undo and redo.
+    void roundTrip(MSizeCommand* command, double start, double length, double offset)
+    {
+        const std::string before = storedProject(project.root.get());
+        ASSERT_TRUE(command->executeAsAction(u"Size", project.root.get()));
+        command->release();
+        EXPECT_DOUBLE_EQ(event->getStart(), start);
+        EXPECT_DOUBLE_EQ(event->getLength(), length);
+        EXPECT_DOUBLE_EQ(event->getOffset(), offset);
+        const std::string after = storedProject(project.root.get());
+        GActionProcessor* history = project.root->getActionProcessor();
+        ASSERT_TRUE(history->undo());
+        EXPECT_EQ(storedProject(project.root.get()), before);
+        ASSERT_TRUE(history->redo());
+        EXPECT_EQ(storedProject(project.root.get()), after);
+    }
+
+    SmallProject project;
+    MContext top;
+    MContext rootContext{top, project.root.get()};
+    MContext trackContext{rootContext, project.track};
+    TailLeaf* event = nullptr;
+};
+
+TEST_F(SizeTest, SizingTheStartKeepsTheEndAndTheContent)
+{
+    roundTrip(new MSizeStartCommand(event, trackContext, 1.5), 1.5, 1.5, 0.5);
+}
+
+TEST_F(SizeTest, MovingTheStartTakesTheContentAlong)
+{
+    roundTrip(new MMoveStartCommand(event, trackContext, 0.25), 0.25, 2.75, 0.0);
+    EXPECT_EQ(project.eventAt(1), event);
+}
+
+TEST_F(SizeTest, ADraggedStartPastANeighbourReSortsTheEvent)
+{
+    auto* command = new MSizeStartCommand(event, trackContext, -0.5);
+    ASSERT_TRUE(command->executeAsAction(u"Size", project.root.get()));
+    command->release();
+    EXPECT_EQ(project.eventAt(0), event);
+    EXPECT_EQ(startsOf(project.trackNode()), (std::vector<double>{-0.5, 0.0, 5.0}));
+}
+
+TEST_F(SizeTest, SizingTheEndKeepsStartAndContent)
+{
+    roundTrip(new MSizeEndCommand(event, trackContext, 4.0), 1.0, 3.0, 0.0);
+}
+
+TEST_F(SizeTest, AnEndMeasuredFromAGivenStartSetsThatLength)
+{
+    roundTrip(new MSizeEndCommand(event, trackContext, 4.0, 2.5), 1.0, 1.5, 0.0);
+}
+
+TEST_F(SizeTest, MovingTheEndLaterLowersTheOffsetByAsMuch)
+{
+    roundTrip(new MMoveEndCommand(event, trackContext, 3.5), 1.0, 2.5, -0.5);
+}
+
+TEST_F(SizeTest, LengthOffsetAndTailChangeAloneOrTogether)
+{
+    roundTrip(new MLengthCommand(event, project.trackNode(), 0.0), 1.0, 0.0, 0.0);
+    roundTrip(new MOffsetCommand(event, project.trackNode(), 0.75), 1.0, 0.0, 0.75);
+    event->setTail(0.1);
+    roundTrip(new MSizeCommand(event, project.trackNode(), 1.0, 1.0, 0.0, 0.4, false), 1.0, 1.0, 0.0);
+    EXPECT_DOUBLE_EQ(event->getTail(), 0.4);
+    roundTrip(new MSizeCommand(event, project.trackNode(), 1.0, 1.5, 0.0, -1.0, false), 1.0, 1.5, 0.0);
+    EXPECT_DOUBLE_EQ(event->getTail(), 0.4);
+}
+
+TEST_F(SizeTest, ANegativeLengthIsRefusedAndChangesNothing)
+{
+    const std::string before = storedProject(project.root.get());
+    auto* command = new MLengthCommand(event, project.trackNode(), -1.0);
+    EXPECT_FALSE(command->executeAsAction(u"Size", project.root.get()));
+    command->release();
+    EXPECT_EQ(storedProject(project.root.get()), before);
+    EXPECT_EQ(project.root->getActionProcessor()->getUndoAction(), nullptr);
+}
+
+TEST_F(SizeTest, ASizeThatChangesNothingIsDroppedFromItsAction)
+{
+    struct { const char* name; std::function<MSizeCommand*()> make; } cases[] = {
+        {"length", [&] { return new MLengthCommand(event, project.trackNode(), 2.0); }},
+        {"start", [&] { return new MSizeStartCommand(event, trackContext, 1.0); }},
+        {"end", [&] { return new MMoveEndCommand(event, trackContext, 3.0); }},
+    };
+    for (const auto& c : cases) {
+        IPtr<MSizeCommand> command = IPtr<MSizeCommand>::adopt(c.make());
+        ASSERT_TRUE(command->execute()) << c.name;
+        EXPECT_EQ(command->getState(), kActionEmpty) << c.name;
+    }
+    auto* recorded = new MLengthCommand(event, project.trackNode(), 2.0);
+    recorded->executeAsAction(u"Size", project.root.get());
+    recorded->release();
+    EXPECT_EQ(project.root->getActionProcessor()->getUndoAction(), nullptr);
+}
+
+TEST_F(SizeTest, UndoingAStartChangeKeepsTheSnapPointWhenAsked)
+{
+    IPtr<MSizeCommand> command =
+        IPtr<MSizeCommand>::adopt(new MSizeCommand(event, project.trackNode(), 1.5, 1.5, 0.5, -1.0, true));
+    ASSERT_TRUE(command->execute());
+    EXPECT_DOUBLE_EQ(event->getSnapOffset(), 0.0);
+    ASSERT_TRUE(command->unexecute());
+    EXPECT_DOUBLE_EQ(event->getStart(), 1.0);
+    EXPECT_DOUBLE_EQ(event->getSnapOffset(), 0.5);
+}
+
+TEST_F(SizeTest, OnlySizesOfTheSameValuesOfTheSameEventMerge)
+{
+    IPtr<MSizeCommand> start = IPtr<MSizeCommand>::adopt(new MSizeStartCommand(event, trackContext, 1.5));
+    IPtr<MSizeCommand> laterStart = IPtr<MSizeCommand>::adopt(new MSizeStartCommand(event, trackContext, 1.8));
+    IPtr<MSizeCommand> end = IPtr<MSizeCommand>::adopt(new MSizeEndCommand(event, trackContext, 4.0));
+    IPtr<MSizeCommand> otherEvent =
+        IPtr<MSizeCommand>::adopt(new MSizeStartCommand(project.eventAt(0), trackContext, 0.1));
+    EXPECT_TRUE(start->merge(laterStart.get()));
+    EXPECT_FALSE(start->merge(end.get()));
+    EXPECT_FALSE(start->merge(otherEvent.get()));
+}
+
+} // namespace
+} // namespace vorn

@@ -1,0 +1,142 @@
+// Tests of the track loop: wrapping, passes, holders, the transport's offline state and the
+// mapping in ticks.
+#include "engine/trackloophandler.h"
+
+#include "engine/mtrack.h"
+#include "engine/mtrackevent.h"
+#include "tempobeat/tsingletempotrack.h"
+#include "transport/tests/testtracks.h"
+#include "transport/tgtransport.h"
+#include "transport/ttime.h"
+
+#include <gtest/gtest.h>
+
+namespace vorn {
+namespace {
+
+// Counts the requests to rebuild its playback.
+class CountingTrack : public MTrack
+{
+public:
+    void invalidateRange(double, double) override { ++invalidations; }
+    int32_t invalidations = 0;
+
+protected:
+    ~CountingTrack() override = default;
+};
+
+struct LoopTest : ::testing::Test
+{
+    IPtr<TGTransport> transport = IPtr<TGTransport>::adopt(new TGTransport);
+    IPtr<CountingTrack> implementation = IPtr<CountingTrack>::adopt(new CountingTrack);
+    IPtr<MTrackEvent> track = IPtr<MTrackEvent>::adopt(new MTrackEvent(nullptr, implementation.get()));
+    TrackLoopHandler& loop = *track->getLoopHandler();
+
+    void setBounds(double start, double end)
+    {
+        loop.setLoopStart(start);
+        loop.setLoopEnd(end);
+    }
+};
+
+TEST_F(LoopTest, PositionsWrapIntoTheLoop)
+{
+    setBounds(4.0, 8.0);
+    struct { double position; double wrapped; } cases[] = {{9.0, 5.0}, {8.0, 4.0}, {13.5, 5.5}, {0.0, 4.0}};
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(loop.wrapPosition(c.position), c.wrapped) << c.position;
+}
+
+TEST_F(LoopTest, APassCountsWholeLoopsFromItsStart)
+{
+    setBounds(4.0, 8.0);
+    EXPECT_DOUBLE_EQ(loop.beginPass(10.0), 2.0);
+    EXPECT_DOUBLE_EQ(loop.passOffset(10.0), 4.0);
+    EXPECT_DOUBLE_EQ(loop.passOffset(14.0), 8.0);
+    EXPECT_DOUBLE_EQ(11.0 - loop.passOffset(11.0), 7.0);
+}
+
+TEST_F(LoopTest, ALoopOfZeroLengthMovesNothing)
+{
+    setBounds(4.0, 4.0);
+    EXPECT_EQ(loop.passOffset(12.0), 0.0);
+    TTime at(TTimeDomain::secondsDomain(), 12.0);
+    EXPECT_EQ(loop.loopedTime(at), 12.0);
+}
+
+TEST_F(LoopTest, SettingABoundRebuildsTheTracksPlayback)
+{
+    int32_t before = implementation->invalidations;
+    loop.setLoopStart(2.0);
+    EXPECT_EQ(implementation->invalidations, before + 1);
+    loop.setLoop(true, 2.0, 6.0);
+    // The end changed, then the loop was switched on.
+    EXPECT_EQ(implementation->invalidations, before + 3);
+    EXPECT_TRUE(loop.isLoopInEffect());
+    int32_t on = implementation->invalidations;
+    loop.setLoop(true, -1.0, -1.0);
+    EXPECT_EQ(implementation->invalidations, on);
+    EXPECT_EQ(loop.getLoopEnd(), 6.0);
+}
+
+TEST_F(LoopTest, TheLastHolderSavesTheLoopAndTheFirstOneRestoresIt)
+{
+    loop.setLoop(true, 4.0, 8.0);
+    loop.acquire();
+    loop.acquire();
+    loop.releaseLoop();
+    EXPECT_TRUE(loop.isLoopInEffect());
+    loop.releaseLoop();
+    EXPECT_FALSE(loop.isLoopInEffect());
+    EXPECT_TRUE(track->getTrackFlags() & MTrackEvent::kSavedLoop);
+    loop.acquire();
+    EXPECT_TRUE(loop.isLoopInEffect());
+    EXPECT_FALSE(track->getTrackFlags() & MTrackEvent::kSavedLoop);
+    loop.setLoop(false, -1.0, -1.0);
+    loop.releaseLoop();
+    loop.acquire();
+    EXPECT_FALSE(loop.isLoopInEffect());
+    EXPECT_EQ(loop.countHolders(), 1);
+}
+
+TEST_F(LoopTest, AnOfflineTransportTakesTheLoopOutOfEffect)
+{
+    loop.setLoop(true, 4.0, 8.0);
+    ASSERT_TRUE(loop.isLoopInEffect());
+    transport->state = kTransportOffline;
+    EXPECT_FALSE(loop.isLoopInEffect());
+    EXPECT_TRUE(track->getTrackFlags() & MTrackEvent::kLoopActive);
+    transport->state = kTransportOwnClock;
+    EXPECT_TRUE(loop.isLoopInEffect());
+}
+
+TEST_F(LoopTest, LoopedTimesFollowTheTempoTrackInTicks)
+{
+    IPtr<TSingleTempoTrack> tempo = IPtr<TSingleTempoTrack>::adopt(new TSingleTempoTrack(120.0f));
+    IPtr<testing::TestSignatureTrack> signature =
+        IPtr<testing::TestSignatureTrack>::adopt(new testing::TestSignatureTrack());
+    ASSERT_TRUE(transport->setTracks(tempo.get(), signature.get()));
+    setBounds(4.0, 8.0);
+    loop.beginPass(10.0);
+    struct { double seconds; double looped; } cases[] = {{10.0, 6.0}, {11.0, 7.0}, {13.0, 5.0}, {16.5, 4.5}};
+    for (const auto& c : cases)
+        EXPECT_NEAR(loop.loopedTime(TTime(TTimeDomain::secondsDomain(), c.seconds)), c.looped, 1e-9) << c.seconds;
+    TTime inTicks(TTimeDomain::secondsDomain(), 0.0);
+    inTicks.convertTo(transport->getMusicalDomain());
+    inTicks.assignConverted(TTime(TTimeDomain::secondsDomain(), 11.0));
+    EXPECT_NEAR(loop.loopedTime(inTicks), 7.0 * 960.0, 1e-6);
+    transport->setTracks(nullptr, nullptr);
+}
+
+TEST_F(LoopTest, ACopiedTrackHasALoopOfItsOwn)
+{
+    IPtr<MTrackEvent> copy = IPtr<MTrackEvent>::adopt(static_cast<MTrackEvent*>(track->clone()));
+    ASSERT_NE(copy->getLoopHandler(), nullptr);
+    EXPECT_NE(copy->getLoopHandler(), track->getLoopHandler());
+    copy->getLoopHandler()->setLoop(true, 1.0, 2.0);
+    EXPECT_FALSE(loop.isLoopInEffect());
+    EXPECT_TRUE(copy->getLoopHandler()->isLoopInEffect());
+}
+
+} // namespace
+} // namespace vorn

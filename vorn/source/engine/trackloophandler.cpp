@@ -1,0 +1,165 @@
+// TrackLoopHandler: bounds, holders and the mappings into the loop.
+#include "engine/trackloophandler.h"
+
+#include "engine/mtrack.h"
+#include "engine/mtrackevent.h"
+#include "transport/tgtransport.h"
+#include "transport/ttime.h"
+
+#include <cmath>
+
+namespace vorn {
+
+TrackLoopHandler::TrackLoopHandler(MTrackEvent* track) : loopStart_(new TTime), loopEnd_(new TTime), track_(track) {}
+
+TrackLoopHandler::TrackLoopHandler(const TrackLoopHandler& other)
+    : CmObject(other), passStart_(other.passStart_), loopStart_(other.loopStart_), loopEnd_(other.loopEnd_),
+      holders_(other.holders_), track_(other.track_), passBase_(other.passBase_), passPhase_(other.passPhase_),
+      passOrigin_(other.passOrigin_)
+{
+    loopStart_->addRef();
+    loopEnd_->addRef();
+}
+
+TrackLoopHandler::~TrackLoopHandler()
+{
+    loopStart_->release();
+    loopEnd_->release();
+}
+
+double TrackLoopHandler::getLoopStart() const
+{
+    return loopStart_->getValue();
+}
+
+double TrackLoopHandler::getLoopEnd() const
+{
+    return loopEnd_->getValue();
+}
+
+double TrackLoopHandler::getLoopStart(TTime& into) const
+{
+    into.assignConverted(*loopStart_);
+    return into.getValue();
+}
+
+double TrackLoopHandler::getLoopEnd(TTime& into) const
+{
+    into.assignConverted(*loopEnd_);
+    return into.getValue();
+}
+
+void TrackLoopHandler::invalidateTrack() const
+{
+    if (track_ && track_->getTrack())
+        track_->getTrack()->invalidateRange(0.0, 0.0);
+}
+
+void TrackLoopHandler::setLoopStart(double seconds)
+{
+    loopStart_->setValue(seconds);
+    invalidateTrack();
+}
+
+void TrackLoopHandler::setLoopEnd(double seconds)
+{
+    loopEnd_->setValue(seconds);
+    invalidateTrack();
+}
+
+bool TrackLoopHandler::isLoopInEffect() const
+{
+    if (!track_ || !(track_->getTrackFlags() & MTrackEvent::kLoopActive))
+        return false;
+    TGTransport* transport = TGTransport::instance();
+    return !transport || transport->state != kTransportOffline;
+}
+
+void TrackLoopHandler::setLoop(bool on, double start, double end)
+{
+    bool changed = on != isLoopInEffect();
+    if (start != -1.0 && start != loopStart_->getValue()) {
+        setLoopStart(start);
+        changed = true;
+    }
+    if (end != -1.0 && end != loopEnd_->getValue()) {
+        setLoopEnd(end);
+        changed = true;
+    }
+    if (!changed || !track_)
+        return;
+    uint32_t flags = track_->getTrackFlags();
+    track_->setTrackFlags(on ? (flags | MTrackEvent::kLoopActive) : (flags & ~MTrackEvent::kLoopActive));
+    invalidateTrack();
+}
+
+void TrackLoopHandler::acquire()
+{
+    if (holders_++ != 0 || !track_)
+        return;
+    uint32_t flags = track_->getTrackFlags();
+    if (flags & MTrackEvent::kSavedLoop)
+        setLoop(true, -1.0, -1.0);
+    track_->setTrackFlags(track_->getTrackFlags() & ~MTrackEvent::kSavedLoop);
+}
+
+void TrackLoopHandler::releaseLoop()
+{
+    if (--holders_ > 0)
+        return;
+    holders_ = 0;
+    if (!track_)
+        return;
+    bool wasOn = isLoopInEffect();
+    uint32_t flags = track_->getTrackFlags();
+    track_->setTrackFlags(wasOn ? (flags | MTrackEvent::kSavedLoop) : (flags & ~MTrackEvent::kSavedLoop));
+    setLoop(false, -1.0, -1.0);
+}
+
+double TrackLoopHandler::wrapPosition(double seconds) const
+{
+    double start = loopStart_->getSeconds();
+    double length = loopEnd_->getSeconds() - start;
+    return start + std::fmod(seconds, length);
+}
+
+double TrackLoopHandler::beginPass(double seconds)
+{
+    double wrapped = wrapPosition(seconds);
+    passBase_ = seconds - wrapped;
+    passStart_ = passOrigin_ = seconds;
+    passPhase_ = wrapped - loopStart_->getValue();
+    return passPhase_;
+}
+
+double TrackLoopHandler::passOffset(double seconds) const
+{
+    double length = loopEnd_->getValue() - loopStart_->getValue();
+    if (length == 0.0)
+        return 0.0;
+    return passBase_ + length * std::floor((seconds - passOrigin_ + passPhase_) / length);
+}
+
+double TrackLoopHandler::loopedTime(const TTime& time) const
+{
+    TGTransport* transport = TGTransport::instance();
+    if (!transport)
+        return time.getValue();
+    double s = transport->secondsToTicks(loopStart_->getSeconds());
+    double e = transport->secondsToTicks(loopEnd_->getSeconds());
+    double length = e - s;
+    if (length <= 0.0)
+        return time.getValue();
+    double wrapped = transport->secondsToTicks(wrapPosition(passStart_));
+    double position = transport->secondsToTicks(time.getSeconds());
+    double origin = transport->secondsToTicks(passStart_);
+    double o = wrapped + (position - origin);
+    while (o > e)
+        o -= length;
+    while (o < s)
+        o += length;
+    TTime result(TTimeDomain::secondsDomain(), transport->ticksToSeconds(o));
+    return result.getValueIn(time.getDomain());
+}
+
+} // namespace vorn

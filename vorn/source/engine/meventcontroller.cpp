@@ -11,6 +11,7 @@
 #include "engine/mmacrocommand.h"
 #include "engine/mmoveinsidecommand.h"
 #include "engine/mroot.h"
+#include "engine/msizecommands.h"
 #include "engine/mtrackevent.h"
 #include "gui/app/ucontroller.h"
 #include "gui/app/ukeycode.h"
@@ -19,6 +20,7 @@
 #include "timeedit/mlockvalue.h"
 #include "transport/ttimevalue.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -335,7 +337,10 @@ MCommand* MEventInfoController::makeCommand(int32_t tag, MEvent* event, const MC
         return new MRenameCommand(event, text, node);
     }
     case kStart: {
-        if (event->hasFlag(MEvent::kPositionLocked) || isSizeStartMode())
+        if (isSizeStartMode())
+            return makeSizeStartCommand(event, context, static_cast<TTimeValue*>(value)->getSeconds(), invalid,
+                                        relative ? reference : nullptr, referenceContext);
+        if (event->hasFlag(MEvent::kPositionLocked))
             return nullptr;
         double target = static_cast<TTimeValue*>(value)->getSeconds();
         if (relative)
@@ -347,6 +352,46 @@ MCommand* MEventInfoController::makeCommand(int32_t tag, MEvent* event, const MC
         if (samePosition(target, context.getAbsoluteStart(event)))
             return nullptr;
         return new MMoveInsideCommand(event, node, context.toLocal(target), event->getPriority(), -1);
+    }
+    case kEnd: {
+        if (event->hasFlag(MEvent::kSizeLocked) || event->isPointEvent())
+            return nullptr;
+        double target = static_cast<TTimeValue*>(value)->getSeconds();
+        if (relative)
+            target += context.getAbsoluteEnd(event) - referenceContext->getAbsoluteEnd(reference);
+        if (samePosition(target, context.getAbsoluteEnd(event)))
+            return nullptr;
+        return new MSizeEndCommand(event, context, context.toLocal(target));
+    }
+    case kLength: {
+        if (event->hasFlag(MEvent::kSizeLocked) || event->isPointEvent())
+            return nullptr;
+        double length = static_cast<TTimeValue*>(value)->getSeconds();
+        double low = 0.0;
+        double high = 0.0;
+        lengthRange(event, context, low, high);
+        if (relative) {
+            length = event->getLength() + length - reference->getLength();
+            if (length < low || length > high) {
+                invalid = true;
+                return nullptr;
+            }
+        } else {
+            length = std::clamp(length, low, high);
+        }
+        if (samePosition(length, event->getLength()) || length <= 0.0001)
+            return nullptr;
+        return new MLengthCommand(event, node, length);
+    }
+    case kOffset: {
+        if (event->hasFlag(MEvent::kPositionLocked) || !event->getListNode())
+            return nullptr;
+        double offset = static_cast<TTimeValue*>(value)->getSeconds();
+        if (relative)
+            offset = event->getOffset() + offset - reference->getOffset();
+        if (samePosition(offset, event->getOffset()))
+            return nullptr;
+        return new MOffsetCommand(event, node, offset);
     }
     case kMuted: {
         if (event->hasFlag(MEvent::kOthersLocked) || !event->canMute())
@@ -369,6 +414,40 @@ MCommand* MEventInfoController::makeCommand(int32_t tag, MEvent* event, const MC
     default:
         return nullptr;
     }
+}
+
+MCommand* MEventInfoController::makeSizeStartCommand(MEvent* event, const MContext& context, double target,
+                                                     bool& invalid, MEvent* reference,
+                                                     const MContext* referenceContext)
+{
+    if (event->hasFlag(MEvent::kPositionLocked) || event->hasFlag(MEvent::kSizeLocked) || event->isPointEvent())
+        return nullptr;
+    if (reference)
+        target += context.getAbsoluteStart(event) - referenceContext->getAbsoluteStart(reference);
+    double startLow = 0.0;
+    double startHigh = 0.0;
+    double endLow = 0.0;
+    double endHigh = 0.0;
+    event->getSizeLimits(context, 1, startLow, startHigh, endLow, endHigh);
+    if (target < startLow || target > startHigh) {
+        invalid = true;
+        return nullptr;
+    }
+    if (samePosition(target, context.getAbsoluteStart(event)))
+        return nullptr;
+    return new MSizeStartCommand(event, context, context.toLocal(target));
+}
+
+void MEventInfoController::lengthRange(MEvent* event, const MContext& context, double& low, double& high)
+{
+    double startLow = 0.0;
+    double startHigh = 0.0;
+    double endLow = 0.0;
+    double endHigh = 0.0;
+    event->getSizeLimits(context, 1, startLow, startHigh, endLow, endHigh);
+    const double start = context.getAbsoluteStart(event);
+    low = std::max(0.0, endLow - start);
+    high = std::max(low, endHigh - start);
 }
 
 void MEventInfoController::onChanged(CmObject* changedObject, int32_t message)

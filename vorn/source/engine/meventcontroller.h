@@ -133,6 +133,13 @@ protected:
     ~MEventInfoController() override;
 
 private:
+    // The start in size-start mode: the end and the content stay; a start outside the event's
+    // size limits sets invalid.
+    MCommand* makeSizeStartCommand(MEvent* event, const MContext& context, double target, bool& invalid,
+                                   MEvent* reference, const MContext* referenceContext);
+    // The lengths the event's size limits allow.
+    static void lengthRange(MEvent* event, const MContext& context, double& low, double& high);
+
     struct Field
     {
         int32_t tag;

@@ -151,6 +151,10 @@ TEST_F(EventControllerTest, EachFieldChangeIsOneUndoableActionWithItsTitle)
          [](MEvent* e) { return e->getName().compare(ConstString("Bridge")) == 0; }, u"Rename Events"},
         {"start", [](UValue* v) { static_cast<TTimeValue*>(v)->setSeconds(6.5, true); },
          [](MEvent* e) { return e->getStart() == 6.5; }, u"Move Events"},
+        {"end", [](UValue* v) { static_cast<TTimeValue*>(v)->setSeconds(3.5, true); },
+         [](MEvent* e) { return e->getStart() == 1.0 && e->getLength() == 2.5; }, u"Size Events"},
+        {"length", [](UValue* v) { static_cast<TTimeValue*>(v)->setSeconds(0.25, true); },
+         [](MEvent* e) { return e->getLength() == 0.25; }, u"Size Events"},
         {"muted", [](UValue* v) { v->setInt(1, true); }, [](MEvent* e) { return e->isMuted(); }, u"Mute Events"},
         {"locked", [](UValue* v) { v->setInt(5, true); }, [](MEvent* e) { return e->getLockMask() == 5; },
          u"Lock Event"},
@@ -172,6 +176,35 @@ TEST_F(EventControllerTest, EachFieldChangeIsOneUndoableActionWithItsTitle)
         ASSERT_TRUE(history()->redo());
         EXPECT_TRUE(c.changed(part));
     }
+}
+
+TEST_F(EventControllerTest, SizeStartModeMovesTheStartAndKeepsTheEnd)
+{
+    MMidiPartEvent* part = addPart(1.0, 2.0);
+    IPtr<MEventInfoController> info = infoOf(part);
+    info->setSizeStartMode(true);
+    auto* start = static_cast<TTimeValue*>(info->getValue("start"));
+    start->setSeconds(1.5, true);
+    EXPECT_EQ(part->getStart(), 1.5);
+    EXPECT_EQ(part->getLength(), 1.5);
+    ASSERT_TRUE(history()->undo());
+    EXPECT_EQ(part->getStart(), 1.0);
+    EXPECT_EQ(part->getLength(), 2.0);
+    // A start at or past the end is outside the size limits: nothing changes.
+    start->setSeconds(3.0, true);
+    EXPECT_EQ(part->getStart(), 1.0);
+    EXPECT_EQ(history()->getRedoAction() != nullptr, true);
+}
+
+TEST_F(EventControllerTest, SizeLockedEventsKeepTheirEndAndLength)
+{
+    MMidiPartEvent* part = addPart(1.0, 2.0);
+    part->setFlags(part->getFlags() | MEvent::kSizeLocked);
+    IPtr<MEventInfoController> info = infoOf(part);
+    static_cast<TTimeValue*>(info->getValue("end"))->setSeconds(5.0, true);
+    static_cast<TTimeValue*>(info->getValue("length"))->setSeconds(0.5, true);
+    EXPECT_EQ(part->getLength(), 2.0);
+    EXPECT_EQ(history()->getUndoAction(), nullptr);
 }
 
 TEST_F(EventControllerTest, UnchangedValueAndLockedEventsMakeNoAction)

@@ -121,11 +121,11 @@ bool UView::setFrame(const URect& frame, bool redraw)
             URect stripB(old.left, std::min(old.bottom, frame.bottom), std::min(old.right, frame.right),
                          std::max(old.bottom, frame.bottom));
             if (!stripA.isEmpty()) {
-                stripA.left -= old.getWidth() - sizeRect_.right + 1;
+                stripA.left = wrapCoordinate(int64_t(stripA.left) - old.getWidth() + sizeRect_.right - 1);
                 parent_->invalidRect(stripA);
             }
             if (!stripB.isEmpty()) {
-                stripB.top -= old.getHeight() - sizeRect_.bottom + 1;
+                stripB.top = wrapCoordinate(int64_t(stripB.top) - old.getHeight() + sizeRect_.bottom - 1);
                 parent_->invalidRect(stripB);
             }
         } else {

@@ -1,9 +1,10 @@
 // Helpers of the control tests: a controller with a scripted clock and input on a headless
 // display, one open window at screen (100, 200), injected clicks and drags whose later steps run
-// from inside the controls' modal loops, a recorder of a value's user edits, bitmaps of given
-// pixels and a plain coloured backdrop view.
+// from inside the controls' modal loops or a pop-up's idle passes, a recorder of a value's user
+// edits, bitmaps of given pixels and a plain coloured backdrop view.
 #pragma once
 
+#include "collect/fmessage.h"
 #include "gui/app/tests/controllertesting.h"
 #include "gui/app/uwindow.h"
 #include "gui/graphics/udibitmap.h"
@@ -37,6 +38,19 @@ public:
     std::vector<int32_t> edits;
     std::vector<std::string> messages;
     int64_t answer = 1;
+};
+
+// Runs the next step of the test in each idle pass of a pop-up's modal loop.
+class IdleStepper : public CmObject
+{
+public:
+    std::function<void()> step;
+    int64_t notify(FMessage* message) override
+    {
+        if (step && message->isId("Idle"))
+            step();
+        return 0;
+    }
 };
 
 // A 32-bit bitmap whose pixels the function gives (0xRRGGBB, opaque).

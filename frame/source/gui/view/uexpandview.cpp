@@ -44,16 +44,12 @@ UExpandView::UExpandView() : UView(URect(), ConstString("")) {}
 
 UExpandView::UExpandView(const URect& frame, int32_t style, const ConstString& title, const ConstString& templateName,
                          FUnknown* provider, UValue* value, const ConstString& secondName)
-    : UView(frame, title), style_(style), provider_(provider), templateName_(templateName), secondName_(secondName),
-      value_(value)
+    : UView(frame, title), style_(style), provider_(provider), templateName_(templateName), secondName_(secondName)
 {
     collapsedExtent_ = extentOf(frame);
     if (provider_)
         provider_->addRef();
-    if (value_) {
-        value_->addRef();
-        value_->addDependent(static_cast<IDependent*>(this));
-    }
+    value_.bind(value);
     if (style_ & kTitle)
         addView(new ULabel(URect(5, 0, 40, 20), title, kVisible, ULabel::kKeepFrame));
     if (style_ & kStartExpand)
@@ -63,24 +59,17 @@ UExpandView::UExpandView(const URect& frame, int32_t style, const ConstString& t
 UExpandView::UExpandView(const UExpandView& other)
     : UView(other), IValueAnimationTarget(), style_(other.style_), expanded_(false), collapsedExtent_(other.collapsedExtent_),
       expansion_(other.expansion_), expansionExtent_(other.expansionExtent_), provider_(other.provider_),
-      templateName_(other.templateName_), secondName_(other.secondName_), value_(other.value_)
+      templateName_(other.templateName_), secondName_(other.secondName_)
 {
     if (expansion_)
         expansion_->addRef();
     if (provider_)
         provider_->addRef();
-    if (value_) {
-        value_->addRef();
-        value_->addDependent(static_cast<IDependent*>(this));
-    }
+    value_.bind(other.value_.get());
 }
 
 UExpandView::~UExpandView()
 {
-    if (value_) {
-        FObject::removeDependent(static_cast<IDependent*>(value_), this);
-        value_->release();
-    }
     if (expansion_)
         expansion_->release();
     if (provider_)
@@ -117,7 +106,7 @@ void UExpandView::setValueState(bool expanded)
 {
     if (!value_)
         return;
-    IPtr<UValue> keep(value_);
+    IPtr<UValue> keep(value_.get());
     value_->setInt(expanded ? 1 : 0, true);
 }
 
@@ -308,11 +297,10 @@ void UExpandView::expandExclusive()
 
 void UExpandView::onChanged(CmObject* changedObject, int32_t message)
 {
-    if (!value_ || changedObject != static_cast<CmObject*>(value_))
+    if (!value_.is(changedObject))
         return;
     if (message == 2) {
-        FObject::removeDependent(static_cast<IDependent*>(value_), this);
-        value_ = nullptr;
+        value_.forget();
         return;
     }
     if (message != 1)
@@ -328,7 +316,7 @@ bool UExpandView::attached(UView* parent)
     const bool previous = controller ? controller->setAnimationsEnabled(false) : false;
     const bool result = UView::attached(parent);
     if (value_) {
-        IPtr<UValue> keep(value_);
+        IPtr<UValue> keep(value_.get());
         if (value_->isEditing()) {
             value_->setEditing(false);
             value_->reportEdit();

@@ -5,6 +5,7 @@
 
 #include "base/fstring.h"
 #include "gui/skin/uanimationclock.h"
+#include "gui/view/uvaluebinding.h"
 #include "gui/view/uview.h"
 
 #include <cstdint>
@@ -105,7 +106,7 @@ private:
     FUnknown* provider_ = nullptr;
     FString templateName_;
     FString secondName_;
-    UValue* value_ = nullptr;
+    UValueBinding value_{static_cast<IDependent*>(this)};
 };
 
 } // namespace vorn

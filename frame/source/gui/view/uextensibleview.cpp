@@ -114,10 +114,8 @@ UExtensibleView::UExtensibleView(const URect& frame, UValue* value, int32_t styl
     }
     if (style_ & (kSeparator | kRememberExtension))
         setFlag(kStoreState, true);
-    if (value) {
-        value_ = value;
-        value_->addRef();
-        value_->addDependent(static_cast<IDependent*>(this));
+    value_.bind(value);
+    if (value_) {
         if (value_->getInt() > 0) {
             extend();
             if (isResizing() && !(style_ & kNoDefaultSize))
@@ -127,7 +125,7 @@ UExtensibleView::UExtensibleView(const URect& frame, UValue* value, int32_t styl
 }
 
 UExtensibleView::UExtensibleView(const UExtensibleView& other)
-    : UView(other), value_(other.value_), style_(other.style_), remembered_(new FAttributes()),
+    : UView(other), style_(other.style_), remembered_(new FAttributes()),
       provider_(other.provider_), templateName_(other.templateName_), description_(other.description_),
       minTopLeft_(other.minTopLeft_), minBottomRight_(other.minBottomRight_)
 {
@@ -143,18 +141,11 @@ UExtensibleView::UExtensibleView(const UExtensibleView& other)
             addView(base_);
         }
     }
-    if (value_) {
-        value_->addRef();
-        value_->addDependent(static_cast<IDependent*>(this));
-    }
+    value_.bind(other.value_.get());
 }
 
 UExtensibleView::~UExtensibleView()
 {
-    if (value_) {
-        FObject::removeDependent(static_cast<IDependent*>(value_), this);
-        value_->release();
-    }
     if (provider_)
         provider_->release();
     if (description_)
@@ -205,11 +196,10 @@ bool UExtensibleView::isResizing() const
 
 void UExtensibleView::onChanged(CmObject* changedObject, int32_t message)
 {
-    if (!value_ || changedObject != static_cast<CmObject*>(value_))
+    if (!value_.is(changedObject))
         return;
     if (message == 2) {
-        FObject::removeDependent(static_cast<IDependent*>(value_), this);
-        value_ = nullptr;
+        value_.forget();
         return;
     }
     if (message != 1)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "base/fstring.h"
+#include "gui/view/uvaluebinding.h"
 #include "gui/view/uview.h"
 
 #include <cstdint>
@@ -93,7 +94,7 @@ private:
     void tellProvider(FMessage& message);
     void redrawAfterCollecting(bool wasCollecting);
 
-    UValue* value_ = nullptr;
+    UValueBinding value_{static_cast<IDependent*>(this)};
     int32_t style_ = 0;
     FAttributes* remembered_ = nullptr;
     UView* base_ = nullptr;

@@ -49,14 +49,11 @@ UTabView::UTabView(const URect& frame, int32_t style) : UView(frame, ConstString
 UTabView::UTabView(const UTabView& other)
     : UView(other), panes_(other.panes_), style_(other.style_), options_(other.options_), tabWidth_(other.tabWidth_),
       fixedTabWidth_(other.fixedTabWidth_), tabBarRect_(other.tabBarRect_), activePane_(other.activePane_),
-      value_(other.value_), attachedFlag_(other.attachedFlag_)
+      attachedFlag_(other.attachedFlag_)
 {
     for (UView* pane : panes_)
         pane->addRef();
-    if (value_) {
-        value_->addRef();
-        value_->addDependent(static_cast<IDependent*>(this));
-    }
+    value_.bind(other.value_.get());
 }
 
 UTabView::~UTabView()
@@ -64,10 +61,6 @@ UTabView::~UTabView()
     for (UView* pane : panes_)
         pane->release();
     panes_.clear();
-    if (value_) {
-        FObject::removeDependent(static_cast<IDependent*>(value_), this);
-        value_->release();
-    }
 }
 
 UView* UTabView::getPane(int32_t index) const
@@ -85,7 +78,7 @@ void UTabView::setActivePane(int32_t index)
 {
     activePane_ = index;
     if (value_) {
-        IPtr<UValue> keep(value_);
+        IPtr<UValue> keep(value_.get());
         value_->setInt(index, true);
     }
 }
@@ -98,20 +91,15 @@ void UTabView::raiseMaximum()
 
 void UTabView::setValue(UValue* value)
 {
-    if (value_) {
-        FObject::removeDependent(static_cast<IDependent*>(value_), this);
-        value_->release();
-    }
-    value_ = value;
+    // Bound first: the reports of the changes below reach this view as no change.
+    value_.bind(value);
     if (!value_)
         return;
-    value_->addRef();
     raiseMaximum();
     if (isRespectValue())
         setActivePane(value_->getInt());
     else if (activePane_ >= 0)
         value_->setInt(activePane_);
-    value_->addDependent(static_cast<IDependent*>(this));
 }
 
 void UTabView::layoutTabs()
@@ -203,11 +191,10 @@ bool UTabView::draw(const URect&)
 
 void UTabView::onChanged(CmObject* changedObject, int32_t message)
 {
-    if (!value_ || changedObject != static_cast<CmObject*>(value_))
+    if (!value_.is(changedObject))
         return;
     if (message == 2) {
-        FObject::removeDependent(static_cast<IDependent*>(value_), this);
-        value_ = nullptr;
+        value_.forget();
         return;
     }
     const int32_t index = value_->getInt();

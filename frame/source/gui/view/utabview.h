@@ -2,6 +2,7 @@
 // index is mirrored into a bound value.
 #pragma once
 
+#include "gui/view/uvaluebinding.h"
 #include "gui/view/uview.h"
 
 #include <cstdint>
@@ -65,7 +66,7 @@ public:
     bool isRespectValue() const { return (options_ & kRespectValueOption) != 0; }
     // Binds the value (null unbinds); its maximum grows to the last pane's index.
     void setValue(UValue* value);
-    UValue* getValue() const { return value_; }
+    UValue* getValue() const { return value_.get(); }
 
 protected:
     // Releases the panes and the value.
@@ -85,7 +86,7 @@ private:
     int32_t fixedTabWidth_ = 0;
     URect tabBarRect_;
     int32_t activePane_ = 0;
-    UValue* value_ = nullptr;
+    UValueBinding value_{static_cast<IDependent*>(this)};
     bool attachedFlag_ = true;
 };
 

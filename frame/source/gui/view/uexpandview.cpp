@@ -297,12 +297,8 @@ void UExpandView::expandExclusive()
 
 void UExpandView::onChanged(CmObject* changedObject, int32_t message)
 {
-    if (!value_.is(changedObject))
+    if (!value_.takeReport(changedObject, message))
         return;
-    if (message == 2) {
-        value_.forget();
-        return;
-    }
     if (message != 1)
         return;
     const bool want = value_->getInt() != 0;

@@ -196,12 +196,8 @@ bool UExtensibleView::isResizing() const
 
 void UExtensibleView::onChanged(CmObject* changedObject, int32_t message)
 {
-    if (!value_.is(changedObject))
+    if (!value_.takeReport(changedObject, message))
         return;
-    if (message == 2) {
-        value_.forget();
-        return;
-    }
     if (message != 1)
         return;
     IPtr<UExtensibleView> keepSelf(this);

@@ -191,12 +191,8 @@ bool UTabView::draw(const URect&)
 
 void UTabView::onChanged(CmObject* changedObject, int32_t message)
 {
-    if (!value_.is(changedObject))
+    if (!value_.takeReport(changedObject, message))
         return;
-    if (message == 2) {
-        value_.forget();
-        return;
-    }
     const int32_t index = value_->getInt();
     if (index != activePane_) {
         setActivePane(index);

@@ -25,6 +25,17 @@ void UValueBinding::forget()
     value_ = nullptr;
 }
 
+bool UValueBinding::takeReport(const CmObject* changed, int32_t message)
+{
+    if (!is(changed))
+        return false;
+    if (message == 2) {
+        forget();
+        return false;
+    }
+    return true;
+}
+
 bool UValueBinding::is(const CmObject* object) const
 {
     return value_ && object == static_cast<const CmObject*>(value_);

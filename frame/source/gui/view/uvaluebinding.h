@@ -3,6 +3,8 @@
 
 #include "base/fobject.h"
 
+#include <cstdint>
+
 namespace vorn {
 
 class UValue;
@@ -22,6 +24,9 @@ public:
     void bind(UValue* value);
     // For the value's message 2: stops depending without releasing what is being destroyed.
     void forget();
+    // For the owner's onChanged: true when the report comes from the bound value; its message
+    // 2 (destroyed) makes the binding forget it and answers false.
+    bool takeReport(const CmObject* changed, int32_t message);
     // Whether the object is the bound value.
     bool is(const CmObject* object) const;
     UValue* get() const { return value_; }

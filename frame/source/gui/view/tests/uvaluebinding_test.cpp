@@ -57,7 +57,9 @@ TEST(UValueBinding, ForgetStopsHearingWithoutReleasing)
     value->setImmediate(true);
     UValueBinding binding(owner.get());
     binding.bind(value.get());
-    binding.forget();
+    EXPECT_TRUE(binding.takeReport(value.get(), 1));
+    EXPECT_FALSE(binding.takeReport(owner.get(), 1)) << "another object's report";
+    EXPECT_FALSE(binding.takeReport(value.get(), 2)) << "the value is being destroyed";
     EXPECT_FALSE(binding);
     EXPECT_EQ(value->getRefCount(), 2) << "the reference of a value being destroyed is not released again";
     value->setInt(2);

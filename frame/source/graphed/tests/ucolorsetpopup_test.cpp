@@ -88,17 +88,6 @@ protected:
     {
         return [] {};
     }
-    std::function<void()> button(bool down)
-    {
-        return [this, down] { display().injectMouseButton(display().mousePosition(), OsButton::kLeft, down); };
-    }
-    std::function<void()> key(uint8_t virtualKey)
-    {
-        return [this, virtualKey] {
-            display().injectKey(virtualKey, true);
-            display().injectKey(virtualKey, false);
-        };
-    }
     // The control's click handling with the steps played in the strip; a strip still open some
     // idle passes after the steps (time for a posted close) is closed with Escape, so that a
     // failing test ends. The click is handed to the control directly: the window's own mouse

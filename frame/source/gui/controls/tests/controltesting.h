@@ -133,6 +133,19 @@ protected:
     {
         return [this, view, local] { display().injectMouseMove(toScreen(view, local)); };
     }
+    // A step that presses (down) or releases the left button where the pointer is.
+    std::function<void()> button(bool down)
+    {
+        return [this, down] { display().injectMouseButton(display().mousePosition(), OsButton::kLeft, down); };
+    }
+    // A step that presses and releases a key.
+    std::function<void()> key(uint8_t virtualKey)
+    {
+        return [this, virtualKey] {
+            display().injectKey(virtualKey, true);
+            display().injectKey(virtualKey, false);
+        };
+    }
     // A step that advances the scripted clock.
     std::function<void()> wait(uint32_t milliseconds)
     {

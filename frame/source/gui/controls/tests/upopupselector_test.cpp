@@ -82,17 +82,6 @@ protected:
     {
         return [this, where] { display().injectMouseMove(where()); };
     }
-    std::function<void()> button(bool down)
-    {
-        return [this, down] { display().injectMouseButton(display().mousePosition(), OsButton::kLeft, down); };
-    }
-    std::function<void()> key(uint8_t virtualKey)
-    {
-        return [this, virtualKey] {
-            display().injectKey(virtualKey, true);
-            display().injectKey(virtualKey, false);
-        };
-    }
     bool runPopup(std::vector<std::function<void()>> steps, int32_t& row, int32_t& column, UPoint at = kAt)
     {
         steps_.assign(steps.begin(), steps.end());

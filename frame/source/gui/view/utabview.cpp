@@ -6,10 +6,13 @@
 #include "gui/graphics/ufont.h"
 #include "gui/graphics/uphysicaldrawdevice.h"
 #include "gui/os/win/udrawport.h"
+#include "gui/skin/frowcolumnnode.h"
+#include "gui/skin/uiwizard.h"
 #include "gui/skin/uscheme.h"
 #include "gui/values/uvalue.h"
 
 #include <algorithm>
+#include <new>
 
 namespace vorn {
 
@@ -31,6 +34,32 @@ String wideName(const UView* view)
     name.toWideString();
     return name;
 }
+
+// The skin's "multipane" with "hideFrame": a tab view whose panes are the element's children,
+// bound to the value its data names, with the "tabwidth" when positive. Other multi-pane styles
+// build nothing here.
+UView* buildMultiPane(UIWizard& wizard, FViewNode* element, IController* controller)
+{
+    auto* node = static_cast<FMultiPaneNode*>(element);
+    if (!(node->getStyle() & UTabView::kHideFrame))
+        return nullptr;
+    auto* tabs = new (std::nothrow) UTabView(URect(node->getRect()), node->getStyle());
+    if (!tabs)
+        return nullptr;
+    if (node->getTabWidth() > 0)
+        tabs->setFixedTabWidth(node->getTabWidth());
+    String name(node->getData());
+    name.toMultiByte();
+    if (name.text8() && *name.text8()) {
+        if (UValue* value = wizard.lookupValue(name.text8(), controller)) {
+            tabs->setValue(value);
+            value->release();
+        }
+    }
+    return tabs;
+}
+
+[[maybe_unused]] const bool kMultiPaneRegistered = registerViewBuilder(kTagMultiPane, &buildMultiPane);
 
 } // namespace
 

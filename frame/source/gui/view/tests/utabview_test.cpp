@@ -5,6 +5,9 @@
 #include "gui/graphics/uphysicaldrawdevice.h"
 #include "gui/skin/udelegatingscheme.h"
 #include "gui/skin/uscheme.h"
+#include "gui/skin/tests/skinparsetesting.h"
+#include "gui/skin/uiwizard.h"
+#include "gui/values/fcontroller.h"
 #include "gui/values/unumericvalue.h"
 #include "gui/view/tests/viewtesting.h"
 
@@ -157,6 +160,52 @@ TEST_F(TabViewTest, LabelsFitOrAreShortened)
     EXPECT_EQ(darkIn(URect(second.left + 2, second.top + 2, second.left + 12, second.bottom - 2)), 0)
         << "a label that fits is centred";
     EXPECT_GT(darkIn(URect(second.left + 14, second.top + 2, second.right - 14, second.bottom - 2)), 0);
+}
+
+// Hands out one value under "page".
+class PageController : public FController
+{
+public:
+    explicit PageController(UValue* value) : value_(value) {}
+    UValue* getValue(const char* name) override { return std::string(name ? name : "") == "page" ? value_ : nullptr; }
+
+private:
+    UValue* value_;
+};
+
+TEST_F(TabViewTest, SkinMultiPaneWithHideFrameBuildsATabViewOverItsChildren)
+{
+    skintest::ParsedSkin skin;
+    skintest::parseSkin(R"(<skin><templates><template name="Pages" size="0,0,400,100">
+      <multipane size="0,0,400,100" style="hideFrame respectValue" tabwidth="70" data="page">
+        <view name="First" size="0,0,10,10"/>
+        <view name="Second" size="0,0,10,10"/>
+      </multipane>
+      <multipane size="0,0,400,100" style="tabsTop" data="page"/>
+    </template></templates></skin>)",
+                        skin);
+    ASSERT_TRUE(skin.ok);
+    UIWizard* global = UIWizard::getGlobal();
+    global->setDescription(skin.description);
+    auto value = IPtr<UIntValue>::adopt(new UIntValue(0, 0));
+    IPtr<PageController> controller = IPtr<PageController>::adopt(new PageController(value.get()));
+    IPtr<UView> top = IPtr<UView>::adopt(global->createView("Pages", controller->asController()));
+    global->setDescription(nullptr);
+    ASSERT_TRUE(top);
+    UView* built = top->getFirstSubView();
+    ASSERT_TRUE(built && built->isTypeOf("UTabView")) << (built ? built->className() : "none");
+    auto* tabs = static_cast<UTabView*>(built);
+    EXPECT_EQ(tabs->getValue(), value.get());
+    EXPECT_TRUE(tabs->isRespectValue());
+    ASSERT_EQ(tabs->countPanes(), 2) << "the children are the panes";
+    String name(tabs->getPane(1)->getName());
+    name.toMultiByte();
+    EXPECT_STREQ(name.text8(), "Second");
+    EXPECT_EQ(value->getMax(), 1);
+    EXPECT_EQ(top->getNextSubView(built), nullptr) << "other multi-pane styles are not tab views";
+    window_->addView(top.get());
+    top->addRef();
+    EXPECT_EQ(tabs->getTabWidth(), 70) << "the fixed tab width once shown";
 }
 
 } // namespace

@@ -10,6 +10,11 @@
 
 namespace vorn {
 
+class UColor;
+class UPoint;
+class URect;
+class UView;
+
 // Colours are packed 0xRRGGBB. GUI thread only.
 class UColorSet : public CmObject
 {
@@ -73,6 +78,18 @@ public:
     // "SetName", the lists "Set" and "DefSet" ({"Name", "Color"}), and "FixedSize" when set.
     bool store(FAttributes& attributes) const override;
     bool restore(const FAttributes& attributes) override;
+    // The box of the widest of "Default Color" and the names in the current scheme's font 6,
+    // grown by 2 at the top and at the bottom.
+    void measureNames(URect& out) const;
+    // Runs the swatch strip (with the names) at the screen point over the owner's window (owner
+    // may be null). index: the hover cell on entry, the chosen cell - 1 on exit (-1 the default
+    // swatch). True when a swatch was chosen; the index is kept otherwise.
+    bool popupStrip(int32_t& index, const UPoint& where, const UColor& defaultColour, UView* owner, int32_t cellWidth,
+                    int32_t cellHeight);
+    // The chosen cell - 1 of a strip run, or index when nothing was chosen.
+    static int32_t runStripPopup(UColorSet* set, const UColor& defaultColour, const UPoint& where, UView* owner,
+                                 int32_t index, int32_t cellWidth, int32_t cellHeight);
+
     // Set name, colours, defaults and the fixed-size flag.
     bool writeBinary(CmStreamContext& archive) const override;
     // False, the set unchanged, for a damaged record.

@@ -88,6 +88,18 @@ URect fitOntoMonitor(URect rect, const UPoint& point)
     return rect;
 }
 
+// "Before Open" carries the owner, "Before Close" none (owner null).
+void tellListener(CmObject* listener, const char* id, USelectorPopupWindow* window, UView* owner)
+{
+    if (!listener)
+        return;
+    FMessage message(id);
+    message.setObject("Window", window, false);
+    if (owner)
+        message.setObject("Owner", owner, false);
+    listener->notify(&message);
+}
+
 } // namespace
 
 USelectorPopupWindow::USelectorPopupWindow(const URect& frame, uint32_t style, UView* view, UPopupSelector* selector,
@@ -289,45 +301,40 @@ USelectorPopupWindow* UMatrixPopupSelector::getOpenPopup()
     return gOpenPopup;
 }
 
-void UMatrixPopupSelector::tellListener(const char* id, USelectorPopupWindow* window, bool withOwner)
-{
-    if (!listener_)
-        return;
-    FMessage message(id);
-    message.setObject("Window", window, false);
-    if (withOwner)
-        message.setObject("Owner", owner_, false);
-    listener_->notify(&message);
-}
-
 bool UMatrixPopupSelector::popup(const UPoint& point, int32_t& row, int32_t& column, uint32_t style)
 {
-    if (gOpenPopup || !view_ || view_->getParent())
+    return runPopup(view_, this, owner_, listener_, point, row, column, style);
+}
+
+bool UPopupSelector::runPopup(UView* view, UPopupSelector* selector, UView* owner, CmObject* listener,
+                              const UPoint& point, int32_t& row, int32_t& column, uint32_t style)
+{
+    if (gOpenPopup || !view || view->getParent())
         return false;
     UDesktop* desktop = UDesktop::instance();
     UController* controller = UController::instance();
 
-    URect rect(0, 0, view_->getWidth(), view_->getHeight());
-    view_->setFrame(rect, false);
+    URect rect(0, 0, view->getWidth(), view->getHeight());
+    view->setFrame(rect, false);
     rect.moveTo(Point(point.x, point.y));
     rect = fitOntoMonitor(rect, point);
     desktop->setHoverWindow(nullptr);
 
     bool result = false;
     // The window's own reference goes when it closes; this one lasts the run.
-    IPtr<USelectorPopupWindow> window(new USelectorPopupWindow(rect, style, view_, this, row, column, result));
+    IPtr<USelectorPopupWindow> window(new USelectorPopupWindow(rect, style, view, selector, row, column, result));
     gOpenPopup = window.get();
-    UWindow* ownerWindow = owner_ ? owner_->getWindow() : nullptr;
+    UWindow* ownerWindow = owner ? owner->getWindow() : nullptr;
     IPtr<UWindow> ownerWindowHolder(ownerWindow);
     if (ownerWindow)
         ownerWindow->addChildWindow(window.get());
-    tellListener("Before Open", window.get(), true);
+    tellListener(listener, "Before Open", window.get(), owner);
 
     if (window->show()) {
         desktop->setFocusView(window.get());
         const bool wasPressing = controller ? controller->setMousePressInProgress(false) : false;
         desktop->activationChanged(window.get(), true);
-        tellListener("Before Close", window.get(), false);
+        tellListener(listener, "Before Close", window.get(), nullptr);
         if (controller)
             controller->runUntilClosed(window.get());
         if (desktop->getActiveWindow() == window.get())
@@ -341,8 +348,8 @@ bool UMatrixPopupSelector::popup(const UPoint& point, int32_t& row, int32_t& col
     if (ownerWindow)
         ownerWindow->removeChildWindow(window.get());
     gOpenPopup = nullptr;
-    if (UView* view = window->takeView())
-        view->release();
+    if (UView* taken = window->takeView())
+        taken->release();
     return result;
 }
 

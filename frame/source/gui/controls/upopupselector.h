@@ -27,6 +27,15 @@ public:
     virtual bool getSelection(int32_t& row, int32_t& column) = 0;
     // Lets the selector consume a click at a point of the view's coordinates; the base does not.
     virtual bool handleClick(const UPoint& point) { return false; }
+
+    // Shows the view (which must not be in another view) at the screen point, kept 8 pixels
+    // inside the monitor that holds it, as a child of the owner's window (owner may be null),
+    // and runs the picking through the selector until the popup closes. The listener (may be
+    // null) hears "Before Open" ("Window", "Owner") and "Before Close" ("Window"). True when a
+    // cell was picked (row and column hold it); false when the user cancelled, and at once,
+    // changing nothing, while another selector popup is open. GUI thread only.
+    static bool runPopup(UView* view, UPopupSelector* selector, UView* owner, CmObject* listener, const UPoint& point,
+                         int32_t& row, int32_t& column, uint32_t style);
 };
 
 // The popup window of a selector: shows the view (a child of its own from construction until
@@ -114,8 +123,6 @@ public:
     UView* getOwner() const { return owner_; }
 
 private:
-    void tellListener(const char* id, USelectorPopupWindow* window, bool withOwner);
-
     UMatrixView* view_;
     UView* owner_;
     CmObject* listener_;

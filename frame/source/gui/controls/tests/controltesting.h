@@ -1,9 +1,10 @@
 // Helpers of the control tests: a controller with a scripted clock and input on a headless
 // display, one open window at screen (100, 200), injected clicks and drags whose later steps run
-// from inside the controls' modal loops, a recorder of a value's user edits, bitmaps of given
-// pixels and a plain coloured backdrop view.
+// from inside the controls' modal loops or a pop-up's idle passes, a recorder of a value's user
+// edits, bitmaps of given pixels and a plain coloured backdrop view.
 #pragma once
 
+#include "collect/fmessage.h"
 #include "gui/app/tests/controllertesting.h"
 #include "gui/app/uwindow.h"
 #include "gui/graphics/udibitmap.h"
@@ -37,6 +38,19 @@ public:
     std::vector<int32_t> edits;
     std::vector<std::string> messages;
     int64_t answer = 1;
+};
+
+// Runs the next step of the test in each idle pass of a pop-up's modal loop.
+class IdleStepper : public CmObject
+{
+public:
+    std::function<void()> step;
+    int64_t notify(FMessage* message) override
+    {
+        if (step && message->isId("Idle"))
+            step();
+        return 0;
+    }
 };
 
 // A 32-bit bitmap whose pixels the function gives (0xRRGGBB, opaque).
@@ -118,6 +132,19 @@ protected:
     std::function<void()> moveTo(UView* view, const UPoint& local)
     {
         return [this, view, local] { display().injectMouseMove(toScreen(view, local)); };
+    }
+    // A step that presses (down) or releases the left button where the pointer is.
+    std::function<void()> button(bool down)
+    {
+        return [this, down] { display().injectMouseButton(display().mousePosition(), OsButton::kLeft, down); };
+    }
+    // A step that presses and releases a key.
+    std::function<void()> key(uint8_t virtualKey)
+    {
+        return [this, virtualKey] {
+            display().injectKey(virtualKey, true);
+            display().injectKey(virtualKey, false);
+        };
     }
     // A step that advances the scripted clock.
     std::function<void()> wait(uint32_t milliseconds)

@@ -19,19 +19,6 @@ constexpr int32_t kListHeight = 90;
 constexpr int32_t kRowHeight = 18;
 const UPoint kAt(400, 300);
 
-// Runs the next step of the test in each idle pass of the popup's modal loop.
-class IdleStepper : public CmObject
-{
-public:
-    std::function<void()> step;
-    int64_t notify(FMessage* message) override
-    {
-        if (step && message->isId("Idle"))
-            step();
-        return 0;
-    }
-};
-
 // Records the listener's messages, whether the popup was open then, and the owner it was given.
 class Listener : public CmObject
 {
@@ -95,17 +82,6 @@ protected:
     {
         return [this, where] { display().injectMouseMove(where()); };
     }
-    std::function<void()> button(bool down)
-    {
-        return [this, down] { display().injectMouseButton(display().mousePosition(), OsButton::kLeft, down); };
-    }
-    std::function<void()> key(uint8_t virtualKey)
-    {
-        return [this, virtualKey] {
-            display().injectKey(virtualKey, true);
-            display().injectKey(virtualKey, false);
-        };
-    }
     bool runPopup(std::vector<std::function<void()>> steps, int32_t& row, int32_t& column, UPoint at = kAt)
     {
         steps_.assign(steps.begin(), steps.end());
@@ -122,7 +98,7 @@ protected:
     UView* owner_ = nullptr;
     UMatrixView* list_ = nullptr;
     std::unique_ptr<UMatrixPopupSelector> selector_;
-    IdleStepper stepper_;
+    controltest::IdleStepper stepper_;
     Listener listener_;
 };
 

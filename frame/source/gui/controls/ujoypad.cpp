@@ -1,0 +1,297 @@
+// The joypad and the bitmap joypad: following two values, drawing the pad and the handle, and
+// the click, drag and wheel gestures.
+#include "gui/controls/ujoypad.h"
+
+#include "base/classfactory.h"
+#include "collect/fmessage.h"
+#include "gui/app/ucontroller.h"
+#include "gui/controls/ucontrolscheme.h"
+#include "gui/graphics/ubrush.h"
+#include "gui/os/win/udrawport.h"
+#include "gui/skin/uscheme.h"
+#include "gui/values/uvalue.h"
+
+#include <algorithm>
+
+namespace vorn {
+
+namespace {
+
+FUnknown* createJoyPad() { return static_cast<CmObject*>(new UJoyPad); }
+FUnknown* createBitmapJoyPad() { return static_cast<CmObject*>(new UBitmapJoyPad); }
+
+constexpr uint32_t kShift = 0x1;
+constexpr uint32_t kAlt = 0x2;
+constexpr uint32_t kCtrl = 0x4;
+constexpr int32_t kInvertedHint = 4;
+constexpr int32_t kBorderInset = 2;
+constexpr int32_t kPadFrameElement = 8;
+constexpr int32_t kHandleElement = 4;
+constexpr int16_t kHandleTransfer = 0x100;
+constexpr double kWheelStep = 0.01;
+constexpr double kFineWheelStep = 0.002;
+constexpr double kFineDrag = 0.1;
+
+uint32_t modifiers()
+{
+    UController* controller = UController::instance();
+    return controller ? controller->getModifiers() : 0;
+}
+
+bool enabled(UValue* value) { return value && value->isEnabled(); }
+
+} // namespace
+
+// ---- UJoyPad
+
+MetaClass UJoyPad::metaClass("UJoyPad", createJoyPad, nullptr, &UControl::metaClass);
+
+UJoyPad::UJoyPad() : UJoyPad(URect(), nullptr, nullptr, 0) {}
+
+UJoyPad::UJoyPad(const URect& frame, UValue* xValue, UValue* yValue, uint32_t style)
+    : UControl(frame, ConstString(""), nullptr, style), xValue_(xValue), yValue_(yValue)
+{
+    follow(xValue_);
+    follow(yValue_);
+    drawnX_ = drawnPosition(xValue_, kNotUseXReversed);
+    drawnY_ = drawnPosition(yValue_, kNotUseYReversed);
+    enabled_ = enabled(xValue_) && enabled(yValue_);
+}
+
+UJoyPad::UJoyPad(const UJoyPad& other)
+    : UControl(other), handleSize_(other.handleSize_), homeX_(other.homeX_), homeY_(other.homeY_),
+      drawnX_(other.drawnX_), drawnY_(other.drawnY_), xValue_(other.xValue_), yValue_(other.yValue_),
+      enabled_(other.enabled_)
+{
+    follow(xValue_);
+    follow(yValue_);
+}
+
+UJoyPad::~UJoyPad()
+{
+    for (UValue* value : {xValue_, yValue_})
+        if (value)
+            FObject::removeDependent(static_cast<IDependent*>(value), this);
+}
+
+void UJoyPad::follow(UValue* value)
+{
+    if (value)
+        value->addDependent(static_cast<IDependent*>(this));
+}
+
+float UJoyPad::drawnPosition(UValue* value, uint32_t notReversedBit) const
+{
+    if (!value)
+        return 0.0f;
+    const float position = value->getNormalized();
+    const bool reversed = (value->getControlHints() & kInvertedHint) != 0 && !(style_ & notReversedBit);
+    return reversed ? 1.0f - position : position;
+}
+
+bool UJoyPad::bothDisabled() const { return !enabled(xValue_) && !enabled(yValue_); }
+
+void UJoyPad::onChanged(CmObject* changedObject, int32_t message)
+{
+    UControl::onChanged(changedObject, message);
+    const bool isX = xValue_ && changedObject == static_cast<CmObject*>(xValue_);
+    const bool isY = yValue_ && changedObject == static_cast<CmObject*>(yValue_);
+    if (!isX && !isY)
+        return;
+    if (message == 2) {
+        UValue*& value = isX ? xValue_ : yValue_;
+        FObject::removeDependent(static_cast<IDependent*>(value), this);
+        value = nullptr;
+        return;
+    }
+    updateRect(URect(0, 0, getWidth(), getHeight()));
+}
+
+URect UJoyPad::getPadRect() const
+{
+    URect pad(0, 0, getWidth(), getHeight());
+    if (style_ & kBorder)
+        pad.insetUniform(kBorderInset);
+    return pad;
+}
+
+void UJoyPad::getHandleRect(URect& out, float x, float y) const
+{
+    const URect pad = getPadRect();
+    const int32_t left = pad.left + int32_t(float(pad.getWidth() - handleSize_) * x);
+    const int32_t top = pad.top + int32_t(float(pad.getHeight() - handleSize_) * y);
+    out = URect(left, top, left + handleSize_ + 1, top + handleSize_ + 1);
+}
+
+void UJoyPad::resetHandleSize()
+{
+    handleSize_ = kDefaultHandleSize;
+    invalidate();
+}
+
+void UJoyPad::drawPadBackground(UDrawPort& port, const URect& rect, bool force)
+{
+    if ((style_ & kTransparent) && !force)
+        return;
+    port.setBrush(getBackgroundBrush());
+    port.fillRect(rect);
+}
+
+void UJoyPad::drawHandle(UDrawPort& port, const URect& handle)
+{
+    UScheme& scheme = getControlScheme(this);
+    port.setBrush(scheme.getBrush(0));
+    port.fillRect(handle);
+    scheme.drawElement(port, handle, kHandleElement, nullptr);
+}
+
+bool UJoyPad::drawContent(const URect&)
+{
+    UDrawPort port(this);
+    if (style_ & kBorder) {
+        port.setBrush(getBackgroundBrush());
+        port.fillRect(URect(0, 0, getWidth(), getHeight()));
+        getControlScheme(this).drawElement(port, URect(0, 0, getWidth(), getHeight()), kPadFrameElement, nullptr);
+    }
+    drawPadBackground(port, getPadRect(), false);
+    drawnX_ = drawnPosition(xValue_, kNotUseXReversed);
+    drawnY_ = drawnPosition(yValue_, kNotUseYReversed);
+    enabled_ = enabled(xValue_) && enabled(yValue_);
+    URect handle;
+    getHandleRect(handle, drawnX_, drawnY_);
+    drawHandle(port, handle);
+    return true;
+}
+
+int64_t UJoyPad::notify(FMessage* message)
+{
+    if (!message || !message->isId("Wheel"))
+        return UControl::notify(message);
+    const int64_t axis = message->getInt("Axis");
+    const bool vertical = axis == 2 || (axis == 0 && (modifiers() & kCtrl));
+    UValue* value = vertical ? yValue_ : xValue_;
+    if (!enabled(value))
+        return 1;
+    const double step = message->getFloat("Distance") * ((modifiers() & kShift) ? kFineWheelStep : kWheelStep);
+    IPtr<UValue> keep(value);
+    value->beginEdit();
+    const double position = value->getNormalized() + (vertical ? -step : step);
+    value->setNormalized(float(std::clamp(position, 0.0, 1.0)));
+    value->endEdit(false);
+    return 1;
+}
+
+bool UJoyPad::mouseDown(const UPoint& point)
+{
+    if (bothDisabled())
+        return true;
+    IPtr<UJoyPad> keepSelf(this);
+    IPtr<UValue> keepX(xValue_);
+    IPtr<UValue> keepY(yValue_);
+    if (modifiers() & kCtrl) {
+        const float homes[2] = {homeX_, homeY_};
+        UValue* values[2] = {xValue_, yValue_};
+        for (int32_t i = 0; i < 2; ++i) {
+            UValue* value = values[i];
+            if (!enabled(value) || value->getNormalized() == homes[i])
+                continue;
+            value->beginEdit();
+            value->setNormalized(homes[i], true);
+            value->endEdit(true);
+        }
+        return true;
+    }
+    drag(point);
+    return true;
+}
+
+void UJoyPad::drag(const UPoint& start)
+{
+    UController* controller = UController::instance();
+    URect handle;
+    getHandleRect(handle, drawnX_, drawnY_);
+    // The grab point inside the handle; a click beside it puts the handle's centre there.
+    const bool onHandle = handle.pointInside(start);
+    const UPoint grab = onHandle ? UPoint(start.x - handle.left, start.y - handle.top)
+                                 : UPoint(handleSize_ / 2, handleSize_ / 2);
+    for (UValue* value : {xValue_, yValue_})
+        if (enabled(value))
+            value->beginEdit();
+    const URect pad = getPadRect();
+    const int32_t startX = xValue_ ? xValue_->getInt() : 0;
+    const int32_t startY = yValue_ ? yValue_->getInt() : 0;
+    auto place = [&](UValue* value, int32_t offset, int32_t extent, uint32_t notReversedBit, int32_t held) {
+        if (!enabled(value))
+            return;
+        const int32_t travel = std::max(1, extent - handleSize_);
+        const double unit = double(value->getMax() - value->getMin()) / double(travel);
+        const bool reversed = (value->getControlHints() & kInvertedHint) != 0 && !(style_ & notReversedBit);
+        double target = reversed ? value->getMax() - offset * unit : value->getMin() + offset * unit;
+        if (modifiers() & kShift)
+            target = held + (target - held) * kFineDrag;
+        const int32_t result = std::clamp(int32_t(target), value->getMin(), value->getMax());
+        if (result != value->getInt())
+            value->setInt(result, true);
+    };
+    bool first = true;
+    UPoint position = start;
+    while (first || getMouseButtons() != 0) {
+        if (!first && !getMousePosition(position))
+            break;
+        const uint32_t keys = modifiers();
+        const bool keepY = (keys & kAlt) && !(keys & kShift);
+        const bool keepX = (keys & kAlt) && (keys & kShift);
+        if (!onHandle || !first) {
+            if (!keepX)
+                place(xValue_, position.x - pad.left - grab.x, pad.getWidth(), kNotUseXReversed, startX);
+            if (!keepY)
+                place(yValue_, position.y - pad.top - grab.y, pad.getHeight(), kNotUseYReversed, startY);
+        }
+        first = false;
+        if (!controller || !controller->yieldStep())
+            break;
+    }
+    for (UValue* value : {xValue_, yValue_})
+        if (enabled(value))
+            value->endEdit(true);
+}
+
+// ---- UBitmapJoyPad
+
+MetaClass UBitmapJoyPad::metaClass("UBitmapJoyPad", createBitmapJoyPad, nullptr, &UJoyPad::metaClass);
+
+UBitmapJoyPad::UBitmapJoyPad(const URect& frame, UValue* xValue, UValue* yValue, uint32_t style, UBitmap* handle,
+                             UBitmap* background, const UPoint& backgroundOffset)
+    : UJoyPad(frame, xValue, yValue, style), background_(background), handle_(handle),
+      backgroundOffset_(backgroundOffset)
+{
+    if (handle_)
+        setHandleSize(std::max(handle_->getWidth(), handle_->getHeight()));
+}
+
+void UBitmapJoyPad::drawPadBackground(UDrawPort& port, const URect& rect, bool force)
+{
+    if (!background_) {
+        UJoyPad::drawPadBackground(port, rect, force);
+        return;
+    }
+    if ((getStyle() & kTransparent) && !force)
+        return;
+    const URect source(0, 0, background_->getWidth(), background_->getHeight());
+    const URect target(rect.left + backgroundOffset_.x, rect.top + backgroundOffset_.y,
+                       rect.left + backgroundOffset_.x + source.getWidth(),
+                       rect.top + backgroundOffset_.y + source.getHeight());
+    port.drawBitmap(background_.get(), source, target, UDrawDevice::kTransferCopy);
+}
+
+void UBitmapJoyPad::drawHandle(UDrawPort& port, const URect& handle)
+{
+    if (!handle_) {
+        UJoyPad::drawHandle(port, handle);
+        return;
+    }
+    port.drawBitmapAt(handle_.get(), UPoint(handle.left, handle.top),
+                      bothDisabled() ? int16_t(UDrawDevice::kTransferDisabled) : kHandleTransfer);
+}
+
+} // namespace vorn

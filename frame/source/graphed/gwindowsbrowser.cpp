@@ -134,6 +134,15 @@ void GWindowsInformer::onChanged(CmObject* changedObject, int32_t message)
     }
 }
 
+void GWindowsInformer::detach()
+{
+    if (desktop_)
+        FObject::removeDependent(desktop_, this);
+    desktop_ = nullptr;
+    if (GTree* tree = getTree())
+        tree->collapseRoot();
+}
+
 void GWindowsInformer::collectTreeWindows(std::vector<UWindow*>& out) const
 {
     GTree* tree = getTree();
@@ -349,8 +358,11 @@ GWindowsBrowserWindow::GWindowsBrowserWindow(const URect& frame, bool centred)
 bool GWindowsBrowserWindow::close(bool byUser)
 {
     const URect frame = getFrameRect();
+    // The informer's entries may hold the last reference to this window.
+    IPtr<GWindowsBrowserWindow> self(this);
     if (!UDocWindow::close(byUser))
         return false;
+    view_->getInformer()->detach();
     if (FDefaults* defaults = browserDefaults()) {
         defaults->setInt("Width", frame.getWidth());
         defaults->setInt("Height", frame.getHeight());

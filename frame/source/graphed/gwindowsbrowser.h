@@ -35,6 +35,9 @@ public:
 
     // The windows of the tree below its root, depth first.
     void collectTreeWindows(std::vector<UWindow*>& out) const;
+    // Stops following the desktop and lets go of the windows collected: the browser's own
+    // window is among them, and would otherwise keep itself alive.
+    void detach();
 
 protected:
     ~GWindowsInformer() override;

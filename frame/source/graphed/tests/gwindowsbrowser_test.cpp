@@ -215,6 +215,19 @@ TEST_F(WindowsBrowserTest, TheWindowMenuEntryOpensTheBrowserByMenuMode)
     EXPECT_TRUE(doc->isOpen());
 }
 
+TEST_F(WindowsBrowserTest, AClosedBrowserLetsGoOfItselfAndOfTheWindowsItListed)
+{
+    UWindow* doc = openWindow("doc");
+    const int32_t held = doc->getRefCount();
+    GWindowsBrowserWindow* browser = GWindowsBrowserWindow::open();
+    ASSERT_NE(browser, nullptr);
+    EXPECT_GT(doc->getRefCount(), held) << "the tree holds the windows it lists";
+    browser->close();
+    FMessenger::instance()->deliverPostedMessages();
+    EXPECT_EQ(findBrowser(), nullptr);
+    EXPECT_EQ(doc->getRefCount(), held);
+}
+
 TEST_F(WindowsBrowserTest, TheDialogActivatesTheFirstSelectedWindow)
 {
     UWindow* back = openWindow("back");

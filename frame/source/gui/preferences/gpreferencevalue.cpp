@@ -2,11 +2,26 @@
 #include "gui/preferences/gpreferencevalue.h"
 
 #include "base/classfactory.h"
+#include "base/onetimeprocedure.h"
 #include "collect/fattributes.h"
-#include "storage/fdefaultpool.h"
+#include "collect/uilanguagetable.h"
+#include "collect/utranslator.h"
+#include "gui/controls/uoptionmenu.h"
+#include "gui/controls/upassworddisplay.h"
+#include "gui/controls/uplatformcheckbox.h"
+#include "gui/controls/utextbutton.h"
+#include "gui/controls/utextdisplay.h"
+#include "gui/controls/utextedit.h"
+#include "gui/controls/uvaluebox.h"
+#include "gui/skin/udelegatingscheme.h"
+#include "gui/skin/uscheme.h"
 #include "gui/values/unumericvalue.h"
 #include "gui/values/ustringvalue.h"
 #include "gui/values/uvalue.h"
+#include "gui/view/uframe.h"
+#include "storage/fdefaultpool.h"
+
+#include <algorithm>
 
 namespace vorn {
 
@@ -29,7 +44,38 @@ UValue* makeValue(int32_t kind, const char16_t* title)
     }
 }
 
+int32_t gWidthUnit = 80;
+
+bool initWidthUnit()
+{
+    GPreferenceValue::updateWidthUnit();
+    return true;
+}
+
+OneTimeProcedure widthUnitInit(true, initWidthUnit, "GPreferenceValue", 50);
+
+// A fixed text in the scheme's tiny label font and label colour.
+UTextDisplay* makeLabel(const URect& frame, const char16_t* key, UScheme& scheme)
+{
+    IPtr<UValue> text = IPtr<UValue>::adopt(new UStringValue(UTranslator::translateText(key)));
+    auto* label = new UTextDisplay(frame, UTextDisplay::kNoTitle | UTextDisplay::kTransparent, text.get(),
+                                   ConstString(), -1);
+    UFont font(scheme.getFont(UScheme::kTinyLabelFont));
+    font.setColor(scheme.getColor(UScheme::kLabelColor));
+    label->setTextFont(font);
+    return label;
+}
+
+constexpr uint32_t kSliderStyle = 1032;
+
 } // namespace
+
+void GPreferenceValue::updateWidthUnit()
+{
+    gWidthUnit = UserInterfaceLanguageTable::isAsianLanguage(UserInterfaceLanguageTable::getUserLanguageIndex()) ? 120 : 80;
+}
+
+int32_t GPreferenceValue::getWidthUnit() { return gWidthUnit; }
 
 MetaClass GPreferenceValue::metaClass("GPreferenceValue", nullptr, nullptr, &GPreference::metaClass);
 
@@ -120,7 +166,7 @@ void GPreferenceValue::applySetting(UValue* value) const
         callback_(value, kApplySetting);
 }
 
-UView* GPreferenceValue::createEditor(const URect&)
+UView* GPreferenceValue::createEditor(const URect& rect)
 {
     if (!editValue_) {
         editValue_ = IPtr<UValue>::adopt(static_cast<UValue*>(value_->clone()));
@@ -133,7 +179,70 @@ UView* GPreferenceValue::createEditor(const URect&)
     editValue_->copyFrom(*value_);
     if (kind_ == kButton)
         editValue_->setController(this, kEditCopyTag, false);
-    return nullptr;
+    return makeRow(rect);
+}
+
+UView* GPreferenceValue::makeRow(const URect& rect)
+{
+    UScheme& scheme = *UDelegatingScheme::getDialogScheme();
+    UValue* edit = editValue_.get();
+    const String title(getTitle());
+    const int32_t unit = gWidthUnit;
+    UTextDisplay* box = nullptr;
+    switch (kind_) {
+    case kCheckBox: {
+        const URect frame(rect.left, rect.top, rect.right, rect.top + scheme.getMetric(UScheme::kCheckBoxHeight));
+        UControl* check = scheme.createControl(UScheme::kCheckBoxControl, frame, 0, edit, title.text16());
+        return check ? check : new UPlatformCheckBox(frame, edit, title);
+    }
+    case kTextField: box = new UTextEdit(rect, 1, edit, title, 2 * unit); break;
+    case kOptionMenu: return new UOptionMenu(rect, 0x40001, edit, title, 2 * unit);
+    case kNumberBox: box = new UValueBox(rect, 1, edit, title, unit); break;
+    case kPassword: box = new UPasswordDisplay(rect, 0, edit, title, 2 * unit); break;
+    case kSlider: {
+        auto* row = new UView(rect, title);
+        const int32_t height = rect.getHeight();
+        const int32_t sliderWidth = 2 * unit - 46;
+        int32_t x = 0;
+        row->addView(makeLabel(URect(x, 0, x + 20, height), u"min", scheme));
+        x += 20;
+        if (UControl* slider = scheme.createControl(UScheme::kSliderControl, URect(x, 0, x + sliderWidth, height),
+                                                    kSliderStyle, edit, nullptr))
+            row->addView(slider);
+        x += sliderWidth + 3;
+        row->addView(makeLabel(URect(x, 0, x + 20, height), u"max", scheme));
+        x += 20 + 10;
+        if (x < rect.getWidth()) {
+            IPtr<UValue> text = IPtr<UValue>::adopt(new UStringValue(title.text16()));
+            row->addView(new UTextDisplay(URect(x, 0, rect.getWidth(), height),
+                                          UTextDisplay::kNoTitle | UTextDisplay::kTransparent, text.get(),
+                                          ConstString(), -1));
+        }
+        return row;
+    }
+    case kFramedSlider: {
+        const int32_t s = scheme.getMetric(UScheme::kMargin);
+        const int32_t line = scheme.getMetric(UScheme::kDataFieldHeight);
+        auto* frame = new UFrame(URect(rect.left, rect.top, rect.right, rect.top + 3 * s + 2 * line + 16),
+                                 UFrame::kGroupFrameStyle, title);
+        if (UControl* slider = scheme.createControl(UScheme::kSliderControl, URect(s, s + 16, s + 2 * unit, s + 16 + line),
+                                                    kSliderStyle, edit, nullptr))
+            frame->addView(slider);
+        frame->addView(new UTextDisplay(URect(s, 2 * s + 16 + line, s + 2 * unit, 2 * s + 16 + 2 * line), 514, edit,
+                                        ConstString(), -1));
+        return frame;
+    }
+    case kButton: {
+        const URect frame(rect.left, rect.top, rect.left + scheme.getMetric(UScheme::kButtonWidth),
+                          rect.top + scheme.getMetric(UScheme::kButtonHeight));
+        UControl* button = scheme.createControl(UScheme::kTextButtonControl, frame, 0, edit, title.text16());
+        return button ? button : new UTextButton(frame, edit, title, 0);
+    }
+    default: return nullptr;
+    }
+    if (!unit_.isEmpty())
+        box->setUnit(unit_);
+    return box;
 }
 
 void GPreferenceValue::applyEdit()

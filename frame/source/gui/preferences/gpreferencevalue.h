@@ -69,8 +69,8 @@ public:
 
     bool isPageItem() const override { return true; }
     // Makes the edit copy on first use and fills it from the real setting; the dialog edits the
-    // copy, so that Cancel leaves the live value alone. The row views of the kinds are made by
-    // the dialog's page from the edit copy: null here.
+    // copy, so that Cancel leaves the live value alone. Answers the row of the kind over the
+    // edit copy in the rectangle, owned by the caller; null for a kind outside 0 to 7.
     UView* createEditor(const URect& rect) override;
     // The live value takes the edit copy's value (not for buttons, which act at once).
     void applyEdit() override;
@@ -97,6 +97,11 @@ public:
     // the live value calls the callback with (value, kApplySetting).
     void onChanged(CmObject* changedObject, int32_t message) override;
 
+    // The width of the rows' fields is measured in units of 80 pixels, 120 for a Japanese,
+    // Chinese or Korean user interface; the start procedure "GPreferenceValue" sets it.
+    static void updateWidthUnit();
+    static int32_t getWidthUnit();
+
     int32_t getKind() const { return kind_; }
     // The live value, owned by the preference; never null.
     UValue* getValue() const { return value_.get(); }
@@ -109,6 +114,7 @@ protected:
     ~GPreferenceValue() override;
 
 private:
+    UView* makeRow(const URect& rect);
     void attachLiveValue();
     void showSetting(UValue* value) const;
     void applySetting(UValue* value) const;

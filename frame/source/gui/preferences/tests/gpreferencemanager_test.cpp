@@ -9,6 +9,7 @@
 #include "gui/menus/gaction.h"
 #include "gui/menus/gcommand.h"
 #include "gui/preferences/gpreferencevalue.h"
+#include "gui/view/uview.h"
 #include "gui/values/unumericvalue.h"
 #include "storage/fdefaultpool.h"
 
@@ -163,7 +164,7 @@ TEST_F(PreferenceCommands, AnswersOnlyItsOwnCommandsAndLeavesEditedPreferencesAl
     FMessage noAction("Interpret");
     EXPECT_EQ(manager->notify(&noAction), 0);
 
-    snap->createEditor(URect());
+    IPtr<UView>::adopt(snap->createEditor(URect()));
     EXPECT_EQ(send(*manager, "Interpret", "Preferences", "Editing - Snap"), 1);
     EXPECT_EQ(snap->getValue()->getInt(), 0) << "the dialog edits it";
     snap->endEdit();
@@ -254,7 +255,7 @@ TEST(GPreferenceManager, ApplyEditsAppliesOnlyTheEditedPreferences)
 {
     ConfiguredTree tree;
     for (GPreferenceValue* preference : tree.switches) {
-        preference->createEditor(URect());
+        IPtr<UView>::adopt(preference->createEditor(URect()));
         preference->getEditValue()->setInt(1);
     }
     tree.switches[0]->setEditing(true);

@@ -3,11 +3,15 @@
 #include "gui/preferences/gpreferencevalue.h"
 
 #include "collect/fattributes.h"
+#include "collect/uilanguagetable.h"
+#include "gui/controls/ucontrol.h"
+#include "gui/controls/utextdisplay.h"
 #include "gui/graphics/urect.h"
 #include "gui/values/unumericvalue.h"
 #include "storage/fdefaultpool.h"
 #include "gui/values/ustringvalue.h"
 #include "gui/values/uvalue.h"
+#include "gui/view/uview.h"
 
 #include <gtest/gtest.h>
 
@@ -166,7 +170,7 @@ TEST(GPreferenceValue, CancelLeavesTheSettingAndApplyCopiesTheEdit)
     Setting setting;
     setting.value = 4;
     IPtr<GPreferenceValue> preference = makeBound(setting, GPreferenceValue::kNumberBox);
-    preference->createEditor(URect());
+    IPtr<UView>::adopt(preference->createEditor(URect()));
     UValue* edit = preference->getEditValue();
     ASSERT_TRUE(edit);
     EXPECT_EQ(edit->getInt(), 4) << "the edit copy shows the real setting";
@@ -177,7 +181,7 @@ TEST(GPreferenceValue, CancelLeavesTheSettingAndApplyCopiesTheEdit)
     EXPECT_EQ(preference->getEditValue(), nullptr);
     EXPECT_EQ(setting.value, 4) << "cancelled";
 
-    preference->createEditor(URect());
+    IPtr<UView>::adopt(preference->createEditor(URect()));
     preference->getEditValue()->setInt(9, true);
     setting.calls.clear();
     preference->applyEdit();
@@ -193,7 +197,7 @@ TEST(GPreferenceValue, DefaultsRestoreTheConstructionValuesInTheEditCopyOnly)
     setting.value = 6;
     IPtr<GPreferenceValue> preference = makeBound(setting, GPreferenceValue::kNumberBox);
     setting.value = 50;
-    preference->createEditor(URect());
+    IPtr<UView>::adopt(preference->createEditor(URect()));
     EXPECT_EQ(preference->getEditValue()->getInt(), 50);
     preference->resetToDefault();
     EXPECT_EQ(preference->getEditValue()->getInt(), 6) << "the value at construction";
@@ -207,7 +211,7 @@ TEST(GPreferenceValue, AButtonActsAtOnceAndApplyLeavesIt)
 {
     Setting setting;
     IPtr<GPreferenceValue> preference = makeBound(setting, GPreferenceValue::kButton, new UValue);
-    preference->createEditor(URect());
+    IPtr<UView>::adopt(preference->createEditor(URect()));
     EXPECT_EQ(setting.value, 0) << "filling the copy does not press the button";
     preference->getEditValue()->setInt(1, true);
     EXPECT_EQ(setting.value, 1);
@@ -240,7 +244,7 @@ TEST(GPreferenceValue, StepForCommandTogglesAndWrapsUnlessEditing)
         IPtr<GPreferenceValue> preference = makeBound(setting, row.kind, new UIntValue(0, row.maximum));
         EXPECT_EQ(preference->stepForCommand(), row.expected) << row.kind << " " << row.start;
         EXPECT_EQ(setting.value, row.expected < 0 ? row.start : row.expected) << "a step is an edit";
-        preference->createEditor(URect());
+        IPtr<UView>::adopt(preference->createEditor(URect()));
         EXPECT_EQ(preference->stepForCommand(), -1);
         preference->endEdit();
     }
@@ -312,7 +316,7 @@ TEST(GPreferenceValue, ConfigurationsGoThroughTheEditCopyWhileEditing)
     ASSERT_TRUE(preference->store(stored));
     setting.value = 2;
 
-    preference->createEditor(URect());
+    IPtr<UView>::adopt(preference->createEditor(URect()));
     ASSERT_TRUE(preference->restore(stored));
     EXPECT_EQ(preference->getEditValue()->getInt(), 8);
     EXPECT_EQ(setting.value, 2) << "into the edit copy while editing";
@@ -322,6 +326,79 @@ TEST(GPreferenceValue, ConfigurationsGoThroughTheEditCopyWhileEditing)
     ASSERT_TRUE(preference->restore(stored));
     EXPECT_EQ(setting.value, 8);
     EXPECT_EQ(setting.calls, (Calls{{3, GPreferenceValue::kApplySetting}})) << "applied once";
+}
+
+// The row's control bound to the edit copy: the row itself or, for a composed row, the first
+// control inside it that is.
+UControl* boundControl(UView* row, UValue* edit)
+{
+    if (row->isTypeOf("UControl") && static_cast<UControl*>(row)->getValue() == edit)
+        return static_cast<UControl*>(row);
+    for (UView* child = row->getFirstSubView(); child; child = row->getNextSubView(child))
+        if (UControl* control = boundControl(child, edit))
+            return control;
+    return nullptr;
+}
+
+TEST(GPreferenceValue, EditorRowsAreBoundToTheEditCopy)
+{
+    const struct
+    {
+        int32_t kind;
+        const char* rowClass;
+        int32_t fieldUnits; // 0: no text field
+    } cases[] = {
+        {GPreferenceValue::kCheckBox, "UPlatformCheckBox", 0}, {GPreferenceValue::kTextField, "UTextEdit", 2},
+        {GPreferenceValue::kOptionMenu, "UOptionMenu", 2},     {GPreferenceValue::kNumberBox, "UValueBox", 1},
+        {GPreferenceValue::kSlider, "UView", 0},               {GPreferenceValue::kFramedSlider, "UFrame", 0},
+        {GPreferenceValue::kButton, "UTextButton", 0},         {GPreferenceValue::kPassword, "UPasswordDisplay", 2},
+    };
+    GPreferenceValue::updateWidthUnit();
+    const int32_t unit = GPreferenceValue::getWidthUnit();
+    for (const auto& row : cases) {
+        IPtr<GPreferenceValue> preference =
+            IPtr<GPreferenceValue>::adopt(new GPreferenceValue(row.kind, u"Title", nullptr));
+        preference->setUnit(u"ms");
+        IPtr<UView> view = IPtr<UView>::adopt(preference->createEditor(URect(5, 5, 400, 30)));
+        ASSERT_TRUE(view) << row.kind;
+        EXPECT_STREQ(view->className(), row.rowClass) << row.kind;
+        ASSERT_TRUE(preference->getEditValue());
+        EXPECT_NE(boundControl(view, preference->getEditValue()), nullptr) << row.kind;
+        EXPECT_EQ(boundControl(view, preference->getValue()), nullptr) << "never the live value: " << row.kind;
+        if (row.fieldUnits) {
+            auto* box = static_cast<UTextDisplay*>(view.get());
+            EXPECT_EQ(box->getValueWidth(), row.fieldUnits * unit) << row.kind;
+            const bool withUnit = row.kind != GPreferenceValue::kOptionMenu;
+            EXPECT_EQ(std::u16string(box->getUnit().text16()), withUnit ? u"ms" : u"") << row.kind;
+        }
+        preference->endEdit();
+    }
+    IPtr<GPreferenceValue> other = IPtr<GPreferenceValue>::adopt(new GPreferenceValue(9, u"Title", nullptr));
+    EXPECT_EQ(other->createEditor(URect(0, 0, 100, 20)), nullptr) << "a kind outside 0 to 7 makes no row";
+    other->endEdit();
+}
+
+TEST(GPreferenceValue, AnAsianInterfaceWidensTheFields)
+{
+    const int32_t before = UserInterfaceLanguageTable::getUserLanguageIndex();
+    const struct
+    {
+        int32_t language;
+        int32_t unit;
+    } cases[] = {{UserInterfaceLanguageTable::kJapanese, 120}, {UserInterfaceLanguageTable::kKorean, 120},
+                 {UserInterfaceLanguageTable::kChinese, 120}, {1, 80}};
+    for (const auto& c : cases) {
+        UserInterfaceLanguageTable::setUserLanguageIndex(c.language);
+        GPreferenceValue::updateWidthUnit();
+        IPtr<GPreferenceValue> preference =
+            IPtr<GPreferenceValue>::adopt(new GPreferenceValue(GPreferenceValue::kNumberBox, u"Number", nullptr));
+        IPtr<UView> view = IPtr<UView>::adopt(preference->createEditor(URect(0, 0, 400, 20)));
+        ASSERT_TRUE(view);
+        EXPECT_EQ(static_cast<UTextDisplay*>(view.get())->getValueWidth(), c.unit) << c.language;
+        preference->endEdit();
+    }
+    UserInterfaceLanguageTable::setUserLanguageIndex(before);
+    GPreferenceValue::updateWidthUnit();
 }
 
 } // namespace

@@ -18,6 +18,7 @@ namespace vorn {
 namespace {
 
 GPreferenceManager* gGlobal = nullptr;
+GPreferenceManager::EditorOpener gOpener = nullptr;
 
 FUnknown* createManager() { return static_cast<CmObject*>(new (std::nothrow) GPreferenceManager); }
 
@@ -193,6 +194,28 @@ bool GPreferenceManager::restore(const FAttributes& attributes)
 }
 
 GPreferenceManager* GPreferenceManager::global() { return gGlobal; }
+
+void GPreferenceManager::setEditorOpener(EditorOpener opener) { gOpener = opener; }
+
+void GPreferenceManager::openEditor(const char16_t* pageTitle)
+{
+    if (!gOpener)
+        return;
+    int32_t focus = -1;
+    if (pageTitle && *pageTitle) {
+        const ConstString wanted(pageTitle);
+        int32_t position = 0;
+        visit(*tree_, [&](const Entry& entry) {
+            if (!entry.container || focus >= 0)
+                return;
+            if (entry.displayTitle().compare(wanted) == 0)
+                focus = position;
+            ++position;
+        });
+    }
+    IPtr<GPreferenceManager> self(this);
+    gOpener(*this, focus);
+}
 
 GPreferenceManager::Entry* GPreferenceManager::findFolder(const char16_t* const* path, bool create)
 {

@@ -94,8 +94,10 @@ public:
     bool areCommandsEnabled() const { return commandsEnabled_; }
 
     // The "Preferences" commands: "CanInterpret" answers 1; "Interpret" steps the preference
-    // named by the action (1 when one has that name, stepped or not; 0 when none has). Every
-    // other message answers 0.
+    // named by the action (1 when one has that name, stepped or not; 0 when none has) and shows
+    // the notice of the step for 2200 ms ("Activated: %s", "Deactivated: %s", or the title and
+    // the new value's text; "Changed: %s" when no preference has the name). Every other message
+    // answers 0.
     int64_t notify(FMessage* message) override;
     // A configuration: each taken preference with a configuration key as a sub-set named by
     // it. Taken are all preferences, or with store-marked-only the marked containers (a folder

@@ -3,6 +3,7 @@
 
 #include "base/classfactory.h"
 #include "base/onetimeprocedure.h"
+#include "base/textconvert.h"
 #include "collect/fattributes.h"
 #include "collect/uilanguagetable.h"
 #include "collect/utranslator.h"
@@ -20,8 +21,10 @@
 #include "gui/values/uvalue.h"
 #include "gui/view/uframe.h"
 #include "storage/fdefaultpool.h"
+#include "storage/secretstore.h"
 
 #include <algorithm>
+#include <string>
 
 namespace vorn {
 
@@ -282,11 +285,47 @@ StoredType storedTypeOf(UValue& value)
     return StoredType::kInt;
 }
 
-void writeValue(FDefaults& section, const char* key, UValue& value, bool onlyWhenMissing)
+// The protected form of a secret text; false when it cannot be protected, and then nothing of
+// it may be stored.
+bool protectedForm(const FString& text, String& out)
+{
+    String bytes(text);
+    std::string clear;
+    if (!bytes.isEmpty() && bytes.toMultiByte(kCodePageUtf8))
+        clear.assign(bytes.text8(), size_t(bytes.length()));
+    std::string sealed;
+    if (!SecretStore::protect(clear, sealed))
+        return false;
+    out.assign8(sealed.c_str());
+    return true;
+}
+
+// The clear text of a stored secret: a protected text revealed (empty when it cannot be), a text
+// written in the clear earlier as it is.
+String clearForm(const char16_t* stored)
+{
+    String text(stored ? stored : u"");
+    String bytes(text);
+    if (bytes.isEmpty() || !bytes.toMultiByte(kCodePageUtf8))
+        return text;
+    const std::string form(bytes.text8(), size_t(bytes.length()));
+    if (!SecretStore::isProtected(form))
+        return text;
+    std::string secret;
+    String revealed;
+    if (SecretStore::reveal(form, secret))
+        revealed.assignUtf8(secret.c_str());
+    return revealed;
+}
+
+void writeValue(FDefaults& section, const char* key, UValue& value, bool onlyWhenMissing, bool secret)
 {
     switch (storedTypeOf(value)) {
     case StoredType::kText: {
-        const FString& text = static_cast<UStringValue&>(value).getString();
+        const FString& clear = static_cast<UStringValue&>(value).getString();
+        String text(clear);
+        if (secret && !protectedForm(clear, text))
+            break;
         if (onlyWhenMissing)
             section.initString(key, text.text16());
         else
@@ -308,12 +347,15 @@ void writeValue(FDefaults& section, const char* key, UValue& value, bool onlyWhe
     }
 }
 
-void readValue(const FDefaults& section, const char* key, UValue& value)
+void readValue(const FDefaults& section, const char* key, UValue& value, bool secret)
 {
     switch (storedTypeOf(value)) {
     case StoredType::kText: {
         const char16_t* text = section.getString(key);
-        static_cast<UStringValue&>(value).setString(ConstString(text ? text : u""));
+        if (secret)
+            static_cast<UStringValue&>(value).setString(clearForm(text));
+        else
+            static_cast<UStringValue&>(value).setString(ConstString(text ? text : u""));
         break;
     }
     case StoredType::kFloat:
@@ -341,7 +383,7 @@ void GPreferenceValue::bind(const char* section, const char* key)
     if (!defaults)
         return;
     showSetting(value_.get());
-    writeValue(*defaults, getKey().text8(), *value_, true);
+    writeValue(*defaults, getKey().text8(), *value_, true, isSecret());
 }
 
 void GPreferenceValue::storeToDefaults()
@@ -350,7 +392,7 @@ void GPreferenceValue::storeToDefaults()
     if (!defaults)
         return;
     showSetting(value_.get());
-    writeValue(*defaults, getKey().text8(), *value_, false);
+    writeValue(*defaults, getKey().text8(), *value_, false, isSecret());
 }
 
 void GPreferenceValue::loadFromDefaults()
@@ -359,7 +401,7 @@ void GPreferenceValue::loadFromDefaults()
     if (!defaults)
         return;
     if (!callback_) {
-        readValue(*defaults, getKey().text8(), *value_);
+        readValue(*defaults, getKey().text8(), *value_, isSecret());
         return;
     }
     IPtr<UValue> stored;
@@ -370,22 +412,46 @@ void GPreferenceValue::loadFromDefaults()
         stored = IPtr<UValue>::adopt(static_cast<UValue*>(value_->clone()));
         stored->setController(nullptr, value_->getTag(), false);
     }
-    readValue(*defaults, getKey().text8(), *stored);
+    readValue(*defaults, getKey().text8(), *stored, isSecret());
     applySetting(stored.get());
     stored = nullptr;
     showSetting(value_.get());
 }
 
+bool GPreferenceValue::isSecret() const { return kind_ == kPassword && storedTypeOf(*value_) == StoredType::kText; }
+
 bool GPreferenceValue::store(FAttributes& attributes) const
 {
-    if (editValue_)
-        return editValue_->store(attributes);
-    showSetting(value_.get());
-    return value_->store(attributes);
+    if (!editValue_)
+        showSetting(value_.get());
+    UValue& source = editValue_ ? *editValue_ : *value_;
+    if (!isSecret())
+        return source.store(attributes);
+    String sealed;
+    if (!protectedForm(static_cast<UStringValue&>(source).getString(), sealed))
+        return false;
+    return attributes.setString16("String", sealed.text16(), true);
 }
 
 bool GPreferenceValue::restore(const FAttributes& attributes)
 {
+    if (isSecret()) {
+        String stored;
+        if (!attributes.getString("String", stored))
+            return false;
+        const String clear = clearForm(stored.text16());
+        if (editValue_) {
+            static_cast<UStringValue&>(*editValue_).setString(clear);
+            return true;
+        }
+        if (callback_)
+            value_->setController(nullptr, value_->getTag(), false);
+        static_cast<UStringValue&>(*value_).setString(clear);
+        if (callback_)
+            attachLiveValue();
+        applySetting(value_.get());
+        return true;
+    }
     if (editValue_)
         return editValue_->restore(attributes);
     // The callback below applies the restored value once; the live value's own report must not.

@@ -80,12 +80,15 @@ public:
     void endEdit() override;
     // Stores section and key and registers the current value under the key when it is missing.
     void bind(const char* section, const char* key) override;
-    // With section and key: the real setting written under the key.
+    // With section and key: the real setting written under the key; a password protected for the
+    // user (nothing written when it cannot be protected).
     void storeToDefaults() override;
     // With section and key: the stored value applied to the real setting, which is then read
-    // back, so a setting that refuses the stored value keeps its own.
+    // back, so a setting that refuses the stored value keeps its own. A protected password is
+    // revealed; one stored in the clear earlier is read as it is.
     void loadFromDefaults() override;
-    // A configuration: the edit copy when editing, else the live value, in its own form.
+    // A configuration: the edit copy when editing, else the live value, in its own form; a
+    // password's text protected (false, nothing written, when it cannot be protected).
     bool store(FAttributes& attributes) const override;
     // Into the edit copy when editing, else into the live value, which is then applied.
     bool restore(const FAttributes& attributes) override;
@@ -114,6 +117,9 @@ protected:
     ~GPreferenceValue() override;
 
 private:
+    // A password kept as text: stored in the defaults and in configurations only protected for
+    // the user, never in the clear.
+    bool isSecret() const;
     UView* makeRow(const URect& rect);
     void attachLiveValue();
     void showSetting(UValue* value) const;

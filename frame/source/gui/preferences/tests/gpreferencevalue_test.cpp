@@ -9,6 +9,8 @@
 #include "gui/graphics/urect.h"
 #include "gui/values/unumericvalue.h"
 #include "storage/fdefaultpool.h"
+#include "storage/secretstore.h"
+#include "storage/tests/settingssandbox.h"
 #include "gui/values/ustringvalue.h"
 #include "gui/values/uvalue.h"
 #include "gui/view/uview.h"
@@ -399,6 +401,97 @@ TEST(GPreferenceValue, AnAsianInterfaceWidensTheFields)
     }
     UserInterfaceLanguageTable::setUserLanguageIndex(before);
     GPreferenceValue::updateWidthUnit();
+}
+
+// Password preferences in a settings folder of their own, where the protection key lives.
+class PasswordPreference : public ::testing::Test
+{
+protected:
+    ~PasswordPreference() override { FDefaultPool::instance().removeSection("PasswordTest", 0); }
+
+    IPtr<GPreferenceValue> makePassword(const char16_t* secret)
+    {
+        IPtr<GPreferenceValue> preference = IPtr<GPreferenceValue>::adopt(
+            new GPreferenceValue(GPreferenceValue::kPassword, u"Password", new UStringValue(secret)));
+        preference->bind("PasswordTest", "Secret");
+        return preference;
+    }
+    std::u16string stored()
+    {
+        const char16_t* text = FDefaultPool::instance().getString("PasswordTest", "Secret");
+        return text ? text : u"";
+    }
+    std::u16string textOf(UValue* value)
+    {
+        String text;
+        value->toString(text);
+        return text.text16();
+    }
+
+    SettingsSandbox sandbox_;
+};
+
+TEST_F(PasswordPreference, TheDefaultsNeverHoldThePasswordInTheClear)
+{
+    IPtr<GPreferenceValue> preference = makePassword(u"hunter2\u00e9");
+    ASSERT_FALSE(stored().empty()) << "bind registers the default";
+    EXPECT_EQ(stored().find(u"hunter2"), std::u16string::npos);
+    EXPECT_EQ(stored().rfind(u"enc1:", 0), 0u);
+
+    static_cast<UStringValue*>(preference->getValue())->setString(ConstString(u"s3cret"));
+    preference->storeToDefaults();
+    EXPECT_EQ(stored().find(u"s3cret"), std::u16string::npos);
+
+    static_cast<UStringValue*>(preference->getValue())->setString(ConstString(u"other"));
+    preference->loadFromDefaults();
+    EXPECT_EQ(textOf(preference->getValue()), u"s3cret");
+}
+
+TEST_F(PasswordPreference, APasswordStoredInTheClearIsReadAndProtectedNextTime)
+{
+    IPtr<GPreferenceValue> preference = makePassword(u"");
+    FDefaultPool::instance().setString16("PasswordTest", "Secret", u"plain old");
+    preference->loadFromDefaults();
+    EXPECT_EQ(textOf(preference->getValue()), u"plain old");
+    preference->storeToDefaults();
+    EXPECT_EQ(stored().find(u"plain old"), std::u16string::npos);
+    preference->loadFromDefaults();
+    EXPECT_EQ(textOf(preference->getValue()), u"plain old");
+}
+
+TEST_F(PasswordPreference, ADamagedProtectedTextGivesNoPassword)
+{
+    IPtr<GPreferenceValue> preference = makePassword(u"first");
+    String damaged(stored().c_str());
+    damaged.append8("00");
+    FDefaultPool::instance().setString16("PasswordTest", "Secret", damaged.text16());
+    preference->loadFromDefaults();
+    EXPECT_EQ(textOf(preference->getValue()), u"") << "never the protected text taken as the password";
+}
+
+TEST_F(PasswordPreference, ConfigurationsHoldThePasswordProtected)
+{
+    IPtr<GPreferenceValue> preference = makePassword(u"topsecret");
+    IPtr<FAttributes> set = IPtr<FAttributes>::adopt(new FAttributes);
+    ASSERT_TRUE(preference->store(*set));
+    String text;
+    ASSERT_TRUE(set->getString("String", text));
+    EXPECT_EQ(std::u16string(text.text16()).find(u"topsecret"), std::u16string::npos);
+    EXPECT_TRUE(SecretStore::isProtected(text.text8()));
+
+    static_cast<UStringValue*>(preference->getValue())->setString(ConstString(u"changed"));
+    ASSERT_TRUE(preference->restore(*set));
+    EXPECT_EQ(textOf(preference->getValue()), u"topsecret");
+
+    IPtr<UView> row = IPtr<UView>::adopt(preference->createEditor(URect(0, 0, 300, 20)));
+    static_cast<UStringValue*>(preference->getEditValue())->setString(ConstString(u"edited"));
+    IPtr<FAttributes> edited = IPtr<FAttributes>::adopt(new FAttributes);
+    ASSERT_TRUE(preference->store(*edited));
+    ASSERT_TRUE(edited->getString("String", text));
+    EXPECT_EQ(std::u16string(text.text16()).find(u"edited"), std::u16string::npos);
+    ASSERT_TRUE(preference->restore(*set));
+    EXPECT_EQ(textOf(preference->getEditValue()), u"topsecret") << "into the edit copy while editing";
+    preference->endEdit();
 }
 
 } // namespace

@@ -473,4 +473,77 @@ int32_t GPreferenceValue::stepForCommand()
     return value_->getInt();
 }
 
+MetaClass GPrefBoolValue::metaClass("GPrefBoolValue", nullptr, nullptr, &GPreferenceValue::metaClass);
+
+GPrefBoolValue::GPrefBoolValue(const char16_t* title, bool* flag)
+    : GPreferenceValue(kCheckBox, title, nullptr), flag_(flag)
+{
+    const int32_t state = flag_ && *flag_ ? 1 : 0;
+    getDefaultValue()->setInt(state);
+    getValue()->setInt(state);
+    getValue()->setController(this, 0, false);
+}
+
+UView* GPrefBoolValue::createEditor(const URect& rect)
+{
+    if (flag_)
+        getValue()->setInt(*flag_ ? 1 : 0);
+    return GPreferenceValue::createEditor(rect);
+}
+
+void GPrefBoolValue::bind(const char* section, const char* key)
+{
+    GPreference::bind(section, key);
+    if (FDefaults* defaults = sectionOf(*this))
+        defaults->initInt(getKey().text8(), flag_ && *flag_ ? 1 : 0);
+}
+
+void GPrefBoolValue::storeToDefaults()
+{
+    if (FDefaults* defaults = sectionOf(*this))
+        defaults->setInt(getKey().text8(), flag_ && *flag_ ? 1 : 0);
+}
+
+void GPrefBoolValue::loadFromDefaults()
+{
+    FDefaults* defaults = sectionOf(*this);
+    if (!defaults || !flag_)
+        return;
+    *flag_ = defaults->getInt(getKey().text8()) != 0;
+    getValue()->setInt(*flag_ ? 1 : 0);
+}
+
+bool GPrefBoolValue::store(FAttributes& attributes) const
+{
+    const bool state = getEditValue() ? getEditValue()->getInt() != 0 : (flag_ && *flag_);
+    attributes.setInt("State", state ? 1 : 0);
+    return true;
+}
+
+bool GPrefBoolValue::restore(const FAttributes& attributes)
+{
+    int64_t stored = 0;
+    if (!attributes.getInt64("State", stored))
+        return false;
+    const bool state = stored > 0;
+    if (getEditValue()) {
+        getEditValue()->setInt(state ? 1 : 0);
+        return true;
+    }
+    if (flag_)
+        *flag_ = state;
+    getValue()->setInt(state ? 1 : 0);
+    return true;
+}
+
+void GPrefBoolValue::onChanged(CmObject* changedObject, int32_t message)
+{
+    if (changedObject == getValue() && message == kMsgChanged && !hasChangeCallback()) {
+        if (flag_)
+            *flag_ = getValue()->getInt() != 0;
+        return;
+    }
+    GPreferenceValue::onChanged(changedObject, message);
+}
+
 } // namespace vorn

@@ -116,6 +116,8 @@ protected:
     // Detaches the values, which others may still hold, before letting them go.
     ~GPreferenceValue() override;
 
+    bool hasChangeCallback() const { return bool(callback_); }
+
 private:
     // A password kept as text: stored in the defaults and in configurations only protected for
     // the user, never in the clear.
@@ -134,6 +136,43 @@ private:
     FString unit_;
     FString description_;
     FString commandName_;
+};
+
+// A check box over a plain bool of the owning code, which reads the bool directly. GUI thread
+// only.
+class GPrefBoolValue : public GPreferenceValue
+{
+public:
+    VORN_DECLARE_CMCLASS(GPrefBoolValue, GPreferenceValue)
+
+    // The bool must outlive the preference; its value becomes the default and the live value.
+    GPrefBoolValue(const char16_t* title, bool* flag);
+    // Shares the values and the bool.
+    GPrefBoolValue(const GPrefBoolValue& other) = default;
+    CmObject* clone() const override { return new GPrefBoolValue(*this); }
+
+    // The live value shows the bool, then the row is made as for any check box.
+    UView* createEditor(const URect& rect) override;
+    // Stores section and key and registers the bool (0 or 1) when the key is missing.
+    void bind(const char* section, const char* key) override;
+    void storeToDefaults() override;
+    // The bool becomes the stored integer not 0, and the live value follows.
+    void loadFromDefaults() override;
+    // "State", 1 or 0: the edit copy's value when editing, else the bool.
+    bool store(FAttributes& attributes) const override;
+    // "State" above 0 into the edit copy when editing, else into the bool, which the live value
+    // follows. Without "State" nothing changes (false).
+    bool restore(const FAttributes& attributes) override;
+    // A change of the live value goes to the change callback when there is one, else to the bool.
+    void onChanged(CmObject* changedObject, int32_t message) override;
+
+    bool* getFlag() const { return flag_; }
+
+protected:
+    ~GPrefBoolValue() override = default;
+
+private:
+    bool* flag_;
 };
 
 } // namespace vorn

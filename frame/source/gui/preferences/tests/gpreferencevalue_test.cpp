@@ -494,5 +494,86 @@ TEST_F(PasswordPreference, ConfigurationsHoldThePasswordProtected)
     preference->endEdit();
 }
 
+TEST(GPrefBoolValue, EditsReachTheBoolOnlyWhenApplied)
+{
+    bool flag = true;
+    IPtr<GPrefBoolValue> preference = IPtr<GPrefBoolValue>::adopt(new GPrefBoolValue(u"Flag", &flag));
+    EXPECT_EQ(preference->getKind(), GPreferenceValue::kCheckBox);
+    EXPECT_EQ(preference->getValue()->getInt(), 1);
+    EXPECT_EQ(preference->getDefaultValue()->getInt(), 1);
+    EXPECT_EQ(preference->getValue()->getTag(), 0);
+    EXPECT_TRUE(preference->isTypeOf("GPreferenceValue"));
+
+    flag = false;
+    IPtr<UView> row = IPtr<UView>::adopt(preference->createEditor(URect(0, 0, 200, 20)));
+    ASSERT_TRUE(preference->getEditValue());
+    EXPECT_EQ(preference->getEditValue()->getInt(), 0) << "the row shows the bool";
+    preference->getEditValue()->setInt(1, true);
+    EXPECT_FALSE(flag) << "not before Apply";
+    preference->applyEdit();
+    EXPECT_TRUE(flag);
+    preference->getEditValue()->setInt(0, true);
+    preference->endEdit();
+    EXPECT_TRUE(flag) << "an edit dropped with the dialog leaves the bool";
+
+    IPtr<GPrefBoolValue> copy = IPtr<GPrefBoolValue>::adopt(static_cast<GPrefBoolValue*>(preference->clone()));
+    EXPECT_EQ(copy->getFlag(), &flag);
+    EXPECT_EQ(copy->getValue(), preference->getValue());
+}
+
+TEST(GPrefBoolValue, DefaultsKeepTheBoolAsAnInteger)
+{
+    bool flag = true;
+    IPtr<GPrefBoolValue> preference = IPtr<GPrefBoolValue>::adopt(new GPrefBoolValue(u"Flag", &flag));
+    FDefaultPool::instance().removeSection("BoolTest", 0);
+    preference->bind("BoolTest", "Flag");
+    int32_t stored = -1;
+    ASSERT_TRUE(FDefaultPool::instance().getInt("BoolTest", "Flag", stored));
+    EXPECT_EQ(stored, 1) << "bind registers the bool";
+    flag = false;
+    preference->bind("BoolTest", "Flag");
+    ASSERT_TRUE(FDefaultPool::instance().getInt("BoolTest", "Flag", stored));
+    EXPECT_EQ(stored, 1) << "only when the key is missing";
+    preference->storeToDefaults();
+    ASSERT_TRUE(FDefaultPool::instance().getInt("BoolTest", "Flag", stored));
+    EXPECT_EQ(stored, 0);
+    FDefaultPool::instance().setInt("BoolTest", "Flag", 5);
+    preference->loadFromDefaults();
+    EXPECT_TRUE(flag);
+    EXPECT_EQ(preference->getValue()->getInt(), 1);
+    FDefaultPool::instance().removeSection("BoolTest", 0);
+}
+
+TEST(GPrefBoolValue, ConfigurationsKeepTheState)
+{
+    bool flag = true;
+    IPtr<GPrefBoolValue> preference = IPtr<GPrefBoolValue>::adopt(new GPrefBoolValue(u"Flag", &flag));
+    IPtr<FAttributes> set = IPtr<FAttributes>::adopt(new FAttributes);
+    ASSERT_TRUE(preference->store(*set));
+    int64_t state = -1;
+    ASSERT_TRUE(set->getInt64("State", state));
+    EXPECT_EQ(state, 1);
+
+    flag = false;
+    ASSERT_TRUE(preference->restore(*set));
+    EXPECT_TRUE(flag);
+    EXPECT_EQ(preference->getValue()->getInt(), 1);
+
+    IPtr<FAttributes> empty = IPtr<FAttributes>::adopt(new FAttributes);
+    flag = false;
+    EXPECT_FALSE(preference->restore(*empty));
+    EXPECT_FALSE(flag) << "without State nothing changes";
+
+    IPtr<UView> row = IPtr<UView>::adopt(preference->createEditor(URect(0, 0, 200, 20)));
+    ASSERT_TRUE(preference->restore(*set));
+    EXPECT_EQ(preference->getEditValue()->getInt(), 1);
+    EXPECT_FALSE(flag) << "into the edit copy while editing";
+    IPtr<FAttributes> edited = IPtr<FAttributes>::adopt(new FAttributes);
+    ASSERT_TRUE(preference->store(*edited));
+    ASSERT_TRUE(edited->getInt64("State", state));
+    EXPECT_EQ(state, 1) << "the edit copy's state";
+    preference->endEdit();
+}
+
 } // namespace
 } // namespace vorn

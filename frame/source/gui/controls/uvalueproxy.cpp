@@ -40,19 +40,40 @@ void UValueProxy::setTarget(UValue* target)
             FObject::changed(kMsgChanged);
         return;
     }
+    if (target_)
+        UValue::setController(nullptr, UValue::getTag(), false);
+    replaceTarget(target);
+    if (target_)
+        takeBinding();
+    FObject::changed(kMsgChanged);
+}
+
+void UValueProxy::replaceTarget(UValue* target)
+{
     UValue* previous = target_;
     target_ = nullptr;
     if (previous) {
         FObject::removeDependent(static_cast<IDependent*>(previous), this);
-        UValue::setController(nullptr, UValue::getTag(), false);
         previous->release();
     }
     if (target) {
         target->addRef();
         target_ = target;
         target_->addDependent(static_cast<IDependent*>(this));
-        takeBinding();
     }
+}
+
+void UValueProxy::forgetDyingTarget()
+{
+    FObject::removeDependent(static_cast<IDependent*>(target_), this);
+    target_ = nullptr;
+}
+
+void UValueProxy::setControllerForBoth(CmObject* controller, int32_t tag)
+{
+    UValue::setController(controller, tag, false);
+    if (target_)
+        target_->setController(controller, tag, false);
     FObject::changed(kMsgChanged);
 }
 
@@ -74,8 +95,7 @@ void UValueProxy::onChanged(CmObject* changedObject, int32_t message)
         return;
     if (message == kMsgDestroyed) {
         // The target is going: it is neither released nor told anything more.
-        FObject::removeDependent(static_cast<IDependent*>(target_), this);
-        target_ = nullptr;
+        forgetDyingTarget();
         UValue::setController(nullptr, UValue::getTag(), false);
         FObject::changed(kMsgChanged);
         return;

@@ -33,6 +33,9 @@ public:
     UValue* getFinalTarget() const;
     // The value this proxy stands for (the target), as the meters ask it.
     UValue* getProxiedValue() const { return target_; }
+    // The proxy and the target (when there is one) take the controller and tag; then the proxy
+    // reports a change.
+    virtual void setControllerForBoth(CmObject* controller, int32_t tag);
 
     // Reports of the target: message 2 drops it, every other message reaches the dependents.
     void onChanged(CmObject* changedObject, int32_t message) override;
@@ -63,6 +66,12 @@ public:
 protected:
     // Leaves the target.
     ~UValueProxy() override;
+
+    // Exchanges the target alone: the old one loses the proxy as dependent and its reference,
+    // the new one gains both. No binding changes and no report.
+    void replaceTarget(UValue* target);
+    // Forgets a target that is being destroyed (no release, nothing told).
+    void forgetDyingTarget();
 
 private:
     // Copies the target's controller and tag; true when either differed.

@@ -2,6 +2,8 @@
 #include "gui/workspace/uwindowmanager.h"
 
 #include "collect/fattributes.h"
+#include "gui/menus/gcommand.h"
+#include "gui/menus/umenu.h"
 #include "gui/workspace/uwindowfactory.h"
 #include "gui/workspace/uwindowlayout.h"
 
@@ -19,6 +21,9 @@ UWindowManager& UWindowManager::instance()
 
 UWindowManager::~UWindowManager()
 {
+    if (initialized_)
+        if (GCommandManager* commands = GCommandManager::instance())
+            commands->removeCommandHandler(this);
     for (UWindowFactory* factory : factories_)
         factory->release();
 }

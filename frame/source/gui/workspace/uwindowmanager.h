@@ -11,6 +11,9 @@
 namespace vorn {
 
 class FAttributes;
+class FMessage;
+class UMenu;
+class String;
 class UWindow;
 class UWindowFactory;
 class UWindowLayout;
@@ -119,6 +122,32 @@ public:
     // A workspace made from a copy of the preset; the active workspace stays.
     bool layoutToWorkspace(int32_t index);
 
+    // The workspace functions are on while a project is open; off, the menus and commands answer
+    // nothing.
+    bool areWorkspacesEnabled() const { return (flags_ & kWorkspacesEnabled) != 0; }
+    void setWorkspacesEnabled(bool on) { setFlag(kWorkspacesEnabled, on); }
+    // The position of the workspace with the ID; -1 when none has it.
+    int32_t indexOfID(int32_t id) const;
+
+    // Registers the 13 commands of the category "Workspaces" and makes the manager a handler of
+    // the command manager; once.
+    void initialize();
+    // A new, empty Workspaces menu that updateMenus keeps filled (the manager keeps a reference).
+    UMenu* createWorkspacesMenu();
+    // Appends the lock, new and organize items, a separator and one item per workspace (at most
+    // nine, then "More..."), all targeted at the manager.
+    void fillWorkspacesMenu(UMenu& menu);
+    // "Window", with the workspaces on and an active workspace followed by " (n)" (" (n.)" when
+    // locked), n its position from 1.
+    void getWindowMenuTitle(String& out) const;
+    // Refills the Workspaces menus (disabled and empty while the workspaces are off) and titles
+    // the window-list menus; then announces change 1.
+    void updateMenus();
+    // "MenuSelect" (by "Tag") and the commands ("Interpret" with "Action") of the categories
+    // "Workspaces" and "Window Layout": 1 when handled; -1 for "MenuSelect" and 0 for "Interpret"
+    // while the workspaces are off.
+    int64_t notify(FMessage* message) override;
+
     // A new layout captured from the open windows with the manager applying (the screen size is
     // recorded); one reference for the caller.
     UWindowLayout* captureLayout(CmObject* context);
@@ -148,7 +177,13 @@ private:
     // windows with the manager applying.
     IPtr<UWindowLayout> recapture(const UWindowLayout& like, uint16_t flags);
 
+    // "Workspace X" asks for the number; the others carry it from the 11th character.
+    bool activateWorkspaceCommand(const ConstString& name);
+    bool restoreLayoutCommand(const ConstString& name);
+
     std::vector<UWindowFactory*> factories_;
+    std::vector<IPtr<UMenu>> workspacesMenus_;
+    bool initialized_ = false;
     uint16_t flags_ = kAutoInstantiate;
     std::vector<IPtr<UWindowLayout>> globalLayouts_;
     std::vector<IPtr<UWindowLayout>> workspaces_;

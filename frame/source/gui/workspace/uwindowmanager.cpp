@@ -4,6 +4,7 @@
 #include "collect/fattributes.h"
 #include "gui/menus/gcommand.h"
 #include "gui/menus/umenu.h"
+#include "gui/workspace/unewlayoutdialog.h"
 #include "gui/workspace/uwindowfactory.h"
 #include "gui/workspace/uwindowlayout.h"
 
@@ -173,11 +174,13 @@ UWindowLayout* UWindowManager::captureLayout(CmObject* context)
     return layout;
 }
 
-int32_t UWindowManager::newWorkspace()
+int32_t UWindowManager::newWorkspace(bool interactive)
 {
     IPtr<UWindowLayout> layout = IPtr<UWindowLayout>::adopt(new UWindowLayout);
     layout->setName(ConstString(("Workspace " + std::to_string(workspaces_.size() + 1)).c_str()));
     layout->setFlag(UWindowLayout::kWorkspace, true);
+    if (interactive && !UNewLayoutDialog::askName(layout.get(), u"New Workspace"))
+        return -1;
     const int32_t position = countWorkspaces();
     workspaces_.push_back(std::move(layout));
     setModified();
@@ -300,17 +303,31 @@ bool UWindowManager::restoreWorkspaces(const FAttributes& attributes)
     return true;
 }
 
-int32_t UWindowManager::newLayout()
+int32_t UWindowManager::newLayout(bool interactive)
 {
     LayoutList& list = currentLayouts();
     IPtr<UWindowLayout> layout = IPtr<UWindowLayout>::adopt(new UWindowLayout);
     layout->setName(ConstString(("Layout " + std::to_string(list.size() + 1)).c_str()));
     if (!layout->capture(context_))
         return -1;
+    if (interactive && !UNewLayoutDialog::askName(layout.get(), u"New Window Layout"))
+        return -1;
     list.push_back(layout);
     setActiveLayout(layout.get());
     setModified();
-    return int32_t(list.size()) - 1;
+    return interactive ? 1 : int32_t(list.size()) - 1;
+}
+
+bool UWindowManager::recaptureLayout()
+{
+    if (!activeLayout_)
+        return false;
+    IPtr<UWindowLayout> preset(activeLayout_);
+    if (!UNewLayoutDialog::askName(preset.get(), u"Recapture Layout"))
+        return false;
+    preset->capture(context_);
+    setModified();
+    return true;
 }
 
 bool UWindowManager::restoreLayout(int32_t index)

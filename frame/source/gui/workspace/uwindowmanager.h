@@ -85,8 +85,9 @@ public:
     UWindowLayout* getWorkspace(int32_t index) const;
     int32_t getActiveWorkspaceIndex() const;
     // Appends a workspace named "Workspace <n>" that records nothing yet, activates it (so the
-    // open windows stay as they are) and answers its position.
-    int32_t newWorkspace();
+    // open windows stay as they are) and answers its position. Interactive, the new-layout dialog
+    // asks for the name first; cancelled, nothing is made and the answer is -1.
+    int32_t newWorkspace(bool interactive = false);
     // Records the open windows into the workspace that is left (unless it is locked), then
     // applies the one entered. False for a missing position and for the active, unlocked one.
     bool activateWorkspace(int32_t index);
@@ -110,8 +111,12 @@ public:
     UWindowLayout* getLayout(int32_t index) const;
     int32_t getActiveLayoutIndex() const;
     // Captures the open windows into a new preset "Layout <n>", which becomes the active one;
-    // its position.
-    int32_t newLayout();
+    // its position. Interactive, the new-layout dialog asks for the name first and the answer
+    // is 1; cancelled, nothing is kept and the answer is -1.
+    int32_t newLayout(bool interactive = false);
+    // Captures the open windows into the active preset after the new-layout dialog showed its
+    // name for editing; false without an active preset or when the dialog was cancelled.
+    bool recaptureLayout();
     // Applies the preset with no context; an active, unlocked workspace takes a copy of it under
     // its own name.
     bool restoreLayout(int32_t index);

@@ -30,6 +30,7 @@ constexpr int32_t kMaxListed = 9;
 constexpr int32_t kTagNewLayout = 2;
 constexpr int32_t kTagFirstLayout = 4;
 constexpr int32_t kTagLastLayout = 1003;
+constexpr int32_t kTagRecapture = 1024;
 constexpr int32_t kTagNewWorkspace = 1025;
 constexpr int32_t kTagFirstWorkspace = 1026;
 constexpr int32_t kTagLastWorkspace = 2025;
@@ -217,9 +218,11 @@ int64_t UWindowManager::notify(FMessage* message)
             return -1;
         const int64_t tag = message->getInt("Tag");
         if (tag == kTagNewLayout)
-            newLayout();
+            newLayout(true);
+        else if (tag == kTagRecapture)
+            recaptureLayout();
         else if (tag == kTagNewWorkspace)
-            newWorkspace();
+            newWorkspace(true);
         else if (tag == kTagLock)
             toggleWorkspaceLock(getActiveWorkspaceIndex());
         else if (tag >= kTagFirstLayout && tag <= kTagLastLayout)
@@ -243,7 +246,7 @@ int64_t UWindowManager::notify(FMessage* message)
     const std::string name = String(action->getName()).text8();
     if (category == kCategory) {
         if (name == "New")
-            newWorkspace();
+            newWorkspace(true);
         else if (name == "Lock/Unlock Active Workspace")
             toggleWorkspaceLock(getActiveWorkspaceIndex());
         else if (name.rfind("Workspace", 0) == 0) {
@@ -253,7 +256,9 @@ int64_t UWindowManager::notify(FMessage* message)
             return 0;
     } else if (category == "Window Layout") {
         if (name == "New")
-            newLayout();
+            newLayout(true);
+        else if (name == "Recapture")
+            recaptureLayout();
         else if (name.rfind("Layout", 0) == 0)
             restoreLayoutCommand(action->getName());
         else

@@ -108,12 +108,33 @@ TEST_F(WorkspaceCommands, MenuTagsActivateMakeAndLock)
     makeWorkspaces(3);
     EXPECT_EQ(select(1026), 1);
     EXPECT_EQ(manager.getActiveWorkspaceIndex(), 0);
-    EXPECT_EQ(select(1025), 1);
+    pressKey(shelltest::kVkReturn);
+    EXPECT_EQ(select(1025), 1) << "the name dialog confirmed";
     EXPECT_EQ(manager.countWorkspaces(), 4);
     EXPECT_EQ(manager.getActiveWorkspaceIndex(), 3);
     EXPECT_EQ(select(2048), 1);
     EXPECT_TRUE(manager.getWorkspace(3)->getFlags() & UWindowLayout::kLocked);
     EXPECT_EQ(select(999999), 0) << "a tag of nothing";
+    pressKey(shelltest::kVkEscape);
+    EXPECT_EQ(interpret("Workspaces", "New"), 1);
+    EXPECT_EQ(manager.countWorkspaces(), 4) << "the name dialog cancelled makes nothing";
+}
+
+TEST_F(WorkspaceCommands, NewAndRecapturedPresetsAreNamedInTheDialog)
+{
+    const int32_t before = manager.countLayouts();
+    pressKey(shelltest::kVkEscape);
+    EXPECT_EQ(select(2), 1);
+    EXPECT_EQ(manager.countLayouts(), before) << "cancelled: no preset";
+    pressKey(shelltest::kVkReturn);
+    EXPECT_EQ(select(2), 1);
+    ASSERT_EQ(manager.countLayouts(), before + 1);
+    EXPECT_EQ(manager.getActiveLayoutIndex(), before);
+    pressKey(shelltest::kVkEscape);
+    EXPECT_FALSE(manager.recaptureLayout());
+    pressKey(shelltest::kVkReturn);
+    EXPECT_TRUE(manager.recaptureLayout());
+    EXPECT_TRUE(manager.removeLayout(before));
 }
 
 TEST_F(WorkspaceCommands, WorkspaceNumbersArePositionsOrIDs)

@@ -312,21 +312,31 @@ bool UWindowLayout::apply(CmObject* context)
     int32_t height = 0;
     const bool scale = getScreenSize(width, height) && getScaleFactors(width, height, xFactor, yFactor);
 
+    // The window restoreWindowFromLayout placed already stands for its state and stays open.
+    IPtr<UWindowState> advanceState;
+    IPtr<UWindow> advanceWindow;
+    manager.takeRestoredInAdvance(advanceState, advanceWindow);
     std::vector<UWindow*> candidates;
     for (UWindow* window : openWindows())
         if (UWindowFactory* factory = manager.findFactoryForWindow(window);
-            factory && factory->belongsToContext(window, context))
+            window != advanceWindow.get() && factory && factory->belongsToContext(window, context))
             candidates.push_back(window);
 
     manager.setLayoutInProgress(true);
     std::vector<UWindow*> restored;
     for (const IPtr<UWindowState>& state : states_) {
-        UWindowFactory* factory = manager.findFactory(state->getFactoryID().text8());
-        FAttributes* set = state->getState();
-        if (!factory || !set)
-            continue;
-        set->resetReadPositions();
-        UWindow* window = factory->restoreWindow(*set, context);
+        UWindow* window = nullptr;
+        if (advanceState && state.get() == advanceState.get()) {
+            window = advanceWindow.get();
+            advanceState = nullptr;
+        } else {
+            UWindowFactory* factory = manager.findFactory(state->getFactoryID().text8());
+            FAttributes* set = state->getState();
+            if (!factory || !set)
+                continue;
+            set->resetReadPositions();
+            window = factory->restoreWindow(*set, context);
+        }
         if (!window)
             continue;
         if (scale)

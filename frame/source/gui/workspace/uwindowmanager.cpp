@@ -2,6 +2,7 @@
 #include "gui/workspace/uwindowmanager.h"
 
 #include "collect/fattributes.h"
+#include "gui/app/uwindow.h"
 #include "gui/menus/gcommand.h"
 #include "gui/menus/umenu.h"
 #include "gui/workspace/unewlayoutdialog.h"
@@ -438,6 +439,53 @@ bool UWindowManager::loadPresets()
 bool UWindowManager::savePresets() const
 {
     return FAttributes::saveObjectAsXml(ConstString(kPresetsFileName), kPresetsRootName, *this, false);
+}
+
+bool UWindowManager::restoreWindowFromLayout(UWindowLayout& layout, UWindow* window)
+{
+    UWindowFactory* factory = window ? findFactoryForWindow(window) : nullptr;
+    if (!factory)
+        return false;
+    UWindowState* found = nullptr;
+    for (int32_t i = 0; i < layout.countStates() && !found; ++i)
+        if (UWindowState* state = layout.getState(i); state && state->getFactoryID().compare(ConstString(factory->getFactoryID())) == 0)
+            found = state;
+    if (!found)
+        return false;
+    const bool wasInProgress = isLayoutInProgress();
+    setLayoutInProgress(true);
+    found->applyTo(window);
+    setLayoutInProgress(wasInProgress);
+    advanceState_ = found;
+    advanceWindow_ = window;
+    if (!window->isMinimized())
+        window->activate();
+    return true;
+}
+
+void UWindowManager::takeRestoredInAdvance(IPtr<UWindowState>& state, IPtr<UWindow>& window)
+{
+    state = std::move(advanceState_);
+    window = std::move(advanceWindow_);
+    advanceState_ = nullptr;
+    advanceWindow_ = nullptr;
+}
+
+bool UWindowManager::applyProjectLayout(UWindow* window, CmObject* context, CmObject* layout)
+{
+    bool restored = false;
+    if (window && layout && layout->isTypeOf("UWindowLayout") && isApplyingLayout()) {
+        auto* windowLayout = static_cast<UWindowLayout*>(layout);
+        restored = restoreWindowFromLayout(*windowLayout, window);
+        if (restored)
+            windowLayout->apply(context);
+    }
+    setApplyingLayout(false);
+    if (!restored && window) {
+        window->show();
+        window->activate();
+    }
+    return restored;
 }
 
 } // namespace vorn

@@ -17,6 +17,7 @@ class String;
 class UWindow;
 class UWindowFactory;
 class UWindowLayout;
+class UWindowState;
 
 // Keeps the window factories in registration order (a factory ID is looked up in that order, so
 // of two factories with one ID the first registered is found), the workspaces of the active
@@ -153,6 +154,22 @@ public:
     // while the workspaces are off.
     int64_t notify(FMessage* message) override;
 
+    // Restores the window from the layout's first state of the factory that owns the window, with
+    // a layout in progress, and remembers the pair, so that the next apply of a layout takes this
+    // window for that state and does not close it. A restored window that is not minimised is
+    // activated. False when no factory owns the window or no state is of its factory.
+    bool restoreWindowFromLayout(UWindowLayout& layout, UWindow* window);
+    // The pair restoreWindowFromLayout restored; null when none. takeRestoredInAdvance hands the
+    // pair over once (the caller gets the references) and forgets it.
+    UWindowState* getStateRestoredInAdvance() const { return advanceState_.get(); }
+    UWindow* getWindowRestoredInAdvance() const { return advanceWindow_.get(); }
+    void takeRestoredInAdvance(IPtr<UWindowState>& state, IPtr<UWindow>& window);
+    // Opens a project's layout: with the manager applying, the project window is restored first
+    // and, only when that worked, the whole layout applied with the context (the applying flag is
+    // cleared afterwards). Otherwise the window is shown and activated as it is. Answers whether
+    // the window was restored; false also for an object that is no layout.
+    bool applyProjectLayout(UWindow* window, CmObject* context, CmObject* layout);
+
     // A new layout captured from the open windows with the manager applying (the screen size is
     // recorded); one reference for the caller.
     UWindowLayout* captureLayout(CmObject* context);
@@ -188,6 +205,8 @@ private:
 
     std::vector<UWindowFactory*> factories_;
     std::vector<IPtr<UMenu>> workspacesMenus_;
+    IPtr<UWindowState> advanceState_;
+    IPtr<UWindow> advanceWindow_;
     bool initialized_ = false;
     uint16_t flags_ = kAutoInstantiate;
     std::vector<IPtr<UWindowLayout>> globalLayouts_;

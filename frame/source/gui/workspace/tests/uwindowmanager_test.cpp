@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -116,6 +117,59 @@ class WorkspaceTest : public viewtest::HeadlessTest
 protected:
     UWindowManager& manager = UWindowManager::instance();
 };
+
+TEST_F(WorkspaceTest, AWindowRestoredInAdvanceStandsForItsStateAndStaysOpen)
+{
+    ProgramRun run({"TestEditor", "TestPanel"});
+    run.factory(0).open(10, 20);
+    run.factory(0).open(200, 30);
+    IPtr<UWindowLayout> layout = IPtr<UWindowLayout>::adopt(manager.captureLayout(nullptr));
+    ASSERT_EQ(layout->countStates(), 2);
+    for (IPtr<PlacedWindow>& window : run.factory(0).windows)
+        window->close();
+    PlacedWindow* project = run.factory(0).open(500, 500);
+
+    ASSERT_TRUE(manager.restoreWindowFromLayout(*layout, project));
+    EXPECT_NE(project->corner, UPoint(500, 500)) << "placed as its state says";
+    EXPECT_EQ(manager.getWindowRestoredInAdvance(), project);
+    ASSERT_TRUE(layout->apply(nullptr));
+    Corners open = run.corners("TestEditor");
+    std::sort(open.begin(), open.end());
+    EXPECT_EQ(open, (Corners{{10, 20}, {200, 30}})) << "two windows: the one restored in advance was not made again";
+    EXPECT_TRUE(UDesktop::peek()->containsWindow(project)) << "and not closed";
+    EXPECT_EQ(manager.getWindowRestoredInAdvance(), nullptr) << "the apply consumed the pair";
+
+    PlacedWindow* panel = run.factory(1).open(0, 0);
+    EXPECT_FALSE(manager.restoreWindowFromLayout(*layout, panel)) << "no state of its factory";
+    auto* stranger = new desktoptest::TestWindow(URect(0, 0, 50, 50), 0);
+    IPtr<desktoptest::TestWindow> held(stranger);
+    EXPECT_FALSE(manager.restoreWindowFromLayout(*layout, stranger)) << "no factory owns it";
+    stranger->cancel();
+}
+
+TEST_F(WorkspaceTest, AProjectLayoutRestoresTheProjectWindowFirst)
+{
+    ProgramRun run({"TestEditor"});
+    run.factory(0).open(40, 50);
+    IPtr<UWindowLayout> layout = IPtr<UWindowLayout>::adopt(manager.captureLayout(nullptr));
+    run.factory(0).windows.back()->close();
+    PlacedWindow* project = run.factory(0).open(600, 600);
+
+    EXPECT_FALSE(manager.applyProjectLayout(project, nullptr, layout.get())) << "only while the manager applies";
+    EXPECT_TRUE(project->isOpen());
+    EXPECT_EQ(project->corner, UPoint(600, 600));
+
+    manager.setApplyingLayout(true);
+    IPtr<FAttributes> notALayout = newAttributes();
+    EXPECT_FALSE(manager.applyProjectLayout(project, nullptr, notALayout.get()));
+    EXPECT_FALSE(manager.isApplyingLayout()) << "the flag is cleared";
+
+    manager.setApplyingLayout(true);
+    EXPECT_TRUE(manager.applyProjectLayout(project, nullptr, layout.get()));
+    EXPECT_EQ(project->corner, UPoint(40, 50));
+    EXPECT_EQ(run.corners("TestEditor"), (Corners{{40, 50}}));
+    EXPECT_FALSE(manager.isApplyingLayout());
+}
 
 TEST_F(WorkspaceTest, SwitchingRecordsTheWorkspaceLeftAndRestoresTheOneEntered)
 {

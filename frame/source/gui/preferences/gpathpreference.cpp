@@ -15,13 +15,6 @@ namespace {
 
 constexpr int32_t kSelectorStyle = 33;
 
-FDefaults* sectionOf(const GPreference& preference)
-{
-    if (preference.getSection().isEmpty() || preference.getKey().isEmpty())
-        return nullptr;
-    return FDefaultPool::instance().getSection(preference.getSection().text8(), 0, true);
-}
-
 } // namespace
 
 MetaClass GPathPreference::metaClass("GPathPreference", nullptr, nullptr, &GPreference::metaClass);
@@ -84,20 +77,20 @@ void GPathPreference::endEdit() { editor_ = nullptr; }
 void GPathPreference::bind(const char* section, const char* key)
 {
     GPreference::bind(section, key);
-    FDefaults* defaults = sectionOf(*this);
+    FDefaults* defaults = getDefaultsSection();
     if (defaults && path_ && !defaults->getObject(getKey().text8(), "FNPath"))
         defaults->setObject(getKey().text8(), new FNPath(*path_));
 }
 
 void GPathPreference::storeToDefaults()
 {
-    if (FDefaults* defaults = sectionOf(*this); defaults && path_)
+    if (FDefaults* defaults = getDefaultsSection(); defaults && path_)
         defaults->setObject(getKey().text8(), new FNPath(*path_));
 }
 
 void GPathPreference::loadFromDefaults()
 {
-    FDefaults* defaults = sectionOf(*this);
+    FDefaults* defaults = getDefaultsSection();
     if (!defaults || !path_)
         return;
     if (CmObject* stored = defaults->getObject(getKey().text8(), "FNPath"))

@@ -367,19 +367,13 @@ void readValue(const FDefaults& section, const char* key, UValue& value, bool se
     }
 }
 
-FDefaults* sectionOf(const GPreference& preference)
-{
-    if (preference.getSection().isEmpty() || preference.getKey().isEmpty())
-        return nullptr;
-    return FDefaultPool::instance().getSection(preference.getSection().text8(), 0, true);
-}
 
 } // namespace
 
 void GPreferenceValue::bind(const char* section, const char* key)
 {
     GPreference::bind(section, key);
-    FDefaults* defaults = sectionOf(*this);
+    FDefaults* defaults = getDefaultsSection();
     if (!defaults)
         return;
     showSetting(value_.get());
@@ -388,7 +382,7 @@ void GPreferenceValue::bind(const char* section, const char* key)
 
 void GPreferenceValue::storeToDefaults()
 {
-    FDefaults* defaults = sectionOf(*this);
+    FDefaults* defaults = getDefaultsSection();
     if (!defaults)
         return;
     showSetting(value_.get());
@@ -397,7 +391,7 @@ void GPreferenceValue::storeToDefaults()
 
 void GPreferenceValue::loadFromDefaults()
 {
-    FDefaults* defaults = sectionOf(*this);
+    FDefaults* defaults = getDefaultsSection();
     if (!defaults)
         return;
     if (!callback_) {
@@ -494,19 +488,19 @@ UView* GPrefBoolValue::createEditor(const URect& rect)
 void GPrefBoolValue::bind(const char* section, const char* key)
 {
     GPreference::bind(section, key);
-    if (FDefaults* defaults = sectionOf(*this))
+    if (FDefaults* defaults = getDefaultsSection())
         defaults->initInt(getKey().text8(), flag_ && *flag_ ? 1 : 0);
 }
 
 void GPrefBoolValue::storeToDefaults()
 {
-    if (FDefaults* defaults = sectionOf(*this))
+    if (FDefaults* defaults = getDefaultsSection())
         defaults->setInt(getKey().text8(), flag_ && *flag_ ? 1 : 0);
 }
 
 void GPrefBoolValue::loadFromDefaults()
 {
-    FDefaults* defaults = sectionOf(*this);
+    FDefaults* defaults = getDefaultsSection();
     if (!defaults || !flag_)
         return;
     *flag_ = defaults->getInt(getKey().text8()) != 0;

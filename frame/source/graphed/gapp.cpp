@@ -15,6 +15,7 @@
 #include "gui/menus/gaction.h"
 #include "gui/menus/umenu.h"
 #include "gui/menus/umenubar.h"
+#include "gui/preferences/gpreferencemanager.h"
 #include "storage/cmobjectarchive.h"
 #include "storage/ffilestream.h"
 #include "storage/fnfilesystem.h"
@@ -302,6 +303,14 @@ int32_t GApplication::interpretFile(const ConstString& name, bool perform)
         IPtr<GDocument> reverted = IPtr<GDocument>::adopt(loadDocument(document->getPath(), true));
         if (reverted)
             document->closeWindow();
+        return 1;
+    }
+    if (sameText(name, "Preferences")) {
+        GPreferenceManager* preferences = GPreferenceManager::global();
+        if (!preferences)
+            return -1;
+        if (perform)
+            preferences->openEditor(nullptr);
         return 1;
     }
     if (sameText(name, "Quit")) {

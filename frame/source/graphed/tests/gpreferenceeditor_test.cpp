@@ -4,6 +4,7 @@
 #include "graphed/gpreferenceeditor.h"
 
 #include "collect/fmessage.h"
+#include "graphed/gapp.h"
 #include "graphed/gtree.h"
 #include "graphed/gtreeviewer.h"
 #include "gui/controls/ucontrol.h"
@@ -418,6 +419,32 @@ TEST_F(PreferenceEditorTest, RowsStackInNameOrderWithTheirToolTipIds)
     EXPECT_EQ(tips, (std::vector<std::string>{"", "Preference/PreferenceEditorTest/Alpha",
                                               "Preference/PreferenceEditorTest/Zed"}));
     finish(editor);
+}
+
+TEST_F(PreferenceEditorTest, TheFilePreferencesCommandOfTheApplicationOpensTheDialog)
+{
+    Setting a;
+    addCheckBox(u"General", u"A", a, "A");
+    addCheckBox(u"Editing", u"B", a, "B");
+    IPtr<GApplication> application = IPtr<GApplication>::adopt(new GApplication());
+    const auto request = [&application](bool perform) {
+        IPtr<GAction> action = IPtr<GAction>::adopt(new GAction("File", "Preferences"));
+        FMessage message(perform ? "Interpret" : "CanInterpret");
+        message.setObject("Action", action.get(), false);
+        return application->notify(&message);
+    };
+    FDefaultPool::instance().setInt("PreferenceEditor", "FocusEntry", 7);
+    EXPECT_EQ(request(false), 1);
+    pressKey(kVkEscape);
+    EXPECT_EQ(request(true), 1);
+    EXPECT_EQ(display().countPendingEvents(), 0) << "the dialog ran and took the Escape";
+    int32_t stored = -1;
+    ASSERT_TRUE(FDefaultPool::instance().getInt("PreferenceEditor", "FocusEntry", stored));
+    EXPECT_EQ(stored, 0) << "it opened on the first page, the stored one lying beyond the last";
+
+    manager_ = nullptr;
+    ASSERT_EQ(GPreferenceManager::global(), nullptr);
+    EXPECT_EQ(request(true), -1) << "no preferences without a manager";
 }
 
 } // namespace

@@ -34,7 +34,7 @@ UAliasValue::~UAliasValue()
 
 void UAliasValue::setTarget(UValue* target)
 {
-    if (target == getTarget())
+    if (target == getTarget() || wouldCycle(target))
         return;
     replaceTarget(target);
     UValue::changed(kMsgChanged);

@@ -97,6 +97,85 @@ TEST(UValueProxy, SetControllerForBothBindsProxyAndTarget)
     FObject::removeDependent(static_cast<IDependent*>(proxy.get()), counter);
 }
 
+// An interface only the target offers.
+class ITargetOnly : public FUnknown
+{
+public:
+    static const FUID& iid()
+    {
+        static const FUID id = FUID::fromInts(0x5B0C2E71, 0x8A4D4F3E, 0x9D1A0B2C, 0x3E4F5A6B);
+        return id;
+    }
+};
+
+class SpecialValue : public UIntValue, public ITargetOnly
+{
+public:
+    tresult queryInterface(const uint8_t* iid, void** obj) override
+    {
+        if (answerInterface<ITargetOnly>(this, iid, obj))
+            return kResultOk;
+        return UIntValue::queryInterface(iid, obj);
+    }
+    uint32_t addRef() override { return UIntValue::addRef(); }
+    uint32_t release() override { return UIntValue::release(); }
+};
+
+TEST(UValueProxy, ComponentsReachTheTargetThroughInterfaces)
+{
+    auto target = IPtr<SpecialValue>::adopt(new SpecialValue());
+    auto proxy = IPtr<UValueProxy>::adopt(new UValueProxy());
+    IPtr<IValueProxy> face = queryInterface<IValueProxy>(static_cast<CmObject*>(proxy.get()));
+    ASSERT_TRUE(face);
+    EXPECT_FALSE(queryInterface<ITargetOnly>(static_cast<CmObject*>(proxy.get()))) << "no target yet";
+
+    IValue2* targetInterface = target->retainParameter();
+    EXPECT_EQ(face->setTarget(targetInterface), kResultOk);
+    targetInterface->release();
+    EXPECT_EQ(proxy->getTarget(), target.get());
+    IPtr<ITargetOnly> special = queryInterface<ITargetOnly>(static_cast<CmObject*>(proxy.get()));
+    EXPECT_EQ(special.get(), static_cast<ITargetOnly*>(target.get())) << "asked of the target";
+    IValue2* back = face->getTarget();
+    EXPECT_EQ(back, static_cast<IValue2*>(target.get()));
+    back->release();
+
+    auto notAValue = IPtr<Counter>::adopt(new Counter());
+    face->setTarget(static_cast<CmObject*>(notAValue.get()));
+    EXPECT_EQ(proxy->getTarget(), nullptr) << "another object counts as null";
+    EXPECT_EQ(face->getTarget(), nullptr);
+    special = nullptr;
+    face = nullptr;
+}
+
+TEST(UValueProxy, TheClassIdMakesAProxyForComponents)
+{
+    const FUID id = FUID::fromInts(0xE0D57FEA, 0x26C34C06, 0xAAD697C8, 0xD61F8B57);
+    FUnknown* made = ClassFactory::instance()->createInstance(id.data());
+    ASSERT_NE(made, nullptr);
+    IPtr<IValueProxy> face = queryInterface<IValueProxy>(made);
+    EXPECT_TRUE(face);
+    IPtr<IValue2> value = queryInterface<IValue2>(made);
+    EXPECT_TRUE(value);
+    made->release();
+}
+
+TEST(UValueProxy, ARingOfProxiesIsRefused)
+{
+    auto plain = IPtr<UIntValue>::adopt(new UIntValue(0, 10));
+    auto inner = IPtr<UValueProxy>::adopt(new UValueProxy(plain));
+    auto outer = IPtr<UValueProxy>::adopt(new UValueProxy(inner));
+    inner->setTarget(outer);
+    EXPECT_EQ(inner->getTarget(), plain.get()) << "the ring would never end";
+    outer->setTarget(outer);
+    EXPECT_EQ(outer->getTarget(), inner.get());
+    EXPECT_EQ(outer->getFinalTarget(), plain.get());
+    auto alias = IPtr<UAliasValue>::adopt(new UAliasValue(outer));
+    inner->setTarget(alias);
+    EXPECT_EQ(inner->getTarget(), plain.get());
+    alias->setTarget(alias);
+    EXPECT_EQ(alias->getTarget(), outer.get());
+}
+
 TEST(UValueSelector, TheIndexPicksTheTarget)
 {
     auto selector = IPtr<UValueSelector>::adopt(new UValueSelector());

@@ -29,6 +29,8 @@ public:
     void setTarget(UValue* target) override;
     // Only the target takes the controller and tag.
     void setControllerForBoth(CmObject* controller, int32_t tag) override;
+    // The alias's own tag alone.
+    void setTag(int32_t tag) override { UValue::setTag(tag); }
     // The target's reports reach the alias's dependents at once; its destruction drops it.
     void onChanged(CmObject* changedObject, int32_t message) override;
 

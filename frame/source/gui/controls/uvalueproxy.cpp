@@ -264,4 +264,25 @@ void UValueProxy::setString(const char16_t* text, bool tellController)
         target_->setString(text, tellController);
 }
 
+void UValueProxy::setTag(int32_t tag)
+{
+    UValue::setTag(tag);
+    if (target_)
+        target_->setTag(tag);
+}
+
+void UValueProxy::setNotify(bool notify)
+{
+    UValue::setNotify(notify);
+    if (target_)
+        target_->setNotify(notify);
+}
+
+void UValueProxy::setImmediate(bool immediate)
+{
+    UValue::setImmediate(immediate);
+    if (target_)
+        target_->setImmediate(immediate);
+}
+
 } // namespace vorn

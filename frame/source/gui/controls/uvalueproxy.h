@@ -83,6 +83,11 @@ public:
     bool isEnabled() override;
     void toString(String& out) override;
     void setString(const char16_t* text, bool tellController) override;
+    // The tag, the change reports switched on or off and immediate reports go to the proxy and
+    // to the target.
+    void setTag(int32_t tag) override;
+    void setNotify(bool notify) override;
+    void setImmediate(bool immediate) override;
 
 protected:
     // Leaves the target.

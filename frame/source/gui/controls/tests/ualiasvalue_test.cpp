@@ -159,6 +159,26 @@ TEST(UValueProxy, TheClassIdMakesAProxyForComponents)
     made->release();
 }
 
+TEST(UValueProxy, TagAndReportSwitchesReachTheTargetButAnAliasKeepsItsTag)
+{
+    auto target = IPtr<UIntValue>::adopt(new UIntValue(0, 10));
+    auto proxy = IPtr<UValueProxy>::adopt(new UValueProxy(target));
+    proxy->setTag(21);
+    EXPECT_EQ(proxy->getTag(), 21);
+    EXPECT_EQ(target->getTag(), 21);
+    proxy->setImmediate(true);
+    EXPECT_TRUE(target->hasFlag(UValue::kImmediate));
+    proxy->setNotify(false);
+    EXPECT_TRUE(target->hasFlag(UValue::kNotifySuspended));
+    proxy->setNotify(true);
+    EXPECT_FALSE(target->hasFlag(UValue::kNotifySuspended));
+
+    auto alias = IPtr<UAliasValue>::adopt(new UAliasValue(target));
+    alias->setTag(5);
+    EXPECT_EQ(alias->getTag(), 5);
+    EXPECT_EQ(target->getTag(), 21) << "the alias's tag is its own";
+}
+
 TEST(UValueProxy, ARingOfProxiesIsRefused)
 {
     auto plain = IPtr<UIntValue>::adopt(new UIntValue(0, 10));

@@ -86,6 +86,12 @@ protected:
         EXPECT_TRUE(manager().addPreference(preference, path, nullptr, true));
         return preference;
     }
+    // The pages "General" (0) and "Editing" (1), a check box on each.
+    void addTwoPages(Setting& general, Setting& editing)
+    {
+        addCheckBox(u"General", u"A", general, "A");
+        addCheckBox(u"Editing", u"B", editing, "B");
+    }
     PagePreference* addPage(const char16_t* folder, const char16_t* title, const URect& size, uint16_t attachment)
     {
         auto* page = new PagePreference(title, size, attachment);
@@ -283,8 +289,7 @@ TEST_F(PreferenceEditorTest, ReopeningShowsThePageOpenWhenItClosed)
 {
     Setting a;
     Setting b;
-    addCheckBox(u"General", u"A", a, "A");
-    addCheckBox(u"Editing", u"B", b, "B");
+    addTwoPages(a, b);
     {
         IPtr<GPreferenceEditor> editor = open(0);
         clickPage(*editor, 1);
@@ -304,8 +309,7 @@ TEST_F(PreferenceEditorTest, ReopeningShowsThePageOpenWhenItClosed)
 TEST_F(PreferenceEditorTest, AFocusBeyondTheLastPageOpensTheFirst)
 {
     Setting a;
-    addCheckBox(u"General", u"A", a, "A");
-    addCheckBox(u"Editing", u"B", a, "B");
+    addTwoPages(a, a);
     IPtr<GPreferenceEditor> editor = open(7);
     EXPECT_EQ(shownTitle(*editor), u"General");
     finish(editor);
@@ -314,8 +318,7 @@ TEST_F(PreferenceEditorTest, AFocusBeyondTheLastPageOpensTheFirst)
 TEST_F(PreferenceEditorTest, OpenEditorOpensTheNamedPage)
 {
     Setting a;
-    addCheckBox(u"General", u"A", a, "A");
-    addCheckBox(u"Editing", u"B", a, "B");
+    addTwoPages(a, a);
     addPage(u"Editing", u"Colors", URect(0, 0, 50, 50), UView::kAttachAll);
     const struct
     {
@@ -424,8 +427,7 @@ TEST_F(PreferenceEditorTest, RowsStackInNameOrderWithTheirToolTipIds)
 TEST_F(PreferenceEditorTest, TheFilePreferencesCommandOfTheApplicationOpensTheDialog)
 {
     Setting a;
-    addCheckBox(u"General", u"A", a, "A");
-    addCheckBox(u"Editing", u"B", a, "B");
+    addTwoPages(a, a);
     IPtr<GApplication> application = IPtr<GApplication>::adopt(new GApplication());
     const auto request = [&application](bool perform) {
         IPtr<GAction> action = IPtr<GAction>::adopt(new GAction("File", "Preferences"));

@@ -306,6 +306,22 @@ TEST_F(PreferenceEditorTest, ReopeningShowsThePageOpenWhenItClosed)
     finish(again);
 }
 
+TEST_F(PreferenceEditorTest, WithoutPagesNothingIsShownAndTheFocusIsStoredAsZero)
+{
+    FDefaultPool::instance().setInt("PreferenceEditor", "FocusEntry", 3);
+    {
+        IPtr<GPreferenceEditor> editor = open(-1);
+        EXPECT_EQ(editor->getCurrentPage(), nullptr);
+        EXPECT_EQ(shownTitle(*editor), u"");
+        EXPECT_GE(editor->getWidth(), 500);
+        EXPECT_GE(editor->getHeight(), 300);
+        finish(editor);
+    }
+    int32_t stored = -1;
+    ASSERT_TRUE(FDefaultPool::instance().getInt("PreferenceEditor", "FocusEntry", stored));
+    EXPECT_EQ(stored, 0);
+}
+
 TEST_F(PreferenceEditorTest, AFocusBeyondTheLastPageOpensTheFirst)
 {
     Setting a;

@@ -18,6 +18,7 @@
 #include "gui/menus/gcommand.h"
 #include "gui/menus/umenu.h"
 #include "gui/menus/umenubar.h"
+#include "gui/preferences/gpreferencemanager.h"
 #include "storage/cmobjectarchive.h"
 #include "storage/ffilestream.h"
 #include "storage/fnfilesystem.h"
@@ -374,6 +375,14 @@ int32_t GApplication::interpretFile(const ConstString& name, bool perform)
     if (sameText(name, "Key Commands")) {
         if (perform)
             openKeyCommandsDialog();
+        return 1;
+    }
+    if (sameText(name, "Preferences")) {
+        GPreferenceManager* preferences = GPreferenceManager::global();
+        if (!preferences)
+            return -1;
+        if (perform)
+            preferences->openEditor(nullptr);
         return 1;
     }
     if (sameText(name, "Quit")) {

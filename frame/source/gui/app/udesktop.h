@@ -31,6 +31,11 @@ public:
         kReactivatePending = 0x2000,
         // Set while a stored window arrangement is reopened: activation leaves the focus alone.
         kFocusSuspended = 0x4000,
+        // Set when the main frame window is made: a maximised document window maximises the
+        // others with it, so a layout maximises its window only after all are placed.
+        kMaximizeTogether = 0x8000,
+        // Set while a window layout is applied.
+        kLayoutApplying = 0x10000,
     };
 
     // Message announced to the dependents when a window became the active one.
@@ -56,8 +61,15 @@ public:
     // True while a native modal loop runs.
     bool isInModalState() const { return nativeModalCount_ > 0; }
     // The desktop's bits of the window state word.
-    uint32_t getDesktopFlags() const { return getState() & (kClosingAllWindows | kReactivatePending | kFocusSuspended); }
+    uint32_t getDesktopFlags() const
+    {
+        return getState() & (kClosingAllWindows | kReactivatePending | kFocusSuspended | kMaximizeTogether | kLayoutApplying);
+    }
     void setFocusSuspended(bool on);
+    void setMaximizeTogether(bool on) { setStateBits(kMaximizeTogether, on); }
+    bool isMaximizeTogether() const { return (getState() & kMaximizeTogether) != 0; }
+    void setLayoutApplying(bool on) { setStateBits(kLayoutApplying, on); }
+    bool isLayoutApplying() const { return (getState() & kLayoutApplying) != 0; }
 
     // Window registry. The windows are listed front (most recently shown or activated) first.
     // windowShown puts a window first (once, however often it is shown) and ends an inline edit

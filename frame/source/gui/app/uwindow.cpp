@@ -570,7 +570,10 @@ bool UWindow::restore(const FAttributes& attributes)
     if (style_ & kMaximizable) {
         on = 0;
         attributes.getInt32("Maximized", on);
-        if (on > 0)
+        const UDesktop* desktop = UDesktop::peek();
+        if (on > 0 && desktop && desktop->isLayoutApplying() && desktop->isMaximizeTogether())
+            setMaximizeDeferred(true);
+        else if (on > 0)
             setSizeState(kMaximized);
         else if (isMaximized())
             setSizeState(kRestored);

@@ -60,6 +60,9 @@ public:
     // State bits of getState.
     enum State : uint32_t
     {
+        // A window restored maximised while a layout is applied in maximise-together mode:
+        // the layout maximises it after placing the others.
+        kDeferredMaximize = 0x04,
         kOwnMenuBar = 0x08,
         kCollectingUpdates = 0x10,
         kStoredStateApplied = 0x20,
@@ -151,6 +154,8 @@ public:
     // Sets or clears kStoredStateApplied: a window that has it does not restore its remembered
     // state when it opens.
     void setStoredStateApplied(bool applied) { setStateBits(kStoredStateApplied, applied); }
+    bool isMaximizeDeferred() const { return (state_ & kDeferredMaximize) != 0; }
+    void setMaximizeDeferred(bool on) { setStateBits(kDeferredMaximize, on); }
     // True while draw runs.
     bool isPainting() const { return painting_; }
 

@@ -6,6 +6,23 @@
 
 namespace vorn {
 
+class IValue2;
+
+// {24D943E2-1450-4302-9D43-C3130C41CC2A}: a proxy's target set and read by components through
+// interfaces. GUI thread only.
+class IValueProxy : public FUnknown
+{
+public:
+    static const FUID& iid();
+
+    // Any interface of a UValue; an interface of another object counts as null. 0.
+    virtual tresult setTarget(FUnknown* value) = 0;
+    // The target's IValue2 with one reference for the caller; null without target.
+    virtual IValue2* getTarget() = 0;
+    // The same for the value at the end of nested proxies.
+    virtual IValue2* getFinalTarget() = 0;
+};
+
 // The integer, float, normalized and text operations, the range, the default and the enabled
 // state go to the target; without a target the getters answer the proxy's own state and the
 // setters do nothing. The target's change reports reach the proxy's dependents at once; when the
@@ -25,7 +42,8 @@ public:
 
     // A different target (null allowed) replaces the old one; the proxy takes the new target's
     // controller and tag and reports a change at once. The same target only takes a changed
-    // controller or tag (with a report).
+    // controller or tag (with a report). A target that is this proxy, or leads back to it through
+    // nested proxies, is refused (nothing changes).
     virtual void setTarget(UValue* target);
     // Not referenced for the caller; null without target.
     UValue* getTarget() const { return target_; }
@@ -33,9 +51,15 @@ public:
     UValue* getFinalTarget() const;
     // The value this proxy stands for (the target), as the meters ask it.
     UValue* getProxiedValue() const { return target_; }
+    // The proxy and the target (when there is one) take the controller and tag; then the proxy
+    // reports a change.
+    virtual void setControllerForBoth(CmObject* controller, int32_t tag);
 
     // Reports of the target: message 2 drops it, every other message reaches the dependents.
     void onChanged(CmObject* changedObject, int32_t message) override;
+    // IValueProxy besides the value's own interfaces; an interface neither knows is asked of the
+    // target.
+    tresult queryInterface(const uint8_t* iid, void** obj) override;
 
     int32_t getInt() override;
     int32_t getMin() override;
@@ -59,16 +83,46 @@ public:
     bool isEnabled() override;
     void toString(String& out) override;
     void setString(const char16_t* text, bool tellController) override;
+    // The tag, the change reports switched on or off and immediate reports go to the proxy and
+    // to the target.
+    void setTag(int32_t tag) override;
+    void setNotify(bool notify) override;
+    void setImmediate(bool immediate) override;
 
 protected:
     // Leaves the target.
     ~UValueProxy() override;
 
+    // Exchanges the target alone: the old one loses the proxy as dependent and its reference,
+    // the new one gains both. No binding changes and no report.
+    void replaceTarget(UValue* target);
+    // Forgets a target that is being destroyed (no release, nothing told).
+    void forgetDyingTarget();
+    // Whether the target is this proxy or leads back to it.
+    bool wouldCycle(UValue* target) const;
+
 private:
+    // The proxy's IValueProxy, counted with the proxy.
+    class ProxyFace : public IValueProxy
+    {
+    public:
+        explicit ProxyFace(UValueProxy& proxy) : proxy_(proxy) {}
+        tresult queryInterface(const uint8_t* iid, void** obj) override { return proxy_.queryInterface(iid, obj); }
+        uint32_t addRef() override { return proxy_.addRef(); }
+        uint32_t release() override { return proxy_.release(); }
+        tresult setTarget(FUnknown* value) override;
+        IValue2* getTarget() override;
+        IValue2* getFinalTarget() override;
+
+    private:
+        UValueProxy& proxy_;
+    };
+
     // Copies the target's controller and tag; true when either differed.
     bool takeBinding();
 
     UValue* target_ = nullptr;
+    ProxyFace face_{*this};
 };
 
 } // namespace vorn

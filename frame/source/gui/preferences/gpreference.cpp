@@ -2,6 +2,7 @@
 #include "gui/preferences/gpreference.h"
 
 #include "base/classfactory.h"
+#include "storage/fdefaultpool.h"
 
 namespace vorn {
 
@@ -32,6 +33,13 @@ void GPreference::setKey(const char* key)
 {
     key_.assign8(key ? key : "");
     section_.assign8("");
+}
+
+FDefaults* GPreference::getDefaultsSection() const
+{
+    if (section_.isEmpty() || key_.isEmpty())
+        return nullptr;
+    return FDefaultPool::instance().getSection(section_.text8(), 0, true);
 }
 
 bool GPreference::getPreferencePath(String& out) const

@@ -7,6 +7,7 @@
 
 namespace vorn {
 
+class FDefaults;
 class URect;
 class UView;
 
@@ -50,6 +51,10 @@ public:
     // "Preference/", the section and "/" when there is a section, then the key; false (out
     // untouched) when the key is empty.
     virtual bool getPreferencePath(String& out) const;
+
+    // The user-defaults section the preference is kept in, made when missing; null when the
+    // section or the key is empty, or the defaults pool is closed. Owned by the pool.
+    FDefaults* getDefaultsSection() const;
 
     const FString& getSection() const { return section_; }
     const FString& getKey() const { return key_; }

@@ -6,8 +6,10 @@
 #include "collect/fmessage.h"
 #include "collect/utranslator.h"
 #include "gui/menus/gaction.h"
+#include "gui/controls/upopupwindow.h"
 #include "gui/menus/gcommand.h"
 #include "gui/preferences/gpreferencevalue.h"
+#include "gui/values/uvalue.h"
 #include "storage/fdefaultpool.h"
 
 #include <new>
@@ -18,6 +20,7 @@ namespace vorn {
 namespace {
 
 GPreferenceManager* gGlobal = nullptr;
+GPreferenceManager::EditorOpener gOpener = nullptr;
 
 FUnknown* createManager() { return static_cast<CmObject*>(new (std::nothrow) GPreferenceManager); }
 
@@ -48,6 +51,16 @@ GPreferenceValue* asValuePreference(GPreference* preference)
                                                                     : nullptr;
 }
 
+constexpr int32_t kNoticeDuration = 2200;
+
+// The translated notice with the title put in place of its "%s"; the title is never read as a
+// format.
+void showNotice(const char16_t* key, const ConstString& title)
+{
+    String text(UTranslator::translateText(key));
+    text.replaceText16(u"%s", String(title).text16(), false);
+    UPopupWindow::showMessage(text.text16(), kNoticeDuration);
+}
 
 } // namespace
 
@@ -151,9 +164,23 @@ int64_t GPreferenceManager::notify(FMessage* message)
             value->getCommandName().compare(action->getName()) == 0)
             found = value;
     });
-    if (!found)
+    if (!found) {
+        showNotice(u"Changed: %s", action->getTitle());
         return 0;
-    found->stepForCommand();
+    }
+    const int32_t stepped = found->stepForCommand();
+    if (stepped < 0)
+        return 1;
+    if (found->getKind() == GPreferenceValue::kCheckBox) {
+        showNotice(stepped ? u"Activated: %s" : u"Deactivated: %s", action->getTitle());
+    } else {
+        String text(action->getTitle());
+        text.append8(": ");
+        String valueText;
+        found->getValue()->toString(valueText);
+        text.append(valueText);
+        UPopupWindow::showMessage(text.text16(), kNoticeDuration);
+    }
     return 1;
 }
 
@@ -193,6 +220,28 @@ bool GPreferenceManager::restore(const FAttributes& attributes)
 }
 
 GPreferenceManager* GPreferenceManager::global() { return gGlobal; }
+
+void GPreferenceManager::setEditorOpener(EditorOpener opener) { gOpener = opener; }
+
+void GPreferenceManager::openEditor(const char16_t* pageTitle)
+{
+    if (!gOpener)
+        return;
+    int32_t focus = -1;
+    if (pageTitle && *pageTitle) {
+        const ConstString wanted(pageTitle);
+        int32_t position = 0;
+        visit(*tree_, [&](const Entry& entry) {
+            if (!entry.container || focus >= 0)
+                return;
+            if (entry.displayTitle().compare(wanted) == 0)
+                focus = position;
+            ++position;
+        });
+    }
+    IPtr<GPreferenceManager> self(this);
+    gOpener(*this, focus);
+}
 
 GPreferenceManager::Entry* GPreferenceManager::findFolder(const char16_t* const* path, bool create)
 {

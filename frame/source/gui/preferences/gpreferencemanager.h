@@ -77,6 +77,15 @@ public:
 
     Entry& getRoot() const { return *tree_; }
 
+    // Runs the preferences dialog for the manager on the page at the focus index (-1: the page
+    // stored in the user defaults). The dialog lives in the layer above, which installs it.
+    using EditorOpener = void (*)(GPreferenceManager& manager, int32_t focusIndex);
+    static void setEditorOpener(EditorOpener opener);
+    // Opens the preferences dialog modally on the first page whose own title is the page title
+    // (pages: the folders and page preferences, depth first); on the page stored in the user
+    // defaults when the title is null, empty or no page's. Nothing while no dialog is installed.
+    void openEditor(const char16_t* pageTitle);
+
     void setPresetsEnabled(bool enabled) { presetsEnabled_ = enabled; }
     void setStoreMarkedOnly(bool markedOnly) { storeMarkedOnly_ = markedOnly; }
     // Switching on makes the manager a handler of the command manager and makes check boxes and
@@ -85,8 +94,10 @@ public:
     bool areCommandsEnabled() const { return commandsEnabled_; }
 
     // The "Preferences" commands: "CanInterpret" answers 1; "Interpret" steps the preference
-    // named by the action (1 when one has that name, stepped or not; 0 when none has). Every
-    // other message answers 0.
+    // named by the action (1 when one has that name, stepped or not; 0 when none has) and shows
+    // the notice of the step for 2200 ms ("Activated: %s", "Deactivated: %s", or the title and
+    // the new value's text; "Changed: %s" when no preference has the name). Every other message
+    // answers 0.
     int64_t notify(FMessage* message) override;
     // A configuration: each taken preference with a configuration key as a sub-set named by
     // it. Taken are all preferences, or with store-marked-only the marked containers (a folder

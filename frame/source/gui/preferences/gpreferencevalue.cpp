@@ -2,11 +2,29 @@
 #include "gui/preferences/gpreferencevalue.h"
 
 #include "base/classfactory.h"
+#include "base/onetimeprocedure.h"
+#include "base/textconvert.h"
 #include "collect/fattributes.h"
-#include "storage/fdefaultpool.h"
+#include "collect/uilanguagetable.h"
+#include "collect/utranslator.h"
+#include "gui/controls/uoptionmenu.h"
+#include "gui/controls/upassworddisplay.h"
+#include "gui/controls/uplatformcheckbox.h"
+#include "gui/controls/utextbutton.h"
+#include "gui/controls/utextdisplay.h"
+#include "gui/controls/utextedit.h"
+#include "gui/controls/uvaluebox.h"
+#include "gui/skin/udelegatingscheme.h"
+#include "gui/skin/uscheme.h"
 #include "gui/values/unumericvalue.h"
 #include "gui/values/ustringvalue.h"
 #include "gui/values/uvalue.h"
+#include "gui/view/uframe.h"
+#include "storage/fdefaultpool.h"
+#include "storage/secretstore.h"
+
+#include <algorithm>
+#include <string>
 
 namespace vorn {
 
@@ -29,7 +47,38 @@ UValue* makeValue(int32_t kind, const char16_t* title)
     }
 }
 
+int32_t gWidthUnit = 80;
+
+bool initWidthUnit()
+{
+    GPreferenceValue::updateWidthUnit();
+    return true;
+}
+
+OneTimeProcedure widthUnitInit(true, initWidthUnit, "GPreferenceValue", 50);
+
+// A fixed text in the scheme's tiny label font and label colour.
+UTextDisplay* makeLabel(const URect& frame, const char16_t* key, UScheme& scheme)
+{
+    IPtr<UValue> text = IPtr<UValue>::adopt(new UStringValue(UTranslator::translateText(key)));
+    auto* label = new UTextDisplay(frame, UTextDisplay::kNoTitle | UTextDisplay::kTransparent, text.get(),
+                                   ConstString(), -1);
+    UFont font(scheme.getFont(UScheme::kTinyLabelFont));
+    font.setColor(scheme.getColor(UScheme::kLabelColor));
+    label->setTextFont(font);
+    return label;
+}
+
+constexpr uint32_t kSliderStyle = 1032;
+
 } // namespace
+
+void GPreferenceValue::updateWidthUnit()
+{
+    gWidthUnit = UserInterfaceLanguageTable::isAsianLanguage(UserInterfaceLanguageTable::getUserLanguageIndex()) ? 120 : 80;
+}
+
+int32_t GPreferenceValue::getWidthUnit() { return gWidthUnit; }
 
 MetaClass GPreferenceValue::metaClass("GPreferenceValue", nullptr, nullptr, &GPreference::metaClass);
 
@@ -120,7 +169,7 @@ void GPreferenceValue::applySetting(UValue* value) const
         callback_(value, kApplySetting);
 }
 
-UView* GPreferenceValue::createEditor(const URect&)
+UView* GPreferenceValue::createEditor(const URect& rect)
 {
     if (!editValue_) {
         editValue_ = IPtr<UValue>::adopt(static_cast<UValue*>(value_->clone()));
@@ -133,7 +182,70 @@ UView* GPreferenceValue::createEditor(const URect&)
     editValue_->copyFrom(*value_);
     if (kind_ == kButton)
         editValue_->setController(this, kEditCopyTag, false);
-    return nullptr;
+    return makeRow(rect);
+}
+
+UView* GPreferenceValue::makeRow(const URect& rect)
+{
+    UScheme& scheme = *UDelegatingScheme::getDialogScheme();
+    UValue* edit = editValue_.get();
+    const String title(getTitle());
+    const int32_t unit = gWidthUnit;
+    UTextDisplay* box = nullptr;
+    switch (kind_) {
+    case kCheckBox: {
+        const URect frame(rect.left, rect.top, rect.right, rect.top + scheme.getMetric(UScheme::kCheckBoxHeight));
+        UControl* check = scheme.createControl(UScheme::kCheckBoxControl, frame, 0, edit, title.text16());
+        return check ? check : new UPlatformCheckBox(frame, edit, title);
+    }
+    case kTextField: box = new UTextEdit(rect, 1, edit, title, 2 * unit); break;
+    case kOptionMenu: return new UOptionMenu(rect, 0x40001, edit, title, 2 * unit);
+    case kNumberBox: box = new UValueBox(rect, 1, edit, title, unit); break;
+    case kPassword: box = new UPasswordDisplay(rect, 0, edit, title, 2 * unit); break;
+    case kSlider: {
+        auto* row = new UView(rect, title);
+        const int32_t height = rect.getHeight();
+        const int32_t sliderWidth = 2 * unit - 46;
+        int32_t x = 0;
+        row->addView(makeLabel(URect(x, 0, x + 20, height), u"min", scheme));
+        x += 20;
+        if (UControl* slider = scheme.createControl(UScheme::kSliderControl, URect(x, 0, x + sliderWidth, height),
+                                                    kSliderStyle, edit, nullptr))
+            row->addView(slider);
+        x += sliderWidth + 3;
+        row->addView(makeLabel(URect(x, 0, x + 20, height), u"max", scheme));
+        x += 20 + 10;
+        if (x < rect.getWidth()) {
+            IPtr<UValue> text = IPtr<UValue>::adopt(new UStringValue(title.text16()));
+            row->addView(new UTextDisplay(URect(x, 0, rect.getWidth(), height),
+                                          UTextDisplay::kNoTitle | UTextDisplay::kTransparent, text.get(),
+                                          ConstString(), -1));
+        }
+        return row;
+    }
+    case kFramedSlider: {
+        const int32_t s = scheme.getMetric(UScheme::kMargin);
+        const int32_t line = scheme.getMetric(UScheme::kDataFieldHeight);
+        auto* frame = new UFrame(URect(rect.left, rect.top, rect.right, rect.top + 3 * s + 2 * line + 16),
+                                 UFrame::kGroupFrameStyle, title);
+        if (UControl* slider = scheme.createControl(UScheme::kSliderControl, URect(s, s + 16, s + 2 * unit, s + 16 + line),
+                                                    kSliderStyle, edit, nullptr))
+            frame->addView(slider);
+        frame->addView(new UTextDisplay(URect(s, 2 * s + 16 + line, s + 2 * unit, 2 * s + 16 + 2 * line), 514, edit,
+                                        ConstString(), -1));
+        return frame;
+    }
+    case kButton: {
+        const URect frame(rect.left, rect.top, rect.left + scheme.getMetric(UScheme::kButtonWidth),
+                          rect.top + scheme.getMetric(UScheme::kButtonHeight));
+        UControl* button = scheme.createControl(UScheme::kTextButtonControl, frame, 0, edit, title.text16());
+        return button ? button : new UTextButton(frame, edit, title, 0);
+    }
+    default: return nullptr;
+    }
+    if (!unit_.isEmpty())
+        box->setUnit(unit_);
+    return box;
 }
 
 void GPreferenceValue::applyEdit()
@@ -173,11 +285,47 @@ StoredType storedTypeOf(UValue& value)
     return StoredType::kInt;
 }
 
-void writeValue(FDefaults& section, const char* key, UValue& value, bool onlyWhenMissing)
+// The protected form of a secret text; false when it cannot be protected, and then nothing of
+// it may be stored.
+bool protectedForm(const FString& text, String& out)
+{
+    String bytes(text);
+    std::string clear;
+    if (!bytes.isEmpty() && bytes.toMultiByte(kCodePageUtf8))
+        clear.assign(bytes.text8(), size_t(bytes.length()));
+    std::string sealed;
+    if (!SecretStore::protect(clear, sealed))
+        return false;
+    out.assign8(sealed.c_str());
+    return true;
+}
+
+// The clear text of a stored secret: a protected text revealed (empty when it cannot be), a text
+// written in the clear earlier as it is.
+String clearForm(const char16_t* stored)
+{
+    String text(stored ? stored : u"");
+    String bytes(text);
+    if (bytes.isEmpty() || !bytes.toMultiByte(kCodePageUtf8))
+        return text;
+    const std::string form(bytes.text8(), size_t(bytes.length()));
+    if (!SecretStore::isProtected(form))
+        return text;
+    std::string secret;
+    String revealed;
+    if (SecretStore::reveal(form, secret))
+        revealed.assignUtf8(secret.c_str());
+    return revealed;
+}
+
+void writeValue(FDefaults& section, const char* key, UValue& value, bool onlyWhenMissing, bool secret)
 {
     switch (storedTypeOf(value)) {
     case StoredType::kText: {
-        const FString& text = static_cast<UStringValue&>(value).getString();
+        const FString& clear = static_cast<UStringValue&>(value).getString();
+        String text(clear);
+        if (secret && !protectedForm(clear, text))
+            break;
         if (onlyWhenMissing)
             section.initString(key, text.text16());
         else
@@ -199,12 +347,15 @@ void writeValue(FDefaults& section, const char* key, UValue& value, bool onlyWhe
     }
 }
 
-void readValue(const FDefaults& section, const char* key, UValue& value)
+void readValue(const FDefaults& section, const char* key, UValue& value, bool secret)
 {
     switch (storedTypeOf(value)) {
     case StoredType::kText: {
         const char16_t* text = section.getString(key);
-        static_cast<UStringValue&>(value).setString(ConstString(text ? text : u""));
+        if (secret)
+            static_cast<UStringValue&>(value).setString(clearForm(text));
+        else
+            static_cast<UStringValue&>(value).setString(ConstString(text ? text : u""));
         break;
     }
     case StoredType::kFloat:
@@ -216,41 +367,35 @@ void readValue(const FDefaults& section, const char* key, UValue& value)
     }
 }
 
-FDefaults* sectionOf(const GPreference& preference)
-{
-    if (preference.getSection().isEmpty() || preference.getKey().isEmpty())
-        return nullptr;
-    return FDefaultPool::instance().getSection(preference.getSection().text8(), 0, true);
-}
 
 } // namespace
 
 void GPreferenceValue::bind(const char* section, const char* key)
 {
     GPreference::bind(section, key);
-    FDefaults* defaults = sectionOf(*this);
+    FDefaults* defaults = getDefaultsSection();
     if (!defaults)
         return;
     showSetting(value_.get());
-    writeValue(*defaults, getKey().text8(), *value_, true);
+    writeValue(*defaults, getKey().text8(), *value_, true, isSecret());
 }
 
 void GPreferenceValue::storeToDefaults()
 {
-    FDefaults* defaults = sectionOf(*this);
+    FDefaults* defaults = getDefaultsSection();
     if (!defaults)
         return;
     showSetting(value_.get());
-    writeValue(*defaults, getKey().text8(), *value_, false);
+    writeValue(*defaults, getKey().text8(), *value_, false, isSecret());
 }
 
 void GPreferenceValue::loadFromDefaults()
 {
-    FDefaults* defaults = sectionOf(*this);
+    FDefaults* defaults = getDefaultsSection();
     if (!defaults)
         return;
     if (!callback_) {
-        readValue(*defaults, getKey().text8(), *value_);
+        readValue(*defaults, getKey().text8(), *value_, isSecret());
         return;
     }
     IPtr<UValue> stored;
@@ -261,22 +406,46 @@ void GPreferenceValue::loadFromDefaults()
         stored = IPtr<UValue>::adopt(static_cast<UValue*>(value_->clone()));
         stored->setController(nullptr, value_->getTag(), false);
     }
-    readValue(*defaults, getKey().text8(), *stored);
+    readValue(*defaults, getKey().text8(), *stored, isSecret());
     applySetting(stored.get());
     stored = nullptr;
     showSetting(value_.get());
 }
 
+bool GPreferenceValue::isSecret() const { return kind_ == kPassword && storedTypeOf(*value_) == StoredType::kText; }
+
 bool GPreferenceValue::store(FAttributes& attributes) const
 {
-    if (editValue_)
-        return editValue_->store(attributes);
-    showSetting(value_.get());
-    return value_->store(attributes);
+    if (!editValue_)
+        showSetting(value_.get());
+    UValue& source = editValue_ ? *editValue_ : *value_;
+    if (!isSecret())
+        return source.store(attributes);
+    String sealed;
+    if (!protectedForm(static_cast<UStringValue&>(source).getString(), sealed))
+        return false;
+    return attributes.setString16("String", sealed.text16(), true);
 }
 
 bool GPreferenceValue::restore(const FAttributes& attributes)
 {
+    if (isSecret()) {
+        String stored;
+        if (!attributes.getString("String", stored))
+            return false;
+        const String clear = clearForm(stored.text16());
+        if (editValue_) {
+            static_cast<UStringValue&>(*editValue_).setString(clear);
+            return true;
+        }
+        if (callback_)
+            value_->setController(nullptr, value_->getTag(), false);
+        static_cast<UStringValue&>(*value_).setString(clear);
+        if (callback_)
+            attachLiveValue();
+        applySetting(value_.get());
+        return true;
+    }
     if (editValue_)
         return editValue_->restore(attributes);
     // The callback below applies the restored value once; the live value's own report must not.
@@ -296,6 +465,79 @@ int32_t GPreferenceValue::stepForCommand()
     const int32_t next = value_->getInt() == value_->getMax() ? value_->getMin() : value_->getInt() + 1;
     value_->setInt(next, true);
     return value_->getInt();
+}
+
+MetaClass GPrefBoolValue::metaClass("GPrefBoolValue", nullptr, nullptr, &GPreferenceValue::metaClass);
+
+GPrefBoolValue::GPrefBoolValue(const char16_t* title, bool* flag)
+    : GPreferenceValue(kCheckBox, title, nullptr), flag_(flag)
+{
+    const int32_t state = flag_ && *flag_ ? 1 : 0;
+    getDefaultValue()->setInt(state);
+    getValue()->setInt(state);
+    getValue()->setController(this, 0, false);
+}
+
+UView* GPrefBoolValue::createEditor(const URect& rect)
+{
+    if (flag_)
+        getValue()->setInt(*flag_ ? 1 : 0);
+    return GPreferenceValue::createEditor(rect);
+}
+
+void GPrefBoolValue::bind(const char* section, const char* key)
+{
+    GPreference::bind(section, key);
+    if (FDefaults* defaults = getDefaultsSection())
+        defaults->initInt(getKey().text8(), flag_ && *flag_ ? 1 : 0);
+}
+
+void GPrefBoolValue::storeToDefaults()
+{
+    if (FDefaults* defaults = getDefaultsSection())
+        defaults->setInt(getKey().text8(), flag_ && *flag_ ? 1 : 0);
+}
+
+void GPrefBoolValue::loadFromDefaults()
+{
+    FDefaults* defaults = getDefaultsSection();
+    if (!defaults || !flag_)
+        return;
+    *flag_ = defaults->getInt(getKey().text8()) != 0;
+    getValue()->setInt(*flag_ ? 1 : 0);
+}
+
+bool GPrefBoolValue::store(FAttributes& attributes) const
+{
+    const bool state = getEditValue() ? getEditValue()->getInt() != 0 : (flag_ && *flag_);
+    attributes.setInt("State", state ? 1 : 0);
+    return true;
+}
+
+bool GPrefBoolValue::restore(const FAttributes& attributes)
+{
+    int64_t stored = 0;
+    if (!attributes.getInt64("State", stored))
+        return false;
+    const bool state = stored > 0;
+    if (getEditValue()) {
+        getEditValue()->setInt(state ? 1 : 0);
+        return true;
+    }
+    if (flag_)
+        *flag_ = state;
+    getValue()->setInt(state ? 1 : 0);
+    return true;
+}
+
+void GPrefBoolValue::onChanged(CmObject* changedObject, int32_t message)
+{
+    if (changedObject == getValue() && message == kMsgChanged && !hasChangeCallback()) {
+        if (flag_)
+            *flag_ = getValue()->getInt() != 0;
+        return;
+    }
+    GPreferenceValue::onChanged(changedObject, message);
 }
 
 } // namespace vorn

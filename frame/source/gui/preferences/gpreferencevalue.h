@@ -69,8 +69,8 @@ public:
 
     bool isPageItem() const override { return true; }
     // Makes the edit copy on first use and fills it from the real setting; the dialog edits the
-    // copy, so that Cancel leaves the live value alone. The row views of the kinds are made by
-    // the dialog's page from the edit copy: null here.
+    // copy, so that Cancel leaves the live value alone. Answers the row of the kind over the
+    // edit copy in the rectangle, owned by the caller; null for a kind outside 0 to 7.
     UView* createEditor(const URect& rect) override;
     // The live value takes the edit copy's value (not for buttons, which act at once).
     void applyEdit() override;
@@ -80,12 +80,15 @@ public:
     void endEdit() override;
     // Stores section and key and registers the current value under the key when it is missing.
     void bind(const char* section, const char* key) override;
-    // With section and key: the real setting written under the key.
+    // With section and key: the real setting written under the key; a password protected for the
+    // user (nothing written when it cannot be protected).
     void storeToDefaults() override;
     // With section and key: the stored value applied to the real setting, which is then read
-    // back, so a setting that refuses the stored value keeps its own.
+    // back, so a setting that refuses the stored value keeps its own. A protected password is
+    // revealed; one stored in the clear earlier is read as it is.
     void loadFromDefaults() override;
-    // A configuration: the edit copy when editing, else the live value, in its own form.
+    // A configuration: the edit copy when editing, else the live value, in its own form; a
+    // password's text protected (false, nothing written, when it cannot be protected).
     bool store(FAttributes& attributes) const override;
     // Into the edit copy when editing, else into the live value, which is then applied.
     bool restore(const FAttributes& attributes) override;
@@ -96,6 +99,11 @@ public:
     // Message 1 of the default copy resets the live value to it (the callback is not told); of
     // the live value calls the callback with (value, kApplySetting).
     void onChanged(CmObject* changedObject, int32_t message) override;
+
+    // The width of the rows' fields is measured in units of 80 pixels, 120 for a Japanese,
+    // Chinese or Korean user interface; the start procedure "GPreferenceValue" sets it.
+    static void updateWidthUnit();
+    static int32_t getWidthUnit();
 
     int32_t getKind() const { return kind_; }
     // The live value, owned by the preference; never null.
@@ -108,7 +116,13 @@ protected:
     // Detaches the values, which others may still hold, before letting them go.
     ~GPreferenceValue() override;
 
+    bool hasChangeCallback() const { return bool(callback_); }
+
 private:
+    // A password kept as text: stored in the defaults and in configurations only protected for
+    // the user, never in the clear.
+    bool isSecret() const;
+    UView* makeRow(const URect& rect);
     void attachLiveValue();
     void showSetting(UValue* value) const;
     void applySetting(UValue* value) const;
@@ -122,6 +136,43 @@ private:
     FString unit_;
     FString description_;
     FString commandName_;
+};
+
+// A check box over a plain bool of the owning code, which reads the bool directly. GUI thread
+// only.
+class GPrefBoolValue : public GPreferenceValue
+{
+public:
+    VORN_DECLARE_CMCLASS(GPrefBoolValue, GPreferenceValue)
+
+    // The bool must outlive the preference; its value becomes the default and the live value.
+    GPrefBoolValue(const char16_t* title, bool* flag);
+    // Shares the values and the bool.
+    GPrefBoolValue(const GPrefBoolValue& other) = default;
+    CmObject* clone() const override { return new GPrefBoolValue(*this); }
+
+    // The live value shows the bool, then the row is made as for any check box.
+    UView* createEditor(const URect& rect) override;
+    // Stores section and key and registers the bool (0 or 1) when the key is missing.
+    void bind(const char* section, const char* key) override;
+    void storeToDefaults() override;
+    // The bool becomes the stored integer not 0, and the live value follows.
+    void loadFromDefaults() override;
+    // "State", 1 or 0: the edit copy's value when editing, else the bool.
+    bool store(FAttributes& attributes) const override;
+    // "State" above 0 into the edit copy when editing, else into the bool, which the live value
+    // follows. Without "State" nothing changes (false).
+    bool restore(const FAttributes& attributes) override;
+    // A change of the live value goes to the change callback when there is one, else to the bool.
+    void onChanged(CmObject* changedObject, int32_t message) override;
+
+    bool* getFlag() const { return flag_; }
+
+protected:
+    ~GPrefBoolValue() override = default;
+
+private:
+    bool* flag_;
 };
 
 } // namespace vorn

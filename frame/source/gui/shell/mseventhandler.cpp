@@ -362,6 +362,7 @@ bool MsEventHandler::createMainWindow(int32_t mode)
     }
     MsWindow::setApplicationFrame(mode, frame->getNativeHandle(), mdiClient_ ? mdiClient_->getNativeHandle() : 0);
     UDesktop::instance()->setMainWindow(frame);
+    UDesktop::instance()->setMaximizeTogether(true);
     return true;
 }
 

@@ -312,21 +312,40 @@ bool UWindowLayout::apply(CmObject* context)
     int32_t height = 0;
     const bool scale = getScreenSize(width, height) && getScaleFactors(width, height, xFactor, yFactor);
 
+    // The window restoreWindowFromLayout placed already stands for its state and stays open.
+    IPtr<UWindowState> advanceState;
+    IPtr<UWindow> advanceWindow;
+    manager.takeRestoredInAdvance(advanceState, advanceWindow);
+    UDesktop* desktop = UDesktop::peek();
+    const bool together = desktop && desktop->isMaximizeTogether();
     std::vector<UWindow*> candidates;
-    for (UWindow* window : openWindows())
+    for (UWindow* window : openWindows()) {
+        if (window == advanceWindow.get())
+            continue;
+        if (together && window->isMaximized())
+            window->setSizeState(UWindow::kRestored);
         if (UWindowFactory* factory = manager.findFactoryForWindow(window);
             factory && factory->belongsToContext(window, context))
             candidates.push_back(window);
+    }
 
     manager.setLayoutInProgress(true);
+    if (desktop)
+        desktop->setLayoutApplying(true);
     std::vector<UWindow*> restored;
     for (const IPtr<UWindowState>& state : states_) {
-        UWindowFactory* factory = manager.findFactory(state->getFactoryID().text8());
-        FAttributes* set = state->getState();
-        if (!factory || !set)
-            continue;
-        set->resetReadPositions();
-        UWindow* window = factory->restoreWindow(*set, context);
+        UWindow* window = nullptr;
+        if (advanceState && state.get() == advanceState.get()) {
+            window = advanceWindow.get();
+            advanceState = nullptr;
+        } else {
+            UWindowFactory* factory = manager.findFactory(state->getFactoryID().text8());
+            FAttributes* set = state->getState();
+            if (!factory || !set)
+                continue;
+            set->resetReadPositions();
+            window = factory->restoreWindow(*set, context);
+        }
         if (!window)
             continue;
         if (scale)
@@ -350,11 +369,26 @@ bool UWindowLayout::apply(CmObject* context)
     for (UWindow* window : stacked)
         if (!window->isMinimized())
             (window->isTypeOf("UPanel") ? panels : others).push_back(window);
-    for (const std::vector<UWindow*>* group : {&others, &panels})
-        for (auto at = group->rbegin(); at != group->rend(); ++at)
-            if (desktopHolds(*at) && !(*at)->isMinimized())
-                (*at)->activate();
+    // The first window, in stacking order, that deferred its maximising gets it at the end.
+    UWindow* maximize = nullptr;
+    for (auto at = others.rbegin(); at != others.rend(); ++at) {
+        if ((*at)->isMaximizeDeferred()) {
+            (*at)->setMaximizeDeferred(false);
+            maximize = *at;
+        }
+        if (desktopHolds(*at) && !(*at)->isMinimized())
+            (*at)->activate();
+    }
+    for (auto at = panels.rbegin(); at != panels.rend(); ++at)
+        if (desktopHolds(*at) && !(*at)->isMinimized())
+            (*at)->activate();
+    for (UWindow* window : restored)
+        window->setMaximizeDeferred(false);
+    if (desktop)
+        desktop->setLayoutApplying(false);
     manager.setLayoutInProgress(false);
+    if (maximize && together && desktopHolds(maximize))
+        maximize->setSizeState(UWindow::kMaximized);
     return true;
 }
 

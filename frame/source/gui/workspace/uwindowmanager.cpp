@@ -2,6 +2,10 @@
 #include "gui/workspace/uwindowmanager.h"
 
 #include "collect/fattributes.h"
+#include "gui/app/uwindow.h"
+#include "gui/menus/gcommand.h"
+#include "gui/menus/umenu.h"
+#include "gui/workspace/unewlayoutdialog.h"
 #include "gui/workspace/uwindowfactory.h"
 #include "gui/workspace/uwindowlayout.h"
 
@@ -19,6 +23,9 @@ UWindowManager& UWindowManager::instance()
 
 UWindowManager::~UWindowManager()
 {
+    if (initialized_)
+        if (GCommandManager* commands = GCommandManager::instance())
+            commands->removeCommandHandler(this);
     for (UWindowFactory* factory : factories_)
         factory->release();
 }
@@ -168,11 +175,13 @@ UWindowLayout* UWindowManager::captureLayout(CmObject* context)
     return layout;
 }
 
-int32_t UWindowManager::newWorkspace()
+int32_t UWindowManager::newWorkspace(bool interactive)
 {
     IPtr<UWindowLayout> layout = IPtr<UWindowLayout>::adopt(new UWindowLayout);
     layout->setName(ConstString(("Workspace " + std::to_string(workspaces_.size() + 1)).c_str()));
     layout->setFlag(UWindowLayout::kWorkspace, true);
+    if (interactive && !UNewLayoutDialog::askName(layout.get(), u"New Workspace"))
+        return -1;
     const int32_t position = countWorkspaces();
     workspaces_.push_back(std::move(layout));
     setModified();
@@ -295,17 +304,31 @@ bool UWindowManager::restoreWorkspaces(const FAttributes& attributes)
     return true;
 }
 
-int32_t UWindowManager::newLayout()
+int32_t UWindowManager::newLayout(bool interactive)
 {
     LayoutList& list = currentLayouts();
     IPtr<UWindowLayout> layout = IPtr<UWindowLayout>::adopt(new UWindowLayout);
     layout->setName(ConstString(("Layout " + std::to_string(list.size() + 1)).c_str()));
     if (!layout->capture(context_))
         return -1;
+    if (interactive && !UNewLayoutDialog::askName(layout.get(), u"New Window Layout"))
+        return -1;
     list.push_back(layout);
     setActiveLayout(layout.get());
     setModified();
-    return int32_t(list.size()) - 1;
+    return interactive ? 1 : int32_t(list.size()) - 1;
+}
+
+bool UWindowManager::recaptureLayout()
+{
+    if (!activeLayout_)
+        return false;
+    IPtr<UWindowLayout> preset(activeLayout_);
+    if (!UNewLayoutDialog::askName(preset.get(), u"Recapture Layout"))
+        return false;
+    preset->capture(context_);
+    setModified();
+    return true;
 }
 
 bool UWindowManager::restoreLayout(int32_t index)
@@ -416,6 +439,53 @@ bool UWindowManager::loadPresets()
 bool UWindowManager::savePresets() const
 {
     return FAttributes::saveObjectAsXml(ConstString(kPresetsFileName), kPresetsRootName, *this, false);
+}
+
+bool UWindowManager::restoreWindowFromLayout(UWindowLayout& layout, UWindow* window)
+{
+    UWindowFactory* factory = window ? findFactoryForWindow(window) : nullptr;
+    if (!factory)
+        return false;
+    UWindowState* found = nullptr;
+    for (int32_t i = 0; i < layout.countStates() && !found; ++i)
+        if (UWindowState* state = layout.getState(i); state && state->getFactoryID().compare(ConstString(factory->getFactoryID())) == 0)
+            found = state;
+    if (!found)
+        return false;
+    const bool wasInProgress = isLayoutInProgress();
+    setLayoutInProgress(true);
+    found->applyTo(window);
+    setLayoutInProgress(wasInProgress);
+    advanceState_ = found;
+    advanceWindow_ = window;
+    if (!window->isMinimized())
+        window->activate();
+    return true;
+}
+
+void UWindowManager::takeRestoredInAdvance(IPtr<UWindowState>& state, IPtr<UWindow>& window)
+{
+    state = std::move(advanceState_);
+    window = std::move(advanceWindow_);
+    advanceState_ = nullptr;
+    advanceWindow_ = nullptr;
+}
+
+bool UWindowManager::applyProjectLayout(UWindow* window, CmObject* context, CmObject* layout)
+{
+    bool restored = false;
+    if (window && layout && layout->isTypeOf("UWindowLayout") && isApplyingLayout()) {
+        auto* windowLayout = static_cast<UWindowLayout*>(layout);
+        restored = restoreWindowFromLayout(*windowLayout, window);
+        if (restored)
+            windowLayout->apply(context);
+    }
+    setApplyingLayout(false);
+    if (!restored && window) {
+        window->show();
+        window->activate();
+    }
+    return restored;
 }
 
 } // namespace vorn

@@ -11,9 +11,13 @@
 namespace vorn {
 
 class FAttributes;
+class FMessage;
+class UMenu;
+class String;
 class UWindow;
 class UWindowFactory;
 class UWindowLayout;
+class UWindowState;
 
 // Keeps the window factories in registration order (a factory ID is looked up in that order, so
 // of two factories with one ID the first registered is found), the workspaces of the active
@@ -82,8 +86,9 @@ public:
     UWindowLayout* getWorkspace(int32_t index) const;
     int32_t getActiveWorkspaceIndex() const;
     // Appends a workspace named "Workspace <n>" that records nothing yet, activates it (so the
-    // open windows stay as they are) and answers its position.
-    int32_t newWorkspace();
+    // open windows stay as they are) and answers its position. Interactive, the new-layout dialog
+    // asks for the name first; cancelled, nothing is made and the answer is -1.
+    int32_t newWorkspace(bool interactive = false);
     // Records the open windows into the workspace that is left (unless it is locked), then
     // applies the one entered. False for a missing position and for the active, unlocked one.
     bool activateWorkspace(int32_t index);
@@ -107,8 +112,12 @@ public:
     UWindowLayout* getLayout(int32_t index) const;
     int32_t getActiveLayoutIndex() const;
     // Captures the open windows into a new preset "Layout <n>", which becomes the active one;
-    // its position.
-    int32_t newLayout();
+    // its position. Interactive, the new-layout dialog asks for the name first and the answer
+    // is 1; cancelled, nothing is kept and the answer is -1.
+    int32_t newLayout(bool interactive = false);
+    // Captures the open windows into the active preset after the new-layout dialog showed its
+    // name for editing; false without an active preset or when the dialog was cancelled.
+    bool recaptureLayout();
     // Applies the preset with no context; an active, unlocked workspace takes a copy of it under
     // its own name.
     bool restoreLayout(int32_t index);
@@ -118,6 +127,48 @@ public:
     bool workspaceToLayout(int32_t index);
     // A workspace made from a copy of the preset; the active workspace stays.
     bool layoutToWorkspace(int32_t index);
+
+    // The workspace functions are on while a project is open; off, the menus and commands answer
+    // nothing.
+    bool areWorkspacesEnabled() const { return (flags_ & kWorkspacesEnabled) != 0; }
+    void setWorkspacesEnabled(bool on) { setFlag(kWorkspacesEnabled, on); }
+    // The position of the workspace with the ID; -1 when none has it.
+    int32_t indexOfID(int32_t id) const;
+
+    // Registers the 13 commands of the category "Workspaces" and makes the manager a handler of
+    // the command manager; once.
+    void initialize();
+    // A new, empty Workspaces menu that updateMenus keeps filled (the manager keeps a reference).
+    UMenu* createWorkspacesMenu();
+    // Appends the lock, new and organize items, a separator and one item per workspace (at most
+    // nine, then "More..."), all targeted at the manager.
+    void fillWorkspacesMenu(UMenu& menu);
+    // "Window", with the workspaces on and an active workspace followed by " (n)" (" (n.)" when
+    // locked), n its position from 1.
+    void getWindowMenuTitle(String& out) const;
+    // Refills the Workspaces menus (disabled and empty while the workspaces are off) and titles
+    // the window-list menus; then announces change 1.
+    void updateMenus();
+    // "MenuSelect" (by "Tag") and the commands ("Interpret" with "Action") of the categories
+    // "Workspaces" and "Window Layout": 1 when handled; -1 for "MenuSelect" and 0 for "Interpret"
+    // while the workspaces are off.
+    int64_t notify(FMessage* message) override;
+
+    // Restores the window from the layout's first state of the factory that owns the window, with
+    // a layout in progress, and remembers the pair, so that the next apply of a layout takes this
+    // window for that state and does not close it. A restored window that is not minimised is
+    // activated. False when no factory owns the window or no state is of its factory.
+    bool restoreWindowFromLayout(UWindowLayout& layout, UWindow* window);
+    // The pair restoreWindowFromLayout restored; null when none. takeRestoredInAdvance hands the
+    // pair over once (the caller gets the references) and forgets it.
+    UWindowState* getStateRestoredInAdvance() const { return advanceState_.get(); }
+    UWindow* getWindowRestoredInAdvance() const { return advanceWindow_.get(); }
+    void takeRestoredInAdvance(IPtr<UWindowState>& state, IPtr<UWindow>& window);
+    // Opens a project's layout: with the manager applying, the project window is restored first
+    // and, only when that worked, the whole layout applied with the context (the applying flag is
+    // cleared afterwards). Otherwise the window is shown and activated as it is. Answers whether
+    // the window was restored; false also for an object that is no layout.
+    bool applyProjectLayout(UWindow* window, CmObject* context, CmObject* layout);
 
     // A new layout captured from the open windows with the manager applying (the screen size is
     // recorded); one reference for the caller.
@@ -148,7 +199,15 @@ private:
     // windows with the manager applying.
     IPtr<UWindowLayout> recapture(const UWindowLayout& like, uint16_t flags);
 
+    // "Workspace X" asks for the number; the others carry it from the 11th character.
+    bool activateWorkspaceCommand(const ConstString& name);
+    bool restoreLayoutCommand(const ConstString& name);
+
     std::vector<UWindowFactory*> factories_;
+    std::vector<IPtr<UMenu>> workspacesMenus_;
+    IPtr<UWindowState> advanceState_;
+    IPtr<UWindow> advanceWindow_;
+    bool initialized_ = false;
     uint16_t flags_ = kAutoInstantiate;
     std::vector<IPtr<UWindowLayout>> globalLayouts_;
     std::vector<IPtr<UWindowLayout>> workspaces_;

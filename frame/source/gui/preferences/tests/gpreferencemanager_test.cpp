@@ -5,10 +5,14 @@
 #include "base/classfactory.h"
 #include "collect/fattributes.h"
 #include "collect/fmessage.h"
+#include "gui/app/tests/controllertesting.h"
+#include "gui/app/udesktop.h"
+#include "gui/controls/upopupwindow.h"
 #include "gui/graphics/urect.h"
 #include "gui/menus/gaction.h"
 #include "gui/menus/gcommand.h"
 #include "gui/preferences/gpreferencevalue.h"
+#include "gui/view/uview.h"
 #include "gui/values/unumericvalue.h"
 #include "storage/fdefaultpool.h"
 
@@ -163,12 +167,83 @@ TEST_F(PreferenceCommands, AnswersOnlyItsOwnCommandsAndLeavesEditedPreferencesAl
     FMessage noAction("Interpret");
     EXPECT_EQ(manager->notify(&noAction), 0);
 
-    snap->createEditor(URect());
+    IPtr<UView>::adopt(snap->createEditor(URect()));
     EXPECT_EQ(send(*manager, "Interpret", "Preferences", "Editing - Snap"), 1);
     EXPECT_EQ(snap->getValue()->getInt(), 0) << "the dialog edits it";
     snap->endEdit();
     EXPECT_EQ(send(*manager, "Interpret", "Preferences", "Editing - Snap"), 1);
     EXPECT_EQ(snap->getValue()->getInt(), 1);
+}
+
+// Commands on a headless display, where the notices show.
+class PreferenceNotices : public controllertest::ScriptedControllerTest
+{
+protected:
+    PreferenceNotices() : manager(IPtr<GPreferenceManager>::adopt(new GPreferenceManager))
+    {
+        manager->setCommandsEnabled(true);
+    }
+    ~PreferenceNotices() override
+    {
+        for (const char* name : {"Editing - Snap", "Editing - Mode"})
+            GCommandManager::instance()->removeCommand("Preferences", name);
+        manager = nullptr;
+    }
+    // The text of the notice shown now; empty when none shows.
+    std::u16string notice()
+    {
+        for (UWindow* window : UDesktop::instance()->getWindows())
+            if (window->isTypeOf("UPopupWindow", true) && window->getFirstSubView())
+                return window->getFirstSubView()->getName().text16();
+        return u"";
+    }
+    IPtr<GPreferenceManager> manager;
+};
+
+TEST_F(PreferenceNotices, EachStepShowsItsNoticeForItsTime)
+{
+    const char16_t* const editing[] = {u"Editing", nullptr};
+    auto* snap = new GPreferenceValue(GPreferenceValue::kCheckBox, u"Snap", nullptr);
+    auto* mode = new GPreferenceValue(GPreferenceValue::kOptionMenu, u"Mode", new UIntValue(0, 2));
+    ASSERT_TRUE(manager->addPreference(snap, editing, nullptr, false));
+    ASSERT_TRUE(manager->addPreference(mode, editing, nullptr, false));
+    const struct
+    {
+        const char* command;
+        int64_t answer;
+        const char16_t* text;
+    } steps[] = {
+        {"Editing - Snap", 1, u"Activated: Editing - Snap"},
+        {"Editing - Snap", 1, u"Deactivated: Editing - Snap"},
+        {"Editing - Mode", 1, u"Editing - Mode: 1"},
+        {"Editing - Gone", 0, u"Changed: Editing - Gone"},
+    };
+    for (const auto& step : steps) {
+        EXPECT_EQ(send(*manager, "Interpret", "Preferences", step.command), step.answer) << step.command;
+        EXPECT_EQ(notice(), step.text) << step.command;
+    }
+    int popups = 0;
+    for (UWindow* window : UDesktop::instance()->getWindows())
+        popups += window->isTypeOf("UPopupWindow", true) ? 1 : 0;
+    EXPECT_EQ(popups, 1) << "a notice replaces the one before";
+
+    loop().sleep(2100);
+    controller().idle(false);
+    EXPECT_EQ(notice(), u"Changed: Editing - Gone") << "still shown before 2200 ms";
+    loop().sleep(200);
+    controller().idle(false);
+    EXPECT_EQ(notice(), u"") << "gone after 2200 ms";
+}
+
+TEST_F(PreferenceNotices, AStepRefusedWhileTheDialogEditsShowsNoNotice)
+{
+    const char16_t* const editing[] = {u"Editing", nullptr};
+    auto* snap = new GPreferenceValue(GPreferenceValue::kCheckBox, u"Snap", nullptr);
+    ASSERT_TRUE(manager->addPreference(snap, editing, nullptr, false));
+    IPtr<UView> row = IPtr<UView>::adopt(snap->createEditor(URect(0, 0, 100, 20)));
+    EXPECT_EQ(send(*manager, "Interpret", "Preferences", "Editing - Snap"), 1);
+    EXPECT_EQ(notice(), u"");
+    snap->endEdit();
 }
 
 TEST_F(PreferenceCommands, TheManagerIsAHandlerOfTheCommandManagerWhileEnabled)
@@ -254,7 +329,7 @@ TEST(GPreferenceManager, ApplyEditsAppliesOnlyTheEditedPreferences)
 {
     ConfiguredTree tree;
     for (GPreferenceValue* preference : tree.switches) {
-        preference->createEditor(URect());
+        IPtr<UView>::adopt(preference->createEditor(URect()));
         preference->getEditValue()->setInt(1);
     }
     tree.switches[0]->setEditing(true);

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -111,11 +112,139 @@ private:
 
 using Corners = std::vector<std::pair<int32_t, int32_t>>;
 
+// Makes document windows that keep their state as any window does (position, size, size state).
+class MaximizingFactory : public UWindowFactory
+{
+public:
+    const char* getFactoryID() const override { return "Maximizing"; }
+    bool ownsWindow(UWindow* window) const override
+    {
+        return std::find_if(windows.begin(), windows.end(), [window](const IPtr<desktoptest::TestWindow>& held) {
+                   return held.get() == window;
+               }) != windows.end();
+    }
+    bool belongsToContext(UWindow*, CmObject*) const override { return true; }
+    UWindow* createWindow(CmObject*) override { return open(0); }
+    desktoptest::TestWindow* open(int32_t x)
+    {
+        windows.push_back(IPtr<desktoptest::TestWindow>::adopt(new desktoptest::TestWindow(URect(x, 10, x + 100, 90), 0)));
+        windows.back()->setStyleFlags(UWindow::kMaximizable | UWindow::kResizable);
+        EXPECT_TRUE(windows.back()->open());
+        return windows.back().get();
+    }
+    std::vector<IPtr<desktoptest::TestWindow>> windows;
+};
+
 class WorkspaceTest : public viewtest::HeadlessTest
 {
 protected:
     UWindowManager& manager = UWindowManager::instance();
 };
+
+TEST_F(WorkspaceTest, AWindowRestoredMaximisedTogetherDefersItsMaximisingToTheEndOfTheLayout)
+{
+    UDesktop* desktop = UDesktop::instance();
+    const struct
+    {
+        bool together;
+        bool applying;
+        bool deferred;
+    } cases[] = {{true, true, true}, {false, true, false}, {true, false, false}};
+    for (const auto& c : cases) {
+        auto* window = new desktoptest::TestWindow(URect(0, 0, 100, 80), 0);
+        IPtr<desktoptest::TestWindow> held(window);
+        window->setStyleFlags(UWindow::kMaximizable);
+        IPtr<FAttributes> state = newAttributes();
+        state->setInt("Maximized", 1);
+        desktop->setMaximizeTogether(c.together);
+        desktop->setLayoutApplying(c.applying);
+        window->restore(*state);
+        EXPECT_EQ(window->isMaximizeDeferred(), c.deferred) << c.together << c.applying;
+        EXPECT_EQ(window->isMaximized(), !c.deferred) << c.together << c.applying;
+        desktop->setLayoutApplying(false);
+        window->cancel();
+    }
+
+    auto* factory = new MaximizingFactory;
+    desktoptest::TestWindow* plain = factory->open(10);
+    desktoptest::TestWindow* big = factory->open(200);
+    desktop->setMaximizeTogether(true);
+    big->setSizeState(UWindow::kMaximized);
+    IPtr<UWindowLayout> layout = IPtr<UWindowLayout>::adopt(manager.captureLayout(nullptr));
+    big->setSizeState(UWindow::kRestored);
+    plain->setSizeState(UWindow::kMaximized);
+    EXPECT_TRUE(plain->isMaximized());
+    const size_t before = factory->windows.size();
+    ASSERT_TRUE(layout->apply(nullptr));
+    EXPECT_FALSE(plain->isMaximized()) << "the open windows return to normal size first";
+    // The layout's windows are made again by the factory.
+    ASSERT_EQ(factory->windows.size(), before + 2);
+    desktoptest::TestWindow* first = factory->windows[before].get();
+    desktoptest::TestWindow* second = factory->windows[before + 1].get();
+    EXPECT_NE(first->isMaximized(), second->isMaximized()) << "only the one stored maximised";
+    EXPECT_FALSE(first->isMaximizeDeferred());
+    EXPECT_FALSE(second->isMaximizeDeferred());
+    EXPECT_FALSE(desktop->isLayoutApplying());
+    desktop->setMaximizeTogether(false);
+    for (IPtr<desktoptest::TestWindow>& window : factory->windows)
+        window->close();
+    factory->windows.clear();
+    manager.removeFactory(factory);
+    factory->release();
+}
+
+TEST_F(WorkspaceTest, AWindowRestoredInAdvanceStandsForItsStateAndStaysOpen)
+{
+    ProgramRun run({"TestEditor", "TestPanel"});
+    run.factory(0).open(10, 20);
+    run.factory(0).open(200, 30);
+    IPtr<UWindowLayout> layout = IPtr<UWindowLayout>::adopt(manager.captureLayout(nullptr));
+    ASSERT_EQ(layout->countStates(), 2);
+    for (IPtr<PlacedWindow>& window : run.factory(0).windows)
+        window->close();
+    PlacedWindow* project = run.factory(0).open(500, 500);
+
+    ASSERT_TRUE(manager.restoreWindowFromLayout(*layout, project));
+    EXPECT_NE(project->corner, UPoint(500, 500)) << "placed as its state says";
+    EXPECT_EQ(manager.getWindowRestoredInAdvance(), project);
+    ASSERT_TRUE(layout->apply(nullptr));
+    Corners open = run.corners("TestEditor");
+    std::sort(open.begin(), open.end());
+    EXPECT_EQ(open, (Corners{{10, 20}, {200, 30}})) << "two windows: the one restored in advance was not made again";
+    EXPECT_TRUE(UDesktop::peek()->containsWindow(project)) << "and not closed";
+    EXPECT_EQ(manager.getWindowRestoredInAdvance(), nullptr) << "the apply consumed the pair";
+
+    PlacedWindow* panel = run.factory(1).open(0, 0);
+    EXPECT_FALSE(manager.restoreWindowFromLayout(*layout, panel)) << "no state of its factory";
+    auto* stranger = new desktoptest::TestWindow(URect(0, 0, 50, 50), 0);
+    IPtr<desktoptest::TestWindow> held(stranger);
+    EXPECT_FALSE(manager.restoreWindowFromLayout(*layout, stranger)) << "no factory owns it";
+    stranger->cancel();
+}
+
+TEST_F(WorkspaceTest, AProjectLayoutRestoresTheProjectWindowFirst)
+{
+    ProgramRun run({"TestEditor"});
+    run.factory(0).open(40, 50);
+    IPtr<UWindowLayout> layout = IPtr<UWindowLayout>::adopt(manager.captureLayout(nullptr));
+    run.factory(0).windows.back()->close();
+    PlacedWindow* project = run.factory(0).open(600, 600);
+
+    EXPECT_FALSE(manager.applyProjectLayout(project, nullptr, layout.get())) << "only while the manager applies";
+    EXPECT_TRUE(project->isOpen());
+    EXPECT_EQ(project->corner, UPoint(600, 600));
+
+    manager.setApplyingLayout(true);
+    IPtr<FAttributes> notALayout = newAttributes();
+    EXPECT_FALSE(manager.applyProjectLayout(project, nullptr, notALayout.get()));
+    EXPECT_FALSE(manager.isApplyingLayout()) << "the flag is cleared";
+
+    manager.setApplyingLayout(true);
+    EXPECT_TRUE(manager.applyProjectLayout(project, nullptr, layout.get()));
+    EXPECT_EQ(project->corner, UPoint(40, 50));
+    EXPECT_EQ(run.corners("TestEditor"), (Corners{{40, 50}}));
+    EXPECT_FALSE(manager.isApplyingLayout());
+}
 
 TEST_F(WorkspaceTest, SwitchingRecordsTheWorkspaceLeftAndRestoresTheOneEntered)
 {

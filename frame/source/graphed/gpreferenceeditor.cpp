@@ -1,0 +1,375 @@
+// The preferences dialog.
+#include "graphed/gpreferenceeditor.h"
+
+#include "collect/fmessage.h"
+#include "collect/utranslator.h"
+#include "graphed/gtree.h"
+#include "graphed/gtreeview.h"
+#include "graphed/gtreeviewer.h"
+#include "gui/app/udesktop.h"
+#include "gui/controls/ucontrol.h"
+#include "gui/controls/utextdisplay.h"
+#include "gui/graphics/uphysicaldrawdevice.h"
+#include "gui/menus/gaction.h"
+#include "gui/skin/uscheme.h"
+#include "gui/values/ustringvalue.h"
+#include "gui/values/uvalue.h"
+#include "gui/view/uframe.h"
+#include "storage/fdefaultpool.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace vorn {
+
+namespace {
+
+constexpr const char* kFocusSection = "PreferenceEditor";
+constexpr const char* kFocusKey = "FocusEntry";
+constexpr uint32_t kEditorStyle = 0x430F1;
+constexpr int32_t kTreeWidth = 180;
+constexpr int32_t kTitleHeight = 25;
+constexpr uint32_t kTreeFlags = 100355;
+constexpr int32_t kTreeStyle = 11;
+
+const bool gOpenerInstalled = (GPreferenceManager::setEditorOpener(&GPreferenceEditor::run), true);
+
+// The page items among the entry's direct children, in name order; equal names keep the order
+// of registration.
+std::vector<GPreference*> pageItemsByName(const GPreferenceManager::Entry& folder)
+{
+    std::vector<GPreference*> items;
+    for (const std::unique_ptr<GPreferenceManager::Entry>& child : folder.children) {
+        GPreference* preference = child->preference.get();
+        if (!preference || !preference->isPageItem())
+            continue;
+        auto at = std::find_if(items.begin(), items.end(), [preference](GPreference* collected) {
+            return collected->getName().compare(preference->getName()) > 0;
+        });
+        items.insert(at, preference);
+    }
+    return items;
+}
+
+// Holds the desktop's wait cursor for its lifetime.
+class WaitCursor
+{
+public:
+    WaitCursor() : desktop_(UDesktop::instance())
+    {
+        if (desktop_)
+            desktop_->setWaitCursor(true);
+    }
+    ~WaitCursor()
+    {
+        if (desktop_)
+            desktop_->setWaitCursor(false);
+    }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+
+private:
+    UDesktop* desktop_;
+};
+
+} // namespace
+
+FString GPreferenceTreeInformer::getTitle(CmObject* object)
+{
+    if (object && object->isTypeOf("GPreference"))
+        return static_cast<GPreference*>(object)->getTitle();
+    return FString();
+}
+
+GPreferenceEditor::GPreferenceEditor(GPreferenceManager* manager, int32_t focusIndex)
+    : UModalDialog(URect(0, 0, 550, 350), kEditorStyle, String(UTranslator::translateText(u"Preferences"))),
+      manager_(manager)
+{
+    UScheme& scheme = *getScheme();
+    const int32_t s = scheme.getMetric(UScheme::kMargin);
+    const int32_t h = scheme.getMetric(UScheme::kButtonHeight);
+
+    tree_ = IPtr<GTree>::adopt(new GTree(ConstString(manager->getRoot().title), nullptr, GTree::kReferencesObjects));
+    entries_[tree_->getRoot()] = &manager->getRoot();
+    buildTree(tree_->getRoot(), manager->getRoot());
+    tree_->openAll(true);
+
+    auto* outer = new UFrame(URect(s, s, getWidth() - s, getHeight() - 2 * s - h), UFrame::kDialogFrameStyle,
+                             ConstString());
+    outer->setAttachment(UView::kAttachAll);
+    addView(outer);
+    const URect inner = outer->getSizeRect();
+    IPtr<GPreferenceTreeInformer> informer = IPtr<GPreferenceTreeInformer>::adopt(new GPreferenceTreeInformer(tree_.get()));
+    treeView_ = new GTreeView(URect(s, s, s + kTreeWidth, inner.getHeight() - s), informer.get(), kTreeFlags, kTreeStyle);
+    treeView_->setAttachment(uint16_t(UView::kAttachLeft | UView::kAttachTop | UView::kAttachBottom));
+    outer->addView(treeView_);
+    viewer_ = treeView_->getTreeViewer();
+    if (viewer_)
+        FObject::addDependent(static_cast<CmObject*>(viewer_), this);
+
+    const int32_t pageLeft = s + kTreeWidth + s;
+    IPtr<UValue> title = IPtr<UValue>::adopt(new UStringValue(u""));
+    titleDisplay_ = new UTextDisplay(URect(pageLeft, s, inner.getWidth() - s, s + kTitleHeight), UTextDisplay::kNoTitle,
+                                     title.get(), ConstString(), -1);
+    titleDisplay_->setTextFont(scheme.getFont(UScheme::kDataXLFont));
+    titleDisplay_->setAttachment(uint16_t(UView::kAttachLeft | UView::kAttachTop | UView::kAttachRight));
+    outer->addView(titleDisplay_);
+    pageContainer_ = new UFrame(URect(pageLeft, s + kTitleHeight + s, inner.getWidth() - s, inner.getHeight() - s),
+                                UFrame::kGroupFrameStyle, ConstString());
+    pageContainer_->setAttachment(UView::kAttachAll);
+    outer->addView(pageContainer_);
+
+    makeStandardLayout(kActionTag, kCancelTag, u"preferences");
+    const std::vector<UControl*>& bar = getBarButtons();
+    int32_t right = bar.empty() ? getWidth() - s : bar.front()->getFrameRect().left - s;
+    addButton(kApplyTag, u"Apply", right);
+    right -= scheme.getMetric(UScheme::kButtonWidth) + s;
+    addButton(kDefaultsTag, u"Defaults", right);
+
+    manager->forEachPreference([](GPreference& preference) { preference.setEditing(false); });
+
+    if (focusIndex == -1) {
+        int32_t stored = 0;
+        focusIndex = FDefaultPool::instance().getInt(kFocusSection, kFocusKey, stored) ? stored : 0;
+    }
+    if (!pageOrder_.empty()) {
+        GTreeEntry* focus = focusIndex >= 0 && size_t(focusIndex) < pageOrder_.size() ? pageOrder_[size_t(focusIndex)]
+                                                                                      : pageOrder_.front();
+        if (viewer_)
+            viewer_->showEntry(focus, false, true, true);
+        showSelectedPage();
+    }
+    setSizeLimits(URect(500, 300, 50000, 50000));
+}
+
+GPreferenceEditor::~GPreferenceEditor()
+{
+    manager_->forEachPreference([](GPreference& preference) {
+        preference.endEdit();
+        preference.setEditing(false);
+    });
+    if (currentPage_ && pageContainer_->removeView(currentPage_))
+        currentPage_->release();
+    currentPage_ = nullptr;
+    pages_.clear();
+    if (viewer_)
+        FObject::removeDependent(static_cast<CmObject*>(viewer_), this);
+    GTreeEntry* selected = selectedEntry();
+    int32_t position = 0;
+    if (selected) {
+        auto at = std::find(pageOrder_.begin(), pageOrder_.end(), selected);
+        position = int32_t(at - pageOrder_.begin());
+    }
+    FDefaultPool::instance().setInt(kFocusSection, kFocusKey, position);
+    manager_->setStoreMarkedOnly(false);
+}
+
+void GPreferenceEditor::run(GPreferenceManager& manager, int32_t focusIndex)
+{
+    auto* editor = new GPreferenceEditor(&manager, focusIndex);
+    IPtr<GPreferenceEditor> held(editor);
+    editor->runModal();
+}
+
+void GPreferenceEditor::buildTree(GTreeEntry* parent, const GPreferenceManager::Entry& entry)
+{
+    for (const std::unique_ptr<GPreferenceManager::Entry>& child : entry.children) {
+        if (!child->container)
+            continue;
+        GTreeEntry* made = child->preference ? tree_->addEntry(parent, child->preference.get())
+                                             : tree_->addFolder(parent, ConstString(child->title));
+        if (!made)
+            continue;
+        entries_[made] = child.get();
+        pageOrder_.push_back(made);
+        buildTree(made, *child);
+    }
+}
+
+void GPreferenceEditor::addButton(int32_t tag, const char16_t* title, int32_t right)
+{
+    IPtr<UValue> value = IPtr<UValue>::adopt(new UValue);
+    value->setController(this, tag, false);
+    UControl* button = createButton(value.get(), UTranslator::translateText(title));
+    const URect& ok = getBarButtons().empty() ? URect() : getBarButtons().front()->getFrameRect();
+    const int32_t width = getScheme()->getMetric(UScheme::kButtonWidth);
+    button->setFrame(URect(right - width, ok.top, right, ok.top + button->getHeight()), false);
+    button->setAttachment(uint16_t(UView::kAttachRight | UView::kAttachBottom));
+    addView(button);
+}
+
+GTreeEntry* GPreferenceEditor::selectedEntry() const
+{
+    if (!viewer_)
+        return nullptr;
+    GTreeSelection* selection = viewer_->getTreeSelection();
+    return selection && !selection->getEntries().empty() ? selection->getEntries().front() : nullptr;
+}
+
+void GPreferenceEditor::growBy(int32_t width, int32_t height)
+{
+    width = std::max(width, 0);
+    height = std::max(height, 0);
+    if (!width && !height)
+        return;
+    const URect& frame = getFrameRect();
+    setFrame(URect(frame.left, frame.top, frame.right + width, frame.bottom + height), true);
+}
+
+void GPreferenceEditor::showSelectedPage()
+{
+    GTreeEntry* entry = selectedEntry();
+    if (entry == shownEntry_ && (entry || !currentPage_))
+        return;
+    if (currentPage_ && pageContainer_->removeView(currentPage_))
+        currentPage_->release();
+    currentPage_ = nullptr;
+    shownEntry_ = entry;
+    UScheme& scheme = *getScheme();
+    const int32_t s = scheme.getMetric(UScheme::kMargin);
+    if (!entry) {
+        titleDisplay_->getValue()->fromString(u"");
+        // The first entry that holds a preference or has children.
+        for (GTreeEntry* candidate : pageOrder_) {
+            const GPreferenceManager::Entry* source = entries_[candidate];
+            if (source->preference || !source->children.empty()) {
+                if (viewer_)
+                    viewer_->showEntry(candidate, false, true, true);
+                break;
+            }
+        }
+        return;
+    }
+    const GPreferenceManager::Entry* source = entries_[entry];
+    const FString& title = source->displayTitle();
+    titleDisplay_->getValue()->fromString(title.text16());
+    const int32_t titleNeed = getStringWidthWithFont(titleDisplay_->getTextFont(), title.text16()) + 2 * s -
+                              titleDisplay_->getWidth();
+    const URect area(0, 0, pageContainer_->getSizeRect().getWidth(), pageContainer_->getSizeRect().getHeight());
+    IPtr<UView>& cached = pages_[entry];
+    if (!cached) {
+        cached = IPtr<UView>::adopt(buildPage(entry, area));
+        if (!cached) {
+            const String text(UTranslator::translateText(u"Select an entry..."));
+            IPtr<UValue> value = IPtr<UValue>::adopt(new UStringValue(text.text16()));
+            const UFont& font = scheme.getFont(UScheme::kLabelFont);
+            const int32_t width = getStringWidthWithFont(font, text.text16()) + 8;
+            cached = IPtr<UView>::adopt(new UTextDisplay(URect(s, s, s + width, s + scheme.getMetric(UScheme::kDataFieldHeight)),
+                                                         UTextDisplay::kNoTitle | UTextDisplay::kTransparent,
+                                                         value.get(), ConstString(), -1));
+        }
+    }
+    UView* page = cached.get();
+    if (page->getAttachment() == UView::kAttachAll) {
+        page->setFrame(area, false);
+        growBy(titleNeed, 0);
+    } else {
+        const URect& frame = page->getFrameRect();
+        growBy(std::max(frame.right - area.getWidth(), titleNeed), frame.bottom - area.getHeight());
+    }
+    page->addRef();
+    pageContainer_->addView(page);
+    currentPage_ = page;
+}
+
+UView* GPreferenceEditor::buildPage(GTreeEntry* entry, const URect& rect)
+{
+    auto found = entries_.find(entry);
+    if (found == entries_.end())
+        return nullptr;
+    const GPreferenceManager::Entry& source = *found->second;
+    UScheme& scheme = *getScheme();
+    const int32_t s = scheme.getMetric(UScheme::kMargin);
+    if (!source.preference && !source.children.empty()) {
+        const int32_t rowHeight = s + scheme.getMetric(UScheme::kDataFieldHeight);
+        IPtr<UView> page = IPtr<UView>::adopt(new UView(URect(0, 0, rect.getWidth(), rect.getHeight()), ConstString()));
+        int32_t top = s;
+        int32_t right = 0;
+        bool any = false;
+        for (GPreference* preference : pageItemsByName(source)) {
+            UView* row = preference->createEditor(URect(s, top, rect.getWidth() - 2 * s, top + rowHeight));
+            if (!row)
+                continue;
+            String path;
+            if (preference->getPreferencePath(path))
+                row->setTooltipExId(path);
+            preference->setEditing(true);
+            const URect& frame = row->getFrameRect();
+            top = frame.bottom + s;
+            right = std::max(right, frame.right);
+            page->addView(row);
+            any = true;
+        }
+        if (any) {
+            page->setFrame(URect(0, 0, right + s, top), false);
+            return page.detach();
+        }
+    }
+    if (!source.preference)
+        return nullptr;
+    UView* view = source.preference->createEditor(rect);
+    if (view)
+        source.preference->setEditing(true);
+    return view;
+}
+
+void GPreferenceEditor::resetSelectedPage()
+{
+    GTreeEntry* entry = selectedEntry();
+    if (!entry || !entries_.count(entry))
+        return;
+    const GPreferenceManager::Entry& source = *entries_[entry];
+    if (source.preference) {
+        if (!source.preference->isPageItem())
+            source.preference->resetToDefault();
+        return;
+    }
+    for (const std::unique_ptr<GPreferenceManager::Entry>& child : source.children)
+        if (child->preference && child->preference->isPageItem())
+            child->preference->resetToDefault();
+}
+
+void GPreferenceEditor::onChanged(CmObject* changedObject, int32_t message)
+{
+    if (viewer_ && changedObject == static_cast<CmObject*>(viewer_)) {
+        if (message == kMsgChanged)
+            showSelectedPage();
+        return;
+    }
+    if (changedObject && changedObject->isTypeOf("UValue", true)) {
+        auto* value = static_cast<UValue*>(changedObject);
+        if (value->getInt() > 0 && value->getControllerObject() == this) {
+            const int32_t tag = value->getTag();
+            if (tag == kActionTag || tag == kApplyTag) {
+                WaitCursor wait;
+                manager_->applyEdits();
+                if (tag == kActionTag) {
+                    GPreferenceManager::storeAll();
+                    FDefaultPool::instance().save(false);
+                }
+            } else if (tag == kDefaultsTag) {
+                resetSelectedPage();
+                return;
+            }
+        }
+    }
+    UModalDialog::onChanged(changedObject, message);
+}
+
+int64_t GPreferenceEditor::notify(FMessage* message)
+{
+    if (message && message->isId("Interpret")) {
+        CmObject* object = message->getObject("Action");
+        if (object && object->isTypeOf("GAction")) {
+            auto* action = static_cast<GAction*>(object);
+            if (action->getCategory().compare(ConstString("File")) == 0 &&
+                action->getName().compare(ConstString("Preferences")) == 0) {
+                cancel();
+                return 1;
+            }
+        }
+    }
+    return UModalDialog::notify(message);
+}
+
+} // namespace vorn

@@ -1,0 +1,469 @@
+// Tests of the preferences dialog driven as a user drives it: pages picked in the tree, rows
+// clicked, Apply, OK, Cancel and Defaults pressed, and what reaches the program and the user
+// defaults.
+#include "graphed/gpreferenceeditor.h"
+
+#include "collect/fmessage.h"
+#include "graphed/gapp.h"
+#include "graphed/gtree.h"
+#include "graphed/gtreeviewer.h"
+#include "gui/controls/ucontrol.h"
+#include "gui/controls/utextdisplay.h"
+#include "gui/menus/gaction.h"
+#include "gui/preferences/gpreferencevalue.h"
+#include "gui/shell/tests/shelltesting.h"
+#include "gui/values/uvalue.h"
+#include "gui/view/uframe.h"
+#include "storage/fdefaultpool.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace vorn {
+namespace {
+
+using shelltest::kVkEscape;
+using shelltest::ShellTest;
+
+constexpr const char* kSection = "PreferenceEditorTest";
+
+// A setting of the program that the preferences edit.
+struct Setting
+{
+    int32_t value = 0;
+    int applied = 0;
+};
+
+GPreferenceValue::ChangeCallback linkTo(Setting& setting)
+{
+    return [&setting](UValue* value, int32_t reason) {
+        if (reason == GPreferenceValue::kShowSetting) {
+            value->setInt(setting.value);
+        } else {
+            setting.value = value->getInt();
+            ++setting.applied;
+        }
+    };
+}
+
+// A page preference with a fixed editor of its own size; counts its resets.
+class PagePreference : public GPreference
+{
+public:
+    PagePreference(const char16_t* title, const URect& size, uint16_t attachment)
+        : GPreference(title), size_(size), attachment_(attachment)
+    {
+    }
+    UView* createEditor(const URect& rect) override
+    {
+        auto* view = new UView(size_, ConstString("page"));
+        view->setAttachment(attachment_);
+        return view;
+    }
+    void resetToDefault() override { ++resets; }
+    int resets = 0;
+
+private:
+    URect size_;
+    uint16_t attachment_;
+};
+
+class PreferenceEditorTest : public ShellTest
+{
+protected:
+    PreferenceEditorTest() : manager_(IPtr<GPreferenceManager>::adopt(new GPreferenceManager)) {}
+    ~PreferenceEditorTest() override { FDefaultPool::instance().removeSection(kSection, 0); }
+
+    GPreferenceManager& manager() { return *manager_; }
+
+    // A check box in the folder, linked to the setting and kept under the key.
+    GPreferenceValue* addCheckBox(const char16_t* folder, const char16_t* title, Setting& setting, const char* key)
+    {
+        auto* preference = new GPreferenceValue(GPreferenceValue::kCheckBox, title, linkTo(setting), 7, nullptr);
+        preference->bind(kSection, key);
+        const char16_t* path[] = {folder, nullptr};
+        EXPECT_TRUE(manager().addPreference(preference, path, nullptr, true));
+        return preference;
+    }
+    // The pages "General" (0) and "Editing" (1), a check box on each.
+    void addTwoPages(Setting& general, Setting& editing)
+    {
+        addCheckBox(u"General", u"A", general, "A");
+        addCheckBox(u"Editing", u"B", editing, "B");
+    }
+    PagePreference* addPage(const char16_t* folder, const char16_t* title, const URect& size, uint16_t attachment)
+    {
+        auto* page = new PagePreference(title, size, attachment);
+        const char16_t* path[] = {folder, nullptr};
+        EXPECT_TRUE(manager().addPreference(page, folder ? path : nullptr, nullptr, true));
+        return page;
+    }
+    // A shown dialog on the page at the index; the test holds a reference.
+    IPtr<GPreferenceEditor> open(int32_t focus)
+    {
+        auto* made = new GPreferenceEditor(manager_.get(), focus);
+        IPtr<GPreferenceEditor> editor(made);
+        EXPECT_TRUE(editor->show());
+        return editor;
+    }
+    // Clicks the tree row of the page at the index among the pages, depth first.
+    void clickPage(GPreferenceEditor& editor, int32_t page)
+    {
+        GTreeViewer* viewer = editor.getTreeViewer();
+        ASSERT_NE(viewer, nullptr);
+        TreeRowRef row;
+        row.index = page;
+        ASSERT_TRUE(viewer->findRow(row)) << page;
+        URect rect;
+        ASSERT_TRUE(viewer->getRowRect(row, rect));
+        clickAt(viewer, UPoint(rect.left + 4, (rect.top + rect.bottom) / 2));
+    }
+    void clickAt(UView* view, UPoint point)
+    {
+        view->localToWindow(point);
+        const Point screen = view->getWindow()->clientToScreen(Point(point.x, point.y));
+        display().postMouseMove(screen);
+        display().postMouseButton(screen, OsButton::kLeft, true);
+        display().postMouseButton(screen, OsButton::kLeft, false);
+    }
+    // The control of the shown page bound to the preference's edit copy.
+    UControl* rowOf(GPreferenceEditor& editor, GPreferenceValue* preference)
+    {
+        UView* page = editor.getCurrentPage();
+        if (!page || !preference->getEditValue())
+            return nullptr;
+        for (UView* row = page->getFirstSubView(); row; row = page->getNextSubView(row))
+            if (row->isTypeOf("UControl") && static_cast<UControl*>(row)->getValue() == preference->getEditValue())
+                return static_cast<UControl*>(row);
+        return nullptr;
+    }
+    // Dispatches the posted input, then one idle pass delivers the deferred changes.
+    void pump()
+    {
+        for (int i = 0; i < 1000 && display().countPendingEvents() > 0; ++i)
+            UEventLoop::instance().dispatchOne();
+        controller().idle(true);
+    }
+    // A dialog closed by the user outside a modal run is cancelled as the run would, and
+    // destroyed with the test's reference.
+    void finish(IPtr<GPreferenceEditor>& editor)
+    {
+        if (!editor->isCanceled())
+            editor->cancel();
+        editor = nullptr;
+    }
+    std::u16string shownTitle(GPreferenceEditor& editor)
+    {
+        String text;
+        editor.getTitleDisplay()->getValue()->toString(text);
+        return text.text16();
+    }
+
+    IPtr<GPreferenceManager> manager_;
+};
+
+TEST_F(PreferenceEditorTest, EditsReachTheProgramOnlyThroughApplyOrOk)
+{
+    const struct
+    {
+        const char* name;
+        int32_t button;
+        bool cancelAfter;
+        int32_t live;
+        int32_t stored;
+    } cases[] = {
+        {"cancel", UModalDialog::kCancelTag, false, 0, 0},
+        {"apply then cancel", GPreferenceEditor::kApplyTag, true, 1, 0},
+        {"ok", UModalDialog::kActionTag, false, 1, 1},
+    };
+    for (const auto& c : cases) {
+        manager_ = nullptr;
+        manager_ = IPtr<GPreferenceManager>::adopt(new GPreferenceManager);
+        ASSERT_EQ(GPreferenceManager::global(), manager_.get());
+        FDefaultPool::instance().removeSection(kSection, 0);
+        Setting setting;
+        GPreferenceValue* flag = addCheckBox(u"General", u"Flag", setting, "Flag");
+        IPtr<GPreferenceEditor> editor = open(0);
+        UControl* box = rowOf(*editor, flag);
+        ASSERT_NE(box, nullptr) << c.name;
+        click(box);
+        click(editor->findControlByTag(c.button));
+        if (c.cancelAfter)
+            click(editor->findControlByTag(UModalDialog::kCancelTag));
+        pump();
+        EXPECT_FALSE(editor->isOpen()) << c.name;
+        finish(editor);
+        EXPECT_EQ(setting.value, c.live) << c.name;
+        EXPECT_EQ(flag->getValue()->getInt(), c.live) << c.name;
+        int32_t stored = -1;
+        FDefaultPool::instance().getInt(kSection, "Flag", stored);
+        EXPECT_EQ(stored, c.stored) << c.name;
+        EXPECT_EQ(flag->getEditValue(), nullptr) << "the edit ends with the dialog: " << c.name;
+        EXPECT_FALSE(flag->isEditing()) << c.name;
+    }
+}
+
+TEST_F(PreferenceEditorTest, PagesAreBuiltOnceSoEditsSurviveSwitchingAndCancelDropsThem)
+{
+    Setting general;
+    Setting editing;
+    GPreferenceValue* first = addCheckBox(u"General", u"First", general, "First");
+    addCheckBox(u"Editing", u"Second", editing, "Second");
+    IPtr<GPreferenceEditor> editor = open(0);
+    UView* generalPage = editor->getCurrentPage();
+    ASSERT_NE(generalPage, nullptr);
+    EXPECT_EQ(shownTitle(*editor), u"General");
+    click(rowOf(*editor, first));
+    clickPage(*editor, 1);
+    pump();
+    ASSERT_EQ(shownTitle(*editor), u"Editing");
+    EXPECT_NE(editor->getCurrentPage(), generalPage);
+    ASSERT_NE(first->getEditValue(), nullptr);
+    EXPECT_EQ(first->getEditValue()->getInt(), 1) << "the edit is kept while another page shows";
+    EXPECT_EQ(general.value, 0);
+    EXPECT_EQ(general.applied, 0);
+    click(editor->findControlByTag(UModalDialog::kCancelTag));
+    pump();
+    ASSERT_FALSE(editor->isOpen());
+    finish(editor);
+    EXPECT_EQ(general.value, 0) << "Cancel dropped the edit";
+    EXPECT_EQ(general.applied, 0);
+    EXPECT_EQ(first->getEditValue(), nullptr);
+}
+
+TEST_F(PreferenceEditorTest, SwitchingBackShowsTheCachedPage)
+{
+    Setting general;
+    Setting editing;
+    GPreferenceValue* first = addCheckBox(u"General", u"First", general, "First");
+    addCheckBox(u"Editing", u"Second", editing, "Second");
+    IPtr<GPreferenceEditor> editor = open(0);
+    UView* generalPage = editor->getCurrentPage();
+    click(rowOf(*editor, first));
+    clickPage(*editor, 1);
+    clickPage(*editor, 0);
+    pump();
+    EXPECT_EQ(editor->getCurrentPage(), generalPage) << "built once per dialog";
+    click(editor->findControlByTag(UModalDialog::kCancelTag));
+    pump();
+    ASSERT_FALSE(editor->isOpen());
+    finish(editor);
+    EXPECT_EQ(general.value, 0) << "Cancel dropped the edit";
+}
+
+TEST_F(PreferenceEditorTest, DefaultsResetTheFolderRowsButNotThePagesBelowAndApplyMakesThemLive)
+{
+    Setting setting;
+    setting.value = 0;
+    GPreferenceValue* flag = addCheckBox(u"General", u"Flag", setting, "Flag");
+    const char16_t* folder[] = {u"General", nullptr};
+    auto* below = new PagePreference(u"Details", URect(0, 0, 50, 50), UView::kAttachAll);
+    ASSERT_TRUE(manager().addPreference(below, folder, nullptr, true));
+    setting.value = 1;
+    IPtr<GPreferenceEditor> editor = open(0);
+    ASSERT_EQ(shownTitle(*editor), u"General");
+    ASSERT_EQ(flag->getEditValue()->getInt(), 1) << "the row shows the real setting";
+    click(editor->findControlByTag(GPreferenceEditor::kDefaultsTag));
+    click(editor->findControlByTag(GPreferenceEditor::kApplyTag));
+    pump();
+    EXPECT_EQ(setting.value, 0) << "the default is the value the preference was made with";
+    EXPECT_EQ(below->resets, 0);
+    finish(editor);
+}
+
+TEST_F(PreferenceEditorTest, DefaultsOnAPagePreferenceResetIt)
+{
+    PagePreference* page = addPage(nullptr, u"Colors", URect(0, 0, 50, 50), UView::kAttachAll);
+    IPtr<GPreferenceEditor> editor = open(0);
+    ASSERT_EQ(shownTitle(*editor), u"Colors");
+    click(editor->findControlByTag(GPreferenceEditor::kDefaultsTag));
+    pump();
+    EXPECT_EQ(page->resets, 1);
+    EXPECT_TRUE(page->isEditing());
+    finish(editor);
+    EXPECT_FALSE(page->isEditing()) << "the dialog's end clears the editing flag";
+}
+
+TEST_F(PreferenceEditorTest, ReopeningShowsThePageOpenWhenItClosed)
+{
+    Setting a;
+    Setting b;
+    addTwoPages(a, b);
+    {
+        IPtr<GPreferenceEditor> editor = open(0);
+        clickPage(*editor, 1);
+        pressKey(kVkEscape);
+        pump();
+        ASSERT_FALSE(editor->isOpen()) << "Escape closes the dialog";
+        finish(editor);
+    }
+    int32_t stored = -1;
+    ASSERT_TRUE(FDefaultPool::instance().getInt("PreferenceEditor", "FocusEntry", stored));
+    EXPECT_EQ(stored, 1);
+    IPtr<GPreferenceEditor> again = open(-1);
+    EXPECT_EQ(shownTitle(*again), u"Editing");
+    finish(again);
+}
+
+TEST_F(PreferenceEditorTest, WithoutPagesNothingIsShownAndTheFocusIsStoredAsZero)
+{
+    FDefaultPool::instance().setInt("PreferenceEditor", "FocusEntry", 3);
+    {
+        IPtr<GPreferenceEditor> editor = open(-1);
+        EXPECT_EQ(editor->getCurrentPage(), nullptr);
+        EXPECT_EQ(shownTitle(*editor), u"");
+        EXPECT_GE(editor->getWidth(), 500);
+        EXPECT_GE(editor->getHeight(), 300);
+        finish(editor);
+    }
+    int32_t stored = -1;
+    ASSERT_TRUE(FDefaultPool::instance().getInt("PreferenceEditor", "FocusEntry", stored));
+    EXPECT_EQ(stored, 0);
+}
+
+TEST_F(PreferenceEditorTest, AFocusBeyondTheLastPageOpensTheFirst)
+{
+    Setting a;
+    addTwoPages(a, a);
+    IPtr<GPreferenceEditor> editor = open(7);
+    EXPECT_EQ(shownTitle(*editor), u"General");
+    finish(editor);
+}
+
+TEST_F(PreferenceEditorTest, OpenEditorOpensTheNamedPage)
+{
+    Setting a;
+    addTwoPages(a, a);
+    addPage(u"Editing", u"Colors", URect(0, 0, 50, 50), UView::kAttachAll);
+    const struct
+    {
+        const char16_t* title;
+        int32_t stored; // the page open when the dialog closed
+    } cases[] = {{u"Colors", 2}, {u"Editing", 1}, {u"General", 0}, {u"Nothing", 0}};
+    for (const auto& c : cases) {
+        FDefaultPool::instance().setInt("PreferenceEditor", "FocusEntry", 0);
+        pressKey(kVkEscape);
+        manager().openEditor(c.title);
+        int32_t stored = -1;
+        ASSERT_TRUE(FDefaultPool::instance().getInt("PreferenceEditor", "FocusEntry", stored));
+        EXPECT_EQ(stored, c.stored) << std::string(String(c.title).text8());
+    }
+}
+
+TEST_F(PreferenceEditorTest, TheFilePreferencesCommandClosesTheDialogLikeCancel)
+{
+    Setting setting;
+    GPreferenceValue* flag = addCheckBox(u"General", u"Flag", setting, "Flag");
+    IPtr<GPreferenceEditor> editor = open(0);
+    flag->getEditValue()->setInt(1);
+    IPtr<GAction> action = IPtr<GAction>::adopt(new GAction("File", "Preferences"));
+    FMessage message("Interpret");
+    message.setObject("Action", action.get(), false);
+    EXPECT_EQ(editor->notify(&message), 1);
+    EXPECT_TRUE(editor->isCanceled());
+    EXPECT_EQ(setting.value, 0);
+
+    IPtr<GPreferenceEditor> other = open(0);
+    IPtr<GAction> otherAction = IPtr<GAction>::adopt(new GAction("File", "Save"));
+    FMessage save("Interpret");
+    save.setObject("Action", otherAction.get(), false);
+    other->notify(&save);
+    EXPECT_FALSE(other->isCanceled()) << "other commands leave the dialog open";
+    finish(other);
+}
+
+TEST_F(PreferenceEditorTest, ALargerPageGrowsTheWindowAndASmallerOneDoesNotShrinkIt)
+{
+    addPage(nullptr, u"Small", URect(0, 0, 40, 40), 0);
+    addPage(nullptr, u"Large", URect(0, 0, 900, 700), 0);
+    IPtr<GPreferenceEditor> editor = open(0);
+    const int32_t width = editor->getWidth();
+    const int32_t height = editor->getHeight();
+    clickPage(*editor, 1);
+    pump();
+    EXPECT_GT(editor->getWidth(), width);
+    EXPECT_GT(editor->getHeight(), height);
+    const URect& area = editor->getPageContainer()->getSizeRect();
+    EXPECT_GE(area.getWidth(), 900);
+    EXPECT_GE(area.getHeight(), 700);
+    clickPage(*editor, 0);
+    pump();
+    EXPECT_EQ(shownTitle(*editor), u"Small");
+    EXPECT_GE(editor->getPageContainer()->getSizeRect().getWidth(), 900) << "a smaller page does not shrink it";
+    finish(editor);
+}
+
+TEST_F(PreferenceEditorTest, AFolderWithoutRowsShowsSelectAnEntry)
+{
+    const char16_t* empty[] = {u"Empty", nullptr};
+    ASSERT_NE(manager().findFolder(empty, true), nullptr);
+    IPtr<GPreferenceEditor> editor = open(0);
+    UView* page = editor->getCurrentPage();
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(page->isTypeOf("UTextDisplay"));
+    String text;
+    static_cast<UTextDisplay*>(page)->getText(text);
+    EXPECT_EQ(std::u16string(text.text16()), u"Select an entry...");
+    finish(editor);
+}
+
+TEST_F(PreferenceEditorTest, RowsStackInNameOrderWithTheirToolTipIds)
+{
+    Setting a;
+    Setting b;
+    Setting c;
+    const char16_t* folder[] = {u"General", nullptr};
+    auto* zed = new GPreferenceValue(GPreferenceValue::kCheckBox, u"Zed", linkTo(a), 1, nullptr);
+    zed->bind(kSection, "Zed");
+    auto* alpha = new GPreferenceValue(GPreferenceValue::kCheckBox, u"Alpha", linkTo(b), 2, nullptr);
+    alpha->bind(kSection, "Alpha");
+    auto* unnamed = new GPreferenceValue(GPreferenceValue::kCheckBox, u"Unnamed", linkTo(c), 3, nullptr);
+    ASSERT_TRUE(manager().addPreference(zed, folder, "z last", true));
+    ASSERT_TRUE(manager().addPreference(alpha, folder, "a first", true));
+    ASSERT_TRUE(manager().addPreference(unnamed, folder, nullptr, true));
+    IPtr<GPreferenceEditor> editor = open(0);
+    UView* page = editor->getCurrentPage();
+    ASSERT_NE(page, nullptr);
+    std::vector<std::u16string> order;
+    std::vector<std::string> tips;
+    int32_t lastTop = -1;
+    for (UView* row = page->getFirstSubView(); row; row = page->getNextSubView(row)) {
+        order.emplace_back(row->getName().text16());
+        tips.emplace_back(row->getTooltipExId().text8());
+        EXPECT_GT(row->getFrameRect().top, lastTop);
+        lastTop = row->getFrameRect().top;
+    }
+    EXPECT_EQ(order, (std::vector<std::u16string>{u"Unnamed", u"Alpha", u"Zed"}));
+    EXPECT_EQ(tips, (std::vector<std::string>{"", "Preference/PreferenceEditorTest/Alpha",
+                                              "Preference/PreferenceEditorTest/Zed"}));
+    finish(editor);
+}
+
+TEST_F(PreferenceEditorTest, TheFilePreferencesCommandOfTheApplicationOpensTheDialog)
+{
+    Setting a;
+    addTwoPages(a, a);
+    IPtr<GApplication> application = IPtr<GApplication>::adopt(new GApplication());
+    const auto request = [&application](bool perform) {
+        IPtr<GAction> action = IPtr<GAction>::adopt(new GAction("File", "Preferences"));
+        FMessage message(perform ? "Interpret" : "CanInterpret");
+        message.setObject("Action", action.get(), false);
+        return application->notify(&message);
+    };
+    FDefaultPool::instance().setInt("PreferenceEditor", "FocusEntry", 7);
+    EXPECT_EQ(request(false), 1);
+    pressKey(kVkEscape);
+    EXPECT_EQ(request(true), 1);
+    EXPECT_EQ(display().countPendingEvents(), 0) << "the dialog ran and took the Escape";
+    int32_t stored = -1;
+    ASSERT_TRUE(FDefaultPool::instance().getInt("PreferenceEditor", "FocusEntry", stored));
+    EXPECT_EQ(stored, 0) << "it opened on the first page, the stored one lying beyond the last";
+
+    manager_ = nullptr;
+    ASSERT_EQ(GPreferenceManager::global(), nullptr);
+    EXPECT_EQ(request(true), -1) << "no preferences without a manager";
+}
+
+} // namespace
+} // namespace vorn

@@ -1,0 +1,228 @@
+// Tests of the workspace commands and menus: the command table, the menu and command answers
+// with the workspaces on and off, workspace numbers by position or by ID, the Workspaces menu
+// with its nine items and "More...", the window-list menu's title, and "Workspace X" typed.
+#include "gui/workspace/uwindowmanager.h"
+
+#include "collect/fattributes.h"
+#include "collect/fmessage.h"
+#include "gui/menus/gaction.h"
+#include "gui/menus/gcommand.h"
+#include "gui/menus/umenu.h"
+#include "gui/shell/tests/shelltesting.h"
+#include "gui/workspace/uwindowlayout.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+std::string text8(const FString& text) { return String(text).text8(); }
+
+class WorkspaceCommands : public shelltest::ShellTest
+{
+protected:
+    WorkspaceCommands() : manager(UWindowManager::instance())
+    {
+        clearWorkspaces();
+        manager.initialize();
+        manager.setWorkspacesEnabled(true);
+    }
+    ~WorkspaceCommands() override
+    {
+        manager.setWorkspacesEnabled(false);
+        manager.setUseLayoutIDs(false);
+        clearWorkspaces();
+    }
+    void clearWorkspaces()
+    {
+        IPtr<FAttributes> none = IPtr<FAttributes>::adopt(new FAttributes);
+        none->setObject("Workspaces", new FAttributes, true);
+        manager.restoreWorkspaces(*none);
+        manager.clearModified();
+    }
+    // The workspaces "Workspace 1" to "Workspace n"; the last made is active.
+    void makeWorkspaces(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            manager.newWorkspace();
+    }
+    int64_t select(int32_t tag)
+    {
+        FMessage message("MenuSelect");
+        message.setInt("Tag", tag);
+        return manager.notify(&message);
+    }
+    int64_t interpret(const char* category, const char* name)
+    {
+        IPtr<GAction> action = IPtr<GAction>::adopt(new GAction(category, name));
+        FMessage message("Interpret");
+        message.setObject("Action", action.get(), false);
+        return manager.notify(&message);
+    }
+
+    UWindowManager& manager;
+};
+
+TEST_F(WorkspaceCommands, TheCommandTableHoldsTheThirteenCommandsWithTheirKeys)
+{
+    GCommandManager* commands = GCommandManager::instance();
+    const struct
+    {
+        const char* name;
+        UKeyCode key;
+    } rows[] = {
+        {"New", UKeyCode(0, UKeyType::kPad0, UModifier::kCtrl)},
+        {"Lock/Unlock Active Workspace", UKeyCode(0, UKeyType::kPad0, UModifier::kAlt)},
+        {"Organize", UKeyCode(u'W', 0, 0)},
+        {"Workspace 1", UKeyCode(0, UKeyType::kPad0 + 1, UModifier::kAlt)},
+        {"Workspace 9", UKeyCode(0, UKeyType::kPad0 + 9, UModifier::kAlt)},
+        {"Workspace X", UKeyCode(0, UKeyType::kPad0, UModifier::kAlt | UModifier::kCtrl)},
+    };
+    for (const auto& row : rows) {
+        GCommand* command = commands->findCommand("Workspaces", row.name);
+        ASSERT_NE(command, nullptr) << row.name;
+        ASSERT_GE(command->countDefaultKeys(), 1) << row.name;
+        EXPECT_TRUE(command->getDefaultKey(0).isEqual(row.key)) << row.name;
+    }
+    for (int n = 2; n <= 8; ++n)
+        EXPECT_NE(commands->findCommand("Workspaces", ("Workspace " + std::to_string(n)).c_str()), nullptr);
+}
+
+TEST_F(WorkspaceCommands, WithoutAProjectNothingIsAnswered)
+{
+    makeWorkspaces(2);
+    manager.setWorkspacesEnabled(false);
+    for (int32_t tag : {2, 1025, 1026, 2048})
+        EXPECT_EQ(select(tag), -1) << tag;
+    EXPECT_EQ(interpret("Workspaces", "Workspace 1"), 0);
+    EXPECT_EQ(interpret("Workspaces", "New"), 0);
+    EXPECT_EQ(manager.getActiveWorkspaceIndex(), 1);
+    EXPECT_EQ(manager.countWorkspaces(), 2);
+}
+
+TEST_F(WorkspaceCommands, MenuTagsActivateMakeAndLock)
+{
+    makeWorkspaces(3);
+    EXPECT_EQ(select(1026), 1);
+    EXPECT_EQ(manager.getActiveWorkspaceIndex(), 0);
+    pressKey(shelltest::kVkReturn);
+    EXPECT_EQ(select(1025), 1) << "the name dialog confirmed";
+    EXPECT_EQ(manager.countWorkspaces(), 4);
+    EXPECT_EQ(manager.getActiveWorkspaceIndex(), 3);
+    EXPECT_EQ(select(2048), 1);
+    EXPECT_TRUE(manager.getWorkspace(3)->getFlags() & UWindowLayout::kLocked);
+    EXPECT_EQ(select(999999), 0) << "a tag of nothing";
+    pressKey(shelltest::kVkEscape);
+    EXPECT_EQ(interpret("Workspaces", "New"), 1);
+    EXPECT_EQ(manager.countWorkspaces(), 4) << "the name dialog cancelled makes nothing";
+}
+
+TEST_F(WorkspaceCommands, NewAndRecapturedPresetsAreNamedInTheDialog)
+{
+    const int32_t before = manager.countLayouts();
+    pressKey(shelltest::kVkEscape);
+    EXPECT_EQ(select(2), 1);
+    EXPECT_EQ(manager.countLayouts(), before) << "cancelled: no preset";
+    pressKey(shelltest::kVkReturn);
+    EXPECT_EQ(select(2), 1);
+    ASSERT_EQ(manager.countLayouts(), before + 1);
+    EXPECT_EQ(manager.getActiveLayoutIndex(), before);
+    pressKey(shelltest::kVkEscape);
+    EXPECT_FALSE(manager.recaptureLayout());
+    pressKey(shelltest::kVkReturn);
+    EXPECT_TRUE(manager.recaptureLayout());
+    EXPECT_TRUE(manager.removeLayout(before));
+}
+
+TEST_F(WorkspaceCommands, WorkspaceNumbersArePositionsOrIDs)
+{
+    makeWorkspaces(4);
+    for (int32_t i = 0; i < 4; ++i)
+        manager.getWorkspace(i)->setID(10 - i);
+    EXPECT_EQ(interpret("Workspaces", "Workspace 3"), 1);
+    EXPECT_EQ(manager.getActiveWorkspaceIndex(), 2) << "the third by position";
+
+    manager.setUseLayoutIDs(true);
+    EXPECT_EQ(interpret("Workspaces", "Workspace 9"), 1);
+    EXPECT_EQ(manager.getActiveWorkspaceIndex(), 1) << "the one with ID 9";
+    EXPECT_EQ(interpret("Workspaces", "Workspace 3"), 1);
+    EXPECT_EQ(manager.getActiveWorkspaceIndex(), 1) << "no workspace has ID 3: nothing happens";
+
+    manager.setUseLayoutIDs(false);
+    EXPECT_EQ(interpret("Workspaces", "Workspace"), 1);
+    EXPECT_EQ(manager.getActiveWorkspaceIndex(), 0) << "no number: the first";
+    EXPECT_EQ(interpret("Edit", "Undo"), 0);
+    FMessage noAction("Interpret");
+    EXPECT_EQ(manager.notify(&noAction), -1);
+}
+
+TEST_F(WorkspaceCommands, WorkspaceXActivatesTheTypedNumber)
+{
+    makeWorkspaces(3);
+    pressKey('2', U'2');
+    pressKey(shelltest::kVkReturn);
+    EXPECT_EQ(interpret("Workspaces", "Workspace X"), 1);
+    EXPECT_EQ(manager.getActiveWorkspaceIndex(), 1);
+
+    pressKey(shelltest::kVkEscape);
+    EXPECT_EQ(interpret("Workspaces", "Workspace X"), -1) << "a cancelled input";
+    EXPECT_EQ(manager.getActiveWorkspaceIndex(), 1);
+}
+
+TEST_F(WorkspaceCommands, TheMenuListsNineWorkspacesThenMore)
+{
+    makeWorkspaces(10);
+    manager.activateWorkspace(1);
+    UMenu* menu = manager.createWorkspacesMenu();
+    ASSERT_NE(menu, nullptr);
+    std::vector<std::string> titles;
+    std::vector<int32_t> tags;
+    for (int32_t i = 0; i < menu->countItems(); ++i) {
+        titles.push_back(text8(menu->getItem(i)->getTitle()));
+        tags.push_back(menu->getItem(i)->getTag());
+    }
+    ASSERT_EQ(menu->countItems(), 4 + 9 + 1);
+    EXPECT_EQ(titles[0], "Lock Active Workspace");
+    EXPECT_EQ(tags[0], 2048);
+    EXPECT_EQ(tags[1], 1025);
+    EXPECT_EQ(tags[2], 2046);
+    EXPECT_TRUE(menu->getItem(3)->isSeparator());
+    EXPECT_EQ(titles[4], "(1) - Workspace 1");
+    EXPECT_EQ(tags[4], 1026);
+    EXPECT_EQ(titles[12], "(9) - Workspace 9");
+    EXPECT_EQ(titles[13], "More...");
+    EXPECT_EQ(tags[13], 2046);
+    EXPECT_TRUE(menu->getItem(5)->isChecked()) << "the active workspace";
+    EXPECT_FALSE(menu->getItem(4)->isChecked());
+
+    manager.toggleWorkspaceLock(1);
+    manager.updateMenus();
+    EXPECT_EQ(text8(menu->getItem(0)->getTitle()), "Unlock Active Workspace");
+    EXPECT_EQ(text8(menu->getItem(5)->getTitle()), "(2.) - Workspace 2");
+
+    manager.setWorkspacesEnabled(false);
+    manager.updateMenus();
+    EXPECT_EQ(menu->countItems(), 0);
+    EXPECT_FALSE(menu->isEnabled());
+}
+
+TEST_F(WorkspaceCommands, TheWindowMenuTitleShowsTheActiveWorkspace)
+{
+    makeWorkspaces(3);
+    manager.activateWorkspace(1);
+    String title;
+    manager.getWindowMenuTitle(title);
+    EXPECT_STREQ(title.text8(), "Window (2)");
+    manager.toggleWorkspaceLock(1);
+    manager.getWindowMenuTitle(title);
+    EXPECT_STREQ(title.text8(), "Window (2.)");
+    manager.setWorkspacesEnabled(false);
+    manager.getWindowMenuTitle(title);
+    EXPECT_STREQ(title.text8(), "Window");
+}
+
+} // namespace
+} // namespace vorn

@@ -128,15 +128,15 @@ void UTextDisplay::updateSizeFromFrame()
     URect field(0, 0, frame.getWidth(), frame.getHeight());
     if (hasStyle(kBorder)) {
         const int32_t e = getBorderWidth();
-        field = URect(e, e, field.right - e, field.bottom - e);
+        field = URect(e, e, wrapCoordinate(int64_t(field.right) - e), wrapCoordinate(int64_t(field.bottom) - e));
     }
     if (valueWidth_ > 0) {
         if (hasStyle(kTitleRight))
-            field.left = field.right - valueWidth_;
+            field.left = wrapCoordinate(int64_t(field.right) - valueWidth_);
         else
-            field.right = field.left + valueWidth_;
+            field.right = wrapCoordinate(int64_t(field.left) + valueWidth_);
     } else if (hasStyle(kTitleRight)) {
-        field.left += getTitleWidth() + kTitleGap;
+        field.left = wrapCoordinate(int64_t(field.left) + getTitleWidth() + kTitleGap);
     }
     setRects(frame, field);
 }

@@ -105,11 +105,11 @@ UTextDisplay::UTextDisplay(const URect& frame, uint32_t style, UValue* value, co
         const int32_t width = frame.getWidth();
         int32_t chosen = kDefaultValueWidth;
         if (hasStyle(kSizeDisplay)) {
-            chosen = width - (getTitleWidth() + kTitleGap);
+            chosen = wrapCoordinate(int64_t(width) - getTitleWidth() - kTitleGap);
             if (hasStyle(kBorder))
-                chosen -= hasStyle(kLed) ? 1 : 2 * getBorderWidth();
+                chosen = wrapCoordinate(int64_t(chosen) - (hasStyle(kLed) ? 1 : 2 * int64_t(getBorderWidth())));
         }
-        valueWidth_ = std::min(chosen, width - kMinimumTitleSpace);
+        valueWidth_ = std::min(chosen, wrapCoordinate(int64_t(width) - kMinimumTitleSpace));
         alignment_ = kAlignLeft;
     }
     UTextDisplay::updateSizeFromFrame();
@@ -245,7 +245,7 @@ void UTextDisplay::drawText(UDrawPort& port, const URect& rect)
     port.setFont(font);
     const int32_t inset = getTextInset();
     if (hasStyle(kFitString | kFitPath)) {
-        const URect room(rect.left, rect.top, rect.right - inset, rect.bottom);
+        const URect room(rect.left, rect.top, wrapCoordinate(int64_t(rect.right) - inset), rect.bottom);
         port.fitText(text, room, hasStyle(kFitString) ? UDrawPort::kFitKeepEnd : UDrawPort::kFitPath);
     }
     port.drawString(text.text16(), rect, alignment_, inset);
@@ -285,7 +285,7 @@ URect UTextDisplay::getFieldFrame() const
     URect r = getSizeRect();
     if (hasStyle(kBorder)) {
         const int32_t e = getBorderWidth();
-        r = URect(r.left - e, r.top - e, r.right + e, r.bottom + e);
+        r.insetUniform(-e);
     }
     return r;
 }
@@ -319,8 +319,9 @@ void UTextDisplay::drawTitle(UDrawPort& port, const URect& field)
     const int32_t titleWidth = getTitleWidth();
     const bool right = hasStyle(kTitleRight);
     const int32_t border = hasStyle(kBorder) ? getBorderWidth() : 0;
-    const int32_t x = right ? border + field.left - titleWidth - kTitleTextInset : field.right;
-    const URect box(x, 0, x + titleWidth + (right ? 0 : kTitleTextInset), field.getHeight());
+    const int32_t x =
+        right ? wrapCoordinate(int64_t(border) + field.left - titleWidth - kTitleTextInset) : field.right;
+    const URect box(x, 0, wrapCoordinate(int64_t(x) + titleWidth + (right ? 0 : kTitleTextInset)), field.getHeight());
     port.drawString(name_.text16(), box, right ? kAlignRightText : kAlignLeftText, right ? 0 : kTitleTextInset);
 }
 
@@ -330,8 +331,10 @@ void UTextDisplay::drawFocus(bool focused)
         return;
     const URect field = getFieldFrame();
     const int32_t titleWidth = getTitleWidth();
-    const int32_t x = hasStyle(kTitleRight) ? field.left - titleWidth - 3 : field.right + kTitleTextInset;
-    const URect mark(x - 1, 0, x + titleWidth + 1, getFrameRect().getHeight() - 1);
+    const int32_t x = wrapCoordinate(hasStyle(kTitleRight) ? int64_t(field.left) - titleWidth - 3
+                                                          : int64_t(field.right) + kTitleTextInset);
+    const URect mark(wrapCoordinate(int64_t(x) - 1), 0, wrapCoordinate(int64_t(x) + titleWidth + 1),
+                     wrapCoordinate(int64_t(getFrameRect().getHeight()) - 1));
     UFrameDrawPort port(this);
     const UBrush& behind = parent_ ? parent_->getBackgroundBrush() : getBackgroundBrush();
     port.setPen(UPen(behind.getColor()));
@@ -368,16 +371,16 @@ void UTextDisplay::sizeToFit()
     if (!hasTitle())
         return;
     updateSizeFromFrame();
-    int32_t width = getSizeRect().getWidth() + getTitleWidth() + kTitleGap;
+    int32_t width = wrapCoordinate(int64_t(getSizeRect().getWidth()) + getTitleWidth() + kTitleGap);
     if (hasStyle(kBorder))
-        width += hasStyle(kLed) ? 1 : 2 * getBorderWidth();
+        width = wrapCoordinate(int64_t(width) + (hasStyle(kLed) ? 1 : 2 * int64_t(getBorderWidth())));
     URect frame = getFrameRect();
     if (frame.getWidth() == width)
         return;
     if (hasStyle(kTitleRight))
-        frame.left = frame.right - width;
+        frame.left = wrapCoordinate(int64_t(frame.right) - width);
     else
-        frame.right = frame.left + width;
+        frame.right = wrapCoordinate(int64_t(frame.left) + width);
     if (parent_)
         parent_->setChildFrame(this, frame, true);
     else
@@ -439,7 +442,7 @@ void UTextDisplay::getTooltip(String& out, const UPoint& where) const
 bool UTextDisplay::setFrame(const URect& frame, bool redraw)
 {
     if (hasStyle(kSizeDisplay) && valueWidth_ > 0)
-        valueWidth_ += frame.getWidth() - getFrameRect().getWidth();
+        valueWidth_ = wrapCoordinate(int64_t(valueWidth_) + frame.getWidth() - getFrameRect().getWidth());
     return UControl::setFrame(frame, redraw);
 }
 

@@ -3,9 +3,14 @@
 
 #include "velkor/pvelkordevice.h"
 
+#include "devices/pstudio.h"
+
 #include "base/classfactory.h"
+#include "base/onetimeprocedure.h"
 #include "collect/fmessage.h"
 #include "collect/fmessenger.h"
+#include "storage/fapplicationlink.h"
+#include "storage/fcomponentregistry.h"
 #include "storage/fdefaultpool.h"
 
 #include <cstring>
@@ -25,6 +30,15 @@ double rateOrDefault(double rate)
 {
     return rate > 0.0 ? rate : kDefaultRate;
 }
+
+void showSplash(const char16_t* text)
+{
+    if (FApplicationLink* application = FApplicationLink::current())
+        application->setSplashText(text);
+}
+
+// In the second start batch: after the component modules were registered, before the menus.
+OneTimeProcedure gStartUp(true, &PVelkorManager::startUp, "PVelkorManager", 25);
 
 } // namespace
 
@@ -70,8 +84,9 @@ private:
     PVelkorManager& owner_;
 };
 
-PVelkorManager::PVelkorManager(IVelkorDeviceManager* component)
-    : PDevice("Velkor Manager", "VST Audio System"), component_(component), receiver_(new Receiver(*this))
+PVelkorManager::PVelkorManager(IVelkorDeviceManager* component, FUnknown* componentObject)
+    : PDevice("Velkor Manager", "VST Audio System"), component_(component), componentObject_(componentObject),
+      receiver_(new Receiver(*this))
 {
     setNodeFlag(kChildrenInSetup, true);
     if (component_) {
@@ -98,6 +113,8 @@ PVelkorManager::~PVelkorManager()
         component_->terminate();
         component_->release();
     }
+    if (componentObject_)
+        FComponentRegistry::instance().releaseInstance(componentObject_);
     if (FMessenger* messenger = FMessenger::instance())
         messenger->cancelMessages(this);
     delete receiver_;
@@ -108,6 +125,24 @@ PVelkorManager::~PVelkorManager()
 PVelkorManager* PVelkorManager::instance()
 {
     return gManager;
+}
+
+bool PVelkorManager::startUp()
+{
+    showSplash(u"VELKOR");
+    FUnknown* object = FComponentRegistry::instance().createInstance(kVelkorCategory, kVelkorDeviceManagerName);
+    void* component = nullptr;
+    if (!object)
+        showSplash(u"VELKOR-Failed (is the velkor.dll present?)");
+    else if (object->queryInterface(kIVelkorDeviceManagerId.bytes, &component) != kResultOk)
+        component = nullptr;
+    auto* manager = new PVelkorManager(static_cast<IVelkorDeviceManager*>(component), object);
+    if (component)
+        static_cast<IVelkorDeviceManager*>(component)->release();
+    PStudio* studio = PStudio::instance();
+    if (!studio || !studio->addDevice(manager, PDeviceNode::kBuiltIn))
+        manager->release();
+    return true;
 }
 
 PVelkorDevice* PVelkorManager::getCurrentDevice() const

@@ -4,6 +4,7 @@
 
 #include "velkor/ivelkor.h"
 
+#include "devices/pstudio.h"
 #include "storage/applicationfolders.h"
 #include "storage/fcomponentregistry.h"
 
@@ -30,6 +31,40 @@ TEST(DriverComponentRegistration, RegistryScanOfTheComponentsFolderFindsTheDevic
     devices->release();
     registry.releaseInstance(object);
     registry.terminate();
+}
+
+// The program's registry with the modules of the Components folder beside the executable.
+FComponentRegistry& scannedRegistry()
+{
+    initApplicationFolders();
+    FComponentRegistry& registry = FComponentRegistry::instance();
+    registry.loadModules();
+    return registry;
+}
+
+TEST(DriverComponentRegistration, StartProcedureAddsTheFrontEndOverTheComponentToTheStudio)
+{
+    ASSERT_EQ(scannedRegistry().countComponents(kVelkorCategory), 1);
+    IPtr<PStudio> studio = IPtr<PStudio>::adopt(new PStudio());
+    EXPECT_TRUE(PVelkorManager::startUp());
+    PVelkorManager* manager = PVelkorManager::instance();
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(studio->findDeviceByName("Velkor Manager"), manager);
+    EXPECT_STREQ(manager->getDeviceNodeName(), "VST Audio System");
+    EXPECT_NE(manager->getNodeFlags() & PDeviceNode::kBuiltIn, 0u);
+    ASSERT_NE(manager->getComponent(), nullptr);
+    EXPECT_GT(manager->countDrivers(), 0);
+    // The studio owns it: releasing the devices destroys the front end.
+    studio->releaseDevices();
+    EXPECT_EQ(PVelkorManager::instance(), nullptr);
+}
+
+TEST(DriverComponentRegistration, StartProcedureWithoutStudioLeavesNoFrontEnd)
+{
+    scannedRegistry();
+    ASSERT_EQ(PStudio::instance(), nullptr);
+    EXPECT_TRUE(PVelkorManager::startUp());
+    EXPECT_EQ(PVelkorManager::instance(), nullptr);
 }
 
 } // namespace

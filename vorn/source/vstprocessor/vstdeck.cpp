@@ -8,7 +8,10 @@
 #include "vstprocessor/vstprocessroot.h"
 
 #include "base/classfactory.h"
+#include "devices/pstudio.h"
+
 #include "base/fbarrier.h"
+#include "base/fthread.h"
 #include "base/onetimeprocedure.h"
 #include "base/fstring.h"
 #include "collect/fmessage.h"
@@ -20,6 +23,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+
+#include <unistd.h>
 
 namespace vorn {
 
@@ -53,6 +58,7 @@ bool startDeck()
     return VstDeck::migrateSettings();
 }
 
+OneTimeProcedure gPreInit(true, &VstDeck::preInit, "VstDeckPreInit", 0);
 OneTimeProcedure gStart(true, &startDeck, "VstDeck", 50);
 
 } // namespace
@@ -101,8 +107,26 @@ VstDeck* VstDeck::getEngineDevice()
     return gEngineDevice;
 }
 
+bool VstDeck::preInit()
+{
+    if (PStudio* studio = PStudio::instance()) {
+        auto* deck = new VstDeck(nullptr);
+        if (!studio->addDevice(deck, kHideNameInTitles | kBuiltIn))
+            deck->release();
+    }
+    setProcessHighPriority(true);
+    setProcessPriorityBoost(false);
+    setThreadPriority(static_cast<ThreadHandle>(gettid()), 1);
+    return true;
+}
+
 bool VstDeck::activate()
 {
+    // The engine's processing root is made in the same start batch as the device.
+    if (!root_ && VstProcessRoot::instance()) {
+        root_ = VstProcessRoot::instance();
+        root_->addRef();
+    }
     if (PVelkorManager* driver = PVelkorManager::instance()) {
         setSampleRate(driver->getSampleRate(), driver->getRateFactor(), true);
         driver->setEngine(this);

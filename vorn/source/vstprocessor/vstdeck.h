@@ -103,9 +103,14 @@ public:
 
     // The process-wide engine device, or null.
     static VstDeck* getEngineDevice();
+    // The start procedure "VstDeckPreInit": the engine device added to the studio (when there
+    // is one) as a hidden built-in device, a high process priority and the GUI thread at
+    // level 1. True.
+    static bool preInit();
 
-    // Hands the driver front end the device and the processor, applies the hardware's rate,
-    // loads the settings and starts the engine. True.
+    // Takes the engine's processing root when the device has none, hands the driver front end
+    // the device and the processor, applies the hardware's rate, loads the settings and starts
+    // the engine. True.
     bool activate() override;
     // Closes the graph and detaches from the driver front end (waiting for a running
     // callback). True.

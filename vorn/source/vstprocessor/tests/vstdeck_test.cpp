@@ -17,6 +17,7 @@
 #include "audio/primitives/optchannelsplitter.h"
 
 #include "collect/fmessage.h"
+#include "devices/pstudio.h"
 #include "storage/fdefaultpool.h"
 
 #include <gtest/gtest.h>
@@ -434,6 +435,23 @@ TEST(VstDeck, SampleRateWithoutDriver)
     EXPECT_EQ(deck->createChannel(1, 0), nullptr);
     EXPECT_EQ(deck->countChannels(), 0);
     EXPECT_EQ(deck->selectDriverByName(u"Anything", false), 1);
+}
+
+TEST(VstDeck, PreInitAddsTheEngineDeviceToTheStudioAsAHiddenBuiltInDevice)
+{
+    {
+        IPtr<PStudio> studio = IPtr<PStudio>::adopt(new PStudio());
+        ASSERT_TRUE(VstDeck::preInit());
+        PDevice* deck = studio->findDeviceByName(VstDeck::kName);
+        ASSERT_NE(deck, nullptr);
+        EXPECT_EQ(deck, VstDeck::getEngineDevice());
+        EXPECT_EQ(deck->getNodeFlags() & 0x102u, 0x102u);
+        studio->releaseDevices();
+        EXPECT_EQ(VstDeck::getEngineDevice(), nullptr);
+    }
+    // Without a studio there is no engine device; start-up goes on.
+    EXPECT_TRUE(VstDeck::preInit());
+    EXPECT_EQ(VstDeck::getEngineDevice(), nullptr);
 }
 
 TEST(VstDeckSettings, StoreLoadAndMigrate)

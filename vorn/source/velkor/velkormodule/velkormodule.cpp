@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -544,7 +545,14 @@ private:
     static constexpr char kVendor[] = "Vorn";
 };
 
-Factory gFactory;
+// Built in static storage and never destroyed: a host that releases the factory while the
+// process exits (after this module's static objects were destroyed) still finds it intact.
+Factory& theFactory()
+{
+    alignas(Factory) static unsigned char storage[sizeof(Factory)];
+    static Factory* const factory = new (storage) Factory();
+    return *factory;
+}
 
 } // namespace vorn::velkormodule
 
@@ -560,5 +568,5 @@ bool ExitDll()
 
 vorn::IPluginFactory* GetPluginFactory()
 {
-    return &vorn::velkormodule::gFactory;
+    return &vorn::velkormodule::theFactory();
 }

@@ -6,6 +6,12 @@
 #include "velkor/pvelkormanager.h"
 #include "vstprocessor/vstdeckpreferences.h"
 #include "vstprocessor/vstprocessroot.h"
+#include "vstprocessor/vstprocesstimer.h"
+
+#include "audiofile/audiofiletypes.h"
+#include "transport/tgtransport.h"
+#include "transport/treferenceclock.h"
+#include "transport/ttime.h"
 
 #include "base/classfactory.h"
 #include "devices/pstudio.h"
@@ -19,6 +25,7 @@
 #include "gui/shell/ualertbox.h"
 #include "gui/preferences/gpreferencemanager.h"
 #include "storage/fdefaultpool.h"
+#include "storage/fnpath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -89,6 +96,11 @@ VstDeck::VstDeck(VstProcessRoot* root) : PAudioDevice(kName), root_(root)
 {
     if (root_)
         root_->addRef();
+    if (TGTransport* transport = TGTransport::instance()) {
+        void* clock = nullptr;
+        if (VstProcessTimer::getInstance()->queryInterface(IRefClock::iid().data(), &clock) == kResultOk && clock)
+            transport->setReferenceClock(static_cast<IRefClock*>(clock));
+    }
     gEngineDevice = this;
 }
 
@@ -98,6 +110,8 @@ VstDeck::~VstDeck()
         deactivate();
     if (root_)
         root_->release();
+    if (recordFolder_)
+        recordFolder_->release();
     if (gEngineDevice == this)
         gEngineDevice = nullptr;
 }
@@ -133,6 +147,8 @@ bool VstDeck::activate()
         driver->setProcessor(&processor_);
     }
     loadSettings();
+    if (TGTransport* transport = TGTransport::instance())
+        transport->addListener(&transportListener_);
     restartEngine(false);
     if (root_)
         root_->resumeProcessing();
@@ -143,6 +159,8 @@ bool VstDeck::deactivate()
 {
     if (root_)
         root_->closeGraph();
+    if (TGTransport* transport = TGTransport::instance())
+        transport->removeListener(&transportListener_);
     if (PVelkorManager* driver = PVelkorManager::instance()) {
         if (driver->getEngine() == this)
             driver->setEngine(nullptr);
@@ -482,6 +500,70 @@ std::u16string VstDeck::getDriverName(int32_t index) const
 {
     PVelkorManager* driver = PVelkorManager::instance();
     return driver ? widen(driver->getDriverName(index)) : std::u16string();
+}
+
+void VstDeck::collectRecordFileTypes(std::vector<const FFileType*>& list)
+{
+    for (int32_t i = 0; i < AudioFileTypes::countBuiltIn(); ++i)
+        list.push_back(AudioFileTypes::getBuiltIn(i));
+}
+
+const FFileType* VstDeck::getRecordFileType() const
+{
+    return AudioFileTypes::getBuiltIn(recordFileTypeIndex_);
+}
+
+bool VstDeck::setRecordFileTypeIndex(int32_t index)
+{
+    if (index < 0 || index >= AudioFileTypes::countBuiltIn() || index == recordFileTypeIndex_)
+        return false;
+    recordFileTypeIndex_ = index;
+    return true;
+}
+
+bool VstDeck::setRecordFolder(FNPath* folder)
+{
+    setEngineFlag(kCheckRecordSpace, true);
+    if (folder)
+        folder->addRef();
+    if (recordFolder_)
+        recordFolder_->release();
+    recordFolder_ = folder;
+    return true;
+}
+
+tresult VstDeck::setObserver(FUnknown* observer)
+{
+    if (observer_ && observer)
+        return kInvalidArgument;
+    observer_ = observer;
+    return kResultOk;
+}
+
+bool VstDeck::TransportListener::stop()
+{
+    VstProcessTimer::getInstance()->setSamplePosition(0);
+    owner_.setEngineFlag(kRefreshFileSystem, owner_.hasEngineFlag(kRecordingEnded));
+    owner_.setEngineFlag(kRecordingEnded, false);
+    return true;
+}
+
+bool VstDeck::TransportListener::locate(const TTime& position)
+{
+    if (state == 2)
+        return true;
+    // Samples at the effective rate, rounded half away from zero.
+    const double samples = position.getSeconds() * owner_.sampleRate_ * owner_.pullFactor_;
+    owner_.lastLocatedSample_ = static_cast<int64_t>(std::round(samples));
+    if (state != 1)
+        VstProcessTimer::getInstance()->setSamplePosition(owner_.lastLocatedSample_);
+    return true;
+}
+
+double VstDeck::TransportListener::getLatency()
+{
+    VstProcessRoot* root = owner_.root_;
+    return root ? root->getTotalLatency() * root->getSampleRateInverse() : 0.0;
 }
 
 void VstDeck::setPreRecordSeconds(double seconds)

@@ -5,15 +5,19 @@
 #pragma once
 
 #include "devices/pdevice.h"
+#include "transport/itransport.h"
 #include "velkor/ivelkor.h"
 
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace vorn {
 
+class FFileType;
 class FMessage;
+class FNPath;
 class VstProcessRoot;
 
 // The audio device contract of the engine root device.
@@ -98,7 +102,9 @@ public:
         kRecordLatencyCompensation = 0x800,
     };
 
-    // Takes a reference to the processing root (null: none) and publishes the device.
+    // Takes a reference to the processing root (null: none) and publishes the device; the
+    // engine's process timer becomes the reference clock of the global transport, when there is
+    // one.
     explicit VstDeck(VstProcessRoot* root);
 
     // The process-wide engine device, or null.
@@ -112,8 +118,8 @@ public:
     // the device and the processor, applies the hardware's rate, loads the settings and starts
     // the engine. True.
     bool activate() override;
-    // Closes the graph and detaches from the driver front end (waiting for a running
-    // callback). True.
+    // Closes the graph, leaves the transport and detaches from the driver front end (waiting for
+    // a running callback). True.
     bool deactivate() override;
     bool reset() override { return true; }
     int64_t notify(FMessage* message) override;
@@ -167,6 +173,29 @@ public:
     int32_t countDrivers() const;
     std::u16string getDriverName(int32_t index) const;
 
+    // The record formats: the built-in audio file types, in order.
+    static void collectRecordFileTypes(std::vector<const FFileType*>& list);
+    const FFileType* getRecordFileType() const;
+    int32_t getRecordFileTypeIndex() const { return recordFileTypeIndex_; }
+    // False, nothing changed, for an index outside the list or the current one.
+    bool setRecordFileTypeIndex(int32_t index);
+    // The folder new recordings go to (no reference added), null when none.
+    FNPath* getRecordFolder() const { return recordFolder_; }
+    // Takes a reference to the folder (null: none) and marks the record space for a check. True.
+    bool setRecordFolder(FNPath* folder);
+
+    // The one observer of the audio device interface, not counted: 0, or kInvalidArgument (and
+    // nothing changed) when one is stored and another is given; null always clears.
+    tresult setObserver(FUnknown* observer);
+    FUnknown* getObserver() const { return observer_; }
+
+    // What follows the transport: registered with the global transport while the device is
+    // active. Modes: 0, 1, 2 (scrub).
+    ITransport& getTransportListener() { return transportListener_; }
+    int32_t getTransportMode() const { return transportListener_.state; }
+    // The transport's last locate position in samples at the effective rate.
+    int64_t getLastLocatedSample() const { return lastLocatedSample_; }
+
     void setMixer(IVstEngineMixer* mixer) { mixer_ = mixer; }
     IVstEngineMixer* getMixer() const { return mixer_; }
     VstProcessRoot* getProcessRoot() const { return root_; }
@@ -208,6 +237,26 @@ private:
         VstDeck& owner_;
     };
 
+    // The transport's calls, in the GUI thread.
+    class TransportListener final : public ITransport
+    {
+    public:
+        explicit TransportListener(VstDeck& owner) : owner_(owner) {}
+        // The device keeps nothing that follows a start.
+        bool start() override { return true; }
+        // The process timer's position is cleared; a recording that ended in the take asks for
+        // a refresh of the file system at the next idle.
+        bool stop() override;
+        // Not in scrub mode: the last located sample; outside mode 1 also the process timer.
+        bool locate(const TTime& position) override;
+        void setLocators(const TTime&, const TTime&) override {}
+        // The processing root's latency in seconds.
+        double getLatency() override;
+
+    private:
+        VstDeck& owner_;
+    };
+
     // Whether the driver runs and called back within the last four buffers (at least 100 ms):
     // only then can a stop of the processing wait for the driver's fade-out.
     bool isDriverCallingBack() const;
@@ -217,6 +266,11 @@ private:
     VstProcessRoot* root_ = nullptr;
     IVstEngineMixer* mixer_ = nullptr;
     Processor processor_{*this};
+    TransportListener transportListener_{*this};
+    int32_t recordFileTypeIndex_ = 0;
+    FNPath* recordFolder_ = nullptr;
+    FUnknown* observer_ = nullptr;
+    int64_t lastLocatedSample_ = 0;
     std::atomic<int64_t> lastCallbackNs_{0};
     double sampleRate_ = 44100.0;
     double pullFactor_ = 1.0;

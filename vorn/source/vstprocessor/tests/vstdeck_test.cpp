@@ -16,9 +16,16 @@
 #include "audio/primitives/optaudioprimitives.h"
 #include "audio/primitives/optchannelsplitter.h"
 
+#include "collect/ffiletype.h"
 #include "collect/fmessage.h"
 #include "devices/pstudio.h"
 #include "storage/fdefaultpool.h"
+#include "storage/fnpath.h"
+#include "transport/tests/timersource.h"
+#include "transport/tgtransport.h"
+#include "transport/treferenceclock.h"
+#include "transport/ttime.h"
+#include "vstprocessor/vstprocesstimer.h"
 
 #include <gtest/gtest.h>
 
@@ -452,6 +459,105 @@ TEST(VstDeck, PreInitAddsTheEngineDeviceToTheStudioAsAHiddenBuiltInDevice)
     // Without a studio there is no engine device; start-up goes on.
     EXPECT_TRUE(VstDeck::preInit());
     EXPECT_EQ(VstDeck::getEngineDevice(), nullptr);
+}
+
+TEST(VstDeck, RecordFileTypesAreTheBuiltInAudioFileTypesInOrder)
+{
+    auto deck = IPtr<VstDeck>::adopt(new VstDeck(nullptr));
+    std::vector<const FFileType*> types;
+    VstDeck::collectRecordFileTypes(types);
+    std::vector<std::string> names;
+    for (const FFileType* type : types)
+        names.push_back(type->getName().text8());
+    EXPECT_EQ(names, (std::vector<std::string>{"Wave File", "Broadcast Wave File", "AIFF File", "Wave 64 File"}));
+    EXPECT_EQ(deck->getRecordFileType(), types[0]);
+    const struct
+    {
+        int32_t index;
+        bool taken;
+        int32_t after;
+    } cases[] = {{0, false, 0}, {4, false, 0}, {-1, false, 0}, {2, true, 2}, {2, false, 2}, {3, true, 3}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(deck->setRecordFileTypeIndex(c.index), c.taken) << c.index;
+        EXPECT_EQ(deck->getRecordFileTypeIndex(), c.after) << c.index;
+    }
+    EXPECT_EQ(deck->getRecordFileType(), types[3]);
+}
+
+TEST(VstDeck, RecordFolderIsHeldAndAsksForARecordSpaceCheck)
+{
+    auto deck = IPtr<VstDeck>::adopt(new VstDeck(nullptr));
+    deck->setEngineFlag(VstDeck::kCheckRecordSpace, false);
+    auto* folder = new FNPath(ConstString(u"/tmp/Audio"), kFolder);
+    EXPECT_TRUE(deck->setRecordFolder(folder));
+    folder->release();
+    ASSERT_EQ(deck->getRecordFolder(), folder);
+    String text;
+    deck->getRecordFolder()->getFullPath(text);
+    EXPECT_EQ(std::string(text.text8()).rfind("Audio"), std::string(text.text8()).size() - 5);
+    EXPECT_TRUE(deck->hasEngineFlag(VstDeck::kCheckRecordSpace));
+    EXPECT_TRUE(deck->setRecordFolder(nullptr));
+    EXPECT_EQ(deck->getRecordFolder(), nullptr);
+}
+
+TEST(VstDeck, OneObserverAtATime)
+{
+    auto deck = IPtr<VstDeck>::adopt(new VstDeck(nullptr));
+    auto first = IPtr<VstDeck>::adopt(new VstDeck(nullptr));
+    auto second = IPtr<VstDeck>::adopt(new VstDeck(nullptr));
+    EXPECT_EQ(deck->setObserver(first.get()), kResultOk);
+    EXPECT_EQ(deck->setObserver(second.get()), kInvalidArgument);
+    EXPECT_EQ(deck->getObserver(), first.get());
+    EXPECT_EQ(deck->setObserver(nullptr), kResultOk);
+    EXPECT_EQ(deck->getObserver(), nullptr);
+    EXPECT_EQ(deck->setObserver(nullptr), kResultOk);
+    EXPECT_EQ(deck->setObserver(second.get()), kResultOk);
+}
+
+TEST(VstDeck, FollowsTheTransportWhileActive)
+{
+    testing::SteppedTimerSource source;
+    IPtr<TGTransport> transport = IPtr<TGTransport>::adopt(new TGTransport(&source));
+    auto deck = IPtr<VstDeck>::adopt(new VstDeck(nullptr));
+    void* timerClock = nullptr;
+    ASSERT_EQ(VstProcessTimer::getInstance()->queryInterface(IRefClock::iid().data(), &timerClock), kResultOk);
+    static_cast<IRefClock*>(timerClock)->release();
+    EXPECT_EQ(transport->getReferenceClock(), timerClock);
+
+    const int32_t before = transport->countListeners();
+    ASSERT_TRUE(deck->activate());
+    EXPECT_EQ(transport->countListeners(), before + 1);
+    deck->setSampleRate(48000.0, 1.0, false);
+    ITransport& listener = deck->getTransportListener();
+    VstProcessTimer* timer = VstProcessTimer::getInstance();
+
+    // Mode 0: the locate reaches the process timer; half a sample rounds away from zero.
+    listener.locate(TTime(TTimeDomain::secondsDomain(), 1.5 + 0.5 / 48000.0));
+    EXPECT_EQ(deck->getLastLocatedSample(), 72001);
+    EXPECT_EQ(timer->getSamplePosition(), 72001);
+    // Mode 1: the last located sample only.
+    listener.setState(1);
+    listener.locate(TTime(TTimeDomain::secondsDomain(), 2.0));
+    EXPECT_EQ(deck->getLastLocatedSample(), 96000);
+    EXPECT_EQ(timer->getSamplePosition(), 72001);
+    // Mode 2 (scrub): nothing.
+    listener.setState(2);
+    EXPECT_EQ(deck->getTransportMode(), 2);
+    listener.locate(TTime(TTimeDomain::secondsDomain(), 3.0));
+    EXPECT_EQ(deck->getLastLocatedSample(), 96000);
+
+    // A stop clears the timer and turns an ended recording into a file-system refresh.
+    deck->setEngineFlag(VstDeck::kRecordingEnded, true);
+    listener.stop();
+    EXPECT_EQ(timer->getSamplePosition(), 0);
+    EXPECT_TRUE(deck->hasEngineFlag(VstDeck::kRefreshFileSystem));
+    EXPECT_FALSE(deck->hasEngineFlag(VstDeck::kRecordingEnded));
+    listener.stop();
+    EXPECT_FALSE(deck->hasEngineFlag(VstDeck::kRefreshFileSystem));
+    EXPECT_EQ(listener.getLatency(), 0.0);
+
+    deck->deactivate();
+    EXPECT_EQ(transport->countListeners(), before);
 }
 
 TEST(VstDeckSettings, StoreLoadAndMigrate)

@@ -10,10 +10,14 @@
 
 #include "base/classfactory.h"
 #include "base/fstring.h"
+#include "base/onetimeprocedure.h"
 #include "collect/fmessage.h"
 #include "collect/utranslator.h"
 #include "gui/menus/umenu.h"
 #include "gui/shell/ualertbox.h"
+#include "gui/skin/uiwizard.h"
+#include "gui/view/ubaseview.h"
+#include "storage/fcomponentregistry.h"
 #include "gui/values/umenuvalue.h"
 #include "gui/values/ustringvalue.h"
 
@@ -21,6 +25,29 @@
 #include <cmath>
 
 namespace vorn {
+
+namespace {
+
+OneTimeProcedure gRegistration(true, &PAudioSystemController::registerViews, "PAudioSystemController", 50);
+
+} // namespace
+
+bool PAudioSystemController::registerViews()
+{
+    FComponentRegistry::instance().registerViewComponent("PVelkorManager", "Setup", &createSetupView);
+    return true;
+}
+
+CmObject* PAudioSystemController::createSetupView(CmObject*, CmObject*)
+{
+    IPtr<PAudioSystemController> page = IPtr<PAudioSystemController>::adopt(new PAudioSystemController());
+    UIWizard* wizard = UIWizard::getGlobal();
+    UView* view = wizard ? wizard->createView("AudioSystemSetup", page.get()) : nullptr;
+    // The view keeps the page.
+    if (view && view->isTypeOf("UBaseView"))
+        static_cast<UBaseView*>(view)->setController(static_cast<IController*>(page.get()));
+    return view;
+}
 
 MetaClass PAudioSystemController::metaClass("PAudioSystemController", nullptr, nullptr, &UValueContainer::metaClass);
 

@@ -2,6 +2,8 @@
 #include "velkor/pvelkormanager.h"
 
 #include "velkor/pvelkordevice.h"
+#include "velkor/pvelkordevicevalue.h"
+#include "velkor/pvelkorunpluggeddialogcontroller.h"
 
 #include "devices/pstudio.h"
 
@@ -9,6 +11,7 @@
 #include "base/onetimeprocedure.h"
 #include "collect/fmessage.h"
 #include "collect/fmessenger.h"
+#include "gui/shell/umodaldialog.h"
 #include "storage/fapplicationlink.h"
 #include "storage/fcomponentregistry.h"
 #include "storage/fdefaultpool.h"
@@ -317,6 +320,29 @@ bool PVelkorManager::attachDevices(int32_t index)
     return attached;
 }
 
+void PVelkorManager::askForUnpluggedDevice(PVelkorDevice* device, int32_t index)
+{
+    // The device stays a child while the dialog runs: its ports keep their connections.
+    IPtr<PVelkorDevice> kept(device);
+    for (;;) {
+        IPtr<PVelkorUnpluggedDialogController> dialog =
+            IPtr<PVelkorUnpluggedDialogController>::adopt(new PVelkorUnpluggedDialogController(device, index));
+        const bool chosen = UModalDialog::runTemplate("UnpluggedVelkorDeviceDialog", static_cast<IController*>(dialog.get()),
+                                                      0, nullptr, nullptr, nullptr, 0);
+        // Plugged in again (the dialog closed itself), cancelled, or no dialog to ask with.
+        if (device->getDriverDevice() || !chosen)
+            return;
+        const int32_t driver = dialog->getChosenDriver();
+        const char* name = driver == PVelkorDeviceValue::kNoDriverTag ? nullptr : getDriverName(driver);
+        if (!name || std::strcmp(name, device->getName()) != 0) {
+            selectDriver(name, true);
+            return;
+        }
+        if (attachDevices(index))
+            return;
+    }
+}
+
 void PVelkorManager::onDevicesChanged()
 {
     refresh();
@@ -547,6 +573,7 @@ int64_t PVelkorManager::notify(FMessage* message)
             device->setDriverDevice(nullptr);
             device->releaseChannels();
             tellEngine("blockSizeChanged");
+            askForUnpluggedDevice(device, i);
             break;
         }
         return 1;

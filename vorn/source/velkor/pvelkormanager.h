@@ -109,6 +109,9 @@ private:
     bool removeDevice(PVelkorDevice* device);
     bool attachDevices(int32_t index);
     void onDevicesChanged();
+    // The unplugged-device dialog, until the device is back, another driver (or none) is
+    // chosen, or the user cancels.
+    void askForUnpluggedDevice(PVelkorDevice* device, int32_t index);
     // A fresh message with that identifier to the engine, when one is registered.
     void tellEngine(const char* id);
     void passOn(FMessage* message);

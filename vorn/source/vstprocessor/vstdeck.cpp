@@ -309,10 +309,15 @@ int32_t VstDeck::suspendEngine(bool stopTransport)
 {
     if (++suspendCount_ > 1)
         return suspendCount_;
-    if (mixer_) {
+    if (mixer_)
         mixer_->stopPreview();
+    TGTransport* transport = TGTransport::instance();
+    const bool stop = stopTransport && transport && transport->getRequestedState() == TGTransport::kRequestStart;
+    setEngineFlag(kTransportWasRunning, stop);
+    if (stop)
+        transport->stop();
+    if (mixer_)
         mixer_->releaseFreezeFiles();
-    }
     return suspendCount_;
 }
 
@@ -320,7 +325,47 @@ int32_t VstDeck::resumeEngine()
 {
     if (suspendCount_ == 0)
         return 0;
-    return --suspendCount_;
+    if (--suspendCount_ > 0)
+        return suspendCount_;
+    restartStoppedTransport();
+    return 0;
+}
+
+void VstDeck::restartStoppedTransport()
+{
+    if (!hasEngineFlag(kTransportWasRunning))
+        return;
+    setEngineFlag(kTransportWasRunning, false);
+    if (TGTransport* transport = TGTransport::instance()) {
+        transport->relocate(nullptr);
+        transport->start();
+    }
+}
+
+void VstDeck::setApplicationActive(bool active)
+{
+    if (active == hasEngineFlag(kApplicationActive))
+        return;
+    if (hasEngineFlag(kReleaseHardware)) {
+        TGTransport* transport = TGTransport::instance();
+        PVelkorManager* driver = PVelkorManager::instance();
+        if (!active) {
+            const bool playing = transport && transport->getRequestedState() == TGTransport::kRequestStart;
+            setEngineFlag(kTransportWasRunning, playing);
+            if (playing)
+                transport->stop();
+            if (driver)
+                driver->releaseHardware(true);
+            setEngineFlag(kApplicationActive, false);
+            return;
+        }
+        if (driver)
+            driver->releaseHardware(false);
+        if (transport)
+            transport->relocate(nullptr);
+        restartStoppedTransport();
+    }
+    setEngineFlag(kApplicationActive, active);
 }
 
 bool VstDeck::isClockedExternally() const
@@ -448,10 +493,26 @@ bool VstDeck::activateDriver(const char* driverId, bool showErrors)
     lastDriverError_.clear();
     if (!driver)
         return false;
+    // The transport stands still, its tick held off, while the driver changes.
+    TGTransport* transport = TGTransport::instance();
+    const bool wasPlaying = transport && transport->getRequestedState() == TGTransport::kRequestStart;
+    if (transport) {
+        transport->stop();
+        transport->lock();
+    }
+    VstProcessTimer::getInstance()->setSamplePosition(0);
     std::string error;
     const bool opened = driver->selectDriver(driverId, true, &error) != nullptr || !driverId;
-    if (opened)
+    if (transport)
+        transport->unlock();
+    if (opened) {
+        if (transport) {
+            transport->relocate(nullptr);
+            if (wasPlaying)
+                transport->start();
+        }
         return true;
+    }
     if (!error.empty()) {
         lastDriverError_ = error;
     } else {

@@ -153,10 +153,18 @@ public:
     bool checkPullFactor(double pull, bool compareWithHardware, std::string* text) const override;
     bool setRecordBitDepth(int32_t bits) override;
     int32_t getRecordBitDepth() const override { return recordBitDepth_; }
+    // Nests. The first suspension ends a preview, stops a playing transport when asked and lets
+    // the freeze players release their files; the last resume starts that transport again.
     int32_t suspendEngine(bool stopTransport) override;
     int32_t resumeEngine() override;
 
-    // Switches the driver (null: no driver); false with the reason kept for getLastDriverError.
+    // The application gains or loses the foreground. With "ReleaseHardware" set, losing it stops
+    // a playing transport and releases the driver's hardware; regaining it re-acquires the
+    // hardware, relocates the transport and starts it again when it was playing.
+    void setApplicationActive(bool active);
+    // Switches the driver (null: no driver) with the transport stopped and its tick held off;
+    // a transport that played starts again after a switch that succeeded. False with the
+    // reason kept for getLastDriverError.
     bool activateDriver(const char* driverId, bool showErrors);
     const std::string& getLastDriverError() const { return lastDriverError_; }
     // The driver's block size; false when the driver refuses it (the engine runs on unchanged).
@@ -260,6 +268,9 @@ private:
     // Whether the driver runs and called back within the last four buffers (at least 100 ms):
     // only then can a stop of the processing wait for the driver's fade-out.
     bool isDriverCallingBack() const;
+    // Relocates and starts the transport when kTransportWasRunning says it played, and clears
+    // the flag.
+    void restartStoppedTransport();
     void applySampleRateChange();
     void applyProjectSampleRate();
 

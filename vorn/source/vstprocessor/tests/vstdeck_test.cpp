@@ -560,6 +560,75 @@ TEST(VstDeck, FollowsTheTransportWhileActive)
     EXPECT_EQ(transport->countListeners(), before);
 }
 
+TEST(VstDeck, OnlyTheLastResumeStartsTheTransportTheFirstSuspensionStopped)
+{
+    testing::SteppedTimerSource source;
+    IPtr<TGTransport> transport = IPtr<TGTransport>::adopt(new TGTransport(&source));
+    auto deck = IPtr<VstDeck>::adopt(new VstDeck(nullptr));
+    transport->start();
+    EXPECT_EQ(deck->suspendEngine(false), 1);
+    EXPECT_EQ(transport->getRequestedState(), TGTransport::kRequestStart);
+    EXPECT_EQ(deck->resumeEngine(), 0);
+    EXPECT_EQ(transport->getRequestedState(), TGTransport::kRequestStart);
+
+    EXPECT_EQ(deck->suspendEngine(true), 1);
+    EXPECT_EQ(transport->getRequestedState(), TGTransport::kRequestStop);
+    EXPECT_TRUE(deck->hasEngineFlag(VstDeck::kTransportWasRunning));
+    EXPECT_EQ(deck->suspendEngine(true), 2);
+    EXPECT_EQ(deck->resumeEngine(), 1);
+    EXPECT_EQ(transport->getRequestedState(), TGTransport::kRequestStop);
+    EXPECT_EQ(deck->resumeEngine(), 0);
+    EXPECT_EQ(transport->getRequestedState(), TGTransport::kRequestStart);
+    EXPECT_FALSE(deck->hasEngineFlag(VstDeck::kTransportWasRunning));
+
+    // A stopped transport stays stopped.
+    transport->stop();
+    deck->suspendEngine(true);
+    deck->resumeEngine();
+    EXPECT_EQ(transport->getRequestedState(), TGTransport::kRequestStop);
+}
+
+TEST(VstDeck, ReleasesTheHardwareInTheBackgroundOnlyWhenSetTo)
+{
+    testing::SteppedTimerSource source;
+    IPtr<TGTransport> transport = IPtr<TGTransport>::adopt(new TGTransport(&source));
+    auto deck = IPtr<VstDeck>::adopt(new VstDeck(nullptr));
+    transport->start();
+    deck->setApplicationActive(false);
+    EXPECT_FALSE(deck->hasEngineFlag(VstDeck::kApplicationActive));
+    EXPECT_EQ(transport->getRequestedState(), TGTransport::kRequestStart);
+    deck->setApplicationActive(true);
+    EXPECT_TRUE(deck->hasEngineFlag(VstDeck::kApplicationActive));
+
+    deck->setEngineFlag(VstDeck::kReleaseHardware, true);
+    deck->setApplicationActive(false);
+    EXPECT_FALSE(deck->hasEngineFlag(VstDeck::kApplicationActive));
+    EXPECT_EQ(transport->getRequestedState(), TGTransport::kRequestStop);
+    deck->setApplicationActive(false);
+    EXPECT_TRUE(deck->hasEngineFlag(VstDeck::kTransportWasRunning));
+    deck->setApplicationActive(true);
+    EXPECT_TRUE(deck->hasEngineFlag(VstDeck::kApplicationActive));
+    EXPECT_FALSE(deck->hasEngineFlag(VstDeck::kTransportWasRunning));
+    EXPECT_EQ(transport->getRequestedState(), TGTransport::kRequestStart);
+}
+
+TEST(VstDeck, DriverSwitchStopsTheTransportAndStartsItAgainOnlyWhenItSucceeded)
+{
+    testing::SteppedTimerSource source;
+    IPtr<TGTransport> transport = IPtr<TGTransport>::adopt(new TGTransport(&source));
+    VelkorComponent component;
+    auto manager = IPtr<PVelkorManager>::adopt(new PVelkorManager(component.get()));
+    auto deck = IPtr<VstDeck>::adopt(new VstDeck(nullptr));
+    transport->start();
+    ASSERT_TRUE(deck->activateDriver(kVelkorNullDriverName, false));
+    EXPECT_NE(manager->getCurrentDevice(), nullptr);
+    EXPECT_EQ(transport->getRequestedState(), TGTransport::kRequestStart);
+    EXPECT_FALSE(deck->activateDriver("No Such Driver", false));
+    EXPECT_EQ(transport->getRequestedState(), TGTransport::kRequestStop);
+    EXPECT_FALSE(deck->getLastDriverError().empty());
+    manager->stopStreaming();
+}
+
 TEST(VstDeckSettings, StoreLoadAndMigrate)
 {
     FDefaultPool::instance().removeSection(VstDeck::kName, 0);

@@ -73,6 +73,70 @@ OneTimeProcedure gStart(true, &startDeck, "VstDeck", 50);
 MetaClass PAudioDevice::metaClass("PAudioDevice", nullptr, nullptr, &PDevice::metaClass);
 MetaClass VstDeck::metaClass("VstDeck", &createDeck, nullptr, &PDevice::metaClass);
 
+const FUID& IAudioDevice::iid()
+{
+    static const FUID id = FUID::fromInts(0x9A0C6FE3, 0x59214710, 0x90E0018A, 0x85A93508);
+    return id;
+}
+
+const FUID& IAudioDeviceManager::iid()
+{
+    static const FUID id = FUID::fromInts(0x0AE75BF7, 0x768C45A0, 0x8635AF19, 0x8C4E4693);
+    return id;
+}
+
+namespace {
+
+MetaClass gDeviceRecord(nullptr, &VstDeck::createDeviceInterface, IAudioDevice::iid().data(), nullptr);
+MetaClass gDriversRecord(nullptr, &VstDeck::createDriversInterface, IAudioDeviceManager::iid().data(), nullptr);
+
+} // namespace
+
+FUnknown* VstDeck::createDeviceInterface()
+{
+    if (!gEngineDevice)
+        return nullptr;
+    gEngineDevice->addRef();
+    return &gEngineDevice->devicePart_;
+}
+
+FUnknown* VstDeck::createDriversInterface()
+{
+    if (!gEngineDevice)
+        return nullptr;
+    gEngineDevice->addRef();
+    return &gEngineDevice->driversPart_;
+}
+
+tresult VstDeck::queryInterface(const uint8_t* iid, void** obj)
+{
+    if (obj && iid && IAudioDevice::iid() == FUID(iid)) {
+        addRef();
+        *obj = static_cast<IAudioDevice*>(&devicePart_);
+        return kResultOk;
+    }
+    if (obj && iid && IAudioDeviceManager::iid() == FUID(iid)) {
+        addRef();
+        *obj = static_cast<IAudioDeviceManager*>(&driversPart_);
+        return kResultOk;
+    }
+    return PAudioDevice::queryInterface(iid, obj);
+}
+
+const char16_t* VstDeck::DriversPart::getCurrentDriverName()
+{
+    text_ = owner_.getCurrentDriverName();
+    return text_.empty() ? nullptr : text_.c_str();
+}
+
+const char16_t* VstDeck::DriversPart::getDriverName(int32_t index)
+{
+    if (index < 0 || index >= owner_.countDrivers())
+        return nullptr;
+    text_ = owner_.getDriverName(index);
+    return text_.c_str();
+}
+
 tresult VstDeck::Processor::queryInterface(const uint8_t* iid, void** obj)
 {
     if (!obj)

@@ -48,6 +48,34 @@ protected:
     ~PAudioDevice() override = default;
 };
 
+// The engine device as outside components see it: the one observer it keeps.
+class IAudioDevice : public FUnknown
+{
+public:
+    // {9A0C6FE3-5921-4710-90E0-018A85A93508}
+    static const FUID& iid();
+
+    // Stores the observer (not counted): 0, or kInvalidArgument (nothing changed) when one is
+    // stored and another is given; null always clears.
+    virtual tresult setObserver(FUnknown* observer) = 0;
+};
+
+// The audio drivers as outside components see them. Texts stay valid until the next call.
+class IAudioDeviceManager : public FUnknown
+{
+public:
+    // {0AE75BF7-768C-45A0-8635-AF198C4E4693}
+    static const FUID& iid();
+
+    // 0 when the driver of that name is current or was activated, else 1.
+    virtual int32_t selectDriverByName(const char16_t* name, bool showErrors) = 0;
+    // Null without a current device.
+    virtual const char16_t* getCurrentDriverName() = 0;
+    virtual int32_t countDrivers() = 0;
+    // Null out of range.
+    virtual const char16_t* getDriverName(int32_t index) = 0;
+};
+
 // The mixer device as the engine device calls it; the mixer device registers itself with
 // VstDeck::setMixer. Channel kinds: 1 audio, 2 group, 3 rack, 4 instrument, 5 ReWire, 6 effect
 // return, 7 input bus, 8 output bus. GUI thread.
@@ -109,6 +137,10 @@ public:
 
     // The process-wide engine device, or null.
     static VstDeck* getEngineDevice();
+    // Its parts for outside components, one reference for the caller; null without an engine
+    // device. The class records under the interfaces' identifiers make these.
+    static FUnknown* createDeviceInterface();
+    static FUnknown* createDriversInterface();
     // The start procedure "VstDeckPreInit": the engine device added to the studio (when there
     // is one) as a hidden built-in device, a high process priority and the GUI thread at
     // level 1. True.
@@ -117,6 +149,9 @@ public:
     // Takes the engine's processing root when the device has none, hands the driver front end
     // the device and the processor, applies the hardware's rate, loads the settings and starts
     // the engine. True.
+    // IAudioDevice and IAudioDeviceManager (a reference added to the device), else as PDevice.
+    tresult queryInterface(const uint8_t* iid, void** obj) override;
+
     bool activate() override;
     // Closes the graph, leaves the transport and detaches from the driver front end (waiting for
     // a running callback). True.
@@ -245,6 +280,39 @@ private:
         VstDeck& owner_;
     };
 
+    // The interfaces for outside components; their references are the device's.
+    class DevicePart final : public IAudioDevice
+    {
+    public:
+        explicit DevicePart(VstDeck& owner) : owner_(owner) {}
+        tresult queryInterface(const uint8_t* iid, void** obj) override { return owner_.queryInterface(iid, obj); }
+        uint32_t addRef() override { return owner_.addRef(); }
+        uint32_t release() override { return owner_.release(); }
+        tresult setObserver(FUnknown* observer) override { return owner_.setObserver(observer); }
+
+    private:
+        VstDeck& owner_;
+    };
+    class DriversPart final : public IAudioDeviceManager
+    {
+    public:
+        explicit DriversPart(VstDeck& owner) : owner_(owner) {}
+        tresult queryInterface(const uint8_t* iid, void** obj) override { return owner_.queryInterface(iid, obj); }
+        uint32_t addRef() override { return owner_.addRef(); }
+        uint32_t release() override { return owner_.release(); }
+        int32_t selectDriverByName(const char16_t* name, bool showErrors) override
+        {
+            return owner_.selectDriverByName(name, showErrors);
+        }
+        const char16_t* getCurrentDriverName() override;
+        int32_t countDrivers() override { return owner_.countDrivers(); }
+        const char16_t* getDriverName(int32_t index) override;
+
+    private:
+        VstDeck& owner_;
+        std::u16string text_;
+    };
+
     // The transport's calls, in the GUI thread.
     class TransportListener final : public ITransport
     {
@@ -278,6 +346,8 @@ private:
     IVstEngineMixer* mixer_ = nullptr;
     Processor processor_{*this};
     TransportListener transportListener_{*this};
+    DevicePart devicePart_{*this};
+    DriversPart driversPart_{*this};
     int32_t recordFileTypeIndex_ = 0;
     FNPath* recordFolder_ = nullptr;
     FUnknown* observer_ = nullptr;

@@ -16,6 +16,7 @@
 #include "audio/primitives/optaudioprimitives.h"
 #include "audio/primitives/optchannelsplitter.h"
 
+#include "base/classfactory.h"
 #include "collect/ffiletype.h"
 #include "collect/fmessage.h"
 #include "devices/pstudio.h"
@@ -627,6 +628,45 @@ TEST(VstDeck, DriverSwitchStopsTheTransportAndStartsItAgainOnlyWhenItSucceeded)
     EXPECT_EQ(transport->getRequestedState(), TGTransport::kRequestStop);
     EXPECT_FALSE(deck->getLastDriverError().empty());
     manager->stopStreaming();
+}
+
+TEST(VstDeck, OffersItsInterfacesToOutsideComponentsWhileItExists)
+{
+    EXPECT_EQ(ClassFactory::instance()->createInstance(IAudioDevice::iid().data()), nullptr);
+    EXPECT_EQ(ClassFactory::instance()->createInstance(IAudioDeviceManager::iid().data()), nullptr);
+    const struct
+    {
+        const FUID& id;
+        const char* text;
+    } ids[] = {{IAudioDevice::iid(), "9A0C6FE35921471090E0018A85A93508"},
+               {IAudioDeviceManager::iid(), "0AE75BF7768C45A08635AF198C4E4693"}};
+    for (const auto& entry : ids) {
+        char text[33];
+        entry.id.toString(text);
+        EXPECT_STREQ(text, entry.text);
+    }
+
+    auto deck = IPtr<VstDeck>::adopt(new VstDeck(nullptr));
+    FUnknown* device = ClassFactory::instance()->createInstance(IAudioDevice::iid().data());
+    ASSERT_NE(device, nullptr);
+    auto* observed = static_cast<IAudioDevice*>(device);
+    auto other = IPtr<VstDeck>::adopt(new VstDeck(nullptr));
+    // The part answered is the engine device's of the moment.
+    EXPECT_EQ(observed->setObserver(other.get()), kResultOk);
+    EXPECT_EQ(deck->getObserver(), static_cast<FUnknown*>(other.get()));
+    EXPECT_EQ(observed->setObserver(deck.get()), kInvalidArgument);
+    observed->release();
+
+    void* face = nullptr;
+    ASSERT_EQ(other->queryInterface(IAudioDeviceManager::iid().data(), &face), kResultOk);
+    auto* drivers = static_cast<IAudioDeviceManager*>(face);
+    EXPECT_EQ(drivers->getCurrentDriverName(), nullptr);
+    EXPECT_EQ(drivers->getDriverName(0), nullptr);
+    EXPECT_EQ(drivers->selectDriverByName(u"No Such Driver", false), 1);
+    void* back = nullptr;
+    ASSERT_EQ(drivers->queryInterface(IAudioDevice::iid().data(), &back), kResultOk);
+    static_cast<IAudioDevice*>(back)->release();
+    drivers->release();
 }
 
 TEST(VstDeckSettings, StoreLoadAndMigrate)

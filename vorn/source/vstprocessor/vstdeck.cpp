@@ -9,6 +9,7 @@
 #include "vstprocessor/vstprocesstimer.h"
 
 #include "audiofile/audiofiletypes.h"
+#include "engine/mproject.h"
 #include "transport/tgtransport.h"
 #include "transport/treferenceclock.h"
 #include "transport/ttime.h"
@@ -21,6 +22,7 @@
 #include "base/onetimeprocedure.h"
 #include "base/fstring.h"
 #include "collect/fmessage.h"
+#include "collect/fmessenger.h"
 #include "collect/utranslator.h"
 #include "gui/shell/ualertbox.h"
 #include "gui/preferences/gpreferencemanager.h"
@@ -176,6 +178,8 @@ VstDeck::~VstDeck()
         root_->release();
     if (recordFolder_)
         recordFolder_->release();
+    if (FMessenger* messenger = FMessenger::instance())
+        messenger->cancelMessages(this);
     if (gEngineDevice == this)
         gEngineDevice = nullptr;
 }
@@ -538,7 +542,23 @@ void VstDeck::applySampleRateChange()
 
 void VstDeck::applyProjectSampleRate()
 {
-    applySampleRateChange();
+    const double hardwareRate = getHardwareSampleRate();
+    const double hardwarePull = getHardwarePullFactor();
+    if (hardwareRate == sampleRate_ && hardwarePull == pullFactor_) {
+        changed(kMsgSampleRateHandled);
+        return;
+    }
+    // Without a project the engine follows the hardware; a project asks the hardware for its
+    // own rate when the hardware can run it.
+    if (!MProject::getActiveRoot()) {
+        setSampleRate(hardwareRate, hardwarePull, true);
+        return;
+    }
+    if (!isClockedExternally() && isSampleRateSupported(sampleRate_) && isPullFactorSupported(pullFactor_)) {
+        setSampleRate(sampleRate_, pullFactor_, true);
+        return;
+    }
+    changed(kMsgSampleRateHandled);
 }
 
 bool VstDeck::setRecordBitDepth(int32_t bits)

@@ -20,6 +20,8 @@
 #include "collect/ffiletype.h"
 #include "collect/fmessage.h"
 #include "devices/pstudio.h"
+#include "engine/mproject.h"
+#include "engine/mroot.h"
 #include "storage/fdefaultpool.h"
 #include "storage/fnpath.h"
 #include "transport/tests/timersource.h"
@@ -418,6 +420,34 @@ TEST(VstDeck, DeviceResetRestartsTheEngineAtTheNextIdle)
     EXPECT_TRUE(deliverUntil([&] { return setup.unit->fadeIns.load() == fadeIns + 1; }));
     EXPECT_EQ(setup.deck->notify(&idle), 1);
     EXPECT_EQ(setup.unit->fadeIns.load(), fadeIns + 1);
+}
+
+TEST(VstDeck, ANewDriverTakesTheProjectsRateOrTheEngineFollowsItWithoutProject)
+{
+    EngineSetup setup;
+    ASSERT_NE(setup.device, nullptr);
+    ASSERT_TRUE(setup.deck->activate());
+    ASSERT_EQ(setup.manager->getSampleRate(), 44100.0);
+    FMessage toBeSet("Sample Rate to be set");
+
+    // Without a project: the engine takes the hardware's rate.
+    setup.deck->setSampleRate(48000.0, 1.0, false);
+    setup.deck->notify(&toBeSet);
+    EXPECT_EQ(setup.deck->getSampleRate(), 44100.0);
+    EXPECT_EQ(setup.manager->getSampleRate(), 44100.0);
+
+    // With a project: the hardware takes the project's rate.
+    IPtr<MProject> projects = IPtr<MProject>::adopt(new MProject);
+    MProject::setInstance(projects.get());
+    IPtr<MRoot> project = IPtr<MRoot>::adopt(new MRoot);
+    ASSERT_TRUE(projects->addRoot(project.get()));
+    ASSERT_TRUE(projects->setActiveRoot(project.get()));
+    setup.deck->setSampleRate(48000.0, 1.0, false);
+    setup.deck->notify(&toBeSet);
+    EXPECT_EQ(setup.deck->getSampleRate(), 48000.0);
+    EXPECT_EQ(setup.manager->getSampleRate(), 48000.0);
+    projects->removeRoot(project.get());
+    MProject::setInstance(nullptr);
 }
 
 TEST(VstDeck, SampleRateWithoutDriver)

@@ -1,7 +1,8 @@
 // The application start. The application object is not built yet: the run stands in for it by
 // making the studio, running the start-up stages with the component scan between the first two,
-// activating the devices (the audio engine among them), opening the start window, then
-// deactivating and releasing the devices and running the shut-down procedures.
+// making the GUI controller, activating the devices (the audio engine among them), opening the
+// start window, then deactivating and releasing the devices before the controller goes, whose
+// end runs the shut-down procedures.
 #include "application.h"
 
 #include "startwindow.h"
@@ -12,6 +13,7 @@
 #include "vstprocessor/vstprocessroot.h"
 
 #include "base/onetimeprocedure.h"
+#include "gui/app/ucontroller.h"
 #include "storage/applicationfolders.h"
 #include "storage/fcomponentmodule.h"
 #include "storage/fcomponentregistry.h"
@@ -20,6 +22,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -86,20 +89,25 @@ int runApplication()
     }
     int result = 0;
     if (started) {
+        // The devices live inside the controller's lifetime: they are its idle clients, and its
+        // end runs the shut-down procedures, which release what the engine runs on.
+        auto controller = std::make_unique<UController>();
         studio->activateDevices();
         reportAudioEngine();
         // Without a display the window is written where temporary files go.
         const char* folder = std::getenv("TMPDIR");
         const std::string pngPath = std::string(folder && *folder ? folder : "/tmp") + "/vorn-start-window.png";
-        result = runStartWindow(pngPath.c_str());
+        result = runStartWindow(*controller, pngPath.c_str());
         studio->storeDeviceSettings();
         defaults.save(true);
         studio->deactivateDevices();
         std::printf("The audio engine has stopped.\n");
+        studio->releaseDevices();
+        controller.reset();
     } else {
         std::printf("Start-up was aborted by a start-up procedure.\n");
+        studio->releaseDevices();
     }
-    studio->releaseDevices();
     OneTimeProcedure::runTerm();
     FComponentRegistry::instance().terminate();
     OneTimeProcedure::clearAll();

@@ -24,6 +24,7 @@
 #include "collect/fmessage.h"
 #include "collect/fmessenger.h"
 #include "collect/utranslator.h"
+#include "gui/app/ucontroller.h"
 #include "gui/shell/ualertbox.h"
 #include "gui/preferences/gpreferencemanager.h"
 #include "storage/fdefaultpool.h"
@@ -174,6 +175,8 @@ VstDeck::~VstDeck()
 {
     if (PVelkorManager* driver = PVelkorManager::instance(); driver && driver->getEngine() == this)
         deactivate();
+    if (UController* controller = UController::instance(); controller && idleClient_)
+        controller->removeIdleClient(this);
     if (root_)
         root_->release();
     if (recordFolder_)
@@ -209,6 +212,10 @@ bool VstDeck::activate()
         root_ = VstProcessRoot::instance();
         root_->addRef();
     }
+    if (UController* controller = UController::instance(); controller && !idleClient_) {
+        controller->addIdleClient(this);
+        idleClient_ = true;
+    }
     if (PVelkorManager* driver = PVelkorManager::instance()) {
         setSampleRate(driver->getSampleRate(), driver->getRateFactor(), true);
         driver->setEngine(this);
@@ -225,6 +232,9 @@ bool VstDeck::activate()
 
 bool VstDeck::deactivate()
 {
+    if (UController* controller = UController::instance(); controller && idleClient_)
+        controller->removeIdleClient(this);
+    idleClient_ = false;
     if (root_)
         root_->closeGraph();
     if (TGTransport* transport = TGTransport::instance())

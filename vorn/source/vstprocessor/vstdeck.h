@@ -146,7 +146,8 @@ public:
     // level 1. True.
     static bool preInit();
 
-    // Takes the engine's processing root when the device has none, hands the driver front end
+    // Takes the engine's processing root when the device has none, becomes an idle client of the
+    // GUI controller, hands the driver front end
     // the device and the processor, applies the hardware's rate, loads the settings and starts
     // the engine. True.
     // IAudioDevice and IAudioDeviceManager (a reference added to the device), else as PDevice.
@@ -365,6 +366,8 @@ private:
     int32_t autoMonitoringMode_ = 0;
     uint32_t engineFlags_ = kRecordLatencyCompensation | kCheckRecordSpace | kApplicationActive;
     bool restartPending_ = false;
+    // Registered with the GUI controller for "Idle" while active.
+    bool idleClient_ = false;
     std::string lastDriverError_;
 };
 

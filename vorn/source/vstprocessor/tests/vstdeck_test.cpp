@@ -20,6 +20,7 @@
 #include "collect/ffiletype.h"
 #include "collect/fmessage.h"
 #include "devices/pstudio.h"
+#include "gui/app/tests/controllertesting.h"
 #include "engine/mproject.h"
 #include "engine/mroot.h"
 #include "storage/fdefaultpool.h"
@@ -448,6 +449,23 @@ TEST(VstDeck, ANewDriverTakesTheProjectsRateOrTheEngineFollowsItWithoutProject)
     EXPECT_EQ(setup.manager->getSampleRate(), 48000.0);
     projects->removeRoot(project.get());
     MProject::setInstance(nullptr);
+}
+
+class VstDeckWithController : public controllertest::ControllerTest
+{
+};
+
+TEST_F(VstDeckWithController, HearsTheIdleOnlyWhileActive)
+{
+    IPtr<VstProcessRoot> root = IPtr<VstProcessRoot>::adopt(new VstProcessRoot());
+    auto deck = IPtr<RecordingDeck>::adopt(new RecordingDeck(root.get()));
+    ASSERT_TRUE(deck->activate());
+    controller().idle(false);
+    EXPECT_TRUE(deck->hasHeard("Idle"));
+    deck->deactivate();
+    deck->heard.clear();
+    controller().idle(false);
+    EXPECT_FALSE(deck->hasHeard("Idle"));
 }
 
 TEST(VstDeck, SampleRateWithoutDriver)

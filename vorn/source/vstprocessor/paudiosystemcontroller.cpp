@@ -7,6 +7,7 @@
 #include "velkor/pvelkormanager.h"
 #include "vstprocessor/vstdeck.h"
 #include "vstprocessor/vstprocessroot.h"
+#include "vstprocessor/vstrecorder.h"
 
 #include "base/classfactory.h"
 #include "base/fstring.h"
@@ -83,7 +84,9 @@ PAudioSystemController::PAudioSystemController()
     newStringValue(this, kPullFactor, "pullFactor");
     UValue* priority = addValue(newChoice({u"Normal", u"Boost"}), this, kAudioPriority, "audioPriority");
     UValue* release = newIntValue(0, 1, this, kReleaseHardware, "releaseHardware");
-    newIntValue(2, 6, this, kPreload, "preload");
+    UValue* preload = newIntValue(2, 6, this, kPreload, "preload");
+    if (VSTRecorder* recorder = VSTRecorder::instance())
+        preload->setInt(static_cast<int32_t>(std::round(recorder->getPreload())));
     UValue* multi = newIntValue(0, 1, this, kMultiProcessing, "multiProcessing");
     newIntValue(0, 1, this, kPrefetchMode, "prefetchmode")->enable(false);
     newIntValue(0, 1, this, kPrefetchCycles, "prefetchcycles")->enable(false);
@@ -239,6 +242,8 @@ void PAudioSystemController::apply()
     if (!deck)
         return;
     deck->setAudioBoost(findValue(kAudioPriority)->getInt() > 0);
+    if (VSTRecorder* recorder = VSTRecorder::instance())
+        recorder->setPreload(findValue(kPreload)->getInt());
     deck->setEngineFlag(VstDeck::kRecordLatencyCompensation, findValue(kRecordLatencyCompensation)->getInt() != 0);
     deck->setEngineFlag(VstDeck::kReleaseHardware, findValue(kReleaseHardware)->getInt() != 0);
     deck->setRecordShiftSamples(findValue(kRecordShift)->getInt());

@@ -163,6 +163,7 @@ VstDeck::VstDeck(VstProcessRoot* root) : PAudioDevice(kName), root_(root)
 {
     if (root_)
         root_->addRef();
+    recorder_ = new VSTRecorder(this);
     if (TGTransport* transport = TGTransport::instance()) {
         void* clock = nullptr;
         if (VstProcessTimer::getInstance()->queryInterface(IRefClock::iid().data(), &clock) == kResultOk && clock)
@@ -179,6 +180,7 @@ VstDeck::~VstDeck()
         controller->removeIdleClient(this);
     if (root_)
         root_->release();
+    recorder_->release();
     if (recordFolder_)
         recordFolder_->release();
     if (FMessenger* messenger = FMessenger::instance())
@@ -360,7 +362,9 @@ FNode* VstDeck::createChannel(int32_t type, int32_t argument)
     static constexpr int32_t kKindOfType[] = {0, 1, 0, 0, 2, 6, 5, 3, 4};
     if (!mixer_ || type < 0 || type > 8 || kKindOfType[type] == 0)
         return nullptr;
+    VSTRecorder::editLock(true);
     FNode* channel = mixer_->createMixerChannel(nullptr, kKindOfType[type]);
+    VSTRecorder::editLock(false);
     if (channel && type == 1)
         setEngineFlag(kAudioChannelsAdded, true);
     return channel;
@@ -368,7 +372,34 @@ FNode* VstDeck::createChannel(int32_t type, int32_t argument)
 
 bool VstDeck::removeChannel(FNode* channel)
 {
-    return mixer_ && channel && mixer_->removeMixerChannel(channel);
+    if (!mixer_ || !channel)
+        return false;
+    VSTRecorder::editLock(true);
+    bool removed = false;
+    {
+        FScopedLock guard(recorder_->getLock());
+        removed = mixer_->removeMixerChannel(channel);
+    }
+    VSTRecorder::editLock(false);
+    return removed;
+}
+
+void VstDeck::recordStateChanged(FNode*)
+{
+    setEngineFlag(kCheckRecordSpace, true);
+    changed(kMsgRecordState);
+}
+
+void VstDeck::recordingSwitched(FNode*, bool started)
+{
+    setEngineFlag(kCheckRecordSpace, true);
+    if (!started)
+        setEngineFlag(kRecordingEnded, true);
+}
+
+bool VstDeck::markRecordStart(bool mark)
+{
+    return recorder_->markRecordStart(mark);
 }
 
 void VstDeck::suspendProcessing()
@@ -394,6 +425,7 @@ int32_t VstDeck::suspendEngine(bool stopTransport)
     setEngineFlag(kTransportWasRunning, stop);
     if (stop)
         transport->stop();
+    VSTRecorder::editLock(true);
     if (mixer_)
         mixer_->releaseFreezeFiles();
     return suspendCount_;
@@ -406,6 +438,7 @@ int32_t VstDeck::resumeEngine()
     if (--suspendCount_ > 0)
         return suspendCount_;
     restartStoppedTransport();
+    VSTRecorder::editLock(false);
     return 0;
 }
 
@@ -743,6 +776,7 @@ void VstDeck::storeSettings()
     section->setInt("ReleaseHardware", hasEngineFlag(kReleaseHardware) ? 1 : 0);
     section->setInt("PreRecordMilliseconds", static_cast<int64_t>(std::round(preRecordSeconds_ * 1000.0)));
     section->setInt("AudioBoost", hasEngineFlag(kAudioBoost) ? 1 : 0);
+    section->setInt("PreloadSeconds", static_cast<int64_t>(std::round(recorder_->getPreload())));
     if (root_ && VstProcessRoot::hasSeveralProcessors())
         section->setInt("MultiProcessing", root_->isMultiprocessing() ? 1 : 0);
 }
@@ -763,6 +797,8 @@ void VstDeck::loadSettings()
         setPreRecordSeconds(value / 1000.0);
     if (section->getIntChecked("AudioBoost", value))
         setAudioBoost(value != 0);
+    if (section->getIntChecked("PreloadSeconds", value))
+        recorder_->setPreload(value);
     if (root_ && VstProcessRoot::hasSeveralProcessors()) {
         const bool multi = !section->getIntChecked("MultiProcessing", value) || value != 0;
         if (multi != root_->isMultiprocessing())

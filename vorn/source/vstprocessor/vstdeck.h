@@ -7,6 +7,7 @@
 #include "devices/pdevice.h"
 #include "transport/itransport.h"
 #include "velkor/ivelkor.h"
+#include "vstprocessor/vstrecorder.h"
 
 #include <atomic>
 #include <cstdint>
@@ -103,7 +104,7 @@ protected:
 // One per process, reached through getEngineDevice. The driver component's front end hands it
 // the component's messages in the GUI thread (notify); the driver's callback thread runs the
 // processing root through the device's processor. Everything else: GUI thread.
-class VstDeck : public PAudioDevice
+class VstDeck : public PAudioDevice, public IVstRecorderCallback
 {
 public:
     VORN_DECLARE_CMCLASS(VstDeck, PAudioDevice)
@@ -130,9 +131,9 @@ public:
         kRecordLatencyCompensation = 0x800,
     };
 
-    // Takes a reference to the processing root (null: none) and publishes the device; the
-    // engine's process timer becomes the reference clock of the global transport, when there is
-    // one.
+    // Takes a reference to the processing root (null: none), makes and publishes the recorder
+    // and publishes the device; the engine's process timer becomes the reference clock of the
+    // global transport, when there is one.
     explicit VstDeck(VstProcessRoot* root);
 
     // The process-wide engine device, or null.
@@ -162,9 +163,10 @@ public:
     CmObject* getParameter(int32_t id) override;
     int32_t countChannels() const override;
     FNode* getChannel(int32_t index) const override;
-    // Types 1 audio, 4 group, 5 effect, 6 ReWire, 7 rack, 8 instrument; null for others or
-    // without a mixer device.
+    // Types 1 audio, 4 group, 5 effect, 6 ReWire, 7 rack, 8 instrument, made under the
+    // recorder's edit lock; null for others or without a mixer device.
     FNode* createChannel(int32_t type, int32_t argument) override;
+    // Under the recorder's edit lock and then its own lock.
     bool removeChannel(FNode* channel) override;
     void suspendProcessing() override;
     void resumeProcessing() override;
@@ -189,8 +191,9 @@ public:
     bool checkPullFactor(double pull, bool compareWithHardware, std::string* text) const override;
     bool setRecordBitDepth(int32_t bits) override;
     int32_t getRecordBitDepth() const override { return recordBitDepth_; }
-    // Nests. The first suspension ends a preview, stops a playing transport when asked and lets
-    // the freeze players release their files; the last resume starts that transport again.
+    // Nests. The first suspension ends a preview, stops a playing transport when asked, takes
+    // the recorder's edit lock and lets the freeze players release their files; the last resume
+    // starts that transport again and releases the edit lock.
     int32_t suspendEngine(bool stopTransport) override;
     int32_t resumeEngine() override;
 
@@ -216,6 +219,14 @@ public:
     std::u16string getCurrentDriverName() const;
     int32_t countDrivers() const;
     std::u16string getDriverName(int32_t index) const;
+
+    // The recorder's callback: the record space is checked at the next idle; a record state
+    // change is announced (kMsgRecordState), a recording that ended is remembered.
+    void recordStateChanged(FNode* channel) override;
+    void recordingSwitched(FNode* channel, bool started) override;
+    // The recorder's record-start mark.
+    bool markRecordStart(bool mark);
+    VSTRecorder* getRecorder() const { return recorder_; }
 
     // The record formats: the built-in audio file types, in order.
     static void collectRecordFileTypes(std::vector<const FFileType*>& list);
@@ -344,6 +355,7 @@ private:
     void applyProjectSampleRate();
 
     VstProcessRoot* root_ = nullptr;
+    VSTRecorder* recorder_ = nullptr;
     IVstEngineMixer* mixer_ = nullptr;
     Processor processor_{*this};
     TransportListener transportListener_{*this};

@@ -9,6 +9,7 @@
 #include "vstprocessor/tests/graphtestunits.h"
 #include "vstprocessor/vstdeck.h"
 #include "vstprocessor/vstprocessroot.h"
+#include "vstprocessor/vstrecorder.h"
 
 #include "collect/fmessage.h"
 #include "gui/shell/tests/shelltesting.h"
@@ -173,6 +174,20 @@ TEST_F(AudioSystemPageTest, BufferSizeAndSettingsTakeEffectOnApply)
     FMessage idle("Idle");
     page_->notify(&idle);
     EXPECT_EQ(text("outputLatency"), "2.902 ms");
+}
+
+TEST_F(AudioSystemPageTest, PreloadComesFromTheRecorderAndGoesToItOnApply)
+{
+    VSTRecorder* recorder = VSTRecorder::instance();
+    ASSERT_NE(recorder, nullptr);
+    recorder->setPreload(3.0);
+    auto page = IPtr<PAudioSystemController>::adopt(new PAudioSystemController());
+    EXPECT_EQ(page->getValue("preload")->getInt(), 3);
+    page->getValue("preload")->setInt(5, true);
+    EXPECT_EQ(recorder->getPreload(), 3.0);
+    FMessage apply("Apply");
+    page->notify(&apply);
+    EXPECT_EQ(recorder->getPreload(), 5.0);
 }
 
 TEST_F(AudioSystemPageTest, ResetOfTheExpertOptionsWaitsForApply)

@@ -468,6 +468,16 @@ TEST_F(VstDeckWithController, HearsTheIdleOnlyWhileActive)
     EXPECT_FALSE(deck->hasHeard("Idle"));
 }
 
+TEST(VstDeck, TypeTestAnswersItsClassAndEveryBase)
+{
+    auto deck = IPtr<VstDeck>::adopt(new VstDeck(nullptr));
+    EXPECT_STREQ(deck->className(), "VstDeck");
+    for (const char* name : {"VstDeck", "PAudioDevice", "PDevice", "PDeviceNode"})
+        EXPECT_TRUE(deck->isTypeOf(name, true)) << name;
+    EXPECT_FALSE(deck->isTypeOf("PAudioDevice", false));
+    EXPECT_FALSE(deck->isTypeOf("PVelkorManager", true));
+}
+
 TEST(VstDeck, SampleRateWithoutDriver)
 {
     auto deck = IPtr<VstDeck>::adopt(new VstDeck(nullptr));

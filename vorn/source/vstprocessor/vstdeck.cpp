@@ -301,6 +301,9 @@ int64_t VstDeck::notify(FMessage* message)
     if (!message)
         return 0;
     if (message->isId("Idle")) {
+        for (int32_t i = 0; mixer_ && i < mixer_->countChannelsOfKind(1); ++i)
+            if (FNode* channel = mixer_->getChannelOfKind(1, i))
+                channel->notify(message);
         if (restartPending_)
             restartEngine(false);
         return 1;

@@ -4,6 +4,8 @@
 
 #include "vstprocessor/vstdeck.h"
 
+#include "collect/fmessage.h"
+#include "collect/fnode.h"
 #include "storage/fdefaultpool.h"
 #include "transport/tests/timersource.h"
 #include "transport/tgtransport.h"
@@ -11,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <string>
+#include <vector>
 
 namespace vorn {
 namespace {
@@ -90,6 +94,77 @@ TEST(VSTRecorder, EngineDeviceMakesItHoldsTheEditLockWhileSuspendedAndHearsItsCa
     EXPECT_TRUE(deck->hasEngineFlag(VstDeck::kRecordingEnded));
     EXPECT_TRUE(deck->markRecordStart(true));
     EXPECT_FALSE(deck->markRecordStart(true));
+}
+
+// A channel that records the messages it hears.
+class HearingChannel : public FNode
+{
+public:
+    int64_t notify(FMessage* message) override
+    {
+        heard.push_back(message->getId().text8());
+        return 1;
+    }
+    std::vector<std::string> heard;
+};
+
+// A mixer of audio channels that notes the edit lock's depth when it changes them.
+class LockNotingMixer final : public IVstEngineMixer
+{
+public:
+    void restartEngine(bool) override {}
+    int32_t countChannelsOfKind(int32_t kind) const override { return kind == 1 ? int32_t(channels.size()) : 0; }
+    FNode* getChannelOfKind(int32_t kind, int32_t index) const override
+    {
+        return kind == 1 && index >= 0 && index < countChannelsOfKind(1) ? channels[size_t(index)].get() : nullptr;
+    }
+    FNode* createMixerChannel(CmObject*, int32_t kind) override
+    {
+        depths.push_back(VSTRecorder::getEditLockDepth());
+        if (kind != 1)
+            return nullptr;
+        channels.push_back(IPtr<HearingChannel>::adopt(new HearingChannel()));
+        return channels.back().get();
+    }
+    bool removeMixerChannel(FNode* channel) override
+    {
+        depths.push_back(VSTRecorder::getEditLockDepth());
+        for (auto at = channels.begin(); at != channels.end(); ++at)
+            if (at->get() == channel) {
+                channels.erase(at);
+                return true;
+            }
+        return false;
+    }
+    CmObject* getMixerParameter(int32_t) override { return nullptr; }
+    int64_t notifyMixer(FMessage*) override { return 0; }
+    void stopPreview() override {}
+    void releaseFreezeFiles() override {}
+
+    std::vector<IPtr<HearingChannel>> channels;
+    std::vector<int32_t> depths;
+};
+
+TEST(VSTRecorder, ChannelsAreMadeAndRemovedUnderTheEditLockAndHearTheIdle)
+{
+    auto deck = IPtr<VstDeck>::adopt(new VstDeck(nullptr));
+    LockNotingMixer mixer;
+    deck->setMixer(&mixer);
+    FNode* channel = deck->createChannel(1, 0);
+    ASSERT_NE(channel, nullptr);
+    EXPECT_TRUE(deck->hasEngineFlag(VstDeck::kAudioChannelsAdded));
+    EXPECT_EQ(deck->createChannel(4, 0), nullptr);
+    EXPECT_EQ(deck->createChannel(2, 0), nullptr);
+    EXPECT_EQ(VSTRecorder::getEditLockDepth(), 0);
+    FMessage idle("Idle");
+    EXPECT_EQ(deck->notify(&idle), 1);
+    ASSERT_EQ(mixer.channels.size(), 1u);
+    EXPECT_EQ(mixer.channels[0]->heard, std::vector<std::string>{"Idle"});
+    EXPECT_TRUE(deck->removeChannel(channel));
+    EXPECT_EQ(VSTRecorder::getEditLockDepth(), 0);
+    // Type 2 maps to no kind: the mixer is not asked.
+    EXPECT_EQ(mixer.depths, (std::vector<int32_t>{1, 1, 1}));
+    deck->setMixer(nullptr);
 }
 
 TEST(VSTRecorder, PreloadIsStoredAndLoadedWithTheEngineSettings)

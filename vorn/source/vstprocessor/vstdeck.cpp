@@ -229,6 +229,9 @@ bool VstDeck::activate()
     restartEngine(false);
     if (root_)
         root_->resumeProcessing();
+    // The engine's clock takes up the transport's position.
+    if (TGTransport* transport = TGTransport::instance())
+        transport->relocate(nullptr);
     return true;
 }
 

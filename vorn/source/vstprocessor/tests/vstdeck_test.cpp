@@ -586,6 +586,8 @@ TEST(VstDeck, FollowsTheTransportWhileActive)
     const int32_t before = transport->countListeners();
     ASSERT_TRUE(deck->activate());
     EXPECT_EQ(transport->countListeners(), before + 1);
+    // Activation relocates the transport to where it stands.
+    EXPECT_EQ(transport->getRequestedState(), TGTransport::kRequestLocate);
     deck->setSampleRate(48000.0, 1.0, false);
     ITransport& listener = deck->getTransportListener();
     VstProcessTimer* timer = VstProcessTimer::getInstance();

@@ -770,6 +770,17 @@ void VstDeck::setAudioBoost(bool on)
     setEngineFlag(kAudioBoost, on);
     if (PVelkorManager* driver = PVelkorManager::instance())
         driver->setAudioBoost(on);
+    broadcastUpdatePriority();
+}
+
+void VstDeck::broadcastUpdatePriority()
+{
+    PStudio* studio = PStudio::instance();
+    if (!studio)
+        return;
+    FMessage message("UpdatePriority");
+    message.setInt("level", 1);
+    studio->notifyDevices(&message);
 }
 
 void VstDeck::storeSettings()
@@ -801,8 +812,11 @@ void VstDeck::loadSettings()
         setEngineFlag(kReleaseHardware, value != 0);
     if (section->getIntChecked("PreRecordMilliseconds", value))
         setPreRecordSeconds(value / 1000.0);
+    // The devices hear of the priority once per load: through the boost, else directly.
     if (section->getIntChecked("AudioBoost", value))
         setAudioBoost(value != 0);
+    else
+        broadcastUpdatePriority();
     if (section->getIntChecked("PreloadSeconds", value))
         recorder_->setPreload(value);
     if (root_ && VstProcessRoot::hasSeveralProcessors()) {

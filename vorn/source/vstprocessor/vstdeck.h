@@ -261,7 +261,10 @@ public:
     // Seconds of audio kept before the record start, 0 to 60.
     void setPreRecordSeconds(double seconds);
     double getPreRecordSeconds() const { return preRecordSeconds_; }
+    // Passes the boost to the driver's device, then broadcastUpdatePriority.
     void setAudioBoost(bool on);
+    // "UpdatePriority" with the integer "level" 1 to every device of the studio, in order.
+    void broadcastUpdatePriority();
     int32_t getRecordShiftSamples() const { return recordShiftSamples_; }
     void setRecordShiftSamples(int32_t samples) { recordShiftSamples_ = samples; }
     double getScrubVolume() const { return scrubVolume_; }

@@ -478,6 +478,44 @@ TEST(VstDeck, TypeTestAnswersItsClassAndEveryBase)
     EXPECT_FALSE(deck->isTypeOf("PVelkorManager", true));
 }
 
+// A studio device that counts the priority updates it hears and keeps their level.
+class PriorityListener : public PDevice
+{
+public:
+    PriorityListener() : PDevice("Priority Listener") {}
+    int64_t notify(FMessage* message) override
+    {
+        if (message->isId("UpdatePriority")) {
+            ++updates;
+            level = message->getInt("level");
+        }
+        return 1;
+    }
+    int32_t updates = 0;
+    int64_t level = 0;
+};
+
+TEST(VstDeck, BoostAndLoadedSettingsTellEveryStudioDeviceOfThePriority)
+{
+    IPtr<PStudio> studio = IPtr<PStudio>::adopt(new PStudio());
+    auto* listener = new PriorityListener();
+    ASSERT_TRUE(studio->addDevice(listener, 0));
+    auto deck = IPtr<VstDeck>::adopt(new VstDeck(nullptr));
+    deck->setAudioBoost(true);
+    EXPECT_EQ(listener->updates, 1);
+    EXPECT_EQ(listener->level, 1);
+    EXPECT_TRUE(deck->hasEngineFlag(VstDeck::kAudioBoost));
+    // A load tells them once, with or without a stored boost.
+    FDefaultPool::instance().removeSection(VstDeck::kName, 0);
+    deck->loadSettings();
+    EXPECT_EQ(listener->updates, 2);
+    FDefaultPool::instance().getSection(VstDeck::kName, 0, true)->setInt("AudioBoost", 0);
+    deck->loadSettings();
+    EXPECT_EQ(listener->updates, 3);
+    EXPECT_FALSE(deck->hasEngineFlag(VstDeck::kAudioBoost));
+    FDefaultPool::instance().removeSection(VstDeck::kName, 0);
+}
+
 TEST(VstDeck, SampleRateWithoutDriver)
 {
     auto deck = IPtr<VstDeck>::adopt(new VstDeck(nullptr));

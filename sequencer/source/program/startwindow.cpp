@@ -186,9 +186,8 @@ UWindow* buildPlainWindow(UIntValue* volume)
 
 } // namespace
 
-int runStartWindow(const char* pngPath)
+int runStartWindow(UController& controller, const char* pngPath)
 {
-    UController controller;
     IPtr<UIntValue> volume = IPtr<UIntValue>::adopt(new UIntValue(0, 100));
     volume->setInt(75);
 

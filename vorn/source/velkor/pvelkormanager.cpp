@@ -2,10 +2,18 @@
 #include "velkor/pvelkormanager.h"
 
 #include "velkor/pvelkordevice.h"
+#include "velkor/pvelkordevicevalue.h"
+#include "velkor/pvelkorunpluggeddialogcontroller.h"
+
+#include "devices/pstudio.h"
 
 #include "base/classfactory.h"
+#include "base/onetimeprocedure.h"
 #include "collect/fmessage.h"
 #include "collect/fmessenger.h"
+#include "gui/shell/umodaldialog.h"
+#include "storage/fapplicationlink.h"
+#include "storage/fcomponentregistry.h"
 #include "storage/fdefaultpool.h"
 
 #include <cstring>
@@ -25,6 +33,15 @@ double rateOrDefault(double rate)
 {
     return rate > 0.0 ? rate : kDefaultRate;
 }
+
+void showSplash(const char16_t* text)
+{
+    if (FApplicationLink* application = FApplicationLink::current())
+        application->setSplashText(text);
+}
+
+// In the second start batch: after the component modules were registered, before the menus.
+OneTimeProcedure gStartUp(true, &PVelkorManager::startUp, "PVelkorManager", 25);
 
 } // namespace
 
@@ -70,8 +87,9 @@ private:
     PVelkorManager& owner_;
 };
 
-PVelkorManager::PVelkorManager(IVelkorDeviceManager* component)
-    : PDevice("Velkor Manager", "VST Audio System"), component_(component), receiver_(new Receiver(*this))
+PVelkorManager::PVelkorManager(IVelkorDeviceManager* component, FUnknown* componentObject)
+    : PDevice("Velkor Manager", "VST Audio System"), component_(component), componentObject_(componentObject),
+      receiver_(new Receiver(*this))
 {
     setNodeFlag(kChildrenInSetup, true);
     if (component_) {
@@ -98,6 +116,8 @@ PVelkorManager::~PVelkorManager()
         component_->terminate();
         component_->release();
     }
+    if (componentObject_)
+        FComponentRegistry::instance().releaseInstance(componentObject_);
     if (FMessenger* messenger = FMessenger::instance())
         messenger->cancelMessages(this);
     delete receiver_;
@@ -108,6 +128,24 @@ PVelkorManager::~PVelkorManager()
 PVelkorManager* PVelkorManager::instance()
 {
     return gManager;
+}
+
+bool PVelkorManager::startUp()
+{
+    showSplash(u"VELKOR");
+    FUnknown* object = FComponentRegistry::instance().createInstance(kVelkorCategory, kVelkorDeviceManagerName);
+    void* component = nullptr;
+    if (!object)
+        showSplash(u"VELKOR-Failed (is the velkor.dll present?)");
+    else if (object->queryInterface(kIVelkorDeviceManagerId.bytes, &component) != kResultOk)
+        component = nullptr;
+    auto* manager = new PVelkorManager(static_cast<IVelkorDeviceManager*>(component), object);
+    if (component)
+        static_cast<IVelkorDeviceManager*>(component)->release();
+    PStudio* studio = PStudio::instance();
+    if (!studio || !studio->addDevice(manager, PDeviceNode::kBuiltIn))
+        manager->release();
+    return true;
 }
 
 PVelkorDevice* PVelkorManager::getCurrentDevice() const
@@ -280,6 +318,29 @@ bool PVelkorManager::attachDevices(int32_t index)
     if (attached)
         onDevicesChanged();
     return attached;
+}
+
+void PVelkorManager::askForUnpluggedDevice(PVelkorDevice* device, int32_t index)
+{
+    // The device stays a child while the dialog runs: its ports keep their connections.
+    IPtr<PVelkorDevice> kept(device);
+    for (;;) {
+        IPtr<PVelkorUnpluggedDialogController> dialog =
+            IPtr<PVelkorUnpluggedDialogController>::adopt(new PVelkorUnpluggedDialogController(device, index));
+        const bool chosen = UModalDialog::runTemplate("UnpluggedVelkorDeviceDialog", static_cast<IController*>(dialog.get()),
+                                                      0, nullptr, nullptr, nullptr, 0);
+        // Plugged in again (the dialog closed itself), cancelled, or no dialog to ask with.
+        if (device->getDriverDevice() || !chosen)
+            return;
+        const int32_t driver = dialog->getChosenDriver();
+        const char* name = driver == PVelkorDeviceValue::kNoDriverTag ? nullptr : getDriverName(driver);
+        if (!name || std::strcmp(name, device->getName()) != 0) {
+            selectDriver(name, true);
+            return;
+        }
+        if (attachDevices(index))
+            return;
+    }
 }
 
 void PVelkorManager::onDevicesChanged()
@@ -512,6 +573,7 @@ int64_t PVelkorManager::notify(FMessage* message)
             device->setDriverDevice(nullptr);
             device->releaseChannels();
             tellEngine("blockSizeChanged");
+            askForUnpluggedDevice(device, i);
             break;
         }
         return 1;

@@ -25,8 +25,16 @@ public:
     VORN_DECLARE_CMCLASS(PVelkorManager, PDevice)
 
     // Takes a reference to the component's device manager (null: no component), connects its
-    // messages and initialises it; publishes the manager as the process-wide one.
-    explicit PVelkorManager(IVelkorDeviceManager* component);
+    // messages and initialises it; publishes the manager as the process-wide one. The object
+    // the component registry made, when given, is taken over and given back to the registry at
+    // destruction, which ends the module's use.
+    explicit PVelkorManager(IVelkorDeviceManager* component, FUnknown* componentObject = nullptr);
+
+    // The start procedure "PVelkorManager": the manager over the component of the category
+    // "Velkor" named "Device Manager" from the component registry (none when it is missing),
+    // added to the studio as a built-in device. True in every case: the program runs on
+    // without audio hardware.
+    static bool startUp();
 
     // The process-wide manager, or null.
     static PVelkorManager* instance();
@@ -101,11 +109,15 @@ private:
     bool removeDevice(PVelkorDevice* device);
     bool attachDevices(int32_t index);
     void onDevicesChanged();
+    // The unplugged-device dialog, until the device is back, another driver (or none) is
+    // chosen, or the user cancels.
+    void askForUnpluggedDevice(PVelkorDevice* device, int32_t index);
     // A fresh message with that identifier to the engine, when one is registered.
     void tellEngine(const char* id);
     void passOn(FMessage* message);
 
     IVelkorDeviceManager* component_ = nullptr;
+    FUnknown* componentObject_ = nullptr;
     Receiver* receiver_ = nullptr;
     PDevice* engine_ = nullptr;
     bool started_ = false;

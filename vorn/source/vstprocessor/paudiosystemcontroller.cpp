@@ -7,13 +7,18 @@
 #include "velkor/pvelkormanager.h"
 #include "vstprocessor/vstdeck.h"
 #include "vstprocessor/vstprocessroot.h"
+#include "vstprocessor/vstrecorder.h"
 
 #include "base/classfactory.h"
 #include "base/fstring.h"
+#include "base/onetimeprocedure.h"
 #include "collect/fmessage.h"
 #include "collect/utranslator.h"
 #include "gui/menus/umenu.h"
 #include "gui/shell/ualertbox.h"
+#include "gui/skin/uiwizard.h"
+#include "gui/view/ubaseview.h"
+#include "storage/fcomponentregistry.h"
 #include "gui/values/umenuvalue.h"
 #include "gui/values/ustringvalue.h"
 
@@ -21,6 +26,29 @@
 #include <cmath>
 
 namespace vorn {
+
+namespace {
+
+OneTimeProcedure gRegistration(true, &PAudioSystemController::registerViews, "PAudioSystemController", 50);
+
+} // namespace
+
+bool PAudioSystemController::registerViews()
+{
+    FComponentRegistry::instance().registerViewComponent("PVelkorManager", "Setup", &createSetupView);
+    return true;
+}
+
+CmObject* PAudioSystemController::createSetupView(CmObject*, CmObject*)
+{
+    IPtr<PAudioSystemController> page = IPtr<PAudioSystemController>::adopt(new PAudioSystemController());
+    UIWizard* wizard = UIWizard::getGlobal();
+    UView* view = wizard ? wizard->createView("AudioSystemSetup", page.get()) : nullptr;
+    // The view keeps the page.
+    if (view && view->isTypeOf("UBaseView"))
+        static_cast<UBaseView*>(view)->setController(static_cast<IController*>(page.get()));
+    return view;
+}
 
 MetaClass PAudioSystemController::metaClass("PAudioSystemController", nullptr, nullptr, &UValueContainer::metaClass);
 
@@ -56,7 +84,9 @@ PAudioSystemController::PAudioSystemController()
     newStringValue(this, kPullFactor, "pullFactor");
     UValue* priority = addValue(newChoice({u"Normal", u"Boost"}), this, kAudioPriority, "audioPriority");
     UValue* release = newIntValue(0, 1, this, kReleaseHardware, "releaseHardware");
-    newIntValue(2, 6, this, kPreload, "preload");
+    UValue* preload = newIntValue(2, 6, this, kPreload, "preload");
+    if (VSTRecorder* recorder = VSTRecorder::instance())
+        preload->setInt(static_cast<int32_t>(std::round(recorder->getPreload())));
     UValue* multi = newIntValue(0, 1, this, kMultiProcessing, "multiProcessing");
     newIntValue(0, 1, this, kPrefetchMode, "prefetchmode")->enable(false);
     newIntValue(0, 1, this, kPrefetchCycles, "prefetchcycles")->enable(false);
@@ -212,6 +242,8 @@ void PAudioSystemController::apply()
     if (!deck)
         return;
     deck->setAudioBoost(findValue(kAudioPriority)->getInt() > 0);
+    if (VSTRecorder* recorder = VSTRecorder::instance())
+        recorder->setPreload(findValue(kPreload)->getInt());
     deck->setEngineFlag(VstDeck::kRecordLatencyCompensation, findValue(kRecordLatencyCompensation)->getInt() != 0);
     deck->setEngineFlag(VstDeck::kReleaseHardware, findValue(kReleaseHardware)->getInt() != 0);
     deck->setRecordShiftSamples(findValue(kRecordShift)->getInt());

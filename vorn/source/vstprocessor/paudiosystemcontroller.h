@@ -50,6 +50,13 @@ public:
 
     PAudioSystemController();
 
+    // The start procedure "PAudioSystemController": registers createSetupView as the "Setup"
+    // view of the driver front end (class "PVelkorManager"). True.
+    static bool registerViews();
+    // The "Setup" view of the driver front end: the template "AudioSystemSetup" over a new page, which the view
+    // keeps. One reference for the caller; null when the skin has no such template.
+    static CmObject* createSetupView(CmObject* object, CmObject* context);
+
     // The object that shows the page; told of changes (not owned).
     void setHost(FObject* host) { host_ = host; }
     // "Idle" brings the display values up to date, "Apply" hands the values to the engine;

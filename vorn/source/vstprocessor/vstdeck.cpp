@@ -6,20 +6,35 @@
 #include "velkor/pvelkormanager.h"
 #include "vstprocessor/vstdeckpreferences.h"
 #include "vstprocessor/vstprocessroot.h"
+#include "vstprocessor/vstprocesstimer.h"
+
+#include "audiofile/audiofiletypes.h"
+#include "engine/mproject.h"
+#include "transport/tgtransport.h"
+#include "transport/treferenceclock.h"
+#include "transport/ttime.h"
 
 #include "base/classfactory.h"
+#include "devices/pstudio.h"
+
 #include "base/fbarrier.h"
+#include "base/fthread.h"
 #include "base/onetimeprocedure.h"
 #include "base/fstring.h"
 #include "collect/fmessage.h"
+#include "collect/fmessenger.h"
 #include "collect/utranslator.h"
+#include "gui/app/ucontroller.h"
 #include "gui/shell/ualertbox.h"
 #include "gui/preferences/gpreferencemanager.h"
 #include "storage/fdefaultpool.h"
+#include "storage/fnpath.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+
+#include <unistd.h>
 
 namespace vorn {
 
@@ -53,12 +68,77 @@ bool startDeck()
     return VstDeck::migrateSettings();
 }
 
+OneTimeProcedure gPreInit(true, &VstDeck::preInit, "VstDeckPreInit", 0);
 OneTimeProcedure gStart(true, &startDeck, "VstDeck", 50);
 
 } // namespace
 
 MetaClass PAudioDevice::metaClass("PAudioDevice", nullptr, nullptr, &PDevice::metaClass);
 MetaClass VstDeck::metaClass("VstDeck", &createDeck, nullptr, &PDevice::metaClass);
+
+const FUID& IAudioDevice::iid()
+{
+    static const FUID id = FUID::fromInts(0x9A0C6FE3, 0x59214710, 0x90E0018A, 0x85A93508);
+    return id;
+}
+
+const FUID& IAudioDeviceManager::iid()
+{
+    static const FUID id = FUID::fromInts(0x0AE75BF7, 0x768C45A0, 0x8635AF19, 0x8C4E4693);
+    return id;
+}
+
+namespace {
+
+MetaClass gDeviceRecord(nullptr, &VstDeck::createDeviceInterface, IAudioDevice::iid().data(), nullptr);
+MetaClass gDriversRecord(nullptr, &VstDeck::createDriversInterface, IAudioDeviceManager::iid().data(), nullptr);
+
+} // namespace
+
+FUnknown* VstDeck::createDeviceInterface()
+{
+    if (!gEngineDevice)
+        return nullptr;
+    gEngineDevice->addRef();
+    return &gEngineDevice->devicePart_;
+}
+
+FUnknown* VstDeck::createDriversInterface()
+{
+    if (!gEngineDevice)
+        return nullptr;
+    gEngineDevice->addRef();
+    return &gEngineDevice->driversPart_;
+}
+
+tresult VstDeck::queryInterface(const uint8_t* iid, void** obj)
+{
+    if (obj && iid && IAudioDevice::iid() == FUID(iid)) {
+        addRef();
+        *obj = static_cast<IAudioDevice*>(&devicePart_);
+        return kResultOk;
+    }
+    if (obj && iid && IAudioDeviceManager::iid() == FUID(iid)) {
+        addRef();
+        *obj = static_cast<IAudioDeviceManager*>(&driversPart_);
+        return kResultOk;
+    }
+    return PAudioDevice::queryInterface(iid, obj);
+}
+
+const char16_t* VstDeck::DriversPart::getCurrentDriverName()
+{
+    text_ = owner_.getCurrentDriverName();
+    return text_.empty() ? nullptr : text_.c_str();
+}
+
+const char16_t* VstDeck::DriversPart::getDriverName(int32_t index)
+{
+    if (index < 0 || index >= owner_.countDrivers())
+        return nullptr;
+    text_ = owner_.getDriverName(index);
+    return text_.c_str();
+}
 
 tresult VstDeck::Processor::queryInterface(const uint8_t* iid, void** obj)
 {
@@ -83,6 +163,12 @@ VstDeck::VstDeck(VstProcessRoot* root) : PAudioDevice(kName), root_(root)
 {
     if (root_)
         root_->addRef();
+    recorder_ = new VSTRecorder(this);
+    if (TGTransport* transport = TGTransport::instance()) {
+        void* clock = nullptr;
+        if (VstProcessTimer::getInstance()->queryInterface(IRefClock::iid().data(), &clock) == kResultOk && clock)
+            transport->setReferenceClock(static_cast<IRefClock*>(clock));
+    }
     gEngineDevice = this;
 }
 
@@ -90,8 +176,15 @@ VstDeck::~VstDeck()
 {
     if (PVelkorManager* driver = PVelkorManager::instance(); driver && driver->getEngine() == this)
         deactivate();
+    if (UController* controller = UController::instance(); controller && idleClient_)
+        controller->removeIdleClient(this);
     if (root_)
         root_->release();
+    recorder_->release();
+    if (recordFolder_)
+        recordFolder_->release();
+    if (FMessenger* messenger = FMessenger::instance())
+        messenger->cancelMessages(this);
     if (gEngineDevice == this)
         gEngineDevice = nullptr;
 }
@@ -101,24 +194,56 @@ VstDeck* VstDeck::getEngineDevice()
     return gEngineDevice;
 }
 
+bool VstDeck::preInit()
+{
+    if (PStudio* studio = PStudio::instance()) {
+        auto* deck = new VstDeck(nullptr);
+        if (!studio->addDevice(deck, kHideNameInTitles | kBuiltIn))
+            deck->release();
+    }
+    setProcessHighPriority(true);
+    setProcessPriorityBoost(false);
+    setThreadPriority(static_cast<ThreadHandle>(gettid()), 1);
+    return true;
+}
+
 bool VstDeck::activate()
 {
+    // The engine's processing root is made in the same start batch as the device.
+    if (!root_ && VstProcessRoot::instance()) {
+        root_ = VstProcessRoot::instance();
+        root_->addRef();
+    }
+    if (UController* controller = UController::instance(); controller && !idleClient_) {
+        controller->addIdleClient(this);
+        idleClient_ = true;
+    }
     if (PVelkorManager* driver = PVelkorManager::instance()) {
         setSampleRate(driver->getSampleRate(), driver->getRateFactor(), true);
         driver->setEngine(this);
         driver->setProcessor(&processor_);
     }
     loadSettings();
+    if (TGTransport* transport = TGTransport::instance())
+        transport->addListener(&transportListener_);
     restartEngine(false);
     if (root_)
         root_->resumeProcessing();
+    // The engine's clock takes up the transport's position.
+    if (TGTransport* transport = TGTransport::instance())
+        transport->relocate(nullptr);
     return true;
 }
 
 bool VstDeck::deactivate()
 {
+    if (UController* controller = UController::instance(); controller && idleClient_)
+        controller->removeIdleClient(this);
+    idleClient_ = false;
     if (root_)
         root_->closeGraph();
+    if (TGTransport* transport = TGTransport::instance())
+        transport->removeListener(&transportListener_);
     if (PVelkorManager* driver = PVelkorManager::instance()) {
         if (driver->getEngine() == this)
             driver->setEngine(nullptr);
@@ -179,6 +304,9 @@ int64_t VstDeck::notify(FMessage* message)
     if (!message)
         return 0;
     if (message->isId("Idle")) {
+        for (int32_t i = 0; mixer_ && i < mixer_->countChannelsOfKind(1); ++i)
+            if (FNode* channel = mixer_->getChannelOfKind(1, i))
+                channel->notify(message);
         if (restartPending_)
             restartEngine(false);
         return 1;
@@ -240,7 +368,9 @@ FNode* VstDeck::createChannel(int32_t type, int32_t argument)
     static constexpr int32_t kKindOfType[] = {0, 1, 0, 0, 2, 6, 5, 3, 4};
     if (!mixer_ || type < 0 || type > 8 || kKindOfType[type] == 0)
         return nullptr;
+    VSTRecorder::editLock(true);
     FNode* channel = mixer_->createMixerChannel(nullptr, kKindOfType[type]);
+    VSTRecorder::editLock(false);
     if (channel && type == 1)
         setEngineFlag(kAudioChannelsAdded, true);
     return channel;
@@ -248,7 +378,34 @@ FNode* VstDeck::createChannel(int32_t type, int32_t argument)
 
 bool VstDeck::removeChannel(FNode* channel)
 {
-    return mixer_ && channel && mixer_->removeMixerChannel(channel);
+    if (!mixer_ || !channel)
+        return false;
+    VSTRecorder::editLock(true);
+    bool removed = false;
+    {
+        FScopedLock guard(recorder_->getLock());
+        removed = mixer_->removeMixerChannel(channel);
+    }
+    VSTRecorder::editLock(false);
+    return removed;
+}
+
+void VstDeck::recordStateChanged(FNode*)
+{
+    setEngineFlag(kCheckRecordSpace, true);
+    changed(kMsgRecordState);
+}
+
+void VstDeck::recordingSwitched(FNode*, bool started)
+{
+    setEngineFlag(kCheckRecordSpace, true);
+    if (!started)
+        setEngineFlag(kRecordingEnded, true);
+}
+
+bool VstDeck::markRecordStart(bool mark)
+{
+    return recorder_->markRecordStart(mark);
 }
 
 void VstDeck::suspendProcessing()
@@ -267,10 +424,16 @@ int32_t VstDeck::suspendEngine(bool stopTransport)
 {
     if (++suspendCount_ > 1)
         return suspendCount_;
-    if (mixer_) {
+    if (mixer_)
         mixer_->stopPreview();
+    TGTransport* transport = TGTransport::instance();
+    const bool stop = stopTransport && transport && transport->getRequestedState() == TGTransport::kRequestStart;
+    setEngineFlag(kTransportWasRunning, stop);
+    if (stop)
+        transport->stop();
+    VSTRecorder::editLock(true);
+    if (mixer_)
         mixer_->releaseFreezeFiles();
-    }
     return suspendCount_;
 }
 
@@ -278,7 +441,48 @@ int32_t VstDeck::resumeEngine()
 {
     if (suspendCount_ == 0)
         return 0;
-    return --suspendCount_;
+    if (--suspendCount_ > 0)
+        return suspendCount_;
+    restartStoppedTransport();
+    VSTRecorder::editLock(false);
+    return 0;
+}
+
+void VstDeck::restartStoppedTransport()
+{
+    if (!hasEngineFlag(kTransportWasRunning))
+        return;
+    setEngineFlag(kTransportWasRunning, false);
+    if (TGTransport* transport = TGTransport::instance()) {
+        transport->relocate(nullptr);
+        transport->start();
+    }
+}
+
+void VstDeck::setApplicationActive(bool active)
+{
+    if (active == hasEngineFlag(kApplicationActive))
+        return;
+    if (hasEngineFlag(kReleaseHardware)) {
+        TGTransport* transport = TGTransport::instance();
+        PVelkorManager* driver = PVelkorManager::instance();
+        if (!active) {
+            const bool playing = transport && transport->getRequestedState() == TGTransport::kRequestStart;
+            setEngineFlag(kTransportWasRunning, playing);
+            if (playing)
+                transport->stop();
+            if (driver)
+                driver->releaseHardware(true);
+            setEngineFlag(kApplicationActive, false);
+            return;
+        }
+        if (driver)
+            driver->releaseHardware(false);
+        if (transport)
+            transport->relocate(nullptr);
+        restartStoppedTransport();
+    }
+    setEngineFlag(kApplicationActive, active);
 }
 
 bool VstDeck::isClockedExternally() const
@@ -387,7 +591,23 @@ void VstDeck::applySampleRateChange()
 
 void VstDeck::applyProjectSampleRate()
 {
-    applySampleRateChange();
+    const double hardwareRate = getHardwareSampleRate();
+    const double hardwarePull = getHardwarePullFactor();
+    if (hardwareRate == sampleRate_ && hardwarePull == pullFactor_) {
+        changed(kMsgSampleRateHandled);
+        return;
+    }
+    // Without a project the engine follows the hardware; a project asks the hardware for its
+    // own rate when the hardware can run it.
+    if (!MProject::getActiveRoot()) {
+        setSampleRate(hardwareRate, hardwarePull, true);
+        return;
+    }
+    if (!isClockedExternally() && isSampleRateSupported(sampleRate_) && isPullFactorSupported(pullFactor_)) {
+        setSampleRate(sampleRate_, pullFactor_, true);
+        return;
+    }
+    changed(kMsgSampleRateHandled);
 }
 
 bool VstDeck::setRecordBitDepth(int32_t bits)
@@ -406,10 +626,26 @@ bool VstDeck::activateDriver(const char* driverId, bool showErrors)
     lastDriverError_.clear();
     if (!driver)
         return false;
+    // The transport stands still, its tick held off, while the driver changes.
+    TGTransport* transport = TGTransport::instance();
+    const bool wasPlaying = transport && transport->getRequestedState() == TGTransport::kRequestStart;
+    if (transport) {
+        transport->stop();
+        transport->lock();
+    }
+    VstProcessTimer::getInstance()->setSamplePosition(0);
     std::string error;
     const bool opened = driver->selectDriver(driverId, true, &error) != nullptr || !driverId;
-    if (opened)
+    if (transport)
+        transport->unlock();
+    if (opened) {
+        if (transport) {
+            transport->relocate(nullptr);
+            if (wasPlaying)
+                transport->start();
+        }
         return true;
+    }
     if (!error.empty()) {
         lastDriverError_ = error;
     } else {
@@ -460,6 +696,70 @@ std::u16string VstDeck::getDriverName(int32_t index) const
     return driver ? widen(driver->getDriverName(index)) : std::u16string();
 }
 
+void VstDeck::collectRecordFileTypes(std::vector<const FFileType*>& list)
+{
+    for (int32_t i = 0; i < AudioFileTypes::countBuiltIn(); ++i)
+        list.push_back(AudioFileTypes::getBuiltIn(i));
+}
+
+const FFileType* VstDeck::getRecordFileType() const
+{
+    return AudioFileTypes::getBuiltIn(recordFileTypeIndex_);
+}
+
+bool VstDeck::setRecordFileTypeIndex(int32_t index)
+{
+    if (index < 0 || index >= AudioFileTypes::countBuiltIn() || index == recordFileTypeIndex_)
+        return false;
+    recordFileTypeIndex_ = index;
+    return true;
+}
+
+bool VstDeck::setRecordFolder(FNPath* folder)
+{
+    setEngineFlag(kCheckRecordSpace, true);
+    if (folder)
+        folder->addRef();
+    if (recordFolder_)
+        recordFolder_->release();
+    recordFolder_ = folder;
+    return true;
+}
+
+tresult VstDeck::setObserver(FUnknown* observer)
+{
+    if (observer_ && observer)
+        return kInvalidArgument;
+    observer_ = observer;
+    return kResultOk;
+}
+
+bool VstDeck::TransportListener::stop()
+{
+    VstProcessTimer::getInstance()->setSamplePosition(0);
+    owner_.setEngineFlag(kRefreshFileSystem, owner_.hasEngineFlag(kRecordingEnded));
+    owner_.setEngineFlag(kRecordingEnded, false);
+    return true;
+}
+
+bool VstDeck::TransportListener::locate(const TTime& position)
+{
+    if (state == 2)
+        return true;
+    // Samples at the effective rate, rounded half away from zero.
+    const double samples = position.getSeconds() * owner_.sampleRate_ * owner_.pullFactor_;
+    owner_.lastLocatedSample_ = static_cast<int64_t>(std::round(samples));
+    if (state != 1)
+        VstProcessTimer::getInstance()->setSamplePosition(owner_.lastLocatedSample_);
+    return true;
+}
+
+double VstDeck::TransportListener::getLatency()
+{
+    VstProcessRoot* root = owner_.root_;
+    return root ? root->getTotalLatency() * root->getSampleRateInverse() : 0.0;
+}
+
 void VstDeck::setPreRecordSeconds(double seconds)
 {
     preRecordSeconds_ = std::clamp(seconds, 0.0, 60.0);
@@ -470,6 +770,17 @@ void VstDeck::setAudioBoost(bool on)
     setEngineFlag(kAudioBoost, on);
     if (PVelkorManager* driver = PVelkorManager::instance())
         driver->setAudioBoost(on);
+    broadcastUpdatePriority();
+}
+
+void VstDeck::broadcastUpdatePriority()
+{
+    PStudio* studio = PStudio::instance();
+    if (!studio)
+        return;
+    FMessage message("UpdatePriority");
+    message.setInt("level", 1);
+    studio->notifyDevices(&message);
 }
 
 void VstDeck::storeSettings()
@@ -482,6 +793,7 @@ void VstDeck::storeSettings()
     section->setInt("ReleaseHardware", hasEngineFlag(kReleaseHardware) ? 1 : 0);
     section->setInt("PreRecordMilliseconds", static_cast<int64_t>(std::round(preRecordSeconds_ * 1000.0)));
     section->setInt("AudioBoost", hasEngineFlag(kAudioBoost) ? 1 : 0);
+    section->setInt("PreloadSeconds", static_cast<int64_t>(std::round(recorder_->getPreload())));
     if (root_ && VstProcessRoot::hasSeveralProcessors())
         section->setInt("MultiProcessing", root_->isMultiprocessing() ? 1 : 0);
 }
@@ -500,8 +812,13 @@ void VstDeck::loadSettings()
         setEngineFlag(kReleaseHardware, value != 0);
     if (section->getIntChecked("PreRecordMilliseconds", value))
         setPreRecordSeconds(value / 1000.0);
+    // The devices hear of the priority once per load: through the boost, else directly.
     if (section->getIntChecked("AudioBoost", value))
         setAudioBoost(value != 0);
+    else
+        broadcastUpdatePriority();
+    if (section->getIntChecked("PreloadSeconds", value))
+        recorder_->setPreload(value);
     if (root_ && VstProcessRoot::hasSeveralProcessors()) {
         const bool multi = !section->getIntChecked("MultiProcessing", value) || value != 0;
         if (multi != root_->isMultiprocessing())

@@ -5,15 +5,20 @@
 #pragma once
 
 #include "devices/pdevice.h"
+#include "transport/itransport.h"
 #include "velkor/ivelkor.h"
+#include "vstprocessor/vstrecorder.h"
 
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace vorn {
 
+class FFileType;
 class FMessage;
+class FNPath;
 class VstProcessRoot;
 
 // The audio device contract of the engine root device.
@@ -44,6 +49,34 @@ protected:
     ~PAudioDevice() override = default;
 };
 
+// The engine device as outside components see it: the one observer it keeps.
+class IAudioDevice : public FUnknown
+{
+public:
+    // {9A0C6FE3-5921-4710-90E0-018A85A93508}
+    static const FUID& iid();
+
+    // Stores the observer (not counted): 0, or kInvalidArgument (nothing changed) when one is
+    // stored and another is given; null always clears.
+    virtual tresult setObserver(FUnknown* observer) = 0;
+};
+
+// The audio drivers as outside components see them. Texts stay valid until the next call.
+class IAudioDeviceManager : public FUnknown
+{
+public:
+    // {0AE75BF7-768C-45A0-8635-AF198C4E4693}
+    static const FUID& iid();
+
+    // 0 when the driver of that name is current or was activated, else 1.
+    virtual int32_t selectDriverByName(const char16_t* name, bool showErrors) = 0;
+    // Null without a current device.
+    virtual const char16_t* getCurrentDriverName() = 0;
+    virtual int32_t countDrivers() = 0;
+    // Null out of range.
+    virtual const char16_t* getDriverName(int32_t index) = 0;
+};
+
 // The mixer device as the engine device calls it; the mixer device registers itself with
 // VstDeck::setMixer. Channel kinds: 1 audio, 2 group, 3 rack, 4 instrument, 5 ReWire, 6 effect
 // return, 7 input bus, 8 output bus. GUI thread.
@@ -71,7 +104,7 @@ protected:
 // One per process, reached through getEngineDevice. The driver component's front end hands it
 // the component's messages in the GUI thread (notify); the driver's callback thread runs the
 // processing root through the device's processor. Everything else: GUI thread.
-class VstDeck : public PAudioDevice
+class VstDeck : public PAudioDevice, public IVstRecorderCallback
 {
 public:
     VORN_DECLARE_CMCLASS(VstDeck, PAudioDevice)
@@ -98,26 +131,42 @@ public:
         kRecordLatencyCompensation = 0x800,
     };
 
-    // Takes a reference to the processing root (null: none) and publishes the device.
+    // Takes a reference to the processing root (null: none), makes and publishes the recorder
+    // and publishes the device; the engine's process timer becomes the reference clock of the
+    // global transport, when there is one.
     explicit VstDeck(VstProcessRoot* root);
 
     // The process-wide engine device, or null.
     static VstDeck* getEngineDevice();
+    // Its parts for outside components, one reference for the caller; null without an engine
+    // device. The class records under the interfaces' identifiers make these.
+    static FUnknown* createDeviceInterface();
+    static FUnknown* createDriversInterface();
+    // The start procedure "VstDeckPreInit": the engine device added to the studio (when there
+    // is one) as a hidden built-in device, a high process priority and the GUI thread at
+    // level 1. True.
+    static bool preInit();
 
-    // Hands the driver front end the device and the processor, applies the hardware's rate,
-    // loads the settings and starts the engine. True.
+    // Takes the engine's processing root when the device has none, becomes an idle client of the
+    // GUI controller, hands the driver front end
+    // the device and the processor, applies the hardware's rate, loads the settings and starts
+    // the engine. True.
+    // IAudioDevice and IAudioDeviceManager (a reference added to the device), else as PDevice.
+    tresult queryInterface(const uint8_t* iid, void** obj) override;
+
     bool activate() override;
-    // Closes the graph and detaches from the driver front end (waiting for a running
-    // callback). True.
+    // Closes the graph, leaves the transport and detaches from the driver front end (waiting for
+    // a running callback). True.
     bool deactivate() override;
     bool reset() override { return true; }
     int64_t notify(FMessage* message) override;
     CmObject* getParameter(int32_t id) override;
     int32_t countChannels() const override;
     FNode* getChannel(int32_t index) const override;
-    // Types 1 audio, 4 group, 5 effect, 6 ReWire, 7 rack, 8 instrument; null for others or
-    // without a mixer device.
+    // Types 1 audio, 4 group, 5 effect, 6 ReWire, 7 rack, 8 instrument, made under the
+    // recorder's edit lock; null for others or without a mixer device.
     FNode* createChannel(int32_t type, int32_t argument) override;
+    // Under the recorder's edit lock and then its own lock.
     bool removeChannel(FNode* channel) override;
     void suspendProcessing() override;
     void resumeProcessing() override;
@@ -142,10 +191,19 @@ public:
     bool checkPullFactor(double pull, bool compareWithHardware, std::string* text) const override;
     bool setRecordBitDepth(int32_t bits) override;
     int32_t getRecordBitDepth() const override { return recordBitDepth_; }
+    // Nests. The first suspension ends a preview, stops a playing transport when asked, takes
+    // the recorder's edit lock and lets the freeze players release their files; the last resume
+    // starts that transport again and releases the edit lock.
     int32_t suspendEngine(bool stopTransport) override;
     int32_t resumeEngine() override;
 
-    // Switches the driver (null: no driver); false with the reason kept for getLastDriverError.
+    // The application gains or loses the foreground. With "ReleaseHardware" set, losing it stops
+    // a playing transport and releases the driver's hardware; regaining it re-acquires the
+    // hardware, relocates the transport and starts it again when it was playing.
+    void setApplicationActive(bool active);
+    // Switches the driver (null: no driver) with the transport stopped and its tick held off;
+    // a transport that played starts again after a switch that succeeded. False with the
+    // reason kept for getLastDriverError.
     bool activateDriver(const char* driverId, bool showErrors);
     const std::string& getLastDriverError() const { return lastDriverError_; }
     // The driver's block size; false when the driver refuses it (the engine runs on unchanged).
@@ -162,6 +220,37 @@ public:
     int32_t countDrivers() const;
     std::u16string getDriverName(int32_t index) const;
 
+    // The recorder's callback: the record space is checked at the next idle; a record state
+    // change is announced (kMsgRecordState), a recording that ended is remembered.
+    void recordStateChanged(FNode* channel) override;
+    void recordingSwitched(FNode* channel, bool started) override;
+    // The recorder's record-start mark.
+    bool markRecordStart(bool mark);
+    VSTRecorder* getRecorder() const { return recorder_; }
+
+    // The record formats: the built-in audio file types, in order.
+    static void collectRecordFileTypes(std::vector<const FFileType*>& list);
+    const FFileType* getRecordFileType() const;
+    int32_t getRecordFileTypeIndex() const { return recordFileTypeIndex_; }
+    // False, nothing changed, for an index outside the list or the current one.
+    bool setRecordFileTypeIndex(int32_t index);
+    // The folder new recordings go to (no reference added), null when none.
+    FNPath* getRecordFolder() const { return recordFolder_; }
+    // Takes a reference to the folder (null: none) and marks the record space for a check. True.
+    bool setRecordFolder(FNPath* folder);
+
+    // The one observer of the audio device interface, not counted: 0, or kInvalidArgument (and
+    // nothing changed) when one is stored and another is given; null always clears.
+    tresult setObserver(FUnknown* observer);
+    FUnknown* getObserver() const { return observer_; }
+
+    // What follows the transport: registered with the global transport while the device is
+    // active. Modes: 0, 1, 2 (scrub).
+    ITransport& getTransportListener() { return transportListener_; }
+    int32_t getTransportMode() const { return transportListener_.state; }
+    // The transport's last locate position in samples at the effective rate.
+    int64_t getLastLocatedSample() const { return lastLocatedSample_; }
+
     void setMixer(IVstEngineMixer* mixer) { mixer_ = mixer; }
     IVstEngineMixer* getMixer() const { return mixer_; }
     VstProcessRoot* getProcessRoot() const { return root_; }
@@ -172,7 +261,10 @@ public:
     // Seconds of audio kept before the record start, 0 to 60.
     void setPreRecordSeconds(double seconds);
     double getPreRecordSeconds() const { return preRecordSeconds_; }
+    // Passes the boost to the driver's device, then broadcastUpdatePriority.
     void setAudioBoost(bool on);
+    // "UpdatePriority" with the integer "level" 1 to every device of the studio, in order.
+    void broadcastUpdatePriority();
     int32_t getRecordShiftSamples() const { return recordShiftSamples_; }
     void setRecordShiftSamples(int32_t samples) { recordShiftSamples_ = samples; }
     double getScrubVolume() const { return scrubVolume_; }
@@ -203,15 +295,79 @@ private:
         VstDeck& owner_;
     };
 
+    // The interfaces for outside components; their references are the device's.
+    class DevicePart final : public IAudioDevice
+    {
+    public:
+        explicit DevicePart(VstDeck& owner) : owner_(owner) {}
+        tresult queryInterface(const uint8_t* iid, void** obj) override { return owner_.queryInterface(iid, obj); }
+        uint32_t addRef() override { return owner_.addRef(); }
+        uint32_t release() override { return owner_.release(); }
+        tresult setObserver(FUnknown* observer) override { return owner_.setObserver(observer); }
+
+    private:
+        VstDeck& owner_;
+    };
+    class DriversPart final : public IAudioDeviceManager
+    {
+    public:
+        explicit DriversPart(VstDeck& owner) : owner_(owner) {}
+        tresult queryInterface(const uint8_t* iid, void** obj) override { return owner_.queryInterface(iid, obj); }
+        uint32_t addRef() override { return owner_.addRef(); }
+        uint32_t release() override { return owner_.release(); }
+        int32_t selectDriverByName(const char16_t* name, bool showErrors) override
+        {
+            return owner_.selectDriverByName(name, showErrors);
+        }
+        const char16_t* getCurrentDriverName() override;
+        int32_t countDrivers() override { return owner_.countDrivers(); }
+        const char16_t* getDriverName(int32_t index) override;
+
+    private:
+        VstDeck& owner_;
+        std::u16string text_;
+    };
+
+    // The transport's calls, in the GUI thread.
+    class TransportListener final : public ITransport
+    {
+    public:
+        explicit TransportListener(VstDeck& owner) : owner_(owner) {}
+        // The device keeps nothing that follows a start.
+        bool start() override { return true; }
+        // The process timer's position is cleared; a recording that ended in the take asks for
+        // a refresh of the file system at the next idle.
+        bool stop() override;
+        // Not in scrub mode: the last located sample; outside mode 1 also the process timer.
+        bool locate(const TTime& position) override;
+        void setLocators(const TTime&, const TTime&) override {}
+        // The processing root's latency in seconds.
+        double getLatency() override;
+
+    private:
+        VstDeck& owner_;
+    };
+
     // Whether the driver runs and called back within the last four buffers (at least 100 ms):
     // only then can a stop of the processing wait for the driver's fade-out.
     bool isDriverCallingBack() const;
+    // Relocates and starts the transport when kTransportWasRunning says it played, and clears
+    // the flag.
+    void restartStoppedTransport();
     void applySampleRateChange();
     void applyProjectSampleRate();
 
     VstProcessRoot* root_ = nullptr;
+    VSTRecorder* recorder_ = nullptr;
     IVstEngineMixer* mixer_ = nullptr;
     Processor processor_{*this};
+    TransportListener transportListener_{*this};
+    DevicePart devicePart_{*this};
+    DriversPart driversPart_{*this};
+    int32_t recordFileTypeIndex_ = 0;
+    FNPath* recordFolder_ = nullptr;
+    FUnknown* observer_ = nullptr;
+    int64_t lastLocatedSample_ = 0;
     std::atomic<int64_t> lastCallbackNs_{0};
     double sampleRate_ = 44100.0;
     double pullFactor_ = 1.0;
@@ -225,6 +381,8 @@ private:
     int32_t autoMonitoringMode_ = 0;
     uint32_t engineFlags_ = kRecordLatencyCompensation | kCheckRecordSpace | kApplicationActive;
     bool restartPending_ = false;
+    // Registered with the GUI controller for "Idle" while active.
+    bool idleClient_ = false;
     std::string lastDriverError_;
 };
 

@@ -40,6 +40,8 @@ struct SharedBuffers
 
 SharedBuffers gShared;
 
+VstProcessRoot* gProcessRoot = nullptr;
+
 void freeShared()
 {
     std::free(gShared.silence);
@@ -63,11 +65,19 @@ bool startEngine()
     installOptChannelSplitter();
     installOptAudioDSP();
     installIntFloatConverter();
+    if (!gProcessRoot) {
+        gProcessRoot = new VstProcessRoot();
+        gProcessRoot->setName("processing root");
+    }
     return true;
 }
 
 bool stopEngine()
 {
+    if (gProcessRoot) {
+        gProcessRoot->release();
+        gProcessRoot = nullptr;
+    }
     freeShared();
     releaseOptAudioprimitives();
     releaseOptChannelSplitter();
@@ -84,6 +94,11 @@ OneTimeProcedure gStopEngine(false, &stopEngine, "VstProcessRoot", 50);
 MetaClass VstProcessRoot::metaClass("VstProcessRoot", nullptr, nullptr, &VstProcessNode::metaClass);
 
 VstProcessRoot::VstProcessRoot() = default;
+
+VstProcessRoot* VstProcessRoot::instance()
+{
+    return gProcessRoot;
+}
 
 constexpr int32_t kRing = VstRealtimeThread::kRingSize;
 constexpr int32_t kMaxWorkers = 31;
@@ -275,6 +290,7 @@ void VstProcessRoot::setSampleRate(double rate)
 
 int32_t VstProcessRoot::processBuffer(int64_t systemTimeNs, int64_t driverSamplePosition)
 {
+    driverBuffers_.fetch_add(1, std::memory_order_relaxed);
     VstProcessTimer* timer = VstProcessTimer::getInstance();
     if (stopAcknowledged_.load() || stalled_.load()) {
         if (!offline_.load())

@@ -30,6 +30,10 @@ public:
     VstProcessRoot();
     VstProcessRoot(const VstProcessRoot&) = delete;
 
+    // The engine's processing root, made by the start procedure "VstProcessRoot" after the
+    // sample primitives were chosen and released by its shut-down procedure; null outside.
+    static VstProcessRoot* instance();
+
     // The fade length for a block: the smaller of the block and 5 ms of samples, rounded down
     // to a multiple of 4.
     static int32_t computeRampFrames(int32_t blockFrames, double sampleRate);
@@ -38,6 +42,8 @@ public:
     // runs a fade-in block after a restart, a fade-out block after a stop request, or a plain
     // block. Always 0. Driver thread.
     int32_t processBuffer(int64_t systemTimeNs, int64_t driverSamplePosition);
+    // How many buffers the driver has called processBuffer for. Any thread.
+    int64_t countDriverBuffers() const { return driverBuffers_.load(std::memory_order_relaxed); }
     // Runs every unit of the processing order once; true. Driver thread or, offline, the thread
     // that renders.
     bool process() override;
@@ -152,6 +158,7 @@ protected:
     std::vector<VstProcessUnit*> singleOrder_;
     VstLatencyPassContext latencyContext_;
     std::atomic<int64_t> position_{0};
+    std::atomic<int64_t> driverBuffers_{0};
     int64_t offlinePosition_ = 0;
     double blockInverse_ = 0.0;
     int32_t totalLatency_ = 0;

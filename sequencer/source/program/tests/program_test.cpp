@@ -1,5 +1,6 @@
 // Tests of the program as a user starts it: its settings folder, a display that names no
-// server, and the end of its run when the X server goes or its window is destroyed from outside.
+// server, the audio engine on the stored driver, and the end of its run when the X server goes
+// or its window is destroyed from outside.
 #include "childprocess.h"
 #include "gui/graphics/udibitmap.h"
 #include "gui/graphics/uimagefilter.h"
@@ -183,6 +184,39 @@ TEST_F(Program, BuildsItsStartWindowFromTheDefaultSkinPack)
     EXPECT_EQ(pixel[2], 0x2A);
     EXPECT_EQ(pixel[1], 0x30);
     EXPECT_EQ(pixel[0], 0x3A);
+}
+
+TEST_F(Program, RunsTheAudioEngineOnTheStoredDriverAndStopsItAtExit)
+{
+    start("");
+    ASSERT_EQ(exitStatus(), 0) << readFile(errors());
+    const std::string said = readFile(output());
+    const std::string runs = "The audio engine runs: the driver \"";
+    const size_t at = said.find(runs);
+    ASSERT_NE(at, std::string::npos) << said;
+    EXPECT_NE(said.find("calls it at ", at), std::string::npos) << said;
+    const size_t stopped = said.find("The audio engine has stopped.");
+    EXPECT_NE(stopped, std::string::npos) << said;
+    EXPECT_GT(stopped, at);
+    const std::string driver = said.substr(at + runs.size(), said.find('"', at + runs.size()) - at - runs.size());
+
+    // The driver that ran is stored at quit as the user's choice.
+    const fs::path defaults = settings() / "Vorn 1_64" / "Defaults.xml";
+    std::string stored = readFile(defaults);
+    const std::string entry = "name=\"DeviceName\" value=\"" + driver + "\"";
+    const size_t entryAt = stored.find(entry);
+    ASSERT_NE(entryAt, std::string::npos) << stored;
+
+    // The stored choice "null" (no driver) is taken at the next start.
+    stored.replace(entryAt, entry.size(), "name=\"DeviceName\" value=\"null\"");
+    std::ofstream(defaults) << stored;
+    start("");
+    ASSERT_EQ(exitStatus(), 0) << readFile(errors());
+    const std::string second = readFile(output());
+    EXPECT_NE(second.find("The audio engine runs without audio hardware: no audio driver could be opened."),
+              std::string::npos)
+        << second;
+    EXPECT_EQ(second.find(runs), std::string::npos) << second;
 }
 
 TEST_F(ProgramOnX11, TheServerShuttingDownEndsItWithAMessageAndStatusOne)

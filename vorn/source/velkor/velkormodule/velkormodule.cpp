@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -449,15 +450,19 @@ private:
     std::atomic<IVelkorMessageReceiver*> receiver_{nullptr};
 };
 
-class Factory final : public IPluginFactory
+// A factory of 16-bit class information (flag kUnicode): the component registry takes its
+// classes whatever their category; a plain factory's classes must belong to the registry's
+// module categories, which "Velkor" is not among.
+class Factory final : public IPluginFactory3
 {
 public:
     tresult queryInterface(const uint8_t* iid, void** obj) override
     {
         if (!obj)
             return kInvalidArgument;
-        if (sameId(iid, kFUnknownId) || sameId(iid, kIPluginFactoryId)) {
-            *obj = static_cast<IPluginFactory*>(this);
+        if (sameId(iid, kFUnknownId) || sameId(iid, kIPluginFactoryId) || sameId(iid, kIPluginFactory2Id) ||
+            sameId(iid, kIPluginFactory3Id)) {
+            *obj = static_cast<IPluginFactory3*>(this);
             return kResultOk;
         }
         *obj = nullptr;
@@ -472,8 +477,8 @@ public:
         if (!info)
             return kInvalidArgument;
         std::memset(info, 0, sizeof(*info));
-        std::snprintf(info->vendor, sizeof(info->vendor), "Vorn");
-        info->flags = PFactoryInfo::kNoFlags;
+        std::snprintf(info->vendor, sizeof(info->vendor), "%s", kVendor);
+        info->flags = PFactoryInfo::kUnicode;
         return kResultOk;
     }
 
@@ -491,6 +496,38 @@ public:
         return kResultOk;
     }
 
+    tresult getClassInfo2(int32_t index, PClassInfo2* info) override
+    {
+        PClassInfo plain;
+        if (!info || getClassInfo(index, &plain) != kResultOk)
+            return kInvalidArgument;
+        std::memset(info, 0, sizeof(*info));
+        std::memcpy(info->cid, plain.cid, sizeof(info->cid));
+        info->cardinality = plain.cardinality;
+        std::memcpy(info->category, plain.category, sizeof(info->category));
+        std::memcpy(info->name, plain.name, sizeof(info->name));
+        std::snprintf(info->vendor, sizeof(info->vendor), "%s", kVendor);
+        return kResultOk;
+    }
+
+    tresult getClassInfoUnicode(int32_t index, PClassInfoW* info) override
+    {
+        PClassInfo plain;
+        if (!info || getClassInfo(index, &plain) != kResultOk)
+            return kInvalidArgument;
+        std::memset(info, 0, sizeof(*info));
+        std::memcpy(info->cid, plain.cid, sizeof(info->cid));
+        info->cardinality = plain.cardinality;
+        std::memcpy(info->category, plain.category, sizeof(info->category));
+        for (size_t i = 0; i < sizeof(plain.name) && plain.name[i]; ++i)
+            info->name[i] = static_cast<char16_t>(static_cast<unsigned char>(plain.name[i]));
+        for (size_t i = 0; i < sizeof(kVendor) - 1; ++i)
+            info->vendor[i] = static_cast<char16_t>(kVendor[i]);
+        return kResultOk;
+    }
+
+    tresult setHostContext(FUnknown*) override { return kResultOk; }
+
     tresult createInstance(const uint8_t* cid, const uint8_t* iid, void** obj) override
     {
         if (!obj)
@@ -503,9 +540,19 @@ public:
         manager->release();
         return result;
     }
+
+private:
+    static constexpr char kVendor[] = "Vorn";
 };
 
-Factory gFactory;
+// Built in static storage and never destroyed: a host that releases the factory while the
+// process exits (after this module's static objects were destroyed) still finds it intact.
+Factory& theFactory()
+{
+    alignas(Factory) static unsigned char storage[sizeof(Factory)];
+    static Factory* const factory = new (storage) Factory();
+    return *factory;
+}
 
 } // namespace vorn::velkormodule
 
@@ -521,5 +568,5 @@ bool ExitDll()
 
 vorn::IPluginFactory* GetPluginFactory()
 {
-    return &vorn::velkormodule::gFactory;
+    return &vorn::velkormodule::theFactory();
 }

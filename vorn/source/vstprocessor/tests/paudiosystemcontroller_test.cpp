@@ -9,11 +9,19 @@
 #include "vstprocessor/tests/graphtestunits.h"
 #include "vstprocessor/vstdeck.h"
 #include "vstprocessor/vstprocessroot.h"
+#include "vstprocessor/vstrecorder.h"
 
 #include "collect/fmessage.h"
 #include "gui/shell/tests/shelltesting.h"
+#include "collect/cmdlinkedlist.h"
+#include "gui/controls/ucontrol.h"
+#include "gui/skin/uiwizard.h"
+#include "gui/skin/uidescription.h"
 #include "gui/values/ustringvalue.h"
+#include "gui/view/ubaseview.h"
+#include "storage/fcomponentregistry.h"
 #include "storage/fdefaultpool.h"
+#include "storage/fnpath.h"
 
 #include <gtest/gtest.h>
 
@@ -168,6 +176,20 @@ TEST_F(AudioSystemPageTest, BufferSizeAndSettingsTakeEffectOnApply)
     EXPECT_EQ(text("outputLatency"), "2.902 ms");
 }
 
+TEST_F(AudioSystemPageTest, PreloadComesFromTheRecorderAndGoesToItOnApply)
+{
+    VSTRecorder* recorder = VSTRecorder::instance();
+    ASSERT_NE(recorder, nullptr);
+    recorder->setPreload(3.0);
+    auto page = IPtr<PAudioSystemController>::adopt(new PAudioSystemController());
+    EXPECT_EQ(page->getValue("preload")->getInt(), 3);
+    page->getValue("preload")->setInt(5, true);
+    EXPECT_EQ(recorder->getPreload(), 3.0);
+    FMessage apply("Apply");
+    page->notify(&apply);
+    EXPECT_EQ(recorder->getPreload(), 5.0);
+}
+
 TEST_F(AudioSystemPageTest, ResetOfTheExpertOptionsWaitsForApply)
 {
     choose("recordShift", 42);
@@ -186,6 +208,64 @@ TEST_F(AudioSystemPageTest, ResetOfTheExpertOptionsWaitsForApply)
     page_->notify(&apply);
     EXPECT_EQ(deck_->getRecordShiftSamples(), 0);
     EXPECT_FALSE(deck_->hasEngineFlag(VstDeck::kAudioBoost));
+}
+
+} // namespace
+} // namespace vorn
+
+namespace vorn {
+namespace {
+
+// The names, in the page, of the values the view's controls show, in the order of the controls
+// (labels show values of their own, not the page's).
+std::vector<std::string> boundValueNames(UView& view, PAudioSystemController& page)
+{
+    std::vector<std::string> names;
+    CmDLinkedListIterator walk(&view.getSubViews());
+    while (CmObject* item = walk.next()) {
+        if (!item->isTypeOf("UControl", true))
+            continue;
+        UValue* value = static_cast<UControl*>(item)->getValue();
+        for (int32_t i = 0; value && i < page.countValues(); ++i)
+            if (page.valueAt(i) == value)
+                names.push_back(page.getNameAt(i));
+    }
+    return names;
+}
+
+TEST(AudioSystemSetupView, IsTheSetupViewOfTheDriverFrontEndBuiltFromTheSkinTemplate)
+{
+    UIWizard* wizard = UIWizard::getGlobal();
+    ASSERT_NE(wizard, nullptr);
+    IPtr<UIDescription> previous = IPtr<UIDescription>(wizard->getDescription());
+    ASSERT_TRUE(wizard->loadSkin(FNPath(String().assignUtf8(VORN_SKIN_PACK_PATH "/skin.xml"), kFile)))
+        << wizard->getValidationMessage().text8();
+    ASSERT_TRUE(PAudioSystemController::registerViews());
+
+    IPtr<PVelkorManager> manager = IPtr<PVelkorManager>::adopt(new PVelkorManager(nullptr));
+    IPtr<CmObject> made =
+        IPtr<CmObject>::adopt(FComponentRegistry::instance().createViewComponent(manager.get(), nullptr, "Setup", 0));
+    ASSERT_NE(made, nullptr);
+    ASSERT_TRUE(made->isTypeOf("UBaseView", true));
+    auto* view = static_cast<UBaseView*>(made.get());
+    // The view keeps the page that owns the values its controls show.
+    CmObject* controller = toCmObject(view->getController());
+    ASSERT_NE(controller, nullptr);
+    ASSERT_TRUE(controller->isTypeOf("PAudioSystemController", true));
+    auto* page = static_cast<PAudioSystemController*>(controller);
+    const std::vector<std::string> expected = {"asioDriver",      "bufferSize",      "inputLatency",
+                                               "outputLatency",   "sampleRate",      "pullFactor",
+                                               "releaseHardware", "audioPriority",   "preload",
+                                               "multiProcessing", "recordLatencyCompensation",
+                                               "recordShift",     "disableCpuEnergySaving",
+                                               "resetExpertOptions"};
+    EXPECT_EQ(boundValueNames(*view, *page), expected);
+    EXPECT_TRUE(page->findValue(PAudioSystemController::kAsioDriver)->isTypeOf("PVelkorDeviceValue", true));
+
+    // Any other view kind of the front end has no view.
+    EXPECT_EQ(FComponentRegistry::instance().createViewComponent(manager.get(), nullptr, "Inspector View", 0), nullptr);
+    made = nullptr;
+    wizard->setDescription(previous.get());
 }
 
 } // namespace

@@ -16,8 +16,20 @@
 #include "audio/primitives/optaudioprimitives.h"
 #include "audio/primitives/optchannelsplitter.h"
 
+#include "base/classfactory.h"
+#include "collect/ffiletype.h"
 #include "collect/fmessage.h"
+#include "devices/pstudio.h"
+#include "gui/app/tests/controllertesting.h"
+#include "engine/mproject.h"
+#include "engine/mroot.h"
 #include "storage/fdefaultpool.h"
+#include "storage/fnpath.h"
+#include "transport/tests/timersource.h"
+#include "transport/tgtransport.h"
+#include "transport/treferenceclock.h"
+#include "transport/ttime.h"
+#include "vstprocessor/vstprocesstimer.h"
 
 #include <gtest/gtest.h>
 
@@ -411,6 +423,99 @@ TEST(VstDeck, DeviceResetRestartsTheEngineAtTheNextIdle)
     EXPECT_EQ(setup.unit->fadeIns.load(), fadeIns + 1);
 }
 
+TEST(VstDeck, ANewDriverTakesTheProjectsRateOrTheEngineFollowsItWithoutProject)
+{
+    EngineSetup setup;
+    ASSERT_NE(setup.device, nullptr);
+    ASSERT_TRUE(setup.deck->activate());
+    ASSERT_EQ(setup.manager->getSampleRate(), 44100.0);
+    FMessage toBeSet("Sample Rate to be set");
+
+    // Without a project: the engine takes the hardware's rate.
+    setup.deck->setSampleRate(48000.0, 1.0, false);
+    setup.deck->notify(&toBeSet);
+    EXPECT_EQ(setup.deck->getSampleRate(), 44100.0);
+    EXPECT_EQ(setup.manager->getSampleRate(), 44100.0);
+
+    // With a project: the hardware takes the project's rate.
+    IPtr<MProject> projects = IPtr<MProject>::adopt(new MProject);
+    MProject::setInstance(projects.get());
+    IPtr<MRoot> project = IPtr<MRoot>::adopt(new MRoot);
+    ASSERT_TRUE(projects->addRoot(project.get()));
+    ASSERT_TRUE(projects->setActiveRoot(project.get()));
+    setup.deck->setSampleRate(48000.0, 1.0, false);
+    setup.deck->notify(&toBeSet);
+    EXPECT_EQ(setup.deck->getSampleRate(), 48000.0);
+    EXPECT_EQ(setup.manager->getSampleRate(), 48000.0);
+    projects->removeRoot(project.get());
+    MProject::setInstance(nullptr);
+}
+
+class VstDeckWithController : public controllertest::ControllerTest
+{
+};
+
+TEST_F(VstDeckWithController, HearsTheIdleOnlyWhileActive)
+{
+    IPtr<VstProcessRoot> root = IPtr<VstProcessRoot>::adopt(new VstProcessRoot());
+    auto deck = IPtr<RecordingDeck>::adopt(new RecordingDeck(root.get()));
+    ASSERT_TRUE(deck->activate());
+    controller().idle(false);
+    EXPECT_TRUE(deck->hasHeard("Idle"));
+    deck->deactivate();
+    deck->heard.clear();
+    controller().idle(false);
+    EXPECT_FALSE(deck->hasHeard("Idle"));
+}
+
+TEST(VstDeck, TypeTestAnswersItsClassAndEveryBase)
+{
+    auto deck = IPtr<VstDeck>::adopt(new VstDeck(nullptr));
+    EXPECT_STREQ(deck->className(), "VstDeck");
+    for (const char* name : {"VstDeck", "PAudioDevice", "PDevice", "PDeviceNode"})
+        EXPECT_TRUE(deck->isTypeOf(name, true)) << name;
+    EXPECT_FALSE(deck->isTypeOf("PAudioDevice", false));
+    EXPECT_FALSE(deck->isTypeOf("PVelkorManager", true));
+}
+
+// A studio device that counts the priority updates it hears and keeps their level.
+class PriorityListener : public PDevice
+{
+public:
+    PriorityListener() : PDevice("Priority Listener") {}
+    int64_t notify(FMessage* message) override
+    {
+        if (message->isId("UpdatePriority")) {
+            ++updates;
+            level = message->getInt("level");
+        }
+        return 1;
+    }
+    int32_t updates = 0;
+    int64_t level = 0;
+};
+
+TEST(VstDeck, BoostAndLoadedSettingsTellEveryStudioDeviceOfThePriority)
+{
+    IPtr<PStudio> studio = IPtr<PStudio>::adopt(new PStudio());
+    auto* listener = new PriorityListener();
+    ASSERT_TRUE(studio->addDevice(listener, 0));
+    auto deck = IPtr<VstDeck>::adopt(new VstDeck(nullptr));
+    deck->setAudioBoost(true);
+    EXPECT_EQ(listener->updates, 1);
+    EXPECT_EQ(listener->level, 1);
+    EXPECT_TRUE(deck->hasEngineFlag(VstDeck::kAudioBoost));
+    // A load tells them once, with or without a stored boost.
+    FDefaultPool::instance().removeSection(VstDeck::kName, 0);
+    deck->loadSettings();
+    EXPECT_EQ(listener->updates, 2);
+    FDefaultPool::instance().getSection(VstDeck::kName, 0, true)->setInt("AudioBoost", 0);
+    deck->loadSettings();
+    EXPECT_EQ(listener->updates, 3);
+    EXPECT_FALSE(deck->hasEngineFlag(VstDeck::kAudioBoost));
+    FDefaultPool::instance().removeSection(VstDeck::kName, 0);
+}
+
 TEST(VstDeck, SampleRateWithoutDriver)
 {
     auto deck = IPtr<VstDeck>::adopt(new VstDeck(nullptr));
@@ -434,6 +539,232 @@ TEST(VstDeck, SampleRateWithoutDriver)
     EXPECT_EQ(deck->createChannel(1, 0), nullptr);
     EXPECT_EQ(deck->countChannels(), 0);
     EXPECT_EQ(deck->selectDriverByName(u"Anything", false), 1);
+}
+
+TEST(VstDeck, PreInitAddsTheEngineDeviceToTheStudioAsAHiddenBuiltInDevice)
+{
+    {
+        IPtr<PStudio> studio = IPtr<PStudio>::adopt(new PStudio());
+        ASSERT_TRUE(VstDeck::preInit());
+        PDevice* deck = studio->findDeviceByName(VstDeck::kName);
+        ASSERT_NE(deck, nullptr);
+        EXPECT_EQ(deck, VstDeck::getEngineDevice());
+        EXPECT_EQ(deck->getNodeFlags() & 0x102u, 0x102u);
+        studio->releaseDevices();
+        EXPECT_EQ(VstDeck::getEngineDevice(), nullptr);
+    }
+    // Without a studio there is no engine device; start-up goes on.
+    EXPECT_TRUE(VstDeck::preInit());
+    EXPECT_EQ(VstDeck::getEngineDevice(), nullptr);
+}
+
+TEST(VstDeck, RecordFileTypesAreTheBuiltInAudioFileTypesInOrder)
+{
+    auto deck = IPtr<VstDeck>::adopt(new VstDeck(nullptr));
+    std::vector<const FFileType*> types;
+    VstDeck::collectRecordFileTypes(types);
+    std::vector<std::string> names;
+    for (const FFileType* type : types)
+        names.push_back(type->getName().text8());
+    EXPECT_EQ(names, (std::vector<std::string>{"Wave File", "Broadcast Wave File", "AIFF File", "Wave 64 File"}));
+    EXPECT_EQ(deck->getRecordFileType(), types[0]);
+    const struct
+    {
+        int32_t index;
+        bool taken;
+        int32_t after;
+    } cases[] = {{0, false, 0}, {4, false, 0}, {-1, false, 0}, {2, true, 2}, {2, false, 2}, {3, true, 3}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(deck->setRecordFileTypeIndex(c.index), c.taken) << c.index;
+        EXPECT_EQ(deck->getRecordFileTypeIndex(), c.after) << c.index;
+    }
+    EXPECT_EQ(deck->getRecordFileType(), types[3]);
+}
+
+TEST(VstDeck, RecordFolderIsHeldAndAsksForARecordSpaceCheck)
+{
+    auto deck = IPtr<VstDeck>::adopt(new VstDeck(nullptr));
+    deck->setEngineFlag(VstDeck::kCheckRecordSpace, false);
+    auto* folder = new FNPath(ConstString(u"/tmp/Audio"), kFolder);
+    EXPECT_TRUE(deck->setRecordFolder(folder));
+    folder->release();
+    ASSERT_EQ(deck->getRecordFolder(), folder);
+    String text;
+    deck->getRecordFolder()->getFullPath(text);
+    EXPECT_EQ(std::string(text.text8()).rfind("Audio"), std::string(text.text8()).size() - 5);
+    EXPECT_TRUE(deck->hasEngineFlag(VstDeck::kCheckRecordSpace));
+    EXPECT_TRUE(deck->setRecordFolder(nullptr));
+    EXPECT_EQ(deck->getRecordFolder(), nullptr);
+}
+
+TEST(VstDeck, OneObserverAtATime)
+{
+    auto deck = IPtr<VstDeck>::adopt(new VstDeck(nullptr));
+    auto first = IPtr<VstDeck>::adopt(new VstDeck(nullptr));
+    auto second = IPtr<VstDeck>::adopt(new VstDeck(nullptr));
+    EXPECT_EQ(deck->setObserver(first.get()), kResultOk);
+    EXPECT_EQ(deck->setObserver(second.get()), kInvalidArgument);
+    EXPECT_EQ(deck->getObserver(), first.get());
+    EXPECT_EQ(deck->setObserver(nullptr), kResultOk);
+    EXPECT_EQ(deck->getObserver(), nullptr);
+    EXPECT_EQ(deck->setObserver(nullptr), kResultOk);
+    EXPECT_EQ(deck->setObserver(second.get()), kResultOk);
+}
+
+TEST(VstDeck, FollowsTheTransportWhileActive)
+{
+    testing::SteppedTimerSource source;
+    IPtr<TGTransport> transport = IPtr<TGTransport>::adopt(new TGTransport(&source));
+    auto deck = IPtr<VstDeck>::adopt(new VstDeck(nullptr));
+    void* timerClock = nullptr;
+    ASSERT_EQ(VstProcessTimer::getInstance()->queryInterface(IRefClock::iid().data(), &timerClock), kResultOk);
+    static_cast<IRefClock*>(timerClock)->release();
+    EXPECT_EQ(transport->getReferenceClock(), timerClock);
+
+    const int32_t before = transport->countListeners();
+    ASSERT_TRUE(deck->activate());
+    EXPECT_EQ(transport->countListeners(), before + 1);
+    // Activation relocates the transport to where it stands.
+    EXPECT_EQ(transport->getRequestedState(), TGTransport::kRequestLocate);
+    deck->setSampleRate(48000.0, 1.0, false);
+    ITransport& listener = deck->getTransportListener();
+    VstProcessTimer* timer = VstProcessTimer::getInstance();
+
+    // Mode 0: the locate reaches the process timer; half a sample rounds away from zero.
+    listener.locate(TTime(TTimeDomain::secondsDomain(), 1.5 + 0.5 / 48000.0));
+    EXPECT_EQ(deck->getLastLocatedSample(), 72001);
+    EXPECT_EQ(timer->getSamplePosition(), 72001);
+    // Mode 1: the last located sample only.
+    listener.setState(1);
+    listener.locate(TTime(TTimeDomain::secondsDomain(), 2.0));
+    EXPECT_EQ(deck->getLastLocatedSample(), 96000);
+    EXPECT_EQ(timer->getSamplePosition(), 72001);
+    // Mode 2 (scrub): nothing.
+    listener.setState(2);
+    EXPECT_EQ(deck->getTransportMode(), 2);
+    listener.locate(TTime(TTimeDomain::secondsDomain(), 3.0));
+    EXPECT_EQ(deck->getLastLocatedSample(), 96000);
+
+    // A stop clears the timer and turns an ended recording into a file-system refresh.
+    deck->setEngineFlag(VstDeck::kRecordingEnded, true);
+    listener.stop();
+    EXPECT_EQ(timer->getSamplePosition(), 0);
+    EXPECT_TRUE(deck->hasEngineFlag(VstDeck::kRefreshFileSystem));
+    EXPECT_FALSE(deck->hasEngineFlag(VstDeck::kRecordingEnded));
+    listener.stop();
+    EXPECT_FALSE(deck->hasEngineFlag(VstDeck::kRefreshFileSystem));
+    EXPECT_EQ(listener.getLatency(), 0.0);
+
+    deck->deactivate();
+    EXPECT_EQ(transport->countListeners(), before);
+}
+
+TEST(VstDeck, OnlyTheLastResumeStartsTheTransportTheFirstSuspensionStopped)
+{
+    testing::SteppedTimerSource source;
+    IPtr<TGTransport> transport = IPtr<TGTransport>::adopt(new TGTransport(&source));
+    auto deck = IPtr<VstDeck>::adopt(new VstDeck(nullptr));
+    transport->start();
+    EXPECT_EQ(deck->suspendEngine(false), 1);
+    EXPECT_EQ(transport->getRequestedState(), TGTransport::kRequestStart);
+    EXPECT_EQ(deck->resumeEngine(), 0);
+    EXPECT_EQ(transport->getRequestedState(), TGTransport::kRequestStart);
+
+    EXPECT_EQ(deck->suspendEngine(true), 1);
+    EXPECT_EQ(transport->getRequestedState(), TGTransport::kRequestStop);
+    EXPECT_TRUE(deck->hasEngineFlag(VstDeck::kTransportWasRunning));
+    EXPECT_EQ(deck->suspendEngine(true), 2);
+    EXPECT_EQ(deck->resumeEngine(), 1);
+    EXPECT_EQ(transport->getRequestedState(), TGTransport::kRequestStop);
+    EXPECT_EQ(deck->resumeEngine(), 0);
+    EXPECT_EQ(transport->getRequestedState(), TGTransport::kRequestStart);
+    EXPECT_FALSE(deck->hasEngineFlag(VstDeck::kTransportWasRunning));
+
+    // A stopped transport stays stopped.
+    transport->stop();
+    deck->suspendEngine(true);
+    deck->resumeEngine();
+    EXPECT_EQ(transport->getRequestedState(), TGTransport::kRequestStop);
+}
+
+TEST(VstDeck, ReleasesTheHardwareInTheBackgroundOnlyWhenSetTo)
+{
+    testing::SteppedTimerSource source;
+    IPtr<TGTransport> transport = IPtr<TGTransport>::adopt(new TGTransport(&source));
+    auto deck = IPtr<VstDeck>::adopt(new VstDeck(nullptr));
+    transport->start();
+    deck->setApplicationActive(false);
+    EXPECT_FALSE(deck->hasEngineFlag(VstDeck::kApplicationActive));
+    EXPECT_EQ(transport->getRequestedState(), TGTransport::kRequestStart);
+    deck->setApplicationActive(true);
+    EXPECT_TRUE(deck->hasEngineFlag(VstDeck::kApplicationActive));
+
+    deck->setEngineFlag(VstDeck::kReleaseHardware, true);
+    deck->setApplicationActive(false);
+    EXPECT_FALSE(deck->hasEngineFlag(VstDeck::kApplicationActive));
+    EXPECT_EQ(transport->getRequestedState(), TGTransport::kRequestStop);
+    deck->setApplicationActive(false);
+    EXPECT_TRUE(deck->hasEngineFlag(VstDeck::kTransportWasRunning));
+    deck->setApplicationActive(true);
+    EXPECT_TRUE(deck->hasEngineFlag(VstDeck::kApplicationActive));
+    EXPECT_FALSE(deck->hasEngineFlag(VstDeck::kTransportWasRunning));
+    EXPECT_EQ(transport->getRequestedState(), TGTransport::kRequestStart);
+}
+
+TEST(VstDeck, DriverSwitchStopsTheTransportAndStartsItAgainOnlyWhenItSucceeded)
+{
+    testing::SteppedTimerSource source;
+    IPtr<TGTransport> transport = IPtr<TGTransport>::adopt(new TGTransport(&source));
+    VelkorComponent component;
+    auto manager = IPtr<PVelkorManager>::adopt(new PVelkorManager(component.get()));
+    auto deck = IPtr<VstDeck>::adopt(new VstDeck(nullptr));
+    transport->start();
+    ASSERT_TRUE(deck->activateDriver(kVelkorNullDriverName, false));
+    EXPECT_NE(manager->getCurrentDevice(), nullptr);
+    EXPECT_EQ(transport->getRequestedState(), TGTransport::kRequestStart);
+    EXPECT_FALSE(deck->activateDriver("No Such Driver", false));
+    EXPECT_EQ(transport->getRequestedState(), TGTransport::kRequestStop);
+    EXPECT_FALSE(deck->getLastDriverError().empty());
+    manager->stopStreaming();
+}
+
+TEST(VstDeck, OffersItsInterfacesToOutsideComponentsWhileItExists)
+{
+    EXPECT_EQ(ClassFactory::instance()->createInstance(IAudioDevice::iid().data()), nullptr);
+    EXPECT_EQ(ClassFactory::instance()->createInstance(IAudioDeviceManager::iid().data()), nullptr);
+    const struct
+    {
+        const FUID& id;
+        const char* text;
+    } ids[] = {{IAudioDevice::iid(), "9A0C6FE35921471090E0018A85A93508"},
+               {IAudioDeviceManager::iid(), "0AE75BF7768C45A08635AF198C4E4693"}};
+    for (const auto& entry : ids) {
+        char text[33];
+        entry.id.toString(text);
+        EXPECT_STREQ(text, entry.text);
+    }
+
+    auto deck = IPtr<VstDeck>::adopt(new VstDeck(nullptr));
+    FUnknown* device = ClassFactory::instance()->createInstance(IAudioDevice::iid().data());
+    ASSERT_NE(device, nullptr);
+    auto* observed = static_cast<IAudioDevice*>(device);
+    auto other = IPtr<VstDeck>::adopt(new VstDeck(nullptr));
+    // The part answered is the engine device's of the moment.
+    EXPECT_EQ(observed->setObserver(other.get()), kResultOk);
+    EXPECT_EQ(deck->getObserver(), static_cast<FUnknown*>(other.get()));
+    EXPECT_EQ(observed->setObserver(deck.get()), kInvalidArgument);
+    observed->release();
+
+    void* face = nullptr;
+    ASSERT_EQ(other->queryInterface(IAudioDeviceManager::iid().data(), &face), kResultOk);
+    auto* drivers = static_cast<IAudioDeviceManager*>(face);
+    EXPECT_EQ(drivers->getCurrentDriverName(), nullptr);
+    EXPECT_EQ(drivers->getDriverName(0), nullptr);
+    EXPECT_EQ(drivers->selectDriverByName(u"No Such Driver", false), 1);
+    void* back = nullptr;
+    ASSERT_EQ(drivers->queryInterface(IAudioDevice::iid().data(), &back), kResultOk);
+    static_cast<IAudioDevice*>(back)->release();
+    drivers->release();
 }
 
 TEST(VstDeckSettings, StoreLoadAndMigrate)

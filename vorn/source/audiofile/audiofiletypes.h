@@ -1,0 +1,24 @@
+// The file types of the built-in audio file handlers: "Wave File", "Broadcast Wave File",
+// "AIFF File" and "Wave 64 File".
+#pragma once
+
+#include <cstdint>
+
+namespace vorn {
+
+class FFileType;
+
+class AudioFileTypes
+{
+public:
+    static constexpr int32_t kWave = 0;
+    static constexpr int32_t kBroadcastWave = 1;
+    static constexpr int32_t kAiff = 2;
+    static constexpr int32_t kWave64 = 3;
+
+    static int32_t countBuiltIn();
+    // The process-wide type object, alive until exit; null out of range. Any thread.
+    static const FFileType* getBuiltIn(int32_t index);
+};
+
+} // namespace vorn

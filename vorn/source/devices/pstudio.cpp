@@ -1,0 +1,155 @@
+// PStudio: the device list, activation and deactivation in order, settings and messages.
+#include "devices/pstudio.h"
+
+#include "devices/pdevice.h"
+#include "devices/pdevicenode.h"
+
+#include "base/classfactory.h"
+#include "base/fstring.h"
+
+#include <cstring>
+#include <string>
+
+namespace vorn {
+
+namespace {
+
+PStudio* gStudio = nullptr;
+
+constexpr int32_t kLastTitleNumber = 999999999;
+
+PDevice* asDevice(FNode* node)
+{
+    return node && node->isTypeOf("PDevice") ? static_cast<PDevice*>(node) : nullptr;
+}
+
+} // namespace
+
+MetaClass PStudio::metaClass("PStudio", nullptr, nullptr, &CmObject::metaClass);
+
+PStudio::PStudio() : root_(new PDeviceNode("Device Root", "Device Root"))
+{
+    gStudio = this;
+}
+
+PStudio::~PStudio()
+{
+    releaseDevices();
+    root_->release();
+    if (gStudio == this)
+        gStudio = nullptr;
+}
+
+PStudio* PStudio::instance()
+{
+    return gStudio;
+}
+
+bool PStudio::addDevice(PDeviceNode* node, uint32_t flags)
+{
+    if (!node || findDeviceByName(node->getName()))
+        return false;
+    const std::string title = node->getDeviceNodeName();
+    PDeviceNode* holder = findDeviceByTitle(title.c_str());
+    if (holder == node)
+        return false;
+    if (holder) {
+        int32_t number = 2;
+        String candidate;
+        for (;; ++number) {
+            if (number > kLastTitleNumber)
+                return false;
+            candidate.assign8("");
+            candidate.printf8("%s %d", title.c_str(), int(number));
+            if (!findDeviceByTitle(candidate.text8()))
+                break;
+        }
+        node->setDeviceNodeName(candidate.text8());
+    }
+    node->setNodeFlags(node->getNodeFlags() | flags);
+    if (!root_->insertChild(node, -1))
+        return false;
+    if (active_) {
+        PDevice* device = asDevice(node);
+        if (device && !device->activate())
+            node->setNodeFlag(PDeviceNode::kActivationFailed, true);
+    }
+    changed(kMsgChanged);
+    return true;
+}
+
+PDevice* PStudio::findDeviceByName(const char* name) const
+{
+    return name ? asDevice(root_->findChild(name)) : nullptr;
+}
+
+PDeviceNode* PStudio::findDeviceByTitle(const char* title) const
+{
+    for (int32_t i = 0; title && i < countDevices(); ++i)
+        if (PDeviceNode* node = getDevice(i); node && std::strcmp(node->getDeviceNodeName(), title) == 0)
+            return node;
+    return nullptr;
+}
+
+int32_t PStudio::countDevices() const
+{
+    return root_->countChildren();
+}
+
+PDeviceNode* PStudio::getDevice(int32_t index) const
+{
+    FNode* node = root_->childAt(index);
+    return node && node->isTypeOf("PDeviceNode") ? static_cast<PDeviceNode*>(node) : nullptr;
+}
+
+void PStudio::activateDevices()
+{
+    if (active_)
+        return;
+    // The count is read after each device: devices added meanwhile are reached too.
+    for (int32_t i = 0; i < countDevices(); ++i) {
+        PDevice* device = asDevice(getDevice(i));
+        if (device && !device->activate())
+            device->setNodeFlag(PDeviceNode::kActivationFailed, true);
+    }
+    active_ = true;
+}
+
+void PStudio::deactivateDevices()
+{
+    if (!active_)
+        return;
+    for (int32_t i = countDevices() - 1; i >= 0; --i) {
+        PDevice* device = asDevice(getDevice(i));
+        if (device && !(device->getNodeFlags() & PDeviceNode::kActivationFailed))
+            device->deactivate();
+    }
+    active_ = false;
+}
+
+void PStudio::storeDeviceSettings()
+{
+    for (int32_t i = 0; i < countDevices(); ++i) {
+        PDevice* device = asDevice(getDevice(i));
+        if (device && !(device->getNodeFlags() & PDeviceNode::kActivationFailed))
+            device->storeSettings();
+    }
+}
+
+void PStudio::releaseDevices()
+{
+    while (root_->countChildren() > 0) {
+        FNode* node = root_->childAt(root_->countChildren() - 1);
+        if (root_->removeChild(node))
+            node->release();
+    }
+}
+
+void PStudio::notifyDevices(FMessage* message)
+{
+    for (int32_t i = 0; i < countDevices(); ++i)
+        if (PDevice* device = asDevice(getDevice(i)))
+            device->notify(message);
+}
+
+} // namespace vorn

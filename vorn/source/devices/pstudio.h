@@ -1,0 +1,62 @@
+// PStudio, the process-wide registry of devices: the top-level devices in the order they were
+// added, their activation at start-up and deactivation at quit, the storage of their settings
+// and the messages handed to all of them.
+#pragma once
+
+#include "base/fobject.h"
+
+#include <cstdint>
+
+namespace vorn {
+
+class FMessage;
+class PDevice;
+class PDeviceNode;
+
+// One per process, reached through instance(). GUI thread only.
+class PStudio : public CmObject
+{
+public:
+    VORN_DECLARE_CMCLASS(PStudio, CmObject)
+
+    // Publishes the studio as the process-wide one; it starts inactive.
+    PStudio();
+
+    // The process-wide studio, or null.
+    static PStudio* instance();
+
+    // Takes over the caller's reference and appends the device with the node flags or-ed in; a
+    // title another device holds gets a blank and a number from 2 on. While the devices are
+    // active the device is activated at once (a failure sets kActivationFailed). False, with
+    // the reference left to the caller, for null or a name a device already answers to.
+    bool addDevice(PDeviceNode* node, uint32_t flags);
+    // The first device named so, else the first whose title is the text; null when none.
+    PDevice* findDeviceByName(const char* name) const;
+    PDeviceNode* findDeviceByTitle(const char* title) const;
+    int32_t countDevices() const;
+    // Null out of range.
+    PDeviceNode* getDevice(int32_t index) const;
+
+    // Activates every device in order, once per active period; a device that fails is marked
+    // with kActivationFailed and stays.
+    void activateDevices();
+    // Deactivates the devices in reverse order, skipping those whose activation failed; only
+    // while active.
+    void deactivateDevices();
+    // Each device stores its settings, skipping those whose activation failed.
+    void storeDeviceSettings();
+    // Removes and releases every device, the last first.
+    void releaseDevices();
+    bool isActive() const { return active_; }
+    // Hands the message to every device's handler in order.
+    void notifyDevices(FMessage* message);
+
+protected:
+    ~PStudio() override;
+
+private:
+    PDeviceNode* root_;
+    bool active_ = false;
+};
+
+} // namespace vorn

@@ -1,0 +1,115 @@
+// Tests of the dialog shown when the audio device in use is unplugged: its message and driver
+// choice, the device reattached when the user goes on with the same driver, and left unplugged
+// when the user cancels.
+#include "velkor/pvelkorunpluggeddialogcontroller.h"
+
+#include "velkor/pvelkordevice.h"
+#include "velkor/pvelkordevicevalue.h"
+#include "velkor/pvelkormanager.h"
+#include "velkor/tests/velkortesting.h"
+
+#include "devices/pport.h"
+#include "gui/shell/tests/shelltesting.h"
+#include "gui/skin/uidescription.h"
+#include "gui/skin/uiwizard.h"
+#include "gui/values/ustringvalue.h"
+#include "storage/fnpath.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace vorn {
+namespace {
+
+using testing::RecordingEngine;
+using testing::VelkorComponent;
+using testing::deliverUntil;
+
+// The null device open with one connected output, the skin pack that holds the dialog loaded.
+class UnpluggedDeviceTest : public shelltest::ShellTest
+{
+protected:
+    UnpluggedDeviceTest()
+    {
+        wizard_ = UIWizard::getGlobal();
+        previous_ = IPtr<UIDescription>(wizard_->getDescription());
+        skinLoaded_ = wizard_->loadSkin(FNPath(String().assignUtf8(VORN_SKIN_PACK_PATH "/skin.xml"), kFile));
+        manager_ = IPtr<PVelkorManager>::adopt(new PVelkorManager(component_.get()));
+        manager_->setEngine(engine_.get());
+        device_ = manager_->selectDriver(kVelkorNullDriverName, true);
+        if (device_)
+            device_->getInput(0)->connect(peer_.get());
+    }
+    ~UnpluggedDeviceTest() override
+    {
+        manager_->stopStreaming();
+        peer_->disconnectAll();
+        manager_ = nullptr;
+        wizard_->setDescription(previous_.get());
+    }
+
+    // Unplugs the device; true once the front end has taken its driver device away.
+    bool unplug()
+    {
+        void* object = nullptr;
+        if (component_.get()->getOpenDevice(0)->queryInterface(kIVelkorNullDeviceId.bytes, &object) != kResultOk)
+            return false;
+        auto* hardware = static_cast<IVelkorNullDevice*>(object);
+        const int32_t heard = engine_->count("blockSizeChanged");
+        hardware->unplug();
+        hardware->release();
+        return deliverUntil([&] { return engine_->count("blockSizeChanged") > heard; });
+    }
+
+    UIWizard* wizard_ = nullptr;
+    IPtr<UIDescription> previous_;
+    bool skinLoaded_ = false;
+    VelkorComponent component_;
+    IPtr<RecordingEngine> engine_ = IPtr<RecordingEngine>::adopt(new RecordingEngine());
+    IPtr<PVelkorManager> manager_;
+    PVelkorDevice* device_ = nullptr;
+    IPtr<PPort> peer_ = IPtr<PPort>::adopt(new PMultiOutput(nullptr, "engine out"));
+};
+
+TEST_F(UnpluggedDeviceTest, NamesTheLostDeviceAndOffersItsDriver)
+{
+    ASSERT_NE(device_, nullptr);
+    auto dialog = IPtr<PVelkorUnpluggedDialogController>::adopt(new PVelkorUnpluggedDialogController(device_, 0));
+    auto* message = static_cast<UStringValue*>(dialog->getValue("message"));
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(std::string(String(message->getString()).text8()),
+              std::string("[ASIO MESSAGE: Device ") + device_->getDeviceNodeName() + " removed]");
+    ASSERT_TRUE(dialog->findValue(PVelkorUnpluggedDialogController::kDriverTag)->isTypeOf("PVelkorDeviceValue", true));
+    EXPECT_EQ(dialog->getChosenDriver(), manager_->countDrivers() - 1);
+    // Not shown in a window: an idle closes nothing.
+    FMessage idle("Idle");
+    EXPECT_EQ(dialog->notify(&idle), 0);
+}
+
+TEST_F(UnpluggedDeviceTest, GoingOnWithTheSameDriverReattachesTheDeviceWithItsConnections)
+{
+    ASSERT_TRUE(skinLoaded_) << wizard_->getValidationMessage().text8();
+    ASSERT_NE(device_, nullptr);
+    // The dialog's OK, with the device's own driver chosen.
+    pressKey(shelltest::kVkReturn);
+    ASSERT_TRUE(unplug());
+    EXPECT_EQ(manager_->getCurrentDevice(), device_);
+    EXPECT_NE(device_->getDriverDevice(), nullptr);
+    EXPECT_NE(static_cast<PVelkorDevicePort*>(device_->getInput(0))->getChannel(), nullptr);
+    EXPECT_EQ(device_->getInput(0)->countConnections(), 1);
+}
+
+TEST_F(UnpluggedDeviceTest, CancellingLeavesTheDeviceUnpluggedWithItsConnections)
+{
+    ASSERT_TRUE(skinLoaded_) << wizard_->getValidationMessage().text8();
+    ASSERT_NE(device_, nullptr);
+    pressKey(shelltest::kVkEscape);
+    ASSERT_TRUE(unplug());
+    EXPECT_EQ(manager_->getCurrentDevice(), device_);
+    EXPECT_EQ(device_->getDriverDevice(), nullptr);
+    EXPECT_EQ(device_->getInput(0)->countConnections(), 1);
+}
+
+} // namespace
+} // namespace vorn

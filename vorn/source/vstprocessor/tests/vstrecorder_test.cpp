@@ -1,0 +1,187 @@
+// Tests of the recorder as the engine root device uses it: the nested edit lock that keeps other
+// threads out, the record-start mark, the preload time, and the engine device's use of them.
+#include "vstprocessor/vstrecorder.h"
+
+#include "vstprocessor/vstdeck.h"
+
+#include "collect/fmessage.h"
+#include "collect/fnode.h"
+#include "storage/fdefaultpool.h"
+#include "transport/tests/timersource.h"
+#include "transport/tgtransport.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <string>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+// Whether another thread can enter the edit lock's lock now.
+bool otherThreadEnters()
+{
+    return std::async(std::launch::async, [] {
+               FLock& lock = VSTRecorder::getEditFLock();
+               const bool entered = lock.tryLock();
+               if (entered)
+                   lock.unlock();
+               return entered;
+           })
+        .get();
+}
+
+TEST(VSTRecorder, NestedEditLockKeepsOtherThreadsOutUntilTheLastRelease)
+{
+    ASSERT_EQ(VSTRecorder::getEditLockDepth(), 0);
+    VSTRecorder::editLock(false);
+    EXPECT_EQ(VSTRecorder::getEditLockDepth(), 0);
+    EXPECT_TRUE(otherThreadEnters());
+    VSTRecorder::editLock(true);
+    VSTRecorder::editLock(true);
+    EXPECT_EQ(VSTRecorder::getEditLockDepth(), 2);
+    EXPECT_FALSE(otherThreadEnters());
+    VSTRecorder::editLock(false);
+    EXPECT_FALSE(otherThreadEnters());
+    VSTRecorder::editLock(false);
+    EXPECT_EQ(VSTRecorder::getEditLockDepth(), 0);
+    EXPECT_TRUE(otherThreadEnters());
+}
+
+TEST(VSTRecorder, RecordStartIsMarkedOnceUntilCleared)
+{
+    testing::SteppedTimerSource source;
+    IPtr<TGTransport> transport = IPtr<TGTransport>::adopt(new TGTransport(&source));
+    auto recorder = IPtr<VSTRecorder>::adopt(new VSTRecorder(nullptr));
+    EXPECT_EQ(VSTRecorder::instance(), recorder.get());
+    EXPECT_EQ(recorder->getPreload(), 2.0);
+    EXPECT_TRUE(recorder->markRecordStart(true));
+    EXPECT_TRUE(recorder->hasRecordStart());
+    EXPECT_EQ(recorder->getRecordStart(), transport->getEnginePosition().getSeconds());
+    EXPECT_FALSE(recorder->markRecordStart(true));
+    EXPECT_TRUE(recorder->markRecordStart(false));
+    EXPECT_FALSE(recorder->hasRecordStart());
+    EXPECT_TRUE(recorder->markRecordStart(true));
+    recorder = nullptr;
+    EXPECT_EQ(VSTRecorder::instance(), nullptr);
+}
+
+TEST(VSTRecorder, EngineDeviceMakesItHoldsTheEditLockWhileSuspendedAndHearsItsCallbacks)
+{
+    auto deck = IPtr<VstDeck>::adopt(new VstDeck(nullptr));
+    ASSERT_NE(deck->getRecorder(), nullptr);
+    EXPECT_EQ(VSTRecorder::instance(), deck->getRecorder());
+    EXPECT_EQ(deck->getRecorder()->getCallback(), static_cast<IVstRecorderCallback*>(deck.get()));
+
+    deck->suspendEngine(false);
+    deck->suspendEngine(false);
+    EXPECT_EQ(VSTRecorder::getEditLockDepth(), 1);
+    EXPECT_FALSE(otherThreadEnters());
+    deck->resumeEngine();
+    EXPECT_EQ(VSTRecorder::getEditLockDepth(), 1);
+    deck->resumeEngine();
+    EXPECT_EQ(VSTRecorder::getEditLockDepth(), 0);
+
+    deck->setEngineFlag(VstDeck::kCheckRecordSpace, false);
+    deck->recordStateChanged(nullptr);
+    EXPECT_TRUE(deck->hasEngineFlag(VstDeck::kCheckRecordSpace));
+    deck->setEngineFlag(VstDeck::kCheckRecordSpace, false);
+    deck->recordingSwitched(nullptr, true);
+    EXPECT_TRUE(deck->hasEngineFlag(VstDeck::kCheckRecordSpace));
+    EXPECT_FALSE(deck->hasEngineFlag(VstDeck::kRecordingEnded));
+    deck->recordingSwitched(nullptr, false);
+    EXPECT_TRUE(deck->hasEngineFlag(VstDeck::kRecordingEnded));
+    EXPECT_TRUE(deck->markRecordStart(true));
+    EXPECT_FALSE(deck->markRecordStart(true));
+}
+
+// A channel that records the messages it hears.
+class HearingChannel : public FNode
+{
+public:
+    int64_t notify(FMessage* message) override
+    {
+        heard.push_back(message->getId().text8());
+        return 1;
+    }
+    std::vector<std::string> heard;
+};
+
+// A mixer of audio channels that notes the edit lock's depth when it changes them.
+class LockNotingMixer final : public IVstEngineMixer
+{
+public:
+    void restartEngine(bool) override {}
+    int32_t countChannelsOfKind(int32_t kind) const override { return kind == 1 ? int32_t(channels.size()) : 0; }
+    FNode* getChannelOfKind(int32_t kind, int32_t index) const override
+    {
+        return kind == 1 && index >= 0 && index < countChannelsOfKind(1) ? channels[size_t(index)].get() : nullptr;
+    }
+    FNode* createMixerChannel(CmObject*, int32_t kind) override
+    {
+        depths.push_back(VSTRecorder::getEditLockDepth());
+        if (kind != 1)
+            return nullptr;
+        channels.push_back(IPtr<HearingChannel>::adopt(new HearingChannel()));
+        return channels.back().get();
+    }
+    bool removeMixerChannel(FNode* channel) override
+    {
+        depths.push_back(VSTRecorder::getEditLockDepth());
+        for (auto at = channels.begin(); at != channels.end(); ++at)
+            if (at->get() == channel) {
+                channels.erase(at);
+                return true;
+            }
+        return false;
+    }
+    CmObject* getMixerParameter(int32_t) override { return nullptr; }
+    int64_t notifyMixer(FMessage*) override { return 0; }
+    void stopPreview() override {}
+    void releaseFreezeFiles() override {}
+
+    std::vector<IPtr<HearingChannel>> channels;
+    std::vector<int32_t> depths;
+};
+
+TEST(VSTRecorder, ChannelsAreMadeAndRemovedUnderTheEditLockAndHearTheIdle)
+{
+    auto deck = IPtr<VstDeck>::adopt(new VstDeck(nullptr));
+    LockNotingMixer mixer;
+    deck->setMixer(&mixer);
+    FNode* channel = deck->createChannel(1, 0);
+    ASSERT_NE(channel, nullptr);
+    EXPECT_TRUE(deck->hasEngineFlag(VstDeck::kAudioChannelsAdded));
+    EXPECT_EQ(deck->createChannel(4, 0), nullptr);
+    EXPECT_EQ(deck->createChannel(2, 0), nullptr);
+    EXPECT_EQ(VSTRecorder::getEditLockDepth(), 0);
+    FMessage idle("Idle");
+    EXPECT_EQ(deck->notify(&idle), 1);
+    ASSERT_EQ(mixer.channels.size(), 1u);
+    EXPECT_EQ(mixer.channels[0]->heard, std::vector<std::string>{"Idle"});
+    EXPECT_TRUE(deck->removeChannel(channel));
+    EXPECT_EQ(VSTRecorder::getEditLockDepth(), 0);
+    // Type 2 maps to no kind: the mixer is not asked.
+    EXPECT_EQ(mixer.depths, (std::vector<int32_t>{1, 1, 1}));
+    deck->setMixer(nullptr);
+}
+
+TEST(VSTRecorder, PreloadIsStoredAndLoadedWithTheEngineSettings)
+{
+    auto deck = IPtr<VstDeck>::adopt(new VstDeck(nullptr));
+    deck->getRecorder()->setPreload(4.0);
+    deck->storeSettings();
+    FDefaults* section = FDefaultPool::instance().getSection(VstDeck::kName, 0, false);
+    ASSERT_NE(section, nullptr);
+    int32_t stored = 0;
+    ASSERT_TRUE(section->getIntChecked("PreloadSeconds", stored));
+    EXPECT_EQ(stored, 4);
+    section->setInt("PreloadSeconds", 5);
+    deck->loadSettings();
+    EXPECT_EQ(deck->getRecorder()->getPreload(), 5.0);
+    FDefaultPool::instance().removeSection(VstDeck::kName, 0);
+}
+
+} // namespace
+} // namespace vorn

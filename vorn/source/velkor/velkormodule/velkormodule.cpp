@@ -6,6 +6,7 @@
 #include "velkor/velkormodule/velkordevices.h"
 
 #include <RtAudio.h>
+#include <alsa/asoundlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -38,6 +39,10 @@ struct Driver
     std::u16string title;
     int api; // an RtAudio::Api, or -1 for the null device
 };
+
+// ALSA's library reports every device it cannot open on the error output, which probing a
+// machine without sound hardware always does; what matters reaches the drivers as errors.
+void ignoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
 
 bool pulseServerRunning()
 {
@@ -91,6 +96,7 @@ public:
 
     tresult initialize(FUnknown*) override
     {
+        snd_lib_error_set_handler(&ignoreAlsaMessage);
         drivers_.clear();
         const std::pair<RtAudio::Api, const char*> backEnds[] = {
             {RtAudio::LINUX_ALSA, "ALSA"}, {RtAudio::LINUX_PULSE, "PulseAudio"}, {RtAudio::UNIX_JACK, "JACK"}};

@@ -201,18 +201,20 @@ void UValueBox::sizeToFit()
     if (!hasTitle())
         return;
     updateSizeFromFrame();
-    int32_t width = getSizeRect().getWidth() + getTitleWidth() + kTitleGap + getArrowWidth();
+    int64_t wide = int64_t(getSizeRect().getWidth()) + getTitleWidth() + kTitleGap + getArrowWidth();
     if (hasStyle(kBorder) && !hasStyle(kLed))
-        width += 2 * getBorderWidth();
+        wide += 2 * int64_t(getBorderWidth());
+    const int32_t width = wrapCoordinate(wide);
     URect frame = getFrameRect();
-    const int32_t height = frame.getHeight() + (hasStyle(kHorizValueBar) ? kValueBarHeight : 0);
+    const int32_t height =
+        wrapCoordinate(int64_t(frame.getHeight()) + (hasStyle(kHorizValueBar) ? kValueBarHeight : 0));
     if (frame.getWidth() == width && frame.getHeight() == height)
         return;
     if (hasStyle(kTitleRight))
-        frame.left = frame.right - width;
+        frame.left = wrapCoordinate(int64_t(frame.right) - width);
     else
-        frame.right = frame.left + width;
-    frame.bottom = frame.top + height;
+        frame.right = wrapCoordinate(int64_t(frame.left) + width);
+    frame.bottom = wrapCoordinate(int64_t(frame.top) + height);
     if (parent_)
         parent_->setChildFrame(this, frame, true);
     else

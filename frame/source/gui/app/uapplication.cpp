@@ -168,10 +168,6 @@ UApplication::UApplication(int32_t mode) : mode_(mode)
 {
     UpdateHandler::instance(true);
     gApplication = this;
-    if (!UController::instance())
-        controller_ = std::make_unique<UController>(mode);
-    if (UController* controller = UController::instance(); controller && controller->isQuitting())
-        quit_ = true;
 }
 
 void UApplication::getApplicationName(String& out) const { out = vorn::getApplicationName(); }
@@ -232,7 +228,6 @@ void UApplication::run()
             }
         }
     }
-    UTranslator::instance().init(false);
     UEventLoop& loop = UEventLoop::instance();
     const uint32_t start = loop.getTicks();
     showAbout(true);
@@ -526,10 +521,7 @@ void UApplication::clearWarnings()
 UApplication::~UApplication()
 {
     endSkinLoadThread();
-    OneTimeProcedure::runTerm();
     setSkinManager(nullptr);
-    controller_.reset();
-    OneTimeProcedure::clearAll();
     if (gApplication == this)
         gApplication = nullptr;
 }

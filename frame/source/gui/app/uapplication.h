@@ -22,7 +22,6 @@ class FNPath;
 class FSkinManager;
 class FThread;
 class String;
-class UController;
 class UMenu;
 class UMenuBar;
 class UMenuItem;
@@ -41,8 +40,7 @@ public:
     // The new object becomes the process's application. The mode is fixed for its life: 0 the
     // multiple-document mode, 3 the embedded mode (no single-instance check, no question before
     // quitting); the window menu treats modes 0 and 1 specially. Makes the change hub when there
-    // is none, then the GUI controller of the mode unless one exists (the application owns the
-    // one it made); a controller that quits at once (another instance runs) sets the quit flag.
+    // is none; the program makes the GUI controller after the application.
     explicit UApplication(int32_t mode = 0);
     UApplication(const UApplication&) = delete;
     UApplication& operator=(const UApplication&) = delete;
@@ -214,9 +212,8 @@ public:
     int64_t notify(FMessage* message) override;
 
 protected:
-    // The shut-down in order: the background skin load ends, the stop procedures run, the skin
-    // manager is let go, the controller the application made is destroyed, and any procedure
-    // still queued is dropped; then it stops being the application.
+    // Waits for a background skin load to end, lets the skin manager go and stops being the
+    // application.
     ~UApplication() override;
 
     // Shows one of the application's own alerts (the message alone).
@@ -237,7 +234,6 @@ private:
     FSkinManager* skinManager_ = nullptr;
     std::atomic<int32_t> skinLoadState_{kNoSkinLoad};
     std::unique_ptr<SkinLoadThread> skinLoadThread_;
-    std::unique_ptr<UController> controller_; // only the one this application made
     std::vector<std::u16string> warnings_;
     std::set<std::string> warningKeys_;
     static uint32_t splashTime_;

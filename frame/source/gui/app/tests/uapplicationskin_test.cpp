@@ -1,10 +1,9 @@
-// Tests of the application's skin choice and loading (foreground and background), its schemes,
-// and what its construction and destruction make and let go.
+// Tests of the application's skin choice and loading (foreground and background) and of its
+// schemes.
 #include "gui/app/uapplication.h"
 
-#include "base/onetimeprocedure.h"
-#include "base/updatehandler.h"
 #include "gui/app/tests/controllertesting.h"
+#include "gui/app/tests/schemeslots.h"
 #include "gui/skin/fskinmanager.h"
 #include "gui/skin/udelegatingscheme.h"
 #include "gui/skin/uidescription.h"
@@ -106,6 +105,7 @@ protected:
 
     TempFolder temp_;
     String savedName_;
+    SchemeSlotsKeeper schemes_;
     IPtr<FSkinManager> manager_ = IPtr<FSkinManager>::adopt(new FSkinManager);
     SkinApplication* application_ = new SkinApplication;
 };
@@ -249,67 +249,6 @@ TEST_F(ApplicationSkin, TheSchemesServeDefaultAndDialogWithADelegatingThird)
     ASSERT_NE(third, nullptr);
     ASSERT_TRUE(third->isTypeOf("UDelegatingScheme"));
     EXPECT_EQ(static_cast<UDelegatingScheme*>(third)->getParent(), main);
-}
-
-// Only a headless display and a scripted loop: the application makes the controller.
-class ApplicationMaking : public ::testing::Test
-{
-protected:
-    ApplicationMaking()
-        : previousDisplay_(OsDisplay::install(std::make_unique<HeadlessDisplay>())),
-          previousLoop_(UEventLoop::install(std::make_unique<controllertest::ScriptedLoop>()))
-    {
-    }
-    ~ApplicationMaking() override
-    {
-        UEventLoop::install(std::move(previousLoop_));
-        OsDisplay::install(std::move(previousDisplay_));
-    }
-    controllertest::ScriptedLoop& loop() { return static_cast<controllertest::ScriptedLoop&>(UEventLoop::instance()); }
-
-    SettingsSandbox sandbox_;
-    std::unique_ptr<OsDisplay> previousDisplay_;
-    std::unique_ptr<UEventLoop> previousLoop_;
-};
-
-bool gStopped = false;
-
-bool noteStop()
-{
-    gStopped = true;
-    return true;
-}
-
-bool noteStart() { return true; }
-
-TEST_F(ApplicationMaking, TheApplicationMakesTheHubAndTheControllerAndEndsThemInOrder)
-{
-    ASSERT_EQ(UController::instance(), nullptr);
-    auto* application = new UApplication;
-    EXPECT_NE(UpdateHandler::instance(false), nullptr);
-    ASSERT_NE(UController::instance(), nullptr);
-    EXPECT_FALSE(application->isQuit());
-
-    // A stop procedure of a run that started runs once, before the controller goes.
-    gStopped = false;
-    OneTimeProcedure start(true, noteStart, "start", 0);
-    OneTimeProcedure stop(false, noteStop, "stop", 0);
-    ASSERT_TRUE(OneTimeProcedure::runInit(0));
-    application->release();
-    EXPECT_TRUE(gStopped);
-    EXPECT_EQ(UController::instance(), nullptr);
-    EXPECT_EQ(UApplication::getApplication(), nullptr);
-}
-
-TEST_F(ApplicationMaking, AControllerThatQuitsAtOnceSetsTheQuitFlag)
-{
-    loop().allowMainWindow = false;
-    auto* application = new UApplication;
-    ASSERT_NE(UController::instance(), nullptr);
-    EXPECT_TRUE(UController::instance()->isQuitting());
-    EXPECT_TRUE(application->isQuit());
-    application->release();
-    EXPECT_EQ(UController::instance(), nullptr);
 }
 
 } // namespace

@@ -6,13 +6,18 @@
 #include "base/fthread.h"
 #include "base/onetimeprocedure.h"
 #include "base/updatehandler.h"
+#include "collect/cmdate.h"
+#include "collect/ffiletype.h"
 #include "collect/fmessage.h"
+#include "collect/fstream.h"
 #include "collect/utranslator.h"
 #include "gui/app/crashreporter.h"
 #include "gui/app/ucontroller.h"
 #include "gui/app/ueventloop.h"
 #include "gui/app/ukeycode.h"
 #include "gui/app/uwindow.h"
+#include "gui/dialogs/fileselection.h"
+#include "gui/matrix/ustringlist.h"
 #include "gui/menus/gaction.h"
 #include "gui/menus/gcommand.h"
 #include "gui/menus/umenu.h"
@@ -24,10 +29,13 @@
 #include "gui/skin/uiwizard.h"
 #include "storage/applicationfolders.h"
 #include "storage/fdefaultpool.h"
+#include "storage/ffilestream.h"
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
 
+#include <algorithm>
 #include <ctime>
+#include <string>
 #include <vector>
 
 namespace vorn {
@@ -118,6 +126,13 @@ int32_t tagOf(FMessage* message)
 }
 
 constexpr const char* kSkinSection = "UApplication";
+
+// The list of the warnings alert.
+constexpr int32_t kMinWarningRows = 10;
+constexpr int32_t kMaxWarningRows = 20;
+constexpr int32_t kWarningRowHeight = 20;
+constexpr int32_t kWarningListWidth = 600;
+constexpr int32_t kMaxWarningListWidth = 1000;
 constexpr const char* kLastSkinKey = "LastSkinfile";
 
 // The translated format with its "%s" replaced by the text.
@@ -510,6 +525,78 @@ void UApplication::addUnsupportedDataWarning(const char* keyName, const char* da
     if (at != std::u16string::npos)
         text.replace(at, 2, name.text16());
     warnings_.push_back(text);
+}
+
+void UApplication::showWarnings(const FNPath* document)
+{
+    if (warnings_.empty())
+        return;
+    UScheme* scheme = UDelegatingScheme::getDialogScheme();
+    int32_t pressed = 0;
+    {
+        USchemeScope scope(scheme);
+        const int32_t rows = std::clamp(int32_t(warnings_.size()), kMinWarningRows, kMaxWarningRows);
+        auto* list = new UStringList(URect(0, 0, kWarningListWidth, rows * kWarningRowHeight), 0, 0, nullptr);
+        list->setRowHeight(kWarningRowHeight);
+        list->setScrollSteps(0, kWarningRowHeight);
+        list->setFont(scheme->getFont(0));
+        for (const std::u16string& warning : warnings_)
+            list->addRowString(warning.c_str());
+        list->widenToFit(scheme->getMetric(6) + 8, kMaxWarningListWidth);
+        pressed = showAlertWithView(list, kAlertWarning, tr(u"OK"), tr(u"Export Warnings"));
+    }
+    if (pressed == 2) {
+        String name;
+        getApplicationName(name);
+        std::u16string proposed(name.text16());
+        proposed.append(u" Warnings");
+        if (document)
+            proposed.append(u" - ").append(String(document->getName()).text16());
+        IPtr<FNPath> start = IPtr<FNPath>::adopt(new FNPath(ConstString(proposed.c_str()), kFile));
+        IPtr<FNPath> chosen =
+            IPtr<FNPath>::adopt(selectFileOfType(ConstString(tr(u"Export Warnings")), FFileType::textFile(), start.get()));
+        if (chosen)
+            exportWarnings(*chosen, document);
+    }
+    clearWarnings();
+}
+
+bool UApplication::exportWarnings(const FNPath& file, const FNPath* document) const
+{
+    String name;
+    getApplicationName(name);
+    CmDate today;
+    today.setToday();
+    String date;
+    today.format(date, 1);
+    const std::u16string rule(54, u'-');
+    std::u16string text(u"\xFEFF");
+    text.append(name.text16()).append(u" Warnings (").append(date.text16()).append(u")\r\n");
+    if (document) {
+        String path;
+        document->getFullPath(path);
+        text.append(u"On loading: ").append(path.text16()).append(u"\r\n");
+    }
+    text.append(rule).append(u"\r\n\r\n");
+    for (const std::u16string& warning : warnings_)
+        text.append(warning).append(u"\r\n");
+    text.append(u"\r\n").append(rule).append(u"\r\n");
+    std::string bytes;
+    bytes.reserve(text.size() * 2);
+    for (char16_t c : text) {
+        bytes.push_back(char(c & 0xFF));
+        bytes.push_back(char(c >> 8));
+    }
+    FNFileSystem& files = FNFileSystem::instance();
+    FNPath target(file);
+    FStream* stream = files.createStream(&target, kStreamWrite, nullptr);
+    if (!stream)
+        return false;
+    const bool written = stream->writeRaw(bytes.data(), int64_t(bytes.size())) == int64_t(bytes.size());
+    // A file that could not be written whole does not replace the one there.
+    if (!written && stream->isTypeOf("FFileStream", true))
+        static_cast<FFileStream*>(stream)->discard();
+    return files.closeStream(stream) && written;
 }
 
 void UApplication::clearWarnings()

@@ -126,6 +126,7 @@ int32_t tagOf(FMessage* message)
 }
 
 constexpr const char* kSkinSection = "UApplication";
+constexpr const char* kLastSkinKey = "LastSkinfile";
 
 // The list of the warnings alert.
 constexpr int32_t kMinWarningRows = 10;
@@ -133,7 +134,6 @@ constexpr int32_t kMaxWarningRows = 20;
 constexpr int32_t kWarningRowHeight = 20;
 constexpr int32_t kWarningListWidth = 600;
 constexpr int32_t kMaxWarningListWidth = 1000;
-constexpr const char* kLastSkinKey = "LastSkinfile";
 
 // The translated format with its "%s" replaced by the text.
 std::u16string formatText(const char16_t* format, const String& text)
@@ -581,18 +581,13 @@ bool UApplication::exportWarnings(const FNPath& file, const FNPath* document) co
     for (const std::u16string& warning : warnings_)
         text.append(warning).append(u"\r\n");
     text.append(u"\r\n").append(rule).append(u"\r\n");
-    std::string bytes;
-    bytes.reserve(text.size() * 2);
-    for (char16_t c : text) {
-        bytes.push_back(char(c & 0xFF));
-        bytes.push_back(char(c >> 8));
-    }
     FNFileSystem& files = FNFileSystem::instance();
     FNPath target(file);
     FStream* stream = files.createStream(&target, kStreamWrite, nullptr);
     if (!stream)
         return false;
-    const bool written = stream->writeRaw(bytes.data(), int64_t(bytes.size())) == int64_t(bytes.size());
+    // The streams hold the machine's order, which is little-endian here.
+    const bool written = stream->writeText16(text.c_str(), false) == int64_t(text.size()) * 2;
     // A file that could not be written whole does not replace the one there.
     if (!written && stream->isTypeOf("FFileStream", true))
         static_cast<FFileStream*>(stream)->discard();

@@ -84,7 +84,8 @@ public:
     // --- The run (GUI thread; the controller exists already)
 
     // The start-up and the main loop: returns at once when the controller quits already; else
-    // the splash (showAbout (true)), the first start batch (initialize), the second (priority
+    // the schemes (createSchemes; then each distinct scheme of the default, dialog and panel
+    // slots loads the system colours and default fonts), the splash (showAbout (true)), the first start batch (initialize), the second (priority
     // up to 99; a failing procedure ends the run: the splash closes, the queued procedures are
     // dropped unrun and the quit flag is set), the menu bar (createMainMenu), the wait for the
     // splash (it ends on a held mouse button or modifier key, or after the splash time; it
@@ -124,7 +125,9 @@ public:
     // answers false). Yes here.
     virtual bool onSkinLoaded() { return true; }
     // Starts chooseSkin (false) on a thread of its own; the state is kSkinLoading from this call
-    // until the thread ends with kSkinLoaded or kSkinLoadFailed. False when a load runs already.
+    // until the thread ends with kSkinLoaded or kSkinLoadFailed. The thread holds the wizard
+    // and the defaults pool meanwhile: the GUI thread leaves them alone until onMainWindowReady
+    // has waited for it. False while an earlier load has not been waited for.
     bool startSkinLoadThread();
     // kNoSkinLoad until startSkinLoadThread. Any thread.
     int32_t getSkinLoadState() const { return skinLoadState_.load(); }

@@ -223,10 +223,15 @@ TEST_F(ApplicationSkin, TheBackgroundLoadEndsBeforeTheMainWindowIsReady)
     pack("back", skinXml("Back"));
     EXPECT_EQ(application_->getSkinLoadState(), UApplication::kNoSkinLoad);
     ASSERT_TRUE(application_->startSkinLoadThread());
+    EXPECT_NE(application_->getSkinLoadState(), UApplication::kNoSkinLoad) << "loading from the start on";
+    EXPECT_FALSE(application_->startSkinLoadThread()) << "one load at a time";
     application_->onMainWindowReady();
     EXPECT_EQ(application_->getSkinLoadState(), UApplication::kSkinLoaded);
     EXPECT_EQ(currentSkinName(), "Back");
     EXPECT_FALSE(controller().isQuitting());
+    EXPECT_TRUE(application_->startSkinLoadThread()) << "the first one was waited for";
+    application_->onMainWindowReady();
+    EXPECT_EQ(application_->getSkinLoadState(), UApplication::kSkinLoaded);
 }
 
 TEST_F(ApplicationSkin, AFailedBackgroundLoadAsksTheControllerToQuit)

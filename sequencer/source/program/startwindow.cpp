@@ -3,6 +3,7 @@
 // value), or built in code when no pack can be loaded.
 #include "startwindow.h"
 
+#include "gui/app/uapplication.h"
 #include "gui/app/ucontroller.h"
 #include "gui/app/uwindow.h"
 #include "gui/controls/uslider.h"
@@ -27,7 +28,6 @@
 #include <cstdio>
 #include <iterator>
 #include <string_view>
-#include <vector>
 
 namespace vorn {
 
@@ -121,33 +121,19 @@ private:
     UValue* volume_;
 };
 
-// Finds the installed skin packs and loads the default one, else the first one that loads. A
-// pack that cannot be loaded is named on the error output. False when none loads.
-bool loadStartSkin(FSkinManager& manager)
+// Finds the installed skin packs and lets the application choose one: the one loaded last, else
+// the default one, else the first. False when none loads.
+bool loadStartSkin(UApplication& application, FSkinManager& manager)
 {
     manager.scanSkins(ConstString(u"skin"));
-    UIWizard* wizard = UIWizard::getGlobal();
-    if (!wizard)
+    application.setSkinManager(&manager);
+    FSkinPack* current = application.chooseSkin(false) ? manager.getCurrent() : nullptr;
+    if (!current || !current->getPath())
         return false;
-    std::vector<const FNPath*> candidates;
-    if (manager.containsSkin(manager.getDefaultPath()))
-        candidates.push_back(&manager.getDefaultPath());
-    for (int32_t i = 0; i < manager.countPacks(); ++i) {
-        const FNPath* path = manager.getPackAt(i)->getPath();
-        if (path && !path->isEqual(&manager.getDefaultPath()))
-            candidates.push_back(path);
-    }
-    for (const FNPath* path : candidates) {
-        char native[FNFileSystem::kNativeTextSize] = {};
-        FNFileSystem::getNativeText(*path, native);
-        if (wizard->loadSkin(*path) && wizard->getDescription()
-            && manager.setCurrentSkin(*path, *wizard->getDescription())) {
-            std::printf("Skin: %s\n", native);
-            return true;
-        }
-        std::fprintf(stderr, "The skin pack %s could not be loaded.\n", native);
-    }
-    return false;
+    char native[FNFileSystem::kNativeTextSize] = {};
+    FNFileSystem::getNativeText(*current->getPath(), native);
+    std::printf("Skin: %s\n", native);
+    return true;
 }
 
 // The window of the skin's "StartWindow" template; null when the skin has none that builds.
@@ -188,13 +174,15 @@ UWindow* buildPlainWindow(UIntValue* volume)
 
 int runStartWindow(UController& controller, const char* pngPath)
 {
+    // Made after the controller, so that it makes none of its own.
+    IPtr<UApplication> application = IPtr<UApplication>::adopt(new UApplication);
     IPtr<UIntValue> volume = IPtr<UIntValue>::adopt(new UIntValue(0, 100));
     volume->setInt(75);
 
     IPtr<FSkinManager> skins = IPtr<FSkinManager>::adopt(new FSkinManager);
     IPtr<StartController> startController = IPtr<StartController>::adopt(new StartController(volume.get()));
     UWindow* window = nullptr;
-    if (loadStartSkin(*skins))
+    if (loadStartSkin(*application, *skins))
         window = buildSkinnedWindow(*UIWizard::getGlobal(), *startController);
     if (!window) {
         std::fprintf(stderr, "No skin pack could be used: the start window is built without one.\n");

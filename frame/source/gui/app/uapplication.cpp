@@ -3,23 +3,40 @@
 #include "gui/app/uapplication.h"
 
 #include "base/fstring.h"
+#include "base/fthread.h"
 #include "base/onetimeprocedure.h"
+#include "base/updatehandler.h"
+#include "collect/cmdate.h"
+#include "collect/ffiletype.h"
 #include "collect/fmessage.h"
+#include "collect/fstream.h"
 #include "collect/utranslator.h"
 #include "gui/app/crashreporter.h"
 #include "gui/app/ucontroller.h"
 #include "gui/app/ueventloop.h"
 #include "gui/app/ukeycode.h"
 #include "gui/app/uwindow.h"
+#include "gui/dialogs/fileselection.h"
+#include "gui/matrix/ustringlist.h"
 #include "gui/menus/gaction.h"
 #include "gui/menus/gcommand.h"
 #include "gui/menus/umenu.h"
 #include "gui/menus/umenubar.h"
+#include "gui/shell/ualertbox.h"
+#include "gui/skin/fskinmanager.h"
+#include "gui/skin/udelegatingscheme.h"
+#include "gui/skin/uidescription.h"
+#include "gui/skin/uiwizard.h"
 #include "storage/applicationfolders.h"
+#include "storage/fdefaultpool.h"
+#include "storage/ffilestream.h"
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
 
+#include <algorithm>
 #include <ctime>
+#include <string>
+#include <vector>
 
 namespace vorn {
 
@@ -108,14 +125,65 @@ int32_t tagOf(FMessage* message)
     return int32_t(message->getInt("Tag"));
 }
 
+constexpr const char* kSkinSection = "UApplication";
+constexpr const char* kLastSkinKey = "LastSkinfile";
+
+// The list of the warnings alert.
+constexpr int32_t kMinWarningRows = 10;
+constexpr int32_t kMaxWarningRows = 20;
+constexpr int32_t kWarningRowHeight = 20;
+constexpr int32_t kWarningListWidth = 600;
+constexpr int32_t kMaxWarningListWidth = 1000;
+
+// The translated format with its "%s" replaced by the text.
+std::u16string formatText(const char16_t* format, const String& text)
+{
+    std::u16string out(tr(format));
+    const size_t at = out.find(u"%s");
+    if (at != std::u16string::npos)
+        out.replace(at, 2, text.text16() ? text.text16() : u"");
+    return out;
+}
+
+bool samePath(const FNPath& a, const FNPath& b) { return a.isEqual(&b); }
+
+bool wasTried(const std::vector<IPtr<FNPath>>& tried, const FNPath& path)
+{
+    for (const IPtr<FNPath>& entry : tried)
+        if (samePath(*entry, path))
+            return true;
+    return false;
+}
+
 } // namespace
+
+// The background skin load: chooseSkin (false) on its own thread, the outcome in the
+// application's skin-load state.
+class UApplication::SkinLoadThread : public FThread
+{
+public:
+    explicit SkinLoadThread(UApplication& application) : FThread("FThread"), application_(application) {}
+    uint32_t run() override
+    {
+        const bool loaded = application_.chooseSkin(false);
+        application_.skinLoadState_.store(loaded ? kSkinLoaded : kSkinLoadFailed);
+        return loaded ? 0 : 1;
+    }
+
+private:
+    UApplication& application_;
+};
 
 uint32_t UApplication::splashTime_ = UApplication::kDefaultSplashTime;
 int32_t UApplication::buildNumber_ = -1;
 
 UApplication* UApplication::getApplication() { return gApplication; }
 
-UApplication::UApplication(int32_t mode) : mode_(mode) { gApplication = this; }
+UApplication::UApplication(int32_t mode) : mode_(mode)
+{
+    UpdateHandler::instance(true);
+    gApplication = this;
+}
 
 void UApplication::getApplicationName(String& out) const { out = vorn::getApplicationName(); }
 
@@ -164,6 +232,17 @@ void UApplication::run()
         return;
     }
     IPtr<UApplication> keep(this);
+    if (createSchemes()) {
+        UScheme* schemes[] = {UDelegatingScheme::getDefaultScheme(), UDelegatingScheme::getDialogScheme(),
+                              UDelegatingScheme::getPanelScheme()};
+        for (size_t i = 0; i < 3; ++i) {
+            UScheme* scheme = schemes[i];
+            if (scheme && (i == 0 || scheme != schemes[0]) && (i < 2 || scheme != schemes[1])) {
+                scheme->initSystemColors();
+                scheme->initDefaultFonts();
+            }
+        }
+    }
     UEventLoop& loop = UEventLoop::instance();
     const uint32_t start = loop.getTicks();
     showAbout(true);
@@ -204,8 +283,131 @@ void UApplication::onMainWindowReady()
     OneTimeProcedure::runInit(100);
     IPtr<FNPath> folder = IPtr<FNPath>::adopt(new FNPath(getProgramFolder()));
     FNFileSystem::instance().setCurrentFolder(folder.get());
+    endSkinLoadThread();
+    if (skinLoadState_.load() == kSkinLoadFailed)
+        if (UController* controller = UController::instance())
+            controller->requestQuit(false);
     closeSplash();
 }
+
+bool UApplication::createSchemes()
+{
+    IPtr<UScheme> main = IPtr<UScheme>::adopt(new UScheme);
+    IPtr<UScheme> third = IPtr<UScheme>::adopt(new UDelegatingScheme(main.get()));
+    UDelegatingScheme::installSchemes(main.get(), main.get(), third.get(), nullptr);
+    return true;
+}
+
+void UApplication::setSkinManager(FSkinManager* manager)
+{
+    if (manager)
+        manager->addRef();
+    if (skinManager_)
+        skinManager_->release();
+    skinManager_ = manager;
+}
+
+bool UApplication::chooseSkin(bool showErrors)
+{
+    std::vector<IPtr<FNPath>> tried;
+    auto tryPath = [&](const FNPath& path, bool onlyWhenPresent) {
+        if (wasTried(tried, path))
+            return false;
+        tried.push_back(IPtr<FNPath>::adopt(new FNPath(path)));
+        FNPath probe(path);
+        if (onlyWhenPresent && !FNFileSystem::instance().exists(&probe))
+            return false;
+        return loadSkin(path, showErrors);
+    };
+    // The stored skin is passed over silently when its file went away.
+    CmObject* last = FDefaultPool::instance().getObject(kSkinSection, kLastSkinKey, "FNPath", 0);
+    if (last && skinManager_) {
+        auto* lastPath = static_cast<FNPath*>(last);
+        if (skinManager_->containsSkin(*lastPath) && tryPath(*lastPath, true))
+            return true;
+    }
+    if (!skinManager_)
+        return false;
+    if (tryPath(skinManager_->getDefaultPath(), false))
+        return true;
+    FSkinPack* first = skinManager_->getPackAt(0);
+    FNPath* firstPath = first ? first->getPath() : nullptr;
+    return firstPath && firstPath->isTypeOf("FNPath") && tryPath(*firstPath, false);
+}
+
+bool UApplication::loadSkin(const FNPath& path, bool showErrors)
+{
+    UIWizard* wizard = UIWizard::getGlobal();
+    if (!wizard)
+        return false;
+    FNPath probe(path);
+    if (!FNFileSystem::instance().exists(&probe)) {
+        if (showErrors) {
+            String text;
+            path.getFullPath(text);
+            alert(formatText(u"Skin file '%s' not found!", text).c_str());
+        }
+        return false;
+    }
+    if (skinManager_) {
+        if (!skinManager_->checkSkinFile(path, showErrors))
+            return false;
+        if (!skinManager_->containsSkin(path)) {
+            if (showErrors)
+                alert(formatText(u"'%s' is not a valid skin file for this application!", path.getName()).c_str());
+            return false;
+        }
+    }
+    if (!wizard->loadSkin(path)) {
+        if (showErrors) {
+            std::u16string message(tr(u"Skin parsing failed"));
+            const String& error = wizard->getErrorText();
+            const String& context = wizard->getContextText();
+            if (!error.isEmpty())
+                message.append(u": ").append(error.text16());
+            if (!context.isEmpty())
+                message.append(u"\n").append(tr(u"Context:")).append(u" ").append(context.text16());
+            alert(message.c_str());
+        }
+        return false;
+    }
+    UIDescription* description = wizard->getDescription();
+    if (!description)
+        return false;
+    description->loadResources();
+    wizard->notifySkinDependents();
+    if (!onSkinLoaded())
+        return false;
+    if (skinManager_)
+        skinManager_->setCurrentSkin(path, *description);
+    FDefaultPool::instance().setObject(kSkinSection, kLastSkinKey, new FNPath(path), 0);
+    return true;
+}
+
+bool UApplication::startSkinLoadThread()
+{
+    if (skinLoadThread_)
+        return false;
+    // The state is set before the thread exists, so that onMainWindowReady cannot miss a load
+    // that has not started yet.
+    skinLoadState_.store(kSkinLoading);
+    skinLoadThread_ = std::make_unique<SkinLoadThread>(*this);
+    skinLoadThread_->start();
+    return true;
+}
+
+void UApplication::endSkinLoadThread()
+{
+    if (!skinLoadThread_)
+        return;
+    skinLoadThread_->waitForEnd(-1);
+    skinLoadThread_.reset();
+    // A thread that could not be created never ran its body.
+    int32_t running = kSkinLoading;
+    skinLoadState_.compare_exchange_strong(running, kSkinLoadFailed);
+}
+
+void UApplication::alert(const char16_t* message) { showAlert(message, kAlertWarning); }
 
 void UApplication::closeSplash()
 {
@@ -325,6 +527,73 @@ void UApplication::addUnsupportedDataWarning(const char* keyName, const char* da
     warnings_.push_back(text);
 }
 
+void UApplication::showWarnings(const FNPath* document)
+{
+    if (warnings_.empty())
+        return;
+    UScheme* scheme = UDelegatingScheme::getDialogScheme();
+    int32_t pressed = 0;
+    {
+        USchemeScope scope(scheme);
+        const int32_t rows = std::clamp(int32_t(warnings_.size()), kMinWarningRows, kMaxWarningRows);
+        auto* list = new UStringList(URect(0, 0, kWarningListWidth, rows * kWarningRowHeight), 0, 0, nullptr);
+        list->setRowHeight(kWarningRowHeight);
+        list->setScrollSteps(0, kWarningRowHeight);
+        list->setFont(scheme->getFont(0));
+        for (const std::u16string& warning : warnings_)
+            list->addRowString(warning.c_str());
+        list->widenToFit(scheme->getMetric(6) + 8, kMaxWarningListWidth);
+        pressed = showAlertWithView(list, kAlertWarning, tr(u"OK"), tr(u"Export Warnings"));
+    }
+    if (pressed == 2) {
+        String name;
+        getApplicationName(name);
+        std::u16string proposed(name.text16());
+        proposed.append(u" Warnings");
+        if (document)
+            proposed.append(u" - ").append(String(document->getName()).text16());
+        IPtr<FNPath> start = IPtr<FNPath>::adopt(new FNPath(ConstString(proposed.c_str()), kFile));
+        IPtr<FNPath> chosen =
+            IPtr<FNPath>::adopt(selectFileOfType(ConstString(tr(u"Export Warnings")), FFileType::textFile(), start.get()));
+        if (chosen)
+            exportWarnings(*chosen, document);
+    }
+    clearWarnings();
+}
+
+bool UApplication::exportWarnings(const FNPath& file, const FNPath* document) const
+{
+    String name;
+    getApplicationName(name);
+    CmDate today;
+    today.setToday();
+    String date;
+    today.format(date, 1);
+    const std::u16string rule(54, u'-');
+    std::u16string text(u"\xFEFF");
+    text.append(name.text16()).append(u" Warnings (").append(date.text16()).append(u")\r\n");
+    if (document) {
+        String path;
+        document->getFullPath(path);
+        text.append(u"On loading: ").append(path.text16()).append(u"\r\n");
+    }
+    text.append(rule).append(u"\r\n\r\n");
+    for (const std::u16string& warning : warnings_)
+        text.append(warning).append(u"\r\n");
+    text.append(u"\r\n").append(rule).append(u"\r\n");
+    FNFileSystem& files = FNFileSystem::instance();
+    FNPath target(file);
+    FStream* stream = files.createStream(&target, kStreamWrite, nullptr);
+    if (!stream)
+        return false;
+    // The streams hold the machine's order, which is little-endian here.
+    const bool written = stream->writeText16(text.c_str(), false) == int64_t(text.size()) * 2;
+    // A file that could not be written whole does not replace the one there.
+    if (!written && stream->isTypeOf("FFileStream", true))
+        static_cast<FFileStream*>(stream)->discard();
+    return files.closeStream(stream) && written;
+}
+
 void UApplication::clearWarnings()
 {
     warnings_.clear();
@@ -333,6 +602,8 @@ void UApplication::clearWarnings()
 
 UApplication::~UApplication()
 {
+    endSkinLoadThread();
+    setSkinManager(nullptr);
     if (gApplication == this)
         gApplication = nullptr;
 }

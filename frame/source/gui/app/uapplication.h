@@ -6,7 +6,9 @@
 #include "base/fobject.h"
 #include "storage/fapplicationlink.h"
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -16,6 +18,9 @@ namespace vorn {
 class ConstString;
 class FComponentDescription;
 class FMessage;
+class FNPath;
+class FSkinManager;
+class FThread;
 class String;
 class UMenu;
 class UMenuBar;
@@ -34,7 +39,8 @@ public:
 
     // The new object becomes the process's application. The mode is fixed for its life: 0 the
     // multiple-document mode, 3 the embedded mode (no single-instance check, no question before
-    // quitting); the window menu treats modes 0 and 1 specially.
+    // quitting); the window menu treats modes 0 and 1 specially. Makes the change hub when there
+    // is none; the program makes the GUI controller after the application.
     explicit UApplication(int32_t mode = 0);
     UApplication(const UApplication&) = delete;
     UApplication& operator=(const UApplication&) = delete;
@@ -64,12 +70,22 @@ public:
     // The step of that wait.
     static constexpr uint32_t kSplashWaitStep = 20;
 
+    // The state of the background skin load (startSkinLoadThread).
+    enum SkinLoadState : int32_t
+    {
+        kNoSkinLoad = -2,
+        kSkinLoadFailed = -1,
+        kSkinLoaded = 0,
+        kSkinLoading = 1,
+    };
+
     int32_t getMode() const { return mode_; }
 
     // --- The run (GUI thread; the controller exists already)
 
     // The start-up and the main loop: returns at once when the controller quits already; else
-    // the splash (showAbout (true)), the first start batch (initialize), the second (priority
+    // the schemes (createSchemes; then each distinct scheme of the default, dialog and panel
+    // slots loads the system colours and default fonts), the splash (showAbout (true)), the first start batch (initialize), the second (priority
     // up to 99; a failing procedure ends the run: the splash closes, the queued procedures are
     // dropped unrun and the quit flag is set), the menu bar (createMainMenu), the wait for the
     // splash (it ends on a held mouse button or modifier key, or after the splash time; it
@@ -83,8 +99,38 @@ public:
     // The first start batch (procedures up to priority 0).
     virtual void initialize();
     // The third start batch (priority up to 100), the application folder as the current
-    // directory, then the splash closes.
+    // directory, the end of a background skin load (a failed one asks the controller to quit),
+    // then the splash closes.
     virtual void onMainWindowReady();
+    // The schemes of the run: one scheme serves as default and dialog scheme, a delegating
+    // scheme over it as the panel scheme; installed in the process-wide slots. False leaves the
+    // slots as they were.
+    virtual bool createSchemes();
+
+    // --- The skin (GUI thread, or the background load's thread while it runs)
+
+    // The installed skin packs the skin is chosen from; the application keeps a reference until
+    // it is destroyed. Null for none.
+    void setSkinManager(FSkinManager* manager);
+    FSkinManager* getSkinManager() const { return skinManager_; }
+    // Loads the skin stored under "UApplication" / "LastSkinfile" when the skin manager knows
+    // it, else the manager's default skin, else its first pack; no path is tried twice. True when
+    // a skin was loaded.
+    bool chooseSkin(bool showErrors);
+    // Loads the skin pack of the path into the global wizard and makes it current. With
+    // showErrors a missing file, a pack of another application and a description that does not
+    // read are named in an alert. False when the skin was not loaded.
+    bool loadSkin(const FNPath& path, bool showErrors);
+    // Told when a skin was read and its dependents were told; false rejects it (loadSkin then
+    // answers false). Yes here.
+    virtual bool onSkinLoaded() { return true; }
+    // Starts chooseSkin (false) on a thread of its own; the state is kSkinLoading from this call
+    // until the thread ends with kSkinLoaded or kSkinLoadFailed. The thread holds the wizard
+    // and the defaults pool meanwhile: the GUI thread leaves them alone until onMainWindowReady
+    // has waited for it. False while an earlier load has not been waited for.
+    bool startSkinLoadThread();
+    // kNoSkinLoad until startSkinLoadThread. Any thread.
+    int32_t getSkinLoadState() const { return skinLoadState_.load(); }
     // The default menu bar with the File and Edit menus (the caller takes the reference); null
     // for none.
     virtual UMenuBar* createMainMenu();
@@ -136,6 +182,14 @@ public:
     // Empties the list and forgets the key names.
     void clearWarnings();
     const std::vector<std::u16string>& getWarnings() const { return warnings_; }
+    // When warnings were collected: an alert listing them with "OK" and "Export Warnings"; the
+    // second asks for a text file and exports them there (exportWarnings). The document, when
+    // given, is the one whose loading gave them. Empties the list and forgets the key names.
+    void showWarnings(const FNPath* document);
+    // Writes the warnings as 16-bit little-endian text with a byte-order mark: a title line with
+    // today's date, the document's path, the warnings between two rules. False when the file
+    // cannot be written whole (a file already there is kept then).
+    bool exportWarnings(const FNPath& file, const FNPath* document) const;
     // The product's name: the process's application name here.
     virtual void getApplicationName(String& out) const;
     // The title of the application's windows and message boxes: the application name here.
@@ -169,16 +223,28 @@ public:
     int64_t notify(FMessage* message) override;
 
 protected:
-    // Stops being the application.
+    // Waits for a background skin load to end, lets the skin manager go and stops being the
+    // application.
     ~UApplication() override;
 
+    // Shows one of the application's own alerts (the message alone).
+    virtual void alert(const char16_t* message);
+
 private:
+    class SkinLoadThread;
+
+    // Waits until the background skin load has ended and lets its thread go.
+    void endSkinLoadThread();
+
     int32_t mode_;
     bool quit_ = false;
     bool collectWarnings_ = false;
     UMenu* fileMenu_ = nullptr; // held by the menu bar
     UMenu* editMenu_ = nullptr;
     UWindow* splash_ = nullptr;
+    FSkinManager* skinManager_ = nullptr;
+    std::atomic<int32_t> skinLoadState_{kNoSkinLoad};
+    std::unique_ptr<SkinLoadThread> skinLoadThread_;
     std::vector<std::u16string> warnings_;
     std::set<std::string> warningKeys_;
     static uint32_t splashTime_;

@@ -5,6 +5,7 @@
 #include "base/onetimeprocedure.h"
 #include "collect/fmessage.h"
 #include "gui/app/tests/controllertesting.h"
+#include "gui/app/tests/schemeslots.h"
 #include "gui/app/ukeycode.h"
 #include "gui/app/uwindow.h"
 #include "gui/menus/umenu.h"
@@ -73,6 +74,8 @@ protected:
             application_->splash->release();
         application_->release();
     }
+    // The run installs schemes of its own.
+    SchemeSlotsKeeper schemes_;
     // The procedure of the priority logs its name; the third batch's quits so that the main
     // loop returns at once.
     CountingApplication* application_ = new CountingApplication;
@@ -124,6 +127,27 @@ TEST_F(ApplicationRun, RunsTheStartBatchesInOrderAroundTheMenuBar)
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(bar->getMenu(0), application_->getFileMenu());
     EXPECT_EQ(bar->getMenu(1), application_->getEditMenu());
+}
+
+TEST_F(ApplicationRun, TheRunInstallsItsSchemesWithTheSystemColoursAndFonts)
+{
+    UScheme* before = UDelegatingScheme::getDefaultScheme();
+    OneTimeProcedure third(true, &logThirdAndQuit, "third", 100);
+    application_->run();
+    UScheme* main = UDelegatingScheme::getDefaultScheme();
+    ASSERT_NE(main, before);
+    EXPECT_EQ(UDelegatingScheme::getDialogScheme(), main);
+    // A scheme made afresh knows no colours or fonts until the run loads them.
+    IPtr<UScheme> loaded = IPtr<UScheme>::adopt(new UScheme);
+    IPtr<UScheme> empty = IPtr<UScheme>::adopt(new UScheme);
+    ASSERT_TRUE(loaded->initSystemColors() && loaded->initDefaultFonts());
+    bool differsFromEmpty = false;
+    for (int32_t i = 0; i < UScheme::kColorCount; ++i) {
+        EXPECT_EQ(main->getColor(i).getRGB(), loaded->getColor(i).getRGB()) << "colour " << i;
+        differsFromEmpty = differsFromEmpty || main->getColor(i).getRGB() != empty->getColor(i).getRGB();
+    }
+    EXPECT_TRUE(differsFromEmpty);
+    EXPECT_EQ(main->getMetric(6), loaded->getMetric(6));
 }
 
 TEST_F(ApplicationRun, AFailingStartProcedureEndsTheRunBeforeTheRest)

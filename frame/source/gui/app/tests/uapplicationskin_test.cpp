@@ -1,0 +1,260 @@
+// Tests of the application's skin choice and loading (foreground and background) and of its
+// schemes.
+#include "gui/app/uapplication.h"
+
+#include "gui/app/tests/controllertesting.h"
+#include "gui/app/tests/schemeslots.h"
+#include "gui/skin/fskinmanager.h"
+#include "gui/skin/udelegatingscheme.h"
+#include "gui/skin/uidescription.h"
+#include "gui/skin/uiwizard.h"
+#include "storage/applicationfolders.h"
+#include "storage/fdefaultpool.h"
+#include "storage/fnpath.h"
+#include "storage/tests/filetesting.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+using controllertest::ScriptedControllerTest;
+
+std::string skinXml(const char* name, const char* application = "Vorn")
+{
+    return std::string("<skin><header><info name=\"Skin-Name\" value=\"") + name
+           + "\"/><info name=\"Application\" value=\"" + application
+           + "\"/></header><templates><template name=\"Main\"/></templates></skin>";
+}
+
+std::string text8(const char16_t* text)
+{
+    String copy(text);
+    copy.toMultiByte(65001);
+    return copy.text8() ? copy.text8() : "";
+}
+
+// Records its alerts instead of showing them, and can refuse skins.
+class SkinApplication : public UApplication
+{
+public:
+    bool onSkinLoaded() override
+    {
+        ++skinsLoaded;
+        return acceptSkins;
+    }
+    std::vector<std::string> alerts;
+    int skinsLoaded = 0;
+    bool acceptSkins = true;
+
+protected:
+    void alert(const char16_t* message) override { alerts.push_back(text8(message)); }
+};
+
+// Counts the skin changes the wizard tells.
+class CountingDependent : public ISkinDependent
+{
+public:
+    void skinChanged() override { ++changes; }
+    int changes = 0;
+};
+
+class ApplicationSkin : public ScriptedControllerTest
+{
+protected:
+    ApplicationSkin()
+    {
+        savedName_.assign(getApplicationName());
+        setApplicationName(ConstString(u"Vorn"));
+        FDefaultPool::instance().setObject("UApplication", "LastSkinfile", nullptr, 0);
+        application_->setSkinManager(manager_.get());
+    }
+    ~ApplicationSkin() override
+    {
+        FDefaultPool::instance().setObject("UApplication", "LastSkinfile", nullptr, 0);
+        application_->release();
+        setApplicationName(savedName_);
+    }
+    // A pack of that name in the temporary folder, installed in the manager when asked.
+    IPtr<FNPath> pack(const std::string& name, const std::string& xml, bool install = true)
+    {
+        temp_.write(name + ".xml", xml);
+        IPtr<FNPath> path = temp_.path(name + ".xml");
+        if (install) {
+            EXPECT_TRUE(manager_->addSkin(*path));
+        }
+        return path;
+    }
+    std::string currentSkinName() const
+    {
+        FSkinPack* current = manager_->getCurrent();
+        if (!current)
+            return "";
+        String name(current->getSkinName());
+        name.toMultiByte(65001);
+        return name.text8() ? name.text8() : "";
+    }
+    FNPath* lastSkinFile() const
+    {
+        return static_cast<FNPath*>(FDefaultPool::instance().getObject("UApplication", "LastSkinfile", "FNPath", 0));
+    }
+
+    TempFolder temp_;
+    String savedName_;
+    SchemeSlotsKeeper schemes_;
+    IPtr<FSkinManager> manager_ = IPtr<FSkinManager>::adopt(new FSkinManager);
+    SkinApplication* application_ = new SkinApplication;
+};
+
+TEST_F(ApplicationSkin, ALoadedSkinIsCurrentStoredAndToldToItsDependents)
+{
+    IPtr<FNPath> path = pack("dark", skinXml("Dark"));
+    CountingDependent dependent;
+    ASSERT_TRUE(application_->loadSkin(*path, true));
+    EXPECT_TRUE(application_->alerts.empty());
+    EXPECT_EQ(dependent.changes, 1);
+    EXPECT_EQ(application_->skinsLoaded, 1);
+    EXPECT_EQ(currentSkinName(), "Dark");
+    ASSERT_NE(lastSkinFile(), nullptr);
+    EXPECT_TRUE(lastSkinFile()->isEqual(path.get()));
+}
+
+TEST_F(ApplicationSkin, EachRefusalNamesItsReasonOnlyWhenErrorsAreShown)
+{
+    IPtr<FNPath> missing = temp_.path("gone.xml");
+    IPtr<FNPath> foreign = pack("foreign", skinXml("Foreign"), false);
+    IPtr<FNPath> broken = pack("broken", "<skin><header>\n<info name=\"Skin-Name\" value=\"B\"/>\n<templates>", false);
+    IPtr<FNPath> other = pack("other", skinXml("Other", "another program"), false);
+    // The skin manager refuses a broken pack and a pack of another application with alerts of
+    // its own, which are not run here.
+    const struct
+    {
+        FNPath* path;
+        const char* message; // a part of the alert's text; null: refused by the manager
+    } cases[] = {
+        {missing.get(), "gone.xml' not found!"},
+        {foreign.get(), "'foreign.xml' is not a valid skin file for this application!"},
+        {broken.get(), nullptr},
+        {other.get(), nullptr},
+    };
+    for (const auto& c : cases) {
+        for (bool show : {false, true}) {
+            if (show && !c.message)
+                continue;
+            application_->alerts.clear();
+            EXPECT_FALSE(application_->loadSkin(*c.path, show)) << c.path->getName().text8();
+            if (!show) {
+                EXPECT_TRUE(application_->alerts.empty()) << c.path->getName().text8();
+                continue;
+            }
+            ASSERT_EQ(application_->alerts.size(), 1u);
+            EXPECT_NE(application_->alerts[0].find(c.message), std::string::npos) << application_->alerts[0];
+        }
+    }
+    EXPECT_EQ(application_->skinsLoaded, 0);
+    EXPECT_EQ(lastSkinFile(), nullptr);
+}
+
+TEST_F(ApplicationSkin, ADescriptionThatDoesNotReadNamesTheParserAndTheLine)
+{
+    // Installed first, then broken, so that only the reading fails.
+    IPtr<FNPath> path = pack("late", skinXml("Late"));
+    temp_.write("late.xml", "<skin><header>\n<info name=\"Skin-Name\" value=\"Late\"/>\n<templates>");
+    application_->setSkinManager(nullptr);
+    EXPECT_FALSE(application_->loadSkin(*path, true));
+    ASSERT_EQ(application_->alerts.size(), 1u);
+    const std::string& message = application_->alerts[0];
+    EXPECT_EQ(message.rfind("Skin parsing failed: ", 0), 0u) << message;
+    EXPECT_NE(message.find("\nContext: "), std::string::npos) << message;
+    EXPECT_NE(message.find("Line "), std::string::npos) << message;
+}
+
+TEST_F(ApplicationSkin, ARejectedSkinIsNeitherCurrentNorStored)
+{
+    IPtr<FNPath> path = pack("plain", skinXml("Plain"));
+    application_->acceptSkins = false;
+    EXPECT_FALSE(application_->loadSkin(*path, true));
+    EXPECT_EQ(application_->skinsLoaded, 1);
+    EXPECT_EQ(manager_->getCurrent(), nullptr);
+    EXPECT_EQ(lastSkinFile(), nullptr);
+}
+
+TEST_F(ApplicationSkin, TheLastSkinWinsOverTheDefaultAndThenTheFirstPackServes)
+{
+    IPtr<FNPath> first = pack("first", skinXml("First"));
+    IPtr<FNPath> second = pack("second", skinXml("Second"));
+    // No default pack: the first installed one is loaded.
+    ASSERT_TRUE(application_->chooseSkin(false));
+    EXPECT_EQ(currentSkinName(), "First");
+
+    FDefaultPool::instance().setObject("UApplication", "LastSkinfile", new FNPath(*second), 0);
+    ASSERT_TRUE(application_->chooseSkin(false));
+    EXPECT_EQ(currentSkinName(), "Second");
+
+    // A stored skin the manager does not know is passed over.
+    IPtr<FNPath> stray = pack("stray", skinXml("Stray"), false);
+    FDefaultPool::instance().setObject("UApplication", "LastSkinfile", new FNPath(*stray), 0);
+    ASSERT_TRUE(application_->chooseSkin(false));
+    EXPECT_EQ(currentSkinName(), "First");
+}
+
+TEST_F(ApplicationSkin, NoPathIsTriedTwiceAndNothingLoadsWithoutPacks)
+{
+    IPtr<FNPath> only = pack("only", skinXml("Only"));
+    FDefaultPool::instance().setObject("UApplication", "LastSkinfile", new FNPath(*only), 0);
+    // The stored pack's file is gone: it is passed over silently, the default path (a bare
+    // name here) is not found, and the first pack, the stored one, is not tried again.
+    ASSERT_EQ(std::remove(temp_.native("only.xml").c_str()), 0);
+    application_->alerts.clear();
+    EXPECT_FALSE(application_->chooseSkin(true));
+    ASSERT_EQ(application_->alerts.size(), 1u);
+    EXPECT_EQ(application_->alerts[0].find("only.xml"), std::string::npos) << application_->alerts[0];
+
+    application_->setSkinManager(nullptr);
+    EXPECT_FALSE(application_->chooseSkin(true));
+}
+
+TEST_F(ApplicationSkin, TheBackgroundLoadEndsBeforeTheMainWindowIsReady)
+{
+    pack("back", skinXml("Back"));
+    EXPECT_EQ(application_->getSkinLoadState(), UApplication::kNoSkinLoad);
+    ASSERT_TRUE(application_->startSkinLoadThread());
+    EXPECT_NE(application_->getSkinLoadState(), UApplication::kNoSkinLoad) << "loading from the start on";
+    EXPECT_FALSE(application_->startSkinLoadThread()) << "one load at a time";
+    application_->onMainWindowReady();
+    EXPECT_EQ(application_->getSkinLoadState(), UApplication::kSkinLoaded);
+    EXPECT_EQ(currentSkinName(), "Back");
+    EXPECT_FALSE(controller().isQuitting());
+    EXPECT_TRUE(application_->startSkinLoadThread()) << "the first one was waited for";
+    application_->onMainWindowReady();
+    EXPECT_EQ(application_->getSkinLoadState(), UApplication::kSkinLoaded);
+}
+
+TEST_F(ApplicationSkin, AFailedBackgroundLoadAsksTheControllerToQuit)
+{
+    application_->setSkinManager(nullptr);
+    ASSERT_TRUE(application_->startSkinLoadThread());
+    application_->onMainWindowReady();
+    EXPECT_EQ(application_->getSkinLoadState(), UApplication::kSkinLoadFailed);
+    EXPECT_TRUE(application_->alerts.empty()) << "the background load shows no errors";
+    EXPECT_TRUE(controller().isQuitting());
+}
+
+TEST_F(ApplicationSkin, TheSchemesServeDefaultAndDialogWithADelegatingThird)
+{
+    ASSERT_TRUE(application_->createSchemes());
+    UScheme* main = UDelegatingScheme::getDefaultScheme();
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(UDelegatingScheme::getDialogScheme(), main);
+    UScheme* third = UDelegatingScheme::getPanelScheme();
+    ASSERT_NE(third, nullptr);
+    ASSERT_TRUE(third->isTypeOf("UDelegatingScheme"));
+    EXPECT_EQ(static_cast<UDelegatingScheme*>(third)->getParent(), main);
+}
+
+} // namespace
+} // namespace vorn

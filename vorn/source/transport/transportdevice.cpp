@@ -1,0 +1,1181 @@
+// TransportDevice: its values, the follow-up of the global transport, the panel actions,
+// locating and the "Transport" command interpreter.
+#include "transport/transportdevice.h"
+
+#include "base/onetimeprocedure.h"
+#include "collect/fmessage.h"
+#include "gui/app/uapplication.h"
+#include "gui/menus/gaction.h"
+#include "gui/menus/gcommand.h"
+#include "gui/values/ustringvalue.h"
+#include "gui/values/uvaluecontainer.h"
+#include "tempobeat/itempotrack.h"
+#include "transport/tgtransport.h"
+#include "transport/transportcommands.h"
+#include "transport/transportvaluetable.h"
+#include "transport/ttempovalue.h"
+#include "transport/ttimedomainvalue.h"
+#include "transport/ttimevalue.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <string>
+
+namespace vorn {
+
+namespace {
+
+constexpr const char* kPrerolling = "prerolling";
+constexpr int32_t kShuttleCentre = 500;
+
+const char* const kAudioRecordModes[] = {"Keep History[RM]", "Cycle History + Replace[RM]", "Replace[RM]", nullptr};
+const char* const kMidiRecordModes[] = {"New[RM]", "Merge[RM]", "Replace[RM]", nullptr};
+const char* const kMidiCycleRecordModes[] = {"Mix[RM]", "Overwrite[RM]", "Keep Last[RM]", nullptr};
+
+TransportDevice* gInstance = nullptr;
+bool gReturnToStartOnStop = false;
+bool gDeactivatePunchInOnStop = true;
+
+FUnknown* createTransportDevice()
+{
+    return new (std::nothrow) TransportDevice();
+}
+
+bool startTransportDevice()
+{
+    return TransportDevice::startUp();
+}
+
+const OneTimeProcedure gStart(true, &startTransportDevice, "TransportDevice", 50);
+
+TTime seconds(double value)
+{
+    return TTime(TTimeDomain::secondsDomain(), value);
+}
+
+bool startsWith(const std::string& text, const char* prefix)
+{
+    return text.compare(0, std::strlen(prefix), prefix) == 0;
+}
+
+// Toggle commands and the value each takes its check state from.
+struct ToggleCommand
+{
+    const char* name;
+    int32_t tag;
+};
+
+constexpr ToggleCommand kToggleCommands[] = {
+    {"Cycle", TransportDevice::kCycle},
+    {"Use External Sync", TransportDevice::kSyncActive},
+    {"Metronome On", TransportDevice::kMetronomeOn},
+    {"Precount On", TransportDevice::kPrecountOn},
+    {"Edit Mode", TransportDevice::kEditMode},
+    {"Use Pre-roll", TransportDevice::kUsePreRoll},
+    {"Use Post-roll", TransportDevice::kUsePostRoll},
+    {"Tempo Track Rehearsal Mode On/Off", TransportDevice::kMasterOn},
+    {"Start Record at Left Locator", TransportDevice::kRecordFromLeftLocator},
+    {"Record MIDI as Note Expression", TransportDevice::kNoteExpressionRecord},
+};
+
+} // namespace
+
+MetaClass TransportDevice::metaClass("TransportDevice", &createTransportDevice, nullptr, &PDevice::metaClass);
+
+TransportDevice::TransportDevice() : PDevice("Transport"), values_(IPtr<UValueContainer>::adopt(new UValueContainer()))
+{
+    buildValues();
+    locateTarget_ = TGTransport::instance();
+}
+
+TransportDevice::~TransportDevice()
+{
+    deactivate();
+    if (gInstance == this)
+        gInstance = nullptr;
+}
+
+CmObject* TransportDevice::clone() const
+{
+    auto* copy = new (std::nothrow) TransportDevice();
+    if (!copy)
+        return nullptr;
+    for (int32_t i = 0; i < values_->countValues(); ++i) {
+        UValue* from = values_->valueAt(i);
+        UValue* to = copy->values_->valueAt(i);
+        if (from && to)
+            to->copyFrom(*from);
+    }
+    return copy;
+}
+
+TransportDevice* TransportDevice::instance()
+{
+    return gInstance;
+}
+
+bool TransportDevice::startUp()
+{
+    if (gInstance)
+        return true;
+    gInstance = new (std::nothrow) TransportDevice();
+    if (!gInstance)
+        return false;
+    addSingleton(&gInstance);
+    if (GCommandManager* manager = GCommandManager::instance())
+        TransportCommands::registerCommands(*manager);
+    // There is no studio to activate the device yet: the start activates it, so that the
+    // "Transport" keys reach it.
+    gInstance->activate();
+    return true;
+}
+
+// ---- values ----
+
+UValue* TransportDevice::makeValue(int32_t index)
+{
+    const TransportValueRow* row = TransportValueTable::getRow(index);
+    switch (row->kind) {
+    case TransportValueKind::kSwitch:
+    case TransportValueKind::kInteger:
+    case TransportValueKind::kWheel: {
+        auto* value = new (std::nothrow) UIntDefValue(row->minimum, row->maximum, row->initial);
+        if (value)
+            value->setInt(row->initial);
+        return value;
+    }
+    case TransportValueKind::kTime: {
+        auto* value = new (std::nothrow) TTimeValue(seconds(0.0));
+        if (value)
+            value->setFollowDisplayFormat(true);
+        return value;
+    }
+    case TransportValueKind::kTimeProxy:
+        return new (std::nothrow) TTimeProxyValue(timeValue(kTime));
+    case TransportValueKind::kPreroll:
+        return new (std::nothrow) TPrerollValue();
+    case TransportValueKind::kTimeFormat:
+        return new (std::nothrow) TTimeFormatValue(TTimeDomain::secondsDomain());
+    case TransportValueKind::kTimeDomain:
+        return new (std::nothrow) TTimeDomainValue(TTimeDomain::secondsDomain());
+    case TransportValueKind::kTempo:
+        return new (std::nothrow) TTempoValue();
+    case TransportValueKind::kSignature:
+        return new (std::nothrow) TSignatureValue();
+    case TransportValueKind::kText:
+        return new (std::nothrow) UStringValue(row->tag == kMessage ? "Offline" : nullptr);
+    case TransportValueKind::kTextList: {
+        const char* const* texts = row->tag == kAudioRecordMode ? kAudioRecordModes
+                                   : row->tag == kMidiRecordMode ? kMidiRecordModes
+                                                                 : kMidiCycleRecordModes;
+        auto* value = new (std::nothrow) UStringListValue(texts);
+        if (value)
+            value->setInt(0);
+        return value;
+    }
+    }
+    return nullptr;
+}
+
+void TransportDevice::buildValues()
+{
+    for (int32_t i = 0; i < TransportValueTable::getRowCount(); ++i) {
+        const TransportValueRow* row = TransportValueTable::getRow(i);
+        values_->addValue(makeValue(i), this, row->tag, row->name);
+    }
+    const auto addSwitch = [this](int32_t tag) { values_->addValue(new (std::nothrow) UIntValue(0, 1), this, tag, nullptr); };
+    for (int32_t tag = kToMarkerFirst; tag <= kToMarkerFirst + 11; ++tag)
+        addSwitch(tag);
+    for (int32_t tag = kSetMarkerFirst; tag <= kSetMarkerFirst + 11; ++tag)
+        addSwitch(tag);
+    for (int32_t tag = kToLeftLocator; tag <= kSetRightLocator; ++tag)
+        addSwitch(tag);
+    addSwitch(kNoteExpressionRecord);
+    values_->addValue(new (std::nothrow) UIntValue(0, 1), this, 0, kPrerolling);
+
+    const TTime end = seconds(kInitialEndSeconds);
+    timeValue(kTime)->setMaximum(end);
+    timeValue(kDisplayTime)->setMaximum(end);
+    onRecordModes(true);
+    values_->enableValue(kPreRoll, intOf(kUsePreRoll) != 0);
+    values_->enableValue(kPostRoll, intOf(kUsePostRoll) != 0);
+}
+
+UValue* TransportDevice::getValue(const char* name)
+{
+    if (!name || !*name)
+        return nullptr;
+    if (UValue* value = values_->getValueByName(name))
+        return value;
+    if (std::strcmp(name, kPrerolling) == 0)
+        return values_->addValue(new (std::nothrow) UIntValue(0, 1), this, 0, kPrerolling);
+    for (UValueContainer* client : clients_)
+        if (UValue* value = client->getValueByName(name))
+            return value;
+    return nullptr;
+}
+
+UValue* TransportDevice::findValue(int32_t tag) const
+{
+    if (const TransportValueRow* row = TransportValueTable::findByTag(tag))
+        return values_->getValueByName(row->name);
+    return values_->findValue(tag);
+}
+
+bool TransportDevice::setValueByTag(int32_t tag, int32_t value)
+{
+    UValue* found = tag == kTimeDomain ? nullptr : findValue(tag);
+    if (!found)
+        return false;
+    found->editInt(value);
+    return true;
+}
+
+int32_t TransportDevice::describeValue(int32_t query, int32_t index, String& name) const
+{
+    if (query == 0)
+        return TransportValueTable::getRowCount();
+    const TransportValueRow* row = TransportValueTable::getRow(index);
+    if (!row)
+        return -1;
+    name = ConstString(row->name);
+    return row->tag;
+}
+
+bool TransportDevice::addClient(UValueContainer* client)
+{
+    if (!client || std::find(clients_.begin(), clients_.end(), client) != clients_.end())
+        return false;
+    clients_.push_back(client);
+    return true;
+}
+
+bool TransportDevice::removeClient(UValueContainer* client)
+{
+    auto found = std::find(clients_.begin(), clients_.end(), client);
+    if (found == clients_.end())
+        return false;
+    clients_.erase(found);
+    return true;
+}
+
+TTimeValue* TransportDevice::timeValue(int32_t tag) const
+{
+    return static_cast<TTimeValue*>(findValue(tag));
+}
+
+int32_t TransportDevice::intOf(int32_t tag) const
+{
+    UValue* value = findValue(tag);
+    return value ? value->getInt() : 0;
+}
+
+void TransportDevice::show(int32_t tag, int32_t state)
+{
+    if (UValue* value = findValue(tag))
+        value->setInt(state);
+}
+
+void TransportDevice::press(int32_t tag)
+{
+    if (UValue* value = findValue(tag))
+        value->editInt(1);
+}
+
+void TransportDevice::toggle(int32_t tag)
+{
+    if (UValue* value = findValue(tag))
+        value->editInt(value->getInt() ? 0 : 1);
+}
+
+// ---- lifecycle ----
+
+TGTransport* TransportDevice::transport() const
+{
+    return TGTransport::instance();
+}
+
+bool TransportDevice::transportRunsOrStarts() const
+{
+    TGTransport* global = transport();
+    return global && global->getRequestedState() == TGTransport::kRequestStart;
+}
+
+bool TransportDevice::activate()
+{
+    if (active_)
+        return true;
+    active_ = true;
+    locateTarget_ = transport();
+    followed_ = transport();
+    if (followed_)
+        FObject::addDependent(followed_, this);
+    if (GCommandManager* manager = GCommandManager::instance())
+        manager->addCommandHandler(this);
+    show(kSyncActive, 0);
+    if (followed_) {
+        const int32_t kind = followed_->getDisplayDomain().getKind();
+        static_cast<TTimeDomainValue*>(findValue(kTimeFormat))->selectKind(kind);
+        static_cast<TTimeDomainValue*>(findValue(kTimeDomain))->selectKind(kind);
+    }
+    return true;
+}
+
+bool TransportDevice::deactivate()
+{
+    if (!active_)
+        return true;
+    active_ = false;
+    if (GCommandManager* manager = GCommandManager::instance())
+        manager->removeCommandHandler(this);
+    if (followed_)
+        FObject::removeDependent(followed_, this);
+    followed_ = nullptr;
+    locateTarget_ = transport();
+    return true;
+}
+
+// ---- notifications ----
+
+void TransportDevice::onChanged(CmObject* changedObject, int32_t message)
+{
+    if (!changedObject)
+        return;
+    if (changedObject == followed_) {
+        if (message == kMsgChanged)
+            followTransport();
+        else if (message == kMsgDestroyed)
+            followed_ = nullptr;
+        return;
+    }
+    if (changedObject->isTypeOf("UValue") && static_cast<UValue*>(changedObject)->getControllerObject() == this)
+        handleValueChange(static_cast<UValue*>(changedObject));
+}
+
+void TransportDevice::followTransport()
+{
+    TGTransport* global = transport();
+    if (!global)
+        return;
+    const bool wasRunning = running_;
+    if (!transportRunsOrStarts())
+        timeValue(kDisplayTime)->setTime(global->getPosition());
+    show(kCycle, global->isCycleOn() ? 1 : 0);
+    running_ = transportRunsOrStarts();
+    recordingEngaged_ = global->isRecording();
+    timeValue(kCycleLeftTime)->setTime(global->getLeftLocator());
+    timeValue(kCycleRightTime)->setTime(global->getRightLocator());
+    if (wasRunning && !running_ && gDeactivatePunchInOnStop && intOf(kPunchIn)) {
+        show(kPunchIn, 0);
+        global->setPunchInOn(false);
+    }
+    static_cast<TTempoValue*>(findValue(kTempo))->setFloat(global->getTempo(global->getPositionSeconds()));
+    updateButtonStates();
+}
+
+void TransportDevice::updateButtonStates()
+{
+    TGTransport* global = transport();
+    const bool jog = global && global->state == kTransportJog;
+    show(kStop, running_ ? 0 : 1);
+    show(kStart, (running_ || jog) ? 1 : 0);
+    if (!recordPressed_)
+        show(kRecord, recordingEngaged_ ? 1 : 0);
+    if (recordingEngaged_)
+        recordPressed_ = false;
+    if (running_)
+        startedByDevice_ = false;
+}
+
+int64_t TransportDevice::notify(FMessage* message)
+{
+    if (!message)
+        return 0;
+    if (message->isId("Idle")) {
+        TGTransport* global = transport();
+        if (pendingLocateDeadline_ > 0.0 && global && global->getClockTime() >= pendingLocateDeadline_) {
+            TTime shown;
+            getDisplayPosition(shown);
+            locate(shown);
+        }
+        return 1;
+    }
+    if (message->isId("EndEdit")) {
+        if (message->getObject("Value") == findValue(kDisplayTime)) {
+            TTime shown;
+            getDisplayPosition(shown);
+            timeValue(kTime)->setTimeAndReportEdit(shown);
+        }
+        return 1;
+    }
+    if (message->isId("DisplayMessage")) {
+        const char16_t* text = message->getString16("Text");
+        static_cast<UStringValue*>(findValue(kMessage))->setString(ConstString(text ? text : u""));
+        return 1;
+    }
+    if (message->isId("Interpret") || message->isId("CanInterpret")) {
+        CmObject* object = message->getObject("Action");
+        if (!object || !object->isTypeOf("GAction"))
+            return 0;
+        return interpretCommand(static_cast<GAction*>(object), message->isId("Interpret"));
+    }
+    if (message->isId("UpdateValue")) {
+        CmObject* object = message->getObject("Value");
+        if (object && object->isTypeOf("UValue") && static_cast<UValue*>(object)->getControllerObject() == this)
+            handleValueChange(static_cast<UValue*>(object));
+        return 1;
+    }
+    return PDevice::notify(message);
+}
+
+// ---- panel actions ----
+
+void TransportDevice::handleValueChange(UValue* value)
+{
+    TGTransport* global = transport();
+    if (!value || (global && global->state == kTransportOffline)) {
+        updateButtonStates();
+        return;
+    }
+    const int32_t tag = value->getTag();
+    const bool on = value->getInt() != 0;
+    switch (tag) {
+    case kStart:
+        onStart();
+        return;
+    case kStop:
+        onStop();
+        return;
+    case kRecord:
+        onRecord();
+        return;
+    case kOneButtonRecord:
+        if (on)
+            onOneButtonRecord();
+        return;
+    case kPunchIn:
+        if (global)
+            global->setPunchInOn(on);
+        return;
+    case kPunchOut:
+        if (global)
+            global->setPunchOutOn(on);
+        return;
+    case kPunchInTime:
+        if (global)
+            global->setPunchInTime(timeValue(kPunchInTime)->getTime());
+        return;
+    case kPunchOutTime:
+        if (global)
+            global->setPunchOutTime(timeValue(kPunchOutTime)->getTime());
+        return;
+    case kCycle:
+        onCycle();
+        return;
+    case kCycleLeftTime:
+    case kCycleRightTime:
+        onLocators();
+        return;
+    case kToLeftLocator:
+    case kToRightLocator:
+        if (on)
+            locate(timeValue(tag == kToLeftLocator ? kCycleLeftTime : kCycleRightTime)->getTime());
+        return;
+    case kSetLeftLocator:
+    case kSetRightLocator:
+        if (on)
+            timeValue(tag == kSetLeftLocator ? kCycleLeftTime : kCycleRightTime)
+                ->setTimeAndReportEdit(timeValue(kDisplayTime)->getTime());
+        return;
+    case kMarkerButtonL:
+    case kMarkerButtonR:
+        if (on)
+            press(tag == kMarkerButtonL ? kToLeftLocator : kToRightLocator);
+        return;
+    case kReturnToZero:
+        if (on)
+            returnToZero();
+        return;
+    case kGotoEnd:
+        if (on)
+            gotoEnd();
+        return;
+    case kNudgeUp:
+    case kNudgeDown:
+        if (on)
+            nudgeCursor(tag == kNudgeUp);
+        return;
+    case kNudgeUpFrame:
+    case kNudgeDownFrame:
+        if (on)
+            nudgeFrames(tag == kNudgeUpFrame);
+        return;
+    case kStepBar:
+    case kStepBackBar:
+        if (on)
+            nudgeBar(tag == kStepBar);
+        return;
+    case kTime:
+        onTime();
+        return;
+    case kDisplayTime:
+        if (global)
+            pendingLocateDeadline_ = global->getClockTime() + kDelayedLocateSeconds;
+        return;
+    case kTimeFormat:
+        onTimeFormat();
+        return;
+    case kTimeFormat2:
+        onTimeFormat2();
+        return;
+    case kSwapTimeFormats:
+        if (on)
+            onSwapTimeFormats();
+        return;
+    case kUsePreRoll:
+        if (on && intOf(kPrecountOn))
+            show(kPrecountOn, 0);
+        values_->enableValue(kPreRoll, on);
+        return;
+    case kUsePostRoll:
+        values_->enableValue(kPostRoll, on);
+        return;
+    case kPrecountOn:
+        if (on)
+            show(kUsePreRoll, 0);
+        values_->enableValue(kPreRoll, intOf(kUsePreRoll) != 0);
+        return;
+    case kMidiRecordMode:
+    case kMidiCycleRecordMode:
+        onRecordModes(tag == kMidiRecordMode);
+        return;
+    default:
+        return;
+    }
+}
+
+void TransportDevice::onStart()
+{
+    if (!intOf(kStart) || !locateTarget_)
+        return;
+    if (transportRunsOrStarts())
+        return;
+    if (pendingLocateDeadline_ > 0.0) {
+        // The position shown on the panel becomes the real one before the start.
+        getDisplayPosition(startPosition_);
+        locate(startPosition_);
+    } else {
+        getPosition(startPosition_);
+    }
+    auto* preRoll = timeValue(kPreRoll);
+    if (intOf(kUsePreRoll) && preRoll->getTime().getValue() != 0.0) {
+        TTime from(preRoll->getTime().getDomain(), startPosition_);
+        from.setValue(from.getValue() - preRoll->getTime().getValue());
+        locateTarget_->locate(from);
+    }
+    startedByDevice_ = true;
+    locateTarget_->start();
+    running_ = transportRunsOrStarts() || locateTarget_ != transport();
+    updateButtonStates();
+}
+
+void TransportDevice::onStop()
+{
+    TGTransport* global = transport();
+    if (intOf(kRecordLock)) {
+        // The question whether to stop recording is not offered: the lock keeps recording on.
+        show(kStop, 0);
+        return;
+    }
+    if (UValue* prerolling = values_->getValueByName(kPrerolling))
+        prerolling->setInt(0);
+    if (oneButtonRecord_) {
+        show(kPunchOut, 0);
+        if (global)
+            global->setPunchOutOn(false);
+        oneButtonRecord_ = false;
+    }
+    const bool pressedRecord = recordPressed_;
+    const bool startedHere = startedByDevice_;
+    recordPressed_ = false;
+    startedByDevice_ = false;
+    show(kJogActive, 0);
+    if (global) {
+        if (global->state != kTransportOwnClock)
+            global->setState(kTransportOwnClock);
+        global->setAutoStop(-1.0, false);
+    }
+    show(kShuttleSpeed, kShuttleCentre);
+    if (!intOf(kStop) || !locateTarget_)
+        return;
+    const bool wasMoving = transportRunsOrStarts();
+    if (wasMoving || pressedRecord || startedHere) {
+        if (!wasMoving) {
+            show(kStart, 0);
+            show(kRecord, 0);
+        }
+        locateTarget_->stop();
+        TTime now = startPosition_;
+        if (!gReturnToStartOnStop && global)
+            now = global->getPosition();
+        timeValue(kTime)->setTime(now);
+        if (locateTarget_ == global || gReturnToStartOnStop) {
+            locateTarget_->locate(timeValue(kTime)->getTime());
+            timeValue(kDisplayTime)->setTime(timeValue(kTime)->getTime());
+        }
+    } else if (global && global->getPosition().isGreater(startPosition_)) {
+        locate(startPosition_);
+    }
+}
+
+void TransportDevice::onRecord()
+{
+    TGTransport* global = transport();
+    recordPressed_ = true;
+    if (!intOf(kRecord) || transportRunsOrStarts()) {
+        recordSwitch();
+        recordPressed_ = false;
+        return;
+    }
+    if (intOf(kSyncActive) && locateTarget_ == global)
+        return;
+    getPosition(startPosition_);
+    if (pendingLocateDeadline_ > 0.0) {
+        pendingLocateDeadline_ = 0.0;
+        getDisplayPosition(startPosition_);
+        if (locateTarget_)
+            locateTarget_->locate(startPosition_);
+    }
+    if (intOf(kRecordFromLeftLocator)) {
+        getLeftLocator(startPosition_);
+        if (locateTarget_)
+            locateTarget_->locate(startPosition_);
+    }
+    recordSwitch();
+}
+
+void TransportDevice::onOneButtonRecord()
+{
+    TTime left, right;
+    getLeftLocator(left);
+    getRightLocator(right);
+    show(kOneButtonRecord, 0);
+    if (left.getSeconds() < 0.0 || !right.isGreater(left))
+        return;
+    findValue(kCycle)->editInt(0);
+    timeValue(kPunchOutTime)->setTimeAndReportEdit(right);
+    findValue(kPunchOut)->editInt(1);
+    oneButtonRecord_ = true;
+    press(kRecord);
+}
+
+void TransportDevice::recordSwitch()
+{
+    TGTransport* global = transport();
+    const bool on = intOf(kRecord) != 0;
+    if (on && !recordingEngaged_ && global) {
+        if (!running_ && locateTarget_)
+            locateTarget_->start();
+        global->queueStartRecording();
+        running_ = true;
+        recordingEngaged_ = true;
+    } else if (!on && recordingEngaged_ && global) {
+        if (gDeactivatePunchInOnStop) {
+            show(kPunchIn, 0);
+            global->setPunchInOn(false);
+        }
+        global->queueStopRecording();
+        recordingEngaged_ = false;
+    }
+    recordPressed_ = false;
+    updateButtonStates();
+}
+
+void TransportDevice::onCycle()
+{
+    if (oneButtonRecord_) {
+        show(kCycle, 0);
+        return;
+    }
+    TGTransport* global = transport();
+    if (!global)
+        return;
+    if (!recordingEngaged_)
+        global->setCycleOn(intOf(kCycle) != 0);
+    show(kCycle, global->isCycleOn() ? 1 : 0);
+}
+
+void TransportDevice::onLocators()
+{
+    TGTransport* global = transport();
+    if (!global)
+        return;
+    if (!recordingEngaged_)
+        global->setLocators(timeValue(kCycleLeftTime)->getTime(), timeValue(kCycleRightTime)->getTime());
+    timeValue(kCycleLeftTime)->setTime(global->getLeftLocator());
+    timeValue(kCycleRightTime)->setTime(global->getRightLocator());
+}
+
+void TransportDevice::onTime()
+{
+    TGTransport* global = transport();
+    if (recordingEngaged_ || !locateTarget_ || (global && global->state != kTransportOwnClock))
+        return;
+    locateTarget_->locate(timeValue(kTime)->getTime());
+}
+
+void TransportDevice::onTimeFormat()
+{
+    auto* format = static_cast<TTimeFormatValue*>(findValue(kTimeFormat));
+    const TTimeDomain& domain = format->getDomain();
+    if (TGTransport* global = transport(); global && global->getDisplayDomain().getKind() != domain.getKind())
+        global->setDisplayDomainKind(domain.getKind());
+    static_cast<TTimeDomainValue*>(findValue(kTimeDomain))->setDomain(domain);
+    timeValue(kPreRoll)->setDomain(domain);
+    timeValue(kPostRoll)->setDomain(domain);
+}
+
+void TransportDevice::onTimeFormat2()
+{
+    const TTimeDomain& domain = static_cast<TTimeFormatValue*>(findValue(kTimeFormat2))->getDomain();
+    timeValue(kTime2)->setDomain(domain);
+    static_cast<TTimeDomainValue*>(findValue(kTimeDomain2))->setDomain(domain);
+}
+
+void TransportDevice::onSwapTimeFormats()
+{
+    auto* first = static_cast<TTimeFormatValue*>(findValue(kTimeFormat));
+    auto* second = static_cast<TTimeFormatValue*>(findValue(kTimeFormat2));
+    const TTimeDomain one = first->getDomain();
+    const TTimeDomain two = second->getDomain();
+    if (one.getKind() == two.getKind())
+        return;
+    first->setDomain(two);
+    second->setDomain(one);
+    onTimeFormat();
+    onTimeFormat2();
+}
+
+void TransportDevice::onRecordModes(bool fromRecordMode)
+{
+    auto* record = static_cast<UStringListValue*>(findValue(kMidiRecordMode));
+    auto* cycle = static_cast<UStringListValue*>(findValue(kMidiCycleRecordMode));
+    if ((cycle->getInt() == 3 || cycle->getInt() == 4) && record->getInt() == 1) {
+        if (fromRecordMode)
+            cycle->setInt(0);
+        else
+            record->setInt(0);
+    }
+    String recordText, cycleText;
+    record->toString(recordText);
+    cycle->toString(cycleText);
+    String combined(recordText);
+    combined.append(ConstString("/"));
+    combined.append(cycleText);
+    static_cast<UStringValue*>(findValue(kMidiRecordModesCombined))->setString(combined);
+}
+
+void TransportDevice::nudgeFrames(bool forward)
+{
+    TGTransport* global = transport();
+    if (!global || recordingEngaged_ || global->state != kTransportOwnClock)
+        return;
+    if (transportRunsOrStarts())
+        press(kStop);
+    const double rate = global->getFrameRate();
+    if (rate <= 0.0)
+        return;
+    const double frame = std::floor(global->getPositionSeconds() * rate + 0.49999999) + (forward ? 1.0 : -1.0);
+    locate(seconds(frame / rate));
+}
+
+void TransportDevice::nudgeCursor(bool forward)
+{
+    TGTransport* global = transport();
+    if (!global || recordingEngaged_ || global->state != kTransportOwnClock)
+        return;
+    const TTimeDomain& domain = global->getDisplayDomain();
+    if (domain.getKind() == kTimeTicks || domain.getKind() == kTimeBars) {
+        nudgeBar(forward);
+        return;
+    }
+    if (isTimecodeKind(domain.getKind())) {
+        nudgeFrames(forward);
+        return;
+    }
+    TTime target(domain, global->getPosition());
+    target.setValue(target.getValue() + (forward ? 1.0 : -1.0));
+    locate(target);
+}
+
+void TransportDevice::nudgeBar(bool forward)
+{
+    TGTransport* global = transport();
+    if (!global || recordingEngaged_ || global->state != kTransportOwnClock)
+        return;
+    ISignatureTrack* signatures = global->getSignatureTrack();
+    if (!signatures)
+        return;
+    const TTimeDomain& musical = global->getMusicalDomain();
+    const double ticks = global->getPosition().getValueIn(musical);
+    BarInfo bar;
+    if (!signatures->barInfo(ticks, bar))
+        return;
+    constexpr double kTolerance = 0.001;
+    double target = 0.0;
+    if (forward) {
+        target = double(bar.barEnd);
+        if (std::fabs(ticks - target) < kTolerance && signatures->barInfo(target, bar))
+            target = double(bar.barEnd);
+    } else {
+        target = double(bar.barStart);
+        if (std::fabs(ticks - target) < kTolerance && signatures->barInfo(target - 1.0, bar))
+            target = double(bar.barStart);
+    }
+    locate(TTime(musical, target));
+}
+
+void TransportDevice::returnToZero()
+{
+    const double offset = displayOffset_.getSeconds();
+    double target = 0.0;
+    if (offset < 0.0) {
+        target = -offset;
+        TTime position;
+        getPosition(position);
+        if (position.getSeconds() <= target && position.getSeconds() != 0.0)
+            target = 0.0;
+    }
+    locate(seconds(target));
+}
+
+void TransportDevice::gotoEnd()
+{
+    TTime end;
+    getEnd(end);
+    locate(end);
+}
+
+// ---- transport operations ----
+
+bool TransportDevice::start()
+{
+    if (!locateTarget_)
+        return true;
+    press(kStart);
+    return running_;
+}
+
+bool TransportDevice::stop()
+{
+    const bool wasRunning = running_;
+    show(kStart, 0);
+    press(kStop);
+    pendingLocateDeadline_ = 0.0;
+    return !wasRunning;
+}
+
+void TransportDevice::setRecord(bool on)
+{
+    if (!on && intOf(kRecordLock))
+        return;
+    if (UValue* value = findValue(kRecord))
+        value->editInt(on ? 1 : 0);
+}
+
+bool TransportDevice::isRecording()
+{
+    return intOf(kRecord) != 0;
+}
+
+void TransportDevice::setCycle(bool on)
+{
+    if (on && oneButtonRecord_)
+        return;
+    if (UValue* value = findValue(kCycle))
+        value->editInt(on ? 1 : 0);
+}
+
+bool TransportDevice::isCycle()
+{
+    return intOf(kCycle) != 0;
+}
+
+bool TransportDevice::locate(const TTime& time)
+{
+    if (!locateTarget_)
+        return false;
+    TGTransport* global = transport();
+    pendingLocateDeadline_ = 0.0;
+    // The default shuttle clock never lets a locate leave jog mode.
+    if (global && global->state == kTransportJog) {
+        return false;
+    }
+    if (global && global->state != kTransportOwnClock)
+        global->setState(kTransportOwnClock);
+    TTimeValue* position = timeValue(kTime);
+    position->setTime(time);
+    position->reportEdit();
+    timeValue(kDisplayTime)->setTime(position->getTime());
+    show(kShuttleSpeed, kShuttleCentre);
+    return true;
+}
+
+void TransportDevice::setPosition(const TTime& time)
+{
+    timeValue(kDisplayTime)->setTime(time);
+    if (TGTransport* global = transport())
+        pendingLocateDeadline_ = global->getClockTime() + kDelayedLocateSeconds;
+}
+
+void TransportDevice::setLocators(const TTime& left, const TTime& right, bool play)
+{
+    if (recordingEngaged_)
+        return;
+    TGTransport* global = transport();
+    if (global) {
+        global->setLocators(left, right);
+        global->setPunchInTime(left);
+        global->setPunchOutTime(right);
+    }
+    timeValue(kCycleLeftTime)->setTime(left);
+    timeValue(kCycleRightTime)->setTime(right);
+    timeValue(kPunchInTime)->setTime(left);
+    timeValue(kPunchOutTime)->setTime(right);
+    if (!play)
+        return;
+    setCycle(true);
+    TTime from(left);
+    if (intOf(kUsePreRoll))
+        from.setValue(from.getValue() - TTime(left.getDomain(), timeValue(kPreRoll)->getTime()).getValue());
+    locate(from);
+    press(kStart);
+}
+
+void TransportDevice::getPosition(TTime& out) const
+{
+    out = timeValue(kTime)->getTime();
+}
+
+void TransportDevice::getDisplayPosition(TTime& out) const
+{
+    out = timeValue(kDisplayTime)->getTime();
+}
+
+void TransportDevice::getLeftLocator(TTime& out) const
+{
+    out = timeValue(kCycleLeftTime)->getTime();
+}
+
+void TransportDevice::getRightLocator(TTime& out) const
+{
+    out = timeValue(kCycleRightTime)->getTime();
+}
+
+void TransportDevice::setEnd(const TTime& end)
+{
+    timeValue(kTime)->setMaximum(end);
+    timeValue(kDisplayTime)->setMaximum(end);
+}
+
+void TransportDevice::getEnd(TTime& out) const
+{
+    timeValue(kTime)->getMaximum(out);
+}
+
+void TransportDevice::setLocateTarget(ITransport* target)
+{
+    locateTarget_ = target ? target : transport();
+}
+
+void TransportDevice::getMessage(String& out)
+{
+    out = static_cast<UStringValue*>(findValue(kMessage))->getString();
+}
+
+bool TransportDevice::isReturnToStartOnStop()
+{
+    return gReturnToStartOnStop;
+}
+
+void TransportDevice::setReturnToStartOnStop(bool on)
+{
+    gReturnToStartOnStop = on;
+}
+
+bool TransportDevice::isDeactivatePunchInOnStop()
+{
+    return gDeactivatePunchInOnStop;
+}
+
+void TransportDevice::setDeactivatePunchInOnStop(bool on)
+{
+    gDeactivatePunchInOnStop = on;
+}
+
+// ---- commands ----
+
+int32_t TransportDevice::interpretCommand(GAction* action, bool perform)
+{
+    if (action->getCategory().compare(ConstString(TransportCommands::kCategory)) != 0)
+        return 0;
+    const FString& name = action->getName();
+    if (perform)
+        return performCommand(action, name);
+    const std::string text = name.text8();
+    for (const ToggleCommand& toggleCommand : kToggleCommands)
+        if (text == toggleCommand.name)
+            return 1;
+    if (text == "Retrospective Record")
+        return 0;
+    const GCommandDefinition* table = TransportCommands::getTable();
+    for (int32_t i = 0; i < TransportCommands::getTableSize(); ++i)
+        if (text == table[i].name)
+            return 1;
+    return 0;
+}
+
+int32_t TransportDevice::performCommand(GAction* action, const FString& name)
+{
+    const std::string text = name.text8();
+    // Tags of the commands that press a value.
+    static constexpr struct
+    {
+        const char* name;
+        int32_t tag;
+    } kPresses[] = {
+        {"Start", kStart},
+        {"Stop", kStop},
+        {"Jog Left", kJogLeft},
+        {"Jog Right", kJogRight},
+        {"To Left Locator", kToLeftLocator},
+        {"To Right Locator", kToRightLocator},
+        {"Set Left Locator", kSetLeftLocator},
+        {"Set Right Locator", kSetRightLocator},
+    };
+    static constexpr struct
+    {
+        const char* name;
+        int32_t tag;
+    } kToggles[] = {
+        {"Auto Punch In", kPunchIn},
+        {"Auto Punch Out", kPunchOut},
+        {"Use External Sync", kSyncActive},
+        {"Metronome On", kMetronomeOn},
+        {"Precount On", kPrecountOn},
+        {"Tempo Track Rehearsal Mode On/Off", kMasterOn},
+        {"Start Record at Left Locator", kRecordFromLeftLocator},
+        {"Edit Mode", kEditMode},
+        {"Use Pre-roll", kUsePreRoll},
+        {"Use Post-roll", kUsePostRoll},
+        {"Record MIDI as Note Expression", kNoteExpressionRecord},
+    };
+    const bool recordLockedOn = intOf(kRecordLock) && intOf(kRecord);
+    if (text == "Return to Zero" || text == "Goto End") {
+        // These two are recognised first and performed after every other name was tested.
+        if (text == "Goto End") {
+            if (UApplication* application = UApplication::getApplication()) {
+                FMessage offer("Interpret");
+                offer.setObject("Action", action, false);
+                if (application->notify(&offer) != 0)
+                    return 1;
+            }
+            gotoEnd();
+        } else {
+            returnToZero();
+        }
+        return 1;
+    }
+    for (const auto& entry : kPresses)
+        if (text == entry.name) {
+            press(entry.tag);
+            return 1;
+        }
+    for (const auto& entry : kToggles)
+        if (text == entry.name) {
+            toggle(entry.tag);
+            return 1;
+        }
+    if (text == "StartStop") {
+        press(intOf(kStop) ? kStart : kStop);
+        return 1;
+    }
+    if (text == "Record") {
+        if (!recordLockedOn)
+            toggle(kRecord);
+        return 1;
+    }
+    if (text == "Cycle") {
+        setCycle(!isCycle());
+        return 1;
+    }
+    if (text == "Nudge Cursor Right" || text == "Nudge Cursor Left") {
+        nudgeCursor(text == "Nudge Cursor Right");
+        return 1;
+    }
+    if (text == "Nudge +1 Frame" || text == "Nudge -1 Frame") {
+        nudgeFrames(text == "Nudge +1 Frame");
+        return 1;
+    }
+    if (text == "Step Bar" || text == "Step Back Bar") {
+        nudgeBar(text == "Step Bar");
+        return 1;
+    }
+    if (startsWith(text, "To Marker") || startsWith(text, "To Cycle Marker") || startsWith(text, "Recall Cycle Marker") ||
+        startsWith(text, "Set Marker"))
+        return 0; // no marker source
+    if (text == "Locate Next Marker" || text == "Locate Previous Marker") {
+        const int32_t tag = text == "Locate Next Marker" ? kGotoNextMarker : kGotoPrevMarker;
+        press(tag);
+        show(tag, 0);
+        return 1;
+    }
+    if (text == "Play until Next Marker" || text == "Insert Marker" || text == "Insert Cycle Marker")
+        return 1; // nothing without a marker source
+    if (text == "Toggle: Cycle follows when locating to Markers") {
+        show(kSetCycleOnLocateMarker, intOf(kSetCycleOnLocateMarker) ? 0 : 1);
+        return 1;
+    }
+    if (text == "Restart") {
+        press(kStop);
+        press(kStop);
+        press(kStart);
+        return 1;
+    }
+    if (text == "Exchange Time Formats") {
+        press(kSwapTimeFormats);
+        show(kSwapTimeFormats, 0);
+        return 1;
+    }
+    if (text == "Use Pre-/Post-Roll") {
+        const int32_t state = intOf(kUsePreRoll) ? 0 : 1;
+        findValue(kUsePreRoll)->editInt(state);
+        findValue(kUsePostRoll)->editInt(state);
+        return 1;
+    }
+    if (text == "Return to Start Position") {
+        locate(startPosition_);
+        return 1;
+    }
+    if (text == "Lock Record") {
+        if (intOf(kRecord)) {
+            values_->enableValue(kRecord, false);
+            show(kRecordLock, 1);
+            if (TGTransport* global = transport())
+                global->setRecordLock(true);
+        }
+        return 1;
+    }
+    if (text == "Unlock Record") {
+        values_->enableValue(kRecord, true);
+        show(kRecordLock, 0);
+        if (TGTransport* global = transport())
+            global->setRecordLock(false);
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace vorn

@@ -2,7 +2,10 @@
 // locating and the "Transport" command interpreter.
 #include "transport/transportdevice.h"
 
+#include "base/fstreamer.h"
 #include "base/onetimeprocedure.h"
+#include "collect/cmstreamcontext.h"
+#include "collect/fattributes.h"
 #include "collect/fmessage.h"
 #include "gui/app/uapplication.h"
 #include "gui/menus/gaction.h"
@@ -59,6 +62,24 @@ bool startsWith(const std::string& text, const char* prefix)
 {
     return text.compare(0, std::strlen(prefix), prefix) == 0;
 }
+
+constexpr int32_t kBinaryVersion0 = 0x54320000;
+constexpr int32_t kBinaryVersion1 = 0x54320001;
+// The values of the binary form in their order; the first version ends after "syncActive".
+const char* const kBinaryValues[] = {"time",     "cycle",       "cycleLeftTime", "cycleRightTime", "punchIn",
+                                     "punchOut", "preRoll",     "postRoll",      "metronomeOn",    "syncActive",
+                                     "precountOn", "usePreRoll", "usePostRoll"};
+constexpr int32_t kVersion0ValueCount = 10;
+
+// Switches of the attribute form, written only when on.
+constexpr struct
+{
+    const char* key;
+    const char* value;
+} kStoredSwitches[] = {
+    {"UsePreRoll", "usePreRoll"}, {"UsePostRoll", "usePostRoll"}, {"MetronomeOn", "metronomeOn"},
+    {"AyncActive", "syncActive"}, {"PrecountOn", "precountOn"},
+};
 
 // Toggle commands and the value each takes its check state from.
 struct ToggleCommand
@@ -288,6 +309,118 @@ void TransportDevice::toggle(int32_t tag)
 {
     if (UValue* value = findValue(tag))
         value->editInt(value->getInt() ? 0 : 1);
+}
+
+// ---- persistence ----
+
+bool TransportDevice::writeBinary(CmStreamContext& archive) const
+{
+    FStreamer& streamer = archive.getStreamer();
+    if (!streamer.writeInt32(kBinaryVersion1))
+        return false;
+    for (const char* name : kBinaryValues)
+        if (!values_->getValueByName(name)->writeBinary(archive))
+            return false;
+    if (!streamer.writeInt32(intOf(kMidiRecordMode)) || !streamer.writeInt32(intOf(kMidiCycleRecordMode)))
+        return false;
+    return archive.getResult() == 0;
+}
+
+bool TransportDevice::readBinary(CmStreamContext& archive)
+{
+    FStreamer& streamer = archive.getStreamer();
+    int32_t version = 0;
+    if (!streamer.readInt32(version) || (version != kBinaryVersion0 && version != kBinaryVersion1))
+        return false;
+    const int32_t count = version == kBinaryVersion0 ? kVersion0ValueCount : int32_t(std::size(kBinaryValues));
+    // Read into copies first, so that a short stream leaves the device as it was.
+    std::vector<IPtr<UValue>> read;
+    for (int32_t i = 0; i < count; ++i) {
+        auto* copy = static_cast<UValue*>(values_->getValueByName(kBinaryValues[i])->clone());
+        if (!copy)
+            return false;
+        read.push_back(IPtr<UValue>::adopt(copy));
+        if (!copy->readBinary(archive))
+            return false;
+    }
+    int32_t recordMode = intOf(kMidiRecordMode);
+    int32_t cycleMode = intOf(kMidiCycleRecordMode);
+    if (version == kBinaryVersion1 && (!streamer.readInt32(recordMode) || !streamer.readInt32(cycleMode)))
+        return false;
+    // The stored position (the first value) is dropped.
+    for (int32_t i = 1; i < count; ++i) {
+        UValue* target = values_->getValueByName(kBinaryValues[i]);
+        if (target->isTypeOf("TTimeValue"))
+            static_cast<TTimeValue*>(target)->setTime(static_cast<TTimeValue*>(read[size_t(i)].get())->getTime());
+        else
+            target->setInt(read[size_t(i)]->getInt());
+    }
+    findValue(kMidiRecordMode)->setInt(recordMode);
+    findValue(kMidiCycleRecordMode)->setInt(cycleMode);
+    onRecordModes(true);
+    applySettings();
+    return true;
+}
+
+bool TransportDevice::store(FAttributes& attributes) const
+{
+    if (intOf(kCycle))
+        attributes.setInt(ConstString("CycleOn"), 1);
+    attributes.storeObject(ConstString("Cycle Left"), *timeValue(kCycleLeftTime));
+    attributes.storeObject(ConstString("Cycle Right"), *timeValue(kCycleRightTime));
+    if (const double preRoll = timeValue(kPreRoll)->getTime().getSeconds(); preRoll != 0.0)
+        attributes.setFloat(ConstString("PreRollTime"), preRoll);
+    if (const double postRoll = timeValue(kPostRoll)->getTime().getSeconds(); postRoll != 0.0)
+        attributes.setFloat(ConstString("PostRollTime"), postRoll);
+    for (const auto& entry : kStoredSwitches)
+        if (values_->getValueByName(entry.value)->getInt())
+            attributes.setInt(ConstString(entry.key), 1);
+    attributes.setInt(ConstString("RecordMode"), intOf(kMidiRecordMode));
+    attributes.setInt(ConstString("CycleRecordMode"), intOf(kMidiCycleRecordMode));
+    attributes.setInt(ConstString("AudioRecordMode"), intOf(kAudioRecordMode));
+    return true;
+}
+
+bool TransportDevice::restore(const FAttributes& attributes)
+{
+    show(kCycle, attributes.getIntValue(ConstString("CycleOn")) != 0 ? 1 : 0);
+    attributes.restoreObject(ConstString("Cycle Left"), *timeValue(kCycleLeftTime));
+    attributes.restoreObject(ConstString("Cycle Right"), *timeValue(kCycleRightTime));
+    timeValue(kPreRoll)->setTime(seconds(attributes.getDoubleValue(ConstString("PreRollTime"))));
+    timeValue(kPostRoll)->setTime(seconds(attributes.getDoubleValue(ConstString("PostRollTime"))));
+    for (const auto& entry : kStoredSwitches)
+        values_->getValueByName(entry.value)->setInt(attributes.getIntValue(ConstString(entry.key)) != 0 ? 1 : 0);
+    int32_t mode = 0;
+    if (attributes.getInt32(ConstString("RecordMode"), mode))
+        findValue(kMidiRecordMode)->setInt(mode);
+    if (attributes.getInt32(ConstString("CycleRecordMode"), mode))
+        findValue(kMidiCycleRecordMode)->setInt(mode);
+    if (attributes.getInt32(ConstString("AudioRecordMode"), mode))
+        findValue(kAudioRecordMode)->setInt(mode);
+    attributes.restoreObject(ConstString("Time"), *timeValue(kTime));
+    onRecordModes(true);
+    applySettings();
+    return true;
+}
+
+void TransportDevice::applySettings()
+{
+    TTime left, right, position;
+    getLeftLocator(left);
+    getRightLocator(right);
+    getPosition(position);
+    setLocators(left, right, false);
+    if (intOf(kCycle))
+        setCycle(true);
+    values_->enableValue(kPreRoll, intOf(kUsePreRoll) != 0);
+    values_->enableValue(kPostRoll, intOf(kUsePostRoll) != 0);
+    if (TGTransport* global = transport()) {
+        global->setPunchInOn(intOf(kPunchIn) != 0);
+        global->setPunchOutOn(intOf(kPunchOut) != 0);
+    }
+    setPosition(position);
+    if (locateTarget_)
+        locateTarget_->locate(position);
 }
 
 // ---- lifecycle ----

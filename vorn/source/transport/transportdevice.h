@@ -140,6 +140,17 @@ public:
     // A changed value of the device goes to handleValueChange; a change of the global transport
     // runs the follow-up.
     void onChanged(CmObject* changedObject, int32_t message) override;
+    // The binary form: the version word 0x54320001, the saved values in their own binary forms
+    // and the two MIDI record modes. Reading also accepts 0x54320000 (which ends after
+    // "syncActive"); the stored position is read and dropped. An unknown version or a short
+    // stream fails and changes nothing; a good read applies the settings to the transport.
+    bool readBinary(CmStreamContext& archive) override;
+    bool writeBinary(CmStreamContext& archive) const override;
+    // The attribute form of the project's device set-up; lengths of 0 and switches that are off
+    // are not written, and restore takes what is missing as 0 or off.
+    bool store(FAttributes& attributes) const override;
+    bool restore(const FAttributes& attributes) override;
+
     // "Idle", "EndEdit", "DisplayMessage", "UpdateValue", "Interpret" and "CanInterpret": 1
     // handled, 0 not handled or not possible, -1 refused.
     int64_t notify(FMessage* message) override;
@@ -208,6 +219,9 @@ private:
     TGTransport* transport() const;
     bool transportRunsOrStarts() const;
 
+    // The locators, cycle, pre- and post-roll switches and punch switches to the transport, and
+    // the position shown and located again.
+    void applySettings();
     void followTransport();
     void onStart();
     void onStop();

@@ -3,10 +3,13 @@
 // command manager as keys and menus drive them.
 #include "transport/transportdevice.h"
 
+#include "collect/fattributes.h"
+#include "collect/fmemorystream.h"
 #include "gui/app/ukeycode.h"
 #include "gui/menus/gaction.h"
 #include "gui/menus/gcommand.h"
 #include "gui/values/ustringvalue.h"
+#include "storage/cmobjectarchive.h"
 #include "tempobeat/tsingletempotrack.h"
 #include "transport/tests/testtracks.h"
 #include "transport/tests/transportfixture.h"
@@ -383,6 +386,145 @@ TEST_F(TransportDeviceFixture, TheCombinedRecordModeTextFollowsBothModes)
     String combined;
     device->getValue("midiRecordModesCombined")->toString(combined);
     EXPECT_EQ(std::string(combined.text8()), "Merge[RM]/Keep Last[RM]");
+}
+
+// ---- persistence ----
+
+struct TransportStateFixture : TransportDeviceFixture
+{
+    IPtr<FMemoryStream> stream = IPtr<FMemoryStream>::adopt(new FMemoryStream());
+
+    void setUpState()
+    {
+        device->setLocators(seconds(2.0), seconds(6.0), false);
+        edit("cycle", 1);
+        edit("punchOut", 1);
+        static_cast<TTimeValue*>(device->getValue("preRoll"))->setTime(seconds(1.5));
+        static_cast<TTimeValue*>(device->getValue("postRoll"))->setTime(seconds(0.5));
+        edit("metronomeOn", 1);
+        edit("precountOn", 1);
+        edit("usePostRoll", 1);
+        edit("midiRecordMode", 2);
+        edit("midiCycleRecordMode", 1);
+        device->locate(seconds(4.0));
+    }
+    void write(int32_t version = 0)
+    {
+        CmObjectArchive writer(*stream, true);
+        ASSERT_TRUE(device->writeBinary(writer));
+        if (version != 0) {
+            stream->rewind();
+            CmObjectArchive patch(*stream, true);
+            ASSERT_TRUE(patch.getStreamer().writeInt32(version));
+        }
+        stream->rewind();
+    }
+    IPtr<TransportDevice> fresh()
+    {
+        // The device under test leaves the transport to the reader.
+        device->deactivate();
+        return IPtr<TransportDevice>::adopt(new TransportDevice());
+    }
+};
+
+TEST_F(TransportStateFixture, BinaryFormRoundTripsTheSettingsAndAppliesThem)
+{
+    setUpState();
+    write();
+    IPtr<TransportDevice> reader = fresh();
+    transport->setLocators(seconds(0.0), seconds(1.0));
+    transport->setCycleOn(false);
+    CmObjectArchive archive(*stream, false);
+    ASSERT_TRUE(reader->readBinary(archive));
+    EXPECT_EQ(reader->getValue("cycle")->getInt(), 1);
+    EXPECT_EQ(reader->getValue("punchOut")->getInt(), 1);
+    EXPECT_EQ(reader->getValue("metronomeOn")->getInt(), 1);
+    EXPECT_EQ(reader->getValue("precountOn")->getInt(), 1);
+    EXPECT_EQ(reader->getValue("usePostRoll")->getInt(), 1);
+    EXPECT_EQ(reader->getValue("midiRecordMode")->getInt(), 2);
+    EXPECT_EQ(reader->getValue("midiCycleRecordMode")->getInt(), 1);
+    EXPECT_DOUBLE_EQ(static_cast<TTimeValue*>(reader->getValue("preRoll"))->getTime().getSeconds(), 1.5);
+    EXPECT_DOUBLE_EQ(static_cast<TTimeValue*>(reader->getValue("postRoll"))->getTime().getSeconds(), 0.5);
+    // The stored position is dropped; the locators and switches reach the transport.
+    TTime position;
+    reader->getPosition(position);
+    EXPECT_DOUBLE_EQ(position.getSeconds(), 0.0);
+    EXPECT_DOUBLE_EQ(transport->getLeftLocator().getSeconds(), 2.0);
+    EXPECT_DOUBLE_EQ(transport->getRightLocator().getSeconds(), 6.0);
+    EXPECT_TRUE(transport->isCycleOn());
+    EXPECT_TRUE(transport->isPunchOutOn());
+}
+
+TEST_F(TransportStateFixture, TheFirstVersionEndsAfterTheSyncSwitch)
+{
+    setUpState();
+    write(0x54320000);
+    IPtr<TransportDevice> reader = fresh();
+    CmObjectArchive archive(*stream, false);
+    ASSERT_TRUE(reader->readBinary(archive));
+    EXPECT_EQ(reader->getValue("metronomeOn")->getInt(), 1);
+    EXPECT_EQ(reader->getValue("precountOn")->getInt(), 0);
+    EXPECT_EQ(reader->getValue("usePostRoll")->getInt(), 0);
+    EXPECT_EQ(reader->getValue("midiRecordMode")->getInt(), 0);
+    EXPECT_EQ(reader->getValue("midiCycleRecordMode")->getInt(), 0);
+}
+
+TEST_F(TransportStateFixture, UnknownVersionsAndShortStreamsChangeNothing)
+{
+    setUpState();
+    write(0x54320002);
+    {
+        IPtr<TransportDevice> reader = fresh();
+        CmObjectArchive archive(*stream, false);
+        EXPECT_FALSE(reader->readBinary(archive));
+        EXPECT_EQ(reader->getValue("cycle")->getInt(), 0);
+    }
+    device->activate();
+    stream = IPtr<FMemoryStream>::adopt(new FMemoryStream());
+    write();
+    IPtr<TransportDevice> reader = fresh();
+    for (int64_t size = 0; size < stream->getSize(); ++size) {
+        IPtr<FMemoryStream> cut = IPtr<FMemoryStream>::adopt(new FMemoryStream());
+        cut->writeRaw(stream->getData(), size);
+        cut->rewind();
+        CmObjectArchive archive(*cut, false);
+        EXPECT_FALSE(reader->readBinary(archive)) << size;
+        EXPECT_EQ(reader->getValue("cycle")->getInt(), 0) << size;
+        EXPECT_EQ(reader->getValue("metronomeOn")->getInt(), 0) << size;
+        EXPECT_EQ(reader->getValue("midiRecordMode")->getInt(), 0) << size;
+    }
+}
+
+TEST_F(TransportStateFixture, AttributesLeaveOutZeroLengthsAndSwitchesThatAreOff)
+{
+    IPtr<FAttributes> empty = IPtr<FAttributes>::adopt(new FAttributes());
+    ASSERT_TRUE(device->store(*empty));
+    EXPECT_FALSE(empty->hasAttribute(ConstString("PreRollTime")));
+    EXPECT_FALSE(empty->hasAttribute(ConstString("CycleOn")));
+    EXPECT_FALSE(empty->hasAttribute(ConstString("MetronomeOn")));
+    EXPECT_TRUE(empty->hasAttribute(ConstString("Cycle Left")));
+
+    setUpState();
+    IPtr<FAttributes> full = IPtr<FAttributes>::adopt(new FAttributes());
+    ASSERT_TRUE(device->store(*full));
+    EXPECT_DOUBLE_EQ(full->getDoubleValue(ConstString("PreRollTime")), 1.5);
+    EXPECT_EQ(full->getIntValue(ConstString("CycleOn")), 1);
+    EXPECT_EQ(full->getIntValue(ConstString("PrecountOn")), 1);
+    EXPECT_EQ(full->getIntValue(ConstString("RecordMode")), 2);
+
+    IPtr<TransportDevice> reader = fresh();
+    ASSERT_TRUE(reader->restore(*full));
+    EXPECT_EQ(reader->getValue("cycle")->getInt(), 1);
+    EXPECT_EQ(reader->getValue("precountOn")->getInt(), 1);
+    EXPECT_EQ(reader->getValue("midiRecordMode")->getInt(), 2);
+    TTime right;
+    reader->getRightLocator(right);
+    EXPECT_DOUBLE_EQ(right.getSeconds(), 6.0);
+    EXPECT_DOUBLE_EQ(static_cast<TTimeValue*>(reader->getValue("preRoll"))->getTime().getSeconds(), 1.5);
+    // Restoring without the length sets it to 0.
+    ASSERT_TRUE(reader->restore(*empty));
+    EXPECT_DOUBLE_EQ(static_cast<TTimeValue*>(reader->getValue("preRoll"))->getTime().getSeconds(), 0.0);
+    EXPECT_EQ(reader->getValue("precountOn")->getInt(), 0);
 }
 
 // ---- commands ----

@@ -10,8 +10,10 @@
 #include "gui/app/uapplication.h"
 #include "gui/menus/gaction.h"
 #include "gui/menus/gcommand.h"
+#include "gui/menus/umenu.h"
 #include "gui/values/ustringvalue.h"
 #include "gui/values/uvaluecontainer.h"
+#include "storage/fdefaultpool.h"
 #include "tempobeat/itempotrack.h"
 #include "transport/tgtransport.h"
 #include "transport/transportcommands.h"
@@ -81,6 +83,46 @@ constexpr struct
     {"AyncActive", "syncActive"}, {"PrecountOn", "precountOn"},
 };
 
+constexpr const char* kSettingsSection = "Transport";
+struct SettingKey
+{
+    const char* key;
+    const char* value;
+};
+// Read at activation as edits, each only when the section has it.
+constexpr SettingKey kEditedSettings[] = {
+    {"EditMode", "editMode"},
+    {"UsePreRoll", "usePreRoll"},
+    {"UsePostRoll", "usePostRoll"},
+    {"RecordMode", "midiRecordMode"},
+    {"CycleRecordMode", "midiCycleRecordMode"},
+    {"AudioRecordMode", "audioRecordMode"},
+    {"RecordFromLeftLoc", "recordFromLeftLocator"},
+    {"TimeType", "timeFormat"},
+    {"TimeType2", "timeFormat2"},
+    {"SetCycleOnLocateMarker", "setCycleOnLocateMarker"},
+};
+// Read at activation without notification.
+constexpr SettingKey kShownSettings[] = {
+    {"MetronomeOn", "metronomeOn"},
+    {"PrecountOn", "precountOn"},
+};
+constexpr SettingKey kStoredSettings[] = {
+    {"SyncActive", "syncActive"},
+    {"MetronomeOn", "metronomeOn"},
+    {"PrecountOn", "precountOn"},
+    {"EditMode", "editMode"},
+    {"UsePreRoll", "usePreRoll"},
+    {"UsePostRoll", "usePostRoll"},
+    {"RecordMode", "midiRecordMode"},
+    {"CycleRecordMode", "midiCycleRecordMode"},
+    {"AudioRecordMode", "audioRecordMode"},
+    {"RecordFromLeftLoc", "recordFromLeftLocator"},
+    {"TimeType", "timeFormat"},
+    {"TimeType2", "timeFormat2"},
+    {"SetCycleOnLocateMarker", "setCycleOnLocateMarker"},
+};
+
 // Toggle commands and the value each takes its check state from.
 struct ToggleCommand
 {
@@ -141,6 +183,8 @@ bool TransportDevice::startUp()
 {
     if (gInstance)
         return true;
+    if (FDefaults* section = FDefaultPool::instance().getSection(kSettingsSection, 0, true))
+        section->initInt("RecordFromLeftLoc", 0);
     gInstance = new (std::nothrow) TransportDevice();
     if (!gInstance)
         return false;
@@ -453,7 +497,32 @@ bool TransportDevice::activate()
         static_cast<TTimeDomainValue*>(findValue(kTimeFormat))->selectKind(kind);
         static_cast<TTimeDomainValue*>(findValue(kTimeDomain))->selectKind(kind);
     }
+    readSettings();
     return true;
+}
+
+void TransportDevice::readSettings()
+{
+    FDefaults* section = FDefaultPool::instance().getSection(kSettingsSection, 0, false);
+    if (!section)
+        return;
+    for (const SettingKey& setting : kShownSettings) {
+        int32_t state = 0;
+        if (section->getIntChecked(setting.key, state))
+            values_->getValueByName(setting.value)->setInt(state);
+    }
+    for (const SettingKey& setting : kEditedSettings)
+        values_->restoreValue(setting.value, section, setting.key);
+    onRecordModes(true);
+}
+
+void TransportDevice::storeSettings()
+{
+    FDefaults* section = FDefaultPool::instance().getSection(kSettingsSection, 0, true);
+    if (!section)
+        return;
+    for (const SettingKey& setting : kStoredSettings)
+        values_->storeValue(setting.value, section, setting.key);
 }
 
 bool TransportDevice::deactivate()
@@ -1159,8 +1228,14 @@ int32_t TransportDevice::interpretCommand(GAction* action, bool perform)
         return performCommand(action, name);
     const std::string text = name.text8();
     for (const ToggleCommand& toggleCommand : kToggleCommands)
-        if (text == toggleCommand.name)
+        if (text == toggleCommand.name) {
+            // The menu item that asks shows the switch's state.
+            CmObject* item = action->getObject("CommandMenuItem");
+            UValue* value = findValue(toggleCommand.tag);
+            if (value && item && item->isTypeOf("UMenuItem"))
+                static_cast<UMenuItem*>(item)->setChecked(value->getInt() != 0);
             return 1;
+        }
     if (text == "Retrospective Record")
         return 0;
     const GCommandDefinition* table = TransportCommands::getTable();

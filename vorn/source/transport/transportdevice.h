@@ -116,9 +116,12 @@ public:
     // A new device that follows the same transport; its values are copies of this one's.
     CmObject* clone() const override;
 
-    // Becomes the global transport's dependent and the handler of the "Transport" commands.
+    // Becomes the global transport's dependent and the handler of the "Transport" commands, and
+    // reads the user's transport settings from the preferences section "Transport".
     bool activate() override;
     bool deactivate() override;
+    // Writes the user's transport settings into the preferences section "Transport".
+    void storeSettings() override;
     bool isActive() const { return active_; }
 
     // The value with that name: a row of the value table, the value "prerolling" (made again
@@ -222,6 +225,7 @@ private:
     // The locators, cycle, pre- and post-roll switches and punch switches to the transport, and
     // the position shown and located again.
     void applySettings();
+    void readSettings();
     void followTransport();
     void onStart();
     void onStop();

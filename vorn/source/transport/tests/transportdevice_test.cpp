@@ -8,8 +8,10 @@
 #include "gui/app/ukeycode.h"
 #include "gui/menus/gaction.h"
 #include "gui/menus/gcommand.h"
+#include "gui/menus/umenu.h"
 #include "gui/values/ustringvalue.h"
 #include "storage/cmobjectarchive.h"
+#include "storage/fdefaultpool.h"
 #include "tempobeat/tsingletempotrack.h"
 #include "transport/tests/testtracks.h"
 #include "transport/tests/transportfixture.h"
@@ -664,6 +666,70 @@ TEST_F(TransportCommandFixture, StartStopWhileStoppedStartsAndRestartStartsAgain
     follow();
     EXPECT_EQ(perform("Transport", "Restart"), 1);
     EXPECT_EQ(transport->getRequestedState(), TGTransport::kRequestStart);
+}
+
+TEST_F(TransportCommandFixture, TheMenuItemThatAsksShowsTheSwitchState)
+{
+    IPtr<UCommandMenuItem> item =
+        IPtr<UCommandMenuItem>::adopt(new UCommandMenuItem(ConstString(u"Metronome On"), 0, nullptr, nullptr, 0));
+    for (int32_t state : {1, 0}) {
+        device->getValue("metronomeOn")->setInt(state);
+        IPtr<GAction> action = IPtr<GAction>::adopt(new GAction("Transport", "Metronome On"));
+        action->setObject("CommandMenuItem", item.get(), false);
+        EXPECT_EQ(interpretAction(action.get(), false), 1);
+        EXPECT_EQ(item->isChecked(), state == 1);
+    }
+}
+
+TEST_F(TransportDeviceFixture, TheUserSettingsGoThroughThePreferencesSection)
+{
+    edit("metronomeOn", 1);
+    edit("usePostRoll", 1);
+    edit("midiRecordMode", 2);
+    edit("recordFromLeftLocator", 1);
+    static_cast<TTimeFormatValue*>(device->getValue("timeFormat"))->selectKind(kTimeSamples);
+    device->storeSettings();
+    FDefaults* section = FDefaultPool::instance().getSection("Transport", 0, false);
+    ASSERT_NE(section, nullptr);
+    EXPECT_EQ(section->getInt("MetronomeOn"), 1);
+    EXPECT_EQ(section->getInt("RecordMode"), 2);
+
+    device->deactivate();
+    IPtr<TransportDevice> next = IPtr<TransportDevice>::adopt(new TransportDevice());
+    ASSERT_TRUE(next->activate());
+    EXPECT_EQ(next->getValue("metronomeOn")->getInt(), 1);
+    EXPECT_EQ(next->getValue("usePostRoll")->getInt(), 1);
+    EXPECT_TRUE(next->getValue("postRoll")->isEnabled());
+    EXPECT_EQ(next->getValue("midiRecordMode")->getInt(), 2);
+    EXPECT_EQ(next->getValue("recordFromLeftLocator")->getInt(), 1);
+    EXPECT_EQ(transport->getDisplayDomain().getKind(), kTimeSamples);
+    String combined;
+    next->getValue("midiRecordModesCombined")->toString(combined);
+    EXPECT_EQ(std::string(combined.text8()), "Replace[RM]/Mix[RM]");
+    next->deactivate();
+    for (const char* key : {"SyncActive", "MetronomeOn", "PrecountOn", "EditMode", "UsePreRoll", "UsePostRoll",
+                            "RecordMode", "CycleRecordMode", "AudioRecordMode", "RecordFromLeftLoc", "TimeType",
+                            "TimeType2", "SetCycleOnLocateMarker"})
+        section->removeKey(key);
+}
+
+TEST_F(TransportCommandFixture, TheStartProcedureMakesTheOneDeviceThatAnswersTheKeys)
+{
+    device->deactivate();
+    ASSERT_TRUE(TransportDevice::startUp());
+    TransportDevice* one = TransportDevice::instance();
+    ASSERT_NE(one, nullptr);
+    EXPECT_TRUE(TransportDevice::startUp());
+    EXPECT_EQ(TransportDevice::instance(), one);
+    EXPECT_TRUE(one->isActive());
+    GCommandManager* manager = GCommandManager::instance();
+    EXPECT_NE(manager->findCommand("Transport", "Unlock Record"), nullptr);
+    ASSERT_TRUE(manager->performKey(UKeyCode(u'c', 0, 0)));
+    EXPECT_EQ(one->getValue("metronomeOn")->getInt(), 1);
+    ASSERT_TRUE(manager->performKey(UKeyCode(u'c', 0, 0)));
+    EXPECT_EQ(one->getValue("metronomeOn")->getInt(), 0);
+    // The one device stays for the rest of the run; it leaves the commands to the other tests.
+    one->deactivate();
 }
 
 TEST(TransportDevice, NamesItselfAndClones)

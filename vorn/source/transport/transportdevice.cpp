@@ -3,6 +3,7 @@
 #include "transport/transportdevice.h"
 
 #include "base/fstreamer.h"
+#include "base/fuid.h"
 #include "base/onetimeprocedure.h"
 #include "collect/cmstreamcontext.h"
 #include "collect/fattributes.h"
@@ -45,7 +46,7 @@ bool gDeactivatePunchInOnStop = true;
 
 FUnknown* createTransportDevice()
 {
-    return new (std::nothrow) TransportDevice();
+    return static_cast<CmObject*>(new (std::nothrow) TransportDevice());
 }
 
 bool startTransportDevice()
@@ -145,6 +146,18 @@ constexpr ToggleCommand kToggleCommands[] = {
 
 } // namespace
 
+const FUID& ITransportDevice::iid()
+{
+    static const FUID& id = lastingIdentifier(FUID::fromInts(0x7E64890C, 0xFA5C4ECB, 0xB37AD806, 0x65A86C99));
+    return id;
+}
+
+const FUID& ITransportDevice::iid2()
+{
+    static const FUID& id = lastingIdentifier(FUID::fromInts(0x83BC6171, 0x49704695, 0x9122F1C5, 0xB31AC4FA));
+    return id;
+}
+
 MetaClass TransportDevice::metaClass("TransportDevice", &createTransportDevice, nullptr, &PDevice::metaClass);
 
 TransportDevice::TransportDevice() : PDevice("Transport"), values_(IPtr<UValueContainer>::adopt(new UValueContainer()))
@@ -172,6 +185,16 @@ CmObject* TransportDevice::clone() const
             to->copyFrom(*from);
     }
     return copy;
+}
+
+tresult TransportDevice::queryInterface(const uint8_t* iid, void** obj)
+{
+    if (ITransportDevice::iid().equals(iid) || ITransportDevice::iid2().equals(iid)) {
+        addRef();
+        *obj = static_cast<ITransportDevice*>(this);
+        return kResultOk;
+    }
+    return PDevice::queryInterface(iid, obj);
 }
 
 TransportDevice* TransportDevice::instance()
@@ -1103,6 +1126,116 @@ void TransportDevice::setCycle(bool on)
 bool TransportDevice::isCycle()
 {
     return intOf(kCycle) != 0;
+}
+
+double TransportDevice::getPosition()
+{
+    return timeValue(kTime)->getTime().getSeconds();
+}
+
+void TransportDevice::locateSeconds(double value)
+{
+    locate(seconds(value));
+}
+
+double TransportDevice::getDisplayPosition()
+{
+    return timeValue(kDisplayTime)->getTime().getSeconds();
+}
+
+void TransportDevice::setDisplayPosition(double value)
+{
+    setPosition(seconds(value));
+}
+
+void TransportDevice::setLocatorsSeconds(double left, double right)
+{
+    setLocators(seconds(left), seconds(right), false);
+}
+
+double TransportDevice::getLeftLocator()
+{
+    return timeValue(kCycleLeftTime)->getTime().getSeconds();
+}
+
+double TransportDevice::getRightLocator()
+{
+    return timeValue(kCycleRightTime)->getTime().getSeconds();
+}
+
+double TransportDevice::getPreRoll()
+{
+    return timeValue(kPreRoll)->getTime().getSeconds();
+}
+
+void TransportDevice::setPreRoll(double value)
+{
+    timeValue(kPreRoll)->setTimeAndReportEdit(seconds(value));
+}
+
+bool TransportDevice::isPreRollOn()
+{
+    return intOf(kUsePreRoll) != 0;
+}
+
+void TransportDevice::setPreRollOn(bool on)
+{
+    findValue(kUsePreRoll)->editInt(on ? 1 : 0);
+}
+
+double TransportDevice::getPostRoll()
+{
+    return timeValue(kPostRoll)->getTime().getSeconds();
+}
+
+void TransportDevice::setPostRoll(double value)
+{
+    timeValue(kPostRoll)->setTimeAndReportEdit(seconds(value));
+}
+
+bool TransportDevice::isPostRollOn()
+{
+    return intOf(kUsePostRoll) != 0;
+}
+
+void TransportDevice::setPostRollOn(bool on)
+{
+    findValue(kUsePostRoll)->editInt(on ? 1 : 0);
+}
+
+bool TransportDevice::isPunchIn()
+{
+    return intOf(kPunchIn) != 0;
+}
+
+void TransportDevice::setPunchIn(bool on)
+{
+    findValue(kPunchIn)->editInt(on ? 1 : 0);
+}
+
+bool TransportDevice::isPunchOut()
+{
+    return intOf(kPunchOut) != 0;
+}
+
+void TransportDevice::setPunchOut(bool on)
+{
+    findValue(kPunchOut)->editInt(on ? 1 : 0);
+}
+
+bool TransportDevice::isSyncActive()
+{
+    return intOf(kSyncActive) != 0;
+}
+
+void TransportDevice::setSyncActive(bool on)
+{
+    findValue(kSyncActive)->editInt(on ? 1 : 0);
+}
+
+void TransportDevice::touchValue(const char* name)
+{
+    getValue(name);
 }
 
 bool TransportDevice::locate(const TTime& time)

@@ -5,6 +5,7 @@
 
 #include "base/fstring.h"
 #include "devices/pdevice.h"
+#include "transport/itransportdevice.h"
 #include "transport/ttime.h"
 
 #include <cstdint>
@@ -22,7 +23,7 @@ class UValueContainer;
 
 // GUI thread only. Its values report their edits to the device (handleValueChange); the device
 // follows the global transport as its dependent while activated.
-class TransportDevice : public PDevice
+class TransportDevice : public PDevice, public ITransportDevice
 {
 public:
     VORN_DECLARE_CMCLASS(TransportDevice, PDevice)
@@ -115,6 +116,10 @@ public:
 
     // A new device that follows the same transport; its values are copies of this one's.
     CmObject* clone() const override;
+    // ITransportDevice under both of its identifiers.
+    tresult queryInterface(const uint8_t* iid, void** obj) override;
+    uint32_t addRef() override { return PDevice::addRef(); }
+    uint32_t release() override { return PDevice::release(); }
 
     // Becomes the global transport's dependent and the handler of the "Transport" commands, and
     // reads the user's transport settings from the preferences section "Transport".
@@ -160,16 +165,41 @@ public:
     // The behaviour of a value, dispatched by its tag.
     void handleValueChange(UValue* value);
 
-    // The transport operations of the device's components.
-    bool start();
-    bool stop();
-    bool isRunning() const { return running_; }
+    // The transport operations of the device's components. Start presses "start" and answers
+    // whether the device regards the transport as running (true without a locate target); stop
+    // answers whether it was not running.
+    bool start() override;
+    bool stop() override;
+    bool isRunning() override { return running_; }
     // Presses record with the flag, unless the record lock is on and the flag switches it off.
-    void setRecord(bool on);
-    bool isRecording();
+    void setRecord(bool on) override;
+    bool isRecording() override;
+    double getPosition() override;
+    void locateSeconds(double seconds) override;
+    double getDisplayPosition() override;
+    void setDisplayPosition(double seconds) override;
+    void setLocatorsSeconds(double left, double right) override;
+    double getLeftLocator() override;
+    double getRightLocator() override;
     // Switching on is refused while one-button record is armed.
-    void setCycle(bool on);
-    bool isCycle();
+    void setCycle(bool on) override;
+    bool isCycle() override;
+    double getPreRoll() override;
+    void setPreRoll(double seconds) override;
+    bool isPreRollOn() override;
+    void setPreRollOn(bool on) override;
+    double getPostRoll() override;
+    void setPostRoll(double seconds) override;
+    bool isPostRollOn() override;
+    void setPostRollOn(bool on) override;
+    bool isPunchIn() override;
+    void setPunchIn(bool on) override;
+    bool isPunchOut() override;
+    void setPunchOut(bool on) override;
+    bool isSyncActive() override;
+    // Only the switch: there are no synchronisation readers to start yet.
+    void setSyncActive(bool on) override;
+    void touchValue(const char* name) override;
 
     // The locate sequence; false when nothing was located (no target, or jog mode that may not
     // be left).

@@ -5,6 +5,7 @@
 
 #include "collect/fattributes.h"
 #include "collect/fmemorystream.h"
+#include "base/fuid.h"
 #include "gui/app/ukeycode.h"
 #include "gui/menus/gaction.h"
 #include "gui/menus/gcommand.h"
@@ -730,6 +731,49 @@ TEST_F(TransportCommandFixture, TheStartProcedureMakesTheOneDeviceThatAnswersThe
     EXPECT_EQ(one->getValue("metronomeOn")->getInt(), 0);
     // The one device stays for the rest of the run; it leaves the commands to the other tests.
     one->deactivate();
+}
+
+TEST_F(TransportDeviceFixture, ComponentsUseTheFaceUnderBothIdentifiers)
+{
+    void* first = nullptr;
+    void* second = nullptr;
+    ASSERT_EQ(device->queryInterface(ITransportDevice::iid().data(), &first), kResultOk);
+    ASSERT_EQ(device->queryInterface(ITransportDevice::iid2().data(), &second), kResultOk);
+    ASSERT_EQ(first, second);
+    auto* face = static_cast<ITransportDevice*>(first);
+    face->locateSeconds(3.0);
+    EXPECT_DOUBLE_EQ(face->getPosition(), 3.0);
+    face->setDisplayPosition(5.0);
+    EXPECT_DOUBLE_EQ(face->getDisplayPosition(), 5.0);
+    EXPECT_DOUBLE_EQ(face->getPosition(), 3.0);
+    face->setLocatorsSeconds(1.0, 2.0);
+    EXPECT_DOUBLE_EQ(face->getLeftLocator(), 1.0);
+    EXPECT_DOUBLE_EQ(transport->getRightLocator().getSeconds(), 2.0);
+    face->setPreRoll(1.25);
+    face->setPreRollOn(true);
+    EXPECT_DOUBLE_EQ(face->getPreRoll(), 1.25);
+    EXPECT_TRUE(face->isPreRollOn());
+    EXPECT_TRUE(device->getValue("preRoll")->isEnabled());
+    face->setPostRoll(0.75);
+    face->setPostRollOn(true);
+    EXPECT_DOUBLE_EQ(face->getPostRoll(), 0.75);
+    EXPECT_TRUE(face->isPostRollOn());
+    face->setPunchIn(true);
+    face->setPunchOut(true);
+    EXPECT_TRUE(face->isPunchIn() && face->isPunchOut());
+    EXPECT_TRUE(transport->isPunchInOn() && transport->isPunchOutOn());
+    face->setCycle(true);
+    EXPECT_TRUE(face->isCycle());
+    face->setSyncActive(true);
+    EXPECT_TRUE(face->isSyncActive());
+    device->getValue("prerolling")->setInt(1);
+    face->touchValue("prerolling");
+    EXPECT_EQ(valueOf("prerolling"), 1);
+    EXPECT_TRUE(face->start());
+    EXPECT_TRUE(face->isRunning());
+    EXPECT_EQ(transport->getRequestedState(), TGTransport::kRequestStart);
+    face->release();
+    face->release();
 }
 
 TEST(TransportDevice, NamesItselfAndClones)

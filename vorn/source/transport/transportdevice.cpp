@@ -9,6 +9,7 @@
 #include "collect/fattributes.h"
 #include "collect/fmessage.h"
 #include "gui/app/uapplication.h"
+#include "gui/app/ucontroller.h"
 #include "gui/menus/gaction.h"
 #include "gui/menus/gcommand.h"
 #include "gui/menus/umenu.h"
@@ -514,6 +515,8 @@ bool TransportDevice::activate()
         FObject::addDependent(followed_, this);
     if (GCommandManager* manager = GCommandManager::instance())
         manager->addCommandHandler(this);
+    if (UController* controller = UController::instance())
+        controller->addIdleClient(this);
     show(kSyncActive, 0);
     if (followed_) {
         const int32_t kind = followed_->getDisplayDomain().getKind();
@@ -555,6 +558,8 @@ bool TransportDevice::deactivate()
     active_ = false;
     if (GCommandManager* manager = GCommandManager::instance())
         manager->removeCommandHandler(this);
+    if (UController* controller = UController::instance())
+        controller->removeIdleClient(this);
     if (followed_)
         FObject::removeDependent(followed_, this);
     followed_ = nullptr;
@@ -587,6 +592,7 @@ void TransportDevice::followTransport()
     const bool wasRunning = running_;
     if (!transportRunsOrStarts())
         timeValue(kDisplayTime)->setTime(global->getPosition());
+    lastShownDisplaySeconds_ = -1.0;
     show(kCycle, global->isCycleOn() ? 1 : 0);
     running_ = transportRunsOrStarts();
     recordingEngaged_ = global->isRecording();
@@ -598,6 +604,54 @@ void TransportDevice::followTransport()
     }
     static_cast<TTempoValue*>(findValue(kTempo))->setFloat(global->getTempo(global->getPositionSeconds()));
     updateButtonStates();
+}
+
+void TransportDevice::idle()
+{
+    TGTransport* global = transport();
+    TTimeValue* shown = timeValue(kDisplayTime);
+    TTimeValue* position = timeValue(kTime);
+    if (global && global->state != kTransportJog) {
+        if (transportRunsOrStarts()) {
+            if (!shown->isEditing() && !position->isEditing())
+                shown->setTime(global->getPosition());
+        } else if (pendingLocateDeadline_ > 0.0 && global->getClockTime() >= pendingLocateDeadline_) {
+            pendingLocateDeadline_ = 0.0;
+            // Compared with where the transport stands, not with the last delayed locate: the
+            // transport may have moved since (played and stopped) to a place the panel no
+            // longer shows.
+            if (shown->getTime().getSeconds() != global->getPositionSeconds())
+                locate(shown->getTime());
+        }
+    }
+    if (shown->getTime().getSeconds() < 0.0)
+        shown->setTime(seconds(0.0));
+    const double now = shown->getTime().getSeconds();
+    if (now != lastShownDisplaySeconds_) {
+        lastShownDisplaySeconds_ = now;
+        position->setTime(shown->getTime());
+        TTime end;
+        getEnd(end);
+        if (global && !global->isRecording() && end.isLess(global->getPosition()) && running_)
+            stop();
+        if (global)
+            static_cast<TTempoValue*>(findValue(kTempo))->setFloat(global->getTempo(now));
+    }
+    for (int32_t tag : {int32_t(kMidiInActivity), int32_t(kMidiOutActivity)})
+        if (const int32_t level = intOf(tag); level > 0)
+            show(tag, std::max(0, level - 3));
+}
+
+void TransportDevice::signalMidiIn(int32_t level)
+{
+    if (const int32_t meter = intOf(kMidiInActivity); meter < level)
+        show(kMidiInActivity, std::min(127, meter + level));
+}
+
+void TransportDevice::signalMidiOut(int32_t level)
+{
+    if (const int32_t meter = intOf(kMidiOutActivity); meter < level)
+        show(kMidiOutActivity, std::min(127, meter + level));
 }
 
 void TransportDevice::updateButtonStates()
@@ -619,12 +673,7 @@ int64_t TransportDevice::notify(FMessage* message)
     if (!message)
         return 0;
     if (message->isId("Idle")) {
-        TGTransport* global = transport();
-        if (pendingLocateDeadline_ > 0.0 && global && global->getClockTime() >= pendingLocateDeadline_) {
-            TTime shown;
-            getDisplayPosition(shown);
-            locate(shown);
-        }
+        idle();
         return 1;
     }
     if (message->isId("EndEdit")) {

@@ -88,6 +88,8 @@ public:
         kMidiRecordMode = 4107,
         kMidiCycleRecordMode = 4108,
         kRecordFromLeftLocator = 4109,
+        kMidiInActivity = 4110,
+        kMidiOutActivity = 4111,
         kJogLeft = 4114,
         kJogRight = 4115,
         kOneButtonRecord = 4116,
@@ -225,6 +227,11 @@ public:
     // The text of the "message" value.
     void getMessage(String& out);
 
+    // The MIDI activity meters: a level above the meter is added to it, up to 127; the idle step
+    // lets them fall.
+    void signalMidiIn(int32_t level);
+    void signalMidiOut(int32_t level);
+
     // Sets the lights of start, stop, forward, rewind and record from the state, without
     // notification.
     void updateButtonStates();
@@ -256,6 +263,9 @@ private:
     // the position shown and located again.
     void applySettings();
     void readSettings();
+    // The idle step: the position display follows the transport, a shown position is located
+    // once its delay has passed, the tempo follows the position and the meters fall.
+    void idle();
     void followTransport();
     void onStart();
     void onStop();
@@ -285,6 +295,7 @@ private:
     TTime startPosition_;
     TTime displayOffset_;
     double pendingLocateDeadline_ = 0.0;
+    double lastShownDisplaySeconds_ = -1.0;
     bool active_ = false;
     bool running_ = false;
     bool recordingEngaged_ = false;

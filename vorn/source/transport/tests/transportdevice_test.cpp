@@ -251,12 +251,75 @@ TEST_F(TransportDeviceFixture, AShownPositionBecomesALocateAfterTheDelay)
     FMessage idle("Idle");
     tickAt(2.5);
     EXPECT_EQ(device->notify(&idle), 1);
-    EXPECT_DOUBLE_EQ(position(), 0.0);
+    // The idle step shows the position in "time" too, but the transport stays until the delay.
+    EXPECT_DOUBLE_EQ(position(), 7.0);
+    tickAt(2.6);
+    EXPECT_DOUBLE_EQ(transport->getPositionSeconds(), 0.0);
     tickAt(3.1);
     device->notify(&idle);
-    EXPECT_DOUBLE_EQ(position(), 7.0);
     tickAt(3.2);
     EXPECT_DOUBLE_EQ(transport->getPositionSeconds(), 7.0);
+}
+
+TEST_F(TransportDeviceFixture, AShownPositionLocatedBeforeIsLocatedAgainAfterPlaying)
+{
+    FMessage idle("Idle");
+    tickAt(1.0);
+    device->setPosition(seconds(7.0));
+    tickAt(3.1);
+    device->notify(&idle);
+    tickAt(3.2);
+    ASSERT_DOUBLE_EQ(transport->getPositionSeconds(), 7.0);
+    playFromFor(7.0, 1.0);
+    edit("stop", 1);
+    tickAt(20.0);
+    follow();
+    ASSERT_NEAR(transport->getPositionSeconds(), 8.0, 0.011);
+    device->setPosition(seconds(7.0));
+    tickAt(22.5);
+    device->notify(&idle);
+    tickAt(22.6);
+    EXPECT_DOUBLE_EQ(transport->getPositionSeconds(), 7.0);
+}
+
+TEST_F(TransportDeviceFixture, TheIdleStepMovesThePositionDisplayWhilePlaying)
+{
+    playFromFor(2.0, 0.5);
+    FMessage idle("Idle");
+    ASSERT_EQ(device->notify(&idle), 1);
+    EXPECT_NEAR(shown(), 2.5, 0.011);
+    EXPECT_NEAR(position(), 2.5, 0.011);
+    tickAt(11.0);
+    device->notify(&idle);
+    EXPECT_NEAR(shown(), 3.0, 0.011);
+}
+
+TEST_F(TransportDeviceFixture, TheIdleStepStopsPlaybackPastTheProjectEnd)
+{
+    device->setEnd(seconds(2.3));
+    playFromFor(2.0, 0.5);
+    FMessage idle("Idle");
+    device->notify(&idle);
+    tickAt(11.0);
+    EXPECT_NE(transport->getRequestedState(), TGTransport::kRequestStart);
+}
+
+TEST_F(TransportDeviceFixture, MidiMetersRiseToTheLevelAndFallByThreeEachIdle)
+{
+    device->signalMidiIn(100);
+    device->signalMidiIn(40);
+    EXPECT_EQ(valueOf("midiInActivity"), 100);
+    device->signalMidiOut(100);
+    device->signalMidiOut(120);
+    EXPECT_EQ(valueOf("midiOutActivity"), 127);
+    FMessage idle("Idle");
+    device->notify(&idle);
+    EXPECT_EQ(valueOf("midiInActivity"), 97);
+    EXPECT_EQ(valueOf("midiOutActivity"), 124);
+    device->signalMidiIn(2);
+    for (int i = 0; i < 40; ++i)
+        device->notify(&idle);
+    EXPECT_EQ(valueOf("midiInActivity"), 0);
 }
 
 TEST_F(TransportDeviceFixture, StartTakesAPendingShownPosition)

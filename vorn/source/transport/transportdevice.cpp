@@ -44,6 +44,7 @@ const char* const kMidiCycleRecordModes[] = {"Mix[RM]", "Overwrite[RM]", "Keep L
 TransportDevice* gInstance = nullptr;
 bool gReturnToStartOnStop = false;
 bool gDeactivatePunchInOnStop = true;
+bool gStopPlaybackWhileWinding = true;
 
 FUnknown* createTransportDevice()
 {
@@ -165,6 +166,7 @@ TransportDevice::TransportDevice() : PDevice("Transport"), values_(IPtr<UValueCo
 {
     buildValues();
     locateTarget_ = TGTransport::instance();
+    shuttleClock_ = &DefaultShuttleClockProvider::instance();
 }
 
 TransportDevice::~TransportDevice()
@@ -612,7 +614,16 @@ void TransportDevice::idle()
     TTimeValue* shown = timeValue(kDisplayTime);
     TTimeValue* position = timeValue(kTime);
     if (global && global->state != kTransportJog) {
-        if (transportRunsOrStarts()) {
+        if (rewinding_) {
+            if (shown->getTime().getSeconds() == 0.0) {
+                findValue(kRewind)->editInt(0);
+                findValue(kFastRewind)->editInt(0);
+            } else {
+                shown->setTime(seconds(shuttleClock_->getPosition()));
+            }
+        } else if (forwarding_) {
+            shown->setTime(seconds(shuttleClock_->getPosition()));
+        } else if (transportRunsOrStarts()) {
             if (!shown->isEditing() && !position->isEditing())
                 shown->setTime(global->getPosition());
         } else if (pendingLocateDeadline_ > 0.0 && global->getClockTime() >= pendingLocateDeadline_) {
@@ -660,6 +671,8 @@ void TransportDevice::updateButtonStates()
     const bool jog = global && global->state == kTransportJog;
     show(kStop, running_ ? 0 : 1);
     show(kStart, (running_ || jog) ? 1 : 0);
+    show(kForward, forwarding_ ? 1 : 0);
+    show(kRewind, rewinding_ ? 1 : 0);
     if (!recordPressed_)
         show(kRecord, recordingEngaged_ ? 1 : 0);
     if (recordingEngaged_)
@@ -724,6 +737,12 @@ void TransportDevice::handleValueChange(UValue* value)
         return;
     case kRecord:
         onRecord();
+        return;
+    case kForward:
+    case kFastForward:
+    case kRewind:
+    case kFastRewind:
+        onWind(tag);
         return;
     case kOneButtonRecord:
         if (on)
@@ -899,9 +918,68 @@ void TransportDevice::onStop()
             locateTarget_->locate(timeValue(kTime)->getTime());
             timeValue(kDisplayTime)->setTime(timeValue(kTime)->getTime());
         }
-    } else if (global && global->getPosition().isGreater(startPosition_)) {
-        locate(startPosition_);
+    } else if (!isWinding()) {
+        if (global && global->getPosition().isGreater(startPosition_))
+            locate(startPosition_);
+    } else {
+        for (int32_t tag : {int32_t(kRewind), int32_t(kForward), int32_t(kFastRewind), int32_t(kFastForward)})
+            show(tag, 0);
+        forwarding_ = false;
+        rewinding_ = false;
+        shuttleClock_->stop(false);
+        if (global)
+            startPosition_ = global->getPosition();
+        updateButtonStates();
     }
+}
+
+void TransportDevice::onWind(int32_t tag)
+{
+    const bool forward = tag == kForward || tag == kFastForward;
+    bool& moving = forward ? forwarding_ : rewinding_;
+    bool& other = forward ? rewinding_ : forwarding_;
+    if (recordingEngaged_) {
+        forwarding_ = false;
+        rewinding_ = false;
+        shuttleClock_->stop(false);
+        updateButtonStates();
+        return;
+    }
+    // The light of the plain wind value follows the winding, so only the changed value tells
+    // whether it is held.
+    if (!intOf(tag)) {
+        if (!moving || !locateTarget_)
+            return;
+        const bool wasRunning = transportRunsOrStarts();
+        TTime shown;
+        getDisplayPosition(shown);
+        moving = false;
+        shuttleClock_->stop(false);
+        locate(shown);
+        if (wasRunning)
+            locateTarget_->start();
+        updateButtonStates();
+        return;
+    }
+    if (moving)
+        return;
+    double speed = forward ? fixWindSpeed_ : -fixWindSpeed_;
+    if (gStopPlaybackWhileWinding && running_ && locateTarget_)
+        locateTarget_->stop();
+    if (tag == kFastForward || tag == kFastRewind)
+        speed *= fastWindFactor_;
+    currentWindFactor_ = std::fabs(speed);
+    TGTransport* global = transport();
+    if (!global || global->state == kTransportOwnClock) {
+        TTime shown;
+        getDisplayPosition(shown);
+        shuttleClock_->start(shown.getSeconds(), false, speed, -1.0);
+    }
+    other = false;
+    show(forward ? kRewind : kForward, 0);
+    show(forward ? kFastRewind : kFastForward, 0);
+    moving = true;
+    updateButtonStates();
 }
 
 void TransportDevice::onRecord()
@@ -1144,6 +1222,8 @@ bool TransportDevice::start()
 
 bool TransportDevice::stop()
 {
+    if (isWinding())
+        timeValue(kDisplayTime)->setTime(seconds(shuttleClock_->getPosition()));
     const bool wasRunning = running_;
     show(kStart, 0);
     press(kStop);
@@ -1303,6 +1383,7 @@ bool TransportDevice::locate(const TTime& time)
     position->setTime(time);
     position->reportEdit();
     timeValue(kDisplayTime)->setTime(position->getTime());
+    shuttleClock_->locate(position->getTime(), false);
     show(kShuttleSpeed, kShuttleCentre);
     return true;
 }
@@ -1379,6 +1460,28 @@ void TransportDevice::getMessage(String& out)
     out = static_cast<UStringValue*>(findValue(kMessage))->getString();
 }
 
+void TransportDevice::setShuttleClockProvider(IShuttleClockProvider* provider)
+{
+    shuttleClock_ = provider ? provider : &DefaultShuttleClockProvider::instance();
+    shuttleClock_->attachJogValue(getValue("jog"));
+}
+
+void TransportDevice::setZoom(double secondsPerPixel)
+{
+    if (windMode_ == 1)
+        fixWindSpeed_ = std::max(4.0, 250.0 * secondsPerPixel);
+}
+
+bool TransportDevice::isStopPlaybackWhileWinding()
+{
+    return gStopPlaybackWhileWinding;
+}
+
+void TransportDevice::setStopPlaybackWhileWinding(bool on)
+{
+    gStopPlaybackWhileWinding = on;
+}
+
 bool TransportDevice::isReturnToStartOnStop()
 {
     return gReturnToStartOnStop;
@@ -1450,6 +1553,10 @@ int32_t TransportDevice::performCommand(GAction* action, const FString& name)
         const char* name;
         int32_t tag;
     } kToggles[] = {
+        {"Rewind", kRewind},
+        {"Forward", kForward},
+        {"Fast Rewind", kFastRewind},
+        {"Fast Forward", kFastForward},
         {"Auto Punch In", kPunchIn},
         {"Auto Punch Out", kPunchOut},
         {"Use External Sync", kSyncActive},

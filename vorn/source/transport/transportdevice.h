@@ -5,6 +5,7 @@
 
 #include "base/fstring.h"
 #include "devices/pdevice.h"
+#include "transport/ishuttleclockprovider.h"
 #include "transport/itransportdevice.h"
 #include "transport/ttime.h"
 
@@ -50,6 +51,8 @@ public:
         kStart = 4015,
         kStop = 4016,
         kForward = 4017,
+        kFastRewind = 4112,
+        kFastForward = 4113,
         kRewind = 4018,
         kRecord = 4019,
         kPunchIn = 4020,
@@ -227,6 +230,24 @@ public:
     // The text of the "message" value.
     void getMessage(String& out);
 
+    // The clock of winding, shuttle and jog; null installs the default clock. Not owned.
+    void setShuttleClockProvider(IShuttleClockProvider* provider);
+    IShuttleClockProvider* getShuttleClockProvider() const { return shuttleClock_; }
+    // The zoom of a time editor; in the adjust-to-zoom wind mode the wind speed becomes the
+    // larger of 4 and 250 times it.
+    void setZoom(double secondsPerPixel);
+    // Wind settings: mode 1 adjusts to the zoom, 0 keeps the fixed speed factor.
+    void setWindMode(int32_t mode) { windMode_ = mode; }
+    int32_t getWindMode() const { return windMode_; }
+    void setFixWindSpeed(double factor) { fixWindSpeed_ = factor; }
+    double getFixWindSpeed() const { return fixWindSpeed_; }
+    void setFastWindFactor(double factor) { fastWindFactor_ = factor; }
+    double getFastWindFactor() const { return fastWindFactor_; }
+    double getCurrentWindFactor() const { return currentWindFactor_; }
+    bool isWinding() const { return forwarding_ || rewinding_; }
+    // Running or winding.
+    bool isMoving() const { return running_ || forwarding_ || rewinding_; }
+
     // The MIDI activity meters: a level above the meter is added to it, up to 127; the idle step
     // lets them fall.
     void signalMidiIn(int32_t level);
@@ -241,6 +262,8 @@ public:
     static void setReturnToStartOnStop(bool on);
     static bool isDeactivatePunchInOnStop();
     static void setDeactivatePunchInOnStop(bool on);
+    static bool isStopPlaybackWhileWinding();
+    static void setStopPlaybackWhileWinding(bool on);
 
 protected:
     ~TransportDevice() override;
@@ -270,6 +293,7 @@ private:
     void onStart();
     void onStop();
     void onRecord();
+    void onWind(int32_t tag);
     void onOneButtonRecord();
     void recordSwitch();
     void onCycle();
@@ -297,7 +321,14 @@ private:
     double pendingLocateDeadline_ = 0.0;
     double lastShownDisplaySeconds_ = -1.0;
     bool active_ = false;
+    IShuttleClockProvider* shuttleClock_ = nullptr;
+    double fixWindSpeed_ = 4.0;
+    double fastWindFactor_ = 4.0;
+    double currentWindFactor_ = 4.0;
+    int32_t windMode_ = 1;
     bool running_ = false;
+    bool forwarding_ = false;
+    bool rewinding_ = false;
     bool recordingEngaged_ = false;
     bool startedByDevice_ = false;
     bool recordPressed_ = false;

@@ -322,6 +322,87 @@ TEST_F(TransportDeviceFixture, MidiMetersRiseToTheLevelAndFallByThreeEachIdle)
     EXPECT_EQ(valueOf("midiInActivity"), 0);
 }
 
+TEST_F(TransportDeviceFixture, RewindingFromThreeSecondsAtSpeedFourStopsAtZero)
+{
+    device->locate(seconds(3.0));
+    tickAt(1.0);
+    edit("rewind", 1);
+    ASSERT_TRUE(device->isWinding());
+    FMessage idle("Idle");
+    tickAt(1.5);
+    device->notify(&idle);
+    EXPECT_NEAR(shown(), 1.0, 1e-9);
+    EXPECT_EQ(valueOf("rewind"), 1);
+    tickAt(1.75);
+    device->notify(&idle);
+    EXPECT_DOUBLE_EQ(shown(), 0.0);
+    tickAt(1.8);
+    device->notify(&idle);
+    EXPECT_EQ(valueOf("rewind"), 0);
+    EXPECT_FALSE(device->isWinding());
+    tickAt(1.9);
+    EXPECT_DOUBLE_EQ(transport->getPositionSeconds(), 0.0);
+}
+
+TEST_F(TransportDeviceFixture, FastForwardRunsAtSixteenTimesAndLocatesWhereItIsLetGo)
+{
+    device->locate(seconds(1.0));
+    tickAt(1.0);
+    edit("fastForward", 1);
+    EXPECT_DOUBLE_EQ(device->getCurrentWindFactor(), 16.0);
+    EXPECT_EQ(valueOf("forward"), 1);
+    FMessage idle("Idle");
+    tickAt(1.5);
+    device->notify(&idle);
+    EXPECT_NEAR(shown(), 9.0, 1e-9);
+    edit("fastForward", 0);
+    EXPECT_FALSE(device->isWinding());
+    EXPECT_EQ(valueOf("forward"), 0);
+    tickAt(1.6);
+    EXPECT_NEAR(transport->getPositionSeconds(), 9.0, 1e-9);
+}
+
+TEST_F(TransportDeviceFixture, WindingStopsPlaybackAndStopEndsTheWind)
+{
+    playFromFor(2.0, 0.2);
+    ASSERT_EQ(transport->getRequestedState(), TGTransport::kRequestStart);
+    edit("forward", 1);
+    EXPECT_NE(transport->getRequestedState(), TGTransport::kRequestStart);
+    EXPECT_TRUE(device->isWinding());
+    tickAt(11.0);
+    follow();
+    edit("stop", 1);
+    EXPECT_FALSE(device->isWinding());
+    EXPECT_EQ(valueOf("forward"), 0);
+}
+
+TEST_F(TransportDeviceFixture, WindSpeedAdjustsToTheZoomInItsMode)
+{
+    const struct
+    {
+        int32_t mode;
+        double zoom;
+        double speed;
+    } cases[] = {{1, 0.01, 4.0}, {1, 0.05, 12.5}, {0, 0.05, 4.0}};
+    for (const auto& c : cases) {
+        device->setFixWindSpeed(4.0);
+        device->setWindMode(c.mode);
+        device->setZoom(c.zoom);
+        EXPECT_DOUBLE_EQ(device->getFixWindSpeed(), c.speed) << c.mode << " " << c.zoom;
+    }
+}
+
+TEST(DefaultShuttleClockProvider, ASpeedOfZeroKeepsTheSpeedItHad)
+{
+    DefaultShuttleClockProvider clock;
+    clock.start(1.0, false, 2.5, -1.0);
+    clock.start(1.0, false, 0.0, -1.0);
+    EXPECT_DOUBLE_EQ(clock.getSpeed(), 2.5);
+    EXPECT_EQ(clock.getState(), 0);
+    clock.stop(false);
+    EXPECT_EQ(clock.getState(), 1);
+}
+
 TEST_F(TransportDeviceFixture, StartTakesAPendingShownPosition)
 {
     tickAt(1.0);
@@ -643,6 +724,10 @@ TEST_F(TransportCommandFixture, ToggleCommandsSwitchTheirValues)
         EXPECT_EQ(perform("Transport", c.command), 1) << c.command;
         EXPECT_EQ(valueOf(c.value), before) << c.command;
     }
+    EXPECT_EQ(perform("Transport", "Forward"), 1);
+    EXPECT_TRUE(device->isWinding());
+    EXPECT_EQ(perform("Transport", "Forward"), 1);
+    EXPECT_FALSE(device->isWinding());
     EXPECT_EQ(perform("Transport", "Record MIDI as Note Expression"), 1);
     EXPECT_EQ(device->findValue(TransportDevice::kNoteExpressionRecord)->getInt(), 1);
 }

@@ -213,6 +213,18 @@ TEST_F(TransportDeviceFixture, StopWhileStoppedReturnsToTheStartPositionOnce)
     EXPECT_TRUE(listener.log.empty());
 }
 
+TEST_F(TransportDeviceFixture, WithReturnToStartOnStopTheStopGoesBackToTheStart)
+{
+    TransportDevice::setReturnToStartOnStop(true);
+    playFromFor(3.0, 1.0);
+    edit("stop", 1);
+    TransportDevice::setReturnToStartOnStop(false);
+    tickAt(20.0);
+    EXPECT_DOUBLE_EQ(transport->getPositionSeconds(), 3.0);
+    EXPECT_DOUBLE_EQ(position(), 3.0);
+    EXPECT_DOUBLE_EQ(shown(), 3.0);
+}
+
 TEST_F(TransportDeviceFixture, PreRollLocatesAheadOfTheStartUnlessItsLengthIsZero)
 {
     for (double preRoll : {2.0, 0.0}) {

@@ -853,6 +853,18 @@ void TransportDevice::onStart()
 {
     if (!intOf(kStart) || !locateTarget_)
         return;
+    if (isWinding()) {
+        // Playback starts where the wind has got to.
+        locateTarget_->locate(timeValue(kTime)->getTime());
+        locateTarget_->start();
+        forwarding_ = false;
+        rewinding_ = false;
+        shuttleClock_->stop(false);
+        for (int32_t tag : {int32_t(kFastRewind), int32_t(kFastForward)})
+            show(tag, 0);
+        updateButtonStates();
+        return;
+    }
     if (transportRunsOrStarts())
         return;
     if (pendingLocateDeadline_ > 0.0) {

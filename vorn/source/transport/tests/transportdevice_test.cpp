@@ -716,6 +716,24 @@ TEST_F(TransportCommandFixture, TheSpaceKeyStartsAndStopsTheTransport)
     EXPECT_EQ(transport->getPhase(), TGTransport::kLocated);
 }
 
+TEST_F(TransportCommandFixture, StartStopWhileWindingStartsPlaybackWhereTheWindGot)
+{
+    device->locate(seconds(1.0));
+    tickAt(1.0);
+    edit("forward", 1);
+    ASSERT_EQ(valueOf("stop"), 1);
+    FMessage idle("Idle");
+    tickAt(1.5);
+    device->notify(&idle);
+    ASSERT_NEAR(position(), 3.0, 1e-9);
+    EXPECT_EQ(perform("Transport", "StartStop"), 1);
+    EXPECT_FALSE(device->isWinding());
+    EXPECT_EQ(transport->getRequestedState(), TGTransport::kRequestStart);
+    tickAt(1.5);
+    EXPECT_NEAR(transport->getPositionSeconds(), 3.0, 1e-9);
+    EXPECT_EQ(valueOf("forward"), 0);
+}
+
 TEST_F(TransportCommandFixture, ToggleCommandsSwitchTheirValues)
 {
     const struct

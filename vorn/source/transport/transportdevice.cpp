@@ -157,7 +157,12 @@ CmObject* TransportDevice::clone() const
     for (int32_t i = 0; i < values_->countValues(); ++i) {
         UValue* from = values_->valueAt(i);
         UValue* to = copy->values_->valueAt(i);
-        if (from && to)
+        if (!from || !to)
+            continue;
+        // A time copied as an integer would lose its fraction.
+        if (from->isTypeOf("TTimeValue"))
+            static_cast<TTimeValue*>(to)->setTime(static_cast<TTimeValue*>(from)->getTime());
+        else
             to->copyFrom(*from);
     }
     return copy;

@@ -961,10 +961,15 @@ TEST(TransportDevice, NamesItselfAndClones)
     EXPECT_TRUE(device->isTypeOf("PDevice"));
     EXPECT_STREQ(device->getDeviceNodeName(), "Transport");
     device->getValue("metronomeOn")->setInt(1);
+    static_cast<TTimeValue*>(device->getValue("cycleRightTime"))->setTime(TTime(TTimeDomain::secondsDomain(), 2.75));
     IPtr<CmObject> copy = IPtr<CmObject>::adopt(device->clone());
     ASSERT_NE(copy.get(), nullptr);
     ASSERT_TRUE(copy->isTypeOf("TransportDevice"));
-    EXPECT_EQ(static_cast<TransportDevice*>(copy.get())->getValue("metronomeOn")->getInt(), 1);
+    auto* clone = static_cast<TransportDevice*>(copy.get());
+    EXPECT_EQ(clone->getValue("metronomeOn")->getInt(), 1);
+    TTime right;
+    clone->getRightLocator(right);
+    EXPECT_DOUBLE_EQ(right.getSeconds(), 2.75);
 }
 
 } // namespace

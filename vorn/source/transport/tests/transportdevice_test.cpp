@@ -1,0 +1,976 @@
+// Tests of the transport device: its values, locating, the panel actions on the global
+// transport, the follow-up of the transport and the "Transport" commands, driven through the
+// command manager as keys and menus drive them.
+#include "transport/transportdevice.h"
+
+#include "collect/fattributes.h"
+#include "collect/fmemorystream.h"
+#include "base/fuid.h"
+#include "gui/app/ukeycode.h"
+#include "gui/menus/gaction.h"
+#include "gui/menus/gcommand.h"
+#include "gui/menus/umenu.h"
+#include "gui/values/ustringvalue.h"
+#include "storage/cmobjectarchive.h"
+#include "storage/fdefaultpool.h"
+#include "tempobeat/tsingletempotrack.h"
+#include "transport/tests/testtracks.h"
+#include "transport/tests/transportfixture.h"
+#include "transport/transportcommands.h"
+#include "transport/transportvaluetable.h"
+#include "transport/ttimedomainvalue.h"
+#include "transport/ttimevalue.h"
+
+#include <string>
+
+namespace vorn {
+namespace {
+
+struct TransportDeviceFixture : testing::TransportFixture
+{
+    IPtr<TransportDevice> device;
+
+    void SetUp() override
+    {
+        TransportFixture::SetUp();
+        device = IPtr<TransportDevice>::adopt(new TransportDevice());
+        ASSERT_TRUE(device->activate());
+    }
+    void TearDown() override
+    {
+        device->deactivate();
+        device = nullptr;
+        TransportFixture::TearDown();
+    }
+    // The transport's deferred change reaching the device.
+    void follow() { device->onChanged(transport.get(), kMsgChanged); }
+    int32_t valueOf(const char* name) { return device->getValue(name)->getInt(); }
+    void edit(const char* name, int32_t state) { device->getValue(name)->editInt(state); }
+    double position()
+    {
+        TTime time;
+        device->getPosition(time);
+        return time.getSeconds();
+    }
+    double shown()
+    {
+        TTime time;
+        device->getDisplayPosition(time);
+        return time.getSeconds();
+    }
+    // Runs the command as a menu does, through the global command interpreter.
+    int32_t perform(const char* category, const char* name)
+    {
+        IPtr<GAction> action = IPtr<GAction>::adopt(new GAction(category, name));
+        return interpretAction(action.get(), true);
+    }
+    int32_t ask(const char* name)
+    {
+        IPtr<GAction> action = IPtr<GAction>::adopt(new GAction("Transport", name));
+        return interpretAction(action.get(), false);
+    }
+    // Plays from the position for the given seconds of clock time, starting at clock 10 s.
+    void playFromFor(double from, double length)
+    {
+        device->locate(seconds(from));
+        tickAt(9.8);
+        edit("start", 1);
+        tickAt(9.8);
+        for (double t = 10.0; t <= 10.0 + length + 1e-9; t += 0.01)
+            tickAt(t);
+        follow();
+    }
+};
+
+TEST_F(TransportDeviceFixture, EveryRowOfTheTableIsAValueFoundByNameAndTag)
+{
+    ASSERT_EQ(TransportValueTable::getRowCount(), 92);
+    for (int32_t i = 0; i < TransportValueTable::getRowCount(); ++i) {
+        const TransportValueRow* row = TransportValueTable::getRow(i);
+        UValue* value = device->getValue(row->name);
+        ASSERT_NE(value, nullptr) << row->name;
+        EXPECT_EQ(value->getTag(), row->tag) << row->name;
+        EXPECT_EQ(device->findValue(row->tag), value) << row->name;
+        EXPECT_EQ(value->getControllerObject(), device.get()) << row->name;
+        if (row->kind == TransportValueKind::kSwitch || row->kind == TransportValueKind::kInteger) {
+            EXPECT_EQ(value->getMin(), row->minimum) << row->name;
+            EXPECT_EQ(value->getMax(), row->maximum) << row->name;
+            EXPECT_EQ(value->getInt(), row->initial) << row->name;
+        }
+        String name;
+        EXPECT_EQ(device->describeValue(1, i, name), row->tag);
+        EXPECT_EQ(std::string(name.text8()), row->name);
+    }
+    String untouched(ConstString("kept"));
+    EXPECT_EQ(device->describeValue(0, 0, untouched), 92);
+    EXPECT_EQ(device->describeValue(1, 92, untouched), -1);
+    EXPECT_EQ(device->describeValue(1, -1, untouched), -1);
+    EXPECT_EQ(std::string(untouched.text8()), "kept");
+    EXPECT_EQ(device->getValue("noSuchValue"), nullptr);
+    EXPECT_EQ(device->getValue(nullptr), nullptr);
+}
+
+TEST_F(TransportDeviceFixture, StartsStoppedOfflineWithCentredWheelsAndHiddenButtons)
+{
+    EXPECT_EQ(valueOf("stop"), 1);
+    EXPECT_EQ(valueOf("start"), 0);
+    EXPECT_EQ(valueOf("shuttleSpeed"), 500);
+    EXPECT_EQ(valueOf("jog"), 500);
+    EXPECT_EQ(valueOf("shuttleMode"), 1);
+    String message;
+    device->getMessage(message);
+    EXPECT_EQ(std::string(message.text8()), "Offline");
+    String combined;
+    device->getValue("midiRecordModesCombined")->toString(combined);
+    EXPECT_EQ(std::string(combined.text8()), "New[RM]/Mix[RM]");
+    for (int32_t tag : {1000, 1011, 1100, 1111, 1300, 1301, 1302, 1303, 4121}) {
+        UValue* hidden = device->findValue(tag);
+        ASSERT_NE(hidden, nullptr) << tag;
+        EXPECT_EQ(hidden->getTag(), tag);
+    }
+    EXPECT_EQ(device->findValue(1012), nullptr);
+    UValue* prerolling = device->getValue("prerolling");
+    ASSERT_NE(prerolling, nullptr);
+    EXPECT_EQ(prerolling->getInt(), 0);
+    EXPECT_EQ(device->getValue("prerolling"), prerolling);
+}
+
+TEST_F(TransportDeviceFixture, PositionValuesEndAtTheProjectEnd)
+{
+    TTime end;
+    device->getEnd(end);
+    EXPECT_DOUBLE_EQ(end.getSeconds(), TransportDevice::kInitialEndSeconds);
+    device->locate(seconds(2500.0));
+    EXPECT_DOUBLE_EQ(position(), 1800.0);
+    device->setEnd(seconds(60.0));
+    device->locate(seconds(90.0));
+    EXPECT_DOUBLE_EQ(position(), 60.0);
+    EXPECT_DOUBLE_EQ(shown(), 60.0);
+}
+
+TEST_F(TransportDeviceFixture, TheTimeDomainIsNotSetByTag)
+{
+    const int32_t before = valueOf("timeDomain");
+    EXPECT_FALSE(device->setValueByTag(TransportDevice::kTimeDomain, before == 0 ? 1 : 0));
+    EXPECT_EQ(valueOf("timeDomain"), before);
+    EXPECT_TRUE(device->setValueByTag(TransportDevice::kMetronomeOn, 1));
+    EXPECT_EQ(valueOf("metronomeOn"), 1);
+    EXPECT_FALSE(device->setValueByTag(99999, 1));
+}
+
+TEST_F(TransportDeviceFixture, LocateMovesTheTransportAndBothPositions)
+{
+    ASSERT_TRUE(device->locate(seconds(3.5)));
+    EXPECT_DOUBLE_EQ(position(), 3.5);
+    EXPECT_DOUBLE_EQ(shown(), 3.5);
+    tickAt(1.0);
+    EXPECT_DOUBLE_EQ(transport->getPositionSeconds(), 3.5);
+}
+
+TEST_F(TransportDeviceFixture, ALocateInJogModeDoesNothing)
+{
+    device->locate(seconds(1.0));
+    tickAt(1.0);
+    transport->setState(kTransportJog);
+    EXPECT_FALSE(device->locate(seconds(4.0)));
+    EXPECT_DOUBLE_EQ(position(), 1.0);
+    edit("nudgeUpFrame", 1);
+    device->getValue("cycleRightTime")->setInt(8);
+    edit("markerButtonR", 1);
+    EXPECT_DOUBLE_EQ(position(), 1.0);
+    transport->setState(kTransportOwnClock);
+}
+
+TEST_F(TransportDeviceFixture, StartRunsTheTransportAndTheLightsFollow)
+{
+    playFromFor(2.0, 1.0);
+    EXPECT_EQ(transport->getPhase(), TGTransport::kRunning);
+    EXPECT_TRUE(device->isRunning());
+    EXPECT_EQ(valueOf("start"), 1);
+    EXPECT_EQ(valueOf("stop"), 0);
+    EXPECT_NEAR(transport->getPositionSeconds(), 3.0, 0.011);
+}
+
+TEST_F(TransportDeviceFixture, StopWhileStoppedReturnsToTheStartPositionOnce)
+{
+    playFromFor(5.0, 4.0);
+    edit("stop", 1);
+    tickAt(20.0);
+    follow();
+    EXPECT_FALSE(device->isRunning());
+    EXPECT_EQ(valueOf("stop"), 1);
+    EXPECT_NEAR(position(), 9.0, 0.011);
+    EXPECT_NEAR(transport->getPositionSeconds(), 9.0, 0.011);
+
+    edit("stop", 1);
+    tickAt(21.0);
+    EXPECT_DOUBLE_EQ(transport->getPositionSeconds(), 5.0);
+    EXPECT_DOUBLE_EQ(position(), 5.0);
+    listener.log.clear();
+    edit("stop", 1);
+    tickAt(22.0);
+    EXPECT_DOUBLE_EQ(transport->getPositionSeconds(), 5.0);
+    EXPECT_TRUE(listener.log.empty());
+}
+
+TEST_F(TransportDeviceFixture, WithReturnToStartOnStopTheStopGoesBackToTheStart)
+{
+    TransportDevice::setReturnToStartOnStop(true);
+    playFromFor(3.0, 1.0);
+    edit("stop", 1);
+    TransportDevice::setReturnToStartOnStop(false);
+    tickAt(20.0);
+    EXPECT_DOUBLE_EQ(transport->getPositionSeconds(), 3.0);
+    EXPECT_DOUBLE_EQ(position(), 3.0);
+    EXPECT_DOUBLE_EQ(shown(), 3.0);
+}
+
+TEST_F(TransportDeviceFixture, PreRollLocatesAheadOfTheStartUnlessItsLengthIsZero)
+{
+    for (double preRoll : {2.0, 0.0}) {
+        device->locate(seconds(10.0));
+        tickAt(1.0);
+        edit("usePreRoll", 1);
+        static_cast<TTimeValue*>(device->getValue("preRoll"))->setTime(seconds(preRoll));
+        edit("start", 1);
+        tickAt(1.0);
+        EXPECT_EQ(transport->getPhase(), TGTransport::kStarted) << preRoll;
+        EXPECT_DOUBLE_EQ(transport->getPositionSeconds(), 10.0 - preRoll);
+        EXPECT_DOUBLE_EQ(device->getStartPosition().getSeconds(), 10.0);
+        edit("stop", 1);
+        tickAt(3.0);
+        follow();
+    }
+}
+
+TEST_F(TransportDeviceFixture, PreRollAndPrecountExcludeEachOther)
+{
+    edit("usePreRoll", 1);
+    EXPECT_TRUE(device->getValue("preRoll")->isEnabled());
+    edit("precountOn", 1);
+    EXPECT_EQ(valueOf("usePreRoll"), 0);
+    EXPECT_FALSE(device->getValue("preRoll")->isEnabled());
+    edit("usePreRoll", 1);
+    EXPECT_EQ(valueOf("precountOn"), 0);
+}
+
+TEST_F(TransportDeviceFixture, AShownPositionBecomesALocateAfterTheDelay)
+{
+    tickAt(1.0);
+    device->setPosition(seconds(7.0));
+    EXPECT_DOUBLE_EQ(shown(), 7.0);
+    EXPECT_DOUBLE_EQ(position(), 0.0);
+    FMessage idle("Idle");
+    tickAt(2.5);
+    EXPECT_EQ(device->notify(&idle), 1);
+    // The idle step shows the position in "time" too, but the transport stays until the delay.
+    EXPECT_DOUBLE_EQ(position(), 7.0);
+    tickAt(2.6);
+    EXPECT_DOUBLE_EQ(transport->getPositionSeconds(), 0.0);
+    tickAt(3.1);
+    device->notify(&idle);
+    tickAt(3.2);
+    EXPECT_DOUBLE_EQ(transport->getPositionSeconds(), 7.0);
+}
+
+TEST_F(TransportDeviceFixture, AShownPositionLocatedBeforeIsLocatedAgainAfterPlaying)
+{
+    FMessage idle("Idle");
+    tickAt(1.0);
+    device->setPosition(seconds(7.0));
+    tickAt(3.1);
+    device->notify(&idle);
+    tickAt(3.2);
+    ASSERT_DOUBLE_EQ(transport->getPositionSeconds(), 7.0);
+    playFromFor(7.0, 1.0);
+    edit("stop", 1);
+    tickAt(20.0);
+    follow();
+    ASSERT_NEAR(transport->getPositionSeconds(), 8.0, 0.011);
+    device->setPosition(seconds(7.0));
+    tickAt(22.5);
+    device->notify(&idle);
+    tickAt(22.6);
+    EXPECT_DOUBLE_EQ(transport->getPositionSeconds(), 7.0);
+}
+
+TEST_F(TransportDeviceFixture, TheIdleStepMovesThePositionDisplayWhilePlaying)
+{
+    playFromFor(2.0, 0.5);
+    FMessage idle("Idle");
+    ASSERT_EQ(device->notify(&idle), 1);
+    EXPECT_NEAR(shown(), 2.5, 0.011);
+    EXPECT_NEAR(position(), 2.5, 0.011);
+    tickAt(11.0);
+    device->notify(&idle);
+    EXPECT_NEAR(shown(), 3.0, 0.011);
+}
+
+TEST_F(TransportDeviceFixture, TheIdleStepStopsPlaybackPastTheProjectEnd)
+{
+    device->setEnd(seconds(2.3));
+    playFromFor(2.0, 0.5);
+    FMessage idle("Idle");
+    device->notify(&idle);
+    tickAt(11.0);
+    EXPECT_NE(transport->getRequestedState(), TGTransport::kRequestStart);
+}
+
+TEST_F(TransportDeviceFixture, MidiMetersRiseToTheLevelAndFallByThreeEachIdle)
+{
+    device->signalMidiIn(100);
+    device->signalMidiIn(40);
+    EXPECT_EQ(valueOf("midiInActivity"), 100);
+    device->signalMidiOut(100);
+    device->signalMidiOut(120);
+    EXPECT_EQ(valueOf("midiOutActivity"), 127);
+    FMessage idle("Idle");
+    device->notify(&idle);
+    EXPECT_EQ(valueOf("midiInActivity"), 97);
+    EXPECT_EQ(valueOf("midiOutActivity"), 124);
+    device->signalMidiIn(2);
+    for (int i = 0; i < 40; ++i)
+        device->notify(&idle);
+    EXPECT_EQ(valueOf("midiInActivity"), 0);
+}
+
+TEST_F(TransportDeviceFixture, RewindingFromThreeSecondsAtSpeedFourStopsAtZero)
+{
+    device->locate(seconds(3.0));
+    tickAt(1.0);
+    edit("rewind", 1);
+    ASSERT_TRUE(device->isWinding());
+    FMessage idle("Idle");
+    tickAt(1.5);
+    device->notify(&idle);
+    EXPECT_NEAR(shown(), 1.0, 1e-9);
+    EXPECT_EQ(valueOf("rewind"), 1);
+    tickAt(1.75);
+    device->notify(&idle);
+    EXPECT_DOUBLE_EQ(shown(), 0.0);
+    tickAt(1.8);
+    device->notify(&idle);
+    EXPECT_EQ(valueOf("rewind"), 0);
+    EXPECT_FALSE(device->isWinding());
+    tickAt(1.9);
+    EXPECT_DOUBLE_EQ(transport->getPositionSeconds(), 0.0);
+}
+
+TEST_F(TransportDeviceFixture, FastForwardRunsAtSixteenTimesAndLocatesWhereItIsLetGo)
+{
+    device->locate(seconds(1.0));
+    tickAt(1.0);
+    edit("fastForward", 1);
+    EXPECT_DOUBLE_EQ(device->getCurrentWindFactor(), 16.0);
+    EXPECT_EQ(valueOf("forward"), 1);
+    FMessage idle("Idle");
+    tickAt(1.5);
+    device->notify(&idle);
+    EXPECT_NEAR(shown(), 9.0, 1e-9);
+    edit("fastForward", 0);
+    EXPECT_FALSE(device->isWinding());
+    EXPECT_EQ(valueOf("forward"), 0);
+    tickAt(1.6);
+    EXPECT_NEAR(transport->getPositionSeconds(), 9.0, 1e-9);
+}
+
+TEST_F(TransportDeviceFixture, WindingStopsPlaybackAndStopEndsTheWind)
+{
+    playFromFor(2.0, 0.2);
+    ASSERT_EQ(transport->getRequestedState(), TGTransport::kRequestStart);
+    edit("forward", 1);
+    EXPECT_NE(transport->getRequestedState(), TGTransport::kRequestStart);
+    EXPECT_TRUE(device->isWinding());
+    tickAt(11.0);
+    follow();
+    edit("stop", 1);
+    EXPECT_FALSE(device->isWinding());
+    EXPECT_EQ(valueOf("forward"), 0);
+}
+
+TEST_F(TransportDeviceFixture, WindSpeedAdjustsToTheZoomInItsMode)
+{
+    const struct
+    {
+        int32_t mode;
+        double zoom;
+        double speed;
+    } cases[] = {{1, 0.01, 4.0}, {1, 0.05, 12.5}, {0, 0.05, 4.0}};
+    for (const auto& c : cases) {
+        device->setFixWindSpeed(4.0);
+        device->setWindMode(c.mode);
+        device->setZoom(c.zoom);
+        EXPECT_DOUBLE_EQ(device->getFixWindSpeed(), c.speed) << c.mode << " " << c.zoom;
+    }
+}
+
+TEST(DefaultShuttleClockProvider, ASpeedOfZeroKeepsTheSpeedItHad)
+{
+    DefaultShuttleClockProvider clock;
+    clock.start(1.0, false, 2.5, -1.0);
+    clock.start(1.0, false, 0.0, -1.0);
+    EXPECT_DOUBLE_EQ(clock.getSpeed(), 2.5);
+    EXPECT_EQ(clock.getState(), 0);
+    clock.stop(false);
+    EXPECT_EQ(clock.getState(), 1);
+}
+
+TEST_F(TransportDeviceFixture, StartTakesAPendingShownPosition)
+{
+    tickAt(1.0);
+    device->setPosition(seconds(4.0));
+    edit("start", 1);
+    tickAt(1.0);
+    EXPECT_DOUBLE_EQ(device->getStartPosition().getSeconds(), 4.0);
+    EXPECT_DOUBLE_EQ(transport->getPositionSeconds(), 4.0);
+}
+
+TEST_F(TransportDeviceFixture, LocatorsGoToTheTransportAndTheButtonsLocateToThem)
+{
+    static_cast<TTimeValue*>(device->getValue("cycleLeftTime"))->setTimeAndReportEdit(seconds(2.0));
+    static_cast<TTimeValue*>(device->getValue("cycleRightTime"))->setTimeAndReportEdit(seconds(6.0));
+    EXPECT_DOUBLE_EQ(transport->getLeftLocator().getSeconds(), 2.0);
+    EXPECT_DOUBLE_EQ(transport->getRightLocator().getSeconds(), 6.0);
+    device->findValue(TransportDevice::kToRightLocator)->editInt(1);
+    EXPECT_DOUBLE_EQ(position(), 6.0);
+    device->findValue(TransportDevice::kToLeftLocator)->editInt(1);
+    EXPECT_DOUBLE_EQ(position(), 2.0);
+    device->setPosition(seconds(3.0));
+    device->findValue(TransportDevice::kSetRightLocator)->editInt(1);
+    EXPECT_DOUBLE_EQ(transport->getRightLocator().getSeconds(), 3.0);
+}
+
+TEST_F(TransportDeviceFixture, CycleFollowsTheTransportAndOneButtonRecordKeepsItOff)
+{
+    device->setLocators(seconds(1.0), seconds(4.0), false);
+    device->setCycle(true);
+    EXPECT_TRUE(transport->isCycleOn());
+    EXPECT_TRUE(device->isCycle());
+    edit("onButtonRecord", 1);
+    EXPECT_FALSE(transport->isCycleOn());
+    EXPECT_EQ(valueOf("onButtonRecord"), 0);
+    EXPECT_EQ(valueOf("punchOut"), 1);
+    EXPECT_TRUE(transport->isPunchOutOn());
+    EXPECT_DOUBLE_EQ(transport->getPunchOutTime().getSeconds(), 4.0);
+    EXPECT_EQ(valueOf("record"), 1);
+    device->setCycle(true);
+    EXPECT_FALSE(device->isCycle());
+    EXPECT_FALSE(transport->isCycleOn());
+}
+
+TEST_F(TransportDeviceFixture, OneButtonRecordNeedsARightLocatorAfterTheLeft)
+{
+    device->setLocators(seconds(4.0), seconds(4.0), false);
+    edit("onButtonRecord", 1);
+    EXPECT_EQ(valueOf("record"), 0);
+    EXPECT_EQ(valueOf("punchOut"), 0);
+}
+
+TEST_F(TransportDeviceFixture, FrameNudgesRoundToTheNearestFrameFirst)
+{
+    ASSERT_TRUE(transport->setFrameRateKind(kTime25));
+    for (const auto& c : {std::pair{true, 10.04}, std::pair{false, 9.96}}) {
+        device->locate(seconds(10.02));
+        tickAt(1.0);
+        edit(c.first ? "nudgeUpFrame" : "nudgeDownFrame", 1);
+        EXPECT_NEAR(position(), c.second, 1e-9) << c.first;
+    }
+}
+
+TEST_F(TransportDeviceFixture, BarStepsBackGoToTheBarStartOrThePreviousBar)
+{
+    IPtr<TSingleTempoTrack> tempo = IPtr<TSingleTempoTrack>::adopt(new TSingleTempoTrack(120.0f));
+    IPtr<testing::TestSignatureTrack> signature =
+        IPtr<testing::TestSignatureTrack>::adopt(new testing::TestSignatureTrack());
+    ASSERT_TRUE(transport->setTracks(tempo.get(), signature.get()));
+    const TTimeDomain& musical = transport->getMusicalDomain();
+    const struct
+    {
+        double from;
+        bool forward;
+        double to;
+    } cases[] = {
+        {2.0 * 1920.0, false, 1920.0},
+        {2.0 * 1920.0 + 700.0, false, 2.0 * 1920.0},
+        {2.0 * 1920.0 + 700.0, true, 3.0 * 1920.0},
+        {2.0 * 1920.0, true, 3.0 * 1920.0},
+    };
+    for (const auto& c : cases) {
+        device->locate(TTime(musical, c.from));
+        tickAt(1.0);
+        edit(c.forward ? "stepBar" : "stepBackBar", 1);
+        tickAt(1.1);
+        EXPECT_NEAR(transport->getPosition().getValueIn(musical), c.to, 1e-6) << c.from << " " << c.forward;
+    }
+}
+
+TEST_F(TransportDeviceFixture, TheFollowUpCopiesTheLocatorsAndClearsPunchInAtTheStop)
+{
+    transport->setLocators(seconds(1.5), seconds(2.5));
+    edit("punchIn", 1);
+    EXPECT_TRUE(transport->isPunchInOn());
+    playFromFor(1.0, 0.3);
+    TTime left, right;
+    device->getLeftLocator(left);
+    device->getRightLocator(right);
+    EXPECT_DOUBLE_EQ(left.getSeconds(), 1.5);
+    EXPECT_DOUBLE_EQ(right.getSeconds(), 2.5);
+    edit("stop", 1);
+    tickAt(20.0);
+    follow();
+    EXPECT_EQ(valueOf("punchIn"), 0);
+    EXPECT_FALSE(transport->isPunchInOn());
+}
+
+TEST_F(TransportDeviceFixture, MessagesShowTextAndCommitTheShownPosition)
+{
+    FMessage text("DisplayMessage");
+    text.setString("Text", u"Locked");
+    EXPECT_EQ(device->notify(&text), 1);
+    String message;
+    device->getMessage(message);
+    EXPECT_EQ(std::string(message.text8()), "Locked");
+
+    device->setPosition(seconds(5.0));
+    FMessage endEdit("EndEdit");
+    endEdit.setObject("Value", device->getValue("displayTime"), false);
+    EXPECT_EQ(device->notify(&endEdit), 1);
+    EXPECT_DOUBLE_EQ(position(), 5.0);
+}
+
+TEST_F(TransportDeviceFixture, TheCombinedRecordModeTextFollowsBothModes)
+{
+    edit("midiRecordMode", 1);
+    edit("midiCycleRecordMode", 2);
+    String combined;
+    device->getValue("midiRecordModesCombined")->toString(combined);
+    EXPECT_EQ(std::string(combined.text8()), "Merge[RM]/Keep Last[RM]");
+}
+
+// ---- persistence ----
+
+struct TransportStateFixture : TransportDeviceFixture
+{
+    IPtr<FMemoryStream> stream = IPtr<FMemoryStream>::adopt(new FMemoryStream());
+
+    void setUpState()
+    {
+        device->setLocators(seconds(2.0), seconds(6.0), false);
+        edit("cycle", 1);
+        edit("punchOut", 1);
+        static_cast<TTimeValue*>(device->getValue("preRoll"))->setTime(seconds(1.5));
+        static_cast<TTimeValue*>(device->getValue("postRoll"))->setTime(seconds(0.5));
+        edit("metronomeOn", 1);
+        edit("precountOn", 1);
+        edit("usePostRoll", 1);
+        edit("midiRecordMode", 2);
+        edit("midiCycleRecordMode", 1);
+        device->locate(seconds(4.0));
+    }
+    void write(int32_t version = 0)
+    {
+        CmObjectArchive writer(*stream, true);
+        ASSERT_TRUE(device->writeBinary(writer));
+        if (version != 0) {
+            stream->rewind();
+            CmObjectArchive patch(*stream, true);
+            ASSERT_TRUE(patch.getStreamer().writeInt32(version));
+        }
+        stream->rewind();
+    }
+    IPtr<TransportDevice> fresh()
+    {
+        // The device under test leaves the transport to the reader.
+        device->deactivate();
+        return IPtr<TransportDevice>::adopt(new TransportDevice());
+    }
+};
+
+TEST_F(TransportStateFixture, BinaryFormRoundTripsTheSettingsAndAppliesThem)
+{
+    setUpState();
+    write();
+    IPtr<TransportDevice> reader = fresh();
+    transport->setLocators(seconds(0.0), seconds(1.0));
+    transport->setCycleOn(false);
+    CmObjectArchive archive(*stream, false);
+    ASSERT_TRUE(reader->readBinary(archive));
+    EXPECT_EQ(reader->getValue("cycle")->getInt(), 1);
+    EXPECT_EQ(reader->getValue("punchOut")->getInt(), 1);
+    EXPECT_EQ(reader->getValue("metronomeOn")->getInt(), 1);
+    EXPECT_EQ(reader->getValue("precountOn")->getInt(), 1);
+    EXPECT_EQ(reader->getValue("usePostRoll")->getInt(), 1);
+    EXPECT_EQ(reader->getValue("midiRecordMode")->getInt(), 2);
+    EXPECT_EQ(reader->getValue("midiCycleRecordMode")->getInt(), 1);
+    EXPECT_DOUBLE_EQ(static_cast<TTimeValue*>(reader->getValue("preRoll"))->getTime().getSeconds(), 1.5);
+    EXPECT_DOUBLE_EQ(static_cast<TTimeValue*>(reader->getValue("postRoll"))->getTime().getSeconds(), 0.5);
+    // The stored position is dropped; the locators and switches reach the transport.
+    TTime position;
+    reader->getPosition(position);
+    EXPECT_DOUBLE_EQ(position.getSeconds(), 0.0);
+    EXPECT_DOUBLE_EQ(transport->getLeftLocator().getSeconds(), 2.0);
+    EXPECT_DOUBLE_EQ(transport->getRightLocator().getSeconds(), 6.0);
+    EXPECT_TRUE(transport->isCycleOn());
+    EXPECT_TRUE(transport->isPunchOutOn());
+}
+
+TEST_F(TransportStateFixture, TheFirstVersionEndsAfterTheSyncSwitch)
+{
+    setUpState();
+    write(0x54320000);
+    IPtr<TransportDevice> reader = fresh();
+    CmObjectArchive archive(*stream, false);
+    ASSERT_TRUE(reader->readBinary(archive));
+    EXPECT_EQ(reader->getValue("metronomeOn")->getInt(), 1);
+    EXPECT_EQ(reader->getValue("precountOn")->getInt(), 0);
+    EXPECT_EQ(reader->getValue("usePostRoll")->getInt(), 0);
+    EXPECT_EQ(reader->getValue("midiRecordMode")->getInt(), 0);
+    EXPECT_EQ(reader->getValue("midiCycleRecordMode")->getInt(), 0);
+}
+
+TEST_F(TransportStateFixture, UnknownVersionsAndShortStreamsChangeNothing)
+{
+    setUpState();
+    write(0x54320002);
+    {
+        IPtr<TransportDevice> reader = fresh();
+        CmObjectArchive archive(*stream, false);
+        EXPECT_FALSE(reader->readBinary(archive));
+        EXPECT_EQ(reader->getValue("cycle")->getInt(), 0);
+    }
+    device->activate();
+    stream = IPtr<FMemoryStream>::adopt(new FMemoryStream());
+    write();
+    IPtr<TransportDevice> reader = fresh();
+    for (int64_t size = 0; size < stream->getSize(); ++size) {
+        IPtr<FMemoryStream> cut = IPtr<FMemoryStream>::adopt(new FMemoryStream());
+        cut->writeRaw(stream->getData(), size);
+        cut->rewind();
+        CmObjectArchive archive(*cut, false);
+        EXPECT_FALSE(reader->readBinary(archive)) << size;
+        EXPECT_EQ(reader->getValue("cycle")->getInt(), 0) << size;
+        EXPECT_EQ(reader->getValue("metronomeOn")->getInt(), 0) << size;
+        EXPECT_EQ(reader->getValue("midiRecordMode")->getInt(), 0) << size;
+    }
+}
+
+TEST_F(TransportStateFixture, AttributesLeaveOutZeroLengthsAndSwitchesThatAreOff)
+{
+    IPtr<FAttributes> empty = IPtr<FAttributes>::adopt(new FAttributes());
+    ASSERT_TRUE(device->store(*empty));
+    EXPECT_FALSE(empty->hasAttribute(ConstString("PreRollTime")));
+    EXPECT_FALSE(empty->hasAttribute(ConstString("CycleOn")));
+    EXPECT_FALSE(empty->hasAttribute(ConstString("MetronomeOn")));
+    EXPECT_TRUE(empty->hasAttribute(ConstString("Cycle Left")));
+
+    setUpState();
+    IPtr<FAttributes> full = IPtr<FAttributes>::adopt(new FAttributes());
+    ASSERT_TRUE(device->store(*full));
+    EXPECT_DOUBLE_EQ(full->getDoubleValue(ConstString("PreRollTime")), 1.5);
+    EXPECT_EQ(full->getIntValue(ConstString("CycleOn")), 1);
+    EXPECT_EQ(full->getIntValue(ConstString("PrecountOn")), 1);
+    EXPECT_EQ(full->getIntValue(ConstString("RecordMode")), 2);
+
+    IPtr<TransportDevice> reader = fresh();
+    ASSERT_TRUE(reader->restore(*full));
+    EXPECT_EQ(reader->getValue("cycle")->getInt(), 1);
+    EXPECT_EQ(reader->getValue("precountOn")->getInt(), 1);
+    EXPECT_EQ(reader->getValue("midiRecordMode")->getInt(), 2);
+    TTime right;
+    reader->getRightLocator(right);
+    EXPECT_DOUBLE_EQ(right.getSeconds(), 6.0);
+    EXPECT_DOUBLE_EQ(static_cast<TTimeValue*>(reader->getValue("preRoll"))->getTime().getSeconds(), 1.5);
+    // Restoring without the length sets it to 0.
+    ASSERT_TRUE(reader->restore(*empty));
+    EXPECT_DOUBLE_EQ(static_cast<TTimeValue*>(reader->getValue("preRoll"))->getTime().getSeconds(), 0.0);
+    EXPECT_EQ(reader->getValue("precountOn")->getInt(), 0);
+}
+
+// ---- commands ----
+
+struct TransportCommandFixture : TransportDeviceFixture
+{
+    void SetUp() override
+    {
+        TransportDeviceFixture::SetUp();
+        GCommandManager* manager = GCommandManager::instance();
+        ASSERT_NE(manager, nullptr);
+        if (!manager->findCommand("Transport", "Start"))
+            TransportCommands::registerCommands(*manager);
+    }
+};
+
+TEST_F(TransportCommandFixture, TheSpaceKeyStartsAndStopsTheTransport)
+{
+    GCommandManager* manager = GCommandManager::instance();
+    ASSERT_TRUE(manager->performKey(UKeyCode(0, UKeyType::kSpace, 0)));
+    tickAt(1.0);
+    EXPECT_EQ(transport->getRequestedState(), TGTransport::kRequestStart);
+    follow();
+    EXPECT_EQ(valueOf("stop"), 0);
+    ASSERT_TRUE(manager->performKey(UKeyCode(0, UKeyType::kSpace, 0)));
+    EXPECT_EQ(valueOf("stop"), 1);
+    tickAt(2.0);
+    // The stop locates the transport where it stopped.
+    EXPECT_EQ(transport->getRequestedState(), TGTransport::kRequestLocate);
+    EXPECT_EQ(transport->getPhase(), TGTransport::kLocated);
+}
+
+TEST_F(TransportCommandFixture, StartStopWhileWindingStartsPlaybackWhereTheWindGot)
+{
+    device->locate(seconds(1.0));
+    tickAt(1.0);
+    edit("forward", 1);
+    ASSERT_EQ(valueOf("stop"), 1);
+    FMessage idle("Idle");
+    tickAt(1.5);
+    device->notify(&idle);
+    ASSERT_NEAR(position(), 3.0, 1e-9);
+    EXPECT_EQ(perform("Transport", "StartStop"), 1);
+    EXPECT_FALSE(device->isWinding());
+    EXPECT_EQ(transport->getRequestedState(), TGTransport::kRequestStart);
+    tickAt(1.5);
+    EXPECT_NEAR(transport->getPositionSeconds(), 3.0, 1e-9);
+    EXPECT_EQ(valueOf("forward"), 0);
+}
+
+TEST_F(TransportCommandFixture, ToggleCommandsSwitchTheirValues)
+{
+    const struct
+    {
+        const char* command;
+        const char* value;
+    } cases[] = {
+        {"Auto Punch In", "punchIn"},          {"Auto Punch Out", "punchOut"},
+        {"Metronome On", "metronomeOn"},       {"Precount On", "precountOn"},
+        {"Use External Sync", "syncActive"},   {"Tempo Track Rehearsal Mode On/Off", "masterOn"},
+        {"Use Pre-roll", "usePreRoll"},        {"Use Post-roll", "usePostRoll"},
+        {"Start Record at Left Locator", "recordFromLeftLocator"},
+    };
+    for (const auto& c : cases) {
+        const int32_t before = valueOf(c.value);
+        EXPECT_EQ(perform("Transport", c.command), 1) << c.command;
+        EXPECT_EQ(valueOf(c.value), 1 - before) << c.command;
+        EXPECT_EQ(perform("Transport", c.command), 1) << c.command;
+        EXPECT_EQ(valueOf(c.value), before) << c.command;
+    }
+    EXPECT_EQ(perform("Transport", "Forward"), 1);
+    EXPECT_TRUE(device->isWinding());
+    EXPECT_EQ(perform("Transport", "Forward"), 1);
+    EXPECT_FALSE(device->isWinding());
+    EXPECT_EQ(perform("Transport", "Record MIDI as Note Expression"), 1);
+    EXPECT_EQ(device->findValue(TransportDevice::kNoteExpressionRecord)->getInt(), 1);
+}
+
+TEST_F(TransportCommandFixture, ExchangeTimeFormatsSwapsAndWorksAgain)
+{
+    auto* first = static_cast<TTimeFormatValue*>(device->getValue("timeFormat"));
+    auto* second = static_cast<TTimeFormatValue*>(device->getValue("timeFormat2"));
+    first->selectKind(kTimeSeconds);
+    second->selectKind(kTimeSamples);
+    EXPECT_EQ(perform("Transport", "Exchange Time Formats"), 1);
+    EXPECT_EQ(valueOf("swapTimeFormats"), 0);
+    EXPECT_EQ(first->getDomain().getKind(), kTimeSamples);
+    EXPECT_EQ(second->getDomain().getKind(), kTimeSeconds);
+    EXPECT_EQ(transport->getDisplayDomain().getKind(), kTimeSamples);
+    EXPECT_EQ(perform("Transport", "Exchange Time Formats"), 1);
+    EXPECT_EQ(first->getDomain().getKind(), kTimeSeconds);
+    EXPECT_EQ(transport->getDisplayDomain().getKind(), kTimeSeconds);
+}
+
+TEST_F(TransportCommandFixture, RecordUnderTheLockDoesNothingUntilUnlocked)
+{
+    edit("record", 1);
+    ASSERT_EQ(valueOf("record"), 1);
+    EXPECT_EQ(perform("Transport", "Lock Record"), 1);
+    EXPECT_EQ(valueOf("recordLock"), 1);
+    EXPECT_FALSE(device->getValue("record")->isEnabled());
+    EXPECT_EQ(perform("Transport", "Record"), 1);
+    EXPECT_EQ(valueOf("record"), 1);
+    device->setRecord(false);
+    EXPECT_EQ(valueOf("record"), 1);
+    edit("stop", 1);
+    EXPECT_EQ(valueOf("stop"), 0);
+    EXPECT_EQ(perform("Transport", "Unlock Record"), 1);
+    EXPECT_TRUE(device->getValue("record")->isEnabled());
+    EXPECT_EQ(perform("Transport", "Record"), 1);
+    EXPECT_EQ(valueOf("record"), 0);
+}
+
+TEST_F(TransportCommandFixture, ReturnToZeroAndGotoEndLocate)
+{
+    device->setEnd(seconds(120.0));
+    EXPECT_EQ(perform("Transport", "Goto End"), 1);
+    EXPECT_DOUBLE_EQ(position(), 120.0);
+    EXPECT_EQ(perform("Transport", "Return to Zero"), 1);
+    EXPECT_DOUBLE_EQ(position(), 0.0);
+    // A negative display offset makes its amount the zero point, until the position is there.
+    device->setDisplayOffset(seconds(-3.0));
+    device->locate(seconds(10.0));
+    EXPECT_EQ(perform("Transport", "Return to Zero"), 1);
+    EXPECT_DOUBLE_EQ(position(), 3.0);
+    EXPECT_EQ(perform("Transport", "Return to Zero"), 1);
+    EXPECT_DOUBLE_EQ(position(), 0.0);
+}
+
+TEST_F(TransportCommandFixture, QueriesAnswerTheTableAndOtherCategoriesAreNotTaken)
+{
+    EXPECT_EQ(ask("Stop"), 1);
+    EXPECT_EQ(ask("Cycle"), 1);
+    EXPECT_EQ(ask("Not A Transport Command"), 0);
+    FMessage query("CanInterpret");
+    IPtr<GAction> other = IPtr<GAction>::adopt(new GAction("Edit", "Stop"));
+    query.setObject("Action", other.get(), false);
+    EXPECT_EQ(device->notify(&query), 0);
+    FMessage run("Interpret");
+    run.setObject("Action", other.get(), false);
+    EXPECT_EQ(device->notify(&run), 0);
+    EXPECT_EQ(valueOf("stop"), 1);
+}
+
+TEST_F(TransportCommandFixture, MarkerCommandsNeedAMarkerSource)
+{
+    EXPECT_EQ(perform("Transport", "To Marker 3"), 0);
+    EXPECT_EQ(perform("Transport", "Set Marker 2"), 0);
+    EXPECT_EQ(perform("Transport", "Insert Marker"), 1);
+    EXPECT_EQ(perform("Transport", "Locate Next Marker"), 1);
+    EXPECT_EQ(valueOf("gotoNextMarker"), 0);
+}
+
+TEST_F(TransportCommandFixture, StartStopWhileStoppedStartsAndRestartStartsAgain)
+{
+    EXPECT_EQ(perform("Transport", "StartStop"), 1);
+    EXPECT_EQ(transport->getRequestedState(), TGTransport::kRequestStart);
+    tickAt(1.0);
+    follow();
+    EXPECT_EQ(perform("Transport", "Restart"), 1);
+    EXPECT_EQ(transport->getRequestedState(), TGTransport::kRequestStart);
+}
+
+TEST_F(TransportCommandFixture, TheMenuItemThatAsksShowsTheSwitchState)
+{
+    IPtr<UCommandMenuItem> item =
+        IPtr<UCommandMenuItem>::adopt(new UCommandMenuItem(ConstString(u"Metronome On"), 0, nullptr, nullptr, 0));
+    for (int32_t state : {1, 0}) {
+        device->getValue("metronomeOn")->setInt(state);
+        IPtr<GAction> action = IPtr<GAction>::adopt(new GAction("Transport", "Metronome On"));
+        action->setObject("CommandMenuItem", item.get(), false);
+        EXPECT_EQ(interpretAction(action.get(), false), 1);
+        EXPECT_EQ(item->isChecked(), state == 1);
+    }
+}
+
+TEST_F(TransportDeviceFixture, TheUserSettingsGoThroughThePreferencesSection)
+{
+    edit("metronomeOn", 1);
+    edit("usePostRoll", 1);
+    edit("midiRecordMode", 2);
+    edit("recordFromLeftLocator", 1);
+    static_cast<TTimeFormatValue*>(device->getValue("timeFormat"))->selectKind(kTimeSamples);
+    device->storeSettings();
+    FDefaults* section = FDefaultPool::instance().getSection("Transport", 0, false);
+    ASSERT_NE(section, nullptr);
+    EXPECT_EQ(section->getInt("MetronomeOn"), 1);
+    EXPECT_EQ(section->getInt("RecordMode"), 2);
+
+    device->deactivate();
+    IPtr<TransportDevice> next = IPtr<TransportDevice>::adopt(new TransportDevice());
+    ASSERT_TRUE(next->activate());
+    EXPECT_EQ(next->getValue("metronomeOn")->getInt(), 1);
+    EXPECT_EQ(next->getValue("usePostRoll")->getInt(), 1);
+    EXPECT_TRUE(next->getValue("postRoll")->isEnabled());
+    EXPECT_EQ(next->getValue("midiRecordMode")->getInt(), 2);
+    EXPECT_EQ(next->getValue("recordFromLeftLocator")->getInt(), 1);
+    EXPECT_EQ(transport->getDisplayDomain().getKind(), kTimeSamples);
+    String combined;
+    next->getValue("midiRecordModesCombined")->toString(combined);
+    EXPECT_EQ(std::string(combined.text8()), "Replace[RM]/Mix[RM]");
+    next->deactivate();
+    for (const char* key : {"SyncActive", "MetronomeOn", "PrecountOn", "EditMode", "UsePreRoll", "UsePostRoll",
+                            "RecordMode", "CycleRecordMode", "AudioRecordMode", "RecordFromLeftLoc", "TimeType",
+                            "TimeType2", "SetCycleOnLocateMarker"})
+        section->removeKey(key);
+}
+
+TEST_F(TransportCommandFixture, TheStartProcedureMakesTheOneDeviceThatAnswersTheKeys)
+{
+    device->deactivate();
+    ASSERT_TRUE(TransportDevice::startUp());
+    TransportDevice* one = TransportDevice::instance();
+    ASSERT_NE(one, nullptr);
+    EXPECT_TRUE(TransportDevice::startUp());
+    EXPECT_EQ(TransportDevice::instance(), one);
+    EXPECT_TRUE(one->isActive());
+    GCommandManager* manager = GCommandManager::instance();
+    EXPECT_NE(manager->findCommand("Transport", "Unlock Record"), nullptr);
+    ASSERT_TRUE(manager->performKey(UKeyCode(u'c', 0, 0)));
+    EXPECT_EQ(one->getValue("metronomeOn")->getInt(), 1);
+    ASSERT_TRUE(manager->performKey(UKeyCode(u'c', 0, 0)));
+    EXPECT_EQ(one->getValue("metronomeOn")->getInt(), 0);
+    // The one device stays for the rest of the run; it leaves the commands to the other tests.
+    one->deactivate();
+}
+
+TEST_F(TransportDeviceFixture, ComponentsUseTheFaceUnderBothIdentifiers)
+{
+    void* first = nullptr;
+    void* second = nullptr;
+    ASSERT_EQ(device->queryInterface(ITransportDevice::iid().data(), &first), kResultOk);
+    ASSERT_EQ(device->queryInterface(ITransportDevice::iid2().data(), &second), kResultOk);
+    ASSERT_EQ(first, second);
+    auto* face = static_cast<ITransportDevice*>(first);
+    face->locateSeconds(3.0);
+    EXPECT_DOUBLE_EQ(face->getPosition(), 3.0);
+    face->setDisplayPosition(5.0);
+    EXPECT_DOUBLE_EQ(face->getDisplayPosition(), 5.0);
+    EXPECT_DOUBLE_EQ(face->getPosition(), 3.0);
+    face->setLocatorsSeconds(1.0, 2.0);
+    EXPECT_DOUBLE_EQ(face->getLeftLocator(), 1.0);
+    EXPECT_DOUBLE_EQ(transport->getRightLocator().getSeconds(), 2.0);
+    face->setPreRoll(1.25);
+    face->setPreRollOn(true);
+    EXPECT_DOUBLE_EQ(face->getPreRoll(), 1.25);
+    EXPECT_TRUE(face->isPreRollOn());
+    EXPECT_TRUE(device->getValue("preRoll")->isEnabled());
+    face->setPostRoll(0.75);
+    face->setPostRollOn(true);
+    EXPECT_DOUBLE_EQ(face->getPostRoll(), 0.75);
+    EXPECT_TRUE(face->isPostRollOn());
+    face->setPunchIn(true);
+    face->setPunchOut(true);
+    EXPECT_TRUE(face->isPunchIn() && face->isPunchOut());
+    EXPECT_TRUE(transport->isPunchInOn() && transport->isPunchOutOn());
+    face->setCycle(true);
+    EXPECT_TRUE(face->isCycle());
+    face->setSyncActive(true);
+    EXPECT_TRUE(face->isSyncActive());
+    device->getValue("prerolling")->setInt(1);
+    face->touchValue("prerolling");
+    EXPECT_EQ(valueOf("prerolling"), 1);
+    EXPECT_TRUE(face->start());
+    EXPECT_TRUE(face->isRunning());
+    EXPECT_EQ(transport->getRequestedState(), TGTransport::kRequestStart);
+    face->release();
+    face->release();
+}
+
+TEST(TransportDevice, NamesItselfAndClones)
+{
+    IPtr<TransportDevice> device = IPtr<TransportDevice>::adopt(new TransportDevice());
+    EXPECT_STREQ(device->className(), "TransportDevice");
+    EXPECT_TRUE(device->isTypeOf("PDevice"));
+    EXPECT_STREQ(device->getDeviceNodeName(), "Transport");
+    device->getValue("metronomeOn")->setInt(1);
+    static_cast<TTimeValue*>(device->getValue("cycleRightTime"))->setTime(TTime(TTimeDomain::secondsDomain(), 2.75));
+    IPtr<CmObject> copy = IPtr<CmObject>::adopt(device->clone());
+    ASSERT_NE(copy.get(), nullptr);
+    ASSERT_TRUE(copy->isTypeOf("TransportDevice"));
+    auto* clone = static_cast<TransportDevice*>(copy.get());
+    EXPECT_EQ(clone->getValue("metronomeOn")->getInt(), 1);
+    TTime right;
+    clone->getRightLocator(right);
+    EXPECT_DOUBLE_EQ(right.getSeconds(), 2.75);
+}
+
+} // namespace
+} // namespace vorn

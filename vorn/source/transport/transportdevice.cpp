@@ -1,0 +1,1495 @@
+// TransportDevice: its values, persistence and settings, the follow-up of the global transport,
+// the idle step, the panel actions and locating.
+#include "transport/transportdevice.h"
+
+#include "base/fstreamer.h"
+#include "base/fuid.h"
+#include "base/onetimeprocedure.h"
+#include "collect/cmstreamcontext.h"
+#include "collect/fattributes.h"
+#include "collect/fmessage.h"
+#include "gui/app/ucontroller.h"
+#include "gui/menus/gaction.h"
+#include "gui/menus/gcommand.h"
+#include "gui/values/ustringvalue.h"
+#include "gui/values/uvaluecontainer.h"
+#include "storage/fdefaultpool.h"
+#include "tempobeat/itempotrack.h"
+#include "transport/tgtransport.h"
+#include "transport/transportcommands.h"
+#include "transport/transportvaluetable.h"
+#include "transport/ttempovalue.h"
+#include "transport/ttimedomainvalue.h"
+#include "transport/ttimevalue.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <string>
+
+namespace vorn {
+
+namespace {
+
+constexpr const char* kPrerolling = "prerolling";
+constexpr int32_t kShuttleCentre = 500;
+
+const char* const kAudioRecordModes[] = {"Keep History[RM]", "Cycle History + Replace[RM]", "Replace[RM]", nullptr};
+const char* const kMidiRecordModes[] = {"New[RM]", "Merge[RM]", "Replace[RM]", nullptr};
+const char* const kMidiCycleRecordModes[] = {"Mix[RM]", "Overwrite[RM]", "Keep Last[RM]", nullptr};
+
+TransportDevice* gInstance = nullptr;
+bool gReturnToStartOnStop = false;
+bool gDeactivatePunchInOnStop = true;
+bool gStopPlaybackWhileWinding = true;
+
+FUnknown* createTransportDevice()
+{
+    return static_cast<CmObject*>(new (std::nothrow) TransportDevice());
+}
+
+bool startTransportDevice()
+{
+    return TransportDevice::startUp();
+}
+
+const OneTimeProcedure gStart(true, &startTransportDevice, "TransportDevice", 50);
+
+TTime seconds(double value)
+{
+    return TTime(TTimeDomain::secondsDomain(), value);
+}
+
+constexpr int32_t kBinaryVersion0 = 0x54320000;
+constexpr int32_t kBinaryVersion1 = 0x54320001;
+// The values of the binary form in their order; the first version ends after "syncActive".
+const char* const kBinaryValues[] = {"time",     "cycle",       "cycleLeftTime", "cycleRightTime", "punchIn",
+                                     "punchOut", "preRoll",     "postRoll",      "metronomeOn",    "syncActive",
+                                     "precountOn", "usePreRoll", "usePostRoll"};
+constexpr int32_t kVersion0ValueCount = 10;
+
+// Switches of the attribute form, written only when on.
+constexpr struct
+{
+    const char* key;
+    const char* value;
+} kStoredSwitches[] = {
+    {"UsePreRoll", "usePreRoll"}, {"UsePostRoll", "usePostRoll"}, {"MetronomeOn", "metronomeOn"},
+    {"AyncActive", "syncActive"}, {"PrecountOn", "precountOn"},
+};
+
+constexpr const char* kSettingsSection = "Transport";
+struct SettingKey
+{
+    const char* key;
+    const char* value;
+};
+// Read at activation as edits, each only when the section has it.
+constexpr SettingKey kEditedSettings[] = {
+    {"EditMode", "editMode"},
+    {"UsePreRoll", "usePreRoll"},
+    {"UsePostRoll", "usePostRoll"},
+    {"RecordMode", "midiRecordMode"},
+    {"CycleRecordMode", "midiCycleRecordMode"},
+    {"AudioRecordMode", "audioRecordMode"},
+    {"RecordFromLeftLoc", "recordFromLeftLocator"},
+    {"TimeType", "timeFormat"},
+    {"TimeType2", "timeFormat2"},
+    {"SetCycleOnLocateMarker", "setCycleOnLocateMarker"},
+};
+// Read at activation without notification.
+constexpr SettingKey kShownSettings[] = {
+    {"MetronomeOn", "metronomeOn"},
+    {"PrecountOn", "precountOn"},
+};
+constexpr SettingKey kStoredSettings[] = {
+    {"SyncActive", "syncActive"},
+    {"MetronomeOn", "metronomeOn"},
+    {"PrecountOn", "precountOn"},
+    {"EditMode", "editMode"},
+    {"UsePreRoll", "usePreRoll"},
+    {"UsePostRoll", "usePostRoll"},
+    {"RecordMode", "midiRecordMode"},
+    {"CycleRecordMode", "midiCycleRecordMode"},
+    {"AudioRecordMode", "audioRecordMode"},
+    {"RecordFromLeftLoc", "recordFromLeftLocator"},
+    {"TimeType", "timeFormat"},
+    {"TimeType2", "timeFormat2"},
+    {"SetCycleOnLocateMarker", "setCycleOnLocateMarker"},
+};
+
+} // namespace
+
+const FUID& ITransportDevice::iid()
+{
+    static const FUID& id = lastingIdentifier(FUID::fromInts(0x7E64890C, 0xFA5C4ECB, 0xB37AD806, 0x65A86C99));
+    return id;
+}
+
+const FUID& ITransportDevice::iid2()
+{
+    static const FUID& id = lastingIdentifier(FUID::fromInts(0x83BC6171, 0x49704695, 0x9122F1C5, 0xB31AC4FA));
+    return id;
+}
+
+MetaClass TransportDevice::metaClass("TransportDevice", &createTransportDevice, nullptr, &PDevice::metaClass);
+
+TransportDevice::TransportDevice() : PDevice("Transport"), values_(IPtr<UValueContainer>::adopt(new UValueContainer()))
+{
+    buildValues();
+    locateTarget_ = TGTransport::instance();
+    shuttleClock_ = &DefaultShuttleClockProvider::instance();
+}
+
+TransportDevice::~TransportDevice()
+{
+    deactivate();
+    if (gInstance == this)
+        gInstance = nullptr;
+}
+
+CmObject* TransportDevice::clone() const
+{
+    auto* copy = new (std::nothrow) TransportDevice();
+    if (!copy)
+        return nullptr;
+    for (int32_t i = 0; i < values_->countValues(); ++i) {
+        UValue* from = values_->valueAt(i);
+        UValue* to = copy->values_->valueAt(i);
+        if (!from || !to)
+            continue;
+        // A time copied as an integer would lose its fraction.
+        if (from->isTypeOf("TTimeValue"))
+            static_cast<TTimeValue*>(to)->setTime(static_cast<TTimeValue*>(from)->getTime());
+        else
+            to->copyFrom(*from);
+    }
+    return copy;
+}
+
+tresult TransportDevice::queryInterface(const uint8_t* iid, void** obj)
+{
+    if (ITransportDevice::iid().equals(iid) || ITransportDevice::iid2().equals(iid)) {
+        addRef();
+        *obj = static_cast<ITransportDevice*>(this);
+        return kResultOk;
+    }
+    return PDevice::queryInterface(iid, obj);
+}
+
+TransportDevice* TransportDevice::instance()
+{
+    return gInstance;
+}
+
+bool TransportDevice::startUp()
+{
+    if (gInstance)
+        return true;
+    if (FDefaults* section = FDefaultPool::instance().getSection(kSettingsSection, 0, true))
+        section->initInt("RecordFromLeftLoc", 0);
+    gInstance = new (std::nothrow) TransportDevice();
+    if (!gInstance)
+        return false;
+    addSingleton(&gInstance);
+    if (GCommandManager* manager = GCommandManager::instance())
+        TransportCommands::registerCommands(*manager);
+    // There is no studio to activate the device yet: the start activates it, so that the
+    // "Transport" keys reach it.
+    gInstance->activate();
+    return true;
+}
+
+// ---- values ----
+
+UValue* TransportDevice::makeValue(int32_t index)
+{
+    const TransportValueRow* row = TransportValueTable::getRow(index);
+    switch (row->kind) {
+    case TransportValueKind::kSwitch:
+    case TransportValueKind::kInteger:
+    case TransportValueKind::kWheel: {
+        auto* value = new (std::nothrow) UIntDefValue(row->minimum, row->maximum, row->initial);
+        if (value)
+            value->setInt(row->initial);
+        return value;
+    }
+    case TransportValueKind::kTime: {
+        auto* value = new (std::nothrow) TTimeValue(seconds(0.0));
+        if (value)
+            value->setFollowDisplayFormat(true);
+        return value;
+    }
+    case TransportValueKind::kTimeProxy:
+        return new (std::nothrow) TTimeProxyValue(timeValue(kTime));
+    case TransportValueKind::kPreroll:
+        return new (std::nothrow) TPrerollValue();
+    case TransportValueKind::kTimeFormat:
+        return new (std::nothrow) TTimeFormatValue(TTimeDomain::secondsDomain());
+    case TransportValueKind::kTimeDomain:
+        return new (std::nothrow) TTimeDomainValue(TTimeDomain::secondsDomain());
+    case TransportValueKind::kTempo:
+        return new (std::nothrow) TTempoValue();
+    case TransportValueKind::kSignature:
+        return new (std::nothrow) TSignatureValue();
+    case TransportValueKind::kText:
+        return new (std::nothrow) UStringValue(row->tag == kMessage ? "Offline" : nullptr);
+    case TransportValueKind::kTextList: {
+        const char* const* texts = row->tag == kAudioRecordMode ? kAudioRecordModes
+                                   : row->tag == kMidiRecordMode ? kMidiRecordModes
+                                                                 : kMidiCycleRecordModes;
+        auto* value = new (std::nothrow) UStringListValue(texts);
+        if (value)
+            value->setInt(0);
+        return value;
+    }
+    }
+    return nullptr;
+}
+
+void TransportDevice::buildValues()
+{
+    for (int32_t i = 0; i < TransportValueTable::getRowCount(); ++i) {
+        const TransportValueRow* row = TransportValueTable::getRow(i);
+        values_->addValue(makeValue(i), this, row->tag, row->name);
+    }
+    const auto addSwitch = [this](int32_t tag) { values_->addValue(new (std::nothrow) UIntValue(0, 1), this, tag, nullptr); };
+    for (int32_t tag = kToMarkerFirst; tag <= kToMarkerFirst + 11; ++tag)
+        addSwitch(tag);
+    for (int32_t tag = kSetMarkerFirst; tag <= kSetMarkerFirst + 11; ++tag)
+        addSwitch(tag);
+    for (int32_t tag = kToLeftLocator; tag <= kSetRightLocator; ++tag)
+        addSwitch(tag);
+    addSwitch(kNoteExpressionRecord);
+    values_->addValue(new (std::nothrow) UIntValue(0, 1), this, 0, kPrerolling);
+
+    const TTime end = seconds(kInitialEndSeconds);
+    timeValue(kTime)->setMaximum(end);
+    timeValue(kDisplayTime)->setMaximum(end);
+    onRecordModes(true);
+    values_->enableValue(kPreRoll, intOf(kUsePreRoll) != 0);
+    values_->enableValue(kPostRoll, intOf(kUsePostRoll) != 0);
+}
+
+UValue* TransportDevice::getValue(const char* name)
+{
+    if (!name || !*name)
+        return nullptr;
+    if (UValue* value = values_->getValueByName(name))
+        return value;
+    if (std::strcmp(name, kPrerolling) == 0)
+        return values_->addValue(new (std::nothrow) UIntValue(0, 1), this, 0, kPrerolling);
+    for (UValueContainer* client : clients_)
+        if (UValue* value = client->getValueByName(name))
+            return value;
+    return nullptr;
+}
+
+UValue* TransportDevice::findValue(int32_t tag) const
+{
+    if (const TransportValueRow* row = TransportValueTable::findByTag(tag))
+        return values_->getValueByName(row->name);
+    return values_->findValue(tag);
+}
+
+bool TransportDevice::setValueByTag(int32_t tag, int32_t value)
+{
+    UValue* found = tag == kTimeDomain ? nullptr : findValue(tag);
+    if (!found)
+        return false;
+    found->editInt(value);
+    return true;
+}
+
+int32_t TransportDevice::describeValue(int32_t query, int32_t index, String& name) const
+{
+    if (query == 0)
+        return TransportValueTable::getRowCount();
+    const TransportValueRow* row = TransportValueTable::getRow(index);
+    if (!row)
+        return -1;
+    name = ConstString(row->name);
+    return row->tag;
+}
+
+bool TransportDevice::addClient(UValueContainer* client)
+{
+    if (!client || std::find(clients_.begin(), clients_.end(), client) != clients_.end())
+        return false;
+    clients_.push_back(client);
+    return true;
+}
+
+bool TransportDevice::removeClient(UValueContainer* client)
+{
+    auto found = std::find(clients_.begin(), clients_.end(), client);
+    if (found == clients_.end())
+        return false;
+    clients_.erase(found);
+    return true;
+}
+
+TTimeValue* TransportDevice::timeValue(int32_t tag) const
+{
+    return static_cast<TTimeValue*>(findValue(tag));
+}
+
+int32_t TransportDevice::intOf(int32_t tag) const
+{
+    UValue* value = findValue(tag);
+    return value ? value->getInt() : 0;
+}
+
+void TransportDevice::show(int32_t tag, int32_t state)
+{
+    if (UValue* value = findValue(tag))
+        value->setInt(state);
+}
+
+void TransportDevice::press(int32_t tag)
+{
+    if (UValue* value = findValue(tag))
+        value->editInt(1);
+}
+
+void TransportDevice::toggle(int32_t tag)
+{
+    if (UValue* value = findValue(tag))
+        value->editInt(value->getInt() ? 0 : 1);
+}
+
+// ---- persistence ----
+
+bool TransportDevice::writeBinary(CmStreamContext& archive) const
+{
+    FStreamer& streamer = archive.getStreamer();
+    if (!streamer.writeInt32(kBinaryVersion1))
+        return false;
+    for (const char* name : kBinaryValues)
+        if (!values_->getValueByName(name)->writeBinary(archive))
+            return false;
+    if (!streamer.writeInt32(intOf(kMidiRecordMode)) || !streamer.writeInt32(intOf(kMidiCycleRecordMode)))
+        return false;
+    return archive.getResult() == 0;
+}
+
+bool TransportDevice::readBinary(CmStreamContext& archive)
+{
+    FStreamer& streamer = archive.getStreamer();
+    int32_t version = 0;
+    if (!streamer.readInt32(version) || (version != kBinaryVersion0 && version != kBinaryVersion1))
+        return false;
+    const int32_t count = version == kBinaryVersion0 ? kVersion0ValueCount : int32_t(std::size(kBinaryValues));
+    // Read into copies first, so that a short stream leaves the device as it was.
+    std::vector<IPtr<UValue>> read;
+    for (int32_t i = 0; i < count; ++i) {
+        auto* copy = static_cast<UValue*>(values_->getValueByName(kBinaryValues[i])->clone());
+        if (!copy)
+            return false;
+        read.push_back(IPtr<UValue>::adopt(copy));
+        if (!copy->readBinary(archive))
+            return false;
+    }
+    int32_t recordMode = intOf(kMidiRecordMode);
+    int32_t cycleMode = intOf(kMidiCycleRecordMode);
+    if (version == kBinaryVersion1 && (!streamer.readInt32(recordMode) || !streamer.readInt32(cycleMode)))
+        return false;
+    // The stored position (the first value) is dropped.
+    for (int32_t i = 1; i < count; ++i) {
+        UValue* target = values_->getValueByName(kBinaryValues[i]);
+        if (target->isTypeOf("TTimeValue"))
+            static_cast<TTimeValue*>(target)->setTime(static_cast<TTimeValue*>(read[size_t(i)].get())->getTime());
+        else
+            target->setInt(read[size_t(i)]->getInt());
+    }
+    findValue(kMidiRecordMode)->setInt(recordMode);
+    findValue(kMidiCycleRecordMode)->setInt(cycleMode);
+    onRecordModes(true);
+    applySettings();
+    return true;
+}
+
+bool TransportDevice::store(FAttributes& attributes) const
+{
+    if (intOf(kCycle))
+        attributes.setInt(ConstString("CycleOn"), 1);
+    attributes.storeObject(ConstString("Cycle Left"), *timeValue(kCycleLeftTime));
+    attributes.storeObject(ConstString("Cycle Right"), *timeValue(kCycleRightTime));
+    if (const double preRoll = timeValue(kPreRoll)->getTime().getSeconds(); preRoll != 0.0)
+        attributes.setFloat(ConstString("PreRollTime"), preRoll);
+    if (const double postRoll = timeValue(kPostRoll)->getTime().getSeconds(); postRoll != 0.0)
+        attributes.setFloat(ConstString("PostRollTime"), postRoll);
+    for (const auto& entry : kStoredSwitches)
+        if (values_->getValueByName(entry.value)->getInt())
+            attributes.setInt(ConstString(entry.key), 1);
+    attributes.setInt(ConstString("RecordMode"), intOf(kMidiRecordMode));
+    attributes.setInt(ConstString("CycleRecordMode"), intOf(kMidiCycleRecordMode));
+    attributes.setInt(ConstString("AudioRecordMode"), intOf(kAudioRecordMode));
+    return true;
+}
+
+bool TransportDevice::restore(const FAttributes& attributes)
+{
+    show(kCycle, attributes.getIntValue(ConstString("CycleOn")) != 0 ? 1 : 0);
+    attributes.restoreObject(ConstString("Cycle Left"), *timeValue(kCycleLeftTime));
+    attributes.restoreObject(ConstString("Cycle Right"), *timeValue(kCycleRightTime));
+    timeValue(kPreRoll)->setTime(seconds(attributes.getDoubleValue(ConstString("PreRollTime"))));
+    timeValue(kPostRoll)->setTime(seconds(attributes.getDoubleValue(ConstString("PostRollTime"))));
+    for (const auto& entry : kStoredSwitches)
+        values_->getValueByName(entry.value)->setInt(attributes.getIntValue(ConstString(entry.key)) != 0 ? 1 : 0);
+    int32_t mode = 0;
+    if (attributes.getInt32(ConstString("RecordMode"), mode))
+        findValue(kMidiRecordMode)->setInt(mode);
+    if (attributes.getInt32(ConstString("CycleRecordMode"), mode))
+        findValue(kMidiCycleRecordMode)->setInt(mode);
+    if (attributes.getInt32(ConstString("AudioRecordMode"), mode))
+        findValue(kAudioRecordMode)->setInt(mode);
+    attributes.restoreObject(ConstString("Time"), *timeValue(kTime));
+    onRecordModes(true);
+    applySettings();
+    return true;
+}
+
+void TransportDevice::applySettings()
+{
+    TTime left, right, position;
+    getLeftLocator(left);
+    getRightLocator(right);
+    getPosition(position);
+    setLocators(left, right, false);
+    if (intOf(kCycle))
+        setCycle(true);
+    values_->enableValue(kPreRoll, intOf(kUsePreRoll) != 0);
+    values_->enableValue(kPostRoll, intOf(kUsePostRoll) != 0);
+    if (TGTransport* global = transport()) {
+        global->setPunchInOn(intOf(kPunchIn) != 0);
+        global->setPunchOutOn(intOf(kPunchOut) != 0);
+    }
+    setPosition(position);
+    if (locateTarget_)
+        locateTarget_->locate(position);
+}
+
+// ---- lifecycle ----
+
+TGTransport* TransportDevice::transport() const
+{
+    return TGTransport::instance();
+}
+
+bool TransportDevice::transportRunsOrStarts() const
+{
+    TGTransport* global = transport();
+    return global && global->getRequestedState() == TGTransport::kRequestStart;
+}
+
+bool TransportDevice::activate()
+{
+    if (active_)
+        return true;
+    active_ = true;
+    locateTarget_ = transport();
+    followed_ = transport();
+    if (followed_)
+        FObject::addDependent(followed_, this);
+    if (GCommandManager* manager = GCommandManager::instance())
+        manager->addCommandHandler(this);
+    if (UController* controller = UController::instance())
+        controller->addIdleClient(this);
+    show(kSyncActive, 0);
+    if (followed_) {
+        const int32_t kind = followed_->getDisplayDomain().getKind();
+        static_cast<TTimeDomainValue*>(findValue(kTimeFormat))->selectKind(kind);
+        static_cast<TTimeDomainValue*>(findValue(kTimeDomain))->selectKind(kind);
+    }
+    readSettings();
+    return true;
+}
+
+void TransportDevice::readSettings()
+{
+    FDefaults* section = FDefaultPool::instance().getSection(kSettingsSection, 0, false);
+    if (!section)
+        return;
+    for (const SettingKey& setting : kShownSettings) {
+        int32_t state = 0;
+        if (section->getIntChecked(setting.key, state))
+            values_->getValueByName(setting.value)->setInt(state);
+    }
+    for (const SettingKey& setting : kEditedSettings)
+        values_->restoreValue(setting.value, section, setting.key);
+    onRecordModes(true);
+}
+
+void TransportDevice::storeSettings()
+{
+    FDefaults* section = FDefaultPool::instance().getSection(kSettingsSection, 0, true);
+    if (!section)
+        return;
+    for (const SettingKey& setting : kStoredSettings)
+        values_->storeValue(setting.value, section, setting.key);
+}
+
+bool TransportDevice::deactivate()
+{
+    if (!active_)
+        return true;
+    active_ = false;
+    if (GCommandManager* manager = GCommandManager::instance())
+        manager->removeCommandHandler(this);
+    if (UController* controller = UController::instance())
+        controller->removeIdleClient(this);
+    if (followed_)
+        FObject::removeDependent(followed_, this);
+    followed_ = nullptr;
+    locateTarget_ = transport();
+    return true;
+}
+
+// ---- notifications ----
+
+void TransportDevice::onChanged(CmObject* changedObject, int32_t message)
+{
+    if (!changedObject)
+        return;
+    if (changedObject == followed_) {
+        if (message == kMsgChanged)
+            followTransport();
+        else if (message == kMsgDestroyed)
+            followed_ = nullptr;
+        return;
+    }
+    if (changedObject->isTypeOf("UValue") && static_cast<UValue*>(changedObject)->getControllerObject() == this)
+        handleValueChange(static_cast<UValue*>(changedObject));
+}
+
+void TransportDevice::followTransport()
+{
+    TGTransport* global = transport();
+    if (!global)
+        return;
+    const bool wasRunning = running_;
+    if (!transportRunsOrStarts())
+        timeValue(kDisplayTime)->setTime(global->getPosition());
+    lastShownDisplaySeconds_ = -1.0;
+    show(kCycle, global->isCycleOn() ? 1 : 0);
+    running_ = transportRunsOrStarts();
+    recordingEngaged_ = global->isRecording();
+    timeValue(kCycleLeftTime)->setTime(global->getLeftLocator());
+    timeValue(kCycleRightTime)->setTime(global->getRightLocator());
+    if (wasRunning && !running_ && gDeactivatePunchInOnStop && intOf(kPunchIn)) {
+        show(kPunchIn, 0);
+        global->setPunchInOn(false);
+    }
+    static_cast<TTempoValue*>(findValue(kTempo))->setFloat(global->getTempo(global->getPositionSeconds()));
+    updateButtonStates();
+}
+
+void TransportDevice::idle()
+{
+    TGTransport* global = transport();
+    TTimeValue* shown = timeValue(kDisplayTime);
+    TTimeValue* position = timeValue(kTime);
+    if (global && global->state != kTransportJog) {
+        if (rewinding_) {
+            if (shown->getTime().getSeconds() == 0.0) {
+                findValue(kRewind)->editInt(0);
+                findValue(kFastRewind)->editInt(0);
+            } else {
+                shown->setTime(seconds(shuttleClock_->getPosition()));
+            }
+        } else if (forwarding_) {
+            shown->setTime(seconds(shuttleClock_->getPosition()));
+        } else if (transportRunsOrStarts()) {
+            if (!shown->isEditing() && !position->isEditing())
+                shown->setTime(global->getPosition());
+        } else if (pendingLocateDeadline_ > 0.0 && global->getClockTime() >= pendingLocateDeadline_) {
+            pendingLocateDeadline_ = 0.0;
+            // Compared with where the transport stands, not with the last delayed locate: the
+            // transport may have moved since (played and stopped) to a place the panel no
+            // longer shows.
+            if (shown->getTime().getSeconds() != global->getPositionSeconds())
+                locate(shown->getTime());
+        }
+    }
+    if (shown->getTime().getSeconds() < 0.0)
+        shown->setTime(seconds(0.0));
+    const double now = shown->getTime().getSeconds();
+    if (now != lastShownDisplaySeconds_) {
+        lastShownDisplaySeconds_ = now;
+        position->setTime(shown->getTime());
+        TTime end;
+        getEnd(end);
+        if (global && !global->isRecording() && end.isLess(global->getPosition()) && running_)
+            stop();
+        if (global)
+            static_cast<TTempoValue*>(findValue(kTempo))->setFloat(global->getTempo(now));
+    }
+    for (int32_t tag : {int32_t(kMidiInActivity), int32_t(kMidiOutActivity)})
+        if (const int32_t level = intOf(tag); level > 0)
+            show(tag, std::max(0, level - 3));
+}
+
+void TransportDevice::signalMidiIn(int32_t level)
+{
+    if (const int32_t meter = intOf(kMidiInActivity); meter < level)
+        show(kMidiInActivity, std::min(127, meter + level));
+}
+
+void TransportDevice::signalMidiOut(int32_t level)
+{
+    if (const int32_t meter = intOf(kMidiOutActivity); meter < level)
+        show(kMidiOutActivity, std::min(127, meter + level));
+}
+
+void TransportDevice::updateButtonStates()
+{
+    TGTransport* global = transport();
+    const bool jog = global && global->state == kTransportJog;
+    show(kStop, running_ ? 0 : 1);
+    show(kStart, (running_ || jog) ? 1 : 0);
+    show(kForward, forwarding_ ? 1 : 0);
+    show(kRewind, rewinding_ ? 1 : 0);
+    if (!recordPressed_)
+        show(kRecord, recordingEngaged_ ? 1 : 0);
+    if (recordingEngaged_)
+        recordPressed_ = false;
+    if (running_)
+        startedByDevice_ = false;
+}
+
+int64_t TransportDevice::notify(FMessage* message)
+{
+    if (!message)
+        return 0;
+    if (message->isId("Idle")) {
+        idle();
+        return 1;
+    }
+    if (message->isId("EndEdit")) {
+        if (message->getObject("Value") == findValue(kDisplayTime)) {
+            TTime shown;
+            getDisplayPosition(shown);
+            timeValue(kTime)->setTimeAndReportEdit(shown);
+        }
+        return 1;
+    }
+    if (message->isId("DisplayMessage")) {
+        const char16_t* text = message->getString16("Text");
+        static_cast<UStringValue*>(findValue(kMessage))->setString(ConstString(text ? text : u""));
+        return 1;
+    }
+    if (message->isId("Interpret") || message->isId("CanInterpret")) {
+        CmObject* object = message->getObject("Action");
+        if (!object || !object->isTypeOf("GAction"))
+            return 0;
+        return interpretCommand(static_cast<GAction*>(object), message->isId("Interpret"));
+    }
+    if (message->isId("UpdateValue")) {
+        CmObject* object = message->getObject("Value");
+        if (object && object->isTypeOf("UValue") && static_cast<UValue*>(object)->getControllerObject() == this)
+            handleValueChange(static_cast<UValue*>(object));
+        return 1;
+    }
+    return PDevice::notify(message);
+}
+
+// ---- panel actions ----
+
+void TransportDevice::handleValueChange(UValue* value)
+{
+    TGTransport* global = transport();
+    if (!value || (global && global->state == kTransportOffline)) {
+        updateButtonStates();
+        return;
+    }
+    const int32_t tag = value->getTag();
+    const bool on = value->getInt() != 0;
+    switch (tag) {
+    case kStart:
+        onStart();
+        return;
+    case kStop:
+        onStop();
+        return;
+    case kRecord:
+        onRecord();
+        return;
+    case kForward:
+    case kFastForward:
+    case kRewind:
+    case kFastRewind:
+        onWind(tag);
+        return;
+    case kOneButtonRecord:
+        if (on)
+            onOneButtonRecord();
+        return;
+    case kPunchIn:
+        if (global)
+            global->setPunchInOn(on);
+        return;
+    case kPunchOut:
+        if (global)
+            global->setPunchOutOn(on);
+        return;
+    case kPunchInTime:
+        if (global)
+            global->setPunchInTime(timeValue(kPunchInTime)->getTime());
+        return;
+    case kPunchOutTime:
+        if (global)
+            global->setPunchOutTime(timeValue(kPunchOutTime)->getTime());
+        return;
+    case kCycle:
+        onCycle();
+        return;
+    case kCycleLeftTime:
+    case kCycleRightTime:
+        onLocators();
+        return;
+    case kToLeftLocator:
+    case kToRightLocator:
+        if (on)
+            locate(timeValue(tag == kToLeftLocator ? kCycleLeftTime : kCycleRightTime)->getTime());
+        return;
+    case kSetLeftLocator:
+    case kSetRightLocator:
+        if (on)
+            timeValue(tag == kSetLeftLocator ? kCycleLeftTime : kCycleRightTime)
+                ->setTimeAndReportEdit(timeValue(kDisplayTime)->getTime());
+        return;
+    case kMarkerButtonL:
+    case kMarkerButtonR:
+        if (on)
+            press(tag == kMarkerButtonL ? kToLeftLocator : kToRightLocator);
+        return;
+    case kReturnToZero:
+        if (on)
+            returnToZero();
+        return;
+    case kGotoEnd:
+        if (on)
+            gotoEnd();
+        return;
+    case kNudgeUp:
+    case kNudgeDown:
+        if (on)
+            nudgeCursor(tag == kNudgeUp);
+        return;
+    case kNudgeUpFrame:
+    case kNudgeDownFrame:
+        if (on)
+            nudgeFrames(tag == kNudgeUpFrame);
+        return;
+    case kStepBar:
+    case kStepBackBar:
+        if (on)
+            nudgeBar(tag == kStepBar);
+        return;
+    case kTime:
+        onTime();
+        return;
+    case kDisplayTime:
+        if (global)
+            pendingLocateDeadline_ = global->getClockTime() + kDelayedLocateSeconds;
+        return;
+    case kTimeFormat:
+        onTimeFormat();
+        return;
+    case kTimeFormat2:
+        onTimeFormat2();
+        return;
+    case kSwapTimeFormats:
+        if (on)
+            onSwapTimeFormats();
+        return;
+    case kUsePreRoll:
+        if (on && intOf(kPrecountOn))
+            show(kPrecountOn, 0);
+        values_->enableValue(kPreRoll, on);
+        return;
+    case kUsePostRoll:
+        values_->enableValue(kPostRoll, on);
+        return;
+    case kPrecountOn:
+        if (on)
+            show(kUsePreRoll, 0);
+        values_->enableValue(kPreRoll, intOf(kUsePreRoll) != 0);
+        return;
+    case kMidiRecordMode:
+    case kMidiCycleRecordMode:
+        onRecordModes(tag == kMidiRecordMode);
+        return;
+    default:
+        return;
+    }
+}
+
+void TransportDevice::onStart()
+{
+    if (!intOf(kStart) || !locateTarget_)
+        return;
+    if (isWinding()) {
+        // Playback starts where the wind has got to.
+        locateTarget_->locate(timeValue(kTime)->getTime());
+        locateTarget_->start();
+        forwarding_ = false;
+        rewinding_ = false;
+        shuttleClock_->stop(false);
+        for (int32_t tag : {int32_t(kFastRewind), int32_t(kFastForward)})
+            show(tag, 0);
+        updateButtonStates();
+        return;
+    }
+    if (transportRunsOrStarts())
+        return;
+    if (pendingLocateDeadline_ > 0.0) {
+        // The position shown on the panel becomes the real one before the start.
+        getDisplayPosition(startPosition_);
+        locate(startPosition_);
+    } else {
+        getPosition(startPosition_);
+    }
+    auto* preRoll = timeValue(kPreRoll);
+    if (intOf(kUsePreRoll) && preRoll->getTime().getValue() != 0.0) {
+        TTime from(preRoll->getTime().getDomain(), startPosition_);
+        from.setValue(from.getValue() - preRoll->getTime().getValue());
+        locateTarget_->locate(from);
+    }
+    startedByDevice_ = true;
+    locateTarget_->start();
+    running_ = transportRunsOrStarts() || locateTarget_ != transport();
+    updateButtonStates();
+}
+
+void TransportDevice::onStop()
+{
+    TGTransport* global = transport();
+    if (intOf(kRecordLock)) {
+        // The question whether to stop recording is not offered: the lock keeps recording on.
+        show(kStop, 0);
+        return;
+    }
+    if (UValue* prerolling = values_->getValueByName(kPrerolling))
+        prerolling->setInt(0);
+    if (oneButtonRecord_) {
+        show(kPunchOut, 0);
+        if (global)
+            global->setPunchOutOn(false);
+        oneButtonRecord_ = false;
+    }
+    const bool pressedRecord = recordPressed_;
+    const bool startedHere = startedByDevice_;
+    recordPressed_ = false;
+    startedByDevice_ = false;
+    show(kJogActive, 0);
+    if (global) {
+        if (global->state != kTransportOwnClock)
+            global->setState(kTransportOwnClock);
+        global->setAutoStop(-1.0, false);
+    }
+    show(kShuttleSpeed, kShuttleCentre);
+    if (!intOf(kStop) || !locateTarget_)
+        return;
+    const bool wasMoving = transportRunsOrStarts();
+    if (wasMoving || pressedRecord || startedHere) {
+        if (!wasMoving) {
+            show(kStart, 0);
+            show(kRecord, 0);
+        }
+        locateTarget_->stop();
+        TTime now = startPosition_;
+        if (!gReturnToStartOnStop && global)
+            now = global->getPosition();
+        timeValue(kTime)->setTime(now);
+        if (locateTarget_ == global || gReturnToStartOnStop) {
+            locateTarget_->locate(timeValue(kTime)->getTime());
+            timeValue(kDisplayTime)->setTime(timeValue(kTime)->getTime());
+        }
+    } else if (!isWinding()) {
+        if (global && global->getPosition().isGreater(startPosition_))
+            locate(startPosition_);
+    } else {
+        for (int32_t tag : {int32_t(kRewind), int32_t(kForward), int32_t(kFastRewind), int32_t(kFastForward)})
+            show(tag, 0);
+        forwarding_ = false;
+        rewinding_ = false;
+        shuttleClock_->stop(false);
+        if (global)
+            startPosition_ = global->getPosition();
+        updateButtonStates();
+    }
+}
+
+void TransportDevice::onWind(int32_t tag)
+{
+    const bool forward = tag == kForward || tag == kFastForward;
+    bool& moving = forward ? forwarding_ : rewinding_;
+    bool& other = forward ? rewinding_ : forwarding_;
+    if (recordingEngaged_) {
+        forwarding_ = false;
+        rewinding_ = false;
+        shuttleClock_->stop(false);
+        updateButtonStates();
+        return;
+    }
+    // The light of the plain wind value follows the winding, so only the changed value tells
+    // whether it is held.
+    if (!intOf(tag)) {
+        if (!moving || !locateTarget_)
+            return;
+        const bool wasRunning = transportRunsOrStarts();
+        TTime shown;
+        getDisplayPosition(shown);
+        moving = false;
+        shuttleClock_->stop(false);
+        locate(shown);
+        if (wasRunning)
+            locateTarget_->start();
+        updateButtonStates();
+        return;
+    }
+    if (moving)
+        return;
+    double speed = forward ? fixWindSpeed_ : -fixWindSpeed_;
+    if (gStopPlaybackWhileWinding && running_ && locateTarget_)
+        locateTarget_->stop();
+    if (tag == kFastForward || tag == kFastRewind)
+        speed *= fastWindFactor_;
+    currentWindFactor_ = std::fabs(speed);
+    TGTransport* global = transport();
+    if (!global || global->state == kTransportOwnClock) {
+        TTime shown;
+        getDisplayPosition(shown);
+        shuttleClock_->start(shown.getSeconds(), false, speed, -1.0);
+    }
+    other = false;
+    show(forward ? kRewind : kForward, 0);
+    show(forward ? kFastRewind : kFastForward, 0);
+    moving = true;
+    updateButtonStates();
+}
+
+void TransportDevice::onRecord()
+{
+    TGTransport* global = transport();
+    recordPressed_ = true;
+    if (!intOf(kRecord) || transportRunsOrStarts()) {
+        recordSwitch();
+        recordPressed_ = false;
+        return;
+    }
+    if (intOf(kSyncActive) && locateTarget_ == global)
+        return;
+    getPosition(startPosition_);
+    if (pendingLocateDeadline_ > 0.0) {
+        pendingLocateDeadline_ = 0.0;
+        getDisplayPosition(startPosition_);
+        if (locateTarget_)
+            locateTarget_->locate(startPosition_);
+    }
+    if (intOf(kRecordFromLeftLocator)) {
+        getLeftLocator(startPosition_);
+        if (locateTarget_)
+            locateTarget_->locate(startPosition_);
+    }
+    recordSwitch();
+}
+
+void TransportDevice::onOneButtonRecord()
+{
+    TTime left, right;
+    getLeftLocator(left);
+    getRightLocator(right);
+    show(kOneButtonRecord, 0);
+    if (left.getSeconds() < 0.0 || !right.isGreater(left))
+        return;
+    findValue(kCycle)->editInt(0);
+    timeValue(kPunchOutTime)->setTimeAndReportEdit(right);
+    findValue(kPunchOut)->editInt(1);
+    oneButtonRecord_ = true;
+    press(kRecord);
+}
+
+void TransportDevice::recordSwitch()
+{
+    TGTransport* global = transport();
+    const bool on = intOf(kRecord) != 0;
+    if (on && !recordingEngaged_ && global) {
+        if (!running_ && locateTarget_)
+            locateTarget_->start();
+        global->queueStartRecording();
+        running_ = true;
+        recordingEngaged_ = true;
+    } else if (!on && recordingEngaged_ && global) {
+        if (gDeactivatePunchInOnStop) {
+            show(kPunchIn, 0);
+            global->setPunchInOn(false);
+        }
+        global->queueStopRecording();
+        recordingEngaged_ = false;
+    }
+    recordPressed_ = false;
+    updateButtonStates();
+}
+
+void TransportDevice::onCycle()
+{
+    if (oneButtonRecord_) {
+        show(kCycle, 0);
+        return;
+    }
+    TGTransport* global = transport();
+    if (!global)
+        return;
+    if (!recordingEngaged_)
+        global->setCycleOn(intOf(kCycle) != 0);
+    show(kCycle, global->isCycleOn() ? 1 : 0);
+}
+
+void TransportDevice::onLocators()
+{
+    TGTransport* global = transport();
+    if (!global)
+        return;
+    if (!recordingEngaged_)
+        global->setLocators(timeValue(kCycleLeftTime)->getTime(), timeValue(kCycleRightTime)->getTime());
+    timeValue(kCycleLeftTime)->setTime(global->getLeftLocator());
+    timeValue(kCycleRightTime)->setTime(global->getRightLocator());
+}
+
+void TransportDevice::onTime()
+{
+    TGTransport* global = transport();
+    if (recordingEngaged_ || !locateTarget_ || (global && global->state != kTransportOwnClock))
+        return;
+    locateTarget_->locate(timeValue(kTime)->getTime());
+}
+
+void TransportDevice::onTimeFormat()
+{
+    auto* format = static_cast<TTimeFormatValue*>(findValue(kTimeFormat));
+    const TTimeDomain& domain = format->getDomain();
+    if (TGTransport* global = transport(); global && global->getDisplayDomain().getKind() != domain.getKind())
+        global->setDisplayDomainKind(domain.getKind());
+    static_cast<TTimeDomainValue*>(findValue(kTimeDomain))->setDomain(domain);
+    timeValue(kPreRoll)->setDomain(domain);
+    timeValue(kPostRoll)->setDomain(domain);
+}
+
+void TransportDevice::onTimeFormat2()
+{
+    const TTimeDomain& domain = static_cast<TTimeFormatValue*>(findValue(kTimeFormat2))->getDomain();
+    timeValue(kTime2)->setDomain(domain);
+    static_cast<TTimeDomainValue*>(findValue(kTimeDomain2))->setDomain(domain);
+}
+
+void TransportDevice::onSwapTimeFormats()
+{
+    auto* first = static_cast<TTimeFormatValue*>(findValue(kTimeFormat));
+    auto* second = static_cast<TTimeFormatValue*>(findValue(kTimeFormat2));
+    const TTimeDomain one = first->getDomain();
+    const TTimeDomain two = second->getDomain();
+    if (one.getKind() == two.getKind())
+        return;
+    first->setDomain(two);
+    second->setDomain(one);
+    onTimeFormat();
+    onTimeFormat2();
+}
+
+void TransportDevice::onRecordModes(bool fromRecordMode)
+{
+    auto* record = static_cast<UStringListValue*>(findValue(kMidiRecordMode));
+    auto* cycle = static_cast<UStringListValue*>(findValue(kMidiCycleRecordMode));
+    if ((cycle->getInt() == 3 || cycle->getInt() == 4) && record->getInt() == 1) {
+        if (fromRecordMode)
+            cycle->setInt(0);
+        else
+            record->setInt(0);
+    }
+    String recordText, cycleText;
+    record->toString(recordText);
+    cycle->toString(cycleText);
+    String combined(recordText);
+    combined.append(ConstString("/"));
+    combined.append(cycleText);
+    static_cast<UStringValue*>(findValue(kMidiRecordModesCombined))->setString(combined);
+}
+
+void TransportDevice::nudgeFrames(bool forward)
+{
+    TGTransport* global = transport();
+    if (!global || recordingEngaged_ || global->state != kTransportOwnClock)
+        return;
+    if (transportRunsOrStarts())
+        press(kStop);
+    const double rate = global->getFrameRate();
+    if (rate <= 0.0)
+        return;
+    const double frame = std::floor(global->getPositionSeconds() * rate + 0.49999999) + (forward ? 1.0 : -1.0);
+    locate(seconds(frame / rate));
+}
+
+void TransportDevice::nudgeCursor(bool forward)
+{
+    TGTransport* global = transport();
+    if (!global || recordingEngaged_ || global->state != kTransportOwnClock)
+        return;
+    const TTimeDomain& domain = global->getDisplayDomain();
+    if (domain.getKind() == kTimeTicks || domain.getKind() == kTimeBars) {
+        nudgeBar(forward);
+        return;
+    }
+    if (isTimecodeKind(domain.getKind())) {
+        nudgeFrames(forward);
+        return;
+    }
+    TTime target(domain, global->getPosition());
+    target.setValue(target.getValue() + (forward ? 1.0 : -1.0));
+    locate(target);
+}
+
+void TransportDevice::nudgeBar(bool forward)
+{
+    TGTransport* global = transport();
+    if (!global || recordingEngaged_ || global->state != kTransportOwnClock)
+        return;
+    ISignatureTrack* signatures = global->getSignatureTrack();
+    if (!signatures)
+        return;
+    const TTimeDomain& musical = global->getMusicalDomain();
+    const double ticks = global->getPosition().getValueIn(musical);
+    BarInfo bar;
+    if (!signatures->barInfo(ticks, bar))
+        return;
+    constexpr double kTolerance = 0.001;
+    double target = 0.0;
+    if (forward) {
+        target = double(bar.barEnd);
+        if (std::fabs(ticks - target) < kTolerance && signatures->barInfo(target, bar))
+            target = double(bar.barEnd);
+    } else {
+        target = double(bar.barStart);
+        if (std::fabs(ticks - target) < kTolerance && signatures->barInfo(target - 1.0, bar))
+            target = double(bar.barStart);
+    }
+    locate(TTime(musical, target));
+}
+
+void TransportDevice::returnToZero()
+{
+    const double offset = displayOffset_.getSeconds();
+    double target = 0.0;
+    if (offset < 0.0) {
+        target = -offset;
+        TTime position;
+        getPosition(position);
+        if (position.getSeconds() <= target && position.getSeconds() != 0.0)
+            target = 0.0;
+    }
+    locate(seconds(target));
+}
+
+void TransportDevice::gotoEnd()
+{
+    TTime end;
+    getEnd(end);
+    locate(end);
+}
+
+// ---- transport operations ----
+
+bool TransportDevice::start()
+{
+    if (!locateTarget_)
+        return true;
+    press(kStart);
+    return running_;
+}
+
+bool TransportDevice::stop()
+{
+    if (isWinding())
+        timeValue(kDisplayTime)->setTime(seconds(shuttleClock_->getPosition()));
+    const bool wasRunning = running_;
+    show(kStart, 0);
+    press(kStop);
+    pendingLocateDeadline_ = 0.0;
+    return !wasRunning;
+}
+
+void TransportDevice::setRecord(bool on)
+{
+    if (!on && intOf(kRecordLock))
+        return;
+    if (UValue* value = findValue(kRecord))
+        value->editInt(on ? 1 : 0);
+}
+
+bool TransportDevice::isRecording()
+{
+    return intOf(kRecord) != 0;
+}
+
+void TransportDevice::setCycle(bool on)
+{
+    if (on && oneButtonRecord_)
+        return;
+    if (UValue* value = findValue(kCycle))
+        value->editInt(on ? 1 : 0);
+}
+
+bool TransportDevice::isCycle()
+{
+    return intOf(kCycle) != 0;
+}
+
+double TransportDevice::getPosition()
+{
+    return timeValue(kTime)->getTime().getSeconds();
+}
+
+void TransportDevice::locateSeconds(double value)
+{
+    locate(seconds(value));
+}
+
+double TransportDevice::getDisplayPosition()
+{
+    return timeValue(kDisplayTime)->getTime().getSeconds();
+}
+
+void TransportDevice::setDisplayPosition(double value)
+{
+    setPosition(seconds(value));
+}
+
+void TransportDevice::setLocatorsSeconds(double left, double right)
+{
+    setLocators(seconds(left), seconds(right), false);
+}
+
+double TransportDevice::getLeftLocator()
+{
+    return timeValue(kCycleLeftTime)->getTime().getSeconds();
+}
+
+double TransportDevice::getRightLocator()
+{
+    return timeValue(kCycleRightTime)->getTime().getSeconds();
+}
+
+double TransportDevice::getPreRoll()
+{
+    return timeValue(kPreRoll)->getTime().getSeconds();
+}
+
+void TransportDevice::setPreRoll(double value)
+{
+    timeValue(kPreRoll)->setTimeAndReportEdit(seconds(value));
+}
+
+bool TransportDevice::isPreRollOn()
+{
+    return intOf(kUsePreRoll) != 0;
+}
+
+void TransportDevice::setPreRollOn(bool on)
+{
+    findValue(kUsePreRoll)->editInt(on ? 1 : 0);
+}
+
+double TransportDevice::getPostRoll()
+{
+    return timeValue(kPostRoll)->getTime().getSeconds();
+}
+
+void TransportDevice::setPostRoll(double value)
+{
+    timeValue(kPostRoll)->setTimeAndReportEdit(seconds(value));
+}
+
+bool TransportDevice::isPostRollOn()
+{
+    return intOf(kUsePostRoll) != 0;
+}
+
+void TransportDevice::setPostRollOn(bool on)
+{
+    findValue(kUsePostRoll)->editInt(on ? 1 : 0);
+}
+
+bool TransportDevice::isPunchIn()
+{
+    return intOf(kPunchIn) != 0;
+}
+
+void TransportDevice::setPunchIn(bool on)
+{
+    findValue(kPunchIn)->editInt(on ? 1 : 0);
+}
+
+bool TransportDevice::isPunchOut()
+{
+    return intOf(kPunchOut) != 0;
+}
+
+void TransportDevice::setPunchOut(bool on)
+{
+    findValue(kPunchOut)->editInt(on ? 1 : 0);
+}
+
+bool TransportDevice::isSyncActive()
+{
+    return intOf(kSyncActive) != 0;
+}
+
+void TransportDevice::setSyncActive(bool on)
+{
+    findValue(kSyncActive)->editInt(on ? 1 : 0);
+}
+
+void TransportDevice::touchValue(const char* name)
+{
+    getValue(name);
+}
+
+bool TransportDevice::locate(const TTime& time)
+{
+    if (!locateTarget_)
+        return false;
+    TGTransport* global = transport();
+    pendingLocateDeadline_ = 0.0;
+    // The default shuttle clock never lets a locate leave jog mode.
+    if (global && global->state == kTransportJog) {
+        return false;
+    }
+    if (global && global->state != kTransportOwnClock)
+        global->setState(kTransportOwnClock);
+    TTimeValue* position = timeValue(kTime);
+    position->setTime(time);
+    position->reportEdit();
+    timeValue(kDisplayTime)->setTime(position->getTime());
+    shuttleClock_->locate(position->getTime(), false);
+    show(kShuttleSpeed, kShuttleCentre);
+    return true;
+}
+
+void TransportDevice::setPosition(const TTime& time)
+{
+    timeValue(kDisplayTime)->setTime(time);
+    if (TGTransport* global = transport())
+        pendingLocateDeadline_ = global->getClockTime() + kDelayedLocateSeconds;
+}
+
+void TransportDevice::setLocators(const TTime& left, const TTime& right, bool play)
+{
+    if (recordingEngaged_)
+        return;
+    TGTransport* global = transport();
+    if (global) {
+        global->setLocators(left, right);
+        global->setPunchInTime(left);
+        global->setPunchOutTime(right);
+    }
+    timeValue(kCycleLeftTime)->setTime(left);
+    timeValue(kCycleRightTime)->setTime(right);
+    timeValue(kPunchInTime)->setTime(left);
+    timeValue(kPunchOutTime)->setTime(right);
+    if (!play)
+        return;
+    setCycle(true);
+    TTime from(left);
+    if (intOf(kUsePreRoll))
+        from.setValue(from.getValue() - TTime(left.getDomain(), timeValue(kPreRoll)->getTime()).getValue());
+    locate(from);
+    press(kStart);
+}
+
+void TransportDevice::getPosition(TTime& out) const
+{
+    out = timeValue(kTime)->getTime();
+}
+
+void TransportDevice::getDisplayPosition(TTime& out) const
+{
+    out = timeValue(kDisplayTime)->getTime();
+}
+
+void TransportDevice::getLeftLocator(TTime& out) const
+{
+    out = timeValue(kCycleLeftTime)->getTime();
+}
+
+void TransportDevice::getRightLocator(TTime& out) const
+{
+    out = timeValue(kCycleRightTime)->getTime();
+}
+
+void TransportDevice::setEnd(const TTime& end)
+{
+    timeValue(kTime)->setMaximum(end);
+    timeValue(kDisplayTime)->setMaximum(end);
+}
+
+void TransportDevice::getEnd(TTime& out) const
+{
+    timeValue(kTime)->getMaximum(out);
+}
+
+void TransportDevice::setLocateTarget(ITransport* target)
+{
+    locateTarget_ = target ? target : transport();
+}
+
+void TransportDevice::getMessage(String& out)
+{
+    out = static_cast<UStringValue*>(findValue(kMessage))->getString();
+}
+
+void TransportDevice::setShuttleClockProvider(IShuttleClockProvider* provider)
+{
+    shuttleClock_ = provider ? provider : &DefaultShuttleClockProvider::instance();
+    shuttleClock_->attachJogValue(getValue("jog"));
+}
+
+void TransportDevice::setZoom(double secondsPerPixel)
+{
+    if (windMode_ == 1)
+        fixWindSpeed_ = std::max(4.0, 250.0 * secondsPerPixel);
+}
+
+bool TransportDevice::isStopPlaybackWhileWinding()
+{
+    return gStopPlaybackWhileWinding;
+}
+
+void TransportDevice::setStopPlaybackWhileWinding(bool on)
+{
+    gStopPlaybackWhileWinding = on;
+}
+
+bool TransportDevice::isReturnToStartOnStop()
+{
+    return gReturnToStartOnStop;
+}
+
+void TransportDevice::setReturnToStartOnStop(bool on)
+{
+    gReturnToStartOnStop = on;
+}
+
+bool TransportDevice::isDeactivatePunchInOnStop()
+{
+    return gDeactivatePunchInOnStop;
+}
+
+void TransportDevice::setDeactivatePunchInOnStop(bool on)
+{
+    gDeactivatePunchInOnStop = on;
+}
+
+} // namespace vorn

@@ -1,0 +1,338 @@
+// TransportDevice, the one studio device "Transport": the values the transport panel, key
+// commands and remote controls are bound to, the device-side transport state, locating, and the
+// interpreter of the "Transport" commands.
+#pragma once
+
+#include "base/fstring.h"
+#include "devices/pdevice.h"
+#include "transport/ishuttleclockprovider.h"
+#include "transport/itransportdevice.h"
+#include "transport/ttime.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace vorn {
+
+class FMessage;
+class GAction;
+class ITransport;
+class TGTransport;
+class TTimeValue;
+class UValue;
+class UValueContainer;
+
+// GUI thread only. Its values report their edits to the device (handleValueChange); the device
+// follows the global transport as its dependent while activated.
+class TransportDevice : public PDevice, public ITransportDevice
+{
+public:
+    VORN_DECLARE_CMCLASS(TransportDevice, PDevice)
+
+    // Tags of the values the device's code addresses.
+    enum Tag : int32_t
+    {
+        kMarkerWindow = 0,
+        kReturnToZero = 1,
+        kGotoEnd = 2,
+        kGotoNextMarker = 3,
+        kGotoPrevMarker = 4,
+        kStepBar = 5,
+        kStepBackBar = 6,
+        kToMarkerFirst = 1000, // to marker n = tag - 999, up to 1011
+        kSetMarkerFirst = 1100, // set marker n = tag - 1099, up to 1111
+        kMarkerButtonFirst = 1200,
+        kToLeftLocator = 1300,
+        kToRightLocator = 1301,
+        kSetLeftLocator = 1302,
+        kSetRightLocator = 1303,
+        kMarkerButtonL = 1304,
+        kMarkerButtonR = 1305,
+        kStart = 4015,
+        kStop = 4016,
+        kForward = 4017,
+        kFastRewind = 4112,
+        kFastForward = 4113,
+        kRewind = 4018,
+        kRecord = 4019,
+        kPunchIn = 4020,
+        kPunchOut = 4021,
+        kCycle = 4022,
+        kTime = 4023,
+        kDisplayTime = 4024,
+        kTimeFormat = 4025,
+        kTempo = 4026,
+        kSignature = 4027,
+        kPunchInTime = 4028,
+        kPunchOutTime = 4029,
+        kCycleLeftTime = 4030,
+        kCycleRightTime = 4031,
+        kPreRoll = 4032,
+        kPostRoll = 4033,
+        kSyncActive = 4034,
+        kEditMode = 4036,
+        kUsePreRoll = 4037,
+        kUsePostRoll = 4038,
+        kJogActive = 4041,
+        kShuttleSpeed = 4043,
+        kNudgeUpFrame = 4045,
+        kNudgeDownFrame = 4046,
+        kNudgeUp = 4096,
+        kNudgeDown = 4097,
+        kMessage = 4098,
+        kMetronomeOn = 4099,
+        kPrecountOn = 4100,
+        kMasterOn = 4101,
+        kTime2 = 4102,
+        kTimeFormat2 = 4103,
+        kTimeDomain = 4104,
+        kTimeDomain2 = 4105,
+        kSwapTimeFormats = 4106,
+        kMidiRecordMode = 4107,
+        kMidiCycleRecordMode = 4108,
+        kRecordFromLeftLocator = 4109,
+        kMidiInActivity = 4110,
+        kMidiOutActivity = 4111,
+        kJogLeft = 4114,
+        kJogRight = 4115,
+        kOneButtonRecord = 4116,
+        kRecordLock = 4117,
+        kSetCycleOnLocateMarker = 4118,
+        kAudioRecordMode = 4119,
+        kMidiRecordModesCombined = 4120,
+        kNoteExpressionRecord = 4121
+    };
+
+    // The largest value of the position values until the project sets its end.
+    static constexpr double kInitialEndSeconds = 1800.0;
+    // How long a position shown on the panel waits before it becomes a real locate.
+    static constexpr double kDelayedLocateSeconds = 2.0;
+
+    TransportDevice();
+    TransportDevice(const TransportDevice&) = delete;
+    TransportDevice& operator=(const TransportDevice&) = delete;
+
+    // The one device, made by the start procedure; null before it and after the exit.
+    static TransportDevice* instance();
+    // The start procedure "TransportDevice": makes the device, registers the "Transport"
+    // commands with the global command manager and activates the device. False when the device
+    // cannot be made.
+    static bool startUp();
+
+    // A new device that follows the same transport; its values are copies of this one's.
+    CmObject* clone() const override;
+    // ITransportDevice under both of its identifiers.
+    tresult queryInterface(const uint8_t* iid, void** obj) override;
+    uint32_t addRef() override { return PDevice::addRef(); }
+    uint32_t release() override { return PDevice::release(); }
+
+    // Becomes the global transport's dependent and the handler of the "Transport" commands, and
+    // reads the user's transport settings from the preferences section "Transport".
+    bool activate() override;
+    bool deactivate() override;
+    // Writes the user's transport settings into the preferences section "Transport".
+    void storeSettings() override;
+    bool isActive() const { return active_; }
+
+    // The value with that name: a row of the value table, the value "prerolling" (made again
+    // when missing), else the first client's value of that name. Null when none; no reference.
+    UValue* getValue(const char* name);
+    // The value with the tag, named or not; null when none; no reference.
+    UValue* findValue(int32_t tag) const;
+    // Setting a value by tag as the generic path does: an edit of the value. Tag 4104
+    // ("timeDomain") is never set this way; false for it and for an unknown tag.
+    bool setValueByTag(int32_t tag, int32_t value);
+    // Query 0 answers the row count of the value table. Any other query answers the tag of the
+    // row at index and writes its name, or -1 (name untouched) outside the table.
+    int32_t describeValue(int32_t query, int32_t index, String& name) const;
+    // Sub-devices whose values a lookup by name falls through to; not referenced, an owner
+    // removes its client before it goes.
+    bool addClient(UValueContainer* client);
+    bool removeClient(UValueContainer* client);
+
+    // A changed value of the device goes to handleValueChange; a change of the global transport
+    // runs the follow-up.
+    void onChanged(CmObject* changedObject, int32_t message) override;
+    // The binary form: the version word 0x54320001, the saved values in their own binary forms
+    // and the two MIDI record modes. Reading also accepts 0x54320000 (which ends after
+    // "syncActive"); the stored position is read and dropped. An unknown version or a short
+    // stream fails and changes nothing; a good read applies the settings to the transport.
+    bool readBinary(CmStreamContext& archive) override;
+    bool writeBinary(CmStreamContext& archive) const override;
+    // The attribute form of the project's device set-up; lengths of 0 and switches that are off
+    // are not written, and restore takes what is missing as 0 or off.
+    bool store(FAttributes& attributes) const override;
+    bool restore(const FAttributes& attributes) override;
+
+    // "Idle", "EndEdit", "DisplayMessage", "UpdateValue", "Interpret" and "CanInterpret": 1
+    // handled, 0 not handled or not possible, -1 refused.
+    int64_t notify(FMessage* message) override;
+    // The behaviour of a value, dispatched by its tag.
+    void handleValueChange(UValue* value);
+
+    // The transport operations of the device's components. Start presses "start" and answers
+    // whether the device regards the transport as running (true without a locate target); stop
+    // answers whether it was not running.
+    bool start() override;
+    bool stop() override;
+    bool isRunning() override { return running_; }
+    // Presses record with the flag, unless the record lock is on and the flag switches it off.
+    void setRecord(bool on) override;
+    bool isRecording() override;
+    double getPosition() override;
+    void locateSeconds(double seconds) override;
+    double getDisplayPosition() override;
+    void setDisplayPosition(double seconds) override;
+    void setLocatorsSeconds(double left, double right) override;
+    double getLeftLocator() override;
+    double getRightLocator() override;
+    // Switching on is refused while one-button record is armed.
+    void setCycle(bool on) override;
+    bool isCycle() override;
+    double getPreRoll() override;
+    void setPreRoll(double seconds) override;
+    bool isPreRollOn() override;
+    void setPreRollOn(bool on) override;
+    double getPostRoll() override;
+    void setPostRoll(double seconds) override;
+    bool isPostRollOn() override;
+    void setPostRollOn(bool on) override;
+    bool isPunchIn() override;
+    void setPunchIn(bool on) override;
+    bool isPunchOut() override;
+    void setPunchOut(bool on) override;
+    bool isSyncActive() override;
+    // Only the switch: there are no synchronisation readers to start yet.
+    void setSyncActive(bool on) override;
+    void touchValue(const char* name) override;
+
+    // The locate sequence; false when nothing was located (no target, or jog mode that may not
+    // be left).
+    bool locate(const TTime& time);
+    // Only the display position changes; the real locate follows after the delay in the idle
+    // step, or at the next start.
+    void setPosition(const TTime& time);
+    // Sets the locators, their values and the punch points; with play cycles from the left
+    // locator (less the pre-roll when it is on). Nothing while recording is engaged.
+    void setLocators(const TTime& left, const TTime& right, bool play);
+    void getPosition(TTime& out) const;
+    void getDisplayPosition(TTime& out) const;
+    void getLeftLocator(TTime& out) const;
+    void getRightLocator(TTime& out) const;
+    // The project end: the largest value of "time" and "displayTime".
+    void setEnd(const TTime& end);
+    void getEnd(TTime& out) const;
+    const TTime& getStartPosition() const { return startPosition_; }
+    void setDisplayOffset(const TTime& offset) { displayOffset_ = offset; }
+    // The receiver of start, stop and locate; null gives the global transport again.
+    void setLocateTarget(ITransport* target);
+    ITransport* getLocateTarget() const { return locateTarget_; }
+    // The text of the "message" value.
+    void getMessage(String& out);
+
+    // The clock of winding, shuttle and jog; null installs the default clock. Not owned.
+    void setShuttleClockProvider(IShuttleClockProvider* provider);
+    IShuttleClockProvider* getShuttleClockProvider() const { return shuttleClock_; }
+    // The zoom of a time editor; in the adjust-to-zoom wind mode the wind speed becomes the
+    // larger of 4 and 250 times it.
+    void setZoom(double secondsPerPixel);
+    // Wind settings: mode 1 adjusts to the zoom, 0 keeps the fixed speed factor.
+    void setWindMode(int32_t mode) { windMode_ = mode; }
+    int32_t getWindMode() const { return windMode_; }
+    void setFixWindSpeed(double factor) { fixWindSpeed_ = factor; }
+    double getFixWindSpeed() const { return fixWindSpeed_; }
+    void setFastWindFactor(double factor) { fastWindFactor_ = factor; }
+    double getFastWindFactor() const { return fastWindFactor_; }
+    double getCurrentWindFactor() const { return currentWindFactor_; }
+    bool isWinding() const { return forwarding_ || rewinding_; }
+    // Running or winding.
+    bool isMoving() const { return running_ || forwarding_ || rewinding_; }
+
+    // The MIDI activity meters: a level above the meter is added to it, up to 127; the idle step
+    // lets them fall.
+    void signalMidiIn(int32_t level);
+    void signalMidiOut(int32_t level);
+
+    // Sets the lights of start, stop, forward, rewind and record from the state, without
+    // notification.
+    void updateButtonStates();
+
+    // The switches of the "Transport" preference page, process-wide.
+    static bool isReturnToStartOnStop();
+    static void setReturnToStartOnStop(bool on);
+    static bool isDeactivatePunchInOnStop();
+    static void setDeactivatePunchInOnStop(bool on);
+    static bool isStopPlaybackWhileWinding();
+    static void setStopPlaybackWhileWinding(bool on);
+
+protected:
+    ~TransportDevice() override;
+
+private:
+    void buildValues();
+    UValue* makeValue(int32_t row);
+    TTimeValue* timeValue(int32_t tag) const;
+    int32_t intOf(int32_t tag) const;
+    // Sets without notification; the bound controls redraw.
+    void show(int32_t tag, int32_t state);
+    // Sets to 1 with notification.
+    void press(int32_t tag);
+    // Sets to the inverse with notification.
+    void toggle(int32_t tag);
+    TGTransport* transport() const;
+    bool transportRunsOrStarts() const;
+
+    // The locators, cycle, pre- and post-roll switches and punch switches to the transport, and
+    // the position shown and located again.
+    void applySettings();
+    void readSettings();
+    // The idle step: the position display follows the transport, a shown position is located
+    // once its delay has passed, the tempo follows the position and the meters fall.
+    void idle();
+    void followTransport();
+    void onStart();
+    void onStop();
+    void onRecord();
+    void onWind(int32_t tag);
+    void onOneButtonRecord();
+    void recordSwitch();
+    void onCycle();
+    void onLocators();
+    void onTime();
+    void onTimeFormat();
+    void onTimeFormat2();
+    void onSwapTimeFormats();
+    void onRecordModes(bool fromRecordMode);
+    void nudgeFrames(bool forward);
+    void nudgeCursor(bool forward);
+    void nudgeBar(bool forward);
+    void returnToZero();
+    void gotoEnd();
+
+    int32_t interpretCommand(GAction* action, bool perform);
+    int32_t performCommand(GAction* action, const FString& name);
+
+    IPtr<UValueContainer> values_;
+    std::vector<UValueContainer*> clients_;
+    ITransport* locateTarget_ = nullptr;
+    TGTransport* followed_ = nullptr;
+    TTime startPosition_;
+    TTime displayOffset_;
+    double pendingLocateDeadline_ = 0.0;
+    double lastShownDisplaySeconds_ = -1.0;
+    bool active_ = false;
+    IShuttleClockProvider* shuttleClock_ = nullptr;
+    double fixWindSpeed_ = 4.0;
+    double fastWindFactor_ = 4.0;
+    double currentWindFactor_ = 4.0;
+    int32_t windMode_ = 1;
+    bool running_ = false;
+    bool forwarding_ = false;
+    bool rewinding_ = false;
+    bool recordingEngaged_ = false;
+    bool startedByDevice_ = false;
+    bool recordPressed_ = false;
+    bool oneButtonRecord_ = false;
+};
+
+} // namespace vorn

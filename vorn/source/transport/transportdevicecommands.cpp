@@ -1,0 +1,220 @@
+// The interpreter of the "Transport" commands of the transport device: what each command may do
+// and what it does, mostly by pressing or toggling one of the device's values.
+#include "transport/transportdevice.h"
+
+#include "collect/fmessage.h"
+#include "gui/app/uapplication.h"
+#include "gui/menus/gaction.h"
+#include "gui/menus/gcommand.h"
+#include "gui/menus/umenu.h"
+#include "gui/values/uvalue.h"
+#include "gui/values/uvaluecontainer.h"
+#include "transport/tgtransport.h"
+#include "transport/transportcommands.h"
+
+#include <cstring>
+#include <string>
+
+namespace vorn {
+
+namespace {
+
+bool startsWith(const std::string& text, const char* prefix)
+{
+    return text.compare(0, std::strlen(prefix), prefix) == 0;
+}
+
+// Toggle commands and the value each takes its check state from.
+struct ToggleCommand
+{
+    const char* name;
+    int32_t tag;
+};
+
+constexpr ToggleCommand kToggleCommands[] = {
+    {"Cycle", TransportDevice::kCycle},
+    {"Use External Sync", TransportDevice::kSyncActive},
+    {"Metronome On", TransportDevice::kMetronomeOn},
+    {"Precount On", TransportDevice::kPrecountOn},
+    {"Edit Mode", TransportDevice::kEditMode},
+    {"Use Pre-roll", TransportDevice::kUsePreRoll},
+    {"Use Post-roll", TransportDevice::kUsePostRoll},
+    {"Tempo Track Rehearsal Mode On/Off", TransportDevice::kMasterOn},
+    {"Start Record at Left Locator", TransportDevice::kRecordFromLeftLocator},
+    {"Record MIDI as Note Expression", TransportDevice::kNoteExpressionRecord},
+};
+
+} // namespace
+
+int32_t TransportDevice::interpretCommand(GAction* action, bool perform)
+{
+    if (action->getCategory().compare(ConstString(TransportCommands::kCategory)) != 0)
+        return 0;
+    const FString& name = action->getName();
+    if (perform)
+        return performCommand(action, name);
+    const std::string text = name.text8();
+    for (const ToggleCommand& toggleCommand : kToggleCommands)
+        if (text == toggleCommand.name) {
+            // The menu item that asks shows the switch's state.
+            CmObject* item = action->getObject("CommandMenuItem");
+            UValue* value = findValue(toggleCommand.tag);
+            if (value && item && item->isTypeOf("UMenuItem"))
+                static_cast<UMenuItem*>(item)->setChecked(value->getInt() != 0);
+            return 1;
+        }
+    if (text == "Retrospective Record")
+        return 0;
+    const GCommandDefinition* table = TransportCommands::getTable();
+    for (int32_t i = 0; i < TransportCommands::getTableSize(); ++i)
+        if (text == table[i].name)
+            return 1;
+    return 0;
+}
+
+int32_t TransportDevice::performCommand(GAction* action, const FString& name)
+{
+    const std::string text = name.text8();
+    // Tags of the commands that press a value.
+    static constexpr struct
+    {
+        const char* name;
+        int32_t tag;
+    } kPresses[] = {
+        {"Start", kStart},
+        {"Stop", kStop},
+        {"Jog Left", kJogLeft},
+        {"Jog Right", kJogRight},
+        {"To Left Locator", kToLeftLocator},
+        {"To Right Locator", kToRightLocator},
+        {"Set Left Locator", kSetLeftLocator},
+        {"Set Right Locator", kSetRightLocator},
+    };
+    static constexpr struct
+    {
+        const char* name;
+        int32_t tag;
+    } kToggles[] = {
+        {"Rewind", kRewind},
+        {"Forward", kForward},
+        {"Fast Rewind", kFastRewind},
+        {"Fast Forward", kFastForward},
+        {"Auto Punch In", kPunchIn},
+        {"Auto Punch Out", kPunchOut},
+        {"Use External Sync", kSyncActive},
+        {"Metronome On", kMetronomeOn},
+        {"Precount On", kPrecountOn},
+        {"Tempo Track Rehearsal Mode On/Off", kMasterOn},
+        {"Start Record at Left Locator", kRecordFromLeftLocator},
+        {"Edit Mode", kEditMode},
+        {"Use Pre-roll", kUsePreRoll},
+        {"Use Post-roll", kUsePostRoll},
+        {"Record MIDI as Note Expression", kNoteExpressionRecord},
+    };
+    const bool recordLockedOn = intOf(kRecordLock) && intOf(kRecord);
+    if (text == "Return to Zero" || text == "Goto End") {
+        // These two are recognised first and performed after every other name was tested.
+        if (text == "Goto End") {
+            if (UApplication* application = UApplication::getApplication()) {
+                FMessage offer("Interpret");
+                offer.setObject("Action", action, false);
+                if (application->notify(&offer) != 0)
+                    return 1;
+            }
+            gotoEnd();
+        } else {
+            returnToZero();
+        }
+        return 1;
+    }
+    for (const auto& entry : kPresses)
+        if (text == entry.name) {
+            press(entry.tag);
+            return 1;
+        }
+    for (const auto& entry : kToggles)
+        if (text == entry.name) {
+            toggle(entry.tag);
+            return 1;
+        }
+    if (text == "StartStop") {
+        press(intOf(kStop) ? kStart : kStop);
+        return 1;
+    }
+    if (text == "Record") {
+        if (!recordLockedOn)
+            toggle(kRecord);
+        return 1;
+    }
+    if (text == "Cycle") {
+        setCycle(!isCycle());
+        return 1;
+    }
+    if (text == "Nudge Cursor Right" || text == "Nudge Cursor Left") {
+        nudgeCursor(text == "Nudge Cursor Right");
+        return 1;
+    }
+    if (text == "Nudge +1 Frame" || text == "Nudge -1 Frame") {
+        nudgeFrames(text == "Nudge +1 Frame");
+        return 1;
+    }
+    if (text == "Step Bar" || text == "Step Back Bar") {
+        nudgeBar(text == "Step Bar");
+        return 1;
+    }
+    if (startsWith(text, "To Marker") || startsWith(text, "To Cycle Marker") || startsWith(text, "Recall Cycle Marker") ||
+        startsWith(text, "Set Marker"))
+        return 0; // no marker source
+    if (text == "Locate Next Marker" || text == "Locate Previous Marker") {
+        const int32_t tag = text == "Locate Next Marker" ? kGotoNextMarker : kGotoPrevMarker;
+        press(tag);
+        show(tag, 0);
+        return 1;
+    }
+    if (text == "Play until Next Marker" || text == "Insert Marker" || text == "Insert Cycle Marker")
+        return 1; // nothing without a marker source
+    if (text == "Toggle: Cycle follows when locating to Markers") {
+        show(kSetCycleOnLocateMarker, intOf(kSetCycleOnLocateMarker) ? 0 : 1);
+        return 1;
+    }
+    if (text == "Restart") {
+        press(kStop);
+        press(kStop);
+        press(kStart);
+        return 1;
+    }
+    if (text == "Exchange Time Formats") {
+        press(kSwapTimeFormats);
+        show(kSwapTimeFormats, 0);
+        return 1;
+    }
+    if (text == "Use Pre-/Post-Roll") {
+        const int32_t state = intOf(kUsePreRoll) ? 0 : 1;
+        findValue(kUsePreRoll)->editInt(state);
+        findValue(kUsePostRoll)->editInt(state);
+        return 1;
+    }
+    if (text == "Return to Start Position") {
+        locate(startPosition_);
+        return 1;
+    }
+    if (text == "Lock Record") {
+        if (intOf(kRecord)) {
+            values_->enableValue(kRecord, false);
+            show(kRecordLock, 1);
+            if (TGTransport* global = transport())
+                global->setRecordLock(true);
+        }
+        return 1;
+    }
+    if (text == "Unlock Record") {
+        values_->enableValue(kRecord, true);
+        show(kRecordLock, 0);
+        if (TGTransport* global = transport())
+            global->setRecordLock(false);
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace vorn

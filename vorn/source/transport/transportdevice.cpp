@@ -8,6 +8,7 @@
 #include "collect/cmstreamcontext.h"
 #include "collect/fattributes.h"
 #include "collect/fmessage.h"
+#include "devices/pstudio.h"
 #include "gui/app/ucontroller.h"
 #include "gui/menus/gaction.h"
 #include "gui/menus/gcommand.h"
@@ -195,9 +196,14 @@ bool TransportDevice::startUp()
     addSingleton(&gInstance);
     if (GCommandManager* manager = GCommandManager::instance())
         TransportCommands::registerCommands(*manager);
-    // There is no studio to activate the device yet: the start activates it, so that the
-    // "Transport" keys reach it.
-    gInstance->activate();
+    // The studio activates its devices with the others; without one the start activates it, so
+    // that the "Transport" keys reach it.
+    PStudio* studio = PStudio::instance();
+    gInstance->addRef();
+    if (!studio || !studio->addDevice(gInstance, PDeviceNode::kBuiltIn)) {
+        gInstance->release();
+        gInstance->activate();
+    }
     return true;
 }
 

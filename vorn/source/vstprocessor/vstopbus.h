@@ -3,6 +3,7 @@
 #pragma once
 
 #include "vstprocessor/vstoperator.h"
+#include "vstprocessor/vstprocessunit.h"
 
 #include <cstdint>
 #include <vector>
@@ -91,6 +92,12 @@ public:
     virtual void resetDelayCompensation();
     // The largest of the delay value, the source patchers' input latencies and the children's.
     virtual int32_t getInputLatency();
+    // The bus's part in a latency pass: the delay value becomes the context's offset plus the
+    // bus's latency; every source patcher then derives its output delay so that its blocks reach
+    // the bus as late as those of the slowest source (each source's unit input latency plus its
+    // path latency); then each child bus; the time offset becomes the delay value. Control
+    // thread, while the root is stopped.
+    virtual void compensateDelay(VstLatencyPassContext& context);
     virtual int32_t getBusUid() const { return busUid_; }
     virtual void setBusUid(int32_t uid) { busUid_ = uid; }
     // A positive UID becomes its negative; answers the UID.

@@ -1,0 +1,463 @@
+// Tests of the channel unit: a sine through a channel's chain into its output bus, sample by
+// sample; silence, tails, sleeping and waking; latencies and offsets; the same bits on workers
+// without allocation on the processing threads; the mixer channel's hook.
+#include "vstprocessor/vstprocesschannel.h"
+
+#include "vstmixer/vstchannel.h"
+#include "vstprocessor/tests/graphtestunits.h"
+#include "vstprocessor/tests/realtimeallocationguard.h"
+#include "vstprocessor/vstopbus.h"
+#include "vstprocessor/vstopchannelsplitter.h"
+#include "vstprocessor/vstopoutputpatcher.h"
+#include "vstprocessor/vstprocessbus.h"
+#include "vstprocessor/vstprocessroot.h"
+#include "vstprocessor/vstrealtimethread.h"
+
+#include "audio/primitives/optaudioprimitives.h"
+#include "audio/primitives/optchannelsplitter.h"
+#include "audio/speakers/aspeakerarrangement.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <thread>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+using testing::RealtimeAllocationGuard;
+using testing::TestRoot;
+
+constexpr int32_t kFrames = 64;
+constexpr double kRate = 48000.0;
+
+float sineSample(int64_t frame, int32_t seed)
+{
+    return static_cast<float>(0.5 * std::sin(2.0 * M_PI * double(frame % 96) / 96.0 + seed));
+}
+
+// A stereo source bus that writes a sine per channel, or silence while muted.
+class SineSource : public VstOpBus
+{
+public:
+    explicit SineSource(int32_t seed = 0) : VstOpBus("sine"), seed_(seed)
+    {
+        ASpeakerArrangement stereo(ASpeakerArrangement::kStereo);
+        setArrangements(&stereo, &stereo);
+    }
+    bool process() override
+    {
+        float* const* outputs = getOutputs(0);
+        for (int32_t c = 0; c < getOutputChannels(); ++c)
+            for (int32_t i = 0; i < blockFrames_; ++i)
+                outputs[c][i] = silent ? 0.0f : sineSample(made + i, seed_ + c);
+        made += blockFrames_;
+        return true;
+    }
+    bool silent = false;
+    int64_t made = 0;
+
+private:
+    int32_t seed_;
+};
+
+// An operator that reports a latency and passes its input on unchanged.
+class LatentPanner : public VstOperator
+{
+public:
+    explicit LatentPanner(int32_t latency) : latency_(latency)
+    {
+        ASpeakerArrangement stereo(ASpeakerArrangement::kStereo);
+        setInputArrangement(0, &stereo);
+        setOutputArrangement(0, &stereo);
+    }
+    int32_t getLatencySamples() override { return latency_; }
+
+private:
+    int32_t latency_;
+};
+
+class VstProcessChannelTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(VstProcessRoot::allocateSharedBuffers(kFrames));
+        installOptAudioprimitives();
+        installOptChannelSplitter();
+        root_ = IPtr<TestRoot>::adopt(new TestRoot());
+        root_->setSampleRate(kRate);
+        root_->setBlockSize(kFrames, VstProcessRoot::computeRampFrames(kFrames, kRate));
+        output_ = IPtr<VstProcessBus>::adopt(new VstProcessBus("output"));
+        auto bus = IPtr<VstOpBus>::adopt(new VstOpBus("Stereo Out"));
+        ASpeakerArrangement stereo(ASpeakerArrangement::kStereo);
+        bus->setArrangements(&stereo, &stereo);
+        output_->setOperator(bus);
+    }
+    void TearDown() override
+    {
+        root_->stopProcessing();
+        channels_.clear();
+        sources_.clear();
+        output_ = nullptr;
+        root_ = nullptr;
+        releaseOptChannelSplitter();
+        releaseOptAudioprimitives();
+        VstProcessRoot::releaseSharedBuffers();
+    }
+
+    VstProcessChannel* addChannel(int32_t seed, float volume = 1.0f, VstOperator* panner = nullptr)
+    {
+        auto source = IPtr<SineSource>::adopt(new SineSource(seed));
+        auto channel = IPtr<VstProcessChannel>::adopt(new VstProcessChannel(nullptr, 0, panner, 0));
+        root_->addChild(channel);
+        channel->setSource(source);
+        channel->setOutputBus(outputBus());
+        channel->setVolume(volume);
+        sources_.push_back(source);
+        channels_.push_back(channel);
+        return channel;
+    }
+
+    void startGraph(const std::vector<int32_t>& workers = {})
+    {
+        if (!root_->hasChild(output_))
+            root_->addChild(output_);
+        root_->createWorkers(workers);
+        root_->requestRestart();
+        root_->processPendingRestarts();
+        ASSERT_FALSE(root_->isStopped());
+    }
+
+    // One block, with the block's allocations on the processing threads counted; true when
+    // every worker came round within the limit.
+    bool runBlock(int64_t block)
+    {
+        {
+            RealtimeAllocationGuard guard;
+            root_->processBuffer(0, block * kFrames);
+        }
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        for (int32_t w = 0; w < root_->countWorkers(); ++w) {
+            while (root_->getWorker(w)->getSlot() != root_->getRingSlot()) {
+                if (std::chrono::steady_clock::now() > limit)
+                    return false;
+                std::this_thread::yield();
+            }
+        }
+        return true;
+    }
+
+    VstOpBus* outputBus() const { return static_cast<VstOpBus*>(output_->getOperator()); }
+
+    IPtr<TestRoot> root_;
+    IPtr<VstProcessBus> output_;
+    std::vector<IPtr<SineSource>> sources_;
+    std::vector<IPtr<VstProcessChannel>> channels_;
+};
+
+TEST_F(VstProcessChannelTest, BuildsTheChainFromTheSourceToTheOutputBus)
+{
+    VstProcessChannel* channel = addChannel(0);
+    EXPECT_STREQ(channel->getInputSplitter()->getName().text8(), "input splitter");
+    EXPECT_STREQ(channel->getInputSplitterPatcher()->getName().text8(), "input splitter patcher");
+    EXPECT_STREQ(channel->getPreSplitterPatcher()->getName().text8(), "pre splitter patcher");
+    EXPECT_STREQ(channel->getPostSplitterPatcher()->getName().text8(), "post splitter patcher");
+    EXPECT_STREQ(channel->getMainOutputPatcher()->getName().text8(), "main output patcher");
+    EXPECT_EQ(channel->getInputSplitterPatcher()->getNext(), channel->getPreSplitterPatcher());
+    EXPECT_EQ(channel->getPreSplitterPatcher()->getNext(), channel->getPostSplitterPatcher());
+    EXPECT_EQ(channel->getPostSplitterPatcher()->getNext(), channel->getMainOutputPatcher());
+    EXPECT_EQ(channel->getMainOutputPatcher()->getPrevious(), channel->getPostSplitterPatcher());
+    EXPECT_EQ(channel->getPreSplitterPatcher()->getOperator(), channel->getPreSplitter());
+    EXPECT_EQ(channel->getPostSplitterPatcher()->getOperator(), channel->getPostSplitter());
+    EXPECT_EQ(channel->getMainOutputPatcher()->getSplitter(), channel->getOutputSplitter());
+    EXPECT_EQ(channel->getMeterPosition(), VstProcessChannel::kMeterOutput);
+    EXPECT_TRUE(channel->getOutputSplitter()->isMetering());
+    EXPECT_EQ(channel->getInputSplitterPatcher()->getArrangement().countSpeakers(), 2);
+    EXPECT_EQ(channel->getMainOutputPatcher()->getArrangement().countSpeakers(), 2);
+
+    EXPECT_EQ(channel->countTargets(), 1);
+    EXPECT_EQ(channel->getTarget(0), output_.get());
+    EXPECT_EQ(channel->getTarget(1), nullptr);
+    EXPECT_EQ(channel->getTarget(-1), nullptr);
+    EXPECT_EQ(output_->countSources(), 1);
+    EXPECT_EQ(output_->getSource(0), channel);
+    EXPECT_EQ(output_->getSource(1), nullptr);
+
+    channel->setOutputBus(nullptr);
+    EXPECT_EQ(channel->countTargets(), 0);
+    EXPECT_EQ(output_->countSources(), 0);
+}
+
+TEST_F(VstProcessChannelTest, SineReachesTheOutputBusSampleBySample)
+{
+    addChannel(0, 0.5f);
+    addChannel(3, 0.25f);
+    startGraph();
+    for (int64_t b = 0; b < 12; ++b) {
+        ASSERT_TRUE(runBlock(b));
+        const float* const* heard = outputBus()->getOutputs(0);
+        ASSERT_NE(heard, nullptr);
+        for (int32_t c = 0; c < 2; ++c) {
+            for (int32_t i = 0; i < kFrames; ++i) {
+                const int64_t frame = b * kFrames + i;
+                const float expected = sineSample(frame, c) * 0.5f + sineSample(frame, 3 + c) * 0.25f;
+                ASSERT_FLOAT_EQ(heard[c][i], expected) << "block " << b << " channel " << c << " frame " << i;
+            }
+        }
+    }
+    EXPECT_GT(channels_[0]->getOutputSplitter()->getPeak(0), 0.24f);
+}
+
+TEST_F(VstProcessChannelTest, SilentSourceSleepsAfterItsTailAndWakesInTheBlockWithSignal)
+{
+    VstProcessChannel* channel = addChannel(0);
+    startGraph();
+    // An output delay of exactly one block (as a latency pass sets it): the tail lasts
+    // 64 / 64 + 1 = 2 blocks.
+    channel->getMainOutputPatcher()->setOutputDelay(kFrames);
+    channel->updateTail();
+    EXPECT_FALSE(channel->isAlwaysProcessing());
+    EXPECT_EQ(channel->getTailBlocks(), 2);
+    EXPECT_FALSE(channel->isSleeping());
+
+    ASSERT_TRUE(runBlock(0));
+    sources_[0]->silent = true;
+    const int32_t before = channel->getMainOutputPatcher()->getWriteCount();
+    ASSERT_TRUE(runBlock(1));
+    ASSERT_TRUE(runBlock(2));
+    EXPECT_FALSE(channel->isSleeping());
+    EXPECT_EQ(channel->getSilentBlocks(), 2);
+    EXPECT_EQ(channel->getMainOutputPatcher()->getWriteCount(), before + 2);
+    ASSERT_TRUE(runBlock(3));
+    EXPECT_TRUE(channel->isSleeping());
+    ASSERT_TRUE(runBlock(4));
+    EXPECT_EQ(channel->getMainOutputPatcher()->getWriteCount(), before + 2);
+
+    sources_[0]->silent = false;
+    ASSERT_TRUE(runBlock(5));
+    EXPECT_FALSE(channel->isSleeping());
+    EXPECT_EQ(channel->getSilentBlocks(), 0);
+    EXPECT_EQ(channel->getMainOutputPatcher()->getWriteCount(), before + 3);
+}
+
+TEST_F(VstProcessChannelTest, SilenceFlagsOffStillLetTheChannelSleep)
+{
+    VstProcessChannel::setSilenceFlagsActive(false);
+    VstProcessChannel* channel = addChannel(0);
+    sources_[0]->silent = true;
+    startGraph();
+    EXPECT_EQ(channel->getTailBlocks(), 0);
+    ASSERT_TRUE(runBlock(0));
+    EXPECT_TRUE(channel->isSleeping());
+    VstProcessChannel::setSilenceFlagsActive(true);
+}
+
+class AlwaysPanner : public LatentPanner
+{
+public:
+    AlwaysPanner() : LatentPanner(0) {}
+    bool isAlwaysProcessWanted() override { return true; }
+};
+
+TEST_F(VstProcessChannelTest, PannerThatWantsAlwaysProcessKeepsTheChannelAwake)
+{
+    auto panner = IPtr<AlwaysPanner>::adopt(new AlwaysPanner());
+    VstProcessChannel* channel = addChannel(0, 1.0f, panner);
+    sources_[0]->silent = true;
+    startGraph();
+    EXPECT_TRUE(channel->isAlwaysProcessing());
+    for (int64_t b = 0; b < 4; ++b)
+        ASSERT_TRUE(runBlock(b));
+    EXPECT_FALSE(channel->isSleeping());
+}
+
+TEST_F(VstProcessChannelTest, LatencyCoversTheChainAndOffsetsFollowIt)
+{
+    auto panner = IPtr<LatentPanner>::adopt(new LatentPanner(40));
+    VstProcessChannel* channel = addChannel(0, 1.0f, panner);
+    EXPECT_EQ(channel->getMainOutputPatcher()->getOperator(), panner.get());
+    EXPECT_EQ(channel->getLatencySamples(), 40);
+    int32_t value = -1;
+    channel->computeLatency(value, channel->getMainOutputPatcher());
+    EXPECT_EQ(value, 40);
+    channel->setLatencyIgnored(true);
+    EXPECT_EQ(channel->getLatencySamples(), 0);
+    channel->setLatencyIgnored(false);
+
+    // A pass: the reset, then one request for an offset of 100 samples.
+    channel->endLatencyPass();
+    int32_t inputLatency = -1;
+    channel->getUnitLatency(inputLatency, nullptr);
+    EXPECT_EQ(inputLatency, 0);
+    VstLatencyPassContext context;
+    context.startOffset = 100;
+    channel->beginLatencyPass(context, channel->getMainOutputPatcher());
+    EXPECT_EQ(channel->getStartOffset(), 100);
+    EXPECT_EQ(context.startOffset, 100);
+    EXPECT_EQ(channel->getInputSplitter()->getTimeOffsetSamples(), 100);
+    EXPECT_EQ(channel->getPostSplitterPatcher()->getTimeOffsetSamples(), 100);
+    EXPECT_EQ(channel->getMainOutputPatcher()->getTimeOffsetSamples(), 100);
+    EXPECT_EQ(channel->getOutputSplitter()->getTimeOffsetSamples(), 140);
+    channel->clearOffsets();
+    EXPECT_EQ(channel->getMainOutputPatcher()->getTimeOffsetSamples(), 0);
+}
+
+// A panner that delays its input by its latency, as a plug-in with that latency does.
+class DelayingPanner : public LatentPanner
+{
+public:
+    explicit DelayingPanner(int32_t latency)
+        : LatentPanner(latency), latency_(latency), lines_(2, std::vector<float>(size_t(latency) + 4096, 0.0f))
+    {
+    }
+    bool process() override
+    {
+        float* const* in = getInputs(0);
+        float* const* out = getOutputs(0);
+        if (!in || !out)
+            return false;
+        for (int32_t c = 0; c < 2; ++c) {
+            std::vector<float>& line = lines_[size_t(c)];
+            for (int32_t i = 0; i < blockFrames_; ++i) {
+                line[size_t((written_ + i) % int64_t(line.size()))] = in[c][i];
+                const int64_t from = written_ + i - latency_;
+                out[c][i] = from < 0 ? 0.0f : line[size_t(from % int64_t(line.size()))];
+            }
+        }
+        written_ += blockFrames_;
+        return true;
+    }
+
+private:
+    int32_t latency_;
+    int64_t written_ = 0;
+    std::vector<std::vector<float>> lines_;
+};
+
+// A stereo source bus that writes one impulse at a frame.
+class ImpulseSource : public SineSource
+{
+public:
+    explicit ImpulseSource(int64_t at) : at_(at) {}
+    bool process() override
+    {
+        float* const* outputs = getOutputs(0);
+        for (int32_t c = 0; c < getOutputChannels(); ++c)
+            for (int32_t i = 0; i < blockFrames_; ++i)
+                outputs[c][i] = made + i == at_ ? 1.0f : 0.0f;
+        made += blockFrames_;
+        return true;
+    }
+
+private:
+    int64_t at_;
+};
+
+TEST_F(VstProcessChannelTest, PathsWithDifferentLatenciesReachTheBusAlignedToTheSample)
+{
+    const int32_t latencies[] = {0, 48, 100, 7};
+    constexpr int64_t kImpulse = 130;
+    std::vector<IPtr<DelayingPanner>> panners;
+    for (int32_t latency : latencies) {
+        panners.push_back(IPtr<DelayingPanner>::adopt(new DelayingPanner(latency)));
+        IPtr<SineSource> source = IPtr<SineSource>::adopt(new ImpulseSource(kImpulse));
+        auto channel = IPtr<VstProcessChannel>::adopt(new VstProcessChannel(nullptr, 0, panners.back(), 0));
+        root_->addChild(channel);
+        channel->setSource(source);
+        channel->setOutputBus(outputBus());
+        sources_.push_back(source);
+        channels_.push_back(channel);
+    }
+    startGraph();
+    EXPECT_EQ(channels_[0]->getMainOutputPatcher()->getOutputDelay(), 100);
+    EXPECT_EQ(channels_[1]->getMainOutputPatcher()->getOutputDelay(), 52);
+    EXPECT_EQ(channels_[2]->getMainOutputPatcher()->getOutputDelay(), 0);
+    EXPECT_EQ(channels_[3]->getMainOutputPatcher()->getOutputDelay(), 93);
+    for (const auto& channel : channels_)
+        EXPECT_EQ(channel->getStartOffset(), 100);
+    // The slowest channel's impulse is still inside its panner when its input falls silent:
+    // its tail covers the chain's latency (100 / 64 + 1 blocks).
+    EXPECT_EQ(channels_[2]->getTailBlocks(), 2);
+
+    std::vector<float> heard;
+    for (int64_t b = 0; b < 8; ++b) {
+        ASSERT_TRUE(runBlock(b));
+        const float* left = outputBus()->getOutputs(0)[0];
+        heard.insert(heard.end(), left, left + kFrames);
+    }
+    for (size_t f = 0; f < heard.size(); ++f)
+        EXPECT_EQ(heard[f], f == size_t(kImpulse + 100) ? 4.0f : 0.0f) << "frame " << f;
+}
+
+TEST_F(VstProcessChannelTest, WorkersRenderTheSameBitsWithoutAllocating)
+{
+    auto render = [this](const std::vector<int32_t>& workers) {
+        std::vector<float> heard;
+        for (int32_t c = 0; c < 8; ++c)
+            addChannel(c, 0.125f * float(c + 1));
+        startGraph(workers);
+        RealtimeAllocationGuard::reset();
+        for (int64_t b = 0; b < 16; ++b) {
+            if (b == 5)
+                channels_[2]->setVolume(0.9f);
+            EXPECT_TRUE(runBlock(b));
+            const float* const* out = outputBus()->getOutputs(0);
+            for (int32_t c = 0; c < 2; ++c)
+                heard.insert(heard.end(), out[c], out[c] + kFrames);
+        }
+        root_->stopProcessing();
+        EXPECT_EQ(RealtimeAllocationGuard::count(), 0);
+        root_->createWorkers({});
+        for (auto& channel : channels_)
+            root_->removeChild(channel);
+        channels_.clear();
+        sources_.clear();
+        return heard;
+    };
+    const std::vector<float> single = render({});
+    const unsigned processors = std::thread::hardware_concurrency();
+    std::vector<int32_t> workers;
+    for (int32_t p = 1; p < 4 && p < static_cast<int32_t>(processors); ++p)
+        workers.push_back(p);
+    if (workers.empty())
+        workers.push_back(0);
+    const std::vector<float> spread = render(workers);
+    ASSERT_EQ(single.size(), spread.size());
+    for (size_t i = 0; i < single.size(); ++i)
+        ASSERT_EQ(single[i], spread[i]) << "sample " << i;
+    EXPECT_NE(single[kFrames * 2 * 6 + 7], 0.0f);
+}
+
+TEST(VSTChannelUnit, TheMixerChannelMakesItsUnitOnceAndRoutesThroughIt)
+{
+    auto channel = IPtr<VSTAudioChannel>::adopt(new VSTAudioChannel("Audio 01", nullptr, nullptr));
+    EXPECT_EQ(channel->getProcessUnit(), nullptr);
+    EXPECT_EQ(channel->getOutputBus(), nullptr);
+    ASSERT_TRUE(channel->createProcessUnit());
+    EXPECT_FALSE(channel->createProcessUnit());
+    VstProcessChannel* unit = channel->getProcessUnit();
+    ASSERT_NE(unit, nullptr);
+    EXPECT_STREQ(unit->getName().text8(), "Audio 01");
+    EXPECT_EQ(unit->getMixerChannel(), channel.get());
+
+    auto input = IPtr<VstOpBus>::adopt(new VstOpBus("in"));
+    auto output = IPtr<VstOpBus>::adopt(new VstOpBus("out"));
+    ASpeakerArrangement stereo(ASpeakerArrangement::kStereo);
+    input->setArrangements(&stereo, &stereo);
+    output->setArrangements(&stereo, &stereo);
+    channel->setInputBus(input);
+    channel->setOutputBus(output);
+    EXPECT_EQ(channel->getChannelBus(), input.get());
+    EXPECT_EQ(channel->getOutputBus(), output.get());
+    EXPECT_EQ(output->countSources(), 1);
+    channel->setOutputBus(nullptr);
+    channel->setInputBus(nullptr);
+    EXPECT_EQ(output->countSources(), 0);
+    EXPECT_EQ(channel->getChannelBus(), nullptr);
+}
+
+} // namespace
+} // namespace vorn

@@ -1,0 +1,64 @@
+// VstProcessBus, the processing unit that wraps a bus operator standing outside any channel chain
+// so that the root schedules it, and VstProcessVelkorOutputs, the unit of a device output bus.
+#pragma once
+
+#include "vstprocessor/vstprocessunit.h"
+
+#include <cstdint>
+
+namespace vorn {
+
+class VstOpBus;
+class VstOperator;
+
+// Answers the unit's questions by asking its operator; without an operator every answer is the
+// neutral one (false, 0, none). The operator is a child node while the unit holds it.
+class VstProcessBus : public VstProcessUnit
+{
+public:
+    VORN_DECLARE_CMCLASS(VstProcessBus, VstProcessUnit)
+
+    explicit VstProcessBus(const char* name = nullptr);
+    VstProcessBus(const VstProcessBus&) = delete;
+
+    // A unit is not copied: its operator belongs to it alone. Null.
+    CmObject* clone() const override { return nullptr; }
+
+    bool process() override;
+    int32_t getLatencySamples() override;
+    // The bus operator's compensateDelay.
+    void beginLatencyPass(VstLatencyPassContext& context, VstOpOutputPatcher* output) override;
+    void getUnitLatency(int32_t& value, VstOpOutputPatcher* output) override;
+    void endLatencyPass() override;
+    int32_t countSources() override;
+    // The unit that owns the operator's source at the index; null outside the range.
+    VstProcessUnit* getSource(int32_t index) override;
+    bool prepareSlotBuffers(ABufferPool* pool) override;
+
+    // Takes a reference to the operator, releasing the previous one, and prepares the buffers
+    // (at the next start while the root is stopped). Control thread, while the root is stopped.
+    void setOperator(VstOperator* op);
+    VstOperator* getOperator() const { return operator_; }
+
+protected:
+    ~VstProcessBus() override;
+
+    // The operator as a bus, or null.
+    VstOpBus* getBus() const;
+
+    VstOperator* operator_ = nullptr;
+};
+
+// Wraps a device output bus of the unit's name.
+class VstProcessVelkorOutputs : public VstProcessBus
+{
+public:
+    VORN_DECLARE_CMCLASS(VstProcessVelkorOutputs, VstProcessBus)
+
+    VstProcessVelkorOutputs(const char* name = nullptr, bool forwardChildBusses = true);
+
+protected:
+    ~VstProcessVelkorOutputs() override = default;
+};
+
+} // namespace vorn

@@ -2,9 +2,15 @@
 #include "vstprocessor/vstprocessbus.h"
 
 #include "vstprocessor/vstopbus.h"
+#include "vstprocessor/vstmpbarrierprocess.h"
 #include "vstprocessor/vstopvelkorbus.h"
+#include "vstprocessor/vstprocessroot.h"
+
+#include "audio/speakers/aspeakerarrangement.h"
 
 #include "base/classfactory.h"
+
+#include <algorithm>
 
 namespace vorn {
 
@@ -109,6 +115,45 @@ VstProcessVelkorOutputs::VstProcessVelkorOutputs(const char* name, bool forwardC
     auto* bus = new VstOpVelkorOutputBus(name ? name : "", forwardChildBusses);
     setOperator(bus);
     bus->release();
+}
+
+bool VstProcessVelkorOutputs::needsExclusiveRun() const
+{
+    if (!operator_ || !operator_->isTypeOf("VstOpVelkorOutputBus"))
+        return false;
+    auto* bus = static_cast<VstOpVelkorOutputBus*>(operator_);
+    ASpeakerArrangement* arrangement = bus->getOutputArrangement(0);
+    for (int32_t i = 0; arrangement && i < arrangement->countSpeakers(); ++i) {
+        VstVelkorBusPin* pin = bus->findPinBySpeaker(arrangement->getSpeakerType(i));
+        PPort* port = pin ? pin->getConnection(0) : nullptr;
+        if (port && port->countConnections() > 1)
+            return true;
+    }
+    return false;
+}
+
+void VstProcessVelkorOutputs::collectProcessOrder(std::vector<VstProcessUnit*>& list,
+                                                  std::vector<VstProcessUnit*>& secondary)
+{
+    if (std::find(list.begin(), list.end(), this) != list.end())
+        return;
+    VstProcessRoot* root = getRoot();
+    if (!root)
+        return;
+    if (!root->isMultiprocessing() || !needsExclusiveRun()) {
+        VstProcessBus::collectProcessOrder(list, secondary);
+        return;
+    }
+    for (int32_t i = 0; i < countSources(); ++i) {
+        if (VstProcessUnit* source = getSource(i))
+            source->collectProcessOrder(list, secondary);
+    }
+    if (!isEnabled())
+        return;
+    const int32_t threads = root->getThreadCount();
+    VstMpBarrierProcess* barrier = root->createBarrier(threads);
+    list.insert(list.end(), static_cast<size_t>(threads), barrier);
+    list.push_back(this);
 }
 
 } // namespace vorn

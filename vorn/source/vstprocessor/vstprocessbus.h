@@ -5,6 +5,7 @@
 #include "vstprocessor/vstprocessunit.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace vorn {
 
@@ -49,13 +50,21 @@ protected:
     VstOperator* operator_ = nullptr;
 };
 
-// Wraps a device output bus of the unit's name.
+// Wraps a device output bus of the unit's name. A bus whose device ports other busses also add
+// into must not run beside them: on several threads it runs behind a barrier of every thread.
 class VstProcessVelkorOutputs : public VstProcessBus
 {
 public:
     VORN_DECLARE_CMCLASS(VstProcessVelkorOutputs, VstProcessBus)
 
     VstProcessVelkorOutputs(const char* name = nullptr, bool forwardChildBusses = true);
+
+    // With several threads and shared ports: the sources first, then (when enabled) a barrier
+    // of every thread once per thread, then the unit; else the unit's usual order.
+    void collectProcessOrder(std::vector<VstProcessUnit*>& list, std::vector<VstProcessUnit*>& secondary) override;
+    // True when a pin of one of the bus's speakers is connected to a port that has more than
+    // one connection.
+    bool needsExclusiveRun() const;
 
 protected:
     ~VstProcessVelkorOutputs() override = default;

@@ -1,15 +1,17 @@
 // VstProcessBus, the processing unit that wraps a bus operator standing outside any channel chain
-// so that the root schedules it, and VstProcessVelkorOutputs, the unit of a device output bus.
+// so that the root schedules it; the recorder units; and VstProcessVelkorOutputs, the unit of a
+// device output bus.
 #pragma once
 
+#include "vstprocessor/vstopbus.h"
 #include "vstprocessor/vstprocessunit.h"
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
 namespace vorn {
 
-class VstOpBus;
 class VstOperator;
 
 // Answers the unit's questions by asking its operator; without an operator every answer is the
@@ -48,6 +50,44 @@ protected:
     VstOpBus* getBus() const;
 
     VstOperator* operator_ = nullptr;
+};
+
+// Wraps a recorder operator named "recorder bus"; its targets are the mixer channels that take
+// their input from the recorder or one of its child busses.
+class VstProcessRecorder : public VstProcessBus
+{
+public:
+    VORN_DECLARE_CMCLASS(VstProcessRecorder, VstProcessBus)
+
+    VstProcessRecorder(const char* name = nullptr, int32_t busType = kVstBusRecorder);
+
+    // Over the mixer device's channels in their order; 0 without mixer or operator.
+    int32_t countTargets() override;
+    // The processing unit of that channel; null outside the range.
+    VstProcessUnit* getTarget(int32_t index) override;
+};
+
+// A recorder unit switched on by its first recording and off by its last; disabled until then.
+// Start and stop may come from different threads; the switching happens between the root's
+// stop and restart.
+class VstProcessBusRecorder : public VstProcessRecorder
+{
+public:
+    VORN_DECLARE_CMCLASS(VstProcessBusRecorder, VstProcessRecorder)
+
+    explicit VstProcessBusRecorder(const char* name = nullptr);
+
+    // Answers the new count of recordings.
+    virtual int32_t startRecording();
+    // Nothing without a recording; answers the count.
+    virtual int32_t stopRecording();
+    int32_t getRecordingCount() const { return recordingCount_.load(); }
+
+protected:
+    // Enables or disables the unit and its operator with the root stopped.
+    void switchRecording(bool on);
+
+    std::atomic<int32_t> recordingCount_{0};
 };
 
 // Wraps a device output bus of the unit's name. A bus whose device ports other busses also add

@@ -7,6 +7,9 @@
 #include "vstprocessor/vstmpbarrierprocess.h"
 #include "vstprocessor/vstopbus.h"
 #include "vstprocessor/vstopoutputpatcher.h"
+#include "vstmixer/vstchannel.h"
+#include "vstmixer/vstmixerdevice.h"
+#include "vstprocessor/vstoprecorder.h"
 #include "vstprocessor/vstopvelkorbus.h"
 #include "vstprocessor/vstprocesschannel.h"
 
@@ -126,6 +129,76 @@ TEST(VstProcessVelkorOutputs, SharedPortsPutTheUnitBehindABarrierOfEveryThread)
         root->removeChild(outputs);
     }
     VstProcessRoot::releaseSharedBuffers();
+}
+
+TEST(VstProcessBusRecorder, TheFirstRecordingSwitchesItOnAndTheLastOff)
+{
+    ASSERT_TRUE(VstProcessRoot::allocateSharedBuffers(64));
+    {
+        auto root = IPtr<TestRoot>::adopt(new TestRoot());
+        root->setSampleRate(48000.0);
+        root->setBlockSize(64, 32);
+        auto recorder = IPtr<VstProcessBusRecorder>::adopt(new VstProcessBusRecorder("unit recorder"));
+        ASSERT_NE(recorder->getOperator(), nullptr);
+        EXPECT_STREQ(recorder->getOperator()->getName().text8(), "recorder bus");
+        EXPECT_EQ(static_cast<VstOpBus*>(recorder->getOperator())->getBusType(), kVstBusUnitRecorder);
+        EXPECT_FALSE(recorder->isEnabled());
+        EXPECT_FALSE(recorder->getOperator()->isEnabled());
+        root->addChild(recorder);
+        root->requestRestart();
+        root->processPendingRestarts();
+        ASSERT_FALSE(root->isStopped());
+
+        EXPECT_EQ(recorder->stopRecording(), 0);
+        EXPECT_FALSE(recorder->isEnabled());
+        EXPECT_EQ(recorder->startRecording(), 1);
+        EXPECT_TRUE(recorder->isEnabled());
+        EXPECT_TRUE(recorder->getOperator()->isEnabled());
+        EXPECT_FALSE(root->isStopped());
+        EXPECT_EQ(recorder->startRecording(), 2);
+        EXPECT_EQ(recorder->stopRecording(), 1);
+        EXPECT_TRUE(recorder->isEnabled());
+        EXPECT_EQ(recorder->stopRecording(), 0);
+        EXPECT_FALSE(recorder->isEnabled());
+        EXPECT_FALSE(recorder->getOperator()->isEnabled());
+        EXPECT_FALSE(root->isStopped());
+        EXPECT_EQ(recorder->getRecordingCount(), 0);
+        root->stopProcessing();
+        root->removeChild(recorder);
+    }
+    VstProcessRoot::releaseSharedBuffers();
+}
+
+TEST(VstProcessRecorder, ItsTargetsAreTheChannelsThatRecordFromItOrItsChildren)
+{
+    auto recorder = IPtr<VstProcessRecorder>::adopt(new VstProcessRecorder("input recorder", kVstBusRecorder));
+    EXPECT_EQ(static_cast<VstOpBus*>(recorder->getOperator())->getBusType(), kVstBusRecorder);
+    EXPECT_EQ(recorder->countTargets(), 0);
+    auto* mixer = new VSTMixerDevice();
+    EXPECT_EQ(recorder->countTargets(), 0);
+    auto* bus = static_cast<VstOpBus*>(recorder->getOperator());
+    ASpeakerArrangement stereo(ASpeakerArrangement::kStereo);
+    bus->setArrangements(&stereo, &stereo);
+    ASpeakerArrangement left(ASpeakerArrangement::kMono);
+    VstOpBus* child = bus->createChildBus("left", &left);
+    ASSERT_NE(child, nullptr);
+    VSTChannel* first = mixer->createChannel(nullptr, kChannelAudio);
+    VSTChannel* second = mixer->createChannel(nullptr, kChannelAudio);
+    VSTChannel* third = mixer->createChannel(nullptr, kChannelAudio);
+    ASSERT_NE(third, nullptr);
+    for (VSTChannel* channel : {first, second, third})
+        ASSERT_TRUE(channel->createProcessUnit());
+    first->setInputBus(bus);
+    third->setInputBus(child);
+    EXPECT_EQ(recorder->countTargets(), 2);
+    EXPECT_EQ(recorder->getTarget(0), first->getProcessUnit());
+    EXPECT_EQ(recorder->getTarget(1), third->getProcessUnit());
+    EXPECT_EQ(recorder->getTarget(2), nullptr);
+    EXPECT_EQ(recorder->getTarget(-1), nullptr);
+    first->setInputBus(nullptr);
+    third->setInputBus(nullptr);
+    EXPECT_EQ(recorder->countTargets(), 0);
+    mixer->release();
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "vstprocessor/vstopoutputpatcher.h"
 #include "vstprocessor/vstoprecorder.h"
 #include "vstprocessor/vstoptrack.h"
+#include "vstprocessor/vstopvelkorbus.h"
 #include "vstprocessor/vstprocessroot.h"
 
 #include "audio/speakers/aspeakerarrangement.h"
@@ -209,6 +210,24 @@ double VstProcessChannel::getMeterTimeOffset() const
     default:
         return 0.0;
     }
+}
+
+VstOpVelkorOutputBus* VstProcessChannel::getDeviceOutput() const
+{
+    VstOpBus* bus = getOutputBus();
+    return bus && bus->isTypeOf("VstOpVelkorOutputBus") ? static_cast<VstOpVelkorOutputBus*>(bus) : nullptr;
+}
+
+void VstProcessChannel::setClickEnabled(int32_t enabled)
+{
+    if (VstOpVelkorOutputBus* bus = getDeviceOutput())
+        bus->setClickEnabled(enabled != 0);
+}
+
+void VstProcessChannel::setClickGains(float left, float right)
+{
+    if (VstOpVelkorOutputBus* bus = getDeviceOutput())
+        bus->setClickGains(left, right);
 }
 
 void VstProcessChannel::setVolume(float volume)

@@ -20,6 +20,7 @@ class VstOpOutputPatcher;
 class VstOpOutputSplitterPatcher;
 class VstOpPatcher;
 class VstOperator;
+class VstOpVelkorOutputBus;
 
 // The chain runs "input splitter" -> "input splitter patcher" -> "pre splitter patcher" (the
 // fader) -> "post splitter patcher" (the post-fader meter) -> "main output patcher" (the panner,
@@ -80,6 +81,10 @@ public:
     int32_t getMeterPosition() const { return meterPosition_; }
     // The time offset of the metering splitter in seconds; 0 without meter.
     double getMeterTimeOffset() const;
+    // When the main output feeds a device output bus: that bus's audio click switch (nonzero:
+    // on) and its two click gains; otherwise nothing.
+    virtual void setClickEnabled(int32_t enabled);
+    virtual void setClickGains(float left, float right);
     // While set every latency query answers 0.
     void setLatencyIgnored(bool ignored) { latencyIgnored_ = ignored; }
     // Re-computes whether the channel may sleep and how many silent blocks its tail lasts: the
@@ -117,6 +122,8 @@ public:
 protected:
     ~VstProcessChannel() override;
 
+    // The main output's destination when it is a device output bus, else null.
+    VstOpVelkorOutputBus* getDeviceOutput() const;
     // Starts (stops) the input splitter and every chain link.
     void wake();
     void sleep();

@@ -9,6 +9,7 @@
 #include "vstprocessor/vstopbus.h"
 #include "vstprocessor/vstopchannelsplitter.h"
 #include "vstprocessor/vstopoutputpatcher.h"
+#include "vstprocessor/vstopvelkorbus.h"
 #include "vstprocessor/vstprocessbus.h"
 #include "vstprocessor/vstprocessroot.h"
 #include "vstprocessor/vstrealtimethread.h"
@@ -429,6 +430,26 @@ TEST_F(VstProcessChannelTest, WorkersRenderTheSameBitsWithoutAllocating)
     for (size_t i = 0; i < single.size(); ++i)
         ASSERT_EQ(single[i], spread[i]) << "sample " << i;
     EXPECT_NE(single[kFrames * 2 * 6 + 7], 0.0f);
+}
+
+TEST_F(VstProcessChannelTest, ClickSettingsReachOnlyADeviceOutputBus)
+{
+    VstProcessChannel* channel = addChannel(0);
+    channel->setClickEnabled(1);
+    channel->setClickGains(0.5f, 0.25f);
+    auto device = IPtr<VstOpVelkorOutputBus>::adopt(new VstOpVelkorOutputBus("Stereo Out", true));
+    ASpeakerArrangement stereo(ASpeakerArrangement::kStereo);
+    device->setArrangements(&stereo, &stereo);
+    channel->setOutputBus(device);
+    EXPECT_FALSE(device->isClickEnabled());
+    channel->setClickEnabled(1);
+    EXPECT_TRUE(device->isClickEnabled());
+    channel->setClickGains(0.5f, 0.25f);
+    EXPECT_EQ(device->getClickGainLeft(), 0.5f);
+    EXPECT_EQ(device->getClickGainRight(), 0.25f);
+    channel->setClickEnabled(0);
+    EXPECT_FALSE(device->isClickEnabled());
+    channel->setOutputBus(nullptr);
 }
 
 TEST(VSTChannelUnit, TheMixerChannelMakesItsUnitOnceAndRoutesThroughIt)

@@ -432,6 +432,38 @@ TEST_F(VstProcessChannelTest, WorkersRenderTheSameBitsWithoutAllocating)
     EXPECT_NE(single[kFrames * 2 * 6 + 7], 0.0f);
 }
 
+TEST_F(VstProcessChannelTest, AChannelAddedWhileTheGraphRunsLosesNoBlockOfTheOthers)
+{
+    addChannel(0);
+    startGraph({0});
+    int64_t heardA = 0;
+    int64_t heardB = -1;
+    RealtimeAllocationGuard::reset();
+    for (int64_t b = 0; b < 12; ++b) {
+        if (b == 5) {
+            // A routing change: the root stops, the channel joins, the root starts again.
+            root_->stopProcessing();
+            addChannel(3);
+            root_->resumeProcessing();
+            ASSERT_FALSE(root_->isStopped());
+            heardB = 0;
+        }
+        ASSERT_TRUE(runBlock(b));
+        const float* const* heard = outputBus()->getOutputs(0);
+        for (int32_t i = 0; i < kFrames; ++i) {
+            float expected = sineSample(heardA + i, 0);
+            if (heardB >= 0)
+                expected += sineSample(heardB + i, 3);
+            ASSERT_FLOAT_EQ(heard[0][i], expected) << "block " << b << " frame " << i;
+        }
+        heardA += kFrames;
+        if (heardB >= 0)
+            heardB += kFrames;
+    }
+    EXPECT_EQ(sources_[0]->made, 12 * kFrames);
+    EXPECT_EQ(RealtimeAllocationGuard::count(), 0);
+}
+
 TEST_F(VstProcessChannelTest, ClickSettingsReachOnlyADeviceOutputBus)
 {
     VstProcessChannel* channel = addChannel(0);

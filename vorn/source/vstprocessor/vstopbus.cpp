@@ -380,6 +380,8 @@ void VstOpBus::releaseMixTables()
 
 void VstOpBus::resetDelayCompensation()
 {
+    // A delay value left from the last pass would pass for an arrival latency in the next.
+    delayValue_ = 0;
     setTimeOffset(0);
     for (VstOpBus* child : childBusses_)
         child->resetDelayCompensation();
@@ -388,9 +390,10 @@ void VstOpBus::resetDelayCompensation()
 int32_t VstOpBus::getInputLatency()
 {
     int32_t latency = delayValue_;
+    // A source's block arrives with its unit's input latency plus the latency of its path.
     for (VstOpOutputPatcher* source : sourceTable_) {
         if (source)
-            latency = std::max(latency, source->getSourceLatency());
+            latency = std::max(latency, source->getSourceLatency() + source->getPathLatency());
     }
     for (VstOpBus* child : childBusses_)
         latency = std::max(latency, child->getInputLatency());

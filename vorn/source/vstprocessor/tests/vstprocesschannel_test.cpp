@@ -393,6 +393,53 @@ TEST_F(VstProcessChannelTest, PathsWithDifferentLatenciesReachTheBusAlignedToThe
         EXPECT_EQ(heard[f], f == size_t(kImpulse + 100) ? 4.0f : 0.0f) << "frame " << f;
 }
 
+TEST_F(VstProcessChannelTest, PathsThroughAGroupReachTheBusAlignedToTheSample)
+{
+    constexpr int64_t kImpulse = 70;
+    // Channels of 0 and 30 samples feed a group channel; a channel of 50 feeds the output.
+    auto groupBus = IPtr<VstOpBus>::adopt(new VstOpBus("group in"));
+    ASpeakerArrangement stereo(ASpeakerArrangement::kStereo);
+    groupBus->setArrangements(&stereo, &stereo);
+    auto group = IPtr<VstProcessChannel>::adopt(new VstProcessChannel(nullptr, 0, nullptr, 0));
+    root_->addChild(group);
+    group->setSource(groupBus);
+    group->setOutputBus(outputBus());
+    std::vector<IPtr<DelayingPanner>> panners;
+    const int32_t latencies[] = {0, 30, 50};
+    for (int32_t latency : latencies) {
+        panners.push_back(IPtr<DelayingPanner>::adopt(new DelayingPanner(latency)));
+        IPtr<SineSource> source = IPtr<SineSource>::adopt(new ImpulseSource(kImpulse));
+        auto channel = IPtr<VstProcessChannel>::adopt(new VstProcessChannel(nullptr, 0, panners.back(), 0));
+        root_->addChild(channel);
+        channel->setSource(source);
+        channel->setOutputBus(latency == 50 ? outputBus() : groupBus.get());
+        sources_.push_back(source);
+        channels_.push_back(channel);
+    }
+    channels_.push_back(group);
+    startGraph();
+    std::vector<float> heard;
+    for (int64_t b = 0; b < 4; ++b) {
+        ASSERT_TRUE(runBlock(b));
+        const float* left = outputBus()->getOutputs(0)[0];
+        heard.insert(heard.end(), left, left + kFrames);
+    }
+    for (size_t f = 0; f < heard.size(); ++f)
+        EXPECT_EQ(heard[f], f == size_t(kImpulse + 50) ? 3.0f : 0.0f) << "frame " << f;
+    // A second pass finds the same delays: nothing of the first is taken for a latency.
+    std::vector<int32_t> delays;
+    for (const auto& channel : channels_)
+        delays.push_back(channel->getMainOutputPatcher()->getOutputDelay());
+    EXPECT_EQ(delays, (std::vector<int32_t>{30, 0, 0, 20}));
+    root_->requestRebuild();
+    root_->processPendingRestarts();
+    for (size_t c = 0; c < channels_.size(); ++c)
+        EXPECT_EQ(channels_[c]->getMainOutputPatcher()->getOutputDelay(), delays[c]) << "channel " << c;
+    group->setOutputBus(nullptr);
+    for (const auto& channel : channels_)
+        channel->setOutputBus(nullptr);
+}
+
 TEST_F(VstProcessChannelTest, WorkersRenderTheSameBitsWithoutAllocating)
 {
     auto render = [this](const std::vector<int32_t>& workers) {

@@ -5,6 +5,7 @@
 #include "velkor/pvelkordevice.h"
 #include "velkor/pvelkormanager.h"
 #include "velkor/tests/velkortesting.h"
+#include "vstprocessor/tests/graphtestunits.h"
 #include "vstmixer/vstchannel.h"
 #include "vstprocessor/vstdeck.h"
 #include "vstprocessor/vstopbus.h"
@@ -33,27 +34,6 @@ float sineSample(int64_t frame, int32_t channel)
 {
     return static_cast<float>(0.5 * std::sin(2.0 * M_PI * double((frame + channel * 25) % 100) / 100.0));
 }
-
-// The channel's input: a stereo bus that writes the sine, continuing across blocks.
-class SineBus : public VstOpBus
-{
-public:
-    SineBus() : VstOpBus("sine")
-    {
-        ASpeakerArrangement stereo(ASpeakerArrangement::kStereo);
-        setArrangements(&stereo, &stereo);
-    }
-    bool process() override
-    {
-        float* const* outputs = getOutputs(0);
-        for (int32_t c = 0; c < getOutputChannels(); ++c)
-            for (int32_t i = 0; i < blockFrames_; ++i)
-                outputs[c][i] = sineSample(made + i, c);
-        made += blockFrames_;
-        return true;
-    }
-    int64_t made = 0;
-};
 
 TEST(VstProcessChannelDevice, SineThroughAnAudioChannelReachesTheNullDeviceSampleBySample)
 {
@@ -87,7 +67,7 @@ TEST(VstProcessChannelDevice, SineThroughAnAudioChannelReachesTheNullDeviceSampl
         auto channel = IPtr<VSTAudioChannel>::adopt(new VSTAudioChannel("Audio 01", nullptr, nullptr));
         ASSERT_TRUE(channel->createProcessUnit());
         VstProcessChannel* unit = channel->getProcessUnit();
-        auto sine = IPtr<SineBus>::adopt(new SineBus());
+        auto sine = IPtr<testing::SampleSource>::adopt(new testing::SampleSource(&sineSample));
         root->addChild(outputs);
         root->addChild(unit);
         channel->setInputBus(sine);

@@ -39,30 +39,19 @@ float sineSample(int64_t frame, int32_t seed)
     return static_cast<float>(0.5 * std::sin(2.0 * M_PI * double(frame % 96) / 96.0 + seed));
 }
 
-// A stereo source bus that writes a sine per channel, or silence while muted.
-class SineSource : public VstOpBus
-{
-public:
-    explicit SineSource(int32_t seed = 0) : VstOpBus("sine"), seed_(seed)
-    {
-        ASpeakerArrangement stereo(ASpeakerArrangement::kStereo);
-        setArrangements(&stereo, &stereo);
-    }
-    bool process() override
-    {
-        float* const* outputs = getOutputs(0);
-        for (int32_t c = 0; c < getOutputChannels(); ++c)
-            for (int32_t i = 0; i < blockFrames_; ++i)
-                outputs[c][i] = silent ? 0.0f : sineSample(made + i, seed_ + c);
-        made += blockFrames_;
-        return true;
-    }
-    bool silent = false;
-    int64_t made = 0;
+using testing::SampleSource;
 
-private:
-    int32_t seed_;
-};
+IPtr<SampleSource> sine(int32_t seed)
+{
+    return IPtr<SampleSource>::adopt(
+        new SampleSource([seed](int64_t frame, int32_t c) { return sineSample(frame, seed + c); }));
+}
+
+// One impulse of 1.0 at the frame in both channels.
+IPtr<SampleSource> impulse(int64_t at)
+{
+    return IPtr<SampleSource>::adopt(new SampleSource([at](int64_t frame, int32_t) { return frame == at ? 1.0f : 0.0f; }));
+}
 
 // An operator that reports a latency and passes its input on unchanged.
 class LatentPanner : public VstOperator
@@ -111,15 +100,31 @@ protected:
 
     VstProcessChannel* addChannel(int32_t seed, float volume = 1.0f, VstOperator* panner = nullptr)
     {
-        auto source = IPtr<SineSource>::adopt(new SineSource(seed));
+        return addChannelFrom(sine(seed), panner, outputBus(), volume);
+    }
+    VstProcessChannel* addChannelFrom(const IPtr<SampleSource>& source, VstOperator* panner, VstOpBus* destination,
+                                      float volume = 1.0f)
+    {
         auto channel = IPtr<VstProcessChannel>::adopt(new VstProcessChannel(nullptr, 0, panner, 0));
         root_->addChild(channel);
         channel->setSource(source);
-        channel->setOutputBus(outputBus());
+        channel->setOutputBus(destination);
         channel->setVolume(volume);
         sources_.push_back(source);
         channels_.push_back(channel);
         return channel;
+    }
+
+    // The output bus's left channel over the blocks.
+    std::vector<float> renderLeft(int64_t blocks)
+    {
+        std::vector<float> heard;
+        for (int64_t b = 0; b < blocks; ++b) {
+            EXPECT_TRUE(runBlock(b));
+            const float* left = outputBus()->getOutputs(0)[0];
+            heard.insert(heard.end(), left, left + kFrames);
+        }
+        return heard;
     }
 
     void startGraph(const std::vector<int32_t>& workers = {})
@@ -155,7 +160,7 @@ protected:
 
     IPtr<TestRoot> root_;
     IPtr<VstProcessBus> output_;
-    std::vector<IPtr<SineSource>> sources_;
+    std::vector<IPtr<SampleSource>> sources_;
     std::vector<IPtr<VstProcessChannel>> channels_;
 };
 
@@ -338,25 +343,6 @@ private:
     std::vector<std::vector<float>> lines_;
 };
 
-// A stereo source bus that writes one impulse at a frame.
-class ImpulseSource : public SineSource
-{
-public:
-    explicit ImpulseSource(int64_t at) : at_(at) {}
-    bool process() override
-    {
-        float* const* outputs = getOutputs(0);
-        for (int32_t c = 0; c < getOutputChannels(); ++c)
-            for (int32_t i = 0; i < blockFrames_; ++i)
-                outputs[c][i] = made + i == at_ ? 1.0f : 0.0f;
-        made += blockFrames_;
-        return true;
-    }
-
-private:
-    int64_t at_;
-};
-
 TEST_F(VstProcessChannelTest, PathsWithDifferentLatenciesReachTheBusAlignedToTheSample)
 {
     const int32_t latencies[] = {0, 48, 100, 7};
@@ -364,13 +350,7 @@ TEST_F(VstProcessChannelTest, PathsWithDifferentLatenciesReachTheBusAlignedToThe
     std::vector<IPtr<DelayingPanner>> panners;
     for (int32_t latency : latencies) {
         panners.push_back(IPtr<DelayingPanner>::adopt(new DelayingPanner(latency)));
-        IPtr<SineSource> source = IPtr<SineSource>::adopt(new ImpulseSource(kImpulse));
-        auto channel = IPtr<VstProcessChannel>::adopt(new VstProcessChannel(nullptr, 0, panners.back(), 0));
-        root_->addChild(channel);
-        channel->setSource(source);
-        channel->setOutputBus(outputBus());
-        sources_.push_back(source);
-        channels_.push_back(channel);
+        addChannelFrom(impulse(kImpulse), panners.back(), outputBus());
     }
     startGraph();
     EXPECT_EQ(channels_[0]->getMainOutputPatcher()->getOutputDelay(), 100);
@@ -383,12 +363,7 @@ TEST_F(VstProcessChannelTest, PathsWithDifferentLatenciesReachTheBusAlignedToThe
     // its tail covers the chain's latency (100 / 64 + 1 blocks).
     EXPECT_EQ(channels_[2]->getTailBlocks(), 2);
 
-    std::vector<float> heard;
-    for (int64_t b = 0; b < 8; ++b) {
-        ASSERT_TRUE(runBlock(b));
-        const float* left = outputBus()->getOutputs(0)[0];
-        heard.insert(heard.end(), left, left + kFrames);
-    }
+    const std::vector<float> heard = renderLeft(8);
     for (size_t f = 0; f < heard.size(); ++f)
         EXPECT_EQ(heard[f], f == size_t(kImpulse + 100) ? 4.0f : 0.0f) << "frame " << f;
 }
@@ -408,22 +383,12 @@ TEST_F(VstProcessChannelTest, PathsThroughAGroupReachTheBusAlignedToTheSample)
     const int32_t latencies[] = {0, 30, 50};
     for (int32_t latency : latencies) {
         panners.push_back(IPtr<DelayingPanner>::adopt(new DelayingPanner(latency)));
-        IPtr<SineSource> source = IPtr<SineSource>::adopt(new ImpulseSource(kImpulse));
-        auto channel = IPtr<VstProcessChannel>::adopt(new VstProcessChannel(nullptr, 0, panners.back(), 0));
-        root_->addChild(channel);
-        channel->setSource(source);
-        channel->setOutputBus(latency == 50 ? outputBus() : groupBus.get());
-        sources_.push_back(source);
-        channels_.push_back(channel);
+        addChannelFrom(impulse(kImpulse), panners.back(),
+                       latency == 50 ? outputBus() : groupBus.get());
     }
     channels_.push_back(group);
     startGraph();
-    std::vector<float> heard;
-    for (int64_t b = 0; b < 4; ++b) {
-        ASSERT_TRUE(runBlock(b));
-        const float* left = outputBus()->getOutputs(0)[0];
-        heard.insert(heard.end(), left, left + kFrames);
-    }
+    const std::vector<float> heard = renderLeft(4);
     for (size_t f = 0; f < heard.size(); ++f)
         EXPECT_EQ(heard[f], f == size_t(kImpulse + 50) ? 3.0f : 0.0f) << "frame " << f;
     // A second pass finds the same delays: nothing of the first is taken for a latency.

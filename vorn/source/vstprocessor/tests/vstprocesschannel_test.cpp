@@ -476,6 +476,32 @@ TEST_F(VstProcessChannelTest, AChannelAddedWhileTheGraphRunsLosesNoBlockOfTheOth
     EXPECT_EQ(RealtimeAllocationGuard::count(), 0);
 }
 
+TEST_F(VstProcessChannelTest, MeterPositionChoosesTheOneSplitterThatMeters)
+{
+    VstProcessChannel* channel = addChannel(0);
+    struct Case
+    {
+        int32_t position;
+        bool input, post, output;
+    };
+    const Case cases[] = {{0, false, false, false}, {1, true, false, false}, {2, false, true, false}, {3, false, false, true}};
+    for (const Case& c : cases) {
+        channel->setMeterPosition(c.position);
+        EXPECT_EQ(channel->getMeterPosition(), c.position);
+        EXPECT_EQ(channel->getInputSplitter()->isMetering(), c.input) << c.position;
+        EXPECT_EQ(channel->getPostSplitter()->isMetering(), c.post) << c.position;
+        EXPECT_EQ(channel->getOutputSplitter()->isMetering(), c.output) << c.position;
+    }
+    channel->setMeterPosition(4);
+    channel->setMeterPosition(-1);
+    EXPECT_EQ(channel->getMeterPosition(), 3);
+    EXPECT_TRUE(channel->getOutputSplitter()->isMetering());
+    channel->getOutputSplitter()->setTimeOffset(480);
+    EXPECT_DOUBLE_EQ(channel->getMeterTimeOffset(), 480.0 / kRate);
+    channel->setMeterPosition(0);
+    EXPECT_EQ(channel->getMeterTimeOffset(), 0.0);
+}
+
 TEST_F(VstProcessChannelTest, ClickSettingsReachOnlyADeviceOutputBus)
 {
     VstProcessChannel* channel = addChannel(0);

@@ -522,6 +522,40 @@ TEST_F(VstProcessChannelTest, ClickSettingsReachOnlyADeviceOutputBus)
     channel->setOutputBus(nullptr);
 }
 
+TEST_F(VstProcessChannelTest, OfflineRenderingTwiceGivesTheSameBits)
+{
+    auto render = [this] {
+        for (int32_t c = 0; c < 4; ++c)
+            addChannel(c, 0.2f * float(c + 1));
+        startGraph();
+        root_->setOfflineMode(true);
+        root_->processPendingRestarts();
+        EXPECT_TRUE(root_->isOffline());
+        std::vector<float> heard;
+        for (int32_t b = 0; b < 10; ++b) {
+            if (b == 4)
+                channels_[1]->setVolume(0.05f);
+            root_->processOffline();
+            const float* const* out = outputBus()->getOutputs(0);
+            for (int32_t c = 0; c < 2; ++c)
+                heard.insert(heard.end(), out[c], out[c] + kFrames);
+        }
+        root_->setOfflineMode(false);
+        root_->stopProcessing();
+        for (auto& channel : channels_)
+            root_->removeChild(channel);
+        channels_.clear();
+        sources_.clear();
+        return heard;
+    };
+    const std::vector<float> first = render();
+    const std::vector<float> second = render();
+    ASSERT_EQ(first.size(), size_t(10 * 2 * kFrames));
+    EXPECT_EQ(first, second);
+    EXPECT_FLOAT_EQ(first[7], sineSample(7, 0) * 0.2f + sineSample(7, 1) * 0.4f + sineSample(7, 2) * 0.6f +
+                                  sineSample(7, 3) * 0.8f);
+}
+
 TEST(VSTChannelUnit, TheMixerChannelMakesItsUnitOnceAndRoutesThroughIt)
 {
     auto channel = IPtr<VSTAudioChannel>::adopt(new VSTAudioChannel("Audio 01", nullptr, nullptr));

@@ -12,6 +12,11 @@
 
 #include "audio/speakers/aspeakerarrangement.h"
 #include "base/classfactory.h"
+#include "base/onetimeprocedure.h"
+#include "collect/utranslatedstring.h"
+#include "gui/preferences/gpreferencemanager.h"
+#include "gui/preferences/gpreferencevalue.h"
+#include "gui/values/uvalue.h"
 
 #include <algorithm>
 
@@ -33,7 +38,39 @@ void releaseOperator(T*& op)
     }
 }
 
+const UTranslatedString kVstFolder("VST");
+const UTranslatedString kPluginsFolder("Plug-ins");
+const UTranslatedString kSilenceFlagsTitle("Activate Silence Flags");
+
+void silenceFlagsChanged(UValue* value, int32_t reason)
+{
+    if (!value)
+        return;
+    if (reason == GPreferenceValue::kShowSetting)
+        value->setInt(VstProcessChannel::areSilenceFlagsActive() ? 1 : 0);
+    else
+        VstProcessChannel::setSilenceFlagsActive(value->getInt() != 0);
+}
+
+bool startChannel()
+{
+    if (GPreferenceManager* preferences = GPreferenceManager::global())
+        addChannelPreferences(*preferences);
+    return true;
+}
+
+OneTimeProcedure gStart(true, &startChannel, "VstProcessChannel", 50);
+
 } // namespace
+
+bool addChannelPreferences(GPreferenceManager& manager)
+{
+    const char16_t* path[] = {kVstFolder.text(), kPluginsFolder.text(), nullptr};
+    auto* preference =
+        new GPreferenceValue(GPreferenceValue::kCheckBox, kSilenceFlagsTitle.text(), &silenceFlagsChanged, 0, nullptr);
+    preference->bind("VST", "ActivateSilenceFlags");
+    return manager.addPreference(preference, path, nullptr, false);
+}
 
 MetaClass VstProcessChannel::metaClass("VstProcessChannel", &createProcessChannel, nullptr, &VstProcessUnit::metaClass);
 

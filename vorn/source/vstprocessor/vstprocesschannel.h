@@ -11,6 +11,7 @@
 
 namespace vorn {
 
+class GPreferenceManager;
 class VSTChannel;
 class VstOpBus;
 class VstOpChannelVolumeSplitter;
@@ -155,5 +156,10 @@ protected:
 
     static std::atomic<bool> silenceFlagsActive_;
 };
+
+// Adds "Activate Silence Flags" under "VST", "Plug-ins", kept as "VST"/"ActivateSilenceFlags";
+// its value is the channels' silence-flags switch. False when the manager refused it. The start
+// procedure "VstProcessChannel" (priority 50) adds it to the process's manager when there is one.
+bool addChannelPreferences(GPreferenceManager& manager);
 
 } // namespace vorn

@@ -17,6 +17,11 @@
 #include "audio/primitives/optaudioprimitives.h"
 #include "audio/primitives/optchannelsplitter.h"
 #include "audio/speakers/aspeakerarrangement.h"
+#include "gui/graphics/urect.h"
+#include "gui/preferences/gpreferencemanager.h"
+#include "gui/preferences/gpreferencevalue.h"
+#include "gui/values/uvalue.h"
+#include "storage/fdefaultpool.h"
 
 #include <gtest/gtest.h>
 
@@ -554,6 +559,28 @@ TEST_F(VstProcessChannelTest, OfflineRenderingTwiceGivesTheSameBits)
     EXPECT_EQ(first, second);
     EXPECT_FLOAT_EQ(first[7], sineSample(7, 0) * 0.2f + sineSample(7, 1) * 0.4f + sineSample(7, 2) * 0.6f +
                                   sineSample(7, 3) * 0.8f);
+}
+
+TEST(VstProcessChannelPreferences, SilenceFlagsAreAPreferenceOfTheVstPlugInsPage)
+{
+    FDefaultPool::instance().removeSection("VST", 0);
+    auto manager = IPtr<GPreferenceManager>::adopt(new GPreferenceManager());
+    ASSERT_TRUE(addChannelPreferences(*manager));
+    const char16_t* path[] = {u"VST", u"Plug-ins", u"Activate Silence Flags", nullptr};
+    auto* preference = static_cast<GPreferenceValue*>(manager->findObject(path));
+    ASSERT_NE(preference, nullptr);
+    EXPECT_EQ(preference->getValue()->getInt(), 1);
+    // Edited and applied as the dialog does.
+    for (int32_t on : {0, 1}) {
+        preference->createEditor(URect());
+        ASSERT_NE(preference->getEditValue(), nullptr);
+        preference->getEditValue()->setInt(on, true);
+        preference->applyEdit();
+        preference->endEdit();
+        EXPECT_EQ(VstProcessChannel::areSilenceFlagsActive(), on == 1);
+    }
+    EXPECT_EQ(preference->getKey(), String("ActivateSilenceFlags"));
+    FDefaultPool::instance().removeSection("VST", 0);
 }
 
 TEST(VSTChannelUnit, TheMixerChannelMakesItsUnitOnceAndRoutesThroughIt)

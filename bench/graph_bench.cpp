@@ -3,6 +3,7 @@
 // such units over 1, 4 and all processors; and channels summed by a bus across units and
 // threads, against the same gain and sum in one plain loop.
 #include "ratio.h"
+#include "rootbench.h"
 
 #include "vstprocessor/abufferpool.h"
 #include "vstprocessor/vstmpbarrierprocess.h"
@@ -18,9 +19,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdint>
-#include <thread>
 #include <vector>
 
 namespace vorn {
@@ -87,11 +86,7 @@ void BM_ScheduledBlockAgainstPlainLoop(benchmark::State& state)
 
 BENCHMARK(BM_ScheduledBlockAgainstPlainLoop)->ArgsProduct({{64, 256, 1024}, {32, 64, 512}});
 
-class BenchRoot : public VstProcessRoot
-{
-public:
-    using VstProcessRoot::createWorkers;
-};
+using bench::BenchRoot;
 
 // The whole root per driver buffer: units spread over the driver thread and threads - 1 workers
 // (0: every usable processor). "bufferShare" is the block's time over the buffer's time at
@@ -119,20 +114,8 @@ void BM_RootBlockOverThreads(benchmark::State& state)
     root->requestRestart();
     root->processPendingRestarts();
     int64_t position = 0;
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) {
-        root->processBuffer(0, position);
-        position += frames;
-        for (int32_t w = 0; w < root->countWorkers(); ++w) {
-            while (root->getWorker(w)->getSlot() != root->getRingSlot())
-                std::this_thread::yield();
-        }
-    }
-    const double elapsedNs = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+    bench::reportBufferShare(state, frames, threads, [&] { bench::runRootBlock(*root, position); });
     root->stopProcessing();
-    const double bufferNs = frames / 48000.0 * 1e9;
-    state.counters["bufferShare"] = state.iterations() > 0 ? elapsedNs / double(state.iterations()) / bufferNs : 0;
-    state.counters["threads"] = threads;
 }
 
 BENCHMARK(BM_RootBlockOverThreads)->ArgsProduct({{64, 256, 1024}, {32, 64, 512}, {1, 4, 0}})->UseRealTime();
@@ -243,15 +226,7 @@ struct BusGraph
     }
 
     // One driver buffer; waits, as a buffer period would, until the workers reach the next slot.
-    void runBlock()
-    {
-        root->processBuffer(0, position);
-        position += root->getBlockFrames();
-        for (int32_t w = 0; w < root->countWorkers(); ++w) {
-            while (root->getWorker(w)->getSlot() != root->getRingSlot())
-                std::this_thread::yield();
-        }
-    }
+    void runBlock() { bench::runRootBlock(*root, position); }
 
     IPtr<BenchRoot> root;
     IPtr<ABufferPool> pool;
@@ -292,19 +267,7 @@ BENCHMARK(BM_BusSumAgainstPlainLoop)->ArgsProduct({{64, 256, 1024}, {32, 64, 512
 // The same graph spread over threads (0: every usable processor); "bufferShare" as above.
 void BM_BusSumOverThreads(benchmark::State& state)
 {
-    const auto channels = static_cast<int32_t>(state.range(0));
-    const auto frames = static_cast<int32_t>(state.range(1));
-    auto threads = static_cast<int32_t>(state.range(2));
-    if (threads == 0)
-        threads = std::max(1, ProcessorInfo().availableCount);
-    BusGraph graph(channels, frames, threads);
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state)
-        graph.runBlock();
-    const double elapsedNs = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
-    const double bufferNs = frames / 48000.0 * 1e9;
-    state.counters["bufferShare"] = state.iterations() > 0 ? elapsedNs / double(state.iterations()) / bufferNs : 0;
-    state.counters["threads"] = threads;
+    bench::runGraphOverThreads<BusGraph>(state);
 }
 
 BENCHMARK(BM_BusSumOverThreads)->ArgsProduct({{64, 256, 1024}, {32, 64, 512}, {1, 4, 0}})->UseRealTime();

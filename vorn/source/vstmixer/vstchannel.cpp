@@ -8,6 +8,7 @@
 #include "devices/pportid.h"
 #include "devices/pportregistry.h"
 #include "vstprocessor/vstopvelkorbus.h"
+#include "vstprocessor/vstprocesschannel.h"
 
 #include <string>
 
@@ -25,6 +26,42 @@ MetaClass VSTOutputChannel::metaClass("VSTOutputChannel", nullptr, nullptr, &VST
 VSTChannel::VSTChannel(const char* name, VSTMixerDevice* mixer, int32_t kind)
     : PDeviceNode(name, name), meter_(kind == kChannelInput), mixer_(mixer), kind_(kind)
 {
+}
+
+VSTChannel::~VSTChannel()
+{
+    if (processUnit_)
+        processUnit_->release();
+}
+
+bool VSTChannel::createProcessUnit()
+{
+    if (processUnit_)
+        return false;
+    processUnit_ = new VstProcessChannel(this, 0, nullptr, 0);
+    return true;
+}
+
+void VSTChannel::setInputBus(VstOpBus* bus)
+{
+    if (processUnit_)
+        processUnit_->setSource(bus);
+}
+
+VstOpBus* VSTChannel::getChannelBus() const
+{
+    return processUnit_ ? processUnit_->getSource() : nullptr;
+}
+
+void VSTChannel::setOutputBus(VstOpBus* bus)
+{
+    if (processUnit_)
+        processUnit_->setOutputBus(bus);
+}
+
+VstOpBus* VSTChannel::getOutputBus() const
+{
+    return processUnit_ ? processUnit_->getOutputBus() : nullptr;
 }
 
 void VSTChannel::setMeterFallback(int32_t fallback)

@@ -13,6 +13,7 @@ namespace vorn {
 class ASpeakerArrangement;
 class VSTMixerDevice;
 class VstOpBus;
+class VstProcessChannel;
 class VstOpVelkorBus;
 class VstOpVelkorInputBus;
 class VstOpVelkorOutputBus;
@@ -73,6 +74,18 @@ public:
     bool isMutePreSend() const { return mutePreSend_; }
     void setMutePreSend(bool on) { mutePreSend_ = on; }
 
+    // The channel's processing unit (the channel holds one reference); null until
+    // createProcessUnit made it. Adding it to the processing root is the creator's business.
+    VstProcessChannel* getProcessUnit() const { return processUnit_; }
+    // Makes the unit once, without sends, panner or direct outputs; false when there is one.
+    bool createProcessUnit();
+    // The bus the channel receives its input through, and the bus its main output feeds; none
+    // without a processing unit. Control thread, while the processing root is stopped.
+    void setInputBus(VstOpBus* bus);
+    VstOpBus* getChannelBus() const;
+    void setOutputBus(VstOpBus* bus);
+    VstOpBus* getOutputBus() const;
+
     // Bus channels: the bus whose pins take the device's ports, and the arrangement of the
     // channel's busses; null for the other channels.
     virtual VstOpVelkorBus* getDriverSideBus() const { return nullptr; }
@@ -93,7 +106,7 @@ public:
     bool restore(const FAttributes& attributes) override;
 
 protected:
-    ~VSTChannel() override = default;
+    ~VSTChannel() override;
 
     VSTPeakTap peakTap_;
     VSTChannelMeter meter_;
@@ -107,6 +120,7 @@ private:
     bool mutePreSend_ = true;
     int32_t meterPosition_ = 1;
     bool listening_ = false;
+    VstProcessChannel* processUnit_ = nullptr;
 };
 
 // The channels made by VSTMixerDevice::createChannel. The creation parameter is handed on

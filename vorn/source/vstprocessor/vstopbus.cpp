@@ -125,12 +125,15 @@ bool VstOpBus::process()
     }
     float* const* outputs = getOutputs(0);
     int32_t channels = outputs ? getOutputChannels() : 0;
-    for (int32_t k = 0; k < channels && k < static_cast<int32_t>(mixCounts_.size()); ++k) {
+    // Every count starts the next block at 0, also where the bus has no buffer to mix into.
+    for (int32_t k = 0; k < static_cast<int32_t>(mixCounts_.size()); ++k) {
         int32_t& count = mixCounts_[static_cast<size_t>(k)];
-        if (count >= 1)
-            gOptAudioprimitives->mixToOne(blockFrames_, mixLists_[static_cast<size_t>(k)].data(), outputs[k], count, 1.0f);
-        else
-            gOptAudioprimitives->fill(blockFrames_, outputs[k], 0.0f);
+        if (k < channels) {
+            if (count >= 1)
+                gOptAudioprimitives->mixToOne(blockFrames_, mixLists_[static_cast<size_t>(k)].data(), outputs[k], count, 1.0f);
+            else
+                gOptAudioprimitives->fill(blockFrames_, outputs[k], 0.0f);
+        }
         count = 0;
     }
     consumeCollected();
@@ -377,6 +380,8 @@ void VstOpBus::releaseMixTables()
 
 void VstOpBus::resetDelayCompensation()
 {
+    // A delay value left from the last pass would pass for an arrival latency in the next.
+    delayValue_ = 0;
     setTimeOffset(0);
     for (VstOpBus* child : childBusses_)
         child->resetDelayCompensation();
@@ -385,13 +390,33 @@ void VstOpBus::resetDelayCompensation()
 int32_t VstOpBus::getInputLatency()
 {
     int32_t latency = delayValue_;
+    // A source's block arrives with its unit's input latency plus the latency of its path.
     for (VstOpOutputPatcher* source : sourceTable_) {
         if (source)
-            latency = std::max(latency, source->getSourceLatency());
+            latency = std::max(latency, source->getSourceLatency() + source->getPathLatency());
     }
     for (VstOpBus* child : childBusses_)
         latency = std::max(latency, child->getInputLatency());
     return latency;
+}
+
+void VstOpBus::compensateDelay(VstLatencyPassContext& context)
+{
+    delayValue_ = context.startOffset + getLatencySamples();
+    int32_t slowest = 0;
+    for (VstOpOutputPatcher* source : sourceTable_) {
+        if (source)
+            slowest = std::max(slowest, source->getSourceLatency() + source->getPathLatency());
+    }
+    for (VstOpOutputPatcher* source : sourceTable_) {
+        if (source) {
+            VstLatencyPassContext arrival{slowest};
+            source->applyBusCompensation(arrival);
+        }
+    }
+    for (VstOpBus* child : childBusses_)
+        child->compensateDelay(context);
+    setTimeOffset(delayValue_);
 }
 
 int32_t VstOpBus::negateBusUid()

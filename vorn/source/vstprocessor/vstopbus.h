@@ -3,6 +3,7 @@
 #pragma once
 
 #include "vstprocessor/vstoperator.h"
+#include "vstprocessor/vstprocessunit.h"
 
 #include <cstdint>
 #include <vector>
@@ -87,10 +88,17 @@ public:
     virtual VstOpBus* createChildBus(const char* name, ASpeakerArrangement* speakers);
     // Nothing for null or a bus that is not a child.
     virtual void removeChildBus(VstOpBus* child);
-    // The time offset back to 0, here and in every child.
+    // The time offset and the delay value back to 0, here and in every child.
     virtual void resetDelayCompensation();
-    // The largest of the delay value, the source patchers' input latencies and the children's.
+    // The largest of the delay value, the arrival latency of each source patcher (its unit's
+    // input latency plus its path latency) and the children's.
     virtual int32_t getInputLatency();
+    // The bus's part in a latency pass: the delay value becomes the context's offset plus the
+    // bus's latency; every source patcher then derives its output delay so that its blocks reach
+    // the bus as late as those of the slowest source (each source's unit input latency plus its
+    // path latency); then each child bus; the time offset becomes the delay value. Control
+    // thread, while the root is stopped.
+    virtual void compensateDelay(VstLatencyPassContext& context);
     virtual int32_t getBusUid() const { return busUid_; }
     virtual void setBusUid(int32_t uid) { busUid_ = uid; }
     // A positive UID becomes its negative; answers the UID.

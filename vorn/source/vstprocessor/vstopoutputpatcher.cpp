@@ -210,6 +210,16 @@ void VstOpOutputPatcher::setCompensatingDelay(int32_t startOffset)
     }
 }
 
+void VstOpOutputPatcher::applyBusCompensation(VstLatencyPassContext& context)
+{
+    VstProcessUnit* unit = getOwnerUnit();
+    if (!unit)
+        return;
+    compensationBase_ = getPathLatency();
+    context.startOffset = std::max(context.startOffset - getSourceLatency(), 0);
+    unit->beginLatencyPass(context, this);
+}
+
 bool VstOpOutputPatcher::process()
 {
     VstOpPatcher::process();

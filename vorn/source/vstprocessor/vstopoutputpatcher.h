@@ -14,6 +14,7 @@ namespace vorn {
 class VstOpBus;
 class VstOpChannelSplitter;
 class VstOpDelay;
+struct VstLatencyPassContext;
 
 // The patcher publishes each processed block in the ring, stamped with the root's sample
 // position; its destination bus takes the entry whose stamp equals its own block's position,
@@ -72,6 +73,11 @@ public:
     int32_t getPathLatency();
     // The output delay becomes what the paths with more latency need beyond this one's.
     void setCompensatingDelay(int32_t startOffset);
+    // The destination bus's request: the context carries the latency with which every source
+    // must reach the bus. The base becomes the path latency, and the owning unit is asked to
+    // start its audio that much later than its inputs arrive (the context's value less the
+    // unit's input latency, at least 0). Nothing without owning unit.
+    void applyBusCompensation(VstLatencyPassContext& context);
 
     // Leaves the old destination's sources, joins the new one's, takes its input arrangement
     // (kept without bus) and starts the ring's counters again. Control thread.

@@ -187,4 +187,14 @@ bool VstOpTrack::process()
     return result;
 }
 
+void VstOpTrack::compensateDelay(VstLatencyPassContext& context)
+{
+    delayValue_ = std::max(context.startOffset, 0);
+    if (recorder_) {
+        VstLatencyPassContext forRecorder{delayValue_};
+        recorder_->compensateDelay(forRecorder);
+    }
+    applyStoredDelay();
+}
+
 } // namespace vorn

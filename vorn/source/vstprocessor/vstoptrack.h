@@ -43,6 +43,9 @@ public:
     // 1 with a recorder, else 0.
     int32_t countSources() const override { return recorder_ ? 1 : 0; }
     int32_t getInputLatency() override { return delayValue_; }
+    // The track plays the offset the context carries that much earlier: the delay value becomes
+    // it; a recorder then meets the same offset; the time offset becomes the delay value.
+    void compensateDelay(VstLatencyPassContext& context) override;
 
     // Asks the root to rebuild its processing order: the recorder's unit now feeds this one.
     void setRecorder(VstOpRecorder* recorder);

@@ -206,6 +206,8 @@ public:
         clickGainLeft_ = left;
         clickGainRight_ = right;
     }
+    float getClickGainLeft() const { return clickGainLeft_; }
+    float getClickGainRight() const { return clickGainRight_; }
     bool isForwardingChildBusses() const { return forwardChildBusses_; }
 
 protected:

@@ -6,6 +6,7 @@
 #include "velkor/pvelkormanager.h"
 
 #include "vstprocessor/vstmpbarrierprocess.h"
+#include "vstprocessor/vstperformanceanalyser.h"
 #include "vstprocessor/vstprocessor.h"
 #include "vstprocessor/vstprocesstimer.h"
 #include "vstprocessor/vstrealtimethread.h"
@@ -300,6 +301,8 @@ int32_t VstProcessRoot::processBuffer(int64_t systemTimeNs, int64_t driverSample
     if (offline_.load())
         return 0;
     timer->advance(systemTimeNs, driverSamplePosition, blockFrames_);
+    VstEngineLoadMeter& meter = VstEngineLoadMeter::instance();
+    const int64_t start = meter.beginBlock();
     if (fadeInPending_.load()) {
         fadeIn();
         process();
@@ -312,6 +315,10 @@ int32_t VstProcessRoot::processBuffer(int64_t systemTimeNs, int64_t driverSample
     } else {
         process();
     }
+    const int64_t end = meter.endBlock(blockFrames_, sampleRate_);
+    VstRootPerformanceAnalyser& analyser = VstRootPerformanceAnalyser::instance();
+    if (analyser.isArmed())
+        analyser.addMeasurement(start, end);
     return 0;
 }
 

@@ -1,13 +1,17 @@
-// Units for the processing-graph tests: a unit with sources, targets and counters, and a root
-// whose run state and thread count the tests set.
+// Units for the processing-graph tests: a unit with sources, targets and counters, a root whose
+// run state and thread count the tests set, and a stereo source bus of a given signal.
 #pragma once
 
+#include "vstprocessor/vstopbus.h"
 #include "vstprocessor/vstprocessroot.h"
 #include "vstprocessor/vstprocessunit.h"
+
+#include "audio/speakers/aspeakerarrangement.h"
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace vorn::testing {
@@ -66,6 +70,35 @@ public:
     using VstProcessRoot::setStopped;
 
     void setPosition(int64_t position) { position_.store(position); }
+};
+
+// A stereo bus that writes sample(frame, channel) into each block, continuing from block to
+// block, or silence while silent is set.
+class SampleSource : public VstOpBus
+{
+public:
+    using Sample = std::function<float(int64_t frame, int32_t channel)>;
+
+    explicit SampleSource(Sample sample) : VstOpBus("source"), sample_(std::move(sample))
+    {
+        ASpeakerArrangement stereo(ASpeakerArrangement::kStereo);
+        setArrangements(&stereo, &stereo);
+    }
+    bool process() override
+    {
+        float* const* outputs = getOutputs(0);
+        for (int32_t c = 0; c < getOutputChannels(); ++c)
+            for (int32_t i = 0; i < blockFrames_; ++i)
+                outputs[c][i] = silent ? 0.0f : sample_(made + i, c);
+        made += blockFrames_;
+        return true;
+    }
+
+    bool silent = false;
+    int64_t made = 0;
+
+private:
+    Sample sample_;
 };
 
 } // namespace vorn::testing

@@ -186,6 +186,31 @@ TEST_F(VstOpBusTest, TwoReadySourcesAreSummedPerChannelAndASilentChannelIsLeftOu
     EXPECT_EQ(bus->countSources(), 2);
 }
 
+TEST_F(VstOpBusTest, ABusWithoutBuffersStartsEveryBlockWithEmptyMixLists)
+{
+    // The bus never got its slot tables: each block's source is collected but cannot be mixed;
+    // the next block must not pile its source on top of the last one's.
+    auto bus = IPtr<VstOpBus>::adopt(new VstOpBus("bus", kVstBusGroup));
+    ASpeakerArrangement lr = speakers({kL, kR});
+    bus->setArrangements(&lr, &lr);
+    bus->setSampleRate(48000.0);
+    bus->setBlockSize(kFrames, 32);
+    ASSERT_EQ(bus->getOutputs(0), nullptr);
+    Source a = makeSource(bus, 0.25f, nullptr);
+    prepare(a, pool_);
+    bus->start();
+    for (int32_t block = 0; block < 4; ++block) {
+        run(a);
+        EXPECT_TRUE(bus->process());
+        EXPECT_EQ(a.patcher->getReadCount(), block + 1);
+    }
+    bus->setSlotCount(1);
+    ASSERT_TRUE(bus->prepareBuffers(pool_));
+    run(a);
+    ASSERT_TRUE(bus->process());
+    EXPECT_FLOAT_EQ(bus->getOutputs(0)[0][0], 0.25f);
+}
+
 TEST_F(VstOpBusTest, AStoppedBusGetsNothingPublishedAndDropsWhatWasLeft)
 {
     IPtr<VstOpBus> bus = stereoBus();

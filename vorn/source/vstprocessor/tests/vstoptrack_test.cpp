@@ -102,6 +102,25 @@ protected:
     ConstantStream stream_;
 };
 
+TEST_F(VstOpTrackTest, CompensationPlaysTheTrackEarlierAndItsRecorderMeetsTheSameOffset)
+{
+    ASpeakerArrangement stereo(ASpeakerArrangement::kStereo);
+    IPtr<VstOpRecorder> input = recorder(stereo, {0.5f, 0.5f});
+    IPtr<VstOpTrack> source = track(stereo, input);
+    VstLatencyPassContext context;
+    context.startOffset = 480;
+    source->compensateDelay(context);
+    EXPECT_EQ(source->getDelayValue(), 480);
+    EXPECT_EQ(source->getInputLatency(), 480);
+    EXPECT_EQ(source->getTimeOffsetSamples(), 480);
+    EXPECT_EQ(input->getDelayValue(), 480 + input->getLatencySamples());
+    source->resetDelayCompensation();
+    EXPECT_EQ(source->getTimeOffsetSamples(), 0);
+    context.startOffset = -5;
+    source->compensateDelay(context);
+    EXPECT_EQ(source->getDelayValue(), 0);
+}
+
 TEST_F(VstOpTrackTest, DirectMonitoringReachesTheSwitchThroughTheMonitorInterface)
 {
     ASpeakerArrangement stereo = ofType(ASpeakerArrangement::kStereo);

@@ -1,0 +1,65 @@
+// What the processing-root benchmarks share: a root whose workers they make, one driver buffer
+// that waits for the workers as a buffer period would, and the buffer-share report.
+#pragma once
+
+#include "vstprocessor/vstprocessroot.h"
+#include "vstprocessor/vstrealtimethread.h"
+
+#include "base/fthread.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <thread>
+
+namespace vorn::bench {
+
+class BenchRoot : public VstProcessRoot
+{
+public:
+    using VstProcessRoot::createWorkers;
+};
+
+// One driver buffer at the position, which moves on by the block; then waits until every worker
+// has reached the next slot.
+inline void runRootBlock(VstProcessRoot& root, int64_t& position)
+{
+    root.processBuffer(0, position);
+    position += root.getBlockFrames();
+    for (int32_t w = 0; w < root.countWorkers(); ++w) {
+        while (root.getWorker(w)->getSlot() != root.getRingSlot())
+            std::this_thread::yield();
+    }
+}
+
+// Runs one buffer per iteration and reports "bufferShare", the buffer's processing time over its
+// duration at 48 kHz (below 0.7 the graph fits the buffer), and "threads".
+template <class Run>
+void reportBufferShare(benchmark::State& state, int32_t frames, int32_t threads, Run&& run)
+{
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state)
+        run();
+    const double elapsedNs = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+    const double bufferNs = frames / 48000.0 * 1e9;
+    state.counters["bufferShare"] = state.iterations() > 0 ? elapsedNs / double(state.iterations()) / bufferNs : 0;
+    state.counters["threads"] = threads;
+}
+
+// The graph made for (channels, frames, threads) from the ranges 0 to 2 (threads 0: every usable
+// processor), run buffer by buffer with its buffer share reported.
+template <class Graph>
+void runGraphOverThreads(benchmark::State& state)
+{
+    const auto channels = static_cast<int32_t>(state.range(0));
+    const auto frames = static_cast<int32_t>(state.range(1));
+    auto threads = static_cast<int32_t>(state.range(2));
+    if (threads == 0)
+        threads = std::max(1, ProcessorInfo().availableCount);
+    Graph graph(channels, frames, threads);
+    reportBufferShare(state, frames, threads, [&graph] { graph.runBlock(); });
+}
+
+} // namespace vorn::bench

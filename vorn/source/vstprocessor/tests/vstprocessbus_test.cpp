@@ -1,0 +1,205 @@
+// Tests of the bus units: answers through the operator and the neutral ones without, and the
+// order of a device output unit whose device ports are shared.
+#include "vstprocessor/vstprocessbus.h"
+
+#include "devices/pport.h"
+#include "vstprocessor/tests/graphtestunits.h"
+#include "vstprocessor/vstmpbarrierprocess.h"
+#include "vstprocessor/vstopbus.h"
+#include "vstprocessor/vstopoutputpatcher.h"
+#include "vstmixer/vstchannel.h"
+#include "vstmixer/vstmixerdevice.h"
+#include "vstprocessor/vstoprecorder.h"
+#include "vstprocessor/vstopvelkorbus.h"
+#include "vstprocessor/vstprocesschannel.h"
+
+#include "audio/speakers/aspeakerarrangement.h"
+#include "base/classfactory.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace vorn {
+namespace {
+
+using testing::TestRoot;
+
+class LatentBus : public VstOpBus
+{
+public:
+    LatentBus() : VstOpBus("latent") {}
+    int32_t getLatencySamples() override { return 12; }
+};
+
+TEST(VstProcessBus, AnswersThroughItsOperatorAndNeutrallyWithout)
+{
+    auto unit = IPtr<VstProcessBus>::adopt(new VstProcessBus("group"));
+    EXPECT_STREQ(unit->getName().text8(), "group");
+    EXPECT_FALSE(unit->process());
+    EXPECT_EQ(unit->getLatencySamples(), 0);
+    EXPECT_EQ(unit->countSources(), 0);
+    EXPECT_EQ(unit->getSource(0), nullptr);
+    int32_t value = -1;
+    unit->getUnitLatency(value, nullptr);
+    EXPECT_EQ(value, 0);
+
+    auto bus = IPtr<LatentBus>::adopt(new LatentBus());
+    unit->setOperator(bus);
+    EXPECT_EQ(unit->getOperator(), bus.get());
+    EXPECT_TRUE(unit->hasChild(bus));
+    EXPECT_EQ(bus->getOwnerUnit(), unit.get());
+    EXPECT_EQ(unit->getLatencySamples(), 12);
+    VstLatencyPassContext context;
+    context.startOffset = 30;
+    unit->beginLatencyPass(context, nullptr);
+    EXPECT_EQ(bus->getDelayValue(), 42);
+    unit->getUnitLatency(value, nullptr);
+    EXPECT_EQ(value, 42);
+    unit->setOperator(nullptr);
+    EXPECT_FALSE(unit->hasChild(bus));
+
+    EXPECT_STREQ(VstProcessBus::metaClass.base->className, "VstProcessUnit");
+    EXPECT_STREQ(VstProcessVelkorOutputs::metaClass.base->className, "VstProcessBus");
+    ASSERT_NE(VstProcessVelkorOutputs::metaClass.create, nullptr);
+    auto outputs = IPtr<VstProcessVelkorOutputs>::adopt(
+        static_cast<VstProcessVelkorOutputs*>(VstProcessVelkorOutputs::metaClass.create()));
+    ASSERT_NE(outputs->getOperator(), nullptr);
+    EXPECT_TRUE(outputs->getOperator()->isTypeOf("VstOpVelkorOutputBus"));
+}
+
+TEST(VstProcessVelkorOutputs, SharedPortsPutTheUnitBehindABarrierOfEveryThread)
+{
+    ASSERT_TRUE(VstProcessRoot::allocateSharedBuffers(64));
+    {
+        auto root = IPtr<TestRoot>::adopt(new TestRoot());
+        root->setSampleRate(48000.0);
+        root->setBlockSize(64, 32);
+        auto outputs = IPtr<VstProcessVelkorOutputs>::adopt(new VstProcessVelkorOutputs("Stereo Out", true));
+        auto* bus = static_cast<VstOpVelkorOutputBus*>(outputs->getOperator());
+        ASpeakerArrangement stereo(ASpeakerArrangement::kStereo);
+        bus->setArrangements(&stereo, &stereo);
+        auto channel = IPtr<VstProcessChannel>::adopt(new VstProcessChannel(nullptr, 0, nullptr, 0));
+        root->addChild(channel);
+        root->addChild(outputs);
+        channel->setOutputBus(bus);
+        auto port = IPtr<PMultiOutput>::adopt(new PMultiOutput(nullptr, "device out 1"));
+        ASSERT_TRUE(bus->getPin(0)->connect(port));
+        auto order = [&] {
+            std::vector<VstProcessUnit*> list;
+            std::vector<VstProcessUnit*> secondary;
+            outputs->collectProcessOrder(list, secondary);
+            return list;
+        };
+
+        // One thread, or ports of its own: the usual order.
+        EXPECT_FALSE(outputs->needsExclusiveRun());
+        EXPECT_EQ(order(), (std::vector<VstProcessUnit*>{channel.get(), outputs.get()}));
+        auto other = IPtr<PMultiOutput>::adopt(new PMultiOutput(nullptr, "other bus pin"));
+        ASSERT_TRUE(other->connect(port));
+        EXPECT_TRUE(outputs->needsExclusiveRun());
+        EXPECT_EQ(order(), (std::vector<VstProcessUnit*>{channel.get(), outputs.get()}));
+
+        root->createWorkers({0});
+        ASSERT_EQ(root->getThreadCount(), 2);
+        std::vector<VstProcessUnit*> shared = order();
+        ASSERT_EQ(shared.size(), 4u);
+        EXPECT_EQ(shared[0], channel.get());
+        EXPECT_TRUE(shared[1]->isTypeOf("VstMpBarrierProcess"));
+        EXPECT_EQ(shared[1], shared[2]);
+        EXPECT_EQ(shared[3], outputs.get());
+
+        outputs->setEnabled(false);
+        EXPECT_EQ(order(), (std::vector<VstProcessUnit*>{channel.get()}));
+        outputs->setEnabled(true);
+        // Without sources: the barrier still comes first while the ports are shared.
+        channel->setOutputBus(nullptr);
+        std::vector<VstProcessUnit*> alone = order();
+        ASSERT_EQ(alone.size(), 3u);
+        EXPECT_TRUE(alone[0]->isTypeOf("VstMpBarrierProcess"));
+        EXPECT_EQ(alone[2], outputs.get());
+        other->disconnectAll();
+        EXPECT_FALSE(outputs->needsExclusiveRun());
+        EXPECT_EQ(order(), (std::vector<VstProcessUnit*>{outputs.get()}));
+
+        root->createWorkers({});
+        bus->disconnectAllPins();
+        root->releaseBarriers();
+        root->removeChild(channel);
+        root->removeChild(outputs);
+    }
+    VstProcessRoot::releaseSharedBuffers();
+}
+
+TEST(VstProcessBusRecorder, TheFirstRecordingSwitchesItOnAndTheLastOff)
+{
+    ASSERT_TRUE(VstProcessRoot::allocateSharedBuffers(64));
+    {
+        auto root = IPtr<TestRoot>::adopt(new TestRoot());
+        root->setSampleRate(48000.0);
+        root->setBlockSize(64, 32);
+        auto recorder = IPtr<VstProcessBusRecorder>::adopt(new VstProcessBusRecorder("unit recorder"));
+        ASSERT_NE(recorder->getOperator(), nullptr);
+        EXPECT_STREQ(recorder->getOperator()->getName().text8(), "recorder bus");
+        EXPECT_EQ(static_cast<VstOpBus*>(recorder->getOperator())->getBusType(), kVstBusUnitRecorder);
+        EXPECT_FALSE(recorder->isEnabled());
+        EXPECT_FALSE(recorder->getOperator()->isEnabled());
+        root->addChild(recorder);
+        root->requestRestart();
+        root->processPendingRestarts();
+        ASSERT_FALSE(root->isStopped());
+
+        EXPECT_EQ(recorder->stopRecording(), 0);
+        EXPECT_FALSE(recorder->isEnabled());
+        EXPECT_EQ(recorder->startRecording(), 1);
+        EXPECT_TRUE(recorder->isEnabled());
+        EXPECT_TRUE(recorder->getOperator()->isEnabled());
+        EXPECT_FALSE(root->isStopped());
+        EXPECT_EQ(recorder->startRecording(), 2);
+        EXPECT_EQ(recorder->stopRecording(), 1);
+        EXPECT_TRUE(recorder->isEnabled());
+        EXPECT_EQ(recorder->stopRecording(), 0);
+        EXPECT_FALSE(recorder->isEnabled());
+        EXPECT_FALSE(recorder->getOperator()->isEnabled());
+        EXPECT_FALSE(root->isStopped());
+        EXPECT_EQ(recorder->getRecordingCount(), 0);
+        root->stopProcessing();
+        root->removeChild(recorder);
+    }
+    VstProcessRoot::releaseSharedBuffers();
+}
+
+TEST(VstProcessRecorder, ItsTargetsAreTheChannelsThatRecordFromItOrItsChildren)
+{
+    auto recorder = IPtr<VstProcessRecorder>::adopt(new VstProcessRecorder("input recorder", kVstBusRecorder));
+    EXPECT_EQ(static_cast<VstOpBus*>(recorder->getOperator())->getBusType(), kVstBusRecorder);
+    EXPECT_EQ(recorder->countTargets(), 0);
+    auto* mixer = new VSTMixerDevice();
+    EXPECT_EQ(recorder->countTargets(), 0);
+    auto* bus = static_cast<VstOpBus*>(recorder->getOperator());
+    ASpeakerArrangement stereo(ASpeakerArrangement::kStereo);
+    bus->setArrangements(&stereo, &stereo);
+    ASpeakerArrangement left(ASpeakerArrangement::kMono);
+    VstOpBus* child = bus->createChildBus("left", &left);
+    ASSERT_NE(child, nullptr);
+    VSTChannel* first = mixer->createChannel(nullptr, kChannelAudio);
+    VSTChannel* second = mixer->createChannel(nullptr, kChannelAudio);
+    VSTChannel* third = mixer->createChannel(nullptr, kChannelAudio);
+    ASSERT_NE(third, nullptr);
+    for (VSTChannel* channel : {first, second, third})
+        ASSERT_TRUE(channel->createProcessUnit());
+    first->setInputBus(bus);
+    third->setInputBus(child);
+    EXPECT_EQ(recorder->countTargets(), 2);
+    EXPECT_EQ(recorder->getTarget(0), first->getProcessUnit());
+    EXPECT_EQ(recorder->getTarget(1), third->getProcessUnit());
+    EXPECT_EQ(recorder->getTarget(2), nullptr);
+    EXPECT_EQ(recorder->getTarget(-1), nullptr);
+    first->setInputBus(nullptr);
+    third->setInputBus(nullptr);
+    EXPECT_EQ(recorder->countTargets(), 0);
+    mixer->release();
+}
+
+} // namespace
+} // namespace vorn

@@ -1,0 +1,615 @@
+// Tests of the channel unit: a sine through a channel's chain into its output bus, sample by
+// sample; silence, tails, sleeping and waking; latencies and offsets; the same bits on workers
+// without allocation on the processing threads; the mixer channel's hook.
+#include "vstprocessor/vstprocesschannel.h"
+
+#include "vstmixer/vstchannel.h"
+#include "vstprocessor/tests/graphtestunits.h"
+#include "vstprocessor/tests/realtimeallocationguard.h"
+#include "vstprocessor/vstopbus.h"
+#include "vstprocessor/vstopchannelsplitter.h"
+#include "vstprocessor/vstopoutputpatcher.h"
+#include "vstprocessor/vstopvelkorbus.h"
+#include "vstprocessor/vstprocessbus.h"
+#include "vstprocessor/vstprocessroot.h"
+#include "vstprocessor/vstrealtimethread.h"
+
+#include "audio/primitives/optaudioprimitives.h"
+#include "audio/primitives/optchannelsplitter.h"
+#include "audio/speakers/aspeakerarrangement.h"
+#include "gui/graphics/urect.h"
+#include "gui/preferences/gpreferencemanager.h"
+#include "gui/preferences/gpreferencevalue.h"
+#include "gui/values/uvalue.h"
+#include "storage/fdefaultpool.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <thread>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+using testing::RealtimeAllocationGuard;
+using testing::TestRoot;
+
+constexpr int32_t kFrames = 64;
+constexpr double kRate = 48000.0;
+
+float sineSample(int64_t frame, int32_t seed)
+{
+    return static_cast<float>(0.5 * std::sin(2.0 * M_PI * double(frame % 96) / 96.0 + seed));
+}
+
+using testing::SampleSource;
+
+IPtr<SampleSource> sine(int32_t seed)
+{
+    return IPtr<SampleSource>::adopt(
+        new SampleSource([seed](int64_t frame, int32_t c) { return sineSample(frame, seed + c); }));
+}
+
+// One impulse of 1.0 at the frame in both channels.
+IPtr<SampleSource> impulse(int64_t at)
+{
+    return IPtr<SampleSource>::adopt(new SampleSource([at](int64_t frame, int32_t) { return frame == at ? 1.0f : 0.0f; }));
+}
+
+// An operator that reports a latency and passes its input on unchanged.
+class LatentPanner : public VstOperator
+{
+public:
+    explicit LatentPanner(int32_t latency) : latency_(latency)
+    {
+        ASpeakerArrangement stereo(ASpeakerArrangement::kStereo);
+        setInputArrangement(0, &stereo);
+        setOutputArrangement(0, &stereo);
+    }
+    int32_t getLatencySamples() override { return latency_; }
+
+private:
+    int32_t latency_;
+};
+
+class VstProcessChannelTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(VstProcessRoot::allocateSharedBuffers(kFrames));
+        installOptAudioprimitives();
+        installOptChannelSplitter();
+        root_ = IPtr<TestRoot>::adopt(new TestRoot());
+        root_->setSampleRate(kRate);
+        root_->setBlockSize(kFrames, VstProcessRoot::computeRampFrames(kFrames, kRate));
+        output_ = IPtr<VstProcessBus>::adopt(new VstProcessBus("output"));
+        auto bus = IPtr<VstOpBus>::adopt(new VstOpBus("Stereo Out"));
+        ASpeakerArrangement stereo(ASpeakerArrangement::kStereo);
+        bus->setArrangements(&stereo, &stereo);
+        output_->setOperator(bus);
+    }
+    void TearDown() override
+    {
+        root_->stopProcessing();
+        channels_.clear();
+        sources_.clear();
+        output_ = nullptr;
+        root_ = nullptr;
+        releaseOptChannelSplitter();
+        releaseOptAudioprimitives();
+        VstProcessRoot::releaseSharedBuffers();
+    }
+
+    VstProcessChannel* addChannel(int32_t seed, float volume = 1.0f, VstOperator* panner = nullptr)
+    {
+        return addChannelFrom(sine(seed), panner, outputBus(), volume);
+    }
+    VstProcessChannel* addChannelFrom(const IPtr<SampleSource>& source, VstOperator* panner, VstOpBus* destination,
+                                      float volume = 1.0f)
+    {
+        auto channel = IPtr<VstProcessChannel>::adopt(new VstProcessChannel(nullptr, 0, panner, 0));
+        root_->addChild(channel);
+        channel->setSource(source);
+        channel->setOutputBus(destination);
+        channel->setVolume(volume);
+        sources_.push_back(source);
+        channels_.push_back(channel);
+        return channel;
+    }
+
+    // The output bus's left channel over the blocks.
+    std::vector<float> renderLeft(int64_t blocks)
+    {
+        std::vector<float> heard;
+        for (int64_t b = 0; b < blocks; ++b) {
+            EXPECT_TRUE(runBlock(b));
+            const float* left = outputBus()->getOutputs(0)[0];
+            heard.insert(heard.end(), left, left + kFrames);
+        }
+        return heard;
+    }
+
+    void startGraph(const std::vector<int32_t>& workers = {})
+    {
+        if (!root_->hasChild(output_))
+            root_->addChild(output_);
+        root_->createWorkers(workers);
+        root_->requestRestart();
+        root_->processPendingRestarts();
+        ASSERT_FALSE(root_->isStopped());
+    }
+
+    // One block, with the block's allocations on the processing threads counted; true when
+    // every worker came round within the limit.
+    bool runBlock(int64_t block)
+    {
+        {
+            RealtimeAllocationGuard guard;
+            root_->processBuffer(0, block * kFrames);
+        }
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        for (int32_t w = 0; w < root_->countWorkers(); ++w) {
+            while (root_->getWorker(w)->getSlot() != root_->getRingSlot()) {
+                if (std::chrono::steady_clock::now() > limit)
+                    return false;
+                std::this_thread::yield();
+            }
+        }
+        return true;
+    }
+
+    VstOpBus* outputBus() const { return static_cast<VstOpBus*>(output_->getOperator()); }
+
+    IPtr<TestRoot> root_;
+    IPtr<VstProcessBus> output_;
+    std::vector<IPtr<SampleSource>> sources_;
+    std::vector<IPtr<VstProcessChannel>> channels_;
+};
+
+TEST_F(VstProcessChannelTest, BuildsTheChainFromTheSourceToTheOutputBus)
+{
+    VstProcessChannel* channel = addChannel(0);
+    EXPECT_STREQ(channel->getInputSplitter()->getName().text8(), "input splitter");
+    EXPECT_STREQ(channel->getInputSplitterPatcher()->getName().text8(), "input splitter patcher");
+    EXPECT_STREQ(channel->getPreSplitterPatcher()->getName().text8(), "pre splitter patcher");
+    EXPECT_STREQ(channel->getPostSplitterPatcher()->getName().text8(), "post splitter patcher");
+    EXPECT_STREQ(channel->getMainOutputPatcher()->getName().text8(), "main output patcher");
+    EXPECT_EQ(channel->getInputSplitterPatcher()->getNext(), channel->getPreSplitterPatcher());
+    EXPECT_EQ(channel->getPreSplitterPatcher()->getNext(), channel->getPostSplitterPatcher());
+    EXPECT_EQ(channel->getPostSplitterPatcher()->getNext(), channel->getMainOutputPatcher());
+    EXPECT_EQ(channel->getMainOutputPatcher()->getPrevious(), channel->getPostSplitterPatcher());
+    EXPECT_EQ(channel->getPreSplitterPatcher()->getOperator(), channel->getPreSplitter());
+    EXPECT_EQ(channel->getPostSplitterPatcher()->getOperator(), channel->getPostSplitter());
+    EXPECT_EQ(channel->getMainOutputPatcher()->getSplitter(), channel->getOutputSplitter());
+    EXPECT_EQ(channel->getMeterPosition(), VstProcessChannel::kMeterOutput);
+    EXPECT_TRUE(channel->getOutputSplitter()->isMetering());
+    EXPECT_EQ(channel->getInputSplitterPatcher()->getArrangement().countSpeakers(), 2);
+    EXPECT_EQ(channel->getMainOutputPatcher()->getArrangement().countSpeakers(), 2);
+
+    EXPECT_EQ(channel->countTargets(), 1);
+    EXPECT_EQ(channel->getTarget(0), output_.get());
+    EXPECT_EQ(channel->getTarget(1), nullptr);
+    EXPECT_EQ(channel->getTarget(-1), nullptr);
+    EXPECT_EQ(output_->countSources(), 1);
+    EXPECT_EQ(output_->getSource(0), channel);
+    EXPECT_EQ(output_->getSource(1), nullptr);
+
+    channel->setOutputBus(nullptr);
+    EXPECT_EQ(channel->countTargets(), 0);
+    EXPECT_EQ(output_->countSources(), 0);
+}
+
+TEST_F(VstProcessChannelTest, SineReachesTheOutputBusSampleBySample)
+{
+    addChannel(0, 0.5f);
+    addChannel(3, 0.25f);
+    startGraph();
+    for (int64_t b = 0; b < 12; ++b) {
+        ASSERT_TRUE(runBlock(b));
+        const float* const* heard = outputBus()->getOutputs(0);
+        ASSERT_NE(heard, nullptr);
+        for (int32_t c = 0; c < 2; ++c) {
+            for (int32_t i = 0; i < kFrames; ++i) {
+                const int64_t frame = b * kFrames + i;
+                const float expected = sineSample(frame, c) * 0.5f + sineSample(frame, 3 + c) * 0.25f;
+                ASSERT_FLOAT_EQ(heard[c][i], expected) << "block " << b << " channel " << c << " frame " << i;
+            }
+        }
+    }
+    EXPECT_GT(channels_[0]->getOutputSplitter()->getPeak(0), 0.24f);
+}
+
+TEST_F(VstProcessChannelTest, SilentSourceSleepsAfterItsTailAndWakesInTheBlockWithSignal)
+{
+    VstProcessChannel* channel = addChannel(0);
+    startGraph();
+    // An output delay of exactly one block (as a latency pass sets it): the tail lasts
+    // 64 / 64 + 1 = 2 blocks.
+    channel->getMainOutputPatcher()->setOutputDelay(kFrames);
+    channel->updateTail();
+    EXPECT_FALSE(channel->isAlwaysProcessing());
+    EXPECT_EQ(channel->getTailBlocks(), 2);
+    EXPECT_FALSE(channel->isSleeping());
+
+    ASSERT_TRUE(runBlock(0));
+    sources_[0]->silent = true;
+    const int32_t before = channel->getMainOutputPatcher()->getWriteCount();
+    ASSERT_TRUE(runBlock(1));
+    ASSERT_TRUE(runBlock(2));
+    EXPECT_FALSE(channel->isSleeping());
+    EXPECT_EQ(channel->getSilentBlocks(), 2);
+    EXPECT_EQ(channel->getMainOutputPatcher()->getWriteCount(), before + 2);
+    ASSERT_TRUE(runBlock(3));
+    EXPECT_TRUE(channel->isSleeping());
+    ASSERT_TRUE(runBlock(4));
+    EXPECT_EQ(channel->getMainOutputPatcher()->getWriteCount(), before + 2);
+
+    sources_[0]->silent = false;
+    ASSERT_TRUE(runBlock(5));
+    EXPECT_FALSE(channel->isSleeping());
+    EXPECT_EQ(channel->getSilentBlocks(), 0);
+    EXPECT_EQ(channel->getMainOutputPatcher()->getWriteCount(), before + 3);
+}
+
+TEST_F(VstProcessChannelTest, SilenceFlagsOffStillLetTheChannelSleep)
+{
+    VstProcessChannel::setSilenceFlagsActive(false);
+    VstProcessChannel* channel = addChannel(0);
+    sources_[0]->silent = true;
+    startGraph();
+    EXPECT_EQ(channel->getTailBlocks(), 0);
+    ASSERT_TRUE(runBlock(0));
+    EXPECT_TRUE(channel->isSleeping());
+    VstProcessChannel::setSilenceFlagsActive(true);
+}
+
+class AlwaysPanner : public LatentPanner
+{
+public:
+    AlwaysPanner() : LatentPanner(0) {}
+    bool isAlwaysProcessWanted() override { return true; }
+};
+
+TEST_F(VstProcessChannelTest, PannerThatWantsAlwaysProcessKeepsTheChannelAwake)
+{
+    auto panner = IPtr<AlwaysPanner>::adopt(new AlwaysPanner());
+    VstProcessChannel* channel = addChannel(0, 1.0f, panner);
+    sources_[0]->silent = true;
+    startGraph();
+    EXPECT_TRUE(channel->isAlwaysProcessing());
+    for (int64_t b = 0; b < 4; ++b)
+        ASSERT_TRUE(runBlock(b));
+    EXPECT_FALSE(channel->isSleeping());
+}
+
+TEST_F(VstProcessChannelTest, LatencyCoversTheChainAndOffsetsFollowIt)
+{
+    auto panner = IPtr<LatentPanner>::adopt(new LatentPanner(40));
+    VstProcessChannel* channel = addChannel(0, 1.0f, panner);
+    EXPECT_EQ(channel->getMainOutputPatcher()->getOperator(), panner.get());
+    EXPECT_EQ(channel->getLatencySamples(), 40);
+    int32_t value = -1;
+    channel->computeLatency(value, channel->getMainOutputPatcher());
+    EXPECT_EQ(value, 40);
+    channel->setLatencyIgnored(true);
+    EXPECT_EQ(channel->getLatencySamples(), 0);
+    channel->setLatencyIgnored(false);
+
+    // A pass: the reset, then one request for an offset of 100 samples.
+    channel->endLatencyPass();
+    int32_t inputLatency = -1;
+    channel->getUnitLatency(inputLatency, nullptr);
+    EXPECT_EQ(inputLatency, 0);
+    VstLatencyPassContext context;
+    context.startOffset = 100;
+    channel->beginLatencyPass(context, channel->getMainOutputPatcher());
+    EXPECT_EQ(channel->getStartOffset(), 100);
+    EXPECT_EQ(context.startOffset, 100);
+    EXPECT_EQ(channel->getInputSplitter()->getTimeOffsetSamples(), 100);
+    EXPECT_EQ(channel->getPostSplitterPatcher()->getTimeOffsetSamples(), 100);
+    EXPECT_EQ(channel->getMainOutputPatcher()->getTimeOffsetSamples(), 100);
+    EXPECT_EQ(channel->getOutputSplitter()->getTimeOffsetSamples(), 140);
+    channel->clearOffsets();
+    EXPECT_EQ(channel->getMainOutputPatcher()->getTimeOffsetSamples(), 0);
+}
+
+// A panner that delays its input by its latency, as a plug-in with that latency does.
+class DelayingPanner : public LatentPanner
+{
+public:
+    explicit DelayingPanner(int32_t latency)
+        : LatentPanner(latency), latency_(latency), lines_(2, std::vector<float>(size_t(latency) + 4096, 0.0f))
+    {
+    }
+    bool process() override
+    {
+        float* const* in = getInputs(0);
+        float* const* out = getOutputs(0);
+        if (!in || !out)
+            return false;
+        for (int32_t c = 0; c < 2; ++c) {
+            std::vector<float>& line = lines_[size_t(c)];
+            for (int32_t i = 0; i < blockFrames_; ++i) {
+                line[size_t((written_ + i) % int64_t(line.size()))] = in[c][i];
+                const int64_t from = written_ + i - latency_;
+                out[c][i] = from < 0 ? 0.0f : line[size_t(from % int64_t(line.size()))];
+            }
+        }
+        written_ += blockFrames_;
+        return true;
+    }
+
+private:
+    int32_t latency_;
+    int64_t written_ = 0;
+    std::vector<std::vector<float>> lines_;
+};
+
+TEST_F(VstProcessChannelTest, PathsWithDifferentLatenciesReachTheBusAlignedToTheSample)
+{
+    const int32_t latencies[] = {0, 48, 100, 7};
+    constexpr int64_t kImpulse = 130;
+    std::vector<IPtr<DelayingPanner>> panners;
+    for (int32_t latency : latencies) {
+        panners.push_back(IPtr<DelayingPanner>::adopt(new DelayingPanner(latency)));
+        addChannelFrom(impulse(kImpulse), panners.back(), outputBus());
+    }
+    startGraph();
+    EXPECT_EQ(channels_[0]->getMainOutputPatcher()->getOutputDelay(), 100);
+    EXPECT_EQ(channels_[1]->getMainOutputPatcher()->getOutputDelay(), 52);
+    EXPECT_EQ(channels_[2]->getMainOutputPatcher()->getOutputDelay(), 0);
+    EXPECT_EQ(channels_[3]->getMainOutputPatcher()->getOutputDelay(), 93);
+    for (const auto& channel : channels_)
+        EXPECT_EQ(channel->getStartOffset(), 100);
+    // The slowest channel's impulse is still inside its panner when its input falls silent:
+    // its tail covers the chain's latency (100 / 64 + 1 blocks).
+    EXPECT_EQ(channels_[2]->getTailBlocks(), 2);
+
+    const std::vector<float> heard = renderLeft(8);
+    for (size_t f = 0; f < heard.size(); ++f)
+        EXPECT_EQ(heard[f], f == size_t(kImpulse + 100) ? 4.0f : 0.0f) << "frame " << f;
+}
+
+TEST_F(VstProcessChannelTest, PathsThroughAGroupReachTheBusAlignedToTheSample)
+{
+    constexpr int64_t kImpulse = 70;
+    // Channels of 0 and 30 samples feed a group channel; a channel of 50 feeds the output.
+    auto groupBus = IPtr<VstOpBus>::adopt(new VstOpBus("group in"));
+    ASpeakerArrangement stereo(ASpeakerArrangement::kStereo);
+    groupBus->setArrangements(&stereo, &stereo);
+    auto group = IPtr<VstProcessChannel>::adopt(new VstProcessChannel(nullptr, 0, nullptr, 0));
+    root_->addChild(group);
+    group->setSource(groupBus);
+    group->setOutputBus(outputBus());
+    std::vector<IPtr<DelayingPanner>> panners;
+    const int32_t latencies[] = {0, 30, 50};
+    for (int32_t latency : latencies) {
+        panners.push_back(IPtr<DelayingPanner>::adopt(new DelayingPanner(latency)));
+        addChannelFrom(impulse(kImpulse), panners.back(),
+                       latency == 50 ? outputBus() : groupBus.get());
+    }
+    channels_.push_back(group);
+    startGraph();
+    const std::vector<float> heard = renderLeft(4);
+    for (size_t f = 0; f < heard.size(); ++f)
+        EXPECT_EQ(heard[f], f == size_t(kImpulse + 50) ? 3.0f : 0.0f) << "frame " << f;
+    // A second pass finds the same delays: nothing of the first is taken for a latency.
+    std::vector<int32_t> delays;
+    for (const auto& channel : channels_)
+        delays.push_back(channel->getMainOutputPatcher()->getOutputDelay());
+    EXPECT_EQ(delays, (std::vector<int32_t>{30, 0, 0, 20}));
+    root_->requestRebuild();
+    root_->processPendingRestarts();
+    for (size_t c = 0; c < channels_.size(); ++c)
+        EXPECT_EQ(channels_[c]->getMainOutputPatcher()->getOutputDelay(), delays[c]) << "channel " << c;
+    group->setOutputBus(nullptr);
+    for (const auto& channel : channels_)
+        channel->setOutputBus(nullptr);
+}
+
+TEST_F(VstProcessChannelTest, WorkersRenderTheSameBitsWithoutAllocating)
+{
+    auto render = [this](const std::vector<int32_t>& workers) {
+        std::vector<float> heard;
+        for (int32_t c = 0; c < 8; ++c)
+            addChannel(c, 0.125f * float(c + 1));
+        startGraph(workers);
+        RealtimeAllocationGuard::reset();
+        for (int64_t b = 0; b < 16; ++b) {
+            if (b == 5)
+                channels_[2]->setVolume(0.9f);
+            EXPECT_TRUE(runBlock(b));
+            const float* const* out = outputBus()->getOutputs(0);
+            for (int32_t c = 0; c < 2; ++c)
+                heard.insert(heard.end(), out[c], out[c] + kFrames);
+        }
+        root_->stopProcessing();
+        EXPECT_EQ(RealtimeAllocationGuard::count(), 0);
+        root_->createWorkers({});
+        for (auto& channel : channels_)
+            root_->removeChild(channel);
+        channels_.clear();
+        sources_.clear();
+        return heard;
+    };
+    const std::vector<float> single = render({});
+    const unsigned processors = std::thread::hardware_concurrency();
+    std::vector<int32_t> workers;
+    for (int32_t p = 1; p < 4 && p < static_cast<int32_t>(processors); ++p)
+        workers.push_back(p);
+    if (workers.empty())
+        workers.push_back(0);
+    const std::vector<float> spread = render(workers);
+    ASSERT_EQ(single.size(), spread.size());
+    for (size_t i = 0; i < single.size(); ++i)
+        ASSERT_EQ(single[i], spread[i]) << "sample " << i;
+    EXPECT_NE(single[kFrames * 2 * 6 + 7], 0.0f);
+}
+
+TEST_F(VstProcessChannelTest, AChannelAddedWhileTheGraphRunsLosesNoBlockOfTheOthers)
+{
+    addChannel(0);
+    startGraph({0});
+    int64_t heardA = 0;
+    int64_t heardB = -1;
+    RealtimeAllocationGuard::reset();
+    for (int64_t b = 0; b < 12; ++b) {
+        if (b == 5) {
+            // A routing change: the root stops, the channel joins, the root starts again.
+            root_->stopProcessing();
+            addChannel(3);
+            root_->resumeProcessing();
+            ASSERT_FALSE(root_->isStopped());
+            heardB = 0;
+        }
+        ASSERT_TRUE(runBlock(b));
+        const float* const* heard = outputBus()->getOutputs(0);
+        for (int32_t i = 0; i < kFrames; ++i) {
+            float expected = sineSample(heardA + i, 0);
+            if (heardB >= 0)
+                expected += sineSample(heardB + i, 3);
+            ASSERT_FLOAT_EQ(heard[0][i], expected) << "block " << b << " frame " << i;
+        }
+        heardA += kFrames;
+        if (heardB >= 0)
+            heardB += kFrames;
+    }
+    EXPECT_EQ(sources_[0]->made, 12 * kFrames);
+    EXPECT_EQ(RealtimeAllocationGuard::count(), 0);
+}
+
+TEST_F(VstProcessChannelTest, MeterPositionChoosesTheOneSplitterThatMeters)
+{
+    VstProcessChannel* channel = addChannel(0);
+    struct Case
+    {
+        int32_t position;
+        bool input, post, output;
+    };
+    const Case cases[] = {{0, false, false, false}, {1, true, false, false}, {2, false, true, false}, {3, false, false, true}};
+    for (const Case& c : cases) {
+        channel->setMeterPosition(c.position);
+        EXPECT_EQ(channel->getMeterPosition(), c.position);
+        EXPECT_EQ(channel->getInputSplitter()->isMetering(), c.input) << c.position;
+        EXPECT_EQ(channel->getPostSplitter()->isMetering(), c.post) << c.position;
+        EXPECT_EQ(channel->getOutputSplitter()->isMetering(), c.output) << c.position;
+    }
+    channel->setMeterPosition(4);
+    channel->setMeterPosition(-1);
+    EXPECT_EQ(channel->getMeterPosition(), 3);
+    EXPECT_TRUE(channel->getOutputSplitter()->isMetering());
+    channel->getOutputSplitter()->setTimeOffset(480);
+    EXPECT_DOUBLE_EQ(channel->getMeterTimeOffset(), 480.0 / kRate);
+    channel->setMeterPosition(0);
+    EXPECT_EQ(channel->getMeterTimeOffset(), 0.0);
+}
+
+TEST_F(VstProcessChannelTest, ClickSettingsReachOnlyADeviceOutputBus)
+{
+    VstProcessChannel* channel = addChannel(0);
+    channel->setClickEnabled(1);
+    channel->setClickGains(0.5f, 0.25f);
+    auto device = IPtr<VstOpVelkorOutputBus>::adopt(new VstOpVelkorOutputBus("Stereo Out", true));
+    ASpeakerArrangement stereo(ASpeakerArrangement::kStereo);
+    device->setArrangements(&stereo, &stereo);
+    channel->setOutputBus(device);
+    EXPECT_FALSE(device->isClickEnabled());
+    channel->setClickEnabled(1);
+    EXPECT_TRUE(device->isClickEnabled());
+    channel->setClickGains(0.5f, 0.25f);
+    EXPECT_EQ(device->getClickGainLeft(), 0.5f);
+    EXPECT_EQ(device->getClickGainRight(), 0.25f);
+    channel->setClickEnabled(0);
+    EXPECT_FALSE(device->isClickEnabled());
+    channel->setOutputBus(nullptr);
+}
+
+TEST_F(VstProcessChannelTest, OfflineRenderingTwiceGivesTheSameBits)
+{
+    auto render = [this] {
+        for (int32_t c = 0; c < 4; ++c)
+            addChannel(c, 0.2f * float(c + 1));
+        startGraph();
+        root_->setOfflineMode(true);
+        root_->processPendingRestarts();
+        EXPECT_TRUE(root_->isOffline());
+        std::vector<float> heard;
+        for (int32_t b = 0; b < 10; ++b) {
+            if (b == 4)
+                channels_[1]->setVolume(0.05f);
+            root_->processOffline();
+            const float* const* out = outputBus()->getOutputs(0);
+            for (int32_t c = 0; c < 2; ++c)
+                heard.insert(heard.end(), out[c], out[c] + kFrames);
+        }
+        root_->setOfflineMode(false);
+        root_->stopProcessing();
+        for (auto& channel : channels_)
+            root_->removeChild(channel);
+        channels_.clear();
+        sources_.clear();
+        return heard;
+    };
+    const std::vector<float> first = render();
+    const std::vector<float> second = render();
+    ASSERT_EQ(first.size(), size_t(10 * 2 * kFrames));
+    EXPECT_EQ(first, second);
+    EXPECT_FLOAT_EQ(first[7], sineSample(7, 0) * 0.2f + sineSample(7, 1) * 0.4f + sineSample(7, 2) * 0.6f +
+                                  sineSample(7, 3) * 0.8f);
+}
+
+TEST(VstProcessChannelPreferences, SilenceFlagsAreAPreferenceOfTheVstPlugInsPage)
+{
+    FDefaultPool::instance().removeSection("VST", 0);
+    auto manager = IPtr<GPreferenceManager>::adopt(new GPreferenceManager());
+    ASSERT_TRUE(addChannelPreferences(*manager));
+    const char16_t* path[] = {u"VST", u"Plug-ins", u"Activate Silence Flags", nullptr};
+    auto* preference = static_cast<GPreferenceValue*>(manager->findObject(path));
+    ASSERT_NE(preference, nullptr);
+    EXPECT_EQ(preference->getValue()->getInt(), 1);
+    // Edited and applied as the dialog does.
+    for (int32_t on : {0, 1}) {
+        preference->createEditor(URect());
+        ASSERT_NE(preference->getEditValue(), nullptr);
+        preference->getEditValue()->setInt(on, true);
+        preference->applyEdit();
+        preference->endEdit();
+        EXPECT_EQ(VstProcessChannel::areSilenceFlagsActive(), on == 1);
+    }
+    EXPECT_EQ(preference->getKey(), String("ActivateSilenceFlags"));
+    FDefaultPool::instance().removeSection("VST", 0);
+}
+
+TEST(VSTChannelUnit, TheMixerChannelMakesItsUnitOnceAndRoutesThroughIt)
+{
+    auto channel = IPtr<VSTAudioChannel>::adopt(new VSTAudioChannel("Audio 01", nullptr, nullptr));
+    EXPECT_EQ(channel->getProcessUnit(), nullptr);
+    EXPECT_EQ(channel->getOutputBus(), nullptr);
+    ASSERT_TRUE(channel->createProcessUnit());
+    EXPECT_FALSE(channel->createProcessUnit());
+    VstProcessChannel* unit = channel->getProcessUnit();
+    ASSERT_NE(unit, nullptr);
+    EXPECT_STREQ(unit->getName().text8(), "Audio 01");
+    EXPECT_EQ(unit->getMixerChannel(), channel.get());
+
+    auto input = IPtr<VstOpBus>::adopt(new VstOpBus("in"));
+    auto output = IPtr<VstOpBus>::adopt(new VstOpBus("out"));
+    ASpeakerArrangement stereo(ASpeakerArrangement::kStereo);
+    input->setArrangements(&stereo, &stereo);
+    output->setArrangements(&stereo, &stereo);
+    channel->setInputBus(input);
+    channel->setOutputBus(output);
+    EXPECT_EQ(channel->getChannelBus(), input.get());
+    EXPECT_EQ(channel->getOutputBus(), output.get());
+    EXPECT_EQ(output->countSources(), 1);
+    channel->setOutputBus(nullptr);
+    channel->setInputBus(nullptr);
+    EXPECT_EQ(output->countSources(), 0);
+    EXPECT_EQ(channel->getChannelBus(), nullptr);
+}
+
+} // namespace
+} // namespace vorn

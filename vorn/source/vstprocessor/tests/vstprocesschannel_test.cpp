@@ -21,6 +21,7 @@
 #include "gui/preferences/gpreferencemanager.h"
 #include "gui/preferences/gpreferencevalue.h"
 #include "gui/values/uvalue.h"
+#include "gui/view/uview.h"
 #include "storage/fdefaultpool.h"
 
 #include <gtest/gtest.h>
@@ -572,7 +573,7 @@ TEST(VstProcessChannelPreferences, SilenceFlagsAreAPreferenceOfTheVstPlugInsPage
     EXPECT_EQ(preference->getValue()->getInt(), 1);
     // Edited and applied as the dialog does.
     for (int32_t on : {0, 1}) {
-        preference->createEditor(URect());
+        IPtr<UView> row = IPtr<UView>::adopt(preference->createEditor(URect()));
         ASSERT_NE(preference->getEditValue(), nullptr);
         preference->getEditValue()->setInt(on, true);
         preference->applyEdit();

@@ -170,19 +170,33 @@ const float* VSTTimeBuffer::getChannel(int32_t channel) const
 
 VSTTimeBufferEntry VSTTimeBuffer::currentEntry() const
 {
-    const HistoryEntry& entry = history_[current_.load(std::memory_order_acquire)];
-    return {entry.start.load(std::memory_order_relaxed), entry.end.load(std::memory_order_relaxed),
-            entry.startIndex.load(std::memory_order_relaxed), entry.endIndex.load(std::memory_order_relaxed)};
+    for (;;) {
+        const HistoryEntry& entry = history_[current_.load(std::memory_order_acquire)];
+        const uint32_t version = entry.version.load(std::memory_order_acquire);
+        if (version & 1)
+            continue;
+        const VSTTimeBufferEntry read{entry.start.load(std::memory_order_relaxed),
+                                      entry.end.load(std::memory_order_relaxed),
+                                      entry.startIndex.load(std::memory_order_relaxed),
+                                      entry.endIndex.load(std::memory_order_relaxed)};
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (entry.version.load(std::memory_order_relaxed) == version)
+            return read;
+    }
 }
 
 void VSTTimeBuffer::publishLocked(const VSTTimeBufferEntry& entry)
 {
     const int32_t next = (current_.load(std::memory_order_relaxed) + 1) % kHistorySize;
     HistoryEntry& slot = history_[next];
+    const uint32_t version = slot.version.load(std::memory_order_relaxed);
+    slot.version.store(version + 1, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
     slot.start.store(entry.start, std::memory_order_relaxed);
     slot.end.store(entry.end, std::memory_order_relaxed);
     slot.startIndex.store(entry.startIndex, std::memory_order_relaxed);
     slot.endIndex.store(entry.endIndex, std::memory_order_relaxed);
+    slot.version.store(version + 2, std::memory_order_release);
     current_.store(next, std::memory_order_release);
 }
 

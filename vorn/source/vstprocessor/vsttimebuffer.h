@@ -96,8 +96,11 @@ private:
     void copyLastFrameToGuards();
     bool finishFill(int32_t result, const VSTTimeBufferEntry& entry);
 
+    // A slot is written again after kHistorySize publications; its version is odd while it is
+    // written, so a reader that was overtaken sees the change and reads the current one again.
     struct HistoryEntry
     {
+        std::atomic<uint32_t> version{0};
         std::atomic<int64_t> start{0};
         std::atomic<int64_t> end{0};
         std::atomic<int32_t> startIndex{0};

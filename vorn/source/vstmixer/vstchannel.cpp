@@ -7,6 +7,7 @@
 #include "collect/fattributes.h"
 #include "devices/pportid.h"
 #include "devices/pportregistry.h"
+#include "vstprocessor/vstoprecorder.h"
 #include "vstprocessor/vstopvelkorbus.h"
 
 #include <string>
@@ -96,12 +97,14 @@ bool VSTChannel::restore(const FAttributes& attributes)
 }
 
 VSTInputChannel::VSTInputChannel(const char* name, VSTMixerDevice* mixer, int32_t identifier)
-    : VSTChannel(name, mixer, kChannelInput), inputBus_(new VstOpVelkorInputBus(name)), identifier_(identifier)
+    : VSTChannel(name, mixer, kChannelInput), inputBus_(new VstOpVelkorInputBus(name)),
+      recorder_(new VstOpRecorder(name)), identifier_(identifier)
 {
 }
 
 VSTInputChannel::~VSTInputChannel()
 {
+    recorder_->release();
     inputBus_->release();
 }
 
@@ -120,6 +123,9 @@ void VSTInputChannel::setBusArrangement(const ASpeakerArrangement& arrangement)
     ASpeakerArrangement input(arrangement);
     ASpeakerArrangement output(arrangement);
     inputBus_->setArrangements(&input, &output);
+    ASpeakerArrangement recorderInput(arrangement);
+    ASpeakerArrangement recorderOutput(arrangement);
+    recorder_->setArrangements(&recorderInput, &recorderOutput);
     meter_.setCount(arrangement.countSpeakers());
 }
 
@@ -127,6 +133,7 @@ void VSTInputChannel::setChannelName(const char* name)
 {
     VSTChannel::setChannelName(name);
     inputBus_->setName(name);
+    recorder_->setName(name);
 }
 
 VSTOutputChannel::VSTOutputChannel(const char* name, VSTMixerDevice* mixer, int32_t identifier)

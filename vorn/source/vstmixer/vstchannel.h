@@ -16,6 +16,8 @@ class VstOpBus;
 class VstOpVelkorBus;
 class VstOpVelkorInputBus;
 class VstOpVelkorOutputBus;
+class VstOpRecorder;
+class VstProcessUnit;
 
 // Channel kind codes, stored in every channel.
 enum VSTChannelKind : int32_t
@@ -73,6 +75,22 @@ public:
     bool isMutePreSend() const { return mutePreSend_; }
     void setMutePreSend(bool on) { mutePreSend_ = on; }
 
+    // The unit that processes the channel, not counted; null until the channel has its graph.
+    VstProcessUnit* getProcessingUnit() const { return processingUnit_; }
+    void setProcessingUnit(VstProcessUnit* unit) { processingUnit_ = unit; }
+    // The bus through which other channels reach this one, not counted; null when none.
+    VstOpBus* getOwnBus() const { return ownBus_; }
+    void setOwnBus(VstOpBus* bus) { ownBus_ = bus; }
+    // The speaker counts of the channel's arrangement and of its input arrangement (2 and 2 for
+    // a new channel).
+    int32_t getSpeakerCount() const { return speakerCount_; }
+    int32_t getInputSpeakerCount() const { return inputSpeakerCount_; }
+    void setSpeakerCounts(int32_t input, int32_t output)
+    {
+        inputSpeakerCount_ = input;
+        speakerCount_ = output;
+    }
+
     // Bus channels: the bus whose pins take the device's ports, and the arrangement of the
     // channel's busses; null for the other channels.
     virtual VstOpVelkorBus* getDriverSideBus() const { return nullptr; }
@@ -107,6 +125,10 @@ private:
     bool mutePreSend_ = true;
     int32_t meterPosition_ = 1;
     bool listening_ = false;
+    VstProcessUnit* processingUnit_ = nullptr;
+    VstOpBus* ownBus_ = nullptr;
+    int32_t speakerCount_ = 2;
+    int32_t inputSpeakerCount_ = 2;
 };
 
 // The channels made by VSTMixerDevice::createChannel. The creation parameter is handed on
@@ -162,7 +184,8 @@ public:
 };
 
 // The channel of a hardware input bus: its input bus is the driver-side bus whose pins take the
-// device's input ports. The channel holds one reference to the bus.
+// device's input ports; its recorder is the bus audio channels record from. The channel holds one
+// reference to each.
 class VSTInputChannel : public VSTChannel
 {
 public:
@@ -170,6 +193,7 @@ public:
     VSTInputChannel(const char* name, VSTMixerDevice* mixer, int32_t identifier);
 
     VstOpVelkorInputBus* getInputBus() const { return inputBus_; }
+    VstOpRecorder* getRecorder() const { return recorder_; }
     int32_t getIdentifier() const { return identifier_; }
     // The bus's arrangement; null before the mixer gave it one.
     ASpeakerArrangement* getArrangement() const;
@@ -184,6 +208,7 @@ protected:
 
 private:
     VstOpVelkorInputBus* inputBus_;
+    VstOpRecorder* recorder_;
     int32_t identifier_;
 };
 

@@ -19,6 +19,7 @@
 #include "velkor/pvelkormanager.h"
 #include "vstmixer/vstbuscollection.h"
 #include "vstprocessor/vstopbus.h"
+#include "vstprocessor/vstoprecorder.h"
 #include "vstprocessor/vstopvelkorbus.h"
 #include "vstprocessor/vstprocessroot.h"
 
@@ -271,7 +272,14 @@ bool VSTMixerDevice::removeChannel(VSTChannel* channel)
         busses_->removeBus(output->getMainBus());
         busses_->removeBus(output->getDriverBus());
     } else if (kind == kChannelInput && channel->isTypeOf("VSTInputChannel")) {
-        busses_->removeBus(static_cast<VSTInputChannel*>(channel)->getInputBus());
+        auto* input = static_cast<VSTInputChannel*>(channel);
+        if (defaultInput_ == input->getRecorder()) {
+            defaultInput_ = nullptr;
+            deferUpdate(kMsgDefaultInputChanged);
+            inputBusRebuildPending_ = true;
+        }
+        busses_->removeBus(input->getInputBus());
+        busses_->removeBus(input->getRecorder());
     }
     if (removeOrderedChannel(channel)) {
         deferUpdate(kMsgKindChanged + kind);
@@ -326,6 +334,9 @@ VstOpVelkorInputBus* VSTMixerDevice::addInputBus(const char* name, const ASpeake
     if (!adoptChannel(channel))
         return nullptr;
     busses_->addBus(bus);
+    busses_->addBus(channel->getRecorder());
+    if (!defaultInput_)
+        setDefaultInput(channel->getRecorder());
     if (PDevice* device = connect ? activeAudioDevice() : nullptr)
         bus->autoConnect(device);
     return bus;
@@ -375,6 +386,45 @@ int32_t VSTMixerDevice::countOutputPins() const
     for (const VSTChannel* channel : *listOfKind(kChannelOutput))
         pins += static_cast<const VSTOutputChannel*>(channel)->getDriverBus()->countPins();
     return pins;
+}
+
+VstOpRecorder* VSTMixerDevice::ensureDefaultInput(bool create)
+{
+    inputBusRebuildPending_ = false;
+    if (defaultInput_)
+        return defaultInput_;
+    const std::vector<VSTChannel*>& inputs = *listOfKind(kChannelInput);
+    VstOpRecorder* chosen = nullptr;
+    for (const VSTChannel* channel : inputs) {
+        const auto* input = static_cast<const VSTInputChannel*>(channel);
+        const ASpeakerArrangement* arrangement = input->getArrangement();
+        if (arrangement && arrangement->getArrangementType() == ASpeakerArrangement::kStereo) {
+            chosen = input->getRecorder();
+            break;
+        }
+    }
+    if (!chosen && !inputs.empty())
+        chosen = static_cast<const VSTInputChannel*>(inputs.front())->getRecorder();
+    if (!chosen && create && addInputBusOfType("Stereo In", ASpeakerArrangement::kStereo, true))
+        chosen = static_cast<const VSTInputChannel*>(listOfKind(kChannelInput)->front())->getRecorder();
+    setDefaultInput(chosen);
+    return defaultInput_;
+}
+
+void VSTMixerDevice::setDefaultInput(VstOpRecorder* recorder)
+{
+    if (recorder == defaultInput_)
+        return;
+    defaultInput_ = recorder;
+    deferUpdate(kMsgDefaultInputChanged);
+}
+
+VSTInputChannel* VSTMixerDevice::getDefaultInputChannel() const
+{
+    for (VSTChannel* channel : *listOfKind(kChannelInput))
+        if (defaultInput_ && static_cast<VSTInputChannel*>(channel)->getRecorder() == defaultInput_)
+            return static_cast<VSTInputChannel*>(channel);
+    return nullptr;
 }
 
 VstOpBus* VSTMixerDevice::ensureDefaultOutput(bool create)
@@ -462,6 +512,8 @@ int64_t VSTMixerDevice::notify(FMessage* message)
 
 void VSTMixerDevice::idle(int64_t nowMs)
 {
+    if (inputBusRebuildPending_)
+        ensureDefaultInput(false);
     if (outputBusRebuildPending_)
         ensureDefaultOutput(false);
     // Rebuilding the routing needs a direct-monitoring root, which this mixer does not make.
@@ -599,6 +651,23 @@ void VSTMixerDevice::leaveIdle()
     idleClient_ = false;
 }
 
+bool VSTMixerDevice::isDefaultBusChannel(const VSTChannel* channel) const
+{
+    if (channel->getKind() == kChannelInput && channel->isTypeOf("VSTInputChannel"))
+        return defaultInput_ && static_cast<const VSTInputChannel*>(channel)->getRecorder() == defaultInput_;
+    if (channel->getKind() == kChannelOutput && channel->isTypeOf("VSTOutputChannel"))
+        return defaultOutput_ && static_cast<const VSTOutputChannel*>(channel)->getMainBus() == defaultOutput_;
+    return false;
+}
+
+void VSTMixerDevice::makeDefaultBusChannel(VSTChannel* channel)
+{
+    if (channel->getKind() == kChannelInput && channel->isTypeOf("VSTInputChannel"))
+        setDefaultInput(static_cast<VSTInputChannel*>(channel)->getRecorder());
+    else if (channel->getKind() == kChannelOutput && channel->isTypeOf("VSTOutputChannel"))
+        setDefaultOutputBus(static_cast<VSTOutputChannel*>(channel)->getMainBus());
+}
+
 bool VSTMixerDevice::storeBusSetup(FAttributes& attributes, bool isInput) const
 {
     const std::vector<VSTChannel*>& channels = *listOfKind(isInput ? kChannelInput : kChannelOutput);
@@ -607,7 +676,7 @@ bool VSTMixerDevice::storeBusSetup(FAttributes& attributes, bool isInput) const
         auto* entry = new FAttributes();
         channels[i]->store(*entry);
         attributes.addSubAttributes("Busses", entry);
-        if (!isInput && defaultOutput_ && static_cast<const VSTOutputChannel*>(channels[i])->getMainBus() == defaultOutput_)
+        if (isDefaultBusChannel(channels[i]))
             defaultIndex = static_cast<int32_t>(i);
     }
     attributes.setInt("Default Bus Index", defaultIndex);
@@ -656,8 +725,8 @@ bool VSTMixerDevice::restoreBusSetup(FAttributes& attributes, bool isInput, bool
                 addOutputBusOfType(text.c_str(), code, false);
             const std::vector<VSTChannel*>& list = *listOfKind(kind);
             channel = list.empty() ? nullptr : list.back();
-            if (channel && !isInput && entryIndex == defaultIndex)
-                setDefaultOutputBus(static_cast<VSTOutputChannel*>(channel)->getMainBus());
+            if (channel && entryIndex == defaultIndex)
+                makeDefaultBusChannel(channel);
         }
         if (channel)
             channel->restore(*entry);
@@ -671,6 +740,7 @@ bool VSTMixerDevice::restoreBusSetup(FAttributes& attributes, bool isInput, bool
 
 bool VSTMixerDevice::store(FAttributes& attributes) const
 {
+    int32_t defaultInput = 0;
     int32_t defaultOutput = 0;
     for (int32_t kind : {kChannelInput, kChannelOutput}) {
         const std::vector<VSTChannel*>& channels = *listOfKind(kind);
@@ -681,12 +751,11 @@ bool VSTMixerDevice::store(FAttributes& attributes) const
                 return false;
             }
             attributes.addSubAttributes(kind == kChannelInput ? "Input Channels" : "Output Channels", entry);
-            if (kind == kChannelOutput && static_cast<const VSTOutputChannel*>(channels[i])->getMainBus() == defaultOutput_)
-                defaultOutput = static_cast<int32_t>(i);
+            if (isDefaultBusChannel(channels[i]))
+                (kind == kChannelInput ? defaultInput : defaultOutput) = static_cast<int32_t>(i);
         }
     }
-    // The default input is a recorder operator, which these input channels do not make yet.
-    attributes.setInt("Default Input", 0);
+    attributes.setInt("Default Input", defaultInput);
     attributes.setInt("Default Output", defaultOutput);
     if (mutePreSendInMute_)
         attributes.setInt("MutePreSendInMute", 1);
@@ -722,16 +791,19 @@ bool VSTMixerDevice::restore(const FAttributes& stored)
                 break;
             if (kind == kChannelInput) {
                 busses_->addBus(static_cast<VSTInputChannel*>(channel)->getInputBus());
+                busses_->addBus(static_cast<VSTInputChannel*>(channel)->getRecorder());
             } else {
                 busses_->addBus(static_cast<VSTOutputChannel*>(channel)->getMainBus());
                 busses_->addBus(static_cast<VSTOutputChannel*>(channel)->getDriverBus());
             }
         }
     }
-    const auto* output =
-        static_cast<VSTOutputChannel*>(getChannelOfKind(kChannelOutput, static_cast<int32_t>(attributes->getIntValue("Default Output"))));
-    if (output)
-        setDefaultOutputBus(output->getMainBus());
+    if (auto* input = static_cast<VSTChannel*>(
+            getChannelOfKind(kChannelInput, static_cast<int32_t>(attributes->getIntValue("Default Input")))))
+        makeDefaultBusChannel(input);
+    if (auto* output = static_cast<VSTChannel*>(
+            getChannelOfKind(kChannelOutput, static_cast<int32_t>(attributes->getIntValue("Default Output")))))
+        makeDefaultBusChannel(output);
     attributes->release();
     projectLoading_ = wasLoading;
     return restored;

@@ -19,6 +19,7 @@ class FAttributes;
 class String;
 class VSTBusCollection;
 class VstOpBus;
+class VstOpRecorder;
 class VstOpVelkorInputBus;
 class VstOpVelkorOutputBus;
 
@@ -91,6 +92,17 @@ public:
     int32_t countInputPins() const;
     int32_t countOutputPins() const;
 
+    // Keeps a default input; else takes the recorder of the first stereo input-bus channel, else
+    // of the first one; with none and create, adds "Stereo In" (connected) first. Answers the
+    // default, null when there is none.
+    VstOpRecorder* ensureDefaultInput(bool create);
+    // Stores the recorder as the default input (message 10000 when it changes).
+    void setDefaultInput(VstOpRecorder* recorder);
+    VstOpRecorder* getDefaultInput() const { return defaultInput_; }
+    VSTInputChannel* getDefaultInputChannel() const;
+    // Set when the default input's channel was removed: the next default is chosen at idle.
+    bool isInputBusRebuildPending() const { return inputBusRebuildPending_; }
+
     // Keeps a default output; else takes the main bus of the first stereo output-bus channel,
     // else of the first one; with none and create, adds "Stereo Out" (connected) first.
     // Answers the default, null when there is none.
@@ -112,7 +124,7 @@ public:
     // Re-creates the stored set-up of the direction: with keepExisting, channels of equal
     // arrangement are reused (renamed, their ports replaced) and the rest removed; without it
     // every bus of the direction is made anew and the entry at "Default Bus Index" becomes the
-    // default output. Ports the registry does not know leave their pins unconnected. Always true.
+    // default input or output. Ports the registry does not know leave their pins unconnected. Always true.
     bool restoreBusSetup(FAttributes& attributes, bool isInput, bool keepExisting);
 
     // The mixer's part of a project: "Input Channels" and "Output Channels" (each bus channel's
@@ -120,8 +132,8 @@ public:
     // matches) and "MutePreSendInMute" (1, only while the setting is on). True unless a channel
     // cannot store itself.
     bool store(FAttributes& attributes) const override;
-    // Removes every channel, then makes the stored bus channels again; a "Default Output"
-    // inside the list makes that channel's bus the default. An absent "MutePreSendInMute"
+    // Removes every channel, then makes the stored bus channels again; a "Default Input"
+    // ("Default Output") inside the list makes that channel's recorder (bus) the default. An absent "MutePreSendInMute"
     // keeps the setting. False when a channel cannot be made or restored; what was made stays.
     bool restore(const FAttributes& attributes) override;
     // When it differs: stores the setting and tells every channel. Initially on.
@@ -240,6 +252,10 @@ protected:
     ~VSTMixerDevice() override;
 
 private:
+    // Whether the bus channel holds the default input (its recorder) or default output (its main
+    // bus), and making it so.
+    bool isDefaultBusChannel(const VSTChannel* channel) const;
+    void makeDefaultBusChannel(VSTChannel* channel);
     static constexpr int32_t kKindCount = 8;
     // The kind codes in the order of the combined index.
     static constexpr int32_t kKindOrder[kKindCount] = {kChannelInput, kChannelInstrument, kChannelAudio,
@@ -260,6 +276,8 @@ private:
     VSTBusCollection* busses_;
     std::vector<VSTChannel*> kindLists_[kKindCount];
     // Not counted: the output-bus channel holds it.
+    VstOpRecorder* defaultInput_ = nullptr;
+    bool inputBusRebuildPending_ = false;
     VstOpBus* defaultOutput_ = nullptr;
     bool outputBusRebuildPending_ = false;
     bool idleClient_ = false;

@@ -16,6 +16,7 @@
 #include "gui/preferences/gpreferencevalue.h"
 #include "gui/skin/uiwizard.h"
 #include "vstmixer/vstbuscollection.h"
+#include "vstmixer/vstbusfilteredvalue.h"
 #include "vstmixer/vstchannel.h"
 #include "vstmixer/vstmixerdevice.h"
 #include "vstprocessor/vstopbus.h"
@@ -23,6 +24,7 @@
 #include "vstprocessor/vstprocessunit.h"
 
 #include <atomic>
+#include <cstring>
 
 namespace vorn {
 
@@ -109,6 +111,36 @@ VSTBusValue::VSTBusValue() : UMenuValue(nullptr, true) {}
 VSTBusValue::VSTBusValue(const VSTBusValue& other)
     : UMenuValue(other), channel_(other.channel_), routingKind_(other.routingKind_), sendIndex_(other.sendIndex_)
 {
+}
+
+VSTBusValue::~VSTBusValue()
+{
+    for (VSTBusFilteredValue* filtered : filteredValues_) {
+        filtered->onChanged(this, kMsgDestroyed);
+        filtered->release();
+    }
+}
+
+UValue* VSTBusValue::getFilteredValue(const char* name)
+{
+    if (!name)
+        return nullptr;
+    const bool input = routingKind_ == kRoutingAudioInput;
+    if (input && std::strcmp(name, "inputBusFlat") == 0)
+        return new VSTBusProxyValue(this);
+    static constexpr const char* kNames[] = {"inputMixBus",  "inputGroupBus",  "inputFxBus",  "inputOutputBus",
+                                             "outputMixBus", "outputGroupBus", "outputFxBus", "outputSideChainBus"};
+    int32_t type = -1;
+    for (int32_t i = 0; i < 8; ++i)
+        if (std::strcmp(name, kNames[i]) == 0)
+            type = i;
+    if (type < 0 || (type < kFilterOutputMixBus) != input)
+        return nullptr;
+    for (VSTBusFilteredValue* filtered : filteredValues_)
+        if (filtered->getFilterType() == type)
+            return filtered;
+    filteredValues_.push_back(new VSTBusFilteredValue(this, type));
+    return filteredValues_.back();
 }
 
 void VSTBusValue::setKind(int32_t routingKind, VSTChannel* channel)

@@ -14,6 +14,7 @@ class GPreferenceManager;
 class UMenu;
 class UMenuItem;
 class VSTBusCollection;
+class VSTBusFilteredValue;
 class VSTChannel;
 class VstOpBus;
 
@@ -98,6 +99,12 @@ public:
     // The recording taps (kind 20) of channels of the kind; true when any was added.
     bool addChannelTapItems(UMenu& menu, int32_t channelKind, int32_t width, const char16_t* heading, bool flat);
 
+    // The view of the sub-value name: "inputBusFlat" of an input value gives a new index proxy
+    // (the caller's); the filter names give the value's own filtered value of that filter, made
+    // on first request (no reference added); null for any other name, and for an input name
+    // asked of an output value or the reverse.
+    UValue* getFilteredValue(const char* name);
+
     // True when routing the channel through the bus would feed the channel with itself; false
     // for a null bus and without processing units.
     bool wouldCloseLoop(VstOpBus* bus) const;
@@ -110,7 +117,8 @@ public:
     static bool addPreference(GPreferenceManager& manager);
 
 protected:
-    ~VSTBusValue() override = default;
+    // The filtered values forget this value, then are released.
+    ~VSTBusValue() override;
 
 private:
     using Lines = std::vector<UMenuItem*>;
@@ -133,6 +141,7 @@ private:
     VSTBusCollection* busCollection_ = nullptr;
     int32_t routingKind_ = -1;
     int32_t sendIndex_ = 0;
+    std::vector<VSTBusFilteredValue*> filteredValues_;
 };
 
 } // namespace vorn

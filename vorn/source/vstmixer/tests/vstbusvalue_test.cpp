@@ -11,6 +11,7 @@
 #include "gui/values/tests/valuetesting.h"
 #include "storage/fdefaultpool.h"
 #include "vstmixer/vstbuscollection.h"
+#include "vstmixer/vstbusfilteredvalue.h"
 #include "vstmixer/vstchannel.h"
 #include "vstmixer/vstmixerdevice.h"
 #include "vstprocessor/tests/graphtestunits.h"
@@ -423,6 +424,133 @@ TEST_F(VSTBusValueTest, InputMenusListTheTapsOfGroupChannels)
     const std::vector<std::u16string> expected = {u"No Bus", u"~-~", u"Groups - Group 1"};
     EXPECT_EQ(titles(*value->getMenu()), expected);
     EXPECT_EQ(value->getMenu()->getItem(2)->getTag(), tap->getBusUid());
+}
+
+TEST_F(VSTBusValueTest, FilteredValuesAreKeptPerNameAndProxiesAreNew)
+{
+    VSTChannel* audio = mixer->createChannel(nullptr, kChannelAudio);
+    VSTBusValue* input = newValue(kRoutingAudioInput, audio);
+    VSTBusValue* output = newValue(kRoutingAudioOutput, audio);
+    UValue* group = output->getFilteredValue("outputGroupBus");
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(output->getFilteredValue("outputGroupBus"), group);
+    EXPECT_NE(output->getFilteredValue("outputFxBus"), group);
+    auto first = make(input->getFilteredValue("inputBusFlat"));
+    auto second = make(input->getFilteredValue("inputBusFlat"));
+    ASSERT_NE(first.get(), nullptr);
+    EXPECT_NE(first.get(), second.get());
+    EXPECT_TRUE(first->isA("VSTBusProxyValue"));
+    struct Case
+    {
+        VSTBusValue* value;
+        const char* name;
+    };
+    const Case refused[] = {{input, "outputMixBus"}, {output, "inputMixBus"}, {output, "inputBusFlat"},
+                            {input, "InputMixBus"},  {output, "bogus"},       {output, nullptr}};
+    for (const Case& c : refused)
+        EXPECT_EQ(c.value->getFilteredValue(c.name), nullptr) << (c.name ? c.name : "null");
+    EXPECT_NE(input->getFilteredValue("inputFxBus"), nullptr);
+}
+
+TEST_F(VSTBusValueTest, AFilteredMenuShowsOneKindAndChoosesThroughTheBusValue)
+{
+    VSTChannel* group = mixer->createChannel(nullptr, kChannelGroup);
+    VstOpBus* ownBus = addBus("Group 1", kVstBusGroup);
+    VstOpBus* other = addBus("Group 2", kVstBusGroup);
+    addBus("Main", kVstBusOutputChannel);
+    TestUnit* busUnit = newUnit();
+    TestUnit* channelUnit = newUnit();
+    busUnit->addChild(ownBus);
+    newUnit()->addChild(other);
+    channelUnit->feedFrom(busUnit);
+    group->setProcessingUnit(channelUnit);
+    VSTBusValue* value = newValue(kRoutingGroupOutput, group);
+    auto* filtered = static_cast<VSTBusFilteredValue*>(value->getFilteredValue("outputGroupBus"));
+    ASSERT_NE(filtered, nullptr);
+    filtered->buildMenu();
+    const std::vector<std::u16string> expected = {u"No Bus", u"~-~", u"Group 1", u"Group 2"};
+    EXPECT_EQ(titles(*filtered->getMenu()), expected);
+    EXPECT_FALSE(filtered->getMenu()->getItem(2)->isEnabled());
+
+    auto recorder = make(new Recorder());
+    filtered->addDependent(recorder.get());
+    filtered->setImmediate(true);
+    value->setImmediate(true);
+    filtered->setInt(other->getBusUid(), true);
+    EXPECT_EQ(value->getInt(), other->getBusUid());
+    EXPECT_EQ(filtered->getInt(), other->getBusUid());
+    EXPECT_EQ(recorder->changes, 1);
+    filtered->setInt(ownBus->getBusUid(), true);
+    EXPECT_EQ(value->getInt(), VSTBusValue::kLoopBusId);
+    EXPECT_EQ(textOf(*filtered), u"No Bus");
+    EXPECT_EQ(recorder->changes, 2);
+    filtered->setMin(-5);
+    EXPECT_EQ(filtered->getMin(), 0);
+}
+
+TEST_F(VSTBusValueTest, AnInputFilteredMenuHoldsTheInputBussesOnly)
+{
+    addBus("Line", kVstBusRecorder);
+    addBus("Main", kVstBusOutputChannel);
+    VSTChannel* audio = mixer->createChannel(nullptr, kChannelAudio);
+    VSTBusValue* value = newValue(kRoutingAudioInput, audio);
+    auto* filtered = static_cast<VSTBusFilteredValue*>(value->getFilteredValue("inputMixBus"));
+    ASSERT_NE(filtered, nullptr);
+    filtered->buildMenu();
+    const std::vector<std::u16string> expected = {u"Line"};
+    EXPECT_EQ(titles(*filtered->getMenu()), expected);
+}
+
+TEST_F(VSTBusValueTest, TheProxyIndexesTheInputChoices)
+{
+    VstOpBus* first = addBus("Line 1", kVstBusRecorder);
+    VstOpBus* second = addBus("Line 2", kVstBusRecorder);
+    VSTChannel* audio = mixer->createChannel(nullptr, kChannelAudio);
+    VSTBusValue* value = newValue(kRoutingAudioInput, audio);
+    value->setImmediate(true);
+    auto proxy = make(static_cast<VSTBusProxyValue*>(value->getFilteredValue("inputBusFlat")));
+    ASSERT_NE(proxy.get(), nullptr);
+    EXPECT_EQ(proxy->getMin(), 0);
+    EXPECT_EQ(proxy->getMax(), 2);
+    const std::vector<int32_t> tags = {0, first->getBusUid(), second->getBusUid()};
+    EXPECT_EQ(proxy->getChoiceTags(), tags);
+    proxy->setInt(2);
+    EXPECT_EQ(value->getInt(), second->getBusUid());
+    EXPECT_EQ(textOf(*proxy), u"Line 2");
+    value->setInt(first->getBusUid());
+    EXPECT_EQ(proxy->getInt(), 1);
+    proxy->setInt(0);
+    EXPECT_EQ(value->getInt(), 0);
+    // While edited the proxy names the bus of its own index.
+    proxy->beginEdit();
+    proxy->setInt(1);
+    EXPECT_EQ(textOf(*proxy), u"Line 1");
+    proxy->endEdit(true);
+}
+
+TEST_F(VSTBusValueTest, AProxyOverARefusedLoopShowsDisabledAndOutlivesItsTarget)
+{
+    VstOpBus* tapped = addBus("Tapped", kVstBusRecorder);
+    VSTChannel* audio = mixer->createChannel(nullptr, kChannelAudio);
+    TestUnit* audioUnit = newUnit();
+    TestUnit* busUnit = newUnit();
+    audio->setProcessingUnit(audioUnit);
+    busUnit->addChild(tapped);
+    busUnit->feedFrom(audioUnit);
+    auto value = make(new VSTBusValue());
+    value->setKind(kRoutingAudioInput, audio);
+    value->setImmediate(true);
+    auto proxy = make(static_cast<VSTBusProxyValue*>(value->getFilteredValue("inputBusFlat")));
+    auto* filtered = value->getFilteredValue("inputMixBus");
+    ASSERT_NE(filtered, nullptr);
+    value->setInt(tapped->getBusUid());
+    ASSERT_EQ(value->getInt(), VSTBusValue::kLoopBusId);
+    EXPECT_EQ(textOf(*proxy), u"[Disabled]");
+    EXPECT_EQ(proxy->getInt(), 0);
+    value = nullptr;
+    EXPECT_EQ(proxy->getTarget(), nullptr);
+    proxy->setInt(1);
+    EXPECT_EQ(textOf(*proxy), u"");
 }
 
 } // namespace

@@ -212,6 +212,135 @@ bool VSTBusValue::resetToDefault()
     return true;
 }
 
+void VSTBusValue::resolveRoutingCode(uint32_t code)
+{
+    const int32_t index = static_cast<int32_t>(code & 0xFFFFFF);
+    const int32_t mode = static_cast<int32_t>(code >> 24);
+    VstOpBus* bus = nullptr;
+    if (collection()) {
+        switch (routingKind_) {
+        case kRoutingAudioInput:
+            bus = resolveInputCode(index);
+            break;
+        case kRoutingSend:
+            bus = resolveSendCode(index, mode);
+            break;
+        case kRoutingAudioOutput:
+        case kRoutingSynthOutput:
+        case kRoutingRewireOutput:
+        case kRoutingGroupOutput:
+            bus = resolveOutputCode(index, mode);
+            break;
+        default:
+            break;
+        }
+    }
+    if (bus)
+        setInt(bus->getBusUid());
+    else
+        resetToDefault();
+}
+
+int32_t VSTBusValue::firstSurroundPosition(const VSTBusCollection& busses)
+{
+    const int32_t count = busses.countBusses(kOutputBusMask);
+    for (int32_t n = 0; n < count; ++n) {
+        VstOpBus* bus = busses.getBus(kOutputBusMask, n);
+        if (bus && bus->countChildBusses() > 2)
+            return n;
+    }
+    return -1;
+}
+
+VstOpBus* VSTBusValue::resolveInputCode(int32_t index) const
+{
+    VSTBusCollection& busses = *collection();
+    int32_t first = 0;
+    for (int32_t n = 0; n < busses.countBusses(kInputBusMask); ++n) {
+        VstOpBus* bus = busses.getBus(kInputBusMask, n);
+        if (!bus || speakerCount(bus) != 2)
+            continue;
+        if (index == first || index == first + 1)
+            return bus;
+        first += 2;
+    }
+    return nullptr;
+}
+
+VstOpBus* VSTBusValue::resolveSendCode(int32_t index, int32_t mode) const
+{
+    VSTBusCollection& busses = *collection();
+    VSTMixerDevice* mixer = VSTMixerDevice::getMixerDevice();
+    const int32_t firstSurround = mode == 1 || mode == 4 ? firstSurroundPosition(busses) : -1;
+    const uint32_t mask = kGroupBusMask | kFxBusMask | kOutputBusMask;
+    int32_t number = 0;
+    int32_t outputPosition = -1;
+    for (int32_t n = 0; n < busses.countBusses(mask); ++n) {
+        VstOpBus* bus = busses.getBus(mask, n);
+        if (!bus)
+            continue;
+        const int32_t kind = bus->getBusType();
+        if (kind == kVstBusOutputChannel)
+            ++outputPosition;
+        if (mode == 2 && kind == kVstBusGroup && speakerCount(bus) == 2) {
+            if (index == number || index == number + 1)
+                return bus;
+            number += 2;
+        } else if (mode == 16 && kind == kVstBusFxChannel) {
+            if (index == number)
+                return bus;
+            number += 1;
+        } else if (mode == 4 && kind == kVstBusOutputChannel && outputPosition >= firstSurround &&
+                   bus->countChildBusses() > 0) {
+            if (index < bus->countChildBusses())
+                return bus->getChildBus(mixer ? mixer->getChannelOrder(index) : index);
+        } else if (mode == 1 && kind == kVstBusOutputChannel && speakerCount(bus) > 1 &&
+                   (outputPosition >= firstSurround || index > 1)) {
+            if (index == number || index == number + 1) {
+                if (channel_ && channel_->getSpeakerCount() == 2)
+                    return bus;
+                return bus->getChildBus(index & 1);
+            }
+            number += 2;
+        }
+    }
+    return nullptr;
+}
+
+VstOpBus* VSTBusValue::resolveOutputCode(int32_t index, int32_t mode) const
+{
+    VSTBusCollection& busses = *collection();
+    VSTMixerDevice* mixer = VSTMixerDevice::getMixerDevice();
+    const int32_t firstSurround = mode == 1 || mode == 4 ? firstSurroundPosition(busses) : -1;
+    const uint32_t mask = kGroupBusMask | kOutputBusMask;
+    int32_t first = 0;
+    int32_t second = 1;
+    int32_t outputPosition = -1;
+    for (int32_t n = 0; n < busses.countBusses(mask); ++n) {
+        VstOpBus* bus = busses.getBus(mask, n);
+        if (!bus)
+            continue;
+        const bool output = bus->getBusType() == kVstBusOutputChannel;
+        if (output)
+            ++outputPosition;
+        if (mode == 8 && output && speakerCount(bus) >= 3) {
+            if (index == first)
+                return bus;
+            first += 1;
+            second += 1;
+        } else if (mode == 4 && output && outputPosition >= firstSurround && bus->countChildBusses() > 0) {
+            if (index < bus->countChildBusses())
+                return bus->getChildBus(mixer ? mixer->getChannelOrder(index) : index);
+        } else if ((mode == 1 && output && speakerCount(bus) == 2) || (mode == 2 && bus->getBusType() == kVstBusGroup)) {
+            if (index == first || index == second)
+                return bus;
+            first += 2;
+            second += 2;
+        }
+    }
+    return nullptr;
+}
+
 VstOpBus* VSTBusValue::getChosenBus() const
 {
     VSTBusCollection* busses = collection();

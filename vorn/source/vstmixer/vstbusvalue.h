@@ -99,6 +99,10 @@ public:
     // The recording taps (kind 20) of channels of the kind; true when any was added.
     bool addChannelTapItems(UMenu& menu, int32_t channelKind, int32_t width, const char16_t* heading, bool flat);
 
+    // Chooses the bus an older project's routing code names: the low 24 bits an index, the high
+    // 8 bits the mode; a code that names no bus chooses the default.
+    void resolveRoutingCode(uint32_t code);
+
     // The view of the sub-value name: "inputBusFlat" of an input value gives a new index proxy
     // (the caller's); the filter names give the value's own filtered value of that filter, made
     // on first request (no reference added); null for any other name, and for an input name
@@ -124,6 +128,13 @@ private:
     using Lines = std::vector<UMenuItem*>;
 
     int32_t defaultBusId() const;
+    // The bus of a routing code for each routing; null when the code names none.
+    VstOpBus* resolveInputCode(int32_t index) const;
+    VstOpBus* resolveSendCode(int32_t index, int32_t mode) const;
+    VstOpBus* resolveOutputCode(int32_t index, int32_t mode) const;
+    // Among the output busses alone, the position of the first with more than two children; -1
+    // when there is none.
+    static int32_t firstSurroundPosition(const VSTBusCollection& busses);
     bool isFxOrOutputChannel() const;
     // The busses of the mask for every routing but the input; true when any was added.
     bool addBusItems(UMenu& menu, uint32_t mask, bool flat);

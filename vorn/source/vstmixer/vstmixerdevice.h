@@ -92,6 +92,20 @@ public:
     int32_t countInputPins() const;
     int32_t countOutputPins() const;
 
+    // The channel-order map of older projects: the speaker position that speaker number n (0 to
+    // 7) stands for; n itself unless set, -1 outside the map.
+    int32_t getChannelOrder(int32_t n) const { return n >= 0 && n < 8 ? channelOrder_[n] : -1; }
+    void setChannelOrder(int32_t n, int32_t position)
+    {
+        if (n >= 0 && n < 8)
+            channelOrder_[n] = position;
+    }
+    void resetChannelOrder()
+    {
+        for (int32_t n = 0; n < 8; ++n)
+            channelOrder_[n] = n;
+    }
+
     // Keeps a default input; else takes the recorder of the first stereo input-bus channel, else
     // of the first one; with none and create, adds "Stereo In" (connected) first. Answers the
     // default, null when there is none.
@@ -276,6 +290,7 @@ private:
     VSTBusCollection* busses_;
     std::vector<VSTChannel*> kindLists_[kKindCount];
     // Not counted: the output-bus channel holds it.
+    int32_t channelOrder_[8] = {0, 1, 2, 3, 4, 5, 6, 7};
     VstOpRecorder* defaultInput_ = nullptr;
     bool inputBusRebuildPending_ = false;
     VstOpBus* defaultOutput_ = nullptr;

@@ -553,5 +553,66 @@ TEST_F(VSTBusValueTest, AProxyOverARefusedLoopShowsDisabledAndOutlivesItsTarget)
     EXPECT_EQ(textOf(*proxy), u"");
 }
 
+TEST_F(VSTBusValueTest, OlderRoutingCodesNameTheirBusses)
+{
+    VstOpBus* main = addBus("Main", kVstBusOutputChannel);
+    VstOpBus* g1 = addBus("G1", kVstBusGroup);
+    addBus("F1", kVstBusFxChannel);
+    VstOpBus* surround = addBus("Surround", kVstBusOutputChannel, ASpeakerArrangement::k51);
+    addMonoChildren(surround);
+    VstOpBus* g2 = addBus("G2", kVstBusGroup);
+    VstOpBus* f2 = addBus("F2", kVstBusFxChannel);
+    VstOpBus* cue = addBus("Cue", kVstBusOutputChannel);
+    addBus("Mono In", kVstBusRecorder, ASpeakerArrangement::kMono);
+    VstOpBus* in1 = addBus("In 1", kVstBusRecorder);
+    VstOpBus* in2 = addBus("In 2", kVstBusRecorder);
+    VSTChannel* stereo = mixer->createChannel(nullptr, kChannelAudio);
+    VSTChannel* mono = mixer->createChannel(nullptr, kChannelAudio);
+    mono->setSpeakerCounts(1, 1);
+    auto code = [](uint32_t mode, uint32_t index) { return (mode << 24) | index; };
+    struct Case
+    {
+        int32_t kind;
+        VSTChannel* channel;
+        uint32_t code;
+        VstOpBus* expected; // null: the default, no bus here
+    };
+    const Case cases[] = {
+        {kRoutingSend, stereo, code(2, 0), g1},
+        {kRoutingSend, stereo, code(2, 1), g1},
+        {kRoutingSend, stereo, code(2, 2), g2},
+        {kRoutingSend, stereo, code(2, 4), nullptr},
+        {kRoutingSend, stereo, code(16, 1), f2},
+        {kRoutingSend, stereo, code(4, 3), surround->getChildBus(3)},
+        {kRoutingSend, stereo, code(4, 7), nullptr},
+        {kRoutingSend, stereo, code(1, 0), surround},
+        {kRoutingSend, mono, code(1, 1), surround->getChildBus(1)},
+        {kRoutingAudioOutput, stereo, code(8, 0), surround},
+        {kRoutingAudioOutput, stereo, code(1, 1), main},
+        {kRoutingAudioOutput, stereo, code(1, 2), cue},
+        {kRoutingGroupOutput, stereo, code(2, 2), g2},
+        {kRoutingAudioOutput, stereo, code(4, 5), surround->getChildBus(5)},
+        {kRoutingAudioOutput, stereo, code(99, 0), nullptr},
+        {kRoutingAudioInput, stereo, code(0, 0), in1},
+        {kRoutingAudioInput, stereo, code(0, 3), in2},
+        {kRoutingAudioInput, stereo, code(0, 4), nullptr},
+        {kRoutingFxOutput, stereo, code(1, 0), nullptr},
+    };
+    for (const Case& c : cases) {
+        VSTBusValue* value = newValue(c.kind, c.channel);
+        value->setInt(main->getBusUid());
+        value->resolveRoutingCode(c.code);
+        EXPECT_EQ(value->getInt(), c.expected ? c.expected->getBusUid() : 0) << c.kind << " " << std::hex << c.code;
+    }
+    // The channel-order map of a loaded project translates the speaker number.
+    mixer->setChannelOrder(0, 2);
+    VSTBusValue* value = newValue(kRoutingAudioOutput, stereo);
+    value->resolveRoutingCode(code(4, 0));
+    EXPECT_EQ(value->getInt(), surround->getChildBus(2)->getBusUid());
+    mixer->resetChannelOrder();
+    EXPECT_EQ(mixer->getChannelOrder(0), 0);
+    EXPECT_EQ(mixer->getChannelOrder(8), -1);
+}
+
 } // namespace
 } // namespace vorn

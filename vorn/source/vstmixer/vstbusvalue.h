@@ -63,6 +63,8 @@ public:
     void setKind(int32_t routingKind, VSTChannel* channel);
     int32_t getRoutingKind() const { return routingKind_; }
     VSTChannel* getChannel() const { return channel_; }
+    // Called by the channel that goes away while others may still hold the value.
+    void forgetChannel() { channel_ = nullptr; }
     // The send slot (0 to 7) a send value chooses for.
     void setSendIndex(int32_t index) { sendIndex_ = index; }
     int32_t getSendIndex() const { return sendIndex_; }

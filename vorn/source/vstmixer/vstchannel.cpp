@@ -7,6 +7,7 @@
 #include "collect/fattributes.h"
 #include "devices/pportid.h"
 #include "devices/pportregistry.h"
+#include "vstmixer/vstbusvalue.h"
 #include "vstprocessor/vstoprecorder.h"
 #include "vstprocessor/vstopvelkorbus.h"
 
@@ -23,9 +24,57 @@ MetaClass VSTFxChannel::metaClass("VSTFxChannel", nullptr, nullptr, &VSTChannel:
 MetaClass VSTInputChannel::metaClass("VSTInputChannel", nullptr, nullptr, &VSTChannel::metaClass);
 MetaClass VSTOutputChannel::metaClass("VSTOutputChannel", nullptr, nullptr, &VSTChannel::metaClass);
 
-VSTChannel::VSTChannel(const char* name, VSTMixerDevice* mixer, int32_t kind)
-    : PDeviceNode(name, name), meter_(kind == kChannelInput), mixer_(mixer), kind_(kind)
+namespace {
+
+// The routing kinds of a channel kind's input and output bus values.
+void routingKindsOf(int32_t kind, int32_t& input, int32_t& output)
 {
+    input = kRoutingNone;
+    output = kRoutingNone;
+    switch (kind) {
+    case kChannelAudio:
+        input = kRoutingAudioInput;
+        output = kRoutingAudioOutput;
+        break;
+    case kChannelGroup:
+        input = kRoutingGroupInput;
+        output = kRoutingGroupOutput;
+        break;
+    case kChannelSynth:
+    case kChannelInstrument:
+        output = kRoutingSynthOutput;
+        break;
+    case kChannelRewire:
+        output = kRoutingRewireOutput;
+        break;
+    case kChannelFx:
+        input = kRoutingFxInput;
+        output = kRoutingFxOutput;
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+VSTChannel::VSTChannel(const char* name, VSTMixerDevice* mixer, int32_t kind)
+    : PDeviceNode(name, name), meter_(kind == kChannelInput), mixer_(mixer), kind_(kind),
+      inputBusValue_(new VSTBusValue()), outputBusValue_(new VSTBusValue())
+{
+    int32_t input = 0;
+    int32_t output = 0;
+    routingKindsOf(kind, input, output);
+    inputBusValue_->setKind(input, this);
+    outputBusValue_->setKind(output, this);
+}
+
+VSTChannel::~VSTChannel()
+{
+    for (VSTBusValue* value : {inputBusValue_, outputBusValue_}) {
+        value->forgetChannel();
+        value->release();
+    }
 }
 
 void VSTChannel::setMeterFallback(int32_t fallback)

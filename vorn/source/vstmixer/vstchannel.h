@@ -11,6 +11,7 @@
 namespace vorn {
 
 class ASpeakerArrangement;
+class VSTBusValue;
 class VSTMixerDevice;
 class VstOpBus;
 class VstOpVelkorBus;
@@ -42,6 +43,7 @@ public:
     // Announced on the channel when the mixer removes it.
     static constexpr int32_t kMsgRemoved = 3;
 
+    // The bus values take the routing kinds of the channel kind.
     VSTChannel(const char* name, VSTMixerDevice* mixer, int32_t kind);
 
     int32_t getKind() const { return kind_; }
@@ -75,6 +77,9 @@ public:
     bool isMutePreSend() const { return mutePreSend_; }
     void setMutePreSend(bool on) { mutePreSend_ = on; }
 
+    // The routing choices of the channel's input and output, owned by the channel; never null.
+    VSTBusValue* getInputBusValue() const { return inputBusValue_; }
+    VSTBusValue* getOutputBusValue() const { return outputBusValue_; }
     // The unit that processes the channel, not counted; null until the channel has its graph.
     VstProcessUnit* getProcessingUnit() const { return processingUnit_; }
     void setProcessingUnit(VstProcessUnit* unit) { processingUnit_ = unit; }
@@ -111,7 +116,8 @@ public:
     bool restore(const FAttributes& attributes) override;
 
 protected:
-    ~VSTChannel() override = default;
+    // The bus values forget the channel before they are released.
+    ~VSTChannel() override;
 
     VSTPeakTap peakTap_;
     VSTChannelMeter meter_;
@@ -125,6 +131,8 @@ private:
     bool mutePreSend_ = true;
     int32_t meterPosition_ = 1;
     bool listening_ = false;
+    VSTBusValue* inputBusValue_;
+    VSTBusValue* outputBusValue_;
     VstProcessUnit* processingUnit_ = nullptr;
     VstOpBus* ownBus_ = nullptr;
     int32_t speakerCount_ = 2;

@@ -614,5 +614,41 @@ TEST_F(VSTBusValueTest, OlderRoutingCodesNameTheirBusses)
     EXPECT_EQ(mixer->getChannelOrder(8), -1);
 }
 
+TEST_F(VSTBusValueTest, ChannelsRouteByTheKindsOfTheirBusValues)
+{
+    mixer->addInputBusOfType("Stereo In", ASpeakerArrangement::kStereo, false);
+    mixer->addOutputBusOfType("Stereo Out", ASpeakerArrangement::kStereo, false);
+    struct Case
+    {
+        int32_t channelKind;
+        int32_t input;
+        int32_t output;
+    };
+    const Case cases[] = {
+        {kChannelAudio, kRoutingAudioInput, kRoutingAudioOutput}, {kChannelGroup, kRoutingGroupInput, kRoutingGroupOutput},
+        {kChannelSynth, kRoutingNone, kRoutingSynthOutput},       {kChannelInstrument, kRoutingNone, kRoutingSynthOutput},
+        {kChannelFx, kRoutingFxInput, kRoutingFxOutput},
+    };
+    for (const Case& c : cases) {
+        VSTChannel* channel = mixer->createChannel(nullptr, c.channelKind);
+        ASSERT_NE(channel, nullptr) << c.channelKind;
+        EXPECT_EQ(channel->getInputBusValue()->getRoutingKind(), c.input) << c.channelKind;
+        EXPECT_EQ(channel->getOutputBusValue()->getRoutingKind(), c.output) << c.channelKind;
+        EXPECT_EQ(channel->getOutputBusValue()->getChannel(), channel);
+        EXPECT_EQ(channel->getOutputBusValue()->getInt(), mixer->getDefaultOutputBus()->getBusUid()) << c.channelKind;
+    }
+    auto* audio = static_cast<VSTChannel*>(mixer->getChannelOfKind(kChannelAudio, 0));
+    ASSERT_NE(audio, nullptr);
+    EXPECT_EQ(audio->getInputBusValue()->getInt(), mixer->getDefaultInput()->getBusUid());
+    EXPECT_EQ(textOf(*audio->getInputBusValue()), u"Stereo In");
+    auto* output = static_cast<VSTChannel*>(mixer->getChannelOfKind(kChannelOutput, 0));
+    EXPECT_EQ(output->getInputBusValue()->getRoutingKind(), kRoutingNone);
+    EXPECT_EQ(output->getOutputBusValue()->getInt(), 0);
+    // A value held past its channel's removal no longer points at it.
+    IPtr<VSTBusValue> kept(audio->getOutputBusValue());
+    mixer->removeChannel(audio);
+    EXPECT_EQ(kept->getChannel(), nullptr);
+}
+
 } // namespace
 } // namespace vorn

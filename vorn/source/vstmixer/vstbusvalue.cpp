@@ -412,7 +412,8 @@ void VSTBusValue::buildMenu()
 
 void VSTBusValue::addNoBusItem(UMenu& menu) const
 {
-    UCommandMenuItem* item = menu.appendItem(kNoBus.text(), 0, nullptr, nullptr, UMenuItemFlag::kManualState);
+    UCommandMenuItem* item =
+        menu.appendItem(kNoBus.text(), 0, nullptr, nullptr, UMenuItemFlag::kManualState | UMenuItemFlag::kEnabled);
     VSTBusCollection* busses = collection();
     const bool none = value_ == 0 || !busses || !busses->findBus(static_cast<uint32_t>(value_));
     item->setFlags(UMenuItemFlag::kChecked, none);

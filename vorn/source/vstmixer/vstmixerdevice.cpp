@@ -507,7 +507,38 @@ int64_t VSTMixerDevice::notify(FMessage* message)
 {
     if (message && message->isId("Idle"))
         idle(meterClockNs() / 1000000);
+    if (message && message->isId("Change Selection Channel")) {
+        CmObject* object = message->getObject("VSTChannel");
+        if (object && object->isTypeOf("VSTChannel"))
+            selectChannel(static_cast<VSTChannel*>(object));
+        return 1;
+    }
     return PMixerDevice::notify(message);
+}
+
+VSTChannel* VSTMixerDevice::findChannelOnBus(const VstOpBus* bus, bool inputSide) const
+{
+    if (!bus)
+        return nullptr;
+    for (int32_t i = 0; VSTChannel* channel = getChannelAt(i); ++i) {
+        if (inputSide) {
+            if (channel->getOwnBus() == bus)
+                return channel;
+            if (channel->isTypeOf("VSTOutputChannel") && static_cast<VSTOutputChannel*>(channel)->getMainBus() == bus)
+                return channel;
+        } else if (channel->isTypeOf("VSTInputChannel")) {
+            auto* input = static_cast<VSTInputChannel*>(channel);
+            if (bus == input->getRecorder() || bus == input->getInputBus())
+                return channel;
+        }
+    }
+    return nullptr;
+}
+
+void VSTMixerDevice::selectChannel(VSTChannel* channel)
+{
+    for (int32_t i = 0; VSTChannel* each = getChannelAt(i); ++i)
+        each->setSelected(each == channel);
 }
 
 void VSTMixerDevice::idle(int64_t nowMs)

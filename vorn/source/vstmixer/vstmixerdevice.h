@@ -92,6 +92,13 @@ public:
     int32_t countInputPins() const;
     int32_t countOutputPins() const;
 
+    // The first channel in the combined order whose input side (inputSide: its own bus, an
+    // output-bus channel's main bus) or output side (an input-bus channel's recorder or input
+    // bus) is the bus; null for none or a null bus.
+    VSTChannel* findChannelOnBus(const VstOpBus* bus, bool inputSide) const;
+    // Selects the channel alone; null deselects every channel.
+    void selectChannel(VSTChannel* channel);
+
     // The channel-order map of older projects: the speaker position that speaker number n (0 to
     // 7) stands for; n itself unless set, -1 outside the map.
     int32_t getChannelOrder(int32_t n) const { return n >= 0 && n < 8 ? channelOrder_[n] : -1; }

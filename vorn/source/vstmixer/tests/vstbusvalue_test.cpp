@@ -274,6 +274,7 @@ TEST_F(VSTBusValueTest, SendMenusOfferFxGroupsAndOutputsOrOnlyOutputs)
     const std::vector<std::u16string> expected = {u"No Bus", u"~-~", u"FX 1", u"FX 2", u"~-~", u"Groups", u"Outputs - Main"};
     EXPECT_EQ(titles(*menu), expected);
     EXPECT_TRUE(menu->getItem(0)->isChecked());
+    EXPECT_TRUE(menu->getItem(0)->isEnabled());
     ASSERT_NE(menu->getItem(5)->getSubmenu(), nullptr);
     EXPECT_EQ(menu->getItem(5)->getSubmenu()->countItems(), 2);
     EXPECT_EQ(send->getMin(), 0);

@@ -7,10 +7,13 @@
 #include "collect/fattributes.h"
 #include "devices/pportid.h"
 #include "devices/pportregistry.h"
+#include "gui/values/unumericvalue.h"
 #include "vstmixer/vstbusvalue.h"
 #include "vstprocessor/vstoprecorder.h"
 #include "vstprocessor/vstopvelkorbus.h"
 
+#include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace vorn {
@@ -71,10 +74,67 @@ VSTChannel::VSTChannel(const char* name, VSTMixerDevice* mixer, int32_t kind)
 
 VSTChannel::~VSTChannel()
 {
+    for (UFloatValue* value : meterValues_)
+        if (value)
+            value->release();
     for (VSTBusValue* value : {inputBusValue_, outputBusValue_}) {
         value->forgetChannel();
         value->release();
     }
+}
+
+bool VSTChannel::updateMeters(int64_t nowNs, bool hold)
+{
+    if (!meter_.update(nowNs, hold, peakTap_, true, 0.0, 0))
+        return false;
+    const int32_t count = meter_.getCount();
+    // Values made for another meter count are no longer refreshed.
+    if (meterValues_.size() != static_cast<size_t>(2 * (count + 1)))
+        return true;
+    for (size_t i = 0; i < meterValues_.size(); ++i) {
+        UFloatValue* value = meterValues_[i];
+        if (!value)
+            continue;
+        const bool peak = static_cast<int32_t>(i) > count;
+        const int32_t meter = peak ? static_cast<int32_t>(i) - count - 1 : static_cast<int32_t>(i);
+        if (meter == count)
+            value->setFloat(peak ? meter_.getAllMaximum() : meter_.getAllLevel());
+        else
+            value->setFloat(peak ? meter_.getMaximum(meter) : meter_.getLevel(meter));
+    }
+    return true;
+}
+
+UFloatValue* VSTChannel::findMeterValue(const char* name)
+{
+    if (!name)
+        return nullptr;
+    const int32_t count = meter_.getCount();
+    int32_t meter = -1;
+    bool peak = false;
+    int consumed = 0;
+    if (std::strcmp(name, "allMeter") == 0 || std::strcmp(name, "allMeterMax") == 0) {
+        meter = count;
+        peak = name[8] != 0;
+    } else if (std::sscanf(name, "meterMax%d%n", &meter, &consumed) == 1 && name[consumed] == 0) {
+        peak = true;
+    } else if (std::sscanf(name, "meter%d%n", &meter, &consumed) != 1 || name[consumed] != 0) {
+        return nullptr;
+    }
+    if (meter < 0 || meter > count || (meter == count && std::strncmp(name, "all", 3) != 0))
+        return nullptr;
+    // Levels of meters 0..count (count: all), then their peaks.
+    const size_t slot = static_cast<size_t>(peak ? count + 1 + meter : meter);
+    const size_t slots = static_cast<size_t>(2 * (count + 1));
+    if (meterValues_.size() != slots) {
+        for (UFloatValue* value : meterValues_)
+            if (value)
+                value->release();
+        meterValues_.assign(slots, nullptr);
+    }
+    if (!meterValues_[slot])
+        meterValues_[slot] = new UFloatValue(0.0f, 2.0f);
+    return meterValues_[slot];
 }
 
 void VSTChannel::setMeterFallback(int32_t fallback)

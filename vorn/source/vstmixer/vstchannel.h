@@ -7,10 +7,12 @@
 #include "vstmixer/vstchannelmeter.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace vorn {
 
 class ASpeakerArrangement;
+class UFloatValue;
 class VSTBusValue;
 class VSTMixerDevice;
 class VstOpBus;
@@ -57,7 +59,13 @@ public:
     VSTPeakTap& getPeakTap() { return peakTap_; }
     const VSTChannelMeter& getMeter() const { return meter_; }
     // One meter pass at now (nanoseconds of the system tick); false when it was too early.
-    bool updateMeters(int64_t nowNs, bool hold) { return meter_.update(nowNs, hold, peakTap_, true, 0.0, 0); }
+    // The meter values are refreshed on a pass that ran.
+    bool updateMeters(int64_t nowNs, bool hold);
+    // The meter values "meter%d" and "meterMax%d" (level and peak of each meter, from 0),
+    // "allMeter" and "allMeterMax" (of all together), as amplitudes; made on first request and
+    // owned by the channel (no reference added). Null for any other name or a meter the channel
+    // does not have.
+    UFloatValue* findMeterValue(const char* name);
     void resetMeters(bool clearLevels, bool clearPeakAndClip, int64_t nowNs)
     {
         meter_.reset(clearLevels, clearPeakAndClip, nowNs);
@@ -137,6 +145,8 @@ private:
     VstOpBus* ownBus_ = nullptr;
     int32_t speakerCount_ = 2;
     int32_t inputSpeakerCount_ = 2;
+    // Levels then peaks of each meter, then the two of all meters; null until asked for.
+    std::vector<UFloatValue*> meterValues_;
 };
 
 // The channels made by VSTMixerDevice::createChannel. The creation parameter is handed on

@@ -510,7 +510,7 @@ int64_t VSTMixerDevice::notify(FMessage* message)
     if (message && message->isId("Change Selection Channel")) {
         CmObject* object = message->getObject("VSTChannel");
         if (object && object->isTypeOf("VSTChannel"))
-            selectChannel(static_cast<VSTChannel*>(object));
+            selectOnlyChannel(static_cast<VSTChannel*>(object));
         return 1;
     }
     return PMixerDevice::notify(message);
@@ -535,10 +535,11 @@ VSTChannel* VSTMixerDevice::findChannelOnBus(const VstOpBus* bus, bool inputSide
     return nullptr;
 }
 
-void VSTMixerDevice::selectChannel(VSTChannel* channel)
+void VSTMixerDevice::selectOnlyChannel(VSTChannel* channel)
 {
     for (int32_t i = 0; VSTChannel* each = getChannelAt(i); ++i)
         each->setSelected(each == channel);
+    selectChannel(channel ? getChannelIndex(channel) : -1);
 }
 
 void VSTMixerDevice::idle(int64_t nowMs)

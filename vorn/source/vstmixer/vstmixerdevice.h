@@ -96,8 +96,9 @@ public:
     // output-bus channel's main bus) or output side (an input-bus channel's recorder or input
     // bus) is the bus; null for none or a null bus.
     VSTChannel* findChannelOnBus(const VstOpBus* bus, bool inputSide) const;
-    // Selects the channel alone; null deselects every channel.
-    void selectChannel(VSTChannel* channel);
+    // Selects the channel alone, as the device's selected index and the channels' flags; null
+    // deselects every channel.
+    void selectOnlyChannel(VSTChannel* channel);
 
     // The channel-order map of older projects: the speaker position that speaker number n (0 to
     // 7) stands for; n itself unless set, -1 outside the map.

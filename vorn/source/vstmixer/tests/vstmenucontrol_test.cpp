@@ -172,6 +172,7 @@ TEST_F(VSTMenuControlTest, CtrlClickSelectsTheChannelOnTheChosenBus)
     FMessenger::instance()->deliverPostedMessages();
     EXPECT_TRUE(group->isSelected());
     EXPECT_FALSE(audio->isSelected());
+    EXPECT_TRUE(mixer_->isChannelSelected(group));
 
     // With noSelectBus, or without a bus, Ctrl-click opens the menu.
     control->setNoSelectBus(true);

@@ -86,6 +86,7 @@ public:
     bool mouseDown(const UPoint& point) override;
 
     void setNoSelectBus(bool on) { noSelectBus_ = on; }
+    bool isNoSelectBus() const { return noSelectBus_; }
     // The control's value, or the target of a value proxy, when it is a bus value; else null.
     VSTBusValue* findBusValue() const;
 

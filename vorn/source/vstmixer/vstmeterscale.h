@@ -65,6 +65,9 @@ public:
     // Removes the bars and makes them again for the value's count and the control's width.
     void layoutBars();
 
+    const UPoint& getBitmapOffset() const { return offset_; }
+    bool isSmall() const { return small_; }
+
 protected:
     ~VstMeterScale() override;
 

@@ -17,10 +17,6 @@ namespace vorn {
 namespace {
 
 const UTranslatedString kDisabled("Disabled");
-const UTranslatedString kNoBus("No Bus");
-const UTranslatedString kGroupsHeading("Groups");
-const UTranslatedString kFxHeading("FX");
-const UTranslatedString kOutputsHeading("Outputs");
 
 FUnknown* createFilteredValue()
 {
@@ -133,13 +129,13 @@ void VSTBusFilteredValue::buildMenu()
         target_->addInputBusItems(menu, width, false);
         break;
     case kFilterInputGroupBus:
-        target_->addChannelTapItems(menu, kChannelGroup, width, kGroupsHeading.text(), false);
+        target_->addChannelTapItems(menu, kChannelGroup, width, VSTBusValue::headingOf(kGroupBusMask), false);
         break;
     case kFilterInputFxBus:
-        target_->addChannelTapItems(menu, kChannelFx, width, kFxHeading.text(), false);
+        target_->addChannelTapItems(menu, kChannelFx, width, VSTBusValue::headingOf(kFxBusMask), false);
         break;
     case kFilterInputOutputBus:
-        target_->addChannelTapItems(menu, kChannelOutput, width, kOutputsHeading.text(), false);
+        target_->addChannelTapItems(menu, kChannelOutput, width, VSTBusValue::headingOf(kOutputBusMask), false);
         break;
     case kFilterOutputMixBus:
         target_->buildFilteredMenu(menu, kVstBusOutputChannel, false);
@@ -250,7 +246,7 @@ void VSTBusProxyValue::toString(String& out)
     const int32_t id = inRange ? choiceTags_[static_cast<size_t>(value_)] : 0;
     VstOpBus* bus = mixer && id != 0 ? mixer->getBusCollection()->findBus(static_cast<uint32_t>(id)) : nullptr;
     if (!bus) {
-        out = kNoBus.text();
+        out = VSTBusValue::noBusText();
         return;
     }
     out = bus->getName();

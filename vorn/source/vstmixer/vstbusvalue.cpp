@@ -252,6 +252,12 @@ int32_t VSTBusValue::firstSurroundPosition(const VSTBusCollection& busses)
     return -1;
 }
 
+VstOpBus* VSTBusValue::surroundChild(VstOpBus& bus, int32_t index)
+{
+    VSTMixerDevice* mixer = VSTMixerDevice::getMixerDevice();
+    return bus.getChildBus(mixer ? mixer->getChannelOrder(index) : index);
+}
+
 VstOpBus* VSTBusValue::resolveInputCode(int32_t index) const
 {
     VSTBusCollection& busses = *collection();
@@ -270,7 +276,6 @@ VstOpBus* VSTBusValue::resolveInputCode(int32_t index) const
 VstOpBus* VSTBusValue::resolveSendCode(int32_t index, int32_t mode) const
 {
     VSTBusCollection& busses = *collection();
-    VSTMixerDevice* mixer = VSTMixerDevice::getMixerDevice();
     const int32_t firstSurround = mode == 1 || mode == 4 ? firstSurroundPosition(busses) : -1;
     const uint32_t mask = kGroupBusMask | kFxBusMask | kOutputBusMask;
     int32_t number = 0;
@@ -293,7 +298,7 @@ VstOpBus* VSTBusValue::resolveSendCode(int32_t index, int32_t mode) const
         } else if (mode == 4 && kind == kVstBusOutputChannel && outputPosition >= firstSurround &&
                    bus->countChildBusses() > 0) {
             if (index < bus->countChildBusses())
-                return bus->getChildBus(mixer ? mixer->getChannelOrder(index) : index);
+                return surroundChild(*bus, index);
         } else if (mode == 1 && kind == kVstBusOutputChannel && speakerCount(bus) > 1 &&
                    (outputPosition >= firstSurround || index > 1)) {
             if (index == number || index == number + 1) {
@@ -310,7 +315,6 @@ VstOpBus* VSTBusValue::resolveSendCode(int32_t index, int32_t mode) const
 VstOpBus* VSTBusValue::resolveOutputCode(int32_t index, int32_t mode) const
 {
     VSTBusCollection& busses = *collection();
-    VSTMixerDevice* mixer = VSTMixerDevice::getMixerDevice();
     const int32_t firstSurround = mode == 1 || mode == 4 ? firstSurroundPosition(busses) : -1;
     const uint32_t mask = kGroupBusMask | kOutputBusMask;
     int32_t first = 0;
@@ -330,7 +334,7 @@ VstOpBus* VSTBusValue::resolveOutputCode(int32_t index, int32_t mode) const
             second += 1;
         } else if (mode == 4 && output && outputPosition >= firstSurround && bus->countChildBusses() > 0) {
             if (index < bus->countChildBusses())
-                return bus->getChildBus(mixer ? mixer->getChannelOrder(index) : index);
+                return surroundChild(*bus, index);
         } else if ((mode == 1 && output && speakerCount(bus) == 2) || (mode == 2 && bus->getBusType() == kVstBusGroup)) {
             if (index == first || index == second)
                 return bus;
@@ -513,6 +517,27 @@ void VSTBusValue::buildFilteredMenu(UMenu& menu, int32_t kindFilter, bool flat)
     }
 }
 
+const char16_t* VSTBusValue::headingOf(uint32_t mask)
+{
+    switch (mask) {
+    case kGroupBusMask:
+        return kGroupsHeading.text();
+    case kFxBusMask:
+        return kFxHeading.text();
+    case kOutputBusMask:
+        return kOutputsHeading.text();
+    case kSideChainBusMask:
+        return kSideChainsHeading.text();
+    default:
+        return nullptr;
+    }
+}
+
+const char16_t* VSTBusValue::noBusText()
+{
+    return kNoBus.text();
+}
+
 bool VSTBusValue::addGroup(UMenu& menu, uint32_t mask, int32_t kindFilter, bool flat)
 {
     int32_t kind = 0;
@@ -522,9 +547,7 @@ bool VSTBusValue::addGroup(UMenu& menu, uint32_t mask, int32_t kindFilter, bool 
         return false;
     if (!flat)
         return addBusItems(menu, mask, false);
-    const char16_t* heading = mask == kGroupBusMask ? kGroupsHeading.text()
-                              : mask == kOutputBusMask ? kOutputsHeading.text()
-                                                       : kSideChainsHeading.text();
+    const char16_t* heading = headingOf(mask);
     auto* submenu = new UMenu(ConstString(heading));
     addBusItems(*submenu, mask, true);
     return attachSubmenu(menu, submenu, heading);
@@ -571,11 +594,7 @@ bool VSTBusValue::addBusItems(UMenu& menu, uint32_t mask, bool flat)
     VSTBusCollection* busses = collection();
     if (!busses)
         return false;
-    const char16_t* heading = mask == kGroupBusMask      ? kGroupsHeading.text()
-                              : mask == kFxBusMask       ? kFxHeading.text()
-                              : mask == kOutputBusMask   ? kOutputsHeading.text()
-                              : mask == kSideChainBusMask ? kSideChainsHeading.text()
-                                                          : nullptr;
+    const char16_t* heading = headingOf(mask);
     VstOpBus* ownBus = channel_ ? channel_->getOwnBus() : nullptr;
     const int32_t count = busses->countBusses(mask);
     auto isMulti = [](VstOpBus* bus) { return bus->countChildBusses() > 0 && speakerCount(bus) >= 2; };

@@ -115,6 +115,12 @@ public:
     // for a null bus and without processing units.
     bool wouldCloseLoop(VstOpBus* bus) const;
 
+    // The translated heading of a bus mask's group ("Groups", "FX", "Outputs", "Side-chains");
+    // null for other masks.
+    static const char16_t* headingOf(uint32_t mask);
+    // The translated "No Bus".
+    static const char16_t* noBusText();
+
     // The process-wide preference "autoConnectedSend": new sends take the FX bus of their slot.
     static bool isAutoConnectedSend();
     static void setAutoConnectedSend(bool on);
@@ -137,6 +143,8 @@ private:
     // Among the output busses alone, the position of the first with more than two children; -1
     // when there is none.
     static int32_t firstSurroundPosition(const VSTBusCollection& busses);
+    // The child of a surround bus that speaker number index stands for in the channel-order map.
+    static VstOpBus* surroundChild(VstOpBus& bus, int32_t index);
     bool isFxOrOutputChannel() const;
     // The busses of the mask for every routing but the input; true when any was added.
     bool addBusItems(UMenu& menu, uint32_t mask, bool flat);

@@ -11,6 +11,7 @@
 #include "collect/fmessage.h"
 #include "collect/utranslator.h"
 #include "gui/app/ucontroller.h"
+#include "gui/menus/gaction.h"
 #include "storage/cmobjectarchive.h"
 #include "storage/fdefaultpool.h"
 #include "storage/ffilestream.h"
@@ -507,6 +508,16 @@ int64_t VSTMixerDevice::notify(FMessage* message)
 {
     if (message && message->isId("Idle"))
         idle(meterClockNs() / 1000000);
+    if (message && (message->isId("CanInterpret") || message->isId("Interpret"))) {
+        CmObject* object = message->getObject("Action");
+        if (object && object->isTypeOf("GAction", true)) {
+            const auto* action = static_cast<GAction*>(object);
+            if (action->getCategory().compare(ConstString("Mixer")) == 0) {
+                const std::string name(action->getName().text8());
+                return runMeterCommand(name.c_str(), message->isId("Interpret")) ? 1 : 0;
+            }
+        }
+    }
     if (message && message->isId("Change Selection Channel")) {
         CmObject* object = message->getObject("VSTChannel");
         if (object && object->isTypeOf("VSTChannel"))
@@ -514,6 +525,35 @@ int64_t VSTMixerDevice::notify(FMessage* message)
         return 1;
     }
     return PMixerDevice::notify(message);
+}
+
+bool VSTMixerDevice::runMeterCommand(const char* name, bool perform)
+{
+    static constexpr const char* kPositions[] = {"Meters: Input", "Meters: Post Panner", "Meters: Post Fader",
+                                                 "Meters: Pre Fader"};
+    for (int32_t position = 0; position < 4; ++position) {
+        if (std::strcmp(name, kPositions[position]) == 0) {
+            if (perform)
+                setMeterPosition(position);
+            return true;
+        }
+    }
+    if (std::strcmp(name, "Meters: Reset") == 0) {
+        if (perform)
+            resetMeters(true);
+    } else if (std::strcmp(name, "Meters: Hold Peaks") == 0) {
+        if (perform)
+            setMeterHold(!meterHold_);
+    } else if (std::strcmp(name, "Meters: Hold Forever") == 0) {
+        if (perform)
+            setMeterHoldMode(meterHoldMode_ != 0 ? 0 : 1);
+    } else if (std::strcmp(name, "Meters: Fast Release") == 0) {
+        if (perform)
+            setMeterFast(!meterFast_);
+    } else {
+        return false;
+    }
+    return true;
 }
 
 VSTChannel* VSTMixerDevice::findChannelOnBus(const VstOpBus* bus, bool inputSide) const

@@ -257,7 +257,9 @@ public:
     // Leaves the idle ticks and removes every channel. True.
     bool deactivate() override;
     // "Idle": the idle tick (a new default output after the default was removed, the pending
-    // routing update and engine restart); then the device's own handling.
+    // routing update and engine restart); then the device's own handling. "CanInterpret" and
+    // "Interpret" of a "Mixer" action: 1 for the meter commands (run by "Interpret"), 0 for the
+    // others. "Change Selection Channel": selects the channel of "VSTChannel" alone.
     int64_t notify(FMessage* message) override;
 
     // The engine device's side.
@@ -274,6 +276,10 @@ protected:
     ~VSTMixerDevice() override;
 
 private:
+    // The "Mixer" commands of the meters ("Meters: Reset", "Meters: Hold Peaks", "Meters: Hold
+    // Forever", "Meters: Fast Release" and the four meter positions), run when perform is set;
+    // false for any other name.
+    bool runMeterCommand(const char* name, bool perform);
     // Whether the bus channel holds the default input (its recorder) or default output (its main
     // bus), and making it so.
     bool isDefaultBusChannel(const VSTChannel* channel) const;

@@ -7,9 +7,14 @@
 #include "collect/fattributes.h"
 #include "devices/pportid.h"
 #include "devices/pportregistry.h"
+#include "gui/values/unumericvalue.h"
+#include "vstmixer/vstbusvalue.h"
+#include "vstprocessor/vstoprecorder.h"
 #include "vstprocessor/vstopvelkorbus.h"
 #include "vstprocessor/vstprocesschannel.h"
 
+#include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace vorn {
@@ -23,15 +28,134 @@ MetaClass VSTFxChannel::metaClass("VSTFxChannel", nullptr, nullptr, &VSTChannel:
 MetaClass VSTInputChannel::metaClass("VSTInputChannel", nullptr, nullptr, &VSTChannel::metaClass);
 MetaClass VSTOutputChannel::metaClass("VSTOutputChannel", nullptr, nullptr, &VSTChannel::metaClass);
 
-VSTChannel::VSTChannel(const char* name, VSTMixerDevice* mixer, int32_t kind)
-    : PDeviceNode(name, name), meter_(kind == kChannelInput), mixer_(mixer), kind_(kind)
+namespace {
+
+// The routing kinds of a channel kind's input and output bus values.
+void routingKindsOf(int32_t kind, int32_t& input, int32_t& output)
 {
+    input = kRoutingNone;
+    output = kRoutingNone;
+    switch (kind) {
+    case kChannelAudio:
+        input = kRoutingAudioInput;
+        output = kRoutingAudioOutput;
+        break;
+    case kChannelGroup:
+        input = kRoutingGroupInput;
+        output = kRoutingGroupOutput;
+        break;
+    case kChannelSynth:
+    case kChannelInstrument:
+        output = kRoutingSynthOutput;
+        break;
+    case kChannelRewire:
+        output = kRoutingRewireOutput;
+        break;
+    case kChannelFx:
+        input = kRoutingFxInput;
+        output = kRoutingFxOutput;
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+VSTChannel::VSTChannel(const char* name, VSTMixerDevice* mixer, int32_t kind)
+    : PDeviceNode(name, name), meter_(kind == kChannelInput), mixer_(mixer), kind_(kind),
+      inputBusValue_(new VSTBusValue()), outputBusValue_(new VSTBusValue())
+{
+    int32_t input = 0;
+    int32_t output = 0;
+    routingKindsOf(kind, input, output);
+    inputBusValue_->setKind(input, this);
+    outputBusValue_->setKind(output, this);
 }
 
 VSTChannel::~VSTChannel()
 {
+    for (UFloatValue* value : meterValues_)
+        if (value)
+            value->release();
+    for (VSTBusValue* value : {inputBusValue_, outputBusValue_}) {
+        value->forgetChannel();
+        value->release();
+    }
     if (processUnit_)
         processUnit_->release();
+}
+
+bool VSTChannel::updateMeters(int64_t nowNs, bool hold)
+{
+    if (!meter_.update(nowNs, hold, peakTap_, true, 0.0, 0))
+        return false;
+    const int32_t count = meter_.getCount();
+    // Values made for another meter count are no longer refreshed.
+    if (meterValues_.size() != static_cast<size_t>(2 * (count + 1)))
+        return true;
+    for (size_t i = 0; i < meterValues_.size(); ++i) {
+        UFloatValue* value = meterValues_[i];
+        if (!value)
+            continue;
+        const bool peak = static_cast<int32_t>(i) > count;
+        const int32_t meter = peak ? static_cast<int32_t>(i) - count - 1 : static_cast<int32_t>(i);
+        if (meter == count)
+            value->setFloat(peak ? meter_.getAllMaximum() : meter_.getAllLevel());
+        else
+            value->setFloat(peak ? meter_.getMaximum(meter) : meter_.getLevel(meter));
+    }
+    return true;
+}
+
+UFloatValue* VSTChannel::findMeterValue(const char* name)
+{
+    if (!name)
+        return nullptr;
+    const int32_t count = meter_.getCount();
+    int32_t meter = -1;
+    bool peak = false;
+    int consumed = 0;
+    if (std::strcmp(name, "allMeter") == 0 || std::strcmp(name, "allMeterMax") == 0) {
+        meter = count;
+        peak = name[8] != 0;
+    } else if (std::sscanf(name, "meterMax%d%n", &meter, &consumed) == 1 && name[consumed] == 0) {
+        peak = true;
+    } else if (std::sscanf(name, "meter%d%n", &meter, &consumed) != 1 || name[consumed] != 0) {
+        return nullptr;
+    }
+    if (meter < 0 || meter > count || (meter == count && std::strncmp(name, "all", 3) != 0))
+        return nullptr;
+    // Levels of meters 0..count (count: all), then their peaks.
+    const size_t slot = static_cast<size_t>(peak ? count + 1 + meter : meter);
+    const size_t slots = static_cast<size_t>(2 * (count + 1));
+    if (meterValues_.size() != slots) {
+        for (UFloatValue* value : meterValues_)
+            if (value)
+                value->release();
+        meterValues_.assign(slots, nullptr);
+    }
+    if (!meterValues_[slot])
+        meterValues_[slot] = new UFloatValue(0.0f, 2.0f);
+    return meterValues_[slot];
+}
+
+void VSTChannel::setProcessingUnit(VstProcessUnit* unit)
+{
+    if (unit == processUnit_)
+        return;
+    if (unit)
+        unit->addRef();
+    if (processUnit_)
+        processUnit_->release();
+    processUnit_ = unit;
+}
+
+VstProcessChannel* VSTChannel::getProcessUnit() const
+{
+    return processUnit_ && processUnit_->isTypeOf("VstProcessChannel", true)
+               ? static_cast<VstProcessChannel*>(processUnit_)
+               : nullptr;
 }
 
 bool VSTChannel::createProcessUnit()
@@ -44,24 +168,26 @@ bool VSTChannel::createProcessUnit()
 
 void VSTChannel::setInputBus(VstOpBus* bus)
 {
-    if (processUnit_)
-        processUnit_->setSource(bus);
+    if (VstProcessChannel* unit = getProcessUnit())
+        unit->setSource(bus);
 }
 
 VstOpBus* VSTChannel::getChannelBus() const
 {
-    return processUnit_ ? processUnit_->getSource() : nullptr;
+    VstProcessChannel* unit = getProcessUnit();
+    return unit ? unit->getSource() : nullptr;
 }
 
 void VSTChannel::setOutputBus(VstOpBus* bus)
 {
-    if (processUnit_)
-        processUnit_->setOutputBus(bus);
+    if (VstProcessChannel* unit = getProcessUnit())
+        unit->setOutputBus(bus);
 }
 
 VstOpBus* VSTChannel::getOutputBus() const
 {
-    return processUnit_ ? processUnit_->getOutputBus() : nullptr;
+    VstProcessChannel* unit = getProcessUnit();
+    return unit ? unit->getOutputBus() : nullptr;
 }
 
 void VSTChannel::setMeterFallback(int32_t fallback)
@@ -133,12 +259,14 @@ bool VSTChannel::restore(const FAttributes& attributes)
 }
 
 VSTInputChannel::VSTInputChannel(const char* name, VSTMixerDevice* mixer, int32_t identifier)
-    : VSTChannel(name, mixer, kChannelInput), inputBus_(new VstOpVelkorInputBus(name)), identifier_(identifier)
+    : VSTChannel(name, mixer, kChannelInput), inputBus_(new VstOpVelkorInputBus(name)),
+      recorder_(new VstOpRecorder(name)), identifier_(identifier)
 {
 }
 
 VSTInputChannel::~VSTInputChannel()
 {
+    recorder_->release();
     inputBus_->release();
 }
 
@@ -157,6 +285,9 @@ void VSTInputChannel::setBusArrangement(const ASpeakerArrangement& arrangement)
     ASpeakerArrangement input(arrangement);
     ASpeakerArrangement output(arrangement);
     inputBus_->setArrangements(&input, &output);
+    ASpeakerArrangement recorderInput(arrangement);
+    ASpeakerArrangement recorderOutput(arrangement);
+    recorder_->setArrangements(&recorderInput, &recorderOutput);
     meter_.setCount(arrangement.countSpeakers());
 }
 
@@ -164,6 +295,7 @@ void VSTInputChannel::setChannelName(const char* name)
 {
     VSTChannel::setChannelName(name);
     inputBus_->setName(name);
+    recorder_->setName(name);
 }
 
 VSTOutputChannel::VSTOutputChannel(const char* name, VSTMixerDevice* mixer, int32_t identifier)

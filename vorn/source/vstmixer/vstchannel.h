@@ -7,16 +7,21 @@
 #include "vstmixer/vstchannelmeter.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace vorn {
 
 class ASpeakerArrangement;
+class UFloatValue;
+class VSTBusValue;
 class VSTMixerDevice;
 class VstOpBus;
-class VstProcessChannel;
+class VstOpRecorder;
 class VstOpVelkorBus;
 class VstOpVelkorInputBus;
 class VstOpVelkorOutputBus;
+class VstProcessChannel;
+class VstProcessUnit;
 
 // Channel kind codes, stored in every channel.
 enum VSTChannelKind : int32_t
@@ -41,6 +46,7 @@ public:
     // Announced on the channel when the mixer removes it.
     static constexpr int32_t kMsgRemoved = 3;
 
+    // The bus values take the routing kinds of the channel kind.
     VSTChannel(const char* name, VSTMixerDevice* mixer, int32_t kind);
 
     int32_t getKind() const { return kind_; }
@@ -54,7 +60,13 @@ public:
     VSTPeakTap& getPeakTap() { return peakTap_; }
     const VSTChannelMeter& getMeter() const { return meter_; }
     // One meter pass at now (nanoseconds of the system tick); false when it was too early.
-    bool updateMeters(int64_t nowNs, bool hold) { return meter_.update(nowNs, hold, peakTap_, true, 0.0, 0); }
+    // The meter values are refreshed on a pass that ran.
+    bool updateMeters(int64_t nowNs, bool hold);
+    // The meter values "meter%d" and "meterMax%d" (level and peak of each meter, from 0),
+    // "allMeter" and "allMeterMax" (of all together), as amplitudes; made on first request and
+    // owned by the channel (no reference added). Null for any other name or a meter the channel
+    // does not have.
+    UFloatValue* findMeterValue(const char* name);
     void resetMeters(bool clearLevels, bool clearPeakAndClip, int64_t nowNs)
     {
         meter_.reset(clearLevels, clearPeakAndClip, nowNs);
@@ -74,17 +86,37 @@ public:
     bool isMutePreSend() const { return mutePreSend_; }
     void setMutePreSend(bool on) { mutePreSend_ = on; }
 
-    // The channel's processing unit (the channel holds one reference); null until
-    // createProcessUnit made it. Adding it to the processing root is the creator's business.
-    VstProcessChannel* getProcessUnit() const { return processUnit_; }
-    // Makes the unit once, without sends, panner or direct outputs; false when there is one.
+    // The unit that processes the channel (the channel holds one reference); null until
+    // createProcessUnit made it or another unit was set. Adding it to the processing root is the
+    // creator's business.
+    VstProcessUnit* getProcessingUnit() const { return processUnit_; }
+    void setProcessingUnit(VstProcessUnit* unit);
+    // The unit as the channel graph it makes, null for any other unit.
+    VstProcessChannel* getProcessUnit() const;
+    // Makes the channel graph once, without sends, panner or direct outputs; false when the
+    // channel has a unit.
     bool createProcessUnit();
     // The bus the channel receives its input through, and the bus its main output feeds; none
-    // without a processing unit. Control thread, while the processing root is stopped.
+    // without a channel graph. Control thread, while the processing root is stopped.
     void setInputBus(VstOpBus* bus);
     VstOpBus* getChannelBus() const;
     void setOutputBus(VstOpBus* bus);
     VstOpBus* getOutputBus() const;
+    // The routing choices of the channel's input and output, owned by the channel; never null.
+    VSTBusValue* getInputBusValue() const { return inputBusValue_; }
+    VSTBusValue* getOutputBusValue() const { return outputBusValue_; }
+    // The bus through which other channels reach this one, not counted; null when none.
+    VstOpBus* getOwnBus() const { return ownBus_; }
+    void setOwnBus(VstOpBus* bus) { ownBus_ = bus; }
+    // The speaker counts of the channel's arrangement and of its input arrangement (2 and 2 for
+    // a new channel).
+    int32_t getSpeakerCount() const { return speakerCount_; }
+    int32_t getInputSpeakerCount() const { return inputSpeakerCount_; }
+    void setSpeakerCounts(int32_t input, int32_t output)
+    {
+        inputSpeakerCount_ = input;
+        speakerCount_ = output;
+    }
 
     // Bus channels: the bus whose pins take the device's ports, and the arrangement of the
     // channel's busses; null for the other channels.
@@ -106,6 +138,7 @@ public:
     bool restore(const FAttributes& attributes) override;
 
 protected:
+    // The bus values forget the channel before they are released.
     ~VSTChannel() override;
 
     VSTPeakTap peakTap_;
@@ -120,7 +153,14 @@ private:
     bool mutePreSend_ = true;
     int32_t meterPosition_ = 1;
     bool listening_ = false;
-    VstProcessChannel* processUnit_ = nullptr;
+    VstProcessUnit* processUnit_ = nullptr;
+    VSTBusValue* inputBusValue_;
+    VSTBusValue* outputBusValue_;
+    VstOpBus* ownBus_ = nullptr;
+    int32_t speakerCount_ = 2;
+    int32_t inputSpeakerCount_ = 2;
+    // Levels then peaks of each meter, then the two of all meters; null until asked for.
+    std::vector<UFloatValue*> meterValues_;
 };
 
 // The channels made by VSTMixerDevice::createChannel. The creation parameter is handed on
@@ -176,7 +216,8 @@ public:
 };
 
 // The channel of a hardware input bus: its input bus is the driver-side bus whose pins take the
-// device's input ports. The channel holds one reference to the bus.
+// device's input ports; its recorder is the bus audio channels record from. The channel holds one
+// reference to each.
 class VSTInputChannel : public VSTChannel
 {
 public:
@@ -184,6 +225,7 @@ public:
     VSTInputChannel(const char* name, VSTMixerDevice* mixer, int32_t identifier);
 
     VstOpVelkorInputBus* getInputBus() const { return inputBus_; }
+    VstOpRecorder* getRecorder() const { return recorder_; }
     int32_t getIdentifier() const { return identifier_; }
     // The bus's arrangement; null before the mixer gave it one.
     ASpeakerArrangement* getArrangement() const;
@@ -198,6 +240,7 @@ protected:
 
 private:
     VstOpVelkorInputBus* inputBus_;
+    VstOpRecorder* recorder_;
     int32_t identifier_;
 };
 

@@ -11,6 +11,7 @@
 #include "collect/fmessage.h"
 #include "collect/utranslator.h"
 #include "gui/app/ucontroller.h"
+#include "gui/menus/gaction.h"
 #include "storage/cmobjectarchive.h"
 #include "storage/fdefaultpool.h"
 #include "storage/ffilestream.h"
@@ -19,6 +20,7 @@
 #include "velkor/pvelkormanager.h"
 #include "vstmixer/vstbuscollection.h"
 #include "vstprocessor/vstopbus.h"
+#include "vstprocessor/vstoprecorder.h"
 #include "vstprocessor/vstopvelkorbus.h"
 #include "vstprocessor/vstprocessroot.h"
 
@@ -271,7 +273,14 @@ bool VSTMixerDevice::removeChannel(VSTChannel* channel)
         busses_->removeBus(output->getMainBus());
         busses_->removeBus(output->getDriverBus());
     } else if (kind == kChannelInput && channel->isTypeOf("VSTInputChannel")) {
-        busses_->removeBus(static_cast<VSTInputChannel*>(channel)->getInputBus());
+        auto* input = static_cast<VSTInputChannel*>(channel);
+        if (defaultInput_ == input->getRecorder()) {
+            defaultInput_ = nullptr;
+            deferUpdate(kMsgDefaultInputChanged);
+            inputBusRebuildPending_ = true;
+        }
+        busses_->removeBus(input->getInputBus());
+        busses_->removeBus(input->getRecorder());
     }
     if (removeOrderedChannel(channel)) {
         deferUpdate(kMsgKindChanged + kind);
@@ -326,6 +335,9 @@ VstOpVelkorInputBus* VSTMixerDevice::addInputBus(const char* name, const ASpeake
     if (!adoptChannel(channel))
         return nullptr;
     busses_->addBus(bus);
+    busses_->addBus(channel->getRecorder());
+    if (!defaultInput_)
+        setDefaultInput(channel->getRecorder());
     if (PDevice* device = connect ? activeAudioDevice() : nullptr)
         bus->autoConnect(device);
     return bus;
@@ -375,6 +387,45 @@ int32_t VSTMixerDevice::countOutputPins() const
     for (const VSTChannel* channel : *listOfKind(kChannelOutput))
         pins += static_cast<const VSTOutputChannel*>(channel)->getDriverBus()->countPins();
     return pins;
+}
+
+VstOpRecorder* VSTMixerDevice::ensureDefaultInput(bool create)
+{
+    inputBusRebuildPending_ = false;
+    if (defaultInput_)
+        return defaultInput_;
+    const std::vector<VSTChannel*>& inputs = *listOfKind(kChannelInput);
+    VstOpRecorder* chosen = nullptr;
+    for (const VSTChannel* channel : inputs) {
+        const auto* input = static_cast<const VSTInputChannel*>(channel);
+        const ASpeakerArrangement* arrangement = input->getArrangement();
+        if (arrangement && arrangement->getArrangementType() == ASpeakerArrangement::kStereo) {
+            chosen = input->getRecorder();
+            break;
+        }
+    }
+    if (!chosen && !inputs.empty())
+        chosen = static_cast<const VSTInputChannel*>(inputs.front())->getRecorder();
+    if (!chosen && create && addInputBusOfType("Stereo In", ASpeakerArrangement::kStereo, true))
+        chosen = static_cast<const VSTInputChannel*>(listOfKind(kChannelInput)->front())->getRecorder();
+    setDefaultInput(chosen);
+    return defaultInput_;
+}
+
+void VSTMixerDevice::setDefaultInput(VstOpRecorder* recorder)
+{
+    if (recorder == defaultInput_)
+        return;
+    defaultInput_ = recorder;
+    deferUpdate(kMsgDefaultInputChanged);
+}
+
+VSTInputChannel* VSTMixerDevice::getDefaultInputChannel() const
+{
+    for (VSTChannel* channel : *listOfKind(kChannelInput))
+        if (defaultInput_ && static_cast<VSTInputChannel*>(channel)->getRecorder() == defaultInput_)
+            return static_cast<VSTInputChannel*>(channel);
+    return nullptr;
 }
 
 VstOpBus* VSTMixerDevice::ensureDefaultOutput(bool create)
@@ -457,11 +508,84 @@ int64_t VSTMixerDevice::notify(FMessage* message)
 {
     if (message && message->isId("Idle"))
         idle(meterClockNs() / 1000000);
+    if (message && (message->isId("CanInterpret") || message->isId("Interpret"))) {
+        CmObject* object = message->getObject("Action");
+        if (object && object->isTypeOf("GAction", true)) {
+            const auto* action = static_cast<GAction*>(object);
+            if (action->getCategory().compare(ConstString("Mixer")) == 0) {
+                const std::string name(action->getName().text8());
+                return runMeterCommand(name.c_str(), message->isId("Interpret")) ? 1 : 0;
+            }
+        }
+    }
+    if (message && message->isId("Change Selection Channel")) {
+        CmObject* object = message->getObject("VSTChannel");
+        if (object && object->isTypeOf("VSTChannel"))
+            selectOnlyChannel(static_cast<VSTChannel*>(object));
+        return 1;
+    }
     return PMixerDevice::notify(message);
+}
+
+bool VSTMixerDevice::runMeterCommand(const char* name, bool perform)
+{
+    static constexpr const char* kPositions[] = {"Meters: Input", "Meters: Post Panner", "Meters: Post Fader",
+                                                 "Meters: Pre Fader"};
+    for (int32_t position = 0; position < 4; ++position) {
+        if (std::strcmp(name, kPositions[position]) == 0) {
+            if (perform)
+                setMeterPosition(position);
+            return true;
+        }
+    }
+    if (std::strcmp(name, "Meters: Reset") == 0) {
+        if (perform)
+            resetMeters(true);
+    } else if (std::strcmp(name, "Meters: Hold Peaks") == 0) {
+        if (perform)
+            setMeterHold(!meterHold_);
+    } else if (std::strcmp(name, "Meters: Hold Forever") == 0) {
+        if (perform)
+            setMeterHoldMode(meterHoldMode_ != 0 ? 0 : 1);
+    } else if (std::strcmp(name, "Meters: Fast Release") == 0) {
+        if (perform)
+            setMeterFast(!meterFast_);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+VSTChannel* VSTMixerDevice::findChannelOnBus(const VstOpBus* bus, bool inputSide) const
+{
+    if (!bus)
+        return nullptr;
+    for (int32_t i = 0; VSTChannel* channel = getChannelAt(i); ++i) {
+        if (inputSide) {
+            if (channel->getOwnBus() == bus)
+                return channel;
+            if (channel->isTypeOf("VSTOutputChannel") && static_cast<VSTOutputChannel*>(channel)->getMainBus() == bus)
+                return channel;
+        } else if (channel->isTypeOf("VSTInputChannel")) {
+            auto* input = static_cast<VSTInputChannel*>(channel);
+            if (bus == input->getRecorder() || bus == input->getInputBus())
+                return channel;
+        }
+    }
+    return nullptr;
+}
+
+void VSTMixerDevice::selectOnlyChannel(VSTChannel* channel)
+{
+    for (int32_t i = 0; VSTChannel* each = getChannelAt(i); ++i)
+        each->setSelected(each == channel);
+    selectChannel(channel ? getChannelIndex(channel) : -1);
 }
 
 void VSTMixerDevice::idle(int64_t nowMs)
 {
+    if (inputBusRebuildPending_)
+        ensureDefaultInput(false);
     if (outputBusRebuildPending_)
         ensureDefaultOutput(false);
     // Rebuilding the routing needs a direct-monitoring root, which this mixer does not make.
@@ -599,6 +723,23 @@ void VSTMixerDevice::leaveIdle()
     idleClient_ = false;
 }
 
+bool VSTMixerDevice::isDefaultBusChannel(const VSTChannel* channel) const
+{
+    if (channel->getKind() == kChannelInput && channel->isTypeOf("VSTInputChannel"))
+        return defaultInput_ && static_cast<const VSTInputChannel*>(channel)->getRecorder() == defaultInput_;
+    if (channel->getKind() == kChannelOutput && channel->isTypeOf("VSTOutputChannel"))
+        return defaultOutput_ && static_cast<const VSTOutputChannel*>(channel)->getMainBus() == defaultOutput_;
+    return false;
+}
+
+void VSTMixerDevice::makeDefaultBusChannel(VSTChannel* channel)
+{
+    if (channel->getKind() == kChannelInput && channel->isTypeOf("VSTInputChannel"))
+        setDefaultInput(static_cast<VSTInputChannel*>(channel)->getRecorder());
+    else if (channel->getKind() == kChannelOutput && channel->isTypeOf("VSTOutputChannel"))
+        setDefaultOutputBus(static_cast<VSTOutputChannel*>(channel)->getMainBus());
+}
+
 bool VSTMixerDevice::storeBusSetup(FAttributes& attributes, bool isInput) const
 {
     const std::vector<VSTChannel*>& channels = *listOfKind(isInput ? kChannelInput : kChannelOutput);
@@ -607,7 +748,7 @@ bool VSTMixerDevice::storeBusSetup(FAttributes& attributes, bool isInput) const
         auto* entry = new FAttributes();
         channels[i]->store(*entry);
         attributes.addSubAttributes("Busses", entry);
-        if (!isInput && defaultOutput_ && static_cast<const VSTOutputChannel*>(channels[i])->getMainBus() == defaultOutput_)
+        if (isDefaultBusChannel(channels[i]))
             defaultIndex = static_cast<int32_t>(i);
     }
     attributes.setInt("Default Bus Index", defaultIndex);
@@ -656,8 +797,8 @@ bool VSTMixerDevice::restoreBusSetup(FAttributes& attributes, bool isInput, bool
                 addOutputBusOfType(text.c_str(), code, false);
             const std::vector<VSTChannel*>& list = *listOfKind(kind);
             channel = list.empty() ? nullptr : list.back();
-            if (channel && !isInput && entryIndex == defaultIndex)
-                setDefaultOutputBus(static_cast<VSTOutputChannel*>(channel)->getMainBus());
+            if (channel && entryIndex == defaultIndex)
+                makeDefaultBusChannel(channel);
         }
         if (channel)
             channel->restore(*entry);
@@ -671,6 +812,7 @@ bool VSTMixerDevice::restoreBusSetup(FAttributes& attributes, bool isInput, bool
 
 bool VSTMixerDevice::store(FAttributes& attributes) const
 {
+    int32_t defaultInput = 0;
     int32_t defaultOutput = 0;
     for (int32_t kind : {kChannelInput, kChannelOutput}) {
         const std::vector<VSTChannel*>& channels = *listOfKind(kind);
@@ -681,12 +823,11 @@ bool VSTMixerDevice::store(FAttributes& attributes) const
                 return false;
             }
             attributes.addSubAttributes(kind == kChannelInput ? "Input Channels" : "Output Channels", entry);
-            if (kind == kChannelOutput && static_cast<const VSTOutputChannel*>(channels[i])->getMainBus() == defaultOutput_)
-                defaultOutput = static_cast<int32_t>(i);
+            if (isDefaultBusChannel(channels[i]))
+                (kind == kChannelInput ? defaultInput : defaultOutput) = static_cast<int32_t>(i);
         }
     }
-    // The default input is a recorder operator, which these input channels do not make yet.
-    attributes.setInt("Default Input", 0);
+    attributes.setInt("Default Input", defaultInput);
     attributes.setInt("Default Output", defaultOutput);
     if (mutePreSendInMute_)
         attributes.setInt("MutePreSendInMute", 1);
@@ -722,16 +863,19 @@ bool VSTMixerDevice::restore(const FAttributes& stored)
                 break;
             if (kind == kChannelInput) {
                 busses_->addBus(static_cast<VSTInputChannel*>(channel)->getInputBus());
+                busses_->addBus(static_cast<VSTInputChannel*>(channel)->getRecorder());
             } else {
                 busses_->addBus(static_cast<VSTOutputChannel*>(channel)->getMainBus());
                 busses_->addBus(static_cast<VSTOutputChannel*>(channel)->getDriverBus());
             }
         }
     }
-    const auto* output =
-        static_cast<VSTOutputChannel*>(getChannelOfKind(kChannelOutput, static_cast<int32_t>(attributes->getIntValue("Default Output"))));
-    if (output)
-        setDefaultOutputBus(output->getMainBus());
+    if (auto* input = static_cast<VSTChannel*>(
+            getChannelOfKind(kChannelInput, static_cast<int32_t>(attributes->getIntValue("Default Input")))))
+        makeDefaultBusChannel(input);
+    if (auto* output = static_cast<VSTChannel*>(
+            getChannelOfKind(kChannelOutput, static_cast<int32_t>(attributes->getIntValue("Default Output")))))
+        makeDefaultBusChannel(output);
     attributes->release();
     projectLoading_ = wasLoading;
     return restored;

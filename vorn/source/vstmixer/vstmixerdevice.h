@@ -19,6 +19,7 @@ class FAttributes;
 class String;
 class VSTBusCollection;
 class VstOpBus;
+class VstOpRecorder;
 class VstOpVelkorInputBus;
 class VstOpVelkorOutputBus;
 
@@ -91,6 +92,39 @@ public:
     int32_t countInputPins() const;
     int32_t countOutputPins() const;
 
+    // The first channel in the combined order whose input side (inputSide: its own bus, an
+    // output-bus channel's main bus) or output side (an input-bus channel's recorder or input
+    // bus) is the bus; null for none or a null bus.
+    VSTChannel* findChannelOnBus(const VstOpBus* bus, bool inputSide) const;
+    // Selects the channel alone, as the device's selected index and the channels' flags; null
+    // deselects every channel.
+    void selectOnlyChannel(VSTChannel* channel);
+
+    // The channel-order map of older projects: the speaker position that speaker number n (0 to
+    // 7) stands for; n itself unless set, -1 outside the map.
+    int32_t getChannelOrder(int32_t n) const { return n >= 0 && n < 8 ? channelOrder_[n] : -1; }
+    void setChannelOrder(int32_t n, int32_t position)
+    {
+        if (n >= 0 && n < 8)
+            channelOrder_[n] = position;
+    }
+    void resetChannelOrder()
+    {
+        for (int32_t n = 0; n < 8; ++n)
+            channelOrder_[n] = n;
+    }
+
+    // Keeps a default input; else takes the recorder of the first stereo input-bus channel, else
+    // of the first one; with none and create, adds "Stereo In" (connected) first. Answers the
+    // default, null when there is none.
+    VstOpRecorder* ensureDefaultInput(bool create);
+    // Stores the recorder as the default input (message 10000 when it changes).
+    void setDefaultInput(VstOpRecorder* recorder);
+    VstOpRecorder* getDefaultInput() const { return defaultInput_; }
+    VSTInputChannel* getDefaultInputChannel() const;
+    // Set when the default input's channel was removed: the next default is chosen at idle.
+    bool isInputBusRebuildPending() const { return inputBusRebuildPending_; }
+
     // Keeps a default output; else takes the main bus of the first stereo output-bus channel,
     // else of the first one; with none and create, adds "Stereo Out" (connected) first.
     // Answers the default, null when there is none.
@@ -112,7 +146,7 @@ public:
     // Re-creates the stored set-up of the direction: with keepExisting, channels of equal
     // arrangement are reused (renamed, their ports replaced) and the rest removed; without it
     // every bus of the direction is made anew and the entry at "Default Bus Index" becomes the
-    // default output. Ports the registry does not know leave their pins unconnected. Always true.
+    // default input or output. Ports the registry does not know leave their pins unconnected. Always true.
     bool restoreBusSetup(FAttributes& attributes, bool isInput, bool keepExisting);
 
     // The mixer's part of a project: "Input Channels" and "Output Channels" (each bus channel's
@@ -120,8 +154,8 @@ public:
     // matches) and "MutePreSendInMute" (1, only while the setting is on). True unless a channel
     // cannot store itself.
     bool store(FAttributes& attributes) const override;
-    // Removes every channel, then makes the stored bus channels again; a "Default Output"
-    // inside the list makes that channel's bus the default. An absent "MutePreSendInMute"
+    // Removes every channel, then makes the stored bus channels again; a "Default Input"
+    // ("Default Output") inside the list makes that channel's recorder (bus) the default. An absent "MutePreSendInMute"
     // keeps the setting. False when a channel cannot be made or restored; what was made stays.
     bool restore(const FAttributes& attributes) override;
     // When it differs: stores the setting and tells every channel. Initially on.
@@ -223,7 +257,9 @@ public:
     // Leaves the idle ticks and removes every channel. True.
     bool deactivate() override;
     // "Idle": the idle tick (a new default output after the default was removed, the pending
-    // routing update and engine restart); then the device's own handling.
+    // routing update and engine restart); then the device's own handling. "CanInterpret" and
+    // "Interpret" of a "Mixer" action: 1 for the meter commands (run by "Interpret"), 0 for the
+    // others. "Change Selection Channel": selects the channel of "VSTChannel" alone.
     int64_t notify(FMessage* message) override;
 
     // The engine device's side.
@@ -240,6 +276,14 @@ protected:
     ~VSTMixerDevice() override;
 
 private:
+    // The "Mixer" commands of the meters ("Meters: Reset", "Meters: Hold Peaks", "Meters: Hold
+    // Forever", "Meters: Fast Release" and the four meter positions), run when perform is set;
+    // false for any other name.
+    bool runMeterCommand(const char* name, bool perform);
+    // Whether the bus channel holds the default input (its recorder) or default output (its main
+    // bus), and making it so.
+    bool isDefaultBusChannel(const VSTChannel* channel) const;
+    void makeDefaultBusChannel(VSTChannel* channel);
     static constexpr int32_t kKindCount = 8;
     // The kind codes in the order of the combined index.
     static constexpr int32_t kKindOrder[kKindCount] = {kChannelInput, kChannelInstrument, kChannelAudio,
@@ -260,6 +304,9 @@ private:
     VSTBusCollection* busses_;
     std::vector<VSTChannel*> kindLists_[kKindCount];
     // Not counted: the output-bus channel holds it.
+    int32_t channelOrder_[8] = {0, 1, 2, 3, 4, 5, 6, 7};
+    VstOpRecorder* defaultInput_ = nullptr;
+    bool inputBusRebuildPending_ = false;
     VstOpBus* defaultOutput_ = nullptr;
     bool outputBusRebuildPending_ = false;
     bool idleClient_ = false;

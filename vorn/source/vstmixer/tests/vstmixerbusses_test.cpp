@@ -5,8 +5,10 @@
 #include "audio/speakers/aspeakerarrangement.h"
 #include "base/fstring.h"
 #include "base/updatehandler.h"
+#include "collect/fattributes.h"
 #include "collect/fmessage.h"
 #include "vstmixer/vstbuscollection.h"
+#include "vstprocessor/vstoprecorder.h"
 #include "vstprocessor/vstopvelkorbus.h"
 
 #include <gtest/gtest.h>
@@ -202,6 +204,54 @@ TEST_F(VSTMixerBussesTest, TheIdleTickChoosesTheNextDefaultOutputWithoutMakingOn
     mixer->notify(&idle);
     EXPECT_EQ(mixer->getDefaultOutputBus(), nullptr);
     EXPECT_EQ(mixer->countChannelsOfKind(kChannelOutput), 0);
+}
+
+TEST_F(VSTMixerBussesTest, TheDefaultInputIsTheRecorderOfAnInputBusChannel)
+{
+    MessageLog log;
+    FObject::addDependent(mixer, &log);
+    EXPECT_EQ(mixer->ensureDefaultInput(false), nullptr);
+    mixer->addInputBusOfType("Mic", ASpeakerArrangement::kMono, false);
+    mixer->addInputBusOfType("Line", ASpeakerArrangement::kStereo, false);
+    // The first input bus became the default; its recorder is routable and carries its name.
+    EXPECT_EQ(mixer->getDefaultInput(), inputChannel(0)->getRecorder());
+    EXPECT_EQ(mixer->getDefaultInputChannel(), inputChannel(0));
+    EXPECT_TRUE(inputChannel(0)->getRecorder()->getName() == ConstString("Mic"));
+    EXPECT_EQ(mixer->getBusCollection()->findBus(inputChannel(1)->getRecorder()->getBusUid()), inputChannel(1)->getRecorder());
+    UpdateHandler::instance()->triggerDeferedUpdates();
+    FObject::removeDependent(mixer, &log);
+    EXPECT_TRUE(log.heard(VSTMixerDevice::kMsgDefaultInputChanged));
+
+    // Removed, the default is gone until the idle tick, which prefers the stereo bus.
+    mixer->addInputBusOfType("Mic 2", ASpeakerArrangement::kMono, false);
+    mixer->removeChannel(inputChannel(0));
+    EXPECT_EQ(mixer->getDefaultInput(), nullptr);
+    EXPECT_TRUE(mixer->isInputBusRebuildPending());
+    FMessage idle("Idle");
+    mixer->notify(&idle);
+    EXPECT_FALSE(mixer->isInputBusRebuildPending());
+    ASSERT_NE(mixer->getDefaultInputChannel(), nullptr);
+    EXPECT_STREQ(mixer->getDefaultInputChannel()->getDeviceNodeName(), "Line");
+
+    mixer->removeAllChannels();
+    EXPECT_EQ(mixer->ensureDefaultInput(false), nullptr);
+    EXPECT_EQ(mixer->countChannelsOfKind(kChannelInput), 0);
+    VstOpRecorder* made = mixer->ensureDefaultInput(true);
+    ASSERT_NE(made, nullptr);
+    EXPECT_STREQ(mixer->getDefaultInputChannel()->getDeviceNodeName(), "Stereo In");
+}
+
+TEST_F(VSTMixerBussesTest, TheBusSetUpKeepsTheDefaultInput)
+{
+    mixer->addInputBusOfType("Mic", ASpeakerArrangement::kMono, false);
+    mixer->addInputBusOfType("Line", ASpeakerArrangement::kStereo, false);
+    mixer->setDefaultInput(inputChannel(1)->getRecorder());
+    auto setup = IPtr<FAttributes>::adopt(new FAttributes());
+    ASSERT_TRUE(mixer->storeBusSetup(*setup, true));
+    EXPECT_EQ(setup->getIntValue("Default Bus Index"), 1);
+    ASSERT_TRUE(mixer->restoreBusSetup(*setup, true, false));
+    ASSERT_EQ(mixer->countChannelsOfKind(kChannelInput), 2);
+    EXPECT_EQ(mixer->getDefaultInputChannel(), inputChannel(1));
 }
 
 TEST_F(VSTMixerBussesTest, ARestartRequestIsRunAtTheIdleTickUnlessAProjectLoads)

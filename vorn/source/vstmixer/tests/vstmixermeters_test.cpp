@@ -3,6 +3,8 @@
 #include "vstmixer/vstmixerdevice.h"
 
 #include "audio/speakers/aspeakerarrangement.h"
+#include "collect/fmessage.h"
+#include "gui/menus/gaction.h"
 #include "storage/fdefaultpool.h"
 
 #include <gtest/gtest.h>
@@ -108,6 +110,46 @@ TEST_F(VSTMixerMetersTest, TheMeterSettingsAreStoredAndReadOnActivation)
     EXPECT_EQ(static_cast<VSTChannel*>(other->getChannelOfKind(kChannelOutput, 0))->getMeterFallback(), 4);
     other->deactivate();
     other->release();
+}
+
+TEST_F(VSTMixerMetersTest, TheMeterCommandsOfTheMixerCategoryAreRun)
+{
+    auto run = [this](const char* category, const char* name, bool perform) {
+        IPtr<GAction> action = IPtr<GAction>::adopt(new GAction(category, name));
+        FMessage message(perform ? "Interpret" : "CanInterpret");
+        message.setObject("Action", action, false);
+        return mixer->notify(&message);
+    };
+    struct Case
+    {
+        const char* name;
+        int32_t position;
+    };
+    const Case positions[] = {{"Meters: Input", 0}, {"Meters: Post Fader", 2}, {"Meters: Pre Fader", 3}, {"Meters: Post Panner", 1}};
+    for (const Case& c : positions) {
+        EXPECT_EQ(run("Mixer", c.name, false), 1) << c.name;
+        EXPECT_EQ(run("Mixer", c.name, true), 1) << c.name;
+        EXPECT_EQ(main->getMeterPosition(), c.position) << c.name;
+    }
+    const bool hold = mixer->isMeterHold();
+    EXPECT_EQ(run("Mixer", "Meters: Hold Peaks", false), 1);
+    EXPECT_EQ(mixer->isMeterHold(), hold) << "asking changes nothing";
+    EXPECT_EQ(run("Mixer", "Meters: Hold Peaks", true), 1);
+    EXPECT_EQ(mixer->isMeterHold(), !hold);
+    const int32_t mode = mixer->getMeterHoldMode();
+    EXPECT_EQ(run("Mixer", "Meters: Hold Forever", true), 1);
+    EXPECT_EQ(mixer->getMeterHoldMode() != 0, mode == 0);
+    const bool fast = mixer->isMeterFast();
+    EXPECT_EQ(run("Mixer", "Meters: Fast Release", true), 1);
+    EXPECT_EQ(mixer->isMeterFast(), !fast);
+    tick(1000, 0.5f);
+    ASSERT_GT(main->getMeter().getLevel(0), 0.0f);
+    EXPECT_EQ(run("Mixer", "Meters: Reset", true), 1);
+    EXPECT_EQ(main->getMeter().getLevel(0), 0.0f);
+    // Commands this mixer does not run, and other categories, are not taken.
+    EXPECT_EQ(run("Mixer", "File: Save Selected Channels", false), 0);
+    EXPECT_EQ(run("Mixer", "Meters: Bogus", true), 0);
+    EXPECT_EQ(run("Edit", "Meters: Reset", false), 0);
 }
 
 TEST_F(VSTMixerMetersTest, EveryChannelFollowsTheMeterPosition)

@@ -6,6 +6,8 @@
 #include "base/fstring.h"
 #include "collect/fattributes.h"
 #include "devices/pport.h"
+#include "vstmixer/vstbuscollection.h"
+#include "vstprocessor/vstoprecorder.h"
 #include "vstprocessor/vstopvelkorbus.h"
 
 #include <gtest/gtest.h>
@@ -68,6 +70,20 @@ TEST_F(VSTMixerStorageTest, TheTreeHoldsTheBusChannelsAndTheDefault)
     EXPECT_EQ(tree->getIntValue("Default Output"), 1);
     EXPECT_EQ(tree->getIntValue("Default Input"), 0);
     EXPECT_FALSE(tree->hasAttribute("MutePreSendInMute"));
+}
+
+TEST_F(VSTMixerStorageTest, TheDefaultInputTravelsByItsIndex)
+{
+    mixer->addInputBusOfType("Mic", ASpeakerArrangement::kMono, false);
+    mixer->addInputBusOfType("Line", ASpeakerArrangement::kStereo, false);
+    mixer->setDefaultInput(input(1)->getRecorder());
+    ASSERT_TRUE(mixer->store(*tree));
+    EXPECT_EQ(tree->getIntValue("Default Input"), 1);
+    mixer->setDefaultInput(input(0)->getRecorder());
+    ASSERT_TRUE(mixer->restore(*tree));
+    ASSERT_EQ(mixer->countChannelsOfKind(kChannelInput), 2);
+    EXPECT_EQ(mixer->getDefaultInputChannel(), input(1));
+    EXPECT_EQ(mixer->getBusCollection()->findBus(input(1)->getRecorder()->getBusUid()), input(1)->getRecorder());
 }
 
 TEST_F(VSTMixerStorageTest, RestoringRemakesTheBusChannelsWithTheirPortsAndTheDefault)

@@ -22,7 +22,8 @@ namespace {
 
 constexpr int32_t kUidCategory = 1000000;
 
-std::atomic<int32_t> gBusUidCounter{0};
+// From 1: a bus value reads the identifier 0 as "No Bus", so no bus may have it.
+std::atomic<int32_t> gBusUidCounter{1};
 
 FUnknown* createBus()
 {

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 
 namespace vorn {
 
@@ -94,6 +95,8 @@ CmObject* GTreeSelection::clone() const
 GTreeViewerBase::GTreeViewerBase(const URect& frame, GTreeInformer* informer, uint32_t flags)
     : GViewer(frame, ConstString()), informer_(informer), flags_(flags)
 {
+    if (flags_ & kTypeAhead)
+        finder_ = new (std::nothrow) UKeySelector(&typeAheadTarget_);
     if (!informer_)
         return;
     informer_->addRef();
@@ -104,6 +107,8 @@ GTreeViewerBase::GTreeViewerBase(const URect& frame, GTreeInformer* informer, ui
 
 GTreeViewerBase::~GTreeViewerBase()
 {
+    if (finder_)
+        finder_->release();
     if (columns_)
         columns_->release();
     if (!informer_)

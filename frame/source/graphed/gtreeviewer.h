@@ -4,6 +4,7 @@
 
 #include "graphed/gselection.h"
 #include "graphed/gviewer.h"
+#include "gui/os/win/ukeyselector.h"
 
 #include <cstdint>
 #include <vector>
@@ -123,8 +124,13 @@ public:
     void onFocusGained() override;
     void onFocusLost() override;
     bool attached(UView* parent) override;
-    // Arrow, page, Home, End, "+" and "-" keys move the focus and the selection.
+    // With type-ahead on, the type-ahead finder first; then arrow, page, Home, End, "+" and "-"
+    // keys move the focus and the selection.
     bool keyDown(const UKeyCode& key) override;
+    // Sets or clears kTypeAhead and makes or lets go of the type-ahead finder.
+    void setTypeAhead(bool on);
+    // Null while type-ahead is off. Not retained.
+    UKeySelector* getTypeAheadFinder() const { return finder_; }
     // "Interpret" and "CanInterpret" of the selection and delete commands.
     int64_t notify(FMessage* message) override;
 
@@ -226,6 +232,27 @@ protected:
     int32_t copyModifiers_ = 4;
     int32_t otherModifiers_ = 0;
     UColumnList* columns_ = nullptr;
+
+private:
+    // The rows as the type-ahead finder walks them: the focus row (or row 0) first, then on,
+    // wrapping to row 0; an untitled row ends the walk.
+    class TypeAheadTarget final : public IKeySelectorClient
+    {
+    public:
+        explicit TypeAheadTarget(GTreeViewerBase& viewer) : viewer_(viewer) {}
+        bool getCurrent(int32_t& index, int32_t& column, String& text) override;
+        bool getNext(int32_t& index, int32_t column, String& text) override;
+        void select(int32_t index, int32_t column) override;
+
+    private:
+        // The row's title into text; false when the row has none.
+        bool titleOf(int32_t index, String& text);
+
+        GTreeViewerBase& viewer_;
+    };
+
+    TypeAheadTarget typeAheadTarget_{*this};
+    UKeySelector* finder_ = nullptr; // one reference while type-ahead is on
 };
 
 // The hierarchical viewer: rows are the expanded part of the tree, with a current folder that

@@ -43,8 +43,54 @@ bool GTreeViewerBase::showRowAt(int32_t index)
     return index >= 0 && findRow(row) && showRow(row, true, true);
 }
 
+void GTreeViewerBase::setTypeAhead(bool on)
+{
+    flags_ = on ? (flags_ | kTypeAhead) : (flags_ & ~kTypeAhead);
+    if (on && !finder_)
+        finder_ = new (std::nothrow) UKeySelector(&typeAheadTarget_);
+    if (!on && finder_) {
+        finder_->release();
+        finder_ = nullptr;
+    }
+}
+
+bool GTreeViewerBase::TypeAheadTarget::titleOf(int32_t index, String& text)
+{
+    TreeRowRef row;
+    row.index = index;
+    GTree* tree = viewer_.getTree();
+    if (!tree || !viewer_.findRow(row))
+        return false;
+    text = tree->getTitle(row.entry);
+    return !text.isEmpty();
+}
+
+bool GTreeViewerBase::TypeAheadTarget::getCurrent(int32_t& index, int32_t& column, String& text)
+{
+    if (viewer_.countRows() <= 0)
+        return false;
+    index = viewer_.focus_ ? std::max(viewer_.rowIndexOf(viewer_.focus_), 0) : 0;
+    column = 0;
+    return titleOf(index, text);
+}
+
+bool GTreeViewerBase::TypeAheadTarget::getNext(int32_t& index, int32_t column, String& text)
+{
+    const int32_t rows = viewer_.countRows();
+    index = index + 1 < rows && index >= 0 ? index + 1 : 0;
+    return titleOf(index, text);
+}
+
+void GTreeViewerBase::TypeAheadTarget::select(int32_t index, int32_t column)
+{
+    if (index >= 0 && index < viewer_.countRows())
+        viewer_.showRowAt(index);
+}
+
 bool GTreeViewerBase::keyDown(const UKeyCode& key)
 {
+    if (finder_ && finder_->onKey(key))
+        return true;
     uint32_t modifiers = key.modifiers;
     uint8_t type = key.type;
     if (modifiers == 0 && (type == UKeyType::kLeft || type == UKeyType::kRight)) {

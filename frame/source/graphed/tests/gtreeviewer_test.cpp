@@ -471,6 +471,39 @@ TEST_F(TreeViewerTest, ShownRowsTellTheWindowWhenAsked)
     viewer->release();
 }
 
+TEST_F(TreeViewerTest, TypeAheadSelectsTheNextRowWhoseTitleStartsWithTheTypedLetters)
+{
+    IPtr<GTree> tree = IPtr<GTree>::adopt(new GTree(ConstString("Root"), nullptr, 0));
+    IPtr<GTreeInformer> informer = IPtr<GTreeInformer>::adopt(new GTreeInformer(tree.get()));
+    GTreeEntry* alpha = tree->addFolder(tree->getRoot(), ConstString("Alpha"));
+    GTreeEntry* beta = tree->addFolder(tree->getRoot(), ConstString("beta"));
+    GTreeEntry* bravo = tree->addFolder(tree->getRoot(), ConstString("Bravo"));
+    IPtr<GTreeViewer> viewer = IPtr<GTreeViewer>::adopt(
+        new GTreeViewer(URect(0, 0, 200, 100), informer.get(), GTreeViewerBase::kHideRoot | GTreeViewerBase::kTypeAhead));
+    ASSERT_NE(viewer->getTypeAheadFinder(), nullptr);
+    ASSERT_TRUE(viewer->setRowSelected(0, true));
+    ASSERT_EQ(viewer->getFocus(), alpha);
+    EXPECT_TRUE(viewer->keyDown(UKeyCode(u'b', UKeyType::kNone, 0)));
+    EXPECT_EQ(viewer->getFocus(), beta);
+    EXPECT_TRUE(viewer->keyDown(UKeyCode(u'r', UKeyType::kNone, 0)));
+    EXPECT_EQ(viewer->getFocus(), bravo);
+    EXPECT_EQ(viewer->getTreeSelection()->getEntries(), (std::vector<GTreeEntry*>{bravo})) << "selected alone";
+    EXPECT_TRUE(viewer->keyDown(UKeyCode(u'z', UKeyType::kNone, 0))) << "no match is still used";
+    EXPECT_EQ(viewer->getFocus(), bravo);
+    EXPECT_TRUE(viewer->keyDown(named(UKeyType::kHome))) << "other keys go on to the viewer";
+    EXPECT_EQ(viewer->getFocus(), alpha);
+    EXPECT_EQ(viewer->getTypeAheadFinder()->getPrefix(), "") << "and end the prefix";
+
+    viewer->setTypeAhead(false);
+    EXPECT_EQ(viewer->getTypeAheadFinder(), nullptr);
+    EXPECT_FALSE(viewer->hasViewerFlag(GTreeViewerBase::kTypeAhead));
+    EXPECT_FALSE(viewer->keyDown(UKeyCode(u'b', UKeyType::kNone, 0))) << "the informer gets the key";
+    EXPECT_EQ(viewer->getFocus(), alpha);
+    viewer->setTypeAhead(true);
+    EXPECT_TRUE(viewer->keyDown(UKeyCode(u'B', UKeyType::kNone, 0)));
+    EXPECT_EQ(viewer->getFocus(), beta);
+}
+
 TEST_F(TreeViewerTest, ArrowAndPageKeysMoveTheFocusWithinTheRows)
 {
     tree_->setOpen(a_, true);

@@ -15,6 +15,7 @@
 #include "gui/skin/uscheme.h"
 
 #include <algorithm>
+#include <new>
 
 namespace vorn {
 
@@ -56,6 +57,8 @@ int32_t UMatrixClient::rememberedPosition_ = -1;
 UMatrixClient::UMatrixClient(const URect& frame, UMatrixView* view, bool typeAhead)
     : UView(frame, ConstString()), view_(view), typeAhead_(typeAhead)
 {
+    if (typeAhead_)
+        typeAheadSearcher_ = new (std::nothrow) UKeySelector(&searchTarget_);
     setWantsFocus(true);
     UScheme* scheme = view ? view->getScheme() : UDelegatingScheme::getDefaultScheme();
     for (int32_t slot = 0; slot < kColorCount; ++slot) {
@@ -69,12 +72,17 @@ UMatrixClient::UMatrixClient(const UMatrixClient& other)
     : UView(other), view_(other.view_), typeAhead_(other.typeAhead_), dropAccepted_(other.dropAccepted_),
       focusColumn_(other.focusColumn_), focusRow_(other.focusRow_), anchorRow_(other.anchorRow_)
 {
+    // A searcher of its own: the original's walks the original's rows and goes with it.
+    if (typeAhead_)
+        typeAheadSearcher_ = new (std::nothrow) UKeySelector(&searchTarget_);
     for (int32_t slot = 0; slot < kColorCount; ++slot)
         colors_[slot] = other.colors_[slot];
 }
 
 UMatrixClient::~UMatrixClient()
 {
+    if (typeAheadSearcher_)
+        typeAheadSearcher_->release();
     if (editControl_) {
         FObject::removeDependent(editControl_, this);
         removeView(editControl_);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "gui/graphics/ucolor.h"
+#include "gui/os/win/ukeyselector.h"
 #include "gui/view/uview.h"
 
 #include <cstdint>
@@ -92,6 +93,8 @@ public:
     bool searchNext(int32_t& row, String& text);
     void searchSelect(int32_t row);
     bool hasTypeAhead() const { return typeAhead_; }
+    // The type-ahead searcher made with the type-ahead flag; null without it. Not retained.
+    UKeySelector* getTypeAheadSearcher() const { return typeAheadSearcher_; }
 
     int32_t getFocusColumn() const { return focusColumn_; }
     void setFocusColumn(int32_t column) { focusColumn_ = column; }
@@ -135,8 +138,23 @@ private:
     void selectOnly(int32_t row);
     void applyRememberedPosition();
 
+    // The search target as the type-ahead searcher walks it (column 0 always).
+    class SearchTarget final : public IKeySelectorClient
+    {
+    public:
+        explicit SearchTarget(UMatrixClient& client) : client_(client) {}
+        bool getCurrent(int32_t& index, int32_t& column, String& text) override;
+        bool getNext(int32_t& index, int32_t column, String& text) override;
+        void select(int32_t index, int32_t column) override;
+
+    private:
+        UMatrixClient& client_;
+    };
+
     UMatrixView* view_;
     UView* editControl_ = nullptr;
+    SearchTarget searchTarget_{*this};
+    UKeySelector* typeAheadSearcher_ = nullptr; // one reference, with the type-ahead flag
     bool typeAhead_ = false;
     bool dropAccepted_ = false;
     bool editing_ = false;

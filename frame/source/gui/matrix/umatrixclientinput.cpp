@@ -409,6 +409,8 @@ bool UMatrixClient::keyDown(const UKeyCode& key)
     UMatrixDef* definition = view_->getDefinition();
     if (definition && definition->handleKey(key))
         return true;
+    if (typeAheadSearcher_ && typeAheadSearcher_->onKey(key))
+        return true;
     const uint8_t type = key.type;
     const uint32_t modifiers = key.modifiers;
     if (type == UKeyType::kReturn || type == UKeyType::kEnter) {
@@ -958,5 +960,21 @@ void UMatrixClient::searchSelect(int32_t row)
     view_->scrollCellIntoView(0, row);
     view_->selectRow(row);
 }
+
+bool UMatrixClient::SearchTarget::getCurrent(int32_t& index, int32_t& column, String& text)
+{
+    // The definition appends the row's text.
+    column = 0;
+    text.assign16(u"");
+    return client_.searchFirst(index, text);
+}
+
+bool UMatrixClient::SearchTarget::getNext(int32_t& index, int32_t column, String& text)
+{
+    text.assign16(u"");
+    return client_.searchNext(index, text);
+}
+
+void UMatrixClient::SearchTarget::select(int32_t index, int32_t column) { client_.searchSelect(index); }
 
 } // namespace vorn

@@ -5,8 +5,10 @@
 #include "base/saturatedcoordinate.h"
 #include "base/textconvert.h"
 #include "collect/cmarray.h"
+#include "collect/ffiletype.h"
 #include "collect/fstream.h"
 #include "collect/fxmlparser.h"
+#include "gui/app/ucursor.h"
 #include "gui/controls/ubitmapsection.h"
 #include "gui/controls/ufilmstrip.h"
 #include "gui/graphics/udelegatedbitmap.h"
@@ -70,6 +72,20 @@ UDIBitmap* readPicture(FFileSystem* files, const String& pathText)
         bitmap = converted;
     }
     return bitmap;
+}
+
+// The file type by the extension of a resource path text. A bare file name stays whole in the
+// path's folder part, where the path finds no extension, so the text is read here.
+FFileType fileTypeOf(const String& pathText)
+{
+    FFileType type;
+    const int32_t dot = pathText.findPrevChar16(-1, u'.');
+    String extension;
+    if (dot >= 0 && pathText.extract(extension, dot + 1) && extension.findNextChar16(0, u'\\') < 0) {
+        type.setExtension(extension);
+        type.setUnixType(extension);
+    }
+    return type;
 }
 
 bool fileExists(UIDescription* description, const String& pathText)
@@ -331,10 +347,43 @@ UBitmap* FSectionBitmapNode::createBitmap(UIDescription* description, bool creat
 
 // ---- cursor ----
 
+FCursorNode::~FCursorNode()
+{
+    if (cursor_)
+        cursor_->release();
+}
+
 void FCursorNode::readAttributes(const CmArray& attributes)
 {
     FResNode::readAttributes(attributes);
     getAttributePoint(attributes, "hotspot", hotSpot_);
+    if (cursor_)
+        cursor_->release();
+    cursor_ = nullptr;
+}
+
+UCursor* FCursorNode::makeCursor(UIDescription* description)
+{
+    if (cursor_)
+        return cursor_;
+    FFileSystem* files = description ? description->getFileSystem() : nullptr;
+    if (!files || path_.isEmpty())
+        return nullptr;
+    FPath path(path_, kFile);
+    if (files->exists(&path)) {
+        if (FStream* stream = files->openStream(&path, kStreamRead | kStreamShareRead, nullptr)) {
+            stream->setFileType(fileTypeOf(path_));
+            cursor_ = UCursor::readCursorFile(*stream);
+            files->closeStream(stream);
+        }
+    }
+    if (!cursor_) {
+        if (UDIBitmap* picture = readPicture(files, path_)) {
+            cursor_ = UCursor::createFromBitmap(picture, hotSpot_);
+            picture->release();
+        }
+    }
+    return cursor_;
 }
 
 void FCursorNode::writeAttributes(CmArray& attributes) const

@@ -15,6 +15,7 @@ class CmArray;
 class FFileSystem;
 class UBitmap;
 class UBitmapCollection;
+class UCursor;
 class UDIBitmap;
 class UIDescription;
 
@@ -208,10 +209,14 @@ private:
     Rect rect_;
 };
 
-// A cursor file: "hotspot" ("%d,%d").
+// A cursor file: "hotspot" ("%d,%d"). The cursor is made on first use and kept until the element
+// goes or its attributes are read again.
 class FCursorNode : public FResNode
 {
 public:
+    ~FCursorNode() override;
+
+    // Also lets go of the cursor made so far.
     void readAttributes(const CmArray& attributes) override;
     void writeAttributes(CmArray& attributes) const override;
     FTagNode* newInstance() const override { return new FCursorNode; }
@@ -219,9 +224,14 @@ public:
     bool isKind(int32_t code) const override { return code == kTagCursor || FResNode::isKind(code); }
 
     const Point& getHotSpot() const { return hotSpot_; }
+    // The cursor of the file, read as a Windows cursor file or, failing that, as a picture with
+    // the hot spot; kept by the element (no reference for the caller). Null when the file is
+    // missing or gives no cursor.
+    UCursor* makeCursor(UIDescription* description);
 
 private:
     Point hotSpot_;
+    UCursor* cursor_ = nullptr;
 };
 
 // A preset file: "flags" ("temporary" 1).

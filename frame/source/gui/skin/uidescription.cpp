@@ -289,9 +289,14 @@ FTagNode* UIDescription::findShape(const char* name)
 UCursor* UIDescription::getCursor(const char* name)
 {
     FTagNode* resources = getRootSection(kTagResources);
-    if (resources && resources->lookupChild(name, kTagCursor))
-        return nullptr;
-    return UCursor::getNamed(name);
+    FTagNode* found = resources ? resources->lookupChild(name, kTagCursor) : nullptr;
+    if (!found || found->getKind() != kTagCursor)
+        return UCursor::getNamed(name);
+    UCursor* cursor = static_cast<FCursorNode*>(found)->makeCursor(this);
+    // Registered, so that tools setting the cursor by name find the skin's own one.
+    if (cursor)
+        UCursor::registerNamed(cursor, name);
+    return cursor;
 }
 
 bool UIDescription::getColor(const char* name, UColor& out)

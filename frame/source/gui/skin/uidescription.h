@@ -94,8 +94,9 @@ public:
     FTagNode* getPropertyCollection(const char* name);
     // The "shape" resource of that name.
     FTagNode* findShape(const char* name);
-    // Without a resource of that name the named cursor of the cursor cache; with one, its
-    // loaded cursor, which cursor files cannot give yet: null then.
+    // Without a resource of that name the named cursor of the cursor cache; with one, the cursor
+    // of its file, registered under the name (null when the file gives none). Not retained for
+    // the caller.
     UCursor* getCursor(const char* name);
     // Copies the channels of the scheme section's "color" of that name; false, out unchanged,
     // when there is none.

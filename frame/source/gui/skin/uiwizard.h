@@ -200,6 +200,8 @@ private:
     void buildRepeat(FTagNode* element, UView* parent, IController* controller);
     void buildWithVariables(FTagNode* element, UView* parent, IController* controller);
     void buildElement(FViewNode* element, UView* parent, IController* controller);
+    // For an element that names a cursor: a cursor view over the built view, in the same parent.
+    void addCursorView(FViewNode* element, UView* view, UView* parent);
     UView* buildGenericView(FViewNode* element, IController* controller);
     UView* buildControl(FViewNode* element, IController* controller);
     UView* buildRadioButton(FViewNode* element, IController* controller);

@@ -3,6 +3,7 @@
 #include "gui/skin/uiwizard.h"
 
 #include "base/fstring.h"
+#include "gui/app/ucursorview.h"
 #include "gui/controls/ucontrol.h"
 #include "gui/graphics/ubrush.h"
 #include "gui/graphics/ucolor.h"
@@ -208,8 +209,26 @@ void UIWizard::buildElement(FViewNode* element, UView* parent, IController* cont
         buildChildren(element, view, controller);
     if (!hadChildren && view->countSubViews() > 0 && element->getRect().isEmpty())
         view->sizeToSubViews(0, 0);
+    addCursorView(element, view, parent);
     if (controller)
         controller->viewCreated(view, element);
+}
+
+void UIWizard::addCursorView(FViewNode* element, UView* view, UView* parent)
+{
+    if (element->getCursor().isEmpty())
+        return;
+    UIDescription* description = getDescription();
+    UCursor* cursor = description ? description->getCursor(text8(expandText(element->getCursor(), false)).c_str()) : nullptr;
+    if (!cursor)
+        return;
+    auto* cursorView = new (std::nothrow) UCursorView(view->getFrameRect(), cursor, view->getName());
+    if (!cursorView)
+        return;
+    cursorView->setAttachment(uint16_t(view->getAttachment()));
+    // Added after the view, so that it lies over it; it takes no clicks, which go on below it.
+    if (!parent->addView(cursorView))
+        cursorView->release();
 }
 
 UView* UIWizard::buildView(FViewNode* element, IController* controller)

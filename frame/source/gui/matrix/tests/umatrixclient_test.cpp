@@ -424,6 +424,47 @@ struct SearchDef : RecordingDef
     }
 };
 
+// Names the rows for type-ahead search; takes the plain key a itself while takesA is set.
+struct NamedRowsDef : RecordingDef
+{
+    bool getSearchText(int32_t row, String& text) override
+    {
+        static const char* const names[] = {"Kick", "Snare", "Hat", "Shaker", "Tom"};
+        if (row < 0 || row >= 5)
+            return false;
+        text.append8(names[row]);
+        return true;
+    }
+    bool handleKey(const UKeyCode& key) override { return key.character == u'a' && key.modifiers == 0 && takesA; }
+    bool takesA = false;
+};
+
+TEST_F(MatrixClient, TypedLettersSelectTheRowWhoseTextStartsWithThem)
+{
+    makeView(kRows | UMatrixView::kTypeAhead, 5);
+    auto* def = new NamedRowsDef();
+    view_->setDefinition(def);
+    ASSERT_NE(client()->getTypeAheadSearcher(), nullptr);
+    EXPECT_TRUE(client()->keyDown(UKeyCode(u's', 0, 0)));
+    EXPECT_EQ(selectedRows(), (std::vector<int32_t>{1}));
+    EXPECT_TRUE(client()->keyDown(UKeyCode(u'h', 0, 0)));
+    EXPECT_EQ(selectedRows(), (std::vector<int32_t>{3})) << "the prefix \"sh\" goes on to Shaker";
+    def->takesA = true;
+    EXPECT_TRUE(client()->keyDown(UKeyCode(u'a', 0, 0)));
+    EXPECT_EQ(client()->getTypeAheadSearcher()->getPrefix(), "sh") << "the definition's key comes first";
+
+    IPtr<CmObject> copy = IPtr<CmObject>::adopt(client()->clone());
+    auto* copied = static_cast<UMatrixClient*>(copy.get());
+    ASSERT_NE(copied->getTypeAheadSearcher(), nullptr);
+    EXPECT_NE(copied->getTypeAheadSearcher(), client()->getTypeAheadSearcher()) << "a searcher of its own";
+
+    makeView(kRows, 5);
+    view_->setDefinition(new NamedRowsDef());
+    EXPECT_EQ(client()->getTypeAheadSearcher(), nullptr);
+    client()->keyDown(UKeyCode(u's', 0, 0));
+    EXPECT_TRUE(selectedRows().empty()) << "no type-ahead without its style";
+}
+
 TEST_F(MatrixClient, SearchTargetWalksTheRowsAndSelectsTheFoundOne)
 {
     makeView(kRows, 4);

@@ -7,6 +7,7 @@
 #include "collect/fattributes.h"
 #include "collect/fmemorystream.h"
 #include "collect/fxmlattributearchive.h"
+#include "gui/app/tests/cursortesting.h"
 #include "gui/app/ucursor.h"
 #include "gui/controls/ubitmapfont.h"
 #include "gui/skin/fbitmapfontnode.h"
@@ -26,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include <zlib.h>
 
@@ -424,6 +426,38 @@ TEST_F(Description, CursorWithoutAResourceIsTheNamedCursor)
     add(kTagResources, "cursor", {{"name", "cross"}, {"path", "cross.cur"}});
     EXPECT_EQ(description_->getCursor("cross"), nullptr);
     EXPECT_EQ(description_->getCursor("no such cursor"), nullptr);
+}
+
+TEST_F(Description, CursorResourceGivesTheCursorOfItsFileRegisteredUnderItsName)
+{
+    const std::vector<uint8_t> cursorBytes = cursortest::cursorFile({{16, 16, 1, 1}, {32, 32, 7, 8}});
+    folder_.writeText("pen.cur", std::string(cursorBytes.begin(), cursorBytes.end()));
+    const std::vector<uint8_t> iconBytes = cursortest::cursorFile({{32, 32, 0, 0}}, 1);
+    folder_.writeText("icon.cur", std::string(iconBytes.begin(), iconBytes.end()));
+    folder_.writePng("grab.png", 4, 4, 0x102030);
+    add(kTagResources, "cursor", {{"name", "skintest-pen"}, {"path", "pen.cur"}, {"hotspot", "3,3"}});
+    add(kTagResources, "cursor", {{"name", "skintest-grab"}, {"path", "grab.png"}, {"hotspot", "1,2"}});
+    add(kTagResources, "cursor", {{"name", "skintest-icon"}, {"path", "icon.cur"}});
+
+    UCursor* pen = description_->getCursor("skintest-pen");
+    ASSERT_NE(pen, nullptr);
+    EXPECT_EQ(description_->getCursor("skintest-pen"), pen) << "made once and kept";
+    EXPECT_EQ(UCursor::getNamed("skintest-pen"), pen) << "registered under its name";
+    const OsCursor* penNative = cursortest::nativeOf(pen);
+    ASSERT_NE(penNative, nullptr);
+    EXPECT_EQ(penNative->shape().type, OsCursorShape::Type::monochrome);
+    EXPECT_EQ(penNative->shape().hotSpot, Point(7, 8)) << "the file's own hot spot, of its 32 x 32 entry";
+
+    UCursor* grab = description_->getCursor("skintest-grab");
+    ASSERT_NE(grab, nullptr);
+    const OsCursor* grabNative = cursortest::nativeOf(grab);
+    ASSERT_NE(grabNative, nullptr);
+    EXPECT_EQ(grabNative->shape().type, OsCursorShape::Type::picture);
+    EXPECT_EQ(grabNative->shape().width, 4);
+    EXPECT_EQ(grabNative->shape().hotSpot, Point(1, 2)) << "a picture takes the element's hot spot";
+
+    EXPECT_EQ(description_->getCursor("skintest-icon"), nullptr) << "an icon file is no cursor";
+    EXPECT_EQ(UCursor::getNamed("skintest-icon"), nullptr);
 }
 
 TEST_F(Description, IncludesAndTranslationFilesAreCollectedByCondition)

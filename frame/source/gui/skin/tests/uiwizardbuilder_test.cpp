@@ -3,6 +3,8 @@
 #include "gui/skin/uiwizard.h"
 
 #include "collect/fmessage.h"
+#include "gui/app/ucursor.h"
+#include "gui/app/ucursorview.h"
 #include "gui/app/ukeycode.h"
 #include "gui/controls/ucontrol.h"
 #include "gui/menus/gcommand.h"
@@ -145,6 +147,13 @@ const char* const kSkin = R"(<skin>
   </template>
   <template name="Served" data="sub" size="0,0,20,20" scheme="SkinViewsTestScheme" view-style="focusController" help="served.help">
     <control class="TestGauge" name="subLevel" size="0,0,5,5"/>
+  </template>
+  <template name="Cursors" size="0,0,100,100">
+    <view name="field" size="5,6,40,20" attach="left|right" cursor="beam"/>
+    <view name="unknown" size="0,50,10,10" cursor="no such cursor"/>
+    <view name="grown" size="0,70,0,0" cursor="cross">
+      <view name="inner" size="0,0,30,12"/>
+    </view>
   </template>
   <template name="Loop" size="0,0,100,100">
     <view name="Loop" size="0,0,10,10"/>
@@ -294,6 +303,31 @@ TEST(UIWizard, TemplateBuiltInPlaceNearTheCoordinateLimitIsHeldInsideIt)
     EXPECT_EQ(frame.right, INT32_MAX);
     EXPECT_EQ(frame.bottom, INT32_MAX);
     wizard->setDescription(nullptr);
+}
+
+TEST_F(UIWizardBuilder, ViewNamingACursorGetsACursorViewOverIt)
+{
+    IPtr<UView> top = IPtr<UView>::adopt(build("Cursors"));
+    ASSERT_TRUE(top);
+    std::vector<UView*> children;
+    for (UView* child = top->getFirstSubView(); child; child = top->getNextSubView(child))
+        children.push_back(child);
+    ASSERT_EQ(children.size(), 5u) << "two cursor views beside the three described views";
+
+    UView* field = children[0];
+    ASSERT_TRUE(children[1]->isTypeOf("UCursorView"));
+    auto* fieldCursor = static_cast<UCursorView*>(children[1]);
+    EXPECT_EQ(fieldCursor->getCursor(), UCursor::getNamed("beam"));
+    EXPECT_EQ(fieldCursor->getFrameRect(), field->getFrameRect());
+    EXPECT_EQ(fieldCursor->getAttachment(), field->getAttachment());
+    EXPECT_NE(field->getAttachment(), 0u);
+
+    EXPECT_STREQ(children[2]->getName().text8(), "unknown");
+    EXPECT_FALSE(children[3]->isTypeOf("UCursorView")) << "a name that gives no cursor adds nothing";
+
+    ASSERT_TRUE(children[4]->isTypeOf("UCursorView"));
+    EXPECT_EQ(children[4]->getFrameRect(), children[3]->getFrameRect()) << "the size the children gave";
+    EXPECT_EQ(children[4]->getFrameRect().getWidth(), 30);
 }
 
 TEST_F(UIWizardBuilder, ViewNamingARegisteredClassUsesIt)

@@ -1,6 +1,6 @@
 // Tests of the key selector: typed letters jump through a list after the selected entry, a
 // prefix grows while the typing goes on and starts again after a pause.
-#include "graphed/ukeyselector.h"
+#include "gui/os/win/ukeyselector.h"
 
 #include "collect/fmessage.h"
 #include "gui/menus/tests/actiontesting.h"
@@ -13,10 +13,10 @@
 namespace vorn {
 namespace {
 
-class FruitList : public IKeySelectorOwner
+class FruitList : public IKeySelectorClient
 {
 public:
-    bool getCurrentItem(int32_t& index, int32_t& column, String& text) override
+    bool getCurrent(int32_t& index, int32_t& column, String& text) override
     {
         if (items.empty())
             return false;
@@ -25,7 +25,7 @@ public:
         text = items[size_t(index)].c_str();
         return true;
     }
-    bool getNextItem(int32_t& index, int32_t column, String& text) override
+    bool getNext(int32_t& index, int32_t column, String& text) override
     {
         if (items.empty())
             return false;
@@ -33,8 +33,9 @@ public:
         text = items[size_t(index)].c_str();
         return true;
     }
-    void selectItem(int32_t index) override
+    void select(int32_t index, int32_t column) override
     {
+        ++selections;
         if (index >= 0 && index < int32_t(items.size()))
             selected = index;
     }
@@ -42,12 +43,13 @@ public:
 
     std::vector<std::string> items{"Apple", "Banana", "Berry"};
     int32_t selected = 0;
+    int32_t selections = 0;
 };
 
 class KeySelector : public ::testing::Test
 {
 protected:
-    bool type(char16_t c, uint8_t modifiers = 0) { return selector->handleKey(UKeyCode(c, 0, modifiers)); }
+    bool type(char16_t c, uint8_t modifiers = 0) { return selector->onKey(UKeyCode(c, 0, modifiers)); }
     void idle()
     {
         FMessage message("Idle");
@@ -91,7 +93,7 @@ TEST_F(KeySelector, PauseStartsANewSearchAfterTheSelectedEntry)
 
 TEST_F(KeySelector, PadKeysModifiersAndAFirstBlankAreNotUsed)
 {
-    EXPECT_FALSE(selector->handleKey(UKeyCode(u'1', 25, 0)));
+    EXPECT_FALSE(selector->onKey(UKeyCode(u'1', 25, 0)));
     EXPECT_FALSE(type(u'b', UModifier::kCtrl));
     EXPECT_FALSE(type(u'b', UModifier::kAlt));
     EXPECT_FALSE(type(u' '));
@@ -102,6 +104,53 @@ TEST_F(KeySelector, PadKeysModifiersAndAFirstBlankAreNotUsed)
     type(u'g');
     EXPECT_TRUE(type(u' ')) << "a blank after typed letters is part of the prefix";
     EXPECT_EQ(selector->getPrefix(), "big ");
+}
+
+TEST_F(KeySelector, TypedLettersWalkMixedCaseTextsAndStartAgainAfterAPause)
+{
+    list.items = {"Alpha", "beta", "Bravo"};
+    EXPECT_TRUE(type(u'b'));
+    EXPECT_EQ(list.selectedText(), "beta");
+    clock.advance(900);
+    idle();
+    EXPECT_TRUE(type(u'r'));
+    EXPECT_EQ(list.selectedText(), "Bravo");
+    clock.advance(1001);
+    idle();
+    EXPECT_TRUE(type(u'b'));
+    EXPECT_EQ(list.selectedText(), "beta") << "a new search after the current item, wrapping";
+}
+
+TEST_F(KeySelector, OneItemListAndControlCharactersChangeNothing)
+{
+    list.items = {"Solo"};
+    EXPECT_TRUE(type(u's')) << "a new search wraps back to the start";
+    EXPECT_EQ(list.selections, 0);
+    EXPECT_EQ(selector->getPrefix(), "");
+    for (char16_t control : {char16_t(0x1B), char16_t(0x7F), char16_t(0x85), char16_t(0x263A)}) {
+        SCOPED_TRACE(int(control));
+        EXPECT_FALSE(type(control));
+    }
+    EXPECT_EQ(list.selections, 0);
+}
+
+TEST_F(KeySelector, CopyKeepsThePrefixAndEndsItOnItsOwnIdle)
+{
+    type(u'b');
+    ASSERT_EQ(selector->getPrefix(), "b");
+    IPtr<CmObject> copy = IPtr<CmObject>::adopt(selector->clone());
+    ASSERT_TRUE(copy->isTypeOf("UKeySelector"));
+    auto* other = static_cast<UKeySelector*>(copy.get());
+    EXPECT_EQ(other->getPrefix(), "b");
+    EXPECT_TRUE(other->onKey(UKeyCode(u'e', 0, 0)));
+    EXPECT_EQ(list.selectedText(), "Berry") << "the copy walks the same list";
+    clock.advance(1001);
+    FMessage message("Idle");
+    EXPECT_EQ(other->notify(&message), 1);
+    EXPECT_EQ(other->getPrefix(), "");
+    EXPECT_EQ(selector->getPrefix(), "b");
+    FMessage otherMessage("Other");
+    EXPECT_EQ(selector->notify(&otherMessage), 0);
 }
 
 } // namespace

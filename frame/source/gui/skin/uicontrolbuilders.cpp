@@ -11,6 +11,7 @@
 #include "gui/controls/uplatformcheckbox.h"
 #include "gui/controls/urangesliderview.h"
 #include "gui/controls/urationalvaluebox.h"
+#include "gui/controls/uscrolldisplay.h"
 #include "gui/controls/uslider.h"
 #include "gui/controls/uswitch.h"
 #include "gui/controls/utextdisplay.h"
@@ -582,6 +583,28 @@ UView* buildScrollBar(UIWizard& wizard, FViewNode* element, IController* control
                          &title);
 }
 
+// A running line of the element's value in the element's font; a named mode value of the
+// controller selects how it runs. Step, distance and rate left 0 keep the display's own.
+UView* buildScrollDisplay(UIWizard& wizard, FViewNode* element, IController* controller)
+{
+    auto* node = static_cast<FScrollDisplayNode*>(element);
+    ElementValue value(wizard, node, controller);
+    ElementValue mode(node->getModeValue().isEmpty() ? nullptr
+                                                     : wizard.lookupValue(text8(node->getModeValue()).c_str(), controller));
+    auto* display = new (std::nothrow) UScrollDisplay(frameOf(node, -1, -1), value.get(), 0, nullptr, mode.get(),
+                                                      titleOf(wizard, node, false), uint32_t(node->getStyle()));
+    if (!display)
+        return nullptr;
+    UFont font;
+    if (node->findFont(font))
+        display->setItemFont(font);
+    display->setStepping(node->getStep() != 0 ? node->getStep() : display->getStep(),
+                         node->getDistance() != 0 ? node->getDistance() : display->getDistance());
+    if (node->getRate() != 0)
+        display->setRate(node->getRate());
+    return display;
+}
+
 // ---- texture kinds ----
 
 // The named bitmap tiled ("tiled") or stretched ("scale") over the reference frame; nothing
@@ -632,6 +655,7 @@ bool registerControlBuilders()
         {kTagImage, buildImage},
         {kTagProgressBar, buildProgressBar},
         {kTagScrollBar, buildScrollBar},
+        {kTagScrollDisplay, buildScrollDisplay},
         {kTagAlign, buildAlign},
         {kTagAlternative, buildAlternative},
         {kTagTexture, buildTexture},

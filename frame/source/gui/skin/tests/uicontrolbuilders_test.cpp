@@ -6,6 +6,8 @@
 // knob mode driven with injected mouse events.
 #include "gui/skin/uicontrolbuilders.h"
 
+#include "collect/fmessage.h"
+#include "gui/app/utimer.h"
 #include "gui/controls/tests/controltesting.h"
 #include "gui/controls/ufilmstrip.h"
 #include "gui/controls/ubitmapslider.h"
@@ -15,6 +17,7 @@
 #include "gui/controls/uswitch.h"
 #include "gui/controls/urangesliderview.h"
 #include "gui/controls/urationalvaluebox.h"
+#include "gui/controls/uscrolldisplay.h"
 #include "gui/controls/uswitchvariants.h"
 #include "gui/controls/utextdisplay.h"
 #include "gui/dialogs/uupdownbox.h"
@@ -36,6 +39,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 
@@ -669,6 +673,58 @@ TEST_F(ControlBuilderTest, TexturesAreTiledOrScaledAndNeedTheirBitmapAndAStyle)
     ASSERT_TRUE(stretched->isTypeOf("UTextureScaleView")) << stretched->className();
     EXPECT_EQ(static_cast<UTextureViewBase*>(stretched)->getReference(), UTextureViewBase::kParent);
     EXPECT_EQ(static_cast<UTextureViewBase*>(stretched)->getAlpha(), 255);
+}
+
+const char* const kScrollDisplaySkin = R"(<?xml version="1.0"?>
+<skin>
+  <templates>
+    <template name="Marquees" size="0,0,300,100">
+      <scrolldisplay name="label" size="0,0,100,20" step="2" distance="30" rate="25" modeval="mute" style="scroll-via-modeval|nodrag"/>
+      <scrolldisplay name="level" size="0,30,100,20"/>
+    </template>
+  </templates>
+</skin>
+)";
+
+TEST_F(ControlBuilderTest, ScrollDisplaysRunTheirValueWithTheElementsStepping)
+{
+    ASSERT_TRUE(registerControlBuilders());
+    load(kScrollDisplaySkin);
+    IPtr<UView> top = build("Marquees");
+    ASSERT_NE(top, nullptr);
+    ASSERT_EQ(top->countSubViews(), 2);
+
+    UView* first = childAt(top, 0);
+    ASSERT_TRUE(first->isTypeOf("UScrollDisplay")) << first->className();
+    auto* marquee = static_cast<UScrollDisplay*>(first);
+    EXPECT_EQ(marquee->getValue(), value("label"));
+    EXPECT_EQ(marquee->getModeValue(), value("mute"));
+    EXPECT_EQ(marquee->getStyle(), UScrollDisplay::kScrollViaModeValue | UScrollDisplay::kNoDrag);
+    EXPECT_EQ(marquee->getStep(), 2);
+    EXPECT_EQ(marquee->getDistance(), 30);
+    EXPECT_EQ(marquee->getRate(), 25);
+    EXPECT_EQ(marquee->getFrameRect(), URect(0, 0, 100, 20));
+    const int32_t textWidth = marquee->getItem(0)->getWidth();
+    EXPECT_GT(textWidth, 0) << "the item shows the value's text";
+    EXPECT_EQ(marquee->getItem(1)->getFrameRect().left, std::max(textWidth + 30, 100));
+
+    show(top.get());
+    top->addRef();
+    EXPECT_FALSE(marquee->isRunning()) << "its mode value is off";
+    value("mute")->setInt(1);
+    controller().flushDeferred();
+    ASSERT_TRUE(marquee->isRunning());
+    EXPECT_EQ(marquee->getTimer()->getInterval(), 25);
+    FMessage timer("Timer");
+    marquee->notify(&timer);
+    EXPECT_EQ(marquee->getPosition(), 2);
+
+    auto* plain = static_cast<UScrollDisplay*>(childAt(top, 1));
+    ASSERT_TRUE(plain->isTypeOf("UScrollDisplay"));
+    EXPECT_EQ(plain->getStep(), UScrollDisplay::kDefaultStep) << "0 in the element keeps the display's own";
+    EXPECT_EQ(plain->getDistance(), UScrollDisplay::kDefaultDistance);
+    EXPECT_EQ(plain->getRate(), UScrollDisplay::kDefaultRate) << "a read without a rate leaves 0";
+    EXPECT_EQ(plain->getValue(), value("level"));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "gui/skin/uicontrolbuilders.h"
 
 #include "gui/controls/ubitmapslider.h"
+#include "gui/controls/ucheckbox.h"
 #include "gui/controls/ufilmstrip.h"
 #include "gui/controls/uknob.h"
 #include "gui/controls/uoptionmenu.h"
@@ -362,15 +363,35 @@ UView* buildSwitch(UIWizard& wizard, FViewNode* element, IController* controller
     return made;
 }
 
+// A bitmap's frames, a cross or the scheme's check box; the style words then set the radio and
+// push options, and the element's font goes to every check box kind.
 UView* buildCheckBox(UIWizard& wizard, FViewNode* element, IController* controller)
 {
     auto* node = static_cast<FCheckBoxNode*>(element);
     const URect frame = frameOf(node, UScheme::kCheckBoxHeight, UScheme::kCheckBoxHeight);
     ElementValue value(wizard, node, controller);
     const String title = titleOf(wizard, node, false);
-    if (UControl* box = schemeControl(UScheme::kCheckBoxControl, frame, 0, value.get(), &title))
+    const int32_t style = node->getStyle();
+    UControl* box = nullptr;
+    if (UBitmap* bitmap = findBitmap(wizard, node->getBitmap()))
+        box = new (std::nothrow) UBitmapCheckBox(frame, value.get(), title, bitmap);
+    else if (style & FCheckBoxNode::kCross)
+        box = new (std::nothrow) UCrossCheckBox(frame, value.get(), title);
+    else
+        box = schemeControl(UScheme::kCheckBoxControl, frame, 0, value.get(), &title);
+    if (!box)
+        box = new (std::nothrow) UPlatformCheckBox(frame, value.get(), title);
+    if (!box || !box->isTypeOf("UCheckBoxBase"))
         return box;
-    return new (std::nothrow) UPlatformCheckBox(frame, value.get(), title);
+    auto* checkBox = static_cast<UCheckBoxBase*>(box);
+    if (style & FCheckBoxNode::kRadio)
+        checkBox->setOption(UCheckBoxBase::kRadio, true);
+    if (style & FCheckBoxNode::kPush)
+        checkBox->setOption(UCheckBoxBase::kPush, true);
+    UFont font;
+    if (node->findFont(font))
+        checkBox->setFont(font);
+    return checkBox;
 }
 
 // ---- sliders and knobs ----

@@ -11,6 +11,7 @@
 #include "gui/controls/tests/controltesting.h"
 #include "gui/controls/ufilmstrip.h"
 #include "gui/controls/ubitmapslider.h"
+#include "gui/controls/ucheckbox.h"
 #include "gui/controls/uknob.h"
 #include "gui/controls/uoptionmenu.h"
 #include "gui/controls/uslider.h"
@@ -194,7 +195,7 @@ TEST_F(ControlBuilderTest, BuildsTheControlOfEachElementWithItsStyleAndValue)
         {"UOptionMenu", "UTextEdit", UOptionMenu::kPopDown, "level"},
         {"USwitch", nullptr, USwitchBase::kOnOff, "mute"},
         {"UTextButton", nullptr, 0, "ok"},
-        {"UPlatformCheckBox", nullptr, 0, "mute"},
+        {"UCustomCheckBox", nullptr, 0, "mute"},
     };
     for (int32_t i = 0; i < int32_t(std::size(cases)); ++i) {
         const Case& c = cases[i];
@@ -725,6 +726,56 @@ TEST_F(ControlBuilderTest, ScrollDisplaysRunTheirValueWithTheElementsStepping)
     EXPECT_EQ(plain->getDistance(), UScrollDisplay::kDefaultDistance);
     EXPECT_EQ(plain->getRate(), UScrollDisplay::kDefaultRate) << "a read without a rate leaves 0";
     EXPECT_EQ(plain->getValue(), value("level"));
+}
+
+const char* const kCheckBoxSkin = R"(<?xml version="1.0"?>
+<skin>
+  <templates>
+    <template name="Boxes" size="0,0,300,100">
+      <checkbox name="mute" title="Mute" bitmap="knobBack" size="0,0,0,0"/>
+      <checkbox name="mute" title="Cross" style="cross" size="0,20,0,0"/>
+      <checkbox name="mute" title="Tap" style="radio|push" size="0,40,0,0"/>
+      <radiobutton name="mute" title="Mono" size="0,60,0,0"/>
+    </template>
+  </templates>
+</skin>
+)";
+
+TEST_F(ControlBuilderTest, CheckBoxElementsBuildTheirKindWithOptionsAndSchemeSizes)
+{
+    ASSERT_TRUE(registerControlBuilders());
+    load(kCheckBoxSkin);
+    IPtr<UView> top = build("Boxes");
+    ASSERT_NE(top, nullptr);
+    ASSERT_EQ(top->countSubViews(), 4);
+    const int32_t boxHeight = currentSchemeMetric(UScheme::kCheckBoxHeight);
+    const int32_t radioHeight = currentSchemeMetric(UScheme::kRadioButtonHeight);
+    struct Case
+    {
+        const char* className;
+        int32_t boxSize;
+        uint16_t options;
+        int32_t height;
+    };
+    const Case cases[] = {
+        {"UCheckBoxBase", 40, 0, boxHeight},
+        {"UCheckBoxBase", 13, 0, boxHeight},
+        {"UCustomCheckBox", 13, UCheckBoxBase::kRadio | UCheckBoxBase::kPush, boxHeight},
+        {"UCustomRadioButton", 13, UCheckBoxBase::kRadio, radioHeight},
+    };
+    for (int32_t i = 0; i < 4; ++i) {
+        UView* view = childAt(top, i);
+        ASSERT_TRUE(view->isTypeOf("UCheckBoxBase")) << i << " " << view->className();
+        auto* box = static_cast<UCheckBoxBase*>(view);
+        EXPECT_STREQ(box->className(), cases[i].className) << i;
+        EXPECT_EQ(box->getBoxSize(), cases[i].boxSize) << i;
+        EXPECT_EQ(box->getOptions() & (UCheckBoxBase::kRadio | UCheckBoxBase::kPush), cases[i].options) << i;
+        EXPECT_EQ(box->getHeight(), cases[i].height) << i;
+        EXPECT_EQ(box->getValue(), value("mute")) << i;
+    }
+    auto* bitmapBox = static_cast<UBitmapCheckBox*>(childAt(top, 0));
+    EXPECT_EQ(bitmapBox->getBitmap(), resources_.findBitmap("knobBack"));
+    EXPECT_EQ(childAt(top, 1)->getName().compare(ConstString("Cross")), 0);
 }
 
 } // namespace

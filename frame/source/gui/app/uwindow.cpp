@@ -14,6 +14,7 @@
 #include "gui/app/udesktop.h"
 #include "gui/app/ueventloop.h"
 #include "gui/app/ukeycode.h"
+#include "gui/controls/uieventcollection.h"
 #include "gui/dialogs/uonlinehelp.h"
 #include "gui/graphics/ucolor.h"
 #include "gui/menus/gaction.h"
@@ -875,6 +876,16 @@ void UWindow::onMouseEvent(int32_t kind, const UPoint& point, uint32_t buttons, 
     }
     mouseLocation_ = point;
     hasMouseLocation_ = true;
+    // The skins' actions on mouse events hear them before the views do.
+    UIEventCollection& skinEvents = UIEventCollection::instance();
+    if (skinEvents.areEventsEnabled()) {
+        if (kind == kMouseMoved)
+            skinEvents.mouseMoved(this, point);
+        else if (kind == kMouseDown)
+            skinEvents.mouseDown(this, point);
+        else if (kind == kMouseUp)
+            skinEvents.mouseUp(this, point);
+    }
     if (kind == kMouseMoved) {
         if (!becomeHoverWindow())
             return;

@@ -11,7 +11,7 @@
 #include "gui/controls/ucontrolscheme.h"
 #include "gui/controls/uthreepartfit.h"
 #include "gui/controls/uvaluemenu.h"
-#include "gui/controls/uvieweventregistry.h"
+#include "gui/controls/uieventcollection.h"
 #include "gui/graphics/ubitmap.h"
 #include "gui/graphics/udibitmap.h"
 #include "gui/graphics/upen.h"
@@ -194,7 +194,7 @@ bool USwitchBase::mouseDown(const UPoint& point)
         if (automatable)
             value_->beginEdit();
         const bool switchOn = value_->getInt() == value_->getMin();
-        UViewEventRegistry::triggerEvent(this, switchOn ? UViewEventRegistry::kSwitchOn : UViewEventRegistry::kSwitchOff);
+        UIEventCollection::fireEvent(this, switchOn ? UIEventCollection::kSwitchOn : UIEventCollection::kSwitchOff);
         editTo(switchOn ? value_->getMax() : value_->getMin());
         if (automatable) {
             redrawNow();
@@ -206,7 +206,7 @@ bool USwitchBase::mouseDown(const UPoint& point)
     case kOn:
     case kOff:
         triggerValueOwner();
-        UViewEventRegistry::triggerEvent(this, kind == kOn ? UViewEventRegistry::kSwitchOn : UViewEventRegistry::kSwitchOff);
+        UIEventCollection::fireEvent(this, kind == kOn ? UIEventCollection::kSwitchOn : UIEventCollection::kSwitchOff);
         editTo(kind == kOn ? value_->getMax() : value_->getMin());
         redrawNow();
         break;

@@ -231,18 +231,35 @@ const UFont& UTextDisplay::getTextFont() const
     return font;
 }
 
+void UTextDisplay::getDisplayText(String& out) const
+{
+    getText(out);
+    if ((value_->isEnabled() || !hasStyle(kHideInactive)) && !unit_.isEmpty()) {
+        out.appendChar16(u' ');
+        out.append(unit_);
+    }
+}
+
+UFont UTextDisplay::getDrawingFont() const
+{
+    UFont font(getTextFont());
+    font.setStyle(0);
+    return font;
+}
+
+int32_t UTextDisplay::getDisplayTextWidth() const
+{
+    String text;
+    getDisplayText(text);
+    return getStringWidthWithFont(getDrawingFont(), text.text16());
+}
+
 void UTextDisplay::drawText(UDrawPort& port, const URect& rect)
 {
     String text;
-    getText(text);
-    if ((value_->isEnabled() || !hasStyle(kHideInactive)) && !unit_.isEmpty()) {
-        text.appendChar16(u' ');
-        text.append(unit_);
-    }
+    getDisplayText(text);
     port.setBrush(getFieldBrush());
-    UFont font(getTextFont());
-    font.setStyle(0);
-    port.setFont(font);
+    port.setFont(getDrawingFont());
     const int32_t inset = getTextInset();
     if (hasStyle(kFitString | kFitPath)) {
         const URect room(rect.left, rect.top, wrapCoordinate(int64_t(rect.right) - inset), rect.bottom);

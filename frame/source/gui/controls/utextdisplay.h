@@ -107,6 +107,10 @@ public:
     // The font to draw the value's text with, in one process-wide object that the next call
     // overwrites: callers use it at once.
     virtual const UFont& getTextFont() const;
+    // The value's text followed by a blank and the unit when the unit is shown.
+    void getDisplayText(String& out) const;
+    // The width of that text in the font it is drawn with.
+    int32_t getDisplayTextWidth() const;
     // Draws the text (with the unit) into the rectangle.
     virtual void drawText(UDrawPort& port, const URect& rect);
     // A non-empty name and no "no-title".
@@ -137,6 +141,8 @@ public:
 
 protected:
     ~UTextDisplay() override = default;
+    // The text font with its style cleared, as the text is drawn.
+    UFont getDrawingFont() const;
     // The title beside the field (own coordinates, border included) in the label font.
     void drawTitle(UDrawPort& port, const URect& field);
 

@@ -461,7 +461,11 @@ void OsGraphics::pie(const Rect& rect, Point start, Point end)
     double from = angleTowards(e, start);
     double to = angleTowards(e, end);
     renderShape(true, true, [&](cairo_t* cr) {
-        cairo_move_to(cr, e.cx, e.cy);
+        // Both rays on one line make the whole ellipse, without a radius drawn from the centre.
+        if (from == to)
+            cairo_new_sub_path(cr);
+        else
+            cairo_move_to(cr, e.cx, e.cy);
         ellipticArc(cr, e, from, to);
         cairo_close_path(cr);
     });

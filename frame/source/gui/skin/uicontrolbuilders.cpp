@@ -5,12 +5,14 @@
 #include "gui/skin/uicontrolbuilders.h"
 
 #include "gui/controls/ubitmapslider.h"
+#include "gui/controls/ucheckbox.h"
 #include "gui/controls/ufilmstrip.h"
 #include "gui/controls/uknob.h"
 #include "gui/controls/uoptionmenu.h"
 #include "gui/controls/uplatformcheckbox.h"
 #include "gui/controls/urangesliderview.h"
 #include "gui/controls/urationalvaluebox.h"
+#include "gui/controls/uscrolldisplay.h"
 #include "gui/controls/uslider.h"
 #include "gui/controls/uswitch.h"
 #include "gui/controls/utextdisplay.h"
@@ -361,15 +363,35 @@ UView* buildSwitch(UIWizard& wizard, FViewNode* element, IController* controller
     return made;
 }
 
+// A bitmap's frames, a cross or the scheme's check box; the style words then set the radio and
+// push options, and the element's font goes to every check box kind.
 UView* buildCheckBox(UIWizard& wizard, FViewNode* element, IController* controller)
 {
     auto* node = static_cast<FCheckBoxNode*>(element);
     const URect frame = frameOf(node, UScheme::kCheckBoxHeight, UScheme::kCheckBoxHeight);
     ElementValue value(wizard, node, controller);
     const String title = titleOf(wizard, node, false);
-    if (UControl* box = schemeControl(UScheme::kCheckBoxControl, frame, 0, value.get(), &title))
+    const int32_t style = node->getStyle();
+    UControl* box = nullptr;
+    if (UBitmap* bitmap = findBitmap(wizard, node->getBitmap()))
+        box = new (std::nothrow) UBitmapCheckBox(frame, value.get(), title, bitmap);
+    else if (style & FCheckBoxNode::kCross)
+        box = new (std::nothrow) UCrossCheckBox(frame, value.get(), title);
+    else
+        box = schemeControl(UScheme::kCheckBoxControl, frame, 0, value.get(), &title);
+    if (!box)
+        box = new (std::nothrow) UPlatformCheckBox(frame, value.get(), title);
+    if (!box || !box->isTypeOf("UCheckBoxBase"))
         return box;
-    return new (std::nothrow) UPlatformCheckBox(frame, value.get(), title);
+    auto* checkBox = static_cast<UCheckBoxBase*>(box);
+    if (style & FCheckBoxNode::kRadio)
+        checkBox->setOption(UCheckBoxBase::kRadio, true);
+    if (style & FCheckBoxNode::kPush)
+        checkBox->setOption(UCheckBoxBase::kPush, true);
+    UFont font;
+    if (node->findFont(font))
+        checkBox->setFont(font);
+    return checkBox;
 }
 
 // ---- sliders and knobs ----
@@ -582,6 +604,28 @@ UView* buildScrollBar(UIWizard& wizard, FViewNode* element, IController* control
                          &title);
 }
 
+// A running line of the element's value in the element's font; a named mode value of the
+// controller selects how it runs. Step, distance and rate left 0 keep the display's own.
+UView* buildScrollDisplay(UIWizard& wizard, FViewNode* element, IController* controller)
+{
+    auto* node = static_cast<FScrollDisplayNode*>(element);
+    ElementValue value(wizard, node, controller);
+    ElementValue mode(node->getModeValue().isEmpty() ? nullptr
+                                                     : wizard.lookupValue(text8(node->getModeValue()).c_str(), controller));
+    auto* display = new (std::nothrow) UScrollDisplay(frameOf(node, -1, -1), value.get(), 0, nullptr, mode.get(),
+                                                      titleOf(wizard, node, false), uint32_t(node->getStyle()));
+    if (!display)
+        return nullptr;
+    UFont font;
+    if (node->findFont(font))
+        display->setItemFont(font);
+    display->setStepping(node->getStep() != 0 ? node->getStep() : display->getStep(),
+                         node->getDistance() != 0 ? node->getDistance() : display->getDistance());
+    if (node->getRate() != 0)
+        display->setRate(node->getRate());
+    return display;
+}
+
 // ---- texture kinds ----
 
 // The named bitmap tiled ("tiled") or stretched ("scale") over the reference frame; nothing
@@ -632,6 +676,7 @@ bool registerControlBuilders()
         {kTagImage, buildImage},
         {kTagProgressBar, buildProgressBar},
         {kTagScrollBar, buildScrollBar},
+        {kTagScrollDisplay, buildScrollDisplay},
         {kTagAlign, buildAlign},
         {kTagAlternative, buildAlternative},
         {kTagTexture, buildTexture},

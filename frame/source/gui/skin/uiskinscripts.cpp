@@ -70,22 +70,22 @@ const bool gGraphicsBuilderRegistered = registerViewBuilder(kTagGraphics, buildG
 
 } // namespace
 
-UIScriptEventHandler::UIScriptEventHandler(UIScript* script) : script_(script)
+UIScriptExecutor::UIScriptExecutor(UIScript* script, UView* view) : script_(script), view_(view)
 {
     if (script_)
         script_->addRef();
 }
 
-UIScriptEventHandler::~UIScriptEventHandler()
+UIScriptExecutor::~UIScriptExecutor()
 {
     if (script_)
         script_->release();
 }
 
-void UIScriptEventHandler::start(UView* view)
+void UIScriptExecutor::execute()
 {
     if (script_ && UIScriptContext::global())
-        script_->runForView(view);
+        script_->runForView(view_);
 }
 
 UIScript* USkinScripts::getScript(UIDescription& description, const char* name)
@@ -107,7 +107,7 @@ UIScript* USkinScripts::getScript(UIDescription& description, const char* name)
     return script;
 }
 
-UViewEventHandler* USkinScripts::makeHandler(UIDescription& description, const String& action)
+UIEventHandler* USkinScripts::makeHandler(UIDescription& description, const String& action, UView* view)
 {
     if (!UIScriptContext::global())
         return nullptr;
@@ -119,7 +119,7 @@ UViewEventHandler* USkinScripts::makeHandler(UIDescription& description, const S
         const std::string sourceName = descriptionName(description) + "@inline";
         script = IPtr<UIScript>::adopt(UIScript::compile(utf8Of(rest).c_str(), -1, sourceName.c_str()));
     }
-    return script ? new UIScriptEventHandler(script) : nullptr;
+    return script ? new UIScriptExecutor(script, view) : nullptr;
 }
 
 int32_t USkinScripts::attachEvents(UIDescription& description, const FSwitchNode& element, UView* view)
@@ -128,10 +128,11 @@ int32_t USkinScripts::attachEvents(UIDescription& description, const FSwitchNode
         return 0;
     int32_t attached = 0;
     for (int32_t event = 0; event < FSwitchNode::kEventCount; ++event) {
-        IPtr<UViewEventHandler> handler = IPtr<UViewEventHandler>::adopt(makeHandler(description, element.getEvent(event)));
+        UIEventHandler* handler = makeHandler(description, element.getEvent(event), view);
         if (!handler)
             continue;
-        UViewEventRegistry::instance().setHandler(view, event, handler);
+        // The collection takes over the reference.
+        UIEventCollection::instance().setHandler(view, event, handler);
         ++attached;
     }
     return attached;

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "base/fstring.h"
-#include "gui/controls/uvieweventregistry.h"
+#include "gui/controls/uieventcollection.h"
 
 namespace vorn {
 
@@ -13,24 +13,27 @@ class UIDescription;
 class UIScript;
 class UView;
 
-// Runs its script for the view that reports the event.
-class UIScriptEventHandler : public UViewEventHandler
+// Runs its script for its view (the script's view while it runs); never detaches, and a cancel
+// does nothing.
+class UIScriptExecutor : public UIEventHandler
 {
 public:
-    VORN_DECLARE_TYPE(UIScriptEventHandler, UViewEventHandler)
+    VORN_DECLARE_TYPE(UIScriptExecutor, UIEventHandler)
 
-    // Keeps a reference to the script.
-    explicit UIScriptEventHandler(UIScript* script);
+    // Keeps a reference to the script, none to the view.
+    UIScriptExecutor(UIScript* script, UView* view);
 
-    void start(UView* view) override;
+    void execute() override;
 
     UIScript* getScript() const { return script_; }
+    UView* getView() const { return view_; }
 
 protected:
-    ~UIScriptEventHandler() override;
+    ~UIScriptExecutor() override;
 
 private:
     UIScript* script_;
+    UView* view_;
 };
 
 // GUI thread only.
@@ -41,10 +44,11 @@ public:
     // "<description>@<name>" and kept by its element (no reference for the caller). Null without
     // global context, without such a script or when it does not compile.
     static UIScript* getScript(UIDescription& description, const char* name);
-    // "script:" + name: a handler running that script; "inline:" + text: a handler running the
-    // text. One reference for the caller; null for other texts or when there is no script.
-    static UViewEventHandler* makeHandler(UIDescription& description, const String& action);
-    // Registers the handlers of the switch element's events for the view; answers how many.
+    // "script:" + name: an action running that script for the view; "inline:" + text: one
+    // running the text. One reference for the caller; null for other texts or when there is no
+    // script.
+    static UIEventHandler* makeHandler(UIDescription& description, const String& action, UView* view);
+    // Stores the actions of the switch element's events for the view; answers how many.
     static int32_t attachEvents(UIDescription& description, const FSwitchNode& element, UView* view);
     // Runs the "onLoad" script without a view; false when there is none or it fails.
     static bool runOnLoad(UIDescription& description);

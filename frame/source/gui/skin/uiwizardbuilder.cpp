@@ -4,9 +4,11 @@
 
 #include "base/fstring.h"
 #include "gui/app/ucursorview.h"
+#include "gui/controls/ucheckbox.h"
 #include "gui/controls/ucontrol.h"
 #include "gui/graphics/ubrush.h"
 #include "gui/graphics/ucolor.h"
+#include "gui/graphics/ufont.h"
 #include "gui/menus/gcommand.h"
 #include "gui/skin/flayoutnodes.h"
 #include "gui/skin/fstructurenodes.h"
@@ -324,6 +326,9 @@ UView* UIWizard::buildRadioButton(FViewNode* element, IController* controller)
                                           value, title.text16());
     if (value)
         value->release();
+    UFont font;
+    if (button && button->isTypeOf("UCheckBoxBase") && element->findFont(font))
+        static_cast<UCheckBoxBase*>(button)->setFont(font);
     return button;
 }
 

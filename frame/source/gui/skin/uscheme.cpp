@@ -3,6 +3,7 @@
 
 #include "base/classfactory.h"
 #include "collect/cmcontainer.h"
+#include "gui/controls/ucheckbox.h"
 #include "gui/controls/uplatformcheckbox.h"
 #include "gui/controls/uplatformprogressbar.h"
 #include "gui/controls/uscrollbar.h"
@@ -231,7 +232,8 @@ UControl* UScheme::createControl(int32_t kind, const URect& frame, int32_t style
 {
     switch (kind) {
     case kTextButtonControl: return new UTextButton(frame, value, String(title ? title : u""), uint32_t(style));
-    case kRadioButtonControl: return new UPlatformRadioButton(frame, value, String(title ? title : u""));
+    case kCheckBoxControl: return new UCustomCheckBox(frame, value, String(title ? title : u""));
+    case kRadioButtonControl: return new UCustomRadioButton(frame, value, String(title ? title : u""));
     case kScrollBarControl: return new UScrollBar(frame, uint32_t(style), value);
     case kSliderControl: return new USlider(frame, uint32_t(style), value);
     case kProgressBarControl: return new UPlatformProgressBar(frame, value, uint32_t(style));
@@ -477,6 +479,16 @@ const UPen& USystemScheme::getPen(int32_t index) const
 const UFont& USystemScheme::getFont(int32_t index) const
 {
     return UScheme::getFont(index == kDataFont || index == kSmallDataFont ? kMessageFont : index);
+}
+
+UControl* USystemScheme::createControl(int32_t kind, const URect& frame, int32_t style, UValue* value,
+                                        const char16_t* title)
+{
+    if (kind == kCheckBoxControl)
+        return new UPlatformCheckBox(frame, value, String(title ? title : u""));
+    if (kind == kRadioButtonControl)
+        return new UPlatformRadioButton(frame, value, String(title ? title : u""));
+    return UScheme::createControl(kind, frame, style, value, title);
 }
 
 void USystemScheme::drawSunkenFrame(UDrawPort& port, const URect& rect, bool notched)

@@ -334,6 +334,9 @@ public:
     const UPen& getPen(int32_t index) const override;
     // Fonts 5 and 6 answer font 0.
     const UFont& getFont(int32_t index) const override;
+    // The platform's check box and radio button; the other kinds as the base makes them.
+    UControl* createControl(int32_t kind, const URect& frame, int32_t style, UValue* value,
+                            const char16_t* title) override;
     void drawSunkenFrame(UDrawPort& port, const URect& rect, bool notched) override;
 
     using UScheme::getColor;

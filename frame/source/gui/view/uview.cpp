@@ -8,7 +8,7 @@
 #include "gui/app/udesktop.h"
 #include "gui/app/uwindow.h"
 #include "gui/controls/ucontrol.h"
-#include "gui/controls/uvieweventregistry.h"
+#include "gui/controls/uieventcollection.h"
 #include "gui/graphics/ubrush.h"
 #include "gui/graphics/udrawdevice.h"
 #include "gui/os/win/mstooltip.h"
@@ -65,7 +65,7 @@ UView::~UView()
         desktop->viewDestroyed(this);
     }
     MsTooltip::viewGone(this, true);
-    UViewEventRegistry::forgetView(this);
+    UIEventCollection::viewRemoved(this);
     changed(kMsgDestroyed);
 }
 

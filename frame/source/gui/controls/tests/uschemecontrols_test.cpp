@@ -1,4 +1,5 @@
-// Tests of the standard controls the base scheme makes: push button, radio button and scroll bar.
+// Tests of the standard controls the base and system schemes make: push button, check box, radio
+// button and scroll bar.
 #include "gui/skin/uscheme.h"
 
 #include "gui/controls/ucontrol.h"
@@ -10,18 +11,26 @@ namespace vorn {
 
 namespace {
 
-TEST(USchemeControls, KindsZeroThreeAndFourAreButtonRadioButtonAndScrollBar)
+TEST(USchemeControls, KindsZeroToFourAreButtonCheckBoxRadioButtonAndScrollBar)
 {
-    IPtr<UScheme> scheme = IPtr<UScheme>::adopt(new UScheme);
-    scheme->initDefaultFonts();
+    IPtr<UScheme> plain = IPtr<UScheme>::adopt(new UScheme);
+    IPtr<UScheme> system = IPtr<UScheme>::adopt(new USystemScheme);
+    plain->initDefaultFonts();
+    system->initDefaultFonts();
     const struct
     {
+        UScheme* scheme;
         int32_t kind;
         const char* className;
-    } cases[] = {{UScheme::kTextButtonControl, "UTextButton"},
-                 {UScheme::kRadioButtonControl, "UPlatformRadioButton"},
-                 {UScheme::kScrollBarControl, "UScrollBar"}};
+    } cases[] = {{plain, UScheme::kTextButtonControl, "UTextButton"},
+                 {plain, UScheme::kCheckBoxControl, "UCustomCheckBox"},
+                 {plain, UScheme::kRadioButtonControl, "UCustomRadioButton"},
+                 {plain, UScheme::kScrollBarControl, "UScrollBar"},
+                 {system, UScheme::kCheckBoxControl, "UPlatformCheckBox"},
+                 {system, UScheme::kRadioButtonControl, "UPlatformRadioButton"},
+                 {system, UScheme::kScrollBarControl, "UScrollBar"}};
     for (const auto& c : cases) {
+        UScheme* scheme = c.scheme;
         auto* value = new UIntValue(0, 1);
         UControl* control = scheme->createControl(c.kind, URect(0, 0, 100, 40), 0, value, u"Title");
         ASSERT_NE(control, nullptr) << c.kind;

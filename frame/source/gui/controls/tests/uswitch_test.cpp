@@ -9,7 +9,7 @@
 #include "collect/fmessenger.h"
 #include "gui/app/ukeycode.h"
 #include "gui/controls/tests/controltesting.h"
-#include "gui/controls/uvieweventregistry.h"
+#include "gui/controls/uieventcollection.h"
 #include "gui/graphics/udibitmap.h"
 #include "gui/menus/gcommand.h"
 #include "gui/values/unumericvalue.h"
@@ -205,50 +205,51 @@ TEST_F(SwitchTest, OffOnRemoveResetsWhenTheSwitchLeavesTheWindow)
     EXPECT_EQ(value_->getInt(), 0);
 }
 
-// Records the starts and stops of the skin event handlers it stands for.
-class EventLog : public UViewEventHandler
+// Records the starts and cancels of the skin actions it stands for.
+class EventLog : public UIEventHandler
 {
 public:
     EventLog(std::vector<std::string>& log, const char* name) : log_(log), name_(name) {}
-    void start(UView*) override { log_.push_back(std::string("start ") + name_); }
-    void stop(UView*) override { log_.push_back(std::string("stop ") + name_); }
+    void execute() override { log_.push_back(std::string("start ") + name_); }
+    void cancel(bool interrupt) override { log_.push_back(std::string(interrupt ? "stop " : "end ") + name_); }
 
 private:
     std::vector<std::string>& log_;
     const char* name_;
 };
 
+// A new action for the collection, which takes over the reference; the pointer stays valid while
+// the collection holds it.
+EventLog* newLog(std::vector<std::string>& log, const char* name)
+{
+    return new EventLog(log, name);
+}
+
 TEST_F(SwitchTest, SwitchingOnAndOffStartsTheSkinHandlers)
 {
     std::vector<std::string> log;
     USwitchBase* toggle = makeSwitch(USwitchBase::kOnOff);
-    EXPECT_FALSE(UViewEventRegistry::triggerEvent(toggle, UViewEventRegistry::kSwitchOn)) << "no handlers yet";
-    auto on = IPtr<EventLog>::adopt(new EventLog(log, "on"));
-    auto off = IPtr<EventLog>::adopt(new EventLog(log, "off"));
-    UViewEventRegistry& registry = UViewEventRegistry::instance();
-    registry.setHandler(toggle, UViewEventRegistry::kSwitchOn, on);
-    registry.setHandler(toggle, UViewEventRegistry::kSwitchOff, off);
+    EXPECT_FALSE(UIEventCollection::fireEvent(toggle, UIEventCollection::kSwitchOn)) << "no handlers yet";
+    UIEventCollection& collection = UIEventCollection::instance();
+    collection.setHandler(toggle, UIEventCollection::kSwitchOn, newLog(log, "on"));
+    collection.setHandler(toggle, UIEventCollection::kSwitchOff, newLog(log, "off"));
     press(toggle, UPoint(5, 5));
     press(toggle, UPoint(5, 5));
     EXPECT_EQ(log, (std::vector<std::string>{"start on", "stop on", "start off"}));
-    EXPECT_TRUE(UViewEventRegistry::triggerEvent(toggle, UViewEventRegistry::kNoEvent));
-    EXPECT_EQ(log.back(), "stop off");
-    registry.removeView(toggle);
-    EXPECT_FALSE(registry.hasHandlers(toggle));
+    EXPECT_TRUE(UIEventCollection::fireEvent(toggle, UIEventCollection::kNoEvent));
+    EXPECT_EQ(log.back(), "end off") << "no action: the running one ends softly";
+    EXPECT_TRUE(collection.hasEvents(toggle));
 
     log.clear();
     USwitchBase* onOnly = new USwitchBase(URect(60, 10, 100, 30), value_, nullptr, USwitchBase::kOn);
     USwitchBase* offOnly = new USwitchBase(URect(110, 10, 150, 30), value_, nullptr, USwitchBase::kOff);
     show(onOnly);
     show(offOnly);
-    registry.setHandler(onOnly, UViewEventRegistry::kSwitchOn, on);
-    registry.setHandler(offOnly, UViewEventRegistry::kSwitchOff, off);
+    collection.setHandler(onOnly, UIEventCollection::kSwitchOn, newLog(log, "on"));
+    collection.setHandler(offOnly, UIEventCollection::kSwitchOff, newLog(log, "off"));
     press(onOnly, UPoint(5, 5));
     press(offOnly, UPoint(5, 5));
     EXPECT_EQ(log, (std::vector<std::string>{"start on", "start off"}));
-    registry.removeView(onOnly);
-    registry.removeView(offOnly);
-    EXPECT_EQ(log, (std::vector<std::string>{"start on", "start off", "stop on", "stop off"}));
 }
 
 TEST_F(SwitchTest, ADestroyedViewForgetsItsHandlersWithoutStoppingThem)
@@ -256,13 +257,16 @@ TEST_F(SwitchTest, ADestroyedViewForgetsItsHandlersWithoutStoppingThem)
     std::vector<std::string> log;
     auto on = IPtr<EventLog>::adopt(new EventLog(log, "on"));
     USwitchBase* toggle = makeSwitch(USwitchBase::kOnOff);
-    UViewEventRegistry::instance().setHandler(toggle, UViewEventRegistry::kSwitchOn, on);
+    on->addRef();
+    UIEventCollection::instance().setHandler(toggle, UIEventCollection::kSwitchOn, on);
     press(toggle, UPoint(5, 5));
     ASSERT_EQ(log, (std::vector<std::string>{"start on"}));
     const int32_t held = on->getRefCount();
     ASSERT_TRUE(window_->removeView(toggle));
     toggle->release();
     EXPECT_EQ(on->getRefCount(), held - 1);
+    EXPECT_EQ(on->getOwner(), nullptr);
+    EXPECT_FALSE(UIEventCollection::instance().hasEvents(toggle));
     EXPECT_EQ(log, (std::vector<std::string>{"start on"}));
 }
 

@@ -14,6 +14,7 @@ namespace {
 
 constexpr OsColorRef kRed = osRgb(255, 0, 0);
 constexpr OsColorRef kWhite = osRgb(255, 255, 255);
+constexpr OsColorRef kBlue = osRgb(0, 0, 255);
 constexpr OsPixel kBlackPixel = 0xFF000000u;
 
 struct Canvas
@@ -198,6 +199,12 @@ TEST(OsGraphics, PieAndArcWithOneRayMakeTheWholeEllipse)
     c.g->pie(Rect(0, 0, 41, 41), Point(40, 20), Point(40, 20));
     for (const Point p : {Point(28, 28), Point(12, 12), Point(28, 12), Point(12, 28)})
         EXPECT_TRUE(c.painted(p.x, p.y, kRed)) << p.x << ", " << p.y;
+    Canvas twoColours;
+    twoColours.g->setPen(pen(kBlue));
+    twoColours.g->setBrush(solid(kRed));
+    twoColours.g->pie(Rect(0, 0, 41, 41), Point(40, 20), Point(40, 20));
+    for (int32_t x = 22; x < 36; ++x)
+        EXPECT_TRUE(twoColours.painted(x, 20, kRed)) << x << ": no radius from the centre to the ray";
     Canvas outline;
     outline.g->setPen(pen(kRed));
     outline.g->arc(Rect(0, 0, 39, 39), Point(38, 19), Point(38, 19));

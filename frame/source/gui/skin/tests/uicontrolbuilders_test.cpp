@@ -6,15 +6,19 @@
 // knob mode driven with injected mouse events.
 #include "gui/skin/uicontrolbuilders.h"
 
+#include "collect/fmessage.h"
+#include "gui/app/utimer.h"
 #include "gui/controls/tests/controltesting.h"
 #include "gui/controls/ufilmstrip.h"
 #include "gui/controls/ubitmapslider.h"
+#include "gui/controls/ucheckbox.h"
 #include "gui/controls/uknob.h"
 #include "gui/controls/uoptionmenu.h"
 #include "gui/controls/uslider.h"
 #include "gui/controls/uswitch.h"
 #include "gui/controls/urangesliderview.h"
 #include "gui/controls/urationalvaluebox.h"
+#include "gui/controls/uscrolldisplay.h"
 #include "gui/controls/uswitchvariants.h"
 #include "gui/controls/utextdisplay.h"
 #include "gui/dialogs/uupdownbox.h"
@@ -36,6 +40,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 
@@ -190,7 +195,7 @@ TEST_F(ControlBuilderTest, BuildsTheControlOfEachElementWithItsStyleAndValue)
         {"UOptionMenu", "UTextEdit", UOptionMenu::kPopDown, "level"},
         {"USwitch", nullptr, USwitchBase::kOnOff, "mute"},
         {"UTextButton", nullptr, 0, "ok"},
-        {"UPlatformCheckBox", nullptr, 0, "mute"},
+        {"UCustomCheckBox", nullptr, 0, "mute"},
     };
     for (int32_t i = 0; i < int32_t(std::size(cases)); ++i) {
         const Case& c = cases[i];
@@ -669,6 +674,108 @@ TEST_F(ControlBuilderTest, TexturesAreTiledOrScaledAndNeedTheirBitmapAndAStyle)
     ASSERT_TRUE(stretched->isTypeOf("UTextureScaleView")) << stretched->className();
     EXPECT_EQ(static_cast<UTextureViewBase*>(stretched)->getReference(), UTextureViewBase::kParent);
     EXPECT_EQ(static_cast<UTextureViewBase*>(stretched)->getAlpha(), 255);
+}
+
+const char* const kScrollDisplaySkin = R"(<?xml version="1.0"?>
+<skin>
+  <templates>
+    <template name="Marquees" size="0,0,300,100">
+      <scrolldisplay name="label" size="0,0,100,20" step="2" distance="30" rate="25" modeval="mute" style="scroll-via-modeval|nodrag"/>
+      <scrolldisplay name="level" size="0,30,100,20"/>
+    </template>
+  </templates>
+</skin>
+)";
+
+TEST_F(ControlBuilderTest, ScrollDisplaysRunTheirValueWithTheElementsStepping)
+{
+    ASSERT_TRUE(registerControlBuilders());
+    load(kScrollDisplaySkin);
+    IPtr<UView> top = build("Marquees");
+    ASSERT_NE(top, nullptr);
+    ASSERT_EQ(top->countSubViews(), 2);
+
+    UView* first = childAt(top, 0);
+    ASSERT_TRUE(first->isTypeOf("UScrollDisplay")) << first->className();
+    auto* marquee = static_cast<UScrollDisplay*>(first);
+    EXPECT_EQ(marquee->getValue(), value("label"));
+    EXPECT_EQ(marquee->getModeValue(), value("mute"));
+    EXPECT_EQ(marquee->getStyle(), UScrollDisplay::kScrollViaModeValue | UScrollDisplay::kNoDrag);
+    EXPECT_EQ(marquee->getStep(), 2);
+    EXPECT_EQ(marquee->getDistance(), 30);
+    EXPECT_EQ(marquee->getRate(), 25);
+    EXPECT_EQ(marquee->getFrameRect(), URect(0, 0, 100, 20));
+    const int32_t textWidth = marquee->getItem(0)->getWidth();
+    EXPECT_GT(textWidth, 0) << "the item shows the value's text";
+    EXPECT_EQ(marquee->getItem(1)->getFrameRect().left, std::max(textWidth + 30, 100));
+
+    show(top.get());
+    top->addRef();
+    EXPECT_FALSE(marquee->isRunning()) << "its mode value is off";
+    value("mute")->setInt(1);
+    controller().flushDeferred();
+    ASSERT_TRUE(marquee->isRunning());
+    EXPECT_EQ(marquee->getTimer()->getInterval(), 25);
+    FMessage timer("Timer");
+    marquee->notify(&timer);
+    EXPECT_EQ(marquee->getPosition(), 2);
+
+    auto* plain = static_cast<UScrollDisplay*>(childAt(top, 1));
+    ASSERT_TRUE(plain->isTypeOf("UScrollDisplay"));
+    EXPECT_EQ(plain->getStep(), UScrollDisplay::kDefaultStep) << "0 in the element keeps the display's own";
+    EXPECT_EQ(plain->getDistance(), UScrollDisplay::kDefaultDistance);
+    EXPECT_EQ(plain->getRate(), UScrollDisplay::kDefaultRate) << "a read without a rate leaves 0";
+    EXPECT_EQ(plain->getValue(), value("level"));
+}
+
+const char* const kCheckBoxSkin = R"(<?xml version="1.0"?>
+<skin>
+  <templates>
+    <template name="Boxes" size="0,0,300,100">
+      <checkbox name="mute" title="Mute" bitmap="knobBack" size="0,0,0,0"/>
+      <checkbox name="mute" title="Cross" style="cross" size="0,20,0,0"/>
+      <checkbox name="mute" title="Tap" style="radio|push" size="0,40,0,0"/>
+      <radiobutton name="mute" title="Mono" size="0,60,0,0"/>
+    </template>
+  </templates>
+</skin>
+)";
+
+TEST_F(ControlBuilderTest, CheckBoxElementsBuildTheirKindWithOptionsAndSchemeSizes)
+{
+    ASSERT_TRUE(registerControlBuilders());
+    load(kCheckBoxSkin);
+    IPtr<UView> top = build("Boxes");
+    ASSERT_NE(top, nullptr);
+    ASSERT_EQ(top->countSubViews(), 4);
+    const int32_t boxHeight = currentSchemeMetric(UScheme::kCheckBoxHeight);
+    const int32_t radioHeight = currentSchemeMetric(UScheme::kRadioButtonHeight);
+    struct Case
+    {
+        const char* className;
+        int32_t boxSize;
+        uint16_t options;
+        int32_t height;
+    };
+    const Case cases[] = {
+        {"UCheckBoxBase", 40, 0, boxHeight},
+        {"UCheckBoxBase", 13, 0, boxHeight},
+        {"UCustomCheckBox", 13, UCheckBoxBase::kRadio | UCheckBoxBase::kPush, boxHeight},
+        {"UCustomRadioButton", 13, UCheckBoxBase::kRadio, radioHeight},
+    };
+    for (int32_t i = 0; i < 4; ++i) {
+        UView* view = childAt(top, i);
+        ASSERT_TRUE(view->isTypeOf("UCheckBoxBase")) << i << " " << view->className();
+        auto* box = static_cast<UCheckBoxBase*>(view);
+        EXPECT_STREQ(box->className(), cases[i].className) << i;
+        EXPECT_EQ(box->getBoxSize(), cases[i].boxSize) << i;
+        EXPECT_EQ(box->getOptions() & (UCheckBoxBase::kRadio | UCheckBoxBase::kPush), cases[i].options) << i;
+        EXPECT_EQ(box->getHeight(), cases[i].height) << i;
+        EXPECT_EQ(box->getValue(), value("mute")) << i;
+    }
+    auto* bitmapBox = static_cast<UBitmapCheckBox*>(childAt(top, 0));
+    EXPECT_EQ(bitmapBox->getBitmap(), resources_.findBitmap("knobBack"));
+    EXPECT_EQ(childAt(top, 1)->getName().compare(ConstString("Cross")), 0);
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 // named after the skin and script.
 #include "gui/skin/uiskinscripts.h"
 
-#include "gui/controls/uvieweventregistry.h"
+#include "gui/controls/uieventcollection.h"
 #include "gui/graphics/ubitmap.h"
 #include "gui/os/win/tests/scripttesting.h"
 #include "gui/os/win/uiscriptcontext.h"
@@ -85,26 +85,26 @@ TEST_F(SkinScripts, SwitchEventsRunTheirScriptAndInlineHandlersForTheSwitch)
     ASSERT_TRUE(top);
     UView* power = childNamed(top, "power");
     ASSERT_NE(power, nullptr);
-    ASSERT_TRUE(UViewEventRegistry::triggerEvent(power, UViewEventRegistry::kSwitchOn));
+    ASSERT_TRUE(UIEventCollection::fireEvent(power, UIEventCollection::kSwitchOn));
     EXPECT_EQ(engine.console->written, "on 20;");
-    ASSERT_TRUE(UViewEventRegistry::triggerEvent(power, UViewEventRegistry::kSwitchOff));
+    ASSERT_TRUE(UIEventCollection::fireEvent(power, UIEventCollection::kSwitchOff));
     EXPECT_EQ(engine.console->written, "on 20;off;");
-    ASSERT_TRUE(UViewEventRegistry::triggerEvent(power, UViewEventRegistry::kMouseDown));
+    ASSERT_TRUE(UIEventCollection::fireEvent(power, UIEventCollection::kMouseDown));
     EXPECT_EQ(engine.console->written, "on 20;off;") << "an action that is no script runs nothing";
     EXPECT_EQ(USkinScripts::getScript(*wizard->getDescription(), "toggle"),
               USkinScripts::getScript(*wizard->getDescription(), "toggle"))
         << "a script resource is compiled once";
-    UViewEventRegistry::instance().removeView(power);
 }
 
 TEST_F(SkinScripts, ScriptTextsReachTheEngineAsUtf8)
 {
     ASSERT_TRUE(wizard->loadSkin(*temp.path("Pack/skin.xml")));
     engine.console->written.clear();
-    IPtr<UViewEventHandler> handler = IPtr<UViewEventHandler>::adopt(USkinScripts::makeHandler(
-        *wizard->getDescription(), String(u"inline:console.print('\u00e9' === '\\u00e9' ? 'same' : 'different');")));
+    IPtr<UIEventHandler> handler = IPtr<UIEventHandler>::adopt(USkinScripts::makeHandler(
+        *wizard->getDescription(), String(u"inline:console.print('\u00e9' === '\\u00e9' ? 'same' : 'different');"),
+        nullptr));
     ASSERT_TRUE(handler);
-    handler->start(nullptr);
+    handler->execute();
     EXPECT_EQ(engine.console->written, "same");
 }
 
@@ -115,10 +115,9 @@ TEST_F(SkinScripts, AnErrorInASkinScriptNamesTheSkinTheScriptAndTheLine)
     ASSERT_TRUE(top);
     UView* faulty = childNamed(top, "faulty");
     ASSERT_NE(faulty, nullptr);
-    ASSERT_TRUE(UViewEventRegistry::triggerEvent(faulty, UViewEventRegistry::kSwitchOn));
+    ASSERT_TRUE(UIEventCollection::fireEvent(faulty, UIEventCollection::kSwitchOn));
     EXPECT_NE(engine.console->written.find("Test Skin@broken(2): Error "), std::string::npos)
         << engine.console->written;
-    UViewEventRegistry::instance().removeView(faulty);
 }
 
 TEST_F(SkinScripts, ABuiltGraphicsViewIsDrawnByItsScript)
@@ -184,7 +183,7 @@ TEST(SkinScriptsWithoutContext, NoScriptIsCompiledOrRun)
     ASSERT_TRUE(skin.ok);
     ASSERT_NE(skin.description, nullptr);
     EXPECT_EQ(USkinScripts::getScript(*skin.description, "toggle"), nullptr);
-    EXPECT_EQ(USkinScripts::makeHandler(*skin.description, String("inline:1")), nullptr);
+    EXPECT_EQ(USkinScripts::makeHandler(*skin.description, String("inline:1"), nullptr), nullptr);
     EXPECT_FALSE(USkinScripts::runOnLoad(*skin.description));
 }
 

@@ -350,7 +350,7 @@ TEST(GPreferenceValue, EditorRowsAreBoundToTheEditCopy)
         const char* rowClass;
         int32_t fieldUnits; // 0: no text field
     } cases[] = {
-        {GPreferenceValue::kCheckBox, "UPlatformCheckBox", 0}, {GPreferenceValue::kTextField, "UTextEdit", 2},
+        {GPreferenceValue::kCheckBox, "UCustomCheckBox", 0}, {GPreferenceValue::kTextField, "UTextEdit", 2},
         {GPreferenceValue::kOptionMenu, "UOptionMenu", 2},     {GPreferenceValue::kNumberBox, "UValueBox", 1},
         {GPreferenceValue::kSlider, "UView", 0},               {GPreferenceValue::kFramedSlider, "UFrame", 0},
         {GPreferenceValue::kButton, "UTextButton", 0},         {GPreferenceValue::kPassword, "UPasswordDisplay", 2},

@@ -58,9 +58,9 @@ void UScrollBar::fitThickness()
     const int32_t width = scheme->getMetric(UScheme::kScrollBarWidth);
     URect frame = getFrameRect();
     if (isVertical())
-        frame.right = frame.left + width;
+        frame.right = wrapCoordinate(int64_t(frame.left) + width);
     else
-        frame.bottom = frame.top + width;
+        frame.bottom = wrapCoordinate(int64_t(frame.top) + width);
     setFrame(frame, false);
 }
 

@@ -478,6 +478,33 @@ TEST_F(ControlBuilderTest, AlternativeShowsTheChildOfItsValueAndAlignPlacesItsCh
     EXPECT_EQ(childAt(align, 0)->getFrameRect(), URect(35, 30, 65, 40));
 }
 
+TEST_F(ControlBuilderTest, RowsAndColumnsArrangeTheirChildrenByTheirStyleAndSpacing)
+{
+    load(R"(<skin><templates><template name="Layout" size="0,0,300,200">
+      <rowcol name="row" size="0,0,300,50" style="horizontal" spacing="2,3,4,0">
+        <view size="50,50,30,10"/>
+        <view size="0,0,20,14"/>
+      </rowcol>
+      <rowcol name="column" size="0,60,100,100" style="vertical" spacing="1,1,0,2" rowheight="12">
+        <view size="0,0,30,10"/>
+        <view size="0,0,30,10"/>
+      </rowcol>
+    </template></templates></skin>)");
+    IPtr<UView> top = build("Layout");
+    ASSERT_NE(top, nullptr);
+    ASSERT_EQ(top->countSubViews(), 2);
+    UView* row = childAt(top, 0);
+    ASSERT_TRUE(row->isA("URowColumn"));
+    EXPECT_TRUE(row->getName() == ConstString("row"));
+    EXPECT_EQ(childAt(row, 0)->getFrameRect(), URect(2, 3, 32, 13));
+    EXPECT_EQ(childAt(row, 1)->getFrameRect(), URect(36, 3, 56, 17));
+    EXPECT_EQ(row->getFrameRect(), URect(0, 0, 58, 20));
+    UView* column = childAt(top, 1);
+    ASSERT_TRUE(column->isA("URowColumn"));
+    // The row height is the step from one cell to the next.
+    EXPECT_EQ(childAt(column, 1)->getFrameRect(), URect(1, 15, 31, 25));
+}
+
 TEST_F(ControlBuilderTest, BuiltSliderFollowsTheMouse)
 {
     load(kPanelSkin);

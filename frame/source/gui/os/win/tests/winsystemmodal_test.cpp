@@ -1,0 +1,119 @@
+// Tests of the system modal bracket: the dialog's owner, and the tool windows disabled for the
+// outermost bracket only and given back as they were.
+#include "gui/os/win/winsystemmodal.h"
+
+#include "gui/app/udesktop.h"
+#include "gui/os/headlessbackend.h"
+#include "gui/os/win/mswindow.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace vorn {
+
+namespace {
+
+class QuietListener : public OsWindowListener
+{
+};
+
+class SystemModal : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        previous_ = OsDisplay::install(std::make_unique<HeadlessDisplay>());
+        // Styled as a tool window too, so that only its being the frame keeps it enabled.
+        frame_ = makeWindow(OsWindowStyle::kToolWindow);
+        MsWindow::setApplicationFrame(0, frame_->nativeHandle(), 0);
+    }
+    void TearDown() override
+    {
+        MsWindow::setApplicationFrame(0, 0, 0);
+        MsWindow::setModalRootWindow(nullptr);
+        tools_.clear();
+        frame_.reset();
+        OsDisplay::install(std::move(previous_));
+    }
+    std::unique_ptr<OsWindow> makeWindow(uint32_t style)
+    {
+        OsWindowParams params;
+        params.clientRect = Rect(10, 10, 110, 110);
+        params.style = style;
+        std::unique_ptr<OsWindow> window = OsDisplay::instance().createWindow(params, &listener_);
+        window->show(OsShowCommand::show);
+        return window;
+    }
+    OsWindow* addTool()
+    {
+        tools_.push_back(makeWindow(OsWindowStyle::kToolWindow | OsWindowStyle::kPopup));
+        return tools_.back().get();
+    }
+
+    QuietListener listener_;
+    std::unique_ptr<OsDisplay> previous_;
+    std::unique_ptr<OsWindow> frame_;
+    std::vector<std::unique_ptr<OsWindow>> tools_;
+};
+
+} // namespace
+
+TEST_F(SystemModal, NestedBracketsDisableTheToolWindowsUntilTheOutermostEnds)
+{
+    OsWindow* first = addTool();
+    OsWindow* second = addTool();
+    OsWindow* disabledBefore = addTool();
+    disabledBefore->setEnabled(false);
+    ASSERT_EQ(UDesktop::instance()->getNativeModalCount(), 0);
+
+    UWindow* outerSaved = nullptr;
+    NativeHandle outerOwner = 0;
+    WinSystemModal::beginSystemModal(outerSaved, outerOwner);
+    EXPECT_FALSE(first->isEnabled());
+    EXPECT_FALSE(second->isEnabled());
+    EXPECT_TRUE(frame_->isEnabled()) << "the frame window is left to the dialog";
+
+    // A second dialog from within the first: nothing more is disabled, nothing comes back early.
+    OsWindow* later = addTool();
+    UWindow* innerSaved = nullptr;
+    NativeHandle innerOwner = 0;
+    WinSystemModal::beginSystemModal(innerSaved, innerOwner);
+    EXPECT_TRUE(later->isEnabled());
+    WinSystemModal::endSystemModal(innerSaved);
+    EXPECT_FALSE(first->isEnabled());
+
+    WinSystemModal::endSystemModal(outerSaved);
+    EXPECT_TRUE(first->isEnabled());
+    EXPECT_TRUE(second->isEnabled());
+    EXPECT_FALSE(disabledBefore->isEnabled()) << "a window disabled before stays disabled";
+    EXPECT_EQ(UDesktop::instance()->getNativeModalCount(), 0);
+    WinSystemModal::endSystemModal(nullptr);
+    EXPECT_EQ(UDesktop::instance()->getNativeModalCount(), 0) << "an unmatched end takes the depth no lower";
+}
+
+TEST_F(SystemModal, OwnerIsTheHoldersWindowElseTheFrameWindow)
+{
+    NativeHandle given = addTool()->nativeHandle();
+    NativeHandle holder = given;
+    WinSystemModal::chooseDialogOwner(holder);
+    EXPECT_EQ(holder, given);
+    NativeHandle none = 0;
+    WinSystemModal::chooseDialogOwner(none);
+    EXPECT_EQ(none, frame_->nativeHandle()) << "no window is open: the frame window owns the dialog";
+}
+
+TEST_F(SystemModal, ModalWindowIsClearedForTheDialogAndRestoredAfterIt)
+{
+    auto* window = reinterpret_cast<UWindow*>(0x1);
+    MsWindow::setModalRootWindow(window);
+    UWindow* saved = nullptr;
+    NativeHandle owner = 0;
+    WinSystemModal::beginSystemModal(saved, owner);
+    EXPECT_EQ(saved, window);
+    EXPECT_EQ(MsWindow::getModalRootWindow(), nullptr);
+    WinSystemModal::endSystemModal(saved);
+    EXPECT_EQ(MsWindow::getModalRootWindow(), window);
+}
+
+} // namespace vorn

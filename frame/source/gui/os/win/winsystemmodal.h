@@ -1,0 +1,28 @@
+// The system modal bracket: the owner of a dialog the system runs modally, and the program's tool
+// windows kept from taking input while it is open.
+#pragma once
+
+#include "gui/os/win/iplatformwindow.h"
+
+namespace vorn {
+
+class UWindow;
+
+// GUI thread only; the state is process-wide.
+namespace WinSystemModal {
+
+// A holder that has a window keeps it. Otherwise the native window of the first open one of: the
+// window of type 2, the last activated window, the window of type 0, then (window mode 3) type 7
+// and (any mode but 0) type 1; the application's frame window when none of them has one.
+void chooseDialogOwner(NativeHandle& holder);
+// Opens a bracket: saved takes the modal window, which is cleared; the owner is chosen; the
+// outermost bracket disables every enabled, visible tool window but the frame window. Every
+// begin needs its end, also when the dialog fails.
+void beginSystemModal(UWindow*& saved, NativeHandle& holder);
+// Closes it: the outermost end enables the windows its begin disabled; the modal window becomes
+// saved again.
+void endSystemModal(UWindow* saved);
+
+} // namespace WinSystemModal
+
+} // namespace vorn

@@ -1,6 +1,6 @@
-// Tests of the system modal bracket: the dialog's owner, and the tool windows disabled for the
-// outermost bracket only and given back as they were.
-#include "gui/os/win/winsystemmodal.h"
+// Tests of the frame window helpers and the system modal bracket: the dialog's owner, and the
+// tool windows disabled for the outermost bracket only and given back as they were.
+#include "gui/os/win/winglobal.h"
 
 #include "gui/app/udesktop.h"
 #include "gui/os/headlessbackend.h"
@@ -69,7 +69,7 @@ TEST_F(SystemModal, NestedBracketsDisableTheToolWindowsUntilTheOutermostEnds)
 
     UWindow* outerSaved = nullptr;
     NativeHandle outerOwner = 0;
-    WinSystemModal::beginSystemModal(outerSaved, outerOwner);
+    WinGlobal::beginSystemModal(outerSaved, outerOwner);
     EXPECT_FALSE(first->isEnabled());
     EXPECT_FALSE(second->isEnabled());
     EXPECT_TRUE(frame_->isEnabled()) << "the frame window is left to the dialog";
@@ -78,17 +78,17 @@ TEST_F(SystemModal, NestedBracketsDisableTheToolWindowsUntilTheOutermostEnds)
     OsWindow* later = addTool();
     UWindow* innerSaved = nullptr;
     NativeHandle innerOwner = 0;
-    WinSystemModal::beginSystemModal(innerSaved, innerOwner);
+    WinGlobal::beginSystemModal(innerSaved, innerOwner);
     EXPECT_TRUE(later->isEnabled());
-    WinSystemModal::endSystemModal(innerSaved);
+    WinGlobal::endSystemModal(innerSaved);
     EXPECT_FALSE(first->isEnabled());
 
-    WinSystemModal::endSystemModal(outerSaved);
+    WinGlobal::endSystemModal(outerSaved);
     EXPECT_TRUE(first->isEnabled());
     EXPECT_TRUE(second->isEnabled());
     EXPECT_FALSE(disabledBefore->isEnabled()) << "a window disabled before stays disabled";
     EXPECT_EQ(UDesktop::instance()->getNativeModalCount(), 0);
-    WinSystemModal::endSystemModal(nullptr);
+    WinGlobal::endSystemModal(nullptr);
     EXPECT_EQ(UDesktop::instance()->getNativeModalCount(), 0) << "an unmatched end takes the depth no lower";
 }
 
@@ -96,11 +96,30 @@ TEST_F(SystemModal, OwnerIsTheHoldersWindowElseTheFrameWindow)
 {
     NativeHandle given = addTool()->nativeHandle();
     NativeHandle holder = given;
-    WinSystemModal::chooseDialogOwner(holder);
+    WinGlobal::chooseDialogOwner(holder);
     EXPECT_EQ(holder, given);
     NativeHandle none = 0;
-    WinSystemModal::chooseDialogOwner(none);
+    WinGlobal::chooseDialogOwner(none);
     EXPECT_EQ(none, frame_->nativeHandle()) << "no window is open: the frame window owns the dialog";
+}
+
+TEST_F(SystemModal, FrameHelpersActOnTheFrameWindowInWindowModeZeroOnly)
+{
+    WinGlobal::enableMainWindow(false);
+    EXPECT_FALSE(frame_->isEnabled());
+    WinGlobal::enableMainWindow(true);
+    EXPECT_TRUE(frame_->isEnabled());
+    frame_->setSizeState(OsSizeState::minimized);
+    MsWindow::setApplicationFrame(3, frame_->nativeHandle(), 0);
+    WinGlobal::bringMainWindowToFront();
+    WinGlobal::activateMainWindow();
+    EXPECT_EQ(frame_->sizeState(), OsSizeState::minimized);
+    MsWindow::setApplicationFrame(0, frame_->nativeHandle(), 0);
+    WinGlobal::bringMainWindowToFront();
+    EXPECT_EQ(frame_->sizeState(), OsSizeState::restored);
+    MsWindow::setApplicationFrame(0, 0, 0);
+    WinGlobal::enableMainWindow(false);
+    EXPECT_TRUE(frame_->isEnabled()) << "without a frame window nothing happens";
 }
 
 TEST_F(SystemModal, ModalWindowIsClearedForTheDialogAndRestoredAfterIt)
@@ -109,10 +128,10 @@ TEST_F(SystemModal, ModalWindowIsClearedForTheDialogAndRestoredAfterIt)
     MsWindow::setModalRootWindow(window);
     UWindow* saved = nullptr;
     NativeHandle owner = 0;
-    WinSystemModal::beginSystemModal(saved, owner);
+    WinGlobal::beginSystemModal(saved, owner);
     EXPECT_EQ(saved, window);
     EXPECT_EQ(MsWindow::getModalRootWindow(), nullptr);
-    WinSystemModal::endSystemModal(saved);
+    WinGlobal::endSystemModal(saved);
     EXPECT_EQ(MsWindow::getModalRootWindow(), window);
 }
 

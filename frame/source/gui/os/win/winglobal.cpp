@@ -1,5 +1,6 @@
-// The system modal bracket over the desktop's modal depth and the display's top-level windows.
-#include "gui/os/win/winsystemmodal.h"
+// The frame window helpers, and the system modal bracket over the desktop's modal depth and the
+// display's top-level windows.
+#include "gui/os/win/winglobal.h"
 
 #include "gui/app/udesktop.h"
 #include "gui/app/uwindow.h"
@@ -32,9 +33,38 @@ UWindow* openOfType(UDesktop* desktop, int32_t kind)
     return window && window->isOpen() ? window : nullptr;
 }
 
+OsWindow* frameWindow()
+{
+    const NativeHandle frame = MsWindow::getFrameWindow();
+    return frame ? OsDisplay::instance().findWindow(frame) : nullptr;
+}
+
 } // namespace
 
-void WinSystemModal::chooseDialogOwner(NativeHandle& holder)
+void WinGlobal::activateMainWindow()
+{
+    OsWindow* frame = frameWindow();
+    if (frame && MsWindow::getWindowMode() == 0)
+        frame->toFront();
+}
+
+void WinGlobal::enableMainWindow(bool enable)
+{
+    if (OsWindow* frame = frameWindow())
+        frame->setEnabled(enable);
+}
+
+void WinGlobal::bringMainWindowToFront()
+{
+    OsWindow* frame = frameWindow();
+    if (!frame || MsWindow::getWindowMode() != 0)
+        return;
+    if (frame->sizeState() == OsSizeState::minimized)
+        frame->setSizeState(OsSizeState::restored);
+    frame->toFront();
+}
+
+void WinGlobal::chooseDialogOwner(NativeHandle& holder)
 {
     if (holder)
         return;
@@ -56,7 +86,7 @@ void WinSystemModal::chooseDialogOwner(NativeHandle& holder)
         holder = MsWindow::getFrameWindow();
 }
 
-void WinSystemModal::beginSystemModal(UWindow*& saved, NativeHandle& holder)
+void WinGlobal::beginSystemModal(UWindow*& saved, NativeHandle& holder)
 {
     saved = MsWindow::getModalRootWindow();
     MsWindow::setModalRootWindow(nullptr);
@@ -79,7 +109,7 @@ void WinSystemModal::beginSystemModal(UWindow*& saved, NativeHandle& holder)
     desktop->countNativeModal(true);
 }
 
-void WinSystemModal::endSystemModal(UWindow* saved)
+void WinGlobal::endSystemModal(UWindow* saved)
 {
     UDesktop* desktop = UDesktop::instance();
     // An end without its begin leaves the depth where it is.

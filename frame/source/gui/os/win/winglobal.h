@@ -1,5 +1,6 @@
-// The system modal bracket: the owner of a dialog the system runs modally, and the program's tool
-// windows kept from taking input while it is open.
+// The helpers that act on the application's frame window, and the system modal bracket: the
+// owner of a dialog the system runs modally, and the program's tool windows kept from taking
+// input while it is open.
 #pragma once
 
 #include "gui/os/win/iplatformwindow.h"
@@ -8,8 +9,16 @@ namespace vorn {
 
 class UWindow;
 
-// GUI thread only; the state is process-wide.
-namespace WinSystemModal {
+// GUI thread only; the state is process-wide. The frame window is the one given to
+// MsWindow::setApplicationFrame; without one the frame helpers do nothing.
+namespace WinGlobal {
+
+// In window mode 0 only: raises and activates the frame window.
+void activateMainWindow();
+// Enables or disables the frame window.
+void enableMainWindow(bool enable);
+// In window mode 0 only: a minimised frame window is restored, then raised and activated.
+void bringMainWindowToFront();
 
 // A holder that has a window keeps it. Otherwise the native window of the first open one of: the
 // window of type 2, the last activated window, the window of type 0, then (window mode 3) type 7
@@ -23,6 +32,6 @@ void beginSystemModal(UWindow*& saved, NativeHandle& holder);
 // saved again.
 void endSystemModal(UWindow* saved);
 
-} // namespace WinSystemModal
+} // namespace WinGlobal
 
 } // namespace vorn

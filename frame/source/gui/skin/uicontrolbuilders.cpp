@@ -5,6 +5,7 @@
 #include "gui/skin/uicontrolbuilders.h"
 
 #include "gui/controls/ubitmapslider.h"
+#include "gui/controls/ubitmaptextdisplay.h"
 #include "gui/controls/ufilmstrip.h"
 #include "gui/controls/uknob.h"
 #include "gui/controls/uoptionmenu.h"
@@ -171,6 +172,14 @@ URect frameForStrip(const FViewNode* element, const UFilmStrip& strip)
 
 // ---- text kinds ----
 
+// The bitmap font a "bitmaptext" names; null when it names none the description has.
+UBitmapFont* bitmapFontOf(UIWizard& wizard, FTextNode* node)
+{
+    UIDescription* description = wizard.getDescription();
+    const String& name = static_cast<FBitmapTextNode*>(node)->getBitmapFont();
+    return description && !name.isEmpty() ? description->getBitmapFont(name.text8()) : nullptr;
+}
+
 UView* buildText(UIWizard& wizard, FViewNode* element, IController* controller)
 {
     auto* node = static_cast<FTextNode*>(element);
@@ -183,7 +192,8 @@ UView* buildText(UIWizard& wizard, FViewNode* element, IController* controller)
     const int32_t displayWidth = kind != kTagText && node->getDisplayWidth() == -1 ? 0 : node->getDisplayWidth();
     const uint32_t style = uint32_t(node->getStyle());
 
-    // Option toggles and bitmap-font texts show their value as a plain display.
+    // Option toggles, and bitmap-font texts whose font is missing, show their value as a plain
+    // display.
     UTextDisplay* display = nullptr;
     if (kind == kTagValueBox)
         display = new (std::nothrow) UValueBox(frame, style & kValueBoxStyleMask, value.get(), title, displayWidth);
@@ -193,6 +203,9 @@ UView* buildText(UIWizard& wizard, FViewNode* element, IController* controller)
         display = new (std::nothrow) UOptionMenu(frame, style & kOptionMenuStyleMask, value.get(), title, displayWidth);
     else if (kind == kTagEdit)
         display = new (std::nothrow) UTextEdit(frame, style & kEditStyleMask, value.get(), title, displayWidth);
+    else if (UBitmapFont* font = kind == kTagBitmapText ? bitmapFontOf(wizard, node) : nullptr)
+        display = new (std::nothrow)
+            UBitmapTextDisplay(frame, style & kDisplayStyleMask, value.get(), font, title, displayWidth);
     else
         display = new (std::nothrow) UTextDisplay(frame, style & kDisplayStyleMask, value.get(), title, displayWidth);
     if (!display)

@@ -9,6 +9,8 @@
 #include "gui/controls/tests/controltesting.h"
 #include "gui/controls/ufilmstrip.h"
 #include "gui/controls/ubitmapslider.h"
+#include "gui/controls/ubitmaptextdisplay.h"
+#include "gui/controls/ubitmapfont.h"
 #include "gui/controls/uknob.h"
 #include "gui/controls/uoptionmenu.h"
 #include "gui/controls/uslider.h"
@@ -20,6 +22,7 @@
 #include "gui/dialogs/uupdownbox.h"
 #include "gui/controls/uvaluebox.h"
 #include "gui/graphics/udibitmap.h"
+#include "gui/skin/tests/descriptiontesting.h"
 #include "gui/skin/tests/skinparsetesting.h"
 #include "gui/skin/udelegatingscheme.h"
 #include "gui/skin/uidescription.h"
@@ -503,6 +506,30 @@ TEST_F(ControlBuilderTest, RowsAndColumnsArrangeTheirChildrenByTheirStyleAndSpac
     ASSERT_TRUE(column->isA("URowColumn"));
     // The row height is the step from one cell to the next.
     EXPECT_EQ(childAt(column, 1)->getFrameRect(), URect(1, 15, 31, 25));
+}
+
+TEST_F(ControlBuilderTest, BitmapTextWithItsFontIsABitmapTextDisplay)
+{
+    SkinFolder folder;
+    folder.writePng("glyphs.png", 200, 60, 0x808080);
+    load(R"(<skin><resources><bitmap name="glyphs" path="glyphs.png"/>
+      <bitmapfont name="lcd" bitmap="glyphs" chars="capitals" columns="10"/></resources>
+      <templates><template name="Texts" size="0,0,300,100">
+        <bitmaptext name="label" bitmapfont="lcd" size="0,0,100,20"/>
+        <bitmaptext name="label" bitmapfont="missing" size="0,20,100,20"/>
+      </template></templates></skin>)");
+    FPath path(String(u"skin.xml"), kFile);
+    wizard_->getDescription()->setFileSystem(folder.files(), &path);
+    IPtr<UView> top = build("Texts");
+    ASSERT_NE(top, nullptr);
+    ASSERT_EQ(top->countSubViews(), 2);
+    UView* withFont = childAt(top, 0);
+    ASSERT_TRUE(withFont->isA("UBitmapTextDisplay")) << withFont->className();
+    auto* display = static_cast<UBitmapTextDisplay*>(withFont);
+    ASSERT_NE(display->getBitmapFont(), nullptr);
+    EXPECT_EQ(display->getBitmapFont()->getCellWidth(), 20);
+    EXPECT_EQ(display->getValue(), value("label"));
+    EXPECT_TRUE(childAt(top, 1)->isA("UTextDisplay")) << "without its font a plain display";
 }
 
 TEST_F(ControlBuilderTest, BuiltSliderFollowsTheMouse)

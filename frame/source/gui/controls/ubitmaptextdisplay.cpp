@@ -1,10 +1,15 @@
-// UBitmapTextDisplay: drawing, fitting and sizing the text with the bitmap font.
+// UBitmapTextDisplay: drawing, fitting and sizing the text with the bitmap font; the rotating
+// kind's rendering into its turned bitmap.
 #include "gui/controls/ubitmaptextdisplay.h"
 
 #include "base/classfactory.h"
 #include "gui/controls/ubitmapfont.h"
+#include "gui/graphics/udibitmap.h"
+#include "gui/graphics/uoffscreen.h"
 #include "gui/os/win/udrawport.h"
 #include "gui/values/uvalue.h"
+
+#include <new>
 
 namespace vorn {
 
@@ -19,6 +24,8 @@ constexpr int32_t kShortestFitted = 8;
 } // namespace
 
 MetaClass UBitmapTextDisplay::metaClass("UBitmapTextDisplay", nullptr, nullptr, &UTextDisplay::metaClass);
+MetaClass UBitmapRotateTextDisplay::metaClass("UBitmapRotateTextDisplay", nullptr, nullptr,
+                                              &UBitmapTextDisplay::metaClass);
 
 UBitmapTextDisplay::UBitmapTextDisplay(const URect& frame, uint32_t style, UValue* value, UBitmapFont* font,
                                        const ConstString& text, int32_t valueWidth)
@@ -130,6 +137,87 @@ void UBitmapTextDisplay::updateSizeFromFrame()
 {
     const URect& frame = getFrameRect();
     setRects(frame, URect(0, 0, frame.getWidth(), frame.getHeight()));
+}
+
+UBitmapRotateTextDisplay::UBitmapRotateTextDisplay(const URect& frame, uint32_t style, UValue* value,
+                                                   UBitmapFont* font, const ConstString& text, int32_t valueWidth)
+    : UBitmapTextDisplay(frame, style, value, font, text, valueWidth)
+{
+}
+
+UBitmapRotateTextDisplay::UBitmapRotateTextDisplay(const UBitmapRotateTextDisplay& other)
+    : UBitmapTextDisplay(other), rotated_(other.rotated_)
+{
+    if (rotated_)
+        rotated_->addRef();
+}
+
+UBitmapRotateTextDisplay::~UBitmapRotateTextDisplay()
+{
+    if (rotated_)
+        rotated_->release();
+}
+
+int16_t UBitmapRotateTextDisplay::bitmapOpacity() const
+{
+    return hasStyle(kKeepsTransparency) ? 255 : -1;
+}
+
+bool UBitmapRotateTextDisplay::attached(UView* parent)
+{
+    if (!rotated_ && getWidth() > 0 && getHeight() > 0) {
+        rotated_ = new (std::nothrow) UDIBitmap(Point(getWidth(), getHeight()), 32);
+        if (rotated_) {
+            rotated_->setOpacity(bitmapOpacity());
+            render();
+        }
+    }
+    return UBitmapTextDisplay::attached(parent);
+}
+
+void UBitmapRotateTextDisplay::onChanged(CmObject* changedObject, int32_t message)
+{
+    if (message == kMsgChanged)
+        render();
+    UBitmapTextDisplay::onChanged(changedObject, message);
+}
+
+void UBitmapRotateTextDisplay::render()
+{
+    if (!rotated_)
+        return;
+    const bool sideways = hasStyle(kRotate90) || hasStyle(kRotate270);
+    const Point size = sideways ? Point(getHeight(), getWidth()) : Point(getWidth(), getHeight());
+    auto text = IPtr<UDIBitmap>::adopt(new (std::nothrow) UDIBitmap(size, 32));
+    if (!text || !text->hasPixels())
+        return;
+    text->setOpacity(bitmapOpacity());
+    {
+        auto offscreen = IPtr<UOffscreen>::adopt(new UOffscreen(text, nullptr));
+        const URect all(0, 0, size.x, size.y);
+        UDrawPort port(nullptr, offscreen, all);
+        drawBitmapText(port, all);
+    }
+    if (hasStyle(kRotate90)) {
+        rotated_->rotateLeftFrom(*text);
+    } else if (hasStyle(kRotate180)) {
+        rotated_->rotateHalfFrom(*text);
+    } else if (hasStyle(kRotate270)) {
+        rotated_->rotateRightFrom(*text);
+    } else {
+        // Unturned: a plain copy of every pixel.
+        rotated_->rotateFrom(*text, 0.0);
+    }
+}
+
+bool UBitmapRotateTextDisplay::draw(const URect& updateRect)
+{
+    if (!rotated_)
+        return true;
+    UDrawPort port(this);
+    const URect all(0, 0, rotated_->getWidth(), rotated_->getHeight());
+    port.drawBitmap(rotated_, all, all, UDrawDevice::kTransferCopy);
+    return true;
 }
 
 } // namespace vorn

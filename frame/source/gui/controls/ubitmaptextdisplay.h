@@ -1,4 +1,5 @@
-// UBitmapTextDisplay, a text display that draws its text with a bitmap font.
+// UBitmapTextDisplay, a text display that draws its text with a bitmap font, and
+// UBitmapRotateTextDisplay, which shows that text turned.
 #pragma once
 
 #include "gui/controls/utextdisplay.h"
@@ -6,6 +7,7 @@
 namespace vorn {
 
 class UBitmapFont;
+class UDIBitmap;
 
 // Keeps the text display's value, text, unit and styles, but draws only the text in its bitmap font
 // (over its own background brush when it has one, else over what lies behind) and sizes itself to
@@ -46,6 +48,49 @@ protected:
 
 private:
     UBitmapFont* bitmapFont_ = nullptr;
+};
+
+// Renders the text into a bitmap of the turned size and turns it into a cached bitmap of the
+// view's size (made at the first attach, with the size the view has then), re-rendered on every
+// change report of the value; draws that bitmap. GUI thread only.
+class UBitmapRotateTextDisplay : public UBitmapTextDisplay
+{
+public:
+    VORN_DECLARE_CMCLASS(UBitmapRotateTextDisplay, UBitmapTextDisplay)
+
+    enum RotateStyle : uint32_t
+    {
+        kRotate90 = 0x20000,
+        kRotate180 = 0x40000,
+        kRotate270 = 0x80000,
+        kRotate360 = 0x100000,
+        kRotateStyles = 0x1E0000,
+        // The bitmap keeps its per-pixel transparency instead of being copied opaque.
+        kKeepsTransparency = 0x200000,
+    };
+
+    UBitmapRotateTextDisplay(const URect& frame, uint32_t style, UValue* value, UBitmapFont* font,
+                             const ConstString& text, int32_t valueWidth);
+    // Shares the cached bitmap.
+    UBitmapRotateTextDisplay(const UBitmapRotateTextDisplay& other);
+    CmObject* clone() const override { return new UBitmapRotateTextDisplay(*this); }
+
+    bool attached(UView* parent) override;
+    void onChanged(CmObject* changedObject, int32_t message) override;
+    // The cached bitmap at the origin; nothing before the first attach.
+    bool draw(const URect& updateRect) override;
+
+    // Null before the first attach; not referenced for the caller.
+    UDIBitmap* getRotatedBitmap() const { return rotated_; }
+
+protected:
+    ~UBitmapRotateTextDisplay() override;
+
+private:
+    void render();
+    int16_t bitmapOpacity() const;
+
+    UDIBitmap* rotated_ = nullptr;
 };
 
 } // namespace vorn

@@ -56,6 +56,9 @@ namespace {
 // The text-display bits a skin sets (every one but the drop bit 0x4000), and with them the
 // edit's own; the bits of the other text kinds mean nothing to these controls.
 constexpr uint32_t kDisplayStyleMask = 0x1BFFF;
+// The turns of a rotated bitmap text and its keeping of transparency.
+constexpr uint32_t kRotateTextStyleMask =
+    UBitmapRotateTextDisplay::kRotateStyles | UBitmapRotateTextDisplay::kKeepsTransparency;
 constexpr uint32_t kOptionMenuStyleMask = kDisplayStyleMask | 0x1FFE0000;
 constexpr uint32_t kEditStyleMask = kDisplayStyleMask | FEditNode::kImmediate | FEditNode::kAlwaysNotify
                                     | FEditNode::kNoFocusRightClick;
@@ -203,9 +206,14 @@ UView* buildText(UIWizard& wizard, FViewNode* element, IController* controller)
         display = new (std::nothrow) UOptionMenu(frame, style & kOptionMenuStyleMask, value.get(), title, displayWidth);
     else if (kind == kTagEdit)
         display = new (std::nothrow) UTextEdit(frame, style & kEditStyleMask, value.get(), title, displayWidth);
-    else if (UBitmapFont* font = kind == kTagBitmapText ? bitmapFontOf(wizard, node) : nullptr)
-        display = new (std::nothrow)
-            UBitmapTextDisplay(frame, style & kDisplayStyleMask, value.get(), font, title, displayWidth);
+    else if (UBitmapFont* font = kind == kTagBitmapText ? bitmapFontOf(wizard, node) : nullptr) {
+        if (style & UBitmapRotateTextDisplay::kRotateStyles)
+            display = new (std::nothrow) UBitmapRotateTextDisplay(
+                frame, style & (kDisplayStyleMask | kRotateTextStyleMask), value.get(), font, title, displayWidth);
+        else
+            display = new (std::nothrow)
+                UBitmapTextDisplay(frame, style & kDisplayStyleMask, value.get(), font, title, displayWidth);
+    }
     else
         display = new (std::nothrow) UTextDisplay(frame, style & kDisplayStyleMask, value.get(), title, displayWidth);
     if (!display)

@@ -1,10 +1,12 @@
-// Tests of the bitmap text display: only glyphs over what lies behind unless it has a brush, the
-// middle ellipsis measured with the bitmap font, the text of a display without a value, and sizing
-// to the font.
+// Tests of the bitmap text displays: only glyphs over what lies behind unless it has a brush, the
+// middle ellipsis measured with the bitmap font, the text of a display without a value, sizing to
+// the font, and the turned text of the rotating kind.
 #include "gui/controls/ubitmaptextdisplay.h"
 
+#include "base/updatehandler.h"
 #include "gui/controls/ubitmapfont.h"
 #include "gui/graphics/udibitmap.h"
+#include "gui/values/uvalue.h"
 #include "gui/view/tests/viewtesting.h"
 
 #include <gtest/gtest.h>
@@ -101,6 +103,64 @@ TEST_F(BitmapTextDisplay, WithoutAValueShowsItsTextAndSizesToTheFont)
     EXPECT_EQ(copy->getBitmapFont(), other.get());
     EXPECT_TRUE(copy->isTypeOf("UTextDisplay"));
     parent->release();
+}
+
+namespace {
+
+// Delivers the deferred change reports, as the controller's idle flush does.
+void flushChanges()
+{
+    if (IPtr<IUpdateManager> manager = queryInterface<IUpdateManager>(FObject::getUpdateHandler()))
+        manager->triggerDeferedUpdates();
+}
+
+// Whether the pixel of the bitmap holds anything drawn.
+bool drawnAt(UDIBitmap* bitmap, int32_t x, int32_t y)
+{
+    uint32_t value = 0;
+    return bitmap->getPixel(Point(x, y), value) && (value & 0xFFFFFF) != 0;
+}
+
+} // namespace
+
+TEST_F(BitmapTextDisplay, RotatedTextIsRenderedTurnedIntoTheViewsSize)
+{
+    IPtr<UBitmapFont> font = capitalsFont();
+    UWindow* window = makeWindow(200, 200);
+    // "A" at the left of the unturned 100 x 20 text, so turned left it lies at the bottom.
+    auto* turned = new UBitmapRotateTextDisplay(URect(0, 0, 20, 100), UBitmapRotateTextDisplay::kRotate90, nullptr,
+                                                font.get(), ConstString("A"), -1);
+    turned->setAlignment(UTextDisplay::kAlignLeft | UTextDisplay::kAlignTop);
+    auto* plain = new UBitmapRotateTextDisplay(URect(50, 0, 150, 20), UBitmapRotateTextDisplay::kRotate360, nullptr,
+                                               font.get(), ConstString("A"), -1);
+    plain->setAlignment(UTextDisplay::kAlignLeft | UTextDisplay::kAlignTop);
+    EXPECT_EQ(turned->getRotatedBitmap(), nullptr);
+    window->addView(turned);
+    window->addView(plain);
+    ASSERT_TRUE(window->open());
+    UDIBitmap* bitmap = turned->getRotatedBitmap();
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(bitmap->getWidth(), 20);
+    EXPECT_EQ(bitmap->getHeight(), 100);
+    EXPECT_TRUE(drawnAt(bitmap, 10, 90));
+    EXPECT_FALSE(drawnAt(bitmap, 10, 10));
+    // Unturned: the glyph stays at the left.
+    ASSERT_NE(plain->getRotatedBitmap(), nullptr);
+    EXPECT_TRUE(drawnAt(plain->getRotatedBitmap(), 10, 10));
+    EXPECT_FALSE(drawnAt(plain->getRotatedBitmap(), 90, 10));
+    // A new text is rendered again.
+    plain->getValue()->setString(u"", false);
+    turned->getValue()->setString(u"", false);
+    flushChanges();
+    EXPECT_FALSE(drawnAt(plain->getRotatedBitmap(), 10, 10));
+    EXPECT_FALSE(drawnAt(bitmap, 10, 90));
+    turned->getValue()->setString(u"A", false);
+    flushChanges();
+    window->redraw();
+    EXPECT_NE(pixel(window, 10, 90), viewtest::kWhite);
+    EXPECT_TRUE(turned->isTypeOf("UBitmapTextDisplay"));
+    window->close();
+    window->release();
 }
 
 } // namespace vorn

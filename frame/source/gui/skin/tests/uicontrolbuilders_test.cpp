@@ -517,12 +517,13 @@ TEST_F(ControlBuilderTest, BitmapTextWithItsFontIsABitmapTextDisplay)
       <templates><template name="Texts" size="0,0,300,100">
         <bitmaptext name="label" bitmapfont="lcd" size="0,0,100,20"/>
         <bitmaptext name="label" bitmapfont="missing" size="0,20,100,20"/>
+        <bitmaptext name="label" bitmapfont="lcd" style="rotate-180" size="0,40,100,20"/>
       </template></templates></skin>)");
     FPath path(String(u"skin.xml"), kFile);
     wizard_->getDescription()->setFileSystem(folder.files(), &path);
     IPtr<UView> top = build("Texts");
     ASSERT_NE(top, nullptr);
-    ASSERT_EQ(top->countSubViews(), 2);
+    ASSERT_EQ(top->countSubViews(), 3);
     UView* withFont = childAt(top, 0);
     ASSERT_TRUE(withFont->isA("UBitmapTextDisplay")) << withFont->className();
     auto* display = static_cast<UBitmapTextDisplay*>(withFont);
@@ -530,6 +531,8 @@ TEST_F(ControlBuilderTest, BitmapTextWithItsFontIsABitmapTextDisplay)
     EXPECT_EQ(display->getBitmapFont()->getCellWidth(), 20);
     EXPECT_EQ(display->getValue(), value("label"));
     EXPECT_TRUE(childAt(top, 1)->isA("UTextDisplay")) << "without its font a plain display";
+    ASSERT_TRUE(childAt(top, 2)->isA("UBitmapRotateTextDisplay")) << childAt(top, 2)->className();
+    EXPECT_TRUE(static_cast<UTextDisplay*>(childAt(top, 2))->hasStyle(UBitmapRotateTextDisplay::kRotate180));
 }
 
 TEST_F(ControlBuilderTest, BuiltSliderFollowsTheMouse)

@@ -19,6 +19,7 @@
 #include "gui/values/uvalue.h"
 #include "gui/view/ubaseview.h"
 #include "gui/view/urowcolumn.h"
+#include "gui/view/usizehandle.h"
 #include "gui/view/uview.h"
 
 #include <algorithm>
@@ -251,6 +252,8 @@ UView* UIWizard::buildView(FViewNode* element, IController* controller)
         case kTagBitmapRadioButton: view = buildRadioButton(element, controller); break;
         case kTagRowCol:
         case kTagRack: view = buildRowColumn(static_cast<FRowColumnNode*>(element)); break;
+        // A grip at the bottom-right corner.
+        case kTagSizeHandle: view = new (std::nothrow) USizeHandle(URect(element->getRect()), 1, 1); break;
         default: break;
         }
     }

@@ -481,7 +481,7 @@ TEST_F(ControlBuilderTest, AlternativeShowsTheChildOfItsValueAndAlignPlacesItsCh
     EXPECT_EQ(childAt(align, 0)->getFrameRect(), URect(35, 30, 65, 40));
 }
 
-TEST_F(ControlBuilderTest, RowsAndColumnsArrangeTheirChildrenByTheirStyleAndSpacing)
+TEST_F(ControlBuilderTest, RowsAndColumnsArrangeTheirChildrenByTheirStyleAndSpacingAndASizeHandleIsAGrip)
 {
     load(R"(<skin><templates><template name="Layout" size="0,0,300,200">
       <rowcol name="row" size="0,0,300,50" style="horizontal" spacing="2,3,4,0">
@@ -492,10 +492,11 @@ TEST_F(ControlBuilderTest, RowsAndColumnsArrangeTheirChildrenByTheirStyleAndSpac
         <view size="0,0,30,10"/>
         <view size="0,0,30,10"/>
       </rowcol>
+      <sizehandle size="290,190,10,10"/>
     </template></templates></skin>)");
     IPtr<UView> top = build("Layout");
     ASSERT_NE(top, nullptr);
-    ASSERT_EQ(top->countSubViews(), 2);
+    ASSERT_EQ(top->countSubViews(), 3);
     UView* row = childAt(top, 0);
     ASSERT_TRUE(row->isA("URowColumn"));
     EXPECT_TRUE(row->getName() == ConstString("row"));
@@ -504,6 +505,11 @@ TEST_F(ControlBuilderTest, RowsAndColumnsArrangeTheirChildrenByTheirStyleAndSpac
     EXPECT_EQ(row->getFrameRect(), URect(0, 0, 58, 20));
     UView* column = childAt(top, 1);
     ASSERT_TRUE(column->isA("URowColumn"));
+    // The size handle keeps the plain view's class name and grips the bottom-right corner.
+    UView* grip = childAt(top, 2);
+    ASSERT_NE(grip, nullptr);
+    EXPECT_EQ(grip->getFrameRect(), URect(290, 190, 300, 200));
+    EXPECT_TRUE(grip->adjustCursor());
     // The row height is the step from one cell to the next.
     EXPECT_EQ(childAt(column, 1)->getFrameRect(), URect(1, 15, 31, 25));
 }

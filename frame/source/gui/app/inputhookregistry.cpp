@@ -24,6 +24,18 @@ InputHookRegistry& InputHookRegistry::instance()
     return *gRegistry;
 }
 
+void InputHookRegistry::registerHook(IInputHook* hook)
+{
+    if (hook)
+        instance().addHook(hook);
+}
+
+void InputHookRegistry::unregisterHook(IInputHook* hook)
+{
+    if (InputHookRegistry* registry = get())
+        registry->removeHook(hook);
+}
+
 void InputHookRegistry::addHook(IInputHook* hook)
 {
     if (hook && !isHook(hook))
@@ -33,6 +45,9 @@ void InputHookRegistry::addHook(IInputHook* hook)
 void InputHookRegistry::removeHook(IInputHook* hook)
 {
     hooks_.erase(std::remove(hooks_.begin(), hooks_.end(), hook), hooks_.end());
+    // While an event is handed out the registry stays until that ends.
+    if (hooks_.empty() && offering_ == 0 && gRegistry.get() == this)
+        gRegistry.reset();
 }
 
 bool InputHookRegistry::isHook(const IInputHook* hook) const
@@ -40,54 +55,89 @@ bool InputHookRegistry::isHook(const IInputHook* hook) const
     return std::find(hooks_.begin(), hooks_.end(), hook) != hooks_.end();
 }
 
+template <class Call>
+bool InputHookRegistry::offer(Call call)
+{
+    ++offering_;
+    bool taken = false;
+    // The hooks as they are now: a hook may add or remove hooks while it is told.
+    const std::vector<IInputHook*> hooks = hooks_;
+    for (IInputHook* hook : hooks)
+        if (isHook(hook) && call(hook))
+            taken = true;
+    if (--offering_ == 0 && hooks_.empty() && gRegistry.get() == this)
+        gRegistry.reset();
+    return taken;
+}
+
 bool InputHookRegistry::keyDown(const UKeyCode& key)
 {
-    bool taken = false;
-    for (IInputHook* hook : snapshot())
-        if (isHook(hook) && hook->onKeyDown(key))
-            taken = true;
-    return taken;
+    return offer([&](IInputHook* hook) { return hook->onKeyDown(key); });
 }
 
 bool InputHookRegistry::keyUp(const UKeyCode& key)
 {
-    bool taken = false;
-    for (IInputHook* hook : snapshot())
-        if (isHook(hook) && hook->onKeyUp(key))
-            taken = true;
-    return taken;
+    return offer([&](IInputHook* hook) { return hook->onKeyUp(key); });
 }
 
 bool InputHookRegistry::mouseDown(UWindow* window, const UPoint& point, uint32_t buttons)
 {
-    bool taken = false;
-    for (IInputHook* hook : snapshot())
-        if (isHook(hook) && hook->onMouseDown(window, point, buttons))
-            taken = true;
-    return taken;
+    return offer([&](IInputHook* hook) { return hook->onMouseDown(window, point, buttons); });
+}
+
+bool InputHookRegistry::mouseUp(UWindow* window, const UPoint& point, uint32_t buttons)
+{
+    return offer([&](IInputHook* hook) { return hook->onMouseUp(window, point, buttons); });
+}
+
+bool InputHookRegistry::mouseTrack(UWindow* window)
+{
+    return offer([&](IInputHook* hook) { return hook->onMouseTrack(window); });
 }
 
 bool InputHookRegistry::wheel(UWindow* window, int32_t x, int32_t y, double horizontal, double vertical)
 {
-    bool taken = false;
-    for (IInputHook* hook : snapshot())
-        if (isHook(hook) && hook->onWheel(window, x, y, horizontal, vertical))
-            taken = true;
-    return taken;
+    return offer([&](IInputHook* hook) { return hook->onWheel(window, x, y, horizontal, vertical); });
 }
 
 void InputHookRegistry::mouseExit(UWindow* window)
 {
-    for (IInputHook* hook : snapshot())
-        if (isHook(hook))
-            hook->onMouseExit(window);
+    offer([&](IInputHook* hook) {
+        hook->onMouseExit(window);
+        return false;
+    });
+}
+
+void InputHookRegistry::windowMoved(UWindow* window, int32_t x, int32_t y)
+{
+    offer([&](IInputHook* hook) {
+        hook->onWindowMoved(window, x, y);
+        return false;
+    });
+}
+
+void InputHookRegistry::windowResized(UWindow* window)
+{
+    offer([&](IInputHook* hook) {
+        hook->onWindowResized(window);
+        return false;
+    });
+}
+
+void InputHookRegistry::windowShown(UWindow* window, bool shown)
+{
+    offer([&](IInputHook* hook) {
+        hook->onWindowShown(window, shown);
+        return false;
+    });
 }
 
 void InputHookRegistry::applicationActivated(bool active)
 {
-    for (IInputHook* hook : snapshot())
-        if (isHook(hook))
-            hook->onApplicationActivated(active);
+    offer([&](IInputHook* hook) {
+        hook->onApplicationActivated(active);
+        return false;
+    });
 }
 
 } // namespace vorn

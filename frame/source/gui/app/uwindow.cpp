@@ -9,6 +9,7 @@
 #include "collect/fattributevalue.h"
 #include "collect/fmessage.h"
 #include "collect/fmessenger.h"
+#include "gui/app/inputhookregistry.h"
 #include "gui/app/uapplication.h"
 #include "gui/app/ucontroller.h"
 #include "gui/app/udesktop.h"
@@ -138,6 +139,8 @@ bool UWindow::open()
         shape_->applyToWindow(this);
     attached(nullptr);
     UDesktop::instance()->windowShown(this);
+    if (InputHookRegistry* hooks = InputHookRegistry::get())
+        hooks->windowShown(this, true);
     platform_->invalidateRect(URect(0, 0, getWidth(), getHeight()));
     return true;
 }
@@ -181,6 +184,8 @@ bool UWindow::closeWindow()
     state_ &= ~(kOpen | kClosing);
     if (UDesktop* desktop = UDesktop::peek())
         desktop->windowRemoved(this);
+    if (InputHookRegistry* hooks = InputHookRegistry::get())
+        hooks->windowShown(this, false);
     return true;
 }
 
@@ -307,6 +312,8 @@ bool UWindow::show()
         UView::show();
     if (platform_)
         platform_->show(true);
+    if (InputHookRegistry* hooks = InputHookRegistry::get())
+        hooks->windowShown(this, true);
     return true;
 }
 
@@ -678,10 +685,15 @@ void UWindow::frameChanged(const URect& frame)
     if (frame.equals(frameRect_))
         return;
     bool resized = frame.getWidth() != frameRect_.getWidth() || frame.getHeight() != frameRect_.getHeight();
+    bool moved = frame.left != frameRect_.left || frame.top != frameRect_.top;
     // The view side: children follow their attach bits, dependents hear of it.
     UView::setFrame(frame, false);
+    if (InputHookRegistry* hooks = InputHookRegistry::get(); hooks && moved)
+        hooks->windowMoved(this, frame.left, frame.top);
     if (!resized)
         return;
+    if (InputHookRegistry* hooks = InputHookRegistry::get())
+        hooks->windowResized(this);
     // A resized native surface is a new one: the screen device is made again on the next request.
     releaseDrawDevice();
     if (shape_ && platform_)
@@ -872,6 +884,8 @@ void UWindow::onMouseEvent(int32_t kind, const UPoint& point, uint32_t buttons, 
         setTrackingView(nullptr);
         if (desktop->getHoverWindow() == this)
             desktop->setHoverWindow(nullptr);
+        if (InputHookRegistry* hooks = InputHookRegistry::get())
+            hooks->mouseExit(this);
         return;
     }
     mouseLocation_ = point;
@@ -899,6 +913,8 @@ void UWindow::onMouseEvent(int32_t kind, const UPoint& point, uint32_t buttons, 
         }
         if (controller && controller->isMousePressInProgress())
             return;
+        if (InputHookRegistry* hooks = InputHookRegistry::get(); hooks && hooks->mouseTrack(this))
+            return;
         trackHover(point);
         return;
     }
@@ -916,7 +932,8 @@ void UWindow::onMouseEvent(int32_t kind, const UPoint& point, uint32_t buttons, 
             return;
         handlingPress_ = true;
         captureRequested_ = false;
-        mouseDown(point);
+        if (InputHookRegistry* hooks = InputHookRegistry::get(); !(hooks && hooks->mouseDown(this, point, buttons)))
+            mouseDown(point);
         handlingPress_ = false;
         if (controller)
             controller->setMousePressInProgress(false);
@@ -939,7 +956,10 @@ void UWindow::onMouseEvent(int32_t kind, const UPoint& point, uint32_t buttons, 
     UPoint local(point);
     if (view)
         view->windowToLocal(local);
-    if (!(view && view != this && view->mouseUp(local))) {
+    InputHookRegistry* hooks = InputHookRegistry::get();
+    if (hooks && hooks->mouseUp(this, point, buttons)) {
+        // Taken by a hook: no view hears the release, the capture still ends with the buttons.
+    } else if (!(view && view != this && view->mouseUp(local))) {
         if (controller && controller->setMousePressInProgress(true))
             return;
         mouseUp(point);

@@ -134,6 +134,8 @@ public:
     int32_t getTitleWidth() const;
     // The brush the field is filled with.
     const UBrush& getFieldBrush() const;
+    // Whether setBackgroundBrush gave the display a brush of its own.
+    bool hasOwnBackgroundBrush() const { return (ownLook_ & kOwnBrush) != 0; }
     // The field with its border, in own (frame) coordinates.
     URect getFieldFrame() const;
     // The skin colour "datafieldledgadget", read once per process.

@@ -2,6 +2,8 @@
 // antialiasing for shapes; one-pixel lines, raster operations and transfers use the own pixel code.
 #include "gui/os/osgraphics.h"
 
+#include "gui/os/osfontfaces.h"
+
 #include "base/fobject.h"
 
 #include <cairo.h>
@@ -80,22 +82,6 @@ void ellipticArc(cairo_t* cr, const Ellipse& e, double from, double to)
     cairo_scale(cr, e.rx, e.ry);
     cairo_arc_negative(cr, 0, 0, 1, from, to);
     cairo_restore(cr);
-}
-
-// Cairo's font caches and fontconfig's configuration live until exit; they are released then so
-// that nothing of them outlives the program's own objects. The singletons go first, since some
-// of them hold Cairo surfaces and fonts.
-void releaseFontCachesAtExit()
-{
-    static bool registered = false;
-    if (registered)
-        return;
-    registered = true;
-    std::atexit([] {
-        destroySingletons();
-        cairo_debug_reset_static_data();
-        FcFini();
-    });
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "gui/skin/uicontrolbuilders.h"
 
 #include "gui/controls/ubitmapslider.h"
+#include "gui/controls/ubitmaptextdisplay.h"
 #include "gui/controls/ucheckbox.h"
 #include "gui/controls/ufilmstrip.h"
 #include "gui/controls/uknob.h"
@@ -57,6 +58,9 @@ namespace {
 // The text-display bits a skin sets (every one but the drop bit 0x4000), and with them the
 // edit's own; the bits of the other text kinds mean nothing to these controls.
 constexpr uint32_t kDisplayStyleMask = 0x1BFFF;
+// The turns of a rotated bitmap text and its keeping of transparency.
+constexpr uint32_t kRotateTextStyleMask =
+    UBitmapRotateTextDisplay::kRotateStyles | UBitmapRotateTextDisplay::kKeepsTransparency;
 constexpr uint32_t kOptionMenuStyleMask = kDisplayStyleMask | 0x1FFE0000;
 constexpr uint32_t kEditStyleMask = kDisplayStyleMask | FEditNode::kImmediate | FEditNode::kAlwaysNotify
                                     | FEditNode::kNoFocusRightClick;
@@ -173,6 +177,14 @@ URect frameForStrip(const FViewNode* element, const UFilmStrip& strip)
 
 // ---- text kinds ----
 
+// The bitmap font a "bitmaptext" names; null when it names none the description has.
+UBitmapFont* bitmapFontOf(UIWizard& wizard, FTextNode* node)
+{
+    UIDescription* description = wizard.getDescription();
+    const String& name = static_cast<FBitmapTextNode*>(node)->getBitmapFont();
+    return description && !name.isEmpty() ? description->getBitmapFont(name.text8()) : nullptr;
+}
+
 UView* buildText(UIWizard& wizard, FViewNode* element, IController* controller)
 {
     auto* node = static_cast<FTextNode*>(element);
@@ -185,7 +197,8 @@ UView* buildText(UIWizard& wizard, FViewNode* element, IController* controller)
     const int32_t displayWidth = kind != kTagText && node->getDisplayWidth() == -1 ? 0 : node->getDisplayWidth();
     const uint32_t style = uint32_t(node->getStyle());
 
-    // Option toggles and bitmap-font texts show their value as a plain display.
+    // Option toggles, and bitmap-font texts whose font is missing, show their value as a plain
+    // display.
     UTextDisplay* display = nullptr;
     if (kind == kTagValueBox)
         display = new (std::nothrow) UValueBox(frame, style & kValueBoxStyleMask, value.get(), title, displayWidth);
@@ -195,6 +208,14 @@ UView* buildText(UIWizard& wizard, FViewNode* element, IController* controller)
         display = new (std::nothrow) UOptionMenu(frame, style & kOptionMenuStyleMask, value.get(), title, displayWidth);
     else if (kind == kTagEdit)
         display = new (std::nothrow) UTextEdit(frame, style & kEditStyleMask, value.get(), title, displayWidth);
+    else if (UBitmapFont* font = kind == kTagBitmapText ? bitmapFontOf(wizard, node) : nullptr) {
+        if (style & UBitmapRotateTextDisplay::kRotateStyles)
+            display = new (std::nothrow) UBitmapRotateTextDisplay(
+                frame, style & (kDisplayStyleMask | kRotateTextStyleMask), value.get(), font, title, displayWidth);
+        else
+            display = new (std::nothrow)
+                UBitmapTextDisplay(frame, style & kDisplayStyleMask, value.get(), font, title, displayWidth);
+    }
     else
         display = new (std::nothrow) UTextDisplay(frame, style & kDisplayStyleMask, value.get(), title, displayWidth);
     if (!display)

@@ -11,6 +11,7 @@
 #include "gui/graphics/ufont.h"
 #include "gui/menus/gcommand.h"
 #include "gui/skin/flayoutnodes.h"
+#include "gui/skin/frowcolumnnode.h"
 #include "gui/skin/fstructurenodes.h"
 #include "gui/skin/ftemplatenode.h"
 #include "gui/skin/fviewnode.h"
@@ -20,6 +21,8 @@
 #include "gui/values/fcontroller.h"
 #include "gui/values/uvalue.h"
 #include "gui/view/ubaseview.h"
+#include "gui/view/urowcolumn.h"
+#include "gui/view/usizehandle.h"
 #include "gui/view/uview.h"
 
 #include <algorithm>
@@ -78,6 +81,20 @@ void placeWithoutLayout(UView& view, const URect& frame)
     view.setLayoutLocked(true, false);
     view.setFrame(frame, false);
     view.setLayoutLocked(false, false);
+}
+
+// "rowcol" and "rack": a row or column with the element's style; the spacing's a, b, c, d are
+// the margins and gaps, and a row height or column width is the fixed step of its cells.
+UView* buildRowColumn(FRowColumnNode* element)
+{
+    URowColumn* row = new (std::nothrow) URowColumn(URect(element->getRect()), element->getStyle());
+    if (!row)
+        return nullptr;
+    row->setName(element->getName());
+    const int32_t* spacing = element->getSpacing();
+    row->getLayout().fixedStep = element->getItemSize() >= 0 ? element->getItemSize() : -1;
+    row->setLayoutSpacing(spacing[0], spacing[1], spacing[2], spacing[3]);
+    return row;
 }
 
 } // namespace
@@ -255,10 +272,9 @@ UView* UIWizard::buildView(FViewNode* element, IController* controller)
         case kTagRadioButton:
         case kTagBitmapRadioButton: view = buildRadioButton(element, controller); break;
         case kTagRowCol:
-        case kTagRack:
-            // Plain containers, so that their children are built in place.
-            view = new (std::nothrow) UView(URect(element->getRect()), element->getName());
-            break;
+        case kTagRack: view = buildRowColumn(static_cast<FRowColumnNode*>(element)); break;
+        // A grip at the bottom-right corner.
+        case kTagSizeHandle: view = new (std::nothrow) USizeHandle(URect(element->getRect()), 1, 1); break;
         default: break;
         }
     }

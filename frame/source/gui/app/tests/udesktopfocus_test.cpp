@@ -542,8 +542,10 @@ TEST(InputHookRegistry, EveryHookSeesTheEventAndAnyTakerConsumesIt)
     EXPECT_EQ(first.keys, 2);
     EXPECT_EQ(second.keys, 2) << "told even after another hook took it";
     registry.removeHook(&first);
-    registry.removeHook(&second);
-    EXPECT_EQ(registry.countHooks(), before);
+    // The registry goes with its last hook.
+    InputHookRegistry::unregisterHook(&second);
+    InputHookRegistry* left = InputHookRegistry::get();
+    EXPECT_EQ(left ? left->countHooks() : 0, before);
 }
 
 } // namespace vorn

@@ -482,6 +482,11 @@ UWindow* MsWindow::getModalRootWindow()
     return gModalRoot;
 }
 
+void MsWindow::setModalRootWindow(UWindow* window)
+{
+    gModalRoot = window;
+}
+
 // ---- IPlatformWindow ----
 
 bool MsWindow::getMousePosition(UPoint& where) const

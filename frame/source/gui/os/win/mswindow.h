@@ -122,6 +122,8 @@ public:
     static NativeHandle findToolWindowRoot();
     // The window that stays enabled while modal windows run; null when none.
     static UWindow* getModalRootWindow();
+    // Replaces it (not referenced), as the system modal bracket does around a system dialog.
+    static void setModalRootWindow(UWindow* window);
     // The key record of a native key event: named keys carry their key type and no character,
     // other keys the character they produce (a letter or digit key without one its own, in
     // lower case); the modifiers are those held with the key.

@@ -11,6 +11,8 @@
 #include "gui/controls/tests/controltesting.h"
 #include "gui/controls/ufilmstrip.h"
 #include "gui/controls/ubitmapslider.h"
+#include "gui/controls/ubitmapfont.h"
+#include "gui/controls/ubitmaptextdisplay.h"
 #include "gui/controls/ucheckbox.h"
 #include "gui/controls/uknob.h"
 #include "gui/controls/uoptionmenu.h"
@@ -24,6 +26,7 @@
 #include "gui/dialogs/uupdownbox.h"
 #include "gui/controls/uvaluebox.h"
 #include "gui/graphics/udibitmap.h"
+#include "gui/skin/tests/descriptiontesting.h"
 #include "gui/skin/tests/skinparsetesting.h"
 #include "gui/skin/udelegatingscheme.h"
 #include "gui/skin/uidescription.h"
@@ -481,6 +484,66 @@ TEST_F(ControlBuilderTest, AlternativeShowsTheChildOfItsValueAndAlignPlacesItsCh
     UView* align = childAt(top, 1);
     ASSERT_TRUE(align->isA("UAlignView"));
     EXPECT_EQ(childAt(align, 0)->getFrameRect(), URect(35, 30, 65, 40));
+}
+
+TEST_F(ControlBuilderTest, RowsAndColumnsArrangeTheirChildrenByTheirStyleAndSpacingAndASizeHandleIsAGrip)
+{
+    load(R"(<skin><templates><template name="Layout" size="0,0,300,200">
+      <rowcol name="row" size="0,0,300,50" style="horizontal" spacing="2,3,4,0">
+        <view size="50,50,30,10"/>
+        <view size="0,0,20,14"/>
+      </rowcol>
+      <rowcol name="column" size="0,60,100,100" style="vertical" spacing="1,1,0,2" rowheight="12">
+        <view size="0,0,30,10"/>
+        <view size="0,0,30,10"/>
+      </rowcol>
+      <sizehandle size="290,190,10,10"/>
+    </template></templates></skin>)");
+    IPtr<UView> top = build("Layout");
+    ASSERT_NE(top, nullptr);
+    ASSERT_EQ(top->countSubViews(), 3);
+    UView* row = childAt(top, 0);
+    ASSERT_TRUE(row->isA("URowColumn"));
+    EXPECT_TRUE(row->getName() == ConstString("row"));
+    EXPECT_EQ(childAt(row, 0)->getFrameRect(), URect(2, 3, 32, 13));
+    EXPECT_EQ(childAt(row, 1)->getFrameRect(), URect(36, 3, 56, 17));
+    EXPECT_EQ(row->getFrameRect(), URect(0, 0, 58, 20));
+    UView* column = childAt(top, 1);
+    ASSERT_TRUE(column->isA("URowColumn"));
+    // The size handle keeps the plain view's class name and grips the bottom-right corner.
+    UView* grip = childAt(top, 2);
+    ASSERT_NE(grip, nullptr);
+    EXPECT_EQ(grip->getFrameRect(), URect(290, 190, 300, 200));
+    EXPECT_TRUE(grip->adjustCursor());
+    // The row height is the step from one cell to the next.
+    EXPECT_EQ(childAt(column, 1)->getFrameRect(), URect(1, 15, 31, 25));
+}
+
+TEST_F(ControlBuilderTest, BitmapTextWithItsFontIsABitmapTextDisplay)
+{
+    SkinFolder folder;
+    folder.writePng("glyphs.png", 200, 60, 0x808080);
+    load(R"(<skin><resources><bitmap name="glyphs" path="glyphs.png"/>
+      <bitmapfont name="lcd" bitmap="glyphs" chars="capitals" columns="10"/></resources>
+      <templates><template name="Texts" size="0,0,300,100">
+        <bitmaptext name="label" bitmapfont="lcd" size="0,0,100,20"/>
+        <bitmaptext name="label" bitmapfont="missing" size="0,20,100,20"/>
+        <bitmaptext name="label" bitmapfont="lcd" style="rotate-180" size="0,40,100,20"/>
+      </template></templates></skin>)");
+    FPath path(String(u"skin.xml"), kFile);
+    wizard_->getDescription()->setFileSystem(folder.files(), &path);
+    IPtr<UView> top = build("Texts");
+    ASSERT_NE(top, nullptr);
+    ASSERT_EQ(top->countSubViews(), 3);
+    UView* withFont = childAt(top, 0);
+    ASSERT_TRUE(withFont->isA("UBitmapTextDisplay")) << withFont->className();
+    auto* display = static_cast<UBitmapTextDisplay*>(withFont);
+    ASSERT_NE(display->getBitmapFont(), nullptr);
+    EXPECT_EQ(display->getBitmapFont()->getCellWidth(), 20);
+    EXPECT_EQ(display->getValue(), value("label"));
+    EXPECT_TRUE(childAt(top, 1)->isA("UTextDisplay")) << "without its font a plain display";
+    ASSERT_TRUE(childAt(top, 2)->isA("UBitmapRotateTextDisplay")) << childAt(top, 2)->className();
+    EXPECT_TRUE(static_cast<UTextDisplay*>(childAt(top, 2))->hasStyle(UBitmapRotateTextDisplay::kRotate180));
 }
 
 TEST_F(ControlBuilderTest, BuiltSliderFollowsTheMouse)

@@ -1,0 +1,67 @@
+// URowColumn: arranging the children whenever they or the view change.
+#include "gui/view/urowcolumn.h"
+
+#include "base/classfactory.h"
+#include "base/fstring.h"
+
+namespace vorn {
+
+MetaClass URowColumn::metaClass("URowColumn", nullptr, nullptr, &UView::metaClass);
+
+URowColumn::URowColumn(const URect& frame, int32_t style) : UView(frame, ConstString("")), layout_(style) {}
+
+bool URowColumn::attached(UView* parent)
+{
+    bool result = UView::attached(parent);
+    layout_.arrange(this);
+    return result;
+}
+
+bool URowColumn::insertView(int32_t index, UView* view)
+{
+    if (!UView::insertView(index, view))
+        return false;
+    layout_.arrange(this);
+    return true;
+}
+
+bool URowColumn::removeView(UView* view)
+{
+    if (!UView::removeView(view))
+        return false;
+    layout_.arrange(this);
+    return true;
+}
+
+bool URowColumn::setChildFrame(UView* child, const URect& frame, bool redraw)
+{
+    UView::setChildFrame(child, frame, redraw);
+    layout_.arrange(this);
+    return true;
+}
+
+bool URowColumn::sizeChanged(const URect& previousSize)
+{
+    bool result = UView::sizeChanged(previousSize);
+    if (!(flags_ & kLayoutLocked))
+        layout_.sizeChanged(this, previousSize);
+    return result;
+}
+
+void URowColumn::sizeToSubViews(int32_t extraWidth, int32_t extraHeight)
+{
+    const auto grown = [](int32_t extra, int32_t margin) { return extra < 0 ? extra : extra + margin; };
+    int32_t width = grown(extraWidth, layout_.marginX);
+    int32_t height = grown(extraHeight, layout_.marginY);
+    if (layout_.style & URowColumnLayout::kWordWrap)
+        (layout_.isHorizontal() ? width : height) = -1;
+    UView::sizeToSubViews(width, height);
+}
+
+void URowColumn::setLayoutSpacing(int32_t marginX, int32_t marginY, int32_t spacingX, int32_t spacingY)
+{
+    layout_.setSpacing(marginX, marginY, spacingX, spacingY);
+    layout_.arrange(this);
+}
+
+} // namespace vorn

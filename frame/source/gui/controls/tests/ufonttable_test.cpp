@@ -1,6 +1,6 @@
 // Tests of the font table: look-ups by face, the numbered used fonts, the offered font list, and
 // font descriptions equal by face with their binary form.
-#include "gui/graphics/ufonttable.h"
+#include "gui/controls/ufonttable.h"
 
 #include "base/updatehandler.h"
 #include "collect/fmemorystream.h"

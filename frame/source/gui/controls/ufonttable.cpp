@@ -1,5 +1,5 @@
 // UFontDesc's equality by face and binary form, and the font table's lists and look-ups.
-#include "gui/graphics/ufonttable.h"
+#include "gui/controls/ufonttable.h"
 
 #include "base/classfactory.h"
 #include "base/fstreamer.h"

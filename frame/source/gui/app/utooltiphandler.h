@@ -1,0 +1,71 @@
+// UTipExItem, one entry of the extended tool tips, and UToolTipHandler, which shows the tips:
+// so far the rewriting of modifier words in plain tooltip texts.
+#pragma once
+
+#include "base/fobject.h"
+#include "base/fstring.h"
+
+#include <cstdint>
+
+namespace vorn {
+
+// An entry of "tipex.xml": its id (its identity), title, brief text, link (relative to the
+// file's folder) and flags. Equal to, ordered and hashed with other items by id alone.
+class UTipExItem : public CmObject
+{
+public:
+    VORN_DECLARE_CMCLASS(UTipExItem, CmObject)
+
+    enum Flags : uint32_t
+    {
+        kAppendCommandKey = 1 << 0, // the key of the view's command follows the title
+        kLinkOnly = 1 << 1,         // made from a "link" outside a "tip"
+    };
+
+    UTipExItem() = default;
+    explicit UTipExItem(const ConstString& id) : id_(id) {}
+
+    const String& getId() const { return id_; }
+    const String& getTitle() const { return title_; }
+    const String& getBrief() const { return brief_; }
+    const String& getLink() const { return link_; }
+    uint32_t getFlags() const { return flags_; }
+    void setTitle(const ConstString& text) { title_ = text; }
+    void setBrief(const ConstString& text) { brief_ = text; }
+    void setLink(const ConstString& text) { link_ = text; }
+    void setFlags(uint32_t flags) { flags_ = flags; }
+
+    // Ids compared exactly; anything that is no item is unequal.
+    bool isEqual(const CmObject* other) const override;
+    // By id; anything that is no item orders before an item.
+    int32_t compare(const CmObject* other) const override;
+    // The hash of the id's 8-bit text.
+    uint32_t hash(uint32_t tableSize) const override;
+    // All five fields.
+    CmObject* clone() const override { return new UTipExItem(*this); }
+
+protected:
+    UTipExItem(const UTipExItem& other) = default;
+    ~UTipExItem() override = default;
+
+private:
+    String id_;
+    String title_;
+    String brief_;
+    String link_;
+    uint32_t flags_ = 0;
+};
+
+// The extended tool tips. GUI thread only.
+class UToolTipHandler
+{
+public:
+    // Rewrites the first "[...]" region of a plain tooltip: the first "ALT", "SHIFT" and "CTRL"
+    // in it (in that order, any case) become the keyboard's names of those modifiers, then the
+    // first "CLICK" becomes the translated "Click[Mouse]" without its "[Mouse]"; when anything
+    // was replaced the brackets become "<" and ">". True when the text changed; a text without
+    // a bracket pair, or whose region holds none of the words, stays as it is.
+    static bool replaceModifierWords(String& text);
+};
+
+} // namespace vorn

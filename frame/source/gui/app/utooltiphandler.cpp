@@ -1,9 +1,16 @@
-// The extended tool-tip entries and the rewriting of modifier words in plain tooltips.
+// The extended tool-tip entries, the reading of "tipex.xml" and the rewriting of modifier words
+// in plain tooltips.
 #include "gui/app/utooltiphandler.h"
 
 #include "base/classfactory.h"
+#include "base/stringobject.h"
+#include "collect/fmemorystream.h"
+#include "collect/fxmlparser2.h"
 #include "collect/utranslator.h"
 #include "gui/app/ukeycode.h"
+
+#include <cstring>
+#include <vector>
 
 namespace vorn {
 
@@ -29,6 +36,150 @@ bool replaceInRegion(String& text, int32_t open, int32_t& close, const char16_t*
     return true;
 }
 
+const char* findAttribute(const char** attributes, const char* name)
+{
+    for (int32_t i = 0; attributes && attributes[i]; i += 2)
+        if (std::strcmp(attributes[i], name) == 0)
+            return attributes[i + 1];
+    return nullptr;
+}
+
+// Collects the items of "tipex.xml": a "tip" with an "ID" and a "link" with an "ID" outside a
+// tip open an item; "title", "brief" and "link" inside it gather their text.
+class TipExReader : public XmlHandler
+{
+public:
+    std::vector<IPtr<UTipExItem>> items;
+    bool nested = false;
+
+    void startElement(IXmlStreamParser* parser, const char* name, const char** attributes) override
+    {
+        ++depth_;
+        if (skipDepth_ > 0)
+            return;
+        const bool isTip = std::strcmp(name, "tip") == 0;
+        const bool isLink = std::strcmp(name, "link") == 0;
+        if (isTip && item_) {
+            nested = true;
+            parser->stop();
+            return;
+        }
+        if (isTip) {
+            const char* id = findAttribute(attributes, "ID");
+            if (!id) {
+                skipDepth_ = depth_;
+                return;
+            }
+            openItem(id, 0);
+            return;
+        }
+        if (isLink && !item_) {
+            if (const char* id = findAttribute(attributes, "ID")) {
+                openItem(id, UTipExItem::kLinkOnly);
+                field_ = kLinkField;
+                fieldDepth_ = depth_;
+            }
+            return;
+        }
+        if (!item_ || linkOnly() || field_ != kNoField)
+            return;
+        if (std::strcmp(name, "title") == 0)
+            field_ = kTitleField;
+        else if (std::strcmp(name, "brief") == 0)
+            field_ = kBriefField;
+        else if (isLink)
+            field_ = kLinkField;
+        else if (std::strcmp(name, "dynamic") == 0) {
+            const char* style = findAttribute(attributes, "style");
+            if (style && std::strstr(style, "keyCode"))
+                item_->setFlags(item_->getFlags() | UTipExItem::kAppendCommandKey);
+        }
+        if (field_ != kNoField)
+            fieldDepth_ = depth_;
+    }
+
+    void endElement(IXmlStreamParser* parser, const char* name) override
+    {
+        const int32_t depth = depth_--;
+        if (skipDepth_ > 0) {
+            if (depth == skipDepth_)
+                skipDepth_ = 0;
+            return;
+        }
+        if (field_ != kNoField && depth == fieldDepth_)
+            closeField();
+        if (item_ && depth == itemDepth_) {
+            if (!linkOnly() || !item_->getLink().isEmpty())
+                items.push_back(item_);
+            item_ = IPtr<UTipExItem>();
+        }
+    }
+
+    void characterData(IXmlStreamParser* parser, const char* text, int32_t length) override
+    {
+        if (field_ != kNoField && skipDepth_ == 0)
+            text_.append(text, size_t(length));
+    }
+
+protected:
+    ~TipExReader() override = default;
+
+private:
+    enum Field
+    {
+        kNoField,
+        kTitleField,
+        kBriefField,
+        kLinkField,
+    };
+
+    bool linkOnly() const { return (item_->getFlags() & UTipExItem::kLinkOnly) != 0; }
+
+    void openItem(const char* id, uint32_t flags)
+    {
+        String text;
+        text.assignUtf8(id);
+        item_ = IPtr<UTipExItem>::adopt(new UTipExItem(text));
+        item_->setFlags(flags);
+        itemDepth_ = depth_;
+    }
+
+    // Appends the gathered text, trimmed, to its field.
+    void closeField()
+    {
+        String text;
+        text.assignUtf8(text_.c_str());
+        text.trim();
+        String joined;
+        switch (field_) {
+        case kTitleField:
+            joined = item_->getTitle();
+            item_->setTitle(joined.append(text));
+            break;
+        case kBriefField:
+            joined = item_->getBrief();
+            item_->setBrief(joined.append(text));
+            break;
+        case kLinkField:
+            joined = item_->getLink();
+            item_->setLink(joined.append(text));
+            break;
+        case kNoField:
+            break;
+        }
+        field_ = kNoField;
+        text_.clear();
+    }
+
+    IPtr<UTipExItem> item_;
+    int32_t depth_ = 0;
+    int32_t itemDepth_ = 0;
+    int32_t skipDepth_ = 0;
+    Field field_ = kNoField;
+    int32_t fieldDepth_ = 0;
+    std::string text_;
+};
+
 } // namespace
 
 MetaClass UTipExItem::metaClass("UTipExItem", createTipExItem, nullptr, &CmObject::metaClass);
@@ -49,6 +200,34 @@ int32_t UTipExItem::compare(const CmObject* other) const
 uint32_t UTipExItem::hash(uint32_t tableSize) const
 {
     return ConstString::hash8(id_.text8(), tableSize);
+}
+
+bool UToolTipHandler::readItems(const void* data, int32_t size, String& error)
+{
+    items_.clear();
+    error.assign16(u"");
+    if (!data || size < 0)
+        return false;
+    IPtr<TipExReader> reader = IPtr<TipExReader>::adopt(new TipExReader());
+    IPtr<FXmlParser2> parser = IPtr<FXmlParser2>::adopt(new FXmlParser2(reader, "UTF-8"));
+    IPtr<FMemoryStream> stream = IPtr<FMemoryStream>::adopt(new FMemoryStream(const_cast<void*>(data), size));
+    if (!parser->parseStream(stream->getIBStream()) || reader->nested) {
+        IPtr<StringObject> message = IPtr<StringObject>::adopt(new StringObject);
+        if (parser->getErrorText(message))
+            error.assign(*message);
+        else
+            error.assign8("Xml Error");
+        return false;
+    }
+    for (IPtr<UTipExItem>& item : reader->items)
+        items_.emplace(std::u16string(item->getId().text16()), item);
+    return true;
+}
+
+UTipExItem* UToolTipHandler::findItem(const ConstString& id) const
+{
+    const auto found = items_.find(std::u16string(id.text16()));
+    return found == items_.end() ? nullptr : found->second.get();
 }
 
 bool UToolTipHandler::replaceModifierWords(String& text)

@@ -1,11 +1,13 @@
-// UTipExItem, one entry of the extended tool tips, and UToolTipHandler, which shows the tips:
-// so far the rewriting of modifier words in plain tooltip texts.
+// UTipExItem, one entry of the extended tool tips, and UToolTipHandler, which keeps the entries
+// read from "tipex.xml" and rewrites modifier words in plain tooltip texts.
 #pragma once
 
 #include "base/fobject.h"
 #include "base/fstring.h"
 
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 
 namespace vorn {
 
@@ -57,15 +59,37 @@ private:
 };
 
 // The extended tool tips. GUI thread only.
-class UToolTipHandler
+class UToolTipHandler : public FObject
 {
 public:
+    VORN_DECLARE_TYPE(UToolTipHandler, FObject)
+
+    UToolTipHandler() = default;
+    UToolTipHandler(const UToolTipHandler&) = delete;
+    UToolTipHandler& operator=(const UToolTipHandler&) = delete;
+
+    // Replaces the items by those of a "tipex.xml" text (UTF-8). The parse ends with the first
+    // top-level element. False, with the table empty and the parser's message in error, for XML
+    // that is not well-formed and for a "tip" that starts inside an open item.
+    bool readItems(const void* data, int32_t size, String& error);
+    // The item of the id, not retained; null when the table has none.
+    UTipExItem* findItem(const ConstString& id) const;
+    int32_t countItems() const { return int32_t(items_.size()); }
+    void clearItems() { items_.clear(); }
+
     // Rewrites the first "[...]" region of a plain tooltip: the first "ALT", "SHIFT" and "CTRL"
     // in it (in that order, any case) become the keyboard's names of those modifiers, then the
     // first "CLICK" becomes the translated "Click[Mouse]" without its "[Mouse]"; when anything
     // was replaced the brackets become "<" and ">". True when the text changed; a text without
     // a bracket pair, or whose region holds none of the words, stays as it is.
     static bool replaceModifierWords(String& text);
+
+protected:
+    ~UToolTipHandler() override = default;
+
+private:
+    // By id; an id read twice keeps its first item.
+    std::unordered_map<std::u16string, IPtr<UTipExItem>> items_;
 };
 
 } // namespace vorn

@@ -1,4 +1,5 @@
-// Tests of the extended tool-tip entries and of the modifier words in plain tooltips.
+// Tests of the extended tool-tip entries, the reading of "tipex.xml" and the modifier words in
+// plain tooltips.
 #include "gui/app/utooltiphandler.h"
 
 #include "collect/utranslator.h"
@@ -6,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 namespace vorn {
@@ -97,6 +99,102 @@ TEST(UTipExItem, CloneCopiesAllFields)
     EXPECT_EQ(std::u16string(clone->getLink().text16()), u"transport.html#play");
     EXPECT_EQ(clone->getFlags(), uint32_t(UTipExItem::kAppendCommandKey));
     EXPECT_STREQ(clone->className(), "UTipExItem");
+}
+
+IPtr<UToolTipHandler> makeHandler()
+{
+    return IPtr<UToolTipHandler>::adopt(new UToolTipHandler());
+}
+
+bool read(UToolTipHandler& handler, const char* text, String& error)
+{
+    return handler.readItems(text, int32_t(std::strlen(text)), error);
+}
+
+std::u16string text(const String& value)
+{
+    return std::u16string(value.text16());
+}
+
+TEST(UToolTipHandler, ReadsTipsLinksAndTheirTexts)
+{
+    const char* file = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                       "<tipex><section>\n"
+                       "  <tip ID=\"Mixer/Fader\">\n"
+                       "    <title>  Fader\n</title><title> Gr\xC3\xBC\xC3\x9F" "e</title>\n"
+                       "    <brief>Sets the level.</brief>\n"
+                       "    <link> mixer.html#fader </link>\n"
+                       "    <dynamic style=\"prefix keyCode\"/>\n"
+                       "  </tip>\n"
+                       "  <tip ID=\"Transport/Play\"><title>Play</title><dynamic style=\"keycode\"/></tip>\n"
+                       "  <tip><title>No id</title></tip>\n"
+                       "  <Tip ID=\"Upper\"><title>Tag case matters</title></Tip>\n"
+                       "  <link ID=\"Manual\">manual/index.html</link>\n"
+                       "  <link ID=\"Empty\">   </link>\n"
+                       "  <link>no id</link>\n"
+                       "</section></tipex>\n";
+    IPtr<UToolTipHandler> handler = makeHandler();
+    String error;
+    ASSERT_TRUE(read(*handler, file, error)) << std::string(error.text8());
+    EXPECT_EQ(handler->countItems(), 3);
+
+    const UTipExItem* fader = handler->findItem(ConstString(u"Mixer/Fader"));
+    ASSERT_NE(fader, nullptr);
+    EXPECT_EQ(text(fader->getTitle()), u"FaderGr\u00FC\u00DFe") << "repeated tags add up, each trimmed";
+    EXPECT_EQ(text(fader->getBrief()), u"Sets the level.");
+    EXPECT_EQ(text(fader->getLink()), u"mixer.html#fader");
+    EXPECT_EQ(fader->getFlags(), uint32_t(UTipExItem::kAppendCommandKey));
+
+    const UTipExItem* play = handler->findItem(ConstString(u"Transport/Play"));
+    ASSERT_NE(play, nullptr);
+    EXPECT_EQ(text(play->getTitle()), u"Play");
+    EXPECT_TRUE(play->getBrief().isEmpty());
+    EXPECT_EQ(play->getFlags(), 0u) << "only the exact word keyCode asks for the key";
+
+    const UTipExItem* manual = handler->findItem(ConstString(u"Manual"));
+    ASSERT_NE(manual, nullptr);
+    EXPECT_EQ(text(manual->getLink()), u"manual/index.html");
+    EXPECT_EQ(manual->getFlags(), uint32_t(UTipExItem::kLinkOnly));
+
+    EXPECT_EQ(handler->findItem(ConstString(u"Empty")), nullptr) << "an empty link-only item is dropped";
+    EXPECT_EQ(handler->findItem(ConstString(u"Upper")), nullptr);
+    EXPECT_EQ(handler->findItem(ConstString(u"mixer/fader")), nullptr);
+}
+
+TEST(UToolTipHandler, AFileWithoutOneRootYieldsItsFirstTip)
+{
+    IPtr<UToolTipHandler> handler = makeHandler();
+    String error;
+    EXPECT_TRUE(read(*handler, "<tip ID=\"First\"><title>One</title></tip>\n<tip ID=\"Second\"/>", error));
+    EXPECT_EQ(handler->countItems(), 1);
+    EXPECT_NE(handler->findItem(ConstString(u"First")), nullptr);
+}
+
+TEST(UToolTipHandler, NestedTipsAndBrokenXmlLeaveTheTableEmpty)
+{
+    const char* cases[] = {
+        "<tipex><tip ID=\"Outer\"><title>x</title><tip ID=\"Inner\"/></tip></tipex>",
+        "<tipex><link ID=\"L\">a<tip ID=\"Inner\"/></link></tipex>",
+        "<tipex><tip ID=\"Open\"><title>x</tip></tipex>",
+        "<tipex><tip ID=\"Unfinished\">",
+    };
+    for (const char* file : cases) {
+        IPtr<UToolTipHandler> handler = makeHandler();
+        String error;
+        ASSERT_TRUE(read(*handler, "<tipex><tip ID=\"Earlier\"/></tipex>", error));
+        ASSERT_EQ(handler->countItems(), 1);
+        EXPECT_FALSE(read(*handler, file, error)) << file;
+        EXPECT_EQ(handler->countItems(), 0) << file;
+        EXPECT_FALSE(error.isEmpty()) << file;
+    }
+}
+
+TEST(UToolTipHandler, ATipWithoutAnIdHidesItsChildren)
+{
+    IPtr<UToolTipHandler> handler = makeHandler();
+    String error;
+    EXPECT_TRUE(read(*handler, "<tipex><tip><tip ID=\"Inside\"/><link ID=\"L\">x</link></tip></tipex>", error));
+    EXPECT_EQ(handler->countItems(), 0);
 }
 
 } // namespace

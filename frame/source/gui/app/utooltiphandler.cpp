@@ -6,15 +6,33 @@
 #include "base/stringobject.h"
 #include "collect/fmemorystream.h"
 #include "collect/fxmlparser2.h"
+#include "collect/uilanguagetable.h"
 #include "collect/utranslator.h"
 #include "gui/app/ukeycode.h"
+#include "gui/shell/ualertbox.h"
+#include "storage/fnfilesystem.h"
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace vorn {
 
 namespace {
+
+bool isFolder(const std::string& path)
+{
+    struct stat info;
+    return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::string languageFolder(const std::string& base, int32_t index)
+{
+    return base + "/" + UserInterfaceLanguageTable::getLanguageCode(index);
+}
 
 FUnknown* createTipExItem() { return static_cast<CmObject*>(new UTipExItem()); }
 
@@ -200,6 +218,52 @@ int32_t UTipExItem::compare(const CmObject* other) const
 uint32_t UTipExItem::hash(uint32_t tableSize) const
 {
     return ConstString::hash8(id_.text8(), tableSize);
+}
+
+bool UToolTipHandler::load(const FNPath& folder)
+{
+    char buffer[FNFileSystem::kNativeTextSize] = {};
+    if (!FNFileSystem::getNativeText(folder, buffer))
+        return false;
+    const std::string base(buffer);
+    if (!isFolder(base))
+        return false;
+    const int32_t index = UserInterfaceLanguageTable::getUserLanguageIndex();
+    std::string language = languageFolder(base, index);
+    if (!isFolder(language)) {
+        if (index == 0)
+            return false;
+        language = languageFolder(base, 0);
+        if (!isFolder(language))
+            return false;
+    }
+
+    items_.clear();
+    // An absolute path here starts with its own "/", which the scheme's third slash stands for.
+    String folderText;
+    folderText.assignUtf8(language.c_str() + (language[0] == '/' ? 1 : 0));
+    folderText.replaceChars16(u"\\", u'/');
+    linkBase_.assign16(u"file:///");
+    linkBase_.append(folderText);
+    linkBase_.appendChar16(u'/');
+
+    const std::string file = language + "/tipex.xml";
+    std::ifstream in(file, std::ios::binary);
+    const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    String error;
+    if (in.bad() || !in.is_open() || content.size() > size_t(INT32_MAX)) {
+        linkBase_.assign16(u"");
+        return false;
+    }
+    if (readItems(content.data(), int32_t(content.size()), error))
+        return true;
+    linkBase_.assign16(u"");
+    String message;
+    message.assignUtf8(file.c_str());
+    message.append16(u":\n");
+    message.append(error);
+    showAlert(message.text16(), kAlertWarning);
+    return false;
 }
 
 bool UToolTipHandler::readItems(const void* data, int32_t size, String& error)

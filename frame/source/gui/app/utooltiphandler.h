@@ -11,6 +11,8 @@
 
 namespace vorn {
 
+class FNPath;
+
 // An entry of "tipex.xml": its id (its identity), title, brief text, link (relative to the
 // file's folder) and flags. Equal to, ordered and hashed with other items by id alone.
 class UTipExItem : public CmObject
@@ -68,6 +70,16 @@ public:
     UToolTipHandler(const UToolTipHandler&) = delete;
     UToolTipHandler& operator=(const UToolTipHandler&) = delete;
 
+    // Reads "tipex.xml" from the folder of the user's interface language inside the folder (the
+    // folder named by the language's two-letter code; the first language's when the user's has
+    // none). False, with nothing changed, when either folder is missing; false with the table
+    // empty and no link base when the file cannot be read, and the same after an alert with
+    // the file's path and the parser's message when it does not parse. True when read.
+    bool load(const FNPath& folder);
+    // "file:///" and the language folder with "/" separators and a final "/"; empty until a
+    // load succeeds.
+    const String& getLinkBase() const { return linkBase_; }
+
     // Replaces the items by those of a "tipex.xml" text (UTF-8). The parse ends with the first
     // top-level element. False, with the table empty and the parser's message in error, for XML
     // that is not well-formed and for a "tip" that starts inside an open item.
@@ -90,6 +102,7 @@ protected:
 private:
     // By id; an id read twice keeps its first item.
     std::unordered_map<std::u16string, IPtr<UTipExItem>> items_;
+    String linkBase_;
 };
 
 } // namespace vorn

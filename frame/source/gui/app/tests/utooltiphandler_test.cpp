@@ -2,8 +2,11 @@
 // plain tooltips.
 #include "gui/app/utooltiphandler.h"
 
+#include "collect/uilanguagetable.h"
 #include "collect/utranslator.h"
 #include "gui/app/ukeycode.h"
+#include "gui/shell/tests/shelltesting.h"
+#include "storage/tests/filetesting.h"
 
 #include <gtest/gtest.h>
 
@@ -195,6 +198,92 @@ TEST(UToolTipHandler, ATipWithoutAnIdHidesItsChildren)
     String error;
     EXPECT_TRUE(read(*handler, "<tipex><tip><tip ID=\"Inside\"/><link ID=\"L\">x</link></tip></tipex>", error));
     EXPECT_EQ(handler->countItems(), 0);
+}
+
+// A documentation folder in a temporary folder, with the user's language set for the test.
+class ToolTipLoad : public shelltest::ShellTest
+{
+protected:
+    ToolTipLoad() : saved_(UserInterfaceLanguageTable::getLanguageSettings()) { temp_.makeFolder("docs"); }
+    ~ToolTipLoad() override { UserInterfaceLanguageTable::getLanguageSettings() = saved_; }
+
+    void useLanguage(int32_t index) { UserInterfaceLanguageTable::setUserLanguageIndex(index); }
+    void writeTips(const std::string& language, const std::string& content)
+    {
+        temp_.makeFolder("docs/" + language);
+        temp_.write("docs/" + language + "/tipex.xml", content);
+    }
+    bool load(const std::string& folder = "docs") { return handler_->load(*temp_.folder(folder)); }
+    std::u16string linkBaseOf(const std::string& language) const
+    {
+        String folder;
+        folder.assignUtf8(temp_.native("docs/" + language).c_str() + 1);
+        return u"file:///" + text(folder) + u"/";
+    }
+
+    TempFolder temp_;
+    IPtr<UToolTipHandler> handler_ = makeHandler();
+    LanguageSettings saved_;
+};
+
+TEST_F(ToolTipLoad, TheUserLanguageFolderIsReadAndGivesTheLinkBase)
+{
+    useLanguage(1);
+    ASSERT_STREQ(UserInterfaceLanguageTable::getLanguageCode(1), "de");
+    writeTips("us", "<tipex><tip ID=\"English\"/></tipex>");
+    writeTips("de", "<tipex><tip ID=\"German\"><link>a.html</link></tip></tipex>");
+    ASSERT_TRUE(load());
+    EXPECT_NE(handler_->findItem(ConstString(u"German")), nullptr);
+    EXPECT_EQ(handler_->findItem(ConstString(u"English")), nullptr);
+    EXPECT_EQ(text(handler_->getLinkBase()), linkBaseOf("de"));
+}
+
+TEST_F(ToolTipLoad, AMissingLanguageFolderFallsBackToTheFirstLanguage)
+{
+    useLanguage(2);
+    writeTips("us", "<tipex><tip ID=\"English\"/></tipex>");
+    ASSERT_TRUE(load());
+    EXPECT_NE(handler_->findItem(ConstString(u"English")), nullptr);
+    EXPECT_EQ(text(handler_->getLinkBase()), linkBaseOf("us"));
+}
+
+TEST_F(ToolTipLoad, MissingFoldersLoadNothingAndKeepTheTable)
+{
+    useLanguage(0);
+    writeTips("us", "<tipex><tip ID=\"Kept\"/></tipex>");
+    ASSERT_TRUE(load());
+    const std::u16string base = text(handler_->getLinkBase());
+    EXPECT_FALSE(load("nowhere"));
+    temp_.makeFolder("empty");
+    EXPECT_FALSE(load("empty")) << "the first language has no fallback";
+    useLanguage(1);
+    EXPECT_FALSE(load("empty")) << "neither the user's nor the first language's folder";
+    EXPECT_NE(handler_->findItem(ConstString(u"Kept")), nullptr);
+    EXPECT_EQ(text(handler_->getLinkBase()), base);
+}
+
+TEST_F(ToolTipLoad, AMissingFileEmptiesTheTableWithoutAnAlert)
+{
+    useLanguage(0);
+    writeTips("us", "<tipex><tip ID=\"Earlier\"/></tipex>");
+    ASSERT_TRUE(load());
+    ::unlink(temp_.native("docs/us/tipex.xml").c_str());
+    EXPECT_FALSE(load());
+    EXPECT_EQ(handler_->countItems(), 0);
+    EXPECT_TRUE(handler_->getLinkBase().isEmpty());
+}
+
+TEST_F(ToolTipLoad, ABrokenFileIsReportedInAnAlertAndEmptiesTheTable)
+{
+    useLanguage(0);
+    writeTips("us", "<tipex><tip ID=\"Earlier\"/></tipex>");
+    ASSERT_TRUE(load());
+    writeTips("us", "<tipex><tip ID=\"Outer\"><tip ID=\"Inner\"/></tip></tipex>");
+    pressKey(shelltest::kVkReturn);
+    EXPECT_FALSE(load());
+    EXPECT_FALSE(display().hasPendingEvents()) << "the alert was shown and took the key";
+    EXPECT_EQ(handler_->countItems(), 0);
+    EXPECT_TRUE(handler_->getLinkBase().isEmpty());
 }
 
 } // namespace

@@ -266,6 +266,15 @@ bool UToolTipHandler::load(const FNPath& folder)
     return false;
 }
 
+bool UToolTipHandler::openLink(const UTipExItem* item) const
+{
+    if (!item || item->getLink().isEmpty() || linkBase_.isEmpty())
+        return false;
+    String address(linkBase_);
+    address.append(item->getLink());
+    return FNFileSystem::instance().openDocument(address);
+}
+
 bool UToolTipHandler::readItems(const void* data, int32_t size, String& error)
 {
     items_.clear();

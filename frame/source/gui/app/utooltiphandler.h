@@ -80,6 +80,10 @@ public:
     // load succeeds.
     const String& getLinkBase() const { return linkBase_; }
 
+    // Opens the link base followed by the item's link with the desktop's opener; false, opening
+    // nothing, for a null item or when the link or the link base is empty.
+    bool openLink(const UTipExItem* item) const;
+
     // Replaces the items by those of a "tipex.xml" text (UTF-8). The parse ends with the first
     // top-level element. False, with the table empty and the parser's message in error, for XML
     // that is not well-formed and for a "tip" that starts inside an open item.

@@ -5,6 +5,7 @@
 #include "collect/uilanguagetable.h"
 #include "collect/utranslator.h"
 #include "gui/app/ukeycode.h"
+#include "gui/dialogs/tests/openertesting.h"
 #include "gui/shell/tests/shelltesting.h"
 #include "storage/tests/filetesting.h"
 
@@ -284,6 +285,42 @@ TEST_F(ToolTipLoad, ABrokenFileIsReportedInAnAlertAndEmptiesTheTable)
     EXPECT_FALSE(display().hasPendingEvents()) << "the alert was shown and took the key";
     EXPECT_EQ(handler_->countItems(), 0);
     EXPECT_TRUE(handler_->getLinkBase().isEmpty());
+}
+
+class ToolTipLink : public openertest::OpenerTest
+{
+protected:
+    ToolTipLink() : saved_(UserInterfaceLanguageTable::getLanguageSettings())
+    {
+        UserInterfaceLanguageTable::setUserLanguageIndex(0);
+        temp_.makeFolder("docs");
+        temp_.makeFolder("docs/us");
+    }
+    ~ToolTipLink() override { UserInterfaceLanguageTable::getLanguageSettings() = saved_; }
+
+    IPtr<UToolTipHandler> handler_ = makeHandler();
+    LanguageSettings saved_;
+};
+
+TEST_F(ToolTipLink, TheLinkOpensBelowTheLinkBase)
+{
+    temp_.write("docs/us/tipex.xml", "<tipex><tip ID=\"A\"><link>mixer.html#fader</link></tip>"
+                                     "<tip ID=\"NoLink\"><title>t</title></tip></tipex>");
+    ASSERT_TRUE(handler_->load(*temp_.folder("docs")));
+    EXPECT_FALSE(handler_->openLink(handler_->findItem(ConstString(u"NoLink"))));
+    EXPECT_FALSE(handler_->openLink(nullptr));
+    ASSERT_TRUE(handler_->openLink(handler_->findItem(ConstString(u"A"))));
+    const auto opened = starts(1);
+    ASSERT_EQ(opened.size(), 1u) << "only the item with a link opens";
+    EXPECT_EQ(opened[0], std::vector<std::string>{"file://" + temp_.native("docs/us") + "/mixer.html#fader"});
+}
+
+TEST_F(ToolTipLink, WithoutALinkBaseNothingOpens)
+{
+    IPtr<UTipExItem> item = IPtr<UTipExItem>::adopt(new UTipExItem(ConstString(u"A")));
+    item->setLink(ConstString(u"mixer.html"));
+    EXPECT_FALSE(handler_->openLink(item.get()));
+    EXPECT_TRUE(starts(0).empty());
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "collect/utranslator.h"
 #include "gui/app/ukeycode.h"
 #include "gui/shell/ualertbox.h"
+#include "gui/view/uview.h"
 #include "storage/fnfilesystem.h"
 
 #include <cstring>
@@ -33,6 +34,9 @@ std::string languageFolder(const std::string& base, int32_t index)
 {
     return base + "/" + UserInterfaceLanguageTable::getLanguageCode(index);
 }
+
+UToolTipHandler* gHandler = nullptr;
+bool gSpyMode = false;
 
 FUnknown* createTipExItem() { return static_cast<CmObject*>(new UTipExItem()); }
 
@@ -218,6 +222,37 @@ int32_t UTipExItem::compare(const CmObject* other) const
 uint32_t UTipExItem::hash(uint32_t tableSize) const
 {
     return ConstString::hash8(id_.text8(), tableSize);
+}
+
+UToolTipHandler* UToolTipHandler::getInstance(bool create)
+{
+    if (!gHandler && create && !isShuttingDown()) {
+        gHandler = new UToolTipHandler();
+        addSingleton(&gHandler);
+    }
+    return gHandler;
+}
+
+bool UToolTipHandler::isSpyMode()
+{
+    return gSpyMode;
+}
+
+void UToolTipHandler::setSpyMode(bool on)
+{
+    gSpyMode = on;
+}
+
+void UToolTipHandler::setViewName(UView* view, const char16_t* name)
+{
+    if (gSpyMode && view && name)
+        view->setString16(ConstString(u"ViewName"), name, true);
+}
+
+void UToolTipHandler::markNoAutoAssign(UView* view)
+{
+    if (view)
+        view->setInt(ConstString(u"NoTipExAutoAssign"), 1);
 }
 
 bool UToolTipHandler::load(const FNPath& folder)

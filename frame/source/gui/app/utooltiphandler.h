@@ -12,6 +12,7 @@
 namespace vorn {
 
 class FNPath;
+class UView;
 
 // An entry of "tipex.xml": its id (its identity), title, brief text, link (relative to the
 // file's folder) and flags. Equal to, ordered and hashed with other items by id alone.
@@ -69,6 +70,18 @@ public:
     UToolTipHandler() = default;
     UToolTipHandler(const UToolTipHandler&) = delete;
     UToolTipHandler& operator=(const UToolTipHandler&) = delete;
+
+    // The process's handler, made when create is set (never once the process shuts down) and
+    // released at exit; null otherwise. No reference for the caller.
+    static UToolTipHandler* getInstance(bool create);
+
+    // The process-wide tip-id spy mode, off by default; the program sets it once at start-up.
+    static bool isSpyMode();
+    static void setSpyMode(bool on);
+    // In spy mode, stores a non-null name as the view's "ViewName"; nothing otherwise.
+    static void setViewName(UView* view, const char16_t* name);
+    // Gives the view "NoTipExAutoAssign" = 1: no id is made up for it. Null is ignored.
+    static void markNoAutoAssign(UView* view);
 
     // Reads "tipex.xml" from the folder of the user's interface language inside the folder (the
     // folder named by the language's two-letter code; the first language's when the user's has

@@ -2,11 +2,13 @@
 // plain tooltips.
 #include "gui/app/utooltiphandler.h"
 
+#include "collect/fattributevalue.h"
 #include "collect/uilanguagetable.h"
 #include "collect/utranslator.h"
 #include "gui/app/ukeycode.h"
 #include "gui/dialogs/tests/openertesting.h"
 #include "gui/shell/tests/shelltesting.h"
+#include "gui/view/uview.h"
 #include "storage/tests/filetesting.h"
 
 #include <gtest/gtest.h>
@@ -199,6 +201,39 @@ TEST(UToolTipHandler, ATipWithoutAnIdHidesItsChildren)
     String error;
     EXPECT_TRUE(read(*handler, "<tipex><tip><tip ID=\"Inside\"/><link ID=\"L\">x</link></tip></tipex>", error));
     EXPECT_EQ(handler->countItems(), 0);
+}
+
+TEST(UToolTipHandler, IsOneProcessWideObject)
+{
+    UToolTipHandler* handler = UToolTipHandler::getInstance(true);
+    ASSERT_NE(handler, nullptr);
+    EXPECT_EQ(UToolTipHandler::getInstance(false), handler);
+    EXPECT_EQ(UToolTipHandler::getInstance(true), handler);
+    EXPECT_STREQ(handler->className(), "UToolTipHandler");
+}
+
+TEST(UToolTipHandler, ViewNamesAreKeptOnlyInSpyMode)
+{
+    ASSERT_FALSE(UToolTipHandler::isSpyMode()) << "off by default";
+    IPtr<UView> view = IPtr<UView>::adopt(new UView());
+    UToolTipHandler::setViewName(view.get(), u"Fader");
+    EXPECT_EQ(view->find(ConstString(u"ViewName")), nullptr);
+
+    UToolTipHandler::setSpyMode(true);
+    UToolTipHandler::setViewName(view.get(), nullptr);
+    EXPECT_EQ(view->find(ConstString(u"ViewName")), nullptr) << "a null name stores nothing";
+    UToolTipHandler::setViewName(view.get(), u"Fader");
+    UToolTipHandler::setViewName(nullptr, u"Fader");
+    UToolTipHandler::setSpyMode(false);
+    FStringIDAttribute* name = view->find(ConstString(u"ViewName"));
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(std::u16string(name->getString16()), u"Fader");
+
+    UToolTipHandler::markNoAutoAssign(view.get());
+    UToolTipHandler::markNoAutoAssign(nullptr);
+    FStringIDAttribute* mark = view->find(ConstString(u"NoTipExAutoAssign"));
+    ASSERT_NE(mark, nullptr);
+    EXPECT_EQ(mark->getInt(), 1);
 }
 
 // A documentation folder in a temporary folder, with the user's language set for the test.

@@ -5,15 +5,23 @@
 #include "base/classfactory.h"
 #include "base/stringobject.h"
 #include "collect/fmemorystream.h"
+#include "collect/cmstring.h"
+#include "collect/fattributevalue.h"
+#include "collect/fmessage.h"
 #include "collect/fxmlparser2.h"
 #include "collect/uilanguagetable.h"
 #include "collect/utranslator.h"
 #include "gui/app/ukeycode.h"
+#include "gui/app/uwindow.h"
+#include "gui/controls/ucontrol.h"
 #include "gui/shell/ualertbox.h"
+#include "gui/values/uvalue.h"
+#include "gui/view/ubaseview.h"
 #include "gui/view/uview.h"
 #include "storage/fnfilesystem.h"
 
 #include <cstring>
+#include <cwctype>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -37,6 +45,113 @@ std::string languageFolder(const std::string& base, int32_t index)
 
 UToolTipHandler* gHandler = nullptr;
 bool gSpyMode = false;
+
+// The controller's answer to the message (an empty text when it gives none).
+String askController(CmObject* controller, const char* question, UValue* value)
+{
+    IPtr<CmString> answer = IPtr<CmString>::adopt(new CmString);
+    FMessage message(question);
+    if (value)
+        message.setObject("Value", value, false);
+    message.setObject("String", answer.get(), false);
+    controller->notify(&message);
+    return String(*answer);
+}
+
+bool isUpperForId(const String& text, int32_t index)
+{
+    if (index >= text.length())
+        return true;
+    const char16_t c = text.getChar16(index);
+    if (c >= u'a' && c <= u'z')
+        return false;
+    String upper(text);
+    upper.toUpperAt(index);
+    return upper.getChar16(index) == c;
+}
+
+// The class part of an id made from the controller's class name.
+String classIdOf(const CmObject* controller)
+{
+    String id(controller->className());
+    id.toWideString();
+    for (const char* part : {"Controller", "Tarvolund:", "QvMedia:"})
+        id.removeText(ConstString(part));
+    int32_t first = 0;
+    while (first < id.length() && !std::iswalpha(wint_t(id.getChar16(first))))
+        ++first;
+    int32_t end = id.length();
+    while (end > first && !std::iswalpha(wint_t(id.getChar16(end - 1))))
+        --end;
+    String trimmed(ConstString(id, first), end - first);
+    if (isUpperForId(trimmed, 0) && isUpperForId(trimmed, 1))
+        trimmed.remove(0, 1);
+    return trimmed;
+}
+
+CmObject* ancestorController(const UView* view)
+{
+    for (UView* parent = view->getParent(); parent; parent = parent->getParent()) {
+        FUnknown* controller = nullptr;
+        if (parent->isTypeOf("UBaseView", true))
+            controller = static_cast<UBaseView*>(parent)->getController();
+        else if (parent->isTypeOf("UWindow", true))
+            controller = static_cast<UWindow*>(parent)->getController();
+        if (CmObject* object = controller ? toCmObject(controller) : nullptr)
+            return object;
+    }
+    return nullptr;
+}
+
+// The id of a command: "category/name"; false when the view has none.
+bool commandId(const UView* view, String& id)
+{
+    String category;
+    String name;
+    if (!view->getCommand(category, name))
+        return false;
+    id = category;
+    id.appendChar16(u'/');
+    id.append(name);
+    return true;
+}
+
+// The id a control's controller gives; false when it gives none.
+bool controllerId(UControl* control, String& id)
+{
+    UValue* value = control->getValue();
+    CmObject* controller = value ? value->getControllerObject() : nullptr;
+    if (!controller) {
+        String unused;
+        if (commandId(control, unused))
+            return false;
+        controller = ancestorController(control);
+        if (!controller)
+            return false;
+    }
+    String valueId = askController(controller, "Get Value ID", value);
+    if (valueId.isEmpty())
+        if (FStringIDAttribute* name = control->find(ConstString(u"ViewName")))
+            if (const char16_t* text = name->getString16())
+                valueId.assign16(text);
+    if (valueId.length() < 2)
+        return false;
+    String classId = askController(controller, "Get Class ID", value);
+    if (classId.isEmpty())
+        classId = classIdOf(controller);
+    if (classId.compare(ConstString("CmObject")) == 0)
+        return false;
+    valueId.toWideString();
+    valueId.toUpperAt(0);
+    if (classId.isEmpty()) {
+        id = valueId;
+    } else {
+        id = classId;
+        id.appendChar16(u'/');
+        id.append(valueId);
+    }
+    return true;
+}
 
 FUnknown* createTipExItem() { return static_cast<CmObject*>(new UTipExItem()); }
 
@@ -253,6 +368,23 @@ void UToolTipHandler::markNoAutoAssign(UView* view)
 {
     if (view)
         view->setInt(ConstString(u"NoTipExAutoAssign"), 1);
+}
+
+bool UToolTipHandler::assignTipId(UView* view)
+{
+    if (!gSpyMode || !view)
+        return false;
+    if (!view->getTooltipExId().isEmpty())
+        return true;
+    if (view->find(ConstString(u"NoTipExAutoAssign")))
+        return false;
+    String id;
+    if ((view->isTypeOf("UControl", true) && controllerId(static_cast<UControl*>(view), id)) || commandId(view, id)) {
+        view->setTooltipExId(id);
+        return true;
+    }
+    markNoAutoAssign(view);
+    return false;
 }
 
 bool UToolTipHandler::load(const FNPath& folder)

@@ -82,6 +82,11 @@ public:
     static void setViewName(UView* view, const char16_t* name);
     // Gives the view "NoTipExAutoAssign" = 1: no id is made up for it. Null is ignored.
     static void markNoAutoAssign(UView* view);
+    // In spy mode, makes up a tip id for a view that has none: for a control from its
+    // controller's answers to "Get Value ID" and "Get Class ID" (the controller's class name
+    // when it gives no class), else "category/name" of its command; a view that gets none is
+    // marked. True when the view has an id afterwards; false when not in spy mode or marked.
+    static bool assignTipId(UView* view);
 
     // Reads "tipex.xml" from the folder of the user's interface language inside the folder (the
     // folder named by the language's two-letter code; the first language's when the user's has

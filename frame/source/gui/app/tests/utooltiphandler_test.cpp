@@ -2,12 +2,16 @@
 // plain tooltips.
 #include "gui/app/utooltiphandler.h"
 
+#include "collect/cmstring.h"
 #include "collect/fattributevalue.h"
+#include "collect/fmessage.h"
 #include "collect/uilanguagetable.h"
 #include "collect/utranslator.h"
 #include "gui/app/ukeycode.h"
 #include "gui/dialogs/tests/openertesting.h"
 #include "gui/shell/tests/shelltesting.h"
+#include "gui/controls/ucontrol.h"
+#include "gui/values/uvalue.h"
 #include "gui/view/uview.h"
 #include "storage/tests/filetesting.h"
 
@@ -234,6 +238,139 @@ TEST(UToolTipHandler, ViewNamesAreKeptOnlyInSpyMode)
     FStringIDAttribute* mark = view->find(ConstString(u"NoTipExAutoAssign"));
     ASSERT_NE(mark, nullptr);
     EXPECT_EQ(mark->getInt(), 1);
+}
+
+// A controller that answers the id questions with the texts it was given.
+class UColorSetupController : public CmObject
+{
+public:
+    VORN_DECLARE_TYPE(UColorSetupController, CmObject)
+
+    UColorSetupController(const char16_t* valueId, const char16_t* classId) : valueId_(valueId), classId_(classId) {}
+
+    int64_t notify(FMessage* message) override
+    {
+        const char16_t* answer = message->isId("Get Value ID") ? valueId_ : (message->isId("Get Class ID") ? classId_ : nullptr);
+        auto* text = static_cast<CmString*>(message->getObject("String"));
+        if (!answer || !text || !message->getObject("Value"))
+            return 0;
+        text->assign16(answer);
+        return 1;
+    }
+
+private:
+    const char16_t* valueId_;
+    const char16_t* classId_;
+};
+
+// The same under a name whose class part comes out empty.
+class NamespacedController : public UColorSetupController
+{
+public:
+    using UColorSetupController::UColorSetupController;
+    const char* className() const override { return "Tarvolund:QController"; }
+};
+
+// A view with the command Transport|Start.
+class CommandView : public UView
+{
+public:
+    bool getCommand(String& category, String& name) const override
+    {
+        category.assign16(u"Transport");
+        name.assign16(u"Start");
+        return true;
+    }
+};
+
+class SpyIds : public ::testing::Test
+{
+protected:
+    SpyIds() { UToolTipHandler::setSpyMode(true); }
+    ~SpyIds() override { UToolTipHandler::setSpyMode(false); }
+
+    // A control whose value's controller is the object (not owned: the test keeps it).
+    IPtr<UControl> control(CmObject* controller)
+    {
+        IPtr<UValue> value = IPtr<UValue>::adopt(new UValue());
+        value->setController(controller, 0, false);
+        return IPtr<UControl>::adopt(new UControl(URect(0, 0, 10, 10), ConstString(u""), value.get(), 0));
+    }
+    std::u16string idOf(UView* view) { return text(view->getTooltipExId()); }
+};
+
+TEST_F(SpyIds, AControlGetsItsIdFromItsController)
+{
+    struct Case
+    {
+        const char16_t* valueId;
+        const char16_t* classId;
+        std::u16string expected;
+    };
+    const Case cases[] = {
+        {u"red", nullptr, u"ColorSetup/Red"},
+        {u"red", u"Mixer", u"Mixer/Red"},
+        {u"level", u"", u"ColorSetup/Level"},
+    };
+    for (const Case& c : cases) {
+        IPtr<UColorSetupController> controller = IPtr<UColorSetupController>::adopt(new UColorSetupController(c.valueId, c.classId));
+        IPtr<UControl> view = control(controller.get());
+        EXPECT_TRUE(UToolTipHandler::assignTipId(view.get()));
+        EXPECT_EQ(idOf(view.get()), c.expected);
+    }
+}
+
+TEST_F(SpyIds, AClassNameOfOneCapitalGivesTheValueIdAlone)
+{
+    IPtr<NamespacedController> controller = IPtr<NamespacedController>::adopt(new NamespacedController(u"red", nullptr));
+    IPtr<UControl> view = control(controller.get());
+    EXPECT_TRUE(UToolTipHandler::assignTipId(view.get()));
+    EXPECT_EQ(idOf(view.get()), u"Red");
+}
+
+TEST_F(SpyIds, TheViewNameStandsInForAMissingValueId)
+{
+    IPtr<UColorSetupController> controller = IPtr<UColorSetupController>::adopt(new UColorSetupController(nullptr, nullptr));
+    IPtr<UControl> view = control(controller.get());
+    UToolTipHandler::setViewName(view.get(), u"fader");
+    EXPECT_TRUE(UToolTipHandler::assignTipId(view.get()));
+    EXPECT_EQ(idOf(view.get()), u"ColorSetup/Fader");
+}
+
+TEST_F(SpyIds, ViewsWithoutAControllerIdFallBackToTheirCommandOrAreMarked)
+{
+    IPtr<UColorSetupController> oneLetter = IPtr<UColorSetupController>::adopt(new UColorSetupController(u"r", nullptr));
+    IPtr<UControl> short_ = control(oneLetter.get());
+    EXPECT_FALSE(UToolTipHandler::assignTipId(short_.get())) << "a one-letter value id makes no id";
+    EXPECT_TRUE(idOf(short_.get()).empty());
+    EXPECT_NE(short_->find(ConstString(u"NoTipExAutoAssign")), nullptr);
+
+    IPtr<CmObject> plain = IPtr<CmObject>::adopt(new CmObject());
+    IPtr<UControl> plainControl = control(plain.get());
+    EXPECT_FALSE(UToolTipHandler::assignTipId(plainControl.get())) << "a plain object's class gives no id";
+
+    IPtr<CommandView> command = IPtr<CommandView>::adopt(new CommandView());
+    EXPECT_TRUE(UToolTipHandler::assignTipId(command.get()));
+    EXPECT_EQ(idOf(command.get()), u"Transport/Start");
+
+    IPtr<CommandView> marked = IPtr<CommandView>::adopt(new CommandView());
+    UToolTipHandler::markNoAutoAssign(marked.get());
+    EXPECT_FALSE(UToolTipHandler::assignTipId(marked.get()));
+    EXPECT_TRUE(idOf(marked.get()).empty());
+}
+
+TEST_F(SpyIds, AGivenIdStaysAndSpyModeOffMakesNone)
+{
+    IPtr<CommandView> given = IPtr<CommandView>::adopt(new CommandView());
+    given->setTooltipExId(ConstString(u"Given"));
+    EXPECT_TRUE(UToolTipHandler::assignTipId(given.get()));
+    EXPECT_EQ(idOf(given.get()), u"Given");
+
+    UToolTipHandler::setSpyMode(false);
+    IPtr<CommandView> view = IPtr<CommandView>::adopt(new CommandView());
+    EXPECT_FALSE(UToolTipHandler::assignTipId(view.get()));
+    EXPECT_TRUE(idOf(view.get()).empty());
+    EXPECT_EQ(view->find(ConstString(u"NoTipExAutoAssign")), nullptr);
 }
 
 // A documentation folder in a temporary folder, with the user's language set for the test.

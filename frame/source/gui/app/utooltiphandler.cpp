@@ -470,6 +470,22 @@ UTipExItem* UToolTipHandler::findItem(const ConstString& id) const
     return found == items_.end() ? nullptr : found->second.get();
 }
 
+UTipExItem* UToolTipHandler::findViewItem(UView* view) const
+{
+    if (!view)
+        return nullptr;
+    const String id = view->getTooltipExId();
+    if (id.isEmpty())
+        return nullptr;
+    if (FStringIDAttribute* cached = view->find(ConstString(u"TipExItem")))
+        if (CmObject* object = cached->getObject(); object && object->isTypeOf("UTipExItem", true))
+            return static_cast<UTipExItem*>(object);
+    UTipExItem* item = findItem(id);
+    if (item)
+        view->setObject(ConstString(u"TipExItem"), item, FAttributeList::kAddReference);
+    return item;
+}
+
 bool UToolTipHandler::replaceModifierWords(String& text)
 {
     const int32_t open = text.findNextChar16(0, u'[');

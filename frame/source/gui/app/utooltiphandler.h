@@ -108,6 +108,10 @@ public:
     bool readItems(const void* data, int32_t size, String& error);
     // The item of the id, not retained; null when the table has none.
     UTipExItem* findItem(const ConstString& id) const;
+    // The item of the view's tip id: the one the view's "TipExItem" attribute holds, else the
+    // table's, which the view then holds (retained). Not retained for the caller; null for a
+    // view without an id or whose id the table lacks.
+    UTipExItem* findViewItem(UView* view) const;
     int32_t countItems() const { return int32_t(items_.size()); }
     void clearItems() { items_.clear(); }
 

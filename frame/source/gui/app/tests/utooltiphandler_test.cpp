@@ -207,6 +207,30 @@ TEST(UToolTipHandler, ATipWithoutAnIdHidesItsChildren)
     EXPECT_EQ(handler->countItems(), 0);
 }
 
+TEST(UToolTipHandler, AViewKeepsTheItemOfItsIdOnceFound)
+{
+    IPtr<UToolTipHandler> handler = makeHandler();
+    String error;
+    ASSERT_TRUE(read(*handler, "<tipex><tip ID=\"Fader\"><title>One</title></tip></tipex>", error));
+    IPtr<UView> none = IPtr<UView>::adopt(new UView());
+    EXPECT_EQ(handler->findViewItem(none.get()), nullptr);
+    EXPECT_EQ(handler->findViewItem(nullptr), nullptr);
+    IPtr<UView> unknown = IPtr<UView>::adopt(new UView());
+    unknown->setTooltipExId(ConstString(u"Unknown"));
+    EXPECT_EQ(handler->findViewItem(unknown.get()), nullptr);
+    EXPECT_EQ(unknown->find(ConstString(u"TipExItem")), nullptr);
+
+    IPtr<UView> view = IPtr<UView>::adopt(new UView());
+    view->setTooltipExId(ConstString(u"Fader"));
+    IPtr<UTipExItem> first = handler->findViewItem(view.get());
+    ASSERT_NE(first.get(), nullptr);
+    EXPECT_EQ(text(first->getTitle()), u"One");
+
+    ASSERT_TRUE(read(*handler, "<tipex><tip ID=\"Fader\"><title>Two</title></tip></tipex>", error));
+    EXPECT_EQ(handler->findViewItem(view.get()), first.get()) << "the view holds its item past a reload";
+    EXPECT_EQ(text(handler->findViewItem(view.get())->getTitle()), u"One");
+}
+
 TEST(UToolTipHandler, IsOneProcessWideObject)
 {
     UToolTipHandler* handler = UToolTipHandler::getInstance(true);

@@ -14,7 +14,9 @@
 #include "gui/app/ukeycode.h"
 #include "gui/app/uwindow.h"
 #include "gui/controls/ucontrol.h"
+#include "gui/menus/gcommand.h"
 #include "gui/shell/ualertbox.h"
+#include "gui/values/ustringvalue.h"
 #include "gui/values/uvalue.h"
 #include "gui/view/ubaseview.h"
 #include "gui/view/uview.h"
@@ -525,6 +527,63 @@ bool UToolTipHandler::replaceModifierWords(String& text)
     text.setChar16(open, u'<');
     text.setChar16(close, u'>');
     return true;
+}
+
+UTipExController::UTipExController(UToolTipHandler* handler, UTipExItem* item, const UView* view)
+    : handler_(handler), item_(item)
+{
+    if (!item)
+        return;
+    hasTitle_ = !item->getTitle().isEmpty();
+    hasBrief_ = !item->getBrief().isEmpty();
+    hasLink_ = !item->getLink().isEmpty();
+    if (hasTitle_) {
+        String title(item->getTitle());
+        String category;
+        String name;
+        GCommandManager* commands = GCommandManager::instance();
+        if ((item->getFlags() & UTipExItem::kAppendCommandKey) && view && commands && view->getCommand(category, name)) {
+            const std::vector<UKeyCode> keys = commands->getKeys(category.text8(), name.text8());
+            if (!keys.empty()) {
+                String key;
+                keys.front().toString(key, true, false);
+                title.appendChar16(u' ');
+                title.append(key);
+            }
+        }
+        if (UStringValue* value = newStringValue(nullptr, 0, "title"))
+            value->setString(title);
+    }
+    if (hasBrief_)
+        if (UStringValue* value = newStringValue(nullptr, 0, "brief"))
+            value->setString(item->getBrief());
+    if (hasLink_)
+        newValue(this, kLinkTag, "link");
+    if (hasTitle_ && (hasBrief_ || hasLink_))
+        newValue(this, kExpandTag, "expand");
+}
+
+bool UTipExController::testCondition(const char* name)
+{
+    if (!name)
+        return false;
+    if (std::strcmp(name, "hasTitle") == 0)
+        return hasTitle_;
+    if (std::strcmp(name, "hasBrief") == 0)
+        return hasBrief_;
+    if (std::strcmp(name, "hasLink") == 0)
+        return hasLink_;
+    if (std::strcmp(name, "hasExansionBox") == 0)
+        return hasTitle_ && (hasBrief_ || hasLink_);
+    return UValueContainer::testCondition(name);
+}
+
+void UTipExController::onChanged(CmObject* changedObject, int32_t message)
+{
+    UValue* link = findValue(kLinkTag);
+    if (link && changedObject == link && link->getInt() != 0 && handler_)
+        handler_->openLink(item_.get());
+    UValueContainer::onChanged(changedObject, message);
 }
 
 } // namespace vorn

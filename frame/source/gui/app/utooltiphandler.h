@@ -1,9 +1,11 @@
-// UTipExItem, one entry of the extended tool tips, and UToolTipHandler, which keeps the entries
-// read from "tipex.xml" and rewrites modifier words in plain tooltip texts.
+// UTipExItem, one entry of the extended tool tips, UToolTipHandler, which keeps the entries read
+// from "tipex.xml", makes up tip ids in spy mode and rewrites modifier words in plain tooltip
+// texts, and UTipExController, the values a tip's pop-up shows.
 #pragma once
 
 #include "base/fobject.h"
 #include "base/fstring.h"
+#include "gui/values/uvaluecontainer.h"
 
 #include <cstdint>
 #include <string>
@@ -129,6 +131,38 @@ private:
     // By id; an id read twice keeps its first item.
     std::unordered_map<std::u16string, IPtr<UTipExItem>> items_;
     String linkBase_;
+};
+
+// The values of one tip for its pop-up: "title" and "brief" (string values, when the item has
+// them), "link" (tag 100) and "expand" (tag 101). A change of "link" to a value other than 0
+// opens the item's link. GUI thread only.
+class UTipExController : public UValueContainer
+{
+public:
+    VORN_DECLARE_TYPE(UTipExController, UValueContainer)
+
+    static constexpr int32_t kLinkTag = 100;
+    static constexpr int32_t kExpandTag = 101;
+
+    // Retains the handler and the item. With the item's kAppendCommandKey the title ends with
+    // a space and the first key assigned to the view's command, when it has both.
+    UTipExController(UToolTipHandler* handler, UTipExItem* item, const UView* view);
+    UTipExController(const UTipExController&) = delete;
+    UTipExController& operator=(const UTipExController&) = delete;
+
+    // "hasTitle", "hasBrief", "hasLink" and "hasExansionBox"; else the container's answer.
+    bool testCondition(const char* name) override;
+    void onChanged(CmObject* changedObject, int32_t message) override;
+
+protected:
+    ~UTipExController() override = default;
+
+private:
+    IPtr<UToolTipHandler> handler_;
+    IPtr<UTipExItem> item_;
+    bool hasTitle_ = false;
+    bool hasBrief_ = false;
+    bool hasLink_ = false;
 };
 
 } // namespace vorn

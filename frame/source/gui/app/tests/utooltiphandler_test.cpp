@@ -11,6 +11,8 @@
 #include "gui/dialogs/tests/openertesting.h"
 #include "gui/shell/tests/shelltesting.h"
 #include "gui/controls/ucontrol.h"
+#include "gui/menus/gcommand.h"
+#include "gui/values/ustringvalue.h"
 #include "gui/values/uvalue.h"
 #include "gui/view/uview.h"
 #include "storage/tests/filetesting.h"
@@ -397,6 +399,53 @@ TEST_F(SpyIds, AGivenIdStaysAndSpyModeOffMakesNone)
     EXPECT_EQ(view->find(ConstString(u"NoTipExAutoAssign")), nullptr);
 }
 
+TEST(UTipExController, OffersTheValuesAndConditionsOfItsItem)
+{
+    GCommandManager* commands = GCommandManager::instance();
+    ASSERT_NE(commands, nullptr);
+    const UKeyCode key(u'P', UKeyType::kNone, uint8_t(UModifier::kCtrl));
+    ASSERT_TRUE(commands->assignKey("Transport", "Start", key));
+    String keyText;
+    key.toString(keyText, true, false);
+
+    IPtr<UToolTipHandler> handler = makeHandler();
+    String error;
+    ASSERT_TRUE(read(*handler,
+                     "<tipex><tip ID=\"Full\"><title>Play</title><brief>Starts.</brief><link>p.html</link>"
+                     "<dynamic style=\"keyCode\"/></tip><tip ID=\"Plain\"><title>Play</title></tip>"
+                     "<tip ID=\"Brief\"><brief>Only a text.</brief></tip></tipex>",
+                     error));
+    IPtr<CommandView> view = IPtr<CommandView>::adopt(new CommandView());
+
+    IPtr<UTipExController> full = IPtr<UTipExController>::adopt(
+        new UTipExController(handler.get(), handler->findItem(ConstString(u"Full")), view.get()));
+    commands->unassignKeys("Transport", "Start");
+    auto* title = static_cast<UStringValue*>(full->getValue("title"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(text(title->getString()), u"Play " + text(keyText));
+    EXPECT_NE(full->getValue("brief"), nullptr);
+    EXPECT_EQ(full->findValue(UTipExController::kLinkTag), full->getValue("link"));
+    EXPECT_NE(full->findValue(UTipExController::kExpandTag), nullptr);
+    for (const char* condition : {"hasTitle", "hasBrief", "hasLink", "hasExansionBox"})
+        EXPECT_TRUE(full->testCondition(condition)) << condition;
+    EXPECT_FALSE(full->testCondition("hasExpansionBox")) << "only the word as the templates spell it";
+
+    IPtr<UTipExController> plain = IPtr<UTipExController>::adopt(
+        new UTipExController(handler.get(), handler->findItem(ConstString(u"Plain")), view.get()));
+    EXPECT_EQ(text(static_cast<UStringValue*>(plain->getValue("title"))->getString()), u"Play")
+        << "without keyCode no key is appended";
+    EXPECT_TRUE(plain->testCondition("hasTitle"));
+    EXPECT_FALSE(plain->testCondition("hasExansionBox"));
+    EXPECT_EQ(plain->getValue("expand"), nullptr);
+    EXPECT_EQ(plain->getValue("link"), nullptr);
+
+    IPtr<UTipExController> brief = IPtr<UTipExController>::adopt(
+        new UTipExController(handler.get(), handler->findItem(ConstString(u"Brief")), view.get()));
+    EXPECT_FALSE(brief->testCondition("hasTitle"));
+    EXPECT_TRUE(brief->testCondition("hasBrief"));
+    EXPECT_FALSE(brief->testCondition("hasExansionBox")) << "no expansion box without a title";
+}
+
 // A documentation folder in a temporary folder, with the user's language set for the test.
 class ToolTipLoad : public shelltest::ShellTest
 {
@@ -509,6 +558,20 @@ TEST_F(ToolTipLink, TheLinkOpensBelowTheLinkBase)
     const auto opened = starts(1);
     ASSERT_EQ(opened.size(), 1u) << "only the item with a link opens";
     EXPECT_EQ(opened[0], std::vector<std::string>{"file://" + temp_.native("docs/us") + "/mixer.html#fader"});
+}
+
+TEST_F(ToolTipLink, TurningOnTheLinkValueOpensTheLink)
+{
+    temp_.write("docs/us/tipex.xml", "<tipex><tip ID=\"A\"><title>t</title><link>a.html</link></tip></tipex>");
+    ASSERT_TRUE(handler_->load(*temp_.folder("docs")));
+    IPtr<UTipExController> controller = IPtr<UTipExController>::adopt(
+        new UTipExController(handler_.get(), handler_->findItem(ConstString(u"A")), nullptr));
+    UValue* link = controller->getValue("link");
+    ASSERT_NE(link, nullptr);
+    link->editInt(1);
+    const auto opened = starts(1);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], std::vector<std::string>{"file://" + temp_.native("docs/us") + "/a.html"});
 }
 
 TEST_F(ToolTipLink, WithoutALinkBaseNothingOpens)

@@ -121,17 +121,17 @@ void UCheckBoxBase::sizeToSubViews(int32_t, int32_t)
 
 void UCheckBoxBase::fitWidth()
 {
-    int32_t width = getBoxSize() + 4;
+    int32_t width = wrapCoordinate(int64_t(getBoxSize()) + 4);
     if (!name_.isEmpty()) {
         const UFont font = (options_ & kOwnFont) ? ownFont_
                                                  : schemeOrDefault(UDelegatingScheme::getDialogScheme())
                                                        ->getFont(UScheme::kLabelFont);
-        width = getBoxSize() + getStringWidthWithFont(font, String(name_).text16()) + 9;
+        width = wrapCoordinate(int64_t(getBoxSize()) + getStringWidthWithFont(font, String(name_).text16()) + 9);
     }
     URect frame = getFrameRect();
     if (frame.getWidth() == width)
         return;
-    frame.right = frame.left + width;
+    frame.right = wrapCoordinate(int64_t(frame.left) + width);
     if (parent_)
         parent_->setChildFrame(this, frame, isShown());
     else

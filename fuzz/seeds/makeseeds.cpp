@@ -2,6 +2,11 @@
 // fuzz_seeds FOLDER puts each harness's seeds in FOLDER/NAME (the committed fuzz/corpus).
 #include "audio/streams/audiomemorystream.h"
 #include "base/fstreamer.h"
+#include "engine/mdatanode.h"
+#include "engine/mfoldertrack.h"
+#include "engine/mroot.h"
+#include "engine/mtrack.h"
+#include "midi/mmidievents.h"
 #include "collect/riffchunk.h"
 #include "base/textconvert.h"
 #include "collect/wildcard.h"
@@ -650,6 +655,46 @@ void audioMemoryStreamSeeds()
     save("audiomemorystream", "attributes", Bytes(1, '\1') + bytesOf(*attributes));
 }
 
+// A project of two MIDI tracks with parts and notes, one of them in a folder.
+void projectSeeds()
+{
+    auto root = IPtr<MRoot>::adopt(new MRoot);
+    auto* piano = new MMidiTrackEvent(ConstString("Piano"));
+    root->getListNode()->addEvent(piano);
+    auto* part = new MMidiPartEvent(2.0, 8.0);
+    piano->getListNode()->addEvent(part);
+    part->getListNode()->addEvent(new MNoteEvent(1.0, 0.5, 60));
+    part->getListNode()->addEvent(new MNoteEvent(3.0, 0.25, 64));
+    auto* folder = new MFolderTrack(nullptr, ConstString("Strings"));
+    root->getListNode()->addEvent(folder);
+    auto* violin = new MMidiTrackEvent(ConstString("Violin"));
+    folder->getListNode()->addEvent(violin);
+    violin->getListNode()->addEvent(new MMidiPartEvent(4.0, 2.0));
+    root->setRoot(root.get());
+    root->assignEventID(piano);
+    IPtr<FMemoryStream> stream = newStream();
+    if (!root->writeDocument(*stream)) {
+        std::fprintf(stderr, "the sample project does not write\n");
+        ++gFailures;
+        return;
+    }
+    save("projectdocument", "two-tracks", bytesOf(*stream));
+}
+
+// A tip file as the documentation ships it: tips with titles, briefs and links, a dynamic key,
+// a hidden group and a link-only entry.
+void tipFileSeeds()
+{
+    save("tipfile", "tips", R"(<?xml version="1.0" encoding="utf-8"?>
+<tips>
+  <tip ID="Transport/Start"><title>Start</title><brief>Starts playback.</brief><dynamic style="keyCode"/>
+    <link>transport.html#start</link></tip>
+  <tip><tip ID="Hidden"><title>Not shown</title></tip></tip>
+  <link ID="Mixer/Help">mixer.html</link>
+</tips>
+)");
+}
+
 // HTTP answers as servers send them; the program has no server, so they are written here.
 void httpSeeds()
 {
@@ -686,6 +731,8 @@ int main(int argc, char** argv)
     keyCommandSeeds();
     binaryFormSeeds();
     audioMemoryStreamSeeds();
+    projectSeeds();
+    tipFileSeeds();
     httpSeeds();
     return gFailures == 0 ? 0 : 1;
 }

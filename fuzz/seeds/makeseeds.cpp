@@ -1,5 +1,6 @@
 // Writes the seed corpus of the fuzz harnesses with the program's own writers:
 // fuzz_seeds FOLDER puts each harness's seeds in FOLDER/NAME (the committed fuzz/corpus).
+#include "audio/speakers/aspeakerarrangement.h"
 #include "audio/streams/audiomemorystream.h"
 #include "base/fstreamer.h"
 #include "engine/mdatanode.h"
@@ -7,6 +8,7 @@
 #include "engine/mroot.h"
 #include "engine/mtrack.h"
 #include "midi/mmidievents.h"
+#include "vstmixer/vstmixerdevice.h"
 #include "collect/riffchunk.h"
 #include "base/textconvert.h"
 #include "collect/wildcard.h"
@@ -49,6 +51,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -695,6 +698,28 @@ void tipFileSeeds()
 )");
 }
 
+// The settings of a mixer's two audio channels and stereo output, as its "Save" writes them.
+void mixerSettingsSeeds()
+{
+    const std::string path = (fs::temp_directory_path() / "vorn-seed-mixer.vmx").string();
+    auto* mixer = new VSTMixerDevice();
+    mixer->addOutputBusOfType("Main", ASpeakerArrangement::kStereo, false);
+    mixer->createChannel(nullptr, kChannelAudio);
+    mixer->createChannel(nullptr, kChannelAudio);
+    String message;
+    const bool saved = mixer->saveMixerSettings(ConstString(path.c_str()), false, message);
+    mixer->release();
+    std::ifstream in(path, std::ios::binary);
+    const Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    fs::remove(path);
+    if (!saved) {
+        std::fprintf(stderr, "the sample mixer settings do not save\n");
+        ++gFailures;
+        return;
+    }
+    save("mixersettings", "two-channels", bytes);
+}
+
 // HTTP answers as servers send them; the program has no server, so they are written here.
 void httpSeeds()
 {
@@ -733,6 +758,7 @@ int main(int argc, char** argv)
     audioMemoryStreamSeeds();
     projectSeeds();
     tipFileSeeds();
+    mixerSettingsSeeds();
     httpSeeds();
     return gFailures == 0 ? 0 : 1;
 }

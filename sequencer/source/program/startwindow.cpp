@@ -6,6 +6,7 @@
 #include "gui/app/uapplication.h"
 #include "gui/app/ucontroller.h"
 #include "gui/app/uwindow.h"
+#include "collect/utranslator.h"
 #include "gui/controls/uslider.h"
 #include "gui/controls/utextdisplay.h"
 #include "gui/graphics/ubitmap.h"
@@ -19,9 +20,11 @@
 #include "gui/skin/ftemplatenode.h"
 #include "gui/skin/uidescription.h"
 #include "gui/skin/uiwizard.h"
+#include "gui/shell/uaboutdialog.h"
 #include "gui/values/fcontroller.h"
 #include "gui/values/unumericvalue.h"
 #include "gui/view/uview.h"
+#include "storage/applicationfolders.h"
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
 
@@ -170,6 +173,22 @@ UWindow* buildPlainWindow(UIntValue* volume)
     return window;
 }
 
+// The splash window while the start window is prepared: "Initializing <name>..." with the
+// application's name put in for the placeholder (never used as a format).
+void showSplash(UApplication& application)
+{
+    String title(UTranslator::translateText(u"Initializing %s..."));
+    const int32_t at = title.findNext(0, ConstString("%s"));
+    if (at >= 0)
+        title.replace(at, 2, getApplicationName());
+    auto* splash = new UAboutDialog(true, ConstString(title), nullptr, false);
+    if (!splash->openDialog()) {
+        splash->release();
+        return;
+    }
+    application.setSplashWindow(splash);
+}
+
 } // namespace
 
 int runStartWindow(UController& controller, const char* pngPath)
@@ -181,6 +200,8 @@ int runStartWindow(UController& controller, const char* pngPath)
 
     IPtr<FSkinManager> skins = IPtr<FSkinManager>::adopt(new FSkinManager);
     IPtr<StartController> startController = IPtr<StartController>::adopt(new StartController(volume.get()));
+    showSplash(*application);
+    application->setSplashText(ConstString("skins"));
     UWindow* window = nullptr;
     if (loadStartSkin(*application, *skins))
         window = buildSkinnedWindow(*UIWizard::getGlobal(), *startController);
@@ -188,6 +209,7 @@ int runStartWindow(UController& controller, const char* pngPath)
         std::fprintf(stderr, "No skin pack could be used: the start window is built without one.\n");
         window = buildPlainWindow(volume.get());
     }
+    application->closeSplash();
     if (!window->open()) {
         std::fprintf(stderr, "The start window could not be opened.\n");
         window->release();

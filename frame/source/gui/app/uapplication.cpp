@@ -22,6 +22,7 @@
 #include "gui/menus/gcommand.h"
 #include "gui/menus/umenu.h"
 #include "gui/menus/umenubar.h"
+#include "gui/shell/uaboutdialog.h"
 #include "gui/shell/ualertbox.h"
 #include "gui/skin/fskinmanager.h"
 #include "gui/skin/udelegatingscheme.h"
@@ -408,6 +409,22 @@ void UApplication::endSkinLoadThread()
 }
 
 void UApplication::alert(const char16_t* message) { showAlert(message, kAlertWarning); }
+
+void UApplication::setSplashText(const ConstString& text)
+{
+    if (!splash_ || !splash_->isTypeOf("UAboutDialog"))
+        return;
+    auto* dialog = static_cast<UAboutDialog*>(splash_);
+    if (dialog->isSplash()) {
+        String status(UTranslator::translateText(u"Initializing: "));
+        status.append(text);
+        dialog->setStatusText(ConstString(status));
+    } else if (text.length() > 0) {
+        dialog->setStatusText(text);
+    }
+    if (UController* controller = UController::instance())
+        controller->yieldStep();
+}
 
 void UApplication::closeSplash()
 {

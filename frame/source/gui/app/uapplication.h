@@ -146,6 +146,11 @@ public:
     // The window the run waits for (not retained: closeSplash cancels it); null for none.
     void setSplashWindow(UWindow* window) { splash_ = window; }
     UWindow* getSplashWindow() const { return splash_; }
+    // Writes start-up progress into the splash's status line when the splash is a UAboutDialog
+    // shown as splash: the translated "Initializing: " followed by the text; for an about box
+    // the text alone, and only a non-empty one. Then the controller yields once so that the
+    // text is drawn. Nothing without such a window.
+    void setSplashText(const ConstString& text);
     // Cancels the splash window and forgets it.
     virtual void closeSplash();
     static void setSplashTime(uint32_t milliseconds) { splashTime_ = milliseconds; }

@@ -11,6 +11,7 @@
 
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -92,8 +93,9 @@ protected:
     pid_t pid_ = 0;
 };
 
-// The program on a private X server: started, and its start window found on the server.
-class ProgramOnX11 : public Program
+// The program on a private X server whose top-level windows the test watches from before the
+// start.
+class ProgramWatchedOnX11 : public Program
 {
 protected:
     void SetUp() override
@@ -102,6 +104,22 @@ protected:
             GTEST_SKIP() << "Xvfb is not installed";
         Program::SetUp();
         ASSERT_TRUE(server_.start("640x480x24"));
+        Display* display = server_.connection();
+        XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
+        XSync(display, False);
+    }
+    PrivateXServer server_;
+};
+
+// The program on a private X server: started, and its start window found on the server.
+class ProgramOnX11 : public ProgramWatchedOnX11
+{
+protected:
+    void SetUp() override
+    {
+        ProgramWatchedOnX11::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         start(server_.name());
         ASSERT_TRUE(eventually([&] { return readFile(output()).find("The start window is open") != std::string::npos; }))
             << readFile(output()) << readFile(errors());
@@ -131,7 +149,6 @@ protected:
         return found;
     }
 
-    PrivateXServer server_;
     Window window_ = 0;
 };
 
@@ -248,6 +265,30 @@ TEST_F(ProgramOnX11, ItsWindowDestroyedByAnotherProgramEndsItAsClosingDoes)
     XSync(server_.connection(), False);
     EXPECT_EQ(exitStatus(), 0) << readFile(errors());
     EXPECT_EQ(readFile(errors()).find(kLostMessage), std::string::npos);
+}
+
+TEST_F(ProgramWatchedOnX11, ShowsItsSplashWhileStartingAndClosesItBeforeTheStartWindow)
+{
+    start(server_.name());
+    ASSERT_TRUE(eventually([&] { return readFile(output()).find("The start window is open") != std::string::npos; }))
+        << readFile(output()) << readFile(errors());
+    Display* display = server_.connection();
+    XSync(display, False);
+    // The top-level windows shown, in order, and those destroyed again.
+    std::vector<Window> mapped;
+    std::vector<Window> destroyed;
+    while (XPending(display) > 0) {
+        XEvent event;
+        XNextEvent(display, &event);
+        if (event.type == MapNotify && std::find(mapped.begin(), mapped.end(), event.xmap.window) == mapped.end())
+            mapped.push_back(event.xmap.window);
+        else if (event.type == DestroyNotify)
+            destroyed.push_back(event.xdestroywindow.window);
+    }
+    ASSERT_GE(mapped.size(), 2u) << "the splash, then the start window";
+    EXPECT_NE(std::find(destroyed.begin(), destroyed.end(), mapped.front()), destroyed.end())
+        << "the splash is gone once the start window opens";
+    EXPECT_EQ(std::find(destroyed.begin(), destroyed.end(), mapped.back()), destroyed.end());
 }
 
 } // namespace vorn

@@ -378,7 +378,9 @@ bool MRoot::store(FAttributes& attributes) const
 
 bool MRoot::restore(const FAttributes& attributes)
 {
-    if (!MGroupEvent::restore(attributes))
+    // A project is its node: a stored root without one is damaged, and restoring it would leave
+    // the root without the node everything hangs on.
+    if (!attributes.hasAttribute("Node") || !MGroupEvent::restore(attributes))
         return false;
     eventIds_.clear();
     auto& source = const_cast<FAttributes&>(attributes);

@@ -168,6 +168,14 @@ TEST_F(StorageTest, ADamagedDocumentIsRefusedWithAReason)
     }
 }
 
+TEST_F(StorageTest, AProjectWithoutItsNodeIsRefused)
+{
+    String error;
+    IPtr<MRoot> back = read("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Project>\n</Project>\n", error);
+    EXPECT_FALSE(back);
+    EXPECT_FALSE(error.isEmpty());
+}
+
 TEST_F(StorageTest, AContentNodeThatIsNoListNodeRefusesTheProject)
 {
     std::string document = written(root.get());

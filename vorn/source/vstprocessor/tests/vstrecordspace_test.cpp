@@ -2,8 +2,13 @@
 // bytes per frame of each record format, and unreadable volumes left out.
 #include "vstprocessor/vstrecordspace.h"
 
+#include "vstprocessor/vstdeck.h"
+
+#include "collect/fmessage.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace vorn {
@@ -166,6 +171,98 @@ TEST(VstRecordSpaceTest, AClonedEntrySharesThePath)
     EXPECT_EQ(assoc->getChannelCount(), 3);
     EXPECT_TRUE(entry->isTypeOf("VSTDriveChannelAssoc"));
     EXPECT_TRUE(entry->isTypeOf("FObject"));
+}
+
+// Reports audio channels of fixed widths, none record-enabled.
+class WidthsMixer final : public IVstEngineMixer
+{
+public:
+    void restartEngine(bool) override {}
+    int32_t countChannelsOfKind(int32_t) const override { return 0; }
+    FNode* getChannelOfKind(int32_t, int32_t) const override { return nullptr; }
+    FNode* createMixerChannel(CmObject*, int32_t) override { return nullptr; }
+    bool removeMixerChannel(FNode*) override { return false; }
+    CmObject* getMixerParameter(int32_t) override { return nullptr; }
+    int64_t notifyMixer(FMessage*) override { return 0; }
+    void stopPreview() override {}
+    void releaseFreezeFiles() override {}
+    void collectRecordSpaceChannels(std::vector<RecordSpaceChannel>& channels) const override
+    {
+        for (int32_t width : widths)
+            channels.push_back({width, false, nullptr});
+    }
+
+    std::vector<int32_t> widths;
+};
+
+class AnnouncingDeck : public VstDeck
+{
+public:
+    AnnouncingDeck() : VstDeck(nullptr) {}
+    void updateDone(int32_t message) override { messages.push_back(message); }
+    int32_t countMinutesMessages() const
+    {
+        return int32_t(std::count(messages.begin(), messages.end(), kMsgRecordMinutesLeft));
+    }
+    std::vector<int32_t> messages;
+};
+
+TEST(VstRecordSpaceTest, TheDeckAnnouncesChangedMinutesAndClearsTheDueCheck)
+{
+    FakeVolumes volumes;
+    volumes.add(u"\\mnt\\a", 10584000000);
+    IPtr<FNPath> records = folder(u"\\mnt\\a");
+    WidthsMixer mixer;
+    mixer.widths = {1, 2};
+    auto deck = IPtr<AnnouncingDeck>::adopt(new AnnouncingDeck());
+    deck->setMixer(&mixer);
+
+    deck->checkRecordSpace(volumes);
+    EXPECT_EQ(deck->getRecordMinutesLeft(), 0) << "no record folder: nothing happens";
+    EXPECT_TRUE(deck->hasEngineFlag(VstDeck::kCheckRecordSpace));
+
+    deck->setRecordFolder(records.get());
+    deck->checkRecordSpace(volumes);
+    EXPECT_EQ(deck->getRecordMinutesLeft(), 1000);
+    EXPECT_EQ(deck->countMinutesMessages(), 1);
+    EXPECT_FALSE(deck->hasEngineFlag(VstDeck::kCheckRecordSpace));
+
+    deck->checkRecordSpace(volumes);
+    EXPECT_EQ(deck->countMinutesMessages(), 1) << "unchanged minutes are not announced again";
+
+    ASSERT_TRUE(deck->setRecordBitDepth(24));
+    EXPECT_TRUE(deck->hasEngineFlag(VstDeck::kCheckRecordSpace));
+    deck->checkRecordSpace(volumes);
+    EXPECT_EQ(deck->getRecordMinutesLeft(), 666);
+    EXPECT_EQ(deck->countMinutesMessages(), 2);
+    deck->setMixer(nullptr);
+}
+
+TEST(VstRecordSpaceTest, UnreadableSpaceKeepsTheLastMinutes)
+{
+    FakeVolumes readable;
+    readable.add(u"\\mnt\\a", 10584000000);
+    FakeVolumes unreadable;
+    unreadable.add(u"\\mnt\\a", -1);
+    IPtr<FNPath> records = folder(u"\\mnt\\a");
+    auto deck = IPtr<AnnouncingDeck>::adopt(new AnnouncingDeck());
+    deck->setRecordFolder(records.get());
+    deck->checkRecordSpace(readable);
+    ASSERT_EQ(deck->getRecordMinutesLeft(), 2000) << "without a mixer the fallback width is 1";
+    deck->checkRecordSpace(unreadable);
+    EXPECT_EQ(deck->getRecordMinutesLeft(), 2000);
+    EXPECT_FALSE(deck->hasEngineFlag(VstDeck::kCheckRecordSpace));
+}
+
+TEST(VstRecordSpaceTest, IdleRunsADueCheckOnTheRealVolume)
+{
+    IPtr<FNPath> records = folder(u"\\tmp");
+    auto deck = IPtr<AnnouncingDeck>::adopt(new AnnouncingDeck());
+    deck->setRecordFolder(records.get());
+    ASSERT_TRUE(deck->hasEngineFlag(VstDeck::kCheckRecordSpace));
+    FMessage idle("Idle");
+    deck->notify(&idle);
+    EXPECT_FALSE(deck->hasEngineFlag(VstDeck::kCheckRecordSpace));
 }
 
 } // namespace

@@ -235,6 +235,15 @@ FNode* VSTMixerDevice::getChannelOfKind(int32_t kind, int32_t index) const
     return list && index >= 0 && index < static_cast<int32_t>(list->size()) ? (*list)[index] : nullptr;
 }
 
+void VSTMixerDevice::collectRecordSpaceChannels(std::vector<RecordSpaceChannel>& channels) const
+{
+    for (int32_t i = 0; i < countChannelsOfKind(kChannelAudio); ++i) {
+        auto* channel = static_cast<VSTChannel*>(getChannelOfKind(kChannelAudio, i));
+        if (channel && channel->getChannelBus())
+            channels.push_back({channel->getInputSpeakerCount(), false, nullptr});
+    }
+}
+
 VSTChannel* VSTMixerDevice::getChannelForCode(uint32_t code) const
 {
     const uint32_t kind = (code >> 16) & 0x3F;

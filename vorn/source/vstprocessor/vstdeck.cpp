@@ -299,6 +299,23 @@ bool VstDeck::setBlockSize(int32_t frames)
     return taken;
 }
 
+void VstDeck::checkRecordSpace(IRecordVolumes& volumes)
+{
+    if (!recordFolder_)
+        return;
+    std::vector<RecordSpaceChannel> channels;
+    if (mixer_)
+        mixer_->collectRecordSpaceChannels(channels);
+    std::vector<IPtr<VSTDriveChannelAssoc>> entries;
+    collectRecordVolumes(channels, *recordFolder_, volumes, entries);
+    const int32_t minutes = estimateRecordMinutes(entries, {recordBitDepth_, sampleRate_, pullFactor_}, volumes);
+    if (minutes >= 0 && minutes != recordMinutesLeft_) {
+        recordMinutesLeft_ = minutes;
+        changed(kMsgRecordMinutesLeft);
+    }
+    setEngineFlag(kCheckRecordSpace, false);
+}
+
 int64_t VstDeck::notify(FMessage* message)
 {
     if (!message)
@@ -307,6 +324,8 @@ int64_t VstDeck::notify(FMessage* message)
         for (int32_t i = 0; mixer_ && i < mixer_->countChannelsOfKind(1); ++i)
             if (FNode* channel = mixer_->getChannelOfKind(1, i))
                 channel->notify(message);
+        if (hasEngineFlag(kCheckRecordSpace))
+            checkRecordSpace();
         if (restartPending_)
             restartEngine(false);
         return 1;

@@ -8,6 +8,7 @@
 #include "transport/itransport.h"
 #include "velkor/ivelkor.h"
 #include "vstprocessor/vstrecorder.h"
+#include "vstprocessor/vstrecordspace.h"
 
 #include <atomic>
 #include <cstdint>
@@ -96,6 +97,8 @@ public:
     virtual int64_t notifyMixer(FMessage* message) = 0;
     virtual void stopPreview() = 0;
     virtual void releaseFreezeFiles() = 0;
+    // Appends every audio channel that has an input bus, as the record-space check sees it.
+    virtual void collectRecordSpaceChannels(std::vector<RecordSpaceChannel>& channels) const = 0;
 
 protected:
     ~IVstEngineMixer() = default;
@@ -224,6 +227,11 @@ public:
     // change is announced (kMsgRecordState), a recording that ended is remembered.
     void recordStateChanged(FNode* channel) override;
     void recordingSwitched(FNode* channel, bool started) override;
+    // Estimates the recording minutes the record volumes hold; a change becomes the record
+    // minutes left and is announced (kMsgRecordMinutesLeft). Without a record folder nothing
+    // happens; else the check is no longer due. The "Idle" handling runs it while it is due.
+    void checkRecordSpace(IRecordVolumes& volumes = IRecordVolumes::native());
+    int32_t getRecordMinutesLeft() const { return recordMinutesLeft_; }
     // The recorder's record-start mark.
     bool markRecordStart(bool mark);
     VSTRecorder* getRecorder() const { return recorder_; }
@@ -379,6 +387,7 @@ private:
     int32_t suspendCount_ = 0;
     int32_t recordShiftSamples_ = 0;
     int32_t autoMonitoringMode_ = 0;
+    int32_t recordMinutesLeft_ = 0;
     uint32_t engineFlags_ = kRecordLatencyCompensation | kCheckRecordSpace | kApplicationActive;
     bool restartPending_ = false;
     // Registered with the GUI controller for "Idle" while active.

@@ -88,6 +88,29 @@ TEST_F(VSTMixerDeviceTest, ChannelsAreNamedByKind)
     EXPECT_EQ(mixer->countChannels(), 10);
 }
 
+TEST_F(VSTMixerDeviceTest, TheRecordSpaceSeesAudioChannelsWithAnInputBusByTheirInputWidth)
+{
+    VSTChannel* fed = mixer->createChannel(nullptr, kChannelAudio);
+    VSTChannel* unfed = mixer->createChannel(nullptr, kChannelAudio);
+    VSTChannel* group = mixer->createChannel(nullptr, kChannelGroup);
+    ASSERT_TRUE(fed && unfed && group);
+    auto bus = IPtr<VstOpBus>::adopt(new VstOpBus("In 1", kVstBusGroup));
+    for (VSTChannel* channel : {fed, unfed, group})
+        ASSERT_TRUE(channel->createProcessUnit());
+    fed->setSpeakerCounts(1, 2);
+    fed->setInputBus(bus.get());
+    group->setInputBus(bus.get());
+
+    std::vector<RecordSpaceChannel> channels;
+    mixer->collectRecordSpaceChannels(channels);
+    ASSERT_EQ(channels.size(), 1u);
+    EXPECT_EQ(channels[0].width, 1);
+    EXPECT_FALSE(channels[0].recordEnabled);
+    EXPECT_EQ(channels[0].folder, nullptr);
+    fed->setInputBus(nullptr);
+    group->setInputBus(nullptr);
+}
+
 TEST_F(VSTMixerDeviceTest, NumbersCountTheChannelsOfTheKindSoTheyRepeatAfterRemovals)
 {
     mixer->createChannel(nullptr, kChannelAudio);

@@ -140,6 +140,7 @@ public:
     int64_t notifyMixer(FMessage*) override { return 0; }
     void stopPreview() override {}
     void releaseFreezeFiles() override {}
+    void collectRecordSpaceChannels(std::vector<RecordSpaceChannel>&) const override {}
 
     std::vector<IPtr<HearingChannel>> channels;
     std::vector<int32_t> depths;

@@ -1,0 +1,91 @@
+// VSTDriveChannelAssoc and the record-minutes estimate over the record volumes.
+#include "vstprocessor/vstrecordspace.h"
+
+#include "base/classfactory.h"
+#include "storage/fdrives.h"
+
+#include <algorithm>
+
+namespace vorn {
+
+MetaClass VSTDriveChannelAssoc::metaClass("VSTDriveChannelAssoc", nullptr, nullptr, &CmObject::metaClass);
+
+VSTDriveChannelAssoc::VSTDriveChannelAssoc(FNPath* path, int32_t channelCount) : path_(path), channelCount_(channelCount) {}
+
+VSTDriveChannelAssoc::VSTDriveChannelAssoc(const VSTDriveChannelAssoc& other)
+    : CmObject(other), path_(other.path_), channelCount_(other.channelCount_)
+{
+}
+
+namespace {
+
+class NativeVolumes final : public IRecordVolumes
+{
+public:
+    FNPath* getVolumeRoot(const FNPath& folder) override { return NativeDrives::getRoot(folder); }
+    bool getFreeBytes(const FNPath& volume, uint64_t& freeBytes) override
+    {
+        int64_t free = 0;
+        if (!NativeDrives::getFreeSpace(volume, free, nullptr) || free < 0)
+            return false;
+        freeBytes = uint64_t(free);
+        return true;
+    }
+};
+
+} // namespace
+
+IRecordVolumes& IRecordVolumes::native()
+{
+    static NativeVolumes volumes;
+    return volumes;
+}
+
+void collectRecordVolumes(const std::vector<RecordSpaceChannel>& channels, FNPath& deviceFolder,
+                          IRecordVolumes& volumes, std::vector<IPtr<VSTDriveChannelAssoc>>& entries)
+{
+    const size_t first = entries.size();
+    int32_t fallbackWidth = 1;
+    for (const RecordSpaceChannel& channel : channels) {
+        if (!channel.recordEnabled) {
+            fallbackWidth = std::max(fallbackWidth, channel.width);
+            continue;
+        }
+        FNPath& folder = channel.folder ? *channel.folder : deviceFolder;
+        auto fits = std::find_if(entries.begin() + std::ptrdiff_t(first), entries.end(), [&](const auto& entry) {
+            return entry->getPath()->isEqual(&folder) || folder.isInside(*entry->getPath());
+        });
+        if (fits != entries.end()) {
+            (*fits)->addChannels(channel.width);
+            continue;
+        }
+        auto root = IPtr<FNPath>::adopt(volumes.getVolumeRoot(folder));
+        if (root)
+            entries.push_back(IPtr<VSTDriveChannelAssoc>::adopt(new VSTDriveChannelAssoc(root.get(), channel.width)));
+    }
+    if (entries.size() == first)
+        entries.push_back(IPtr<VSTDriveChannelAssoc>::adopt(new VSTDriveChannelAssoc(&deviceFolder, fallbackWidth)));
+}
+
+int32_t estimateRecordMinutes(const std::vector<IPtr<VSTDriveChannelAssoc>>& entries, const RecordSpaceFormat& format,
+                              IRecordVolumes& volumes)
+{
+    const double framesPerSecond = format.sampleRate * format.pullFactor;
+    const uint64_t bytesPerSample = uint64_t(std::max(format.bitDepth, 0) / 8);
+    int32_t minutes = -1;
+    for (const auto& entry : entries) {
+        uint64_t freeBytes = 0;
+        if (!volumes.getFreeBytes(*entry->getPath(), freeBytes))
+            continue;
+        const uint64_t bytesPerFrame = uint64_t(std::max(entry->getChannelCount(), 1)) * bytesPerSample;
+        if (bytesPerFrame == 0 || !(framesPerSecond > 0.0))
+            continue;
+        const double entryMinutes = double(freeBytes / bytesPerFrame) / framesPerSecond / 60.0;
+        const int32_t whole = int32_t(std::min(entryMinutes, double(INT32_MAX)));
+        if (minutes == -1 || (minutes > 0 && whole < minutes))
+            minutes = whole;
+    }
+    return minutes;
+}
+
+} // namespace vorn

@@ -1,0 +1,77 @@
+// VSTDriveChannelAssoc, the audio channels recorded to one volume, and the estimate of the
+// recording minutes the record volumes still hold.
+#pragma once
+
+#include "base/fobject.h"
+#include "storage/fnpath.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace vorn {
+
+// One volume and the number of audio channels (the sum of their input widths) recorded to it.
+class VSTDriveChannelAssoc : public CmObject
+{
+public:
+    VORN_DECLARE_CMCLASS(VSTDriveChannelAssoc, CmObject)
+
+    // Takes a reference to the path.
+    VSTDriveChannelAssoc(FNPath* path, int32_t channelCount);
+    VSTDriveChannelAssoc(const VSTDriveChannelAssoc& other);
+    CmObject* clone() const override { return new VSTDriveChannelAssoc(*this); }
+
+    FNPath* getPath() const { return path_.get(); }
+    int32_t getChannelCount() const { return channelCount_; }
+    void addChannels(int32_t count) { channelCount_ += count; }
+
+protected:
+    ~VSTDriveChannelAssoc() override = default;
+
+private:
+    IPtr<FNPath> path_;
+    int32_t channelCount_ = 0;
+};
+
+// What the estimate asks of the file system; the default answers from the mounted volumes.
+class IRecordVolumes
+{
+public:
+    // A new path (one reference for the caller) of the folder's volume root, or null.
+    virtual FNPath* getVolumeRoot(const FNPath& folder) = 0;
+    // False when the volume's free space cannot be read.
+    virtual bool getFreeBytes(const FNPath& volume, uint64_t& freeBytes) = 0;
+
+    static IRecordVolumes& native();
+
+protected:
+    ~IRecordVolumes() = default;
+};
+
+// An audio channel as the estimate sees it. The folder is its own record folder, or null.
+struct RecordSpaceChannel
+{
+    int32_t width = 0;
+    bool recordEnabled = false;
+    FNPath* folder = nullptr;
+};
+
+struct RecordSpaceFormat
+{
+    int32_t bitDepth = 16;
+    double sampleRate = 44100.0;
+    double pullFactor = 1.0;
+};
+
+// Groups the record-enabled channels by volume (the first entry whose path is the folder or
+// contains it takes the channel; a folder without a volume root is left out) and, without any,
+// makes one entry of the device folder with the widest channel. The entries are appended.
+void collectRecordVolumes(const std::vector<RecordSpaceChannel>& channels, FNPath& deviceFolder,
+                          IRecordVolumes& volumes, std::vector<IPtr<VSTDriveChannelAssoc>>& entries);
+
+// The smallest recording minutes of the entries whose free space can be read, -1 when none can
+// be; once an entry gives 0, the result stays 0.
+int32_t estimateRecordMinutes(const std::vector<IPtr<VSTDriveChannelAssoc>>& entries, const RecordSpaceFormat& format,
+                              IRecordVolumes& volumes);
+
+} // namespace vorn

@@ -397,7 +397,8 @@ bool UToolTipHandler::onMouseTrack(UWindow* window)
     UTipExItem* item = findViewItem(view);
     String text;
     if (view && !item) {
-        view->getTooltip(text, point);
+        UPoint local(point);
+        view->getTooltip(text, view->windowToLocal(local));
         replaceModifierWords(text);
         if (text.isEmpty())
             view = nullptr;

@@ -15,6 +15,18 @@ namespace {
 
 using controllertest::ControllerTest;
 
+// A view whose tooltip names the point it is asked at.
+class PointTipView : public UView
+{
+public:
+    explicit PointTipView(const URect& frame) : UView(frame, ConstString("p")) {}
+    void getTooltip(String& out, const UPoint& where) const override
+    {
+        out = ConstString((std::to_string(where.x) + "," + std::to_string(where.y)).c_str());
+    }
+    bool hasTooltip() const override { return true; }
+};
+
 // A window at screen (100, 200) with a view of tip id "A" (known to the table), one of an id
 // the table lacks but with a plain tooltip, one with a plain tooltip only and one without tips.
 class ToolTipHover : public ControllerTest
@@ -140,6 +152,19 @@ TEST_F(ToolTipHover, TheCurrentViewOutlivesItsRemoval)
     EXPECT_EQ(handler_->getCurrentView()->getParent(), nullptr) << "held by the handler, not dangling";
     moveTo(200, 20);
     EXPECT_EQ(handler_->getCurrentView(), nullptr);
+}
+
+TEST_F(ToolTipHover, ThePlainTextIsAskedAtThePointerInTheViewsCoordinates)
+{
+    auto* view = new PointTipView(URect(10, 100, 110, 150));
+    window_->addView(view);
+    moveTo(15, 120);
+    ASSERT_EQ(handler_->getCurrentView(), view);
+    UPoint expected(15, 120);
+    view->windowToLocal(expected);
+    EXPECT_EQ(std::string(handler_->getCurrentText().text8()),
+              std::to_string(expected.x) + "," + std::to_string(expected.y));
+    EXPECT_NE(expected, UPoint(15, 120)) << "the view lies away from the window's corner";
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "gui/app/ucontroller.h"
 #include "gui/app/ueventloop.h"
 #include "gui/app/ukeycode.h"
+#include "gui/app/utooltiphandler.h"
 #include "gui/app/uwindow.h"
 #include "gui/dialogs/fileselection.h"
 #include "gui/matrix/ustringlist.h"
@@ -184,6 +185,7 @@ UApplication::UApplication(int32_t mode) : mode_(mode)
 {
     UpdateHandler::instance(true);
     gApplication = this;
+    UToolTipHandler::getInstance(true);
 }
 
 void UApplication::getApplicationName(String& out) const { out = vorn::getApplicationName(); }

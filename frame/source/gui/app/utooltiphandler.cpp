@@ -341,6 +341,100 @@ uint32_t UTipExItem::hash(uint32_t tableSize) const
     return ConstString::hash8(id_.text8(), tableSize);
 }
 
+namespace {
+
+// Passes the views the hover search may stop at: those with a tip id or a plain tooltip, and in
+// spy mode those that get an id made up.
+class TipViewFilter : public CmObjectFilter
+{
+public:
+    bool test(CmObject* item) override
+    {
+        auto* view = static_cast<UView*>(item);
+        return view->hasTooltip() || UToolTipHandler::assignTipId(view);
+    }
+};
+
+} // namespace
+
+UToolTipHandler::UToolTipHandler()
+{
+    InputHookRegistry::registerHook(this);
+}
+
+UToolTipHandler::~UToolTipHandler()
+{
+    InputHookRegistry::unregisterHook(this);
+}
+
+void UToolTipHandler::setEnabled(bool on)
+{
+    if (on == enabled_)
+        return;
+    enabled_ = on;
+    if (on) {
+        InputHookRegistry::registerHook(this);
+    } else {
+        clearTip();
+        InputHookRegistry::unregisterHook(this);
+    }
+}
+
+void UToolTipHandler::clearTip()
+{
+    currentView_.reset();
+    currentItem_.reset();
+    currentText_ = String();
+}
+
+bool UToolTipHandler::onMouseTrack(UWindow* window)
+{
+    UPoint point;
+    if (!enabled_ || !window || (window->getFlags() & UView::kDisabled) || !window->getMouseLocation(point))
+        return false;
+    TipViewFilter filter;
+    UView* view = window->findViewAt(point, true, &filter);
+    UTipExItem* item = findViewItem(view);
+    String text;
+    if (view && !item) {
+        UPoint local(point);
+        view->getTooltip(text, view->windowToLocal(local));
+        replaceModifierWords(text);
+        if (text.isEmpty())
+            view = nullptr;
+    }
+    if (view == currentView_.get() && item == currentItem_.get() && text == currentText_)
+        return false;
+    clearTip();
+    if (view) {
+        currentView_ = view;
+        currentItem_ = item;
+        currentText_ = text;
+    }
+    return false;
+}
+
+void UToolTipHandler::onMouseExit(UWindow*)
+{
+    clearTip();
+}
+
+void UToolTipHandler::onWindowMoved(UWindow*, int32_t, int32_t)
+{
+    clearTip();
+}
+
+void UToolTipHandler::onWindowShown(UWindow*, bool)
+{
+    clearTip();
+}
+
+void UToolTipHandler::onApplicationActivated(bool active)
+{
+    if (!active)
+        clearTip();
+}
+
 UToolTipHandler* UToolTipHandler::getInstance(bool create)
 {
     if (!gHandler && create && !isShuttingDown()) {

@@ -5,7 +5,9 @@
 
 #include "base/fobject.h"
 #include "base/fstring.h"
+#include "gui/app/inputhookregistry.h"
 #include "gui/values/uvaluecontainer.h"
+#include "gui/view/uview.h"
 
 #include <cstdint>
 #include <string>
@@ -14,7 +16,6 @@
 namespace vorn {
 
 class FNPath;
-class UView;
 
 // An entry of "tipex.xml": its id (its identity), title, brief text, link (relative to the
 // file's folder) and flags. Equal to, ordered and hashed with other items by id alone.
@@ -63,13 +64,16 @@ private:
     uint32_t flags_ = 0;
 };
 
-// The extended tool tips. GUI thread only.
-class UToolTipHandler : public FObject
+// The extended tool tips. Follows the pointer over all windows through the input hooks: the
+// view under it with a tip becomes the current view, with its item or its plain tooltip text.
+// GUI thread only.
+class UToolTipHandler : public FObject, private IInputHook
 {
 public:
     VORN_DECLARE_TYPE(UToolTipHandler, FObject)
 
-    UToolTipHandler() = default;
+    // Enabled and listening to the input hooks.
+    UToolTipHandler();
     UToolTipHandler(const UToolTipHandler&) = delete;
     UToolTipHandler& operator=(const UToolTipHandler&) = delete;
 
@@ -124,10 +128,40 @@ public:
     // a bracket pair, or whose region holds none of the words, stays as it is.
     static bool replaceModifierWords(String& text);
 
+    bool isEnabled() const { return enabled_; }
+    // On a change: switched off, the tip is cleared and the handler stops listening
+    // to the input hooks; switched on, it listens again.
+    void setEnabled(bool on);
+
+    // The view whose tip is current (retained), its item and its plain tooltip text (empty
+    // with an item); null and empty while there is none.
+    UView* getCurrentView() const { return currentView_; }
+    UTipExItem* getCurrentItem() const { return currentItem_; }
+    const String& getCurrentText() const { return currentText_; }
+    // Forgets the current view, item and text.
+    void clearTip();
+
 protected:
-    ~UToolTipHandler() override = default;
+    ~UToolTipHandler() override;
 
 private:
+    // The pointer moved over a window that is not disabled: the innermost view under it with a
+    // tip id (one may be made up in spy mode) or a plain tooltip becomes current with its item,
+    // else with its plain text, modifier words replaced; an empty text counts as no view. The
+    // same view, text and item change nothing; anything else clears the tip first.
+    bool onMouseTrack(UWindow* window) override;
+    // Leaving a window, a window that moves, shows or hides, and the application's deactivation
+    // clear the tip.
+    void onMouseExit(UWindow* window) override;
+    void onWindowMoved(UWindow* window, int32_t x, int32_t y) override;
+    void onWindowShown(UWindow* window, bool shown) override;
+    void onApplicationActivated(bool active) override;
+
+    bool enabled_ = true;
+    IPtr<UView> currentView_;
+    String currentText_;
+    IPtr<UTipExItem> currentItem_;
+
     // By id; an id read twice keeps its first item.
     std::unordered_map<std::u16string, IPtr<UTipExItem>> items_;
     String linkBase_;

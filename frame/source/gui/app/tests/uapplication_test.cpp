@@ -6,7 +6,9 @@
 #include "collect/fmessage.h"
 #include "gui/app/tests/controllertesting.h"
 #include "gui/app/tests/schemeslots.h"
+#include "gui/app/inputhookregistry.h"
 #include "gui/app/ukeycode.h"
+#include "gui/app/utooltiphandler.h"
 #include "gui/app/uwindow.h"
 #include "gui/menus/umenu.h"
 #include "gui/menus/umenubar.h"
@@ -303,6 +305,20 @@ TEST_F(ApplicationRun, WarningsAreCollectedOnlyWhileAskedForAndOncePerKeyName)
     EXPECT_TRUE(application_->getWarnings().empty());
     application_->addWarningOnce("ports", ConstString("Port 3 is missing."));
     EXPECT_EQ(application_->getWarnings(), std::vector<std::u16string>{u"Port 3 is missing."});
+}
+
+TEST_F(ApplicationRun, TheApplicationMakesTheToolTipHandlerThatListensToInput)
+{
+    UToolTipHandler* handler = UToolTipHandler::getInstance(false);
+    ASSERT_NE(handler, nullptr);
+    ASSERT_TRUE(handler->isEnabled());
+    ASSERT_NE(InputHookRegistry::get(), nullptr);
+    const int32_t hooks = InputHookRegistry::get()->countHooks();
+    handler->setEnabled(false);
+    const int32_t without = InputHookRegistry::get() ? InputHookRegistry::get()->countHooks() : 0;
+    EXPECT_EQ(without, hooks - 1);
+    handler->setEnabled(true);
+    EXPECT_EQ(InputHookRegistry::instance().countHooks(), hooks);
 }
 
 TEST(UApplication, UniqueIdsIncreaseWithinOneMillisecond)

@@ -124,6 +124,9 @@ void VstOpEQ::setParameter(float value, int32_t tag)
         target.setEnabled(value > 0.0f);
         break;
     case kTagBandType:
+        // A value no int32 holds (or not a number) would make the conversion undefined.
+        if (!(value >= -2147483648.0f && value < 2147483648.0f))
+            return;
         target.setType(static_cast<int32_t>(value));
         clearBandState(band);
         break;

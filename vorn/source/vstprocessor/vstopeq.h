@@ -56,7 +56,8 @@ public:
     // Bypass off, every band at its default (off, 0 dB), then all bands recalculated.
     virtual void resetBands();
 
-    // Stores only; the coefficients follow at recalculateBands. Unknown tags are ignored.
+    // Stores only; the coefficients follow at recalculateBands. Unknown tags, and a type value
+    // outside the int32 range or not a number, are ignored.
     void setParameter(float value, int32_t tag);
     // Recomputes a changed band; a negative band recalculates all four. Others are ignored.
     void recalculateBands(int32_t band);

@@ -328,7 +328,10 @@ TEST_F(VstOpEQTest, ParametersAreStoredUntilRecalculated)
         EXPECT_FALSE(eq_->getBand(b)->isDirty());
     }
     EXPECT_EQ(eq_->getBand(4), nullptr);
-    // Tags and bands outside the table change nothing.
+    // Tags and bands outside the table, and types no int32 holds, change nothing.
+    eq_->setParameter(std::nanf(""), VstOpEQ::kTagBandType);
+    eq_->setParameter(3e9f, VstOpEQ::kTagBandType + 1);
+    eq_->setParameter(-3e9f, VstOpEQ::kTagBandType + 2);
     eq_->setParameter(1.0f, VstOpEQ::kTagBandQ + VstOpEQ::kBandCount);
     eq_->setParameter(1.0f, VstOpEQ::kTagBandOn - 1);
     eq_->setBand(-1, 7, true, 1.0f, 1.0f, 1.0f);

@@ -61,16 +61,8 @@ void VstOpDelay::newLines()
 
 bool VstOpDelay::setArrangements(ASpeakerArrangement* input, ASpeakerArrangement* output)
 {
-    ASpeakerArrangement empty;
-    ASpeakerArrangement united;
-    (input ? *input : empty).unite(output ? *output : empty, united);
-    ASpeakerArrangement* current = getInputArrangement(0);
-    if (hasLines_ && current && united.hasSameSpeakers(*current))
+    if (!takeUnitedArrangement(input, output, hasLines_))
         return true;
-    lines_.clear();
-    setInputArrangement(0, &united);
-    setOutputArrangement(0, &united);
-    allocateBuffers();
     newLines();
     reallocate();
     return true;

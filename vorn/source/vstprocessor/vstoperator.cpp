@@ -250,6 +250,20 @@ void VstOperator::setOutputArrangement(int32_t bus, const ASpeakerArrangement* a
     setBusArrangement(Side::Output, bus, arrangement);
 }
 
+bool VstOperator::takeUnitedArrangement(ASpeakerArrangement* input, ASpeakerArrangement* output, bool keepSame)
+{
+    ASpeakerArrangement empty;
+    ASpeakerArrangement united;
+    (input ? *input : empty).unite(output ? *output : empty, united);
+    ASpeakerArrangement* current = getInputArrangement(0);
+    if (keepSame && current && united.hasSameSpeakers(*current))
+        return false;
+    setInputArrangement(0, &united);
+    setOutputArrangement(0, &united);
+    allocateBuffers();
+    return true;
+}
+
 void VstOperator::setBusArrangement(Side which, int32_t bus, const ASpeakerArrangement* arrangement)
 {
     SideState& side = sideOf(which);

@@ -159,6 +159,10 @@ protected:
     void clearBus(Side side, int32_t bus);
     void setBusCount(Side side, int32_t count);
     void setBusArrangement(Side side, int32_t bus, const ASpeakerArrangement* arrangement);
+    // Gives input and output bus 0 the union of both proposals (input's speakers first, none
+    // counting as empty) and allocates the buffers. False, with nothing changed, when keepSame is
+    // set and input bus 0 already has exactly those speakers.
+    bool takeUnitedArrangement(ASpeakerArrangement* input, ASpeakerArrangement* output, bool keepSame);
     int32_t addChannel(Side side, int32_t bus);
     void allocateSide(Side side, float* initial);
     void setBinding(Side side, int32_t bus, int32_t channel, float* buffer, uint8_t active);

@@ -53,15 +53,8 @@ VstOpGainVu::VstOpGainVu(const VstOpGainVu& other)
 
 bool VstOpGainVu::setArrangements(ASpeakerArrangement* input, ASpeakerArrangement* output)
 {
-    ASpeakerArrangement empty;
-    ASpeakerArrangement united;
-    (input ? *input : empty).unite(output ? *output : empty, united);
-    ASpeakerArrangement* current = getInputArrangement(0);
-    if (current && united.hasSameSpeakers(*current))
+    if (!takeUnitedArrangement(input, output, true))
         return true;
-    setInputArrangement(0, &united);
-    setOutputArrangement(0, &united);
-    allocateBuffers();
     peaks_.assign(static_cast<size_t>(getInputChannels()), 0.0f);
     return true;
 }

@@ -1,0 +1,429 @@
+// Tests of the channel equaliser operator: band responses against the analytic filter, the
+// cascade, pass-through, filter memory rules, arrangements, cloning and real-time processing.
+#include "vstprocessor/vstopeq.h"
+
+#include "vstprocessor/tests/realtimeallocationguard.h"
+
+#include "audio/primitives/optaudiodsp.h"
+#include "audio/primitives/optaudioprimitives.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+constexpr int32_t kL = 1;
+constexpr int32_t kR = 2;
+constexpr int32_t kC = 3;
+constexpr int32_t kFrames = 64;
+constexpr double kRate = 48000.0;
+constexpr double kPi = 3.14159265358979323846;
+
+using Block = std::vector<float>;
+
+ASpeakerArrangement speakers(std::initializer_list<int32_t> types)
+{
+    ASpeakerArrangement arrangement;
+    for (int32_t type : types)
+        arrangement.addSpeaker(type);
+    return arrangement;
+}
+
+// |H(e^jw)| of the band's section, evaluated from its coefficients in double.
+double analyticMagnitude(const MEqBandFilter& band, double frequency)
+{
+    const std::complex<double> z1 = std::polar(1.0, -2.0 * kPi * frequency / band.getSampleRate());
+    const double* b = band.getNumerator();
+    const double* a = band.getDenominator();
+    const std::complex<double> num = b[0] + b[1] * z1 + b[2] * z1 * z1;
+    const std::complex<double> den = 1.0 + a[1] * z1 + a[2] * z1 * z1;
+    return std::abs(num / den);
+}
+
+class VstOpEQTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        installOptAudioprimitives();
+        installOptAudioDSP();
+        eq_ = IPtr<VstOpEQ>::adopt(new VstOpEQ());
+        eq_->setBlockSize(kFrames, kFrames);
+        eq_->setSampleRate(kRate);
+        eq_->setSlotCount(1);
+        eq_->resume();
+        eq_->resetBands();
+    }
+    void TearDown() override
+    {
+        eq_ = nullptr;
+        releaseOptAudioDSP();
+        releaseOptAudioprimitives();
+    }
+
+    // Gives the operator the arrangement and binds each channel's input and output.
+    void bind(const ASpeakerArrangement& arrangement, bool inPlace)
+    {
+        ASpeakerArrangement copy;
+        copy.assign(arrangement);
+        ASSERT_TRUE(eq_->setArrangements(&copy, &copy));
+        eq_->setSlotCount(1);
+        const int32_t channels = eq_->getInputChannels();
+        in_.assign(static_cast<size_t>(channels), Block(kFrames, 0.0f));
+        out_.assign(static_cast<size_t>(channels), Block(kFrames, 0.0f));
+        for (int32_t c = 0; c < channels; ++c) {
+            float* input = in_[static_cast<size_t>(c)].data();
+            eq_->setInputBinding(0, c, input, 1);
+            eq_->setOutputBinding(0, c, inPlace ? input : out_[static_cast<size_t>(c)].data(), 1);
+        }
+    }
+
+    // Runs a sine of unit amplitude through channel 0 and answers the output's amplitude at
+    // that frequency over the last half, after the section has settled.
+    double measuredMagnitude(double frequency)
+    {
+        constexpr int32_t kBlocks = 64;
+        double re = 0.0;
+        double im = 0.0;
+        int32_t counted = 0;
+        eq_->start();
+        for (int32_t b = 0; b < kBlocks; ++b) {
+            for (int32_t i = 0; i < kFrames; ++i) {
+                const double t = double(b * kFrames + i);
+                in_[0][static_cast<size_t>(i)] = float(std::sin(2.0 * kPi * frequency * t / kRate));
+            }
+            eq_->process();
+            if (b < kBlocks / 2)
+                continue;
+            for (int32_t i = 0; i < kFrames; ++i) {
+                const double phase = 2.0 * kPi * frequency * double(b * kFrames + i) / kRate;
+                re += out_[0][static_cast<size_t>(i)] * std::cos(phase);
+                im += out_[0][static_cast<size_t>(i)] * std::sin(phase);
+                ++counted;
+            }
+        }
+        return 2.0 * std::sqrt(re * re + im * im) / counted;
+    }
+
+    void fill(int32_t channel, float start)
+    {
+        for (int32_t i = 0; i < kFrames; ++i)
+            in_[static_cast<size_t>(channel)][static_cast<size_t>(i)] = start + float(i % 7) * 0.1f - 0.3f;
+    }
+
+    IPtr<VstOpEQ> eq_;
+    std::vector<Block> in_;
+    std::vector<Block> out_;
+};
+
+TEST_F(VstOpEQTest, BandsFollowTheAnalyticResponseOfTheirSection)
+{
+    struct Case
+    {
+        int32_t type;
+        float frequency;
+        float gain;
+        float q;
+        double probe;
+    };
+    // Probe frequencies complete whole cycles over the measured half (2048 samples).
+    const Case cases[] = {
+        {8, 1500.0f, 12.0f, 0.1f, 1500.0},   // parametric, at its centre
+        {8, 1500.0f, 12.0f, 0.1f, 375.0},    // parametric, below it
+        {8, 3000.0f, -9.0f, 0.3f, 6000.0},   // parametric cut, above it
+        {6, 2000.0f, 0.0f, 0.1f, 187.5},     // high-pass, in its stop band
+        {6, 2000.0f, 0.0f, 0.1f, 12000.0},   // high-pass, in its pass band
+        {7, 1000.0f, 0.0f, 0.1f, 8250.0},    // low-pass, in its stop band
+        {9, 6000.0f, 6.0f, 0.5f, 15000.0},   // high shelf, on the shelf
+        {12, 200.0f, -6.0f, 0.5f, 93.75},    // low shelf, on the shelf
+    };
+    bind(speakers({kL}), false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "type " << c.type << " probe " << c.probe);
+        eq_->setBand(0, c.type, true, c.gain, c.frequency, c.q);
+        eq_->recalculateBands(0);
+        ASSERT_TRUE(eq_->getBand(0)->isActive());
+        const double expected = analyticMagnitude(*eq_->getBand(0), c.probe);
+        EXPECT_NEAR(measuredMagnitude(c.probe), expected, 2e-3 * std::max(expected, 1.0));
+    }
+    // A parametric band lifts its centre by exactly its gain.
+    eq_->setBand(0, 8, true, 12.0f, 1500.0f, 0.1f);
+    eq_->recalculateBands(0);
+    EXPECT_NEAR(20.0 * std::log10(analyticMagnitude(*eq_->getBand(0), 1500.0)), 12.0, 0.05);
+}
+
+TEST_F(VstOpEQTest, TwoActiveBandsCascadeTheSameWithSeparateOrSharedBuffers)
+{
+    auto configure = [this] {
+        eq_->setBand(1, 8, true, 9.0f, 800.0f, 0.1f);
+        eq_->setBand(3, 9, true, -6.0f, 8000.0f, 0.5f);
+        eq_->recalculateBands(-1);
+    };
+    bind(speakers({kL}), false);
+    configure();
+    Block separate;
+    for (int32_t b = 0; b < 4; ++b) {
+        fill(0, float(b) * 0.05f);
+        eq_->process();
+        separate.insert(separate.end(), out_[0].begin(), out_[0].end());
+    }
+    bind(speakers({kL, kR}), true);
+    configure();
+    Block shared;
+    for (int32_t b = 0; b < 4; ++b) {
+        fill(0, float(b) * 0.05f);
+        const Block input = in_[0];
+        eq_->process();
+        shared.insert(shared.end(), in_[0].begin(), in_[0].end());
+        if (b == 0) {
+            EXPECT_NE(in_[0], input);
+        }
+    }
+    EXPECT_EQ(separate, shared);
+}
+
+TEST_F(VstOpEQTest, WithNoActiveBandTheSignalPassesExactly)
+{
+    // After the defaults every band is off; then enabled bands at 0 dB outside types 4 to 7.
+    for (int32_t step = 0; step < 2; ++step) {
+        SCOPED_TRACE(step);
+        if (step == 1) {
+            eq_->setBand(0, 8, true, 0.0f, 1000.0f, 0.1f);
+            eq_->setBand(2, 9, true, 0.0f, 5000.0f, 0.5f);
+            eq_->recalculateBands(-1);
+        }
+        bind(speakers({kL, kR}), false);
+        eq_->setOutputBinding(0, 1, in_[1].data(), 1);
+        fill(0, 0.25f);
+        fill(1, -0.5f);
+        const Block before = in_[1];
+        eq_->process();
+        EXPECT_EQ(out_[0], in_[0]);
+        EXPECT_EQ(in_[1], before);
+    }
+    // The bypass also passes a filtering band's signal, and a silent input gives zeros.
+    eq_->setBand(0, 8, true, 12.0f, 1000.0f, 0.1f);
+    eq_->recalculateBands(0);
+    eq_->setParameter(1.0f, VstOpEQ::kTagBypass);
+    eq_->setInputBinding(0, 1, in_[1].data(), 0);
+    eq_->setOutputBinding(0, 1, out_[1].data(), 1);
+    out_[1].assign(kFrames, 5.0f);
+    eq_->process();
+    EXPECT_EQ(out_[0], in_[0]);
+    EXPECT_EQ(out_[1], Block(kFrames, 0.0f));
+}
+
+TEST_F(VstOpEQTest, InactiveConsumerKeepsItsBufferAndSilentInputGivesZeros)
+{
+    bind(speakers({kL, kR}), false);
+    eq_->setBand(0, 8, true, 12.0f, 1000.0f, 0.1f);
+    eq_->recalculateBands(0);
+    eq_->setOutputBinding(0, 0, out_[0].data(), 0);
+    eq_->setInputBinding(0, 1, in_[1].data(), 0);
+    out_[0].assign(kFrames, 7.0f);
+    out_[1].assign(kFrames, 7.0f);
+    fill(0, 0.5f);
+    fill(1, 0.5f);
+    eq_->process();
+    EXPECT_EQ(out_[0], Block(kFrames, 7.0f));
+    EXPECT_EQ(out_[1], Block(kFrames, 0.0f));
+}
+
+TEST_F(VstOpEQTest, FilterMemoryIsClearedOnlyWhereTheRulesSay)
+{
+    bind(speakers({kL, kR}), false);
+    for (int32_t b = 0; b < VstOpEQ::kBandCount; ++b)
+        eq_->setBand(b, 8, true, 6.0f, 500.0f * float(b + 1), 0.1f);
+    eq_->recalculateBands(-1);
+    auto run = [this] {
+        fill(0, 0.4f);
+        fill(1, -0.2f);
+        eq_->process();
+    };
+    auto held = [this](int32_t band) {
+        bool any = false;
+        for (int32_t c = 0; c < 2; ++c) {
+            const auto* s = eq_->getBandState(c, band);
+            any = any || (*s)[0] != 0.0f || (*s)[3] != 0.0f;
+        }
+        return any;
+    };
+    struct Case
+    {
+        const char* what;
+        float value;
+        int32_t tag;
+        bool clears;
+    };
+    const Case cases[] = {
+        {"switch on while on", 1.0f, VstOpEQ::kTagBandOn + 1, false},
+        {"gain", 3.0f, VstOpEQ::kTagBandGain + 1, false},
+        {"frequency", 900.0f, VstOpEQ::kTagBandFrequency + 1, false},
+        {"q", 0.2f, VstOpEQ::kTagBandQ + 1, false},
+        {"unknown tag", 1.0f, 4097, false},
+        {"type", 8.0f, VstOpEQ::kTagBandType + 1, true},
+        {"switch off", 0.0f, VstOpEQ::kTagBandOn + 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        eq_->setParameter(1.0f, VstOpEQ::kTagBandOn + 1);
+        run();
+        ASSERT_TRUE(held(1));
+        eq_->setParameter(c.value, c.tag);
+        EXPECT_EQ(held(1), !c.clears);
+        EXPECT_TRUE(held(0));
+        EXPECT_TRUE(held(2));
+    }
+    // Switching on from off clears again (memory left by a band switched off is never reused).
+    eq_->setParameter(1.0f, VstOpEQ::kTagBandOn + 1);
+    run();
+    eq_->setBand(2, 8, true, 6.0f, 1500.0f, 0.1f);
+    EXPECT_FALSE(held(2));
+    EXPECT_TRUE(held(1));
+    // Bypass off keeps the memory, bypass on clears every band; start clears too.
+    eq_->setParameter(0.0f, VstOpEQ::kTagBypass);
+    EXPECT_TRUE(held(1));
+    eq_->setParameter(1.0f, VstOpEQ::kTagBypass);
+    EXPECT_TRUE(eq_->isBypassed());
+    for (int32_t b = 0; b < VstOpEQ::kBandCount; ++b)
+        EXPECT_FALSE(held(b));
+    eq_->setParameter(0.0f, VstOpEQ::kTagBypass);
+    run();
+    ASSERT_TRUE(held(0));
+    eq_->start();
+    EXPECT_FALSE(held(0));
+}
+
+TEST_F(VstOpEQTest, ParametersAreStoredUntilRecalculated)
+{
+    eq_->setParameter(1.0f, VstOpEQ::kTagBandOn + 2);
+    eq_->setParameter(7.0f, VstOpEQ::kTagBandType + 2);
+    eq_->setParameter(-4.5f, VstOpEQ::kTagBandGain + 2);
+    eq_->setParameter(3300.0f, VstOpEQ::kTagBandFrequency + 2);
+    eq_->setParameter(0.25f, VstOpEQ::kTagBandQ + 2);
+    const MEqBandFilter* band = eq_->getBand(2);
+    EXPECT_TRUE(band->isEnabled());
+    EXPECT_EQ(band->getType(), 7);
+    EXPECT_EQ(band->getGain(), -4.5f);
+    EXPECT_EQ(band->getFrequency(), 3300.0f);
+    EXPECT_EQ(band->getQ(), 0.25f);
+    EXPECT_TRUE(band->isDirty());
+    eq_->recalculateBands(2);
+    EXPECT_FALSE(band->isDirty());
+    // The defaults put every band back, switched off and recalculated.
+    eq_->resetBands();
+    const int32_t types[] = {12, 8, 8, 9};
+    const float frequencies[] = {100.0f, 800.0f, 2000.0f, 12000.0f};
+    for (int32_t b = 0; b < VstOpEQ::kBandCount; ++b) {
+        SCOPED_TRACE(b);
+        EXPECT_EQ(eq_->getBand(b)->getType(), types[b]);
+        EXPECT_EQ(eq_->getBand(b)->getFrequency(), frequencies[b]);
+        EXPECT_FALSE(eq_->getBand(b)->isEnabled());
+        EXPECT_EQ(eq_->getBand(b)->getGain(), 0.0f);
+        EXPECT_EQ(eq_->getBand(b)->getSampleRate(), kRate);
+        EXPECT_FALSE(eq_->getBand(b)->isDirty());
+    }
+    EXPECT_EQ(eq_->getBand(4), nullptr);
+    // Tags and bands outside the table, and types no int32 holds, change nothing.
+    eq_->setParameter(std::nanf(""), VstOpEQ::kTagBandType);
+    eq_->setParameter(3e9f, VstOpEQ::kTagBandType + 1);
+    eq_->setParameter(-3e9f, VstOpEQ::kTagBandType + 2);
+    eq_->setParameter(1.0f, VstOpEQ::kTagBandQ + VstOpEQ::kBandCount);
+    eq_->setParameter(1.0f, VstOpEQ::kTagBandOn - 1);
+    eq_->setBand(-1, 7, true, 1.0f, 1.0f, 1.0f);
+    eq_->setBand(4, 7, true, 1.0f, 1.0f, 1.0f);
+    for (int32_t b = 0; b < VstOpEQ::kBandCount; ++b) {
+        EXPECT_EQ(eq_->getBand(b)->getType(), types[b]);
+        EXPECT_FALSE(eq_->getBand(b)->isEnabled());
+        EXPECT_EQ(eq_->getBand(b)->getQ(), b == 0 || b == 3 ? 0.5871503f : 0.018783292f);
+    }
+}
+
+TEST_F(VstOpEQTest, ArrangementIsTheUnionAndKeepsMemoryWhenUnchanged)
+{
+    ASpeakerArrangement mono = speakers({kC});
+    ASpeakerArrangement stereo = speakers({kL, kR});
+    ASSERT_TRUE(eq_->setArrangements(&mono, &stereo));
+    EXPECT_EQ(eq_->getInputChannels(), 3);
+    EXPECT_EQ(eq_->getOutputChannels(), 3);
+    EXPECT_NE(eq_->getBandState(2, 3), nullptr);
+    EXPECT_EQ(eq_->getBandState(3, 0), nullptr);
+    ASpeakerArrangement left = speakers({kL});
+    ASSERT_TRUE(eq_->setArrangements(&left, &stereo));
+    EXPECT_EQ(eq_->getInputChannels(), 2);
+    EXPECT_NE(eq_->getBandState(1, 3), nullptr);
+    EXPECT_EQ(eq_->getBandState(2, 0), nullptr);
+    eq_->setSlotCount(1);
+    Block l(kFrames, 0.3f);
+    Block r(kFrames, -0.3f);
+    eq_->setInputBinding(0, 0, l.data(), 1);
+    eq_->setOutputBinding(0, 0, l.data(), 1);
+    eq_->setInputBinding(0, 1, r.data(), 1);
+    eq_->setOutputBinding(0, 1, r.data(), 1);
+    eq_->setBand(0, 8, true, 6.0f, 1000.0f, 0.1f);
+    eq_->recalculateBands(0);
+    eq_->process();
+    ASSERT_NE((*eq_->getBandState(1, 0))[0], 0.0f);
+    ASSERT_TRUE(eq_->setArrangements(&left, &stereo));
+    EXPECT_NE((*eq_->getBandState(1, 0))[0], 0.0f);
+    // A new arrangement starts with zeroed memory.
+    ASSERT_TRUE(eq_->setArrangements(&stereo, &mono));
+    EXPECT_EQ((*eq_->getBandState(1, 0))[0], 0.0f);
+}
+
+TEST_F(VstOpEQTest, SilenceCheckAnswersOnceAfterArming)
+{
+    EXPECT_FALSE(eq_->checkSilent(0));
+    eq_->armSilenceCheck(3);
+    EXPECT_TRUE(eq_->checkSilent(0));
+    EXPECT_FALSE(eq_->checkSilent(0));
+}
+
+TEST_F(VstOpEQTest, CloneCopiesBandsAndFlagsWithFreshMemory)
+{
+    bind(speakers({kL, kR}), false);
+    eq_->setBand(1, 8, true, 6.0f, 1200.0f, 0.2f);
+    eq_->recalculateBands(1);
+    eq_->armSilenceCheck(0);
+    fill(0, 0.5f);
+    eq_->process();
+    ASSERT_NE((*eq_->getBandState(0, 1))[0], 0.0f);
+    auto copy = IPtr<VstOpEQ>::adopt(static_cast<VstOpEQ*>(eq_->clone()));
+    ASSERT_TRUE(copy->isTypeOf("VstOpEQ"));
+    const MEqBandFilter* band = copy->getBand(1);
+    EXPECT_TRUE(band->isActive());
+    EXPECT_EQ(band->getFrequency(), 1200.0f);
+    for (int32_t k = 0; k < 3; ++k) {
+        EXPECT_EQ(band->getNumerator()[k], eq_->getBand(1)->getNumerator()[k]);
+        EXPECT_EQ(band->getDenominator()[k], eq_->getBand(1)->getDenominator()[k]);
+    }
+    ASSERT_NE(copy->getBandState(1, 3), nullptr);
+    EXPECT_EQ((*copy->getBandState(0, 1))[0], 0.0f);
+    EXPECT_TRUE(copy->checkSilent(0));
+}
+
+TEST_F(VstOpEQTest, ProcessingAllocatesNothing)
+{
+    bind(speakers({kL, kR}), false);
+    for (int32_t b = 0; b < VstOpEQ::kBandCount; ++b)
+        eq_->setBand(b, 8, true, 3.0f, 400.0f * float(b + 1), 0.1f);
+    eq_->recalculateBands(-1);
+    fill(0, 0.1f);
+    fill(1, 0.2f);
+    testing::RealtimeAllocationGuard::reset();
+    {
+        testing::RealtimeAllocationGuard guard;
+        for (int32_t i = 0; i < 8; ++i)
+            eq_->process();
+        eq_->setParameter(1.0f, VstOpEQ::kTagBypass);
+        eq_->process();
+    }
+    EXPECT_EQ(testing::RealtimeAllocationGuard::count(), 0);
+}
+
+} // namespace
+} // namespace vorn

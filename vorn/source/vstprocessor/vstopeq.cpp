@@ -1,0 +1,255 @@
+// VstOpEQ: parameter hand-over, band defaults, filter memory and the per-block band cascade.
+#include "vstprocessor/vstopeq.h"
+
+#include "audio/primitives/optaudiodsp.h"
+#include "audio/primitives/optaudioprimitives.h"
+#include "base/classfactory.h"
+
+#include <algorithm>
+
+namespace vorn {
+
+namespace {
+
+FUnknown* createEQ()
+{
+    return new VstOpEQ();
+}
+
+struct BandDefault
+{
+    int32_t type;
+    float frequency;
+    float q;
+};
+
+constexpr BandDefault kBandDefaults[VstOpEQ::kBandCount] = {
+    {12, 100.0f, 0.5871503f},
+    {8, 800.0f, 0.018783292f},
+    {8, 2000.0f, 0.018783292f},
+    {9, 12000.0f, 0.5871503f},
+};
+
+} // namespace
+
+MetaClass VstOpEQ::metaClass("VstOpEQ", &createEQ, nullptr, &VstOperator::metaClass);
+
+VstOpEQ::VstOpEQ() = default;
+
+VstOpEQ::VstOpEQ(const VstOpEQ& other)
+    : VstOperator(other),
+      bandState_(other.bandState_.size(), State{}),
+      bypassed_(other.bypassed_),
+      silencePending_(other.silencePending_)
+{
+    for (int32_t b = 0; b < kBandCount; ++b) {
+        const MEqBandFilter& from = other.bands_[static_cast<size_t>(b)];
+        MEqBandFilter& to = bands_[static_cast<size_t>(b)];
+        to.setSampleRate(from.getSampleRate());
+        to.setType(from.getType());
+        to.setEnabled(from.isEnabled());
+        to.setGain(from.getGain());
+        to.setFrequency(from.getFrequency());
+        to.setQ(from.getQ());
+        // The same values give the same coefficients; a band still waiting stays waiting.
+        if (!from.isDirty())
+            to.update();
+    }
+}
+
+void VstOpEQ::resume()
+{
+    VstOperator::resume();
+    for (MEqBandFilter& band : bands_)
+        band.setSampleRate(sampleRate_);
+}
+
+void VstOpEQ::start()
+{
+    if (!enabled_)
+        return;
+    clearAllState();
+    VstOperator::start();
+}
+
+bool VstOpEQ::checkSilent(int32_t bus)
+{
+    const bool pending = silencePending_;
+    silencePending_ = false;
+    return pending;
+}
+
+bool VstOpEQ::setArrangements(ASpeakerArrangement* input, ASpeakerArrangement* output)
+{
+    if (!takeUnitedArrangement(input, output, true))
+        return true;
+    bandState_.assign(static_cast<size_t>(getInputChannels()) * kBandCount, State{});
+    return true;
+}
+
+void VstOpEQ::resetBands()
+{
+    bypassed_ = false;
+    for (int32_t b = 0; b < kBandCount; ++b) {
+        MEqBandFilter& band = bands_[static_cast<size_t>(b)];
+        // The band's Q and gain limits are fixed at 0.33 to 36 and -24 to 24 dB.
+        band.setType(kBandDefaults[b].type);
+        clearBandState(b);
+        band.setEnabled(false);
+        band.setGain(0.0f);
+        band.setFrequency(kBandDefaults[b].frequency);
+        band.setQ(kBandDefaults[b].q);
+        band.setSampleRate(sampleRate_);
+    }
+    recalculateBands(-1);
+}
+
+void VstOpEQ::setParameter(float value, int32_t tag)
+{
+    if (tag == kTagBypass) {
+        bypassed_ = value > 0.0f;
+        if (bypassed_)
+            clearAllState();
+        return;
+    }
+    if (tag < kTagBandOn || tag >= kTagBandQ + kBandCount)
+        return;
+    const int32_t band = (tag - kTagBandOn) % kBandCount;
+    const int32_t group = tag - (tag - kTagBandOn) % kBandCount;
+    MEqBandFilter& target = bands_[static_cast<size_t>(band)];
+    switch (group) {
+    case kTagBandOn:
+        if ((value > 0.0f) != target.isEnabled())
+            clearBandState(band);
+        target.setEnabled(value > 0.0f);
+        break;
+    case kTagBandType:
+        // A value no int32 holds (or not a number) would make the conversion undefined.
+        if (!(value >= -2147483648.0f && value < 2147483648.0f))
+            return;
+        target.setType(static_cast<int32_t>(value));
+        clearBandState(band);
+        break;
+    case kTagBandGain:
+        target.setGain(value);
+        break;
+    case kTagBandFrequency:
+        target.setFrequency(value);
+        break;
+    default:
+        target.setQ(value);
+        break;
+    }
+}
+
+void VstOpEQ::recalculateBands(int32_t band)
+{
+    if (band < 0) {
+        for (MEqBandFilter& each : bands_)
+            each.update();
+    } else if (band < kBandCount) {
+        bands_[static_cast<size_t>(band)].update();
+    }
+}
+
+void VstOpEQ::setBand(int32_t band, int32_t type, bool enabled, float gain, float frequency, float q)
+{
+    if (band < 0 || band >= kBandCount)
+        return;
+    clearBandState(band);
+    MEqBandFilter& target = bands_[static_cast<size_t>(band)];
+    target.setType(type);
+    target.setEnabled(enabled);
+    target.setGain(gain);
+    target.setFrequency(frequency);
+    target.setQ(q);
+}
+
+void VstOpEQ::clearBandState(int32_t band)
+{
+    if (band < 0 || band >= kBandCount)
+        return;
+    for (size_t i = static_cast<size_t>(band); i < bandState_.size(); i += kBandCount)
+        bandState_[i] = State{};
+}
+
+void VstOpEQ::clearAllState()
+{
+    std::fill(bandState_.begin(), bandState_.end(), State{});
+}
+
+const MEqBandFilter* VstOpEQ::getBand(int32_t band) const
+{
+    return band >= 0 && band < kBandCount ? &bands_[static_cast<size_t>(band)] : nullptr;
+}
+
+const std::array<float, 4>* VstOpEQ::getBandState(int32_t channel, int32_t band) const
+{
+    if (channel < 0 || band < 0 || band >= kBandCount)
+        return nullptr;
+    const size_t index = static_cast<size_t>(channel) * kBandCount + static_cast<size_t>(band);
+    return index < bandState_.size() ? &bandState_[index] : nullptr;
+}
+
+void VstOpEQ::filterChannel(int32_t channel, const float* input, float* output)
+{
+    const float* source = input;
+    for (int32_t b = 0; b < kBandCount; ++b) {
+        const MEqBandFilter& band = bands_[static_cast<size_t>(b)];
+        const double* num = band.getNumerator();
+        const double* den = band.getDenominator();
+        if (!band.isActive() || !num || !den)
+            continue;
+        State& s = bandState_[static_cast<size_t>(channel) * kBandCount + static_cast<size_t>(b)];
+        gOptAudioDSP->biquad(blockFrames_, source, output, float(num[0]), float(num[1]), float(num[2]),
+                             float(den[1]), float(den[2]), s[0], s[1], s[2], s[3]);
+        source = output;
+    }
+}
+
+void VstOpEQ::passThrough()
+{
+    float* const* inputs = getInputs(0);
+    float* const* outputs = getOutputs(0);
+    const uint8_t* inActive = getInputActivity(0);
+    const uint8_t* outActive = getOutputActivity(0);
+    if (!inputs || !outputs || !inActive || !outActive)
+        return;
+    const int32_t channels = std::min(getInputChannels(), getOutputChannels());
+    for (int32_t c = 0; c < channels; ++c) {
+        if (outputs[c] == inputs[c] || !outActive[c])
+            continue;
+        if (inActive[c])
+            gOptAudioprimitives->copyWithGain(blockFrames_, inputs[c], outputs[c], 1.0f);
+        else
+            std::fill(outputs[c], outputs[c] + blockFrames_, 0.0f);
+    }
+}
+
+bool VstOpEQ::process()
+{
+    const bool anyActive =
+        std::any_of(bands_.begin(), bands_.end(), [](const MEqBandFilter& band) { return band.isActive(); });
+    if (bypassed_ || !anyActive || !gOptAudioDSP) {
+        passThrough();
+        return true;
+    }
+    float* const* inputs = getInputs(0);
+    float* const* outputs = getOutputs(0);
+    const uint8_t* inActive = getInputActivity(0);
+    const uint8_t* outActive = getOutputActivity(0);
+    if (!inputs || !outputs || !inActive || !outActive)
+        return true;
+    const int32_t channels = std::min(getInputChannels(), static_cast<int32_t>(bandState_.size() / kBandCount));
+    for (int32_t c = 0; c < channels; ++c) {
+        if (!outActive[c])
+            continue;
+        if (!inActive[c])
+            std::fill(outputs[c], outputs[c] + blockFrames_, 0.0f);
+        else
+            filterChannel(c, inputs[c], outputs[c]);
+    }
+    return true;
+}
+
+} // namespace vorn

@@ -1,0 +1,92 @@
+// VstOpEQ, the operator that runs a mixer channel's four-band equaliser in the processing graph.
+#pragma once
+
+#include "vstprocessor/vstoperator.h"
+
+#include "audio/eq/meqbandfilter.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace vorn {
+
+// Owned by the channel's equaliser controller. setParameter, setBand and recalculateBands come
+// from the controller's thread without a lock (plain stores: a block may still run with a band's
+// old coefficients); arrangement changes happen while the owning unit is held; process runs on
+// the unit's real-time thread and allocates nothing. Filter memory is cleared on start, bypass,
+// a band's switch-on, a type change, setBand, resetBands and an arrangement change.
+class VstOpEQ : public VstOperator
+{
+public:
+    VORN_DECLARE_CMCLASS(VstOpEQ, VstOperator)
+
+    static constexpr int32_t kBandCount = 4;
+    // Parameter tags setParameter understands; values arrive in the band's units.
+    enum Tag : int32_t
+    {
+        kTagBypass = 4099,
+        kTagBandOn = 4119,
+        kTagBandType = 4123,
+        kTagBandGain = 4127,
+        kTagBandFrequency = 4131,
+        kTagBandQ = 4135,
+    };
+
+    VstOpEQ();
+
+    // The operator state, copies of the bands, the bypass and silence flags; filter memory of
+    // its own with as many entries, zeroed.
+    CmObject* clone() const override { return new VstOpEQ(*this); }
+
+    // The node behaviour, then every band takes the operator's sample rate.
+    void resume() override;
+    // While enabled: clears all filter memory, then starts the children.
+    void start() override;
+    // Always true.
+    bool process() override;
+    void armSilenceCheck(int32_t bus) override { silencePending_ = true; }
+    // True once after armSilenceCheck, whatever the bus.
+    bool checkSilent(int32_t bus) override;
+    // Input and output bus 0 become the union of both; new, zeroed memory when the speakers
+    // change. Always true.
+    bool setArrangements(ASpeakerArrangement* input, ASpeakerArrangement* output) override;
+    bool isInputActive(int32_t bus, int32_t speaker) override { return askTargetInputActive(bus, speaker); }
+    bool isOutputActive(int32_t bus, int32_t speaker) override { return askSourceOutputActive(bus, speaker); }
+    // Bypass off, every band at its default (off, 0 dB), then all bands recalculated.
+    virtual void resetBands();
+
+    // Stores only; the coefficients follow at recalculateBands. Unknown tags, and a type value
+    // outside the int32 range or not a number, are ignored.
+    void setParameter(float value, int32_t tag);
+    // Recomputes a changed band; a negative band recalculates all four. Others are ignored.
+    void recalculateBands(int32_t band);
+    // Clears the band's memory, then sets all its values; no recalculation. Others are ignored.
+    void setBand(int32_t band, int32_t type, bool enabled, float gain, float frequency, float q);
+    // Zeroes the band's memory on every channel; nothing for a band outside 0 to 3.
+    void clearBandState(int32_t band);
+
+    // Null outside 0 to 3.
+    const MEqBandFilter* getBand(int32_t band) const;
+    bool isBypassed() const { return bypassed_; }
+    // The memory (x1, x2, y1, y2) of a channel's band, or null when there is none.
+    const std::array<float, 4>* getBandState(int32_t channel, int32_t band) const;
+
+protected:
+    VstOpEQ(const VstOpEQ& other);
+    ~VstOpEQ() override = default;
+
+    using State = std::array<float, 4>;
+
+    void clearAllState();
+    // The first active band reads the input, every further one filters the output in place.
+    void filterChannel(int32_t channel, const float* input, float* output);
+    void passThrough();
+
+    std::array<MEqBandFilter, kBandCount> bands_{{{2, 2}, {2, 2}, {2, 2}, {2, 2}}};
+    std::vector<State> bandState_;
+    bool bypassed_ = false;
+    bool silencePending_ = false;
+};
+
+} // namespace vorn

@@ -175,19 +175,7 @@ void GFolderViewer::handleEntryChange(GTreeEntry* entry, int32_t message)
             invalidate();
         return;
     }
-    TreeRowRef row;
-    row.entry = entry;
-    if (!findRow(row))
-        return;
-    bool refit = entry->hasFlag(GTreeEntry::kCollected) && (message & GTreeInformer::kMsgRecollected);
-    if (refit)
-        updateContentSize(true, true);
-    if (message & GTreeInformer::kMsgRedraw) {
-        if (refit || entry->hasFlag(GTreeEntry::kResorted))
-            invalidate();
-        else
-            redrawRow(row);
-    }
+    refreshEntryRow(entry, message);
 }
 
 void GFolderViewer::onChanged(CmObject* changedObject, int32_t message)

@@ -331,6 +331,23 @@ bool GTreeViewerBase::scrollToRow(int32_t index)
     return makeRectVisible(URect(visible.left, top, visible.right, top + rowHeight_), 0);
 }
 
+void GTreeViewerBase::refreshEntryRow(GTreeEntry* entry, int32_t message)
+{
+    TreeRowRef row;
+    row.entry = entry;
+    if (!findRow(row))
+        return;
+    bool refit = entry->hasFlag(GTreeEntry::kCollected) && (message & GTreeInformer::kMsgRecollected);
+    if (refit)
+        updateContentSize(true, true);
+    if (message & GTreeInformer::kMsgRedraw) {
+        if (refit || entry->hasFlag(GTreeEntry::kResorted))
+            invalidate();
+        else
+            redrawRow(row);
+    }
+}
+
 void GTreeViewerBase::updateContentSize(bool recompute, bool withHeight)
 {
     URect needed;
@@ -983,19 +1000,7 @@ void GTreeViewer::handleEntryChange(GTreeEntry* entry, int32_t message)
             invalidate();
         return;
     }
-    TreeRowRef row;
-    row.entry = entry;
-    if (!findRow(row))
-        return;
-    bool refit = entry->hasFlag(GTreeEntry::kCollected) && (message & GTreeInformer::kMsgRecollected);
-    if (refit)
-        updateContentSize(true, true);
-    if (message & GTreeInformer::kMsgRedraw) {
-        if (refit || entry->hasFlag(GTreeEntry::kResorted))
-            invalidate();
-        else
-            redrawRow(row);
-    }
+    refreshEntryRow(entry, message);
 }
 
 void GTreeViewer::onChanged(CmObject* changedObject, int32_t message)

@@ -185,6 +185,9 @@ public:
     int32_t titleWidth(GTreeEntry* entry);
     // The viewer's frame becomes the larger of the needed size and its container's size.
     void updateContentSize(bool recompute, bool withHeight);
+    // An entry's change of the informer's kind: a recollected entry refits the content; a
+    // redraw repaints the whole view after a refit or a resort, else the entry's row.
+    void refreshEntryRow(GTreeEntry* entry, int32_t message);
 
     // The columns the rows are drawn in (retained; null: one column over the whole width). The
     // titles fill the first visible column; the informer draws the cells of the later ones.

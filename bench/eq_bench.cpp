@@ -1,0 +1,115 @@
+// Benchmark of the channel equaliser's filtering: four biquad bands over a stereo block through
+// the biquad primitive in the variant chosen for this processor, against a plain scalar
+// direct-form I loop over the same coefficients and data.
+#include "audio/primitives/optaudiodsp.h"
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+using namespace vorn;
+
+namespace {
+
+constexpr int kBands = 4;
+constexpr int kChannels = 2;
+
+struct Coefficients
+{
+    float b0, b1, b2, a1, a2;
+};
+
+// Peaking sections at 100 Hz, 1 kHz, 4 kHz and 10 kHz, +6 dB, Q 1, at 48 kHz.
+std::array<Coefficients, kBands> bandCoefficients()
+{
+    std::array<Coefficients, kBands> bands{};
+    const double frequencies[kBands] = {100.0, 1000.0, 4000.0, 10000.0};
+    for (int b = 0; b < kBands; ++b) {
+        const double a = std::pow(10.0, 6.0 / 40.0);
+        const double w = 2.0 * M_PI * frequencies[b] / 48000.0;
+        const double alpha = std::sin(w) / 2.0;
+        const double a0 = 1.0 + alpha / a;
+        bands[b] = {float((1.0 + alpha * a) / a0), float(-2.0 * std::cos(w) / a0), float((1.0 - alpha * a) / a0),
+                    float(-2.0 * std::cos(w) / a0), float((1.0 - alpha / a) / a0)};
+    }
+    return bands;
+}
+
+std::vector<float> noise(int frames)
+{
+    std::vector<float> out(size_t(frames) * kChannels);
+    uint32_t state = 12345;
+    for (float& sample : out) {
+        state = state * 1664525u + 1013904223u;
+        sample = float(int32_t(state) >> 8) / float(1 << 23);
+    }
+    return out;
+}
+
+struct State
+{
+    float x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+};
+
+void BM_EqBandsThroughThePrimitive(benchmark::State& state)
+{
+    const int frames = int(state.range(0));
+    const auto bands = bandCoefficients();
+    const std::vector<float> input = noise(frames);
+    std::vector<float> output(input.size());
+    std::unique_ptr<OptAudioDSP, void (*)(OptAudioDSP*)> dsp(OptAudioDSP::create(), [](OptAudioDSP* d) { d->release(); });
+    std::array<State, kBands * kChannels> memory{};
+    for (auto _ : state) {
+        for (int c = 0; c < kChannels; ++c) {
+            const float* src = input.data() + size_t(c) * frames;
+            float* dst = output.data() + size_t(c) * frames;
+            for (int b = 0; b < kBands; ++b) {
+                const Coefficients& k = bands[b];
+                State& s = memory[size_t(c) * kBands + b];
+                dsp->biquad(frames, b == 0 ? src : dst, dst, k.b0, k.b1, k.b2, k.a1, k.a2, s.x1, s.x2, s.y1, s.y2);
+            }
+        }
+        benchmark::DoNotOptimize(output.data());
+    }
+    state.SetItemsProcessed(state.iterations() * frames * kChannels);
+}
+
+// The anchor: the same four sections per channel as a plain scalar loop.
+void BM_EqBandsAsAPlainLoop(benchmark::State& state)
+{
+    const int frames = int(state.range(0));
+    const auto bands = bandCoefficients();
+    const std::vector<float> input = noise(frames);
+    std::vector<float> output(input.size());
+    std::array<State, kBands * kChannels> memory{};
+    for (auto _ : state) {
+        for (int c = 0; c < kChannels; ++c) {
+            const float* src = input.data() + size_t(c) * frames;
+            float* dst = output.data() + size_t(c) * frames;
+            for (int b = 0; b < kBands; ++b) {
+                const Coefficients& k = bands[b];
+                State& s = memory[size_t(c) * kBands + b];
+                const float* from = b == 0 ? src : dst;
+                for (int i = 0; i < frames; ++i) {
+                    const float x = from[i];
+                    const float y = k.b0 * x + k.b1 * s.x1 + k.b2 * s.x2 - k.a1 * s.y1 - k.a2 * s.y2;
+                    s.x2 = s.x1;
+                    s.x1 = x;
+                    s.y2 = s.y1;
+                    s.y1 = y;
+                    dst[i] = y;
+                }
+            }
+        }
+        benchmark::DoNotOptimize(output.data());
+    }
+    state.SetItemsProcessed(state.iterations() * frames * kChannels);
+}
+
+} // namespace
+
+BENCHMARK(BM_EqBandsThroughThePrimitive)->Arg(64)->Arg(512);
+BENCHMARK(BM_EqBandsAsAPlainLoop)->Arg(64)->Arg(512);

@@ -54,59 +54,50 @@ struct State
     float x1 = 0, x2 = 0, y1 = 0, y2 = 0;
 };
 
-void BM_EqBandsThroughThePrimitive(benchmark::State& state)
+// Runs the four bands over each channel of the block, the first band reading the input and the
+// later ones the output in place, with filter(count, src, dst, coefficients, state).
+template <class Filter>
+void runBands(benchmark::State& state, Filter filter)
 {
     const int frames = int(state.range(0));
     const auto bands = bandCoefficients();
     const std::vector<float> input = noise(frames);
     std::vector<float> output(input.size());
-    std::unique_ptr<OptAudioDSP, void (*)(OptAudioDSP*)> dsp(OptAudioDSP::create(), [](OptAudioDSP* d) { d->release(); });
     std::array<State, kBands * kChannels> memory{};
     for (auto _ : state) {
         for (int c = 0; c < kChannels; ++c) {
             const float* src = input.data() + size_t(c) * frames;
             float* dst = output.data() + size_t(c) * frames;
-            for (int b = 0; b < kBands; ++b) {
-                const Coefficients& k = bands[b];
-                State& s = memory[size_t(c) * kBands + b];
-                dsp->biquad(frames, b == 0 ? src : dst, dst, k.b0, k.b1, k.b2, k.a1, k.a2, s.x1, s.x2, s.y1, s.y2);
-            }
+            for (int b = 0; b < kBands; ++b)
+                filter(frames, b == 0 ? src : dst, dst, bands[b], memory[size_t(c) * kBands + b]);
         }
         benchmark::DoNotOptimize(output.data());
     }
     state.SetItemsProcessed(state.iterations() * frames * kChannels);
 }
 
+void BM_EqBandsThroughThePrimitive(benchmark::State& state)
+{
+    std::unique_ptr<OptAudioDSP, void (*)(OptAudioDSP*)> dsp(OptAudioDSP::create(), [](OptAudioDSP* d) { d->release(); });
+    runBands(state, [&](int frames, const float* src, float* dst, const Coefficients& k, State& s) {
+        dsp->biquad(frames, src, dst, k.b0, k.b1, k.b2, k.a1, k.a2, s.x1, s.x2, s.y1, s.y2);
+    });
+}
+
 // The anchor: the same four sections per channel as a plain scalar loop.
 void BM_EqBandsAsAPlainLoop(benchmark::State& state)
 {
-    const int frames = int(state.range(0));
-    const auto bands = bandCoefficients();
-    const std::vector<float> input = noise(frames);
-    std::vector<float> output(input.size());
-    std::array<State, kBands * kChannels> memory{};
-    for (auto _ : state) {
-        for (int c = 0; c < kChannels; ++c) {
-            const float* src = input.data() + size_t(c) * frames;
-            float* dst = output.data() + size_t(c) * frames;
-            for (int b = 0; b < kBands; ++b) {
-                const Coefficients& k = bands[b];
-                State& s = memory[size_t(c) * kBands + b];
-                const float* from = b == 0 ? src : dst;
-                for (int i = 0; i < frames; ++i) {
-                    const float x = from[i];
-                    const float y = k.b0 * x + k.b1 * s.x1 + k.b2 * s.x2 - k.a1 * s.y1 - k.a2 * s.y2;
-                    s.x2 = s.x1;
-                    s.x1 = x;
-                    s.y2 = s.y1;
-                    s.y1 = y;
-                    dst[i] = y;
-                }
-            }
+    runBands(state, [](int frames, const float* src, float* dst, const Coefficients& k, State& s) {
+        for (int i = 0; i < frames; ++i) {
+            const float x = src[i];
+            const float y = k.b0 * x + k.b1 * s.x1 + k.b2 * s.x2 - k.a1 * s.y1 - k.a2 * s.y2;
+            s.x2 = s.x1;
+            s.x1 = x;
+            s.y2 = s.y1;
+            s.y1 = y;
+            dst[i] = y;
         }
-        benchmark::DoNotOptimize(output.data());
-    }
-    state.SetItemsProcessed(state.iterations() * frames * kChannels);
+    });
 }
 
 } // namespace

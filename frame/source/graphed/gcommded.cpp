@@ -19,7 +19,11 @@
 #include "gui/menus/gkeycommand.h"
 #include "gui/menus/gmacrocommand.h"
 #include "gui/shell/ualertbox.h"
-#include "gui/shell/ustandarddialog.h"
+#include "gui/shell/upromptdialog.h"
+#include "gui/controls/upresetcontrols.h"
+#include "gui/values/upresetlistvalue.h"
+#include "storage/fpresetlist.h"
+#include "storage/fpresetpool.h"
 #include "gui/skin/fviewnode.h"
 #include "gui/skin/uidescription.h"
 #include "gui/skin/uiwizard.h"
@@ -29,6 +33,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <string_view>
 
 namespace vorn {
 
@@ -103,49 +108,10 @@ std::vector<GTreeEntry*> allEntries(GTree* tree)
     return out;
 }
 
-// The name prompt's controller: the field gets the keyboard focus when the prompt runs.
-class NamePrompt : public FController
-{
-public:
-    int64_t notify(FMessage* message) override
-    {
-        if (message && message->isId("Window beginModal") && field && field->beginEdit())
-            field->focus();
-        return 0;
-    }
-    UDialogTextField* field = nullptr;
-};
-
-// A prompt titled "Name" with one text field; Return confirms, Escape cancels. False when it was
-// cancelled, could not run or the name is empty.
+// The text prompt titled "Name"; false when it was cancelled or the name is empty.
 bool askName(String& name)
 {
-    auto* content = new UView(URect(0, 0, 260, 24), ConstString(u"Name"));
-    IPtr<UDialogTextField> field = IPtr<UDialogTextField>::adopt(new UDialogTextField(URect(0, 2, 260, 22)));
-    field->addRef();
-    content->addView(field);
-    IPtr<NamePrompt> prompt = IPtr<NamePrompt>::adopt(new NamePrompt());
-    prompt->field = field;
-    IPtr<UStandardDialog> dialog(
-        new UStandardDialog(content, 0, true, u"Name", nullptr, static_cast<CmObject*>(prompt.get())));
-    UStandardDialog* running = dialog.get();
-    field->keyHandler = [running](const UKeyCode& key) {
-        if (key.type != UKeyType::kReturn && key.type != UKeyType::kEnter && key.type != UKeyType::kEscape)
-            return false;
-        running->keyDown(key);
-        return true;
-    };
-    const int32_t result = dialog->runModal();
-    field->keyHandler = nullptr;
-    prompt->field = nullptr;
-    if (result == UWindow::kModalRefused) {
-        dialog->cancel();
-        return false;
-    }
-    if (dialog->isCancelled())
-        return false;
-    field->getText(name);
-    return !name.isEmpty();
+    return askText(u"Name", u"Name", nullptr, name, false) && !name.isEmpty();
 }
 
 } // namespace
@@ -208,6 +174,8 @@ GCommandEditController::GCommandEditController(GCommandManager* manager, const c
 
 GCommandEditController::~GCommandEditController()
 {
+    if (presetController_)
+        presetController_->release();
     detachViews();
     if (macroPanelOut_ && macroPanel_)
         macroPanel_->release();
@@ -302,6 +270,41 @@ bool GCommandEditController::testCondition(const char* name)
     if (sameText(ConstString(name), ConstString("macroCommands")))
         return manager_ && manager_->areMacrosEnabled();
     return UDialogController::testCondition(name);
+}
+
+IController* GCommandEditController::getSubController(const char* name)
+{
+    if (!name || std::string_view(name) != "Preset")
+        return UDialogController::getSubController(name);
+    if (!presetController_) {
+        FPresetPool* pool = FPresetPool::instance();
+        FPresetList* list = pool ? pool->getPresetList(u"KeyCommands", kPresetListFolder, nullptr) : nullptr;
+        presetController_ = new UPresetController(new UPresetListValue(this, list, this));
+        // The value holds the list from here on.
+        if (list)
+            list->releaseList();
+    }
+    return presetController_->asController();
+}
+
+CmObject* GCommandEditController::createPresetObject(CmObject* context)
+{
+    IPtr<FAttributes> attributes = IPtr<FAttributes>::adopt(new FAttributes());
+    if (!storeSelection(*attributes))
+        return nullptr;
+    attributes->addRef();
+    return attributes.get();
+}
+
+bool GCommandEditController::applyPresetObject(CmObject* context, CmObject* object)
+{
+    if (!manager_ || !object || !object->isTypeOf("FAttributes", true))
+        return false;
+    if (manager_->restore(*static_cast<FAttributes*>(object))) {
+        modified_ = true;
+        refreshAll(true);
+    }
+    return false;
 }
 
 void GCommandEditController::detachViews()

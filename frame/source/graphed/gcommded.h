@@ -5,6 +5,7 @@
 
 #include "graphed/gcommandinformers.h"
 #include "gui/shell/udialogcontroller.h"
+#include "gui/values/upresetlistvalue.h"
 
 #include <cstdint>
 
@@ -17,12 +18,13 @@ class GTreeEntry;
 class GTreeView;
 class GTreeViewer;
 class UKeyCodeEdit;
+class UPresetController;
 class UStringList;
 class UView;
 
 // Edits the live manager: every change takes effect at once; "ok" also writes the settings
 // file. Lives as long as one modal run of the template "KeyCommands". GUI thread only.
-class GCommandEditController : public UDialogController, public IMacroRenameListener
+class GCommandEditController : public UDialogController, public IMacroRenameListener, public IPresetStorage
 {
 public:
     VORN_DECLARE_TYPE(GCommandEditController, UDialogController)
@@ -66,6 +68,12 @@ public:
     void viewsCreated(UView* top, FTagNode* templateElement) override;
     // "macroCommands": the manager allows macros.
     bool testCondition(const char* name) override;
+    // "Preset": the presets of the list "KeyCommands" of the preset store, made on first request.
+    IController* getSubController(const char* name) override;
+    // A preset is the selection store's tree; applying one restores the manager from it and
+    // refreshes the dialog as a load does (always false).
+    CmObject* createPresetObject(CmObject* context) override;
+    bool applyPresetObject(CmObject* context, CmObject* object) override;
     // "Before Open" (or the modal run's start), "Before Close" and "Interpret" of
     // "File"/"Key Commands", which closes the dialog.
     int64_t notify(FMessage* message) override;
@@ -130,6 +138,7 @@ private:
     GTreeViewer* commandViewer() const;
     GTreeViewer* macroViewer() const;
 
+    UPresetController* presetController_ = nullptr;
     UView* macroSwitch_ = nullptr;
     UView* macroPanel_ = nullptr;
     UView* macroPanelParent_ = nullptr;

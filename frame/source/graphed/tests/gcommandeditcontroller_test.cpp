@@ -11,6 +11,7 @@
 #include "graphed/gtreeviewer.h"
 #include "graphed/ukeycodeedit.h"
 #include "gui/app/udesktop.h"
+#include "gui/controls/ucontrol.h"
 #include "gui/matrix/ucolumnlist.h"
 #include "gui/matrix/ustringlist.h"
 #include "gui/menus/gaction.h"
@@ -23,6 +24,7 @@
 #include "gui/skin/uidescription.h"
 #include "gui/skin/uidescriptionparser.h"
 #include "gui/skin/uiwizard.h"
+#include "gui/values/upresetlistvalue.h"
 #include "storage/tests/settingssandbox.h"
 
 #include <gtest/gtest.h>
@@ -54,6 +56,10 @@ const char* const kSkin = R"(<skin>
     <view name="macroControls" size="120,320,500,90">
       <view name="macroView" size="0,0,300,90"/>
     </view>
+    <controller data="Preset">
+      <view name="preset control" size="10,395,100,20"/>
+      <button name="store preset" title="Store" size="120,395,60,20"/>
+    </controller>
   </template>
 </templates>
 </skin>)";
@@ -766,6 +772,65 @@ TEST_F(KeyCommandsCommandTest, TheFrameworkCommandTableGivesTheDefaultKeys)
             EXPECT_TRUE(command->getDefaultKey(int32_t(i)).isEqual(c.keys[i])) << c.name << " " << i;
     }
     EXPECT_NE(global->findCategory("Navigate"), nullptr);
+}
+
+
+// Names the preset to store without asking.
+class PresetName : public IPresetNameCallback
+{
+public:
+    bool getName(CmObject* target, String& name) override
+    {
+        name = String(u"Mixing Keys");
+        return true;
+    }
+};
+
+TEST_F(KeyCommandsDialogTest, APresetHoldsTheKeysAndChoosingItGivesThemBack)
+{
+    SettingsSandbox sandbox;
+    GCommandEditController* controller = build();
+    IController* presets = controller->getSubController("Preset");
+    ASSERT_NE(presets, nullptr);
+    EXPECT_EQ(controller->getSubController("Preset"), presets) << "made once";
+    UValue* found = presets->getValue("preset list");
+    ASSERT_NE(found, nullptr);
+    ASSERT_TRUE(found->isTypeOf("UPresetListValue", true));
+    auto* value = static_cast<UPresetListValue*>(found);
+    ASSERT_NE(value->getList(), nullptr);
+    // The template's preset control shows that value, and its store button is the controller's.
+    bool shown = false;
+    bool storeBound = false;
+    std::vector<UView*> pending{content_};
+    while (!pending.empty()) {
+        UView* item = pending.back();
+        pending.pop_back();
+        for (UView* child = item->getFirstSubView(); child; child = item->getNextSubView(child))
+            pending.push_back(child);
+        if (!item->isTypeOf("UControl", true))
+            continue;
+        UValue* bound = static_cast<UControl*>(item)->getValue();
+        shown = shown || (item->isTypeOf("UPresetOptionMenu", true) && bound == value);
+        storeBound = storeBound || bound == presets->getValue("store preset");
+    }
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(storeBound);
+    PresetName name;
+    value->setNameCallback(&name);
+
+    const size_t keys = keysOf("Edit", "Undo").size();
+    ASSERT_GT(keys, 0u);
+    ASSERT_TRUE(value->storePreset(nullptr));
+    ASSERT_GE(value->getInt(), 0);
+    const int32_t stored = value->getInt();
+
+    manager->unassignKeys("Edit", "Undo");
+    ASSERT_TRUE(keysOf("Edit", "Undo").empty());
+    value->setLive(false);
+    value->setInt(-1);
+    value->setLive(true);
+    value->setInt(stored);
+    EXPECT_EQ(keysOf("Edit", "Undo").size(), keys) << "the preset gives the keys back";
 }
 
 } // namespace

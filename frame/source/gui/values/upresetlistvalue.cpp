@@ -433,7 +433,10 @@ bool UPresetListValue::storePreset(const char16_t* title)
     // it.
     if (position >= 0)
         list->removePreset(position);
-    object->addRef();
+    // Lists in memory take over a reference; a folder list writes the object to a file and
+    // leaves the reference with the caller.
+    if (list->getStorageKind() != kPresetListFolder)
+        object->addRef();
     const int32_t stored = list->addPreset(object.get(), name.text16(), true, position);
     if (stored >= 0)
         index_ = stored + getListOffset(list);

@@ -908,6 +908,7 @@ void VSTMixerDevice::setMutePreSendInMute(bool on)
     mutePreSendInMute_ = on;
     for (int32_t i = 0; VSTChannel* channel = getChannelAt(i); ++i)
         channel->setMutePreSend(on);
+    previewChannel_->setMutePreSend(on);
 }
 
 bool VSTMixerDevice::saveMixerSettings(const ConstString& path, bool selectedOnly, String& message) const

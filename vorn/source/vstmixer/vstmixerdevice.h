@@ -163,7 +163,8 @@ public:
     // ("Default Output") inside the list makes that channel's recorder (bus) the default. An absent "MutePreSendInMute"
     // keeps the setting. False when a channel cannot be made or restored; what was made stays.
     bool restore(const FAttributes& attributes) override;
-    // When it differs: stores the setting and tells every channel. Initially on.
+    // When it differs: stores the setting and tells every channel and the preview channel.
+    // Initially on.
     void setMutePreSendInMute(bool on);
     bool isMutePreSendInMute() const { return mutePreSendInMute_; }
 

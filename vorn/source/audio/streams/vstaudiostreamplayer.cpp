@@ -240,9 +240,8 @@ int64_t VSTAudioStreamPlayer::notify(FMessage* message)
         return 0;
     if (startRequested_.exchange(false))
         openInGuiThread();
+    // close stops the player before it asks: nothing is left to play here.
     if (stopRequested_.load() && connected_.load()) {
-        if (!stopped_.load())
-            flush();
         stopped_.store(true);
         disconnectInGuiThread();
     }

@@ -52,6 +52,15 @@ TEST_F(VSTMixerPreviewTest, ThePreviewChannelIsMadeWithTheMixerOutsideItsChannel
     EXPECT_EQ(mixer->getPreviewPlayer(), nullptr);
 }
 
+TEST_F(VSTMixerPreviewTest, ThePreviewChannelFollowsTheMutePreSendSetting)
+{
+    EXPECT_TRUE(mixer->getPreviewChannel()->isMutePreSend());
+    mixer->setMutePreSendInMute(false);
+    EXPECT_FALSE(mixer->getPreviewChannel()->isMutePreSend());
+    mixer->setMutePreSendInMute(true);
+    EXPECT_TRUE(mixer->getPreviewChannel()->isMutePreSend());
+}
+
 TEST_F(VSTMixerPreviewTest, APreviewWithoutAnyOutputBusDoesNotStart)
 {
     EXPECT_EQ(mixer->startPreview(first.get(), true), nullptr);

@@ -28,7 +28,8 @@ public:
         freeStorage();
         if (capacity < 2)
             return false;
-        data_ = new (std::nothrow) T[static_cast<size_t>(capacity)]();
+        // Left unset: a value is read only after it was put.
+        data_ = new (std::nothrow) T[static_cast<size_t>(capacity)];
         if (!data_)
             return false;
         capacity_ = capacity;

@@ -399,6 +399,43 @@ void FComponentRegistry::registerPluginWrapper(const FUID& interfaceId, PluginWr
         wrapper->release();
 }
 
+namespace {
+
+struct StreamAdapter
+{
+    FUID interfaceId;
+    StreamAdapterFunction create;
+};
+
+std::vector<StreamAdapter>& streamAdapters()
+{
+    static std::vector<StreamAdapter> adapters;
+    return adapters;
+}
+
+} // namespace
+
+void FComponentRegistry::registerStreamAdapter(const FUID& interfaceId, StreamAdapterFunction create)
+{
+    if (create)
+        streamAdapters().push_back({interfaceId, create});
+}
+
+CmObject* FComponentRegistry::createStreamForObject(FUnknown* object)
+{
+    if (!object)
+        return nullptr;
+    for (const StreamAdapter& adapter : streamAdapters()) {
+        void* face = nullptr;
+        if (object->queryInterface(adapter.interfaceId.data(), &face) != kResultOk || !face)
+            continue;
+        static_cast<FUnknown*>(face)->release();
+        if (CmObject* stream = adapter.create(object))
+            return stream;
+    }
+    return nullptr;
+}
+
 void FComponentRegistry::storeAvailability(const char* category)
 {
     String section;

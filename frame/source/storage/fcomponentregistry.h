@@ -27,6 +27,9 @@ using ComponentCreateFunction = CmObject* (*)(CmObject* context, FComponentDescr
 using CompiledInCreateFunction = FUnknown* (*)(void* user);
 // Makes the view or window of the kind for the object; null when it cannot.
 using ViewCreateFunction = CmObject* (*)(CmObject* object, CmObject* context);
+// Makes a stream of the program over a foreign object (one reference for the caller), or null
+// when it cannot; keeps the object with a reference of its own when it needs it.
+using StreamAdapterFunction = CmObject* (*)(FUnknown* object);
 // Wraps a foreign object into a program object (one reference for the caller), or null; keeps
 // the wrapped object with a reference of its own when it needs it.
 using PluginWrapperFunction = CmObject* (*)(CmObject* wrapped, FComponentDescription* description, CmObject* context);
@@ -293,6 +296,12 @@ public:
 
     // The first wrapper by interface that applies to the object, applied; null when none does.
     CmObject* wrapPluginObject(FUnknown* object);
+
+    // Stream adapters, kept in registration order: making a stream from a foreign object tries
+    // each adapter whose interface the object answers and gives the first stream one makes;
+    // null when none does. GUI thread.
+    static void registerStreamAdapter(const FUID& interfaceId, StreamAdapterFunction create);
+    static CmObject* createStreamForObject(FUnknown* object);
 
     // Module classes.
     // Sets or clears the keep-loaded flag of a module class's module; false for other classes.

@@ -4,6 +4,7 @@
 #include "vstmixer/vstmixerdevice.h"
 
 #include "audio/speakers/aspeakerarrangement.h"
+#include "audio/streams/audiostreamplayer.h"
 #include "base/classfactory.h"
 #include "base/fstring.h"
 #include "base/updatehandler.h"
@@ -17,8 +18,10 @@
 #include "storage/ffilestream.h"
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
+#include "transport/tgtransport.h"
 #include "velkor/pvelkormanager.h"
 #include "vstmixer/vstbuscollection.h"
+#include "vstmixer/vstpreviewaudiochannel.h"
 #include "vstprocessor/vstopbus.h"
 #include "vstprocessor/vstoprecorder.h"
 #include "vstprocessor/vstopvelkorbus.h"
@@ -168,7 +171,8 @@ bool readSettingsChunks(FStream& stream, std::vector<SettingsChunk>& chunks)
 
 MetaClass VSTMixerDevice::metaClass("VSTMixerDevice", &createMixerDevice, nullptr, &PMixerDevice::metaClass);
 
-VSTMixerDevice::VSTMixerDevice() : PMixerDevice(kName, kName), busses_(new VSTBusCollection())
+VSTMixerDevice::VSTMixerDevice()
+    : PMixerDevice(kName, kName), busses_(new VSTBusCollection()), previewChannel_(new VSTPreviewAudioChannel(this))
 {
     // The mixer's deferred changes need the change-notification hub; it is made here when none
     // exists yet and released with the singletons.
@@ -186,7 +190,9 @@ VSTMixerDevice::~VSTMixerDevice()
 {
     leaveIdle();
     projectLoading_ = true;
+    stopPreview(nullptr);
     removeAllChannels();
+    previewChannel_->release();
     if (clipboard_)
         clipboard_->release();
     busses_->release();
@@ -278,6 +284,11 @@ bool VSTMixerDevice::removeChannel(VSTChannel* channel)
             defaultOutput_ = nullptr;
             deferUpdate(kMsgDefaultOutputChanged);
             outputBusRebuildPending_ = true;
+        }
+        // The preview must not feed a bus that goes with its channel.
+        if (previewChannel_->getOutputBus() == output->getMainBus()) {
+            stopPreview(nullptr);
+            previewChannel_->setOutputBus(nullptr);
         }
         busses_->removeBus(output->getMainBus());
         busses_->removeBus(output->getDriverBus());
@@ -897,6 +908,7 @@ void VSTMixerDevice::setMutePreSendInMute(bool on)
     mutePreSendInMute_ = on;
     for (int32_t i = 0; VSTChannel* channel = getChannelAt(i); ++i)
         channel->setMutePreSend(on);
+    previewChannel_->setMutePreSend(on);
 }
 
 bool VSTMixerDevice::saveMixerSettings(const ConstString& path, bool selectedOnly, String& message) const
@@ -1038,6 +1050,44 @@ void VSTMixerDevice::restartEngine(bool force)
         root->reopenGraph();
     }
     routingUpdatePending_ = true;
+}
+
+VSTPreviewAudioChannel* VSTMixerDevice::startPreview(AudioStreamPlayer* player, bool bypassOutputEffects)
+{
+    if (previewActive_ && previewPlayer_ != player)
+        stopPreview(player);
+    const TGTransport* transport = TGTransport::instance();
+    if ((transport && transport->state == kTransportOffline) || previewActive_)
+        return nullptr;
+    VstOpBus* target = defaultOutput_;
+    if (!target)
+        target = busses_->getBus(busKindMask(kVstBusOutputChannel), 0);
+    if (!target)
+        return nullptr;
+    previewActive_ = true;
+    previewPlayer_ = player;
+    EngineLock lock;
+    const ASpeakerArrangement* wanted = target->getOutputArrangement(0);
+    const ASpeakerArrangement* own = previewChannel_->getArrangement();
+    if (wanted && wanted->countSpeakers() > 0 && (!own || !own->isEqual(wanted)))
+        previewChannel_->setArrangement(*wanted);
+    previewChannel_->setOutputBus(target);
+    previewChannel_->startPlayback();
+    return previewChannel_;
+}
+
+void VSTMixerDevice::stopPreview(AudioStreamPlayer* newPlayer)
+{
+    if (!previewActive_)
+        return;
+    AudioStreamPlayer* previous = previewPlayer_;
+    previewActive_ = false;
+    previewPlayer_ = nullptr;
+    if (previous && previous != newPlayer)
+        previous->stop();
+    EngineLock lock;
+    previewChannel_->resetStream();
+    previewChannel_->stopPlayback();
 }
 
 void VSTMixerDevice::setPanLaw(int32_t mode)

@@ -14,10 +14,12 @@
 namespace vorn {
 
 class ASpeakerArrangement;
+class AudioStreamPlayer;
 class ConstString;
 class FAttributes;
 class String;
 class VSTBusCollection;
+class VSTPreviewAudioChannel;
 class VstOpBus;
 class VstOpRecorder;
 class VstOpVelkorInputBus;
@@ -161,7 +163,8 @@ public:
     // ("Default Output") inside the list makes that channel's recorder (bus) the default. An absent "MutePreSendInMute"
     // keeps the setting. False when a channel cannot be made or restored; what was made stays.
     bool restore(const FAttributes& attributes) override;
-    // When it differs: stores the setting and tells every channel. Initially on.
+    // When it differs: stores the setting and tells every channel and the preview channel.
+    // Initially on.
     void setMutePreSendInMute(bool on);
     bool isMutePreSendInMute() const { return mutePreSendInMute_; }
 
@@ -270,9 +273,27 @@ public:
     bool removeMixerChannel(FNode* channel) override;
     CmObject* getMixerParameter(int32_t id) override { return nullptr; }
     int64_t notifyMixer(FMessage* message) override { return 0; }
-    // This mixer has no preview channel and no freeze players: nothing runs that could stop.
-    void stopPreview() override {}
+    // Ends a running preview for no new player.
+    void stopPreview() override { stopPreview(nullptr); }
+    // This mixer has no freeze players: nothing holds a freeze file.
     void releaseFreezeFiles() override {}
+
+    // Routes the preview channel to the default output (else the first output bus) and starts
+    // its playback for the player, which is not counted: it ends the preview before it goes.
+    // A running preview of another player is ended first. Null, nothing started, while the
+    // transport renders offline, while a preview of the same player runs, or without an output
+    // bus. The output effects of the target are not bypassed yet: the output-bus channels have
+    // no insert rack or equaliser values. GUI thread.
+    VSTPreviewAudioChannel* startPreview(AudioStreamPlayer* player, bool bypassOutputEffects);
+    // Ends a running preview: the previous player, unless it is the new one, is stopped; the
+    // preview channel's track operator gets the channel's own stream back and the playback
+    // stops. GUI thread.
+    void stopPreview(AudioStreamPlayer* newPlayer);
+    // Made with the mixer and held by it; never null.
+    VSTPreviewAudioChannel* getPreviewChannel() const { return previewChannel_; }
+    // The player of the running preview; null when none runs.
+    AudioStreamPlayer* getPreviewPlayer() const { return previewActive_ ? previewPlayer_ : nullptr; }
+    bool isPreviewActive() const { return previewActive_; }
 
 protected:
     // Removes every channel and clears the process-wide pointers.
@@ -305,6 +326,9 @@ private:
     void leaveIdle();
 
     VSTBusCollection* busses_;
+    VSTPreviewAudioChannel* previewChannel_;
+    AudioStreamPlayer* previewPlayer_ = nullptr;
+    bool previewActive_ = false;
     std::vector<VSTChannel*> kindLists_[kKindCount];
     // Not counted: the output-bus channel holds it.
     int32_t channelOrder_[8] = {0, 1, 2, 3, 4, 5, 6, 7};

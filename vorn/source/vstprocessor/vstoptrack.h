@@ -51,6 +51,7 @@ public:
     void setRecorder(VstOpRecorder* recorder);
     VstOpRecorder* getRecorder() const { return recorder_; }
     void setStream(IAudioPlaybackStream* stream) { stream_ = stream; }
+    IAudioPlaybackStream* getStream() const { return stream_; }
     void setMonitoringRequested(bool on) { monitoringRequested_.store(on); }
     void setPlaybackMuteRequested(bool on) { playbackMuteRequested_.store(on); }
     void setDirectMonitoring(bool on) { directMonitoring_.store(on); }

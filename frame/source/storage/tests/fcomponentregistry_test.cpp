@@ -13,6 +13,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace vorn {
 namespace {
@@ -396,6 +397,62 @@ TEST(FComponentRegistry, WrapsForeignObjectsThatAnswerTheWrappersInterface)
     IPtr<FObject> other = IPtr<FObject>::adopt(new FObject);
     EXPECT_EQ(registry.wrapPluginObject(other.get()), nullptr);
     EXPECT_EQ(registry.wrapPluginObject(nullptr), nullptr);
+}
+
+// Answers the interface of its identifier.
+class StreamSourceProbe : public FObject
+{
+public:
+    explicit StreamSourceProbe(const FUID& id) : id_(id) {}
+    tresult queryInterface(const uint8_t* iid, void** obj) override
+    {
+        if (obj && std::memcmp(iid, id_.data(), 16) == 0) {
+            addRef();
+            *obj = static_cast<FUnknown*>(this);
+            return kResultOk;
+        }
+        return FObject::queryInterface(iid, obj);
+    }
+
+private:
+    FUID id_;
+};
+
+const FUID kRefusedStreamId(makeInterfaceId(0xCAFE0002, 0x0, 0x0, 0x1).bytes);
+const FUID kAdaptedStreamId(makeInterfaceId(0xCAFE0003, 0x0, 0x0, 0x1).bytes);
+std::vector<std::string> gAdaptersAsked;
+CmObject* refuseStream(FUnknown*)
+{
+    gAdaptersAsked.push_back("refused");
+    return nullptr;
+}
+CmObject* adaptStream(FUnknown*)
+{
+    gAdaptersAsked.push_back("adapted");
+    return new Thing;
+}
+
+TEST(FComponentRegistry, StreamAdaptersAreTriedInOrderForTheInterfacesTheObjectAnswers)
+{
+    FComponentRegistry::registerStreamAdapter(kRefusedStreamId, refuseStream);
+    FComponentRegistry::registerStreamAdapter(kAdaptedStreamId, adaptStream);
+    FComponentRegistry::registerStreamAdapter(kAdaptedStreamId, refuseStream);
+    gAdaptersAsked.clear();
+    IPtr<StreamSourceProbe> adapted = IPtr<StreamSourceProbe>::adopt(new StreamSourceProbe(kAdaptedStreamId));
+    IPtr<CmObject> stream = IPtr<CmObject>::adopt(FComponentRegistry::createStreamForObject(adapted.get()));
+    ASSERT_TRUE(stream);
+    EXPECT_TRUE(stream->isA("Thing"));
+    EXPECT_EQ(gAdaptersAsked, (std::vector<std::string>{"adapted"}));
+    EXPECT_EQ(adapted->getRefCount(), 1);
+
+    gAdaptersAsked.clear();
+    IPtr<StreamSourceProbe> refused = IPtr<StreamSourceProbe>::adopt(new StreamSourceProbe(kRefusedStreamId));
+    EXPECT_EQ(FComponentRegistry::createStreamForObject(refused.get()), nullptr);
+    EXPECT_EQ(gAdaptersAsked, (std::vector<std::string>{"refused"}));
+    IPtr<FObject> other = IPtr<FObject>::adopt(new FObject);
+    EXPECT_EQ(FComponentRegistry::createStreamForObject(other.get()), nullptr);
+    EXPECT_EQ(FComponentRegistry::createStreamForObject(nullptr), nullptr);
+    EXPECT_EQ(gAdaptersAsked, (std::vector<std::string>{"refused"}));
 }
 
 TEST(FComponentRegistry, TellsTheApplicationOfEveryNewClass)

@@ -1,10 +1,12 @@
 // APluginAudioStream: the format answers of the supplied object, its access, the class records
-// by name and by the creator's identifier.
+// by name and by the creator's identifier, and the component registry's stream adapter.
 #include "audio/streams/apluginaudiostream.h"
 
 #include "audiofile/audioaccessor.h"
 #include "base/classfactory.h"
 #include "base/fuid.h"
+#include "base/onetimeprocedure.h"
+#include "storage/fcomponentregistry.h"
 
 namespace vorn {
 
@@ -27,11 +29,28 @@ FUnknown* createCreator() { return static_cast<IPlugAudioStreamCreator*>(new APl
 
 const MetaClass gCreatorRecord(nullptr, &createCreator, IPlugAudioStreamCreator::iid().data(), nullptr);
 
+bool registerStreamAdapter()
+{
+    FComponentRegistry::registerStreamAdapter(IPluginStreamSource::iid(), &APluginAudioStream::adapt);
+    return true;
+}
+
+OneTimeProcedure gRegisterAdapter(true, &registerStreamAdapter, "PlugAudioAccessStream", 50);
+
 } // namespace
 
 MetaClass APluginAudioStream::metaClass("APluginAudioStream", &createPluginStream, nullptr, &AudioStream::metaClass);
 
 APluginAudioStream::APluginAudioStream(IPluginStreamSource* source) : source_(source) {}
+
+CmObject* APluginAudioStream::adapt(FUnknown* object)
+{
+    void* face = nullptr;
+    if (!object || object->queryInterface(IPluginStreamSource::iid().data(), &face) != kResultOk || !face)
+        return nullptr;
+    // The stream takes over the reference the query added.
+    return new APluginAudioStream(static_cast<IPluginStreamSource*>(face));
+}
 
 APluginAudioStream::APluginAudioStream(const APluginAudioStream& other)
     : AudioStream(), IPlugAudioStreamCreator(), source_(other.source_)

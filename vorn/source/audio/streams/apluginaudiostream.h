@@ -53,6 +53,11 @@ public:
     explicit APluginAudioStream(IPluginStreamSource* source = nullptr);
     APluginAudioStream(const APluginAudioStream& other);
 
+    // The component registry's stream adapter, registered by the start procedure
+    // "PlugAudioAccessStream": a new stream (one reference for the caller) over an object that
+    // supplies IPluginStreamSource, holding its own reference to it; null for any other object.
+    static CmObject* adapt(FUnknown* object);
+
     CmObject* clone() const override { return new APluginAudioStream(*this); }
 
     tresult queryInterface(const uint8_t* iid, void** obj) override;

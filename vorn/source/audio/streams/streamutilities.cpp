@@ -1,14 +1,22 @@
-// Stream utilities: the zero-crossing search and the split-file names.
+// Stream utilities: the zero-crossing search, writing a stream to a file and the split-file
+// names.
 #include "audio/streams/streamutilities.h"
 
 #include "audio/speakers/aspeakerarrangement.h"
 #include "audio/streams/audiostream.h"
 #include "audiofile/audioaccessor.h"
+#include "audiofile/audiofile.h"
 #include "base/fstring.h"
+#include "collect/utranslator.h"
+#include "gui/controls/uprogressdisplay.h"
 #include "gui/menus/umenu.h"
+#include "gui/shell/ualertbox.h"
+#include "storage/fnfilesystem.h"
+#include "storage/fnpath.h"
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -17,6 +25,8 @@ namespace vorn {
 namespace {
 
 constexpr int32_t kBlockFrames = 4096;
+constexpr int32_t kWriteBlockFrames = 16384;
+constexpr int64_t kSpaceReserve = 2048;
 constexpr int32_t kQuietFrames = 50;
 
 // The quiet-run check: samples within 4 of a reference between -99 and 99, counted.
@@ -210,6 +220,119 @@ UMenu* fillSplitNameMenu()
     }
     left->release();
     return menu;
+}
+
+AudioFile* createFileForStream(AudioStream* stream, const FNPath* path, bool temporary)
+{
+    if (!stream)
+        return nullptr;
+    FNPath target(path ? *path : FNPath());
+    if (!path) {
+        if (!stream->isTypeOf("AudioFile"))
+            return nullptr;
+        target.assign(static_cast<AudioFile*>(stream)->getPath());
+        target.makeUnique();
+    }
+    if (target.getName().isEmpty())
+        return nullptr;
+    AudioFile* file = AudioFile::createForWriting(target, *stream);
+    if (file)
+        file->setTemporary(temporary);
+    return file;
+}
+
+namespace {
+
+// Ends the progress display it opened.
+struct ProgressScope
+{
+    ProgressScope(IProgressDisplay* display, int64_t frames, bool* cancel) : display(display)
+    {
+        if (!display)
+            return;
+        display->open(1, UTranslator::translateText(u"Writing file..."), cancel);
+        display->setMin(0);
+        display->setMax(int32_t(std::min<int64_t>(frames, std::numeric_limits<int32_t>::max())));
+        display->setValue(0);
+    }
+    ~ProgressScope()
+    {
+        if (display)
+            display->close();
+    }
+    void advance(int64_t done)
+    {
+        if (display)
+            display->setValue(int32_t(std::min<int64_t>(done, std::numeric_limits<int32_t>::max())));
+    }
+    IProgressDisplay* display;
+};
+
+bool enoughSpace(AudioStream* stream, const FNPath* path, int64_t frames)
+{
+    FNPath volume(path ? *path : FNPath());
+    if (!path && stream->isTypeOf("AudioFile"))
+        volume.assign(static_cast<AudioFile*>(stream)->getPath());
+    int64_t free = 0;
+    if (!FNFileSystem::instance().getFreeSpace(&volume, free, nullptr))
+        return true;
+    const int64_t frameSize = std::max(stream->getFrameSize(), 1);
+    const int64_t needed = frames > (std::numeric_limits<int64_t>::max() - kSpaceReserve) / frameSize
+                               ? std::numeric_limits<int64_t>::max()
+                               : frames * frameSize + kSpaceReserve;
+    return free >= needed;
+}
+
+} // namespace
+
+AudioFile* writeStreamToFile(AudioStream* stream, const FNPath* path, bool checkSpace, IProgressDisplay* progress,
+                             int64_t start, int64_t length)
+{
+    if (!stream)
+        return nullptr;
+    int64_t frames = stream->getFrameCount();
+    if (start > 0)
+        frames -= start;
+    if (length > 0)
+        frames = std::min(frames, length);
+    frames = std::max<int64_t>(frames, 0);
+    if (checkSpace && !enoughSpace(stream, path, frames)) {
+        showAlert(UTranslator::translateText(u"There is not enough disk space for this operation!"), kAlertWarning);
+        return nullptr;
+    }
+    AudioAccessStream* reader = stream->openAccess(0);
+    if (!reader)
+        return nullptr;
+    IPtr<AudioFile> file = IPtr<AudioFile>::adopt(createFileForStream(stream, path, false));
+    AudioAccessStream* writer = file ? file->openWriteAccess(AudioStream::kWriteMode) : nullptr;
+    bool done = writer != nullptr && (start <= 0 || reader->setPosition(start) == start);
+    bool cancel = false;
+    {
+        ProgressScope scope(done ? progress : nullptr, frames, &cancel);
+        const int32_t frameSize = stream->getFrameSize();
+        std::vector<char> block(size_t(kWriteBlockFrames) * size_t(std::max(frameSize, 1)));
+        for (int64_t written = 0; done && written < frames;) {
+            const auto wanted = int32_t(std::min<int64_t>(kWriteBlockFrames, frames - written));
+            const int32_t got = reader->read(wanted, block.data());
+            if (got <= 0 || got > wanted || writer->write(got, block.data()) != got) {
+                done = false;
+                break;
+            }
+            written += got;
+            scope.advance(written);
+            if (cancel)
+                done = false;
+        }
+    }
+    reader->close();
+    reader->dispose();
+    if (writer) {
+        // A writer closed after a failure, or disposed unclosed, leaves nothing at the path.
+        if (done)
+            done = writer->close();
+        writer->dispose();
+    }
+    return done ? file.detach() : nullptr;
 }
 
 } // namespace vorn

@@ -136,5 +136,27 @@ TEST(APluginAudioStream, TheCreatorComesByItsIdentifierAndAnswersAnAccessor)
     EXPECT_TRUE(named);
 }
 
+TEST(APluginAudioStream, TheAdapterMakesAStreamOnlyOverAStreamSource)
+{
+    auto source = IPtr<Source>::adopt(new Source());
+    auto made = IPtr<CmObject>::adopt(APluginAudioStream::adapt(static_cast<IPluginStreamSource*>(source.get())));
+    ASSERT_NE(made.get(), nullptr);
+    EXPECT_TRUE(made->isA("APluginAudioStream"));
+    auto* stream = static_cast<APluginAudioStream*>(made.get());
+    AudioAccessStream* access = stream->openAccess(0);
+    ASSERT_NE(access, nullptr);
+    EXPECT_EQ(source->asked, std::vector<bool>{false});
+    access->close();
+    access->dispose();
+    // The stream holds one reference of its own, given back when it goes.
+    EXPECT_EQ(source->getRefCount(), 2);
+    made = nullptr;
+    EXPECT_EQ(source->getRefCount(), 1);
+
+    auto other = IPtr<FObject>::adopt(new FObject());
+    EXPECT_EQ(APluginAudioStream::adapt(other.get()), nullptr);
+    EXPECT_EQ(APluginAudioStream::adapt(nullptr), nullptr);
+}
+
 } // namespace
 } // namespace vorn

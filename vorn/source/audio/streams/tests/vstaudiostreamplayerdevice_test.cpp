@@ -1,0 +1,150 @@
+// End-to-end test of a stream player: a producer thread writes a sine into a player, the engine
+// plays it through the mixer's preview channel to the null device, and the played frames are
+// checked sample by sample.
+#include "audio/streams/vstaudiostreamplayer.h"
+
+#include "audio/primitives/optaudioprimitives.h"
+#include "audio/primitives/optchannelsplitter.h"
+#include "audio/speakers/aspeakerarrangement.h"
+#include "storage/fdefaultpool.h"
+#include "velkor/pvelkordevice.h"
+#include "velkor/pvelkormanager.h"
+#include "velkor/tests/velkortesting.h"
+#include "vstmixer/vstmixerdevice.h"
+#include "vstprocessor/vstdeck.h"
+#include "vstprocessor/vstopvelkorbus.h"
+#include "vstprocessor/vstprocessbus.h"
+#include "vstprocessor/vstprocessroot.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <thread>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+using testing::VelkorComponent;
+using testing::deliverUntil;
+
+// A sine around 0.5 with a period of 100 frames: never 0, so the played frames are told apart
+// from the silence around them.
+float sineSample(int64_t frame)
+{
+    return static_cast<float>(0.5 + 0.25 * std::sin(2.0 * M_PI * double(frame % 100) / 100.0));
+}
+
+TEST(VSTAudioStreamPlayerDevice, AMonoSineWrittenFromAProducerThreadReachesTheNullDeviceSampleBySample)
+{
+    installOptAudioprimitives();
+    installOptChannelSplitter();
+    VSTAudioStreamPlayer::installCreateFunction();
+    FDefaultPool::instance().getSection("VELKOR", 0, true)->setString8("DeviceName", kVelkorNullDriverName);
+    FDefaultPool::instance().getSection(VstDeck::kName, 0, true)->setInt("MultiProcessing", 0);
+    {
+        VelkorComponent component;
+        auto manager = IPtr<PVelkorManager>::adopt(new PVelkorManager(component.get()));
+        auto root = IPtr<VstProcessRoot>::adopt(new VstProcessRoot());
+        auto deck = IPtr<VstDeck>::adopt(new VstDeck(root.get()));
+        auto mixer = IPtr<VSTMixerDevice>::adopt(new VSTMixerDevice());
+        manager->activate();
+        PVelkorDevice* device = manager->getCurrentDevice();
+        ASSERT_NE(device, nullptr);
+        void* object = nullptr;
+        component.get()->getOpenDevice(0)->queryInterface(kIVelkorNullDeviceId.bytes, &object);
+        auto* hardware = static_cast<IVelkorNullDevice*>(object);
+        ASSERT_NE(hardware, nullptr);
+
+        // The device output unit with its pins on the driver's first two output ports is the
+        // mixer's default output.
+        auto outputs = IPtr<VstProcessVelkorOutputs>::adopt(new VstProcessVelkorOutputs("Stereo Out", true));
+        auto* outputBus = static_cast<VstOpVelkorOutputBus*>(outputs->getOperator());
+        ASpeakerArrangement stereo(ASpeakerArrangement::kStereo);
+        outputBus->setArrangements(&stereo, &stereo);
+        for (int32_t c = 0; c < 2; ++c)
+            ASSERT_TRUE(outputBus->getPin(c)->connect(device->getInput(c)));
+        root->addChild(outputs);
+        mixer->setDefaultOutputBus(outputBus);
+        ASSERT_TRUE(deck->activate());
+        ASSERT_FALSE(root->isStopped());
+
+        constexpr int32_t kCaptured = 24000;
+        constexpr int32_t kWritten = 9000;
+        std::vector<float> played(size_t(kCaptured) * 2, 99.0f);
+        hardware->setCapture(played.data(), kCaptured);
+
+        auto player = IPtr<AudioStreamPlayer>::adopt(AudioStreamPlayer::create(1));
+        ASSERT_NE(player.get(), nullptr);
+        std::atomic<bool> done{false};
+        bool opened = false;
+        bool closed = false;
+        int32_t written = 0;
+        std::thread producer([&] {
+            AudioAccessStream* access = player->openAccess(AudioStream::kWriteMode);
+            opened = access != nullptr;
+            if (opened) {
+                // The block after the engine resumed fades in: the sine starts after it.
+                const int64_t seen = root->countDriverBuffers();
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+                while (root->countDriverBuffers() < seen + 2 && std::chrono::steady_clock::now() < deadline)
+                    std::this_thread::yield();
+                std::vector<float> chunk(500);
+                for (int32_t first = 0; first < kWritten; first += int32_t(chunk.size())) {
+                    for (size_t i = 0; i < chunk.size(); ++i)
+                        chunk[i] = sineSample(first + int64_t(i));
+                    written += access->write(int32_t(chunk.size()), chunk.data());
+                }
+                player->waitUntilPlayed(true);
+                closed = access->close();
+            }
+            done.store(true);
+        });
+        const bool finished = deliverUntil([&] { return done.load(); }, std::chrono::milliseconds(10000));
+        producer.join();
+        ASSERT_TRUE(finished);
+        ASSERT_TRUE(deliverUntil([&] { return hardware->getCapturedFrames() == kCaptured; },
+                                 std::chrono::milliseconds(10000)));
+        hardware->setCapture(nullptr, 0);
+        EXPECT_TRUE(opened);
+        EXPECT_TRUE(closed);
+        EXPECT_EQ(written, kWritten);
+        EXPECT_GE(player->getPosition(), kWritten);
+        EXPECT_FALSE(mixer->isPreviewActive());
+
+        // Leaving out the silence around it (and any block the engine waited for more), the
+        // device played every frame written, in order, on both sides, scaled by the mixdown
+        // gain of the pan law.
+        const float gain = mixer->panLawMixGain();
+        std::vector<float> left;
+        std::vector<float> right;
+        for (size_t f = 0; f < size_t(kCaptured); ++f) {
+            if (played[f * 2] == 0.0f && played[f * 2 + 1] == 0.0f)
+                continue;
+            left.push_back(played[f * 2]);
+            right.push_back(played[f * 2 + 1]);
+        }
+        ASSERT_EQ(left.size(), size_t(kWritten));
+        for (int32_t f = 0; f < kWritten; ++f) {
+            ASSERT_EQ(left[size_t(f)], gain * sineSample(f)) << "frame " << f;
+            ASSERT_EQ(right[size_t(f)], gain * sineSample(f)) << "frame " << f;
+        }
+
+        player = nullptr;
+        hardware->release();
+        deck->deactivate();
+        manager->deactivate();
+        outputBus->disconnectAllPins();
+        root->removeChild(outputs);
+        mixer = nullptr;
+    }
+    AudioStreamPlayer::setCreateFunction(nullptr);
+    FDefaultPool::instance().removeSection("VELKOR", 0);
+    FDefaultPool::instance().removeSection(VstDeck::kName, 0);
+    releaseOptChannelSplitter();
+    releaseOptAudioprimitives();
+}
+
+} // namespace
+} // namespace vorn

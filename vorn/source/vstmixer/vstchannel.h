@@ -4,6 +4,7 @@
 #pragma once
 
 #include "devices/pdevicenode.h"
+#include "devices/psolohandler.h"
 #include "vstmixer/vstchannelmeter.h"
 
 #include <cstdint>
@@ -106,6 +107,8 @@ public:
     ASlotFolder* getFoldbacks() const { return foldbacks_; }
     // The operator of the channel's equaliser, owned by the channel; the channel graph runs it.
     VstOpEQ* getEqualiser() const { return equaliser_; }
+    // The channel's face in the solo handling.
+    PSoloHandler& getSoloHandler() { return soloHandler_; }
     // The bus the channel receives its input through, and the bus its main output feeds; none
     // without a channel graph. Control thread, while the processing root is stopped.
     void setInputBus(VstOpBus* bus);
@@ -172,6 +175,7 @@ private:
     ASlotFolder* outputs_;
     ASlotFolder* foldbacks_;
     VstOpEQ* equaliser_;
+    PSoloHandler soloHandler_;
     int32_t speakerCount_ = 2;
     int32_t inputSpeakerCount_ = 2;
     // Levels then peaks of each meter, then the two of all meters; null until asked for.

@@ -3,6 +3,8 @@
 #include "vstprocessor/vstprocesschannel.h"
 
 #include "aoperator/aslot.h"
+#include "vstmixer/vstchannel.h"
+#include "vstmixer/vstmixerdevice.h"
 #include "vstprocessor/vstopbus.h"
 #include "vstprocessor/vstopchannelsplitter.h"
 #include "vstprocessor/vstopoutputpatcher.h"
@@ -88,6 +90,8 @@ void VstProcessChannel::connectSend(ASendSlot* slot)
     if (!isSendOrFoldback(slot))
         return;
     RoutingChange change(getRoot());
+    if (slot->isOn())
+        updateSoloFeeds(slot, false);
     VstOpOutputPatcher* patcher = slot->getOutputPatcher();
     const int32_t index = sendIndex(slot);
     VstOpChannelSplitter* target = splitterFor(slot);
@@ -109,6 +113,31 @@ void VstProcessChannel::connectSend(ASendSlot* slot)
     }
     prepareBuffers();
     requestReplan();
+    if (slot->isOn())
+        updateSoloFeeds(slot, true);
+}
+
+void VstProcessChannel::updateSoloFeeds(ASendSlot* slot, bool on)
+{
+    if (!slot || !sends_ || slot->getFolder() != sends_ || !mixerChannel_ || !mixerChannel_->getMixer())
+        return;
+    const int32_t index = slot->getIndex();
+    VstOpBus* bus = preSplitter_->getSendBus(index);
+    if (!bus)
+        bus = postSplitter_->getSendBus(index);
+    if (!bus)
+        return;
+    const int32_t type = bus->getBusType();
+    if (type != kVstBusGroup && type != kVstBusFxChannel && type != kVstBusOutputChannel)
+        return;
+    std::vector<VSTChannel*> fed;
+    mixerChannel_->getMixer()->collectChannelsFedBy(bus, fed);
+    for (VSTChannel* channel : fed) {
+        if (on)
+            mixerChannel_->getSoloHandler().addSoloLink(&channel->getSoloHandler());
+        else
+            mixerChannel_->getSoloHandler().removeSoloLink(&channel->getSoloHandler());
+    }
 }
 
 void VstProcessChannel::connectDirectOutput(ASendSlot* slot)

@@ -4,11 +4,14 @@
 #include "vstprocessor/vstprocesschannel.h"
 
 #include "aoperator/aslot.h"
+#include "vstmixer/vstchannel.h"
+#include "vstmixer/vstmixerdevice.h"
 #include "vstprocessor/tests/channelgraphfixture.h"
 #include "vstprocessor/vstopchannelsplitter.h"
 #include "vstprocessor/vstopoutputpatcher.h"
 
 #include "base/updatehandler.h"
+#include "devices/psolohandler.h"
 
 #include <gtest/gtest.h>
 
@@ -381,6 +384,115 @@ TEST_F(ChannelSendsTest, WorkersRenderTheSameBitsWhileSendsChangeWithoutAllocati
     EXPECT_NE(single[10 * block + 2 * kChannelFrames + 5], 0.0f);
     EXPECT_NE(single[10 * block + 4 * kChannelFrames + 5], 0.0f);
     EXPECT_EQ(single[1 * block + 4 * kChannelFrames + 5], 0.0f);
+}
+
+TEST(PSoloHandler, LinksAreMutualMadeOnceAndGoWithTheHandler)
+{
+    PSoloHandler a;
+    PSoloHandler b;
+    a.addSoloLink(&a);
+    a.addSoloLink(nullptr);
+    EXPECT_EQ(a.countSoloLinks(), 0);
+    a.addSoloLink(&b);
+    b.addSoloLink(&a);
+    EXPECT_EQ(a.countSoloLinks(), 1);
+    EXPECT_EQ(b.countSoloLinks(), 1);
+    EXPECT_TRUE(b.isSoloLinked(&a));
+    {
+        PSoloHandler c;
+        c.addSoloLink(&a);
+        EXPECT_EQ(a.countSoloLinks(), 2);
+    }
+    EXPECT_EQ(a.countSoloLinks(), 1);
+    b.removeSoloLink(&a);
+    EXPECT_FALSE(a.isSoloLinked(&b));
+    EXPECT_EQ(b.countSoloLinks(), 0);
+}
+
+class ChannelSoloFeedsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        UpdateHandler::instance(true);
+        mixer_ = new VSTMixerDevice();
+        source_ = mixer_->createChannel(nullptr, kChannelAudio);
+        ASSERT_NE(source_, nullptr);
+        for (ASlotFolder* folder : {source_->getSends(), source_->getFoldbacks()}) {
+            auto slot = IPtr<ASendSlot>::adopt(new ASendSlot());
+            folder->addSlot(slot);
+        }
+        ASSERT_TRUE(source_->createProcessUnit());
+    }
+    void TearDown() override
+    {
+        for (VSTChannel* channel : fed_)
+            channel->setInputBus(nullptr);
+        mixer_->release();
+    }
+    // A channel of the kind whose channel bus is a new bus of the type.
+    VSTChannel* addFedChannel(int32_t kind, int32_t busType)
+    {
+        VSTChannel* channel = mixer_->createChannel(nullptr, kind);
+        EXPECT_TRUE(channel->createProcessUnit());
+        busses_.push_back(IPtr<VstOpBus>::adopt(new VstOpBus("fed", busType)));
+        ASpeakerArrangement stereo(ASpeakerArrangement::kStereo);
+        busses_.back()->setArrangements(&stereo, &stereo);
+        channel->setInputBus(busses_.back());
+        fed_.push_back(channel);
+        return channel;
+    }
+    ASendSlot* send() const { return slotOf(source_->getSends(), 0); }
+    ASendSlot* foldback() const { return slotOf(source_->getFoldbacks(), 0); }
+
+    VSTMixerDevice* mixer_ = nullptr;
+    VSTChannel* source_ = nullptr;
+    std::vector<VSTChannel*> fed_;
+    std::vector<IPtr<VstOpBus>> busses_;
+};
+
+TEST_F(ChannelSoloFeedsTest, ASwitchedOnSendLinksTheSoloOfTheChannelsItsBusFeeds)
+{
+    struct Case
+    {
+        int32_t kind;
+        int32_t busType;
+        bool linked;
+    };
+    const Case cases[] = {
+        {kChannelGroup, kVstBusGroup, true},
+        {kChannelFx, kVstBusFxChannel, true},
+        {kChannelGroup, kVstBusOutputChannel, true},
+        {kChannelGroup, kVstBusDefault, false},
+        {kChannelGroup, kVstBusTrack, false},
+    };
+    for (const Case& c : cases) {
+        VSTChannel* target = addFedChannel(c.kind, c.busType);
+        VstOpBus* bus = target->getChannelBus();
+        ASSERT_NE(bus, nullptr);
+        send()->setOn(true);
+        send()->setDestination(bus);
+        ASSERT_EQ(source_->getProcessUnit()->getSendTarget(0), bus);
+        EXPECT_EQ(source_->getSoloHandler().isSoloLinked(&target->getSoloHandler()), c.linked) << c.busType;
+        EXPECT_EQ(target->getSoloHandler().isSoloLinked(&source_->getSoloHandler()), c.linked) << c.busType;
+        // Reconnecting withdraws the link first.
+        send()->setDestination(nullptr);
+        EXPECT_FALSE(source_->getSoloHandler().isSoloLinked(&target->getSoloHandler())) << c.busType;
+        send()->setOn(false);
+    }
+}
+
+TEST_F(ChannelSoloFeedsTest, SwitchedOffSendsAndFoldbacksLinkNothing)
+{
+    VSTChannel* group = addFedChannel(kChannelGroup, kVstBusGroup);
+    send()->setDestination(group->getChannelBus());
+    EXPECT_EQ(source_->getSoloHandler().countSoloLinks(), 0);
+    foldback()->setOn(true);
+    foldback()->setDestination(group->getChannelBus());
+    EXPECT_EQ(source_->getProcessUnit()->getFoldbackTarget(0), group->getChannelBus());
+    EXPECT_EQ(source_->getSoloHandler().countSoloLinks(), 0);
+    foldback()->setDestination(nullptr);
+    send()->setDestination(nullptr);
 }
 
 } // namespace

@@ -432,10 +432,7 @@ void VstProcessChannel::setEq(VstOperator* eqOperator)
     if (eqOperator) {
         eqPatcher_->setOperator(eqOperator, false, true);
     } else {
-        removePatcher(eqPatcher_);
-        removeChild(eqPatcher_);
-        eqPatcher_->release();
-        eqPatcher_ = nullptr;
+        dropLink(eqPatcher_);
     }
     // The equaliser's buffers come from the unit's pool like every operator's of the chain.
     prepareBuffers();
@@ -598,6 +595,16 @@ void VstProcessChannel::removePatcher(VstOpPatcher* patcher)
     }
     patcher->detach();
     patcher->changed(kMsgChanged);
+}
+
+void VstProcessChannel::dropLink(VstOpPatcher*& link)
+{
+    if (!link)
+        return;
+    removePatcher(link);
+    removeChild(link);
+    link->release();
+    link = nullptr;
 }
 
 void VstProcessChannel::requestReplan()

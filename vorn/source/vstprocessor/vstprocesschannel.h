@@ -212,6 +212,8 @@ protected:
     // Gives the output patcher its destination's input operator, the old one disabled.
     void replaceOutputOperator(VstOpOutputPatcher* patcher, VstOperator* op);
     void requestReplan();
+    // Takes the link out of the chain and the children, releases it and forgets it.
+    void dropLink(VstOpPatcher*& link);
 
     static constexpr int32_t kLatencyUnknown = -1;
 

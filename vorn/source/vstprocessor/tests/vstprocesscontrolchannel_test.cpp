@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <vector>
 
 namespace vorn {
@@ -137,6 +138,49 @@ TEST_F(ControlChannelTest, ListenTapsAreMixedInWithARampedGain)
     EXPECT_EQ(RealtimeAllocationGuard::count(), 0);
     room->setOutputBus(nullptr);
     root_->removeChild(monitor);
+}
+
+TEST_F(ControlChannelTest, ListenersOnWorkersGiveTheSameBitsWithoutAllocating)
+{
+    auto render = [this](const std::vector<int32_t>& workers) {
+        VstProcessControlChannel* room = addControlChannel(0);
+        for (int32_t c = 1; c <= 6; ++c) {
+            VstProcessChannel* listener = addListener(c, room, 0.1f * float(c));
+            listener->setListenPreFader(c % 2 == 0);
+        }
+        startGraph(workers);
+        RealtimeAllocationGuard::reset();
+        std::vector<float> heard;
+        for (int64_t b = 0; b < 16; ++b) {
+            if (b == 5)
+                room->getMerger()->busGainTarget = 0.3f;
+            if (b == 9)
+                channels_[3]->setListenEnabled(false);
+            EXPECT_TRUE(runBlock(b));
+            const float* const* out = outputBus()->getOutputs(0);
+            for (int32_t c = 0; c < 2; ++c)
+                heard.insert(heard.end(), out[c], out[c] + kChannelFrames);
+        }
+        root_->stopProcessing();
+        EXPECT_EQ(RealtimeAllocationGuard::count(), 0);
+        root_->createWorkers({});
+        for (auto& channel : channels_) {
+            channel->setListenTarget(nullptr);
+            channel->setOutputBus(nullptr);
+            root_->removeChild(channel);
+        }
+        channels_.clear();
+        sources_.clear();
+        return heard;
+    };
+    const std::vector<float> single = render({});
+    const std::vector<float> spread = render(someWorkers());
+    ASSERT_EQ(single.size(), spread.size());
+    for (size_t i = 0; i < single.size(); ++i)
+        ASSERT_EQ(single[i], spread[i]) << "sample " << i;
+    // The listeners reach the room: the output is not the room's own sine alone.
+    const size_t at = size_t(4 * 2 * kChannelFrames + 9);
+    EXPECT_GT(std::abs(single[at] - sineSample(4 * kChannelFrames + 9, 0)), 1e-3f);
 }
 
 TEST_F(ControlChannelTest, WithoutListenersTheOutputIsTheInputAndTheGainStillMoves)

@@ -166,10 +166,15 @@ void VstProcessChannel::watchSlots(bool on)
 {
     for (ASlotFolder* folder : {inserts_.get(), sends_.get(), outputs_.get(), foldbacks_.get()}) {
         for (int32_t i = 0; i < countFolder(folder); ++i) {
-            if (on)
-                addDependent(folder->getSlot(i), this);
-            else
-                removeDependent(folder->getSlot(i), this);
+            ASlot* slot = folder->getSlot(i);
+            if (on) {
+                addDependent(slot, this);
+                continue;
+            }
+            removeDependent(slot, this);
+            // A slot that outlives the unit must not name it.
+            if (slot->isTypeOf("ASendSlot") && static_cast<ASendSlot*>(slot)->getChannelUnit() == this)
+                static_cast<ASendSlot*>(slot)->setChannelUnit(nullptr);
         }
     }
 }
@@ -397,7 +402,8 @@ VstOpPatcher* VstProcessChannel::insertAnchorFor(int32_t index) const
         return nullptr;
     const bool preFader = index < preFaderInsertCount_;
     VstOpPatcher* anchor = preFader ? getInsertAnchor() : preSplitterPatcher_;
-    for (int32_t j = preFader ? 0 : preFaderInsertCount_; j < index; ++j) {
+    const int32_t end = std::min(index, inserts_->countSlots());
+    for (int32_t j = preFader ? 0 : preFaderInsertCount_; j < end; ++j) {
         ASlot* slot = inserts_->getSlot(j);
         VstOpPatcher* patcher = slot ? slot->getPatcher() : nullptr;
         if (patcher && patcher->getOperator())
@@ -441,7 +447,7 @@ void VstProcessChannel::setEq(VstOperator* eqOperator)
 
 void VstProcessChannel::setEqPosition(int32_t index)
 {
-    if (!eqPatcher_ || index == eqPosition_)
+    if (!eqPatcher_ || index == eqPosition_ || index < 0 || index > inserts_->countSlots())
         return;
     VstOpPatcher* anchor = insertAnchorFor(index);
     // Behind the fader, with no plug-in before it, the equaliser follows the pre splitter

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <complex>
 #include <vector>
@@ -274,6 +275,25 @@ TEST_F(ChannelEqTest, AMixerChannelRunsItsEqualiser)
     // The mixer channel goes first: the unit that outlives it keeps no equaliser.
     mixerChannel = nullptr;
     EXPECT_EQ(unit->getEqPatcher(), nullptr);
+}
+
+TEST_F(ChannelEqTest, PositionsOutsideTheInsertFolderChangeNothing)
+{
+    IPtr<ASlotFolder> inserts = insertFolder(2, 1);
+    IPtr<VstOpEQ> eq = makeEq();
+    VstProcessChannel* channel = addEqChannel(tone(1000.0), inserts, eq);
+    VstOpPatcher* eqPatcher = channel->getEqPatcher();
+    ASSERT_NE(eqPatcher, nullptr);
+    for (int32_t index : {-1, 3, 1000000000, INT32_MAX}) {
+        channel->setEqPosition(index);
+        EXPECT_EQ(channel->getEqPosition(), 1) << index;
+        EXPECT_EQ(eqPatcher->getNext(), channel->getPreSplitterPatcher()) << index;
+    }
+    // The anchor of a place beyond the folder is the one after its last slot.
+    EXPECT_EQ(channel->insertAnchorFor(INT32_MAX), channel->getPreSplitterPatcher());
+    channel->setEqPosition(2);
+    EXPECT_EQ(channel->getEqPosition(), 2);
+    EXPECT_EQ(eqPatcher->getPrevious(), channel->getPreSplitterPatcher());
 }
 
 TEST_F(ChannelEqTest, WorkersRenderTheSameBitsWithoutAllocating)

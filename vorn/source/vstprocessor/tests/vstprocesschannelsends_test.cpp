@@ -324,6 +324,24 @@ TEST_F(ChannelSendsTest, TheRecordTapNeverSwitchesADirectOutput)
     expectSine(heardOn(direct, 5, 6), 5, 1.0f, "direct output");
 }
 
+TEST_F(ChannelSendsTest, ASlotThatOutlivesItsChannelNamesNoUnit)
+{
+    IPtr<ASlotFolder> sends = sendFolder(1);
+    VstOpBus* fx = addBus("fx");
+    {
+        auto channel = IPtr<VstProcessChannel>::adopt(
+            new VstProcessChannel(nullptr, nullptr, sends, nullptr, nullptr, false, false, nullptr, nullptr));
+        slotOf(sends, 0)->setDestination(fx);
+        EXPECT_EQ(slotOf(sends, 0)->getChannelUnit(), channel.get());
+        EXPECT_EQ(fx->countSources(), 1);
+    }
+    EXPECT_EQ(slotOf(sends, 0)->getChannelUnit(), nullptr);
+    EXPECT_EQ(fx->countSources(), 0);
+    // Its notifications reach no channel any more.
+    slotOf(sends, 0)->setDestination(nullptr);
+    slotOf(sends, 0)->setOn(true);
+}
+
 TEST_F(ChannelSendsTest, WorkersRenderTheSameBitsWhileSendsChangeWithoutAllocating)
 {
     auto render = [this](const std::vector<int32_t>& workers) {

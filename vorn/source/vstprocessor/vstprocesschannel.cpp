@@ -113,7 +113,9 @@ VstProcessChannel::VstProcessChannel(VSTChannel* mixerChannel, ASlotFolder* inse
         postListenPatcher_ = new VstOpOutputPatcher("post listen patcher");
     }
     // The record tap has its own output splitter send behind the direct outputs (before the
-    // listen tap), so that switching it never switches a direct output.
+    // listen tap), so that switching it never switches a direct output, and its own patcher.
+    if (hasRecordTap_)
+        recordTapPatcher_ = new VstOpOutputPatcher("record tap patcher");
     const int32_t outputSends = countFolder(outputs_) + (hasRecordTap_ ? 1 : 0) + (hasListen_ ? 1 : 0);
     buildChain(countFolder(sends_) + countFolder(foldbacks_), outputSends, panner);
     preFaderInsertCount_ = inserts_ ? inserts_->getPreFaderCount() : 0;
@@ -195,6 +197,7 @@ VstProcessChannel::~VstProcessChannel()
     releaseOperator(outputSplitter_);
     releaseOperator(preListenPatcher_);
     releaseOperator(postListenPatcher_);
+    releaseOperator(recordTapPatcher_);
     watchSlots(false);
     if (VstProcessRoot* root = getRoot())
         root->requestRebuild();
@@ -272,13 +275,15 @@ void VstProcessChannel::rebuildConnectedOutputs()
             add(postSplitter_->getSendPatcher(i));
         }
     }
-    // The output splitter's last send is the post listen patcher's: it follows the pre one.
-    if (outputSplitter_) {
-        for (int32_t i = 0; i < outputSplitter_->getSendCount() - (hasListen_ ? 1 : 0); ++i)
-            add(outputSplitter_->getSendPatcher(i));
-    }
+    // The direct outputs; the record tap's and the post listen patcher's sends follow them on
+    // the output splitter but come last in the list.
+    const int32_t directOutputs =
+        outputSplitter_ ? outputSplitter_->getSendCount() - (hasListen_ ? 1 : 0) - (hasRecordTap_ ? 1 : 0) : 0;
+    for (int32_t i = 0; i < directOutputs; ++i)
+        add(outputSplitter_->getSendPatcher(i));
     add(preListenPatcher_);
     add(postListenPatcher_);
+    add(recordTapPatcher_);
     connectedOutputs_.swap(list);
 }
 

@@ -150,6 +150,10 @@ public:
     void setListenEnabled(bool on);
     void setListenPreFader(bool pre);
     void setRecordTapEnabled(bool on);
+    // With a record tap: the tap's "record tap patcher" feeds the bus (none takes it down),
+    // switched off until setRecordTapEnabled.
+    void setRecordTapTarget(VstOpBus* bus);
+    VstOpOutputPatcher* getRecordTapPatcher() const { return recordTapPatcher_; }
     // The bus of send (foldback) index on whichever splitter carries it; none when unconnected.
     VstOpBus* getSendTarget(int32_t index) const;
     VstOpBus* getFoldbackTarget(int32_t index) const;
@@ -237,6 +241,7 @@ protected:
     VstOpPatcher* eqPatcher_ = nullptr;
     VstOpOutputPatcher* preListenPatcher_ = nullptr;
     VstOpOutputPatcher* postListenPatcher_ = nullptr;
+    VstOpOutputPatcher* recordTapPatcher_ = nullptr;
     // Held while the unit watches their slots: it stops watching them when it goes.
     IPtr<ASlotFolder> inserts_;
     IPtr<ASlotFolder> sends_;

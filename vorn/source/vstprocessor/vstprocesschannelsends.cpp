@@ -273,6 +273,19 @@ void VstProcessChannel::setRecordTapEnabled(bool on)
         outputSplitter_->setSendEnabled(countFolder(outputs_), on);
 }
 
+void VstProcessChannel::setRecordTapTarget(VstOpBus* bus)
+{
+    if (!recordTapPatcher_ || !outputSplitter_)
+        return;
+    RoutingChange change(getRoot());
+    const int32_t tap = countFolder(outputs_);
+    outputSplitter_->setSend(tap, recordTapPatcher_, bus);
+    outputSplitter_->setSendEnabled(tap, false);
+    rebuildConnectedOutputs();
+    prepareBuffers();
+    requestReplan();
+}
+
 VstOpBus* VstProcessChannel::getSendTarget(int32_t index) const
 {
     if (!preSplitter_)

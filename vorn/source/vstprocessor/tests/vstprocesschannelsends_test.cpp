@@ -306,6 +306,34 @@ TEST_F(ChannelSendsTest, TheListenTapMovesBetweenPreAndPostFader)
     EXPECT_EQ(listen->countSources(), 0);
 }
 
+TEST_F(ChannelSendsTest, TheRecordTapCarriesThePostPannerSignalToItsBusWhenSwitchedOn)
+{
+    VstProcessChannel* channel = makeChannel(0, 0, 0, 1, true, true, 0.5f);
+    VstOpBus* recorder = addBus("recorder");
+    startGraph();
+    ASSERT_NE(channel->getRecordTapPatcher(), nullptr);
+    EXPECT_STREQ(channel->getRecordTapPatcher()->getName().text8(), "record tap patcher");
+    channel->setRecordTapTarget(recorder);
+    // Behind the direct output, before the listen tap.
+    EXPECT_EQ(channel->getOutputSplitter()->getSendBus(1), recorder);
+    ASSERT_EQ(channel->countTargets(), 2);
+    EXPECT_EQ(channel->getTarget(1), busses_[0].get());
+    heardOn(recorder, 0, 2);
+    for (float sample : heardOn(recorder, 2, 3))
+        ASSERT_EQ(sample, 0.0f);
+    channel->setRecordTapEnabled(true);
+    heardOn(recorder, 3, 4);
+    expectSine(heardOn(recorder, 4, 6), 4, 0.5f, "record tap");
+    channel->setRecordTapTarget(nullptr);
+    EXPECT_EQ(channel->countTargets(), 1);
+    EXPECT_EQ(recorder->countSources(), 0);
+    // Without a record tap there is nothing to target.
+    VstProcessChannel* plain = makeChannel(1, 0, 0, 1, true, false);
+    EXPECT_EQ(plain->getRecordTapPatcher(), nullptr);
+    plain->setRecordTapTarget(recorder);
+    EXPECT_EQ(recorder->countSources(), 0);
+}
+
 TEST_F(ChannelSendsTest, TheRecordTapNeverSwitchesADirectOutput)
 {
     VstProcessChannel* channel = makeChannel(0, 0, 0, 1, true, true);

@@ -53,6 +53,54 @@ inline IPtr<VstOpBus> stereoBus(const char* name)
     return bus;
 }
 
+// An operator that reports a latency and passes its input on unchanged.
+class LatentPanner : public VstOperator
+{
+public:
+    explicit LatentPanner(int32_t latency) : latency_(latency)
+    {
+        ASpeakerArrangement stereo(ASpeakerArrangement::kStereo);
+        setInputArrangement(0, &stereo);
+        setOutputArrangement(0, &stereo);
+    }
+    int32_t getLatencySamples() override { return latency_; }
+
+private:
+    int32_t latency_;
+};
+
+// A panner that delays its input by its latency, as a plug-in with that latency does.
+class DelayingPanner : public LatentPanner
+{
+public:
+    explicit DelayingPanner(int32_t latency)
+        : LatentPanner(latency), latency_(latency), lines_(2, std::vector<float>(size_t(latency) + 4096, 0.0f))
+    {
+    }
+    bool process() override
+    {
+        float* const* in = getInputs(0);
+        float* const* out = getOutputs(0);
+        if (!in || !out)
+            return false;
+        for (int32_t c = 0; c < 2; ++c) {
+            std::vector<float>& line = lines_[size_t(c)];
+            for (int32_t i = 0; i < blockFrames_; ++i) {
+                line[size_t((written_ + i) % int64_t(line.size()))] = in[c][i];
+                const int64_t from = written_ + i - latency_;
+                out[c][i] = from < 0 ? 0.0f : line[size_t(from % int64_t(line.size()))];
+            }
+        }
+        written_ += blockFrames_;
+        return true;
+    }
+
+private:
+    int32_t latency_;
+    int64_t written_ = 0;
+    std::vector<std::vector<float>> lines_;
+};
+
 class ChannelGraphTest : public ::testing::Test
 {
 protected:

@@ -183,6 +183,27 @@ TEST_F(ControlChannelTest, ListenersOnWorkersGiveTheSameBitsWithoutAllocating)
     EXPECT_GT(std::abs(single[at] - sineSample(4 * kChannelFrames + 9, 0)), 1e-3f);
 }
 
+TEST_F(ControlChannelTest, ListenersWithDifferentLatenciesReachTheRoomAlignedToTheSample)
+{
+    constexpr int64_t kImpulse = 90;
+    VstProcessControlChannel* room = addControlChannel(0);
+    sources_[0]->silent = true;
+    const int32_t latencies[] = {0, 40, 7};
+    std::vector<IPtr<testing::DelayingPanner>> panners;
+    for (int32_t latency : latencies) {
+        panners.push_back(IPtr<testing::DelayingPanner>::adopt(new testing::DelayingPanner(latency)));
+        auto channel = IPtr<VstProcessChannel>::adopt(new VstProcessChannel(
+            nullptr, nullptr, nullptr, nullptr, panners.back(), true, false, nullptr, nullptr));
+        adoptChannel(channel, testing::impulse(kImpulse), nullptr);
+        channel->setListenTarget(room->getMerger()->getMergerBus());
+        channel->setListenEnabled(true);
+    }
+    startGraph();
+    const std::vector<float> heard = renderLeft(6);
+    for (size_t f = 0; f < heard.size(); ++f)
+        EXPECT_EQ(heard[f], f == size_t(kImpulse + 40) ? 3.0f : 0.0f) << "frame " << f;
+}
+
 TEST_F(ControlChannelTest, WithoutListenersTheOutputIsTheInputAndTheGainStillMoves)
 {
     VstProcessControlChannel* room = addControlChannel(2);

@@ -52,11 +52,12 @@ public:
     // pre and post splitters feed, outputCount the number of direct outputs of the output
     // splitter. The panner (or null) becomes the main output patcher's operator.
     VstProcessChannel(VSTChannel* mixerChannel, int32_t sendCount, VstOperator* panner, int32_t outputCount);
-    // The chain of a mixer channel with its folders (each may be null; the unit holds a reference
-    // to each and is a dependent of every slot they hold when it is made): one pre and post splitter send per
-    // send and foldback slot, one output splitter send per direct output, with listen one more
-    // on the output splitter and one on the input splitter. The equaliser operator (or null)
-    // goes into the "eq patcher" before the first post-fader insert.
+    // The chain of a mixer channel with its folders (each may be null; the unit holds a
+    // reference to each and is a dependent of every slot they hold when it is made): one pre and
+    // post splitter send per send and foldback slot, one output splitter send per direct output,
+    // one more for the record tap and one more for listen, which also gives the input splitter
+    // its one send. The equaliser operator (or null) goes into the "eq patcher" before the first
+    // post-fader insert.
     VstProcessChannel(VSTChannel* mixerChannel, ASlotFolder* inserts, ASlotFolder* sends, VstOperator* eqOperator,
                       VstOperator* panner, bool hasListen, bool hasRecordTap, ASlotFolder* outputs,
                       ASlotFolder* foldbacks);
@@ -103,7 +104,8 @@ public:
     // splitters' send tails, the output delay and the chain's own latency.
     virtual void updateTail();
     // The output patchers with a destination, main output first, then the sends and foldbacks
-    // (pre splitter before post splitter for each), the direct outputs and the listen taps.
+    // (pre splitter before post splitter for each), the direct outputs, the listen taps and the
+    // record tap.
     void rebuildConnectedOutputs();
     // Gives every operator of the chain its time offset from the accumulated latency.
     void propagateOffsets();
@@ -117,8 +119,8 @@ public:
     // held for the change; when it stays busy, or there is no insert folder to place it by, the
     // change is skipped.
     void setEq(VstOperator* eqOperator);
-    // Moves the eq patcher before the insert slot of that index; nothing without eq patcher or
-    // when the unit stays busy.
+    // Moves the eq patcher before the insert slot of that index (0 to the number of slots);
+    // nothing without eq patcher, for another index, or when the unit stays busy.
     void setEqPosition(int32_t index);
     int32_t getEqPosition() const { return eqPosition_; }
     VstOpPatcher* getEqPatcher() const { return eqPatcher_; }

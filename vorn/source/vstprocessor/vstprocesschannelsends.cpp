@@ -51,7 +51,9 @@ bool VstProcessChannel::isDirectOutput(const ASendSlot* slot) const
 
 bool VstProcessChannel::isSendOrFoldback(const ASendSlot* slot) const
 {
-    return slot && preSplitter_ && ((sends_ && slot->getFolder() == sends_) || (foldbacks_ && slot->getFolder() == foldbacks_));
+    if (!slot || !preSplitter_)
+        return false;
+    return (sends_ && slot->getFolder() == sends_) || (foldbacks_ && slot->getFolder() == foldbacks_);
 }
 
 int32_t VstProcessChannel::sendIndex(const ASendSlot* slot) const

@@ -118,7 +118,8 @@ protected:
     static void expectSine(const std::vector<float>& heard, int64_t from, float gain, const char* what)
     {
         for (size_t i = 0; i < heard.size(); ++i)
-            ASSERT_FLOAT_EQ(heard[i], sineSample(from * kChannelFrames + int64_t(i), 0) * gain) << what << " frame " << i;
+            ASSERT_FLOAT_EQ(heard[i], sineSample(from * kChannelFrames + int64_t(i), 0) * gain)
+                << what << " frame " << i;
     }
 
     IPtr<ASlotFolder> sends_;

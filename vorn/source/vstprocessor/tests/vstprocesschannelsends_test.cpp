@@ -371,6 +371,30 @@ TEST_F(ChannelSendsTest, ASlotThatOutlivesItsChannelNamesNoUnit)
     slotOf(sends, 0)->setOn(true);
 }
 
+TEST_F(ChannelSendsTest, ConnectingAndMovingASendWhileTheGraphRunsLosesNoBlockOfTheMainOutput)
+{
+    makeChannel(0, 1, 0, 0, false);
+    VstOpBus* fx = addBus("fx");
+    startGraph({0});
+    ASendSlot* send = slotOf(sends_, 0);
+    send->setOn(true);
+    RealtimeAllocationGuard::reset();
+    for (int64_t b = 0; b < 14; ++b) {
+        if (b == 4)
+            send->setDestination(fx);
+        if (b == 8)
+            send->setPreFader(true);
+        if (b == 11)
+            send->setDestination(nullptr);
+        ASSERT_TRUE(runBlock(b));
+        const float* left = outputBus()->getOutputs(0)[0];
+        for (int32_t i = 0; i < kChannelFrames; ++i)
+            ASSERT_FLOAT_EQ(left[i], sineSample(b * kChannelFrames + i, 0)) << "block " << b << " frame " << i;
+    }
+    EXPECT_EQ(sources_[0]->made, 14 * kChannelFrames);
+    EXPECT_EQ(RealtimeAllocationGuard::count(), 0);
+}
+
 TEST_F(ChannelSendsTest, WorkersRenderTheSameBitsWhileSendsChangeWithoutAllocating)
 {
     auto render = [this](const std::vector<int32_t>& workers) {

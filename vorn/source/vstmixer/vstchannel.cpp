@@ -1,6 +1,7 @@
 // VSTChannel and the class records of the channel kinds.
 #include "vstmixer/vstchannel.h"
 
+#include "aoperator/aslot.h"
 #include "audio/speakers/aspeakerarrangement.h"
 #include "base/classfactory.h"
 #include "base/fstring.h"
@@ -9,6 +10,7 @@
 #include "devices/pportregistry.h"
 #include "gui/values/unumericvalue.h"
 #include "vstmixer/vstbusvalue.h"
+#include "vstprocessor/vstopeq.h"
 #include "vstprocessor/vstoprecorder.h"
 #include "vstprocessor/vstopvelkorbus.h"
 #include "vstprocessor/vstprocesschannel.h"
@@ -64,8 +66,10 @@ void routingKindsOf(int32_t kind, int32_t& input, int32_t& output)
 
 VSTChannel::VSTChannel(const char* name, VSTMixerDevice* mixer, int32_t kind)
     : PDeviceNode(name, name), meter_(kind == kChannelInput), mixer_(mixer), kind_(kind),
-      inputBusValue_(new VSTBusValue()), outputBusValue_(new VSTBusValue())
+      inputBusValue_(new VSTBusValue()), outputBusValue_(new VSTBusValue()), inserts_(new ASlotFolder()),
+      sends_(new ASlotFolder()), outputs_(new ASlotFolder()), foldbacks_(new ASlotFolder()), equaliser_(new VstOpEQ())
 {
+    equaliser_->resetBands();
     int32_t input = 0;
     int32_t output = 0;
     routingKindsOf(kind, input, output);
@@ -82,8 +86,14 @@ VSTChannel::~VSTChannel()
         value->forgetChannel();
         value->release();
     }
+    // Whoever still holds the unit must not find the equaliser in its chain once it is gone.
+    if (VstProcessChannel* unit = getProcessUnit())
+        unit->setEq(nullptr);
     if (processUnit_)
         processUnit_->release();
+    for (ASlotFolder* folder : {inserts_, sends_, outputs_, foldbacks_})
+        folder->release();
+    equaliser_->release();
 }
 
 bool VSTChannel::updateMeters(int64_t nowNs, bool hold)
@@ -162,7 +172,8 @@ bool VSTChannel::createProcessUnit()
 {
     if (processUnit_)
         return false;
-    processUnit_ = new VstProcessChannel(this, 0, nullptr, 0);
+    processUnit_ =
+        new VstProcessChannel(this, inserts_, sends_, equaliser_, nullptr, false, false, outputs_, foldbacks_);
     return true;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "devices/pdevicenode.h"
+#include "devices/psolohandler.h"
 #include "vstmixer/vstchannelmeter.h"
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 
 namespace vorn {
 
+class ASlotFolder;
 class ASpeakerArrangement;
 class UFloatValue;
 class VSTBusValue;
@@ -19,6 +21,7 @@ class VstOpBus;
 class VstOpRecorder;
 class VstOpVelkorBus;
 class VstOpVelkorInputBus;
+class VstOpEQ;
 class VstOpVelkorOutputBus;
 class VstProcessChannel;
 class VstProcessUnit;
@@ -93,9 +96,19 @@ public:
     void setProcessingUnit(VstProcessUnit* unit);
     // The unit as the channel graph it makes, null for any other unit.
     VstProcessChannel* getProcessUnit() const;
-    // Makes the channel graph once, without sends, panner or direct outputs; false when the
-    // channel has a unit.
+    // Makes the channel graph once, with the channel's four slot folders and its equaliser,
+    // without panner; false when the channel has a unit.
     bool createProcessUnit();
+    // The channel's "Inserts", "Sends", "Outputs" and "Foldbacks" folders, owned by the channel;
+    // slots added after the channel graph was made have no place in it.
+    ASlotFolder* getInserts() const { return inserts_; }
+    ASlotFolder* getSends() const { return sends_; }
+    ASlotFolder* getOutputs() const { return outputs_; }
+    ASlotFolder* getFoldbacks() const { return foldbacks_; }
+    // The operator of the channel's equaliser, owned by the channel; the channel graph runs it.
+    VstOpEQ* getEqualiser() const { return equaliser_; }
+    // The channel's face in the solo handling.
+    PSoloHandler& getSoloHandler() { return soloHandler_; }
     // The bus the channel receives its input through, and the bus its main output feeds; none
     // without a channel graph. Control thread, while the processing root is stopped.
     void setInputBus(VstOpBus* bus);
@@ -157,6 +170,12 @@ private:
     VSTBusValue* inputBusValue_;
     VSTBusValue* outputBusValue_;
     VstOpBus* ownBus_ = nullptr;
+    ASlotFolder* inserts_;
+    ASlotFolder* sends_;
+    ASlotFolder* outputs_;
+    ASlotFolder* foldbacks_;
+    VstOpEQ* equaliser_;
+    PSoloHandler soloHandler_;
     int32_t speakerCount_ = 2;
     int32_t inputSpeakerCount_ = 2;
     // Levels then peaks of each meter, then the two of all meters; null until asked for.

@@ -208,6 +208,24 @@ VSTMixerDevice* VSTMixerDevice::getMixerDevice()
     return gMixerDevice.load(std::memory_order_acquire);
 }
 
+void VSTMixerDevice::collectChannelsFedBy(const VstOpBus* bus, std::vector<VSTChannel*>& list) const
+{
+    if (!bus)
+        return;
+    for (int32_t kind : kKindOrder) {
+        for (VSTChannel* channel : *listOfKind(kind)) {
+            VstOpBus* channelBus = channel->getChannelBus();
+            if (!channelBus)
+                continue;
+            bool fed = channelBus == bus;
+            for (int32_t i = 0; !fed && i < channelBus->countChildBusses(); ++i)
+                fed = channelBus->getChildBus(i) == bus;
+            if (fed)
+                list.push_back(channel);
+        }
+    }
+}
+
 VSTChannel* VSTMixerDevice::getChannelAt(int32_t index) const
 {
     if (index < 0)

@@ -61,6 +61,9 @@ public:
     // The channel at the combined index over the kind lists (input busses, instrument tracks,
     // audio, rack, ReWire, groups, effect returns, output busses); null outside.
     VSTChannel* getChannelAt(int32_t index) const;
+    // Appends every channel whose channel bus is the bus or has it as a child bus, in the order
+    // of getChannelAt.
+    void collectChannelsFedBy(const VstOpBus* bus, std::vector<VSTChannel*>& list) const;
     using PMixerDevice::createChannel;
     using PMixerDevice::removeChannel;
     int32_t countChannelsOfKind(int32_t kind) const override;

@@ -1,6 +1,7 @@
 // VstProcessChannel: the chain of a mixer channel, its block processing and its latency pass.
 #include "vstprocessor/vstprocesschannel.h"
 
+#include "aoperator/aslot.h"
 #include "vstmixer/vstchannel.h"
 #include "vstprocessor/vstopbus.h"
 #include "vstprocessor/vstopchannelsplitter.h"
@@ -92,22 +93,53 @@ VstProcessChannel::VstProcessChannel(VSTChannel* mixerChannel, int32_t sendCount
                                      int32_t outputCount)
     : mixerChannel_(mixerChannel)
 {
-    if (mixerChannel)
-        setName(mixerChannel->getName());
-    const int32_t sends = std::max(sendCount, 0);
-    const int32_t outputs = std::max(outputCount, 0);
+    buildChain(std::max(sendCount, 0), std::max(outputCount, 0), panner);
+    setEnabled(true);
+}
 
-    inputSplitter_ = new VstOpChannelVuVolumeSplitter("input splitter", 0);
+VstProcessChannel::VstProcessChannel(VSTChannel* mixerChannel, ASlotFolder* inserts, ASlotFolder* sends,
+                                     VstOperator* eqOperator, VstOperator* panner, bool hasListen, bool hasRecordTap,
+                                     ASlotFolder* outputs, ASlotFolder* foldbacks)
+    : mixerChannel_(mixerChannel),
+      inserts_(inserts),
+      sends_(sends),
+      outputs_(outputs),
+      foldbacks_(foldbacks),
+      hasListen_(hasListen),
+      hasRecordTap_(hasRecordTap)
+{
+    if (hasListen_) {
+        preListenPatcher_ = new VstOpOutputPatcher("pre listen patcher");
+        postListenPatcher_ = new VstOpOutputPatcher("post listen patcher");
+    }
+    // The record tap has its own output splitter send behind the direct outputs (before the
+    // listen tap), so that switching it never switches a direct output, and its own patcher.
+    if (hasRecordTap_)
+        recordTapPatcher_ = new VstOpOutputPatcher("record tap patcher");
+    const int32_t outputSends = countFolder(outputs_) + (hasRecordTap_ ? 1 : 0) + (hasListen_ ? 1 : 0);
+    buildChain(countFolder(sends_) + countFolder(foldbacks_), outputSends, panner);
+    preFaderInsertCount_ = inserts_ ? inserts_->getPreFaderCount() : 0;
+    watchSlots(true);
+    eqPosition_ = preFaderInsertCount_;
+    setEq(eqOperator);
+    setEnabled(true);
+}
+
+void VstProcessChannel::buildChain(int32_t sendCount, int32_t outputCount, VstOperator* panner)
+{
+    if (mixerChannel_)
+        setName(mixerChannel_->getName());
+    inputSplitter_ = new VstOpChannelVuVolumeSplitter("input splitter", hasListen_ ? 1 : 0);
     addChild(inputSplitter_);
     inputSplitterPatcher_ = new VstOpPatcher("input splitter patcher");
     addChild(inputSplitterPatcher_);
-    preSplitter_ = new VstOpChannelVolumeSplitter("pre splitter", sends);
+    preSplitter_ = new VstOpChannelVolumeSplitter("pre splitter", sendCount);
     preSplitterPatcher_ = new VstOpPatcher("pre splitter patcher");
     addChild(preSplitterPatcher_);
-    postSplitter_ = new VstOpChannelVuSplitter("post splitter", sends);
+    postSplitter_ = new VstOpChannelVuSplitter("post splitter", sendCount);
     postSplitterPatcher_ = new VstOpPatcher("post splitter patcher");
     addChild(postSplitterPatcher_);
-    outputSplitter_ = new VstOpChannelVuSplitter("output splitter", outputs);
+    outputSplitter_ = new VstOpChannelVuSplitter("output splitter", outputCount);
     mainOutputPatcher_ = new VstOpOutputSplitterPatcher("main output patcher");
     addChild(mainOutputPatcher_);
 
@@ -125,14 +157,35 @@ VstProcessChannel::VstProcessChannel(VSTChannel* mixerChannel, int32_t sendCount
 
     setMeterPosition(kMeterOutput);
     inputLatency_ = kLatencyUnknown;
-    setEnabled(true);
+}
+
+int32_t VstProcessChannel::countFolder(const ASlotFolder* folder) const
+{
+    return folder ? folder->countSlots() : 0;
+}
+
+void VstProcessChannel::watchSlots(bool on)
+{
+    for (ASlotFolder* folder : {inserts_.get(), sends_.get(), outputs_.get(), foldbacks_.get()}) {
+        for (int32_t i = 0; i < countFolder(folder); ++i) {
+            ASlot* slot = folder->getSlot(i);
+            if (on) {
+                addDependent(slot, this);
+                continue;
+            }
+            removeDependent(slot, this);
+            // A slot that outlives the unit must not name it.
+            if (slot->isTypeOf("ASendSlot") && static_cast<ASendSlot*>(slot)->getChannelUnit() == this)
+                static_cast<ASendSlot*>(slot)->setChannelUnit(nullptr);
+        }
+    }
 }
 
 VstProcessChannel::~VstProcessChannel()
 {
     removeAllChildren();
     for (VstOpPatcher* link : {inputSplitterPatcher_, preSplitterPatcher_, postSplitterPatcher_,
-                               static_cast<VstOpPatcher*>(mainOutputPatcher_)}) {
+                               static_cast<VstOpPatcher*>(mainOutputPatcher_), eqPatcher_}) {
         if (link) {
             link->detach();
             link->release();
@@ -142,6 +195,10 @@ VstProcessChannel::~VstProcessChannel()
     releaseOperator(preSplitter_);
     releaseOperator(postSplitter_);
     releaseOperator(outputSplitter_);
+    releaseOperator(preListenPatcher_);
+    releaseOperator(postListenPatcher_);
+    releaseOperator(recordTapPatcher_);
+    watchSlots(false);
     if (VstProcessRoot* root = getRoot())
         root->requestRebuild();
 }
@@ -218,10 +275,15 @@ void VstProcessChannel::rebuildConnectedOutputs()
             add(postSplitter_->getSendPatcher(i));
         }
     }
-    if (outputSplitter_) {
-        for (int32_t i = 0; i < outputSplitter_->getSendCount(); ++i)
-            add(outputSplitter_->getSendPatcher(i));
-    }
+    // The direct outputs; the record tap's and the post listen patcher's sends follow them on
+    // the output splitter but come last in the list.
+    const int32_t directOutputs =
+        outputSplitter_ ? outputSplitter_->getSendCount() - (hasListen_ ? 1 : 0) - (hasRecordTap_ ? 1 : 0) : 0;
+    for (int32_t i = 0; i < directOutputs; ++i)
+        add(outputSplitter_->getSendPatcher(i));
+    add(preListenPatcher_);
+    add(postListenPatcher_);
+    add(recordTapPatcher_);
     connectedOutputs_.swap(list);
 }
 
@@ -271,6 +333,295 @@ void VstProcessChannel::setVolume(float volume)
 {
     if (preSplitter_)
         preSplitter_->targetVolume = volume;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Equaliser and the placing of links
+
+namespace {
+
+VstOpPatcher* asLink(VstOperator* op)
+{
+    return VstOpPatcher::isPatcher(op) ? static_cast<VstOpPatcher*>(op) : nullptr;
+}
+
+ASpeakerArrangement copyOf(const VstOpPatcher* link)
+{
+    ASpeakerArrangement copy;
+    if (link)
+        copy.assign(link->getArrangement());
+    return copy;
+}
+
+// Every input route of the link whose peer is from: it keeps its place with to as peer when it
+// comes from bus 0 and against has its speaker, else it goes.
+void repointInputRoutes(VstOpPatcher* link, VstOperator* from, VstOperator* to, const ASpeakerArrangement& against)
+{
+    const ASpeakerArrangement own = copyOf(link);
+    for (int32_t i = 0; i < own.countSpeakers(); ++i) {
+        VstOpPatcher::RouteList* routes = link->getInputRoutes(own.getSpeakerType(i));
+        if (!routes)
+            continue;
+        for (auto route = routes->begin(); route != routes->end();) {
+            if ((*route)->getPeer() != from) {
+                ++route;
+            } else if ((*route)->getPeerBus() == 0 && against.hasSpeaker((*route)->getPeerSpeakerType())) {
+                (*route)->set(to, 0, (*route)->getPeerSpeakerType());
+                ++route;
+            } else {
+                route = routes->erase(route);
+            }
+        }
+    }
+}
+
+// Appends the routes to the link's output routes of the speaker.
+void addOutputRoutes(VstOpPatcher* link, int32_t speaker, const VstOpPatcher::RouteList& routes)
+{
+    for (const IPtr<VstSpeakerConnection>& route : routes)
+        link->addOutputRoute(speaker, route->getPeer(), route->getPeerBus(), route->getPeerSpeakerType());
+}
+
+// The link takes arrangement and its routes follow it from the one it had.
+void refreshLink(VstOpPatcher* link, const ASpeakerArrangement& arrangement, const ASpeakerArrangement& oldPrevious)
+{
+    if (!link)
+        return;
+    const ASpeakerArrangement old = copyOf(link);
+    link->setArrangement(&arrangement, true);
+    link->autoRoute(&oldPrevious, &old, true);
+    link->rebuild();
+    link->changed(kMsgChanged);
+}
+
+} // namespace
+
+VstOpPatcher* VstProcessChannel::getInsertAnchor() const
+{
+    return eqPatcher_ && eqPosition_ == 0 ? eqPatcher_ : inputSplitterPatcher_;
+}
+
+VstOpPatcher* VstProcessChannel::insertAnchorFor(int32_t index) const
+{
+    if (!inserts_ || !inputSplitterPatcher_)
+        return nullptr;
+    const bool preFader = index < preFaderInsertCount_;
+    VstOpPatcher* anchor = preFader ? getInsertAnchor() : preSplitterPatcher_;
+    const int32_t end = std::min(index, inserts_->countSlots());
+    for (int32_t j = preFader ? 0 : preFaderInsertCount_; j < end; ++j) {
+        ASlot* slot = inserts_->getSlot(j);
+        VstOpPatcher* patcher = slot ? slot->getPatcher() : nullptr;
+        if (patcher && patcher->getOperator())
+            anchor = patcher;
+        if (eqPatcher_ && j + 1 == eqPosition_)
+            anchor = eqPatcher_;
+    }
+    return anchor;
+}
+
+void VstProcessChannel::setEq(VstOperator* eqOperator)
+{
+    if (!inputSplitter_ || (!eqOperator && !eqPatcher_))
+        return;
+    VstOpPatcher* anchor = nullptr;
+    if (eqOperator && !eqPatcher_) {
+        anchor = insertAnchorFor(eqPosition_);
+        if (anchor == preSplitterPatcher_ && eqPosition_ <= preFaderInsertCount_)
+            anchor = asLink(anchor->getPrevious());
+        // Without a place in the chain the equaliser would hang unlinked and never run.
+        if (!anchor)
+            return;
+    }
+    if (!suspendForChange())
+        return;
+    if (anchor) {
+        eqPatcher_ = new VstOpPatcher("eq patcher");
+        addChild(eqPatcher_);
+        movePatcher(eqPatcher_, anchor, asLink(anchor->getNext()), false);
+        eqPatcher_->changed(kMsgChanged);
+    }
+    if (eqOperator) {
+        eqPatcher_->setOperator(eqOperator, false, true);
+    } else {
+        dropLink(eqPatcher_);
+    }
+    // The equaliser's buffers come from the unit's pool like every operator's of the chain.
+    prepareBuffers();
+    resumeAfterChange();
+}
+
+void VstProcessChannel::setEqPosition(int32_t index)
+{
+    if (!eqPatcher_ || index == eqPosition_ || index < 0 || index > inserts_->countSlots())
+        return;
+    VstOpPatcher* anchor = insertAnchorFor(index);
+    // Behind the fader, with no plug-in before it, the equaliser follows the pre splitter
+    // patcher itself; only the last pre-fader place is before it.
+    if (anchor == preSplitterPatcher_ && index <= preFaderInsertCount_)
+        anchor = asLink(anchor->getPrevious());
+    if (!suspendForChange())
+        return;
+    movePatcher(eqPatcher_, anchor, anchor ? asLink(anchor->getNext()) : nullptr, eqPosition_ < index);
+    eqPatcher_->changed(kMsgChanged);
+    eqPosition_ = index;
+    prepareBuffers();
+    if (eqPatcher_->getLatencySamples() <= 0)
+        propagateOffsets();
+    else
+        requestReplan();
+    resumeAfterChange();
+}
+
+void VstProcessChannel::movePatcher(VstOpPatcher* patcher, VstOpPatcher* previous, VstOpPatcher* next, bool keepInput)
+{
+    if (!patcher || !previous || patcher == previous || patcher == next || patcher->getPrevious() == previous)
+        return;
+    VstOpPatcher* oldPrevious = asLink(patcher->getPrevious());
+    VstOpPatcher* oldNext = asLink(patcher->getNext());
+
+    // 1. The arrangements before the move, and the patcher's output routes set aside.
+    const ASpeakerArrangement a = copyOf(previous);
+    const ASpeakerArrangement b = copyOf(patcher);
+    std::vector<VstOpPatcher::RouteList> aside(static_cast<size_t>(b.countSpeakers()));
+    for (int32_t i = 0; i < b.countSpeakers(); ++i) {
+        if (VstOpPatcher::RouteList* routes = patcher->getOutputRoutes(b.getSpeakerType(i))) {
+            aside[static_cast<size_t>(i)] = *routes;
+            routes->clear();
+        }
+    }
+    // 2. Out of the old place.
+    const ASpeakerArrangement d = copyOf(oldPrevious);
+    if (oldPrevious)
+        oldPrevious->setNext(nullptr);
+    const ASpeakerArrangement c = copyOf(oldNext);
+    if (oldNext)
+        oldNext->setPrevious(nullptr);
+    // 3. Into the new one.
+    patcher->setPrevious(previous);
+    previous->setNext(patcher);
+    patcher->setNext(next);
+    const ASpeakerArrangement e = copyOf(next);
+    if (next)
+        next->setPrevious(patcher);
+    // 4. The patcher carries the previous link's arrangement and passes its routes on.
+    patcher->setArrangement(&a, false);
+    const ASpeakerArrangement r = copyOf(patcher);
+    for (int32_t i = 0; i < a.countSpeakers(); ++i) {
+        const int32_t speaker = a.getSpeakerType(i);
+        if (VstOpPatcher::RouteList* routes = previous->getOutputRoutes(speaker)) {
+            addOutputRoutes(patcher, speaker, *routes);
+            routes->clear();
+        }
+    }
+    // 5. What entered the patcher from its old previous link now enters it from the new one.
+    if (oldPrevious) {
+        for (int32_t i = 0; i < d.countSpeakers(); ++i) {
+            const int32_t speaker = d.getSpeakerType(i);
+            VstOpPatcher::RouteList* routes = oldPrevious->getOutputRoutes(speaker);
+            if (!routes)
+                continue;
+            if (a.hasSpeaker(speaker))
+                addOutputRoutes(previous, speaker, *routes);
+            routes->clear();
+        }
+        repointInputRoutes(patcher, oldPrevious, previous, a);
+    }
+    // 6.
+    patcher->autoRoute(&d, &b, true);
+    // 7. The next link now reads the patcher.
+    if (next) {
+        next->setArrangement(&r, false);
+        repointInputRoutes(next, previous, patcher, r);
+        next->autoRoute(&a, &e, true);
+    }
+    // 8. The old neighbours close the gap.
+    ASpeakerArrangement f;
+    if (oldPrevious) {
+        oldPrevious->setNext(oldNext);
+        if (!keepInput) {
+            oldPrevious->setArrangement(&r, false);
+            if (VstOpPatcher* before = asLink(oldPrevious->getPrevious())) {
+                const ASpeakerArrangement beforeArrangement = copyOf(before);
+                oldPrevious->autoRoute(&beforeArrangement, &d, true);
+            }
+        }
+        f.assign(oldPrevious->getArrangement());
+        for (int32_t i = 0; i < b.countSpeakers(); ++i) {
+            const int32_t speaker = b.getSpeakerType(i);
+            if (f.hasSpeaker(speaker))
+                addOutputRoutes(oldPrevious, speaker, aside[static_cast<size_t>(i)]);
+        }
+    }
+    // 9.
+    if (oldNext) {
+        oldNext->setPrevious(oldPrevious);
+        if (keepInput) {
+            oldNext->setArrangement(&d, false);
+            oldNext->autoRoute(&d, &c, true);
+        }
+        const ASpeakerArrangement g = copyOf(oldNext);
+        repointInputRoutes(oldNext, patcher, oldPrevious, f);
+        oldNext->rebuild();
+        refreshLink(asLink(oldNext->getNext()), g, c);
+        oldNext->changed(kMsgChanged);
+    }
+    // 10.
+    if (next) {
+        next->rebuild();
+        refreshLink(asLink(next->getNext()), copyOf(next), e);
+        next->changed(kMsgChanged);
+    }
+    // 11.
+    patcher->rebuild();
+}
+
+void VstProcessChannel::removePatcher(VstOpPatcher* patcher)
+{
+    if (!patcher)
+        return;
+    if (VstOpPatcher* previous = asLink(patcher->getPrevious())) {
+        const ASpeakerArrangement pa = copyOf(previous);
+        const ASpeakerArrangement own = copyOf(patcher);
+        for (int32_t i = 0; i < pa.countSpeakers(); ++i) {
+            const int32_t speaker = pa.getSpeakerType(i);
+            VstOpPatcher::RouteList* routes = previous->getOutputRoutes(speaker);
+            if (!routes)
+                continue;
+            routes->clear();
+            if (own.hasSpeaker(speaker))
+                if (VstOpPatcher::RouteList* carried = patcher->getOutputRoutes(speaker))
+                    addOutputRoutes(previous, speaker, *carried);
+        }
+        VstOpPatcher* next = asLink(patcher->getNext());
+        previous->setNext(next);
+        if (next) {
+            const ASpeakerArrangement nc = copyOf(next);
+            next->setPrevious(previous);
+            next->setArrangement(&pa, true);
+            repointInputRoutes(next, patcher, previous, pa);
+            next->autoRoute(&pa, &nc, true);
+            next->rebuild();
+            next->changed(kMsgChanged);
+        }
+    }
+    patcher->detach();
+    patcher->changed(kMsgChanged);
+}
+
+void VstProcessChannel::dropLink(VstOpPatcher*& link)
+{
+    if (!link)
+        return;
+    removePatcher(link);
+    removeChild(link);
+    link->release();
+    link = nullptr;
+}
+
+void VstProcessChannel::requestReplan()
+{
+    if (VstProcessRoot* root = getRoot())
+        root->requestRebuild();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -491,6 +842,10 @@ void VstProcessChannel::computeLatency(int32_t& value, VstOpOutputPatcher* outpu
     value = 0;
     if (latencyIgnored_ || !inputSplitter_)
         return;
+    if (output && output == preListenPatcher_) {
+        value = inputSplitter_->getLatencySamples() + inputSplitter_->getSendLatency(0);
+        return;
+    }
     // The host link of a send's output patcher: the walk stops before it and adds the send.
     VstOperator* host = nullptr;
     VstOpChannelSplitter* hostSplitter = nullptr;

@@ -11,9 +11,12 @@
 
 namespace vorn {
 
+class ASendSlot;
+class ASlotFolder;
 class GPreferenceManager;
 class VSTChannel;
 class VstOpBus;
+class VstOpChannelSplitter;
 class VstOpChannelVolumeSplitter;
 class VstOpChannelVuSplitter;
 class VstOpChannelVuVolumeSplitter;
@@ -49,6 +52,15 @@ public:
     // pre and post splitters feed, outputCount the number of direct outputs of the output
     // splitter. The panner (or null) becomes the main output patcher's operator.
     VstProcessChannel(VSTChannel* mixerChannel, int32_t sendCount, VstOperator* panner, int32_t outputCount);
+    // The chain of a mixer channel with its folders (each may be null; the unit holds a
+    // reference to each and is a dependent of every slot they hold when it is made): one pre and
+    // post splitter send per send and foldback slot, one output splitter send per direct output,
+    // one more for the record tap and one more for listen, which also gives the input splitter
+    // its one send. The equaliser operator (or null) goes into the "eq patcher" before the first
+    // post-fader insert.
+    VstProcessChannel(VSTChannel* mixerChannel, ASlotFolder* inserts, ASlotFolder* sends, VstOperator* eqOperator,
+                      VstOperator* panner, bool hasListen, bool hasRecordTap, ASlotFolder* outputs,
+                      ASlotFolder* foldbacks);
     VstProcessChannel(const VstProcessChannel&) = delete;
 
     // A channel is not copied: its chain belongs to it alone. Null.
@@ -78,7 +90,7 @@ public:
     void setOutputBus(VstOpBus* bus);
     VstOpBus* getOutputBus() const;
     // 0 off, 1 input splitter, 2 post splitter, 3 output splitter; others are ignored.
-    void setMeterPosition(int32_t position);
+    virtual void setMeterPosition(int32_t position);
     int32_t getMeterPosition() const { return meterPosition_; }
     // The time offset of the metering splitter in seconds; 0 without meter.
     double getMeterTimeOffset() const;
@@ -90,8 +102,10 @@ public:
     void setLatencyIgnored(bool ignored) { latencyIgnored_ = ignored; }
     // Re-computes whether the channel may sleep and how many silent blocks its tail lasts: the
     // splitters' send tails, the output delay and the chain's own latency.
-    void updateTail();
-    // The output patchers with a destination, main output first.
+    virtual void updateTail();
+    // The output patchers with a destination, main output first, then the sends and foldbacks
+    // (pre splitter before post splitter for each), the direct outputs, the listen taps and the
+    // record tap.
     void rebuildConnectedOutputs();
     // Gives every operator of the chain its time offset from the accumulated latency.
     void propagateOffsets();
@@ -99,6 +113,67 @@ public:
 
     // The fader (the pre splitter's volume), written between blocks.
     void setVolume(float volume);
+
+    // The equaliser operator (not owned) in the "eq patcher", or none: the patcher is made,
+    // placed at the equaliser position and given the operator, or taken out with it. The unit is
+    // held for the change; when it stays busy, or there is no insert folder to place it by, the
+    // change is skipped.
+    void setEq(VstOperator* eqOperator);
+    // Moves the eq patcher before the insert slot of that index (0 to the number of slots);
+    // nothing without eq patcher, for another index, or when the unit stays busy.
+    void setEqPosition(int32_t index);
+    int32_t getEqPosition() const { return eqPosition_; }
+    VstOpPatcher* getEqPatcher() const { return eqPatcher_; }
+    int32_t getPreFaderInsertCount() const { return preFaderInsertCount_; }
+    // The link the first pre-fader insert follows: the eq patcher at position 0, else the input
+    // splitter patcher.
+    virtual VstOpPatcher* getInsertAnchor() const;
+    // The link behind which the insert of that index belongs; null without insert folder.
+    VstOpPatcher* insertAnchorFor(int32_t index) const;
+    // Relinks the patcher between previous and next, carrying its routes and its neighbours'
+    // along; nothing when patcher or previous is missing, or the patcher is previous or next or
+    // already follows previous. Control thread, unit held.
+    void movePatcher(VstOpPatcher* patcher, VstOpPatcher* previous, VstOpPatcher* next, bool keepInput);
+    // Joins the patcher's neighbours and empties the patcher (it stays a child).
+    void removePatcher(VstOpPatcher* patcher);
+
+    // Sends, foldbacks, direct outputs and the listen and record taps. Routing changes (connect,
+    // listen target) stop the root and restart it; the others hold the unit. GUI thread.
+    void connectSend(ASendSlot* slot);
+    void connectDirectOutput(ASendSlot* slot);
+    void setSendTarget(ASendSlot* slot);
+    void setDirectOutputTarget(ASendSlot* slot);
+    void switchSendPrePost(ASendSlot* slot);
+    void setSendEnabled(ASendSlot* slot, bool on);
+    void setSendLevel(ASendSlot* slot);
+    void setListenTarget(VstOpBus* bus);
+    // The operators (not owned, each may be null) of the pre and post listen patchers.
+    void setListenEffects(VstOperator* preEffect, VstOperator* postEffect);
+    void setListenEnabled(bool on);
+    void setListenPreFader(bool pre);
+    void setRecordTapEnabled(bool on);
+    // With a record tap: the tap's "record tap patcher" feeds the bus (none takes it down),
+    // switched off until setRecordTapEnabled.
+    void setRecordTapTarget(VstOpBus* bus);
+    VstOpOutputPatcher* getRecordTapPatcher() const { return recordTapPatcher_; }
+    // The bus of send (foldback) index on whichever splitter carries it; none when unconnected.
+    VstOpBus* getSendTarget(int32_t index) const;
+    VstOpBus* getFoldbackTarget(int32_t index) const;
+    VstOpBus* getPostListenTarget() const;
+    // The slot's send index on the pre and post splitters: its index, for a foldback after the
+    // sends; -1 for a slot of neither folder.
+    int32_t sendIndex(const ASendSlot* slot) const;
+    // Links (on) or unlinks the solo of the mixer channels that a send's bus feeds with this
+    // channel's; only for a send slot (not a foldback or direct output) whose bus is a group,
+    // effect or output channel's bus, and only with a mixer channel.
+    void updateSoloFeeds(ASendSlot* slot, bool on);
+    bool hasListen() const { return hasListen_; }
+    bool isListenPreFader() const { return listenPreFader_; }
+    VstOpOutputPatcher* getPreListenPatcher() const { return preListenPatcher_; }
+    VstOpOutputPatcher* getPostListenPatcher() const { return postListenPatcher_; }
+
+    // The slot notifications: 1000 to 1005 of send, foldback and direct-output slots.
+    void onChanged(CmObject* changedObject, int32_t message) override;
 
     bool isSleeping() const { return sleeping_; }
     bool isAlwaysProcessing() const { return alwaysProcess_; }
@@ -130,6 +205,21 @@ protected:
     void sleep();
     // The links after the input splitter patcher, in chain order.
     VstOperator* firstLinkAfterInput() const;
+    // The skeleton: splitters with their send counts, the chain, the panner, the meter.
+    void buildChain(int32_t sendCount, int32_t outputCount, VstOperator* panner);
+    void watchSlots(bool on);
+    bool isDirectOutput(const ASendSlot* slot) const;
+    bool isSendOrFoldback(const ASendSlot* slot) const;
+    int32_t countFolder(const ASlotFolder* folder) const;
+    // The splitter a send or foldback slot belongs on: pre splitter before the fader.
+    VstOpChannelSplitter* splitterFor(const ASendSlot* slot) const;
+    // The latency up to an output patcher; 0 for none.
+    int32_t latencyUpTo(VstOpOutputPatcher* patcher);
+    // Gives the output patcher its destination's input operator, the old one disabled.
+    void replaceOutputOperator(VstOpOutputPatcher* patcher, VstOperator* op);
+    void requestReplan();
+    // Takes the link out of the chain and the children, releases it and forgets it.
+    void dropLink(VstOpPatcher*& link);
 
     static constexpr int32_t kLatencyUnknown = -1;
 
@@ -150,9 +240,23 @@ protected:
     VstOpPatcher* postSplitterPatcher_ = nullptr;
     VstOpChannelVuSplitter* outputSplitter_ = nullptr;
     VstOpOutputSplitterPatcher* mainOutputPatcher_ = nullptr;
+    VstOpPatcher* eqPatcher_ = nullptr;
+    VstOpOutputPatcher* preListenPatcher_ = nullptr;
+    VstOpOutputPatcher* postListenPatcher_ = nullptr;
+    VstOpOutputPatcher* recordTapPatcher_ = nullptr;
+    // Held while the unit watches their slots: it stops watching them when it goes.
+    IPtr<ASlotFolder> inserts_;
+    IPtr<ASlotFolder> sends_;
+    IPtr<ASlotFolder> outputs_;
+    IPtr<ASlotFolder> foldbacks_;
+    int32_t preFaderInsertCount_ = 0;
+    int32_t eqPosition_ = 0;
     bool alwaysProcess_ = true;
     bool sleeping_ = true;
     bool latencyIgnored_ = false;
+    bool hasListen_ = false;
+    bool listenPreFader_ = false;
+    bool hasRecordTap_ = false;
 
     static std::atomic<bool> silenceFlagsActive_;
 };

@@ -4,6 +4,7 @@
 #include "vstprocessor/vstprocesschannel.h"
 
 #include "vstmixer/vstchannel.h"
+#include "vstprocessor/tests/channelgraphfixture.h"
 #include "vstprocessor/tests/graphtestunits.h"
 #include "vstprocessor/tests/realtimeallocationguard.h"
 #include "vstprocessor/vstopbus.h"
@@ -37,137 +38,18 @@ namespace {
 using testing::RealtimeAllocationGuard;
 using testing::TestRoot;
 
-constexpr int32_t kFrames = 64;
-constexpr double kRate = 48000.0;
+constexpr int32_t kFrames = testing::kChannelFrames;
+constexpr double kRate = testing::kChannelRate;
 
-float sineSample(int64_t frame, int32_t seed)
-{
-    return static_cast<float>(0.5 * std::sin(2.0 * M_PI * double(frame % 96) / 96.0 + seed));
-}
-
+using testing::impulse;
 using testing::SampleSource;
+using testing::sine;
+using testing::sineSample;
 
-IPtr<SampleSource> sine(int32_t seed)
+using testing::LatentPanner;
+
+class VstProcessChannelTest : public testing::ChannelGraphTest
 {
-    return IPtr<SampleSource>::adopt(
-        new SampleSource([seed](int64_t frame, int32_t c) { return sineSample(frame, seed + c); }));
-}
-
-// One impulse of 1.0 at the frame in both channels.
-IPtr<SampleSource> impulse(int64_t at)
-{
-    return IPtr<SampleSource>::adopt(new SampleSource([at](int64_t frame, int32_t) { return frame == at ? 1.0f : 0.0f; }));
-}
-
-// An operator that reports a latency and passes its input on unchanged.
-class LatentPanner : public VstOperator
-{
-public:
-    explicit LatentPanner(int32_t latency) : latency_(latency)
-    {
-        ASpeakerArrangement stereo(ASpeakerArrangement::kStereo);
-        setInputArrangement(0, &stereo);
-        setOutputArrangement(0, &stereo);
-    }
-    int32_t getLatencySamples() override { return latency_; }
-
-private:
-    int32_t latency_;
-};
-
-class VstProcessChannelTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(VstProcessRoot::allocateSharedBuffers(kFrames));
-        installOptAudioprimitives();
-        installOptChannelSplitter();
-        root_ = IPtr<TestRoot>::adopt(new TestRoot());
-        root_->setSampleRate(kRate);
-        root_->setBlockSize(kFrames, VstProcessRoot::computeRampFrames(kFrames, kRate));
-        output_ = IPtr<VstProcessBus>::adopt(new VstProcessBus("output"));
-        auto bus = IPtr<VstOpBus>::adopt(new VstOpBus("Stereo Out"));
-        ASpeakerArrangement stereo(ASpeakerArrangement::kStereo);
-        bus->setArrangements(&stereo, &stereo);
-        output_->setOperator(bus);
-    }
-    void TearDown() override
-    {
-        root_->stopProcessing();
-        channels_.clear();
-        sources_.clear();
-        output_ = nullptr;
-        root_ = nullptr;
-        releaseOptChannelSplitter();
-        releaseOptAudioprimitives();
-        VstProcessRoot::releaseSharedBuffers();
-    }
-
-    VstProcessChannel* addChannel(int32_t seed, float volume = 1.0f, VstOperator* panner = nullptr)
-    {
-        return addChannelFrom(sine(seed), panner, outputBus(), volume);
-    }
-    VstProcessChannel* addChannelFrom(const IPtr<SampleSource>& source, VstOperator* panner, VstOpBus* destination,
-                                      float volume = 1.0f)
-    {
-        auto channel = IPtr<VstProcessChannel>::adopt(new VstProcessChannel(nullptr, 0, panner, 0));
-        root_->addChild(channel);
-        channel->setSource(source);
-        channel->setOutputBus(destination);
-        channel->setVolume(volume);
-        sources_.push_back(source);
-        channels_.push_back(channel);
-        return channel;
-    }
-
-    // The output bus's left channel over the blocks.
-    std::vector<float> renderLeft(int64_t blocks)
-    {
-        std::vector<float> heard;
-        for (int64_t b = 0; b < blocks; ++b) {
-            EXPECT_TRUE(runBlock(b));
-            const float* left = outputBus()->getOutputs(0)[0];
-            heard.insert(heard.end(), left, left + kFrames);
-        }
-        return heard;
-    }
-
-    void startGraph(const std::vector<int32_t>& workers = {})
-    {
-        if (!root_->hasChild(output_))
-            root_->addChild(output_);
-        root_->createWorkers(workers);
-        root_->requestRestart();
-        root_->processPendingRestarts();
-        ASSERT_FALSE(root_->isStopped());
-    }
-
-    // One block, with the block's allocations on the processing threads counted; true when
-    // every worker came round within the limit.
-    bool runBlock(int64_t block)
-    {
-        {
-            RealtimeAllocationGuard guard;
-            root_->processBuffer(0, block * kFrames);
-        }
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        for (int32_t w = 0; w < root_->countWorkers(); ++w) {
-            while (root_->getWorker(w)->getSlot() != root_->getRingSlot()) {
-                if (std::chrono::steady_clock::now() > limit)
-                    return false;
-                std::this_thread::yield();
-            }
-        }
-        return true;
-    }
-
-    VstOpBus* outputBus() const { return static_cast<VstOpBus*>(output_->getOperator()); }
-
-    IPtr<TestRoot> root_;
-    IPtr<VstProcessBus> output_;
-    std::vector<IPtr<SampleSource>> sources_;
-    std::vector<IPtr<VstProcessChannel>> channels_;
 };
 
 TEST_F(VstProcessChannelTest, BuildsTheChainFromTheSourceToTheOutputBus)
@@ -317,37 +199,7 @@ TEST_F(VstProcessChannelTest, LatencyCoversTheChainAndOffsetsFollowIt)
     EXPECT_EQ(channel->getMainOutputPatcher()->getTimeOffsetSamples(), 0);
 }
 
-// A panner that delays its input by its latency, as a plug-in with that latency does.
-class DelayingPanner : public LatentPanner
-{
-public:
-    explicit DelayingPanner(int32_t latency)
-        : LatentPanner(latency), latency_(latency), lines_(2, std::vector<float>(size_t(latency) + 4096, 0.0f))
-    {
-    }
-    bool process() override
-    {
-        float* const* in = getInputs(0);
-        float* const* out = getOutputs(0);
-        if (!in || !out)
-            return false;
-        for (int32_t c = 0; c < 2; ++c) {
-            std::vector<float>& line = lines_[size_t(c)];
-            for (int32_t i = 0; i < blockFrames_; ++i) {
-                line[size_t((written_ + i) % int64_t(line.size()))] = in[c][i];
-                const int64_t from = written_ + i - latency_;
-                out[c][i] = from < 0 ? 0.0f : line[size_t(from % int64_t(line.size()))];
-            }
-        }
-        written_ += blockFrames_;
-        return true;
-    }
-
-private:
-    int32_t latency_;
-    int64_t written_ = 0;
-    std::vector<std::vector<float>> lines_;
-};
+using testing::DelayingPanner;
 
 TEST_F(VstProcessChannelTest, PathsWithDifferentLatenciesReachTheBusAlignedToTheSample)
 {
@@ -437,13 +289,7 @@ TEST_F(VstProcessChannelTest, WorkersRenderTheSameBitsWithoutAllocating)
         return heard;
     };
     const std::vector<float> single = render({});
-    const unsigned processors = std::thread::hardware_concurrency();
-    std::vector<int32_t> workers;
-    for (int32_t p = 1; p < 4 && p < static_cast<int32_t>(processors); ++p)
-        workers.push_back(p);
-    if (workers.empty())
-        workers.push_back(0);
-    const std::vector<float> spread = render(workers);
+    const std::vector<float> spread = render(someWorkers());
     ASSERT_EQ(single.size(), spread.size());
     for (size_t i = 0; i < single.size(); ++i)
         ASSERT_EQ(single[i], spread[i]) << "sample " << i;

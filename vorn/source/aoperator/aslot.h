@@ -1,0 +1,127 @@
+// ASlot, ASendSlot and ASlotFolder: the slots of a mixer channel in their folders, as the channel's
+// processing unit sees them (send, direct-output and foldback slots; insert folders with their
+// pre-fader count).
+#pragma once
+
+#include "base/fobject.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace vorn {
+
+class ASlotFolder;
+class VstOpBus;
+class VstOpOutputPatcher;
+class VstOpPatcher;
+class VstOperator;
+class VstProcessUnit;
+
+// A slot of a channel. The folder that holds it is not counted. GUI thread.
+class ASlot : public CmObject
+{
+public:
+    VORN_DECLARE_TYPE(ASlot, CmObject)
+
+    ASlot() = default;
+    ASlot(const ASlot&) = delete;
+
+    ASlotFolder* getFolder() const { return folder_; }
+    // The slot's place in its folder; -1 outside a folder.
+    int32_t getIndex() const;
+    // The patcher the slot owns, through which its processing joins the channel's chain; null
+    // when it has none.
+    virtual VstOpPatcher* getPatcher() const { return nullptr; }
+
+protected:
+    friend class ASlotFolder;
+    ~ASlot() override = default;
+
+    ASlotFolder* folder_ = nullptr;
+};
+
+// A send, direct-output or foldback slot. It owns an output patcher that carries its signal to the
+// destination bus, and announces its changes to its dependents (the channel unit it feeds) by
+// message number. The channel unit it feeds is not counted.
+class ASendSlot : public ASlot
+{
+public:
+    VORN_DECLARE_TYPE(ASendSlot, ASlot)
+
+    // Messages announced on a change.
+    static constexpr int32_t kMsgDestinationChanged = 1000;
+    static constexpr int32_t kMsgDestinationOperatorChanged = 1001;
+    static constexpr int32_t kMsgPrePostChanged = 1002;
+    static constexpr int32_t kMsgSwitchedOn = 1003;
+    static constexpr int32_t kMsgSwitchedOff = 1004;
+    static constexpr int32_t kMsgLevelChanged = 1005;
+
+    // Off, post-fader, level 1, no destination.
+    ASendSlot();
+
+    VstOpPatcher* getPatcher() const override;
+    VstOpOutputPatcher* getOutputPatcher() const { return patcher_; }
+
+    bool isOn() const { return on_; }
+    bool isPreFader() const { return preFader_; }
+    float getLevel() const { return level_; }
+    // The bus the slot feeds (not counted), or none.
+    VstOpBus* getDestination() const { return destination_; }
+    // The destination's input operator (not counted), or none.
+    VstOperator* getDestinationOperator() const { return destinationOperator_; }
+
+    // Each announces its message when the value changed.
+    void setOn(bool on);
+    void setPreFader(bool preFader);
+    void setLevel(float level);
+    void setDestination(VstOpBus* bus);
+    void setDestinationOperator(VstOperator* op);
+
+    // The channel unit the slot's patcher is linked into; set and cleared by that unit.
+    VstProcessUnit* getChannelUnit() const { return channelUnit_; }
+    void setChannelUnit(VstProcessUnit* unit) { channelUnit_ = unit; }
+
+protected:
+    ~ASendSlot() override;
+
+private:
+    VstOpOutputPatcher* patcher_;
+    VstOpBus* destination_ = nullptr;
+    VstOperator* destinationOperator_ = nullptr;
+    VstProcessUnit* channelUnit_ = nullptr;
+    float level_ = 1.0f;
+    bool on_ = false;
+    bool preFader_ = false;
+};
+
+// The slots of one kind of a channel, in order; the folder holds one reference to each slot. The
+// insert folder also knows how many of its slots sit before the fader. GUI thread.
+class ASlotFolder : public CmObject
+{
+public:
+    VORN_DECLARE_TYPE(ASlotFolder, CmObject)
+
+    ASlotFolder() = default;
+    ASlotFolder(const ASlotFolder&) = delete;
+
+    int32_t countSlots() const { return static_cast<int32_t>(slots_.size()); }
+    // Null outside the range.
+    ASlot* getSlot(int32_t index) const;
+    // -1 when the folder does not hold the slot.
+    int32_t indexOfSlot(const ASlot* slot) const;
+    // Takes a reference; a slot of another folder, or none, is refused (false).
+    bool addSlot(ASlot* slot);
+
+    int32_t getPreFaderCount() const { return preFaderCount_; }
+    // Held between 0 and the number of slots.
+    void setPreFaderCount(int32_t count);
+
+protected:
+    ~ASlotFolder() override;
+
+private:
+    std::vector<ASlot*> slots_;
+    int32_t preFaderCount_ = 0;
+};
+
+} // namespace vorn

@@ -1,0 +1,216 @@
+// A fixture for tests of channel units: a root at 48 kHz in blocks of 64 frames, a stereo output
+// bus unit, channels fed by sample sources, and blocks run with the processing threads'
+// allocations counted.
+#pragma once
+
+#include "vstprocessor/tests/graphtestunits.h"
+#include "vstprocessor/tests/realtimeallocationguard.h"
+#include "vstprocessor/vstopbus.h"
+#include "vstprocessor/vstprocessbus.h"
+#include "vstprocessor/vstprocesschannel.h"
+#include "vstprocessor/vstprocessroot.h"
+#include "vstprocessor/vstrealtimethread.h"
+
+#include "audio/primitives/optaudiodsp.h"
+#include "audio/primitives/optaudioprimitives.h"
+#include "audio/primitives/optchannelsplitter.h"
+#include "audio/speakers/aspeakerarrangement.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <thread>
+#include <vector>
+
+namespace vorn::testing {
+
+constexpr int32_t kChannelFrames = 64;
+constexpr double kChannelRate = 48000.0;
+
+inline float sineSample(int64_t frame, int32_t seed)
+{
+    return static_cast<float>(0.5 * std::sin(2.0 * M_PI * double(frame % 96) / 96.0 + seed));
+}
+
+inline IPtr<SampleSource> sine(int32_t seed)
+{
+    return IPtr<SampleSource>::adopt(
+        new SampleSource([seed](int64_t frame, int32_t c) { return sineSample(frame, seed + c); }));
+}
+
+// One impulse of 1.0 at the frame in both channels.
+inline IPtr<SampleSource> impulse(int64_t at)
+{
+    return IPtr<SampleSource>::adopt(new SampleSource([at](int64_t frame, int32_t) { return frame == at ? 1.0f : 0.0f; }));
+}
+
+inline IPtr<VstOpBus> stereoBus(const char* name)
+{
+    auto bus = IPtr<VstOpBus>::adopt(new VstOpBus(name));
+    ASpeakerArrangement stereo(ASpeakerArrangement::kStereo);
+    bus->setArrangements(&stereo, &stereo);
+    return bus;
+}
+
+// An operator that reports a latency and passes its input on unchanged.
+class LatentPanner : public VstOperator
+{
+public:
+    explicit LatentPanner(int32_t latency) : latency_(latency)
+    {
+        ASpeakerArrangement stereo(ASpeakerArrangement::kStereo);
+        setInputArrangement(0, &stereo);
+        setOutputArrangement(0, &stereo);
+    }
+    int32_t getLatencySamples() override { return latency_; }
+
+private:
+    int32_t latency_;
+};
+
+// A panner that delays its input by its latency, as a plug-in with that latency does.
+class DelayingPanner : public LatentPanner
+{
+public:
+    explicit DelayingPanner(int32_t latency)
+        : LatentPanner(latency), latency_(latency), lines_(2, std::vector<float>(size_t(latency) + 4096, 0.0f))
+    {
+    }
+    bool process() override
+    {
+        float* const* in = getInputs(0);
+        float* const* out = getOutputs(0);
+        if (!in || !out)
+            return false;
+        for (int32_t c = 0; c < 2; ++c) {
+            std::vector<float>& line = lines_[size_t(c)];
+            for (int32_t i = 0; i < blockFrames_; ++i) {
+                line[size_t((written_ + i) % int64_t(line.size()))] = in[c][i];
+                const int64_t from = written_ + i - latency_;
+                out[c][i] = from < 0 ? 0.0f : line[size_t(from % int64_t(line.size()))];
+            }
+        }
+        written_ += blockFrames_;
+        return true;
+    }
+
+private:
+    int32_t latency_;
+    int64_t written_ = 0;
+    std::vector<std::vector<float>> lines_;
+};
+
+class ChannelGraphTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(VstProcessRoot::allocateSharedBuffers(kChannelFrames));
+        installOptAudioprimitives();
+        installOptChannelSplitter();
+        installOptAudioDSP();
+        root_ = IPtr<TestRoot>::adopt(new TestRoot());
+        root_->setSampleRate(kChannelRate);
+        root_->setBlockSize(kChannelFrames, VstProcessRoot::computeRampFrames(kChannelFrames, kChannelRate));
+        output_ = IPtr<VstProcessBus>::adopt(new VstProcessBus("output"));
+        output_->setOperator(stereoBus("Stereo Out"));
+    }
+    void TearDown() override
+    {
+        root_->stopProcessing();
+        channels_.clear();
+        sources_.clear();
+        output_ = nullptr;
+        root_ = nullptr;
+        releaseOptAudioDSP();
+        releaseOptChannelSplitter();
+        releaseOptAudioprimitives();
+        VstProcessRoot::releaseSharedBuffers();
+    }
+
+    VstProcessChannel* addChannel(int32_t seed, float volume = 1.0f, VstOperator* panner = nullptr)
+    {
+        return addChannelFrom(sine(seed), panner, outputBus(), volume);
+    }
+    VstProcessChannel* addChannelFrom(const IPtr<SampleSource>& source, VstOperator* panner, VstOpBus* destination,
+                                      float volume = 1.0f)
+    {
+        return adoptChannel(IPtr<VstProcessChannel>::adopt(new VstProcessChannel(nullptr, 0, panner, 0)), source,
+                            destination, volume);
+    }
+    // Puts the channel under the root, fed by the source, into the destination.
+    VstProcessChannel* adoptChannel(const IPtr<VstProcessChannel>& channel, const IPtr<SampleSource>& source,
+                                    VstOpBus* destination, float volume = 1.0f)
+    {
+        root_->addChild(channel);
+        channel->setSource(source);
+        channel->setOutputBus(destination);
+        channel->setVolume(volume);
+        sources_.push_back(source);
+        channels_.push_back(channel);
+        return channel;
+    }
+
+    // The output bus's left channel over the blocks.
+    std::vector<float> renderLeft(int64_t blocks)
+    {
+        std::vector<float> heard;
+        for (int64_t b = 0; b < blocks; ++b) {
+            EXPECT_TRUE(runBlock(b));
+            const float* left = outputBus()->getOutputs(0)[0];
+            heard.insert(heard.end(), left, left + kChannelFrames);
+        }
+        return heard;
+    }
+
+    void startGraph(const std::vector<int32_t>& workers = {})
+    {
+        if (!root_->hasChild(output_))
+            root_->addChild(output_);
+        root_->createWorkers(workers);
+        root_->requestRestart();
+        root_->processPendingRestarts();
+        ASSERT_FALSE(root_->isStopped());
+    }
+
+    // One block, with the block's allocations on the processing threads counted; true when
+    // every worker came round within the limit.
+    bool runBlock(int64_t block)
+    {
+        {
+            RealtimeAllocationGuard guard;
+            root_->processBuffer(0, block * kChannelFrames);
+        }
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        for (int32_t w = 0; w < root_->countWorkers(); ++w) {
+            while (root_->getWorker(w)->getSlot() != root_->getRingSlot()) {
+                if (std::chrono::steady_clock::now() > limit)
+                    return false;
+                std::this_thread::yield();
+            }
+        }
+        return true;
+    }
+
+    // The first up to three processors after the driver's, or processor 0 alone.
+    static std::vector<int32_t> someWorkers()
+    {
+        const unsigned processors = std::thread::hardware_concurrency();
+        std::vector<int32_t> workers;
+        for (int32_t p = 1; p < 4 && p < static_cast<int32_t>(processors); ++p)
+            workers.push_back(p);
+        if (workers.empty())
+            workers.push_back(0);
+        return workers;
+    }
+
+    VstOpBus* outputBus() const { return static_cast<VstOpBus*>(output_->getOperator()); }
+
+    IPtr<TestRoot> root_;
+    IPtr<VstProcessBus> output_;
+    std::vector<IPtr<SampleSource>> sources_;
+    std::vector<IPtr<VstProcessChannel>> channels_;
+};
+
+} // namespace vorn::testing

@@ -1,0 +1,570 @@
+// Tests of a channel's sends, foldbacks, direct outputs and listen and record taps: the splitter
+// sends they occupy, the signals that reach their busses before and after the fader, the slot
+// notifications that change them, and the same bits on workers without allocation.
+#include "vstprocessor/vstprocesschannel.h"
+
+#include "aoperator/aslot.h"
+#include "vstmixer/vstchannel.h"
+#include "vstmixer/vstmixerdevice.h"
+#include "vstprocessor/tests/channelgraphfixture.h"
+#include "vstprocessor/vstopchannelsplitter.h"
+#include "vstprocessor/vstopoutputpatcher.h"
+
+#include "base/updatehandler.h"
+#include "devices/psolohandler.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace vorn {
+namespace {
+
+using testing::kChannelFrames;
+using testing::RealtimeAllocationGuard;
+using testing::sine;
+using testing::sineSample;
+
+IPtr<ASlotFolder> sendFolder(int32_t slots)
+{
+    auto folder = IPtr<ASlotFolder>::adopt(new ASlotFolder());
+    for (int32_t i = 0; i < slots; ++i) {
+        auto slot = IPtr<ASendSlot>::adopt(new ASendSlot());
+        folder->addSlot(slot);
+    }
+    return folder;
+}
+
+// A bus that remembers whether a source delivered into its last block: its output holds the
+// previous block's samples when none did.
+class HeardBus : public VstOpBus
+{
+public:
+    VORN_DECLARE_TYPE(HeardBus, VstOpBus)
+
+    explicit HeardBus(const char* name) : VstOpBus(name)
+    {
+        ASpeakerArrangement stereo(ASpeakerArrangement::kStereo);
+        setArrangements(&stereo, &stereo);
+    }
+    bool process() override
+    {
+        delivered = VstOpBus::process();
+        return delivered;
+    }
+    bool delivered = false;
+};
+
+ASendSlot* slotOf(ASlotFolder* folder, int32_t index)
+{
+    return static_cast<ASendSlot*>(folder->getSlot(index));
+}
+
+class ChannelSendsTest : public testing::ChannelGraphTest
+{
+protected:
+    void SetUp() override
+    {
+        ChannelGraphTest::SetUp();
+        // Slot notifications reach the channel through the change hub.
+        UpdateHandler::instance(true);
+        ASSERT_NE(FObject::getUpdateHandler(), nullptr);
+    }
+    void TearDown() override
+    {
+        root_->stopProcessing();
+        for (const IPtr<VstProcessChannel>& channel : channels_)
+            channel->setOutputBus(nullptr);
+        channels_.clear();
+        busses_.clear();
+        ChannelGraphTest::TearDown();
+    }
+
+    // A channel of a sine with its folders, feeding the output bus; under the root.
+    VstProcessChannel* makeChannel(int32_t seed, int32_t sends, int32_t foldbacks, int32_t outputs, bool listen,
+                                   bool recordTap = false, float volume = 1.0f)
+    {
+        sends_ = sendFolder(sends);
+        foldbacks_ = sendFolder(foldbacks);
+        outputs_ = sendFolder(outputs);
+        auto channel = IPtr<VstProcessChannel>::adopt(new VstProcessChannel(
+            nullptr, nullptr, sends_, nullptr, nullptr, listen, recordTap, outputs_, foldbacks_));
+        return adoptChannel(channel, sine(seed), outputBus(), volume);
+    }
+    // A bus unit under the root, whose operator sums what is sent to it.
+    VstOpBus* addBus(const char* name)
+    {
+        auto unit = IPtr<VstProcessBus>::adopt(new VstProcessBus(name));
+        unit->setOperator(IPtr<HeardBus>::adopt(new HeardBus(name)));
+        root_->addChild(unit);
+        busses_.push_back(unit);
+        return static_cast<VstOpBus*>(unit->getOperator());
+    }
+    // Blocks from..to-1 of a bus's left channel; silence for a block nothing was delivered to.
+    std::vector<float> heardOn(VstOpBus* bus, int64_t from, int64_t to)
+    {
+        std::vector<float> heard;
+        for (int64_t b = from; b < to; ++b) {
+            EXPECT_TRUE(runBlock(b));
+            const float* left = bus->getOutputs(0)[0];
+            if (bus->isTypeOf("HeardBus") && !static_cast<HeardBus*>(bus)->delivered)
+                heard.insert(heard.end(), size_t(kChannelFrames), 0.0f);
+            else
+                heard.insert(heard.end(), left, left + kChannelFrames);
+        }
+        return heard;
+    }
+    // The sine of seed at gain over the blocks from..to-1, left channel.
+    static void expectSine(const std::vector<float>& heard, int64_t from, float gain, const char* what)
+    {
+        for (size_t i = 0; i < heard.size(); ++i)
+            ASSERT_FLOAT_EQ(heard[i], sineSample(from * kChannelFrames + int64_t(i), 0) * gain)
+                << what << " frame " << i;
+    }
+
+    IPtr<ASlotFolder> sends_;
+    IPtr<ASlotFolder> foldbacks_;
+    IPtr<ASlotFolder> outputs_;
+    std::vector<IPtr<VstProcessBus>> busses_;
+};
+
+TEST_F(ChannelSendsTest, SplittersHaveOneSendPerSlotAndTheListenTapsTheirOwn)
+{
+    struct Case
+    {
+        int32_t sends, foldbacks, outputs;
+        bool listen, recordTap;
+        int32_t input, prePost, output;
+    };
+    const Case cases[] = {
+        {0, 0, 0, false, false, 0, 0, 0},
+        {2, 1, 2, false, false, 0, 3, 2},
+        {2, 1, 2, true, false, 1, 3, 3},
+        {1, 0, 1, true, true, 1, 1, 3},
+        {0, 2, 0, false, true, 0, 2, 1},
+    };
+    for (const Case& c : cases) {
+        VstProcessChannel* channel = makeChannel(0, c.sends, c.foldbacks, c.outputs, c.listen, c.recordTap);
+        EXPECT_EQ(channel->getInputSplitter()->getSendCount(), c.input);
+        EXPECT_EQ(channel->getPreSplitter()->getSendCount(), c.prePost);
+        EXPECT_EQ(channel->getPostSplitter()->getSendCount(), c.prePost);
+        EXPECT_EQ(channel->getOutputSplitter()->getSendCount(), c.output);
+        EXPECT_EQ(channel->hasListen(), c.listen);
+        EXPECT_EQ(channel->getPreListenPatcher() != nullptr, c.listen);
+        if (c.listen) {
+            EXPECT_STREQ(channel->getPreListenPatcher()->getName().text8(), "pre listen patcher");
+            EXPECT_STREQ(channel->getPostListenPatcher()->getName().text8(), "post listen patcher");
+        }
+        for (int32_t i = 0; i < c.foldbacks; ++i)
+            EXPECT_EQ(channel->sendIndex(slotOf(foldbacks_, i)), c.sends + i);
+        for (int32_t i = 0; i < c.sends; ++i)
+            EXPECT_EQ(channel->sendIndex(slotOf(sends_, i)), i);
+        if (c.outputs > 0) {
+            EXPECT_EQ(channel->sendIndex(slotOf(outputs_, 0)), -1);
+        }
+    }
+}
+
+TEST_F(ChannelSendsTest, WithoutSendsConnectingAndLevelsDoNothing)
+{
+    VstProcessChannel* channel = makeChannel(0, 0, 0, 0, false);
+    IPtr<ASlotFolder> strangers = sendFolder(1);
+    ASendSlot* stranger = slotOf(strangers, 0);
+    VstOpBus* fx = addBus("fx");
+    stranger->setDestination(fx);
+    channel->connectSend(stranger);
+    channel->setSendLevel(stranger);
+    EXPECT_EQ(channel->countTargets(), 1);
+    EXPECT_EQ(fx->countSources(), 0);
+    EXPECT_EQ(stranger->getChannelUnit(), nullptr);
+}
+
+TEST_F(ChannelSendsTest, APostFaderSendCarriesTheFadedSignalAndAPreFaderOneTheUnfaded)
+{
+    VstProcessChannel* channel = makeChannel(0, 1, 0, 0, false, false, 0.5f);
+    VstOpBus* fx = addBus("fx");
+    startGraph();
+    ASendSlot* send = slotOf(sends_, 0);
+    send->setLevel(0.25f);
+    send->setOn(true);
+    send->setDestination(fx);
+    EXPECT_EQ(send->getChannelUnit(), channel);
+    EXPECT_EQ(channel->getSendTarget(0), fx);
+    EXPECT_EQ(channel->getPostSplitter()->getSendBus(0), fx);
+    EXPECT_EQ(channel->getPreSplitter()->getSendBus(0), nullptr);
+    ASSERT_EQ(channel->countTargets(), 2);
+    EXPECT_EQ(channel->getTarget(1), busses_[0].get());
+    EXPECT_EQ(fx->countSources(), 1);
+
+    // The first blocks ramp the fader and the send in; then both hold.
+    heardOn(fx, 0, 2);
+    expectSine(heardOn(fx, 2, 6), 2, 0.5f * 0.25f, "post-fader");
+
+    send->setPreFader(true);
+    EXPECT_EQ(channel->getPreSplitter()->getSendBus(0), fx);
+    EXPECT_EQ(channel->getPostSplitter()->getSendBus(0), nullptr);
+    EXPECT_EQ(channel->getSendTarget(0), fx);
+    // Level and on state went with the send, which fades in on its new splitter.
+    heardOn(fx, 6, 7);
+    expectSine(heardOn(fx, 7, 10), 7, 0.25f, "pre-fader");
+
+    send->setLevel(0.5f);
+    heardOn(fx, 10, 11);
+    expectSine(heardOn(fx, 11, 13), 11, 0.5f, "pre-fader, new level");
+
+    send->setOn(false);
+    heardOn(fx, 13, 15);
+    const std::vector<float> off = heardOn(fx, 15, 17);
+    for (float sample : off)
+        ASSERT_EQ(sample, 0.0f);
+
+    send->setDestination(nullptr);
+    EXPECT_EQ(channel->countTargets(), 1);
+    EXPECT_EQ(fx->countSources(), 0);
+    EXPECT_EQ(send->getChannelUnit(), nullptr);
+    EXPECT_EQ(channel->getSendTarget(0), nullptr);
+}
+
+TEST_F(ChannelSendsTest, FoldbacksFollowTheSendsOnTheSameSplitters)
+{
+    VstProcessChannel* channel = makeChannel(0, 2, 1, 0, false);
+    VstOpBus* cue = addBus("cue");
+    startGraph();
+    ASendSlot* foldback = slotOf(foldbacks_, 0);
+    foldback->setPreFader(true);
+    foldback->setOn(true);
+    foldback->setDestination(cue);
+    EXPECT_EQ(channel->getPreSplitter()->getSendBus(2), cue);
+    EXPECT_EQ(channel->getFoldbackTarget(0), cue);
+    EXPECT_EQ(channel->getSendTarget(0), nullptr);
+    heardOn(cue, 0, 2);
+    channel->setVolume(0.0f);
+    heardOn(cue, 2, 3);
+    // Before the fader: the fader at 0 takes nothing from the foldback.
+    expectSine(heardOn(cue, 3, 5), 3, 1.0f, "foldback");
+}
+
+TEST_F(ChannelSendsTest, ADirectOutputCarriesThePostPannerSignalAndKeepsNoLevel)
+{
+    VstProcessChannel* channel = makeChannel(0, 0, 0, 2, false, false, 0.5f);
+    VstOpBus* direct = addBus("direct");
+    startGraph();
+    ASendSlot* output = slotOf(outputs_, 1);
+    output->setOn(true);
+    output->setDestination(direct);
+    EXPECT_EQ(channel->getOutputSplitter()->getSendBus(1), direct);
+    EXPECT_EQ(output->getChannelUnit(), channel);
+    ASSERT_EQ(channel->countTargets(), 2);
+    heardOn(direct, 0, 2);
+    expectSine(heardOn(direct, 2, 4), 2, 0.5f, "direct output");
+    // Message 1005 of a direct output changes nothing.
+    output->setLevel(0.1f);
+    expectSine(heardOn(direct, 4, 6), 4, 0.5f, "direct output after a level");
+    output->setOn(false);
+    heardOn(direct, 6, 7);
+    for (float sample : heardOn(direct, 7, 9))
+        ASSERT_EQ(sample, 0.0f);
+    // The main output kept its signal throughout.
+    expectSine(heardOn(outputBus(), 9, 10), 9, 0.5f, "main output");
+}
+
+TEST_F(ChannelSendsTest, TheListenTapMovesBetweenPreAndPostFader)
+{
+    VstProcessChannel* channel = makeChannel(0, 0, 0, 1, true, false, 0.5f);
+    VstOpBus* listen = addBus("listen");
+    startGraph();
+    channel->setListenTarget(listen);
+    EXPECT_EQ(channel->getPostListenTarget(), listen);
+    EXPECT_EQ(channel->getInputSplitter()->getSendBus(0), listen);
+    ASSERT_EQ(channel->countTargets(), 3);
+    EXPECT_EQ(listen->countSources(), 2);
+    // Nothing until it is switched on.
+    heardOn(listen, 0, 2);
+    for (float sample : heardOn(listen, 2, 3))
+        ASSERT_EQ(sample, 0.0f);
+
+    channel->setListenEnabled(true);
+    heardOn(listen, 3, 4);
+    expectSine(heardOn(listen, 4, 6), 4, 0.5f, "post-fader listen");
+    EXPECT_FALSE(channel->getInputSplitter()->isLastSendEnabled());
+    EXPECT_TRUE(channel->getOutputSplitter()->isLastSendEnabled());
+
+    channel->setListenPreFader(true);
+    EXPECT_TRUE(channel->isListenPreFader());
+    EXPECT_TRUE(channel->getInputSplitter()->isLastSendEnabled());
+    EXPECT_FALSE(channel->getOutputSplitter()->isLastSendEnabled());
+    heardOn(listen, 6, 7);
+    expectSine(heardOn(listen, 7, 9), 7, 1.0f, "pre-fader listen");
+
+    channel->setListenEnabled(false);
+    EXPECT_FALSE(channel->getInputSplitter()->isLastSendEnabled());
+    heardOn(listen, 9, 10);
+    for (float sample : heardOn(listen, 10, 11))
+        ASSERT_EQ(sample, 0.0f);
+
+    channel->setListenTarget(nullptr);
+    EXPECT_EQ(channel->countTargets(), 1);
+    EXPECT_EQ(listen->countSources(), 0);
+}
+
+TEST_F(ChannelSendsTest, TheRecordTapCarriesThePostPannerSignalToItsBusWhenSwitchedOn)
+{
+    VstProcessChannel* channel = makeChannel(0, 0, 0, 1, true, true, 0.5f);
+    VstOpBus* recorder = addBus("recorder");
+    startGraph();
+    ASSERT_NE(channel->getRecordTapPatcher(), nullptr);
+    EXPECT_STREQ(channel->getRecordTapPatcher()->getName().text8(), "record tap patcher");
+    channel->setRecordTapTarget(recorder);
+    // Behind the direct output, before the listen tap.
+    EXPECT_EQ(channel->getOutputSplitter()->getSendBus(1), recorder);
+    ASSERT_EQ(channel->countTargets(), 2);
+    EXPECT_EQ(channel->getTarget(1), busses_[0].get());
+    heardOn(recorder, 0, 2);
+    for (float sample : heardOn(recorder, 2, 3))
+        ASSERT_EQ(sample, 0.0f);
+    channel->setRecordTapEnabled(true);
+    heardOn(recorder, 3, 4);
+    expectSine(heardOn(recorder, 4, 6), 4, 0.5f, "record tap");
+    channel->setRecordTapTarget(nullptr);
+    EXPECT_EQ(channel->countTargets(), 1);
+    EXPECT_EQ(recorder->countSources(), 0);
+    // Without a record tap there is nothing to target.
+    VstProcessChannel* plain = makeChannel(1, 0, 0, 1, true, false);
+    EXPECT_EQ(plain->getRecordTapPatcher(), nullptr);
+    plain->setRecordTapTarget(recorder);
+    EXPECT_EQ(recorder->countSources(), 0);
+}
+
+TEST_F(ChannelSendsTest, TheRecordTapNeverSwitchesADirectOutput)
+{
+    VstProcessChannel* channel = makeChannel(0, 0, 0, 1, true, true);
+    VstOpBus* direct = addBus("direct");
+    startGraph();
+    ASendSlot* output = slotOf(outputs_, 0);
+    output->setDestination(direct);
+    ASSERT_EQ(channel->getOutputSplitter()->getSendBus(0), direct);
+    // The record tap is the output splitter's second-to-last send, its own one.
+    channel->setRecordTapEnabled(true);
+    heardOn(direct, 0, 2);
+    for (float sample : heardOn(direct, 2, 4))
+        ASSERT_EQ(sample, 0.0f);
+    output->setOn(true);
+    heardOn(direct, 4, 5);
+    expectSine(heardOn(direct, 5, 6), 5, 1.0f, "direct output");
+}
+
+TEST_F(ChannelSendsTest, ASlotThatOutlivesItsChannelNamesNoUnit)
+{
+    IPtr<ASlotFolder> sends = sendFolder(1);
+    VstOpBus* fx = addBus("fx");
+    {
+        auto channel = IPtr<VstProcessChannel>::adopt(
+            new VstProcessChannel(nullptr, nullptr, sends, nullptr, nullptr, false, false, nullptr, nullptr));
+        slotOf(sends, 0)->setDestination(fx);
+        EXPECT_EQ(slotOf(sends, 0)->getChannelUnit(), channel.get());
+        EXPECT_EQ(fx->countSources(), 1);
+    }
+    EXPECT_EQ(slotOf(sends, 0)->getChannelUnit(), nullptr);
+    EXPECT_EQ(fx->countSources(), 0);
+    // Its notifications reach no channel any more.
+    slotOf(sends, 0)->setDestination(nullptr);
+    slotOf(sends, 0)->setOn(true);
+}
+
+TEST_F(ChannelSendsTest, ConnectingAndMovingASendWhileTheGraphRunsLosesNoBlockOfTheMainOutput)
+{
+    makeChannel(0, 1, 0, 0, false);
+    VstOpBus* fx = addBus("fx");
+    startGraph({0});
+    ASendSlot* send = slotOf(sends_, 0);
+    send->setOn(true);
+    RealtimeAllocationGuard::reset();
+    for (int64_t b = 0; b < 14; ++b) {
+        if (b == 4)
+            send->setDestination(fx);
+        if (b == 8)
+            send->setPreFader(true);
+        if (b == 11)
+            send->setDestination(nullptr);
+        ASSERT_TRUE(runBlock(b));
+        const float* left = outputBus()->getOutputs(0)[0];
+        for (int32_t i = 0; i < kChannelFrames; ++i)
+            ASSERT_FLOAT_EQ(left[i], sineSample(b * kChannelFrames + i, 0)) << "block " << b << " frame " << i;
+    }
+    EXPECT_EQ(sources_[0]->made, 14 * kChannelFrames);
+    EXPECT_EQ(RealtimeAllocationGuard::count(), 0);
+}
+
+TEST_F(ChannelSendsTest, WorkersRenderTheSameBitsWhileSendsChangeWithoutAllocating)
+{
+    auto render = [this](const std::vector<int32_t>& workers) {
+        VstOpBus* fx = addBus("fx");
+        VstOpBus* direct = addBus("direct");
+        std::vector<IPtr<ASlotFolder>> sendFolders;
+        std::vector<IPtr<ASlotFolder>> outputFolders;
+        for (int32_t c = 0; c < 8; ++c) {
+            makeChannel(c, 1, 0, 1, false, false, 0.125f * float(c + 1));
+            ASendSlot* send = slotOf(sends_, 0);
+            send->setPreFader(c % 2 == 0);
+            send->setLevel(0.1f * float(c + 1));
+            send->setDestination(fx);
+            slotOf(outputs_, 0)->setDestination(direct);
+            sendFolders.push_back(sends_);
+            outputFolders.push_back(outputs_);
+        }
+        startGraph(workers);
+        RealtimeAllocationGuard::reset();
+        std::vector<float> heard;
+        for (int64_t b = 0; b < 16; ++b) {
+            // Control-side changes between blocks: switches and levels hold no lock.
+            if (b == 3)
+                for (const IPtr<ASlotFolder>& folder : sendFolders)
+                    slotOf(folder, 0)->setOn(true);
+            if (b == 6)
+                slotOf(outputFolders[2], 0)->setOn(true);
+            if (b == 9)
+                slotOf(sendFolders[5], 0)->setLevel(0.9f);
+            EXPECT_TRUE(runBlock(b));
+            for (VstOpBus* bus : {outputBus(), fx, direct}) {
+                const float* const* out = bus->getOutputs(0);
+                for (int32_t c = 0; c < 2; ++c)
+                    heard.insert(heard.end(), out[c], out[c] + kChannelFrames);
+            }
+        }
+        root_->stopProcessing();
+        EXPECT_EQ(RealtimeAllocationGuard::count(), 0);
+        root_->createWorkers({});
+        for (auto& channel : channels_) {
+            channel->setOutputBus(nullptr);
+            root_->removeChild(channel);
+        }
+        for (auto& unit : busses_)
+            root_->removeChild(unit);
+        channels_.clear();
+        sources_.clear();
+        busses_.clear();
+        return heard;
+    };
+    const std::vector<float> single = render({});
+    const std::vector<float> spread = render(someWorkers());
+    ASSERT_EQ(single.size(), spread.size());
+    for (size_t i = 0; i < single.size(); ++i)
+        ASSERT_EQ(single[i], spread[i]) << "sample " << i;
+    // The sends and the direct output carried sound once switched on.
+    const size_t block = size_t(3 * 2 * kChannelFrames);
+    EXPECT_NE(single[10 * block + 2 * kChannelFrames + 5], 0.0f);
+    EXPECT_NE(single[10 * block + 4 * kChannelFrames + 5], 0.0f);
+    EXPECT_EQ(single[1 * block + 4 * kChannelFrames + 5], 0.0f);
+}
+
+TEST(PSoloHandler, LinksAreMutualMadeOnceAndGoWithTheHandler)
+{
+    PSoloHandler a;
+    PSoloHandler b;
+    a.addSoloLink(&a);
+    a.addSoloLink(nullptr);
+    EXPECT_EQ(a.countSoloLinks(), 0);
+    a.addSoloLink(&b);
+    b.addSoloLink(&a);
+    EXPECT_EQ(a.countSoloLinks(), 1);
+    EXPECT_EQ(b.countSoloLinks(), 1);
+    EXPECT_TRUE(b.isSoloLinked(&a));
+    {
+        PSoloHandler c;
+        c.addSoloLink(&a);
+        EXPECT_EQ(a.countSoloLinks(), 2);
+    }
+    EXPECT_EQ(a.countSoloLinks(), 1);
+    b.removeSoloLink(&a);
+    EXPECT_FALSE(a.isSoloLinked(&b));
+    EXPECT_EQ(b.countSoloLinks(), 0);
+}
+
+class ChannelSoloFeedsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        UpdateHandler::instance(true);
+        mixer_ = new VSTMixerDevice();
+        source_ = mixer_->createChannel(nullptr, kChannelAudio);
+        ASSERT_NE(source_, nullptr);
+        for (ASlotFolder* folder : {source_->getSends(), source_->getFoldbacks()}) {
+            auto slot = IPtr<ASendSlot>::adopt(new ASendSlot());
+            folder->addSlot(slot);
+        }
+        ASSERT_TRUE(source_->createProcessUnit());
+    }
+    void TearDown() override
+    {
+        for (VSTChannel* channel : fed_)
+            channel->setInputBus(nullptr);
+        mixer_->release();
+    }
+    // A channel of the kind whose channel bus is a new bus of the type.
+    VSTChannel* addFedChannel(int32_t kind, int32_t busType)
+    {
+        VSTChannel* channel = mixer_->createChannel(nullptr, kind);
+        EXPECT_TRUE(channel->createProcessUnit());
+        busses_.push_back(IPtr<VstOpBus>::adopt(new VstOpBus("fed", busType)));
+        ASpeakerArrangement stereo(ASpeakerArrangement::kStereo);
+        busses_.back()->setArrangements(&stereo, &stereo);
+        channel->setInputBus(busses_.back());
+        fed_.push_back(channel);
+        return channel;
+    }
+    ASendSlot* send() const { return slotOf(source_->getSends(), 0); }
+    ASendSlot* foldback() const { return slotOf(source_->getFoldbacks(), 0); }
+
+    VSTMixerDevice* mixer_ = nullptr;
+    VSTChannel* source_ = nullptr;
+    std::vector<VSTChannel*> fed_;
+    std::vector<IPtr<VstOpBus>> busses_;
+};
+
+TEST_F(ChannelSoloFeedsTest, ASwitchedOnSendLinksTheSoloOfTheChannelsItsBusFeeds)
+{
+    struct Case
+    {
+        int32_t kind;
+        int32_t busType;
+        bool linked;
+    };
+    const Case cases[] = {
+        {kChannelGroup, kVstBusGroup, true},
+        {kChannelFx, kVstBusFxChannel, true},
+        {kChannelGroup, kVstBusOutputChannel, true},
+        {kChannelGroup, kVstBusDefault, false},
+        {kChannelGroup, kVstBusTrack, false},
+    };
+    for (const Case& c : cases) {
+        VSTChannel* target = addFedChannel(c.kind, c.busType);
+        VstOpBus* bus = target->getChannelBus();
+        ASSERT_NE(bus, nullptr);
+        send()->setOn(true);
+        send()->setDestination(bus);
+        ASSERT_EQ(source_->getProcessUnit()->getSendTarget(0), bus);
+        EXPECT_EQ(source_->getSoloHandler().isSoloLinked(&target->getSoloHandler()), c.linked) << c.busType;
+        EXPECT_EQ(target->getSoloHandler().isSoloLinked(&source_->getSoloHandler()), c.linked) << c.busType;
+        // Reconnecting withdraws the link first.
+        send()->setDestination(nullptr);
+        EXPECT_FALSE(source_->getSoloHandler().isSoloLinked(&target->getSoloHandler())) << c.busType;
+        send()->setOn(false);
+    }
+}
+
+TEST_F(ChannelSoloFeedsTest, SwitchedOffSendsAndFoldbacksLinkNothing)
+{
+    VSTChannel* group = addFedChannel(kChannelGroup, kVstBusGroup);
+    send()->setDestination(group->getChannelBus());
+    EXPECT_EQ(source_->getSoloHandler().countSoloLinks(), 0);
+    foldback()->setOn(true);
+    foldback()->setDestination(group->getChannelBus());
+    EXPECT_EQ(source_->getProcessUnit()->getFoldbackTarget(0), group->getChannelBus());
+    EXPECT_EQ(source_->getSoloHandler().countSoloLinks(), 0);
+    foldback()->setDestination(nullptr);
+    send()->setDestination(nullptr);
+}
+
+} // namespace
+} // namespace vorn

@@ -1,0 +1,372 @@
+// Tests of the control-room channel and its merger: the chain with the merger patcher, listen
+// taps of other channels mixed in with a ramped gain, never sleeping, the downmix at its three
+// places, detaching and attaching the downmix plug-in, and the click of a mono merger.
+#include "vstprocessor/vstprocesscontrolchannel.h"
+
+#include "aoperator/aslot.h"
+#include "vstprocessor/abufferpool.h"
+#include "vstprocessor/tests/channelgraphfixture.h"
+#include "vstprocessor/vstaudioclick.h"
+#include "vstprocessor/vstopchannelmerger.h"
+#include "vstprocessor/vstopchannelsplitter.h"
+#include "vstprocessor/vstopgainvu.h"
+#include "vstprocessor/vstopoutputpatcher.h"
+#include "vstprocessor/vstprocesstimer.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+using testing::kChannelFrames;
+using testing::RealtimeAllocationGuard;
+using testing::sine;
+using testing::sineSample;
+
+class ControlChannelTest : public testing::ChannelGraphTest
+{
+protected:
+    VstProcessControlChannel* addControlChannel(int32_t seed)
+    {
+        inserts_ = IPtr<ASlotFolder>::adopt(new ASlotFolder());
+        auto channel = IPtr<VstProcessControlChannel>::adopt(
+            new VstProcessControlChannel(nullptr, inserts_, nullptr, nullptr, nullptr));
+        adoptChannel(IPtr<VstProcessChannel>(channel.get()), sine(seed), outputBus());
+        return channel;
+    }
+    // A channel with a listen tap into the control room's merger bus, switched on after the fader.
+    VstProcessChannel* addListener(int32_t seed, VstProcessControlChannel* room, float volume)
+    {
+        auto channel = IPtr<VstProcessChannel>::adopt(
+            new VstProcessChannel(nullptr, nullptr, nullptr, nullptr, nullptr, true, false, nullptr, nullptr));
+        adoptChannel(channel, sine(seed), outputBus(), volume);
+        channel->setListenTarget(room->getMerger()->getMergerBus());
+        channel->setListenEnabled(true);
+        return channel;
+    }
+
+    IPtr<ASlotFolder> inserts_;
+};
+
+TEST_F(ControlChannelTest, TheMergerPatcherFollowsTheInputSplitterPatcher)
+{
+    VstProcessControlChannel* room = addControlChannel(0);
+    VstOpPatcher* merger = room->getMergerPatcher();
+    ASSERT_NE(merger, nullptr);
+    EXPECT_STREQ(merger->getName().text8(), "merger patcher");
+    EXPECT_STREQ(room->getMerger()->getName().text8(), "listen/talkback merger");
+    EXPECT_STREQ(room->getMerger()->getMergerBus()->getName().text8(), "merger bus");
+    EXPECT_EQ(merger->getOperator(), room->getMerger());
+    EXPECT_EQ(room->getInputSplitterPatcher()->getNext(), merger);
+    EXPECT_EQ(merger->getNext(), room->getPreSplitterPatcher());
+    EXPECT_EQ(room->getPreSplitterPatcher()->getPrevious(), merger);
+    EXPECT_EQ(room->getInsertAnchor(), merger);
+    EXPECT_EQ(room->getPreSplitter()->getSendCount(), 0);
+    EXPECT_FALSE(room->hasListen());
+    EXPECT_EQ(room->getEqPatcher(), nullptr);
+    // The merger took the source's arrangement, and so did its bus.
+    ASSERT_NE(room->getMerger()->getMergerBus()->getOutputArrangement(0), nullptr);
+    EXPECT_EQ(room->getMerger()->getMergerBus()->getOutputArrangement(0)->countSpeakers(), 2);
+    EXPECT_EQ(room->getMerger()->countInputBusses(), 2);
+    EXPECT_TRUE(room->isTypeOf("VstProcessChannel"));
+}
+
+TEST_F(ControlChannelTest, ItProcessesEveryBlockAndKeepsItsMeters)
+{
+    VstProcessControlChannel* room = addControlChannel(0);
+    sources_[0]->silent = true;
+    room->setMeterPosition(VstProcessChannel::kMeterInput);
+    EXPECT_EQ(room->getMeterPosition(), VstProcessChannel::kMeterOutput);
+    EXPECT_TRUE(room->getOutputSplitter()->isMetering());
+    EXPECT_FALSE(room->getInputSplitter()->isMetering());
+    startGraph();
+    EXPECT_TRUE(room->isAlwaysProcessing());
+    const int32_t before = room->getMainOutputPatcher()->getWriteCount();
+    for (int64_t b = 0; b < 6; ++b)
+        ASSERT_TRUE(runBlock(b));
+    EXPECT_FALSE(room->isSleeping());
+    EXPECT_EQ(room->getMainOutputPatcher()->getWriteCount(), before + 6);
+}
+
+TEST_F(ControlChannelTest, ListenTapsAreMixedInWithARampedGain)
+{
+    VstProcessControlChannel* room = addControlChannel(0);
+    room->setOutputBus(nullptr);
+    auto heard = testing::stereoBus("monitor");
+    auto monitor = IPtr<VstProcessBus>::adopt(new VstProcessBus("monitor"));
+    monitor->setOperator(heard);
+    root_->addChild(monitor);
+    room->setOutputBus(heard);
+    VstProcessChannel* listener = addListener(5, room, 0.5f);
+    // Both listen taps feed the merger bus; the listener comes first in the order.
+    EXPECT_EQ(room->countSources(), 2);
+    EXPECT_EQ(room->getSource(0), listener);
+    EXPECT_EQ(room->getSource(1), listener);
+    EXPECT_EQ(room->getSource(2), nullptr);
+    startGraph();
+
+    auto expected = [](int64_t frame, float gain) {
+        return sineSample(frame, 0) + sineSample(frame, 5) * 0.5f * gain;
+    };
+    for (int64_t b = 0; b < 8; ++b) {
+        ASSERT_TRUE(runBlock(b));
+        if (b < 2)
+            continue;
+        const float* left = heard->getOutputs(0)[0];
+        for (int32_t i = 0; i < kChannelFrames; ++i)
+            ASSERT_FLOAT_EQ(left[i], expected(b * kChannelFrames + i, 1.0f)) << "block " << b << " frame " << i;
+    }
+
+    // From 1.0 to 0.5 over the next block's ramp, then held.
+    room->getMerger()->busGainTarget = 0.5f;
+    const float step = (0.5f - 1.0f) * static_cast<float>(room->getMerger()->getRampInverse());
+    const int32_t ramp = room->getMerger()->getRampFrames();
+    ASSERT_GT(ramp, 0);
+    for (int64_t b = 8; b < 11; ++b) {
+        ASSERT_TRUE(runBlock(b));
+        const float* left = heard->getOutputs(0)[0];
+        for (int32_t i = 0; i < kChannelFrames; ++i) {
+            const float gain = b == 8 ? 1.0f + float(std::min(i + 1, ramp)) * step : 0.5f;
+            EXPECT_NEAR(left[i], expected(b * kChannelFrames + i, gain), 1e-6f) << "block " << b << " frame " << i;
+        }
+    }
+    EXPECT_EQ(room->getMerger()->getBusGainCurrent(), 0.5f);
+    EXPECT_EQ(RealtimeAllocationGuard::count(), 0);
+    room->setOutputBus(nullptr);
+    root_->removeChild(monitor);
+}
+
+TEST_F(ControlChannelTest, ListenersOnWorkersGiveTheSameBitsWithoutAllocating)
+{
+    auto render = [this](const std::vector<int32_t>& workers) {
+        VstProcessControlChannel* room = addControlChannel(0);
+        for (int32_t c = 1; c <= 6; ++c) {
+            VstProcessChannel* listener = addListener(c, room, 0.1f * float(c));
+            listener->setListenPreFader(c % 2 == 0);
+        }
+        startGraph(workers);
+        RealtimeAllocationGuard::reset();
+        std::vector<float> heard;
+        for (int64_t b = 0; b < 16; ++b) {
+            if (b == 5)
+                room->getMerger()->busGainTarget = 0.3f;
+            if (b == 9)
+                channels_[3]->setListenEnabled(false);
+            EXPECT_TRUE(runBlock(b));
+            const float* const* out = outputBus()->getOutputs(0);
+            for (int32_t c = 0; c < 2; ++c)
+                heard.insert(heard.end(), out[c], out[c] + kChannelFrames);
+        }
+        root_->stopProcessing();
+        EXPECT_EQ(RealtimeAllocationGuard::count(), 0);
+        root_->createWorkers({});
+        for (auto& channel : channels_) {
+            channel->setListenTarget(nullptr);
+            channel->setOutputBus(nullptr);
+            root_->removeChild(channel);
+        }
+        channels_.clear();
+        sources_.clear();
+        return heard;
+    };
+    const std::vector<float> single = render({});
+    const std::vector<float> spread = render(someWorkers());
+    ASSERT_EQ(single.size(), spread.size());
+    for (size_t i = 0; i < single.size(); ++i)
+        ASSERT_EQ(single[i], spread[i]) << "sample " << i;
+    // The listeners reach the room: the output is not the room's own sine alone.
+    const size_t at = size_t(4 * 2 * kChannelFrames + 9);
+    EXPECT_GT(std::abs(single[at] - sineSample(4 * kChannelFrames + 9, 0)), 1e-3f);
+}
+
+TEST_F(ControlChannelTest, ListenersWithDifferentLatenciesReachTheRoomAlignedToTheSample)
+{
+    constexpr int64_t kImpulse = 90;
+    VstProcessControlChannel* room = addControlChannel(0);
+    sources_[0]->silent = true;
+    const int32_t latencies[] = {0, 40, 7};
+    std::vector<IPtr<testing::DelayingPanner>> panners;
+    for (int32_t latency : latencies) {
+        panners.push_back(IPtr<testing::DelayingPanner>::adopt(new testing::DelayingPanner(latency)));
+        auto channel = IPtr<VstProcessChannel>::adopt(new VstProcessChannel(
+            nullptr, nullptr, nullptr, nullptr, panners.back(), true, false, nullptr, nullptr));
+        adoptChannel(channel, testing::impulse(kImpulse), nullptr);
+        channel->setListenTarget(room->getMerger()->getMergerBus());
+        channel->setListenEnabled(true);
+    }
+    startGraph();
+    const std::vector<float> heard = renderLeft(6);
+    for (size_t f = 0; f < heard.size(); ++f)
+        EXPECT_EQ(heard[f], f == size_t(kImpulse + 40) ? 3.0f : 0.0f) << "frame " << f;
+}
+
+TEST_F(ControlChannelTest, WithoutListenersTheOutputIsTheInputAndTheGainStillMoves)
+{
+    VstProcessControlChannel* room = addControlChannel(2);
+    startGraph();
+    room->getMerger()->busGainTarget = 0.25f;
+    const std::vector<float> heard = renderLeft(4);
+    for (size_t f = 0; f < heard.size(); ++f)
+        ASSERT_FLOAT_EQ(heard[f], sineSample(int64_t(f), 2)) << "frame " << f;
+    EXPECT_EQ(room->getMerger()->getBusGainCurrent(), 0.25f);
+}
+
+TEST_F(ControlChannelTest, TheDownmixSitsAtItsPlaceAndCarriesTheSignal)
+{
+    VstProcessControlChannel* room = addControlChannel(0);
+    auto downmix = IPtr<VstOpGainVu>::adopt(new VstOpGainVu("downmix"));
+    downmix->gain = 0.5f;
+    ASpeakerArrangement stereo(ASpeakerArrangement::kStereo);
+    struct Case
+    {
+        int32_t position;
+        VstOpPatcher* behind;
+        VstOpPatcher* anchor;
+    };
+    const Case cases[] = {
+        {VstProcessControlChannel::kDownmixBehindInput, room->getInputSplitterPatcher(), room->getMergerPatcher()},
+        {VstProcessControlChannel::kDownmixBehindMerger, room->getMergerPatcher(), nullptr},
+        {VstProcessControlChannel::kDownmixBehindFader, room->getPostSplitterPatcher(), room->getMergerPatcher()},
+    };
+    for (const Case& c : cases) {
+        room->setDownmix(downmix, &stereo, c.position);
+        VstOpPatcher* patcher = room->getDownmixPatcher();
+        ASSERT_NE(patcher, nullptr);
+        EXPECT_STREQ(patcher->getName().text8(), "downmix patcher");
+        EXPECT_EQ(room->getDownmixPosition(), c.position);
+        EXPECT_EQ(patcher->getPrevious(), c.behind) << c.position;
+        EXPECT_EQ(c.behind->getNext(), patcher) << c.position;
+        EXPECT_EQ(patcher->getOperator(), downmix.get());
+        EXPECT_EQ(patcher->getArrangement().countSpeakers(), 2);
+        EXPECT_EQ(room->getInsertAnchor(), c.anchor ? c.anchor : patcher) << c.position;
+    }
+    startGraph();
+    room->setVolume(0.5f);
+    renderLeft(2);
+    const std::vector<float> heard = renderLeft(3);
+    for (size_t f = 0; f < heard.size(); ++f)
+        ASSERT_FLOAT_EQ(heard[f], sineSample(int64_t(f) + 2 * kChannelFrames, 0) * 0.25f) << "frame " << f;
+
+    room->setDownmix(nullptr, nullptr, 0);
+    EXPECT_EQ(room->getDownmixPatcher(), nullptr);
+    EXPECT_EQ(room->getPostSplitterPatcher()->getNext(), room->getMainOutputPatcher());
+    EXPECT_EQ(room->getMainOutputPatcher()->getPrevious(), room->getPostSplitterPatcher());
+    renderLeft(1);
+    const std::vector<float> plain = renderLeft(2);
+    for (size_t f = 0; f < plain.size(); ++f)
+        ASSERT_FLOAT_EQ(plain[f], sineSample(int64_t(f) + 6 * kChannelFrames, 0) * 0.5f) << "frame " << f;
+}
+
+TEST_F(ControlChannelTest, DetachingTheDownmixPlugInFadesFirstAndHoldsUntilItIsBack)
+{
+    VstProcessControlChannel* room = addControlChannel(0);
+    auto downmix = IPtr<VstOpGainVu>::adopt(new VstOpGainVu("downmix"));
+    ASpeakerArrangement stereo(ASpeakerArrangement::kStereo);
+    room->detachDownmixPlugin();
+    room->attachDownmixPlugin(downmix);
+    EXPECT_EQ(room->getDownmixPatcher(), nullptr);
+    room->setDownmix(downmix, &stereo, VstProcessControlChannel::kDownmixBehindFader);
+    startGraph();
+    renderLeft(2);
+
+    // One block plus 1 ms at 48 kHz: at least the block's 1.3 ms.
+    const auto begin = std::chrono::steady_clock::now();
+    room->detachDownmixPlugin();
+    EXPECT_GE(std::chrono::steady_clock::now() - begin, std::chrono::microseconds(1333));
+    EXPECT_TRUE(room->getPreSplitter()->muteRamp);
+    EXPECT_EQ(room->getDownmixPatcher()->getOperator(), nullptr);
+    // Held: the unit processes nothing until the plug-in is back.
+    const int32_t before = room->getMainOutputPatcher()->getWriteCount();
+    renderLeft(2);
+    EXPECT_EQ(room->getMainOutputPatcher()->getWriteCount(), before);
+
+    auto next = IPtr<VstOpGainVu>::adopt(new VstOpGainVu("next downmix"));
+    next->gain = 0.5f;
+    ASSERT_TRUE(next->setArrangements(&stereo, &stereo));
+    room->attachDownmixPlugin(next);
+    EXPECT_FALSE(room->getPreSplitter()->muteRamp);
+    EXPECT_EQ(room->getDownmixPatcher()->getOperator(), next.get());
+    renderLeft(2);
+    EXPECT_GT(room->getMainOutputPatcher()->getWriteCount(), before);
+    // The source did not run while the unit was held: it continues where it stopped.
+    const int64_t from = sources_[0]->made;
+    const std::vector<float> heard = renderLeft(2);
+    for (size_t f = 0; f < heard.size(); ++f)
+        ASSERT_FLOAT_EQ(heard[f], sineSample(int64_t(f) + from, 0) * 0.5f) << "frame " << f;
+}
+
+TEST_F(ControlChannelTest, AtNoSampleRateTheDetachWaitsFiftyMilliseconds)
+{
+    auto inserts = IPtr<ASlotFolder>::adopt(new ASlotFolder());
+    auto room = IPtr<VstProcessControlChannel>::adopt(
+        new VstProcessControlChannel(nullptr, inserts, nullptr, nullptr, nullptr));
+    auto downmix = IPtr<VstOpGainVu>::adopt(new VstOpGainVu("downmix"));
+    ASpeakerArrangement stereo(ASpeakerArrangement::kStereo);
+    room->setDownmix(downmix, &stereo, VstProcessControlChannel::kDownmixBehindInput);
+    ASSERT_EQ(room->getInputSplitter()->getSampleRate(), 0.0);
+    const auto begin = std::chrono::steady_clock::now();
+    room->detachDownmixPlugin();
+    EXPECT_GE(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(50));
+    EXPECT_EQ(room->getDownmixPatcher()->getOperator(), nullptr);
+}
+
+TEST_F(ControlChannelTest, ClickSettingsReachTheMerger)
+{
+    VstProcessControlChannel* room = addControlChannel(0);
+    room->setClickEnabled(1);
+    room->setClickGains(0.5f, 0.25f);
+    EXPECT_TRUE(room->getMerger()->clickEnabled);
+    EXPECT_EQ(room->getMerger()->clickGainLeft, 0.5f);
+    EXPECT_EQ(room->getMerger()->clickGainRight, 0.25f);
+    room->setClickEnabled(0);
+    EXPECT_FALSE(room->getMerger()->clickEnabled);
+}
+
+TEST(VstOpChannelMerger, AMonoMergerMixesTheClickWithTheMeanOfItsGains)
+{
+    constexpr int32_t kFrames = 64;
+    ASSERT_TRUE(VstProcessRoot::allocateSharedBuffers(kFrames));
+    installOptAudioprimitives();
+    installOptChannelSplitter();
+    VstProcessTimer::getInstance()->setSampleRate(48000.0);
+    auto root = IPtr<testing::TestRoot>::adopt(new testing::TestRoot());
+    auto pool = IPtr<ABufferPool>::adopt(new ABufferPool());
+    auto click = IPtr<VstAudioClick>::adopt(new VstAudioClick());
+    VstAudioClick::setInstance(click);
+    auto merger = IPtr<VstOpChannelMerger>::adopt(new VstOpChannelMerger("merger"));
+    merger->setRoot(root);
+    merger->setSampleRate(48000.0);
+    merger->setBlockSize(kFrames, kFrames);
+    merger->setSlotCount(1);
+    ASpeakerArrangement mono(ASpeakerArrangement::kMono);
+    ASSERT_TRUE(merger->setArrangements(&mono, &mono));
+    ASSERT_TRUE(merger->prepareBuffers(pool));
+    merger->clickEnabled = true;
+    merger->clickGainLeft = 0.5f;
+    merger->clickGainRight = 1.0f;
+    const int64_t position = root->getProjectSamplePosition(true);
+    click->queueFreeClick(false, position);
+    EXPECT_TRUE(merger->process());
+
+    auto reference = IPtr<VstAudioClick>::adopt(new VstAudioClick());
+    reference->queueFreeClick(false, position);
+    std::vector<float> expected(kFrames, 0.0f);
+    std::vector<float> other(kFrames, 0.0f);
+    reference->render(false, kFrames, position, 0.75f, 0.75f, expected.data(), other.data());
+    VstAudioClick::setInstance(nullptr);
+    EXPECT_NE(expected[0], 0.0f);
+    const float* out = merger->getOutputs(0)[0];
+    for (int32_t i = 0; i < kFrames; ++i)
+        ASSERT_EQ(out[i], expected[size_t(i)]) << "frame " << i;
+    merger = nullptr;
+    releaseOptChannelSplitter();
+    releaseOptAudioprimitives();
+    VstProcessRoot::releaseSharedBuffers();
+}
+
+} // namespace
+} // namespace vorn

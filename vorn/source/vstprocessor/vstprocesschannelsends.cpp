@@ -1,0 +1,344 @@
+// VstProcessChannel: its sends, foldbacks, direct outputs, listen and record taps, and the slot
+// notifications that change them.
+#include "vstprocessor/vstprocesschannel.h"
+
+#include "aoperator/aslot.h"
+#include "vstmixer/vstchannel.h"
+#include "vstmixer/vstmixerdevice.h"
+#include "vstprocessor/vstopbus.h"
+#include "vstprocessor/vstopchannelsplitter.h"
+#include "vstprocessor/vstopoutputpatcher.h"
+#include "vstprocessor/vstprocessroot.h"
+
+namespace vorn {
+
+namespace {
+
+// A change of the routing between units: the running root is stopped for it and restarted
+// (with a new order) when the change is made.
+class RoutingChange
+{
+public:
+    explicit RoutingChange(VstProcessRoot* root) : root_(root), restart_(root && !root->isStopped())
+    {
+        if (restart_)
+            root_->stopProcessing();
+    }
+    ~RoutingChange()
+    {
+        if (restart_)
+            root_->resumeProcessing();
+    }
+    RoutingChange(const RoutingChange&) = delete;
+    RoutingChange& operator=(const RoutingChange&) = delete;
+
+private:
+    VstProcessRoot* root_;
+    bool restart_;
+};
+
+int32_t lastSend(const VstOpChannelSplitter* splitter)
+{
+    return splitter->getSendCount() - 1;
+}
+
+} // namespace
+
+bool VstProcessChannel::isDirectOutput(const ASendSlot* slot) const
+{
+    return slot && outputs_ && slot->getFolder() == outputs_;
+}
+
+bool VstProcessChannel::isSendOrFoldback(const ASendSlot* slot) const
+{
+    if (!slot || !preSplitter_)
+        return false;
+    return (sends_ && slot->getFolder() == sends_) || (foldbacks_ && slot->getFolder() == foldbacks_);
+}
+
+int32_t VstProcessChannel::sendIndex(const ASendSlot* slot) const
+{
+    if (!isSendOrFoldback(slot))
+        return -1;
+    return slot->getIndex() + (slot->getFolder() == foldbacks_ ? countFolder(sends_) : 0);
+}
+
+VstOpChannelSplitter* VstProcessChannel::splitterFor(const ASendSlot* slot) const
+{
+    if (slot->isPreFader())
+        return preSplitter_;
+    return postSplitter_;
+}
+
+int32_t VstProcessChannel::latencyUpTo(VstOpOutputPatcher* patcher)
+{
+    int32_t value = 0;
+    if (patcher)
+        computeLatency(value, patcher);
+    return value;
+}
+
+void VstProcessChannel::replaceOutputOperator(VstOpOutputPatcher* patcher, VstOperator* op)
+{
+    if (VstOperator* old = patcher->getOperator())
+        old->setEnabled(false);
+    patcher->setOperator(op, false, true);
+    if (op)
+        op->setEnabled(true);
+}
+
+void VstProcessChannel::connectSend(ASendSlot* slot)
+{
+    if (!isSendOrFoldback(slot))
+        return;
+    RoutingChange change(getRoot());
+    if (slot->isOn())
+        updateSoloFeeds(slot, false);
+    VstOpOutputPatcher* patcher = slot->getOutputPatcher();
+    const int32_t index = sendIndex(slot);
+    VstOpChannelSplitter* target = splitterFor(slot);
+    VstOpChannelSplitter* other = target == preSplitter_ ? static_cast<VstOpChannelSplitter*>(postSplitter_)
+                                                         : static_cast<VstOpChannelSplitter*>(preSplitter_);
+    if (VstOperator* old = patcher->getOperator())
+        old->setEnabled(false);
+    if (other->getSendBus(index))
+        switchSendPrePost(slot);
+    target->setSend(index, patcher, slot->getDestination());
+    target->setSendLevel(index, slot->getLevel());
+    target->setSendEnabled(index, slot->isOn());
+    rebuildConnectedOutputs();
+    if (slot->getDestination()) {
+        replaceOutputOperator(patcher, slot->getDestinationOperator());
+        slot->setChannelUnit(this);
+    } else {
+        slot->setChannelUnit(nullptr);
+    }
+    prepareBuffers();
+    requestReplan();
+    if (slot->isOn())
+        updateSoloFeeds(slot, true);
+}
+
+void VstProcessChannel::updateSoloFeeds(ASendSlot* slot, bool on)
+{
+    if (!slot || !sends_ || slot->getFolder() != sends_ || !mixerChannel_ || !mixerChannel_->getMixer())
+        return;
+    const int32_t index = slot->getIndex();
+    VstOpBus* bus = preSplitter_->getSendBus(index);
+    if (!bus)
+        bus = postSplitter_->getSendBus(index);
+    if (!bus)
+        return;
+    const int32_t type = bus->getBusType();
+    if (type != kVstBusGroup && type != kVstBusFxChannel && type != kVstBusOutputChannel)
+        return;
+    std::vector<VSTChannel*> fed;
+    mixerChannel_->getMixer()->collectChannelsFedBy(bus, fed);
+    for (VSTChannel* channel : fed) {
+        if (on)
+            mixerChannel_->getSoloHandler().addSoloLink(&channel->getSoloHandler());
+        else
+            mixerChannel_->getSoloHandler().removeSoloLink(&channel->getSoloHandler());
+    }
+}
+
+void VstProcessChannel::connectDirectOutput(ASendSlot* slot)
+{
+    if (!isDirectOutput(slot) || !outputSplitter_)
+        return;
+    RoutingChange change(getRoot());
+    VstOpOutputPatcher* patcher = slot->getOutputPatcher();
+    const int32_t index = slot->getIndex();
+    if (VstOperator* old = patcher->getOperator())
+        old->setEnabled(false);
+    outputSplitter_->setSend(index, patcher, slot->getDestination());
+    outputSplitter_->setSendEnabled(index, slot->isOn());
+    rebuildConnectedOutputs();
+    if (slot->getDestination()) {
+        replaceOutputOperator(patcher, slot->getDestinationOperator());
+        slot->setChannelUnit(this);
+    } else {
+        slot->setChannelUnit(nullptr);
+    }
+    prepareBuffers();
+    requestReplan();
+}
+
+void VstProcessChannel::setSendTarget(ASendSlot* slot)
+{
+    if (!isSendOrFoldback(slot) && !isDirectOutput(slot))
+        return;
+    VstOpOutputPatcher* patcher = slot->getOutputPatcher();
+    const int32_t before = latencyUpTo(patcher);
+    if (!suspendForChange())
+        return;
+    replaceOutputOperator(patcher, slot->getDestinationOperator());
+    prepareBuffers();
+    resumeAfterChange();
+    if (latencyUpTo(patcher) != before)
+        requestReplan();
+}
+
+void VstProcessChannel::setDirectOutputTarget(ASendSlot* slot)
+{
+    if (isDirectOutput(slot))
+        setSendTarget(slot);
+}
+
+void VstProcessChannel::switchSendPrePost(ASendSlot* slot)
+{
+    if (!isSendOrFoldback(slot))
+        return;
+    const int32_t index = sendIndex(slot);
+    VstOpChannelSplitter* target = splitterFor(slot);
+    VstOpChannelSplitter* other = target == preSplitter_ ? static_cast<VstOpChannelSplitter*>(postSplitter_)
+                                                         : static_cast<VstOpChannelSplitter*>(preSplitter_);
+    if (target->getSendBus(index) || !other->getSendBus(index))
+        return;
+    VstOpOutputPatcher* patcher = slot->getOutputPatcher();
+    const int32_t before = latencyUpTo(patcher);
+    if (!suspendForChange())
+        return;
+    other->moveSend(index, target);
+    prepareBuffers();
+    resumeAfterChange();
+    if (latencyUpTo(patcher) != before)
+        requestReplan();
+}
+
+void VstProcessChannel::setSendEnabled(ASendSlot* slot, bool on)
+{
+    if (isDirectOutput(slot))
+        outputSplitter_->setSendEnabled(slot->getIndex(), on);
+    else if (isSendOrFoldback(slot))
+        splitterFor(slot)->setSendEnabled(sendIndex(slot), on);
+}
+
+void VstProcessChannel::setSendLevel(ASendSlot* slot)
+{
+    if (isSendOrFoldback(slot))
+        splitterFor(slot)->setSendLevel(sendIndex(slot), slot->getLevel());
+}
+
+void VstProcessChannel::setListenTarget(VstOpBus* bus)
+{
+    if (!hasListen_ || !inputSplitter_)
+        return;
+    RoutingChange change(getRoot());
+    inputSplitter_->setSend(lastSend(inputSplitter_), preListenPatcher_, bus);
+    outputSplitter_->setSend(lastSend(outputSplitter_), postListenPatcher_, bus);
+    rebuildConnectedOutputs();
+    prepareBuffers();
+    requestReplan();
+}
+
+void VstProcessChannel::setListenEffects(VstOperator* preEffect, VstOperator* postEffect)
+{
+    if (!hasListen_ || !inputSplitter_)
+        return;
+    const int32_t preBefore = latencyUpTo(preListenPatcher_);
+    const int32_t postBefore = latencyUpTo(postListenPatcher_);
+    if (!suspendForChange())
+        return;
+    replaceOutputOperator(preListenPatcher_, preEffect);
+    replaceOutputOperator(postListenPatcher_, postEffect);
+    prepareBuffers();
+    resumeAfterChange();
+    if (latencyUpTo(preListenPatcher_) != preBefore || latencyUpTo(postListenPatcher_) != postBefore)
+        requestReplan();
+}
+
+void VstProcessChannel::setListenEnabled(bool on)
+{
+    if (!hasListen_ || !inputSplitter_)
+        return;
+    inputSplitter_->setSendEnabled(lastSend(inputSplitter_), listenPreFader_ && on);
+    outputSplitter_->setSendEnabled(lastSend(outputSplitter_), !listenPreFader_ && on);
+}
+
+void VstProcessChannel::setListenPreFader(bool pre)
+{
+    if (!hasListen_ || !inputSplitter_ || pre == listenPreFader_)
+        return;
+    listenPreFader_ = pre;
+    VstOpChannelSplitter* carrying = pre ? static_cast<VstOpChannelSplitter*>(inputSplitter_)
+                                         : static_cast<VstOpChannelSplitter*>(outputSplitter_);
+    VstOpChannelSplitter* other = pre ? static_cast<VstOpChannelSplitter*>(outputSplitter_)
+                                      : static_cast<VstOpChannelSplitter*>(inputSplitter_);
+    carrying->setSendEnabled(lastSend(carrying), other->isLastSendEnabled());
+    other->setSendEnabled(lastSend(other), false);
+}
+
+void VstProcessChannel::setRecordTapEnabled(bool on)
+{
+    if (hasRecordTap_ && outputSplitter_)
+        outputSplitter_->setSendEnabled(countFolder(outputs_), on);
+}
+
+void VstProcessChannel::setRecordTapTarget(VstOpBus* bus)
+{
+    if (!recordTapPatcher_ || !outputSplitter_)
+        return;
+    RoutingChange change(getRoot());
+    const int32_t tap = countFolder(outputs_);
+    outputSplitter_->setSend(tap, recordTapPatcher_, bus);
+    outputSplitter_->setSendEnabled(tap, false);
+    rebuildConnectedOutputs();
+    prepareBuffers();
+    requestReplan();
+}
+
+VstOpBus* VstProcessChannel::getSendTarget(int32_t index) const
+{
+    if (!preSplitter_)
+        return nullptr;
+    VstOpBus* bus = preSplitter_->getSendBus(index);
+    return bus ? bus : postSplitter_->getSendBus(index);
+}
+
+VstOpBus* VstProcessChannel::getFoldbackTarget(int32_t index) const
+{
+    return index < 0 ? nullptr : getSendTarget(index + countFolder(sends_));
+}
+
+VstOpBus* VstProcessChannel::getPostListenTarget() const
+{
+    return hasListen_ && outputSplitter_ ? outputSplitter_->getSendBus(lastSend(outputSplitter_)) : nullptr;
+}
+
+void VstProcessChannel::onChanged(CmObject* changedObject, int32_t message)
+{
+    if (!changedObject || !changedObject->isTypeOf("ASendSlot"))
+        return;
+    auto* slot = static_cast<ASendSlot*>(changedObject);
+    const bool direct = isDirectOutput(slot);
+    switch (message) {
+    case ASendSlot::kMsgDestinationChanged:
+        if (direct)
+            connectDirectOutput(slot);
+        else
+            connectSend(slot);
+        break;
+    case ASendSlot::kMsgDestinationOperatorChanged:
+        if (direct)
+            setDirectOutputTarget(slot);
+        else
+            setSendTarget(slot);
+        break;
+    case ASendSlot::kMsgPrePostChanged:
+        switchSendPrePost(slot);
+        break;
+    case ASendSlot::kMsgSwitchedOn:
+    case ASendSlot::kMsgSwitchedOff:
+        setSendEnabled(slot, message == ASendSlot::kMsgSwitchedOn);
+        break;
+    case ASendSlot::kMsgLevelChanged:
+        if (!direct)
+            setSendLevel(slot);
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace vorn

@@ -19,6 +19,7 @@
 #include "storage/fnpath.h"
 #include "velkor/pvelkormanager.h"
 #include "vstmixer/vstbuscollection.h"
+#include "vstmixer/vstexportchannel.h"
 #include "vstprocessor/vstopbus.h"
 #include "vstprocessor/vstoprecorder.h"
 #include "vstprocessor/vstopvelkorbus.h"
@@ -187,6 +188,7 @@ VSTMixerDevice::~VSTMixerDevice()
     leaveIdle();
     projectLoading_ = true;
     removeAllChannels();
+    removeExportChannels();
     if (clipboard_)
         clipboard_->release();
     busses_->release();
@@ -299,6 +301,27 @@ bool VSTMixerDevice::removeChannel(VSTChannel* channel)
     if ((kind == kChannelInput || kind == kChannelOutput) && !projectLoading_)
         restartEngine(false);
     return true;
+}
+
+VSTExportChannel* VSTMixerDevice::createExportChannel(const char* name)
+{
+    constexpr int32_t kExportChannelIdBase = 55555;
+    auto* channel = new VSTExportChannel(name, this, kExportChannelIdBase + countExportChannels());
+    exportChannels_.push_back(channel);
+    return channel;
+}
+
+VSTExportChannel* VSTMixerDevice::getExportChannel(int32_t index) const
+{
+    return index >= 0 && index < countExportChannels() ? exportChannels_[static_cast<size_t>(index)] : nullptr;
+}
+
+void VSTMixerDevice::removeExportChannels()
+{
+    std::vector<VSTExportChannel*> channels;
+    channels.swap(exportChannels_);
+    for (VSTExportChannel* channel : channels)
+        channel->release();
 }
 
 void VSTMixerDevice::removeAllChannels()

@@ -18,6 +18,7 @@ class ConstString;
 class FAttributes;
 class String;
 class VSTBusCollection;
+class VSTExportChannel;
 class VstOpBus;
 class VstOpRecorder;
 class VstOpVelkorInputBus;
@@ -253,6 +254,14 @@ public:
 
     VSTBusCollection* getBusCollection() const { return busses_; }
 
+    // An export channel with its channel graph, channel id 55555 + the number of export
+    // channels; held by the mixer until removeExportChannels. Adding its unit to the processing
+    // root is the exporter's business. GUI thread.
+    VSTExportChannel* createExportChannel(const char* name);
+    int32_t countExportChannels() const { return static_cast<int32_t>(exportChannels_.size()); }
+    VSTExportChannel* getExportChannel(int32_t index) const;
+    void removeExportChannels();
+
     // Registers for the GUI thread's idle ticks, adds "Stereo In" and "Stereo Out" (stereo,
     // connected to the active audio device) and lets the metronome click play through the
     // default output. True.
@@ -306,6 +315,7 @@ private:
 
     VSTBusCollection* busses_;
     std::vector<VSTChannel*> kindLists_[kKindCount];
+    std::vector<VSTExportChannel*> exportChannels_;
     // Not counted: the output-bus channel holds it.
     int32_t channelOrder_[8] = {0, 1, 2, 3, 4, 5, 6, 7};
     VstOpRecorder* defaultInput_ = nullptr;

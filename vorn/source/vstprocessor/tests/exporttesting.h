@@ -26,6 +26,31 @@ inline float exportSample(int64_t frame, int32_t channel)
     return channel == 0 ? value : -value;
 }
 
+// Records what the run shows; the cancel flag is set at the position update of that number.
+class TestProgress : public IAudioExportProgress
+{
+public:
+    void begin() override { ++begun; }
+    void end() override { ++ended; }
+    void setCancelFlag(bool* flag) override { cancelFlag = flag; }
+    void setRangeStart(int32_t seconds) override { rangeStart = seconds; }
+    void setRangeEnd(int32_t seconds) override { rangeEnd = seconds; }
+    void setPosition(int32_t seconds) override
+    {
+        positions.push_back(seconds);
+        if (cancelAt >= 0 && int32_t(positions.size()) == cancelAt && cancelFlag)
+            *cancelFlag = true;
+    }
+
+    int32_t begun = 0;
+    int32_t ended = 0;
+    bool* cancelFlag = nullptr;
+    int32_t rangeStart = -1000;
+    int32_t rangeEnd = -1000;
+    std::vector<int32_t> positions;
+    int32_t cancelAt = -1;
+};
+
 class RecordingSink : public IAudioExportProcessor
 {
 public:
@@ -60,6 +85,7 @@ public:
         title = "Export";
         text = "Test";
     }
+    IAudioExportProgress* getProgress() override { return progress; }
     void release()
     {
         std::lock_guard<std::mutex> guard(mutex);
@@ -81,6 +107,7 @@ public:
     int32_t refuseFrom = -1;
     std::atomic<int32_t> finished{0};
     bool finishedFailed = false;
+    IAudioExportProgress* progress = nullptr;
 };
 
 // A SampleSource of exportSample counted from the project sample of its first block.

@@ -8,6 +8,9 @@
 #include "vstprocessor/vstopexportbus.h"
 #include "vstprocessor/vstprocessbus.h"
 #include "vstprocessor/vstprocesschannel.h"
+#include "vstprocessor/vstprocessroot.h"
+
+#include "audio/speakers/aspeakerarrangement.h"
 
 #include <atomic>
 #include <chrono>
@@ -108,6 +111,29 @@ public:
     std::atomic<int32_t> finished{0};
     bool finishedFailed = false;
     IAudioExportProgress* progress = nullptr;
+};
+
+// A stereo bus that writes exportSample at the project position of each block while the
+// engine's clock runs (offline or with the driver), silence while it does not.
+class ProjectSource : public VstOpBus
+{
+public:
+    ProjectSource() : VstOpBus("project source")
+    {
+        ASpeakerArrangement stereo(ASpeakerArrangement::kStereo);
+        setArrangements(&stereo, &stereo);
+    }
+    bool process() override
+    {
+        VstProcessRoot* root = getProcessRoot();
+        const bool running = root && root->isClockRunning();
+        const int64_t position = running ? root->getProjectSamplePosition(false) + getTimeOffsetSamples() : 0;
+        float* const* outputs = getOutputs(0);
+        for (int32_t c = 0; c < getOutputChannels(); ++c)
+            for (int32_t i = 0; i < blockFrames_; ++i)
+                outputs[c][i] = running ? exportSample(position + i, c) : 0.0f;
+        return true;
+    }
 };
 
 // A SampleSource of exportSample counted from the project sample of its first block.

@@ -4,12 +4,16 @@
 #include "vstprocessor/vstexport.h"
 
 #include "vstprocessor/tests/exporttesting.h"
+#include "velkor/pvelkormanager.h"
+#include "velkor/tests/velkortesting.h"
+#include "vstprocessor/vstdeck.h"
 #include "vstprocessor/vstexportfilewriter.h"
 #include "vstprocessor/vstprocessroot.h"
 
 #include "audio/primitives/optaudioprimitives.h"
 #include "audio/primitives/optchannelsplitter.h"
 #include "audio/speakers/aspeakerarrangement.h"
+#include "storage/fdefaultpool.h"
 #include "transport/tgtransport.h"
 #include "vstmixer/vstchannel.h"
 #include "vstmixer/vstexportchannel.h"
@@ -32,6 +36,7 @@ using testing::RecordingSink;
 using testing::SampleSource;
 using testing::TestProgress;
 using testing::TestRoot;
+using testing::VelkorComponent;
 using testing::exportSample;
 using testing::exportSource;
 
@@ -334,6 +339,139 @@ TEST_F(VstExportTest, TwoChannelsStillFeedTheirOldOutputAndEachGetsItsFile)
         EXPECT_EQ(frames[2 * 100 + 1], exportSample(100, 1));
     }
     std::remove((target() + "b").c_str());
+}
+
+// The driver front end with the null device, the engine device over a root of its own, the
+// transport with its clock thread and the mixer: the engine as the program runs it.
+class VstExportRealTimeTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        VstExporter::setPause(&shortPause);
+        installOptAudioprimitives();
+        installOptChannelSplitter();
+        FDefaultPool::instance().getSection("VELKOR", 0, true)->setString8("DeviceName", kVelkorNullDriverName);
+        FDefaultPool::instance().getSection(VstDeck::kName, 0, true)->setInt("MultiProcessing", 0);
+        transport_ = IPtr<TGTransport>::adopt(new TGTransport());
+        ASSERT_TRUE(transport_->initialise());
+        manager_ = IPtr<PVelkorManager>::adopt(new PVelkorManager(component_.get()));
+        root_ = IPtr<VstProcessRoot>::adopt(new VstProcessRoot());
+        deck_ = IPtr<VstDeck>::adopt(new VstDeck(root_.get()));
+        manager_->activate();
+        ASSERT_NE(manager_->getCurrentDevice(), nullptr);
+        ASSERT_TRUE(deck_->activate());
+        mixer_ = new VSTMixerDevice();
+        root_->stopProcessing();
+        output_ = IPtr<VstProcessBus>::adopt(new VstProcessBus("output"));
+        auto bus = IPtr<VstOpBus>::adopt(new VstOpBus("Stereo Out"));
+        ASpeakerArrangement stereo(ASpeakerArrangement::kStereo);
+        bus->setArrangements(&stereo, &stereo);
+        output_->setOperator(bus);
+        root_->addChild(output_);
+        channel_ = mixer_->createChannel(nullptr, kChannelAudio);
+        ASSERT_TRUE(channel_->createProcessUnit());
+        root_->addChild(channel_->getProcessingUnit());
+        source_ = IPtr<testing::ProjectSource>::adopt(new testing::ProjectSource());
+        channel_->getProcessUnit()->setSource(source_);
+        channel_->setOutputBus(bus);
+        root_->resumeProcessing();
+        ASSERT_FALSE(root_->isStopped());
+        path_ = ::testing::TempDir() + "vstexport_realtime";
+    }
+    void TearDown() override
+    {
+        deck_->deactivate();
+        manager_->deactivate();
+        root_->stopProcessing();
+        if (channel_) {
+            channel_->setOutputBus(nullptr);
+            root_->removeChild(channel_->getProcessingUnit());
+        }
+        root_->removeChild(output_);
+        if (mixer_)
+            mixer_->release();
+        transport_->shutdown();
+        FDefaultPool::instance().removeSection("VELKOR", 0);
+        FDefaultPool::instance().removeSection(VstDeck::kName, 0);
+        for (const char* suffix : {"offline.wav", "realtime.wav"})
+            std::remove((path_ + suffix).c_str());
+        releaseOptChannelSplitter();
+        releaseOptAudioprimitives();
+        VstExporter::setPause(nullptr);
+    }
+
+    // Exports [start, end) of the channel into the file; the frames read back.
+    std::vector<float> exportTo(const char* suffix, double start, double end, bool realTime, bool& done)
+    {
+        VstExportFileWriter writer;
+        const double rate = channel_->getProcessingUnit()->getSampleRate();
+        EXPECT_TRUE(writer.addFile(channel_->getDeviceNodeName(), (path_ + suffix).c_str(), 2, rate));
+        auto exporter = IPtr<VstChannelExporter>::adopt(
+            new VstChannelExporter(&writer, {channel_}, nullptr, seconds(start), seconds(end), realTime, false));
+        done = exporter->exportChannels();
+        SF_INFO info;
+        return readWave(path_ + suffix, info);
+    }
+
+    VelkorComponent component_;
+    IPtr<TGTransport> transport_;
+    IPtr<PVelkorManager> manager_;
+    IPtr<VstProcessRoot> root_;
+    IPtr<VstDeck> deck_;
+    VSTMixerDevice* mixer_ = nullptr;
+    IPtr<VstProcessBus> output_;
+    VSTChannel* channel_ = nullptr;
+    IPtr<testing::ProjectSource> source_;
+    std::string path_;
+};
+
+TEST_F(VstExportRealTimeTest, NullDeviceRunGivesTheSameFramesAsTheOfflineRender)
+{
+    constexpr double kStart = 1.5;
+    constexpr double kEnd = 2.0;
+    bool offlineDone = false;
+    const std::vector<float> offline = exportTo("offline.wav", kStart, kEnd, false, offlineDone);
+    ASSERT_TRUE(offlineDone);
+    const double rate = channel_->getProcessingUnit()->getSampleRate();
+    const int64_t first = std::llround(kStart * rate);
+    const auto count = static_cast<size_t>(std::llround(kEnd * rate) - first);
+    ASSERT_EQ(offline.size(), count * 2);
+    for (size_t f = 0; f < count; ++f)
+        ASSERT_EQ(offline[f * 2], exportSample(first + int64_t(f), 0)) << "frame " << f;
+    EXPECT_FALSE(root_->isStopped());
+
+    bool realTimeDone = false;
+    const std::vector<float> realTime = exportTo("realtime.wav", kStart, kEnd, true, realTimeDone);
+    ASSERT_TRUE(realTimeDone);
+    ASSERT_EQ(realTime.size(), offline.size());
+    for (size_t i = 0; i < offline.size(); ++i)
+        ASSERT_EQ(realTime[i], offline[i]) << "frame " << i / 2 << " channel " << i % 2;
+    EXPECT_FALSE(root_->isStopped());
+    EXPECT_FALSE(transport_->isExporting());
+    EXPECT_EQ(mixer_->countExportChannels(), 0);
+}
+
+std::atomic<int64_t> gJumpingNow{0};
+int64_t jumpingClock()
+{
+    return gJumpingNow.fetch_add(6000);
+}
+
+TEST_F(VstExportRealTimeTest, EngineClockThatDoesNotAdvanceForFiveSecondsFailsTheRun)
+{
+    // Five seconds pass between any two looks at the engine's position.
+    VstExporter::setClock(&jumpingClock);
+    bool done = true;
+    const std::vector<float> frames = exportTo("realtime.wav", 1.5, 2.0, true, done);
+    VstExporter::setClock(nullptr);
+    EXPECT_FALSE(done);
+    EXPECT_TRUE(frames.empty());
+    EXPECT_FALSE(fileExists(path_ + "realtime.wav.part"));
+    EXPECT_EQ(channel_->getOutputBus(), output_->getOperator());
+    EXPECT_EQ(mixer_->countExportChannels(), 0);
+    EXPECT_FALSE(root_->isStopped());
+    EXPECT_FALSE(transport_->isExporting());
 }
 
 TEST(VstExportFileWriter, RefusesWhatItCannotWriteAndLeavesNothingOnDisk)

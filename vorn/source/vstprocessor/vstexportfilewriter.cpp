@@ -6,6 +6,7 @@
 
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace vorn {
@@ -80,6 +81,27 @@ bool VstExportFileWriter::writeBlock(int64_t start, int64_t end, float* const* c
         return false;
     }
     target->frames += frames;
+    return true;
+}
+
+bool VstExportFileWriter::writeSilence(const char* busName, int64_t frames)
+{
+    Target* target = busName ? findTarget(busName) : nullptr;
+    if (!target || !target->file || target->placed || frames < 0) {
+        writeFailed_ = true;
+        return false;
+    }
+    constexpr int64_t kChunkFrames = 4096;
+    interleaved_.assign(static_cast<size_t>(std::min(frames, kChunkFrames) * target->channels), 0.0f);
+    for (int64_t done = 0; done < frames;) {
+        const int64_t chunk = std::min(frames - done, kChunkFrames);
+        if (sf_writef_float(target->file, interleaved_.data(), chunk) != chunk) {
+            writeFailed_ = true;
+            return false;
+        }
+        done += chunk;
+        target->frames += chunk;
+    }
     return true;
 }
 

@@ -34,6 +34,9 @@ public:
     // than given. Export thread.
     bool writeBlock(int64_t start, int64_t end, float* const* channels, int32_t frames,
                     VstOpExportBus* bus) override;
+    // Appends frames frames of silence to the file of the bus of that name; false for a name
+    // without file or fewer frames written. Export thread, or the GUI thread before the run.
+    bool writeSilence(const char* busName, int64_t frames);
     // Closes every file; without failure (and when every write succeeded) renames each over its
     // target, else deletes them. GUI thread, after the rings are drained.
     void finishExport(bool failed) override;

@@ -13,6 +13,7 @@
 #include "audio/primitives/optaudioprimitives.h"
 #include "audio/primitives/optchannelsplitter.h"
 #include "audio/speakers/aspeakerarrangement.h"
+#include "gui/app/tests/controllertesting.h"
 #include "storage/fdefaultpool.h"
 #include "transport/tgtransport.h"
 #include "vstmixer/vstchannel.h"
@@ -76,10 +77,11 @@ std::vector<float> readWave(const std::string& path, SF_INFO& info)
     return frames;
 }
 
-class VstExportTest : public ::testing::Test
+// A root with an output bus, the transport with its clock thread and the mixer, for one test.
+class ExportGraph
 {
 protected:
-    void SetUp() override
+    void open()
     {
         VstExporter::setPause(&shortPause);
         ASSERT_TRUE(VstProcessRoot::allocateSharedBuffers(kFrames));
@@ -101,7 +103,7 @@ protected:
         folder_ = ::testing::TempDir() + "vstexport_" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
         std::remove((folder_ + ".wav").c_str());
     }
-    void TearDown() override
+    void close()
     {
         root_->stopProcessing();
         for (VSTChannel* channel : channels_) {
@@ -155,6 +157,21 @@ protected:
     std::string folder_;
 };
 
+class VstExportTest : public ::testing::Test, protected ExportGraph
+{
+protected:
+    void SetUp() override { open(); }
+    void TearDown() override { close(); }
+};
+
+// The same with the GUI controller of a headless display: the run shows its progress dialog.
+class VstExportWithControllerTest : public controllertest::ControllerTest, protected ExportGraph
+{
+protected:
+    void SetUp() override { open(); }
+    void TearDown() override { close(); }
+};
+
 TEST_F(VstExportTest, OfflineExportWritesTheRangeToAWaveFileFrameForFrame)
 {
     constexpr double kStart = 0.5;
@@ -202,6 +219,43 @@ TEST_F(VstExportTest, OfflineExportWritesTheRangeToAWaveFileFrameForFrame)
     EXPECT_FALSE(transport_->isExporting());
     EXPECT_EQ(transport_->state, kTransportOwnClock);
     EXPECT_EQ(root_->countChildren(), 3);
+}
+
+TEST_F(VstExportWithControllerTest, ProgressDialogOfTheRunIsTakenDownBeforeTheSinkFinishes)
+{
+    VSTChannel* channel = addChannel(std::llround(-1.2 * kRate));
+    startGraph();
+    VstExportFileWriter writer;
+    ASSERT_TRUE(writer.addFile(channel->getDeviceNodeName(), target().c_str(), 2, kRate));
+    size_t shown = 0;
+    struct Watch : IAudioExportProcessor
+    {
+        VstExportFileWriter* writer;
+        HeadlessDisplay* display;
+        size_t* shown;
+        bool writeBlock(int64_t s, int64_t e, float* const* c, int32_t n, VstOpExportBus* bus) override
+        {
+            return writer->writeBlock(s, e, c, n, bus);
+        }
+        void finishExport(bool failed) override
+        {
+            // Called once the dialog has been closed.
+            *shown = display->topLevelWindows().size();
+            writer->finishExport(failed);
+        }
+        void getTitles(String& title, String& text) override { writer->getTitles(title, text); }
+    } watch;
+    watch.writer = &writer;
+    watch.display = &display();
+    watch.shown = &shown;
+    const size_t before = display().topLevelWindows().size();
+    auto exporter = IPtr<VstChannelExporter>::adopt(
+        new VstChannelExporter(&watch, {channel}, nullptr, seconds(0.0), seconds(0.5), false, true));
+    ASSERT_TRUE(exporter->exportChannels());
+    EXPECT_EQ(shown, before);
+    EXPECT_EQ(display().topLevelWindows().size(), before);
+    SF_INFO info;
+    EXPECT_EQ(readWave(target(), info).size(), size_t(std::llround(0.5 * kRate)) * 2);
 }
 
 TEST_F(VstExportTest, ProgressCountsSecondsAndCancelRestoresTheRoutingAndLeavesNoFile)
@@ -290,6 +344,25 @@ TEST_F(VstExportTest, ExportNeedsAChannelWithAGraphAndNoDownmix)
     EXPECT_FALSE(downmix->exportChannels());
     EXPECT_EQ(sink.finished.load(), 0);
     EXPECT_EQ(mixer_->countExportChannels(), 0);
+}
+
+TEST_F(VstExportTest, RunWithoutBlocksOrRootRefusesAndLeavesTheEngineAsItWas)
+{
+    VSTChannel* channel = addChannel(0);
+    startGraph();
+    RecordingSink sink;
+    auto exporter = IPtr<VstChannelExporter>::adopt(
+        new VstChannelExporter(&sink, {channel}, nullptr, seconds(0.0), seconds(1.0), false, false));
+    VstProcessUnit* unit = channel->getProcessingUnit();
+    // Blocks of no frames would never reach the end.
+    EXPECT_FALSE(exporter->runExport(&sink, seconds(0.0), seconds(1.0), 0, kRate, 1.0 / kRate, false, false, {unit}, 0.0));
+    EXPECT_FALSE(exporter->runExport(&sink, seconds(0.0), seconds(1.0), kFrames, kRate, 1.0 / kRate, false, false, {}, 0.0));
+    EXPECT_FALSE(exporter->runExport(nullptr, seconds(0.0), seconds(1.0), kFrames, kRate, 1.0 / kRate, false, false, {unit}, 0.0));
+    EXPECT_EQ(sink.finished.load(), 0);
+    EXPECT_FALSE(root_->isStopped());
+    EXPECT_FALSE(root_->isOffline());
+    EXPECT_FALSE(transport_->isExporting());
+    EXPECT_EQ(sources_[0]->made, 0);
 }
 
 TEST_F(VstExportTest, TwoChannelsStillFeedTheirOldOutputAndEachGetsItsFile)

@@ -24,6 +24,7 @@
 #include "vstprocessor/vstoprecorder.h"
 #include "vstprocessor/vstopvelkorbus.h"
 #include "vstprocessor/vstprocessroot.h"
+#include "vstprocessor/vstprocesstimer.h"
 
 #include <algorithm>
 #include <atomic>
@@ -614,8 +615,22 @@ void VSTMixerDevice::selectOnlyChannel(VSTChannel* channel)
     selectChannel(channel ? getChannelIndex(channel) : -1);
 }
 
+int64_t VSTMixerDevice::notifyMixer(FMessage* message)
+{
+    constexpr int32_t kDriverOverloadCount = 20;
+    if (!message || !(message->isId("overloadDetected") || message->isId("resyncRequested")))
+        return 0;
+    overloadCountdown_.store(kDriverOverloadCount);
+    return 1;
+}
+
 void VSTMixerDevice::idle(int64_t nowMs)
 {
+    constexpr int32_t kDiscontinuityCount = 100;
+    if (VstProcessTimer::getInstance()->takeRestarted())
+        overloadCountdown_.store(kDiscontinuityCount);
+    else if (overloadCountdown_.load() > 0)
+        overloadCountdown_.fetch_sub(1);
     if (inputBusRebuildPending_)
         ensureDefaultInput(false);
     if (outputBusRebuildPending_)

@@ -254,6 +254,12 @@ public:
 
     VSTBusCollection* getBusCollection() const { return busses_; }
 
+    // The overload countdown: 20 after the driver reported an overload or a resynchronisation,
+    // 100 after the engine clock reported a discontinuity (taken at idle), counted down at idle.
+    // An export in real time reads and resets it. Any thread.
+    int32_t getOverloadCountdown() const { return overloadCountdown_.load(); }
+    void setOverloadCountdown(int32_t count) { overloadCountdown_.store(count); }
+
     // An export channel with its channel graph, channel id 55555 + the number of export
     // channels; held by the mixer until removeExportChannels. Adding its unit to the processing
     // root is the exporter's business. GUI thread.
@@ -278,7 +284,8 @@ public:
     FNode* createMixerChannel(CmObject* configuration, int32_t kind) override;
     bool removeMixerChannel(FNode* channel) override;
     CmObject* getMixerParameter(int32_t id) override { return nullptr; }
-    int64_t notifyMixer(FMessage* message) override { return 0; }
+    // "overloadDetected" and "resyncRequested" set the overload countdown to 20; 1. Others: 0.
+    int64_t notifyMixer(FMessage* message) override;
     // This mixer has no preview channel and no freeze players: nothing runs that could stop.
     void stopPreview() override {}
     void releaseFreezeFiles() override {}
@@ -337,6 +344,7 @@ private:
     FAttributes* clipboard_ = nullptr;
     // Read by the stream users on the real-time threads.
     std::atomic<int32_t> panLaw_{1};
+    std::atomic<int32_t> overloadCountdown_{0};
     bool meterFast_ = false;
     bool restartPending_ = false;
     bool projectLoading_ = false;

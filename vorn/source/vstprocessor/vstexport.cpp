@@ -44,6 +44,7 @@ std::atomic<VstExporter::Pause> gPause{&sleepMs};
 std::atomic<VstExporter::Clock> gClock{&steadyMs};
 
 constexpr double kPreRollSeconds = 1.2;
+constexpr double kThresholdSeconds = 0.2;
 constexpr int32_t kTimeoutMs = 5000;
 constexpr int32_t kIdleMs = 40;
 constexpr double kProgressSeconds = 0.25;
@@ -277,6 +278,8 @@ bool VstExporter::runExport(IAudioExportProcessor* processor, const TTime& start
     root->processPendingRestarts();
 
     double startSeconds = start.getSeconds() - kPreRollSeconds;
+    // An overload before this time falls into the pre-roll and is ignored.
+    const double threshold = start.getSeconds() - kThresholdSeconds;
     int64_t startSample = roundToSample(startSeconds, sampleRate);
     const int64_t endSample = ceilToSample(end.getSeconds(), sampleRate);
 
@@ -317,6 +320,9 @@ bool VstExporter::runExport(IAudioExportProcessor* processor, const TTime& start
         transport->start();
         transport->waitForCommands();
     }
+    VSTMixerDevice* mixer = VSTMixerDevice::getMixerDevice();
+    if (mixer)
+        mixer->setOverloadCountdown(0);
     if (realTime) {
         pause(250);
         runEvents();
@@ -336,6 +342,13 @@ bool VstExporter::runExport(IAudioExportProcessor* processor, const TTime& start
             root->processOffline();
         } else {
             const int64_t position = root->getProjectSamplePosition(false);
+            if (mixer && mixer->getOverloadCountdown() > 0) {
+                if (threshold <= static_cast<double>(position + blockFrames) * secondsPerSample) {
+                    success = false;
+                    break;
+                }
+                mixer->setOverloadCountdown(0);
+            }
             if (renderedTo + blockFrames <= position) {
                 deadline = now + kTimeoutMs;
                 renderedTo += blockFrames;

@@ -9,10 +9,12 @@
 #include "vstprocessor/vstdeck.h"
 #include "vstprocessor/vstexportfilewriter.h"
 #include "vstprocessor/vstprocessroot.h"
+#include "vstprocessor/vstprocesstimer.h"
 
 #include "audio/primitives/optaudioprimitives.h"
 #include "audio/primitives/optchannelsplitter.h"
 #include "audio/speakers/aspeakerarrangement.h"
+#include "collect/fmessage.h"
 #include "gui/app/tests/controllertesting.h"
 #include "storage/fdefaultpool.h"
 #include "transport/tgtransport.h"
@@ -24,6 +26,8 @@
 #include <sndfile.h>
 
 #include <cmath>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -523,6 +527,74 @@ TEST_F(VstExportRealTimeTest, NullDeviceRunGivesTheSameFramesAsTheOfflineRender)
     EXPECT_FALSE(root_->isStopped());
     EXPECT_FALSE(transport_->isExporting());
     EXPECT_EQ(mixer_->countExportChannels(), 0);
+}
+
+TEST_F(VstExportRealTimeTest, OverloadAfterThePreRollFailsTheRunAndLeavesNoFile)
+{
+    constexpr double kStart = 1.5;
+    const double rate = channel_->getProcessingUnit()->getSampleRate();
+    // The driver reports an overload once the engine is past the pre-roll.
+    std::atomic<bool> stop{false};
+    std::atomic<bool> reported{false};
+    std::thread driver([&] {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!stop.load() && std::chrono::steady_clock::now() < limit) {
+            if (VstProcessTimer::getInstance()->isRunning() &&
+                root_->getProjectSamplePosition(false) > std::llround((kStart - 0.1) * rate)) {
+                IPtr<FMessage> message = IPtr<FMessage>::adopt(new FMessage("overloadDetected"));
+                EXPECT_EQ(mixer_->notifyMixer(message), 1);
+                reported.store(true);
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    bool done = true;
+    const std::vector<float> frames = exportTo("realtime.wav", kStart, 3.0, true, done);
+    stop.store(true);
+    driver.join();
+    ASSERT_TRUE(reported.load());
+    EXPECT_FALSE(done);
+    EXPECT_TRUE(frames.empty());
+    EXPECT_FALSE(fileExists(path_ + "realtime.wav.part"));
+    EXPECT_EQ(channel_->getOutputBus(), output_->getOperator());
+    EXPECT_FALSE(root_->isStopped());
+}
+
+TEST(VSTMixerDeviceOverload, DriverReportsAndClockDiscontinuitiesCountDownAtIdle)
+{
+    VstProcessTimer* timer = VstProcessTimer::getInstance();
+    timer->reset();
+    timer->setSource(nullptr);
+    timer->setSampleRate(48000.0);
+    timer->takeRestarted();
+    auto* mixer = new VSTMixerDevice();
+    EXPECT_EQ(mixer->getOverloadCountdown(), 0);
+    IPtr<FMessage> other = IPtr<FMessage>::adopt(new FMessage("sampleRateChanged"));
+    EXPECT_EQ(mixer->notifyMixer(other), 0);
+    EXPECT_EQ(mixer->getOverloadCountdown(), 0);
+    for (const char* id : {"overloadDetected", "resyncRequested"}) {
+        IPtr<FMessage> message = IPtr<FMessage>::adopt(new FMessage(id));
+        EXPECT_EQ(mixer->notifyMixer(message), 1);
+        EXPECT_EQ(mixer->getOverloadCountdown(), 20) << id;
+        mixer->idle(0);
+        EXPECT_EQ(mixer->getOverloadCountdown(), 19) << id;
+        mixer->setOverloadCountdown(0);
+    }
+    // A jump of the driver's counter while the engine clock runs is a discontinuity.
+    mixer->idle(0);
+    EXPECT_EQ(mixer->getOverloadCountdown(), 0);
+    const int64_t now = VstProcessTimer::nowNs();
+    timer->setReference(double(now) * 1e-9, 0.0);
+    timer->advance(now, 0, 64);
+    ASSERT_TRUE(timer->isRunning());
+    timer->advance(now, 1000, 64);
+    mixer->idle(0);
+    EXPECT_EQ(mixer->getOverloadCountdown(), 100);
+    mixer->idle(0);
+    EXPECT_EQ(mixer->getOverloadCountdown(), 99);
+    timer->reset();
+    mixer->release();
 }
 
 std::atomic<int64_t> gJumpingNow{0};

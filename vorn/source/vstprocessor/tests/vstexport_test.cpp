@@ -99,7 +99,7 @@ protected:
         root_->setSampleRate(kRate);
         root_->setBlockSize(kFrames, VstProcessRoot::computeRampFrames(kFrames, kRate));
         output_ = IPtr<VstProcessBus>::adopt(new VstProcessBus("output"));
-        auto bus = IPtr<VstOpBus>::adopt(new VstOpBus("Stereo Out"));
+        auto bus = IPtr<VstOpBus>::adopt(new VstOpBus("Stereo Out", kVstBusOutputChannel));
         ASpeakerArrangement stereo(ASpeakerArrangement::kStereo);
         bus->setArrangements(&stereo, &stereo);
         output_->setOperator(bus);
@@ -348,6 +348,53 @@ TEST_F(VstExportTest, ExportNeedsAChannelWithAGraphAndNoDownmix)
     EXPECT_FALSE(downmix->exportChannels());
     EXPECT_EQ(sink.finished.load(), 0);
     EXPECT_EQ(mixer_->countExportChannels(), 0);
+}
+
+TEST_F(VstExportTest, ChannelWithoutOutputBusIsExportedInItsOwnArrangementAndAloneFeedsNoOldOutput)
+{
+    VSTChannel* routed = addChannel(0);
+    VSTChannel* unrouted = addChannel(0);
+    unrouted->setOutputBus(nullptr);
+    unrouted->setSpeakerCounts(1, 1);
+    startGraph();
+    struct Watch : IAudioExportProcessor
+    {
+        VstProcessBus* output = nullptr;
+        int32_t outputSources = -1;
+        std::atomic<int32_t> busType{-1};
+        std::atomic<int32_t> channels{-1};
+        bool writeBlock(int64_t, int64_t, float* const*, int32_t, VstOpExportBus* bus) override
+        {
+            busType.store(bus->getBusType());
+            channels.store(bus->getOutputChannels());
+            return true;
+        }
+        void getTitles(String&, String&) override {}
+        IAudioExportProgress* getProgress() override
+        {
+            // Asked again by the run, once the channel is routed into its export bus.
+            outputSources = output->countSources();
+            return nullptr;
+        }
+    };
+    Watch alone;
+    alone.output = output_;
+    auto first = IPtr<VstChannelExporter>::adopt(
+        new VstChannelExporter(&alone, {routed}, nullptr, seconds(0.0), seconds(0.2), false, false));
+    ASSERT_TRUE(first->exportChannels());
+    EXPECT_EQ(alone.outputSources, 0);
+    EXPECT_EQ(alone.busType.load(), kVstBusOutputChannel);
+    EXPECT_EQ(alone.channels.load(), 2);
+    EXPECT_EQ(output_->countSources(), 1);
+
+    Watch own;
+    own.output = output_;
+    auto second = IPtr<VstChannelExporter>::adopt(
+        new VstChannelExporter(&own, {unrouted}, nullptr, seconds(0.0), seconds(0.2), false, false));
+    ASSERT_TRUE(second->exportChannels());
+    EXPECT_EQ(own.busType.load(), kVstBusDefault);
+    EXPECT_EQ(own.channels.load(), 1);
+    EXPECT_EQ(unrouted->getOutputBus(), nullptr);
 }
 
 TEST_F(VstExportTest, RunWithoutBlocksOrRootRefusesAndLeavesTheEngineAsItWas)

@@ -77,8 +77,10 @@ void VstExportThread::stopExportThread()
     VstExportThread* thread = gExportThread.exchange(nullptr);
     if (!thread)
         return;
-    if (thread->running_.exchange(false))
-        thread->event_.signal();
+    if (thread->running_.exchange(false)) {
+        thread->wakePending_.store(1);
+        thread->wakePending_.notify_one();
+    }
     if (thread->waitForEnd(kThreadEndWaitMs)) {
         delete thread;
         return;
@@ -90,7 +92,7 @@ void VstExportThread::stopExportThread()
 uint32_t VstExportThread::run()
 {
     while (running_.load()) {
-        event_.wait();
+        wakePending_.wait(0);
         int32_t pending = 1;
         wakePending_.compare_exchange_strong(pending, 0);
         FScopedLock guard(busLock_);
@@ -107,7 +109,7 @@ void VstExportThread::wake()
 {
     int32_t idle = 0;
     if (wakePending_.compare_exchange_strong(idle, 1))
-        event_.signal();
+        wakePending_.notify_one();
 }
 
 void VstExportThread::registerBus(VstOpExportBus* bus)

@@ -37,17 +37,18 @@ public:
     static void stopExportThread();
 
     uint32_t run() override;
-    // Signals the thread unless a signal is pending already; one signal covers any number of
-    // calls. Any thread; takes no lock of the caller's.
+    // Wakes the thread unless a wake-up is pending already; one covers any number of calls. Any
+    // thread: it takes no lock and does not allocate, so the processing threads call it.
     void wake();
     // GUI thread.
     void registerBus(VstOpExportBus* bus);
     bool isRunning() const { return running_.load(); }
 
 private:
-    FAutoEvent event_;
     FLock busLock_{"FLock"};
     std::vector<VstOpExportBus*> busses_;
+    // The thread sleeps while it is 0; changed from 0 to 1 by a wake-up, back to 0 by the
+    // thread before it drains.
     std::atomic<int32_t> wakePending_{0};
     std::atomic<bool> running_{true};
 };

@@ -95,8 +95,8 @@ class VstChannelExporter : public VstExporter
 {
 public:
     // The channels (not counted; they must outlive the exporter) are exported in list order
-    // over [start, end). A downmix arrangement is not supported yet: exportChannels then
-    // answers false.
+    // over [start, end). With a downmix arrangement exportChannels answers false: this mixer
+    // makes no downmix export channels.
     VstChannelExporter(IAudioExportProcessor* processor, const std::vector<VSTChannel*>& channels,
                        ASpeakerArrangement* downmix, const TTime& start, const TTime& end, bool realTime,
                        bool updateDisplay);

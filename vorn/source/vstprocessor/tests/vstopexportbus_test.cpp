@@ -266,6 +266,24 @@ TEST_F(VstOpExportBusTest, RingThatDoesNotDrainGivesUpStopsTheRootAndTheThread)
     EXPECT_EQ(VstExportThread::instance(), nullptr);
 }
 
+TEST_F(VstOpExportBusTest, SinkThatRefusesDuringTheWaitEndsItAtOnce)
+{
+    RecordingSink& sink = sink_;
+    sink.holdMs = 200;
+    sink.refuseFrom = 0;
+    VstOpExportBus* bus = addExportBus(&sink);
+    bus->setRange(0, 100000);
+    addChannel(bus, 0);
+    renderOffline(0, 2);
+    ASSERT_FALSE(bus->hasFailed());
+    // The ring can never drain: the wait ends with the refusal, not after a minute and ten seconds.
+    const auto begin = std::chrono::steady_clock::now();
+    EXPECT_FALSE(bus->waitForRing(true, 60000));
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(5));
+    EXPECT_TRUE(bus->hasFailed());
+    EXPECT_NE(VstExportThread::instance(), nullptr);
+}
+
 TEST_F(VstOpExportBusTest, WaitWithoutThreadFails)
 {
     RecordingSink& sink = sink_;

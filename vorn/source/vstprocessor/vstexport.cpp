@@ -276,6 +276,8 @@ bool VstExporter::runExport(IAudioExportProcessor* processor, const TTime& start
     runIdle();
     root->requestRestart();
     root->processPendingRestarts();
+    // A root that another caller keeps stopped renders nothing: no success with an empty file.
+    bool success = !root->isStopped();
 
     double startSeconds = start.getSeconds() - kPreRollSeconds;
     // An overload before this time falls into the pre-roll and is ignored.
@@ -331,8 +333,7 @@ bool VstExporter::runExport(IAudioExportProcessor* processor, const TTime& start
     const int32_t finalWait = realTime ? 0 : kOfflineRingWaitMs;
     int64_t renderedTo = startSample;
     double elapsed = 0.0;
-    bool success = true;
-    while (startSample < endSample) {
+    while (success && startSample < endSample) {
         if (isFinished())
             break;
         const int64_t now = nowMs();

@@ -262,6 +262,58 @@ TEST_F(VstExportWithControllerTest, ProgressDialogOfTheRunIsTakenDownBeforeTheSi
     EXPECT_EQ(readWave(target(), info).size(), size_t(std::llround(0.5 * kRate)) * 2);
 }
 
+TEST_F(VstExportTest, OfflineExportOnRealTimeWorkersWritesTheSameFrames)
+{
+    std::vector<VSTChannel*> exported;
+    for (int32_t c = 0; c < 4; ++c)
+        exported.push_back(addChannel(std::llround(-1.2 * kRate)));
+    for (int32_t c = 0; c < 4; ++c)
+        exported[size_t(c)]->setChannelName(("Audio " + std::to_string(c)).c_str());
+    startGraph();
+    auto render = [&](const std::vector<int32_t>& workers, const std::string& suffix) {
+        root_->stopProcessing();
+        root_->createWorkers(workers);
+        root_->resumeProcessing();
+        for (IPtr<SampleSource>& source : sources_)
+            source->made = 0;
+        VstExportFileWriter writer;
+        for (VSTChannel* channel : exported)
+            EXPECT_TRUE(writer.addFile(channel->getDeviceNodeName(), (target() + suffix + channel->getDeviceNodeName()).c_str(), 2, kRate));
+        auto exporter = IPtr<VstChannelExporter>::adopt(
+            new VstChannelExporter(&writer, exported, nullptr, seconds(0.0), seconds(0.5), false, false));
+        EXPECT_TRUE(exporter->exportChannels());
+        EXPECT_TRUE(writer.isComplete());
+        for (VSTChannel* channel : exported)
+            EXPECT_EQ(writer.getFramesWritten(channel->getDeviceNodeName()), 22050) << channel->getDeviceNodeName();
+        std::vector<float> all;
+        for (VSTChannel* channel : exported) {
+            const std::string path = target() + suffix + channel->getDeviceNodeName();
+            SF_INFO info;
+            const std::vector<float> frames = readWave(path, info);
+            EXPECT_EQ(int64_t(info.frames), std::llround(0.5 * kRate)) << path;
+            all.insert(all.end(), frames.begin(), frames.end());
+            std::remove(path.c_str());
+        }
+        return all;
+    };
+    const std::vector<float> single = render({}, "single");
+    const unsigned processors = std::thread::hardware_concurrency();
+    std::vector<int32_t> workers;
+    for (int32_t p = 1; p < 4 && p < static_cast<int32_t>(processors); ++p)
+        workers.push_back(p);
+    if (workers.empty())
+        workers.push_back(0);
+    const std::vector<float> spread = render(workers, "spread");
+    root_->stopProcessing();
+    root_->createWorkers({});
+    root_->resumeProcessing();
+    ASSERT_EQ(single.size(), spread.size());
+    ASSERT_FALSE(single.empty());
+    for (size_t i = 0; i < single.size(); ++i)
+        ASSERT_EQ(single[i], spread[i]) << "sample " << i;
+    EXPECT_EQ(single[2 * 100], exportSample(100, 0));
+}
+
 TEST_F(VstExportTest, ProgressCountsSecondsAndCancelRestoresTheRoutingAndLeavesNoFile)
 {
     VSTChannel* channel = addChannel(0);
@@ -395,6 +447,26 @@ TEST_F(VstExportTest, ChannelWithoutOutputBusIsExportedInItsOwnArrangementAndAlo
     EXPECT_EQ(own.busType.load(), kVstBusDefault);
     EXPECT_EQ(own.channels.load(), 1);
     EXPECT_EQ(unrouted->getOutputBus(), nullptr);
+}
+
+TEST_F(VstExportTest, RootKeptStoppedElsewhereFailsTheRunInsteadOfWritingNothing)
+{
+    VSTChannel* channel = addChannel(0);
+    startGraph();
+    // Another caller's stop outlasts the run's restarts.
+    root_->stopProcessing();
+    root_->stopProcessing();
+    RecordingSink sink;
+    auto exporter = IPtr<VstChannelExporter>::adopt(
+        new VstChannelExporter(&sink, {channel}, nullptr, seconds(0.0), seconds(0.5), false, false));
+    EXPECT_FALSE(exporter->exportChannels());
+    EXPECT_EQ(sink.finished.load(), 1);
+    EXPECT_TRUE(sink.finishedFailed);
+    EXPECT_TRUE(sink.taken().empty());
+    EXPECT_EQ(channel->getOutputBus(), outputBus());
+    root_->resumeProcessing();
+    root_->resumeProcessing();
+    EXPECT_FALSE(root_->isStopped());
 }
 
 TEST_F(VstExportTest, RunWithoutBlocksOrRootRefusesAndLeavesTheEngineAsItWas)

@@ -125,6 +125,10 @@ public:
     void lock() { taskLock_.lock(); }
     void unlock() { taskLock_.unlock(); }
 
+    // Bit 0 is set while an export or freeze renders. Any thread.
+    void setExportFlag(bool on) { on ? exportFlags_.fetch_or(1) : exportFlags_.fetch_and(~1); }
+    bool isExporting() const { return (exportFlags_.load() & 1) != 0; }
+
     // The tick of the transport clock.
     void tick();
     // Moves an offline transport to the engine time, in steps of at most 10 ms.
@@ -302,6 +306,7 @@ private:
     std::atomic<int32_t> requestedState_{kRequestStop};
     std::atomic<double> leadTime_{0.2};
     std::atomic<bool> deviceRecordLock_{false};
+    std::atomic<int32_t> exportFlags_{0};
     FLock recordLock_{"FLock"};
     TLinkedList<IRecord*> recorders_;
     std::atomic<bool> recording_{false};

@@ -21,11 +21,13 @@
 #include "transport/tgtransport.h"
 #include "velkor/pvelkormanager.h"
 #include "vstmixer/vstbuscollection.h"
+#include "vstmixer/vstexportchannel.h"
 #include "vstmixer/vstpreviewaudiochannel.h"
 #include "vstprocessor/vstopbus.h"
 #include "vstprocessor/vstoprecorder.h"
 #include "vstprocessor/vstopvelkorbus.h"
 #include "vstprocessor/vstprocessroot.h"
+#include "vstprocessor/vstprocesstimer.h"
 
 #include <algorithm>
 #include <atomic>
@@ -192,6 +194,7 @@ VSTMixerDevice::~VSTMixerDevice()
     projectLoading_ = true;
     stopPreview(nullptr);
     removeAllChannels();
+    removeExportChannels();
     previewChannel_->release();
     if (clipboard_)
         clipboard_->release();
@@ -328,6 +331,27 @@ bool VSTMixerDevice::removeChannel(VSTChannel* channel)
     if ((kind == kChannelInput || kind == kChannelOutput) && !projectLoading_)
         restartEngine(false);
     return true;
+}
+
+VSTExportChannel* VSTMixerDevice::createExportChannel(const char* name)
+{
+    constexpr int32_t kExportChannelIdBase = 55555;
+    auto* channel = new VSTExportChannel(name, this, kExportChannelIdBase + countExportChannels());
+    exportChannels_.push_back(channel);
+    return channel;
+}
+
+VSTExportChannel* VSTMixerDevice::getExportChannel(int32_t index) const
+{
+    return index >= 0 && index < countExportChannels() ? exportChannels_[static_cast<size_t>(index)] : nullptr;
+}
+
+void VSTMixerDevice::removeExportChannels()
+{
+    std::vector<VSTExportChannel*> channels;
+    channels.swap(exportChannels_);
+    for (VSTExportChannel* channel : channels)
+        channel->release();
 }
 
 void VSTMixerDevice::removeAllChannels()
@@ -620,8 +644,22 @@ void VSTMixerDevice::selectOnlyChannel(VSTChannel* channel)
     selectChannel(channel ? getChannelIndex(channel) : -1);
 }
 
+int64_t VSTMixerDevice::notifyMixer(FMessage* message)
+{
+    constexpr int32_t kDriverOverloadCount = 20;
+    if (!message || !(message->isId("overloadDetected") || message->isId("resyncRequested")))
+        return 0;
+    overloadCountdown_.store(kDriverOverloadCount);
+    return 1;
+}
+
 void VSTMixerDevice::idle(int64_t nowMs)
 {
+    constexpr int32_t kDiscontinuityCount = 100;
+    if (VstProcessTimer::getInstance()->takeRestarted())
+        overloadCountdown_.store(kDiscontinuityCount);
+    else if (overloadCountdown_.load() > 0)
+        overloadCountdown_.fetch_sub(1);
     if (inputBusRebuildPending_)
         ensureDefaultInput(false);
     if (outputBusRebuildPending_)

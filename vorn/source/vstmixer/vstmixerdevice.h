@@ -19,6 +19,7 @@ class ConstString;
 class FAttributes;
 class String;
 class VSTBusCollection;
+class VSTExportChannel;
 class VSTPreviewAudioChannel;
 class VstOpBus;
 class VstOpRecorder;
@@ -259,6 +260,20 @@ public:
 
     VSTBusCollection* getBusCollection() const { return busses_; }
 
+    // The overload countdown: 20 after the driver reported an overload or a resynchronisation,
+    // 100 after the engine clock reported a discontinuity (taken at idle), counted down at idle.
+    // An export in real time reads and resets it. Any thread.
+    int32_t getOverloadCountdown() const { return overloadCountdown_.load(); }
+    void setOverloadCountdown(int32_t count) { overloadCountdown_.store(count); }
+
+    // An export channel with its channel graph, channel id 55555 + the number of export
+    // channels; held by the mixer until removeExportChannels. Adding its unit to the processing
+    // root is the exporter's business. GUI thread.
+    VSTExportChannel* createExportChannel(const char* name);
+    int32_t countExportChannels() const { return static_cast<int32_t>(exportChannels_.size()); }
+    VSTExportChannel* getExportChannel(int32_t index) const;
+    void removeExportChannels();
+
     // Registers for the GUI thread's idle ticks, adds "Stereo In" and "Stereo Out" (stereo,
     // connected to the active audio device) and lets the metronome click play through the
     // default output. True.
@@ -275,7 +290,8 @@ public:
     FNode* createMixerChannel(CmObject* configuration, int32_t kind) override;
     bool removeMixerChannel(FNode* channel) override;
     CmObject* getMixerParameter(int32_t id) override { return nullptr; }
-    int64_t notifyMixer(FMessage* message) override { return 0; }
+    // "overloadDetected" and "resyncRequested" set the overload countdown to 20; 1. Others: 0.
+    int64_t notifyMixer(FMessage* message) override;
     // Ends a running preview for no new player.
     void stopPreview() override { stopPreview(nullptr); }
     // This mixer has no freeze players: nothing holds a freeze file.
@@ -333,6 +349,7 @@ private:
     AudioStreamPlayer* previewPlayer_ = nullptr;
     bool previewActive_ = false;
     std::vector<VSTChannel*> kindLists_[kKindCount];
+    std::vector<VSTExportChannel*> exportChannels_;
     // Not counted: the output-bus channel holds it.
     int32_t channelOrder_[8] = {0, 1, 2, 3, 4, 5, 6, 7};
     VstOpRecorder* defaultInput_ = nullptr;
@@ -354,6 +371,7 @@ private:
     FAttributes* clipboard_ = nullptr;
     // Read by the stream users on the real-time threads.
     std::atomic<int32_t> panLaw_{1};
+    std::atomic<int32_t> overloadCountdown_{0};
     bool meterFast_ = false;
     bool restartPending_ = false;
     bool projectLoading_ = false;

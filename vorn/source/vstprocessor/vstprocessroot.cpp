@@ -502,6 +502,16 @@ void VstProcessRoot::processOffline()
 {
     int32_t frames = blockFrames_ > 0 ? blockFrames_ : 1024;
     process();
+    // The workers finish the block before the position moves on: an offline block is never
+    // skipped for a worker that lags, nor processed at a later block's position.
+    if (multiprocessing_ && gatePointers_[0]) {
+        constexpr int64_t kWorkerLimitNs = 5000LL * 1000 * 1000;
+        const int64_t begin = getNanosecondClock();
+        for (const auto& worker : workers_) {
+            while (worker->getSlot() != ringSlot_ && getNanosecondClock() - begin < kWorkerLimitNs)
+                std::this_thread::yield();
+        }
+    }
     offlinePosition_ += frames;
 }
 

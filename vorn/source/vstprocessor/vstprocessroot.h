@@ -85,6 +85,8 @@ public:
     bool isClockRunning() const;
     int64_t getPosition() const { return position_.load(); }
     int64_t getOfflinePosition() const { return offlinePosition_; }
+    // Where the next offline block starts. Control thread, between offline blocks.
+    void setOfflinePosition(int64_t position) { offlinePosition_ = position; }
     double getBlockInverse() const { return blockInverse_; }
     int32_t getTotalLatency() const { return totalLatency_; }
     const std::vector<VstProcessUnit*>& getSingleOrder() const { return singleOrder_; }

@@ -1,0 +1,16 @@
+// VSTExportChannel: its class record and its channel graph.
+#include "vstmixer/vstexportchannel.h"
+
+#include "base/classfactory.h"
+
+namespace vorn {
+
+MetaClass VSTExportChannel::metaClass("VSTExportChannel", nullptr, nullptr, &VSTChannel::metaClass);
+
+VSTExportChannel::VSTExportChannel(const char* name, VSTMixerDevice* mixer, int32_t channelId)
+    : VSTChannel(name, mixer, 0), channelId_(channelId)
+{
+    createProcessUnit();
+}
+
+} // namespace vorn

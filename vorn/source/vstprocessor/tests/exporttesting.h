@@ -1,0 +1,146 @@
+// What the export tests share: a sink that keeps every block it is handed (or refuses or holds
+// them on request), and a graph of one channel playing a known signal into a bus unit.
+#pragma once
+
+#include "vstprocessor/iaudioexportprocessor.h"
+#include "vstprocessor/tests/graphtestunits.h"
+#include "vstprocessor/vstopbus.h"
+#include "vstprocessor/vstopexportbus.h"
+#include "vstprocessor/vstprocessbus.h"
+#include "vstprocessor/vstprocesschannel.h"
+#include "vstprocessor/vstprocessroot.h"
+
+#include "audio/speakers/aspeakerarrangement.h"
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+namespace vorn::testing {
+
+// The test signal at a project sample: distinct for every frame and channel, exact as floats.
+inline float exportSample(int64_t frame, int32_t channel)
+{
+    const float value = float(frame % 7919 + 1) * 1e-4f;
+    return channel == 0 ? value : -value;
+}
+
+// Records what the run shows; the cancel flag is set at the position update of that number.
+class TestProgress : public IAudioExportProgress
+{
+public:
+    void begin() override { ++begun; }
+    void end() override { ++ended; }
+    void setCancelFlag(bool* flag) override { cancelFlag = flag; }
+    void setRangeStart(int32_t seconds) override { rangeStart = seconds; }
+    void setRangeEnd(int32_t seconds) override { rangeEnd = seconds; }
+    void setPosition(int32_t seconds) override
+    {
+        positions.push_back(seconds);
+        if (cancelAt >= 0 && int32_t(positions.size()) == cancelAt && cancelFlag)
+            *cancelFlag = true;
+    }
+
+    int32_t begun = 0;
+    int32_t ended = 0;
+    bool* cancelFlag = nullptr;
+    int32_t rangeStart = -1000;
+    int32_t rangeEnd = -1000;
+    std::vector<int32_t> positions;
+    int32_t cancelAt = -1;
+};
+
+class RecordingSink : public IAudioExportProcessor
+{
+public:
+    struct Block
+    {
+        int64_t start;
+        int64_t end;
+        int32_t frames;
+        std::vector<std::vector<float>> channels;
+    };
+
+    bool writeBlock(int64_t start, int64_t end, float* const* channels, int32_t frames, VstOpExportBus* bus) override
+    {
+        std::unique_lock<std::mutex> guard(mutex);
+        if (holdMs > 0)
+            released.wait_for(guard, std::chrono::milliseconds(holdMs), [this] { return !holding; });
+        if (refuseFrom >= 0 && int32_t(blocks.size()) >= refuseFrom)
+            return false;
+        Block block{start, end, frames, {}};
+        for (int32_t c = 0; c < bus->getOutputChannels(); ++c)
+            block.channels.emplace_back(channels[c], channels[c] + frames);
+        blocks.push_back(std::move(block));
+        return true;
+    }
+    void finishExport(bool failed) override
+    {
+        finished.fetch_add(1);
+        finishedFailed = failed;
+    }
+    void getTitles(String& title, String& text) override
+    {
+        title = "Export";
+        text = "Test";
+    }
+    IAudioExportProgress* getProgress() override { return progress; }
+    void release()
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        holding = false;
+        released.notify_all();
+    }
+    std::vector<Block> taken()
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        return blocks;
+    }
+
+    std::mutex mutex;
+    std::condition_variable released;
+    std::vector<Block> blocks;
+    // writeBlock waits up to holdMs while holding is set; refuses from the block of that index.
+    int32_t holdMs = 0;
+    bool holding = true;
+    int32_t refuseFrom = -1;
+    std::atomic<int32_t> finished{0};
+    bool finishedFailed = false;
+    IAudioExportProgress* progress = nullptr;
+};
+
+// A stereo bus that writes exportSample at the project position of each block while the
+// engine's clock runs (offline or with the driver), silence while it does not.
+class ProjectSource : public VstOpBus
+{
+public:
+    ProjectSource() : VstOpBus("project source")
+    {
+        ASpeakerArrangement stereo(ASpeakerArrangement::kStereo);
+        setArrangements(&stereo, &stereo);
+    }
+    bool process() override
+    {
+        VstProcessRoot* root = getProcessRoot();
+        const bool running = root && root->isClockRunning();
+        const int64_t position = running ? root->getProjectSamplePosition(false) + getTimeOffsetSamples() : 0;
+        float* const* outputs = getOutputs(0);
+        for (int32_t c = 0; c < getOutputChannels(); ++c)
+            for (int32_t i = 0; i < blockFrames_; ++i)
+                outputs[c][i] = running ? exportSample(position + i, c) : 0.0f;
+        return true;
+    }
+};
+
+// A SampleSource of exportSample counted from the project sample of its first block.
+inline IPtr<SampleSource> exportSource(int64_t firstSample)
+{
+    return IPtr<SampleSource>::adopt(
+        new SampleSource([firstSample](int64_t made, int32_t c) { return exportSample(firstSample + made, c); }));
+}
+
+} // namespace vorn::testing

@@ -1,0 +1,782 @@
+// Tests of the exporter and the export run: a channel playing a known signal rendered offline to
+// a WAV file and read back frame for frame over the export range; the pre-roll, the progress,
+// cancel and the restored routing; the file sink's whole-or-nothing files.
+#include "vstprocessor/vstexport.h"
+
+#include "vstprocessor/tests/exporttesting.h"
+#include "velkor/pvelkormanager.h"
+#include "velkor/tests/velkortesting.h"
+#include "vstprocessor/vstdeck.h"
+#include "vstprocessor/vstexportfilewriter.h"
+#include "vstprocessor/vstprocessroot.h"
+#include "vstprocessor/vstprocesstimer.h"
+
+#include "audio/primitives/optaudioprimitives.h"
+#include "audio/primitives/optchannelsplitter.h"
+#include "audio/speakers/aspeakerarrangement.h"
+#include "collect/fmessage.h"
+#include "gui/app/tests/controllertesting.h"
+#include "storage/fdefaultpool.h"
+#include "transport/tgtransport.h"
+#include "vstmixer/vstchannel.h"
+#include "vstmixer/vstexportchannel.h"
+#include "vstmixer/vstmixerdevice.h"
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <cmath>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+using testing::RecordingSink;
+using testing::SampleSource;
+using testing::TestProgress;
+using testing::TestRoot;
+using testing::VelkorComponent;
+using testing::exportSample;
+using testing::exportSource;
+
+constexpr int32_t kFrames = 512;
+constexpr double kRate = 44100.0;
+
+// The settling pauses of the run are skipped; its short pacing waits are kept.
+void shortPause(int32_t milliseconds)
+{
+    if (milliseconds <= 5)
+        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+TTime seconds(double value)
+{
+    return TTime(TTimeDomain::secondsDomain(), value);
+}
+
+bool fileExists(const std::string& path)
+{
+    return std::ifstream(path).good();
+}
+
+// The interleaved frames of a WAV file read back through libsndfile; empty when it cannot be
+// read.
+std::vector<float> readWave(const std::string& path, SF_INFO& info)
+{
+    info = SF_INFO{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (!file)
+        return {};
+    std::vector<float> frames(static_cast<size_t>(info.frames * info.channels));
+    const sf_count_t read = sf_readf_float(file, frames.data(), info.frames);
+    sf_close(file);
+    if (read != info.frames)
+        return {};
+    return frames;
+}
+
+// A root with an output bus, the transport with its clock thread and the mixer, for one test.
+class ExportGraph
+{
+protected:
+    void open()
+    {
+        VstExporter::setPause(&shortPause);
+        ASSERT_TRUE(VstProcessRoot::allocateSharedBuffers(kFrames));
+        installOptAudioprimitives();
+        installOptChannelSplitter();
+        // The "Timer" thread carries out the transport's commands outside offline processing.
+        transport_ = IPtr<TGTransport>::adopt(new TGTransport());
+        ASSERT_TRUE(transport_->initialise());
+        mixer_ = new VSTMixerDevice();
+        root_ = IPtr<TestRoot>::adopt(new TestRoot());
+        root_->setSampleRate(kRate);
+        root_->setBlockSize(kFrames, VstProcessRoot::computeRampFrames(kFrames, kRate));
+        output_ = IPtr<VstProcessBus>::adopt(new VstProcessBus("output"));
+        auto bus = IPtr<VstOpBus>::adopt(new VstOpBus("Stereo Out", kVstBusOutputChannel));
+        ASpeakerArrangement stereo(ASpeakerArrangement::kStereo);
+        bus->setArrangements(&stereo, &stereo);
+        output_->setOperator(bus);
+        root_->addChild(output_);
+        folder_ = ::testing::TempDir() + "vstexport_" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::remove((folder_ + ".wav").c_str());
+    }
+    void close()
+    {
+        root_->stopProcessing();
+        for (VSTChannel* channel : channels_) {
+            channel->setOutputBus(nullptr);
+            root_->removeChild(channel->getProcessingUnit());
+        }
+        channels_.clear();
+        sources_.clear();
+        root_->removeChild(output_);
+        output_ = nullptr;
+        mixer_->release();
+        root_ = nullptr;
+        transport_->shutdown();
+        transport_ = nullptr;
+        std::remove((folder_ + ".wav").c_str());
+        releaseOptChannelSplitter();
+        releaseOptAudioprimitives();
+        VstProcessRoot::releaseSharedBuffers();
+        VstExporter::setPause(nullptr);
+    }
+
+    // A mixer audio channel whose graph plays the test signal, counted from the first sample, into
+    // the output bus.
+    VSTChannel* addChannel(int64_t firstSample)
+    {
+        VSTChannel* channel = mixer_->createChannel(nullptr, kChannelAudio);
+        EXPECT_TRUE(channel->createProcessUnit());
+        root_->addChild(channel->getProcessingUnit());
+        IPtr<SampleSource> source = exportSource(firstSample);
+        channel->getProcessUnit()->setSource(source);
+        channel->setOutputBus(outputBus());
+        sources_.push_back(source);
+        channels_.push_back(channel);
+        return channel;
+    }
+    void startGraph()
+    {
+        root_->requestRestart();
+        root_->processPendingRestarts();
+        ASSERT_FALSE(root_->isStopped());
+    }
+    VstOpBus* outputBus() const { return static_cast<VstOpBus*>(output_->getOperator()); }
+    std::string target() const { return folder_ + ".wav"; }
+
+    IPtr<TGTransport> transport_;
+    VSTMixerDevice* mixer_ = nullptr;
+    IPtr<TestRoot> root_;
+    IPtr<VstProcessBus> output_;
+    std::vector<VSTChannel*> channels_;
+    std::vector<IPtr<SampleSource>> sources_;
+    std::string folder_;
+};
+
+class VstExportTest : public ::testing::Test, protected ExportGraph
+{
+protected:
+    void SetUp() override { open(); }
+    void TearDown() override { close(); }
+};
+
+// The same with the GUI controller of a headless display: the run shows its progress dialog.
+class VstExportWithControllerTest : public controllertest::ControllerTest, protected ExportGraph
+{
+protected:
+    void SetUp() override { open(); }
+    void TearDown() override { close(); }
+};
+
+TEST_F(VstExportTest, OfflineExportWritesTheRangeToAWaveFileFrameForFrame)
+{
+    constexpr double kStart = 0.5;
+    constexpr double kEnd = 2.5;
+    // Rendering starts 1.2 s before the export start.
+    const int64_t firstRendered = std::llround((kStart - 1.2) * kRate);
+    VSTChannel* channel = addChannel(firstRendered);
+    VSTChannel* other = addChannel(0);
+    startGraph();
+    VstExportFileWriter writer;
+    ASSERT_TRUE(writer.addFile(channel->getDeviceNodeName(), target().c_str(), 2, kRate));
+    EXPECT_FALSE(fileExists(target()));
+    EXPECT_TRUE(fileExists(target() + ".part"));
+
+    auto exporter = IPtr<VstChannelExporter>::adopt(
+        new VstChannelExporter(&writer, {channel}, nullptr, seconds(kStart), seconds(kEnd), false, false));
+    ASSERT_TRUE(exporter->exportChannels());
+
+    EXPECT_TRUE(writer.isComplete());
+    EXPECT_FALSE(fileExists(target() + ".part"));
+    SF_INFO info;
+    const std::vector<float> frames = readWave(target(), info);
+    ASSERT_EQ(info.channels, 2);
+    EXPECT_EQ(info.samplerate, 44100);
+    EXPECT_EQ(info.format, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    const int64_t first = std::llround(kStart * kRate);
+    const int64_t count = std::llround(kEnd * kRate) - first;
+    ASSERT_EQ(int64_t(info.frames), count);
+    for (int64_t f = 0; f < count; ++f)
+        for (int32_t c = 0; c < 2; ++c)
+            ASSERT_EQ(frames[size_t(f * 2 + c)], exportSample(first + f, c)) << "frame " << f << " channel " << c;
+    // The source was rendered from the pre-roll to the end, whole blocks.
+    EXPECT_GE(sources_[0]->made, std::llround(kEnd * kRate) - firstRendered);
+    EXPECT_LT(sources_[0]->made, std::llround(kEnd * kRate) - firstRendered + kFrames);
+
+    // Everything as before: the routing, the export channels gone, the other channel not
+    // rendered and enabled again, the engine running, the transport back.
+    EXPECT_EQ(channel->getOutputBus(), outputBus());
+    EXPECT_EQ(mixer_->countExportChannels(), 0);
+    EXPECT_EQ(sources_[1]->made, 0);
+    EXPECT_TRUE(other->getProcessingUnit()->isEnabled());
+    EXPECT_FALSE(root_->isStopped());
+    EXPECT_FALSE(root_->isOffline());
+    EXPECT_FALSE(exporter->isEnginePrepared());
+    EXPECT_FALSE(transport_->isExporting());
+    EXPECT_EQ(transport_->state, kTransportOwnClock);
+    EXPECT_EQ(root_->countChildren(), 3);
+}
+
+TEST_F(VstExportWithControllerTest, ProgressDialogOfTheRunIsTakenDownBeforeTheSinkFinishes)
+{
+    VSTChannel* channel = addChannel(std::llround(-1.2 * kRate));
+    startGraph();
+    VstExportFileWriter writer;
+    ASSERT_TRUE(writer.addFile(channel->getDeviceNodeName(), target().c_str(), 2, kRate));
+    size_t shown = 0;
+    struct Watch : IAudioExportProcessor
+    {
+        VstExportFileWriter* writer;
+        HeadlessDisplay* display;
+        size_t* shown;
+        bool writeBlock(int64_t s, int64_t e, float* const* c, int32_t n, VstOpExportBus* bus) override
+        {
+            return writer->writeBlock(s, e, c, n, bus);
+        }
+        void finishExport(bool failed) override
+        {
+            // Called once the dialog has been closed.
+            *shown = display->topLevelWindows().size();
+            writer->finishExport(failed);
+        }
+        void getTitles(String& title, String& text) override { writer->getTitles(title, text); }
+    } watch;
+    watch.writer = &writer;
+    watch.display = &display();
+    watch.shown = &shown;
+    const size_t before = display().topLevelWindows().size();
+    auto exporter = IPtr<VstChannelExporter>::adopt(
+        new VstChannelExporter(&watch, {channel}, nullptr, seconds(0.0), seconds(0.5), false, true));
+    ASSERT_TRUE(exporter->exportChannels());
+    EXPECT_EQ(shown, before);
+    EXPECT_EQ(display().topLevelWindows().size(), before);
+    SF_INFO info;
+    EXPECT_EQ(readWave(target(), info).size(), size_t(std::llround(0.5 * kRate)) * 2);
+}
+
+TEST_F(VstExportTest, OfflineExportOnRealTimeWorkersWritesTheSameFrames)
+{
+    std::vector<VSTChannel*> exported;
+    for (int32_t c = 0; c < 4; ++c)
+        exported.push_back(addChannel(std::llround(-1.2 * kRate)));
+    for (int32_t c = 0; c < 4; ++c)
+        exported[size_t(c)]->setChannelName(("Audio " + std::to_string(c)).c_str());
+    startGraph();
+    auto render = [&](const std::vector<int32_t>& workers, const std::string& suffix) {
+        root_->stopProcessing();
+        root_->createWorkers(workers);
+        root_->resumeProcessing();
+        for (IPtr<SampleSource>& source : sources_)
+            source->made = 0;
+        VstExportFileWriter writer;
+        for (VSTChannel* channel : exported)
+            EXPECT_TRUE(writer.addFile(channel->getDeviceNodeName(), (target() + suffix + channel->getDeviceNodeName()).c_str(), 2, kRate));
+        auto exporter = IPtr<VstChannelExporter>::adopt(
+            new VstChannelExporter(&writer, exported, nullptr, seconds(0.0), seconds(0.5), false, false));
+        EXPECT_TRUE(exporter->exportChannels());
+        EXPECT_TRUE(writer.isComplete());
+        for (VSTChannel* channel : exported)
+            EXPECT_EQ(writer.getFramesWritten(channel->getDeviceNodeName()), 22050) << channel->getDeviceNodeName();
+        std::vector<float> all;
+        for (VSTChannel* channel : exported) {
+            const std::string path = target() + suffix + channel->getDeviceNodeName();
+            SF_INFO info;
+            const std::vector<float> frames = readWave(path, info);
+            EXPECT_EQ(int64_t(info.frames), std::llround(0.5 * kRate)) << path;
+            all.insert(all.end(), frames.begin(), frames.end());
+            std::remove(path.c_str());
+        }
+        return all;
+    };
+    const std::vector<float> single = render({}, "single");
+    const unsigned processors = std::thread::hardware_concurrency();
+    std::vector<int32_t> workers;
+    for (int32_t p = 1; p < 4 && p < static_cast<int32_t>(processors); ++p)
+        workers.push_back(p);
+    if (workers.empty())
+        workers.push_back(0);
+    const std::vector<float> spread = render(workers, "spread");
+    root_->stopProcessing();
+    root_->createWorkers({});
+    root_->resumeProcessing();
+    ASSERT_EQ(single.size(), spread.size());
+    ASSERT_FALSE(single.empty());
+    for (size_t i = 0; i < single.size(); ++i)
+        ASSERT_EQ(single[i], spread[i]) << "sample " << i;
+    EXPECT_EQ(single[2 * 100], exportSample(100, 0));
+}
+
+TEST_F(VstExportTest, ProgressCountsSecondsAndCancelRestoresTheRoutingAndLeavesNoFile)
+{
+    VSTChannel* channel = addChannel(0);
+    startGraph();
+    // An older file at the target stays as it was.
+    {
+        std::ofstream old(target());
+        old << "older";
+    }
+    TestProgress progress;
+    progress.cancelAt = 3;
+    RecordingSink sink;
+    sink.progress = &progress;
+    auto exporter = IPtr<VstChannelExporter>::adopt(
+        new VstChannelExporter(&sink, {channel}, nullptr, seconds(2.0), seconds(8.0), false, false));
+    EXPECT_FALSE(exporter->exportChannels());
+    EXPECT_TRUE(exporter->isCancelled());
+    EXPECT_EQ(sink.finished.load(), 1);
+    EXPECT_TRUE(sink.finishedFailed);
+    EXPECT_EQ(progress.begun, 1);
+    EXPECT_EQ(progress.ended, 1);
+    EXPECT_EQ(progress.rangeStart, 0);
+    EXPECT_EQ(progress.rangeEnd, 8);
+    // The start, then every quarter second until the cancel, then the end.
+    ASSERT_EQ(progress.positions.size(), 4u);
+    EXPECT_EQ(progress.positions.back(), 8);
+    // The render ended after the block that saw the cancel: far less than the range.
+    EXPECT_LT(sources_[0]->made, std::llround(1.0 * kRate));
+    EXPECT_EQ(channel->getOutputBus(), outputBus());
+    EXPECT_EQ(mixer_->countExportChannels(), 0);
+
+    TestProgress cancelling;
+    cancelling.cancelAt = 2;
+    struct CancellingWriter : VstExportFileWriter
+    {
+        IAudioExportProgress* progress = nullptr;
+        IAudioExportProgress* getProgress() override { return progress; }
+    };
+    CancellingWriter cancelled;
+    cancelled.progress = &cancelling;
+    ASSERT_TRUE(cancelled.addFile(channel->getDeviceNodeName(), (target() + "2").c_str(), 2, kRate));
+    auto second = IPtr<VstChannelExporter>::adopt(
+        new VstChannelExporter(&cancelled, {channel}, nullptr, seconds(2.0), seconds(8.0), false, false));
+    EXPECT_FALSE(second->exportChannels());
+    EXPECT_FALSE(cancelled.isComplete());
+    EXPECT_FALSE(fileExists(target() + "2"));
+    EXPECT_FALSE(fileExists(target() + "2.part"));
+    std::ifstream old(target());
+    std::string kept;
+    old >> kept;
+    EXPECT_EQ(kept, "older");
+}
+
+TEST_F(VstExportTest, RefusedBlockFailsTheRun)
+{
+    VSTChannel* channel = addChannel(0);
+    startGraph();
+    RecordingSink sink;
+    sink.refuseFrom = 1;
+    auto exporter = IPtr<VstChannelExporter>::adopt(
+        new VstChannelExporter(&sink, {channel}, nullptr, seconds(0.0), seconds(3.0), false, false));
+    EXPECT_FALSE(exporter->exportChannels());
+    EXPECT_EQ(sink.finished.load(), 1);
+    EXPECT_TRUE(sink.finishedFailed);
+    EXPECT_EQ(sink.taken().size(), 1u);
+    EXPECT_EQ(channel->getOutputBus(), outputBus());
+    EXPECT_FALSE(root_->isStopped());
+}
+
+TEST_F(VstExportTest, ExportNeedsAChannelWithAGraphAndNoDownmix)
+{
+    RecordingSink sink;
+    auto none = IPtr<VstChannelExporter>::adopt(
+        new VstChannelExporter(&sink, {}, nullptr, seconds(0.0), seconds(1.0), false, false));
+    EXPECT_FALSE(none->exportChannels());
+    VSTChannel* bare = mixer_->createChannel(nullptr, kChannelAudio);
+    auto noGraph = IPtr<VstChannelExporter>::adopt(
+        new VstChannelExporter(&sink, {bare}, nullptr, seconds(0.0), seconds(1.0), false, false));
+    EXPECT_FALSE(noGraph->exportChannels());
+    VSTChannel* channel = addChannel(0);
+    ASpeakerArrangement mono(ASpeakerArrangement::kMono);
+    auto downmix = IPtr<VstChannelExporter>::adopt(
+        new VstChannelExporter(&sink, {channel}, &mono, seconds(0.0), seconds(1.0), false, false));
+    EXPECT_FALSE(downmix->exportChannels());
+    EXPECT_EQ(sink.finished.load(), 0);
+    EXPECT_EQ(mixer_->countExportChannels(), 0);
+}
+
+TEST_F(VstExportTest, ChannelWithoutOutputBusIsExportedInItsOwnArrangementAndAloneFeedsNoOldOutput)
+{
+    VSTChannel* routed = addChannel(0);
+    VSTChannel* unrouted = addChannel(0);
+    unrouted->setOutputBus(nullptr);
+    unrouted->setSpeakerCounts(1, 1);
+    startGraph();
+    struct Watch : IAudioExportProcessor
+    {
+        VstProcessBus* output = nullptr;
+        int32_t outputSources = -1;
+        std::atomic<int32_t> busType{-1};
+        std::atomic<int32_t> channels{-1};
+        bool writeBlock(int64_t, int64_t, float* const*, int32_t, VstOpExportBus* bus) override
+        {
+            busType.store(bus->getBusType());
+            channels.store(bus->getOutputChannels());
+            return true;
+        }
+        void getTitles(String&, String&) override {}
+        IAudioExportProgress* getProgress() override
+        {
+            // Asked again by the run, once the channel is routed into its export bus.
+            outputSources = output->countSources();
+            return nullptr;
+        }
+    };
+    Watch alone;
+    alone.output = output_;
+    auto first = IPtr<VstChannelExporter>::adopt(
+        new VstChannelExporter(&alone, {routed}, nullptr, seconds(0.0), seconds(0.2), false, false));
+    ASSERT_TRUE(first->exportChannels());
+    EXPECT_EQ(alone.outputSources, 0);
+    EXPECT_EQ(alone.busType.load(), kVstBusOutputChannel);
+    EXPECT_EQ(alone.channels.load(), 2);
+    EXPECT_EQ(output_->countSources(), 1);
+
+    Watch own;
+    own.output = output_;
+    auto second = IPtr<VstChannelExporter>::adopt(
+        new VstChannelExporter(&own, {unrouted}, nullptr, seconds(0.0), seconds(0.2), false, false));
+    ASSERT_TRUE(second->exportChannels());
+    EXPECT_EQ(own.busType.load(), kVstBusDefault);
+    EXPECT_EQ(own.channels.load(), 1);
+    EXPECT_EQ(unrouted->getOutputBus(), nullptr);
+}
+
+TEST_F(VstExportTest, RootKeptStoppedElsewhereFailsTheRunInsteadOfWritingNothing)
+{
+    VSTChannel* channel = addChannel(0);
+    startGraph();
+    // Another caller's stop outlasts the run's restarts.
+    root_->stopProcessing();
+    root_->stopProcessing();
+    RecordingSink sink;
+    auto exporter = IPtr<VstChannelExporter>::adopt(
+        new VstChannelExporter(&sink, {channel}, nullptr, seconds(0.0), seconds(0.5), false, false));
+    EXPECT_FALSE(exporter->exportChannels());
+    EXPECT_EQ(sink.finished.load(), 1);
+    EXPECT_TRUE(sink.finishedFailed);
+    EXPECT_TRUE(sink.taken().empty());
+    EXPECT_EQ(channel->getOutputBus(), outputBus());
+    root_->resumeProcessing();
+    root_->resumeProcessing();
+    EXPECT_FALSE(root_->isStopped());
+}
+
+TEST_F(VstExportTest, RunWithoutBlocksOrRootRefusesAndLeavesTheEngineAsItWas)
+{
+    VSTChannel* channel = addChannel(0);
+    startGraph();
+    RecordingSink sink;
+    auto exporter = IPtr<VstChannelExporter>::adopt(
+        new VstChannelExporter(&sink, {channel}, nullptr, seconds(0.0), seconds(1.0), false, false));
+    VstProcessUnit* unit = channel->getProcessingUnit();
+    // Blocks of no frames would never reach the end.
+    EXPECT_FALSE(exporter->runExport(&sink, seconds(0.0), seconds(1.0), 0, kRate, 1.0 / kRate, false, false, {unit}, 0.0));
+    EXPECT_FALSE(exporter->runExport(&sink, seconds(0.0), seconds(1.0), kFrames, kRate, 1.0 / kRate, false, false, {}, 0.0));
+    EXPECT_FALSE(exporter->runExport(nullptr, seconds(0.0), seconds(1.0), kFrames, kRate, 1.0 / kRate, false, false, {unit}, 0.0));
+    EXPECT_EQ(sink.finished.load(), 0);
+    EXPECT_FALSE(root_->isStopped());
+    EXPECT_FALSE(root_->isOffline());
+    EXPECT_FALSE(transport_->isExporting());
+    EXPECT_EQ(sources_[0]->made, 0);
+}
+
+TEST_F(VstExportTest, TwoChannelsStillFeedTheirOldOutputAndEachGetsItsFile)
+{
+    VSTChannel* a = addChannel(std::llround(-1.2 * kRate));
+    VSTChannel* b = addChannel(std::llround(-1.2 * kRate));
+    b->setChannelName("Audio B");
+    startGraph();
+    VstExportFileWriter writer;
+    ASSERT_TRUE(writer.addFile(a->getDeviceNodeName(), target().c_str(), 2, kRate));
+    ASSERT_TRUE(writer.addFile(b->getDeviceNodeName(), (target() + "b").c_str(), 2, kRate));
+    int32_t fed = -1;
+    struct Watch : IAudioExportProcessor
+    {
+        VstExportFileWriter* writer;
+        VSTMixerDevice* mixer;
+        VstOpBus* output;
+        int32_t* fed;
+        bool writeBlock(int64_t s, int64_t e, float* const* c, int32_t n, VstOpExportBus* bus) override
+        {
+            return writer->writeBlock(s, e, c, n, bus);
+        }
+        void finishExport(bool failed) override { writer->finishExport(failed); }
+        void getTitles(String& title, String& text) override { writer->getTitles(title, text); }
+        IAudioExportProgress* getProgress() override
+        {
+            // Asked once the export channels stand.
+            if (*fed < 0 && mixer->countExportChannels() == 2)
+                *fed = int32_t(mixer->getExportChannel(0)->getOutputBus() == output) +
+                       int32_t(mixer->getExportChannel(1)->getOutputBus() == output);
+            return nullptr;
+        }
+    } watch;
+    watch.writer = &writer;
+    watch.mixer = mixer_;
+    watch.output = outputBus();
+    watch.fed = &fed;
+    auto exporter = IPtr<VstChannelExporter>::adopt(
+        new VstChannelExporter(&watch, {a, b}, nullptr, seconds(0.0), seconds(0.5), false, false));
+    ASSERT_TRUE(exporter->exportChannels());
+    EXPECT_EQ(fed, 2);
+    for (const std::string& path : {target(), target() + "b"}) {
+        SF_INFO info;
+        const std::vector<float> frames = readWave(path, info);
+        ASSERT_EQ(int64_t(info.frames), std::llround(0.5 * kRate)) << path;
+        EXPECT_EQ(frames[2 * 100], exportSample(100, 0));
+        EXPECT_EQ(frames[2 * 100 + 1], exportSample(100, 1));
+    }
+    std::remove((target() + "b").c_str());
+}
+
+// The driver front end with the null device, the engine device over a root of its own, the
+// transport with its clock thread and the mixer: the engine as the program runs it.
+class VstExportRealTimeTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        VstExporter::setPause(&shortPause);
+        installOptAudioprimitives();
+        installOptChannelSplitter();
+        FDefaultPool::instance().getSection("VELKOR", 0, true)->setString8("DeviceName", kVelkorNullDriverName);
+        FDefaultPool::instance().getSection(VstDeck::kName, 0, true)->setInt("MultiProcessing", 0);
+        transport_ = IPtr<TGTransport>::adopt(new TGTransport());
+        ASSERT_TRUE(transport_->initialise());
+        manager_ = IPtr<PVelkorManager>::adopt(new PVelkorManager(component_.get()));
+        root_ = IPtr<VstProcessRoot>::adopt(new VstProcessRoot());
+        deck_ = IPtr<VstDeck>::adopt(new VstDeck(root_.get()));
+        manager_->activate();
+        ASSERT_NE(manager_->getCurrentDevice(), nullptr);
+        ASSERT_TRUE(deck_->activate());
+        mixer_ = new VSTMixerDevice();
+        root_->stopProcessing();
+        output_ = IPtr<VstProcessBus>::adopt(new VstProcessBus("output"));
+        auto bus = IPtr<VstOpBus>::adopt(new VstOpBus("Stereo Out"));
+        ASpeakerArrangement stereo(ASpeakerArrangement::kStereo);
+        bus->setArrangements(&stereo, &stereo);
+        output_->setOperator(bus);
+        root_->addChild(output_);
+        channel_ = mixer_->createChannel(nullptr, kChannelAudio);
+        ASSERT_TRUE(channel_->createProcessUnit());
+        root_->addChild(channel_->getProcessingUnit());
+        source_ = IPtr<testing::ProjectSource>::adopt(new testing::ProjectSource());
+        channel_->getProcessUnit()->setSource(source_);
+        channel_->setOutputBus(bus);
+        root_->resumeProcessing();
+        ASSERT_FALSE(root_->isStopped());
+        path_ = ::testing::TempDir() + "vstexport_realtime";
+    }
+    void TearDown() override
+    {
+        deck_->deactivate();
+        manager_->deactivate();
+        root_->stopProcessing();
+        if (channel_) {
+            channel_->setOutputBus(nullptr);
+            root_->removeChild(channel_->getProcessingUnit());
+        }
+        root_->removeChild(output_);
+        if (mixer_)
+            mixer_->release();
+        transport_->shutdown();
+        FDefaultPool::instance().removeSection("VELKOR", 0);
+        FDefaultPool::instance().removeSection(VstDeck::kName, 0);
+        for (const char* suffix : {"offline.wav", "realtime.wav"})
+            std::remove((path_ + suffix).c_str());
+        releaseOptChannelSplitter();
+        releaseOptAudioprimitives();
+        VstExporter::setPause(nullptr);
+    }
+
+    // Exports [start, end) of the channel into the file; the frames read back.
+    std::vector<float> exportTo(const char* suffix, double start, double end, bool realTime, bool& done)
+    {
+        VstExportFileWriter writer;
+        const double rate = channel_->getProcessingUnit()->getSampleRate();
+        EXPECT_TRUE(writer.addFile(channel_->getDeviceNodeName(), (path_ + suffix).c_str(), 2, rate));
+        auto exporter = IPtr<VstChannelExporter>::adopt(
+            new VstChannelExporter(&writer, {channel_}, nullptr, seconds(start), seconds(end), realTime, false));
+        done = exporter->exportChannels();
+        SF_INFO info;
+        return readWave(path_ + suffix, info);
+    }
+
+    VelkorComponent component_;
+    IPtr<TGTransport> transport_;
+    IPtr<PVelkorManager> manager_;
+    IPtr<VstProcessRoot> root_;
+    IPtr<VstDeck> deck_;
+    VSTMixerDevice* mixer_ = nullptr;
+    IPtr<VstProcessBus> output_;
+    VSTChannel* channel_ = nullptr;
+    IPtr<testing::ProjectSource> source_;
+    std::string path_;
+};
+
+TEST_F(VstExportRealTimeTest, NullDeviceRunGivesTheSameFramesAsTheOfflineRender)
+{
+    constexpr double kStart = 1.5;
+    constexpr double kEnd = 2.0;
+    bool offlineDone = false;
+    const std::vector<float> offline = exportTo("offline.wav", kStart, kEnd, false, offlineDone);
+    ASSERT_TRUE(offlineDone);
+    const double rate = channel_->getProcessingUnit()->getSampleRate();
+    const int64_t first = std::llround(kStart * rate);
+    const auto count = static_cast<size_t>(std::llround(kEnd * rate) - first);
+    ASSERT_EQ(offline.size(), count * 2);
+    for (size_t f = 0; f < count; ++f)
+        ASSERT_EQ(offline[f * 2], exportSample(first + int64_t(f), 0)) << "frame " << f;
+    EXPECT_FALSE(root_->isStopped());
+
+    bool realTimeDone = false;
+    const std::vector<float> realTime = exportTo("realtime.wav", kStart, kEnd, true, realTimeDone);
+    ASSERT_TRUE(realTimeDone);
+    ASSERT_EQ(realTime.size(), offline.size());
+    for (size_t i = 0; i < offline.size(); ++i)
+        ASSERT_EQ(realTime[i], offline[i]) << "frame " << i / 2 << " channel " << i % 2;
+    EXPECT_FALSE(root_->isStopped());
+    EXPECT_FALSE(transport_->isExporting());
+    EXPECT_EQ(mixer_->countExportChannels(), 0);
+}
+
+TEST_F(VstExportRealTimeTest, OverloadAfterThePreRollFailsTheRunAndLeavesNoFile)
+{
+    constexpr double kStart = 1.5;
+    const double rate = channel_->getProcessingUnit()->getSampleRate();
+    // The driver reports an overload once the engine is past the pre-roll.
+    std::atomic<bool> stop{false};
+    std::atomic<bool> reported{false};
+    std::thread driver([&] {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!stop.load() && std::chrono::steady_clock::now() < limit) {
+            if (VstProcessTimer::getInstance()->isRunning() &&
+                root_->getProjectSamplePosition(false) > std::llround((kStart - 0.1) * rate)) {
+                IPtr<FMessage> message = IPtr<FMessage>::adopt(new FMessage("overloadDetected"));
+                EXPECT_EQ(mixer_->notifyMixer(message), 1);
+                reported.store(true);
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    bool done = true;
+    const std::vector<float> frames = exportTo("realtime.wav", kStart, 3.0, true, done);
+    stop.store(true);
+    driver.join();
+    ASSERT_TRUE(reported.load());
+    EXPECT_FALSE(done);
+    EXPECT_TRUE(frames.empty());
+    EXPECT_FALSE(fileExists(path_ + "realtime.wav.part"));
+    EXPECT_EQ(channel_->getOutputBus(), output_->getOperator());
+    EXPECT_FALSE(root_->isStopped());
+}
+
+TEST(VSTMixerDeviceOverload, DriverReportsAndClockDiscontinuitiesCountDownAtIdle)
+{
+    VstProcessTimer* timer = VstProcessTimer::getInstance();
+    timer->reset();
+    timer->setSource(nullptr);
+    timer->setSampleRate(48000.0);
+    timer->takeRestarted();
+    auto* mixer = new VSTMixerDevice();
+    EXPECT_EQ(mixer->getOverloadCountdown(), 0);
+    IPtr<FMessage> other = IPtr<FMessage>::adopt(new FMessage("sampleRateChanged"));
+    EXPECT_EQ(mixer->notifyMixer(other), 0);
+    EXPECT_EQ(mixer->getOverloadCountdown(), 0);
+    for (const char* id : {"overloadDetected", "resyncRequested"}) {
+        IPtr<FMessage> message = IPtr<FMessage>::adopt(new FMessage(id));
+        EXPECT_EQ(mixer->notifyMixer(message), 1);
+        EXPECT_EQ(mixer->getOverloadCountdown(), 20) << id;
+        mixer->idle(0);
+        EXPECT_EQ(mixer->getOverloadCountdown(), 19) << id;
+        mixer->setOverloadCountdown(0);
+    }
+    // A jump of the driver's counter while the engine clock runs is a discontinuity.
+    mixer->idle(0);
+    EXPECT_EQ(mixer->getOverloadCountdown(), 0);
+    const int64_t now = VstProcessTimer::nowNs();
+    timer->setReference(double(now) * 1e-9, 0.0);
+    timer->advance(now, 0, 64);
+    ASSERT_TRUE(timer->isRunning());
+    timer->advance(now, 1000, 64);
+    mixer->idle(0);
+    EXPECT_EQ(mixer->getOverloadCountdown(), 100);
+    mixer->idle(0);
+    EXPECT_EQ(mixer->getOverloadCountdown(), 99);
+    timer->reset();
+    mixer->release();
+}
+
+std::atomic<int64_t> gJumpingNow{0};
+int64_t jumpingClock()
+{
+    return gJumpingNow.fetch_add(6000);
+}
+
+TEST_F(VstExportRealTimeTest, EngineClockThatDoesNotAdvanceForFiveSecondsFailsTheRun)
+{
+    // Five seconds pass between any two looks at the engine's position.
+    VstExporter::setClock(&jumpingClock);
+    bool done = true;
+    const std::vector<float> frames = exportTo("realtime.wav", 1.5, 2.0, true, done);
+    VstExporter::setClock(nullptr);
+    EXPECT_FALSE(done);
+    EXPECT_TRUE(frames.empty());
+    EXPECT_FALSE(fileExists(path_ + "realtime.wav.part"));
+    EXPECT_EQ(channel_->getOutputBus(), output_->getOperator());
+    EXPECT_EQ(mixer_->countExportChannels(), 0);
+    EXPECT_FALSE(root_->isStopped());
+    EXPECT_FALSE(transport_->isExporting());
+}
+
+TEST(VstExportFileWriter, RefusesWhatItCannotWriteAndLeavesNothingOnDisk)
+{
+    const std::string folder = ::testing::TempDir();
+    VstExportFileWriter writer;
+    EXPECT_FALSE(writer.addFile("bus", (folder + "no such folder/x.wav").c_str(), 2, kRate));
+    EXPECT_FALSE(writer.addFile("bus", (folder + "x.wav").c_str(), 0, kRate));
+    EXPECT_FALSE(writer.addFile("bus", (folder + "x.wav").c_str(), 2, 0.0));
+    EXPECT_FALSE(writer.addFile(nullptr, (folder + "x.wav").c_str(), 2, kRate));
+    const std::string path = folder + "vstexportfilewriter.wav";
+    ASSERT_TRUE(writer.addFile("bus", path.c_str(), 2, kRate));
+    EXPECT_FALSE(writer.addFile("bus", (path + "2").c_str(), 2, kRate));
+    // A block of another width than the file fails.
+    RecordingSink sink;
+    auto mono = IPtr<VstOpExportBus>::adopt(new VstOpExportBus("bus", kVstBusDefault, &sink));
+    ASpeakerArrangement one(ASpeakerArrangement::kMono);
+    mono->setArrangements(&one, &one);
+    float samples[4] = {0.1f, 0.2f, 0.3f, 0.4f};
+    float* channels[1] = {samples};
+    EXPECT_FALSE(writer.writeBlock(0, 4, channels, 4, mono));
+    auto unknown = IPtr<VstOpExportBus>::adopt(new VstOpExportBus("other", kVstBusDefault, &sink));
+    EXPECT_FALSE(writer.writeBlock(0, 4, channels, 4, unknown));
+    // A run that ends well after a refused write still leaves no file.
+    writer.finishExport(false);
+    EXPECT_FALSE(writer.isComplete());
+    EXPECT_FALSE(fileExists(path));
+    EXPECT_FALSE(fileExists(path + ".part"));
+}
+
+TEST(VstExportFileWriter, DestroyedBeforeTheEndLeavesNoFile)
+{
+    const std::string path = ::testing::TempDir() + "vstexportfilewriter_unfinished.wav";
+    {
+        VstExportFileWriter writer;
+        ASSERT_TRUE(writer.addFile("bus", path.c_str(), 1, kRate));
+        EXPECT_TRUE(fileExists(path + ".part"));
+    }
+    EXPECT_FALSE(fileExists(path));
+    EXPECT_FALSE(fileExists(path + ".part"));
+}
+
+} // namespace
+} // namespace vorn

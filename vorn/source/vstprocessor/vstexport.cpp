@@ -1,0 +1,541 @@
+// VstExporter and VstChannelExporter: the engine's preparation and restoration, the units kept
+// and suspended, the routing into export busses and the render loop with its ending steps.
+#include "vstprocessor/vstexport.h"
+
+#include "vstprocessor/iaudioexportprocessor.h"
+#include "vstprocessor/vstopexportbus.h"
+#include "vstprocessor/vstopvelkorbus.h"
+#include "vstprocessor/vstprocesschannel.h"
+#include "vstprocessor/vstprocessroot.h"
+#include "vstprocessor/vstprocessunit.h"
+
+#include "audio/speakers/aspeakerarrangement.h"
+#include "base/fstring.h"
+#include "gui/app/ucontroller.h"
+#include "gui/controls/uprogressdialog.h"
+#include "gui/shell/ualertbox.h"
+#include "transport/tgtransport.h"
+#include "vstmixer/vstchannel.h"
+#include "vstmixer/vstexportchannel.h"
+#include "vstmixer/vstmixerdevice.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+namespace vorn {
+
+namespace {
+
+void sleepMs(int32_t milliseconds)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+int64_t steadyMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+std::atomic<VstExporter::Pause> gPause{&sleepMs};
+std::atomic<VstExporter::Clock> gClock{&steadyMs};
+
+constexpr double kPreRollSeconds = 1.2;
+constexpr double kThresholdSeconds = 0.2;
+constexpr int32_t kTimeoutMs = 5000;
+constexpr int32_t kIdleMs = 40;
+constexpr double kProgressSeconds = 0.25;
+constexpr int32_t kOfflineRingWaitMs = 300000;
+constexpr int32_t kProgressDialogFlags = 16;
+
+int64_t roundToSample(double seconds, double sampleRate)
+{
+    return std::llround(seconds * sampleRate);
+}
+
+// Rounded up; a product that lies within rounding noise of a whole sample is that sample.
+int64_t ceilToSample(double seconds, double sampleRate)
+{
+    const double samples = seconds * sampleRate;
+    const double nearest = std::round(samples);
+    return std::abs(samples - nearest) < 1e-6 ? static_cast<int64_t>(nearest) : static_cast<int64_t>(std::ceil(samples));
+}
+
+VSTChannel* channelOf(FNode* node)
+{
+    return node && node->isTypeOf("VSTChannel") ? static_cast<VSTChannel*>(node) : nullptr;
+}
+
+// The driver-side busses of the mixer's bus channels of the kind.
+std::vector<VstOpBus*> deviceBussesOf(int32_t kind)
+{
+    std::vector<VstOpBus*> busses;
+    VSTMixerDevice* mixer = VSTMixerDevice::getMixerDevice();
+    if (!mixer)
+        return busses;
+    for (int32_t i = 0; i < mixer->countChannelsOfKind(kind); ++i) {
+        VSTChannel* channel = channelOf(mixer->getChannelOfKind(kind, i));
+        if (VstOpBus* bus = channel ? channel->getDriverSideBus() : nullptr)
+            busses.push_back(bus);
+    }
+    return busses;
+}
+
+// A channel's own arrangement from its speaker count.
+void ownArrangement(int32_t speakers, ASpeakerArrangement& arrangement)
+{
+    if (speakers == 1)
+        arrangement.setArrangementType(ASpeakerArrangement::kMono);
+    else if (speakers == 2)
+        arrangement.setArrangementType(ASpeakerArrangement::kStereo);
+    else
+        arrangement.setGenericSpeakers(speakers);
+}
+
+void runIdle()
+{
+    if (UController* controller = UController::instance())
+        controller->idle(false);
+}
+
+void runYield()
+{
+    if (UController* controller = UController::instance())
+        controller->yieldIfDue();
+}
+
+void runEvents()
+{
+    if (UController* controller = UController::instance())
+        controller->processOne();
+}
+
+} // namespace
+
+// VstExporter
+
+VstExporter::VstExporter()
+{
+    busses_.reserve(10);
+}
+
+VstExporter::~VstExporter()
+{
+    releaseBusses();
+}
+
+void VstExporter::setPause(Pause pause)
+{
+    gPause.store(pause ? pause : &sleepMs);
+}
+
+void VstExporter::setClock(Clock clock)
+{
+    gClock.store(clock ? clock : &steadyMs);
+}
+
+void VstExporter::pause(int32_t milliseconds)
+{
+    gPause.load()(milliseconds);
+}
+
+int64_t VstExporter::nowMs()
+{
+    return gClock.load()();
+}
+
+void VstExporter::addBus(VstOpExportBus* bus)
+{
+    bus->addRef();
+    busses_.push_back(bus);
+}
+
+void VstExporter::releaseBusses()
+{
+    std::vector<VstOpExportBus*> busses;
+    busses.swap(busses_);
+    for (VstOpExportBus* bus : busses)
+        bus->release();
+}
+
+void VstExporter::deactivateOutputUnits(bool realTime)
+{
+    deactivatedOutputUnits_.clear();
+    for (VstOpBus* bus : deviceBussesOf(kChannelOutput)) {
+        VstProcessUnit* unit = bus->getOwnerUnit();
+        if (unit && unit->isEnabled()) {
+            unit->setEnabled(false);
+            deactivatedOutputUnits_.push_back(unit);
+        }
+    }
+}
+
+void VstExporter::reactivateOutputUnits()
+{
+    for (VstProcessUnit* unit : deactivatedOutputUnits_)
+        unit->setEnabled(true);
+    deactivatedOutputUnits_.clear();
+}
+
+bool VstExporter::isFinished()
+{
+    return std::any_of(busses_.begin(), busses_.end(), [](VstOpExportBus* bus) { return bus->isFinished(); });
+}
+
+void VstExporter::prepareEngine()
+{
+    TGTransport* transport = TGTransport::instance();
+    if (!transport || !root_ || enginePrepared_)
+        return;
+    transport->stop();
+    transport->waitForCommands();
+    savedPosition_ = TTime(TTimeDomain::secondsDomain(), transport->getPosition().getSeconds());
+    pause(1000);
+    root_->stopProcessing();
+    root_->reset();
+    enginePrepared_ = true;
+}
+
+void VstExporter::restoreEngine()
+{
+    if (!root_ || !enginePrepared_)
+        return;
+    root_->reset();
+    root_->requestRestart();
+    root_->processPendingRestarts();
+    enginePrepared_ = false;
+}
+
+void VstExporter::collectMixerUnits(std::vector<VstProcessUnit*>& units)
+{
+    VSTMixerDevice* mixer = VSTMixerDevice::getMixerDevice();
+    if (!mixer)
+        return;
+    for (int32_t i = 0; VSTChannel* channel = mixer->getChannelAt(i); ++i) {
+        if (VstProcessUnit* unit = channel->getProcessingUnit())
+            units.push_back(unit);
+    }
+}
+
+void VstExporter::suspendOtherUnits(const std::vector<VstProcessUnit*>& unitsToKeep)
+{
+    suspendedUnits_.clear();
+    std::vector<VstProcessUnit*> units;
+    collectMixerUnits(units);
+    for (VstProcessUnit* unit : units) {
+        if (unit->isEnabled() && std::find(unitsToKeep.begin(), unitsToKeep.end(), unit) == unitsToKeep.end()) {
+            unit->setEnabled(false);
+            suspendedUnits_.push_back(unit);
+        }
+    }
+}
+
+void VstExporter::resumeSuspendedUnits()
+{
+    for (VstProcessUnit* unit : suspendedUnits_)
+        unit->setEnabled(true);
+    suspendedUnits_.clear();
+}
+
+bool VstExporter::runExport(IAudioExportProcessor* processor, const TTime& start, const TTime& end, int32_t blockFrames,
+                            double sampleRate, double secondsPerSample, bool realTime, bool updateDisplay,
+                            const std::vector<VstProcessUnit*>& unitsToKeep, double excludedTailSeconds)
+{
+    VstProcessRoot* root = unitsToKeep.empty() || !unitsToKeep.front() ? nullptr : unitsToKeep.front()->getRoot();
+    // Nothing to render with, or blocks that would never advance: the engine stays as it is.
+    if (!root || !processor || blockFrames <= 0 || !(sampleRate > 0.0))
+        return false;
+    const bool offline = !realTime;
+    TGTransport* transport = TGTransport::instance();
+    if (transport)
+        transport->setExportFlag(true);
+
+    std::vector<VstOpBus*> disabledInputs;
+    if (offline) {
+        for (VstOpBus* bus : deviceBussesOf(kChannelInput)) {
+            if (bus->isEnabled()) {
+                bus->setEnabled(false);
+                disabledInputs.push_back(bus);
+            }
+        }
+    }
+    deactivateOutputUnits(realTime);
+    if (offline)
+        suspendOtherUnits(unitsToKeep);
+
+    const bool cycleWasOn = transport && transport->isCycleOn();
+    if (offline && transport)
+        transport->setState(kTransportOffline);
+
+    root->requestRebuild();
+    if (offline)
+        root->setOfflineMode(true);
+    runIdle();
+    root->requestRestart();
+    root->processPendingRestarts();
+    // A root that another caller keeps stopped renders nothing: no success with an empty file.
+    bool success = !root->isStopped();
+
+    double startSeconds = start.getSeconds() - kPreRollSeconds;
+    // An overload before this time falls into the pre-roll and is ignored.
+    const double threshold = start.getSeconds() - kThresholdSeconds;
+    int64_t startSample = roundToSample(startSeconds, sampleRate);
+    const int64_t endSample = ceilToSample(end.getSeconds(), sampleRate);
+
+    if (transport) {
+        transport->setCycleOn(false);
+        transport->locate(TTime(TTimeDomain::secondsDomain(), startSeconds));
+    }
+    if (offline)
+        root->setOfflinePosition(startSample);
+
+    const int64_t t0 = nowMs();
+    int64_t deadline = t0 + kTimeoutMs;
+    int64_t nextIdle = t0 + kIdleMs;
+    cancelled_ = false;
+    const auto progressEnd = static_cast<int32_t>(end.getSeconds() - excludedTailSeconds);
+
+    String title;
+    String text;
+    processor->getTitles(title, text);
+    IAudioExportProgress* progress = processor->getProgress();
+    UProgressDialog* dialog = nullptr;
+    if (progress) {
+        progress->setRangeStart(static_cast<int32_t>(startSeconds));
+        progress->setRangeEnd(progressEnd);
+        progress->setPosition(static_cast<int32_t>(startSeconds));
+        progress->setCancelFlag(&cancelled_);
+    } else if (UController::instance()) {
+        dialog = new UProgressDialog(title.text16(), &cancelled_, kProgressDialogFlags);
+        dialog->setText(text.text16());
+        dialog->setProgressMin(static_cast<int32_t>(startSeconds));
+        dialog->setProgressRange(progressEnd);
+        dialog->setProgress(static_cast<int32_t>(startSeconds));
+        dialog->show();
+        runYield();
+    }
+
+    if (transport) {
+        transport->start();
+        transport->waitForCommands();
+    }
+    VSTMixerDevice* mixer = VSTMixerDevice::getMixerDevice();
+    if (mixer)
+        mixer->setOverloadCountdown(0);
+    if (realTime) {
+        pause(250);
+        runEvents();
+    }
+
+    const int32_t finalWait = realTime ? 0 : kOfflineRingWaitMs;
+    int64_t renderedTo = startSample;
+    double elapsed = 0.0;
+    while (success && startSample < endSample) {
+        if (isFinished())
+            break;
+        const int64_t now = nowMs();
+        if (offline) {
+            if (transport)
+                transport->advanceOffline(static_cast<double>(startSample) * secondsPerSample);
+            root->processOffline();
+        } else {
+            const int64_t position = root->getProjectSamplePosition(false);
+            if (mixer && mixer->getOverloadCountdown() > 0) {
+                if (threshold <= static_cast<double>(position + blockFrames) * secondsPerSample) {
+                    success = false;
+                    break;
+                }
+                mixer->setOverloadCountdown(0);
+            }
+            if (renderedTo + blockFrames <= position) {
+                deadline = now + kTimeoutMs;
+                renderedTo += blockFrames;
+            } else if (deadline < now) {
+                if (UController::instance())
+                    showAlert(u"Sorry, a Timeout occurred during Realtime Audio Export.", kAlertWarning);
+                cancelled_ = true;
+                success = false;
+                break;
+            } else {
+                if (nextIdle < now) {
+                    nextIdle = now + kIdleMs;
+                    runEvents();
+                }
+                runYield();
+                // The engine has not come this far yet: no busy spin while it catches up.
+                pause(1);
+                continue;
+            }
+        }
+        if (std::any_of(busses_.begin(), busses_.end(), [](VstOpExportBus* bus) { return bus->hasFailed(); })) {
+            success = false;
+            break;
+        }
+        startSample += blockFrames;
+        elapsed += blockFrames * secondsPerSample;
+        startSeconds += blockFrames * secondsPerSample;
+        if (offline) {
+            bool drained = true;
+            for (VstOpExportBus* bus : busses_) {
+                drained = bus->waitForRing(false, kOfflineRingWaitMs) && drained;
+                runYield();
+            }
+            if (!drained) {
+                success = false;
+                break;
+            }
+        }
+        if (elapsed >= kProgressSeconds) {
+            if (progress)
+                progress->setPosition(static_cast<int32_t>(startSeconds));
+            if (dialog)
+                dialog->setProgress(static_cast<int32_t>(startSeconds));
+            if (realTime)
+                pause(5);
+            if (cancelled_) {
+                success = false;
+                break;
+            }
+            elapsed = 0.0;
+        }
+        if (updateDisplay && nextIdle < now) {
+            nextIdle = now + kIdleMs;
+            runIdle();
+        }
+    }
+
+    if (transport) {
+        transport->setCycleOn(cycleWasOn);
+        transport->setState(kTransportOwnClock);
+        transport->stop();
+        transport->locate(savedPosition_);
+        transport->waitForCommands();
+    }
+    root->stopProcessing();
+    if (progress)
+        progress->setPosition(progressEnd);
+    if (dialog) {
+        dialog->close();
+        dialog->release();
+    }
+    for (VstOpExportBus* bus : busses_) {
+        const bool drained = bus->waitForRing(true, finalWait);
+        runYield();
+        if (!drained) {
+            success = false;
+            break;
+        }
+    }
+    processor->finishExport(cancelled_ || !success);
+
+    root->setOfflineMode(false);
+    if (offline)
+        resumeSuspendedUnits();
+    afterRun();
+    root->requestRestart();
+    root->processPendingRestarts();
+    pause(1000);
+    root->stopProcessing();
+    for (VstOpBus* bus : disabledInputs)
+        bus->setEnabled(true);
+    reactivateOutputUnits();
+    if (transport)
+        transport->setExportFlag(false);
+    return success && !cancelled_;
+}
+
+// VstChannelExporter
+
+VstChannelExporter::VstChannelExporter(IAudioExportProcessor* processor, const std::vector<VSTChannel*>& channels,
+                                       ASpeakerArrangement* downmix, const TTime& start, const TTime& end,
+                                       bool realTime, bool updateDisplay)
+    : start_(start), end_(end), processor_(processor), channels_(channels), downmix_(downmix), realTime_(realTime),
+      updateDisplay_(updateDisplay)
+{
+}
+
+bool VstChannelExporter::exportChannels()
+{
+    VSTMixerDevice* mixer = VSTMixerDevice::getMixerDevice();
+    VstProcessChannel* first = channels_.empty() || !channels_.front() ? nullptr : channels_.front()->getProcessUnit();
+    if (!mixer || !first || !first->getRoot() || downmix_)
+        return false;
+    const int32_t blockFrames = first->getBlockFrames();
+    const double sampleRate = first->getSampleRate();
+    const double secondsPerSample = first->getSampleRateInverse();
+    root_ = first->getRoot();
+
+    std::vector<VstProcessUnit*> unitsToKeep;
+    for (VSTChannel* channel : channels_) {
+        if (VstProcessUnit* unit = channel ? channel->getProcessingUnit() : nullptr)
+            unit->collectUpstream(unitsToKeep);
+    }
+
+    prepareEngine();
+    IAudioExportProgress* progress = processor_->getProgress();
+    if (progress)
+        progress->begin();
+
+    std::vector<VstOpBus*> origBusses;
+    std::vector<VstProcessUnit*> exportUnits;
+    const int64_t rangeStart = roundToSample(start_.getSeconds(), sampleRate);
+    const int64_t rangeEnd = ceilToSample(end_.getSeconds(), sampleRate);
+    for (VSTChannel* channel : channels_) {
+        VstOpBus* origBus = channel->getOutputBus();
+        if (origBus)
+            origBus->addRef();
+        origBusses.push_back(origBus);
+        ASpeakerArrangement arrangement;
+        int32_t busType = kVstBusDefault;
+        if (origBus && origBus->getOutputArrangement(0)) {
+            arrangement.assign(*origBus->getOutputArrangement(0));
+            busType = origBus->getBusType();
+        } else {
+            ownArrangement(channel->getSpeakerCount(), arrangement);
+        }
+        String name;
+        name.printf8("Export - %s", channel->getDeviceNodeName());
+        VSTExportChannel* exportChannel = mixer->createExportChannel(name.text8());
+        auto* bus = new VstOpExportBus(channel->getDeviceNodeName(), busType, processor_);
+        bus->setArrangements(&arrangement, &arrangement);
+        exportChannel->setInputBus(bus);
+        channel->setOutputBus(bus);
+        if (channels_.size() > 1)
+            exportChannel->setOutputBus(origBus);
+        bus->setRange(rangeStart, rangeEnd);
+        addBus(bus);
+        bus->release();
+        if (VstProcessUnit* unit = exportChannel->getProcessingUnit()) {
+            root_->addChild(unit);
+            exportUnits.push_back(unit);
+            unitsToKeep.push_back(unit);
+        }
+    }
+
+    const bool result = runExport(processor_, start_, end_, blockFrames, sampleRate, secondsPerSample, realTime_,
+                                  updateDisplay_, unitsToKeep, 0.0);
+
+    for (size_t i = 0; i < channels_.size(); ++i) {
+        channels_[i]->setOutputBus(origBusses[i]);
+        if (origBusses[i])
+            origBusses[i]->release();
+    }
+    for (int32_t i = 0; i < mixer->countExportChannels(); ++i) {
+        VSTExportChannel* exportChannel = mixer->getExportChannel(i);
+        exportChannel->setOutputBus(nullptr);
+        exportChannel->setInputBus(nullptr);
+    }
+    for (VstProcessUnit* unit : exportUnits)
+        root_->removeChild(unit);
+    mixer->removeExportChannels();
+    releaseBusses();
+    if (progress)
+        progress->end();
+    restoreEngine();
+    return result;
+}
+
+} // namespace vorn

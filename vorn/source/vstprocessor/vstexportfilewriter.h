@@ -1,0 +1,64 @@
+// VstExportFileWriter, the export run's sink that writes the blocks of each export bus into a
+// WAV file of 32-bit float samples, whole or not at all.
+#pragma once
+
+#include "vstprocessor/iaudioexportprocessor.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vorn {
+
+// Each file is written beside its target under the target's name plus ".part" and renamed over
+// the target only when the run ended without failure; a failed or cancelled run, a refused
+// write and a writer destroyed before the end leave no file of theirs behind (an older file at
+// the target stays as it was). Files are added in the GUI thread before the run; the blocks
+// arrive on the export thread.
+class VstExportFileWriter : public IAudioExportProcessor
+{
+public:
+    VstExportFileWriter();
+    VstExportFileWriter(const VstExportFileWriter&) = delete;
+    VstExportFileWriter& operator=(const VstExportFileWriter&) = delete;
+    ~VstExportFileWriter();
+
+    // Opens the partial file of a target (UTF-8 path) for the export bus of that name (the
+    // exporters name each bus after its channel), channels channels at the sample rate. False,
+    // creating nothing, for a name already added, channel counts below 1, a rate that is not
+    // positive, or a file that cannot be created. GUI thread.
+    bool addFile(const char* busName, const char* path, int32_t channels, double sampleRate);
+
+    // False for a bus without file, a block of another channel count, or fewer frames written
+    // than given. Export thread.
+    bool writeBlock(int64_t start, int64_t end, float* const* channels, int32_t frames,
+                    VstOpExportBus* bus) override;
+    // Appends frames frames of silence to the file of the bus of that name; false for a name
+    // without file or fewer frames written. Export thread, or the GUI thread before the run.
+    bool writeSilence(const char* busName, int64_t frames);
+    // Closes every file; without failure (and when every write succeeded) renames each over its
+    // target, else deletes them. GUI thread, after the rings are drained.
+    void finishExport(bool failed) override;
+    // "Audio Export" and the first target's file name.
+    void getTitles(String& title, String& text) override;
+
+    // True once finishExport has put every file in place.
+    bool isComplete() const { return complete_; }
+    // Frames written for the bus of that name; 0 for a name without file.
+    int64_t getFramesWritten(const char* busName) const;
+
+private:
+    struct Target;
+
+    Target* findTarget(const std::string& busName) const;
+    // Closes every open file and deletes each partial one not yet renamed into place.
+    void discardAll();
+
+    std::vector<std::unique_ptr<Target>> targets_;
+    std::vector<float> interleaved_;
+    bool writeFailed_ = false;
+    bool complete_ = false;
+};
+
+} // namespace vorn

@@ -1,0 +1,97 @@
+// VstFreezeExporter, the exporter that is its own sink and renders past the end until the sound
+// has died away, and VstOpFreezeExporter, the export bus that sits at the point being frozen.
+#pragma once
+
+#include "vstprocessor/iaudioexportprocessor.h"
+#include "vstprocessor/vstexport.h"
+#include "vstprocessor/vstexportfilewriter.h"
+#include "vstprocessor/vstopexportbus.h"
+
+#include <cstdint>
+#include <string>
+
+namespace vorn {
+
+// Passes its input on, captures it like an export bus and then silences its outputs, so that
+// nothing behind the freeze point sounds while freezing. It takes no part in delay
+// compensation.
+class VstOpFreezeExporter : public VstOpExportBus
+{
+public:
+    VORN_DECLARE_CMCLASS(VstOpFreezeExporter, VstOpExportBus)
+
+    explicit VstOpFreezeExporter(const char* name = "", IAudioExportProcessor* sink = nullptr)
+        : VstOpExportBus(name, kVstBusDefault, sink)
+    {
+    }
+
+    CmObject* clone() const override { return new VstOpFreezeExporter(*this); }
+
+    // The operator's own buffer assignment (not the bus's), then the ring. True.
+    bool prepareBuffers(ABufferPool* pool) override;
+    // Copies each active input to its output (zeros for an inactive input), captures the block
+    // and silences the outputs. True. Thread of the frozen unit.
+    bool process() override;
+    void compensateDelay(VstLatencyPassContext& context) override {}
+    void resetDelayCompensation() override {}
+    int32_t getInputLatency() override { return 0; }
+
+protected:
+    VstOpFreezeExporter(const VstOpFreezeExporter& other) = default;
+    ~VstOpFreezeExporter() override = default;
+};
+
+// The exporter of a freeze: its export busses hand their blocks to its own sink side, which
+// writes one 32-bit float WAV file per bus (through VstExportFileWriter, whole or not at all)
+// and keeps, per freeze export bus, the silence written behind the end and the tail limit. The
+// freeze ends when every bus has written ten seconds of silence behind the end, or one has
+// passed the tail limit. Kinds of freeze (instrument, channels) derive from it.
+class VstFreezeExporter : public VstExporter, public IAudioExportProcessor
+{
+public:
+    // The folder (UTF-8 path) under which the freeze files are made.
+    explicit VstFreezeExporter(const char* folder);
+
+    // Renders and freezes; the base answers false.
+    virtual bool freeze(double startSeconds, double lengthSeconds, double tailEndSeconds, bool realTime)
+    {
+        return false;
+    }
+    // A bus that has finished ends the check with true, a bus with less silence than the limit
+    // with false; true when every bus was checked.
+    bool isFinished() override;
+
+    // Writes the block (silence when no sample reaches 6e-8) into the bus's file, then keeps the
+    // bookkeeping of a freeze export bus behind the end. False for a bus without file or fewer
+    // frames written. Export thread.
+    bool writeBlock(int64_t start, int64_t end, float* const* channels, int32_t frames,
+                    VstOpExportBus* bus) override;
+    void getTitles(String& title, String& text) override {}
+
+    const std::string& getFolder() const { return folder_; }
+    int64_t getEndSample() const { return endSample_; }
+    int32_t getSilenceLimit() const { return silenceLimit_; }
+    int64_t getTailLimit() const { return tailLimit_; }
+
+protected:
+    ~VstFreezeExporter() override = default;
+
+    // endSample := start + length in samples, silenceLimit := 10 s, and, when start lies before
+    // the tail end, tailLimit := the tail end in samples − endSample (all truncated).
+    void setLimits(double startSeconds, double lengthSeconds, double tailEndSeconds, double sampleRate);
+    // Opens the file of a freeze bus, first writing leadingSilence frames of silence so that the
+    // file is aligned with the project start. False, with no file left, when it cannot be made.
+    bool openFile(VstOpExportBus* bus, const std::string& path, int32_t channels, double sampleRate,
+                  int64_t leadingSilence);
+    // Puts every file in place (keep) or deletes them.
+    void closeFiles(bool keep) { files_.finishExport(!keep); }
+    const VstExportFileWriter& getFiles() const { return files_; }
+
+    std::string folder_;
+    VstExportFileWriter files_;
+    int64_t endSample_ = 0;
+    int32_t silenceLimit_ = 0;
+    int64_t tailLimit_ = -1;
+};
+
+} // namespace vorn

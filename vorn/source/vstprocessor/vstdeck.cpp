@@ -755,7 +755,10 @@ tresult VstDeck::setObserver(FUnknown* observer)
 
 bool VstDeck::TransportListener::stop()
 {
-    VstProcessTimer::getInstance()->setSamplePosition(0);
+    // The engine clock stops with the transport: it runs again only when the next start arms it.
+    VstProcessTimer* timer = VstProcessTimer::getInstance();
+    timer->reset();
+    timer->setSamplePosition(0);
     owner_.setEngineFlag(kRefreshFileSystem, owner_.hasEngineFlag(kRecordingEnded));
     owner_.setEngineFlag(kRecordingEnded, false);
     return true;
@@ -768,8 +771,12 @@ bool VstDeck::TransportListener::locate(const TTime& position)
     // Samples at the effective rate, rounded half away from zero.
     const double samples = position.getSeconds() * owner_.sampleRate_ * owner_.pullFactor_;
     owner_.lastLocatedSample_ = static_cast<int64_t>(std::round(samples));
-    if (state != 1)
-        VstProcessTimer::getInstance()->setSamplePosition(owner_.lastLocatedSample_);
+    // A locate stops the engine clock at the located sample.
+    if (state != 1) {
+        VstProcessTimer* timer = VstProcessTimer::getInstance();
+        timer->stopAt(owner_.lastLocatedSample_);
+        timer->setSamplePosition(owner_.lastLocatedSample_);
+    }
     return true;
 }
 

@@ -630,10 +630,17 @@ TEST(VstDeck, FollowsTheTransportWhileActive)
     ITransport& listener = deck->getTransportListener();
     VstProcessTimer* timer = VstProcessTimer::getInstance();
 
-    // Mode 0: the locate reaches the process timer; half a sample rounds away from zero.
+    // Mode 0: the locate stops the running process timer at the located sample; half a sample
+    // rounds away from zero.
+    timer->setReference(0.0, 0.0);
+    timer->advance(0, 0, 64);
+    ASSERT_TRUE(timer->isRunning());
     listener.locate(TTime(TTimeDomain::secondsDomain(), 1.5 + 0.5 / 48000.0));
     EXPECT_EQ(deck->getLastLocatedSample(), 72001);
     EXPECT_EQ(timer->getSamplePosition(), 72001);
+    EXPECT_EQ(timer->getStartPosition(), 72001);
+    EXPECT_FALSE(timer->isRunning());
+    EXPECT_FALSE(timer->isArmed());
     // Mode 1: the last located sample only.
     listener.setState(1);
     listener.locate(TTime(TTimeDomain::secondsDomain(), 2.0));
@@ -647,8 +654,13 @@ TEST(VstDeck, FollowsTheTransportWhileActive)
 
     // A stop clears the timer and turns an ended recording into a file-system refresh.
     deck->setEngineFlag(VstDeck::kRecordingEnded, true);
+    timer->setReference(0.0, 0.0);
+    timer->advance(0, 64, 64);
+    ASSERT_TRUE(timer->isRunning());
     listener.stop();
     EXPECT_EQ(timer->getSamplePosition(), 0);
+    EXPECT_FALSE(timer->isRunning()) << "the engine clock stops with the transport";
+    EXPECT_FALSE(timer->isArmed());
     EXPECT_TRUE(deck->hasEngineFlag(VstDeck::kRefreshFileSystem));
     EXPECT_FALSE(deck->hasEngineFlag(VstDeck::kRecordingEnded));
     listener.stop();

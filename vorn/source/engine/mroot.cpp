@@ -78,8 +78,7 @@ double latestEnd(const MContext& ctx, const MEvent* container)
 
 double MRoot::getContentEnd() const
 {
-    MContext top;
-    MContext ctx(top, const_cast<MRoot*>(this));
+    MContext ctx(const_cast<MRoot*>(this));
     return latestEnd(ctx, this);
 }
 

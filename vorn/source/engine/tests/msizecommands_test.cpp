@@ -4,6 +4,7 @@
 
 #include "engine/mcontext.h"
 #include "engine/tests/testcommands.h"
+#include "engine/tests/testcontexts.h"
 #include "graphed/gactionprocessor.h"
 
 #include <gtest/gtest.h>
@@ -165,6 +166,62 @@ TEST_F(SizeTest, OnlySizesOfTheSameValuesOfTheSameEventMerge)
     EXPECT_TRUE(start->merge(laterStart.get()));
     EXPECT_FALSE(start->merge(end.get()));
     EXPECT_FALSE(start->merge(otherEvent.get()));
+}
+
+// A part at 1 s (tick 960) whose content counts in ticks, 1920 ticks long: it ends at 4 s, two
+// seconds past the tempo change from 120 to 60 bpm at 2 s.
+struct MusicalPartSizeTest : ::testing::Test
+{
+    void SetUp() override
+    {
+        part = project.addPart(1.0, 1920.0, project.musical());
+        ASSERT_DOUBLE_EQ(trackContext.getAbsoluteEnd(part), 4.0);
+    }
+    // Performs the command as one step, checks the values after it, and the whole project after
+    // undo and redo.
+    void roundTrip(MSizeCommand* command, double start, double length, double offset)
+    {
+        const std::string before = storedProject(project.root.get());
+        const double lengthBefore = part->getLength();
+        ASSERT_TRUE(command->executeAsAction(u"Size", project.root.get()));
+        command->release();
+        EXPECT_DOUBLE_EQ(part->getStart(), start);
+        EXPECT_DOUBLE_EQ(part->getLength(), length);
+        EXPECT_DOUBLE_EQ(part->getOffset(), offset);
+        const std::string after = storedProject(project.root.get());
+        GActionProcessor* history = project.root->getActionProcessor();
+        ASSERT_TRUE(history->undo());
+        EXPECT_EQ(storedProject(project.root.get()), before);
+        EXPECT_DOUBLE_EQ(part->getLength(), lengthBefore);
+        ASSERT_TRUE(history->redo());
+        EXPECT_EQ(storedProject(project.root.get()), after);
+    }
+
+    test::TempoProject project;
+    MContext rootContext{project.root.get()};
+    MContext trackContext{rootContext, project.track};
+    MPartEvent* part = nullptr;
+};
+
+TEST_F(MusicalPartSizeTest, DraggingTheStartMeasuresTheOffsetInThePartsDomain)
+{
+    roundTrip(new MSizeStartCommand(part, trackContext, 1.5), 1.5, 1440.0, 480.0);
+    EXPECT_DOUBLE_EQ(trackContext.getAbsoluteEnd(part), 4.0);
+}
+
+TEST_F(MusicalPartSizeTest, TheEndCountsTicksAcrossTheTempoChange)
+{
+    roundTrip(new MSizeEndCommand(part, trackContext, 3.0), 1.0, 1440.0, 0.0);
+}
+
+TEST_F(MusicalPartSizeTest, AnEndFromAGivenStartCountsTheTicksBetweenThem)
+{
+    roundTrip(new MSizeEndCommand(part, trackContext, 3.0, 2.0), 1.0, 480.0, 0.0);
+}
+
+TEST_F(MusicalPartSizeTest, MovingTheEndEarlierRaisesTheOffsetByTheTicksCut)
+{
+    roundTrip(new MMoveEndCommand(part, trackContext, 3.0), 1.0, 1440.0, 480.0);
 }
 
 } // namespace

@@ -1,0 +1,394 @@
+// Tests of MContext: binding, mapping through musical, linear and warped containers, neighbours
+// and the context chains of list nodes.
+#include "audio/curves/mrange.h"
+#include "audio/stretch/iwarpcontext.h"
+#include "engine/mcontext.h"
+#include "engine/mdatanode.h"
+#include "engine/mpartevent.h"
+#include "engine/mroot.h"
+#include "engine/mtrack.h"
+#include "engine/mtrackevent.h"
+#include "engine/tests/testcontexts.h"
+#include "engine/tests/testevents.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace vorn {
+namespace {
+
+using test::LeafEvent;
+using test::makeLeaf;
+using test::TempoProject;
+using test::TestPart;
+
+// Doubles the local positions of the container it warps and remembers its anchor.
+class DoublingWarp : public CmObject, public IWarpContext, public IWarpContextAnchor
+{
+public:
+    tresult queryInterface(const uint8_t* iid, void** obj) override
+    {
+        if (answerInterface<IWarpContext>(this, iid, obj) || answerInterface<IWarpContextAnchor>(this, iid, obj))
+            return kResultOk;
+        return CmObject::queryInterface(iid, obj);
+    }
+    uint32_t addRef() override { return CmObject::addRef(); }
+    uint32_t release() override { return CmObject::release(); }
+
+    double warp(double value) override { return value * 2.0; }
+    double unwarp(double value) override { return value / 2.0; }
+    void setDomain(const TTimeDomain& domain) override { domain_ = domain; }
+    TTimeDomain getDomain() override { return domain_; }
+    void setAnchor(const TTime& anchor) override { anchor_ = anchor.getSeconds(); }
+
+    double anchor_ = -1.0;
+    TTimeDomain domain_;
+};
+
+// Warps one node.
+class OneNodeProvider : public CmObject, public IWarpContextProvider
+{
+public:
+    OneNodeProvider(FUnknown* warped, IWarpContext* warp) : warped_(warped), warp_(warp) {}
+    tresult queryInterface(const uint8_t* iid, void** obj) override
+    {
+        if (answerInterface<IWarpContextProvider>(this, iid, obj))
+            return kResultOk;
+        return CmObject::queryInterface(iid, obj);
+    }
+    uint32_t addRef() override { return CmObject::addRef(); }
+    uint32_t release() override { return CmObject::release(); }
+
+    IWarpContext* getWarpContext(FUnknown* object) override
+    {
+        if (!sameObject(object, warped_))
+            return nullptr;
+        warp_->addRef();
+        return warp_;
+    }
+
+private:
+    FUnknown* warped_;
+    IWarpContext* warp_;
+};
+
+class LaneTrack : public MTrackEvent
+{
+public:
+    LaneTrack(MListNode* node, MTrack* track) : MTrackEvent(node, track) {}
+    bool belongsToParentTrack() const override { return true; }
+};
+
+TEST(MContext, RootContextKeepsSecondsWhileTheRootAndNodeFormTakesTheNodesDomain)
+{
+    TempoProject project;
+    project.root->getListNode()->setDomain(project.musical());
+    MContext alone(project.root.get());
+    EXPECT_EQ(alone.getDomain().getKind(), kTimeSeconds);
+    EXPECT_EQ(alone.getContainer(), project.root.get());
+    EXPECT_EQ(alone.getListNode(), project.root->getListNode());
+    MContext withNode(project.root.get(), project.root->getListNode());
+    EXPECT_EQ(withNode.getDomain().getKind(), kTimeTicks);
+}
+
+TEST(MContext, MusicalLengthConvertsAtTheEventsPosition)
+{
+    TempoProject project;
+    MPartEvent* early = project.addPart(0.0, 480.0, project.musical());
+    MPartEvent* late = project.addPart(2.0, 480.0, project.musical());
+    MContext root(project.root.get());
+    MContext track(root, project.track);
+    EXPECT_DOUBLE_EQ(track.getAbsoluteLength(early), 0.5);
+    EXPECT_DOUBLE_EQ(track.getAbsoluteLength(late), 1.0);
+    EXPECT_DOUBLE_EQ(track.getAbsoluteEnd(late), 3.0);
+    EXPECT_DOUBLE_EQ(track.absoluteLengthToLocal(late, 1.0), 480.0);
+    EXPECT_DOUBLE_EQ(track.absoluteLengthToLocal(early, 1.0), 960.0);
+    // Counted in the track's seconds the same part is as long as it is absolutely.
+    EXPECT_DOUBLE_EQ(track.getContextLength(late), 1.0);
+}
+
+TEST(MContext, ChildOfAMusicalPartCountsTicksFromThePartsStart)
+{
+    TempoProject project;
+    MPartEvent* part = project.addPart(2.0, 1920.0, project.musical());
+    LeafEvent* leaf = makeLeaf(480.0, 480.0);
+    part->getListNode()->addEvent(leaf);
+    MContext root(project.root.get());
+    MContext track(root, project.track);
+    MContext inPart(track, part);
+    EXPECT_EQ(inPart.getDomain().getKind(), kTimeTicks);
+    EXPECT_DOUBLE_EQ(inPart.getOrigin().getValue(), 1920.0);
+    EXPECT_DOUBLE_EQ(inPart.getAbsoluteStart(leaf), 3.0);
+    EXPECT_DOUBLE_EQ(inPart.getAbsoluteLength(leaf), 1.0);
+    EXPECT_DOUBLE_EQ(inPart.absoluteToLocal(3.0), 480.0);
+    EXPECT_DOUBLE_EQ(inPart.getEnd().getSeconds(), track.getAbsoluteEnd(part));
+    EXPECT_DOUBLE_EQ(inPart.localToTicks(480.0), 2400.0);
+    EXPECT_DOUBLE_EQ(inPart.ticksToLocal(2400.0), 480.0);
+    EXPECT_EQ(inPart.ticksToBar(3840.4), 2);
+    EXPECT_EQ(inPart.getTrackEvent(), project.track);
+    EXPECT_EQ(inPart.getPartEvent(), part);
+}
+
+TEST(MContext, ZeroLengthMapsToZeroInEveryDomain)
+{
+    TempoProject project;
+    MPartEvent* musicalPart = project.addPart(1.0, 960.0, project.musical());
+    MPartEvent* samplesPart = project.addPart(1.0, 48000.0, TTimeDomain(kTimeSamples, 48000.0));
+    MContext root(project.root.get());
+    MContext track(root, project.track);
+    for (MEvent* event : {static_cast<MEvent*>(musicalPart), static_cast<MEvent*>(samplesPart)}) {
+        EXPECT_EQ(track.localLengthToAbsolute(event, 0.0), 0.0);
+        EXPECT_EQ(track.absoluteLengthToLocal(event, 0.0), 0.0);
+    }
+    EXPECT_DOUBLE_EQ(track.getAbsoluteLength(samplesPart), 1.0);
+    EXPECT_DOUBLE_EQ(track.absoluteLengthToLocal(samplesPart, 0.5), 24000.0);
+}
+
+TEST(MContext, SamplesContainerMapsByItsRate)
+{
+    TempoProject project;
+    MPartEvent* part = project.addPart(1.0, 96000.0, TTimeDomain(kTimeSamples, 48000.0));
+    LeafEvent* leaf = makeLeaf(48000.0, 24000.0);
+    part->getListNode()->addEvent(leaf);
+    MContext root(project.root.get());
+    MContext track(root, project.track);
+    MContext inPart(track, part);
+    EXPECT_DOUBLE_EQ(inPart.getAbsoluteStart(leaf), 2.0);
+    EXPECT_DOUBLE_EQ(inPart.getAbsoluteEnd(leaf), 2.5);
+    inPart.setEventEndFromAbsolute(leaf, 3.0);
+    EXPECT_DOUBLE_EQ(leaf->getLength(), 48000.0);
+}
+
+TEST(MContext, WarpBendsLocalTimeAndIsAnchoredAtTheContentStart)
+{
+    TempoProject project;
+    MPartEvent* part = project.addPart(4.0, 10.0, TTimeDomain::secondsDomain());
+    LeafEvent* leaf = makeLeaf(1.0, 1.0);
+    part->getListNode()->addEvent(leaf);
+    IPtr<DoublingWarp> warp = IPtr<DoublingWarp>::adopt(new DoublingWarp);
+    IPtr<OneNodeProvider> provider = IPtr<OneNodeProvider>::adopt(
+        new OneNodeProvider(static_cast<CmObject*>(part->getListNode()), warp.get()));
+    MContext::setWarpContextProvider(provider.get());
+    MContext root(project.root.get());
+    MContext track(root, project.track);
+    MContext inPart(track, part);
+    MContext::setWarpContextProvider(nullptr);
+
+    ASSERT_EQ(inPart.getWarpContext(), static_cast<IWarpContext*>(warp.get()));
+    EXPECT_DOUBLE_EQ(warp->anchor_, 4.0);
+    EXPECT_DOUBLE_EQ(inPart.getAbsoluteStart(leaf), 6.0);
+    EXPECT_DOUBLE_EQ(inPart.absoluteToLocal(6.0), 1.0);
+    // Warped lengths: W(1 + 1) - W(1).
+    EXPECT_DOUBLE_EQ(inPart.getAbsoluteLength(leaf), 2.0);
+    EXPECT_DOUBLE_EQ(inPart.absoluteLengthToLocal(leaf, 2.0), 1.0);
+    // The leaf counts in the context domain: the fast path goes through the warp.
+    EXPECT_DOUBLE_EQ(inPart.absolutePositionInEvent(leaf, 0.5), 4.0 + 2.0 * 1.5);
+    EXPECT_EQ(inPart.getLocalEnd(leaf), 2.0);
+    EXPECT_EQ(inPart.localLengthToAbsolute(leaf, 0.0), 0.0);
+    // A copy holds the warp too.
+    MContext copy(inPart);
+    EXPECT_DOUBLE_EQ(copy.getAbsoluteStart(leaf), 6.0);
+}
+
+TEST(MContext, EventOfAnotherDomainConvertsThroughItsOwnDomainWithoutTheWarp)
+{
+    TempoProject project;
+    MPartEvent* part = project.addPart(0.0, 10.0, TTimeDomain::secondsDomain());
+    IPtr<MListNode> content = IPtr<MListNode>::adopt(new MPartNode);
+    content->setDomain(project.musical());
+    auto* inner = new TestPart;
+    inner->setListNode(content.get());
+    inner->setStart(1.0);
+    inner->setLength(480.0);
+    part->getListNode()->addEvent(inner);
+    IPtr<DoublingWarp> warp = IPtr<DoublingWarp>::adopt(new DoublingWarp);
+    IPtr<OneNodeProvider> provider = IPtr<OneNodeProvider>::adopt(
+        new OneNodeProvider(static_cast<CmObject*>(part->getListNode()), warp.get()));
+    MContext::setWarpContextProvider(provider.get());
+    MContext root(project.root.get());
+    MContext track(root, project.track);
+    MContext inPart(track, part);
+    MContext::setWarpContextProvider(nullptr);
+
+    // Starts at W(1) = 2 s (tick 1920); 480 ticks further, at 60 bpm, lie at 3 s.
+    EXPECT_DOUBLE_EQ(inPart.getAbsoluteStart(inner), 2.0);
+    EXPECT_DOUBLE_EQ(inPart.absolutePositionInEvent(inner, 480.0), 3.0);
+    EXPECT_DOUBLE_EQ(inPart.absoluteToEventPosition(inner, 3.0), 480.0);
+}
+
+TEST(MContext, MovingTheStartAcrossATempoChangeKeepsEndAndContent)
+{
+    TempoProject project;
+    MPartEvent* part = project.addPart(1.5, 3840.0, project.musical());
+    LeafEvent* leaf = makeLeaf(0.0, 960.0);
+    MContext root(project.root.get());
+    MContext track(root, project.track);
+    MContext inPart(track, part);
+    ASSERT_DOUBLE_EQ(inPart.getAbsoluteEnd(leaf), 3.0);
+
+    inPart.moveEventStartBy(leaf, 1.0);
+    EXPECT_DOUBLE_EQ(inPart.getAbsoluteStart(leaf), 2.5);
+    EXPECT_DOUBLE_EQ(leaf->getStart(), 720.0);
+    EXPECT_NEAR(inPart.getAbsoluteEnd(leaf), 3.0, 1e-9);
+    EXPECT_NEAR(inPart.getAbsoluteContentStart(leaf), 1.5, 1e-9);
+
+    inPart.moveEventStartKeepingEnd(leaf, 1.75);
+    EXPECT_NEAR(inPart.getAbsoluteStart(leaf), 1.75, 1e-9);
+    EXPECT_NEAR(inPart.getAbsoluteEnd(leaf), 3.0, 1e-9);
+    EXPECT_NEAR(inPart.getAbsoluteContentStart(leaf), 1.5, 1e-9);
+    leaf->release();
+}
+
+TEST(MContext, ShorteningByMoreThanTheLengthLeavesZero)
+{
+    TempoProject project;
+    LeafEvent* leaf = makeLeaf(1.0, 1.0);
+    project.track->getListNode()->addEvent(leaf);
+    MContext root(project.root.get());
+    MContext track(root, project.track);
+    track.shortenEventBy(leaf, 5.0);
+    EXPECT_EQ(leaf->getLength(), 0.0);
+}
+
+TEST(MContext, ContentOffsetMovesTheChildOrigin)
+{
+    TempoProject project;
+    MPartEvent* part = project.addPart(10.0, 5.0, TTimeDomain::secondsDomain());
+    part->setOffset(2.0);
+    MContext root(project.root.get());
+    MContext track(root, project.track);
+    EXPECT_DOUBLE_EQ(track.getAbsoluteContentStart(part), 8.0);
+    EXPECT_DOUBLE_EQ(track.getAbsoluteOffset(part), 2.0);
+    MContext inPart(track, part);
+    EXPECT_DOUBLE_EQ(inPart.getOrigin().getSeconds(), 8.0);
+    EXPECT_DOUBLE_EQ(inPart.getEnd().getSeconds(), 15.0);
+}
+
+TEST(MContext, TrackDelaysAddUpAlongThePath)
+{
+    TempoProject project;
+    project.track->setDelay(0.025);
+    MPartEvent* part = project.addPart(0.0, 1.0, TTimeDomain::secondsDomain());
+    MContext root(project.root.get());
+    MContext track(root, project.track);
+    MContext inPart(track, part);
+    EXPECT_DOUBLE_EQ(track.getTrackDelay(), 0.025);
+    EXPECT_DOUBLE_EQ(inPart.getTrackDelay(), 0.025);
+    EXPECT_EQ(inPart.getTrackListNode(), project.track->getListNode());
+    EXPECT_EQ(root.getTrackEvent(), nullptr);
+}
+
+TEST(MContext, TrackAndLaneContextsOverOneNodeAreEqual)
+{
+    TempoProject project;
+    IPtr<MTrack> implementation = IPtr<MTrack>::adopt(new MTrack);
+    IPtr<LaneTrack> lane = IPtr<LaneTrack>::adopt(new LaneTrack(project.track->getListNode(), implementation.get()));
+    IPtr<MTrackEvent> other = IPtr<MTrackEvent>::adopt(new MTrackEvent(project.track->getListNode(), implementation.get()));
+    MContext root(project.root.get());
+    MContext track(root, project.track);
+    MContext sameTrack(root, project.track);
+    MContext laneContext(root, lane.get());
+    MContext otherContext(root, other.get());
+    EXPECT_TRUE(track.isEqual(&sameTrack));
+    EXPECT_TRUE(track.isEqual(&laneContext));
+    EXPECT_TRUE(laneContext.isEqual(&track));
+    EXPECT_FALSE(track.isEqual(&otherContext));
+    EXPECT_FALSE(track.isEqual(&root));
+    EXPECT_FALSE(track.isEqual(nullptr));
+}
+
+TEST(MContext, CoveringNeighboursWithinFiveMillisecondsAreIgnored)
+{
+    TempoProject project;
+    MListNode* node = project.track->getListNode();
+    LeafEvent* event = makeLeaf(10.0, 2.0, MEvent::kOrderByPriority);
+    LeafEvent* touchingBefore = makeLeaf(9.0, 1.004, MEvent::kOrderByPriority);
+    LeafEvent* touchingAfter = makeLeaf(11.996, 1.0, MEvent::kOrderByPriority);
+    touchingBefore->setPriority(1);
+    touchingAfter->setPriority(1);
+    node->addEvent(touchingBefore);
+    node->addEvent(event);
+    node->addEvent(touchingAfter);
+    MContext root(project.root.get());
+    MContext track(root, project.track);
+    EXPECT_EQ(track.findCoveringNeighbours(event, nullptr, nullptr), 0);
+    EXPECT_FALSE(track.overlapsNeighbour(event, 0.005));
+    EXPECT_TRUE(track.overlapsNeighbour(event, 0.0));
+
+    LeafEvent* halfOver = makeLeaf(11.0, 5.0, MEvent::kOrderByPriority);
+    halfOver->setPriority(2);
+    node->addEvent(halfOver);
+    EXPECT_EQ(track.findCoveringNeighbours(event, nullptr, nullptr), 1);
+    IPtr<MRanges> ranges = IPtr<MRanges>::adopt(new MRanges);
+    EXPECT_EQ(track.findCoveringNeighbours(event, nullptr, ranges.get()), 1);
+    ASSERT_EQ(ranges->count(), 1);
+    EXPECT_DOUBLE_EQ(ranges->getStart(0), 11.0);
+    EXPECT_DOUBLE_EQ(ranges->getEnd(0), 12.0);
+
+    LeafEvent* whole = makeLeaf(9.5, 3.0, MEvent::kOrderByPriority);
+    whole->setPriority(3);
+    node->addEvent(whole);
+    ranges->removeAllRanges();
+    EXPECT_EQ(track.findCoveringNeighbours(event, nullptr, ranges.get()), 2);
+}
+
+TEST(MContext, NeighbourDistances)
+{
+    TempoProject project;
+    LeafEvent* a = makeLeaf(1.0, 1.0);
+    LeafEvent* b = makeLeaf(2.5, 1.0);
+    project.track->getListNode()->addEvent(a);
+    project.track->getListNode()->addEvent(b);
+    MContext root(project.root.get());
+    MContext track(root, project.track);
+    EXPECT_TRUE(track.isNearNeighbour(a, b, 0.5));
+    EXPECT_TRUE(track.isNearNeighbour(b, a, 0.5));
+    EXPECT_FALSE(track.isNearNeighbour(a, b, 0.4));
+    EXPECT_EQ(track.getOverlap(a, b), 0.0);
+    EXPECT_DOUBLE_EQ(track.getOverlap(a, a), 1.0);
+}
+
+TEST(MContext, ContextsOfAListNodeFollowItsOwners)
+{
+    TempoProject project;
+    MPartEvent* part = project.addPart(2.0, 960.0, project.musical());
+    // A shared copy of the part elsewhere on the track.
+    auto* shared = static_cast<MPartEvent*>(part->copy(MEvent::kCopySharingContent));
+    shared->setStart(5.0);
+    project.track->getListNode()->addEvent(shared);
+    LeafEvent* leaf = makeLeaf(480.0, 480.0);
+    part->getListNode()->addEvent(leaf);
+
+    IPtr<MContext> made = IPtr<MContext>::adopt(MContext::createForListNode(part->getListNode()));
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->getContainer(), part);
+    EXPECT_EQ(made->getListNode(), part->getListNode());
+    EXPECT_DOUBLE_EQ(made->getAbsoluteStart(leaf), 3.0);
+
+    std::vector<IPtr<MContext>> contexts;
+    ASSERT_TRUE(MContext::collectOwnerContexts(part->getListNode(), contexts));
+    ASSERT_EQ(contexts.size(), 2u);
+    EXPECT_DOUBLE_EQ(contexts[0]->getAbsoluteStart(leaf), 3.0);
+    EXPECT_DOUBLE_EQ(contexts[1]->getAbsoluteStart(leaf), 6.0);
+    std::vector<IPtr<MContext>> nodeContexts;
+    EXPECT_TRUE(MContext::collectNodeContexts(part->getListNode(), nodeContexts));
+    EXPECT_EQ(nodeContexts.size(), 2u);
+
+    IPtr<MListNode> loose = IPtr<MListNode>::adopt(new MListNode);
+    EXPECT_EQ(MContext::createForListNode(loose.get()), nullptr);
+    EXPECT_FALSE(MContext::collectNodeContexts(nullptr, nodeContexts));
+}
+
+TEST(MContext, WithoutRootTheMusicalConversionsAnswerZero)
+{
+    MContext nothing;
+    EXPECT_EQ(nothing.secondsToTicks(1.0), 0.0);
+    EXPECT_EQ(nothing.ticksToSeconds(480.0), 0.0);
+    EXPECT_EQ(nothing.ticksToBar(3840.0), 0);
+    EXPECT_EQ(nothing.localToTicks(1.0), 0.0);
+    EXPECT_EQ(nothing.getAbsoluteStart(nullptr), -1.0);
+}
+
+} // namespace
+} // namespace vorn

@@ -180,7 +180,9 @@ bool MContext::setEvent(const MContext* parent, MEvent* event, MListNode* node)
         trackEvent_ = static_cast<MTrackEvent*>(event);
         track_ = trackEvent_->getTrack();
         trackListNode_ = trackEvent_->getListNode();
-        trackDelay_ += trackEvent_->getTotalDelay();
+        // Summed from the parent's, so that binding a track context again does not add the
+        // track's own delay once more.
+        trackDelay_ = (parent ? parent->trackDelay_ : 0.0) + trackEvent_->getTotalDelay();
     } else {
         if (parent) {
             trackEvent_ = parent->trackEvent_;

@@ -67,7 +67,7 @@ public:
     MTrack* getTrack() const { return track_; }
     MListNode* getTrackListNode() const { return trackListNode_; }
     MEvent* getPartEvent() const { return partEvent_; }
-    // The sum of the delays of the track events on the path, seconds.
+    // The sum of the total delays of the track events on the path, seconds.
     double getTrackDelay() const { return trackDelay_; }
     IWarpContext* getWarpContext() const { return warpContext_; }
 

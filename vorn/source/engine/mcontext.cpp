@@ -263,22 +263,23 @@ IWarpContextProvider* MContext::getWarpContextProvider()
 // ---------------------------------------------------------------------------------------------
 // Positions
 
+IWarpContext* MContext::warpInDomain() const
+{
+    if (warpContext_ && !MContext::sameDomain(warpContext_->getDomain(), domain_))
+        warpContext_->setDomain(domain_);
+    return warpContext_;
+}
+
 double MContext::warp(double x) const
 {
-    if (!warpContext_)
-        return x;
-    if (!MContext::sameDomain(warpContext_->getDomain(), domain_))
-        warpContext_->setDomain(domain_);
-    return warpContext_->warp(x);
+    IWarpContext* warp = warpInDomain();
+    return warp ? warp->warp(x) : x;
 }
 
 double MContext::unwarp(double x) const
 {
-    if (!warpContext_)
-        return x;
-    if (!MContext::sameDomain(warpContext_->getDomain(), domain_))
-        warpContext_->setDomain(domain_);
-    return warpContext_->unwarp(x);
+    IWarpContext* warp = warpInDomain();
+    return warp ? warp->unwarp(x) : x;
 }
 
 double MContext::localToDomainPosition(double x) const

@@ -170,6 +170,8 @@ public:
 private:
     void copyFrom(const MContext& other);
     void setWarp(IWarpContext* warp);
+    // The warp context set to the context domain; null without one.
+    IWarpContext* warpInDomain() const;
 
     MEvent* root_ = nullptr;
     MEvent* event_ = nullptr;

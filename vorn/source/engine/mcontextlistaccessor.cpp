@@ -70,33 +70,18 @@ MContextInfo* MContextListAccessor::currentInfo() const
     return index_ >= 0 && index_ < int32_t(infos_.size()) ? infos_[size_t(index_)] : nullptr;
 }
 
-void MContextListAccessor::selectEarliest()
+void MContextListAccessor::select(bool earliest)
 {
     if (infos_.size() == 1) {
         index_ = 0;
         return;
     }
     index_ = -1;
-    double best = 1e34;
+    double best = earliest ? 1e34 : -1e34;
     for (size_t i = 0; i < infos_.size(); ++i) {
-        if (infos_[i]->isValid() && infos_[i]->getPosition() < best) {
-            best = infos_[i]->getPosition();
-            index_ = int32_t(i);
-        }
-    }
-}
-
-void MContextListAccessor::selectLatest()
-{
-    if (infos_.size() == 1) {
-        index_ = 0;
-        return;
-    }
-    index_ = -1;
-    double best = -1e34;
-    for (size_t i = 0; i < infos_.size(); ++i) {
-        if (infos_[i]->isValid() && infos_[i]->getPosition() > best) {
-            best = infos_[i]->getPosition();
+        const double position = infos_[i]->getPosition();
+        if (infos_[i]->isValid() && (earliest ? position < best : position > best)) {
+            best = position;
             index_ = int32_t(i);
         }
     }
@@ -108,7 +93,7 @@ MEvent* MContextListAccessor::current() const
     return info && info->getAccessor() ? info->getAccessor()->current() : nullptr;
 }
 
-MEvent* MContextListAccessor::next()
+MEvent* MContextListAccessor::step(bool forward)
 {
     MEvent* event = current();
     MContextInfo* leader = currentInfo();
@@ -119,39 +104,17 @@ MEvent* MContextListAccessor::next()
         for (MContextInfo* info : infos_) {
             if (info == leader)
                 continue;
-            while (info->isValid() && info->getPosition() < leader->getPosition() && !info->getAccessor()->isDone()) {
-                info->getAccessor()->next();
+            while (info->isValid() && !info->getAccessor()->isDone() &&
+                   (forward ? info->getPosition() < leader->getPosition() : info->getPosition() > leader->getPosition())) {
+                forward ? info->getAccessor()->next() : info->getAccessor()->previous();
                 info->update();
             }
         }
     }
     if (MAccessor* accessor = leader->getAccessor())
-        accessor->next();
+        forward ? accessor->next() : accessor->previous();
     leader->update();
-    selectEarliest();
-    return event;
-}
-
-MEvent* MContextListAccessor::previous()
-{
-    MEvent* event = current();
-    MContextInfo* leader = currentInfo();
-    if (!leader)
-        return event;
-    if (leader->isValid() && infos_.size() > 1) {
-        for (MContextInfo* info : infos_) {
-            if (info == leader)
-                continue;
-            while (info->isValid() && info->getPosition() > leader->getPosition() && !info->getAccessor()->isDone()) {
-                info->getAccessor()->previous();
-                info->update();
-            }
-        }
-    }
-    if (MAccessor* accessor = leader->getAccessor())
-        accessor->previous();
-    leader->update();
-    selectLatest();
+    select(forward);
     return event;
 }
 
@@ -172,7 +135,7 @@ void MContextListAccessor::seek(double seconds)
         }
     }
     if (index_ < 0)
-        selectEarliest();
+        select(true);
 }
 
 int32_t MContextListAccessor::count() const
@@ -206,7 +169,7 @@ void MContextListAccessor::first()
             accessor->first();
         info->update();
     }
-    selectEarliest();
+    select(true);
 }
 
 void MContextListAccessor::last()
@@ -216,7 +179,7 @@ void MContextListAccessor::last()
             accessor->last();
         info->update();
     }
-    selectLatest();
+    select(false);
 }
 
 void MContextListAccessor::positionAt(MEvent* event, MContext* context)

@@ -59,8 +59,8 @@ public:
     // Shares the accessors of the records.
     CmObject* clone() const override;
 
-    MEvent* next() override;
-    MEvent* previous() override;
+    MEvent* next() override { return step(true); }
+    MEvent* previous() override { return step(false); }
     MEvent* current() const override;
     // Does nothing: an event alone does not say which context it is to be found in.
     void setTo(MEvent*) override {}
@@ -85,8 +85,11 @@ protected:
 
 private:
     MContextInfo* currentInfo() const;
-    void selectEarliest();
-    void selectLatest();
+    // Answers the current event, then moves on and selects the earliest (forward) or the latest.
+    MEvent* step(bool forward);
+    // The valid record with the earliest (latest) position, the first on ties; with one record
+    // that one.
+    void select(bool earliest);
 
     std::vector<MContextInfo*> infos_;
     int32_t index_ = -1;

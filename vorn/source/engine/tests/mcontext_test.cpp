@@ -80,6 +80,19 @@ public:
     bool belongsToParentTrack() const override { return true; }
 };
 
+// The context of the part on the project's track, its node warped by warp while it is made.
+MContext warpedPartContext(TempoProject& project, MPartEvent* part, IWarpContext* warp)
+{
+    IPtr<OneNodeProvider> provider =
+        IPtr<OneNodeProvider>::adopt(new OneNodeProvider(static_cast<CmObject*>(part->getListNode()), warp));
+    MContext::setWarpContextProvider(provider.get());
+    MContext root(project.root.get());
+    MContext track(root, project.track);
+    MContext inPart(track, part);
+    MContext::setWarpContextProvider(nullptr);
+    return inPart;
+}
+
 TEST(MContext, RootContextKeepsSecondsWhileTheRootAndNodeFormTakesTheNodesDomain)
 {
     TempoProject project;
@@ -167,13 +180,7 @@ TEST(MContext, WarpBendsLocalTimeAndIsAnchoredAtTheContentStart)
     LeafEvent* leaf = makeLeaf(1.0, 1.0);
     part->getListNode()->addEvent(leaf);
     IPtr<DoublingWarp> warp = IPtr<DoublingWarp>::adopt(new DoublingWarp);
-    IPtr<OneNodeProvider> provider = IPtr<OneNodeProvider>::adopt(
-        new OneNodeProvider(static_cast<CmObject*>(part->getListNode()), warp.get()));
-    MContext::setWarpContextProvider(provider.get());
-    MContext root(project.root.get());
-    MContext track(root, project.track);
-    MContext inPart(track, part);
-    MContext::setWarpContextProvider(nullptr);
+    MContext inPart = warpedPartContext(project, part, warp.get());
 
     ASSERT_EQ(inPart.getWarpContext(), static_cast<IWarpContext*>(warp.get()));
     EXPECT_DOUBLE_EQ(warp->anchor_, 4.0);
@@ -203,13 +210,7 @@ TEST(MContext, EventOfAnotherDomainConvertsThroughItsOwnDomainWithoutTheWarp)
     inner->setLength(480.0);
     part->getListNode()->addEvent(inner);
     IPtr<DoublingWarp> warp = IPtr<DoublingWarp>::adopt(new DoublingWarp);
-    IPtr<OneNodeProvider> provider = IPtr<OneNodeProvider>::adopt(
-        new OneNodeProvider(static_cast<CmObject*>(part->getListNode()), warp.get()));
-    MContext::setWarpContextProvider(provider.get());
-    MContext root(project.root.get());
-    MContext track(root, project.track);
-    MContext inPart(track, part);
-    MContext::setWarpContextProvider(nullptr);
+    MContext inPart = warpedPartContext(project, part, warp.get());
 
     // Starts at W(1) = 2 s (tick 1920); 480 ticks further, at 60 bpm, lie at 3 s.
     EXPECT_DOUBLE_EQ(inPart.getAbsoluteStart(inner), 2.0);

@@ -43,13 +43,18 @@ MTrackEvent* addTrack(TempoProject& project)
     return track;
 }
 
-TEST(MEditContext, ListedContextsAreFoundUntilTheyGoAndClonesNever)
+// The edit contexts of the root, the project's track and a part on it.
+struct EditContextChain : ::testing::Test
 {
     TempoProject project;
     MPartEvent* part = project.addPart(1.0, 2.0, TTimeDomain::secondsDomain());
     IPtr<MEditContext> root = IPtr<MEditContext>::adopt(new MEditContext(project.root.get()));
     IPtr<MEditContext> track = childOf(root.get(), project.track);
     IPtr<MEditContext> inPart = childOf(track.get(), part);
+};
+
+TEST_F(EditContextChain, ListedContextsAreFoundUntilTheyGoAndClonesNever)
+{
     EXPECT_EQ(inPart->getParentContext(), track.get());
     EXPECT_EQ(MEditContext::findContextForListNode(part->getListNode()), inPart.get());
     EXPECT_EQ(MEditContext::findContext(part, part->getListNode()), inPart.get());
@@ -92,13 +97,9 @@ TEST(MEditContext, AContextOfAListNodeAloneFollowsTheNodeAtOnce)
     EXPECT_EQ(copy->getDomain().getKind(), kTimeSamples);
 }
 
-TEST(MEditContext, RefreshAnnouncesAChangedContentOffsetAndForcedRefreshesAlways)
+TEST_F(EditContextChain, RefreshAnnouncesAChangedContentOffsetAndForcedRefreshesAlways)
 {
-    TempoProject project;
-    MPartEvent* part = project.addPart(1.0, 2.0, TTimeDomain::secondsDomain());
-    IPtr<MEditContext> root = IPtr<MEditContext>::adopt(new MEditContext(project.root.get()));
-    IPtr<MEditContext> track = childOf(root.get(), project.track);
-    IPtr<MEditContext> inPart = childOf(track.get(), part);
+    UpdateHandler::instance();
     Announcements log;
     FObject::addDependent(inPart.get(), &log);
 
@@ -115,13 +116,8 @@ TEST(MEditContext, RefreshAnnouncesAChangedContentOffsetAndForcedRefreshesAlways
     FObject::removeDependent(inPart.get(), &log);
 }
 
-TEST(MEditContext, RefreshFollowsAMovedContainer)
+TEST_F(EditContextChain, RefreshFollowsAMovedContainer)
 {
-    TempoProject project;
-    MPartEvent* part = project.addPart(1.0, 2.0, TTimeDomain::secondsDomain());
-    IPtr<MEditContext> root = IPtr<MEditContext>::adopt(new MEditContext(project.root.get()));
-    IPtr<MEditContext> track = childOf(root.get(), project.track);
-    IPtr<MEditContext> inPart = childOf(track.get(), part);
     project.track->setDelay(0.01);
     inPart->rebind();
     ASSERT_DOUBLE_EQ(inPart->getOrigin().getSeconds(), 1.0);
@@ -168,13 +164,8 @@ TEST(MEditContext, APartMovedToAnotherTrackTakesThatTracksContextOrWaitsForOne)
     }
 }
 
-TEST(MEditContext, PendingContentChangesAreSeenOnTheWayUp)
+TEST_F(EditContextChain, PendingContentChangesAreSeenOnTheWayUp)
 {
-    TempoProject project;
-    MPartEvent* part = project.addPart(1.0, 2.0, TTimeDomain::secondsDomain());
-    IPtr<MEditContext> root = IPtr<MEditContext>::adopt(new MEditContext(project.root.get()));
-    IPtr<MEditContext> track = childOf(root.get(), project.track);
-    IPtr<MEditContext> inPart = childOf(track.get(), part);
     project.track->getListNode()->clearDirtyFlags(~0u);
     part->getListNode()->clearDirtyFlags(~0u);
     EXPECT_FALSE(MEditContext::hasPendingNodeChanges(inPart.get()));

@@ -36,6 +36,26 @@ private:
     double snap_ = 0.0;
 };
 
+// Performs the command as one step, checks the event's values after it, and the whole project
+// after undo and redo.
+void sizeRoundTrip(MRoot* root, MEvent* event, MSizeCommand* command, double start, double length, double offset)
+{
+    const std::string before = storedProject(root);
+    const double lengthBefore = event->getLength();
+    ASSERT_TRUE(command->executeAsAction(u"Size", root));
+    command->release();
+    EXPECT_DOUBLE_EQ(event->getStart(), start);
+    EXPECT_DOUBLE_EQ(event->getLength(), length);
+    EXPECT_DOUBLE_EQ(event->getOffset(), offset);
+    const std::string after = storedProject(root);
+    GActionProcessor* history = root->getActionProcessor();
+    ASSERT_TRUE(history->undo());
+    EXPECT_EQ(storedProject(root), before);
+    EXPECT_DOUBLE_EQ(event->getLength(), lengthBefore);
+    ASSERT_TRUE(history->redo());
+    EXPECT_EQ(storedProject(root), after);
+}
+
 // One event at 1 s, 2 s long, between events at 0 s and 5 s, with the track's context.
 struct SizeTest : ::testing::Test
 {
@@ -46,22 +66,9 @@ struct SizeTest : ::testing::Test
         project.trackNode()->addEvent(event);
         project.trackNode()->addEvent(test::makeLeaf(5.0));
     }
-    // Performs the command as one step, checks the values after it, and the whole project after
-    // undo and redo.
     void roundTrip(MSizeCommand* command, double start, double length, double offset)
     {
-        const std::string before = storedProject(project.root.get());
-        ASSERT_TRUE(command->executeAsAction(u"Size", project.root.get()));
-        command->release();
-        EXPECT_DOUBLE_EQ(event->getStart(), start);
-        EXPECT_DOUBLE_EQ(event->getLength(), length);
-        EXPECT_DOUBLE_EQ(event->getOffset(), offset);
-        const std::string after = storedProject(project.root.get());
-        GActionProcessor* history = project.root->getActionProcessor();
-        ASSERT_TRUE(history->undo());
-        EXPECT_EQ(storedProject(project.root.get()), before);
-        ASSERT_TRUE(history->redo());
-        EXPECT_EQ(storedProject(project.root.get()), after);
+        sizeRoundTrip(project.root.get(), event, command, start, length, offset);
     }
 
     SmallProject project;
@@ -177,24 +184,9 @@ struct MusicalPartSizeTest : ::testing::Test
         part = project.addPart(1.0, 1920.0, project.musical());
         ASSERT_DOUBLE_EQ(trackContext.getAbsoluteEnd(part), 4.0);
     }
-    // Performs the command as one step, checks the values after it, and the whole project after
-    // undo and redo.
     void roundTrip(MSizeCommand* command, double start, double length, double offset)
     {
-        const std::string before = storedProject(project.root.get());
-        const double lengthBefore = part->getLength();
-        ASSERT_TRUE(command->executeAsAction(u"Size", project.root.get()));
-        command->release();
-        EXPECT_DOUBLE_EQ(part->getStart(), start);
-        EXPECT_DOUBLE_EQ(part->getLength(), length);
-        EXPECT_DOUBLE_EQ(part->getOffset(), offset);
-        const std::string after = storedProject(project.root.get());
-        GActionProcessor* history = project.root->getActionProcessor();
-        ASSERT_TRUE(history->undo());
-        EXPECT_EQ(storedProject(project.root.get()), before);
-        EXPECT_DOUBLE_EQ(part->getLength(), lengthBefore);
-        ASSERT_TRUE(history->redo());
-        EXPECT_EQ(storedProject(project.root.get()), after);
+        sizeRoundTrip(project.root.get(), part, command, start, length, offset);
     }
 
     test::TempoProject project;

@@ -1,7 +1,6 @@
 // Tests of MContext: binding, mapping through musical, linear and warped containers, neighbours
 // and the context chains of list nodes.
 #include "audio/curves/mrange.h"
-#include "audio/stretch/iwarpcontext.h"
 #include "engine/mcontext.h"
 #include "engine/mdatanode.h"
 #include "engine/mpartevent.h"
@@ -20,58 +19,10 @@ namespace {
 
 using test::LeafEvent;
 using test::makeLeaf;
+using test::DoublingWarp;
 using test::TempoProject;
 using test::TestPart;
-
-// Doubles the local positions of the container it warps and remembers its anchor.
-class DoublingWarp : public CmObject, public IWarpContext, public IWarpContextAnchor
-{
-public:
-    tresult queryInterface(const uint8_t* iid, void** obj) override
-    {
-        if (answerInterface<IWarpContext>(this, iid, obj) || answerInterface<IWarpContextAnchor>(this, iid, obj))
-            return kResultOk;
-        return CmObject::queryInterface(iid, obj);
-    }
-    uint32_t addRef() override { return CmObject::addRef(); }
-    uint32_t release() override { return CmObject::release(); }
-
-    double warp(double value) override { return value * 2.0; }
-    double unwarp(double value) override { return value / 2.0; }
-    void setDomain(const TTimeDomain& domain) override { domain_ = domain; }
-    TTimeDomain getDomain() override { return domain_; }
-    void setAnchor(const TTime& anchor) override { anchor_ = anchor.getSeconds(); }
-
-    double anchor_ = -1.0;
-    TTimeDomain domain_;
-};
-
-// Warps one node.
-class OneNodeProvider : public CmObject, public IWarpContextProvider
-{
-public:
-    OneNodeProvider(FUnknown* warped, IWarpContext* warp) : warped_(warped), warp_(warp) {}
-    tresult queryInterface(const uint8_t* iid, void** obj) override
-    {
-        if (answerInterface<IWarpContextProvider>(this, iid, obj))
-            return kResultOk;
-        return CmObject::queryInterface(iid, obj);
-    }
-    uint32_t addRef() override { return CmObject::addRef(); }
-    uint32_t release() override { return CmObject::release(); }
-
-    IWarpContext* getWarpContext(FUnknown* object) override
-    {
-        if (!sameObject(object, warped_))
-            return nullptr;
-        warp_->addRef();
-        return warp_;
-    }
-
-private:
-    FUnknown* warped_;
-    IWarpContext* warp_;
-};
+using test::warpedPartContext;
 
 class LaneTrack : public MTrackEvent
 {
@@ -79,19 +30,6 @@ public:
     LaneTrack(MListNode* node, MTrack* track) : MTrackEvent(node, track) {}
     bool belongsToParentTrack() const override { return true; }
 };
-
-// The context of the part on the project's track, its node warped by warp while it is made.
-MContext warpedPartContext(TempoProject& project, MPartEvent* part, IWarpContext* warp)
-{
-    IPtr<OneNodeProvider> provider =
-        IPtr<OneNodeProvider>::adopt(new OneNodeProvider(static_cast<CmObject*>(part->getListNode()), warp));
-    MContext::setWarpContextProvider(provider.get());
-    MContext root(project.root.get());
-    MContext track(root, project.track);
-    MContext inPart(track, part);
-    MContext::setWarpContextProvider(nullptr);
-    return inPart;
-}
 
 TEST(MContext, RootContextKeepsSecondsWhileTheRootAndNodeFormTakesTheNodesDomain)
 {

@@ -1,7 +1,9 @@
-// Helpers of the tests that map positions through contexts: a part with an offset of its own
-// and a small project whose tempo changes, with one linear track.
+// Helpers of the tests that map positions through contexts: a part with an offset of its own,
+// a small project whose tempo changes, with one linear track, and a warp that doubles.
 #pragma once
 
+#include "audio/stretch/iwarpcontext.h"
+#include "engine/mcontext.h"
 #include "engine/mdatanode.h"
 #include "engine/mpartevent.h"
 #include "engine/mroot.h"
@@ -64,5 +66,68 @@ struct TempoProject
     IPtr<MRoot> root = IPtr<MRoot>::adopt(new MRoot);
     MTrackEvent* track;
 };
+
+// Doubles the local positions of the container it warps and remembers its anchor.
+class DoublingWarp : public CmObject, public IWarpContext, public IWarpContextAnchor
+{
+public:
+    tresult queryInterface(const uint8_t* iid, void** obj) override
+    {
+        if (answerInterface<IWarpContext>(this, iid, obj) || answerInterface<IWarpContextAnchor>(this, iid, obj))
+            return kResultOk;
+        return CmObject::queryInterface(iid, obj);
+    }
+    uint32_t addRef() override { return CmObject::addRef(); }
+    uint32_t release() override { return CmObject::release(); }
+
+    double warp(double value) override { return value * 2.0; }
+    double unwarp(double value) override { return value / 2.0; }
+    void setDomain(const TTimeDomain& domain) override { domain_ = domain; }
+    TTimeDomain getDomain() override { return domain_; }
+    void setAnchor(const TTime& anchor) override { anchor_ = anchor.getSeconds(); }
+
+    double anchor_ = -1.0;
+    TTimeDomain domain_;
+};
+
+// Warps one node.
+class OneNodeProvider : public CmObject, public IWarpContextProvider
+{
+public:
+    OneNodeProvider(FUnknown* warped, IWarpContext* warp) : warped_(warped), warp_(warp) {}
+    tresult queryInterface(const uint8_t* iid, void** obj) override
+    {
+        if (answerInterface<IWarpContextProvider>(this, iid, obj))
+            return kResultOk;
+        return CmObject::queryInterface(iid, obj);
+    }
+    uint32_t addRef() override { return CmObject::addRef(); }
+    uint32_t release() override { return CmObject::release(); }
+
+    IWarpContext* getWarpContext(FUnknown* object) override
+    {
+        if (!sameObject(object, warped_))
+            return nullptr;
+        warp_->addRef();
+        return warp_;
+    }
+
+private:
+    FUnknown* warped_;
+    IWarpContext* warp_;
+};
+
+// The context of the part on the project's track, its node warped by warp while it is made.
+inline MContext warpedPartContext(TempoProject& project, MPartEvent* part, IWarpContext* warp)
+{
+    IPtr<OneNodeProvider> provider =
+        IPtr<OneNodeProvider>::adopt(new OneNodeProvider(static_cast<CmObject*>(part->getListNode()), warp));
+    MContext::setWarpContextProvider(provider.get());
+    MContext root(project.root.get());
+    MContext track(root, project.track);
+    MContext inPart(track, part);
+    MContext::setWarpContextProvider(nullptr);
+    return inPart;
+}
 
 } // namespace vorn::test

@@ -18,6 +18,7 @@ class GActionProcessor;
 class ISignatureTrack;
 class ITempoTrack;
 class MDataNode;
+class MEditContext;
 class MTrackEvent;
 
 class MRoot : public MGroupEvent
@@ -74,6 +75,15 @@ public:
     void setSignatureTrack(ISignatureTrack* track) { signatureTrack_ = track; }
     ITempoTrack* getTempoTrack() const { return tempoTrack_.get(); }
     ISignatureTrack* getSignatureTrack() const { return signatureTrack_.get(); }
+
+    // The edit context of the event's content (the root's for null), with one reference for the
+    // caller: a listed one when there is one, else a chain of new ones from the root's context
+    // down to the event. Null for an event without content of its own, and for one that lives
+    // in no node unless it is a track (a global track). GUI thread.
+    MEditContext* createEditContext(MEvent* event);
+    // With reuse the listed context of the node, else (or without one) the edit context of its
+    // first owner; one reference for the caller, null without owner.
+    MEditContext* getNodeContext(MDataNode* node, bool reuse);
 
     // The project's undo history, owned by the root. GUI thread.
     GActionProcessor* getActionProcessor() const { return processor_; }

@@ -177,5 +177,39 @@ TEST_F(EditContextChain, PendingContentChangesAreSeenOnTheWayUp)
     EXPECT_FALSE(MEditContext::hasPendingNodeChanges(inPart.get()));
 }
 
+TEST(MEditContext, TheRootHandsOutContextsDownTheChainOfOwners)
+{
+    TempoProject project;
+    MPartEvent* part = project.addPart(2.0, 2.0, TTimeDomain::secondsDomain());
+    IPtr<MEditContext> inPart = IPtr<MEditContext>::adopt(project.root->createEditContext(part));
+    ASSERT_TRUE(inPart);
+    EXPECT_EQ(inPart->getContainer(), part);
+    ASSERT_TRUE(inPart->getParentContext());
+    EXPECT_EQ(inPart->getParentContext()->getContainer(), project.track);
+    ASSERT_TRUE(inPart->getParentContext()->getParentContext());
+    EXPECT_EQ(inPart->getParentContext()->getParentContext()->getContainer(), project.root.get());
+    EXPECT_DOUBLE_EQ(inPart->getOrigin().getSeconds(), 2.0);
+
+    // A listed context is handed out again; so is the root's.
+    IPtr<MEditContext> again = IPtr<MEditContext>::adopt(project.root->createEditContext(part));
+    EXPECT_EQ(again.get(), inPart.get());
+    IPtr<MEditContext> root = IPtr<MEditContext>::adopt(project.root->createEditContext(nullptr));
+    EXPECT_EQ(root.get(), inPart->getParentContext()->getParentContext());
+    IPtr<MEditContext> ofNode = IPtr<MEditContext>::adopt(project.root->getNodeContext(part->getListNode(), true));
+    EXPECT_EQ(ofNode.get(), inPart.get());
+
+    // A global track lives in no node; an event without content gets none.
+    IPtr<MListNode> node = IPtr<MListNode>::adopt(new MListNode);
+    IPtr<MTrack> implementation = IPtr<MTrack>::adopt(new MTrack);
+    IPtr<MTrackEvent> global = IPtr<MTrackEvent>::adopt(new MTrackEvent(node.get(), implementation.get()));
+    IPtr<MEditContext> ofGlobal = IPtr<MEditContext>::adopt(project.root->createEditContext(global.get()));
+    ASSERT_TRUE(ofGlobal);
+    EXPECT_EQ(ofGlobal->getParentContext(), root.get());
+    IPtr<test::LeafEvent> leaf = IPtr<test::LeafEvent>::adopt(test::makeLeaf(1.0));
+    EXPECT_EQ(project.root->createEditContext(leaf.get()), nullptr);
+    IPtr<MListNode> unowned = IPtr<MListNode>::adopt(new MListNode);
+    EXPECT_EQ(project.root->getNodeContext(unowned.get(), true), nullptr);
+}
+
 } // namespace
 } // namespace vorn

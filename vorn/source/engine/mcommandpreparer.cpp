@@ -320,8 +320,7 @@ void MCommandPreparer::moveEnd(MEvent* event, const MContext& context, double po
 void MCommandPreparer::addEndShuffle(MEvent* event, const MContext& context, double position)
 {
     if (shuffles(event))
-        addPostCommand(new MShuffleMoveCommand(nodeOf(context), event,
-                                               position - (event->getStart() + event->getLength()), false));
+        addPostCommand(new MShuffleMoveCommand(nodeOf(context), event, position - context.getLocalEnd(event), false));
 }
 
 bool MCommandPreparer::shuffles(const MEvent* event) const
@@ -331,7 +330,7 @@ bool MCommandPreparer::shuffles(const MEvent* event) const
 
 double MCommandPreparer::shuffleLengthOf(const MEvent* event, const MContext& context)
 {
-    return context.getAbsoluteLength(event);
+    return context.getContextLength(event);
 }
 
 double MCommandPreparer::shuffleTarget(double position, const MContext& context, const std::vector<MEvent*>& events,

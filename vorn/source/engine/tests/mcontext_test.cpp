@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace vorn {
 namespace {
@@ -327,6 +328,79 @@ TEST(MContext, WithoutRootTheMusicalConversionsAnswerZero)
     EXPECT_EQ(nothing.ticksToBar(3840.0), 0);
     EXPECT_EQ(nothing.localToTicks(1.0), 0.0);
     EXPECT_EQ(nothing.getAbsoluteStart(nullptr), -1.0);
+}
+
+// A leaf at tick 480 of a musical part at 2 s (tick 1920, 60 bpm from there: 480 ticks a
+// second): it starts at 3 s, is 960 ticks (2 s) long, its content starts 240 ticks (0.5 s)
+// before it and its tail is 480 ticks (1 s).
+TEST(MContext, PositionsInAndAroundAnEventOfAMusicalPart)
+{
+    TempoProject project;
+    MPartEvent* part = project.addPart(2.0, 3840.0, project.musical());
+    IPtr<test::TailLeaf> leaf = IPtr<test::TailLeaf>::adopt(new test::TailLeaf(480.0, 960.0));
+    leaf->setOffset(240.0);
+    leaf->setTail(480.0);
+    MContext root(project.root.get());
+    MContext track(root, project.track);
+    MContext inPart(track, part);
+    const test::TailLeaf* e = leaf.get();
+    TTime seconds(TTimeDomain::secondsDomain(), 0.0);
+    TTime ticks(project.musical(), 0.0);
+    TTime out(project.musical(), 0.0);
+    struct Case
+    {
+        const char* what;
+        std::function<double()> value;
+        double expected;
+    };
+    const Case cases[] = {
+        {"domain position", [&] { return inPart.localToDomainPosition(480.0); }, 2400.0},
+        {"local of domain position", [&] { return inPart.domainPositionToLocal(2400.0); }, 480.0},
+        {"local to seconds", [&] { return inPart.localToTime(480.0, seconds); }, 3.0},
+        {"absolute to local with event", [&] { return inPart.absoluteToLocal(e, 3.0); }, 480.0},
+        {"from context time", [&] { ticks.setValue(480.0); inPart.fromContextTime(ticks, seconds); return seconds.getValue(); }, 3.0},
+        {"to context time", [&] { inPart.toContextTime(TTime(TTimeDomain::secondsDomain(), 3.0), out); return out.getValue(); }, 480.0},
+        {"absolute offset", [&] { return inPart.getAbsoluteOffset(e); }, 0.5},
+        {"absolute content start", [&] { return inPart.getAbsoluteContentStart(e); }, 2.5},
+        {"absolute offset to local", [&] { return inPart.absoluteOffsetToLocal(e, 0.5); }, 240.0},
+        {"context offset", [&] { return inPart.getContextOffset(e); }, 240.0},
+        {"position before end", [&] { return inPart.absolutePositionBeforeEnd(e, 480.0); }, 4.0},
+        {"distance from end", [&] { return inPart.absoluteToDistanceFromEnd(e, 4.0); }, 480.0},
+        {"length of last part", [&] { return inPart.absoluteLengthOfLastPart(e, 480.0); }, 1.0},
+        {"position in content", [&] { return inPart.absolutePositionInContent(e, 240.0); }, 3.0},
+        {"content position", [&] { return inPart.absoluteToContentPosition(e, 3.0); }, 240.0},
+        {"absolute tail", [&] { return inPart.getAbsoluteTail(e); }, 1.0},
+        {"end with tail", [&] { return inPart.getAbsoluteEndWithTail(e); }, 6.0},
+        {"tail to local", [&] { return inPart.absoluteTailToLocal(e, 1.0); }, 480.0},
+        {"seconds to ticks", [&] { return inPart.secondsToTicks(3.0); }, 2400.0},
+        {"ticks to seconds", [&] { return inPart.ticksToSeconds(2400.0); }, 3.0},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(c.value(), c.expected, 1e-9) << c.what;
+
+    inPart.setEventOffsetFromAbsolute(leaf.get(), 1.0);
+    EXPECT_DOUBLE_EQ(leaf->getOffset(), 480.0);
+    inPart.setEventStartFromAbsolute(leaf.get(), 4.0);
+    EXPECT_DOUBLE_EQ(leaf->getStart(), 960.0);
+    EXPECT_DOUBLE_EQ(inPart.getAbsoluteTail(leaf.get()), 1.0);
+}
+
+TEST(MContext, DomainAndListNodeChangeOnlyWhereTheyMay)
+{
+    TempoProject project;
+    MPartEvent* part = project.addPart(2.0, 3840.0, project.musical());
+    MContext root(project.root.get());
+    MContext track(root, project.track);
+    MContext inPart(track, part);
+    inPart.setDomain(TTimeDomain::secondsDomain());
+    EXPECT_EQ(inPart.getDomain().getKind(), kTimeSeconds);
+    EXPECT_DOUBLE_EQ(inPart.getOrigin().getValue(), 2.0);
+    EXPECT_DOUBLE_EQ(inPart.getEnd().getValue(), track.getAbsoluteEnd(part));
+
+    EXPECT_FALSE(inPart.setListNode(nullptr));
+    EXPECT_TRUE(inPart.setListNode(part->getListNode()));
+    EXPECT_FALSE(inPart.setListNode(project.track->getListNode()));
+    EXPECT_EQ(inPart.getListNode(), part->getListNode());
 }
 
 } // namespace

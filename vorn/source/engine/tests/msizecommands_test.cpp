@@ -15,26 +15,9 @@ namespace vorn {
 namespace {
 
 using test::SmallProject;
+using test::TailLeaf;
 using test::startsOf;
 using test::storedProject;
-
-// A leaf that keeps a tail and a snap offset, as notes and audio events do.
-class TailLeaf : public test::LeafEvent
-{
-public:
-    using LeafEvent::LeafEvent;
-    void setTail(double tail) override { tail_ = tail; }
-    double getTail() const override { return tail_; }
-    void setSnapOffset(double offset) override { snap_ = offset; }
-    double getSnapOffset() const override { return snap_; }
-
-protected:
-    ~TailLeaf() override = default;
-
-private:
-    double tail_ = 0.0;
-    double snap_ = 0.0;
-};
 
 // Performs the command as one step, checks the event's values after it, and the whole project
 // after undo and redo.

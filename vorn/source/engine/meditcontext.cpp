@@ -10,17 +10,18 @@ namespace vorn {
 
 namespace {
 
-// Neither list holds references: a context leaves both when it is destroyed.
+// Neither list holds references: a context leaves both when it is destroyed. The lists are
+// never destroyed, so that a context released late at exit still finds them.
 std::vector<MEditContext*>& listedContexts()
 {
-    static std::vector<MEditContext*> contexts;
-    return contexts;
+    static auto* contexts = new std::vector<MEditContext*>;
+    return *contexts;
 }
 
 std::vector<MEditContext*>& orphanedContexts()
 {
-    static std::vector<MEditContext*> orphans;
-    return orphans;
+    static auto* orphans = new std::vector<MEditContext*>;
+    return *orphans;
 }
 
 void unlist(std::vector<MEditContext*>& list, const MEditContext* context)

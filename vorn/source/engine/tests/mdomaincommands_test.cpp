@@ -48,11 +48,7 @@ struct DomainTest : ::testing::Test
         command->release();
         const std::string after = storedProject(project.root.get());
         EXPECT_NE(after, before);
-        GActionProcessor* history = project.root->getActionProcessor();
-        ASSERT_TRUE(history->undo());
-        EXPECT_EQ(storedProject(project.root.get()), before);
-        ASSERT_TRUE(history->redo());
-        EXPECT_EQ(storedProject(project.root.get()), after);
+        test::expectUndoAndRedo(project.root.get(), before, after);
     }
 
     test::TempoProject project;

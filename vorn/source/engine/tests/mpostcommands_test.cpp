@@ -136,12 +136,7 @@ TEST(MRemoveOverlapsPostCommand, PiecesAreCutAtThePlacedEventInAMusicalPart)
         EXPECT_NEAR(inPart.getAbsoluteEnd(node->eventAt(i)), expected[i][1], 1e-9) << i;
     }
     EXPECT_DOUBLE_EQ(node->eventAt(2)->getStart(), 960.0);
-    const std::string after = storedProject(project.root.get());
-    GActionProcessor* history = project.root->getActionProcessor();
-    ASSERT_TRUE(history->undo());
-    EXPECT_EQ(storedProject(project.root.get()), before);
-    ASSERT_TRUE(history->redo());
-    EXPECT_EQ(storedProject(project.root.get()), after);
+    test::expectUndoAndRedo(project.root.get(), before, storedProject(project.root.get()));
 }
 
 } // namespace

@@ -253,13 +253,8 @@ TEST(MSplitCommand, PiecesMeetAtTheCutInLinearMusicalAndWarpedContainers)
         EXPECT_NEAR(context.getAbsoluteStart(right), 3.0, 1e-9) << kind;
         EXPECT_NEAR(context.getAbsoluteEnd(right), end, 1e-9) << kind;
         EXPECT_NEAR(context.getAbsoluteContentStart(right), 1.0, 1e-9) << kind;
-        const std::string after = storedProject(project.root.get());
-
-        GActionProcessor* history = project.root->getActionProcessor();
-        ASSERT_TRUE(history->undo()) << kind;
-        EXPECT_EQ(storedProject(project.root.get()), before) << kind;
-        ASSERT_TRUE(history->redo()) << kind;
-        EXPECT_EQ(storedProject(project.root.get()), after) << kind;
+        SCOPED_TRACE(kind);
+        test::expectUndoAndRedo(project.root.get(), before, storedProject(project.root.get()));
     }
 }
 

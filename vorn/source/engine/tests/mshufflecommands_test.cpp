@@ -182,12 +182,10 @@ struct MusicalTrackShuffle : ::testing::Test
         ASSERT_TRUE(preparer.commit(u"Edit"));
         EXPECT_DOUBLE_EQ(leaf->getStart(), leafStart);
         const std::string after = storedProject(project.root.get());
-        GActionProcessor* history = project.root->getActionProcessor();
-        ASSERT_TRUE(history->undo());
-        EXPECT_EQ(storedProject(project.root.get()), before);
+        ASSERT_TRUE(project.root->getActionProcessor()->undo());
         EXPECT_DOUBLE_EQ(leaf->getStart(), 3360.0);
-        ASSERT_TRUE(history->redo());
-        EXPECT_EQ(storedProject(project.root.get()), after);
+        ASSERT_TRUE(project.root->getActionProcessor()->redo());
+        test::expectUndoAndRedo(project.root.get(), before, after);
     }
 
     test::TempoProject project;

@@ -31,12 +31,10 @@ void sizeRoundTrip(MRoot* root, MEvent* event, MSizeCommand* command, double sta
     EXPECT_DOUBLE_EQ(event->getLength(), length);
     EXPECT_DOUBLE_EQ(event->getOffset(), offset);
     const std::string after = storedProject(root);
-    GActionProcessor* history = root->getActionProcessor();
-    ASSERT_TRUE(history->undo());
-    EXPECT_EQ(storedProject(root), before);
+    ASSERT_TRUE(root->getActionProcessor()->undo());
     EXPECT_DOUBLE_EQ(event->getLength(), lengthBefore);
-    ASSERT_TRUE(history->redo());
-    EXPECT_EQ(storedProject(root), after);
+    ASSERT_TRUE(root->getActionProcessor()->redo());
+    test::expectUndoAndRedo(root, before, after);
 }
 
 // One event at 1 s, 2 s long, between events at 0 s and 5 s, with the track's context.

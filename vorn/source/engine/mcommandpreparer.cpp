@@ -248,9 +248,9 @@ void MCommandPreparer::moveEvent(MEvent* event, const MContext& from, const MCon
     }
     addCommand(new MMoveCommand(event, source, destination, position, priorityOffset + event->getPriority()));
     if (shuffled) {
-        const double start = from.toAbsolute(position);
+        const double start = from.localToAbsolute(position);
         const double length = from.getAbsoluteLength(event);
-        addCommand(new MShuffleMoveCommand(destination, event, from.toLocal(start + length) - from.toLocal(start), false));
+        addCommand(new MShuffleMoveCommand(destination, event, from.absoluteToLocal(start + length) - from.absoluteToLocal(start), false));
     }
 }
 
@@ -267,9 +267,9 @@ void MCommandPreparer::moveEventInside(MEvent* event, const MContext& context, d
         const double length = shuffleLengthOf(event, context);
         addCommand(new MShuffleMoveCommand(node, event, -length, false));
         addCommand(new MMoveInsideCommand(event, node, position, priorityOffset + event->getPriority(), vertical));
-        const double start = context.toAbsolute(position);
+        const double start = context.localToAbsolute(position);
         addCommand(new MShuffleMoveCommand(
-            node, event, context.toLocal(start + context.getAbsoluteLength(event)) - context.toLocal(start), false));
+            node, event, context.absoluteToLocal(start + context.getAbsoluteLength(event)) - context.absoluteToLocal(start), false));
         return;
     }
     addCommand(new MMoveInsideCommand(event, node, position, priorityOffset + event->getPriority(), vertical));
@@ -320,8 +320,7 @@ void MCommandPreparer::moveEnd(MEvent* event, const MContext& context, double po
 void MCommandPreparer::addEndShuffle(MEvent* event, const MContext& context, double position)
 {
     if (shuffles(event))
-        addPostCommand(new MShuffleMoveCommand(nodeOf(context), event,
-                                               position - (event->getStart() + event->getLength()), false));
+        addPostCommand(new MShuffleMoveCommand(nodeOf(context), event, position - context.getLocalEnd(event), false));
 }
 
 bool MCommandPreparer::shuffles(const MEvent* event) const
@@ -331,7 +330,7 @@ bool MCommandPreparer::shuffles(const MEvent* event) const
 
 double MCommandPreparer::shuffleLengthOf(const MEvent* event, const MContext& context)
 {
-    return context.getAbsoluteLength(event);
+    return context.getContextLength(event);
 }
 
 double MCommandPreparer::shuffleTarget(double position, const MContext& context, const std::vector<MEvent*>& events,

@@ -1,62 +1,190 @@
-// MContext: maps the local positions of a container's events to absolute seconds.
+// MContext: the frame of one container event, which maps the local positions of its events (in
+// the time domain of its list, through an optional warp) to absolute seconds and back.
 #pragma once
 
 #include "base/fobject.h"
+#include "transport/ttime.h"
+
+#include <cstdint>
+#include <vector>
 
 namespace vorn {
 
+class IWarpContext;
+class IWarpContextProvider;
+class MDataNode;
 class MEvent;
+class MEventFilter;
+class MListNode;
+class MRanges;
+class MTrack;
+class MTrackEvent;
 
-// A context stands for one container event inside the context of the container that holds it;
-// the outermost context (no container) is the project's own time line. Positions of the events
-// in the container's content node are local; absolute = origin + local, where origin is the
-// container's absolute start less its offset. Contexts are short-lived and made on the stack of
-// the walk that needs them; they hold no references.
-class MContext
+// A context stands for a container event and the list node holding its children: local values
+// of those children are counted in the context domain from the container's local zero, origin,
+// which lies on the absolute (seconds) time line. Contexts of child containers are made from
+// their parent's context, so they form chains from the root down. A context does not observe
+// the model: origin, end and domain are computed when it is bound (setEvent).
+//
+// Reference counted; a context may also live on the stack of the walk that needs it, as long as
+// nobody keeps a reference to it beyond that walk. It holds a reference to its container and to
+// its warp context. GUI thread (and whoever holds it: commands, editors, players); no locks.
+class MContext : public CmObject
 {
 public:
-    MContext() = default;
-    // The outermost context of a container's content (the root's, usually).
-    explicit MContext(MEvent* container);
-    // The context of the container's content, inside parent.
-    MContext(const MContext& parent, MEvent* container);
-    virtual ~MContext() = default;
+    VORN_DECLARE_TYPE(MContext, CmObject)
 
-    // A copy with the same mapping that keeps no pointer to the parent, for holders that
-    // outlive the walk that made the context.
-    MContext detached() const
-    {
-        MContext copy(*this);
-        copy.parent_ = nullptr;
-        return copy;
-    }
+    // A context of nothing: seconds, origin and end 0.
+    MContext();
+    // The context of the root event's content; the domain stays seconds whatever the root's
+    // list node counts in.
+    explicit MContext(MEvent* root);
+    // The same, then bound to the node (which may take its own domain). The root may be null: a
+    // context for a list node alone.
+    MContext(MEvent* root, MListNode* node);
+    // The context of the event's content inside parent.
+    MContext(const MContext& parent, MEvent* event);
+    MContext(const MContext& other);
+    MContext& operator=(const MContext& other);
+    ~MContext() override;
 
-    MEvent* getContainer() const { return container_; }
-    const MContext* getParent() const { return parent_; }
-    double getOrigin() const { return origin_; }
+    CmObject* clone() const override { return new MContext(*this); }
+    // The same object; both of the same container; or two track contexts of one list node of
+    // which at least one is a lane's.
+    bool isEqual(const CmObject* other) const override;
 
-    double toAbsolute(double local) const { return origin_ + local; }
-    double toLocal(double absolute) const { return absolute - origin_; }
+    // Binds the context: the container (reference taken), the list node (the container's own
+    // when none is given), the domain of that node, the warp, the track and part on the path,
+    // origin and end from the parent (or from the root without parent). Always true.
+    virtual bool setEvent(const MContext* parent, MEvent* event, MListNode* node);
+    // False for null and for a node of another container than the current node's.
+    bool setListNode(MListNode* node);
 
-    // Positions of an event of the container's content node; -1 for a null event.
-    double getAbsoluteStart(const MEvent* event) const;
+    MEvent* getRoot() const { return root_; }
+    MEvent* getContainer() const { return event_; }
+    MListNode* getListNode() const { return listNode_; }
+    MTrackEvent* getTrackEvent() const { return trackEvent_; }
+    MTrack* getTrack() const { return track_; }
+    MListNode* getTrackListNode() const { return trackListNode_; }
+    MEvent* getPartEvent() const { return partEvent_; }
+    // The sum of the total delays of the track events on the path, seconds.
+    double getTrackDelay() const { return trackDelay_; }
+    IWarpContext* getWarpContext() const { return warpContext_; }
+
+    const TTimeDomain& getDomain() const { return domain_; }
+    // Converts origin and end into the new domain first.
+    void setDomain(const TTimeDomain& domain);
+    const TTime& getOrigin() const { return origin_; }
+    // Also anchors the warp, when it has an anchor.
+    void setOrigin(const TTime& origin);
+    virtual void setEnd(const TTime& end);
+    virtual const TTime& getEnd() const { return end_; }
+    // The domain the child's own values are counted in: its list node's when it has one, else
+    // the context domain.
+    TTimeDomain getDomainFor(const MEvent* child) const;
+
+    // Equal domains count in the same unit: the same kind and period.
+    static bool sameDomain(const TTimeDomain& a, const TTimeDomain& b);
+
+    // The process-wide warp provider (a reference taken; null clears it). Set at start-up.
+    static void setWarpContextProvider(IWarpContextProvider* provider);
+    static IWarpContextProvider* getWarpContextProvider();
+
+    // Positions; the warp is the identity without a warp context.
+    double warp(double x) const;
+    double unwarp(double x) const;
+    double localToDomainPosition(double x) const;
+    double domainPositionToLocal(double p) const;
+    double localToAbsolute(double x) const;
+    double absoluteToLocal(double seconds) const;
+    double absoluteToLocal(const MEvent*, double seconds) const { return absoluteToLocal(seconds); }
+    // Sets t's value to the local position in t's domain and answers it.
+    double localToTime(double x, TTime& t) const;
+    // out takes the absolute position of the local time (counted in its own domain).
+    void fromContextTime(const TTime& local, TTime& out) const;
+    // out's value becomes the local position of the absolute time, counted in out's domain.
+    void toContextTime(const TTime& absolute, TTime& out) const;
+    // Through the root's tempo and signature tracks; 0 without root or tracks.
+    double secondsToTicks(double seconds) const;
+    double ticksToSeconds(double ticks) const;
+    int64_t ticksToBar(double ticks) const;
+    double localToTicks(double x) const;
+    double ticksToLocal(double ticks) const;
+
+    // Values of an event of this context, absolute in seconds. A null event answers -1 (and
+    // the setters do nothing).
+    virtual double getAbsoluteStart(const MEvent* event) const;
+    virtual double getAbsoluteLength(const MEvent* event) const;
+    virtual double getAbsoluteContentStart(const MEvent* event) const;
     double getAbsoluteEnd(const MEvent* event) const;
-    double getAbsoluteLength(const MEvent* event) const;
     double getAbsoluteOffset(const MEvent* event) const;
+    double localLengthToAbsolute(const MEvent* event, double x) const;
+    double absoluteLengthToLocal(const MEvent* event, double x) const;
+    double absoluteToEventLength(const MEvent* event, double x) const { return absoluteLengthToLocal(event, x); }
+    double absoluteOffsetToLocal(const MEvent* event, double x) const;
+    double lengthInContextDomain(const MEvent* event, double x) const;
+    double getContextLength(const MEvent* event) const;
+    double getContextOffset(const MEvent* event) const;
+    double getLocalEnd(const MEvent* event) const;
+    double absolutePositionInEvent(const MEvent* event, double x) const;
+    double absoluteToEventPosition(const MEvent* event, double seconds) const;
+    double absolutePositionBeforeEnd(const MEvent* event, double x) const;
+    double absoluteToDistanceFromEnd(const MEvent* event, double seconds) const;
+    double absoluteLengthOfLastPart(const MEvent* event, double x) const;
+    double absolutePositionInContent(const MEvent* event, double x) const;
+    double absoluteToContentPosition(const MEvent* event, double seconds) const;
+    double getAbsoluteTail(const MEvent* event) const;
+    double getAbsoluteEndWithTail(const MEvent* event) const;
+    double absoluteTailToLocal(const MEvent* event, double x) const;
 
-    void setAbsoluteStart(MEvent* event, double seconds) const;
-    // Never below 0.
-    void setAbsoluteLength(MEvent* event, double seconds) const;
-    void setAbsoluteEnd(MEvent* event, double seconds) const;
-    // Start later by amount, length shorter and offset larger by the same.
-    void trimStart(MEvent* event, double amount) const;
-    // Length shorter by amount, never below 0.
-    void trimEnd(MEvent* event, double amount) const;
+    // Setting an event's values from absolute ones, through the event's own setters. The event
+    // must not be in a list while its start changes (the list keeps its order by start).
+    void setEventStartFromAbsolute(MEvent* event, double seconds) const;
+    void setEventLengthFromAbsolute(MEvent* event, double x) const;
+    void setEventOffsetFromAbsolute(MEvent* event, double x) const;
+    void setEventEndFromAbsolute(MEvent* event, double seconds) const;
+    // Length shorter by x, never below 0.
+    void shortenEventBy(MEvent* event, double x) const;
+    // Start to the position keeping the end and the content in place.
+    void moveEventStartKeepingEnd(MEvent* event, double seconds) const;
+    // Start later by x keeping the end and the content in place.
+    void moveEventStartBy(MEvent* event, double x) const;
+
+    // Neighbours of events of this context (absolute values).
+    double getOverlap(const MEvent* a, const MEvent* b) const;
+    bool isNearNeighbour(const MEvent* a, const MEvent* b, double distance) const;
+    bool overlapsNeighbour(const MEvent* event, double tolerance) const;
+    // 0 when nothing of the list lies over the event, 1 when something does (and no ranges are
+    // given), 2 when the ranges collected cover the event completely.
+    int32_t findCoveringNeighbours(const MEvent* event, const MEventFilter* filter, MRanges* ranges) const;
+
+    // A new context (caller's reference) for the node, made down the chain of its first
+    // owners; null when the chain does not reach a root.
+    static MContext* createForListNode(MDataNode* node);
+    // Replaces the contents of contexts with one new context per path from the root to the
+    // node; false when none is found.
+    static bool collectOwnerContexts(MDataNode* node, std::vector<IPtr<MContext>>& contexts);
+    // The same, keeping only the contexts whose list node is the node itself.
+    static bool collectNodeContexts(MDataNode* node, std::vector<IPtr<MContext>>& contexts);
 
 private:
-    const MContext* parent_ = nullptr;
-    MEvent* container_ = nullptr;
-    double origin_ = 0.0;
+    void copyFrom(const MContext& other);
+    void setWarp(IWarpContext* warp);
+    // The warp context set to the context domain; null without one.
+    IWarpContext* warpInDomain() const;
+
+    MEvent* root_ = nullptr;
+    MEvent* event_ = nullptr;
+    MListNode* listNode_ = nullptr;
+    MTrackEvent* trackEvent_ = nullptr;
+    MTrack* track_ = nullptr;
+    MListNode* trackListNode_ = nullptr;
+    MEvent* partEvent_ = nullptr;
+    TTimeDomain domain_;
+    TTime origin_;
+    TTime end_;
+    double trackDelay_ = 0.0;
+    IWarpContext* warpContext_ = nullptr;
 };
 
 } // namespace vorn

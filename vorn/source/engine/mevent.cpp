@@ -180,10 +180,10 @@ bool MEvent::split(const MContext& ctx, double position, MEvent*& left, MEvent*&
             b->release();
         return false;
     }
-    ctx.setAbsoluteLength(a, d);
+    ctx.setEventLengthFromAbsolute(a, d);
     a->setRoot(getRoot());
     b->setAuxPosition(0.0);
-    ctx.trimStart(b, d);
+    ctx.moveEventStartBy(b, d);
     b->setRoot(getRoot());
     left = a;
     right = b;

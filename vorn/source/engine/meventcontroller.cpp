@@ -351,7 +351,7 @@ MCommand* MEventInfoController::makeCommand(int32_t tag, MEvent* event, const MC
         }
         if (samePosition(target, context.getAbsoluteStart(event)))
             return nullptr;
-        return new MMoveInsideCommand(event, node, context.toLocal(target), event->getPriority(), -1);
+        return new MMoveInsideCommand(event, node, context.absoluteToLocal(target), event->getPriority(), -1);
     }
     case kEnd: {
         if (event->hasFlag(MEvent::kSizeLocked) || event->isPointEvent())
@@ -361,7 +361,7 @@ MCommand* MEventInfoController::makeCommand(int32_t tag, MEvent* event, const MC
             target += context.getAbsoluteEnd(event) - referenceContext->getAbsoluteEnd(reference);
         if (samePosition(target, context.getAbsoluteEnd(event)))
             return nullptr;
-        return new MSizeEndCommand(event, context, context.toLocal(target));
+        return new MSizeEndCommand(event, context, context.absoluteToLocal(target));
     }
     case kLength: {
         if (event->hasFlag(MEvent::kSizeLocked) || event->isPointEvent())
@@ -435,7 +435,7 @@ MCommand* MEventInfoController::makeSizeStartCommand(MEvent* event, const MConte
     }
     if (samePosition(target, context.getAbsoluteStart(event)))
         return nullptr;
-    return new MSizeStartCommand(event, context, context.toLocal(target));
+    return new MSizeStartCommand(event, context, context.absoluteToLocal(target));
 }
 
 void MEventInfoController::lengthRange(MEvent* event, const MContext& context, double& low, double& high)

@@ -39,7 +39,7 @@ public:
     int64_t notify(FMessage* message) override;
 
     virtual void resetState(CmObject* parent) {}
-    // The controller keeps a copy of the context; its parent link is never followed.
+    // The controller keeps a copy of the context, which holds its container.
     virtual void setContext(const MContext& context);
     virtual void setSelection(const std::vector<Selected>& selection) {}
     virtual bool isMultiEvent() const { return false; }

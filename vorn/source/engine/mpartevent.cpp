@@ -30,7 +30,7 @@ constexpr double kSplitTolerance = 0.00001;
 void place(MEvent* event, const MContext& ctx, double start, MListNode* node)
 {
     double aux = event->getAuxPosition();
-    ctx.setAbsoluteStart(event, start);
+    ctx.setEventStartFromAbsolute(event, start);
     event->setAuxPosition(aux);
     if (!node->addEvent(event))
         event->release();
@@ -95,11 +95,11 @@ bool MPartEvent::splitFiltered(const MContext& ctx, double x, const MEventFilter
         return false;
     }
     l->setListNode(leftNode.get());
-    ctx.setAbsoluteStart(l, a);
-    ctx.setAbsoluteLength(l, x - a);
+    ctx.setEventStartFromAbsolute(l, a);
+    ctx.setEventLengthFromAbsolute(l, x - a);
     r->setListNode(rightNode.get());
-    ctx.setAbsoluteStart(r, x);
-    ctx.setAbsoluteEnd(r, b);
+    ctx.setEventStartFromAbsolute(r, x);
+    ctx.setEventEndFromAbsolute(r, b);
 
     MContext here(ctx, const_cast<MPartEvent*>(this));
     MContext leftCtx(ctx, l);
@@ -157,7 +157,7 @@ MEvent* MPartEvent::merge(const MContext& ctx, MEvent* other) const
     MEvent* merged = first->copy(kCopyDeep);
     if (!merged)
         return nullptr;
-    ctx.setAbsoluteEnd(merged, std::max(e1, e2));
+    ctx.setEventEndFromAbsolute(merged, std::max(e1, e2));
     MListNode* node = merged->getListNode();
     if (!node)
         return merged;
@@ -170,7 +170,7 @@ MEvent* MPartEvent::merge(const MContext& ctx, MEvent* other) const
         if (s >= e1 || std::fabs(s - e1) < 0.000001)
             beyond.push_back(e);
         else if (mergedCtx.getAbsoluteEnd(e) > e1)
-            mergedCtx.setAbsoluteEnd(e, e1);
+            mergedCtx.setEventEndFromAbsolute(e, e1);
     }
     for (MEvent* e : beyond)
         if (write->remove(e))

@@ -314,7 +314,7 @@ bool MPlayer::playPart(MEvent* part, const MContext& ctx, const Range& range, MT
         return false;
     accessor->setFilter(&filter);
     if (!range.chase)
-        accessor->seek(partCtx.toLocal(range.from - 0.001));
+        accessor->seek(partCtx.absoluteToLocal(range.from - 0.001));
     std::vector<PEvent*> made;
     bool any = false;
     while (MEvent* event = accessor->next()) {

@@ -50,7 +50,7 @@ MetaClass MRemoveOverlapsPostCommand::metaClass("MRemoveOverlapsPostCommand", &c
                                                 &MMacroCommand::metaClass);
 
 MRemoveOverlapsPostCommand::MRemoveOverlapsPostCommand(const MContext& context, MEvent* placed)
-    : hasContext_(true), context_(context.detached())
+    : hasContext_(true), context_(context)
 {
     addPlacedEvent(placed);
 }

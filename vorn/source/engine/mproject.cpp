@@ -129,7 +129,7 @@ bool MProject::setActiveRoot(MRoot* root)
     moveToHead(root);
     activeRoot_ = root;
     if (!context_)
-        context_ = std::make_unique<MContext>(root);
+        context_ = IPtr<MContext>::adopt(new MContext(root));
     for (IProjectNotification* listener : listeners_)
         listener->projectActivating(root);
     bool result = root->activate();

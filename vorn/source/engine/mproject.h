@@ -3,14 +3,13 @@
 #pragma once
 
 #include "base/fobject.h"
+#include "engine/mcontext.h"
 
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 namespace vorn {
 
-class MContext;
 class MEvent;
 class MRoot;
 
@@ -87,7 +86,7 @@ private:
     std::vector<MRoot*> roots_;
     std::vector<IProjectNotification*> listeners_;
     MRoot* activeRoot_ = nullptr;
-    std::unique_ptr<MContext> context_;
+    IPtr<MContext> context_;
     bool activating_ = false;
     bool closing_ = false;
 };

@@ -205,7 +205,7 @@ void MReplaceCommand::endReplacementBatch()
 
 MSplitCommand::MSplitCommand(MEvent* event, const MContext& context, double position)
     : MReplaceCommand(context.getContainer() ? context.getContainer()->getListNode() : nullptr, event, nullptr),
-      hasContext_(true), context_(context.detached()), positions_{position}
+      hasContext_(true), context_(context), positions_{position}
 {
     setReportListChange(false);
 }

@@ -8,6 +8,7 @@
 #include "engine/maccessor.h"
 #include "engine/mcontext.h"
 #include "engine/mdatanode.h"
+#include "engine/meditcontext.h"
 #include "engine/mreplacecommand.h"
 #include "engine/mstoreoptions.h"
 #include "engine/mtrack.h"
@@ -78,9 +79,49 @@ double latestEnd(const MContext& ctx, const MEvent* container)
 
 double MRoot::getContentEnd() const
 {
-    MContext top;
-    MContext ctx(top, const_cast<MRoot*>(this));
+    MContext ctx(const_cast<MRoot*>(this));
     return latestEnd(ctx, this);
+}
+
+MEditContext* MRoot::createEditContext(MEvent* event)
+{
+    MEvent* target = event ? event : this;
+    if (!target->getListNode())
+        return nullptr;
+    std::vector<MEditContext*> listed;
+    if (MEditContext::findContextsForEvent(target, listed)) {
+        listed.front()->addRef();
+        return listed.front();
+    }
+    IPtr<MEditContext> context = MEditContext::findContext(this, getListNode());
+    if (!context)
+        context = IPtr<MEditContext>::adopt(new MEditContext(this));
+    if (target == this)
+        return context.detach();
+    if (!target->getParentNode()) {
+        if (!target->isTrack())
+            return nullptr;
+        return new MEditContext(*context, target);
+    }
+    std::vector<MEvent*> chain;
+    for (MEvent* e = target; e && e != this && e->getParentNode(); e = e->getParentNode()->getOwner(0))
+        chain.push_back(e);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+        context = IPtr<MEditContext>::adopt(new MEditContext(*context, *it));
+    return context.detach();
+}
+
+MEditContext* MRoot::getNodeContext(MDataNode* node, bool reuse)
+{
+    if (!node || node->countOwners() == 0)
+        return nullptr;
+    if (reuse && node->isTypeOf("MListNode", true)) {
+        if (MEditContext* listed = MEditContext::findContextForListNode(static_cast<MListNode*>(node))) {
+            listed->addRef();
+            return listed;
+        }
+    }
+    return createEditContext(node->getOwner(0));
 }
 
 void MRoot::fitLengthToContent()

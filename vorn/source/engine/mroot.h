@@ -5,6 +5,7 @@
 
 #include "base/flock.h"
 #include "engine/mgroupevent.h"
+#include "tempobeat/itempotrack.h"
 
 #include <mutex>
 #include <utility>
@@ -14,7 +15,10 @@ namespace vorn {
 
 class FStream;
 class GActionProcessor;
+class ISignatureTrack;
+class ITempoTrack;
 class MDataNode;
+class MEditContext;
 class MTrackEvent;
 
 class MRoot : public MGroupEvent
@@ -64,6 +68,22 @@ public:
     // A new project read from such a document (caller's reference), or null with the reason in
     // error when the document is damaged or truncated: nothing of it is restored then.
     static MRoot* readDocument(FStream& stream, String& error);
+
+    // The project's tempo and signature maps, through which its contexts count musical time;
+    // null until given. The root holds a reference to each. GUI thread.
+    void setTempoTrack(ITempoTrack* track) { tempoTrack_ = track; }
+    void setSignatureTrack(ISignatureTrack* track) { signatureTrack_ = track; }
+    ITempoTrack* getTempoTrack() const { return tempoTrack_.get(); }
+    ISignatureTrack* getSignatureTrack() const { return signatureTrack_.get(); }
+
+    // The edit context of the event's content (the root's for null), with one reference for the
+    // caller: a listed one when there is one, else a chain of new ones from the root's context
+    // down to the event. Null for an event without content of its own, and for one that lives
+    // in no node unless it is a track (a global track). GUI thread.
+    MEditContext* createEditContext(MEvent* event);
+    // With reuse the listed context of the node, else (or without one) the edit context of its
+    // first owner; one reference for the caller, null without owner.
+    MEditContext* getNodeContext(MDataNode* node, bool reuse);
 
     // The project's undo history, owned by the root. GUI thread.
     GActionProcessor* getActionProcessor() const { return processor_; }
@@ -120,6 +140,8 @@ private:
     void giveNumberedName(MEvent* event, const std::vector<MEvent*>& sameClass) const;
 
     GActionProcessor* processor_;
+    IPtr<ITempoTrack> tempoTrack_;
+    IPtr<ISignatureTrack> signatureTrack_;
     const void* savedUndoPosition_ = nullptr;
     uint32_t rootFlags_ = 0;
     std::vector<std::pair<int32_t, IPtr<MEvent>>> eventIds_;

@@ -23,6 +23,11 @@ MListNode* nodeOf(const MContext& context)
     return context.getContainer() ? context.getContainer()->getListNode() : nullptr;
 }
 
+double inDomain(const TTimeDomain& domain, double seconds)
+{
+    return TTimeDomain::secondsDomain().convertValue(seconds, domain);
+}
+
 constexpr uint16_t kAllChanges = MSizeCommand::kChangesStart | MSizeCommand::kChangesLength |
                                  MSizeCommand::kChangesOffset | MSizeCommand::kChangesTail;
 
@@ -143,24 +148,43 @@ MSizeStartCommand::MSizeStartCommand(MEvent* event, const MContext& context, dou
 {
     if (!event)
         return;
-    const double moved = start - event->getStart();
     start_ = start;
-    offset_ = event->getOffset() + moved;
-    length_ = event->getLength() - moved;
+    const TTimeDomain content = context.getDomainFor(event);
+    if (MContext::sameDomain(content, context.getDomain())) {
+        const double moved = start - event->getStart();
+        offset_ = event->getOffset() + moved;
+        length_ = event->getLength() - moved;
+        return;
+    }
+    // The content counts in its own domain: measure the dragged length there.
+    const double from = inDomain(content, context.getAbsoluteStart(event));
+    const double to = inDomain(content, context.localToAbsolute(start));
+    offset_ = event->getOffset() + (to - from);
+    length_ = inDomain(content, context.getAbsoluteEnd(event)) - to;
 }
 
 MSizeEndCommand::MSizeEndCommand(MEvent* event, const MContext& context, double end)
     : MSizeCommand(event, nodeOf(context), kChangesLength)
 {
-    if (event)
+    if (!event)
+        return;
+    const TTimeDomain content = context.getDomainFor(event);
+    if (MContext::sameDomain(content, context.getDomain()))
         length_ = end - event->getStart();
+    else
+        length_ = inDomain(content, context.localToAbsolute(end)) - inDomain(content, context.getAbsoluteStart(event));
 }
 
 MSizeEndCommand::MSizeEndCommand(MEvent* event, const MContext& context, double end, double absoluteStart)
     : MSizeCommand(event, nodeOf(context), kChangesLength)
 {
-    if (event)
-        length_ = end - context.toLocal(absoluteStart);
+    if (!event)
+        return;
+    const TTimeDomain content = context.getDomainFor(event);
+    if (MContext::sameDomain(content, context.getDomain()))
+        length_ = end - context.absoluteToLocal(absoluteStart);
+    else
+        length_ = inDomain(content, context.localToAbsolute(end)) - inDomain(content, absoluteStart);
 }
 
 MMoveStartCommand::MMoveStartCommand(MEvent* event, const MContext& context, double start)
@@ -175,8 +199,14 @@ MMoveEndCommand::MMoveEndCommand(MEvent* event, const MContext& context, double 
     : MSizeEndCommand(event, context, end)
 {
     setCommandFlag(kChangesOffset, true);
-    if (event)
+    if (!event)
+        return;
+    const TTimeDomain content = context.getDomainFor(event);
+    if (MContext::sameDomain(content, context.getDomain()))
         offset_ = event->getOffset() + (event->getStart() + event->getLength() - end);
+    else
+        offset_ = event->getOffset() + inDomain(content, context.getAbsoluteEnd(event)) -
+                  inDomain(content, context.localToAbsolute(end));
 }
 
 } // namespace vorn

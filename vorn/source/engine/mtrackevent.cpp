@@ -42,6 +42,11 @@ MTrackEvent::~MTrackEvent()
     loopHandler_->release();
 }
 
+double MTrackEvent::getTotalDelay() const
+{
+    return delay_ + (track_ ? track_->getOwnDelay() : 0.0);
+}
+
 MEvent* MTrackEvent::copy(int32_t mode) const { return copyContainerEvent(*this, content_, mode); }
 
 bool MTrackEvent::setListNode(MListNode* node)

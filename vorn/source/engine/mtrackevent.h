@@ -81,6 +81,8 @@ public:
     // The track's delay in seconds.
     double getDelay() const { return delay_; }
     void setDelay(double delay) { delay_ = delay; }
+    // The track's delay plus its implementation's own delay, seconds.
+    double getTotalDelay() const;
     // Sets or clears the permanent lock; the content node is told when it changed.
     void setPermanentLock(bool on);
     // Automation tracks answer true.

@@ -73,6 +73,33 @@ bool MVirtualGroup::containsMember(const MEvent* event) const
     return event && members_.containsObject(event);
 }
 
+bool MVirtualGroup::writeBinary(CmStreamContext& archive) const
+{
+    return MDataNode::writeBinary(archive) && members_.writeBinary(archive);
+}
+
+bool MVirtualGroup::readBinary(CmStreamContext& archive)
+{
+    if (!MDataNode::readBinary(archive))
+        return false;
+    while (members_.count() > 0)
+        removeMember(static_cast<MEvent*>(members_.at(0)));
+    bool read = members_.readBinary(archive);
+    for (int32_t i = 0; read && i < members_.count(); ++i) {
+        CmObject* member = members_.at(i);
+        read = member && member->isTypeOf("MEvent", true);
+    }
+    if (!read) {
+        members_.removeAll();
+        return false;
+    }
+    for (int32_t i = 0; i < members_.count(); ++i) {
+        auto* member = static_cast<MEvent*>(members_.at(i));
+        member->setFlags(member->getFlags() | MEvent::kGrouped);
+    }
+    return true;
+}
+
 // ---- MVirtualGroupEvent ----
 
 MVirtualGroupEvent::MVirtualGroupEvent(const ConstString& name) : group_(new MVirtualGroup())
@@ -103,6 +130,19 @@ bool MVirtualGroupEvent::setGroup(MVirtualGroup* group)
     group_->release();
     group_ = group;
     return true;
+}
+
+MEvent* MVirtualGroupEvent::copy(int32_t mode) const
+{
+    if (mode == kCopyDeep || mode == kCopySharingContent)
+        return new MVirtualGroupEvent(*this);
+    if (mode != kCopyWithoutContent)
+        return nullptr;
+    auto* result = new MVirtualGroupEvent(*this);
+    IPtr<MVirtualGroup> fresh = IPtr<MVirtualGroup>::adopt(new MVirtualGroup());
+    fresh->setName(getName());
+    result->setGroup(fresh.get());
+    return result;
 }
 
 void MVirtualGroupEvent::setSelected(bool on)

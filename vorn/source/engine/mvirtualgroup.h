@@ -32,6 +32,12 @@ public:
     bool removeMember(MEvent* event);
     bool containsMember(const MEvent* event) const;
 
+    // The data node's form, then the members as the list writes them (shared object records).
+    // Reading flags every member read as grouped; a member that is no event refuses the group,
+    // which is then left without members.
+    bool writeBinary(CmStreamContext& archive) const override;
+    bool readBinary(CmStreamContext& archive) override;
+
 protected:
     ~MVirtualGroup() override;
 
@@ -55,6 +61,12 @@ public:
     MVirtualGroupEvent(const MVirtualGroupEvent& other);
 
     CmObject* clone() const override { return new MVirtualGroupEvent(*this); }
+    // Without content: the same name and attributes with a new empty group; the other modes
+    // share the group.
+    MEvent* copy(int32_t mode) const override;
+    // The group's form alone.
+    bool writeBinary(CmStreamContext& archive) const override { return group_->writeBinary(archive); }
+    bool readBinary(CmStreamContext& archive) override { return group_->readBinary(archive); }
     void setStart(double) override {}
     double getStart() const override { return 0.0; }
     void setLength(double) override {}

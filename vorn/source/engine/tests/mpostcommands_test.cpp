@@ -5,6 +5,7 @@
 #include "engine/mcontext.h"
 #include "engine/mreplacecommand.h"
 #include "engine/tests/testcommands.h"
+#include "engine/tests/testcontexts.h"
 #include "graphed/gactionprocessor.h"
 
 #include <gtest/gtest.h>
@@ -110,6 +111,32 @@ TEST_F(OverlapTest, WithoutPlacedEventsNothingIsComputed)
     EXPECT_TRUE(post->execute());
     EXPECT_EQ(post->countCommands(), 0);
     EXPECT_EQ(spans(), (Spans{{0.0, 4.0}}));
+}
+
+// In a part at 2 s counting ticks at 60 bpm (480 a second), an event from tick 0 to 1920 (2 s to
+// 6 s) around an event placed from tick 480 to 960 (3 s to 4 s) keeps its outer pieces, cut at
+// the placed event's ticks.
+TEST(MRemoveOverlapsPostCommand, PiecesAreCutAtThePlacedEventInAMusicalPart)
+{
+    test::TempoProject project;
+    MPartEvent* part = project.addPart(2.0, 3840.0, project.musical());
+    MListNode* node = part->getListNode();
+    node->addEvent(test::makeLeaf(0.0, 1920.0));
+    test::LeafEvent* placed = test::makeLeaf(480.0, 480.0);
+    node->addEvent(placed);
+    MContext inPart(MContext(MContext(project.root.get()), project.track), part);
+    const std::string before = storedProject(project.root.get());
+    auto* post = new MRemoveOverlapsPostCommand(inPart, placed);
+    ASSERT_TRUE(post->executeAsAction(u"Move", project.root.get()));
+    post->release();
+    ASSERT_EQ(node->countEvents(), 3);
+    const double expected[3][2] = {{2.0, 3.0}, {3.0, 4.0}, {4.0, 6.0}};
+    for (int32_t i = 0; i < 3; ++i) {
+        EXPECT_NEAR(inPart.getAbsoluteStart(node->eventAt(i)), expected[i][0], 1e-9) << i;
+        EXPECT_NEAR(inPart.getAbsoluteEnd(node->eventAt(i)), expected[i][1], 1e-9) << i;
+    }
+    EXPECT_DOUBLE_EQ(node->eventAt(2)->getStart(), 960.0);
+    test::expectUndoAndRedo(project.root.get(), before, storedProject(project.root.get()));
 }
 
 } // namespace

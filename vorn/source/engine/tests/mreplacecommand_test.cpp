@@ -6,6 +6,7 @@
 #include "collect/cmarray.h"
 #include "engine/mcontext.h"
 #include "engine/tests/testcommands.h"
+#include "engine/tests/testcontexts.h"
 #include "graphed/gactionprocessor.h"
 
 #include <gtest/gtest.h>
@@ -211,6 +212,50 @@ TEST(MSplitCommand, SplitPositionsStayAscendingWithoutDuplicates)
     EXPECT_EQ(*split->getSplitPositions(), (std::vector<double>{2.0, 3.5, 5.0, 9.0}));
     IPtr<MReplaceCommand> replace = IPtr<MReplaceCommand>::adopt(new MReplaceCommand);
     EXPECT_EQ(replace->getSplitPositions(), nullptr);
+}
+
+// A leaf in a part at 1 s split at 3 s, in a part counting seconds, one counting ticks across
+// the tempo change at 2 s, and one whose seconds are warped to twice their length: the pieces
+// meet at the cut, keep the end and the content in place, and undo and redo give the project
+// back as it was before and after.
+TEST(MSplitCommand, PiecesMeetAtTheCutInLinearMusicalAndWarpedContainers)
+{
+    enum Container
+    {
+        kLinear,
+        kMusical,
+        kWarped,
+    };
+    for (Container kind : {kLinear, kMusical, kWarped}) {
+        test::TempoProject project;
+        const TTimeDomain domain = kind == kMusical ? project.musical() : TTimeDomain::secondsDomain();
+        MPartEvent* part = project.addPart(1.0, 10000.0, domain);
+        auto* leaf = new test::TestPart;
+        leaf->setLength(kind == kMusical ? 1920.0 : (kind == kWarped ? 2.0 : 4.0));
+        part->getListNode()->addEvent(leaf);
+        IPtr<test::DoublingWarp> warp = IPtr<test::DoublingWarp>::adopt(new test::DoublingWarp);
+        MContext context = kind == kWarped ? test::warpedPartContext(project, part, warp.get())
+                                           : MContext(MContext(MContext(project.root.get()), project.track), part);
+        ASSERT_DOUBLE_EQ(context.getAbsoluteStart(leaf), 1.0) << kind;
+        ASSERT_DOUBLE_EQ(context.getAbsoluteEnd(leaf), 5.0 - (kind == kMusical ? 1.0 : 0.0)) << kind;
+        const double end = context.getAbsoluteEnd(leaf);
+
+        const std::string before = storedProject(project.root.get());
+        auto* split = new MSplitCommand(leaf, context, 3.0);
+        ASSERT_TRUE(split->executeAsAction(u"Split", project.root.get())) << kind;
+        split->release();
+        MListNode* node = part->getListNode();
+        ASSERT_EQ(node->countEvents(), 2) << kind;
+        MEvent* left = node->eventAt(0);
+        MEvent* right = node->eventAt(1);
+        EXPECT_DOUBLE_EQ(context.getAbsoluteStart(left), 1.0) << kind;
+        EXPECT_NEAR(context.getAbsoluteEnd(left), 3.0, 1e-9) << kind;
+        EXPECT_NEAR(context.getAbsoluteStart(right), 3.0, 1e-9) << kind;
+        EXPECT_NEAR(context.getAbsoluteEnd(right), end, 1e-9) << kind;
+        EXPECT_NEAR(context.getAbsoluteContentStart(right), 1.0, 1e-9) << kind;
+        SCOPED_TRACE(kind);
+        test::expectUndoAndRedo(project.root.get(), before, storedProject(project.root.get()));
+    }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "engine/mcommandpreparer.h"
 #include "engine/mcontext.h"
 #include "engine/tests/testcommands.h"
+#include "engine/tests/testcontexts.h"
 #include "graphed/gactionprocessor.h"
 
 #include <gtest/gtest.h>
@@ -158,6 +159,54 @@ TEST_F(ShuffleTest, AMoveInsideClosesTheGapAndOpensOneWhereItLands)
     EXPECT_EQ(first->getStart(), 4.0);
     EXPECT_EQ(startsOf(project.trackNode()), (std::vector<double>{0.0, 2.0, 4.0}));
     EXPECT_EQ(project.eventAt(2), first);
+}
+
+// A musical track: a part at tick 960 (1 s) whose content counts 3 s in seconds ends at tick 2880
+// (4 s, past the tempo change at 2 s), a leaf follows at tick 3360 (5 s). Shuffle lengths and
+// ends count in the track's ticks.
+struct MusicalTrackShuffle : ::testing::Test
+{
+    void SetUp() override
+    {
+        project.track->getListNode()->setDomain(project.musical());
+        track = MContext(MContext(project.root.get()), project.track);
+        part = project.addPart(960.0, 3.0, TTimeDomain::secondsDomain());
+        leaf = test::makeLeaf(3360.0, 480.0);
+        project.track->getListNode()->addEvent(leaf);
+        ASSERT_DOUBLE_EQ(track.getAbsoluteEnd(part), 4.0);
+        ASSERT_DOUBLE_EQ(track.getLocalEnd(part), 2880.0);
+    }
+    void commitAndRoundTrip(MCommandPreparer& preparer, double leafStart)
+    {
+        const std::string before = storedProject(project.root.get());
+        ASSERT_TRUE(preparer.commit(u"Edit"));
+        EXPECT_DOUBLE_EQ(leaf->getStart(), leafStart);
+        const std::string after = storedProject(project.root.get());
+        ASSERT_TRUE(project.root->getActionProcessor()->undo());
+        EXPECT_DOUBLE_EQ(leaf->getStart(), 3360.0);
+        ASSERT_TRUE(project.root->getActionProcessor()->redo());
+        test::expectUndoAndRedo(project.root.get(), before, after);
+    }
+
+    test::TempoProject project;
+    MContext track;
+    MPartEvent* part = nullptr;
+    MEvent* leaf = nullptr;
+};
+
+TEST_F(MusicalTrackShuffle, ARemovedPartClosesItsGapInTheTracksTicks)
+{
+    MCommandPreparer preparer(project.root.get(), nullptr, true);
+    ASSERT_TRUE(preparer.removeEvent(part, track, false, false));
+    commitAndRoundTrip(preparer, 1440.0);
+}
+
+TEST_F(MusicalTrackShuffle, ALongerEndPushesByTheTicksFromTheLocalEnd)
+{
+    MCommandPreparer preparer(project.root.get(), nullptr, true);
+    preparer.sizeEnd(part, track, 3360.0);
+    commitAndRoundTrip(preparer, 3840.0);
+    EXPECT_DOUBLE_EQ(track.getAbsoluteEnd(part), 5.0);
 }
 
 } // namespace

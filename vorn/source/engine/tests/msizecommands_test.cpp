@@ -4,6 +4,7 @@
 
 #include "engine/mcontext.h"
 #include "engine/tests/testcommands.h"
+#include "engine/tests/testcontexts.h"
 #include "graphed/gactionprocessor.h"
 
 #include <gtest/gtest.h>
@@ -14,26 +15,27 @@ namespace vorn {
 namespace {
 
 using test::SmallProject;
+using test::TailLeaf;
 using test::startsOf;
 using test::storedProject;
 
-// A leaf that keeps a tail and a snap offset, as notes and audio events do.
-class TailLeaf : public test::LeafEvent
+// Performs the command as one step, checks the event's values after it, and the whole project
+// after undo and redo.
+void sizeRoundTrip(MRoot* root, MEvent* event, MSizeCommand* command, double start, double length, double offset)
 {
-public:
-    using LeafEvent::LeafEvent;
-    void setTail(double tail) override { tail_ = tail; }
-    double getTail() const override { return tail_; }
-    void setSnapOffset(double offset) override { snap_ = offset; }
-    double getSnapOffset() const override { return snap_; }
-
-protected:
-    ~TailLeaf() override = default;
-
-private:
-    double tail_ = 0.0;
-    double snap_ = 0.0;
-};
+    const std::string before = storedProject(root);
+    const double lengthBefore = event->getLength();
+    ASSERT_TRUE(command->executeAsAction(u"Size", root));
+    command->release();
+    EXPECT_DOUBLE_EQ(event->getStart(), start);
+    EXPECT_DOUBLE_EQ(event->getLength(), length);
+    EXPECT_DOUBLE_EQ(event->getOffset(), offset);
+    const std::string after = storedProject(root);
+    ASSERT_TRUE(root->getActionProcessor()->undo());
+    EXPECT_DOUBLE_EQ(event->getLength(), lengthBefore);
+    ASSERT_TRUE(root->getActionProcessor()->redo());
+    test::expectUndoAndRedo(root, before, after);
+}
 
 // One event at 1 s, 2 s long, between events at 0 s and 5 s, with the track's context.
 struct SizeTest : ::testing::Test
@@ -45,22 +47,9 @@ struct SizeTest : ::testing::Test
         project.trackNode()->addEvent(event);
         project.trackNode()->addEvent(test::makeLeaf(5.0));
     }
-    // Performs the command as one step, checks the values after it, and the whole project after
-    // undo and redo.
     void roundTrip(MSizeCommand* command, double start, double length, double offset)
     {
-        const std::string before = storedProject(project.root.get());
-        ASSERT_TRUE(command->executeAsAction(u"Size", project.root.get()));
-        command->release();
-        EXPECT_DOUBLE_EQ(event->getStart(), start);
-        EXPECT_DOUBLE_EQ(event->getLength(), length);
-        EXPECT_DOUBLE_EQ(event->getOffset(), offset);
-        const std::string after = storedProject(project.root.get());
-        GActionProcessor* history = project.root->getActionProcessor();
-        ASSERT_TRUE(history->undo());
-        EXPECT_EQ(storedProject(project.root.get()), before);
-        ASSERT_TRUE(history->redo());
-        EXPECT_EQ(storedProject(project.root.get()), after);
+        sizeRoundTrip(project.root.get(), event, command, start, length, offset);
     }
 
     SmallProject project;
@@ -165,6 +154,47 @@ TEST_F(SizeTest, OnlySizesOfTheSameValuesOfTheSameEventMerge)
     EXPECT_TRUE(start->merge(laterStart.get()));
     EXPECT_FALSE(start->merge(end.get()));
     EXPECT_FALSE(start->merge(otherEvent.get()));
+}
+
+// A part at 1 s (tick 960) whose content counts in ticks, 1920 ticks long: it ends at 4 s, two
+// seconds past the tempo change from 120 to 60 bpm at 2 s.
+struct MusicalPartSizeTest : ::testing::Test
+{
+    void SetUp() override
+    {
+        part = project.addPart(1.0, 1920.0, project.musical());
+        ASSERT_DOUBLE_EQ(trackContext.getAbsoluteEnd(part), 4.0);
+    }
+    void roundTrip(MSizeCommand* command, double start, double length, double offset)
+    {
+        sizeRoundTrip(project.root.get(), part, command, start, length, offset);
+    }
+
+    test::TempoProject project;
+    MContext rootContext{project.root.get()};
+    MContext trackContext{rootContext, project.track};
+    MPartEvent* part = nullptr;
+};
+
+TEST_F(MusicalPartSizeTest, DraggingTheStartMeasuresTheOffsetInThePartsDomain)
+{
+    roundTrip(new MSizeStartCommand(part, trackContext, 1.5), 1.5, 1440.0, 480.0);
+    EXPECT_DOUBLE_EQ(trackContext.getAbsoluteEnd(part), 4.0);
+}
+
+TEST_F(MusicalPartSizeTest, TheEndCountsTicksAcrossTheTempoChange)
+{
+    roundTrip(new MSizeEndCommand(part, trackContext, 3.0), 1.0, 1440.0, 0.0);
+}
+
+TEST_F(MusicalPartSizeTest, AnEndFromAGivenStartCountsTheTicksBetweenThem)
+{
+    roundTrip(new MSizeEndCommand(part, trackContext, 3.0, 2.0), 1.0, 480.0, 0.0);
+}
+
+TEST_F(MusicalPartSizeTest, MovingTheEndEarlierRaisesTheOffsetByTheTicksCut)
+{
+    roundTrip(new MMoveEndCommand(part, trackContext, 3.0), 1.0, 1440.0, 480.0);
 }
 
 } // namespace

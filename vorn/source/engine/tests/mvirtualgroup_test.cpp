@@ -3,9 +3,14 @@
 #include "engine/mvirtualgroup.h"
 
 #include "audio/edit/meventfilter.h"
+#include "collect/fmemorystream.h"
 #include "engine/tests/testcommands.h"
+#include "midi/mmidievents.h"
+#include "storage/cmobjectarchive.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace vorn {
 namespace {
@@ -142,6 +147,72 @@ TEST(MVirtualGroup, TheCursorRemovesAndAddsThroughTheGroup)
     EXPECT_EQ(accessor->current(), project.eventAt(2));
     EXPECT_EQ(accessor->count(), 1);
     accessor->release();
+}
+
+TEST(MVirtualGroup, ACopyWithoutContentHasANewEmptyGroupOfTheSameName)
+{
+    SmallProject project({0.0});
+    auto group = newGroup("Drums");
+    group->setIntAttribute(MEvent::kIdColorIndex, 4);
+    ASSERT_TRUE(group->getGroup()->addMember(project.eventAt(0)));
+    IPtr<MEvent> empty = IPtr<MEvent>::adopt(group->copy(MEvent::kCopyWithoutContent));
+    IPtr<MEvent> sharing = IPtr<MEvent>::adopt(group->copy(MEvent::kCopySharingContent));
+    ASSERT_TRUE(empty && sharing);
+    auto* emptyGroup = static_cast<MVirtualGroupEvent*>(empty.get());
+    EXPECT_NE(emptyGroup->getGroup(), group->getGroup());
+    EXPECT_EQ(emptyGroup->getGroup()->countEvents(), 0);
+    EXPECT_EQ(std::string(emptyGroup->getName().text8()), "Drums");
+    int64_t colour = 0;
+    EXPECT_TRUE(empty->getIntAttribute(MEvent::kIdColorIndex, colour));
+    EXPECT_EQ(colour, 4);
+    EXPECT_EQ(static_cast<MVirtualGroupEvent*>(sharing.get())->getGroup(), group->getGroup());
+}
+
+std::vector<uint8_t> archivedGroup(const MVirtualGroupEvent* group)
+{
+    IPtr<FMemoryStream> stream = IPtr<FMemoryStream>::adopt(new FMemoryStream());
+    {
+        CmObjectArchive writer(*stream, true);
+        EXPECT_TRUE(writer.writeObject(group));
+    }
+    const uint8_t* data = stream->getData();
+    return std::vector<uint8_t>(data, data + stream->getSize());
+}
+
+IPtr<MVirtualGroupEvent> readGroup(std::vector<uint8_t> bytes)
+{
+    IPtr<FMemoryStream> stream = IPtr<FMemoryStream>::adopt(new FMemoryStream(bytes.data(), int32_t(bytes.size())));
+    CmObjectArchive reader(*stream, false);
+    CmObject* object = reader.readObject("MVirtualGroupEvent");
+    if (object && !object->isTypeOf("MVirtualGroupEvent")) {
+        object->release();
+        return {};
+    }
+    return IPtr<MVirtualGroupEvent>::adopt(static_cast<MVirtualGroupEvent*>(object));
+}
+
+TEST(MVirtualGroup, ReadingAGroupFlagsEveryMemberReadAndRefusesATruncatedOne)
+{
+    auto group = newGroup("Take");
+    IPtr<MNoteEvent> first = IPtr<MNoteEvent>::adopt(new MNoteEvent(0.5, 1.0, 60));
+    IPtr<MNoteEvent> second = IPtr<MNoteEvent>::adopt(new MNoteEvent(1.5, 1.0, 64));
+    ASSERT_TRUE(group->getGroup()->addMember(first.get()));
+    ASSERT_TRUE(group->getGroup()->addMember(second.get()));
+    const std::vector<uint8_t> bytes = archivedGroup(group.get());
+
+    IPtr<MVirtualGroupEvent> back = readGroup(bytes);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(std::string(back->getName().text8()), "Take");
+    ASSERT_EQ(back->getGroup()->countEvents(), 2);
+    for (int32_t i = 0; i < 2; ++i) {
+        MEvent* member = back->getGroup()->eventAt(i);
+        EXPECT_TRUE(member->hasFlag(MEvent::kGrouped));
+        EXPECT_DOUBLE_EQ(member->getStart(), i == 0 ? 0.5 : 1.5);
+    }
+    for (size_t cut : {bytes.size() / 3, bytes.size() / 2, bytes.size() - 4}) {
+        IPtr<MVirtualGroupEvent> truncated = readGroup(std::vector<uint8_t>(bytes.begin(), bytes.begin() + long(cut)));
+        EXPECT_FALSE(truncated && truncated->getGroup()->countEvents() > 0) << cut;
+    }
 }
 
 } // namespace

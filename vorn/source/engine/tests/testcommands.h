@@ -12,6 +12,9 @@
 #include "engine/mtrack.h"
 #include "engine/mtrackevent.h"
 #include "engine/tests/testevents.h"
+#include "graphed/gactionprocessor.h"
+
+#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
@@ -176,6 +179,17 @@ inline std::string storedProject(MRoot* root)
             return "<write failed>";
     }
     return std::string(reinterpret_cast<const char*>(stream->getData()), size_t(stream->getSize()));
+}
+
+// Undoes the project's last step and redoes it, expecting the stored project as it was before
+// and after the step.
+inline void expectUndoAndRedo(MRoot* root, const std::string& before, const std::string& after)
+{
+    GActionProcessor* history = root->getActionProcessor();
+    ASSERT_TRUE(history->undo());
+    EXPECT_EQ(storedProject(root), before);
+    ASSERT_TRUE(history->redo());
+    EXPECT_EQ(storedProject(root), after);
 }
 
 // The document with the object identifiers (addresses) numbered in order of appearance, so that

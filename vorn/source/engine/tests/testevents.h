@@ -45,6 +45,24 @@ private:
     int32_t orderKind_;
 };
 
+// A leaf that keeps a tail and a snap offset, as notes and audio events do.
+class TailLeaf : public LeafEvent
+{
+public:
+    using LeafEvent::LeafEvent;
+    void setTail(double tail) override { tail_ = tail; }
+    double getTail() const override { return tail_; }
+    void setSnapOffset(double offset) override { snap_ = offset; }
+    double getSnapOffset() const override { return snap_; }
+
+protected:
+    ~TailLeaf() override = default;
+
+private:
+    double tail_ = 0.0;
+    double snap_ = 0.0;
+};
+
 // Creates a leaf event the caller owns.
 inline LeafEvent* makeLeaf(double start, double length = 1.0, int32_t kind = MEvent::kOrderByInsertion)
 {

@@ -1,0 +1,104 @@
+// MAutomationNode and MAutomationTrackEvent: the shown state of automation tracks and nodes.
+#include "automation/mautomationnode.h"
+
+#include "base/classfactory.h"
+#include "base/fuid.h"
+
+namespace vorn {
+
+namespace {
+
+FUnknown* createNode()
+{
+    return static_cast<FObject*>(static_cast<MTrackList*>(new MAutomationNode));
+}
+
+FUnknown* createTrackEvent()
+{
+    return static_cast<FObject*>(static_cast<MTrackEvent*>(new MAutomationTrackEvent));
+}
+
+MAutomationTrackEvent* asAutomationTrack(MEvent* event)
+{
+    return event && event->isTypeOf("MAutomationTrackEvent", true) ? static_cast<MAutomationTrackEvent*>(event)
+                                                                    : nullptr;
+}
+
+} // namespace
+
+const FUID& IAutomation2::iid()
+{
+    static const FUID& id = lastingIdentifier(FUID::fromInts(0x2CF1412C, 0xBED3F900, 0xFE380CF8, 0x1F741ABE));
+    return id;
+}
+
+const FUID& IAutomationTrack::iid()
+{
+    static const FUID& id = lastingIdentifier(FUID::fromInts(0x41FFFAC8, 0xA6B96004, 0xB151F97F, 0x8C64A24D));
+    return id;
+}
+
+MetaClass MAutomationNode::metaClass("MAutomationNode", &createNode, nullptr, &MTrackList::metaClass);
+MetaClass MAutomationTrackEvent::metaClass("MAutomationTrackEvent", &createTrackEvent, nullptr,
+                                           &MTrackEvent::metaClass);
+
+tresult MAutomationNode::queryInterface(const uint8_t* iid, void** obj)
+{
+    if (answerInterface<IAutomation2>(this, iid, obj))
+        return kResultOk;
+    return MTrackList::queryInterface(iid, obj);
+}
+
+int32_t MAutomationNode::countShownTracks() const
+{
+    int32_t shown = 0;
+    for (int32_t i = 0; i < countEvents(); ++i) {
+        MAutomationTrackEvent* track = asAutomationTrack(eventAt(i));
+        if (track && track->isShown())
+            ++shown;
+    }
+    return shown;
+}
+
+bool MAutomationNode::showAutomation(bool on)
+{
+    if (on == isAutomationShown())
+        return false;
+    setNodeFlag(kShowsAutomation, on);
+    if (on && countShownTracks() == 0) {
+        for (int32_t i = 0; i < countEvents(); ++i) {
+            if (MAutomationTrackEvent* track = asAutomationTrack(eventAt(i))) {
+                track->setShown(true);
+                break;
+            }
+        }
+    }
+    addDirtyFlags(kChanged);
+    changed(kMsgChanged);
+    return true;
+}
+
+MAutomationTrackEvent::MAutomationTrackEvent()
+{
+    setTrackFlags(getTrackFlags() | kNoMixerChannel);
+}
+
+MAutomationTrackEvent::MAutomationTrackEvent(MListNode* node, MTrack* track) : MTrackEvent(node, track)
+{
+    setTrackFlags(getTrackFlags() | kNoMixerChannel);
+}
+
+tresult MAutomationTrackEvent::queryInterface(const uint8_t* iid, void** obj)
+{
+    if (answerInterface<IAutomationTrack>(this, iid, obj))
+        return kResultOk;
+    return MTrackEvent::queryInterface(iid, obj);
+}
+
+void MAutomationTrackEvent::setShown(bool on)
+{
+    const uint32_t flags = getTrackFlags();
+    setTrackFlags(on ? (flags | kShown) : (flags & ~kShown));
+}
+
+} // namespace vorn

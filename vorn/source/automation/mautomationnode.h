@@ -1,0 +1,81 @@
+// IAutomation2 and IAutomationTrack, the faces of a track's automation, with MAutomationNode,
+// the list of a track's automation tracks, and MAutomationTrackEvent, one automation track.
+#pragma once
+
+#include "engine/mtrackevent.h"
+#include "engine/mtracklist.h"
+
+namespace vorn {
+
+// Whether a node shows automation at all. GUI thread.
+class IAutomation2 : public FUnknown
+{
+public:
+    static const FUID& iid();
+
+    virtual bool isAutomationShown() = 0;
+    // False when unchanged. Switching on while no automation track is shown shows the first.
+    virtual bool showAutomation(bool on) = 0;
+};
+
+class IAutomationTrack : public FUnknown
+{
+public:
+    static const FUID& iid();
+
+    // Shown and not held back by the track's flag 0x8000.
+    virtual bool isShown() = 0;
+};
+
+// A track list of automation tracks, whose flag 0x800 says whether it shows automation.
+class MAutomationNode : public MTrackList, public IAutomation2
+{
+public:
+    VORN_DECLARE_CMCLASS(MAutomationNode, MTrackList)
+
+    static constexpr uint32_t kShowsAutomation = 0x800;
+
+    MAutomationNode() = default;
+    MAutomationNode(const MAutomationNode& other) = default;
+    CmObject* clone() const override { return new MAutomationNode(*this); }
+
+    tresult queryInterface(const uint8_t* iid, void** obj) override;
+    uint32_t addRef() override { return MTrackList::addRef(); }
+    uint32_t release() override { return MTrackList::release(); }
+
+    bool isAutomationShown() override { return (getNodeFlags() & kShowsAutomation) != 0; }
+    bool showAutomation(bool on) override;
+    // The automation track events of the node that are shown.
+    int32_t countShownTracks() const;
+
+protected:
+    ~MAutomationNode() override = default;
+};
+
+// An automation track: no mixer channel; shown while its track flag 0x4000 is set.
+class MAutomationTrackEvent : public MTrackEvent, public IAutomationTrack
+{
+public:
+    VORN_DECLARE_CMCLASS(MAutomationTrackEvent, MTrackEvent)
+
+    static constexpr uint32_t kShown = 0x4000;
+    static constexpr uint32_t kHeldBack = 0x8000;
+
+    MAutomationTrackEvent();
+    MAutomationTrackEvent(MListNode* node, MTrack* track);
+    MAutomationTrackEvent(const MAutomationTrackEvent& other) : MTrackEvent(other), IAutomationTrack() {}
+    CmObject* clone() const override { return new MAutomationTrackEvent(*this); }
+
+    tresult queryInterface(const uint8_t* iid, void** obj) override;
+    uint32_t addRef() override { return MTrackEvent::addRef(); }
+    uint32_t release() override { return MTrackEvent::release(); }
+
+    bool isAutomationTrack() const override { return true; }
+    void setShown(bool on);
+    bool isShown() override { return (getTrackFlags() & (kShown | kHeldBack)) == kShown; }
+
+protected:
+    ~MAutomationTrackEvent() override = default;
+};
+
+} // namespace vorn

@@ -1,0 +1,90 @@
+// MEditContext, the context editors and edit operations work in: it knows the edit context of
+// its own container, is listed process-wide so that an edit finds every context showing a
+// container or a list node, and re-binds itself when the model under it changes.
+#pragma once
+
+#include "engine/mcontext.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace vorn {
+
+// Made on the heap and held by references (IPtr): every form but clone enters the process-wide
+// list of edit contexts until it is destroyed. Announces its re-bindings to its dependents with
+// message 1. GUI thread only, like both lists.
+class MEditContext : public MContext
+{
+public:
+    VORN_DECLARE_TYPE(MEditContext, MContext)
+
+    enum Flags : uint32_t
+    {
+        // Registered as a dependent of its list node.
+        kFollowsListNode = 0x2,
+    };
+
+    // The context of the root's content.
+    explicit MEditContext(MEvent* root);
+    // The context of a list node; without root it follows the node, re-binding at each of the
+    // node's change announcements.
+    MEditContext(MEvent* root, MListNode* node);
+    // The context of the event's content inside parent, which it holds; adopts the orphaned
+    // contexts whose container now lives in this event.
+    MEditContext(MEditContext& parent, MEvent* event);
+    // Another context of the same container with the same parent, not following the list node.
+    MEditContext(const MEditContext& other);
+
+    // A copy that is not listed (no lookup finds it) and does not follow its list node.
+    CmObject* clone() const override;
+    // A change of the list node re-binds the context; other changes are ignored.
+    void onChanged(CmObject* changedObject, int32_t message) override;
+
+    uint32_t getFlags() const { return flags_; }
+    MEditContext* getParentContext() const { return parentContext_; }
+    double getContainerOffset() const { return containerOffset_; }
+    // Takes the new parent (nothing for null or the current one), re-binds and announces it.
+    void setParentContext(MEditContext* context);
+    // Re-binds with the current parent, container and node and takes the container's offset.
+    void rebind();
+    // Follows the model after a batch of changes: finds a new parent when the container moved
+    // to another container, re-binds and announces a change when origin, end, domain, node or
+    // the container's offset changed; force always announces one.
+    void refresh(bool force);
+    // Makes this context the parent of every orphan whose container now lives in a node this
+    // context's container owns.
+    void adoptOrphans();
+
+    // Whether a context on the way up from this one (that still has a parent) has a list node
+    // with a pending change of its content.
+    static bool hasPendingNodeChanges(const MEditContext* context);
+    // Appends the listed contexts of the event (no references added); whether any is listed.
+    static bool findContextsForEvent(const MEvent* event, std::vector<MEditContext*>& contexts);
+    // The first listed context (in order of creation) of the node or of the event and node;
+    // null when none. No reference added.
+    static MEditContext* findContextForListNode(const MListNode* node);
+    static MEditContext* findContext(const MEvent* event, const MListNode* node);
+    // Whether the context waits for a new parent.
+    static bool isOrphan(const MEditContext* context);
+
+protected:
+    ~MEditContext() override;
+
+private:
+    struct Unlisted
+    {
+    };
+    MEditContext(const MEditContext& other, Unlisted);
+
+    void enterList();
+    double currentContainerOffset() const;
+    // The context lost its parent: takes the first listed context of the container's new
+    // holder, or waits in the orphan list. Answers whether it did either.
+    bool findNewParent();
+
+    uint32_t flags_ = 0;
+    MEditContext* parentContext_ = nullptr;
+    double containerOffset_ = 0.0;
+};
+
+} // namespace vorn

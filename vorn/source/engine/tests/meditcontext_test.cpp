@@ -1,0 +1,215 @@
+// Tests of MEditContext: the lists and lookups, following a list node, refreshing after model
+// changes, and finding a new parent for a part moved to another track.
+#include "base/updatehandler.h"
+#include "engine/meditcontext.h"
+#include "engine/tests/testcontexts.h"
+#include "engine/tests/testevents.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace vorn {
+namespace {
+
+using test::TempoProject;
+
+// Counts the change announcements of the objects it depends on.
+class Announcements : public FObject
+{
+public:
+    ~Announcements() override = default;
+    void update(FUnknown*, int32_t message) override
+    {
+        if (message == kMsgChanged)
+            ++count;
+    }
+    int32_t count = 0;
+};
+
+IPtr<MEditContext> childOf(MEditContext* parent, MEvent* event)
+{
+    return IPtr<MEditContext>::adopt(new MEditContext(*parent, event));
+}
+
+// A second track on the project's root.
+MTrackEvent* addTrack(TempoProject& project)
+{
+    IPtr<MListNode> node = IPtr<MListNode>::adopt(new MListNode);
+    IPtr<MTrack> implementation = IPtr<MTrack>::adopt(new MTrack);
+    auto* track = new MTrackEvent(node.get(), implementation.get());
+    project.root->getListNode()->addEvent(track);
+    track->setRoot(project.root.get());
+    return track;
+}
+
+// The edit contexts of the root, the project's track and a part on it.
+struct EditContextChain : ::testing::Test
+{
+    TempoProject project;
+    MPartEvent* part = project.addPart(1.0, 2.0, TTimeDomain::secondsDomain());
+    IPtr<MEditContext> root = IPtr<MEditContext>::adopt(new MEditContext(project.root.get()));
+    IPtr<MEditContext> track = childOf(root.get(), project.track);
+    IPtr<MEditContext> inPart = childOf(track.get(), part);
+};
+
+TEST_F(EditContextChain, ListedContextsAreFoundUntilTheyGoAndClonesNever)
+{
+    EXPECT_EQ(inPart->getParentContext(), track.get());
+    EXPECT_EQ(MEditContext::findContextForListNode(part->getListNode()), inPart.get());
+    EXPECT_EQ(MEditContext::findContext(part, part->getListNode()), inPart.get());
+    EXPECT_EQ(MEditContext::findContext(part, project.track->getListNode()), nullptr);
+
+    IPtr<MEditContext> copy = IPtr<MEditContext>::adopt(new MEditContext(*inPart));
+    IPtr<CmObject> clone = IPtr<CmObject>::adopt(inPart->clone());
+    ASSERT_TRUE(clone->isTypeOf("MEditContext"));
+    EXPECT_EQ(static_cast<MEditContext*>(clone.get())->getParentContext(), track.get());
+    std::vector<MEditContext*> found;
+    ASSERT_TRUE(MEditContext::findContextsForEvent(part, found));
+    EXPECT_EQ(found, (std::vector<MEditContext*>{inPart.get(), copy.get()}));
+
+    MEditContext* listed = inPart.get();
+    inPart.reset();
+    copy.reset();
+    EXPECT_EQ(MEditContext::findContextForListNode(part->getListNode()), nullptr);
+    EXPECT_NE(MEditContext::findContextForListNode(project.track->getListNode()), listed);
+    found.clear();
+    EXPECT_FALSE(MEditContext::findContextsForEvent(part, found));
+}
+
+TEST(MEditContext, AContextOfAListNodeAloneFollowsTheNodeAtOnce)
+{
+    UpdateHandler* updates = UpdateHandler::instance();
+    IPtr<MListNode> node = IPtr<MListNode>::adopt(new MListNode);
+    IPtr<MEditContext> context = IPtr<MEditContext>::adopt(new MEditContext(nullptr, node.get()));
+    EXPECT_EQ(context->getFlags() & MEditContext::kFollowsListNode, MEditContext::kFollowsListNode);
+    ASSERT_EQ(context->getDomain().getKind(), kTimeSeconds);
+    node->setDomain(TTimeDomain(kTimeSamples, 48000.0));
+    updates->triggerUpdates(static_cast<CmObject*>(node.get()), kMsgChanged);
+    EXPECT_EQ(context->getDomain().getKind(), kTimeSamples);
+
+    // A copy does not follow.
+    IPtr<MEditContext> copy = IPtr<MEditContext>::adopt(new MEditContext(*context));
+    EXPECT_EQ(copy->getFlags(), 0u);
+    node->setDomain(TTimeDomain::secondsDomain());
+    updates->triggerUpdates(static_cast<CmObject*>(node.get()), kMsgChanged);
+    EXPECT_EQ(context->getDomain().getKind(), kTimeSeconds);
+    EXPECT_EQ(copy->getDomain().getKind(), kTimeSamples);
+}
+
+TEST_F(EditContextChain, RefreshAnnouncesAChangedContentOffsetAndForcedRefreshesAlways)
+{
+    UpdateHandler::instance();
+    Announcements log;
+    FObject::addDependent(inPart.get(), &log);
+
+    inPart->refresh(false);
+    EXPECT_EQ(log.count, 0);
+    part->setOffset(0.5);
+    inPart->refresh(false);
+    EXPECT_EQ(log.count, 1);
+    EXPECT_DOUBLE_EQ(inPart->getContainerOffset(), 0.5);
+    inPart->refresh(false);
+    EXPECT_EQ(log.count, 1);
+    inPart->refresh(true);
+    EXPECT_EQ(log.count, 2);
+    FObject::removeDependent(inPart.get(), &log);
+}
+
+TEST_F(EditContextChain, RefreshFollowsAMovedContainer)
+{
+    project.track->setDelay(0.01);
+    inPart->rebind();
+    ASSERT_DOUBLE_EQ(inPart->getOrigin().getSeconds(), 1.0);
+    part->setStart(3.0);
+    // As the root sees the track's node before it delivers the edit.
+    project.track->getListNode()->addDirtyFlags(MDataNode::kChanged);
+    inPart->refresh(false);
+    EXPECT_DOUBLE_EQ(inPart->getOrigin().getSeconds(), 3.0);
+    // Binding again recomputes the delay from the parent instead of adding it once more.
+    EXPECT_DOUBLE_EQ(track->getTrackDelay(), 0.0);
+    track->rebind();
+    track->rebind();
+    EXPECT_DOUBLE_EQ(track->getTrackDelay(), 0.01);
+}
+
+TEST(MEditContext, APartMovedToAnotherTrackTakesThatTracksContextOrWaitsForOne)
+{
+    for (bool contextExists : {true, false}) {
+        TempoProject project;
+        MTrackEvent* other = addTrack(project);
+        MPartEvent* part = project.addPart(1.0, 2.0, TTimeDomain::secondsDomain());
+        IPtr<MEditContext> root = IPtr<MEditContext>::adopt(new MEditContext(project.root.get()));
+        IPtr<MEditContext> track = childOf(root.get(), project.track);
+        IPtr<MEditContext> inPart = childOf(track.get(), part);
+        IPtr<MEditContext> otherTrack;
+        if (contextExists)
+            otherTrack = childOf(root.get(), other);
+
+        ASSERT_TRUE(project.track->getListNode()->removeEvent(part));
+        ASSERT_TRUE(other->getListNode()->addEvent(part));
+        // As the root sees the old track's node before it delivers the move.
+        project.track->getListNode()->addDirtyFlags(MDataNode::kEventsAddedOrRemoved);
+        inPart->refresh(false);
+        if (contextExists) {
+            EXPECT_EQ(inPart->getParentContext(), otherTrack.get());
+            EXPECT_FALSE(MEditContext::isOrphan(inPart.get()));
+            continue;
+        }
+        EXPECT_EQ(inPart->getParentContext(), track.get());
+        EXPECT_TRUE(MEditContext::isOrphan(inPart.get()));
+        otherTrack = childOf(root.get(), other);
+        EXPECT_EQ(inPart->getParentContext(), otherTrack.get());
+        EXPECT_FALSE(MEditContext::isOrphan(inPart.get()));
+    }
+}
+
+TEST_F(EditContextChain, PendingContentChangesAreSeenOnTheWayUp)
+{
+    project.track->getListNode()->clearDirtyFlags(~0u);
+    part->getListNode()->clearDirtyFlags(~0u);
+    EXPECT_FALSE(MEditContext::hasPendingNodeChanges(inPart.get()));
+    project.track->getListNode()->addDirtyFlags(MDataNode::kChanged);
+    EXPECT_TRUE(MEditContext::hasPendingNodeChanges(inPart.get()));
+    // The root's context has no parent: its node does not count.
+    project.track->getListNode()->clearDirtyFlags(~0u);
+    project.root->getListNode()->addDirtyFlags(MDataNode::kChanged);
+    EXPECT_FALSE(MEditContext::hasPendingNodeChanges(inPart.get()));
+}
+
+TEST(MEditContext, TheRootHandsOutContextsDownTheChainOfOwners)
+{
+    TempoProject project;
+    MPartEvent* part = project.addPart(2.0, 2.0, TTimeDomain::secondsDomain());
+    IPtr<MEditContext> inPart = IPtr<MEditContext>::adopt(project.root->createEditContext(part));
+    ASSERT_TRUE(inPart);
+    EXPECT_EQ(inPart->getContainer(), part);
+    ASSERT_TRUE(inPart->getParentContext());
+    EXPECT_EQ(inPart->getParentContext()->getContainer(), project.track);
+    ASSERT_TRUE(inPart->getParentContext()->getParentContext());
+    EXPECT_EQ(inPart->getParentContext()->getParentContext()->getContainer(), project.root.get());
+    EXPECT_DOUBLE_EQ(inPart->getOrigin().getSeconds(), 2.0);
+
+    // A listed context is handed out again; so is the root's.
+    IPtr<MEditContext> again = IPtr<MEditContext>::adopt(project.root->createEditContext(part));
+    EXPECT_EQ(again.get(), inPart.get());
+    IPtr<MEditContext> root = IPtr<MEditContext>::adopt(project.root->createEditContext(nullptr));
+    EXPECT_EQ(root.get(), inPart->getParentContext()->getParentContext());
+    IPtr<MEditContext> ofNode = IPtr<MEditContext>::adopt(project.root->getNodeContext(part->getListNode(), true));
+    EXPECT_EQ(ofNode.get(), inPart.get());
+
+    // A global track lives in no node; an event without content gets none.
+    IPtr<MListNode> node = IPtr<MListNode>::adopt(new MListNode);
+    IPtr<MTrack> implementation = IPtr<MTrack>::adopt(new MTrack);
+    IPtr<MTrackEvent> global = IPtr<MTrackEvent>::adopt(new MTrackEvent(node.get(), implementation.get()));
+    IPtr<MEditContext> ofGlobal = IPtr<MEditContext>::adopt(project.root->createEditContext(global.get()));
+    ASSERT_TRUE(ofGlobal);
+    EXPECT_EQ(ofGlobal->getParentContext(), root.get());
+    IPtr<test::LeafEvent> leaf = IPtr<test::LeafEvent>::adopt(test::makeLeaf(1.0));
+    EXPECT_EQ(project.root->createEditContext(leaf.get()), nullptr);
+    IPtr<MListNode> unowned = IPtr<MListNode>::adopt(new MListNode);
+    EXPECT_EQ(project.root->getNodeContext(unowned.get(), true), nullptr);
+}
+
+} // namespace
+} // namespace vorn

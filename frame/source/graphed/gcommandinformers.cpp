@@ -84,11 +84,7 @@ bool GCommandInformer::drawCell(UDrawPort& port, const URect& cell, GTreeEntry* 
         return true;
     }
     if (column == kStoreColumn) {
-        if (!entry->hasFlag(GTreeEntry::kMarked))
-            return true;
-        const int32_t top = cell.top + (cell.getHeight() - 8) / 2;
-        port.setBrush(UBrush(UColor(10)));
-        port.fillRect(URect(cell.left, top, cell.left + 30, top + 8));
+        drawMarkCell(port, cell, entry);
         return true;
     }
     return false;
@@ -108,34 +104,11 @@ void GCommandInformer::setStoreShown(bool shown)
     setInformerFlags(shown ? (getInformerFlags() & ~kStoreHidden) : (getInformerFlags() | kStoreHidden));
 }
 
-void GCommandInformer::markSubtree(GTreeEntry* entry, bool marked)
-{
-    GTree* tree = getTree();
-    if (!tree || !entry)
-        return;
-    // Depth first with an explicit stack: collapsed entries are collected so that their
-    // children get the mark too.
-    std::vector<GTreeEntry*> pending{entry};
-    while (!pending.empty()) {
-        GTreeEntry* current = pending.back();
-        pending.pop_back();
-        current->setFlag(GTreeEntry::kMarked, marked);
-        tree->expand(current);
-        for (int32_t i = current->countSubEntries() - 1; i >= 0; --i)
-            pending.push_back(current->getSubEntry(i));
-    }
-}
-
 bool GCommandInformer::cellClicked(GTreeEntry* entry, int32_t column, CmObject* viewer)
 {
     if (column != kStoreColumn || !entry || !getTree())
         return false;
-    const bool marked = !entry->hasFlag(GTreeEntry::kMarked);
-    UController* controller = UController::instance();
-    const bool everything = controller && controller->getModifiers() != 0;
-    markSubtree(everything ? getTree()->getRoot() : entry, marked);
-    if (viewer && viewer->isTypeOf("GTreeViewerBase", true))
-        static_cast<GTreeViewerBase*>(viewer)->invalidate();
+    toggleMarks(entry, viewer);
     return true;
 }
 

@@ -46,8 +46,6 @@ public:
     void setStoreShown(bool shown);
     // The translated key texts of the command joined by "; "; empty without keys.
     FString getKeysText(const GCommand& command) const;
-    // Gives the mark to the entry and to all of its descendants, collecting collapsed children.
-    void markSubtree(GTreeEntry* entry, bool marked);
 
 protected:
     ~GCommandInformer() override = default;

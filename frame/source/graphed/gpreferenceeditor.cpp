@@ -8,14 +8,20 @@
 #include "graphed/gtreeviewer.h"
 #include "gui/app/udesktop.h"
 #include "gui/controls/ucontrol.h"
+#include "gui/controls/ucontrolscheme.h"
+#include "gui/controls/uoptionmenu.h"
 #include "gui/controls/utextdisplay.h"
 #include "gui/graphics/uphysicaldrawdevice.h"
+#include "gui/matrix/ucolumnlist.h"
 #include "gui/menus/gaction.h"
 #include "gui/skin/uscheme.h"
+#include "gui/values/upresetlistvalue.h"
 #include "gui/values/ustringvalue.h"
 #include "gui/values/uvalue.h"
 #include "gui/view/uframe.h"
 #include "storage/fdefaultpool.h"
+#include "storage/fpresetlist.h"
+#include "storage/fpresetpool.h"
 
 #include <algorithm>
 #include <vector>
@@ -81,6 +87,34 @@ FString GPreferenceTreeInformer::getTitle(CmObject* object)
     return FString();
 }
 
+bool GPreferenceTreeInformer::setupColumns(UColumnList& columns)
+{
+    if (markColumnWidth_ <= 0)
+        return false;
+    columns.addColumn(markColumnWidth_, ConstString(UTranslator::translateText(u"Preferences")), 50);
+    columns.addColumn(GPreferenceEditor::kMarkColumnWidth, ConstString(UTranslator::translateText(u"Store")),
+                      GPreferenceEditor::kMarkColumnWidth);
+    return true;
+}
+
+bool GPreferenceTreeInformer::drawCell(UDrawPort& port, const URect& cell, GTreeEntry* entry, int32_t column)
+{
+    if (column != 1)
+        return false;
+    drawMarkCell(port, cell, entry);
+    return true;
+}
+
+bool GPreferenceTreeInformer::cellClicked(GTreeEntry* entry, int32_t column, CmObject* viewer)
+{
+    if (column != 1 || !entry)
+        return false;
+    toggleMarks(entry, viewer);
+    if (marksChanged)
+        marksChanged();
+    return true;
+}
+
 GPreferenceEditor::GPreferenceEditor(GPreferenceManager* manager, int32_t focusIndex)
     : UModalDialog(URect(0, 0, 550, 350), kEditorStyle, String(UTranslator::translateText(u"Preferences"))),
       manager_(manager)
@@ -94,13 +128,21 @@ GPreferenceEditor::GPreferenceEditor(GPreferenceManager* manager, int32_t focusI
     buildTree(tree_->getRoot(), manager->getRoot());
     tree_->openAll(true);
 
-    auto* outer = new UFrame(URect(s, s, getWidth() - s, getHeight() - 2 * s - h), UFrame::kDialogFrameStyle,
-                             ConstString());
+    const URect outerFrame(s, s, getWidth() - s, getHeight() - 2 * s - h);
+    if (manager->arePresetsEnabled()) {
+        // The bar goes below the outer frame: the window grows by it before anything is attached.
+        const int32_t m3 = scheme.getMetric(UScheme::kDataFieldHeight);
+        const int32_t barHeight = 3 * s + m3 + std::max(m3, h);
+        setSize(UPoint(getWidth(), getHeight() + barHeight + s));
+        buildConfigurationsBar(URect(s, outerFrame.bottom + s, outerFrame.right, outerFrame.bottom + s + barHeight));
+    }
+    auto* outer = new UFrame(outerFrame, UFrame::kDialogFrameStyle, ConstString());
     outer->setAttachment(UView::kAttachAll);
     addView(outer);
     const URect inner = outer->getSizeRect();
-    IPtr<GPreferenceTreeInformer> informer = IPtr<GPreferenceTreeInformer>::adopt(new GPreferenceTreeInformer(tree_.get()));
-    treeView_ = new GTreeView(URect(s, s, s + kTreeWidth, inner.getHeight() - s), informer.get(), kTreeFlags, kTreeStyle);
+    informer_ = IPtr<GPreferenceTreeInformer>::adopt(new GPreferenceTreeInformer(tree_.get()));
+    informer_->marksChanged = [this] { copyMarks(); };
+    treeView_ = new GTreeView(URect(s, s, s + kTreeWidth, inner.getHeight() - s), informer_.get(), kTreeFlags, kTreeStyle);
     treeView_->setAttachment(uint16_t(UView::kAttachLeft | UView::kAttachTop | UView::kAttachBottom));
     outer->addView(treeView_);
     viewer_ = treeView_->getTreeViewer();
@@ -171,9 +213,9 @@ void GPreferenceEditor::run(GPreferenceManager& manager, int32_t focusIndex)
     editor->runModal();
 }
 
-void GPreferenceEditor::buildTree(GTreeEntry* parent, const GPreferenceManager::Entry& entry)
+void GPreferenceEditor::buildTree(GTreeEntry* parent, GPreferenceManager::Entry& entry)
 {
-    for (const std::unique_ptr<GPreferenceManager::Entry>& child : entry.children) {
+    for (std::unique_ptr<GPreferenceManager::Entry>& child : entry.children) {
         if (!child->container)
             continue;
         GTreeEntry* made = child->preference ? tree_->addEntry(parent, child->preference.get())
@@ -329,6 +371,83 @@ void GPreferenceEditor::resetSelectedPage()
             child->preference->resetToDefault();
 }
 
+void GPreferenceEditor::buildConfigurationsBar(const URect& frame)
+{
+    UScheme& scheme = *getScheme();
+    const int32_t s = scheme.getMetric(UScheme::kMargin);
+    const int32_t h = scheme.getMetric(UScheme::kButtonHeight);
+    const int32_t m2 = scheme.getMetric(UScheme::kButtonWidth);
+    const int32_t m3 = scheme.getMetric(UScheme::kDataFieldHeight);
+    auto* bar = new UFrame(frame, UFrame::kDialogFrameStyle, ConstString());
+    bar->setAttachment(uint16_t(UView::kAttachLeft | UView::kAttachRight | UView::kAttachBottom));
+    addView(bar);
+
+    const String labelText(UTranslator::translateText(u"Preference Presets"));
+    IPtr<UValue> label = IPtr<UValue>::adopt(new UStringValue(labelText.text16()));
+    const int32_t labelWidth = getStringWidthWithFont(scheme.getFont(UScheme::kLabelFont), labelText.text16()) + 8;
+    bar->addView(new UTextDisplay(URect(s, s, s + labelWidth, s + m3), UTextDisplay::kNoTitle | UTextDisplay::kTransparent,
+                                  label.get(), ConstString(), -1));
+
+    FPresetPool* pool = FPresetPool::instance();
+    FPresetList* list = pool ? pool->getPresetList(u"Configurations", kPresetListFolder, nullptr) : nullptr;
+    configurations_ = IPtr<UPresetListValue>::adopt(
+        new UPresetListValue(manager_.get(), list, UPresetListValue::kAttributeMode));
+    // The value holds the list from here on.
+    if (list)
+        list->releaseList();
+    const int32_t top = 2 * s + m3;
+    bar->addView(new UOptionMenu(URect(s, top, s + 110, top + m3), 0x40003, configurations_.get(), ConstString(), -1));
+
+    const struct
+    {
+        int32_t tag;
+        const char16_t* title;
+    } buttons[] = {{kStoreTag, u"Store"}, {kRenameTag, u"Rename"}, {kDeleteTag, u"Delete"}};
+    int32_t left = s + 110 + 2 * s;
+    for (const auto& b : buttons) {
+        IPtr<UValue> value = IPtr<UValue>::adopt(new UValue);
+        value->setController(this, b.tag, false);
+        UControl* button = createButton(value.get(), UTranslator::translateText(b.title));
+        button->setFrame(URect(left, top, left + m2, top + h), false);
+        bar->addView(button);
+        left += m2 + s;
+    }
+    IPtr<UValue> markedOnly = IPtr<UValue>::adopt(new UValue);
+    markedOnly->setController(this, kMarkedOnlyTag, false);
+    if (UControl* box = getControlScheme(this).createControl(
+            UScheme::kCheckBoxControl, URect(left, top, left + m2, top + h), 0, markedOnly.get(),
+            UTranslator::translateText(u"Store marked preferences only")))
+        bar->addView(box);
+}
+
+void GPreferenceEditor::copyMarks()
+{
+    for (auto& [treeEntry, source] : entries_)
+        source->marked = treeEntry->hasFlag(GTreeEntry::kMarked);
+}
+
+void GPreferenceEditor::setMarkMode(bool on)
+{
+    if (on == markMode_ || !viewer_)
+        return;
+    markMode_ = on;
+    const int32_t change = on ? kMarkColumnWidth : -kMarkColumnWidth;
+    const URect treeFrame = treeView_->getFrameRect();
+    treeView_->setFrame(URect(treeFrame.left, treeFrame.top, treeFrame.right + change, treeFrame.bottom), false);
+    informer_->setMarkColumnWidth(on ? treeFrame.getWidth() : 0);
+    IPtr<UColumnList> columns;
+    if (on) {
+        columns = IPtr<UColumnList>::adopt(new UColumnList());
+        informer_->setupColumns(*columns);
+    }
+    viewer_->setColumnList(columns.get());
+    const URect frame = getFrameRect();
+    setFrame(URect(frame.left, frame.top, frame.right + change, frame.bottom), true);
+    copyMarks();
+    manager_->setStoreMarkedOnly(on);
+    treeView_->invalidate();
+}
+
 void GPreferenceEditor::onChanged(CmObject* changedObject, int32_t message)
 {
     if (viewer_ && changedObject == static_cast<CmObject*>(viewer_)) {
@@ -350,7 +469,19 @@ void GPreferenceEditor::onChanged(CmObject* changedObject, int32_t message)
             } else if (tag == kDefaultsTag) {
                 resetSelectedPage();
                 return;
+            } else if (configurations_ && (tag == kStoreTag || tag == kRenameTag || tag == kDeleteTag)) {
+                if (tag == kStoreTag)
+                    configurations_->storePreset(nullptr);
+                else if (tag == kRenameTag)
+                    configurations_->renamePreset(nullptr);
+                else
+                    configurations_->removePreset();
+                return;
             }
+        }
+        if (value->getTag() == kMarkedOnlyTag && value->getControllerObject() == this) {
+            setMarkMode(value->getInt() > 0);
+            return;
         }
     }
     UModalDialog::onChanged(changedObject, message);

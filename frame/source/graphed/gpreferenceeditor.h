@@ -8,6 +8,7 @@
 #include "gui/shell/umodaldialog.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -18,6 +19,7 @@ class GTreeEntry;
 class GTreeView;
 class GTreeViewer;
 class UFrame;
+class UPresetListValue;
 class UTextDisplay;
 class UView;
 
@@ -31,9 +33,23 @@ public:
 
     // The preference's title.
     FString getTitle(CmObject* object) override;
+    // In mark mode: "Preferences" as wide as the tree view and "Store", 35 pixels.
+    bool setupColumns(UColumnList& columns) override;
+    // The mark of the "Store" column.
+    bool drawCell(UDrawPort& port, const URect& cell, GTreeEntry* entry, int32_t column) override;
+    // A click on the "Store" cell marks the entry and its subtree (with a modifier key the whole
+    // tree); then marksChanged runs.
+    bool cellClicked(GTreeEntry* entry, int32_t column, CmObject* viewer) override;
+
+    // 0 leaves mark mode: no columns.
+    void setMarkColumnWidth(int32_t treeWidth) { markColumnWidth_ = treeWidth; }
+    std::function<void()> marksChanged;
 
 protected:
     ~GPreferenceTreeInformer() override = default;
+
+private:
+    int32_t markColumnWidth_ = 0;
 };
 
 // Nothing changed on a page reaches the program before Apply or OK; Cancel drops the edits.
@@ -48,7 +64,13 @@ public:
     {
         kApplyTag = 1000,
         kDefaultsTag = 1001,
+        kStoreTag = 1002,
+        kRenameTag = 1003,
+        kDeleteTag = 1004,
+        kMarkedOnlyTag = 1005,
     };
+    // The width the "Store" column adds in mark mode.
+    static constexpr int32_t kMarkColumnWidth = 35;
 
     // Builds the dialog over the manager's tree (the manager is retained) and opens the page at
     // the focus index among the pages (folders and page preferences, depth first); -1 opens the
@@ -75,6 +97,16 @@ public:
     UView* getCurrentPage() const { return currentPage_; }
     UTextDisplay* getTitleDisplay() const { return titleDisplay_; }
     UFrame* getPageContainer() const { return pageContainer_; }
+    GTreeView* getTreeView() const { return treeView_; }
+
+    // The configurations (presets of the manager's state in the preset folder "Configurations")
+    // of the configurations bar; null when the manager's presets are not enabled.
+    UPresetListValue* getConfigurationsValue() const { return configurations_.get(); }
+    // On: the tree shows a "Store" column whose marks choose what a stored configuration holds,
+    // and the tree view and the window widen by kMarkColumnWidth; off takes it back. The
+    // manager's store-marked-only flag follows.
+    void setMarkMode(bool on);
+    bool isMarkMode() const { return markMode_; }
 
 protected:
     // Ends the edits of every preference, writes the open page to the user defaults and clears
@@ -82,7 +114,10 @@ protected:
     ~GPreferenceEditor() override;
 
 private:
-    void buildTree(GTreeEntry* parent, const GPreferenceManager::Entry& entry);
+    void buildTree(GTreeEntry* parent, GPreferenceManager::Entry& entry);
+    void buildConfigurationsBar(const URect& frame);
+    // The manager's marks follow those of the dialog's tree.
+    void copyMarks();
     void addButton(int32_t tag, const char16_t* title, int32_t right);
     void showSelectedPage();
     void growBy(int32_t width, int32_t height);
@@ -97,12 +132,15 @@ private:
     UView* currentPage_ = nullptr;
     UTextDisplay* titleDisplay_ = nullptr;
     // The manager's entry behind every entry of the dialog's tree.
-    std::map<const GTreeEntry*, const GPreferenceManager::Entry*> entries_;
+    std::map<const GTreeEntry*, GPreferenceManager::Entry*> entries_;
     // The pages: every entry but the root, depth first.
     std::vector<GTreeEntry*> pageOrder_;
     // Every page is built once per dialog.
     std::map<const GTreeEntry*, IPtr<UView>> pages_;
     GTreeEntry* shownEntry_ = nullptr;
+    IPtr<GPreferenceTreeInformer> informer_;
+    IPtr<UPresetListValue> configurations_;
+    bool markMode_ = false;
 };
 
 } // namespace vorn

@@ -2,6 +2,10 @@
 #include "graphed/gtreeinformer.h"
 
 #include "graphed/gtree.h"
+#include "graphed/gtreeviewer.h"
+#include "gui/app/ucontroller.h"
+#include "gui/graphics/ubrush.h"
+#include "gui/os/win/udrawport.h"
 #include "gui/graphics/ufont.h"
 #include "gui/skin/udelegatingscheme.h"
 
@@ -226,6 +230,45 @@ bool GTreeObjectsInformer::canRename(CmObject* object)
     for (GTreeInformer* member : members_)
         any = member->canRename(object) || any;
     return any;
+}
+
+void GTreeInformer::markSubtree(GTreeEntry* entry, bool marked)
+{
+    GTree* tree = getTree();
+    if (!tree || !entry)
+        return;
+    // Depth first with an explicit stack: collapsed entries are collected so that their
+    // children get the mark too.
+    std::vector<GTreeEntry*> pending{entry};
+    while (!pending.empty()) {
+        GTreeEntry* current = pending.back();
+        pending.pop_back();
+        current->setFlag(GTreeEntry::kMarked, marked);
+        tree->expand(current);
+        for (int32_t i = current->countSubEntries() - 1; i >= 0; --i)
+            pending.push_back(current->getSubEntry(i));
+    }
+}
+
+void GTreeInformer::drawMarkCell(UDrawPort& port, const URect& cell, const GTreeEntry* entry)
+{
+    if (!entry || !entry->hasFlag(GTreeEntry::kMarked))
+        return;
+    const int32_t top = cell.top + (cell.getHeight() - 8) / 2;
+    port.setBrush(UBrush(UColor(10)));
+    port.fillRect(URect(cell.left, top, cell.left + 30, top + 8));
+}
+
+void GTreeInformer::toggleMarks(GTreeEntry* entry, CmObject* viewer)
+{
+    if (!entry || !getTree())
+        return;
+    const bool marked = !entry->hasFlag(GTreeEntry::kMarked);
+    UController* controller = UController::instance();
+    const bool everything = controller && controller->getModifiers() != 0;
+    markSubtree(everything ? getTree()->getRoot() : entry, marked);
+    if (viewer && viewer->isTypeOf("GTreeViewerBase", true))
+        static_cast<GTreeViewerBase*>(viewer)->invalidate();
 }
 
 } // namespace vorn

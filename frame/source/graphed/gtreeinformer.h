@@ -142,8 +142,18 @@ public:
     // The first entry object, from the entry up through its parents, of that class.
     CmObject* findOwnerOfType(GTreeEntry* entry, const char* className) const;
 
+    // Gives the mark to the entry and to all of its descendants, collecting collapsed children.
+    void markSubtree(GTreeEntry* entry, bool marked);
+
 protected:
     ~GTreeInformer() override;
+
+    // The check mark of a marked entry in its cell: 30 x 8 pixels, centred vertically, in the
+    // scheme's colour 10.
+    static void drawMarkCell(UDrawPort& port, const URect& cell, const GTreeEntry* entry);
+    // A click on a mark cell: the entry's mark toggles and its subtree takes the new mark; with a
+    // modifier key held, the whole tree does. The viewer is redrawn.
+    void toggleMarks(GTreeEntry* entry, CmObject* viewer);
 
 private:
     GTree* tree_ = nullptr;

@@ -6,6 +6,7 @@
 #include "collect/fmessage.h"
 #include "graphed/gapp.h"
 #include "graphed/gtree.h"
+#include "graphed/gtreeview.h"
 #include "graphed/gtreeviewer.h"
 #include "gui/controls/ucontrol.h"
 #include "gui/controls/utextdisplay.h"
@@ -15,10 +16,15 @@
 #include "gui/values/uvalue.h"
 #include "gui/view/uframe.h"
 #include "storage/fdefaultpool.h"
+#include "storage/fpresetlist.h"
+#include "storage/tests/settingssandbox.h"
+#include "gui/values/upresetlistvalue.h"
+#include "collect/fattributes.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace vorn {
 namespace {
@@ -463,6 +469,128 @@ TEST_F(PreferenceEditorTest, TheFilePreferencesCommandOfTheApplicationOpensTheDi
     manager_ = nullptr;
     ASSERT_EQ(GPreferenceManager::global(), nullptr);
     EXPECT_EQ(request(true), -1) << "no preferences without a manager";
+}
+
+// Names every stored configuration anew: "Setup 1", "Setup 2", ...
+class SetupNames : public IPresetNameCallback
+{
+public:
+    bool getName(CmObject* target, String& name) override
+    {
+        name.printf8("Setup %d", ++count_);
+        return true;
+    }
+
+private:
+    int32_t count_ = 0;
+};
+
+TEST_F(PreferenceEditorTest, TheConfigurationsBarComesWithThePresets)
+{
+    SettingsSandbox sandbox;
+    Setting general;
+    Setting editing;
+    addTwoPages(general, editing);
+    IPtr<GPreferenceEditor> editor = open(0);
+    EXPECT_EQ(editor->getConfigurationsValue(), nullptr);
+    finish(editor);
+    manager().setPresetsEnabled(true);
+    editor = open(0);
+    ASSERT_NE(editor->getConfigurationsValue(), nullptr);
+    // The option menu of the configurations sits between the pages and the standard buttons.
+    UControl* menu = nullptr;
+    std::vector<UView*> pending{editor.get()};
+    while (!pending.empty() && !menu) {
+        UView* view = pending.back();
+        pending.pop_back();
+        for (UView* child = view->getFirstSubView(); child; child = view->getNextSubView(child))
+            pending.push_back(child);
+        if (view->isTypeOf("UOptionMenu", true) &&
+            static_cast<UControl*>(view)->getValue() == editor->getConfigurationsValue())
+            menu = static_cast<UControl*>(view);
+    }
+    ASSERT_NE(menu, nullptr);
+    UPoint menuTop(0, 0);
+    menu->localToWindow(menuTop);
+    UPoint pagesBottom(0, editor->getPageContainer()->getHeight());
+    editor->getPageContainer()->localToWindow(pagesBottom);
+    ASSERT_FALSE(editor->getBarButtons().empty());
+    EXPECT_GT(menuTop.y, pagesBottom.y);
+    EXPECT_LT(menuTop.y + menu->getHeight(), editor->getBarButtons().front()->getFrameRect().top);
+    finish(editor);
+}
+
+TEST_F(PreferenceEditorTest, AStoredConfigurationComesBackThroughApply)
+{
+    SettingsSandbox sandbox;
+    Setting general;
+    Setting editing;
+    addTwoPages(general, editing);
+    manager().setPresetsEnabled(true);
+    general.value = 1;
+    IPtr<GPreferenceEditor> editor = open(0);
+    UPresetListValue* configurations = editor->getConfigurationsValue();
+    ASSERT_NE(configurations, nullptr);
+    ASSERT_NE(configurations->getList(), nullptr);
+    SetupNames names;
+    configurations->setNameCallback(&names);
+    ASSERT_TRUE(configurations->storePreset(nullptr));
+    const int32_t stored = configurations->getInt();
+    ASSERT_GE(stored, 0);
+
+    general.value = 0;
+    finish(editor);
+    editor = open(0);
+    configurations = editor->getConfigurationsValue();
+    ASSERT_NE(configurations, nullptr);
+    configurations->setInt(stored);
+    EXPECT_EQ(general.value, 0) << "nothing reaches the program before Apply";
+    IPtr<UValue> apply = IPtr<UValue>::adopt(new UValue);
+    apply->setController(editor.get(), GPreferenceEditor::kApplyTag, false);
+    apply->setInt(1, true);
+    EXPECT_EQ(general.value, 1);
+    finish(editor);
+}
+
+TEST_F(PreferenceEditorTest, MarkModeWidensTheDialogAndStoresOnlyTheMarkedPages)
+{
+    SettingsSandbox sandbox;
+    Setting general;
+    Setting editing;
+    addTwoPages(general, editing);
+    manager().setPresetsEnabled(true);
+    IPtr<GPreferenceEditor> editor = open(0);
+    const int32_t width = editor->getWidth();
+    const int32_t treeWidth = editor->getTreeView()->getWidth();
+    IPtr<UValue> markedOnly = IPtr<UValue>::adopt(new UValue);
+    markedOnly->setController(editor.get(), GPreferenceEditor::kMarkedOnlyTag, false);
+    markedOnly->setInt(1, true);
+    EXPECT_TRUE(editor->isMarkMode());
+    EXPECT_TRUE(manager().isStoreMarkedOnly());
+    EXPECT_EQ(editor->getWidth(), width + GPreferenceEditor::kMarkColumnWidth);
+    EXPECT_EQ(editor->getTreeView()->getWidth(), treeWidth + GPreferenceEditor::kMarkColumnWidth);
+    ASSERT_NE(editor->getTreeViewer()->getColumnList(), nullptr);
+
+    // A click on the "General" row's "Store" cell marks it.
+    GTreeViewer* viewer = editor->getTreeViewer();
+    TreeRowRef row;
+    row.index = 0;
+    ASSERT_TRUE(viewer->findRow(row));
+    URect rect;
+    ASSERT_TRUE(viewer->getRowRect(row, rect));
+    clickAt(viewer, UPoint(treeWidth + GPreferenceEditor::kMarkColumnWidth / 2, (rect.top + rect.bottom) / 2));
+    pump();
+    IPtr<FAttributes> stored = IPtr<FAttributes>::adopt(new FAttributes);
+    ASSERT_TRUE(manager().store(*stored));
+    EXPECT_EQ(stored->countAttributes(), 1) << "only the marked page";
+
+    markedOnly->setInt(0, true);
+    EXPECT_FALSE(editor->isMarkMode());
+    EXPECT_FALSE(manager().isStoreMarkedOnly());
+    EXPECT_EQ(editor->getWidth(), width);
+    markedOnly->setInt(1, true);
+    finish(editor);
+    EXPECT_FALSE(manager().isStoreMarkedOnly()) << "closing clears the flag";
 }
 
 } // namespace

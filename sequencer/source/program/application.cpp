@@ -1,5 +1,5 @@
 // The application start. The application object is not built yet: the run stands in for it by
-// making the studio, running the start-up stages with the component scan between the first two,
+// making the preference manager and the studio, running the start-up stages with the component scan between the first two,
 // making the GUI controller, activating the devices (the audio engine among them), opening the
 // start window, then deactivating and releasing the devices before the controller goes, whose
 // end runs the shut-down procedures.
@@ -14,6 +14,7 @@
 
 #include "base/onetimeprocedure.h"
 #include "gui/app/ucontroller.h"
+#include "gui/preferences/gpreferencemanager.h"
 #include "storage/applicationfolders.h"
 #include "storage/fcomponentmodule.h"
 #include "storage/fcomponentregistry.h"
@@ -77,6 +78,11 @@ int runApplication()
     std::printf("%s - a digital audio workstation.\n", kProductTitle);
     // The user defaults: the devices read their settings (the stored audio driver among them)
     // when they are activated and store them at quit.
+    // The one preference manager: the subsystems register their settings with it at start-up,
+    // its configurations are presets and its check boxes and option menus are commands.
+    IPtr<GPreferenceManager> preferences = IPtr<GPreferenceManager>::adopt(new GPreferenceManager());
+    preferences->setPresetsEnabled(true);
+    preferences->setCommandsEnabled(true);
     FDefaultPool& defaults = FDefaultPool::instance();
     defaults.load();
     defaults.applyLoaded();

@@ -8,6 +8,7 @@
 #include "fftspec.h"
 #include "signalmemory.h"
 #include "sigstatus.h"
+#include "smallfft.h"
 
 #include <cmath>
 #include <cstddef>
@@ -578,6 +579,15 @@ template <class V>
     storeInterleaved(dst + 2 * mirror, reverseLanes(er - tr), reverseLanes(ti - ei));
 }
 
+// The orders up to which the straight-line real kinds run the whole transform; the complex kinds
+// take the half-length transform up to order 6.
+#if VORN_SIG_VECTOR
+constexpr int32_t kSmallRealOrder = 4;
+#else
+constexpr int32_t kSmallRealOrder = 5;
+#endif
+constexpr int32_t kSmallComplexOrder = 6;
+
 SignalStatus unitFftForwardReal(const float* src, float* dst, FftSpec* spec, void* work)
 {
     if (!spec)
@@ -586,21 +596,14 @@ SignalStatus unitFftForwardReal(const float* src, float* dst, FftSpec* spec, voi
         return statusWrongKind;
     if (!src || !dst)
         return statusNullPointer;
+    // Only forward scaling leaves a factor other than 1.
     const float scale = spec->forwardScale;
-    if (spec->order < 3) {
-        float x[4] = {};
-        std::memcpy(x, src, sizeof(float) << spec->order);
-        if (spec->order == 0) {
-            dst[0] = x[0] * scale;
-        } else if (spec->order == 1) {
-            dst[0] = (x[0] + x[1]) * scale;
-            dst[1] = (x[0] - x[1]) * scale;
-        } else {
-            dst[0] = ((x[0] + x[2]) + (x[1] + x[3])) * scale;
-            dst[1] = ((x[0] + x[2]) - (x[1] + x[3])) * scale;
-            dst[2] = (x[0] - x[2]) * scale;
-            dst[3] = (x[3] - x[1]) * scale;
-        }
+    const bool scaled = scale != 1.0f;
+    if (spec->order <= kSmallRealOrder) {
+        if (scaled)
+            kSmallTransforms.realScaled[spec->order](src, dst, scale);
+        else
+            kSmallTransforms.real[spec->order](src, dst);
         return statusOk;
     }
     void* owned = nullptr;
@@ -613,8 +616,23 @@ SignalStatus unitFftForwardReal(const float* src, float* dst, FftSpec* spec, voi
     const int64_t count = int64_t(1) << (spec->order - 1);
     float* re = alignedWork(work);
     float* im = re + count;
-    // The source is read whole into the work buffer before dst is written, so src may be dst.
-    complexToSplit<false>(src, re, im, spec);
+    // The split scales what the complex transform left unscaled.
+    float splitScale = scale;
+    if (spec->order <= kSmallComplexOrder) {
+        // The complex kernel reads all of src before it writes dst.
+        if (scaled)
+            kSmallTransforms.complexScaled[spec->order - 1](src, dst, scale);
+        else
+            kSmallTransforms.complex[spec->order - 1](src, dst);
+        splitScale = 1.0f;
+        for (int64_t i = 0; i < count; ++i) {
+            re[i] = dst[2 * i];
+            im[i] = dst[2 * i + 1];
+        }
+    } else {
+        // The source is read whole into the work buffer before dst is written, so src may be dst.
+        complexToSplit<false>(src, re, im, spec);
+    }
     const float* cosines = spec->splitTwiddles;
     const float* sines = cosines + spec->splitCount;
     int64_t k = 1;
@@ -623,17 +641,17 @@ SignalStatus unitFftForwardReal(const float* src, float* dst, FftSpec* spec, voi
     if (count / 2 >= kLanes) {
         for (; k <= count / 2; k += kLanes) {
 #if defined(__AVX__)
-            splitBins<Vec8>(re, im, dst, count, k, cosines, sines, scale);
+            splitBins<Vec8>(re, im, dst, count, k, cosines, sines, splitScale);
 #else
-            splitBins<Vec4>(re, im, dst, count, k, cosines, sines, scale);
+            splitBins<Vec4>(re, im, dst, count, k, cosines, sines, splitScale);
 #endif
         }
     }
 #endif
     for (; k <= count / 2; ++k)
-        splitBins<float>(re, im, dst, count, k, cosines, sines, scale);
-    dst[0] = (re[0] + im[0]) * scale;
-    dst[1] = (re[0] - im[0]) * scale;
+        splitBins<float>(re, im, dst, count, k, cosines, sines, splitScale);
+    dst[0] = (re[0] + im[0]) * splitScale;
+    dst[1] = (re[0] - im[0]) * splitScale;
     signalFree(owned);
     return statusOk;
 }

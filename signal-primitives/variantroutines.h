@@ -97,6 +97,18 @@ struct TransformKernelTable
     void (*complexInverse)(const float* src, float* dst, const FftSpec* spec, void* work);
 };
 
+// The straight-line transforms of the lowest orders, which check nothing and accept any address,
+// src equal to dst included. Entry f of the real kinds turns 2^f reals (f = 0 ... 5) into their
+// packed spectrum; entry f - 1 of the complex kinds turns the 2^(f-1) interleaved complex values
+// of 2^f floats (f = 1 ... 6) into their forward transform. The scaled kinds multiply by scale.
+struct SmallTransformTable
+{
+    void (*real[6])(const float* src, float* dst);
+    void (*realScaled[6])(const float* src, float* dst, float scale);
+    void (*complex[6])(const float* src, float* dst);
+    void (*complexScaled[6])(const float* src, float* dst, float scale);
+};
+
 struct VariantRoutines
 {
     // Bytes of the state block of a filter of the order and kind.
@@ -118,6 +130,7 @@ struct VariantRoutines
     // Null for the scalar variant, which runs no kernels.
     const FilterKernelTable* kernels;
     const TransformKernelTable* transforms;
+    const SmallTransformTable* smallTransforms;
 };
 
 extern const VariantRoutines kGenericRoutines;

@@ -35,7 +35,7 @@ constexpr vorn::sig::VariantRoutines vectorRoutines()
 {
     return {unitIirStateSize,         unitIirStateSetUp,    unitIirFilter,       unitFftSpecSize,
             unitFftSpecSetUp,         unitFftForwardReal,   unitExpandPackedSpectrum, unitComplexMagnitude,
-            unitMultiplyInPlace,      &kKernels,            &kTransforms};
+            unitMultiplyInPlace,      &kKernels,            &kTransforms, &kSmallTransforms};
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // kernels check nothing (the entry points do).
 #pragma once
 
+#include "copykernels.h"
 #include "iirstate.h"
 #include "sigstatus.h"
 
@@ -721,7 +722,16 @@ SignalStatus copyFloats(const float* src, float* dst, int32_t count)
         return statusNullPointer;
     if (count < 1)
         return statusBadLength;
-    std::memmove(dst, src, size_t(count) * sizeof(float));
+    const size_t bytes = size_t(count) * sizeof(float);
+    // The copy kernel takes neither overlap nor a count of 2^31 bytes or more; a filter run in
+    // place ends here with src equal to dst.
+    if (src == dst)
+        return statusOk;
+    const uintptr_t from = reinterpret_cast<uintptr_t>(src), to = reinterpret_cast<uintptr_t>(dst);
+    if ((to < from + bytes && from < to + bytes) || bytes > size_t(INT32_MAX))
+        std::memmove(dst, src, bytes);
+    else
+        copyBytes(src, dst, int32_t(bytes));
     return statusOk;
 }
 

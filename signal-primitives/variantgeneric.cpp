@@ -16,7 +16,7 @@ const TransformKernelTable kTransforms = {unitComplexForward, unitComplexInverse
 const VariantRoutines kGenericRoutines = {
     unitIirStateSize,         unitIirStateSetUp,    unitIirFilter,       unitFftSpecSize,
     unitFftSpecSetUp,         unitFftForwardReal,   unitExpandPackedSpectrum, unitComplexMagnitude,
-    unitMultiplyInPlace,      nullptr,              &kTransforms,             &kSmallTransforms,
+    unitMultiplyInPlace,      nullptr,              &kTransforms,             &kSmallTransforms,        nullptr,
 };
 
 } // namespace vorn::sig

@@ -109,6 +109,30 @@ struct SmallTransformTable
     void (*complexScaled[6])(const float* src, float* dst, float scale);
 };
 
+// The processor identification as readCpuid answers it: eax, ebx, ecx, edx of a leaf.
+using CpuidReader = void (*)(uint32_t leaf, uint32_t subLeaf, uint32_t record[4]);
+
+// The paths of the vector variants' byte copy.
+enum CopyPath : int32_t
+{
+    copySmall = 0,
+    copyAligned = 1,
+    copyUnalignedSource = 2,
+    copyNonTemporal = 3,
+};
+
+// The byte copy of a vector variant, reached for tests; it checks nothing and takes no
+// overlapping arrays. The probed forms read the processor identification through reader.
+struct CopyKernelTable
+{
+    void* (*copyBytes)(const void* src, void* dst, int32_t bytes);
+    void* (*copyBytesProbed)(const void* src, void* dst, int32_t bytes, CpuidReader reader);
+    // The path a copy of these arguments takes.
+    CopyPath (*copyPath)(const void* src, const void* dst, int32_t bytes, CpuidReader reader);
+    // The bytes of the largest cache the identification lists (per core in the SSE3 form), or 0.
+    int64_t (*probeCacheSize)(CpuidReader reader);
+};
+
 struct VariantRoutines
 {
     // Bytes of the state block of a filter of the order and kind.
@@ -131,6 +155,8 @@ struct VariantRoutines
     const FilterKernelTable* kernels;
     const TransformKernelTable* transforms;
     const SmallTransformTable* smallTransforms;
+    // Null for the scalar variant.
+    const CopyKernelTable* copies;
 };
 
 extern const VariantRoutines kGenericRoutines;

@@ -3,6 +3,7 @@
 #pragma once
 
 #define VORN_SIG_VECTOR 1
+#include "copykernels.h"
 #include "filterunit.h"
 #include "realfft.h"
 #include "spectrumunit.h"
@@ -35,7 +36,7 @@ constexpr vorn::sig::VariantRoutines vectorRoutines()
 {
     return {unitIirStateSize,         unitIirStateSetUp,    unitIirFilter,       unitFftSpecSize,
             unitFftSpecSetUp,         unitFftForwardReal,   unitExpandPackedSpectrum, unitComplexMagnitude,
-            unitMultiplyInPlace,      &kKernels,            &kTransforms, &kSmallTransforms};
+            unitMultiplyInPlace,      &kKernels,            &kTransforms, &kSmallTransforms, &kCopies};
 }
 
 } // namespace

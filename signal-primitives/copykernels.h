@@ -1,6 +1,6 @@
-// The byte copy of the vector variants: a small-block path, 16-byte paths chosen by the alignment
-// of the two pointers, and a cache-bypassing path for copies large against the processor's cache,
-// whose size it reads from the processor identification. The SSE3 unit builds the first form
+// The byte copy and byte clear of the vector variants. The copy has a small-block path, 16-byte
+// paths chosen by the alignment of the two pointers, and a cache-bypassing path for copies large
+// against the processor's cache, whose size it reads from the processor identification. The SSE3 unit builds the first form
 // (LDDQU loads, the cache shared by the package's cores); the SSSE3 unit and those above it the
 // second (PALIGNR for 4-byte aligned sources, page-offset copy direction). Internal to the unit
 // that includes it; only vector units include it.
@@ -43,9 +43,9 @@ constexpr uint8_t kCacheSizeTable[] = {
     0x11, 0x00, 0x00,
 };
 
-// The bytes of the largest listed cache the processor reports (the first form: per core of the
-// package), 0 for none. Asked anew at every large copy.
-int64_t probeCacheSize(CpuidReader reader)
+// The bytes of the largest listed cache the processor reports, per core of the package when
+// asked, 0 for none.
+int64_t listedCacheSize(CpuidReader reader, bool perCore)
 {
     uint32_t record[4] = {};
     reader(0, 0, record);
@@ -56,7 +56,7 @@ int64_t probeCacheSize(CpuidReader reader)
     if (std::memcmp(vendor, "GenuineIntel", 12) != 0)
         return 0;
     uint32_t cores = 1;
-    if (kCopyFormA && record[0] >= 4) {
+    if (perCore && record[0] >= 4) {
         uint32_t leaf4[4] = {};
         reader(4, 0, leaf4);
         cores = ((leaf4[0] >> 26) & 0x3F) + 1;
@@ -82,6 +82,13 @@ int64_t probeCacheSize(CpuidReader reader)
                 return size / cores;
             }
     return 0;
+}
+
+// The cache the copy measures itself against (the first form: per core of the package). Asked
+// anew at every large copy.
+int64_t probeCacheSize(CpuidReader reader)
+{
+    return listedCacheSize(reader, kCopyFormA);
 }
 
 // The path the copy takes after its head, and the head's length (0 when dst was aligned).
@@ -409,6 +416,46 @@ CopyPath copyPathOf(const void* source, const void* destination, int32_t count, 
         .path;
 }
 
-const CopyKernelTable kCopies = {copyBytes, copyBytesProbed, copyPathOf, probeCacheSize};
+// Whether a clear of count bytes streams past the caches: above 512 KiB on a processor whose
+// largest listed cache is no larger than the clear.
+bool zeroBypassesCache(int32_t count, CpuidReader reader)
+{
+    if (count <= 0x80000)
+        return false;
+    const int64_t cache = listedCacheSize(reader, false);
+    return cache != 0 && cache <= count;
+}
+
+// Clears count bytes at destination and answers it; checks nothing.
+void* zeroBytesProbed(void* destination, int32_t count, CpuidReader reader)
+{
+    uint8_t* d = static_cast<uint8_t*>(destination);
+    int64_t n = count;
+    for (; n > 0 && !isAligned16(d); --n)
+        *d++ = 0;
+    const __m128i zero = _mm_setzero_si128();
+    if (zeroBypassesCache(count, reader)) {
+        for (; n >= 16; n -= 16, d += 16)
+            _mm_stream_si128(reinterpret_cast<__m128i*>(d), zero);
+        _mm_sfence();
+    } else {
+        for (; n >= 64; n -= 64, d += 64)
+            for (int32_t i = 0; i < 64; i += 16)
+                _mm_store_si128(reinterpret_cast<__m128i*>(d + i), zero);
+        for (; n >= 16; n -= 16, d += 16)
+            _mm_store_si128(reinterpret_cast<__m128i*>(d), zero);
+    }
+    for (; n > 0; --n)
+        *d++ = 0;
+    return destination;
+}
+
+void* zeroBytes(void* destination, int32_t count)
+{
+    return zeroBytesProbed(destination, count, readCpuid);
+}
+
+const CopyKernelTable kCopies = {copyBytes,  copyBytesProbed, copyPathOf,       probeCacheSize,
+                                 zeroBytes, zeroBytesProbed, zeroBypassesCache};
 
 } // namespace

@@ -121,8 +121,8 @@ enum CopyPath : int32_t
     copyNonTemporal = 3,
 };
 
-// The byte copy of a vector variant, reached for tests; it checks nothing and takes no
-// overlapping arrays. The probed forms read the processor identification through reader.
+// The byte copy and clear of a vector variant, reached for tests; they check nothing, and the
+// copy takes no overlapping arrays. The probed forms read the processor identification through reader.
 struct CopyKernelTable
 {
     void* (*copyBytes)(const void* src, void* dst, int32_t bytes);
@@ -131,6 +131,10 @@ struct CopyKernelTable
     CopyPath (*copyPath)(const void* src, const void* dst, int32_t bytes, CpuidReader reader);
     // The bytes of the largest cache the identification lists (per core in the SSE3 form), or 0.
     int64_t (*probeCacheSize)(CpuidReader reader);
+    // Clears the bytes; large clears stream past the caches where zeroBypassesCache says so.
+    void* (*zeroBytes)(void* dst, int32_t bytes);
+    void* (*zeroBytesProbed)(void* dst, int32_t bytes, CpuidReader reader);
+    bool (*zeroBypassesCache)(int32_t bytes, CpuidReader reader);
 };
 
 struct VariantRoutines

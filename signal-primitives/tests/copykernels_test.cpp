@@ -197,5 +197,48 @@ TEST(CopyKernels, LargeCopiesWriteExactlyTheirBytes)
     });
 }
 
+TEST(ZeroKernels, ClearExactlyTheirBytesAtEveryOffset)
+{
+    forEachCopyUnit([](const CopyKernelTable& copies, bool) {
+        // A 512 KiB cache: clears above 512 KiB stream past it.
+        gProcessor = {"GenuineIntel", 11, 1, {0x00008001, 0, 0, 0}};
+        std::vector<size_t> counts;
+        for (size_t n = 0; n <= 150; ++n)
+            counts.push_back(n);
+        for (size_t n : {0x80000 + 1, 0x80000 + 0x4D})
+            counts.push_back(n);
+        for (size_t count : counts)
+            for (size_t d : {0, 1, 7, 8, 15}) {
+                std::vector<uint8_t> target(count + 48, 0xEE);
+                uint8_t* to = target.data() + ((16 - reinterpret_cast<uintptr_t>(target.data()) % 16) % 16) + d;
+                EXPECT_EQ(copies.zeroBytesProbed(to, int32_t(count), madeUpCpuid), to);
+                for (uint8_t* p = target.data(); p < target.data() + target.size(); ++p) {
+                    const bool inside = p >= to && p < to + count;
+                    if (*p != (inside ? 0 : 0xEE)) {
+                        ADD_FAILURE() << "byte " << (p - to) << " of " << count << " offset " << d;
+                        break;
+                    }
+                }
+            }
+    });
+}
+
+TEST(ZeroKernels, LargeClearsStreamOnlyPastTheListedCache)
+{
+    forEachCopyUnit([](const CopyKernelTable& copies, bool) {
+        gProcessor = {"GenuineIntel", 11, 8, {0x00008001, 0, 0, 0}};
+        EXPECT_FALSE(copies.zeroBypassesCache(0x80000, madeUpCpuid));
+        EXPECT_TRUE(copies.zeroBypassesCache(0x80001, madeUpCpuid));
+        // The whole cache, not a core's share, is compared.
+        gProcessor.leaf2[0] = 0x00004B01;
+        EXPECT_FALSE(copies.zeroBypassesCache((8 << 20) - 1, madeUpCpuid));
+        EXPECT_TRUE(copies.zeroBypassesCache(8 << 20, madeUpCpuid));
+        gProcessor.vendor = "AuthenticAMD";
+        EXPECT_FALSE(copies.zeroBypassesCache(64 << 20, madeUpCpuid));
+        gProcessor = {"GenuineIntel", 11, 1, {0x0000FF01, 0, 0, 0}};
+        EXPECT_FALSE(copies.zeroBypassesCache(64 << 20, madeUpCpuid));
+    });
+}
+
 } // namespace
 } // namespace vorn::sig

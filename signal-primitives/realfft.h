@@ -601,9 +601,9 @@ SignalStatus unitFftForwardReal(const float* src, float* dst, FftSpec* spec, voi
     const bool scaled = scale != 1.0f;
     if (spec->order <= kSmallRealOrder) {
         if (scaled)
-            kSmallTransforms.realScaled[spec->order](src, dst, scale);
+            kSmallOrderKernels.realScaled[spec->order](src, dst, scale);
         else
-            kSmallTransforms.real[spec->order](src, dst);
+            kSmallOrderKernels.real[spec->order](src, dst);
         return statusOk;
     }
     void* owned = nullptr;
@@ -621,9 +621,9 @@ SignalStatus unitFftForwardReal(const float* src, float* dst, FftSpec* spec, voi
     if (spec->order <= kSmallComplexOrder) {
         // The complex kernel reads all of src before it writes dst.
         if (scaled)
-            kSmallTransforms.complexScaled[spec->order - 1](src, dst, scale);
+            kSmallOrderKernels.complexScaled[spec->order - 1](src, dst, scale);
         else
-            kSmallTransforms.complex[spec->order - 1](src, dst);
+            kSmallOrderKernels.complex[spec->order - 1](src, dst);
         splitScale = 1.0f;
         for (int64_t i = 0; i < count; ++i) {
             re[i] = dst[2 * i];

@@ -323,7 +323,7 @@ void smallComplexScaled(const float* src, float* dst, float scale)
     smallComplexDirect<M, true>(src, dst, scale);
 }
 
-const vorn::sig::SmallTransformTable kSmallTransforms = {
+const vorn::sig::SmallOrderKernelTable kSmallOrderKernels = {
     {smallRealUnscaled<1>, smallRealUnscaled<2>, smallRealUnscaled<4>, smallRealUnscaled<8>, smallRealUnscaled<16>,
      smallRealUnscaled<32>},
     {smallRealScaled<1>, smallRealScaled<2>, smallRealScaled<4>, smallRealScaled<8>, smallRealScaled<16>,

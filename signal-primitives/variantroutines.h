@@ -87,6 +87,18 @@ struct FilterKernelTable
     void (*stepBiquadSingleComplexInt16)(const int16_t* in, int16_t* out, IirState* state, int32_t s);
 };
 
+// The straight-line transforms of the lowest orders, which check nothing and accept any address,
+// src equal to dst included. Entry f of the real kinds turns 2^f reals (f = 0 ... 5) into their
+// packed spectrum; entry c of the complex kinds turns 2^c interleaved complex values (c = 0 ...
+// 5) into their forward transform. The scaled kinds multiply by factor.
+struct SmallOrderKernelTable
+{
+    void (*real[6])(const float* src, float* dst);
+    void (*realScaled[6])(const float* src, float* dst, float factor);
+    void (*complex[6])(const float* src, float* dst);
+    void (*complexScaled[6])(const float* src, float* dst, float factor);
+};
+
 // The complex transforms of a variant, reached for tests and benchmarks; they check nothing.
 // Each turns the M = N / 2 interleaved complex values of the set-up's half length from src into
 // dst (which may be src), unscaled, forward (exp(-2 pi i jk / M)) or inverse (exp(+...)). The
@@ -95,18 +107,7 @@ struct TransformKernelTable
 {
     void (*complexForward)(const float* src, float* dst, const FftSpec* spec, void* work);
     void (*complexInverse)(const float* src, float* dst, const FftSpec* spec, void* work);
-};
-
-// The straight-line transforms of the lowest orders, which check nothing and accept any address,
-// src equal to dst included. Entry f of the real kinds turns 2^f reals (f = 0 ... 5) into their
-// packed spectrum; entry f - 1 of the complex kinds turns the 2^(f-1) interleaved complex values
-// of 2^f floats (f = 1 ... 6) into their forward transform. The scaled kinds multiply by scale.
-struct SmallTransformTable
-{
-    void (*real[6])(const float* src, float* dst);
-    void (*realScaled[6])(const float* src, float* dst, float scale);
-    void (*complex[6])(const float* src, float* dst);
-    void (*complexScaled[6])(const float* src, float* dst, float scale);
+    const SmallOrderKernelTable* smallOrder;
 };
 
 // The processor identification as readCpuid answers it: eax, ebx, ecx, edx of a leaf.
@@ -158,7 +159,6 @@ struct VariantRoutines
     // Null for the scalar variant, which runs no kernels.
     const FilterKernelTable* kernels;
     const TransformKernelTable* transforms;
-    const SmallTransformTable* smallTransforms;
     // Null for the scalar variant.
     const CopyKernelTable* copies;
 };

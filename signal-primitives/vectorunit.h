@@ -30,13 +30,13 @@ const vorn::sig::FilterKernelTable kKernels = {
     iirStepBiquadSingleInt16, iirStepBiquadSingleComplexFloat, iirStepBiquadSingleComplexInt16,
 };
 
-const vorn::sig::TransformKernelTable kTransforms = {unitComplexForward, unitComplexInverse};
+const vorn::sig::TransformKernelTable kTransforms = {unitComplexForward, unitComplexInverse, &kSmallOrderKernels};
 
 constexpr vorn::sig::VariantRoutines vectorRoutines()
 {
     return {unitIirStateSize,         unitIirStateSetUp,    unitIirFilter,       unitFftSpecSize,
             unitFftSpecSetUp,         unitFftForwardReal,   unitExpandPackedSpectrum, unitComplexMagnitude,
-            unitMultiplyInPlace,      &kKernels,            &kTransforms, &kSmallTransforms, &kCopies};
+            unitMultiplyInPlace,      &kKernels,            &kTransforms, &kCopies};
 }
 
 } // namespace

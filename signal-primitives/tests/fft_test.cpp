@@ -455,7 +455,7 @@ TEST(FftSmallOrders, EveryKernelMatchesThePlainDftInPlaceAndMisaligned)
 {
     const float scale = 0.3f;
     forEachSupportedVariant([&](int32_t variant) {
-        const SmallTransformTable* table = routinesOf(variant).smallTransforms;
+        const SmallOrderKernelTable* table = routinesOf(variant).transforms->smallOrder;
         ASSERT_NE(table, nullptr);
         for (int32_t f = 0; f <= 6; ++f)
             for (bool real : {true, false}) {
@@ -493,9 +493,9 @@ TEST(FftSmallOrders, EveryKernelMatchesThePlainDftInPlaceAndMisaligned)
 // 4 points and within rounding above.
 TEST(FftSmallOrders, VariantsAgreeWithTheBaseline)
 {
-    const SmallTransformTable* base = routinesOf(0).smallTransforms;
+    const SmallOrderKernelTable* base = routinesOf(0).transforms->smallOrder;
     forEachSupportedVariant([&](int32_t variant) {
-        const SmallTransformTable* table = routinesOf(variant).smallTransforms;
+        const SmallOrderKernelTable* table = routinesOf(variant).transforms->smallOrder;
         for (int32_t f = 0; f <= 6; ++f) {
             SCOPED_TRACE(f);
             const size_t n = size_t(1) << f;
@@ -525,7 +525,7 @@ TEST(FftSmallOrders, VariantsAgreeWithTheBaseline)
 TEST(FftSmallOrders, LowestOrdersImpulseAndConstant)
 {
     forEachSupportedVariant([](int32_t variant) {
-        const SmallTransformTable* table = routinesOf(variant).smallTransforms;
+        const SmallOrderKernelTable* table = routinesOf(variant).transforms->smallOrder;
         float out[4] = {};
         const float one[1] = {2.5f};
         table->real[0](one, out);
@@ -564,7 +564,7 @@ TEST(FftSmallOrders, LowestOrdersImpulseAndConstant)
 TEST(FftSmallOrders, DriverRunsTheRealKernelsAndLeavesTheWorkAlone)
 {
     forEachSupportedVariant([](int32_t variant) {
-        const SmallTransformTable* table = routinesOf(variant).smallTransforms;
+        const SmallOrderKernelTable* table = routinesOf(variant).transforms->smallOrder;
         const int32_t limit = variant == 0 ? 5 : 4;
         for (int32_t order = 0; order <= 6; ++order)
             for (int32_t flag : {1, 8}) {

@@ -4,6 +4,7 @@
 // defines VORN_SIG_VECTOR first (0: scalar complex kernels, 1: two complex values per vector).
 #pragma once
 
+#include "fftbutterflies.h"
 #include "variantroutines.h"
 
 #include <bit>
@@ -226,7 +227,7 @@ using SmallPair = float __attribute__((vector_size(16)));
     return v * c + __builtin_shufflevector(v, v, 1, 0, 3, 2) * s;
 }
 
-// The M-point transform (M = 4 ... 32) two values per vector: a radix-4 first stage in
+// The M-point transform (M = 4 or 8) two values per vector: a radix-4 first stage in
 // frequency over z_n, z_(n + M/4), z_(n + M/2), z_(n + 3M/4) whose output q is turned by
 // w^(nq); the M/4-point transforms of each q finish it. The scaled kind scales the outputs.
 template <int M, bool Scaled>
@@ -284,14 +285,71 @@ void smallComplexPacked(const float* src, float* dst, float scale)
     }
     std::memcpy(dst, out, sizeof(out));
 }
+
+// The M-point transform (M = 16 or 32, P = M / 4) four values per vector: the radix-4 first stage
+// in frequency over z_n, z_(n + P), z_(n + 2P), z_(n + 3P) for four neighbouring n at once, its
+// output q turned by w^(nq); a transpose puts the four q side by side, so that one P-point
+// transform across the vectors finishes all four and leaves Z_(4k + q) in lane q of vector k.
+template <int M, bool Scaled>
+void smallComplexFourStep(const float* src, float* dst, float scale)
+{
+    constexpr int P = M / 4, J = P / 4, step = 32 / M;
+    Cx<Vec4> in[4][J];
+#pragma GCC unroll 4
+    for (int r = 0; r < 4; ++r)
+#pragma GCC unroll 2
+        for (int j = 0; j < J; ++j) {
+            const float* from = src + 2 * (r * P + 4 * j);
+            const Vec4 low = loadV<Vec4>(from), high = loadV<Vec4>(from + 4);
+            in[r][j] = {__builtin_shufflevector(low, high, 0, 2, 4, 6), __builtin_shufflevector(low, high, 1, 3, 5, 7)};
+        }
+    Cx<Vec4> columns[P];
+#pragma GCC unroll 2
+    for (int j = 0; j < J; ++j) {
+        const Cx<Vec4> u[4] = {in[0][j], in[1][j], in[2][j], in[3][j]};
+        Cx<Vec4> y[4];
+        dft4<false>(u, y);
+#pragma GCC unroll 3
+        for (int q = 1; q < 4; ++q) {
+            const int n = 4 * j;
+            const Vec4 wr = {cos32(n * q * step), cos32((n + 1) * q * step), cos32((n + 2) * q * step),
+                             cos32((n + 3) * q * step)};
+            const Vec4 wi = {-sin32(n * q * step), -sin32((n + 1) * q * step), -sin32((n + 2) * q * step),
+                             -sin32((n + 3) * q * step)};
+            y[q] = times(y[q], wr, wi);
+        }
+        transpose4(y[0].re, y[1].re, y[2].re, y[3].re);
+        transpose4(y[0].im, y[1].im, y[2].im, y[3].im);
+#pragma GCC unroll 4
+        for (int l = 0; l < 4; ++l)
+            columns[4 * j + l] = y[l];
+    }
+    Cx<Vec4> out[P];
+    if constexpr (P == 4)
+        dft4<false>(columns, out);
+    else
+        dft8<false>(columns, out);
+    const Vec4 factor = Vec4{} + scale;
+#pragma GCC unroll 8
+    for (int k = 0; k < P; ++k) {
+        if constexpr (Scaled)
+            storeInterleaved(dst + 8 * k, out[k].re * factor, out[k].im * factor);
+        else
+            storeInterleaved(dst + 8 * k, out[k].re, out[k].im);
+    }
+}
 #endif
 
-// Sizes 1 and 2 are scalar in every variant; from 4 points the vector variants pair the values.
+// Sizes 1 and 2 are scalar in every variant; the vector variants pair the values of 4 and 8
+// points and run 16 and 32 points four values per vector.
 template <int M, bool Scaled>
 void smallComplexDirect(const float* src, float* dst, float scale)
 {
 #if VORN_SIG_VECTOR
-    if constexpr (M >= 4) {
+    if constexpr (M >= 16) {
+        smallComplexFourStep<M, Scaled>(src, dst, scale);
+        return;
+    } else if constexpr (M >= 4) {
         smallComplexPacked<M, Scaled>(src, dst, scale);
         return;
     }

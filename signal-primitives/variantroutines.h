@@ -138,6 +138,17 @@ struct CopyKernelTable
     bool (*zeroBypassesCache)(int32_t bytes, CpuidReader reader);
 };
 
+// The scaled integer magnitudes of a vector variant, which the library offers through no entry
+// of its own; they check nothing. Each result is |z| 2^-exponent rounded to the nearest integer
+// (halves to even) and limited to 32767 or to 2^31 - 1. The 32-bit kernel rounds to nearest
+// whatever the caller's rounding mode, and leaves that mode as it found it.
+struct IntegerMagnitudeTable
+{
+    void (*s16)(const int16_t* src, int16_t* dst, int32_t count, int32_t exponent);
+    void (*splitS16)(const int16_t* re, const int16_t* im, int16_t* dst, int32_t count, int32_t exponent);
+    void (*s32)(const int32_t* src, int32_t* dst, int32_t count, int32_t exponent);
+};
+
 struct VariantRoutines
 {
     // Bytes of the state block of a filter of the order and kind.
@@ -161,6 +172,7 @@ struct VariantRoutines
     const TransformKernelTable* transforms;
     // Null for the scalar variant.
     const CopyKernelTable* copies;
+    const IntegerMagnitudeTable* integerMagnitudes;
 };
 
 extern const VariantRoutines kGenericRoutines;

@@ -5,6 +5,7 @@
 #define VORN_SIG_VECTOR 1
 #include "copykernels.h"
 #include "filterunit.h"
+#include "intmagnitude.h"
 #include "realfft.h"
 #include "spectrumunit.h"
 #include "variantroutines.h"
@@ -36,7 +37,7 @@ constexpr vorn::sig::VariantRoutines vectorRoutines()
 {
     return {unitIirStateSize,         unitIirStateSetUp,    unitIirFilter,       unitFftSpecSize,
             unitFftSpecSetUp,         unitFftForwardReal,   unitExpandPackedSpectrum, unitComplexMagnitude,
-            unitMultiplyInPlace,      &kKernels,            &kTransforms, &kCopies};
+            unitMultiplyInPlace,      &kKernels,            &kTransforms, &kCopies, &kIntegerMagnitudes};
 }
 
 } // namespace

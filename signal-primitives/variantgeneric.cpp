@@ -16,7 +16,7 @@ const TransformKernelTable kTransforms = {unitComplexForward, unitComplexInverse
 const VariantRoutines kGenericRoutines = {
     unitIirStateSize,         unitIirStateSetUp,    unitIirFilter,       unitFftSpecSize,
     unitFftSpecSetUp,         unitFftForwardReal,   unitExpandPackedSpectrum, unitComplexMagnitude,
-    unitMultiplyInPlace,      nullptr,              &kTransforms,             nullptr, nullptr,
+    unitMultiplyInPlace,      nullptr,              &kTransforms,             nullptr, nullptr, nullptr,
 };
 
 } // namespace vorn::sig

@@ -149,6 +149,29 @@ struct IntegerMagnitudeTable
     void (*s32)(const int32_t* src, int32_t* dst, int32_t count, int32_t exponent);
 };
 
+// The bit-reversal permutations of a vector variant: 2^f items of 4, 8 or 16 bytes, item i to
+// rev_f(i). The swap kernels read the swap table of order f; the block kernels read the
+// permutation table of 2^f points (entry j = 2 rev_(f-2)(j)) and need 2^f = 8 or 16 and more.
+// Copies take arrays that do not overlap. They check nothing.
+struct BitReversalTable
+{
+    void (*swapInPlace32)(void* data, int64_t n, const int32_t* table);
+    void (*swapInPlace64)(void* data, int64_t n, const int32_t* table);
+    void (*swapInPlace64Tiered)(void* data, int64_t n, const int32_t* table);
+    void (*swapInPlace64Packed)(void* data, int64_t n, const int32_t* table);
+    void (*swapInPlace128)(void* data, int64_t n, const int32_t* table);
+    void (*swapCopy32)(const void* src, void* dst, int64_t n, const int32_t* table);
+    void (*swapCopy64)(const void* src, void* dst, int64_t n, const int32_t* table);
+    void (*blockInPlace32)(void* data, int64_t n, const int32_t* perm);
+    void (*blockCopy32)(const void* src, void* dst, int64_t n, const int32_t* perm);
+    void (*blockInPlace64)(void* data, int64_t n, const int32_t* perm);
+    void (*blockCopy64)(const void* src, void* dst, int64_t n, const int32_t* perm);
+    void (*blockInPlaceF64)(void* data, int64_t n, const int32_t* perm);
+    void (*blockCopyF64)(const void* src, void* dst, int64_t n, const int32_t* perm);
+    void (*blockInPlace128)(void* data, int64_t n, const int32_t* perm);
+    void (*blockCopy128)(const void* src, void* dst, int64_t n, const int32_t* perm);
+};
+
 struct VariantRoutines
 {
     // Bytes of the state block of a filter of the order and kind.
@@ -173,6 +196,7 @@ struct VariantRoutines
     // Null for the scalar variant.
     const CopyKernelTable* copies;
     const IntegerMagnitudeTable* integerMagnitudes;
+    const BitReversalTable* bitReversals;
 };
 
 extern const VariantRoutines kGenericRoutines;

@@ -3,6 +3,7 @@
 #pragma once
 
 #define VORN_SIG_VECTOR 1
+#include "bitreversal.h"
 #include "copykernels.h"
 #include "filterunit.h"
 #include "intmagnitude.h"
@@ -37,7 +38,7 @@ constexpr vorn::sig::VariantRoutines vectorRoutines()
 {
     return {unitIirStateSize,         unitIirStateSetUp,    unitIirFilter,       unitFftSpecSize,
             unitFftSpecSetUp,         unitFftForwardReal,   unitExpandPackedSpectrum, unitComplexMagnitude,
-            unitMultiplyInPlace,      &kKernels,            &kTransforms, &kCopies, &kIntegerMagnitudes};
+            unitMultiplyInPlace,      &kKernels,            &kTransforms, &kCopies, &kIntegerMagnitudes, &kBitReversals};
 }
 
 } // namespace

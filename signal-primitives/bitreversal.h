@@ -195,67 +195,24 @@ void bitRevBlockCopy(const void* src, void* dst, int64_t n, const int32_t* perm)
     }
 }
 
-void bitRevSwapInPlace32(void* data, int64_t n, const int32_t* table)
-{
-    bitRevSwapInPlace<4>(data, n, table);
-}
-
-void bitRevSwapInPlace64(void* data, int64_t n, const int32_t* table)
-{
-    bitRevSwapInPlace<8>(data, n, table);
-}
-
-void bitRevSwapInPlace128(void* data, int64_t n, const int32_t* table)
-{
-    bitRevSwapInPlace<16>(data, n, table);
-}
-
-void bitRevSwapCopy32(const void* src, void* dst, int64_t n, const int32_t* table)
-{
-    bitRevSwapCopy<4>(src, dst, n, table);
-}
-
-void bitRevSwapCopy64(const void* src, void* dst, int64_t n, const int32_t* table)
-{
-    bitRevSwapCopy<8>(src, dst, n, table);
-}
-
-void bitRevBlockInPlace32(void* data, int64_t n, const int32_t* perm)
-{
-    bitRevBlockInPlace<4>(data, n, perm);
-}
-
-void bitRevBlockInPlace64(void* data, int64_t n, const int32_t* perm)
-{
-    bitRevBlockInPlace<8>(data, n, perm);
-}
-
-void bitRevBlockInPlace128(void* data, int64_t n, const int32_t* perm)
-{
-    bitRevBlockInPlace<16>(data, n, perm);
-}
-
-void bitRevBlockCopy32(const void* src, void* dst, int64_t n, const int32_t* perm)
-{
-    bitRevBlockCopy<4, 131072, false>(src, dst, n, perm);
-}
-
-void bitRevBlockCopy64(const void* src, void* dst, int64_t n, const int32_t* perm)
-{
-    bitRevBlockCopy<8, 65536, false>(src, dst, n, perm);
-}
-
-void bitRevBlockCopy128(const void* src, void* dst, int64_t n, const int32_t* perm)
-{
-    bitRevBlockCopy<16, 65536, true>(src, dst, n, perm);
-}
-
 // The 8-byte items move whole whatever they hold, so the tiered, packed and double-precision
 // members are the same permutations.
 const vorn::sig::BitReversalTable kBitReversals = {
-    bitRevSwapInPlace32,  bitRevSwapInPlace64,  bitRevSwapInPlace64,  bitRevSwapInPlace64, bitRevSwapInPlace128,
-    bitRevSwapCopy32,     bitRevSwapCopy64,     bitRevBlockInPlace32, bitRevBlockCopy32,   bitRevBlockInPlace64,
-    bitRevBlockCopy64,    bitRevBlockInPlace64, bitRevBlockCopy64,    bitRevBlockInPlace128, bitRevBlockCopy128,
+    bitRevSwapInPlace<4>,
+    bitRevSwapInPlace<8>,
+    bitRevSwapInPlace<8>,
+    bitRevSwapInPlace<8>,
+    bitRevSwapInPlace<16>,
+    bitRevSwapCopy<4>,
+    bitRevSwapCopy<8>,
+    bitRevBlockInPlace<4>,
+    bitRevBlockCopy<4, 131072, false>,
+    bitRevBlockInPlace<8>,
+    bitRevBlockCopy<8, 65536, false>,
+    bitRevBlockInPlace<8>,
+    bitRevBlockCopy<8, 65536, false>,
+    bitRevBlockInPlace<16>,
+    bitRevBlockCopy<16, 65536, true>,
 };
 
 } // namespace

@@ -151,6 +151,30 @@ CopyPlan planCopy(const uint8_t* s, const uint8_t* d, int64_t n, CpuidReader rea
     _mm_store_si128(reinterpret_cast<__m128i*>(d), _mm_load_si128(reinterpret_cast<const __m128i*>(s)));
 }
 
+// Fewer than 64 bytes forward by the bits of the count: 32, 16, 8 and 4 bytes (the 32 and 16 as
+// aligned 16-byte moves when both pointers are aligned, else as 8-byte moves), then the last
+// bytes singly from the last down.
+template <bool Aligned>
+[[gnu::always_inline]] inline void copyForwardByBits(const uint8_t* s, uint8_t* d, int64_t n)
+{
+    for (int64_t bytes = 32; bytes >= 4; bytes /= 2) {
+        if (!(n & bytes))
+            continue;
+        for (int64_t i = 0; i < bytes; i += bytes >= 16 && Aligned ? 16 : bytes >= 8 ? 8 : 4) {
+            if (bytes >= 16 && Aligned)
+                moveAligned16(s + i, d + i);
+            else if (bytes >= 8)
+                move8(s + i, d + i);
+            else
+                move4(s + i, d + i);
+        }
+        s += bytes;
+        d += bytes;
+    }
+    for (int64_t i = (n & 3) - 1; i >= 0; --i)
+        d[i] = s[i];
+}
+
 // Fewer than 64 bytes.
 void copySmallBlock(const uint8_t* s, uint8_t* d, int64_t n)
 {
@@ -172,30 +196,7 @@ void copySmallBlock(const uint8_t* s, uint8_t* d, int64_t n)
         if (last != 0)
             move8(s, d);
     } else {
-        if (n & 32) {
-            for (int32_t i = 0; i < 4; ++i)
-                move8(s + 8 * i, d + 8 * i);
-            s += 32;
-            d += 32;
-        }
-        if (n & 16) {
-            move8(s, d);
-            move8(s + 8, d + 8);
-            s += 16;
-            d += 16;
-        }
-        if (n & 8) {
-            move8(s, d);
-            s += 8;
-            d += 8;
-        }
-        if (n & 4) {
-            move4(s, d);
-            s += 4;
-            d += 4;
-        }
-        for (int64_t i = (n & 3) - 1; i >= 0; --i)
-            d[i] = s[i];
+        copyForwardByBits<false>(s, d, n);
     }
 }
 
@@ -225,20 +226,26 @@ void copyNonTemporalPath(const uint8_t* s, uint8_t* d, int64_t n)
     copySmallBlock(s, d, n);
 }
 
+// Steps of 64 bytes to an aligned destination: four loads, then four aligned stores; leaves the
+// pointers and the count at the remainder.
+template <bool AlignedSource>
+[[gnu::always_inline]] inline void copyBlocksOf64(const uint8_t*& s, uint8_t*& d, int64_t& n)
+{
+    for (; n >= 64; n -= 64, s += 64, d += 64) {
+        __m128i block[4];
+        for (int32_t i = 0; i < 4; ++i)
+            block[i] = AlignedSource ? _mm_load_si128(reinterpret_cast<const __m128i*>(s + 16 * i))
+                                     : loadUnaligned(s + 16 * i);
+        for (int32_t i = 0; i < 4; ++i)
+            _mm_store_si128(reinterpret_cast<__m128i*>(d + 16 * i), block[i]);
+    }
+}
+
 // Both pointers aligned.
 void copyAlignedPath(const uint8_t* s, uint8_t* d, int64_t n)
 {
     if constexpr (kCopyFormA) {
-        for (; n >= 64; n -= 64, s += 64, d += 64) {
-            const __m128i* from = reinterpret_cast<const __m128i*>(s);
-            const __m128i a = _mm_load_si128(from), b = _mm_load_si128(from + 1);
-            const __m128i c = _mm_load_si128(from + 2), e = _mm_load_si128(from + 3);
-            __m128i* to = reinterpret_cast<__m128i*>(d);
-            _mm_store_si128(to, a);
-            _mm_store_si128(to + 1, b);
-            _mm_store_si128(to + 2, c);
-            _mm_store_si128(to + 3, e);
-        }
+        copyBlocksOf64<true>(s, d, n);
         for (; n >= 16; n -= 16, s += 16, d += 16)
             moveAligned16(s, d);
         copySmallBlock(s, d, n);
@@ -250,34 +257,7 @@ void copyAlignedPath(const uint8_t* s, uint8_t* d, int64_t n)
         for (; n >= 64; n -= 64, s += 64, d += 64)
             for (int32_t i = 0; i < 64; i += 16)
                 moveAligned16(s + i, d + i);
-        if (n & 32) {
-            moveAligned16(s, d);
-            moveAligned16(s + 16, d + 16);
-            s += 32;
-            d += 32;
-        }
-        if (n & 16) {
-            moveAligned16(s, d);
-            s += 16;
-            d += 16;
-        }
-        if (n & 8) {
-            move8(s, d);
-            s += 8;
-            d += 8;
-        }
-        if (n & 4) {
-            move4(s, d);
-            s += 4;
-            d += 4;
-        }
-        if (n & 2) {
-            std::memcpy(d, s, 2);
-            s += 2;
-            d += 2;
-        }
-        if (n & 1)
-            d[0] = s[0];
+        copyForwardByBits<true>(s, d, n);
         return;
     }
     int64_t end = n;
@@ -313,15 +293,7 @@ void copyAlignedPath(const uint8_t* s, uint8_t* d, int64_t n)
 
 void copyUnalignedLoads(const uint8_t* s, uint8_t* d, int64_t n)
 {
-    for (; n >= 64; n -= 64, s += 64, d += 64) {
-        const __m128i a = loadUnaligned(s), b = loadUnaligned(s + 16);
-        const __m128i c = loadUnaligned(s + 32), e = loadUnaligned(s + 48);
-        __m128i* to = reinterpret_cast<__m128i*>(d);
-        _mm_store_si128(to, a);
-        _mm_store_si128(to + 1, b);
-        _mm_store_si128(to + 2, c);
-        _mm_store_si128(to + 3, e);
-    }
+    copyBlocksOf64<false>(s, d, n);
     copySmallBlock(s, d, n);
 }
 

@@ -80,59 +80,58 @@ void magnitudeLanes16(__m128i sums, const ScaledMagnitude16& k, int16_t out[4])
         out[lane] = roundedMagnitude16(uint32_t(sum[lane]), truncated[lane], k.exponent);
 }
 
-void storeMagnitudes16(int16_t* dst, const int16_t* values, int32_t count)
+// Eight values a step, the last step short: pairsAt(i, left, low, high) gives the sums' operands,
+// the interleaved (re, im) pairs of the up to eight values from i, four in each vector.
+template <class PairsAt>
+void magnitudeLoop16(int16_t* dst, int32_t count, int32_t exponent, PairsAt pairsAt)
 {
-    std::memcpy(dst, values, size_t(count) * sizeof(int16_t));
+    const ScaledMagnitude16 k = scaledMagnitude16(exponent);
+    for (int32_t i = 0; i < count; i += 8) {
+        const int32_t left = count - i < 8 ? count - i : 8;
+        __m128i low, high;
+        pairsAt(i, left, low, high);
+        int16_t out[8];
+        magnitudeLanes16(_mm_madd_epi16(low, low), k, out);
+        if (left > 4)
+            magnitudeLanes16(_mm_madd_epi16(high, high), k, out + 4);
+        std::memcpy(dst + i, out, size_t(left) * sizeof(int16_t));
+    }
 }
 
 // count interleaved (re, im) pairs of 16-bit integers to their scaled magnitudes.
 void magnitudeS16Scaled(const int16_t* src, int16_t* dst, int32_t count, int32_t exponent)
 {
-    const ScaledMagnitude16 k = scaledMagnitude16(exponent);
-    int16_t out[8];
-    int32_t i = 0;
-    for (; i + 8 <= count; i += 8) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 2 * i));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 2 * i + 8));
-        magnitudeLanes16(_mm_madd_epi16(a, a), k, out);
-        magnitudeLanes16(_mm_madd_epi16(b, b), k, out + 4);
-        storeMagnitudes16(dst + i, out, 8);
-    }
-    for (; i < count; i += 4) {
-        const int32_t left = count - i < 4 ? count - i : 4;
-        uint32_t pairs[4] = {};
+    magnitudeLoop16(dst, count, exponent, [src](int32_t i, int32_t left, __m128i& low, __m128i& high) {
+        if (left == 8) {
+            low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 2 * i));
+            high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 2 * i + 8));
+            return;
+        }
+        int16_t pairs[16] = {};
         std::memcpy(pairs, src + 2 * i, size_t(left) * 4);
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pairs));
-        magnitudeLanes16(_mm_madd_epi16(a, a), k, out);
-        storeMagnitudes16(dst + i, out, left);
-    }
+        low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pairs));
+        high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pairs + 8));
+    });
 }
 
 // The same from separate real-part and imaginary-part arrays.
 void magnitudeSplitS16Scaled(const int16_t* re, const int16_t* im, int16_t* dst, int32_t count, int32_t exponent)
 {
-    const ScaledMagnitude16 k = scaledMagnitude16(exponent);
-    int16_t out[8];
-    int32_t i = 0;
-    for (; i + 8 <= count; i += 8) {
-        const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(re + i));
-        const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(im + i));
-        const __m128i low = _mm_unpacklo_epi16(r, m), high = _mm_unpackhi_epi16(r, m);
-        magnitudeLanes16(_mm_madd_epi16(low, low), k, out);
-        magnitudeLanes16(_mm_madd_epi16(high, high), k, out + 4);
-        storeMagnitudes16(dst + i, out, 8);
-    }
-    for (; i < count; i += 4) {
-        const int32_t left = count - i < 4 ? count - i : 4;
-        int16_t pairs[8] = {};
-        for (int32_t j = 0; j < left; ++j) {
-            pairs[2 * j] = re[i + j];
-            pairs[2 * j + 1] = im[i + j];
+    magnitudeLoop16(dst, count, exponent, [re, im](int32_t i, int32_t left, __m128i& low, __m128i& high) {
+        __m128i r, m;
+        if (left == 8) {
+            r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(re + i));
+            m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(im + i));
+        } else {
+            int16_t realParts[8] = {}, imaginaryParts[8] = {};
+            std::memcpy(realParts, re + i, size_t(left) * sizeof(int16_t));
+            std::memcpy(imaginaryParts, im + i, size_t(left) * sizeof(int16_t));
+            r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(realParts));
+            m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(imaginaryParts));
         }
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pairs));
-        magnitudeLanes16(_mm_madd_epi16(a, a), k, out);
-        storeMagnitudes16(dst + i, out, left);
-    }
+        low = _mm_unpacklo_epi16(r, m);
+        high = _mm_unpackhi_epi16(r, m);
+    });
 }
 
 // count interleaved (re, im) pairs of 32-bit integers to |z| 2^-e in double precision, limited

@@ -61,18 +61,23 @@ constexpr float sin32(int32_t j)
 template <int M>
 [[gnu::always_inline]] inline void smallComplexFromStage(const SmallCx* sums, const SmallCx* diffs, SmallCx* out);
 
-// The M-point complex transform of z into out, split-radix decimation in frequency.
-template <int M>
-[[gnu::always_inline]] inline void smallComplexDft(const SmallCx* z, SmallCx* out)
+// The M-point complex transform of z into out, split-radix decimation in frequency; the scaled
+// form multiplies the first stage by the factor.
+template <int M, bool Scaled = false>
+[[gnu::always_inline]] inline void smallComplexDft(const SmallCx* z, SmallCx* out, float scale = 1.0f)
 {
     if constexpr (M == 1) {
-        out[0] = z[0];
+        out[0] = Scaled ? SmallCx{z[0].re * scale, z[0].im * scale} : z[0];
     } else {
         SmallCx sums[M / 2], diffs[M / 2];
 #pragma GCC unroll 16
         for (int n = 0; n < M / 2; ++n) {
             sums[n] = {z[n].re + z[n + M / 2].re, z[n].im + z[n + M / 2].im};
             diffs[n] = {z[n].re - z[n + M / 2].re, z[n].im - z[n + M / 2].im};
+            if constexpr (Scaled) {
+                sums[n] = {sums[n].re * scale, sums[n].im * scale};
+                diffs[n] = {diffs[n].re * scale, diffs[n].im * scale};
+            }
         }
         smallComplexFromStage<M>(sums, diffs, out);
     }
@@ -115,14 +120,19 @@ template <int M>
 template <int N>
 [[gnu::always_inline]] inline void smallRealFromStage(const float* sums, const float* diffs, SmallCx* bins);
 
-template <int N>
-[[gnu::always_inline]] inline void smallRealBins(const float* x, SmallCx* bins)
+// The scaled form multiplies the first stage by the factor.
+template <int N, bool Scaled = false>
+[[gnu::always_inline]] inline void smallRealBins(const float* x, SmallCx* bins, float scale = 1.0f)
 {
     float sums[N / 2], diffs[N / 2];
 #pragma GCC unroll 16
     for (int n = 0; n < N / 2; ++n) {
         sums[n] = x[n] + x[n + N / 2];
         diffs[n] = x[n] - x[n + N / 2];
+        if constexpr (Scaled) {
+            sums[n] *= scale;
+            diffs[n] *= scale;
+        }
     }
     smallRealFromStage<N>(sums, diffs, bins);
 }
@@ -163,18 +173,8 @@ void smallRealDirect(const float* src, float* dst, float scale)
     if constexpr (N == 1) {
         dst[0] = Scaled ? src[0] * scale : src[0];
     } else {
-        float sums[N / 2], diffs[N / 2];
-#pragma GCC unroll 16
-        for (int n = 0; n < N / 2; ++n) {
-            sums[n] = src[n] + src[n + N / 2];
-            diffs[n] = src[n] - src[n + N / 2];
-            if constexpr (Scaled) {
-                sums[n] *= scale;
-                diffs[n] *= scale;
-            }
-        }
         SmallCx bins[N / 2 + 1];
-        smallRealFromStage<N>(sums, diffs, bins);
+        smallRealBins<N, Scaled>(src, bins, scale);
         dst[0] = bins[0].re;
         dst[1] = bins[N / 2].re;
 #pragma GCC unroll 16
@@ -192,21 +192,7 @@ void smallComplexScalar(const float* src, float* dst, float scale)
 {
     SmallCx z[M], out[M];
     std::memcpy(z, src, sizeof(z));
-    if constexpr (M == 1) {
-        out[0] = Scaled ? SmallCx{z[0].re * scale, z[0].im * scale} : z[0];
-    } else {
-        SmallCx sums[M / 2], diffs[M / 2];
-#pragma GCC unroll 16
-        for (int n = 0; n < M / 2; ++n) {
-            sums[n] = {z[n].re + z[n + M / 2].re, z[n].im + z[n + M / 2].im};
-            diffs[n] = {z[n].re - z[n + M / 2].re, z[n].im - z[n + M / 2].im};
-            if constexpr (Scaled) {
-                sums[n] = {sums[n].re * scale, sums[n].im * scale};
-                diffs[n] = {diffs[n].re * scale, diffs[n].im * scale};
-            }
-        }
-        smallComplexFromStage<M>(sums, diffs, out);
-    }
+    smallComplexDft<M, Scaled>(z, out, scale);
     std::memcpy(dst, out, sizeof(out));
 }
 
@@ -357,39 +343,24 @@ void smallComplexDirect(const float* src, float* dst, float scale)
     smallComplexScalar<M, Scaled>(src, dst, scale);
 }
 
-template <int N>
-void smallRealUnscaled(const float* src, float* dst)
+// An unscaled kind in the two-argument form of the table.
+template <void (*Kernel)(const float*, float*, float)>
+void unscaledKind(const float* src, float* dst)
 {
-    smallRealDirect<N, false>(src, dst, 1.0f);
-}
-
-template <int N>
-void smallRealScaled(const float* src, float* dst, float scale)
-{
-    smallRealDirect<N, true>(src, dst, scale);
-}
-
-template <int M>
-void smallComplexUnscaled(const float* src, float* dst)
-{
-    smallComplexDirect<M, false>(src, dst, 1.0f);
-}
-
-template <int M>
-void smallComplexScaled(const float* src, float* dst, float scale)
-{
-    smallComplexDirect<M, true>(src, dst, scale);
+    Kernel(src, dst, 1.0f);
 }
 
 const vorn::sig::SmallOrderKernelTable kSmallOrderKernels = {
-    {smallRealUnscaled<1>, smallRealUnscaled<2>, smallRealUnscaled<4>, smallRealUnscaled<8>, smallRealUnscaled<16>,
-     smallRealUnscaled<32>},
-    {smallRealScaled<1>, smallRealScaled<2>, smallRealScaled<4>, smallRealScaled<8>, smallRealScaled<16>,
-     smallRealScaled<32>},
-    {smallComplexUnscaled<1>, smallComplexUnscaled<2>, smallComplexUnscaled<4>, smallComplexUnscaled<8>,
-     smallComplexUnscaled<16>, smallComplexUnscaled<32>},
-    {smallComplexScaled<1>, smallComplexScaled<2>, smallComplexScaled<4>, smallComplexScaled<8>,
-     smallComplexScaled<16>, smallComplexScaled<32>},
+    {unscaledKind<smallRealDirect<1, false>>, unscaledKind<smallRealDirect<2, false>>,
+     unscaledKind<smallRealDirect<4, false>>, unscaledKind<smallRealDirect<8, false>>,
+     unscaledKind<smallRealDirect<16, false>>, unscaledKind<smallRealDirect<32, false>>},
+    {smallRealDirect<1, true>, smallRealDirect<2, true>, smallRealDirect<4, true>, smallRealDirect<8, true>,
+     smallRealDirect<16, true>, smallRealDirect<32, true>},
+    {unscaledKind<smallComplexDirect<1, false>>, unscaledKind<smallComplexDirect<2, false>>,
+     unscaledKind<smallComplexDirect<4, false>>, unscaledKind<smallComplexDirect<8, false>>,
+     unscaledKind<smallComplexDirect<16, false>>, unscaledKind<smallComplexDirect<32, false>>},
+    {smallComplexDirect<1, true>, smallComplexDirect<2, true>, smallComplexDirect<4, true>,
+     smallComplexDirect<8, true>, smallComplexDirect<16, true>, smallComplexDirect<32, true>},
 };
 
 } // namespace

@@ -146,14 +146,8 @@ void expectReversed(const Kernel& kernel, int32_t f, size_t offset)
 
 TEST(BitReversal, EveryKernelAtEverySizeAndAlignment)
 {
-    forEachSupportedVariant([](int32_t variant) {
-        const BitReversalTable* table = routinesOf(variant).bitReversals;
-        if (variant == 0) {
-            EXPECT_EQ(table, nullptr);
-            return;
-        }
-        ASSERT_NE(table, nullptr);
-        for (const Kernel& kernel : kernelsOf(*table)) {
+    forEachVectorTable(&VariantRoutines::bitReversals, [](const BitReversalTable& table, int32_t) {
+        for (const Kernel& kernel : kernelsOf(table)) {
             const bool block = kernel.kind == Kind::blockInPlace || kernel.kind == Kind::blockCopy;
             for (int32_t f = block ? 3 : 0; f <= 12; ++f)
                 for (size_t offset : {0, 4, 8, 12}) {
@@ -168,11 +162,8 @@ TEST(BitReversal, EveryKernelAtEverySizeAndAlignment)
 // of 8 and 16 bytes.
 TEST(BitReversal, BlockCopiesOnBothSidesOfTheOrderSwitch)
 {
-    forEachSupportedVariant([](int32_t variant) {
-        const BitReversalTable* table = routinesOf(variant).bitReversals;
-        if (!table)
-            return;
-        for (const Kernel& kernel : kernelsOf(*table)) {
+    forEachVectorTable(&VariantRoutines::bitReversals, [](const BitReversalTable& table, int32_t) {
+        for (const Kernel& kernel : kernelsOf(table)) {
             if (kernel.kind != Kind::blockCopy)
                 continue;
             const int32_t last = kernel.itemBytes == 4 ? 17 : 16;
@@ -186,10 +177,8 @@ TEST(BitReversal, BlockCopiesOnBothSidesOfTheOrderSwitch)
 
 TEST(BitReversal, ListedSmallResults)
 {
-    forEachSupportedVariant([](int32_t variant) {
-        const BitReversalTable* table = routinesOf(variant).bitReversals;
-        if (!table)
-            return;
+    forEachVectorTable(&VariantRoutines::bitReversals, [](const BitReversalTable& t, int32_t) {
+        const BitReversalTable* table = &t;
         // Sixteen items: one block, its own partner.
         std::vector<uint64_t> items(16);
         for (size_t i = 0; i < items.size(); ++i)

@@ -45,15 +45,8 @@ void madeUpCpuid(uint32_t leaf, uint32_t, uint32_t record[4])
 template <class Check>
 void forEachCopyUnit(Check check)
 {
-    forEachSupportedVariant([&](int32_t variant) {
-        const CopyKernelTable* copies = routinesOf(variant).copies;
-        if (variant == 0) {
-            EXPECT_EQ(copies, nullptr);
-            return;
-        }
-        ASSERT_NE(copies, nullptr);
-        check(*copies, variant == variantSse3);
-    });
+    forEachVectorTable(&VariantRoutines::copies,
+                       [&](const CopyKernelTable& copies, int32_t variant) { check(copies, variant == variantSse3); });
 }
 
 uint8_t patternAt(size_t i)

@@ -18,15 +18,8 @@ namespace {
 template <class Check>
 void forEachMagnitudeUnit(Check check)
 {
-    forEachSupportedVariant([&](int32_t variant) {
-        const IntegerMagnitudeTable* table = routinesOf(variant).integerMagnitudes;
-        if (variant == 0) {
-            EXPECT_EQ(table, nullptr);
-            return;
-        }
-        ASSERT_NE(table, nullptr);
-        check(*table);
-    });
+    forEachVectorTable(&VariantRoutines::integerMagnitudes,
+                       [&](const IntegerMagnitudeTable& table, int32_t) { check(table); });
 }
 
 // |re + i im| 2^-e rounded to nearest, halves to even, limited to the largest value.

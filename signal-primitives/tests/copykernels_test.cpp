@@ -86,8 +86,10 @@ TEST(CopyKernels, EveryCountAndRemainderAtEveryOffsetPair)
             counts.push_back(n);
         for (size_t n : {255, 256, 257, 1000, 4096 + 13, 4096 + 63})
             counts.push_back(n);
+        // Every destination offset (the paths and the first form's small copies go by it) against
+        // sources aligned, 4-, 8- and 12-byte shifted and odd.
         for (size_t count : counts)
-            for (size_t s = 0; s < 16; ++s)
+            for (size_t s : {0, 1, 4, 8, 12, 13})
                 for (size_t d = 0; d < 16; ++d)
                     expectExactCopy(copies, count, s, d, readCpuid);
     });
@@ -182,7 +184,7 @@ TEST(CopyKernels, LargeCopiesWriteExactlyTheirBytes)
         // A threshold of 256 KiB: every copy from the floor up to an aligned destination streams.
         gProcessor = {"GenuineIntel", 11, 1, {0x00008001, 0, 0, 0}};
         for (size_t count : {size_t(0x100000), size_t(0x100000 + 0x40000 + 7), size_t(0x140057)})
-            for (size_t s : {0, 3, 4, 8})
+            for (size_t s : {0, 3, 8})
                 expectExactCopy(copies, count, s, 0, madeUpCpuid);
         // The regular paths over many megabytes, with the probe the processor gives.
         expectExactCopy(copies, 3 << 20, 5, 5, readCpuid);

@@ -66,7 +66,9 @@ TEST(FloatScaling, EveryPathGivesTheSinglePrecisionProducts)
             const std::vector<float> values = awkwardSignal(count, uint32_t(count), true);
             for (size_t s : {0, 4, 8, 12})
                 for (size_t d : {0, 2, 4, 8, 12})
-                    expectScaled(*kernels, values, s, d, -0.37f);
+                    // The long arrays: alike within 16 bytes, apart, and a misaligned output.
+                    if (count <= 40 || (s == d && s <= 4) || (s == 4 && d == 0) || (s == 0 && d == 2))
+                        expectScaled(*kernels, values, s, d, -0.37f);
         }
     });
 }

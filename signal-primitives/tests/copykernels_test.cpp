@@ -95,13 +95,16 @@ TEST(CopyKernels, EveryCountAndRemainderAtEveryOffsetPair)
     });
 }
 
-TEST(CopyKernels, ZeroCountLeavesTheDestinationAndAnswersIt)
+TEST(CopyKernels, ZeroOrNegativeCountLeavesTheDestinationAndAnswersIt)
 {
     forEachCopyUnit([](const CopyKernelTable& copies, bool) {
         const uint8_t source[4] = {1, 2, 3, 4};
         uint8_t target[4] = {9, 9, 9, 9};
         EXPECT_EQ(copies.copyBytes(source, target, 0), target);
-        EXPECT_EQ(target[0], 9);
+        EXPECT_EQ(copies.copyBytes(source, target, -5), target);
+        EXPECT_EQ(copies.zeroBytes(target, -5), target);
+        for (uint8_t v : target)
+            EXPECT_EQ(v, 9);
     });
 }
 

@@ -92,5 +92,25 @@ TEST(FloatScaling, OneCopiesTheBitsAndMinusZeroClearsToPlusZero)
     });
 }
 
+// The byte copy takes no overlap: a copy by the factor 1 between overlapping ranges still moves
+// the values as memmove would, and in place leaves them alone.
+TEST(FloatScaling, OverlappingCopyMovesTheValues)
+{
+    forEachKernelUnit([](const FilterKernelTable* kernels) {
+        for (int32_t shift : {-3, 3, 17}) {
+            std::vector<float> buffer(300), want(300);
+            for (size_t i = 0; i < buffer.size(); ++i)
+                buffer[i] = want[i] = float(i);
+            float* src = buffer.data() + 40;
+            std::memmove(want.data() + 40 + shift, want.data() + 40, 200 * sizeof(float));
+            ASSERT_EQ(kernels->gainBlock(src, 1.0f, src + shift, 200), statusOk);
+            EXPECT_EQ(buffer, want) << shift;
+        }
+        std::vector<float> same = {1.0f, 2.0f, 3.0f};
+        ASSERT_EQ(kernels->gainBlock(same.data(), 1.0f, same.data(), 3), statusOk);
+        EXPECT_EQ(same, (std::vector<float>{1.0f, 2.0f, 3.0f}));
+    });
+}
+
 } // namespace
 } // namespace vorn::sig

@@ -254,6 +254,13 @@ void BM_RealForwardAgainstFftw(benchmark::State& state)
 }
 BENCHMARK(BM_RealForwardAgainstFftw)->ArgsProduct({benchmark::CreateDenseRange(6, 16, 1), {0, 1, 2, 3, 4}});
 
+// The orders the straight-line kernels run whole (4 to 32 samples).
+void BM_SmallRealForwardAgainstFftw(benchmark::State& state)
+{
+    compareWithFftw(state, Values::real);
+}
+BENCHMARK(BM_SmallRealForwardAgainstFftw)->ArgsProduct({benchmark::CreateDenseRange(2, 5, 1), {0, 1, 2, 3, 4}});
+
 void BM_ComplexForwardAgainstFftw(benchmark::State& state)
 {
     compareWithFftw(state, Values::complex);

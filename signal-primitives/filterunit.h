@@ -76,10 +76,18 @@ SignalStatus unitIirStateSetUp(IirState** place, const double* taps, int32_t ord
     state->ownsMemory = 0;
     state->taps = reinterpret_cast<double*>(at + kStateRecordBytes);
     state->delayLine = state->taps + (2 * n + 2);
+#if VORN_SIG_VECTOR
+    // The state block's size keeps 8 n within 32 bits.
+    if (initialDelay)
+        copyBytes(initialDelay, state->delayLine, int32_t(n) * int32_t(sizeof(double)));
+    else
+        zeroBytes(state->delayLine, int32_t(n) * int32_t(sizeof(double)));
+#else
     if (initialDelay)
         std::memcpy(state->delayLine, initialDelay, size_t(n) * sizeof(double));
     else
         std::memset(state->delayLine, 0, size_t(n) * sizeof(double));
+#endif
     state->delayLine[n] = 0.0;
 #if VORN_SIG_VECTOR
     state->numeratorPairs = reinterpret_cast<double*>(alignUp(reinterpret_cast<uintptr_t>(state->delayLine + n + 1), 16));

@@ -9,6 +9,8 @@
 #include <cstring>
 
 #if VORN_SIG_VECTOR
+#include "copykernels.h"
+
 #include <pmmintrin.h>
 #endif
 
@@ -17,11 +19,6 @@ namespace {
 using namespace vorn::sig;
 
 #if VORN_SIG_VECTOR
-
-void copyBytes(const void* src, void* dst, int32_t bytes)
-{
-    std::memcpy(dst, src, size_t(bytes));
-}
 
 // The count complex values ending at src + count, last first, each conjugated.
 void mirrorConjugates(const float* src, float* dst, int32_t count)

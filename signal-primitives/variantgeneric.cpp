@@ -9,14 +9,14 @@ namespace vorn::sig {
 
 namespace {
 
-const TransformKernelTable kTransforms = {unitComplexForward, unitComplexInverse};
+const TransformKernelTable kTransforms = {unitComplexForward, unitComplexInverse, &kSmallOrderKernels};
 
 } // namespace
 
 const VariantRoutines kGenericRoutines = {
     unitIirStateSize,         unitIirStateSetUp,    unitIirFilter,       unitFftSpecSize,
     unitFftSpecSetUp,         unitFftForwardReal,   unitExpandPackedSpectrum, unitComplexMagnitude,
-    unitMultiplyInPlace,      nullptr,              &kTransforms,
+    unitMultiplyInPlace,      nullptr,              &kTransforms,             nullptr, nullptr, nullptr,
 };
 
 } // namespace vorn::sig

@@ -87,6 +87,18 @@ struct FilterKernelTable
     void (*stepBiquadSingleComplexInt16)(const int16_t* in, int16_t* out, IirState* state, int32_t s);
 };
 
+// The straight-line transforms of the lowest orders, which check nothing and accept any address,
+// src equal to dst included. Entry f of the real kinds turns 2^f reals (f = 0 ... 5) into their
+// packed spectrum; entry c of the complex kinds turns 2^c interleaved complex values (c = 0 ...
+// 5) into their forward transform. The scaled kinds multiply by factor.
+struct SmallOrderKernelTable
+{
+    void (*real[6])(const float* src, float* dst);
+    void (*realScaled[6])(const float* src, float* dst, float factor);
+    void (*complex[6])(const float* src, float* dst);
+    void (*complexScaled[6])(const float* src, float* dst, float factor);
+};
+
 // The complex transforms of a variant, reached for tests and benchmarks; they check nothing.
 // Each turns the M = N / 2 interleaved complex values of the set-up's half length from src into
 // dst (which may be src), unscaled, forward (exp(-2 pi i jk / M)) or inverse (exp(+...)). The
@@ -95,6 +107,69 @@ struct TransformKernelTable
 {
     void (*complexForward)(const float* src, float* dst, const FftSpec* spec, void* work);
     void (*complexInverse)(const float* src, float* dst, const FftSpec* spec, void* work);
+    const SmallOrderKernelTable* smallOrder;
+};
+
+// The processor identification as readCpuid answers it: eax, ebx, ecx, edx of a leaf.
+using CpuidReader = void (*)(uint32_t leaf, uint32_t subLeaf, uint32_t record[4]);
+
+// The paths of the vector variants' byte copy.
+enum CopyPath : int32_t
+{
+    copySmall = 0,
+    copyAligned = 1,
+    copyUnalignedSource = 2,
+    copyNonTemporal = 3,
+};
+
+// The byte copy and clear of a vector variant, reached for tests; they check nothing, and the
+// copy takes no overlapping arrays. The probed forms read the processor identification through reader.
+struct CopyKernelTable
+{
+    void* (*copyBytes)(const void* src, void* dst, int32_t bytes);
+    void* (*copyBytesProbed)(const void* src, void* dst, int32_t bytes, CpuidReader reader);
+    // The path a copy of these arguments takes.
+    CopyPath (*copyPath)(const void* src, const void* dst, int32_t bytes, CpuidReader reader);
+    // The bytes of the largest cache the identification lists (per core in the SSE3 form), or 0.
+    int64_t (*probeCacheSize)(CpuidReader reader);
+    // Clears the bytes; large clears stream past the caches where zeroBypassesCache says so.
+    void* (*zeroBytes)(void* dst, int32_t bytes);
+    void* (*zeroBytesProbed)(void* dst, int32_t bytes, CpuidReader reader);
+    bool (*zeroBypassesCache)(int32_t bytes, CpuidReader reader);
+};
+
+// The scaled integer magnitudes of a vector variant, which the library offers through no entry
+// of its own; they check nothing. Each result is |z| 2^-exponent rounded to the nearest integer
+// (halves to even) and limited to 32767 or to 2^31 - 1. The 32-bit kernel rounds to nearest
+// whatever the caller's rounding mode, and leaves that mode as it found it.
+struct IntegerMagnitudeTable
+{
+    void (*s16)(const int16_t* src, int16_t* dst, int32_t count, int32_t exponent);
+    void (*splitS16)(const int16_t* re, const int16_t* im, int16_t* dst, int32_t count, int32_t exponent);
+    void (*s32)(const int32_t* src, int32_t* dst, int32_t count, int32_t exponent);
+};
+
+// The bit-reversal permutations of a vector variant: 2^f items of 4, 8 or 16 bytes, item i to
+// rev_f(i). The swap kernels read the swap table of order f; the block kernels read the
+// permutation table of 2^f points (entry j = 2 rev_(f-2)(j)) and need 2^f = 8 or 16 and more.
+// Copies take arrays that do not overlap. They check nothing.
+struct BitReversalTable
+{
+    void (*swapInPlace32)(void* data, int64_t n, const int32_t* table);
+    void (*swapInPlace64)(void* data, int64_t n, const int32_t* table);
+    void (*swapInPlace64Tiered)(void* data, int64_t n, const int32_t* table);
+    void (*swapInPlace64Packed)(void* data, int64_t n, const int32_t* table);
+    void (*swapInPlace128)(void* data, int64_t n, const int32_t* table);
+    void (*swapCopy32)(const void* src, void* dst, int64_t n, const int32_t* table);
+    void (*swapCopy64)(const void* src, void* dst, int64_t n, const int32_t* table);
+    void (*blockInPlace32)(void* data, int64_t n, const int32_t* perm);
+    void (*blockCopy32)(const void* src, void* dst, int64_t n, const int32_t* perm);
+    void (*blockInPlace64)(void* data, int64_t n, const int32_t* perm);
+    void (*blockCopy64)(const void* src, void* dst, int64_t n, const int32_t* perm);
+    void (*blockInPlaceF64)(void* data, int64_t n, const int32_t* perm);
+    void (*blockCopyF64)(const void* src, void* dst, int64_t n, const int32_t* perm);
+    void (*blockInPlace128)(void* data, int64_t n, const int32_t* perm);
+    void (*blockCopy128)(const void* src, void* dst, int64_t n, const int32_t* perm);
 };
 
 struct VariantRoutines
@@ -118,6 +193,10 @@ struct VariantRoutines
     // Null for the scalar variant, which runs no kernels.
     const FilterKernelTable* kernels;
     const TransformKernelTable* transforms;
+    // Null for the scalar variant.
+    const CopyKernelTable* copies;
+    const IntegerMagnitudeTable* integerMagnitudes;
+    const BitReversalTable* bitReversals;
 };
 
 extern const VariantRoutines kGenericRoutines;

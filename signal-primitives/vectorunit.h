@@ -3,7 +3,10 @@
 #pragma once
 
 #define VORN_SIG_VECTOR 1
+#include "bitreversal.h"
+#include "copykernels.h"
 #include "filterunit.h"
+#include "intmagnitude.h"
 #include "realfft.h"
 #include "spectrumunit.h"
 #include "variantroutines.h"
@@ -29,13 +32,13 @@ const vorn::sig::FilterKernelTable kKernels = {
     iirStepBiquadSingleInt16, iirStepBiquadSingleComplexFloat, iirStepBiquadSingleComplexInt16,
 };
 
-const vorn::sig::TransformKernelTable kTransforms = {unitComplexForward, unitComplexInverse};
+const vorn::sig::TransformKernelTable kTransforms = {unitComplexForward, unitComplexInverse, &kSmallOrderKernels};
 
 constexpr vorn::sig::VariantRoutines vectorRoutines()
 {
     return {unitIirStateSize,         unitIirStateSetUp,    unitIirFilter,       unitFftSpecSize,
             unitFftSpecSetUp,         unitFftForwardReal,   unitExpandPackedSpectrum, unitComplexMagnitude,
-            unitMultiplyInPlace,      &kKernels,            &kTransforms};
+            unitMultiplyInPlace,      &kKernels,            &kTransforms, &kCopies, &kIntegerMagnitudes, &kBitReversals};
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstdlib>
@@ -437,6 +438,156 @@ TEST(FftSpec, LargeOrdersSetUpAndTransform)
     std::vector<float> data = x;
     ASSERT_EQ(fftForwardRealInPlace(data.data(), own.spec, own.work.data()), statusOk);
     EXPECT_LE(relativeRms(data.data(), reference), errorBound(top));
+}
+
+// The interleaved floats of the plain DFT of the complex view of raw.
+std::vector<double> complexViewDft(const std::vector<float>& raw)
+{
+    std::vector<Complex> z(raw.size() / 2);
+    for (size_t i = 0; i < z.size(); ++i)
+        z[i] = Complex(raw[2 * i], raw[2 * i + 1]);
+    return widened(plainDft(z, -1));
+}
+
+// Every entry of a small-order table, unscaled and scaled, in place and between misaligned arrays:
+// the real kinds of 2^f reals and the complex kinds of 2^(f-1) complex values.
+TEST(FftSmallOrders, EveryKernelMatchesThePlainDftInPlaceAndMisaligned)
+{
+    const float scale = 0.3f;
+    forEachSupportedVariant([&](int32_t variant) {
+        const SmallOrderKernelTable* table = routinesOf(variant).transforms->smallOrder;
+        ASSERT_NE(table, nullptr);
+        for (int32_t f = 0; f <= 6; ++f)
+            for (bool real : {true, false}) {
+                if ((real && f > 5) || (!real && f < 1))
+                    continue;
+                SCOPED_TRACE(testing::Message() << "order " << f << (real ? " real" : " complex"));
+                const size_t n = size_t(1) << f;
+                const std::vector<float> x = awkwardSignal(n, 91u + uint32_t(f), false);
+                const std::vector<double> want = real ? referencePacked(x) : complexViewDft(x);
+                auto unscaled = real ? table->real[f] : table->complex[f - 1];
+                auto withScale = real ? table->realScaled[f] : table->complexScaled[f - 1];
+                std::vector<float> inPlace = x;
+                unscaled(inPlace.data(), inPlace.data());
+                EXPECT_LE(relativeRms(inPlace.data(), want), errorBound(f));
+                std::vector<float> source(n + 1), apart(n + 3, -7.0f);
+                std::memcpy(source.data() + 1, x.data(), n * sizeof(float));
+                unscaled(source.data() + 1, apart.data() + 2);
+                EXPECT_EQ(apart[1], -7.0f);
+                EXPECT_EQ(apart[n + 2], -7.0f);
+                EXPECT_EQ(0, std::memcmp(apart.data() + 2, inPlace.data(), n * sizeof(float)));
+                EXPECT_EQ(0, std::memcmp(source.data() + 1, x.data(), n * sizeof(float)));
+                std::vector<float> scaled = x;
+                withScale(scaled.data(), scaled.data(), scale);
+                std::vector<double> wantScaled(n);
+                for (size_t i = 0; i < n; ++i)
+                    wantScaled[i] = double(inPlace[i]) * scale;
+                EXPECT_LE(relativeRms(scaled.data(), wantScaled), 2.0 * kFloatEps);
+                withScale(source.data() + 1, apart.data() + 2, scale);
+                EXPECT_EQ(0, std::memcmp(apart.data() + 2, scaled.data(), n * sizeof(float)));
+            }
+    });
+}
+
+// The real kinds run the same operations in every variant; the complex kinds agree exactly up to
+// 4 points and within rounding above.
+TEST(FftSmallOrders, VariantsAgreeWithTheBaseline)
+{
+    const SmallOrderKernelTable* base = routinesOf(0).transforms->smallOrder;
+    forEachSupportedVariant([&](int32_t variant) {
+        const SmallOrderKernelTable* table = routinesOf(variant).transforms->smallOrder;
+        for (int32_t f = 0; f <= 6; ++f) {
+            SCOPED_TRACE(f);
+            const size_t n = size_t(1) << f;
+            const std::vector<float> x = awkwardSignal(n, 101u + uint32_t(f), false);
+            std::vector<float> mine(n), theirs(n);
+            if (f <= 5) {
+                table->real[f](x.data(), mine.data());
+                base->real[f](x.data(), theirs.data());
+                EXPECT_EQ(0, std::memcmp(mine.data(), theirs.data(), n * sizeof(float)));
+                table->realScaled[f](x.data(), mine.data(), 0.125f);
+                base->realScaled[f](x.data(), theirs.data(), 0.125f);
+                EXPECT_EQ(0, std::memcmp(mine.data(), theirs.data(), n * sizeof(float)));
+            }
+            if (f >= 1) {
+                table->complex[f - 1](x.data(), mine.data());
+                base->complex[f - 1](x.data(), theirs.data());
+                if (f <= 3) {
+                    EXPECT_EQ(0, std::memcmp(mine.data(), theirs.data(), n * sizeof(float)));
+                }
+                const std::vector<double> want(theirs.begin(), theirs.end());
+                EXPECT_LE(relativeRms(mine.data(), want), errorBound(f));
+            }
+        }
+    });
+}
+
+TEST(FftSmallOrders, LowestOrdersImpulseAndConstant)
+{
+    forEachSupportedVariant([](int32_t variant) {
+        const SmallOrderKernelTable* table = routinesOf(variant).transforms->smallOrder;
+        float out[4] = {};
+        const float one[1] = {2.5f};
+        table->real[0](one, out);
+        EXPECT_EQ(out[0], 2.5f);
+        table->realScaled[0](one, out, 4.0f);
+        EXPECT_EQ(out[0], 10.0f);
+        const float two[2] = {3.0f, 5.0f};
+        table->real[1](two, out);
+        EXPECT_EQ(out[0], 8.0f);
+        EXPECT_EQ(out[1], -2.0f);
+        const float four[4] = {1.0f, 2.0f, 4.0f, 8.0f};
+        table->real[2](four, out);
+        const float wantFour[4] = {15.0f, -5.0f, -3.0f, 6.0f};
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(out[i], wantFour[i]) << i;
+        table->complex[0](two, out);
+        EXPECT_EQ(out[0], 3.0f);
+        EXPECT_EQ(out[1], 5.0f);
+        for (int32_t f = 1; f <= 5; ++f) {
+            SCOPED_TRACE(f);
+            const size_t n = size_t(1) << f;
+            std::vector<float> impulse(n, 0.0f), constant(n, 0.5f);
+            impulse[0] = 1.0f;
+            table->real[f](impulse.data(), impulse.data());
+            table->real[f](constant.data(), constant.data());
+            for (size_t i = 0; i < n; ++i) {
+                EXPECT_EQ(impulse[i], i % 2 && i > 1 ? 0.0f : 1.0f) << i;
+                EXPECT_NEAR(constant[i], i == 0 ? 0.5f * float(n) : 0.0f, 1e-6f) << i;
+            }
+        }
+    });
+}
+
+// Orders up to the variant's real-kind limit are the real kernel alone and leave the work buffer
+// untouched; the next order uses it.
+TEST(FftSmallOrders, DriverRunsTheRealKernelsAndLeavesTheWorkAlone)
+{
+    forEachSupportedVariant([](int32_t variant) {
+        const SmallOrderKernelTable* table = routinesOf(variant).transforms->smallOrder;
+        const int32_t limit = variant == 0 ? 5 : 4;
+        for (int32_t order = 0; order <= 6; ++order)
+            for (int32_t flag : {1, 8}) {
+                SCOPED_TRACE(testing::Message() << order << " " << flag);
+                const size_t n = size_t(1) << order;
+                const std::vector<float> x = awkwardSignal(n, 111u + uint32_t(order), false);
+                OwnedSpec own(order, flag);
+                std::vector<char> work(size_t(1) << 9, char(0x5A));
+                std::vector<float> data = x;
+                ASSERT_EQ(fftForwardRealInPlace(data.data(), own.spec, work.data()), statusOk);
+                const bool untouched =
+                    std::all_of(work.begin(), work.end(), [](char c) { return c == char(0x5A); });
+                EXPECT_EQ(untouched, order <= limit);
+                if (order > limit)
+                    continue;
+                std::vector<float> direct(n);
+                if (flag == 1)
+                    table->realScaled[order](x.data(), direct.data(), 1.0f / float(n));
+                else
+                    table->real[order](x.data(), direct.data());
+                EXPECT_EQ(0, std::memcmp(direct.data(), data.data(), n * sizeof(float)));
+            }
+    });
 }
 
 } // namespace

@@ -37,6 +37,22 @@ void forEachKernelUnit(Check check)
     });
 }
 
+// Runs a check with a kernel table of every vector variant the processor runs, given the table
+// and the variant; the scalar variant has none.
+template <class Table, class Check>
+void forEachVectorTable(const Table* VariantRoutines::*member, Check check)
+{
+    forEachSupportedVariant([&](int32_t variant) {
+        const Table* table = routinesOf(variant).*member;
+        if (variant == 0) {
+            EXPECT_EQ(table, nullptr);
+            return;
+        }
+        ASSERT_NE(table, nullptr);
+        check(*table, variant);
+    });
+}
+
 // Uniform noise in -1 ... 1 with denormals, zeros and, when asked, NaNs mixed in.
 inline std::vector<float> awkwardSignal(size_t count, uint32_t seed, bool withNaN)
 {

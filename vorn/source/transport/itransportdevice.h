@@ -7,6 +7,7 @@
 namespace vorn {
 
 class FUID;
+class ITransportDisplay;
 
 // GUI thread only. The device answers this interface under both of its identifiers.
 class ITransportDevice : public FUnknown
@@ -46,6 +47,10 @@ public:
     virtual void setSyncActive(bool on) = 0;
     // Looks the value up by name, as a bound control would.
     virtual void touchValue(const char* name) = 0;
+    // The display is told every new shown position, after the displays added before it. Not
+    // referenced; adding one twice or removing one that is not there does nothing.
+    virtual void addTransportDisplay(ITransportDisplay* display) = 0;
+    virtual void removeTransportDisplay(ITransportDisplay* display) = 0;
 };
 
 } // namespace vorn

@@ -8,20 +8,25 @@
 #include "collect/cmstreamcontext.h"
 #include "collect/fattributes.h"
 #include "collect/fmessage.h"
+#include "collect/fmessenger.h"
+#include "collect/utranslator.h"
 #include "devices/pstudio.h"
 #include "gui/app/ucontroller.h"
 #include "gui/menus/gaction.h"
 #include "gui/menus/gcommand.h"
+#include "gui/shell/ualertbox.h"
 #include "gui/values/ustringvalue.h"
 #include "gui/values/uvaluecontainer.h"
 #include "storage/fdefaultpool.h"
 #include "tempobeat/itempotrack.h"
 #include "transport/tgtransport.h"
+#include "transport/itransportdisplay.h"
 #include "transport/transportcommands.h"
 #include "transport/transportvaluetable.h"
 #include "transport/ttempovalue.h"
 #include "transport/ttimedomainvalue.h"
 #include "transport/ttimevalue.h"
+#include "transport/ualphavalue.h"
 
 #include <algorithm>
 #include <cmath>
@@ -34,7 +39,6 @@ namespace vorn {
 namespace {
 
 constexpr const char* kPrerolling = "prerolling";
-constexpr int32_t kShuttleCentre = 500;
 
 const char* const kAudioRecordModes[] = {"Keep History[RM]", "Cycle History + Replace[RM]", "Replace[RM]", nullptr};
 const char* const kMidiRecordModes[] = {"New[RM]", "Merge[RM]", "Replace[RM]", nullptr};
@@ -145,6 +149,8 @@ TransportDevice::TransportDevice() : PDevice("Transport"), values_(IPtr<UValueCo
 
 TransportDevice::~TransportDevice()
 {
+    if (FMessenger* messenger = FMessenger::instance())
+        messenger->cancelMessages(static_cast<CmObject*>(this));
     deactivate();
     if (gInstance == this)
         gInstance = nullptr;
@@ -213,9 +219,10 @@ UValue* TransportDevice::makeValue(int32_t index)
 {
     const TransportValueRow* row = TransportValueTable::getRow(index);
     switch (row->kind) {
+    case TransportValueKind::kWheel:
+        return new (std::nothrow) UAlphaValue(row->minimum, row->maximum, row->initial);
     case TransportValueKind::kSwitch:
-    case TransportValueKind::kInteger:
-    case TransportValueKind::kWheel: {
+    case TransportValueKind::kInteger: {
         auto* value = new (std::nothrow) UIntDefValue(row->minimum, row->maximum, row->initial);
         if (value)
             value->setInt(row->initial);
@@ -619,6 +626,25 @@ void TransportDevice::idle()
                 locate(shown->getTime());
         }
     }
+    if (global && global->state == kTransportJog) {
+        const TTime at = seconds(shuttleClock_->getPosition());
+        shown->setTime(at);
+        startPosition_ = at;
+        if (shuttleClock_->getState() == 1)
+            endJogAt(at);
+    }
+    if (global) {
+        const double now = global->getClockTime();
+        if (startWaiting_ && deferredStartDeadline_ > 0.0 && now > deferredStartDeadline_) {
+            startWaiting_ = false;
+            deferredStartDeadline_ = 0.0;
+            shuttleClock_->setHolding(false);
+        }
+        if (deferredStopDeadline_ > 0.0 && now > deferredStopDeadline_) {
+            deferredStopDeadline_ = 0.0;
+            shuttleClock_->setHolding(false);
+        }
+    }
     if (shown->getTime().getSeconds() < 0.0)
         shown->setTime(seconds(0.0));
     const double now = shown->getTime().getSeconds();
@@ -629,6 +655,11 @@ void TransportDevice::idle()
         getEnd(end);
         if (global && !global->isRecording() && end.isLess(global->getPosition()) && running_)
             stop();
+        // A display may remove itself while it is told.
+        const std::vector<ITransportDisplay*> displays = displays_;
+        for (ITransportDisplay* display : displays)
+            if (std::find(displays_.begin(), displays_.end(), display) != displays_.end())
+                display->showPosition(now);
         if (global)
             static_cast<TTempoValue*>(findValue(kTempo))->setFloat(global->getTempo(now));
     }
@@ -828,15 +859,38 @@ void TransportDevice::handleValueChange(UValue* value)
     case kMidiCycleRecordMode:
         onRecordModes(tag == kMidiRecordMode);
         return;
+    case kShuttleSpeed:
+        onShuttleWheel();
+        return;
+    case kJog:
+        onJog();
+        return;
+    case kJogLeft:
+    case kJogRight:
+        if (on)
+            onJogStep(tag == kJogRight);
+        return;
     default:
+        if (tag >= kShuttleFirst && tag <= kShuttleLast)
+            onShuttlePlay(tag);
         return;
     }
 }
 
 void TransportDevice::onStart()
 {
+    setJogMode(false);
     if (!intOf(kStart) || !locateTarget_)
         return;
+    if (TGTransport* global = transport(); global && global->state == kTransportJog) {
+        // Playback starts once the shuttle clock has come to rest.
+        startWaiting_ = true;
+        deferredStartDeadline_ = global->getClockTime() + 1.0;
+        shuttleClock_->setHolding(true);
+        if (!shuttleClock_->isHolding())
+            endJogAt(seconds(shuttleClock_->getPosition()));
+        return;
+    }
     if (isWinding()) {
         // Playback starts where the wind has got to.
         locateTarget_->locate(timeValue(kTime)->getTime());
@@ -873,14 +927,35 @@ void TransportDevice::onStart()
 void TransportDevice::onStop()
 {
     TGTransport* global = transport();
+    // Taken before the question: the idle passes of its modal run light the buttons again.
+    const bool stopOn = intOf(kStop) != 0;
     if (intOf(kRecordLock)) {
-        // The question whether to stop recording is not offered: the lock keeps recording on.
-        show(kStop, 0);
-        return;
+        if (!askStopRecording()) {
+            show(kStop, 0);
+            return;
+        }
+        show(kRecordLock, 0);
+        values_->enableValue(kRecord, true);
+        if (global)
+            global->setRecordLock(false);
     }
     if (UValue* prerolling = values_->getValueByName(kPrerolling))
         prerolling->setInt(0);
-    if (oneButtonRecord_) {
+    bool jogEnds = false;
+    TTime jogEnd;
+    if (!oneButtonRecord_) {
+        if (global && global->state == kTransportJog && shuttleClock_->getState() != 1) {
+            shuttleClock_->setHolding(true);
+            if (shuttleClock_->isHolding()) {
+                deferredStopDeadline_ = global->getClockTime() + 0.5;
+                return;
+            }
+            // A clock that cannot hold comes to rest here, and the transport goes where it got
+            // to (the default clock forgets its position once stopped).
+            jogEnds = true;
+            jogEnd = seconds(shuttleClock_->getPosition());
+        }
+    } else {
         show(kPunchOut, 0);
         if (global)
             global->setPunchOutOn(false);
@@ -890,15 +965,27 @@ void TransportDevice::onStop()
     const bool startedHere = startedByDevice_;
     recordPressed_ = false;
     startedByDevice_ = false;
+    shuttleClock_->stop(false);
     show(kJogActive, 0);
     if (global) {
-        if (global->state != kTransportOwnClock)
+        if (global->state != kTransportOwnClock) {
             global->setState(kTransportOwnClock);
+            shuttleClock_->onTransportStop(false);
+        }
         global->setAutoStop(-1.0, false);
     }
     show(kShuttleSpeed, kShuttleCentre);
-    if (!intOf(kStop) || !locateTarget_)
+    currentWindFactor_ = 4.0;
+    if (!stopOn || !locateTarget_)
         return;
+    finishStop(pressedRecord, startedHere);
+    if (jogEnds)
+        locate(jogEnd);
+}
+
+void TransportDevice::finishStop(bool pressedRecord, bool startedHere)
+{
+    TGTransport* global = transport();
     const bool wasMoving = transportRunsOrStarts();
     if (wasMoving || pressedRecord || startedHere) {
         if (!wasMoving) {
@@ -1361,6 +1448,35 @@ void TransportDevice::setSyncActive(bool on)
 void TransportDevice::touchValue(const char* name)
 {
     getValue(name);
+}
+
+void TransportDevice::addTransportDisplay(ITransportDisplay* display)
+{
+    if (display && std::find(displays_.begin(), displays_.end(), display) == displays_.end())
+        displays_.push_back(display);
+}
+
+void TransportDevice::removeTransportDisplay(ITransportDisplay* display)
+{
+    displays_.erase(std::remove(displays_.begin(), displays_.end(), display), displays_.end());
+}
+
+void TransportDevice::displayMessage(const char16_t* text)
+{
+    FMessenger* messenger = FMessenger::instance();
+    if (!messenger)
+        return;
+    auto* message = new (std::nothrow) FMessage("DisplayMessage");
+    if (!message)
+        return;
+    message->setString("Text", text ? text : u"");
+    messenger->postMessage(static_cast<CmObject*>(this), message);
+}
+
+bool TransportDevice::askStopRecording()
+{
+    return showAlert(UTranslator::translateText(u"Do you want to stop recording?"), kAlertQuestion,
+                     UTranslator::translateText(u"Cancel"), UTranslator::translateText(u"Stop")) == 2;
 }
 
 bool TransportDevice::locate(const TTime& time)

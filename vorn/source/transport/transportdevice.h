@@ -39,6 +39,8 @@ public:
         kGotoPrevMarker = 4,
         kStepBar = 5,
         kStepBackBar = 6,
+        kShuttleFirst = 2000, // the shuttle play buttons, up to 2013
+        kShuttleLast = 2013,
         kToMarkerFirst = 1000, // to marker n = tag - 999, up to 1011
         kSetMarkerFirst = 1100, // set marker n = tag - 1099, up to 1111
         kMarkerButtonFirst = 1200,
@@ -75,6 +77,7 @@ public:
         kUsePostRoll = 4038,
         kJogActive = 4041,
         kShuttleSpeed = 4043,
+        kJog = 4044,
         kNudgeUpFrame = 4045,
         kNudgeDownFrame = 4046,
         kNudgeUp = 4096,
@@ -107,6 +110,8 @@ public:
     static constexpr double kInitialEndSeconds = 1800.0;
     // How long a position shown on the panel waits before it becomes a real locate.
     static constexpr double kDelayedLocateSeconds = 2.0;
+    // The shuttle wheel's centre, where it does not move the transport.
+    static constexpr int32_t kShuttleCentre = 500;
 
     TransportDevice();
     TransportDevice(const TransportDevice&) = delete;
@@ -205,6 +210,8 @@ public:
     // Only the switch: there are no synchronisation readers to start yet.
     void setSyncActive(bool on) override;
     void touchValue(const char* name) override;
+    void addTransportDisplay(ITransportDisplay* display) override;
+    void removeTransportDisplay(ITransportDisplay* display) override;
 
     // The locate sequence; false when nothing was located (no target, or jog mode that may not
     // be left).
@@ -247,6 +254,18 @@ public:
     bool isWinding() const { return forwarding_ || rewinding_; }
     // Running or winding.
     bool isMoving() const { return running_ || forwarding_ || rewinding_; }
+
+    // Jog mode: on lights stop and start and takes the transport into its jog state (stopping
+    // it first); off centres the shuttle wheel. The transport is located again when its state
+    // changed.
+    void setJogMode(bool on);
+    // Sets the "message" value to the text later, through the GUI thread's message queue; any
+    // thread.
+    void displayMessage(const char16_t* text);
+    // The "Transport" command "Shuttle Play ..." or a wind command held while its key is down:
+    // without a key (menus, macros) the value toggles; with one that is on it goes off; else it
+    // is on until the key that triggered it is let go, the user interface running meanwhile.
+    void hold(int32_t tag, int32_t keyCode);
 
     // The MIDI activity meters: a level above the meter is added to it, up to 127; the idle step
     // lets them fall.
@@ -292,8 +311,20 @@ private:
     void followTransport();
     void onStart();
     void onStop();
+    // The stop of a pressed stop value, with the record-pressed and started-by-device flags as
+    // they were.
+    void finishStop(bool pressedRecord, bool startedHere);
     void onRecord();
     void onWind(int32_t tag);
+    void onShuttlePlay(int32_t tag);
+    void onShuttleWheel();
+    void onJog();
+    void onJogStep(bool right);
+    // The end of jog mode once the clock has come to rest (or cannot hold): stop, locate to
+    // where the clock has got to, and start when a start waits.
+    void endJogAt(const TTime& position);
+    // "Do you want to stop recording?": true when the user chose to stop.
+    bool askStopRecording();
     void onOneButtonRecord();
     void recordSwitch();
     void onCycle();
@@ -333,6 +364,13 @@ private:
     bool startedByDevice_ = false;
     bool recordPressed_ = false;
     bool oneButtonRecord_ = false;
+    // Jog, shuttle and the stops and starts that wait for the shuttle clock.
+    double shuttleStart_ = 0.0;
+    double deferredStartDeadline_ = 0.0;
+    double deferredStopDeadline_ = 0.0;
+    bool startWaiting_ = false;
+    bool shuttleNotedRunning_ = false;
+    std::vector<ITransportDisplay*> displays_;
 };
 
 } // namespace vorn

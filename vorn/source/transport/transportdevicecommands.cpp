@@ -13,6 +13,7 @@
 #include "transport/transportcommands.h"
 
 #include <cstring>
+#include <iterator>
 #include <string>
 
 namespace vorn {
@@ -95,10 +96,6 @@ int32_t TransportDevice::performCommand(GAction* action, const FString& name)
         const char* name;
         int32_t tag;
     } kToggles[] = {
-        {"Rewind", kRewind},
-        {"Forward", kForward},
-        {"Fast Rewind", kFastRewind},
-        {"Fast Forward", kFastForward},
         {"Auto Punch In", kPunchIn},
         {"Auto Punch Out", kPunchOut},
         {"Use External Sync", kSyncActive},
@@ -132,6 +129,38 @@ int32_t TransportDevice::performCommand(GAction* action, const FString& name)
             press(entry.tag);
             return 1;
         }
+    // Values held while the key of the command is down.
+    static constexpr struct
+    {
+        const char* name;
+        int32_t tag;
+    } kHolds[] = {
+        {"Rewind", kRewind},
+        {"Forward", kForward},
+        {"Fast Rewind", kFastRewind},
+        {"Fast Forward", kFastForward},
+    };
+    // The shuttle play variants in the order of their values, forward before reverse.
+    static constexpr const char* kShuttleVariants[] = {"1x", "2x", "4x", "8x", "1/2x", "1/4x", "1/8x"};
+    for (const auto& entry : kHolds)
+        if (text == entry.name) {
+            hold(entry.tag, action->getKeyCommand());
+            return 1;
+        }
+    if (startsWith(text, "Shuttle Play ")) {
+        std::string variant = text.substr(std::strlen("Shuttle Play "));
+        const bool reverse = startsWith(variant, "Reverse ");
+        if (reverse)
+            variant = variant.substr(std::strlen("Reverse "));
+        for (int32_t i = 0; i < int32_t(std::size(kShuttleVariants)); ++i)
+            if (variant == kShuttleVariants[i]) {
+                // Values 2000-2007 are 1x to 8x forward then reverse; 2008-2013 the fractions.
+                const int32_t tag = i < 4 ? kShuttleFirst + i + (reverse ? 4 : 0) : kShuttleFirst + 8 + (i - 4) + (reverse ? 3 : 0);
+                hold(tag, action->getKeyCommand());
+                return 1;
+            }
+        return -1;
+    }
     for (const auto& entry : kToggles)
         if (text == entry.name) {
             toggle(entry.tag);

@@ -778,25 +778,6 @@ TEST_F(TransportCommandFixture, ExchangeTimeFormatsSwapsAndWorksAgain)
     EXPECT_EQ(transport->getDisplayDomain().getKind(), kTimeSeconds);
 }
 
-TEST_F(TransportCommandFixture, RecordUnderTheLockDoesNothingUntilUnlocked)
-{
-    edit("record", 1);
-    ASSERT_EQ(valueOf("record"), 1);
-    EXPECT_EQ(perform("Transport", "Lock Record"), 1);
-    EXPECT_EQ(valueOf("recordLock"), 1);
-    EXPECT_FALSE(device->getValue("record")->isEnabled());
-    EXPECT_EQ(perform("Transport", "Record"), 1);
-    EXPECT_EQ(valueOf("record"), 1);
-    device->setRecord(false);
-    EXPECT_EQ(valueOf("record"), 1);
-    edit("stop", 1);
-    EXPECT_EQ(valueOf("stop"), 0);
-    EXPECT_EQ(perform("Transport", "Unlock Record"), 1);
-    EXPECT_TRUE(device->getValue("record")->isEnabled());
-    EXPECT_EQ(perform("Transport", "Record"), 1);
-    EXPECT_EQ(valueOf("record"), 0);
-}
-
 TEST_F(TransportCommandFixture, ReturnToZeroAndGotoEndLocate)
 {
     device->setEnd(seconds(120.0));

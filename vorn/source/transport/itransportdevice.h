@@ -8,6 +8,7 @@ namespace vorn {
 
 class FUID;
 class ITransportDisplay;
+class IVudTransportClient;
 
 // GUI thread only. The device answers this interface under both of its identifiers.
 class ITransportDevice : public FUnknown
@@ -51,6 +52,16 @@ public:
     // referenced; adding one twice or removing one that is not there does nothing.
     virtual void addTransportDisplay(ITransportDisplay* display) = 0;
     virtual void removeTransportDisplay(ITransportDisplay* display) = 0;
+};
+
+// The face of the second identifier: also the transport clients of components.
+class ITransportDevice2 : public ITransportDevice
+{
+public:
+    // The client follows the transport until it is removed (or the device goes); not counted.
+    virtual void addVudSlave(IVudTransportClient* client) = 0;
+    // Removes every entry of the client; answers how many entries are left.
+    virtual int32_t removeVudSlave(IVudTransportClient* client) = 0;
 };
 
 } // namespace vorn

@@ -26,6 +26,7 @@
 #include "transport/ttempovalue.h"
 #include "transport/ttimedomainvalue.h"
 #include "transport/ttimevalue.h"
+#include "transport/tvudslave.h"
 #include "transport/ualphavalue.h"
 
 #include <algorithm>
@@ -179,7 +180,7 @@ tresult TransportDevice::queryInterface(const uint8_t* iid, void** obj)
 {
     if (ITransportDevice::iid().equals(iid) || ITransportDevice::iid2().equals(iid)) {
         addRef();
-        *obj = static_cast<ITransportDevice*>(this);
+        *obj = static_cast<ITransportDevice2*>(this);
         return kResultOk;
     }
     return PDevice::queryInterface(iid, obj);
@@ -1459,6 +1460,20 @@ void TransportDevice::addTransportDisplay(ITransportDisplay* display)
 void TransportDevice::removeTransportDisplay(ITransportDisplay* display)
 {
     displays_.erase(std::remove(displays_.begin(), displays_.end(), display), displays_.end());
+}
+
+void TransportDevice::addVudSlave(IVudTransportClient* client)
+{
+    if (!client)
+        return;
+    if (auto* slave = new (std::nothrow) TVudSlave(client))
+        vudSlaves_.push_back(IPtr<TVudSlave>::adopt(slave));
+}
+
+int32_t TransportDevice::removeVudSlave(IVudTransportClient* client)
+{
+    std::erase_if(vudSlaves_, [client](const IPtr<TVudSlave>& slave) { return slave->getClient() == client; });
+    return int32_t(vudSlaves_.size());
 }
 
 void TransportDevice::displayMessage(const char16_t* text)

@@ -19,12 +19,13 @@ class GAction;
 class ITransport;
 class TGTransport;
 class TTimeValue;
+class TVudSlave;
 class UValue;
 class UValueContainer;
 
 // GUI thread only. Its values report their edits to the device (handleValueChange); the device
 // follows the global transport as its dependent while activated.
-class TransportDevice : public PDevice, public ITransportDevice
+class TransportDevice : public PDevice, public ITransportDevice2
 {
 public:
     VORN_DECLARE_CMCLASS(TransportDevice, PDevice)
@@ -126,7 +127,7 @@ public:
 
     // A new device that follows the same transport; its values are copies of this one's.
     CmObject* clone() const override;
-    // ITransportDevice under both of its identifiers.
+    // ITransportDevice2 (which serves as ITransportDevice) under both identifiers.
     tresult queryInterface(const uint8_t* iid, void** obj) override;
     uint32_t addRef() override { return PDevice::addRef(); }
     uint32_t release() override { return PDevice::release(); }
@@ -212,6 +213,9 @@ public:
     void touchValue(const char* name) override;
     void addTransportDisplay(ITransportDisplay* display) override;
     void removeTransportDisplay(ITransportDisplay* display) override;
+    // A null client is ignored.
+    void addVudSlave(IVudTransportClient* client) override;
+    int32_t removeVudSlave(IVudTransportClient* client) override;
 
     // The locate sequence; false when nothing was located (no target, or jog mode that may not
     // be left).
@@ -371,6 +375,7 @@ private:
     bool startWaiting_ = false;
     bool shuttleNotedRunning_ = false;
     std::vector<ITransportDisplay*> displays_;
+    std::vector<IPtr<TVudSlave>> vudSlaves_;
 };
 
 } // namespace vorn

@@ -22,6 +22,7 @@ class TTimeValue;
 class TVudSlave;
 class UValue;
 class UValueContainer;
+class UWindow;
 
 // GUI thread only. Its values report their edits to the device (handleValueChange); the device
 // follows the global transport as its dependent while activated.
@@ -139,6 +140,10 @@ public:
     // Writes the user's transport settings into the preferences section "Transport".
     void storeSettings() override;
     bool isActive() const { return active_; }
+
+    // Kind 0: the transport window, opened (and shown) when none is open. Null for other kinds
+    // and when no window can be made; the window lives while it is open (no reference).
+    UWindow* createView(int32_t kind);
 
     // The value with that name: a row of the value table, the value "prerolling" (made again
     // when missing), else the first client's value of that name. Null when none; no reference.
@@ -346,6 +351,9 @@ private:
 
     int32_t interpretCommand(GAction* action, bool perform);
     int32_t performCommand(GAction* action, const FString& name);
+    // Hands the command to the open transport window's controller, opening the window first
+    // when asked; false when there is no window.
+    bool passToWindow(GAction* action, bool open);
 
     IPtr<UValueContainer> values_;
     std::vector<UValueContainer*> clients_;

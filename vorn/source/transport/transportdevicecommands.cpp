@@ -4,6 +4,7 @@
 
 #include "collect/fmessage.h"
 #include "gui/app/uapplication.h"
+#include "gui/app/uwindow.h"
 #include "gui/menus/gaction.h"
 #include "gui/menus/gcommand.h"
 #include "gui/menus/umenu.h"
@@ -11,6 +12,7 @@
 #include "gui/values/uvaluecontainer.h"
 #include "transport/tgtransport.h"
 #include "transport/transportcommands.h"
+#include "transport/transportwindow.h"
 
 #include <cstring>
 #include <iterator>
@@ -47,6 +49,27 @@ constexpr ToggleCommand kToggleCommands[] = {
 
 } // namespace
 
+UWindow* TransportDevice::createView(int32_t kind)
+{
+    if (kind != 0)
+        return nullptr;
+    if (UWindow* open = findTransportWindow())
+        return open;
+    return createTransportWindow(this, true);
+}
+
+bool TransportDevice::passToWindow(GAction* action, bool open)
+{
+    UWindow* window = open ? createView(0) : findTransportWindow();
+    CmObject* controller = window ? toCmObject(window->getController()) : nullptr;
+    if (!controller)
+        return false;
+    FMessage message("Interpret");
+    message.setObject("Action", action, false);
+    controller->notify(&message);
+    return true;
+}
+
 int32_t TransportDevice::interpretCommand(GAction* action, bool perform)
 {
     if (action->getCategory().compare(ConstString(TransportCommands::kCategory)) != 0)
@@ -55,6 +78,11 @@ int32_t TransportDevice::interpretCommand(GAction* action, bool perform)
     if (perform)
         return performCommand(action, name);
     const std::string text = name.text8();
+    if (text == "Panel") {
+        if (CmObject* item = action->getObject("CommandMenuItem"); item && item->isTypeOf("UMenuItem"))
+            static_cast<UMenuItem*>(item)->setChecked(findTransportWindow() != nullptr);
+        return 1;
+    }
     for (const ToggleCommand& toggleCommand : kToggleCommands)
         if (text == toggleCommand.name) {
             // The menu item that asks shows the switch's state.
@@ -109,6 +137,21 @@ int32_t TransportDevice::performCommand(GAction* action, const FString& name)
         {"Record MIDI as Note Expression", kNoteExpressionRecord},
     };
     const bool recordLockedOn = intOf(kRecordLock) && intOf(kRecord);
+    if (text == "Panel") {
+        if (UWindow* open = findTransportWindow())
+            open->close();
+        else
+            createView(0);
+        return 1;
+    }
+    if (text == "Input Left Locator" || text == "Input Right Locator") {
+        passToWindow(action, true);
+        return 1;
+    }
+    if (text == "Input Position") {
+        passToWindow(action, false);
+        return 1;
+    }
     if (text == "Return to Zero" || text == "Goto End") {
         // These two are recognised first and performed after every other name was tested.
         if (text == "Goto End") {

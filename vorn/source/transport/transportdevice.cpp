@@ -17,11 +17,13 @@
 #include "gui/shell/ualertbox.h"
 #include "gui/values/ustringvalue.h"
 #include "gui/values/uvaluecontainer.h"
+#include "gui/view/uview.h"
 #include "storage/fdefaultpool.h"
 #include "tempobeat/itempotrack.h"
 #include "transport/tgtransport.h"
 #include "transport/itransportdisplay.h"
 #include "transport/transportcommands.h"
+#include "transport/transportpopup.h"
 #include "transport/transportvaluetable.h"
 #include "transport/ttempovalue.h"
 #include "transport/ttimedomainvalue.h"
@@ -717,6 +719,12 @@ int64_t TransportDevice::notify(FMessage* message)
         const char16_t* text = message->getString16("Text");
         static_cast<UStringValue*>(findValue(kMessage))->setString(ConstString(text ? text : u""));
         return 1;
+    }
+    if (message->isId("TD Mouse Down")) {
+        CmObject* control = message->getObject("Control");
+        if (TransportPopup::openRecordModePopup(this, int32_t(message->getInt("Tag")),
+                                                control && control->isTypeOf("UView") ? static_cast<UView*>(control) : nullptr))
+            return 1;
     }
     if (message->isId("Interpret") || message->isId("CanInterpret")) {
         CmObject* object = message->getObject("Action");

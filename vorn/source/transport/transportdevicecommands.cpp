@@ -3,6 +3,7 @@
 #include "transport/transportdevice.h"
 
 #include "collect/fmessage.h"
+#include "collect/utranslator.h"
 #include "gui/app/uapplication.h"
 #include "gui/app/uwindow.h"
 #include "gui/menus/gaction.h"
@@ -12,6 +13,7 @@
 #include "gui/values/uvaluecontainer.h"
 #include "transport/tgtransport.h"
 #include "transport/transportcommands.h"
+#include "transport/transportpopup.h"
 #include "transport/transportwindow.h"
 
 #include <cstring>
@@ -149,7 +151,8 @@ int32_t TransportDevice::performCommand(GAction* action, const FString& name)
         return 1;
     }
     if (text == "Input Position") {
-        passToWindow(action, false);
+        if (!passToWindow(action, false))
+            TransportPopup::togglePositionPopup(this);
         return 1;
     }
     if (text == "Return to Zero" || text == "Goto End") {
@@ -246,7 +249,11 @@ int32_t TransportDevice::performCommand(GAction* action, const FString& name)
     if (text == "Play until Next Marker" || text == "Insert Marker" || text == "Insert Cycle Marker")
         return 1; // nothing without a marker source
     if (text == "Toggle: Cycle follows when locating to Markers") {
-        show(kSetCycleOnLocateMarker, intOf(kSetCycleOnLocateMarker) ? 0 : 1);
+        const bool on = intOf(kSetCycleOnLocateMarker) == 0;
+        show(kSetCycleOnLocateMarker, on ? 1 : 0);
+        UPopupWindow::showMessage(UTranslator::translateText(on ? u"Activated: Cycle follows when locating to Markers"
+                                                                : u"Deactivated: Cycle follows when locating to Markers"),
+                                  2200);
         return 1;
     }
     if (text == "Restart") {

@@ -21,6 +21,7 @@
 #include "storage/fnpath.h"
 #include "transport/tests/transportfixture.h"
 #include "transport/transportdevice.h"
+#include "transport/transportpopup.h"
 
 #include <set>
 #include <string>
@@ -181,6 +182,77 @@ TEST_F(TransportWindowFixture, WindowLayoutsFindTheWindowThroughItsFactory)
     EXPECT_TRUE(factory->ownsWindow(window));
     EXPECT_EQ(factory->createWindow(nullptr), window);
     EXPECT_EQ(UWindowManager::instance().findFactoryForWindow(window), factory);
+}
+
+// The first open pop-up window that is no position popup, or null.
+class RecordModePopupFilter : public CmObjectFilter
+{
+public:
+    bool test(CmObject* item) override
+    {
+        return item && item->isTypeOf("UPopupWindow") && !item->isTypeOf("TransportPopup");
+    }
+};
+
+TEST_F(TransportWindowFixture, InputPositionWithoutAWindowOpensThePositionPopupAndASecondClosesIt)
+{
+    EXPECT_EQ(perform("Input Position"), 1);
+    EXPECT_EQ(findTransportWindow(), nullptr) << "the position popup, not the transport window";
+    TransportPopup* popup = TransportPopup::findPositionPopup();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_TRUE(popup->isShown());
+    ASSERT_NE(popup->getFocusControl(), nullptr);
+    ASSERT_TRUE(popup->getFocusControl()->isTypeOf("UControl"));
+    EXPECT_EQ(static_cast<UControl*>(popup->getFocusControl())->getValue(), device->getValue("time"));
+    EXPECT_TRUE(popup->getFocusControl()->hasFocus());
+
+    EXPECT_EQ(perform("Input Position"), 1);
+    controller().pumpUntilIdle();
+    EXPECT_EQ(TransportPopup::findPositionPopup(), nullptr) << "a second request closes it";
+    // With the transport window open the window's field takes the input instead.
+    UWindow* window = device->createView(0);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(perform("Input Position"), 1);
+    EXPECT_EQ(TransportPopup::findPositionPopup(), nullptr);
+    EXPECT_TRUE(controlOf(window, device->getValue("time"))->hasFocus());
+}
+
+TEST_F(TransportWindowFixture, RecordModeFieldsOpenTheirPopupBelowTheClickedControl)
+{
+    UWindow* window = device->createView(0);
+    ASSERT_NE(window, nullptr);
+    UControl* field = controlOf(window, device->getValue("time"));
+    ASSERT_NE(field, nullptr);
+    UPoint corner(field->getFrameRect().left, field->getFrameRect().bottom);
+    field->getParent()->localToScreen(corner);
+
+    FMessage other("TD Mouse Down");
+    other.setInt("Tag", TransportDevice::kTime);
+    other.setObject("Control", field, false);
+    device->notify(&other);
+    RecordModePopupFilter filter;
+    EXPECT_EQ(UDesktop::instance()->findWindow(filter), nullptr) << "other tags open no popup";
+
+    struct Case
+    {
+        int32_t tag;
+        const char* firstValue;
+    } cases[] = {{TransportDevice::kAudioRecordMode, "audioRecordMode"},
+                 {TransportDevice::kMidiRecordModesCombined, "midiRecordMode"}};
+    for (const Case& c : cases) {
+        FMessage click("TD Mouse Down");
+        click.setInt("Tag", c.tag);
+        click.setObject("Control", field, false);
+        EXPECT_EQ(device->notify(&click), 1) << c.tag;
+        UWindow* popup = UDesktop::instance()->findWindow(filter);
+        ASSERT_NE(popup, nullptr) << c.tag;
+        EXPECT_EQ(popup->getFrameRect().left, corner.x);
+        EXPECT_EQ(popup->getFrameRect().top, corner.y);
+        UControl* mode = controlOf(popup, device->getValue(c.firstValue));
+        ASSERT_NE(mode, nullptr) << c.firstValue;
+        popup->cancel();
+        controller().pumpUntilIdle();
+    }
 }
 
 } // namespace

@@ -141,7 +141,7 @@ int32_t TransportDevice::performCommand(GAction* action, const FString& name)
     const bool recordLockedOn = intOf(kRecordLock) && intOf(kRecord);
     if (text == "Panel") {
         if (UWindow* open = findTransportWindow())
-            open->close();
+            closeTransportWindow(open);
         else
             createView(0);
         return 1;

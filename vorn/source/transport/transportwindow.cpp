@@ -4,6 +4,7 @@
 #include "base/onetimeprocedure.h"
 #include "collect/cmarray.h"
 #include "collect/fmessage.h"
+#include "collect/fmessenger.h"
 #include "gui/app/udesktop.h"
 #include "gui/app/uwindow.h"
 #include "gui/controls/utextdisplay.h"
@@ -31,6 +32,8 @@ namespace {
 
 constexpr const char* kTemplate = "TransportBar";
 constexpr const char* kDefaultsSection = "TransportWindow";
+// Posted to the controller by the close value.
+constexpr const char* kCloseMessage = "Close Transport Window";
 
 bool startTransportWindow()
 {
@@ -64,6 +67,8 @@ TransportWindowController::TransportWindowController(TransportDevice* model)
 
 TransportWindowController::~TransportWindowController()
 {
+    if (FMessenger* messenger = FMessenger::instance())
+        messenger->cancelMessages(static_cast<CmObject*>(this));
     closeValue_->setController(nullptr, 0, false);
 }
 
@@ -140,6 +145,10 @@ int64_t TransportWindowController::notify(FMessage* message)
         }
         return FController::notify(message);
     }
+    if (message->isId(kCloseMessage)) {
+        closeTransportWindow(findOwnWindow());
+        return 1;
+    }
     if (message->isId("Reset State") || message->isId("Close State"))
         return 1;
     if (message->isId("ModelCompare"))
@@ -159,8 +168,15 @@ int64_t TransportWindowController::notify(FMessage* message)
 void TransportWindowController::onChanged(CmObject* changedObject, int32_t message)
 {
     if (changedObject == closeValue_.get() && closeValue_->getInt() > 0)
-        if (UWindow* window = findOwnWindow())
-            window->postClose();
+        if (FMessenger* messenger = FMessenger::instance())
+            messenger->postMessage(static_cast<CmObject*>(this), new FMessage(kCloseMessage));
+}
+
+void closeTransportWindow(UWindow* window)
+{
+    // A closed window keeps its own reference until it is cancelled.
+    if (window && window->close())
+        window->cancel();
 }
 
 UWindow* findTransportWindow()

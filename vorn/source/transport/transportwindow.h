@@ -55,6 +55,8 @@ private:
 
 // The open transport window, or null.
 UWindow* findTransportWindow();
+// Closes the window and, when it closed, gives back its own reference.
+void closeTransportWindow(UWindow* window);
 // A new transport window for the device, shown when asked: null without a skin template
 // "TransportBar" or without a device. The window lives while it is open (no reference for the
 // caller).

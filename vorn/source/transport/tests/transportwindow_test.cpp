@@ -48,8 +48,9 @@ struct TransportWindowFixture : testing::TransportFixtureOn<shelltest::ShellTest
     }
     void TearDown() override
     {
-        if (UWindow* open = findTransportWindow())
-            open->close();
+        closeTransportWindow(findTransportWindow());
+        if (TransportPopup* popup = TransportPopup::findPositionPopup())
+            popup->cancel();
         controller().pumpUntilIdle();
         device->deactivate();
         device = nullptr;

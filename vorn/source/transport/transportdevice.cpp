@@ -146,6 +146,7 @@ MetaClass TransportDevice::metaClass("TransportDevice", &createTransportDevice, 
 TransportDevice::TransportDevice() : PDevice("Transport"), values_(IPtr<UValueContainer>::adopt(new UValueContainer()))
 {
     buildValues();
+    readSyncSettings();
     locateTarget_ = TGTransport::instance();
     shuttleClock_ = &DefaultShuttleClockProvider::instance();
 }
@@ -478,6 +479,15 @@ void TransportDevice::applySettings()
         setCycle(true);
     values_->enableValue(kPreRoll, intOf(kUsePreRoll) != 0);
     values_->enableValue(kPostRoll, intOf(kUsePostRoll) != 0);
+    FDefaults* section = FDefaultPool::instance().getSection(kSettingsSection, 0, false);
+    const char16_t* machineControl = section ? section->getString("MachineControl") : nullptr;
+    if (!machineControl || !*machineControl || String(machineControl) == ConstString(u"None")) {
+        const bool synchronised = intOf(kSyncActive) != 0;
+        readSyncDevices(false);
+        setSyncActive(synchronised);
+    } else {
+        setSyncActive(false);
+    }
     if (TGTransport* global = transport()) {
         global->setPunchInOn(intOf(kPunchIn) != 0);
         global->setPunchOutOn(intOf(kPunchOut) != 0);
@@ -514,6 +524,7 @@ bool TransportDevice::activate()
     if (UController* controller = UController::instance())
         controller->addIdleClient(this);
     show(kSyncActive, 0);
+    readSyncDevices(false);
     if (followed_) {
         const int32_t kind = followed_->getDisplayDomain().getKind();
         static_cast<TTimeDomainValue*>(findValue(kTimeFormat))->selectKind(kind);
@@ -552,6 +563,8 @@ bool TransportDevice::deactivate()
     if (!active_)
         return true;
     active_ = false;
+    setSyncActive(false);
+    timecodeSource_ = nullptr;
     if (GCommandManager* manager = GCommandManager::instance())
         manager->removeCommandHandler(this);
     if (UController* controller = UController::instance())
@@ -669,6 +682,7 @@ void TransportDevice::idle()
     for (int32_t tag : {int32_t(kMidiInActivity), int32_t(kMidiOutActivity)})
         if (const int32_t level = intOf(tag); level > 0)
             show(tag, std::max(0, level - 3));
+    askFrameRate();
 }
 
 void TransportDevice::signalMidiIn(int32_t level)
@@ -870,6 +884,10 @@ void TransportDevice::handleValueChange(UValue* value)
         return;
     case kShuttleSpeed:
         onShuttleWheel();
+        return;
+    case kSyncActive:
+        setSyncActive(on);
+        reapplyCycle();
         return;
     case kJog:
         onJog();
@@ -1449,10 +1467,6 @@ bool TransportDevice::isSyncActive()
     return intOf(kSyncActive) != 0;
 }
 
-void TransportDevice::setSyncActive(bool on)
-{
-    findValue(kSyncActive)->editInt(on ? 1 : 0);
-}
 
 void TransportDevice::touchValue(const char* name)
 {

@@ -9,6 +9,7 @@
 #include "transport/itransportdevice.h"
 #include "transport/ttime.h"
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -213,7 +214,10 @@ public:
     bool isPunchOut() override;
     void setPunchOut(bool on) override;
     bool isSyncActive() override;
-    // Only the switch: there are no synchronisation readers to start yet.
+    // On: the timecode source is told "SyncActivate" (an answer with "SyncNotPossible" of 1 or
+    // more keeps synchronisation off) and the machine control "TransportActivate". Off: a
+    // running transport stops, the devices are told "SyncDeactivate" and "TransportDeactivate".
+    // The switch then shows the state, without notification.
     void setSyncActive(bool on) override;
     void touchValue(const char* name) override;
     void addTransportDisplay(ITransportDisplay* display) override;
@@ -221,6 +225,30 @@ public:
     // A null client is ignored.
     void addVudSlave(IVudTransportClient* client) override;
     int32_t removeVudSlave(IVudTransportClient* client) override;
+
+    // Synchronisation devices, read from the preferences "TimecodeSource" and "MachineControl"
+    // (device names in the studio): synchronisation and playback are taken down and brought back
+    // as they were, unless restart is off (the synchronisation dialog's form). Clears the
+    // frame-rate question's ignore flag.
+    void readSyncDevices(bool restart = true);
+    // Switches synchronisation off, takes the device (null for none, not referenced: the studio
+    // owns it) and switches it on again when "syncActive" is on.
+    void setTimecodeSource(PDeviceNode* device);
+    PDeviceNode* getTimecodeSource() const { return timecodeSource_; }
+    PDeviceNode* getMachineControl() const { return machineControl_; }
+    // A frame rate a synchronisation reader detected; the idle step asks the user whether to
+    // switch to it. Answers whether it equals the one reported before. Any thread.
+    bool reportFrameRate(int32_t kind);
+    // The project's frame rate: timecode displays follow, synchronisation restarts around it.
+    void setFrameRate(int32_t kind);
+    // When cycle is on: off and on again, so that the readers take the cycle anew.
+    void reapplyCycle();
+    // Synchronisation settings of the preferences section "Transport" for the readers.
+    int32_t getDropOutFrames() const { return dropOutFrames_; }
+    // In half frames (the preference doubled).
+    int32_t getLockFrames() const { return lockFrames_; }
+    int32_t getInhibitMilliseconds() const { return inhibitMilliseconds_; }
+    int32_t getTimecodeFlags() const { return timecodeFlags_; }
 
     // The locate sequence; false when nothing was located (no target, or jog mode that may not
     // be left).
@@ -317,6 +345,9 @@ private:
     // The idle step: the position display follows the transport, a shown position is located
     // once its delay has passed, the tempo follows the position and the meters fall.
     void idle();
+    // The idle step's question about a detected frame rate.
+    void askFrameRate();
+    void readSyncSettings();
     void followTransport();
     void onStart();
     void onStop();
@@ -384,6 +415,13 @@ private:
     bool shuttleNotedRunning_ = false;
     std::vector<ITransportDisplay*> displays_;
     std::vector<IPtr<TVudSlave>> vudSlaves_;
+    PDeviceNode* timecodeSource_ = nullptr;
+    PDeviceNode* machineControl_ = nullptr;
+    std::atomic<int32_t> lastDetectedFrameRate_{-1};
+    int32_t dropOutFrames_ = 10;
+    int32_t lockFrames_ = 6;
+    int32_t inhibitMilliseconds_ = 500;
+    int32_t timecodeFlags_ = 0;
 };
 
 } // namespace vorn

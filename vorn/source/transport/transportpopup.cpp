@@ -5,12 +5,12 @@
 #include "collect/cmarray.h"
 #include "gui/app/udesktop.h"
 #include "gui/app/ueventloop.h"
-#include "gui/controls/utextedit.h"
 #include "gui/graphics/urect.h"
 #include "gui/skin/uiwizard.h"
 #include "gui/values/fcontroller.h"
 #include "gui/view/ubaseview.h"
 #include "transport/transportdevice.h"
+#include "transport/ttimecontrol.h"
 
 #include <new>
 
@@ -63,10 +63,10 @@ TransportPopup::TransportPopup(TransportDevice* device, const char* templateName
         return;
     UValue* position = device->getValue("time");
     CmArray found;
-    view->collectSubViewsOfType("UTextEdit", found, true);
+    view->collectSubViewsOfType("TTimeControl", found, true);
     for (int32_t i = 0; i < found.count() && !focusControl_; ++i)
-        if (auto* edit = static_cast<UTextEdit*>(found.at(i)); edit->getValue() == position)
-            focusControl_ = edit;
+        if (auto* control = static_cast<TTimeControl*>(found.at(i)); control->getValue() == position)
+            focusControl_ = control;
     setSize(UPoint(view->getWidth(), view->getHeight()));
     addView(view);
 }

@@ -20,7 +20,7 @@ public:
     TransportPopup(TransportDevice* device, const char* templateName);
 
     bool isBuilt() const { return getFirstSubView() != nullptr; }
-    // The control that edits the position ("time"), which takes the focus; null when the
+    // The time control that edits the position ("time"), which takes the focus; null when the
     // template has none. Not referenced.
     UView* getFocusControl() const { return focusControl_; }
 

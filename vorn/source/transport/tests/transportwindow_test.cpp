@@ -8,6 +8,7 @@
 #include "collect/cmarray.h"
 #include "collect/fmessenger.h"
 #include "gui/app/udesktop.h"
+#include "gui/app/ukeycode.h"
 #include "gui/app/uwindow.h"
 #include "gui/controls/ucontrol.h"
 #include "gui/controls/uvalueproxy.h"
@@ -22,6 +23,8 @@
 #include "transport/tests/transportfixture.h"
 #include "transport/transportdevice.h"
 #include "transport/transportpopup.h"
+#include "transport/ttimecontrol.h"
+#include "transport/ttimedomainvalue.h"
 
 #include <set>
 #include <string>
@@ -118,6 +121,8 @@ TEST_F(TransportWindowFixture, TemplateControlsAreBoundToTheDeviceValues)
         EXPECT_EQ(windowController->getValue(name), value) << name;
         EXPECT_NE(controlOf(window, value), nullptr) << name << " has a control";
     }
+    for (const char* name : {"time", "cycleLeftTime", "cycleRightTime"})
+        EXPECT_TRUE(controlOf(window, device->getValue(name))->isTypeOf("TTimeControl")) << name << " is a time control";
     EXPECT_TRUE(windowController->getValue("audioInputVolume")->isTypeOf("UValueProxy"));
     EXPECT_TRUE(windowController->getValue("audioOutputVolume")->isTypeOf("UValueProxy"));
     EXPECT_EQ(windowController->getValue("audioInputMeter"), nullptr);
@@ -203,7 +208,7 @@ TEST_F(TransportWindowFixture, InputPositionWithoutAWindowOpensThePositionPopupA
     ASSERT_NE(popup, nullptr);
     EXPECT_TRUE(popup->isShown());
     ASSERT_NE(popup->getFocusControl(), nullptr);
-    ASSERT_TRUE(popup->getFocusControl()->isTypeOf("UControl"));
+    ASSERT_TRUE(popup->getFocusControl()->isTypeOf("TTimeControl"));
     EXPECT_EQ(static_cast<UControl*>(popup->getFocusControl())->getValue(), device->getValue("time"));
     EXPECT_TRUE(popup->getFocusControl()->hasFocus());
 
@@ -216,6 +221,26 @@ TEST_F(TransportWindowFixture, InputPositionWithoutAWindowOpensThePositionPopupA
     EXPECT_EQ(perform("Input Position"), 1);
     EXPECT_EQ(TransportPopup::findPositionPopup(), nullptr);
     EXPECT_TRUE(controlOf(window, device->getValue("time"))->hasFocus());
+}
+
+TEST_F(TransportWindowFixture, PositionTypedIntoThePopupLocatesTheTransportAndClosesIt)
+{
+    static_cast<TTimeDomainValue*>(device->getValue("timeFormat"))->selectKind(kTimeSeconds);
+    device->getValue("timeFormat")->editInt(device->getValue("timeFormat")->getInt());
+    ASSERT_EQ(perform("Input Position"), 1);
+    TransportPopup* popup = TransportPopup::findPositionPopup();
+    ASSERT_NE(popup, nullptr);
+    auto* field = static_cast<TTimeControl*>(popup->getFocusControl());
+    ASSERT_NE(field, nullptr);
+    ASSERT_TRUE(field->isFieldEditing());
+    // Minutes 01, seconds 30.
+    for (char16_t c : std::u16string(u"0130"))
+        field->keyDown(UKeyCode(c, 0, 0));
+    field->keyDown(UKeyCode(0, UKeyType::kReturn, 0));
+    tickAt(1.0);
+    EXPECT_DOUBLE_EQ(transport->getPositionSeconds(), 90.0);
+    controller().pumpUntilIdle();
+    EXPECT_EQ(TransportPopup::findPositionPopup(), nullptr) << "the field closes its popup";
 }
 
 TEST_F(TransportWindowFixture, RecordModeFieldsOpenTheirPopupBelowTheClickedControl)

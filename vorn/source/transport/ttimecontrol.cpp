@@ -4,6 +4,7 @@
 #include "base/classfactory.h"
 #include "collect/fmessage.h"
 #include "collect/utranslator.h"
+#include "gui/app/ucontroller.h"
 #include "gui/app/udesktop.h"
 #include "gui/app/ukeycode.h"
 #include "gui/app/uwindow.h"
@@ -471,7 +472,42 @@ bool TTimeControl::mouseDown(const UPoint& point)
         takeFocus();
     if (const int32_t index = fieldAt(point.x); index >= 0)
         selectField(index);
+    dragSteps();
     return true;
+}
+
+void TTimeControl::dragSteps()
+{
+    // While the button is held, moving up steps the selected field up: the first movement
+    // once at once, then once every 3 pixels, the rest carried over.
+    constexpr int32_t kPixelsPerStep = 3;
+    UController* controller = UController::instance();
+    UPoint mouse;
+    if (!controller || !getMousePosition(mouse))
+        return;
+    IPtr<TTimeControl> keep(this);
+    int32_t lastY = mouse.y;
+    int32_t carried = 0;
+    bool moved = false;
+    while (getMouseButtons() != 0 && getRefCount() > 1) {
+        if (getMousePosition(mouse) && mouse.y != lastY) {
+            const int32_t up = lastY - mouse.y;
+            lastY = mouse.y;
+            if (!moved) {
+                moved = true;
+                nudgeField(gSelectedField, up > 0 ? 1 : -1);
+            } else {
+                carried += up;
+                while (carried >= kPixelsPerStep || carried <= -kPixelsPerStep) {
+                    const int32_t direction = carried > 0 ? 1 : -1;
+                    nudgeField(gSelectedField, direction);
+                    carried -= direction * kPixelsPerStep;
+                }
+            }
+        }
+        controller->yieldStep();
+    }
+    invalidate();
 }
 
 int64_t TTimeControl::notify(FMessage* message)

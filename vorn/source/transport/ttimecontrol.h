@@ -74,7 +74,8 @@ public:
     // Field editing begins (the value is being edited) and ends with a commit.
     void onFocusGained() override;
     void onFocusLost() override;
-    // A click selects the field under it and takes the focus.
+    // A click selects the field under it and takes the focus; while the button is held,
+    // vertical movement steps the field.
     bool mouseDown(const UPoint& point) override;
     // "Wheel" steps the field under the mouse; every other message is unhandled.
     int64_t notify(FMessage* message) override;
@@ -109,6 +110,7 @@ private:
     void eraseDigit();
     bool negativePossible() const;
     void giveFocusBack();
+    void dragSteps();
 
     TTimeFields fields_;
     int8_t typedDigits_ = 0;

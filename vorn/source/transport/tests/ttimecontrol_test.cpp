@@ -9,6 +9,7 @@
 #include "gui/app/udesktop.h"
 #include "gui/app/ukeycode.h"
 #include "gui/graphics/ufont.h"
+#include "gui/os/oswindow.h"
 #include "gui/shell/udocwindow.h"
 #include "tempobeat/tsingletempotrack.h"
 #include "transport/tests/testtracks.h"
@@ -157,6 +158,52 @@ TEST_F(TimeControlFixture, FieldCellsLieFromTheRightEdgeAndTheWheelStepsTheField
     control->notify(&wheel);
     control->notify(&wheel);
     EXPECT_DOUBLE_EQ(seconds(), 9.0);
+}
+
+// The loop's script moves the pointer while the button is held.
+struct TimeControlDragFixture : controllertest::ScriptedControllerTest
+{
+    IPtr<UPanel> window = IPtr<UPanel>::adopt(new UPanel(URect(100, 100, 400, 140), 0, ConstString(u"Time")));
+    IPtr<TTimeValue> value = IPtr<TTimeValue>::adopt(new TTimeValue(TTime(TTimeDomain::secondsDomain(), 10.0)));
+    TTimeControl* control = new TTimeControl(URect(0, 0, 280, 30), 0, value.get(), ConstString(), -1);
+
+    void TearDown() override
+    {
+        if (UDesktop* desktop = UDesktop::peek())
+            desktop->setFocusView(nullptr);
+        window->cancel();
+    }
+};
+
+TEST_F(TimeControlDragFixture, DraggingUpStepsOnceAtOnceThenEveryThreePixels)
+{
+    window->addView(control);
+    window->addRef();
+    ASSERT_TRUE(window->show());
+    // Press on the seconds field.
+    const int32_t secondsLeft = control->getWidth() - control->fieldWidth(TTimeFields::kSecond + 1) - control->fieldWidth(TTimeFields::kSecond);
+    UPoint local(secondsLeft + 2, 15);
+    UPoint inWindow(local);
+    control->localToWindow(inWindow);
+    Point screen = window->clientToScreen(Point(inWindow.x, inWindow.y));
+    display().postMouseMove(screen);
+    display().postMouseButton(screen, OsButton::kLeft, true);
+    int moves = 0;
+    loop().script = [&](uint32_t) {
+        if (moves < 4) {
+            screen.y -= 2;
+            display().postMouseMove(screen);
+        } else {
+            display().postMouseButton(screen, OsButton::kLeft, false);
+        }
+        ++moves;
+    };
+    EXPECT_TRUE(control->mouseDown(local));
+    loop().script = nullptr;
+    EXPECT_EQ(TTimeControl::getSelectedField(), TTimeFields::kSecond);
+    // 8 pixels up: one step for the first movement, then 2 + 2 + 2 = 6 pixels give two more.
+    EXPECT_DOUBLE_EQ(value->getTime().getSeconds(), 13.0);
+    EXPECT_GE(moves, 5) << "the loop ran until the button was released";
 }
 
 TEST(TFontSizeCache, EachFontIsMeasuredOnce)

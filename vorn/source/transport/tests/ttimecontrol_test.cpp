@@ -160,6 +160,29 @@ TEST_F(TimeControlFixture, FieldCellsLieFromTheRightEdgeAndTheWheelStepsTheField
     EXPECT_DOUBLE_EQ(seconds(), 9.0);
 }
 
+TEST_F(TimeControlFixture, SelectedFieldIsDrawnInvertedWhileEditing)
+{
+    bind(TTime(TTimeDomain::secondsDomain(), 10.0));
+    const auto pixelAt = [&](int32_t x, int32_t y) {
+        controller().flushDeferred();
+        window->redraw();
+        UPoint at(x, y);
+        control->localToWindow(at);
+        return window->getNativeWindow()->surface().pixelAt(at.x, at.y) & 0xFFFFFFu;
+    };
+    // The top row of the minutes cell, where no digit reaches.
+    const int32_t right = control->getWidth() - control->fieldWidth(TTimeFields::kSecond + 1) -
+                          control->fieldWidth(TTimeFields::kSecond);
+    const int32_t x = right - control->fieldWidth(TTimeFields::kMinute) / 2;
+    const uint32_t idle = pixelAt(x, 1);
+    ASSERT_TRUE(control->takeFocus());
+    ASSERT_EQ(TTimeControl::getSelectedField(), TTimeFields::kMinute);
+    const uint32_t selected = pixelAt(x, 1);
+    EXPECT_NE(selected, idle) << "the selected cell is filled in the text colour";
+    control->keyDown(named(UKeyType::kEscape));
+    EXPECT_EQ(pixelAt(x, 1), idle) << "no field is selected after editing";
+}
+
 // The loop's script moves the pointer while the button is held.
 struct TimeControlDragFixture : controllertest::ScriptedControllerTest
 {

@@ -1,5 +1,6 @@
 // The interpreter of the "Transport" commands of the transport device: what each command may do
-// and what it does, mostly by pressing or toggling one of the device's values.
+// and what it does, mostly by pressing or toggling one of the device's values; the nudges and
+// returns that commands and panel buttons locate with; the transport window the device opens.
 #include "transport/transportdevice.h"
 
 #include "collect/fmessage.h"
@@ -11,11 +12,13 @@
 #include "gui/menus/umenu.h"
 #include "gui/values/uvalue.h"
 #include "gui/values/uvaluecontainer.h"
+#include "tempobeat/itempotrack.h"
 #include "transport/tgtransport.h"
 #include "transport/transportcommands.h"
 #include "transport/transportpopup.h"
 #include "transport/transportwindow.h"
 
+#include <cmath>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -50,6 +53,87 @@ constexpr ToggleCommand kToggleCommands[] = {
 };
 
 } // namespace
+
+void TransportDevice::nudgeFrames(bool forward)
+{
+    TGTransport* global = transport();
+    if (!global || recordingEngaged_ || global->state != kTransportOwnClock)
+        return;
+    if (transportRunsOrStarts())
+        press(kStop);
+    const double rate = global->getFrameRate();
+    if (rate <= 0.0)
+        return;
+    const double frame = std::floor(global->getPositionSeconds() * rate + 0.49999999) + (forward ? 1.0 : -1.0);
+    locate(TTime(TTimeDomain::secondsDomain(), frame / rate));
+}
+
+void TransportDevice::nudgeCursor(bool forward)
+{
+    TGTransport* global = transport();
+    if (!global || recordingEngaged_ || global->state != kTransportOwnClock)
+        return;
+    const TTimeDomain& domain = global->getDisplayDomain();
+    if (domain.getKind() == kTimeTicks || domain.getKind() == kTimeBars) {
+        nudgeBar(forward);
+        return;
+    }
+    if (isTimecodeKind(domain.getKind())) {
+        nudgeFrames(forward);
+        return;
+    }
+    TTime target(domain, global->getPosition());
+    target.setValue(target.getValue() + (forward ? 1.0 : -1.0));
+    locate(target);
+}
+
+void TransportDevice::nudgeBar(bool forward)
+{
+    TGTransport* global = transport();
+    if (!global || recordingEngaged_ || global->state != kTransportOwnClock)
+        return;
+    ISignatureTrack* signatures = global->getSignatureTrack();
+    if (!signatures)
+        return;
+    const TTimeDomain& musical = global->getMusicalDomain();
+    const double ticks = global->getPosition().getValueIn(musical);
+    BarInfo bar;
+    if (!signatures->barInfo(ticks, bar))
+        return;
+    constexpr double kTolerance = 0.001;
+    double target = 0.0;
+    if (forward) {
+        target = double(bar.barEnd);
+        if (std::fabs(ticks - target) < kTolerance && signatures->barInfo(target, bar))
+            target = double(bar.barEnd);
+    } else {
+        target = double(bar.barStart);
+        if (std::fabs(ticks - target) < kTolerance && signatures->barInfo(target - 1.0, bar))
+            target = double(bar.barStart);
+    }
+    locate(TTime(musical, target));
+}
+
+void TransportDevice::returnToZero()
+{
+    const double offset = displayOffset_.getSeconds();
+    double target = 0.0;
+    if (offset < 0.0) {
+        target = -offset;
+        TTime position;
+        getPosition(position);
+        if (position.getSeconds() <= target && position.getSeconds() != 0.0)
+            target = 0.0;
+    }
+    locate(TTime(TTimeDomain::secondsDomain(), target));
+}
+
+void TransportDevice::gotoEnd()
+{
+    TTime end;
+    getEnd(end);
+    locate(end);
+}
 
 UWindow* TransportDevice::createView(int32_t kind)
 {

@@ -1,5 +1,5 @@
-// The transport device's winding at other speeds: jog mode, the shuttle play buttons, the shuttle
-// and jog wheels, the values held while their key is down, and the end of jog mode.
+// The transport device's winding: forward and rewind, jog mode, the shuttle play buttons, the
+// shuttle and jog wheels, the values held while their key is down, and the end of jog mode.
 #include "transport/transportdevice.h"
 
 #include "gui/app/ucontroller.h"
@@ -63,6 +63,55 @@ void TransportDevice::endJogAt(const TTime& position)
     locate(position);
     if (startAfter)
         start();
+}
+
+void TransportDevice::onWind(int32_t tag)
+{
+    const bool forward = tag == kForward || tag == kFastForward;
+    bool& moving = forward ? forwarding_ : rewinding_;
+    bool& other = forward ? rewinding_ : forwarding_;
+    if (recordingEngaged_) {
+        forwarding_ = false;
+        rewinding_ = false;
+        shuttleClock_->stop(false);
+        updateButtonStates();
+        return;
+    }
+    // The light of the plain wind value follows the winding, so only the changed value tells
+    // whether it is held.
+    if (!intOf(tag)) {
+        if (!moving || !locateTarget_)
+            return;
+        const bool wasRunning = transportRunsOrStarts();
+        TTime shown;
+        getDisplayPosition(shown);
+        moving = false;
+        shuttleClock_->stop(false);
+        locate(shown);
+        if (wasRunning)
+            locateTarget_->start();
+        updateButtonStates();
+        return;
+    }
+    if (moving)
+        return;
+    double speed = forward ? fixWindSpeed_ : -fixWindSpeed_;
+    if (isStopPlaybackWhileWinding() && running_ && locateTarget_)
+        locateTarget_->stop();
+    if (tag == kFastForward || tag == kFastRewind)
+        speed *= fastWindFactor_;
+    currentWindFactor_ = std::fabs(speed);
+    TGTransport* global = transport();
+    if (!global || global->state == kTransportOwnClock) {
+        TTime shown;
+        getDisplayPosition(shown);
+        shuttleClock_->start(shown.getSeconds(), false, speed, -1.0);
+    }
+    other = false;
+    show(forward ? kRewind : kForward, 0);
+    show(forward ? kFastRewind : kFastForward, 0);
+    moving = true;
+    updateButtonStates();
 }
 
 void TransportDevice::onShuttlePlay(int32_t tag)

@@ -612,7 +612,17 @@ void TransportDevice::followTransport()
         global->setPunchInOn(false);
     }
     static_cast<TTempoValue*>(findValue(kTempo))->setFloat(global->getTempo(global->getPositionSeconds()));
+    showSignatureAt(global->getPosition());
     updateButtonStates();
+}
+
+void TransportDevice::showSignatureAt(const TTime& position)
+{
+    TGTransport* global = transport();
+    ISignatureTrack* signatures = global ? global->getSignatureTrack() : nullptr;
+    BarInfo bar;
+    if (signatures && signatures->barInfo(position.getValueIn(global->getMusicalDomain()), bar))
+        static_cast<TSignatureValue*>(findValue(kSignature))->setRational(bar.numerator, bar.denominator);
 }
 
 void TransportDevice::idle()
@@ -676,8 +686,10 @@ void TransportDevice::idle()
         for (ITransportDisplay* display : displays)
             if (std::find(displays_.begin(), displays_.end(), display) != displays_.end())
                 display->showPosition(now);
-        if (global)
+        if (global) {
             static_cast<TTempoValue*>(findValue(kTempo))->setFloat(global->getTempo(now));
+            showSignatureAt(shown->getTime());
+        }
     }
     for (int32_t tag : {int32_t(kMidiInActivity), int32_t(kMidiOutActivity)})
         if (const int32_t level = intOf(tag); level > 0)

@@ -349,6 +349,8 @@ private:
     void askFrameRate();
     void readSyncSettings();
     void followTransport();
+    // "signature" shows the numerator and denominator of the bar at the position.
+    void showSignatureAt(const TTime& position);
     void onStart();
     void onStop();
     // The stop of a pressed stop value, with the record-pressed and started-by-device flags as

@@ -19,6 +19,7 @@
 #include "transport/transportcommands.h"
 #include "transport/transportvaluetable.h"
 #include "transport/ttimedomainvalue.h"
+#include "transport/ttempovalue.h"
 #include "transport/ttimevalue.h"
 
 #include <string>
@@ -474,6 +475,29 @@ TEST_F(TransportDeviceFixture, FrameNudgesRoundToTheNearestFrameFirst)
         tickAt(1.0);
         edit(c.first ? "nudgeUpFrame" : "nudgeDownFrame", 1);
         EXPECT_NEAR(position(), c.second, 1e-9) << c.first;
+    }
+}
+
+TEST_F(TransportDeviceFixture, SignatureShowsTheBarAtThePosition)
+{
+    IPtr<TSingleTempoTrack> tempo = IPtr<TSingleTempoTrack>::adopt(new TSingleTempoTrack(120.0f));
+    // 4/4 for two bars, then two bars of 3/4 from tick 3840, then 6/8.
+    IPtr<testing::TestSignatureTrack> signature = IPtr<testing::TestSignatureTrack>::adopt(
+        new testing::TestSignatureTrack({{0, 4, 4}, {2, 3, 4}, {4, 6, 8}}));
+    ASSERT_TRUE(transport->setTracks(tempo.get(), signature.get()));
+    const TTimeDomain& musical = transport->getMusicalDomain();
+    const struct
+    {
+        double ticks;
+        int32_t numerator, denominator;
+    } cases[] = {{100.0, 4, 4}, {3840.0 + 10.0, 3, 4}, {3840.0 + 2 * 1440.0 + 5.0, 6, 8}, {0.0, 4, 4}};
+    for (const auto& c : cases) {
+        device->locate(TTime(musical, c.ticks));
+        FMessage idle("Idle");
+        device->notify(&idle);
+        auto* shown = static_cast<TSignatureValue*>(device->getValue("signature"));
+        EXPECT_EQ(shown->getNumerator(), c.numerator) << c.ticks;
+        EXPECT_EQ(shown->getDenominator(), c.denominator) << c.ticks;
     }
 }
 

@@ -7,6 +7,8 @@
 namespace vorn {
 
 class FUID;
+class ITransportDisplay;
+class IVudTransportClient;
 
 // GUI thread only. The device answers this interface under both of its identifiers.
 class ITransportDevice : public FUnknown
@@ -46,6 +48,20 @@ public:
     virtual void setSyncActive(bool on) = 0;
     // Looks the value up by name, as a bound control would.
     virtual void touchValue(const char* name) = 0;
+    // The display is told every new shown position, after the displays added before it. Not
+    // referenced; adding one twice or removing one that is not there does nothing.
+    virtual void addTransportDisplay(ITransportDisplay* display) = 0;
+    virtual void removeTransportDisplay(ITransportDisplay* display) = 0;
+};
+
+// The face of the second identifier: also the transport clients of components.
+class ITransportDevice2 : public ITransportDevice
+{
+public:
+    // The client follows the transport until it is removed (or the device goes); not counted.
+    virtual void addVudSlave(IVudTransportClient* client) = 0;
+    // Removes every entry of the client; answers how many entries are left.
+    virtual int32_t removeVudSlave(IVudTransportClient* client) = 0;
 };
 
 } // namespace vorn

@@ -148,6 +148,7 @@ public:
     // The record lock of the transport device: while on, neither a stop of the transport nor a
     // stop of recording has any effect.
     void setRecordLock(bool on) { deviceRecordLock_.store(on); }
+    bool isRecordLocked() const { return deviceRecordLock_.load(); }
 
     // Recorders, told in registration order; not owned.
     bool addRecord(IRecord* recorder);

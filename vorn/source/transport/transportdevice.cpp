@@ -8,20 +8,28 @@
 #include "collect/cmstreamcontext.h"
 #include "collect/fattributes.h"
 #include "collect/fmessage.h"
+#include "collect/fmessenger.h"
+#include "collect/utranslator.h"
 #include "devices/pstudio.h"
 #include "gui/app/ucontroller.h"
 #include "gui/menus/gaction.h"
 #include "gui/menus/gcommand.h"
+#include "gui/shell/ualertbox.h"
 #include "gui/values/ustringvalue.h"
 #include "gui/values/uvaluecontainer.h"
+#include "gui/view/uview.h"
 #include "storage/fdefaultpool.h"
 #include "tempobeat/itempotrack.h"
 #include "transport/tgtransport.h"
+#include "transport/itransportdisplay.h"
 #include "transport/transportcommands.h"
+#include "transport/transportpopup.h"
 #include "transport/transportvaluetable.h"
 #include "transport/ttempovalue.h"
 #include "transport/ttimedomainvalue.h"
 #include "transport/ttimevalue.h"
+#include "transport/tvudslave.h"
+#include "transport/ualphavalue.h"
 
 #include <algorithm>
 #include <cmath>
@@ -34,7 +42,6 @@ namespace vorn {
 namespace {
 
 constexpr const char* kPrerolling = "prerolling";
-constexpr int32_t kShuttleCentre = 500;
 
 const char* const kAudioRecordModes[] = {"Keep History[RM]", "Cycle History + Replace[RM]", "Replace[RM]", nullptr};
 const char* const kMidiRecordModes[] = {"New[RM]", "Merge[RM]", "Replace[RM]", nullptr};
@@ -139,12 +146,15 @@ MetaClass TransportDevice::metaClass("TransportDevice", &createTransportDevice, 
 TransportDevice::TransportDevice() : PDevice("Transport"), values_(IPtr<UValueContainer>::adopt(new UValueContainer()))
 {
     buildValues();
+    readSyncSettings();
     locateTarget_ = TGTransport::instance();
     shuttleClock_ = &DefaultShuttleClockProvider::instance();
 }
 
 TransportDevice::~TransportDevice()
 {
+    if (FMessenger* messenger = FMessenger::instance())
+        messenger->cancelMessages(static_cast<CmObject*>(this));
     deactivate();
     if (gInstance == this)
         gInstance = nullptr;
@@ -173,7 +183,7 @@ tresult TransportDevice::queryInterface(const uint8_t* iid, void** obj)
 {
     if (ITransportDevice::iid().equals(iid) || ITransportDevice::iid2().equals(iid)) {
         addRef();
-        *obj = static_cast<ITransportDevice*>(this);
+        *obj = static_cast<ITransportDevice2*>(this);
         return kResultOk;
     }
     return PDevice::queryInterface(iid, obj);
@@ -213,9 +223,10 @@ UValue* TransportDevice::makeValue(int32_t index)
 {
     const TransportValueRow* row = TransportValueTable::getRow(index);
     switch (row->kind) {
+    case TransportValueKind::kWheel:
+        return new (std::nothrow) UAlphaValue(row->minimum, row->maximum, row->initial);
     case TransportValueKind::kSwitch:
-    case TransportValueKind::kInteger:
-    case TransportValueKind::kWheel: {
+    case TransportValueKind::kInteger: {
         auto* value = new (std::nothrow) UIntDefValue(row->minimum, row->maximum, row->initial);
         if (value)
             value->setInt(row->initial);
@@ -468,6 +479,15 @@ void TransportDevice::applySettings()
         setCycle(true);
     values_->enableValue(kPreRoll, intOf(kUsePreRoll) != 0);
     values_->enableValue(kPostRoll, intOf(kUsePostRoll) != 0);
+    FDefaults* section = FDefaultPool::instance().getSection(kSettingsSection, 0, false);
+    const char16_t* machineControl = section ? section->getString("MachineControl") : nullptr;
+    if (!machineControl || !*machineControl || String(machineControl) == ConstString(u"None")) {
+        const bool synchronised = intOf(kSyncActive) != 0;
+        readSyncDevices(false);
+        setSyncActive(synchronised);
+    } else {
+        setSyncActive(false);
+    }
     if (TGTransport* global = transport()) {
         global->setPunchInOn(intOf(kPunchIn) != 0);
         global->setPunchOutOn(intOf(kPunchOut) != 0);
@@ -504,6 +524,7 @@ bool TransportDevice::activate()
     if (UController* controller = UController::instance())
         controller->addIdleClient(this);
     show(kSyncActive, 0);
+    readSyncDevices(false);
     if (followed_) {
         const int32_t kind = followed_->getDisplayDomain().getKind();
         static_cast<TTimeDomainValue*>(findValue(kTimeFormat))->selectKind(kind);
@@ -542,6 +563,8 @@ bool TransportDevice::deactivate()
     if (!active_)
         return true;
     active_ = false;
+    setSyncActive(false);
+    timecodeSource_ = nullptr;
     if (GCommandManager* manager = GCommandManager::instance())
         manager->removeCommandHandler(this);
     if (UController* controller = UController::instance())
@@ -589,7 +612,17 @@ void TransportDevice::followTransport()
         global->setPunchInOn(false);
     }
     static_cast<TTempoValue*>(findValue(kTempo))->setFloat(global->getTempo(global->getPositionSeconds()));
+    showSignatureAt(global->getPosition());
     updateButtonStates();
+}
+
+void TransportDevice::showSignatureAt(const TTime& position)
+{
+    TGTransport* global = transport();
+    ISignatureTrack* signatures = global ? global->getSignatureTrack() : nullptr;
+    BarInfo bar;
+    if (signatures && signatures->barInfo(position.getValueIn(global->getMusicalDomain()), bar))
+        static_cast<TSignatureValue*>(findValue(kSignature))->setRational(bar.numerator, bar.denominator);
 }
 
 void TransportDevice::idle()
@@ -619,6 +652,25 @@ void TransportDevice::idle()
                 locate(shown->getTime());
         }
     }
+    if (global && global->state == kTransportJog) {
+        const TTime at = seconds(shuttleClock_->getPosition());
+        shown->setTime(at);
+        startPosition_ = at;
+        if (shuttleClock_->getState() == 1)
+            endJogAt(at);
+    }
+    if (global) {
+        const double now = global->getClockTime();
+        if (startWaiting_ && deferredStartDeadline_ > 0.0 && now > deferredStartDeadline_) {
+            startWaiting_ = false;
+            deferredStartDeadline_ = 0.0;
+            shuttleClock_->setHolding(false);
+        }
+        if (deferredStopDeadline_ > 0.0 && now > deferredStopDeadline_) {
+            deferredStopDeadline_ = 0.0;
+            shuttleClock_->setHolding(false);
+        }
+    }
     if (shown->getTime().getSeconds() < 0.0)
         shown->setTime(seconds(0.0));
     const double now = shown->getTime().getSeconds();
@@ -629,12 +681,20 @@ void TransportDevice::idle()
         getEnd(end);
         if (global && !global->isRecording() && end.isLess(global->getPosition()) && running_)
             stop();
-        if (global)
+        // A display may remove itself while it is told.
+        const std::vector<ITransportDisplay*> displays = displays_;
+        for (ITransportDisplay* display : displays)
+            if (std::find(displays_.begin(), displays_.end(), display) != displays_.end())
+                display->showPosition(now);
+        if (global) {
             static_cast<TTempoValue*>(findValue(kTempo))->setFloat(global->getTempo(now));
+            showSignatureAt(shown->getTime());
+        }
     }
     for (int32_t tag : {int32_t(kMidiInActivity), int32_t(kMidiOutActivity)})
         if (const int32_t level = intOf(tag); level > 0)
             show(tag, std::max(0, level - 3));
+    askFrameRate();
 }
 
 void TransportDevice::signalMidiIn(int32_t level)
@@ -685,6 +745,12 @@ int64_t TransportDevice::notify(FMessage* message)
         const char16_t* text = message->getString16("Text");
         static_cast<UStringValue*>(findValue(kMessage))->setString(ConstString(text ? text : u""));
         return 1;
+    }
+    if (message->isId("TD Mouse Down")) {
+        CmObject* control = message->getObject("Control");
+        if (TransportPopup::openRecordModePopup(this, int32_t(message->getInt("Tag")),
+                                                control && control->isTypeOf("UView") ? static_cast<UView*>(control) : nullptr))
+            return 1;
     }
     if (message->isId("Interpret") || message->isId("CanInterpret")) {
         CmObject* object = message->getObject("Action");
@@ -828,15 +894,42 @@ void TransportDevice::handleValueChange(UValue* value)
     case kMidiCycleRecordMode:
         onRecordModes(tag == kMidiRecordMode);
         return;
+    case kShuttleSpeed:
+        onShuttleWheel();
+        return;
+    case kSyncActive:
+        setSyncActive(on);
+        reapplyCycle();
+        return;
+    case kJog:
+        onJog();
+        return;
+    case kJogLeft:
+    case kJogRight:
+        if (on)
+            onJogStep(tag == kJogRight);
+        return;
     default:
+        if (tag >= kShuttleFirst && tag <= kShuttleLast)
+            onShuttlePlay(tag);
         return;
     }
 }
 
 void TransportDevice::onStart()
 {
+    setJogMode(false);
     if (!intOf(kStart) || !locateTarget_)
         return;
+    if (TGTransport* global = transport(); global && global->state == kTransportJog) {
+        // Playback starts once the shuttle clock has come to rest.
+        startWaiting_ = true;
+        deferredStartDeadline_ = global->getClockTime() + 1.0;
+        shuttleClock_->setHolding(true);
+        if (!shuttleClock_->isHolding())
+            endJogAt(seconds(shuttleClock_->getPosition()));
+        return;
+    }
     if (isWinding()) {
         // Playback starts where the wind has got to.
         locateTarget_->locate(timeValue(kTime)->getTime());
@@ -873,14 +966,35 @@ void TransportDevice::onStart()
 void TransportDevice::onStop()
 {
     TGTransport* global = transport();
+    // Taken before the question: the idle passes of its modal run light the buttons again.
+    const bool stopOn = intOf(kStop) != 0;
     if (intOf(kRecordLock)) {
-        // The question whether to stop recording is not offered: the lock keeps recording on.
-        show(kStop, 0);
-        return;
+        if (!askStopRecording()) {
+            show(kStop, 0);
+            return;
+        }
+        show(kRecordLock, 0);
+        values_->enableValue(kRecord, true);
+        if (global)
+            global->setRecordLock(false);
     }
     if (UValue* prerolling = values_->getValueByName(kPrerolling))
         prerolling->setInt(0);
-    if (oneButtonRecord_) {
+    bool jogEnds = false;
+    TTime jogEnd;
+    if (!oneButtonRecord_) {
+        if (global && global->state == kTransportJog && shuttleClock_->getState() != 1) {
+            shuttleClock_->setHolding(true);
+            if (shuttleClock_->isHolding()) {
+                deferredStopDeadline_ = global->getClockTime() + 0.5;
+                return;
+            }
+            // A clock that cannot hold comes to rest here, and the transport goes where it got
+            // to (the default clock forgets its position once stopped).
+            jogEnds = true;
+            jogEnd = seconds(shuttleClock_->getPosition());
+        }
+    } else {
         show(kPunchOut, 0);
         if (global)
             global->setPunchOutOn(false);
@@ -890,15 +1004,27 @@ void TransportDevice::onStop()
     const bool startedHere = startedByDevice_;
     recordPressed_ = false;
     startedByDevice_ = false;
+    shuttleClock_->stop(false);
     show(kJogActive, 0);
     if (global) {
-        if (global->state != kTransportOwnClock)
+        if (global->state != kTransportOwnClock) {
             global->setState(kTransportOwnClock);
+            shuttleClock_->onTransportStop(false);
+        }
         global->setAutoStop(-1.0, false);
     }
     show(kShuttleSpeed, kShuttleCentre);
-    if (!intOf(kStop) || !locateTarget_)
+    currentWindFactor_ = 4.0;
+    if (!stopOn || !locateTarget_)
         return;
+    finishStop(pressedRecord, startedHere);
+    if (jogEnds)
+        locate(jogEnd);
+}
+
+void TransportDevice::finishStop(bool pressedRecord, bool startedHere)
+{
+    TGTransport* global = transport();
     const bool wasMoving = transportRunsOrStarts();
     if (wasMoving || pressedRecord || startedHere) {
         if (!wasMoving) {
@@ -927,55 +1053,6 @@ void TransportDevice::onStop()
             startPosition_ = global->getPosition();
         updateButtonStates();
     }
-}
-
-void TransportDevice::onWind(int32_t tag)
-{
-    const bool forward = tag == kForward || tag == kFastForward;
-    bool& moving = forward ? forwarding_ : rewinding_;
-    bool& other = forward ? rewinding_ : forwarding_;
-    if (recordingEngaged_) {
-        forwarding_ = false;
-        rewinding_ = false;
-        shuttleClock_->stop(false);
-        updateButtonStates();
-        return;
-    }
-    // The light of the plain wind value follows the winding, so only the changed value tells
-    // whether it is held.
-    if (!intOf(tag)) {
-        if (!moving || !locateTarget_)
-            return;
-        const bool wasRunning = transportRunsOrStarts();
-        TTime shown;
-        getDisplayPosition(shown);
-        moving = false;
-        shuttleClock_->stop(false);
-        locate(shown);
-        if (wasRunning)
-            locateTarget_->start();
-        updateButtonStates();
-        return;
-    }
-    if (moving)
-        return;
-    double speed = forward ? fixWindSpeed_ : -fixWindSpeed_;
-    if (gStopPlaybackWhileWinding && running_ && locateTarget_)
-        locateTarget_->stop();
-    if (tag == kFastForward || tag == kFastRewind)
-        speed *= fastWindFactor_;
-    currentWindFactor_ = std::fabs(speed);
-    TGTransport* global = transport();
-    if (!global || global->state == kTransportOwnClock) {
-        TTime shown;
-        getDisplayPosition(shown);
-        shuttleClock_->start(shown.getSeconds(), false, speed, -1.0);
-    }
-    other = false;
-    show(forward ? kRewind : kForward, 0);
-    show(forward ? kFastRewind : kFastForward, 0);
-    moving = true;
-    updateButtonStates();
 }
 
 void TransportDevice::onRecord()
@@ -1125,87 +1202,6 @@ void TransportDevice::onRecordModes(bool fromRecordMode)
     static_cast<UStringValue*>(findValue(kMidiRecordModesCombined))->setString(combined);
 }
 
-void TransportDevice::nudgeFrames(bool forward)
-{
-    TGTransport* global = transport();
-    if (!global || recordingEngaged_ || global->state != kTransportOwnClock)
-        return;
-    if (transportRunsOrStarts())
-        press(kStop);
-    const double rate = global->getFrameRate();
-    if (rate <= 0.0)
-        return;
-    const double frame = std::floor(global->getPositionSeconds() * rate + 0.49999999) + (forward ? 1.0 : -1.0);
-    locate(seconds(frame / rate));
-}
-
-void TransportDevice::nudgeCursor(bool forward)
-{
-    TGTransport* global = transport();
-    if (!global || recordingEngaged_ || global->state != kTransportOwnClock)
-        return;
-    const TTimeDomain& domain = global->getDisplayDomain();
-    if (domain.getKind() == kTimeTicks || domain.getKind() == kTimeBars) {
-        nudgeBar(forward);
-        return;
-    }
-    if (isTimecodeKind(domain.getKind())) {
-        nudgeFrames(forward);
-        return;
-    }
-    TTime target(domain, global->getPosition());
-    target.setValue(target.getValue() + (forward ? 1.0 : -1.0));
-    locate(target);
-}
-
-void TransportDevice::nudgeBar(bool forward)
-{
-    TGTransport* global = transport();
-    if (!global || recordingEngaged_ || global->state != kTransportOwnClock)
-        return;
-    ISignatureTrack* signatures = global->getSignatureTrack();
-    if (!signatures)
-        return;
-    const TTimeDomain& musical = global->getMusicalDomain();
-    const double ticks = global->getPosition().getValueIn(musical);
-    BarInfo bar;
-    if (!signatures->barInfo(ticks, bar))
-        return;
-    constexpr double kTolerance = 0.001;
-    double target = 0.0;
-    if (forward) {
-        target = double(bar.barEnd);
-        if (std::fabs(ticks - target) < kTolerance && signatures->barInfo(target, bar))
-            target = double(bar.barEnd);
-    } else {
-        target = double(bar.barStart);
-        if (std::fabs(ticks - target) < kTolerance && signatures->barInfo(target - 1.0, bar))
-            target = double(bar.barStart);
-    }
-    locate(TTime(musical, target));
-}
-
-void TransportDevice::returnToZero()
-{
-    const double offset = displayOffset_.getSeconds();
-    double target = 0.0;
-    if (offset < 0.0) {
-        target = -offset;
-        TTime position;
-        getPosition(position);
-        if (position.getSeconds() <= target && position.getSeconds() != 0.0)
-            target = 0.0;
-    }
-    locate(seconds(target));
-}
-
-void TransportDevice::gotoEnd()
-{
-    TTime end;
-    getEnd(end);
-    locate(end);
-}
-
 // ---- transport operations ----
 
 bool TransportDevice::start()
@@ -1353,14 +1349,53 @@ bool TransportDevice::isSyncActive()
     return intOf(kSyncActive) != 0;
 }
 
-void TransportDevice::setSyncActive(bool on)
-{
-    findValue(kSyncActive)->editInt(on ? 1 : 0);
-}
 
 void TransportDevice::touchValue(const char* name)
 {
     getValue(name);
+}
+
+void TransportDevice::addTransportDisplay(ITransportDisplay* display)
+{
+    if (display && std::find(displays_.begin(), displays_.end(), display) == displays_.end())
+        displays_.push_back(display);
+}
+
+void TransportDevice::removeTransportDisplay(ITransportDisplay* display)
+{
+    displays_.erase(std::remove(displays_.begin(), displays_.end(), display), displays_.end());
+}
+
+void TransportDevice::addVudSlave(IVudTransportClient* client)
+{
+    if (!client)
+        return;
+    if (auto* slave = new (std::nothrow) TVudSlave(client))
+        vudSlaves_.push_back(IPtr<TVudSlave>::adopt(slave));
+}
+
+int32_t TransportDevice::removeVudSlave(IVudTransportClient* client)
+{
+    std::erase_if(vudSlaves_, [client](const IPtr<TVudSlave>& slave) { return slave->getClient() == client; });
+    return int32_t(vudSlaves_.size());
+}
+
+void TransportDevice::displayMessage(const char16_t* text)
+{
+    FMessenger* messenger = FMessenger::instance();
+    if (!messenger)
+        return;
+    auto* message = new (std::nothrow) FMessage("DisplayMessage");
+    if (!message)
+        return;
+    message->setString("Text", text ? text : u"");
+    messenger->postMessage(static_cast<CmObject*>(this), message);
+}
+
+bool TransportDevice::askStopRecording()
+{
+    return showAlert(UTranslator::translateText(u"Do you want to stop recording?"), kAlertQuestion,
+                     UTranslator::translateText(u"Cancel"), UTranslator::translateText(u"Stop")) == 2;
 }
 
 bool TransportDevice::locate(const TTime& time)

@@ -9,6 +9,7 @@
 #include "transport/itransportdevice.h"
 #include "transport/ttime.h"
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -19,12 +20,14 @@ class GAction;
 class ITransport;
 class TGTransport;
 class TTimeValue;
+class TVudSlave;
 class UValue;
 class UValueContainer;
+class UWindow;
 
 // GUI thread only. Its values report their edits to the device (handleValueChange); the device
 // follows the global transport as its dependent while activated.
-class TransportDevice : public PDevice, public ITransportDevice
+class TransportDevice : public PDevice, public ITransportDevice2
 {
 public:
     VORN_DECLARE_CMCLASS(TransportDevice, PDevice)
@@ -39,6 +42,8 @@ public:
         kGotoPrevMarker = 4,
         kStepBar = 5,
         kStepBackBar = 6,
+        kShuttleFirst = 2000, // the shuttle play buttons, up to 2013
+        kShuttleLast = 2013,
         kToMarkerFirst = 1000, // to marker n = tag - 999, up to 1011
         kSetMarkerFirst = 1100, // set marker n = tag - 1099, up to 1111
         kMarkerButtonFirst = 1200,
@@ -75,6 +80,7 @@ public:
         kUsePostRoll = 4038,
         kJogActive = 4041,
         kShuttleSpeed = 4043,
+        kJog = 4044,
         kNudgeUpFrame = 4045,
         kNudgeDownFrame = 4046,
         kNudgeUp = 4096,
@@ -107,6 +113,8 @@ public:
     static constexpr double kInitialEndSeconds = 1800.0;
     // How long a position shown on the panel waits before it becomes a real locate.
     static constexpr double kDelayedLocateSeconds = 2.0;
+    // The shuttle wheel's centre, where it does not move the transport.
+    static constexpr int32_t kShuttleCentre = 500;
 
     TransportDevice();
     TransportDevice(const TransportDevice&) = delete;
@@ -121,7 +129,7 @@ public:
 
     // A new device that follows the same transport; its values are copies of this one's.
     CmObject* clone() const override;
-    // ITransportDevice under both of its identifiers.
+    // ITransportDevice2 (which serves as ITransportDevice) under both identifiers.
     tresult queryInterface(const uint8_t* iid, void** obj) override;
     uint32_t addRef() override { return PDevice::addRef(); }
     uint32_t release() override { return PDevice::release(); }
@@ -133,6 +141,10 @@ public:
     // Writes the user's transport settings into the preferences section "Transport".
     void storeSettings() override;
     bool isActive() const { return active_; }
+
+    // Kind 0: the transport window, opened (and shown) when none is open. Null for other kinds
+    // and when no window can be made; the window lives while it is open (no reference).
+    UWindow* createView(int32_t kind);
 
     // The value with that name: a row of the value table, the value "prerolling" (made again
     // when missing), else the first client's value of that name. Null when none; no reference.
@@ -202,9 +214,41 @@ public:
     bool isPunchOut() override;
     void setPunchOut(bool on) override;
     bool isSyncActive() override;
-    // Only the switch: there are no synchronisation readers to start yet.
+    // On: the timecode source is told "SyncActivate" (an answer with "SyncNotPossible" of 1 or
+    // more keeps synchronisation off) and the machine control "TransportActivate". Off: a
+    // running transport stops, the devices are told "SyncDeactivate" and "TransportDeactivate".
+    // The switch then shows the state, without notification.
     void setSyncActive(bool on) override;
     void touchValue(const char* name) override;
+    void addTransportDisplay(ITransportDisplay* display) override;
+    void removeTransportDisplay(ITransportDisplay* display) override;
+    // A null client is ignored.
+    void addVudSlave(IVudTransportClient* client) override;
+    int32_t removeVudSlave(IVudTransportClient* client) override;
+
+    // Synchronisation devices, read from the preferences "TimecodeSource" and "MachineControl"
+    // (device names in the studio): synchronisation and playback are taken down and brought back
+    // as they were, unless restart is off (the synchronisation dialog's form). Clears the
+    // frame-rate question's ignore flag.
+    void readSyncDevices(bool restart = true);
+    // Switches synchronisation off, takes the device (null for none, not referenced: the studio
+    // owns it) and switches it on again when "syncActive" is on.
+    void setTimecodeSource(PDeviceNode* device);
+    PDeviceNode* getTimecodeSource() const { return timecodeSource_; }
+    PDeviceNode* getMachineControl() const { return machineControl_; }
+    // A frame rate a synchronisation reader detected; the idle step asks the user whether to
+    // switch to it. Answers whether it equals the one reported before. Any thread.
+    bool reportFrameRate(int32_t kind);
+    // The project's frame rate: timecode displays follow, synchronisation restarts around it.
+    void setFrameRate(int32_t kind);
+    // When cycle is on: off and on again, so that the readers take the cycle anew.
+    void reapplyCycle();
+    // Synchronisation settings of the preferences section "Transport" for the readers.
+    int32_t getDropOutFrames() const { return dropOutFrames_; }
+    // In half frames (the preference doubled).
+    int32_t getLockFrames() const { return lockFrames_; }
+    int32_t getInhibitMilliseconds() const { return inhibitMilliseconds_; }
+    int32_t getTimecodeFlags() const { return timecodeFlags_; }
 
     // The locate sequence; false when nothing was located (no target, or jog mode that may not
     // be left).
@@ -248,6 +292,18 @@ public:
     // Running or winding.
     bool isMoving() const { return running_ || forwarding_ || rewinding_; }
 
+    // Jog mode: on lights stop and start and takes the transport into its jog state (stopping
+    // it first); off centres the shuttle wheel. The transport is located again when its state
+    // changed.
+    void setJogMode(bool on);
+    // Sets the "message" value to the text later, through the GUI thread's message queue; any
+    // thread.
+    void displayMessage(const char16_t* text);
+    // The "Transport" command "Shuttle Play ..." or a wind command held while its key is down:
+    // without a key (menus, macros) the value toggles; with one that is on it goes off; else it
+    // is on until the key that triggered it is let go, the user interface running meanwhile.
+    void hold(int32_t tag, int32_t keyCode);
+
     // The MIDI activity meters: a level above the meter is added to it, up to 127; the idle step
     // lets them fall.
     void signalMidiIn(int32_t level);
@@ -289,11 +345,28 @@ private:
     // The idle step: the position display follows the transport, a shown position is located
     // once its delay has passed, the tempo follows the position and the meters fall.
     void idle();
+    // The idle step's question about a detected frame rate.
+    void askFrameRate();
+    void readSyncSettings();
     void followTransport();
+    // "signature" shows the numerator and denominator of the bar at the position.
+    void showSignatureAt(const TTime& position);
     void onStart();
     void onStop();
+    // The stop of a pressed stop value, with the record-pressed and started-by-device flags as
+    // they were.
+    void finishStop(bool pressedRecord, bool startedHere);
     void onRecord();
     void onWind(int32_t tag);
+    void onShuttlePlay(int32_t tag);
+    void onShuttleWheel();
+    void onJog();
+    void onJogStep(bool right);
+    // The end of jog mode once the clock has come to rest (or cannot hold): stop, locate to
+    // where the clock has got to, and start when a start waits.
+    void endJogAt(const TTime& position);
+    // "Do you want to stop recording?": true when the user chose to stop.
+    bool askStopRecording();
     void onOneButtonRecord();
     void recordSwitch();
     void onCycle();
@@ -311,6 +384,9 @@ private:
 
     int32_t interpretCommand(GAction* action, bool perform);
     int32_t performCommand(GAction* action, const FString& name);
+    // Hands the command to the open transport window's controller, opening the window first
+    // when asked; false when there is no window.
+    bool passToWindow(GAction* action, bool open);
 
     IPtr<UValueContainer> values_;
     std::vector<UValueContainer*> clients_;
@@ -333,6 +409,21 @@ private:
     bool startedByDevice_ = false;
     bool recordPressed_ = false;
     bool oneButtonRecord_ = false;
+    // Jog, shuttle and the stops and starts that wait for the shuttle clock.
+    double shuttleStart_ = 0.0;
+    double deferredStartDeadline_ = 0.0;
+    double deferredStopDeadline_ = 0.0;
+    bool startWaiting_ = false;
+    bool shuttleNotedRunning_ = false;
+    std::vector<ITransportDisplay*> displays_;
+    std::vector<IPtr<TVudSlave>> vudSlaves_;
+    PDeviceNode* timecodeSource_ = nullptr;
+    PDeviceNode* machineControl_ = nullptr;
+    std::atomic<int32_t> lastDetectedFrameRate_{-1};
+    int32_t dropOutFrames_ = 10;
+    int32_t lockFrames_ = 6;
+    int32_t inhibitMilliseconds_ = 500;
+    int32_t timecodeFlags_ = 0;
 };
 
 } // namespace vorn

@@ -1,18 +1,26 @@
 // The interpreter of the "Transport" commands of the transport device: what each command may do
-// and what it does, mostly by pressing or toggling one of the device's values.
+// and what it does, mostly by pressing or toggling one of the device's values; the nudges and
+// returns that commands and panel buttons locate with; the transport window the device opens.
 #include "transport/transportdevice.h"
 
 #include "collect/fmessage.h"
+#include "collect/utranslator.h"
 #include "gui/app/uapplication.h"
+#include "gui/app/uwindow.h"
 #include "gui/menus/gaction.h"
 #include "gui/menus/gcommand.h"
 #include "gui/menus/umenu.h"
 #include "gui/values/uvalue.h"
 #include "gui/values/uvaluecontainer.h"
+#include "tempobeat/itempotrack.h"
 #include "transport/tgtransport.h"
 #include "transport/transportcommands.h"
+#include "transport/transportpopup.h"
+#include "transport/transportwindow.h"
 
+#include <cmath>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 namespace vorn {
@@ -46,6 +54,108 @@ constexpr ToggleCommand kToggleCommands[] = {
 
 } // namespace
 
+void TransportDevice::nudgeFrames(bool forward)
+{
+    TGTransport* global = transport();
+    if (!global || recordingEngaged_ || global->state != kTransportOwnClock)
+        return;
+    if (transportRunsOrStarts())
+        press(kStop);
+    const double rate = global->getFrameRate();
+    if (rate <= 0.0)
+        return;
+    const double frame = std::floor(global->getPositionSeconds() * rate + 0.49999999) + (forward ? 1.0 : -1.0);
+    locate(TTime(TTimeDomain::secondsDomain(), frame / rate));
+}
+
+void TransportDevice::nudgeCursor(bool forward)
+{
+    TGTransport* global = transport();
+    if (!global || recordingEngaged_ || global->state != kTransportOwnClock)
+        return;
+    const TTimeDomain& domain = global->getDisplayDomain();
+    if (domain.getKind() == kTimeTicks || domain.getKind() == kTimeBars) {
+        nudgeBar(forward);
+        return;
+    }
+    if (isTimecodeKind(domain.getKind())) {
+        nudgeFrames(forward);
+        return;
+    }
+    TTime target(domain, global->getPosition());
+    target.setValue(target.getValue() + (forward ? 1.0 : -1.0));
+    locate(target);
+}
+
+void TransportDevice::nudgeBar(bool forward)
+{
+    TGTransport* global = transport();
+    if (!global || recordingEngaged_ || global->state != kTransportOwnClock)
+        return;
+    ISignatureTrack* signatures = global->getSignatureTrack();
+    if (!signatures)
+        return;
+    const TTimeDomain& musical = global->getMusicalDomain();
+    const double ticks = global->getPosition().getValueIn(musical);
+    BarInfo bar;
+    if (!signatures->barInfo(ticks, bar))
+        return;
+    constexpr double kTolerance = 0.001;
+    double target = 0.0;
+    if (forward) {
+        target = double(bar.barEnd);
+        if (std::fabs(ticks - target) < kTolerance && signatures->barInfo(target, bar))
+            target = double(bar.barEnd);
+    } else {
+        target = double(bar.barStart);
+        if (std::fabs(ticks - target) < kTolerance && signatures->barInfo(target - 1.0, bar))
+            target = double(bar.barStart);
+    }
+    locate(TTime(musical, target));
+}
+
+void TransportDevice::returnToZero()
+{
+    const double offset = displayOffset_.getSeconds();
+    double target = 0.0;
+    if (offset < 0.0) {
+        target = -offset;
+        TTime position;
+        getPosition(position);
+        if (position.getSeconds() <= target && position.getSeconds() != 0.0)
+            target = 0.0;
+    }
+    locate(TTime(TTimeDomain::secondsDomain(), target));
+}
+
+void TransportDevice::gotoEnd()
+{
+    TTime end;
+    getEnd(end);
+    locate(end);
+}
+
+UWindow* TransportDevice::createView(int32_t kind)
+{
+    if (kind != 0)
+        return nullptr;
+    if (UWindow* open = findTransportWindow())
+        return open;
+    return createTransportWindow(this, true);
+}
+
+bool TransportDevice::passToWindow(GAction* action, bool open)
+{
+    UWindow* window = open ? createView(0) : findTransportWindow();
+    CmObject* controller = window ? toCmObject(window->getController()) : nullptr;
+    if (!controller)
+        return false;
+    FMessage message("Interpret");
+    message.setObject("Action", action, false);
+    controller->notify(&message);
+    return true;
+}
+
 int32_t TransportDevice::interpretCommand(GAction* action, bool perform)
 {
     if (action->getCategory().compare(ConstString(TransportCommands::kCategory)) != 0)
@@ -54,6 +164,11 @@ int32_t TransportDevice::interpretCommand(GAction* action, bool perform)
     if (perform)
         return performCommand(action, name);
     const std::string text = name.text8();
+    if (text == "Panel") {
+        if (CmObject* item = action->getObject("CommandMenuItem"); item && item->isTypeOf("UMenuItem"))
+            static_cast<UMenuItem*>(item)->setChecked(findTransportWindow() != nullptr);
+        return 1;
+    }
     for (const ToggleCommand& toggleCommand : kToggleCommands)
         if (text == toggleCommand.name) {
             // The menu item that asks shows the switch's state.
@@ -95,10 +210,6 @@ int32_t TransportDevice::performCommand(GAction* action, const FString& name)
         const char* name;
         int32_t tag;
     } kToggles[] = {
-        {"Rewind", kRewind},
-        {"Forward", kForward},
-        {"Fast Rewind", kFastRewind},
-        {"Fast Forward", kFastForward},
         {"Auto Punch In", kPunchIn},
         {"Auto Punch Out", kPunchOut},
         {"Use External Sync", kSyncActive},
@@ -112,6 +223,22 @@ int32_t TransportDevice::performCommand(GAction* action, const FString& name)
         {"Record MIDI as Note Expression", kNoteExpressionRecord},
     };
     const bool recordLockedOn = intOf(kRecordLock) && intOf(kRecord);
+    if (text == "Panel") {
+        if (UWindow* open = findTransportWindow())
+            closeTransportWindow(open);
+        else
+            createView(0);
+        return 1;
+    }
+    if (text == "Input Left Locator" || text == "Input Right Locator") {
+        passToWindow(action, true);
+        return 1;
+    }
+    if (text == "Input Position") {
+        if (!passToWindow(action, false))
+            TransportPopup::togglePositionPopup(this);
+        return 1;
+    }
     if (text == "Return to Zero" || text == "Goto End") {
         // These two are recognised first and performed after every other name was tested.
         if (text == "Goto End") {
@@ -132,6 +259,38 @@ int32_t TransportDevice::performCommand(GAction* action, const FString& name)
             press(entry.tag);
             return 1;
         }
+    // Values held while the key of the command is down.
+    static constexpr struct
+    {
+        const char* name;
+        int32_t tag;
+    } kHolds[] = {
+        {"Rewind", kRewind},
+        {"Forward", kForward},
+        {"Fast Rewind", kFastRewind},
+        {"Fast Forward", kFastForward},
+    };
+    // The shuttle play variants in the order of their values, forward before reverse.
+    static constexpr const char* kShuttleVariants[] = {"1x", "2x", "4x", "8x", "1/2x", "1/4x", "1/8x"};
+    for (const auto& entry : kHolds)
+        if (text == entry.name) {
+            hold(entry.tag, action->getKeyCommand());
+            return 1;
+        }
+    if (startsWith(text, "Shuttle Play ")) {
+        std::string variant = text.substr(std::strlen("Shuttle Play "));
+        const bool reverse = startsWith(variant, "Reverse ");
+        if (reverse)
+            variant = variant.substr(std::strlen("Reverse "));
+        for (int32_t i = 0; i < int32_t(std::size(kShuttleVariants)); ++i)
+            if (variant == kShuttleVariants[i]) {
+                // Values 2000-2007 are 1x to 8x forward then reverse; 2008-2013 the fractions.
+                const int32_t tag = i < 4 ? kShuttleFirst + i + (reverse ? 4 : 0) : kShuttleFirst + 8 + (i - 4) + (reverse ? 3 : 0);
+                hold(tag, action->getKeyCommand());
+                return 1;
+            }
+        return -1;
+    }
     for (const auto& entry : kToggles)
         if (text == entry.name) {
             toggle(entry.tag);
@@ -174,7 +333,11 @@ int32_t TransportDevice::performCommand(GAction* action, const FString& name)
     if (text == "Play until Next Marker" || text == "Insert Marker" || text == "Insert Cycle Marker")
         return 1; // nothing without a marker source
     if (text == "Toggle: Cycle follows when locating to Markers") {
-        show(kSetCycleOnLocateMarker, intOf(kSetCycleOnLocateMarker) ? 0 : 1);
+        const bool on = intOf(kSetCycleOnLocateMarker) == 0;
+        show(kSetCycleOnLocateMarker, on ? 1 : 0);
+        UPopupWindow::showMessage(UTranslator::translateText(on ? u"Activated: Cycle follows when locating to Markers"
+                                                                : u"Deactivated: Cycle follows when locating to Markers"),
+                                  2200);
         return 1;
     }
     if (text == "Restart") {

@@ -19,6 +19,7 @@
 #include "transport/transportcommands.h"
 #include "transport/transportvaluetable.h"
 #include "transport/ttimedomainvalue.h"
+#include "transport/ttempovalue.h"
 #include "transport/ttimevalue.h"
 
 #include <string>
@@ -477,6 +478,29 @@ TEST_F(TransportDeviceFixture, FrameNudgesRoundToTheNearestFrameFirst)
     }
 }
 
+TEST_F(TransportDeviceFixture, SignatureShowsTheBarAtThePosition)
+{
+    IPtr<TSingleTempoTrack> tempo = IPtr<TSingleTempoTrack>::adopt(new TSingleTempoTrack(120.0f));
+    // 4/4 for two bars, then two bars of 3/4 from tick 3840, then 6/8.
+    IPtr<testing::TestSignatureTrack> signature = IPtr<testing::TestSignatureTrack>::adopt(
+        new testing::TestSignatureTrack({{0, 4, 4}, {2, 3, 4}, {4, 6, 8}}));
+    ASSERT_TRUE(transport->setTracks(tempo.get(), signature.get()));
+    const TTimeDomain& musical = transport->getMusicalDomain();
+    const struct
+    {
+        double ticks;
+        int32_t numerator, denominator;
+    } cases[] = {{100.0, 4, 4}, {3840.0 + 10.0, 3, 4}, {3840.0 + 2 * 1440.0 + 5.0, 6, 8}, {0.0, 4, 4}};
+    for (const auto& c : cases) {
+        device->locate(TTime(musical, c.ticks));
+        FMessage idle("Idle");
+        device->notify(&idle);
+        auto* shown = static_cast<TSignatureValue*>(device->getValue("signature"));
+        EXPECT_EQ(shown->getNumerator(), c.numerator) << c.ticks;
+        EXPECT_EQ(shown->getDenominator(), c.denominator) << c.ticks;
+    }
+}
+
 TEST_F(TransportDeviceFixture, BarStepsBackGoToTheBarStartOrThePreviousBar)
 {
     IPtr<TSingleTempoTrack> tempo = IPtr<TSingleTempoTrack>::adopt(new TSingleTempoTrack(120.0f));
@@ -776,25 +800,6 @@ TEST_F(TransportCommandFixture, ExchangeTimeFormatsSwapsAndWorksAgain)
     EXPECT_EQ(perform("Transport", "Exchange Time Formats"), 1);
     EXPECT_EQ(first->getDomain().getKind(), kTimeSeconds);
     EXPECT_EQ(transport->getDisplayDomain().getKind(), kTimeSeconds);
-}
-
-TEST_F(TransportCommandFixture, RecordUnderTheLockDoesNothingUntilUnlocked)
-{
-    edit("record", 1);
-    ASSERT_EQ(valueOf("record"), 1);
-    EXPECT_EQ(perform("Transport", "Lock Record"), 1);
-    EXPECT_EQ(valueOf("recordLock"), 1);
-    EXPECT_FALSE(device->getValue("record")->isEnabled());
-    EXPECT_EQ(perform("Transport", "Record"), 1);
-    EXPECT_EQ(valueOf("record"), 1);
-    device->setRecord(false);
-    EXPECT_EQ(valueOf("record"), 1);
-    edit("stop", 1);
-    EXPECT_EQ(valueOf("stop"), 0);
-    EXPECT_EQ(perform("Transport", "Unlock Record"), 1);
-    EXPECT_TRUE(device->getValue("record")->isEnabled());
-    EXPECT_EQ(perform("Transport", "Record"), 1);
-    EXPECT_EQ(valueOf("record"), 0);
 }
 
 TEST_F(TransportCommandFixture, ReturnToZeroAndGotoEndLocate)

@@ -58,7 +58,9 @@ public:
     std::vector<Call> calls;
 };
 
-struct TransportFixture : ::testing::Test
+// Over any test base (a plain test, or one with a headless display and a GUI controller).
+template <class Base>
+struct TransportFixtureOn : Base
 {
     SteppedTimerSource source;
     IPtr<TGTransport> transport = IPtr<TGTransport>::adopt(new TGTransport(&source));
@@ -96,6 +98,10 @@ struct TransportFixture : ::testing::Test
         listener.log.clear();
     }
     static TTime seconds(double s) { return TTime(TTimeDomain::secondsDomain(), s); }
+};
+
+struct TransportFixture : TransportFixtureOn<::testing::Test>
+{
 };
 
 } // namespace vorn::testing

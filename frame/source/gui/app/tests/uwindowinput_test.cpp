@@ -416,4 +416,22 @@ TEST(MsWindowKeys, NativeKeysBecomeKeyRecords)
     }
 }
 
+TEST(MsWindowKeys, KeyRecordsNameTheVirtualKeyThatGivesThem)
+{
+    // Every named key, letter and digit key comes back to its virtual key, also in normal form.
+    for (int vk = 0x08; vk <= 0x92; ++vk) {
+        OsKeyEvent event;
+        event.virtualKey = uint8_t(vk);
+        UKeyCode key = MsWindow::keyCodeOf(event);
+        if (key.isEmpty())
+            continue;
+        EXPECT_EQ(MsWindow::virtualKeyOf(key), vk) << vk;
+        key.normalize();
+        EXPECT_EQ(MsWindow::virtualKeyOf(key), vk) << "normal form of " << vk;
+    }
+    EXPECT_EQ(MsWindow::virtualKeyOf(UKeyCode(u'b', 0, UModifier::kShift)), 'B');
+    EXPECT_EQ(MsWindow::virtualKeyOf(UKeyCode(u',', 0, 0)), 0) << "only the character names the comma";
+    EXPECT_EQ(MsWindow::virtualKeyOf(UKeyCode()), 0);
+}
+
 } // namespace vorn

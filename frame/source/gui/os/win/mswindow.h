@@ -128,6 +128,9 @@ public:
     // other keys the character they produce (a letter or digit key without one its own, in
     // lower case); the modifiers are those held with the key.
     static UKeyCode keyCodeOf(const OsKeyEvent& event);
+    // The virtual key that gives the key record (named keys, digits and letters); 0 for a key
+    // that only its character names.
+    static uint8_t virtualKeyOf(const UKeyCode& key);
 
     ~MsWindow() override;
 

@@ -1,0 +1,200 @@
+// The time display device, its window and its settings page.
+#include "transport/tdisplay.h"
+
+#include "base/classfactory.h"
+#include "base/onetimeprocedure.h"
+#include "collect/utranslator.h"
+#include "devices/pstudio.h"
+#include "gui/controls/utextdisplay.h"
+#include "gui/graphics/urect.h"
+#include "transport/tgtransport.h"
+#include "transport/transportdevice.h"
+#include "transport/ttimedomainvalue.h"
+#include "transport/ttimevalue.h"
+
+#include <new>
+#include <string>
+
+namespace vorn {
+
+namespace {
+
+constexpr const char* kName = "Time Display";
+constexpr const char* kWindowSection = "TimeDisplayWindow";
+
+FUnknown* createTimeDisplayDevice()
+{
+    return static_cast<CmObject*>(new (std::nothrow) TimeDisplayDevice());
+}
+
+bool startTimeDisplayDevice()
+{
+    return TimeDisplayDevice::startUp();
+}
+
+bool startTimeDisplayWindow()
+{
+    initDisplayWindowDefaults(kWindowSection);
+    return true;
+}
+
+const OneTimeProcedure gDeviceStart(true, &startTimeDisplayDevice, "TimeDisplayDevice", 50);
+const OneTimeProcedure gWindowStart(true, &startTimeDisplayWindow, "TimeDisplayWindow", 50);
+
+int32_t transportDisplayKind()
+{
+    TGTransport* transport = TGTransport::instance();
+    return transport ? transport->getDisplayDomain().getKind() : kTimeSeconds;
+}
+
+} // namespace
+
+// ---- the device ----
+
+MetaClass TimeDisplayDevice::metaClass("TimeDisplayDevice", &createTimeDisplayDevice, nullptr, &PDevice::metaClass);
+
+TimeDisplayDevice::TimeDisplayDevice() : PDevice(kName)
+{
+    PStudio* studio = PStudio::instance();
+    const String title(UTranslator::translateText(u"Time Display"));
+    if (!studio || !studio->findDeviceByName(kName)) {
+        setDeviceNodeName(title.text8());
+        return;
+    }
+    for (int32_t number = 2;; ++number) {
+        const std::string name = std::string(kName) + " " + std::to_string(number);
+        if (!studio->findDeviceByName(name.c_str())) {
+            setName(name.c_str());
+            setDeviceNodeName((std::string(title.text8()) + " " + std::to_string(number)).c_str());
+            return;
+        }
+    }
+}
+
+bool TimeDisplayDevice::startUp()
+{
+    PStudio* studio = PStudio::instance();
+    if (!studio)
+        return true;
+    auto* device = new (std::nothrow) TimeDisplayDevice();
+    if (device && !studio->addDevice(device, PDeviceNode::kBuiltIn))
+        device->release();
+    return true;
+}
+
+CmObject* TimeDisplayDevice::createView(int32_t kind, TransportDevice* transport)
+{
+    if (kind == 0 && transport) {
+        auto* window = new (std::nothrow) TimeDisplayWindow(this, transport);
+        return window && window->isOpen() ? window : nullptr;
+    }
+    if (kind == 100)
+        return new (std::nothrow) TimeDisplaySetupView(this);
+    return nullptr;
+}
+
+int32_t TimeDisplayDevice::getTimeFormat() const
+{
+    return readDisplaySetting(getName(), "timeFormat", transportDisplayKind());
+}
+
+void TimeDisplayDevice::setTimeFormat(int32_t kind)
+{
+    writeDisplaySetting(getName(), "timeFormat", kind);
+}
+
+void TimeDisplayDevice::getWindowTitle(String& out) const
+{
+    IPtr<TTimeDomainValue> format = IPtr<TTimeDomainValue>::adopt(new TTimeDomainValue());
+    format->selectKind(getTimeFormat());
+    String kindName;
+    format->toString(kindName);
+    out.assignUtf8(getDeviceNodeName());
+    out.append(ConstString(u" - "));
+    out.append(kindName);
+}
+
+// ---- the window ----
+
+MetaClass TimeDisplayWindow::metaClass("TimeDisplayWindow", nullptr, nullptr, &TDisplayPanel::metaClass);
+
+TimeDisplayWindow::TimeDisplayWindow(TimeDisplayDevice* device, TransportDevice* transport)
+    : TDisplayPanel(kWindowSection), device_(device), transport_(transport)
+{
+    if (device_)
+        FObject::addDependent(static_cast<CmObject*>(device_), this);
+    getDisplay()->setAlignment(UTextDisplay::kAlignRight);
+    refresh();
+    if (show() && transport_)
+        transport_->addTransportDisplay(this);
+}
+
+TimeDisplayWindow::~TimeDisplayWindow()
+{
+    if (device_)
+        FObject::removeDependent(static_cast<CmObject*>(device_), this);
+    if (transport_)
+        transport_->removeTransportDisplay(this);
+}
+
+void TimeDisplayWindow::refresh()
+{
+    if (!device_)
+        return;
+    applyColors(readDisplaySetting(device_->getName(), "textColor", 1),
+                readDisplaySetting(device_->getName(), "backColor", 0));
+    showPosition(transport_ ? transport_->getPosition() : 0.0);
+    String title;
+    device_->getWindowTitle(title);
+    setTitle(title);
+}
+
+void TimeDisplayWindow::showPosition(double seconds)
+{
+    if (!device_)
+        return;
+    IPtr<TTimeDomainValue> format = IPtr<TTimeDomainValue>::adopt(new TTimeDomainValue());
+    format->selectKind(device_->getTimeFormat());
+    IPtr<TTimeValue> time = IPtr<TTimeValue>::adopt(new TTimeValue(format->getDomain(), false));
+    time->setTime(TTime(TTimeDomain::secondsDomain(), seconds));
+    String text;
+    time->toString(text);
+    setDisplayText(text, true);
+}
+
+void TimeDisplayWindow::onChanged(CmObject* changedObject, int32_t message)
+{
+    if (!device_ || changedObject != static_cast<CmObject*>(device_)) {
+        TDisplayPanel::onChanged(changedObject, message);
+        return;
+    }
+    if (message == kMsgDestroyed) {
+        FObject::removeDependent(static_cast<CmObject*>(device_), this);
+        device_ = nullptr;
+        return;
+    }
+    refresh();
+}
+
+// ---- the settings page ----
+
+MetaClass TimeDisplaySetupView::metaClass("TimeDisplaySetupView", nullptr, nullptr, &TDisplaySetupView::metaClass);
+
+TimeDisplaySetupView::TimeDisplaySetupView(TimeDisplayDevice* device)
+    : TDisplaySetupView(device, device ? device->getName() : ""), device_(device),
+      timeFormat_(IPtr<TTimeDomainValue>::adopt(new TTimeDomainValue()))
+{
+    if (TGTransport* transport = TGTransport::instance())
+        timeFormat_->setDomain(transport->getDisplayDomain());
+    if (device_)
+        timeFormat_->selectKind(device_->getTimeFormat());
+    addMenu(timeFormat_.get(), u"Time Format", 2);
+}
+
+void TimeDisplaySetupView::applySettings()
+{
+    if (device_)
+        device_->setTimeFormat(timeFormat_->getDomain().getKind());
+}
+
+} // namespace vorn

@@ -1,0 +1,205 @@
+// Tests of the floating number displays: the time display device and its window that follows
+// the transport position in a format and colours of its own, its settings page, and the
+// remaining record time display, driven on the headless display.
+#include "transport/tdisplay.h"
+
+#include "devices/pstudio.h"
+#include "gui/controls/utextdisplay.h"
+#include "gui/graphics/uphysicaldrawdevice.h"
+#include "gui/shell/tests/shelltesting.h"
+#include "gui/values/umenuvalue.h"
+#include "storage/fdefaultpool.h"
+#include "transport/remainingrectime.h"
+#include "transport/tests/transportfixture.h"
+#include "transport/transportdevice.h"
+#include "transport/ttimedomainvalue.h"
+
+#include <string>
+
+namespace vorn {
+namespace {
+
+struct DisplayFixture : testing::TransportFixtureOn<shelltest::ShellTest>
+{
+    IPtr<PStudio> studio;
+    IPtr<TransportDevice> device;
+    IPtr<TimeDisplayDevice> display;
+
+    void SetUp() override
+    {
+        TransportFixtureOn::SetUp();
+        studio = IPtr<PStudio>::adopt(new PStudio());
+        device = IPtr<TransportDevice>::adopt(new TransportDevice());
+        ASSERT_TRUE(device->activate());
+        display = IPtr<TimeDisplayDevice>::adopt(new TimeDisplayDevice());
+    }
+    void TearDown() override
+    {
+        controller().pumpUntilIdle();
+        display = nullptr;
+        device->deactivate();
+        device = nullptr;
+        studio->releaseDevices();
+        studio = nullptr;
+        for (const char* section : {"Time Display", "TimeDisplayWindow", RemainingRecTimeDevice::kName,
+                                    "RemainingRecordTimeDisplayWindow"})
+            FDefaultPool::instance().removeSection(section, 0);
+        TransportFixtureOn::TearDown();
+    }
+    TimeDisplayWindow* openWindow()
+    {
+        CmObject* made = display->createView(0, device.get());
+        return made && made->isTypeOf("TimeDisplayWindow") ? static_cast<TimeDisplayWindow*>(made) : nullptr;
+    }
+    static std::string textOf(TDisplayPanel* panel)
+    {
+        String text;
+        panel->getDisplay()->getDisplayText(text);
+        return text.text8();
+    }
+    void idle()
+    {
+        FMessage message("Idle");
+        device->notify(&message);
+    }
+};
+
+TEST_F(DisplayFixture, SecondTimeDisplayOfTheStudioIsNumbered)
+{
+    EXPECT_STREQ(display->getName(), "Time Display");
+    ASSERT_TRUE(studio->addDevice(display.get(), PDeviceNode::kBuiltIn));
+    display->addRef();
+    IPtr<TimeDisplayDevice> second = IPtr<TimeDisplayDevice>::adopt(new TimeDisplayDevice());
+    EXPECT_STREQ(second->getName(), "Time Display 2");
+    EXPECT_STREQ(second->getDeviceNodeName(), "Time Display 2");
+    EXPECT_EQ(display->createView(7, device.get()), nullptr);
+}
+
+TEST_F(DisplayFixture, WindowFollowsTheTransportInTheDisplaysFormat)
+{
+    transport->setDisplayDomainKind(kTimeSeconds);
+    TimeDisplayWindow* window = openWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isShown());
+    EXPECT_EQ(std::string(window->getTitle().text8()), "Time Display - Seconds")
+        << "without a format of its own it follows the transport's";
+    device->locate(seconds(12.5));
+    idle();
+    const std::string shown = textOf(window);
+    EXPECT_NE(shown.find("12.5"), std::string::npos) << shown;
+
+    // A format of its own, chosen on the settings page.
+    IPtr<TimeDisplaySetupView> page =
+        IPtr<TimeDisplaySetupView>::adopt(static_cast<TimeDisplaySetupView*>(display->createView(100, device.get())));
+    ASSERT_NE(page, nullptr);
+    page->getTimeFormat()->selectKind(kTimeSamples);
+    page->getTextColor()->setInt(12);
+    page->getBackColor()->setInt(3);
+    FMessage apply("Apply");
+    EXPECT_EQ(page->notify(&apply), 1);
+    EXPECT_EQ(display->getTimeFormat(), kTimeSamples);
+    controller().pumpUntilIdle();
+    EXPECT_EQ(std::string(window->getTitle().text8()), "Time Display - Samples");
+    EXPECT_NE(textOf(window), shown) << "shown again in samples";
+    EXPECT_TRUE(window->getDisplay()->getTextFont().color.equals(UColor(12)));
+    IPtr<TimeDisplaySetupView> again =
+        IPtr<TimeDisplaySetupView>::adopt(static_cast<TimeDisplaySetupView*>(display->createView(100, device.get())));
+    EXPECT_EQ(again->getTextColor()->getInt(), 12);
+    EXPECT_EQ(again->getBackColor()->getInt(), 3);
+    EXPECT_EQ(again->getTimeFormat()->getDomain().getKind(), kTimeSamples);
+
+    window->cancel();
+    controller().pumpUntilIdle();
+    device->locate(seconds(3.0));
+    idle();
+}
+
+TEST_F(DisplayFixture, DigitsGrowWithTheHeightAndShrinkToTheWidthButNotBelowEleven)
+{
+    TimeDisplayWindow* window = openWindow();
+    ASSERT_NE(window, nullptr);
+    struct Case
+    {
+        int32_t width, height;
+    } cases[] = {{300, 60}, {550, 110}, {130, 110}, {300, 25}};
+    for (const Case& c : cases) {
+        window->setSize(UPoint(c.width, c.height));
+        window->showPosition(1234.5);
+        const UFont& font = window->getDisplay()->getTextFont();
+        String text;
+        window->getDisplay()->getDisplayText(text);
+        EXPECT_LE(font.size, c.height) << c.width << "x" << c.height;
+        EXPECT_GE(font.size, TDisplayPanel::kSmallestFont);
+        if (font.size > TDisplayPanel::kSmallestFont) {
+            EXPECT_LE(getStringWidthWithFont(font, text.text16()), c.width) << c.width << "x" << c.height;
+        }
+        if (font.size < c.height) {
+            UFont larger(font);
+            larger.setSize(font.size + 1);
+            EXPECT_GT(getStringWidthWithFont(larger, text.text16()), c.width) << "the largest size that fits";
+        }
+    }
+    window->cancel();
+}
+
+TEST_F(DisplayFixture, WindowSizeIsHeldToItsLimitsAndStoredWhenItCloses)
+{
+    FDefaults* section = FDefaultPool::instance().getSection("TimeDisplayWindow", 0, true);
+    section->setInt("Width", 1000);
+    section->setInt("Height", 5);
+    TimeDisplayWindow* window = openWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->getWidth(), 550);
+    EXPECT_EQ(window->getHeight(), 25);
+    window->setSize(UPoint(200, 90));
+    window->cancel();
+    controller().pumpUntilIdle();
+    int32_t width = 0, height = 0;
+    ASSERT_TRUE(section->getIntChecked("Width", width));
+    ASSERT_TRUE(section->getIntChecked("Height", height));
+    EXPECT_EQ(width, 200);
+    EXPECT_EQ(height, 90);
+}
+
+TEST(RemainingRecTime, MinutesShowAsHoursAndMinutes)
+{
+    struct Case
+    {
+        int32_t minutes;
+        const char* text;
+    } cases[] = {{0, "0h 00min"}, {59, "0h 59min"}, {61, "1h 01min"}, {3840, "64h 00min"}, {-5, "0h 00min"}};
+    for (const Case& c : cases) {
+        String text;
+        RemainingRecTimeDevice::formatMinutes(c.minutes, text);
+        EXPECT_EQ(std::string(text.text8()), c.text) << c.minutes;
+    }
+}
+
+TEST_F(DisplayFixture, RemainingRecordTimeWindowTakesItsColoursFromItsPage)
+{
+    IPtr<RemainingRecTimeDevice> recordTime = IPtr<RemainingRecTimeDevice>::adopt(new RemainingRecTimeDevice());
+    EXPECT_STREQ(recordTime->getName(), "Record Time Max");
+    EXPECT_EQ(recordTime->createPanel(3), nullptr);
+    CmObject* made = recordTime->createPanel(0);
+    ASSERT_NE(made, nullptr);
+    ASSERT_TRUE(made->isTypeOf("RemainingRecTimeDisplayWindow"));
+    auto* window = static_cast<RemainingRecTimeDisplayWindow*>(made);
+    EXPECT_EQ(textOf(window), "0h 00min") << "no audio engine: nothing left";
+    EXPECT_EQ(std::string(window->getTitle().text8()), "Record Time Max");
+    EXPECT_TRUE(window->getDisplay()->getTextFont().color.equals(UColor(1))) << "white by default";
+
+    IPtr<TDisplaySetupView> page = IPtr<TDisplaySetupView>::adopt(static_cast<TDisplaySetupView*>(recordTime->createPanel(100)));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->getTextColor()->getInt(), 1);
+    EXPECT_EQ(page->getBackColor()->getInt(), 0);
+    page->getTextColor()->setInt(14);
+    FMessage apply("Apply");
+    EXPECT_EQ(page->notify(&apply), 1);
+    controller().pumpUntilIdle();
+    EXPECT_TRUE(window->getDisplay()->getTextFont().color.equals(UColor(14))) << "changed without reopening";
+    window->cancel();
+    controller().pumpUntilIdle();
+}
+
+} // namespace
+} // namespace vorn

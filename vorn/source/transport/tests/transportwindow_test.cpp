@@ -1,0 +1,285 @@
+// Tests of the transport window, driven as a user drives it: the "Panel" command opens and
+// closes it with its check mark, the template's controls are bound to the transport device, the
+// input commands focus the position and locator fields, the close value closes it, the first
+// opening sits at the bottom centre of the work area, and window layouts find it through its
+// factory.
+#include "transport/transportwindow.h"
+
+#include "collect/cmarray.h"
+#include "collect/fmessenger.h"
+#include "gui/app/udesktop.h"
+#include "gui/app/ukeycode.h"
+#include "gui/app/uwindow.h"
+#include "gui/controls/ucontrol.h"
+#include "gui/controls/uvalueproxy.h"
+#include "gui/menus/gaction.h"
+#include "gui/menus/gcommand.h"
+#include "gui/menus/umenu.h"
+#include "gui/shell/tests/shelltesting.h"
+#include "gui/skin/uidescription.h"
+#include "gui/skin/uiwizard.h"
+#include "gui/workspace/uwindowmanager.h"
+#include "storage/fnpath.h"
+#include "transport/tests/transportfixture.h"
+#include "transport/transportdevice.h"
+#include "transport/transportpopup.h"
+#include "transport/ttimecontrol.h"
+#include "transport/ttimedomainvalue.h"
+
+#include <set>
+#include <string>
+
+namespace vorn {
+namespace {
+
+struct TransportWindowFixture : testing::TransportFixtureOn<shelltest::ShellTest>
+{
+    IPtr<TransportDevice> device;
+    IPtr<UIDescription> previous;
+
+    void SetUp() override
+    {
+        TransportFixtureOn::SetUp();
+        UIWizard* wizard = UIWizard::getGlobal();
+        ASSERT_NE(wizard, nullptr);
+        previous = IPtr<UIDescription>(wizard->getDescription());
+        ASSERT_TRUE(wizard->loadSkin(FNPath(String().assignUtf8(VORN_SKIN_PACK_PATH "/skin.xml"), kFile)))
+            << wizard->getValidationMessage().text8();
+        display().setMonitors({OsMonitor{Rect(0, 0, 1600, 1000), Rect(0, 0, 1600, 960), true, "one"}});
+        device = IPtr<TransportDevice>::adopt(new TransportDevice());
+        ASSERT_TRUE(device->activate());
+    }
+    void TearDown() override
+    {
+        closeTransportWindow(findTransportWindow());
+        if (TransportPopup* popup = TransportPopup::findPositionPopup())
+            popup->cancel();
+        controller().pumpUntilIdle();
+        device->deactivate();
+        device = nullptr;
+        UIWizard::getGlobal()->setDescription(previous.get());
+        TransportFixtureOn::TearDown();
+    }
+    int32_t perform(const char* name)
+    {
+        IPtr<GAction> action = IPtr<GAction>::adopt(new GAction("Transport", name));
+        return interpretAction(action.get(), true);
+    }
+    TransportWindowController* controllerOf(UWindow* window)
+    {
+        CmObject* object = toCmObject(window->getController());
+        return object && object->isTypeOf("TransportWindowController")
+                   ? static_cast<TransportWindowController*>(object)
+                   : nullptr;
+    }
+    // The controls of the window bound to the value.
+    UControl* controlOf(UWindow* window, UValue* value)
+    {
+        CmArray found;
+        window->collectSubViewsOfType("UControl", found, true);
+        for (int32_t i = 0; i < found.count(); ++i)
+            if (auto* control = static_cast<UControl*>(found.at(i)); control->getValue() == value)
+                return control;
+        return nullptr;
+    }
+};
+
+TEST_F(TransportWindowFixture, PanelCommandOpensTheWindowOnceAndClosesItWithItsCheckMark)
+{
+    EXPECT_EQ(findTransportWindow(), nullptr);
+    EXPECT_EQ(perform("Panel"), 1);
+    UWindow* window = findTransportWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isShown());
+    EXPECT_EQ(window->getTitle().text8(), std::string("Transport"));
+    EXPECT_EQ(device->createView(0), window) << "opening twice gives the same window";
+    EXPECT_EQ(device->createView(1), nullptr);
+
+    IPtr<UCommandMenuItem> item =
+        IPtr<UCommandMenuItem>::adopt(new UCommandMenuItem(ConstString(u"Transport Panel"), 0, nullptr, nullptr, 0));
+    IPtr<GAction> query = IPtr<GAction>::adopt(new GAction("Transport", "Panel"));
+    query->setObject("CommandMenuItem", item.get(), false);
+    EXPECT_EQ(interpretAction(query.get(), false), 1);
+    EXPECT_TRUE(item->isChecked());
+
+    EXPECT_EQ(perform("Panel"), 1);
+    controller().pumpUntilIdle();
+    EXPECT_EQ(findTransportWindow(), nullptr);
+    EXPECT_EQ(interpretAction(query.get(), false), 1);
+    EXPECT_FALSE(item->isChecked());
+}
+
+TEST_F(TransportWindowFixture, TemplateControlsAreBoundToTheDeviceValues)
+{
+    UWindow* window = device->createView(0);
+    ASSERT_NE(window, nullptr);
+    TransportWindowController* windowController = controllerOf(window);
+    ASSERT_NE(windowController, nullptr);
+    EXPECT_EQ(windowController->getModel(), device.get());
+    for (const char* name : {"time", "cycleLeftTime", "cycleRightTime", "start", "stop", "record", "cycle", "message"}) {
+        UValue* value = device->getValue(name);
+        EXPECT_EQ(windowController->getValue(name), value) << name;
+        EXPECT_NE(controlOf(window, value), nullptr) << name << " has a control";
+    }
+    for (const char* name : {"time", "cycleLeftTime", "cycleRightTime"})
+        EXPECT_TRUE(controlOf(window, device->getValue(name))->isTypeOf("TTimeControl")) << name << " is a time control";
+    EXPECT_TRUE(windowController->getValue("audioInputVolume")->isTypeOf("UValueProxy"));
+    EXPECT_TRUE(windowController->getValue("audioOutputVolume")->isTypeOf("UValueProxy"));
+    EXPECT_EQ(windowController->getValue("audioInputMeter"), nullptr);
+    EXPECT_TRUE(windowController->testCondition("scrub_refactoring"));
+    EXPECT_FALSE(windowController->testCondition("anything else"));
+    FMessage compare("ModelCompare");
+    compare.setObject("Model", device.get(), false);
+    EXPECT_EQ(windowController->notify(&compare), 1);
+
+    // The start button of the panel starts the transport.
+    device->getValue("start")->editInt(1);
+    EXPECT_EQ(transport->getRequestedState(), TGTransport::kRequestStart);
+}
+
+TEST_F(TransportWindowFixture, FirstOpeningSitsAtTheBottomCentreOfTheWorkArea)
+{
+    UWindow* window = device->createView(0);
+    ASSERT_NE(window, nullptr);
+    const URect& frame = window->getFrameRect();
+    EXPECT_EQ(frame.left, (1600 - window->getWidth()) / 2);
+    EXPECT_EQ(frame.top, 960 - window->getHeight());
+}
+
+TEST_F(TransportWindowFixture, CloseValueAboveZeroClosesTheWindowLater)
+{
+    UWindow* window = device->createView(0);
+    ASSERT_NE(window, nullptr);
+    UValue* close = controllerOf(window)->getValue("close");
+    ASSERT_NE(close, nullptr);
+    close->editInt(0);
+    controller().pumpUntilIdle();
+    ASSERT_EQ(findTransportWindow(), window) << "0 does nothing";
+    close->editInt(1);
+    EXPECT_EQ(findTransportWindow(), window) << "closed later, not inside the edit";
+    controller().pumpUntilIdle();
+    EXPECT_EQ(findTransportWindow(), nullptr);
+}
+
+TEST_F(TransportWindowFixture, InputCommandsFocusTheirFieldsAndOpenTheWindowForTheLocators)
+{
+    EXPECT_EQ(perform("Input Left Locator"), 1);
+    UWindow* window = findTransportWindow();
+    ASSERT_NE(window, nullptr) << "the locator input opens the window";
+    UControl* left = controlOf(window, device->getValue("cycleLeftTime"));
+    ASSERT_NE(left, nullptr);
+    EXPECT_TRUE(left->hasFocus());
+    EXPECT_EQ(perform("Input Position"), 1);
+    UControl* position = controlOf(window, device->getValue("time"));
+    ASSERT_NE(position, nullptr);
+    EXPECT_TRUE(position->hasFocus());
+    EXPECT_EQ(perform("Input Right Locator"), 1);
+    EXPECT_TRUE(controlOf(window, device->getValue("cycleRightTime"))->hasFocus());
+}
+
+TEST_F(TransportWindowFixture, WindowLayoutsFindTheWindowThroughItsFactory)
+{
+    TransportWindowFactory* factory = TransportWindowFactory::install();
+    ASSERT_NE(factory, nullptr);
+    EXPECT_EQ(TransportWindowFactory::install(), factory);
+    EXPECT_EQ(UWindowManager::instance().findFactory("TransportWindow"), factory);
+    UWindow* window = device->createView(0);
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(factory->ownsWindow(window));
+    EXPECT_EQ(factory->createWindow(nullptr), window);
+    EXPECT_EQ(UWindowManager::instance().findFactoryForWindow(window), factory);
+}
+
+// The first open pop-up window that is no position popup, or null.
+class RecordModePopupFilter : public CmObjectFilter
+{
+public:
+    bool test(CmObject* item) override
+    {
+        return item && item->isTypeOf("UPopupWindow") && !item->isTypeOf("TransportPopup");
+    }
+};
+
+TEST_F(TransportWindowFixture, InputPositionWithoutAWindowOpensThePositionPopupAndASecondClosesIt)
+{
+    EXPECT_EQ(perform("Input Position"), 1);
+    EXPECT_EQ(findTransportWindow(), nullptr) << "the position popup, not the transport window";
+    TransportPopup* popup = TransportPopup::findPositionPopup();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_TRUE(popup->isShown());
+    ASSERT_NE(popup->getFocusControl(), nullptr);
+    ASSERT_TRUE(popup->getFocusControl()->isTypeOf("TTimeControl"));
+    EXPECT_EQ(static_cast<UControl*>(popup->getFocusControl())->getValue(), device->getValue("time"));
+    EXPECT_TRUE(popup->getFocusControl()->hasFocus());
+
+    EXPECT_EQ(perform("Input Position"), 1);
+    controller().pumpUntilIdle();
+    EXPECT_EQ(TransportPopup::findPositionPopup(), nullptr) << "a second request closes it";
+    // With the transport window open the window's field takes the input instead.
+    UWindow* window = device->createView(0);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(perform("Input Position"), 1);
+    EXPECT_EQ(TransportPopup::findPositionPopup(), nullptr);
+    EXPECT_TRUE(controlOf(window, device->getValue("time"))->hasFocus());
+}
+
+TEST_F(TransportWindowFixture, PositionTypedIntoThePopupLocatesTheTransportAndClosesIt)
+{
+    static_cast<TTimeDomainValue*>(device->getValue("timeFormat"))->selectKind(kTimeSeconds);
+    device->getValue("timeFormat")->editInt(device->getValue("timeFormat")->getInt());
+    ASSERT_EQ(perform("Input Position"), 1);
+    TransportPopup* popup = TransportPopup::findPositionPopup();
+    ASSERT_NE(popup, nullptr);
+    auto* field = static_cast<TTimeControl*>(popup->getFocusControl());
+    ASSERT_NE(field, nullptr);
+    ASSERT_TRUE(field->isFieldEditing());
+    // Minutes 01, seconds 30.
+    for (char16_t c : std::u16string(u"0130"))
+        field->keyDown(UKeyCode(c, 0, 0));
+    field->keyDown(UKeyCode(0, UKeyType::kReturn, 0));
+    tickAt(1.0);
+    EXPECT_DOUBLE_EQ(transport->getPositionSeconds(), 90.0);
+    controller().pumpUntilIdle();
+    EXPECT_EQ(TransportPopup::findPositionPopup(), nullptr) << "the field closes its popup";
+}
+
+TEST_F(TransportWindowFixture, RecordModeFieldsOpenTheirPopupBelowTheClickedControl)
+{
+    UWindow* window = device->createView(0);
+    ASSERT_NE(window, nullptr);
+    UControl* field = controlOf(window, device->getValue("time"));
+    ASSERT_NE(field, nullptr);
+    UPoint corner(field->getFrameRect().left, field->getFrameRect().bottom);
+    field->getParent()->localToScreen(corner);
+
+    FMessage other("TD Mouse Down");
+    other.setInt("Tag", TransportDevice::kTime);
+    other.setObject("Control", field, false);
+    device->notify(&other);
+    RecordModePopupFilter filter;
+    EXPECT_EQ(UDesktop::instance()->findWindow(filter), nullptr) << "other tags open no popup";
+
+    struct Case
+    {
+        int32_t tag;
+        const char* firstValue;
+    } cases[] = {{TransportDevice::kAudioRecordMode, "audioRecordMode"},
+                 {TransportDevice::kMidiRecordModesCombined, "midiRecordMode"}};
+    for (const Case& c : cases) {
+        FMessage click("TD Mouse Down");
+        click.setInt("Tag", c.tag);
+        click.setObject("Control", field, false);
+        EXPECT_EQ(device->notify(&click), 1) << c.tag;
+        UWindow* popup = UDesktop::instance()->findWindow(filter);
+        ASSERT_NE(popup, nullptr) << c.tag;
+        EXPECT_EQ(popup->getFrameRect().left, corner.x);
+        EXPECT_EQ(popup->getFrameRect().top, corner.y);
+        UControl* mode = controlOf(popup, device->getValue(c.firstValue));
+        ASSERT_NE(mode, nullptr) << c.firstValue;
+        popup->cancel();
+        controller().pumpUntilIdle();
+    }
+}
+
+} // namespace
+} // namespace vorn

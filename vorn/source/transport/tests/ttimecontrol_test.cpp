@@ -1,0 +1,252 @@
+// Tests of the time control, driven as a user drives it on the headless display: the field
+// editing begins with the focus at the field its format starts with, typed digits fill the
+// field and move on, steps carry through the value, Return commits and Escape discards, a
+// typed bar number locates to its bar's start, and the wheel steps the field under the mouse.
+#include "transport/ttimecontrol.h"
+
+#include "collect/fmessage.h"
+#include "gui/app/tests/controllertesting.h"
+#include "gui/app/udesktop.h"
+#include "gui/app/ukeycode.h"
+#include "gui/graphics/ufont.h"
+#include "gui/os/oswindow.h"
+#include "gui/shell/udocwindow.h"
+#include "tempobeat/tsingletempotrack.h"
+#include "transport/tests/testtracks.h"
+#include "transport/ttimevalue.h"
+
+namespace vorn {
+namespace {
+
+UKeyCode character(char16_t c)
+{
+    UKeyCode key(c, 0, 0);
+    return key;
+}
+
+UKeyCode named(uint8_t type)
+{
+    return UKeyCode(0, type, 0);
+}
+
+struct TimeControlFixture : controllertest::ControllerTest
+{
+    IPtr<UPanel> window = IPtr<UPanel>::adopt(new UPanel(URect(100, 100, 400, 140), 0, ConstString(u"Time")));
+    TTimeControl* control = nullptr;
+    IPtr<TTimeValue> value;
+
+    void bind(const TTime& time)
+    {
+        value = IPtr<TTimeValue>::adopt(new TTimeValue(time));
+        control = new TTimeControl(URect(0, 0, 280, 30), 0, value.get(), ConstString(), -1);
+        window->addView(control);
+        window->addRef();
+        ASSERT_TRUE(window->show());
+    }
+    void TearDown() override
+    {
+        if (UDesktop* desktop = UDesktop::peek())
+            desktop->setFocusView(nullptr);
+        window->cancel();
+    }
+    void type(const char16_t* keys)
+    {
+        for (const char16_t* k = keys; *k; ++k)
+            control->keyDown(character(*k));
+    }
+    double seconds() const { return value->getTime().getSeconds(); }
+};
+
+TEST_F(TimeControlFixture, FocusStartsAtTheMinutesAndTypedDigitsFillTheFieldThenMoveOn)
+{
+    bind(TTime(TTimeDomain::secondsDomain(), 0.0));
+    ASSERT_TRUE(control->takeFocus());
+    EXPECT_TRUE(control->isFieldEditing());
+    EXPECT_TRUE(value->isEditing());
+    EXPECT_EQ(TTimeControl::getSelectedField(), TTimeFields::kMinute);
+    type(u"12");
+    EXPECT_EQ(TTimeControl::getSelectedField(), TTimeFields::kSecond) << "two digits fill the field";
+    type(u"3");
+    EXPECT_DOUBLE_EQ(seconds(), 0.0) << "nothing reaches the value before the commit";
+    control->keyDown(named(UKeyType::kReturn));
+    EXPECT_FALSE(control->isFieldEditing());
+    EXPECT_FALSE(value->isEditing());
+    EXPECT_DOUBLE_EQ(seconds(), 12 * 60.0 + 3.0);
+}
+
+TEST_F(TimeControlFixture, EscapeDiscardsTheTypedDigits)
+{
+    bind(TTime(TTimeDomain::secondsDomain(), 65.0));
+    ASSERT_TRUE(control->takeFocus());
+    type(u"44");
+    control->keyDown(named(UKeyType::kEscape));
+    EXPECT_FALSE(control->isFieldEditing());
+    EXPECT_DOUBLE_EQ(seconds(), 65.0);
+    EXPECT_EQ(control->getFields().getNumber(TTimeFields::kMinute), 1);
+}
+
+TEST_F(TimeControlFixture, StepsCarryThroughTheValueAndSeparatorsMoveTheSelection)
+{
+    bind(TTime(TTimeDomain::secondsDomain(), 59.0));
+    ASSERT_TRUE(control->takeFocus());
+    control->keyDown(character(u':'));
+    ASSERT_EQ(TTimeControl::getSelectedField(), TTimeFields::kSecond);
+    control->keyDown(named(UKeyType::kUp));
+    EXPECT_DOUBLE_EQ(seconds(), 60.0) << "a step is an edit of the value at once";
+    EXPECT_EQ(control->getFields().getNumber(TTimeFields::kMinute), 1);
+    EXPECT_EQ(control->getFields().getNumber(TTimeFields::kSecond), 0) << "59 + 1 is the next minute";
+    control->keyDown(named(UKeyType::kLeft));
+    EXPECT_EQ(TTimeControl::getSelectedField(), TTimeFields::kMinute);
+    control->keyDown(named(UKeyType::kDown));
+    EXPECT_DOUBLE_EQ(seconds(), 0.0);
+    EXPECT_FALSE(control->keyDown(UKeyCode(0, UKeyType::kUp, UModifier::kShift))) << "modified steps pass on";
+    for (int i = 0; i < 10; ++i)
+        control->keyDown(named(UKeyType::kRight));
+    EXPECT_EQ(TTimeControl::getSelectedField(), control->getFields().lastFieldIndex()) << "held to the last field";
+}
+
+TEST_F(TimeControlFixture, BackspaceKeepsTheLeadingDigitsAndTheNextDigitAppends)
+{
+    bind(TTime(TTimeDomain(kTimeSamples, 1000.0), 123.0));
+    ASSERT_TRUE(control->takeFocus());
+    EXPECT_EQ(TTimeControl::getSelectedField(), 0);
+    control->keyDown(named(UKeyType::kBackspace));
+    EXPECT_EQ(control->getFields().getNumber(0), 12);
+    type(u"4");
+    EXPECT_EQ(control->getFields().getNumber(0), 124);
+    control->keyDown(named(UKeyType::kReturn));
+    EXPECT_DOUBLE_EQ(value->getTime().getValue(), 124.0);
+}
+
+TEST_F(TimeControlFixture, TypedBarNumberAndReturnLocateToTheStartOfThatBar)
+{
+    IPtr<TSingleTempoTrack> tempo = IPtr<TSingleTempoTrack>::adopt(new TSingleTempoTrack());
+    IPtr<testing::TestSignatureTrack> signature =
+        IPtr<testing::TestSignatureTrack>::adopt(new testing::TestSignatureTrack({{0, 4, 4}}));
+    const TTimeDomain ticks(tempo.get(), signature.get());
+    // Bar 2, beat 3 and a bit.
+    bind(TTime(ticks, 1920.0 + 960.0 + 17.0));
+    ASSERT_TRUE(control->takeFocus());
+    ASSERT_EQ(TTimeControl::getSelectedField(), 0);
+    EXPECT_EQ(control->getFields().getDisplayNumber(TTimeFields::kBar), 2) << "positions count bars from 1";
+    type(u"5");
+    control->keyDown(named(UKeyType::kReturn));
+    EXPECT_DOUBLE_EQ(value->getTime().getValue(), 4 * 1920.0) << "bar 5, beat 1, sixteenth 1, tick 0";
+    EXPECT_EQ(control->getFields().getDisplayNumber(TTimeFields::kBeat), 1);
+}
+
+TEST_F(TimeControlFixture, FieldCellsLieFromTheRightEdgeAndTheWheelStepsTheFieldUnderTheMouse)
+{
+    bind(TTime(TTimeDomain::secondsDomain(), 10.0));
+    const TTimeFields& fields = control->getFields();
+    int32_t first = 0, last = 0;
+    fields.visibleRange(false, first, last);
+    EXPECT_EQ(control->fieldAt(control->getWidth() - 1), last);
+    const int32_t secondsLeft = control->getWidth() - control->fieldWidth(last) - control->fieldWidth(last - 1);
+    EXPECT_EQ(control->fieldAt(secondsLeft + 1), last - 1);
+    EXPECT_EQ(control->fieldAt(0), -1) << "left of all fields";
+    EXPECT_GT(control->getMetrics().digitWidth, 0.0);
+
+    UPoint at(secondsLeft + 2, 10);
+    control->localToWindow(at);
+    display().injectMouseMove(window->clientToScreen(Point(at.x, at.y)));
+    FMessage wheel("Wheel");
+    wheel.setFloat("Distance", 1.0);
+    EXPECT_EQ(control->notify(&wheel), 1);
+    EXPECT_DOUBLE_EQ(seconds(), 11.0) << "the seconds field under the mouse";
+    wheel.setFloat("Distance", -1.0);
+    control->notify(&wheel);
+    control->notify(&wheel);
+    EXPECT_DOUBLE_EQ(seconds(), 9.0);
+}
+
+TEST_F(TimeControlFixture, SelectedFieldIsDrawnInvertedWhileEditing)
+{
+    bind(TTime(TTimeDomain::secondsDomain(), 10.0));
+    const auto pixelAt = [&](int32_t x, int32_t y) {
+        controller().flushDeferred();
+        window->redraw();
+        UPoint at(x, y);
+        control->localToWindow(at);
+        return window->getNativeWindow()->surface().pixelAt(at.x, at.y) & 0xFFFFFFu;
+    };
+    // The top row of the minutes cell, where no digit reaches.
+    const int32_t right = control->getWidth() - control->fieldWidth(TTimeFields::kSecond + 1) -
+                          control->fieldWidth(TTimeFields::kSecond);
+    const int32_t x = right - control->fieldWidth(TTimeFields::kMinute) / 2;
+    const uint32_t idle = pixelAt(x, 1);
+    ASSERT_TRUE(control->takeFocus());
+    ASSERT_EQ(TTimeControl::getSelectedField(), TTimeFields::kMinute);
+    const uint32_t selected = pixelAt(x, 1);
+    EXPECT_NE(selected, idle) << "the selected cell is filled in the text colour";
+    control->keyDown(named(UKeyType::kEscape));
+    EXPECT_EQ(pixelAt(x, 1), idle) << "no field is selected after editing";
+}
+
+// The loop's script moves the pointer while the button is held.
+struct TimeControlDragFixture : controllertest::ScriptedControllerTest
+{
+    IPtr<UPanel> window = IPtr<UPanel>::adopt(new UPanel(URect(100, 100, 400, 140), 0, ConstString(u"Time")));
+    IPtr<TTimeValue> value = IPtr<TTimeValue>::adopt(new TTimeValue(TTime(TTimeDomain::secondsDomain(), 10.0)));
+    TTimeControl* control = new TTimeControl(URect(0, 0, 280, 30), 0, value.get(), ConstString(), -1);
+
+    void TearDown() override
+    {
+        if (UDesktop* desktop = UDesktop::peek())
+            desktop->setFocusView(nullptr);
+        window->cancel();
+    }
+};
+
+TEST_F(TimeControlDragFixture, DraggingUpStepsOnceAtOnceThenEveryThreePixels)
+{
+    window->addView(control);
+    window->addRef();
+    ASSERT_TRUE(window->show());
+    // Press on the seconds field.
+    const int32_t secondsLeft = control->getWidth() - control->fieldWidth(TTimeFields::kSecond + 1) - control->fieldWidth(TTimeFields::kSecond);
+    UPoint local(secondsLeft + 2, 15);
+    UPoint inWindow(local);
+    control->localToWindow(inWindow);
+    Point screen = window->clientToScreen(Point(inWindow.x, inWindow.y));
+    display().postMouseMove(screen);
+    display().postMouseButton(screen, OsButton::kLeft, true);
+    int moves = 0;
+    loop().script = [&](uint32_t) {
+        if (moves < 4) {
+            screen.y -= 2;
+            display().postMouseMove(screen);
+        } else {
+            display().postMouseButton(screen, OsButton::kLeft, false);
+        }
+        ++moves;
+    };
+    EXPECT_TRUE(control->mouseDown(local));
+    loop().script = nullptr;
+    EXPECT_EQ(TTimeControl::getSelectedField(), TTimeFields::kSecond);
+    // 8 pixels up: one step for the first movement, then 2 + 2 + 2 = 6 pixels give two more.
+    EXPECT_DOUBLE_EQ(value->getTime().getSeconds(), 13.0);
+    EXPECT_GE(moves, 5) << "the loop ran until the button was released";
+}
+
+TEST(TFontSizeCache, EachFontIsMeasuredOnce)
+{
+    UFont font(0, 17, UFont::kBold, 0, 1.0f);
+    TTimeFontMetrics first, second;
+    TFontSizeCache::getMetrics(font, first);
+    const int32_t measured = TFontSizeCache::count();
+    TFontSizeCache::getMetrics(font, second);
+    EXPECT_EQ(TFontSizeCache::count(), measured);
+    EXPECT_EQ(first.digitWidth, second.digitWidth);
+    EXPECT_GT(first.digitWidth, 0.0);
+    EXPECT_EQ(first.separators[0].character, u'.') << "the separators of every format, in first-seen order";
+    EXPECT_GT(first.separatorWidth(u':'), 0.0);
+    font.setSize(30);
+    TTimeFontMetrics larger;
+    TFontSizeCache::getMetrics(font, larger);
+    EXPECT_EQ(TFontSizeCache::count(), measured + 1);
+    EXPECT_GT(larger.digitWidth, first.digitWidth);
+}
+
+} // namespace
+} // namespace vorn

@@ -1,0 +1,142 @@
+// Tests of the preference page "Wind Speed Options": its radio pair, loading from and applying
+// to the transport device, the factory settings and the stored form in the user defaults.
+#include "transport/twindspeedpreference.h"
+
+#include "collect/fattributes.h"
+#include "gui/graphics/urect.h"
+#include "gui/preferences/gpreferencemanager.h"
+#include "gui/preferences/gpreferencevalue.h"
+#include "gui/values/uvalue.h"
+#include "gui/view/uview.h"
+#include "storage/fdefaultpool.h"
+#include "transport/tests/transportfixture.h"
+#include "transport/transportdevice.h"
+
+#include <vector>
+
+namespace vorn {
+namespace {
+
+struct WindSpeedFixture : testing::TransportFixture
+{
+    IPtr<TransportDevice> device = IPtr<TransportDevice>::adopt(new TransportDevice());
+    IPtr<TWindspeedPreference> page = IPtr<TWindspeedPreference>::adopt(new TWindspeedPreference());
+
+    void TearDown() override
+    {
+        FDefaultPool::instance().removeSection("WindSpeedOptions", 0);
+        TransportFixture::TearDown();
+    }
+};
+
+TEST_F(WindSpeedFixture, FactorySettingsAdjustToZoomWithBothFactorsFour)
+{
+    EXPECT_EQ(page->getTitle(), ConstString(u"Wind Speed Options"));
+    EXPECT_EQ(page->getAdjustToZoom()->getInt(), 1);
+    EXPECT_EQ(page->getFixed()->getInt(), 0);
+    EXPECT_EQ(page->getSpeedFactor()->getInt(), 4);
+    EXPECT_EQ(page->getFastWindFactor()->getInt(), 4);
+    EXPECT_FALSE(page->getSpeedFactor()->isEnabled());
+}
+
+TEST_F(WindSpeedFixture, RadioPairExcludesItselfAndTheSpeedBoxFollowsFixed)
+{
+    page->getFixed()->editInt(1);
+    EXPECT_EQ(page->getAdjustToZoom()->getInt(), 0);
+    EXPECT_TRUE(page->getSpeedFactor()->isEnabled());
+    page->getAdjustToZoom()->editInt(1);
+    EXPECT_EQ(page->getFixed()->getInt(), 0);
+    EXPECT_FALSE(page->getSpeedFactor()->isEnabled());
+    page->getSpeedFactor()->setInt(80);
+    EXPECT_EQ(page->getSpeedFactor()->getInt(), 50) << "factors lie between 2 and 50";
+}
+
+TEST_F(WindSpeedFixture, PageLoadsFromAndAppliesToTheDevice)
+{
+    device->setWindMode(0);
+    device->setFixWindSpeed(12.4);
+    device->setFastWindFactor(7.6);
+    page->loadFrom(*device);
+    EXPECT_EQ(page->getFixed()->getInt(), 1);
+    EXPECT_EQ(page->getSpeedFactor()->getInt(), 12);
+    EXPECT_EQ(page->getFastWindFactor()->getInt(), 8);
+    device->setWindMode(1);
+    page->loadFrom(*device);
+    EXPECT_EQ(page->getAdjustToZoom()->getInt(), 1);
+    EXPECT_EQ(page->getSpeedFactor()->getInt(), 4) << "the zoom decides: the box shows 4";
+
+    page->getFixed()->editInt(1);
+    page->getSpeedFactor()->setInt(20);
+    page->getFastWindFactor()->setInt(3);
+    page->applyTo(*device);
+    EXPECT_EQ(device->getWindMode(), 0);
+    EXPECT_DOUBLE_EQ(device->getFixWindSpeed(), 20.0);
+    EXPECT_DOUBLE_EQ(device->getFastWindFactor(), 3.0);
+    // Fixed winding no longer follows the zoom.
+    device->setZoom(0.2);
+    EXPECT_DOUBLE_EQ(device->getFixWindSpeed(), 20.0);
+    page->getAdjustToZoom()->editInt(1);
+    page->applyTo(*device);
+    EXPECT_EQ(device->getWindMode(), 1);
+    device->setZoom(0.2);
+    EXPECT_DOUBLE_EQ(device->getFixWindSpeed(), 50.0);
+}
+
+TEST_F(WindSpeedFixture, EditedPageIsStoredAndReadBack)
+{
+    IPtr<UView> editor = IPtr<UView>::adopt(page->createEditor(URect(0, 0, 300, 200)));
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(page->isEdited());
+    page->getFixed()->editInt(1);
+    page->getSpeedFactor()->setInt(9);
+    page->getFastWindFactor()->setInt(6);
+    page->storeToDefaults();
+    page->endEdit();
+    EXPECT_FALSE(page->isEdited());
+
+    IPtr<TWindspeedPreference> second = IPtr<TWindspeedPreference>::adopt(new TWindspeedPreference());
+    second->loadFromDefaults();
+    EXPECT_EQ(second->getFixed()->getInt(), 1);
+    EXPECT_EQ(second->getSpeedFactor()->getInt(), 9);
+    EXPECT_EQ(second->getFastWindFactor()->getInt(), 6);
+
+    IPtr<FAttributes> adjust = IPtr<FAttributes>::adopt(new FAttributes());
+    adjust->setInt(ConstString("Mode"), 1);
+    adjust->setFloat(ConstString("FixSpeed"), 30.0);
+    adjust->setFloat(ConstString("FastWindFactor"), 5.0);
+    second->restore(*adjust);
+    EXPECT_EQ(second->getAdjustToZoom()->getInt(), 1);
+    EXPECT_EQ(second->getSpeedFactor()->getInt(), 4);
+    EXPECT_EQ(second->getFastWindFactor()->getInt(), 5);
+}
+
+TEST_F(WindSpeedFixture, TransportPageHoldsTheSwitchesAndTheWindSpeedPage)
+{
+    IPtr<GPreferenceManager> manager = IPtr<GPreferenceManager>::adopt(new GPreferenceManager());
+    ASSERT_TRUE(addTransportPreferences(*manager));
+    std::vector<GPreference*> entries;
+    const char16_t* transportPath[] = {u"Transport", nullptr};
+    ASSERT_TRUE(manager->collectObjects(transportPath, entries));
+    GPreference* winding = nullptr;
+    GPreference* windPage = nullptr;
+    for (GPreference* entry : entries) {
+        if (entry->getTitle() == ConstString(u"Stop playback while winding"))
+            winding = entry;
+        if (entry->isTypeOf("TWindspeedPreference"))
+            windPage = entry;
+    }
+    ASSERT_NE(windPage, nullptr);
+    ASSERT_NE(winding, nullptr);
+    ASSERT_TRUE(winding->isTypeOf("GPreferenceValue"));
+    // The stored switch reaches the device's setting.
+    auto* value = static_cast<GPreferenceValue*>(winding);
+    const bool before = TransportDevice::isStopPlaybackWhileWinding();
+    FDefaultPool::instance().getSection("Transport", 0, true)->setInt("Stop playback while winding", before ? 0 : 1);
+    value->loadFromDefaults();
+    EXPECT_EQ(TransportDevice::isStopPlaybackWhileWinding(), !before);
+    TransportDevice::setStopPlaybackWhileWinding(before);
+    FDefaultPool::instance().removeSection("Transport", 0);
+}
+
+} // namespace
+} // namespace vorn

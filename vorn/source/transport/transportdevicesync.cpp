@@ -1,0 +1,176 @@
+// The transport device's side of synchronisation: the timecode source and machine-control
+// devices of the preferences, switching synchronisation on and off, the settings the readers
+// use, and a frame rate that a reader detected.
+#include "transport/transportdevice.h"
+
+#include "collect/fmessage.h"
+#include "collect/utranslator.h"
+#include "devices/pstudio.h"
+#include "gui/shell/ualertbox.h"
+#include "gui/values/uvalue.h"
+#include "storage/fdefaultpool.h"
+#include "transport/tgtransport.h"
+#include "transport/ttimedomainvalue.h"
+
+#include <string>
+
+namespace vorn {
+
+namespace {
+
+constexpr const char* kSection = "Transport";
+// The frame-rate question stays away for the run once the user ignored it, until the
+// synchronisation devices are read again.
+bool gIgnoreFrameRate = false;
+
+// The studio's device of the name the preference holds; null when none.
+PDeviceNode* deviceOfPreference(const char* key)
+{
+    FDefaults* section = FDefaultPool::instance().getSection(kSection, 0, false);
+    PStudio* studio = PStudio::instance();
+    if (!section || !studio)
+        return nullptr;
+    const char16_t* name = section->getString(key);
+    if (!name || !*name)
+        return nullptr;
+    return studio->findDeviceByName(String(name).text8());
+}
+
+int64_t tell(PDeviceNode* device, FMessage& message)
+{
+    return device ? device->notify(&message) : 0;
+}
+
+// The text with its first "%s" replaced; a translation is never handed to printf.
+String withName(const char16_t* text, const String& name)
+{
+    String result(text);
+    const std::u16string whole(result.text16());
+    const size_t at = whole.find(u"%s");
+    if (at == std::u16string::npos)
+        return result;
+    const std::u16string filled = whole.substr(0, at) + name.text16() + whole.substr(at + 2);
+    return String(filled.c_str());
+}
+
+} // namespace
+
+void TransportDevice::readSyncSettings()
+{
+    FDefaults* section = FDefaultPool::instance().getSection(kSection, 0, false);
+    if (!section)
+        return;
+    section->getIntChecked("DropOutFrames", dropOutFrames_);
+    if (int32_t lock = 0; section->getIntChecked("LockFrames", lock))
+        lockFrames_ = lock * 2;
+    section->getIntChecked("InhibitMilliseconds", inhibitMilliseconds_);
+    section->getIntChecked("TimecodeFlags", timecodeFlags_);
+}
+
+void TransportDevice::setSyncActive(bool on)
+{
+    bool state = on;
+    if (on) {
+        if (timecodeSource_) {
+            FMessage activate("SyncActivate");
+            tell(timecodeSource_, activate);
+            if (activate.getInt("SyncNotPossible") >= 1)
+                state = false;
+        }
+        if (state && machineControl_) {
+            FMessage activate("TransportActivate");
+            tell(machineControl_, activate);
+        }
+    } else {
+        if (running_)
+            stop();
+        FMessage deactivate("SyncDeactivate");
+        tell(timecodeSource_, deactivate);
+        FMessage transportOff("TransportDeactivate");
+        tell(machineControl_, transportOff);
+    }
+    show(kSyncActive, state ? 1 : 0);
+}
+
+void TransportDevice::readSyncDevices(bool restart)
+{
+    const bool wasRunning = running_;
+    const bool wasSynchronised = intOf(kSyncActive) != 0;
+    gIgnoreFrameRate = false;
+    setSyncActive(false);
+    timecodeSource_ = deviceOfPreference("TimecodeSource");
+    machineControl_ = deviceOfPreference("MachineControl");
+    if (wasSynchronised)
+        setSyncActive(true);
+    if (restart && wasRunning)
+        start();
+}
+
+void TransportDevice::setTimecodeSource(PDeviceNode* device)
+{
+    setSyncActive(false);
+    timecodeSource_ = device;
+    if (intOf(kSyncActive))
+        setSyncActive(true);
+}
+
+bool TransportDevice::reportFrameRate(int32_t kind)
+{
+    return lastDetectedFrameRate_.exchange(kind) == kind;
+}
+
+void TransportDevice::askFrameRate()
+{
+    TGTransport* global = transport();
+    const int32_t detected = lastDetectedFrameRate_.exchange(-1);
+    if (detected <= 0 || !global || detected == global->getFrameRateKind() || gIgnoreFrameRate)
+        return;
+    stop();
+    IPtr<TTimeDomainValue> format = IPtr<TTimeDomainValue>::adopt(new TTimeDomainValue());
+    format->selectKind(detected);
+    String name;
+    format->toString(name);
+    const String question =
+        withName(UTranslator::translateText(u"A new frame rate has been detected. Do you want to switch to %s?"), name);
+    const int32_t answer = showAlert(question.text16(), kAlertQuestion, UTranslator::translateText(u"OK"),
+                                     UTranslator::translateText(u"Ignore"));
+    if (answer == 1)
+        setFrameRate(detected);
+    else if (answer == 2)
+        gIgnoreFrameRate = true;
+}
+
+void TransportDevice::setFrameRate(int32_t kind)
+{
+    TGTransport* global = transport();
+    if (!global || kind == global->getFrameRateKind())
+        return;
+    lastDetectedFrameRate_.store(-1);
+    for (int32_t tag : {int32_t(kTimeDomain), int32_t(kTimeDomain2)}) {
+        auto* domain = static_cast<TTimeDomainValue*>(findValue(tag));
+        if (isTimecodeKind(domain->getDomain().getKind()))
+            domain->selectKind(kind);
+    }
+    const bool synchronised = intOf(kSyncActive) != 0;
+    setSyncActive(false);
+    global->setFrameRateKind(kind);
+    if (synchronised)
+        setSyncActive(true);
+    auto* format = static_cast<TTimeDomainValue*>(findValue(kTimeFormat));
+    format->setDomain(static_cast<TTimeDomainValue*>(findValue(kTimeDomain))->getDomain());
+    onTimeFormat();
+    for (int32_t tag : {int32_t(kTimeDomain), int32_t(kTimeDomain2), int32_t(kTimeFormat), int32_t(kTimeFormat2)})
+        findValue(tag)->changed(kMsgChanged);
+}
+
+void TransportDevice::reapplyCycle()
+{
+    if (!intOf(kCycle))
+        return;
+    show(kCycle, 0);
+    if (TGTransport* global = transport())
+        global->setCycleOn(false);
+    setCycle(true);
+}
+
+} // namespace vorn

@@ -1,0 +1,89 @@
+// The transport window: the floating transport panel built from the skin template
+// "TransportBar", its controller TransportWindowController, which binds the template to the
+// transport device, and TransportWindowFactory, through which window layouts find and re-create
+// it.
+#pragma once
+
+#include "gui/values/fcontroller.h"
+#include "gui/workspace/uwindowfactory.h"
+
+namespace vorn {
+
+class TransportDevice;
+class UValue;
+class UValueProxy;
+class UWindow;
+
+// Lives as long as the window's view tree holds it. GUI thread only.
+class TransportWindowController : public FController
+{
+public:
+    VORN_DECLARE_CMCLASS(TransportWindowController, FController)
+
+    // The model is not referenced: the transport device outlives its windows.
+    explicit TransportWindowController(TransportDevice* model);
+
+    TransportDevice* getModel() const { return model_; }
+
+    // "audioInputVolume", "audioOutputVolume" (volume proxies), "close" (1 closes the window),
+    // else the model's value of that name; the meter and clip names answer none (the mixer's
+    // channels have no such values). No reference.
+    UValue* getValue(const char* name) override;
+    // True for "scrub_refactoring" only.
+    bool testCondition(const char* name) override;
+    // The input commands of the "Transport" category focus the position or locator field; the
+    // model answers the other messages; "Before Open" places a window without a stored
+    // location at the bottom centre of the first monitor's work area.
+    int64_t notify(FMessage* message) override;
+    // A change of the close value above 0 closes the window later.
+    void onChanged(CmObject* changedObject, int32_t message) override;
+
+protected:
+    ~TransportWindowController() override;
+
+private:
+    // The window the controller's views are in; null while there is none.
+    UWindow* findOwnWindow() const;
+    bool focusFieldOf(const char* valueName);
+    void placeAtBottomCentre(UWindow* window);
+
+    TransportDevice* model_;
+    IPtr<UValue> closeValue_;
+    IPtr<UValueProxy> inputVolume_;
+    IPtr<UValueProxy> outputVolume_;
+};
+
+// The open transport window, or null.
+UWindow* findTransportWindow();
+// Closes the window and, when it closed, gives back its own reference.
+void closeTransportWindow(UWindow* window);
+// A new transport window for the device, shown when asked: null without a skin template
+// "TransportBar" or without a device. The window lives while it is open (no reference for the
+// caller).
+UWindow* createTransportWindow(TransportDevice* model, bool show);
+
+// The window kind "TransportWindow" of window layouts and workspaces. One instance, made by
+// install (the start procedure "TransportWindow" calls it), lives for the run.
+class TransportWindowFactory : public UWindowFactory
+{
+public:
+    VORN_DECLARE_TYPE(TransportWindowFactory, UWindowFactory)
+
+    // Makes and registers the factory once; also empties the defaults section "TransportWindow"
+    // left by an earlier run. Answers the factory.
+    static TransportWindowFactory* install();
+
+    const char* getFactoryID() const override { return "TransportWindow"; }
+    // True for a window whose controller is a TransportWindowController.
+    bool ownsWindow(UWindow* window) const override;
+    bool belongsToContext(UWindow* window, CmObject* context) const override { return false; }
+    // The open transport window, else a new one for the transport device, not shown; null
+    // without a transport device.
+    UWindow* createWindow(CmObject* context) override;
+
+protected:
+    TransportWindowFactory() = default;
+    ~TransportWindowFactory() override = default;
+};
+
+} // namespace vorn

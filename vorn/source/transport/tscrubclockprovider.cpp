@@ -1,0 +1,229 @@
+// TScrubClockProvider: speed requests, the per-block speed ramp and the position in samples.
+#include "transport/tscrubclockprovider.h"
+
+#include "transport/ttime.h"
+#include "vstprocessor/vstdeck.h"
+
+#include <chrono>
+#include <cmath>
+
+namespace vorn {
+
+namespace {
+
+// The longest interval a request's speed is ramped over.
+constexpr int64_t kLongestRampNs = 50000000;
+constexpr double kLeastSpeed = 0.001;
+
+} // namespace
+
+TScrubClockProvider::TScrubClockProvider(PAudioDevice* engine, TimeSource timeSource)
+    : engine_(engine), timeSource_(timeSource ? timeSource : &steadyNs)
+{
+}
+
+int64_t TScrubClockProvider::steadyNs()
+{
+    const auto since = std::chrono::steady_clock::now().time_since_epoch();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(since).count() * 1000000;
+}
+
+double TScrubClockProvider::sampleRate() const
+{
+    PAudioDevice* engine = engine_ ? engine_ : VstDeck::getEngineDevice();
+    return engine ? engine->getSampleRate() : 0.0;
+}
+
+void TScrubClockProvider::setSpeed(double speed)
+{
+    previousSpeed_ = speed_;
+    speed_ = speed;
+}
+
+void TScrubClockProvider::append(double speed, int64_t timeNs)
+{
+    newest_ = (newest_ + 1) % kRingSize;
+    ring_[newest_] = {speed, timeNs};
+}
+
+void TScrubClockProvider::start(double positionSeconds, bool startFlag, double speed, double timeNs)
+{
+    if (stopRequest_)
+        speed = 0.0;
+    const int64_t time = timeNs < 0.0 ? nowNs() : int64_t(timeNs);
+    if (pending_ && !stopped_) {
+        append(speed, time);
+        return;
+    }
+    if (speed == 0.0)
+        return;
+    if (std::fabs(speed) <= kLeastSpeed) {
+        setSpeed(speed);
+        return;
+    }
+    position_ = positionSeconds * sampleRate();
+    setSpeed(0.0);
+    append(speed, time);
+    pending_ = true;
+    if (startFlag)
+        stopped_ = 0;
+    else
+        setSpeed(speed);
+}
+
+void TScrubClockProvider::stop(bool markStopped)
+{
+    pending_ = false;
+    append(0.0, nowNs());
+    setSpeed(0.0);
+    if (markStopped) {
+        stopped_ = 1;
+        state_ = kRest;
+        restCount_ = 2;
+    }
+}
+
+void TScrubClockProvider::locate(const TTime& time, bool force)
+{
+    if (stopped_ || force)
+        position_ = time.getSeconds() * sampleRate();
+}
+
+double TScrubClockProvider::getPosition()
+{
+    const double rate = sampleRate();
+    return rate > 0.0 ? position_ / rate : 0.0;
+}
+
+void TScrubClockProvider::setHolding(bool stopRequest)
+{
+    stopRequest_ = stopRequest;
+    if (stopRequest)
+        start(0.0, true, 0.0, -1.0);
+}
+
+double TScrubClockProvider::speedAt(int64_t timeNs) const
+{
+    for (int32_t back = 0; back < kRingSize; ++back) {
+        const int32_t index = (newest_ - back + kRingSize) % kRingSize;
+        const Request& request = ring_[index];
+        if (request.time > timeNs)
+            continue;
+        const Request& before = ring_[(index - 1 + kRingSize) % kRingSize];
+        const int64_t interval = std::min(request.time - before.time, kLongestRampNs);
+        const int64_t passed = timeNs - request.time;
+        if (interval > 0 && passed < interval)
+            return before.speed + (request.speed - before.speed) * double(passed) / double(interval);
+        return request.speed;
+    }
+    return 0.0;
+}
+
+double TScrubClockProvider::advancePosition(int32_t blockLength) const
+{
+    double position = position_;
+    if (stopped_ || blockLength <= kChunk) {
+        position += blockLength * speed_;
+    } else {
+        const int32_t chunks = (blockLength + kChunk - 1) / kChunk;
+        const double increment = (speed_ - previousSpeed_) / chunks;
+        double chunkSpeed = previousSpeed_;
+        for (int32_t done = 0; done < blockLength; done += kChunk) {
+            chunkSpeed += increment;
+            position += std::min(kChunk, blockLength - done) * chunkSpeed;
+        }
+    }
+    return position < 0.0 ? 0.0 : position;
+}
+
+double TScrubClockProvider::getSpeedRamp(int32_t blockLength, int32_t& chunkLength, double& firstSpeed) const
+{
+    if (blockLength <= kChunk) {
+        chunkLength = blockLength;
+        firstSpeed = speed_;
+        return 0.0;
+    }
+    chunkLength = kChunk;
+    const double increment = (speed_ - previousSpeed_) / ((blockLength + kChunk - 1) / kChunk);
+    firstSpeed = previousSpeed_ + increment;
+    return increment;
+}
+
+void TScrubClockProvider::process(int32_t blockLength, int64_t timeNs)
+{
+    const double rate = sampleRate();
+    if (blockLength <= 0 || rate <= 0.0)
+        return;
+    if (speed_ != 0.0)
+        position_ = advancePosition(blockLength);
+    if (stopped_ || !enabled_)
+        return;
+    double next = 0.0;
+    if (blockCounter_ > 0) {
+        --blockCounter_;
+        next = speed_ + step_;
+        setSpeed(next);
+        return;
+    }
+    double f = speedAt(timeNs);
+    const double blocksIn5ms = rate * 0.005 / blockLength;
+    const int32_t followBlocks = 512 / blockLength - 1;
+    switch (state_) {
+    case kRest:
+        if (f != 0.0) {
+            rampLength_ = rampCount_ = int32_t(std::ceil(blocksIn5ms));
+            state_ = kStarting;
+        } else if (--restCount_ <= 0 || stopRequest_) {
+            stopped_ = 1;
+        }
+        blockCounter_ = 0;
+        break;
+    case kStarting:
+        if (--rampCount_ < 1) {
+            rampCount_ = 0;
+            blockCounter_ = followBlocks;
+            state_ = kFollowing;
+        } else {
+            blockCounter_ = 0;
+        }
+        break;
+    case kFollowing:
+        if (f == 0.0 || stopRequest_) {
+            rampLength_ = stopRequest_ ? 1 : int32_t(std::ceil(blocksIn5ms));
+            rampCount_ = rampLength_;
+            state_ = kStopping;
+            f = double(rampLength_ - 1) / rampLength_ * speed_;
+            blockCounter_ = 0;
+        } else {
+            blockCounter_ = followBlocks;
+        }
+        break;
+    case kStopping: {
+        const int32_t old = rampCount_;
+        if (--rampCount_ < 1) {
+            rampCount_ = 0;
+            restCount_ = std::max(2, int32_t(std::ceil(rate * 0.05 / blockLength)));
+            state_ = kRest;
+            f = 0.0;
+        } else {
+            f = double(old - 2) / rampLength_ * speed_;
+        }
+        blockCounter_ = 0;
+        break;
+    }
+    default:
+        break;
+    }
+    if (f != 0.0 && std::fabs(f - speed_) >= kLeastSpeed)
+        f = 0.4 * f + 0.6 * speed_;
+    if (blockCounter_ >= 1) {
+        next = speed_ + step_;
+        step_ = (f - next) / (blockCounter_ + 1);
+    } else {
+        step_ = 0.0;
+        next = f;
+    }
+    setSpeed(next);
+}
+
+} // namespace vorn

@@ -1,0 +1,105 @@
+// TScrubClockProvider, the scrub and shuttle speed clock of the audio engine: requested speeds
+// become a smooth playback speed between -1 and 1 and a position in samples that advance block
+// by block with the engine.
+#pragma once
+
+#include "base/fobject.h"
+#include "transport/ishuttleclockprovider.h"
+
+#include <cstdint>
+
+namespace vorn {
+
+class PAudioDevice;
+
+// Requests come from the GUI thread; process runs once per audio block on the engine's thread
+// and neither allocates nor waits. The speed ramps over the block in chunks of 32 samples.
+class TScrubClockProvider : public CmObject, public IShuttleClockProvider
+{
+public:
+    VORN_DECLARE_TYPE(TScrubClockProvider, CmObject)
+
+    static constexpr int32_t kRingSize = 5;
+    static constexpr int32_t kChunk = 32;
+    // States of the speed ramp.
+    enum State : int32_t
+    {
+        kRest = 0,
+        kStarting = 1,
+        kFollowing = 2,
+        kStopping = 3,
+    };
+
+    // The system time in nanoseconds (milliseconds of a steady clock times 1,000,000).
+    using TimeSource = int64_t (*)();
+
+    // The engine whose sample rate the position counts in; null takes the audio engine device.
+    // Not referenced: the engine outlives its clocks. Requests "now" read the time source (null:
+    // the steady clock), which process's times must share.
+    explicit TScrubClockProvider(PAudioDevice* engine = nullptr, TimeSource timeSource = nullptr);
+
+    // Interface slots: attach/detach do nothing here (no idle work); start is the speed
+    // request; onTransportStop enables; locate sets the position (when stopped or restart);
+    // getState answers the stopped flag (1 idle); setHolding and isHolding are the stop request.
+    void attach() override {}
+    void detach() override {}
+    void setSpeed(double speed) override;
+    void start(double positionSeconds, bool startFlag, double speed, double timeNs) override;
+    void onTransportStop(bool enable) override { enabled_ = enable; }
+    void stop(bool markStopped) override;
+    void locate(const TTime& time, bool force) override;
+    double getPosition() override;
+    void attachJogValue(UValue* value) override {}
+    int32_t getState() override { return stopped_; }
+    void setHolding(bool stopRequest) override;
+    bool isHolding() override { return stopRequest_; }
+
+    // Once per audio block of the length in samples; nothing for 0 or without an engine.
+    void process(int32_t blockLength, int64_t nowNs);
+    // The position after a block of the length at the ramping speed; the clock is unchanged.
+    double advancePosition(int32_t blockLength) const;
+    // The ramp a reader resamples with: the chunk length, the first chunk's speed, and the
+    // answer, the increment per chunk.
+    double getSpeedRamp(int32_t blockLength, int32_t& chunkLength, double& firstSpeed) const;
+    // The requested speed at the time: the newest request not after it, moving linearly from
+    // the request before it over their interval (at most 50 ms); 0 when none is that old.
+    double speedAt(int64_t timeNs) const;
+
+    double getSpeed() const { return speed_; }
+    double getPositionSamples() const { return position_; }
+    int32_t getRampState() const { return state_; }
+
+protected:
+    ~TScrubClockProvider() override = default;
+
+private:
+    struct Request
+    {
+        double speed;
+        int64_t time;
+    };
+    double sampleRate() const;
+    void append(double speed, int64_t timeNs);
+    static int64_t steadyNs();
+    int64_t nowNs() const { return timeSource_(); }
+
+    PAudioDevice* engine_;
+    TimeSource timeSource_;
+    int32_t stopped_ = 1;
+    int32_t state_ = kRest;
+    double previousSpeed_ = 0.0;
+    double speed_ = 0.0;
+    double position_ = 0.0;
+    Request ring_[kRingSize] = {};
+    int32_t newest_ = 0;
+    int32_t blockCounter_ = 0;
+    double step_ = 0.0;
+    int32_t restCount_ = 2;
+    int32_t rampCount_ = 0;
+    int32_t rampLength_ = 1;
+    bool pending_ = false;
+    bool stopRequest_ = false;
+    bool enabled_ = false;
+};
+
+} // namespace vorn

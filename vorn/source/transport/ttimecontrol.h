@@ -1,0 +1,121 @@
+// TTimeControl, the time entry control of the program: a text edit bound to a time value that
+// shows the time split into the fields of its format, every digit in a fixed-width cell, and
+// edits one field at a time; and TFontSizeCache, the widths of digits and separators per font.
+#pragma once
+
+#include "gui/controls/utextedit.h"
+#include "transport/ttimefields.h"
+
+#include <cstdint>
+
+namespace vorn {
+
+class TTimeValueBase;
+class UFont;
+
+// A digit's width and the widths of up to ten separator characters in one font.
+struct TTimeFontMetrics
+{
+    static constexpr int32_t kSeparators = 10;
+    double digitWidth = 0.0;
+    struct
+    {
+        char16_t character = 0;
+        double width = 0.0;
+    } separators[kSeparators];
+
+    // The width of the character; an unknown one takes the first entry's.
+    double separatorWidth(char16_t character) const;
+};
+
+// The process-wide cache of font metrics: each distinct font (face, size, style bits) is
+// measured once for the run. GUI thread only.
+class TFontSizeCache
+{
+public:
+    static void getMetrics(const UFont& font, TTimeFontMetrics& out);
+    // The number of fonts measured so far.
+    static int32_t count();
+};
+
+// GUI thread only. The fields are a working copy of the bound value's time: every commit and
+// step goes through the value, which clamps and hands the normalised fields back.
+class TTimeControl : public UTextEdit
+{
+public:
+    VORN_DECLARE_CMCLASS(TTimeControl, UTextEdit)
+
+    // Style bits the control reads besides the text display's own.
+    static constexpr uint32_t kCloseWindow = 0x80000;
+    static constexpr uint32_t kDisplayOnly = 0x400000;
+    static constexpr uint32_t kAutoDisplay = 0x800000;
+    static constexpr uint32_t kNoNudgeZones = 0x1000000;
+
+    TTimeControl(const URect& frame, uint32_t style, UValue* value, const ConstString& title, int32_t displayWidth);
+
+    // Selects the field, held to the fields editing may reach; redraws while editing.
+    void selectField(int32_t index);
+    // The selected field of the one control that edits (process-wide).
+    static int32_t getSelectedField();
+    bool isFieldEditing() const { return (state_ & kEditing) != 0; }
+    const TTimeFields& getFields() const { return fields_; }
+    const TTimeFontMetrics& getMetrics() const { return metrics_; }
+    // The cell width of the field in pixels (its digits, and the separator in front of it).
+    int32_t fieldWidth(int32_t index) const;
+    // The field whose cell holds the horizontal position (own coordinates), -1 left of all.
+    int32_t fieldAt(int32_t x) const;
+    // Steps the field by delta through the value (which carries over-full fields); nothing for
+    // 0, a disabled value or a display-only control.
+    void nudgeField(int32_t index, int64_t delta);
+
+    // Digits, Backspace and Delete, the separators and Left and Right, Up and Down, the sign,
+    // Return and Enter (commit) and Escape (discard).
+    bool keyDown(const UKeyCode& key) override;
+    // Field editing begins (the value is being edited) and ends with a commit.
+    void onFocusGained() override;
+    void onFocusLost() override;
+    // A click selects the field under it and takes the focus; while the button is held,
+    // vertical movement steps the field.
+    bool mouseDown(const UPoint& point) override;
+    // "Wheel" steps the field under the mouse; every other message is unhandled.
+    int64_t notify(FMessage* message) override;
+    bool attached(UView* parent) override;
+    // Leaving the window while editing ends the value's edit state without a commit.
+    bool removed(UView* parent) override;
+    void setValue(UValue* value) override;
+    // A change of the value reloads the fields.
+    void onChanged(CmObject* changedObject, int32_t message) override;
+    void setTextFont(const UFont& font) override;
+    // The fields, right-aligned in digit cells, the selected one inverted; "Auto" with the auto
+    // style while the value's integer is 0.
+    void drawText(UDrawPort& port, const URect& rect) override;
+    bool isEditable(const UPoint& point) const override { return false; }
+
+protected:
+    ~TTimeControl() override = default;
+
+private:
+    enum State : uint16_t
+    {
+        kEditing = 0x2,
+        kFirstFieldKept = 0x4,
+        kNoCommit = 0x8,
+    };
+
+    TTimeValueBase* timeValue() const;
+    bool isDisplayOnly() const { return hasStyle(kDisplayOnly); }
+    void loadFields();
+    void commit();
+    void typeDigit(int32_t digit);
+    void eraseDigit();
+    bool negativePossible() const;
+    void giveFocusBack();
+    void dragSteps();
+
+    TTimeFields fields_;
+    int8_t typedDigits_ = 0;
+    uint16_t state_ = 0;
+    TTimeFontMetrics metrics_;
+};
+
+} // namespace vorn

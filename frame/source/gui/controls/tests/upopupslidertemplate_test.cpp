@@ -6,16 +6,13 @@
 #include "gui/app/tests/controllertesting.h"
 #include "gui/controls/uslider.h"
 #include "gui/os/osdisplay.h"
-#include "gui/skin/uidescription.h"
-#include "gui/skin/uidescriptionparser.h"
-#include "gui/skin/uiwizard.h"
+#include "gui/skin/tests/globalskintesting.h"
 #include "gui/values/fcontroller.h"
 #include "gui/values/unumericvalue.h"
 #include "gui/view/uframe.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 
 namespace vorn {
@@ -40,30 +37,11 @@ const char* const kSkin = R"(<skin>
 class PopupSliderTemplateTest : public controllertest::ControllerTest
 {
 protected:
-    void SetUp() override
-    {
-        UIWizard* wizard = UIWizard::getGlobal();
-        ASSERT_NE(wizard, nullptr);
-        previous_ = wizard->getDescription();
-        if (previous_)
-            previous_->addRef();
-        UIDescriptionParser parser(kSkin, int32_t(std::strlen(kSkin)));
-        ASSERT_TRUE(parser.parseDescription());
-        UIDescription* description = parser.takeDescription(true);
-        ASSERT_NE(description, nullptr);
-        wizard->setDescription(description);
-        description->release();
-    }
-    void TearDown() override
-    {
-        if (UIWizard* wizard = UIWizard::getGlobal())
-            wizard->setDescription(previous_);
-        if (previous_)
-            previous_->release();
-    }
+    void SetUp() override { ASSERT_TRUE(skin_.installed()); }
+
+    GlobalSkin skin_{kSkin};
 
     IPtr<UIntValue> value_ = IPtr<UIntValue>::adopt(new UIntValue(0, 100));
-    UIDescription* previous_ = nullptr;
 };
 
 } // namespace

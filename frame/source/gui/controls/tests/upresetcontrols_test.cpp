@@ -8,16 +8,13 @@
 #include "gui/shell/umodaldialog.h"
 #include "gui/dialogs/tests/dialogtesting.h"
 #include "gui/matrix/ustringlist.h"
-#include "gui/skin/uidescription.h"
-#include "gui/skin/uidescriptionparser.h"
-#include "gui/skin/uiwizard.h"
+#include "gui/skin/tests/globalskintesting.h"
 #include "gui/values/umenuvalue.h"
 #include "gui/values/upresetlistvalue.h"
 #include "storage/fpresetlist.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 
 namespace vorn {
@@ -135,16 +132,9 @@ const char* const kPresetSkin = R"(<skin>
 
 TEST_F(PresetControls, ThePresetControlElementBecomesAPresetOptionMenuWithItsStyle)
 {
+    GlobalSkin skin(kPresetSkin);
+    ASSERT_TRUE(skin.installed());
     UIWizard* wizard = UIWizard::getGlobal();
-    ASSERT_NE(wizard, nullptr);
-    UIDescription* previous = wizard->getDescription();
-    if (previous)
-        previous->addRef();
-    UIDescriptionParser parser(kPresetSkin, int32_t(std::strlen(kPresetSkin)));
-    ASSERT_TRUE(parser.parseDescription());
-    UIDescription* description = parser.takeDescription(true);
-    wizard->setDescription(description);
-    description->release();
 
     value->addRef();
     IPtr<UPresetController> controller = IPtr<UPresetController>::adopt(new UPresetController(value.get()));
@@ -163,9 +153,6 @@ TEST_F(PresetControls, ThePresetControlElementBecomesAPresetOptionMenuWithItsSty
         EXPECT_EQ(menu->getValue(), value.get()) << c.templateName;
         EXPECT_EQ(menu->getStyle(), c.style) << c.templateName;
     }
-    wizard->setDescription(previous);
-    if (previous)
-        previous->release();
 }
 
 TEST_F(PresetControls, ThePresetViewStacksOrRowsItsControlsAndItsButtonsStoreAndRemove)

@@ -6,9 +6,7 @@
 #include "gui/controls/upassworddisplay.h"
 #include "gui/controls/utextedit.h"
 #include "gui/dialogs/tests/dialogtesting.h"
-#include "gui/skin/uidescription.h"
-#include "gui/skin/uidescriptionparser.h"
-#include "gui/skin/uiwizard.h"
+#include "gui/skin/tests/globalskintesting.h"
 #include "gui/values/fcontroller.h"
 #include "gui/values/unumericvalue.h"
 #include "gui/values/ustringvalue.h"
@@ -16,7 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -224,33 +221,13 @@ const char* const kCommonDialogSkin = R"(<skin>
 </templates>
 </skin>)";
 
-// Puts a skin with the "CommonDialog" template on the global wizard for one test.
+// A skin with the "CommonDialog" template on the global wizard for one test.
 class PromptTemplate : public PromptDialog
 {
 protected:
-    void SetUp() override
-    {
-        UIWizard* wizard = UIWizard::getGlobal();
-        ASSERT_NE(wizard, nullptr);
-        previous_ = wizard->getDescription();
-        if (previous_)
-            previous_->addRef();
-        UIDescriptionParser parser(kCommonDialogSkin, int32_t(std::strlen(kCommonDialogSkin)));
-        ASSERT_TRUE(parser.parseDescription());
-        UIDescription* description = parser.takeDescription(true);
-        ASSERT_NE(description, nullptr);
-        wizard->setDescription(description);
-        description->release();
-    }
-    void TearDown() override
-    {
-        if (UIWizard* wizard = UIWizard::getGlobal())
-            wizard->setDescription(previous_);
-        if (previous_)
-            previous_->release();
-    }
+    void SetUp() override { ASSERT_TRUE(skin_.installed()); }
 
-    UIDescription* previous_ = nullptr;
+    GlobalSkin skin_{kCommonDialogSkin};
 };
 
 TEST_F(PromptTemplate, TheTemplateGivesContentStyleAndTheViewsOfTitleAndInput)

@@ -1,0 +1,132 @@
+// AudioFileHandler, the base of the readers and writers of an audio file's header, the format
+// record they fill and AudioFileReader, the cursor on the stored frames behind a header.
+#pragma once
+
+#include "audio/streams/audiostream.h"
+#include "base/fobject.h"
+
+#include <cstdint>
+#include <functional>
+
+namespace vorn {
+
+class FStream;
+
+// The format of the frames a file stores: samples as AudioStream describes them (format, bits
+// per stored sample, byte order), interleaved, frame count frames.
+struct AudioFileFormat
+{
+    int32_t channels = 0;
+    double sampleRate = 0.0;
+    int32_t sampleFormat = kSampleSigned;
+    int32_t sampleSize = 0;
+    int32_t byteOrder = 0;
+    int64_t frames = 0;
+    // The speakers of the channels as a Wave channel mask; written where the header has room.
+    uint32_t channelMask = 0;
+
+    int32_t getFrameSize() const { return channels * (sampleSize / 8); }
+};
+
+// Reads a header into the format it serves or writes one from it. The format is not owned and
+// must outlive the handler. Headers are read from and written to the start of the stream; the
+// sample data follows at the data offset. One thread at a time.
+class AudioFileHandler
+{
+public:
+    // Header sizes are 32-bit fields: no file holds more data bytes than this.
+    static constexpr int64_t kMaxDataBytes = 0xFFFFFFFFll;
+    // No audio device or converter runs near ten megahertz: a rate beyond it is a damaged header.
+    static constexpr double kMaxSampleRate = 10000000.0;
+    static constexpr int32_t kMaxChannels = 32767;
+
+    explicit AudioFileHandler(AudioFileFormat& format) : format_(format) {}
+    AudioFileHandler(const AudioFileHandler&) = delete;
+    AudioFileHandler& operator=(const AudioFileHandler&) = delete;
+    virtual ~AudioFileHandler() = default;
+
+    // Reads the header into the format and the data offset. False, with the format left
+    // undefined, for anything but a complete header whose data lies wholly inside the stream.
+    virtual bool parseHeader(FStream& stream) = 0;
+    // Writes the header of a file of no frames yet at the start of the stream and leaves the
+    // stream at the data offset. False when the format has no form here or a write fails.
+    virtual bool writeHeader(FStream& stream) = 0;
+    // After frames frames of data were written behind the header: pads the data to the
+    // chunk rules and puts the sizes and frame count into the header; the stream is left at
+    // its end. False when a seek or write fails or the data outgrew the header's fields.
+    virtual bool finishHeader(FStream& stream, int64_t frames) = 0;
+    // Whether writeHeader can store the format.
+    virtual bool canWrite() const = 0;
+
+    // The position of the first byte of the first frame; 0 until a header was read or written.
+    int64_t getDataOffset() const { return dataOffset_; }
+    // The most frames a written header can announce (0 before writeHeader).
+    int64_t getMaxFrames() const;
+    const AudioFileFormat& getFormat() const { return format_; }
+
+protected:
+    // The stream's length with its position kept; -1 when it cannot be told.
+    static int64_t lengthOf(FStream& stream);
+    // Exactly size bytes at the position; false when the stream has fewer.
+    static bool readAt(FStream& stream, int64_t position, void* bytes, int32_t size);
+    static bool writeAt(FStream& stream, int64_t position, const void* bytes, int32_t size);
+    // A sample rate and channel count a reader accepts and a writer stores.
+    static bool isPlausible(double sampleRate, int64_t channels);
+    // Unsigned integers of 2, 4 and 8 bytes in the byte order asked for, and back.
+    static uint32_t get16(const uint8_t* bytes, bool bigEndian);
+    static uint32_t get32(const uint8_t* bytes, bool bigEndian);
+    static uint64_t get64(const uint8_t* bytes, bool bigEndian);
+    static void put16(uint8_t* bytes, uint32_t value, bool bigEndian);
+    static void put32(uint8_t* bytes, uint32_t value, bool bigEndian);
+    static bool isIdentifier(const uint8_t* bytes, const char* identifier);
+
+    struct Chunk
+    {
+        uint8_t identifier[4];
+        int64_t body; // position of the first byte after the header
+        int64_t size; // bytes of the body, the pad byte not counted
+    };
+    enum WalkStep
+    {
+        kWalkFailed,
+        kWalkStop,
+        kWalkOn,
+    };
+    // Reads the outer header ("RIFF" or "FORM", its size, the form type into formType) and
+    // answers the end of what its size covers, at most the stream's end; -1 for another
+    // identifier, a size below 4 or one that reaches more than a pad byte past the stream.
+    static int64_t readForm(FStream& stream, const char* outer, bool bigEndian, uint8_t formType[4]);
+    // Visits the chunks from position 12 up to end, each odd body followed by a pad byte, until
+    // visit stops or fails. False when visit fails, a chunk's body reaches past end, or more
+    // chunks come than any file of ours holds before its data.
+    static bool walkChunks(FStream& stream, int64_t end, bool bigEndian, const std::function<WalkStep(const Chunk&)>& visit);
+
+    AudioFileFormat& format_;
+    int64_t dataOffset_ = 0;
+};
+
+// Reads frames as stored, never past the frame count the header gave. Holds a reference to
+// the stream. One thread at a time.
+class AudioFileReader final : public AudioAccessStream
+{
+public:
+    AudioFileReader(FStream* stream, int64_t dataOffset, int64_t frames, int32_t frameSize);
+
+    // Whole frames delivered (fewer at the end, or when the stream comes up short); failure for
+    // a closed reader, a negative count or a null buffer.
+    int32_t read(int32_t frames, void* buffer) override;
+    int32_t write(int32_t frames, const void* buffer) override { return kStreamNotSupported; }
+    // -1 for a frame outside 0 to the frame count, or a closed reader.
+    int64_t setPosition(int64_t frame) override;
+    int64_t getPosition() override { return stream_ ? position_ : -1; }
+    bool close() override;
+
+private:
+    IPtr<FStream> stream_;
+    int64_t dataOffset_;
+    int64_t frames_;
+    int32_t frameSize_;
+    int64_t position_ = 0;
+};
+
+} // namespace vorn

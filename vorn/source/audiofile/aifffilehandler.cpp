@@ -142,70 +142,43 @@ bool AIFFFileHandler::writeHeader(FStream& stream)
     const uint32_t headerWithoutFiller = 12 + 8 + commonSize + 16;
     const uint32_t filler = headerWithoutFiller % 4 == 0 ? 0 : 4 - headerWithoutFiller % 4;
 
-    uint8_t header[96] = {};
-    uint8_t* at = header;
-    auto identifier = [&](const char* text) {
-        std::memcpy(at, text, 4);
-        at += 4;
-    };
-    auto word = [&](uint32_t value) {
-        put32(at, value, true);
-        at += 4;
-    };
-    identifier("FORM");
-    word(0);
-    identifier(isFloat ? "AIFC" : "AIFF");
-    identifier("COMM");
-    word(commonSize);
-    put16(at, uint32_t(f.channels), true);
-    at += 2;
-    word(0);
-    put16(at, uint32_t(f.sampleSize), true);
-    at += 2;
-    writeExtended(f.sampleRate, at);
-    at += 10;
+    HeaderBuilder header(true);
+    header.identifier("FORM");
+    header.word(0);
+    header.identifier(isFloat ? "AIFC" : "AIFF");
+    header.identifier("COMM");
+    header.word(commonSize);
+    header.half(uint32_t(f.channels));
+    header.word(0);
+    header.half(uint32_t(f.sampleSize));
+    uint8_t rate[10];
+    writeExtended(f.sampleRate, rate);
+    header.bytes(rate, 10);
     if (isFloat) {
-        identifier(f.sampleSize == 32 ? "fl32" : "fl64");
-        *at++ = 21;
-        std::memcpy(at, f.sampleSize == 32 ? kFloat32Name : kFloat64Name, 21);
-        at += 21;
+        const uint8_t nameLength = 21;
+        header.identifier(f.sampleSize == 32 ? "fl32" : "fl64");
+        header.bytes(&nameLength, 1);
+        header.bytes(f.sampleSize == 32 ? kFloat32Name : kFloat64Name, nameLength);
     }
     if (filler != 0) {
-        identifier("ANNO");
-        word(filler);
-        at += filler;
+        header.identifier("ANNO");
+        header.word(filler);
+        header.zeros(int32_t(filler));
     }
-    identifier("SSND");
-    word(8);
-    word(0);
-    word(0);
-    const auto size = int32_t(at - header);
-    put32(header + 4, uint32_t(size - 8), true);
-    if (!writeAt(stream, 0, header, size))
+    header.identifier("SSND");
+    header.word(8);
+    header.word(0);
+    header.word(0);
+    if (!header.writeTo(stream))
         return false;
-    dataOffset_ = size;
+    dataOffset_ = header.size();
     return true;
 }
 
-bool AIFFFileHandler::finishHeader(FStream& stream, int64_t frames)
+bool AIFFFileHandler::writeSizes(FStream& stream, int64_t frames, int64_t dataBytes)
 {
-    if (dataOffset_ == 0 || frames < 0 || frames > getMaxFrames())
-        return false;
-    const int64_t dataBytes = frames * format_.getFrameSize();
-    const int64_t pad = dataBytes & 1;
-    uint8_t field[4];
-    const uint8_t zero = 0;
-    if (pad != 0 && !writeAt(stream, dataOffset_ + dataBytes, &zero, 1))
-        return false;
-    put32(field, uint32_t(dataOffset_ - 8 + dataBytes + pad), true);
-    if (!writeAt(stream, 4, field, 4))
-        return false;
-    put32(field, uint32_t(frames), true);
-    if (!writeAt(stream, kFrameCountAt, field, 4))
-        return false;
-    put32(field, uint32_t(8 + dataBytes), true);
-    const int64_t end = dataOffset_ + dataBytes + pad;
-    return writeAt(stream, dataOffset_ - 12, field, 4) && stream.seek(end, FStreamer::kSeekSet) == end;
+    return writeWordAt(stream, kFrameCountAt, uint32_t(frames)) &&
+           writeWordAt(stream, dataOffset_ - 12, uint32_t(8 + dataBytes));
 }
 
 } // namespace vorn

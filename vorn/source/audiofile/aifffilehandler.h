@@ -12,11 +12,10 @@ namespace vorn {
 class AIFFFileHandler final : public AudioFileHandler
 {
 public:
-    using AudioFileHandler::AudioFileHandler;
+    explicit AIFFFileHandler(AudioFileFormat& format) : AudioFileHandler(format, true) {}
 
     bool parseHeader(FStream& stream) override;
     bool writeHeader(FStream& stream) override;
-    bool finishHeader(FStream& stream, int64_t frames) override;
     bool canWrite() const override;
 
     // The 10 bytes of an 80-bit extended number and back; reading gives NaN for negative and
@@ -25,6 +24,7 @@ public:
     static void writeExtended(double value, uint8_t bytes[10]);
 
 private:
+    bool writeSizes(FStream& stream, int64_t frames, int64_t dataBytes) override;
     bool parseCommon(FStream& stream, const Chunk& chunk, bool compressed);
 };
 

@@ -18,6 +18,57 @@ int64_t AudioFileHandler::getMaxFrames() const
     return (kMaxDataBytes - (dataOffset_ - 8) - 1) / frameSize;
 }
 
+bool AudioFileHandler::finishHeader(FStream& stream, int64_t frames)
+{
+    if (dataOffset_ == 0 || frames < 0 || frames > getMaxFrames())
+        return false;
+    const int64_t dataBytes = frames * format_.getFrameSize();
+    const int64_t pad = dataBytes & 1;
+    const uint8_t zero = 0;
+    if (pad != 0 && !writeAt(stream, dataOffset_ + dataBytes, &zero, 1))
+        return false;
+    const int64_t end = dataOffset_ + dataBytes + pad;
+    return writeWordAt(stream, 4, uint32_t(end - 8)) && writeSizes(stream, frames, dataBytes) &&
+           stream.seek(end, FStreamer::kSeekSet) == end;
+}
+
+bool AudioFileHandler::writeWordAt(FStream& stream, int64_t position, uint32_t value) const
+{
+    uint8_t field[4];
+    put32(field, value, bigEndian_);
+    return writeAt(stream, position, field, 4);
+}
+
+void AudioFileHandler::HeaderBuilder::word(uint32_t value)
+{
+    put32(bytes_ + size_, value, bigEndian_);
+    size_ += 4;
+}
+
+void AudioFileHandler::HeaderBuilder::half(uint32_t value)
+{
+    put16(bytes_ + size_, value, bigEndian_);
+    size_ += 2;
+}
+
+void AudioFileHandler::HeaderBuilder::bytes(const void* data, int32_t size)
+{
+    std::memcpy(bytes_ + size_, data, size_t(size));
+    size_ += size;
+}
+
+void AudioFileHandler::HeaderBuilder::zeros(int32_t size)
+{
+    std::memset(bytes_ + size_, 0, size_t(size));
+    size_ += size;
+}
+
+bool AudioFileHandler::HeaderBuilder::writeTo(FStream& stream)
+{
+    put32(bytes_ + 4, uint32_t(size_ - 8), bigEndian_);
+    return writeAt(stream, 0, bytes_, size_);
+}
+
 int64_t AudioFileHandler::lengthOf(FStream& stream)
 {
     const int64_t position = stream.tell();

@@ -40,7 +40,6 @@ public:
     static constexpr double kMaxSampleRate = 10000000.0;
     static constexpr int32_t kMaxChannels = 32767;
 
-    explicit AudioFileHandler(AudioFileFormat& format) : format_(format) {}
     AudioFileHandler(const AudioFileHandler&) = delete;
     AudioFileHandler& operator=(const AudioFileHandler&) = delete;
     virtual ~AudioFileHandler() = default;
@@ -54,7 +53,7 @@ public:
     // After frames frames of data were written behind the header: pads the data to the
     // chunk rules and puts the sizes and frame count into the header; the stream is left at
     // its end. False when a seek or write fails or the data outgrew the header's fields.
-    virtual bool finishHeader(FStream& stream, int64_t frames) = 0;
+    bool finishHeader(FStream& stream, int64_t frames);
     // Whether writeHeader can store the format.
     virtual bool canWrite() const = 0;
 
@@ -65,6 +64,35 @@ public:
     const AudioFileFormat& getFormat() const { return format_; }
 
 protected:
+    // A header put together in memory in the handler's byte order, written in one piece.
+    class HeaderBuilder
+    {
+    public:
+        explicit HeaderBuilder(bool bigEndian) : bigEndian_(bigEndian) {}
+        void identifier(const char* text) { bytes(text, 4); }
+        void word(uint32_t value);
+        void half(uint32_t value);
+        void bytes(const void* data, int32_t size);
+        void zeros(int32_t size);
+        int32_t size() const { return size_; }
+        // Puts the outer size (all bytes behind its field) in and writes the header at the
+        // stream's start; false when the write fails.
+        bool writeTo(FStream& stream);
+
+    private:
+        uint8_t bytes_[96] = {};
+        int32_t size_ = 0;
+        bool bigEndian_;
+    };
+
+    AudioFileHandler(AudioFileFormat& format, bool bigEndian) : format_(format), bigEndian_(bigEndian) {}
+
+    // Puts the sizes and counts other than the outer size into the header of a file whose data
+    // of frames frames (dataBytes bytes) is written.
+    virtual bool writeSizes(FStream& stream, int64_t frames, int64_t dataBytes) = 0;
+    // A 32-bit field in the handler's byte order; false when the seek or write fails.
+    bool writeWordAt(FStream& stream, int64_t position, uint32_t value) const;
+
     // The stream's length with its position kept; -1 when it cannot be told.
     static int64_t lengthOf(FStream& stream);
     // Exactly size bytes at the position; false when the stream has fewer.
@@ -103,6 +131,9 @@ protected:
 
     AudioFileFormat& format_;
     int64_t dataOffset_ = 0;
+
+private:
+    bool bigEndian_;
 };
 
 // Reads frames as stored, never past the frame count the header gave. Holds a reference to

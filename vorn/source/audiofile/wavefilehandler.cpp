@@ -113,72 +113,43 @@ bool WaveFileHandler::writeHeader(FStream& stream)
     const uint32_t headerWithoutFiller = 12 + 8 + formatSize + 8;
     const uint32_t filler = headerWithoutFiller % 4 == 0 ? 0 : 4 - headerWithoutFiller % 4;
 
-    uint8_t header[96] = {};
-    uint8_t* at = header;
-    auto identifier = [&](const char* text) {
-        std::memcpy(at, text, 4);
-        at += 4;
-    };
-    auto word = [&](uint32_t value) {
-        put32(at, value, false);
-        at += 4;
-    };
-    auto half = [&](uint32_t value) {
-        put16(at, value, false);
-        at += 2;
-    };
     const auto rate = uint32_t(storedRate(f));
-    identifier("RIFF");
-    word(0);
-    identifier("WAVE");
+    HeaderBuilder header(false);
+    header.identifier("RIFF");
+    header.word(0);
+    header.identifier("WAVE");
     if (filler != 0) {
-        identifier("Fake");
-        word(filler);
-        at += filler;
+        header.identifier("Fake");
+        header.word(filler);
+        header.zeros(int32_t(filler));
     }
-    identifier("fmt ");
-    word(formatSize);
-    half(tag);
-    half(uint32_t(f.channels));
-    word(rate);
-    word(uint32_t(double(rate) * blockAlignOf(f)));
-    half(blockAlignOf(f));
-    half(uint32_t(f.sampleSize));
+    header.identifier("fmt ");
+    header.word(formatSize);
+    header.half(tag);
+    header.half(uint32_t(f.channels));
+    header.word(rate);
+    header.word(uint32_t(double(rate) * blockAlignOf(f)));
+    header.half(blockAlignOf(f));
+    header.half(uint32_t(f.sampleSize));
     if (tag != kFormatPcm)
-        half(extension);
+        header.half(extension);
     if (extensible) {
-        half(uint32_t(f.sampleSize));
-        word(f.channelMask);
-        half(isFloat ? kFormatFloat : kFormatPcm);
-        std::memcpy(at, kSubFormatTail, 14);
-        at += 14;
+        header.half(uint32_t(f.sampleSize));
+        header.word(f.channelMask);
+        header.half(isFloat ? kFormatFloat : kFormatPcm);
+        header.bytes(kSubFormatTail, 14);
     }
-    identifier("data");
-    word(0);
-    const auto size = int32_t(at - header);
-    put32(header + 4, uint32_t(size - 8), false);
-    if (!writeAt(stream, 0, header, size))
+    header.identifier("data");
+    header.word(0);
+    if (!header.writeTo(stream))
         return false;
-    dataOffset_ = size;
+    dataOffset_ = header.size();
     return true;
 }
 
-bool WaveFileHandler::finishHeader(FStream& stream, int64_t frames)
+bool WaveFileHandler::writeSizes(FStream& stream, int64_t frames, int64_t dataBytes)
 {
-    if (dataOffset_ == 0 || frames < 0 || frames > getMaxFrames())
-        return false;
-    const int64_t dataBytes = frames * format_.getFrameSize();
-    const int64_t pad = dataBytes & 1;
-    uint8_t size[4];
-    const uint8_t zero = 0;
-    if (pad != 0 && !writeAt(stream, dataOffset_ + dataBytes, &zero, 1))
-        return false;
-    put32(size, uint32_t(dataOffset_ - 8 + dataBytes + pad), false);
-    if (!writeAt(stream, 4, size, 4))
-        return false;
-    put32(size, uint32_t(dataBytes), false);
-    const int64_t end = dataOffset_ + dataBytes + pad;
-    return writeAt(stream, dataOffset_ - 4, size, 4) && stream.seek(end, FStreamer::kSeekSet) == end;
+    return writeWordAt(stream, dataOffset_ - 4, uint32_t(dataBytes));
 }
 
 } // namespace vorn

@@ -13,14 +13,14 @@ namespace vorn {
 class WaveFileHandler final : public AudioFileHandler
 {
 public:
-    using AudioFileHandler::AudioFileHandler;
+    explicit WaveFileHandler(AudioFileFormat& format) : AudioFileHandler(format, false) {}
 
     bool parseHeader(FStream& stream) override;
     bool writeHeader(FStream& stream) override;
-    bool finishHeader(FStream& stream, int64_t frames) override;
     bool canWrite() const override;
 
 private:
+    bool writeSizes(FStream& stream, int64_t frames, int64_t dataBytes) override;
     bool parseFormat(FStream& stream, const Chunk& chunk);
 };
 

@@ -653,6 +653,44 @@ TEST_F(AudioFileHandlerTest, AFileChangedOnDiskIsReadAsItIsNow)
     reader->dispose();
 }
 
+TEST_F(AudioFileHandlerTest, LittleEndianAifcSamplesAreReportedLittleEndian)
+{
+    const AudioFileFormat format = formatOf(kSampleSigned, 16, 0, 2);
+    const Bytes data = samplesOf(format, 40);
+    const AudioFileFormat carrier = formatOf(kSampleFloat, 32, 1, 1);
+    // An AIFC file of 40 frames of 4 bytes, made "sowt": 16-bit little-endian stereo.
+    Bytes file = writtenFile(Kind::kAiff, carrier, data);
+    std::memcpy(&file[38], "sowt", 4);
+    put16(file, 20, 2, true);
+    put16(file, 26, 16, true);
+    saveBytes("sowt.aif", file);
+    auto read = IPtr<AudioFile>::adopt(new AudioFile(pathOf("sowt.aif")));
+    ASSERT_TRUE(read->isValid());
+    EXPECT_EQ(read->getByteOrder(), 0);
+    EXPECT_EQ(read->getSampleSize(), 16);
+    EXPECT_EQ(read->getFrameCount(), 40);
+    AudioAccessStream* reader = read->openAccess(0);
+    ASSERT_NE(reader, nullptr);
+    Bytes got(data.size());
+    EXPECT_EQ(reader->read(40, got.data()), 40);
+    EXPECT_EQ(got, data);
+    reader->close();
+    reader->dispose();
+}
+
+TEST_F(AudioFileHandlerTest, AWaveFileKeepsTheRateRoundedToWholeHertz)
+{
+    for (double rate : {47999.996, 44100.4, 22050.5}) {
+        const AudioFileFormat format = formatOf(kSampleSigned, 16, 0, 1, rate);
+        IPtr<AudioFile> written = writeFile("rate.wav", format, samplesOf(format, 4));
+        ASSERT_NE(written.get(), nullptr);
+        const float whole = float(std::floor(float(rate) + 0.5));
+        EXPECT_EQ(written->getSampleRate(), whole) << rate;
+        auto read = IPtr<AudioFile>::adopt(new AudioFile(pathOf("rate.wav")));
+        EXPECT_EQ(read->getSampleRate(), whole) << rate;
+    }
+}
+
 TEST_F(AudioFileHandlerTest, DamagedOrForeignFilesMakeNoValidAudioFile)
 {
     saveBytes("text.wav", Bytes{'h', 'e', 'l', 'l', 'o'});

@@ -140,7 +140,7 @@ bool AIFFFileHandler::writeHeader(FStream& stream)
     const bool isFloat = f.sampleFormat == kSampleFloat;
     const uint32_t commonSize = isFloat ? 18 + 4 + 22 : 18;
     const uint32_t headerWithoutFiller = 12 + 8 + commonSize + 16;
-    const uint32_t filler = headerWithoutFiller % 4 == 0 ? 0 : 4 - headerWithoutFiller % 4;
+    const uint32_t filler = HeaderBuilder::fillerBefore(headerWithoutFiller);
 
     HeaderBuilder header(true);
     header.identifier("FORM");
@@ -169,10 +169,7 @@ bool AIFFFileHandler::writeHeader(FStream& stream)
     header.word(8);
     header.word(0);
     header.word(0);
-    if (!header.writeTo(stream))
-        return false;
-    dataOffset_ = header.size();
-    return true;
+    return putHeader(stream, header);
 }
 
 bool AIFFFileHandler::writeSizes(FStream& stream, int64_t frames, int64_t dataBytes)

@@ -32,6 +32,14 @@ bool AudioFileHandler::finishHeader(FStream& stream, int64_t frames)
            stream.seek(end, FStreamer::kSeekSet) == end;
 }
 
+bool AudioFileHandler::putHeader(FStream& stream, HeaderBuilder& header)
+{
+    if (!header.writeTo(stream))
+        return false;
+    dataOffset_ = header.size();
+    return true;
+}
+
 bool AudioFileHandler::writeWordAt(FStream& stream, int64_t position, uint32_t value) const
 {
     uint8_t field[4];

@@ -78,6 +78,9 @@ protected:
         // Puts the outer size (all bytes behind its field) in and writes the header at the
         // stream's start; false when the write fails.
         bool writeTo(FStream& stream);
+        // The bytes a filler chunk holds so that a header of the length (the filler's own
+        // 8 bytes not counted) ends at a multiple of 4; 0 for none.
+        static uint32_t fillerBefore(uint32_t length) { return length % 4 == 0 ? 0 : 4 - length % 4; }
 
     private:
         uint8_t bytes_[96] = {};
@@ -90,6 +93,8 @@ protected:
     // Puts the sizes and counts other than the outer size into the header of a file whose data
     // of frames frames (dataBytes bytes) is written.
     virtual bool writeSizes(FStream& stream, int64_t frames, int64_t dataBytes) = 0;
+    // Writes the built header and takes its end as the data offset; false when the write fails.
+    bool putHeader(FStream& stream, HeaderBuilder& header);
     // A 32-bit field in the handler's byte order; false when the seek or write fails.
     bool writeWordAt(FStream& stream, int64_t position, uint32_t value) const;
 

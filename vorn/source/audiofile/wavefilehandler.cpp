@@ -111,7 +111,7 @@ bool WaveFileHandler::writeHeader(FStream& stream)
     const uint32_t formatSize = tag == kFormatPcm ? 16 : 18 + extension;
     // The filler puts the first frame at a multiple of 4 bytes.
     const uint32_t headerWithoutFiller = 12 + 8 + formatSize + 8;
-    const uint32_t filler = headerWithoutFiller % 4 == 0 ? 0 : 4 - headerWithoutFiller % 4;
+    const uint32_t filler = HeaderBuilder::fillerBefore(headerWithoutFiller);
 
     const auto rate = uint32_t(storedRate(f));
     HeaderBuilder header(false);
@@ -141,10 +141,7 @@ bool WaveFileHandler::writeHeader(FStream& stream)
     }
     header.identifier("data");
     header.word(0);
-    if (!header.writeTo(stream))
-        return false;
-    dataOffset_ = header.size();
-    return true;
+    return putHeader(stream, header);
 }
 
 bool WaveFileHandler::writeSizes(FStream& stream, int64_t frames, int64_t dataBytes)

@@ -22,7 +22,7 @@ public:
     VORN_DECLARE_CMCLASS(AudioFile, AudioStream)
 
     // Over an existing file; its format is read at once. isValid tells whether it is an audio
-    // file this class reads.
+    // file this class reads: a damaged header, or data that reaches past the file's end, is none.
     explicit AudioFile(const FNPath& path);
     AudioFile(const AudioFile&) = delete;
     AudioFile& operator=(const AudioFile&) = delete;

@@ -2,6 +2,8 @@
 // fuzz_seeds FOLDER puts each harness's seeds in FOLDER/NAME (the committed fuzz/corpus).
 #include "audio/speakers/aspeakerarrangement.h"
 #include "audio/streams/audiomemorystream.h"
+#include "audiofile/aifffilehandler.h"
+#include "audiofile/wavefilehandler.h"
 #include "base/fstreamer.h"
 #include "engine/mdatanode.h"
 #include "engine/mfoldertrack.h"
@@ -731,6 +733,49 @@ void httpSeeds()
          "HTTP/1.0 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic realm=\"p\"\r\n\r\n");
 }
 
+// Wave and AIFF files of the formats the program writes, a few frames each.
+void audioFileSeeds()
+{
+    const struct
+    {
+        const char* name;
+        bool wave;
+        int32_t sampleFormat;
+        int32_t bits;
+        int32_t channels;
+        int32_t frames;
+    } files[] = {{"wave-16-stereo", true, kSampleSigned, 16, 2, 20},   {"wave-8-mono-odd", true, kSampleUnsigned8, 8, 1, 7},
+                 {"wave-float-stereo", true, kSampleFloat, 32, 2, 10}, {"wave-24-extensible", true, kSampleSigned, 24, 2, 10},
+                 {"wave-double-six", true, kSampleFloat, 64, 6, 3},   {"aiff-16-stereo", false, kSampleSigned, 16, 2, 20},
+                 {"aiff-8-mono-odd", false, kSampleSigned, 8, 1, 7},   {"aifc-float", false, kSampleFloat, 32, 2, 10},
+                 {"aifc-double", false, kSampleFloat, 64, 1, 5}};
+    for (const auto& f : files) {
+        AudioFileFormat format;
+        format.channels = f.channels;
+        format.sampleRate = 44100.0;
+        format.sampleFormat = f.sampleFormat;
+        format.sampleSize = f.bits;
+        format.byteOrder = f.wave ? 0 : 1;
+        format.channelMask = f.channels == 6 ? 0x3F : 0;
+        std::unique_ptr<AudioFileHandler> handler;
+        if (f.wave)
+            handler = std::make_unique<WaveFileHandler>(format);
+        else
+            handler = std::make_unique<AIFFFileHandler>(format);
+        IPtr<FMemoryStream> stream = newStream();
+        Bytes data(size_t(f.frames) * size_t(format.getFrameSize()), '\0');
+        for (size_t i = 0; i < data.size(); ++i)
+            data[i] = char(i * 29 + 3);
+        if (!handler->writeHeader(*stream) || stream->writeRaw(data.data(), int64_t(data.size())) != int64_t(data.size()) ||
+            !handler->finishHeader(*stream, f.frames)) {
+            std::fprintf(stderr, "could not write audiofile/%s\n", f.name);
+            ++gFailures;
+            continue;
+        }
+        save("audiofile", f.name, bytesOf(*stream));
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -760,5 +805,6 @@ int main(int argc, char** argv)
     tipFileSeeds();
     mixerSettingsSeeds();
     httpSeeds();
+    audioFileSeeds();
     return gFailures == 0 ? 0 : 1;
 }

@@ -3,31 +3,34 @@
 #pragma once
 
 #include "audio/streams/audiostream.h"
+#include "audiofile/audiofilehandler.h"
 #include "storage/fnpath.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace vorn {
 
-// Files are read and written through libsndfile: 16, 24 and 32-bit signed and 32 and 64-bit
-// float samples as Wave files when little-endian and AIFF files when big-endian, 8-bit unsigned
-// samples as Wave files. Access streams move whole frames as they are stored (frame size bytes
-// each, in the file's byte order). One thread at a time per access stream.
+// Files are read and written by the Wave and AIFF handlers: 16, 24 and 32-bit signed and 32 and
+// 64-bit float samples as Wave files when little-endian and as AIFF (AIFC for float) files when
+// big-endian, 8-bit unsigned samples as Wave files, 8-bit signed ones as AIFF files. Access
+// streams move whole frames as they are stored (frame size bytes each, in the file's byte
+// order). One thread at a time per access stream.
 class AudioFile : public AudioStream
 {
 public:
     VORN_DECLARE_CMCLASS(AudioFile, AudioStream)
 
     // Over an existing file; its format is read at once. isValid tells whether it is an audio
-    // file this class reads.
+    // file this class reads: a damaged header, or data that reaches past the file's end, is none.
     explicit AudioFile(const FNPath& path);
     AudioFile(const AudioFile&) = delete;
     AudioFile& operator=(const AudioFile&) = delete;
 
     // A file to be written at the path with the stream's channel count, sample rate, sample
-    // format and size and byte order; nothing is on disk before a writer commits. Null (nothing
-    // made) when the path has no native form or the format has no file form here. One
-    // reference for the caller.
+    // format and size, byte order and speakers; nothing is on disk before a writer commits. A
+    // Wave file keeps the rate rounded to whole hertz. Null (nothing made) when the path has no
+    // native form or the format has no file form here. One reference for the caller.
     static AudioFile* createForWriting(const FNPath& path, AudioStream& format);
 
     AudioFile* getAudioFile() { return this; }
@@ -38,40 +41,50 @@ public:
     // Removes the file from disk; false when there was none to remove.
     bool deleteFile();
 
-    int32_t getFrameSize() override { return channels_ * (sampleSize_ / 8); }
-    int32_t getByteOrder() override { return byteOrder_; }
-    int32_t getChannelCount() override { return channels_; }
-    float getSampleRate() override { return sampleRate_; }
-    int64_t getFrameCount() override { return frames_; }
-    int32_t getSampleFormat() override { return sampleFormat_; }
-    int32_t getSampleSize() override { return sampleSize_; }
-    bool isValid() override { return fileFormat_ != 0; }
+    int32_t getFrameSize() override { return format_.getFrameSize(); }
+    int32_t getByteOrder() override { return format_.byteOrder; }
+    int32_t getChannelCount() override { return format_.channels; }
+    float getSampleRate() override { return float(format_.sampleRate); }
+    int64_t getFrameCount() override { return format_.frames; }
+    int32_t getSampleFormat() override { return format_.sampleFormat; }
+    int32_t getSampleSize() override { return format_.sampleSize; }
+    bool isValid() override { return container_ != kNoContainer; }
     bool isAvailable() override { return isValid(); }
 
     // A reader of the stored frames; with the write bit the writer. Null when the file cannot
-    // be opened (or, for writing, the format has no file form). Owned by the caller (close, then
-    // dispose).
+    // be opened, no longer holds the format read at first (or, for writing, the format has no
+    // file form). Owned by the caller (close, then dispose).
     AudioAccessStream* openAccess(int32_t mode) override;
     // Writes a file beside the path that replaces it when the writer closes after every write
     // succeeded; a writer closed after a failed write, or disposed unclosed, leaves the path as
-    // it was. Closing it successfully updates the frame count.
+    // it was. A write that would take the data past what the header's 32-bit sizes hold fails.
+    // Closing it successfully updates the frame count.
     AudioAccessStream* openWriteAccess(int32_t mode) override;
 
 protected:
     ~AudioFile() override;
 
 private:
-    AudioFile(const FNPath& path, int32_t fileFormat);
+    enum Container : int32_t
+    {
+        kNoContainer,
+        kWaveContainer,
+        kAiffContainer,
+    };
+
+    AudioFile(const FNPath& path, int32_t container, const AudioFileFormat& format);
     friend class AudioFileWriter;
 
+    // The handler of the container over the format; null for none.
+    static std::unique_ptr<AudioFileHandler> handlerFor(int32_t container, AudioFileFormat& format);
+    // Opens the file at the path for reading (the stream, null when it cannot be opened) and
+    // reads its header into the format and data offset; the container, or kNoContainer (the
+    // format untouched) for a file that is no Wave or AIFF file these handlers read.
+    static int32_t readHeader(const FNPath& path, AudioFileFormat& format, IPtr<FStream>& stream, int64_t& dataOffset);
+
     FNPath path_;
-    int32_t fileFormat_ = 0;
-    int32_t channels_ = 0;
-    float sampleRate_ = 44100.0f;
-    int64_t frames_ = 0;
-    int32_t sampleFormat_ = kSampleSigned;
-    int32_t sampleSize_ = 16;
-    int32_t byteOrder_ = 0;
+    int32_t container_ = kNoContainer;
+    AudioFileFormat format_;
     bool temporary_ = false;
 };
 

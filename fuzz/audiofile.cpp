@@ -1,0 +1,66 @@
+// Fuzz harness of the audio file headers: the bytes are read as a Wave and as an AIFF file; a
+// header read is played through to the end of its data, and its format, written again, must
+// read back the same.
+#include "fuzzinput.h"
+#include "audiofile/aifffilehandler.h"
+#include "audiofile/wavefilehandler.h"
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+using namespace vorn;
+
+namespace {
+
+std::unique_ptr<AudioFileHandler> handlerOf(bool wave, AudioFileFormat& format)
+{
+    if (wave)
+        return std::make_unique<WaveFileHandler>(format);
+    return std::make_unique<AIFFFileHandler>(format);
+}
+
+void readThrough(FMemoryStream& stream, const AudioFileHandler& handler)
+{
+    const AudioFileFormat& format = handler.getFormat();
+    AudioFileReader reader(&stream, handler.getDataOffset(), format.frames, format.getFrameSize());
+    std::vector<uint8_t> block(size_t(64) * size_t(format.getFrameSize()));
+    int64_t total = 0;
+    for (int32_t got = 0; (got = reader.read(64, block.data())) > 0;)
+        total += got;
+    // Every frame announced lies inside the input, so all of them are read.
+    if (total != format.frames)
+        std::abort();
+}
+
+void writeAgain(bool wave, const AudioFileFormat& read)
+{
+    AudioFileFormat format = read;
+    std::unique_ptr<AudioFileHandler> writer = handlerOf(wave, format);
+    if (!writer->canWrite())
+        return;
+    auto out = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+    if (!writer->writeHeader(*out) || !writer->finishHeader(*out, 0))
+        std::abort();
+    AudioFileFormat again;
+    std::unique_ptr<AudioFileHandler> reader = handlerOf(wave, again);
+    if (!reader->parseHeader(*out) || again.channels != read.channels || again.sampleFormat != read.sampleFormat ||
+        again.sampleSize != read.sampleSize || again.byteOrder != read.byteOrder || again.frames != 0)
+        std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    for (bool wave : {true, false}) {
+        IPtr<FMemoryStream> stream = fuzz::streamOf(data, size);
+        AudioFileFormat format;
+        std::unique_ptr<AudioFileHandler> handler = handlerOf(wave, format);
+        if (!handler->parseHeader(*stream))
+            continue;
+        readThrough(*stream, *handler);
+        writeAgain(wave, format);
+    }
+    return 0;
+}

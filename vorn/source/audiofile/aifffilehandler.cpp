@@ -1,0 +1,181 @@
+// The AIFF and AIFC header: reading the "COMM" and "SSND" chunks, writing a new header and
+// patching its sizes when the data is complete.
+#include "audiofile/aifffilehandler.h"
+
+#include "collect/fstream.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace vorn {
+
+namespace {
+
+// Bytes from the start of the file to the fields the finishing step patches.
+constexpr int64_t kFrameCountAt = 22;
+
+struct Compression
+{
+    const char* type;
+    int32_t bits; // 0: as the common chunk says
+    int32_t sampleFormat;
+    int32_t byteOrder;
+};
+
+constexpr Compression kCompressions[] = {
+    {"NONE", 0, kSampleSigned, 1},  {"twos", 16, kSampleSigned, 1}, {"sowt", 16, kSampleSigned, 0},
+    {"in24", 24, kSampleSigned, 1}, {"in32", 32, kSampleSigned, 1}, {"fl32", 32, kSampleFloat, 1},
+    {"FL32", 32, kSampleFloat, 1},  {"fl64", 64, kSampleFloat, 1},  {"FL64", 64, kSampleFloat, 1},
+};
+
+// The names written with the float types: a count byte and 21 characters, 22 bytes in all.
+constexpr const char kFloat32Name[] = "32-bit Floating Point";
+constexpr const char kFloat64Name[] = "64-bit Floating Point";
+
+} // namespace
+
+double AIFFFileHandler::readExtended(const uint8_t bytes[10])
+{
+    const uint32_t signAndExponent = get16(bytes, true);
+    const uint64_t mantissa = get64(bytes + 2, true);
+    if ((signAndExponent & 0x8000) != 0 || (signAndExponent & 0x7FFF) == 0x7FFF)
+        return std::numeric_limits<double>::quiet_NaN();
+    if (signAndExponent == 0 && mantissa == 0)
+        return 0.0;
+    return std::ldexp(double(mantissa), int32_t(signAndExponent) - 16383 - 63);
+}
+
+void AIFFFileHandler::writeExtended(double value, uint8_t bytes[10])
+{
+    int32_t exponent = 0;
+    const double fraction = std::frexp(value, &exponent);
+    // The fraction lies in [0.5, 1): scaled by 2^64 it is the mantissa with its integer bit on
+    // top, exactly, as a double has 53 bits.
+    const auto mantissa = uint64_t(std::ldexp(fraction, 64));
+    put16(bytes, uint32_t(exponent - 1 + 16383), true);
+    put32(bytes + 2, uint32_t(mantissa >> 32), true);
+    put32(bytes + 6, uint32_t(mantissa & 0xFFFFFFFFu), true);
+}
+
+bool AIFFFileHandler::parseHeader(FStream& stream)
+{
+    uint8_t formType[4];
+    const int64_t end = readForm(stream, "FORM", true, formType);
+    const bool compressed = end >= 0 && isIdentifier(formType, "AIFC");
+    if (end < 0 || (!compressed && !isIdentifier(formType, "AIFF")))
+        return false;
+    bool commonSeen = false;
+    int64_t soundAt = -1;
+    int64_t soundSize = 0;
+    const bool walked = walkChunks(stream, end, true, [&](const Chunk& chunk) {
+        if (!commonSeen && isIdentifier(chunk.identifier, "COMM")) {
+            if (!parseCommon(stream, chunk, compressed))
+                return kWalkFailed;
+            commonSeen = true;
+        } else if (soundAt < 0 && isIdentifier(chunk.identifier, "SSND")) {
+            soundAt = chunk.body;
+            soundSize = chunk.size;
+        }
+        return commonSeen && soundAt >= 0 ? kWalkStop : kWalkOn;
+    });
+    uint8_t offset[4];
+    if (!walked || !commonSeen || soundAt < 0 || soundSize < 8 || !readAt(stream, soundAt, offset, 4))
+        return false;
+    // The sound chunk must hold every frame the common chunk announces.
+    const int64_t dataAt = soundAt + 8 + get32(offset, true);
+    if (dataAt + format_.frames * format_.getFrameSize() > soundAt + soundSize)
+        return false;
+    dataOffset_ = dataAt;
+    return true;
+}
+
+bool AIFFFileHandler::parseCommon(FStream& stream, const Chunk& chunk, bool compressed)
+{
+    uint8_t fields[22];
+    const int32_t size = compressed ? 22 : 18;
+    if (chunk.size < size || !readAt(stream, chunk.body, fields, size))
+        return false;
+    const auto channels = int16_t(get16(fields, true));
+    const uint32_t frames = get32(fields + 2, true);
+    const auto bits = int16_t(get16(fields + 6, true));
+    const double rate = readExtended(fields + 8);
+    Compression compression = kCompressions[0];
+    if (compressed) {
+        const Compression* known = nullptr;
+        for (const Compression& c : kCompressions)
+            if (isIdentifier(fields + 18, c.type))
+                known = &c;
+        if (!known)
+            return false;
+        compression = *known;
+    }
+    const int32_t stored = compression.bits != 0 ? compression.bits : bits;
+    // Uncompressed samples of 1 to 32 bits fill whole bytes, left-justified.
+    if (stored < 1 || (compression.bits == 0 && stored > 32) || !isPlausible(rate, channels))
+        return false;
+    format_.channels = channels;
+    format_.sampleRate = rate;
+    format_.sampleFormat = compression.sampleFormat;
+    format_.sampleSize = (stored + 7) / 8 * 8;
+    format_.byteOrder = compression.byteOrder;
+    format_.frames = frames;
+    return true;
+}
+
+bool AIFFFileHandler::canWrite() const
+{
+    const AudioFileFormat& f = format_;
+    const bool stored = f.sampleFormat == kSampleSigned  ? f.sampleSize == 8 || f.sampleSize == 16 || f.sampleSize == 24 || f.sampleSize == 32
+                        : f.sampleFormat == kSampleFloat ? f.sampleSize == 32 || f.sampleSize == 64
+                                                         : false;
+    return stored && f.byteOrder != 0 && isPlausible(f.sampleRate, f.channels);
+}
+
+bool AIFFFileHandler::writeHeader(FStream& stream)
+{
+    if (!canWrite())
+        return false;
+    const AudioFileFormat& f = format_;
+    const bool isFloat = f.sampleFormat == kSampleFloat;
+    const uint32_t commonSize = isFloat ? 18 + 4 + 22 : 18;
+    const uint32_t headerWithoutFiller = 12 + 8 + commonSize + 16;
+    const uint32_t filler = HeaderBuilder::fillerBefore(headerWithoutFiller);
+
+    HeaderBuilder header(true);
+    header.identifier("FORM");
+    header.word(0);
+    header.identifier(isFloat ? "AIFC" : "AIFF");
+    header.identifier("COMM");
+    header.word(commonSize);
+    header.half(uint32_t(f.channels));
+    header.word(0);
+    header.half(uint32_t(f.sampleSize));
+    uint8_t rate[10];
+    writeExtended(f.sampleRate, rate);
+    header.bytes(rate, 10);
+    if (isFloat) {
+        const uint8_t nameLength = 21;
+        header.identifier(f.sampleSize == 32 ? "fl32" : "fl64");
+        header.bytes(&nameLength, 1);
+        header.bytes(f.sampleSize == 32 ? kFloat32Name : kFloat64Name, nameLength);
+    }
+    if (filler != 0) {
+        header.identifier("ANNO");
+        header.word(filler);
+        header.zeros(int32_t(filler));
+    }
+    header.identifier("SSND");
+    header.word(8);
+    header.word(0);
+    header.word(0);
+    return putHeader(stream, header);
+}
+
+bool AIFFFileHandler::writeSizes(FStream& stream, int64_t frames, int64_t dataBytes)
+{
+    return writeWordAt(stream, kFrameCountAt, uint32_t(frames)) &&
+           writeWordAt(stream, dataOffset_ - 12, uint32_t(8 + dataBytes));
+}
+
+} // namespace vorn

@@ -1,0 +1,31 @@
+// AIFFFileHandler, the reader and writer of the header of AIFF and AIFC files.
+#pragma once
+
+#include "audiofile/audiofilehandler.h"
+
+namespace vorn {
+
+// Reads AIFF (1 to 32-bit signed samples) and AIFC files ("NONE", "twos", "sowt", "in24",
+// "in32", "fl32" and "fl64" data); writes 8, 16, 24 and 32-bit signed samples as AIFF and 32
+// and 64-bit float samples as AIFC, big-endian, the first frame at a multiple of 4 bytes (an
+// "ANNO" chunk fills up to it). The sample rate is stored as an 80-bit extended number.
+class AIFFFileHandler final : public AudioFileHandler
+{
+public:
+    explicit AIFFFileHandler(AudioFileFormat& format) : AudioFileHandler(format, true) {}
+
+    bool parseHeader(FStream& stream) override;
+    bool writeHeader(FStream& stream) override;
+    bool canWrite() const override;
+
+    // The 10 bytes of an 80-bit extended number and back; reading gives NaN for negative and
+    // infinite numbers, writing takes finite numbers of at least 1.
+    static double readExtended(const uint8_t bytes[10]);
+    static void writeExtended(double value, uint8_t bytes[10]);
+
+private:
+    bool writeSizes(FStream& stream, int64_t frames, int64_t dataBytes) override;
+    bool parseCommon(FStream& stream, const Chunk& chunk, bool compressed);
+};
+
+} // namespace vorn

@@ -1,0 +1,217 @@
+// The common part of the audio file handlers and the frame reader behind a header.
+#include "audiofile/audiofilehandler.h"
+
+#include "collect/fstream.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace vorn {
+
+int64_t AudioFileHandler::getMaxFrames() const
+{
+    const int32_t frameSize = format_.getFrameSize();
+    if (dataOffset_ < 8 || frameSize <= 0)
+        return 0;
+    // The outer size counts everything after its own field, one pad byte included.
+    return (kMaxDataBytes - (dataOffset_ - 8) - 1) / frameSize;
+}
+
+bool AudioFileHandler::finishHeader(FStream& stream, int64_t frames)
+{
+    if (dataOffset_ == 0 || frames < 0 || frames > getMaxFrames())
+        return false;
+    const int64_t dataBytes = frames * format_.getFrameSize();
+    const int64_t pad = dataBytes & 1;
+    const uint8_t zero = 0;
+    if (pad != 0 && !writeAt(stream, dataOffset_ + dataBytes, &zero, 1))
+        return false;
+    const int64_t end = dataOffset_ + dataBytes + pad;
+    return writeWordAt(stream, 4, uint32_t(end - 8)) && writeSizes(stream, frames, dataBytes) &&
+           stream.seek(end, FStreamer::kSeekSet) == end;
+}
+
+bool AudioFileHandler::putHeader(FStream& stream, HeaderBuilder& header)
+{
+    if (!header.writeTo(stream))
+        return false;
+    dataOffset_ = header.size();
+    return true;
+}
+
+bool AudioFileHandler::writeWordAt(FStream& stream, int64_t position, uint32_t value) const
+{
+    uint8_t field[4];
+    put32(field, value, bigEndian_);
+    return writeAt(stream, position, field, 4);
+}
+
+void AudioFileHandler::HeaderBuilder::word(uint32_t value)
+{
+    put32(bytes_ + size_, value, bigEndian_);
+    size_ += 4;
+}
+
+void AudioFileHandler::HeaderBuilder::half(uint32_t value)
+{
+    put16(bytes_ + size_, value, bigEndian_);
+    size_ += 2;
+}
+
+void AudioFileHandler::HeaderBuilder::bytes(const void* data, int32_t size)
+{
+    std::memcpy(bytes_ + size_, data, size_t(size));
+    size_ += size;
+}
+
+void AudioFileHandler::HeaderBuilder::zeros(int32_t size)
+{
+    std::memset(bytes_ + size_, 0, size_t(size));
+    size_ += size;
+}
+
+bool AudioFileHandler::HeaderBuilder::writeTo(FStream& stream)
+{
+    put32(bytes_ + 4, uint32_t(size_ - 8), bigEndian_);
+    return writeAt(stream, 0, bytes_, size_);
+}
+
+int64_t AudioFileHandler::lengthOf(FStream& stream)
+{
+    const int64_t position = stream.tell();
+    const int64_t length = stream.seek(0, FStreamer::kSeekEnd);
+    if (position < 0 || stream.seek(position, FStreamer::kSeekSet) != position)
+        return -1;
+    return length;
+}
+
+bool AudioFileHandler::readAt(FStream& stream, int64_t position, void* bytes, int32_t size)
+{
+    return stream.seek(position, FStreamer::kSeekSet) == position && stream.readRaw(bytes, size) == size;
+}
+
+bool AudioFileHandler::writeAt(FStream& stream, int64_t position, const void* bytes, int32_t size)
+{
+    return stream.seek(position, FStreamer::kSeekSet) == position && stream.writeRaw(bytes, size) == size;
+}
+
+bool AudioFileHandler::isPlausible(double sampleRate, int64_t channels)
+{
+    return std::isfinite(sampleRate) && sampleRate >= 1.0 && sampleRate <= kMaxSampleRate && channels >= 1 &&
+           channels <= kMaxChannels;
+}
+
+uint32_t AudioFileHandler::get16(const uint8_t* bytes, bool bigEndian)
+{
+    return bigEndian ? uint32_t(bytes[0]) << 8 | bytes[1] : uint32_t(bytes[1]) << 8 | bytes[0];
+}
+
+uint32_t AudioFileHandler::get32(const uint8_t* bytes, bool bigEndian)
+{
+    const uint32_t first = get16(bytes, bigEndian);
+    const uint32_t second = get16(bytes + 2, bigEndian);
+    return bigEndian ? first << 16 | second : second << 16 | first;
+}
+
+uint64_t AudioFileHandler::get64(const uint8_t* bytes, bool bigEndian)
+{
+    const uint64_t first = get32(bytes, bigEndian);
+    const uint64_t second = get32(bytes + 4, bigEndian);
+    return bigEndian ? first << 32 | second : second << 32 | first;
+}
+
+void AudioFileHandler::put16(uint8_t* bytes, uint32_t value, bool bigEndian)
+{
+    bytes[bigEndian ? 0 : 1] = uint8_t(value >> 8);
+    bytes[bigEndian ? 1 : 0] = uint8_t(value);
+}
+
+void AudioFileHandler::put32(uint8_t* bytes, uint32_t value, bool bigEndian)
+{
+    put16(bytes + (bigEndian ? 0 : 2), value >> 16, bigEndian);
+    put16(bytes + (bigEndian ? 2 : 0), value & 0xFFFF, bigEndian);
+}
+
+bool AudioFileHandler::isIdentifier(const uint8_t* bytes, const char* identifier)
+{
+    return std::memcmp(bytes, identifier, 4) == 0;
+}
+
+int64_t AudioFileHandler::readForm(FStream& stream, const char* outer, bool bigEndian, uint8_t formType[4])
+{
+    const int64_t length = lengthOf(stream);
+    uint8_t head[12];
+    if (length < 12 || !readAt(stream, 0, head, 12) || !isIdentifier(head, outer))
+        return -1;
+    const int64_t end = 8 + int64_t(get32(head + 4, bigEndian));
+    // A writer that counted the final pad byte but left it out is forgiven that byte.
+    if (end < 12 || end > length + 1)
+        return -1;
+    std::memcpy(formType, head + 8, 4);
+    return std::min(end, length);
+}
+
+bool AudioFileHandler::walkChunks(FStream& stream, int64_t end, bool bigEndian,
+                                  const std::function<WalkStep(const Chunk&)>& visit)
+{
+    // Headers, metadata and padding chunks before the data are a handful in any real file.
+    constexpr int32_t kMaxChunks = 512;
+    int64_t position = 12;
+    for (int32_t n = 0; n < kMaxChunks && position + 8 <= end; ++n) {
+        uint8_t head[8];
+        if (!readAt(stream, position, head, 8))
+            return false;
+        Chunk chunk;
+        std::memcpy(chunk.identifier, head, 4);
+        chunk.body = position + 8;
+        chunk.size = get32(head + 4, bigEndian);
+        if (chunk.body + chunk.size > end)
+            return false;
+        const WalkStep step = visit(chunk);
+        if (step != kWalkOn)
+            return step == kWalkStop;
+        position = chunk.body + chunk.size + (chunk.size & 1);
+    }
+    return position + 8 > end;
+}
+
+AudioFileReader::AudioFileReader(FStream* stream, int64_t dataOffset, int64_t frames, int32_t frameSize)
+    : stream_(stream), dataOffset_(dataOffset), frames_(frames), frameSize_(frameSize)
+{
+}
+
+int32_t AudioFileReader::read(int32_t frames, void* buffer)
+{
+    if (!stream_ || frames < 0 || !buffer || frameSize_ <= 0)
+        return kStreamFailure;
+    const int64_t wanted = std::min<int64_t>(frames, frames_ - position_);
+    if (wanted <= 0)
+        return 0;
+    const int64_t at = dataOffset_ + position_ * frameSize_;
+    if (stream_->seek(at, FStreamer::kSeekSet) != at)
+        return kStreamFailure;
+    const int64_t bytes = stream_->readRaw(buffer, wanted * frameSize_);
+    if (bytes < 0)
+        return kStreamFailure;
+    // A short read delivers its whole frames only; the next read starts behind them.
+    const int64_t got = bytes / frameSize_;
+    position_ += got;
+    return int32_t(got);
+}
+
+int64_t AudioFileReader::setPosition(int64_t frame)
+{
+    if (!stream_ || frame < 0 || frame > frames_)
+        return -1;
+    position_ = frame;
+    return position_;
+}
+
+bool AudioFileReader::close()
+{
+    stream_.reset();
+    return true;
+}
+
+} // namespace vorn

@@ -1,0 +1,168 @@
+// AudioFileHandler, the base of the readers and writers of an audio file's header, the format
+// record they fill and AudioFileReader, the cursor on the stored frames behind a header.
+#pragma once
+
+#include "audio/streams/audiostream.h"
+#include "base/fobject.h"
+
+#include <cstdint>
+#include <functional>
+
+namespace vorn {
+
+class FStream;
+
+// The format of the frames a file stores: samples as AudioStream describes them (format, bits
+// per stored sample, byte order), interleaved, frame count frames.
+struct AudioFileFormat
+{
+    int32_t channels = 0;
+    double sampleRate = 0.0;
+    int32_t sampleFormat = kSampleSigned;
+    int32_t sampleSize = 0;
+    int32_t byteOrder = 0;
+    int64_t frames = 0;
+    // The speakers of the channels as a Wave channel mask; written where the header has room.
+    uint32_t channelMask = 0;
+
+    int32_t getFrameSize() const { return channels * (sampleSize / 8); }
+};
+
+// Reads a header into the format it serves or writes one from it. The format is not owned and
+// must outlive the handler. Headers are read from and written to the start of the stream; the
+// sample data follows at the data offset. One thread at a time.
+class AudioFileHandler
+{
+public:
+    // Header sizes are 32-bit fields: no file holds more data bytes than this.
+    static constexpr int64_t kMaxDataBytes = 0xFFFFFFFFll;
+    // No audio device or converter runs near ten megahertz: a rate beyond it is a damaged header.
+    static constexpr double kMaxSampleRate = 10000000.0;
+    static constexpr int32_t kMaxChannels = 32767;
+
+    AudioFileHandler(const AudioFileHandler&) = delete;
+    AudioFileHandler& operator=(const AudioFileHandler&) = delete;
+    virtual ~AudioFileHandler() = default;
+
+    // Reads the header into the format and the data offset. False, with the format left
+    // undefined, for anything but a complete header whose data lies wholly inside the stream.
+    virtual bool parseHeader(FStream& stream) = 0;
+    // Writes the header of a file of no frames yet at the start of the stream and leaves the
+    // stream at the data offset. False when the format has no form here or a write fails.
+    virtual bool writeHeader(FStream& stream) = 0;
+    // After frames frames of data were written behind the header: pads the data to the
+    // chunk rules and puts the sizes and frame count into the header; the stream is left at
+    // its end. False when a seek or write fails or the data outgrew the header's fields.
+    bool finishHeader(FStream& stream, int64_t frames);
+    // Whether writeHeader can store the format.
+    virtual bool canWrite() const = 0;
+
+    // The position of the first byte of the first frame; 0 until a header was read or written.
+    int64_t getDataOffset() const { return dataOffset_; }
+    // The most frames a written header can announce (0 before writeHeader).
+    int64_t getMaxFrames() const;
+    const AudioFileFormat& getFormat() const { return format_; }
+
+protected:
+    // A header put together in memory in the handler's byte order, written in one piece.
+    class HeaderBuilder
+    {
+    public:
+        explicit HeaderBuilder(bool bigEndian) : bigEndian_(bigEndian) {}
+        void identifier(const char* text) { bytes(text, 4); }
+        void word(uint32_t value);
+        void half(uint32_t value);
+        void bytes(const void* data, int32_t size);
+        void zeros(int32_t size);
+        int32_t size() const { return size_; }
+        // Puts the outer size (all bytes behind its field) in and writes the header at the
+        // stream's start; false when the write fails.
+        bool writeTo(FStream& stream);
+        // The bytes a filler chunk holds so that a header of the length (the filler's own
+        // 8 bytes not counted) ends at a multiple of 4; 0 for none.
+        static uint32_t fillerBefore(uint32_t length) { return length % 4 == 0 ? 0 : 4 - length % 4; }
+
+    private:
+        uint8_t bytes_[96] = {};
+        int32_t size_ = 0;
+        bool bigEndian_;
+    };
+
+    AudioFileHandler(AudioFileFormat& format, bool bigEndian) : format_(format), bigEndian_(bigEndian) {}
+
+    // Puts the sizes and counts other than the outer size into the header of a file whose data
+    // of frames frames (dataBytes bytes) is written.
+    virtual bool writeSizes(FStream& stream, int64_t frames, int64_t dataBytes) = 0;
+    // Writes the built header and takes its end as the data offset; false when the write fails.
+    bool putHeader(FStream& stream, HeaderBuilder& header);
+    // A 32-bit field in the handler's byte order; false when the seek or write fails.
+    bool writeWordAt(FStream& stream, int64_t position, uint32_t value) const;
+
+    // The stream's length with its position kept; -1 when it cannot be told.
+    static int64_t lengthOf(FStream& stream);
+    // Exactly size bytes at the position; false when the stream has fewer.
+    static bool readAt(FStream& stream, int64_t position, void* bytes, int32_t size);
+    static bool writeAt(FStream& stream, int64_t position, const void* bytes, int32_t size);
+    // A sample rate and channel count a reader accepts and a writer stores.
+    static bool isPlausible(double sampleRate, int64_t channels);
+    // Unsigned integers of 2, 4 and 8 bytes in the byte order asked for, and back.
+    static uint32_t get16(const uint8_t* bytes, bool bigEndian);
+    static uint32_t get32(const uint8_t* bytes, bool bigEndian);
+    static uint64_t get64(const uint8_t* bytes, bool bigEndian);
+    static void put16(uint8_t* bytes, uint32_t value, bool bigEndian);
+    static void put32(uint8_t* bytes, uint32_t value, bool bigEndian);
+    static bool isIdentifier(const uint8_t* bytes, const char* identifier);
+
+    struct Chunk
+    {
+        uint8_t identifier[4];
+        int64_t body; // position of the first byte after the header
+        int64_t size; // bytes of the body, the pad byte not counted
+    };
+    enum WalkStep
+    {
+        kWalkFailed,
+        kWalkStop,
+        kWalkOn,
+    };
+    // Reads the outer header ("RIFF" or "FORM", its size, the form type into formType) and
+    // answers the end of what its size covers, at most the stream's end; -1 for another
+    // identifier, a size below 4 or one that reaches more than a pad byte past the stream.
+    static int64_t readForm(FStream& stream, const char* outer, bool bigEndian, uint8_t formType[4]);
+    // Visits the chunks from position 12 up to end, each odd body followed by a pad byte, until
+    // visit stops or fails. False when visit fails, a chunk's body reaches past end, or more
+    // chunks come than any file of ours holds before its data.
+    static bool walkChunks(FStream& stream, int64_t end, bool bigEndian, const std::function<WalkStep(const Chunk&)>& visit);
+
+    AudioFileFormat& format_;
+    int64_t dataOffset_ = 0;
+
+private:
+    bool bigEndian_;
+};
+
+// Reads frames as stored, never past the frame count the header gave. Holds a reference to
+// the stream. One thread at a time.
+class AudioFileReader final : public AudioAccessStream
+{
+public:
+    AudioFileReader(FStream* stream, int64_t dataOffset, int64_t frames, int32_t frameSize);
+
+    // Whole frames delivered (fewer at the end, or when the stream comes up short); failure for
+    // a closed reader, a negative count or a null buffer.
+    int32_t read(int32_t frames, void* buffer) override;
+    int32_t write(int32_t frames, const void* buffer) override { return kStreamNotSupported; }
+    // -1 for a frame outside 0 to the frame count, or a closed reader.
+    int64_t setPosition(int64_t frame) override;
+    int64_t getPosition() override { return stream_ ? position_ : -1; }
+    bool close() override;
+
+private:
+    IPtr<FStream> stream_;
+    int64_t dataOffset_;
+    int64_t frames_;
+    int32_t frameSize_;
+    int64_t position_ = 0;
+};
+
+} // namespace vorn

@@ -1,0 +1,715 @@
+// Tests of the Wave and AIFF header handlers and the audio file over them: the written layouts,
+// every written format decoded by libsndfile, damaged headers and truncations refused, reads
+// that stop at the data, the 32-bit size limit and the 80-bit sample rate.
+#include "audiofile/aifffilehandler.h"
+#include "audiofile/audiofile.h"
+#include "audiofile/wavefilehandler.h"
+
+#include "collect/fmemorystream.h"
+#include "storage/fnpath.h"
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+#include <unistd.h>
+
+namespace vorn {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+enum class Kind
+{
+    kWave,
+    kAiff,
+};
+
+std::unique_ptr<AudioFileHandler> handlerOf(Kind kind, AudioFileFormat& format)
+{
+    if (kind == Kind::kWave)
+        return std::make_unique<WaveFileHandler>(format);
+    return std::make_unique<AIFFFileHandler>(format);
+}
+
+AudioFileFormat formatOf(int32_t sampleFormat, int32_t bits, int32_t byteOrder, int32_t channels, double rate = 48000.0)
+{
+    AudioFileFormat format;
+    format.channels = channels;
+    format.sampleRate = rate;
+    format.sampleFormat = sampleFormat;
+    format.sampleSize = bits;
+    format.byteOrder = byteOrder;
+    return format;
+}
+
+IPtr<FMemoryStream> streamOf(const Bytes& bytes)
+{
+    auto stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+    if (!bytes.empty())
+        stream->writeRaw(bytes.data(), int64_t(bytes.size()));
+    stream->rewind();
+    return stream;
+}
+
+Bytes bytesOf(FMemoryStream& stream)
+{
+    return Bytes(stream.getData(), stream.getData() + stream.getSize());
+}
+
+// A complete file of the format holding the data, written by the handler.
+Bytes writtenFile(Kind kind, AudioFileFormat format, const Bytes& data)
+{
+    auto stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+    std::unique_ptr<AudioFileHandler> handler = handlerOf(kind, format);
+    EXPECT_TRUE(handler->writeHeader(*stream));
+    EXPECT_EQ(stream->writeRaw(data.data(), int64_t(data.size())), int64_t(data.size()));
+    EXPECT_TRUE(handler->finishHeader(*stream, int64_t(data.size()) / format.getFrameSize()));
+    return bytesOf(*stream);
+}
+
+// Bytes that stay well-formed samples of every format (no NaN patterns in float data).
+Bytes samplesOf(const AudioFileFormat& format, int64_t frames)
+{
+    Bytes data(size_t(frames * format.getFrameSize()));
+    const int32_t bytes = format.sampleSize / 8;
+    for (size_t i = 0; i < data.size() / size_t(bytes); ++i) {
+        uint8_t* at = data.data() + i * size_t(bytes);
+        if (format.sampleFormat == kSampleFloat) {
+            const double value = double(int32_t(i % 2000) - 1000) / 1000.0;
+            const float narrow = float(value);
+            if (bytes == 4)
+                std::memcpy(at, &narrow, 4);
+            else
+                std::memcpy(at, &value, 8);
+            if (format.byteOrder != 0)
+                std::reverse(at, at + bytes);
+        } else {
+            for (int32_t b = 0; b < bytes; ++b)
+                at[b] = uint8_t((i * 37 + size_t(b) * 101 + i / 7) & 0xFF);
+        }
+    }
+    return data;
+}
+
+// The value libsndfile gives a stored sample when it reads doubles.
+double decodedValue(const AudioFileFormat& format, const uint8_t* at)
+{
+    const int32_t bytes = format.sampleSize / 8;
+    uint8_t ordered[8];
+    std::memcpy(ordered, at, size_t(bytes));
+    if (format.byteOrder != 0)
+        std::reverse(ordered, ordered + bytes);
+    if (format.sampleFormat == kSampleFloat) {
+        if (bytes == 4) {
+            float value;
+            std::memcpy(&value, ordered, 4);
+            return value;
+        }
+        double value;
+        std::memcpy(&value, ordered, 8);
+        return value;
+    }
+    if (format.sampleFormat == kSampleUnsigned8)
+        return (double(ordered[0]) - 128.0) / 128.0;
+    int64_t value = 0;
+    for (int32_t b = bytes - 1; b >= 0; --b)
+        value = value * 256 + ordered[b];
+    const int64_t range = int64_t(1) << (bytes * 8 - 1);
+    if (value >= range)
+        value -= 2 * range;
+    return double(value) / double(range);
+}
+
+bool parses(Kind kind, const Bytes& bytes, AudioFileFormat& format, int64_t* dataOffset = nullptr)
+{
+    IPtr<FMemoryStream> stream = streamOf(bytes);
+    std::unique_ptr<AudioFileHandler> handler = handlerOf(kind, format);
+    const bool parsed = handler->parseHeader(*stream);
+    if (dataOffset)
+        *dataOffset = handler->getDataOffset();
+    return parsed;
+}
+
+bool parses(Kind kind, const Bytes& bytes)
+{
+    AudioFileFormat format;
+    return parses(kind, bytes, format);
+}
+
+void put32(Bytes& bytes, size_t at, uint32_t value, bool bigEndian)
+{
+    for (int32_t b = 0; b < 4; ++b)
+        bytes[at + size_t(b)] = uint8_t(value >> (bigEndian ? 24 - 8 * b : 8 * b));
+}
+
+void put16(Bytes& bytes, size_t at, uint32_t value, bool bigEndian)
+{
+    bytes[at + (bigEndian ? 1 : 0)] = uint8_t(value);
+    bytes[at + (bigEndian ? 0 : 1)] = uint8_t(value >> 8);
+}
+
+// The format answers of a stream to be written; it has no frames of its own.
+class FormatStream : public AudioStream
+{
+public:
+    explicit FormatStream(const AudioFileFormat& format) : format_(format) {}
+    int32_t getFrameSize() override { return format_.getFrameSize(); }
+    int32_t getByteOrder() override { return format_.byteOrder; }
+    int32_t getChannelCount() override { return format_.channels; }
+    float getSampleRate() override { return float(format_.sampleRate); }
+    int32_t getSampleFormat() override { return format_.sampleFormat; }
+    int32_t getSampleSize() override { return format_.sampleSize; }
+    AudioAccessStream* openAccess(int32_t mode) override { return nullptr; }
+
+private:
+    AudioFileFormat format_;
+};
+
+class AudioFileHandlerTest : public ::testing::Test
+{
+protected:
+    AudioFileHandlerTest()
+    {
+        folder = fs::temp_directory_path() / ("audiofilehandler-" + std::to_string(::getpid()) + "-" +
+                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+    }
+    ~AudioFileHandlerTest() override { fs::remove_all(folder); }
+
+    FNPath pathOf(const std::string& name) const { return FNPath(ConstString((folder / name).string().c_str()), kFile); }
+
+    // Writes the data through an AudioFile of the format; null when it was refused.
+    IPtr<AudioFile> writeFile(const std::string& name, const AudioFileFormat& format, const Bytes& data)
+    {
+        auto source = IPtr<FormatStream>::adopt(new FormatStream(format));
+        auto file = IPtr<AudioFile>::adopt(AudioFile::createForWriting(pathOf(name), *source));
+        if (!file)
+            return file;
+        AudioAccessStream* writer = file->openWriteAccess(AudioStream::kWriteMode);
+        EXPECT_NE(writer, nullptr);
+        if (!writer)
+            return {};
+        const auto frames = int32_t(int64_t(data.size()) / format.getFrameSize());
+        EXPECT_EQ(writer->write(frames, data.data()), frames);
+        EXPECT_TRUE(writer->close());
+        writer->dispose();
+        return file;
+    }
+
+    void saveBytes(const std::string& name, const Bytes& bytes) const
+    {
+        std::ofstream out(folder / name, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+
+    fs::path folder;
+};
+
+TEST(AudioFileHandler, NewHeadersHaveTheLayoutOfTheirFormat)
+{
+    const struct
+    {
+        Kind kind;
+        AudioFileFormat format;
+        int64_t dataOffset;
+        size_t identifierAt;
+        const char* identifier;
+        uint32_t tagOrSize; // Wave: the format tag; AIFF: the common chunk's size
+    } cases[] = {
+        {Kind::kWave, formatOf(kSampleSigned, 16, 0, 2), 44, 12, "fmt ", 1},
+        {Kind::kWave, formatOf(kSampleUnsigned8, 8, 0, 1), 44, 12, "fmt ", 1},
+        {Kind::kWave, formatOf(kSampleFloat, 32, 0, 2), 56, 12, "Fake", 3},
+        {Kind::kWave, formatOf(kSampleFloat, 64, 0, 1), 56, 12, "Fake", 3},
+        {Kind::kWave, formatOf(kSampleSigned, 24, 0, 2), 68, 12, "fmt ", 0xFFFE},
+        {Kind::kWave, formatOf(kSampleSigned, 32, 0, 1), 68, 12, "fmt ", 0xFFFE},
+        {Kind::kWave, formatOf(kSampleSigned, 16, 0, 6), 68, 12, "fmt ", 0xFFFE},
+        {Kind::kWave, formatOf(kSampleFloat, 32, 0, 3), 68, 12, "fmt ", 0xFFFE},
+        {Kind::kAiff, formatOf(kSampleSigned, 16, 1, 2), 64, 38, "ANNO", 18},
+        {Kind::kAiff, formatOf(kSampleSigned, 8, 1, 1), 64, 38, "ANNO", 18},
+        {Kind::kAiff, formatOf(kSampleFloat, 32, 1, 2), 80, 38, "fl32", 44},
+        {Kind::kAiff, formatOf(kSampleFloat, 64, 1, 2), 80, 38, "fl64", 44},
+    };
+    for (const auto& c : cases) {
+        AudioFileFormat format = c.format;
+        auto stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+        std::unique_ptr<AudioFileHandler> handler = handlerOf(c.kind, format);
+        ASSERT_TRUE(handler->writeHeader(*stream)) << c.identifier;
+        EXPECT_EQ(handler->getDataOffset(), c.dataOffset) << c.identifier << c.format.sampleSize;
+        EXPECT_EQ(stream->getSize(), c.dataOffset);
+        EXPECT_EQ(stream->tell(), c.dataOffset);
+        const Bytes bytes = bytesOf(*stream);
+        ASSERT_GE(bytes.size(), c.identifierAt + 4);
+        EXPECT_EQ(std::string(bytes.begin() + long(c.identifierAt), bytes.begin() + long(c.identifierAt) + 4),
+                  c.identifier);
+        if (c.kind == Kind::kWave) {
+            const size_t fmtAt = std::string(bytes.begin() + 12, bytes.begin() + 16) == "fmt " ? 12 : 22;
+            EXPECT_EQ(bytes[fmtAt + 8] | bytes[fmtAt + 9] << 8, int32_t(c.tagOrSize)) << c.format.sampleSize;
+            EXPECT_EQ(std::string(bytes.end() - 8, bytes.end() - 4), "data");
+        } else {
+            EXPECT_EQ(uint32_t(bytes[16] << 24 | bytes[17] << 16 | bytes[18] << 8 | bytes[19]), c.tagOrSize);
+            EXPECT_EQ(std::string(bytes.end() - 16, bytes.end() - 12), "SSND");
+        }
+    }
+}
+
+TEST(AudioFileHandler, FormatsWithoutAStoredFormAreRefused)
+{
+    const struct
+    {
+        Kind kind;
+        AudioFileFormat format;
+    } cases[] = {
+        {Kind::kWave, formatOf(kSampleSigned, 8, 0, 2)},      {Kind::kWave, formatOf(kSampleSigned, 12, 0, 2)},
+        {Kind::kWave, formatOf(kSampleFloat, 16, 0, 2)},      {Kind::kWave, formatOf(kSampleSigned, 16, 1, 2)},
+        {Kind::kWave, formatOf(kSampleSigned, 16, 0, 0)},     {Kind::kWave, formatOf(kSampleSigned, 16, 0, 2, 0.0)},
+        {Kind::kWave, formatOf(kSampleSigned, 16, 0, 2, 2e7)}, {Kind::kWave, formatOf(kSampleFloat, 64, 0, 8192)},
+        {Kind::kAiff, formatOf(kSampleUnsigned8, 8, 1, 1)},   {Kind::kAiff, formatOf(kSampleSigned, 16, 0, 2)},
+        {Kind::kAiff, formatOf(kSampleFloat, 24, 1, 2)},      {Kind::kAiff, formatOf(kSampleSigned, 16, 1, 40000)},
+        {Kind::kAiff, formatOf(kSampleSigned, 16, 1, 2, NAN)},
+    };
+    for (const auto& c : cases) {
+        AudioFileFormat format = c.format;
+        auto stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+        std::unique_ptr<AudioFileHandler> handler = handlerOf(c.kind, format);
+        EXPECT_FALSE(handler->canWrite()) << c.format.sampleFormat << "/" << c.format.sampleSize << "/" << c.format.channels;
+        EXPECT_FALSE(handler->writeHeader(*stream));
+        EXPECT_EQ(stream->getSize(), 0);
+    }
+}
+
+TEST(AudioFileHandler, WrittenHeadersReadBackWithTheirFormatAndData)
+{
+    const struct
+    {
+        Kind kind;
+        AudioFileFormat format;
+    } cases[] = {
+        {Kind::kWave, formatOf(kSampleUnsigned8, 8, 0, 1, 8000.0)}, {Kind::kWave, formatOf(kSampleSigned, 16, 0, 2)},
+        {Kind::kWave, formatOf(kSampleSigned, 24, 0, 5)},           {Kind::kWave, formatOf(kSampleFloat, 64, 0, 2)},
+        {Kind::kAiff, formatOf(kSampleSigned, 8, 1, 3, 22050.5)},   {Kind::kAiff, formatOf(kSampleSigned, 24, 1, 1)},
+        {Kind::kAiff, formatOf(kSampleFloat, 32, 1, 2, 96000.0)},   {Kind::kAiff, formatOf(kSampleFloat, 64, 1, 1)},
+    };
+    for (const auto& c : cases) {
+        // An odd frame count of 8-bit mono data leaves a pad byte behind the data.
+        const Bytes data = samplesOf(c.format, 301);
+        const Bytes file = writtenFile(c.kind, c.format, data);
+        AudioFileFormat read;
+        int64_t dataOffset = 0;
+        ASSERT_TRUE(parses(c.kind, file, read, &dataOffset)) << c.format.sampleSize;
+        EXPECT_EQ(read.channels, c.format.channels);
+        EXPECT_EQ(read.sampleRate, c.format.sampleRate);
+        EXPECT_EQ(read.sampleFormat, c.format.sampleFormat);
+        EXPECT_EQ(read.sampleSize, c.format.sampleSize);
+        EXPECT_EQ(read.byteOrder, c.format.byteOrder);
+        EXPECT_EQ(read.frames, 301);
+        EXPECT_EQ(file.size(), size_t(dataOffset) + data.size() + (data.size() & 1));
+        EXPECT_TRUE(std::equal(data.begin(), data.end(), file.begin() + long(dataOffset)));
+        // The outer size counts everything behind its field, the pad byte included.
+        const bool big = c.kind == Kind::kAiff;
+        const uint32_t outer = big ? uint32_t(file[4] << 24 | file[5] << 16 | file[6] << 8 | file[7])
+                                   : uint32_t(file[4] | file[5] << 8 | file[6] << 16 | file[7] << 24);
+        EXPECT_EQ(outer, file.size() - 8);
+    }
+}
+
+TEST_F(AudioFileHandlerTest, LibsndfileDecodesEveryWrittenFormat)
+{
+    const struct
+    {
+        AudioFileFormat format;
+        int32_t container;
+        int32_t subtype;
+    } cases[] = {
+        {formatOf(kSampleUnsigned8, 8, 0, 2), SF_FORMAT_WAV, SF_FORMAT_PCM_U8},
+        {formatOf(kSampleSigned, 16, 0, 1), SF_FORMAT_WAV, SF_FORMAT_PCM_16},
+        {formatOf(kSampleSigned, 16, 0, 6), SF_FORMAT_WAVEX, SF_FORMAT_PCM_16},
+        {formatOf(kSampleSigned, 24, 0, 2), SF_FORMAT_WAVEX, SF_FORMAT_PCM_24},
+        {formatOf(kSampleSigned, 32, 0, 2), SF_FORMAT_WAVEX, SF_FORMAT_PCM_32},
+        {formatOf(kSampleFloat, 32, 0, 2), SF_FORMAT_WAV, SF_FORMAT_FLOAT},
+        {formatOf(kSampleFloat, 64, 0, 1), SF_FORMAT_WAV, SF_FORMAT_DOUBLE},
+        {formatOf(kSampleFloat, 32, 0, 4), SF_FORMAT_WAVEX, SF_FORMAT_FLOAT},
+        {formatOf(kSampleSigned, 8, 1, 1), SF_FORMAT_AIFF, SF_FORMAT_PCM_S8},
+        {formatOf(kSampleSigned, 16, 1, 2), SF_FORMAT_AIFF, SF_FORMAT_PCM_16},
+        {formatOf(kSampleSigned, 24, 1, 3), SF_FORMAT_AIFF, SF_FORMAT_PCM_24},
+        {formatOf(kSampleSigned, 32, 1, 2), SF_FORMAT_AIFF, SF_FORMAT_PCM_32},
+        {formatOf(kSampleFloat, 32, 1, 2), SF_FORMAT_AIFF, SF_FORMAT_FLOAT},
+        {formatOf(kSampleFloat, 64, 1, 1), SF_FORMAT_AIFF, SF_FORMAT_DOUBLE},
+    };
+    int32_t n = 0;
+    for (const auto& c : cases) {
+        const std::string name = "decoded" + std::to_string(n++) + (c.format.byteOrder ? ".aif" : ".wav");
+        const int64_t frames = 1001;
+        const Bytes data = samplesOf(c.format, frames);
+        ASSERT_NE(writeFile(name, c.format, data).get(), nullptr) << name;
+        SF_INFO info{};
+        SNDFILE* file = sf_open((folder / name).string().c_str(), SFM_READ, &info);
+        ASSERT_NE(file, nullptr) << name << ": " << sf_strerror(nullptr);
+        EXPECT_EQ(info.format & SF_FORMAT_TYPEMASK, c.container) << name;
+        EXPECT_EQ(info.format & SF_FORMAT_SUBMASK, c.subtype) << name;
+        EXPECT_EQ(info.channels, c.format.channels);
+        EXPECT_EQ(info.samplerate, 48000);
+        EXPECT_EQ(info.frames, frames);
+        std::vector<double> decoded(size_t(frames * c.format.channels));
+        sf_command(file, SFC_SET_NORM_DOUBLE, nullptr, SF_TRUE);
+        EXPECT_EQ(sf_readf_double(file, decoded.data(), frames), frames);
+        sf_close(file);
+        const int32_t bytes = c.format.sampleSize / 8;
+        int32_t wrong = 0;
+        for (size_t i = 0; i < decoded.size(); ++i)
+            wrong += std::fabs(decoded[i] - decodedValue(c.format, data.data() + i * size_t(bytes))) > 1e-9 ? 1 : 0;
+        EXPECT_EQ(wrong, 0) << name;
+    }
+}
+
+TEST_F(AudioFileHandlerTest, TheChannelMaskIsTheStreamsSpeakers)
+{
+    const struct
+    {
+        int32_t channels;
+        uint32_t mask;
+    } cases[] = {{1, 0x1}, {2, 0x3}, {6, 0x3F}, {8, 0xFF}, {3, 0x7}};
+    for (const auto& c : cases) {
+        const std::string name = "mask" + std::to_string(c.channels) + ".wav";
+        const AudioFileFormat format = formatOf(kSampleSigned, 24, 0, c.channels);
+        ASSERT_NE(writeFile(name, format, samplesOf(format, 10)).get(), nullptr);
+        std::ifstream in(folder / name, std::ios::binary);
+        Bytes head(48);
+        in.read(reinterpret_cast<char*>(head.data()), 48);
+        EXPECT_EQ(uint32_t(head[40] | head[41] << 8 | head[42] << 16 | head[43] << 24), c.mask) << c.channels;
+    }
+}
+
+TEST(AudioFileHandler, EveryTruncationOfAFileIsRefused)
+{
+    for (Kind kind : {Kind::kWave, Kind::kAiff}) {
+        const AudioFileFormat format = formatOf(kSampleSigned, 16, kind == Kind::kAiff ? 1 : 0, 2);
+        const Bytes file = writtenFile(kind, format, samplesOf(format, 50));
+        ASSERT_TRUE(parses(kind, file));
+        for (size_t length = 0; length < file.size(); ++length)
+            EXPECT_FALSE(parses(kind, Bytes(file.begin(), file.begin() + long(length)))) << length;
+    }
+}
+
+TEST(AudioFileHandler, DamagedHeadersAreRefused)
+{
+    const AudioFileFormat waveFormat = formatOf(kSampleSigned, 16, 0, 2);
+    const AudioFileFormat aiffFormat = formatOf(kSampleSigned, 16, 1, 2);
+    const Bytes wave = writtenFile(Kind::kWave, waveFormat, samplesOf(waveFormat, 20));
+    const Bytes aiff = writtenFile(Kind::kAiff, aiffFormat, samplesOf(aiffFormat, 20));
+    // Wave: "fmt " at 12 (body at 20), "data" at 36. AIFF: "COMM" at 12 (body at 20), "SSND" at
+    // 48 (body at 56).
+    const struct
+    {
+        const char* what;
+        Kind kind;
+        void (*damage)(Bytes&);
+    } cases[] = {
+        {"outer identifier", Kind::kWave, [](Bytes& b) { b[0] = 'X'; }},
+        {"form type", Kind::kWave, [](Bytes& b) { b[8] = 'X'; }},
+        {"outer size past the end", Kind::kWave, [](Bytes& b) { put32(b, 4, uint32_t(b.size()), false); }},
+        {"outer size below the form type", Kind::kWave, [](Bytes& b) { put32(b, 4, 3, false); }},
+        {"zero channels", Kind::kWave, [](Bytes& b) { put16(b, 22, 0, false); }},
+        {"zero rate", Kind::kWave, [](Bytes& b) { put32(b, 24, 0, false); }},
+        {"absurd rate", Kind::kWave, [](Bytes& b) { put32(b, 24, 0xFFFFFFFF, false); }},
+        {"block align of another frame", Kind::kWave, [](Bytes& b) { put16(b, 32, 6, false); }},
+        {"zero bits", Kind::kWave, [](Bytes& b) { put16(b, 34, 0, false); }},
+        {"too many bits", Kind::kWave, [](Bytes& b) { put16(b, 34, 40, false); }},
+        {"unknown tag", Kind::kWave, [](Bytes& b) { put16(b, 20, 2, false); }},
+        {"float of 16 bits", Kind::kWave, [](Bytes& b) { put16(b, 20, 3, false); }},
+        {"extensible without extension", Kind::kWave, [](Bytes& b) { put16(b, 20, 0xFFFE, false); }},
+        {"format chunk too short", Kind::kWave, [](Bytes& b) { put32(b, 16, 14, false); }},
+        {"format chunk past the end", Kind::kWave, [](Bytes& b) { put32(b, 16, 0x7FFFFFF0, false); }},
+        {"data past the end", Kind::kWave, [](Bytes& b) { put32(b, 40, 81, false); }},
+        {"no data chunk", Kind::kWave, [](Bytes& b) { std::memcpy(&b[36], "datx", 4); }},
+        {"no format chunk", Kind::kWave, [](Bytes& b) { std::memcpy(&b[12], "fmtx", 4); }},
+        {"outer identifier", Kind::kAiff, [](Bytes& b) { b[0] = 'X'; }},
+        {"form type", Kind::kAiff, [](Bytes& b) { b[11] = 'X'; }},
+        {"outer size past the end", Kind::kAiff, [](Bytes& b) { put32(b, 4, uint32_t(b.size()), true); }},
+        {"zero channels", Kind::kAiff, [](Bytes& b) { put16(b, 20, 0, true); }},
+        {"negative channels", Kind::kAiff, [](Bytes& b) { put16(b, 20, 0xFFFE, true); }},
+        {"more frames than the sound chunk", Kind::kAiff, [](Bytes& b) { put32(b, 22, 21, true); }},
+        {"zero bits", Kind::kAiff, [](Bytes& b) { put16(b, 26, 0, true); }},
+        {"too many bits", Kind::kAiff, [](Bytes& b) { put16(b, 26, 33, true); }},
+        {"zero rate", Kind::kAiff, [](Bytes& b) { std::fill(b.begin() + 28, b.begin() + 38, 0); }},
+        {"negative rate", Kind::kAiff, [](Bytes& b) { b[28] |= 0x80; }},
+        {"infinite rate", Kind::kAiff, [](Bytes& b) { put16(b, 28, 0x7FFF, true); }},
+        {"absurd rate", Kind::kAiff, [](Bytes& b) { put16(b, 28, 0x4100, true); }},
+        {"common chunk too short", Kind::kAiff, [](Bytes& b) { put32(b, 16, 17, true); }},
+        {"common chunk past the end", Kind::kAiff, [](Bytes& b) { put32(b, 16, 0xFFFFFF00, true); }},
+        {"sound offset past the chunk", Kind::kAiff, [](Bytes& b) { put32(b, 56, 1, true); }},
+        {"sound chunk too short", Kind::kAiff, [](Bytes& b) { put32(b, 52, 7, true); }},
+        {"no sound chunk", Kind::kAiff, [](Bytes& b) { std::memcpy(&b[48], "SSNX", 4); }},
+        {"no common chunk", Kind::kAiff, [](Bytes& b) { std::memcpy(&b[12], "COMX", 4); }},
+    };
+    for (const auto& c : cases) {
+        Bytes damaged = c.kind == Kind::kWave ? wave : aiff;
+        c.damage(damaged);
+        EXPECT_FALSE(parses(c.kind, damaged)) << (c.kind == Kind::kWave ? "Wave: " : "AIFF: ") << c.what;
+    }
+    // A file of the one kind is no file of the other.
+    EXPECT_FALSE(parses(Kind::kAiff, wave));
+    EXPECT_FALSE(parses(Kind::kWave, aiff));
+}
+
+TEST(AudioFileHandler, HeadersOfOtherWritersAreRead)
+{
+    // A Wave file with an odd-sized chunk (and its pad byte) before the format chunk, the data
+    // before the format, and a chunk behind the data; the extensible format with a float
+    // sub-format.
+    Bytes wave = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'L', 'I', 'S', 'T', 3, 0, 0, 0, 'a', 'b', 'c', 0,
+                  'd', 'a', 't', 'a', 8, 0, 0, 0};
+    for (int32_t i = 0; i < 8; ++i)
+        wave.push_back(uint8_t(i));
+    const uint8_t extensible[] = {'f', 'm', 't', ' ', 40, 0, 0, 0, 0xFE, 0xFF, 1, 0, 0x44, 0xAC, 0, 0, 0, 0, 0, 0, 8, 0,
+                                  64, 0, 22, 0, 64, 0, 4, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38,
+                                  0x9B, 0x71};
+    wave.insert(wave.end(), std::begin(extensible), std::end(extensible));
+    const uint8_t trailing[] = {'c', 'u', 'e', ' ', 4, 0, 0, 0, 0, 0, 0, 0};
+    wave.insert(wave.end(), std::begin(trailing), std::end(trailing));
+    put32(wave, 4, uint32_t(wave.size() - 8), false);
+    AudioFileFormat read;
+    int64_t dataOffset = 0;
+    ASSERT_TRUE(parses(Kind::kWave, wave, read, &dataOffset));
+    EXPECT_EQ(read.sampleFormat, kSampleFloat);
+    EXPECT_EQ(read.sampleSize, 64);
+    EXPECT_EQ(read.channels, 1);
+    EXPECT_EQ(read.sampleRate, 44100.0);
+    EXPECT_EQ(read.frames, 1);
+    EXPECT_EQ(dataOffset, 32);
+
+    // AIFC compression types decide the stored samples; an unknown type is refused, and so is
+    // a type whose frames the sound chunk cannot hold.
+    const struct
+    {
+        const char* type;
+        int32_t writtenBits;
+        int32_t commonBits;
+        int32_t sampleFormat; // -1: refused
+        int32_t bits;
+        int32_t byteOrder;
+    } compressions[] = {{"NONE", 32, 20, kSampleSigned, 24, 1}, {"twos", 32, 16, kSampleSigned, 16, 1},
+                        {"sowt", 32, 16, kSampleSigned, 16, 0}, {"in24", 32, 16, kSampleSigned, 24, 1},
+                        {"in32", 32, 32, kSampleSigned, 32, 1}, {"FL32", 32, 32, kSampleFloat, 32, 1},
+                        {"FL64", 64, 64, kSampleFloat, 64, 1},  {"fl64", 32, 64, -1, 0, 0},
+                        {"ulaw", 32, 16, -1, 0, 0}};
+    for (const auto& c : compressions) {
+        const AudioFileFormat stored = formatOf(kSampleFloat, c.writtenBits, 1, 1);
+        Bytes aifc = writtenFile(Kind::kAiff, stored, samplesOf(stored, 16));
+        std::memcpy(&aifc[38], c.type, 4);
+        put16(aifc, 26, uint32_t(c.commonBits), true);
+        AudioFileFormat format;
+        const bool parsed = parses(Kind::kAiff, aifc, format);
+        EXPECT_EQ(parsed, c.sampleFormat >= 0) << c.type;
+        if (!parsed)
+            continue;
+        EXPECT_EQ(format.sampleFormat, c.sampleFormat) << c.type;
+        EXPECT_EQ(format.sampleSize, c.bits) << c.type;
+        EXPECT_EQ(format.byteOrder, c.byteOrder) << c.type;
+        EXPECT_EQ(format.frames, 16) << c.type;
+    }
+}
+
+TEST(AudioFileHandler, TheReaderStopsAtTheData)
+{
+    const AudioFileFormat format = formatOf(kSampleSigned, 16, 0, 2);
+    const Bytes data = samplesOf(format, 30);
+    Bytes file = writtenFile(Kind::kWave, format, data);
+    // A chunk behind the data must never come out as frames.
+    const uint8_t trailing[] = {'J', 'U', 'N', 'K', 4, 0, 0, 0, 0xEE, 0xEE, 0xEE, 0xEE};
+    file.insert(file.end(), std::begin(trailing), std::end(trailing));
+    put32(file, 4, uint32_t(file.size() - 8), false);
+    IPtr<FMemoryStream> stream = streamOf(file);
+    AudioFileFormat read;
+    WaveFileHandler handler(read);
+    ASSERT_TRUE(handler.parseHeader(*stream));
+    AudioFileReader reader(stream.get(), handler.getDataOffset(), read.frames, read.getFrameSize());
+    Bytes got(data.size() + 64, 0);
+    EXPECT_EQ(reader.read(25, got.data()), 25);
+    EXPECT_EQ(reader.read(16, got.data() + 100), 5);
+    EXPECT_EQ(reader.read(16, got.data() + 120), 0);
+    EXPECT_TRUE(std::equal(data.begin(), data.end(), got.begin()));
+    EXPECT_TRUE(std::all_of(got.begin() + long(data.size()), got.end(), [](uint8_t b) { return b == 0; }));
+    EXPECT_EQ(reader.getPosition(), 30);
+    EXPECT_EQ(reader.setPosition(31), -1);
+    EXPECT_EQ(reader.setPosition(10), 10);
+    EXPECT_EQ(reader.read(1, got.data()), 1);
+    EXPECT_EQ(std::memcmp(got.data(), data.data() + 40, 4), 0);
+    EXPECT_EQ(reader.read(-1, got.data()), kStreamFailure);
+    EXPECT_EQ(reader.read(1, nullptr), kStreamFailure);
+    EXPECT_TRUE(reader.close());
+    EXPECT_EQ(reader.read(1, got.data()), kStreamFailure);
+}
+
+// Takes every write and keeps only the length, as a disk of any size would.
+class SinkStream : public FStream
+{
+public:
+    VORN_DECLARE_TYPE(SinkStream, FStream)
+    CmObject* clone() const override { return new SinkStream; }
+    int64_t readRaw(void* buffer, int64_t size) override { return 0; }
+    int64_t writeRaw(const void* buffer, int64_t size) override
+    {
+        position_ += size;
+        length_ = std::max(length_, position_);
+        return size;
+    }
+    int64_t seek(int64_t position, int32_t mode) override
+    {
+        return position_ = mode == kSeekSet ? position : mode == kSeekEnd ? length_ + position : position_ + position;
+    }
+    int64_t tell() override { return position_; }
+    void rewind() override { position_ = 0; }
+
+private:
+    int64_t length_ = 0;
+    int64_t position_ = 0;
+};
+
+TEST(AudioFileHandler, DataBeyondTheThirtyTwoBitSizesIsRefused)
+{
+    for (Kind kind : {Kind::kWave, Kind::kAiff}) {
+        AudioFileFormat format = formatOf(kSampleSigned, 16, kind == Kind::kAiff ? 1 : 0, 2);
+        auto sink = IPtr<SinkStream>::adopt(new SinkStream);
+        std::unique_ptr<AudioFileHandler> handler = handlerOf(kind, format);
+        ASSERT_TRUE(handler->writeHeader(*sink));
+        const int64_t most = handler->getMaxFrames();
+        // The outer size field holds the header behind it, the data and a pad byte.
+        EXPECT_LE(handler->getDataOffset() - 8 + most * 4 + 1, int64_t(0xFFFFFFFF));
+        EXPECT_GT(handler->getDataOffset() - 8 + (most + 1) * 4 + 1, int64_t(0xFFFFFFFF));
+        EXPECT_FALSE(handler->finishHeader(*sink, most + 1));
+        EXPECT_TRUE(handler->finishHeader(*sink, most));
+        EXPECT_EQ(sink->tell(), handler->getDataOffset() + most * 4);
+    }
+}
+
+TEST_F(AudioFileHandlerTest, AWriteBeyondTheSizesFailsAndLeavesNoFile)
+{
+    const AudioFileFormat format = formatOf(kSampleFloat, 64, 0, 2);
+    auto source = IPtr<FormatStream>::adopt(new FormatStream(format));
+    auto file = IPtr<AudioFile>::adopt(AudioFile::createForWriting(pathOf("huge.wav"), *source));
+    ASSERT_NE(file.get(), nullptr);
+    AudioAccessStream* writer = file->openWriteAccess(AudioStream::kWriteMode);
+    ASSERT_NE(writer, nullptr);
+    const Bytes block(16 * 16);
+    EXPECT_EQ(writer->write(16, block.data()), 16);
+    // 16-byte frames: this count is some 34 GB, far past 4 GB; nothing of the block is read.
+    EXPECT_EQ(writer->write(0x7FFFFFFF, block.data()), kStreamFailure);
+    EXPECT_FALSE(writer->close());
+    writer->dispose();
+    EXPECT_TRUE(fs::is_empty(folder));
+}
+
+TEST(AudioFileHandler, SampleRatesTakeTheEightyBitFormExactly)
+{
+    uint8_t bytes[10];
+    AIFFFileHandler::writeExtended(44100.0, bytes);
+    const uint8_t expected[10] = {0x40, 0x0E, 0xAC, 0x44, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(std::memcmp(bytes, expected, 10), 0);
+    for (double rate : {1.0, 8000.0, 22050.5, 44100.0, 48000.0, 96000.0, 192000.0, 352800.0, 9999999.75}) {
+        AIFFFileHandler::writeExtended(rate, bytes);
+        EXPECT_EQ(AIFFFileHandler::readExtended(bytes), rate);
+    }
+    const uint8_t zero[10] = {};
+    EXPECT_EQ(AIFFFileHandler::readExtended(zero), 0.0);
+    const uint8_t negative[10] = {0xC0, 0x0E, 0xAC, 0x44, 0, 0, 0, 0, 0, 0};
+    EXPECT_TRUE(std::isnan(AIFFFileHandler::readExtended(negative)));
+    const uint8_t infinite[10] = {0x7F, 0xFF, 0x80, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_TRUE(std::isnan(AIFFFileHandler::readExtended(infinite)));
+}
+
+TEST_F(AudioFileHandlerTest, AFileChangedOnDiskIsReadAsItIsNow)
+{
+    const AudioFileFormat format = formatOf(kSampleSigned, 16, 0, 2);
+    const Bytes data = samplesOf(format, 100);
+    ASSERT_NE(writeFile("changed.wav", format, data).get(), nullptr);
+    auto file = IPtr<AudioFile>::adopt(new AudioFile(pathOf("changed.wav")));
+    ASSERT_TRUE(file->isValid());
+    EXPECT_EQ(file->getFrameCount(), 100);
+
+    // Cut short behind the object's back: the reader is refused, not sent past the end.
+    const Bytes whole = writtenFile(Kind::kWave, format, data);
+    saveBytes("changed.wav", Bytes(whole.begin(), whole.end() - 10));
+    EXPECT_EQ(file->openAccess(0), nullptr);
+    // Another format in its place: refused as well.
+    const AudioFileFormat mono = formatOf(kSampleSigned, 16, 0, 1);
+    saveBytes("changed.wav", writtenFile(Kind::kWave, mono, samplesOf(mono, 100)));
+    EXPECT_EQ(file->openAccess(0), nullptr);
+    // Shorter but whole: the reader ends where the data ends now.
+    saveBytes("changed.wav", writtenFile(Kind::kWave, format, Bytes(data.begin(), data.begin() + 200)));
+    AudioAccessStream* reader = file->openAccess(0);
+    ASSERT_NE(reader, nullptr);
+    Bytes got(data.size());
+    EXPECT_EQ(reader->read(100, got.data()), 50);
+    reader->close();
+    reader->dispose();
+}
+
+TEST_F(AudioFileHandlerTest, LittleEndianAifcSamplesAreReportedLittleEndian)
+{
+    const AudioFileFormat format = formatOf(kSampleSigned, 16, 0, 2);
+    const Bytes data = samplesOf(format, 40);
+    const AudioFileFormat carrier = formatOf(kSampleFloat, 32, 1, 1);
+    // An AIFC file of 40 frames of 4 bytes, made "sowt": 16-bit little-endian stereo.
+    Bytes file = writtenFile(Kind::kAiff, carrier, data);
+    std::memcpy(&file[38], "sowt", 4);
+    put16(file, 20, 2, true);
+    put16(file, 26, 16, true);
+    saveBytes("sowt.aif", file);
+    auto read = IPtr<AudioFile>::adopt(new AudioFile(pathOf("sowt.aif")));
+    ASSERT_TRUE(read->isValid());
+    EXPECT_EQ(read->getByteOrder(), 0);
+    EXPECT_EQ(read->getSampleSize(), 16);
+    EXPECT_EQ(read->getFrameCount(), 40);
+    AudioAccessStream* reader = read->openAccess(0);
+    ASSERT_NE(reader, nullptr);
+    Bytes got(data.size());
+    EXPECT_EQ(reader->read(40, got.data()), 40);
+    EXPECT_EQ(got, data);
+    reader->close();
+    reader->dispose();
+}
+
+TEST_F(AudioFileHandlerTest, AWaveFileKeepsTheRateRoundedToWholeHertz)
+{
+    for (double rate : {47999.996, 44100.4, 22050.5}) {
+        const AudioFileFormat format = formatOf(kSampleSigned, 16, 0, 1, rate);
+        IPtr<AudioFile> written = writeFile("rate.wav", format, samplesOf(format, 4));
+        ASSERT_NE(written.get(), nullptr);
+        const float whole = float(std::floor(float(rate) + 0.5));
+        EXPECT_EQ(written->getSampleRate(), whole) << rate;
+        auto read = IPtr<AudioFile>::adopt(new AudioFile(pathOf("rate.wav")));
+        EXPECT_EQ(read->getSampleRate(), whole) << rate;
+    }
+}
+
+TEST_F(AudioFileHandlerTest, DamagedOrForeignFilesMakeNoValidAudioFile)
+{
+    saveBytes("text.wav", Bytes{'h', 'e', 'l', 'l', 'o'});
+    saveBytes("empty.wav", Bytes{});
+    const AudioFileFormat format = formatOf(kSampleSigned, 16, 1, 2);
+    const Bytes aiff = writtenFile(Kind::kAiff, format, samplesOf(format, 10));
+    saveBytes("cut.aif", Bytes(aiff.begin(), aiff.end() - 1));
+    saveBytes("whole.aif", aiff);
+    for (const char* name : {"text.wav", "empty.wav", "cut.aif", "missing.wav"}) {
+        auto file = IPtr<AudioFile>::adopt(new AudioFile(pathOf(name)));
+        EXPECT_FALSE(file->isValid()) << name;
+        EXPECT_EQ(file->getChannelCount(), 0) << name;
+        EXPECT_EQ(file->openAccess(0), nullptr) << name;
+        EXPECT_EQ(file->openWriteAccess(AudioStream::kWriteMode), nullptr) << name;
+    }
+    auto whole = IPtr<AudioFile>::adopt(new AudioFile(pathOf("whole.aif")));
+    EXPECT_TRUE(whole->isValid());
+    EXPECT_EQ(whole->getFrameCount(), 10);
+}
+
+} // namespace
+} // namespace vorn

@@ -1,0 +1,152 @@
+// The Wave header: reading the "fmt " and "data" chunks, writing a new header and patching its
+// sizes when the data is complete.
+#include "audiofile/wavefilehandler.h"
+
+#include "collect/fstream.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace vorn {
+
+namespace {
+
+constexpr uint32_t kFormatPcm = 1;
+constexpr uint32_t kFormatFloat = 3;
+constexpr uint32_t kFormatExtensible = 0xFFFE;
+// The sub-format identifiers of the extensible format end in these 14 bytes; the first two
+// bytes hold the plain format tag.
+constexpr uint8_t kSubFormatTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                        0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+
+uint32_t blockAlignOf(const AudioFileFormat& format)
+{
+    return uint32_t(format.getFrameSize());
+}
+
+double storedRate(const AudioFileFormat& format)
+{
+    return std::floor(format.sampleRate + 0.5);
+}
+
+} // namespace
+
+bool WaveFileHandler::parseHeader(FStream& stream)
+{
+    uint8_t formType[4];
+    const int64_t end = readForm(stream, "RIFF", false, formType);
+    if (end < 0 || !isIdentifier(formType, "WAVE"))
+        return false;
+    bool formatSeen = false;
+    int64_t dataAt = -1;
+    int64_t dataSize = 0;
+    const bool walked = walkChunks(stream, end, false, [&](const Chunk& chunk) {
+        if (!formatSeen && isIdentifier(chunk.identifier, "fmt ")) {
+            if (!parseFormat(stream, chunk))
+                return kWalkFailed;
+            formatSeen = true;
+        } else if (dataAt < 0 && isIdentifier(chunk.identifier, "data")) {
+            dataAt = chunk.body;
+            dataSize = chunk.size;
+        }
+        return formatSeen && dataAt >= 0 ? kWalkStop : kWalkOn;
+    });
+    if (!walked || !formatSeen || dataAt < 0)
+        return false;
+    format_.frames = dataSize / format_.getFrameSize();
+    dataOffset_ = dataAt;
+    return true;
+}
+
+bool WaveFileHandler::parseFormat(FStream& stream, const Chunk& chunk)
+{
+    uint8_t fields[40] = {};
+    if (chunk.size < 16 || !readAt(stream, chunk.body, fields, int32_t(std::min<int64_t>(chunk.size, 40))))
+        return false;
+    uint32_t tag = get16(fields, false);
+    const uint32_t channels = get16(fields + 2, false);
+    const uint32_t rate = get32(fields + 4, false);
+    const uint32_t blockAlign = get16(fields + 12, false);
+    const uint32_t bits = get16(fields + 14, false);
+    if (tag == kFormatExtensible) {
+        if (chunk.size < 40 || get16(fields + 16, false) < 22 || std::memcmp(fields + 26, kSubFormatTail, 14) != 0)
+            return false;
+        tag = get16(fields + 24, false);
+    }
+    const bool isFloat = tag == kFormatFloat;
+    if (isFloat ? bits != 32 && bits != 64 : tag != kFormatPcm || bits < 1 || bits > 32)
+        return false;
+    const uint32_t bytes = (bits + 7) / 8;
+    if (!isPlausible(rate, channels) || blockAlign != channels * bytes)
+        return false;
+    format_.channels = int32_t(channels);
+    format_.sampleRate = rate;
+    format_.sampleFormat = isFloat ? kSampleFloat : bytes == 1 ? kSampleUnsigned8 : kSampleSigned;
+    format_.sampleSize = int32_t(bytes * 8);
+    format_.byteOrder = 0;
+    return true;
+}
+
+bool WaveFileHandler::canWrite() const
+{
+    const AudioFileFormat& f = format_;
+    const bool stored = f.sampleFormat == kSampleUnsigned8   ? f.sampleSize == 8
+                        : f.sampleFormat == kSampleSigned ? f.sampleSize == 16 || f.sampleSize == 24 || f.sampleSize == 32
+                        : f.sampleFormat == kSampleFloat  ? f.sampleSize == 32 || f.sampleSize == 64
+                                                          : false;
+    // The block align and the bytes per second are 16 and 32-bit fields.
+    return stored && f.byteOrder == 0 && isPlausible(storedRate(f), f.channels) && blockAlignOf(f) <= 0xFFFF &&
+           storedRate(f) * blockAlignOf(f) <= double(kMaxDataBytes);
+}
+
+bool WaveFileHandler::writeHeader(FStream& stream)
+{
+    if (!canWrite())
+        return false;
+    const AudioFileFormat& f = format_;
+    const bool isFloat = f.sampleFormat == kSampleFloat;
+    const bool extensible = f.channels > 2 || (!isFloat && f.sampleSize > 16);
+    const uint32_t tag = extensible ? kFormatExtensible : isFloat ? kFormatFloat : kFormatPcm;
+    const uint32_t extension = extensible ? 22 : 0;
+    const uint32_t formatSize = tag == kFormatPcm ? 16 : 18 + extension;
+    // The filler puts the first frame at a multiple of 4 bytes.
+    const uint32_t headerWithoutFiller = 12 + 8 + formatSize + 8;
+    const uint32_t filler = HeaderBuilder::fillerBefore(headerWithoutFiller);
+
+    const auto rate = uint32_t(storedRate(f));
+    HeaderBuilder header(false);
+    header.identifier("RIFF");
+    header.word(0);
+    header.identifier("WAVE");
+    if (filler != 0) {
+        header.identifier("Fake");
+        header.word(filler);
+        header.zeros(int32_t(filler));
+    }
+    header.identifier("fmt ");
+    header.word(formatSize);
+    header.half(tag);
+    header.half(uint32_t(f.channels));
+    header.word(rate);
+    header.word(uint32_t(double(rate) * blockAlignOf(f)));
+    header.half(blockAlignOf(f));
+    header.half(uint32_t(f.sampleSize));
+    if (tag != kFormatPcm)
+        header.half(extension);
+    if (extensible) {
+        header.half(uint32_t(f.sampleSize));
+        header.word(f.channelMask);
+        header.half(isFloat ? kFormatFloat : kFormatPcm);
+        header.bytes(kSubFormatTail, 14);
+    }
+    header.identifier("data");
+    header.word(0);
+    return putHeader(stream, header);
+}
+
+bool WaveFileHandler::writeSizes(FStream& stream, int64_t frames, int64_t dataBytes)
+{
+    return writeWordAt(stream, dataOffset_ - 4, uint32_t(dataBytes));
+}
+
+} // namespace vorn

@@ -1,13 +1,12 @@
-// VstExportFileWriter: partial WAV files through libsndfile, interleaving on the export thread,
-// and the rename into place or the removal at the end of the run.
+// VstExportFileWriter: Wave files of 32-bit float samples through the audio file writer,
+// interleaving on the export thread, and committing or dropping the files at the end of the run.
 #include "vstprocessor/vstexportfilewriter.h"
 
+#include "audio/streams/audiomemorystream.h"
+#include "audiofile/audiofile.h"
 #include "vstprocessor/vstopexportbus.h"
 
-#include <sndfile.h>
-
 #include <algorithm>
-#include <cstdio>
 
 namespace vorn {
 
@@ -15,8 +14,9 @@ struct VstExportFileWriter::Target
 {
     std::string busName;
     std::string path;
-    std::string partialPath;
-    SNDFILE* file = nullptr;
+    IPtr<AudioFile> file;
+    // The writer replaces the target when it closes; disposed unclosed it leaves it as it was.
+    AudioAccessStream* writer = nullptr;
     int32_t channels = 0;
     int64_t frames = 0;
     bool placed = false;
@@ -33,20 +33,19 @@ bool VstExportFileWriter::addFile(const char* busName, const char* path, int32_t
 {
     if (!busName || !path || !*path || channels < 1 || !(sampleRate > 0.0) || findTarget(busName))
         return false;
+    IPtr<AudioMemoryStream> format = IPtr<AudioMemoryStream>::adopt(new AudioMemoryStream());
+    if (!format->setChannelCount(int16_t(std::min(channels, 32767))) || !format->setSampleRate(float(sampleRate)) ||
+        !format->setSampleFormat(kSampleFloat) || !format->setSampleSize(32))
+        return false;
     auto target = std::make_unique<Target>();
     target->busName = busName;
     target->path = path;
-    target->partialPath = target->path + ".part";
     target->channels = channels;
-    SF_INFO info{};
-    info.samplerate = static_cast<int>(sampleRate + 0.5);
-    info.channels = channels;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    target->file = sf_open(target->partialPath.c_str(), SFM_WRITE, &info);
-    if (!target->file) {
-        std::remove(target->partialPath.c_str());
+    target->file = IPtr<AudioFile>::adopt(
+        AudioFile::createForWriting(FNPath(String().assignUtf8(path), kFile), *format));
+    target->writer = target->file ? target->file->openWriteAccess(AudioStream::kWriteMode) : nullptr;
+    if (!target->writer)
         return false;
-    }
     complete_ = false;
     targets_.push_back(std::move(target));
     return true;
@@ -65,7 +64,7 @@ bool VstExportFileWriter::writeBlock(int64_t start, int64_t end, float* const* c
                                      VstOpExportBus* bus)
 {
     Target* target = bus ? findTarget(bus->getName().text8()) : nullptr;
-    if (!target || !target->file || target->placed || frames < 0 || (frames > 0 && !channels) ||
+    if (!target || !target->writer || target->placed || frames < 0 || (frames > 0 && !channels) ||
         bus->getOutputChannels() != target->channels) {
         writeFailed_ = true;
         return false;
@@ -75,8 +74,7 @@ bool VstExportFileWriter::writeBlock(int64_t start, int64_t end, float* const* c
     for (int32_t f = 0; f < frames; ++f)
         for (size_t c = 0; c < count; ++c)
             interleaved_[static_cast<size_t>(f) * count + c] = channels[c][f];
-    const sf_count_t written = sf_writef_float(target->file, interleaved_.data(), frames);
-    if (written != frames) {
+    if (frames > 0 && target->writer->write(frames, interleaved_.data()) != frames) {
         writeFailed_ = true;
         return false;
     }
@@ -87,7 +85,7 @@ bool VstExportFileWriter::writeBlock(int64_t start, int64_t end, float* const* c
 bool VstExportFileWriter::writeSilence(const char* busName, int64_t frames)
 {
     Target* target = busName ? findTarget(busName) : nullptr;
-    if (!target || !target->file || target->placed || frames < 0) {
+    if (!target || !target->writer || target->placed || frames < 0) {
         writeFailed_ = true;
         return false;
     }
@@ -95,7 +93,7 @@ bool VstExportFileWriter::writeSilence(const char* busName, int64_t frames)
     interleaved_.assign(static_cast<size_t>(std::min(frames, kChunkFrames) * target->channels), 0.0f);
     for (int64_t done = 0; done < frames;) {
         const int64_t chunk = std::min(frames - done, kChunkFrames);
-        if (sf_writef_float(target->file, interleaved_.data(), chunk) != chunk) {
+        if (target->writer->write(int32_t(chunk), interleaved_.data()) != chunk) {
             writeFailed_ = true;
             return false;
         }
@@ -107,18 +105,17 @@ bool VstExportFileWriter::writeSilence(const char* busName, int64_t frames)
 
 void VstExportFileWriter::finishExport(bool failed)
 {
-    bool placed = !failed && !writeFailed_;
-    for (const auto& target : targets_) {
-        if (target->file && sf_close(target->file) != 0)
-            placed = false;
-        target->file = nullptr;
-    }
-    if (!placed) {
+    if (failed || writeFailed_) {
         discardAll();
         return;
     }
+    bool placed = true;
     for (const auto& target : targets_) {
-        target->placed = std::rename(target->partialPath.c_str(), target->path.c_str()) == 0;
+        if (!target->writer)
+            continue;
+        target->placed = target->writer->close();
+        target->writer->dispose();
+        target->writer = nullptr;
         placed = placed && target->placed;
     }
     if (!placed) {
@@ -131,11 +128,9 @@ void VstExportFileWriter::finishExport(bool failed)
 void VstExportFileWriter::discardAll()
 {
     for (const auto& target : targets_) {
-        if (target->file)
-            sf_close(target->file);
-        target->file = nullptr;
-        if (!target->placed)
-            std::remove(target->partialPath.c_str());
+        if (target->writer)
+            target->writer->dispose();
+        target->writer = nullptr;
     }
 }
 

@@ -1,5 +1,5 @@
 // VstExportFileWriter, the export run's sink that writes the blocks of each export bus into a
-// WAV file of 32-bit float samples, whole or not at all.
+// Wave file of 32-bit float samples, whole or not at all.
 #pragma once
 
 #include "vstprocessor/iaudioexportprocessor.h"
@@ -11,10 +11,9 @@
 
 namespace vorn {
 
-// Each file is written beside its target under the target's name plus ".part" and renamed over
-// the target only when the run ended without failure; a failed or cancelled run, a refused
-// write and a writer destroyed before the end leave no file of theirs behind (an older file at
-// the target stays as it was). Files are added in the GUI thread before the run; the blocks
+// Each file is written beside its target and replaces it only when the run ended without
+// failure; a failed or cancelled run, a refused write and a writer destroyed before the end
+// leave no file of theirs behind (an older file at the target stays as it was). Files are added in the GUI thread before the run; the blocks
 // arrive on the export thread.
 class VstExportFileWriter : public IAudioExportProcessor
 {

@@ -17,7 +17,9 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdint>
+#include <filesystem>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace vorn::testing {
@@ -141,6 +143,22 @@ inline IPtr<SampleSource> exportSource(int64_t firstSample)
 {
     return IPtr<SampleSource>::adopt(
         new SampleSource([firstSample](int64_t made, int32_t c) { return exportSample(firstSample + made, c); }));
+}
+
+// The files beside the path whose names begin with its file name, the path itself not counted:
+// what a writer leaves while or after it writes.
+inline int32_t filesBeside(const std::string& path)
+{
+    const std::filesystem::path target(path);
+    const std::string stem = target.filename().string();
+    int32_t count = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(target.parent_path(), error)) {
+        const std::string name = entry.path().filename().string();
+        if (name != stem && name.compare(0, stem.size(), stem) == 0)
+            ++count;
+    }
+    return count;
 }
 
 } // namespace vorn::testing

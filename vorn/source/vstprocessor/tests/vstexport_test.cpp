@@ -65,6 +65,7 @@ bool fileExists(const std::string& path)
     return std::ifstream(path).good();
 }
 
+
 // The interleaved frames of a WAV file read back through libsndfile; empty when it cannot be
 // read.
 std::vector<float> readWave(const std::string& path, SF_INFO& info)
@@ -187,15 +188,14 @@ TEST_F(VstExportTest, OfflineExportWritesTheRangeToAWaveFileFrameForFrame)
     startGraph();
     VstExportFileWriter writer;
     ASSERT_TRUE(writer.addFile(channel->getDeviceNodeName(), target().c_str(), 2, kRate));
-    EXPECT_FALSE(fileExists(target()));
-    EXPECT_TRUE(fileExists(target() + ".part"));
+    EXPECT_FALSE(fileExists(target())) << "the file is written beside its place";
 
     auto exporter = IPtr<VstChannelExporter>::adopt(
         new VstChannelExporter(&writer, {channel}, nullptr, seconds(kStart), seconds(kEnd), false, false));
     ASSERT_TRUE(exporter->exportChannels());
 
     EXPECT_TRUE(writer.isComplete());
-    EXPECT_FALSE(fileExists(target() + ".part"));
+    EXPECT_EQ(testing::filesBeside(target()), 0);
     SF_INFO info;
     const std::vector<float> frames = readWave(target(), info);
     ASSERT_EQ(info.channels, 2);
@@ -360,7 +360,7 @@ TEST_F(VstExportTest, ProgressCountsSecondsAndCancelRestoresTheRoutingAndLeavesN
     EXPECT_FALSE(second->exportChannels());
     EXPECT_FALSE(cancelled.isComplete());
     EXPECT_FALSE(fileExists(target() + "2"));
-    EXPECT_FALSE(fileExists(target() + "2.part"));
+    EXPECT_EQ(testing::filesBeside(target() + "2"), 0);
     std::ifstream old(target());
     std::string kept;
     old >> kept;
@@ -675,7 +675,7 @@ TEST_F(VstExportRealTimeTest, OverloadAfterThePreRollFailsTheRunAndLeavesNoFile)
     ASSERT_TRUE(reported.load());
     EXPECT_FALSE(done);
     EXPECT_TRUE(frames.empty());
-    EXPECT_FALSE(fileExists(path_ + "realtime.wav.part"));
+    EXPECT_EQ(testing::filesBeside(path_ + "realtime.wav"), 0);
     EXPECT_EQ(channel_->getOutputBus(), output_->getOperator());
     EXPECT_FALSE(root_->isStopped());
 }
@@ -731,7 +731,7 @@ TEST_F(VstExportRealTimeTest, EngineClockThatDoesNotAdvanceForFiveSecondsFailsTh
     VstExporter::setClock(nullptr);
     EXPECT_FALSE(done);
     EXPECT_TRUE(frames.empty());
-    EXPECT_FALSE(fileExists(path_ + "realtime.wav.part"));
+    EXPECT_EQ(testing::filesBeside(path_ + "realtime.wav"), 0);
     EXPECT_EQ(channel_->getOutputBus(), output_->getOperator());
     EXPECT_EQ(mixer_->countExportChannels(), 0);
     EXPECT_FALSE(root_->isStopped());
@@ -741,8 +741,12 @@ TEST_F(VstExportRealTimeTest, EngineClockThatDoesNotAdvanceForFiveSecondsFailsTh
 TEST(VstExportFileWriter, RefusesWhatItCannotWriteAndLeavesNothingOnDisk)
 {
     const std::string folder = ::testing::TempDir();
+    // A file where the folder of the target should be.
+    const std::string notAFolder = folder + "vstexportfilewriter_notafolder";
+    std::ofstream(notAFolder) << "file";
     VstExportFileWriter writer;
-    EXPECT_FALSE(writer.addFile("bus", (folder + "no such folder/x.wav").c_str(), 2, kRate));
+    EXPECT_FALSE(writer.addFile("bus", (notAFolder + "/x.wav").c_str(), 2, kRate));
+    std::remove(notAFolder.c_str());
     EXPECT_FALSE(writer.addFile("bus", (folder + "x.wav").c_str(), 0, kRate));
     EXPECT_FALSE(writer.addFile("bus", (folder + "x.wav").c_str(), 2, 0.0));
     EXPECT_FALSE(writer.addFile(nullptr, (folder + "x.wav").c_str(), 2, kRate));
@@ -763,7 +767,7 @@ TEST(VstExportFileWriter, RefusesWhatItCannotWriteAndLeavesNothingOnDisk)
     writer.finishExport(false);
     EXPECT_FALSE(writer.isComplete());
     EXPECT_FALSE(fileExists(path));
-    EXPECT_FALSE(fileExists(path + ".part"));
+    EXPECT_EQ(testing::filesBeside(path), 0);
 }
 
 TEST(VstExportFileWriter, DestroyedBeforeTheEndLeavesNoFile)
@@ -772,10 +776,10 @@ TEST(VstExportFileWriter, DestroyedBeforeTheEndLeavesNoFile)
     {
         VstExportFileWriter writer;
         ASSERT_TRUE(writer.addFile("bus", path.c_str(), 1, kRate));
-        EXPECT_TRUE(fileExists(path + ".part"));
+        EXPECT_FALSE(fileExists(path));
     }
     EXPECT_FALSE(fileExists(path));
-    EXPECT_FALSE(fileExists(path + ".part"));
+    EXPECT_EQ(testing::filesBeside(path), 0);
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 // the tail limit; the files are aligned with the project start and kept or deleted.
 #include "vstprocessor/vstfreezeexporter.h"
 
+#include "vstprocessor/tests/exporttesting.h"
+
 #include "vstprocessor/abufferpool.h"
 #include "vstprocessor/tests/graphtestunits.h"
 #include "vstprocessor/vstprocessroot.h"
@@ -202,7 +204,7 @@ TEST_F(VstFreezeExporterTest, TailLimitEndsAnEndlessSoundAndAFailedFreezeKeepsNo
     std::remove(path_.c_str());
     ASSERT_TRUE(freeze(0.0, 2.0, 4.0, false));
     EXPECT_FALSE(std::ifstream(path_).good());
-    EXPECT_FALSE(std::ifstream(path_ + ".part").good());
+    EXPECT_EQ(testing::filesBeside(path_), 0) << "nothing left beside the file either";
 }
 
 TEST(VstOpFreezeExporter, TakesNoPartInDelayCompensationAndRegistersItsClass)

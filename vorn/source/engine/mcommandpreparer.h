@@ -42,6 +42,8 @@ public:
     void addCommand(MCommand* command);
     void addPostCommand(MCommand* command);
     bool isEmpty() const;
+    bool isShuffle() const { return shuffle_; }
+    void setShuffle(bool on) { shuffle_ = on; }
     // Whether a command collected so far changes the node.
     bool isNodeAffected(const MListNode* node) const;
     // The members of the event's virtual group that no command collected so far touches (the

@@ -10,6 +10,7 @@
 #include "engine/maccessor.h"
 #include "engine/mcontext.h"
 #include "engine/mdatanode.h"
+#include "engine/meditmethods.h"
 #include "engine/meventcontroller.h"
 #include "engine/mstoreoptions.h"
 #include "storage/cmobjectarchive.h"
@@ -59,6 +60,11 @@ MEvent* MEvent::copy(int32_t mode) const
     default:
         return nullptr;
     }
+}
+
+MEditMethods& MEvent::getEditMethods() const
+{
+    return MEditMethods::plainEvents();
 }
 
 bool MEvent::isEditable() const

@@ -16,6 +16,7 @@ class MDataNode;
 class MListNode;
 class MAccessor;
 class MRoot;
+class MEditMethods;
 class MEventController;
 class MEventFilter;
 class TTimeDomain;
@@ -200,6 +201,10 @@ public:
     virtual bool split(const MContext& ctx, double position, MEvent*& left, MEvent*& right) const;
     // Null in the base: only parts merge.
     virtual MEvent* merge(const MContext& ctx, MEvent* other) const { return nullptr; }
+    // Lets the event move an absolute border position it is sized to; unchanged in the base.
+    virtual void adjustBorder(const MContext& ctx, double& position) const {}
+    // The shared edit operations of the event's kind; the plain events' in the base.
+    virtual MEditMethods& getEditMethods() const;
 
     // The events passing the filter, depth first or level by level, this event first. Found
     // events are appended to found without references. Answers whether any was found.

@@ -92,6 +92,23 @@ void release(MEvent* piece)
         piece->release();
 }
 
+// Adds the replacement of the event by the kept pieces (either may be null). The pieces of a
+// grouped event take its place in its virtual group, so that no member is left outside the tree.
+void replaceByPieces(MCommandPreparer& preparer, MListNode* node, MEvent* event, MEvent* first, MEvent* second)
+{
+    auto* replace = new MReplaceCommand(node, event, first);
+    replace->addNewEvent(second);
+    preparer.addCommand(replace);
+    MRoot* root = event->hasFlag(MEvent::kGrouped) ? event->getRoot() : nullptr;
+    MVirtualGroupEvent* group = root ? root->findVirtualGroup(event) : nullptr;
+    if (!group)
+        return;
+    preparer.removeFromGroup(event, group->getGroup());
+    for (MEvent* piece : {first, second})
+        if (piece)
+            preparer.addToGroup(piece, group->getGroup());
+}
+
 } // namespace
 
 // ---- MRangeTriple ----
@@ -440,13 +457,14 @@ bool MEditMethods::deleteTime(MCommandPreparer& preparer, const MContext& ctx, d
             if (!cut(ctx, event, x, left, right))
                 continue;
             release(right);
-            auto* replace = new MReplaceCommand(node, event, left);
+            MEvent* kept = left;
+            MEvent* after = nullptr;
             if (z > f && cut(ctx, event, f, left, right)) {
                 release(left);
                 ctx.setEventStartFromAbsolute(right, x);
-                replace->addNewEvent(right);
+                after = right;
             }
-            preparer.addCommand(replace);
+            replaceByPieces(preparer, node, event, kept, after);
         } else if (x <= a && f >= z) {
             if (checkOnly)
                 return true;
@@ -460,7 +478,7 @@ bool MEditMethods::deleteTime(MCommandPreparer& preparer, const MContext& ctx, d
                 continue;
             release(left);
             ctx.setEventStartFromAbsolute(right, x);
-            preparer.addCommand(new MReplaceCommand(node, event, right));
+            replaceByPieces(preparer, node, event, right, nullptr);
         }
     }
     return !checkOnly;
@@ -532,12 +550,10 @@ bool MEditMethods::deleteRange(MCommandPreparer& preparer, const MContext& ctx, 
                 release(left);
                 after = right;
             }
-            auto* replace = new MReplaceCommand(node, event, kept);
-            replace->addNewEvent(after);
-            preparer.addCommand(replace);
+            replaceByPieces(preparer, node, event, kept, after);
         } else if (cut(ctx, event, c, left, right)) {
             release(left);
-            preparer.addCommand(new MReplaceCommand(node, event, right));
+            replaceByPieces(preparer, node, event, right, nullptr);
         }
     }
     if (!checkOnly)

@@ -5,8 +5,10 @@
 
 #include "engine/mcommandpreparer.h"
 #include "engine/mcontext.h"
+#include "engine/mgroupevent.h"
 #include "engine/mpartevent.h"
 #include "engine/mreplacecommand.h"
+#include "engine/mvirtualgroup.h"
 #include "engine/tests/testcommands.h"
 #include "engine/tests/testcontexts.h"
 
@@ -221,6 +223,55 @@ TEST(MEditMethodsRange, APositionLockSparesOnlyThatEventFromTheDeletedRange)
     EXPECT_FALSE(bed.methods().deleteRange(preparer, bed.context, 4.0, 2.0, true, nullptr, true));
     EXPECT_FALSE(bed.methods().deleteRange(preparer, bed.context, 4.0, 0.0, false, nullptr, false));
     EXPECT_TRUE(preparer.isEmpty());
+}
+
+// The members of the group in the order of their absolute starts.
+Spans memberSpans(const RangeBed& bed, const MVirtualGroup* group)
+{
+    Spans result;
+    for (int32_t i = 0; i < group->countEvents(); ++i)
+        result.emplace_back(bed.context.getAbsoluteStart(group->eventAt(i)), bed.context.getAbsoluteEnd(group->eventAt(i)));
+    std::sort(result.begin(), result.end());
+    return result;
+}
+
+// The pieces that a deletion keeps of a grouped event take its place in the group, and undo
+// gives the group its event back.
+TEST(MEditMethodsRange, PiecesOfAGroupedEventTakeItsPlaceInTheGroup)
+{
+    struct { bool closeGap; Spans members; } cases[] = {
+        {false, {{3.0, 4.0}, {6.0, 7.0}, {9.0, 10.0}}},
+        {true, {{3.0, 4.0}, {4.0, 5.0}, {7.0, 8.0}}},
+    };
+    for (Container kind : kContainers)
+        for (const auto& c : cases) {
+            SCOPED_TRACE(::testing::Message() << kind << " close gap " << c.closeGap);
+            RangeBed bed(kind);
+            test::LeafEvent* across = bed.add(3.0, 7.0);
+            test::LeafEvent* other = bed.add(9.0, 10.0);
+            MVirtualGroupEvent* group = bed.project.root->createVirtualGroup(ConstString("Group"));
+            ASSERT_TRUE(group->getGroup()->addMember(across));
+            ASSERT_TRUE(group->getGroup()->addMember(other));
+            const std::string before = storedProject(bed.project.root.get());
+            MCommandPreparer preparer(bed.project.root.get());
+            if (c.closeGap)
+                ASSERT_TRUE(bed.methods().deleteTime(preparer, bed.context, 4.0, 2.0, false, false, nullptr));
+            else
+                ASSERT_TRUE(bed.methods().deleteRange(preparer, bed.context, 4.0, 2.0, false, nullptr, false));
+            ASSERT_TRUE(preparer.commit(u"Delete"));
+            EXPECT_EQ(memberSpans(bed, group->getGroup()), c.members);
+            EXPECT_FALSE(group->getGroup()->containsMember(across));
+            EXPECT_FALSE(across->hasFlag(MEvent::kGrouped));
+            for (int32_t i = 0; i < group->getGroup()->countEvents(); ++i)
+                EXPECT_EQ(group->getGroup()->eventAt(i)->getParentNode(), bed.node()) << i;
+            const std::string after = storedProject(bed.project.root.get());
+            test::expectUndoAndRedo(bed.project.root.get(), before, after);
+            ASSERT_TRUE(bed.project.root->getActionProcessor()->undo());
+            EXPECT_TRUE(group->getGroup()->containsMember(across));
+            EXPECT_TRUE(across->hasFlag(MEvent::kGrouped));
+            EXPECT_EQ(group->getGroup()->countEvents(), 2);
+            EXPECT_EQ(bed.project.root->findVirtualGroup(across), group);
+        }
 }
 
 TEST(MEditMethodsRange, ACroppedRangeTrimsWhatReachesOut)

@@ -7,11 +7,13 @@
 #include "engine/mcommandpreparer.h"
 #include "engine/mcontext.h"
 #include "engine/mdatanode.h"
+#include "engine/meditcontext.h"
 #include "engine/mgroupevent.h"
 #include "engine/mmoveinsidecommand.h"
 #include "engine/mreplacecommand.h"
 #include "engine/mroot.h"
 #include "engine/mshufflecommands.h"
+#include "engine/mtrackactions.h"
 #include "engine/mtrackevent.h"
 #include "engine/mvirtualgroup.h"
 
@@ -335,6 +337,26 @@ bool MEditMethods::isSelectedThroughTracks(const MEvent* event, const MContext& 
         track = holder && holder->countOwners() > 0 ? holder->getOwner(0) : nullptr;
     }
     return false;
+}
+
+bool MEditMethods::switchTracksToDomain(MCommandPreparer& preparer, MRoot* root, const TTimeDomain& domain)
+{
+    const MEventTypeFilter automation("MAutomationTrackEvent");
+    const MNegateFilter notAutomation(&automation);
+    MSwitchDomainAction action(preparer, domain);
+    action.setFilter(&notAutomation);
+    action.runOver(root);
+    return true;
+}
+
+bool MEditMethods::switchEventToDomain(MMacroCommand* macro, MEvent* event, const TTimeDomain& domain)
+{
+    if (!macro || !event)
+        return false;
+    MEditContext* registered = MEditContext::findContextForListNode(event->getListNode());
+    IPtr<MContext> context = registered ? IPtr<MContext>(registered)
+                                        : IPtr<MContext>::adopt(MContext::createForListNode(event->getListNode()));
+    return context && event->switchDomain(*context, macro, domain);
 }
 
 // ---- preferences and interpreters ----

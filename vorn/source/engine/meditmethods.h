@@ -159,6 +159,12 @@ public:
     virtual double getContextLength(const MContext& ctx, const MEvent* event) const;
     virtual bool isSelectedInTrack(const MTrackEvent* track, const MEvent* event) const;
 
+    // Switches every track of the root but the automation tracks into the domain; true.
+    static bool switchTracksToDomain(MCommandPreparer& preparer, MRoot* root, const TTimeDomain& domain);
+    // The event switched into the domain within the registered edit context of its content
+    // node (else one made for the node); false without macro, event or context.
+    static bool switchEventToDomain(MMacroCommand* macro, MEvent* event, const TTimeDomain& domain);
+
     // Editable, not size locked, no point event and resizable.
     static bool canBeSized(const MEvent* event);
     // Whether a track event on ctx's path upwards counts the event as selected.

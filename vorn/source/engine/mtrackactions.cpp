@@ -1,7 +1,7 @@
-// MTrackAction and its range actions: the walk over the tracks and the operation per track.
+// MTrackAction and its actions: the walk over the tracks and the operation per track.
 #include "engine/mtrackactions.h"
 
-#include "audio/edit/meventfilter.h"
+#include "engine/mcommandpreparer.h"
 #include "engine/mcontext.h"
 #include "engine/mdatanode.h"
 #include "engine/meditmethods.h"
@@ -71,6 +71,17 @@ bool MSplitRangeAction::run(const MContext& trackContext)
 {
     return trackContext.getContainer()->getEditMethods().splitRange(preparer_, trackContext, start_, length_,
                                                                     checkOnly_, mode_, nullptr);
+}
+
+MSwitchDomainAction::MSwitchDomainAction(MCommandPreparer& preparer, const TTimeDomain& domain)
+    : MTrackAction(preparer, 0.0, -1.0, false, false), domain_(domain)
+{
+}
+
+bool MSwitchDomainAction::run(const MContext& trackContext)
+{
+    trackContext.getContainer()->switchDomain(trackContext, preparer_.getMacroCommand(), domain_);
+    return true;
 }
 
 } // namespace vorn

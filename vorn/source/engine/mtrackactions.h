@@ -1,15 +1,17 @@
 // MTrackAction, the traversal task that runs one range edit of the edit methods on every track
-// of a project or folder, and its insert-time, delete-time, delete-range and split actions.
+// of a project or folder, its insert-time, delete-time, delete-range, split and domain-switch
+// actions, and MNegateFilter, the filter that turns another one round.
 #pragma once
 
+#include "audio/edit/meventfilter.h"
 #include "engine/mtraversaltask.h"
+#include "transport/ttime.h"
 
 namespace vorn {
 
 class MCommandPreparer;
 class MContext;
 class MDataNode;
-class MEventFilter;
 class MRoot;
 
 // Visits track events: folders are passed through to the tracks inside, locked tracks are left
@@ -79,6 +81,29 @@ class MSplitRangeAction : public MTrackAction
 public:
     using MTrackAction::MTrackAction;
     bool run(const MContext& trackContext) override;
+};
+
+// Switches every track it visits into the domain: its events keep their absolute places and
+// its content node counts in the domain. Always answers true for a track.
+class MSwitchDomainAction : public MTrackAction
+{
+public:
+    MSwitchDomainAction(MCommandPreparer& preparer, const TTimeDomain& domain);
+    bool run(const MContext& trackContext) override;
+
+private:
+    TTimeDomain domain_;
+};
+
+// Accepts an event exactly when the inner filter (not owned) exists and rejects it.
+class MNegateFilter : public MEventFilter
+{
+public:
+    explicit MNegateFilter(const MEventFilter* inner) : inner_(inner) {}
+    bool accept(MEvent* event) const override { return inner_ && !inner_->accept(event); }
+
+private:
+    const MEventFilter* inner_;
 };
 
 } // namespace vorn

@@ -1,13 +1,18 @@
 // Tests of the track actions: a range edit run over every track of a project, with folders
-// passed through, locked tracks left alone, filters, refusals and check-only walks.
+// passed through, locked tracks left alone, filters, refusals and check-only walks; tracks and
+// events switched between linear and musical time.
 #include "engine/mtrackactions.h"
 
 #include "audio/edit/meventfilter.h"
+#include "automation/mautomationnode.h"
 #include "engine/mcommandpreparer.h"
 #include "engine/mcontext.h"
+#include "engine/meditmethods.h"
 #include "engine/mfoldertrack.h"
+#include "engine/mmacrocommand.h"
 #include "engine/mreplacecommand.h"
 #include "engine/tests/testcommands.h"
+#include "engine/tests/testcontexts.h"
 
 #include <gtest/gtest.h>
 
@@ -169,6 +174,83 @@ TEST_F(ActionTest, TheTracksOfOneFolderAloneCanBeEdited)
     EXPECT_EQ(startsOf(inFolder), (Starts{1.0, 7.0}));
     EXPECT_EQ(startsOf(project.track), (Starts{1.0, 5.0}));
     EXPECT_FALSE(action.runOver(nullptr));
+}
+
+// The project's track counting seconds holds leaves from 1 s to 2 s and from 3 s to 4 s and a
+// part from 5 s to 7 s; an automation track holds a leaf at 1 s. Switched to musical time at 120
+// bpm up to 2 s and 60 bpm after, the track's events keep their places in ticks; the automation
+// track and the part's own content stay in seconds.
+TEST(MSwitchDomainAction, TracksButAutomationSwitchAndKeepTheirEventsInPlace)
+{
+    test::TempoProject project;
+    MListNode* node = project.track->getListNode();
+    node->addEvent(test::makeLeaf(1.0, 1.0));
+    node->addEvent(test::makeLeaf(3.0, 1.0));
+    MPartEvent* part = project.addPart(5.0, 2.0, TTimeDomain::secondsDomain());
+    IPtr<MListNode> automationContent = IPtr<MListNode>::adopt(new MListNode);
+    IPtr<MTrack> implementation = IPtr<MTrack>::adopt(new MTrack);
+    auto* automation = new MAutomationTrackEvent(automationContent.get(), implementation.get());
+    project.root->getListNode()->addEvent(automation);
+    automationContent->addEvent(test::makeLeaf(1.0, 1.0));
+    project.root->setRoot(project.root.get());
+
+    const std::string before = storedProject(project.root.get());
+    MCommandPreparer preparer(project.root.get());
+    ASSERT_TRUE(MEditMethods::switchTracksToDomain(preparer, project.root.get(), project.musical()));
+    ASSERT_TRUE(preparer.commit(u"Musical"));
+    EXPECT_EQ(node->getDomain().getKind(), kTimeTicks);
+    EXPECT_EQ(test::startsOf(node), (Starts{960.0, 2400.0, 3360.0}));
+    EXPECT_DOUBLE_EQ(node->eventAt(0)->getLength(), 960.0);
+    EXPECT_DOUBLE_EQ(node->eventAt(1)->getLength(), 480.0);
+    EXPECT_DOUBLE_EQ(part->getLength(), 960.0);
+    EXPECT_EQ(part->getListNode()->getDomain().getKind(), kTimeSeconds);
+    EXPECT_EQ(automationContent->getDomain().getKind(), kTimeSeconds);
+    EXPECT_EQ(test::startsOf(automationContent.get()), (Starts{1.0}));
+    test::expectUndoAndRedo(project.root.get(), before, storedProject(project.root.get()));
+    ASSERT_TRUE(project.root->getActionProcessor()->undo());
+    EXPECT_EQ(node->getDomain().getKind(), kTimeSeconds);
+    EXPECT_EQ(test::startsOf(node), (Starts{1.0, 3.0, 5.0}));
+}
+
+// A musical part at 1 s whose leaf spans ticks 0 to 960 (1 s to 2 s at 120 bpm) switched to
+// seconds: the leaf keeps its absolute place.
+TEST(MSwitchDomainAction, OneEventSwitchesWithinTheContextOfItsContent)
+{
+    test::TempoProject project;
+    MPartEvent* part = project.addPart(1.0, 3840.0, project.musical());
+    part->getListNode()->addEvent(test::makeLeaf(0.0, 960.0));
+    IPtr<MMacroCommand> macro = IPtr<MMacroCommand>::adopt(new MMacroCommand);
+    EXPECT_FALSE(MEditMethods::switchEventToDomain(nullptr, part, TTimeDomain::secondsDomain()));
+    IPtr<test::LeafEvent> loose = IPtr<test::LeafEvent>::adopt(test::makeLeaf(0.0));
+    EXPECT_FALSE(MEditMethods::switchEventToDomain(macro.get(), loose.get(), TTimeDomain::secondsDomain()));
+    ASSERT_TRUE(MEditMethods::switchEventToDomain(macro.get(), part, TTimeDomain::secondsDomain()));
+    ASSERT_TRUE(macro->execute());
+    MEvent* leaf = part->getListNode()->eventAt(0);
+    EXPECT_EQ(part->getListNode()->getDomain().getKind(), kTimeSeconds);
+    EXPECT_NEAR(leaf->getStart(), 0.0, 1e-9);
+    EXPECT_NEAR(leaf->getLength(), 1.0, 1e-9);
+    IPtr<MMacroCommand> again = IPtr<MMacroCommand>::adopt(new MMacroCommand);
+    EXPECT_TRUE(MEditMethods::switchEventToDomain(again.get(), part, TTimeDomain::secondsDomain()));
+    EXPECT_TRUE(again->isEmpty());
+    ASSERT_TRUE(macro->unexecute());
+    EXPECT_EQ(part->getListNode()->getDomain().getKind(), kTimeTicks);
+    EXPECT_DOUBLE_EQ(part->getListNode()->eventAt(0)->getLength(), 960.0);
+}
+
+TEST(MNegateFilter, AcceptsWhatTheInnerFilterRejects)
+{
+    IPtr<MAutomationTrackEvent> automation = IPtr<MAutomationTrackEvent>::adopt(new MAutomationTrackEvent);
+    IPtr<MTrackEvent> track = IPtr<MTrackEvent>::adopt(new MTrackEvent);
+    const MEventTypeFilter automationOnly("MAutomationTrackEvent");
+    const MEventTypeFilter tracks("MTrackEvent");
+    const MNegateFilter notAutomation(&automationOnly);
+    const MNegateFilter nothing(nullptr);
+    EXPECT_TRUE(automationOnly.accept(automation.get()));
+    EXPECT_FALSE(automationOnly.accept(track.get()));
+    EXPECT_TRUE(tracks.accept(automation.get()));
+    EXPECT_FALSE(notAutomation.accept(automation.get()));
+    EXPECT_TRUE(notAutomation.accept(track.get()));
+    EXPECT_FALSE(nothing.accept(track.get()));
 }
 
 } // namespace

@@ -320,6 +320,16 @@ bool MEditMethods::isSelectedInTrack(const MTrackEvent*, const MEvent*) const
     return false;
 }
 
+bool MEditMethods::isSharedPartInOtherDomain(CmObject* object, const MContext& ctx)
+{
+    MListNode* trackNode = ctx.getTrackEvent() ? ctx.getTrackEvent()->getListNode() : nullptr;
+    if (!object || !trackNode || !object->isTypeOf("MEvent", true))
+        return false;
+    auto* part = static_cast<MEvent*>(object);
+    MListNode* content = part->isPart() ? part->getListNode() : nullptr;
+    return content && content->countOwners() > 1 && content->getDomain().getKind() != trackNode->getDomain().getKind();
+}
+
 bool MEditMethods::canBeSized(const MEvent* event)
 {
     return event->isEditable() && !event->hasFlag(MEvent::kSizeLocked) && !event->isPointEvent() &&

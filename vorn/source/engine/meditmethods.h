@@ -165,6 +165,9 @@ public:
     // node (else one made for the node); false without macro, event or context.
     static bool switchEventToDomain(MMacroCommand* macro, MEvent* event, const TTimeDomain& domain);
 
+    // Whether the object is a part whose content more than one event shares and counts in
+    // another domain kind than the content of ctx's track.
+    static bool isSharedPartInOtherDomain(CmObject* object, const MContext& ctx);
     // Editable, not size locked, no point event and resizable.
     static bool canBeSized(const MEvent* event);
     // Whether a track event on ctx's path upwards counts the event as selected.

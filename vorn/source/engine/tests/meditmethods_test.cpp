@@ -276,6 +276,23 @@ TEST_F(EditMethodsTest, AnIndependentPartGetsItsOwnContentAndUndoSharesItAgain)
     EXPECT_EQ(sharer->getListNode(), shared);
 }
 
+TEST_F(EditMethodsTest, OnlyASharedPartCountingInAnotherDomainIsRefused)
+{
+    MPartEvent* part = addPart(0.0, 4.0);
+    test::LeafEvent* leaf = add(5.0, 1.0);
+    part->getListNode()->setDomain(TTimeDomain(kTimeSamples, 48000.0));
+    EXPECT_FALSE(MEditMethods::isSharedPartInOtherDomain(part, track));
+    MEvent* sharer = part->copy(MEvent::kCopySharingContent);
+    ASSERT_NE(sharer, nullptr);
+    EXPECT_TRUE(MEditMethods::isSharedPartInOtherDomain(part, track));
+    EXPECT_FALSE(MEditMethods::isSharedPartInOtherDomain(part, rootContext));
+    EXPECT_FALSE(MEditMethods::isSharedPartInOtherDomain(leaf, track));
+    EXPECT_FALSE(MEditMethods::isSharedPartInOtherDomain(nullptr, track));
+    part->getListNode()->setDomain(project.trackNode()->getDomain());
+    EXPECT_FALSE(MEditMethods::isSharedPartInOtherDomain(part, track));
+    sharer->release();
+}
+
 TEST(MEditMethodsPreferences, UninstalledPreferencesReadFalseAndIgnoreWrites)
 {
     MEditMethods::installDeleteOverlaps(nullptr);

@@ -23,6 +23,7 @@ namespace {
 
 using test::storedProject;
 using Spans = std::vector<std::pair<double, double>>;
+using Starts = std::vector<double>;
 
 enum Container
 {
@@ -272,6 +273,49 @@ TEST(MEditMethodsRange, PiecesOfAGroupedEventTakeItsPlaceInTheGroup)
             EXPECT_EQ(group->getGroup()->countEvents(), 2);
             EXPECT_EQ(bed.project.root->findVirtualGroup(across), group);
         }
+}
+
+// A marker-like event without length.
+class PointLeaf : public test::LeafEvent
+{
+public:
+    using LeafEvent::LeafEvent;
+    CmObject* clone() const override { return new PointLeaf(*this); }
+    bool isPointEvent() const override { return true; }
+
+protected:
+    ~PointLeaf() override = default;
+};
+
+// Points at 3, 4, 5, 6 and 7 s and the range 4 s to 6 s: the borders belong to the range, unless
+// only position locks are to be respected, which keeps the points on the borders.
+TEST(MEditMethodsRange, PointsOnTheBordersOfADeletedRangeGoUnlessOnlyPositionLocksCount)
+{
+    struct { bool positionLockOnly; Starts remaining; } cases[] = {
+        {false, {3.0, 7.0}},
+        {true, {3.0, 4.0, 6.0, 7.0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.positionLockOnly);
+        RangeBed bed(kLinear);
+        for (double start : {3.0, 4.0, 5.0, 6.0, 7.0}) {
+            auto* point = new PointLeaf(0.0, 0.0);
+            bed.context.setEventStartFromAbsolute(point, start);
+            bed.node()->addEvent(point);
+        }
+        MCommandPreparer check(bed.project.root.get());
+        EXPECT_TRUE(bed.methods().deleteRange(check, bed.context, 4.0, 2.0, true, nullptr, c.positionLockOnly));
+        EXPECT_TRUE(check.isEmpty());
+        const std::string before = storedProject(bed.project.root.get());
+        MCommandPreparer preparer(bed.project.root.get());
+        ASSERT_TRUE(bed.methods().deleteRange(preparer, bed.context, 4.0, 2.0, false, nullptr, c.positionLockOnly));
+        ASSERT_TRUE(preparer.commit(u"Delete"));
+        Starts remaining;
+        for (int32_t i = 0; i < bed.node()->countEvents(); ++i)
+            remaining.push_back(bed.context.getAbsoluteStart(bed.node()->eventAt(i)));
+        EXPECT_EQ(remaining, c.remaining);
+        test::expectUndoAndRedo(bed.project.root.get(), before, storedProject(bed.project.root.get()));
+    }
 }
 
 TEST(MEditMethodsRange, ACroppedRangeTrimsWhatReachesOut)

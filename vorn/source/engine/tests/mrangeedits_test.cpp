@@ -398,6 +398,24 @@ TEST(MEditMethodsRange, ASplitOfSelectedEventsLeavesTheOthers)
                    {{2.0, 3.0}, {2.5, 6.0}, {3.0, 4.0}, {3.5, 4.5}, {4.0, 6.0}});
 }
 
+// Splitting the selected event of a virtual group splits the group's other members in the same
+// part at the range start too; an unselected event outside the group stays whole.
+TEST(MEditMethodsRange, ASplitSelectedEventTakesItsGroupAlong)
+{
+    for (Container kind : kContainers) {
+        SCOPED_TRACE(kind);
+        RangeBed bed(kind);
+        test::LeafEvent* selected = bed.add(2.0, 6.0, MEvent::kSelected);
+        test::LeafEvent* member = bed.add(2.5, 5.0);
+        bed.add(2.7, 5.5);
+        MVirtualGroupEvent* group = bed.project.root->createVirtualGroup(ConstString("Group"));
+        ASSERT_TRUE(group->getGroup()->addMember(selected));
+        ASSERT_TRUE(group->getGroup()->addMember(member));
+        bed.expectEdit([&](MCommandPreparer& p) { return bed.methods().splitRange(p, bed.context, 3.0, 0.0, false, true, nullptr); },
+                       {{2.0, 3.0}, {2.5, 3.0}, {2.7, 5.5}, {3.0, 5.0}, {3.0, 6.0}});
+    }
+}
+
 // A leaf that glues with a following leaf into one spanning both, unless that one refuses.
 class GluingLeaf : public test::LeafEvent
 {

@@ -234,6 +234,26 @@ bool MCommandPreparer::removeEvent(MEvent* event, const MContext& context, bool 
     return true;
 }
 
+void MCommandPreparer::addToGroup(MEvent* event, MDataNode* group)
+{
+    if (!event || !group)
+        return;
+    auto* insert = new MInsertCommand(event, group);
+    insert->setCommandFlag(MCommand::kOwnsObjects, false);
+    insert->setCommandFlag(MInsertCommand::kNoActivation, true);
+    addCommand(insert);
+}
+
+void MCommandPreparer::removeFromGroup(MEvent* event, MDataNode* group)
+{
+    if (!event || !group)
+        return;
+    auto* remove = new MRemoveCommand(event, group);
+    remove->setCommandFlag(MCommand::kOwnsObjects, false);
+    remove->setCommandFlag(MRemoveCommand::kNoActivation, true);
+    addCommand(remove);
+}
+
 void MCommandPreparer::moveEvent(MEvent* event, const MContext& from, const MContext& to, double position,
                                  int32_t priorityOffset)
 {

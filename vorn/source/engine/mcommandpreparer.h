@@ -10,6 +10,7 @@ namespace vorn {
 class GAction;
 class MCommand;
 class MContext;
+class MDataNode;
 class MEvent;
 class MListNode;
 class MMacroCommand;
@@ -42,6 +43,8 @@ public:
     void addCommand(MCommand* command);
     void addPostCommand(MCommand* command);
     bool isEmpty() const;
+    bool isShuffle() const { return shuffle_; }
+    void setShuffle(bool on) { shuffle_ = on; }
     // Whether a command collected so far changes the node.
     bool isNodeAffected(const MListNode* node) const;
     // The members of the event's virtual group that no command collected so far touches (the
@@ -76,6 +79,10 @@ public:
     // refuses; force removes it anyway. A member of a virtual group takes the other untouched
     // members that allow it along and the group is dissolved. Whether a removal was collected.
     virtual bool removeEvent(MEvent* event, const MContext& context, bool positionLockOnly, bool force);
+    // The event joins (leaves) the virtual group whose member list is the node; the group holds
+    // its own reference, so the command owns nothing, and the event's activation stays.
+    virtual void addToGroup(MEvent* event, MDataNode* group);
+    virtual void removeFromGroup(MEvent* event, MDataNode* group);
     // Moves the event into the other context's node at the local position, its priority raised
     // by the offset; a position-locked event stays.
     virtual void moveEvent(MEvent* event, const MContext& from, const MContext& to, double position,

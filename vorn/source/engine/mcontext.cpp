@@ -8,6 +8,7 @@
 #include "audio/stretch/iwarpcontext.h"
 #include "base/onetimeprocedure.h"
 #include "engine/mdatanode.h"
+#include "engine/meditmethods.h"
 #include "engine/mevent.h"
 #include "engine/mroot.h"
 #include "engine/mtrack.h"
@@ -798,6 +799,36 @@ bool MContext::collectNodeContexts(MDataNode* node, std::vector<IPtr<MContext>>&
         }
     }
     return found;
+}
+
+MEditMethods* MContext::getEditMethods() const
+{
+    return event_ ? &event_->getEditMethods() : nullptr;
+}
+
+bool MContext::acceptsObject(CmObject* object) const
+{
+    MEditMethods* methods = getEditMethods();
+    return methods && methods->acceptsObject(object, this);
+}
+
+MEvent* MContext::adoptObject(CmObject* object, double position) const
+{
+    MEditMethods* methods = getEditMethods();
+    return methods ? methods->adoptObject(this, object, position) : nullptr;
+}
+
+MEvent* MContext::createPart(bool flag) const
+{
+    MEditMethods* methods = getEditMethods();
+    return methods ? methods->createPart(*this, flag) : nullptr;
+}
+
+bool MContext::copyEvents(const std::vector<MEvent*>& source, std::vector<MEvent*>& target, int32_t copyMode) const
+{
+    MEditMethods* methods = getEditMethods();
+    MRoot* root = root_ ? root_->getRoot() : nullptr;
+    return methods && methods->copyEvents(root, source, target, copyMode, false);
 }
 
 } // namespace vorn

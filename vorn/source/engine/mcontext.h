@@ -13,6 +13,7 @@ namespace vorn {
 class IWarpContext;
 class IWarpContextProvider;
 class MDataNode;
+class MEditMethods;
 class MEvent;
 class MEventFilter;
 class MListNode;
@@ -82,6 +83,15 @@ public:
     // The domain the child's own values are counted in: its list node's when it has one, else
     // the context domain.
     TTimeDomain getDomainFor(const MEvent* child) const;
+
+    // The edit methods of the container; null without container. The forwarders below answer
+    // false or null without them.
+    MEditMethods* getEditMethods() const;
+    bool acceptsObject(CmObject* object) const;
+    MEvent* adoptObject(CmObject* object, double position) const;
+    MEvent* createPart(bool flag) const;
+    // Copies with the context's root, without source marks.
+    bool copyEvents(const std::vector<MEvent*>& source, std::vector<MEvent*>& target, int32_t copyMode) const;
 
     // Equal domains count in the same unit: the same kind and period.
     static bool sameDomain(const TTimeDomain& a, const TTimeDomain& b);

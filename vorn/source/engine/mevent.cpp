@@ -10,6 +10,10 @@
 #include "engine/maccessor.h"
 #include "engine/mcontext.h"
 #include "engine/mdatanode.h"
+#include "engine/mdomaincommands.h"
+#include "engine/meditmethods.h"
+#include "engine/mmacrocommand.h"
+#include "engine/msizecommands.h"
 #include "engine/meventcontroller.h"
 #include "engine/mstoreoptions.h"
 #include "storage/cmobjectarchive.h"
@@ -59,6 +63,41 @@ MEvent* MEvent::copy(int32_t mode) const
     default:
         return nullptr;
     }
+}
+
+bool MEvent::switchDomain(const MContext& ctx, MMacroCommand* macro, const TTimeDomain& domain)
+{
+    MListNode* node = getListNode();
+    if (!macro)
+        return false;
+    if (!node || MContext::sameDomain(node->getDomain(), domain))
+        return true;
+    const MContext own = ctx.getContainer() == this ? ctx : MContext(ctx, this);
+    MContext target(own);
+    target.setDomain(domain);
+    MAccessor* accessor = node->newAccessor(MAccessor::kRead);
+    if (!accessor)
+        return false;
+    // Every child keeps its absolute place: its values are worked out anew in the domain.
+    while (MEvent* child = accessor->next()) {
+        const double start = target.absoluteToLocal(own.getAbsoluteStart(child));
+        const double end = target.absoluteToLocal(own.getAbsoluteEnd(child));
+        double offset = child->getOffset();
+        if (!child->getListNode())
+            offset = start - target.absoluteToLocal(own.getAbsoluteContentStart(child));
+        double tail = -1.0;
+        if (child->getTail() > 0.0)
+            tail = target.absoluteToLocal(own.getAbsoluteEndWithTail(child)) - end;
+        macro->addCommand(new MSizeCommand(child, node, start, end - start, offset, tail, false));
+    }
+    accessor->release();
+    macro->addCommand(new MNodeDomainCommand(node, domain));
+    return true;
+}
+
+MEditMethods& MEvent::getEditMethods() const
+{
+    return MEditMethods::plainEvents();
 }
 
 bool MEvent::isEditable() const

@@ -14,8 +14,10 @@ namespace vorn {
 class MContext;
 class MDataNode;
 class MListNode;
+class MMacroCommand;
 class MAccessor;
 class MRoot;
+class MEditMethods;
 class MEventController;
 class MEventFilter;
 class TTimeDomain;
@@ -200,6 +202,15 @@ public:
     virtual bool split(const MContext& ctx, double position, MEvent*& left, MEvent*& right) const;
     // Null in the base: only parts merge.
     virtual MEvent* merge(const MContext& ctx, MEvent* other) const { return nullptr; }
+    // Lets the event move an absolute border position it is sized to; unchanged in the base.
+    virtual void adjustBorder(const MContext& ctx, double& position) const {}
+    // Adds to the macro the commands that convert the positions of the event's children into
+    // the domain and give its content node that domain. True with nothing to do (no content
+    // node, or one counting in that domain already); false without macro or accessor. ctx is
+    // the context of the event's content or of the list holding the event.
+    virtual bool switchDomain(const MContext& ctx, MMacroCommand* macro, const TTimeDomain& domain);
+    // The shared edit operations of the event's kind; the plain events' in the base.
+    virtual MEditMethods& getEditMethods() const;
 
     // The events passing the filter, depth first or level by level, this event first. Found
     // events are appended to found without references. Answers whether any was found.

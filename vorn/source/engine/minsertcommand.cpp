@@ -23,7 +23,7 @@ FUnknown* createRemove()
     return static_cast<FObject*>(new MRemoveCommand());
 }
 
-void addTouched(CmContainer* nodes, CmContainer* objects, MListNode* node, MEvent* event)
+void addTouched(CmContainer* nodes, CmContainer* objects, MDataNode* node, MEvent* event)
 {
     if (nodes && node)
         nodes->add(node);
@@ -36,7 +36,7 @@ void addTouched(CmContainer* nodes, CmContainer* objects, MListNode* node, MEven
 MetaClass MInsertCommand::metaClass("MInsertCommand", &createInsert, nullptr, &MCommand::metaClass);
 MetaClass MRemoveCommand::metaClass("MRemoveCommand", &createRemove, nullptr, &MCommand::metaClass);
 
-bool isInActiveProject(const MListNode* node)
+bool isInActiveProject(const MDataNode* node)
 {
     MRoot* root = node ? node->getRoot() : nullptr;
     return root && root == MProject::getActiveRoot();

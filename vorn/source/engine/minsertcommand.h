@@ -1,5 +1,5 @@
 // MInsertCommand and MRemoveCommand, the elementary structural steps: one event into or out of
-// the event list of a list node.
+// the event list of a node (a list node, or a virtual group for its members).
 #pragma once
 
 #include "engine/mcommand.h"
@@ -7,7 +7,7 @@
 namespace vorn {
 
 class MEvent;
-class MListNode;
+class MDataNode;
 
 // Neither command takes a reference on the event or the node: the insert command is handed the
 // only reference to a new event and owns it while it is outside the tree (states 0 and 2); the
@@ -23,7 +23,7 @@ public:
     static constexpr uint16_t kNumberName = kOptionB;
 
     MInsertCommand() = default;
-    MInsertCommand(MEvent* event, MListNode* node) : event_(event), node_(node) {}
+    MInsertCommand(MEvent* event, MDataNode* node) : event_(event), node_(node) {}
     // The copy shares the event and does not own it.
     MInsertCommand(const MInsertCommand& other);
 
@@ -33,14 +33,14 @@ public:
     void collectObjects(CmContainer* nodes, CmContainer* objects) const override;
 
     MEvent* getEvent() const { return event_; }
-    MListNode* getNode() const { return node_; }
+    MDataNode* getNode() const { return node_; }
 
 protected:
     ~MInsertCommand() override;
 
 private:
     MEvent* event_ = nullptr;
-    MListNode* node_ = nullptr;
+    MDataNode* node_ = nullptr;
 };
 
 class MRemoveCommand : public MCommand
@@ -51,7 +51,7 @@ public:
     static constexpr uint16_t kNoActivation = kOptionA;
 
     MRemoveCommand() = default;
-    MRemoveCommand(MEvent* event, MListNode* node) : event_(event), node_(node) {}
+    MRemoveCommand(MEvent* event, MDataNode* node) : event_(event), node_(node) {}
     // The copy shares the event and does not own it.
     MRemoveCommand(const MRemoveCommand& other);
 
@@ -62,18 +62,18 @@ public:
     void collectObjects(CmContainer* nodes, CmContainer* objects) const override;
 
     MEvent* getEvent() const { return event_; }
-    MListNode* getNode() const { return node_; }
+    MDataNode* getNode() const { return node_; }
 
 protected:
     ~MRemoveCommand() override;
 
 private:
     MEvent* event_ = nullptr;
-    MListNode* node_ = nullptr;
+    MDataNode* node_ = nullptr;
 };
 
 // Whether the node belongs to the active project: events entering or leaving it are activated
 // or deactivated.
-bool isInActiveProject(const MListNode* node);
+bool isInActiveProject(const MDataNode* node);
 
 } // namespace vorn

@@ -1,10 +1,13 @@
-// MRemoveOverlapsPostCommand: the trims of the covered events, worked out at the first do.
+// MRemoveOverlapsPostCommand and MRemoveRangePostCommand: their sub-commands, worked out at the
+// first do.
 #include "engine/mpostcommands.h"
 
 #include "audio/curves/mrange.h"
 #include "base/classfactory.h"
 #include "engine/maccessor.h"
+#include "engine/mcommandpreparer.h"
 #include "engine/mdatanode.h"
+#include "engine/meditmethods.h"
 #include "engine/mevent.h"
 #include "engine/minsertcommand.h"
 #include "engine/mreplacecommand.h"
@@ -19,6 +22,11 @@ namespace {
 FUnknown* createRemoveOverlaps()
 {
     return static_cast<FObject*>(new MRemoveOverlapsPostCommand());
+}
+
+FUnknown* createRemoveRange()
+{
+    return static_cast<FObject*>(new MRemoveRangePostCommand());
 }
 
 // Cuts the piece at the position; the side kept (left or right) is answered with the caller's
@@ -48,6 +56,8 @@ void dropPiece(std::vector<MEvent*>& pieces, MEvent* piece)
 
 MetaClass MRemoveOverlapsPostCommand::metaClass("MRemoveOverlapsPostCommand", &createRemoveOverlaps, nullptr,
                                                 &MMacroCommand::metaClass);
+MetaClass MRemoveRangePostCommand::metaClass("MRemoveRangePostCommand", &createRemoveRange, nullptr,
+                                             &MMacroCommand::metaClass);
 
 MRemoveOverlapsPostCommand::MRemoveOverlapsPostCommand(const MContext& context, MEvent* placed)
     : hasContext_(true), context_(context)
@@ -149,6 +159,28 @@ void MRemoveOverlapsPostCommand::computeTrims()
         covered.addRange(d, e);
     }
     placed_.clear();
+}
+
+MRemoveRangePostCommand::MRemoveRangePostCommand(const MContext& context, double start, double end)
+    : hasContext_(true), context_(context), rangeStart_(start), rangeEnd_(end)
+{
+}
+
+bool MRemoveRangePostCommand::doAction()
+{
+    if (getState() == kActionNew && hasContext_) {
+        hasContext_ = false;
+        MEvent* container = context_.getContainer();
+        MRoot* root = context_.getRoot() ? context_.getRoot()->getRoot() : nullptr;
+        MCommandPreparer preparer(root, this, false);
+        // The operation takes a length: the stored end would delete from the start on by the
+        // end's distance from zero.
+        if (container)
+            container->getEditMethods().deleteRange(preparer, context_, rangeStart_, rangeEnd_ - rangeStart_, false,
+                                                    nullptr, false);
+        context_ = MContext();
+    }
+    return MMacroCommand::doAction();
 }
 
 } // namespace vorn

@@ -1,5 +1,6 @@
 // MRemoveOverlapsPostCommand, the macro that trims, after the main commands of an edit, the
-// events of a list node that the events just placed there now cover.
+// events of a list node that the events just placed there now cover; MRemoveRangePostCommand,
+// the macro that removes a time range from a container's events after them.
 #pragma once
 
 #include "engine/mcontext.h"
@@ -43,6 +44,30 @@ private:
     bool hasContext_ = false;
     MContext context_;
     std::vector<MEvent*> placed_;
+};
+
+// Computes its sub-commands at its first do: the container's edit methods delete the range from
+// its children as the edit left them (without shuffle). Undo and redo replay them. GUI thread.
+class MRemoveRangePostCommand : public MMacroCommand
+{
+public:
+    VORN_DECLARE_CMCLASS(MRemoveRangePostCommand, MMacroCommand)
+
+    MRemoveRangePostCommand() = default;
+    // The range in absolute seconds, start to end.
+    MRemoveRangePostCommand(const MContext& context, double start, double end);
+    CmObject* clone() const override { return new MRemoveRangePostCommand(*this); }
+
+    bool doAction() override;
+
+protected:
+    ~MRemoveRangePostCommand() override = default;
+
+private:
+    bool hasContext_ = false;
+    MContext context_;
+    double rangeStart_ = 0.0;
+    double rangeEnd_ = 0.0;
 };
 
 } // namespace vorn

@@ -1,5 +1,5 @@
-// MEventFilter, the test an event must pass to be visited by a filtered walk, and the macro
-// filter that asks several of them.
+// MEventFilter, the test an event must pass to be visited by a filtered walk, the macro filter
+// that asks several of them, and the filter by class name.
 #pragma once
 
 #include <cstdint>
@@ -38,6 +38,17 @@ public:
 
 private:
     std::vector<const MEventFilter*> filters_;
+};
+
+// Accepts events of the class or of a class derived from it; the name must outlive the filter.
+class MEventTypeFilter : public MEventFilter
+{
+public:
+    explicit MEventTypeFilter(const char* className) : className_(className) {}
+    bool accept(MEvent* event) const override;
+
+private:
+    const char* className_;
 };
 
 } // namespace vorn

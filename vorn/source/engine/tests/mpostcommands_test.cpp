@@ -1,5 +1,6 @@
-// Tests of the overlap-removal post command: covered events removed or cut around the placed
-// events, the order among placed events, and undo and redo without computing again.
+// Tests of the post commands: covered events removed or cut around the placed events, the order
+// among placed events, a range removed from a container's events, and undo and redo without
+// computing again.
 #include "engine/mpostcommands.h"
 
 #include "engine/mcontext.h"
@@ -136,6 +137,59 @@ TEST(MRemoveOverlapsPostCommand, PiecesAreCutAtThePlacedEventInAMusicalPart)
         EXPECT_NEAR(inPart.getAbsoluteEnd(node->eventAt(i)), expected[i][1], 1e-9) << i;
     }
     EXPECT_DOUBLE_EQ(node->eventAt(2)->getStart(), 960.0);
+    test::expectUndoAndRedo(project.root.get(), before, storedProject(project.root.get()));
+}
+
+// A range from 1 s to 4 s removed after the edit: the event inside goes, the ones across a border
+// are cut at it, and one after the range's end (though before start + end) stays whole.
+TEST_F(OverlapTest, ARangePostCommandRemovesTheRangeAtItsFirstDo)
+{
+    add(0.0, 2.0);
+    add(2.0, 1.0);
+    add(3.0, 2.0);
+    add(4.5, 1.0);
+    const std::string before = storedProject(project.root.get());
+    auto* post = new MRemoveRangePostCommand(track, 1.0, 4.0);
+    EXPECT_EQ(post->countCommands(), 0);
+    ASSERT_TRUE(post->executeAsAction(u"Delete", project.root.get()));
+    const int32_t computed = post->countCommands();
+    EXPECT_EQ(computed, 3);
+    EXPECT_EQ(spans(), (Spans{{0.0, 1.0}, {4.0, 5.0}, {4.5, 5.5}}));
+    test::expectUndoAndRedo(project.root.get(), before, storedProject(project.root.get()));
+    EXPECT_EQ(post->countCommands(), computed);
+    EXPECT_EQ(spans(), (Spans{{0.0, 1.0}, {4.0, 5.0}, {4.5, 5.5}}));
+    post->release();
+}
+
+TEST_F(OverlapTest, ARangePostCommandWithoutContextOrRangeChangesNothing)
+{
+    add(0.0, 2.0);
+    IPtr<MRemoveRangePostCommand> empty = IPtr<MRemoveRangePostCommand>::adopt(new MRemoveRangePostCommand);
+    EXPECT_TRUE(empty->execute());
+    IPtr<MRemoveRangePostCommand> reversed =
+        IPtr<MRemoveRangePostCommand>::adopt(new MRemoveRangePostCommand(track, 1.5, 0.5));
+    EXPECT_TRUE(reversed->execute());
+    EXPECT_EQ(reversed->countCommands(), 0);
+    EXPECT_EQ(spans(), (Spans{{0.0, 2.0}}));
+}
+
+// In a part at 2 s counting ticks at 60 bpm, the range 3 s to 4 s cuts an event from tick 0 to
+// 1920 (2 s to 6 s) into its two outer pieces.
+TEST(MRemoveRangePostCommand, TheRangeIsCutOutOfAMusicalPart)
+{
+    test::TempoProject project;
+    MPartEvent* part = project.addPart(2.0, 3840.0, project.musical());
+    MListNode* node = part->getListNode();
+    node->addEvent(test::makeLeaf(0.0, 1920.0));
+    MContext inPart(MContext(MContext(project.root.get()), project.track), part);
+    const std::string before = storedProject(project.root.get());
+    auto* post = new MRemoveRangePostCommand(inPart, 3.0, 4.0);
+    ASSERT_TRUE(post->executeAsAction(u"Delete", project.root.get()));
+    post->release();
+    ASSERT_EQ(node->countEvents(), 2);
+    EXPECT_NEAR(inPart.getAbsoluteEnd(node->eventAt(0)), 3.0, 1e-9);
+    EXPECT_NEAR(inPart.getAbsoluteStart(node->eventAt(1)), 4.0, 1e-9);
+    EXPECT_NEAR(inPart.getAbsoluteEnd(node->eventAt(1)), 6.0, 1e-9);
     test::expectUndoAndRedo(project.root.get(), before, storedProject(project.root.get()));
 }
 

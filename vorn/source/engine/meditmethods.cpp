@@ -1,0 +1,730 @@
+// MEditMethods: the base behaviour of every edit operation, the range edits of a container's
+// children, the editing preferences and the project action interpreters.
+#include "engine/meditmethods.h"
+
+#include "engine/maccessor.h"
+#include "engine/mattributecommands.h"
+#include "engine/mcommandpreparer.h"
+#include "engine/mcontext.h"
+#include "engine/mdatanode.h"
+#include "engine/meditcontext.h"
+#include "engine/mgroupevent.h"
+#include "engine/mmoveinsidecommand.h"
+#include "engine/mreplacecommand.h"
+#include "engine/mroot.h"
+#include "engine/mshufflecommands.h"
+#include "engine/mtrackactions.h"
+#include "engine/mtrackevent.h"
+#include "engine/mvirtualgroup.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace vorn {
+
+namespace {
+
+// The attribute flags of a copy's source mark.
+constexpr int32_t kCopySourceFlags = 3;
+
+uint8_t* deleteOverlapsPreference = nullptr;
+uint8_t* automationFollowsPreference = nullptr;
+uint8_t* partNameToTrackPreference = nullptr;
+
+bool readPreference(const uint8_t* value)
+{
+    return value && *value != 0;
+}
+
+void writePreference(uint8_t* value, bool on)
+{
+    if (value)
+        *value = on ? 1 : 0;
+}
+
+std::vector<std::unique_ptr<MProjectActionInterpreter>>& actionInterpreters()
+{
+    static std::vector<std::unique_ptr<MProjectActionInterpreter>> interpreters;
+    return interpreters;
+}
+
+MListNode* listNodeOf(const MContext& ctx)
+{
+    if (ctx.getListNode())
+        return ctx.getListNode();
+    return ctx.getContainer() ? ctx.getContainer()->getListNode() : nullptr;
+}
+
+// The children to visit, gathered before anything is cut, so that no read lock is held while
+// pieces are made.
+std::vector<MEvent*> childrenOf(const MContext& ctx, MAccessor* iterator)
+{
+    std::vector<MEvent*> children;
+    MAccessor* own = nullptr;
+    if (!iterator) {
+        MListNode* node = listNodeOf(ctx);
+        own = node ? node->newAccessor(MAccessor::kRead) : nullptr;
+        iterator = own;
+    }
+    if (iterator)
+        while (MEvent* event = iterator->next())
+            children.push_back(event);
+    if (own)
+        own->release();
+    return children;
+}
+
+bool near(double a, double b, double tolerance)
+{
+    return std::abs(a - b) <= tolerance;
+}
+
+// Cuts the event at the absolute position; false and both pieces null when the position is not
+// strictly inside it.
+bool cut(const MContext& ctx, const MEvent* event, double position, MEvent*& left, MEvent*& right)
+{
+    left = right = nullptr;
+    return event->split(ctx, position, left, right);
+}
+
+void release(MEvent* piece)
+{
+    if (piece)
+        piece->release();
+}
+
+// Adds the replacement of the event by the kept pieces (either may be null). The pieces of a
+// grouped event take its place in its virtual group, so that no member is left outside the tree.
+void replaceByPieces(MCommandPreparer& preparer, MListNode* node, MEvent* event, MEvent* first, MEvent* second)
+{
+    auto* replace = new MReplaceCommand(node, event, first);
+    replace->addNewEvent(second);
+    preparer.addCommand(replace);
+    MRoot* root = event->hasFlag(MEvent::kGrouped) ? event->getRoot() : nullptr;
+    MVirtualGroupEvent* group = root ? root->findVirtualGroup(event) : nullptr;
+    if (!group)
+        return;
+    preparer.removeFromGroup(event, group->getGroup());
+    for (MEvent* piece : {first, second})
+        if (piece)
+            preparer.addToGroup(piece, group->getGroup());
+}
+
+} // namespace
+
+// ---- MRangeTriple ----
+
+MRangeTriple MRangeTriple::fromSeconds(const MContext* ctx, double start, double end)
+{
+    MRangeTriple range;
+    range.seconds = MRange(start, end);
+    if (ctx) {
+        range.ticks = MRange(ctx->secondsToTicks(start), ctx->secondsToTicks(end));
+        range.bars = MRange(double(ctx->ticksToBar(range.ticks.start)), double(ctx->ticksToBar(range.ticks.end)));
+    }
+    return range;
+}
+
+MRangeTriple MRangeTriple::fromTicks(const MContext* ctx, double start, double end)
+{
+    MRangeTriple range;
+    range.ticks = MRange(start, end);
+    if (ctx) {
+        range.seconds = MRange(ctx->ticksToSeconds(start), ctx->ticksToSeconds(end));
+        range.bars = MRange(double(ctx->ticksToBar(start)), double(ctx->ticksToBar(end)));
+    }
+    return range;
+}
+
+// ---- the small operations ----
+
+MEditMethods& MEditMethods::plainEvents()
+{
+    static MEditMethods methods;
+    return methods;
+}
+
+bool MEditMethods::acceptsObject(CmObject*, const MContext*) const
+{
+    return false;
+}
+
+bool MEditMethods::prepareInsert(const MContext&, MEvent*) const
+{
+    return true;
+}
+
+TTimeDomain MEditMethods::getDomainFor(const MContext& ctx, const MEvent* event) const
+{
+    return ctx.getDomainFor(event);
+}
+
+MEvent* MEditMethods::adoptObject(const MContext* ctx, CmObject* object, double position) const
+{
+    if (!object || !object->isTypeOf("MEvent", true))
+        return nullptr;
+    auto* event = static_cast<MEvent*>(object);
+    if (ctx)
+        ctx->setEventStartFromAbsolute(event, position);
+    return event;
+}
+
+bool MEditMethods::copyEvents(MRoot* root, const std::vector<MEvent*>& source, std::vector<MEvent*>& target,
+                              int32_t copyMode, bool markSource) const
+{
+    for (MEvent* original : source) {
+        bool shared = copyMode == kCopyShared;
+        if (copyMode == kCopySharedWhenShared)
+            shared = original->getListNode() && original->getListNode()->countOwners() > 1;
+        MEvent* copy = original->copy(shared ? MEvent::kCopySharingContent : MEvent::kCopyDeep);
+        if (!copy) {
+            for (MEvent* made : target)
+                made->release();
+            target.clear();
+            return false;
+        }
+        if (root && copy->getRoot() && copy->getRoot() != root)
+            copy->setRoot(root);
+        target.push_back(copy);
+        if (markSource)
+            copy->setObjectAttribute(kIdCopySource, original, FAttributeList::kAddReference, kCopySourceFlags);
+    }
+    return true;
+}
+
+MEvent* MEditMethods::createPart(const MContext&, bool) const
+{
+    return nullptr;
+}
+
+int32_t MEditMethods::interpretAction(const MContext&, CmObject*, bool) const
+{
+    return 0;
+}
+
+bool MEditMethods::deleteEvent(MCommandPreparer& preparer, const MContext& ctx, MEvent* event) const
+{
+    return preparer.removeEvent(event, ctx, false, false);
+}
+
+bool MEditMethods::setMute(MCommandPreparer& preparer, const MContext& ctx, MEvent* event, bool mute) const
+{
+    if (!event || event->hasFlag(MEvent::kOthersLocked))
+        return false;
+    preparer.addCommand(new MMuteCommand(event, listNodeOf(ctx), mute));
+    return true;
+}
+
+bool MEditMethods::replaceContent(const MContext&, MEvent*, CmObject*) const
+{
+    return false;
+}
+
+bool MEditMethods::stretchBorder(MEvent*, const MContext&, MMacroCommand*, double, bool) const
+{
+    return false;
+}
+
+bool MEditMethods::setBorder(int32_t flags, MEvent* event, const MContext& ctx, MCommandPreparer& preparer,
+                             double position) const
+{
+    if (!event)
+        return false;
+    if (flags & kBorderStretch)
+        return stretchBorder(event, ctx, preparer.getMacroCommand(), position, !(flags & kBorderEnd));
+    if ((flags & kBorderAdjust) && (flags & kBorderSize))
+        event->adjustBorder(ctx, position);
+    const double local = ctx.absoluteToLocal(position);
+    const bool size = (flags & kBorderSize) != 0;
+    if (flags & kBorderEnd) {
+        if (local == ctx.getLocalEnd(event))
+            return false;
+        if (size)
+            preparer.sizeEnd(event, ctx, local);
+        else
+            preparer.moveEnd(event, ctx, local);
+        return true;
+    }
+    if (local == event->getStart())
+        return false;
+    if (size)
+        preparer.sizeStart(event, ctx, local);
+    else
+        preparer.moveStart(event, ctx, local);
+    return true;
+}
+
+MCommand* MEditMethods::createTransposeCommand(MEvent*, MListNode*, int32_t, bool&) const
+{
+    return nullptr;
+}
+
+bool MEditMethods::setRootKey(MCommandPreparer&, MEvent*, int32_t) const
+{
+    return false;
+}
+
+void MEditMethods::assignContent(MTrackEvent*, CmObject*) const {}
+
+bool MEditMethods::canSplit(const MEvent* event) const
+{
+    return !event->hasFlag(MEvent::kOthersLocked) && !event->isPointEvent();
+}
+
+bool MEditMethods::allowsEdit(const MEvent*) const
+{
+    return true;
+}
+
+void MEditMethods::fixCopies(std::vector<MEvent*>&) const {}
+
+bool MEditMethods::makeIndependent(MCommandPreparer& preparer, const MContext& ctx, MEvent* event) const
+{
+    MListNode* node = event ? event->getListNode() : nullptr;
+    if (!node)
+        return false;
+    auto* copy = static_cast<MListNode*>(node->clone());
+    preparer.addCommand(new MSetNodeCommand(event, listNodeOf(ctx), copy));
+    copy->release();
+    return true;
+}
+
+bool MEditMethods::canEditContents(const MEvent* event) const
+{
+    return event->isEditable() && event->getListNode() && !event->hasFlag(MEvent::kOthersLocked);
+}
+
+bool MEditMethods::handlesObject(CmObject*) const
+{
+    return false;
+}
+
+bool MEditMethods::deleteOverlapsEnabled() const
+{
+    return readPreference(deleteOverlapsPreference);
+}
+
+bool MEditMethods::isStartFixed(bool) const
+{
+    return false;
+}
+
+double MEditMethods::getContextLength(const MContext& ctx, const MEvent* event) const
+{
+    return ctx.getContextLength(event);
+}
+
+bool MEditMethods::isSelectedInTrack(const MTrackEvent*, const MEvent*) const
+{
+    return false;
+}
+
+bool MEditMethods::isSharedPartInOtherDomain(CmObject* object, const MContext& ctx)
+{
+    MListNode* trackNode = ctx.getTrackEvent() ? ctx.getTrackEvent()->getListNode() : nullptr;
+    if (!object || !trackNode || !object->isTypeOf("MEvent", true))
+        return false;
+    auto* part = static_cast<MEvent*>(object);
+    MListNode* content = part->isPart() ? part->getListNode() : nullptr;
+    return content && content->countOwners() > 1 && content->getDomain().getKind() != trackNode->getDomain().getKind();
+}
+
+bool MEditMethods::canBeSized(const MEvent* event)
+{
+    return event->isEditable() && !event->hasFlag(MEvent::kSizeLocked) && !event->isPointEvent() &&
+           event->canResize();
+}
+
+bool MEditMethods::isSelectedThroughTracks(const MEvent* event, const MContext& ctx)
+{
+    MEvent* track = ctx.getTrackEvent();
+    while (track && track->isTrack()) {
+        auto* trackEvent = static_cast<MTrackEvent*>(track);
+        if (trackEvent->getEditMethods().isSelectedInTrack(trackEvent, event))
+            return true;
+        MDataNode* holder = trackEvent->getParentNode();
+        track = holder && holder->countOwners() > 0 ? holder->getOwner(0) : nullptr;
+    }
+    return false;
+}
+
+bool MEditMethods::switchTracksToDomain(MCommandPreparer& preparer, MRoot* root, const TTimeDomain& domain)
+{
+    const MEventTypeFilter automation("MAutomationTrackEvent");
+    const MNegateFilter notAutomation(&automation);
+    MSwitchDomainAction action(preparer, domain);
+    action.setFilter(&notAutomation);
+    action.runOver(root);
+    return true;
+}
+
+bool MEditMethods::switchEventToDomain(MMacroCommand* macro, MEvent* event, const TTimeDomain& domain)
+{
+    if (!macro || !event)
+        return false;
+    MEditContext* registered = MEditContext::findContextForListNode(event->getListNode());
+    IPtr<MContext> context = registered ? IPtr<MContext>(registered)
+                                        : IPtr<MContext>::adopt(MContext::createForListNode(event->getListNode()));
+    return context && event->switchDomain(*context, macro, domain);
+}
+
+// ---- preferences and interpreters ----
+
+void MEditMethods::installDeleteOverlaps(uint8_t* value)
+{
+    deleteOverlapsPreference = value;
+}
+
+void MEditMethods::installAutomationFollowsEvents(uint8_t* value)
+{
+    automationFollowsPreference = value;
+}
+
+void MEditMethods::installPartNameToTrack(uint8_t* value)
+{
+    partNameToTrackPreference = value;
+}
+
+bool MEditMethods::automationFollowsEvents()
+{
+    return readPreference(automationFollowsPreference);
+}
+
+void MEditMethods::setAutomationFollowsEvents(bool on)
+{
+    writePreference(automationFollowsPreference, on);
+}
+
+bool MEditMethods::partNameToTrack()
+{
+    return readPreference(partNameToTrackPreference);
+}
+
+void MEditMethods::setPartNameToTrack(bool on)
+{
+    writePreference(partNameToTrackPreference, on);
+}
+
+void MEditMethods::registerActionInterpreter(MProjectActionInterpreter* interpreter)
+{
+    if (interpreter)
+        actionInterpreters().emplace_back(interpreter);
+}
+
+int32_t MEditMethods::interpretProjectAction(const MContext& ctx, CmObject* action, bool checkOnly)
+{
+    for (const auto& interpreter : actionInterpreters())
+        if (int32_t answer = interpreter->interpret(ctx, action, checkOnly))
+            return answer;
+    return 0;
+}
+
+// ---- range edits ----
+
+bool MEditMethods::insertTime(MCommandPreparer& preparer, const MContext& ctx, const MRangeTriple& range,
+                              bool checkOnly, bool localLength, MAccessor* iterator) const
+{
+    const double s = range.seconds.start;
+    const double length = range.seconds.end - s;
+    if (length <= 0.0)
+        return false;
+    const bool linear = ctx.getDomain().getKind() != kTimeTicks;
+    const double ticks = linear ? 0.0 : range.ticks.end - range.ticks.start;
+    const double localInserted = localLength ? ctx.absoluteToLocal(s + length) - ctx.absoluteToLocal(s) : 0.0;
+    MListNode* node = listNodeOf(ctx);
+    for (MEvent* event : childrenOf(ctx, iterator)) {
+        const double a = ctx.getAbsoluteStart(event);
+        const double z = ctx.getAbsoluteEnd(event);
+        if (a < s && s < z) {
+            if (event->hasFlag(MEvent::kOthersLocked))
+                return false;
+            if (checkOnly)
+                return true;
+            MEvent* left = nullptr;
+            MEvent* right = nullptr;
+            if (!cut(ctx, event, s, left, right))
+                continue;
+            ctx.setEventStartFromAbsolute(right, s + length);
+            auto* split = new MSplitCommand(node, event, left, right);
+            split->setReportListChange(true);
+            preparer.addCommand(split);
+        } else if (s <= a) {
+            if (event->hasFlag(MEvent::kPositionLocked))
+                return false;
+            if (checkOnly)
+                return true;
+            double start = event->getStart() + localInserted;
+            if (!localLength)
+                start = linear ? ctx.absoluteToLocal(a + length) : event->getStart() + ticks;
+            preparer.addCommand(new MMoveInsideCommand(event, node, start, event->getPriority()));
+        }
+    }
+    return !checkOnly;
+}
+
+bool MEditMethods::deleteTime(MCommandPreparer& preparer, const MContext& ctx, double x, double length,
+                              bool checkOnly, bool localLength, MAccessor* iterator) const
+{
+    if (length <= 0.0)
+        return false;
+    const double f = x + length;
+    const double localRemoved = ctx.absoluteToLocal(f) - ctx.absoluteToLocal(x);
+    MListNode* node = listNodeOf(ctx);
+    for (MEvent* event : childrenOf(ctx, iterator)) {
+        if (!event->canDelete())
+            continue;
+        const double a = ctx.getAbsoluteStart(event);
+        const double z = ctx.getAbsoluteEnd(event);
+        if (f <= a) {
+            if (checkOnly)
+                return true;
+            const double start = localLength ? event->getStart() - localRemoved : ctx.absoluteToLocal(a - length);
+            preparer.addCommand(new MMoveInsideCommand(event, node, start, event->getPriority()));
+        } else if (a < x && x < z) {
+            if (checkOnly)
+                return true;
+            MEvent* left = nullptr;
+            MEvent* right = nullptr;
+            if (!cut(ctx, event, x, left, right))
+                continue;
+            release(right);
+            MEvent* kept = left;
+            MEvent* after = nullptr;
+            if (z > f && cut(ctx, event, f, left, right)) {
+                release(left);
+                ctx.setEventStartFromAbsolute(right, x);
+                after = right;
+            }
+            replaceByPieces(preparer, node, event, kept, after);
+        } else if (x <= a && f >= z) {
+            if (checkOnly)
+                return true;
+            preparer.removeEvent(event, ctx, false, false);
+        } else if (x <= a && f < z) {
+            if (checkOnly)
+                return true;
+            MEvent* left = nullptr;
+            MEvent* right = nullptr;
+            if (!cut(ctx, event, f, left, right))
+                continue;
+            release(left);
+            ctx.setEventStartFromAbsolute(right, x);
+            replaceByPieces(preparer, node, event, right, nullptr);
+        }
+    }
+    return !checkOnly;
+}
+
+bool MEditMethods::deleteRange(MCommandPreparer& preparer, const MContext& ctx, double x, double length,
+                               bool checkOnly, MAccessor* iterator, bool positionLockOnly) const
+{
+    if (length <= 0.0)
+        return false;
+    const double c = x + length;
+    MListNode* node = listNodeOf(ctx);
+    const bool shuffle = preparer.isShuffle();
+    if (!checkOnly) {
+        preparer.setShuffle(false);
+        if (shuffle)
+            preparer.addPostCommand(new MShuffleMoveVCommand(node, ctx.absoluteToLocal(x),
+                                                             ctx.absoluteToLocal(x) - ctx.absoluteToLocal(c)));
+    }
+    bool found = false;
+    for (MEvent* event : childrenOf(ctx, iterator)) {
+        if (event->isRecording())
+            continue;
+        if (positionLockOnly ? event->hasFlag(MEvent::kPositionLocked) : !event->canDelete())
+            continue;
+        const double a = ctx.getAbsoluteStart(event);
+        const bool atStart = near(a, x, kRangeTolerance);
+        const bool atEnd = near(a, c, kRangeTolerance);
+        if (event->isPointEvent()) {
+            if (c < a)
+                break;
+            const bool inside = (x < a || atStart) && (a < c || atEnd) && !(positionLockOnly && (atStart || atEnd));
+            if (inside && checkOnly) {
+                found = true;
+                break;
+            }
+            if (inside)
+                preparer.removeEvent(event, ctx, positionLockOnly, false);
+            continue;
+        }
+        if (c < a || atEnd)
+            break;
+        const double z = ctx.getAbsoluteEnd(event);
+        const bool endAtC = near(z, c, kRangeTolerance);
+        const bool inside = (x < a || atStart) && (c > z || endAtC);
+        const bool acrossStart = !inside && a < x && x < z;
+        const bool acrossEnd = !inside && !acrossStart && a < c && c < z;
+        if (!inside && !acrossStart && !acrossEnd)
+            continue;
+        if (checkOnly) {
+            found = true;
+            break;
+        }
+        MEvent* left = nullptr;
+        MEvent* right = nullptr;
+        if (inside) {
+            preparer.removeEvent(event, ctx, positionLockOnly, false);
+        } else if (acrossStart) {
+            if (!cut(ctx, event, x, left, right))
+                continue;
+            release(right);
+            MEvent* kept = left;
+            MEvent* after = nullptr;
+            if (c < z) {
+                if (!cut(ctx, event, c, left, right)) {
+                    release(kept);
+                    continue;
+                }
+                release(left);
+                after = right;
+            }
+            replaceByPieces(preparer, node, event, kept, after);
+        } else if (cut(ctx, event, c, left, right)) {
+            release(left);
+            replaceByPieces(preparer, node, event, right, nullptr);
+        }
+    }
+    if (!checkOnly)
+        preparer.setShuffle(shuffle);
+    return checkOnly ? found : true;
+}
+
+bool MEditMethods::cropRange(MCommandPreparer& preparer, const MContext& ctx, double x, double length,
+                             bool checkOnly, MAccessor* iterator) const
+{
+    if (length <= 0.0)
+        return false;
+    const double f = x + length;
+    const double d = ctx.absoluteToLocal(x);
+    const double e = ctx.absoluteToLocal(f);
+    for (MEvent* event : childrenOf(ctx, iterator)) {
+        const double a = ctx.getAbsoluteStart(event);
+        const double z = ctx.getAbsoluteEnd(event);
+        if (f <= a)
+            break;
+        if (event->hasFlag(MEvent::kSizeLocked))
+            continue;
+        if (checkOnly) {
+            if (z >= x && f >= a)
+                return true;
+            continue;
+        }
+        if (a < x && x < z) {
+            preparer.sizeStart(event, ctx, d);
+            if (z > f)
+                preparer.sizeEnd(event, ctx, e, x);
+        } else if (a < f && f < z) {
+            preparer.sizeEnd(event, ctx, e);
+        }
+    }
+    return !checkOnly;
+}
+
+bool MEditMethods::trimAt(MCommandPreparer& preparer, bool startSide, MEvent* event, const MContext& ctx,
+                          double position, bool checkOnly) const
+{
+    if (!event || !canBeSized(event))
+        return false;
+    const double a = ctx.getAbsoluteStart(event);
+    const double z = ctx.getAbsoluteEnd(event);
+    if (position < a || position > z || std::abs(position - a) < kTrimMargin || std::abs(position - z) < kTrimMargin)
+        return false;
+    if (checkOnly)
+        return true;
+    if (ctx.getTrackEvent() && ctx.getTrackEvent()->isLocked())
+        return false;
+    double startLow = 0.0;
+    double startHigh = 0.0;
+    double endLow = 0.0;
+    double endHigh = 0.0;
+    if (!event->getSizeLimits(ctx, 0, startLow, startHigh, endLow, endHigh))
+        return false;
+    if (startSide)
+        preparer.sizeStart(event, ctx, ctx.absoluteToLocal(std::clamp(position, startLow, std::max(startLow, startHigh))));
+    else
+        preparer.sizeEnd(event, ctx, ctx.absoluteToLocal(std::clamp(position, endLow, std::max(endLow, endHigh))));
+    return true;
+}
+
+bool MEditMethods::splitRange(MCommandPreparer& preparer, const MContext& ctx, double x, double length,
+                              bool checkOnly, bool selectedOnly, MAccessor* iterator) const
+{
+    if (length < 0.0)
+        return false;
+    const double e = x + length;
+    std::vector<MEvent*> split;
+    std::vector<MVirtualGroupEvent*> groups;
+    for (MEvent* event : childrenOf(ctx, iterator)) {
+        if (!canSplit(event))
+            continue;
+        const double a = ctx.getAbsoluteStart(event);
+        const double z = ctx.getAbsoluteEnd(event);
+        if (e <= a)
+            break;
+        if (checkOnly) {
+            if (x <= z && e >= a)
+                return true;
+            continue;
+        }
+        const bool acrossStart = a < x && x < z;
+        if (!acrossStart && !(a < e && e < z))
+            continue;
+        if (selectedOnly && !event->isSelected() && !isSelectedThroughTracks(event, ctx))
+            continue;
+        MSplitCommand* command = preparer.splitAt(event, ctx, acrossStart ? x : e);
+        if (!command)
+            continue;
+        if (acrossStart && z > e && length > 0.0)
+            preparer.splitAgain(command, e);
+        split.push_back(event);
+        MRoot* root = event->hasFlag(MEvent::kGrouped) ? event->getRoot() : nullptr;
+        MVirtualGroupEvent* group = root ? root->findVirtualGroup(event) : nullptr;
+        if (group && std::find(groups.begin(), groups.end(), group) == groups.end())
+            groups.push_back(group);
+    }
+    if (checkOnly)
+        return false;
+    MListNode* node = listNodeOf(ctx);
+    for (MVirtualGroupEvent* group : groups) {
+        MVirtualGroup* members = group->getGroup();
+        for (int32_t i = 0; i < members->countEvents(); ++i) {
+            MEvent* member = members->eventAt(i);
+            if (member->getParentNode() == node && std::find(split.begin(), split.end(), member) == split.end())
+                preparer.splitAt(member, ctx, x);
+        }
+    }
+    return true;
+}
+
+bool MEditMethods::glue(MCommandPreparer& preparer, const std::vector<MEvent*>& events, const MContext* ctx,
+                        bool resetVertical) const
+{
+    if (!ctx || events.size() < 2 || (ctx->getTrackEvent() && ctx->getTrackEvent()->isLocked()))
+        return false;
+    MEvent* glued = events.front();
+    size_t joined = 1;
+    for (; joined < events.size(); ++joined) {
+        MEvent* next = glued->merge(*ctx, events[joined]);
+        if (!next)
+            break;
+        if (glued != events.front())
+            glued->release();
+        glued = next;
+    }
+    if (glued == events.front())
+        return false;
+    if (resetVertical)
+        glued->setVertical(0);
+    // Only the events folded into the result leave the list: one the kind could not glue stays.
+    auto* replace = new MReplaceCommand(listNodeOf(*ctx), nullptr, glued);
+    for (size_t i = 0; i < joined; ++i)
+        replace->addOldEvent(events[i]);
+    preparer.addCommand(replace);
+    return true;
+}
+
+} // namespace vorn

@@ -7,10 +7,12 @@
 #include "audio/streams/audiostreamplayer.h"
 #include "base/classfactory.h"
 #include "base/fstring.h"
+#include "base/onetimeprocedure.h"
 #include "base/updatehandler.h"
 #include "collect/fattributes.h"
 #include "collect/fmessage.h"
 #include "collect/utranslator.h"
+#include "devices/pstudio.h"
 #include "gui/app/ucontroller.h"
 #include "gui/menus/gaction.h"
 #include "storage/cmobjectarchive.h"
@@ -21,9 +23,11 @@
 #include "transport/tgtransport.h"
 #include "velkor/pvelkormanager.h"
 #include "vstmixer/vstbuscollection.h"
+#include "vstmixer/vstbusvalue.h"
 #include "vstmixer/vstpreviewaudiochannel.h"
 #include "vstprocessor/vstopbus.h"
 #include "vstprocessor/vstoprecorder.h"
+#include "vstprocessor/vstoptrack.h"
 #include "vstprocessor/vstopvelkorbus.h"
 #include "vstprocessor/vstprocessroot.h"
 
@@ -48,6 +52,24 @@ FUnknown* createMixerDevice()
 {
     return static_cast<FObject*>(static_cast<PMixerDevice*>(new VSTMixerDevice()));
 }
+
+// The studio flags of the mixer device: built in, its name hidden in titles, and 0x200.
+constexpr uint32_t kMixerDeviceFlags = 770;
+
+// The start procedure "VSTMixerDevice": the mixer device, which makes itself the engine
+// device's mixer, added to the studio (released again when the studio refuses it).
+bool startMixerDevice()
+{
+    PStudio* studio = PStudio::instance();
+    if (!studio || VSTMixerDevice::getMixerDevice())
+        return true;
+    auto* mixer = new VSTMixerDevice();
+    if (!studio->addDevice(mixer, kMixerDeviceFlags))
+        mixer->release();
+    return true;
+}
+
+OneTimeProcedure gStartMixer(true, &startMixerDevice, "VSTMixerDevice", 50);
 
 // Suspends the processing root from construction to destruction; suspends nest.
 class EngineLock
@@ -262,8 +284,10 @@ FNode* VSTMixerDevice::getChannelOfKind(int32_t kind, int32_t index) const
 void VSTMixerDevice::collectRecordSpaceChannels(std::vector<RecordSpaceChannel>& channels) const
 {
     for (int32_t i = 0; i < countChannelsOfKind(kChannelAudio); ++i) {
-        auto* channel = static_cast<VSTChannel*>(getChannelOfKind(kChannelAudio, i));
-        if (channel && channel->getChannelBus())
+        auto* channel = static_cast<VSTAudioChannel*>(getChannelOfKind(kChannelAudio, i));
+        // The channel's own track source is what it plays, not an input.
+        const VstOpBus* input = channel ? channel->getChannelBus() : nullptr;
+        if (input && input != channel->getTrack())
             channels.push_back({channel->getInputSpeakerCount(), false, nullptr});
     }
 }
@@ -298,6 +322,7 @@ bool VSTMixerDevice::removeChannel(VSTChannel* channel)
         list->erase(std::remove(list->begin(), list->end(), channel), list->end());
     if (kind == kChannelOutput && channel->isTypeOf("VSTOutputChannel")) {
         auto* output = static_cast<VSTOutputChannel*>(channel);
+        disconnectRoutesTo(output->getMainBus());
         if (defaultOutput_ == output->getMainBus()) {
             defaultOutput_ = nullptr;
             deferUpdate(kMsgDefaultOutputChanged);
@@ -320,6 +345,7 @@ bool VSTMixerDevice::removeChannel(VSTChannel* channel)
         busses_->removeBus(input->getInputBus());
         busses_->removeBus(input->getRecorder());
     }
+    channel->releaseProcessing();
     if (removeOrderedChannel(channel)) {
         deferUpdate(kMsgKindChanged + kind);
         channel->changed(VSTChannel::kMsgRemoved);
@@ -1066,6 +1092,9 @@ void VSTMixerDevice::restartEngine(bool force)
     if (root) {
         root->closeGraph();
         root->reopenGraph();
+        // Still stopped by the engine lock: the recorders take the new rate and block size.
+        for (VSTChannel* channel : *listOfKind(kChannelInput))
+            static_cast<VSTInputChannel*>(channel)->refreshRecorder();
     }
     routingUpdatePending_ = true;
 }
@@ -1165,6 +1194,10 @@ bool VSTMixerDevice::adoptChannel(VSTChannel* channel)
         return false;
     }
     deferUpdate(kMsgKindChanged + channel->getKind());
+    VstDeck* deck = VstDeck::getEngineDevice();
+    channel->attachProcessing(deck ? deck->getProcessRoot() : nullptr);
+    if (channel->getKind() == kChannelAudio)
+        connectDefaultOutput(channel);
     channel->setMeterFallback(static_cast<int32_t>(meterFast_ ? fastFallback_ : slowFallback_));
     channel->setPanLaw(panLaw_);
     channel->setMutePreSend(mutePreSendInMute_);
@@ -1175,6 +1208,24 @@ bool VSTMixerDevice::adoptChannel(VSTChannel* channel)
     }
     channel->clearModifiedDeep();
     return true;
+}
+
+void VSTMixerDevice::connectDefaultOutput(VSTChannel* channel)
+{
+    VstOpBus* first = busses_->getBus(busKindMask(kVstBusOutputChannel), 0);
+    channel->setOutputBus(first);
+    channel->getOutputBusValue()->setInt(first ? first->getBusUid() : 0);
+}
+
+void VSTMixerDevice::disconnectRoutesTo(const VstOpBus* bus)
+{
+    for (int32_t i = 0; VSTChannel* channel = getChannelAt(i); ++i) {
+        const VstOpBus* target = channel->getOutputBus();
+        if (!target || (target != bus && target->getParent() != bus))
+            continue;
+        channel->setOutputBus(nullptr);
+        channel->getOutputBusValue()->setInt(0);
+    }
 }
 
 PDevice* VSTMixerDevice::activeAudioDevice()

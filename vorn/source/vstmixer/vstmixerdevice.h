@@ -326,6 +326,11 @@ private:
     // fallback and pan law; false (the channel released) when the device refuses it.
     bool adoptChannel(VSTChannel* channel);
     static PDevice* activeAudioDevice();
+    // The channel's output goes to the first output bus, its output value names it; none
+    // without output busses.
+    void connectDefaultOutput(VSTChannel* channel);
+    // Every channel whose output goes to the bus or one of its child busses outputs nowhere.
+    void disconnectRoutesTo(const VstOpBus* bus);
     void leaveIdle();
 
     VSTBusCollection* busses_;

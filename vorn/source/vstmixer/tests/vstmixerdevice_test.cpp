@@ -95,8 +95,10 @@ TEST_F(VSTMixerDeviceTest, TheRecordSpaceSeesAudioChannelsWithAnInputBusByTheirI
     VSTChannel* group = mixer->createChannel(nullptr, kChannelGroup);
     ASSERT_TRUE(fed && unfed && group);
     auto bus = IPtr<VstOpBus>::adopt(new VstOpBus("In 1", kVstBusGroup));
-    for (VSTChannel* channel : {fed, unfed, group})
-        ASSERT_TRUE(channel->createProcessUnit());
+    // Audio channels make their units themselves; their own track source is no input.
+    ASSERT_NE(fed->getProcessUnit(), nullptr);
+    ASSERT_NE(unfed->getChannelBus(), nullptr);
+    ASSERT_TRUE(group->createProcessUnit());
     fed->setSpeakerCounts(1, 2);
     fed->setInputBus(bus.get());
     group->setInputBus(bus.get());

@@ -15,6 +15,7 @@
 #include "devices/pstudio.h"
 #include "gui/app/ucontroller.h"
 #include "gui/menus/gaction.h"
+#include "gui/values/unumericvalue.h"
 #include "storage/cmobjectarchive.h"
 #include "storage/fdefaultpool.h"
 #include "storage/ffilestream.h"
@@ -194,8 +195,14 @@ bool readSettingsChunks(FStream& stream, std::vector<SettingsChunk>& chunks)
 MetaClass VSTMixerDevice::metaClass("VSTMixerDevice", &createMixerDevice, nullptr, &PMixerDevice::metaClass);
 
 VSTMixerDevice::VSTMixerDevice()
-    : PMixerDevice(kName, kName), busses_(new VSTBusCollection()), previewChannel_(new VSTPreviewAudioChannel(this))
+    : PMixerDevice(kName, kName), busses_(new VSTBusCollection()), previewChannel_(new VSTPreviewAudioChannel(this)),
+      meterPositionValue_(new UIntValue(0, 3)), writeEnableValue_(new UIntValue(0, 1)),
+      readEnableValue_(new UIntValue(0, 1))
 {
+    meterPositionValue_->setInt(1);
+    meterPositionValue_->setController(this, kValueMeterPosition, false);
+    writeEnableValue_->setController(this, kValueWriteEnable, false);
+    readEnableValue_->setController(this, kValueReadEnable, false);
     // The mixer's deferred changes need the change-notification hub; it is made here when none
     // exists yet and released with the singletons.
     UpdateHandler::instance();
@@ -218,6 +225,10 @@ VSTMixerDevice::~VSTMixerDevice()
     if (clipboard_)
         clipboard_->release();
     busses_->release();
+    for (UIntValue* value : {meterPositionValue_, writeEnableValue_, readEnableValue_}) {
+        value->setController(nullptr, 0, false);
+        value->release();
+    }
     VstDeck* deck = VstDeck::getEngineDevice();
     if (deck && deck->getMixer() == this)
         deck->setMixer(nullptr);
@@ -679,9 +690,55 @@ void VSTMixerDevice::setMeterPosition(int32_t position)
 {
     if (position < 0 || position > 3)
         return;
-    meterPosition_ = position;
+    meterPositionValue_->setInt(position);
     for (int32_t i = 0; VSTChannel* channel = getChannelAt(i); ++i)
         channel->setMeterPosition(position);
+}
+
+int32_t VSTMixerDevice::getMeterPosition() const
+{
+    return meterPositionValue_->getInt();
+}
+
+CmObject* VSTMixerDevice::getParameter(int32_t id)
+{
+    switch (id) {
+    case kValueMeterPosition:
+        return meterPositionValue_;
+    case kValueWriteEnable:
+        return writeEnableValue_;
+    case kValueReadEnable:
+        return readEnableValue_;
+    default:
+        return PMixerDevice::getParameter(id);
+    }
+}
+
+void VSTMixerDevice::onChanged(CmObject* changedObject, int32_t message)
+{
+    if (changedObject == meterPositionValue_)
+        setMeterPosition(meterPositionValue_->getInt());
+    PMixerDevice::onChanged(changedObject, message);
+}
+
+void VSTMixerDevice::setAutomationRead(bool on)
+{
+    readEnableValue_->setInt(on ? 1 : 0);
+}
+
+void VSTMixerDevice::setAutomationWrite(bool on)
+{
+    writeEnableValue_->setInt(on ? 1 : 0);
+}
+
+bool VSTMixerDevice::isAnyAutomationRead() const
+{
+    return readEnableValue_->getInt() != 0;
+}
+
+bool VSTMixerDevice::isAnyAutomationWrite() const
+{
+    return writeEnableValue_->getInt() != 0;
 }
 
 void VSTMixerDevice::updateListenState(VSTChannel* changedChannel)
@@ -1201,7 +1258,7 @@ bool VSTMixerDevice::adoptChannel(VSTChannel* channel)
     channel->setMeterFallback(static_cast<int32_t>(meterFast_ ? fastFallback_ : slowFallback_));
     channel->setPanLaw(panLaw_);
     channel->setMutePreSend(mutePreSendInMute_);
-    channel->setMeterPosition(meterPosition_);
+    channel->setMeterPosition(getMeterPosition());
     if (countChannels() == 1) {
         channel->setSelected(true);
         selectChannel(0);

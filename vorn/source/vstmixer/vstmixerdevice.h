@@ -18,6 +18,7 @@ class AudioStreamPlayer;
 class ConstString;
 class FAttributes;
 class String;
+class UIntValue;
 class VSTBusCollection;
 class VSTPreviewAudioChannel;
 class VstOpBus;
@@ -213,10 +214,25 @@ public:
     void refreshMeters(bool hold);
     // Every channel clears its maxima; with all also the levels, the peak and the clip value.
     void resetMeters(bool all);
-    // Positions 0 to 3 (others are ignored); every channel's meter position follows, and new
-    // channels take it.
+    // Positions 0 to 3 (others are ignored); the meter-position value and every channel's meter
+    // position follow, and new channels take it.
     void setMeterPosition(int32_t position);
-    int32_t getMeterPosition() const { return meterPosition_; }
+    int32_t getMeterPosition() const;
+
+    // Device values by identifier: kValueMeterPosition (integer 0 to 3, initially 1) and the
+    // global automation switches kValueWriteEnable and kValueReadEnable (0 or 1, initially 0).
+    // Owned by the mixer (no reference added); null for any other identifier. An edit of the
+    // meter-position value sets the meter position. GUI thread.
+    static constexpr int32_t kValueMeterPosition = 4101;
+    static constexpr int32_t kValueWriteEnable = 4013;
+    static constexpr int32_t kValueReadEnable = 4014;
+    CmObject* getParameter(int32_t id) override;
+    void onChanged(CmObject* changedObject, int32_t message) override;
+    // The global automation read and write switches.
+    void setAutomationRead(bool on);
+    void setAutomationWrite(bool on);
+    bool isAnyAutomationRead() const;
+    bool isAnyAutomationWrite() const;
 
     // The listen mode; mode 2 makes listening exclusive.
     void setListenMode(int32_t mode) { listenMode_ = mode; }
@@ -274,7 +290,7 @@ public:
     // The engine device's side.
     FNode* createMixerChannel(CmObject* configuration, int32_t kind) override;
     bool removeMixerChannel(FNode* channel) override;
-    CmObject* getMixerParameter(int32_t id) override { return nullptr; }
+    CmObject* getMixerParameter(int32_t id) override { return getParameter(id); }
     int64_t notifyMixer(FMessage* message) override { return 0; }
     // Ends a running preview for no new player.
     void stopPreview() override { stopPreview(nullptr); }
@@ -347,7 +363,9 @@ private:
     bool idleClient_ = false;
     bool mutePreSendInMute_ = true;
     bool meterHold_ = false;
-    int32_t meterPosition_ = 1;
+    UIntValue* meterPositionValue_;
+    UIntValue* writeEnableValue_;
+    UIntValue* readEnableValue_;
     int32_t listenMode_ = 0;
     bool listenDisplay_ = false;
     bool updatingListen_ = false;

@@ -5,7 +5,9 @@
 #include "audio/speakers/aspeakerarrangement.h"
 #include "collect/fmessage.h"
 #include "gui/menus/gaction.h"
+#include "gui/values/unumericvalue.h"
 #include "storage/fdefaultpool.h"
+#include "vstprocessor/vstdeck.h"
 
 #include <gtest/gtest.h>
 
@@ -163,6 +165,54 @@ TEST_F(VSTMixerMetersTest, EveryChannelFollowsTheMeterPosition)
     mixer->setMeterPosition(-1);
     EXPECT_EQ(mixer->getMeterPosition(), 3);
     EXPECT_EQ(main->getMeterPosition(), 3);
+}
+
+TEST_F(VSTMixerMetersTest, TheDeviceValuesAreTheMeterPositionAndTheAutomationSwitches)
+{
+    auto* position = static_cast<UValue*>(mixer->getParameter(VSTMixerDevice::kValueMeterPosition));
+    auto* write = static_cast<UValue*>(mixer->getParameter(VSTMixerDevice::kValueWriteEnable));
+    auto* read = static_cast<UValue*>(mixer->getParameter(VSTMixerDevice::kValueReadEnable));
+    ASSERT_TRUE(position && write && read);
+    for (UValue* value : {position, write, read})
+        EXPECT_TRUE(value->isTypeOf("UIntValue"));
+    EXPECT_EQ(mixer->getParameter(4102), nullptr);
+    EXPECT_EQ(position->getInt(), 1);
+    EXPECT_EQ(position->getMin(), 0);
+    EXPECT_EQ(position->getMax(), 3);
+    EXPECT_EQ(position->getTag(), 4101);
+    // The value follows the meter position, and an edit of the value sets it for every channel.
+    mixer->setMeterPosition(2);
+    EXPECT_EQ(position->getInt(), 2);
+    position->setInt(0, true);
+    EXPECT_EQ(mixer->getMeterPosition(), 0);
+    EXPECT_EQ(main->getMeterPosition(), 0);
+    position->setInt(7, true);
+    EXPECT_EQ(mixer->getMeterPosition(), 3);
+    EXPECT_EQ(main->getMeterPosition(), 3);
+    // The global switches.
+    EXPECT_EQ(write->getInt(), 0);
+    EXPECT_EQ(read->getInt(), 0);
+    mixer->setAutomationWrite(true);
+    EXPECT_EQ(write->getInt(), 1);
+    EXPECT_TRUE(mixer->isAnyAutomationWrite());
+    EXPECT_FALSE(mixer->isAnyAutomationRead());
+    read->setInt(1, true);
+    EXPECT_TRUE(mixer->isAnyAutomationRead());
+    mixer->setAutomationRead(false);
+    EXPECT_EQ(read->getInt(), 0);
+}
+
+TEST(VSTMixerDeviceValues, TheEngineDeviceAnswersTheMixersDeviceValues)
+{
+    auto deck = IPtr<VstDeck>::adopt(new VstDeck(nullptr));
+    EXPECT_EQ(deck->getParameter(VSTMixerDevice::kValueMeterPosition), nullptr);
+    auto* mixer = new VSTMixerDevice();
+    for (int32_t id : {VSTMixerDevice::kValueMeterPosition, VSTMixerDevice::kValueWriteEnable,
+                       VSTMixerDevice::kValueReadEnable}) {
+        ASSERT_NE(mixer->getParameter(id), nullptr);
+        EXPECT_EQ(deck->getParameter(id), mixer->getParameter(id));
+    }
+    mixer->release();
 }
 
 TEST_F(VSTMixerMetersTest, ExclusiveListeningSwitchesTheOtherChannelsOff)

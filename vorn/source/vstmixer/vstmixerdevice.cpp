@@ -10,11 +10,14 @@
 #include "base/onetimeprocedure.h"
 #include "base/updatehandler.h"
 #include "collect/fattributes.h"
+#include "collect/ffiletype.h"
 #include "collect/fmessage.h"
 #include "collect/utranslator.h"
 #include "devices/pstudio.h"
 #include "gui/app/ucontroller.h"
+#include "gui/dialogs/fileselection.h"
 #include "gui/menus/gaction.h"
+#include "gui/shell/ualertbox.h"
 #include "gui/values/unumericvalue.h"
 #include "storage/cmobjectarchive.h"
 #include "storage/fdefaultpool.h"
@@ -589,7 +592,7 @@ int64_t VSTMixerDevice::notify(FMessage* message)
             const auto* action = static_cast<GAction*>(object);
             if (action->getCategory().compare(ConstString("Mixer")) == 0) {
                 const std::string name(action->getName().text8());
-                return runMeterCommand(name.c_str(), message->isId("Interpret")) ? 1 : 0;
+                return runMixerCommand(name.c_str(), message->isId("Interpret")) ? 1 : 0;
             }
         }
     }
@@ -602,8 +605,24 @@ int64_t VSTMixerDevice::notify(FMessage* message)
     return PMixerDevice::notify(message);
 }
 
-bool VSTMixerDevice::runMeterCommand(const char* name, bool perform)
+bool VSTMixerDevice::runMixerCommand(const char* name, bool perform)
 {
+    static constexpr struct
+    {
+        const char* name;
+        int32_t code;
+    } kFileCommands[] = {
+        {"File: Save Selected Channels", kSaveSelectedChannels}, {"File: Load Selected Channels", kLoadSelectedChannels},
+        {"File: Save Instruments", kSaveInstruments},            {"File: Load Instruments", kLoadInstruments},
+        {"File: Save All Mixer Settings", kSaveAllChannels},     {"File: Load All Mixer Settings", kLoadAllChannels},
+    };
+    for (const auto& command : kFileCommands) {
+        if (std::strcmp(name, command.name) == 0) {
+            if (perform)
+                runMixerSettingsCommand(command.code);
+            return true;
+        }
+    }
     static constexpr const char* kPositions[] = {"Meters: Input", "Meters: Post Panner", "Meters: Post Fader",
                                                  "Meters: Pre Fader"};
     for (int32_t position = 0; position < 4; ++position) {
@@ -1099,6 +1118,46 @@ bool VSTMixerDevice::loadMixerSettings(const ConstString& path, bool selectedOnl
         position = indexInOrder(target) + 1;
     }
     return true;
+}
+
+const FFileType& VSTMixerDevice::getSettingsFileType()
+{
+    static const FFileType type(u"ZED Udira Settings", u"VSMX", u"vmx", u"vmx",
+                                u"application/x-vnd.Tarvolund-vst-mixer-settings", u"com.tarvolund.vst.mixer.settings");
+    return type;
+}
+
+bool VSTMixerDevice::runMixerSettingsCommand(int32_t code)
+{
+    static constexpr struct
+    {
+        int32_t code;
+        const char16_t* title;
+    } kTitles[] = {
+        {kSaveSelectedChannels, u"Save Selected Channels"}, {kLoadSelectedChannels, u"Load Selected Channels"},
+        {kSaveInstruments, u"Save VST Synths"},             {kLoadInstruments, u"Load VST Synths"},
+        {kSaveAllChannels, u"Save All Mixer Settings"},     {kLoadAllChannels, u"Load All Mixer Settings"},
+    };
+    const char16_t* title = nullptr;
+    for (const auto& entry : kTitles)
+        if (entry.code == code)
+            title = entry.title;
+    if (!title)
+        return false;
+    const ConstString translated(UTranslator::translateText(title));
+    const bool saving = code == kSaveSelectedChannels || code == kSaveAllChannels || code == kSaveInstruments;
+    IPtr<FNPath> path = IPtr<FNPath>::adopt(saving ? selectFileOfType(translated, getSettingsFileType(), nullptr)
+                                                   : selectExistingFileOfType(translated, getSettingsFileType(), nullptr));
+    if (!path || code == kSaveInstruments || code == kLoadInstruments)
+        return false;
+    String full;
+    path->getFullPath(full);
+    String message;
+    const bool selectedOnly = code == kSaveSelectedChannels || code == kLoadSelectedChannels;
+    const bool done = saving ? saveMixerSettings(full, selectedOnly, message) : loadMixerSettings(full, selectedOnly, message);
+    if (!message.isEmpty())
+        showAlert(message.text16(), kAlertWarning);
+    return done;
 }
 
 bool VSTMixerDevice::copyChannelSettings()

@@ -17,6 +17,7 @@ class ASpeakerArrangement;
 class AudioStreamPlayer;
 class ConstString;
 class FAttributes;
+class FFileType;
 class String;
 class UIntValue;
 class VSTBusCollection;
@@ -184,6 +185,25 @@ public:
     // filled. More chunks than channels are ignored.
     bool loadMixerSettings(const ConstString& path, bool selectedOnly, String& message);
 
+    // The mixer settings operations of the "File" commands: kSaveSelectedChannels and
+    // kSaveAllChannels ask for a file to save to, kLoadSelectedChannels and kLoadAllChannels for
+    // one to load, and run the settings file's saving or loading on it, showing its message as
+    // an alert; kSaveInstruments and kLoadInstruments only ask (this mixer has no instrument
+    // rack). Returns when the dialog was cancelled or the operation ended: false then, or for
+    // an unknown code, or when the operation failed. GUI thread.
+    enum SettingsCommand : int32_t
+    {
+        kSaveSelectedChannels = 5101,
+        kLoadSelectedChannels = 5102,
+        kSaveInstruments = 5103,
+        kLoadInstruments = 5104,
+        kSaveAllChannels = 5105,
+        kLoadAllChannels = 5106,
+    };
+    bool runMixerSettingsCommand(int32_t code);
+    // The file type of the mixer settings file: "ZED Udira Settings", extension "vmx".
+    static const FFileType& getSettingsFileType();
+
     // The channel clipboard: copying stores the first selected channel's settings as a tree of
     // stored copies (none selected: the clipboard is dropped); pasting restores every selected
     // channel from it. False when there is nothing to copy or paste.
@@ -320,9 +340,9 @@ protected:
 
 private:
     // The "Mixer" commands of the meters ("Meters: Reset", "Meters: Hold Peaks", "Meters: Hold
-    // Forever", "Meters: Fast Release" and the four meter positions), run when perform is set;
-    // false for any other name.
-    bool runMeterCommand(const char* name, bool perform);
+    // Forever", "Meters: Fast Release" and the four meter positions) and of the settings file
+    // ("File: ..."), run when perform is set; false for any other name.
+    bool runMixerCommand(const char* name, bool perform);
     // Whether the bus channel holds the default input (its recorder) or default output (its main
     // bus), and making it so.
     bool isDefaultBusChannel(const VSTChannel* channel) const;

@@ -28,6 +28,7 @@
 #include "velkor/pvelkormanager.h"
 #include "vstmixer/vstbuscollection.h"
 #include "vstmixer/vstbusvalue.h"
+#include "vstmixer/vstchannelsnode.h"
 #include "vstmixer/vstpreviewaudiochannel.h"
 #include "vstprocessor/vstopbus.h"
 #include "vstprocessor/vstoprecorder.h"
@@ -237,6 +238,11 @@ VSTMixerDevice::~VSTMixerDevice()
         deck->setMixer(nullptr);
     VSTMixerDevice* self = this;
     gMixerDevice.compare_exchange_strong(self, nullptr);
+}
+
+PDeviceNode* VSTMixerDevice::createChannelNode()
+{
+    return new VSTChannelsNode(this);
 }
 
 VSTMixerDevice* VSTMixerDevice::getMixerDevice()

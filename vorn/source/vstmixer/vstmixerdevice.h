@@ -338,6 +338,9 @@ protected:
     // Removes every channel and clears the process-wide pointers.
     ~VSTMixerDevice() override;
 
+    // A VSTChannelsNode.
+    PDeviceNode* createChannelNode() override;
+
 private:
     // The "Mixer" commands of the meters ("Meters: Reset", "Meters: Hold Peaks", "Meters: Hold
     // Forever", "Meters: Fast Release" and the four meter positions) and of the settings file

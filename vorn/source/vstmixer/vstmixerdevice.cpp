@@ -26,6 +26,7 @@
 #include "storage/fnpath.h"
 #include "transport/tgtransport.h"
 #include "velkor/pvelkormanager.h"
+#include "vstmixer/pdefaultoutputcontroller.h"
 #include "vstmixer/vstbuscollection.h"
 #include "vstmixer/vstbusvalue.h"
 #include "vstmixer/vstchannelsnode.h"
@@ -221,7 +222,11 @@ VSTMixerDevice::VSTMixerDevice()
 
 VSTMixerDevice::~VSTMixerDevice()
 {
+    // Whoever follows the mixer stops following it now.
+    changed(kMsgDestroyed);
     leaveIdle();
+    if (defaultOutputController_)
+        defaultOutputController_->release();
     projectLoading_ = true;
     stopPreview(nullptr);
     removeAllChannels();
@@ -238,6 +243,13 @@ VSTMixerDevice::~VSTMixerDevice()
         deck->setMixer(nullptr);
     VSTMixerDevice* self = this;
     gMixerDevice.compare_exchange_strong(self, nullptr);
+}
+
+PDefaultOutputController* VSTMixerDevice::getDefaultOutputController()
+{
+    if (!defaultOutputController_)
+        defaultOutputController_ = new PDefaultOutputController(this);
+    return defaultOutputController_;
 }
 
 PDeviceNode* VSTMixerDevice::createChannelNode()

@@ -18,6 +18,7 @@ class AudioStreamPlayer;
 class ConstString;
 class FAttributes;
 class FFileType;
+class PDefaultOutputController;
 class String;
 class UIntValue;
 class VSTBusCollection;
@@ -294,6 +295,9 @@ public:
     void idle(int64_t nowMs);
 
     VSTBusCollection* getBusCollection() const { return busses_; }
+    // The controller that follows the first output-bus channel, made on first request and held
+    // by the mixer (no reference added). GUI thread.
+    PDefaultOutputController* getDefaultOutputController();
 
     // Registers for the GUI thread's idle ticks, adds "Stereo In" and "Stereo Out" (stereo,
     // connected to the active audio device) and lets the metronome click play through the
@@ -335,7 +339,8 @@ public:
     bool isPreviewActive() const { return previewActive_; }
 
 protected:
-    // Removes every channel and clears the process-wide pointers.
+    // Announces kMsgDestroyed to the dependents, removes every channel and clears the
+    // process-wide pointers.
     ~VSTMixerDevice() override;
 
     // A VSTChannelsNode.
@@ -398,6 +403,7 @@ private:
     double fastFallback_ = kFastFallback;
     double slowFallback_ = kSlowFallback;
     FAttributes* clipboard_ = nullptr;
+    PDefaultOutputController* defaultOutputController_ = nullptr;
     // Read by the stream users on the real-time threads.
     std::atomic<int32_t> panLaw_{1};
     bool meterFast_ = false;

@@ -40,8 +40,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -234,6 +237,8 @@ VSTMixerDevice::~VSTMixerDevice()
     if (clipboard_)
         clipboard_->release();
     busses_->release();
+    for (UIntValue* value : hasInputValues_)
+        value->release();
     for (UIntValue* value : {meterPositionValue_, writeEnableValue_, readEnableValue_}) {
         value->setController(nullptr, 0, false);
         value->release();
@@ -379,6 +384,8 @@ bool VSTMixerDevice::removeChannel(VSTChannel* channel)
     }
     channel->releaseProcessing();
     if (removeOrderedChannel(channel)) {
+        if (kind == kChannelInput)
+            refreshInputChannelValues();
         deferUpdate(kMsgKindChanged + kind);
         channel->changed(VSTChannel::kMsgRemoved);
         channel->release();
@@ -756,6 +763,54 @@ void VSTMixerDevice::onChanged(CmObject* changedObject, int32_t message)
     if (changedObject == meterPositionValue_)
         setMeterPosition(meterPositionValue_->getInt());
     PMixerDevice::onChanged(changedObject, message);
+}
+
+tresult VSTMixerDevice::queryInterface(const uint8_t* iid, void** obj)
+{
+    if (obj && iid && IController::iid().equals(iid)) {
+        addRef();
+        *obj = static_cast<IController*>(&controllerPart_);
+        return kResultOk;
+    }
+    return PMixerDevice::queryInterface(iid, obj);
+}
+
+UValue* VSTMixerDevice::getValueByName(const char* name)
+{
+    if (!name)
+        return nullptr;
+    if (std::strcmp(name, "readEnable") == 0)
+        return readEnableValue_;
+    if (std::strcmp(name, "writeEnable") == 0)
+        return writeEnableValue_;
+    // Digits only after the prefix, and no more values than there can be input busses.
+    constexpr size_t kPrefixLength = 15;
+    if (std::strncmp(name, "hasInputChannel", kPrefixLength) != 0 ||
+        !std::isdigit(static_cast<unsigned char>(name[kPrefixLength])))
+        return nullptr;
+    char* end = nullptr;
+    errno = 0;
+    const long number = std::strtol(name + kPrefixLength, &end, 10);
+    if (errno == ERANGE || *end != 0 || number < 1 || number > kMaxInputChannelValues)
+        return nullptr;
+    while (static_cast<int32_t>(hasInputValues_.size()) < number)
+        hasInputValues_.push_back(new UIntValue(0, 1));
+    refreshInputChannelValues();
+    return hasInputValues_[static_cast<size_t>(number - 1)];
+}
+
+void VSTMixerDevice::refreshInputChannelValues()
+{
+    const int32_t inputs = countChannelsOfKind(kChannelInput);
+    for (size_t i = 0; i < hasInputValues_.size(); ++i)
+        hasInputValues_[i]->setInt(static_cast<int32_t>(i) < inputs ? 1 : 0);
+}
+
+IController* VSTMixerDevice::getSubControllerByName(const char* name)
+{
+    if (name && std::strcmp(name, "defaultOutputChannel") == 0)
+        return getDefaultOutputController();
+    return nullptr;
 }
 
 void VSTMixerDevice::setAutomationRead(bool on)
@@ -1328,6 +1383,8 @@ bool VSTMixerDevice::adoptChannel(VSTChannel* channel)
         return false;
     }
     deferUpdate(kMsgKindChanged + channel->getKind());
+    if (channel->getKind() == kChannelInput)
+        refreshInputChannelValues();
     VstDeck* deck = VstDeck::getEngineDevice();
     channel->attachProcessing(deck ? deck->getProcessRoot() : nullptr);
     if (channel->getKind() == kChannelAudio)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "devices/pmixerdevice.h"
+#include "gui/values/fcontroller.h"
 #include "vstmixer/vstchannel.h"
 #include "vstprocessor/vstdeck.h"
 
@@ -21,6 +22,7 @@ class FFileType;
 class PDefaultOutputController;
 class String;
 class UIntValue;
+class UValue;
 class VSTBusCollection;
 class VSTPreviewAudioChannel;
 class VstOpBus;
@@ -46,6 +48,8 @@ public:
     static constexpr int32_t kInputChannelIdBase = 10000;
     static constexpr int32_t kOutputChannelIdBase = 20000;
     static constexpr int32_t kMaxRemovals = 500000;
+    // The highest N of the "hasInputChannel%d" values.
+    static constexpr int32_t kMaxInputChannelValues = 256;
     static constexpr double kFastFallback = 4.6;
     static constexpr double kSlowFallback = 2.3;
     static constexpr int32_t kPeakHoldMs = 3000;
@@ -249,6 +253,15 @@ public:
     static constexpr int32_t kValueReadEnable = 4014;
     CmObject* getParameter(int32_t id) override;
     void onChanged(CmObject* changedObject, int32_t message) override;
+    // IController (the mixer's controller face, counted with the mixer), else the device's.
+    tresult queryInterface(const uint8_t* iid, void** obj) override;
+    // Values by name: "readEnable" and "writeEnable" (the global automation switches) and
+    // "hasInputChannel" followed by N from 1 (1 while input-bus channel N exists); null for
+    // other names. Owned by the mixer.
+    UValue* getValueByName(const char* name);
+    // Sub-controllers by name: "defaultOutputChannel", the default output controller; null for
+    // other names (the channels have no controllers of their own yet).
+    IController* getSubControllerByName(const char* name);
     // The global automation read and write switches.
     void setAutomationRead(bool on);
     void setAutomationWrite(bool on);
@@ -351,6 +364,8 @@ private:
     // Forever", "Meters: Fast Release" and the four meter positions) and of the settings file
     // ("File: ..."), run when perform is set; false for any other name.
     bool runMixerCommand(const char* name, bool perform);
+    // The "hasInputChannel%d" values show whether their input-bus channels exist.
+    void refreshInputChannelValues();
     // Whether the bus channel holds the default input (its recorder) or default output (its main
     // bus), and making it so.
     bool isDefaultBusChannel(const VSTChannel* channel) const;
@@ -404,6 +419,29 @@ private:
     double slowFallback_ = kSlowFallback;
     FAttributes* clipboard_ = nullptr;
     PDefaultOutputController* defaultOutputController_ = nullptr;
+    // The "hasInputChannel%d" values made so far, N - 1 as the index.
+    std::vector<UIntValue*> hasInputValues_;
+    // The controller face: the named values and sub-controllers, the rest neutral.
+    class ControllerPart final : public IController
+    {
+    public:
+        explicit ControllerPart(VSTMixerDevice& owner) : owner_(owner) {}
+        tresult queryInterface(const uint8_t* iid, void** obj) override { return owner_.queryInterface(iid, obj); }
+        uint32_t addRef() override { return owner_.addRef(); }
+        uint32_t release() override { return owner_.release(); }
+        int64_t notify(FMessage* message) override { return owner_.notify(message); }
+        UValue* getValue(const char* name) override { return owner_.getValueByName(name); }
+        bool testCondition(const char* name) override { return false; }
+        IController* getSubController(const char* name) override { return owner_.getSubControllerByName(name); }
+        UView* createView(FTagNode* element, UIDescription* description) override { return nullptr; }
+        UView* verifyView(UView* view, FTagNode* element) override { return view; }
+        void viewCreated(UView* view, FTagNode* element) override {}
+        void viewsCreated(UView* top, FTagNode* templateElement) override {}
+
+    private:
+        VSTMixerDevice& owner_;
+    };
+    ControllerPart controllerPart_{*this};
     // Read by the stream users on the real-time threads.
     std::atomic<int32_t> panLaw_{1};
     bool meterFast_ = false;

@@ -5,7 +5,9 @@
 #include "audio/speakers/aspeakerarrangement.h"
 #include "collect/fmessage.h"
 #include "gui/menus/gaction.h"
+#include "gui/values/fcontroller.h"
 #include "gui/values/unumericvalue.h"
+#include "vstmixer/pdefaultoutputcontroller.h"
 #include "storage/fdefaultpool.h"
 #include "vstprocessor/vstdeck.h"
 
@@ -200,6 +202,33 @@ TEST_F(VSTMixerMetersTest, TheDeviceValuesAreTheMeterPositionAndTheAutomationSwi
     EXPECT_TRUE(mixer->isAnyAutomationRead());
     mixer->setAutomationRead(false);
     EXPECT_EQ(read->getInt(), 0);
+}
+
+TEST_F(VSTMixerMetersTest, ItsControllerAnswersTheNamedValuesAndTheDefaultOutputController)
+{
+    IPtr<IController> controller = queryInterface<IController>(static_cast<FObject*>(static_cast<PMixerDevice*>(mixer)));
+    ASSERT_NE(controller, nullptr);
+    EXPECT_EQ(controller->getValue("readEnable"), mixer->getParameter(VSTMixerDevice::kValueReadEnable));
+    EXPECT_EQ(controller->getValue("writeEnable"), mixer->getParameter(VSTMixerDevice::kValueWriteEnable));
+    EXPECT_EQ(controller->getValue("meterPosition"), nullptr);
+    EXPECT_EQ(controller->getValue(nullptr), nullptr);
+    const char* refused[] = {"hasInputChannel0", "hasInputChannel", "hasInputChannel 1", "hasInputChannel1x",
+                             "hasInputChannel-1", "hasInputChannel257", "hasInputChannel99999999999"};
+    for (const char* name : refused)
+        EXPECT_EQ(controller->getValue(name), nullptr) << name;
+    UValue* first = controller->getValue("hasInputChannel1");
+    UValue* second = controller->getValue("hasInputChannel2");
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(controller->getValue("hasInputChannel1"), first);
+    EXPECT_EQ(first->getInt(), 0);
+    ASSERT_NE(mixer->addInputBusOfType("In", ASpeakerArrangement::kStereo, false), nullptr);
+    EXPECT_EQ(first->getInt(), 1);
+    EXPECT_EQ(second->getInt(), 0);
+    mixer->removeChannel(static_cast<VSTChannel*>(mixer->getChannelOfKind(kChannelInput, 0)));
+    EXPECT_EQ(first->getInt(), 0);
+    EXPECT_EQ(controller->getSubController("defaultOutputChannel"),
+              static_cast<IController*>(mixer->getDefaultOutputController()));
+    EXPECT_EQ(controller->getSubController("outputChannel1"), nullptr);
 }
 
 TEST(VSTMixerDeviceValues, TheEngineDeviceAnswersTheMixersDeviceValues)

@@ -10,6 +10,7 @@
 #include "devices/pportregistry.h"
 #include "gui/values/unumericvalue.h"
 #include "vstmixer/vstbusvalue.h"
+#include "vstprocessor/vstdeck.h"
 #include "vstprocessor/vstopeq.h"
 #include "vstprocessor/vstoprecorder.h"
 #include "vstprocessor/vstoptrack.h"
@@ -77,6 +78,7 @@ VSTChannel::VSTChannel(const char* name, VSTMixerDevice* mixer, int32_t kind)
     routingKindsOf(kind, input, output);
     inputBusValue_->setKind(input, this);
     outputBusValue_->setKind(output, this);
+    outputBusValue_->addDependent(static_cast<IDependent*>(this));
 }
 
 VSTChannel::~VSTChannel()
@@ -84,6 +86,7 @@ VSTChannel::~VSTChannel()
     for (UFloatValue* value : meterValues_)
         if (value)
             value->release();
+    FObject::removeDependent(static_cast<IDependent*>(outputBusValue_), static_cast<IDependent*>(this));
     for (VSTBusValue* value : {inputBusValue_, outputBusValue_}) {
         value->forgetChannel();
         value->release();
@@ -178,6 +181,22 @@ bool VSTChannel::createProcessUnit()
     processUnit_ =
         new VstProcessChannel(this, inserts_, sends_, equaliser_, nullptr, false, false, outputs_, foldbacks_);
     return true;
+}
+
+void VSTChannel::onChanged(CmObject* changedObject, int32_t message)
+{
+    if (changedObject == outputBusValue_ && message == kMsgChanged) {
+        VstOpBus* chosen = outputBusValue_->getChosenBus();
+        if (chosen != getOutputBus()) {
+            VstDeck* deck = VstDeck::getEngineDevice();
+            if (deck)
+                deck->suspendProcessing();
+            setOutputBus(chosen);
+            if (deck)
+                deck->resumeProcessing();
+        }
+    }
+    PDeviceNode::onChanged(changedObject, message);
 }
 
 void VSTChannel::attachProcessing(VstProcessNode* root)

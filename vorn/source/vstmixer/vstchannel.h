@@ -124,6 +124,9 @@ public:
     VstOpBus* getChannelBus() const;
     void setOutputBus(VstOpBus* bus);
     VstOpBus* getOutputBus() const;
+    // A change of the output value routes the channel's main output to the chosen bus (none for
+    // no bus), with the processing root stopped.
+    void onChanged(CmObject* changedObject, int32_t message) override;
     // The routing choices of the channel's input and output, owned by the channel; never null.
     VSTBusValue* getInputBusValue() const { return inputBusValue_; }
     VSTBusValue* getOutputBusValue() const { return outputBusValue_; }

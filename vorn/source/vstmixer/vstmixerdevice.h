@@ -84,7 +84,8 @@ public:
     // yet) and for indexes outside the list.
     VSTChannel* getChannelForCode(uint32_t code) const;
     // Kinds 1 to 6 (ReWire, kind 5, only with a ReWire device, of which this platform has
-    // none); the new channel, held by the device, or null.
+    // none); the new channel, held by the device, or null. The channel's units go under the
+    // engine's processing root; an audio channel plays to the first output bus.
     VSTChannel* createChannel(CmObject* parameter, int32_t kind);
     // Removes a channel of any kind and releases it. Always true.
     bool removeChannel(VSTChannel* channel);

@@ -149,6 +149,11 @@ int32_t PDevice::getChannelIndex(const FNode* channel) const
     return hasChannels() ? channelNode_->indexOfChild(channel) : -1;
 }
 
+PDeviceNode* PDevice::createChannelNode()
+{
+    return new PDeviceNode("Channels", nullptr, this);
+}
+
 bool PDevice::addChannel(FNode* channel)
 {
     return insertChannel(channel, -1);
@@ -159,7 +164,7 @@ bool PDevice::insertChannel(FNode* channel, int32_t index)
     if (!channel)
         return false;
     if (!channelNode_) {
-        auto* node = new PDeviceNode("Channels", nullptr, this);
+        PDeviceNode* node = createChannelNode();
         if (!FNode::addChild(node)) {
             node->release();
             return false;

@@ -83,6 +83,9 @@ protected:
     // Disconnects, unregisters and releases every port.
     ~PDevice() override;
 
+    // The "Channels" node made on the first channel; one reference for the caller.
+    virtual PDeviceNode* createChannelNode();
+
 private:
     static int32_t countOfType(const std::vector<PPort*>& ports, const char* type);
     static PPort* portOfType(const std::vector<PPort*>& ports, int32_t index, const char* type);

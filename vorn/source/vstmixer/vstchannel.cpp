@@ -10,9 +10,12 @@
 #include "devices/pportregistry.h"
 #include "gui/values/unumericvalue.h"
 #include "vstmixer/vstbusvalue.h"
+#include "vstprocessor/vstdeck.h"
 #include "vstprocessor/vstopeq.h"
 #include "vstprocessor/vstoprecorder.h"
+#include "vstprocessor/vstoptrack.h"
 #include "vstprocessor/vstopvelkorbus.h"
+#include "vstprocessor/vstprocessbus.h"
 #include "vstprocessor/vstprocesschannel.h"
 
 #include <cstdio>
@@ -75,6 +78,7 @@ VSTChannel::VSTChannel(const char* name, VSTMixerDevice* mixer, int32_t kind)
     routingKindsOf(kind, input, output);
     inputBusValue_->setKind(input, this);
     outputBusValue_->setKind(output, this);
+    outputBusValue_->addDependent(static_cast<IDependent*>(this));
 }
 
 VSTChannel::~VSTChannel()
@@ -82,6 +86,7 @@ VSTChannel::~VSTChannel()
     for (UFloatValue* value : meterValues_)
         if (value)
             value->release();
+    FObject::removeDependent(static_cast<IDependent*>(outputBusValue_), static_cast<IDependent*>(this));
     for (VSTBusValue* value : {inputBusValue_, outputBusValue_}) {
         value->forgetChannel();
         value->release();
@@ -89,6 +94,7 @@ VSTChannel::~VSTChannel()
     // Whoever still holds the unit must not find the equaliser in its chain once it is gone.
     if (VstProcessChannel* unit = getProcessUnit())
         unit->setEq(nullptr);
+    detachUnit(processUnit_);
     if (processUnit_)
         processUnit_->release();
     for (ASlotFolder* folder : {inserts_, sends_, outputs_, foldbacks_})
@@ -175,6 +181,39 @@ bool VSTChannel::createProcessUnit()
     processUnit_ =
         new VstProcessChannel(this, inserts_, sends_, equaliser_, nullptr, false, false, outputs_, foldbacks_);
     return true;
+}
+
+void VSTChannel::onChanged(CmObject* changedObject, int32_t message)
+{
+    if (changedObject == outputBusValue_ && message == kMsgChanged) {
+        VstOpBus* chosen = outputBusValue_->getChosenBus();
+        if (chosen != getOutputBus()) {
+            VstDeck* deck = VstDeck::getEngineDevice();
+            if (deck)
+                deck->suspendProcessing();
+            setOutputBus(chosen);
+            if (deck)
+                deck->resumeProcessing();
+        }
+    }
+    PDeviceNode::onChanged(changedObject, message);
+}
+
+void VSTChannel::attachProcessing(VstProcessNode* root)
+{
+    if (root && processUnit_)
+        root->addChild(processUnit_);
+}
+
+void VSTChannel::releaseProcessing()
+{
+    detachUnit(processUnit_);
+}
+
+void VSTChannel::detachUnit(VstProcessUnit* unit)
+{
+    if (VstProcessNode* parent = unit ? unit->getParent() : nullptr)
+        parent->removeChild(unit);
 }
 
 void VSTChannel::setInputBus(VstOpBus* bus)
@@ -269,16 +308,79 @@ bool VSTChannel::restore(const FAttributes& attributes)
     return true;
 }
 
+VSTAudioChannel::VSTAudioChannel(const char* name, VSTMixerDevice* mixer, CmObject* parameter)
+    : VSTChannel(name, mixer, kChannelAudio), track_(new VstOpTrack("Track", nullptr, nullptr))
+{
+    ASpeakerArrangement stereo(ASpeakerArrangement::kStereo);
+    ASpeakerArrangement output(stereo);
+    track_->setArrangements(&stereo, &output);
+    createProcessUnit();
+    attachTrack();
+}
+
+VSTAudioChannel::~VSTAudioChannel()
+{
+    releaseProcessing();
+    // The unit goes after the track: it must not keep the track as its child.
+    if (VstProcessChannel* unit = getProcessUnit())
+        unit->setSource(nullptr);
+    track_->release();
+}
+
+void VSTAudioChannel::attachTrack()
+{
+    if (VstProcessChannel* unit = getProcessUnit())
+        unit->setSource(track_);
+}
+
 VSTInputChannel::VSTInputChannel(const char* name, VSTMixerDevice* mixer, int32_t identifier)
     : VSTChannel(name, mixer, kChannelInput), inputBus_(new VstOpVelkorInputBus(name)),
-      recorder_(new VstOpRecorder(name)), identifier_(identifier)
+      recorderProcessor_(new VstProcessRecorder("recorder processor", kVstBusRecorder)),
+      recorder_(static_cast<VstOpRecorder*>(recorderProcessor_->getOperator())), identifier_(identifier)
 {
+    recorder_->setName(name);
+    createProcessUnit();
+    connectBusses();
 }
 
 VSTInputChannel::~VSTInputChannel()
 {
-    recorder_->release();
+    releaseProcessing();
+    // The unit outlives the busses here: it must hold neither of them when they go.
+    if (VstProcessChannel* unit = getProcessUnit()) {
+        unit->setOutputBus(nullptr);
+        unit->setSource(nullptr);
+    }
+    recorderProcessor_->release();
     inputBus_->release();
+}
+
+void VSTInputChannel::connectBusses()
+{
+    if (VstProcessChannel* unit = getProcessUnit()) {
+        unit->setSource(inputBus_);
+        unit->setOutputBus(recorder_);
+    }
+}
+
+void VSTInputChannel::attachProcessing(VstProcessNode* root)
+{
+    VSTChannel::attachProcessing(root);
+    if (root) {
+        root->addChild(recorderProcessor_);
+        refreshRecorder();
+    }
+}
+
+void VSTInputChannel::refreshRecorder()
+{
+    recorder_->updateRingLength();
+}
+
+void VSTInputChannel::releaseProcessing()
+{
+    detachUnit(recorderProcessor_);
+    VSTChannel::releaseProcessing();
 }
 
 ASpeakerArrangement* VSTInputChannel::getArrangement() const
@@ -300,6 +402,7 @@ void VSTInputChannel::setBusArrangement(const ASpeakerArrangement& arrangement)
     ASpeakerArrangement recorderOutput(arrangement);
     recorder_->setArrangements(&recorderInput, &recorderOutput);
     meter_.setCount(arrangement.countSpeakers());
+    connectBusses();
 }
 
 void VSTInputChannel::setChannelName(const char* name)
@@ -311,14 +414,43 @@ void VSTInputChannel::setChannelName(const char* name)
 
 VSTOutputChannel::VSTOutputChannel(const char* name, VSTMixerDevice* mixer, int32_t identifier)
     : VSTChannel(name, mixer, kChannelOutput), mainBus_(new VstOpBus(name, kVstBusOutputChannel)),
-      driverBus_(new VstOpVelkorOutputBus(name)), identifier_(identifier)
+      outputsProcessor_(new VstProcessVelkorOutputs(name, true)),
+      driverBus_(static_cast<VstOpVelkorOutputBus*>(outputsProcessor_->getOperator())), identifier_(identifier)
 {
+    createProcessUnit();
+    connectBusses();
 }
 
 VSTOutputChannel::~VSTOutputChannel()
 {
-    driverBus_->release();
+    releaseProcessing();
+    if (VstProcessChannel* unit = getProcessUnit()) {
+        unit->setOutputBus(nullptr);
+        unit->setSource(nullptr);
+    }
+    outputsProcessor_->release();
     mainBus_->release();
+}
+
+void VSTOutputChannel::connectBusses()
+{
+    if (VstProcessChannel* unit = getProcessUnit()) {
+        unit->setSource(mainBus_);
+        unit->setOutputBus(driverBus_);
+    }
+}
+
+void VSTOutputChannel::attachProcessing(VstProcessNode* root)
+{
+    VSTChannel::attachProcessing(root);
+    if (root)
+        root->addChild(outputsProcessor_);
+}
+
+void VSTOutputChannel::releaseProcessing()
+{
+    detachUnit(outputsProcessor_);
+    VSTChannel::releaseProcessing();
 }
 
 ASpeakerArrangement* VSTOutputChannel::getArrangement() const
@@ -339,6 +471,7 @@ void VSTOutputChannel::setBusArrangement(const ASpeakerArrangement& arrangement)
         bus->setArrangements(&input, &output);
     }
     meter_.setCount(arrangement.countSpeakers());
+    connectBusses();
 }
 
 void VSTOutputChannel::setChannelName(const char* name)

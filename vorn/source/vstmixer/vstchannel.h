@@ -22,9 +22,13 @@ class VstOpRecorder;
 class VstOpVelkorBus;
 class VstOpVelkorInputBus;
 class VstOpEQ;
+class VstOpTrack;
 class VstOpVelkorOutputBus;
 class VstProcessChannel;
+class VstProcessNode;
+class VstProcessRecorder;
 class VstProcessUnit;
+class VstProcessVelkorOutputs;
 
 // Channel kind codes, stored in every channel.
 enum VSTChannelKind : int32_t
@@ -99,6 +103,11 @@ public:
     // Makes the channel graph once, with the channel's four slot folders and its equaliser,
     // without panner; false when the channel has a unit.
     bool createProcessUnit();
+    // Puts the channel's units (its own and, for bus channels, the unit of the bus it feeds)
+    // under the processing root; nothing without a root. Taking them out again leaves the units
+    // to the channel. Both with the processing root stopped (the mixer's engine lock).
+    virtual void attachProcessing(VstProcessNode* root);
+    virtual void releaseProcessing();
     // The channel's "Inserts", "Sends", "Outputs" and "Foldbacks" folders, owned by the channel;
     // slots added after the channel graph was made have no place in it.
     ASlotFolder* getInserts() const { return inserts_; }
@@ -115,6 +124,9 @@ public:
     VstOpBus* getChannelBus() const;
     void setOutputBus(VstOpBus* bus);
     VstOpBus* getOutputBus() const;
+    // A change of the output value routes the channel's main output to the chosen bus (none for
+    // no bus), with the processing root stopped.
+    void onChanged(CmObject* changedObject, int32_t message) override;
     // The routing choices of the channel's input and output, owned by the channel; never null.
     VSTBusValue* getInputBusValue() const { return inputBusValue_; }
     VSTBusValue* getOutputBusValue() const { return outputBusValue_; }
@@ -154,6 +166,9 @@ protected:
     // The bus values forget the channel before they are released.
     ~VSTChannel() override;
 
+    // Takes the unit out of its parent node, when it has one.
+    static void detachUnit(VstProcessUnit* unit);
+
     VSTPeakTap peakTap_;
     VSTChannelMeter meter_;
 
@@ -184,14 +199,25 @@ private:
 
 // The channels made by VSTMixerDevice::createChannel. The creation parameter is handed on
 // unchanged; these channels take nothing from it yet.
+
+// The channel of an audio track: its unit reads the track source operator "Track" (stereo at
+// first), which plays the stream it is given.
 class VSTAudioChannel : public VSTChannel
 {
 public:
     VORN_DECLARE_CMCLASS(VSTAudioChannel, VSTChannel)
-    VSTAudioChannel(const char* name, VSTMixerDevice* mixer, CmObject* parameter)
-        : VSTChannel(name, mixer, kChannelAudio)
-    {
-    }
+    VSTAudioChannel(const char* name, VSTMixerDevice* mixer, CmObject* parameter);
+
+    // The track source, held by the channel; never null.
+    VstOpTrack* getTrack() const { return track_; }
+
+protected:
+    ~VSTAudioChannel() override;
+
+    // Makes the track the unit's source (again), so the chain takes its arrangement.
+    void attachTrack();
+
+    VstOpTrack* track_;
 };
 
 class VSTGroupChannel : public VSTChannel
@@ -235,8 +261,10 @@ public:
 };
 
 // The channel of a hardware input bus: its input bus is the driver-side bus whose pins take the
-// device's input ports; its recorder is the bus audio channels record from. The channel holds one
-// reference to each.
+// device's input ports and the source of the channel's unit; its recorder is the bus audio
+// channels record from, fed by the channel's unit and scheduled by the channel's recorder unit.
+// The channel holds one reference to the input bus and to the recorder unit, which holds the
+// recorder.
 class VSTInputChannel : public VSTChannel
 {
 public:
@@ -245,6 +273,8 @@ public:
 
     VstOpVelkorInputBus* getInputBus() const { return inputBus_; }
     VstOpRecorder* getRecorder() const { return recorder_; }
+    // The unit "recorder processor" that holds the recorder; never null.
+    VstProcessRecorder* getRecorderProcessor() const { return recorderProcessor_; }
     int32_t getIdentifier() const { return identifier_; }
     // The bus's arrangement; null before the mixer gave it one.
     ASpeakerArrangement* getArrangement() const;
@@ -253,18 +283,29 @@ public:
     ASpeakerArrangement* getBusArrangement() const override { return getArrangement(); }
     void setBusArrangement(const ASpeakerArrangement& arrangement) override;
     void setChannelName(const char* name) override;
+    void attachProcessing(VstProcessNode* root) override;
+    void releaseProcessing() override;
+    // Sizes the recorder's ring anew for the engine's pre-record time, sample rate and block
+    // size. With the processing root stopped.
+    void refreshRecorder();
 
 protected:
     ~VSTInputChannel() override;
 
 private:
+    // The input bus into the unit, the unit into the recorder.
+    void connectBusses();
+
     VstOpVelkorInputBus* inputBus_;
+    VstProcessRecorder* recorderProcessor_;
     VstOpRecorder* recorder_;
     int32_t identifier_;
 };
 
-// The channel of a hardware output bus: channels and sends route to its main bus; its driver-side
-// bus carries the mix to the device's output ports. The channel holds one reference to each bus.
+// The channel of a hardware output bus: channels and sends route to its main bus, the source of
+// the channel's unit; the unit feeds the driver-side bus, which carries the mix to the device's
+// output ports and is scheduled by the channel's device output unit. The channel holds one
+// reference to the main bus and to the device output unit, which holds the driver-side bus.
 class VSTOutputChannel : public VSTChannel
 {
 public:
@@ -273,6 +314,8 @@ public:
 
     VstOpBus* getMainBus() const { return mainBus_; }
     VstOpVelkorOutputBus* getDriverBus() const { return driverBus_; }
+    // The device output unit that holds the driver-side bus; never null.
+    VstProcessVelkorOutputs* getOutputsProcessor() const { return outputsProcessor_; }
     int32_t getIdentifier() const { return identifier_; }
     // The main bus's arrangement; null before the mixer gave it one.
     ASpeakerArrangement* getArrangement() const;
@@ -281,12 +324,18 @@ public:
     ASpeakerArrangement* getBusArrangement() const override { return getArrangement(); }
     void setBusArrangement(const ASpeakerArrangement& arrangement) override;
     void setChannelName(const char* name) override;
+    void attachProcessing(VstProcessNode* root) override;
+    void releaseProcessing() override;
 
 protected:
     ~VSTOutputChannel() override;
 
 private:
+    // The main bus into the unit, the unit into the driver-side bus.
+    void connectBusses();
+
     VstOpBus* mainBus_;
+    VstProcessVelkorOutputs* outputsProcessor_;
     VstOpVelkorOutputBus* driverBus_;
     int32_t identifier_;
 };

@@ -7,12 +7,18 @@
 #include "audio/streams/audiostreamplayer.h"
 #include "base/classfactory.h"
 #include "base/fstring.h"
+#include "base/onetimeprocedure.h"
 #include "base/updatehandler.h"
 #include "collect/fattributes.h"
+#include "collect/ffiletype.h"
 #include "collect/fmessage.h"
 #include "collect/utranslator.h"
+#include "devices/pstudio.h"
 #include "gui/app/ucontroller.h"
+#include "gui/dialogs/fileselection.h"
 #include "gui/menus/gaction.h"
+#include "gui/shell/ualertbox.h"
+#include "gui/values/unumericvalue.h"
 #include "storage/cmobjectarchive.h"
 #include "storage/fdefaultpool.h"
 #include "storage/ffilestream.h"
@@ -20,11 +26,15 @@
 #include "storage/fnpath.h"
 #include "transport/tgtransport.h"
 #include "velkor/pvelkormanager.h"
+#include "vstmixer/pdefaultoutputcontroller.h"
 #include "vstmixer/vstbuscollection.h"
+#include "vstmixer/vstbusvalue.h"
+#include "vstmixer/vstchannelsnode.h"
 #include "vstmixer/vstexportchannel.h"
 #include "vstmixer/vstpreviewaudiochannel.h"
 #include "vstprocessor/vstopbus.h"
 #include "vstprocessor/vstoprecorder.h"
+#include "vstprocessor/vstoptrack.h"
 #include "vstprocessor/vstopvelkorbus.h"
 #include "vstprocessor/vstprocessroot.h"
 #include "vstprocessor/vstprocesstimer.h"
@@ -32,8 +42,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -50,6 +63,24 @@ FUnknown* createMixerDevice()
 {
     return static_cast<FObject*>(static_cast<PMixerDevice*>(new VSTMixerDevice()));
 }
+
+// The studio flags of the mixer device: built in, its name hidden in titles, and 0x200.
+constexpr uint32_t kMixerDeviceFlags = 770;
+
+// The start procedure "VSTMixerDevice": the mixer device, which makes itself the engine
+// device's mixer, added to the studio (released again when the studio refuses it).
+bool startMixerDevice()
+{
+    PStudio* studio = PStudio::instance();
+    if (!studio || VSTMixerDevice::getMixerDevice())
+        return true;
+    auto* mixer = new VSTMixerDevice();
+    if (!studio->addDevice(mixer, kMixerDeviceFlags))
+        mixer->release();
+    return true;
+}
+
+OneTimeProcedure gStartMixer(true, &startMixerDevice, "VSTMixerDevice", 50);
 
 // Suspends the processing root from construction to destruction; suspends nest.
 class EngineLock
@@ -174,8 +205,14 @@ bool readSettingsChunks(FStream& stream, std::vector<SettingsChunk>& chunks)
 MetaClass VSTMixerDevice::metaClass("VSTMixerDevice", &createMixerDevice, nullptr, &PMixerDevice::metaClass);
 
 VSTMixerDevice::VSTMixerDevice()
-    : PMixerDevice(kName, kName), busses_(new VSTBusCollection()), previewChannel_(new VSTPreviewAudioChannel(this))
+    : PMixerDevice(kName, kName), busses_(new VSTBusCollection()), previewChannel_(new VSTPreviewAudioChannel(this)),
+      meterPositionValue_(new UIntValue(0, 3)), writeEnableValue_(new UIntValue(0, 1)),
+      readEnableValue_(new UIntValue(0, 1))
 {
+    meterPositionValue_->setInt(1);
+    meterPositionValue_->setController(this, kValueMeterPosition, false);
+    writeEnableValue_->setController(this, kValueWriteEnable, false);
+    readEnableValue_->setController(this, kValueReadEnable, false);
     // The mixer's deferred changes need the change-notification hub; it is made here when none
     // exists yet and released with the singletons.
     UpdateHandler::instance();
@@ -190,7 +227,11 @@ VSTMixerDevice::VSTMixerDevice()
 
 VSTMixerDevice::~VSTMixerDevice()
 {
+    // Whoever follows the mixer stops following it now.
+    changed(kMsgDestroyed);
     leaveIdle();
+    if (defaultOutputController_)
+        defaultOutputController_->release();
     projectLoading_ = true;
     stopPreview(nullptr);
     removeAllChannels();
@@ -199,11 +240,29 @@ VSTMixerDevice::~VSTMixerDevice()
     if (clipboard_)
         clipboard_->release();
     busses_->release();
+    for (UIntValue* value : hasInputValues_)
+        value->release();
+    for (UIntValue* value : {meterPositionValue_, writeEnableValue_, readEnableValue_}) {
+        value->setController(nullptr, 0, false);
+        value->release();
+    }
     VstDeck* deck = VstDeck::getEngineDevice();
     if (deck && deck->getMixer() == this)
         deck->setMixer(nullptr);
     VSTMixerDevice* self = this;
     gMixerDevice.compare_exchange_strong(self, nullptr);
+}
+
+PDefaultOutputController* VSTMixerDevice::getDefaultOutputController()
+{
+    if (!defaultOutputController_)
+        defaultOutputController_ = new PDefaultOutputController(this);
+    return defaultOutputController_;
+}
+
+PDeviceNode* VSTMixerDevice::createChannelNode()
+{
+    return new VSTChannelsNode(this);
 }
 
 VSTMixerDevice* VSTMixerDevice::getMixerDevice()
@@ -265,8 +324,10 @@ FNode* VSTMixerDevice::getChannelOfKind(int32_t kind, int32_t index) const
 void VSTMixerDevice::collectRecordSpaceChannels(std::vector<RecordSpaceChannel>& channels) const
 {
     for (int32_t i = 0; i < countChannelsOfKind(kChannelAudio); ++i) {
-        auto* channel = static_cast<VSTChannel*>(getChannelOfKind(kChannelAudio, i));
-        if (channel && channel->getChannelBus())
+        auto* channel = static_cast<VSTAudioChannel*>(getChannelOfKind(kChannelAudio, i));
+        // The channel's own track source is what it plays, not an input.
+        const VstOpBus* input = channel ? channel->getChannelBus() : nullptr;
+        if (input && input != channel->getTrack())
             channels.push_back({channel->getInputSpeakerCount(), false, nullptr});
     }
 }
@@ -301,6 +362,7 @@ bool VSTMixerDevice::removeChannel(VSTChannel* channel)
         list->erase(std::remove(list->begin(), list->end(), channel), list->end());
     if (kind == kChannelOutput && channel->isTypeOf("VSTOutputChannel")) {
         auto* output = static_cast<VSTOutputChannel*>(channel);
+        disconnectRoutesTo(output->getMainBus());
         if (defaultOutput_ == output->getMainBus()) {
             defaultOutput_ = nullptr;
             deferUpdate(kMsgDefaultOutputChanged);
@@ -323,7 +385,10 @@ bool VSTMixerDevice::removeChannel(VSTChannel* channel)
         busses_->removeBus(input->getInputBus());
         busses_->removeBus(input->getRecorder());
     }
+    channel->releaseProcessing();
     if (removeOrderedChannel(channel)) {
+        if (kind == kChannelInput)
+            refreshInputChannelValues();
         deferUpdate(kMsgKindChanged + kind);
         channel->changed(VSTChannel::kMsgRemoved);
         channel->release();
@@ -576,7 +641,7 @@ int64_t VSTMixerDevice::notify(FMessage* message)
             const auto* action = static_cast<GAction*>(object);
             if (action->getCategory().compare(ConstString("Mixer")) == 0) {
                 const std::string name(action->getName().text8());
-                return runMeterCommand(name.c_str(), message->isId("Interpret")) ? 1 : 0;
+                return runMixerCommand(name.c_str(), message->isId("Interpret")) ? 1 : 0;
             }
         }
     }
@@ -589,8 +654,24 @@ int64_t VSTMixerDevice::notify(FMessage* message)
     return PMixerDevice::notify(message);
 }
 
-bool VSTMixerDevice::runMeterCommand(const char* name, bool perform)
+bool VSTMixerDevice::runMixerCommand(const char* name, bool perform)
 {
+    static constexpr struct
+    {
+        const char* name;
+        int32_t code;
+    } kFileCommands[] = {
+        {"File: Save Selected Channels", kSaveSelectedChannels}, {"File: Load Selected Channels", kLoadSelectedChannels},
+        {"File: Save Instruments", kSaveInstruments},            {"File: Load Instruments", kLoadInstruments},
+        {"File: Save All Mixer Settings", kSaveAllChannels},     {"File: Load All Mixer Settings", kLoadAllChannels},
+    };
+    for (const auto& command : kFileCommands) {
+        if (std::strcmp(name, command.name) == 0) {
+            if (perform)
+                runMixerSettingsCommand(command.code);
+            return true;
+        }
+    }
     static constexpr const char* kPositions[] = {"Meters: Input", "Meters: Post Panner", "Meters: Post Fader",
                                                  "Meters: Pre Fader"};
     for (int32_t position = 0; position < 4; ++position) {
@@ -691,9 +772,103 @@ void VSTMixerDevice::setMeterPosition(int32_t position)
 {
     if (position < 0 || position > 3)
         return;
-    meterPosition_ = position;
+    meterPositionValue_->setInt(position);
     for (int32_t i = 0; VSTChannel* channel = getChannelAt(i); ++i)
         channel->setMeterPosition(position);
+}
+
+int32_t VSTMixerDevice::getMeterPosition() const
+{
+    return meterPositionValue_->getInt();
+}
+
+CmObject* VSTMixerDevice::getParameter(int32_t id)
+{
+    switch (id) {
+    case kValueMeterPosition:
+        return meterPositionValue_;
+    case kValueWriteEnable:
+        return writeEnableValue_;
+    case kValueReadEnable:
+        return readEnableValue_;
+    default:
+        return PMixerDevice::getParameter(id);
+    }
+}
+
+void VSTMixerDevice::onChanged(CmObject* changedObject, int32_t message)
+{
+    if (changedObject == meterPositionValue_)
+        setMeterPosition(meterPositionValue_->getInt());
+    PMixerDevice::onChanged(changedObject, message);
+}
+
+tresult VSTMixerDevice::queryInterface(const uint8_t* iid, void** obj)
+{
+    if (obj && iid && IController::iid().equals(iid)) {
+        addRef();
+        *obj = static_cast<IController*>(&controllerPart_);
+        return kResultOk;
+    }
+    return PMixerDevice::queryInterface(iid, obj);
+}
+
+UValue* VSTMixerDevice::getValueByName(const char* name)
+{
+    if (!name)
+        return nullptr;
+    if (std::strcmp(name, "readEnable") == 0)
+        return readEnableValue_;
+    if (std::strcmp(name, "writeEnable") == 0)
+        return writeEnableValue_;
+    // Digits only after the prefix, and no more values than there can be input busses.
+    constexpr size_t kPrefixLength = 15;
+    if (std::strncmp(name, "hasInputChannel", kPrefixLength) != 0 ||
+        !std::isdigit(static_cast<unsigned char>(name[kPrefixLength])))
+        return nullptr;
+    char* end = nullptr;
+    errno = 0;
+    const long number = std::strtol(name + kPrefixLength, &end, 10);
+    if (errno == ERANGE || *end != 0 || number < 1 || number > kMaxInputChannelValues)
+        return nullptr;
+    while (static_cast<int32_t>(hasInputValues_.size()) < number)
+        hasInputValues_.push_back(new UIntValue(0, 1));
+    refreshInputChannelValues();
+    return hasInputValues_[static_cast<size_t>(number - 1)];
+}
+
+void VSTMixerDevice::refreshInputChannelValues()
+{
+    const int32_t inputs = countChannelsOfKind(kChannelInput);
+    for (size_t i = 0; i < hasInputValues_.size(); ++i)
+        hasInputValues_[i]->setInt(static_cast<int32_t>(i) < inputs ? 1 : 0);
+}
+
+IController* VSTMixerDevice::getSubControllerByName(const char* name)
+{
+    if (name && std::strcmp(name, "defaultOutputChannel") == 0)
+        return getDefaultOutputController();
+    return nullptr;
+}
+
+void VSTMixerDevice::setAutomationRead(bool on)
+{
+    readEnableValue_->setInt(on ? 1 : 0);
+}
+
+void VSTMixerDevice::setAutomationWrite(bool on)
+{
+    writeEnableValue_->setInt(on ? 1 : 0);
+}
+
+bool VSTMixerDevice::isAnyAutomationRead() const
+{
+    return readEnableValue_->getInt() != 0;
+}
+
+bool VSTMixerDevice::isAnyAutomationWrite() const
+{
+    return writeEnableValue_->getInt() != 0;
 }
 
 void VSTMixerDevice::updateListenState(VSTChannel* changedChannel)
@@ -1056,6 +1231,46 @@ bool VSTMixerDevice::loadMixerSettings(const ConstString& path, bool selectedOnl
     return true;
 }
 
+const FFileType& VSTMixerDevice::getSettingsFileType()
+{
+    static const FFileType type(u"ZED Udira Settings", u"VSMX", u"vmx", u"vmx",
+                                u"application/x-vnd.Tarvolund-vst-mixer-settings", u"com.tarvolund.vst.mixer.settings");
+    return type;
+}
+
+bool VSTMixerDevice::runMixerSettingsCommand(int32_t code)
+{
+    static constexpr struct
+    {
+        int32_t code;
+        const char16_t* title;
+    } kTitles[] = {
+        {kSaveSelectedChannels, u"Save Selected Channels"}, {kLoadSelectedChannels, u"Load Selected Channels"},
+        {kSaveInstruments, u"Save VST Synths"},             {kLoadInstruments, u"Load VST Synths"},
+        {kSaveAllChannels, u"Save All Mixer Settings"},     {kLoadAllChannels, u"Load All Mixer Settings"},
+    };
+    const char16_t* title = nullptr;
+    for (const auto& entry : kTitles)
+        if (entry.code == code)
+            title = entry.title;
+    if (!title)
+        return false;
+    const ConstString translated(UTranslator::translateText(title));
+    const bool saving = code == kSaveSelectedChannels || code == kSaveAllChannels || code == kSaveInstruments;
+    IPtr<FNPath> path = IPtr<FNPath>::adopt(saving ? selectFileOfType(translated, getSettingsFileType(), nullptr)
+                                                   : selectExistingFileOfType(translated, getSettingsFileType(), nullptr));
+    if (!path || code == kSaveInstruments || code == kLoadInstruments)
+        return false;
+    String full;
+    path->getFullPath(full);
+    String message;
+    const bool selectedOnly = code == kSaveSelectedChannels || code == kLoadSelectedChannels;
+    const bool done = saving ? saveMixerSettings(full, selectedOnly, message) : loadMixerSettings(full, selectedOnly, message);
+    if (!message.isEmpty())
+        showAlert(message.text16(), kAlertWarning);
+    return done;
+}
+
 bool VSTMixerDevice::copyChannelSettings()
 {
     VSTChannel* source = nullptr;
@@ -1104,6 +1319,9 @@ void VSTMixerDevice::restartEngine(bool force)
     if (root) {
         root->closeGraph();
         root->reopenGraph();
+        // Still stopped by the engine lock: the recorders take the new rate and block size.
+        for (VSTChannel* channel : *listOfKind(kChannelInput))
+            static_cast<VSTInputChannel*>(channel)->refreshRecorder();
     }
     routingUpdatePending_ = true;
 }
@@ -1203,16 +1421,40 @@ bool VSTMixerDevice::adoptChannel(VSTChannel* channel)
         return false;
     }
     deferUpdate(kMsgKindChanged + channel->getKind());
+    if (channel->getKind() == kChannelInput)
+        refreshInputChannelValues();
+    VstDeck* deck = VstDeck::getEngineDevice();
+    channel->attachProcessing(deck ? deck->getProcessRoot() : nullptr);
+    if (channel->getKind() == kChannelAudio)
+        connectDefaultOutput(channel);
     channel->setMeterFallback(static_cast<int32_t>(meterFast_ ? fastFallback_ : slowFallback_));
     channel->setPanLaw(panLaw_);
     channel->setMutePreSend(mutePreSendInMute_);
-    channel->setMeterPosition(meterPosition_);
+    channel->setMeterPosition(getMeterPosition());
     if (countChannels() == 1) {
         channel->setSelected(true);
         selectChannel(0);
     }
     channel->clearModifiedDeep();
     return true;
+}
+
+void VSTMixerDevice::connectDefaultOutput(VSTChannel* channel)
+{
+    VstOpBus* first = busses_->getBus(busKindMask(kVstBusOutputChannel), 0);
+    channel->setOutputBus(first);
+    channel->getOutputBusValue()->setInt(first ? first->getBusUid() : 0);
+}
+
+void VSTMixerDevice::disconnectRoutesTo(const VstOpBus* bus)
+{
+    for (int32_t i = 0; VSTChannel* channel = getChannelAt(i); ++i) {
+        const VstOpBus* target = channel->getOutputBus();
+        if (!target || (target != bus && target->getParent() != bus))
+            continue;
+        channel->setOutputBus(nullptr);
+        channel->getOutputBusValue()->setInt(0);
+    }
 }
 
 PDevice* VSTMixerDevice::activeAudioDevice()

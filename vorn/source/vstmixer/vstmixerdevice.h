@@ -4,6 +4,7 @@
 #pragma once
 
 #include "devices/pmixerdevice.h"
+#include "gui/values/fcontroller.h"
 #include "vstmixer/vstchannel.h"
 #include "vstprocessor/vstdeck.h"
 
@@ -17,7 +18,11 @@ class ASpeakerArrangement;
 class AudioStreamPlayer;
 class ConstString;
 class FAttributes;
+class FFileType;
+class PDefaultOutputController;
 class String;
+class UIntValue;
+class UValue;
 class VSTBusCollection;
 class VSTExportChannel;
 class VSTPreviewAudioChannel;
@@ -44,6 +49,8 @@ public:
     static constexpr int32_t kInputChannelIdBase = 10000;
     static constexpr int32_t kOutputChannelIdBase = 20000;
     static constexpr int32_t kMaxRemovals = 500000;
+    // The highest N of the "hasInputChannel%d" values.
+    static constexpr int32_t kMaxInputChannelValues = 256;
     static constexpr double kFastFallback = 4.6;
     static constexpr double kSlowFallback = 2.3;
     static constexpr int32_t kPeakHoldMs = 3000;
@@ -78,7 +85,8 @@ public:
     // yet) and for indexes outside the list.
     VSTChannel* getChannelForCode(uint32_t code) const;
     // Kinds 1 to 6 (ReWire, kind 5, only with a ReWire device, of which this platform has
-    // none); the new channel, held by the device, or null.
+    // none); the new channel, held by the device, or null. The channel's units go under the
+    // engine's processing root; an audio channel plays to the first output bus.
     VSTChannel* createChannel(CmObject* parameter, int32_t kind);
     // Removes a channel of any kind and releases it. Always true.
     bool removeChannel(VSTChannel* channel);
@@ -184,6 +192,25 @@ public:
     // filled. More chunks than channels are ignored.
     bool loadMixerSettings(const ConstString& path, bool selectedOnly, String& message);
 
+    // The mixer settings operations of the "File" commands: kSaveSelectedChannels and
+    // kSaveAllChannels ask for a file to save to, kLoadSelectedChannels and kLoadAllChannels for
+    // one to load, and run the settings file's saving or loading on it, showing its message as
+    // an alert; kSaveInstruments and kLoadInstruments only ask (this mixer has no instrument
+    // rack). Returns when the dialog was cancelled or the operation ended: false then, or for
+    // an unknown code, or when the operation failed. GUI thread.
+    enum SettingsCommand : int32_t
+    {
+        kSaveSelectedChannels = 5101,
+        kLoadSelectedChannels = 5102,
+        kSaveInstruments = 5103,
+        kLoadInstruments = 5104,
+        kSaveAllChannels = 5105,
+        kLoadAllChannels = 5106,
+    };
+    bool runMixerSettingsCommand(int32_t code);
+    // The file type of the mixer settings file: "ZED Udira Settings", extension "vmx".
+    static const FFileType& getSettingsFileType();
+
     // The channel clipboard: copying stores the first selected channel's settings as a tree of
     // stored copies (none selected: the clipboard is dropped); pasting restores every selected
     // channel from it. False when there is nothing to copy or paste.
@@ -214,10 +241,34 @@ public:
     void refreshMeters(bool hold);
     // Every channel clears its maxima; with all also the levels, the peak and the clip value.
     void resetMeters(bool all);
-    // Positions 0 to 3 (others are ignored); every channel's meter position follows, and new
-    // channels take it.
+    // Positions 0 to 3 (others are ignored); the meter-position value and every channel's meter
+    // position follow, and new channels take it.
     void setMeterPosition(int32_t position);
-    int32_t getMeterPosition() const { return meterPosition_; }
+    int32_t getMeterPosition() const;
+
+    // Device values by identifier: kValueMeterPosition (integer 0 to 3, initially 1) and the
+    // global automation switches kValueWriteEnable and kValueReadEnable (0 or 1, initially 0).
+    // Owned by the mixer (no reference added); null for any other identifier. An edit of the
+    // meter-position value sets the meter position. GUI thread.
+    static constexpr int32_t kValueMeterPosition = 4101;
+    static constexpr int32_t kValueWriteEnable = 4013;
+    static constexpr int32_t kValueReadEnable = 4014;
+    CmObject* getParameter(int32_t id) override;
+    void onChanged(CmObject* changedObject, int32_t message) override;
+    // IController (the mixer's controller face, counted with the mixer), else the device's.
+    tresult queryInterface(const uint8_t* iid, void** obj) override;
+    // Values by name: "readEnable" and "writeEnable" (the global automation switches) and
+    // "hasInputChannel" followed by N from 1 (1 while input-bus channel N exists); null for
+    // other names. Owned by the mixer.
+    UValue* getValueByName(const char* name);
+    // Sub-controllers by name: "defaultOutputChannel", the default output controller; null for
+    // other names (the channels have no controllers of their own yet).
+    IController* getSubControllerByName(const char* name);
+    // The global automation read and write switches.
+    void setAutomationRead(bool on);
+    void setAutomationWrite(bool on);
+    bool isAnyAutomationRead() const;
+    bool isAnyAutomationWrite() const;
 
     // The listen mode; mode 2 makes listening exclusive.
     void setListenMode(int32_t mode) { listenMode_ = mode; }
@@ -259,6 +310,9 @@ public:
     void idle(int64_t nowMs);
 
     VSTBusCollection* getBusCollection() const { return busses_; }
+    // The controller that follows the first output-bus channel, made on first request and held
+    // by the mixer (no reference added). GUI thread.
+    PDefaultOutputController* getDefaultOutputController();
 
     // The overload countdown: 20 after the driver reported an overload or a resynchronisation,
     // 100 after the engine clock reported a discontinuity (taken at idle), counted down at idle.
@@ -289,7 +343,7 @@ public:
     // The engine device's side.
     FNode* createMixerChannel(CmObject* configuration, int32_t kind) override;
     bool removeMixerChannel(FNode* channel) override;
-    CmObject* getMixerParameter(int32_t id) override { return nullptr; }
+    CmObject* getMixerParameter(int32_t id) override { return getParameter(id); }
     // "overloadDetected" and "resyncRequested" set the overload countdown to 20; 1. Others: 0.
     int64_t notifyMixer(FMessage* message) override;
     // Ends a running preview for no new player.
@@ -315,14 +369,20 @@ public:
     bool isPreviewActive() const { return previewActive_; }
 
 protected:
-    // Removes every channel and clears the process-wide pointers.
+    // Announces kMsgDestroyed to the dependents, removes every channel and clears the
+    // process-wide pointers.
     ~VSTMixerDevice() override;
+
+    // A VSTChannelsNode.
+    PDeviceNode* createChannelNode() override;
 
 private:
     // The "Mixer" commands of the meters ("Meters: Reset", "Meters: Hold Peaks", "Meters: Hold
-    // Forever", "Meters: Fast Release" and the four meter positions), run when perform is set;
-    // false for any other name.
-    bool runMeterCommand(const char* name, bool perform);
+    // Forever", "Meters: Fast Release" and the four meter positions) and of the settings file
+    // ("File: ..."), run when perform is set; false for any other name.
+    bool runMixerCommand(const char* name, bool perform);
+    // The "hasInputChannel%d" values show whether their input-bus channels exist.
+    void refreshInputChannelValues();
     // Whether the bus channel holds the default input (its recorder) or default output (its main
     // bus), and making it so.
     bool isDefaultBusChannel(const VSTChannel* channel) const;
@@ -342,6 +402,11 @@ private:
     // fallback and pan law; false (the channel released) when the device refuses it.
     bool adoptChannel(VSTChannel* channel);
     static PDevice* activeAudioDevice();
+    // The channel's output goes to the first output bus, its output value names it; none
+    // without output busses.
+    void connectDefaultOutput(VSTChannel* channel);
+    // Every channel whose output goes to the bus or one of its child busses outputs nowhere.
+    void disconnectRoutesTo(const VstOpBus* bus);
     void leaveIdle();
 
     VSTBusCollection* busses_;
@@ -359,7 +424,9 @@ private:
     bool idleClient_ = false;
     bool mutePreSendInMute_ = true;
     bool meterHold_ = false;
-    int32_t meterPosition_ = 1;
+    UIntValue* meterPositionValue_;
+    UIntValue* writeEnableValue_;
+    UIntValue* readEnableValue_;
     int32_t listenMode_ = 0;
     bool listenDisplay_ = false;
     bool updatingListen_ = false;
@@ -369,6 +436,30 @@ private:
     double fastFallback_ = kFastFallback;
     double slowFallback_ = kSlowFallback;
     FAttributes* clipboard_ = nullptr;
+    PDefaultOutputController* defaultOutputController_ = nullptr;
+    // The "hasInputChannel%d" values made so far, N - 1 as the index.
+    std::vector<UIntValue*> hasInputValues_;
+    // The controller face: the named values and sub-controllers, the rest neutral.
+    class ControllerPart final : public IController
+    {
+    public:
+        explicit ControllerPart(VSTMixerDevice& owner) : owner_(owner) {}
+        tresult queryInterface(const uint8_t* iid, void** obj) override { return owner_.queryInterface(iid, obj); }
+        uint32_t addRef() override { return owner_.addRef(); }
+        uint32_t release() override { return owner_.release(); }
+        int64_t notify(FMessage* message) override { return owner_.notify(message); }
+        UValue* getValue(const char* name) override { return owner_.getValueByName(name); }
+        bool testCondition(const char* name) override { return false; }
+        IController* getSubController(const char* name) override { return owner_.getSubControllerByName(name); }
+        UView* createView(FTagNode* element, UIDescription* description) override { return nullptr; }
+        UView* verifyView(UView* view, FTagNode* element) override { return view; }
+        void viewCreated(UView* view, FTagNode* element) override {}
+        void viewsCreated(UView* top, FTagNode* templateElement) override {}
+
+    private:
+        VSTMixerDevice& owner_;
+    };
+    ControllerPart controllerPart_{*this};
     // Read by the stream users on the real-time threads.
     std::atomic<int32_t> panLaw_{1};
     std::atomic<int32_t> overloadCountdown_{0};

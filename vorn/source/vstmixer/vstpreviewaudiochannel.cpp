@@ -14,24 +14,16 @@ namespace vorn {
 MetaClass VSTPreviewAudioChannel::metaClass("VSTPreviewAudioChannel", nullptr, nullptr, &VSTAudioChannel::metaClass);
 
 VSTPreviewAudioChannel::VSTPreviewAudioChannel(VSTMixerDevice* mixer)
-    : VSTAudioChannel(kName, mixer, nullptr), track_(new VstOpTrack(kName, nullptr, nullptr))
+    : VSTAudioChannel(kName, mixer, nullptr)
 {
+    track_->setName(kName);
     // A preview plays whether the transport runs or not.
     track_->setPlayWhileStopped(1);
-    ASpeakerArrangement stereo(ASpeakerArrangement::kStereo);
-    ASpeakerArrangement output(stereo);
-    track_->setArrangements(&stereo, &output);
-    createProcessUnit();
-    attachTrack();
 }
 
 VSTPreviewAudioChannel::~VSTPreviewAudioChannel()
 {
     stopPlayback();
-    // The unit goes after the track: it must not keep the track as its child.
-    if (VstProcessChannel* unit = getProcessUnit())
-        unit->setSource(nullptr);
-    track_->release();
 }
 
 void VSTPreviewAudioChannel::resetStream()
@@ -51,12 +43,6 @@ void VSTPreviewAudioChannel::setArrangement(const ASpeakerArrangement& arrangeme
     track_->setArrangements(&input, &output);
     setSpeakerCounts(arrangement.countSpeakers(), arrangement.countSpeakers());
     attachTrack();
-}
-
-void VSTPreviewAudioChannel::attachTrack()
-{
-    if (VstProcessChannel* unit = getProcessUnit())
-        unit->setSource(track_);
 }
 
 void VSTPreviewAudioChannel::startPlayback()

@@ -6,10 +6,9 @@
 
 namespace vorn {
 
-class VstOpTrack;
-
-// Made by the mixer device and held by it, outside the kind lists. Its unit reads a track
-// operator that plays while the transport stands; playing means the unit is a child of the
+// Made by the mixer device and held by it, outside the kind lists. Its unit reads the track
+// operator (named "Preview"; its playback stream is what a player takes over), which plays while
+// the transport stands; playing means the unit is a child of the
 // processing root (which does not count it). Every operation runs in the GUI thread with the engine suspended.
 class VSTPreviewAudioChannel : public VSTAudioChannel
 {
@@ -23,8 +22,6 @@ public:
     VSTPreviewAudioChannel(const VSTPreviewAudioChannel&) = delete;
     VSTPreviewAudioChannel& operator=(const VSTPreviewAudioChannel&) = delete;
 
-    // The operator whose playback stream a player takes over; held by the channel, never null.
-    VstOpTrack* getTrack() const { return track_; }
     // Gives the track operator back the channel's own stream; the channel has none of its own
     // yet, so the operator plays nothing.
     void resetStream();
@@ -43,10 +40,6 @@ protected:
     ~VSTPreviewAudioChannel() override;
 
 private:
-    // Makes the track the unit's source (again), so the chain takes its arrangement.
-    void attachTrack();
-
-    VstOpTrack* track_;
     bool playing_ = false;
 };
 

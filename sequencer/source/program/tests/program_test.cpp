@@ -223,6 +223,9 @@ TEST_F(Program, RunsTheAudioEngineOnTheStoredDriverAndStopsItAtExit)
     const std::string entry = "name=\"DeviceName\" value=\"" + driver + "\"";
     const size_t entryAt = stored.find(entry);
     ASSERT_NE(entryAt, std::string::npos) << stored;
+    // The mixer device ran in the studio: it stored its meter settings at quit.
+    EXPECT_NE(stored.find("VSTMixerDevice"), std::string::npos) << stored;
+    EXPECT_NE(stored.find("name=\"Meter Fast\""), std::string::npos) << stored;
 
     // The stored choice "null" (no driver) is taken at the next start.
     stored.replace(entryAt, entry.size(), "name=\"DeviceName\" value=\"null\"");

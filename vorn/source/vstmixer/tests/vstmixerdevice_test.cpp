@@ -7,6 +7,7 @@
 #include "audio/speakers/aspeakerarrangement.h"
 #include "base/updatehandler.h"
 #include "vstmixer/vstbuscollection.h"
+#include "vstmixer/vstbusvalue.h"
 #include "vstprocessor/vstopbus.h"
 #include "vstprocessor/vstprocessroot.h"
 
@@ -95,8 +96,10 @@ TEST_F(VSTMixerDeviceTest, TheRecordSpaceSeesAudioChannelsWithAnInputBusByTheirI
     VSTChannel* group = mixer->createChannel(nullptr, kChannelGroup);
     ASSERT_TRUE(fed && unfed && group);
     auto bus = IPtr<VstOpBus>::adopt(new VstOpBus("In 1", kVstBusGroup));
-    for (VSTChannel* channel : {fed, unfed, group})
-        ASSERT_TRUE(channel->createProcessUnit());
+    // Audio channels make their units themselves; their own track source is no input.
+    ASSERT_NE(fed->getProcessUnit(), nullptr);
+    ASSERT_NE(unfed->getChannelBus(), nullptr);
+    ASSERT_TRUE(group->createProcessUnit());
     fed->setSpeakerCounts(1, 2);
     fed->setInputBus(bus.get());
     group->setInputBus(bus.get());
@@ -109,6 +112,44 @@ TEST_F(VSTMixerDeviceTest, TheRecordSpaceSeesAudioChannelsWithAnInputBusByTheirI
     EXPECT_EQ(channels[0].folder, nullptr);
     fed->setInputBus(nullptr);
     group->setInputBus(nullptr);
+}
+
+TEST_F(VSTMixerDeviceTest, AnAudioChannelPlaysToTheFirstOutputBusAndFollowsItsOutputValue)
+{
+    UpdateHandler::instance(true);
+    VSTChannel* unrouted = mixer->createChannel(nullptr, kChannelAudio);
+    ASSERT_NE(unrouted, nullptr);
+    EXPECT_EQ(unrouted->getOutputBus(), nullptr);
+    ASSERT_NE(mixer->addOutputBusOfType("Main", ASpeakerArrangement::kStereo, false), nullptr);
+    ASSERT_NE(mixer->addOutputBusOfType("Other", ASpeakerArrangement::kStereo, false), nullptr);
+    auto* main = static_cast<VSTOutputChannel*>(mixer->getChannelOfKind(kChannelOutput, 0));
+    auto* other = static_cast<VSTOutputChannel*>(mixer->getChannelOfKind(kChannelOutput, 1));
+    VSTChannel* audio = mixer->createChannel(nullptr, kChannelAudio);
+    ASSERT_NE(audio, nullptr);
+    EXPECT_EQ(audio->getOutputBus(), main->getMainBus());
+    EXPECT_EQ(audio->getOutputBusValue()->getChosenBus(), main->getMainBus());
+    UpdateHandler::instance()->triggerDeferedUpdates();
+    EXPECT_EQ(audio->getOutputBus(), main->getMainBus());
+
+    // The user picks the other output, then no bus.
+    audio->getOutputBusValue()->setInt(other->getMainBus()->getBusUid());
+    UpdateHandler::instance()->triggerDeferedUpdates();
+    EXPECT_EQ(audio->getOutputBus(), other->getMainBus());
+    EXPECT_EQ(other->getMainBus()->countSources(), 1);
+    EXPECT_EQ(main->getMainBus()->countSources(), 0);
+    audio->getOutputBusValue()->setInt(0);
+    UpdateHandler::instance()->triggerDeferedUpdates();
+    EXPECT_EQ(audio->getOutputBus(), nullptr);
+
+    // Removing the output bus a channel plays to leaves the channel without output.
+    audio->getOutputBusValue()->setInt(other->getMainBus()->getBusUid());
+    UpdateHandler::instance()->triggerDeferedUpdates();
+    ASSERT_EQ(audio->getOutputBus(), other->getMainBus());
+    mixer->removeChannel(other);
+    EXPECT_EQ(audio->getOutputBus(), nullptr);
+    EXPECT_EQ(audio->getOutputBusValue()->getInt(), 0);
+    UpdateHandler::instance()->triggerDeferedUpdates();
+    EXPECT_EQ(audio->getOutputBus(), nullptr);
 }
 
 TEST_F(VSTMixerDeviceTest, NumbersCountTheChannelsOfTheKindSoTheyRepeatAfterRemovals)

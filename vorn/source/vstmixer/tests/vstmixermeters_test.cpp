@@ -5,7 +5,11 @@
 #include "audio/speakers/aspeakerarrangement.h"
 #include "collect/fmessage.h"
 #include "gui/menus/gaction.h"
+#include "gui/values/fcontroller.h"
+#include "gui/values/unumericvalue.h"
+#include "vstmixer/pdefaultoutputcontroller.h"
 #include "storage/fdefaultpool.h"
+#include "vstprocessor/vstdeck.h"
 
 #include <gtest/gtest.h>
 
@@ -147,7 +151,7 @@ TEST_F(VSTMixerMetersTest, TheMeterCommandsOfTheMixerCategoryAreRun)
     EXPECT_EQ(run("Mixer", "Meters: Reset", true), 1);
     EXPECT_EQ(main->getMeter().getLevel(0), 0.0f);
     // Commands this mixer does not run, and other categories, are not taken.
-    EXPECT_EQ(run("Mixer", "File: Save Selected Channels", false), 0);
+    EXPECT_EQ(run("Mixer", "File: Save Selected Channels", false), 1);
     EXPECT_EQ(run("Mixer", "Meters: Bogus", true), 0);
     EXPECT_EQ(run("Edit", "Meters: Reset", false), 0);
 }
@@ -163,6 +167,81 @@ TEST_F(VSTMixerMetersTest, EveryChannelFollowsTheMeterPosition)
     mixer->setMeterPosition(-1);
     EXPECT_EQ(mixer->getMeterPosition(), 3);
     EXPECT_EQ(main->getMeterPosition(), 3);
+}
+
+TEST_F(VSTMixerMetersTest, TheDeviceValuesAreTheMeterPositionAndTheAutomationSwitches)
+{
+    auto* position = static_cast<UValue*>(mixer->getParameter(VSTMixerDevice::kValueMeterPosition));
+    auto* write = static_cast<UValue*>(mixer->getParameter(VSTMixerDevice::kValueWriteEnable));
+    auto* read = static_cast<UValue*>(mixer->getParameter(VSTMixerDevice::kValueReadEnable));
+    ASSERT_TRUE(position && write && read);
+    for (UValue* value : {position, write, read})
+        EXPECT_TRUE(value->isTypeOf("UIntValue"));
+    EXPECT_EQ(mixer->getParameter(4102), nullptr);
+    EXPECT_EQ(position->getInt(), 1);
+    EXPECT_EQ(position->getMin(), 0);
+    EXPECT_EQ(position->getMax(), 3);
+    EXPECT_EQ(position->getTag(), 4101);
+    // The value follows the meter position, and an edit of the value sets it for every channel.
+    mixer->setMeterPosition(2);
+    EXPECT_EQ(position->getInt(), 2);
+    position->setInt(0, true);
+    EXPECT_EQ(mixer->getMeterPosition(), 0);
+    EXPECT_EQ(main->getMeterPosition(), 0);
+    position->setInt(7, true);
+    EXPECT_EQ(mixer->getMeterPosition(), 3);
+    EXPECT_EQ(main->getMeterPosition(), 3);
+    // The global switches.
+    EXPECT_EQ(write->getInt(), 0);
+    EXPECT_EQ(read->getInt(), 0);
+    mixer->setAutomationWrite(true);
+    EXPECT_EQ(write->getInt(), 1);
+    EXPECT_TRUE(mixer->isAnyAutomationWrite());
+    EXPECT_FALSE(mixer->isAnyAutomationRead());
+    read->setInt(1, true);
+    EXPECT_TRUE(mixer->isAnyAutomationRead());
+    mixer->setAutomationRead(false);
+    EXPECT_EQ(read->getInt(), 0);
+}
+
+TEST_F(VSTMixerMetersTest, ItsControllerAnswersTheNamedValuesAndTheDefaultOutputController)
+{
+    IPtr<IController> controller = queryInterface<IController>(static_cast<FObject*>(static_cast<PMixerDevice*>(mixer)));
+    ASSERT_NE(controller, nullptr);
+    EXPECT_EQ(controller->getValue("readEnable"), mixer->getParameter(VSTMixerDevice::kValueReadEnable));
+    EXPECT_EQ(controller->getValue("writeEnable"), mixer->getParameter(VSTMixerDevice::kValueWriteEnable));
+    EXPECT_EQ(controller->getValue("meterPosition"), nullptr);
+    EXPECT_EQ(controller->getValue(nullptr), nullptr);
+    const char* refused[] = {"hasInputChannel0", "hasInputChannel", "hasInputChannel 1", "hasInputChannel1x",
+                             "hasInputChannel-1", "hasInputChannel257", "hasInputChannel99999999999"};
+    for (const char* name : refused)
+        EXPECT_EQ(controller->getValue(name), nullptr) << name;
+    UValue* first = controller->getValue("hasInputChannel1");
+    UValue* second = controller->getValue("hasInputChannel2");
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(controller->getValue("hasInputChannel1"), first);
+    EXPECT_EQ(first->getInt(), 0);
+    ASSERT_NE(mixer->addInputBusOfType("In", ASpeakerArrangement::kStereo, false), nullptr);
+    EXPECT_EQ(first->getInt(), 1);
+    EXPECT_EQ(second->getInt(), 0);
+    mixer->removeChannel(static_cast<VSTChannel*>(mixer->getChannelOfKind(kChannelInput, 0)));
+    EXPECT_EQ(first->getInt(), 0);
+    EXPECT_EQ(controller->getSubController("defaultOutputChannel"),
+              static_cast<IController*>(mixer->getDefaultOutputController()));
+    EXPECT_EQ(controller->getSubController("outputChannel1"), nullptr);
+}
+
+TEST(VSTMixerDeviceValues, TheEngineDeviceAnswersTheMixersDeviceValues)
+{
+    auto deck = IPtr<VstDeck>::adopt(new VstDeck(nullptr));
+    EXPECT_EQ(deck->getParameter(VSTMixerDevice::kValueMeterPosition), nullptr);
+    auto* mixer = new VSTMixerDevice();
+    for (int32_t id : {VSTMixerDevice::kValueMeterPosition, VSTMixerDevice::kValueWriteEnable,
+                       VSTMixerDevice::kValueReadEnable}) {
+        ASSERT_NE(mixer->getParameter(id), nullptr);
+        EXPECT_EQ(deck->getParameter(id), mixer->getParameter(id));
+    }
+    mixer->release();
 }
 
 TEST_F(VSTMixerMetersTest, ExclusiveListeningSwitchesTheOtherChannelsOff)

@@ -65,8 +65,10 @@ TEST(VstProcessChannelDevice, SineThroughAnAudioChannelReachesTheNullDeviceSampl
         // The audio channel, its unit fed by the sine and feeding the device output bus, at
         // half volume.
         auto channel = IPtr<VSTAudioChannel>::adopt(new VSTAudioChannel("Audio 01", nullptr, nullptr));
-        ASSERT_TRUE(channel->createProcessUnit());
+        // The channel makes its unit itself, once.
+        EXPECT_FALSE(channel->createProcessUnit());
         VstProcessChannel* unit = channel->getProcessUnit();
+        ASSERT_NE(unit, nullptr);
         auto sine = IPtr<testing::SampleSource>::adopt(new testing::SampleSource(&sineSample));
         root->addChild(outputs);
         root->addChild(unit);

@@ -134,9 +134,12 @@ protected:
     // the output bus.
     VSTChannel* addChannel(int64_t firstSample)
     {
+        // An audio channel has its graph from the start; the mixer puts it under the engine's
+        // root when there is one.
         VSTChannel* channel = mixer_->createChannel(nullptr, kChannelAudio);
-        EXPECT_TRUE(channel->createProcessUnit());
-        root_->addChild(channel->getProcessingUnit());
+        EXPECT_NE(channel->getProcessingUnit(), nullptr);
+        if (channel->getProcessingUnit()->getParent() != root_.get())
+            root_->addChild(channel->getProcessingUnit());
         IPtr<SampleSource> source = exportSource(firstSample);
         channel->getProcessUnit()->setSource(source);
         channel->setOutputBus(outputBus());
@@ -566,8 +569,9 @@ protected:
         output_->setOperator(bus);
         root_->addChild(output_);
         channel_ = mixer_->createChannel(nullptr, kChannelAudio);
-        ASSERT_TRUE(channel_->createProcessUnit());
-        root_->addChild(channel_->getProcessingUnit());
+        ASSERT_NE(channel_->getProcessingUnit(), nullptr);
+        if (channel_->getProcessingUnit()->getParent() != root_.get())
+            root_->addChild(channel_->getProcessingUnit());
         source_ = IPtr<testing::ProjectSource>::adopt(new testing::ProjectSource());
         channel_->getProcessUnit()->setSource(source_);
         channel_->setOutputBus(bus);

@@ -186,8 +186,9 @@ TEST(VstProcessRecorder, ItsTargetsAreTheChannelsThatRecordFromItOrItsChildren)
     VSTChannel* second = mixer->createChannel(nullptr, kChannelAudio);
     VSTChannel* third = mixer->createChannel(nullptr, kChannelAudio);
     ASSERT_NE(third, nullptr);
+    // Audio channels make their units themselves.
     for (VSTChannel* channel : {first, second, third})
-        ASSERT_TRUE(channel->createProcessUnit());
+        ASSERT_NE(channel->getProcessUnit(), nullptr);
     first->setInputBus(bus);
     third->setInputBus(child);
     EXPECT_EQ(recorder->countTargets(), 2);

@@ -10,6 +10,7 @@
 #include "vstprocessor/vstopbus.h"
 #include "vstprocessor/vstopchannelsplitter.h"
 #include "vstprocessor/vstopoutputpatcher.h"
+#include "vstprocessor/vstoptrack.h"
 #include "vstprocessor/vstopvelkorbus.h"
 #include "vstprocessor/vstprocessbus.h"
 #include "vstprocessor/vstprocessroot.h"
@@ -433,9 +434,9 @@ TEST(VstProcessChannelPreferences, SilenceFlagsAreAPreferenceOfTheVstPlugInsPage
 TEST(VSTChannelUnit, TheMixerChannelMakesItsUnitOnceAndRoutesThroughIt)
 {
     auto channel = IPtr<VSTAudioChannel>::adopt(new VSTAudioChannel("Audio 01", nullptr, nullptr));
-    EXPECT_EQ(channel->getProcessUnit(), nullptr);
+    EXPECT_NE(channel->getProcessUnit(), nullptr);
+    EXPECT_EQ(channel->getChannelBus(), channel->getTrack());
     EXPECT_EQ(channel->getOutputBus(), nullptr);
-    ASSERT_TRUE(channel->createProcessUnit());
     EXPECT_FALSE(channel->createProcessUnit());
     VstProcessChannel* unit = channel->getProcessUnit();
     ASSERT_NE(unit, nullptr);

@@ -257,8 +257,10 @@ TEST_F(ChannelEqTest, TheEqualiserMovesBehindTheFaderAndBack)
 TEST_F(ChannelEqTest, AMixerChannelRunsItsEqualiser)
 {
     auto mixerChannel = IPtr<VSTAudioChannel>::adopt(new VSTAudioChannel("Audio 01", nullptr, nullptr));
-    ASSERT_TRUE(mixerChannel->createProcessUnit());
+    // The channel made its unit itself.
+    EXPECT_FALSE(mixerChannel->createProcessUnit());
     IPtr<VstProcessChannel> unit(mixerChannel->getProcessUnit());
+    ASSERT_NE(unit, nullptr);
     VstOpEQ* eq = mixerChannel->getEqualiser();
     ASSERT_NE(eq, nullptr);
     ASSERT_NE(unit->getEqPatcher(), nullptr);

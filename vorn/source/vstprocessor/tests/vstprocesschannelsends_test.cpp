@@ -487,7 +487,8 @@ protected:
     {
         UpdateHandler::instance(true);
         mixer_ = new VSTMixerDevice();
-        source_ = mixer_->createChannel(nullptr, kChannelAudio);
+        // A group channel: it makes its channel graph only when asked, after its slots are in.
+        source_ = mixer_->createChannel(nullptr, kChannelGroup);
         ASSERT_NE(source_, nullptr);
         for (ASlotFolder* folder : {source_->getSends(), source_->getFoldbacks()}) {
             auto slot = IPtr<ASendSlot>::adopt(new ASendSlot());

@@ -1,0 +1,78 @@
+// Tests of the default output controller: one proxy per name, pointed at the first output-bus
+// channel's value, following it when the output busses change.
+#include "vstmixer/pdefaultoutputcontroller.h"
+
+#include "audio/speakers/aspeakerarrangement.h"
+#include "base/updatehandler.h"
+#include "gui/controls/uvalueproxy.h"
+#include "gui/values/unumericvalue.h"
+#include "vstmixer/vstmixerdevice.h"
+
+#include <gtest/gtest.h>
+
+namespace vorn {
+namespace {
+
+class PDefaultOutputControllerTest : public ::testing::Test
+{
+protected:
+    PDefaultOutputControllerTest() { UpdateHandler::instance(true); }
+    ~PDefaultOutputControllerTest() override { mixer->release(); }
+
+    VSTChannel* output(int32_t index) const
+    {
+        return static_cast<VSTChannel*>(mixer->getChannelOfKind(kChannelOutput, index));
+    }
+
+    VSTMixerDevice* mixer = new VSTMixerDevice();
+};
+
+TEST_F(PDefaultOutputControllerTest, ItIsMadeOnceByTheMixer)
+{
+    PDefaultOutputController* controller = mixer->getDefaultOutputController();
+    ASSERT_NE(controller, nullptr);
+    EXPECT_EQ(mixer->getDefaultOutputController(), controller);
+    EXPECT_TRUE(controller->isA("PDefaultOutputController"));
+    EXPECT_TRUE(controller->isTypeOf("FController"));
+}
+
+TEST_F(PDefaultOutputControllerTest, WithoutOutputBussesItAnswersNoValue)
+{
+    PDefaultOutputController* controller = mixer->getDefaultOutputController();
+    EXPECT_EQ(controller->getValue("meter0"), nullptr);
+    EXPECT_EQ(controller->getValue(nullptr), nullptr);
+    EXPECT_EQ(controller->countValues(), 0);
+}
+
+TEST_F(PDefaultOutputControllerTest, AValueAskedTwiceIsTheSameProxyAndFollowsTheNewFirstOutputBus)
+{
+    ASSERT_NE(mixer->addOutputBusOfType("Main", ASpeakerArrangement::kStereo, false), nullptr);
+    ASSERT_NE(mixer->addOutputBusOfType("Second", ASpeakerArrangement::kStereo, false), nullptr);
+    PDefaultOutputController* controller = mixer->getDefaultOutputController();
+    UValue* value = controller->getValue("meter0");
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(controller->getValue("meter0"), value);
+    EXPECT_EQ(controller->getValue("bogus"), nullptr);
+    EXPECT_EQ(controller->countValues(), 1);
+    ASSERT_TRUE(value->isTypeOf("UValueProxy"));
+    auto* proxy = static_cast<UValueProxy*>(value);
+    EXPECT_EQ(proxy->getTarget(), output(0)->findMeterValue("meter0"));
+
+    VSTChannel* second = output(1);
+    mixer->removeChannel(output(0));
+    UpdateHandler::instance()->triggerDeferedUpdates();
+    ASSERT_EQ(output(0), second);
+    EXPECT_EQ(proxy->getTarget(), second->findMeterValue("meter0"));
+}
+
+TEST_F(PDefaultOutputControllerTest, ItStopsFollowingAMixerThatGoes)
+{
+    auto* other = new VSTMixerDevice();
+    auto controller = IPtr<PDefaultOutputController>::adopt(new PDefaultOutputController(other));
+    other->release();
+    // Without the mixer the controller answers nothing and is released safely.
+    EXPECT_EQ(controller->getValue("meter0"), nullptr);
+}
+
+} // namespace
+} // namespace vorn

@@ -1,0 +1,137 @@
+// Tests of the mixer's "File" commands driven as a user answers their dialogs: saving all
+// channels and loading them back, a cancelled dialog, and saving selected channels with none
+// selected.
+#include "vstmixer/vstmixerdevice.h"
+
+#include "audio/speakers/aspeakerarrangement.h"
+#include "collect/fmessage.h"
+#include "gui/dialogs/tests/dialogtesting.h"
+#include "gui/menus/gaction.h"
+#include "storage/fdefaultpool.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace vorn {
+namespace {
+
+using dialogtest::DialogTest;
+namespace key = dialogtest::key;
+
+class VSTMixerCommandsTest : public DialogTest
+{
+protected:
+    VSTMixerCommandsTest()
+    {
+        mixer->addOutputBusOfType("Main", ASpeakerArrangement::kStereo, false);
+        mixer->addOutputBusOfType("Side", ASpeakerArrangement::kMono, false);
+    }
+    ~VSTMixerCommandsTest() override
+    {
+        mixer->release();
+        // The folder the dialogs remembered for the settings files goes with the test.
+        if (FDefaults* paths = FDefaultPool::instance().getSection("Default Paths", 0, false))
+            for (const char* name : {"vmx", "Default Path for \".vmx\" Files"})
+                paths->removeKey(name);
+    }
+
+    // Runs the "Mixer" command as the menu does; its answer.
+    int64_t interpret(const char* name)
+    {
+        IPtr<GAction> action = IPtr<GAction>::adopt(new GAction("Mixer", name));
+        FMessage message("Interpret");
+        message.setObject("Action", action, false);
+        return mixer->notify(&message);
+    }
+    // The user types the path into the file dialog and presses Return.
+    void answer(const std::string& path)
+    {
+        then([this, path] {
+            display().typeText(path);
+            display().typeKey(key::kReturn);
+        });
+    }
+    // The user closes the alert that shows with Return; sawAlert tells that one was there.
+    void acknowledgeAlert()
+    {
+        then([this] {
+            sawAlert = dialogtest::ScriptedDisplay::frontModal() != nullptr;
+            display().typeKey(key::kReturn);
+        });
+    }
+    VSTChannel* output(int32_t index) const
+    {
+        return static_cast<VSTChannel*>(mixer->getChannelOfKind(kChannelOutput, index));
+    }
+    static std::string contents(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    VSTMixerDevice* mixer = new VSTMixerDevice();
+    bool sawAlert = false;
+};
+
+TEST_F(VSTMixerCommandsTest, SaveAllWritesEveryChannelAndLoadAllPutsTheSettingsBack)
+{
+    const std::string file = temp_.native("mix.vmx");
+    answer(file);
+    EXPECT_EQ(interpret("File: Save All Mixer Settings"), 1);
+    EXPECT_FALSE(display().exhausted);
+    const std::string written = contents(file);
+    ASSERT_GE(written.size(), 12u);
+    EXPECT_EQ(written.substr(0, 4), "RIFF");
+    EXPECT_EQ(written.substr(8, 4), "VSMX");
+    EXPECT_EQ(written.substr(12, 4), "CHA2");
+
+    output(0)->setChannelName("Renamed");
+    output(1)->setChannelName("Other");
+    answer(file);
+    EXPECT_EQ(interpret("File: Load All Mixer Settings"), 1);
+    EXPECT_FALSE(display().exhausted);
+    EXPECT_STREQ(output(0)->getDeviceNodeName(), "Main");
+    EXPECT_STREQ(output(1)->getDeviceNodeName(), "Side");
+}
+
+TEST_F(VSTMixerCommandsTest, ACancelledDialogChangesNothing)
+{
+    then([this] { display().typeKey(key::kEscape); });
+    EXPECT_FALSE(mixer->runMixerSettingsCommand(VSTMixerDevice::kSaveAllChannels));
+    EXPECT_FALSE(display().exhausted);
+    EXPECT_TRUE(std::filesystem::is_empty(temp_.native("")));
+    EXPECT_FALSE(mixer->runMixerSettingsCommand(4711));
+}
+
+TEST_F(VSTMixerCommandsTest, SavingSelectedChannelsWithNoneSelectedShowsTheAlertAndLeavesNoFile)
+{
+    for (int32_t i = 0; i < 2; ++i)
+        output(i)->setSelected(false);
+    const std::string file = temp_.native("none.vmx");
+    answer(file);
+    acknowledgeAlert();
+    EXPECT_FALSE(mixer->runMixerSettingsCommand(VSTMixerDevice::kSaveSelectedChannels));
+    EXPECT_FALSE(display().exhausted);
+    EXPECT_TRUE(sawAlert);
+    EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+TEST_F(VSTMixerCommandsTest, LoadingAFileOfAnotherKindShowsTheAlertAndKeepsTheMixer)
+{
+    const std::string file = temp_.native("broken.vmx");
+    std::ofstream(file, std::ios::binary).write("RIFF\0\0\0\0WAVE", 12);
+    output(0)->setChannelName("Kept");
+    answer(file);
+    acknowledgeAlert();
+    EXPECT_FALSE(mixer->runMixerSettingsCommand(VSTMixerDevice::kLoadAllChannels));
+    EXPECT_FALSE(display().exhausted);
+    EXPECT_TRUE(sawAlert);
+    EXPECT_STREQ(output(0)->getDeviceNodeName(), "Kept");
+}
+
+} // namespace
+} // namespace vorn

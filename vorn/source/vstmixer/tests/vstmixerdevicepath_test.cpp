@@ -1,0 +1,232 @@
+// End-to-end tests of the mixer over the null device, on one thread and on several: an audio
+// channel made through the engine device plays through "Stereo Out" to the device sample by
+// sample, and "Stereo In" feeds its recorder from the device.
+#include "vstmixer/vstmixerdevice.h"
+
+#include "velkor/pvelkordevice.h"
+#include "velkor/pvelkormanager.h"
+#include "velkor/tests/velkortesting.h"
+#include "vstmixer/vstbusvalue.h"
+#include "vstprocessor/iaudioplaybackstream.h"
+#include "vstprocessor/vstdeck.h"
+#include "vstprocessor/vstopbus.h"
+#include "vstprocessor/vstoprecorder.h"
+#include "vstprocessor/vstoptrack.h"
+#include "vstprocessor/vstopvelkorbus.h"
+#include "vstprocessor/vstprocessbus.h"
+#include "vstprocessor/vstprocesschannel.h"
+#include "vstprocessor/vstprocessroot.h"
+
+#include "audio/primitives/optaudioprimitives.h"
+#include "audio/primitives/optchannelsplitter.h"
+#include "storage/fdefaultpool.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+using testing::VelkorComponent;
+using testing::deliverUntil;
+
+// A sine with a period of 100 frames, its right channel a quarter period on.
+float sineSample(int64_t frame, int32_t channel)
+{
+    return static_cast<float>(0.5 * std::sin(2.0 * M_PI * double((frame + channel * 25) % 100) / 100.0));
+}
+
+// Plays the sine on from block to block, whatever position it is asked for: with the transport
+// stopped the engine asks for the same position every block.
+class SineStream final : public IAudioPlaybackStream
+{
+public:
+    bool pullSamples(int64_t start, int64_t end, int16_t channelCount, float* const* buffers) override
+    {
+        const int64_t made = made_.load(std::memory_order_relaxed);
+        for (int32_t c = 0; c < channelCount; ++c)
+            for (int64_t i = 0; i < end - start; ++i)
+                buffers[c][i] = sineSample(made + i, c);
+        made_.store(made + (end - start), std::memory_order_relaxed);
+        return true;
+    }
+
+private:
+    std::atomic<int64_t> made_{0};
+};
+
+// The driver front end on the null device, the engine device over a processing root (on one
+// thread or several), and the mixer activated over them as the program starts it.
+class MixerOverNullDevice : public ::testing::TestWithParam<int>
+{
+protected:
+    MixerOverNullDevice()
+    {
+        installOptAudioprimitives();
+        installOptChannelSplitter();
+        FDefaultPool::instance().getSection("VELKOR", 0, true)->setString8("DeviceName", kVelkorNullDriverName);
+        FDefaultPool::instance().getSection(VstDeck::kName, 0, true)->setInt("MultiProcessing", GetParam());
+        manager = IPtr<PVelkorManager>::adopt(new PVelkorManager(component.get()));
+        root = IPtr<VstProcessRoot>::adopt(new VstProcessRoot());
+        deck = IPtr<VstDeck>::adopt(new VstDeck(root.get()));
+        manager->activate();
+        if (IVelkorDevice* open = component.get()->getOpenDevice(0)) {
+            void* object = nullptr;
+            open->queryInterface(kIVelkorNullDeviceId.bytes, &object);
+            hardware = static_cast<IVelkorNullDevice*>(object);
+        }
+        deck->activate();
+        mixer = new VSTMixerDevice();
+        mixer->activate();
+    }
+
+    ~MixerOverNullDevice() override
+    {
+        if (hardware) {
+            hardware->setCapture(nullptr, 0);
+            hardware->release();
+        }
+        mixer->deactivate();
+        mixer->release();
+        deck->deactivate();
+        manager->deactivate();
+        FDefaultPool::instance().removeSection("VELKOR", 0);
+        FDefaultPool::instance().removeSection(VstDeck::kName, 0);
+        releaseOptChannelSplitter();
+        releaseOptAudioprimitives();
+    }
+
+    VSTOutputChannel* stereoOut() const
+    {
+        return static_cast<VSTOutputChannel*>(mixer->getChannelOfKind(kChannelOutput, 0));
+    }
+
+    VelkorComponent component;
+    IPtr<PVelkorManager> manager;
+    IPtr<VstProcessRoot> root;
+    IPtr<VstDeck> deck;
+    VSTMixerDevice* mixer = nullptr;
+    IVelkorNullDevice* hardware = nullptr;
+};
+
+TEST_P(MixerOverNullDevice, TheBusChannelsRunUnderTheProcessingRoot)
+{
+    ASSERT_NE(hardware, nullptr);
+    ASSERT_EQ(root->isMultiprocessing(), GetParam() == 1 && VstProcessRoot::hasSeveralProcessors());
+    VSTOutputChannel* output = stereoOut();
+    auto* input = static_cast<VSTInputChannel*>(mixer->getChannelOfKind(kChannelInput, 0));
+    ASSERT_NE(output, nullptr);
+    ASSERT_NE(input, nullptr);
+    // Output: the main bus into the channel's unit, the unit into the driver-side bus, which the
+    // channel's device output unit schedules; both units are children of the root.
+    VstProcessChannel* outputUnit = output->getProcessUnit();
+    ASSERT_NE(outputUnit, nullptr);
+    EXPECT_EQ(output->getChannelBus(), output->getMainBus());
+    EXPECT_EQ(output->getOutputBus(), output->getDriverBus());
+    EXPECT_EQ(output->getOutputsProcessor()->getOperator(), output->getDriverBus());
+    EXPECT_EQ(outputUnit->getParent(), root.get());
+    EXPECT_EQ(output->getOutputsProcessor()->getParent(), root.get());
+    EXPECT_EQ(output->getOutputsProcessor()->getSource(0), outputUnit);
+    // Input: the device input bus into the channel's unit, the unit into the recorder, which the
+    // channel's recorder unit schedules.
+    VstProcessChannel* inputUnit = input->getProcessUnit();
+    ASSERT_NE(inputUnit, nullptr);
+    EXPECT_EQ(input->getChannelBus(), input->getInputBus());
+    EXPECT_EQ(input->getOutputBus(), input->getRecorder());
+    EXPECT_EQ(input->getRecorderProcessor()->getOperator(), input->getRecorder());
+    EXPECT_STREQ(input->getRecorder()->getName().text8(), "Stereo In");
+    EXPECT_EQ(inputUnit->getParent(), root.get());
+    EXPECT_EQ(input->getRecorderProcessor()->getParent(), root.get());
+    EXPECT_EQ(input->getRecorderProcessor()->getSource(0), inputUnit);
+    // Removing the channels takes their units out of the root.
+    IPtr<VstProcessUnit> kept(output->getOutputsProcessor());
+    mixer->removeChannel(output);
+    EXPECT_EQ(kept->getParent(), nullptr);
+}
+
+TEST_P(MixerOverNullDevice, AnAudioChannelPlaysThroughStereoOutToTheDeviceSampleBySample)
+{
+    ASSERT_NE(hardware, nullptr);
+    VSTOutputChannel* output = stereoOut();
+    ASSERT_NE(output, nullptr);
+    ASSERT_STREQ(output->getDeviceNodeName(), "Stereo Out");
+    ASSERT_EQ(output->getDriverBus()->getPin(1)->countConnections(), 1);
+
+    // Made as a track makes its channel: through the engine device.
+    FNode* node = deck->createChannel(1, 0);
+    ASSERT_NE(node, nullptr);
+    ASSERT_TRUE(node->isTypeOf("VSTAudioChannel"));
+    auto* channel = static_cast<VSTAudioChannel*>(node);
+    EXPECT_EQ(channel->getOutputBus(), output->getMainBus());
+    EXPECT_EQ(channel->getOutputBusValue()->getChosenBus(), output->getMainBus());
+    EXPECT_EQ(channel->getProcessUnit()->getParent(), root.get());
+
+    SineStream sine;
+    deck->suspendProcessing();
+    channel->getTrack()->setStream(&sine);
+    channel->getTrack()->setPlayWhileStopped(1);
+    deck->resumeProcessing();
+
+    constexpr int64_t kFrames = 8192;
+    std::vector<float> played(size_t(kFrames * 2), 99.0f);
+    hardware->setCapture(played.data(), kFrames);
+    ASSERT_TRUE(deliverUntil([&] { return hardware->getCapturedFrames() == kFrames; }, std::chrono::milliseconds(8000)));
+    hardware->setCapture(nullptr, 0);
+
+    // Silence until the track plays, then the sine exactly, every frame the one after the
+    // frame before (the fade-in of a restart may come first: the steady part is checked from
+    // the first full sine period on).
+    size_t first = 0;
+    while (first < size_t(kFrames) && played[first * 2] == 0.0f && played[first * 2 + 1] == 0.0f)
+        ++first;
+    const int32_t block = manager->getBlockSize();
+    const size_t steady = first + size_t(block) * 2;
+    ASSERT_LT(steady + 1000, size_t(kFrames)) << "the sine came too late";
+    int64_t phase = -1;
+    for (int64_t k = 0; k < 100 && phase < 0; ++k)
+        if (played[steady * 2] == sineSample(k, 0) && played[steady * 2 + 1] == sineSample(k, 1))
+            phase = k;
+    ASSERT_GE(phase, 0) << "frame " << steady << " is not the sine";
+    for (size_t f = steady; f < size_t(kFrames); ++f) {
+        const int64_t at = phase + int64_t(f - steady);
+        ASSERT_EQ(played[f * 2], sineSample(at, 0)) << "frame " << f;
+        ASSERT_EQ(played[f * 2 + 1], sineSample(at, 1)) << "frame " << f;
+    }
+
+    deck->suspendProcessing();
+    channel->getTrack()->setStream(nullptr);
+    deck->resumeProcessing();
+    EXPECT_TRUE(deck->removeChannel(channel));
+}
+
+TEST_P(MixerOverNullDevice, StereoInFeedsItsRecorderFromTheDevice)
+{
+    ASSERT_NE(hardware, nullptr);
+    auto* input = static_cast<VSTInputChannel*>(mixer->getChannelOfKind(kChannelInput, 0));
+    ASSERT_NE(input, nullptr);
+    VstOpRecorder* recorder = input->getRecorder();
+    ASSERT_GT(recorder->getRingFrames(), 0);
+    // The captured range moves on with every block the recorder captures.
+    int64_t before = 0;
+    int32_t count = 0;
+    ASSERT_TRUE(recorder->getCapturedRange(before, count));
+    const int64_t blocks = root->countDriverBuffers();
+    ASSERT_TRUE(deliverUntil([&] { return root->countDriverBuffers() > blocks + 8; }));
+    int64_t after = 0;
+    ASSERT_TRUE(recorder->getCapturedRange(after, count));
+    EXPECT_GE(after, before + 4 * manager->getBlockSize());
+    // The null device's inputs are silent: so is what was captured.
+    std::vector<float> captured(size_t(manager->getBlockSize()) * 2, 1.0f);
+    ASSERT_TRUE(recorder->read(after + count - manager->getBlockSize(), manager->getBlockSize(), captured.data()));
+    for (float sample : captured)
+        ASSERT_EQ(sample, 0.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, MixerOverNullDevice, ::testing::Values(0, 1),
+                         [](const ::testing::TestParamInfo<int>& info) { return info.param ? "Several" : "One"; });
+
+} // namespace
+} // namespace vorn

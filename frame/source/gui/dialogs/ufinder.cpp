@@ -8,6 +8,7 @@
 #include "collect/utranslator.h"
 #include "gui/app/ucontroller.h"
 #include "gui/dialogs/ufinderview.h"
+#include "gui/dialogs/ufinderwindow.h"
 #include "gui/matrix/umatrixview.h"
 #include "gui/view/ulabel.h"
 
@@ -102,6 +103,28 @@ void UFinder::search(UObjectFilter* filter, UView* filterView)
     }
     endSearch();
     setSearchLocation(countLine(countResults()));
+}
+
+UFinderWindow* UFinder::openWindow(const ConstString& title, int32_t openFlags)
+{
+    if (openFlags & UFinderView::kSearchInThread)
+        setThreaded(true);
+    if (filters_.count() == 0)
+        return nullptr;
+    return new UFinderWindow(this, title, openFlags);
+}
+
+CmObject* UFinder::runDialog(const ConstString& title, int32_t openFlags)
+{
+    if (openFlags & UFinderView::kSearchInThread)
+        setThreaded(true);
+    IPtr<UFinderDialog> dialog = IPtr<UFinderDialog>::adopt(new UFinderDialog(this, title, openFlags));
+    // The window's own reference, which cancel gives up.
+    dialog->addRef();
+    dialog->runModal();
+    CmObject* result = getFirstSelectedResult();
+    dialog->cancel();
+    return result;
 }
 
 void UFinder::setSearchLocation(const ConstString& text)

@@ -15,6 +15,7 @@ namespace vorn {
 class CmContainer;
 class UColumnList;
 class UFinderView;
+class UFinderWindow;
 class UMatrixDef;
 class UView;
 
@@ -85,6 +86,14 @@ public:
 
     // "MsgSetSearchLocation" ("Loc", a string object): the location line shows it. 1 then.
     int64_t notify(FMessage* message) override;
+
+    // A document window showing the finder, not yet shown; it lives while open (no reference for
+    // the caller). Null when the finder has no filters. Open flag 0x2 makes the finder threaded.
+    UFinderWindow* openWindow(const ConstString& title, int32_t openFlags);
+    // Runs the finder's modal dialog and answers the first selected result (not retained; null
+    // when nothing was selected or Close cleared the results). Open flag 0x2 makes the finder
+    // threaded.
+    CmObject* runDialog(const ConstString& title, int32_t openFlags);
 
     // Shows the text in the view's location line; nothing without a view or line. A threaded
     // finder posts it to itself for the GUI thread.

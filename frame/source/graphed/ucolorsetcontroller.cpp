@@ -2,6 +2,7 @@
 #include "graphed/ucolorsetcontroller.h"
 
 #include "collect/fmessage.h"
+#include "collect/fmessenger.h"
 #include "graphed/ucolorset.h"
 #include "gui/app/uwindow.h"
 #include "gui/controls/ucolorcell.h"
@@ -52,6 +53,8 @@ UColorSetController::UColorSetController(UColorSet* set) : set_(set)
 
 UColorSetController::~UColorSetController()
 {
+    if (FMessenger* messenger = FMessenger::instance())
+        messenger->cancelMessages(static_cast<CmObject*>(this));
     for (UColorCell* cell : cells_) {
         if (UValue* value = cell->getValue())
             value->setController(nullptr, 0, false);

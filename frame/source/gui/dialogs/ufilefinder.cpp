@@ -26,11 +26,6 @@ namespace {
 
 constexpr const char* kBasePathKey = "Finder Base Path";
 
-const char16_t* translated(const char16_t* text)
-{
-    const char16_t* result = UTranslator::translateText(text);
-    return result ? result : text;
-}
 
 // The roots of the volumes: this platform has one tree, whose root holds every mounted volume.
 IPtr<FNPath> volumeRoot()
@@ -65,7 +60,7 @@ UFileNameFilter::~UFileNameFilter()
 
 String UFileNameFilter::getTitle() const
 {
-    return String(ConstString(translated(u"Find File")));
+    return String(ConstString(UTranslator::translateText(u"Find File")));
 }
 
 bool UFileNameFilter::matches(CmObject* object)
@@ -107,7 +102,7 @@ void UFileNameFilter::showFolder()
         if (text.isEmpty())
             text = baseFolder_->getName();
     } else {
-        text = ConstString(translated(u"All"));
+        text = ConstString(UTranslator::translateText(u"All"));
     }
     folderLabel_->setName(text);
     folderLabel_->invalidate();
@@ -134,19 +129,19 @@ UView* UFileNameFilter::createView()
     auto* container = new UView(URect(margin, margin, 400 - margin, 50 - margin), ConstString("UFileNameFilter"));
 
     int32_t y = 0;
-    nameEdit_ = new UTextEdit(URect(0, y, width, y + lineHeight), 17, nameValue_.get(), ConstString(translated(u"Name")), -1);
+    nameEdit_ = new UTextEdit(URect(0, y, width, y + lineHeight), 17, nameValue_.get(), ConstString(UTranslator::translateText(u"Name")), -1);
     nameEdit_->setAttachment(uint16_t(UView::kAttachLeft | UView::kAttachRight));
     container->addView(nameEdit_);
     y += lineHeight + margin;
     caseBox_ = scheme->createControl(UScheme::kCheckBoxControl, URect(0, y, width, y + lineHeight), 0, caseValue_.get(),
-                                     translated(u"Case Sensitive"));
+                                     UTranslator::translateText(u"Case Sensitive"));
     if (caseBox_)
         container->addView(caseBox_);
     y += lineHeight + margin;
     folderValue_ = IPtr<UValue>::adopt(new UValue());
     folderValue_->setController(this, kFolderButtonTag, false);
     folderButton_ = scheme->createControl(UScheme::kTextButtonControl, URect(0, y, buttonWidth, y + buttonHeight), 4,
-                                          folderValue_.get(), translated(u"Search Folder"));
+                                          folderValue_.get(), UTranslator::translateText(u"Search Folder"));
     if (folderButton_) {
         folderButton_->setAttachment(uint16_t(UView::kAttachLeft));
         container->addView(folderButton_);
@@ -171,7 +166,7 @@ void UFileNameFilter::onChanged(CmObject* changedObject, int32_t)
     if (!changedObject || changedObject != folderValue_.get())
         return;
     IPtr<UFileSelector> selector = IPtr<UFileSelector>::adopt(
-        new UFileSelector(UFileSelector::kSelectFolder, ConstString(translated(u"Set Search Folder")), baseFolder_.get()));
+        new UFileSelector(UFileSelector::kSelectFolder, ConstString(UTranslator::translateText(u"Set Search Folder")), baseFolder_.get()));
     if (selector->run() > 0 && selector->getResult(0)) {
         setBaseFolder(selector->getResult(0));
         return;
@@ -210,7 +205,7 @@ bool UFileTypeFilter::matches(CmObject* object)
 
 String UFileTypeFilter::getTitle() const
 {
-    return String(ConstString(translated(u"Find File")));
+    return String(ConstString(UTranslator::translateText(u"Find File")));
 }
 
 // ---- UFileFinderDef
@@ -333,9 +328,9 @@ UMatrixDef* UFileFinder::createListDef()
 UColumnList* UFileFinder::createColumns()
 {
     auto* columns = new UColumnList();
-    columns->addColumn(150, ConstString(translated(u"Name")));
-    columns->addColumn(300, ConstString(translated(u"Path")));
-    columns->addColumn(100, ConstString(translated(u"Size")));
+    columns->addColumn(150, ConstString(UTranslator::translateText(u"Name")));
+    columns->addColumn(300, ConstString(UTranslator::translateText(u"Path")));
+    columns->addColumn(100, ConstString(UTranslator::translateText(u"Size")));
     return columns;
 }
 

@@ -30,11 +30,6 @@ namespace {
 
 constexpr uint64_t kListStyle = 0xA00012;
 
-const char16_t* translated(const char16_t* text)
-{
-    const char16_t* result = UTranslator::translateText(text);
-    return result ? result : text;
-}
 
 UScheme* finderScheme()
 {
@@ -186,12 +181,12 @@ UFinderView::UFinderView(const URect& frame, UFinder* finder, int32_t openFlags)
     startValue_ = IPtr<UValue>::adopt(new UValue());
     startValue_->setController(this, kStartTag, false);
     startButton_ = scheme->createControl(UScheme::kTextButtonControl, URect(column, y, column + buttonWidth, y + buttonHeight),
-                                         0, startValue_.get(), translated(u"Start"));
+                                         0, startValue_.get(), UTranslator::translateText(u"Start"));
     y += buttonHeight + margin;
     stopValue_ = IPtr<UValue>::adopt(new UValue());
     stopValue_->setController(this, kStopTag, false);
     stopButton_ = scheme->createControl(UScheme::kTextButtonControl, URect(column, y, column + buttonWidth, y + buttonHeight),
-                                        0, stopValue_.get(), translated(u"Stop"));
+                                        0, stopValue_.get(), UTranslator::translateText(u"Stop"));
     const int32_t frameBottom = std::max(y + buttonHeight, margin + tallest + 2 * margin);
     for (UControl* button : {startButton_, stopButton_}) {
         if (!button)

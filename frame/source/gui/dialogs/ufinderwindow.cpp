@@ -29,11 +29,6 @@ UScheme* finderScheme()
     return UDelegatingScheme::getCurrent(UDelegatingScheme::getDefaultScheme());
 }
 
-const char16_t* translated(const char16_t* text)
-{
-    const char16_t* result = UTranslator::translateText(text);
-    return result ? result : text;
-}
 
 // Grows the window's client area to the size when it is smaller.
 void growTo(UWindow& window, int32_t width, int32_t height)
@@ -106,12 +101,12 @@ UFinderDialog::UFinderDialog(UFinder* finder, const ConstString& title, int32_t 
                 height - margin);
     closeValue_ = IPtr<UValue>::adopt(new UValue());
     closeValue_->setController(this, kCloseTag, false);
-    closeButton_ = scheme->createControl(UScheme::kTextButtonControl, place, 0, closeValue_.get(), translated(u"Close"));
+    closeButton_ = scheme->createControl(UScheme::kTextButtonControl, place, 0, closeValue_.get(), UTranslator::translateText(u"Close"));
     place.left -= buttonWidth + margin;
     place.right -= buttonWidth + margin;
     acceptValue_ = IPtr<UValue>::adopt(new UValue());
     acceptValue_->setController(this, kAcceptTag, false);
-    acceptButton_ = scheme->createControl(UScheme::kTextButtonControl, place, 0, acceptValue_.get(), translated(u"Accept"));
+    acceptButton_ = scheme->createControl(UScheme::kTextButtonControl, place, 0, acceptValue_.get(), UTranslator::translateText(u"Accept"));
     for (UControl* button : {closeButton_, acceptButton_}) {
         if (!button)
             continue;

@@ -24,11 +24,6 @@ namespace {
 constexpr int32_t kScrollStyle = 147;
 constexpr int32_t kScrollStep = 16;
 
-const char16_t* translated(const char16_t* text)
-{
-    const char16_t* result = UTranslator::translateText(text);
-    return result ? result : text;
-}
 
 } // namespace
 
@@ -92,7 +87,7 @@ void UTextEditController::updateTitle(const char16_t* text)
     } else if (stream_ && stream_->isTypeOf("FFileStream", true) && static_cast<FFileStream*>(stream_)->getPath()) {
         title = static_cast<FFileStream*>(stream_)->getPath()->getName();
     } else {
-        title = ConstString(translated(u"Untitled"));
+        title = ConstString(UTranslator::translateText(u"Untitled"));
     }
     window->setTitle(title);
 }
@@ -169,7 +164,7 @@ void UTextEditController::onChanged(CmObject* changedObject, int32_t message)
     IPtr<UTextEditController> self(this);
     IPtr<UFileSelector> selector = IPtr<UFileSelector>::adopt(
         new UFileSelector(open ? UFileSelector::kOpenFile : UFileSelector::kSaveFile,
-                          ConstString(translated(open ? u"Open File" : u"Save File")), fileTypes_, -1, nullptr));
+                          ConstString(UTranslator::translateText(open ? u"Open File" : u"Save File")), fileTypes_, -1, nullptr));
     if (selector->run() < 1 || !selector->getResult(0))
         return;
     if (open)

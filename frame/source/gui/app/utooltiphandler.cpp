@@ -11,7 +11,9 @@
 #include "collect/fxmlparser2.h"
 #include "collect/uilanguagetable.h"
 #include "collect/utranslator.h"
+#include "base/onetimeprocedure.h"
 #include "gui/app/ucontroller.h"
+#include "gui/app/udesktop.h"
 #include "gui/app/ueventloop.h"
 #include "gui/app/ukeycode.h"
 #include "gui/app/uwindow.h"
@@ -25,6 +27,7 @@
 #include "gui/skin/uiwizard.h"
 #include "gui/values/ustringvalue.h"
 #include "gui/values/uvalue.h"
+#include "gui/view/clipboardshortcuts.h"
 #include "gui/view/ubaseview.h"
 #include "gui/view/uview.h"
 #include "storage/fnfilesystem.h"
@@ -431,6 +434,58 @@ public:
     }
 };
 
+// Passes the views that have a tip id or get one made up.
+class TipIdFilter : public CmObjectFilter
+{
+public:
+    bool test(CmObject* item) override
+    {
+        auto* view = static_cast<UView*>(item);
+        return !view->getTooltipExId().isEmpty() || UToolTipHandler::assignTipId(view);
+    }
+};
+
+// Alt+Control+F1 over a window: the tip id of the view under the pointer.
+class TipSpyKey final : public IInputHook
+{
+public:
+    bool onKeyDown(const UKeyCode& key) override
+    {
+        if (key.type != UKeyType::kF1 || key.modifiers != (UModifier::kAlt | UModifier::kCtrl))
+            return false;
+        UDesktop* desktop = UDesktop::peek();
+        UWindow* window = desktop ? desktop->getHoverWindow() : nullptr;
+        if (!window)
+            return false;
+        IPtr<UWindow> hold(window);
+        UPoint point;
+        TipIdFilter filter;
+        UView* view = window->getMouseLocation(point) ? window->findViewAt(point, true, &filter) : nullptr;
+        if (!view) {
+            showAlert(u"No TipEx", kAlertInformation);
+            return true;
+        }
+        const String id = view->getTooltipExId();
+        String message(ConstString(u"TipExID: "));
+        message.append(id);
+        if (showAlert(message.text16(), kAlertInformation, u"OK", u"Copy") == 2) {
+            IPtr<CmString> text = IPtr<CmString>::adopt(new CmString(id.text16()));
+            copyObjectToClipboard(text.get());
+        }
+        return true;
+    }
+};
+
+TipSpyKey* gSpyKey = nullptr;
+
+bool removeSpyAtExit()
+{
+    UToolTipHandler::removeSpy();
+    return true;
+}
+
+OneTimeProcedure spyTerm(false, removeSpyAtExit, "TipExSpy", 50);
+
 } // namespace
 
 // The pending appearance of a pop-up: tells the handler once the delay has passed on the event
@@ -762,6 +817,27 @@ bool UToolTipHandler::assignTipId(UView* view)
     }
     markNoAutoAssign(view);
     return false;
+}
+
+bool UToolTipHandler::installSpy()
+{
+    if (!gSpyMode)
+        return false;
+    if (!gSpyKey) {
+        gSpyKey = new TipSpyKey();
+        InputHookRegistry::registerHook(gSpyKey);
+    }
+    return true;
+}
+
+bool UToolTipHandler::removeSpy()
+{
+    if (!gSpyKey)
+        return false;
+    InputHookRegistry::unregisterHook(gSpyKey);
+    delete gSpyKey;
+    gSpyKey = nullptr;
+    return true;
 }
 
 bool UToolTipHandler::load(const FNPath& folder)

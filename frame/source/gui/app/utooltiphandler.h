@@ -99,6 +99,13 @@ public:
     // when it gives no class), else "category/name" of its command; a view that gets none is
     // marked. True when the view has an id afterwards; false when not in spy mode or marked.
     static bool assignTipId(UView* view);
+    // In spy mode, installs the spy key once: Alt+Control+F1 over a window shows the tip id of
+    // the view under the pointer (making one up when it has none), with "Copy" putting it on
+    // the clipboard, or "No TipEx". The term procedure "TipExSpy" removes it at exit. False
+    // when not in spy mode.
+    static bool installSpy();
+    // Removes the spy key; true when one was installed.
+    static bool removeSpy();
 
     // Reads "tipex.xml" from the folder of the user's interface language inside the folder (the
     // folder named by the language's two-letter code; the first language's when the user's has

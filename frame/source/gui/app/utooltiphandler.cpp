@@ -11,17 +11,28 @@
 #include "collect/fxmlparser2.h"
 #include "collect/uilanguagetable.h"
 #include "collect/utranslator.h"
+#include "base/onetimeprocedure.h"
+#include "gui/app/ucontroller.h"
+#include "gui/app/udesktop.h"
+#include "gui/app/ueventloop.h"
 #include "gui/app/ukeycode.h"
 #include "gui/app/uwindow.h"
 #include "gui/controls/ucontrol.h"
+#include "gui/controls/upopupwindow.h"
 #include "gui/menus/gcommand.h"
+#include "gui/os/win/iplatformwindow.h"
 #include "gui/shell/ualertbox.h"
+#include "gui/skin/uidescription.h"
+#include "gui/skin/uidescriptionparser.h"
+#include "gui/skin/uiwizard.h"
 #include "gui/values/ustringvalue.h"
 #include "gui/values/uvalue.h"
+#include "gui/view/clipboardshortcuts.h"
 #include "gui/view/ubaseview.h"
 #include "gui/view/uview.h"
 #include "storage/fnfilesystem.h"
 
+#include <algorithm>
 #include <cstring>
 #include <cwctype>
 #include <fstream>
@@ -156,6 +167,74 @@ bool controllerId(UControl* control, String& id)
 }
 
 FUnknown* createTipExItem() { return static_cast<CmObject*>(new UTipExItem()); }
+
+// The pop-up's templates where the skin has no "TipExView".
+constexpr const char* kBuiltInTemplates = R"(<skin><templates>
+<template name="TipExView" attach="all" background="tooltipback" sizelimit="1,1,10000,10000">
+  <variant condition="hasTitle">
+    <variant condition="hasBrief OR hasLink">
+      <extensible name="expand" attach="all" style="bottom|resize|no-defsize" base="TipExTitleAndExpansion" extension="TipExExtendedView"/>
+    </variant>
+    <variant condition="NOT hasBrief AND NOT hasLink">
+      <rowcol style="horizontal" spacing="3,2,3,2" attach="all">
+        <textview name="title" size="0,0,0,0" maxwidth="400" style="auto-size" just="center"/>
+      </rowcol>
+    </variant>
+  </variant>
+  <variant condition="NOT hasTitle">
+    <view name="TipExExtendedView" attach="all"/>
+  </variant>
+</template>
+<template name="TipExTitleAndExpansion">
+  <rowcol style="horizontal|equalsize" spacing="4,0,4,0">
+    <control class="ExpansionBox" name="expand" size="0,0,15,15" boxStyle="transparent" penCol="black"/>
+    <textview name="title" size="0,0,10,20" maxwidth="400" style="auto-size" just="left"/>
+  </rowcol>
+</template>
+<template name="TipExExtendedView">
+  <rowcol style="vertical" spacing="4,1,4,0">
+    <variant condition="hasBrief">
+      <textview name="brief" size="0,0,200,20" maxwidth="400" style="auto-size" just="left top"/>
+    </variant>
+    <variant condition="hasLink">
+      <button name="link" title="More..." size="0,0,100,scheme.buttonheight" style="push"/>
+    </variant>
+  </rowcol>
+</template>
+</templates></skin>)";
+
+UIWizard* gBuiltInWizard = nullptr;
+
+// The private builder of the built-in templates, made on first use and kept until exit; null
+// when they cannot be read.
+UIWizard* builtInWizard()
+{
+    if (gBuiltInWizard || isShuttingDown())
+        return gBuiltInWizard;
+    UIDescriptionParser parser(kBuiltInTemplates, int32_t(std::strlen(kBuiltInTemplates)));
+    if (!parser.parseDescription())
+        return nullptr;
+    IPtr<UIDescription> description = IPtr<UIDescription>::adopt(parser.takeDescription(true));
+    if (!description)
+        return nullptr;
+    // The first wizard made becomes the current one: this private one must not.
+    UIWizard* current = UIWizard::getCurrent();
+    gBuiltInWizard = new UIWizard();
+    UIWizard::setCurrent(current);
+    gBuiltInWizard->setDescription(description.get());
+    addSingleton(&gBuiltInWizard);
+    return gBuiltInWizard;
+}
+
+// The builder of the pop-up: the application's skin when it has the template, else the built-in.
+UIWizard* tipWizard()
+{
+    UIWizard* global = UIWizard::peekGlobal();
+    UIDescription* description = global ? global->getDescription() : nullptr;
+    if (description && description->findTemplate("TipExView"))
+        return global;
+    return builtInWizard();
+}
 
 // Replaces the first occurrence of word (any case) lying wholly inside (open, close) by the
 // replacement; close moves with the text. True when one was replaced.
@@ -355,7 +434,106 @@ public:
     }
 };
 
+// Passes the views that have a tip id or get one made up.
+class TipIdFilter : public CmObjectFilter
+{
+public:
+    bool test(CmObject* item) override
+    {
+        auto* view = static_cast<UView*>(item);
+        return !view->getTooltipExId().isEmpty() || UToolTipHandler::assignTipId(view);
+    }
+};
+
+// Alt+Control+F1 over a window: the tip id of the view under the pointer.
+class TipSpyKey final : public IInputHook
+{
+public:
+    bool onKeyDown(const UKeyCode& key) override
+    {
+        if (key.type != UKeyType::kF1 || key.modifiers != (UModifier::kAlt | UModifier::kCtrl))
+            return false;
+        UDesktop* desktop = UDesktop::peek();
+        UWindow* window = desktop ? desktop->getHoverWindow() : nullptr;
+        if (!window)
+            return false;
+        IPtr<UWindow> hold(window);
+        UPoint point;
+        TipIdFilter filter;
+        UView* view = window->getMouseLocation(point) ? window->findViewAt(point, true, &filter) : nullptr;
+        if (!view) {
+            showAlert(u"No TipEx", kAlertInformation);
+            return true;
+        }
+        const String id = view->getTooltipExId();
+        String message(ConstString(u"TipExID: "));
+        message.append(id);
+        if (showAlert(message.text16(), kAlertInformation, u"OK", u"Copy") == 2) {
+            IPtr<CmString> text = IPtr<CmString>::adopt(new CmString(id.text16()));
+            copyObjectToClipboard(text.get());
+        }
+        return true;
+    }
+};
+
+TipSpyKey* gSpyKey = nullptr;
+
+bool removeSpyAtExit()
+{
+    UToolTipHandler::removeSpy();
+    return true;
+}
+
+OneTimeProcedure spyTerm(false, removeSpyAtExit, "TipExSpy", 50);
+
 } // namespace
+
+// The pending appearance of a pop-up: tells the handler once the delay has passed on the event
+// loop's clock, checked in the controller's idle pass. Stopped (and no longer an idle client)
+// before the handler lets it go.
+class TipDelayTimer : public CmObject
+{
+public:
+    TipDelayTimer(UToolTipHandler* handler, int32_t delay)
+        : handler_(handler), deadline_(UEventLoop::instance().getTicks() + uint32_t(delay))
+    {
+        if (UController* controller = UController::instance()) {
+            controller->addIdleClient(this);
+            registered_ = true;
+        }
+    }
+
+    void stop()
+    {
+        handler_ = nullptr;
+        if (registered_)
+            if (UController* controller = UController::instance())
+                controller->removeIdleClient(this);
+        registered_ = false;
+    }
+
+    int64_t notify(FMessage* message) override
+    {
+        if (!message || !message->isId("Idle") || !handler_)
+            return 0;
+        // Compared across the wrap of the tick counter.
+        if (int32_t(UEventLoop::instance().getTicks() - deadline_) < 0)
+            return 1;
+        IPtr<TipDelayTimer> self(this);
+        UToolTipHandler* handler = handler_;
+        stop();
+        handler->delayElapsed();
+        return 1;
+    }
+
+protected:
+    ~TipDelayTimer() override { stop(); }
+
+private:
+    UToolTipHandler* handler_;
+    uint32_t deadline_;
+    bool registered_ = false;
+};
 
 UToolTipHandler::UToolTipHandler()
 {
@@ -365,6 +543,8 @@ UToolTipHandler::UToolTipHandler()
 UToolTipHandler::~UToolTipHandler()
 {
     InputHookRegistry::unregisterHook(this);
+    stopDelay();
+    closePopup();
 }
 
 void UToolTipHandler::setEnabled(bool on)
@@ -375,7 +555,7 @@ void UToolTipHandler::setEnabled(bool on)
     if (on) {
         InputHookRegistry::registerHook(this);
     } else {
-        clearTip();
+        hideTip(true);
         InputHookRegistry::unregisterHook(this);
     }
 }
@@ -387,10 +567,145 @@ void UToolTipHandler::clearTip()
     currentText_ = String();
 }
 
+void UToolTipHandler::hideTip(bool clear)
+{
+    if (plainTipView_ && !popup_)
+        if (UWindow* window = plainTipView_->getWindow())
+            if (IPlatformWindow* platform = window->getPlatformWindow())
+                platform->removeTooltip(plainTipView_.get());
+    plainTipView_.reset();
+    stopDelay();
+    closePopup();
+    if (clear)
+        clearTip();
+}
+
+void UToolTipHandler::stopDelay()
+{
+    if (delayTimer_)
+        delayTimer_->stop();
+    delayTimer_.reset();
+}
+
+void UToolTipHandler::closePopup()
+{
+    if (!popup_)
+        return;
+    // Cancelling tells the hooks the pop-up is hidden, which forgets it; the local reference
+    // keeps it alive until then.
+    IPtr<UPopupWindow> popup(popup_);
+    popup->cancel();
+    forgetPopup();
+}
+
+void UToolTipHandler::forgetPopup()
+{
+    popup_.reset();
+    if (popupController_)
+        popupController_->detach();
+    popupController_.reset();
+}
+
+bool UToolTipHandler::isPopup(const UWindow* window) const
+{
+    return window && window == popup_.get();
+}
+
+bool UToolTipHandler::isLinkOnly() const
+{
+    return currentItem_ && (currentItem_->getFlags() & UTipExItem::kLinkOnly) != 0;
+}
+
+bool UToolTipHandler::isNearPopup(const UPoint& screenPoint) const
+{
+    if (!popup_)
+        return false;
+    const Point origin = popup_->clientToScreen(Point(0, 0));
+    Rect area(origin.x, origin.y, origin.x + popup_->getWidth(), origin.y + popup_->getHeight());
+    area.insetUniform(-20);
+    return area.pointInside(screenPoint);
+}
+
+void UToolTipHandler::delayElapsed()
+{
+    delayTimer_.reset();
+    if (!currentView_ || !currentItem_)
+        return;
+    UPoint pointer(UEventLoop::instance().getMousePosition());
+    openPopup(pointer);
+}
+
+bool UToolTipHandler::openPopup(const UPoint& screenPoint)
+{
+    if (popup_ || !currentView_ || !currentItem_)
+        return false;
+    IPtr<UTipExController> controller =
+        IPtr<UTipExController>::adopt(new UTipExController(this, currentItem_.get(), currentView_.get()));
+    UIWizard* wizard = tipWizard();
+    UView* view = wizard ? wizard->createView("TipExView", controller->asController()) : nullptr;
+    if (!view)
+        return false;
+    if (!view->isTypeOf("UBaseView", true)) {
+        controller->detach();
+        view->release();
+        return false;
+    }
+    auto* base = static_cast<UBaseView*>(view);
+    base->setController(static_cast<CmObject*>(controller.get()));
+    base->setWindowStyle(base->getWindowStyle() | UWindow::kNeverActivate);
+    UWindow* window = base->setWindowType(UBaseView::kPopup, false, false, nullptr);
+    if (!window) {
+        controller->detach();
+        view->release();
+        return false;
+    }
+    if (!window->isTypeOf("UPopupWindow", true)) {
+        controller->detach();
+        window->cancel();
+        return false;
+    }
+    popup_ = static_cast<UPopupWindow*>(window);
+    popupController_ = controller;
+
+    // Below and right of the pointer, but within the view; below a control or a low view, so
+    // the pop-up never covers it.
+    UPoint corner(currentView_->getFrameRect().getWidth(), currentView_->getFrameRect().getHeight());
+    currentView_->ownToScreen(corner);
+    const int32_t x = std::min(screenPoint.x + 10, corner.x - 10);
+    int32_t y = std::min(screenPoint.y + 10, corner.y);
+    if (currentView_->isTypeOf("UControl", true) || currentView_->getFrameRect().getHeight() < 30)
+        y = corner.y;
+    window->setPosition(UPoint(x, y));
+    popup_->setTimeout(kPopupLifetime);
+    window->setStyleFlags(window->getStyleFlags() | UWindow::kCloseKeys);
+    if (!window->show()) {
+        closePopup();
+        return false;
+    }
+    return popup_.get() != nullptr;
+}
+
+bool UToolTipHandler::onMouseDown(UWindow* window, const UPoint&, uint32_t)
+{
+    if (!isPopup(window))
+        hideTip(false);
+    return false;
+}
+
 bool UToolTipHandler::onMouseTrack(UWindow* window)
 {
     UPoint point;
-    if (!enabled_ || !window || (window->getFlags() & UView::kDisabled) || !window->getMouseLocation(point))
+    if (!enabled_ || !window)
+        return false;
+    if (isPopup(window)) {
+        if (isLinkOnly())
+            hideTip(true);
+        return false;
+    }
+    if ((window->getFlags() & UView::kDisabled) || !window->getMouseLocation(point))
+        return false;
+    const UPoint screen(window->clientToScreen(point));
+    if (popup_ && !isLinkOnly() && isNearPopup(screen))
         return false;
     TipViewFilter filter;
     UView* view = window->findViewAt(point, true, &filter);
@@ -405,34 +720,55 @@ bool UToolTipHandler::onMouseTrack(UWindow* window)
     }
     if (view == currentView_.get() && item == currentItem_.get() && text == currentText_)
         return false;
-    clearTip();
-    if (view) {
-        currentView_ = view;
-        currentItem_ = item;
-        currentText_ = text;
+    const bool popupWasOpen = popup_.get() != nullptr;
+    hideTip(true);
+    if (!view)
+        return false;
+    currentView_ = view;
+    currentItem_ = item;
+    currentText_ = text;
+    if (!item) {
+        if (IPlatformWindow* platform = window->getPlatformWindow(); platform && platform->addTooltip(view, text))
+            plainTipView_ = view;
+    } else if (popupWasOpen || delay_ <= 0) {
+        openPopup(screen);
+    } else {
+        delayTimer_ = IPtr<TipDelayTimer>::adopt(new TipDelayTimer(this, delay_));
     }
     return false;
 }
 
-void UToolTipHandler::onMouseExit(UWindow*)
+void UToolTipHandler::onMouseExit(UWindow* window)
 {
-    clearTip();
+    if (isPopup(window))
+        return;
+    if (popup_ && !isLinkOnly() && isNearPopup(UPoint(UEventLoop::instance().getMousePosition())))
+        return;
+    hideTip(true);
 }
 
-void UToolTipHandler::onWindowMoved(UWindow*, int32_t, int32_t)
+void UToolTipHandler::onWindowMoved(UWindow* window, int32_t, int32_t)
 {
-    clearTip();
+    if (!isPopup(window))
+        hideTip(true);
 }
 
-void UToolTipHandler::onWindowShown(UWindow*, bool)
+void UToolTipHandler::onWindowShown(UWindow* window, bool shown)
 {
-    clearTip();
+    if (!isPopup(window)) {
+        hideTip(true);
+        return;
+    }
+    if (!shown) {
+        forgetPopup();
+        stopDelay();
+    }
 }
 
 void UToolTipHandler::onApplicationActivated(bool active)
 {
     if (!active)
-        clearTip();
+        hideTip(true);
 }
 
 UToolTipHandler* UToolTipHandler::getInstance(bool create)
@@ -481,6 +817,27 @@ bool UToolTipHandler::assignTipId(UView* view)
     }
     markNoAutoAssign(view);
     return false;
+}
+
+bool UToolTipHandler::installSpy()
+{
+    if (!gSpyMode)
+        return false;
+    if (!gSpyKey) {
+        gSpyKey = new TipSpyKey();
+        InputHookRegistry::registerHook(gSpyKey);
+    }
+    return true;
+}
+
+bool UToolTipHandler::removeSpy()
+{
+    if (!gSpyKey)
+        return false;
+    InputHookRegistry::unregisterHook(gSpyKey);
+    delete gSpyKey;
+    gSpyKey = nullptr;
+    return true;
 }
 
 bool UToolTipHandler::load(const FNPath& folder)

@@ -1,6 +1,7 @@
 // UTipExItem, one entry of the extended tool tips, UToolTipHandler, which keeps the entries read
-// from "tipex.xml", makes up tip ids in spy mode and rewrites modifier words in plain tooltip
-// texts, and UTipExController, the values a tip's pop-up shows.
+// from "tipex.xml", shows a tip's pop-up after the pointer rests on its view, makes up tip ids in
+// spy mode and rewrites modifier words in plain tooltip texts, and UTipExController, the values a
+// tip's pop-up shows.
 #pragma once
 
 #include "base/fobject.h"
@@ -16,6 +17,9 @@
 namespace vorn {
 
 class FNPath;
+class TipDelayTimer;
+class UTipExController;
+class UPopupWindow;
 
 // An entry of "tipex.xml": its id (its identity), title, brief text, link (relative to the
 // file's folder) and flags. Equal to, ordered and hashed with other items by id alone.
@@ -66,7 +70,9 @@ private:
 
 // The extended tool tips. Follows the pointer over all windows through the input hooks: the
 // view under it with a tip becomes the current view, with its item or its plain tooltip text.
-// GUI thread only.
+// A plain text goes to the window's own tooltip at once; an item opens the "TipExView" pop-up
+// once the pointer has rested for the delay (at once while a pop-up was open just before). The
+// delay runs on the event loop's clock, checked in the controller's idle pass. GUI thread only.
 class UToolTipHandler : public FObject, private IInputHook
 {
 public:
@@ -93,6 +99,13 @@ public:
     // when it gives no class), else "category/name" of its command; a view that gets none is
     // marked. True when the view has an id afterwards; false when not in spy mode or marked.
     static bool assignTipId(UView* view);
+    // In spy mode, installs the spy key once: Alt+Control+F1 over a window shows the tip id of
+    // the view under the pointer (making one up when it has none), with "Copy" putting it on
+    // the clipboard, or "No TipEx". The term procedure "TipExSpy" removes it at exit. False
+    // when not in spy mode.
+    static bool installSpy();
+    // Removes the spy key; true when one was installed.
+    static bool removeSpy();
 
     // Reads "tipex.xml" from the folder of the user's interface language inside the folder (the
     // folder named by the language's two-letter code; the first language's when the user's has
@@ -140,18 +153,54 @@ public:
     const String& getCurrentText() const { return currentText_; }
     // Forgets the current view, item and text.
     void clearTip();
+    // Withdraws the plain tooltip, stops the delay and closes the pop-up; with clear the current
+    // view, item and text are forgotten too.
+    void hideTip(bool clear);
+
+    static constexpr int32_t kDefaultDelay = 500;
+    static constexpr int32_t kPopupLifetime = 30000;
+    // Milliseconds the pointer rests before an item's pop-up opens; 0 or less opens it at once.
+    int32_t getDelay() const { return delay_; }
+    void setDelay(int32_t milliseconds) { delay_ = milliseconds; }
+    // True while the delay runs for the current item.
+    bool isDelayPending() const { return delayTimer_.get() != nullptr; }
+    // The open pop-up, not retained for the caller; null while none is shown.
+    UPopupWindow* getPopup() const { return popup_.get(); }
+    // Opens the pop-up of the current item near the screen point (nothing while one is open):
+    // the "TipExView" template of the skin, else the built-in one, as a pop-up window below and
+    // right of the point that closes itself after 30 seconds and on Escape or Return. False when
+    // there is no current view and item, or the template builds no pop-up window.
+    bool openPopup(const UPoint& screenPoint);
 
 protected:
     ~UToolTipHandler() override;
 
 private:
-    // The pointer moved over a window that is not disabled: the innermost view under it with a
+    friend class TipDelayTimer;
+
+    // The delay has passed: the pop-up opens at the pointer.
+    void delayElapsed();
+    // Whether the screen point lies within 20 pixels of the open pop-up.
+    bool isNearPopup(const UPoint& screenPoint) const;
+    bool isPopup(const UWindow* window) const;
+    bool isLinkOnly() const;
+    void stopDelay();
+    void closePopup();
+    // Forgets the pop-up and detaches its values from the handler.
+    void forgetPopup();
+    // A press in another window than the pop-up hides the tip but keeps it current.
+    bool onMouseDown(UWindow* window, const UPoint& point, uint32_t buttons) override;
+    // The pointer moved over a window that is not disabled: within 20 pixels of an open pop-up
+    // (not of a link-only item) nothing changes. Otherwise the innermost view under it with a
     // tip id (one may be made up in spy mode) or a plain tooltip becomes current with its item,
     // else with its plain text, modifier words replaced; an empty text counts as no view. The
-    // same view, text and item change nothing; anything else clears the tip first.
+    // same view, text and item change nothing; anything else hides the tip first, then shows
+    // the plain text in the window's tooltip, or opens the pop-up at once when one was open
+    // just before, or starts the delay. Over the pop-up itself a link-only tip is hidden.
     bool onMouseTrack(UWindow* window) override;
-    // Leaving a window, a window that moves, shows or hides, and the application's deactivation
-    // clear the tip.
+    // Leaving a window (unless the pointer stays near the pop-up of an item that is not
+    // link-only), a window that moves, shows or hides, and the application's deactivation hide
+    // and clear the tip; the pop-up's own hiding only forgets the pop-up and the delay.
     void onMouseExit(UWindow* window) override;
     void onWindowMoved(UWindow* window, int32_t x, int32_t y) override;
     void onWindowShown(UWindow* window, bool shown) override;
@@ -161,6 +210,13 @@ private:
     IPtr<UView> currentView_;
     String currentText_;
     IPtr<UTipExItem> currentItem_;
+    IPtr<UPopupWindow> popup_;
+    // The values of the open pop-up; its pop-up window holds it too.
+    IPtr<UTipExController> popupController_;
+    IPtr<TipDelayTimer> delayTimer_;
+    int32_t delay_ = kDefaultDelay;
+    // The view whose plain text the window's tooltip shows.
+    IPtr<UView> plainTipView_;
 
     // By id; an id read twice keeps its first item.
     std::unordered_map<std::u16string, IPtr<UTipExItem>> items_;
@@ -178,7 +234,8 @@ public:
     static constexpr int32_t kLinkTag = 100;
     static constexpr int32_t kExpandTag = 101;
 
-    // Retains the handler and the item. With the item's kAppendCommandKey the title ends with
+    // Retains the item, not the handler, which detaches the controllers of its pop-ups before
+    // it goes. With the item's kAppendCommandKey the title ends with
     // a space and the first key assigned to the view's command, when it has both.
     UTipExController(UToolTipHandler* handler, UTipExItem* item, const UView* view);
     UTipExController(const UTipExController&) = delete;
@@ -187,12 +244,14 @@ public:
     // "hasTitle", "hasBrief", "hasLink" and "hasExansionBox"; else the container's answer.
     bool testCondition(const char* name) override;
     void onChanged(CmObject* changedObject, int32_t message) override;
+    // From now on a change of "link" opens nothing.
+    void detach() { handler_ = nullptr; }
 
 protected:
     ~UTipExController() override = default;
 
 private:
-    IPtr<UToolTipHandler> handler_;
+    UToolTipHandler* handler_;
     IPtr<UTipExItem> item_;
     bool hasTitle_ = false;
     bool hasBrief_ = false;

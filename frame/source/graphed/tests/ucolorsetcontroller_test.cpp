@@ -1,0 +1,161 @@
+// Tests of the colour set grid: its layout, the selection, edits going into the set and the set's
+// changes coming back into the grid.
+#include "graphed/ucolorsetcontroller.h"
+
+#include "collect/fmessage.h"
+#include "graphed/ucolorset.h"
+#include "gui/controls/tests/controltesting.h"
+#include "gui/controls/ucolorcell.h"
+#include "gui/controls/utextedit.h"
+#include "gui/skin/udelegatingscheme.h"
+#include "gui/skin/uscheme.h"
+#include "gui/values/ustringvalue.h"
+#include "gui/values/uvalue.h"
+
+#include <gtest/gtest.h>
+
+namespace vorn {
+namespace {
+
+using controltest::ControlTest;
+
+class ColorSetGridTest : public ControlTest
+{
+protected:
+    void SetUp() override
+    {
+        ControlTest::SetUp();
+        scheme_ = UDelegatingScheme::getCurrent(UDelegatingScheme::getDefaultScheme());
+        savedMetric_ = scheme_->getMetric(0);
+        set_ = IPtr<UColorSet>::adopt(new UColorSet(ConstString("Test Colors")));
+        for (int32_t i = 0; i < 5; ++i)
+            set_->addColor(ConstString(("c" + std::to_string(i)).c_str()), uint32_t(0x100000 * (i + 1)));
+        controller_ = IPtr<UColorSetController>::adopt(new UColorSetController(set_.get()));
+    }
+    void TearDown() override
+    {
+        scheme_->setMetric(0, savedMetric_);
+        grid_.reset();
+        controller_.reset();
+        ControlTest::TearDown();
+    }
+    void build(int32_t width, bool names)
+    {
+        const URect rect(0, 0, width, 300);
+        grid_ = IPtr<UView>::adopt(names ? controller_->buildNamesGrid(rect) : controller_->buildGrid(rect));
+    }
+
+    UScheme* scheme_ = nullptr;
+    int32_t savedMetric_ = 0;
+    IPtr<UColorSet> set_;
+    IPtr<UColorSetController> controller_;
+    IPtr<UView> grid_;
+};
+
+TEST_F(ColorSetGridTest, ThePitchFollowsSchemeMetricZero)
+{
+    struct Case
+    {
+        int32_t metric;
+        int32_t secondLeft;
+    };
+    for (const Case& c : {Case{4, 22}, Case{8, 24}}) {
+        scheme_->setMetric(0, c.metric);
+        controller_ = IPtr<UColorSetController>::adopt(new UColorSetController(set_.get()));
+        build(200, false);
+        ASSERT_EQ(controller_->countCells(), 5);
+        EXPECT_EQ(controller_->getCell(0)->getFrameRect(), URect(0, 0, 22, 22)) << c.metric;
+        EXPECT_EQ(controller_->getCell(1)->getFrameRect().left, c.secondLeft) << c.metric;
+        EXPECT_EQ(controller_->getFlags() & UColorSetController::kStandardLayout, UColorSetController::kStandardLayout);
+    }
+}
+
+TEST_F(ColorSetGridTest, ARowHoldsAsManyCellsAsItsWidthHasPitches)
+{
+    scheme_->setMetric(0, 4);
+    build(3 * 22 + 5, false);
+    EXPECT_EQ(controller_->getCell(2)->getFrameRect().top, 0);
+    EXPECT_EQ(controller_->getCell(3)->getFrameRect(), URect(0, 22, 22, 44)) << "the fourth starts the next row";
+    EXPECT_EQ(grid_->getFrameRect().bottom, 44 + 4) << "the last bottom plus the metric";
+}
+
+TEST_F(ColorSetGridTest, AnEmptySetBuildsAnEmptyContainer)
+{
+    IPtr<UColorSet> empty = IPtr<UColorSet>::adopt(new UColorSet(ConstString("Empty")));
+    controller_ = IPtr<UColorSetController>::adopt(new UColorSetController(empty.get()));
+    build(200, false);
+    EXPECT_EQ(grid_->getFirstSubView(), nullptr);
+    EXPECT_EQ(controller_->selectedIndex(), -1);
+}
+
+TEST_F(ColorSetGridTest, SelectingMarksOneCell)
+{
+    build(200, false);
+    EXPECT_TRUE(controller_->select(2));
+    EXPECT_EQ(controller_->selectedIndex(), 2);
+    EXPECT_TRUE(controller_->getCell(2)->isSelected());
+    EXPECT_FALSE(controller_->select(2)) << "already selected";
+    EXPECT_TRUE(controller_->select(4));
+    EXPECT_FALSE(controller_->getCell(2)->isSelected());
+    EXPECT_TRUE(controller_->select(99)) << "an index without a cell clears the selection";
+    EXPECT_EQ(controller_->selectedIndex(), -1);
+    EXPECT_FALSE(controller_->getCell(4)->isSelected());
+}
+
+TEST_F(ColorSetGridTest, EditsOfCellsAndNamesGoIntoTheSet)
+{
+    build(400, true);
+    ASSERT_EQ(controller_->countCells(), 5);
+    ASSERT_NE(controller_->getNameField(1), nullptr);
+    controller_->getCell(3)->getValue()->setInt(0x123456, true);
+    EXPECT_EQ(set_->getColor(3), 0x123456u);
+    auto* name = static_cast<UStringValue*>(controller_->getNameField(1)->getValue());
+    name->setStringAndEdit(ConstString("Bass"));
+    EXPECT_EQ(std::string(set_->getName(1).text8()), "Bass");
+    EXPECT_EQ(controller_->getCell(0)->getColor().red >> 8, 0x10) << "the other cells keep their colours";
+}
+
+TEST_F(ColorSetGridTest, ChangesOfTheSetRecolourAddAndRemoveCells)
+{
+    build(200, false);
+    set_->setColorAt(0, 0x00FF00);
+    EXPECT_EQ(controller_->getCell(0)->getColor().green >> 8, 0xFF);
+    EXPECT_TRUE(controller_->select(4));
+    set_->removeAt(4);
+    EXPECT_EQ(controller_->countCells(), 4);
+    EXPECT_EQ(controller_->selectedIndex(), -1) << "the removed selected cell leaves no selection";
+    EXPECT_TRUE(controller_->select(0));
+    set_->addColor(ConstString("new"), 0x0000FF);
+    set_->addColor(ConstString("newer"), 0x00FFFF);
+    ASSERT_EQ(controller_->countCells(), 6);
+    EXPECT_EQ(controller_->getCell(5)->getColor().blue >> 8, 0xFF);
+    EXPECT_EQ(controller_->getCell(5)->getParent(), grid_.get());
+}
+
+TEST_F(ColorSetGridTest, ACellTheTemplateNamesGetsItsEntrysColour)
+{
+    IPtr<UValue> value = IPtr<UValue>::adopt(controller_->getValue("colorCell2"));
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(uint32_t(value->getInt()), 0x300000u);
+    EXPECT_EQ(value->getTag(), UColorSetController::kFirstColorTag + 2);
+    EXPECT_EQ(controller_->getValue("other"), nullptr);
+}
+
+TEST_F(ColorSetGridTest, ATallGridGetsAScrollView)
+{
+    for (int32_t i = 0; i < 200; ++i)
+        set_->addColor(ConstString("x"), 0x808080);
+    IPtr<UView> view = IPtr<UView>::adopt(controller_->createSetupView(URect(0, 0, 200, 100)));
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->isTypeOf("UScrollView", true));
+    EXPECT_EQ(view->getFrameRect(), URect(0, 0, 200, 100));
+    EXPECT_EQ(controller_->getSetupView(), view.get());
+    IPtr<UColorSet> small = IPtr<UColorSet>::adopt(new UColorSet(ConstString("Small")));
+    small->addColor(ConstString("a"), 1);
+    IPtr<UColorSetController> other = IPtr<UColorSetController>::adopt(new UColorSetController(small.get()));
+    IPtr<UView> plain = IPtr<UView>::adopt(other->createSetupView(URect(0, 0, 200, 100)));
+    EXPECT_FALSE(plain->isTypeOf("UScrollView", true));
+}
+
+} // namespace
+} // namespace vorn

@@ -1,0 +1,160 @@
+// Tests of the file icon cache over an icon theme made by the test.
+#include "gui/dialogs/ufileiconcache.h"
+
+#include "collect/ffiletype.h"
+#include "gui/graphics/udibitmap.h"
+#include "gui/graphics/uimagefilter.h"
+#include "storage/fnpath.h"
+#include "storage/tests/filetesting.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace vorn {
+namespace {
+
+// A theme whose small icons are 2 pixels wide and whose large ones 3, found through the XDG data
+// folders for the test's time.
+class FileIconCacheTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        for (const char* name : {"XDG_DATA_DIRS", "XDG_DATA_HOME"}) {
+            const char* value = std::getenv(name);
+            saved_.push_back(value ? std::string(value) : std::string("\x01"));
+        }
+        for (const char* context : {"places/folder", "places/folder-open", "mimetypes/text-x-generic",
+                                    "devices/drive-harddisk", "places/user-desktop"}) {
+            writeIcon(std::string("icons/hicolor/16x16/") + context + ".png", 2);
+            writeIcon(std::string("icons/hicolor/32x32/") + context + ".png", 3);
+        }
+        ::setenv("XDG_DATA_DIRS", theme_.native().c_str(), 1);
+        ::setenv("XDG_DATA_HOME", theme_.native("none").c_str(), 1);
+        cache_ = IPtr<UFileIconCache>::adopt(new UFileIconCache());
+    }
+    void TearDown() override
+    {
+        cache_.reset();
+        const char* names[] = {"XDG_DATA_DIRS", "XDG_DATA_HOME"};
+        for (size_t i = 0; i < 2; ++i) {
+            if (saved_[i] == "\x01")
+                ::unsetenv(names[i]);
+            else
+                ::setenv(names[i], saved_[i].c_str(), 1);
+        }
+    }
+    void writeIcon(const std::string& relative, int32_t size)
+    {
+        for (size_t at = relative.find('/'); at != std::string::npos; at = relative.find('/', at + 1))
+            theme_.makeFolder(relative.substr(0, at));
+        IPtr<UDIBitmap> bitmap = IPtr<UDIBitmap>::adopt(new UDIBitmap(Point(size, size), 32));
+        IPtr<FNPath> path = theme_.path(relative);
+        ASSERT_TRUE(exportImageToPath(*bitmap, *path, false, 0)) << relative;
+    }
+    IPtr<FNPath> file(const char16_t* name, uint16_t kind = kFile)
+    {
+        IPtr<FNPath> path = IPtr<FNPath>::adopt(new FNPath(ConstString(name), *files_.folder(), kind));
+        path->updateFileType(false);
+        return path;
+    }
+
+    TempFolder theme_;
+    TempFolder files_;
+    std::vector<std::string> saved_;
+    IPtr<UFileIconCache> cache_;
+};
+
+TEST_F(FileIconCacheTest, FilesOfOneExtensionShareOneIconAskedOnce)
+{
+    IPtr<FNPath> kick = file(u"kick.wav");
+    IPtr<FNPath> snare = file(u"snare.wav");
+    UBitmap* first = cache_->getIcon(kick.get(), false, 0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->getWidth(), 2);
+    EXPECT_EQ(cache_->getIcon(snare.get(), false, 0), first);
+    EXPECT_EQ(cache_->countEntries(), 1);
+    UBitmap* large = cache_->getIcon(kick.get(), false, 1);
+    ASSERT_NE(large, nullptr);
+    EXPECT_EQ(large->getWidth(), 3);
+    EXPECT_EQ(cache_->countEntries(), 1) << "both sizes in the type's entry";
+}
+
+TEST_F(FileIconCacheTest, ShortcutsProgramsAndTypesWithoutExtensionAreNotCached)
+{
+    for (const char16_t* name : {u"link.lnk", u"setup.exe", u"README"}) {
+        IPtr<FNPath> path = file(name);
+        EXPECT_EQ(cache_->getIcon(path.get(), false, 0), nullptr) << String(ConstString(name)).text8();
+    }
+    EXPECT_EQ(cache_->countEntries(), 0);
+    IPtr<FNPath> program = file(u"setup.exe");
+    IPtr<UBitmap> once = IPtr<UBitmap>::adopt(UFileIconCache::getPathIcon(program.get(), 0));
+    IPtr<UBitmap> twice = IPtr<UBitmap>::adopt(UFileIconCache::getPathIcon(program.get(), 0));
+    ASSERT_NE(once, nullptr);
+    ASSERT_NE(twice, nullptr);
+    EXPECT_NE(once.get(), twice.get()) << "a program's icon comes fresh every time";
+}
+
+TEST_F(FileIconCacheTest, FoldersGetTheFolderIconsWithoutTouchingTheEntries)
+{
+    IPtr<FNPath> folder = file(u"drums", kFolder);
+    ASSERT_NE(cache_->getFolderIcon(), nullptr);
+    ASSERT_NE(cache_->getOpenFolderIcon(), nullptr);
+    EXPECT_NE(cache_->getFolderIcon(), cache_->getOpenFolderIcon());
+    EXPECT_EQ(cache_->getIcon(folder.get(), false, 1), cache_->getFolderIcon());
+    EXPECT_EQ(cache_->getIcon(folder.get(), true, 0), cache_->getOpenFolderIcon());
+    EXPECT_EQ(cache_->countEntries(), 0);
+    EXPECT_EQ(cache_->getIcon(nullptr, false, 0), nullptr);
+}
+
+TEST_F(FileIconCacheTest, DriveIconsByTypeAndRootsAlwaysFresh)
+{
+    cache_->loadStandardIcons();
+    UBitmap* disk = cache_->getNamedIcon(ConstString(u"Harddisk"), 0);
+    ASSERT_NE(disk, nullptr);
+    EXPECT_NE(cache_->getNamedIcon(ConstString(u"Desktop"), 0), nullptr);
+    for (int32_t type : {UFileIconCache::kFixedDrive, UFileIconCache::kRamDisk})
+        EXPECT_EQ(cache_->getDriveIcon(type, 0), disk) << type;
+    EXPECT_EQ(cache_->getDriveIcon(UFileIconCache::kCdDrive, 0), nullptr) << "no CD icon stored";
+    IPtr<UBitmap> floppy = IPtr<UBitmap>::adopt(new UDIBitmap(Point(5, 5), 32));
+    cache_->setNamedIcon(ConstString(u"Floppy"), floppy.get(), false, 0);
+    EXPECT_EQ(cache_->getDriveIcon(UFileIconCache::kRemovableDrive, 0), floppy.get());
+
+    FNPath root(ConstString(u"\\"), kFolder);
+    IPtr<UBitmap> once = IPtr<UBitmap>::adopt(UFileIconCache::getPathIcon(&root, 0));
+    IPtr<UBitmap> twice = IPtr<UBitmap>::adopt(UFileIconCache::getPathIcon(&root, 0));
+    ASSERT_NE(once, nullptr);
+    EXPECT_NE(once.get(), twice.get());
+    EXPECT_NE(once.get(), cache_->getFolderIcon()) << "a root is a drive, not a folder";
+}
+
+TEST_F(FileIconCacheTest, ReplacingATypesIconReleasesTheOldOne)
+{
+    FFileType type(u"Test", nullptr, u"tst", nullptr, nullptr);
+    IPtr<UBitmap> first = IPtr<UBitmap>::adopt(new UDIBitmap(Point(4, 4), 32));
+    IPtr<UBitmap> second = IPtr<UBitmap>::adopt(new UDIBitmap(Point(6, 6), 32));
+    cache_->setTypeIcon(type, first.get(), false, 0);
+    EXPECT_EQ(first->getRefCount(), 2);
+    cache_->setTypeIcon(type, second.get(), false, 0);
+    EXPECT_EQ(first->getRefCount(), 1);
+    EXPECT_EQ(cache_->getTypeIcon(type, 0), second.get());
+    EXPECT_EQ(cache_->getTypeIcon(type, 1), nullptr);
+    EXPECT_EQ(cache_->countEntries(), 1);
+}
+
+TEST_F(FileIconCacheTest, TheFirstCacheIsTheGlobalOneUntilItGoes)
+{
+    EXPECT_EQ(UFileIconCache::getGlobal(), cache_.get());
+    {
+        IPtr<UFileIconCache> second = IPtr<UFileIconCache>::adopt(new UFileIconCache());
+        EXPECT_EQ(UFileIconCache::getGlobal(), cache_.get());
+    }
+    EXPECT_EQ(UFileIconCache::getGlobal(), cache_.get());
+    cache_.reset();
+    EXPECT_EQ(UFileIconCache::getGlobal(), nullptr);
+}
+
+} // namespace
+} // namespace vorn

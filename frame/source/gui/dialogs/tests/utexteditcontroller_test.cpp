@@ -1,0 +1,101 @@
+// Tests of the text viewer window's controller: the viewer it builds, the window title, opening
+// a file and saving a copy of the stream shown.
+#include "gui/dialogs/utexteditcontroller.h"
+
+#include "collect/fmemorystream.h"
+#include "gui/app/tests/controllertesting.h"
+#include "gui/dialogs/utextstreamviewer.h"
+#include "gui/skin/tests/skinparsetesting.h"
+#include "gui/skin/uiwizard.h"
+#include "storage/tests/filetesting.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace vorn {
+namespace {
+
+using controllertest::ControllerTest;
+
+class TextEditControllerTest : public ControllerTest
+{
+protected:
+    void SetUp() override
+    {
+        skintest::parseSkin(R"(<skin><templates><template name="TextWin" size="0,0,300,200">
+            <view name="editView" size="10,10,290,190"/></template></templates></skin>)",
+                            skin_);
+        ASSERT_TRUE(skin_.ok);
+        previous_ = IPtr<UIDescription>(UIWizard::getGlobal()->getDescription());
+        UIWizard::getGlobal()->setDescription(skin_.description);
+        controller_ = IPtr<UTextEditController>::adopt(new UTextEditController(nullptr));
+        top_ = IPtr<UView>::adopt(UIWizard::getGlobal()->createView("TextWin", controller_->asController()));
+        ASSERT_NE(top_, nullptr);
+        window_ = new UWindow(URect(100, 100, 400, 300), ConstString("text"));
+        window_->setController(static_cast<CmObject*>(controller_.get()));
+        ASSERT_TRUE(window_->open());
+    }
+    void TearDown() override
+    {
+        window_->close();
+        window_->release();
+        top_.reset();
+        controller_.reset();
+        UIWizard::getGlobal()->setDescription(previous_.get());
+    }
+    std::string title() const { return String(window_->getTitle()).text8(); }
+
+    skintest::ParsedSkin skin_;
+    IPtr<UIDescription> previous_;
+    IPtr<UTextEditController> controller_;
+    IPtr<UView> top_;
+    UWindow* window_ = nullptr;
+};
+
+TEST_F(TextEditControllerTest, TheEditViewIsAViewerInAScrollView)
+{
+    UTextStreamViewer* viewer = controller_->getViewer();
+    ASSERT_NE(viewer, nullptr);
+    ASSERT_NE(viewer->getParent(), nullptr);
+    EXPECT_NE(viewer->findAncestorOfClass("UScrollView"), nullptr);
+    EXPECT_NE(controller_->getValue("openFile"), nullptr);
+    EXPECT_NE(controller_->getValue("saveFile"), nullptr);
+}
+
+TEST_F(TextEditControllerTest, OpeningAFileShowsItAndNamesTheWindow)
+{
+    FMessage before("Before Open");
+    EXPECT_EQ(controller_->notify(&before), 1);
+    EXPECT_EQ(title(), "Untitled");
+    TempFolder folder;
+    folder.write("notes.txt", "first\nsecond\n");
+    IPtr<FNPath> path = folder.path("notes.txt");
+    ASSERT_TRUE(controller_->openPath(*path));
+    EXPECT_EQ(title(), "notes.txt");
+    EXPECT_EQ(controller_->getViewer()->getStream(), controller_->getStream());
+    EXPECT_EQ(controller_->getViewer()->readLine(1), "second");
+    IPtr<FNPath> missing = folder.path("missing.txt");
+    EXPECT_FALSE(controller_->openPath(*missing));
+    EXPECT_EQ(controller_->getViewer()->readLine(1), "second") << "a failed open keeps the stream";
+}
+
+TEST_F(TextEditControllerTest, SavingWritesACopyOfTheStream)
+{
+    TempFolder folder;
+    IPtr<FNPath> target = folder.path("copy.txt");
+    EXPECT_FALSE(controller_->saveTo(*target)) << "nothing to save without a stream";
+    EXPECT_FALSE(folder.exists("copy.txt"));
+    IPtr<FMemoryStream> stream = IPtr<FMemoryStream>::adopt(new FMemoryStream());
+    const std::string text = "alpha\r\nbeta\r\n";
+    stream->writeRaw(text.data(), int64_t(text.size()));
+    controller_->setStream(stream.get());
+    EXPECT_EQ(controller_->getViewer()->getLineStarts().size(), 2u);
+    ASSERT_TRUE(controller_->saveTo(*target));
+    EXPECT_EQ(folder.read("copy.txt"), text);
+    EXPECT_EQ(title(), "copy.txt");
+    EXPECT_EQ(controller_->getViewer()->getStream(), stream.get()) << "the viewer keeps its stream";
+}
+
+} // namespace
+} // namespace vorn

@@ -1,0 +1,148 @@
+// UFinderView, the finder's filters, Start and Stop, result list and location line; UFinderDef,
+// the result list's definition; and the "Finder" thread of a threaded search.
+#pragma once
+
+#include "base/fthread.h"
+#include "gui/matrix/umatrixdef.h"
+#include "gui/view/uview.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace vorn {
+
+class CmIterator;
+class UControl;
+class UFinder;
+class UFrame;
+class ULabel;
+class UMatrixView;
+class UObjectFilter;
+class UOptionMenu;
+class UStringListValue;
+class UValue;
+
+// The result list's definition: a cell shows the finder's text of its result, 3 pixels from the
+// left. A drawing pass walks the results with one iterator. GUI thread only.
+class UFinderDef : public UMatrixDef
+{
+public:
+    VORN_DECLARE_TYPE(UFinderDef, UMatrixDef)
+
+    // The finder is not retained: the view that shows the list holds it.
+    explicit UFinderDef(UFinder* finder) : finder_(finder) {}
+    UFinderDef(const UFinderDef& other) : UMatrixDef(other), finder_(other.finder_) {}
+    CmObject* clone() const override { return new UFinderDef(*this); }
+
+    // False, drawing nothing, without a finder, result or text.
+    bool drawCell(UDrawPort& port, const URect& rect, int32_t column, int32_t row) override;
+    void beginDraw(const URect& updateRect) override;
+    void endRow() override;
+    void endDraw() override;
+
+    UFinder* getFinder() const { return finder_; }
+
+protected:
+    ~UFinderDef() override;
+
+    // The result of the row: the pass's current one while a pass runs, else the one at the row.
+    // Call with the results locked.
+    CmObject* resultAt(int32_t row) const;
+
+private:
+    UFinder* finder_;
+    CmIterator* iterator_ = nullptr;
+};
+
+// Shows a finder: the parameter view of the chosen filter, the filter menu (two filters or more),
+// Start and Stop, the result list and, with kLocationLine, the location line. Holds a reference
+// to the finder and is its view while it exists. GUI thread only.
+class UFinderView : public UView
+{
+public:
+    VORN_DECLARE_TYPE(UFinderView, UView)
+
+    // Open flags of the finder's window and dialog, passed on to the view.
+    enum OpenFlags : int32_t
+    {
+        kStartAtOnce = 0x1,
+        kSearchInThread = 0x2,
+        kDragResults = 0x4,
+        kListStyle10000000 = 0x8,
+        kLocationLine = 0x10,
+        kNoListStyle400000 = 0x20,
+    };
+    enum Tags : int32_t
+    {
+        kStartTag = 2000,
+        kStopTag = 2001,
+        kFilterMenuTag = 2002,
+    };
+    static constexpr int32_t kRowHeight = 16;
+
+    // Builds the parts; grows beyond the rectangle when the largest filter view needs it.
+    UFinderView(const URect& frame, UFinder* finder, int32_t openFlags);
+    UFinderView(const UFinderView&) = delete;
+    UFinderView& operator=(const UFinderView&) = delete;
+
+    // "MsgStart" presses Start, "MsgUpdateList" shows the new result count, "MsgFindFinished"
+    // ends a threaded search; 1 for these.
+    int64_t notify(FMessage* message) override;
+    // Start, Stop and the filter menu.
+    void onChanged(CmObject* changedObject, int32_t message) override;
+
+    // The filter at the menu's index (0 without a menu); null when there is none.
+    UObjectFilter* getCurrentFilter() const;
+    // The parameter view of the filter at the index, or null.
+    UView* getFilterView(int32_t index) const;
+    // False without a current filter; else Start off, Stop on, the filter's editing off.
+    bool startSearchControls();
+    void finishSearchControls();
+    // search of the finder with the current filter and its view.
+    void runSearch();
+    // The list's row count becomes the result count.
+    void updateList();
+    void setSearching(bool on) { searching_ = on; }
+    bool isSearching() const { return searching_; }
+    // Presses Start (as "MsgStart" does).
+    void pressStart();
+
+    UFinder* getFinder() const { return finder_; }
+    UMatrixView* getResultList() const { return resultList_; }
+    UControl* getStartButton() const { return startButton_; }
+    UControl* getStopButton() const { return stopButton_; }
+    ULabel* getLocationLabel() const { return locationLabel_; }
+    UOptionMenu* getFilterMenu() const { return filterMenu_; }
+    UFrame* getFilterFrame() const { return filterFrame_; }
+    // Waits, processing events, until a threaded search has ended: for a window that closes.
+    // Sets the stop bit first.
+    void stopAndWait();
+
+protected:
+    // Cancels the messages queued for the view, leaves the finder and waits for a running search
+    // thread.
+    ~UFinderView() override;
+
+private:
+    class SearchThread;
+
+    void showFilterView(int32_t index);
+    void joinThread();
+
+    UFinder* finder_;
+    UMatrixView* resultList_ = nullptr;
+    UControl* startButton_ = nullptr;
+    UControl* stopButton_ = nullptr;
+    ULabel* locationLabel_ = nullptr;
+    std::vector<UView*> filterViews_;
+    UOptionMenu* filterMenu_ = nullptr;
+    UFrame* filterFrame_ = nullptr;
+    IPtr<UValue> startValue_;
+    IPtr<UValue> stopValue_;
+    IPtr<UStringListValue> menuValue_;
+    bool searching_ = false;
+    std::unique_ptr<SearchThread> thread_;
+};
+
+} // namespace vorn

@@ -1,0 +1,176 @@
+// The text viewer window's controller: the viewer for the skin, the title, opening and saving.
+#include "gui/dialogs/utexteditcontroller.h"
+
+#include "collect/ffiletype.h"
+#include "collect/fmessage.h"
+#include "collect/fstream.h"
+#include "collect/utranslator.h"
+#include "gui/app/udesktop.h"
+#include "gui/app/uwindow.h"
+#include "gui/dialogs/ufileselector.h"
+#include "gui/dialogs/utextstreamviewer.h"
+#include "gui/skin/fviewnode.h"
+#include "gui/values/uvalue.h"
+#include "gui/view/uscrollview.h"
+#include "storage/ffilesystem.h"
+#include "storage/ffilestream.h"
+#include "storage/fnfilesystem.h"
+#include "storage/fnpath.h"
+
+namespace vorn {
+
+namespace {
+
+constexpr int32_t kScrollStyle = 147;
+constexpr int32_t kScrollStep = 16;
+
+
+} // namespace
+
+UTextEditController::UTextEditController(FStream* stream)
+{
+    fileTypes_.setOwnership(CmContainer::kTakesOver);
+    fileTypes_.append(new FFileType(FFileType::textFile()));
+    newValue(this, kOpenTag, "openFile");
+    newValue(this, kSaveTag, "saveFile");
+    if (stream) {
+        stream_ = stream;
+        stream_->addRef();
+    }
+}
+
+UTextEditController::~UTextEditController()
+{
+    removeAllValues();
+    dropStream();
+}
+
+void UTextEditController::dropStream()
+{
+    if (!stream_)
+        return;
+    if (opened_)
+        FNFileSystem::instance().closeStream(stream_);
+    else
+        stream_->release();
+    stream_ = nullptr;
+    opened_ = false;
+}
+
+void UTextEditController::addFileType(const FFileType& type)
+{
+    fileTypes_.append(new FFileType(type));
+}
+
+void UTextEditController::setStream(FStream* stream)
+{
+    if (stream == stream_)
+        return;
+    if (stream)
+        stream->addRef();
+    if (viewer_)
+        viewer_->setStream(stream);
+    dropStream();
+    stream_ = stream;
+    updateTitle(nullptr);
+}
+
+void UTextEditController::updateTitle(const char16_t* text)
+{
+    UDesktop* desktop = UDesktop::peek();
+    UWindow* window = desktop ? desktop->findWindowByController(static_cast<CmObject*>(this)) : nullptr;
+    if (!window)
+        return;
+    String title;
+    if (text) {
+        title = ConstString(text);
+    } else if (stream_ && stream_->isTypeOf("FFileStream", true) && static_cast<FFileStream*>(stream_)->getPath()) {
+        title = static_cast<FFileStream*>(stream_)->getPath()->getName();
+    } else {
+        title = ConstString(UTranslator::translateText(u"Untitled"));
+    }
+    window->setTitle(title);
+}
+
+bool UTextEditController::openPath(FNPath& path)
+{
+    FStream* stream = FNFileSystem::instance().openStream(&path, kStreamRead | kStreamShareRead, nullptr);
+    if (!stream)
+        return false;
+    setStream(stream);
+    // setStream took a reference of its own: the opening one is what closeStream gives back.
+    stream->release();
+    opened_ = true;
+    return true;
+}
+
+bool UTextEditController::saveTo(FNPath& path)
+{
+    if (!stream_)
+        return false;
+    FNFileSystem& files = FNFileSystem::instance();
+    FStream* target = files.createStream(&path, kStreamWrite, nullptr);
+    if (!target)
+        return false;
+    const int64_t position = stream_->tell();
+    const bool written = stream_->writeTo(*target);
+    stream_->seek(position, FStreamer::kSeekSet);
+    if (!written) {
+        // The temporary file goes and the old file stays: nothing half-written takes its place.
+        if (target->isTypeOf("FFileStream", true))
+            static_cast<FFileStream*>(target)->discard();
+        files.closeStream(target);
+        return false;
+    }
+    if (!files.closeStream(target))
+        return false;
+    updateTitle(path.getName().text16());
+    return true;
+}
+
+UView* UTextEditController::createView(FTagNode* element, UIDescription*)
+{
+    if (!element || !element->isKind(kTagView))
+        return nullptr;
+    auto* node = static_cast<FViewNode*>(element);
+    if (String(node->getName()).compare(ConstString("editView")) != 0)
+        return nullptr;
+    const URect rect(node->getRect());
+    viewer_ = new UTextStreamViewer(URect(0, 0, rect.getWidth(), rect.getHeight()), stream_);
+    auto* scroll = new UScrollView(rect, kScrollStyle, viewer_, 0);
+    scroll->setScrollSteps(kScrollStep, kScrollStep);
+    return scroll;
+}
+
+int64_t UTextEditController::notify(FMessage* message)
+{
+    if (message && message->isId("Before Open")) {
+        updateTitle(nullptr);
+        return 1;
+    }
+    return 0;
+}
+
+void UTextEditController::onChanged(CmObject* changedObject, int32_t message)
+{
+    if (!changedObject || !changedObject->isTypeOf("UValue", true))
+        return;
+    auto* value = static_cast<UValue*>(changedObject);
+    if (value->getInt() < 1)
+        return;
+    const bool open = value->getTag() == kOpenTag;
+    if (!open && (value->getTag() != kSaveTag || !stream_))
+        return;
+    IPtr<UTextEditController> self(this);
+    IPtr<UFileSelector> selector = IPtr<UFileSelector>::adopt(
+        new UFileSelector(open ? UFileSelector::kOpenFile : UFileSelector::kSaveFile,
+                          ConstString(UTranslator::translateText(open ? u"Open File" : u"Save File")), fileTypes_, -1, nullptr));
+    if (selector->run() < 1 || !selector->getResult(0))
+        return;
+    if (open)
+        openPath(*selector->getResult(0));
+    else
+        saveTo(*selector->getResult(0));
+}
+
+} // namespace vorn

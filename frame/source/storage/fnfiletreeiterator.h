@@ -1,0 +1,44 @@
+// FNFileTreeIterator: the entries of folder trees, level by level (breadth first).
+#pragma once
+
+#include "base/fobject.h"
+
+#include <deque>
+#include <vector>
+
+namespace vorn {
+
+class FFileIterator;
+class FNPath;
+class FPath;
+
+// Returns the entries of each folder in the file system's order, beginning with the roots; every
+// folder returned that is neither hidden nor a shortcut is visited after all folders queued
+// before it. Folders that are gone when their turn comes are skipped; a folder whose native path
+// does not fit kNativeBufferSize characters ends the walk. Not synchronised: one thread at a time.
+class FNFileTreeIterator : public CmObject
+{
+public:
+    VORN_DECLARE_TYPE(FNFileTreeIterator, CmObject)
+
+    // The roots are copied.
+    explicit FNFileTreeIterator(const std::vector<FNPath*>& roots);
+    FNFileTreeIterator(const FNFileTreeIterator&) = delete;
+    FNFileTreeIterator& operator=(const FNFileTreeIterator&) = delete;
+
+    // The next entry, valid until the next call (the listing reuses it); null at the end.
+    FPath* next();
+    // Back to the roots.
+    void reset();
+
+protected:
+    ~FNFileTreeIterator() override = default;
+
+private:
+    std::vector<IPtr<FNPath>> roots_;
+    std::deque<IPtr<FNPath>> queue_;
+    IPtr<FFileIterator> listing_;
+    bool ended_ = false;
+};
+
+} // namespace vorn

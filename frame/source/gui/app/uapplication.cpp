@@ -503,6 +503,19 @@ void UApplication::setVersionStrings(const ConstString& version, const ConstStri
 
 const String& UApplication::getVersionString() { return versionText(); }
 
+int32_t UApplication::getMajorVersion()
+{
+    String text(versionText());
+    text.toMultiByte();
+    int32_t major = 0;
+    for (const char* c = text.text8(); c && *c >= '0' && *c <= '9'; ++c) {
+        if (major > 100000000)
+            break;
+        major = major * 10 + (*c - '0');
+    }
+    return major;
+}
+
 const String& UApplication::getBuildString() { return buildText(); }
 
 uint32_t UApplication::makeUniqueId()

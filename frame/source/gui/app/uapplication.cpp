@@ -25,6 +25,7 @@
 #include "gui/menus/umenubar.h"
 #include "gui/shell/uaboutdialog.h"
 #include "gui/shell/ualertbox.h"
+#include "gui/skin/ucolortransform.h"
 #include "gui/skin/fskinmanager.h"
 #include "gui/skin/udelegatingscheme.h"
 #include "gui/skin/uidescription.h"
@@ -378,6 +379,9 @@ bool UApplication::loadSkin(const FNPath& path, bool showErrors)
     if (!description)
         return false;
     description->loadResources();
+    // The user's shifts of the colour groups recolour the skin before anything is drawn with it.
+    if (UColorGroupHandler* groups = UColorGroupHandler::getInstance())
+        applyColorTransforms(description, *groups);
     wizard->notifySkinDependents();
     if (!onSkinLoaded())
         return false;

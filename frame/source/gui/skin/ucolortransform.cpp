@@ -2,6 +2,7 @@
 // and the recolouring of a loaded description.
 #include "gui/skin/ucolortransform.h"
 
+#include "base/classfactory.h"
 #include "base/onetimeprocedure.h"
 #include "collect/cmarray.h"
 #include "gui/app/uapplication.h"
@@ -77,7 +78,28 @@ const OneTimeProcedure handlerAtEnd(false, &releaseHandler, kSectionName, 50);
 
 } // namespace
 
+// ---- interfaces
+
+const FUID& IColorTransform::iid()
+{
+    static const FUID id = FUID::fromInts(0xAF98CAB6, 0x6FAA47CE, 0x86F84A9D, 0x27988C42);
+    return id;
+}
+
+const FUID& IColorTransformList::iid()
+{
+    static const FUID id = FUID::fromInts(0x7D04B5FD, 0xE2C943FB, 0x9CE95C90, 0x38994D1C);
+    return id;
+}
+
 // ---- UColorTransform
+
+tresult UColorTransform::queryInterface(const uint8_t* iid, void** obj)
+{
+    if (obj && answerInterface<IColorTransform>(this, iid, obj))
+        return kResultOk;
+    return CmObject::queryInterface(iid, obj);
+}
 
 UColorTransform::UColorTransform(uint32_t group, int32_t hue, int32_t saturation, int32_t lightness)
     : name_(buildName(group)), group_(group), hue_(hue), saturation_(saturation), lightness_(lightness)
@@ -179,13 +201,16 @@ bool UColorTransform::loadOrInit()
     return true;
 }
 
-UColorTransform* UColorTransform::deriveFor(uint32_t elementMask)
+IColorTransform* UColorTransform::deriveFor(IColorTransform& transform, uint32_t elementMask)
 {
     if (!(elementMask & ColorGroup::kShiftMask)) {
-        addRef();
-        return this;
+        transform.addRef();
+        return &transform;
     }
-    auto* derived = new UColorTransform(group_, 0, 0, 0);
+    const int32_t hue = transform.getDeltaHue();
+    const int32_t saturation = transform.getDeltaSat();
+    const int32_t lightness = transform.getDeltaLum();
+    auto* derived = new UColorTransform(transform.getGroup(), 0, 0, 0);
     const auto part = [](int32_t shift, double share) { return int32_t(double(shift) * share); };
     const struct
     {
@@ -194,15 +219,15 @@ UColorTransform* UColorTransform::deriveFor(uint32_t elementMask)
         int32_t shift;
         double share;
     } steps[] = {
-        {ColorGroup::kHue, &derived->hue_, hue_, 1.0},
-        {ColorGroup::kSat, &derived->saturation_, saturation_, 1.0},
-        {ColorGroup::kLum, &derived->lightness_, lightness_, 1.0},
-        {ColorGroup::kSat25, &derived->saturation_, saturation_, 0.25},
-        {ColorGroup::kLum25, &derived->lightness_, lightness_, 0.25},
-        {ColorGroup::kSat50, &derived->saturation_, saturation_, 0.5},
-        {ColorGroup::kLum50, &derived->lightness_, lightness_, 0.5},
-        {ColorGroup::kSat75, &derived->saturation_, saturation_, 0.75},
-        {ColorGroup::kLum75, &derived->lightness_, lightness_, 0.75},
+        {ColorGroup::kHue, &derived->hue_, hue, 1.0},
+        {ColorGroup::kSat, &derived->saturation_, saturation, 1.0},
+        {ColorGroup::kLum, &derived->lightness_, lightness, 1.0},
+        {ColorGroup::kSat25, &derived->saturation_, saturation, 0.25},
+        {ColorGroup::kLum25, &derived->lightness_, lightness, 0.25},
+        {ColorGroup::kSat50, &derived->saturation_, saturation, 0.5},
+        {ColorGroup::kLum50, &derived->lightness_, lightness, 0.5},
+        {ColorGroup::kSat75, &derived->saturation_, saturation, 0.75},
+        {ColorGroup::kLum75, &derived->lightness_, lightness, 0.75},
     };
     for (const auto& step : steps)
         if (elementMask & step.bit)
@@ -210,20 +235,21 @@ UColorTransform* UColorTransform::deriveFor(uint32_t elementMask)
     return derived;
 }
 
-void UColorTransform::applyToBitmap(UBitmap* bitmap) const
+void UColorTransform::applyToBitmap(const IColorTransform& transform, UBitmap* bitmap)
 {
     if (UDIBitmap* pixels = pixelBitmapOf(bitmap))
-        pixels->adjustHsl(float(hue_), float(saturation_), float(lightness_));
+        pixels->adjustHsl(float(transform.getDeltaHue()), float(transform.getDeltaSat()),
+                          float(transform.getDeltaLum()));
 }
 
-void UColorTransform::applyToCopy(UBitmap* source, UBitmap* target) const
+void UColorTransform::applyToCopy(const IColorTransform& transform, UBitmap* source, UBitmap* target)
 {
     UDIBitmap* from = pixelBitmapOf(source);
     if (!from || !target || !target->isTypeOf("UDIBitmap", true))
         return;
     const Rect bounds = from->getBounds();
     target->copyFromBitmap(from, bounds, bounds, 4);
-    applyToBitmap(target);
+    applyToBitmap(transform, target);
 }
 
 // ---- settings
@@ -234,6 +260,34 @@ FDefaults* getColorGroupSettings()
 }
 
 // ---- UColorGroupHandler
+
+namespace {
+
+FUnknown* createListInterface()
+{
+    UColorGroupHandler* handler = UColorGroupHandler::getInstance();
+    if (!handler)
+        return nullptr;
+    handler->addRef();
+    return static_cast<IColorTransformList*>(handler);
+}
+
+// The nameless class record through which other components reach the handler's list.
+MetaClass gListClass(nullptr, &createListInterface, IColorTransformList::iid().data(), nullptr);
+
+} // namespace
+
+const FUID& UColorGroupHandler::listClassId()
+{
+    return IColorTransformList::iid();
+}
+
+tresult UColorGroupHandler::queryInterface(const uint8_t* iid, void** obj)
+{
+    if (obj && answerInterface<IColorTransformList>(this, iid, obj))
+        return kResultOk;
+    return CmObject::queryInterface(iid, obj);
+}
 
 UColorGroupHandler::UColorGroupHandler() : transforms_(new CmArray())
 {
@@ -275,13 +329,13 @@ void UColorGroupHandler::addGroup(uint32_t group)
     gHandler->transforms_->add(transform);
 }
 
-int32_t UColorGroupHandler::countTransforms(int32_t& count) const
+int32_t UColorGroupHandler::countTransforms(int32_t& count)
 {
     count = transforms_->count();
     return count == 0 ? 1 : 0;
 }
 
-int32_t UColorGroupHandler::getTransform(int32_t index, UColorTransform*& transform) const
+int32_t UColorGroupHandler::getTransform(int32_t index, IColorTransform*& transform)
 {
     CmObject* item = index >= 0 && index < transforms_->count() ? transforms_->at(index) : nullptr;
     if (!item || !item->isTypeOf("UColorTransform", true))
@@ -292,14 +346,14 @@ int32_t UColorGroupHandler::getTransform(int32_t index, UColorTransform*& transf
 
 // ---- applying to a description
 
-bool applyColorTransforms(UIDescription* description, const UColorGroupHandler& handler)
+bool applyColorTransforms(UIDescription* description, IColorTransformList& list)
 {
     int32_t count = 0;
-    if (!description || handler.countTransforms(count) != 0)
+    if (!description || list.countTransforms(count) != 0)
         return false;
     for (int32_t index = 0; index < count; ++index) {
-        UColorTransform* transform = nullptr;
-        if (handler.getTransform(index, transform) != 0 || !transform->isActive())
+        IColorTransform* transform = nullptr;
+        if (list.getTransform(index, transform) != 0 || !transform || !transform->isActive())
             continue;
         if (FTagNode* resources = description->getRootSection(kTagResources)) {
             for (int32_t i = 0; i < resources->countChildren(); ++i) {
@@ -309,8 +363,9 @@ bool applyColorTransforms(UIDescription* description, const UColorGroupHandler& 
                 auto* element = static_cast<FBitmapNode*>(child);
                 if (!(element->getGroup() & transform->getGroup()))
                     continue;
-                IPtr<UColorTransform> derived = IPtr<UColorTransform>::adopt(transform->deriveFor(element->getGroup()));
-                derived->applyToBitmap(element->makeBitmap(description, true));
+                IPtr<IColorTransform> derived =
+                    IPtr<IColorTransform>::adopt(UColorTransform::deriveFor(*transform, element->getGroup()));
+                UColorTransform::applyToBitmap(*derived, element->makeBitmap(description, true));
             }
         }
         FTagNode* scheme = description->getRootSection(kTagScheme);
@@ -328,7 +383,8 @@ bool applyColorTransforms(UIDescription* description, const UColorGroupHandler& 
             UColor colour;
             if (!name.text8() || !description->getColor(name.text8(), colour))
                 continue;
-            IPtr<UColorTransform> derived = IPtr<UColorTransform>::adopt(transform->deriveFor(element->getGroup()));
+            IPtr<IColorTransform> derived =
+                IPtr<IColorTransform>::adopt(UColorTransform::deriveFor(*transform, element->getGroup()));
             colour.adjust(float(derived->getDeltaHue()), float(derived->getDeltaSat()), float(derived->getDeltaLum()));
             description->setColor(name.text8(), colour);
         }

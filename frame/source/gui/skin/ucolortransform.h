@@ -3,8 +3,8 @@
 // UColorGroupHandler (the process-wide list of transforms) and the recolouring of a loaded skin.
 #pragma once
 
-#include "base/fstring.h"
 #include "base/fobject.h"
+#include "base/fstring.h"
 
 #include <cstdint>
 
@@ -32,8 +32,46 @@ constexpr uint32_t kChassis = 0x10000;
 constexpr uint32_t kDisplay = 0x20000;
 } // namespace ColorGroup
 
-// GUI thread only. The setters store their number unchanged (no clamping to the range).
-class UColorTransform : public CmObject
+// What other components see of a colour transform: {AF98CAB6-6FAA-47CE-86F8-4A9D27988C42}.
+class IColorTransform : public FUnknown
+{
+public:
+    static const FUID& iid();
+
+    virtual uint32_t getGroup() const = 0;
+    // The setters store their number unchanged (no clamping to the range).
+    virtual void setDeltaHue(int32_t value) = 0;
+    virtual void setDeltaSat(int32_t value) = 0;
+    virtual void setDeltaLum(int32_t value) = 0;
+    virtual int32_t getDeltaHue() const = 0;
+    virtual int32_t getDeltaSat() const = 0;
+    virtual int32_t getDeltaLum() const = 0;
+    virtual int32_t getRangeHue() const = 0;
+    virtual int32_t getRangeSat() const = 0;
+    virtual int32_t getRangeLum() const = 0;
+    virtual int32_t getDefaultHue() const = 0;
+    virtual int32_t getDefaultSat() const = 0;
+    virtual int32_t getDefaultLum() const = 0;
+    // Any of the three current shifts is not zero.
+    virtual bool isActive() const = 0;
+};
+
+// What other components see of the list of transforms: {7D04B5FD-E2C9-43FB-9CE9-5C9038994D1C}.
+class IColorTransformList : public FUnknown
+{
+public:
+    static const FUID& iid();
+
+    // Result code: what applying a list means depends on who offers the interface.
+    virtual int32_t applyColorGroups(IColorTransformList* list) = 0;
+    // Writes the number of transforms; 1 when the list is empty, 0 otherwise.
+    virtual int32_t countTransforms(int32_t& count) = 0;
+    // Writes the transform (no reference added) and answers 0; 1 for an index without one.
+    virtual int32_t getTransform(int32_t index, IColorTransform*& transform) = 0;
+};
+
+// GUI thread only.
+class UColorTransform : public CmObject, public IColorTransform
 {
 public:
     VORN_DECLARE_TYPE(UColorTransform, CmObject)
@@ -42,23 +80,25 @@ public:
     UColorTransform(uint32_t group, int32_t hue, int32_t saturation, int32_t lightness);
     UColorTransform(const UColorTransform& other) = default;
     CmObject* clone() const override { return new UColorTransform(*this); }
+    tresult queryInterface(const uint8_t* iid, void** obj) override;
+    uint32_t addRef() override { return CmObject::addRef(); }
+    uint32_t release() override { return CmObject::release(); }
 
-    uint32_t getGroup() const { return group_; }
     const String& getName() const { return name_; }
-    void setDeltaHue(int32_t value) { hue_ = value; }
-    void setDeltaSat(int32_t value) { saturation_ = value; }
-    void setDeltaLum(int32_t value) { lightness_ = value; }
-    int32_t getDeltaHue() const { return hue_; }
-    int32_t getDeltaSat() const { return saturation_; }
-    int32_t getDeltaLum() const { return lightness_; }
-    int32_t getRangeHue() const { return rangeHue_; }
-    int32_t getRangeSat() const { return rangeSat_; }
-    int32_t getRangeLum() const { return rangeLum_; }
-    int32_t getDefaultHue() const { return defaultHue_; }
-    int32_t getDefaultSat() const { return defaultSat_; }
-    int32_t getDefaultLum() const { return defaultLum_; }
-    // Any of the three current shifts is not zero.
-    bool isActive() const { return hue_ != 0 || saturation_ != 0 || lightness_ != 0; }
+    uint32_t getGroup() const override { return group_; }
+    void setDeltaHue(int32_t value) override { hue_ = value; }
+    void setDeltaSat(int32_t value) override { saturation_ = value; }
+    void setDeltaLum(int32_t value) override { lightness_ = value; }
+    int32_t getDeltaHue() const override { return hue_; }
+    int32_t getDeltaSat() const override { return saturation_; }
+    int32_t getDeltaLum() const override { return lightness_; }
+    int32_t getRangeHue() const override { return rangeHue_; }
+    int32_t getRangeSat() const override { return rangeSat_; }
+    int32_t getRangeLum() const override { return rangeLum_; }
+    int32_t getDefaultHue() const override { return defaultHue_; }
+    int32_t getDefaultSat() const override { return defaultSat_; }
+    int32_t getDefaultLum() const override { return defaultLum_; }
+    bool isActive() const override { return hue_ != 0 || saturation_ != 0 || lightness_ != 0; }
 
     // "ColorTransform" and the names of the group bits, each capitalised: ColorTransformChassis,
     // ColorTransformChassisDisplay.
@@ -77,16 +117,16 @@ public:
     // The stored shifts, else the defaults, which are then registered; false without a section.
     bool loadOrInit();
 
-    // The transform for an element of the group mask: this one (a reference for the caller) when
-    // the mask selects no shift, else a new transform with the selected parts of the shifts.
-    UColorTransform* deriveFor(uint32_t elementMask);
+    // The transform for an element of the group mask: the given one (a reference for the caller)
+    // when the mask selects no shift, else a new transform with the selected parts of its shifts.
+    static IColorTransform* deriveFor(IColorTransform& transform, uint32_t elementMask);
 
     // Shifts the bitmap (through delegated bitmaps to the one that holds the pixels) in place
     // when that is a 32-bit UDIBitmap; null and other kinds do nothing.
-    void applyToBitmap(UBitmap* bitmap) const;
+    static void applyToBitmap(const IColorTransform& transform, UBitmap* bitmap);
     // Draws the source's pixels into the target and shifts the target; both must be (after the
     // source's delegates) UDIBitmaps, else nothing happens.
-    void applyToCopy(UBitmap* source, UBitmap* target) const;
+    static void applyToCopy(const IColorTransform& transform, UBitmap* source, UBitmap* target);
 
 protected:
     ~UColorTransform() override = default;
@@ -114,10 +154,14 @@ FDefaults* getColorGroupSettings();
 // The process-wide list of colour transforms, in registration order; there is at most one
 // handler, made by the start-up procedure "ColorGroupHandler" and released at exit. GUI thread
 // only.
-class UColorGroupHandler : public CmObject
+class UColorGroupHandler : public CmObject, public IColorTransformList
 {
 public:
     VORN_DECLARE_TYPE(UColorGroupHandler, CmObject)
+
+    // The identifier of the nameless class record that answers the handler's list interface
+    // (with a reference for the caller), null when no handler exists.
+    static const FUID& listClassId();
 
     // Becomes the process's handler.
     UColorGroupHandler();
@@ -133,10 +177,14 @@ public:
     // nothing without a handler.
     static void addGroup(uint32_t group);
 
-    // Writes the number of transforms; 1 when the list is empty, 0 otherwise.
-    int32_t countTransforms(int32_t& count) const;
-    // Writes the transform (no reference added) and answers 0; 1 for an index without one.
-    int32_t getTransform(int32_t index, UColorTransform*& transform) const;
+    tresult queryInterface(const uint8_t* iid, void** obj) override;
+    uint32_t addRef() override { return CmObject::addRef(); }
+    uint32_t release() override { return CmObject::release(); }
+    // The handler applies nothing itself: answers 1.
+    int32_t applyColorGroups(IColorTransformList* list) override { return 1; }
+    int32_t countTransforms(int32_t& count) override;
+    // An item that is not a UColorTransform answers 1.
+    int32_t getTransform(int32_t index, IColorTransform*& transform) override;
 
 protected:
     // Clears the process-wide pointer.
@@ -151,6 +199,6 @@ private:
 // group shares a bit with the transform's, by the transform derived for its mask; the default
 // scheme then re-reads the scheme section. Shifts the stored pixels and colours themselves, so a
 // second run shifts again. False for a null description or an empty list.
-bool applyColorTransforms(UIDescription* description, const UColorGroupHandler& handler);
+bool applyColorTransforms(UIDescription* description, IColorTransformList& list);
 
 } // namespace vorn

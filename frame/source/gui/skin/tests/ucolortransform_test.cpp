@@ -3,6 +3,7 @@
 // and the recolouring of a description's colours and of bitmaps.
 #include "gui/skin/ucolortransform.h"
 
+#include "base/classfactory.h"
 #include "gui/graphics/ucolor.h"
 #include "gui/graphics/udelegatedbitmap.h"
 #include "gui/graphics/udibitmap.h"
@@ -85,11 +86,12 @@ TEST(UColorTransform, AnElementsMaskSelectsTheShareOfEachShift)
     };
     for (const auto& c : cases) {
         IPtr<UColorTransform> transform = makeTransform(kChassis, 30, c.saturationShift, -20);
-        IPtr<UColorTransform> derived = IPtr<UColorTransform>::adopt(transform->deriveFor(c.mask));
+        IPtr<IColorTransform> derived = IPtr<IColorTransform>::adopt(UColorTransform::deriveFor(*transform, c.mask));
         EXPECT_EQ(derived->getDeltaHue(), c.hue) << c.mask;
         EXPECT_EQ(derived->getDeltaSat(), c.saturation) << c.mask;
         EXPECT_EQ(derived->getDeltaLum(), c.lightness) << c.mask;
-        EXPECT_EQ(derived.get() == transform.get(), (c.mask & kShiftMask) == 0) << "the transform itself serves a plain group";
+        EXPECT_EQ(derived.get() == static_cast<IColorTransform*>(transform.get()), (c.mask & kShiftMask) == 0)
+            << "the transform itself serves a plain group";
     }
 }
 
@@ -228,10 +230,10 @@ TEST_F(ColorTransformSkin, ActiveTransformsShiftTheColoursOfTheirGroupOnly)
         return count;
     }();
     UColorGroupHandler::addGroup(kChassis);
-    UColorTransform* chassis = nullptr;
+    IColorTransform* chassis = nullptr;
     ASSERT_EQ(handler->getTransform(before, chassis), 0);
     if (ownHandler) {
-        EXPECT_EQ(UColorGroupHandler::findTransform(kChassis | kDisplay), chassis);
+        EXPECT_EQ(static_cast<IColorTransform*>(UColorGroupHandler::findTransform(kChassis | kDisplay)), chassis);
         EXPECT_EQ(UColorGroupHandler::findTransform(kDisplay), nullptr);
     }
     EXPECT_EQ(handler->getTransform(before + 1, chassis), 1);
@@ -295,6 +297,28 @@ TEST_F(ColorTransformSkin, BitmapElementsOfTheGroupAreShiftedInPlace)
         handler->release();
 }
 
+TEST(UColorGroupHandler, OtherComponentsReachTheListByItsClassIdentifier)
+{
+    const bool ownHandler = UColorGroupHandler::getInstance() == nullptr;
+    UColorGroupHandler* handler = ownHandler ? new UColorGroupHandler() : UColorGroupHandler::getInstance();
+    FUnknown* made = ClassFactory::instance()->createInstance(UColorGroupHandler::listClassId().data());
+    ASSERT_NE(made, nullptr);
+    IColorTransformList* list = static_cast<IColorTransformList*>(made);
+    EXPECT_EQ(list, static_cast<IColorTransformList*>(handler));
+    EXPECT_EQ(list->applyColorGroups(list), 1) << "the handler applies nothing itself";
+    IPtr<UColorTransform> transform = makeTransform(kDisplay, 0, 0, 0);
+    void* asked = nullptr;
+    EXPECT_EQ(transform->queryInterface(IColorTransform::iid().data(), &asked), kResultOk);
+    EXPECT_EQ(asked, static_cast<IColorTransform*>(transform.get()));
+    transform->release();
+    made->release();
+    if (ownHandler) {
+        handler->release();
+        EXPECT_EQ(ClassFactory::instance()->createInstance(UColorGroupHandler::listClassId().data()), nullptr)
+            << "no handler, no list";
+    }
+}
+
 TEST(UColorTransform, BitmapsAreShiftedThroughTheirDelegatesAndCopiesLeaveTheSource)
 {
     auto fill = [](UDIBitmap& bitmap, uint32_t pixel) {
@@ -317,15 +341,15 @@ TEST(UColorTransform, BitmapsAreShiftedThroughTheirDelegatesAndCopiesLeaveTheSou
     IPtr<UColorTransform> turn = makeTransform(kChassis, 90, 0, 0);
     auto target = IPtr<UDIBitmap>::adopt(new UDIBitmap(Point(4, 4), 32));
     auto delegated = IPtr<UDelegatedBitmap>::adopt(new UDelegatedBitmap(source.get()));
-    turn->applyToCopy(delegated.get(), target.get());
+    UColorTransform::applyToCopy(*turn, delegated.get(), target.get());
     EXPECT_EQ(pixel(*target), pixel(*expected));
     EXPECT_EQ(pixel(*source), 0xFF336699u) << "the source keeps its pixels";
 
-    turn->applyToBitmap(delegated.get());
+    UColorTransform::applyToBitmap(*turn, delegated.get());
     EXPECT_EQ(pixel(*source), pixel(*expected)) << "through the delegate, in place";
-    turn->applyToBitmap(nullptr);
+    UColorTransform::applyToBitmap(*turn, nullptr);
     IPtr<UColorTransform> none = makeTransform(kChassis, 0, 0, 0);
-    none->applyToBitmap(source.get());
+    UColorTransform::applyToBitmap(*none, source.get());
     EXPECT_EQ(pixel(*source), pixel(*expected)) << "zero shifts leave the pixels";
 }
 

@@ -2,6 +2,7 @@
 // the process-wide texts and the start-up warnings.
 #include "gui/app/uapplication.h"
 
+#include "base/classfactory.h"
 #include "base/fstring.h"
 #include "base/fthread.h"
 #include "base/onetimeprocedure.h"
@@ -379,9 +380,12 @@ bool UApplication::loadSkin(const FNPath& path, bool showErrors)
     if (!description)
         return false;
     description->loadResources();
-    // The user's shifts of the colour groups recolour the skin before anything is drawn with it.
-    if (UColorGroupHandler* groups = UColorGroupHandler::getInstance())
-        applyColorTransforms(description, *groups);
+    // The user's shifts of the colour groups recolour the skin before anything is drawn with it;
+    // the list is reached by its class identifier, as any component reaches it.
+    if (FUnknown* groups = ClassFactory::instance()->createInstance(UColorGroupHandler::listClassId().data())) {
+        wizard->applyColorGroups(static_cast<IColorTransformList*>(groups));
+        groups->release();
+    }
     wizard->notifySkinDependents();
     if (!onSkinLoaded())
         return false;

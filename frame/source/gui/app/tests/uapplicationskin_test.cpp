@@ -135,9 +135,23 @@ TEST_F(ApplicationSkin, TheColourGroupShiftsRecolourTheLoadedSkin)
     const bool ownHandler = UColorGroupHandler::getInstance() == nullptr;
     UColorGroupHandler* handler = ownHandler ? new UColorGroupHandler() : UColorGroupHandler::getInstance();
     UColorGroupHandler::addGroup(ColorGroup::kChassis);
-    UColorTransform* chassis = UColorGroupHandler::findTransform(ColorGroup::kChassis);
+    // Transforms that other tests left in a shared handler are silenced; the last one is ours.
+    int32_t count = 0;
+    handler->countTransforms(count);
+    IColorTransform* chassis = nullptr;
+    for (int32_t i = 0; i < count; ++i) {
+        IColorTransform* transform = nullptr;
+        if (handler->getTransform(i, transform) != 0)
+            continue;
+        transform->setDeltaHue(0);
+        transform->setDeltaSat(0);
+        transform->setDeltaLum(0);
+        chassis = transform;
+    }
     ASSERT_NE(chassis, nullptr);
     chassis->setDeltaHue(120);
+    chassis->setDeltaSat(0);
+    chassis->setDeltaLum(0);
     const bool loaded = application_->loadSkin(*path, true);
     chassis->setDeltaHue(0);
     if (ownHandler)

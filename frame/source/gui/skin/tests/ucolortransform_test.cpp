@@ -37,6 +37,26 @@ IPtr<UColorTransform> makeTransform(uint32_t group, int32_t hue, int32_t saturat
     return IPtr<UColorTransform>::adopt(new UColorTransform(group, hue, saturation, lightness));
 }
 
+// Registers a chassis transform and silences every transform of the handler, which other tests
+// (or the start-up procedure) may have left with shifts; answers the new one.
+IColorTransform* addSilencedChassis(UColorGroupHandler& handler)
+{
+    UColorGroupHandler::addGroup(kChassis);
+    int32_t count = 0;
+    handler.countTransforms(count);
+    IColorTransform* added = nullptr;
+    for (int32_t i = 0; i < count; ++i) {
+        IColorTransform* transform = nullptr;
+        if (handler.getTransform(i, transform) != 0)
+            continue;
+        transform->setDeltaHue(0);
+        transform->setDeltaSat(0);
+        transform->setDeltaLum(0);
+        added = transform;
+    }
+    return added;
+}
+
 TEST(UColorTransform, NameFollowsTheGroupBitsAndRangesStartWide)
 {
     const struct
@@ -229,15 +249,16 @@ TEST_F(ColorTransformSkin, ActiveTransformsShiftTheColoursOfTheirGroupOnly)
         handler->countTransforms(count);
         return count;
     }();
-    UColorGroupHandler::addGroup(kChassis);
-    IColorTransform* chassis = nullptr;
-    ASSERT_EQ(handler->getTransform(before, chassis), 0);
+    IColorTransform* chassis = addSilencedChassis(*handler);
+    ASSERT_NE(chassis, nullptr);
+    IColorTransform* listed = nullptr;
+    ASSERT_EQ(handler->getTransform(before, listed), 0);
+    EXPECT_EQ(listed, chassis) << "appended";
     if (ownHandler) {
         EXPECT_EQ(static_cast<IColorTransform*>(UColorGroupHandler::findTransform(kChassis | kDisplay)), chassis);
         EXPECT_EQ(UColorGroupHandler::findTransform(kDisplay), nullptr);
     }
-    EXPECT_EQ(handler->getTransform(before + 1, chassis), 1);
-    ASSERT_EQ(handler->getTransform(before, chassis), 0);
+    EXPECT_EQ(handler->getTransform(before + 1, listed), 1);
 
     EXPECT_TRUE(applyColorTransforms(skin_.description, *handler));
     EXPECT_EQ(colourOf("Body"), original) << "an inactive transform changes nothing";
@@ -265,6 +286,38 @@ TEST_F(ColorTransformSkin, ActiveTransformsShiftTheColoursOfTheirGroupOnly)
     }
 }
 
+TEST_F(ColorTransformSkin, TheWizardAppliesAListToItsDescription)
+{
+    load(R"(<skin><scheme><color name="Body" value="#336699" group="chassis"/></scheme></skin>)");
+    UIWizard* wizard = UIWizard::getGlobal();
+    void* asked = nullptr;
+    ASSERT_EQ(wizard->queryInterface(IColorTransformList::iid().data(), &asked), kResultOk);
+    auto* list = static_cast<IColorTransformList*>(asked);
+    int32_t count = -1;
+    EXPECT_EQ(list->countTransforms(count), 1);
+    EXPECT_EQ(count, 0);
+    IColorTransform* none = nullptr;
+    EXPECT_EQ(list->getTransform(0, none), 1);
+
+    const bool ownHandler = UColorGroupHandler::getInstance() == nullptr;
+    UColorGroupHandler* handler = ownHandler ? new UColorGroupHandler() : UColorGroupHandler::getInstance();
+    IColorTransform* chassis = addSilencedChassis(*handler);
+    ASSERT_NE(chassis, nullptr);
+    chassis->setDeltaHue(60);
+    chassis->setDeltaSat(0);
+    chassis->setDeltaLum(0);
+    const uint32_t before = colourOf("Body");
+    EXPECT_EQ(list->applyColorGroups(handler), 0);
+    chassis->setDeltaHue(0);
+    UColor expected(before);
+    expected.adjust(60, 0, 0);
+    EXPECT_EQ(colourOf("Body"), expected.getRGB());
+    EXPECT_EQ(list->applyColorGroups(nullptr), 0) << "no list: nothing to apply";
+    list->release();
+    if (ownHandler)
+        handler->release();
+}
+
 TEST_F(ColorTransformSkin, BitmapElementsOfTheGroupAreShiftedInPlace)
 {
     load(R"(<skin><resources><bitmap name="Knob" path="knob.png" group="chassis"/>)"
@@ -281,10 +334,11 @@ TEST_F(ColorTransformSkin, BitmapElementsOfTheGroupAreShiftedInPlace)
     }
     const bool ownHandler = UColorGroupHandler::getInstance() == nullptr;
     UColorGroupHandler* handler = ownHandler ? new UColorGroupHandler() : UColorGroupHandler::getInstance();
-    UColorGroupHandler::addGroup(kChassis);
-    UColorTransform* chassis = UColorGroupHandler::findTransform(kChassis);
+    IColorTransform* chassis = addSilencedChassis(*handler);
     ASSERT_NE(chassis, nullptr);
     chassis->setDeltaHue(90);
+    chassis->setDeltaSat(0);
+    chassis->setDeltaLum(0);
     EXPECT_TRUE(applyColorTransforms(skin_.description, *handler));
     chassis->setDeltaHue(0);
     uint32_t knob = 0;

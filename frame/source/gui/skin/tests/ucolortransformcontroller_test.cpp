@@ -22,6 +22,12 @@ protected:
     {
         transform_ = IPtr<UColorTransform>::adopt(new UColorTransform(ColorGroup::kChassis, 10, -20, 30));
         controller_ = IPtr<UColorTransformController>::adopt(new UColorTransformController(transform_.get()));
+        clearStoredShifts();
+    }
+    // Stored shifts would reach the transforms that later tests register.
+    void TearDown() override { clearStoredShifts(); }
+    static void clearStoredShifts()
+    {
         if (FDefaults* section = getColorGroupSettings())
             for (const char* key : {"ColorTransformChassis(dH)", "ColorTransformChassis(dS)", "ColorTransformChassis(dL)"})
                 section->removeKey(key);

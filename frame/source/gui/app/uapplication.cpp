@@ -2,6 +2,7 @@
 // the process-wide texts and the start-up warnings.
 #include "gui/app/uapplication.h"
 
+#include "base/classfactory.h"
 #include "base/fstring.h"
 #include "base/fthread.h"
 #include "base/onetimeprocedure.h"
@@ -25,6 +26,7 @@
 #include "gui/menus/umenubar.h"
 #include "gui/shell/uaboutdialog.h"
 #include "gui/shell/ualertbox.h"
+#include "gui/skin/ucolortransform.h"
 #include "gui/skin/fskinmanager.h"
 #include "gui/skin/udelegatingscheme.h"
 #include "gui/skin/uidescription.h"
@@ -378,6 +380,12 @@ bool UApplication::loadSkin(const FNPath& path, bool showErrors)
     if (!description)
         return false;
     description->loadResources();
+    // The user's shifts of the colour groups recolour the skin before anything is drawn with it;
+    // the list is reached by its class identifier, as any component reaches it.
+    if (FUnknown* groups = ClassFactory::instance()->createInstance(UColorGroupHandler::listClassId().data())) {
+        wizard->applyColorGroups(static_cast<IColorTransformList*>(groups));
+        groups->release();
+    }
     wizard->notifySkinDependents();
     if (!onSkinLoaded())
         return false;
@@ -502,6 +510,19 @@ void UApplication::setVersionStrings(const ConstString& version, const ConstStri
 }
 
 const String& UApplication::getVersionString() { return versionText(); }
+
+int32_t UApplication::getMajorVersion()
+{
+    String text(versionText());
+    text.toMultiByte();
+    int32_t major = 0;
+    for (const char* c = text.text8(); c && *c >= '0' && *c <= '9'; ++c) {
+        if (major > 100000000)
+            break;
+        major = major * 10 + (*c - '0');
+    }
+    return major;
+}
 
 const String& UApplication::getBuildString() { return buildText(); }
 

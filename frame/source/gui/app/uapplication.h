@@ -165,6 +165,8 @@ public:
     // The version and build texts the crash report and the about box show.
     static void setVersionStrings(const ConstString& version, const ConstString& build);
     static const String& getVersionString();
+    // The leading number of the version text ("13.0.2" gives 13); 0 without one.
+    static int32_t getMajorVersion();
     static const String& getBuildString();
     static void setBuildNumber(int32_t number) { buildNumber_ = number; }
     // -1 until set.

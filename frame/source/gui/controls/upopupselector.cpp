@@ -20,6 +20,32 @@ namespace {
 
 USelectorPopupWindow* gOpenPopup = nullptr;
 
+// While a selector popup runs, the keys reach it first: the focus view inside it (a list's
+// client) takes only the keys it knows, and Return or Escape must not go on to the windows
+// behind (a dialog would take Return and close, cancelling the popup).
+class PopupKeyHook : public CmObject, public IKeyboardHook
+{
+public:
+    explicit PopupKeyHook(USelectorPopupWindow& window) : window_(window) {}
+
+    tresult queryInterface(const uint8_t* iid, void** obj) override
+    {
+        if (!obj)
+            return kInvalidArgument;
+        if (answerInterface<IKeyboardHook>(this, iid, obj))
+            return kResultOk;
+        return CmObject::queryInterface(iid, obj);
+    }
+    uint32_t addRef() override { return CmObject::addRef(); }
+    uint32_t release() override { return CmObject::release(); }
+
+    bool onKeyDown(const UKeyCode& key) override { return window_.isOpen() && window_.keyDown(key); }
+    bool onKeyUp(const UKeyCode& key) override { return window_.isOpen() && window_.keyUp(key); }
+
+private:
+    USelectorPopupWindow& window_;
+};
+
 // How far inside its monitor's edges a selector popup stays.
 constexpr int32_t kMonitorMargin = 8;
 
@@ -335,8 +361,12 @@ bool UPopupSelector::runPopup(UView* view, UPopupSelector* selector, UView* owne
         const bool wasPressing = controller ? controller->setMousePressInProgress(false) : false;
         desktop->activationChanged(window.get(), true);
         tellListener(listener, "Before Close", window.get(), nullptr);
-        if (controller)
+        if (controller) {
+            IPtr<PopupKeyHook> keys = IPtr<PopupKeyHook>::adopt(new PopupKeyHook(*window));
+            controller->addKeyboardHook(keys.get());
             controller->runUntilClosed(window.get());
+            controller->removeKeyboardHook(keys.get());
+        }
         if (desktop->getActiveWindow() == window.get())
             desktop->activationChanged(window.get(), false);
         if (controller)

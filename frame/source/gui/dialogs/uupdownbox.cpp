@@ -89,11 +89,12 @@ bool UUpDownBox::drawContent(const URect& rect)
         const bool pressed = pressed_ == (increment ? 1 : 2);
         if (!led)
             scheme.drawElement(port, half, pressed ? UScheme::kFlatButtonElement : UScheme::kRaisedPanelElement, nullptr);
-        if (!stepping)
+        if (!stepping && !(style_ & kDown))
             continue;
         port.setPen(UPen(led ? scheme.getColor(kLedColour) : UColor(kArrowColour)));
-        const int32_t direction = (style_ & kLeftRight) ? (increment ? UScheme::kArrowRight : UScheme::kArrowLeft)
-                                                         : (increment ? UScheme::kArrowUp : UScheme::kArrowDown);
+        const int32_t direction = !stepping                ? UScheme::kArrowDown
+                                  : (style_ & kLeftRight) ? (increment ? UScheme::kArrowRight : UScheme::kArrowLeft)
+                                                          : (increment ? UScheme::kArrowUp : UScheme::kArrowDown);
         scheme.drawArrow(port, half, direction);
     }
     return true;

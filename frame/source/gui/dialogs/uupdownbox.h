@@ -20,6 +20,8 @@ public:
     static constexpr uint32_t kUpDown = 0x1;
     // The right half increments, the left decrements.
     static constexpr uint32_t kLeftRight = 0x2;
+    // The push kind drawn with a down arrow (the drop-down button of a combo box).
+    static constexpr uint32_t kDown = 0x8;
     // Drawn in the LED colour on the box's own background, without the scheme's elements.
     static constexpr uint32_t kLed = 0x100;
     static constexpr uint32_t kFirstRepeat = 200;

@@ -3,6 +3,7 @@
 
 #include "collect/utranslator.h"
 #include "gui/app/udesktop.h"
+#include "gui/controls/ucombobox.h"
 #include "gui/controls/upassworddisplay.h"
 #include "gui/controls/utextedit.h"
 #include "gui/controls/uvaluebox.h"
@@ -291,6 +292,25 @@ bool askText(const char16_t* title, const char16_t* prompt, const ConstString* i
 bool askPassword(const char16_t* title, const char16_t* prompt, const ConstString* initial, String& text)
 {
     return askText(title, prompt, initial, text, true);
+}
+
+bool askChoice(const char16_t* title, const char16_t* label, const ConstString* initial, String& text,
+               UStringListValue* choices)
+{
+    IPtr<UModalDialog> dialog(new UModalDialog(URect(150, 150, 500, 240), kOwnStyleBits, translated(title)));
+    const PromptMetrics metrics = metricsOf(*dialog);
+    UFrame* frame = addContentFrame(*dialog, metrics);
+    IPtr<UStringValue> answer = IPtr<UStringValue>::adopt(new UStringValue(initial ? initial->text16() : u""));
+    const int32_t m = metrics.margin;
+    const int32_t width = frame->getSizeRect().getWidth() - 2 * m;
+    const int32_t top = centredTop(*frame, metrics);
+    auto* box = new UComboBox(URect(m, top, m + width, top + metrics.field), kTextFieldStyle, answer.get(), choices,
+                              translated(label), UTextDisplay::kAlignLeft);
+    frame->addView(box);
+    if (!runPrompt(*dialog, box->getEditView()))
+        return false;
+    answer->toString(text);
+    return true;
 }
 
 bool askNameAndPassword(const char16_t* title, const char16_t* message, const ConstString* initialName,

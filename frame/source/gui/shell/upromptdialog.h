@@ -8,6 +8,7 @@
 
 namespace vorn {
 
+class UStringListValue;
 class UStringValue;
 class UValueContainer;
 class UView;
@@ -79,6 +80,10 @@ float askFloat(const char16_t* title, const char16_t* label, float value, float 
 // masks what is typed.
 bool askText(const char16_t* title, const char16_t* prompt, const ConstString* initial, String& text, bool hidden);
 bool askPassword(const char16_t* title, const char16_t* prompt, const ConstString* initial, String& text);
+// A combo box over the choices (may be null: the text is typed only), labelled, filled with the
+// initial text (may be null); true when accepted, text then holds the typed or picked text.
+bool askChoice(const char16_t* title, const char16_t* label, const ConstString* initial, String& text,
+               UStringListValue* choices);
 // The message (may be null) above a name and a password field; true when accepted, with both
 // answers.
 bool askNameAndPassword(const char16_t* title, const char16_t* message, const ConstString* initialName,

@@ -4,6 +4,7 @@
 #include "collect/fmessage.h"
 #include "gui/graphics/ubitmap.h"
 #include "gui/os/win/udrawport.h"
+#include "gui/skin/ucustomimage.h"
 #include "gui/skin/ustretchedbitmapcache.h"
 #include "gui/values/ubitmapvalue.h"
 #include "gui/values/uvalue.h"
@@ -327,6 +328,9 @@ UImage* UImage::createForStyle(const URect& frame, UBitmap* bitmap, int32_t styl
         return new (std::nothrow) UCachedScaledImage(frame, bitmap, 9);
     case kVCacheScale:
         return new (std::nothrow) UCachedScaledImage(frame, bitmap, 10);
+    case kCustom:
+    case kCustom | kScale:
+        return bitmap ? new (std::nothrow) UCustomImage(frame, bitmap, style & 0xFFFF, nullptr) : nullptr;
     default:
         return new (std::nothrow) UImage(frame, bitmap);
     }
@@ -433,12 +437,19 @@ bool UImage::drawContent(const URect& rect)
 
 void UImage::drawBitmap(UDrawPort& port, const Rect&, const Rect& update)
 {
+    drawBitmapClipped(port, current_, update);
+}
+
+void UImage::drawBitmapClipped(UDrawPort& port, UBitmap* bitmap, const Rect& update) const
+{
+    if (!bitmap)
+        return;
     const int32_t left = std::max(0, update.left);
     const int32_t top = std::max(0, update.top);
-    const int32_t right = std::min(update.right, current_->getWidth());
-    const int32_t bottom = std::max(std::min(update.bottom, current_->getHeight()), top);
+    const int32_t right = std::min(update.right, bitmap->getWidth());
+    const int32_t bottom = std::max(std::min(update.bottom, bitmap->getHeight()), top);
     if (left < right && top < bottom)
-        port.drawBitmap(current_, URect(left, top, right, bottom), URect(left, top, right, bottom), drawingMode_);
+        port.drawBitmap(bitmap, URect(left, top, right, bottom), URect(left, top, right, bottom), drawingMode_);
 }
 
 void UImage::notifyTarget(const char* identifier, const UPoint& point)

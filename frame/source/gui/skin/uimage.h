@@ -76,8 +76,9 @@ public:
     CmObject* clone() const override { return new UImage(*this); }
 
     // The kind the low 16 bits of the style choose, with its settings (a new object, one
-    // reference for the caller). The animated and custom kinds are not part of this framework
-    // yet: their styles give a plain image. Null when no object can be made.
+    // reference for the caller). The animated kind is not part of this framework yet: its styles
+    // give a plain image. Null when no object can be made, and for the custom kind without a
+    // bitmap.
     static UImage* createForStyle(const URect& frame, UBitmap* bitmap, int32_t style, const Rect& margins);
 
     // The current bitmap becomes the item at the index (none outside the list). True.
@@ -116,6 +117,9 @@ protected:
     virtual void drawBitmap(UDrawPort& port, const Rect& area, const Rect& update);
     // The bitmap drawing of every kind: false without a current bitmap.
     bool drawWithPort(const URect& update);
+    // The bitmap's rectangle (0, 0, width, height) clipped to the update rectangle, unscaled, with
+    // the image's drawing mode; nothing for null.
+    void drawBitmapClipped(UDrawPort& port, UBitmap* bitmap, const Rect& update) const;
 
 private:
     void takeValueBitmap();

@@ -107,8 +107,22 @@ UIWizard::UIWizard()
         currentWizard = this;
 }
 
+tresult UIWizard::queryInterface(const uint8_t* iid, void** obj)
+{
+    if (obj && answerInterface<IColorTransformList>(this, iid, obj))
+        return kResultOk;
+    return CmObject::queryInterface(iid, obj);
+}
+
+int32_t UIWizard::applyColorGroups(IColorTransformList* list)
+{
+    if (list)
+        applyColorTransforms(description_, *list);
+    return 0;
+}
+
 UIWizard::UIWizard(const UIWizard& other)
-    : CmObject(other),
+    : CmObject(other), IColorTransformList(),
       description_(other.description_),
       errorText_(other.errorText_),
       contextText_(other.contextText_),

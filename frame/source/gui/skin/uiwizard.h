@@ -4,6 +4,7 @@
 
 #include "base/fobject.h"
 #include "base/fstring.h"
+#include "gui/skin/ucolortransform.h"
 
 #include <string>
 #include <vector>
@@ -68,10 +69,24 @@ using ViewBuilder = UView* (*)(UIWizard& wizard, FViewNode* element, IController
 
 // The one process-wide wizard, made on first use and released at exit, and the view-tree
 // builder that turns the templates of its description into views. GUI thread only.
-class UIWizard : public CmObject
+class UIWizard : public CmObject, public IColorTransformList
 {
 public:
     VORN_DECLARE_CMCLASS(UIWizard, CmObject)
+
+    tresult queryInterface(const uint8_t* iid, void** obj) override;
+    uint32_t addRef() override { return CmObject::addRef(); }
+    uint32_t release() override { return CmObject::release(); }
+    // The transforms of the list (may be null) recolour the description's bitmaps and colours
+    // (applyColorTransforms); answers 0.
+    int32_t applyColorGroups(IColorTransformList* list) override;
+    // The wizard lists no transforms of its own: 0 and answer 1.
+    int32_t countTransforms(int32_t& count) override
+    {
+        count = 0;
+        return 1;
+    }
+    int32_t getTransform(int32_t, IColorTransform*&) override { return 1; }
 
     // Templates nest (a "view" naming a template) at most this deep while a tree is built.
     static constexpr int32_t kMaxBuildDepth = 32;

@@ -4,7 +4,9 @@
 
 #include "gui/app/tests/controllertesting.h"
 #include "gui/app/tests/schemeslots.h"
+#include "gui/graphics/ucolor.h"
 #include "gui/skin/fskinmanager.h"
+#include "gui/skin/ucolortransform.h"
 #include "gui/skin/udelegatingscheme.h"
 #include "gui/skin/uidescription.h"
 #include "gui/skin/uiwizard.h"
@@ -121,6 +123,50 @@ TEST_F(ApplicationSkin, ALoadedSkinIsCurrentStoredAndToldToItsDependents)
     EXPECT_EQ(currentSkinName(), "Dark");
     ASSERT_NE(lastSkinFile(), nullptr);
     EXPECT_TRUE(lastSkinFile()->isEqual(path.get()));
+}
+
+TEST_F(ApplicationSkin, TheColourGroupShiftsRecolourTheLoadedSkin)
+{
+    const std::string xml = "<skin><header><info name=\"Skin-Name\" value=\"Tinted\"/><info name=\"Application\" "
+                            "value=\"Vorn\"/></header><scheme><color name=\"Body\" value=\"#336699\" "
+                            "group=\"chassis\"/><color name=\"Screen\" value=\"#336699\"/></scheme><templates>"
+                            "<template name=\"Main\"/></templates></skin>";
+    IPtr<FNPath> path = pack("tinted", xml);
+    const bool ownHandler = UColorGroupHandler::getInstance() == nullptr;
+    UColorGroupHandler* handler = ownHandler ? new UColorGroupHandler() : UColorGroupHandler::getInstance();
+    UColorGroupHandler::addGroup(ColorGroup::kChassis);
+    // Transforms that other tests left in a shared handler are silenced; the last one is ours.
+    int32_t count = 0;
+    handler->countTransforms(count);
+    IColorTransform* chassis = nullptr;
+    for (int32_t i = 0; i < count; ++i) {
+        IColorTransform* transform = nullptr;
+        if (handler->getTransform(i, transform) != 0)
+            continue;
+        transform->setDeltaHue(0);
+        transform->setDeltaSat(0);
+        transform->setDeltaLum(0);
+        chassis = transform;
+    }
+    ASSERT_NE(chassis, nullptr);
+    chassis->setDeltaHue(120);
+    chassis->setDeltaSat(0);
+    chassis->setDeltaLum(0);
+    const bool loaded = application_->loadSkin(*path, true);
+    chassis->setDeltaHue(0);
+    if (ownHandler)
+        handler->release();
+    ASSERT_TRUE(loaded);
+    UIDescription* description = UIWizard::getGlobal()->getDescription();
+    ASSERT_NE(description, nullptr);
+    UColor body;
+    UColor screen;
+    ASSERT_TRUE(description->getColor("Body", body));
+    ASSERT_TRUE(description->getColor("Screen", screen));
+    UColor expected(uint32_t(0x336699));
+    expected.adjust(120, 0, 0);
+    EXPECT_EQ(body.getRGB(), expected.getRGB()) << "the chassis colour turned";
+    EXPECT_EQ(screen.getRGB(), 0x336699u) << "a colour of no group stays";
 }
 
 TEST_F(ApplicationSkin, EachRefusalNamesItsReasonOnlyWhenErrorsAreShown)

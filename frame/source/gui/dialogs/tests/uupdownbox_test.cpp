@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace vorn {
@@ -48,6 +49,32 @@ TEST_F(UpDownBoxTest, UpDownHalvesByStyleAndThePushKind)
     show(push);
     press(push, UPoint(5, 5));
     EXPECT_EQ(value->getInt(), 7);
+}
+
+TEST_F(UpDownBoxTest, TheDownStyleDrawsAnArrowOnThePushButtonAndStillPushes)
+{
+    auto value = IPtr<UIntValue>::adopt(new UIntValue(0, 1));
+    auto* plain = new UUpDownBox(URect(10, 10, 23, 29), 0, nullptr, ConstString(""));
+    auto* down = new UUpDownBox(URect(40, 10, 53, 29), UUpDownBox::kDown, value, ConstString(""));
+    show(plain);
+    show(down);
+    window_->redraw();
+    OsSurface& surface = window_->getNativeWindow()->surface();
+    auto pixels = [&](int32_t left) {
+        std::vector<uint32_t> out;
+        for (int32_t y = 10; y < 29; ++y)
+            for (int32_t x = left; x < left + 13; ++x)
+                out.push_back(surface.pixelAt(x, y) & 0xFFFFFFu);
+        return out;
+    };
+    const std::vector<uint32_t> plainPixels = pixels(10);
+    const std::vector<uint32_t> downPixels = pixels(40);
+    EXPECT_NE(plainPixels, downPixels) << "the arrow shows";
+    // The arrow is drawn in the arrow colour (black), which the plain button's face lacks.
+    EXPECT_EQ(std::count(plainPixels.begin(), plainPixels.end(), 0u), 0);
+    EXPECT_GT(std::count(downPixels.begin(), downPixels.end(), 0u), 3);
+    press(down, UPoint(6, 9));
+    EXPECT_EQ(value->getInt(), 1) << "the down kind is a push button";
 }
 
 } // namespace

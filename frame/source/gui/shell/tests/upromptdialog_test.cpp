@@ -4,6 +4,7 @@
 #include "gui/shell/upromptdialog.h"
 
 #include "gui/controls/upassworddisplay.h"
+#include "gui/controls/upopupselector.h"
 #include "gui/controls/utextedit.h"
 #include "gui/dialogs/tests/dialogtesting.h"
 #include "gui/skin/tests/globalskintesting.h"
@@ -104,6 +105,47 @@ TEST_F(PromptDialog, AskTextTakesTheTypedTextOnlyWhenAccepted)
     typeThen("s");
     pressThen(key::kEscape);
     EXPECT_FALSE(askText(u"Name", u"Preset Name", &initial, text, false));
+    EXPECT_EQ(std::string(text.text8()), "unchanged");
+    EXPECT_FALSE(display().exhausted);
+}
+
+TEST_F(PromptDialog, AskChoiceTakesThePickedOrTypedTextOnlyWhenAccepted)
+{
+    const char* entries[] = {"Alpha", "Beta", "Gamma", nullptr};
+    IPtr<UStringListValue> choices = IPtr<UStringListValue>::adopt(new UStringListValue(entries));
+    choices->setInt(0);
+    const ConstString initial(u"Alpha");
+    bool listOpened = false;
+
+    // Down opens the list on the current entry, Down moves to the next, Return picks it and
+    // Return again accepts the dialog.
+    String text(u"unchanged");
+    waitForDialog();
+    pressThen(key::kDown);
+    then([&] { listOpened = UMatrixPopupSelector::getOpenPopup() != nullptr; });
+    pressThen(key::kDown);
+    pressThen(key::kReturn);
+    pressThen(key::kReturn);
+    EXPECT_TRUE(askChoice(u"Colour", u"Scheme", &initial, text, choices.get()));
+    EXPECT_TRUE(listOpened);
+    EXPECT_EQ(std::string(text.text8()), "Beta");
+    EXPECT_EQ(choices->getInt(), 1);
+
+    text = String(u"unchanged");
+    waitForDialog();
+    pressThen(kVkEnd);
+    typeThen("s");
+    pressThen(key::kReturn);
+    EXPECT_TRUE(askChoice(u"Colour", u"Scheme", &initial, text, choices.get()));
+    EXPECT_EQ(std::string(text.text8()), "Alphas") << "a typed text that is no entry";
+
+    text = String(u"unchanged");
+    waitForDialog();
+    pressThen(key::kDown);
+    pressThen(key::kDown);
+    pressThen(key::kReturn);
+    pressThen(key::kEscape);
+    EXPECT_FALSE(askChoice(u"Colour", u"Scheme", &initial, text, choices.get()));
     EXPECT_EQ(std::string(text.text8()), "unchanged");
     EXPECT_FALSE(display().exhausted);
 }

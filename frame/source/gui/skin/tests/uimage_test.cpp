@@ -68,7 +68,8 @@ TEST(UImage, TheStyleChoosesTheKind)
         {8, "URepeatedHorizontalMarginImage"}, {16, "URepeatedVerticalMarginImage"},
         {128, "UTiledMarginImage"}, {129, "UScaledMarginImage"},
         {256, "UTiledBorderImage"}, {512, "UCachedScaledImage"},
-        {1024, "UCachedScaledImage"},
+        {1024, "UCachedScaledImage"}, {64, "UCustomImage"},
+        {65, "UCustomImage"},
     };
     for (const Case& c : cases) {
         IPtr<UImage> image = IPtr<UImage>::adopt(UImage::createForStyle(URect(0, 0, 20, 20), bitmap.get(), c.style, Rect()));

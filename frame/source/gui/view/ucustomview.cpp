@@ -16,6 +16,7 @@
 #include "gui/skin/ftemplatenode.h"
 #include "gui/skin/uidescription.h"
 #include "gui/skin/uiwizard.h"
+#include "gui/view/ucustomviewsetup.h"
 #include "storage/fdefaultpool.h"
 #include "storage/fpresetlist.h"
 #include "storage/fpresetpool.h"
@@ -31,6 +32,7 @@ namespace {
 constexpr uint32_t kAltKey = 0x2;
 constexpr uint32_t kCtrlKey = 0x4;
 constexpr uint32_t kRightButton = 4;
+constexpr uint32_t kSetupDialogStyle = 8192;
 
 // Passes the custom views.
 class CustomViewFilter : public CmObjectFilter
@@ -497,6 +499,12 @@ UMenu* UCustomViewSettings::buildMenu()
                 menu->appendItem(presets->getPresetName(i), kPresetTag + i, this);
         }
     }
+    UIWizard* wizard = UIWizard::getGlobal();
+    UIDescription* description = wizard ? wizard->getDescription() : nullptr;
+    if (description && description->findTemplate(UCustomViewSetupController::kTemplateName)) {
+        menu->appendSeparator();
+        menu->appendItem(UTranslator::translateText(u"Setup..."), kSetupTag, this);
+    }
     return menu;
 }
 
@@ -535,6 +543,11 @@ void UCustomViewSettings::menuSelected(UMenuItem* entry)
             currentVariant_ = int16_t(tag - kVariantTag);
             rebuild();
         }
+    } else if (tag == kSetupTag) {
+        IPtr<UCustomViewSettings> self(this);
+        auto* setup = new UCustomViewSetupController(this);
+        setup->runDialog(kSetupDialogStyle, UTranslator::translateText(u"Setup"));
+        setup->release();
     } else if (tag >= kPresetTag && tag < kPresetTag + kMaxPresetEntries && !name_.isEmpty()) {
         FPresetPool* pool = FPresetPool::instance();
         if (!pool || !pool->hasPresetList(name_.text16(), 0))

@@ -85,6 +85,8 @@ public:
     static constexpr int32_t kDefaultTag = 2001;
     static constexpr int32_t kPresetTag = 2002;
     static constexpr int32_t kMaxPresetEntries = 21;
+    // Opens the setup dialog; offered when the skin has its template.
+    static constexpr int32_t kSetupTag = 2023;
     // The user-defaults key of the stored arrangement, in the section named like the settings.
     static constexpr const char* kSetupKey = "Setup";
 

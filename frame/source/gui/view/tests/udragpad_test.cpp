@@ -177,7 +177,7 @@ TEST_F(DragPadTest, ADropOnItselfOrOnARefusingPadReportsNothing)
 TEST_F(DragPadTest, TheHighlightFillsOrFramesInsideTheMargins)
 {
     UDragPad* filled = addPad(URect(10, 10, 30, 30), sourceValue_, "", "", UDragPad::kFilled | UDragPad::kFramed);
-    UDragPad* framed = addPad(URect(50, 10, 70, 30), targetValue_, "", "", UDragPad::kFramed);
+    addPad(URect(50, 10, 70, 30), targetValue_, "", "", UDragPad::kFramed);
     IPtr<UIntValue> third = IPtr<UIntValue>::adopt(new UIntValue(0, 1));
     addPad(URect(90, 10, 110, 30), third, "", "");
     EXPECT_EQ(pixel(20, 20), controltest::BackdropView::kBackdrop) << "not highlighted";
@@ -189,11 +189,11 @@ TEST_F(DragPadTest, TheHighlightFillsOrFramesInsideTheMargins)
     EXPECT_EQ(pixel(27, 27), kHighlight);
     EXPECT_EQ(pixel(11, 11), controltest::BackdropView::kBackdrop);
     EXPECT_EQ(pixel(28, 28), controltest::BackdropView::kBackdrop);
-    EXPECT_EQ(pixel(52, 52 - 40), kHighlight);
-    EXPECT_EQ(pixel(53, 53 - 40), kHighlight);
-    EXPECT_EQ(pixel(54, 54 - 40), controltest::BackdropView::kBackdrop);
+    // The frame is two pixels wide, inside the margins.
+    EXPECT_EQ(pixel(52, 20), kHighlight);
+    EXPECT_EQ(pixel(53, 20), kHighlight);
+    EXPECT_EQ(pixel(54, 20), controltest::BackdropView::kBackdrop);
     EXPECT_EQ(pixel(100, 20), controltest::BackdropView::kBackdrop) << "neither style draws nothing";
-    (void)framed;
 }
 
 TEST_F(DragPadTest, APadWithoutSourceTypesStartsNoDrag)

@@ -206,11 +206,20 @@ HoverHandler::~HoverHandler()
 
 void HoverHandler::addPad(UHoverPad* pad)
 {
-    if (pad && std::find(pads_.begin(), pads_.end(), pad) == pads_.end())
-        pads_.push_back(pad);
+    if (!pad)
+        return;
+    for (const IPtr<UHoverPad>& held : pads_) {
+        if (held.get() == pad)
+            return;
+    }
+    pads_.emplace_back(pad);
 }
 
-void HoverHandler::removePad(UHoverPad* pad) { pads_.erase(std::remove(pads_.begin(), pads_.end(), pad), pads_.end()); }
+void HoverHandler::removePad(UHoverPad* pad)
+{
+    pads_.erase(std::remove_if(pads_.begin(), pads_.end(), [pad](const IPtr<UHoverPad>& held) { return held.get() == pad; }),
+                pads_.end());
+}
 
 void HoverHandler::onWindowShown(UWindow* window, bool shown)
 {
@@ -231,11 +240,9 @@ int64_t HoverHandler::notify(FMessage* message)
 
 void HoverHandler::resetAll()
 {
-    const std::vector<UHoverPad*> pads = pads_;
-    for (UHoverPad* pad : pads) {
-        IPtr<UHoverPad> keep(pad);
+    const std::vector<IPtr<UHoverPad>> pads = pads_;
+    for (const IPtr<UHoverPad>& pad : pads)
         pad->reset();
-    }
 }
 
 void HoverHandler::poll()
@@ -265,19 +272,18 @@ void HoverHandler::poll()
     if (point.x == lastPoint_.x && point.y == lastPoint_.y && !buttonHeld)
         return;
     lastPoint_ = point;
-    const std::vector<UHoverPad*> pads = pads_;
-    std::vector<IPtr<UHoverPad>> held(pads.begin(), pads.end());
-    for (UHoverPad* pad : pads)
+    const std::vector<IPtr<UHoverPad>> pads = pads_;
+    for (const IPtr<UHoverPad>& pad : pads)
         pad->track(point, buttonHeld);
     std::set<const UValue*> hovered;
-    for (UHoverPad* pad : pads) {
+    for (const IPtr<UHoverPad>& pad : pads) {
         if (!pad->isInside())
             continue;
         if (!pad->isHovering())
             pad->switchOn();
         hovered.insert(pad->getValue());
     }
-    for (UHoverPad* pad : pads) {
+    for (const IPtr<UHoverPad>& pad : pads) {
         if (!pad->isInside() && hovered.count(pad->getValue()) == 0 && pad->isHovering())
             pad->switchOff();
     }

@@ -117,7 +117,8 @@ private:
     UWindow* window_;
     UTimer* pollTimer_ = nullptr;
     UPoint lastPoint_{-100000, -100000};
-    std::vector<UHoverPad*> pads_;
+    // Held with references, so that a pad that leaves without being told is never left dangling.
+    std::vector<IPtr<UHoverPad>> pads_;
 };
 
 } // namespace vorn

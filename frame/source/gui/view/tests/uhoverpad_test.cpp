@@ -36,6 +36,8 @@ protected:
         value_->setController(&recorder_, 0, false);
         // A backdrop so that the window has something under the mouse everywhere.
         show(new controltest::BackdropView(URect(0, 0, 300, 200)));
+        // The desktop is process-wide: an earlier case may have left the application inactive.
+        UDesktop::instance()->windowActivated(true);
     }
     UHoverPad* addPad(const URect& frame, uint32_t style, UIntValue* value = nullptr, int32_t setting = 3)
     {

@@ -258,6 +258,9 @@ void HoverHandler::poll()
         return;
     }
     UController* controller = UController::instance();
+    // While a pop-up menu runs the pads keep their state.
+    if (controller && controller->isMenuTracking())
+        return;
     if ((controller && !controller->isApplicationActive()) || (desktop && !desktop->isApplicationActive())) {
         resetAll();
         return;

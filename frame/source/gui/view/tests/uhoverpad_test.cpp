@@ -169,6 +169,24 @@ TEST_F(HoverPadTest, DeactivationAndMinimizingResetEveryPad)
     EXPECT_EQ(value_->getInt(), 0);
 }
 
+TEST_F(HoverPadTest, WhileAMenuRunsThePadsKeepTheirState)
+{
+    UHoverPad* pad = addPad(URect(20, 20, 60, 60), 0);
+    hoverAt(30, 30);
+    fire(pad, pad->getShowTimer());
+    ASSERT_EQ(value_->getInt(), 3);
+    controller().setMenuTracking(true);
+    hoverAt(150, 150);
+    UDesktop::instance()->windowActivated(false);
+    UHoverPad::getHoverHandler(window_)->poll();
+    UDesktop::instance()->windowActivated(true);
+    controller().setMenuTracking(false);
+    EXPECT_EQ(value_->getInt(), 3);
+    EXPECT_FALSE(pad->isSwitchOffPending());
+    UHoverPad::getHoverHandler(window_)->poll();
+    EXPECT_TRUE(pad->isSwitchOffPending());
+}
+
 TEST_F(HoverPadTest, OffOnRemoveClearsTheValueWhenThePadLeaves)
 {
     UHoverPad* pad = addPad(URect(20, 20, 60, 60), UHoverPad::kOffOnRemove);

@@ -1,0 +1,307 @@
+// Custom part lists: the parts and their collection with storing, the template list, and the
+// controllers that add, remove and replace parts as the user edits their values.
+#include "gui/view/ucustompart.h"
+
+#include "base/classfactory.h"
+#include "collect/fattributes.h"
+#include "gui/menus/umenu.h"
+#include "gui/skin/ftagnode.h"
+#include "gui/values/umenuvalue.h"
+#include "gui/values/uvalue.h"
+
+#include <algorithm>
+#include <set>
+
+namespace vorn {
+
+namespace {
+
+FUnknown* createCustomPart() { return static_cast<CmObject*>(new CustomPart()); }
+FUnknown* createCustomPartCollection() { return static_cast<CmObject*>(new CustomPartCollection()); }
+
+} // namespace
+
+// ---- CustomPart ----
+
+MetaClass CustomPart::metaClass("CustomPart", &createCustomPart, nullptr, &CmObject::metaClass);
+
+CustomPart::CustomPart(int32_t identifier, const ConstString& name) : identifier_(identifier), name_(name) {}
+
+bool CustomPart::store(FAttributes& attributes) const
+{
+    attributes.setInt("identifier", identifier_);
+    attributes.setString("name", name_, true);
+    return true;
+}
+
+bool CustomPart::restore(const FAttributes& attributes)
+{
+    int32_t identifier = 0;
+    if (!attributes.getInt32("identifier", identifier))
+        return false;
+    identifier_ = identifier;
+    String name;
+    name_ = attributes.getString("name", name) ? name : String();
+    return true;
+}
+
+// ---- CustomPartCollection ----
+
+MetaClass CustomPartCollection::metaClass("CustomPartCollection", &createCustomPartCollection, nullptr,
+                                          &CmObject::metaClass);
+
+CustomPartCollection::CustomPartCollection() { parts_.setOwnership(CmContainer::kAddsReference); }
+
+CustomPartCollection::CustomPartCollection(const CustomPartCollection& other) : CmObject(other)
+{
+    parts_.setOwnership(CmContainer::kAddsReference);
+    for (int32_t i = 0; i < other.countParts(); ++i) {
+        auto* copy = static_cast<CustomPart*>(other.partAt(i)->clone());
+        parts_.append(copy);
+        copy->release();
+    }
+}
+
+CustomPart* CustomPartCollection::partAt(int32_t index) const
+{
+    if (index < 0 || index >= parts_.count())
+        return nullptr;
+    return static_cast<CustomPart*>(parts_.at(index));
+}
+
+bool CustomPartCollection::insertPart(CustomPart* part, int32_t index)
+{
+    if (!part)
+        return false;
+    const int32_t at = index < 0 || index > parts_.count() ? parts_.count() : index;
+    if (!parts_.insertAt(at, part))
+        return false;
+    changed(kMsgChanged);
+    return true;
+}
+
+bool CustomPartCollection::removePart(CustomPart* part)
+{
+    if (!part || parts_.indexOfObject(part) < 0)
+        return false;
+    IPtr<CustomPart> keep(part);
+    parts_.remove(part);
+    changed(kMsgChanged);
+    return true;
+}
+
+bool CustomPartCollection::movePart(CustomPart* part, int32_t index)
+{
+    if (!part || parts_.indexOfObject(part) < 0)
+        return false;
+    IPtr<CustomPart> keep(part);
+    parts_.remove(part);
+    parts_.insertAt(std::clamp(index, 0, parts_.count()), part);
+    changed(kMsgChanged);
+    return true;
+}
+
+bool CustomPartCollection::store(FAttributes& attributes) const
+{
+    attributes.setInt("numParts", parts_.count());
+    attributes.removeAttribute("parts");
+    for (int32_t i = 0; i < parts_.count(); ++i)
+        attributes.addObject("parts", partAt(i)->clone(), true);
+    return true;
+}
+
+bool CustomPartCollection::restore(const FAttributes& attributes)
+{
+    int32_t count = 0;
+    if (!attributes.getInt32("numParts", count))
+        return false;
+    parts_.removeAll();
+    auto& source = const_cast<FAttributes&>(attributes);
+    source.resetList("parts");
+    for (int32_t i = 0; i < count; ++i) {
+        CmObject* part = source.getNextObject("parts", "CustomPart");
+        if (!part)
+            break;
+        parts_.append(part);
+        part->release();
+    }
+    changed(kMsgChanged);
+    return true;
+}
+
+// ---- CustomPartTemplates ----
+
+const FUID& ICustomPartTemplates::iid()
+{
+    static const FUID id = FUID::fromInts(0x6EF96453, 0xBBA44E40, 0x9E110AB4, 0xF2A9A005);
+    return id;
+}
+
+tresult CustomPartTemplates::queryInterface(const uint8_t* iid, void** obj)
+{
+    if (obj && answerInterface<ICustomPartTemplates>(this, iid, obj))
+        return kResultOk;
+    return CmObject::queryInterface(iid, obj);
+}
+
+void CustomPartTemplates::addTemplate(const ConstString& name, int32_t identifier)
+{
+    if (indexOfIdentifier(identifier) < 0)
+        templates_.push_back({identifier, String(name)});
+}
+
+String CustomPartTemplates::getTemplateName(int32_t index) const
+{
+    return index >= 0 && index < int32_t(templates_.size()) ? templates_[size_t(index)].name : String();
+}
+
+CustomPart* CustomPartTemplates::createPart(int32_t index)
+{
+    if (index < 0 || index >= countTemplates())
+        return nullptr;
+    const CustomPartTemplate& found = templates_[size_t(index)];
+    return new CustomPart(found.identifier, found.name);
+}
+
+CustomPart* CustomPartTemplates::createPartWithIdentifier(int32_t identifier)
+{
+    return createPart(indexOfIdentifier(identifier));
+}
+
+int32_t CustomPartTemplates::getIdentifier(int32_t index)
+{
+    return index >= 0 && index < countTemplates() ? templates_[size_t(index)].identifier : 0;
+}
+
+int32_t CustomPartTemplates::indexOfIdentifier(int32_t identifier)
+{
+    const auto found = std::find(templates_.begin(), templates_.end(), CustomPartTemplate{identifier, String()});
+    return found == templates_.end() ? -1 : int32_t(found - templates_.begin());
+}
+
+// ---- UCustomPartController ----
+
+UCustomPartController::UCustomPartController(CustomPartCollection* collection, ICustomPartTemplates* templates,
+                                             int32_t mode, int32_t minimumParts)
+    : collection_(collection), templates_(templates), mode_(mode), minimumParts_(minimumParts)
+{
+    collection_->addRef();
+    templates_->addRef();
+    FObject::addDependent(collection_, this);
+    if (mode_ == kPartRow) {
+        addValue(new UValue(), this, kAddPartTag, "addPart");
+        rebuildItems();
+    }
+}
+
+UCustomPartController::~UCustomPartController()
+{
+    items_.clear();
+    FObject::removeDependent(collection_, this);
+    collection_->release();
+    templates_->release();
+}
+
+UCustomPartItemController* UCustomPartController::getItemController(int32_t index) const
+{
+    return index >= 0 && index < countItemControllers() ? items_[size_t(index)].get() : nullptr;
+}
+
+UMenuValue* UCustomPartController::createListValue(const CustomPart* part) const
+{
+    auto* menu = new UMenu();
+    for (int32_t i = 0; i < templates_->countTemplates(); ++i) {
+        IPtr<CustomPart> sample = IPtr<CustomPart>::adopt(templates_->createPart(i));
+        menu->appendItem(sample->getName().text16(), sample->getIdentifier(), nullptr);
+    }
+    auto* value = new UMenuValue(menu, true);
+    menu->release();
+    value->setInt(part->getIdentifier());
+    return value;
+}
+
+void UCustomPartController::rebuildItems()
+{
+    std::vector<IPtr<UCustomPartItemController>> items;
+    for (int32_t i = 0; i < collection_->countParts(); ++i) {
+        CustomPart* part = collection_->partAt(i);
+        items.push_back(IPtr<UCustomPartItemController>::adopt(new UCustomPartItemController(this, part, createListValue(part))));
+    }
+    items_.swap(items);
+}
+
+bool UCustomPartController::removePart(CustomPart* part)
+{
+    if (collection_->countParts() <= minimumParts_)
+        return false;
+    return collection_->removePart(part);
+}
+
+bool UCustomPartController::replacePart(CustomPart* part, int32_t identifier)
+{
+    const int32_t index = collection_->indexOfPart(part);
+    if (index < 0)
+        return false;
+    IPtr<CustomPart> replacement = IPtr<CustomPart>::adopt(templates_->createPartWithIdentifier(identifier));
+    if (!replacement)
+        return false;
+    IPtr<CustomPart> old(part);
+    collection_->insertPart(replacement, index);
+    removePart(old);
+    return true;
+}
+
+void UCustomPartController::onChanged(CmObject* changedObject, int32_t message)
+{
+    if (!changedObject || message != kMsgChanged)
+        return;
+    IPtr<UCustomPartController> self(this);
+    if (changedObject->isTypeOf("UValue", true)) {
+        auto* value = static_cast<UValue*>(changedObject);
+        if (value->getTag() != kAddPartTag || value->getInt() == 0 || mode_ != kPartRow)
+            return;
+        std::set<int32_t> used;
+        for (int32_t i = 0; i < collection_->countParts(); ++i)
+            used.insert(collection_->partAt(i)->getIdentifier());
+        for (int32_t i = 0; i < templates_->countTemplates(); ++i) {
+            if (used.count(templates_->getIdentifier(i)) == 0) {
+                IPtr<CustomPart> part = IPtr<CustomPart>::adopt(templates_->createPart(i));
+                collection_->insertPart(part, -1);
+                return;
+            }
+        }
+        return;
+    }
+    if (changedObject == static_cast<CmObject*>(collection_) && mode_ == kPartRow)
+        rebuildItems();
+}
+
+// ---- UCustomPartItemController ----
+
+UCustomPartItemController::UCustomPartItemController(UCustomPartController* owner, CustomPart* part, UValue* list)
+    : owner_(owner), part_(part)
+{
+    addValue(new UValue(), this, kRemoveTag, "remove");
+    addValue(list, this, kListTag, "list");
+}
+
+void UCustomPartItemController::onChanged(CmObject* changedObject, int32_t message)
+{
+    if (!changedObject || message != kMsgChanged || !changedObject->isTypeOf("UValue", true))
+        return;
+    // The owner rebuilds its item controllers when the collection changes: this one may go.
+    IPtr<UCustomPartItemController> self(this);
+    auto* value = static_cast<UValue*>(changedObject);
+    if (value->getTag() == kRemoveTag && value->getInt() != 0)
+        owner_->removePart(part_);
+    else if (value->getTag() == kListTag)
+        owner_->replacePart(part_, value->getInt());
+}
+
+void UCustomPartItemController::viewCreated(UView* view, FTagNode* element)
+{
+    if (element && element->getName().compare(ConstString("remove")) == 0)
+        removeView_ = view;
+}
+
+} // namespace vorn

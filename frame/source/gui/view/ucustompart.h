@@ -1,0 +1,226 @@
+// CustomPart, CustomPartCollection and CustomPartTemplates: a list of parts the user composes
+// from a fixed set of templates; UCustomPartController and UCustomPartItemController, which
+// turn the user's add, remove and replace edits into changes of the list.
+#pragma once
+
+#include "base/fstring.h"
+#include "collect/cmarray.h"
+#include "collect/cmlinkedlist.h"
+#include "gui/values/uvaluecontainer.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace vorn {
+
+class UMenuValue;
+class UView;
+
+// One part: the identifier of the template it was made from and that template's name then.
+class CustomPart : public CmObject
+{
+public:
+    VORN_DECLARE_CMCLASS(CustomPart, CmObject)
+
+    explicit CustomPart(int32_t identifier = 0, const ConstString& name = ConstString(""));
+    CustomPart(const CustomPart& other) : CmObject(other), identifier_(other.identifier_), name_(other.name_) {}
+    CmObject* clone() const override { return new CustomPart(*this); }
+
+    // "identifier" and "name".
+    bool store(FAttributes& attributes) const override;
+    // False, the part unchanged, without an "identifier".
+    bool restore(const FAttributes& attributes) override;
+
+    int32_t getIdentifier() const { return identifier_; }
+    const String& getName() const { return name_; }
+
+protected:
+    ~CustomPart() override = default;
+
+private:
+    int32_t identifier_;
+    String name_;
+};
+
+// The parts in display order; the collection holds a reference to each. Every change announces
+// message 1 to the dependents. GUI thread only.
+class CustomPartCollection : public CmObject
+{
+public:
+    VORN_DECLARE_CMCLASS(CustomPartCollection, CmObject)
+
+    CustomPartCollection();
+    // Copies of the parts.
+    CustomPartCollection(const CustomPartCollection& other);
+    CustomPartCollection& operator=(const CustomPartCollection&) = delete;
+    CmObject* clone() const override { return new CustomPartCollection(*this); }
+
+    // Adds a reference; -1 (or an index past the end) appends. False for null.
+    virtual bool insertPart(CustomPart* part, int32_t index);
+    // Releases the collection's reference; false when the part is not in it.
+    virtual bool removePart(CustomPart* part);
+    // False when the part is not in it; the index is clamped into the list.
+    virtual bool movePart(CustomPart* part, int32_t index);
+
+    // "numParts", then one "parts" object per part.
+    bool store(FAttributes& attributes) const override;
+    // Empties the list and reads back at most "numParts" parts; false without "numParts".
+    bool restore(const FAttributes& attributes) override;
+
+    int32_t countParts() const { return parts_.count(); }
+    // Null out of range; not retained.
+    CustomPart* partAt(int32_t index) const;
+    int32_t indexOfPart(const CustomPart* part) const { return parts_.indexOfObject(part); }
+
+protected:
+    ~CustomPartCollection() override = default;
+
+private:
+    CmLinkedList parts_;
+};
+
+// A template record: two are equal when their identifiers are.
+struct CustomPartTemplate
+{
+    int32_t identifier = 0;
+    String name;
+    bool operator==(const CustomPartTemplate& other) const { return identifier == other.identifier; }
+};
+
+// {6EF96453-BBA4-4E40-9E11-0AB4F2A9A005}. A list of part templates.
+class ICustomPartTemplates : public FUnknown
+{
+public:
+    static const FUID& iid();
+
+    virtual int32_t countTemplates() = 0;
+    // A new part (the caller's reference) from the template at the index; null beyond the end.
+    virtual CustomPart* createPart(int32_t index) = 0;
+    // The same for the template with that identifier; null when there is none.
+    virtual CustomPart* createPartWithIdentifier(int32_t identifier) = 0;
+    // 0 beyond the end.
+    virtual int32_t getIdentifier(int32_t index) = 0;
+    // -1 when no template has it.
+    virtual int32_t indexOfIdentifier(int32_t identifier) = 0;
+    virtual bool getFlag() = 0;
+};
+
+// The templates in the order of entry. GUI thread only.
+class CustomPartTemplates : public CmObject, public ICustomPartTemplates
+{
+public:
+    VORN_DECLARE_TYPE(CustomPartTemplates, CmObject)
+
+    explicit CustomPartTemplates(bool flag = false) : flag_(flag) {}
+
+    tresult queryInterface(const uint8_t* iid, void** obj) override;
+    uint32_t addRef() override { return CmObject::addRef(); }
+    uint32_t release() override { return CmObject::release(); }
+
+    // Appends unless a template with that identifier is there already.
+    void addTemplate(const ConstString& name, int32_t identifier);
+    // The template's name at the index; empty beyond the end.
+    String getTemplateName(int32_t index) const;
+
+    int32_t countTemplates() override { return int32_t(templates_.size()); }
+    CustomPart* createPart(int32_t index) override;
+    CustomPart* createPartWithIdentifier(int32_t identifier) override;
+    int32_t getIdentifier(int32_t index) override;
+    int32_t indexOfIdentifier(int32_t identifier) override;
+    bool getFlag() override { return flag_; }
+
+protected:
+    ~CustomPartTemplates() override = default;
+
+private:
+    std::vector<CustomPartTemplate> templates_;
+    bool flag_;
+};
+
+class UCustomPartItemController;
+
+// Binds a collection to the part views of the skin. In mode 0 (the editable row) it owns the
+// value "addPart" (tag 0) and one item controller per part; removals that would leave fewer than
+// the minimum number of parts are refused. GUI thread only.
+class UCustomPartController : public UValueContainer
+{
+public:
+    VORN_DECLARE_TYPE(UCustomPartController, UValueContainer)
+
+    enum Mode : int32_t
+    {
+        kPartRow = 0,
+        kTemplatePalette = 1,
+    };
+    static constexpr int32_t kAddPartTag = 0;
+
+    // Retains both and depends on the collection; builds the item controllers at once.
+    UCustomPartController(CustomPartCollection* collection, ICustomPartTemplates* templates, int32_t mode,
+                          int32_t minimumParts);
+    UCustomPartController(const UCustomPartController&) = delete;
+    UCustomPartController& operator=(const UCustomPartController&) = delete;
+
+    // "addPart" appends a part of the first template no part uses; a change of the collection
+    // rebuilds the item controllers in mode 0.
+    void onChanged(CmObject* changedObject, int32_t message) override;
+
+    // Removes the part while more than the minimum remain; false otherwise.
+    bool removePart(CustomPart* part);
+    // Inserts a part of the template with the identifier in place of the part, then removes the
+    // old one under the same rule; false when no template has the identifier.
+    bool replacePart(CustomPart* part, int32_t identifier);
+
+    CustomPartCollection* getCollection() const { return collection_; }
+    int32_t getMode() const { return mode_; }
+    int32_t countItemControllers() const { return int32_t(items_.size()); }
+    // Null out of range; not retained.
+    UCustomPartItemController* getItemController(int32_t index) const;
+
+protected:
+    ~UCustomPartController() override;
+
+private:
+    void rebuildItems();
+    // The menu of the template names, tagged with their identifiers, at the part's identifier.
+    UMenuValue* createListValue(const CustomPart* part) const;
+
+    CustomPartCollection* collection_;
+    ICustomPartTemplates* templates_;
+    int32_t mode_;
+    int32_t minimumParts_;
+    std::vector<IPtr<UCustomPartItemController>> items_;
+};
+
+// The controller of one part view: "remove" (tag 0) and "list" (tag 1, the template menu). The
+// owner and the part outlive it. GUI thread only.
+class UCustomPartItemController : public UValueContainer
+{
+public:
+    VORN_DECLARE_TYPE(UCustomPartItemController, UValueContainer)
+
+    static constexpr int32_t kRemoveTag = 0;
+    static constexpr int32_t kListTag = 1;
+
+    // Takes over the caller's reference to the list value.
+    UCustomPartItemController(UCustomPartController* owner, CustomPart* part, UValue* list);
+    UCustomPartItemController(const UCustomPartItemController&) = delete;
+    UCustomPartItemController& operator=(const UCustomPartItemController&) = delete;
+
+    // "remove" removes the part; "list" replaces it by a part of the chosen template.
+    void onChanged(CmObject* changedObject, int32_t message) override;
+    // Remembers the view built for "remove"; every view is given back unchanged.
+    void viewCreated(UView* view, FTagNode* element) override;
+
+    CustomPart* getPart() const { return part_; }
+    UView* getRemoveView() const { return removeView_; }
+
+protected:
+    ~UCustomPartItemController() override = default;
+
+private:
+    UCustomPartController* owner_;
+    CustomPart* part_;
+    UView* removeView_ = nullptr;
+};
+
+} // namespace vorn

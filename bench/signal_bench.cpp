@@ -175,7 +175,7 @@ private:
 // Our transform with its own work buffer, so that no call allocates, out of place as the anchors.
 struct PrimitiveSetUp
 {
-    FftSpec* spec = nullptr;
+    RealFftSpec* spec = nullptr;
     std::vector<char> work;
 
     explicit PrimitiveSetUp(int32_t order)
@@ -235,7 +235,7 @@ void compareWithFftw(benchmark::State& state, Values values)
             if (complex)
                 routines.transforms->complexForward(x.data(), out.data(), own.spec, own.work.data());
             else
-                routines.fftForwardReal(x.data(), out.data(), own.spec, own.work.data());
+                routines.realFftForward(x.data(), out.data(), own.spec, own.work.data());
             benchmark::DoNotOptimize(out.data());
         },
         [&] {
@@ -275,7 +275,7 @@ void BM_RealForwardAgainstPlainRadix2(benchmark::State& state)
     vorn::bench::compareSideBySide(
         state, batchFor(n),
         [&] {
-            currentRoutines().fftForwardReal(x.data(), out.data(), own.spec, own.work.data());
+            currentRoutines().realFftForward(x.data(), out.data(), own.spec, own.work.data());
             benchmark::DoNotOptimize(out.data());
         },
         [&] {

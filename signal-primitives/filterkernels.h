@@ -4,6 +4,7 @@
 // kernels check nothing (the entry points do).
 #pragma once
 
+#include "floathelpers.h"
 #include "iirstate.h"
 #include "sigstatus.h"
 
@@ -694,26 +695,6 @@ inline void iirOrder2RecursiveBlockInt16(const double* w, double* y, int64_t cou
 }
 
 // ---- the order-0 filter and the vector routines it uses
-
-void multiplyByConstant(const float* src, float c, float* dst, int32_t count)
-{
-    const __m128 vc = _mm_set1_ps(c);
-    int32_t i = 0;
-    for (; i + 4 <= count; i += 4)
-        _mm_storeu_ps(dst + i, _mm_mul_ps(_mm_loadu_ps(src + i), vc));
-    for (; i < count; ++i)
-        dst[i] = src[i] * c;
-}
-
-SignalStatus zeroFloats(float* dst, int32_t count)
-{
-    if (!dst)
-        return statusNullPointer;
-    if (count <= 0)
-        return statusBadLength;
-    std::memset(dst, 0, size_t(count) * sizeof(float));
-    return statusOk;
-}
 
 SignalStatus copyFloats(const float* src, float* dst, int32_t count)
 {

@@ -1,14 +1,20 @@
-// The real forward transform of the signal primitives, compiled into every variant unit: the
-// specification sizes, its set-up with all tables, the complex transforms of the half length
-// (a first pass from bit-reversed offsets into split arrays, then radix-8 and radix-4 passes in
-// place) and the real split into the packed spectrum. Internal to the unit that includes it; the unit
-// defines VORN_SIG_VECTOR first (0: one value per step, 1: vectors of the unit's width).
+// The forward real transform of the signal primitives, compiled into every variant unit: the
+// specification sizes and set-up, the routing by order, the complex transforms of the half
+// length (a radix-4 first pass from bit-reversed offsets into split arrays, then radix-4 and
+// radix-8 passes in place), the real-spectrum split and the scaling. Internal to the unit that
+// includes it; the unit defines VORN_SIG_VECTOR first (0: one value per step, 1: vectors of the
+// unit's width).
 #pragma once
 
+#include "fftbuilders.h"
 #include "fftspec.h"
+#include "floathelpers.h"
 #include "signalmemory.h"
 #include "sigstatus.h"
+#include "variantroutines.h"
+#include "smallfft.h"
 
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -17,9 +23,9 @@ namespace {
 
 using namespace vorn::sig;
 
+// 2^order must stay below 2^28; orders 28 to 30 pass the first range test and are refused after.
 constexpr int32_t kMaxFftOrder = 27;
-constexpr int32_t kSpecHeader = 64;
-static_assert(sizeof(FftSpec) <= size_t(kSpecHeader), "the header outgrew its room");
+constexpr int64_t kLargestFftLength = 268435455;
 
 #if !VORN_SIG_VECTOR
 constexpr int32_t kLanes = 1;
@@ -34,75 +40,30 @@ bool isScalingFlag(int32_t flag)
     return flag == 1 || flag == 2 || flag == 4 || flag == 8;
 }
 
-int64_t align32(int64_t bytes)
+bool isAcceptedOrder(int32_t order)
 {
-    return (bytes + 31) & ~int64_t(31);
+    return order >= 0 && order <= 30 && (int64_t(1) << order) <= kLargestFftLength;
 }
 
-// The pass plan of the half-length order m >= 2: a first pass of radix 8 (of radix 4 for m = 2
-// and 4), radix-8 passes, then the radix-4 passes that make up the bits left, so that every pass
-// after the first has a span of 8 or more and fills the widest vectors. Above 4096 points the
-// two widest radix-8 passes become three radix-4 ones (sixteen streams that far apart collide in
-// the caches).
-int32_t firstRadixLog(int32_t m)
+struct SpecSizes
 {
-    return m == 2 || m == 4 ? 2 : 3;
-}
-
-// Calls pass(g, radixLog) for the passes after the first, in order; g is the pass's span.
-template <class Pass>
-void forEachPass(int32_t m, Pass pass)
-{
-    const int32_t left = m - firstRadixLog(m);
-    int32_t fours = (3 - left % 3) % 3;
-    int32_t eights = (left - 2 * fours) / 3;
-    if (m > 12 && eights >= 2) {
-        eights -= 2;
-        fours += 3;
-    }
-    int64_t g = int64_t(1) << firstRadixLog(m);
-    for (int32_t i = 0; i < eights; ++i, g *= 8)
-        pass(g, 3);
-    for (int32_t i = 0; i < fours; ++i, g *= 4)
-        pass(g, 2);
-}
-
-// The layout of a specification's tables for the half-length order m >= 2.
-struct FftLayout
-{
-    int32_t firstRadixLog = 0; // 2 or 3
-    int64_t permCount = 0;
-    int64_t twiddleFloats = 0;
-    int64_t splitCount = 0;
+    int64_t spec = 0, setUp = 0, work = 0;
 };
 
-// Vector width of the pass of span g.
-int64_t passLanes(int64_t g)
+SpecSizes specSizesOf(int32_t order)
 {
-    // Spans are at least 4; only the eight-wide unit meets a narrower one, at m = 4.
-    return g >= kLanes ? kLanes : 4;
-}
-
-FftLayout layoutFor(int32_t m)
-{
-    FftLayout layout;
-    const int64_t count = int64_t(1) << m;
-    layout.firstRadixLog = firstRadixLog(m);
-    layout.permCount = count >> layout.firstRadixLog;
-    // radix - 1 twiddles of two floats per position.
-    forEachPass(m, [&](int64_t g, int32_t radixLog) { layout.twiddleFloats += 2 * ((1 << radixLog) - 1) * g; });
-    // Whole vectors from k = 1 up past M / 2, and the same for a scalar tail.
-    layout.splitCount = ((count / 2 + 2 * kLanes) / kLanes) * kLanes;
-    return layout;
-}
-
-int64_t specBytes(int32_t order)
-{
-    if (order < 3)
-        return kSpecHeader + 32;
-    const FftLayout layout = layoutFor(order - 1);
-    return kSpecHeader + align32(layout.permCount * 4) + align32(layout.twiddleFloats * 4) +
-           align32(layout.splitCount * 8) + 32;
+    const int64_t n = int64_t(1) << order, m = n / 2;
+    SpecSizes sizes;
+    if (order <= 4) {
+        sizes.spec = 168;
+    } else if (order <= 6) {
+        sizes.spec = 192 + 2 * align32(2 * n);
+    } else {
+        sizes.spec = 192 + align32(m + 4) + align32(8 * m + 8) + 2 * align32(2 * n);
+        sizes.setUp = order <= 10 ? 0 : align32(n + 4) + 32;
+        sizes.work = align32(8 * m) + 32;
+    }
+    return sizes;
 }
 
 SignalStatus unitFftSpecSize(int32_t order, int32_t flag, int32_t hint, int32_t* specSize, int32_t* setUpSize,
@@ -115,110 +76,72 @@ SignalStatus unitFftSpecSize(int32_t order, int32_t flag, int32_t hint, int32_t*
         return statusNullPointer;
     if (!isScalingFlag(flag))
         return statusBadScaling;
-    if (order > kMaxFftOrder)
+    if (!isAcceptedOrder(order))
         return statusBadTransformOrder;
-    const int64_t spec = specBytes(order);
-    const int64_t work = order >= 3 ? (int64_t(1) << order) * int64_t(sizeof(float)) : 0;
-    if (spec > INT32_MAX - 64 || work > INT32_MAX - 64)
-        return statusOutOfMemory;
-    *specSize = int32_t(spec);
-    *setUpSize = 0;
-    *workSize = work > 0 ? int32_t(work + 32) : 0;
+    const SpecSizes sizes = specSizesOf(order);
+    *specSize = int32_t(sizes.spec);
+    *setUpSize = int32_t(sizes.setUp);
+    *workSize = int32_t(sizes.work);
     return statusOk;
 }
 
-// cos and sin of 2 pi j / length in double, exact at the quarter points.
-void unitRoot(int64_t j, int64_t length, double& c, double& s)
+// Clears n bytes at p; the set-up's header clear.
+SignalStatus zeroBytesChecked(void* p, int32_t n)
 {
-    j %= length;
-    if (j == 0) {
-        c = 1.0;
-        s = 0.0;
-    } else if (4 * j == length) {
-        c = 0.0;
-        s = 1.0;
-    } else if (2 * j == length) {
-        c = -1.0;
-        s = 0.0;
-    } else if (4 * j == 3 * length) {
-        c = 0.0;
-        s = -1.0;
-    } else {
-        const double angle = 2.0 * 3.14159265358979323846 * double(j) / double(length);
-        c = std::cos(angle);
-        s = std::sin(angle);
-    }
+    if (!p)
+        return statusNullPointer;
+    if (n <= 0)
+        return statusBadLength;
+    std::memset(p, 0, size_t(n));
+    return statusOk;
 }
 
-int32_t reverseBits(int64_t value, int32_t bits)
-{
-    int64_t out = 0;
-    for (int32_t b = 0; b < bits; ++b)
-        out |= ((value >> b) & 1) << (bits - 1 - b);
-    return int32_t(out);
-}
-
-void buildTables(FftSpec* spec, int32_t m, char* at)
-{
-    const FftLayout layout = layoutFor(m);
-    const int64_t count = int64_t(1) << m;
-    const int32_t permBits = m - layout.firstRadixLog;
-    spec->perm = reinterpret_cast<int32_t*>(at);
-    for (int64_t t = 0; t < layout.permCount; ++t)
-        spec->perm[t] = reverseBits(t, permBits);
-    at += align32(layout.permCount * 4);
-    spec->twiddles = reinterpret_cast<float*>(at);
-    float* w = spec->twiddles;
-    forEachPass(m, [&](int64_t g, int32_t radixLog) {
-        const int64_t lanes = passLanes(g);
-        const int64_t radix = int64_t(1) << radixLog;
-        for (int64_t k0 = 0; k0 < g; k0 += lanes)
-            for (int64_t power = 1; power < radix; ++power) {
-                for (int64_t lane = 0; lane < lanes; ++lane) {
-                    double c = 0.0, s = 0.0;
-                    unitRoot(power * (k0 + lane), radix * g, c, s);
-                    w[lane] = float(c);
-                    w[lanes + lane] = float(-s);
-                }
-                w += 2 * lanes;
-            }
-    });
-    at += align32(layout.twiddleFloats * 4);
-    spec->splitTwiddles = reinterpret_cast<float*>(at);
-    spec->splitCount = int32_t(layout.splitCount);
-    for (int64_t k = 0; k < layout.splitCount; ++k) {
-        double c = 0.0, s = 0.0;
-        unitRoot(k, 2 * count, c, s);
-        spec->splitTwiddles[k] = float(c);
-        spec->splitTwiddles[layout.splitCount + k] = float(-s);
-    }
-}
-
-SignalStatus unitFftSpecSetUp(FftSpec** place, int32_t order, int32_t flag, int32_t hint, void* block,
+SignalStatus unitFftSpecSetUp(RealFftSpec** place, int32_t order, int32_t flag, int32_t hint, void* block,
                               void* setUpBuffer)
 {
-    (void)setUpBuffer;
     if (!place)
         return statusNullPointer;
-    if (order < 0 || order > kMaxFftOrder)
+    if (!isAcceptedOrder(order))
         return statusBadTransformOrder;
     if (!block)
         return statusNullPointer;
-    if (!isScalingFlag(flag))
-        return statusBadScaling;
-    const uintptr_t at = (reinterpret_cast<uintptr_t>(block) + 31) & ~uintptr_t(31);
-    auto* spec = reinterpret_cast<FftSpec*>(at);
-    std::memset(spec, 0, sizeof(FftSpec));
-    spec->id = kFftSpecId;
+    char* at = align32(static_cast<char*>(block));
+    auto* spec = reinterpret_cast<RealFftSpec*>(at);
+    zeroBytesChecked(spec, kRealFftHeaderBytes);
     spec->order = order;
     spec->hint = hint;
-    spec->scalingFlag = flag;
-    const double n = double(int64_t(1) << order);
-    spec->forwardScale = flag == 1 ? 1.0f / float(n) : flag == 4 ? float(1.0 / std::sqrt(n)) : 1.0f;
-    spec->lanes = kLanes;
-    if (order >= 3) {
-        spec->workSize = int32_t((int64_t(1) << order) * int64_t(sizeof(float)));
-        buildTables(spec, order - 1, reinterpret_cast<char*>(at + kSpecHeader));
+    if (!isScalingFlag(flag))
+        return statusBadScaling;
+    // A record without its tables must not look valid: the kind is set once they can be built.
+    if (order >= 11 && !setUpBuffer)
+        return statusNullPointer;
+    spec->kind = kRealFftSpecKind;
+    spec->scaleForward = flag == 1 || flag == 4 ? 1 : 0;
+    spec->scaleInverse = flag == 2 || flag == 4 ? 1 : 0;
+    const int64_t n = int64_t(1) << order;
+    spec->scaleFactor = flag == 1 || flag == 2 ? 1.0f / float(n) : flag == 4 ? float(1.0 / std::sqrt(double(n))) : 0.0f;
+    if (order >= 5) {
+        const float* sine = vorn::sig::kQuarterSineTable10;
+        int32_t s = vorn::sig::kQuarterSineOrder10;
+        if (order >= 11) {
+            char* table = align32(static_cast<char*>(setUpBuffer));
+            buildQuarterSineTable(order, table);
+            sine = reinterpret_cast<const float*>(table);
+            s = order;
+        }
+        const int32_t m = order - 1;
+        char* split = at + 160;
+        if (order >= 7) {
+            spec->permTable = reinterpret_cast<int32_t*>(at + kRealFftHeaderBytes);
+            char* twiddles = buildBlockBitReversalTable(m, at + kRealFftHeaderBytes);
+            spec->twiddleTable = reinterpret_cast<float*>(twiddles);
+            split = buildKernelTwiddleTable(m, sine, s, twiddles);
+            spec->workBytes = int32_t(align32(8 * (n / 2)));
+        }
+        spec->splitTable = reinterpret_cast<float*>(split);
+        char* unsplit = buildSplitTable(order, sine, s, split);
+        spec->unsplitTable = reinterpret_cast<float*>(unsplit);
+        buildUnsplitTable(order, sine, s, unsplit);
     }
     *place = spec;
     return statusOk;
@@ -331,7 +254,8 @@ template <bool Inverse, class V>
 template <bool Inverse, class V>
 [[gnu::always_inline]] inline void dft8(const Cx<V> u[8], Cx<V> y[8])
 {
-    const float h = 0.707106781186547524f;
+    // sqrt(1 / 2) one unit in the last place above the nearest float, as every radix-8 pass has it.
+    const float h = std::bit_cast<float>(uint32_t(0x3F3504F4));
     const Cx<V> even[4] = {u[0], u[2], u[4], u[6]}, odd[4] = {u[1], u[3], u[5], u[7]};
     Cx<V> e[4], o[4];
     dft4<Inverse>(even, e);
@@ -359,14 +283,15 @@ template <bool Inverse, int R, class V>
 }
 
 // The first pass: M / R transforms of R points from the bit-reversed offsets of the interleaved
-// source into split real and imaginary arrays, in the order the later passes read.
+// source (entries of the block bit-reversal table, in floats) into split real and imaginary
+// arrays, in the order the later passes read.
 template <bool Inverse, int R>
 void firstPass(const float* src, float* re, float* im, int64_t count, const int32_t* perm)
 {
     const int64_t groups = count / R;
     const int64_t stride = 2 * groups;
     for (int64_t t = 0; t < groups; ++t) {
-        const float* from = src + 2 * int64_t(perm[t]);
+        const float* from = src + perm[t];
         Cx<float> u[R], y[R];
 #pragma GCC unroll 8
         for (int j = 0; j < R; ++j)
@@ -411,7 +336,7 @@ void firstPassVector(const float* src, float* re, float* im, int64_t count, cons
     const int64_t quarter = count / 4;
     const int64_t stride = 2 * groups;
     for (int64_t t = 0; t < groups / 4; ++t) {
-        const float* from = src + 2 * int64_t(perm[t]);
+        const float* from = src + perm[t];
         Cx<Vec4> u[R], y[R];
         // Unrolled, so that u and y stay in registers.
 #pragma GCC unroll 8
@@ -443,23 +368,24 @@ void firstPassVector(const float* src, float* re, float* im, int64_t count, cons
 
 // One radix-R (4 or 8) decimation-in-time pass of span g on split arrays, in place. Block b of a
 // group holds the transforms of residue rev(b) (the bits of b reversed), which the twiddle
-// w^(rev(b) k) belongs to.
+// w^(rev(b) k) belongs to; the twiddles come in records of `record` positions.
 template <bool Inverse, int R, class V>
-void radixPass(float* re, float* im, int64_t count, int64_t g, const float* w)
+void radixPass(float* re, float* im, int64_t count, int64_t g, const float* w, int64_t record)
 {
     constexpr int64_t lanes = int64_t(sizeof(V) / sizeof(float));
     constexpr int32_t reversed8[8] = {0, 4, 2, 6, 1, 5, 3, 7};
     for (int64_t base = 0; base < count; base += R * g) {
-        const float* f = w;
-        for (int64_t k = base; k < base + g; k += lanes, f += 2 * (R - 1) * lanes) {
+        for (int64_t j = 0; j < g; j += lanes) {
+            const float* f = w + (j / record) * 2 * (R - 1) * record + j % record;
+            const int64_t k = base + j;
             Cx<V> u[R], y[R];
             u[0] = {loadV<V>(re + k), loadV<V>(im + k)};
 #pragma GCC unroll 8
             for (int32_t block = 1; block < R; ++block) {
                 const int32_t residue = R == 4 ? reversed8[block] / 2 : reversed8[block];
                 const Cx<V> x = {loadV<V>(re + k + block * g), loadV<V>(im + k + block * g)};
-                const float* factor = f + 2 * (residue - 1) * lanes;
-                u[residue] = times(x, loadV<V>(factor), twiddleIm<Inverse>(loadV<V>(factor + lanes)));
+                const float* factor = f + 2 * (residue - 1) * record;
+                u[residue] = times(x, loadV<V>(factor), twiddleIm<Inverse>(loadV<V>(factor + record)));
             }
             dftOf<Inverse, R>(u, y);
 #pragma GCC unroll 8
@@ -484,45 +410,29 @@ void runFirstPass(const float* src, float* re, float* im, int64_t count, const i
 }
 
 template <bool Inverse, class V>
-void runPassOf(float* re, float* im, int64_t count, int64_t g, int32_t radixLog, const float* w)
+void runPassOf(float* re, float* im, int64_t count, int64_t g, int32_t radixLog, const float* w, int64_t record)
 {
     if (radixLog == 2)
-        radixPass<Inverse, 4, V>(re, im, count, g, w);
+        radixPass<Inverse, 4, V>(re, im, count, g, w, record);
     else
-        radixPass<Inverse, 8, V>(re, im, count, g, w);
+        radixPass<Inverse, 8, V>(re, im, count, g, w, record);
 }
 
 template <bool Inverse>
 void runPass(float* re, float* im, int64_t count, int64_t g, int32_t radixLog, const float* w)
 {
+    const int64_t record = recordLanes(g);
 #if VORN_SIG_VECTOR
 #if defined(__AVX__)
     if (g >= 8) {
-        runPassOf<Inverse, Vec8>(re, im, count, g, radixLog, w);
+        runPassOf<Inverse, Vec8>(re, im, count, g, radixLog, w, record);
         return;
     }
 #endif
-    runPassOf<Inverse, Vec4>(re, im, count, g, radixLog, w);
+    runPassOf<Inverse, Vec4>(re, im, count, g, radixLog, w, record);
 #else
-    runPassOf<Inverse, float>(re, im, count, g, radixLog, w);
+    runPassOf<Inverse, float>(re, im, count, g, radixLog, w, record);
 #endif
-}
-
-// The unscaled transform of the set-up's M = N / 2 interleaved complex values into split arrays.
-template <bool Inverse>
-void complexToSplit(const float* src, float* re, float* im, const FftSpec* spec)
-{
-    const int32_t m = spec->order - 1;
-    const int64_t count = int64_t(1) << m;
-    if (firstRadixLog(m) == 2)
-        runFirstPass<Inverse, 4>(src, re, im, count, spec->perm);
-    else
-        runFirstPass<Inverse, 8>(src, re, im, count, spec->perm);
-    const float* w = spec->twiddles;
-    forEachPass(m, [&](int64_t g, int32_t radixLog) {
-        runPass<Inverse>(re, im, count, g, radixLog, w);
-        w += 2 * ((1 << radixLog) - 1) * g;
-    });
 }
 
 float* alignedWork(void* work)
@@ -530,15 +440,22 @@ float* alignedWork(void* work)
     return reinterpret_cast<float*>((reinterpret_cast<uintptr_t>(work) + 31) & ~uintptr_t(31));
 }
 
-// The set-up's M = N / 2 complex values from src (interleaved) to dst (interleaved; may be src),
-// unscaled; the work buffer holds the set-up's work size. Kernel: checks nothing.
+// The unscaled transform of n = 2^L interleaved complex values (6 <= L <= 26) from src to dst
+// (which may be src) through split arrays in the 32-byte aligned work area of 2n floats, with
+// the kernel twiddle table and the block bit-reversal table built for n. Kernel: checks nothing.
 template <bool Inverse>
-void unitComplexTransform(const float* src, float* dst, const FftSpec* spec, void* work)
+void complexFftPermute(const float* src, float* dst, uint64_t n, const float* twiddles, const int32_t* perm,
+                       float* work)
 {
-    const int64_t count = int64_t(1) << (spec->order - 1);
-    float* re = alignedWork(work);
+    const int64_t count = int64_t(n);
+    float* re = work;
     float* im = re + count;
-    complexToSplit<Inverse>(src, re, im, spec);
+    runFirstPass<Inverse, 4>(src, re, im, count, perm);
+    const float* w = twiddles;
+    forEachPass(std::countr_zero(n), [&](int64_t g, int32_t radixLog) {
+        runPass<Inverse>(re, im, count, g, radixLog, w);
+        w += 2 * ((1 << radixLog) - 1) * g;
+    });
     int64_t i = 0;
 #if VORN_SIG_VECTOR
     for (; i + 4 <= count; i += 4)
@@ -548,94 +465,210 @@ void unitComplexTransform(const float* src, float* dst, const FftSpec* spec, voi
         storeInterleaved(dst + 2 * i, re[i], im[i]);
 }
 
-void unitComplexForward(const float* src, float* dst, const FftSpec* spec, void* work)
+void complexFftPermuteForward(const float* src, float* dst, uint64_t n, const float* twiddles, const int32_t* perm,
+                              void* work)
 {
-    unitComplexTransform<false>(src, dst, spec, work);
+    complexFftPermute<false>(src, dst, n, twiddles, perm, alignedWork(work));
 }
 
-void unitComplexInverse(const float* src, float* dst, const FftSpec* spec, void* work)
+void complexFftPermuteInverse(const float* src, float* dst, uint64_t n, const float* twiddles, const int32_t* perm,
+                              void* work)
 {
-    unitComplexTransform<true>(src, dst, spec, work);
+    complexFftPermute<true>(src, dst, n, twiddles, perm, alignedWork(work));
 }
 
-// Bins k ... k + V - 1 and their mirrors M - k ... of the packed spectrum from the split
-// half-length spectrum, scaled: X_k = E + w^k O and X_(M-k) = conj(E - w^k O) with
-// E = (Z_k + conj Z_(M-k)) / 2, O = (Z_k - conj Z_(M-k)) / 2i.
+// The set-up's M = N / 2 complex values from src to dst, unscaled: the fixed-size kernels below
+// 64 points, the table-driven ones from there. Kernel: checks nothing.
+void unitComplexForward(const float* src, float* dst, const RealFftSpec* spec, void* work)
+{
+    const int32_t m = spec->order - 1;
+    if (m <= 5)
+        kSmallOrderKernels.complex[m](src, dst);
+    else
+        complexFftPermuteForward(src, dst, uint64_t(1) << m, spec->twiddleTable, spec->permTable, work);
+}
+
+void unitComplexInverse(const float* src, float* dst, const RealFftSpec* spec, void* work)
+{
+    const int32_t m = spec->order - 1;
+    if (m <= 5)
+        kSmallInverse[m](src, dst);
+    else
+        complexFftPermuteInverse(src, dst, uint64_t(1) << m, spec->twiddleTable, spec->permTable, work);
+}
+
+// data times factor in place; a factor of 1 changes nothing, one of 0 leaves +0 everywhere.
+SignalStatus scaleInPlace(float factor, float* data, int32_t count)
+{
+    if (!data)
+        return statusNullPointer;
+    if (count <= 0)
+        return statusBadLength;
+    if (factor == 1.0f)
+        return statusOk;
+    if (factor == 0.0f)
+        return zeroFloats(data, count);
+    multiplyByConstant(data, factor, data, count);
+    return statusOk;
+}
+
+// Lane i of the four complex values at p: re[i], im[i].
 template <class V>
-[[gnu::always_inline]] inline void splitBins(const float* re, const float* im, float* dst, int64_t count, int64_t k,
-                                             const float* cosines, const float* sines, float scale)
+[[gnu::always_inline]] inline void loadQuad(const float* p, V& re, V& im)
 {
-    constexpr int64_t lanes = int64_t(sizeof(V) / sizeof(float));
-    const int64_t mirror = count - k - (lanes - 1);
-    const V zr = loadV<V>(re + k), zi = loadV<V>(im + k);
-    const V yr = reverseLanes(loadV<V>(re + mirror)), yi = reverseLanes(loadV<V>(im + mirror));
-    const V half = V{} + 0.5f * scale;
-    const V er = (zr + yr) * half, ei = (zi - yi) * half;
-    const V orr = (zi + yi) * half, oi = (yr - zr) * half;
-    const V wr = loadV<V>(cosines + k), wi = loadV<V>(sines + k);
-    const V tr = orr * wr - oi * wi, ti = orr * wi + oi * wr;
-    storeInterleaved(dst + 2 * k, er + tr, ei + ti);
-    storeInterleaved(dst + 2 * mirror, reverseLanes(er - tr), reverseLanes(ti - ei));
+#if VORN_SIG_VECTOR
+    const Vec4 low = loadV<Vec4>(p), high = loadV<Vec4>(p + 4);
+    re = __builtin_shufflevector(low, high, 0, 2, 4, 6);
+    im = __builtin_shufflevector(low, high, 1, 3, 5, 7);
+#else
+    for (int32_t i = 0; i < 4; ++i) {
+        re[i] = p[2 * i];
+        im[i] = p[2 * i + 1];
+    }
+#endif
 }
 
-SignalStatus unitFftForwardReal(const float* src, float* dst, FftSpec* spec, void* work)
+#if VORN_SIG_VECTOR
+using Quad = Vec4;
+#else
+// Four lanes one value at a time.
+struct Quad
+{
+    float v[4];
+    float& operator[](int32_t i) { return v[i]; }
+    float operator[](int32_t i) const { return v[i]; }
+};
+#endif
+
+[[gnu::always_inline]] inline Quad reversedQuad(Quad q)
+{
+#if VORN_SIG_VECTOR
+    return reverseLanes(q);
+#else
+    return {{q[3], q[2], q[1], q[0]}};
+#endif
+}
+
+[[gnu::always_inline]] inline void storeQuad(float* p, Quad re, Quad im)
+{
+#if VORN_SIG_VECTOR
+    storeInterleaved(p, re, im);
+#else
+    for (int32_t i = 0; i < 4; ++i)
+        storeInterleaved(p + 2 * i, re[i], im[i]);
+#endif
+}
+
+// The forward split of a half-length spectrum of M complex values in place (M a multiple of 8):
+// slots 1 ... M - 1 from Z_k to X_k; slot 0, which holds the folded X_0 and X_(N/2), stays.
+// Four bins from each end per step; the middle bin, reached by both ends of the last step,
+// gets conj Z_(M/2) from its zero factors.
+void realSplitForward(float* spectrum, int64_t count, const float* table)
+{
+    for (int64_t k = 1; k <= count / 2; k += 4, table += 8) {
+        Quad ar, ai, br, bi, a, b;
+        loadQuad(spectrum + 2 * k, ar, ai);
+        loadQuad(spectrum + 2 * (count - k - 3), br, bi);
+        br = reversedQuad(br);
+        bi = reversedQuad(bi);
+        std::memcpy(&a, table, sizeof(Quad));
+        std::memcpy(&b, table + 4, sizeof(Quad));
+        Quad xr, xi, yr, yi;
+#if VORN_SIG_VECTOR
+        const Quad sum = ai + bi, difference = ar - br;
+        const Quad u = a * sum + b * difference, v = b * sum - a * difference;
+        xr = br + u;
+        xi = v - bi;
+        yr = ar - u;
+        yi = v - ai;
+#else
+        for (int32_t i = 0; i < 4; ++i) {
+            const float sum = ai[i] + bi[i], difference = ar[i] - br[i];
+            const float u = a[i] * sum + b[i] * difference, v = b[i] * sum - a[i] * difference;
+            xr[i] = br[i] + u;
+            xi[i] = v - bi[i];
+            yr[i] = ar[i] - u;
+            yi[i] = v - ai[i];
+        }
+#endif
+        storeQuad(spectrum + 2 * k, xr, xi);
+        storeQuad(spectrum + 2 * (count - k - 3), reversedQuad(yr), reversedQuad(yi));
+    }
+}
+
+// The inverse split from the packed spectrum src to dst (distinct): dst slots 1 ... M - 1 receive
+// twice the half-length spectrum; slot 0 is left to the caller.
+void realSplitInverse(const float* src, float* dst, int64_t count, const float* table)
+{
+    const int64_t middle = count / 2;
+    dst[2 * middle] = src[2 * middle] * 2.0f;
+    dst[2 * middle + 1] = src[2 * middle + 1] * -2.0f;
+    for (int64_t k = 1; k < middle; ++k) {
+        const float* group = table + 8 * ((k - 1) / 4) + (k - 1) % 4;
+        const float c = group[0], minusSin = group[4];
+        const float ar = src[2 * k], ai = src[2 * k + 1];
+        const float br = src[2 * (count - k)], bi = src[2 * (count - k) + 1];
+        const float sr = ar + br, si = ai - bi, dr = ar - br, di = ai + bi;
+        const float q = minusSin * dr - c * di, p = minusSin * di + c * dr;
+        dst[2 * k] = sr + q;
+        dst[2 * k + 1] = si + p;
+        dst[2 * (count - k)] = sr - q;
+        dst[2 * (count - k) + 1] = p - si;
+    }
+}
+
+SignalStatus unitFftForwardReal(const float* src, float* dst, RealFftSpec* spec, void* work)
 {
     if (!spec)
         return statusNullPointer;
-    if (spec->id != kFftSpecId)
+    if (spec->kind != kRealFftSpecKind)
         return statusWrongKind;
     if (!src || !dst)
         return statusNullPointer;
-    const float scale = spec->forwardScale;
-    if (spec->order < 3) {
-        float x[4] = {};
-        std::memcpy(x, src, sizeof(float) << spec->order);
-        if (spec->order == 0) {
-            dst[0] = x[0] * scale;
-        } else if (spec->order == 1) {
-            dst[0] = (x[0] + x[1]) * scale;
-            dst[1] = (x[0] - x[1]) * scale;
-        } else {
-            dst[0] = ((x[0] + x[2]) + (x[1] + x[3])) * scale;
-            dst[1] = ((x[0] + x[2]) - (x[1] + x[3])) * scale;
-            dst[2] = (x[0] - x[2]) * scale;
-            dst[3] = (x[3] - x[1]) * scale;
-        }
+    const int32_t order = spec->order;
+    const bool scaled = spec->scaleForward == 1;
+    if (order <= 4) {
+        if (scaled)
+            kSmallOrderKernels.realScaled[order](src, dst, spec->scaleFactor);
+        else
+            kSmallOrderKernels.real[order](src, dst);
         return statusOk;
     }
     void* owned = nullptr;
-    if (!work) {
-        owned = signalAlloc(spec->workSize + 32);
+    if (spec->workBytes > 0 && !work) {
+        owned = signalAlloc(spec->workBytes);
         if (!owned)
             return statusOutOfMemory;
         work = owned;
     }
-    const int64_t count = int64_t(1) << (spec->order - 1);
-    float* re = alignedWork(work);
-    float* im = re + count;
-    // The source is read whole into the work buffer before dst is written, so src may be dst.
-    complexToSplit<false>(src, re, im, spec);
-    const float* cosines = spec->splitTwiddles;
-    const float* sines = cosines + spec->splitCount;
-    int64_t k = 1;
-#if VORN_SIG_VECTOR
-    // Whole vectors run up to and past M / 2; a bin reached twice gets the same value twice.
-    if (count / 2 >= kLanes) {
-        for (; k <= count / 2; k += kLanes) {
-#if defined(__AVX__)
-            splitBins<Vec8>(re, im, dst, count, k, cosines, sines, scale);
-#else
-            splitBins<Vec4>(re, im, dst, count, k, cosines, sines, scale);
-#endif
-        }
+    const int32_t m = order - 1;
+    const int64_t count = int64_t(1) << m;
+    if (order <= 6) {
+        if (scaled)
+            kSmallOrderKernels.complexScaled[m](src, dst, spec->scaleFactor);
+        else
+            kSmallOrderKernels.complex[m](src, dst);
+    } else {
+        // The kernel reads the whole source into the work area first, so src may be dst.
+        complexFftPermuteForward(src, dst, uint64_t(count), spec->twiddleTable, spec->permTable, work);
+        if (scaled)
+            scaleInPlace(spec->scaleFactor, dst, int32_t(2 * count));
     }
-#endif
-    for (; k <= count / 2; ++k)
-        splitBins<float>(re, im, dst, count, k, cosines, sines, scale);
-    dst[0] = (re[0] + im[0]) * scale;
-    dst[1] = (re[0] - im[0]) * scale;
+    const float re0 = dst[0], im0 = dst[1];
+    dst[0] = re0 + im0;
+    dst[1] = re0 - im0;
+    realSplitForward(dst, count, spec->splitTable);
     signalFree(owned);
     return statusOk;
+}
+
+// The kernels, splits and builders of the unit, reached for tests and benchmarks.
+constexpr vorn::sig::TransformKernelTable transformKernels()
+{
+    return {unitComplexForward,      unitComplexInverse,     complexFftPermuteForward, complexFftPermuteInverse,
+            realSplitForward,        realSplitInverse,       scaleInPlace,             &kSmallOrderKernels,
+            buildQuarterSineTable,   buildSplitTable,        buildUnsplitTable,        buildSwapList,
+            buildBlockBitReversalTable, buildKernelTwiddleTable};
 }
 
 } // namespace

@@ -9,7 +9,7 @@ namespace vorn::sig {
 
 namespace {
 
-const TransformKernelTable kTransforms = {unitComplexForward, unitComplexInverse};
+const TransformKernelTable kTransforms = transformKernels();
 
 } // namespace
 

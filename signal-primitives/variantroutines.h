@@ -87,14 +87,50 @@ struct FilterKernelTable
     void (*stepBiquadSingleComplexInt16)(const int16_t* in, int16_t* out, IirState* state, int32_t s);
 };
 
-// The complex transforms of a variant, reached for tests and benchmarks; they check nothing.
-// Each turns the M = N / 2 interleaved complex values of the set-up's half length from src into
-// dst (which may be src), unscaled, forward (exp(-2 pi i jk / M)) or inverse (exp(+...)). The
-// set-up's order is 3 or more; work holds the set-up's work size (fftGetWorkSize).
+// The fixed-size kernels of a variant, each a complete transform of 2^c points (c = 0 ... 5,
+// the array index) from src to dst (which may be src): forward real transforms into the packed
+// spectrum and forward complex transforms of interleaved values, unscaled and times a factor.
+struct SmallOrderKernelTable
+{
+    void (*real[6])(const float* src, float* dst);
+    void (*realScaled[6])(const float* src, float* dst, float factor);
+    void (*complex[6])(const float* src, float* dst);
+    void (*complexScaled[6])(const float* src, float* dst, float factor);
+};
+
+// The transform kernels and table builders of a variant, reached for tests and benchmarks; the
+// kernels and builders check nothing.
 struct TransformKernelTable
 {
-    void (*complexForward)(const float* src, float* dst, const FftSpec* spec, void* work);
-    void (*complexInverse)(const float* src, float* dst, const FftSpec* spec, void* work);
+    // The M = N / 2 interleaved complex values of the set-up's half length from src into dst
+    // (which may be src), unscaled, forward (exp(-2 pi i jk / M)) or inverse (exp(+...)). The
+    // set-up's order is 1 or more; work holds the set-up's work size (fftGetWorkSize).
+    void (*complexForward)(const float* src, float* dst, const RealFftSpec* spec, void* work);
+    void (*complexInverse)(const float* src, float* dst, const RealFftSpec* spec, void* work);
+    // n = 2^L (6 <= L <= 26) interleaved complex values in natural order from src to dst (which
+    // may be src), unscaled, with the kernel twiddle and block bit-reversal tables built for n;
+    // work holds 8n bytes from its first 32-byte boundary.
+    void (*complexFftPermuteForward)(const float* src, float* dst, uint64_t n, const float* twiddles,
+                                     const int32_t* perm, void* work);
+    void (*complexFftPermuteInverse)(const float* src, float* dst, uint64_t n, const float* twiddles,
+                                     const int32_t* perm, void* work);
+    // The half-length spectrum of M complex values (M a multiple of 8) into the packed spectrum in
+    // place, slot 0 excepted, with splitTable.
+    void (*realSplitForward)(float* spectrum, int64_t m, const float* splitTable);
+    // Twice the half-length spectrum into dst slots 1 ... M - 1 from a packed spectrum, with
+    // unsplitTable; src and dst distinct.
+    void (*realSplitInverse)(const float* src, float* dst, int64_t m, const float* unsplitTable);
+    // Checked: null data -8, a count below 1 -6.
+    SignalStatus (*scaleInPlace)(float factor, float* data, int32_t count);
+    const SmallOrderKernelTable* smallOrder;
+    // Each writes its table at out and answers the end of what it reserves, rounded up to 32
+    // bytes. sine is the quarter sine table of order s.
+    char* (*buildQuarterSineTable)(int32_t s, char* out);
+    char* (*buildSplitTable)(int32_t order, const float* sine, int32_t s, char* out);
+    char* (*buildUnsplitTable)(int32_t order, const float* sine, int32_t s, char* out);
+    char* (*buildSwapList)(int32_t b, char* out);
+    char* (*buildBlockBitReversalTable)(int32_t b, char* out);
+    char* (*buildKernelTwiddleTable)(int32_t a, const float* sine, int32_t s, char* out);
 };
 
 struct VariantRoutines
@@ -107,11 +143,16 @@ struct VariantRoutines
                                   void* block, uint32_t kind);
     // Checked and answered as by iirFilter.
     SignalStatus (*iirFilter)(const float* src, float* dst, int32_t count, IirState* state);
-    SignalStatus (*fftSpecSize)(int32_t order, int32_t flag, int32_t hint, int32_t* specSize, int32_t* setUpSize,
-                                int32_t* workSize);
-    SignalStatus (*fftSpecSetUp)(FftSpec** place, int32_t order, int32_t flag, int32_t hint, void* block,
-                                 void* setUpBuffer);
-    SignalStatus (*fftForwardReal)(const float* src, float* dst, FftSpec* spec, void* work);
+    // The bytes of the record, of the set-up buffer and of the work buffer of a real transform.
+    SignalStatus (*realFftSpecSize)(int32_t order, int32_t flag, int32_t hint, int32_t* specSize,
+                                    int32_t* setUpSize, int32_t* workSize);
+    // Lays the record out at the block's first 32-byte boundary; orders 11 and more read the
+    // set-up buffer, which may be released afterwards.
+    SignalStatus (*realFftSpecInit)(RealFftSpec** place, int32_t order, int32_t flag, int32_t hint, void* block,
+                                    void* setUpBuffer);
+    // The forward real transform into the packed spectrum; src may be dst. A null work buffer
+    // makes the call allocate one.
+    SignalStatus (*realFftForward)(const float* src, float* dst, RealFftSpec* spec, void* work);
     SignalStatus (*expandPackedSpectrum)(const float* src, float* dst, int32_t n);
     SignalStatus (*complexMagnitude)(const float* src, float* dst, int32_t count);
     SignalStatus (*multiplyInPlace)(const float* src, float* srcDst, int32_t count);

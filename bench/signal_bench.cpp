@@ -252,13 +252,44 @@ void BM_RealForwardAgainstFftw(benchmark::State& state)
 {
     compareWithFftw(state, Values::real);
 }
-BENCHMARK(BM_RealForwardAgainstFftw)->ArgsProduct({benchmark::CreateDenseRange(6, 16, 1), {0, 1, 2, 3, 4}});
+BENCHMARK(BM_RealForwardAgainstFftw)->ArgsProduct({benchmark::CreateDenseRange(2, 16, 1), {0, 1, 2, 3, 4}});
 
 void BM_ComplexForwardAgainstFftw(benchmark::State& state)
 {
     compareWithFftw(state, Values::complex);
 }
 BENCHMARK(BM_ComplexForwardAgainstFftw)->ArgsProduct({benchmark::CreateDenseRange(6, 16, 1), {0, 1, 2, 3, 4}});
+
+// Our set-up of a real transform (sizes, allocation, every table) in one variant against FFTW's
+// estimated plan of the same size; "ratio" above 1 means ours is slower.
+void BM_RealSetUpAgainstFftw(benchmark::State& state)
+{
+    const int32_t order = int32_t(state.range(0));
+    if (!forceProcessorVariant(int32_t(state.range(1)))) {
+        state.SkipWithError("variant not supported here");
+        return;
+    }
+    const int32_t count = 1 << order;
+    float* in = fftwf_alloc_real(size_t(count));
+    fftwf_complex* spectrum = fftwf_alloc_complex(size_t(count) / 2 + 1);
+    vorn::bench::compareSideBySide(
+        state, 1,
+        [&] {
+            RealFftSpec* spec = nullptr;
+            fftCreateSpec(&spec, order, 8, 1);
+            benchmark::DoNotOptimize(spec);
+            fftReleaseSpec(spec);
+        },
+        [&] {
+            fftwf_plan plan = fftwf_plan_dft_r2c_1d(count, in, spectrum, FFTW_ESTIMATE);
+            benchmark::DoNotOptimize(plan);
+            fftwf_destroy_plan(plan);
+        });
+    fftwf_free(in);
+    fftwf_free(spectrum);
+    selectProcessorVariant();
+}
+BENCHMARK(BM_RealSetUpAgainstFftw)->ArgsProduct({{8, 12, 16}, {3, 4}});
 
 // The best variant of this processor against the plain radix-2 reference; "ratio" is the share
 // of the reference's time ours takes.

@@ -9,6 +9,7 @@
 #include "fftbuilders.h"
 #include "fftspec.h"
 #include "floathelpers.h"
+#include "iirsetup.h"
 #include "signalmemory.h"
 #include "sigstatus.h"
 #include "variantroutines.h"
@@ -368,9 +369,10 @@ void firstPassVector(const float* src, float* re, float* im, int64_t count, cons
 
 // One radix-R (4 or 8) decimation-in-time pass of span g on split arrays, in place. Block b of a
 // group holds the transforms of residue rev(b) (the bits of b reversed), which the twiddle
-// w^(rev(b) k) belongs to; the twiddles come in records of `record` positions.
-template <bool Inverse, int R, class V>
-void radixPass(float* re, float* im, int64_t count, int64_t g, const float* w, int64_t record)
+// w^(rev(b) k) belongs to; the twiddles come in records of `record` positions. The final pass
+// (Final) writes interleaved values to dst instead.
+template <bool Inverse, int R, class V, bool Final>
+void radixPass(float* re, float* im, int64_t count, int64_t g, const float* w, int64_t record, float* dst)
 {
     constexpr int64_t lanes = int64_t(sizeof(V) / sizeof(float));
     constexpr int32_t reversed8[8] = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -390,8 +392,12 @@ void radixPass(float* re, float* im, int64_t count, int64_t g, const float* w, i
             dftOf<Inverse, R>(u, y);
 #pragma GCC unroll 8
             for (int32_t q = 0; q < R; ++q) {
-                storeV(re + k + q * g, y[q].re);
-                storeV(im + k + q * g, y[q].im);
+                if constexpr (Final) {
+                    storeInterleaved(dst + 2 * (k + q * g), y[q].re, y[q].im);
+                } else {
+                    storeV(re + k + q * g, y[q].re);
+                    storeV(im + k + q * g, y[q].im);
+                }
             }
         }
     }
@@ -409,29 +415,30 @@ void runFirstPass(const float* src, float* re, float* im, int64_t count, const i
     firstPass<Inverse, R>(src, re, im, count, perm);
 }
 
-template <bool Inverse, class V>
-void runPassOf(float* re, float* im, int64_t count, int64_t g, int32_t radixLog, const float* w, int64_t record)
+template <bool Inverse, class V, bool Final>
+void runPassOf(float* re, float* im, int64_t count, int64_t g, int32_t radixLog, const float* w, int64_t record,
+               float* dst)
 {
     if (radixLog == 2)
-        radixPass<Inverse, 4, V>(re, im, count, g, w, record);
+        radixPass<Inverse, 4, V, Final>(re, im, count, g, w, record, dst);
     else
-        radixPass<Inverse, 8, V>(re, im, count, g, w, record);
+        radixPass<Inverse, 8, V, Final>(re, im, count, g, w, record, dst);
 }
 
-template <bool Inverse>
-void runPass(float* re, float* im, int64_t count, int64_t g, int32_t radixLog, const float* w)
+template <bool Inverse, bool Final>
+void runPass(float* re, float* im, int64_t count, int64_t g, int32_t radixLog, const float* w, float* dst)
 {
     const int64_t record = recordLanes(g);
 #if VORN_SIG_VECTOR
 #if defined(__AVX__)
     if (g >= 8) {
-        runPassOf<Inverse, Vec8>(re, im, count, g, radixLog, w, record);
+        runPassOf<Inverse, Vec8, Final>(re, im, count, g, radixLog, w, record, dst);
         return;
     }
 #endif
-    runPassOf<Inverse, Vec4>(re, im, count, g, radixLog, w, record);
+    runPassOf<Inverse, Vec4, Final>(re, im, count, g, radixLog, w, record, dst);
 #else
-    runPassOf<Inverse, float>(re, im, count, g, radixLog, w, record);
+    runPassOf<Inverse, float, Final>(re, im, count, g, radixLog, w, record, dst);
 #endif
 }
 
@@ -452,17 +459,14 @@ void complexFftPermute(const float* src, float* dst, uint64_t n, const float* tw
     float* im = re + count;
     runFirstPass<Inverse, 4>(src, re, im, count, perm);
     const float* w = twiddles;
+    // The last pass, whose groups span the whole transform, writes the interleaved result.
     forEachPass(std::countr_zero(n), [&](int64_t g, int32_t radixLog) {
-        runPass<Inverse>(re, im, count, g, radixLog, w);
+        if ((g << radixLog) == count)
+            runPass<Inverse, true>(re, im, count, g, radixLog, w, dst);
+        else
+            runPass<Inverse, false>(re, im, count, g, radixLog, w, dst);
         w += 2 * ((1 << radixLog) - 1) * g;
     });
-    int64_t i = 0;
-#if VORN_SIG_VECTOR
-    for (; i + 4 <= count; i += 4)
-        storeInterleaved(dst + 2 * i, loadV<Vec4>(re + i), loadV<Vec4>(im + i));
-#endif
-    for (; i < count; ++i)
-        storeInterleaved(dst + 2 * i, re[i], im[i]);
 }
 
 void complexFftPermuteForward(const float* src, float* dst, uint64_t n, const float* twiddles, const int32_t* perm,
@@ -668,7 +672,8 @@ constexpr vorn::sig::TransformKernelTable transformKernels()
     return {unitComplexForward,      unitComplexInverse,     complexFftPermuteForward, complexFftPermuteInverse,
             realSplitForward,        realSplitInverse,       scaleInPlace,             &kSmallOrderKernels,
             buildQuarterSineTable,   buildSplitTable,        buildUnsplitTable,        buildSwapList,
-            buildBlockBitReversalTable, buildKernelTwiddleTable};
+            buildBlockBitReversalTable, buildKernelTwiddleTable, copyDoublesChecked,       zeroDoublesChecked,
+            zeroFloats,              zeroBytesChecked};
 }
 
 } // namespace

@@ -34,81 +34,114 @@ constexpr float cosOf32(int32_t j)
     return kCos32[32 - j];
 }
 
-// A complete transform of 2^C values held in registers: bit-reversed loads, then radix-2
-// butterflies with the constants of their size.
-template <int C, bool Inverse>
-struct SmallTransform
+// cos and sin of 2 pi k / 2^c for k below 2^c / 2, the constants of one butterfly stage.
+template <int C>
+struct StageConstants
 {
-    static constexpr int32_t kCount = 1 << C;
-    float re[kCount > 0 ? kCount : 1];
-    float im[kCount > 0 ? kCount : 1];
+    float cosines[(1 << C) / 2 > 0 ? (1 << C) / 2 : 1] = {};
+    float sines[(1 << C) / 2 > 0 ? (1 << C) / 2 : 1] = {};
 
-    static constexpr int32_t reversed(int32_t i)
+    constexpr StageConstants()
     {
-        int32_t out = 0;
-        for (int32_t b = 0; b < C; ++b)
-            out |= ((i >> b) & 1) << (C - 1 - b);
-        return out;
-    }
-
-    void run()
-    {
-        for (int32_t length = 2; length <= kCount; length *= 2) {
-            const int32_t step = 32 / length;
-            for (int32_t base = 0; base < kCount; base += length)
-                for (int32_t k = 0; k < length / 2; ++k) {
-                    const float c = cosOf32(k * step);
-                    const float s = Inverse ? cosOf32(k * step - 8) : -cosOf32(k * step - 8);
-                    const int32_t a = base + k, b = a + length / 2;
-                    const float tr = re[b] * c - im[b] * s, ti = re[b] * s + im[b] * c;
-                    re[b] = re[a] - tr;
-                    im[b] = im[a] - ti;
-                    re[a] += tr;
-                    im[a] += ti;
-                }
+        for (int32_t k = 0; k < (1 << C) / 2; ++k) {
+            cosines[k] = cosOf32(k * (32 >> C));
+            sines[k] = cosOf32(k * (32 >> C) - 8);
         }
     }
 };
+
+template <int C>
+constexpr StageConstants<C> kStage{};
+
+// The butterflies of stage S (length 2^S) over 2^C split values in bit-reversed order.
+template <int C, int S, bool Inverse>
+[[gnu::always_inline]] inline void smallStage(float* re, float* im)
+{
+    if constexpr (S <= C) {
+        constexpr int32_t half = 1 << (S - 1);
+#pragma GCC unroll 32
+        for (int32_t base = 0; base < (1 << C); base += 2 * half)
+#pragma GCC unroll 16
+            for (int32_t k = 0; k < half; ++k) {
+                const float c = kStage<S>.cosines[k];
+                const float s = Inverse ? kStage<S>.sines[k] : -kStage<S>.sines[k];
+                const int32_t a = base + k, b = a + half;
+                const float tr = re[b] * c - im[b] * s, ti = re[b] * s + im[b] * c;
+                re[b] = re[a] - tr;
+                im[b] = im[a] - ti;
+                re[a] += tr;
+                im[a] += ti;
+            }
+        smallStage<C, S + 1, Inverse>(re, im);
+    }
+}
+
+constexpr int32_t reversedIndex(int32_t i, int32_t bits)
+{
+    int32_t out = 0;
+    for (int32_t b = 0; b < bits; ++b)
+        out |= ((i >> b) & 1) << (bits - 1 - b);
+    return out;
+}
+
+// The transform of 2^C interleaved complex values at src into split arrays, natural order.
+template <int C, bool Inverse>
+[[gnu::always_inline]] inline void smallTransform(const float* src, float* re, float* im)
+{
+#pragma GCC unroll 32
+    for (int32_t i = 0; i < (1 << C); ++i) {
+        re[reversedIndex(i, C)] = src[2 * i];
+        im[reversedIndex(i, C)] = src[2 * i + 1];
+    }
+    smallStage<C, 1, Inverse>(re, im);
+}
 
 // The complex transform of 2^C interleaved values from src to dst (which may be src), times
 // factor when Scaled.
 template <int C, bool Inverse, bool Scaled>
 void complexSmall(const float* src, float* dst, float factor)
 {
-    SmallTransform<C, Inverse> t;
+    float re[1 << C], im[1 << C];
+    smallTransform<C, Inverse>(src, re, im);
 #pragma GCC unroll 32
-    for (int32_t i = 0; i < t.kCount; ++i) {
-        t.re[t.reversed(i)] = src[2 * i];
-        t.im[t.reversed(i)] = src[2 * i + 1];
-    }
-    t.run();
-#pragma GCC unroll 32
-    for (int32_t i = 0; i < t.kCount; ++i) {
-        dst[2 * i] = Scaled ? t.re[i] * factor : t.re[i];
-        dst[2 * i + 1] = Scaled ? t.im[i] * factor : t.im[i];
+    for (int32_t i = 0; i < (1 << C); ++i) {
+        dst[2 * i] = Scaled ? re[i] * factor : re[i];
+        dst[2 * i + 1] = Scaled ? im[i] * factor : im[i];
     }
 }
 
-// The forward real transform of 2^C floats into the packed spectrum, times factor when Scaled.
+// The forward real transform of 2^C floats into the packed spectrum, times factor when Scaled:
+// the complex transform of the 2^(C-1) pairs, then the split with the constants of 2^C points.
 template <int C, bool Scaled>
 void realSmall(const float* src, float* dst, float factor)
 {
-    SmallTransform<C, false> t;
-#pragma GCC unroll 32
-    for (int32_t i = 0; i < t.kCount; ++i) {
-        t.re[t.reversed(i)] = src[i];
-        t.im[t.reversed(i)] = 0.0f;
-    }
-    t.run();
-    auto put = [&](int32_t at, float v) { dst[at] = Scaled ? v * factor : v; };
-    put(0, t.re[0]);
-    if (t.kCount == 1)
-        return;
-    put(1, t.re[t.kCount / 2]);
+    const float scale = Scaled ? factor : 1.0f;
+    if constexpr (C == 0) {
+        dst[0] = src[0] * scale;
+    } else {
+        constexpr int32_t m = 1 << (C - 1);
+        float re[m], im[m];
+        smallTransform<C - 1, false>(src, re, im);
+        float out[2 * m];
+        out[0] = re[0] + im[0];
+        out[1] = re[0] - im[0];
 #pragma GCC unroll 16
-    for (int32_t k = 1; k < t.kCount / 2; ++k) {
-        put(2 * k, t.re[k]);
-        put(2 * k + 1, t.im[k]);
+        for (int32_t k = 1; k <= m / 2; ++k) {
+            // X_k = E + w^k O, X_(m-k) = conj(E - w^k O), E and O the halves' spectra.
+            const float er = 0.5f * (re[k] + re[m - k]), ei = 0.5f * (im[k] - im[m - k]);
+            const float orr = 0.5f * (im[k] + im[m - k]), oi = 0.5f * (re[m - k] - re[k]);
+            const float c = kStage<C>.cosines[k], s = -kStage<C>.sines[k];
+            const float tr = orr * c - oi * s, ti = orr * s + oi * c;
+            out[2 * k] = er + tr;
+            out[2 * k + 1] = ei + ti;
+            if (k != m - k) {
+                out[2 * (m - k)] = er - tr;
+                out[2 * (m - k) + 1] = ti - ei;
+            }
+        }
+#pragma GCC unroll 32
+        for (int32_t i = 0; i < 2 * m; ++i)
+            dst[i] = Scaled ? out[i] * scale : out[i];
     }
 }
 

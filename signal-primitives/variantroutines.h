@@ -131,6 +131,12 @@ struct TransformKernelTable
     char* (*buildSwapList)(int32_t b, char* out);
     char* (*buildBlockBitReversalTable)(int32_t b, char* out);
     char* (*buildKernelTwiddleTable)(int32_t a, const float* sine, int32_t s, char* out);
+    // The checked clears and copy of the set-ups: -8 for a null pointer before -6 for a count
+    // below 1.
+    SignalStatus (*copyDoublesChecked)(const double* src, double* dst, int32_t count);
+    SignalStatus (*zeroDoublesChecked)(double* dst, int32_t count);
+    SignalStatus (*zeroFloats)(float* dst, int32_t count);
+    SignalStatus (*zeroBytesChecked)(void* dst, int32_t count);
 };
 
 struct VariantRoutines

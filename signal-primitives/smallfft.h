@@ -3,6 +3,8 @@
 // unit that includes it (through realfft.h).
 #pragma once
 
+#include "fftbutterflies.h"
+
 #include <bit>
 #include <cstdint>
 
@@ -96,11 +98,81 @@ template <int C, bool Inverse>
     smallStage<C, 1, Inverse>(re, im);
 }
 
+#if VORN_SIG_VECTOR
+// The factors w^(b k1) (w = exp(-2 pi i / 2^C)) of lane b for each k1 below 2^C / 4.
+template <int C>
+struct LaneTwiddles
+{
+    float re[(1 << C) / 4][4] = {};
+    float im[(1 << C) / 4][4] = {};
+
+    constexpr LaneTwiddles()
+    {
+        for (int32_t k1 = 0; k1 < (1 << C) / 4; ++k1)
+            for (int32_t b = 0; b < 4; ++b) {
+                re[k1][b] = cosOf32(b * k1 * (32 >> C));
+                im[k1][b] = -cosOf32(b * k1 * (32 >> C) - 8);
+            }
+    }
+};
+
+template <int C>
+constexpr LaneTwiddles<C> kLaneTwiddles{};
+
+// 16 or 32 points as A = 2^C / 4 rows of four lanes: transforms of A points down the lanes,
+// the factors w^(b k1), then four-point transforms across the lanes after a transpose, whose
+// results land in groups of four consecutive bins.
+template <int C, bool Inverse, bool Scaled>
+[[gnu::always_inline]] inline void complexSmallVector(const float* src, float* dst, float factor)
+{
+    constexpr int32_t rows = (1 << C) / 4;
+    Cx<Vec4> u[rows], y[rows];
+#pragma GCC unroll 8
+    for (int32_t a = 0; a < rows; ++a) {
+        const Vec4 low = loadV<Vec4>(src + 8 * a), high = loadV<Vec4>(src + 8 * a + 4);
+        u[a] = {__builtin_shufflevector(low, high, 0, 2, 4, 6), __builtin_shufflevector(low, high, 1, 3, 5, 7)};
+    }
+    if constexpr (rows == 4)
+        dft4<Inverse>(u, y);
+    else
+        dft8<Inverse, Vec4, kNearestHalfRoot>(u, y);
+#pragma GCC unroll 8
+    for (int32_t k1 = 1; k1 < rows; ++k1) {
+        const Vec4 wr = loadV<Vec4>(kLaneTwiddles<C>.re[k1]), wi = loadV<Vec4>(kLaneTwiddles<C>.im[k1]);
+        y[k1] = times(y[k1], wr, Inverse ? -wi : wi);
+    }
+    Cx<Vec4> out[rows];
+#pragma GCC unroll 2
+    for (int32_t k0 = 0; k0 < rows; k0 += 4) {
+        Cx<Vec4> lanes[4] = {y[k0], y[k0 + 1], y[k0 + 2], y[k0 + 3]};
+        transpose4(lanes[0].re, lanes[1].re, lanes[2].re, lanes[3].re);
+        transpose4(lanes[0].im, lanes[1].im, lanes[2].im, lanes[3].im);
+        Cx<Vec4> across[4];
+        dft4<Inverse>(lanes, across);
+#pragma GCC unroll 4
+        for (int32_t k2 = 0; k2 < 4; ++k2)
+            out[k2 * rows / 4 + k0 / 4] = across[k2];
+    }
+    const Vec4 scale = Vec4{} + (Scaled ? factor : 1.0f);
+#pragma GCC unroll 8
+    for (int32_t i = 0; i < rows; ++i) {
+        const Cx<Vec4> v = Scaled ? Cx<Vec4>{out[i].re * scale, out[i].im * scale} : out[i];
+        storeInterleaved(dst + 8 * i, v.re, v.im);
+    }
+}
+#endif
+
 // The complex transform of 2^C interleaved values from src to dst (which may be src), times
 // factor when Scaled.
 template <int C, bool Inverse, bool Scaled>
 void complexSmall(const float* src, float* dst, float factor)
 {
+#if VORN_SIG_VECTOR
+    if constexpr (C == 4 || C == 5) {
+        complexSmallVector<C, Inverse, Scaled>(src, dst, factor);
+        return;
+    }
+#endif
     float re[1 << C], im[1 << C];
     smallTransform<C, Inverse>(src, re, im);
 #pragma GCC unroll 32

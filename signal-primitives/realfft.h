@@ -6,6 +6,7 @@
 // unit's width).
 #pragma once
 
+#include "bitreversal.h"
 #include "fftbuilders.h"
 #include "fftbutterflies.h"
 #include "fftspec.h"
@@ -259,6 +260,48 @@ void radixPass(float* re, float* im, int64_t count, int64_t g, const float* w, i
     }
 }
 
+// The first pass on data already in bit-reversed order: group t is the four consecutive values
+// 4t ... 4t + 3, which hold its points 0, 2, 1, 3.
+template <bool Inverse>
+void firstPassReversed(const float* data, float* re, float* im, int64_t count)
+{
+    int64_t t = 0;
+#if VORN_SIG_VECTOR
+    // Four groups at a time: a transpose turns their rows into the lanes of the four points.
+    for (; 4 * t + 16 <= count; t += 4) {
+        Cx<Vec4> u[4], y[4];
+#pragma GCC unroll 4
+        for (int32_t l = 0; l < 4; ++l) {
+            const float* from = data + 8 * (t + l);
+            const Vec4 low = loadV<Vec4>(from), high = loadV<Vec4>(from + 4);
+            u[l] = {__builtin_shufflevector(low, high, 0, 2, 4, 6), __builtin_shufflevector(low, high, 1, 3, 5, 7)};
+        }
+        transpose4(u[0].re, u[1].re, u[2].re, u[3].re);
+        transpose4(u[0].im, u[1].im, u[2].im, u[3].im);
+        const Cx<Vec4> points[4] = {u[0], u[2], u[1], u[3]};
+        dft4<Inverse>(points, y);
+        transpose4(y[0].re, y[1].re, y[2].re, y[3].re);
+        transpose4(y[0].im, y[1].im, y[2].im, y[3].im);
+#pragma GCC unroll 4
+        for (int32_t l = 0; l < 4; ++l) {
+            storeV(re + 4 * (t + l), y[l].re);
+            storeV(im + 4 * (t + l), y[l].im);
+        }
+    }
+#endif
+    for (; 4 * t < count; ++t) {
+        const float* from = data + 8 * t;
+        const Cx<float> points[4] = {{from[0], from[1]}, {from[4], from[5]}, {from[2], from[3]}, {from[6], from[7]}};
+        Cx<float> y[4];
+        dft4<Inverse>(points, y);
+#pragma GCC unroll 4
+        for (int32_t q = 0; q < 4; ++q) {
+            re[4 * t + q] = y[q].re;
+            im[4 * t + q] = y[q].im;
+        }
+    }
+}
+
 template <bool Inverse, int R>
 void runFirstPass(const float* src, float* re, float* im, int64_t count, const int32_t* perm)
 {
@@ -303,6 +346,21 @@ float* alignedWork(void* work)
     return reinterpret_cast<float*>((reinterpret_cast<uintptr_t>(work) + 31) & ~uintptr_t(31));
 }
 
+// The passes after the first on the split arrays of count values; the last, whose groups span
+// the whole transform, writes the interleaved result to dst.
+template <bool Inverse>
+void runLaterPasses(float* re, float* im, int64_t count, const float* twiddles, float* dst)
+{
+    const float* w = twiddles;
+    forEachPass(std::countr_zero(uint64_t(count)), [&](int64_t g, int32_t radixLog) {
+        if ((g << radixLog) == count)
+            runPass<Inverse, true>(re, im, count, g, radixLog, w, dst);
+        else
+            runPass<Inverse, false>(re, im, count, g, radixLog, w, dst);
+        w += 2 * ((1 << radixLog) - 1) * g;
+    });
+}
+
 // The unscaled transform of n = 2^L interleaved complex values (6 <= L <= 26) from src to dst
 // (which may be src) through split arrays in the 32-byte aligned work area of 2n floats, with
 // the kernel twiddle table and the block bit-reversal table built for n. Kernel: checks nothing.
@@ -314,15 +372,31 @@ void complexFftPermute(const float* src, float* dst, uint64_t n, const float* tw
     float* re = work;
     float* im = re + count;
     runFirstPass<Inverse, 4>(src, re, im, count, perm);
-    const float* w = twiddles;
-    // The last pass, whose groups span the whole transform, writes the interleaved result.
-    forEachPass(std::countr_zero(n), [&](int64_t g, int32_t radixLog) {
-        if ((g << radixLog) == count)
-            runPass<Inverse, true>(re, im, count, g, radixLog, w, dst);
-        else
-            runPass<Inverse, false>(re, im, count, g, radixLog, w, dst);
-        w += 2 * ((1 << radixLog) - 1) * g;
-    });
+    runLaterPasses<Inverse>(re, im, count, twiddles, dst);
+}
+
+// The unscaled transform of n = 2^L interleaved complex values (6 <= L <= 26) in bit-reversed
+// order (data[i] = x[rev(i)]) into natural order in place, interleaved, through split arrays in
+// the 32-byte aligned work area of 2n floats, with the kernel twiddle table built for n; the
+// same values as complexFftPermute on the natural-order data. Kernel: checks nothing.
+template <bool Inverse>
+void complexFftInPlace(float* data, uint64_t n, const float* twiddles, float* work)
+{
+    const int64_t count = int64_t(n);
+    float* re = work;
+    float* im = re + count;
+    firstPassReversed<Inverse>(data, re, im, count);
+    runLaterPasses<Inverse>(re, im, count, twiddles, data);
+}
+
+void complexFftInPlaceForward(float* data, uint64_t n, const float* twiddles, void* work)
+{
+    complexFftInPlace<false>(data, n, twiddles, alignedWork(work));
+}
+
+void complexFftInPlaceInverse(float* data, uint64_t n, const float* twiddles, void* work)
+{
+    complexFftInPlace<true>(data, n, twiddles, alignedWork(work));
 }
 
 void complexFftPermuteForward(const float* src, float* dst, uint64_t n, const float* twiddles, const int32_t* perm,
@@ -509,8 +583,17 @@ SignalStatus unitFftForwardReal(const float* src, float* dst, RealFftSpec* spec,
         else
             kSmallOrderKernels.complex[m](src, dst);
     } else {
-        // The kernel reads the whole source into the work area first, so src may be dst.
-        complexFftPermuteForward(src, dst, uint64_t(count), spec->twiddleTable, spec->permTable, work);
+        if (order == 18) {
+            // Bit reversal first, in place or into the destination, then the in-place kernel.
+            if (src == dst)
+                bitReverseBlockInPlace64(dst, uint64_t(count), spec->permTable);
+            else
+                bitReverseBlockCopy64(src, dst, uint64_t(count), spec->permTable);
+            complexFftInPlaceForward(dst, uint64_t(count), spec->twiddleTable, work);
+        } else {
+            // The kernel reads the whole source into the work area first, so src may be dst.
+            complexFftPermuteForward(src, dst, uint64_t(count), spec->twiddleTable, spec->permTable, work);
+        }
         if (scaled)
             scaleInPlace(spec->scaleFactor, dst, int32_t(2 * count));
     }
@@ -526,6 +609,7 @@ SignalStatus unitFftForwardReal(const float* src, float* dst, RealFftSpec* spec,
 constexpr vorn::sig::TransformKernelTable transformKernels()
 {
     return {unitComplexForward,      unitComplexInverse,     complexFftPermuteForward, complexFftPermuteInverse,
+            complexFftInPlaceForward, complexFftInPlaceInverse, bitReverseBlockInPlace64, bitReverseBlockCopy64,
             realSplitForward,        realSplitInverse,       scaleInPlace,             &kSmallOrderKernels,
             buildQuarterSineTable,   buildSplitTable,        buildUnsplitTable,        buildSwapList,
             buildBlockBitReversalTable, buildKernelTwiddleTable, copyDoublesChecked,       zeroDoublesChecked,

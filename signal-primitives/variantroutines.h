@@ -114,6 +114,15 @@ struct TransformKernelTable
                                      const int32_t* perm, void* work);
     void (*complexFftPermuteInverse)(const float* src, float* dst, uint64_t n, const float* twiddles,
                                      const int32_t* perm, void* work);
+    // n = 2^L (6 <= L <= 26) interleaved complex values in bit-reversed order into natural order in
+    // place, unscaled, with the kernel twiddle table built for n; work holds 8n bytes from its
+    // first 32-byte boundary.
+    void (*complexFftInPlaceForward)(float* data, uint64_t n, const float* twiddles, void* work);
+    void (*complexFftInPlaceInverse)(float* data, uint64_t n, const float* twiddles, void* work);
+    // n = 2^k (k >= 3) interleaved complex values into bit-reversed order, in place or into dst
+    // (not overlapping src), with the block bit-reversal table built for n (unread for n = 8).
+    void (*bitReverseBlockInPlace64)(float* data, uint64_t n, const int32_t* table);
+    void (*bitReverseBlockCopy64)(const float* src, float* dst, uint64_t n, const int32_t* table);
     // The half-length spectrum of M complex values (M a multiple of 8) into the packed spectrum in
     // place, slot 0 excepted, with splitTable.
     void (*realSplitForward)(float* spectrum, int64_t m, const float* splitTable);

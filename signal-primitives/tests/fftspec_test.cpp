@@ -530,5 +530,89 @@ TEST(SmallOrderKernels, EveryFamilyMatchesTheDirectTransform)
     });
 }
 
+TEST(BitReversal, InPlaceAndCopyPutEveryItemAtItsReversedIndex)
+{
+    forEachSupportedVariant([](int32_t variant) {
+        const TransformKernelTable* kernels = routinesOf(variant).transforms;
+        for (int32_t k : {3, 4, 5, 6, 10, 13}) {
+            SCOPED_TRACE(k);
+            const int64_t n = int64_t(1) << k;
+            Aligned<int32_t> table(size_t(n / 4) + 8, -1);
+            kernels->buildBlockBitReversalTable(k, table.bytes());
+            // Values that name their index, one float off any 8-byte boundary.
+            std::vector<float> source(size_t(2 * n) + 1), copy(size_t(2 * n) + 3, -4.0f);
+            for (int64_t i = 0; i < n; ++i) {
+                source[size_t(2 * i + 1)] = float(i);
+                source[size_t(2 * i + 2)] = -float(i);
+            }
+            const std::vector<float> before = source;
+            kernels->bitReverseBlockCopy64(source.data() + 1, copy.data() + 1, uint64_t(n), table.p);
+            EXPECT_EQ(source, before);
+            EXPECT_EQ(copy[0], -4.0f);
+            EXPECT_EQ(copy[size_t(2 * n + 1)], -4.0f);
+            kernels->bitReverseBlockInPlace64(source.data() + 1, uint64_t(n), table.p);
+            for (int64_t i = 0; i < n; ++i) {
+                const float want = float(reversedByCounting(i, k));
+                ASSERT_EQ(copy[size_t(2 * i + 1)], want) << i;
+                ASSERT_EQ(copy[size_t(2 * i + 2)], -want) << i;
+                ASSERT_EQ(source[size_t(2 * i + 1)], want) << i;
+                ASSERT_EQ(source[size_t(2 * i + 2)], -want) << i;
+            }
+        }
+    });
+}
+
+// Over bit-reversed data the in-place kernel gives the out-of-place kernel's values bit for bit,
+// both directions, on misaligned buffers.
+TEST(BitReversal, InPlaceKernelMatchesThePermutingKernel)
+{
+    forEachSupportedVariant([](int32_t variant) {
+        const TransformKernelTable* kernels = routinesOf(variant).transforms;
+        for (int32_t m : {6, 7, 9, 12, 14}) {
+            SCOPED_TRACE(m);
+            RealFftSpec* spec = nullptr;
+            ASSERT_EQ(fftCreateSpec(&spec, m + 1, 8, 0), statusOk);
+            int32_t workBytes = 0;
+            ASSERT_EQ(fftGetWorkSize(spec, &workBytes), statusOk);
+            std::vector<char> work(size_t(workBytes) + 5);
+            const uint64_t n = uint64_t(1) << m;
+            const std::vector<float> x = awkwardSignal(2 * n, 90u + uint32_t(m), false);
+            for (bool inverse : {false, true}) {
+                std::vector<float> natural(2 * n), reversed(2 * n + 1);
+                (inverse ? kernels->complexFftPermuteInverse : kernels->complexFftPermuteForward)(
+                    x.data(), natural.data(), n, spec->twiddleTable, spec->permTable, work.data() + 5);
+                kernels->bitReverseBlockCopy64(x.data(), reversed.data() + 1, n, spec->permTable);
+                (inverse ? kernels->complexFftInPlaceInverse : kernels->complexFftInPlaceForward)(
+                    reversed.data() + 1, n, spec->twiddleTable, work.data() + 3);
+                EXPECT_EQ(0, std::memcmp(natural.data(), reversed.data() + 1, sizeof(float) * 2 * n)) << inverse;
+            }
+            fftReleaseSpec(spec);
+        }
+    });
+}
+
+// Order 18 reverses before its kernel, in place or into the destination: both give the same
+// spectrum.
+TEST(BitReversal, OrderEighteenGivesTheSameSpectrumInPlaceAndApart)
+{
+    const int32_t order = 18;
+    const size_t n = size_t(1) << order;
+    const std::vector<float> x = awkwardSignal(n, 123u, false);
+    forEachSupportedVariant([&](int32_t) {
+        RealFftSpec* spec = nullptr;
+        ASSERT_EQ(fftCreateSpec(&spec, order, 1, 0), statusOk);
+        std::vector<float> inPlace = x, apart(n);
+        ASSERT_EQ(fftForwardRealInPlace(inPlace.data(), spec, nullptr), statusOk);
+        ASSERT_EQ(currentRoutines().realFftForward(x.data(), apart.data(), spec, nullptr), statusOk);
+        EXPECT_EQ(0, std::memcmp(inPlace.data(), apart.data(), sizeof(float) * n));
+        // Scaled by 1 / N: bin 0 is the mean.
+        double mean = 0.0;
+        for (float v : x)
+            mean += v;
+        EXPECT_NEAR(apart[0], mean / double(n), 1e-6);
+        fftReleaseSpec(spec);
+    });
+}
+
 } // namespace
 } // namespace vorn::sig

@@ -141,7 +141,10 @@ template <bool Inverse, class V, uint32_t HalfRootBits = kPassHalfRoot>
 template <bool Inverse, int R, class V>
 [[gnu::always_inline]] inline void dftOf(const Cx<V> u[R], Cx<V> y[R])
 {
-    if constexpr (R == 4)
+    if constexpr (R == 2) {
+        y[0] = u[0] + u[1];
+        y[1] = u[0] - u[1];
+    } else if constexpr (R == 4)
         dft4<Inverse>(u, y);
     else
         dft8<Inverse>(u, y);

@@ -224,25 +224,45 @@ void firstPassVector(const float* src, float* re, float* im, int64_t count, cons
 }
 #endif
 
-// One radix-R (4 or 8) decimation-in-time pass of span g on split arrays, in place. Block b of a
-// group holds the transforms of residue rev(b) (the bits of b reversed), which the twiddle
-// w^(rev(b) k) belongs to; the twiddles come in records of `record` positions. The final pass
-// (Final) writes interleaved values to dst instead.
-template <bool Inverse, int R, class V, bool Final>
-void radixPass(float* re, float* im, int64_t count, int64_t g, const float* w, int64_t record, float* dst)
+// Where the points of a work area live: split real and imaginary arrays, or SplitQuad blocks of
+// four real parts then four imaginary parts. Vector loads stay inside one block of four.
+struct SplitArrays
+{
+    float* re;
+    float* im;
+
+    float* reAt(int64_t k) const { return re + k; }
+    float* imAt(int64_t k) const { return im + k; }
+};
+
+struct QuadBlocks
+{
+    float* base;
+
+    float* reAt(int64_t k) const { return base + 8 * (k >> 2) + (k & 3); }
+    float* imAt(int64_t k) const { return reAt(k) + 4; }
+};
+
+// One radix-R (2, 4 or 8) decimation-in-time pass of span g over count points from `in` to `out`
+// (which may be in). The leg at offset b g of a group holds the input of index rev(b) (the bits
+// of b reversed), which the twiddle w^(rev(b) k) belongs to; the twiddles come in records of
+// `record` positions. The final pass (Final) writes interleaved values to dst instead.
+template <bool Inverse, int R, class V, bool Final, class Layout>
+void radixPass(Layout in, Layout out, int64_t count, int64_t g, const float* w, int64_t record, float* dst)
 {
     constexpr int64_t lanes = int64_t(sizeof(V) / sizeof(float));
     constexpr int32_t reversed8[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    constexpr int32_t shift = R == 2 ? 2 : R == 4 ? 1 : 0;
     for (int64_t base = 0; base < count; base += R * g) {
         for (int64_t j = 0; j < g; j += lanes) {
             const float* f = w + (j / record) * 2 * (R - 1) * record + j % record;
             const int64_t k = base + j;
             Cx<V> u[R], y[R];
-            u[0] = {loadV<V>(re + k), loadV<V>(im + k)};
+            u[0] = {loadV<V>(in.reAt(k)), loadV<V>(in.imAt(k))};
 #pragma GCC unroll 8
             for (int32_t block = 1; block < R; ++block) {
-                const int32_t residue = R == 4 ? reversed8[block] / 2 : reversed8[block];
-                const Cx<V> x = {loadV<V>(re + k + block * g), loadV<V>(im + k + block * g)};
+                const int32_t residue = reversed8[block] >> shift;
+                const Cx<V> x = {loadV<V>(in.reAt(k + block * g)), loadV<V>(in.imAt(k + block * g))};
                 const float* factor = f + 2 * (residue - 1) * record;
                 u[residue] = times(x, loadV<V>(factor), twiddleIm<Inverse>(loadV<V>(factor + record)));
             }
@@ -252,8 +272,8 @@ void radixPass(float* re, float* im, int64_t count, int64_t g, const float* w, i
                 if constexpr (Final) {
                     storeInterleaved(dst + 2 * (k + q * g), y[q].re, y[q].im);
                 } else {
-                    storeV(re + k + q * g, y[q].re);
-                    storeV(im + k + q * g, y[q].im);
+                    storeV(out.reAt(k + q * g), y[q].re);
+                    storeV(out.imAt(k + q * g), y[q].im);
                 }
             }
         }
@@ -318,10 +338,11 @@ template <bool Inverse, class V, bool Final>
 void runPassOf(float* re, float* im, int64_t count, int64_t g, int32_t radixLog, const float* w, int64_t record,
                float* dst)
 {
+    const SplitArrays arrays{re, im};
     if (radixLog == 2)
-        radixPass<Inverse, 4, V, Final>(re, im, count, g, w, record, dst);
+        radixPass<Inverse, 4, V, Final>(arrays, arrays, count, g, w, record, dst);
     else
-        radixPass<Inverse, 8, V, Final>(re, im, count, g, w, record, dst);
+        radixPass<Inverse, 8, V, Final>(arrays, arrays, count, g, w, record, dst);
 }
 
 template <bool Inverse, bool Final>
@@ -410,6 +431,13 @@ void complexFftPermuteInverse(const float* src, float* dst, uint64_t n, const fl
 {
     complexFftPermute<true>(src, dst, n, twiddles, perm, alignedWork(work));
 }
+
+} // namespace
+
+// The pass kernels of the blocked transforms run the radix passes above on SplitQuad blocks.
+#include "passkernels.h"
+
+namespace {
 
 // The set-up's M = N / 2 complex values from src to dst, unscaled: the fixed-size kernels below
 // 64 points, the table-driven ones from there. Kernel: checks nothing.
@@ -613,7 +641,10 @@ constexpr vorn::sig::TransformKernelTable transformKernels()
             realSplitForward,        realSplitInverse,       scaleInPlace,             &kSmallOrderKernels,
             buildQuarterSineTable,   buildSplitTable,        buildUnsplitTable,        buildSwapList,
             buildBlockBitReversalTable, buildKernelTwiddleTable, copyDoublesChecked,       zeroDoublesChecked,
-            zeroFloats,              zeroBytesChecked};
+            zeroFloats,              zeroBytesChecked,       copyChecked,              radix2Pass,
+            radix4Pass,              radix8Pass,             radix2PassInverse,        radix4PassInverse,
+            radix8PassInverse,       gatherRows,             scatterRows,              gatherRowsSplit,
+            scatterRowsSplit,        multiplyByConstant,     combineBlocks};
 }
 
 } // namespace

@@ -146,6 +146,28 @@ struct TransformKernelTable
     SignalStatus (*zeroDoublesChecked)(double* dst, int32_t count);
     SignalStatus (*zeroFloats)(float* dst, int32_t count);
     SignalStatus (*zeroBytesChecked)(void* dst, int32_t count);
+    // The blocking and pass kernels of the cache-blocked transforms; points are interleaved
+    // complex values, work blocks hold SplitQuads (four real parts, then four imaginary parts).
+    SignalStatus (*copyChecked)(const void* src, void* dst, int32_t bytes);
+    // f groups of R g points (g a multiple of 4); the twiddles of each run of four positions are
+    // R - 1 SplitQuads, the leg at offset b g taking the one of index rev(b). Radix 2 and 4 write
+    // dst (which may be src); radix 8 works in place on its first argument.
+    void (*radix2Pass)(const float* src, float* dst, int64_t g, int64_t f, const float* twiddles);
+    void (*radix4Pass)(const float* src, float* dst, int64_t g, int64_t f, const float* twiddles);
+    void (*radix8Pass)(float* block, float* ignored, int64_t g, int64_t f, const float* twiddles);
+    void (*radix2PassInverse)(const float* src, float* dst, int64_t g, int64_t f, const float* twiddles);
+    void (*radix4PassInverse)(const float* src, float* dst, int64_t g, int64_t f, const float* twiddles);
+    void (*radix8PassInverse)(float* block, float* ignored, int64_t g, int64_t f, const float* twiddles);
+    void (*gatherRows)(const float* src, float* block, int64_t stride, int64_t rows, int64_t width);
+    void (*scatterRows)(float* dst, const float* block, int64_t stride, int64_t rows, int64_t width,
+                        int32_t interleave);
+    void (*gatherRowsSplit)(const float* re, const float* im, float* block, int64_t stride, int64_t rows,
+                            int64_t width);
+    void (*scatterRowsSplit)(float* re, float* im, const float* block, int64_t stride, int64_t rows,
+                             int64_t width);
+    void (*multiplyByConstant)(float factor, float* data, int64_t count);
+    void (*combineBlocks)(float* data, int64_t n, int64_t blockLength, const float* table, int32_t ignored,
+                          int64_t run);
 };
 
 struct VariantRoutines

@@ -3,7 +3,10 @@
 // the tables its own kernels read.
 #pragma once
 
+#include "fftspec.h"
 #include "quartersine.h"
+
+#include <algorithm>
 
 #include <cmath>
 #include <cstdint>
@@ -225,6 +228,129 @@ char* buildKernelTwiddleTable(int32_t a, const float* sine, int32_t s, char* out
                     twiddlePair(e * (j0 + lane), radix * g, sine, s, w[lane], w[lanes + lane]);
     });
     return align32(out + 8 * (int64_t(1) << a));
+}
+
+// The largest complex order one kernel twiddle table serves; above it the transform is cut into
+// levels. The scalar variant keeps the single table up to the largest order.
+constexpr int32_t kSingleTableLimit = !VORN_SIG_VECTOR ? 26 : kPassPlan == PassPlan::eightsInside ? 16 : 17;
+// From this complex order on the permutation is blocked in 64 x 64 tiles.
+constexpr int32_t kBlockedPermOrder = kPassPlan == PassPlan::eightsInside ? 20 : 19;
+
+// The SSE3 and SSSE3 variants cut their levels alike; the SSE4.1 and AVX ones have their own cuts.
+#if VORN_SIG_VECTOR && !defined(__SSE4_1__)
+constexpr bool kEarlyLevelCuts = true;
+#else
+constexpr bool kEarlyLevelCuts = false;
+#endif
+
+// The outer order x and the block order z of a level of complex order m (17 ... 26).
+int32_t outerLevelOf(int32_t m)
+{
+    constexpr int32_t early[10] = {3, 4, 4, 4, 5, 8, 8, 8, 8, 8};
+    constexpr int32_t late[10] = {0, 4, 4, 6, 6, 6, 8, 8, 8, 8};
+    return kEarlyLevelCuts ? early[m - 17] : late[m - 17];
+}
+
+int32_t blockOrderOf(int32_t m)
+{
+    constexpr int32_t early[10] = {9, 10, 10, 10, 13, 15, 15, 15, 15, 15};
+    constexpr int32_t late[10] = {0, 10, 10, 13, 13, 13, 14, 14, 14, 14};
+    return kEarlyLevelCuts ? early[m - 17] : late[m - 17];
+}
+
+// log2 of the radix of the next combining pass with `left` outer bits still to do.
+int32_t levelRadixLog(int32_t left)
+{
+    return left == 2 || left == 4 ? 2 : 3;
+}
+
+struct LevelSizes
+{
+    int64_t spec = 0, work = 0;
+};
+
+// The spec and work bytes of the level tables of complex order m above the single-table limit.
+LevelSizes levelSizesOf(int32_t m, int32_t depth)
+{
+    const int32_t r = m - outerLevelOf(m);
+    LevelSizes inner;
+    if (r <= kSingleTableLimit) {
+        inner.spec = align32(8 * (int64_t(1) << r) + 8);
+        inner.work = align32(8 * (int64_t(1) << r));
+    } else {
+        inner = levelSizesOf(r, depth + 1);
+    }
+    LevelSizes sizes;
+    sizes.spec = inner.spec + 8 * (int64_t(1) << m);
+    sizes.work = std::max(inner.work, 8 * (int64_t(1) << blockOrderOf(m)));
+    if (depth == 0 && m >= kBlockedPermOrder && sizes.work < 65536)
+        sizes.work = 65536;
+    return sizes;
+}
+
+// 2^(m - 2 half) tile partner offsets rev(i) 2^half, then the swap list of order 2 half.
+char* buildBlockedPermTable(int32_t m, int32_t half, char* out)
+{
+    auto* table = reinterpret_cast<int32_t*>(out);
+    const int32_t bits = m - 2 * half;
+    const int64_t count = int64_t(1) << bits;
+    int64_t d = 0;
+    table[0] = 0;
+    for (int64_t i = 1; i < count; ++i) {
+        d = reversedIncrement(d, count / 2);
+        table[i] = int32_t(d << half);
+    }
+    return buildSwapList(2 * half, out + 4 * count);
+}
+
+// The tables of a level of complex order m at depth: the inner kernel twiddle table (or inner
+// level) first, then this level's pass table, in the order the driver reads it.
+char* buildPassTable(vorn::sig::RealFftSpec* spec, int32_t m, const float* sine, int32_t s, int32_t depth, char* area)
+{
+    const int32_t x = outerLevelOf(m), r = m - x;
+    const int64_t columns = int64_t(1) << r;
+    const int64_t width = int64_t(1) << (blockOrderOf(m) - x);
+    char* end = nullptr;
+    if (r <= kSingleTableLimit) {
+        spec->twiddleTable = reinterpret_cast<float*>(area);
+        end = buildKernelTwiddleTable(r, sine, s, area);
+        spec->workBytes = std::max(spec->workBytes, int32_t(align32(8 * columns)));
+    } else {
+        end = buildPassTable(spec, r, sine, s, depth + 1, area);
+    }
+    spec->passTables[depth] = reinterpret_cast<float*>(end);
+    float* w = spec->passTables[depth];
+    for (int64_t block = 0; block < columns / width; ++block) {
+        int64_t count = 1;
+        for (int32_t c = r; c < m;) {
+            const int32_t radixLog = levelRadixLog(m - c);
+            c += radixLog;
+            const int64_t radix = int64_t(1) << radixLog, period = int64_t(1) << c;
+            for (int64_t i = 0; i < count; ++i)
+                for (int64_t g = 0; g < width / 4; ++g)
+                    for (int64_t e = 1; e < radix; ++e, w += 8)
+                        for (int64_t u = 0; u < 4; ++u)
+                            twiddlePair(e * (block * width + i * columns + 4 * g + u), period, sine, s, w[u], w[4 + u]);
+            count *= radix;
+        }
+    }
+    spec->workBytes = std::max(spec->workBytes, int32_t(8 * (int64_t(1) << blockOrderOf(m))));
+    return end + 8 * (int64_t(1) << m);
+}
+
+// The permutation table and all level tables of complex order m above the single-table limit,
+// the level tables from area; answers where the split table starts.
+char* buildLargeOrderTables(vorn::sig::RealFftSpec* spec, int32_t m, const float* sine, int32_t s, char* area)
+{
+    char* perm = reinterpret_cast<char*>(spec->permTable);
+    if (m >= kBlockedPermOrder)
+        buildBlockedPermTable(m, 6, perm);
+    else
+        buildBlockBitReversalTable(m, perm);
+    char* end = buildPassTable(spec, m, sine, s, 0, area);
+    if (m >= kBlockedPermOrder && spec->workBytes < 65536)
+        spec->workBytes = 65536;
+    return end;
 }
 
 } // namespace

@@ -32,7 +32,7 @@ using QuadLanes = float;
 template <bool Inverse, int R>
 void quadPass(const float* src, float* dst, int64_t g, int64_t groups, const float* twiddles)
 {
-    radixPass<Inverse, R, QuadLanes, false>(QuadBlocks{const_cast<float*>(src)}, QuadBlocks{dst}, groups * R * g, g,
+    radixPass<Inverse, R, QuadLanes, PassOutput::work>(QuadBlocks{const_cast<float*>(src)}, QuadBlocks{dst}, groups * R * g, g,
                                             twiddles, 4, nullptr);
 }
 

@@ -62,9 +62,15 @@ SpecSizes specSizesOf(int32_t order)
     } else if (order <= 6) {
         sizes.spec = 192 + 2 * align32(2 * n);
     } else {
-        sizes.spec = 192 + align32(m + 4) + align32(8 * m + 8) + 2 * align32(2 * n);
         sizes.setUp = order <= 10 ? 0 : align32(n + 4) + 32;
-        sizes.work = align32(8 * m) + 32;
+        if (order - 1 <= kSingleTableLimit) {
+            sizes.spec = 192 + align32(m + 4) + align32(8 * m + 8) + 2 * align32(2 * n);
+            sizes.work = align32(8 * m) + 32;
+        } else {
+            const LevelSizes levels = levelSizesOf(order - 1, 0);
+            sizes.spec = 192 + align32(m + 4) + levels.spec + 2 * align32(2 * n);
+            sizes.work = levels.work + 32;
+        }
     }
     return sizes;
 }
@@ -136,10 +142,14 @@ SignalStatus unitFftSpecSetUp(RealFftSpec** place, int32_t order, int32_t flag, 
         char* split = at + 160;
         if (order >= 7) {
             spec->permTable = reinterpret_cast<int32_t*>(at + kRealFftHeaderBytes);
-            char* twiddles = buildBlockBitReversalTable(m, at + kRealFftHeaderBytes);
-            spec->twiddleTable = reinterpret_cast<float*>(twiddles);
-            split = buildKernelTwiddleTable(m, sine, s, twiddles);
-            spec->workBytes = int32_t(align32(8 * (n / 2)));
+            if (m <= kSingleTableLimit) {
+                char* twiddles = buildBlockBitReversalTable(m, at + kRealFftHeaderBytes);
+                spec->twiddleTable = reinterpret_cast<float*>(twiddles);
+                split = buildKernelTwiddleTable(m, sine, s, twiddles);
+                spec->workBytes = int32_t(align32(8 * (n / 2)));
+            } else {
+                split = buildLargeOrderTables(spec, m, sine, s, align32(at + kRealFftHeaderBytes + align32(n / 2 + 4)));
+            }
         }
         spec->splitTable = reinterpret_cast<float*>(split);
         char* unsplit = buildSplitTable(order, sine, s, split);
@@ -246,8 +256,40 @@ struct QuadBlocks
 // One radix-R (2, 4 or 8) decimation-in-time pass of span g over count points from `in` to `out`
 // (which may be in). The leg at offset b g of a group holds the input of index rev(b) (the bits
 // of b reversed), which the twiddle w^(rev(b) k) belongs to; the twiddles come in records of
-// `record` positions. The final pass (Final) writes interleaved values to dst instead.
-template <bool Inverse, int R, class V, bool Final, class Layout>
+// `record` positions. The final pass writes to dst instead, interleaved or as SplitQuads.
+enum class PassOutput
+{
+    work,
+    interleaved,
+    quads,
+};
+
+// Stores V values of the points k ... at their SplitQuad places.
+template <class V>
+[[gnu::always_inline]] inline void storeQuadLanes(float* dst, int64_t k, V re, V im)
+{
+    const QuadBlocks out{dst};
+    if constexpr (sizeof(V) == sizeof(float)) {
+        *out.reAt(k) = re;
+        *out.imAt(k) = im;
+    }
+#if VORN_SIG_VECTOR
+    else if constexpr (sizeof(V) == 16) {
+        storeV(out.reAt(k), re);
+        storeV(out.imAt(k), im);
+    }
+#if defined(__AVX__)
+    else {
+        storeV(out.reAt(k), __builtin_shufflevector(re, re, 0, 1, 2, 3));
+        storeV(out.imAt(k), __builtin_shufflevector(im, im, 0, 1, 2, 3));
+        storeV(out.reAt(k + 4), __builtin_shufflevector(re, re, 4, 5, 6, 7));
+        storeV(out.imAt(k + 4), __builtin_shufflevector(im, im, 4, 5, 6, 7));
+    }
+#endif
+#endif
+}
+
+template <bool Inverse, int R, class V, PassOutput Output, class Layout>
 void radixPass(Layout in, Layout out, int64_t count, int64_t g, const float* w, int64_t record, float* dst)
 {
     constexpr int64_t lanes = int64_t(sizeof(V) / sizeof(float));
@@ -269,8 +311,10 @@ void radixPass(Layout in, Layout out, int64_t count, int64_t g, const float* w, 
             dftOf<Inverse, R>(u, y);
 #pragma GCC unroll 8
             for (int32_t q = 0; q < R; ++q) {
-                if constexpr (Final) {
+                if constexpr (Output == PassOutput::interleaved) {
                     storeInterleaved(dst + 2 * (k + q * g), y[q].re, y[q].im);
+                } else if constexpr (Output == PassOutput::quads) {
+                    storeQuadLanes(dst, k + q * g, y[q].re, y[q].im);
                 } else {
                     storeV(out.reAt(k + q * g), y[q].re);
                     storeV(out.imAt(k + q * g), y[q].im);
@@ -334,31 +378,31 @@ void runFirstPass(const float* src, float* re, float* im, int64_t count, const i
     firstPass<Inverse, R>(src, re, im, count, perm);
 }
 
-template <bool Inverse, class V, bool Final>
+template <bool Inverse, class V, PassOutput Output>
 void runPassOf(float* re, float* im, int64_t count, int64_t g, int32_t radixLog, const float* w, int64_t record,
                float* dst)
 {
     const SplitArrays arrays{re, im};
     if (radixLog == 2)
-        radixPass<Inverse, 4, V, Final>(arrays, arrays, count, g, w, record, dst);
+        radixPass<Inverse, 4, V, Output>(arrays, arrays, count, g, w, record, dst);
     else
-        radixPass<Inverse, 8, V, Final>(arrays, arrays, count, g, w, record, dst);
+        radixPass<Inverse, 8, V, Output>(arrays, arrays, count, g, w, record, dst);
 }
 
-template <bool Inverse, bool Final>
+template <bool Inverse, PassOutput Output>
 void runPass(float* re, float* im, int64_t count, int64_t g, int32_t radixLog, const float* w, float* dst)
 {
     const int64_t record = recordLanes(g);
 #if VORN_SIG_VECTOR
 #if defined(__AVX__)
     if (g >= 8) {
-        runPassOf<Inverse, Vec8, Final>(re, im, count, g, radixLog, w, record, dst);
+        runPassOf<Inverse, Vec8, Output>(re, im, count, g, radixLog, w, record, dst);
         return;
     }
 #endif
-    runPassOf<Inverse, Vec4, Final>(re, im, count, g, radixLog, w, record, dst);
+    runPassOf<Inverse, Vec4, Output>(re, im, count, g, radixLog, w, record, dst);
 #else
-    runPassOf<Inverse, float, Final>(re, im, count, g, radixLog, w, record, dst);
+    runPassOf<Inverse, float, Output>(re, im, count, g, radixLog, w, record, dst);
 #endif
 }
 
@@ -368,16 +412,16 @@ float* alignedWork(void* work)
 }
 
 // The passes after the first on the split arrays of count values; the last, whose groups span
-// the whole transform, writes the interleaved result to dst.
-template <bool Inverse>
+// the whole transform, writes the result to dst, interleaved or as SplitQuads.
+template <bool Inverse, PassOutput Output = PassOutput::interleaved>
 void runLaterPasses(float* re, float* im, int64_t count, const float* twiddles, float* dst)
 {
     const float* w = twiddles;
     forEachPass(std::countr_zero(uint64_t(count)), [&](int64_t g, int32_t radixLog) {
         if ((g << radixLog) == count)
-            runPass<Inverse, true>(re, im, count, g, radixLog, w, dst);
+            runPass<Inverse, Output>(re, im, count, g, radixLog, w, dst);
         else
-            runPass<Inverse, false>(re, im, count, g, radixLog, w, dst);
+            runPass<Inverse, PassOutput::work>(re, im, count, g, radixLog, w, dst);
         w += 2 * ((1 << radixLog) - 1) * g;
     });
 }
@@ -400,24 +444,34 @@ void complexFftPermute(const float* src, float* dst, uint64_t n, const float* tw
 // order (data[i] = x[rev(i)]) into natural order in place, interleaved, through split arrays in
 // the 32-byte aligned work area of 2n floats, with the kernel twiddle table built for n; the
 // same values as complexFftPermute on the natural-order data. Kernel: checks nothing.
-template <bool Inverse>
+template <bool Inverse, PassOutput Output = PassOutput::interleaved>
 void complexFftInPlace(float* data, uint64_t n, const float* twiddles, float* work)
 {
     const int64_t count = int64_t(n);
     float* re = work;
     float* im = re + count;
     firstPassReversed<Inverse>(data, re, im, count);
-    runLaterPasses<Inverse>(re, im, count, twiddles, data);
+    runLaterPasses<Inverse, Output>(re, im, count, twiddles, data);
 }
 
-void complexFftInPlaceForward(float* data, uint64_t n, const float* twiddles, void* work)
+// interleaveOutput 1: interleaved values; any other: SplitQuad blocks in the same bytes.
+template <bool Inverse>
+void complexFftInPlaceTo(float* data, uint64_t n, const float* twiddles, void* work, int32_t interleaveOutput)
 {
-    complexFftInPlace<false>(data, n, twiddles, alignedWork(work));
+    if (interleaveOutput == 1)
+        complexFftInPlace<Inverse, PassOutput::interleaved>(data, n, twiddles, alignedWork(work));
+    else
+        complexFftInPlace<Inverse, PassOutput::quads>(data, n, twiddles, alignedWork(work));
 }
 
-void complexFftInPlaceInverse(float* data, uint64_t n, const float* twiddles, void* work)
+void complexFftInPlaceForward(float* data, uint64_t n, const float* twiddles, void* work, int32_t interleaveOutput)
 {
-    complexFftInPlace<true>(data, n, twiddles, alignedWork(work));
+    complexFftInPlaceTo<false>(data, n, twiddles, work, interleaveOutput);
+}
+
+void complexFftInPlaceInverse(float* data, uint64_t n, const float* twiddles, void* work, int32_t interleaveOutput)
+{
+    complexFftInPlaceTo<true>(data, n, twiddles, work, interleaveOutput);
 }
 
 void complexFftPermuteForward(const float* src, float* dst, uint64_t n, const float* twiddles, const int32_t* perm,
@@ -431,13 +485,6 @@ void complexFftPermuteInverse(const float* src, float* dst, uint64_t n, const fl
 {
     complexFftPermute<true>(src, dst, n, twiddles, perm, alignedWork(work));
 }
-
-} // namespace
-
-// The pass kernels of the blocked transforms run the radix passes above on SplitQuad blocks.
-#include "passkernels.h"
-
-namespace {
 
 // The set-up's M = N / 2 complex values from src to dst, unscaled: the fixed-size kernels below
 // 64 points, the table-driven ones from there. Kernel: checks nothing.
@@ -473,6 +520,15 @@ SignalStatus scaleInPlace(float factor, float* data, int32_t count)
     multiplyByConstant(data, factor, data, count);
     return statusOk;
 }
+
+} // namespace
+
+// The pass kernels of the blocked transforms run the radix passes above on SplitQuad blocks;
+// the large-order driver runs them with the in-place kernel and the scaling.
+#include "passkernels.h"
+#include "largefft.h"
+
+namespace {
 
 // Lane i of the four complex values at p: re[i], im[i].
 template <class V>
@@ -610,6 +666,8 @@ SignalStatus unitFftForwardReal(const float* src, float* dst, RealFftSpec* spec,
             kSmallOrderKernels.complexScaled[m](src, dst, spec->scaleFactor);
         else
             kSmallOrderKernels.complex[m](src, dst);
+    } else if (m > kSingleTableLimit) {
+        complexFftLargeForward(spec, src, dst, m, work);
     } else {
         if (order == 18) {
             // Bit reversal first, in place or into the destination, then the in-place kernel.
@@ -617,7 +675,7 @@ SignalStatus unitFftForwardReal(const float* src, float* dst, RealFftSpec* spec,
                 bitReverseBlockInPlace64(dst, uint64_t(count), spec->permTable);
             else
                 bitReverseBlockCopy64(src, dst, uint64_t(count), spec->permTable);
-            complexFftInPlaceForward(dst, uint64_t(count), spec->twiddleTable, work);
+            complexFftInPlaceForward(dst, uint64_t(count), spec->twiddleTable, work, 1);
         } else {
             // The kernel reads the whole source into the work area first, so src may be dst.
             complexFftPermuteForward(src, dst, uint64_t(count), spec->twiddleTable, spec->permTable, work);
@@ -637,7 +695,8 @@ SignalStatus unitFftForwardReal(const float* src, float* dst, RealFftSpec* spec,
 constexpr vorn::sig::TransformKernelTable transformKernels()
 {
     return {unitComplexForward,      unitComplexInverse,     complexFftPermuteForward, complexFftPermuteInverse,
-            complexFftInPlaceForward, complexFftInPlaceInverse, bitReverseBlockInPlace64, bitReverseBlockCopy64,
+            complexFftInPlaceForward, complexFftInPlaceInverse, bitReverseSwapInPlace64, complexFftLargeForward,
+            bitReverseBlockInPlace64, bitReverseBlockCopy64,
             realSplitForward,        realSplitInverse,       scaleInPlace,             &kSmallOrderKernels,
             buildQuarterSineTable,   buildSplitTable,        buildUnsplitTable,        buildSwapList,
             buildBlockBitReversalTable, buildKernelTwiddleTable, copyDoublesChecked,       zeroDoublesChecked,

@@ -116,9 +116,17 @@ struct TransformKernelTable
                                      const int32_t* perm, void* work);
     // n = 2^L (6 <= L <= 26) interleaved complex values in bit-reversed order into natural order in
     // place, unscaled, with the kernel twiddle table built for n; work holds 8n bytes from its
-    // first 32-byte boundary.
-    void (*complexFftInPlaceForward)(float* data, uint64_t n, const float* twiddles, void* work);
-    void (*complexFftInPlaceInverse)(float* data, uint64_t n, const float* twiddles, void* work);
+    // first 32-byte boundary. interleaveOutput 1: interleaved output, else SplitQuad blocks.
+    void (*complexFftInPlaceForward)(float* data, uint64_t n, const float* twiddles, void* work,
+                                     int32_t interleaveOutput);
+    void (*complexFftInPlaceInverse)(float* data, uint64_t n, const float* twiddles, void* work,
+                                     int32_t interleaveOutput);
+    // n = 2^k (k >= 2) interleaved complex values into bit-reversed order in place by the swap
+    // list of order k.
+    void (*bitReverseSwapInPlace64)(float* data, uint64_t n, const int32_t* list);
+    // The transform of the 2^m (m above the single-table limit) interleaved values of src into
+    // dst (which may be src) through the record's level tables, scaled as the record asks.
+    void (*complexFftLargeForward)(const RealFftSpec* spec, const float* src, float* dst, int32_t m, void* work);
     // n = 2^k (k >= 3) interleaved complex values into bit-reversed order, in place or into dst
     // (not overlapping src), with the block bit-reversal table built for n (unread for n = 8).
     void (*bitReverseBlockInPlace64)(float* data, uint64_t n, const int32_t* table);

@@ -417,8 +417,12 @@ TEST(RealFftSpec, SizesFollowTheOrder)
             ASSERT_EQ(routinesOf(variant).realFftSpecSize(order, 2, 1, &specSize, &setUpSize, &workSize), statusOk);
             // The quarter sine table of the order from order 11 on, 32 bytes to align it.
             EXPECT_EQ(setUpSize, order <= 10 ? 0 : ((4 * ((1 << order) / 4 + 1) + 31) / 32) * 32 + 32);
-            // Two float arrays of the M complex values from order 7 on, and 32 bytes to align them.
-            EXPECT_EQ(workSize, order >= 7 ? (4 << order) + 32 : 0);
+            // Two float arrays of the M complex values from order 7 on, and 32 bytes to align them;
+            // the vector variants cut orders above 18 into levels with smaller work areas.
+            if (order <= 18 || variant == 0)
+                EXPECT_EQ(workSize, order >= 7 ? (4 << order) + 32 : 0);
+            else
+                EXPECT_LE(workSize, (4 << 18) + 32);
             EXPECT_GE(specSize, 168);
             if (order == 20) {
                 // Offsets, twiddles and two split tables: well under nine bytes per sample.
@@ -440,6 +444,42 @@ TEST(RealFftSpec, LargeOrdersSetUpAndTransform)
     std::vector<float> data = x;
     ASSERT_EQ(fftForwardRealInPlace(data.data(), own.spec, own.work.data()), statusOk);
     EXPECT_LE(relativeRms(data.data(), reference), errorBound(top));
+}
+
+// Orders above 18 run the level tables in the vector variants: blocked permutation, sub-transforms
+// and combining passes. In place and apart agree bit for bit, the result matches the reference,
+// and the scaling is applied once. VORN_FFT_MAX_ORDER takes the orders up to 27.
+TEST(RealFftSpec, LevelOrdersMatchTheReferenceInPlaceAndApart)
+{
+    std::vector<int32_t> orders = {19, 20};
+    for (int32_t order = 21; order <= maxTestedOrder(20); ++order)
+        orders.push_back(order);
+    for (int32_t order : orders) {
+        SCOPED_TRACE(order);
+        const size_t n = size_t(1) << order;
+        const std::vector<float> x = awkwardSignal(n, 200u + uint32_t(order), false);
+        // The double reference costs most of the time: order 20 is checked against the scalar
+        // variant's single-table path (itself checked against the reference up to order 17, and
+        // further under the switch) unless the switch asks for more.
+        const bool exact = order == 19 || maxTestedOrder(20) > 20;
+        std::vector<double> reference = exact ? referencePacked(x) : std::vector<double>();
+        forEachSupportedVariant([&](int32_t variant) {
+            OwnedSpec plain(order, 8), scaled(order, 4);
+            std::vector<float> apart(n), inPlace = x, scaledOut(n);
+            ASSERT_EQ(currentRoutines().realFftForward(x.data(), apart.data(), plain.spec, plain.work.data() + 1),
+                      statusOk);
+            ASSERT_EQ(fftForwardRealInPlace(inPlace.data(), plain.spec, nullptr), statusOk);
+            EXPECT_EQ(0, std::memcmp(apart.data(), inPlace.data(), sizeof(float) * n));
+            if (reference.empty() && variant == 0)
+                reference.assign(apart.begin(), apart.end());
+            EXPECT_LE(relativeRms(apart.data(), reference), (exact ? 1.0 : 2.0) * errorBound(order));
+            ASSERT_EQ(currentRoutines().realFftForward(x.data(), scaledOut.data(), scaled.spec, nullptr), statusOk);
+            std::vector<double> want(n);
+            for (size_t i = 0; i < n; ++i)
+                want[i] = apart[i] / std::sqrt(double(n));
+            EXPECT_LE(relativeRms(scaledOut.data(), want), 2.0 * kFloatEps);
+        });
+    }
 }
 
 } // namespace

@@ -132,6 +132,29 @@ TEST(RealFftSpec, SizeQueryFollowsTheOrder)
         }
 }
 
+TEST(RealFftSpec, SizeQueryCountsTheLevelTablesOfLargeOrders)
+{
+    struct Case
+    {
+        int32_t variant, order, spec, setUp, work;
+    };
+    const Case cases[] = {
+        {1, 18, 2359552, 262208, 131104},      {1, 21, 18350336, 2097216, 524320},
+        {2, 21, 18350336, 2097216, 524320},    {3, 21, 17957120, 2097216, 131104},
+        {4, 21, 17957120, 2097216, 131104},    {1, 27, 1143079168, 134217792, 262176},
+        {2, 27, 1143079168, 134217792, 262176}, {3, 27, 1143079168, 134217792, 131104},
+        {4, 27, 1143079168, 134217792, 131104},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "variant " << c.variant << " order " << c.order);
+        int32_t spec = -1, setUp = -1, work = -1;
+        ASSERT_EQ(routinesOf(c.variant).realFftSpecSize(c.order, 8, 0, &spec, &setUp, &work), statusOk);
+        EXPECT_EQ(spec, c.spec);
+        EXPECT_EQ(setUp, c.setUp);
+        EXPECT_EQ(work, c.work);
+    }
+}
+
 TEST(RealFftSpec, SizeQueryAndSetUpRefuseBadArguments)
 {
     forEachSupportedVariant([](int32_t variant) {
@@ -583,7 +606,7 @@ TEST(BitReversal, InPlaceKernelMatchesThePermutingKernel)
                     x.data(), natural.data(), n, spec->twiddleTable, spec->permTable, work.data() + 5);
                 kernels->bitReverseBlockCopy64(x.data(), reversed.data() + 1, n, spec->permTable);
                 (inverse ? kernels->complexFftInPlaceInverse : kernels->complexFftInPlaceForward)(
-                    reversed.data() + 1, n, spec->twiddleTable, work.data() + 3);
+                    reversed.data() + 1, n, spec->twiddleTable, work.data() + 3, 1);
                 EXPECT_EQ(0, std::memcmp(natural.data(), reversed.data() + 1, sizeof(float) * 2 * n)) << inverse;
             }
             fftReleaseSpec(spec);
@@ -611,6 +634,69 @@ TEST(BitReversal, OrderEighteenGivesTheSameSpectrumInPlaceAndApart)
             mean += v;
         EXPECT_NEAR(apart[0], mean / double(n), 1e-6);
         fftReleaseSpec(spec);
+    });
+}
+
+TEST(BitReversal, SwapListsAndBlockedTablesReverseEveryIndex)
+{
+    forEachSupportedVariant([](int32_t variant) {
+        const TransformKernelTable* kernels = routinesOf(variant).transforms;
+        for (int32_t k : {2, 3, 4, 5, 8, 12}) {
+            SCOPED_TRACE(k);
+            const int64_t n = int64_t(1) << k;
+            Aligned<int32_t> list(size_t(n / 4) + 8, -1);
+            kernels->buildSwapList(k, list.bytes());
+            std::vector<float> data(size_t(2 * n) + 1);
+            for (int64_t i = 0; i < n; ++i) {
+                data[size_t(2 * i + 1)] = float(i);
+                data[size_t(2 * i + 2)] = 0.5f;
+            }
+            kernels->bitReverseSwapInPlace64(data.data() + 1, uint64_t(n), list.p);
+            for (int64_t i = 0; i < n; ++i)
+                ASSERT_EQ(data[size_t(2 * i + 1)], float(reversedByCounting(i, k))) << i;
+        }
+        // Tile partners times 64, then the swap list of 4096 points.
+        // The SSE3 variant blocks the permutation from complex order 20 on, the others from 19.
+        if (variant == 0)
+            return;
+        const int32_t m = variant == 1 ? 20 : 19, tiles = 1 << (m - 12);
+        Aligned<int32_t> swaps(1025 + 8, -1);
+        RealFftSpec* spec = nullptr;
+        ASSERT_EQ(fftCreateSpec(&spec, m + 1, 8, 0), statusOk);
+        kernels->buildSwapList(12, swaps.bytes());
+        for (int32_t b = 0; b < tiles; ++b)
+            EXPECT_EQ(spec->permTable[b], 64 * reversedByCounting(b, m - 12)) << b;
+        EXPECT_EQ(0, std::memcmp(spec->permTable + tiles, swaps.p, 1025 * sizeof(int32_t)));
+        // The level tables come after the permutation region; one pass table per depth in use.
+        EXPECT_NE(spec->passTables[0], nullptr);
+        EXPECT_EQ(spec->passTables[2], nullptr);
+        fftReleaseSpec(spec);
+    });
+}
+
+TEST(BitReversal, InPlaceKernelWritesSplitQuadsOnRequest)
+{
+    forEachSupportedVariant([](int32_t variant) {
+        const TransformKernelTable* kernels = routinesOf(variant).transforms;
+        for (int32_t m : {6, 9, 13}) {
+            SCOPED_TRACE(m);
+            RealFftSpec* spec = nullptr;
+            ASSERT_EQ(fftCreateSpec(&spec, m + 1, 8, 0), statusOk);
+            std::vector<char> work(size_t(spec->workBytes) + 32);
+            const uint64_t n = uint64_t(1) << m;
+            const std::vector<float> x = awkwardSignal(2 * n, 40u + uint32_t(m), false);
+            std::vector<float> interleaved(2 * n), quads(2 * n);
+            kernels->bitReverseBlockCopy64(x.data(), interleaved.data(), n, spec->permTable);
+            quads = interleaved;
+            kernels->complexFftInPlaceForward(interleaved.data(), n, spec->twiddleTable, work.data(), 1);
+            kernels->complexFftInPlaceForward(quads.data(), n, spec->twiddleTable, work.data(), 0);
+            for (uint64_t k = 0; k < n; ++k) {
+                const size_t at = size_t(8 * (k / 4) + k % 4);
+                ASSERT_EQ(quads[at], interleaved[size_t(2 * k)]) << k;
+                ASSERT_EQ(quads[at + 4], interleaved[size_t(2 * k + 1)]) << k;
+            }
+            fftReleaseSpec(spec);
+        }
     });
 }
 

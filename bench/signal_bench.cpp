@@ -253,6 +253,8 @@ void BM_RealForwardAgainstFftw(benchmark::State& state)
     compareWithFftw(state, Values::real);
 }
 BENCHMARK(BM_RealForwardAgainstFftw)->ArgsProduct({benchmark::CreateDenseRange(2, 16, 1), {0, 1, 2, 3, 4}});
+// The orders the vector variants cut into levels (from 19 on; the SSE3 variant from 18).
+BENCHMARK(BM_RealForwardAgainstFftw)->ArgsProduct({benchmark::CreateDenseRange(17, 21, 1), {1, 3, 4}});
 
 void BM_ComplexForwardAgainstFftw(benchmark::State& state)
 {

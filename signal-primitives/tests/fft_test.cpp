@@ -4,6 +4,7 @@
 // variant on misaligned buffers under each scaling.
 #include "signalmemory.h"
 #include "spectrum.h"
+#include "tests/packedspectrum.h"
 #include "tests/variantprobe.h"
 #include "variantroutines.h"
 
@@ -81,18 +82,8 @@ std::vector<Complex> referenceTransform(const std::vector<Complex>& x, int sign)
 // The reference packed spectrum of real samples.
 std::vector<double> referencePacked(const std::vector<float>& x)
 {
-    const size_t n = x.size();
     std::vector<Complex> z(x.begin(), x.end());
-    const std::vector<Complex> spectrum = referenceTransform(z, -1);
-    std::vector<double> packed(n);
-    packed[0] = spectrum[0].real();
-    if (n > 1)
-        packed[1] = spectrum[n / 2].real();
-    for (size_t k = 1; k < n / 2; ++k) {
-        packed[2 * k] = spectrum[k].real();
-        packed[2 * k + 1] = spectrum[k].imag();
-    }
-    return packed;
+    return packedOf(referenceTransform(z, -1));
 }
 
 // sqrt(sum |got - want|^2 / sum |want|^2).

@@ -5,6 +5,7 @@
 #include "quartersine.h"
 #include "signalmemory.h"
 #include "spectrum.h"
+#include "tests/packedspectrum.h"
 #include "tests/variantprobe.h"
 #include "variantroutines.h"
 
@@ -520,14 +521,7 @@ TEST(SmallOrderKernels, EveryFamilyMatchesTheDirectTransform)
             const std::vector<float> real(x.begin(), x.begin() + long(n));
             const auto spectrum = directSpectrum(real, false);
             const auto complexSpectrum = directSpectrum(x, true);
-            std::vector<double> packed(n);
-            packed[0] = spectrum[0].real();
-            if (n > 1)
-                packed[1] = spectrum[n / 2].real();
-            for (size_t k = 1; k < n / 2; ++k) {
-                packed[2 * k] = spectrum[k].real();
-                packed[2 * k + 1] = spectrum[k].imag();
-            }
+            const std::vector<double> packed = packedOf(spectrum);
             for (bool scaled : {false, true}) {
                 const float factor = scaled ? 0.25f : 1.0f;
                 // In place for the real kernels, apart with a guard for the complex ones.

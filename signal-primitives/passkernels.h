@@ -33,7 +33,7 @@ template <bool Inverse, int R>
 void quadPass(const float* src, float* dst, int64_t g, int64_t groups, const float* twiddles)
 {
     radixPass<Inverse, R, QuadLanes, PassOutput::work>(QuadBlocks{const_cast<float*>(src)}, QuadBlocks{dst}, groups * R * g, g,
-                                            twiddles, 4, nullptr);
+                                            twiddles, 4, PassTarget{nullptr, nullptr});
 }
 
 void radix2Pass(const float* src, float* dst, int64_t g, int64_t groups, const float* twiddles)

@@ -160,20 +160,56 @@ SignalStatus unitFftSpecSetUp(RealFftSpec** place, int32_t order, int32_t flag, 
     return statusOk;
 }
 
-// The first pass: M / R transforms of R points from the bit-reversed offsets of the interleaved
-// source (entries of the block bit-reversal table, in floats) into split real and imaginary
-// arrays, in the order the later passes read.
-template <bool Inverse, int R>
-void firstPass(const float* src, float* re, float* im, int64_t count, const int32_t* perm)
+// The points a first pass reads: interleaved values, or a real and an imaginary array. four()
+// gives the points i ... i + 3 in the lanes, crossed() the points i, i + 2, i + 1, i + 3.
+struct InterleavedSource
+{
+    const float* p;
+
+    [[gnu::always_inline]] Cx<float> point(int64_t i) const { return {p[2 * i], p[2 * i + 1]}; }
+#if VORN_SIG_VECTOR
+    [[gnu::always_inline]] Cx<Vec4> four(int64_t i) const
+    {
+        const Vec4 low = loadV<Vec4>(p + 2 * i), high = loadV<Vec4>(p + 2 * i + 4);
+        return {__builtin_shufflevector(low, high, 0, 2, 4, 6), __builtin_shufflevector(low, high, 1, 3, 5, 7)};
+    }
+    [[gnu::always_inline]] Cx<Vec4> crossed(int64_t i) const
+    {
+        const Vec4 low = loadV<Vec4>(p + 2 * i), high = loadV<Vec4>(p + 2 * i + 4);
+        return {__builtin_shufflevector(low, high, 0, 4, 2, 6), __builtin_shufflevector(low, high, 1, 5, 3, 7)};
+    }
+#endif
+};
+
+struct SplitSource
+{
+    const float* re;
+    const float* im;
+
+    [[gnu::always_inline]] Cx<float> point(int64_t i) const { return {re[i], im[i]}; }
+#if VORN_SIG_VECTOR
+    [[gnu::always_inline]] Cx<Vec4> four(int64_t i) const { return {loadV<Vec4>(re + i), loadV<Vec4>(im + i)}; }
+    [[gnu::always_inline]] Cx<Vec4> crossed(int64_t i) const
+    {
+        const Vec4 r = loadV<Vec4>(re + i), m = loadV<Vec4>(im + i);
+        return {__builtin_shufflevector(r, r, 0, 2, 1, 3), __builtin_shufflevector(m, m, 0, 2, 1, 3)};
+    }
+#endif
+};
+
+// The first pass: M / R transforms of R points from the bit-reversed offsets of the source
+// (entries of the block bit-reversal table, twice the point index) into split real and
+// imaginary arrays, in the order the later passes read.
+template <bool Inverse, int R, class Source>
+void firstPass(Source src, float* re, float* im, int64_t count, const int32_t* perm)
 {
     const int64_t groups = count / R;
-    const int64_t stride = 2 * groups;
     for (int64_t t = 0; t < groups; ++t) {
-        const float* from = src + perm[t];
+        const int64_t from = perm[t] / 2;
         Cx<float> u[R], y[R];
 #pragma GCC unroll 8
         for (int j = 0; j < R; ++j)
-            u[j] = {from[j * stride], from[j * stride + 1]};
+            u[j] = src.point(from + j * groups);
         dftOf<Inverse, R>(u, y);
 #pragma GCC unroll 8
         for (int q = 0; q < R; ++q) {
@@ -197,21 +233,18 @@ template <bool Inverse, class V>
 // The first pass four groups at a time: groups t' + s G / 4 (s = 0 ... 3, G groups) start at the
 // four neighbouring offsets 4 rev(t') + (0, 2, 1, 3), so one load of four complex values feeds
 // the four lanes, and each lane's R results are contiguous after a transpose. Needs G >= 4.
-template <bool Inverse, int R>
-void firstPassVector(const float* src, float* re, float* im, int64_t count, const int32_t* perm)
+template <bool Inverse, int R, class Source>
+void firstPassVector(Source src, float* re, float* im, int64_t count, const int32_t* perm)
 {
     const int64_t groups = count / R;
     const int64_t quarter = count / 4;
-    const int64_t stride = 2 * groups;
     for (int64_t t = 0; t < groups / 4; ++t) {
-        const float* from = src + perm[t];
+        const int64_t from = perm[t] / 2;
         Cx<Vec4> u[R], y[R];
         // Unrolled, so that u and y stay in registers.
 #pragma GCC unroll 8
-        for (int j = 0; j < R; ++j) {
-            const Vec4 low = loadV<Vec4>(from + j * stride), high = loadV<Vec4>(from + j * stride + 4);
-            u[j] = {__builtin_shufflevector(low, high, 0, 4, 2, 6), __builtin_shufflevector(low, high, 1, 5, 3, 7)};
-        }
+        for (int j = 0; j < R; ++j)
+            u[j] = src.crossed(from + j * groups);
         dftOf<Inverse, R>(u, y);
 #pragma GCC unroll 2
         for (int q0 = 0; q0 < R; q0 += 4) {
@@ -262,6 +295,14 @@ enum class PassOutput
     work,
     interleaved,
     quads,
+    split,
+};
+
+// Where the final pass writes: one interleaved or SplitQuad array, or a real and an imaginary one.
+struct PassTarget
+{
+    float* first;
+    float* second;
 };
 
 // Stores V values of the points k ... at their SplitQuad places.
@@ -290,7 +331,7 @@ template <class V>
 }
 
 template <bool Inverse, int R, class V, PassOutput Output, class Layout>
-void radixPass(Layout in, Layout out, int64_t count, int64_t g, const float* w, int64_t record, float* dst)
+void radixPass(Layout in, Layout out, int64_t count, int64_t g, const float* w, int64_t record, PassTarget dst)
 {
     constexpr int64_t lanes = int64_t(sizeof(V) / sizeof(float));
     constexpr int32_t reversed8[8] = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -312,9 +353,12 @@ void radixPass(Layout in, Layout out, int64_t count, int64_t g, const float* w, 
 #pragma GCC unroll 8
             for (int32_t q = 0; q < R; ++q) {
                 if constexpr (Output == PassOutput::interleaved) {
-                    storeInterleaved(dst + 2 * (k + q * g), y[q].re, y[q].im);
+                    storeInterleaved(dst.first + 2 * (k + q * g), y[q].re, y[q].im);
                 } else if constexpr (Output == PassOutput::quads) {
-                    storeQuadLanes(dst, k + q * g, y[q].re, y[q].im);
+                    storeQuadLanes(dst.first, k + q * g, y[q].re, y[q].im);
+                } else if constexpr (Output == PassOutput::split) {
+                    storeV(dst.first + k + q * g, y[q].re);
+                    storeV(dst.second + k + q * g, y[q].im);
                 } else {
                     storeV(out.reAt(k + q * g), y[q].re);
                     storeV(out.imAt(k + q * g), y[q].im);
@@ -326,8 +370,8 @@ void radixPass(Layout in, Layout out, int64_t count, int64_t g, const float* w, 
 
 // The first pass on data already in bit-reversed order: group t is the four consecutive values
 // 4t ... 4t + 3, which hold its points 0, 2, 1, 3.
-template <bool Inverse>
-void firstPassReversed(const float* data, float* re, float* im, int64_t count)
+template <bool Inverse, class Source>
+void firstPassReversed(Source data, float* re, float* im, int64_t count)
 {
     int64_t t = 0;
 #if VORN_SIG_VECTOR
@@ -335,11 +379,8 @@ void firstPassReversed(const float* data, float* re, float* im, int64_t count)
     for (; 4 * t + 16 <= count; t += 4) {
         Cx<Vec4> u[4], y[4];
 #pragma GCC unroll 4
-        for (int32_t l = 0; l < 4; ++l) {
-            const float* from = data + 8 * (t + l);
-            const Vec4 low = loadV<Vec4>(from), high = loadV<Vec4>(from + 4);
-            u[l] = {__builtin_shufflevector(low, high, 0, 2, 4, 6), __builtin_shufflevector(low, high, 1, 3, 5, 7)};
-        }
+        for (int32_t l = 0; l < 4; ++l)
+            u[l] = data.four(4 * (t + l));
         transpose4(u[0].re, u[1].re, u[2].re, u[3].re);
         transpose4(u[0].im, u[1].im, u[2].im, u[3].im);
         const Cx<Vec4> points[4] = {u[0], u[2], u[1], u[3]};
@@ -354,8 +395,8 @@ void firstPassReversed(const float* data, float* re, float* im, int64_t count)
     }
 #endif
     for (; 4 * t < count; ++t) {
-        const float* from = data + 8 * t;
-        const Cx<float> points[4] = {{from[0], from[1]}, {from[4], from[5]}, {from[2], from[3]}, {from[6], from[7]}};
+        const Cx<float> points[4] = {data.point(4 * t), data.point(4 * t + 2), data.point(4 * t + 1),
+                                     data.point(4 * t + 3)};
         Cx<float> y[4];
         dft4<Inverse>(points, y);
 #pragma GCC unroll 4
@@ -366,8 +407,8 @@ void firstPassReversed(const float* data, float* re, float* im, int64_t count)
     }
 }
 
-template <bool Inverse, int R>
-void runFirstPass(const float* src, float* re, float* im, int64_t count, const int32_t* perm)
+template <bool Inverse, int R, class Source>
+void runFirstPass(Source src, float* re, float* im, int64_t count, const int32_t* perm)
 {
 #if VORN_SIG_VECTOR
     if (count / R >= 4) {
@@ -380,7 +421,7 @@ void runFirstPass(const float* src, float* re, float* im, int64_t count, const i
 
 template <bool Inverse, class V, PassOutput Output>
 void runPassOf(float* re, float* im, int64_t count, int64_t g, int32_t radixLog, const float* w, int64_t record,
-               float* dst)
+               PassTarget dst)
 {
     const SplitArrays arrays{re, im};
     if (radixLog == 2)
@@ -390,7 +431,7 @@ void runPassOf(float* re, float* im, int64_t count, int64_t g, int32_t radixLog,
 }
 
 template <bool Inverse, PassOutput Output>
-void runPass(float* re, float* im, int64_t count, int64_t g, int32_t radixLog, const float* w, float* dst)
+void runPass(float* re, float* im, int64_t count, int64_t g, int32_t radixLog, const float* w, PassTarget dst)
 {
     const int64_t record = recordLanes(g);
 #if VORN_SIG_VECTOR
@@ -414,7 +455,7 @@ float* alignedWork(void* work)
 // The passes after the first on the split arrays of count values; the last, whose groups span
 // the whole transform, writes the result to dst, interleaved or as SplitQuads.
 template <bool Inverse, PassOutput Output = PassOutput::interleaved>
-void runLaterPasses(float* re, float* im, int64_t count, const float* twiddles, float* dst)
+void runLaterPasses(float* re, float* im, int64_t count, const float* twiddles, PassTarget dst)
 {
     const float* w = twiddles;
     forEachPass(std::countr_zero(uint64_t(count)), [&](int64_t g, int32_t radixLog) {
@@ -436,8 +477,8 @@ void complexFftPermute(const float* src, float* dst, uint64_t n, const float* tw
     const int64_t count = int64_t(n);
     float* re = work;
     float* im = re + count;
-    runFirstPass<Inverse, 4>(src, re, im, count, perm);
-    runLaterPasses<Inverse>(re, im, count, twiddles, dst);
+    runFirstPass<Inverse, 4>(InterleavedSource{src}, re, im, count, perm);
+    runLaterPasses<Inverse>(re, im, count, twiddles, PassTarget{dst, nullptr});
 }
 
 // The unscaled transform of n = 2^L interleaved complex values (6 <= L <= 26) in bit-reversed
@@ -450,8 +491,8 @@ void complexFftInPlace(float* data, uint64_t n, const float* twiddles, float* wo
     const int64_t count = int64_t(n);
     float* re = work;
     float* im = re + count;
-    firstPassReversed<Inverse>(data, re, im, count);
-    runLaterPasses<Inverse, Output>(re, im, count, twiddles, data);
+    firstPassReversed<Inverse>(InterleavedSource{data}, re, im, count);
+    runLaterPasses<Inverse, Output>(re, im, count, twiddles, PassTarget{data, nullptr});
 }
 
 // interleaveOutput 1: interleaved values; any other: SplitQuad blocks in the same bytes.
@@ -484,6 +525,64 @@ void complexFftPermuteInverse(const float* src, float* dst, uint64_t n, const fl
                               void* work)
 {
     complexFftPermute<true>(src, dst, n, twiddles, perm, alignedWork(work));
+}
+
+// The transforms of n = 2^L points held as a real and an imaginary array, with the tables of
+// the interleaved kernels. The permuting ones read natural order from the sources (which may be
+// the destinations) and take n = 8 directly; the in-place ones read bit-reversed order.
+template <bool Inverse>
+void splitComplexFftPermute(const float* srcRe, const float* srcIm, float* dstRe, float* dstIm, int32_t n,
+                            const float* twiddles, const int32_t* perm, void* work)
+{
+    if (n == 8) {
+        float points[16];
+        for (int32_t i = 0; i < 8; ++i) {
+            points[2 * i] = srcRe[i];
+            points[2 * i + 1] = srcIm[i];
+        }
+        complexSmall<3, Inverse, false>(points, points, 1.0f);
+        for (int32_t i = 0; i < 8; ++i) {
+            dstRe[i] = points[2 * i];
+            dstIm[i] = points[2 * i + 1];
+        }
+        return;
+    }
+    float* re = alignedWork(work);
+    float* im = re + n;
+    runFirstPass<Inverse, 4>(SplitSource{srcRe, srcIm}, re, im, n, perm);
+    runLaterPasses<Inverse, PassOutput::split>(re, im, n, twiddles, PassTarget{dstRe, dstIm});
+}
+
+void splitComplexFftPermuteForward(const float* srcRe, const float* srcIm, float* dstRe, float* dstIm, int32_t n,
+                                   const float* twiddles, const int32_t* perm, void* work)
+{
+    splitComplexFftPermute<false>(srcRe, srcIm, dstRe, dstIm, n, twiddles, perm, work);
+}
+
+void splitComplexFftPermuteInverse(const float* srcRe, const float* srcIm, float* dstRe, float* dstIm, int32_t n,
+                                   const float* twiddles, const int32_t* perm, void* work)
+{
+    splitComplexFftPermute<true>(srcRe, srcIm, dstRe, dstIm, n, twiddles, perm, work);
+}
+
+template <bool Inverse>
+void splitComplexFftInPlace(float* re, float* im, uint64_t n, const float* twiddles, void* work)
+{
+    const int64_t count = int64_t(n);
+    float* workRe = alignedWork(work);
+    float* workIm = workRe + count;
+    firstPassReversed<Inverse>(SplitSource{re, im}, workRe, workIm, count);
+    runLaterPasses<Inverse, PassOutput::split>(workRe, workIm, count, twiddles, PassTarget{re, im});
+}
+
+void splitComplexFftInPlaceForward(float* re, float* im, uint64_t n, const float* twiddles, void* work)
+{
+    splitComplexFftInPlace<false>(re, im, n, twiddles, work);
+}
+
+void splitComplexFftInPlaceInverse(float* re, float* im, uint64_t n, const float* twiddles, void* work)
+{
+    splitComplexFftInPlace<true>(re, im, n, twiddles, work);
 }
 
 // The set-up's M = N / 2 complex values from src to dst, unscaled: the fixed-size kernels below
@@ -696,7 +795,8 @@ constexpr vorn::sig::TransformKernelTable transformKernels()
 {
     return {unitComplexForward,      unitComplexInverse,     complexFftPermuteForward, complexFftPermuteInverse,
             complexFftInPlaceForward, complexFftInPlaceInverse, bitReverseSwapInPlace64, complexFftLargeForward,
-            bitReverseBlockInPlace64, bitReverseBlockCopy64,
+            bitReverseBlockInPlace64, bitReverseBlockCopy64, splitComplexFftPermuteForward,
+            splitComplexFftPermuteInverse, splitComplexFftInPlaceForward, splitComplexFftInPlaceInverse,
             realSplitForward,        realSplitInverse,       scaleInPlace,             &kSmallOrderKernels,
             buildQuarterSineTable,   buildSplitTable,        buildUnsplitTable,        buildSwapList,
             buildBlockBitReversalTable, buildKernelTwiddleTable, copyDoublesChecked,       zeroDoublesChecked,

@@ -131,6 +131,16 @@ struct TransformKernelTable
     // (not overlapping src), with the block bit-reversal table built for n (unread for n = 8).
     void (*bitReverseBlockInPlace64)(float* data, uint64_t n, const int32_t* table);
     void (*bitReverseBlockCopy64)(const float* src, float* dst, uint64_t n, const int32_t* table);
+    // n points held as a real and an imaginary array, with the tables built for n: natural order
+    // from the sources (which may be the destinations; n = 8 or 2^L, 4 <= L <= 17, the tables and
+    // work unread for 8) or bit-reversed order in place (6 <= L <= 17); work holds 8n bytes from
+    // its first 32-byte boundary. Unscaled.
+    void (*splitComplexFftPermuteForward)(const float* srcRe, const float* srcIm, float* dstRe, float* dstIm,
+                                          int32_t n, const float* twiddles, const int32_t* perm, void* work);
+    void (*splitComplexFftPermuteInverse)(const float* srcRe, const float* srcIm, float* dstRe, float* dstIm,
+                                          int32_t n, const float* twiddles, const int32_t* perm, void* work);
+    void (*splitComplexFftInPlaceForward)(float* re, float* im, uint64_t n, const float* twiddles, void* work);
+    void (*splitComplexFftInPlaceInverse)(float* re, float* im, uint64_t n, const float* twiddles, void* work);
     // The half-length spectrum of M complex values (M a multiple of 8) into the packed spectrum in
     // place, slot 0 excepted, with splitTable.
     void (*realSplitForward)(float* spectrum, int64_t m, const float* splitTable);

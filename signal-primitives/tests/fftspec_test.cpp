@@ -694,5 +694,72 @@ TEST(BitReversal, InPlaceKernelWritesSplitQuadsOnRequest)
     });
 }
 
+// The split-array transforms give the interleaved kernels' values, from natural order (also in
+// place) and from bit-reversed order, both ways, on misaligned arrays.
+TEST(SplitTransforms, MatchTheInterleavedKernels)
+{
+    forEachSupportedVariant([](int32_t variant) {
+        const TransformKernelTable* k = routinesOf(variant).transforms;
+        for (int32_t l : {3, 4, 5, 6, 9, 12}) {
+            SCOPED_TRACE(l);
+            const int64_t n = int64_t(1) << l;
+            const int32_t s = std::max(l, 10);
+            Aligned<float> sine((size_t(1) << (s - 2)) + 1, 0.0f), twiddles(size_t(2 * n) + 8, 0.0f);
+            Aligned<int32_t> perm(size_t(n / 4) + 8, 0);
+            Aligned<float> work(size_t(2 * n) + 8, 0.0f);
+            k->buildQuarterSineTable(s, sine.bytes());
+            k->buildKernelTwiddleTable(l, sine.p, s, twiddles.bytes());
+            k->buildBlockBitReversalTable(l, perm.bytes());
+            const std::vector<float> x = awkwardSignal(size_t(2 * n), 300u + uint32_t(l), false);
+            for (bool inverse : {false, true}) {
+                // The reference: the interleaved kernels, or the direct transform for the small sizes.
+                std::vector<double> want(size_t(2 * n));
+                if (l >= 6) {
+                    std::vector<float> out(size_t(2 * n));
+                    (inverse ? k->complexFftPermuteInverse : k->complexFftPermuteForward)(
+                        x.data(), out.data(), uint64_t(n), twiddles.p, perm.p, work.p);
+                    want.assign(out.begin(), out.end());
+                } else {
+                    for (int64_t q = 0; q < n; ++q) {
+                        std::complex<double> sum = 0.0;
+                        for (int64_t t = 0; t < n; ++t)
+                            sum += std::complex<double>(x[size_t(2 * t)], x[size_t(2 * t + 1)]) *
+                                   std::polar(1.0, (inverse ? 2.0 : -2.0) * M_PI * double(t * q % n) / double(n));
+                        want[size_t(2 * q)] = sum.real();
+                        want[size_t(2 * q + 1)] = sum.imag();
+                    }
+                }
+                std::vector<float> re(size_t(n) + 1), im(size_t(n) + 1);
+                for (int64_t i = 0; i < n; ++i) {
+                    re[size_t(i + 1)] = x[size_t(2 * i)];
+                    im[size_t(i + 1)] = x[size_t(2 * i + 1)];
+                }
+                (inverse ? k->splitComplexFftPermuteInverse : k->splitComplexFftPermuteForward)(
+                    re.data() + 1, im.data() + 1, re.data() + 1, im.data() + 1, int32_t(n), twiddles.p, perm.p,
+                    work.p);
+                for (int64_t i = 0; i < n; ++i) {
+                    const double tolerance = l >= 6 ? 0.0 : 1e-5 * double(n);
+                    ASSERT_NEAR(re[size_t(i + 1)], want[size_t(2 * i)], tolerance) << i;
+                    ASSERT_NEAR(im[size_t(i + 1)], want[size_t(2 * i + 1)], tolerance) << i;
+                }
+                if (l < 6)
+                    continue;
+                // Bit-reversed input in place.
+                for (int64_t i = 0; i < n; ++i) {
+                    const int32_t from = reversedByCounting(i, l);
+                    re[size_t(i + 1)] = x[size_t(2 * from)];
+                    im[size_t(i + 1)] = x[size_t(2 * from + 1)];
+                }
+                (inverse ? k->splitComplexFftInPlaceInverse : k->splitComplexFftInPlaceForward)(
+                    re.data() + 1, im.data() + 1, uint64_t(n), twiddles.p, work.p);
+                for (int64_t i = 0; i < n; ++i) {
+                    ASSERT_EQ(re[size_t(i + 1)], float(want[size_t(2 * i)])) << i;
+                    ASSERT_EQ(im[size_t(i + 1)], float(want[size_t(2 * i + 1)])) << i;
+                }
+            }
+        }
+    });
+}
+
 } // namespace
 } // namespace vorn::sig

@@ -27,16 +27,7 @@ namespace {
 using namespace vorn::sig;
 
 // 2^order must stay below 2^28; orders 28 to 30 pass the first range test and are refused after.
-constexpr int32_t kMaxFftOrder = 27;
 constexpr int64_t kLargestFftLength = 268435455;
-
-#if !VORN_SIG_VECTOR
-constexpr int32_t kLanes = 1;
-#elif defined(__AVX__)
-constexpr int32_t kLanes = 8;
-#else
-constexpr int32_t kLanes = 4;
-#endif
 
 bool isScalingFlag(int32_t flag)
 {

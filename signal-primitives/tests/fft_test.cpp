@@ -449,10 +449,10 @@ TEST(RealFftSpec, LevelOrdersMatchTheReferenceInPlaceAndApart)
         SCOPED_TRACE(order);
         const size_t n = size_t(1) << order;
         const std::vector<float> x = awkwardSignal(n, 200u + uint32_t(order), false);
-        // The double reference costs most of the time: order 20 is checked against the scalar
-        // variant's single-table path (itself checked against the reference up to order 17, and
-        // further under the switch) unless the switch asks for more.
-        const bool exact = order == 19 || maxTestedOrder(20) > 20;
+        // The double reference costs most of the time and, from order 25 on, gigabytes: order 20
+        // and orders from 25 on are checked against the scalar variant's single-table path
+        // (itself checked against the reference up to order 17, and further under the switch).
+        const bool exact = order == 19 || (order > 20 && order <= 24);
         std::vector<double> reference = exact ? referencePacked(x) : std::vector<double>();
         forEachSupportedVariant([&](int32_t variant) {
             OwnedSpec plain(order, 8), scaled(order, 4);

@@ -9,36 +9,6 @@
 
 namespace {
 
-// Items of n = 2^k interleaved values into bit-reversed order by the swap list of order k: the
-// pairs, each naming e and f, exchange e with f, e + 1 with H + f, H + e with f + 1 and H + e + 1
-// with H + f + 1 (H = n / 2); after the first 0, item 1 with H, then e + 1 with H + e for each
-// self-reversed e named up to the next 0.
-void bitReverseSwapInPlace64(float* data, uint64_t n, const int32_t* list)
-{
-    if (n < 4)
-        return;
-    auto* items = reinterpret_cast<char*>(data);
-    auto swap = [&](int64_t a, int64_t b) {
-        char t[8];
-        std::memcpy(t, items + 8 * a, 8);
-        std::memcpy(items + 8 * a, items + 8 * b, 8);
-        std::memcpy(items + 8 * b, t, 8);
-    };
-    const int64_t half = int64_t(n) / 2;
-    for (; *list != 0; list += 2) {
-        const int64_t e = list[0] / 2, f = list[1] / 2;
-        swap(e, f);
-        swap(e + 1, half + f);
-        swap(half + e, f + 1);
-        swap(half + e + 1, half + f + 1);
-    }
-    swap(1, half);
-    for (++list; *list != 0; ++list) {
-        const int64_t e = *list / 2;
-        swap(e + 1, half + e);
-    }
-}
-
 constexpr int64_t kTileSide = 64;
 
 // Tile b of the M points: 64 rows of 64 consecutive points, the rows M / 64 apart.

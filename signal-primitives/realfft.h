@@ -786,7 +786,9 @@ constexpr vorn::sig::TransformKernelTable transformKernels()
 {
     return {unitComplexForward,      unitComplexInverse,     complexFftPermuteForward, complexFftPermuteInverse,
             complexFftInPlaceForward, complexFftInPlaceInverse, bitReverseSwapInPlace64, complexFftLargeForward,
-            bitReverseBlockInPlace64, bitReverseBlockCopy64, splitComplexFftPermuteForward,
+            bitReverseBlockInPlace64, bitReverseBlockCopy64, bitReverseBlockInPlace32, bitReverseBlockCopy32,
+            bitReverseBlockInPlace128, bitReverseBlockCopy128, bitReverseSwapInPlace32, bitReverseSwapInPlace128,
+            bitReverseSwapCopy32,    bitReverseSwapCopy64,   splitComplexFftPermuteForward,
             splitComplexFftPermuteInverse, splitComplexFftInPlaceForward, splitComplexFftInPlaceInverse,
             realSplitForward,        realSplitInverse,       scaleInPlace,             &kSmallOrderKernels,
             buildQuarterSineTable,   buildSplitTable,        buildUnsplitTable,        buildSwapList,

@@ -131,6 +131,15 @@ struct TransformKernelTable
     // (not overlapping src), with the block bit-reversal table built for n (unread for n = 8).
     void (*bitReverseBlockInPlace64)(float* data, uint64_t n, const int32_t* table);
     void (*bitReverseBlockCopy64)(const float* src, float* dst, uint64_t n, const int32_t* table);
+    // The same for items of 4 (32) and 16 (128) bytes, and by the swap list of order k (n >= 4).
+    void (*bitReverseBlockInPlace32)(float* data, uint64_t n, const int32_t* table);
+    void (*bitReverseBlockCopy32)(const float* src, float* dst, uint64_t n, const int32_t* table);
+    void (*bitReverseBlockInPlace128)(float* data, uint64_t n, const int32_t* table);
+    void (*bitReverseBlockCopy128)(const float* src, float* dst, uint64_t n, const int32_t* table);
+    void (*bitReverseSwapInPlace32)(float* data, uint64_t n, const int32_t* list);
+    void (*bitReverseSwapInPlace128)(float* data, uint64_t n, const int32_t* list);
+    void (*bitReverseSwapCopy32)(const float* src, float* dst, uint64_t n, const int32_t* list);
+    void (*bitReverseSwapCopy64)(const float* src, float* dst, uint64_t n, const int32_t* list);
     // n points held as a real and an imaginary array, with the tables built for n: natural order
     // from the sources (which may be the destinations; n = 8 or 2^L, 4 <= L <= 17, the tables and
     // work unread for 8) or bit-reversed order in place (6 <= L <= 17); work holds 8n bytes from

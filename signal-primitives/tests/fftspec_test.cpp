@@ -761,5 +761,62 @@ TEST(SplitTransforms, MatchTheInterleavedKernels)
     });
 }
 
+// Every item size, by tiles and by swap lists, in place and into another buffer: each item lands
+// at its reversed index and the bytes of each item travel together.
+TEST(BitReversal, EveryItemSizeAndStrategyReversesTheIndexes)
+{
+    forEachSupportedVariant([](int32_t variant) {
+        const TransformKernelTable* k = routinesOf(variant).transforms;
+        using InPlace = void (*)(float*, uint64_t, const int32_t*);
+        using Copy = void (*)(const float*, float*, uint64_t, const int32_t*);
+        struct Case
+        {
+            int32_t floatsPerItem;
+            bool swapList;
+            InPlace inPlace;
+            Copy copy;
+        };
+        const Case cases[] = {
+            {1, false, k->bitReverseBlockInPlace32, k->bitReverseBlockCopy32},
+            {2, false, k->bitReverseBlockInPlace64, k->bitReverseBlockCopy64},
+            {4, false, k->bitReverseBlockInPlace128, k->bitReverseBlockCopy128},
+            {1, true, k->bitReverseSwapInPlace32, k->bitReverseSwapCopy32},
+            {2, true, k->bitReverseSwapInPlace64, k->bitReverseSwapCopy64},
+            {4, true, k->bitReverseSwapInPlace128, nullptr},
+        };
+        for (const Case& c : cases)
+            for (int32_t bits : {2, 3, 4, 5, 7, 10}) {
+                if (!c.swapList && bits < 3)
+                    continue;
+                SCOPED_TRACE(testing::Message() << c.floatsPerItem << " " << c.swapList << " " << bits);
+                const int64_t n = int64_t(1) << bits;
+                Aligned<int32_t> table(size_t(n / 4) + 8, -1);
+                if (c.swapList)
+                    k->buildSwapList(bits, table.bytes());
+                else
+                    k->buildBlockBitReversalTable(bits, table.bytes());
+                const size_t floats = size_t(n * c.floatsPerItem);
+                std::vector<float> source(floats + 1), copy(floats + 2, -6.0f);
+                for (size_t i = 0; i < floats; ++i)
+                    source[i + 1] = float(i);
+                const std::vector<float> before = source;
+                if (c.copy) {
+                    c.copy(source.data() + 1, copy.data() + 1, uint64_t(n), table.p);
+                    EXPECT_EQ(source, before);
+                    EXPECT_EQ(copy[floats + 1], -6.0f);
+                }
+                c.inPlace(source.data() + 1, uint64_t(n), table.p);
+                for (int64_t i = 0; i < n; ++i)
+                    for (int32_t f = 0; f < c.floatsPerItem; ++f) {
+                        const float want = float(reversedByCounting(i, bits) * c.floatsPerItem + f);
+                        ASSERT_EQ(source[size_t(i * c.floatsPerItem + f + 1)], want) << i;
+                        if (c.copy) {
+                            ASSERT_EQ(copy[size_t(i * c.floatsPerItem + f + 1)], want) << i;
+                        }
+                    }
+            }
+    });
+}
+
 } // namespace
 } // namespace vorn::sig

@@ -175,7 +175,7 @@ private:
 // Our transform with its own work buffer, so that no call allocates, out of place as the anchors.
 struct PrimitiveSetUp
 {
-    FftSpec* spec = nullptr;
+    RealFftSpec* spec = nullptr;
     std::vector<char> work;
 
     explicit PrimitiveSetUp(int32_t order)
@@ -235,7 +235,7 @@ void compareWithFftw(benchmark::State& state, Values values)
             if (complex)
                 routines.transforms->complexForward(x.data(), out.data(), own.spec, own.work.data());
             else
-                routines.fftForwardReal(x.data(), out.data(), own.spec, own.work.data());
+                routines.realFftForward(x.data(), out.data(), own.spec, own.work.data());
             benchmark::DoNotOptimize(out.data());
         },
         [&] {
@@ -252,7 +252,9 @@ void BM_RealForwardAgainstFftw(benchmark::State& state)
 {
     compareWithFftw(state, Values::real);
 }
-BENCHMARK(BM_RealForwardAgainstFftw)->ArgsProduct({benchmark::CreateDenseRange(6, 16, 1), {0, 1, 2, 3, 4}});
+BENCHMARK(BM_RealForwardAgainstFftw)->ArgsProduct({benchmark::CreateDenseRange(2, 16, 1), {0, 1, 2, 3, 4}});
+// The orders the vector variants cut into levels (from 19 on; the SSE3 variant from 18).
+BENCHMARK(BM_RealForwardAgainstFftw)->ArgsProduct({benchmark::CreateDenseRange(17, 21, 1), {1, 3, 4}});
 
 // The orders the straight-line kernels run whole (4 to 32 samples).
 void BM_SmallRealForwardAgainstFftw(benchmark::State& state)
@@ -266,6 +268,37 @@ void BM_ComplexForwardAgainstFftw(benchmark::State& state)
     compareWithFftw(state, Values::complex);
 }
 BENCHMARK(BM_ComplexForwardAgainstFftw)->ArgsProduct({benchmark::CreateDenseRange(6, 16, 1), {0, 1, 2, 3, 4}});
+
+// Our set-up of a real transform (sizes, allocation, every table) in one variant against FFTW's
+// estimated plan of the same size; "ratio" above 1 means ours is slower.
+void BM_RealSetUpAgainstFftw(benchmark::State& state)
+{
+    const int32_t order = int32_t(state.range(0));
+    if (!forceProcessorVariant(int32_t(state.range(1)))) {
+        state.SkipWithError("variant not supported here");
+        return;
+    }
+    const int32_t count = 1 << order;
+    float* in = fftwf_alloc_real(size_t(count));
+    fftwf_complex* spectrum = fftwf_alloc_complex(size_t(count) / 2 + 1);
+    vorn::bench::compareSideBySide(
+        state, 1,
+        [&] {
+            RealFftSpec* spec = nullptr;
+            fftCreateSpec(&spec, order, 8, 1);
+            benchmark::DoNotOptimize(spec);
+            fftReleaseSpec(spec);
+        },
+        [&] {
+            fftwf_plan plan = fftwf_plan_dft_r2c_1d(count, in, spectrum, FFTW_ESTIMATE);
+            benchmark::DoNotOptimize(plan);
+            fftwf_destroy_plan(plan);
+        });
+    fftwf_free(in);
+    fftwf_free(spectrum);
+    selectProcessorVariant();
+}
+BENCHMARK(BM_RealSetUpAgainstFftw)->ArgsProduct({{8, 12, 16}, {3, 4}});
 
 // The best variant of this processor against the plain radix-2 reference; "ratio" is the share
 // of the reference's time ours takes.
@@ -282,7 +315,7 @@ void BM_RealForwardAgainstPlainRadix2(benchmark::State& state)
     vorn::bench::compareSideBySide(
         state, batchFor(n),
         [&] {
-            currentRoutines().fftForwardReal(x.data(), out.data(), own.spec, own.work.data());
+            currentRoutines().realFftForward(x.data(), out.data(), own.spec, own.work.data());
             benchmark::DoNotOptimize(out.data());
         },
         [&] {

@@ -1,7 +1,7 @@
-// The bit-reversal permutations of the vector variants: arrays of 2^f items of 4, 8 or 16 bytes
-// put into bit-reversed order (item i to rev_f(i)) in place or into another array, through the
-// swap table or the permutation table the transform set-up builds. Internal to the vector unit
-// that includes it; the kernels check nothing.
+// The bit-reversal permutations of the variants: arrays of 2^f items of 4, 8 or 16 bytes put
+// into bit-reversed order (item i to rev_f(i)) in place or into another array, through the swap
+// table or the permutation table the transform set-up builds. Internal to the variant unit that
+// includes it (the scalar one runs them inside its transforms only); the kernels check nothing.
 #pragma once
 
 #include "variantroutines.h"

@@ -1,9 +1,9 @@
-// The butterflies of the transforms, on single floats or on vectors of them: loads and stores,
-// lane reversal and interleaving, complex arithmetic on split real and imaginary parts, and the
-// 4- and 8-point transforms. Internal to the variant unit that includes it; the unit defines
-// VORN_SIG_VECTOR first.
+// The vectors, complex pairs and small butterflies of the transform kernels. Internal to the
+// variant unit that includes it; the unit defines VORN_SIG_VECTOR first.
 #pragma once
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -112,10 +112,15 @@ template <bool Inverse, class V>
     y[3] = b - d;
 }
 
-template <bool Inverse, class V>
+// sqrt(1 / 2) one unit in the last place above the nearest float, as the radix-8 passes have it;
+// the fixed-size kernels take the nearest float.
+constexpr uint32_t kPassHalfRoot = 0x3F3504F4;
+constexpr uint32_t kNearestHalfRoot = 0x3F3504F3;
+
+template <bool Inverse, class V, uint32_t HalfRootBits = kPassHalfRoot>
 [[gnu::always_inline]] inline void dft8(const Cx<V> u[8], Cx<V> y[8])
 {
-    const float h = 0.707106781186547524f;
+    const float h = std::bit_cast<float>(HalfRootBits);
     const Cx<V> even[4] = {u[0], u[2], u[4], u[6]}, odd[4] = {u[1], u[3], u[5], u[7]};
     Cx<V> e[4], o[4];
     dft4<Inverse>(even, e);
@@ -136,13 +141,17 @@ template <bool Inverse, class V>
 template <bool Inverse, int R, class V>
 [[gnu::always_inline]] inline void dftOf(const Cx<V> u[R], Cx<V> y[R])
 {
-    if constexpr (R == 4)
+    if constexpr (R == 2) {
+        y[0] = u[0] + u[1];
+        y[1] = u[0] - u[1];
+    } else if constexpr (R == 4)
         dft4<Inverse>(u, y);
     else
         dft8<Inverse>(u, y);
 }
 
 #if VORN_SIG_VECTOR
+// Transposes the 4 x 4 matrix of the rows a, b, c, d.
 [[gnu::always_inline]] inline void transpose4(Vec4& a, Vec4& b, Vec4& c, Vec4& d)
 {
     const Vec4 t0 = __builtin_shufflevector(a, b, 0, 4, 1, 5), t1 = __builtin_shufflevector(a, b, 2, 6, 3, 7);
@@ -152,6 +161,7 @@ template <bool Inverse, int R, class V>
     c = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
     d = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
 }
+
 #endif
 
 } // namespace

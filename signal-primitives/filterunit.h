@@ -3,6 +3,7 @@
 // which runs through the filter kernels. Internal to the unit that includes it.
 #pragma once
 
+#include "iirsetup.h"
 #include "iirstate.h"
 #include "sigstatus.h"
 
@@ -37,32 +38,6 @@ SignalStatus unitIirStateSize(int32_t order, int32_t* size, uint32_t kind)
     return statusOk;
 }
 
-#if VORN_SIG_VECTOR
-// Rows 0 ... N-1: the weights of y[n-1-k] in y[n ... n+3]; rows N ... N+2: the impulse response
-// of the recursion shifted by 0, 1 and 2 places.
-void buildLookAheadTable(const double* feedback, int32_t order, double* table)
-{
-    auto a = [&](int32_t m) { return m >= 1 && m <= order ? -feedback[m - 1] : 0.0; };
-    for (int32_t k = 0; k < order; ++k) {
-        double* row = table + 4 * k;
-        row[0] = a(k + 1);
-        for (int32_t j = 1; j < 4; ++j) {
-            double sum = a(k + 1 + j);
-            for (int32_t i = 1; i <= j; ++i)
-                sum += a(i) * row[j - i];
-            row[j] = sum;
-        }
-    }
-    double h[4] = {1.0, 0.0, 0.0, 0.0};
-    for (int32_t j = 1; j < 4; ++j)
-        for (int32_t i = 1; i <= j && i <= order; ++i)
-            h[j] += a(i) * h[j - i];
-    double* rows = table + 4 * order;
-    const double shifted[12] = {1.0, h[1], h[2], h[3], 0.0, 1.0, h[1], h[2], 0.0, 0.0, 1.0, h[1]};
-    std::memcpy(rows, shifted, sizeof(shifted));
-}
-#endif
-
 SignalStatus unitIirStateSetUp(IirState** place, const double* taps, int32_t order, const double* initialDelay,
                                void* block, uint32_t kind)
 {
@@ -76,39 +51,21 @@ SignalStatus unitIirStateSetUp(IirState** place, const double* taps, int32_t ord
     state->ownsMemory = 0;
     state->taps = reinterpret_cast<double*>(at + kStateRecordBytes);
     state->delayLine = state->taps + (2 * n + 2);
-#if VORN_SIG_VECTOR
-    // The state block's size keeps 8 n within 32 bits.
+    // Neither can fail here: the delay line is in the block and the order is at least 1.
     if (initialDelay)
-        copyBytes(initialDelay, state->delayLine, int32_t(n) * int32_t(sizeof(double)));
+        copyDoublesChecked(initialDelay, state->delayLine, n);
     else
-        zeroBytes(state->delayLine, int32_t(n) * int32_t(sizeof(double)));
-#else
-    if (initialDelay)
-        std::memcpy(state->delayLine, initialDelay, size_t(n) * sizeof(double));
-    else
-        std::memset(state->delayLine, 0, size_t(n) * sizeof(double));
-#endif
+        zeroDoublesChecked(state->delayLine, n);
     state->delayLine[n] = 0.0;
 #if VORN_SIG_VECTOR
     state->numeratorPairs = reinterpret_cast<double*>(alignUp(reinterpret_cast<uintptr_t>(state->delayLine + n + 1), 16));
     state->lookAheadTable = state->numeratorPairs + (2 * n + 2);
     state->workNumerator = state->lookAheadTable + (4 * n + 12);
     state->workOutput = state->workNumerator + kIirBlockLength;
+    return prepareIirTapsLookAhead(taps, state);
+#else
+    return prepareIirTaps(taps, state);
 #endif
-    const double a0 = taps[n + 1];
-    if (a0 == 0.0)
-        return statusZeroLeadCoefficient;
-    const double reciprocal = 1.0 / a0;
-    for (int32_t k = 0; k <= n; ++k)
-        state->taps[k] = taps[k] * reciprocal;
-    for (int32_t k = 1; k <= n; ++k)
-        state->taps[n + k] = taps[n + 1 + k] * reciprocal;
-#if VORN_SIG_VECTOR
-    for (int32_t k = 0; k <= n; ++k)
-        state->numeratorPairs[2 * k] = state->numeratorPairs[2 * k + 1] = state->taps[k];
-    buildLookAheadTable(state->taps + n + 1, n, state->lookAheadTable);
-#endif
-    return statusOk;
 }
 
 SignalStatus checkFilterArguments(const float* src, float* dst, int32_t count, IirState* state)

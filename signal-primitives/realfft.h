@@ -1,16 +1,23 @@
-// The real forward transform of the signal primitives, compiled into every variant unit: the
-// specification sizes, its set-up with all tables, the complex transforms of the half length
-// (a first pass from bit-reversed offsets into split arrays, then radix-8 and radix-4 passes in
-// place) and the real split into the packed spectrum. Internal to the unit that includes it; the unit
-// defines VORN_SIG_VECTOR first (0: one value per step, 1: vectors of the unit's width).
+// The forward real transform of the signal primitives, compiled into every variant unit: the
+// specification sizes and set-up, the routing by order, the complex transforms of the half
+// length (a radix-4 first pass from bit-reversed offsets into split arrays, then radix-4 and
+// radix-8 passes in place), the real-spectrum split and the scaling. Internal to the unit that
+// includes it; the unit defines VORN_SIG_VECTOR first (0: one value per step, 1: vectors of the
+// unit's width).
 #pragma once
 
+#include "bitreversal.h"
+#include "fftbuilders.h"
 #include "fftbutterflies.h"
 #include "fftspec.h"
+#include "floathelpers.h"
+#include "iirsetup.h"
 #include "signalmemory.h"
 #include "sigstatus.h"
+#include "variantroutines.h"
 #include "smallfft.h"
 
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -19,92 +26,44 @@ namespace {
 
 using namespace vorn::sig;
 
-constexpr int32_t kMaxFftOrder = 27;
-constexpr int32_t kSpecHeader = 64;
-static_assert(sizeof(FftSpec) <= size_t(kSpecHeader), "the header outgrew its room");
-
-#if !VORN_SIG_VECTOR
-constexpr int32_t kLanes = 1;
-#elif defined(__AVX__)
-constexpr int32_t kLanes = 8;
-#else
-constexpr int32_t kLanes = 4;
-#endif
+// 2^order must stay below 2^28; orders 28 to 30 pass the first range test and are refused after.
+constexpr int64_t kLargestFftLength = 268435455;
 
 bool isScalingFlag(int32_t flag)
 {
     return flag == 1 || flag == 2 || flag == 4 || flag == 8;
 }
 
-int64_t align32(int64_t bytes)
+bool isAcceptedOrder(int32_t order)
 {
-    return (bytes + 31) & ~int64_t(31);
+    return order >= 0 && order <= 30 && (int64_t(1) << order) <= kLargestFftLength;
 }
 
-// The pass plan of the half-length order m >= 2: a first pass of radix 8 (of radix 4 for m = 2
-// and 4), radix-8 passes, then the radix-4 passes that make up the bits left, so that every pass
-// after the first has a span of 8 or more and fills the widest vectors. Above 4096 points the
-// two widest radix-8 passes become three radix-4 ones (sixteen streams that far apart collide in
-// the caches).
-int32_t firstRadixLog(int32_t m)
+struct SpecSizes
 {
-    return m == 2 || m == 4 ? 2 : 3;
-}
-
-// Calls pass(g, radixLog) for the passes after the first, in order; g is the pass's span.
-template <class Pass>
-void forEachPass(int32_t m, Pass pass)
-{
-    const int32_t left = m - firstRadixLog(m);
-    int32_t fours = (3 - left % 3) % 3;
-    int32_t eights = (left - 2 * fours) / 3;
-    if (m > 12 && eights >= 2) {
-        eights -= 2;
-        fours += 3;
-    }
-    int64_t g = int64_t(1) << firstRadixLog(m);
-    for (int32_t i = 0; i < eights; ++i, g *= 8)
-        pass(g, 3);
-    for (int32_t i = 0; i < fours; ++i, g *= 4)
-        pass(g, 2);
-}
-
-// The layout of a specification's tables for the half-length order m >= 2.
-struct FftLayout
-{
-    int32_t firstRadixLog = 0; // 2 or 3
-    int64_t permCount = 0;
-    int64_t twiddleFloats = 0;
-    int64_t splitCount = 0;
+    int64_t spec = 0, setUp = 0, work = 0;
 };
 
-// Vector width of the pass of span g.
-int64_t passLanes(int64_t g)
+SpecSizes specSizesOf(int32_t order)
 {
-    // Spans are at least 4; only the eight-wide unit meets a narrower one, at m = 4.
-    return g >= kLanes ? kLanes : 4;
-}
-
-FftLayout layoutFor(int32_t m)
-{
-    FftLayout layout;
-    const int64_t count = int64_t(1) << m;
-    layout.firstRadixLog = firstRadixLog(m);
-    layout.permCount = count >> layout.firstRadixLog;
-    // radix - 1 twiddles of two floats per position.
-    forEachPass(m, [&](int64_t g, int32_t radixLog) { layout.twiddleFloats += 2 * ((1 << radixLog) - 1) * g; });
-    // Whole vectors from k = 1 up past M / 2, and the same for a scalar tail.
-    layout.splitCount = ((count / 2 + 2 * kLanes) / kLanes) * kLanes;
-    return layout;
-}
-
-int64_t specBytes(int32_t order)
-{
-    if (order < 3)
-        return kSpecHeader + 32;
-    const FftLayout layout = layoutFor(order - 1);
-    return kSpecHeader + align32(layout.permCount * 4) + align32(layout.twiddleFloats * 4) +
-           align32(layout.splitCount * 8) + 32;
+    const int64_t n = int64_t(1) << order, m = n / 2;
+    SpecSizes sizes;
+    if (order <= 4) {
+        sizes.spec = 168;
+    } else if (order <= 6) {
+        sizes.spec = 192 + 2 * align32(2 * n);
+    } else {
+        sizes.setUp = order <= 10 ? 0 : align32(n + 4) + 32;
+        if (order - 1 <= kSingleTableLimit) {
+            sizes.spec = 192 + align32(m + 4) + align32(8 * m + 8) + 2 * align32(2 * n);
+            sizes.work = align32(8 * m) + 32;
+        } else {
+            const LevelSizes levels = levelSizesOf(order - 1, 0);
+            sizes.spec = 192 + align32(m + 4) + levels.spec + 2 * align32(2 * n);
+            sizes.work = levels.work + 32;
+        }
+    }
+    return sizes;
 }
 
 SignalStatus unitFftSpecSize(int32_t order, int32_t flag, int32_t hint, int32_t* specSize, int32_t* setUpSize,
@@ -117,128 +76,126 @@ SignalStatus unitFftSpecSize(int32_t order, int32_t flag, int32_t hint, int32_t*
         return statusNullPointer;
     if (!isScalingFlag(flag))
         return statusBadScaling;
-    if (order > kMaxFftOrder)
+    if (!isAcceptedOrder(order))
         return statusBadTransformOrder;
-    const int64_t spec = specBytes(order);
-    const int64_t work = order >= 3 ? (int64_t(1) << order) * int64_t(sizeof(float)) : 0;
-    if (spec > INT32_MAX - 64 || work > INT32_MAX - 64)
-        return statusOutOfMemory;
-    *specSize = int32_t(spec);
-    *setUpSize = 0;
-    *workSize = work > 0 ? int32_t(work + 32) : 0;
+    const SpecSizes sizes = specSizesOf(order);
+    *specSize = int32_t(sizes.spec);
+    *setUpSize = int32_t(sizes.setUp);
+    *workSize = int32_t(sizes.work);
     return statusOk;
 }
 
-// cos and sin of 2 pi j / length in double, exact at the quarter points.
-void unitRoot(int64_t j, int64_t length, double& c, double& s)
+// Clears n bytes at p; the set-up's header clear.
+SignalStatus zeroBytesChecked(void* p, int32_t n)
 {
-    j %= length;
-    if (j == 0) {
-        c = 1.0;
-        s = 0.0;
-    } else if (4 * j == length) {
-        c = 0.0;
-        s = 1.0;
-    } else if (2 * j == length) {
-        c = -1.0;
-        s = 0.0;
-    } else if (4 * j == 3 * length) {
-        c = 0.0;
-        s = -1.0;
-    } else {
-        const double angle = 2.0 * 3.14159265358979323846 * double(j) / double(length);
-        c = std::cos(angle);
-        s = std::sin(angle);
-    }
+    return clearItemsChecked(static_cast<unsigned char*>(p), n);
 }
 
-int32_t reverseBits(int64_t value, int32_t bits)
-{
-    int64_t out = 0;
-    for (int32_t b = 0; b < bits; ++b)
-        out |= ((value >> b) & 1) << (bits - 1 - b);
-    return int32_t(out);
-}
-
-void buildTables(FftSpec* spec, int32_t m, char* at)
-{
-    const FftLayout layout = layoutFor(m);
-    const int64_t count = int64_t(1) << m;
-    const int32_t permBits = m - layout.firstRadixLog;
-    spec->perm = reinterpret_cast<int32_t*>(at);
-    for (int64_t t = 0; t < layout.permCount; ++t)
-        spec->perm[t] = reverseBits(t, permBits);
-    at += align32(layout.permCount * 4);
-    spec->twiddles = reinterpret_cast<float*>(at);
-    float* w = spec->twiddles;
-    forEachPass(m, [&](int64_t g, int32_t radixLog) {
-        const int64_t lanes = passLanes(g);
-        const int64_t radix = int64_t(1) << radixLog;
-        for (int64_t k0 = 0; k0 < g; k0 += lanes)
-            for (int64_t power = 1; power < radix; ++power) {
-                for (int64_t lane = 0; lane < lanes; ++lane) {
-                    double c = 0.0, s = 0.0;
-                    unitRoot(power * (k0 + lane), radix * g, c, s);
-                    w[lane] = float(c);
-                    w[lanes + lane] = float(-s);
-                }
-                w += 2 * lanes;
-            }
-    });
-    at += align32(layout.twiddleFloats * 4);
-    spec->splitTwiddles = reinterpret_cast<float*>(at);
-    spec->splitCount = int32_t(layout.splitCount);
-    for (int64_t k = 0; k < layout.splitCount; ++k) {
-        double c = 0.0, s = 0.0;
-        unitRoot(k, 2 * count, c, s);
-        spec->splitTwiddles[k] = float(c);
-        spec->splitTwiddles[layout.splitCount + k] = float(-s);
-    }
-}
-
-SignalStatus unitFftSpecSetUp(FftSpec** place, int32_t order, int32_t flag, int32_t hint, void* block,
+SignalStatus unitFftSpecSetUp(RealFftSpec** place, int32_t order, int32_t flag, int32_t hint, void* block,
                               void* setUpBuffer)
 {
-    (void)setUpBuffer;
     if (!place)
         return statusNullPointer;
-    if (order < 0 || order > kMaxFftOrder)
+    if (!isAcceptedOrder(order))
         return statusBadTransformOrder;
     if (!block)
         return statusNullPointer;
-    if (!isScalingFlag(flag))
-        return statusBadScaling;
-    const uintptr_t at = (reinterpret_cast<uintptr_t>(block) + 31) & ~uintptr_t(31);
-    auto* spec = reinterpret_cast<FftSpec*>(at);
-    std::memset(spec, 0, sizeof(FftSpec));
-    spec->id = kFftSpecId;
+    char* at = align32(static_cast<char*>(block));
+    auto* spec = reinterpret_cast<RealFftSpec*>(at);
+    zeroBytesChecked(spec, kRealFftHeaderBytes);
     spec->order = order;
     spec->hint = hint;
-    spec->scalingFlag = flag;
-    const double n = double(int64_t(1) << order);
-    spec->forwardScale = flag == 1 ? 1.0f / float(n) : flag == 4 ? float(1.0 / std::sqrt(n)) : 1.0f;
-    spec->lanes = kLanes;
-    if (order >= 3) {
-        spec->workSize = int32_t((int64_t(1) << order) * int64_t(sizeof(float)));
-        buildTables(spec, order - 1, reinterpret_cast<char*>(at + kSpecHeader));
+    if (!isScalingFlag(flag))
+        return statusBadScaling;
+    // A record without its tables must not look valid: the kind is set once they can be built.
+    if (order >= 11 && !setUpBuffer)
+        return statusNullPointer;
+    spec->kind = kRealFftSpecKind;
+    spec->scaleForward = flag == 1 || flag == 4 ? 1 : 0;
+    spec->scaleInverse = flag == 2 || flag == 4 ? 1 : 0;
+    const int64_t n = int64_t(1) << order;
+    spec->scaleFactor = flag == 1 || flag == 2 ? 1.0f / float(n) : flag == 4 ? float(1.0 / std::sqrt(double(n))) : 0.0f;
+    if (order >= 5) {
+        const float* sine = vorn::sig::kQuarterSineTable10;
+        int32_t s = vorn::sig::kQuarterSineOrder10;
+        if (order >= 11) {
+            char* table = align32(static_cast<char*>(setUpBuffer));
+            buildQuarterSineTable(order, table);
+            sine = reinterpret_cast<const float*>(table);
+            s = order;
+        }
+        const int32_t m = order - 1;
+        char* split = at + 160;
+        if (order >= 7) {
+            spec->permTable = reinterpret_cast<int32_t*>(at + kRealFftHeaderBytes);
+            if (m <= kSingleTableLimit) {
+                char* twiddles = buildBlockBitReversalTable(m, at + kRealFftHeaderBytes);
+                spec->twiddleTable = reinterpret_cast<float*>(twiddles);
+                split = buildKernelTwiddleTable(m, sine, s, twiddles);
+                spec->workBytes = int32_t(align32(8 * (n / 2)));
+            } else {
+                split = buildLargeOrderTables(spec, m, sine, s, align32(at + kRealFftHeaderBytes + align32(n / 2 + 4)));
+            }
+        }
+        spec->splitTable = reinterpret_cast<float*>(split);
+        char* unsplit = buildSplitTable(order, sine, s, split);
+        spec->unsplitTable = reinterpret_cast<float*>(unsplit);
+        buildUnsplitTable(order, sine, s, unsplit);
     }
     *place = spec;
     return statusOk;
 }
 
-// The first pass: M / R transforms of R points from the bit-reversed offsets of the interleaved
-// source into split real and imaginary arrays, in the order the later passes read.
-template <bool Inverse, int R>
-void firstPass(const float* src, float* re, float* im, int64_t count, const int32_t* perm)
+// The points a first pass reads: interleaved values, or a real and an imaginary array. four()
+// gives the points i ... i + 3 in the lanes, crossed() the points i, i + 2, i + 1, i + 3.
+struct InterleavedSource
+{
+    const float* p;
+
+    [[gnu::always_inline]] Cx<float> point(int64_t i) const { return {p[2 * i], p[2 * i + 1]}; }
+#if VORN_SIG_VECTOR
+    [[gnu::always_inline]] Cx<Vec4> four(int64_t i) const
+    {
+        const Vec4 low = loadV<Vec4>(p + 2 * i), high = loadV<Vec4>(p + 2 * i + 4);
+        return {__builtin_shufflevector(low, high, 0, 2, 4, 6), __builtin_shufflevector(low, high, 1, 3, 5, 7)};
+    }
+    [[gnu::always_inline]] Cx<Vec4> crossed(int64_t i) const
+    {
+        const Vec4 low = loadV<Vec4>(p + 2 * i), high = loadV<Vec4>(p + 2 * i + 4);
+        return {__builtin_shufflevector(low, high, 0, 4, 2, 6), __builtin_shufflevector(low, high, 1, 5, 3, 7)};
+    }
+#endif
+};
+
+struct SplitSource
+{
+    const float* re;
+    const float* im;
+
+    [[gnu::always_inline]] Cx<float> point(int64_t i) const { return {re[i], im[i]}; }
+#if VORN_SIG_VECTOR
+    [[gnu::always_inline]] Cx<Vec4> four(int64_t i) const { return {loadV<Vec4>(re + i), loadV<Vec4>(im + i)}; }
+    [[gnu::always_inline]] Cx<Vec4> crossed(int64_t i) const
+    {
+        const Vec4 r = loadV<Vec4>(re + i), m = loadV<Vec4>(im + i);
+        return {__builtin_shufflevector(r, r, 0, 2, 1, 3), __builtin_shufflevector(m, m, 0, 2, 1, 3)};
+    }
+#endif
+};
+
+// The first pass: M / R transforms of R points from the bit-reversed offsets of the source
+// (entries of the block bit-reversal table, twice the point index) into split real and
+// imaginary arrays, in the order the later passes read.
+template <bool Inverse, int R, class Source>
+void firstPass(Source src, float* re, float* im, int64_t count, const int32_t* perm)
 {
     const int64_t groups = count / R;
-    const int64_t stride = 2 * groups;
     for (int64_t t = 0; t < groups; ++t) {
-        const float* from = src + 2 * int64_t(perm[t]);
+        const int64_t from = perm[t] / 2;
         Cx<float> u[R], y[R];
 #pragma GCC unroll 8
         for (int j = 0; j < R; ++j)
-            u[j] = {from[j * stride], from[j * stride + 1]};
+            u[j] = src.point(from + j * groups);
         dftOf<Inverse, R>(u, y);
 #pragma GCC unroll 8
         for (int q = 0; q < R; ++q) {
@@ -262,21 +219,18 @@ template <bool Inverse, class V>
 // The first pass four groups at a time: groups t' + s G / 4 (s = 0 ... 3, G groups) start at the
 // four neighbouring offsets 4 rev(t') + (0, 2, 1, 3), so one load of four complex values feeds
 // the four lanes, and each lane's R results are contiguous after a transpose. Needs G >= 4.
-template <bool Inverse, int R>
-void firstPassVector(const float* src, float* re, float* im, int64_t count, const int32_t* perm)
+template <bool Inverse, int R, class Source>
+void firstPassVector(Source src, float* re, float* im, int64_t count, const int32_t* perm)
 {
     const int64_t groups = count / R;
     const int64_t quarter = count / 4;
-    const int64_t stride = 2 * groups;
     for (int64_t t = 0; t < groups / 4; ++t) {
-        const float* from = src + 2 * int64_t(perm[t]);
+        const int64_t from = perm[t] / 2;
         Cx<Vec4> u[R], y[R];
         // Unrolled, so that u and y stay in registers.
 #pragma GCC unroll 8
-        for (int j = 0; j < R; ++j) {
-            const Vec4 low = loadV<Vec4>(from + j * stride), high = loadV<Vec4>(from + j * stride + 4);
-            u[j] = {__builtin_shufflevector(low, high, 0, 4, 2, 6), __builtin_shufflevector(low, high, 1, 5, 3, 7)};
-        }
+        for (int j = 0; j < R; ++j)
+            u[j] = src.crossed(from + j * groups);
         dftOf<Inverse, R>(u, y);
 #pragma GCC unroll 2
         for (int q0 = 0; q0 < R; q0 += 4) {
@@ -299,38 +253,148 @@ void firstPassVector(const float* src, float* re, float* im, int64_t count, cons
 }
 #endif
 
-// One radix-R (4 or 8) decimation-in-time pass of span g on split arrays, in place. Block b of a
-// group holds the transforms of residue rev(b) (the bits of b reversed), which the twiddle
-// w^(rev(b) k) belongs to.
-template <bool Inverse, int R, class V>
-void radixPass(float* re, float* im, int64_t count, int64_t g, const float* w)
+// Where the points of a work area live: split real and imaginary arrays, or SplitQuad blocks of
+// four real parts then four imaginary parts. Vector loads stay inside one block of four.
+struct SplitArrays
+{
+    float* re;
+    float* im;
+
+    float* reAt(int64_t k) const { return re + k; }
+    float* imAt(int64_t k) const { return im + k; }
+};
+
+struct QuadBlocks
+{
+    float* base;
+
+    float* reAt(int64_t k) const { return base + 8 * (k >> 2) + (k & 3); }
+    float* imAt(int64_t k) const { return reAt(k) + 4; }
+};
+
+// One radix-R (2, 4 or 8) decimation-in-time pass of span g over count points from `in` to `out`
+// (which may be in). The leg at offset b g of a group holds the input of index rev(b) (the bits
+// of b reversed), which the twiddle w^(rev(b) k) belongs to; the twiddles come in records of
+// `record` positions. The final pass writes to dst instead, interleaved or as SplitQuads.
+enum class PassOutput
+{
+    work,
+    interleaved,
+    quads,
+    split,
+};
+
+// Where the final pass writes: one interleaved or SplitQuad array, or a real and an imaginary one.
+struct PassTarget
+{
+    float* first;
+    float* second;
+};
+
+// Stores V values of the points k ... at their SplitQuad places.
+template <class V>
+[[gnu::always_inline]] inline void storeQuadLanes(float* dst, int64_t k, V re, V im)
+{
+    const QuadBlocks out{dst};
+    if constexpr (sizeof(V) == sizeof(float)) {
+        *out.reAt(k) = re;
+        *out.imAt(k) = im;
+    }
+#if VORN_SIG_VECTOR
+    else if constexpr (sizeof(V) == 16) {
+        storeV(out.reAt(k), re);
+        storeV(out.imAt(k), im);
+    }
+#if defined(__AVX__)
+    else {
+        storeV(out.reAt(k), __builtin_shufflevector(re, re, 0, 1, 2, 3));
+        storeV(out.imAt(k), __builtin_shufflevector(im, im, 0, 1, 2, 3));
+        storeV(out.reAt(k + 4), __builtin_shufflevector(re, re, 4, 5, 6, 7));
+        storeV(out.imAt(k + 4), __builtin_shufflevector(im, im, 4, 5, 6, 7));
+    }
+#endif
+#endif
+}
+
+template <bool Inverse, int R, class V, PassOutput Output, class Layout>
+void radixPass(Layout in, Layout out, int64_t count, int64_t g, const float* w, int64_t record, PassTarget dst)
 {
     constexpr int64_t lanes = int64_t(sizeof(V) / sizeof(float));
     constexpr int32_t reversed8[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    constexpr int32_t shift = R == 2 ? 2 : R == 4 ? 1 : 0;
     for (int64_t base = 0; base < count; base += R * g) {
-        const float* f = w;
-        for (int64_t k = base; k < base + g; k += lanes, f += 2 * (R - 1) * lanes) {
+        for (int64_t j = 0; j < g; j += lanes) {
+            const float* f = w + (j / record) * 2 * (R - 1) * record + j % record;
+            const int64_t k = base + j;
             Cx<V> u[R], y[R];
-            u[0] = {loadV<V>(re + k), loadV<V>(im + k)};
+            u[0] = {loadV<V>(in.reAt(k)), loadV<V>(in.imAt(k))};
 #pragma GCC unroll 8
             for (int32_t block = 1; block < R; ++block) {
-                const int32_t residue = R == 4 ? reversed8[block] / 2 : reversed8[block];
-                const Cx<V> x = {loadV<V>(re + k + block * g), loadV<V>(im + k + block * g)};
-                const float* factor = f + 2 * (residue - 1) * lanes;
-                u[residue] = times(x, loadV<V>(factor), twiddleIm<Inverse>(loadV<V>(factor + lanes)));
+                const int32_t residue = reversed8[block] >> shift;
+                const Cx<V> x = {loadV<V>(in.reAt(k + block * g)), loadV<V>(in.imAt(k + block * g))};
+                const float* factor = f + 2 * (residue - 1) * record;
+                u[residue] = times(x, loadV<V>(factor), twiddleIm<Inverse>(loadV<V>(factor + record)));
             }
             dftOf<Inverse, R>(u, y);
 #pragma GCC unroll 8
             for (int32_t q = 0; q < R; ++q) {
-                storeV(re + k + q * g, y[q].re);
-                storeV(im + k + q * g, y[q].im);
+                if constexpr (Output == PassOutput::interleaved) {
+                    storeInterleaved(dst.first + 2 * (k + q * g), y[q].re, y[q].im);
+                } else if constexpr (Output == PassOutput::quads) {
+                    storeQuadLanes(dst.first, k + q * g, y[q].re, y[q].im);
+                } else if constexpr (Output == PassOutput::split) {
+                    storeV(dst.first + k + q * g, y[q].re);
+                    storeV(dst.second + k + q * g, y[q].im);
+                } else {
+                    storeV(out.reAt(k + q * g), y[q].re);
+                    storeV(out.imAt(k + q * g), y[q].im);
+                }
             }
         }
     }
 }
 
-template <bool Inverse, int R>
-void runFirstPass(const float* src, float* re, float* im, int64_t count, const int32_t* perm)
+// The first pass on data already in bit-reversed order: group t is the four consecutive values
+// 4t ... 4t + 3, which hold its points 0, 2, 1, 3.
+template <bool Inverse, class Source>
+void firstPassReversed(Source data, float* re, float* im, int64_t count)
+{
+    int64_t t = 0;
+#if VORN_SIG_VECTOR
+    // Four groups at a time: a transpose turns their rows into the lanes of the four points.
+    for (; 4 * t + 16 <= count; t += 4) {
+        Cx<Vec4> u[4], y[4];
+#pragma GCC unroll 4
+        for (int32_t l = 0; l < 4; ++l)
+            u[l] = data.four(4 * (t + l));
+        transpose4(u[0].re, u[1].re, u[2].re, u[3].re);
+        transpose4(u[0].im, u[1].im, u[2].im, u[3].im);
+        const Cx<Vec4> points[4] = {u[0], u[2], u[1], u[3]};
+        dft4<Inverse>(points, y);
+        transpose4(y[0].re, y[1].re, y[2].re, y[3].re);
+        transpose4(y[0].im, y[1].im, y[2].im, y[3].im);
+#pragma GCC unroll 4
+        for (int32_t l = 0; l < 4; ++l) {
+            storeV(re + 4 * (t + l), y[l].re);
+            storeV(im + 4 * (t + l), y[l].im);
+        }
+    }
+#endif
+    for (; 4 * t < count; ++t) {
+        const Cx<float> points[4] = {data.point(4 * t), data.point(4 * t + 2), data.point(4 * t + 1),
+                                     data.point(4 * t + 3)};
+        Cx<float> y[4];
+        dft4<Inverse>(points, y);
+#pragma GCC unroll 4
+        for (int32_t q = 0; q < 4; ++q) {
+            re[4 * t + q] = y[q].re;
+            im[4 * t + q] = y[q].im;
+        }
+    }
+}
+
+template <bool Inverse, int R, class Source>
+void runFirstPass(Source src, float* re, float* im, int64_t count, const int32_t* perm)
 {
 #if VORN_SIG_VECTOR
     if (count / R >= 4) {
@@ -341,46 +405,32 @@ void runFirstPass(const float* src, float* re, float* im, int64_t count, const i
     firstPass<Inverse, R>(src, re, im, count, perm);
 }
 
-template <bool Inverse, class V>
-void runPassOf(float* re, float* im, int64_t count, int64_t g, int32_t radixLog, const float* w)
+template <bool Inverse, class V, PassOutput Output>
+void runPassOf(float* re, float* im, int64_t count, int64_t g, int32_t radixLog, const float* w, int64_t record,
+               PassTarget dst)
 {
+    const SplitArrays arrays{re, im};
     if (radixLog == 2)
-        radixPass<Inverse, 4, V>(re, im, count, g, w);
+        radixPass<Inverse, 4, V, Output>(arrays, arrays, count, g, w, record, dst);
     else
-        radixPass<Inverse, 8, V>(re, im, count, g, w);
+        radixPass<Inverse, 8, V, Output>(arrays, arrays, count, g, w, record, dst);
 }
 
-template <bool Inverse>
-void runPass(float* re, float* im, int64_t count, int64_t g, int32_t radixLog, const float* w)
+template <bool Inverse, PassOutput Output>
+void runPass(float* re, float* im, int64_t count, int64_t g, int32_t radixLog, const float* w, PassTarget dst)
 {
+    const int64_t record = recordLanes(g);
 #if VORN_SIG_VECTOR
 #if defined(__AVX__)
     if (g >= 8) {
-        runPassOf<Inverse, Vec8>(re, im, count, g, radixLog, w);
+        runPassOf<Inverse, Vec8, Output>(re, im, count, g, radixLog, w, record, dst);
         return;
     }
 #endif
-    runPassOf<Inverse, Vec4>(re, im, count, g, radixLog, w);
+    runPassOf<Inverse, Vec4, Output>(re, im, count, g, radixLog, w, record, dst);
 #else
-    runPassOf<Inverse, float>(re, im, count, g, radixLog, w);
+    runPassOf<Inverse, float, Output>(re, im, count, g, radixLog, w, record, dst);
 #endif
-}
-
-// The unscaled transform of the set-up's M = N / 2 interleaved complex values into split arrays.
-template <bool Inverse>
-void complexToSplit(const float* src, float* re, float* im, const FftSpec* spec)
-{
-    const int32_t m = spec->order - 1;
-    const int64_t count = int64_t(1) << m;
-    if (firstRadixLog(m) == 2)
-        runFirstPass<Inverse, 4>(src, re, im, count, spec->perm);
-    else
-        runFirstPass<Inverse, 8>(src, re, im, count, spec->perm);
-    const float* w = spec->twiddles;
-    forEachPass(m, [&](int64_t g, int32_t radixLog) {
-        runPass<Inverse>(re, im, count, g, radixLog, w);
-        w += 2 * ((1 << radixLog) - 1) * g;
-    });
 }
 
 float* alignedWork(void* work)
@@ -388,129 +438,357 @@ float* alignedWork(void* work)
     return reinterpret_cast<float*>((reinterpret_cast<uintptr_t>(work) + 31) & ~uintptr_t(31));
 }
 
-// The set-up's M = N / 2 complex values from src (interleaved) to dst (interleaved; may be src),
-// unscaled; the work buffer holds the set-up's work size. Kernel: checks nothing.
+// The passes after the first on the split arrays of count values; the last, whose groups span
+// the whole transform, writes the result to dst, interleaved or as SplitQuads.
+template <bool Inverse, PassOutput Output = PassOutput::interleaved>
+void runLaterPasses(float* re, float* im, int64_t count, const float* twiddles, PassTarget dst)
+{
+    const float* w = twiddles;
+    forEachPass(std::countr_zero(uint64_t(count)), [&](int64_t g, int32_t radixLog) {
+        if ((g << radixLog) == count)
+            runPass<Inverse, Output>(re, im, count, g, radixLog, w, dst);
+        else
+            runPass<Inverse, PassOutput::work>(re, im, count, g, radixLog, w, dst);
+        w += 2 * ((1 << radixLog) - 1) * g;
+    });
+}
+
+// The unscaled transform of n = 2^L interleaved complex values (6 <= L <= 26) from src to dst
+// (which may be src) through split arrays in the 32-byte aligned work area of 2n floats, with
+// the kernel twiddle table and the block bit-reversal table built for n. Kernel: checks nothing.
 template <bool Inverse>
-void unitComplexTransform(const float* src, float* dst, const FftSpec* spec, void* work)
+void complexFftPermute(const float* src, float* dst, uint64_t n, const float* twiddles, const int32_t* perm,
+                       float* work)
 {
-    const int64_t count = int64_t(1) << (spec->order - 1);
-    float* re = alignedWork(work);
+    const int64_t count = int64_t(n);
+    float* re = work;
     float* im = re + count;
-    complexToSplit<Inverse>(src, re, im, spec);
-    int64_t i = 0;
-#if VORN_SIG_VECTOR
-    for (; i + 4 <= count; i += 4)
-        storeInterleaved(dst + 2 * i, loadV<Vec4>(re + i), loadV<Vec4>(im + i));
-#endif
-    for (; i < count; ++i)
-        storeInterleaved(dst + 2 * i, re[i], im[i]);
+    runFirstPass<Inverse, 4>(InterleavedSource{src}, re, im, count, perm);
+    runLaterPasses<Inverse>(re, im, count, twiddles, PassTarget{dst, nullptr});
 }
 
-void unitComplexForward(const float* src, float* dst, const FftSpec* spec, void* work)
+// The unscaled transform of n = 2^L interleaved complex values (6 <= L <= 26) in bit-reversed
+// order (data[i] = x[rev(i)]) into natural order in place, interleaved, through split arrays in
+// the 32-byte aligned work area of 2n floats, with the kernel twiddle table built for n; the
+// same values as complexFftPermute on the natural-order data. Kernel: checks nothing.
+template <bool Inverse, PassOutput Output = PassOutput::interleaved>
+void complexFftInPlace(float* data, uint64_t n, const float* twiddles, float* work)
 {
-    unitComplexTransform<false>(src, dst, spec, work);
+    const int64_t count = int64_t(n);
+    float* re = work;
+    float* im = re + count;
+    firstPassReversed<Inverse>(InterleavedSource{data}, re, im, count);
+    runLaterPasses<Inverse, Output>(re, im, count, twiddles, PassTarget{data, nullptr});
 }
 
-void unitComplexInverse(const float* src, float* dst, const FftSpec* spec, void* work)
+// interleaveOutput 1: interleaved values; any other: SplitQuad blocks in the same bytes.
+template <bool Inverse>
+void complexFftInPlaceTo(float* data, uint64_t n, const float* twiddles, void* work, int32_t interleaveOutput)
 {
-    unitComplexTransform<true>(src, dst, spec, work);
+    if (interleaveOutput == 1)
+        complexFftInPlace<Inverse, PassOutput::interleaved>(data, n, twiddles, alignedWork(work));
+    else
+        complexFftInPlace<Inverse, PassOutput::quads>(data, n, twiddles, alignedWork(work));
 }
 
-// Bins k ... k + V - 1 and their mirrors M - k ... of the packed spectrum from the split
-// half-length spectrum, scaled: X_k = E + w^k O and X_(M-k) = conj(E - w^k O) with
-// E = (Z_k + conj Z_(M-k)) / 2, O = (Z_k - conj Z_(M-k)) / 2i.
+void complexFftInPlaceForward(float* data, uint64_t n, const float* twiddles, void* work, int32_t interleaveOutput)
+{
+    complexFftInPlaceTo<false>(data, n, twiddles, work, interleaveOutput);
+}
+
+void complexFftInPlaceInverse(float* data, uint64_t n, const float* twiddles, void* work, int32_t interleaveOutput)
+{
+    complexFftInPlaceTo<true>(data, n, twiddles, work, interleaveOutput);
+}
+
+void complexFftPermuteForward(const float* src, float* dst, uint64_t n, const float* twiddles, const int32_t* perm,
+                              void* work)
+{
+    complexFftPermute<false>(src, dst, n, twiddles, perm, alignedWork(work));
+}
+
+void complexFftPermuteInverse(const float* src, float* dst, uint64_t n, const float* twiddles, const int32_t* perm,
+                              void* work)
+{
+    complexFftPermute<true>(src, dst, n, twiddles, perm, alignedWork(work));
+}
+
+// The transforms of n = 2^L points held as a real and an imaginary array, with the tables of
+// the interleaved kernels. The permuting ones read natural order from the sources (which may be
+// the destinations) and take n = 8 directly; the in-place ones read bit-reversed order.
+template <bool Inverse>
+void splitComplexFftPermute(const float* srcRe, const float* srcIm, float* dstRe, float* dstIm, int32_t n,
+                            const float* twiddles, const int32_t* perm, void* work)
+{
+    if (n == 8) {
+        float points[16];
+        for (int32_t i = 0; i < 8; ++i) {
+            points[2 * i] = srcRe[i];
+            points[2 * i + 1] = srcIm[i];
+        }
+        (Inverse ? kSmallInverse[3] : kSmallOrderKernels.complex[3])(points, points);
+        for (int32_t i = 0; i < 8; ++i) {
+            dstRe[i] = points[2 * i];
+            dstIm[i] = points[2 * i + 1];
+        }
+        return;
+    }
+    float* re = alignedWork(work);
+    float* im = re + n;
+    runFirstPass<Inverse, 4>(SplitSource{srcRe, srcIm}, re, im, n, perm);
+    runLaterPasses<Inverse, PassOutput::split>(re, im, n, twiddles, PassTarget{dstRe, dstIm});
+}
+
+void splitComplexFftPermuteForward(const float* srcRe, const float* srcIm, float* dstRe, float* dstIm, int32_t n,
+                                   const float* twiddles, const int32_t* perm, void* work)
+{
+    splitComplexFftPermute<false>(srcRe, srcIm, dstRe, dstIm, n, twiddles, perm, work);
+}
+
+void splitComplexFftPermuteInverse(const float* srcRe, const float* srcIm, float* dstRe, float* dstIm, int32_t n,
+                                   const float* twiddles, const int32_t* perm, void* work)
+{
+    splitComplexFftPermute<true>(srcRe, srcIm, dstRe, dstIm, n, twiddles, perm, work);
+}
+
+template <bool Inverse>
+void splitComplexFftInPlace(float* re, float* im, uint64_t n, const float* twiddles, void* work)
+{
+    const int64_t count = int64_t(n);
+    float* workRe = alignedWork(work);
+    float* workIm = workRe + count;
+    firstPassReversed<Inverse>(SplitSource{re, im}, workRe, workIm, count);
+    runLaterPasses<Inverse, PassOutput::split>(workRe, workIm, count, twiddles, PassTarget{re, im});
+}
+
+void splitComplexFftInPlaceForward(float* re, float* im, uint64_t n, const float* twiddles, void* work)
+{
+    splitComplexFftInPlace<false>(re, im, n, twiddles, work);
+}
+
+void splitComplexFftInPlaceInverse(float* re, float* im, uint64_t n, const float* twiddles, void* work)
+{
+    splitComplexFftInPlace<true>(re, im, n, twiddles, work);
+}
+
+// The set-up's M = N / 2 complex values from src to dst, unscaled: the fixed-size kernels below
+// 64 points, the table-driven ones from there. Kernel: checks nothing.
+void unitComplexForward(const float* src, float* dst, const RealFftSpec* spec, void* work)
+{
+    const int32_t m = spec->order - 1;
+    if (m <= 5)
+        kSmallOrderKernels.complex[m](src, dst);
+    else
+        complexFftPermuteForward(src, dst, uint64_t(1) << m, spec->twiddleTable, spec->permTable, work);
+}
+
+void unitComplexInverse(const float* src, float* dst, const RealFftSpec* spec, void* work)
+{
+    const int32_t m = spec->order - 1;
+    if (m <= 5)
+        kSmallInverse[m](src, dst);
+    else
+        complexFftPermuteInverse(src, dst, uint64_t(1) << m, spec->twiddleTable, spec->permTable, work);
+}
+
+// data times factor in place; a factor of 1 changes nothing, one of 0 leaves +0 everywhere.
+SignalStatus scaleInPlace(float factor, float* data, int32_t count)
+{
+    if (!data)
+        return statusNullPointer;
+    if (count <= 0)
+        return statusBadLength;
+    if (factor == 1.0f)
+        return statusOk;
+    if (factor == 0.0f)
+        return zeroFloats(data, count);
+    scaleFloatsKernel(data, factor, data, count);
+    return statusOk;
+}
+
+} // namespace
+
+// The pass kernels of the blocked transforms run the radix passes above on SplitQuad blocks;
+// the large-order driver runs them with the in-place kernel and the scaling.
+#include "passkernels.h"
+#include "largefft.h"
+
+namespace {
+
+// Lane i of the four complex values at p: re[i], im[i].
 template <class V>
-[[gnu::always_inline]] inline void splitBins(const float* re, const float* im, float* dst, int64_t count, int64_t k,
-                                             const float* cosines, const float* sines, float scale)
+[[gnu::always_inline]] inline void loadQuad(const float* p, V& re, V& im)
 {
-    constexpr int64_t lanes = int64_t(sizeof(V) / sizeof(float));
-    const int64_t mirror = count - k - (lanes - 1);
-    const V zr = loadV<V>(re + k), zi = loadV<V>(im + k);
-    const V yr = reverseLanes(loadV<V>(re + mirror)), yi = reverseLanes(loadV<V>(im + mirror));
-    const V half = V{} + 0.5f * scale;
-    const V er = (zr + yr) * half, ei = (zi - yi) * half;
-    const V orr = (zi + yi) * half, oi = (yr - zr) * half;
-    const V wr = loadV<V>(cosines + k), wi = loadV<V>(sines + k);
-    const V tr = orr * wr - oi * wi, ti = orr * wi + oi * wr;
-    storeInterleaved(dst + 2 * k, er + tr, ei + ti);
-    storeInterleaved(dst + 2 * mirror, reverseLanes(er - tr), reverseLanes(ti - ei));
+#if VORN_SIG_VECTOR
+    const Vec4 low = loadV<Vec4>(p), high = loadV<Vec4>(p + 4);
+    re = __builtin_shufflevector(low, high, 0, 2, 4, 6);
+    im = __builtin_shufflevector(low, high, 1, 3, 5, 7);
+#else
+    for (int32_t i = 0; i < 4; ++i) {
+        re[i] = p[2 * i];
+        im[i] = p[2 * i + 1];
+    }
+#endif
 }
 
-// The orders up to which the straight-line real kinds run the whole transform; the complex kinds
-// take the half-length transform up to order 6.
 #if VORN_SIG_VECTOR
-constexpr int32_t kSmallRealOrder = 4;
+using Quad = Vec4;
 #else
-constexpr int32_t kSmallRealOrder = 5;
+// Four lanes one value at a time.
+struct Quad
+{
+    float v[4];
+    float& operator[](int32_t i) { return v[i]; }
+    float operator[](int32_t i) const { return v[i]; }
+};
 #endif
-constexpr int32_t kSmallComplexOrder = 6;
 
-SignalStatus unitFftForwardReal(const float* src, float* dst, FftSpec* spec, void* work)
+[[gnu::always_inline]] inline Quad reversedQuad(Quad q)
+{
+#if VORN_SIG_VECTOR
+    return reverseLanes(q);
+#else
+    return {{q[3], q[2], q[1], q[0]}};
+#endif
+}
+
+[[gnu::always_inline]] inline void storeQuad(float* p, Quad re, Quad im)
+{
+#if VORN_SIG_VECTOR
+    storeInterleaved(p, re, im);
+#else
+    for (int32_t i = 0; i < 4; ++i)
+        storeInterleaved(p + 2 * i, re[i], im[i]);
+#endif
+}
+
+// The forward split of a half-length spectrum of M complex values in place (M a multiple of 8):
+// slots 1 ... M - 1 from Z_k to X_k; slot 0, which holds the folded X_0 and X_(N/2), stays.
+// Four bins from each end per step; the middle bin, reached by both ends of the last step,
+// gets conj Z_(M/2) from its zero factors.
+void realSplitForward(float* spectrum, int64_t count, const float* table)
+{
+    for (int64_t k = 1; k <= count / 2; k += 4, table += 8) {
+        Quad ar, ai, br, bi, a, b;
+        loadQuad(spectrum + 2 * k, ar, ai);
+        loadQuad(spectrum + 2 * (count - k - 3), br, bi);
+        br = reversedQuad(br);
+        bi = reversedQuad(bi);
+        std::memcpy(&a, table, sizeof(Quad));
+        std::memcpy(&b, table + 4, sizeof(Quad));
+        Quad xr, xi, yr, yi;
+#if VORN_SIG_VECTOR
+        const Quad sum = ai + bi, difference = ar - br;
+        const Quad u = a * sum + b * difference, v = b * sum - a * difference;
+        xr = br + u;
+        xi = v - bi;
+        yr = ar - u;
+        yi = v - ai;
+#else
+        for (int32_t i = 0; i < 4; ++i) {
+            const float sum = ai[i] + bi[i], difference = ar[i] - br[i];
+            const float u = a[i] * sum + b[i] * difference, v = b[i] * sum - a[i] * difference;
+            xr[i] = br[i] + u;
+            xi[i] = v - bi[i];
+            yr[i] = ar[i] - u;
+            yi[i] = v - ai[i];
+        }
+#endif
+        storeQuad(spectrum + 2 * k, xr, xi);
+        storeQuad(spectrum + 2 * (count - k - 3), reversedQuad(yr), reversedQuad(yi));
+    }
+}
+
+// The inverse split from the packed spectrum src to dst (distinct): dst slots 1 ... M - 1 receive
+// twice the half-length spectrum; slot 0 is left to the caller.
+void realSplitInverse(const float* src, float* dst, int64_t count, const float* table)
+{
+    const int64_t middle = count / 2;
+    dst[2 * middle] = src[2 * middle] * 2.0f;
+    dst[2 * middle + 1] = src[2 * middle + 1] * -2.0f;
+    for (int64_t k = 1; k < middle; ++k) {
+        const float* group = table + 8 * ((k - 1) / 4) + (k - 1) % 4;
+        const float c = group[0], minusSin = group[4];
+        const float ar = src[2 * k], ai = src[2 * k + 1];
+        const float br = src[2 * (count - k)], bi = src[2 * (count - k) + 1];
+        const float sr = ar + br, si = ai - bi, dr = ar - br, di = ai + bi;
+        const float q = minusSin * dr - c * di, p = minusSin * di + c * dr;
+        dst[2 * k] = sr + q;
+        dst[2 * k + 1] = si + p;
+        dst[2 * (count - k)] = sr - q;
+        dst[2 * (count - k) + 1] = p - si;
+    }
+}
+
+SignalStatus unitFftForwardReal(const float* src, float* dst, RealFftSpec* spec, void* work)
 {
     if (!spec)
         return statusNullPointer;
-    if (spec->id != kFftSpecId)
+    if (spec->kind != kRealFftSpecKind)
         return statusWrongKind;
     if (!src || !dst)
         return statusNullPointer;
-    // Only forward scaling leaves a factor other than 1.
-    const float scale = spec->forwardScale;
-    const bool scaled = scale != 1.0f;
-    if (spec->order <= kSmallRealOrder) {
+    const int32_t order = spec->order;
+    const bool scaled = spec->scaleForward == 1;
+    if (order <= 4) {
         if (scaled)
-            kSmallOrderKernels.realScaled[spec->order](src, dst, scale);
+            kSmallOrderKernels.realScaled[order](src, dst, spec->scaleFactor);
         else
-            kSmallOrderKernels.real[spec->order](src, dst);
+            kSmallOrderKernels.real[order](src, dst);
         return statusOk;
     }
     void* owned = nullptr;
-    if (!work) {
-        owned = signalAlloc(spec->workSize + 32);
+    if (spec->workBytes > 0 && !work) {
+        owned = signalAlloc(spec->workBytes);
         if (!owned)
             return statusOutOfMemory;
         work = owned;
     }
-    const int64_t count = int64_t(1) << (spec->order - 1);
-    float* re = alignedWork(work);
-    float* im = re + count;
-    // The split scales what the complex transform left unscaled.
-    float splitScale = scale;
-    if (spec->order <= kSmallComplexOrder) {
-        // The complex kernel reads all of src before it writes dst.
+    const int32_t m = order - 1;
+    const int64_t count = int64_t(1) << m;
+    if (order <= 6) {
         if (scaled)
-            kSmallOrderKernels.complexScaled[spec->order - 1](src, dst, scale);
+            kSmallOrderKernels.complexScaled[m](src, dst, spec->scaleFactor);
         else
-            kSmallOrderKernels.complex[spec->order - 1](src, dst);
-        splitScale = 1.0f;
-        for (int64_t i = 0; i < count; ++i) {
-            re[i] = dst[2 * i];
-            im[i] = dst[2 * i + 1];
-        }
+            kSmallOrderKernels.complex[m](src, dst);
+    } else if (m > kSingleTableLimit) {
+        complexFftLargeForward(spec, src, dst, m, work);
     } else {
-        // The source is read whole into the work buffer before dst is written, so src may be dst.
-        complexToSplit<false>(src, re, im, spec);
-    }
-    const float* cosines = spec->splitTwiddles;
-    const float* sines = cosines + spec->splitCount;
-    int64_t k = 1;
-#if VORN_SIG_VECTOR
-    // Whole vectors run up to and past M / 2; a bin reached twice gets the same value twice.
-    if (count / 2 >= kLanes) {
-        for (; k <= count / 2; k += kLanes) {
-#if defined(__AVX__)
-            splitBins<Vec8>(re, im, dst, count, k, cosines, sines, splitScale);
-#else
-            splitBins<Vec4>(re, im, dst, count, k, cosines, sines, splitScale);
-#endif
+        if (order == 18) {
+            // Bit reversal first, in place or into the destination, then the in-place kernel.
+            if (src == dst)
+                kBitReversals.blockInPlace64(dst, count, spec->permTable);
+            else
+                kBitReversals.blockCopy64(src, dst, count, spec->permTable);
+            complexFftInPlaceForward(dst, uint64_t(count), spec->twiddleTable, work, 1);
+        } else {
+            // The kernel reads the whole source into the work area first, so src may be dst.
+            complexFftPermuteForward(src, dst, uint64_t(count), spec->twiddleTable, spec->permTable, work);
         }
+        if (scaled)
+            scaleInPlace(spec->scaleFactor, dst, int32_t(2 * count));
     }
-#endif
-    for (; k <= count / 2; ++k)
-        splitBins<float>(re, im, dst, count, k, cosines, sines, splitScale);
-    dst[0] = (re[0] + im[0]) * splitScale;
-    dst[1] = (re[0] - im[0]) * splitScale;
+    const float re0 = dst[0], im0 = dst[1];
+    dst[0] = re0 + im0;
+    dst[1] = re0 - im0;
+    realSplitForward(dst, count, spec->splitTable);
     signalFree(owned);
     return statusOk;
+}
+
+// The kernels, splits and builders of the unit, reached for tests and benchmarks.
+constexpr vorn::sig::TransformKernelTable transformKernels()
+{
+    return {unitComplexForward,      unitComplexInverse,     complexFftPermuteForward, complexFftPermuteInverse,
+            complexFftInPlaceForward, complexFftInPlaceInverse, complexFftLargeForward, splitComplexFftPermuteForward,
+            splitComplexFftPermuteInverse, splitComplexFftInPlaceForward, splitComplexFftInPlaceInverse,
+            realSplitForward,        realSplitInverse,       scaleInPlace,             &kSmallOrderKernels,
+            buildQuarterSineTable,   buildSplitTable,        buildUnsplitTable,        buildSwapList,
+            buildBlockBitReversalTable, buildKernelTwiddleTable, copyDoublesChecked,       zeroDoublesChecked,
+            zeroFloats,              zeroBytesChecked,       copyChecked,              radix2Pass,
+            radix4Pass,              radix8Pass,             radix2PassInverse,        radix4PassInverse,
+            radix8PassInverse,       gatherRows,             scatterRows,              gatherRowsSplit,
+            scatterRowsSplit,        multiplyByConstant,     combineBlocks};
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // The straight-line transforms of the lowest orders: real transforms of 1 to 32 samples into the
-// packed spectrum and complex transforms of 1 to 32 points, unscaled and scaled, and the table
-// through which the forward driver finds them. Internal to the unit that includes it; the unit
-// defines VORN_SIG_VECTOR first (0: scalar complex kernels, 1: two complex values per vector).
+// packed spectrum and complex transforms of 1 to 32 points, unscaled and scaled, the table
+// through which the forward driver finds them, and the unscaled inverse complex transforms.
+// Internal to the unit that includes it; the unit defines VORN_SIG_VECTOR first (0: scalar
+// complex kernels, 1: two complex values per vector).
 #pragma once
 
 #include "fftbutterflies.h"
@@ -314,7 +315,7 @@ void smallComplexFourStep(const float* src, float* dst, float scale)
     if constexpr (P == 4)
         dft4<false>(columns, out);
     else
-        dft8<false>(columns, out);
+        dft8<false, Vec4, kNearestHalfRoot>(columns, out);
     const Vec4 factor = Vec4{} + scale;
 #pragma GCC unroll 8
     for (int k = 0; k < P; ++k) {
@@ -361,6 +362,143 @@ const vorn::sig::SmallOrderKernelTable kSmallOrderKernels = {
      unscaledKind<smallComplexDirect<16, false>>, unscaledKind<smallComplexDirect<32, false>>},
     {smallComplexDirect<1, true>, smallComplexDirect<2, true>, smallComplexDirect<4, true>,
      smallComplexDirect<8, true>, smallComplexDirect<16, true>, smallComplexDirect<32, true>},
+};
+
+// ---- the inverse complex transforms below 64 points, which the variant's complex inverse uses
+
+// cos and sin of 2 pi k / 2^c for k below 2^c / 2, the constants of one butterfly stage.
+template <int C>
+struct StageConstants
+{
+    float cosines[(1 << C) / 2 > 0 ? (1 << C) / 2 : 1] = {};
+    float sines[(1 << C) / 2 > 0 ? (1 << C) / 2 : 1] = {};
+
+    constexpr StageConstants()
+    {
+        for (int32_t k = 0; k < (1 << C) / 2; ++k) {
+            cosines[k] = cos32(k * (32 >> C));
+            sines[k] = sin32(k * (32 >> C));
+        }
+    }
+};
+
+template <int C>
+constexpr StageConstants<C> kStage{};
+
+// The inverse butterflies of stage S (length 2^S) over 2^C split values in bit-reversed order.
+template <int C, int S>
+[[gnu::always_inline]] inline void inverseStage(float* re, float* im)
+{
+    if constexpr (S <= C) {
+        constexpr int32_t half = 1 << (S - 1);
+#pragma GCC unroll 32
+        for (int32_t base = 0; base < (1 << C); base += 2 * half)
+#pragma GCC unroll 16
+            for (int32_t k = 0; k < half; ++k) {
+                const float c = kStage<S>.cosines[k], s = kStage<S>.sines[k];
+                const int32_t a = base + k, b = a + half;
+                const float tr = re[b] * c - im[b] * s, ti = re[b] * s + im[b] * c;
+                re[b] = re[a] - tr;
+                im[b] = im[a] - ti;
+                re[a] += tr;
+                im[a] += ti;
+            }
+        inverseStage<C, S + 1>(re, im);
+    }
+}
+
+constexpr int32_t reversedIndex(int32_t i, int32_t bits)
+{
+    int32_t out = 0;
+    for (int32_t b = 0; b < bits; ++b)
+        out |= ((i >> b) & 1) << (bits - 1 - b);
+    return out;
+}
+
+#if VORN_SIG_VECTOR
+// The factors w^(b k1) (w = exp(-2 pi i / 2^C)) of lane b for each k1 below 2^C / 4.
+template <int C>
+struct LaneTwiddles
+{
+    float re[(1 << C) / 4][4] = {};
+    float im[(1 << C) / 4][4] = {};
+
+    constexpr LaneTwiddles()
+    {
+        for (int32_t k1 = 0; k1 < (1 << C) / 4; ++k1)
+            for (int32_t b = 0; b < 4; ++b) {
+                re[k1][b] = cos32(b * k1 * (32 >> C));
+                im[k1][b] = -sin32(b * k1 * (32 >> C));
+            }
+    }
+};
+
+template <int C>
+constexpr LaneTwiddles<C> kLaneTwiddles{};
+
+// 16 or 32 points as A = 2^C / 4 rows of four lanes: inverse transforms of A points down the
+// lanes, the conjugate factors w^(-b k1), then four-point transforms across the lanes after a
+// transpose, whose results land in groups of four consecutive bins.
+template <int C>
+[[gnu::always_inline]] inline void inverseSmallVector(const float* src, float* dst)
+{
+    constexpr int32_t rows = (1 << C) / 4;
+    Cx<Vec4> u[rows], y[rows];
+#pragma GCC unroll 8
+    for (int32_t a = 0; a < rows; ++a) {
+        const Vec4 low = loadV<Vec4>(src + 8 * a), high = loadV<Vec4>(src + 8 * a + 4);
+        u[a] = {__builtin_shufflevector(low, high, 0, 2, 4, 6), __builtin_shufflevector(low, high, 1, 3, 5, 7)};
+    }
+    if constexpr (rows == 4)
+        dft4<true>(u, y);
+    else
+        dft8<true, Vec4, kNearestHalfRoot>(u, y);
+#pragma GCC unroll 8
+    for (int32_t k1 = 1; k1 < rows; ++k1) {
+        const Vec4 wr = loadV<Vec4>(kLaneTwiddles<C>.re[k1]), wi = loadV<Vec4>(kLaneTwiddles<C>.im[k1]);
+        y[k1] = times(y[k1], wr, -wi);
+    }
+#pragma GCC unroll 2
+    for (int32_t k0 = 0; k0 < rows; k0 += 4) {
+        Cx<Vec4> lanes[4] = {y[k0], y[k0 + 1], y[k0 + 2], y[k0 + 3]};
+        transpose4(lanes[0].re, lanes[1].re, lanes[2].re, lanes[3].re);
+        transpose4(lanes[0].im, lanes[1].im, lanes[2].im, lanes[3].im);
+        Cx<Vec4> across[4];
+        dft4<true>(lanes, across);
+#pragma GCC unroll 4
+        for (int32_t k2 = 0; k2 < 4; ++k2)
+            storeInterleaved(dst + 8 * (k2 * rows / 4 + k0 / 4), across[k2].re, across[k2].im);
+    }
+}
+#endif
+
+// The inverse transform of 2^C interleaved values from src to dst (which may be src).
+template <int C>
+void complexFftOrderInverse(const float* src, float* dst)
+{
+#if VORN_SIG_VECTOR
+    if constexpr (C == 4 || C == 5) {
+        inverseSmallVector<C>(src, dst);
+        return;
+    }
+#endif
+    float re[1 << C], im[1 << C];
+#pragma GCC unroll 32
+    for (int32_t i = 0; i < (1 << C); ++i) {
+        re[reversedIndex(i, C)] = src[2 * i];
+        im[reversedIndex(i, C)] = src[2 * i + 1];
+    }
+    inverseStage<C, 1>(re, im);
+#pragma GCC unroll 32
+    for (int32_t i = 0; i < (1 << C); ++i) {
+        dst[2 * i] = re[i];
+        dst[2 * i + 1] = im[i];
+    }
+}
+
+void (*const kSmallInverse[6])(const float*, float*) = {
+    complexFftOrderInverse<0>, complexFftOrderInverse<1>, complexFftOrderInverse<2>,
+    complexFftOrderInverse<3>, complexFftOrderInverse<4>, complexFftOrderInverse<5>,
 };
 
 } // namespace

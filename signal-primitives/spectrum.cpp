@@ -28,13 +28,13 @@ const VariantRoutines& currentRoutines()
     return routinesOf(currentProcessorVariant());
 }
 
-SignalStatus fftCreateSpec(FftSpec** handle, int32_t order, int32_t scalingFlag, int32_t hint)
+SignalStatus fftCreateSpec(RealFftSpec** handle, int32_t order, int32_t scalingFlag, int32_t hint)
 {
     if (!handle)
         return statusNullPointer;
     const VariantRoutines& routines = currentRoutines();
     int32_t specSize = 0, setUpSize = 0, workSize = 0;
-    SignalStatus status = routines.fftSpecSize(order, scalingFlag, hint, &specSize, &setUpSize, &workSize);
+    SignalStatus status = routines.realFftSpecSize(order, scalingFlag, hint, &specSize, &setUpSize, &workSize);
     if (status != statusOk)
         return status;
     void* block = signalAlloc(specSize);
@@ -48,44 +48,44 @@ SignalStatus fftCreateSpec(FftSpec** handle, int32_t order, int32_t scalingFlag,
             return statusOutOfMemory;
         }
     }
-    FftSpec* spec = nullptr;
-    status = routines.fftSpecSetUp(&spec, order, scalingFlag, hint, block, setUp);
+    RealFftSpec* spec = nullptr;
+    status = routines.realFftSpecInit(&spec, order, scalingFlag, hint, block, setUp);
     signalFree(setUp);
     if (status != statusOk) {
         signalFree(block);
         return status;
     }
     // The set-up places the record at the block's start, which signalAlloc already aligned.
-    spec->ownsMemory = 1;
+    spec->ownsBuffer = 1;
     *handle = spec;
     return statusOk;
 }
 
-SignalStatus fftGetWorkSize(const FftSpec* spec, int32_t* size)
+SignalStatus fftGetWorkSize(const RealFftSpec* spec, int32_t* size)
 {
     if (!size || !spec)
         return statusNullPointer;
-    if (spec->id != kFftSpecId)
+    if (spec->kind != kRealFftSpecKind)
         return statusWrongKind;
-    *size = spec->workSize > 0 ? spec->workSize + 32 : 0;
+    *size = spec->workBytes > 0 ? spec->workBytes + 32 : 0;
     return statusOk;
 }
 
-SignalStatus fftReleaseSpec(FftSpec* spec)
+SignalStatus fftReleaseSpec(RealFftSpec* spec)
 {
     if (!spec)
         return statusNullPointer;
-    if (spec->id != kFftSpecId)
+    if (spec->kind != kRealFftSpecKind)
         return statusWrongKind;
-    spec->id = 0;
-    if (spec->ownsMemory == 1)
+    spec->kind = 0;
+    if (spec->ownsBuffer == 1)
         signalFree(spec);
     return statusOk;
 }
 
-SignalStatus fftForwardRealInPlace(float* data, FftSpec* spec, void* work)
+SignalStatus fftForwardRealInPlace(float* data, RealFftSpec* spec, void* work)
 {
-    return currentRoutines().fftForwardReal(data, data, spec, work);
+    return currentRoutines().realFftForward(data, data, spec, work);
 }
 
 SignalStatus expandPackedSpectrum(const float* src, float* dst, int32_t n)

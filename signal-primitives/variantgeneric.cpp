@@ -9,7 +9,7 @@ namespace vorn::sig {
 
 namespace {
 
-const TransformKernelTable kTransforms = {unitComplexForward, unitComplexInverse, &kSmallOrderKernels};
+const TransformKernelTable kTransforms = transformKernels();
 
 } // namespace
 

@@ -99,15 +99,87 @@ struct SmallOrderKernelTable
     void (*complexScaled[6])(const float* src, float* dst, float factor);
 };
 
-// The complex transforms of a variant, reached for tests and benchmarks; they check nothing.
-// Each turns the M = N / 2 interleaved complex values of the set-up's half length from src into
-// dst (which may be src), unscaled, forward (exp(-2 pi i jk / M)) or inverse (exp(+...)). The
-// set-up's order is 3 or more; work holds the set-up's work size (fftGetWorkSize).
+// The transform kernels and table builders of a variant, reached for tests and benchmarks; the
+// kernels and builders check nothing.
 struct TransformKernelTable
 {
-    void (*complexForward)(const float* src, float* dst, const FftSpec* spec, void* work);
-    void (*complexInverse)(const float* src, float* dst, const FftSpec* spec, void* work);
+    // The M = N / 2 interleaved complex values of the set-up's half length from src into dst
+    // (which may be src), unscaled, forward (exp(-2 pi i jk / M)) or inverse (exp(+...)). The
+    // set-up's order is 1 or more; work holds the set-up's work size (fftGetWorkSize).
+    void (*complexForward)(const float* src, float* dst, const RealFftSpec* spec, void* work);
+    void (*complexInverse)(const float* src, float* dst, const RealFftSpec* spec, void* work);
+    // n = 2^L (6 <= L <= 26) interleaved complex values in natural order from src to dst (which
+    // may be src), unscaled, with the kernel twiddle and block bit-reversal tables built for n;
+    // work holds 8n bytes from its first 32-byte boundary.
+    void (*complexFftPermuteForward)(const float* src, float* dst, uint64_t n, const float* twiddles,
+                                     const int32_t* perm, void* work);
+    void (*complexFftPermuteInverse)(const float* src, float* dst, uint64_t n, const float* twiddles,
+                                     const int32_t* perm, void* work);
+    // n = 2^L (6 <= L <= 26) interleaved complex values in bit-reversed order into natural order in
+    // place, unscaled, with the kernel twiddle table built for n; work holds 8n bytes from its
+    // first 32-byte boundary. interleaveOutput 1: interleaved output, else SplitQuad blocks.
+    void (*complexFftInPlaceForward)(float* data, uint64_t n, const float* twiddles, void* work,
+                                     int32_t interleaveOutput);
+    void (*complexFftInPlaceInverse)(float* data, uint64_t n, const float* twiddles, void* work,
+                                     int32_t interleaveOutput);
+    // The transform of the 2^m (m above the single-table limit) interleaved values of src into
+    // dst (which may be src) through the record's level tables, scaled as the record asks.
+    void (*complexFftLargeForward)(const RealFftSpec* spec, const float* src, float* dst, int32_t m, void* work);
+    // n points held as a real and an imaginary array, with the tables built for n: natural order
+    // from the sources (which may be the destinations; n = 8 or 2^L, 4 <= L <= 17, the tables and
+    // work unread for 8) or bit-reversed order in place (6 <= L <= 17); work holds 8n bytes from
+    // its first 32-byte boundary. Unscaled.
+    void (*splitComplexFftPermuteForward)(const float* srcRe, const float* srcIm, float* dstRe, float* dstIm,
+                                          int32_t n, const float* twiddles, const int32_t* perm, void* work);
+    void (*splitComplexFftPermuteInverse)(const float* srcRe, const float* srcIm, float* dstRe, float* dstIm,
+                                          int32_t n, const float* twiddles, const int32_t* perm, void* work);
+    void (*splitComplexFftInPlaceForward)(float* re, float* im, uint64_t n, const float* twiddles, void* work);
+    void (*splitComplexFftInPlaceInverse)(float* re, float* im, uint64_t n, const float* twiddles, void* work);
+    // The half-length spectrum of M complex values (M a multiple of 8) into the packed spectrum in
+    // place, slot 0 excepted, with splitTable.
+    void (*realSplitForward)(float* spectrum, int64_t m, const float* splitTable);
+    // Twice the half-length spectrum into dst slots 1 ... M - 1 from a packed spectrum, with
+    // unsplitTable; src and dst distinct.
+    void (*realSplitInverse)(const float* src, float* dst, int64_t m, const float* unsplitTable);
+    // Checked: null data -8, a count below 1 -6.
+    SignalStatus (*scaleInPlace)(float factor, float* data, int32_t count);
     const SmallOrderKernelTable* smallOrder;
+    // Each writes its table at out and answers the end of what it reserves, rounded up to 32
+    // bytes. sine is the quarter sine table of order s.
+    char* (*buildQuarterSineTable)(int32_t s, char* out);
+    char* (*buildSplitTable)(int32_t order, const float* sine, int32_t s, char* out);
+    char* (*buildUnsplitTable)(int32_t order, const float* sine, int32_t s, char* out);
+    char* (*buildSwapList)(int32_t b, char* out);
+    char* (*buildBlockBitReversalTable)(int32_t b, char* out);
+    char* (*buildKernelTwiddleTable)(int32_t a, const float* sine, int32_t s, char* out);
+    // The checked clears and copy of the set-ups: -8 for a null pointer before -6 for a count
+    // below 1.
+    SignalStatus (*copyDoublesChecked)(const double* src, double* dst, int32_t count);
+    SignalStatus (*zeroDoublesChecked)(double* dst, int32_t count);
+    SignalStatus (*zeroFloats)(float* dst, int32_t count);
+    SignalStatus (*zeroBytesChecked)(void* dst, int32_t count);
+    // The blocking and pass kernels of the cache-blocked transforms; points are interleaved
+    // complex values, work blocks hold SplitQuads (four real parts, then four imaginary parts).
+    SignalStatus (*copyChecked)(const void* src, void* dst, int32_t bytes);
+    // f groups of R g points (g a multiple of 4); the twiddles of each run of four positions are
+    // R - 1 SplitQuads, the leg at offset b g taking the one of index rev(b). Radix 2 and 4 write
+    // dst (which may be src); radix 8 works in place on its first argument.
+    void (*radix2Pass)(const float* src, float* dst, int64_t g, int64_t f, const float* twiddles);
+    void (*radix4Pass)(const float* src, float* dst, int64_t g, int64_t f, const float* twiddles);
+    void (*radix8Pass)(float* block, float* ignored, int64_t g, int64_t f, const float* twiddles);
+    void (*radix2PassInverse)(const float* src, float* dst, int64_t g, int64_t f, const float* twiddles);
+    void (*radix4PassInverse)(const float* src, float* dst, int64_t g, int64_t f, const float* twiddles);
+    void (*radix8PassInverse)(float* block, float* ignored, int64_t g, int64_t f, const float* twiddles);
+    void (*gatherRows)(const float* src, float* block, int64_t stride, int64_t rows, int64_t width);
+    void (*scatterRows)(float* dst, const float* block, int64_t stride, int64_t rows, int64_t width,
+                        int32_t interleave);
+    void (*gatherRowsSplit)(const float* re, const float* im, float* block, int64_t stride, int64_t rows,
+                            int64_t width);
+    void (*scatterRowsSplit)(float* re, float* im, const float* block, int64_t stride, int64_t rows,
+                             int64_t width);
+    void (*multiplyByConstant)(float factor, float* data, int64_t count);
+    void (*combineBlocks)(float* data, int64_t n, int64_t blockLength, const float* table, int32_t ignored,
+                          int64_t run);
 };
 
 // The processor identification as readCpuid answers it: eax, ebx, ecx, edx of a leaf.
@@ -182,11 +254,16 @@ struct VariantRoutines
                                   void* block, uint32_t kind);
     // Checked and answered as by iirFilter.
     SignalStatus (*iirFilter)(const float* src, float* dst, int32_t count, IirState* state);
-    SignalStatus (*fftSpecSize)(int32_t order, int32_t flag, int32_t hint, int32_t* specSize, int32_t* setUpSize,
-                                int32_t* workSize);
-    SignalStatus (*fftSpecSetUp)(FftSpec** place, int32_t order, int32_t flag, int32_t hint, void* block,
-                                 void* setUpBuffer);
-    SignalStatus (*fftForwardReal)(const float* src, float* dst, FftSpec* spec, void* work);
+    // The bytes of the record, of the set-up buffer and of the work buffer of a real transform.
+    SignalStatus (*realFftSpecSize)(int32_t order, int32_t flag, int32_t hint, int32_t* specSize,
+                                    int32_t* setUpSize, int32_t* workSize);
+    // Lays the record out at the block's first 32-byte boundary; orders 11 and more read the
+    // set-up buffer, which may be released afterwards.
+    SignalStatus (*realFftSpecInit)(RealFftSpec** place, int32_t order, int32_t flag, int32_t hint, void* block,
+                                    void* setUpBuffer);
+    // The forward real transform into the packed spectrum; src may be dst. A null work buffer
+    // makes the call allocate one.
+    SignalStatus (*realFftForward)(const float* src, float* dst, RealFftSpec* spec, void* work);
     SignalStatus (*expandPackedSpectrum)(const float* src, float* dst, int32_t n);
     SignalStatus (*complexMagnitude)(const float* src, float* dst, int32_t count);
     SignalStatus (*multiplyInPlace)(const float* src, float* srcDst, int32_t count);

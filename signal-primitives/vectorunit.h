@@ -32,7 +32,7 @@ const vorn::sig::FilterKernelTable kKernels = {
     iirStepBiquadSingleInt16, iirStepBiquadSingleComplexFloat, iirStepBiquadSingleComplexInt16,
 };
 
-const vorn::sig::TransformKernelTable kTransforms = {unitComplexForward, unitComplexInverse, &kSmallOrderKernels};
+const vorn::sig::TransformKernelTable kTransforms = transformKernels();
 
 constexpr vorn::sig::VariantRoutines vectorRoutines()
 {

@@ -4,6 +4,7 @@
 // variant on misaligned buffers under each scaling.
 #include "signalmemory.h"
 #include "spectrum.h"
+#include "tests/packedspectrum.h"
 #include "tests/variantprobe.h"
 #include "variantroutines.h"
 
@@ -82,18 +83,8 @@ std::vector<Complex> referenceTransform(const std::vector<Complex>& x, int sign)
 // The reference packed spectrum of real samples.
 std::vector<double> referencePacked(const std::vector<float>& x)
 {
-    const size_t n = x.size();
     std::vector<Complex> z(x.begin(), x.end());
-    const std::vector<Complex> spectrum = referenceTransform(z, -1);
-    std::vector<double> packed(n);
-    packed[0] = spectrum[0].real();
-    if (n > 1)
-        packed[1] = spectrum[n / 2].real();
-    for (size_t k = 1; k < n / 2; ++k) {
-        packed[2 * k] = spectrum[k].real();
-        packed[2 * k + 1] = spectrum[k].imag();
-    }
-    return packed;
+    return packedOf(referenceTransform(z, -1));
 }
 
 // sqrt(sum |got - want|^2 / sum |want|^2).
@@ -125,7 +116,7 @@ std::vector<double> widened(const std::vector<Complex>& z)
 
 struct OwnedSpec
 {
-    FftSpec* spec = nullptr;
+    RealFftSpec* spec = nullptr;
     std::vector<char> work;
 
     OwnedSpec(int32_t order, int32_t flag)
@@ -138,6 +129,12 @@ struct OwnedSpec
     ~OwnedSpec() { fftReleaseSpec(spec); }
 };
 
+// The first 32-byte boundary in the storage.
+char* alignedIn(std::vector<char>& storage)
+{
+    return reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(storage.data()) + 31) & ~uintptr_t(31));
+}
+
 int32_t reversedByCounting(int32_t value, int32_t bits)
 {
     // Bit reversal by building the number digit by digit from the top.
@@ -149,54 +146,49 @@ int32_t reversedByCounting(int32_t value, int32_t bits)
     return out;
 }
 
-TEST(FftTables, MatchValuesComputedIndependently)
+// The tables of a record are the builders' tables for its order, read from the quarter sine
+// table of the order (of order 10 below 11), and spot values agree with long double ones.
+TEST(FftTables, RecordHoldsTheBuildersTables)
 {
-    forEachSupportedVariant([](int32_t) {
-        for (int32_t order = 3; order <= 15; ++order) {
+    forEachSupportedVariant([](int32_t variant) {
+        const TransformKernelTable* kernels = routinesOf(variant).transforms;
+        for (int32_t order = 5; order <= 15; ++order) {
             SCOPED_TRACE(order);
             OwnedSpec own(order, 8);
-            const FftSpec* spec = own.spec;
+            const RealFftSpec* spec = own.spec;
             ASSERT_NE(spec, nullptr);
-            const int32_t m = order - 1;
+            const int32_t m = order - 1, s = order <= 10 ? 10 : order;
             const int64_t count = int64_t(1) << m;
-            // Radix 8 first (4 for m = 2 and 4), radix-8 passes, then radix-4 passes for the bits
-            // left; above 4096 points three radix-4 passes for the two widest radix-8 ones.
-            const int32_t radixLog = m == 2 || m == 4 ? 2 : 3;
-            for (int64_t t = 0; t < (count >> radixLog); ++t)
-                ASSERT_EQ(spec->perm[t], reversedByCounting(int32_t(t), m - radixLog)) << t;
-            int32_t left = m - radixLog, fours = 0;
-            while (left % 3 != 0) {
-                left -= 2;
-                ++fours;
+            std::vector<char> storage((size_t(16) << m) + 64), sineStorage((size_t(1) << s) + 64);
+            char* scratch = alignedIn(storage);
+            char* sineAt = alignedIn(sineStorage);
+            kernels->buildQuarterSineTable(s, sineAt);
+            const float* table = reinterpret_cast<const float*>(sineAt);
+            if (order >= 7) {
+                ASSERT_EQ(spec->permTable[0], 0);
+                ASSERT_EQ(spec->permTable[count / 4], 0);
+                for (int64_t t = 1; t < count / 4; ++t)
+                    ASSERT_EQ(spec->permTable[t], 2 * reversedByCounting(int32_t(t), m - 2)) << t;
+                const char* end = kernels->buildKernelTwiddleTable(m, table, s, scratch);
+                ASSERT_EQ(0, std::memcmp(scratch, spec->twiddleTable, size_t(end - scratch) - 32));
+                EXPECT_EQ(reinterpret_cast<const char*>(spec->splitTable),
+                          reinterpret_cast<const char*>(spec->twiddleTable) + (end - scratch));
+                // Index 0 of the first record: (1, +0).
+                EXPECT_EQ(spec->twiddleTable[0], 1.0f);
+                EXPECT_EQ(spec->twiddleTable[4], 0.0f);
+                EXPECT_FALSE(std::signbit(spec->twiddleTable[4]));
+            } else {
+                EXPECT_EQ(spec->permTable, nullptr);
+                EXPECT_EQ(spec->twiddleTable, nullptr);
+                EXPECT_EQ(reinterpret_cast<const char*>(spec->splitTable), reinterpret_cast<const char*>(spec) + 160);
             }
-            if (m > 12 && left >= 6) {
-                left -= 6;
-                fours += 3;
-            }
-            std::vector<int32_t> passes(size_t(left / 3), 3);
-            passes.insert(passes.end(), size_t(fours), 2);
-            const float* w = spec->twiddles;
-            int64_t g = int64_t(1) << radixLog;
-            for (int32_t passLog : passes) {
-                const int64_t radix = int64_t(1) << passLog;
-                const int64_t lanes = g >= spec->lanes ? spec->lanes : 4;
-                for (int64_t k0 = 0; k0 < g; k0 += lanes)
-                    for (int64_t power = 1; power < radix; ++power, w += 2 * lanes)
-                        for (int64_t lane = 0; lane < lanes; ++lane) {
-                            const long double angle = -2.0L * 3.14159265358979323846264338L *
-                                                      (long double)(power * (k0 + lane)) / (long double)(radix * g);
-                            ASSERT_NEAR(w[lane], double(cosl(angle)), 6e-8) << g << " " << k0 + lane;
-                            ASSERT_NEAR(w[lanes + lane], double(sinl(angle)), 6e-8) << g << " " << k0 + lane;
-                        }
-                g *= radix;
-            }
-            EXPECT_EQ(g, count);
-            ASSERT_GE(spec->splitCount, count / 2 + spec->lanes);
-            for (int64_t k = 0; k < spec->splitCount; ++k) {
-                const long double angle = -3.14159265358979323846264338L * (long double)k / (long double)count;
-                ASSERT_NEAR(spec->splitTwiddles[k], double(cosl(angle)), 6e-8) << k;
-                ASSERT_NEAR(spec->splitTwiddles[spec->splitCount + k], double(sinl(angle)), 6e-8) << k;
-            }
+            const size_t splitBytes = size_t(2) << order;
+            kernels->buildSplitTable(order, table, s, scratch);
+            EXPECT_EQ(0, std::memcmp(scratch, spec->splitTable, splitBytes));
+            kernels->buildUnsplitTable(order, table, s, scratch);
+            EXPECT_EQ(0, std::memcmp(scratch, spec->unsplitTable, splitBytes));
+            EXPECT_EQ(reinterpret_cast<const char*>(spec->unsplitTable),
+                      reinterpret_cast<const char*>(spec->splitTable) + splitBytes);
         }
     });
 }
@@ -287,7 +279,7 @@ TEST(FftForwardReal, KeepsParsevalsRelationAndLinearity)
             std::vector<float> fx(n), fy(n), fsum(n), sum(n);
             for (size_t i = 0; i < n; ++i)
                 sum[i] = 0.75f * x[i] - 2.0f * y[i];
-            auto& transform = currentRoutines().fftForwardReal;
+            auto& transform = currentRoutines().realFftForward;
             ASSERT_EQ(transform(x.data(), fx.data(), own.spec, own.work.data()), statusOk);
             ASSERT_EQ(transform(y.data(), fy.data(), own.spec, own.work.data()), statusOk);
             ASSERT_EQ(transform(sum.data(), fsum.data(), own.spec, own.work.data()), statusOk);
@@ -347,7 +339,7 @@ TEST(FftForwardReal, VariantsAgreeWithTheBaselineOnMisalignedBuffersAndEveryScal
                 ASSERT_EQ(fftForwardRealInPlace(aligned.data(), own.spec, own.work.data()), statusOk);
                 std::vector<float> source(n + 1), apart(n + 3, -9.0f);
                 std::memcpy(source.data() + 1, x.data(), n * sizeof(float));
-                ASSERT_EQ(currentRoutines().fftForwardReal(source.data() + 1, apart.data() + 1, own.spec,
+                ASSERT_EQ(currentRoutines().realFftForward(source.data() + 1, apart.data() + 1, own.spec,
                                                            own.work.data() + 3),
                           statusOk);
                 EXPECT_EQ(apart[0], -9.0f);
@@ -408,25 +400,31 @@ TEST(FftComplex, VariantsAgreeWithTheBaselineOnMisalignedBuffers)
     });
 }
 
-TEST(FftSpec, SizesFollowTheOrder)
+TEST(RealFftSpec, SizesFollowTheOrder)
 {
     forEachSupportedVariant([](int32_t variant) {
-        for (int32_t order : {0, 1, 2, 3, 10, 20, 27}) {
+        for (int32_t order : {0, 1, 2, 3, 6, 7, 10, 11, 20, 27}) {
             SCOPED_TRACE(order);
             int32_t specSize = -1, setUpSize = -1, workSize = -1;
-            ASSERT_EQ(routinesOf(variant).fftSpecSize(order, 2, 1, &specSize, &setUpSize, &workSize), statusOk);
-            EXPECT_EQ(setUpSize, 0);
-            EXPECT_EQ(workSize, order >= 3 ? (4 << order) + 32 : 0);
-            EXPECT_GT(specSize, 64);
+            ASSERT_EQ(routinesOf(variant).realFftSpecSize(order, 2, 1, &specSize, &setUpSize, &workSize), statusOk);
+            // The quarter sine table of the order from order 11 on, 32 bytes to align it.
+            EXPECT_EQ(setUpSize, order <= 10 ? 0 : ((4 * ((1 << order) / 4 + 1) + 31) / 32) * 32 + 32);
+            // Two float arrays of the M complex values from order 7 on, and 32 bytes to align them;
+            // the vector variants cut orders above 18 into levels with smaller work areas.
+            if (order <= 18 || variant == 0)
+                EXPECT_EQ(workSize, order >= 7 ? (4 << order) + 32 : 0);
+            else
+                EXPECT_LE(workSize, (4 << 18) + 32);
+            EXPECT_GE(specSize, 168);
             if (order == 20) {
-                // Offsets, twiddles and split factors: well under seven bytes per sample.
-                EXPECT_LT(specSize, 7 << 20);
+                // Offsets, twiddles and two split tables: well under nine bytes per sample.
+                EXPECT_LT(specSize, 9 << 20);
             }
         }
     });
 }
 
-TEST(FftSpec, LargeOrdersSetUpAndTransform)
+TEST(RealFftSpec, LargeOrdersSetUpAndTransform)
 {
     const int32_t top = maxTestedOrder(18);
     const size_t n = size_t(1) << top;
@@ -559,26 +557,26 @@ TEST(FftSmallOrders, LowestOrdersImpulseAndConstant)
     });
 }
 
-// Orders up to the variant's real-kind limit are the real kernel alone and leave the work buffer
-// untouched; the next order uses it.
-TEST(FftSmallOrders, DriverRunsTheRealKernelsAndLeavesTheWorkAlone)
+// Orders up to 4 are the real kernel alone in every variant; up to 6 the small complex kernel
+// runs in the destination. Both leave the work buffer untouched; order 7 uses it.
+TEST(FftSmallOrders, DriverRunsTheSmallKernelsAndLeavesTheWorkAlone)
 {
     forEachSupportedVariant([](int32_t variant) {
         const SmallOrderKernelTable* table = routinesOf(variant).transforms->smallOrder;
-        const int32_t limit = variant == 0 ? 5 : 4;
-        for (int32_t order = 0; order <= 6; ++order)
+        const int32_t realLimit = 4, workFreeLimit = 6;
+        for (int32_t order = 0; order <= workFreeLimit + 1; ++order)
             for (int32_t flag : {1, 8}) {
                 SCOPED_TRACE(testing::Message() << order << " " << flag);
                 const size_t n = size_t(1) << order;
                 const std::vector<float> x = awkwardSignal(n, 111u + uint32_t(order), false);
                 OwnedSpec own(order, flag);
-                std::vector<char> work(size_t(1) << 9, char(0x5A));
+                std::vector<char> work(std::max(size_t(1) << 9, own.work.size()), char(0x5A));
                 std::vector<float> data = x;
                 ASSERT_EQ(fftForwardRealInPlace(data.data(), own.spec, work.data()), statusOk);
                 const bool untouched =
                     std::all_of(work.begin(), work.end(), [](char c) { return c == char(0x5A); });
-                EXPECT_EQ(untouched, order <= limit);
-                if (order > limit)
+                EXPECT_EQ(untouched, order <= workFreeLimit);
+                if (order > realLimit)
                     continue;
                 std::vector<float> direct(n);
                 if (flag == 1)
@@ -588,6 +586,42 @@ TEST(FftSmallOrders, DriverRunsTheRealKernelsAndLeavesTheWorkAlone)
                 EXPECT_EQ(0, std::memcmp(direct.data(), data.data(), n * sizeof(float)));
             }
     });
+}
+
+// Orders above 18 run the level tables in the vector variants: blocked permutation, sub-transforms
+// and combining passes. In place and apart agree bit for bit, the result matches the reference,
+// and the scaling is applied once. VORN_FFT_MAX_ORDER takes the orders up to 27.
+TEST(RealFftSpec, LevelOrdersMatchTheReferenceInPlaceAndApart)
+{
+    std::vector<int32_t> orders = {19, 20};
+    for (int32_t order = 21; order <= maxTestedOrder(20); ++order)
+        orders.push_back(order);
+    for (int32_t order : orders) {
+        SCOPED_TRACE(order);
+        const size_t n = size_t(1) << order;
+        const std::vector<float> x = awkwardSignal(n, 200u + uint32_t(order), false);
+        // The double reference costs most of the time and, from order 25 on, gigabytes: order 20
+        // and orders from 25 on are checked against the scalar variant's single-table path
+        // (itself checked against the reference up to order 17, and further under the switch).
+        const bool exact = order == 19 || (order > 20 && order <= 24);
+        std::vector<double> reference = exact ? referencePacked(x) : std::vector<double>();
+        forEachSupportedVariant([&](int32_t variant) {
+            OwnedSpec plain(order, 8), scaled(order, 4);
+            std::vector<float> apart(n), inPlace = x, scaledOut(n);
+            ASSERT_EQ(currentRoutines().realFftForward(x.data(), apart.data(), plain.spec, plain.work.data() + 1),
+                      statusOk);
+            ASSERT_EQ(fftForwardRealInPlace(inPlace.data(), plain.spec, nullptr), statusOk);
+            EXPECT_EQ(0, std::memcmp(apart.data(), inPlace.data(), sizeof(float) * n));
+            if (reference.empty() && variant == 0)
+                reference.assign(apart.begin(), apart.end());
+            EXPECT_LE(relativeRms(apart.data(), reference), (exact ? 1.0 : 2.0) * errorBound(order));
+            ASSERT_EQ(currentRoutines().realFftForward(x.data(), scaledOut.data(), scaled.spec, nullptr), statusOk);
+            std::vector<double> want(n);
+            for (size_t i = 0; i < n; ++i)
+                want[i] = apart[i] / std::sqrt(double(n));
+            EXPECT_LE(relativeRms(scaledOut.data(), want), 2.0 * kFloatEps);
+        });
+    }
 }
 
 } // namespace

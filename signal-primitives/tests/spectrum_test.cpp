@@ -29,17 +29,17 @@ TEST(SignalMemory, BlocksAreAlignedToThirtyTwoBytes)
     }
 }
 
-TEST(FftSpec, CreationChecksOrderFlagAndHandleInThatOrder)
+TEST(RealFftSpec, CreationChecksOrderFlagAndHandleInThatOrder)
 {
     forEachSupportedVariant([](int32_t) {
-        FftSpec* spec = reinterpret_cast<FftSpec*>(uintptr_t(0x1234));
+        RealFftSpec* spec = reinterpret_cast<RealFftSpec*>(uintptr_t(0x1234));
         EXPECT_EQ(fftCreateSpec(nullptr, 4, 2, 1), statusNullPointer);
         EXPECT_EQ(fftCreateSpec(&spec, 31, 2, 1), statusBadTransformOrder);
         EXPECT_EQ(fftCreateSpec(&spec, -1, 2, 1), statusBadTransformOrder);
         EXPECT_EQ(fftCreateSpec(&spec, 4, 3, 1), statusBadScaling);
         EXPECT_EQ(fftCreateSpec(&spec, 28, 2, 1), statusBadTransformOrder);
         EXPECT_EQ(fftCreateSpec(&spec, 28, 3, 1), statusBadScaling);
-        EXPECT_EQ(spec, reinterpret_cast<FftSpec*>(uintptr_t(0x1234)));
+        EXPECT_EQ(spec, reinterpret_cast<RealFftSpec*>(uintptr_t(0x1234)));
         ASSERT_EQ(fftCreateSpec(&spec, 12, 2, 1), statusOk);
         EXPECT_EQ(reinterpret_cast<uintptr_t>(spec) % 32, 0u);
         int32_t size = -1;
@@ -49,9 +49,9 @@ TEST(FftSpec, CreationChecksOrderFlagAndHandleInThatOrder)
         EXPECT_EQ(size, 4096 * 4 + 32);
         EXPECT_EQ(fftReleaseSpec(spec), statusOk);
         EXPECT_EQ(fftReleaseSpec(nullptr), statusNullPointer);
-        FftSpec fake{};
-        fake.id = 5;
-        fake.ownsMemory = 1;
+        RealFftSpec fake{};
+        fake.kind = 5;
+        fake.ownsBuffer = 1;
         EXPECT_EQ(fftReleaseSpec(&fake), statusWrongKind);
         EXPECT_EQ(fftGetWorkSize(&fake, &size), statusWrongKind);
         std::vector<float> data(16, 1.0f);
@@ -96,7 +96,7 @@ TEST(FftForwardReal, MatchesTheDirectTransformAtEveryScaling)
             const std::vector<float> x = awkwardSignal(n, 7u + uint32_t(order), false);
             const std::vector<double> reference = directPacked(x);
             for (int32_t flag : {1, 2, 4, 8}) {
-                FftSpec* spec = nullptr;
+                RealFftSpec* spec = nullptr;
                 ASSERT_EQ(fftCreateSpec(&spec, order, flag, 1), statusOk);
                 std::vector<float> data = x;
                 ASSERT_EQ(fftForwardRealInPlace(data.data(), spec, nullptr), statusOk);
@@ -118,16 +118,25 @@ TEST(FftForwardReal, AllVariantsAgreeWithTheScalarOne)
     const std::vector<float> x = awkwardSignal(4096, 99u, false);
     std::vector<float> reference;
     forEachSupportedVariant([&](int32_t variant) {
-        FftSpec* spec = nullptr;
+        RealFftSpec* spec = nullptr;
         ASSERT_EQ(fftCreateSpec(&spec, 12, 2, 1), statusOk);
         std::vector<float> data = x;
         ASSERT_EQ(fftForwardRealInPlace(data.data(), spec, nullptr), statusOk);
         fftReleaseSpec(spec);
-        if (variant == 0)
+        if (variant == 0) {
             reference = data;
-        else
+        } else if (variant == variantAvx) {
+            // The AVX variant runs its own pass plan: it agrees to rounding, not value for value.
+            double error = 0.0, energy = 0.0;
+            for (size_t i = 0; i < data.size(); ++i) {
+                error += (double(data[i]) - reference[i]) * (double(data[i]) - reference[i]);
+                energy += double(reference[i]) * reference[i];
+            }
+            EXPECT_LE(std::sqrt(error / energy), 4 * 1.1920929e-7 * 12);
+        } else {
             for (size_t i = 0; i < data.size(); ++i)
                 ASSERT_TRUE(closeOrBothNaN(data[i], reference[i], 1e-6)) << i;
+        }
     });
 }
 

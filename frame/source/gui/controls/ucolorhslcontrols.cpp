@@ -1,6 +1,8 @@
 // The colour wheel and the lightness bar: their geometry, drawing, cursors and drags.
 #include "gui/controls/ucolorhslcontrols.h"
 
+#include "gui/dialogs/ucolorpickers.h"
+
 #include "gui/app/ucontroller.h"
 #include "gui/controls/usprite.h"
 #include "gui/graphics/ubitmap.h"
@@ -10,16 +12,11 @@
 #include "gui/values/uvalue.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace vorn {
 
 namespace {
 
-constexpr double kPi = 3.14159265;
-constexpr double kHalfPi = 1.570796325;
-constexpr double kThreeHalvesPi = 4.712388975;
-constexpr double kTwoPi = 6.2831853;
 constexpr int16_t kCopyMode = 4;
 // The plain cursors: a 13-pixel cross on the wheel, a 2-pixel block on the bar.
 constexpr int32_t kCrossSize = 13;
@@ -116,41 +113,17 @@ int32_t UColorHueSatControl::innerWidth() const { return std::max(getWidth() - 2
 
 int32_t UColorHueSatControl::innerHeight() const { return std::max(getHeight() - 2 * margin_, 0); }
 
+// The wheel's mapping is the round selector's, inside the margin.
 UPoint UColorHueSatControl::pointFromHueSat(int32_t hue, int32_t saturation) const
 {
-    const double angle = hue / 255.0 * kTwoPi;
-    const double distance = saturation / 255.0 * (innerWidth() / 2);
-    return UPoint(margin_ + innerWidth() / 2 - int32_t(std::sin(angle) * distance),
-                  margin_ + innerHeight() / 2 - int32_t(std::cos(angle) * distance));
+    const UPoint inner = URoundSelector::pointOf(innerWidth(), innerHeight(), hue, saturation);
+    return UPoint(margin_ + inner.x, margin_ + inner.y);
 }
 
 bool UColorHueSatControl::hueSatFromPoint(const UPoint& point, int32_t& hue, int32_t& saturation) const
 {
-    const int32_t dx = margin_ + innerHeight() / 2 - point.x;
-    const int32_t dy = margin_ + innerWidth() / 2 - point.y;
-    const double radius = 0.5 * innerWidth();
-    double angle = 0;
-    double distance = 0;
-    if (dy == 0) {
-        angle = dx > 0 ? kHalfPi : kThreeHalvesPi;
-        distance = std::abs(dx);
-    } else if (dx == 0) {
-        angle = dy > 0 ? 0 : kPi;
-        distance = std::abs(dy);
-    } else {
-        distance = std::sqrt(double(dx) * dx + double(dy) * dy);
-        if (dx > 0 && dy > 0)
-            angle = std::asin(dx / distance);
-        else if (dx > 0)
-            angle = std::asin(-dy / distance) + kHalfPi;
-        else if (dy < 0)
-            angle = std::asin(-dx / distance) + kPi;
-        else
-            angle = kTwoPi - std::asin(-dx / distance);
-    }
-    hue = int32_t(angle / kTwoPi * 255);
-    saturation = radius > 0 ? int32_t(std::min(distance, radius) / radius * 255) : 0;
-    return distance <= radius;
+    return URoundSelector::hueAndSaturationAt(innerWidth(), innerHeight(), UPoint(point.x - margin_, point.y - margin_),
+                                              hue, saturation);
 }
 
 bool UColorHueSatControl::drawSubViews(const URect& rect)

@@ -25,6 +25,12 @@ bool URowColumn::insertView(int32_t index, UView* view)
     return true;
 }
 
+bool URowColumn::addViewBefore(UView* view, UView* other)
+{
+    const int32_t index = other ? indexOfSubView(other) : -1;
+    return index < 0 ? addView(view) : insertView(index, view);
+}
+
 bool URowColumn::removeView(UView* view)
 {
     if (!UView::removeView(view))

@@ -25,6 +25,8 @@ public:
     bool attached(UView* parent) override;
     bool insertView(int32_t index, UView* view) override;
     bool removeView(UView* view) override;
+    // addView, then the view moves in front of other when other is a child.
+    bool addViewBefore(UView* view, UView* other);
     bool setChildFrame(UView* child, const URect& frame, bool redraw) override;
     bool sizeChanged(const URect& previousSize) override;
     // With "wordwrap" the container follows its lines along the stacking axis (the extras are not

@@ -623,6 +623,51 @@ TEST(URowColumn, ClippedRowStretchGivesTheFreeRoomToMarginsAndGaps)
     row->release();
 }
 
+TEST(URowColumn, AddViewBeforePutsTheChildInFrontOfTheOtherAndArranges)
+{
+    URowColumn* row = new URowColumn(URect(0, 0, 100, 20), L::kHorizontal);
+    UView* a = box(10, 10);
+    UView* b = box(20, 10);
+    row->addView(a);
+    ASSERT_TRUE(row->addViewBefore(b, a));
+    EXPECT_EQ(row->getFirstSubView(), b);
+    EXPECT_EQ(a->getFrameRect(), URect(20, 0, 30, 10));
+    UView* stranger = box(5, 5);
+    UView* c = box(5, 10);
+    ASSERT_TRUE(row->addViewBefore(c, stranger));
+    EXPECT_EQ(row->getLastSubView(), c);
+    EXPECT_EQ(c->getFrameRect(), URect(30, 0, 35, 10));
+    stranger->release();
+    row->release();
+}
+
+TEST(URowColumn, MarginsAndSpacingSettersArrangeAgain)
+{
+    URowColumn* row = new URowColumn(URect(0, 0, 100, 20), L::kHorizontal);
+    row->addView(box(10, 10));
+    row->addView(box(10, 10));
+    row->setMarginsAndSpacing(3, 2);
+    EXPECT_EQ(framesOf(row), (std::vector<URect>{URect(3, 2, 13, 12), URect(16, 2, 26, 12)}));
+    row->setMargins(6, 6, 0, 3);
+    EXPECT_EQ(framesOf(row), (std::vector<URect>{URect(6, 6, 16, 16), URect(16, 6, 26, 16)}));
+    row->release();
+}
+
+TEST(URowColumn, LayoutLockedSizeChangeDoesNotArrange)
+{
+    URowColumn* row = new URowColumn(URect(0, 0, 100, 20), L::kHorizontal | L::kEqualSizeAttached);
+    row->addView(box(1, 1));
+    row->addView(box(1, 1));
+    ASSERT_EQ(framesOf(row)[1], URect(50, 0, 100, 20));
+    row->setLayoutLocked(true, false);
+    row->setFrame(URect(0, 0, 60, 20), false);
+    EXPECT_EQ(framesOf(row)[1], URect(50, 0, 100, 20));
+    row->setLayoutLocked(false, false);
+    row->setFrame(URect(0, 0, 40, 20), false);
+    EXPECT_EQ(framesOf(row)[1], URect(20, 0, 40, 20));
+    row->release();
+}
+
 class URowColumnWindow : public HeadlessTest
 {
 };

@@ -92,8 +92,8 @@ UView* buildRowColumn(FRowColumnNode* element)
         return nullptr;
     row->setName(element->getName());
     const int32_t* spacing = element->getSpacing();
-    row->getLayout().fixedStep = element->getItemSize() >= 0 ? element->getItemSize() : -1;
-    row->setLayoutSpacing(spacing[0], spacing[1], spacing[2], spacing[3]);
+    row->getLayout().cell = element->getItemSize() >= 0 ? element->getItemSize() : -1;
+    row->setMargins(spacing[0], spacing[1], spacing[2], spacing[3]);
     return row;
 }
 

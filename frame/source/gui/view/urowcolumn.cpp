@@ -25,6 +25,12 @@ bool URowColumn::insertView(int32_t index, UView* view)
     return true;
 }
 
+bool URowColumn::addViewBefore(UView* view, UView* other)
+{
+    const int32_t index = other ? indexOfSubView(other) : -1;
+    return index < 0 ? addView(view) : insertView(index, view);
+}
+
 bool URowColumn::removeView(UView* view)
 {
     if (!UView::removeView(view))
@@ -50,17 +56,18 @@ bool URowColumn::sizeChanged(const URect& previousSize)
 
 void URowColumn::sizeToSubViews(int32_t extraWidth, int32_t extraHeight)
 {
-    const auto grown = [](int32_t extra, int32_t margin) { return extra < 0 ? extra : extra + margin; };
-    int32_t width = grown(extraWidth, layout_.marginX);
-    int32_t height = grown(extraHeight, layout_.marginY);
-    if (layout_.style & URowColumnLayout::kWordWrap)
-        (layout_.isHorizontal() ? width : height) = -1;
-    UView::sizeToSubViews(width, height);
+    layout_.sizeToChildren(this, extraWidth, extraHeight);
 }
 
-void URowColumn::setLayoutSpacing(int32_t marginX, int32_t marginY, int32_t spacingX, int32_t spacingY)
+void URowColumn::setMargins(int32_t marginX, int32_t marginY, int32_t spacingX, int32_t spacingY)
 {
     layout_.setSpacing(marginX, marginY, spacingX, spacingY);
+    layout_.arrange(this);
+}
+
+void URowColumn::setMarginsAndSpacing(int32_t h, int32_t v)
+{
+    layout_.setUniformSpacing(h, v);
     layout_.arrange(this);
 }
 

@@ -25,16 +25,20 @@ public:
     bool attached(UView* parent) override;
     bool insertView(int32_t index, UView* view) override;
     bool removeView(UView* view) override;
+    // addView, then the view moves in front of other when other is a child.
+    bool addViewBefore(UView* view, UView* other);
     bool setChildFrame(UView* child, const URect& frame, bool redraw) override;
     bool sizeChanged(const URect& previousSize) override;
-    // With "wordwrap" the width (a row) or height (a column) stays and the other extent follows
-    // the wrapped lines; otherwise the view's own sizing, each extra grown by the margin.
+    // With "wordwrap" the container follows its lines along the stacking axis (the extras are not
+    // used); otherwise the view's own sizing, each extra grown by the margin.
     void sizeToSubViews(int32_t extraWidth, int32_t extraHeight) override;
 
     URowColumnLayout& getLayout() { return layout_; }
     const URowColumnLayout& getLayout() const { return layout_; }
     // Sets margins and spacing, then arranges the children.
-    void setLayoutSpacing(int32_t marginX, int32_t marginY, int32_t spacingX, int32_t spacingY);
+    void setMargins(int32_t marginX, int32_t marginY, int32_t spacingX, int32_t spacingY);
+    // Margin and spacing x become h, margin and spacing y become v; then the children are arranged.
+    void setMarginsAndSpacing(int32_t h, int32_t v);
 
 protected:
     ~URowColumn() override = default;

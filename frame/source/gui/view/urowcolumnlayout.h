@@ -1,7 +1,7 @@
 // URowColumnLayout, the record with which rows, columns and other containers arrange their children.
 #pragma once
 
-#include "base/rect.h"
+#include "gui/graphics/urect.h"
 
 #include <cstdint>
 
@@ -36,8 +36,8 @@ struct URowColumnLayout
 
     explicit URowColumnLayout(int32_t style = 0) : style(style) {}
 
-    // Margin x and spacing x take x, margin y and spacing y take y.
-    void setSpacing(int32_t x, int32_t y) { setSpacing(x, y, x, y); }
+    // Margin x and spacing x take h, margin y and spacing y take v.
+    void setUniformSpacing(int32_t h, int32_t v) { setSpacing(h, v, h, v); }
     void setSpacing(int32_t newMarginX, int32_t newMarginY, int32_t newSpacingX, int32_t newSpacingY)
     {
         marginX = newMarginX;
@@ -45,37 +45,76 @@ struct URowColumnLayout
         spacingX = newSpacingX;
         spacingY = newSpacingY;
     }
+    void setStyle(int32_t bits) { style = bits; }
+    int32_t getStyle() const { return style; }
+    bool isSuspended() const { return suspended; }
     bool isHorizontal() const { return (style & kHorizontal) != 0; }
 
+    // The base size from which "stretchviews" grows children, and the largest size; true. The
+    // view is not looked at.
+    static bool getMinChildSize(const UView* view, int32_t& width, int32_t& height);
+    static bool getMaxChildSize(const UView* view, int32_t& width, int32_t& height);
+
+    // Shares free room (negative: missing room) among count children, their gaps and the two
+    // outer margins as the stretch bits say. Writes only the outputs that get a share: callers
+    // set them to 0 first.
+    void distributeSpace(int32_t free, int32_t count, int32_t& marginExtra, int32_t& spacingExtra,
+                         int32_t& viewExtra) const;
+
     // Chooses the arrangement by the style. Nothing for a childless container outside a window,
-    // nor while the record resizes the ancestors. Answers the clipping pass's answer after a
-    // wrapping arrangement with "clip", else true when it arranged, false when it did nothing.
+    // nor while suspended. Answers the clipping pass's answer after a wrapping arrangement with
+    // "clip", else true when it arranged, false when it did nothing.
     bool arrange(UView* view);
     // The reaction to a change of the container's size rectangle from previousSize.
     void sizeChanged(UView* view, const Rect& previousSize);
+    // The container's answer to sizing itself to its children; a negative extra leaves that
+    // dimension. A wrapping container follows its lines along the stacking axis only.
+    void sizeToChildren(UView* view, int32_t extraWidth, int32_t extraHeight);
 
     // The arrangements the dispatch chooses from.
-    void arrangeInLine(UView* view);
-    void arrangeWrapped(UView* view);
-    void arrangeEqualShares(UView* view);
-    void arrangeProportional(UView* view);
-    void arrangeAttachedShares(UView* view);
+    void layoutStacked(UView* view);
+    void layoutEqualCells(UView* view);
+    void layoutFitProportional(UView* view);
+    void layoutFitAttached(UView* view);
     // Makes the i-th cells of the child rows and columns as wide (or high) as the widest i-th cell.
     void arrangeAsTable(UView* view);
-    // Hides the children that pass the container's end and shows the others again; true when a
-    // child was hidden or shown. Nothing (false) without children or while busy.
+
+    // The six additions to margins, gaps and child sizes that the stretch bits hand out.
+    struct Extras
+    {
+        int32_t marginX = 0;
+        int32_t marginY = 0;
+        int32_t spacingX = 0;
+        int32_t spacingY = 0;
+        int32_t viewX = 0;
+        int32_t viewY = 0;
+    };
+    // Places one child in a flow of lines ("horizontal": columns filled top to bottom, else rows
+    // filled left to right) and moves position on; lineExtent -1 takes the first child's extent
+    // across the line. Answers the child's new frame without setting it.
+    URect placeInFlow(const UView* child, Point& position, int32_t& lineExtent, int32_t availWidth,
+                      int32_t availHeight, const Extras& extras) const;
+    // Places all children in wrapping lines; the container keeps its size.
+    void layoutWrapped(UView* view);
+    // Shows every child and fits the container to its lines along the stacking axis.
+    void sizeToWrappedChildren(UView* view);
+    // Hides the children that pass the container's far margin and shows the others again; true
+    // when a child was hidden or shown. Nothing (false) without children or while suspended.
     bool clipChildren(UView* view);
+    // With a stretch bit, grows the shown children of a clipped container into its free room.
+    void stretchVisibleChildren(UView* view);
 
     int32_t marginX = 0;
     int32_t marginY = 0;
     int32_t spacingX = 0;
     int32_t spacingY = 0;
-    // -1 when children keep their own extents.
-    int32_t fixedStep = -1;
+    // Fixed extent per child along the main axis; -1 when children keep their own extents.
+    int32_t cell = -1;
     Point offset;
     int32_t style = 0;
-    // Set while the record resizes the ancestors, so that their layout does not re-enter it.
-    bool busy = false;
+    // While set, layout requests are ignored; holders set it around bulk changes, and the record
+    // sets it while it resizes the ancestors so that their layout does not re-enter it.
+    bool suspended = false;
 };
 
 } // namespace vorn

@@ -71,12 +71,16 @@ public:
 protected:
     // Releases the panes and the value.
     ~UTabView() override;
+    // The tab width from the pane names (or the fixed width) and the strip across the top; only
+    // while attached.
+    void layoutTabs();
+    void setTabBarRect(const URect& rect) { tabBarRect_ = rect; }
+    int32_t getStyle() const { return style_; }
 
 private:
     static constexpr uint16_t kSkipResizeOption = 0x1;
     static constexpr uint16_t kRespectValueOption = 0x8;
 
-    void layoutTabs();
     void raiseMaximum();
 
     std::vector<UView*> panes_;

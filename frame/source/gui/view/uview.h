@@ -364,6 +364,8 @@ public:
     bool updateNow();
 
 protected:
+    // Moves and sizes one view by its attach bits for a change of its parent's size by (d, e).
+    static void placeByAttachment(UView* view, int32_t d, int32_t e);
     // Children lose their parent and are released (not told removed); the draw device is
     // released; dependents hear message 2.
     ~UView() override;

@@ -160,25 +160,30 @@ void UView::layoutChildren(const URect& previousSize)
             continue;
         if ((flags_ & kLayoutSkipsHidden) && !child->isVisible())
             continue;
-        const uint32_t bits = child->flags_;
-        if (!(bits & (kAttachAll | kAlwaysNotifySize)))
-            continue;
-        URect n(child->frameRect_);
-        if (bits & kAttachRight) {
-            n.right = wrapCoordinate(int64_t(n.right) + d);
-            if (!(bits & kAttachLeft))
-                n.left = wrapCoordinate(int64_t(n.left) + d);
-        }
-        if (bits & kAttachBottom) {
-            n.bottom = wrapCoordinate(int64_t(n.bottom) + e);
-            if (!(bits & kAttachTop))
-                n.top = wrapCoordinate(int64_t(n.top) + e);
-        }
-        if (n.notEquals(child->frameRect_))
-            child->setFrame(n, child->isVisible());
-        else if (bits & kAlwaysNotifySize)
-            child->sizeChanged(URect(child->sizeRect_));
+        placeByAttachment(child, d, e);
     }
+}
+
+void UView::placeByAttachment(UView* view, int32_t d, int32_t e)
+{
+    const uint32_t bits = view->flags_;
+    if (!(bits & (kAttachAll | kAlwaysNotifySize)))
+        return;
+    URect n(view->frameRect_);
+    if (bits & kAttachRight) {
+        n.right = wrapCoordinate(int64_t(n.right) + d);
+        if (!(bits & kAttachLeft))
+            n.left = wrapCoordinate(int64_t(n.left) + d);
+    }
+    if (bits & kAttachBottom) {
+        n.bottom = wrapCoordinate(int64_t(n.bottom) + e);
+        if (!(bits & kAttachTop))
+            n.top = wrapCoordinate(int64_t(n.top) + e);
+    }
+    if (n.notEquals(view->frameRect_))
+        view->setFrame(n, view->isVisible());
+    else if (bits & kAlwaysNotifySize)
+        view->sizeChanged(URect(view->sizeRect_));
 }
 
 bool UView::setChildFrame(UView* child, const URect& frame, bool redraw)

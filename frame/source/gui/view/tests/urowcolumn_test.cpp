@@ -49,32 +49,33 @@ TEST(URowColumn, InLinePlacesChildrenAfterEachOtherAndFitsTheContainer)
     struct Case
     {
         int32_t style;
-        int32_t fixedStep;
+        int32_t cell;
         URect first, second, container;
     };
-    // Children 30x10 and 20x15; margins 4 and 2, spacing 5 and 3, offset (1, 1).
+    // Children 30x10 and 20x15; margins 4 and 2, spacing 5 and 3, offset (1, 1). The container
+    // is sized from the frames before the offset.
     const Case cases[] = {
-        {L::kHorizontal, -1, URect(5, 3, 35, 13), URect(40, 3, 60, 18), URect(0, 0, 64, 20)},
-        {0, -1, URect(5, 3, 35, 13), URect(5, 16, 25, 31), URect(0, 0, 39, 33)},
-        {L::kHorizontal, 50, URect(5, 3, 35, 13), URect(60, 3, 80, 18), URect(0, 0, 84, 20)},
-        {0, 40, URect(5, 3, 35, 13), URect(5, 46, 25, 61), URect(0, 0, 39, 63)},
+        {L::kHorizontal, -1, URect(5, 3, 35, 13), URect(40, 3, 60, 18), URect(0, 0, 63, 19)},
+        {0, -1, URect(5, 3, 35, 13), URect(5, 16, 25, 31), URect(0, 0, 38, 32)},
+        {L::kHorizontal, 50, URect(5, 3, 35, 13), URect(60, 3, 80, 18), URect(0, 0, 83, 19)},
+        {0, 40, URect(5, 3, 35, 13), URect(5, 46, 25, 61), URect(0, 0, 38, 62)},
     };
     for (const Case& c : cases) {
         URowColumn* row = new URowColumn(URect(0, 0, 200, 200), c.style);
-        row->getLayout().fixedStep = c.fixedStep;
+        row->getLayout().cell = c.cell;
         row->getLayout().offset = Point(1, 1);
         row->getLayout().setSpacing(4, 2, 5, 3);
         ASSERT_TRUE(row->addView(box(30, 10)));
         ASSERT_TRUE(row->addView(box(20, 15)));
         const std::vector<URect> frames = framesOf(row);
-        EXPECT_EQ(frames[0], c.first) << "style " << c.style << " step " << c.fixedStep;
-        EXPECT_EQ(frames[1], c.second) << "style " << c.style << " step " << c.fixedStep;
-        EXPECT_EQ(row->getFrameRect(), c.container) << "style " << c.style << " step " << c.fixedStep;
+        EXPECT_EQ(frames[0], c.first) << "style " << c.style << " cell " << c.cell;
+        EXPECT_EQ(frames[1], c.second) << "style " << c.style << " cell " << c.cell;
+        EXPECT_EQ(row->getFrameRect(), c.container) << "style " << c.style << " cell " << c.cell;
         row->release();
     }
 }
 
-TEST(URowColumn, InLineSkipsEmptyChildrenAndEqualSizeGivesTheLargestEdge)
+TEST(URowColumn, StackedSkipsEmptyChildrenAndEqualSizeGivesEveryChildTheLargestEdge)
 {
     URowColumn* row = new URowColumn(URect(0, 0, 100, 100), L::kHorizontal | L::kEqualSize);
     row->addView(box(10, 5));
@@ -82,7 +83,7 @@ TEST(URowColumn, InLineSkipsEmptyChildrenAndEqualSizeGivesTheLargestEdge)
     row->addView(box(10, 20));
     const std::vector<URect> frames = framesOf(row);
     EXPECT_EQ(frames[0], URect(0, 0, 10, 20));
-    EXPECT_EQ(frames[1], URect(0, 0, 0, 0));
+    EXPECT_EQ(frames[1], URect(0, 0, 0, 20));
     EXPECT_EQ(frames[2], URect(10, 0, 20, 20));
     row->release();
 }
@@ -167,7 +168,7 @@ TEST(URowColumn, SizeWindowSizesEachAncestorOnceAndDoesNotReenter)
     EXPECT_EQ(row->getFrameRect(), URect(0, 0, 30, 10));
     EXPECT_EQ(middle->getFrameRect(), URect(0, 0, 30, 10));
     EXPECT_EQ(outer->getFrameRect(), URect(0, 0, 30, 10));
-    row->getLayout().busy = true;
+    row->getLayout().suspended = true;
     row->addView(box(5, 5));
     EXPECT_EQ(middle->sizings, 1);
     outer->release();
@@ -219,7 +220,7 @@ TEST(URowColumn, ClipHidesChildrenPastTheEndAndShowsThemAgain)
 TEST(URowColumn, ClipWithAFixedStepTestsTheStepAndStretchHidesWhatLiesOutside)
 {
     URowColumnLayout layout(L::kHorizontal | L::kStretchViews);
-    layout.fixedStep = 10;
+    layout.cell = 10;
     UView* view = new UView(URect(0, 0, 50, 20), ConstString(""));
     view->addView(new UView(URect(0, 0, 5, 10), ConstString("")));
     view->addView(new UView(URect(35, 0, 60, 10), ConstString("")));
@@ -231,7 +232,7 @@ TEST(URowColumn, ClipWithAFixedStepTestsTheStepAndStretchHidesWhatLiesOutside)
         shown.push_back(child->isVisible());
     // 35 + 10 stays within 50; 45 + 10 passes it; the last lies below the view.
     EXPECT_EQ(shown, (std::vector<bool>{true, true, false, false}));
-    layout.busy = true;
+    layout.suspended = true;
     view->getLastSubView()->show();
     EXPECT_FALSE(layout.clipChildren(view));
     EXPECT_TRUE(view->getLastSubView()->isVisible());
@@ -263,11 +264,11 @@ TEST(URowColumn, FitInParentGivesTheEndAttachedChildrenWhatIsLeft)
     UView* b = box(30, 10);
     a->setAttachment(UView::kAttachRight);
     b->setAttachment(UView::kAttachRight);
-    row->getLayout().busy = true;
+    row->getLayout().suspended = true;
     row->addView(box(20, 10));
     row->addView(a);
     row->addView(b);
-    row->getLayout().busy = false;
+    row->getLayout().suspended = false;
     EXPECT_TRUE(row->getLayout().arrange(row));
     // S = 66, T = 40: the factor is (100 + 40 - 66) / 40 = 1.85.
     EXPECT_EQ(framesOf(row), (std::vector<URect>{URect(0, 0, 20, 10), URect(22, 0, 40, 10), URect(42, 0, 97, 10)}));
@@ -306,33 +307,34 @@ TEST(URowColumn, FitInParentAttachedSharesTheFreeLengthAmongStretchingChildren)
     parent->release();
 }
 
-TEST(URowColumn, WordWrapStartsANewLineWhereTheNextChildWouldPassTheEnd)
+TEST(URowColumn, WordWrapStartsANewRowWhereTheNextChildWouldPassTheEnd)
 {
-    URowColumn* row = new URowColumn(URect(0, 0, 70, 100), L::kHorizontal | L::kWordWrap);
+    URowColumn* row = new URowColumn(URect(0, 0, 70, 100), L::kWordWrap);
     row->getLayout().setSpacing(5, 5, 4, 3);
     row->addView(box(30, 10));
     row->addView(box(30, 12));
     row->addView(box(20, 10));
     row->addView(box(80, 10));
+    // Every row is as high as the first child: a pitch of 10 + 3.
     EXPECT_EQ(framesOf(row), (std::vector<URect>{URect(5, 5, 35, 15), URect(5, 18, 35, 30), URect(39, 18, 59, 28),
-                                                 URect(5, 33, 85, 43)}));
-    // Wider: the first two share a line.
+                                                 URect(5, 31, 85, 41)}));
+    // Wider: the first two share a row.
     row->setFrame(URect(0, 0, 80, 100), false);
     EXPECT_EQ(framesOf(row)[1], URect(39, 5, 69, 17));
     row->sizeToSubViews(0, 0);
-    EXPECT_EQ(row->getFrameRect(), URect(0, 0, 80, 48));
+    EXPECT_EQ(row->getFrameRect(), URect(0, 0, 80, 46));
     row->release();
 }
 
 TEST(URowColumn, WrapWithClipAnswersTheClippingPass)
 {
-    URowColumn* row = new URowColumn(URect(0, 0, 50, 10), L::kHorizontal | L::kWordWrap | L::kClip | L::kStretchViews);
+    URowColumn* row = new URowColumn(URect(0, 0, 50, 10), L::kWordWrap | L::kClip);
     row->getLayout().spacingY = 1;
-    row->getLayout().busy = true;
+    row->getLayout().suspended = true;
     row->addView(box(30, 10));
     row->addView(box(30, 10));
-    row->getLayout().busy = false;
-    // The second child wraps below the row's bottom and is hidden; a second pass changes nothing.
+    row->getLayout().suspended = false;
+    // The second child wraps below the container's bottom and is hidden; a second pass changes nothing.
     EXPECT_TRUE(row->getLayout().arrange(row));
     EXPECT_EQ(row->getLastSubView()->getFrameRect(), URect(0, 11, 30, 21));
     EXPECT_FALSE(row->getLastSubView()->isVisible());
@@ -351,6 +353,321 @@ TEST(URowColumn, SizeToSubViewsAddsTheMargins)
     row->release();
 }
 
+TEST(URowColumnLayout, DistributeSpaceSharesFreeRoomAsTheStretchBitsSay)
+{
+    struct Case
+    {
+        int32_t style, free, count;
+        int32_t margin, spacing, view;
+    };
+    const Case cases[] = {
+        {L::kStretchMargin | L::kStretchSpacing, 10, 3, 3, 2, 0},
+        {L::kStretchViews, -7, 2, 0, 0, -3},
+        {L::kStretchMargin | L::kStretchSpacing, -7, 2, 0, 0, 0},
+        {L::kStretchSpacing, 5, 1, 0, 0, 0},
+        {L::kStretchMargin | L::kStretchSpacing | L::kStretchViews, 10, 3, 2, 1, 1},
+        {L::kStretchViews, 10, 3, 0, 0, 3},
+        {L::kStretchMargin, 0, 3, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        URowColumnLayout layout(c.style);
+        int32_t margin = 0;
+        int32_t spacing = 0;
+        int32_t view = 0;
+        layout.distributeSpace(c.free, c.count, margin, spacing, view);
+        EXPECT_EQ(margin, c.margin) << "style " << c.style << " free " << c.free << " count " << c.count;
+        EXPECT_EQ(spacing, c.spacing) << "style " << c.style << " free " << c.free << " count " << c.count;
+        EXPECT_EQ(view, c.view) << "style " << c.style << " free " << c.free << " count " << c.count;
+    }
+}
+
+TEST(URowColumnLayout, ChildSizeLimitsIgnoreTheView)
+{
+    int32_t width = 0;
+    int32_t height = 0;
+    EXPECT_TRUE(URowColumnLayout::getMinChildSize(nullptr, width, height));
+    EXPECT_EQ(width, 10);
+    EXPECT_EQ(height, 10);
+    EXPECT_TRUE(URowColumnLayout::getMaxChildSize(nullptr, width, height));
+    EXPECT_EQ(width, 32767);
+    EXPECT_EQ(height, 32767);
+}
+
+TEST(URowColumn, StackedRowWithMarginsCellAndEqualSize)
+{
+    struct Case
+    {
+        int32_t style, cell;
+        URect first, second, container;
+    };
+    const Case cases[] = {
+        {L::kHorizontal, -1, URect(5, 5, 25, 15), URect(30, 5, 60, 20), URect(0, 0, 65, 25)},
+        {L::kHorizontal, 40, URect(5, 5, 25, 15), URect(50, 5, 80, 20), URect(0, 0, 85, 25)},
+        {L::kHorizontal | L::kEqualSize, -1, URect(5, 5, 25, 20), URect(30, 5, 60, 20), URect(0, 0, 65, 25)},
+    };
+    for (const Case& c : cases) {
+        URowColumn* row = new URowColumn(URect(0, 0, 10, 10), c.style);
+        row->getLayout().cell = c.cell;
+        row->getLayout().setSpacing(5, 5, 5, 0);
+        row->addView(box(20, 10));
+        row->addView(box(30, 15));
+        const std::vector<URect> frames = framesOf(row);
+        EXPECT_EQ(frames[0], c.first) << "style " << c.style << " cell " << c.cell;
+        EXPECT_EQ(frames[1], c.second) << "style " << c.style << " cell " << c.cell;
+        EXPECT_EQ(row->getFrameRect(), c.container) << "style " << c.style << " cell " << c.cell;
+        row->release();
+    }
+}
+
+TEST(URowColumn, SuspendedLayoutChangesNothing)
+{
+    URowColumn* row = new URowColumn(URect(0, 0, 100, 100), L::kHorizontal);
+    row->getLayout().setUniformSpacing(5, 5);
+    row->getLayout().suspended = true;
+    ASSERT_TRUE(row->getLayout().isSuspended());
+    row->addView(box(20, 10));
+    row->addView(box(20, 10));
+    EXPECT_FALSE(row->getLayout().arrange(row));
+    EXPECT_EQ(framesOf(row), (std::vector<URect>{URect(0, 0, 20, 10), URect(0, 0, 20, 10)}));
+    EXPECT_EQ(row->getFrameRect(), URect(0, 0, 100, 100));
+    row->getLayout().suspended = false;
+    EXPECT_TRUE(row->getLayout().arrange(row));
+    EXPECT_EQ(framesOf(row)[1], URect(30, 5, 50, 15));
+    row->release();
+}
+
+TEST(URowColumnLayout, EqualCellsShareTheRowWithoutGaps)
+{
+    UView* view = new UView(URect(0, 0, 100, 20), ConstString(""));
+    for (int i = 0; i < 3; ++i)
+        view->addView(box(1, 1));
+    URowColumnLayout layout(L::kHorizontal | L::kEqualSizeAttached);
+    layout.layoutEqualCells(view);
+    EXPECT_EQ(framesOf(view), (std::vector<URect>{URect(0, 0, 33, 20), URect(33, 0, 66, 20), URect(66, 0, 100, 20)}));
+    view->release();
+}
+
+TEST(URowColumnLayout, FitAttachedGivesChildrenAtBothEdgesEqualShares)
+{
+    struct Case
+    {
+        int32_t innerWidth;
+        std::vector<URect> frames;
+    };
+    // A attached at the left only and 20 wide, B and C at both edges; the share never goes below 0.
+    const Case cases[] = {
+        {100, {URect(0, 0, 20, 30), URect(20, 0, 60, 30), URect(60, 0, 100, 30)}},
+        {10, {URect(0, 0, 20, 30), URect(20, 0, 20, 30), URect(20, 0, 20, 30)}},
+    };
+    for (const Case& c : cases) {
+        UView* view = new UView(URect(0, 0, c.innerWidth, 30), ConstString(""));
+        UView* a = box(20, 5);
+        a->setAttachment(UView::kAttachLeft);
+        view->addView(a);
+        for (int i = 0; i < 2; ++i) {
+            UView* stretching = box(5, 5);
+            stretching->setAttachment(UView::kAttachLeft | UView::kAttachRight);
+            view->addView(stretching);
+        }
+        URowColumnLayout layout(L::kHorizontal | L::kFitInParentAttached);
+        layout.layoutFitAttached(view);
+        EXPECT_EQ(framesOf(view), c.frames) << "inner width " << c.innerWidth;
+        view->release();
+    }
+}
+
+TEST(URowColumnLayout, FitProportionalGrowsTheEndAttachedChild)
+{
+    UView* view = new UView(URect(0, 0, 200, 20), ConstString(""));
+    UView* stretching = box(50, 10);
+    stretching->setAttachment(UView::kAttachRight);
+    view->addView(stretching);
+    view->addView(box(50, 10));
+    URowColumnLayout layout(L::kHorizontal | L::kFitInParent);
+    layout.layoutFitProportional(view);
+    EXPECT_EQ(framesOf(view), (std::vector<URect>{URect(0, 0, 150, 10), URect(150, 0, 200, 10)}));
+    view->release();
+}
+
+TEST(URowColumnLayout, WrappedFlowFillsRowsOrColumns)
+{
+    struct Case
+    {
+        int32_t style;
+        int32_t width, height;
+        std::vector<Point> corners;
+    };
+    // Five children of 30 x 20; without "horizontal" rows fill left to right, with it columns
+    // fill top to bottom. A child that reaches the far edge exactly stays in its line.
+    const Case cases[] = {
+        {L::kWordWrap, 100, 200, {Point(0, 0), Point(30, 0), Point(60, 0), Point(0, 20), Point(30, 20)}},
+        {L::kWordWrap | L::kHorizontal, 200, 50, {Point(0, 0), Point(0, 20), Point(30, 0), Point(30, 20), Point(60, 0)}},
+        {L::kWordWrap, 90, 200, {Point(0, 0), Point(30, 0), Point(60, 0), Point(0, 20), Point(30, 20)}},
+        {L::kWordWrap, 89, 200, {Point(0, 0), Point(30, 0), Point(0, 20), Point(30, 20), Point(0, 40)}},
+    };
+    for (const Case& c : cases) {
+        UView* view = new UView(URect(0, 0, c.width, c.height), ConstString(""));
+        for (int i = 0; i < 5; ++i)
+            view->addView(box(30, 20));
+        URowColumnLayout layout(c.style);
+        layout.layoutWrapped(view);
+        std::vector<Point> corners;
+        for (const URect& frame : framesOf(view)) {
+            EXPECT_EQ(frame.getWidth(), 30);
+            corners.push_back(Point(frame.left, frame.top));
+        }
+        EXPECT_EQ(corners, c.corners) << "style " << c.style << " size " << c.width << "x" << c.height;
+        view->release();
+    }
+}
+
+TEST(URowColumnLayout, WrapKeepingTheAspectPutsTheSmallestCountPerLineThatKeepsTheLines)
+{
+    struct Case
+    {
+        int count;
+        std::vector<int> perLine;
+    };
+    // 10 x 10 children in a 100 x 100 area: ten would fit per line.
+    const Case cases[] = {{9, {3, 3, 3}}, {10, {4, 4, 2}}, {2, {2}}};
+    for (const Case& c : cases) {
+        UView* view = new UView(URect(0, 0, 100, 100), ConstString(""));
+        for (int i = 0; i < c.count; ++i)
+            view->addView(box(10, 10));
+        URowColumnLayout layout(L::kWordWrap | L::kWrapKeepsAspect);
+        layout.layoutWrapped(view);
+        std::vector<int> perLine;
+        int32_t lineTop = INT32_MIN;
+        for (const URect& frame : framesOf(view)) {
+            if (frame.top != lineTop)
+                perLine.push_back(0);
+            lineTop = frame.top;
+            ++perLine.back();
+            EXPECT_EQ(frame.top, 10 * int32_t(perLine.size() - 1));
+        }
+        EXPECT_EQ(perLine, c.perLine) << c.count << " children";
+        view->release();
+    }
+}
+
+TEST(URowColumnLayout, WrappedStretchSpreadsTheLinesAndTheChildrenOfEachLine)
+{
+    UView* view = new UView(URect(0, 0, 100, 100), ConstString(""));
+    for (int i = 0; i < 4; ++i)
+        view->addView(box(30, 20));
+    URowColumnLayout layout(L::kWordWrap | L::kStretchSpacing);
+    layout.layoutWrapped(view);
+    // Two rows share the 60 free pixels below them as their gap; the first row's 10 free
+    // pixels go to its two gaps; the second row, one child, has no gap to grow.
+    EXPECT_EQ(framesOf(view),
+              (std::vector<URect>{URect(0, 0, 30, 20), URect(35, 0, 65, 20), URect(70, 0, 100, 20), URect(0, 80, 30, 100)}));
+    view->release();
+}
+
+TEST(URowColumnLayout, SizeToWrappedChildrenFollowsTheLinesAndShowsEveryChild)
+{
+    URowColumn* row = new URowColumn(URect(0, 10, 100, 30), L::kWordWrap);
+    row->getLayout().suspended = true;
+    row->addView(new UView(URect(0, 0, 30, 20), ConstString("")));
+    UView* lower = new UView(URect(0, 20, 30, 40), ConstString(""));
+    row->addView(lower);
+    lower->hide();
+    row->sizeToSubViews(0, 0);
+    EXPECT_EQ(row->getFrameRect(), URect(0, 10, 100, 30));
+    EXPECT_FALSE(lower->isVisible());
+    row->getLayout().suspended = false;
+    row->getLayout().marginY = 5;
+    row->getLayout().sizeToWrappedChildren(row);
+    EXPECT_EQ(row->getFrameRect(), URect(0, 10, 100, 55));
+    EXPECT_TRUE(lower->isVisible());
+    row->release();
+}
+
+TEST(URowColumnLayout, ClipHidesWhatPassesTheFarMarginAndTestsLineStartsOnlyWithClipFirst)
+{
+    UView* view = new UView(URect(0, 0, 100, 50), ConstString(""));
+    view->addView(new UView(URect(0, 0, 50, 10), ConstString("")));
+    view->addView(new UView(URect(50, 0, 95, 10), ConstString("")));
+    view->addView(new UView(URect(90, 0, 96, 10), ConstString("")));
+    // A second line begins at the first child's left edge and passes the end.
+    view->addView(new UView(URect(0, 20, 120, 30), ConstString("")));
+    URowColumnLayout layout(L::kHorizontal | L::kClip);
+    layout.marginX = 5;
+    EXPECT_TRUE(layout.clipChildren(view));
+    const auto shown = [view] {
+        std::vector<bool> result;
+        for (UView* child = view->getFirstSubView(); child; child = view->getNextSubView(child))
+            result.push_back(child->isVisible());
+        return result;
+    };
+    EXPECT_EQ(shown(), (std::vector<bool>{true, true, false, true}));
+    layout.style |= L::kClipFirst;
+    EXPECT_TRUE(layout.clipChildren(view));
+    EXPECT_EQ(shown(), (std::vector<bool>{true, true, false, false}));
+    layout.suspended = true;
+    view->getLastSubView()->show();
+    EXPECT_FALSE(layout.clipChildren(view));
+    EXPECT_TRUE(view->getLastSubView()->isVisible());
+    view->release();
+}
+
+TEST(URowColumn, ClippedRowStretchGivesTheFreeRoomToMarginsAndGaps)
+{
+    URowColumn* row = new URowColumn(URect(0, 0, 100, 20),
+                                     L::kHorizontal | L::kClip | L::kStretchMargin | L::kStretchSpacing);
+    row->addView(box(20, 20));
+    row->addView(box(20, 20));
+    // 60 free pixels: 20 to the outer margins each and 20 to the gap.
+    EXPECT_EQ(framesOf(row), (std::vector<URect>{URect(20, 0, 40, 20), URect(60, 0, 80, 20)}));
+    EXPECT_EQ(row->getFrameRect(), URect(0, 0, 100, 20));
+    row->release();
+}
+
+TEST(URowColumn, AddViewBeforePutsTheChildInFrontOfTheOtherAndArranges)
+{
+    URowColumn* row = new URowColumn(URect(0, 0, 100, 20), L::kHorizontal);
+    UView* a = box(10, 10);
+    UView* b = box(20, 10);
+    row->addView(a);
+    ASSERT_TRUE(row->addViewBefore(b, a));
+    EXPECT_EQ(row->getFirstSubView(), b);
+    EXPECT_EQ(a->getFrameRect(), URect(20, 0, 30, 10));
+    UView* stranger = box(5, 5);
+    UView* c = box(5, 10);
+    ASSERT_TRUE(row->addViewBefore(c, stranger));
+    EXPECT_EQ(row->getLastSubView(), c);
+    EXPECT_EQ(c->getFrameRect(), URect(30, 0, 35, 10));
+    stranger->release();
+    row->release();
+}
+
+TEST(URowColumn, MarginsAndSpacingSettersArrangeAgain)
+{
+    URowColumn* row = new URowColumn(URect(0, 0, 100, 20), L::kHorizontal);
+    row->addView(box(10, 10));
+    row->addView(box(10, 10));
+    row->setMarginsAndSpacing(3, 2);
+    EXPECT_EQ(framesOf(row), (std::vector<URect>{URect(3, 2, 13, 12), URect(16, 2, 26, 12)}));
+    row->setMargins(6, 6, 0, 3);
+    EXPECT_EQ(framesOf(row), (std::vector<URect>{URect(6, 6, 16, 16), URect(16, 6, 26, 16)}));
+    row->release();
+}
+
+TEST(URowColumn, LayoutLockedSizeChangeDoesNotArrange)
+{
+    URowColumn* row = new URowColumn(URect(0, 0, 100, 20), L::kHorizontal | L::kEqualSizeAttached);
+    row->addView(box(1, 1));
+    row->addView(box(1, 1));
+    ASSERT_EQ(framesOf(row)[1], URect(50, 0, 100, 20));
+    row->setLayoutLocked(true, false);
+    row->setFrame(URect(0, 0, 60, 20), false);
+    EXPECT_EQ(framesOf(row)[1], URect(50, 0, 100, 20));
+    row->setLayoutLocked(false, false);
+    row->setFrame(URect(0, 0, 40, 20), false);
+    EXPECT_EQ(framesOf(row)[1], URect(20, 0, 40, 20));
+    row->release();
+}
+
 class URowColumnWindow : public HeadlessTest
 {
 };
@@ -359,15 +676,27 @@ TEST_F(URowColumnWindow, RowArrangesWhenItEntersAWindow)
 {
     UWindow* window = makeWindow(200, 100);
     URowColumn* row = new URowColumn(URect(0, 0, 10, 10), L::kHorizontal);
-    row->getLayout().busy = true;
+    row->getLayout().suspended = true;
     row->addView(box(20, 10));
     row->addView(box(20, 10));
     ASSERT_EQ(framesOf(row)[1], URect(0, 0, 20, 10));
-    row->getLayout().busy = false;
+    row->getLayout().suspended = false;
     window->addView(row);
     ASSERT_TRUE(window->open());
     EXPECT_EQ(framesOf(row)[1], URect(20, 0, 40, 10));
     EXPECT_EQ(row->getFrameRect(), URect(0, 0, 40, 10));
+    window->close();
+    window->release();
+}
+
+TEST_F(URowColumnWindow, ChildlessStackedContainerInAWindowShrinksToItsMargins)
+{
+    UWindow* window = makeWindow(200, 100);
+    URowColumn* row = new URowColumn(URect(10, 10, 90, 60), L::kHorizontal);
+    row->getLayout().setSpacing(7, 4, 0, 0);
+    window->addView(row);
+    ASSERT_TRUE(window->open());
+    EXPECT_EQ(row->getFrameRect(), URect(10, 10, 17, 14));
     window->close();
     window->release();
 }

@@ -269,9 +269,9 @@ void UCustomViewSettings::layoutItems()
 {
     if (!view_)
         return;
-    const bool wasBusy = arranger_ ? arranger_->busy : false;
+    const bool wasBusy = arranger_ ? arranger_->suspended : false;
     if (arranger_)
-        arranger_->busy = true;
+        arranger_->suspended = true;
     const bool vertical = hasStyle(kVertical);
     URect running(0, 0, 0, 0);
     bool placed = false;
@@ -298,7 +298,7 @@ void UCustomViewSettings::layoutItems()
         }
     }
     if (arranger_) {
-        arranger_->busy = wasBusy;
+        arranger_->suspended = wasBusy;
         arranger_->arrange(view_);
     }
 }

@@ -182,9 +182,10 @@ TEST(PVelkorManager, RefusedRateAndBlockSizeChangeNothing)
 
 TEST(PVelkorManager, DeviceThatStopsCallingBackIsReportedAndRestarted)
 {
+    // Made first so that it outlives the device thread, which calls it until the setup goes.
+    SignalProcessor processor;
     NullSetup setup;
     ASSERT_NE(setup.device, nullptr);
-    SignalProcessor processor;
     setup.manager->setProcessor(&processor);
     ASSERT_TRUE(setup.manager->restartIfStopped());
     ASSERT_TRUE(deliverUntil([&] { return processor.calls.load() > 2; }));

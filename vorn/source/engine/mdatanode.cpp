@@ -527,6 +527,15 @@ bool MListNode::restore(const FAttributes& attributes)
     return restoreEvents(attributes, "Events");
 }
 
+MListNode* newNodeLike(const MListNode* node)
+{
+    const MetaClass* record = node ? node->getMetaClass() : nullptr;
+    auto* fresh = record && record->create ? static_cast<MListNode*>(record->create()) : nullptr;
+    if (fresh)
+        fresh->setName(node->getName());
+    return fresh;
+}
+
 MEvent* copyContainerEvent(const MEvent& event, MListNode* content, int32_t mode)
 {
     if (mode < MEvent::kCopyDeep || mode > MEvent::kCopySharingContent)

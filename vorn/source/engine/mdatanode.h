@@ -217,6 +217,8 @@ protected:
 // whether the archive is still well.
 bool readObjectRecords(CmStreamContext& archive, const char* className, const std::function<void(CmObject*)>& take);
 
+// An empty node of the node's class with its name (the caller's reference); null for none.
+MListNode* newNodeLike(const MListNode* node);
 // Makes node the content node held in slot by owner: the old node loses the owner and the
 // slot's reference, the new one gains both. For container events.
 void holdContentNode(MEvent* owner, MListNode*& slot, MListNode* node);

@@ -42,7 +42,19 @@ MTrackEvent::~MTrackEvent()
     loopHandler_->release();
 }
 
-MEvent* MTrackEvent::copy(int32_t mode) const { return copyContainerEvent(*this, content_, mode); }
+MEvent* MTrackEvent::copy(int32_t mode) const
+{
+    if (mode != kCopyWithoutContent)
+        return copyContainerEvent(*this, content_, mode);
+    // An empty track of the same kind: a fresh node of the content's class and name and an
+    // implementation of its own with the same connection, so that it never shares a channel.
+    auto* result = static_cast<MTrackEvent*>(clone());
+    IPtr<MListNode> node = IPtr<MListNode>::adopt(newNodeLike(content_));
+    result->setListNode(node);
+    IPtr<MTrack> own = IPtr<MTrack>::adopt(track_ ? static_cast<MTrack*>(track_->clone()) : nullptr);
+    result->setTrack(own);
+    return result;
+}
 
 bool MTrackEvent::setListNode(MListNode* node)
 {

@@ -3,14 +3,18 @@
 
 #include "base/classfactory.h"
 #include "base/fstring.h"
+#include "base/iupdatehandler.h"
+#include "collect/cmcontainer.h"
 #include "collect/fattributes.h"
 #include "collect/fxmlattributearchive.h"
 #include "engine/maccessor.h"
 #include "engine/mcontext.h"
 #include "engine/mdatanode.h"
+#include "engine/mmacrocommand.h"
 #include "engine/mreplacecommand.h"
 #include "engine/mstoreoptions.h"
 #include "engine/mtrack.h"
+#include "engine/mtrackcommands.h"
 #include "engine/mtrackevent.h"
 #include "engine/mtracksorter.h"
 #include "graphed/gactionprocessor.h"
@@ -279,6 +283,46 @@ int32_t MRoot::countChangedNodes() const
 {
     std::lock_guard<std::mutex> guard(queueLock_);
     return int32_t(changedNodes_.size());
+}
+
+namespace {
+
+// Passes the noted nodes and events.
+class RemovedObjectsFilter : public CmObjectFilter
+{
+public:
+    bool test(CmObject* item) override { return item && std::find(objects.begin(), objects.end(), item) != objects.end(); }
+
+    std::vector<CmObject*> objects;
+};
+
+} // namespace
+
+void MRoot::removeTracksImmediately(const std::vector<MEvent*>& tracks)
+{
+    rootFlags_ |= kRemovingTracks;
+    std::vector<IPtr<MEvent>> held;
+    RemovedObjectsFilter removed;
+    for (MEvent* track : tracks) {
+        if (!track)
+            continue;
+        held.emplace_back(track);
+        if (track->getListNode())
+            removed.objects.push_back(track->getListNode());
+        removed.objects.push_back(track);
+        MDataNode* parent = track->getParentNode();
+        if (!parent || !parent->isTypeOf("MListNode"))
+            continue;
+        IPtr<MRemoveTrackCommand> remove =
+            IPtr<MRemoveTrackCommand>::adopt(new MRemoveTrackCommand(track, static_cast<MListNode*>(parent)));
+        remove->execute();
+    }
+    if (processor_)
+        purgeHistory(processor_, removed);
+    deliverChanges();
+    if (IPtr<IUpdateManager> manager = vorn::queryInterface<IUpdateManager>(FObject::getUpdateHandler()))
+        manager->triggerDeferedUpdates();
+    rootFlags_ &= ~kRemovingTracks;
 }
 
 void MRoot::deliverChanges()

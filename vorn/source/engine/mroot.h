@@ -71,6 +71,7 @@ public:
     enum RootFlags : uint32_t
     {
         kModified = 0x2,
+        kRemovingTracks = 0x20,
     };
     uint32_t getRootFlags() const { return rootFlags_; }
     // Modified while the flag is set or the history stands elsewhere than at the last save.
@@ -78,6 +79,13 @@ public:
     void markModified() { rootFlags_ |= kModified; }
     // Remembers the history's position and clears the flag.
     void markSaved();
+
+    // Takes the tracks out of the tree at once, outside the history, and removes from the
+    // history every action that refers to one of them or to their nodes; then delivers the
+    // pending changes. The tracks go with their last reference. kRemovingTracks meanwhile.
+    // GUI thread.
+    void removeTracksImmediately(const std::vector<MEvent*>& tracks);
+    bool isRemovingTracksImmediately() const { return (rootFlags_ & kRemovingTracks) != 0; }
 
     // Persistent identifiers of events: an event keeps the identifier it was given; a new one
     // gets the last identifier plus 1 (1 in an empty table). 0 for null and structural events.

@@ -58,7 +58,10 @@ public:
     // Queues the change at the root; without root through the framework's deferred updates.
     void changed(int32_t message = kMsgChanged) override { deferUpdate(message); }
     void deferUpdate(int32_t message = kMsgChanged) override;
-    // Delivers the pending changes: clears them.
+    // Delivers the pending changes: a track owning the node first hears "UpdateDone" (with
+    // "Node"), then processes the update under the root's write lock while the pending bits
+    // still tell what changed; then they are cleared. Without root, or while the root's updates
+    // are suspended, they are only cleared. GUI thread.
     void updateDone(int32_t message) override;
 
     virtual void setName(const ConstString& name);
@@ -73,6 +76,8 @@ public:
     virtual MEvent* eventAt(int32_t index) const { return nullptr; }
     // A new accessor of that kind, owned by the caller; null for nodes without events.
     virtual MAccessor* newAccessor(int32_t kind) const { return nullptr; }
+    // Marks the node changed (and modified); in a track's node also "a child of a track
+    // changed".
     virtual void childChanged(MEvent* event, bool modified);
     virtual bool activate();
     virtual bool deactivate();

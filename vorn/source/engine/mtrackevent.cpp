@@ -129,6 +129,20 @@ bool MTrackEvent::deactivate()
     return true;
 }
 
+void MTrackEvent::processUpdate(MDataNode* node)
+{
+    onChanged(node, kMsgChanged);
+    MDataNode* parent = getParentNode();
+    const uint32_t pending = node ? node->getPending() : 0;
+    if (!parent || node != content_ || !(pending & (MDataNode::kModified | MDataNode::kChanged)))
+        return;
+    MEvent* above = parent->getOwner(0);
+    if (!above || !above->isTrack())
+        return;
+    parent->childChanged(this, (pending & MDataNode::kModified) != 0);
+    parent->changed(kMsgChanged);
+}
+
 MTrackEvent* MTrackEvent::parentTrack() const
 {
     MDataNode* node = getParentNode();

@@ -6,6 +6,7 @@
 
 namespace vorn {
 
+class MDataNode;
 class MListNode;
 class MTrack;
 class TrackLoopHandler;
@@ -96,6 +97,11 @@ public:
     static void clearTouchedRange(MTrackEvent* track);
     // The implementation rebuilds its playback for the touched range, (0, 0) for everything.
     virtual void invalidatePlayback();
+    // A delivered change of one of the track's nodes, whose pending bits still tell what
+    // changed: the track hears of it (onChanged, message 1), and a change of its content is
+    // carried to the node above when a track (a folder) owns that one. Under the root's write
+    // lock, GUI thread.
+    virtual void processUpdate(MDataNode* node);
 
     // "Track Device" (the implementation), "Height" unless 0 or the default, "Delay" unless 0.
     bool store(FAttributes& attributes) const override;

@@ -26,6 +26,8 @@ public:
 
     enum NodeFlags : uint32_t
     {
+        // The node's content is being edited under edit solo.
+        kEditSoloMark = 0x1,
         kQueued = 0x2,
         kDistinctPositions = 0x4,
         kKeepsContextList = 0x8,

@@ -4,7 +4,7 @@
 
 #include "audio/speakers/aspeakerarrangement.h"
 #include "base/classfactory.h"
-#include "devices/pdevicenode.h"
+#include "devices/pchannel.h"
 #include "engine/mdatanode.h"
 #include "engine/mroot.h"
 #include "engine/mtrack.h"
@@ -37,6 +37,12 @@ bool answersAutomationNode(const PDeviceNode* device)
         return false;
     static_cast<FUnknown*>(face)->release();
     return true;
+}
+
+// The classes of the tracks that stand for audio channels.
+bool isAudioTrackClass(const MEvent* event)
+{
+    return event->isA("MDeviceTrackEvent") || event->isA("MInstrumentTrackEvent") || event->isA("MAudioTrackEvent");
 }
 
 int32_t kindOfChannelType(int32_t type)
@@ -253,6 +259,45 @@ bool MDeviceTrackEvent::setSpeakerArrangement(int32_t arrangementType)
     connection.setAllocation(arrangement);
     track->setConnection(connection);
     return true;
+}
+
+PSoloHandler* MDeviceTrackEvent::getSoloHandler() const
+{
+    PDeviceNode* device = getDevice();
+    return device && device->isTypeOf("PChannel", true) ? static_cast<PChannel*>(device) : nullptr;
+}
+
+int32_t MSetEditSoloForAudio::visit(MEvent* event, const MContext*)
+{
+    if (!event->isTrack())
+        return kSkipNode;
+    if (!isAudioTrackClass(event))
+        return kGoOn;
+    auto* track = static_cast<MTrackEvent*>(event);
+    PSoloHandler* handler = track->getSoloHandler();
+    CmObject* output = track->getTrack() ? track->getTrack()->getOutput() : nullptr;
+    const bool frozen =
+        output && output->isTypeOf("VSTChannel", true) && static_cast<VSTChannel*>(output)->isFrozen();
+    if (frozen && handler && !handler->isSoloed()) {
+        track->setIntAttribute(kIdEditSolo, 1, MEvent::kAttrNotSaved | MEvent::kAttrNotCopied);
+        PSoloManager::instance().setSolo(handler, true);
+    }
+    return kGoOn;
+}
+
+int32_t MResetEditSoloForAudio::visit(MEvent* event, const MContext*)
+{
+    if (!event->isTrack())
+        return kSkipNode;
+    if (!isAudioTrackClass(event))
+        return kGoOn;
+    auto* track = static_cast<MTrackEvent*>(event);
+    int64_t mark = 0;
+    if (PSoloHandler* handler = track->getSoloHandler())
+        if (track->getIntAttribute(MSetEditSoloForAudio::kIdEditSolo, mark) && mark != 0)
+            PSoloManager::instance().setSolo(handler, false);
+    track->removeAttribute(MSetEditSoloForAudio::kIdEditSolo);
+    return kGoOn;
 }
 
 } // namespace vorn

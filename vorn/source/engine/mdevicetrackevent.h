@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/mtrackevent.h"
+#include "engine/mtraversaltask.h"
 
 #include <cstdint>
 
@@ -12,6 +13,7 @@ namespace vorn {
 class MRoot;
 class MTrackConnection;
 class PDeviceNode;
+class PSoloHandler;
 
 class IAudioTrack : public FUnknown
 {
@@ -87,6 +89,8 @@ public:
     void onChanged(CmObject* changedObject, int32_t message) override;
 
     bool setSpeakerArrangement(int32_t arrangementType) override;
+    // The device's solo face when the device is a channel.
+    PSoloHandler* getSoloHandler() const override;
 
     // The device the track's implementation is connected to; null when none.
     PDeviceNode* getDevice() const;
@@ -99,6 +103,25 @@ private:
 
     int32_t kind_ = kUnknown;
     CmObject* followedName_ = nullptr;
+};
+
+// The audio side of edit solo, run over all tracks of a root: the tracks whose sound does not
+// come from their events (frozen channels) and that are not soloed yet are soloed and marked
+// ('Edit' = 1, neither saved nor copied). Tracks are descended into; other events skip their
+// node.
+class MSetEditSoloForAudio : public MTraversalTask
+{
+public:
+    static constexpr uint32_t kIdEditSolo = eventAttributeId("Edit");
+
+    int32_t visit(MEvent* event, const MContext* ctx) override;
+};
+
+// Unsolos the tracks that edit solo marked, and removes every mark.
+class MResetEditSoloForAudio : public MTraversalTask
+{
+public:
+    int32_t visit(MEvent* event, const MContext* ctx) override;
 };
 
 } // namespace vorn

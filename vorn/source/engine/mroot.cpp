@@ -10,6 +10,7 @@
 #include "engine/maccessor.h"
 #include "engine/mcontext.h"
 #include "engine/mdatanode.h"
+#include "engine/mdevicetrackevent.h"
 #include "engine/mmacrocommand.h"
 #include "engine/mreplacecommand.h"
 #include "engine/mstoreoptions.h"
@@ -17,6 +18,7 @@
 #include "engine/mtrackcommands.h"
 #include "engine/mtrackevent.h"
 #include "engine/mtracksorter.h"
+#include "engine/mtraversaltask.h"
 #include "graphed/gactionprocessor.h"
 
 #include <algorithm>
@@ -296,7 +298,39 @@ public:
     std::vector<CmObject*> objects;
 };
 
+// Clears the edit-solo mark of every content node.
+class MResetEditSolo : public MTraversalTask
+{
+public:
+    int32_t visit(MEvent* event, const MContext*) override
+    {
+        MListNode* node = event->getListNode();
+        if (!node)
+            return kSkipNode;
+        node->setNodeFlag(MDataNode::kEditSoloMark, false);
+        return kGoOn;
+    }
+};
+
 } // namespace
+
+void MRoot::setEditSolo(bool on, const std::vector<MEvent*>& events)
+{
+    MListNode* tracks = getListNode();
+    MResetEditSoloForAudio resetAudio;
+    MResetEditSolo resetMarks;
+    traverse(tracks, nullptr, resetAudio);
+    traverse(tracks, nullptr, resetMarks);
+    rootFlags_ = on ? (rootFlags_ | kEditSolo) : (rootFlags_ & ~kEditSolo);
+    if (!on)
+        return;
+    for (MEvent* event : events)
+        if (MListNode* node = event ? event->getListNode() : nullptr)
+            node->setNodeFlag(MDataNode::kEditSoloMark, true);
+    MSetEditSoloForAudio soloAudio;
+    traverse(tracks, nullptr, soloAudio);
+    traverse(tracks, nullptr, soloAudio);
+}
 
 void MRoot::removeTracksImmediately(const std::vector<MEvent*>& tracks)
 {

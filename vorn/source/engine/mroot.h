@@ -70,6 +70,7 @@ public:
 
     enum RootFlags : uint32_t
     {
+        kEditSolo = 0x1,
         kModified = 0x2,
         kRemovingTracks = 0x20,
     };
@@ -79,6 +80,12 @@ public:
     void markModified() { rootFlags_ |= kModified; }
     // Remembers the history's position and clears the flag.
     void markSaved();
+
+    // Edit solo: every edit-solo mark and every solo edit solo made are cleared first; when on,
+    // the content nodes of the events are marked and the frozen audio tracks that are not
+    // soloed are soloed (and marked for the reset). GUI thread.
+    void setEditSolo(bool on, const std::vector<MEvent*>& events);
+    bool isEditSolo() const { return (rootFlags_ & kEditSolo) != 0; }
 
     // Takes the tracks out of the tree at once, outside the history, and removes from the
     // history every action that refers to one of them or to their nodes; then delivers the

@@ -9,6 +9,7 @@ namespace vorn {
 class MDataNode;
 class MListNode;
 class MTrack;
+class PSoloHandler;
 class TrackLoopHandler;
 
 class MTrackEvent : public MEvent
@@ -86,6 +87,8 @@ public:
     void setPermanentLock(bool on);
     // Automation tracks answer true.
     virtual bool isAutomationTrack() const { return false; }
+    // The participant through which the solo manager solos the track; none here.
+    virtual PSoloHandler* getSoloHandler() const { return nullptr; }
     // Whether the track belongs to the track above it (lanes): its touched range is that one's.
     virtual bool belongsToParentTrack() const { return false; }
 

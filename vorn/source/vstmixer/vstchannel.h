@@ -3,7 +3,7 @@
 // return, and the input-bus and output-bus channels.
 #pragma once
 
-#include "devices/pdevicenode.h"
+#include "devices/pchannel.h"
 #include "vstmixer/vstchannelmeter.h"
 
 #include <cstdint>
@@ -38,10 +38,10 @@ enum VSTChannelKind : int32_t
 
 // A channel node of the mixer device. The mixer it belongs to is not counted: the mixer owns its
 // channels. GUI thread.
-class VSTChannel : public PDeviceNode
+class VSTChannel : public PChannel
 {
 public:
-    VORN_DECLARE_CMCLASS(VSTChannel, PDeviceNode)
+    VORN_DECLARE_CMCLASS(VSTChannel, PChannel)
 
     // Announced on the channel when the mixer removes it.
     static constexpr int32_t kMsgRemoved = 3;

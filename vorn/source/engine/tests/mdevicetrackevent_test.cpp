@@ -1,11 +1,12 @@
 // Tests of the device track event: kinds and their names, classification of devices, names that
-// follow the device's name value, copies naming their channel, the speaker-arrangement face, and
-// the track's removal when its device goes.
+// follow the device's name value, copies naming their channel, the speaker-arrangement face, the
+// track's removal when its device goes, and edit solo of frozen channels.
 #include "engine/mdevicetrackevent.h"
 
 #include "audio/speakers/aspeakerarrangement.h"
 #include "base/updatehandler.h"
 #include "devices/pdevicenode.h"
+#include "devices/psolohandler.h"
 #include "engine/mdatanode.h"
 #include "engine/mfoldertrack.h"
 #include "engine/mroot.h"
@@ -15,11 +16,13 @@
 #include "graphed/gactionprocessor.h"
 #include "gui/values/ustringvalue.h"
 #include "gui/values/uvalue.h"
+#include "midi/mmidievents.h"
 #include "vstmixer/vstchannel.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace vorn {
 namespace {
@@ -351,6 +354,98 @@ TEST_F(DeviceTrackTest, ADestroyedDeviceRemovesItsTrackAndAFolderLeftEmpty)
     // A device's removal message (3) acts the same; the track list keeps its other tracks.
     other->onChanged(kept, 3);
     EXPECT_EQ(root->getListNode()->countEvents(), 0);
+}
+
+// Channels: frozen "Frozen A" and "Frozen B", "Live" not frozen, and "Mine", frozen and soloed
+// by the user; each with a device track, and a MIDI track holding the edited part.
+class EditSoloTest : public DeviceTrackTest
+{
+protected:
+    EditSoloTest()
+    {
+        for (const char* name : {"Frozen A", "Frozen B", "Live", "Mine"}) {
+            IPtr<VSTChannel> channel = IPtr<VSTChannel>::adopt(new VSTChannel(name, nullptr, kChannelGroup));
+            if (std::string(name) != "Live")
+                channel->setNodeFlag(PDeviceNode::kFrozen, true);
+            tracks.push_back(addTrack(MDeviceTrackEvent::kGroup, channel));
+            channels.push_back(channel);
+        }
+        // One frozen track sits inside a folder: tracks are descended into.
+        auto* folder = new MFolderTrack(root.get(), ConstString("F"));
+        root->getListNode()->addEvent(folder);
+        IPtr<VSTChannel> inner = IPtr<VSTChannel>::adopt(new VSTChannel("Inner", nullptr, kChannelFx));
+        inner->setNodeFlag(PDeviceNode::kFrozen, true);
+        tracks.push_back(addTrack(MDeviceTrackEvent::kEffect, inner, folder->getListNode()));
+        channels.push_back(inner);
+        auto* midi = new MMidiTrackEvent(ConstString("Keys"));
+        root->getListNode()->addEvent(midi);
+        part = new MMidiPartEvent(0.0, 4.0);
+        midi->getListNode()->addEvent(part);
+        PSoloManager::instance().setSolo(channels[3], true);
+    }
+    ~EditSoloTest() override
+    {
+        for (VSTChannel* channel : channels)
+            PSoloManager::instance().setSolo(channel, false);
+    }
+    std::vector<bool> soloed() const
+    {
+        std::vector<bool> result;
+        for (VSTChannel* channel : channels)
+            result.push_back(channel->isSoloed());
+        return result;
+    }
+    std::vector<bool> marked() const
+    {
+        std::vector<bool> result;
+        for (MDeviceTrackEvent* track : tracks)
+            result.push_back(track->hasAttribute(MSetEditSoloForAudio::kIdEditSolo));
+        return result;
+    }
+
+    std::vector<MDeviceTrackEvent*> tracks;
+    std::vector<IPtr<VSTChannel>> channels;
+    MEvent* part = nullptr;
+};
+
+TEST_F(EditSoloTest, FrozenTracksAreSoloedWhileEditSoloIsOnAndTheUsersSoloStays)
+{
+    ASSERT_EQ(tracks[0]->getSoloHandler(), static_cast<PSoloHandler*>(channels[0].get()));
+    root->setEditSolo(true, {part});
+    EXPECT_TRUE(root->isEditSolo());
+    EXPECT_TRUE(part->getListNode()->getNodeFlags() & MDataNode::kEditSoloMark);
+    EXPECT_EQ(soloed(), (std::vector<bool>{true, true, false, true, true}));
+    EXPECT_EQ(marked(), (std::vector<bool>{true, true, false, false, true}));
+    EXPECT_TRUE(channels[2]->isMutedBySolo());
+
+    root->setEditSolo(false, {});
+    EXPECT_FALSE(root->isEditSolo());
+    EXPECT_FALSE(part->getListNode()->getNodeFlags() & MDataNode::kEditSoloMark);
+    EXPECT_EQ(soloed(), (std::vector<bool>{false, false, false, true, false}));
+    EXPECT_EQ(marked(), (std::vector<bool>(5, false)));
+}
+
+TEST_F(EditSoloTest, SwitchingEditSoloOnTwiceSolosNothingTwice)
+{
+    root->setEditSolo(true, {part});
+    root->setEditSolo(true, {part});
+    EXPECT_EQ(soloed(), (std::vector<bool>{true, true, false, true, true}));
+    EXPECT_EQ(marked(), (std::vector<bool>{true, true, false, false, true}));
+    // The user unsolos their own track meanwhile: edit solo leaves it alone when it ends.
+    PSoloManager::instance().setSolo(channels[3], false);
+    root->setEditSolo(false, {});
+    EXPECT_EQ(soloed(), (std::vector<bool>(5, false)));
+    EXPECT_FALSE(PSoloManager::instance().isAnySoloed());
+}
+
+TEST_F(EditSoloTest, ATrackWithoutAChannelHasNoSoloHandlerAndIsLeftAlone)
+{
+    IPtr<NamedDevice> device = IPtr<NamedDevice>::adopt(new NamedDevice("Not a channel"));
+    MDeviceTrackEvent* plain = addTrack(MDeviceTrackEvent::kGroup, device);
+    EXPECT_EQ(plain->getSoloHandler(), nullptr);
+    root->setEditSolo(true, {part});
+    EXPECT_FALSE(plain->hasAttribute(MSetEditSoloForAudio::kIdEditSolo));
+    root->setEditSolo(false, {});
 }
 
 } // namespace

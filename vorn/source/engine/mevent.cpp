@@ -10,6 +10,7 @@
 #include "engine/maccessor.h"
 #include "engine/mcontext.h"
 #include "engine/mdatanode.h"
+#include "engine/meditmethods.h"
 #include "engine/meventcontroller.h"
 #include "engine/mstoreoptions.h"
 #include "storage/cmobjectarchive.h"
@@ -43,6 +44,8 @@ int32_t MEvent::compare(const CmObject* other) const
     double b = static_cast<const MEvent*>(other)->getStart();
     return a < b ? -1 : (a > b ? 1 : 0);
 }
+
+MEditMethods* MEvent::getEditMethods() const { return &MEditMethods::getDefault(); }
 
 bool MEvent::isKind(const char* kind) const
 {

@@ -1,0 +1,56 @@
+// MEditMethods, the edit operations of one kind of event that editors and range tools call: they
+// turn a request into commands collected by a command preparer.
+#pragma once
+
+#include <cstdint>
+
+namespace vorn {
+
+class MCommandPreparer;
+class MContext;
+class MEvent;
+
+// Stateless: one shared instance serves every event without edit methods of its own. Contexts
+// are those of the containers whose nodes hold the events; positions are absolute seconds.
+// Nothing is performed before the preparer's owner commits. GUI thread.
+class MEditMethods
+{
+public:
+    // Flags of moveEdge.
+    enum EdgeFlags : uint32_t
+    {
+        kEndEdge = 0x1,
+        // Passed on to the size limits: position-locked events take part.
+        kIncludeLocked = 0x2,
+        kNoLimits = 0x4,
+        kKeepOverlaps = 0x10,
+    };
+
+    virtual ~MEditMethods() = default;
+
+    // The shared instance of events without edit methods of their own.
+    static MEditMethods& getDefault();
+
+    // Whether these methods answer for the event itself; no here.
+    virtual bool ownsEvent(const MEvent* event) const { return false; }
+    // Through the preparer's delete; whether it accepted the event.
+    virtual bool deleteEvent(MCommandPreparer& preparer, const MContext& context, MEvent* event);
+    // A mute command unless the event is locked; false for null.
+    virtual bool muteEvent(MCommandPreparer& preparer, const MContext& context, MEvent* event, bool mute);
+    // The start or end edge (kEndEdge) to the absolute position through the preparer's size
+    // commands; false for null.
+    virtual bool moveEdge(uint32_t flags, MEvent* event, const MContext& context, MCommandPreparer& preparer,
+                          double position);
+    // Whether an edit of the event is an edit of its content; no here.
+    virtual bool isContentEdit(const MEvent* event) const { return false; }
+    // The global choice whether overlaps are removed after events were moved or sized.
+    virtual bool removesOverlaps() const { return overlapRemoval(); }
+    // Whether the event shows as selected because the track's folder block holding it is; no
+    // here.
+    virtual bool isSelectedThroughFolder(MEvent* track, MEvent* event) const { return false; }
+
+    static bool overlapRemoval();
+    static void setOverlapRemoval(bool on);
+};
+
+} // namespace vorn

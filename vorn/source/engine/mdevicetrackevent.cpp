@@ -39,10 +39,16 @@ bool answersAutomationNode(const PDeviceNode* device)
     return true;
 }
 
-// The classes of the tracks that stand for audio channels.
-bool isAudioTrackClass(const MEvent* event)
+// The track when the event is one of the tracks that stand for audio channels; else null, with
+// the walk's answer for the event.
+MTrackEvent* audioTrackOf(MEvent* event, int32_t& answer)
 {
-    return event->isA("MDeviceTrackEvent") || event->isA("MInstrumentTrackEvent") || event->isA("MAudioTrackEvent");
+    answer = event->isTrack() ? MTraversalTask::kGoOn : MTraversalTask::kSkipNode;
+    if (!event->isTrack())
+        return nullptr;
+    const bool audio =
+        event->isA("MDeviceTrackEvent") || event->isA("MInstrumentTrackEvent") || event->isA("MAudioTrackEvent");
+    return audio ? static_cast<MTrackEvent*>(event) : nullptr;
 }
 
 int32_t kindOfChannelType(int32_t type)
@@ -269,11 +275,10 @@ PSoloHandler* MDeviceTrackEvent::getSoloHandler() const
 
 int32_t MSetEditSoloForAudio::visit(MEvent* event, const MContext*)
 {
-    if (!event->isTrack())
-        return kSkipNode;
-    if (!isAudioTrackClass(event))
-        return kGoOn;
-    auto* track = static_cast<MTrackEvent*>(event);
+    int32_t answer = kGoOn;
+    MTrackEvent* track = audioTrackOf(event, answer);
+    if (!track)
+        return answer;
     PSoloHandler* handler = track->getSoloHandler();
     CmObject* output = track->getTrack() ? track->getTrack()->getOutput() : nullptr;
     const bool frozen =
@@ -282,22 +287,21 @@ int32_t MSetEditSoloForAudio::visit(MEvent* event, const MContext*)
         track->setIntAttribute(kIdEditSolo, 1, MEvent::kAttrNotSaved | MEvent::kAttrNotCopied);
         PSoloManager::instance().setSolo(handler, true);
     }
-    return kGoOn;
+    return answer;
 }
 
 int32_t MResetEditSoloForAudio::visit(MEvent* event, const MContext*)
 {
-    if (!event->isTrack())
-        return kSkipNode;
-    if (!isAudioTrackClass(event))
-        return kGoOn;
-    auto* track = static_cast<MTrackEvent*>(event);
+    int32_t answer = kGoOn;
+    MTrackEvent* track = audioTrackOf(event, answer);
+    if (!track)
+        return answer;
     int64_t mark = 0;
     if (PSoloHandler* handler = track->getSoloHandler())
         if (track->getIntAttribute(MSetEditSoloForAudio::kIdEditSolo, mark) && mark != 0)
             PSoloManager::instance().setSolo(handler, false);
     track->removeAttribute(MSetEditSoloForAudio::kIdEditSolo);
-    return kGoOn;
+    return answer;
 }
 
 } // namespace vorn

@@ -10,6 +10,7 @@
 #include "engine/mproject.h"
 #include "engine/mroot.h"
 #include "engine/tests/testevents.h"
+#include "engine/tests/testfolders.h"
 #include "gui/preferences/gpreferencemanager.h"
 #include "gui/preferences/gpreferencevalue.h"
 #include "gui/values/uvalue.h"
@@ -37,22 +38,9 @@ protected:
 };
 
 // A root holding folder "F" with two tracks; the data track is made on demand.
-class FolderDataTest : public ::testing::Test
+class FolderDataTest : public ::testing::Test, public test::FolderProject
 {
 protected:
-    FolderDataTest()
-    {
-        folder = new MFolderTrack(root.get(), ConstString("F"));
-        root->getListNode()->addEvent(folder);
-        for (const char* name : {"A", "B"}) {
-            auto* track = new MMidiTrackEvent(ConstString(name));
-            folder->getListNode()->addEvent(track);
-            tracks.push_back(track);
-        }
-        MFolderDataTrack::setFolderDataMode(MFolderDataTrack::kAlwaysShowData);
-    }
-    ~FolderDataTest() override { MFolderDataTrack::setFolderDataMode(MFolderDataTrack::kAlwaysShowData); }
-
     MEvent* addPart(int32_t track, double start, double end)
     {
         auto* part = new MMidiPartEvent(start, end - start);
@@ -84,9 +72,6 @@ protected:
         return static_cast<MFolderDataEvent*>(data->getListNode()->eventAt(index));
     }
 
-    IPtr<MRoot> root = IPtr<MRoot>::adopt(new MRoot);
-    MFolderTrack* folder;
-    std::vector<MTrackEvent*> tracks;
     IPtr<MFolderDataTrack> data;
 };
 

@@ -11,6 +11,7 @@
 #include "engine/mroot.h"
 #include "engine/tests/testcommands.h"
 #include "engine/tests/testevents.h"
+#include "engine/tests/testfolders.h"
 #include "graphed/gactionprocessor.h"
 #include "midi/mmidievents.h"
 
@@ -47,20 +48,9 @@ protected:
 };
 
 // Folder "F" with tracks "A" and "B" in a root with a history; the data track is made on demand.
-class FolderEditTest : public ::testing::Test
+class FolderEditTest : public ::testing::Test, public test::FolderProject
 {
 protected:
-    FolderEditTest()
-    {
-        folder = new MFolderTrack(root.get(), ConstString("F"));
-        root->getListNode()->addEvent(folder);
-        for (const char* name : {"A", "B"}) {
-            auto* track = new MMidiTrackEvent(ConstString(name));
-            folder->getListNode()->addEvent(track);
-            tracks.push_back(track);
-        }
-        MFolderDataTrack::setFolderDataMode(MFolderDataTrack::kAlwaysShowData);
-    }
     ~FolderEditTest() override
     {
         MEditMethods::setOverlapRemoval(false);
@@ -107,9 +97,6 @@ protected:
     }
     MEditMethods& methods() const { return *data->getEditMethods(); }
 
-    IPtr<MRoot> root = IPtr<MRoot>::adopt(new MRoot);
-    MFolderTrack* folder;
-    std::vector<MTrackEvent*> tracks;
     IPtr<MFolderDataTrack> data;
     MContext dataContext;
 };

@@ -8,8 +8,11 @@
 #include "graphed/gtool.h"
 #include "gui/app/ucontroller.h"
 #include "gui/app/ueventloop.h"
+#include "gui/app/utimer.h"
+#include "gui/os/osdisplay.h"
 #include "gui/skin/uiwizard.h"
 #include "gui/values/uvalue.h"
+#include "gui/view/usizehandle.h"
 #include "storage/fdefaultpool.h"
 
 #include <algorithm>
@@ -113,14 +116,21 @@ GToolPopup::GToolPopup(GEditController* controller, int32_t mode)
     const int32_t left = mouse.x - switchSize_.x / 2;
     const int32_t top = mouse.y - switchSize_.y / 2;
     setFrame(URect(left, top, left + columns * switchSize_.x, top + rows * switchSize_.y), false);
+    const int32_t width = getWidth();
+    const int32_t height = getHeight();
+    pad_ = new USizeHandle(URect(width - kPadSide, height - kPadSide, width, height), 1, 1);
+    pad_->setAttachment(UView::kAttachRight | UView::kAttachBottom);
+    addView(pad_);
     if (open()) {
         show();
         setActive(true);
+        timer_ = new UTimer(this, 0, kPadDelay);
     }
 }
 
 GToolPopup::~GToolPopup()
 {
+    dropTimer();
     if (controller_)
         if (FDefaults* section = defaultsSection())
             section->setInt(rowsKey(countTools()).text8(), rows_);
@@ -207,9 +217,21 @@ void GToolPopup::highlightAt(const UPoint* point)
         button->setHighlight(point && button->getFrameRect().pointInside(*point));
 }
 
+bool GToolPopup::isTimerRunning() const { return timer_ && timer_->isRunning(); }
+
+void GToolPopup::dropTimer()
+{
+    if (!timer_)
+        return;
+    timer_->dispose();
+    timer_ = nullptr;
+}
+
 bool GToolPopup::mouseMoved(const UPoint& point)
 {
     highlightAt(&point);
+    if (isTimerRunning())
+        timer_->start(kPadDelay);
     return true;
 }
 
@@ -223,6 +245,20 @@ bool GToolPopup::mouseExited(const UPoint&)
 {
     highlightAt(nullptr);
     return true;
+}
+
+int64_t GToolPopup::notify(FMessage* message)
+{
+    if (!message || !message->isId("Timer") || !timer_ || message->getObject("Timer") != timer_)
+        return UPopupWindow::notify(message);
+    dropTimer();
+    UController* controller = UController::instance();
+    if (pad_ && !(controller && controller->isMenuTracking())) {
+        const URect& frame = getFrameRect();
+        OsDisplay::instance().warpPointer(Point(frame.right - 4, frame.bottom - 4));
+        pad_->mouseDown(UPoint(kPadSide - 4, kPadSide - 4));
+    }
+    return 1;
 }
 
 bool GToolPopup::mouseUp(const UPoint& point)

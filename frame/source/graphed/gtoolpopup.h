@@ -13,6 +13,8 @@ namespace vorn {
 
 class GEditController;
 class GTool;
+class USizeHandle;
+class UTimer;
 
 // Holds a reference to its tool and follows it. GUI thread.
 class GToolButton : public UIconSwitch
@@ -70,6 +72,14 @@ public:
     const UPoint& getSwitchSize() const { return switchSize_; }
     // The button of the tool at the index among the shown tools; null out of range.
     GToolButton* getButton(int32_t index) const;
+    // The sizing pad in the lower-right corner; null without an edit controller.
+    USizeHandle* getPad() const { return pad_; }
+    // The timer that hands the user the pad when the mouse rests for kPadDelay; null once it
+    // went. No reference for the caller.
+    UTimer* getTimer() const { return timer_; }
+    bool isTimerRunning() const;
+    static constexpr int32_t kPadDelay = 2000;
+    static constexpr int32_t kPadSide = 10;
 
     // The frame holds as many rows as fit its height and as many columns as the tools need;
     // the rows are remembered (kOneColumn for a single column).
@@ -88,22 +98,29 @@ public:
     // Opened by a right click, releasing the button over a tool selects it; in both modes the
     // toolbox then closes.
     bool mouseUp(const UPoint& point) override;
+    // Its own "Timer": the timer goes and, unless a menu is being tracked, the pointer moves 4
+    // pixels inside the lower-right corner and the pad gets a mouse-down there, so the user
+    // drags the toolbox's size. Other messages go to the window.
+    int64_t notify(FMessage* message) override;
 
     // The defaults key of the rows for that number of tools.
     static FString rowsKey(int32_t toolCount);
 
 protected:
-    // Stores the rows for the number of tools.
+    // Drops the timer and stores the rows for the number of tools.
     ~GToolPopup() override;
 
 private:
     void highlightAt(const UPoint* point);
+    void dropTimer();
 
     GEditController* controller_;
     int32_t mode_;
     int32_t rows_ = 1;
     UPoint switchSize_;
     std::vector<GTool*> tools_;
+    USizeHandle* pad_ = nullptr;
+    UTimer* timer_ = nullptr;
 };
 
 } // namespace vorn

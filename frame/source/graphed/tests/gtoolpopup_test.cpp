@@ -1,7 +1,7 @@
 // Tests of the toolbox and its tool buttons as a user drives them on the headless display: the
 // layout by the rows the user chose and their memory per number of tools, choosing a tool by a
-// click or by releasing the right mouse button over it, highlighting under the mouse, and
-// buttons that follow their tool.
+// click or by releasing the right mouse button over it, highlighting under the mouse, the sizing
+// pad handed over when the mouse rests, and buttons that follow their tool.
 #include "graphed/gtoolpopup.h"
 
 #include "collect/fmessenger.h"
@@ -10,7 +10,10 @@
 #include "graphed/gtool.h"
 #include "graphed/gviewer.h"
 #include "gui/app/tests/controllertesting.h"
+#include "gui/app/utimer.h"
+#include "gui/os/osdisplay.h"
 #include "gui/values/uvalue.h"
+#include "gui/view/usizehandle.h"
 #include "storage/fdefaultpool.h"
 
 #include <gtest/gtest.h>
@@ -186,6 +189,32 @@ TEST_F(ToolboxTest, TheButtonUnderTheMouseIsHighlighted)
     EXPECT_TRUE(box->mouseExited(UPoint(-5, -5)));
     for (int32_t i = 0; i < 5; ++i)
         EXPECT_FALSE((box->getButton(i)->getFlags() & UView::kHighlight) != 0) << i;
+    box->cancel();
+}
+
+TEST_F(ToolboxTest, WhenTheMouseRestsThePadInTheCornerIsHandedToTheUser)
+{
+    IPtr<GToolPopup> box(open(GToolPopup::kByCommand));
+    ASSERT_NE(box->getPad(), nullptr);
+    EXPECT_EQ(box->getPad()->getFrameRect(), URect(115, 15, 125, 25));
+    EXPECT_TRUE(box->isTimerRunning());
+    // Another timer's message is not the toolbox's.
+    IPtr<FMessage> other = IPtr<FMessage>::adopt(new FMessage("Timer"));
+    other->setObject("Timer", box.get(), false);
+    box->notify(other);
+    EXPECT_TRUE(box->isTimerRunning());
+
+    EXPECT_TRUE(box->mouseMoved(centreOf(box, 0)));
+    EXPECT_TRUE(box->isTimerRunning()) << "moving restarts it";
+    // The timer's own message: the pointer goes into the corner and the timer is gone.
+    IPtr<FMessage> own = IPtr<FMessage>::adopt(new FMessage("Timer"));
+    own->setObject("Timer", box->getTimer(), false);
+    ASSERT_NE(own->getObject("Timer"), nullptr);
+    EXPECT_EQ(box->notify(own), 1);
+    EXPECT_FALSE(box->isTimerRunning());
+    const URect& frame = box->getFrameRect();
+    EXPECT_EQ(OsDisplay::instance().mousePosition().x, frame.right - 4);
+    EXPECT_EQ(OsDisplay::instance().mousePosition().y, frame.bottom - 4);
     box->cancel();
 }
 

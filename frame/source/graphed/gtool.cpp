@@ -51,6 +51,11 @@ void GTool::setOption(int32_t tag)
     tellViewer();
 }
 
+FString GTool::getOptionTitle(int32_t index) const
+{
+    return index >= 0 && index < countOptions() ? options_[size_t(index)].title : FString();
+}
+
 void GTool::setOptionByIndex(int32_t index)
 {
     if (index >= 0 && index < countOptions())

@@ -71,6 +71,8 @@ public:
     void setOptionByIndex(int32_t index);
     // The index of the current option, -1 when none.
     int32_t getOptionIndex() const;
+    // The title of the option at the index; empty out of range.
+    FString getOptionTitle(int32_t index) const;
 
 protected:
     ~GTool() override = default;

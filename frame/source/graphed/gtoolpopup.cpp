@@ -9,6 +9,8 @@
 #include "gui/app/ucontroller.h"
 #include "gui/app/ueventloop.h"
 #include "gui/app/utimer.h"
+#include "gui/controls/ucontrol.h"
+#include "gui/menus/umenu.h"
 #include "gui/os/osdisplay.h"
 #include "gui/skin/uiwizard.h"
 #include "gui/values/uvalue.h"
@@ -88,6 +90,33 @@ void GToolButton::onChanged(CmObject* changedObject, int32_t message)
         return;
     }
     UIconSwitch::onChanged(changedObject, message);
+}
+
+bool GToolButton::mouseDown(const UPoint& point)
+{
+    UValue* value = getValue();
+    if (!tool_ || tool_->countOptions() == 0 || !value || value->getInt() < value->getMax())
+        return UIconSwitch::mouseDown(point);
+    IPtr<UMenu> menu = IPtr<UMenu>::adopt(new UMenu);
+    for (int32_t i = 0; i < tool_->countOptions(); ++i)
+        menu->appendItem(FString(tool_->getOptionTitle(i)).text16(), i + 1, nullptr);
+    FUnknown* told = value->getController();
+    if (!told)
+        if (UView* parent = getParent(); parent && parent->isTypeOf("UControl", true))
+            if (UValue* parentValue = static_cast<UControl*>(parent)->getValue())
+                told = parentValue->getController();
+    UPoint corner(0, getHeight());
+    localToScreen(corner);
+    const int32_t current = tool_->getOptionIndex();
+    int32_t tag = 0;
+    if (menu->popup(corner, current, &tag) < 0 || tag <= 0 || tag - 1 == current)
+        return true;
+    // The tool may go with the controller's answer.
+    IPtr<GTool> tool(tool_);
+    tool->setOptionByIndex(tag - 1);
+    if (CmObject* controller = toCmObject(told))
+        controller->onChanged(tool, kMsgChanged);
+    return true;
 }
 
 GToolPopup::GToolPopup(GEditController* controller, int32_t mode)

@@ -36,6 +36,11 @@ public:
     GTool* getTool() const { return tool_; }
     // A change of the tool refreshes the icon.
     void onChanged(CmObject* changedObject, int32_t message) override;
+    // On the button of the current tool (switched on) of a tool with options: a menu of the
+    // options under the button, the current one checked; choosing another makes it the tool's
+    // option and tells the controller of the button's value (or of the parent control's) of
+    // the tool. Otherwise the switch's own mouse-down, which selects the tool.
+    bool mouseDown(const UPoint& point) override;
 
 protected:
     ~GToolButton() override;

@@ -12,6 +12,7 @@
 #include "gui/app/tests/controllertesting.h"
 #include "gui/app/utimer.h"
 #include "gui/os/osdisplay.h"
+#include "gui/os/win/osmenu.h"
 #include "gui/values/uvalue.h"
 #include "gui/view/usizehandle.h"
 #include "storage/fdefaultpool.h"
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace vorn {
 namespace {
@@ -244,6 +246,71 @@ TEST(ToolButtonTest, AToolbarButtonCarriesTheToolsTitleAndAStripUnderItsIcon)
         EXPECT_EQ(tool->getRefCount(), before + 1);
     }
     EXPECT_EQ(tool->getRefCount(), before);
+}
+
+// Counts what it is told of the tool.
+class ToolListener : public CmObject
+{
+public:
+    void onChanged(CmObject* changedObject, int32_t message) override
+    {
+        if (changedObject && changedObject->isTypeOf("GTool", true) && message == kMsgChanged)
+            ++told;
+    }
+    int told = 0;
+};
+
+// A button on the headless display whose tool has the options "Line" and "Curve"; the keys the
+// test gives are pressed while the menu runs, Escape after them.
+class ToolButtonMenuTest : public controllertest::ScriptedControllerTest
+{
+protected:
+    ToolButtonMenuTest()
+    {
+        tool->addOption(ConstString("Line"), 10);
+        tool->addOption(ConstString("Curve"), 20);
+        button = IPtr<GToolButton>::adopt(new GToolButton(URect(0, 0, 30, 30), nullptr, tool.get(), 0, nullptr));
+        button->getValue()->setController(listener.get(), 0, false);
+    }
+    ~ToolButtonMenuTest() override { osSetMenuIdleHandler({}); }
+    void pressKeys(std::vector<uint8_t> keys)
+    {
+        keys_ = std::move(keys);
+        osSetMenuIdleHandler([this] {
+            const uint8_t vk = next_ < keys_.size() ? keys_[next_++] : uint8_t(0x1B);
+            display().injectKey(vk, true);
+            display().injectKey(vk, false);
+        });
+    }
+
+    IPtr<GTool> tool = IPtr<GTool>::adopt(new NamedTool("Pencil"));
+    IPtr<ToolListener> listener = IPtr<ToolListener>::adopt(new ToolListener);
+    IPtr<GToolButton> button;
+    std::vector<uint8_t> keys_;
+    size_t next_ = 0;
+};
+
+TEST_F(ToolButtonMenuTest, ClickingTheButtonOfTheCurrentToolOffersItsOptions)
+{
+    // Not current yet: the click switches the button on and shows no menu.
+    pressKeys({});
+    EXPECT_TRUE(button->mouseDown(UPoint(5, 5)));
+    EXPECT_EQ(button->getValue()->getInt(), button->getValue()->getMax());
+    EXPECT_EQ(next_, 0u) << "no menu ran";
+    EXPECT_EQ(tool->getOption(), 10);
+
+    // Current: the menu; the second option is chosen.
+    pressKeys({0x28, 0x28, 0x0D});
+    EXPECT_TRUE(button->mouseDown(UPoint(5, 5)));
+    EXPECT_GT(next_, 0u);
+    EXPECT_EQ(tool->getOption(), 20);
+    EXPECT_EQ(listener->told, 1);
+
+    // Cancelling the menu changes nothing.
+    pressKeys({0x1B});
+    EXPECT_TRUE(button->mouseDown(UPoint(5, 5)));
+    EXPECT_EQ(tool->getOption(), 20);
+    EXPECT_EQ(listener->told, 1);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The base edit operations: delete, mute and edge moves through the command preparer.
 #include "engine/meditmethods.h"
 
+#include "engine/maccessor.h"
 #include "engine/mattributecommands.h"
 #include "engine/mcommandpreparer.h"
 #include "engine/mcontext.h"
@@ -48,6 +49,37 @@ bool MEditMethods::moveEdge(uint32_t flags, MEvent* event, const MContext& conte
     else
         preparer.sizeStart(event, context, context.toLocal(position));
     return true;
+}
+
+bool MEditMethods::splitRange(MCommandPreparer& preparer, const MContext& trackContext, double start, double length,
+                              bool testOnly, int32_t)
+{
+    MEvent* container = trackContext.getContainer();
+    IPtr<MAccessor> accessor = IPtr<MAccessor>::adopt(container ? container->newAccessor(MAccessor::kRead) : nullptr);
+    if (!accessor)
+        return false;
+    const double edges[] = {start, start + length};
+    bool any = false;
+    for (int32_t i = 0, n = accessor->count(); i < n; ++i) {
+        MEvent* event = accessor->at(i);
+        if (!event)
+            continue;
+        const double a = trackContext.getAbsoluteStart(event);
+        const double b = trackContext.getAbsoluteEnd(event);
+        MSplitCommand* split = nullptr;
+        for (double edge : edges) {
+            if (edge <= a || edge >= b)
+                continue;
+            any = true;
+            if (testOnly)
+                return true;
+            if (split)
+                preparer.splitAgain(split, edge);
+            else
+                split = preparer.splitAt(event, trackContext, edge);
+        }
+    }
+    return testOnly ? any : true;
 }
 
 } // namespace vorn

@@ -41,6 +41,11 @@ public:
     // commands; false for null.
     virtual bool moveEdge(uint32_t flags, MEvent* event, const MContext& context, MCommandPreparer& preparer,
                           double position);
+    // Splits every event of the track's node that crosses an edge of the range [start, start +
+    // length] at that edge. A test answers whether anything would be split; otherwise true after
+    // the splits were collected. The mode is the range tool's and unused here.
+    virtual bool splitRange(MCommandPreparer& preparer, const MContext& trackContext, double start, double length,
+                            bool testOnly, int32_t mode);
     // Whether an edit of the event is an edit of its content; no here.
     virtual bool isContentEdit(const MEvent* event) const { return false; }
     // The global choice whether overlaps are removed after events were moved or sized.

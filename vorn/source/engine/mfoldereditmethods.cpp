@@ -200,6 +200,30 @@ bool MFolderEditMethods::moveEdge(uint32_t flags, MEvent* event, const MContext&
     return true;
 }
 
+bool MFolderEditMethods::splitRange(MCommandPreparer& preparer, const MContext& context, double start, double length,
+                                    bool testOnly, int32_t mode)
+{
+    MEvent* holder = context.getContainer();
+    if (!holder || !holder->isTypeOf("MFolderDataTrack", true))
+        return false;
+    const MContext& folderContext = static_cast<MFolderDataTrack*>(holder)->getFolderContext();
+    MEvent* folder = folderContext.getContainer();
+    if (!folder || !folder->isA("MFolderTrack"))
+        return false;
+    // On an expanded folder the tracks inside are edited by themselves.
+    if (static_cast<MFolderTrack*>(folder)->isExpanded() && preparer.countContexts() != 1 && !testOnly)
+        return false;
+    MSplitRangeAction action(preparer, start, length, testOnly, mode);
+    traverse(folder->getListNode(), &folderContext, action);
+    return action.isDone();
+}
+
+bool MSplitRangeAction::act(const MContext& trackContext)
+{
+    MEvent* track = trackContext.getContainer();
+    return track && track->getEditMethods()->splitRange(preparer_, trackContext, start_, length_, testOnly_, mode_);
+}
+
 bool MFolderEditMethods::isSelectedThroughFolder(MEvent* track, MEvent* event) const
 {
     if (!track || !event || !track->isA("MFolderTrack"))

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/meditmethods.h"
+#include "engine/mtrackaction.h"
 
 namespace vorn {
 
@@ -28,11 +29,34 @@ public:
     // data track.
     bool moveEdge(uint32_t flags, MEvent* event, const MContext& context, MCommandPreparer& preparer,
                   double position) override;
+    // Given the context of a data track: every track of the folder is split at both edges of the
+    // range. Only while the folder is collapsed, or while expanded when the folder is the only
+    // track of the operation (the preparer holds one context) or when only testing; false
+    // otherwise and for any other context. The answer of the last track acted on.
+    bool splitRange(MCommandPreparer& preparer, const MContext& context, double start, double length, bool testOnly,
+                    int32_t mode) override;
     // Exactly for folder data events.
     bool isContentEdit(const MEvent* event) const override;
     // For a folder track with a data track: whether the first block standing for the event is
     // selected.
     bool isSelectedThroughFolder(MEvent* track, MEvent* event) const override;
+};
+
+// Splits every track it acts on at the two edges of a range, through the track's own edit
+// methods.
+class MSplitRangeAction : public MTrackAction
+{
+public:
+    MSplitRangeAction(MCommandPreparer& preparer, double start, double length, bool testOnly, int32_t mode)
+        : MTrackAction(preparer, start, length, testOnly), mode_(mode)
+    {
+    }
+
+protected:
+    bool act(const MContext& trackContext) override;
+
+private:
+    int32_t mode_;
 };
 
 } // namespace vorn

@@ -264,5 +264,56 @@ TEST_F(FolderEditTest, EventsShowAsSelectedThroughTheirSelectedBlock)
     EXPECT_FALSE(MEditMethods::getDefault().isSelectedThroughFolder(folder, a));
 }
 
+TEST_F(FolderEditTest, SplittingARangeSplitsEveryTrackOfACollapsedFolderAtBothEdges)
+{
+    add(0, 0.0, 10.0);
+    add(1, 2.0, 4.0);
+    add(1, 6.0, 8.0);
+    add(1, 12.0, 14.0);
+    makeDataTrack();
+    folder->setExpanded(false, true);
+    const std::string before = storedProject(root.get());
+
+    // A test adds nothing and tells whether anything would be split.
+    MCommandPreparer test(root.get());
+    EXPECT_TRUE(methods().splitRange(test, dataContext, 3.0, 4.0, true, 0));
+    EXPECT_FALSE(methods().splitRange(test, dataContext, 10.5, 1.0, true, 0));
+    EXPECT_TRUE(test.isEmpty());
+
+    MCommandPreparer preparer(root.get());
+    ASSERT_TRUE(methods().splitRange(preparer, dataContext, 3.0, 4.0, false, 0));
+    commitAndCheckHistory(preparer, before);
+    EXPECT_EQ(spansOf(0), (std::vector<Span>{{0.0, 3.0}, {3.0, 7.0}, {7.0, 10.0}}));
+    EXPECT_EQ(spansOf(1), (std::vector<Span>{{2.0, 3.0}, {3.0, 4.0}, {6.0, 7.0}, {7.0, 8.0}, {12.0, 14.0}}));
+}
+
+TEST_F(FolderEditTest, AnExpandedFolderSplitsOnlyWhenItIsTheOnlyTrackOfTheOperation)
+{
+    add(0, 0.0, 10.0);
+    add(1, 0.0, 10.0);
+    tracks[1]->setPermanentLock(true);
+    makeDataTrack();
+    ASSERT_TRUE(folder->isExpanded());
+    MCommandPreparer several(root.get());
+    EXPECT_FALSE(methods().splitRange(several, dataContext, 5.0, 1.0, false, 0));
+    EXPECT_TRUE(several.isEmpty());
+    // Testing is allowed either way.
+    EXPECT_TRUE(methods().splitRange(several, dataContext, 5.0, 1.0, true, 0));
+
+    MCommandPreparer alone(root.get());
+    alone.addContext(&dataContext);
+    ASSERT_TRUE(methods().splitRange(alone, dataContext, 5.0, 1.0, false, 0));
+    ASSERT_TRUE(alone.commit(u"Split"));
+    EXPECT_EQ(spansOf(0), (std::vector<Span>{{0.0, 5.0}, {5.0, 6.0}, {6.0, 10.0}}));
+    // The locked track is left whole.
+    EXPECT_EQ(spansOf(1), (std::vector<Span>{{0.0, 10.0}}));
+
+    // Only a data track's context is taken.
+    MCommandPreparer other(root.get());
+    MContext rootContext(root.get());
+    EXPECT_FALSE(methods().splitRange(other, rootContext, 5.0, 1.0, false, 0));
+    EXPECT_FALSE(MEditMethods::getDefault().splitRange(other, MContext(), 5.0, 1.0, false, 0));
+}
+
 } // namespace
 } // namespace vorn

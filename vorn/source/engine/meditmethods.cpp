@@ -7,6 +7,9 @@
 #include "engine/mcontext.h"
 #include "engine/mdatanode.h"
 #include "engine/mevent.h"
+#include "engine/mreplacecommand.h"
+
+#include <algorithm>
 
 namespace vorn {
 
@@ -48,6 +51,40 @@ bool MEditMethods::moveEdge(uint32_t flags, MEvent* event, const MContext& conte
         preparer.sizeEnd(event, context, context.toLocal(position));
     else
         preparer.sizeStart(event, context, context.toLocal(position));
+    return true;
+}
+
+bool MEditMethods::glue(MCommandPreparer& preparer, const std::vector<MEvent*>& selection, const MContext& context,
+                        int32_t)
+{
+    MEvent* container = context.getContainer();
+    MListNode* node = container ? container->getListNode() : nullptr;
+    if (!node)
+        return false;
+    std::vector<MEvent*> events;
+    for (MEvent* event : selection)
+        if (event && event->getParentNode() == node && std::find(events.begin(), events.end(), event) == events.end())
+            events.push_back(event);
+    if (events.size() < 2)
+        return false;
+    std::stable_sort(events.begin(), events.end(), [&](MEvent* a, MEvent* b) {
+        return context.getAbsoluteStart(a) < context.getAbsoluteStart(b);
+    });
+    IPtr<MEvent> merged;
+    for (size_t i = 1; i < events.size(); ++i) {
+        MEvent* from = merged ? merged.get() : events[0];
+        MEvent* next = from->merge(context, events[i]);
+        if (!next)
+            return false;
+        merged = IPtr<MEvent>::adopt(next);
+    }
+    // The command is handed the only reference to the glued event.
+    merged->addRef();
+    auto* replace = new MReplaceCommand(node, events[0], merged.get());
+    for (size_t i = 1; i < events.size(); ++i)
+        replace->addOldEvent(events[i]);
+    replace->setCommandFlag(MCommand::kOwnsObjects, true);
+    preparer.addCommand(replace);
     return true;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace vorn {
 
@@ -46,6 +47,11 @@ public:
     // the splits were collected. The mode is the range tool's and unused here.
     virtual bool splitRange(MCommandPreparer& preparer, const MContext& trackContext, double start, double length,
                             bool testOnly, int32_t mode);
+    // Merges the selected events of the context's node into one (in order of their starts),
+    // replacing them in one command. False, nothing collected, with fewer than two such events
+    // or when two of them do not merge. The flag is the glue tool's and unused here.
+    virtual bool glue(MCommandPreparer& preparer, const std::vector<MEvent*>& selection, const MContext& context,
+                      int32_t flag);
     // Whether an edit of the event is an edit of its content; no here.
     virtual bool isContentEdit(const MEvent* event) const { return false; }
     // The global choice whether overlaps are removed after events were moved or sized.

@@ -200,6 +200,25 @@ bool MFolderEditMethods::moveEdge(uint32_t flags, MEvent* event, const MContext&
     return true;
 }
 
+bool MFolderEditMethods::glue(MCommandPreparer& preparer, const std::vector<MEvent*>& selection,
+                              const MContext& context, int32_t flag)
+{
+    std::vector<MFolderRange::Candidate> gathered;
+    for (MEvent* event : selection) {
+        if (!isBlock(event))
+            continue;
+        MFolderRange* range = getFolderCandidates(context.getContainer(), event);
+        if (!range)
+            continue;
+        for (const MFolderRange::Candidate& candidate : range->getCandidates())
+            if (candidate.event && !candidate.event->hasFlag(MEvent::kOthersLocked))
+                gathered.push_back(candidate);
+    }
+    for (const Group& group : groupByTrack(gathered))
+        MEditMethods::glue(preparer, group.events, group.context, flag);
+    return true;
+}
+
 bool MFolderEditMethods::splitRange(MCommandPreparer& preparer, const MContext& context, double start, double length,
                                     bool testOnly, int32_t mode)
 {

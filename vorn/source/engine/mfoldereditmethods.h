@@ -35,6 +35,11 @@ public:
     // otherwise and for any other context. The answer of the last track acted on.
     bool splitRange(MCommandPreparer& preparer, const MContext& context, double start, double length, bool testOnly,
                     int32_t mode) override;
+    // Each track inside the folder glues its own events among those the selected blocks stand
+    // for (other selected events are passed over; locked tracks and events locked against other
+    // changes are left out). True.
+    bool glue(MCommandPreparer& preparer, const std::vector<MEvent*>& selection, const MContext& context,
+              int32_t flag) override;
     // Exactly for folder data events.
     bool isContentEdit(const MEvent* event) const override;
     // For a folder track with a data track: whether the first block standing for the event is

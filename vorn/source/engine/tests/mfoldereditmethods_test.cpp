@@ -315,5 +315,39 @@ TEST_F(FolderEditTest, AnExpandedFolderSplitsOnlyWhenItIsTheOnlyTrackOfTheOperat
     EXPECT_FALSE(MEditMethods::getDefault().splitRange(other, MContext(), 5.0, 1.0, false, 0));
 }
 
+TEST_F(FolderEditTest, GluingBlocksGluesTheEventsOfEachTrackSeparately)
+{
+    add<MMidiPartEvent>(0, 0.0, 2.0);
+    add<MMidiPartEvent>(0, 1.0, 3.0);
+    auto* locked = add<MMidiPartEvent>(0, 2.5, 3.5);
+    locked->setFlags(locked->getFlags() | MEvent::kOthersLocked);
+    add<MMidiPartEvent>(1, 0.5, 1.5);
+    add<MMidiPartEvent>(1, 1.2, 2.8);
+    add<MMidiPartEvent>(1, 10.0, 12.0);
+    add<MMidiPartEvent>(1, 11.0, 13.0);
+    makeDataTrack();
+    ASSERT_EQ(data->getListNode()->countEvents(), 2);
+    const std::string before = storedProject(root.get());
+    MCommandPreparer preparer(root.get());
+    // Only the first block is selected; a track event in the selection is passed over.
+    ASSERT_TRUE(methods().glue(preparer, {block(0), tracks[0]}, dataContext, 0));
+    commitAndCheckHistory(preparer, before);
+    EXPECT_EQ(spansOf(0), (std::vector<Span>{{0.0, 3.0}, {2.5, 3.5}}));
+    EXPECT_EQ(spansOf(1), (std::vector<Span>{{0.5, 2.8}, {10.0, 12.0}, {11.0, 13.0}}));
+}
+
+TEST_F(FolderEditTest, TheBaseGlueNeedsTwoEventsThatMerge)
+{
+    MEvent* a = add<MMidiPartEvent>(0, 0.0, 2.0);
+    MEvent* leaf = add(0, 3.0, 4.0);
+    MCommandPreparer preparer(root.get());
+    MContext rootContext(root.get());
+    MContext folderContext(rootContext, folder);
+    MContext trackContext(folderContext, tracks[0]);
+    EXPECT_FALSE(MEditMethods::getDefault().glue(preparer, {a}, trackContext, 0));
+    EXPECT_FALSE(MEditMethods::getDefault().glue(preparer, {a, leaf}, trackContext, 0));
+    EXPECT_TRUE(preparer.isEmpty());
+}
+
 } // namespace
 } // namespace vorn

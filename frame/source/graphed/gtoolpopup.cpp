@@ -12,6 +12,7 @@
 #include "gui/controls/ucontrol.h"
 #include "gui/menus/umenu.h"
 #include "gui/os/osdisplay.h"
+#include "gui/skin/uimage.h"
 #include "gui/skin/uiwizard.h"
 #include "gui/values/uvalue.h"
 #include "gui/view/usizehandle.h"
@@ -27,6 +28,7 @@ namespace {
 constexpr uint32_t kButtonStyle = 0x102;
 constexpr uint32_t kPopupWindowStyle = 512;
 constexpr int32_t kDefaultSwitchSide = 25;
+constexpr int32_t kFrameMargin = 10;
 
 UBitmap* skinBitmap(const char* name)
 {
@@ -147,6 +149,13 @@ GToolPopup::GToolPopup(GEditController* controller, int32_t mode)
     setFrame(URect(left, top, left + columns * switchSize_.x, top + rows * switchSize_.y), false);
     const int32_t width = getWidth();
     const int32_t height = getHeight();
+    // The skin's frame picture lies behind the buttons, its borders 10 pixels wide.
+    if (UBitmap* picture = skinBitmap("bmToolPopupFrame"))
+        if (UImage* frame = UImage::createForStyle(URect(0, 0, width, height), picture, UImage::kTiledBorder,
+                                                   Rect(kFrameMargin, kFrameMargin, kFrameMargin, kFrameMargin))) {
+            frame->setAttachment(UView::kAttachAll);
+            insertView(0, frame);
+        }
     pad_ = new USizeHandle(URect(width - kPadSide, height - kPadSide, width, height), 1, 1);
     pad_->setAttachment(UView::kAttachRight | UView::kAttachBottom);
     addView(pad_);

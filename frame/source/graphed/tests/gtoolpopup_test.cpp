@@ -11,14 +11,17 @@
 #include "graphed/gviewer.h"
 #include "gui/app/tests/controllertesting.h"
 #include "gui/app/utimer.h"
+#include "gui/graphics/udibitmap.h"
 #include "gui/os/osdisplay.h"
 #include "gui/os/win/osmenu.h"
+#include "gui/skin/uiwizard.h"
 #include "gui/values/uvalue.h"
 #include "gui/view/usizehandle.h"
 #include "storage/fdefaultpool.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -218,6 +221,40 @@ TEST_F(ToolboxTest, WhenTheMouseRestsThePadInTheCornerIsHandedToTheUser)
     EXPECT_EQ(OsDisplay::instance().mousePosition().x, frame.right - 4);
     EXPECT_EQ(OsDisplay::instance().mousePosition().y, frame.bottom - 4);
     box->cancel();
+}
+
+// A skin with the toolbox's switch strip (four states of 30 by 30) and its frame picture.
+class ToolboxSkin : public ISkinResources
+{
+public:
+    UBitmap* findBitmap(const char* name) override
+    {
+        if (std::strcmp(name, "bmToolPopupSwitch") == 0)
+            return strip.get();
+        return std::strcmp(name, "bmToolPopupFrame") == 0 ? frame.get() : nullptr;
+    }
+    UBitmapCollection* findBitmapCollection(const char*) override { return nullptr; }
+    IPtr<UDIBitmap> strip = IPtr<UDIBitmap>::adopt(new UDIBitmap(Point(30, 120), 32));
+    IPtr<UDIBitmap> frame = IPtr<UDIBitmap>::adopt(new UDIBitmap(Point(40, 40), 32));
+};
+
+TEST_F(ToolboxTest, TheSkinGivesTheSwitchSizeAndAFrameBehindTheButtons)
+{
+    ToolboxSkin skin;
+    UIWizard* wizard = UIWizard::getGlobal();
+    ASSERT_NE(wizard, nullptr);
+    wizard->setSkinResources(&skin);
+    IPtr<GToolPopup> box(open(GToolPopup::kByCommand));
+    EXPECT_EQ(box->getSwitchSize(), UPoint(30, 30));
+    EXPECT_EQ(box->getWidth(), 150);
+    EXPECT_EQ(box->getHeight(), 30);
+    auto* behind = static_cast<UView*>(box->getSubViews().at(0));
+    ASSERT_NE(behind, nullptr);
+    EXPECT_TRUE(behind->isTypeOf("UImage", true));
+    EXPECT_EQ(behind->getFrameRect(), URect(0, 0, 150, 30));
+    EXPECT_EQ(box->getButton(1)->getFrameRect(), URect(30, 0, 60, 30));
+    box->cancel();
+    wizard->setSkinResources(nullptr);
 }
 
 TEST_F(ToolboxTest, WithoutAnEditControllerTheToolboxIsEmpty)

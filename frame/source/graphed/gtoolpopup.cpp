@@ -80,7 +80,10 @@ GToolButton::~GToolButton()
 
 void GToolButton::refreshIcon()
 {
-    UBitmap* icon = tool_ ? tool_->getIcon() : nullptr;
+    // The current option's icon, else the tool's own.
+    UBitmap* icon = tool_ ? tool_->getOptionIcon(tool_->getOptionIndex()) : nullptr;
+    if (!icon && tool_)
+        icon = tool_->getIcon();
     if (icon != getIcon())
         setIcon(icon);
 }
@@ -101,7 +104,7 @@ bool GToolButton::mouseDown(const UPoint& point)
         return UIconSwitch::mouseDown(point);
     IPtr<UMenu> menu = IPtr<UMenu>::adopt(new UMenu);
     for (int32_t i = 0; i < tool_->countOptions(); ++i)
-        menu->appendItem(FString(tool_->getOptionTitle(i)).text16(), i + 1, nullptr);
+        menu->appendItem(FString(tool_->getOptionTitle(i)).text16(), i + 1, nullptr, tool_->getOptionIcon(i));
     FUnknown* told = value->getController();
     if (!told)
         if (UView* parent = getParent(); parent && parent->isTypeOf("UControl", true))

@@ -27,14 +27,14 @@ public:
     // The height of the strip under the icon of a toolbar button.
     static constexpr int32_t kStripHeight = 10;
 
-    // The tool's icon on the strip bitmap, the tool's title as tooltip and name; a null value
+    // The icon (see onChanged) on the strip bitmap, the tool's title as tooltip and name; a null value
     // lets the switch make its own. Without kPopupStyle the frame is kStripHeight taller.
     GToolButton(const URect& frame, UBitmap* strip, GTool* tool, uint32_t style, UValue* value);
     GToolButton(const GToolButton& other);
 
     CmObject* clone() const override { return new GToolButton(*this); }
     GTool* getTool() const { return tool_; }
-    // A change of the tool refreshes the icon.
+    // A change of the tool refreshes the icon: the current option's, else the tool's own.
     void onChanged(CmObject* changedObject, int32_t message) override;
     // On the button of the current tool (switched on) of a tool with options: a menu of the
     // options under the button, the current one checked; choosing another makes it the tool's

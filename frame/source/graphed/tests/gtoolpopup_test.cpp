@@ -265,6 +265,28 @@ TEST_F(ToolboxTest, WithoutAnEditControllerTheToolboxIsEmpty)
     EXPECT_TRUE(box->mouseUp(UPoint(1, 1)));
 }
 
+TEST(ToolButtonTest, TheButtonShowsTheIconOfTheToolsCurrentOption)
+{
+    IPtr<UDIBitmap> line = IPtr<UDIBitmap>::adopt(new UDIBitmap(Point(16, 16), 32));
+    IPtr<UDIBitmap> curve = IPtr<UDIBitmap>::adopt(new UDIBitmap(Point(16, 16), 32));
+    IPtr<GTool> tool = IPtr<GTool>::adopt(new NamedTool("Pencil"));
+    tool->addOption(ConstString("Line"), 10, line.get());
+    tool->addOption(ConstString("Curve"), 20, curve.get());
+    tool->addOption(ConstString("Free"), 30);
+    IPtr<GToolButton> button =
+        IPtr<GToolButton>::adopt(new GToolButton(URect(0, 0, 30, 30), nullptr, tool.get(), 0, nullptr));
+    EXPECT_EQ(button->getIcon(), line.get());
+    EXPECT_EQ(tool->getOptionIcon(1), curve.get());
+    EXPECT_EQ(tool->getOptionIcon(3), nullptr);
+    tool->setOption(20);
+    button->onChanged(tool.get(), kMsgChanged);
+    EXPECT_EQ(button->getIcon(), curve.get());
+    // An option without an icon shows the tool's own (none here).
+    tool->setOption(30);
+    button->onChanged(tool.get(), kMsgChanged);
+    EXPECT_EQ(button->getIcon(), nullptr);
+}
+
 TEST(ToolButtonTest, AToolbarButtonCarriesTheToolsTitleAndAStripUnderItsIcon)
 {
     IPtr<GTool> tool = IPtr<GTool>::adopt(new NamedTool("Pencil"));

@@ -5,6 +5,8 @@
 #include "audio/speakers/aspeakerarrangement.h"
 #include "base/classfactory.h"
 #include "devices/pchannel.h"
+#include "engine/maccessor.h"
+#include "engine/mautomationnode.h"
 #include "engine/mdatanode.h"
 #include "engine/mroot.h"
 #include "engine/mtrack.h"
@@ -94,6 +96,8 @@ MDeviceTrackEvent::MDeviceTrackEvent(MRoot* root, const MTrackConnection& connec
     setListNode(node);
     node->setRoot(root);
     setDeviceKind(kind);
+    IPtr<MAutomationNode> automation = IPtr<MAutomationNode>::adopt(new MAutomationNode(root, MTrackConnection()));
+    setAutomationNode(automation);
     setTrackFlags(getTrackFlags() | kDeviceTrack);
 }
 
@@ -104,6 +108,9 @@ MDeviceTrackEvent::MDeviceTrackEvent(MTrack& oldTrack)
     setTrack(track);
     setListNode(node);
     setDeviceKind(kUnknown);
+    IPtr<MAutomationNode> automation =
+        IPtr<MAutomationNode>::adopt(new MAutomationNode(oldTrack.getRoot(), MTrackConnection()));
+    setAutomationNode(automation);
     setTrackFlags(getTrackFlags() | kDeviceTrack);
 }
 
@@ -237,7 +244,15 @@ void MDeviceTrackEvent::onChanged(CmObject* changedObject, int32_t message)
         IPtr<MEvent> self(this);
         MDataNode* parent = getParentNode();
         MEvent* owner = parent ? parent->getOwner(0) : nullptr;
-        root->removeTracksImmediately({this});
+        // The track's automation tracks go with it.
+        std::vector<MEvent*> tracks;
+        if (MAutomationNode* automation = getAutomationNode()) {
+            IPtr<MAccessor> accessor = IPtr<MAccessor>::adopt(automation->newAccessor(MAccessor::kRead));
+            for (int32_t i = 0, n = accessor ? accessor->count() : 0; i < n; ++i)
+                tracks.push_back(accessor->at(i));
+        }
+        tracks.push_back(this);
+        root->removeTracksImmediately(tracks);
         if (parent && parent->countEvents() == 0 && owner && owner->isTrack())
             if (MRoot* ownerRoot = owner->getRoot())
                 ownerRoot->removeTracksImmediately({owner});

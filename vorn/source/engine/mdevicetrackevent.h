@@ -51,10 +51,10 @@ public:
     // Empty, kind 0.
     MDeviceTrackEvent();
     // A track implementation for the root with the connection, an unnamed list node given the
-    // root, and the kind.
+    // root, the kind, and a new automation node.
     MDeviceTrackEvent(MRoot* root, const MTrackConnection& connection, int32_t kind);
     // From a track of an old project: the implementation is copied and the old one loses its
-    // connection; kind 0.
+    // connection; kind 0 and a new automation node.
     explicit MDeviceTrackEvent(MTrack& oldTrack);
     MDeviceTrackEvent(const MDeviceTrackEvent& other);
 
@@ -84,8 +84,8 @@ public:
     bool activate() override;
     // Sets the device's mixer index to 0 and stops following its name value.
     bool deactivate() override;
-    // The device being destroyed removes the track (and an owning track left empty); its name
-    // value's change renames the track while the value is enabled.
+    // The device being destroyed removes the track with its automation tracks (and an owning
+    // track left empty); its name value's change renames the track while the value is enabled.
     void onChanged(CmObject* changedObject, int32_t message) override;
 
     bool setSpeakerArrangement(int32_t arrangementType) override;

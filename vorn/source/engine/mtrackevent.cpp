@@ -3,6 +3,7 @@
 
 #include "base/classfactory.h"
 #include "collect/fattributes.h"
+#include "engine/mautomationnode.h"
 #include "engine/mdatanode.h"
 #include "engine/mroot.h"
 #include "engine/mtrack.h"
@@ -32,12 +33,14 @@ MTrackEvent::MTrackEvent(const MTrackEvent& other)
       loopHandler_(new TrackLoopHandler(this))
 {
     setListNode(other.content_);
+    setAutomationNode(other.automation_);
     setTrack(other.track_);
 }
 
 MTrackEvent::~MTrackEvent()
 {
     setListNode(nullptr);
+    setAutomationNode(nullptr);
     setTrack(nullptr);
     loopHandler_->release();
 }
@@ -65,8 +68,25 @@ bool MTrackEvent::setListNode(MListNode* node)
 void MTrackEvent::setRoot(MRoot* root)
 {
     MEvent::setRoot(root);
+    if (automation_)
+        automation_->setRoot(root);
     if (track_)
         track_->setRoot(root);
+}
+
+void MTrackEvent::setAutomationNode(MAutomationNode* node)
+{
+    if (node == automation_)
+        return;
+    if (node) {
+        node->addRef();
+        node->addOwner(this);
+    }
+    if (automation_) {
+        automation_->removeOwner(this);
+        automation_->release();
+    }
+    automation_ = node;
 }
 
 void MTrackEvent::setTrack(MTrack* track)

@@ -6,6 +6,7 @@
 
 namespace vorn {
 
+class MAutomationNode;
 class MDataNode;
 class MListNode;
 class MTrack;
@@ -87,6 +88,10 @@ public:
     void setPermanentLock(bool on);
     // Automation tracks answer true.
     virtual bool isAutomationTrack() const { return false; }
+    // The node of the track's automation tracks; null when it has none. The track holds a
+    // reference and is the node's owner; copies share it.
+    MAutomationNode* getAutomationNode() const { return automation_; }
+    void setAutomationNode(MAutomationNode* node);
     // The participant through which the solo manager solos the track; none here.
     virtual PSoloHandler* getSoloHandler() const { return nullptr; }
     // Whether the track belongs to the track above it (lanes): its touched range is that one's.
@@ -123,6 +128,7 @@ private:
     MTrackEvent* parentTrack() const;
 
     MListNode* content_ = nullptr;
+    MAutomationNode* automation_ = nullptr;
     MTrack* track_ = nullptr;
     double start_ = 0.0;
     double length_ = 0.0;

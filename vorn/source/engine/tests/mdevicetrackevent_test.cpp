@@ -7,6 +7,7 @@
 #include "base/updatehandler.h"
 #include "devices/pdevicenode.h"
 #include "devices/psolohandler.h"
+#include "engine/mautomationnode.h"
 #include "engine/mdatanode.h"
 #include "engine/mfoldertrack.h"
 #include "engine/mroot.h"
@@ -341,9 +342,17 @@ TEST_F(DeviceTrackTest, ADestroyedDeviceRemovesItsTrackAndAFolderLeftEmpty)
     ASSERT_TRUE(root->getActionProcessor()->undo());
     ASSERT_EQ(folder->getListNode()->countEvents(), 1);
 
+    // The track's automation track goes with it.
+    ASSERT_NE(track->getAutomationNode(), nullptr);
+    auto* automation = new MMidiTrackEvent(ConstString("Volume"));
+    track->getAutomationNode()->addEvent(automation);
+    IPtr<MEvent> automationWatch(automation);
+
     IPtr<MEvent> watch(track);
     track->onChanged(device, kMsgDestroyed);
     EXPECT_EQ(track->getParentNode(), nullptr);
+    EXPECT_EQ(automation->getParentNode(), nullptr);
+    EXPECT_EQ(track->getAutomationNode()->countEvents(), 0);
     EXPECT_EQ(root->getListNode()->countEvents(), 1);
     EXPECT_EQ(root->getListNode()->eventAt(0), other);
     EXPECT_FALSE(root->isRemovingTracksImmediately());

@@ -269,6 +269,13 @@ void MDeviceTrackEvent::onChanged(CmObject* changedObject, int32_t message)
     MTrackEvent::onChanged(changedObject, message);
 }
 
+bool MDeviceTrackEvent::isPermitted(int32_t mode) const
+{
+    if (kind_ == kInstrumentChannel || kind_ == kInstrumentAutomation || mode == 1)
+        return false;
+    return MTrackEvent::isPermitted(mode);
+}
+
 bool MDeviceTrackEvent::setSpeakerArrangement(int32_t arrangementType)
 {
     MTrack* track = getTrack();

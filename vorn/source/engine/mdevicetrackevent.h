@@ -88,6 +88,9 @@ public:
     // track left empty); its name value's change renames the track while the value is enabled.
     void onChanged(CmObject* changedObject, int32_t message) override;
 
+    // Never for instrument channel and instrument automation tracks, nor for mode 1; otherwise
+    // as a track.
+    bool isPermitted(int32_t mode) const override;
     bool setSpeakerArrangement(int32_t arrangementType) override;
     // The device's solo face when the device is a channel.
     PSoloHandler* getSoloHandler() const override;

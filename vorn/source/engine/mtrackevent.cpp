@@ -74,6 +74,13 @@ void MTrackEvent::setRoot(MRoot* root)
         track_->setRoot(root);
 }
 
+bool MTrackEvent::isPermitted(int32_t mode) const
+{
+    if (mode == 1 && content_ && content_->countEvents() > 0)
+        return false;
+    return canDelete() && !hasAttribute(kIdFrozen);
+}
+
 void MTrackEvent::setAutomationNode(MAutomationNode* node)
 {
     if (node == automation_)

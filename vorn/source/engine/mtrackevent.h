@@ -92,6 +92,9 @@ public:
     // reference and is the node's owner; copies share it.
     MAutomationNode* getAutomationNode() const { return automation_; }
     void setAutomationNode(MAutomationNode* node);
+    // Whether the track permits the action of the mode: not mode 1 while the track holds
+    // events, nothing for a track that may not be deleted or is frozen.
+    virtual bool isPermitted(int32_t mode) const;
     // The participant through which the solo manager solos the track; none here.
     virtual PSoloHandler* getSoloHandler() const { return nullptr; }
     // Whether the track belongs to the track above it (lanes): its touched range is that one's.

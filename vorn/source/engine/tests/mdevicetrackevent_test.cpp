@@ -180,6 +180,38 @@ TEST_F(DeviceTrackTest, OnlyGroupAndEffectTracksTakeRangeEditsAndEveryOneIsMarke
     EXPECT_NE(plain->getTrackFlags() & MTrackEvent::kDeviceTrack, 0u);
 }
 
+TEST_F(DeviceTrackTest, InstrumentTracksAndModeOneAreNeverPermitted)
+{
+    struct { int32_t kind; int32_t mode; bool permitted; } cases[] = {
+        {MDeviceTrackEvent::kGroup, 0, true},
+        {MDeviceTrackEvent::kGroup, 1, false},
+        {MDeviceTrackEvent::kInstrumentChannel, 0, false},
+        {MDeviceTrackEvent::kInstrumentAutomation, 0, false},
+        {MDeviceTrackEvent::kMidiDevice, 2, true},
+    };
+    for (const auto& c : cases) {
+        IPtr<MDeviceTrackEvent> track =
+            IPtr<MDeviceTrackEvent>::adopt(new MDeviceTrackEvent(root.get(), MTrackConnection(), c.kind));
+        EXPECT_EQ(track->isPermitted(c.mode), c.permitted) << c.kind << " " << c.mode;
+    }
+    // Otherwise as a track: a frozen track permits nothing.
+    IPtr<MDeviceTrackEvent> frozen =
+        IPtr<MDeviceTrackEvent>::adopt(new MDeviceTrackEvent(root.get(), MTrackConnection(), MDeviceTrackEvent::kGroup));
+    frozen->setIntAttribute(MTrackEvent::kIdFrozen, 1);
+    EXPECT_FALSE(frozen->isPermitted(0));
+}
+
+TEST(TrackPermission, ATrackWithEventsRefusesModeOneAndAFrozenOneEverything)
+{
+    IPtr<MTrackEvent> track = IPtr<MTrackEvent>::adopt(new MMidiTrackEvent(ConstString("T")));
+    EXPECT_TRUE(track->isPermitted(1));
+    track->getListNode()->addEvent(new MMidiPartEvent(0.0, 1.0));
+    EXPECT_FALSE(track->isPermitted(1));
+    EXPECT_TRUE(track->isPermitted(0));
+    track->setIntAttribute(MTrackEvent::kIdFrozen, 1);
+    EXPECT_FALSE(track->isPermitted(0));
+}
+
 TEST_F(DeviceTrackTest, ATrackFromAnOldProjectTakesOverTheOldConnection)
 {
     MTrackConnection connection;

@@ -321,15 +321,19 @@ void MRoot::setEditSolo(bool on, const std::vector<MEvent*>& events)
     MResetEditSolo resetMarks;
     traverse(tracks, nullptr, resetAudio);
     traverse(tracks, nullptr, resetMarks);
+    const bool changed = isEditSolo() != on;
     rootFlags_ = on ? (rootFlags_ | kEditSolo) : (rootFlags_ & ~kEditSolo);
-    if (!on)
-        return;
-    for (MEvent* event : events)
-        if (MListNode* node = event ? event->getListNode() : nullptr)
-            node->setNodeFlag(MDataNode::kEditSoloMark, true);
-    MSetEditSoloForAudio soloAudio;
-    traverse(tracks, nullptr, soloAudio);
-    traverse(tracks, nullptr, soloAudio);
+    if (on) {
+        for (MEvent* event : events)
+            if (MListNode* node = event ? event->getListNode() : nullptr)
+                node->setNodeFlag(MDataNode::kEditSoloMark, true);
+        MSetEditSoloForAudio soloAudio;
+        traverse(tracks, nullptr, soloAudio);
+        traverse(tracks, nullptr, soloAudio);
+    }
+    // What the audio tracks play follows the marks.
+    if (changed || on)
+        MTrack::resetAll("MAudioTrack");
 }
 
 void MRoot::removeTracksImmediately(const std::vector<MEvent*>& tracks)

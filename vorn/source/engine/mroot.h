@@ -83,7 +83,8 @@ public:
 
     // Edit solo: every edit-solo mark and every solo edit solo made are cleared first; when on,
     // the content nodes of the events are marked and the frozen audio tracks that are not
-    // soloed are soloed (and marked for the reset). GUI thread.
+    // soloed are soloed (and marked for the reset). Audio tracks reset their playback when the
+    // state changed or is on. GUI thread.
     void setEditSolo(bool on, const std::vector<MEvent*>& events);
     bool isEditSolo() const { return (rootFlags_ & kEditSolo) != 0; }
 

@@ -489,5 +489,43 @@ TEST_F(EditSoloTest, ATrackWithoutAChannelHasNoSoloHandlerAndIsLeftAlone)
     root->setEditSolo(false, {});
 }
 
+// An audio track implementation that counts its playback resets.
+class CountingAudioTrack : public MTrack
+{
+public:
+    const char* className() const override { return "MAudioTrack"; }
+    bool isTypeOf(const char* name, bool askBase) const override
+    {
+        return std::string(name) == "MAudioTrack" || (askBase && MTrack::isTypeOf(name, true));
+    }
+    void resetPlayback() override
+    {
+        ++resets;
+        MTrack::resetPlayback();
+    }
+    int resets = 0;
+};
+
+TEST_F(EditSoloTest, AudioTracksResetTheirPlaybackWhenEditSoloChangesOrIsOn)
+{
+    IPtr<CountingAudioTrack> audio = IPtr<CountingAudioTrack>::adopt(new CountingAudioTrack);
+    IPtr<MTrack> other = IPtr<MTrack>::adopt(new MTrack);
+    ASSERT_TRUE(audio->connect());
+    ASSERT_TRUE(other->connect());
+    root->setEditSolo(false, {});
+    EXPECT_EQ(audio->resets, 0) << "off and unchanged";
+    root->setEditSolo(true, {part});
+    EXPECT_EQ(audio->resets, 1);
+    root->setEditSolo(true, {part});
+    EXPECT_EQ(audio->resets, 2) << "on";
+    root->setEditSolo(false, {});
+    EXPECT_EQ(audio->resets, 3) << "changed";
+    audio->disconnect();
+    other->disconnect();
+    root->setEditSolo(true, {part});
+    EXPECT_EQ(audio->resets, 3) << "no longer listed";
+    root->setEditSolo(false, {});
+}
+
 } // namespace
 } // namespace vorn

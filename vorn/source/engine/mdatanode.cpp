@@ -584,21 +584,6 @@ MEvent* copyContainerEvent(const MEvent& event, MListNode* content, int32_t mode
     return result;
 }
 
-void holdContentNode(MEvent* owner, MListNode*& slot, MListNode* node)
-{
-    if (node == slot)
-        return;
-    if (node) {
-        node->addRef();
-        node->addOwner(owner);
-    }
-    if (slot) {
-        slot->removeOwner(owner);
-        slot->release();
-    }
-    slot = node;
-}
-
 // ---------------------------------------------------------------------------------------------
 
 MListAccessor::MListAccessor(MListNode* node, int32_t kind) : MAccessor(kind), node_(node)

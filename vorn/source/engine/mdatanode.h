@@ -226,9 +226,23 @@ bool readObjectRecords(CmStreamContext& archive, const char* className, const st
 
 // An empty node of the node's class with its name (the caller's reference); null for none.
 MListNode* newNodeLike(const MListNode* node);
-// Makes node the content node held in slot by owner: the old node loses the owner and the
-// slot's reference, the new one gains both. For container events.
-void holdContentNode(MEvent* owner, MListNode*& slot, MListNode* node);
+// Makes node the node held in slot by owner: the old node loses the owner and the slot's
+// reference, the new one gains both. For container events and their further nodes.
+template <class Node>
+void holdContentNode(MEvent* owner, Node*& slot, Node* node)
+{
+    if (node == slot)
+        return;
+    if (node) {
+        node->addRef();
+        node->addOwner(owner);
+    }
+    if (slot) {
+        slot->removeOwner(owner);
+        slot->release();
+    }
+    slot = node;
+}
 // The copy of a container event whose clone shares its content node: a deep copy gets a clone of
 // the node (its events cloned), a copy without content none, a sharing copy the same node. Null
 // for another mode.

@@ -81,20 +81,7 @@ bool MTrackEvent::isPermitted(int32_t mode) const
     return canDelete() && !hasAttribute(kIdFrozen);
 }
 
-void MTrackEvent::setAutomationNode(MAutomationNode* node)
-{
-    if (node == automation_)
-        return;
-    if (node) {
-        node->addRef();
-        node->addOwner(this);
-    }
-    if (automation_) {
-        automation_->removeOwner(this);
-        automation_->release();
-    }
-    automation_ = node;
-}
+void MTrackEvent::setAutomationNode(MAutomationNode* node) { holdContentNode(this, automation_, node); }
 
 void MTrackEvent::setTrack(MTrack* track)
 {

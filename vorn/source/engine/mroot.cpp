@@ -6,6 +6,8 @@
 #include "base/iupdatehandler.h"
 #include "collect/cmcontainer.h"
 #include "collect/fattributes.h"
+#include "collect/fmessage.h"
+#include "collect/fmessenger.h"
 #include "collect/fxmlattributearchive.h"
 #include "engine/maccessor.h"
 #include "engine/mcontext.h"
@@ -289,6 +291,9 @@ int32_t MRoot::countChangedNodes() const
 
 namespace {
 
+// How often the posted messages are delivered after tracks were removed at once.
+constexpr int32_t kPostedMessageRounds = 5;
+
 // Passes the noted nodes and events.
 class RemovedObjectsFilter : public CmObjectFilter
 {
@@ -360,6 +365,9 @@ void MRoot::removeTracksImmediately(const std::vector<MEvent*>& tracks)
     deliverChanges();
     if (IPtr<IUpdateManager> manager = vorn::queryInterface<IUpdateManager>(FObject::getUpdateHandler()))
         manager->triggerDeferedUpdates();
+    FMessenger* messenger = FMessenger::instance();
+    for (int32_t round = 0; round < kPostedMessageRounds && messenger->hasMessages(); ++round)
+        messenger->deliverPostedMessages();
     rootFlags_ &= ~kRemovingTracks;
 }
 

@@ -90,7 +90,8 @@ public:
 
     // Takes the tracks out of the tree at once, outside the history, and removes from the
     // history every action that refers to one of them or to their nodes; then delivers the
-    // pending changes. The tracks go with their last reference. kRemovingTracks meanwhile.
+    // pending changes and, in at most five rounds, the posted messages. The tracks go with their
+    // last reference. kRemovingTracks meanwhile.
     // GUI thread.
     void removeTracksImmediately(const std::vector<MEvent*>& tracks);
     bool isRemovingTracksImmediately() const { return (rootFlags_ & kRemovingTracks) != 0; }

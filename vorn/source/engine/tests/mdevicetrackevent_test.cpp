@@ -5,6 +5,8 @@
 
 #include "audio/speakers/aspeakerarrangement.h"
 #include "base/updatehandler.h"
+#include "collect/fmessage.h"
+#include "collect/fmessenger.h"
 #include "devices/pdevicenode.h"
 #include "devices/psolohandler.h"
 #include "engine/mautomationnode.h"
@@ -380,8 +382,22 @@ TEST_F(DeviceTrackTest, ADestroyedDeviceRemovesItsTrackAndAFolderLeftEmpty)
     track->getAutomationNode()->addEvent(automation);
     IPtr<MEvent> automationWatch(automation);
 
+    // A message posted for the track's removal is delivered before the removal ends.
+    struct Counter : CmObject
+    {
+        int64_t notify(FMessage*) override
+        {
+            ++delivered;
+            return 1;
+        }
+        int delivered = 0;
+    };
+    IPtr<Counter> counter = IPtr<Counter>::adopt(new Counter);
+    FMessenger::instance()->postMessage(static_cast<CmObject*>(counter.get()), new FMessage("Removed"));
+
     IPtr<MEvent> watch(track);
     track->onChanged(device, kMsgDestroyed);
+    EXPECT_EQ(counter->delivered, 1);
     EXPECT_EQ(track->getParentNode(), nullptr);
     EXPECT_EQ(automation->getParentNode(), nullptr);
     EXPECT_EQ(track->getAutomationNode()->countEvents(), 0);

@@ -10,6 +10,7 @@
 #include "engine/maccessor.h"
 #include "engine/mcontext.h"
 #include "engine/mdatanode.h"
+#include "engine/meditmethods.h"
 #include "engine/meventcontroller.h"
 #include "engine/mstoreoptions.h"
 #include "storage/cmobjectarchive.h"
@@ -17,6 +18,7 @@
 #include "transport/ttime.h"
 
 #include <deque>
+#include <strings.h>
 
 namespace vorn {
 
@@ -41,6 +43,19 @@ int32_t MEvent::compare(const CmObject* other) const
     double a = getStart();
     double b = static_cast<const MEvent*>(other)->getStart();
     return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+MEditMethods* MEvent::getEditMethods() const { return &MEditMethods::getDefault(); }
+
+bool MEvent::isKind(const char* kind) const
+{
+    if (!kind)
+        return false;
+    if (strcasecmp(kind, "track") == 0)
+        return isTrack();
+    if (strcasecmp(kind, "part") == 0)
+        return isPart();
+    return false;
 }
 
 MEvent* MEvent::copy(int32_t mode) const

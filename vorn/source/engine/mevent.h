@@ -17,6 +17,7 @@ class MListNode;
 class MAccessor;
 class MRoot;
 class MEventController;
+class MEditMethods;
 class MEventFilter;
 class TTimeDomain;
 
@@ -148,6 +149,11 @@ public:
     virtual bool isTrack() const { return false; }
     virtual bool isPart() const { return false; }
     virtual bool isPointEvent() const { return false; }
+    // The edit operations of the event's kind; the shared default here. Not owned.
+    virtual MEditMethods* getEditMethods() const;
+    // The kind query of outside components, without regard to case: "track" as isTrack,
+    // "part" as isPart; false for anything else and null.
+    virtual bool isKind(const char* kind) const;
     // Folder data tracks and events and lane tracks: they structure the tree and carry no
     // identifiers of their own.
     virtual bool isStructuralEvent() const { return false; }

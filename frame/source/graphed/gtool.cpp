@@ -37,11 +37,11 @@ void GTool::tellViewer()
     viewer_->notify(message.get());
 }
 
-void GTool::addOption(const ConstString& title, int32_t tag)
+void GTool::addOption(const ConstString& title, int32_t tag, UBitmap* icon)
 {
     if (options_.empty())
         currentOption_ = tag;
-    options_.push_back({FString(title), tag});
+    options_.push_back({FString(title), tag, IPtr<UBitmap>(icon)});
 }
 
 void GTool::setOption(int32_t tag)
@@ -49,6 +49,16 @@ void GTool::setOption(int32_t tag)
     currentOption_ = tag;
     changed(kMsgChanged);
     tellViewer();
+}
+
+FString GTool::getOptionTitle(int32_t index) const
+{
+    return index >= 0 && index < countOptions() ? options_[size_t(index)].title : FString();
+}
+
+UBitmap* GTool::getOptionIcon(int32_t index) const
+{
+    return index >= 0 && index < countOptions() ? options_[size_t(index)].icon.get() : nullptr;
 }
 
 void GTool::setOptionByIndex(int32_t index)

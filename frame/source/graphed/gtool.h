@@ -5,6 +5,7 @@
 
 #include "base/fstring.h"
 #include "base/fobject.h"
+#include "gui/graphics/ubitmap.h"
 #include "gui/graphics/urect.h"
 
 #include <cstdint>
@@ -14,7 +15,6 @@ namespace vorn {
 
 class GManipulator;
 class GViewer;
-class UBitmap;
 
 class GTool : public CmObject
 {
@@ -60,8 +60,9 @@ public:
     GViewer* getViewer() const { return viewer_; }
     void setViewer(GViewer* viewer);
 
-    // The first option added becomes the current one.
-    void addOption(const ConstString& title, int32_t tag);
+    // The first option added becomes the current one. The icon (may be null) is held with a
+    // reference.
+    void addOption(const ConstString& title, int32_t tag, UBitmap* icon = nullptr);
     int32_t countOptions() const { return int32_t(options_.size()); }
     // The tag of the current option; kNoOption for none.
     int32_t getOption() const { return currentOption_; }
@@ -71,6 +72,10 @@ public:
     void setOptionByIndex(int32_t index);
     // The index of the current option, -1 when none.
     int32_t getOptionIndex() const;
+    // The title of the option at the index; empty out of range.
+    FString getOptionTitle(int32_t index) const;
+    // The icon of the option at the index, not retained; null out of range or without one.
+    UBitmap* getOptionIcon(int32_t index) const;
 
 protected:
     ~GTool() override = default;
@@ -80,6 +85,7 @@ private:
     {
         FString title;
         int32_t tag;
+        IPtr<UBitmap> icon;
     };
     void tellViewer();
 

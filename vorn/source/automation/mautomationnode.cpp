@@ -42,6 +42,12 @@ MetaClass MAutomationNode::metaClass("MAutomationNode", &createNode, nullptr, &M
 MetaClass MAutomationTrackEvent::metaClass("MAutomationTrackEvent", &createTrackEvent, nullptr,
                                            &MTrackEvent::metaClass);
 
+MAutomationNode::MAutomationNode(MRoot* root, const MTrackConnection& connection)
+    : MTrackList(ConstString("")), connection_(connection)
+{
+    setRoot(root);
+}
+
 tresult MAutomationNode::queryInterface(const uint8_t* iid, void** obj)
 {
     if (answerInterface<IAutomation2>(this, iid, obj))

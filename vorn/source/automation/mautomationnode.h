@@ -2,10 +2,13 @@
 // the list of a track's automation tracks, and MAutomationTrackEvent, one automation track.
 #pragma once
 
+#include "engine/mtrackconnection.h"
 #include "engine/mtrackevent.h"
 #include "engine/mtracklist.h"
 
 namespace vorn {
+
+class MRoot;
 
 // Whether a node shows automation at all. GUI thread.
 class IAutomation2 : public FUnknown
@@ -27,7 +30,9 @@ public:
     virtual bool isShown() = 0;
 };
 
-// A track list of automation tracks, whose flag 0x800 says whether it shows automation.
+// A track list of automation tracks, whose flag 0x800 says whether it shows automation. A
+// track's node belongs to the track's root and keeps the connection record its automation
+// tracks are made with.
 class MAutomationNode : public MTrackList, public IAutomation2
 {
 public:
@@ -36,6 +41,7 @@ public:
     static constexpr uint32_t kShowsAutomation = 0x800;
 
     MAutomationNode() = default;
+    MAutomationNode(MRoot* root, const MTrackConnection& connection);
     MAutomationNode(const MAutomationNode& other) = default;
     CmObject* clone() const override { return new MAutomationNode(*this); }
 
@@ -48,8 +54,13 @@ public:
     // The automation track events of the node that are shown.
     int32_t countShownTracks() const;
 
+    const MTrackConnection& getConnection() const { return connection_; }
+
 protected:
     ~MAutomationNode() override = default;
+
+private:
+    MTrackConnection connection_;
 };
 
 // An automation track: no mixer channel; shown while its track flag 0x4000 is set.

@@ -10,6 +10,7 @@
 namespace vorn {
 
 class PDevice;
+class UValue;
 
 // GUI thread.
 class PDeviceNode : public FNode
@@ -46,6 +47,12 @@ public:
     virtual void setDeviceNodeName(const char* name) { displayName_ = name ? name : ""; }
     virtual const char* getDeviceNodeName() const { return displayName_.c_str(); }
     virtual void resetNode() {}
+    // The node's value with the tag (its name value has tag 1024); null when it has none. No
+    // reference for the caller.
+    virtual UValue* getValueByTag(int32_t tag) const { return nullptr; }
+    // The value its controller offers under the name ("mixerIndex": the node's index in the
+    // mixer); null when none. No reference for the caller.
+    virtual UValue* getControllerValue(const char* name) const { return nullptr; }
 
     const char* getClassNameText() const { return className_.c_str(); }
     uint32_t getNodeFlags() const { return nodeFlags_; }

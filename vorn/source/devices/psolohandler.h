@@ -1,5 +1,6 @@
-// PSoloHandler, a participant of the solo handling: the handlers it is linked with, so that a
-// solo of one reaches the others.
+// PSoloHandler, one participant of the studio's solo: its flag word, the two states the solo
+// manager applies to it and the handlers it is linked with, so that a solo of one reaches the
+// others; PSoloManager, the manager that solos handlers and mutes the others.
 #pragma once
 
 #include <cstdint>
@@ -7,15 +8,39 @@
 
 namespace vorn {
 
-// Links are mutual and not counted; a handler that goes unlinks itself from all others. GUI
-// thread.
+// Links are mutual and not counted; a handler that goes unlinks itself from all others. A
+// handler removes itself from the manager before it goes. GUI thread.
 class PSoloHandler
 {
 public:
+    enum SoloFlags : uint32_t
+    {
+        kSoloed = 0x2,
+        // Muted because another participant is soloed.
+        kMutedBySolo = 0x4,
+    };
+
     PSoloHandler() = default;
     PSoloHandler(const PSoloHandler&) = delete;
     PSoloHandler& operator=(const PSoloHandler&) = delete;
-    ~PSoloHandler();
+    virtual ~PSoloHandler();
+
+    uint32_t getSoloFlags() const { return soloFlags_; }
+    bool isSoloed() const { return (soloFlags_ & kSoloed) != 0; }
+    bool isMutedBySolo() const { return (soloFlags_ & kMutedBySolo) != 0; }
+
+    // The manager applies the participant's solo state; whether the participant took it.
+    virtual bool applySolo(bool on)
+    {
+        setBit(kSoloed, on);
+        return true;
+    }
+    // The manager applies the muted-by-solo state; whether the participant took it.
+    virtual bool applySoloMute(bool on)
+    {
+        setBit(kMutedBySolo, on);
+        return true;
+    }
 
     // Links both handlers with each other; nothing for none, for the handler itself, or when
     // they are linked already.
@@ -25,8 +50,44 @@ public:
     bool isSoloLinked(const PSoloHandler* other) const;
     int32_t countSoloLinks() const { return static_cast<int32_t>(links_.size()); }
 
+protected:
+    void setBit(uint32_t bit, bool on) { soloFlags_ = on ? (soloFlags_ | bit) : (soloFlags_ & ~bit); }
+
 private:
+    uint32_t soloFlags_ = 0;
     std::vector<PSoloHandler*> links_;
+};
+
+// The process-wide manager (not counted). GUI thread.
+class PSoloManager
+{
+public:
+    enum StateFlags : uint32_t
+    {
+        // Set while the active project is switched.
+        kSwitchingProject = 0x1,
+    };
+
+    static PSoloManager& instance();
+
+    // Adding twice lists the handler once.
+    void addHandler(PSoloHandler* handler);
+    void removeHandler(PSoloHandler* handler);
+    bool hasHandler(const PSoloHandler* handler) const;
+    // Answers at once when the handler's state does not change; otherwise applies it, and then
+    // every listed handler that is not soloed is muted while any is soloed, unmuted when none
+    // is. False for null or a state the handler did not take.
+    bool setSolo(PSoloHandler* handler, bool on);
+    bool isAnySoloed() const;
+
+    uint32_t getStateFlags() const { return stateFlags_; }
+    void setStateFlags(uint32_t flags) { stateFlags_ = flags; }
+
+private:
+    void updateSoloMutes();
+
+    std::vector<PSoloHandler*> handlers_;
+    uint32_t stateFlags_ = 0;
 };
 
 } // namespace vorn

@@ -7,9 +7,11 @@
 #include "collect/cmstreamcontext.h"
 #include "collect/cmstring.h"
 #include "collect/fattributes.h"
+#include "collect/fmessage.h"
 #include "storage/cmobjectarchive.h"
 #include "engine/mevent.h"
 #include "engine/mroot.h"
+#include "engine/mtrackevent.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -49,9 +51,37 @@ void MDataNode::deferUpdate(int32_t message)
         updateDone(message);
 }
 
+namespace {
+
+// The track whose content the node is; null for the nodes of other events.
+MTrackEvent* owningTrack(const MDataNode& node)
+{
+    MEvent* owner = node.getOwner(0);
+    return owner && owner->isTrack() && owner->isTypeOf("MTrackEvent", true) ? static_cast<MTrackEvent*>(owner)
+                                                                             : nullptr;
+}
+
+} // namespace
+
 void MDataNode::updateDone(int32_t message)
 {
+    if (!root_ || root_->areUpdatesSuspended()) {
+        pending_ = 0;
+        return;
+    }
+    // The track (and with it the node) stays while it handles the notice.
+    IPtr<MTrackEvent> track(owningTrack(*this));
+    if (track) {
+        IPtr<FMessage> notice = IPtr<FMessage>::adopt(new FMessage("UpdateDone"));
+        notice->setObject("Node", this, false);
+        track->notify(notice);
+    }
+    FRwLock& lock = root_->getEventLock();
+    lock.lockWrite();
+    if (track)
+        track->processUpdate(this);
     pending_ = 0;
+    lock.unlockWrite();
 }
 
 void MDataNode::setName(const ConstString& name)
@@ -66,6 +96,8 @@ void MDataNode::setName(const ConstString& name)
 void MDataNode::childChanged(MEvent*, bool modified)
 {
     pending_ |= modified ? (kModified | kChanged) : kChanged;
+    if (owningTrack(*this))
+        pending_ |= kChildOfTrackChanged;
 }
 
 bool MDataNode::activate()
@@ -527,6 +559,15 @@ bool MListNode::restore(const FAttributes& attributes)
     return restoreEvents(attributes, "Events");
 }
 
+MListNode* newNodeLike(const MListNode* node)
+{
+    const MetaClass* record = node ? node->getMetaClass() : nullptr;
+    auto* fresh = record && record->create ? static_cast<MListNode*>(record->create()) : nullptr;
+    if (fresh)
+        fresh->setName(node->getName());
+    return fresh;
+}
+
 MEvent* copyContainerEvent(const MEvent& event, MListNode* content, int32_t mode)
 {
     if (mode < MEvent::kCopyDeep || mode > MEvent::kCopySharingContent)
@@ -541,21 +582,6 @@ MEvent* copyContainerEvent(const MEvent& event, MListNode* content, int32_t mode
     if (copied)
         copied->release();
     return result;
-}
-
-void holdContentNode(MEvent* owner, MListNode*& slot, MListNode* node)
-{
-    if (node == slot)
-        return;
-    if (node) {
-        node->addRef();
-        node->addOwner(owner);
-    }
-    if (slot) {
-        slot->removeOwner(owner);
-        slot->release();
-    }
-    slot = node;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -26,6 +26,8 @@ public:
 
     enum NodeFlags : uint32_t
     {
+        // The node's content is being edited under edit solo.
+        kEditSoloMark = 0x1,
         kQueued = 0x2,
         kDistinctPositions = 0x4,
         kKeepsContextList = 0x8,
@@ -58,7 +60,10 @@ public:
     // Queues the change at the root; without root through the framework's deferred updates.
     void changed(int32_t message = kMsgChanged) override { deferUpdate(message); }
     void deferUpdate(int32_t message = kMsgChanged) override;
-    // Delivers the pending changes: clears them.
+    // Delivers the pending changes: a track owning the node first hears "UpdateDone" (with
+    // "Node"), then processes the update under the root's write lock while the pending bits
+    // still tell what changed; then they are cleared. Without root, or while the root's updates
+    // are suspended, they are only cleared. GUI thread.
     void updateDone(int32_t message) override;
 
     virtual void setName(const ConstString& name);
@@ -73,6 +78,8 @@ public:
     virtual MEvent* eventAt(int32_t index) const { return nullptr; }
     // A new accessor of that kind, owned by the caller; null for nodes without events.
     virtual MAccessor* newAccessor(int32_t kind) const { return nullptr; }
+    // Marks the node changed (and modified); in a track's node also "a child of a track
+    // changed".
     virtual void childChanged(MEvent* event, bool modified);
     virtual bool activate();
     virtual bool deactivate();
@@ -217,9 +224,25 @@ protected:
 // whether the archive is still well.
 bool readObjectRecords(CmStreamContext& archive, const char* className, const std::function<void(CmObject*)>& take);
 
-// Makes node the content node held in slot by owner: the old node loses the owner and the
-// slot's reference, the new one gains both. For container events.
-void holdContentNode(MEvent* owner, MListNode*& slot, MListNode* node);
+// An empty node of the node's class with its name (the caller's reference); null for none.
+MListNode* newNodeLike(const MListNode* node);
+// Makes node the node held in slot by owner: the old node loses the owner and the slot's
+// reference, the new one gains both. For container events and their further nodes.
+template <class Node>
+void holdContentNode(MEvent* owner, Node*& slot, Node* node)
+{
+    if (node == slot)
+        return;
+    if (node) {
+        node->addRef();
+        node->addOwner(owner);
+    }
+    if (slot) {
+        slot->removeOwner(owner);
+        slot->release();
+    }
+    slot = node;
+}
 // The copy of a container event whose clone shares its content node: a deep copy gets a clone of
 // the node (its events cloned), a copy without content none, a sharing copy the same node. Null
 // for another mode.

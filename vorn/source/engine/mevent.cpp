@@ -21,6 +21,7 @@
 #include "transport/ttime.h"
 
 #include <deque>
+#include <strings.h>
 
 namespace vorn {
 
@@ -45,6 +46,17 @@ int32_t MEvent::compare(const CmObject* other) const
     double a = getStart();
     double b = static_cast<const MEvent*>(other)->getStart();
     return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+bool MEvent::isKind(const char* kind) const
+{
+    if (!kind)
+        return false;
+    if (strcasecmp(kind, "track") == 0)
+        return isTrack();
+    if (strcasecmp(kind, "part") == 0)
+        return isPart();
+    return false;
 }
 
 MEvent* MEvent::copy(int32_t mode) const

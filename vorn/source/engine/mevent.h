@@ -19,6 +19,7 @@ class MAccessor;
 class MRoot;
 class MEditMethods;
 class MEventController;
+class MEditMethods;
 class MEventFilter;
 class TTimeDomain;
 
@@ -150,6 +151,9 @@ public:
     virtual bool isTrack() const { return false; }
     virtual bool isPart() const { return false; }
     virtual bool isPointEvent() const { return false; }
+    // The kind query of outside components, without regard to case: "track" as isTrack,
+    // "part" as isPart; false for anything else and null.
+    virtual bool isKind(const char* kind) const;
     // Folder data tracks and events and lane tracks: they structure the tree and carry no
     // identifiers of their own.
     virtual bool isStructuralEvent() const { return false; }

@@ -11,6 +11,7 @@
 #include "engine/maccessor.h"
 #include "engine/mcontentwalk.h"
 #include "engine/mdatanode.h"
+#include "engine/mfoldereditmethods.h"
 #include "engine/mfoldertrack.h"
 #include "engine/mproject.h"
 #include "engine/mroot.h"
@@ -38,7 +39,7 @@ constexpr uint32_t kRootSizing = 0x4;
 // Node change flags the data track reacts to.
 constexpr uint32_t kModifiedOrChanged = MDataNode::kModified | MDataNode::kChanged;
 constexpr uint32_t kExpandedOrCollapsed = 0x400;
-constexpr uint32_t kMuteThroughData = 0x800;
+constexpr uint32_t kMuteThroughData = MFolderDataTrack::kMuteChangeFlags;
 
 int32_t gFolderDataMode = MFolderDataTrack::kAlwaysShowData;
 
@@ -391,6 +392,8 @@ void MFolderDataTrack::collectEvents(const MEvent& dataEvent, std::vector<MFolde
             collectSpan(MContext(folderContext_, child), a, b, list);
     });
 }
+
+MEditMethods& MFolderDataTrack::getEditMethods() const { return MFolderEditMethods::forDataTracks(); }
 
 void MFolderDataTrack::onChanged(CmObject* changedObject, int32_t message)
 {

@@ -39,6 +39,9 @@ public:
 
     // Bit of the track flag word: some content of the folder is in the musical domain.
     static constexpr uint32_t kMusicalContent = 0x200;
+    // Change flags of the data track's node after a mute made through its blocks: only the
+    // mute states are refreshed.
+    static constexpr uint32_t kMuteChangeFlags = 0x800;
     // The attribute with the range a paste into the folder leaves selected.
     static constexpr uint32_t kIdSelection = eventAttributeId("Selc");
 
@@ -65,6 +68,8 @@ public:
     void setDomain(const TTimeDomain& domain) override {}
     bool vetoesExternalEdit() const override { return true; }
     bool isFolder() const override { return true; }
+    // The data tracks' instance of the folder edit methods.
+    MEditMethods& getEditMethods() const override;
     void onChanged(CmObject* changedObject, int32_t message) override;
     // "Rebuild": a full rebuild, 1. "Select None" and "Find Objects": the folder's answer (0
     // without one). Anything else 0.

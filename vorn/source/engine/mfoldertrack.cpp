@@ -10,6 +10,7 @@
 #include "engine/maccessor.h"
 #include "engine/mcontentwalk.h"
 #include "engine/mdatanode.h"
+#include "engine/mfoldereditmethods.h"
 #include "engine/mtrack.h"
 #include "engine/mtracklist.h"
 #include "engine/mtraversaltask.h"
@@ -122,6 +123,8 @@ bool MFolderTrack::canRangeEdit() const
     }
     return true;
 }
+
+MEditMethods& MFolderTrack::getEditMethods() const { return MFolderEditMethods::forFolderTracks(); }
 
 void MFolderTrack::onChanged(CmObject* changedObject, int32_t message)
 {

@@ -41,6 +41,8 @@ public:
     MEvent* copy(int32_t mode) const override;
 
     bool isFolder() const override { return true; }
+    // The folder tracks' instance of the folder edit methods.
+    MEditMethods& getEditMethods() const override;
     // A folder is muted through its tracks and the solo manager, never by itself.
     void setMuted(bool) override {}
     void setActive(bool) override {}

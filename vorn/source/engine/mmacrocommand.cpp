@@ -286,7 +286,8 @@ void pairUp(std::vector<CompactItem>& items)
     }
 }
 
-// Every action of the history that the filter finds leaves it.
+} // namespace
+
 void purgeHistory(GActionProcessor* processor, CmObjectFilter& filter)
 {
     std::vector<GAction*> found;
@@ -302,8 +303,6 @@ void purgeHistory(GActionProcessor* processor, CmObjectFilter& filter)
     for (GAction* action : found)
         processor->removeAction(action);
 }
-
-} // namespace
 
 void MMacroCommand::compact()
 {

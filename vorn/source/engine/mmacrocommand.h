@@ -7,6 +7,9 @@
 
 namespace vorn {
 
+class CmObjectFilter;
+class GActionProcessor;
+
 // The list owns its sub-commands and clones them when the macro is copied. GUI thread only.
 class MMacroCommand : public MCommand
 {
@@ -66,5 +69,9 @@ protected:
 private:
     CmDLinkedList commands_;
 };
+
+// Every action of the history that the filter finds (as a whole or by one of its commands)
+// leaves it. GUI thread.
+void purgeHistory(GActionProcessor* processor, CmObjectFilter& filter);
 
 } // namespace vorn

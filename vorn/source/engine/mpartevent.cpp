@@ -36,15 +36,6 @@ void place(MEvent* event, const MContext& ctx, double start, MListNode* node)
         event->release();
 }
 
-MListNode* newNodeLike(const MListNode* node)
-{
-    const MetaClass* record = node->getMetaClass();
-    auto* fresh = record && record->create ? static_cast<MListNode*>(record->create()) : nullptr;
-    if (fresh)
-        fresh->setName(node->getName());
-    return fresh;
-}
-
 } // namespace
 
 MPartEvent::MPartEvent(const MPartEvent& other)

@@ -3,17 +3,25 @@
 
 #include "base/classfactory.h"
 #include "base/fstring.h"
+#include "base/iupdatehandler.h"
+#include "collect/cmcontainer.h"
 #include "collect/fattributes.h"
+#include "collect/fmessage.h"
+#include "collect/fmessenger.h"
 #include "collect/fxmlattributearchive.h"
 #include "engine/maccessor.h"
 #include "engine/mcontext.h"
 #include "engine/mdatanode.h"
+#include "engine/mdevicetrackevent.h"
 #include "engine/meditcontext.h"
+#include "engine/mmacrocommand.h"
 #include "engine/mreplacecommand.h"
 #include "engine/mstoreoptions.h"
 #include "engine/mtrack.h"
+#include "engine/mtrackcommands.h"
 #include "engine/mtrackevent.h"
 #include "engine/mtracksorter.h"
+#include "engine/mtraversaltask.h"
 #include "graphed/gactionprocessor.h"
 
 #include <algorithm>
@@ -320,6 +328,88 @@ int32_t MRoot::countChangedNodes() const
 {
     std::lock_guard<std::mutex> guard(queueLock_);
     return int32_t(changedNodes_.size());
+}
+
+namespace {
+
+// How often the posted messages are delivered after tracks were removed at once.
+constexpr int32_t kPostedMessageRounds = 5;
+
+// Passes the noted nodes and events.
+class RemovedObjectsFilter : public CmObjectFilter
+{
+public:
+    bool test(CmObject* item) override { return item && std::find(objects.begin(), objects.end(), item) != objects.end(); }
+
+    std::vector<CmObject*> objects;
+};
+
+// Clears the edit-solo mark of every content node.
+class MResetEditSolo : public MTraversalTask
+{
+public:
+    int32_t visit(MEvent* event, const MContext*) override
+    {
+        MListNode* node = event->getListNode();
+        if (!node)
+            return kSkipNode;
+        node->setNodeFlag(MDataNode::kEditSoloMark, false);
+        return kGoOn;
+    }
+};
+
+} // namespace
+
+void MRoot::setEditSolo(bool on, const std::vector<MEvent*>& events)
+{
+    MListNode* tracks = getListNode();
+    MResetEditSoloForAudio resetAudio;
+    MResetEditSolo resetMarks;
+    traverse(tracks, nullptr, resetAudio);
+    traverse(tracks, nullptr, resetMarks);
+    const bool changed = isEditSolo() != on;
+    rootFlags_ = on ? (rootFlags_ | kEditSolo) : (rootFlags_ & ~kEditSolo);
+    if (on) {
+        for (MEvent* event : events)
+            if (MListNode* node = event ? event->getListNode() : nullptr)
+                node->setNodeFlag(MDataNode::kEditSoloMark, true);
+        MSetEditSoloForAudio soloAudio;
+        traverse(tracks, nullptr, soloAudio);
+        traverse(tracks, nullptr, soloAudio);
+    }
+    // What the audio tracks play follows the marks.
+    if (changed || on)
+        MTrack::resetAll("MAudioTrack");
+}
+
+void MRoot::removeTracksImmediately(const std::vector<MEvent*>& tracks)
+{
+    rootFlags_ |= kRemovingTracks;
+    std::vector<IPtr<MEvent>> held;
+    RemovedObjectsFilter removed;
+    for (MEvent* track : tracks) {
+        if (!track)
+            continue;
+        held.emplace_back(track);
+        if (track->getListNode())
+            removed.objects.push_back(track->getListNode());
+        removed.objects.push_back(track);
+        MDataNode* parent = track->getParentNode();
+        if (!parent || !parent->isTypeOf("MListNode"))
+            continue;
+        IPtr<MRemoveTrackCommand> remove =
+            IPtr<MRemoveTrackCommand>::adopt(new MRemoveTrackCommand(track, static_cast<MListNode*>(parent)));
+        remove->execute();
+    }
+    if (processor_)
+        purgeHistory(processor_, removed);
+    deliverChanges();
+    if (IPtr<IUpdateManager> manager = vorn::queryInterface<IUpdateManager>(FObject::getUpdateHandler()))
+        manager->triggerDeferedUpdates();
+    FMessenger* messenger = FMessenger::instance();
+    for (int32_t round = 0; round < kPostedMessageRounds && messenger->hasMessages(); ++round)
+        messenger->deliverPostedMessages();
+    rootFlags_ &= ~kRemovingTracks;
 }
 
 void MRoot::deliverChanges()

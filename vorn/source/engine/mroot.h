@@ -90,7 +90,9 @@ public:
 
     enum RootFlags : uint32_t
     {
+        kEditSolo = 0x1,
         kModified = 0x2,
+        kRemovingTracks = 0x20,
     };
     uint32_t getRootFlags() const { return rootFlags_; }
     // Modified while the flag is set or the history stands elsewhere than at the last save.
@@ -98,6 +100,21 @@ public:
     void markModified() { rootFlags_ |= kModified; }
     // Remembers the history's position and clears the flag.
     void markSaved();
+
+    // Edit solo: every edit-solo mark and every solo edit solo made are cleared first; when on,
+    // the content nodes of the events are marked and the frozen audio tracks that are not
+    // soloed are soloed (and marked for the reset). Audio tracks reset their playback when the
+    // state changed or is on. GUI thread.
+    void setEditSolo(bool on, const std::vector<MEvent*>& events);
+    bool isEditSolo() const { return (rootFlags_ & kEditSolo) != 0; }
+
+    // Takes the tracks out of the tree at once, outside the history, and removes from the
+    // history every action that refers to one of them or to their nodes; then delivers the
+    // pending changes and, in at most five rounds, the posted messages. The tracks go with their
+    // last reference. kRemovingTracks meanwhile.
+    // GUI thread.
+    void removeTracksImmediately(const std::vector<MEvent*>& tracks);
+    bool isRemovingTracksImmediately() const { return (rootFlags_ & kRemovingTracks) != 0; }
 
     // Persistent identifiers of events: an event keeps the identifier it was given; a new one
     // gets the last identifier plus 1 (1 in an empty table). 0 for null and structural events.

@@ -390,13 +390,17 @@ void MTrack::saveAllOutputStates()
         track->saveOutputState();
 }
 
-void MTrack::invalidateAllRanges(const char* className)
+void MTrack::forEachListed(const char* className, void (MTrack::*operation)())
 {
-    // A track may leave the list while it rebuilds.
+    // A track may leave the list while it acts.
     std::vector<MTrack*> tracks = connectedTracks();
     for (MTrack* track : tracks)
         if (isListedAsConnected(track) && (!className || track->isTypeOf(className)))
-            track->invalidateRange(0.0, 0.0);
+            (track->*operation)();
 }
+
+void MTrack::invalidateAllRanges(const char* className) { forEachListed(className, &MTrack::invalidateWhole); }
+
+void MTrack::resetAll(const char* className) { forEachListed(className, &MTrack::resetPlayback); }
 
 } // namespace vorn

@@ -160,12 +160,18 @@ public:
     // invalidateRange (0, 0) on every listed track of the class (or derived), or on all of
     // them without a name.
     static void invalidateAllRanges(const char* className);
+    // resetPlayback on every listed track of the class (or derived), or on all of them without
+    // a name.
+    static void resetAll(const char* className);
 
 protected:
     // Unlists a track destroyed while connected.
     ~MTrack() override;
 
 private:
+    // Calls the operation on every listed track of the class, or on all without a name.
+    static void forEachListed(const char* className, void (MTrack::*operation)());
+    void invalidateWhole() { invalidateRange(0.0, 0.0); }
     void setChannelSetup(FMemoryStream* stream);
     // The output stores its state into the pending attributes; kStateCaptured tells whether it
     // stored anything.

@@ -3,6 +3,7 @@
 
 #include "base/classfactory.h"
 #include "collect/fattributes.h"
+#include "automation/mautomationnode.h"
 #include "engine/mdatanode.h"
 #include "engine/mroot.h"
 #include "engine/mtrack.h"
@@ -32,12 +33,14 @@ MTrackEvent::MTrackEvent(const MTrackEvent& other)
       loopHandler_(new TrackLoopHandler(this))
 {
     setListNode(other.content_);
+    setAutomationNode(other.automation_);
     setTrack(other.track_);
 }
 
 MTrackEvent::~MTrackEvent()
 {
     setListNode(nullptr);
+    setAutomationNode(nullptr);
     setTrack(nullptr);
     loopHandler_->release();
 }
@@ -47,7 +50,19 @@ double MTrackEvent::getTotalDelay() const
     return delay_ + (track_ ? track_->getOwnDelay() : 0.0);
 }
 
-MEvent* MTrackEvent::copy(int32_t mode) const { return copyContainerEvent(*this, content_, mode); }
+MEvent* MTrackEvent::copy(int32_t mode) const
+{
+    if (mode != kCopyWithoutContent)
+        return copyContainerEvent(*this, content_, mode);
+    // An empty track of the same kind: a fresh node of the content's class and name and an
+    // implementation of its own with the same connection, so that it never shares a channel.
+    auto* result = static_cast<MTrackEvent*>(clone());
+    IPtr<MListNode> node = IPtr<MListNode>::adopt(newNodeLike(content_));
+    result->setListNode(node);
+    IPtr<MTrack> own = IPtr<MTrack>::adopt(track_ ? static_cast<MTrack*>(track_->clone()) : nullptr);
+    result->setTrack(own);
+    return result;
+}
 
 bool MTrackEvent::setListNode(MListNode* node)
 {
@@ -58,9 +73,20 @@ bool MTrackEvent::setListNode(MListNode* node)
 void MTrackEvent::setRoot(MRoot* root)
 {
     MEvent::setRoot(root);
+    if (automation_)
+        automation_->setRoot(root);
     if (track_)
         track_->setRoot(root);
 }
+
+bool MTrackEvent::isPermitted(int32_t mode) const
+{
+    if (mode == 1 && content_ && content_->countEvents() > 0)
+        return false;
+    return canDelete() && !hasAttribute(kIdFrozen);
+}
+
+void MTrackEvent::setAutomationNode(MAutomationNode* node) { holdContentNode(this, automation_, node); }
 
 void MTrackEvent::setTrack(MTrack* track)
 {
@@ -120,6 +146,20 @@ bool MTrackEvent::deactivate()
         track_->disconnect();
     MEvent::deactivate();
     return true;
+}
+
+void MTrackEvent::processUpdate(MDataNode* node)
+{
+    onChanged(node, kMsgChanged);
+    MDataNode* parent = getParentNode();
+    const uint32_t pending = node ? node->getPending() : 0;
+    if (!parent || node != content_ || !(pending & (MDataNode::kModified | MDataNode::kChanged)))
+        return;
+    MEvent* above = parent->getOwner(0);
+    if (!above || !above->isTrack())
+        return;
+    parent->childChanged(this, (pending & MDataNode::kModified) != 0);
+    parent->changed(kMsgChanged);
 }
 
 MTrackEvent* MTrackEvent::parentTrack() const

@@ -6,8 +6,11 @@
 
 namespace vorn {
 
+class MAutomationNode;
+class MDataNode;
 class MListNode;
 class MTrack;
+class PSoloHandler;
 class TrackLoopHandler;
 
 class MTrackEvent : public MEvent
@@ -87,6 +90,15 @@ public:
     void setPermanentLock(bool on);
     // Automation tracks answer true.
     virtual bool isAutomationTrack() const { return false; }
+    // The node of the track's automation tracks; null when it has none. The track holds a
+    // reference and is the node's owner; copies share it.
+    MAutomationNode* getAutomationNode() const { return automation_; }
+    void setAutomationNode(MAutomationNode* node);
+    // Whether the track permits the action of the mode: not mode 1 while the track holds
+    // events, nothing for a track that may not be deleted or is frozen.
+    virtual bool isPermitted(int32_t mode) const;
+    // The participant through which the solo manager solos the track; none here.
+    virtual PSoloHandler* getSoloHandler() const { return nullptr; }
     // Whether the track belongs to the track above it (lanes): its touched range is that one's.
     virtual bool belongsToParentTrack() const { return false; }
 
@@ -98,6 +110,11 @@ public:
     static void clearTouchedRange(MTrackEvent* track);
     // The implementation rebuilds its playback for the touched range, (0, 0) for everything.
     virtual void invalidatePlayback();
+    // A delivered change of one of the track's nodes, whose pending bits still tell what
+    // changed: the track hears of it (onChanged, message 1), and a change of its content is
+    // carried to the node above when a track (a folder) owns that one. Under the root's write
+    // lock, GUI thread.
+    virtual void processUpdate(MDataNode* node);
 
     // "Track Device" (the implementation), "Height" unless 0 or the default, "Delay" unless 0.
     bool store(FAttributes& attributes) const override;
@@ -116,6 +133,7 @@ private:
     MTrackEvent* parentTrack() const;
 
     MListNode* content_ = nullptr;
+    MAutomationNode* automation_ = nullptr;
     MTrack* track_ = nullptr;
     double start_ = 0.0;
     double length_ = 0.0;

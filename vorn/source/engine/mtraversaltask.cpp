@@ -3,6 +3,7 @@
 
 #include "audio/edit/meventfilter.h"
 #include "engine/maccessor.h"
+#include "automation/mautomationnode.h"
 #include "engine/mcontext.h"
 #include "engine/mdatanode.h"
 #include "engine/mevent.h"
@@ -13,18 +14,29 @@ namespace vorn {
 
 namespace {
 
+int32_t traverseNodeOf(MEvent* event, MDataNode* node, const MContext* ctx, MTraversalTask& task)
+{
+    if (!node)
+        return MTraversalTask::kGoOn;
+    if (ctx) {
+        MContext inner(*ctx, event);
+        return traverse(node, &inner, task);
+    }
+    return traverse(node, nullptr, task);
+}
+
+// The event, its content unless the task said not to descend, then a track's automation.
 int32_t traverseEvent(MEvent* event, const MContext* ctx, MTraversalTask& task)
 {
     int32_t answer = task.visit(event, ctx);
     if (answer == MTraversalTask::kStop || answer == MTraversalTask::kSkipNode)
         return answer;
-    if (answer == MTraversalTask::kNoDescend || !event->getListNode())
+    if (answer != MTraversalTask::kNoDescend
+        && traverseNodeOf(event, event->getListNode(), ctx, task) == MTraversalTask::kStop)
+        return MTraversalTask::kStop;
+    if (!event->isTrack())
         return MTraversalTask::kGoOn;
-    if (ctx) {
-        MContext inner(*ctx, event);
-        return traverse(event->getListNode(), &inner, task);
-    }
-    return traverse(event->getListNode(), nullptr, task);
+    return traverseNodeOf(event, static_cast<MTrackEvent*>(event)->getAutomationNode(), ctx, task);
 }
 
 } // namespace

@@ -68,7 +68,7 @@ void routingKindsOf(int32_t kind, int32_t& input, int32_t& output)
 } // namespace
 
 VSTChannel::VSTChannel(const char* name, VSTMixerDevice* mixer, int32_t kind)
-    : PDeviceNode(name, name), meter_(kind == kChannelInput), mixer_(mixer), kind_(kind),
+    : PChannel(name, name), meter_(kind == kChannelInput), mixer_(mixer), kind_(kind),
       inputBusValue_(new VSTBusValue()), outputBusValue_(new VSTBusValue()), inserts_(new ASlotFolder()),
       sends_(new ASlotFolder()), outputs_(new ASlotFolder()), foldbacks_(new ASlotFolder()), equaliser_(new VstOpEQ())
 {

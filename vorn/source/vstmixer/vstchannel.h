@@ -3,8 +3,7 @@
 // return, and the input-bus and output-bus channels.
 #pragma once
 
-#include "devices/pdevicenode.h"
-#include "devices/psolohandler.h"
+#include "devices/pchannel.h"
 #include "vstmixer/vstchannelmeter.h"
 
 #include <cstdint>
@@ -45,10 +44,10 @@ enum VSTChannelKind : int32_t
 
 // A channel node of the mixer device. The mixer it belongs to is not counted: the mixer owns its
 // channels. GUI thread.
-class VSTChannel : public PDeviceNode
+class VSTChannel : public PChannel
 {
 public:
-    VORN_DECLARE_CMCLASS(VSTChannel, PDeviceNode)
+    VORN_DECLARE_CMCLASS(VSTChannel, PChannel)
 
     // Announced on the channel when the mixer removes it.
     static constexpr int32_t kMsgRemoved = 3;
@@ -116,8 +115,8 @@ public:
     ASlotFolder* getFoldbacks() const { return foldbacks_; }
     // The operator of the channel's equaliser, owned by the channel; the channel graph runs it.
     VstOpEQ* getEqualiser() const { return equaliser_; }
-    // The channel's face in the solo handling.
-    PSoloHandler& getSoloHandler() { return soloHandler_; }
+    // The channel's face in the solo handling: the channel itself.
+    PSoloHandler& getSoloHandler() { return *this; }
     // The bus the channel receives its input through, and the bus its main output feeds; none
     // without a channel graph. Control thread, while the processing root is stopped.
     void setInputBus(VstOpBus* bus);
@@ -190,7 +189,6 @@ private:
     ASlotFolder* outputs_;
     ASlotFolder* foldbacks_;
     VstOpEQ* equaliser_;
-    PSoloHandler soloHandler_;
     int32_t speakerCount_ = 2;
     int32_t inputSpeakerCount_ = 2;
     // Levels then peaks of each meter, then the two of all meters; null until asked for.

@@ -4,6 +4,7 @@
 #include "collect/fattributes.h"
 #include "engine/mcontext.h"
 #include "engine/tests/testevents.h"
+#include "midi/mmidievents.h"
 
 #include <gtest/gtest.h>
 
@@ -155,6 +156,20 @@ TEST(MEvent, SizeLimitsAndTimeRange)
     EXPECT_DOUBLE_EQ(sh, 5.0 - 0.0001);
     EXPECT_DOUBLE_EQ(el, 2.0001);
     EXPECT_EQ(eh, 8640000.0);
+}
+
+TEST(MEventTest, TheKindQueryAnswersTrackAndPartWithoutRegardToCase)
+{
+    IPtr<MEvent> leaf = IPtr<MEvent>::adopt(test::makeLeaf(0.0));
+    IPtr<MEvent> part = IPtr<MEvent>::adopt(new MMidiPartEvent(0.0, 1.0));
+    IPtr<MEvent> track = IPtr<MEvent>::adopt(new MMidiTrackEvent(ConstString("T")));
+    struct { MEvent* event; const char* kind; bool answer; } cases[] = {
+        {leaf.get(), "track", false}, {leaf.get(), "part", false},  {part.get(), "part", true},
+        {part.get(), "PART", true},   {part.get(), "track", false}, {track.get(), "Track", true},
+        {track.get(), "part", false}, {track.get(), "device", false}, {track.get(), nullptr, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.event->isKind(c.kind), c.answer) << (c.kind ? c.kind : "null");
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "engine/mproject.h"
 #include "engine/mroot.h"
 #include "engine/tests/testevents.h"
+#include "engine/tests/testfolders.h"
 #include "gui/preferences/gpreferencemanager.h"
 #include "gui/preferences/gpreferencevalue.h"
 #include "gui/values/uvalue.h"
@@ -37,22 +38,9 @@ protected:
 };
 
 // A root holding folder "F" with two tracks; the data track is made on demand.
-class FolderDataTest : public ::testing::Test
+class FolderDataTest : public ::testing::Test, public test::FolderProject
 {
 protected:
-    FolderDataTest()
-    {
-        folder = new MFolderTrack(root.get(), ConstString("F"));
-        root->getListNode()->addEvent(folder);
-        for (const char* name : {"A", "B"}) {
-            auto* track = new MMidiTrackEvent(ConstString(name));
-            folder->getListNode()->addEvent(track);
-            tracks.push_back(track);
-        }
-        MFolderDataTrack::setFolderDataMode(MFolderDataTrack::kAlwaysShowData);
-    }
-    ~FolderDataTest() override { MFolderDataTrack::setFolderDataMode(MFolderDataTrack::kAlwaysShowData); }
-
     MEvent* addPart(int32_t track, double start, double end)
     {
         auto* part = new MMidiPartEvent(start, end - start);
@@ -84,9 +72,6 @@ protected:
         return static_cast<MFolderDataEvent*>(data->getListNode()->eventAt(index));
     }
 
-    IPtr<MRoot> root = IPtr<MRoot>::adopt(new MRoot);
-    MFolderTrack* folder;
-    std::vector<MTrackEvent*> tracks;
     IPtr<MFolderDataTrack> data;
 };
 
@@ -194,8 +179,10 @@ TEST_F(FolderDataTest, RecordingKeepsTheBlocksUntilItStops)
     makeDataTrack();
     ASSERT_EQ(blocks().size(), 1u);
     MFolderDataEvent* before = block(0);
-    MEvent* take = addPart(1, 10.0, 12.0);
+    // A take is being recorded when it enters its track.
+    auto* take = new MMidiPartEvent(10.0, 2.0);
     take->setRecording(true);
+    tracks[1]->getListNode()->addEvent(take);
     data->rebuild(true);
     EXPECT_TRUE(data->isRecording());
     EXPECT_FALSE(before->isEditable());
@@ -218,9 +205,12 @@ TEST_F(FolderDataTest, ABlockStandsOnlyForEventsEntirelyInsideIt)
     addPart(0, 0.0, 4.0);
     addPart(1, 2.0, 6.0);
     makeDataTrack();
+    // Events that came after the block was made (their changes not delivered).
+    root->suspendUpdates(true);
     tracks[0]->getListNode()->addEvent(new PointLeaf(1.0));
     MEvent* inside = addPart(0, 3.0, 5.99995);
     addPart(1, 5.0, 7.0);
+    root->suspendUpdates(false);
     std::vector<MFolderRange::Candidate> list;
     ASSERT_TRUE(block(0)->collectEvents(list));
     std::vector<MEvent*> found;
@@ -330,6 +320,91 @@ TEST_F(FolderDataTransportTest, TheTransportsStopOfRecordingEndsItOnTheGuiThread
     FMessenger::instance()->deliverPostedMessages();
     EXPECT_FALSE(data->isRecording());
     EXPECT_EQ(data->getListNode()->countEvents(), 1);
+}
+
+TEST_F(FolderDataTest, ChangesOfTheTracksInsideReachTheDataTrackWhenTheyAreDelivered)
+{
+    addPart(0, 0.0, 4.0);
+    makeDataTrack();
+    ASSERT_EQ(blocks(), (std::vector<Span>{{0.0, 4.0}}));
+    // Without an updater each change is delivered at once.
+    MEvent* later = addPart(1, 10.0, 12.0);
+    EXPECT_EQ(blocks(), (std::vector<Span>{{0.0, 4.0}, {10.0, 12.0}}));
+
+    // With an updater the changes wait for the root's delivery; the track's node is delivered
+    // first and carries the change to the folder's node, delivered in the next round.
+    root->setUpdater(true);
+    ASSERT_TRUE(tracks[1]->getListNode()->removeEvent(later));
+    IPtr<MEvent> removed = IPtr<MEvent>::adopt(later);
+    EXPECT_EQ(blocks().size(), 2u);
+    root->deliverChanges();
+    root->deliverChanges();
+    EXPECT_EQ(blocks(), (std::vector<Span>{{0.0, 4.0}}));
+
+    // A track inside a nested folder reaches the outer folder's data track too.
+    auto* inner = new MFolderTrack(root.get(), ConstString("Inner"));
+    folder->getListNode()->addEvent(inner);
+    auto* deep = new MMidiTrackEvent(ConstString("Deep"));
+    inner->getListNode()->addEvent(deep);
+    for (int32_t round = 0; round < 3; ++round)
+        root->deliverChanges();
+    deep->getListNode()->addEvent(new MMidiPartEvent(20.0, 1.0));
+    // Each round carries the change one level up; the chain ends at the data track's own node.
+    int32_t rounds = 0;
+    while (root->countChangedNodes() > 0 && rounds < 10) {
+        root->deliverChanges();
+        ++rounds;
+    }
+    EXPECT_EQ(root->countChangedNodes(), 0);
+    EXPECT_EQ(rounds, 4);
+    EXPECT_EQ(blocks(), (std::vector<Span>{{0.0, 4.0}, {20.0, 21.0}}));
+    root->setUpdater(false);
+}
+
+TEST(DataNodeDelivery, TheOwningTrackHearsUpdateDoneWithThePendingChangesStillSet)
+{
+    // A track that notes what it is told and what its node had pending meanwhile.
+    class ListeningTrack : public MMidiTrackEvent
+    {
+    public:
+        ListeningTrack() : MMidiTrackEvent(ConstString("L")) {}
+        int64_t notify(FMessage* message) override
+        {
+            if (message && message->isId("UpdateDone") && message->getObject("Node") == getListNode())
+                ++notices;
+            return MMidiTrackEvent::notify(message);
+        }
+        void onChanged(CmObject* changedObject, int32_t message) override
+        {
+            if (changedObject == getListNode())
+                seenPending = getListNode()->getPending();
+            MMidiTrackEvent::onChanged(changedObject, message);
+        }
+        int32_t notices = 0;
+        uint32_t seenPending = 0;
+    };
+    IPtr<MRoot> root = IPtr<MRoot>::adopt(new MRoot);
+    auto* track = new ListeningTrack;
+    root->getListNode()->addEvent(track);
+    root->setUpdater(true);
+    root->deliverChanges();
+    track->notices = 0;
+    track->getListNode()->addEvent(new MMidiPartEvent(1.0, 1.0));
+    EXPECT_EQ(track->notices, 0);
+    root->deliverChanges();
+    EXPECT_EQ(track->notices, 1);
+    EXPECT_NE(track->seenPending & MDataNode::kChildOfTrackChanged, 0u);
+    EXPECT_NE(track->seenPending & MDataNode::kModified, 0u);
+    EXPECT_EQ(track->getListNode()->getPending(), 0u);
+
+    // Suspended updates only clear what was pending.
+    root->suspendUpdates(true);
+    track->getListNode()->addEvent(new MMidiPartEvent(2.0, 1.0));
+    root->deliverChanges();
+    EXPECT_EQ(track->notices, 1);
+    EXPECT_EQ(track->getListNode()->getPending(), 0u);
+    root->suspendUpdates(false);
+    root->setUpdater(false);
 }
 
 } // namespace

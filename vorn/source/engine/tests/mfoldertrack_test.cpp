@@ -176,8 +176,14 @@ TEST_F(FolderTest, DeepCopiesOfTracksOwnTheirContent)
     ASSERT_TRUE(firstCopy && firstCopy->getListNode());
     EXPECT_NE(firstCopy->getListNode(), first->getListNode());
 
+    // An empty track of the same kind: a node of its own without events, and its own
+    // implementation.
     IPtr<MEvent> bare = IPtr<MEvent>::adopt(first->copy(MEvent::kCopyWithoutContent));
-    EXPECT_EQ(bare->getListNode(), nullptr);
+    ASSERT_NE(bare->getListNode(), nullptr);
+    EXPECT_NE(bare->getListNode(), first->getListNode());
+    EXPECT_EQ(bare->getListNode()->countEvents(), 0);
+    EXPECT_TRUE(bare->isA(first->className()));
+    EXPECT_NE(static_cast<MTrackEvent*>(bare.get())->getTrack(), static_cast<MTrackEvent*>(first)->getTrack());
     IPtr<MEvent> sharing = IPtr<MEvent>::adopt(first->copy(MEvent::kCopySharingContent));
     EXPECT_EQ(sharing->getListNode(), first->getListNode());
 }

@@ -2,6 +2,7 @@
 // event collector.
 #include "engine/mtraversaltask.h"
 
+#include "automation/mautomationnode.h"
 #include "engine/mcontext.h"
 #include "engine/mdatanode.h"
 #include "engine/mfoldertrack.h"
@@ -59,6 +60,31 @@ TEST_F(TraversalTest, EveryEventIsVisitedDepthFirstInAbsoluteTime)
     MContext ctx(top, root.get());
     EXPECT_TRUE(traverseAll(root->getListNode(), &ctx, all));
     EXPECT_EQ(all.starts, (std::vector<double>{0, 10, 11, 12, 0, 20, 21, 22}));
+}
+
+TEST_F(TraversalTest, ATracksAutomationTracksAreWalkedAfterItsContentEvenWhenItIsNotDescendedInto)
+{
+    IPtr<MAutomationNode> automation =
+        IPtr<MAutomationNode>::adopt(new MAutomationNode(root.get(), MTrackConnection()));
+    tracks[0]->setAutomationNode(automation);
+    EXPECT_EQ(automation->getOwner(0), tracks[0]);
+    auto* lane = new MMidiTrackEvent(ConstString("Volume"));
+    lane->setStart(5.0);
+    automation->addEvent(lane);
+    Recorder all([](MEvent*) { return MTraversalTask::kGoOn; });
+    EXPECT_TRUE(traverseAll(root->getListNode(), nullptr, all));
+    EXPECT_EQ(all.starts, (std::vector<double>{0, 10, 1, 2, 5, 0, 20, 1, 2}));
+
+    Recorder shallow([](MEvent* e) { return e->isTrack() ? int32_t(MTraversalTask::kNoDescend) : int32_t(MTraversalTask::kGoOn); });
+    EXPECT_TRUE(traverseAll(root->getListNode(), nullptr, shallow));
+    EXPECT_EQ(shallow.starts, (std::vector<double>{0, 5, 0}));
+
+    // A stop inside the automation ends the whole walk.
+    Recorder stop([](MEvent* e) { return e->getStart() == 5.0 ? int32_t(MTraversalTask::kStop) : int32_t(MTraversalTask::kGoOn); });
+    EXPECT_FALSE(traverseAll(root->getListNode(), nullptr, stop));
+    EXPECT_EQ(stop.starts, (std::vector<double>{0, 10, 1, 2, 5}));
+    tracks[0]->setAutomationNode(nullptr);
+    EXPECT_EQ(automation->countOwners(), 0);
 }
 
 TEST_F(TraversalTest, TheAnswersStopSkipAndPrune)

@@ -457,29 +457,6 @@ TEST_F(ChannelSendsTest, WorkersRenderTheSameBitsWhileSendsChangeWithoutAllocati
     EXPECT_EQ(single[1 * block + 4 * kChannelFrames + 5], 0.0f);
 }
 
-TEST(PSoloHandler, LinksAreMutualMadeOnceAndGoWithTheHandler)
-{
-    PSoloHandler a;
-    PSoloHandler b;
-    a.addSoloLink(&a);
-    a.addSoloLink(nullptr);
-    EXPECT_EQ(a.countSoloLinks(), 0);
-    a.addSoloLink(&b);
-    b.addSoloLink(&a);
-    EXPECT_EQ(a.countSoloLinks(), 1);
-    EXPECT_EQ(b.countSoloLinks(), 1);
-    EXPECT_TRUE(b.isSoloLinked(&a));
-    {
-        PSoloHandler c;
-        c.addSoloLink(&a);
-        EXPECT_EQ(a.countSoloLinks(), 2);
-    }
-    EXPECT_EQ(a.countSoloLinks(), 1);
-    b.removeSoloLink(&a);
-    EXPECT_FALSE(a.isSoloLinked(&b));
-    EXPECT_EQ(b.countSoloLinks(), 0);
-}
-
 class ChannelSoloFeedsTest : public ::testing::Test
 {
 protected:

@@ -1,0 +1,360 @@
+// Tests of the folder edit methods through the history: deleting, muting and sizing a block of
+// a folder's row act on the events of the tracks inside, locked tracks are left alone, and the
+// events shown through a selected block count as selected.
+#include "engine/mfoldereditmethods.h"
+
+#include "engine/mcommandpreparer.h"
+#include "engine/mcontext.h"
+#include "engine/mdatanode.h"
+#include "engine/mfolderdatatrack.h"
+#include "engine/mfoldertrack.h"
+#include "engine/mroot.h"
+#include "engine/tests/testcommands.h"
+#include "engine/tests/testevents.h"
+#include "engine/tests/testfolders.h"
+#include "graphed/gactionprocessor.h"
+#include "midi/mmidievents.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+using Span = std::pair<double, double>;
+using test::storedProject;
+
+// A leaf that may not become shorter than one second.
+class OneSecondLeaf : public test::LeafEvent
+{
+public:
+    OneSecondLeaf(double start, double length) : LeafEvent(start, length) {}
+    bool getSizeLimits(const MContext& ctx, int32_t mode, double& startLow, double& startHigh, double& endLow,
+                       double& endHigh) const override
+    {
+        MEvent::getSizeLimits(ctx, mode, startLow, startHigh, endLow, endHigh);
+        startHigh = ctx.getAbsoluteEnd(this) - 1.0;
+        endLow = ctx.getAbsoluteStart(this) + 1.0;
+        endHigh = endHigh_;
+        return true;
+    }
+    double endHigh_ = 8640000.0;
+
+protected:
+    ~OneSecondLeaf() override = default;
+};
+
+// Folder "F" with tracks "A" and "B" in a root with a history; the data track is made on demand.
+class FolderEditTest : public ::testing::Test, public test::FolderProject
+{
+protected:
+    ~FolderEditTest() override
+    {
+        MEditMethods::installDeleteOverlaps(nullptr);
+        folder->setDataTrack(nullptr);
+    }
+
+    template <class Event = test::LeafEvent>
+    Event* add(int32_t track, double start, double end)
+    {
+        auto* event = new Event(start, end - start);
+        tracks[size_t(track)]->getListNode()->addEvent(event);
+        return event;
+    }
+    void makeDataTrack()
+    {
+        MContext rootContext(root.get());
+        MContext folderContext(rootContext, folder);
+        data = IPtr<MFolderDataTrack>::adopt(new MFolderDataTrack(folderContext));
+        folder->setDataTrack(data.get());
+        dataContext = MContext(rootContext, data.get());
+    }
+    MEvent* block(int32_t index) const { return data->getListNode()->eventAt(index); }
+    std::vector<Span> spansOf(int32_t track) const
+    {
+        std::vector<Span> out;
+        MListNode* node = tracks[size_t(track)]->getListNode();
+        for (int32_t i = 0; i < node->countEvents(); ++i) {
+            MEvent* e = node->eventAt(i);
+            out.emplace_back(e->getStart(), e->getStart() + e->getLength());
+        }
+        return out;
+    }
+    // Commits, then checks undo and redo give back both states.
+    void commitAndCheckHistory(MCommandPreparer& preparer, const std::string& before)
+    {
+        ASSERT_TRUE(preparer.commit(u"Edit"));
+        const std::string after = storedProject(root.get());
+        EXPECT_NE(after, before);
+        GActionProcessor* history = root->getActionProcessor();
+        ASSERT_TRUE(history->undo());
+        EXPECT_EQ(storedProject(root.get()), before);
+        ASSERT_TRUE(history->redo());
+        EXPECT_EQ(storedProject(root.get()), after);
+    }
+    MFolderEditMethods& methods() const
+    {
+        return static_cast<MFolderEditMethods&>(data->getEditMethods());
+    }
+
+    IPtr<MFolderDataTrack> data;
+    MContext dataContext;
+    uint8_t deleteOverlaps = 0;
+};
+
+TEST_F(FolderEditTest, FolderAndDataTracksAnswerTheFolderMethodsForBlocksOnly)
+{
+    add(0, 0.0, 4.0);
+    makeDataTrack();
+    EXPECT_EQ(&folder->getEditMethods(), &MFolderEditMethods::forFolderTracks());
+    EXPECT_EQ(&data->getEditMethods(), &MFolderEditMethods::forDataTracks());
+    EXPECT_EQ(&tracks[0]->getEditMethods(), &MEditMethods::plainEvents());
+    EXPECT_TRUE(methods().ownsEvent(block(0)));
+    EXPECT_TRUE(methods().isContentEdit(block(0)));
+    MEvent* part = tracks[0]->getListNode()->eventAt(0);
+    EXPECT_FALSE(methods().ownsEvent(part));
+    EXPECT_FALSE(methods().isContentEdit(part));
+    MCommandPreparer preparer(root.get());
+    EXPECT_FALSE(methods().deleteEvent(preparer, dataContext, part));
+    EXPECT_FALSE(methods().setMute(preparer, dataContext, part, true));
+    EXPECT_FALSE(methods().setBorder(MEditMethods::kBorderEnd, part, dataContext, preparer, 9.0));
+    MContext rootContext(root.get());
+    EXPECT_FALSE(methods().setBorder(MEditMethods::kBorderEnd, block(0), rootContext, preparer, 9.0));
+    EXPECT_TRUE(preparer.isEmpty());
+}
+
+TEST_F(FolderEditTest, DeletingABlockDeletesItsEventsOnUnlockedTracksOnly)
+{
+    MEvent* a = add(0, 0.0, 4.0);
+    MEvent* b = add(1, 1.0, 3.0);
+    add(0, 10.0, 12.0);
+    tracks[1]->setPermanentLock(true);
+    makeDataTrack();
+    a->setSelected(true);
+    b->setSelected(true);
+    const std::string before = storedProject(root.get());
+    MCommandPreparer preparer(root.get());
+    ASSERT_TRUE(methods().deleteEvent(preparer, dataContext, block(0)));
+    EXPECT_FALSE(a->isSelected());
+    EXPECT_TRUE(b->isSelected());
+    commitAndCheckHistory(preparer, before);
+    ASSERT_TRUE(root->getActionProcessor()->undo());
+    ASSERT_TRUE(root->getActionProcessor()->redo());
+    EXPECT_EQ(spansOf(0), (std::vector<Span>{{10.0, 12.0}}));
+    EXPECT_EQ(spansOf(1), (std::vector<Span>{{1.0, 3.0}}));
+}
+
+TEST_F(FolderEditTest, MutingABlockMutesEveryEventItStandsFor)
+{
+    MEvent* a = add(0, 0.0, 4.0);
+    MEvent* b = add(1, 1.0, 3.0);
+    MEvent* other = add(1, 10.0, 12.0);
+    makeDataTrack();
+    const std::string before = storedProject(root.get());
+    MCommandPreparer preparer(root.get());
+    ASSERT_TRUE(methods().setMute(preparer, dataContext, block(0), true));
+    EXPECT_FALSE(a->isMuted());
+    commitAndCheckHistory(preparer, before);
+    EXPECT_TRUE(a->isMuted());
+    EXPECT_TRUE(b->isMuted());
+    EXPECT_FALSE(other->isMuted());
+    // The block shows its events muted; the other block does not.
+    ASSERT_EQ(data->getListNode()->countEvents(), 2);
+    EXPECT_TRUE(block(0)->isMuted());
+    EXPECT_FALSE(block(1)->isMuted());
+    ASSERT_TRUE(root->getActionProcessor()->undo());
+    EXPECT_FALSE(a->isMuted());
+    EXPECT_FALSE(block(0)->isMuted());
+}
+
+TEST_F(FolderEditTest, DraggingTheEndInwardsCutsWhatReachesPastItAndDeletesWhatGetsTooShort)
+{
+    add<OneSecondLeaf>(0, 0.0, 10.0);
+    add<OneSecondLeaf>(1, 2.0, 8.0);
+    add<OneSecondLeaf>(1, 5.5, 7.0);
+    add<OneSecondLeaf>(0, 1.0, 3.0);
+    makeDataTrack();
+    ASSERT_EQ(data->getListNode()->countEvents(), 1);
+    const std::string before = storedProject(root.get());
+    MCommandPreparer preparer(root.get());
+    ASSERT_TRUE(methods().setBorder(MEditMethods::kBorderEnd, block(0), dataContext, preparer, 6.0));
+    commitAndCheckHistory(preparer, before);
+    // [5.5, 7] would keep half a second: it goes; [1, 3] ends before the new edge and stays.
+    EXPECT_EQ(spansOf(0), (std::vector<Span>{{0.0, 6.0}, {1.0, 3.0}}));
+    EXPECT_EQ(spansOf(1), (std::vector<Span>{{2.0, 6.0}}));
+}
+
+TEST_F(FolderEditTest, DraggingAnEdgeOutwardsMovesOnlyTheEventsAtThatEdgeAndStopsAtTheirLimit)
+{
+    auto* longest = add<OneSecondLeaf>(0, 0.0, 10.0);
+    add<OneSecondLeaf>(1, 2.0, 9.0);
+    add<OneSecondLeaf>(1, 1.0, 3.0);
+    makeDataTrack();
+    longest->endHigh_ = 12.0;
+    const std::string before = storedProject(root.get());
+    MCommandPreparer preparer(root.get());
+    ASSERT_TRUE(methods().setBorder(MEditMethods::kBorderEnd, block(0), dataContext, preparer, 14.0));
+    commitAndCheckHistory(preparer, before);
+    EXPECT_EQ(spansOf(0), (std::vector<Span>{{0.0, 12.0}}));
+    EXPECT_EQ(spansOf(1), (std::vector<Span>{{1.0, 3.0}, {2.0, 9.0}}));
+}
+
+TEST_F(FolderEditTest, DraggingTheStartOutwardsMovesTheEventsStartingThereAndStopsAtZero)
+{
+    add<OneSecondLeaf>(0, 2.0, 10.0);
+    add<OneSecondLeaf>(1, 2.0, 5.0);
+    add<OneSecondLeaf>(1, 3.0, 6.0);
+    makeDataTrack();
+    ASSERT_EQ(data->getListNode()->countEvents(), 1);
+    const std::string before = storedProject(root.get());
+    MCommandPreparer preparer(root.get());
+    ASSERT_TRUE(methods().setBorder(0, block(0), dataContext, preparer, 1.0));
+    commitAndCheckHistory(preparer, before);
+    EXPECT_EQ(spansOf(0), (std::vector<Span>{{1.0, 10.0}}));
+    EXPECT_EQ(spansOf(1), (std::vector<Span>{{1.0, 5.0}, {3.0, 6.0}}));
+
+    // Beyond the project's start every event stops at 0.
+    MCommandPreparer further(root.get());
+    ASSERT_TRUE(methods().setBorder(0, block(0), dataContext, further, -3.0));
+    ASSERT_TRUE(further.commit(u"Size"));
+    EXPECT_EQ(spansOf(0), (std::vector<Span>{{0.0, 10.0}}));
+    EXPECT_EQ(spansOf(1), (std::vector<Span>{{0.0, 5.0}, {3.0, 6.0}}));
+}
+
+TEST_F(FolderEditTest, WithoutLimitsEveryEventAtTheEdgeMovesAllTheWay)
+{
+    auto* longest = add<OneSecondLeaf>(0, 0.0, 10.0);
+    makeDataTrack();
+    longest->endHigh_ = 12.0;
+    MCommandPreparer preparer(root.get());
+    ASSERT_TRUE(methods().setBorder(MEditMethods::kBorderEnd | MFolderEditMethods::kNoLimits, block(0), dataContext, preparer,
+                                   14.0));
+    ASSERT_TRUE(preparer.commit(u"Size"));
+    EXPECT_EQ(spansOf(0), (std::vector<Span>{{0.0, 14.0}}));
+}
+
+TEST_F(FolderEditTest, MovedEdgesGetTheirTracksOverlapRemovalWhenItIsOn)
+{
+    add(0, 0.0, 4.0);
+    add(0, 5.0, 6.0);
+    makeDataTrack();
+    ASSERT_EQ(data->getListNode()->countEvents(), 2);
+    deleteOverlaps = 1;
+    MEditMethods::installDeleteOverlaps(&deleteOverlaps);
+    MCommandPreparer preparer(root.get());
+    ASSERT_TRUE(methods().setBorder(MEditMethods::kBorderEnd, block(0), dataContext, preparer, 5.5));
+    EXPECT_NE(preparer.getPostMacroCommand(false), nullptr);
+    ASSERT_TRUE(preparer.commit(u"Size"));
+    // The grown event covers the start of the next one, which loses what it covered.
+    EXPECT_EQ(spansOf(0), (std::vector<Span>{{0.0, 5.5}, {5.5, 6.0}}));
+
+    deleteOverlaps = 0;
+    MCommandPreparer kept(root.get());
+    ASSERT_TRUE(methods().setBorder(MEditMethods::kBorderEnd, block(0), dataContext, kept, 5.7));
+    EXPECT_EQ(kept.getPostMacroCommand(false), nullptr);
+}
+
+TEST_F(FolderEditTest, EventsShowAsSelectedThroughTheirSelectedBlock)
+{
+    MEvent* a = add(0, 0.0, 4.0);
+    MEvent* later = add(1, 10.0, 12.0);
+    makeDataTrack();
+    block(0)->setSelected(true);
+    EXPECT_TRUE(methods().isSelectedInTrack(folder, a));
+    EXPECT_FALSE(methods().isSelectedInTrack(folder, later));
+    EXPECT_FALSE(methods().isSelectedInTrack(tracks[0], a));
+    EXPECT_FALSE(MEditMethods::plainEvents().isSelectedInTrack(folder, a));
+}
+
+TEST_F(FolderEditTest, SplittingARangeSplitsEveryTrackOfACollapsedFolderAtBothEdges)
+{
+    add(0, 0.0, 10.0);
+    add(1, 2.0, 4.0);
+    add(1, 6.0, 8.0);
+    add(1, 12.0, 14.0);
+    makeDataTrack();
+    folder->setExpanded(false, true);
+    const std::string before = storedProject(root.get());
+
+    // A test adds nothing and tells whether anything would be split.
+    MCommandPreparer test(root.get());
+    EXPECT_TRUE(methods().splitRange(test, dataContext, 3.0, 4.0, true, false, nullptr));
+    EXPECT_FALSE(methods().splitRange(test, dataContext, 10.5, 1.0, true, false, nullptr));
+    EXPECT_TRUE(test.isEmpty());
+
+    MCommandPreparer preparer(root.get());
+    ASSERT_TRUE(methods().splitRange(preparer, dataContext, 3.0, 4.0, false, false, nullptr));
+    commitAndCheckHistory(preparer, before);
+    EXPECT_EQ(spansOf(0), (std::vector<Span>{{0.0, 3.0}, {3.0, 7.0}, {7.0, 10.0}}));
+    EXPECT_EQ(spansOf(1), (std::vector<Span>{{2.0, 3.0}, {3.0, 4.0}, {6.0, 7.0}, {7.0, 8.0}, {12.0, 14.0}}));
+}
+
+TEST_F(FolderEditTest, AnExpandedFolderSplitsOnlyWhenItIsTheOnlyTrackOfTheOperation)
+{
+    add(0, 0.0, 10.0);
+    add(1, 0.0, 10.0);
+    tracks[1]->setPermanentLock(true);
+    makeDataTrack();
+    ASSERT_TRUE(folder->isExpanded());
+    MCommandPreparer several(root.get());
+    EXPECT_FALSE(methods().splitRange(several, dataContext, 5.0, 1.0, false, false, nullptr));
+    EXPECT_TRUE(several.isEmpty());
+    // Testing is allowed either way.
+    EXPECT_TRUE(methods().splitRange(several, dataContext, 5.0, 1.0, true, false, nullptr));
+
+    MCommandPreparer alone(root.get());
+    alone.addContext(&dataContext);
+    ASSERT_TRUE(methods().splitRange(alone, dataContext, 5.0, 1.0, false, false, nullptr));
+    ASSERT_TRUE(alone.commit(u"Split"));
+    EXPECT_EQ(spansOf(0), (std::vector<Span>{{0.0, 5.0}, {5.0, 6.0}, {6.0, 10.0}}));
+    // The locked track is left whole.
+    EXPECT_EQ(spansOf(1), (std::vector<Span>{{0.0, 10.0}}));
+
+    // Only a data track's context is taken.
+    MCommandPreparer other(root.get());
+    MContext rootContext(root.get());
+    EXPECT_FALSE(methods().splitRange(other, rootContext, 5.0, 1.0, false, false, nullptr));
+    // The plain methods find nothing to split in an empty context.
+    EXPECT_TRUE(MEditMethods::plainEvents().splitRange(other, MContext(), 5.0, 1.0, false, false, nullptr));
+    EXPECT_TRUE(other.isEmpty());
+}
+
+TEST_F(FolderEditTest, GluingBlocksGluesTheEventsOfEachTrackSeparately)
+{
+    add<MMidiPartEvent>(0, 0.0, 2.0);
+    add<MMidiPartEvent>(0, 1.0, 3.0);
+    auto* locked = add<MMidiPartEvent>(0, 2.5, 3.5);
+    locked->setFlags(locked->getFlags() | MEvent::kOthersLocked);
+    add<MMidiPartEvent>(1, 0.5, 1.5);
+    add<MMidiPartEvent>(1, 1.2, 2.8);
+    add<MMidiPartEvent>(1, 10.0, 12.0);
+    add<MMidiPartEvent>(1, 11.0, 13.0);
+    makeDataTrack();
+    ASSERT_EQ(data->getListNode()->countEvents(), 2);
+    const std::string before = storedProject(root.get());
+    MCommandPreparer preparer(root.get());
+    // Only the first block is selected; a track event in the selection is passed over.
+    ASSERT_TRUE(methods().glue(preparer, {block(0), tracks[0]}, &dataContext, false));
+    commitAndCheckHistory(preparer, before);
+    EXPECT_EQ(spansOf(0), (std::vector<Span>{{0.0, 3.0}, {2.5, 3.5}}));
+    EXPECT_EQ(spansOf(1), (std::vector<Span>{{0.5, 2.8}, {10.0, 12.0}, {11.0, 13.0}}));
+}
+
+TEST_F(FolderEditTest, TheBaseGlueNeedsTwoEventsThatMerge)
+{
+    MEvent* a = add<MMidiPartEvent>(0, 0.0, 2.0);
+    MEvent* leaf = add(0, 3.0, 4.0);
+    MCommandPreparer preparer(root.get());
+    MContext rootContext(root.get());
+    MContext folderContext(rootContext, folder);
+    MContext trackContext(folderContext, tracks[0]);
+    EXPECT_FALSE(MEditMethods::plainEvents().glue(preparer, {a}, &trackContext, false));
+    EXPECT_FALSE(MEditMethods::plainEvents().glue(preparer, {a, leaf}, &trackContext, false));
+    EXPECT_TRUE(preparer.isEmpty());
+}
+
+} // namespace
+} // namespace vorn

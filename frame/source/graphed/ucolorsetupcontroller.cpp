@@ -257,17 +257,7 @@ void UColorSetupController::onChanged(CmObject* changedObject, int32_t message)
     if (tag == kRgbTag) {
         const uint32_t packed = (uint32_t(getValue("red")->getInt()) << 16) | (uint32_t(getValue("green")->getInt()) << 8)
                                 | uint32_t(getValue("blue")->getInt());
-        const UColor colour(packed);
-        if (editCell_)
-            editCell_->setColor(colour);
-        int32_t hue = 0;
-        int32_t saturation = 0;
-        int32_t luminance = 0;
-        colour.getHSL(hue, saturation, luminance);
-        getValue("hue")->setInt(hue);
-        getValue("sat")->setInt(saturation);
-        getValue("lum")->setInt(luminance);
-        showHls(hue, saturation, luminance);
+        setEditColor(UColor(packed));
     } else if (tag == kHlsTag) {
         const int32_t hue = getValue("hue")->getInt();
         const int32_t saturation = getValue("sat")->getInt();

@@ -266,6 +266,22 @@ void UCheckBoxBase::drawFocus(bool focused)
     port.lineTo(UPoint(mark.left, mark.top));
 }
 
+void UCheckBoxBase::drawSchemeBox(UDrawPort& port, bool cross)
+{
+    UScheme* scheme = schemeOrDefault(getScheme());
+    URect box = getSquareBox();
+    const bool flat = !value_->isEnabled() || isPressed();
+    scheme->drawElement(port, box, flat ? UScheme::kDialogPanelElement : UScheme::kDataFieldElement, nullptr);
+    if (!isOn())
+        return;
+    box.insetUniform(3);
+    const UColor colour = scheme->getColor(UScheme::kDataFieldFore);
+    if (cross)
+        scheme->drawCross(port, box, colour);
+    else
+        scheme->drawCheckMark(port, box, colour);
+}
+
 // ---- the kinds
 
 UCustomCheckBox::UCustomCheckBox(const URect& frame, UValue* value, const ConstString& title)
@@ -276,14 +292,7 @@ UCustomCheckBox::UCustomCheckBox(const URect& frame, UValue* value, const ConstS
 
 void UCustomCheckBox::drawBox(UDrawPort& port)
 {
-    UScheme* scheme = schemeOrDefault(getScheme());
-    URect box = getSquareBox();
-    const bool flat = !value_->isEnabled() || isPressed();
-    scheme->drawElement(port, box, flat ? UScheme::kDialogPanelElement : UScheme::kDataFieldElement, nullptr);
-    if (!isOn())
-        return;
-    box.insetUniform(3);
-    scheme->drawCheckMark(port, box, scheme->getColor(UScheme::kDataFieldFore));
+    drawSchemeBox(port, false);
 }
 
 // The base leaves the width at box size 0; the box kinds fit again so that the title is not cut.
@@ -295,14 +304,7 @@ UCrossCheckBox::UCrossCheckBox(const URect& frame, UValue* value, const ConstStr
 
 void UCrossCheckBox::drawBox(UDrawPort& port)
 {
-    UScheme* scheme = schemeOrDefault(getScheme());
-    URect box = getSquareBox();
-    const bool flat = !value_->isEnabled() || isPressed();
-    scheme->drawElement(port, box, flat ? UScheme::kDialogPanelElement : UScheme::kDataFieldElement, nullptr);
-    if (!isOn())
-        return;
-    box.insetUniform(3);
-    scheme->drawCross(port, box, scheme->getColor(UScheme::kDataFieldFore));
+    drawSchemeBox(port, true);
 }
 
 UCustomRadioButton::UCustomRadioButton(const URect& frame, UValue* value, const ConstString& title)

@@ -43,6 +43,9 @@ public:
     virtual void setSchemeFont(int32_t fontIndex, const UColor& colour, uint32_t style);
     virtual void setFont(const UFont& font);
     virtual void drawBox(UDrawPort& port) {}
+    // The scheme's data-field box (flat while disabled or pressed) with a check mark, or a cross,
+    // while on: the custom and cross kinds.
+    void drawSchemeBox(UDrawPort& port, bool cross);
     virtual int32_t getBoxSize() const { return 0; }
 
     bool drawContent(const URect& rect) override;

@@ -487,7 +487,9 @@ bool UValue::resetToDefault()
     return true;
 }
 
-bool UValue::setDefaultFloat(float value) { return setDefault(truncateToInt32(double(value) + 0.5)); }
+// Rounded to the nearest integer, halves upward: adding 0.5 and truncating toward zero would
+// turn -5.0 into -4.
+bool UValue::setDefaultFloat(float value) { return setDefault(truncateToInt32(std::floor(double(value) + 0.5))); }
 
 bool UValue::getDefaultFloat(float& value)
 {

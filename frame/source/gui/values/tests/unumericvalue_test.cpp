@@ -139,6 +139,22 @@ TEST(UIntDefValue, DefaultIsKeptQuietly)
     EXPECT_EQ(def, 3);
 }
 
+TEST(UIntDefValue, FloatDefaultsRoundToTheNearestInteger)
+{
+    struct Case {
+        float given;
+        int32_t expected;
+    };
+    const Case cases[] = {{2.6f, 3}, {2.4f, 2}, {2.5f, 3}, {-5.0f, -5}, {-4.6f, -5}, {-4.4f, -4}, {-0.2f, 0}};
+    for (const Case& c : cases) {
+        auto value = make(new UIntDefValue(-10, 10, 0));
+        EXPECT_TRUE(static_cast<IValue2*>(value.get())->setDefaultFloat(c.given));
+        int32_t def = 99;
+        EXPECT_TRUE(value->getDefault(def));
+        EXPECT_EQ(def, c.expected) << c.given;
+    }
+}
+
 TEST(UFloatValue, IncrementUsesTheStep)
 {
     auto value = make(new UFloatValue(0.0f, 1.0f));

@@ -719,8 +719,10 @@ void GCommandEditController::newMacro()
         return;
     rebuildTrees();
     if (GTreeViewer* viewer = macroViewer())
-        if (GTreeEntry* entry = macroInformer_->getTree()->findEntryOf(macro))
+        if (GTreeEntry* entry = macroInformer_->getTree()->findEntryOf(macro)) {
             viewer->showEntry(entry, false, true, true);
+            viewer->renameEntry(entry);
+        }
 }
 
 void GCommandEditController::deleteFromMacroTree()

@@ -2,6 +2,7 @@
 #include "graphed/gtreeviewer.h"
 
 #include "collect/fmessage.h"
+#include "collect/fmessenger.h"
 #include "graphed/gtree.h"
 #include "graphed/gtreeinformer.h"
 #include "gui/app/uwindow.h"
@@ -10,6 +11,7 @@
 #include "gui/matrix/ucolumnlist.h"
 #include "gui/os/win/udrawport.h"
 #include "gui/skin/uscheme.h"
+#include "gui/values/uvalue.h"
 
 #include <algorithm>
 #include <memory>
@@ -107,6 +109,15 @@ GTreeViewerBase::GTreeViewerBase(const URect& frame, GTreeInformer* informer, ui
 
 GTreeViewerBase::~GTreeViewerBase()
 {
+    // An open edit control is a child: the view releases it with the others.
+    if (editControl_)
+        FObject::removeDependent(editControl_, this);
+    if (editValue_) {
+        editValue_->setController(nullptr, 0, false);
+        editValue_->release();
+    }
+    // A posted end of the edit must not reach a viewer that is gone.
+    FMessenger::instance()->cancelMessages(static_cast<CmObject*>(this));
     if (finder_)
         finder_->release();
     if (columns_)
@@ -373,6 +384,8 @@ bool GTreeViewerBase::treeContains(const GTreeEntry* entry) const
 
 void GTreeViewerBase::onChanged(CmObject* changedObject, int32_t message)
 {
+    if (editControlChanged(changedObject, message))
+        return;
     GTree* tree = getTree();
     if (!tree || changedObject != tree)
         return;
@@ -1005,7 +1018,7 @@ void GTreeViewer::handleEntryChange(GTreeEntry* entry, int32_t message)
 
 void GTreeViewer::onChanged(CmObject* changedObject, int32_t message)
 {
-    if (!changedObject)
+    if (!changedObject || editControlChanged(changedObject, message))
         return;
     if (changedObject == getSelection()) {
         if (informer_)

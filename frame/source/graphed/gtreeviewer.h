@@ -19,6 +19,8 @@ class GTreeIterator;
 class UBitmap;
 class UColumnList;
 class UDrawPort;
+class UValue;
+class UView;
 
 // The selected entries, not owned, in the order they were added: the first is the anchor of a
 // range selection, the last its moving end. Users of a GSelection see the objects behind the
@@ -140,6 +142,8 @@ public:
     virtual bool stepHorizontal(bool left) { return false; }
     // The "+" and "-" keys.
     virtual bool expandFocus(bool expand) { return false; }
+    // The Return key on the focus entry.
+    virtual bool openFocus() { return false; }
     // Removes the selected entries (the root excepted) through the tree's commands, or directly
     // under an immediate parent, and selects the row where they were. False when nothing was
     // selected.
@@ -196,8 +200,32 @@ public:
     // The visible column (its number) at x of the viewer; -1 without columns or beside them.
     int32_t columnAtX(int32_t x) const;
 
+    // In-place renaming: a text field over the entry's title in its row (rowRect); Return or the
+    // loss of the focus commits a changed title, Escape leaves it. False when the entry is not
+    // editable, the informer does not let its object be renamed, or it has no title.
+    bool renameEntry(GTreeEntry* entry, const URect& rowRect);
+    // The same over the entry's visible row; false when it has none.
+    bool renameEntry(GTreeEntry* entry);
+    // Ends the open edit (a title typed so far is committed) and places the control in its
+    // place, taking over the caller's reference; null only ends the edit.
+    void setEditControl(UView* control);
+    // Not referenced; null while no edit is open.
+    UView* getEditControl() const { return editControl_; }
+    // Informer flag 0x1 forbids in-place editing of titles.
+    bool allowsRenaming() const;
+
 protected:
     ~GTreeViewerBase() override;
+
+    // The rename field over the row: past the icon, two pixels taller on each side.
+    virtual URect renameRect(GTreeEntry* entry, const URect& rowRect);
+    // The text typed into the rename field becomes the entry's title: the informer must accept it
+    // for an entry with an object; a sorted tree re-sorts the entry.
+    void commitRename(const ConstString& text);
+    // The edit control or its value announced a change.
+    bool editControlChanged(CmObject* changedObject, int32_t message);
+    // "ResetEditControl" with the control's "Tag": the edit ends ("Canceled" above 0 reverts).
+    bool resetEditControl(FMessage* message);
 
     // Shows the row at the index with scrolling and exclusive selection; false without one.
     bool showRowAt(int32_t index);
@@ -235,8 +263,21 @@ protected:
     int32_t copyModifiers_ = 4;
     int32_t otherModifiers_ = 0;
     UColumnList* columns_ = nullptr;
+    // The entry and column being edited, the edit state (-1000 while a rename is open) and the
+    // field's rectangle; the row pressed last (-1 when none).
+    GTreeEntry* editEntry_ = nullptr;
+    int32_t editColumn_ = -1;
+    int32_t editState_ = -1;
+    URect editRect_;
+    int32_t clickedRow_ = -1;
 
 private:
+    // Removes the open control (committing a typed text first) and gives the focus back.
+    void removeEditControl();
+
+    UView* editControl_ = nullptr; // a child while an edit is open
+    UValue* editValue_ = nullptr;  // the control's value, whose controller is this viewer
+    bool placingControl_ = false;
     // The rows as the type-ahead finder walks them: the focus row (or row 0) first, then on,
     // wrapping to row 0; an untitled row ends the walk.
     class TypeAheadTarget final : public IKeySelectorClient
@@ -297,6 +338,9 @@ public:
     // Unless allExpanded or on the root: opens or closes the focus entry; false when it has
     // nothing to open.
     virtual bool toggleFocusExpanded();
+    // The informer may open the focus entry's main cell; else its rename starts when renaming is
+    // allowed; else the entry opens or closes.
+    bool openFocus() override;
 
     // Not referenced; null when none.
     GTreeEntry* getCurrentFolder() const { return currentFolder_; }
@@ -315,6 +359,10 @@ public:
 
 protected:
     ~GTreeViewer() override = default;
+
+    // Widened to the title plus 5, to the visible width (fewer than two columns) or the main
+    // column's right edge, and to at least 60 pixels.
+    URect renameRect(GTreeEntry* entry, const URect& rowRect) override;
 
 private:
     void expandAncestors(GTreeEntry* entry);

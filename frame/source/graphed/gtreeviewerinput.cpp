@@ -20,6 +20,7 @@ namespace vorn {
 namespace {
 
 // Informer flags the commands test.
+constexpr int32_t kInformerSelectsAlone = 0x2;
 constexpr int32_t kInformerRefusesDelete = 0x8;
 constexpr int32_t kInformerMixedDepths = 0x80;
 
@@ -108,8 +109,12 @@ bool GTreeViewerBase::keyDown(const UKeyCode& key)
             return true;
         return showRowAt(index);
     }
-    if (type == UKeyType::kUp || type == UKeyType::kDown || type == UKeyType::kPageUp || type == UKeyType::kPageDown)
+    if (modifiers == 0 && type == UKeyType::kReturn && focus_)
+        return openFocus();
+    if (type == UKeyType::kUp || type == UKeyType::kDown || type == UKeyType::kPageUp || type == UKeyType::kPageDown) {
+        setEditControl(nullptr);
         return moveVertically(type, modifiers);
+    }
     return focus_ && informer_ && informer_->handleKey(focus_, this, key);
 }
 
@@ -223,6 +228,8 @@ int64_t GTreeViewerBase::notify(FMessage* message)
 {
     if (!message)
         return 0;
+    if (message->isId("ResetEditControl"))
+        return resetEditControl(message) ? 1 : 0;
     bool interpret = message->isId("Interpret");
     if (!interpret && !message->isId("CanInterpret"))
         return GViewer::notify(message);
@@ -359,6 +366,7 @@ bool GTreeViewer::mouseDown(const UPoint& point)
     if (GViewer::mouseDown(point))
         return true;
     IPtr<GTreeViewer> keep(this);
+    setEditControl(nullptr);
     uint32_t modifiers = heldModifiers();
     if (hasViewerFlag(kMultiSelect) && (modifiers & (UModifier::kShift | UModifier::kCtrl))) {
         clickSelect(point);
@@ -396,6 +404,20 @@ bool GTreeViewer::mouseDown(const UPoint& point)
     bool wasSelected = getTreeSelection()->containsEntry(row.entry);
     if (!wasSelected && clickSelect(point))
         return true;
+    URect rowRect;
+    if (wasSelected && getRowRect(row, rowRect)) {
+        URect text = rowRect;
+        text.left += iconWidth(row.entry);
+        if (text.pointInside(point)) {
+            GTreeSelection* selection = getTreeSelection();
+            if ((informer_->getInformerFlags() & kInformerSelectsAlone) && selection->count() > 1) {
+                selectRow(row, rowRect, true);
+                return true;
+            }
+            if (allowsRenaming() && renameEntry(row.entry, rowRect))
+                return true;
+        }
+    }
     if (hasViewerFlag(kMultiSelect)) {
         TreeRowRef again;
         again.entry = row.entry;

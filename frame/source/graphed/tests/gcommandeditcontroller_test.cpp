@@ -11,7 +11,9 @@
 #include "graphed/gtreeviewer.h"
 #include "graphed/ukeycodeedit.h"
 #include "gui/app/udesktop.h"
+#include "gui/app/uwindow.h"
 #include "gui/controls/ucontrol.h"
+#include "gui/controls/utextedit.h"
 #include "gui/matrix/ucolumnlist.h"
 #include "gui/matrix/ustringlist.h"
 #include "gui/menus/gaction.h"
@@ -556,6 +558,36 @@ TEST_F(KeyCommandsDialogTest, DeletingACommandInsideAMacroKeepsTheMacroAndSelect
     press(controller, "deleteMacro");
     EXPECT_EQ(manager->findCommand("Macro", "New Command"), nullptr);
     EXPECT_EQ(macro->countCommands(), 1) << "its use in the other macro went with it";
+}
+
+TEST_F(KeyCommandsDialogTest, ANewMacroOpensItsNameForEditingInTheMacroTree)
+{
+    GCommandEditController* controller = build();
+    // The name field is a native edit: the dialog's views are shown in a window.
+    auto* window = new UWindow(URect(100, 100, 900, 700), ConstString("Key Commands"));
+    content_->addRef();
+    window->addView(content_);
+    ASSERT_TRUE(window->open());
+    press(controller, "showMacros");
+    press(controller, "newMacro");
+    GTreeViewer* viewer = controller->getMacroTree()->getTreeViewer();
+    UView* control = viewer->getEditControl();
+    ASSERT_NE(control, nullptr);
+    ASSERT_TRUE(control->isTypeOf("UTextEdit", true));
+    auto* field = static_cast<UTextEdit*>(control);
+    ASSERT_TRUE(field->isEditing());
+    String text;
+    field->getText(text);
+    EXPECT_EQ(text8(text), "New Command");
+
+    field->setText(ConstString(u"Mix Down"));
+    field->endEdit(true, UTextEdit::kCommitReturn);
+    GCommandCategory* macros = manager->findCategory("Macro");
+    ASSERT_NE(macros, nullptr);
+    ASSERT_EQ(macros->countCommands(), 1);
+    EXPECT_EQ(text8(macros->getCommand(0)->getName()), "Mix Down");
+    EXPECT_EQ(text8(macros->getCommand(0)->getTitle()), "Mix Down");
+    window->release();
 }
 
 TEST_F(KeyCommandsDialogTest, RenamingAMacroToATakenNameIsRefused)

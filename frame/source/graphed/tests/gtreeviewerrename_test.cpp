@@ -1,0 +1,255 @@
+// Tests of renaming tree entries in place as a user does it: a click on the selected title or
+// Return opens the field, Return or a click elsewhere commits, Escape keeps the title, and the
+// informer decides for entries with objects.
+#include "graphed/gtreeviewer.h"
+
+#include "collect/fmessenger.h"
+#include "graphed/gtree.h"
+#include "graphed/gtreeinformer.h"
+#include "gui/app/ukeycode.h"
+#include "gui/controls/utextedit.h"
+#include "gui/controls/tests/controltesting.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+constexpr uint8_t kReturnKey = 0x0D;
+constexpr uint8_t kEscapeKey = 0x1B;
+
+// A named data object.
+class Item : public CmObject
+{
+public:
+    explicit Item(const char16_t* name) : name(name) {}
+    std::u16string name;
+};
+
+// Shows Items by name; renames them unless the name is "refused".
+class ItemInformer : public GTreeInformer
+{
+public:
+    explicit ItemInformer(GTree* tree) : GTreeInformer(tree) {}
+
+    FString getTitle(CmObject* object) override { return FString(static_cast<Item*>(object)->name.c_str()); }
+    bool renameEntry(GTreeEntry* entry, const ConstString& text) override
+    {
+        const std::u16string name(String(text).text16());
+        if (name == u"refused")
+            return false;
+        static_cast<Item*>(entry->getObject())->name = name;
+        return true;
+    }
+    bool canRename(CmObject* object) override { return static_cast<Item*>(object)->name != u"fixed"; }
+};
+
+class TreeRenameTest : public controltest::ControlTest
+{
+protected:
+    void TearDown() override
+    {
+        viewer = nullptr;
+        ControlTest::TearDown();
+        informer = nullptr;
+        tree = nullptr;
+    }
+    // The viewer at (0, 0) of the window over the tree, which the caller has filled.
+    void show(uint32_t flags = 0)
+    {
+        viewer = new GTreeViewer(URect(0, 0, 300, 200), informer.get(), flags);
+        ControlTest::show(viewer);
+    }
+    // Root > the folders, named.
+    void folders(std::initializer_list<const char16_t*> names, uint32_t treeFlags = 0)
+    {
+        tree = IPtr<GTree>::adopt(new GTree(ConstString(u"Root"), nullptr, treeFlags));
+        informer = IPtr<GTreeInformer>::adopt(new GTreeInformer(tree.get()));
+        for (const char16_t* name : names)
+            tree->addFolder(tree->getRoot(), ConstString(name));
+    }
+    // A point on the title of the row.
+    UPoint titleOf(int32_t row) const { return UPoint(60, viewer->rowTop(row) + 8); }
+    void clickAt(const UPoint& point) { press(viewer, point); }
+    void typeKey(uint8_t virtualKey, char32_t character = 0)
+    {
+        display().injectKey(virtualKey, true, character);
+        display().injectKey(virtualKey, false, 0);
+    }
+    void typeText(const char* text)
+    {
+        for (const char* c = text; *c; ++c) {
+            const char upper = (*c >= 'a' && *c <= 'z') ? char(*c - 'a' + 'A') : *c;
+            typeKey(uint8_t(upper), char32_t(*c));
+        }
+    }
+    // The open field, or null.
+    UTextEdit* field() const
+    {
+        UView* control = viewer->getEditControl();
+        return control && control->isTypeOf("UTextEdit", true) ? static_cast<UTextEdit*>(control) : nullptr;
+    }
+    std::u16string fieldText() const
+    {
+        String text;
+        field()->getText(text);
+        return std::u16string(text.text16());
+    }
+    std::u16string titleOf(GTreeEntry* entry) const { return std::u16string(tree->getTitle(entry).text16()); }
+    std::vector<std::u16string> rowTitles() const
+    {
+        std::vector<std::u16string> out;
+        GTreeEntry* root = tree->getRoot();
+        for (int32_t index = 0; index < root->countSubEntries(); ++index)
+            out.push_back(titleOf(root->getSubEntry(index)));
+        return out;
+    }
+    // The field closes at the next idle pass.
+    void idle() { FMessenger::instance()->deliverPostedMessages(); }
+
+    IPtr<GTree> tree;
+    IPtr<GTreeInformer> informer;
+    GTreeViewer* viewer = nullptr;
+};
+
+TEST_F(TreeRenameTest, ASecondClickOnTheSelectedTitleOpensTheFieldAndReturnRenames)
+{
+    folders({u"Drums", u"Bass"});
+    show();
+    GTreeEntry* bass = tree->getRoot()->getSubEntry(1);
+    clickAt(titleOf(2));
+    ASSERT_EQ(viewer->getFocus(), bass);
+    EXPECT_EQ(field(), nullptr) << "the first click only selects";
+    clickAt(titleOf(2));
+    ASSERT_NE(field(), nullptr);
+    EXPECT_TRUE(field()->isEditing());
+    EXPECT_EQ(fieldText(), u"Bass");
+    typeText("Keys");
+    typeKey(kReturnKey);
+    EXPECT_EQ(titleOf(bass), u"Keys");
+    idle();
+    EXPECT_EQ(viewer->getEditControl(), nullptr);
+    EXPECT_TRUE(viewer->hasFocus()) << "the viewer takes the keyboard back";
+}
+
+TEST_F(TreeRenameTest, EscapeAndAnEmptyTextKeepTheTitle)
+{
+    folders({u"Drums"});
+    show();
+    GTreeEntry* drums = tree->getRoot()->getSubEntry(0);
+    clickAt(titleOf(1));
+    clickAt(titleOf(1));
+    typeText("Perc");
+    typeKey(kEscapeKey);
+    idle();
+    EXPECT_EQ(titleOf(drums), u"Drums");
+    EXPECT_EQ(viewer->getEditControl(), nullptr);
+
+    clickAt(titleOf(1));
+    ASSERT_NE(field(), nullptr);
+    typeKey(0x2E); // Delete: the selected text goes
+    typeKey(kReturnKey);
+    idle();
+    EXPECT_EQ(titleOf(drums), u"Drums");
+}
+
+TEST_F(TreeRenameTest, AClickElsewhereCommitsTheTypedTitle)
+{
+    folders({u"Drums", u"Bass"});
+    show();
+    GTreeEntry* drums = tree->getRoot()->getSubEntry(0);
+    clickAt(titleOf(1));
+    clickAt(titleOf(1));
+    typeText("Loops");
+    clickAt(titleOf(2));
+    idle();
+    EXPECT_EQ(titleOf(drums), u"Loops");
+    EXPECT_EQ(viewer->getEditControl(), nullptr);
+    EXPECT_EQ(viewer->getFocus(), tree->getRoot()->getSubEntry(1));
+}
+
+TEST_F(TreeRenameTest, ASortedTreePutsTheRenamedEntryInItsPlace)
+{
+    folders({u"Alto", u"Bass", u"Cello"}, GTree::kSortsChildren);
+    show();
+    clickAt(titleOf(1));
+    clickAt(titleOf(1));
+    typeText("Zither");
+    typeKey(kReturnKey);
+    idle();
+    EXPECT_EQ(rowTitles(), (std::vector<std::u16string>{u"Bass", u"Cello", u"Zither"}));
+}
+
+TEST_F(TreeRenameTest, ReturnRenamesTheFocusOrOpensItWhenRenamingIsOff)
+{
+    folders({u"Drums"});
+    GTreeEntry* drums = tree->getRoot()->getSubEntry(0);
+    tree->addFolder(drums, ConstString(u"Kick"));
+    show();
+    clickAt(titleOf(1));
+    viewer->takeFocus();
+    typeKey(kReturnKey);
+    ASSERT_NE(field(), nullptr);
+    typeText("Kit");
+    typeKey(kReturnKey);
+    idle();
+    EXPECT_EQ(titleOf(drums), u"Kit");
+
+    informer->setInformerFlags(informer->getInformerFlags() | 0x1);
+    ASSERT_FALSE(drums->hasFlag(GTreeEntry::kOpen));
+    clickAt(titleOf(1));
+    EXPECT_EQ(viewer->getEditControl(), nullptr) << "a click on the selected title does not rename";
+    // The closed field's native window had the keyboard: the key goes to the viewer itself.
+    EXPECT_TRUE(viewer->keyDown(UKeyCode(0, UKeyType::kReturn, 0)));
+    EXPECT_EQ(viewer->getEditControl(), nullptr);
+    EXPECT_TRUE(drums->hasFlag(GTreeEntry::kOpen)) << "without renaming Return opens the folder";
+}
+
+TEST_F(TreeRenameTest, TheInformerDecidesForEntriesWithObjects)
+{
+    tree = IPtr<GTree>::adopt(new GTree(ConstString(u"Root"), nullptr, GTree::kReferencesObjects));
+    informer = IPtr<GTreeInformer>::adopt(new ItemInformer(tree.get()));
+    std::vector<IPtr<Item>> items;
+    for (const char16_t* name : {u"Vocals", u"fixed"}) {
+        items.push_back(IPtr<Item>::adopt(new Item(name)));
+        tree->getRoot()->addSubEntry(tree.get(), ConstString(), items.back().get(), -1);
+    }
+    show();
+    clickAt(titleOf(1));
+    clickAt(titleOf(1));
+    typeText("refused");
+    typeKey(kReturnKey);
+    idle();
+    EXPECT_EQ(items[0]->name, u"Vocals") << "the informer refused the text";
+    clickAt(titleOf(1));
+    typeText("Choir");
+    typeKey(kReturnKey);
+    idle();
+    EXPECT_EQ(items[0]->name, u"Choir");
+
+    clickAt(titleOf(2));
+    clickAt(titleOf(2));
+    EXPECT_EQ(viewer->getEditControl(), nullptr) << "the informer does not let this object be renamed";
+
+    GTreeEntry* locked = tree->getRoot()->getSubEntry(0);
+    locked->setFlag(GTreeEntry::kEditable, false);
+    EXPECT_FALSE(viewer->renameEntry(locked)) << "an entry that is not editable";
+}
+
+TEST_F(TreeRenameTest, ALateResetOfAnEarlierFieldLeavesTheNewOneOpen)
+{
+    folders({u"Drums", u"Bass"});
+    show();
+    ASSERT_TRUE(viewer->renameEntry(tree->getRoot()->getSubEntry(0)));
+    typeKey(kReturnKey);
+    ASSERT_TRUE(viewer->renameEntry(tree->getRoot()->getSubEntry(1)));
+    idle();
+    ASSERT_NE(field(), nullptr) << "the first field's reset names its own tag";
+    EXPECT_EQ(fieldText(), u"Bass");
+}
+
+} // namespace
+} // namespace vorn

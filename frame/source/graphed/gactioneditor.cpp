@@ -48,23 +48,29 @@ std::vector<IPtr<GActionFilterItem>>& filterItems()
 
 constexpr const char16_t* kRemoveQuestion = u"This will remove all inactive redo branches.\n\nDo you want to continue?";
 
-// The window's templates, for a skin that brings none. The branch panel and the filter menu are
-// variants: they are built when the window opens with branches enabled or with filters offered.
+// The window's templates, for a skin that brings none. The branch panel is the extension of
+// "branchesEnabled", built and taken out as the option switches; the filter menu is a variant,
+// built when the window opens with filters offered.
 constexpr const char* kDefaultTemplates = R"(<skin><templates>
 <template name="UndoRedoDialog" title="Edit History" size="0,0,590,330" style="panelstyle|sizable|sizegrip|rememberpos">
   <rowcol style="vertical" spacing="0,0,5,5" attach="all">
-    <view name="matrix" size="0,0,580,300" attach="all"/>
-    <variant condition="showBranches">
-      <rowcol style="horizontal" spacing="2,2,5,5">
-        <switch name="activateSelected" title="Activate Selected" size="0,0,0,20" style="button|rollover"/>
-        <switch name="removeInactive" title="Remove Inactive" size="0,0,0,20" style="button|rollover"/>
-      </rowcol>
-      <view name="branches" size="0,24,580,176" attach="all"/>
-    </variant>
+    <extensible name="branchesEnabled" size="0,0,580,300" attach="all" style="bottom|resize|separator|no-defsize" base="UndoRedoMatrix" extension="UndoRedoBranches"/>
     <variant condition="hasFilters">
       <optmenu name="filterList" title="Filter" size="5,0,580,20" style="border|title" displaywidth="200" attach="bottom|left"/>
       <view size="0,0,5,5" attach="bottom"/>
     </variant>
+  </rowcol>
+</template>
+<template name="UndoRedoMatrix">
+  <view name="matrix" size="0,0,580,300" attach="all"/>
+</template>
+<template name="UndoRedoBranches" size="0,0,580,200">
+  <rowcol style="vertical" attach="all">
+    <rowcol style="horizontal" spacing="2,2,5,5">
+      <switch name="activateSelected" title="Activate Selected" size="0,0,0,20" style="button|rollover"/>
+      <switch name="removeInactive" title="Remove Inactive" size="0,0,0,20" style="button|rollover"/>
+    </rowcol>
+    <view name="branches" size="0,24,580,176" attach="all"/>
   </rowcol>
 </template>
 </templates></skin>)";

@@ -176,6 +176,33 @@ TEST_F(EditHistoryWindow, WithBranchesEnabledTheBranchPanelIsBuilt)
     EXPECT_NE(findTagged(window(), GActionProcessorController::kRemoveInactive), nullptr);
 }
 
+TEST_F(EditHistoryWindow, TheBranchPanelFollowsTheSwitchWhileTheWindowIsOpen)
+{
+    record();
+    ASSERT_TRUE(openEditHistory(history, nullptr));
+    ASSERT_EQ(findNamed(window(), "branches"), nullptr);
+    FUnknown* owner = window()->getController();
+    ASSERT_NE(owner, nullptr);
+    auto* values = static_cast<GActionProcessorController*>(static_cast<CmObject*>(owner));
+    ASSERT_TRUE(values->isTypeOf("GActionProcessorController", true));
+    UValue* value = values->getValueByName("branchesEnabled");
+    ASSERT_NE(value, nullptr);
+    const int32_t closedHeight = window()->getHeight();
+
+    value->editInt(1);
+    controller().flushDeferred();
+    EXPECT_TRUE(getUndoBranches());
+    EXPECT_NE(findNamed(window(), "branches"), nullptr);
+    EXPECT_NE(findTagged(window(), GActionProcessorController::kRemoveInactive), nullptr);
+    EXPECT_GT(window()->getHeight(), closedHeight) << "the window grows by the panel";
+
+    value->editInt(0);
+    controller().flushDeferred();
+    EXPECT_FALSE(getUndoBranches()) << "no history had branches: no question";
+    EXPECT_EQ(findNamed(window(), "branches"), nullptr);
+    EXPECT_EQ(window()->getHeight(), closedHeight);
+}
+
 TEST_F(EditHistoryWindow, ClickingAndDraggingInTheListMovesTheLine)
 {
     record();

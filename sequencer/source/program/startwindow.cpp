@@ -1,8 +1,10 @@
 // The start window: built from the "StartWindow" template of the skin pack found at start (a
 // title band drawn from the skin's picture, a volume slider and a text display bound to one
-// value), or built in code when no pack can be loaded.
+// value), or built in code when no pack can be loaded, with the application's File and Edit
+// menus in its menu bar.
 #include "startwindow.h"
 
+#include "graphed/gapp.h"
 #include "gui/app/uapplication.h"
 #include "gui/app/ucontroller.h"
 #include "gui/app/uwindow.h"
@@ -13,6 +15,7 @@
 #include "gui/graphics/ubrush.h"
 #include "gui/graphics/ucolor.h"
 #include "gui/graphics/ufont.h"
+#include "gui/menus/umenubar.h"
 #include "gui/os/osdisplay.h"
 #include "gui/os/win/udrawport.h"
 #include "gui/skin/fskinmanager.h"
@@ -193,8 +196,11 @@ void showSplash(UApplication& application)
 
 int runStartWindow(UController& controller, const char* pngPath)
 {
-    // Made after the controller, so that it makes none of its own.
-    IPtr<UApplication> application = IPtr<UApplication>::adopt(new UApplication);
+    // Made after the controller, so that it makes none of its own. The document framework's
+    // application answers the File and Edit commands (preferences, key commands, the edit
+    // history among them).
+    IPtr<GApplication> application = IPtr<GApplication>::adopt(new GApplication);
+    GApplication::registerCommands();
     IPtr<UIntValue> volume = IPtr<UIntValue>::adopt(new UIntValue(0, 100));
     volume->setInt(75);
 
@@ -215,6 +221,10 @@ int runStartWindow(UController& controller, const char* pngPath)
         window->release();
         return 1;
     }
+    // The menu bar goes on the start window; the controller routes its commands.
+    IPtr<UMenuBar> menus = IPtr<UMenuBar>::adopt(application->createMainMenu());
+    controller.setMenuBar(menus.get());
+    menus->install(window);
     int result = 0;
     if (OsDisplay::instance().isHeadless()) {
         window->redraw();
@@ -237,6 +247,8 @@ int runStartWindow(UController& controller, const char* pngPath)
             result = 1;
         }
     }
+    menus->uninstall();
+    controller.setMenuBar(nullptr);
     window->release();
     return result;
 }

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
 
 #include <algorithm>
 #include <chrono>
@@ -268,6 +270,47 @@ TEST_F(ProgramOnX11, ItsWindowDestroyedByAnotherProgramEndsItAsClosingDoes)
     XSync(server_.connection(), False);
     EXPECT_EQ(exitStatus(), 0) << readFile(errors());
     EXPECT_EQ(readFile(errors()).find(kLostMessage), std::string::npos);
+}
+
+TEST_F(ProgramOnX11, ItsStartWindowHasAMenuBarWhoseQuitCommandEndsIt)
+{
+    // The band of the menu bar lies above the skin's dark title band: light, with the dark
+    // letters of the menus' titles in it.
+    Display* display = server_.connection();
+    XImage* band = XGetImage(display, window_, 0, 0, 200, 16, AllPlanes, ZPixmap);
+    ASSERT_NE(band, nullptr);
+    auto brightness = [&](int x, int y) {
+        const unsigned long pixel = XGetPixel(band, x, y);
+        return int((pixel >> 16) & 0xFF) + int((pixel >> 8) & 0xFF) + int(pixel & 0xFF);
+    };
+    int light = 0;
+    int dark = 0;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 200; ++x)
+            (brightness(x, y) > 3 * 0xA0 ? light : dark) += 1;
+    XDestroyImage(band);
+    EXPECT_GT(light, 200 * 16 / 2) << "a light band";
+    EXPECT_GT(dark, 10) << "with text in it";
+
+    // Control+Q, the key of File/Quit, pressed in the start window.
+    for (int type : {KeyPress, KeyRelease}) {
+        XEvent event{};
+        event.xkey.type = type;
+        event.xkey.display = display;
+        event.xkey.window = window_;
+        event.xkey.root = DefaultRootWindow(display);
+        event.xkey.subwindow = None;
+        event.xkey.time = CurrentTime;
+        event.xkey.x = event.xkey.y = 10;
+        event.xkey.x_root = event.xkey.y_root = 10;
+        event.xkey.same_screen = True;
+        event.xkey.state = ControlMask;
+        event.xkey.keycode = XKeysymToKeycode(display, XK_q);
+        XSendEvent(display, window_, True, KeyPressMask | KeyReleaseMask, &event);
+    }
+    XSync(display, False);
+    EXPECT_EQ(exitStatus(), 0) << readFile(errors());
+    EXPECT_NE(readFile(output()).find("The audio engine has stopped."), std::string::npos) << readFile(output());
 }
 
 TEST_F(ProgramWatchedOnX11, ShowsItsSplashWhileStartingAndClosesItBeforeTheStartWindow)

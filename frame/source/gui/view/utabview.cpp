@@ -9,6 +9,7 @@
 #include "gui/skin/frowcolumnnode.h"
 #include "gui/skin/uiwizard.h"
 #include "gui/skin/uscheme.h"
+#include "gui/view/umultipane.h"
 #include "gui/values/uvalue.h"
 
 #include <algorithm>
@@ -35,15 +36,16 @@ String wideName(const UView* view)
     return name;
 }
 
-// The skin's "multipane" with "hideFrame": a tab view whose panes are the element's children,
-// bound to the value its data names, with the "tabwidth" when positive. Other multi-pane styles
-// build nothing here.
+// The skin's "multipane": with "hideFrame" a tab view, otherwise a multi-pane view (tabs over a
+// framed pane), its panes the element's children, bound to the value its data names, with the
+// "tabwidth" when positive.
 UView* buildMultiPane(UIWizard& wizard, FViewNode* element, IController* controller)
 {
     auto* node = static_cast<FMultiPaneNode*>(element);
-    if (!(node->getStyle() & UTabView::kHideFrame))
-        return nullptr;
-    auto* tabs = new (std::nothrow) UTabView(URect(node->getRect()), node->getStyle());
+    const URect frame(node->getRect());
+    const bool plainTabs = (node->getStyle() & UTabView::kHideFrame) != 0;
+    UMultiPane* multiPane = plainTabs ? nullptr : new (std::nothrow) UMultiPane(frame, node->getStyle());
+    UTabView* tabs = plainTabs ? new (std::nothrow) UTabView(frame, node->getStyle()) : multiPane;
     if (!tabs)
         return nullptr;
     if (node->getTabWidth() > 0)
@@ -52,7 +54,10 @@ UView* buildMultiPane(UIWizard& wizard, FViewNode* element, IController* control
     name.toMultiByte();
     if (name.text8() && *name.text8()) {
         if (UValue* value = wizard.lookupValue(name.text8(), controller)) {
-            tabs->setValue(value);
+            if (multiPane)
+                multiPane->setPaneValue(value);
+            else
+                tabs->setValue(value);
             value->release();
         }
     }

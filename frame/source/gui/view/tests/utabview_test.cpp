@@ -173,7 +173,7 @@ private:
     UValue* value_;
 };
 
-TEST_F(TabViewTest, SkinMultiPaneWithHideFrameBuildsATabViewOverItsChildren)
+TEST_F(TabViewTest, SkinMultiPaneIsATabViewWithHideFrameAndAMultiPaneOtherwise)
 {
     skintest::ParsedSkin skin;
     skintest::parseSkin(R"(<skin><templates><template name="Pages" size="0,0,400,100">
@@ -202,7 +202,9 @@ TEST_F(TabViewTest, SkinMultiPaneWithHideFrameBuildsATabViewOverItsChildren)
     name.toMultiByte();
     EXPECT_STREQ(name.text8(), "Second");
     EXPECT_EQ(value->getMax(), 1);
-    EXPECT_EQ(top->getNextSubView(built), nullptr) << "other multi-pane styles are not tab views";
+    UView* framed = top->getNextSubView(built);
+    ASSERT_TRUE(framed && framed->isTypeOf("UMultiPane")) << "other multi-pane styles build a multi-pane view";
+    EXPECT_EQ(static_cast<UTabView*>(framed)->getValue(), value.get());
     window_->addView(top.get());
     top->addRef();
     EXPECT_EQ(tabs->getTabWidth(), 70) << "the fixed tab width once shown";

@@ -56,6 +56,8 @@ public:
 
     // Once per audio block of the length in samples; nothing for 0 or without an engine.
     void process(int32_t blockLength, int64_t nowNs);
+    // The same at the time source's now.
+    void process(int32_t blockLength) { process(blockLength, nowNs()); }
     // The position after a block of the length at the ramping speed; the clock is unchanged.
     double advancePosition(int32_t blockLength) const;
     // The ramp a reader resamples with: the chunk length, the first chunk's speed, and the

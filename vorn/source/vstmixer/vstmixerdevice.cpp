@@ -25,6 +25,8 @@
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
 #include "transport/tgtransport.h"
+#include "transport/transportdevice.h"
+#include "transport/tscrubclockprovider.h"
 #include "velkor/pvelkormanager.h"
 #include "vstmixer/pdefaultoutputcontroller.h"
 #include "vstmixer/vstbuscollection.h"
@@ -206,7 +208,7 @@ MetaClass VSTMixerDevice::metaClass("VSTMixerDevice", &createMixerDevice, nullpt
 
 VSTMixerDevice::VSTMixerDevice()
     : PMixerDevice(kName, kName), busses_(new VSTBusCollection()), previewChannel_(new VSTPreviewAudioChannel(this)),
-      meterPositionValue_(new UIntValue(0, 3)), writeEnableValue_(new UIntValue(0, 1)),
+      scrubClock_(new TScrubClockProvider()), meterPositionValue_(new UIntValue(0, 3)), writeEnableValue_(new UIntValue(0, 1)),
       readEnableValue_(new UIntValue(0, 1))
 {
     meterPositionValue_->setInt(1);
@@ -223,6 +225,7 @@ VSTMixerDevice::VSTMixerDevice()
         deck->setMixer(this);
     projectLoading_ = false;
     restartEngine(false);
+    installScrubClock();
 }
 
 VSTMixerDevice::~VSTMixerDevice()
@@ -233,6 +236,8 @@ VSTMixerDevice::~VSTMixerDevice()
     if (defaultOutputController_)
         defaultOutputController_->release();
     projectLoading_ = true;
+    uninstallScrubClock();
+    scrubClock_->release();
     stopPreview(nullptr);
     removeAllChannels();
     removeExportChannels();
@@ -605,8 +610,41 @@ VSTOutputChannel* VSTMixerDevice::getDefaultOutputChannel() const
     return nullptr;
 }
 
+void VSTMixerDevice::installScrubClock()
+{
+    TransportDevice* transport = TransportDevice::instance();
+    if (transport && transport->getShuttleClockProvider() != scrubClock_)
+        transport->setShuttleClockProvider(scrubClock_);
+    VstDeck* deck = VstDeck::getEngineDevice();
+    VstProcessRoot* root = deck ? deck->getProcessRoot() : nullptr;
+    if (root && !root->getBlockHook()) {
+        EngineLock lock;
+        root->setBlockHook(this);
+    }
+}
+
+void VSTMixerDevice::uninstallScrubClock()
+{
+    TransportDevice* transport = TransportDevice::instance();
+    if (transport && transport->getShuttleClockProvider() == scrubClock_)
+        transport->setShuttleClockProvider(nullptr);
+    VstDeck* deck = VstDeck::getEngineDevice();
+    VstProcessRoot* root = deck ? deck->getProcessRoot() : nullptr;
+    if (root && root->getBlockHook() == this) {
+        EngineLock lock;
+        root->setBlockHook(nullptr);
+    }
+}
+
+void VSTMixerDevice::onProcessBlock(int32_t frames)
+{
+    scrubClock_->process(frames);
+}
+
 bool VSTMixerDevice::activate()
 {
+    // The transport device may have been made after the mixer.
+    installScrubClock();
     if (!idleClient_) {
         if (UController* controller = UController::instance()) {
             controller->addIdleClient(this);

@@ -7,6 +7,7 @@
 #include "gui/values/fcontroller.h"
 #include "vstmixer/vstchannel.h"
 #include "vstprocessor/vstdeck.h"
+#include "vstprocessor/vstprocessroot.h"
 
 #include <atomic>
 #include <cstdint>
@@ -21,6 +22,7 @@ class FAttributes;
 class FFileType;
 class PDefaultOutputController;
 class String;
+class TScrubClockProvider;
 class UIntValue;
 class UValue;
 class VSTBusCollection;
@@ -34,7 +36,7 @@ class VstOpVelkorOutputBus;
 // One per process, reached through getMixerDevice. Every structural change runs in the GUI
 // thread between a suspend and a resume of the processing root (the engine lock). The channels
 // are child nodes of the device (its "Channels" node); the kind lists do not hold references.
-class VSTMixerDevice : public PMixerDevice, public IVstEngineMixer
+class VSTMixerDevice : public PMixerDevice, public IVstEngineMixer, public IVstBlockHook
 {
 public:
     VORN_DECLARE_CMCLASS(VSTMixerDevice, PMixerDevice)
@@ -334,6 +336,12 @@ public:
     bool activate() override;
     // Leaves the idle ticks and removes every channel. True.
     bool deactivate() override;
+
+    // The global scrub and shuttle clock: the transport device's shuttle clock, advanced by the
+    // block hook once per processed block. Never null.
+    TScrubClockProvider* getScrubClock() const { return scrubClock_; }
+    // The processing root's block hook: the scrub clock's block.
+    void onProcessBlock(int32_t frames) override;
     // "Idle": the idle tick (a new default output after the default was removed, the pending
     // routing update and engine restart); then the device's own handling. "CanInterpret" and
     // "Interpret" of a "Mixer" action: 1 for the meter commands (run by "Interpret"), 0 for the
@@ -381,6 +389,10 @@ private:
     // Forever", "Meters: Fast Release" and the four meter positions) and of the settings file
     // ("File: ..."), run when perform is set; false for any other name.
     bool runMixerCommand(const char* name, bool perform);
+    // Makes the scrub clock the transport device's shuttle clock and the mixer the processing
+    // root's block hook, where they exist and are not so yet; uninstalling undoes both.
+    void installScrubClock();
+    void uninstallScrubClock();
     // The "hasInputChannel%d" values show whether their input-bus channels exist.
     void refreshInputChannelValues();
     // Whether the bus channel holds the default input (its recorder) or default output (its main
@@ -411,6 +423,7 @@ private:
 
     VSTBusCollection* busses_;
     VSTPreviewAudioChannel* previewChannel_;
+    TScrubClockProvider* scrubClock_;
     AudioStreamPlayer* previewPlayer_ = nullptr;
     bool previewActive_ = false;
     std::vector<VSTChannel*> kindLists_[kKindCount];

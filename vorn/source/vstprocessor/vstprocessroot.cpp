@@ -303,6 +303,8 @@ int32_t VstProcessRoot::processBuffer(int64_t systemTimeNs, int64_t driverSample
     timer->advance(systemTimeNs, driverSamplePosition, blockFrames_);
     VstEngineLoadMeter& meter = VstEngineLoadMeter::instance();
     const int64_t start = meter.beginBlock();
+    if (IVstBlockHook* hook = getBlockHook())
+        hook->onProcessBlock(blockFrames_);
     if (fadeInPending_.load()) {
         fadeIn();
         process();

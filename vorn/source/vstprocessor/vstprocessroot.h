@@ -18,6 +18,17 @@ class VstMpBarrierProcess;
 class VstProcessor;
 class VstRealtimeThread;
 
+// What runs on the driver thread once per processed block, before the graph: the mixer
+// device's block hook. It must neither allocate nor wait.
+class IVstBlockHook
+{
+public:
+    virtual void onProcessBlock(int32_t frames) = 0;
+
+protected:
+    ~IVstBlockHook() = default;
+};
+
 // The driver thread calls processBuffer once per buffer; control threads stop processing, change
 // the graph and restart it (stopProcessing, requestRestart, processPendingRestarts), or render
 // offline blocks (processOffline). The units under the root read its run state from control
@@ -33,6 +44,11 @@ public:
     // The engine's processing root, made by the start procedure "VstProcessRoot" after the
     // sample primitives were chosen and released by its shut-down procedure; null outside.
     static VstProcessRoot* instance();
+
+    // The block hook (null: none); set and cleared with processing suspended, so that no block
+    // runs a hook that is going away.
+    void setBlockHook(IVstBlockHook* hook) { blockHook_.store(hook, std::memory_order_release); }
+    IVstBlockHook* getBlockHook() const { return blockHook_.load(std::memory_order_acquire); }
 
     // The fade length for a block: the smaller of the block and 5 ms of samples, rounded down
     // to a multiple of 4.
@@ -170,6 +186,7 @@ protected:
     std::atomic<bool> fadeInPending_{true};
     std::atomic<bool> offline_{false};
     std::atomic<bool> stalled_{false};
+    std::atomic<IVstBlockHook*> blockHook_{nullptr};
     std::atomic<bool> driverProcessing_{false};
     std::atomic<int32_t> pendingRestarts_{0};
     std::atomic<bool> stopped_{true};

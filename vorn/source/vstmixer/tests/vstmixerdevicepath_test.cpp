@@ -18,6 +18,7 @@
 #include "vstprocessor/vstprocessroot.h"
 
 #include "audio/primitives/optaudioprimitives.h"
+#include "transport/tscrubclockprovider.h"
 #include "audio/primitives/optchannelsplitter.h"
 #include "storage/fdefaultpool.h"
 
@@ -145,6 +146,23 @@ TEST_P(MixerOverNullDevice, TheBusChannelsRunUnderTheProcessingRoot)
     IPtr<VstProcessUnit> kept(output->getOutputsProcessor());
     mixer->removeChannel(output);
     EXPECT_EQ(kept->getParent(), nullptr);
+}
+
+TEST_P(MixerOverNullDevice, TheScrubClockAdvancesWithEveryProcessedBlock)
+{
+    ASSERT_NE(hardware, nullptr);
+    EXPECT_EQ(root->getBlockHook(), static_cast<IVstBlockHook*>(mixer));
+    TScrubClockProvider* clock = mixer->getScrubClock();
+    ASSERT_NE(clock, nullptr);
+    // A request for full speed forward: the engine's blocks ramp the clock up and move its
+    // position on, block by block, with no call from outside the engine.
+    clock->onTransportStop(true);
+    clock->start(0.0, true, 1.0, -1.0);
+    const double before = clock->getPositionSamples();
+    ASSERT_TRUE(deliverUntil([&] { return clock->getPositionSamples() > before + 4 * manager->getBlockSize(); },
+                             std::chrono::milliseconds(8000)))
+        << "position " << clock->getPositionSamples();
+    EXPECT_GT(clock->getSpeed(), 0.0);
 }
 
 TEST_P(MixerOverNullDevice, AnAudioChannelPlaysThroughStereoOutToTheDeviceSampleBySample)

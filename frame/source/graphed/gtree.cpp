@@ -525,6 +525,16 @@ bool GTree::canCopy(const GTreeEntry* entry, const GTreeEntry* target) const
     return informer_->canMove(what, where);
 }
 
+bool GTree::acceptsObject(const GTreeEntry* entry, CmObject* object) const
+{
+    if (!entry || !entry->hasFlag(GTreeEntry::kAcceptsChildren))
+        return false;
+    if (!informer_)
+        return true;
+    CmObject* where = entry->getObject() ? entry->getObject() : const_cast<GTreeEntry*>(entry);
+    return informer_->canMove(object, where);
+}
+
 bool GTree::canMove(const GTreeEntry* entry, const GTreeEntry* target) const
 {
     if (!canCopy(entry, target) || informer_->refusesMoves())

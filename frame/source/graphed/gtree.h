@@ -171,6 +171,9 @@ public:
     bool moveEntries(const std::vector<GTreeEntry*>& entries, GTreeEntry* newParent);
     bool canRemove(const GTreeEntry* entry) const;
     bool canCopy(const GTreeEntry* entry, const GTreeEntry* target) const;
+    // Whether the object may be put under the entry: the entry must accept children, and the
+    // informer's canMove (object, the entry's object or the entry) decides.
+    bool acceptsObject(const GTreeEntry* entry, CmObject* object) const;
     bool canMove(const GTreeEntry* entry, const GTreeEntry* target) const;
 
     // Collects the children of an object entry from the informer.

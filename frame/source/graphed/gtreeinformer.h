@@ -76,8 +76,20 @@ public:
     {
         return true;
     }
-    // The entry or its object, the target entry or its object.
+    // The entry or its object, the target entry or its object. Asked for drops with a null
+    // object first: whether the target takes drops at all.
     virtual bool canMove(CmObject* what, CmObject* target) { return false; }
+    // Drops and pastes: the informer may move or copy the objects under the target itself
+    // (true when it did), insert dropped objects itself (non-zero: handled) and turns the
+    // dropped objects into those to insert (the base takes each as it is).
+    virtual bool moveObjectsTo(const std::vector<CmObject*>& objects, GTreeEntry* target) { return false; }
+    virtual bool copyObjectsTo(const std::vector<CmObject*>& objects, GTreeEntry* target) { return false; }
+    virtual int32_t dropData(const std::vector<CmObject*>& objects, GTreeEntry* target, CmObject* drag) { return 0; }
+    virtual bool collectDragObjects(const std::vector<CmObject*>& source, std::vector<CmObject*>& result)
+    {
+        result.insert(result.end(), source.begin(), source.end());
+        return true;
+    }
     virtual bool canRemove(CmObject* object) { return true; }
     virtual bool canRename(CmObject* object) { return true; }
     virtual int32_t getMainColumn() { return 0; }

@@ -12,11 +12,13 @@
 namespace vorn {
 
 class FMessage;
+class GAction;
 class GTree;
 class GTreeEntry;
 class GTreeInformer;
 class GTreeIterator;
 class UBitmap;
+class UDragPack;
 class UColumnList;
 class UDrawPort;
 class UValue;
@@ -214,6 +216,17 @@ public:
     // Informer flag 0x1 forbids in-place editing of titles.
     bool allowsRenaming() const;
 
+    // Drag and drop as a target. The target entry follows the pointer (the informer's
+    // highlighted entry, drawn as the drop target): the row under it, else, unless
+    // exactDropTarget, the nearest row above that takes the drop; before the first or after the
+    // last row the root. True while a row takes the drag.
+    bool dragOver(const UPoint& point, UDragPack* pack) override;
+    bool dragLeave(const UPoint& point, UDragPack* pack) override;
+    // 0 nothing dropped, 1 moved, 2 copied or inserted. Entries of this viewer move (or are
+    // copied by the informer) under the target through the tree's move commands; objects from
+    // elsewhere are inserted through the tree's insert commands, both undoable.
+    int32_t drop(const UPoint& point, UDragPack* pack) override;
+
 protected:
     ~GTreeViewerBase() override;
 
@@ -226,6 +239,22 @@ protected:
     bool editControlChanged(CmObject* changedObject, int32_t message);
     // "ResetEditControl" with the control's "Tag": the edit ends ("Canceled" above 0 reverts).
     bool resetEditControl(FMessage* message);
+
+    // A drag of the selection out of the viewer, run to its end.
+    void startDrag();
+    // The objects a drag carries: this viewer's selection, the drag's "GSelection", else its
+    // objects from the last to the first.
+    void collectDraggedObjects(UDragPack* pack, std::vector<CmObject*>& objects);
+    // The entry that would take the drop at the point; null for none. The root when the point
+    // lies before the first or after the last row and the root takes it.
+    GTreeEntry* findDropTarget(const UPoint& point, const std::vector<CmObject*>& objects, bool& onRow);
+    // Whether the entry takes a drop of at least one of the objects.
+    bool takesDrop(GTreeEntry* entry, const std::vector<CmObject*>& objects);
+    // Makes the entry the drop target (null: none), redrawing both rows.
+    void setDropTarget(GTreeEntry* entry, UDragPack* pack);
+    // Performs the commands as one action with the title through the edit controller's history,
+    // else the global one.
+    void performTreeAction(GAction* action, const char16_t* title);
 
     // Shows the row at the index with scrolling and exclusive selection; false without one.
     bool showRowAt(int32_t index);

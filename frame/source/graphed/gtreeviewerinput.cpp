@@ -1,5 +1,5 @@
-// The tree viewers' keys and commands: focus moves, range extension, expansion and the
-// selection and delete commands.
+// The tree viewers' keys, mouse and commands: focus moves, range extension, expansion, the
+// selection and delete commands, and drag and drop of entries and objects.
 #include "graphed/gtreeviewer.h"
 
 #include "collect/fmessage.h"
@@ -12,6 +12,7 @@
 #include "gui/app/ukeycode.h"
 #include "gui/matrix/ucolumnlist.h"
 #include "gui/menus/gaction.h"
+#include "gui/view/udragpack.h"
 
 #include <algorithm>
 
@@ -21,6 +22,8 @@ namespace {
 
 // Informer flags the commands test.
 constexpr int32_t kInformerSelectsAlone = 0x2;
+constexpr int32_t kInformerNoDrag = 0x4;
+constexpr int32_t kInformerReadOnly = 0x10;
 constexpr int32_t kInformerRefusesDelete = 0x8;
 constexpr int32_t kInformerMixedDepths = 0x80;
 
@@ -34,6 +37,20 @@ bool isImmediate(const GTreeEntry* entry)
 {
     return entry && entry->hasFlag(GTreeEntry::kCollected);
 }
+
+// The two questions of a drag from a tree viewer: the copy modifier and the other one, each
+// an exact match of the held modifiers.
+class TreeDragModifiers final : public IModifierCallback
+{
+public:
+    TreeDragModifiers(int32_t copy, int32_t other) : copy_(copy), other_(other) {}
+    bool isCopy(uint32_t modifiers) override { return int32_t(modifiers) == copy_; }
+    bool isConstrain(uint32_t modifiers) override { return int32_t(modifiers) == other_; }
+
+private:
+    int32_t copy_;
+    int32_t other_;
+};
 
 } // namespace
 
@@ -278,14 +295,7 @@ bool GTreeViewerBase::deleteSelection()
         IPtr<GAction> action = IPtr<GAction>::adopt(new GAction("Edit", "Remove"));
         for (GTreeEntry* entry : entries)
             action->addTarget(new GTreeRemoveCommand(tree, entry, false), false);
-        GEditController* editor = getEditController();
-        GActionProcessorBase* processor = editor ? editor->getActionProcessor() : nullptr;
-        if (!processor)
-            processor = getGlobalProcessor();
-        if (processor)
-            processor->performAction(action, u"Remove");
-        else
-            action->perform();
+        performTreeAction(action, u"Remove");
         // The commands announce the tree's change deferred: the viewers follow at once here.
         tree->changed(kMsgChanged);
     }
@@ -402,10 +412,22 @@ bool GTreeViewer::mouseDown(const UPoint& point)
         return true;
     }
     bool wasSelected = getTreeSelection()->containsEntry(row.entry);
+    URect rowRect;
+    const bool hasRect = getRowRect(row, rowRect);
+    const bool draggable = row.entry->hasFlag(GTreeEntry::kEditable) && informer_ &&
+                           (informer_->getInformerFlags() & kInformerNoDrag) == 0;
+    if (draggable && ((hasRect && rowRect.pointInside(point)) || hasViewerFlag(kRowHitsText))) {
+        if (!wasSelected)
+            selectRow(row, rowRect, true);
+        UController* controller = UController::instance();
+        if (controller && controller->isDragStarted()) {
+            startDrag();
+            return true;
+        }
+    }
     if (!wasSelected && clickSelect(point))
         return true;
-    URect rowRect;
-    if (wasSelected && getRowRect(row, rowRect)) {
+    if (wasSelected && hasRect) {
         URect text = rowRect;
         text.left += iconWidth(row.entry);
         if (text.pointInside(point)) {
@@ -521,6 +543,216 @@ bool GTreeViewer::clickSelect(const UPoint& point)
         previous = current;
     }
     return previous != pressed.index;
+}
+
+
+// ---------------------------------------------------------------------------------------------
+// Drag and drop
+
+void GTreeViewerBase::startDrag()
+{
+    GTreeSelection* selection = getTreeSelection();
+    if (selection->count() == 0)
+        return;
+    IPtr<GTreeViewerBase> keep(this);
+    const uint16_t options = hasViewerFlag(kDragAlways) ? uint16_t(UDragPack::kOptionCopy) : uint16_t(0);
+    IPtr<UDragPack> pack = IPtr<UDragPack>::adopt(new UDragPack(selection, this, options));
+    pack->setModifierCallback(new TreeDragModifiers(copyModifiers_, otherModifiers_));
+    URect region;
+    bool any = false;
+    for (GTreeEntry* entry : selection->getEntries()) {
+        TreeRowRef row;
+        row.entry = entry;
+        URect rect;
+        if (!findRow(row) || !getRowRect(row, rect))
+            continue;
+        if (any)
+            region.join(rect);
+        else
+            region = rect;
+        any = true;
+    }
+    URect visible;
+    URect clipped;
+    if (any && getVisibleRect(visible) && URect::getIntersection(region, visible, clipped))
+        pack->setDragRect(clipped);
+    pack->startDrag(nullptr, nullptr);
+    if (informer_)
+        informer_->setHighlighted(nullptr);
+}
+
+void GTreeViewerBase::collectDraggedObjects(UDragPack* pack, std::vector<CmObject*>& objects)
+{
+    GSelection* selection = nullptr;
+    if (pack->isSource(this))
+        selection = getTreeSelection();
+    else if (CmObject* first = pack->getObject(0); first && first->isTypeOf("GSelection", true))
+        selection = static_cast<GSelection*>(first);
+    if (selection) {
+        for (int32_t index = 0; index < selection->count(); ++index)
+            objects.push_back(selection->at(index));
+        return;
+    }
+    for (int32_t index = pack->countObjects() - 1; index >= 0; --index)
+        if (CmObject* object = pack->getObject(index))
+            objects.push_back(object);
+}
+
+bool GTreeViewerBase::takesDrop(GTreeEntry* entry, const std::vector<CmObject*>& objects)
+{
+    if (!entry || !informer_)
+        return false;
+    CmObject* where = entry->getObject() ? entry->getObject() : static_cast<CmObject*>(entry);
+    if (!informer_->canMove(nullptr, where))
+        return false;
+    for (CmObject* object : objects)
+        if (informer_->canMove(object, where))
+            return true;
+    return false;
+}
+
+GTreeEntry* GTreeViewerBase::findDropTarget(const UPoint& point, const std::vector<CmObject*>& objects, bool& onRow)
+{
+    onRow = false;
+    GTree* tree = getTree();
+    const int32_t rows = countRows();
+    if (!tree || rows == 0)
+        return nullptr;
+    const int32_t index = point.y >= rowTop(0) ? rowAt(point.y) : -1;
+    if (index < 0 || index >= rows)
+        return takesDrop(tree->getRoot(), objects) ? tree->getRoot() : nullptr;
+    onRow = true;
+    for (int32_t at = index; at >= 0; --at) {
+        TreeRowRef row;
+        row.index = at;
+        if (findRow(row) && takesDrop(row.entry, objects))
+            return row.entry;
+        if (hasViewerFlag(kExactDropTarget))
+            break;
+    }
+    return nullptr;
+}
+
+void GTreeViewerBase::setDropTarget(GTreeEntry* entry, UDragPack* pack)
+{
+    if (!informer_ || informer_->getHighlighted() == entry)
+        return;
+    const bool shown = pack && pack->isFeedbackShown();
+    if (shown)
+        pack->hideFeedback();
+    GTreeEntry* old = informer_->getHighlighted();
+    informer_->setHighlighted(entry);
+    if (old && treeContains(old))
+        redrawEntry(old, -1);
+    if (entry)
+        redrawEntry(entry, -1);
+    if (shown)
+        pack->showFeedback();
+}
+
+bool GTreeViewerBase::dragOver(const UPoint& point, UDragPack* pack)
+{
+    if (!pack || !informer_ || (informer_->getInformerFlags() & kInformerReadOnly) || countRows() == 0)
+        return false;
+    std::vector<CmObject*> objects;
+    collectDraggedObjects(pack, objects);
+    bool onRow = false;
+    GTreeEntry* target = findDropTarget(point, objects, onRow);
+    setDropTarget(target, pack);
+    return onRow && target != nullptr;
+}
+
+bool GTreeViewerBase::dragLeave(const UPoint& point, UDragPack* pack)
+{
+    setDropTarget(nullptr, pack);
+    return true;
+}
+
+void GTreeViewerBase::performTreeAction(GAction* action, const char16_t* title)
+{
+    GEditController* editor = getEditController();
+    GActionProcessorBase* processor = editor ? editor->getActionProcessor() : nullptr;
+    if (!processor)
+        processor = getGlobalProcessor();
+    if (processor)
+        processor->performAction(action, title);
+    else
+        action->perform();
+}
+
+int32_t GTreeViewerBase::drop(const UPoint& point, UDragPack* pack)
+{
+    GTree* tree = getTree();
+    if (!pack || !tree || !informer_)
+        return 0;
+    IPtr<GTreeViewerBase> keep(this);
+    if (!informer_->getHighlighted())
+        dragOver(point, pack);
+    GTreeEntry* target = informer_->getHighlighted();
+    setDropTarget(nullptr, pack);
+    if (!target)
+        return 0;
+    const bool copy = pack->isCopy();
+    if (pack->isSource(this)) {
+        std::vector<GTreeEntry*> entries;
+        bool immediateMet = false;
+        for (GTreeEntry* entry : getTreeSelection()->getEntries()) {
+            GTreeEntry* parent = entry->getParentEntry();
+            if (!parent || (immediateMet && !isImmediate(parent)))
+                return 0;
+            immediateMet = immediateMet || isImmediate(parent);
+            if (copy ? tree->canCopy(entry, target) : tree->canMove(entry, target))
+                entries.push_back(entry);
+        }
+        if (entries.empty())
+            return 0;
+        std::vector<CmObject*> objects;
+        for (GTreeEntry* entry : entries)
+            if (entry->getObject())
+                objects.push_back(entry->getObject());
+        if (copy && informer_->copyObjectsTo(objects, target))
+            return 2;
+        if (!copy && informer_->moveObjectsTo(objects, target))
+            return 1;
+        if (immediateMet) {
+            tree->moveEntries(entries, target);
+            tree->deferUpdate(kMsgChanged);
+        } else {
+            IPtr<GAction> action = IPtr<GAction>::adopt(new GAction("Edit", "Move"));
+            for (GTreeEntry* entry : entries)
+                action->addTarget(new GTreeMoveCommand(tree, entry, target, false), false);
+            performTreeAction(action, u"Move");
+            // The commands announce the tree's change deferred: the viewers follow at once here.
+            tree->changed(kMsgChanged);
+        }
+        return 1;
+    }
+    std::vector<CmObject*> dropped;
+    collectDraggedObjects(pack, dropped);
+    std::vector<CmObject*> accepted;
+    for (CmObject* object : dropped)
+        if (tree->acceptsObject(target, object))
+            accepted.push_back(object);
+    if (accepted.empty())
+        return 0;
+    if (informer_->dropData(accepted, target, pack) != 0)
+        return 2;
+    std::vector<CmObject*> inserted;
+    informer_->collectDragObjects(accepted, inserted);
+    if (inserted.empty())
+        return 0;
+    if (isImmediate(target)) {
+        for (CmObject* object : inserted)
+            tree->addEntry(target, object);
+        tree->changed(kMsgChanged);
+    } else {
+        IPtr<GAction> action = IPtr<GAction>::adopt(new GAction("Edit", "Insert"));
+        for (CmObject* object : inserted)
+            action->addTarget(new GTreeInsertCommand(tree, target, object, ConstString(), false), false);
+        performTreeAction(action, u"Insert");
+        tree->changed(kMsgChanged);
+    }
+    return 2;
 }
 
 } // namespace vorn

@@ -1,0 +1,218 @@
+// Tests of drag and drop in the tree viewers: a user drags an entry onto a folder (an undoable
+// move), objects from elsewhere are inserted where the tree takes them, the drop target follows
+// the pointer up to the nearest row that takes the drop, and the informer may do it itself.
+#include "graphed/gtreeviewer.h"
+
+#include "graphed/gactionprocessor.h"
+#include "graphed/gtree.h"
+#include "graphed/gtreeinformer.h"
+#include "gui/controls/tests/controltesting.h"
+#include "gui/os/win/oledropsource.h"
+#include "gui/view/udragpack.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+// A data object dropped from outside the viewer.
+class Item : public CmObject
+{
+public:
+    explicit Item(const char16_t* name) : name(name) {}
+    std::u16string name;
+};
+
+// Takes drops everywhere but on entries named "Locked", and no Item named "refused"; may do
+// moves itself.
+class DropInformer : public GTreeInformer
+{
+public:
+    explicit DropInformer(GTree* tree) : GTreeInformer(tree) {}
+
+    FString getTitle(CmObject* object) override { return FString(static_cast<Item*>(object)->name.c_str()); }
+    bool canMove(CmObject* what, CmObject* target) override
+    {
+        if (target && target->isTypeOf("GTreeEntry", true) &&
+            getTree()->getTitle(static_cast<GTreeEntry*>(target)).compare(ConstString(u"Locked")) == 0)
+            return false;
+        const auto* item = dynamic_cast<const Item*>(what);
+        return !item || item->name != u"refused";
+    }
+    bool moveObjectsTo(const std::vector<CmObject*>& objects, GTreeEntry* target) override
+    {
+        ++ownMoves;
+        return movesItself;
+    }
+
+    bool movesItself = false;
+    int32_t ownMoves = 0;
+};
+
+class TreeDragTest : public controltest::ControlTest
+{
+protected:
+    void SetUp() override
+    {
+        ControlTest::SetUp();
+        previousHistory_ = getGlobalProcessor();
+        setGlobalProcessor(history.get());
+        tree = IPtr<GTree>::adopt(new GTree(ConstString(u"Root"), nullptr, GTree::kReferencesObjects));
+        informer = IPtr<DropInformer>::adopt(new DropInformer(tree.get()));
+        for (const char16_t* name : {u"Drums", u"Locked", u"Bass"})
+            tree->addFolder(tree->getRoot(), ConstString(name));
+        viewer = new GTreeViewer(URect(0, 0, 300, 200), informer.get(), 0);
+        show(viewer);
+        other = new controltest::BackdropView(URect(0, 180, 300, 200));
+        show(other);
+    }
+    void TearDown() override
+    {
+        setDragLoopIdleHandler(nullptr);
+        ControlTest::TearDown();
+        informer = nullptr;
+        tree = nullptr;
+        setGlobalProcessor(previousHistory_);
+    }
+    GTreeEntry* folder(int32_t index) const { return tree->getRoot()->getSubEntry(index); }
+    UPoint titleOf(int32_t row) const { return UPoint(60, viewer->rowTop(row) + 8); }
+    std::vector<std::u16string> titlesUnder(GTreeEntry* parent) const
+    {
+        std::vector<std::u16string> out;
+        for (int32_t index = 0; index < parent->countSubEntries(); ++index)
+            out.push_back(std::u16string(tree->getTitle(parent->getSubEntry(index)).text16()));
+        return out;
+    }
+    // Presses on the row's title, moves past the drag threshold and runs the steps in the drag
+    // loop.
+    void dragRow(int32_t row, std::vector<std::function<void()>> dragSteps)
+    {
+        dragSteps_ = std::move(dragSteps);
+        next_ = 0;
+        setDragLoopIdleHandler([this] {
+            if (next_ < dragSteps_.size())
+                dragSteps_[next_++]();
+        });
+        loop().buttons = OsButton::kLeft;
+        loop().mouse = toScreen(viewer, titleOf(row));
+        const Point far = toScreen(viewer, UPoint(titleOf(row).x + 30, titleOf(row).y + 30));
+        press(viewer, titleOf(row), {[this, far] {
+                  loop().mouse = far;
+                  display().injectMouseMove(far);
+              }},
+              false);
+        loop().buttons = 0;
+        display().injectMouseButton(display().mousePosition(), OsButton::kLeft, false);
+        controller().flushDeferred();
+    }
+    std::function<void()> hoverOver(int32_t row)
+    {
+        return [this, row] { display().injectMouseMove(toScreen(viewer, titleOf(row))); };
+    }
+    std::function<void()> dropOn(int32_t row)
+    {
+        return [this, row] {
+            const Point at = toScreen(viewer, titleOf(row));
+            display().injectMouseMove(at);
+            display().injectMouseButton(at, OsButton::kLeft, false);
+        };
+    }
+    // A drag of the object from the other view, as the platform hands it to the viewer.
+    IPtr<UDragPack> packOf(CmObject* object)
+    {
+        return IPtr<UDragPack>::adopt(new UDragPack(object, other, 0));
+    }
+
+    // The moves and inserts are recorded in the history the viewer falls back to.
+    IPtr<GActionProcessor> history = IPtr<GActionProcessor>::adopt(new GActionProcessor());
+    GActionProcessor* previousHistory_ = nullptr;
+    IPtr<GTree> tree;
+    IPtr<DropInformer> informer;
+    GTreeViewer* viewer = nullptr;
+    UView* other = nullptr;
+    std::vector<std::function<void()>> dragSteps_;
+    size_t next_ = 0;
+};
+
+TEST_F(TreeDragTest, DraggingAnEntryOntoAFolderMovesItThereAndUndoPutsItBack)
+{
+    GTreeEntry* bass = folder(2);
+    dragRow(3, {hoverOver(2), hoverOver(1), dropOn(1)});
+    EXPECT_EQ(bass->getParentEntry(), folder(0)) << "Bass went into Drums";
+    EXPECT_EQ(titlesUnder(tree->getRoot()), (std::vector<std::u16string>{u"Drums", u"Locked"}));
+    EXPECT_EQ(informer->getHighlighted(), nullptr) << "the drop target is cleared";
+    EXPECT_EQ(informer->ownMoves, 1) << "the informer was asked first";
+
+    ASSERT_TRUE(history->undo());
+    EXPECT_EQ(bass->getParentEntry(), tree->getRoot());
+}
+
+TEST_F(TreeDragTest, TheTargetIsTheNearestRowAboveThatTakesTheDrop)
+{
+    IPtr<Item> item = IPtr<Item>::adopt(new Item(u"Loop"));
+    IPtr<UDragPack> pack = packOf(item.get());
+    // Over "Locked" (row 2): the row above, "Drums", takes it.
+    EXPECT_TRUE(viewer->dragOver(titleOf(2), pack.get()));
+    EXPECT_EQ(informer->getHighlighted(), folder(0));
+    EXPECT_TRUE(viewer->dragOver(titleOf(3), pack.get()));
+    EXPECT_EQ(informer->getHighlighted(), folder(2));
+    // Past the last row the root is the candidate, but no row takes the drag.
+    EXPECT_FALSE(viewer->dragOver(UPoint(60, viewer->rowTop(8)), pack.get()));
+    EXPECT_EQ(informer->getHighlighted(), tree->getRoot());
+    viewer->dragLeave(UPoint(0, 0), pack.get());
+    EXPECT_EQ(informer->getHighlighted(), nullptr);
+
+    IPtr<GTreeViewer> exact =
+        IPtr<GTreeViewer>::adopt(new GTreeViewer(URect(0, 0, 300, 200), informer.get(), GTreeViewerBase::kExactDropTarget));
+    EXPECT_FALSE(exact->dragOver(titleOf(2), pack.get())) << "exactly the row under the pointer";
+    EXPECT_EQ(informer->getHighlighted(), nullptr);
+
+    informer->setInformerFlags(informer->getInformerFlags() | 0x10);
+    EXPECT_FALSE(viewer->dragOver(titleOf(1), pack.get())) << "a read-only tree takes no drops";
+}
+
+TEST_F(TreeDragTest, ObjectsFromElsewhereAreInsertedWhereTheTreeTakesThem)
+{
+    IPtr<Item> loop = IPtr<Item>::adopt(new Item(u"Loop"));
+    IPtr<UDragPack> pack = packOf(loop.get());
+    ASSERT_TRUE(viewer->dragOver(titleOf(3), pack.get()));
+    EXPECT_EQ(viewer->drop(titleOf(3), pack.get()), 2);
+    GTreeEntry* bass = folder(2);
+    ASSERT_EQ(bass->countSubEntries(), 1);
+    EXPECT_EQ(bass->getSubEntry(0)->getObject(), loop.get());
+    ASSERT_TRUE(history->undo());
+    EXPECT_EQ(bass->countSubEntries(), 0) << "the insert is undoable";
+
+    IPtr<Item> refused = IPtr<Item>::adopt(new Item(u"refused"));
+    IPtr<UDragPack> refusedPack = packOf(refused.get());
+    EXPECT_FALSE(viewer->dragOver(titleOf(3), refusedPack.get()));
+    EXPECT_EQ(viewer->drop(titleOf(3), refusedPack.get()), 0);
+    EXPECT_EQ(bass->countSubEntries(), 0);
+}
+
+TEST_F(TreeDragTest, AnInformerThatMovesItselfLeavesTheTreeAlone)
+{
+    informer->movesItself = true;
+    GTreeEntry* bass = folder(2);
+    dragRow(3, {hoverOver(1), dropOn(1)});
+    EXPECT_EQ(informer->ownMoves, 1);
+    EXPECT_EQ(bass->getParentEntry(), tree->getRoot());
+}
+
+TEST_F(TreeDragTest, AnInformerThatForbidsDraggingKeepsThePressAClick)
+{
+    informer->setInformerFlags(informer->getInformerFlags() | 0x4);
+    GTreeEntry* bass = folder(2);
+    // The press selects and then follows the pointer as a selection does: no drag.
+    press(viewer, titleOf(3), {moveTo(viewer, titleOf(1))});
+    EXPECT_EQ(bass->getParentEntry(), tree->getRoot());
+    EXPECT_EQ(informer->ownMoves, 0);
+    EXPECT_EQ(viewer->getFocus(), folder(0)) << "the selection followed the pointer instead";
+}
+
+} // namespace
+} // namespace vorn

@@ -28,10 +28,22 @@ CmObject* objectNamed(const FAttributeList& list, const char* key, const char* c
 
 } // namespace
 
+PAudioClip::PAudioClip(const PAudioClip& other)
+    : PMediaDescriptor(other), sampleRate(other.sampleRate), lengthInFrames(other.lengthInFrames)
+{
+    // The attribute copy may share the other clip's scale, which knows only that clip.
+    if (PFlexornScale* shared = getWarpScale()) {
+        auto own = IPtr<PFlexornScale>::adopt(static_cast<PFlexornScale*>(shared->clone()));
+        own->setClip(this);
+        attributes().setObject(kWarpScaleKey, own.get(), FAttributeList::kAddReference);
+    }
+}
+
 PAudioClip::~PAudioClip()
 {
-    // The scale may outlive the clip in a command's undo state.
-    if (PFlexornScale* scale = getWarpScale())
+    // The scale may outlive the clip in a command's undo state or a warp context.
+    PFlexornScale* scale = getWarpScale();
+    if (scale && scale->getClip() == this)
         scale->setClip(nullptr);
 }
 
@@ -45,16 +57,19 @@ PFlexornScale* PAudioClip::getWarpScale() const
     return static_cast<PFlexornScale*>(objectNamed(attributes(), kWarpScaleKey, "PFlexornScale"));
 }
 
-void PAudioClip::putWarpScale(PFlexornScale* scale)
+bool PAudioClip::putWarpScale(PFlexornScale* scale)
 {
     PFlexornScale* previous = getWarpScale();
     if (previous == scale)
-        return;
+        return true;
+    if (scale && scale->getClip() && scale->getClip() != this && scale->getClip()->getWarpScale() == scale)
+        return false;
     if (previous)
         previous->setClip(nullptr);
     if (scale)
         scale->setClip(this);
     attributes().setObject(kWarpScaleKey, scale, FAttributeList::kAddReference);
+    return true;
 }
 
 bool PAudioClip::isWarpBypassed() const

@@ -25,7 +25,8 @@ public:
     static constexpr uint32_t kTimingChanged = 0x240020;
 
     PAudioClip() = default;
-    PAudioClip(const PAudioClip& other) = default;
+    // The copy gets a copy of the warp scale of its own.
+    PAudioClip(const PAudioClip& other);
     CmObject* clone() const override { return new PAudioClip(*this); }
 
     // 44100 when the clip has no sample rate.
@@ -39,8 +40,9 @@ public:
     // The "Warpscale" attribute; null when absent or not a PFlexornScale. No reference added.
     PFlexornScale* getWarpScale() const;
     // Keeps the scale (a reference of its own) as "Warpscale" and makes the clip its clip; null
-    // removes it. Nothing is announced: the commands announce.
-    void putWarpScale(PFlexornScale* scale);
+    // removes it, and a scale that leaves the clip forgets it. False, nothing changed, for a
+    // scale that another clip holds. Nothing is announced: the commands announce.
+    bool putWarpScale(PFlexornScale* scale);
     bool isWarpBypassed() const;
     // Sets or clears "BypassWarping" and announces the change; no undo.
     void setWarpBypassed(bool on);

@@ -24,17 +24,15 @@ const UTranslatedString kUnsupportedPresetText(
     "The warp algorithm preset of one or several audio clip(s) is not supported by this program version. "
     "Preset(s) will be set to default.");
 
-// Swaps the counted pointer with the one the clip holds through get and put.
-template <class T, class Get, class Put>
-void swapHeld(T*& held, Get get, Put put)
+// Makes held hold next (a reference of its own) in place of what it held.
+template <class T>
+void hold(T*& held, T* next)
 {
-    T* current = get();
-    if (current)
-        current->addRef();
-    put(held);
+    if (next)
+        next->addRef();
     if (held)
         held->release();
-    held = current;
+    held = next;
 }
 
 bool gUnsupportedPresetShown = false;
@@ -110,16 +108,19 @@ bool PWarpScaleSetCommand::doAction()
 {
     if (!clip)
         return false;
+    if (domain && domain->isMusical() && !clip->getDomain().isMusical() && clip->isSliced()) {
+        showAlert(kSlicedText.text(), kAlertWarning);
+        return false;
+    }
+    IPtr<PFlexornScale> previous(clip->getWarpScale());
+    if (!clip->putWarpScale(scale))
+        return false;
+    hold(scale, previous.get());
     if (domain) {
-        if (domain->isMusical() && !clip->getDomain().isMusical() && clip->isSliced()) {
-            showAlert(kSlicedText.text(), kAlertWarning);
-            return false;
-        }
         const TTimeDomain previous = clip->getDomain();
         clip->setDomain(*domain);
         domain = previous;
     }
-    swapHeld(scale, [this] { return clip->getWarpScale(); }, [this](PFlexornScale* s) { clip->putWarpScale(s); });
     announce();
     return true;
 }
@@ -223,9 +224,10 @@ bool PAudioStretchPresetCommand::doAction()
 {
     if (!clip)
         return false;
+    IPtr<AudioAlgorithmPreset> previous(clip->getStretchPreset());
     // The clip announces its own preset change.
-    swapHeld(preset, [this] { return clip->getStretchPreset(); },
-             [this](AudioAlgorithmPreset* p) { clip->setStretchPreset(p); });
+    clip->setStretchPreset(preset);
+    hold(preset, previous.get());
     return true;
 }
 

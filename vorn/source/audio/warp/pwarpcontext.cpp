@@ -21,12 +21,11 @@ const OneTimeProcedure installProvider(true, &PWarpContextProvider::install, "PW
 } // namespace
 
 PWarpContext::PWarpContext(const PWarpContext& other)
-    : CmObject(other), IWarpContext(), IWarpContextAnchor(), domain(other.domain), anchor(other.anchor)
+    : CmObject(other), IWarpContext(), IWarpContextAnchor(), scales(other.scales), domain(other.domain),
+      anchor(other.anchor)
 {
-    scales.reserve(other.scales.size());
-    for (PWarpScale* scale : other.scales)
-        if (auto* copy = static_cast<PWarpScale*>(scale->clone()))
-            scales.push_back(copy);
+    for (PWarpScale* scale : scales)
+        scale->addRef();
 }
 
 PWarpContext::~PWarpContext()

@@ -21,7 +21,8 @@ public:
     VORN_DECLARE_TYPE(PWarpContext, CmObject)
 
     PWarpContext() = default;
-    // Copies of the scales, the domain and the anchor.
+    // The same scales (a reference each: a clip's scale keeps its link to the clip), the domain
+    // and the anchor.
     PWarpContext(const PWarpContext& other);
     CmObject* clone() const override { return new PWarpContext(*this); }
 

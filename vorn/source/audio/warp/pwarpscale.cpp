@@ -115,7 +115,7 @@ double PWarpFactor::warpBackward(double x, const PWarpContext& context) const
                          context.getAnchor());
 }
 
-PFlexornScale::PFlexornScale(const PFlexornScale& other) : PWarpScale(other), clip(other.clip)
+PFlexornScale::PFlexornScale(const PFlexornScale& other) : PWarpScale(other), clip(nullptr)
 {
     tabs.reserve(other.tabs.size());
     for (const PWarpTab* tab : other.tabs)

@@ -97,7 +97,7 @@ private:
 // continued beyond the ends with the slope of the end segments. Fewer than two tabs map nothing.
 // Source domain: samples at the clip's rate (44100 without a clip); warped domain: the clip's own
 // time domain (samples at 44100 without a clip). Holds its tabs with one reference each; the clip
-// is not owned (the clip holds the scale).
+// is not owned: it holds the scale, and a scale leaving its clip (or the clip going) forgets it.
 class PFlexornScale : public PWarpScale
 {
 public:
@@ -106,7 +106,7 @@ public:
     static constexpr int16_t kVersion = 1;
 
     explicit PFlexornScale(PAudioClip* clip = nullptr) : clip(clip) {}
-    // Copies of the tabs, the same clip.
+    // Copies of the tabs and no clip: a scale knows only the clip that holds it.
     PFlexornScale(const PFlexornScale& other);
     CmObject* clone() const override { return new PFlexornScale(*this); }
     // Same tab positions.

@@ -90,6 +90,13 @@ TEST_F(WarpCommandTest, ScaleSetIsUndoneAndRedoneAndKeepsTheClipLink)
     ASSERT_TRUE(remove->unexecute());
     EXPECT_EQ(clip->getWarpScale(), scale.get());
     EXPECT_FALSE(IPtr<PWarpScaleSetCommand>::adopt(new PWarpScaleSetCommand)->execute()) << "no clip";
+
+    auto other = IPtr<PAudioClip>::adopt(new PAudioClip);
+    auto steal = IPtr<PWarpScaleSetCommand>::adopt(
+        new PWarpScaleSetCommand(other.get(), scale.get(), PWarpScaleSetCommand::kReplaceScale));
+    EXPECT_FALSE(steal->execute()) << "the scale belongs to the first clip";
+    EXPECT_EQ(other->getWarpScale(), nullptr);
+    EXPECT_EQ(scale->getClip(), clip.get());
 }
 
 TEST_F(WarpCommandTest, TabCommandsInsertRemoveAndMoveWithUndo)

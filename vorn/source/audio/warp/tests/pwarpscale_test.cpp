@@ -130,11 +130,38 @@ TEST(PWarpContext, ChainsTheScalesInTheContextDomainAndMapsBack)
 
     IPtr<PWarpContext> copy = IPtr<PWarpContext>::adopt(static_cast<PWarpContext*>(warp->clone()));
     EXPECT_EQ(copy->countScales(), 2);
-    EXPECT_NE(copy->getScale(0), warp->getScale(0)) << "the copy has a copy of the chain";
+    EXPECT_EQ(copy->getScale(0), warp->getScale(0)) << "the same scales, still linked to their clip";
     EXPECT_DOUBLE_EQ(copy->warp(44100.0), warp->warp(44100.0));
     EXPECT_TRUE(warp->removeScale(factor.get()));
     EXPECT_FALSE(warp->removeScale(factor.get()));
     EXPECT_DOUBLE_EQ(warp->warp(44100.0), 88200.0);
+}
+
+TEST(PFlexornScale, AScaleKnowsOnlyTheClipThatHoldsIt)
+{
+    auto clip = IPtr<PAudioClip>::adopt(new PAudioClip);
+    clip->setSampleRate(48000.0);
+    IPtr<PFlexornScale> scale = scaleOf({{0.0, 0.0}, {48000.0, 96000.0}});
+    ASSERT_TRUE(clip->putWarpScale(scale.get()));
+    EXPECT_EQ(scale->getClip(), clip.get());
+    IPtr<PFlexornScale> copy = IPtr<PFlexornScale>::adopt(static_cast<PFlexornScale*>(scale->clone()));
+    EXPECT_EQ(copy->getClip(), nullptr);
+    EXPECT_TRUE(copy->isEqual(scale.get()));
+
+    auto other = IPtr<PAudioClip>::adopt(new PAudioClip);
+    EXPECT_FALSE(other->putWarpScale(scale.get())) << "held by the first clip";
+    EXPECT_EQ(other->getWarpScale(), nullptr);
+
+    // A copy of the clip gets a scale of its own; the original's scale forgets a clip that goes.
+    auto twin = IPtr<PAudioClip>::adopt(static_cast<PAudioClip*>(clip->clone()));
+    ASSERT_NE(twin->getWarpScale(), nullptr);
+    EXPECT_NE(twin->getWarpScale(), scale.get());
+    EXPECT_EQ(twin->getWarpScale()->getClip(), twin.get());
+    EXPECT_EQ(twin->getSampleRate(), 48000.0);
+    clip = nullptr;
+    EXPECT_EQ(scale->getClip(), nullptr);
+    EXPECT_DOUBLE_EQ(scale->getSourceDomain().getPeriod(), 1.0 / 44100.0);
+    EXPECT_TRUE(other->putWarpScale(scale.get())) << "free again";
 }
 
 TEST(PWarpContext, SameAnchorOrDomainAttachesNothing)

@@ -1,4 +1,4 @@
-// The audio clip's sample rate, length and warp attributes.
+// The audio clip's sample rate and warp attributes.
 #include "audio/paudioclip.h"
 
 #include "audio/algorithms/audioalgorithmpreset.h"
@@ -29,7 +29,7 @@ CmObject* objectNamed(const FAttributeList& list, const char* key, const char* c
 } // namespace
 
 PAudioClip::PAudioClip(const PAudioClip& other)
-    : PMediaDescriptor(other), sampleRate(other.sampleRate), lengthInFrames(other.lengthInFrames)
+    : PMediaDescriptor(other), sampleRate(other.sampleRate)
 {
     // The attribute copy may share the other clip's scale, which knows only that clip.
     if (PFlexornScale* shared = getWarpScale()) {

@@ -1,4 +1,4 @@
-// PAudioClip, an audio clip of the pool: its sample rate and length, and the warp settings the
+// PAudioClip, an audio clip of the pool: its sample rate and the warp settings the
 // stretch subsystem keeps in its attributes ("Warpscale", "BypassWarping", "StretchPreset",
 // "Quantization Grid", "Quantization Swing").
 #pragma once
@@ -33,9 +33,6 @@ public:
     double getSampleRate() const { return sampleRate > 0.0 ? sampleRate : kDefaultSampleRate; }
     // A rate not above 0 (or not finite) means none.
     void setSampleRate(double rate);
-    // In sample frames.
-    int64_t getLengthInFrames() const { return lengthInFrames; }
-    void setLengthInFrames(int64_t frames) { lengthInFrames = frames < 0 ? 0 : frames; }
 
     // The "Warpscale" attribute; null when absent or not a PFlexornScale. No reference added.
     PFlexornScale* getWarpScale() const;
@@ -67,7 +64,6 @@ protected:
 
 private:
     double sampleRate = 0.0;
-    int64_t lengthInFrames = 0;
 };
 
 } // namespace vorn

@@ -131,11 +131,12 @@ bool MpexAlgorithm::prepare()
     for (int32_t c = 0; c < channelCount; ++c)
         inputChannels[c] = inputBlock.get() + size_t(c) * size_t(inputBlockFrames);
     using Stretcher = RubberBand::RubberBandStretcher;
-    const Stretcher::Options options = Stretcher::OptionProcessRealTime | Stretcher::OptionPitchHighConsistency |
-                                       (quality == kFiner ? Stretcher::OptionEngineFiner : Stretcher::OptionEngineFaster);
+    const Stretcher::Options engine = quality == kFiner ? Stretcher::OptionEngineFiner : Stretcher::OptionEngineFaster;
+    const Stretcher::Options options = Stretcher::OptionProcessRealTime | Stretcher::OptionPitchHighConsistency | engine;
     // The library may throw on allocation; the framework answers a failed preparation instead.
     try {
-        stretcher = std::make_unique<Stretcher>(size_t(rate), size_t(channelCount), options, stretchFactor, pitchFactor);
+        stretcher =
+            std::make_unique<Stretcher>(size_t(rate), size_t(channelCount), options, stretchFactor, pitchFactor);
         stretcher->setMaxProcessSize(size_t(inputBlockFrames));
     } catch (...) {
         stretcher.reset();

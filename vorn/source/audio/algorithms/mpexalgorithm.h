@@ -15,8 +15,9 @@ class RubberBandStretcher;
 namespace vorn {
 
 // Parameters are taken only while no input is attached; every setter answers false and
-// changes nothing afterwards. One thread at a time: the one that pulls output. Rendering
-// allocates nothing; the stretcher and the buffers are made by the preparation. A render that
+// changes nothing afterwards. One thread at a time: the one that pulls output. The stretcher and
+// the buffers are made by the preparation; rendering allocates nothing (Rubber Band's real-time
+// mode does not once set up, while no block exceeds its maximum process size). A render that
 // does not continue the previous one (after setPosition) restarts the stretcher at the new
 // source position.
 class MpexAlgorithm : public AudioAlgorithmBase, public ITimeStretchAlgorithm, public IPitchAlgorithm

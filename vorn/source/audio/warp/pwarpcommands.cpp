@@ -9,6 +9,8 @@
 #include "collect/utranslatedstring.h"
 #include "gui/shell/ualertbox.h"
 
+#include <cmath>
+
 namespace vorn {
 
 namespace {
@@ -187,7 +189,7 @@ bool PWarpRemoveTabCommand::undoAction()
 bool PWarpMoveTabCommand::doAction()
 {
     PFlexornScale* scale = scaleOfClip();
-    if (!scale || scale->getTabIndex(tab) < 0)
+    if (!scale || scale->getTabIndex(tab) < 0 || !std::isfinite(audio) || !std::isfinite(warped))
         return false;
     const double previousAudio = tab->getAudioPosition();
     const double previousWarped = tab->getWarpedPosition();

@@ -128,7 +128,7 @@ public:
     {
     }
     CmObject* clone() const override { return new PWarpMoveTabCommand(*this); }
-    // False without scale, or when the tab is not in it.
+    // False without scale, when the tab is not in it, or for a position that is not finite.
     bool doAction() override;
 
 protected:

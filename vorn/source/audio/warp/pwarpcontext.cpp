@@ -147,6 +147,9 @@ tresult PWarpContextProvider::queryInterface(const uint8_t* iid, void** obj)
 
 IWarpContext* PWarpContextProvider::getWarpContext(FUnknown* object)
 {
+    // Every context asks for each event it binds; most play no clip.
+    if (!PWarpContext::clipOf(object))
+        return nullptr;
     auto* warp = new (std::nothrow) PWarpContext;
     if (!warp)
         return nullptr;

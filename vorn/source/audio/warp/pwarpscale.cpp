@@ -63,6 +63,11 @@ bool PWarpTab::isEqual(const CmObject* other) const
     return tab->audio == audio && tab->warped == warped;
 }
 
+bool PWarpTab::isFinite() const
+{
+    return std::isfinite(audio) && std::isfinite(warped);
+}
+
 bool PWarpTab::store(FAttributes& attributes) const
 {
     return attributes.setFloat(kAudioKey, audio) && attributes.setFloat(kWarpedKey, warped);
@@ -193,7 +198,7 @@ int32_t PFlexornScale::findNearestTab(double audioPosition) const
 
 int32_t PFlexornScale::insertTab(PWarpTab* tab)
 {
-    if (!tab || getTabIndex(tab) >= 0)
+    if (!tab || !tab->isFinite() || getTabIndex(tab) >= 0)
         return -1;
     auto at = std::upper_bound(tabs.begin(), tabs.end(), tab->getAudioPosition(),
                                [](double audio, const PWarpTab* t) { return audio < t->getAudioPosition(); });
@@ -294,7 +299,7 @@ bool PFlexornScale::readBinary(CmStreamContext& archive)
     bool ok = true;
     for (int32_t i = 0; i < count && ok; ++i) {
         double audio = 0.0, warped = 0.0;
-        ok = streamer.readDouble(audio) && streamer.readDouble(warped);
+        ok = streamer.readDouble(audio) && streamer.readDouble(warped) && std::isfinite(audio) && std::isfinite(warped);
         if (ok)
             read.push_back(new PWarpTab(audio, warped));
     }
@@ -330,7 +335,7 @@ bool PFlexornScale::restore(const FAttributes& attributes)
     bool ok = true;
     while (FAttributes* entry = source.getNextSubAttributes(kTabKey)) {
         auto* tab = new PWarpTab;
-        ok = ok && tab->restore(*entry);
+        ok = ok && tab->restore(*entry) && tab->isFinite();
         entry->release();
         read.push_back(tab);
     }

@@ -28,6 +28,8 @@ public:
     CmObject* clone() const override { return new PWarpTab(*this); }
     bool isEqual(const CmObject* other) const override;
 
+    // Both positions finite: the only tabs a scale takes, so that its order stays defined.
+    bool isFinite() const;
     double getAudioPosition() const { return audio; }
     double getWarpedPosition() const { return warped; }
     // Changing a tab held by a scale leaves the scale's order to the caller (PFlexornScale::sortTabs).
@@ -128,7 +130,8 @@ public:
     // The tab nearest to the audio position, the lower one on a tie; -1 without tabs.
     int32_t findNearestTab(double audioPosition) const;
     // Inserts the tab (one reference of its own) after the tabs of equal or smaller audio
-    // position; answers its index, -1 for null or a tab already in the scale.
+    // position; answers its index, -1 for null, a tab already in the scale or a position that is
+    // not finite.
     int32_t insertTab(PWarpTab* tab);
     // Releases the scale's reference; false when the tab is not in the scale.
     bool removeTab(PWarpTab* tab);
@@ -148,12 +151,12 @@ public:
 
     // int32 count, then audio and warped position (doubles) per tab.
     bool writeBinary(CmStreamContext& archive) const override;
-    // Versions 0 and 1; false, the scale unchanged, on a short stream or a count the stream
-    // cannot hold.
+    // Versions 0 and 1; false, the scale unchanged, on a short stream, a count the stream cannot
+    // hold or a position that is not finite.
     bool readBinary(CmStreamContext& archive) override;
     // One sub-set "WarpTab" per tab, in order.
     bool store(FAttributes& attributes) const override;
-    // Replaces the tabs; false, the scale unchanged, when a tab is incomplete.
+    // Replaces the tabs; false, the scale unchanged, when a tab is incomplete or not finite.
     bool restore(const FAttributes& attributes) override;
 
 protected:

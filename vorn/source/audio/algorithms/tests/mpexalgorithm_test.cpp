@@ -99,8 +99,10 @@ TEST(MpexAlgorithm, ParametersLockWithAnInputAndRangesAreChecked)
     bool changes = true;
     EXPECT_EQ(mpex->checkSettings(&changes), 0);
     EXPECT_FALSE(changes);
-    ASSERT_TRUE(mpex->setStretchFactor(8.0));
-    EXPECT_EQ(mpex->checkSettings(nullptr), IAudioAlgorithm::kOutOfRange);
+    for (double factor : {8.0, 0.1, double(NAN)}) {
+        ASSERT_TRUE(mpex->setStretchFactor(factor));
+        EXPECT_EQ(mpex->checkSettings(nullptr), IAudioAlgorithm::kOutOfRange) << factor;
+    }
     auto input = toneInput(440.0, 4410);
     EXPECT_EQ(mpex->setInput(input), IAudioAlgorithm::kPrepareFailed) << "out of range";
     ASSERT_TRUE(mpex->setStretchFactor(2.0));

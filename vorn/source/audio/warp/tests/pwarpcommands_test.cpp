@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 namespace vorn {
@@ -123,6 +124,10 @@ TEST_F(WarpCommandTest, TabCommandsInsertRemoveAndMoveWithUndo)
     EXPECT_EQ(scale->getTabIndex(tab.get()), 1);
     EXPECT_EQ(tab->getAudioPosition(), 20000.0);
     EXPECT_EQ(tab->getWarpedPosition(), 30000.0);
+
+    auto nowhere = IPtr<PWarpMoveTabCommand>::adopt(new PWarpMoveTabCommand(clip.get(), tab.get(), NAN, 1.0));
+    EXPECT_FALSE(nowhere->execute()) << "a position that is not finite";
+    EXPECT_EQ(tab->getAudioPosition(), 20000.0);
 
     auto remove = IPtr<PWarpRemoveTabCommand>::adopt(new PWarpRemoveTabCommand(clip.get(), tab.get()));
     ASSERT_TRUE(remove->execute());

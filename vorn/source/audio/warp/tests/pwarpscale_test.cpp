@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <initializer_list>
 #include <utility>
 #include <vector>
@@ -54,6 +55,11 @@ TEST(PFlexornScale, TabsStayOrderedByAudioPositionAndTheNearestTakesTheLowerOnAT
     PWarpTab* middle = scale->getTab(1);
     EXPECT_EQ(scale->getTabIndex(middle), 1);
     EXPECT_EQ(scale->insertTab(middle), -1) << "a tab is in a scale once";
+    for (const auto& [audio, warped] : {std::pair{NAN, 1.0}, {1.0, INFINITY}, {-INFINITY, 0.0}}) {
+        auto odd = IPtr<PWarpTab>::adopt(new PWarpTab(audio, warped));
+        EXPECT_EQ(scale->insertTab(odd.get()), -1) << "positions that are not finite";
+    }
+    EXPECT_EQ(scale->countTabs(), 3);
     EXPECT_EQ(scale->getTab(3), nullptr);
 
     struct Case { double position; int32_t nearest; };
@@ -216,13 +222,13 @@ TEST(PFlexornScale, ObjectArchiveRecreatesItByNameAtVersionOne)
 
 TEST(PFlexornScale, DamagedBinaryFormsFailLeavingTheTabs)
 {
-    struct Case { int32_t count; int32_t doubles; };
-    const Case cases[] = {{-1, 0}, {2, 3}, {1, 1}, {1000000, 2}};
+    struct Case { int32_t count; int32_t doubles; double odd; };
+    const Case cases[] = {{-1, 0, 0.0}, {2, 3, 0.0}, {1, 1, 0.0}, {1000000, 2, 0.0}, {1, 2, NAN}, {1, 2, INFINITY}};
     for (const Case& c : cases) {
         auto stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
         stream->writeRaw(&c.count, 4);
         for (int32_t i = 0; i < c.doubles; ++i) {
-            const double value = 10.0 * i;
+            const double value = i == 1 && c.odd != 0.0 ? c.odd : 10.0 * i;
             stream->writeRaw(&value, 8);
         }
         stream->rewind();
@@ -249,6 +255,13 @@ TEST(PFlexornScale, AttributeFormRoundTripsAndRefusesAnIncompleteTab)
     broken->addSubAttributes("WarpTab", tab);
     EXPECT_FALSE(restored->restore(*broken));
     EXPECT_TRUE(restored->isEqual(scale.get())) << "left as it was";
+    auto notFinite = IPtr<FAttributes>::adopt(new FAttributes);
+    auto* infinite = new FAttributes;
+    infinite->setFloat("AudioPosition", INFINITY);
+    infinite->setFloat("WarpedPosition", 1.0);
+    notFinite->addSubAttributes("WarpTab", infinite);
+    EXPECT_FALSE(restored->restore(*notFinite));
+    EXPECT_EQ(restored->countTabs(), 2);
 
     auto tabCopy = IPtr<PWarpTab>::adopt(new PWarpTab(3.0, 4.0));
     auto tabSet = IPtr<FAttributes>::adopt(new FAttributes);

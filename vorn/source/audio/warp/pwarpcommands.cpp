@@ -108,7 +108,7 @@ PWarpScaleSetCommand::~PWarpScaleSetCommand()
 
 bool PWarpScaleSetCommand::doAction()
 {
-    if (!clip)
+    if (!clip || mode != kReplaceScale)
         return false;
     if (domain && domain->isMusical() && !clip->getDomain().isMusical() && clip->isSliced()) {
         showAlert(kSlicedText.text(), kAlertWarning);

@@ -45,7 +45,7 @@ class PWarpScaleSetCommand : public PAudioClipCommand
 public:
     VORN_DECLARE_CMCLASS(PWarpScaleSetCommand, MCommand)
 
-    // The mode the callers pass: replace the scale as given.
+    // The one mode: replace the scale as given. A command of any other mode refuses to act.
     static constexpr int32_t kReplaceScale = 1;
 
     PWarpScaleSetCommand() : PAudioClipCommand(nullptr) {}
@@ -53,7 +53,7 @@ public:
                          const TTimeDomain* domain = nullptr);
     PWarpScaleSetCommand(const PWarpScaleSetCommand& other);
     CmObject* clone() const override { return new PWarpScaleSetCommand(*this); }
-    // False without clip, and for a sliced clip asked into a musical domain.
+    // False without clip, for another mode, and for a sliced clip asked into a musical domain.
     bool doAction() override;
 
     int32_t getMode() const { return mode; }

@@ -91,6 +91,9 @@ TEST_F(WarpCommandTest, ScaleSetIsUndoneAndRedoneAndKeepsTheClipLink)
     ASSERT_TRUE(remove->unexecute());
     EXPECT_EQ(clip->getWarpScale(), scale.get());
     EXPECT_FALSE(IPtr<PWarpScaleSetCommand>::adopt(new PWarpScaleSetCommand)->execute()) << "no clip";
+    EXPECT_FALSE(IPtr<PWarpScaleSetCommand>::adopt(new PWarpScaleSetCommand(clip.get(), nullptr, 2))->execute())
+        << "an unknown mode";
+    EXPECT_EQ(clip->getWarpScale(), scale.get());
 
     auto other = IPtr<PAudioClip>::adopt(new PAudioClip);
     auto steal = IPtr<PWarpScaleSetCommand>::adopt(

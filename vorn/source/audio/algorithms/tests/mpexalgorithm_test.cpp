@@ -93,6 +93,28 @@ TEST(MpexAlgorithm, PitchFactorTwoDoublesTheSpectrumPeak)
     EXPECT_NEAR(spectrumPeak(out, middle - 8192, 16384, kRate, 700.0, 1100.0, 1.0), 880.0, 4.0);
 }
 
+TEST(MpexAlgorithm, EachChannelKeepsItsOwnTone)
+{
+    auto mpex = IPtr<MpexAlgorithm>::adopt(new MpexAlgorithm);
+    ASSERT_TRUE(mpex->setStretchFactor(1.25));
+    auto input = IPtr<MemoryInput>::adopt(
+        new MemoryInput({sineTone(440.0, kRate, 44100), sineTone(660.0, kRate, 44100)}, kRate));
+    ASSERT_EQ(mpex->setInput(input), 0);
+    const int64_t length = mpex->getTargetLength(input);
+    std::vector<std::vector<float>> out(2, std::vector<float>(size_t(length)));
+    int64_t done = 0;
+    while (done < length) {
+        float* pointers[] = {out[0].data() + done, out[1].data() + done};
+        int32_t produced = 0;
+        ASSERT_EQ(mpex->process(int32_t(std::min<int64_t>(2048, length - done)), pointers, produced), 0);
+        ASSERT_GT(produced, 0);
+        done += produced;
+    }
+    const size_t middle = size_t(length) / 2;
+    EXPECT_NEAR(spectrumPeak(out[0], middle - 8192, 16384, kRate, 380.0, 740.0, 1.0), 440.0, 3.0);
+    EXPECT_NEAR(spectrumPeak(out[1], middle - 8192, 16384, kRate, 380.0, 740.0, 1.0), 660.0, 3.0);
+}
+
 TEST(MpexAlgorithm, ParametersLockWithAnInputAndRangesAreChecked)
 {
     auto mpex = IPtr<MpexAlgorithm>::adopt(new MpexAlgorithm);

@@ -202,8 +202,11 @@ int32_t PFlexornScale::insertTab(PWarpTab* tab)
         return -1;
     auto at = std::upper_bound(tabs.begin(), tabs.end(), tab->getAudioPosition(),
                                [](double audio, const PWarpTab* t) { return audio < t->getAudioPosition(); });
+    // The index before the insertion, which may move the elements.
+    const int32_t index = int32_t(at - tabs.begin());
+    tabs.insert(at, tab);
     tab->addRef();
-    return int32_t(tabs.insert(at, tab) - tabs.begin());
+    return index;
 }
 
 bool PFlexornScale::removeTab(PWarpTab* tab)

@@ -110,8 +110,11 @@ TEST_F(WarpCommandTest, TabCommandsInsertRemoveAndMoveWithUndo)
     EXPECT_FALSE(noScale->execute()) << "the clip has no scale";
 
     IPtr<PFlexornScale> scale = twoTabScale();
-    clip->putWarpScale(scale.get());
+    ASSERT_TRUE(clip->putWarpScale(scale.get()));
+    ASSERT_EQ(clip->getWarpScale(), scale.get());
+    ASSERT_EQ(scale->countTabs(), 2);
     announcements();
+    ASSERT_EQ(clip->getWarpScale(), scale.get());
     auto insert = IPtr<PWarpInsertTabCommand>::adopt(new PWarpInsertTabCommand(clip.get(), tab.get()));
     ASSERT_TRUE(insert->execute());
     EXPECT_EQ(scale->getTabIndex(tab.get()), 1);

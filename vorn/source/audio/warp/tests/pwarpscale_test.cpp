@@ -76,6 +76,22 @@ TEST(PFlexornScale, TabsStayOrderedByAudioPositionAndTheNearestTakesTheLowerOnAT
     EXPECT_EQ(scale->countTabs(), 2);
 }
 
+TEST(PFlexornScale, InsertionAnswersTheNewTabsIndexWhileTheListGrows)
+{
+    auto rising = IPtr<PFlexornScale>::adopt(new PFlexornScale);
+    auto falling = IPtr<PFlexornScale>::adopt(new PFlexornScale);
+    for (int32_t i = 0; i < 40; ++i) {
+        auto up = IPtr<PWarpTab>::adopt(new PWarpTab(double(i), 0.0));
+        EXPECT_EQ(rising->insertTab(up.get()), i);
+        auto down = IPtr<PWarpTab>::adopt(new PWarpTab(double(-i), 0.0));
+        EXPECT_EQ(falling->insertTab(down.get()), 0);
+    }
+    auto middle = IPtr<PWarpTab>::adopt(new PWarpTab(9.5, 0.0));
+    EXPECT_EQ(rising->insertTab(middle.get()), 10);
+    auto equal = IPtr<PWarpTab>::adopt(new PWarpTab(3.0, 1.0));
+    EXPECT_EQ(rising->insertTab(equal.get()), 4) << "after the tabs of equal position";
+}
+
 TEST(PFlexornScale, MapsLinearlyBetweenTabsAndContinuesTheEndSegments)
 {
     IPtr<PFlexornScale> scale = scaleOf({{0.0, 0.0}, {100.0, 200.0}, {300.0, 300.0}});

@@ -8,6 +8,7 @@
 #include "collect/fattributes.h"
 #include "collect/fmemorystream.h"
 #include "storage/cmobjectarchive.h"
+#include "transport/tests/testtracks.h"
 
 #include <gtest/gtest.h>
 
@@ -184,6 +185,28 @@ TEST(PFlexornScale, AScaleKnowsOnlyTheClipThatHoldsIt)
     EXPECT_EQ(scale->getClip(), nullptr);
     EXPECT_DOUBLE_EQ(scale->getSourceDomain().getPeriod(), 1.0 / 44100.0);
     EXPECT_TRUE(other->putWarpScale(scale.get())) << "free again";
+}
+
+TEST(PWarpContext, AMusicalClipIsWarpedAroundTheAnchorOnTheTempoMap)
+{
+    // 120 bpm up to tick 3840 (4 s), 60 bpm after.
+    auto tempo = IPtr<testing::TestTempoTrack>::adopt(
+        new testing::TestTempoTrack({{0.0, 120.0, false}, {3840.0, 60.0, false}}));
+    auto signature = IPtr<testing::TestSignatureTrack>::adopt(new testing::TestSignatureTrack);
+    auto clip = IPtr<PAudioClip>::adopt(new PAudioClip);
+    clip->setDomain(TTimeDomain(tempo.get(), signature.get()));
+    // One second of audio spans two beats.
+    IPtr<PFlexornScale> scale = scaleOf({{0.0, 0.0}, {44100.0, 960.0}}, clip.get());
+    auto warp = IPtr<PWarpContext>::adopt(new PWarpContext);
+    warp->addScale(scale.get());
+    struct Case { double anchor; double x; double warped; };
+    // From 2 s half a second of audio is one beat at 120 bpm; from 4 s one beat at 60 bpm lasts 1 s.
+    const Case cases[] = {{2.0, 0.5, 0.5}, {4.0, 0.5, 1.0}, {3.5, 1.0, 1.5}};
+    for (const Case& c : cases) {
+        warp->setAnchor(TTime(TTimeDomain::secondsDomain(), c.anchor));
+        EXPECT_NEAR(warp->warp(c.x), c.warped, 1e-9) << c.anchor;
+        EXPECT_NEAR(warp->unwarp(c.warped), c.x, 1e-9) << c.anchor;
+    }
 }
 
 TEST(PWarpContext, SameAnchorOrDomainAttachesNothing)

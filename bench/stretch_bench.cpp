@@ -1,6 +1,8 @@
-// Benchmark of the time stretch against its anchor in the same run: the SOLA stretcher and
-// Rubber Band's offline stretcher stretch the same ten seconds of stereo material by 1.5; the
-// counter "realtime" is seconds of input per second of processing.
+// Benchmark of the time stretch against its anchors in the same run: the SOLA stretcher and
+// Rubber Band's offline stretcher stretch the same ten seconds of stereo material by 1.5, and the
+// MPEX stretcher against Rubber Band's real-time stretcher called directly with the same engine;
+// the counter "realtime" is seconds of input per second of processing.
+#include "audio/algorithms/mpexalgorithm.h"
 #include "audio/stretch/solaalgorithm.h"
 
 #include <benchmark/benchmark.h>
@@ -116,5 +118,56 @@ void BM_RubberBandOfflineStretch(benchmark::State& state)
                                                     benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_RubberBandOfflineStretch)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The MPEX stretcher pulled through the algorithm framework in blocks of 1024 frames.
+void BM_MpexStretch(benchmark::State& state)
+{
+    const auto data = material();
+    std::vector<std::vector<float>> out(2, std::vector<float>(1024));
+    float* pointers[2] = {out[0].data(), out[1].data()};
+    for (auto _ : state) {
+        auto input = IPtr<Input>::adopt(new Input(data));
+        auto mpex = IPtr<MpexAlgorithm>::adopt(new MpexAlgorithm);
+        mpex->setStretchFactor(kFactor);
+        mpex->setInput(input);
+        int32_t produced = 0;
+        do {
+            mpex->process(1024, pointers, produced);
+        } while (produced > 0);
+        benchmark::DoNotOptimize(out[0].data());
+    }
+    state.counters["realtime"] = benchmark::Counter(double(kFrames) / kRate * double(state.iterations()),
+                                                    benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_MpexStretch)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The anchor of MPEX: Rubber Band's real-time stretcher with the same options, fed and drained
+// in blocks of 1024 frames.
+void BM_RubberBandRealTimeStretch(benchmark::State& state)
+{
+    using Stretcher = RubberBand::RubberBandStretcher;
+    const auto data = material();
+    std::vector<std::vector<float>> out(2, std::vector<float>(1024));
+    float* outPointers[2] = {out[0].data(), out[1].data()};
+    constexpr size_t block = 1024;
+    for (auto _ : state) {
+        Stretcher stretcher(size_t(kRate), 2,
+                            Stretcher::OptionProcessRealTime | Stretcher::OptionPitchHighConsistency |
+                                Stretcher::OptionEngineFiner,
+                            kFactor, 1.0);
+        stretcher.setMaxProcessSize(block);
+        for (size_t at = 0; at < size_t(kFrames); at += block) {
+            const size_t n = std::min(block, size_t(kFrames) - at);
+            const float* in[2] = {data[0].data() + at, data[1].data() + at};
+            stretcher.process(in, n, at + n >= size_t(kFrames));
+            while (stretcher.available() > 0)
+                stretcher.retrieve(outPointers, std::min<size_t>(size_t(stretcher.available()), block));
+        }
+        benchmark::DoNotOptimize(out[0].data());
+    }
+    state.counters["realtime"] = benchmark::Counter(double(kFrames) / kRate * double(state.iterations()),
+                                                    benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_RubberBandRealTimeStretch)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

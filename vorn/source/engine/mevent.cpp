@@ -326,10 +326,20 @@ MEvent* MEvent::findFirstEvent(const MEventFilter& filter, bool depthFirst) cons
     return first;
 }
 
+namespace {
+
+// The attribute list's creation flags for the event's value flags.
+int32_t attributeCreationFlags(int32_t flags)
+{
+    return ((flags & MEvent::kAttrNotSaved) ? FAttributeValue::kCreateTransient : 0) |
+           ((flags & MEvent::kAttrNotCopied) ? FAttributeValue::kCreateNotCopied : 0);
+}
+
+} // namespace
+
 bool MEvent::setIntAttribute(uint32_t id, int64_t value, int32_t flags)
 {
-    int32_t creation = ((flags & kAttrNotSaved) ? FAttributeValue::kCreateTransient : 0) |
-                       ((flags & kAttrNotCopied) ? FAttributeValue::kCreateNotCopied : 0);
+    const int32_t creation = attributeCreationFlags(flags);
     // A value of that id keeps its old flags when only its payload changes: replace it whole.
     attributes_.removeByID(id);
     return attributes_.setIntByID(id, value, creation);
@@ -341,6 +351,22 @@ bool MEvent::getIntAttribute(uint32_t id, int64_t& value) const
     if (!attribute || attribute->getKind() != FAttributeValue::kInteger)
         return false;
     value = attribute->getInt();
+    return true;
+}
+
+bool MEvent::setFloatAttribute(uint32_t id, double value, int32_t flags)
+{
+    const int32_t creation = attributeCreationFlags(flags);
+    attributes_.removeByID(id);
+    return attributes_.setFloatByID(id, value, creation);
+}
+
+bool MEvent::getFloatAttribute(uint32_t id, double& value) const
+{
+    FIntIDAttribute* attribute = attributes_.findByID(id);
+    if (!attribute || attribute->getKind() != FAttributeValue::kFloat)
+        return false;
+    value = attribute->getFloat();
     return true;
 }
 
@@ -368,8 +394,7 @@ void MEvent::setColorValue(int32_t value)
 
 bool MEvent::setObjectAttribute(uint32_t id, CmObject* object, int32_t mode, int32_t flags)
 {
-    int32_t creation = ((flags & kAttrNotSaved) ? FAttributeValue::kCreateTransient : 0) |
-                       ((flags & kAttrNotCopied) ? FAttributeValue::kCreateNotCopied : 0);
+    const int32_t creation = attributeCreationFlags(flags);
     attributes_.removeByID(id);
     if (!object)
         return true;

@@ -227,6 +227,10 @@ public:
     bool setIntAttribute(uint32_t id, int64_t value, int32_t flags = 0);
     // False when absent.
     bool getIntAttribute(uint32_t id, int64_t& value) const;
+    // A double value (an audio event's stretch factor "StrF"); flags as setIntAttribute.
+    bool setFloatAttribute(uint32_t id, double value, int32_t flags = 0);
+    // False when absent or not a double.
+    bool getFloatAttribute(uint32_t id, double& value) const;
     // An object value: mode as FAttributeList's object modes (plain pointer, take over the
     // caller's reference, add one); flags as setIntAttribute. A null object removes the value.
     bool setObjectAttribute(uint32_t id, CmObject* object, int32_t mode, int32_t flags = 0);

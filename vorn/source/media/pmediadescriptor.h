@@ -4,22 +4,34 @@
 
 #include "base/fobject.h"
 #include "collect/fattributelist.h"
+#include "engine/mdatanode.h"
 
 #include <cstdint>
 #include <vector>
 
 namespace vorn {
 
-class PMediaDescriptor : public CmObject
+// A list node: the medium's child events (regions, markers) are its events, and the events that
+// play the medium hold it as their content node.
+class PMediaDescriptor : public MListNode
 {
 public:
-    VORN_DECLARE_TYPE(PMediaDescriptor, CmObject)
+    VORN_DECLARE_TYPE(PMediaDescriptor, MListNode)
+
+    PMediaDescriptor() = default;
+    // The list node's copy, the change flags and copies of the attributes.
+    PMediaDescriptor(const PMediaDescriptor& other) = default;
+    CmObject* clone() const override { return new PMediaDescriptor(*this); }
 
     // The descriptor's change flags, as the last change reported them.
     uint32_t getChangeFlags() const { return changeFlags; }
     void setChangeFlags(uint32_t flags) { changeFlags = flags; }
     // The named attributes, analysis data among them under its data kind.
     FAttributeList& attributes() { return attributeList; }
+    const FAttributeList& attributes() const { return attributeList; }
+
+protected:
+    ~PMediaDescriptor() override = default;
 
 private:
     uint32_t changeFlags = 0;

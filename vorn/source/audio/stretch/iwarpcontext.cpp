@@ -7,19 +7,19 @@ namespace vorn {
 
 const FUID& IWarpContext::iid()
 {
-    static const FUID& id = lastingIdentifier(FUID::fromInts(0x99AF6887, 0x7436F609, 0x9FA75AD3, 0xAA6E816F));
+    static const FUID& id = lastingIdentifier(FUID::fromInts(0x2A483903, 0xE0954829, 0xB71AB2AC, 0xF0497E66));
     return id;
 }
 
 const FUID& IWarpContextAnchor::iid()
 {
-    static const FUID& id = lastingIdentifier(FUID::fromInts(0xCBEBC85B, 0xEBF3A230, 0x177AEB2B, 0x78ABF798));
+    static const FUID& id = lastingIdentifier(FUID::fromInts(0x51D6519D, 0x6C8648D1, 0x8C283EAC, 0x5D7F952D));
     return id;
 }
 
 const FUID& IWarpContextProvider::iid()
 {
-    static const FUID& id = lastingIdentifier(FUID::fromInts(0xD29BB4A0, 0xFEE32DAB, 0x4CA6E264, 0xB9F95D1E));
+    static const FUID& id = lastingIdentifier(FUID::fromInts(0x4DE89398, 0x994D49E2, 0x9A865EC3, 0x48AFB180));
     return id;
 }
 

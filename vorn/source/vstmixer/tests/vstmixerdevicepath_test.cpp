@@ -183,13 +183,28 @@ TEST_P(MixerOverNullDevice, AnAudioChannelPlaysThroughStereoOutToTheDeviceSample
     EXPECT_EQ(channel->getProcessUnit()->getParent(), root.get());
 
     SineStream sine;
+    constexpr int64_t kFrames = 8192;
+    std::vector<float> played(size_t(kFrames * 2), 99.0f);
+    // However the test ends, the device and the track let go of the buffer and the stream on
+    // the stack before they go: the engine's thread runs on.
+    struct Release
+    {
+        IVelkorNullDevice* device;
+        VstDeck* engine;
+        IPtr<VstOpTrack> track;
+        ~Release()
+        {
+            device->setCapture(nullptr, 0);
+            engine->suspendProcessing();
+            track->setStream(nullptr);
+            engine->resumeProcessing();
+        }
+    } release{hardware, deck.get(), IPtr<VstOpTrack>(channel->getTrack())};
     deck->suspendProcessing();
     channel->getTrack()->setStream(&sine);
     channel->getTrack()->setPlayWhileStopped(1);
     deck->resumeProcessing();
 
-    constexpr int64_t kFrames = 8192;
-    std::vector<float> played(size_t(kFrames * 2), 99.0f);
     hardware->setCapture(played.data(), kFrames);
     ASSERT_TRUE(deliverUntil([&] { return hardware->getCapturedFrames() == kFrames; }, std::chrono::milliseconds(8000)));
     hardware->setCapture(nullptr, 0);
@@ -214,9 +229,6 @@ TEST_P(MixerOverNullDevice, AnAudioChannelPlaysThroughStereoOutToTheDeviceSample
         ASSERT_EQ(played[f * 2 + 1], sineSample(at, 1)) << "frame " << f;
     }
 
-    deck->suspendProcessing();
-    channel->getTrack()->setStream(nullptr);
-    deck->resumeProcessing();
     EXPECT_TRUE(deck->removeChannel(channel));
 }
 

@@ -91,6 +91,9 @@ public:
         return true;
     }
     virtual bool canRemove(CmObject* object) { return true; }
+    // The viewer's Delete: 1 when the informer deleted the objects itself, another non-zero
+    // answer ends the command, 0 lets the viewer remove the entries.
+    virtual int32_t deleteObjects(const std::vector<CmObject*>& objects) { return 0; }
     virtual bool canRename(CmObject* object) { return true; }
     virtual int32_t getMainColumn() { return 0; }
     // An entry with children first; else the titles in natural order, ignoring case.

@@ -255,6 +255,14 @@ protected:
     // Performs the commands as one action with the title through the edit controller's history,
     // else the global one.
     void performTreeAction(GAction* action, const char16_t* title);
+    // Puts the objects the informer makes of them under the target: directly under an immediate
+    // target, else through the tree's insert commands as the action "Insert". False when the
+    // informer made none.
+    bool insertObjects(GTreeEntry* target, const std::vector<CmObject*>& objects);
+    // "Copy": the selected objects onto the clipboard. "Paste": the clipboard's objects that
+    // the tree accepts under the focus entry, from the last to the first.
+    bool copySelection();
+    bool pasteIntoFocus(bool perform);
 
     // Shows the row at the index with scrolling and exclusive selection; false without one.
     bool showRowAt(int32_t index);

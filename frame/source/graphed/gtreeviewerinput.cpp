@@ -12,6 +12,7 @@
 #include "gui/app/ukeycode.h"
 #include "gui/matrix/ucolumnlist.h"
 #include "gui/menus/gaction.h"
+#include "gui/view/clipboardshortcuts.h"
 #include "gui/view/udragpack.h"
 
 #include <algorithm>
@@ -25,6 +26,8 @@ constexpr int32_t kInformerSelectsAlone = 0x2;
 constexpr int32_t kInformerNoDrag = 0x4;
 constexpr int32_t kInformerReadOnly = 0x10;
 constexpr int32_t kInformerRefusesDelete = 0x8;
+constexpr int32_t kInformerCopies = 0x20;
+constexpr int32_t kInformerPastes = 0x40;
 constexpr int32_t kInformerMixedDepths = 0x80;
 
 uint32_t heldModifiers()
@@ -238,7 +241,59 @@ int32_t GTreeViewerBase::commandAnswer(const ConstString& category, const ConstS
             return allowed ? 1 : -1;
         return allowed && deleteSelection() ? 1 : 0;
     }
+    const int32_t informerFlags = informer_ ? informer_->getInformerFlags() : 0;
+    if (is(name, "Copy")) {
+        if (selection->count() == 0 || !(informerFlags & kInformerCopies))
+            return -1;
+        return !interpret || copySelection() ? 1 : 0;
+    }
+    if (is(name, "Paste")) {
+        if (selection->count() == 0 || !(informerFlags & kInformerPastes) || !focus_)
+            return -1;
+        if (!interpret)
+            return pasteIntoFocus(false) ? 1 : -1;
+        return pasteIntoFocus(true) ? 1 : 0;
+    }
+    if (is(name, "Open")) {
+        if (!focus_ || (informerFlags & kInformerReadOnly))
+            return -1;
+        if (!interpret)
+            return 1;
+        editEntry_ = focus_;
+        editColumn_ = informer_->getMainColumn();
+        editState_ = -1;
+        informer_->cellClicked(focus_, editColumn_, this);
+        return 1;
+    }
+    if (is(name, "Rename"))
+        return focus_ && allowsRenaming() && renameEntry(focus_) ? 1 : 0;
     return 0;
+}
+
+bool GTreeViewerBase::copySelection()
+{
+    GTreeSelection* selection = getTreeSelection();
+    auto* package = new UDataPackage();
+    for (int32_t index = 0; index < selection->count(); ++index)
+        if (CmObject* object = selection->at(index))
+            package->addObject(object);
+    setClipboardPackage(static_cast<IDataPackage*>(package));
+    return true;
+}
+
+bool GTreeViewerBase::pasteIntoFocus(bool perform)
+{
+    GTree* tree = getTree();
+    IDataPackage* clipboard = getClipboardPackage();
+    if (!tree || !focus_ || !clipboard)
+        return false;
+    std::vector<CmObject*> accepted;
+    for (int32_t index = clipboard->countObjects() - 1; index >= 0; --index)
+        if (CmObject* object = clipboard->getObject(index); object && tree->acceptsObject(focus_, object))
+            accepted.push_back(object);
+    if (accepted.empty())
+        return false;
+    return !perform || insertObjects(focus_, accepted);
 }
 
 int64_t GTreeViewerBase::notify(FMessage* message)
@@ -279,6 +334,20 @@ bool GTreeViewerBase::deleteSelection()
     for (GTreeEntry* entry : entries)
         if (entry->getParentEntry() != parent && (isImmediate(parent) || isImmediate(entry->getParentEntry())))
             return true;
+    std::vector<CmObject*> objects;
+    for (GTreeEntry* entry : entries)
+        if (entry->getObject())
+            objects.push_back(entry->getObject());
+    const int32_t byInformer = informer_ ? informer_->deleteObjects(objects) : 0;
+    if (byInformer == 1) {
+        withSelectionSuspended([](GTreeSelection* suspended) { suspended->removeAll(); });
+        focus_ = nullptr;
+        int32_t rows = countRows();
+        withSelectionSuspended([&](GTreeSelection*) { showRowAt(rows == 0 ? 0 : std::min(rows - 1, std::max(first, 0))); });
+        return true;
+    }
+    if (byInformer != 0)
+        return true;
     entries.erase(std::remove_if(entries.begin(), entries.end(),
                                  [&](GTreeEntry* entry) { return !tree->canRemove(entry); }),
                   entries.end());
@@ -737,22 +806,29 @@ int32_t GTreeViewerBase::drop(const UPoint& point, UDragPack* pack)
         return 0;
     if (informer_->dropData(accepted, target, pack) != 0)
         return 2;
+    return insertObjects(target, accepted) ? 2 : 0;
+}
+
+bool GTreeViewerBase::insertObjects(GTreeEntry* target, const std::vector<CmObject*>& objects)
+{
+    GTree* tree = getTree();
     std::vector<CmObject*> inserted;
-    informer_->collectDragObjects(accepted, inserted);
-    if (inserted.empty())
-        return 0;
+    if (informer_)
+        informer_->collectDragObjects(objects, inserted);
+    if (!tree || inserted.empty())
+        return false;
     if (isImmediate(target)) {
         for (CmObject* object : inserted)
             tree->addEntry(target, object);
-        tree->changed(kMsgChanged);
     } else {
         IPtr<GAction> action = IPtr<GAction>::adopt(new GAction("Edit", "Insert"));
         for (CmObject* object : inserted)
             action->addTarget(new GTreeInsertCommand(tree, target, object, ConstString(), false), false);
         performTreeAction(action, u"Insert");
-        tree->changed(kMsgChanged);
     }
-    return 2;
+    // The commands announce the tree's change deferred: the viewers follow at once here.
+    tree->changed(kMsgChanged);
+    return true;
 }
 
 } // namespace vorn

@@ -1,13 +1,17 @@
-// Tests of drag and drop in the tree viewers: a user drags an entry onto a folder (an undoable
-// move), objects from elsewhere are inserted where the tree takes them, the drop target follows
-// the pointer up to the nearest row that takes the drop, and the informer may do it itself.
+// Tests of moving data in and out of the tree viewers: a user drags an entry onto a folder (an
+// undoable move), objects from elsewhere are inserted where the tree takes them, the drop target
+// follows the pointer up to the nearest row that takes the drop, the informer may do it itself,
+// and the Copy, Paste, Rename and Delete commands.
 #include "graphed/gtreeviewer.h"
 
 #include "graphed/gactionprocessor.h"
 #include "graphed/gtree.h"
 #include "graphed/gtreeinformer.h"
+#include "collect/fmessage.h"
 #include "gui/controls/tests/controltesting.h"
+#include "gui/menus/gaction.h"
 #include "gui/os/win/oledropsource.h"
+#include "gui/view/clipboardshortcuts.h"
 #include "gui/view/udragpack.h"
 
 #include <gtest/gtest.h>
@@ -49,8 +53,16 @@ public:
         return movesItself;
     }
 
+    int32_t deleteObjects(const std::vector<CmObject*>& objects) override
+    {
+        deleted += int32_t(objects.size());
+        return deleteAnswer;
+    }
+
     bool movesItself = false;
     int32_t ownMoves = 0;
+    int32_t deleteAnswer = 0;
+    int32_t deleted = 0;
 };
 
 class TreeDragTest : public controltest::ControlTest
@@ -120,6 +132,13 @@ protected:
             display().injectMouseMove(at);
             display().injectMouseButton(at, OsButton::kLeft, false);
         };
+    }
+    int64_t command(const char* id, const char* name)
+    {
+        IPtr<GAction> action = IPtr<GAction>::adopt(new GAction("Edit", name));
+        IPtr<FMessage> message = IPtr<FMessage>::adopt(new FMessage(id));
+        message->setObject("Action", action.get(), false);
+        return viewer->notify(message.get());
     }
     // A drag of the object from the other view, as the platform hands it to the viewer.
     IPtr<UDragPack> packOf(CmObject* object)
@@ -212,6 +231,56 @@ TEST_F(TreeDragTest, AnInformerThatForbidsDraggingKeepsThePressAClick)
     EXPECT_EQ(bass->getParentEntry(), tree->getRoot());
     EXPECT_EQ(informer->ownMoves, 0);
     EXPECT_EQ(viewer->getFocus(), folder(0)) << "the selection followed the pointer instead";
+}
+
+TEST_F(TreeDragTest, CopyAndPasteGoThroughTheClipboardWhereTheInformerAllowsThem)
+{
+    IPtr<Item> take = IPtr<Item>::adopt(new Item(u"Take"));
+    GTreeEntry* taken = tree->getRoot()->addSubEntry(tree.get(), ConstString(), take.get(), -1);
+    ASSERT_NE(taken, nullptr);
+    ASSERT_TRUE(viewer->showEntry(taken, false, true, true));
+    EXPECT_EQ(command("CanInterpret", "Copy"), -1) << "the informer does not offer copying";
+    informer->setInformerFlags(informer->getInformerFlags() | 0x20 | 0x40);
+    EXPECT_EQ(command("CanInterpret", "Copy"), 1);
+    EXPECT_EQ(command("Interpret", "Copy"), 1);
+    EXPECT_EQ(getClipboardObject(nullptr), take.get());
+
+    ASSERT_TRUE(viewer->showEntry(folder(2), false, true, true));
+    EXPECT_EQ(command("CanInterpret", "Paste"), 1);
+    EXPECT_EQ(command("Interpret", "Paste"), 1);
+    ASSERT_EQ(folder(2)->countSubEntries(), 1);
+    EXPECT_EQ(folder(2)->getSubEntry(0)->getObject(), take.get());
+    ASSERT_TRUE(history->undo());
+    EXPECT_EQ(folder(2)->countSubEntries(), 0);
+
+    // "Locked" takes nothing: pasting there is refused.
+    ASSERT_TRUE(viewer->showEntry(folder(1), false, true, true));
+    EXPECT_EQ(command("CanInterpret", "Paste"), -1);
+    EXPECT_EQ(command("Interpret", "Paste"), 0);
+    copyObjectToClipboard(nullptr);
+}
+
+TEST_F(TreeDragTest, RenameAndDeleteCommandsActOnTheFocusAndTheSelection)
+{
+    ASSERT_TRUE(viewer->showEntry(folder(0), false, true, true));
+    EXPECT_EQ(command("Interpret", "Rename"), 1);
+    EXPECT_NE(viewer->getEditControl(), nullptr);
+    viewer->setEditControl(nullptr);
+
+    // The informer deletes itself (1): the entries stay for it to remove.
+    informer->deleteAnswer = 1;
+    IPtr<Item> take = IPtr<Item>::adopt(new Item(u"Take"));
+    GTreeEntry* taken = tree->getRoot()->addSubEntry(tree.get(), ConstString(), take.get(), -1);
+    ASSERT_TRUE(viewer->showEntry(taken, false, true, true));
+    EXPECT_EQ(command("Interpret", "Delete"), 1);
+    EXPECT_EQ(informer->deleted, 1);
+    EXPECT_EQ(tree->getRoot()->countSubEntries(), 4);
+    EXPECT_EQ(viewer->getTreeSelection()->count(), 1) << "a row is selected again";
+    // 0: the viewer removes them, undoably.
+    informer->deleteAnswer = 0;
+    ASSERT_TRUE(viewer->showEntry(taken, false, true, true));
+    EXPECT_EQ(command("Interpret", "Delete"), 1);
+    EXPECT_EQ(tree->getRoot()->countSubEntries(), 3);
 }
 
 } // namespace

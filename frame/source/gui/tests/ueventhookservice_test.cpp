@@ -152,19 +152,24 @@ TEST_F(EventHookService, ClassRecordAnswersTheOneServiceByItsIdentifier)
 
 TEST_F(EventHookService, IsAnInputHookExactlyWhileItHasAnInputHandler)
 {
-    ASSERT_EQ(InputHookRegistry::get(), nullptr) << "no hook is left over by another test";
+    // Other parts of the program may hold hooks of their own.
+    const int32_t others = InputHookRegistry::get() ? InputHookRegistry::get()->countHooks() : 0;
     const int32_t count = first->getRefCount();
     EXPECT_EQ(service->addInputHandler(first), kResultOk);
     EXPECT_EQ(first->getRefCount(), count + 1) << "the entry holds a reference";
     ASSERT_NE(InputHookRegistry::get(), nullptr);
-    EXPECT_EQ(InputHookRegistry::get()->countHooks(), 1);
+    EXPECT_EQ(InputHookRegistry::get()->countHooks(), others + 1);
     EXPECT_EQ(service->addInputHandler(second), kResultOk);
-    EXPECT_EQ(InputHookRegistry::get()->countHooks(), 1);
+    EXPECT_EQ(InputHookRegistry::get()->countHooks(), others + 1);
     EXPECT_EQ(service->removeInputHandler(first), kResultOk);
     EXPECT_EQ(first->getRefCount(), count);
-    EXPECT_NE(InputHookRegistry::get(), nullptr);
+    ASSERT_NE(InputHookRegistry::get(), nullptr);
+    EXPECT_EQ(InputHookRegistry::get()->countHooks(), others + 1);
     EXPECT_EQ(service->removeInputHandler(second), kResultOk);
-    EXPECT_EQ(InputHookRegistry::get(), nullptr) << "the service was the registry's only hook";
+    if (others == 0)
+        EXPECT_EQ(InputHookRegistry::get(), nullptr) << "the service was the registry's only hook";
+    else
+        EXPECT_EQ(InputHookRegistry::get()->countHooks(), others);
 
     EXPECT_EQ(service->removeInputHandler(second), kInvalidArgument);
     EXPECT_EQ(service->addInputHandler(nullptr), kInvalidArgument);

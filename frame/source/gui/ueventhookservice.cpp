@@ -6,8 +6,10 @@
 #include "gui/app/ukeycode.h"
 #include "gui/app/uwindow.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace vorn {
 
@@ -52,6 +54,22 @@ UPoint mouseIn(UWindow* window)
     if (!window || !window->getMouseLocation(point))
         return UPoint(0, 0);
     return point;
+}
+
+// Calls each entry listed now that is still listed when its turn comes (an entry listed n times
+// at most as often as it is still listed), holding it for its call, until a call answers true.
+// True when one did.
+template <class T, class Call>
+bool callListed(TArray<IPtr<T>>& list, Call call)
+{
+    const std::vector<IPtr<T>> entries(list.begin(), list.end());
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const IPtr<T>& entry = entries[i];
+        const int64_t before = std::count(entries.begin(), entries.begin() + int64_t(i), entry);
+        if (before < list.countOf(entry) && call(entry.get()))
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -143,12 +161,12 @@ tresult UEventHookService::removeActivityObserver(IActivityObserver* observer)
 template <class Call>
 void UEventHookService::tellObservers(Call call)
 {
-    // The service and the observer stay alive through a call that removes either.
+    // The service stays alive through a call that releases it.
     IPtr<FObject> self(this);
-    for (int32_t i = 0; i < observers_.total(); ++i) {
-        const IPtr<IActivityObserver> observer = observers_[i];
-        call(observer.get());
-    }
+    callListed(observers_, [&](IActivityObserver* observer) {
+        call(observer);
+        return false;
+    });
 }
 
 tresult UEventHookService::commandExecuted(const char* category, const char* name, const char16_t* title)
@@ -180,22 +198,17 @@ template <class Call>
 bool UEventHookService::offerUntilConsumed(Call call)
 {
     IPtr<FObject> self(this);
-    for (int32_t i = 0; i < inputHandlers_.total(); ++i) {
-        const IPtr<IInputHandler> handler = inputHandlers_[i];
-        if (call(handler.get()) == kResultOk)
-            return true;
-    }
-    return false;
+    return callListed(inputHandlers_, [&](IInputHandler* handler) { return call(handler) == kResultOk; });
 }
 
 template <class Call>
 void UEventHookService::tellAll(Call call)
 {
     IPtr<FObject> self(this);
-    for (int32_t i = 0; i < inputHandlers_.total(); ++i) {
-        const IPtr<IInputHandler> handler = inputHandlers_[i];
-        call(handler.get());
-    }
+    callListed(inputHandlers_, [&](IInputHandler* handler) {
+        call(handler);
+        return false;
+    });
 }
 
 bool UEventHookService::onKeyDown(const UKeyCode& key)

@@ -129,8 +129,8 @@ protected:
     ~UEventHookService() override;
 
 private:
-    // Each input handler in turn (the count re-read before every step, the handler held for
-    // its call) until one answers 0; true when one did.
+    // Each input handler listed now that is still listed when its turn comes (held for its
+    // call), until one answers 0; true when one did.
     template <class Call>
     bool offerUntilConsumed(Call call);
     // Each input handler in turn, answers ignored.

@@ -308,8 +308,8 @@ TEST_F(EventHookService, HandlerRemovingItselfDuringAKeyStaysAliveForItsCall)
     service->onKeyDown(UKeyCode(u'a', 0, 0));
     EXPECT_EQ(leaving->getRefCount(), count - 1);
     EXPECT_EQ(service->countInputHandlers(), 1);
-    ASSERT_FALSE(log.empty());
-    EXPECT_EQ(log.front(), "leaving key 97/0/0");
+    EXPECT_EQ(log, (std::vector<std::string>{"leaving key 97/0/0", "second key 97/0/0"}))
+        << "the handler after the leaving one still hears the key";
 }
 
 TEST_F(EventHookService, BroadcasterExistsWhileObserversListenAndReachesEach)

@@ -11,10 +11,12 @@ namespace vorn {
 class CmDelegatingUnknown : public CmObject
 {
 public:
-    VORN_DECLARE_TYPE(CmDelegatingUnknown, CmObject)
+    VORN_DECLARE_CMCLASS(CmDelegatingUnknown, CmObject)
 
     // Adds a reference to the object (null is allowed: an empty wrapper, as archives read into).
     explicit CmDelegatingUnknown(FUnknown* object);
+    // The class record's object: an empty wrapper.
+    CmDelegatingUnknown() : CmDelegatingUnknown(nullptr) {}
     CmDelegatingUnknown(const CmDelegatingUnknown&) = delete;
     CmDelegatingUnknown& operator=(const CmDelegatingUnknown&) = delete;
 
@@ -23,6 +25,16 @@ public:
     // A second wrapper around the same object.
     CmObject* clone() const override { return new CmDelegatingUnknown(object_); }
 
+    // Another wrapper of the same object (two empty wrappers are equal too).
+    bool isEqual(const CmObject* other) const override;
+
+    // In attribute sets the wrapped object is kept through its IPersistent: "GUID" (its class
+    // identifier's attribute form) and the sub-set "ObjData" it saves itself into. Without
+    // IPersistent nothing is written and the answer is false.
+    bool store(FAttributes& attributes) const override;
+    // Releases the wrapped object, then wraps a new one made by the class registry from "GUID"
+    // and loaded from "ObjData"; false when any of it fails (the wrapper may be left empty).
+    bool restore(const FAttributes& attributes) override;
     // Writes the wrapped object as one archive object record; an object that is no CmObject
     // cannot be written and goes in as a null record. Answers true.
     bool writeBinary(CmStreamContext& archive) const override;
@@ -38,6 +50,9 @@ protected:
     ~CmDelegatingUnknown() override;
 
 private:
+    // Releases the wrapped object and wraps a new one of the class (null when none can be made).
+    void replaceByClass(const FUID& classId);
+
     FUnknown* object_;
 };
 

@@ -3,7 +3,6 @@
 #include "graphed/gactionprocessor.h"
 
 #include "base/classfactory.h"
-#include "base/iactionobserver.h"
 #include "collect/fmessage.h"
 #include "collect/fmessenger.h"
 #include "graphed/gapp.h"
@@ -12,6 +11,7 @@
 #include "gui/menus/gundogroup.h"
 #include "gui/app/uapplication.h"
 #include "gui/app/ueventloop.h"
+#include "gui/ueventhookservice.h"
 
 #include <algorithm>
 #include <deque>
@@ -143,7 +143,7 @@ bool GActionProcessor::recordPerformedAction(GAction* action)
         lastRecordTime_ = now;
         return true;
     }
-    if (IActionObserver* observer = getActionObserver()) {
+    if (IActivityBroadcaster* observer = UEventHookService::broadcaster) {
         String description;
         action->getDescription(description);
         String title(action->getTitle());

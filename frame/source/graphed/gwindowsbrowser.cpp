@@ -10,7 +10,7 @@
 #include "gui/app/udesktop.h"
 #include "gui/app/uwindow.h"
 #include "gui/controls/utextbutton.h"
-#include "gui/controls/utextdisplay.h"
+#include "gui/controls/uoptiontoggle.h"
 #include "gui/values/unumericvalue.h"
 #include "gui/values/ustringvalue.h"
 #include "storage/fdefaultpool.h"
@@ -181,7 +181,7 @@ GWindowsBrowserView::GWindowsBrowserView(const URect& frame, bool withActivate)
         return place;
     };
     addButton(next(), kOk, u"OK");
-    addView(new UTextDisplay(next(), 0, mode_, ConstString(u"Mode"), kButtonWidth / 2));
+    addView(new UOptionToggle(next(), 0, mode_, ConstString(u"Mode"), kButtonWidth / 2));
     top += kSpacing;
     if (withActivate)
         addButton(next(), kActivate, u"Activate");

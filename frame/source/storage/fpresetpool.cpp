@@ -380,13 +380,13 @@ FPresetPool* FPresetPool::instance()
 
 const FFileType& FPresetPool::xmlPresetType()
 {
-    static const FFileType type(u"Tarvolund Preset File", u"TEXT", u"xml", nullptr, nullptr);
+    static const FFileType type(u"Tarvolund Preset File", u"TEXT", u"xml", u"xml", nullptr);
     return type;
 }
 
 const FFileType& FPresetPool::ownFilePresetType()
 {
-    static const FFileType type(u"Tarvolund Preset File", u"TEXT", u"pxml", nullptr, nullptr);
+    static const FFileType type(u"Tarvolund Preset File", u"TEXT", u"pxml", u"pxml", nullptr);
     return type;
 }
 

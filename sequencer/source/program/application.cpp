@@ -14,6 +14,7 @@
 
 #include "base/onetimeprocedure.h"
 #include "gui/app/ucontroller.h"
+#include "gui/dialogs/ufileiconcache.h"
 #include "gui/preferences/gpreferencemanager.h"
 #include "storage/applicationfolders.h"
 #include "storage/fcomponentmodule.h"
@@ -98,6 +99,8 @@ int runApplication()
         // The devices live inside the controller's lifetime: they are its idle clients, and its
         // end runs the shut-down procedures, which release what the engine runs on.
         auto controller = std::make_unique<UController>();
+        // The file lists' icons, asked of the icon theme once per type, for the program's run.
+        IPtr<UFileIconCache> icons = IPtr<UFileIconCache>::adopt(new UFileIconCache());
         studio->activateDevices();
         reportAudioEngine();
         // Without a display the window is written where temporary files go.
@@ -109,6 +112,7 @@ int runApplication()
         studio->deactivateDevices();
         std::printf("The audio engine has stopped.\n");
         studio->releaseDevices();
+        icons.reset();
         controller.reset();
     } else {
         std::printf("Start-up was aborted by a start-up procedure.\n");

@@ -2,7 +2,9 @@
 #include "collect/cmdelegatingunknown.h"
 
 #include "attributetest.h"
+#include "base/ipersistent.h"
 #include "collect/cmstring.h"
+#include "collect/fattributes.h"
 
 #include <gtest/gtest.h>
 
@@ -76,6 +78,68 @@ TEST(CmDelegatingUnknown, CloneWrapsTheSameObject)
     EXPECT_EQ(foreign.count, 3);
 }
 
+// A component that keeps one level through IPersistent; made by the class registry from its
+// identifier.
+class Keeper : public FObject, public IPersistent
+{
+public:
+    static const FUID& classId()
+    {
+        static const FUID id = FUID::fromInts(0x14960B00, 0xA15411D5, 0xBECC00A0, 0xC9A636BC);
+        return id;
+    }
+    tresult queryInterface(const uint8_t* iid, void** obj) override
+    {
+        if (answerInterface<IPersistent>(this, iid, obj))
+            return kResultOk;
+        return FObject::queryInterface(iid, obj);
+    }
+    uint32_t addRef() override { return FObject::addRef(); }
+    uint32_t release() override { return FObject::release(); }
+    tresult getClassID(uint8_t* buffer) override
+    {
+        if (failClassId)
+            return kResultFalse;
+        classId().toTUID(buffer);
+        return kResultOk;
+    }
+    tresult saveAttributes(IAttributes* attributes) override
+    {
+        if (failSave)
+            return kResultFalse;
+        FVariant value;
+        value.setInt(level);
+        return attributes->set("Level", value);
+    }
+    tresult loadAttributes(IAttributes* attributes) override
+    {
+        FVariant value;
+        if (attributes->get("Level", value) != kResultOk)
+            return kResultFalse;
+        level = value.getInt();
+        return kResultOk;
+    }
+    int64_t level = 0;
+    bool failClassId = false;
+    bool failSave = false;
+};
+
+FUnknown* createKeeper() { return static_cast<IPersistent*>(new Keeper); }
+const MetaClass keeperClass(nullptr, &createKeeper, Keeper::classId().data(), nullptr);
+
+int64_t levelOf(CmDelegatingUnknown& wrapper)
+{
+    auto persistent = queryInterface<IPersistent>(static_cast<CmObject*>(&wrapper));
+    return persistent ? static_cast<Keeper*>(persistent.get())->level : -1;
+}
+
+IPtr<CmDelegatingUnknown> wrapKeeper(int64_t level)
+{
+    auto keeper = IPtr<Keeper>::adopt(new Keeper);
+    keeper->level = level;
+    return IPtr<CmDelegatingUnknown>::adopt(new CmDelegatingUnknown(static_cast<IPersistent*>(keeper.get())));
+}
+
 TEST(CmDelegatingUnknown, ArchiveRoundTripOfAWrappedCatalogedObject)
 {
     IPtr<CmString> text = IPtr<CmString>::adopt(new CmString("wrapped"));
@@ -105,6 +169,75 @@ TEST(CmDelegatingUnknown, ForeignObjectIsWrittenAsANullRecord)
     IPtr<CmDelegatingUnknown> wrapper = IPtr<CmDelegatingUnknown>::adopt(new CmDelegatingUnknown(&foreign));
     EXPECT_TRUE(wrapper->writeBinary(writer));
     EXPECT_EQ(test::bytesOf(*stream), (std::vector<uint8_t>{0, 0, 0, 0}));
+}
+
+TEST(CmDelegatingUnknown, AttributesKeepTheClassAndWhatTheObjectSaved)
+{
+    auto wrapper = wrapKeeper(42);
+    auto set = IPtr<FAttributes>::adopt(new FAttributes);
+    ASSERT_TRUE(wrapper->store(*set));
+    String text;
+    ASSERT_TRUE(set->getString("GUID", text));
+    text.toMultiByte();
+    EXPECT_STREQ(text.text8(), "14960B00A15411D5BECC00A0C9A636BC");
+    ASSERT_NE(set->getAttributes("ObjData"), nullptr);
+
+    auto read = IPtr<CmDelegatingUnknown>::adopt(new CmDelegatingUnknown(nullptr));
+    ASSERT_TRUE(read->restore(*set));
+    EXPECT_EQ(levelOf(*read), 42) << "a new object of the class, loaded from the saved set";
+    EXPECT_NE(read->getObject(), wrapper->getObject());
+}
+
+TEST(CmDelegatingUnknown, WithoutIPersistentOrAKnownClassNothingIsKept)
+{
+    Foreign foreign;
+    auto wrapper = IPtr<CmDelegatingUnknown>::adopt(new CmDelegatingUnknown(&foreign));
+    auto set = IPtr<FAttributes>::adopt(new FAttributes);
+    EXPECT_FALSE(wrapper->store(*set));
+    EXPECT_FALSE(set->hasAttribute("GUID")) << "no GUID without IPersistent";
+
+    auto failing = wrapKeeper(1);
+    static_cast<Keeper*>(queryInterface<IPersistent>(static_cast<CmObject*>(failing.get())).get())->failClassId = true;
+    EXPECT_FALSE(failing->store(*set));
+    EXPECT_FALSE(set->hasAttribute("GUID"));
+    auto unsaved = wrapKeeper(1);
+    static_cast<Keeper*>(queryInterface<IPersistent>(static_cast<CmObject*>(unsaved.get())).get())->failSave = true;
+    EXPECT_FALSE(unsaved->store(*set));
+    EXPECT_TRUE(set->hasAttribute("GUID"));
+    EXPECT_FALSE(set->hasAttribute("ObjData"));
+
+    const struct
+    {
+        const char* guid;
+        bool withData;
+    } refused[] = {
+        {"00000000000000000000000000000001", true}, // no class of that identifier
+        {"14960B00A15411D5BECC00A0C9A636B", true},  // 31 digits
+        {"14960B00A15411D5BECC00A0C9A636BX", true}, // not hexadecimal
+        {"14960B00A15411D5BECC00A0C9A636BC", false}, // no saved set
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.guid);
+        auto stored = IPtr<FAttributes>::adopt(new FAttributes);
+        stored->setString8("GUID", c.guid, true);
+        if (c.withData)
+            stored->setObject("ObjData", new FAttributes, true);
+        auto read = wrapKeeper(5);
+        EXPECT_FALSE(read->restore(*stored));
+    }
+}
+
+TEST(CmDelegatingUnknown, WrappersAreEqualWhenTheyWrapOneObject)
+{
+    Foreign foreign, other;
+    auto a = IPtr<CmDelegatingUnknown>::adopt(new CmDelegatingUnknown(&foreign));
+    auto b = IPtr<CmDelegatingUnknown>::adopt(new CmDelegatingUnknown(&foreign));
+    auto c = IPtr<CmDelegatingUnknown>::adopt(new CmDelegatingUnknown(&other));
+    IPtr<CmString> text = IPtr<CmString>::adopt(new CmString("x"));
+    EXPECT_TRUE(a->isEqual(b));
+    EXPECT_FALSE(a->isEqual(c));
+    EXPECT_FALSE(a->isEqual(text));
+    EXPECT_FALSE(a->isEqual(nullptr));
 }
 
 } // namespace

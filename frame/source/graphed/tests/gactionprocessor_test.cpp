@@ -2,12 +2,12 @@
 // global group, suspension, removal, change announcements and "UpdateEditMenus".
 #include "graphed/gactionprocessor.h"
 
-#include "base/iactionobserver.h"
 #include "base/updatehandler.h"
 #include "collect/fmessenger.h"
 #include "gui/menus/gactionnode.h"
 #include "gui/menus/tests/actiontesting.h"
 #include "gui/app/uapplication.h"
+#include "gui/tests/activityrecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -368,33 +368,13 @@ TEST_F(UndoHistory, HookHearsRecordUndoAndRedo)
     EXPECT_EQ(hook.calls, (std::vector<std::string>{"record a", "undo a", "redo a"}));
 }
 
-// Records what the observer hears.
-class RecordingObserver : public IActionObserver
-{
-public:
-    tresult queryInterface(const uint8_t*, void**) override { return kNoInterface; }
-    uint32_t addRef() override { return 1; }
-    uint32_t release() override { return 1; }
-    tresult commandExecuted(const char*, const char*, const char16_t*) override { return kResultOk; }
-    tresult actionRecorded(const char* category, const char* name, const char16_t* title,
-                           const char16_t* description) override
-    {
-        heard.push_back(std::string(category) + "/" + name + "/" + String(title).text8() + "/" +
-                        String(description).text8());
-        return kResultOk;
-    }
-    std::vector<std::string> heard;
-};
-
 TEST_F(UndoHistory, ObserverHearsEveryRecordedActionButNotMerges)
 {
-    RecordingObserver observer;
-    setActionObserver(&observer);
+    hooktest::ActivityRecorder observer;
     record(2, 7, "Set", true);
     clock.advance(100);
     record(2, 8, "Set", true);
-    setActionObserver(nullptr);
-    EXPECT_EQ(observer.heard, (std::vector<std::string>{"Edit/Set/Set/cell 2 = 7"}));
+    EXPECT_EQ(observer.heard, (std::vector<std::string>{"action:Edit/Set/Set/cell 2 = 7"}));
 }
 
 TEST_F(UndoHistory, RemoveActionLetsItsChildrenTakeItsPlace)

@@ -1,6 +1,8 @@
 // InputHookRegistry: handing each event to every registered hook.
 #include "gui/app/inputhookregistry.h"
 
+#include "base/onetimeprocedure.h"
+
 #include <algorithm>
 #include <memory>
 
@@ -9,6 +11,14 @@ namespace vorn {
 namespace {
 
 std::unique_ptr<InputHookRegistry> gRegistry;
+
+bool releaseRegistry()
+{
+    InputHookRegistry::release();
+    return true;
+}
+
+const OneTimeProcedure registryTerm(false, &releaseRegistry, "UEventHandlerRegistry", 50);
 
 } // namespace
 
@@ -38,21 +48,28 @@ void InputHookRegistry::unregisterHook(IInputHook* hook)
 
 void InputHookRegistry::addHook(IInputHook* hook)
 {
-    if (hook && !isHook(hook))
+    if (hook)
         hooks_.push_back(hook);
 }
 
 void InputHookRegistry::removeHook(IInputHook* hook)
 {
-    hooks_.erase(std::remove(hooks_.begin(), hooks_.end(), hook), hooks_.end());
+    const auto found = std::find(hooks_.begin(), hooks_.end(), hook);
+    if (found != hooks_.end())
+        hooks_.erase(found);
     // While an event is handed out the registry stays until that ends.
     if (hooks_.empty() && offering_ == 0 && gRegistry.get() == this)
         gRegistry.reset();
 }
 
-bool InputHookRegistry::isHook(const IInputHook* hook) const
+void InputHookRegistry::release()
 {
-    return std::find(hooks_.begin(), hooks_.end(), hook) != hooks_.end();
+    gRegistry.reset();
+}
+
+int32_t InputHookRegistry::countOf(const IInputHook* hook) const
+{
+    return int32_t(std::count(hooks_.begin(), hooks_.end(), hook));
 }
 
 template <class Call>
@@ -60,11 +77,15 @@ bool InputHookRegistry::offer(Call call)
 {
     ++offering_;
     bool taken = false;
-    // The hooks as they are now: a hook may add or remove hooks while it is told.
+    // The hooks as they are now: a hook may add or remove hooks while it is told. A hook listed
+    // n times is told at most as often as it is still listed.
     const std::vector<IInputHook*> hooks = hooks_;
-    for (IInputHook* hook : hooks)
-        if (isHook(hook) && call(hook))
+    for (size_t i = 0; i < hooks.size(); ++i) {
+        IInputHook* hook = hooks[i];
+        const int32_t toldBefore = int32_t(std::count(hooks.begin(), hooks.begin() + int64_t(i), hook));
+        if (toldBefore < countOf(hook) && call(hook))
             taken = true;
+    }
     if (--offering_ == 0 && hooks_.empty() && gRegistry.get() == this)
         gRegistry.reset();
     return taken;

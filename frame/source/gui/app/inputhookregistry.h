@@ -43,10 +43,12 @@ protected:
 };
 
 // Absent until the first hook is added and again once the last one is removed (at the end of the
-// event being handed out when that happens during one), so that events cost nothing while nobody
-// listens. GUI thread only. Hooks are not owned: a hook removes itself before it goes. Every event
-// goes to every hook, in the order they were added, also to those after a hook that removed
-// itself; a hook removed during the event is not told. The answer is true when any took it.
+// event being handed out when that happens during one) or the program ends ("UEventHandlerRegistry",
+// a shut-down procedure), so that events cost nothing while nobody listens. GUI thread only. Hooks
+// are not owned: a hook removes itself before it goes. A hook added twice is listed twice and told
+// twice, until it is removed as often. Every event goes to every hook, in the order they were
+// added, also to those after a hook that removed itself; a hook no longer listed when its turn
+// comes is not told. The answer is true when any took it.
 class InputHookRegistry
 {
 public:
@@ -58,9 +60,11 @@ public:
     static void registerHook(IInputHook* hook);
     static void unregisterHook(IInputHook* hook);
 
-    // A hook is listed once; null is ignored.
+    // Null is ignored; removing takes out the first entry of the hook.
     void addHook(IInputHook* hook);
     void removeHook(IInputHook* hook);
+    // Frees the registry, whatever it still lists.
+    static void release();
     int32_t countHooks() const { return int32_t(hooks_.size()); }
 
     bool keyDown(const UKeyCode& key);
@@ -80,7 +84,7 @@ private:
     // that is still listed when its turn comes; the registry may go once the last handing ends.
     template <class Call>
     bool offer(Call call);
-    bool isHook(const IInputHook* hook) const;
+    int32_t countOf(const IInputHook* hook) const;
 
     std::vector<IInputHook*> hooks_;
     int32_t offering_ = 0;

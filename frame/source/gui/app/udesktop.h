@@ -239,6 +239,38 @@ public:
     bool routeWheel(double horizontal, double vertical, const UPoint& point, UView* view);
     UView* getWheelTarget() const { return wheelTarget_; }
 
+    // Screens, through the platform information's monitors; without them the desktop's frame is
+    // the one monitor. The rectangles answered by reference are kept for the process and
+    // recomputed on every call.
+    int32_t getMonitorCount() const;
+    int32_t getPrimaryMonitor() const;
+    // False for a negative index (and for one beyond the monitors).
+    bool getMonitorRect(int32_t index, bool workArea, URect& rect) const;
+    // The first monitor whose whole rectangle holds the screen point, else -1.
+    int32_t getMonitorAt(const UPoint& point) const;
+    // Moves the rectangle (its size kept) into the monitor holding the point, shrunk by the inset
+    // on every side, when it fits there; false when no monitor holds the point.
+    bool fitRectToMonitor(const UPoint& point, URect& rect, int32_t inset) const;
+    // The main frame window's client area on the screen, else the virtual screen.
+    const URect& getMainScreenRect();
+    // With more monitors, centres in the monitor under the mouse (the primary one when the mouse
+    // is on none); else in the main screen rectangle.
+    void centerOnMouseMonitor(URect& rect);
+    // (0, 0, width, height) of the largest document window's client area.
+    const URect& getMaxDocumentSize();
+    // The frame becomes the virtual screen, the size rectangle (0, 0, width, height).
+    void updateScreenBounds();
+    const URect& getScreenBounds();
+    // Screen coordinates: the hover window's last mouse position, else the pointer's.
+    bool getMousePosition(UPoint& point) const override;
+    void setMousePosition(const UPoint& point);
+    // The parameter of the innermost view under the mouse in the hover window that has one; false
+    // when none, or without a hover window that knows the mouse position.
+    bool getValueUnderMouse(UValue*& value, String& name, bool hitTest);
+
+    // Answers IDesktopAccess by its three identifiers besides the window's interfaces.
+    tresult queryInterface(const uint8_t* iid, void** obj) override;
+
 protected:
     // The process-wide pointer is cleared first (when it is this one); the windows still
     // registered are released, then the cursors.

@@ -176,7 +176,7 @@ UBitmap* UFileIconCache::getThemeIcon(const char* name, int32_t size)
     return name ? loadThemeFile(findThemeFile(name, size)) : nullptr;
 }
 
-UBitmap* UFileIconCache::getSystemIcon(FNPath& path, bool open, int32_t size)
+UBitmap* UFileIconCache::getShellIcon(FNPath& path, bool open, int32_t size)
 {
     if (path.isRoot())
         return getThemeIcon("drive-harddisk", size);
@@ -190,7 +190,7 @@ UBitmap* UFileIconCache::getSystemIcon(FNPath& path, bool open, int32_t size)
     return nullptr;
 }
 
-UIconEntry* UFileIconCache::findType(const FFileType& type) const
+UIconEntry* UFileIconCache::findEntry(const FFileType& type) const
 {
     for (const IPtr<UIconEntry>& entry : entries_)
         if (entry->hasType(type))
@@ -210,7 +210,7 @@ void UFileIconCache::setTypeIcon(const FFileType& type, UBitmap* icon, bool take
 {
     if (icon && !takeOver)
         icon->addRef();
-    UIconEntry* entry = findType(type);
+    UIconEntry* entry = findEntry(type);
     if (!entry) {
         entries_.push_back(IPtr<UIconEntry>::adopt(new UIconEntry(type)));
         entry = entries_.back().get();
@@ -230,7 +230,7 @@ void UFileIconCache::setNamedIcon(const ConstString& name, UBitmap* icon, bool t
     entry->setIcon(size, icon);
 }
 
-bool UFileIconCache::setTypeSkinIcon(const FFileType& type, const char* bitmapName, int32_t size)
+bool UFileIconCache::setTypeBitmap(const FFileType& type, const char* bitmapName, int32_t size)
 {
     UIWizard* wizard = UIWizard::peekGlobal();
     UBitmap* bitmap = wizard && bitmapName ? wizard->findBitmap(bitmapName) : nullptr;
@@ -242,7 +242,7 @@ bool UFileIconCache::setTypeSkinIcon(const FFileType& type, const char* bitmapNa
 
 UBitmap* UFileIconCache::getTypeIcon(const FFileType& type, int32_t size) const
 {
-    UIconEntry* entry = findType(type);
+    UIconEntry* entry = findEntry(type);
     return entry ? entry->getIcon(size) : nullptr;
 }
 
@@ -264,23 +264,37 @@ UBitmap* UFileIconCache::getDriveIcon(int32_t driveType, int32_t size) const
     return getNamedIcon(ConstString(name), size);
 }
 
-void UFileIconCache::loadStandardIcons()
+UBitmap* UFileIconCache::getSpecialFolderIcon(int32_t folder, int32_t size)
 {
-    struct Place
+    switch (folder) {
+    case kDesktopFolder:
+        return getThemeIcon("user-desktop", size);
+    case kComputerFolder:
+        return getThemeIcon("computer", size);
+    case kRecycleBinFolder:
+        return getThemeIcon("user-trash", size);
+    default:
+        return nullptr;
+    }
+}
+
+void UFileIconCache::addSystemIcons()
+{
+    const struct
     {
         const char16_t* name;
-        const char* icon;
+        int32_t folder;
+    } places[] = {
+        {u"Desktop", kDesktopFolder},
+        {u"My Computer", kComputerFolder},
+        {u"Recycle Bin", kRecycleBinFolder},
     };
+    for (const auto& place : places)
+        setNamedIcon(ConstString(place.name), getSpecialFolderIcon(place.folder, 0), true, 0);
     // This platform has one tree: its root is the fixed drive.
-    const Place places[] = {
-        {u"Desktop", "user-desktop"},
-        {u"My Computer", "computer"},
-        {u"Recycle Bin", "user-trash"},
-        {u"Harddisk", "drive-harddisk"},
-    };
-    for (const Place& place : places)
-        if (UBitmap* icon = getThemeIcon(place.icon, 0))
-            setNamedIcon(ConstString(place.name), icon, true, 0);
+    FNPath root(ConstString(u"\\"), kFolder);
+    if (UBitmap* icon = getShellIcon(root, false, 0))
+        setNamedIcon(ConstString(u"Harddisk"), icon, true, 0);
 }
 
 UBitmap* UFileIconCache::getIcon(FPath* path, bool open, int32_t size)
@@ -298,7 +312,7 @@ UBitmap* UFileIconCache::getIcon(FPath* path, bool open, int32_t size)
     path->getExtension(extension);
     if (!extensionIsCached(extension))
         return nullptr;
-    UBitmap* icon = getSystemIcon(*static_cast<FNPath*>(path), false, size);
+    UBitmap* icon = getShellIcon(*static_cast<FNPath*>(path), false, size);
     if (!icon)
         return nullptr;
     setTypeIcon(type, icon, true, size);
@@ -311,13 +325,13 @@ UBitmap* UFileIconCache::getPathIcon(FPath* path, int32_t size)
         return nullptr;
     const bool native = path->isTypeOf("FNPath", true);
     if (native && path->isRoot())
-        return getSystemIcon(*static_cast<FNPath*>(path), false, size);
+        return getShellIcon(*static_cast<FNPath*>(path), false, size);
     if (gCache)
         if (UBitmap* icon = gCache->getIcon(path, false, size)) {
             icon->addRef();
             return icon;
         }
-    return native ? getSystemIcon(*static_cast<FNPath*>(path), false, size) : nullptr;
+    return native ? getShellIcon(*static_cast<FNPath*>(path), false, size) : nullptr;
 }
 
 } // namespace vorn

@@ -62,6 +62,13 @@ public:
         kRamDisk = 16,
         kRemoteDrive = 32,
     };
+    // The special folders of getSpecialFolderIcon, by their shell numbers.
+    enum SpecialFolder : int32_t
+    {
+        kDesktopFolder = 0x0000,
+        kRecycleBinFolder = 0x000A,
+        kComputerFolder = 0x0011,
+    };
 
     // Takes the closed and the open folder icon from the theme.
     UFileIconCache();
@@ -78,8 +85,11 @@ public:
     // the global cache's, else fresh from the theme; null when there is none.
     static UBitmap* getPathIcon(FPath* path, int32_t size);
     // A new icon (one reference for the caller) from the theme for the native path, which need
-    // not exist; null when the theme has none.
-    static UBitmap* getSystemIcon(FNPath& path, bool open, int32_t size);
+    // not exist; null when the theme has none. The cache is not touched.
+    static UBitmap* getShellIcon(FNPath& path, bool open, int32_t size);
+    // A new icon of a special folder (kDesktopFolder, kComputerFolder, kRecycleBinFolder), or
+    // null for another folder or when the theme has none.
+    static UBitmap* getSpecialFolderIcon(int32_t folder, int32_t size);
     // A new icon of a named place ("user-desktop", "computer", ...), or null.
     static UBitmap* getThemeIcon(const char* name, int32_t size);
 
@@ -88,14 +98,17 @@ public:
     void setTypeIcon(const FFileType& type, UBitmap* icon, bool takeOver, int32_t size);
     void setNamedIcon(const ConstString& name, UBitmap* icon, bool takeOver, int32_t size);
     // The loaded skin's bitmap of that name for the type; false when the skin has none.
-    bool setTypeSkinIcon(const FFileType& type, const char* bitmapName, int32_t size);
+    bool setTypeBitmap(const FFileType& type, const char* bitmapName, int32_t size);
+    // The first entry whose key is a type equal to the type, or null; no reference added.
+    UIconEntry* findEntry(const FFileType& type) const;
     UBitmap* getTypeIcon(const FFileType& type, int32_t size) const;
     UBitmap* getNamedIcon(const ConstString& name, int32_t size) const;
     // "Floppy" for removable, "CD-ROM" for CD, "Network Drive" for remote drives, "Harddisk"
     // for every other type.
     UBitmap* getDriveIcon(int32_t driveType, int32_t size) const;
-    // The small icons of the desktop, the computer, the recycle bin and the drives, by name.
-    void loadStandardIcons();
+    // The small icons of the desktop, the computer and the recycle bin (null where the theme has
+    // none) and of the drive, by name.
+    void addSystemIcons();
 
     UBitmap* getFolderIcon() const { return folderIcon_; }
     UBitmap* getOpenFolderIcon() const { return openFolderIcon_; }
@@ -105,7 +118,6 @@ protected:
     ~UFileIconCache() override;
 
 private:
-    UIconEntry* findType(const FFileType& type) const;
     UIconEntry* findName(const ConstString& name) const;
 
     UBitmap* folderIcon_ = nullptr;

@@ -4,7 +4,6 @@
 #include "gui/menus/gcommand.h"
 
 #include "base/classfactory.h"
-#include "base/iactionobserver.h"
 #include "base/stringtable.h"
 #include "collect/fmessage.h"
 #include "collect/fmessenger.h"
@@ -15,6 +14,7 @@
 #include "gui/app/uwindow.h"
 #include "gui/menus/gkeycommand.h"
 #include "gui/menus/gmacrocommand.h"
+#include "gui/ueventhookservice.h"
 #include "gui/values/uvalue.h"
 
 #include <algorithm>
@@ -139,7 +139,7 @@ int32_t GCommand::execute(int32_t keyCode)
         lastExecutedCommand().assign(*this);
     if (!isEnabled())
         return -1;
-    if (IActionObserver* observer = getActionObserver())
+    if (IActivityBroadcaster* observer = UEventHookService::broadcaster)
         observer->commandExecuted(category_.text8(), name_.text8(), String(title_).text16());
     auto* action = new GAction(category_.text8(), name_.text8());
     action->setTitle(title_.isEmpty() ? ConstString(name_) : ConstString(title_));

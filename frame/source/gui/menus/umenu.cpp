@@ -142,10 +142,18 @@ bool UMenuItem::updatePlatformItem(int32_t code)
 {
     if (!isRealisedItem())
         return false;
-    UMenu* menu = getParentMenu();
-    if (!menu || !menu->getPlatformMenu())
+    if (UMenu* menu = getParentMenu())
+        return menu->getPlatformMenu() && menu->getPlatformMenu()->updateItem(this, code);
+    // A top-level menu of a bar: the bar's platform object changes it and redraws the bar.
+    if (!parent_ || !parent_->isTypeOf("UMenuBar"))
         return false;
-    return menu->getPlatformMenu()->updateItem(this, code);
+    auto* bar = static_cast<UMenuBar*>(parent_);
+    IPlatformMenu* platform = bar->getPlatformMenu();
+    if (!platform)
+        return false;
+    const bool updated = platform->updateItem(this, code);
+    platform->redraw(bar->getOwnerWindow());
+    return updated;
 }
 
 void UMenuItem::setHidden(bool hidden)

@@ -10,6 +10,7 @@
 #include "gui/controls/ufilmstrip.h"
 #include "gui/controls/uknob.h"
 #include "gui/controls/uoptionmenu.h"
+#include "gui/controls/uoptiontoggle.h"
 #include "gui/controls/uplatformcheckbox.h"
 #include "gui/controls/urangesliderview.h"
 #include "gui/controls/urationalvaluebox.h"
@@ -197,8 +198,7 @@ UView* buildText(UIWizard& wizard, FViewNode* element, IController* controller)
     const int32_t displayWidth = kind != kTagText && node->getDisplayWidth() == -1 ? 0 : node->getDisplayWidth();
     const uint32_t style = uint32_t(node->getStyle());
 
-    // Option toggles, and bitmap-font texts whose font is missing, show their value as a plain
-    // display.
+    // Bitmap-font texts whose font is missing show their value as a plain display.
     UTextDisplay* display = nullptr;
     if (kind == kTagValueBox)
         display = new (std::nothrow) UValueBox(frame, style & kValueBoxStyleMask, value.get(), title, displayWidth);
@@ -208,6 +208,10 @@ UView* buildText(UIWizard& wizard, FViewNode* element, IController* controller)
         display = new (std::nothrow) UOptionMenu(frame, style & kOptionMenuStyleMask, value.get(), title, displayWidth);
     else if (kind == kTagEdit)
         display = new (std::nothrow) UTextEdit(frame, style & kEditStyleMask, value.get(), title, displayWidth);
+    else if (kind == kTagOptToggle)
+        display = new (std::nothrow)
+            UOptionToggle(frame, style & (kDisplayStyleMask | UOptionToggle::kStepBackwards), value.get(), title,
+                          displayWidth);
     else if (UBitmapFont* font = kind == kTagBitmapText ? bitmapFontOf(wizard, node) : nullptr) {
         if (style & UBitmapRotateTextDisplay::kRotateStyles)
             display = new (std::nothrow) UBitmapRotateTextDisplay(

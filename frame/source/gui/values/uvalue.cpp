@@ -9,6 +9,7 @@
 #include "collect/fattributes.h"
 #include "collect/fmessage.h"
 #include "collect/utranslatedstring.h"
+#include "gui/ueventhookservice.h"
 
 #include <cmath>
 #include <cstdint>
@@ -23,7 +24,6 @@ const UTranslatedString kTextOn("On");
 const UTranslatedString kTextOff("Off");
 
 UValueEditListener* gEditListener = nullptr;
-UValueActionObserver* gActionObserver = nullptr;
 
 FUnknown* createUValue() { return static_cast<CmObject*>(new UValue); }
 FUnknown* createUPlugTarget() { return new UPlugTarget; }
@@ -278,8 +278,8 @@ void UValue::tellObservers()
 {
     if (gEditListener && !hasFlag(kHiddenFromListener))
         gEditListener->valueEdited(this);
-    if (gActionObserver)
-        gActionObserver->valueEdited(static_cast<IValue2*>(this));
+    if (IActivityBroadcaster* activity = UEventHookService::broadcaster)
+        activity->parameterEdited(static_cast<IValue2*>(this));
 }
 
 void UValue::edited()
@@ -575,9 +575,6 @@ UValueEditListener* UValue::getEditListener() { return gEditListener; }
 
 void UValue::setEditListener(UValueEditListener* listener) { gEditListener = listener; }
 
-UValueActionObserver* UValue::getActionObserver() { return gActionObserver; }
-
-void UValue::setActionObserver(UValueActionObserver* observer) { gActionObserver = observer; }
 
 void UValue::setFlagBits(uint32_t bits, bool state)
 {

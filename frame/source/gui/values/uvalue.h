@@ -21,14 +21,6 @@ public:
     virtual void valueEdited(UValue* value) = 0;
 };
 
-// Told of every user edit, with the value's parameter interface.
-class UValueActionObserver
-{
-public:
-    virtual ~UValueActionObserver() = default;
-    virtual void valueEdited(IValue2* value) = 0;
-};
-
 // GUI thread only; no locks. Changes go to the dependents through the UpdateHandler (queued for
 // the next idle pass unless immediate); user edits go to the controller's onChanged at once.
 // A plain UValue is a two-state value 0 to 1 kept in kStateOn, shown as "Off" or "On".
@@ -189,11 +181,9 @@ public:
     void toStringAtValue(int32_t value, String& out) { formatInt(value, out); }
     bool getDefaultF(float& value) { return getDefaultFloat(value); }
 
-    // Process-wide observers, set by other subsystems; null when unset. Not owned.
+    // The process-wide edit listener, set by another subsystem; null when unset. Not owned.
     static UValueEditListener* getEditListener();
     static void setEditListener(UValueEditListener* listener);
-    static UValueActionObserver* getActionObserver();
-    static void setActionObserver(UValueActionObserver* observer);
 
 protected:
     // For the subclasses: the initial flag word (style and enabled bits).

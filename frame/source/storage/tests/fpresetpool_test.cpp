@@ -2,7 +2,9 @@
 // legacy binary store, and folder-backed lists with their preset files.
 #include "storage/fpresetpool.h"
 
+#include "base/classfactory.h"
 #include "base/fstreamer.h"
+#include "collect/ffiletype.h"
 #include "collect/cmstring.h"
 #include "collect/fmemorystream.h"
 #include "storage/cmobjectarchive.h"
@@ -24,6 +26,29 @@ std::u16string nameOf(const char16_t* text) { return text ? std::u16string(text)
 std::string textOf(CmObject* object)
 {
     return object && object->isTypeOf("CmString", true) ? std::string(static_cast<CmString*>(object)->text8()) : "";
+}
+
+TEST(FPresetPool, ThePresetUnitsRecordsAndFileTypesAreInPlace)
+{
+    const MetaClass* record = ClassFactory::instance()->findByName("FPresetListOwnFile");
+    ASSERT_NE(record, nullptr);
+    ASSERT_NE(record->base, nullptr);
+    EXPECT_STREQ(record->base->className, "FPresetList");
+    IPtr<FUnknown> made = IPtr<FUnknown>::adopt(ClassFactory::instance()->createInstanceByName("FPresetListOwnFile"));
+    ASSERT_TRUE(made);
+    EXPECT_TRUE(toCmObject(made.get())->isA("FPresetListOwnFile"));
+
+    const struct
+    {
+        const FFileType& type;
+        const char* extension;
+    } types[] = {{FPresetPool::xmlPresetType(), "xml"}, {FPresetPool::ownFilePresetType(), "pxml"}};
+    for (const auto& t : types) {
+        SCOPED_TRACE(t.extension);
+        EXPECT_EQ(t.type.getName().compare(ConstString("Tarvolund Preset File")), 0);
+        EXPECT_EQ(t.type.getExtension().compare(ConstString(t.extension)), 0);
+        EXPECT_EQ(t.type.getUnixType().compare(ConstString(t.extension)), 0);
+    }
 }
 
 TEST(FPresetPool, MemoryListsAreMadeOnceByCaseSensitiveId)

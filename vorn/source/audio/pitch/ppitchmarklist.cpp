@@ -44,12 +44,6 @@ const FUID& IAnalysisData::iid()
     return id;
 }
 
-const FUID& IPersistent::iid()
-{
-    static const FUID id = FUID::fromInts(0x9A3F6E21, 0x4B7D4C05, 0x8E12F3A6, 0x71C0D94B);
-    return id;
-}
-
 const FUID& PPitchMarkList::classId()
 {
     static const FUID id = FUID::fromInts(0x4DF84B4D, 0xC1234352, 0x8791045E, 0x07BBCA23);
@@ -137,7 +131,7 @@ IAttributes* PPitchMarkList::getAnalyzerInfo()
     return info->getIAttributes();
 }
 
-tresult PPitchMarkList::getClassId(uint8_t* buffer)
+tresult PPitchMarkList::getClassID(uint8_t* buffer)
 {
     if (!buffer)
         return kInvalidArgument;
@@ -145,7 +139,7 @@ tresult PPitchMarkList::getClassId(uint8_t* buffer)
     return kResultOk;
 }
 
-tresult PPitchMarkList::saveToAttributes(IAttributes* attributes)
+tresult PPitchMarkList::saveAttributes(IAttributes* attributes)
 {
     if (!attributes)
         return kInvalidArgument;
@@ -164,7 +158,7 @@ tresult PPitchMarkList::saveToAttributes(IAttributes* attributes)
     return kResultOk;
 }
 
-tresult PPitchMarkList::loadFromAttributes(IAttributes* attributes)
+tresult PPitchMarkList::loadAttributes(IAttributes* attributes)
 {
     if (!attributes)
         return kInvalidArgument;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "base/fobject.h"
+#include "base/ipersistent.h"
 #include "base/tarray.h"
 
 #include <cstdint>
@@ -51,19 +52,6 @@ public:
     virtual IAttributes* getAnalyzerInfo() = 0;
 };
 
-// An object that writes itself into and reads itself from an attribute set it knows only by
-// its interface.
-class IPersistent : public FUnknown
-{
-public:
-    static const FUID& iid();
-
-    // The 16 bytes of the class identifier; answers 0.
-    virtual tresult getClassId(uint8_t* buffer) = 0;
-    virtual tresult saveToAttributes(IAttributes* attributes) = 0;
-    virtual tresult loadFromAttributes(IAttributes* attributes) = 0;
-};
-
 // Marks in the order added (the analyser adds them by ascending position). One thread at a
 // time. Archived under "PPitchMarkList" version 3.
 class PPitchMarkList : public CmObject, public IPitchMarks, public IAnalysisData, public IPersistent
@@ -99,12 +87,12 @@ public:
     int32_t findNearestMark(int64_t position, int32_t start) override;
     const char* getDataType() override { return kDataType; }
     IAttributes* getAnalyzerInfo() override;
-    tresult getClassId(uint8_t* buffer) override;
+    tresult getClassID(uint8_t* buffer) override;
     // Queues one owned set per mark under "PitchMark" ("position", "length", "tonality"), then a
     // copy of the settings under "analyzerInfo".
-    tresult saveToAttributes(IAttributes* attributes) override;
+    tresult saveAttributes(IAttributes* attributes) override;
     // Appends a mark for every queued set there is; the settings from "analyzerInfo" when given.
-    tresult loadFromAttributes(IAttributes* attributes) override;
+    tresult loadAttributes(IAttributes* attributes) override;
 
     bool addMark(const PitchMark& mark) { return marks.add(mark); }
     void reserveMarks(int32_t count) { marks.setCapacity(count); }

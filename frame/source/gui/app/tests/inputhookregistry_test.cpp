@@ -2,6 +2,7 @@
 // themselves while told, and what windows hand the hooks before their own handling.
 #include "gui/app/inputhookregistry.h"
 
+#include "base/onetimeprocedure.h"
 #include "gui/app/ukeycode.h"
 #include "gui/app/uwindow.h"
 #include "gui/view/tests/viewtesting.h"
@@ -126,6 +127,48 @@ TEST(InputHooks, HookRemovingItselfLeavesTheOthersTheEventAndTheLastOneEndsTheRe
     InputHookRegistry::registerHook(&alone);
     EXPECT_TRUE(InputHookRegistry::get()->keyDown(returnKey()));
     EXPECT_EQ(InputHookRegistry::get(), nullptr);
+}
+
+TEST(InputHooks, AHookAddedTwiceIsToldTwiceUntilRemovedAsOften)
+{
+    LoggingHook twice, once;
+    InputHookRegistry::registerHook(&twice);
+    InputHookRegistry::registerHook(&once);
+    InputHookRegistry::registerHook(&twice);
+    InputHookRegistry::registerHook(nullptr);
+    ASSERT_NE(InputHookRegistry::get(), nullptr);
+    EXPECT_EQ(InputHookRegistry::get()->countHooks(), 3);
+    InputHookRegistry::get()->keyDown(returnKey());
+    EXPECT_EQ(twice.log.size(), 2u);
+    EXPECT_EQ(once.log.size(), 1u);
+
+    InputHookRegistry::unregisterHook(&twice);
+    ASSERT_NE(InputHookRegistry::get(), nullptr);
+    InputHookRegistry::get()->keyDown(returnKey());
+    EXPECT_EQ(twice.log.size(), 3u) << "one removal leaves it listed once";
+
+    // Leaving during its first call: its second entry is gone before its turn.
+    twice.removeOnKey = true;
+    InputHookRegistry::registerHook(&twice);
+    InputHookRegistry::get()->keyDown(returnKey());
+    EXPECT_EQ(twice.log.size(), 4u) << "its second entry went before its turn";
+    EXPECT_EQ(once.log.size(), 3u);
+    InputHookRegistry::unregisterHook(&twice);
+    InputHookRegistry::unregisterHook(&once);
+    EXPECT_EQ(InputHookRegistry::get(), nullptr);
+}
+
+TEST(InputHooks, TheShutDownProcedureFreesTheRegistry)
+{
+    EXPECT_EXIT(
+        {
+            static LoggingHook kept;
+            InputHookRegistry::registerHook(&kept);
+            OneTimeProcedure::runInit(0);
+            OneTimeProcedure::runTerm();
+            std::_Exit(InputHookRegistry::get() == nullptr ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 class InputHookWindow : public HeadlessTest

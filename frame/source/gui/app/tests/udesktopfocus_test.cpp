@@ -534,13 +534,15 @@ TEST(InputHookRegistry, EveryHookSeesTheEventAndAnyTakerConsumesIt)
     registry.addHook(&second);
     registry.addHook(&first);
     registry.addHook(nullptr);
-    EXPECT_EQ(registry.countHooks(), before + 2);
+    EXPECT_EQ(registry.countHooks(), before + 3) << "a hook added twice is listed twice";
     UKeyCode k = key(UKeyType::kReturn);
     EXPECT_FALSE(registry.keyDown(k));
     first.takesKeys = true;
     EXPECT_TRUE(registry.keyDown(k));
-    EXPECT_EQ(first.keys, 2);
+    EXPECT_EQ(first.keys, 4);
     EXPECT_EQ(second.keys, 2) << "told even after another hook took it";
+    registry.removeHook(&first);
+    EXPECT_EQ(registry.countHooks(), before + 2);
     registry.removeHook(&first);
     // The registry goes with its last hook.
     InputHookRegistry::unregisterHook(&second);

@@ -111,7 +111,7 @@ TEST_F(FileIconCacheTest, FoldersGetTheFolderIconsWithoutTouchingTheEntries)
 
 TEST_F(FileIconCacheTest, DriveIconsByTypeAndRootsAlwaysFresh)
 {
-    cache_->loadStandardIcons();
+    cache_->addSystemIcons();
     UBitmap* disk = cache_->getNamedIcon(ConstString(u"Harddisk"), 0);
     ASSERT_NE(disk, nullptr);
     EXPECT_NE(cache_->getNamedIcon(ConstString(u"Desktop"), 0), nullptr);
@@ -142,6 +142,61 @@ TEST_F(FileIconCacheTest, ReplacingATypesIconReleasesTheOldOne)
     EXPECT_EQ(cache_->getTypeIcon(type, 0), second.get());
     EXPECT_EQ(cache_->getTypeIcon(type, 1), nullptr);
     EXPECT_EQ(cache_->countEntries(), 1);
+}
+
+TEST_F(FileIconCacheTest, SystemIconsAreSmallAndNamedCaseSensitively)
+{
+    EXPECT_EQ(cache_->getNamedIcon(ConstString(u"Harddisk"), 0), nullptr) << "nothing before the filling";
+    cache_->addSystemIcons();
+    EXPECT_NE(cache_->getNamedIcon(ConstString(u"Harddisk"), 0), nullptr);
+    EXPECT_EQ(cache_->getNamedIcon(ConstString(u"harddisk"), 0), nullptr);
+    for (const char16_t* name : {u"Desktop", u"My Computer", u"Recycle Bin", u"Harddisk"})
+        EXPECT_EQ(cache_->getNamedIcon(ConstString(name), 1), nullptr) << "only small icons are filled";
+    // The theme has a desktop icon but none for the computer or the recycle bin: their names are
+    // there with no icon.
+    EXPECT_NE(cache_->getNamedIcon(ConstString(u"Desktop"), 0), nullptr);
+    EXPECT_EQ(cache_->getNamedIcon(ConstString(u"My Computer"), 0), nullptr);
+    const int32_t entries = cache_->countEntries();
+    cache_->addSystemIcons();
+    EXPECT_EQ(cache_->countEntries(), entries) << "a second filling replaces the icons";
+}
+
+TEST_F(FileIconCacheTest, SpecialFoldersAreKnownByTheirShellNumbers)
+{
+    const struct
+    {
+        int32_t folder;
+        bool found;
+    } cases[] = {{UFileIconCache::kDesktopFolder, true}, {UFileIconCache::kComputerFolder, false},
+                 {UFileIconCache::kRecycleBinFolder, false}, {0x0005, false}, {-1, false}};
+    for (const auto& c : cases) {
+        IPtr<UBitmap> icon = IPtr<UBitmap>::adopt(UFileIconCache::getSpecialFolderIcon(c.folder, 1));
+        EXPECT_EQ(icon.get() != nullptr, c.found) << c.folder;
+        if (icon) {
+            EXPECT_EQ(icon->getWidth(), 3) << "the large icon";
+        }
+    }
+}
+
+TEST_F(FileIconCacheTest, NamesAndTypesNeverMatchAndTheSameIconAgainChangesNothing)
+{
+    FFileType type(u"Test", nullptr, u"tst", nullptr, nullptr);
+    IPtr<UBitmap> icon = IPtr<UBitmap>::adopt(new UDIBitmap(Point(4, 4), 32));
+    cache_->setTypeIcon(type, icon.get(), false, 0);
+    EXPECT_EQ(cache_->getNamedIcon(ConstString(u"Test"), 0), nullptr);
+    EXPECT_EQ(cache_->getNamedIcon(ConstString(u"tst"), 0), nullptr);
+    ASSERT_NE(cache_->findEntry(type), nullptr);
+    EXPECT_EQ(cache_->findEntry(type)->getIcon(0), icon.get());
+    cache_->setNamedIcon(ConstString(u"Plain"), icon.get(), false, 1);
+    FFileType plain(u"Plain", nullptr, u"plain", nullptr, nullptr);
+    EXPECT_EQ(cache_->getTypeIcon(plain, 1), nullptr);
+    EXPECT_EQ(cache_->findEntry(plain), nullptr);
+    EXPECT_EQ(icon->getRefCount(), 3);
+    cache_->setTypeIcon(type, icon.get(), false, 0);
+    cache_->setNamedIcon(ConstString(u"Plain"), icon.get(), false, 1);
+    EXPECT_EQ(icon->getRefCount(), 3) << "the same icon again keeps one reference per slot";
+    EXPECT_EQ(cache_->countEntries(), 2);
+    EXPECT_EQ(cache_->getTypeIcon(type, 2), nullptr) << "sizes are 0 and 1 only";
 }
 
 TEST_F(FileIconCacheTest, TheFirstCacheIsTheGlobalOneUntilItGoes)

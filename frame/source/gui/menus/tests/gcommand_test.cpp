@@ -4,6 +4,7 @@
 
 #include "collect/fmessage.h"
 #include "gui/app/uapplication.h"
+#include "gui/tests/activityrecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -72,6 +73,26 @@ TEST(GCommand, MenuMessagesRunThroughTheApplication)
     EXPECT_EQ(application->interpreted, std::vector<std::string>{"Go"});
     application->release();
     EXPECT_EQ(run->notify(&canSelect), -1) << "no application, nothing runs";
+}
+
+TEST(GCommand, RunningAnEnabledCommandIsReportedToActivityObservers)
+{
+    auto* application = new InterpretingApplication();
+    IPtr<GCommand> run = IPtr<GCommand>::adopt(new GCommand("Run", "Go", ConstString("Go Now")));
+    IPtr<GCommand> disabled = IPtr<GCommand>::adopt(new GCommand("Run", "Stop", ConstString("Stop")));
+    disabled->setEnabled(false);
+    {
+        hooktest::ActivityRecorder observer;
+        FMessage select("MenuSelect");
+        EXPECT_EQ(run->notify(&select), 1);
+        EXPECT_EQ(observer.heard, std::vector<std::string>{"command:Run/Go/Go Now"});
+        EXPECT_EQ(disabled->execute(), -1);
+        EXPECT_EQ(observer.heard.size(), 1u) << "a disabled command is not reported";
+    }
+    EXPECT_EQ(UEventHookService::broadcaster, nullptr);
+    FMessage select("MenuSelect");
+    EXPECT_EQ(run->notify(&select), 1) << "without observers the command runs as before";
+    application->release();
 }
 
 } // namespace

@@ -340,6 +340,17 @@ TEST_F(MenuBarTest, HidingAndShowingATopLevelMenuFollowsOnTheStrip)
     added->release();
 }
 
+TEST_F(MenuBarTest, RenamingATopLevelMenuChangesItsTitleOnTheStrip)
+{
+    buildMenus();
+    bar_->install(openWindow("main"));
+    UMenu* edit = bar_->getMenu(1);
+    ASSERT_TRUE(edit->isRealisedItem());
+    edit->setTitle(ConstString("Change"));
+    ASSERT_EQ(platform()->getNativeMenu()->count(), 2);
+    EXPECT_EQ(osMenuLabel(platform()->getNativeMenu()->items()[1].text), u"Change");
+}
+
 TEST_F(MenuBarTest, ShortcutsRunTheFirstMatchingItemAtAnyDepth)
 {
     buildMenus();

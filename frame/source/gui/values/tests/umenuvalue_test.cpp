@@ -121,6 +121,49 @@ TEST(UMenuValue, CopiesShareTheMenu)
     EXPECT_EQ(option->getMenuItems()->count(), 3);
 }
 
+TEST(UMenuValue, TagRangeSpansTheTagsOfEveryLeafAndEmptySubmenusAddNone)
+{
+    // Where the empty submenu stands: -1 none, else before that item of the top menu.
+    const struct
+    {
+        int32_t emptyAt;
+        int32_t lowest;
+        int32_t highest;
+    } cases[] = {{-1, 2, 12}, {2, 2, 12}, {3, 2, 12}, {0, 2, 12}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.emptyAt);
+        auto menu = make(new UMenu);
+        menu->appendItem(u"Five", 5, nullptr);
+        menu->appendItem(u"Nine", 9, nullptr);
+        UMenu* sub = new UMenu(ConstString(u"Sub"));
+        sub->appendItem(u"Two", 2, nullptr);
+        sub->appendItem(u"Twelve", 12, nullptr);
+        menu->addItemObject(sub);
+        if (c.emptyAt >= 0)
+            menu->insertItemObject(new UMenu(ConstString(u"Empty")), c.emptyAt);
+        auto value = make(new UMenuValue(menu, true));
+        EXPECT_EQ(value->getMin(), c.lowest);
+        EXPECT_EQ(value->getMax(), c.highest);
+        value->setInt(12);
+        EXPECT_EQ(textOf(*value), u"Twelve") << "every tag of the menu lies in the range";
+    }
+}
+
+TEST(UMenuValue, ParsingATitleTwiceInTheMenuChoosesTheFirstLeaf)
+{
+    auto menu = make(new UMenu);
+    UMenu* sub = new UMenu(ConstString(u"Sub"));
+    sub->appendItem(u"Same", 40, nullptr);
+    menu->addItemObject(sub);
+    menu->appendItem(u"Same", 50, nullptr);
+    for (bool tags : {false, true}) {
+        auto value = make(new UMenuValue(menu, tags));
+        value->setInt(tags ? 50 : 1);
+        value->fromString(u"Same");
+        EXPECT_EQ(value->getInt(), tags ? 40 : 0);
+    }
+}
+
 } // namespace
 
 } // namespace vorn

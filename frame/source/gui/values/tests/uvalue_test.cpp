@@ -6,6 +6,7 @@
 #include "base/stringobject.h"
 #include "collect/fattributes.h"
 #include "collect/tests/streamprobe.h"
+#include "gui/tests/activityrecorder.h"
 #include "gui/values/tests/valuetesting.h"
 #include "gui/values/unumericvalue.h"
 
@@ -25,22 +26,13 @@ using valuetest::Recorder;
 using valuetest::RecordingController;
 
 // Counts what the process-wide observers hear.
-struct Observers : UValueEditListener, UValueActionObserver
+struct Observers : UValueEditListener
 {
-    Observers()
-    {
-        UValue::setEditListener(this);
-        UValue::setActionObserver(this);
-    }
-    ~Observers() override
-    {
-        UValue::setEditListener(nullptr);
-        UValue::setActionObserver(nullptr);
-    }
+    Observers() { UValue::setEditListener(this); }
+    ~Observers() override { UValue::setEditListener(nullptr); }
     void valueEdited(UValue*) override { ++listened; }
-    void valueEdited(IValue2*) override { ++observed; }
     int listened = 0;
-    int observed = 0;
+    hooktest::ActivityRecorder activity;
 };
 
 // An outside object that takes a value's texts over: "<n>" for any integer, and parses "one".
@@ -217,12 +209,13 @@ TEST(UValue, EditsReachObserversAndControllerWithTheTag)
     ASSERT_EQ(controller->edits.size(), 1u);
     EXPECT_EQ(controller->edits[0], 17);
     EXPECT_EQ(observers.listened, 1);
-    EXPECT_EQ(observers.observed, 1);
+    ASSERT_EQ(observers.activity.edited.size(), 1u);
+    EXPECT_EQ(observers.activity.edited[0], static_cast<IValue*>(static_cast<IValue2*>(value.get())));
 
     value->setFlagBits(UValue::kHiddenFromListener, true);
     value->editInt(5);
     EXPECT_EQ(observers.listened, 1);
-    EXPECT_EQ(observers.observed, 2);
+    EXPECT_EQ(observers.activity.edited.size(), 2u);
     EXPECT_EQ(controller->edits.size(), 2u);
 }
 

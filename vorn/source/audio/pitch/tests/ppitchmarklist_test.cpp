@@ -168,15 +168,15 @@ TEST(PPitchMarkList, InterfaceFormAppendsToTheMarksThereAre)
     settings->setInt("initial grain size", 2048);
     list->setAnalyzerInfo(settings);
     auto set = IPtr<FAttributes>::adopt(new FAttributes);
-    ASSERT_EQ(list->saveToAttributes(set->getIAttributes()), kResultOk);
-    ASSERT_EQ(list->loadFromAttributes(set->getIAttributes()), kResultOk);
+    ASSERT_EQ(list->saveAttributes(set->getIAttributes()), kResultOk);
+    ASSERT_EQ(list->loadAttributes(set->getIAttributes()), kResultOk);
     ASSERT_EQ(list->countMarks(), 4);
     EXPECT_EQ(list->getMark(2)->position, 44);
     EXPECT_EQ(list->getMark(3)->length, 12.5f);
     EXPECT_EQ(list->getMark(3)->tonality, 0.75f);
     EXPECT_EQ(list->analyzerInfo().getIntValue("initial grain size"), 2048);
     uint8_t id[16] = {};
-    ASSERT_EQ(list->getClassId(id), kResultOk);
+    ASSERT_EQ(list->getClassID(id), kResultOk);
     EXPECT_TRUE(PPitchMarkList::classId().equals(id));
     auto persistent = queryInterface<IPersistent>(static_cast<IPitchMarks*>(list.get()));
     EXPECT_TRUE(persistent);
@@ -202,7 +202,7 @@ TEST(PPitchMarkList, TheRegistryMakesEmptyListsAsPsolaPitchMarks)
     data->release();
     IPersistent* persistent = nullptr;
     ASSERT_EQ(made->queryInterface(IPersistent::iid().data(), reinterpret_cast<void**>(&persistent)), 0);
-    EXPECT_EQ(persistent->getClassId(id), 0);
+    EXPECT_EQ(persistent->getClassID(id), 0);
     EXPECT_TRUE(FUID(id) == PPitchMarkList::classId());
     persistent->release();
     marks->release();

@@ -222,6 +222,11 @@ public:
     // last row the root. True while a row takes the drag.
     bool dragOver(const UPoint& point, UDragPack* pack) override;
     bool dragLeave(const UPoint& point, UDragPack* pack) override;
+    // With hoverFeedback the informer hears the entry, row and column under the pointer, and
+    // none (null, -1, -1) when it leaves the rows; no further tracking while an edit is open.
+    bool mouseEntered(const UPoint& point) override { return true; }
+    bool mouseMoved(const UPoint& point) override;
+    bool mouseExited(const UPoint& point) override;
     // 0 nothing dropped, 1 moved, 2 copied or inserted. Entries of this viewer move (or are
     // copied by the informer) under the target through the tree's move commands; objects from
     // elsewhere are inserted through the tree's insert commands, both undoable.
@@ -378,6 +383,9 @@ public:
     // The informer may open the focus entry's main cell; else its rename starts when renaming is
     // allowed; else the entry opens or closes.
     bool openFocus() override;
+    // "ContextMenu" after a right click: the viewer takes the keyboard and a row that is not
+    // selected is clicked first; the message goes on to whoever builds the menu (0).
+    int64_t notify(FMessage* message) override;
 
     // Not referenced; null when none.
     GTreeEntry* getCurrentFolder() const { return currentFolder_; }

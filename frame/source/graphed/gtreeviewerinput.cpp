@@ -12,6 +12,7 @@
 #include "gui/app/ukeycode.h"
 #include "gui/matrix/ucolumnlist.h"
 #include "gui/menus/gaction.h"
+#include "gui/os/oswindow.h"
 #include "gui/view/clipboardshortcuts.h"
 #include "gui/view/udragpack.h"
 
@@ -310,6 +311,46 @@ int64_t GTreeViewerBase::notify(FMessage* message)
         return 0;
     auto* action = static_cast<GAction*>(object);
     return commandAnswer(action->getCategory(), action->getName(), interpret);
+}
+
+bool GTreeViewerBase::mouseMoved(const UPoint& point)
+{
+    GViewer::mouseMoved(point);
+    if (hasViewerFlag(kHoverFeedback) && informer_) {
+        TreeRowRef row;
+        row.index = point.y >= rowTop(0) ? rowAt(point.y) : -1;
+        if (row.index >= 0 && findRow(row))
+            informer_->onHover(row.entry, row.index, columnAtX(point.x));
+        else
+            informer_->onHover(nullptr, -1, -1);
+    }
+    return editControl_ == nullptr;
+}
+
+bool GTreeViewerBase::mouseExited(const UPoint& point)
+{
+    GViewer::mouseExited(point);
+    if (hasViewerFlag(kHoverFeedback) && informer_)
+        informer_->onHover(nullptr, -1, -1);
+    return true;
+}
+
+int64_t GTreeViewer::notify(FMessage* message)
+{
+    if (message && message->isId("ContextMenu")) {
+        UController* controller = UController::instance();
+        CmObject* where = message->getObject("Where");
+        if (controller && controller->getClickButtons() == OsButton::kRight && where && where->isTypeOf("UPoint", true)) {
+            const UPoint point = *static_cast<UPoint*>(where);
+            takeFocus();
+            TreeRowRef row;
+            row.index = point.y >= rowTop(0) ? rowAt(point.y) : -1;
+            if (row.index >= 0 && findRow(row) && !getTreeSelection()->containsEntry(row.entry))
+                clickSelect(point);
+        }
+        return 0;
+    }
+    return GTreeViewerBase::notify(message);
 }
 
 bool GTreeViewerBase::deleteSelection()

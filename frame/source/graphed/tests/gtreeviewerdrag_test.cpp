@@ -1,7 +1,7 @@
 // Tests of moving data in and out of the tree viewers: a user drags an entry onto a folder (an
 // undoable move), objects from elsewhere are inserted where the tree takes them, the drop target
 // follows the pointer up to the nearest row that takes the drop, the informer may do it itself,
-// and the Copy, Paste, Rename and Delete commands.
+// the Copy, Paste, Rename and Delete commands, the pointer's hover and the context-menu click.
 #include "graphed/gtreeviewer.h"
 
 #include "graphed/gactionprocessor.h"
@@ -59,6 +59,9 @@ public:
         return deleteAnswer;
     }
 
+    void onHover(GTreeEntry* entry, int32_t row, int32_t column) override { hovers.push_back({entry, row}); }
+
+    std::vector<std::pair<GTreeEntry*, int32_t>> hovers;
     bool movesItself = false;
     int32_t ownMoves = 0;
     int32_t deleteAnswer = 0;
@@ -281,6 +284,43 @@ TEST_F(TreeDragTest, RenameAndDeleteCommandsActOnTheFocusAndTheSelection)
     ASSERT_TRUE(viewer->showEntry(taken, false, true, true));
     EXPECT_EQ(command("Interpret", "Delete"), 1);
     EXPECT_EQ(tree->getRoot()->countSubEntries(), 3);
+}
+
+TEST_F(TreeDragTest, WithHoverFeedbackTheInformerFollowsThePointer)
+{
+    display().injectMouseMove(toScreen(viewer, titleOf(1)));
+    EXPECT_TRUE(informer->hovers.empty()) << "no hover feedback asked";
+    // The same rows in a viewer that asks for hover feedback, in the plain viewer's place.
+    ASSERT_TRUE(window_->removeView(viewer));
+    viewer->release();
+    viewer = nullptr;
+    IPtr<GTreeViewer> hovering = IPtr<GTreeViewer>::adopt(
+        new GTreeViewer(URect(0, 0, 300, 180), informer.get(), GTreeViewerBase::kHoverFeedback));
+    hovering->addRef();
+    show(hovering.get());
+    // The first move enters the viewer, the next ones move over it.
+    display().injectMouseMove(toScreen(hovering.get(), UPoint(50, hovering->rowTop(2) + 8)));
+    display().injectMouseMove(toScreen(hovering.get(), UPoint(60, hovering->rowTop(2) + 8)));
+    ASSERT_FALSE(informer->hovers.empty());
+    EXPECT_EQ(informer->hovers.back(), (std::pair<GTreeEntry*, int32_t>{folder(1), 2}));
+    display().injectMouseMove(toScreen(hovering.get(), UPoint(60, hovering->rowTop(9))));
+    EXPECT_EQ(informer->hovers.back(), (std::pair<GTreeEntry*, int32_t>{nullptr, -1})) << "beside the rows";
+    display().injectMouseMove(Point(kWindowLeft + 500, kWindowTop + 500));
+    EXPECT_EQ(informer->hovers.back(), (std::pair<GTreeEntry*, int32_t>{nullptr, -1})) << "out of the viewer";
+}
+
+TEST_F(TreeDragTest, ARightClickSelectsTheRowUnderItBeforeTheContextMenu)
+{
+    ASSERT_TRUE(viewer->showEntry(folder(0), false, true, true));
+    auto message = IPtr<FMessage>::adopt(new FMessage("ContextMenu"));
+    message->setObject("Where", new UPoint(titleOf(3)), true);
+    controller().setLastClick(toScreen(viewer, titleOf(3)), OsButton::kLeft);
+    EXPECT_EQ(viewer->notify(message.get()), 0);
+    EXPECT_EQ(viewer->getFocus(), folder(0)) << "only after a right click";
+    controller().setLastClick(UPoint(titleOf(3).x, titleOf(3).y + 100), OsButton::kRight);
+    EXPECT_EQ(viewer->notify(message.get()), 0) << "the menu is built by others";
+    EXPECT_EQ(viewer->getFocus(), folder(2));
+    EXPECT_TRUE(viewer->hasFocus());
 }
 
 } // namespace

@@ -18,17 +18,6 @@ constexpr uint64_t kMaxSize = std::numeric_limits<uint32_t>::max();
 
 size_t length16(const char16_t* text) { return std::char_traits<char16_t>::length(text); }
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 } // namespace
 
 Buffer::Buffer(uint32_t size)
@@ -323,8 +312,8 @@ bool Buffer::fromHexString(const char* text)
     if (length % 2 != 0 || length / 2 > kMaxSize || !setSize(uint32_t(length / 2)))
         return false;
     for (size_t i = 0; i < length / 2; ++i) {
-        const int high = hexValue(text[2 * i]);
-        const int low = hexValue(text[2 * i + 1]);
+        const int high = hexDigitValue(text[2 * i]);
+        const int low = hexDigitValue(text[2 * i + 1]);
         if (high < 0 || low < 0)
             return false;
         memory_[i] = uint8_t(high * 16 + low);

@@ -51,6 +51,8 @@ char toUpperSystemChar(char c);
 bool isLetterUnit(char16_t unit);
 bool isDigitUnit(char16_t unit);
 bool isWhiteSpaceUnit(char16_t unit);
+// The value of a hexadecimal digit ('0'-'9', 'A'-'F', 'a'-'f'); -1 for any other character.
+int32_t hexDigitValue(char32_t c);
 
 // Composes base characters followed by combining marks into precomposed characters, as far as
 // a precomposed character exists. With a null output (or capacity 0) answers the units needed

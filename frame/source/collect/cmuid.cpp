@@ -3,6 +3,7 @@
 
 #include "base/classfactory.h"
 #include "base/fstreamer.h"
+#include "base/textconvert.h"
 #include "collect/cmstreamcontext.h"
 #include "collect/cmstring.h"
 #include "collect/fattributes.h"
@@ -15,17 +16,6 @@ namespace vorn {
 namespace {
 
 FUnknown* createCmUID() { return static_cast<CmObject*>(new CmUID); }
-
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
 
 } // namespace
 
@@ -56,8 +46,8 @@ void CmUID::fromArchiveText(const char* text, FUID& id)
     const size_t length = text ? std::strlen(text) : 0;
     // Whole pairs only: a last single digit leaves its byte as it was.
     for (size_t i = 0; i + 1 < length && i < 32; i += 2) {
-        const int high = hexDigit(text[i]);
-        const int low = hexDigit(text[i + 1]);
+        const int high = hexDigitValue(text[i]);
+        const int low = hexDigitValue(text[i + 1]);
         bytes[i / 2] = uint8_t(((high < 0 ? 0 : high) << 4) | (low < 0 ? 0 : low));
     }
     id = bytes;
@@ -68,7 +58,7 @@ bool CmUID::fromAttributeText(const char* text, FUID& id)
     if (!text || std::strlen(text) != 32)
         return false;
     for (int i = 0; i < 32; ++i)
-        if (hexDigit(text[i]) < 0)
+        if (hexDigitValue(text[i]) < 0)
             return false;
     FUID parsed;
     if (!parsed.fromString(text))

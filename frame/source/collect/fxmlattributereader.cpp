@@ -60,17 +60,6 @@ double scanDouble(const String* text)
     return end == digits ? 0 : value;
 }
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 // An 8-bit text decoded into a new 16-bit String; false when nothing results.
 bool decode8(const String& text, uint32_t codePage, String& out)
 {
@@ -512,7 +501,7 @@ void AttributesHandler::characters(const char* text, int32_t length, FXmlScope* 
     uint8_t bytes[256];
     int32_t n = 0;
     for (int32_t i = 0; i < length; ++i) {
-        const int digit = hexDigit(text[i]);
+        const int digit = hexDigitValue(text[i]);
         if (digit < 0)
             continue;
         if (scope->work < 0) {

@@ -1,6 +1,7 @@
 // Drive and volume queries over the mount table (/proc/self/mounts), statvfs and sysfs.
 #include "storage/fdrives.h"
 
+#include "base/textconvert.h"
 #include "collect/cmcontainer.h"
 #include "collect/utranslatedstring.h"
 #include "storage/fnfilesystem.h"
@@ -145,8 +146,6 @@ bool nativeTextOf(const FNPath& path, std::string& text)
     return true;
 }
 
-int hexValue(char c) { return std::isdigit(uint8_t(c)) ? c - '0' : std::tolower(uint8_t(c)) - 'a' + 10; }
-
 // The udev link names escape bytes as \xHH; a malformed escape is kept as it is.
 std::string unescapeLabel(const std::string& name)
 {
@@ -154,7 +153,7 @@ std::string unescapeLabel(const std::string& name)
     for (size_t i = 0; i < name.size(); ++i) {
         if (name[i] == '\\' && i + 3 < name.size() && name[i + 1] == 'x' && std::isxdigit(uint8_t(name[i + 2]))
             && std::isxdigit(uint8_t(name[i + 3]))) {
-            out.push_back(char(hexValue(name[i + 2]) * 16 + hexValue(name[i + 3])));
+            out.push_back(char(hexDigitValue(name[i + 2]) * 16 + hexDigitValue(name[i + 3])));
             i += 3;
         } else {
             out.push_back(name[i]);

@@ -146,17 +146,6 @@ std::string escape(const std::u16string& text)
     return out.empty() ? std::string("%") : out;
 }
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 bool unescape(const std::string& field, std::u16string& out)
 {
     if (field == "%") {
@@ -171,8 +160,8 @@ bool unescape(const std::string& field, std::u16string& out)
         }
         if (i + 2 >= field.size())
             return false;
-        int high = hexValue(field[i + 1]);
-        int low = hexValue(field[i + 2]);
+        int high = hexDigitValue(field[i + 1]);
+        int low = hexDigitValue(field[i + 2]);
         if (high < 0 || low < 0)
             return false;
         bytes += char(high * 16 + low);
@@ -205,8 +194,8 @@ bool parseHex(const std::string& field, std::vector<uint8_t>& out)
         return false;
     out.reserve(field.size() / 2);
     for (size_t i = 0; i < field.size(); i += 2) {
-        int high = hexValue(field[i]);
-        int low = hexValue(field[i + 1]);
+        int high = hexDigitValue(field[i]);
+        int low = hexDigitValue(field[i + 1]);
         if (high < 0 || low < 0)
             return false;
         out.push_back(uint8_t(high * 16 + low));

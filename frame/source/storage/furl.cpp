@@ -91,17 +91,6 @@ bool keepsUnencoded(unsigned char c)
            || c == '-' || c == '.' || c == '/' || c == '=' || c == '?' || c == '_' || c == '~';
 }
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return 0;
-}
-
 // The password's stored form, protected by the secret store; empty when it cannot be protected,
 // so that a password never reaches a file in the clear.
 String storedPassword(const FString& password)
@@ -492,7 +481,8 @@ void FUrl::decodeText(String& text)
     for (size_t p = bytes.find('%'); p != std::string::npos; p = bytes.find('%', p + 1)) {
         if (p + 2 >= bytes.size())
             break;
-        const int value = hexValue(bytes[p + 1]) * 16 + hexValue(bytes[p + 2]);
+        // A character that is no hexadecimal digit counts as 0.
+        const int value = std::max(0, hexDigitValue(bytes[p + 1])) * 16 + std::max(0, hexDigitValue(bytes[p + 2]));
         if (value == 0)
             continue;
         bytes.replace(p, 3, 1, char(value));

@@ -1,6 +1,7 @@
 // Secrets protected with AES-256-GCM through GnuTLS, under a per-user key file.
 #include "storage/secretstore.h"
 
+#include "base/textconvert.h"
 #include "storage/applicationfolders.h"
 #include "storage/fnfilesystem.h"
 
@@ -109,15 +110,6 @@ bool runCipher(const uint8_t* key, const uint8_t* nonce, bool encrypt, const uin
     return true;
 }
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 } // namespace
 
 bool isProtected(const std::string& text) { return text.compare(0, std::strlen(kMarker), kMarker) == 0; }
@@ -158,8 +150,8 @@ bool reveal(const std::string& protectedText, std::string& secret)
         return false;
     std::vector<uint8_t> bytes(digits / 2);
     for (size_t i = 0; i < bytes.size(); ++i) {
-        const int high = hexValue(protectedText[start + 2 * i]);
-        const int low = hexValue(protectedText[start + 2 * i + 1]);
+        const int high = hexDigitValue(protectedText[start + 2 * i]);
+        const int low = hexDigitValue(protectedText[start + 2 * i + 1]);
         if (high < 0 || low < 0)
             return false;
         bytes[i] = uint8_t(high * 16 + low);

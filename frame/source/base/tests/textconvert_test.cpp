@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vorn {
@@ -284,4 +285,13 @@ TEST(TextConvert, FoldsToPrecomposedCharacters)
 }
 
 } // namespace
+TEST(TextConvert, HexDigitsHaveTheirValuesAndEverythingElseMinusOne)
+{
+    const std::pair<char32_t, int32_t> cases[] = {{U'0', 0},  {U'9', 9},  {U'A', 10}, {U'F', 15}, {U'a', 10},
+                                                  {U'f', 15}, {U'G', -1}, {U'g', -1}, {U'/', -1}, {U':', -1},
+                                                  {U'@', -1}, {U'`', -1}, {0xFF10, -1}, {0, -1}};
+    for (const auto& [c, value] : cases)
+        EXPECT_EQ(hexDigitValue(c), value) << uint32_t(c);
+}
+
 } // namespace vorn

@@ -2,6 +2,7 @@
 #include "gui/values/ucolorvalue.h"
 
 #include "base/classfactory.h"
+#include "base/textconvert.h"
 
 #include <cstdint>
 
@@ -11,24 +12,13 @@ namespace {
 
 FUnknown* createUColorValue() { return static_cast<CmObject*>(new UColorValue); }
 
-int32_t hexDigit(char16_t c)
-{
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    return -1;
-}
-
 // The hexadecimal number from index on, keeping the low 32 bits; false without a digit.
 bool readHex(const ConstString& text, int32_t index, uint32_t& value)
 {
     uint32_t result = 0;
     bool any = false;
     for (int32_t i = index; i < text.length(); ++i) {
-        const int32_t digit = hexDigit(text.getChar16(i));
+        const int32_t digit = hexDigitValue(text.getChar16(i));
         if (digit < 0)
             break;
         result = (result << 4) | uint32_t(digit);

@@ -878,8 +878,6 @@ MTransferTrack* MEditMethods::copyRange(const MContext& ctx, double a, double le
         copy->setStart(copy->getStart() - c);
         if (!(flags & kCopyPositionLockOnly))
             copy->setFlags(copy->getFlags() & ~uint32_t(MEvent::kPositionLocked));
-        // The transfer belongs to no project: a clipboard may outlive the source.
-        copy->setRoot(nullptr);
         transfer->addEvent(copy);
         if (group)
             group->getGroup()->addMember(copy);

@@ -1,0 +1,226 @@
+// Tests of the project-wide range copy and paste: one transfer track per track, pastes paired
+// exactly, by kind and name and in order, tracks created where they are missing, within a
+// project and into another one, each done, undone and redone through the history.
+#include "engine/mroot.h"
+
+#include "engine/mfoldertrack.h"
+#include "engine/mmacrocommand.h"
+#include "engine/mtrackeventconstructor.h"
+#include "engine/mtransfermatrix.h"
+#include "engine/mtransfertrack.h"
+#include "engine/mvirtualgroup.h"
+#include "engine/tests/testcommands.h"
+#include "engine/tests/testtransfer.h"
+#include "graphed/gactionprocessor.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace vorn {
+namespace {
+
+using test::LeafProject;
+using test::storedProject;
+using Spans = std::vector<std::pair<double, double>>;
+
+IPtr<MTransferMatrix> copyOf(LeafProject& project, double start, double end, int32_t flags = 0)
+{
+    return IPtr<MTransferMatrix>::adopt(project.root->copyRange(start, end, flags, MEditMethods::kCopyPlain));
+}
+
+// Pastes the matrix as one step of the destination's history and checks its undo and redo.
+void pasteAndCheckUndo(LeafProject& destination, MTransferMatrix* matrix, double position, int32_t flags = 0)
+{
+    const std::string before = storedProject(destination.root.get());
+    IPtr<MMacroCommand> macro = IPtr<MMacroCommand>::adopt(new MMacroCommand);
+    ASSERT_TRUE(destination.root->insertTransferMatrix(macro.get(), matrix, position, flags, MEditMethods::kCopyPlain));
+    if (macro->isEmpty())
+        return;
+    ASSERT_TRUE(macro->executeAsAction(u"Paste", destination.root.get()));
+    const std::string after = storedProject(destination.root.get());
+    EXPECT_NE(after, before);
+    test::expectUndoAndRedo(destination.root.get(), before, after);
+}
+
+MTrackEvent* trackAt(LeafProject& project, int32_t index)
+{
+    return static_cast<MTrackEvent*>(project.root->getListNode()->eventAt(index));
+}
+
+Spans spansAt(LeafProject& project, int32_t index)
+{
+    return test::spansOf(trackAt(project, index)->getListNode());
+}
+
+// Makes a track of leaves for a leaf while registered.
+class LeafTrackConstructor : public MTrackEventConstructor
+{
+public:
+    MTrackEvent* create(FUnknown* source, MRoot*) override
+    {
+        return canCreate(source, nullptr) ? new test::LeafTrack("", TTimeDomain::secondsDomain()) : nullptr;
+    }
+    bool canCreate(FUnknown* source, MRoot*) override
+    {
+        auto* object = dynamic_cast<CmObject*>(source);
+        return object && object->isTypeOf("LeafEvent");
+    }
+};
+
+struct TrackConstructorScope
+{
+    TrackConstructorScope() { registerTrackEventConstructor(constructor); }
+    ~TrackConstructorScope() { unregisterTrackEventConstructor(constructor); }
+    MTrackEventConstructor* constructor = new LeafTrackConstructor;
+};
+
+TEST(MRootTransfer, CopiesOneTransferTrackPerTrackInOrderEmptyOnesIncluded)
+{
+    LeafProject project;
+    project.addTrack("A");
+    LeafProject::addLeaf(project.addTrack("B"), 2.0, 1.0);
+    project.addTrack<test::OtherLeafTrack>("C");
+    IPtr<MTransferMatrix> matrix = copyOf(project, 0.0, 10.0);
+    ASSERT_TRUE(matrix);
+    EXPECT_EQ(matrix->getFlags() & MTransferMatrix::kProjectCopy, MTransferMatrix::kProjectCopy);
+    EXPECT_EQ(matrix->getRange().seconds.end, 10.0);
+    EXPECT_GT(matrix->getRange().ticks.end, 0.0);
+    const std::vector<MTransferTrack*> tracks = linksOf<MTransferTrack>(matrix->getTracks());
+    ASSERT_EQ(tracks.size(), 3u);
+    for (int32_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(tracks[size_t(i)]->getIndex(), i);
+        EXPECT_EQ(tracks[size_t(i)]->getPosition(), i);
+        EXPECT_EQ(tracks[size_t(i)]->countEvents(), i == 1 ? 1 : 0);
+        EXPECT_NE(tracks[size_t(i)]->getTrackTemplate(), nullptr);
+    }
+    EXPECT_STREQ(tracks[2]->getSourceClass(), "OtherLeafTrack");
+    EXPECT_EQ(copyOf(project, 0.0, 10.0, MEditMethods::kCopyNoTemplate)->findTrack(nullptr)->getTrackTemplate(), nullptr);
+    EXPECT_FALSE(copyOf(*std::make_unique<LeafProject>(), 0.0, 10.0)) << "a project without tracks";
+}
+
+TEST(MRootTransfer, APasteIntoTheSameProjectPairsTheTracksInOrder)
+{
+    LeafProject project;
+    MTrackEvent* a = project.addTrack("A");
+    MTrackEvent* b = project.addTrack("B", true);
+    LeafProject::addLeaf(a, 1.0, 2.0);
+    LeafProject::addLeaf(b, 960.0, 480.0);
+    IPtr<MTransferMatrix> matrix = copyOf(project, 0.0, 10.0);
+    ASSERT_TRUE(matrix);
+    pasteAndCheckUndo(project, matrix.get(), 20.0);
+    EXPECT_EQ(spansAt(project, 0), (Spans{{1.0, 2.0}, {21.0, 2.0}}));
+    // 20 s is tick 1920 + 18 * 480; the copy stays 960 ticks into the range.
+    EXPECT_EQ(spansAt(project, 1), (Spans{{960.0, 480.0}, {1920.0 + 18.0 * 480.0 + 960.0, 480.0}}));
+    EXPECT_EQ(project.root->getListNode()->countEvents(), 2);
+}
+
+TEST(MRootTransfer, AnotherFirstKindFallsBackToMatchingByKindAndName)
+{
+    LeafProject source;
+    LeafProject::addLeaf(source.addTrack("Bass"), 1.0, 1.0);
+    LeafProject::addLeaf(source.addTrack<test::OtherLeafTrack>("Pad"), 3.0, 1.0);
+    IPtr<MTransferMatrix> matrix = copyOf(source, 0.0, 10.0);
+    LeafProject destination;
+    destination.addTrack<test::OtherLeafTrack>("Strings");
+    destination.addTrack("Keys");
+    destination.addTrack("Bass");
+    pasteAndCheckUndo(destination, matrix.get(), 5.0);
+    EXPECT_EQ(spansAt(destination, 0), (Spans{{8.0, 1.0}}));
+    EXPECT_EQ(spansAt(destination, 1), Spans{});
+    EXPECT_EQ(spansAt(destination, 2), (Spans{{6.0, 1.0}}));
+    EXPECT_EQ(destination.root->getListNode()->countEvents(), 3);
+}
+
+TEST(MRootTransfer, SelectedOnlyFillsSelectedTracksAndCreatesNone)
+{
+    LeafProject source;
+    LeafProject::addLeaf(source.addTrack("Bass"), 1.0, 1.0);
+    LeafProject::addLeaf(source.addTrack("Keys"), 2.0, 1.0);
+    LeafProject::addLeaf(source.addTrack<test::OtherLeafTrack>("Pad"), 3.0, 1.0);
+    IPtr<MTransferMatrix> matrix = copyOf(source, 0.0, 10.0);
+    LeafProject destination;
+    destination.addTrack("Bass");
+    destination.addTrack("Keys")->setSelected(true);
+    pasteAndCheckUndo(destination, matrix.get(), 0.0, MRoot::kPasteSelectedTracksOnly);
+    EXPECT_EQ(spansAt(destination, 0), Spans{});
+    EXPECT_EQ(spansAt(destination, 1), (Spans{{2.0, 1.0}}));
+    EXPECT_EQ(destination.root->getListNode()->countEvents(), 2);
+}
+
+TEST(MRootTransfer, APasteIntoAnotherProjectCreatesMissingTracksInOrderWithTheirNames)
+{
+    LeafProject source;
+    LeafProject::addLeaf(source.addTrack("Bass"), 1.0, 1.0);
+    auto* folder = new MFolderTrack(source.root.get(), ConstString("Group"));
+    source.root->getListNode()->addEvent(folder);
+    folder->setRoot(source.root.get());
+    LeafProject::addLeaf(source.addTrack<test::OtherLeafTrack>("Pad", true), 960.0, 480.0);
+    source.addTrack("Silent");
+    IPtr<MTransferMatrix> matrix = copyOf(source, 0.0, 10.0);
+    // The constant tempo of the destination: the musical copy keeps its ticks.
+    LeafProject destination(120.0);
+    pasteAndCheckUndo(destination, matrix.get(), 4.0);
+    MListNode* tracks = destination.root->getListNode();
+    ASSERT_EQ(tracks->countEvents(), 4);
+    const char* kinds[] = {"LeafTrack", "MFolderTrack", "OtherLeafTrack", "LeafTrack"};
+    const char* names[] = {"Bass", "Group", "Pad", "Silent"};
+    for (int32_t i = 0; i < 4; ++i) {
+        EXPECT_TRUE(tracks->eventAt(i)->isA(kinds[i])) << i;
+        EXPECT_EQ(tracks->eventAt(i)->getName(), FString(names[i])) << i;
+        EXPECT_EQ(tracks->eventAt(i)->getRoot(), destination.root.get()) << i;
+    }
+    EXPECT_EQ(spansAt(destination, 0), (Spans{{5.0, 1.0}}));
+    EXPECT_EQ(spansAt(destination, 2), (Spans{{4.0 * 960.0 + 960.0, 480.0}}));
+    EXPECT_EQ(trackAt(destination, 2)->getListNode()->getDomain().getTempoTrack(), destination.tempo.get());
+}
+
+TEST(MRootTransfer, ATransferTrackWithoutEventsOrTemplateCreatesNoTrack)
+{
+    LeafProject source;
+    source.addTrack("Empty");
+    LeafProject::addLeaf(source.addTrack("Bass"), 1.0, 1.0);
+    IPtr<MTransferMatrix> matrix = copyOf(source, 0.0, 10.0, MEditMethods::kCopyNoTemplate);
+    LeafProject destination;
+    TrackConstructorScope constructor;
+    pasteAndCheckUndo(destination, matrix.get(), 0.0);
+    ASSERT_EQ(destination.root->getListNode()->countEvents(), 1);
+    EXPECT_EQ(trackAt(destination, 0)->getName(), FString("Bass"));
+    EXPECT_EQ(spansAt(destination, 0), (Spans{{1.0, 1.0}}));
+}
+
+TEST(MRootTransfer, GroupedEventsPastedIntoAnotherProjectFormOneGroupThere)
+{
+    LeafProject source;
+    MEvent* a = LeafProject::addLeaf(source.addTrack("Bass"), 1.0, 1.0);
+    MEvent* b = LeafProject::addLeaf(source.addTrack("Keys"), 2.0, 1.0);
+    MVirtualGroupEvent* group = source.root->createVirtualGroup(ConstString("Chorus"));
+    group->getGroup()->addMember(a);
+    group->getGroup()->addMember(b);
+    IPtr<MTransferMatrix> matrix = copyOf(source, 0.0, 10.0);
+    ASSERT_EQ(matrix->countGroups(), 1);
+    LeafProject destination;
+    destination.addTrack("Bass");
+    destination.addTrack("Keys");
+    pasteAndCheckUndo(destination, matrix.get(), 10.0);
+    ASSERT_EQ(destination.root->countVirtualGroups(), 1);
+    MVirtualGroupEvent* made = destination.root->findVirtualGroup(trackAt(destination, 0)->getListNode()->eventAt(0));
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->getName(), FString("Chorus"));
+    EXPECT_EQ(destination.root->findVirtualGroup(trackAt(destination, 1)->getListNode()->eventAt(0)), made);
+    EXPECT_EQ(source.root->countVirtualGroups(), 1);
+}
+
+TEST(MRootTransfer, RefusesWithoutMacroOrMatrix)
+{
+    LeafProject project;
+    project.addTrack("A");
+    IPtr<MTransferMatrix> matrix = copyOf(project, 0.0, 1.0);
+    IPtr<MMacroCommand> macro = IPtr<MMacroCommand>::adopt(new MMacroCommand);
+    EXPECT_FALSE(project.root->insertTransferMatrix(nullptr, matrix.get(), 0.0, 0, 0));
+    EXPECT_FALSE(project.root->insertTransferMatrix(macro.get(), nullptr, 0.0, 0, 0));
+    EXPECT_TRUE(macro->isEmpty());
+}
+
+} // namespace
+} // namespace vorn

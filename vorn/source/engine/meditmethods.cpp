@@ -2,6 +2,7 @@
 // children, the editing preferences and the project action interpreters.
 #include "engine/meditmethods.h"
 
+#include "automation/mautomationnode.h"
 #include "engine/maccessor.h"
 #include "engine/mattributecommands.h"
 #include "engine/mcommandpreparer.h"
@@ -867,10 +868,10 @@ MTransferTrack* MEditMethods::copyRange(const MContext& ctx, double a, double le
             taken.push_back(event);
     }
     std::vector<MEvent*> copies;
-    if (taken.empty() || !copyEvents(rootOf(ctx), taken, copies, copyMode, (flags & kCopyMarkSource) != 0))
-        return nullptr;
-    auto* transfer = new MTransferTrack(ctx, 0, !(flags & kCopyNoTemplate));
-    for (size_t i = 0; i < taken.size(); ++i) {
+    MTransferTrack* transfer = nullptr;
+    if (!taken.empty() && copyEvents(rootOf(ctx), taken, copies, copyMode, (flags & kCopyMarkSource) != 0))
+        transfer = new MTransferTrack(ctx, 0, !(flags & kCopyNoTemplate));
+    for (size_t i = 0; i < copies.size(); ++i) {
         MEvent* copy = copies[i];
         if (!copy->isPointEvent() && !(flags & kCopyInsideOnly))
             copy = fitIntoRange(ctx, copy, a, b, (flags & kCopySplitAtBorders) != 0);
@@ -881,6 +882,22 @@ MTransferTrack* MEditMethods::copyRange(const MContext& ctx, double a, double le
         transfer->addEvent(copy);
         if (group)
             group->getGroup()->addMember(copy);
+    }
+    MTrackEvent* track = ctx.getTrackEvent();
+    MAutomationNode* automation = track && track == ctx.getContainer() ? track->getAutomationNode() : nullptr;
+    for (int32_t i = 0; automation && !(flags & kCopyNoAutomation) && i < automation->countEvents(); ++i) {
+        MEvent* child = automation->eventAt(i);
+        if (!child->isTypeOf("MAutomationTrackEvent") || !child->getListNode() || child->countChildren() == 0)
+            continue;
+        auto* curve = static_cast<MAutomationTrackEvent*>(child);
+        const MContext curveContext(ctx, curve);
+        MTransferTrack* content = curve->getEditMethods().copyRange(curveContext, a, length, 0, copyMode, linkMap);
+        if (!content)
+            continue;
+        if (!transfer)
+            transfer = new MTransferTrack(ctx, 0, !(flags & kCopyNoTemplate));
+        transfer->addAutoTrack(new MTransferAutoTrack(content, curve->getParameter(), curve->getName()));
+        content->release();
     }
     return transfer;
 }
@@ -996,6 +1013,30 @@ bool MEditMethods::pasteRange(MCommandPreparer& preparer, const MContext& ctx, M
             copy->setSelected(true);
         if (group)
             group->addMember(copy);
+    }
+    MTrackEvent* owner = ctx.getTrackEvent();
+    MAutomationNode* automation = owner && owner == container ? owner->getAutomationNode() : nullptr;
+    if (!automation || (flags & kPasteNoAutomation))
+        return true;
+    for (MTransferAutoTrack* curve : linksOf<MTransferAutoTrack>(track->getAutoTracks())) {
+        MAutomationTrackEvent* destination = curve->getContent() ? automation->findTrack(curve->getParameter()) : nullptr;
+        if (!destination)
+            continue;
+        const MContext curveContext(ctx, destination);
+        MRangeTriple curveRange = range;
+        curveRange.ticks = MRange(range.ticks.start, range.ticks.end);
+        curveRange.seconds = MRange(b, b + lengthInSeconds);
+        // A start below 0 was never set: the curve spans the whole range.
+        if (curve->getLength() > 0.0 || curve->getStart() > 0.0) {
+            const double w = std::max(0.0, curve->getStart()) + d;
+            const double end = curve->getLength() > 0.0 ? std::min(w + curve->getLength(), f) : f;
+            const MRangeTriple rebuilt = track->isLinear() ? MRangeTriple::fromSeconds(&ctx, q.convertValue(w, seconds), q.convertValue(end, seconds))
+                                                           : MRangeTriple::fromTicks(&ctx, w, end);
+            curveRange.ticks = rebuilt.ticks;
+            curveRange.seconds = rebuilt.seconds;
+        }
+        destination->getEditMethods().pasteRange(preparer, curveContext, curve->getContent(), curveRange, flags,
+                                                 copyMode, linkMap);
     }
     return true;
 }

@@ -324,6 +324,43 @@ TEST(MEditMethodsPasteRange, InsertsTheRangesTimeFirstWhenAsked)
               (Spans{{11.0, 1.0}, {17.0, 1.0}}));
 }
 
+TEST(MEditMethodsPasteRange, AutomationGoesIntoTheCurveOfTheSameParameter)
+{
+    LeafProject project;
+    MTrackEvent* source = project.addTrack("Audio");
+    MTrackEvent* destination = project.addTrack("Other");
+    LeafProject::addLeaf(test::addCurve(source, "Volume", 7), 2.0, 0.5);
+    LeafProject::addLeaf(test::addCurve(source, "Pan", 8), 3.0, 0.5);
+    test::LeafCurve* volume = test::addCurve(destination, "Volume", 7);
+    test::addCurve(destination, "Mute", 9);
+    // Only automation lies in the range: the transfer track is made for it.
+    IPtr<MTransferTrack> transfer = copyOf(contextOf(project, source), 1.0, 4.0, 0);
+    ASSERT_TRUE(transfer);
+    EXPECT_EQ(transfer->countEvents(), 0);
+    const std::vector<MTransferAutoTrack*> curves = linksOf<MTransferAutoTrack>(transfer->getAutoTracks());
+    ASSERT_EQ(curves.size(), 2u);
+    EXPECT_EQ(curves[0]->getParameter(), 7);
+    EXPECT_EQ(curves[0]->getParameterName(), FString("Volume"));
+    EXPECT_EQ(test::spansOf(destination->getListNode()), Spans{});
+    EXPECT_FALSE(copyOf(contextOf(project, source), 1.0, 4.0, MEditMethods::kCopyNoAutomation));
+
+    const std::string before = storedProject(project.root.get());
+    {
+        const MContext ctx = contextOf(project, destination);
+        MCommandPreparer preparer(project.root.get());
+        ASSERT_TRUE(destination->getEditMethods().pasteRange(preparer, ctx, transfer.get(),
+                                                             MRangeTriple::fromSeconds(&ctx, 10.0, 14.0),
+                                                             MEditMethods::kPasteNoAutomation, 0, nullptr));
+        EXPECT_TRUE(preparer.isEmpty());
+    }
+    // The pan curve has no partner in the destination and is left out.
+    pasteAndCheckUndo(project, destination, transfer.get(), 10.0, 4.0, nullptr);
+    EXPECT_EQ(test::spansOf(volume->getListNode()), (Spans{{11.0, 0.5}}));
+    ASSERT_TRUE(project.root->getActionProcessor()->undo());
+    EXPECT_EQ(test::spansOf(volume->getListNode()), Spans{});
+    EXPECT_EQ(storedProject(project.root.get()), before);
+}
+
 TEST(MEditMethodsPasteRange, TheBaseKindAcceptsNothing)
 {
     LeafProject project;

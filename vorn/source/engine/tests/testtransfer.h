@@ -2,6 +2,7 @@
 // leaves, and projects of such tracks over a tempo map that changes.
 #pragma once
 
+#include "automation/mautomationnode.h"
 #include "engine/meditmethods.h"
 #include "engine/mdatanode.h"
 #include "engine/mroot.h"
@@ -64,6 +65,39 @@ public:
 protected:
     ~OtherLeafTrack() override = default;
 };
+
+// An automation track of one parameter whose points are the test leaves.
+class LeafCurve : public MAutomationTrackEvent
+{
+public:
+    VORN_DECLARE_TYPE(LeafCurve, MAutomationTrackEvent)
+
+    LeafCurve(const char* name, int32_t parameter)
+        : MAutomationTrackEvent(IPtr<MListNode>::adopt(new MListNode).get(), IPtr<MTrack>::adopt(new MTrack).get())
+    {
+        setName(ConstString(name));
+        setParameter(parameter);
+    }
+    LeafCurve(const LeafCurve& other) = default;
+    CmObject* clone() const override { return new LeafCurve(*this); }
+    MEditMethods& getEditMethods() const override { return LeafMethods::instance(); }
+
+protected:
+    ~LeafCurve() override = default;
+};
+
+// Gives the track an automation node holding a curve of the parameter; the curve is answered.
+inline LeafCurve* addCurve(MTrackEvent* track, const char* name, int32_t parameter)
+{
+    if (!track->getAutomationNode()) {
+        track->setAutomationNode(IPtr<MAutomationNode>::adopt(new MAutomationNode).get());
+        track->getAutomationNode()->setRoot(track->getRoot());
+    }
+    auto* curve = new LeafCurve(name, parameter);
+    track->getAutomationNode()->addEvent(curve);
+    curve->setRoot(track->getRoot());
+    return curve;
+}
 
 // A project at 120 bpm up to tick 1920 (2 s) and 60 bpm after (or at a constant tempo), 4/4.
 struct LeafProject

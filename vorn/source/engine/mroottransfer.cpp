@@ -110,34 +110,9 @@ struct MatrixPaste
         pasteInto(track, trackContext, transfer, extraFlags);
     }
 
-    // A new track for the transfer track, inserted at the end of the root's list; null when
-    // none can be made.
-    MTrackEvent* createTrack(const MTransferTrack& transfer)
-    {
-        MTrackEvent* track = nullptr;
-        if (MTrackEvent* shape = transfer.getTrackTemplate()) {
-            MEvent* copy = shape->copy(MEvent::kCopyWithoutContent);
-            track = copy && copy->isTypeOf("MTrackEvent") ? static_cast<MTrackEvent*>(copy) : nullptr;
-            if (!track && copy)
-                copy->release();
-        } else if (transfer.isFolder()) {
-            track = new MFolderTrack(&root, transfer.getName());
-        } else if (MEvent* first = transfer.firstEvent()) {
-            track = createTrackEventFor(static_cast<CmObject*>(first), &root);
-        }
-        if (!track)
-            return nullptr;
-        track->setName(transfer.getName());
-        MListNode* node = track->getListNode();
-        if (node && node->getDomain().getKind() == kTimeTicks && root.getTempoTrack() && root.getSignatureTrack())
-            node->setDomain(TTimeDomain(root.getTempoTrack(), root.getSignatureTrack()));
-        preparer.insertTrack(track, root.getListNode(), -1, false);
-        return track;
-    }
-
     void createAndPaste(MTransferTrack& transfer)
     {
-        if (MTrackEvent* track = createTrack(transfer))
+        if (MTrackEvent* track = createTrackForTransfer(transfer, root, preparer, root.getListNode()))
             pasteInto(track, transfer, MEditMethods::kPasteKeepOverlaps);
     }
 
@@ -196,6 +171,30 @@ void pasteByKind(MatrixPaste& paste, const MTransferMatrix& matrix)
 }
 
 } // namespace
+
+MTrackEvent* createTrackForTransfer(const MTransferTrack& transfer, MRoot& root, MCommandPreparer& preparer,
+                                    MListNode* node)
+{
+    MTrackEvent* track = nullptr;
+    if (MTrackEvent* shape = transfer.getTrackTemplate()) {
+        MEvent* copy = shape->copy(MEvent::kCopyWithoutContent);
+        track = copy && copy->isTypeOf("MTrackEvent") ? static_cast<MTrackEvent*>(copy) : nullptr;
+        if (!track && copy)
+            copy->release();
+    } else if (transfer.isFolder()) {
+        track = new MFolderTrack(&root, transfer.getName());
+    } else if (MEvent* first = transfer.firstEvent()) {
+        track = createTrackEventFor(static_cast<CmObject*>(first), &root);
+    }
+    if (!track)
+        return nullptr;
+    track->setName(transfer.getName());
+    MListNode* content = track->getListNode();
+    if (content && content->getDomain().getKind() == kTimeTicks && root.getTempoTrack() && root.getSignatureTrack())
+        content->setDomain(TTimeDomain(root.getTempoTrack(), root.getSignatureTrack()));
+    preparer.insertTrack(track, node, -1, false);
+    return track;
+}
 
 MTransferMatrix* MRoot::copyRange(double start, double end, int32_t copyFlags, int32_t copyMode)
 {

@@ -14,8 +14,12 @@
 
 namespace vorn {
 
+class MCommandPreparer;
 class MContext;
 class MEvent;
+class MListNode;
+class MRoot;
+class MTrackEvent;
 class MTransferTrack;
 class MVirtualGroupEvent;
 
@@ -114,6 +118,13 @@ private:
     int32_t flags_ = 0;
     std::vector<IPtr<FUnknown>> objects_;
 };
+
+// A new track for the transfer track, inserted through the preparer at the end of the node (a
+// track list): an empty copy of its template, a folder for a transfer folder, else a track the
+// constructors make for its first event. It takes the transfer track's name and, counting ticks,
+// the project's tempo map. Null when none can be made; no reference for the caller.
+MTrackEvent* createTrackForTransfer(const MTransferTrack& transfer, MRoot& root, MCommandPreparer& preparer,
+                                    MListNode* node);
 
 // Handed to every per-track copy and paste of one matrix, so that all members of one virtual
 // group end in one new group: the matrix (which makes and finds the transfer groups) and an

@@ -211,6 +211,52 @@ TEST(MRootTransfer, GroupedEventsPastedIntoAnotherProjectFormOneGroupThere)
     EXPECT_EQ(source.root->countVirtualGroups(), 1);
 }
 
+// A folder "Group" holding a track "Inner" with a leaf at 2 s, after a track "Bass" with a leaf
+// at 1 s.
+MTrackEvent* addFolderProject(LeafProject& project)
+{
+    LeafProject::addLeaf(project.addTrack("Bass"), 1.0, 1.0);
+    auto* folder = new MFolderTrack(project.root.get(), ConstString("Group"));
+    project.root->getListNode()->addEvent(folder);
+    auto* inner = new test::LeafTrack("Inner", TTimeDomain::secondsDomain());
+    folder->getListNode()->addEvent(inner);
+    folder->setRoot(project.root.get());
+    LeafProject::addLeaf(inner, 2.0, 1.0);
+    return inner;
+}
+
+TEST(MRootTransfer, AFolderCopiesThroughItsTracksAndPastesIntoTheirPartners)
+{
+    LeafProject project;
+    MTrackEvent* inner = addFolderProject(project);
+    IPtr<MTransferMatrix> matrix = copyOf(project, 0.0, 10.0);
+    ASSERT_TRUE(matrix);
+    MTransferTrack* folder = linksOf<MTransferTrack>(matrix->getTracks())[1];
+    ASSERT_TRUE(folder->isFolder());
+    ASSERT_EQ(static_cast<MTransferFolder*>(folder)->countChildren(), 1);
+    pasteAndCheckUndo(project, matrix.get(), 20.0);
+    EXPECT_EQ(test::spansOf(inner->getListNode()), (Spans{{2.0, 1.0}, {22.0, 1.0}}));
+    EXPECT_EQ(spansAt(project, 0), (Spans{{1.0, 1.0}, {21.0, 1.0}}));
+}
+
+TEST(MRootTransfer, APasteIntoAnEmptyProjectRebuildsTheFolderWithItsTracks)
+{
+    LeafProject source;
+    addFolderProject(source);
+    IPtr<MTransferMatrix> matrix = copyOf(source, 0.0, 10.0);
+    LeafProject destination;
+    pasteAndCheckUndo(destination, matrix.get(), 0.0);
+    ASSERT_EQ(destination.root->getListNode()->countEvents(), 2);
+    MTrackEvent* folder = trackAt(destination, 1);
+    ASSERT_TRUE(folder->isFolder());
+    EXPECT_EQ(folder->getName(), FString("Group"));
+    ASSERT_EQ(folder->getListNode()->countEvents(), 1);
+    MEvent* inner = folder->getListNode()->eventAt(0);
+    EXPECT_TRUE(inner->isA("LeafTrack"));
+    EXPECT_EQ(inner->getName(), FString("Inner"));
+    EXPECT_EQ(test::spansOf(inner->getListNode()), (Spans{{2.0, 1.0}}));
+}
+
 TEST(MRootTransfer, RefusesWithoutMacroOrMatrix)
 {
     LeafProject project;

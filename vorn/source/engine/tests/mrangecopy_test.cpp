@@ -361,6 +361,32 @@ TEST(MEditMethodsPasteRange, AutomationGoesIntoTheCurveOfTheSameParameter)
     EXPECT_EQ(storedProject(project.root.get()), before);
 }
 
+TEST(MEditMethodsPasteRange, WithDeleteOverlapsOnThePastedEventsCutWhatTheyCover)
+{
+    struct Case
+    {
+        int32_t flags;
+        Spans expected;
+    } cases[] = {
+        {0, {{10.0, 1.0}, {11.0, 1.0}}},
+        {MEditMethods::kPasteKeepOverlaps, {{10.0, 1.0}, {10.5, 1.5}}},
+    };
+    for (const Case& c : cases) {
+        uint8_t deleteOverlaps = 1;
+        MEditMethods::installDeleteOverlaps(&deleteOverlaps);
+        LeafProject project;
+        MTrackEvent* source = project.addTrack("Audio");
+        MTrackEvent* destination = project.addTrack("Other");
+        LeafProject::addLeaf(source, 1.0, 1.0);
+        LeafProject::addLeaf(destination, 10.5, 1.5);
+        IPtr<MTransferTrack> transfer = copyOf(contextOf(project, source), 1.0, 2.0, 0);
+        ASSERT_TRUE(transfer);
+        EXPECT_EQ(pasteAndCheckUndo(project, destination, transfer.get(), 10.0, 2.0, nullptr, c.flags), c.expected)
+            << c.flags;
+        MEditMethods::installDeleteOverlaps(nullptr);
+    }
+}
+
 TEST(MEditMethodsPasteRange, TheBaseKindAcceptsNothing)
 {
     LeafProject project;

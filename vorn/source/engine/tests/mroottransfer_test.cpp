@@ -257,6 +257,25 @@ TEST(MRootTransfer, APasteIntoAnEmptyProjectRebuildsTheFolderWithItsTracks)
     EXPECT_EQ(test::spansOf(inner->getListNode()), (Spans{{2.0, 1.0}}));
 }
 
+TEST(MRootTransfer, AFolderOfOtherTracksBreaksTheExactPairingAndTracksMatchByKind)
+{
+    LeafProject source;
+    addFolderProject(source);
+    IPtr<MTransferMatrix> matrix = copyOf(source, 0.0, 10.0);
+    LeafProject destination;
+    destination.addTrack("Bass");
+    auto* folder = new MFolderTrack(destination.root.get(), ConstString("Group"));
+    destination.root->getListNode()->addEvent(folder);
+    folder->setRoot(destination.root.get());
+    pasteAndCheckUndo(destination, matrix.get(), 5.0);
+    // "Inner" finds no track of its kind left and is made at the end of the project.
+    ASSERT_EQ(destination.root->getListNode()->countEvents(), 3);
+    EXPECT_EQ(folder->getListNode()->countEvents(), 0);
+    EXPECT_EQ(spansAt(destination, 0), (Spans{{6.0, 1.0}}));
+    EXPECT_EQ(trackAt(destination, 2)->getName(), FString("Inner"));
+    EXPECT_EQ(spansAt(destination, 2), (Spans{{7.0, 1.0}}));
+}
+
 TEST(MRootTransfer, RefusesWithoutMacroOrMatrix)
 {
     LeafProject project;

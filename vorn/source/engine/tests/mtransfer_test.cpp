@@ -145,6 +145,7 @@ TEST(MTransferMatrix, SplitsAFolderOfALinearAndAMusicalChildIntoTwoMatrices)
     folder->addChild(newTransferOf(project.addTrack("Midi", true), {480.0}));
     matrix->addTrack(folder);
     matrix->setRange(1.0, 3.0, nullptr);
+    matrix->addVirtualGroup(ConstString("Verse"));
     IPtr<MTransferMatrix> linear = IPtr<MTransferMatrix>::adopt(new MTransferMatrix);
     IPtr<MTransferMatrix> musical = IPtr<MTransferMatrix>::adopt(new MTransferMatrix);
     EXPECT_TRUE(matrix->splitByTimeBase(*linear, *musical));
@@ -156,6 +157,8 @@ TEST(MTransferMatrix, SplitsAFolderOfALinearAndAMusicalChildIntoTwoMatrices)
         EXPECT_EQ(top->getName(), FString("Folder"));
         ASSERT_EQ(static_cast<MTransferFolder*>(top)->countChildren(), 1);
         EXPECT_EQ(half->getRange().seconds.start, 1.0);
+        ASSERT_EQ(half->countGroups(), 1);
+        EXPECT_EQ(static_cast<MVirtualGroupEvent*>(half->getGroups().getHead())->getName(), FString("Verse"));
     }
     std::vector<MTransferTrack*> plain;
     ASSERT_TRUE(linear->collectTracks(plain));

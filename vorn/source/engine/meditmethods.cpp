@@ -1024,7 +1024,6 @@ bool MEditMethods::pasteRange(MCommandPreparer& preparer, const MContext& ctx, M
             continue;
         const MContext curveContext(ctx, destination);
         MRangeTriple curveRange = range;
-        curveRange.ticks = MRange(range.ticks.start, range.ticks.end);
         curveRange.seconds = MRange(b, b + lengthInSeconds);
         // A start below 0 was never set: the curve spans the whole range.
         if (curve->getLength() > 0.0 || curve->getStart() > 0.0) {

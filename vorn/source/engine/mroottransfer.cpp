@@ -13,7 +13,6 @@
 #include "engine/mtransfermatrix.h"
 #include "engine/mtransfertrack.h"
 
-#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>

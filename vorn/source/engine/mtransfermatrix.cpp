@@ -88,7 +88,7 @@ MTransferMatrix::MTransferMatrix()
 }
 
 MTransferMatrix::MTransferMatrix(const MTransferMatrix& other)
-    : CmObject(other), reserved_(other.reserved_), range_(other.range_), flags_(other.flags_), objects_(other.objects_)
+    : CmObject(other), range_(other.range_), flags_(other.flags_), objects_(other.objects_)
 {
     tracks_.setOwnership(CmContainer::kTakesOver);
     groups_.setOwnership(CmContainer::kTakesOver);

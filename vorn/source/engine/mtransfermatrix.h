@@ -113,7 +113,6 @@ private:
     std::vector<std::unique_ptr<MTransferEvent>> transferEvents_;
     CmILinkedList tracks_;
     CmIDLinkedList groups_;
-    int32_t reserved_ = 0;
     MRangeTriple range_;
     int32_t flags_ = 0;
     std::vector<IPtr<FUnknown>> objects_;

@@ -78,7 +78,7 @@ MTransferTrack::MTransferTrack(const MTransferTrack& other) : MTransferTrack(oth
 MTransferTrack::MTransferTrack(const MTransferTrack& other, MembersOnly)
     : CmILink(other), trackTemplate_(other.trackTemplate_), sourceClass_(other.sourceClass_),
       ownerClass_(other.ownerClass_), name_(other.name_), source_(other.source_), index_(other.index_),
-      reserved_(other.reserved_), position_(other.position_), timeBase_(other.timeBase_)
+      position_(other.position_), timeBase_(other.timeBase_)
 {
     events_.setOwnership(CmContainer::kTakesOver);
     autoTracks_.setOwnership(CmContainer::kTakesOver);

@@ -75,7 +75,7 @@ public:
     // The container copied from; not owned, it may be gone.
     MEvent* getSource() const { return source_; }
     int32_t getIndex() const { return index_; }
-    // The index and the copier's second record of it.
+    // The index and the copier's record of the position among the tracks copied together.
     void setIndex(int32_t index)
     {
         index_ = index;
@@ -107,7 +107,6 @@ private:
     FString name_;
     MEvent* source_ = nullptr;
     int32_t index_ = 0;
-    int32_t reserved_ = 0;
     int32_t position_ = 0;
     TTimeDomain timeBase_;
 };

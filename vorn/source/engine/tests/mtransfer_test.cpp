@@ -220,6 +220,11 @@ TEST(MTransferMatrix, EntriesGoBehindTheirNeighbourAndReleaseTheirObjectWhenRemo
     EXPECT_EQ(c->getRefCount(), 2);
     EXPECT_FALSE(matrix->removeObject(middle));
     EXPECT_EQ(matrix->eventAt(1), last);
+    matrix->addObject(c.get());
+    IPtr<MTransferMatrix> copy = IPtr<MTransferMatrix>::adopt(static_cast<MTransferMatrix*>(matrix->clone()));
+    EXPECT_EQ(copy->countEvents(), 3);
+    EXPECT_EQ(copy->getObjects().size(), 1u);
+    EXPECT_EQ(c->getRefCount(), 5) << "the copy holds its own entries and objects";
 }
 
 TEST(MTransferMatrix, AlignsThePasteRangeToTheFirstSnapPoint)

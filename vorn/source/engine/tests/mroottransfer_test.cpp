@@ -276,6 +276,29 @@ TEST(MRootTransfer, AFolderOfOtherTracksBreaksTheExactPairingAndTracksMatchByKin
     EXPECT_EQ(spansAt(destination, 2), (Spans{{7.0, 1.0}}));
 }
 
+TEST(MRootTransfer, AutomationTravelsWithItsTrackAndTheSourceKeepsItsOwn)
+{
+    LeafProject source;
+    MTrackEvent* bass = source.addTrack("Bass");
+    test::LeafCurve* sourceVolume = test::addCurve(bass, "Volume", 7);
+    LeafProject::addLeaf(sourceVolume, 2.0, 0.5);
+    LeafProject::addLeaf(bass, 1.0, 1.0);
+    IPtr<MTransferMatrix> matrix = copyOf(source, 0.0, 10.0);
+    MTrackEvent* shape = matrix->findTrack(nullptr)->getTrackTemplate();
+    ASSERT_NE(shape, nullptr);
+    EXPECT_EQ(shape->getAutomationNode(), nullptr) << "an empty copy has no automation of its own";
+    EXPECT_EQ(bass->getAutomationNode()->getRoot(), source.root.get());
+
+    LeafProject destination;
+    test::LeafCurve* volume = test::addCurve(destination.addTrack("Bass"), "Volume", 7);
+    pasteAndCheckUndo(destination, matrix.get(), 10.0);
+    EXPECT_EQ(test::spansOf(volume->getListNode()), (Spans{{12.0, 0.5}}));
+    EXPECT_EQ(test::spansOf(sourceVolume->getListNode()), (Spans{{2.0, 0.5}}));
+    LeafProject empty;
+    pasteAndCheckUndo(empty, matrix.get(), 0.0);
+    EXPECT_EQ(test::spansOf(sourceVolume->getListNode()), (Spans{{2.0, 0.5}}));
+}
+
 TEST(MRootTransfer, RefusesWithoutMacroOrMatrix)
 {
     LeafProject project;

@@ -47,7 +47,8 @@ public:
 
     CmObject* clone() const override { return new MTransferTrack(*this); }
 
-    // Appends, taking over the caller's reference; false for null or an event in a list.
+    // Appends, taking over the caller's reference; false for null or an event in a node (the
+    // caller keeps it then).
     bool addEvent(MEvent* event);
     // Appends, taking over the caller's reference.
     bool addAutoTrack(MTransferAutoTrack* autoTrack);

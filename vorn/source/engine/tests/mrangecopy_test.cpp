@@ -387,6 +387,31 @@ TEST(MEditMethodsPasteRange, WithDeleteOverlapsOnThePastedEventsCutWhatTheyCover
     }
 }
 
+TEST(MEditMethodsPasteRange, PastedPartsTakeTheTrackNameWhenThePreferenceSaysSo)
+{
+    for (const bool partNameToTrack : {false, true}) {
+        uint8_t preference = partNameToTrack ? 1 : 0;
+        MEditMethods::installPartNameToTrack(&preference);
+        LeafProject project;
+        MTrackEvent* source = project.addTrack("Keys");
+        MTrackEvent* destination = project.addTrack("Strings");
+        auto* part = new MMidiPartEvent(1.0, 2.0);
+        part->setName(ConstString("Verse"));
+        source->getListNode()->addEvent(part);
+        part->setRoot(project.root.get());
+        part->getListNode()->addEvent(new MNoteEvent(0.5, 0.5, 64));
+        IPtr<MTransferTrack> transfer = copyOf(contextOf(project, source), 0.0, 4.0, 0);
+        ASSERT_TRUE(transfer);
+        EXPECT_EQ(pasteAndCheckUndo(project, destination, transfer.get(), 10.0, 4.0, nullptr), (Spans{{11.0, 2.0}}));
+        MEvent* pasted = destination->getListNode()->eventAt(0);
+        EXPECT_EQ(pasted->getName(), FString(partNameToTrack ? "Strings" : "Verse"));
+        EXPECT_EQ(pasted->getListNode()->countEvents(), 1);
+        EXPECT_NE(pasted->getListNode(), part->getListNode()) << "a plain copy has content of its own";
+        EXPECT_EQ(part->getName(), FString("Verse"));
+        MEditMethods::installPartNameToTrack(nullptr);
+    }
+}
+
 TEST(MEditMethodsPasteRange, TheBaseKindAcceptsNothing)
 {
     LeafProject project;

@@ -15,7 +15,7 @@
 
 namespace vorn::test {
 
-// The edit methods of a kind whose events are the test leaves.
+// The edit methods of a kind whose events are the test leaves and MIDI parts.
 class LeafMethods : public MEditMethods
 {
 public:
@@ -26,11 +26,11 @@ public:
     }
     bool acceptsObject(CmObject* object, const MContext*) const override
     {
-        return object && object->isTypeOf("LeafEvent");
+        return object && (object->isTypeOf("LeafEvent") || object->isTypeOf("MMidiPartEvent"));
     }
 };
 
-// A track of leaves with a node of that name and domain.
+// A track of leaves (and MIDI parts) with a node of that name and domain.
 class LeafTrack : public MTrackEvent
 {
 public:

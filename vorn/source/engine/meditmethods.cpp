@@ -201,6 +201,11 @@ bool MEditMethods::copyEvents(MRoot* root, const std::vector<MEvent*>& source, s
         bool shared = copyMode == kCopyShared;
         if (copyMode == kCopySharedWhenShared)
             shared = original->getListNode() && original->getListNode()->countOwners() > 1;
+        // Content is shared within one project only: a node of another project would be taken
+        // out of that project when the copy is attached here.
+        MRoot* owner = original->getListNode() ? original->getListNode()->getRoot() : nullptr;
+        if (shared && root && owner && owner != root)
+            shared = false;
         MEvent* copy = original->copy(shared ? MEvent::kCopySharingContent : MEvent::kCopyDeep);
         if (!copy) {
             for (MEvent* made : target)

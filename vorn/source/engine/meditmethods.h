@@ -100,7 +100,8 @@ public:
     // Appends copies of the source events to target, each with one reference for the caller.
     // When a copy fails the target is released and emptied and the answer is false. Copies with
     // another root than the given one are attached to it; with markSource each copy names its
-    // source under kIdCopySource.
+    // source under kIdCopySource. Content of another project than the given root is never
+    // shared: those copies are deep.
     virtual bool copyEvents(MRoot* root, const std::vector<MEvent*>& source, std::vector<MEvent*>& target,
                             int32_t copyMode, bool markSource) const;
     // A new empty part for the container; null in the base.

@@ -12,6 +12,7 @@
 #include "engine/tests/testcommands.h"
 #include "engine/tests/testtransfer.h"
 #include "graphed/gactionprocessor.h"
+#include "midi/mmidievents.h"
 
 #include <gtest/gtest.h>
 
@@ -30,11 +31,12 @@ IPtr<MTransferMatrix> copyOf(LeafProject& project, double start, double end, int
 }
 
 // Pastes the matrix as one step of the destination's history and checks its undo and redo.
-void pasteAndCheckUndo(LeafProject& destination, MTransferMatrix* matrix, double position, int32_t flags = 0)
+void pasteAndCheckUndo(LeafProject& destination, MTransferMatrix* matrix, double position, int32_t flags = 0,
+                       int32_t copyMode = MEditMethods::kCopyPlain)
 {
     const std::string before = storedProject(destination.root.get());
     IPtr<MMacroCommand> macro = IPtr<MMacroCommand>::adopt(new MMacroCommand);
-    ASSERT_TRUE(destination.root->insertTransferMatrix(macro.get(), matrix, position, flags, MEditMethods::kCopyPlain));
+    ASSERT_TRUE(destination.root->insertTransferMatrix(macro.get(), matrix, position, flags, copyMode));
     if (macro->isEmpty())
         return;
     ASSERT_TRUE(macro->executeAsAction(u"Paste", destination.root.get()));
@@ -297,6 +299,39 @@ TEST(MRootTransfer, AutomationTravelsWithItsTrackAndTheSourceKeepsItsOwn)
     LeafProject empty;
     pasteAndCheckUndo(empty, matrix.get(), 0.0);
     EXPECT_EQ(test::spansOf(sourceVolume->getListNode()), (Spans{{2.0, 0.5}}));
+}
+
+TEST(MRootTransfer, SharedContentIsSharedWithinAProjectAndCopiedIntoAnother)
+{
+    LeafProject source;
+    MTrackEvent* keys = source.addTrack("Keys");
+    auto* part = new MMidiPartEvent(1.0, 2.0);
+    keys->getListNode()->addEvent(part);
+    part->setRoot(source.root.get());
+    part->getListNode()->addEvent(new MNoteEvent(0.5, 0.5, 64));
+    // A second part shares the first one's content.
+    MEvent* twin = part->copy(MEvent::kCopySharingContent);
+    twin->setStart(20.0);
+    keys->getListNode()->addEvent(twin);
+    MListNode* content = part->getListNode();
+    IPtr<MTransferMatrix> matrix = IPtr<MTransferMatrix>::adopt(
+        source.root->copyRange(0.0, 10.0, 0, MEditMethods::kCopySharedWhenShared));
+    ASSERT_TRUE(matrix);
+    EXPECT_EQ(matrix->findTrack(nullptr)->firstEvent()->getListNode(), content);
+
+    IPtr<MMacroCommand> macro = IPtr<MMacroCommand>::adopt(new MMacroCommand);
+    ASSERT_TRUE(source.root->insertTransferMatrix(macro.get(), matrix.get(), 40.0, 0, MEditMethods::kCopySharedWhenShared));
+    ASSERT_TRUE(macro->executeAsAction(u"Paste", source.root.get()));
+    EXPECT_EQ(keys->getListNode()->eventAt(2)->getListNode(), content) << "shared within the project";
+
+    LeafProject destination;
+    destination.addTrack("Keys");
+    pasteAndCheckUndo(destination, matrix.get(), 0.0, 0, MEditMethods::kCopySharedWhenShared);
+    MEvent* pasted = trackAt(destination, 0)->getListNode()->eventAt(0);
+    EXPECT_NE(pasted->getListNode(), content) << "another project gets content of its own";
+    EXPECT_EQ(pasted->getListNode()->countEvents(), 1);
+    EXPECT_EQ(pasted->getRoot(), destination.root.get());
+    EXPECT_EQ(content->getRoot(), source.root.get());
 }
 
 TEST(MRootTransfer, RefusesWithoutMacroOrMatrix)

@@ -334,6 +334,29 @@ TEST(MRootTransfer, SharedContentIsSharedWithinAProjectAndCopiedIntoAnother)
     EXPECT_EQ(content->getRoot(), source.root.get());
 }
 
+TEST(MRootTransfer, AMatrixOutlivesItsProjectAndStillPastes)
+{
+    IPtr<MTransferMatrix> matrix;
+    {
+        LeafProject source;
+        addFolderProject(source);
+        LeafProject::addLeaf(test::addCurve(source.addTrack("Lead"), "Volume", 7), 1.0, 0.5);
+        matrix = copyOf(source, 0.0, 10.0);
+    }
+    ASSERT_TRUE(matrix);
+    // Nothing of the templates points into the project that is gone.
+    for (MTransferTrack* transfer : linksOf<MTransferTrack>(matrix->getTracks())) {
+        EXPECT_EQ(transfer->getTrackTemplate()->getRoot(), nullptr);
+        EXPECT_EQ(transfer->getTrackTemplate()->getTrack()->getRoot(), nullptr);
+    }
+    LeafProject destination;
+    pasteAndCheckUndo(destination, matrix.get(), 0.0);
+    ASSERT_EQ(destination.root->getListNode()->countEvents(), 3);
+    EXPECT_EQ(spansAt(destination, 0), (Spans{{1.0, 1.0}}));
+    EXPECT_EQ(trackAt(destination, 1)->getListNode()->countEvents(), 1);
+    EXPECT_EQ(trackAt(destination, 2)->getName(), FString("Lead"));
+}
+
 TEST(MRootTransfer, RefusesWithoutMacroOrMatrix)
 {
     LeafProject project;

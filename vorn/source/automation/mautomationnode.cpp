@@ -66,6 +66,16 @@ int32_t MAutomationNode::countShownTracks() const
     return shown;
 }
 
+MAutomationTrackEvent* MAutomationNode::findTrack(int32_t parameter) const
+{
+    for (int32_t i = 0; i < countEvents(); ++i) {
+        MAutomationTrackEvent* track = asAutomationTrack(eventAt(i));
+        if (track && track->getParameter() == parameter)
+            return track;
+    }
+    return nullptr;
+}
+
 bool MAutomationNode::showAutomation(bool on)
 {
     if (on == isAutomationShown())

@@ -8,6 +8,7 @@
 
 namespace vorn {
 
+class MAutomationTrackEvent;
 class MRoot;
 
 // Whether a node shows automation at all. GUI thread.
@@ -53,6 +54,8 @@ public:
     bool showAutomation(bool on) override;
     // The automation track events of the node that are shown.
     int32_t countShownTracks() const;
+    // The first automation track of the parameter; null when the node has none.
+    MAutomationTrackEvent* findTrack(int32_t parameter) const;
 
     const MTrackConnection& getConnection() const { return connection_; }
 
@@ -74,7 +77,10 @@ public:
 
     MAutomationTrackEvent();
     MAutomationTrackEvent(MListNode* node, MTrack* track);
-    MAutomationTrackEvent(const MAutomationTrackEvent& other) : MTrackEvent(other), IAutomationTrack() {}
+    MAutomationTrackEvent(const MAutomationTrackEvent& other)
+        : MTrackEvent(other), IAutomationTrack(), parameter_(other.parameter_)
+    {
+    }
     CmObject* clone() const override { return new MAutomationTrackEvent(*this); }
 
     tresult queryInterface(const uint8_t* iid, void** obj) override;
@@ -84,9 +90,15 @@ public:
     bool isAutomationTrack() const override { return true; }
     void setShown(bool on);
     bool isShown() override { return (getTrackFlags() & (kShown | kHeldBack)) == kShown; }
+    // The identifier of the parameter the track automates; its name is the track's name.
+    int32_t getParameter() const { return parameter_; }
+    void setParameter(int32_t parameter) { parameter_ = parameter; }
 
 protected:
     ~MAutomationTrackEvent() override = default;
+
+private:
+    int32_t parameter_ = 0;
 };
 
 } // namespace vorn

@@ -563,8 +563,10 @@ MListNode* newNodeLike(const MListNode* node)
 {
     const MetaClass* record = node ? node->getMetaClass() : nullptr;
     auto* fresh = record && record->create ? static_cast<MListNode*>(record->create()) : nullptr;
-    if (fresh)
+    if (fresh) {
         fresh->setName(node->getName());
+        fresh->setDomain(node->getDomain());
+    }
     return fresh;
 }
 

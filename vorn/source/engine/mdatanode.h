@@ -224,7 +224,8 @@ protected:
 // whether the archive is still well.
 bool readObjectRecords(CmStreamContext& archive, const char* className, const std::function<void(CmObject*)>& take);
 
-// An empty node of the node's class with its name (the caller's reference); null for none.
+// An empty node of the node's class with its name and domain (the caller's reference); null for
+// none.
 MListNode* newNodeLike(const MListNode* node);
 // Makes node the node held in slot by owner: the old node loses the owner and the slot's
 // reference, the new one gains both. For container events and their further nodes.

@@ -2,6 +2,7 @@
 // children, the editing preferences and the project action interpreters.
 #include "engine/meditmethods.h"
 
+#include "automation/mautomationnode.h"
 #include "engine/maccessor.h"
 #include "engine/mattributecommands.h"
 #include "engine/mcommandpreparer.h"
@@ -9,12 +10,17 @@
 #include "engine/mdatanode.h"
 #include "engine/meditcontext.h"
 #include "engine/mgroupevent.h"
+#include "engine/mmacrocommand.h"
 #include "engine/mmoveinsidecommand.h"
+#include "engine/mpostcommands.h"
 #include "engine/mreplacecommand.h"
 #include "engine/mroot.h"
 #include "engine/mshufflecommands.h"
 #include "engine/mtrackactions.h"
 #include "engine/mtrackevent.h"
+#include "engine/mtransfermatrix.h"
+#include "engine/mtransfertrack.h"
+#include "engine/mvgroupcommands.h"
 #include "engine/mvirtualgroup.h"
 
 #include <algorithm>
@@ -137,6 +143,24 @@ MRangeTriple MRangeTriple::fromTicks(const MContext* ctx, double start, double e
     return range;
 }
 
+void MRangeTriple::moveToSeconds(const MContext* ctx, double position)
+{
+    seconds.moveTo(position);
+    if (!ctx)
+        return;
+    ticks.moveTo(ctx->secondsToTicks(position));
+    bars.moveTo(double(ctx->ticksToBar(ticks.start)));
+}
+
+void MRangeTriple::moveToTicks(const MContext* ctx, double position)
+{
+    ticks.moveTo(position);
+    if (!ctx)
+        return;
+    seconds.moveTo(ctx->ticksToSeconds(position));
+    bars.moveTo(double(ctx->ticksToBar(position)));
+}
+
 // ---- the small operations ----
 
 MEditMethods& MEditMethods::plainEvents()
@@ -177,6 +201,11 @@ bool MEditMethods::copyEvents(MRoot* root, const std::vector<MEvent*>& source, s
         bool shared = copyMode == kCopyShared;
         if (copyMode == kCopySharedWhenShared)
             shared = original->getListNode() && original->getListNode()->countOwners() > 1;
+        // Content is shared within one project only: a node of another project would be taken
+        // out of that project when the copy is attached here.
+        MRoot* owner = original->getListNode() ? original->getListNode()->getRoot() : nullptr;
+        if (shared && root && owner && owner != root)
+            shared = false;
         MEvent* copy = original->copy(shared ? MEvent::kCopySharingContent : MEvent::kCopyDeep);
         if (!copy) {
             for (MEvent* made : target)
@@ -724,6 +753,295 @@ bool MEditMethods::glue(MCommandPreparer& preparer, const std::vector<MEvent*>& 
     for (size_t i = 0; i < joined; ++i)
         replace->addOldEvent(events[i]);
     preparer.addCommand(replace);
+    return true;
+}
+
+// ---- range copy and paste ----
+
+namespace {
+
+MRoot* rootOf(const MContext& ctx)
+{
+    MEvent* root = ctx.getRoot();
+    return root && root->isTypeOf("MRoot") ? static_cast<MRoot*>(root) : nullptr;
+}
+
+bool isTakenForCopy(const MContext& ctx, const MEvent* event, double a, double b, int32_t flags)
+{
+    if (event->isRecording())
+        return false;
+    if ((flags & MEditMethods::kCopyPositionLockOnly) ? event->hasFlag(MEvent::kPositionLocked) : !event->canRangeEdit())
+        return false;
+    const double start = ctx.getAbsoluteStart(event);
+    if (event->isPointEvent())
+        return a <= start && start <= b;
+    const double end = ctx.getAbsoluteEnd(event);
+    if (flags & MEditMethods::kCopyInsideOnly)
+        return a <= start && end <= b;
+    return a < end && b > start;
+}
+
+// The copy cut or trimmed to a .. b; answers the event that stands for it afterwards.
+MEvent* fitIntoRange(const MContext& ctx, MEvent* copy, double a, double b, bool splitAtBorders)
+{
+    const double start = ctx.getAbsoluteStart(copy);
+    if (a > start) {
+        MEvent* left = nullptr;
+        MEvent* right = nullptr;
+        if (splitAtBorders && copy->split(ctx, a, left, right)) {
+            left->release();
+            copy->release();
+            copy = right;
+        } else {
+            ctx.moveEventStartBy(copy, a - start);
+        }
+    }
+    const double end = ctx.getAbsoluteEnd(copy);
+    if (b < end) {
+        MEvent* left = nullptr;
+        MEvent* right = nullptr;
+        if (splitAtBorders && copy->split(ctx, b, left, right)) {
+            right->release();
+            copy->release();
+            copy = left;
+        } else {
+            ctx.shortenEventBy(copy, end - b);
+        }
+    }
+    return copy;
+}
+
+// The transfer group standing for the project group of the event, made on first need.
+MVirtualGroupEvent* transferGroupFor(const MEvent* event, MLinkMap* linkMap)
+{
+    MTransferMatrix* matrix = linkMap ? linkMap->getMatrix() : nullptr;
+    MRoot* root = event->getRoot();
+    MVirtualGroupEvent* group = matrix && root && event->hasFlag(MEvent::kGrouped) ? root->findVirtualGroup(event) : nullptr;
+    if (!group)
+        return nullptr;
+    if (CmObject* known = linkMap->find(group))
+        return static_cast<MVirtualGroupEvent*>(known);
+    MVirtualGroupEvent* made = matrix->addVirtualGroup(group->getName());
+    linkMap->add(group, made);
+    return made;
+}
+
+// The undoable creation of the project group standing for the transfer group of the event,
+// made on first need; null for an event of no transfer group.
+MVGroupCreateCommand* projectGroupFor(const MEvent* event, MLinkMap* linkMap, MRoot* root, MCommandPreparer& preparer)
+{
+    MTransferMatrix* matrix = linkMap ? linkMap->getMatrix() : nullptr;
+    MVirtualGroupEvent* group = matrix && root && event->hasFlag(MEvent::kGrouped) ? matrix->findGroupOf(event) : nullptr;
+    if (!group)
+        return nullptr;
+    if (CmObject* known = linkMap->find(group))
+        return static_cast<MVGroupCreateCommand*>(known);
+    auto* create = new MVGroupCreateCommand(root);
+    create->setName(group->getName());
+    linkMap->add(group, create);
+    preparer.addPostCommand(create);
+    return create;
+}
+
+// The copy's start, length and offset counted in the context domain, from values counted in
+// from (relative to its zero) and shifted by d there.
+void placeAcrossDomains(const MContext& ctx, MEvent* copy, const TTimeDomain& from, double d)
+{
+    const TTimeDomain& seconds = TTimeDomain::secondsDomain();
+    const double start = copy->getStart() + d;
+    const double begin = ctx.absoluteToLocal(from.convertValue(start, seconds));
+    const double end = ctx.absoluteToLocal(from.convertValue(start + copy->getLength(), seconds));
+    const double content = ctx.absoluteToLocal(from.convertValue(start - copy->getOffset(), seconds));
+    copy->setStart(begin);
+    copy->setLength(std::max(0.0, end - begin));
+    if (!copy->getListNode())
+        copy->setOffset(begin - content);
+}
+
+} // namespace
+
+MTransferTrack* MEditMethods::copyRange(const MContext& ctx, double a, double length, int32_t flags, int32_t copyMode,
+                                        MLinkMap* linkMap) const
+{
+    const double b = a + length;
+    const double c = ctx.absoluteToLocal(a);
+    std::vector<MEvent*> taken;
+    for (MEvent* event : childrenOf(ctx, nullptr)) {
+        if (ctx.getAbsoluteStart(event) > b)
+            break;
+        if (isTakenForCopy(ctx, event, a, b, flags))
+            taken.push_back(event);
+    }
+    std::vector<MEvent*> copies;
+    MTransferTrack* transfer = nullptr;
+    if (!taken.empty() && copyEvents(rootOf(ctx), taken, copies, copyMode, (flags & kCopyMarkSource) != 0))
+        transfer = new MTransferTrack(ctx, 0, !(flags & kCopyNoTemplate));
+    for (size_t i = 0; i < copies.size(); ++i) {
+        MEvent* copy = copies[i];
+        if (!copy->isPointEvent() && !(flags & kCopyInsideOnly))
+            copy = fitIntoRange(ctx, copy, a, b, (flags & kCopySplitAtBorders) != 0);
+        MVirtualGroupEvent* group = transferGroupFor(taken[i], linkMap);
+        copy->setStart(copy->getStart() - c);
+        if (!(flags & kCopyPositionLockOnly))
+            copy->setFlags(copy->getFlags() & ~uint32_t(MEvent::kPositionLocked));
+        transfer->addEvent(copy);
+        if (group)
+            group->getGroup()->addMember(copy);
+    }
+    MTrackEvent* track = ctx.getTrackEvent();
+    MAutomationNode* automation = track && track == ctx.getContainer() ? track->getAutomationNode() : nullptr;
+    for (int32_t i = 0; automation && !(flags & kCopyNoAutomation) && i < automation->countEvents(); ++i) {
+        MEvent* child = automation->eventAt(i);
+        if (!child->isTypeOf("MAutomationTrackEvent") || !child->getListNode() || child->countChildren() == 0)
+            continue;
+        auto* curve = static_cast<MAutomationTrackEvent*>(child);
+        const MContext curveContext(ctx, curve);
+        MTransferTrack* content = curve->getEditMethods().copyRange(curveContext, a, length, 0, copyMode, linkMap);
+        if (!content)
+            continue;
+        if (!transfer)
+            transfer = new MTransferTrack(ctx, 0, !(flags & kCopyNoTemplate));
+        transfer->addAutoTrack(new MTransferAutoTrack(content, curve->getParameter(), curve->getName()));
+        content->release();
+    }
+    return transfer;
+}
+
+bool MEditMethods::pasteRange(MCommandPreparer& preparer, const MContext& ctx, MTransferTrack* track,
+                              const MRangeTriple& range, int32_t flags, int32_t copyMode, MLinkMap* linkMap) const
+{
+    if (!track || (ctx.getTrackEvent() && ctx.getTrackEvent()->isLocked()))
+        return false;
+    const double b = range.seconds.start;
+    if (!(flags & kPasteNoAdoption)) {
+        if (MEvent* adopted = adoptObject(&ctx, track, b)) {
+            adopted->addRef();
+            preparer.insertEvent(adopted, ctx, !(flags & kPasteKeepPriority));
+            if (!(flags & kPasteKeepOverlaps) && deleteOverlapsEnabled())
+                preparer.addPostCommand(new MRemoveOverlapsPostCommand(ctx, adopted));
+            if (flags & kPasteInsertTime)
+                insertTime(preparer, ctx, range, false, false, nullptr);
+            if (flags & kPasteSelect)
+                adopted->setSelected(true);
+            return true;
+        }
+    }
+    MRoot* root = rootOf(ctx);
+    const TTimeDomain& seconds = TTimeDomain::secondsDomain();
+    TTimeDomain q = track->getTimeBase();
+    const TTimeDomain& domain = ctx.getDomain();
+    double d = 0.0;
+    double f = 0.0;
+    double lengthInSeconds = 0.0;
+    if (track->isLinear()) {
+        d = seconds.convertValue(b, q);
+        f = seconds.convertValue(range.seconds.end, q);
+        lengthInSeconds = range.seconds.end - b;
+    } else {
+        q = TTimeDomain(root ? root->getTempoTrack() : nullptr, root ? root->getSignatureTrack() : nullptr);
+        d = range.ticks.start;
+        f = range.ticks.end;
+        lengthInSeconds = q.convertValue(range.ticks.end, seconds) - b;
+    }
+    std::vector<MEvent*> chosen;
+    for (CmIDLink* link = track->getEvents().getHead(); link; link = link->getNext()) {
+        auto* event = static_cast<MEvent*>(link);
+        if (event->getStart() + d <= f && acceptsObject(event, &ctx))
+            chosen.push_back(event);
+    }
+    std::vector<MEvent*> copies;
+    if (!copyEvents(root, chosen, copies, copyMode, false))
+        return false;
+    const bool sameKind = q.getKind() == domain.getKind();
+    if (!sameKind && !(linkMap && linkMap->getMatrix())) {
+        for (MEvent* copy : copies)
+            copy->release();
+        return false;
+    }
+    if (flags & kPasteInsertTime)
+        insertTime(preparer, ctx, range, false, false, nullptr);
+    MListNode* node = listNodeOf(ctx);
+    const int32_t priority = node ? node->nextPriority() : 0;
+    MEvent* container = ctx.getContainer();
+    const bool lane = container && container == ctx.getTrackEvent() && ctx.getTrackEvent()->belongsToParentTrack();
+    int32_t lowestPriority = 0;
+    int32_t lowestVertical = 0;
+    for (size_t i = 0; i < copies.size(); ++i) {
+        lowestPriority = i == 0 ? copies[i]->getPriority() : std::min(lowestPriority, copies[i]->getPriority());
+        lowestVertical = i == 0 ? copies[i]->getVertical() : std::min(lowestVertical, copies[i]->getVertical());
+        copies[i]->setRoot(root);
+    }
+    const double at = ctx.absoluteToLocal(b);
+    for (MEvent* copy : copies) {
+        if (sameKind) {
+            copy->setStart(copy->getStart() + at);
+        } else {
+            MContext inTransfer(ctx);
+            inTransfer.setDomain(q);
+            inTransfer.setOrigin(TTime(q, 0.0));
+            const double start = copy->getStart();
+            copy->setStart(start + d);
+            IPtr<MMacroCommand> scratch = IPtr<MMacroCommand>::adopt(new MMacroCommand);
+            if (!copy->switchDomain(inTransfer, scratch.get(), domain) || !scratch->execute()) {
+                for (MEvent* made : copies)
+                    made->release();
+                return false;
+            }
+            copy->setStart(start);
+            placeAcrossDomains(ctx, copy, q, d);
+        }
+        copy->setPriority(copy->getPriority() + (priority - lowestPriority));
+        if (lane)
+            copy->setVertical(container->getVertical() + copy->getVertical() - lowestVertical);
+    }
+    MRemoveOverlapsPostCommand* overlaps = nullptr;
+    const bool removeOverlaps = !(flags & kPasteKeepOverlaps) && deleteOverlapsEnabled();
+    for (size_t i = 0; i < copies.size(); ++i) {
+        MEvent* copy = copies[i];
+        MVGroupCreateCommand* group = projectGroupFor(chosen[i], linkMap, root, preparer);
+        if (partNameToTrack() && copy->isPart() && ctx.getTrackEvent())
+            copy->setName(ctx.getTrackEvent()->getName());
+        if (!copy->isPointEvent()) {
+            const double excess = ctx.getAbsoluteEnd(copy) - (b + lengthInSeconds);
+            if (excess > 0.0)
+                ctx.shortenEventBy(copy, excess);
+        }
+        prepareInsert(ctx, copy);
+        preparer.insertEvent(copy, ctx, false);
+        if (removeOverlaps && !overlaps) {
+            overlaps = new MRemoveOverlapsPostCommand(ctx, copy);
+            preparer.addPostCommand(overlaps);
+        } else if (removeOverlaps) {
+            overlaps->addPlacedEvent(copy);
+        }
+        if (flags & kPasteSelect)
+            copy->setSelected(true);
+        if (group)
+            group->addMember(copy);
+    }
+    MTrackEvent* owner = ctx.getTrackEvent();
+    MAutomationNode* automation = owner && owner == container ? owner->getAutomationNode() : nullptr;
+    if (!automation || (flags & kPasteNoAutomation))
+        return true;
+    for (MTransferAutoTrack* curve : linksOf<MTransferAutoTrack>(track->getAutoTracks())) {
+        MAutomationTrackEvent* destination = curve->getContent() ? automation->findTrack(curve->getParameter()) : nullptr;
+        if (!destination)
+            continue;
+        const MContext curveContext(ctx, destination);
+        MRangeTriple curveRange = range;
+        curveRange.seconds = MRange(b, b + lengthInSeconds);
+        // A start below 0 was never set: the curve spans the whole range.
+        if (curve->getLength() > 0.0 || curve->getStart() > 0.0) {
+            const double w = std::max(0.0, curve->getStart()) + d;
+            const double end = curve->getLength() > 0.0 ? std::min(w + curve->getLength(), f) : f;
+            const MRangeTriple rebuilt = track->isLinear() ? MRangeTriple::fromSeconds(&ctx, q.convertValue(w, seconds), q.convertValue(end, seconds))
+                                                           : MRangeTriple::fromTicks(&ctx, w, end);
+            curveRange.ticks = rebuilt.ticks;
+            curveRange.seconds = rebuilt.seconds;
+        }
+        destination->getEditMethods().pasteRange(preparer, curveContext, curve->getContent(), curveRange, flags,
+                                                 copyMode, linkMap);
+    }
     return true;
 }
 

@@ -16,9 +16,11 @@ class MCommand;
 class MCommandPreparer;
 class MContext;
 class MListNode;
+class MLinkMap;
 class MMacroCommand;
 class MRoot;
 class MTrackEvent;
+class MTransferTrack;
 
 // One range measured three ways: ticks, seconds and bars.
 struct MRangeTriple
@@ -26,6 +28,11 @@ struct MRangeTriple
     // Ticks and bars through the context; without one they stay 0 .. 0.
     static MRangeTriple fromSeconds(const MContext* ctx, double start, double end);
     static MRangeTriple fromTicks(const MContext* ctx, double start, double end);
+    // Each range keeps its length: seconds moved to the position, ticks to its tick position,
+    // bars to the bar of the new tick start (the reverse for a tick position). Without a
+    // context only the given measure moves.
+    void moveToSeconds(const MContext* ctx, double seconds);
+    void moveToTicks(const MContext* ctx, double ticks);
 
     MRange ticks;
     MRange seconds;
@@ -93,7 +100,8 @@ public:
     // Appends copies of the source events to target, each with one reference for the caller.
     // When a copy fails the target is released and emptied and the answer is false. Copies with
     // another root than the given one are attached to it; with markSource each copy names its
-    // source under kIdCopySource.
+    // source under kIdCopySource. Content of another project than the given root is never
+    // shared: those copies are deep.
     virtual bool copyEvents(MRoot* root, const std::vector<MEvent*>& source, std::vector<MEvent*>& target,
                             int32_t copyMode, bool markSource) const;
     // A new empty part for the container; null in the base.
@@ -135,6 +143,47 @@ public:
     // Splits the children at start and at start + length (at start only for length 0).
     virtual bool splitRange(MCommandPreparer& preparer, const MContext& ctx, double start, double length,
                             bool checkOnly, bool selectedOnly, MAccessor* iterator) const;
+
+    enum CopyRangeFlags : int32_t
+    {
+        // Children are taken unless position locked (else when available), and the copies keep
+        // their position locks.
+        kCopyPositionLockOnly = 0x1,
+        // Only children completely inside the range, else every child overlapping it.
+        kCopyInsideOnly = 0x2,
+        // Copies reaching out of the range are cut by a split, else trimmed.
+        kCopySplitAtBorders = 0x4,
+        // The transfer track keeps no template of the track.
+        kCopyNoTemplate = 0x8,
+        // The copies name their source under kIdCopySource.
+        kCopyMarkSource = 0x10,
+        kCopyNoAutomation = 0x100,
+    };
+    enum PasteRangeFlags : int32_t
+    {
+        // The range's time is inserted before the paste.
+        kPasteInsertTime = 0x1,
+        // The pasted events keep their priorities, else they get the node's next free one.
+        kPasteKeepPriority = 0x4,
+        kPasteSelect = 0x10,
+        kPasteKeepOverlaps = 0x80,
+        kPasteNoAutomation = 0x100,
+        kPasteNoAdoption = 0x800,
+    };
+    // The children of ctx's container that touch start .. start + length as a new transfer
+    // track (caller's reference): copies placed relative to the range start, cut or trimmed to
+    // the range, belonging to no project. Members of virtual groups get transfer groups through
+    // the link map's matrix (when one is given). Null when nothing was copied.
+    virtual MTransferTrack* copyRange(const MContext& ctx, double start, double length, int32_t flags,
+                                      int32_t copyMode, MLinkMap* linkMap) const;
+    // Collects the commands that put copies of the transfer track's events (those this kind
+    // accepts) into ctx's container at the range, converted into the container's domain,
+    // trimmed to the range end, with new priorities and new virtual groups for grouped ones.
+    // The transfer track is not changed. False when refused: a locked track, copies that could
+    // not be made, or a paste across domain kinds without a link map matrix.
+    virtual bool pasteRange(MCommandPreparer& preparer, const MContext& ctx, MTransferTrack* track,
+                            const MRangeTriple& range, int32_t flags, int32_t copyMode, MLinkMap* linkMap) const;
+
     // Joins the ordered events into one; false when the kind cannot glue them.
     virtual bool glue(MCommandPreparer& preparer, const std::vector<MEvent*>& events, const MContext* ctx,
                       bool resetVertical) const;

@@ -48,6 +48,19 @@ public:
     // events locked against other changes are left out). True with a context.
     bool glue(MCommandPreparer& preparer, const std::vector<MEvent*>& events, const MContext* ctx,
               bool resetVertical) const override;
+    // Tracks of a pasted transfer folder go to the destination track at their recorded
+    // positions, else in order of the list.
+    static constexpr int32_t kPasteByPosition = 0x400;
+    // Given a folder track's context: a transfer folder with one transfer track per child track
+    // (an empty one where the child copies nothing), each recording its position. Null for
+    // another context and for a folder without tracks.
+    MTransferTrack* copyRange(const MContext& ctx, double start, double length, int32_t flags, int32_t copyMode,
+                              MLinkMap* linkMap) const override;
+    // Pastes each track of a transfer folder into the folder's track of its class (the one of
+    // its name first), creating the tracks that are missing; nested folders paste in turn. False
+    // for another transfer or context.
+    bool pasteRange(MCommandPreparer& preparer, const MContext& ctx, MTransferTrack* track, const MRangeTriple& range,
+                    int32_t flags, int32_t copyMode, MLinkMap* linkMap) const override;
     // For a folder track with a data track: whether the first block standing for the event is
     // selected.
     bool isSelectedInTrack(const MTrackEvent* track, const MEvent* event) const override;

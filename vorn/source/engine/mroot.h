@@ -19,7 +19,9 @@ class ISignatureTrack;
 class ITempoTrack;
 class MDataNode;
 class MEditContext;
+class MMacroCommand;
 class MTrackEvent;
+class MTransferMatrix;
 
 class MRoot : public MGroupEvent
 {
@@ -84,6 +86,23 @@ public:
     // With reuse the listed context of the node, else (or without one) the edit context of its
     // first owner; one reference for the caller, null without owner.
     MEditContext* getNodeContext(MDataNode* node, bool reuse);
+
+    enum PasteMatrixFlags : int32_t
+    {
+        // Paste only into selected tracks; create no tracks when matching by kind.
+        kPasteSelectedTracksOnly = 0x1000,
+    };
+    // The range start .. end (seconds) of every track as a new matrix (caller's reference) with
+    // one transfer track per track in track order, empty ones included; the flags and mode go
+    // to each track's MEditMethods::copyRange. Null when the project has no tracks. GUI thread.
+    MTransferMatrix* copyRange(double start, double end, int32_t copyFlags, int32_t copyMode);
+    // Collects into the macro the commands that paste the matrix with its range starting at
+    // the position: into the tracks paired exactly by class in order, else matched by class and
+    // name, else in order; tracks that are missing are created. The flags and mode go to each
+    // track's MEditMethods::pasteRange. Nothing is performed here. False only without macro or
+    // matrix. GUI thread.
+    bool insertTransferMatrix(MMacroCommand* macro, MTransferMatrix* matrix, double position, int32_t pasteFlags,
+                              int32_t copyMode);
 
     // The project's undo history, owned by the root. GUI thread.
     GActionProcessor* getActionProcessor() const { return processor_; }

@@ -61,6 +61,8 @@ MEvent* MTrackEvent::copy(int32_t mode) const
     result->setListNode(node);
     IPtr<MTrack> own = IPtr<MTrack>::adopt(track_ ? static_cast<MTrack*>(track_->clone()) : nullptr);
     result->setTrack(own);
+    // Nor does it share the automation of this track: edits of the copy would land here.
+    result->setAutomationNode(nullptr);
     return result;
 }
 

@@ -47,7 +47,8 @@ public:
 
     CmObject* clone() const override { return new MTrackEvent(*this); }
     // A deep copy has a content node of its own with copies of the events; the copy shares the
-    // track implementation, as a clone does.
+    // track implementation and the automation, as a clone does. A copy without content is an
+    // empty track with a node and an implementation of its own and no automation.
     MEvent* copy(int32_t mode) const override;
 
     void setStart(double start) override { start_ = start; }

@@ -55,7 +55,7 @@ void notifyGroupMembers(const MVirtualGroupEvent* group)
 MVGroupCreateCommand::MVGroupCreateCommand(MRoot* root) : root_(root) {}
 
 MVGroupCreateCommand::MVGroupCreateCommand(const MVGroupCreateCommand& other)
-    : MCommand(other), root_(other.root_), group_(other.group_)
+    : MCommand(other), root_(other.root_), group_(other.group_), name_(other.name_)
 {
     for (int32_t i = 0; i < other.members_.count(); ++i)
         members_.add(other.members_.at(i));
@@ -88,7 +88,7 @@ bool MVGroupCreateCommand::doAction()
         setState(kActionEmpty);
         return true;
     }
-    group_ = root_->createVirtualGroup(ConstString(""));
+    group_ = root_->createVirtualGroup(name_);
     if (!group_)
         return false;
     group_->addRef();

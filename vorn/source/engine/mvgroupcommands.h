@@ -2,6 +2,7 @@
 // project root and dissolving it, undoably.
 #pragma once
 
+#include "base/fstring.h"
 #include "collect/cmlinkedlist.h"
 #include "engine/mcommand.h"
 
@@ -33,6 +34,8 @@ public:
 
     // Once per event.
     void addMember(MEvent* event);
+    // The name the group is made with; empty by default.
+    void setName(const ConstString& name) { name_ = FString(name); }
     // Null before the first do; no reference added.
     MVirtualGroupEvent* getGroup() const { return group_; }
 
@@ -43,6 +46,7 @@ private:
     CmLinkedList members_;
     MRoot* root_;
     MVirtualGroupEvent* group_ = nullptr;
+    FString name_;
 };
 
 // Dissolves the group the event belongs to, holding a reference to it.

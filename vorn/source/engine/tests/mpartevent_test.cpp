@@ -85,6 +85,25 @@ TEST(MPartEvent, SplitDistributesTheNotes)
     EXPECT_EQ(part->countChildren(), 4);
 }
 
+TEST(MPartEvent, SplitPiecesKeepTheDomainOfTheContent)
+{
+    // The part's length and the notes count in its content's samples.
+    IPtr<MMidiPartEvent> part = partWithNotes(10.0, 800.0, {{100.0, 100.0}, {500.0, 100.0}});
+    TTimeDomain samples;
+    ASSERT_TRUE(samples.setKind(kTimeSamples, 100.0));
+    part->getListNode()->setDomain(samples);
+    MContext root;
+    MEvent* left = nullptr;
+    MEvent* right = nullptr;
+    ASSERT_TRUE(part->split(root, 14.0, left, right));
+    IPtr<MEvent> l = IPtr<MEvent>::adopt(left);
+    IPtr<MEvent> r = IPtr<MEvent>::adopt(right);
+    for (MEvent* piece : {l.get(), r.get()})
+        EXPECT_TRUE(piece->getListNode()->getDomain().isSameUnit(samples));
+    EXPECT_EQ(spansOf(root, l.get()), (Spans{{11.0, 12.0}}));
+    EXPECT_EQ(spansOf(root, r.get()), (Spans{{15.0, 16.0}}));
+}
+
 TEST(MPartEvent, SplitLeavesRejectedNotesWholeOnTheLeft)
 {
     struct NoneMayBeCut : MEventFilter {

@@ -1,0 +1,119 @@
+// MFolderEditMethods' range copy and paste: a folder copies and pastes through the tracks inside
+// it, one transfer track per child track, nested folders in turn.
+#include "engine/mfoldereditmethods.h"
+
+#include "engine/mcommandpreparer.h"
+#include "engine/mcontext.h"
+#include "engine/mdatanode.h"
+#include "engine/mroot.h"
+#include "engine/mtrackevent.h"
+#include "engine/mtransfermatrix.h"
+#include "engine/mtransfertrack.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace vorn {
+
+namespace {
+
+// The folder track whose tracks the context holds; null for another context.
+MTrackEvent* folderOf(const MContext& ctx)
+{
+    MEvent* container = ctx.getContainer();
+    return container && container->isTrack() && static_cast<MTrackEvent*>(container)->isFolder()
+               ? static_cast<MTrackEvent*>(container)
+               : nullptr;
+}
+
+std::vector<MEvent*> childTracks(const MTrackEvent& folder)
+{
+    std::vector<MEvent*> tracks;
+    MListNode* node = folder.getListNode();
+    for (int32_t i = 0; node && i < node->countEvents(); ++i)
+        tracks.push_back(node->eventAt(i));
+    return tracks;
+}
+
+bool isOfClass(const MEvent* event, const MTransferTrack& transfer)
+{
+    return event && event->isTrack() && transfer.getSourceClass() && event->isA(transfer.getSourceClass());
+}
+
+// The destination of one transfer track among the folder's tracks (null when none).
+MTrackEvent* destinationFor(const MTransferTrack& transfer, std::vector<MEvent*>& tracks, size_t& next,
+                            bool byPosition)
+{
+    const size_t at = byPosition ? size_t(std::max(0, transfer.getPosition())) : next;
+    MEvent* candidate = at < tracks.size() ? tracks[at] : nullptr;
+    if (!candidate || !candidate->isTrack())
+        return nullptr;
+    auto found = tracks.begin() + std::ptrdiff_t(at);
+    if (!isOfClass(candidate, transfer)) {
+        auto named = std::find_if(tracks.begin(), tracks.end(), [&](const MEvent* track) {
+            return isOfClass(track, transfer) && track->getName() == transfer.getName();
+        });
+        found = named != tracks.end() ? named
+                                      : std::find_if(tracks.begin(), tracks.end(),
+                                                     [&](const MEvent* track) { return isOfClass(track, transfer); });
+        if (found == tracks.end())
+            return nullptr;
+    }
+    auto* track = static_cast<MTrackEvent*>(*found);
+    if (!byPosition) {
+        next = size_t(found - tracks.begin());
+        tracks.erase(found);
+    }
+    return track;
+}
+
+} // namespace
+
+MTransferTrack* MFolderEditMethods::copyRange(const MContext& ctx, double start, double length, int32_t flags,
+                                              int32_t copyMode, MLinkMap* linkMap) const
+{
+    MTrackEvent* folder = folderOf(ctx);
+    if (!folder)
+        return nullptr;
+    MTransferFolder* transfer = nullptr;
+    int32_t position = 0;
+    for (MEvent* child : childTracks(*folder)) {
+        if (!child->isTrack())
+            continue;
+        const MContext childContext(ctx, child);
+        MTransferTrack* copied = child->getEditMethods().copyRange(childContext, start, length, flags, copyMode, linkMap);
+        if (!copied)
+            copied = new MTransferTrack(childContext, 0, !(flags & kCopyNoTemplate));
+        copied->setIndex(position++);
+        if (!transfer)
+            transfer = new MTransferFolder(ctx, 0, !(flags & kCopyNoTemplate));
+        transfer->addChild(copied);
+    }
+    return transfer;
+}
+
+bool MFolderEditMethods::pasteRange(MCommandPreparer& preparer, const MContext& ctx, MTransferTrack* track,
+                                    const MRangeTriple& range, int32_t flags, int32_t copyMode, MLinkMap* linkMap) const
+{
+    MTrackEvent* folder = folderOf(ctx);
+    // A folder the paste has just created is not in the tree yet: the context knows the root.
+    MEvent* project = ctx.getRoot();
+    MRoot* root = project && project->isTypeOf("MRoot") ? static_cast<MRoot*>(project) : nullptr;
+    if (!folder || !root || !track || !track->isFolder())
+        return false;
+    std::vector<MEvent*> tracks = childTracks(*folder);
+    size_t next = 0;
+    const bool byPosition = (flags & kPasteByPosition) != 0;
+    for (MTransferTrack* transfer : linksOf<MTransferTrack>(static_cast<MTransferFolder*>(track)->getChildren())) {
+        MTrackEvent* destination = destinationFor(*transfer, tracks, next, byPosition);
+        if (!destination)
+            destination = createTrackForTransfer(*transfer, *root, preparer, folder->getListNode());
+        if (!destination || destination->isLocked())
+            continue;
+        const MContext childContext(ctx, destination);
+        destination->getEditMethods().pasteRange(preparer, childContext, transfer, range, flags, copyMode, linkMap);
+    }
+    return true;
+}
+
+} // namespace vorn

@@ -1,0 +1,240 @@
+// MRoot's range copy of every track into a transfer matrix and the paste of a matrix, which
+// decides which transfer track goes into which track and creates the tracks that are missing.
+#include "engine/mroot.h"
+
+#include "engine/mcommandpreparer.h"
+#include "engine/mcontext.h"
+#include "engine/mdatanode.h"
+#include "engine/meditcontext.h"
+#include "engine/meditmethods.h"
+#include "engine/mfoldertrack.h"
+#include "engine/mtrackevent.h"
+#include "engine/mtrackeventconstructor.h"
+#include "engine/mtransfermatrix.h"
+#include "engine/mtransfertrack.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vorn {
+
+namespace {
+
+// The project's tracks for both operations: the events of the root's list in list order,
+// folders included but not their contents.
+std::vector<MEvent*> topLevelTracks(const MRoot& root)
+{
+    std::vector<MEvent*> tracks;
+    MListNode* node = root.getListNode();
+    for (int32_t i = 0; node && i < node->countEvents(); ++i)
+        tracks.push_back(node->eventAt(i));
+    return tracks;
+}
+
+bool isTrackOf(const MEvent* event, const MTransferTrack& transfer)
+{
+    const char* source = transfer.getSourceClass();
+    return event && event->isTrack() && source && event->isA(source);
+}
+
+std::vector<MEvent*> tracksIn(const MTrackEvent& folder)
+{
+    std::vector<MEvent*> tracks;
+    MListNode* node = folder.getListNode();
+    for (int32_t i = 0; node && i < node->countEvents(); ++i)
+        if (node->eventAt(i)->isTrack())
+            tracks.push_back(node->eventAt(i));
+    return tracks;
+}
+
+// Whether every destination is a track of exactly its transfer track's class, folders holding
+// transfer folders with as many children checked level by level.
+bool pairsExactly(const std::vector<MEvent*>& destinations, const std::vector<MTransferTrack*>& transfers)
+{
+    std::vector<std::pair<std::vector<MEvent*>, std::vector<MTransferTrack*>>> levels{{destinations, transfers}};
+    for (size_t level = 0; level < levels.size(); ++level) {
+        const auto [tracks, sources] = levels[level];
+        if (tracks.size() != sources.size())
+            return false;
+        for (size_t i = 0; i < tracks.size(); ++i) {
+            if (!isTrackOf(tracks[i], *sources[i]))
+                return false;
+            auto* track = static_cast<MTrackEvent*>(tracks[i]);
+            if (!track->isFolder() || !sources[i]->isFolder())
+                continue;
+            std::vector<MTransferTrack*> children;
+            const CmILinkedList& list = static_cast<MTransferFolder*>(sources[i])->getChildren();
+            for (CmILink* link : linksOf<CmILink>(list))
+                children.push_back(static_cast<MTransferTrack*>(link));
+            levels.emplace_back(tracksIn(*track), children);
+        }
+    }
+    return true;
+}
+
+std::vector<MTransferTrack*> topLevelTransfers(const MTransferMatrix& matrix)
+{
+    std::vector<MTransferTrack*> transfers;
+    for (CmILink* link : linksOf<CmILink>(matrix.getTracks()))
+        transfers.push_back(static_cast<MTransferTrack*>(link));
+    return transfers;
+}
+
+// One paste of a matrix: the preparer on the caller's macro, the root's context, the moved
+// ranges and the link map every track shares.
+struct MatrixPaste
+{
+    MatrixPaste(MRoot& root, MMacroCommand* macro, MTransferMatrix* matrix, double position, int32_t flags,
+                int32_t copyMode)
+        : root(root), preparer(&root, macro), context(IPtr<MEditContext>::adopt(root.createEditContext(nullptr))),
+          range(matrix->getRange()), flags(flags), copyMode(copyMode), linkMap(matrix)
+    {
+        range.moveToSeconds(context.get(), position);
+    }
+
+    bool selectedOnly() const { return (flags & MRoot::kPasteSelectedTracksOnly) != 0; }
+
+    void pasteInto(MTrackEvent* track, const MContext& trackContext, MTransferTrack& transfer, int32_t extraFlags)
+    {
+        if (selectedOnly() && !track->isSelected())
+            return;
+        track->getEditMethods().pasteRange(preparer, trackContext, &transfer, range, flags | extraFlags, copyMode,
+                                           &linkMap);
+    }
+
+    void pasteInto(MTrackEvent* track, MTransferTrack& transfer, int32_t extraFlags)
+    {
+        const MContext trackContext(*context, track);
+        pasteInto(track, trackContext, transfer, extraFlags);
+    }
+
+    void createAndPaste(MTransferTrack& transfer)
+    {
+        if (MTrackEvent* track = createTrackForTransfer(transfer, root, preparer, root.getListNode()))
+            pasteInto(track, transfer, MEditMethods::kPasteKeepOverlaps);
+    }
+
+    MRoot& root;
+    MCommandPreparer preparer;
+    IPtr<MEditContext> context;
+    MRangeTriple range;
+    int32_t flags;
+    int32_t copyMode;
+    MLinkMap linkMap;
+};
+
+// Matching by kind: every transfer track that is no folder goes into a track of its source
+// class anywhere in the tree, the one of its name first.
+void pasteByKind(MatrixPaste& paste, const MTransferMatrix& matrix)
+{
+    std::vector<MTrackEvent*> all;
+    paste.root.collectTracks(all, true);
+    std::vector<std::pair<std::string, std::vector<MTrackEvent*>>> destinations;
+    auto groupOf = [&destinations](const char* kind) -> std::vector<MTrackEvent*>* {
+        for (auto& [name, tracks] : destinations)
+            if (name == kind)
+                return &tracks;
+        return nullptr;
+    };
+    for (MTrackEvent* track : all) {
+        if (track->isFolder() || track->isAutomationTrack())
+            continue;
+        if (std::vector<MTrackEvent*>* group = groupOf(track->className()))
+            group->push_back(track);
+        else
+            destinations.emplace_back(track->className(), std::vector<MTrackEvent*>{track});
+    }
+    std::vector<MTransferTrack*> transfers;
+    matrix.collectTracks(transfers);
+    for (MTransferTrack* transfer : transfers) {
+        const char* kind = transfer->getSourceClass();
+        std::vector<MTrackEvent*>* group = kind ? groupOf(kind) : nullptr;
+        MTrackEvent* destination = nullptr;
+        if (group && !group->empty()) {
+            auto named = group->begin();
+            while (named != group->end() && (*named)->getName() != transfer->getName())
+                ++named;
+            auto taken = named != group->end() ? named : group->begin();
+            destination = *taken;
+            group->erase(taken);
+        }
+        if (destination) {
+            IPtr<MEditContext> context = IPtr<MEditContext>::adopt(paste.root.createEditContext(destination));
+            if (context)
+                paste.pasteInto(destination, *context, *transfer, 0);
+        } else if (!paste.selectedOnly()) {
+            paste.createAndPaste(*transfer);
+        }
+    }
+}
+
+} // namespace
+
+MTrackEvent* createTrackForTransfer(const MTransferTrack& transfer, MRoot& root, MCommandPreparer& preparer,
+                                    MListNode* node)
+{
+    MTrackEvent* track = nullptr;
+    if (MTrackEvent* shape = transfer.getTrackTemplate()) {
+        MEvent* copy = shape->copy(MEvent::kCopyWithoutContent);
+        track = copy && copy->isTypeOf("MTrackEvent") ? static_cast<MTrackEvent*>(copy) : nullptr;
+        if (!track && copy)
+            copy->release();
+    } else if (transfer.isFolder()) {
+        track = new MFolderTrack(&root, transfer.getName());
+    } else if (MEvent* first = transfer.firstEvent()) {
+        track = createTrackEventFor(static_cast<CmObject*>(first), &root);
+    }
+    if (!track)
+        return nullptr;
+    track->setName(transfer.getName());
+    MListNode* content = track->getListNode();
+    if (content && content->getDomain().getKind() == kTimeTicks && root.getTempoTrack() && root.getSignatureTrack())
+        content->setDomain(TTimeDomain(root.getTempoTrack(), root.getSignatureTrack()));
+    preparer.insertTrack(track, node, -1, false);
+    return track;
+}
+
+MTransferMatrix* MRoot::copyRange(double start, double end, int32_t copyFlags, int32_t copyMode)
+{
+    const std::vector<MEvent*> tracks = topLevelTracks(*this);
+    if (tracks.empty())
+        return nullptr;
+    IPtr<MEditContext> context = IPtr<MEditContext>::adopt(createEditContext(nullptr));
+    auto* matrix = new MTransferMatrix;
+    matrix->setRange(start, end, context.get());
+    matrix->setFlags(matrix->getFlags() | MTransferMatrix::kProjectCopy);
+    MLinkMap linkMap(matrix);
+    for (size_t i = 0; i < tracks.size(); ++i) {
+        const MContext trackContext(*context, tracks[i]);
+        MTransferTrack* transfer =
+            tracks[i]->getEditMethods().copyRange(trackContext, start, end - start, copyFlags, copyMode, &linkMap);
+        if (!transfer)
+            transfer = new MTransferTrack(trackContext, 0, !(copyFlags & MEditMethods::kCopyNoTemplate));
+        transfer->setIndex(int32_t(i));
+        matrix->addTrack(transfer);
+    }
+    return matrix;
+}
+
+bool MRoot::insertTransferMatrix(MMacroCommand* macro, MTransferMatrix* matrix, double position, int32_t pasteFlags,
+                                 int32_t copyMode)
+{
+    if (!macro || !matrix)
+        return false;
+    MatrixPaste paste(*this, macro, matrix, position, pasteFlags, copyMode);
+    const std::vector<MEvent*> destinations = topLevelTracks(*this);
+    const std::vector<MTransferTrack*> transfers = topLevelTransfers(*matrix);
+    if (!destinations.empty() && pairsExactly(destinations, transfers)) {
+        for (size_t i = 0; i < transfers.size(); ++i)
+            paste.pasteInto(static_cast<MTrackEvent*>(destinations[i]), *transfers[i], 0);
+    } else if (!destinations.empty()) {
+        pasteByKind(paste, *matrix);
+    } else {
+        for (MTransferTrack* transfer : transfers)
+            paste.createAndPaste(*transfer);
+    }
+    return true;
+}
+
+} // namespace vorn

@@ -12,8 +12,10 @@
 #include "storage/fdefaultpool.h"
 
 #include <langinfo.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 namespace vorn {
@@ -430,8 +432,13 @@ bool UPrinter::beginDocument(UPrintJob* job)
         if (path.size() > 3 && path.compare(path.size() - 3, 3, ".ps") == 0)
             format = OsPrintFormat::postScript;
     } else {
+        // A name of this job's own, so that jobs of other processes never share the file.
         const char* folder = std::getenv("TMPDIR");
-        path = std::string(folder && *folder ? folder : "/tmp") + "/vorn-print.pdf";
+        path = std::string(folder && *folder ? folder : "/tmp") + "/vorn-print-XXXXXX.pdf";
+        const int fd = mkstemps(path.data(), 4);
+        if (fd < 0)
+            return false;
+        close(fd);
     }
     const double pointsPerPixel = 72.0 / kResolution;
     document_ = OsPrintDocument::create(path, format, page.physicalWidth * pointsPerPixel,
@@ -439,8 +446,11 @@ bool UPrinter::beginDocument(UPrintJob* job)
                                         Rect(page.physicalOffsetX, page.physicalOffsetY,
                                              page.physicalOffsetX + page.horzRes, page.physicalOffsetY + page.vertRes),
                                         kResolution, kDocumentName);
-    if (!document_)
+    if (!document_) {
+        if (!toFile)
+            std::remove(path.c_str());
         return false;
+    }
     if (job) {
         job->flags = (request.pageRange ? UPrintJob::kPageRange : 0) | (request.selection ? UPrintJob::kSelection : 0);
         job->firstPage = request.fromPage;

@@ -282,6 +282,12 @@ TEST_F(Printing, APrinterGetsThePdfThroughTheSpoolerAndTheTemporaryFileGoes)
     EXPECT_EQ(spooler_->submittedTitle, UPrinter::kDocumentName);
     EXPECT_EQ(spooler_->submittedPages, 2);
     EXPECT_FALSE(exists(spooler_->submittedPath));
+    const std::string first = spooler_->submittedPath;
+    UPrinter again;
+    ASSERT_TRUE(again.beginDocument(nullptr));
+    ASSERT_TRUE(again.endDocument());
+    EXPECT_NE(spooler_->submittedPath, first) << "each job has a file of its own";
+    EXPECT_FALSE(exists(spooler_->submittedPath));
 }
 
 TEST_F(Printing, ASpoolerThatRefusesTheJobMakesTheEndFail)

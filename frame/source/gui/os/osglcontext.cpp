@@ -102,9 +102,11 @@ public:
     {
         if (!window_)
             return true;
-        if (eglGetCurrentContext() != context_)
+        // Looked up anew: the window may have gone while the context stayed.
+        OsWindow* window = OsDisplay::instance().findWindow(window_);
+        if (!window || eglGetCurrentContext() != context_)
             return false;
-        OsSurface& target = window_->surface();
+        OsSurface& target = window->surface();
         const int32_t width = std::min(size_.x, target.width());
         const int32_t height = std::min(size_.y, target.height());
         std::vector<uint8_t> rows(size_t(size_.x) * size_t(size_.y) * 4);
@@ -145,13 +147,13 @@ public:
 
 private:
     OffscreenContext(EGLDisplay display, EGLConfig config, OsWindow* window)
-        : display_(display), config_(config), window_(window)
+        : display_(display), config_(config), window_(window ? window->nativeHandle() : 0)
     {
     }
 
     EGLDisplay display_;
     EGLConfig config_;
-    OsWindow* window_;
+    uintptr_t window_;
     EGLContext context_ = EGL_NO_CONTEXT;
     EGLSurface surface_ = EGL_NO_SURFACE;
     Point size_;

@@ -52,7 +52,8 @@ public:
     virtual Kind kind() const = 0;
     // Makes this context current on the calling thread with its drawable; false when refused.
     virtual bool makeCurrent() = 0;
-    // Shows the back buffer; false when refused.
+    // Shows the back buffer; false when refused, or for an off-screen context of a window when
+    // the window has gone or the context is not current.
     virtual bool swapBuffers() = 0;
     // Gives the drawable a new size (at least 1 x 1).
     virtual bool resize(Point size) = 0;

@@ -233,6 +233,23 @@ TEST_F(OpenGLTest, TheWindowsRendererDrawsIntoTheWindowAndIsDroppedWhenItLeaves)
     parent->release();
 }
 
+TEST_F(OpenGLTest, AContextWhoseWindowWentNoLongerShowsItsPicture)
+{
+    UWindow* parent = makeWindow(60, 40);
+    ASSERT_TRUE(parent->open());
+    IPtr<MsOpenGLContext> context = IPtr<MsOpenGLContext>::adopt(new MsOpenGLContext());
+    context->setSize(Point(60, 40));
+    ASSERT_TRUE(context->create(parent->getPlatformWindow(), 14, nullptr));
+    ASSERT_EQ(context->makeCurrent(), kResultOk);
+    clearTo(0.0f, 0.0f, 1.0f);
+    EXPECT_EQ(context->swapBuffers(), kResultOk);
+    EXPECT_EQ(parent->getNativeWindow()->surface().pixelAt(5, 5), 0xFF0000FFu);
+    parent->close();
+    parent->release();
+    EXPECT_EQ(context->swapBuffers(), kResultFalse);
+    context->releaseCurrent();
+}
+
 TEST_F(OpenGLTest, ACloneHasItsOwnContextAndTheSameSharedContext)
 {
     IPtr<IOpenGLContext> shared = makeStandalone();

@@ -50,6 +50,16 @@ public:
     void setRGB(uint32_t packed);
     // 0x00RRGGBB from the high bytes.
     uint32_t getRGB() const { return (uint32_t(red >> 8) << 16) | (uint32_t(green >> 8) << 8) | (blue >> 8); }
+    // getRGB lowest byte first: blue, green, red, then 0.
+    void toBytes(uint8_t out[4]) const
+    {
+        out[0] = uint8_t(blue >> 8);
+        out[1] = uint8_t(green >> 8);
+        out[2] = uint8_t(red >> 8);
+        out[3] = 0;
+    }
+    // The alpha byte of a packed 0xAARRGGBB colour.
+    static uint8_t alphaOf(uint32_t packed) { return uint8_t(packed >> 24); }
     // The drawing layer's 0x00BBGGRR from the high bytes.
     uint32_t toNativeColor() const { return uint32_t(red >> 8) | (uint32_t(green >> 8) << 8) | (uint32_t(blue >> 8) << 16); }
     // 0 to 32; the caller keeps to that range.

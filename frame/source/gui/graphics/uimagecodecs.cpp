@@ -4,6 +4,7 @@
 #include "collect/ffiletype.h"
 #include "collect/fstream.h"
 #include "gui/graphics/udibitmap.h"
+#include "gui/graphics/ugraphicfilehandler.h"
 #include "gui/graphics/uimagefilter.h"
 #include "gui/os/ossurface.h"
 
@@ -664,82 +665,6 @@ UDIBitmap* importWith(Codec codec, FStream& input)
     return nullptr;
 }
 
-class CodecImageFilter : public UImageFilter
-{
-public:
-    VORN_DECLARE_TYPE(CodecImageFilter, UImageFilter)
-
-    explicit CodecImageFilter(Codec codec) : codec_(codec) {}
-
-    UDIBitmap* import(FStream& input, int32_t) override { return importWith(codec_, input); }
-
-    bool exportBitmap(UBitmap& bitmap, FStream& output, int32_t) override
-    {
-        IPtr<UDIBitmap> scratch;
-        UDIBitmap* pixels = pixelsToWrite(bitmap, scratch);
-        if (!pixels) {
-            error_ = u"The picture has no pixels.";
-            return false;
-        }
-        bool ok = false;
-        switch (codec_) {
-        case Codec::kPng:
-            ok = exportPng(*pixels, output);
-            break;
-        case Codec::kJpeg:
-            ok = exportJpeg(*pixels, output);
-            break;
-        case Codec::kGif:
-            ok = exportGif(*pixels, output);
-            break;
-        case Codec::kTiff:
-            ok = exportTiff(*pixels, output);
-            break;
-        }
-        error_ = ok ? nullptr : u"The picture could not be written.";
-        return ok;
-    }
-
-    const char16_t* getErrorText() const override { return error_; }
-    CmObject* clone() const override { return new CodecImageFilter(codec_); }
-
-private:
-    ~CodecImageFilter() override = default;
-
-    Codec codec_;
-    const char16_t* error_ = nullptr;
-};
-
-class WildcardImageFilter : public UImageFilter
-{
-public:
-    VORN_DECLARE_TYPE(WildcardImageFilter, UImageFilter)
-
-    UDIBitmap* import(FStream& input, int32_t) override
-    {
-        uint8_t head[16];
-        const int64_t start = input.tell();
-        const int64_t n = input.readRaw(head, sizeof(head));
-        if (n <= 0 || input.seek(start, FStreamer::kSeekSet) != start)
-            return nullptr;
-        const FFileType* type = detectImageType(head, int32_t(n));
-        if (type == &pngImageType())
-            return importWith(Codec::kPng, input);
-        if (type == &jpegImageType())
-            return importWith(Codec::kJpeg, input);
-        if (type == &gifImageType())
-            return importWith(Codec::kGif, input);
-        if (type == &tiffImageType())
-            return importWith(Codec::kTiff, input);
-        return nullptr;
-    }
-
-    CmObject* clone() const override { return new WildcardImageFilter; }
-
-private:
-    ~WildcardImageFilter() override = default;
-};
-
 const FFileType* detectForRegistry(const uint8_t* bytes, int32_t count) { return detectImageType(bytes, count); }
 
 } // namespace
@@ -786,20 +711,66 @@ const FFileType* detectImageType(const uint8_t* bytes, int32_t count)
     return nullptr;
 }
 
-UImageFilter* newCodecFilter(const FFileType& type)
+namespace {
+
+// The codec of one of the four types; null for any other type.
+const Codec* codecOf(const FFileType* type)
 {
-    if (&type == &pngImageType())
-        return new (std::nothrow) CodecImageFilter(Codec::kPng);
-    if (&type == &jpegImageType())
-        return new (std::nothrow) CodecImageFilter(Codec::kJpeg);
-    if (&type == &gifImageType())
-        return new (std::nothrow) CodecImageFilter(Codec::kGif);
-    if (&type == &tiffImageType())
-        return new (std::nothrow) CodecImageFilter(Codec::kTiff);
+    static const Codec kCodecs[] = {Codec::kPng, Codec::kJpeg, Codec::kGif, Codec::kTiff};
+    const FFileType* types[] = {&pngImageType(), &jpegImageType(), &gifImageType(), &tiffImageType()};
+    for (size_t i = 0; i < std::size(types); ++i)
+        if (type == types[i])
+            return &kCodecs[i];
     return nullptr;
 }
 
-UImageFilter* newWildcardImageFilter() { return new (std::nothrow) WildcardImageFilter; }
+} // namespace
+
+bool isCodecImageType(const FFileType& type)
+{
+    return codecOf(&type) != nullptr;
+}
+
+UDIBitmap* decodeImage(const FFileType* type, FStream& input)
+{
+    if (!type) {
+        uint8_t head[16];
+        const int64_t start = input.tell();
+        const int64_t n = input.readRaw(head, sizeof(head));
+        if (n <= 0 || input.seek(start, FStreamer::kSeekSet) != start)
+            return nullptr;
+        type = detectImageType(head, int32_t(n));
+    }
+    const Codec* codec = codecOf(type);
+    return codec ? importWith(*codec, input) : nullptr;
+}
+
+bool encodeImage(const FFileType& type, UBitmap& bitmap, FStream& output)
+{
+    const Codec* codec = codecOf(&type);
+    IPtr<UDIBitmap> scratch;
+    UDIBitmap* pixels = codec ? pixelsToWrite(bitmap, scratch) : nullptr;
+    if (!pixels)
+        return false;
+    switch (*codec) {
+    case Codec::kPng:
+        return exportPng(*pixels, output);
+    case Codec::kJpeg:
+        return exportJpeg(*pixels, output);
+    case Codec::kGif:
+        return exportGif(*pixels, output);
+    case Codec::kTiff:
+        return exportTiff(*pixels, output);
+    }
+    return false;
+}
+
+UImageFilter* newCodecFilter(const FFileType& type)
+{
+    return isCodecImageType(type) ? new (std::nothrow) GDIGraphicHandler(&type) : nullptr;
+}
+
+UImageFilter* newWildcardImageFilter() { return new (std::nothrow) GDIGraphicHandler(nullptr); }
 
 void registerBuiltinImageFilters()
 {

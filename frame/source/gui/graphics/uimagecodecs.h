@@ -7,6 +7,9 @@
 namespace vorn {
 
 class FFileType;
+class FStream;
+class UBitmap;
+class UDIBitmap;
 class UImageFilter;
 
 // Limits every reader applies before it takes memory for a picture: a side of at most
@@ -24,9 +27,21 @@ const FFileType& tiffImageType();
 // The type whose signature starts the bytes (count of them valid), or null.
 const FFileType* detectImageType(const uint8_t* bytes, int32_t count);
 
-// A new filter for one of the four types (one reference for the caller), null for other types.
+// Whether the type is one of the four.
+bool isCodecImageType(const FFileType& type);
+// A new 32-bit premultiplied bitmap (one reference for the caller) decoded from the stream's
+// position by the codec of the type, or of the type the content shows when type is null; null
+// for a stream that is truncated, corrupt, too large to be real or of no format the codecs know.
+UDIBitmap* decodeImage(const FFileType* type, FStream& input);
+// Writes the bitmap (converted to 32 bits first when it is another kind) with the codec of the
+// type; false for another type, a bitmap without pixels or a failed write.
+bool encodeImage(const FFileType& type, UBitmap& bitmap, FStream& output);
+
+// A new graphic file handler for one of the four types (one reference for the caller), null for
+// other types.
 UImageFilter* newCodecFilter(const FFileType& type);
-// A new filter that reads whichever of the four formats the content shows and writes nothing.
+// A new graphic file handler without a type, which reads whichever of the four formats the
+// content shows and writes nothing.
 UImageFilter* newWildcardImageFilter();
 
 // Registers the four types and their detector among the known file types, and registers a

@@ -3,7 +3,11 @@
 
 #include "collect/fmessage.h"
 #include "gui/app/uwindow.h"
+#include "gui/controls/ucontrol.h"
 #include "gui/shell/umodaldialog.h"
+#include "gui/skin/ftemplatenode.h"
+#include "gui/skin/uidescription.h"
+#include "gui/skin/uiwizard.h"
 
 namespace vorn {
 
@@ -18,6 +22,40 @@ bool UDialogController::runDialog(uint32_t style, const char16_t* title, const c
     return result;
 }
 
+FTemplateNode* UDialogController::getTemplate() const
+{
+    UIWizard* wizard = templateName_ && *templateName_ ? UIWizard::getGlobal() : nullptr;
+    UIDescription* description = wizard ? wizard->getDescription() : nullptr;
+    FTagNode* found = description ? description->findTemplate(templateName_) : nullptr;
+    return found && found->getKind() == kTagTemplate ? static_cast<FTemplateNode*>(found) : nullptr;
+}
+
+UView* UDialogController::createContentView()
+{
+    if (!getTemplate())
+        return nullptr;
+    return UIWizard::getGlobal()->createView(templateName_, static_cast<IController*>(this), nullptr);
+}
+
+void UDialogController::prepareDialog(UWindow* dialog)
+{
+    if (scheme_)
+        dialog->setScheme(scheme_);
+    FTemplateNode* found = getTemplate();
+    if (!found || !dialog->isTypeOf("UModalDialog", true))
+        return;
+    const uint8_t buttons = found->getButtons();
+    if (buttons & FTemplateNode::kButtonCancelIsDefault)
+        return;
+    int32_t tag = getFocusTag();
+    if ((buttons & FTemplateNode::kButtonOk) && tag == 1)
+        tag = -1;
+    if (tag < 0)
+        return;
+    if (UControl* control = static_cast<UModalDialog*>(dialog)->findControlByTag(tag))
+        dialog->setFocusView(control);
+}
+
 void UDialogController::cancelDialog()
 {
     if (UWindow* dialog = dialog_)
@@ -27,8 +65,10 @@ void UDialogController::cancelDialog()
 int64_t UDialogController::notify(FMessage* message)
 {
     if (message && message->isId("Window beginModal"))
-        if (CmObject* window = message->getObject("UWindow"); window && window->isTypeOf("UWindow", true))
+        if (CmObject* window = message->getObject("UWindow"); window && window->isTypeOf("UWindow", true)) {
             dialog_ = static_cast<UWindow*>(window);
+            prepareDialog(dialog_);
+        }
     if (message && message->isId("Before Close"))
         dialog_ = nullptr;
     return UValueContainer::notify(message);

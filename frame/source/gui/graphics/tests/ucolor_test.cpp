@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include <string>
 
 namespace vorn {
@@ -219,6 +221,24 @@ TEST(UColor, RegistryMakesBlack)
     ASSERT_TRUE(object && object->isA("UColor"));
     EXPECT_EQ(static_cast<UColor*>(object)->getRGB(), 0u);
     made->release();
+}
+
+TEST(UColor, FourBytesAreTheHighBytesBlueFirstThenZero)
+{
+    const UColor colour(uint16_t(0x12AB), uint16_t(0x34CD), uint16_t(0x56EF));
+    uint8_t bytes[4] = {0xFF, 0xFF, 0xFF, 0xFF};
+    colour.toBytes(bytes);
+    EXPECT_EQ(bytes[0], 0x56);
+    EXPECT_EQ(bytes[1], 0x34);
+    EXPECT_EQ(bytes[2], 0x12);
+    EXPECT_EQ(bytes[3], 0x00);
+}
+
+TEST(UColor, AlphaIsTheTopByteOfAPackedColour)
+{
+    const std::pair<uint32_t, uint8_t> cases[] = {{0x80FF0000u, 0x80}, {0x00FFFFFFu, 0x00}, {0xFF000000u, 0xFF}};
+    for (const auto& [packed, alpha] : cases)
+        EXPECT_EQ(UColor::alphaOf(packed), alpha) << std::hex << packed;
 }
 
 } // namespace vorn

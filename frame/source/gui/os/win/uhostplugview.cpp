@@ -75,18 +75,49 @@ tresult UHostPlugView::attached(void* parent, const char*)
 {
     if (childWindow_ || !view_)
         return kResultFailed;
-    view_->setAttachment(UView::kAttachAll);
-    auto* window = new UChildWindow(NativeHandle(reinterpret_cast<uintptr_t>(parent)), view_->getFrameRect(), 0, ConstString(""));
-    view_->addRef();
-    if (!window->addView(view_))
-        view_->release();
+    childWindow_ = showInChildWindow(view_, NativeHandle(reinterpret_cast<uintptr_t>(parent)));
+    return childWindow_ ? kResultOk : kResultFailed;
+}
+
+UChildWindow* UHostPlugView::showInChildWindow(UView* view, NativeHandle parent)
+{
+    view->setAttachment(UView::kAttachAll);
+    auto* window = new UChildWindow(parent, view->getFrameRect(), 0, ConstString(""));
+    view->addRef();
+    if (!window->addView(view))
+        view->release();
     if (!window->show()) {
-        window->removeView(view_);
-        view_->release();
+        window->removeView(view);
+        view->release();
         window->release();
-        return kResultFailed;
+        return nullptr;
     }
-    childWindow_ = window;
+    return window;
+}
+
+void UHostPlugView::closeChildWindow(UChildWindow* window, UView* view)
+{
+    if (view && window->removeView(view))
+        view->release();
+    window->cancel();
+}
+
+tresult UHostPlugView::sizeOf(UChildWindow* window, UView* view, ViewRect* size)
+{
+    if ((!window && !view) || !size)
+        return kResultFailed;
+    const URect& frame = window ? window->getFrameRect() : view->getFrameRect();
+    *size = ViewRect{0, 0, frame.getWidth(), frame.getHeight()};
+    return kResultOk;
+}
+
+tresult UHostPlugView::sizeWindow(UChildWindow* window, const ViewRect* size)
+{
+    if (!window)
+        return kResultFailed;
+    if (!size)
+        return kInvalidArgument;
+    window->setFrame(toURect(*size), true);
     return kResultOk;
 }
 
@@ -96,9 +127,7 @@ tresult UHostPlugView::removed()
         return kResultFailed;
     UChildWindow* window = childWindow_;
     childWindow_ = nullptr;
-    if (view_ && window->removeView(view_))
-        view_->release();
-    window->cancel();
+    closeChildWindow(window, view_);
     return kResultOk;
 }
 
@@ -143,21 +172,12 @@ tresult UHostPlugView::onKeyUp(char16_t character, int16_t keyCode, int16_t modi
 
 tresult UHostPlugView::getSize(ViewRect* size)
 {
-    if ((!childWindow_ && !view_) || !size)
-        return kResultFailed;
-    const URect& frame = childWindow_ ? childWindow_->getFrameRect() : view_->getFrameRect();
-    *size = ViewRect{0, 0, frame.getWidth(), frame.getHeight()};
-    return kResultOk;
+    return sizeOf(childWindow_, view_, size);
 }
 
 tresult UHostPlugView::onSize(ViewRect* newSize)
 {
-    if (!childWindow_)
-        return kResultFailed;
-    if (!newSize)
-        return kInvalidArgument;
-    childWindow_->setFrame(toURect(*newSize), true);
-    return kResultOk;
+    return sizeWindow(childWindow_, newSize);
 }
 
 tresult UHostPlugView::onFocus(bool state)

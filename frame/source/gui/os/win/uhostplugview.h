@@ -34,6 +34,16 @@ public:
     UView* getView() const { return view_; }
     UChildWindow* getChildWindow() const { return childWindow_; }
 
+    // The editor steps both kinds of hosted views share. Shows the view (all attach bits on) in a
+    // new child window under parent at the view's frame; null when the window cannot be shown.
+    static UChildWindow* showInChildWindow(UView* view, NativeHandle parent);
+    // Takes the view out of the window and closes the window.
+    static void closeChildWindow(UChildWindow* window, UView* view);
+    // (0, 0, width, height) of the window, else of the view; kResultFailed with neither.
+    static tresult sizeOf(UChildWindow* window, UView* view, ViewRect* size);
+    // The window takes the size; kResultFailed without one, kInvalidArgument for none.
+    static tresult sizeWindow(UChildWindow* window, const ViewRect* size);
+
     tresult isPlatformTypeSupported(const char* type) override { return kResultTrue; }
     tresult attached(void* parent, const char* type) override;
     tresult removed() override;

@@ -243,19 +243,24 @@ tresult UPlugView::resizeView(IPlugView* view, ViewRect* newSize)
 {
     if (view != plugView_ || !newSize || inFrameResize_)
         return kResultFalse;
-    const URect frame = getFrameRect();
-    URect target(frame.left, frame.top, frame.left + newSize->getWidth(), frame.top + newSize->getHeight());
+    return resizeForEditor(*this, inFrameResize_, *newSize);
+}
+
+tresult resizeForEditor(UView& view, bool& inFrameResize, const ViewRect& newSize)
+{
+    const URect frame = view.getFrameRect();
+    URect target(frame.left, frame.top, frame.left + newSize.getWidth(), frame.top + newSize.getHeight());
     if (target.equals(frame))
         return kResultOk;
-    setFrame(target, true);
-    inFrameResize_ = true;
-    if (UWindow* window = getWindow()) {
+    view.setFrame(target, true);
+    inFrameResize = true;
+    if (UWindow* window = view.getWindow()) {
         URect outer = window->getFrameRect();
         outer.right += target.getWidth() - frame.getWidth();
         outer.bottom += target.getHeight() - frame.getHeight();
         window->setFrame(outer, true);
     }
-    inFrameResize_ = false;
+    inFrameResize = false;
     return kResultOk;
 }
 

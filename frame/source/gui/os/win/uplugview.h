@@ -7,6 +7,11 @@
 
 namespace vorn {
 
+// The resize an editor asks of the view that shows it: the view takes the new size (keeping its
+// top-left corner) and, with inFrameResize set meanwhile, its window grows or shrinks by the same
+// amount. kResultOk; the caller has checked the editor and the size.
+tresult resizeForEditor(UView& view, bool& inFrameResize, const ViewRect& newSize);
+
 // GUI thread only. Every call into the plug-in that can fail by an exception is guarded: the
 // exception is reported (see setAlertHandler) and the operation goes on as not handled.
 class UPlugView : public UView, public IPlugFrame

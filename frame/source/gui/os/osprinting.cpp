@@ -1,0 +1,190 @@
+// OsPrintSpooler over CUPS, and OsPrintDocument over Cairo's PDF and PostScript surfaces.
+#include "gui/os/osprinting.h"
+
+#include <cairo-pdf.h>
+#include <cairo-ps.h>
+#include <cairo.h>
+#include <cups/cups.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace vorn {
+
+namespace {
+
+class CupsSpooler : public OsPrintSpooler
+{
+public:
+    std::vector<OsPrinterInfo> printers() override
+    {
+        std::vector<OsPrinterInfo> result;
+        cups_dest_t* dests = nullptr;
+        const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+        for (int i = 0; i < count; ++i) {
+            cups_dest_t& dest = dests[i];
+            // Instances are option sets of a queue that is listed itself.
+            if (!dest.name || dest.instance)
+                continue;
+            OsPrinterInfo info;
+            info.name = dest.name;
+            const char* description = cupsGetOption("printer-info", dest.num_options, dest.options);
+            info.description = description && *description ? description : dest.name;
+            info.isDefault = dest.is_default != 0;
+            if (cups_dinfo_t* details = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, &dest)) {
+                cups_size_t size;
+                if (cupsGetDestMediaDefault(CUPS_HTTP_DEFAULT, &dest, details, 0, &size)) {
+                    info.marginLeft = size.left;
+                    info.marginTop = size.top;
+                    info.marginRight = size.right;
+                    info.marginBottom = size.bottom;
+                }
+                cupsFreeDestInfo(details);
+            }
+            result.push_back(std::move(info));
+        }
+        cupsFreeDests(count, dests);
+        return result;
+    }
+
+    int32_t submit(const std::string& printer, const std::string& filePath, const std::string& title) override
+    {
+        const int job = cupsPrintFile2(CUPS_HTTP_DEFAULT, printer.c_str(), filePath.c_str(), title.c_str(), 0, nullptr);
+        return job > 0 ? job : 0;
+    }
+};
+
+std::unique_ptr<OsPrintSpooler>& spoolerSlot()
+{
+    static std::unique_ptr<OsPrintSpooler> spooler;
+    return spooler;
+}
+
+} // namespace
+
+OsPrintSpooler& OsPrintSpooler::instance()
+{
+    std::unique_ptr<OsPrintSpooler>& slot = spoolerSlot();
+    if (!slot)
+        slot = std::make_unique<CupsSpooler>();
+    return *slot;
+}
+
+std::unique_ptr<OsPrintSpooler> OsPrintSpooler::install(std::unique_ptr<OsPrintSpooler> spooler)
+{
+    std::unique_ptr<OsPrintSpooler> previous = std::move(spoolerSlot());
+    spoolerSlot() = std::move(spooler);
+    return previous;
+}
+
+std::unique_ptr<OsPrintDocument> OsPrintDocument::create(const std::string& path, OsPrintFormat format,
+                                                         double widthPoints, double heightPoints,
+                                                         const Rect& printable, int32_t dpi, const std::string& title)
+{
+    if (path.empty() || !(widthPoints >= 1.0) || !(heightPoints >= 1.0) || dpi < 1 || widthPoints > 14400.0 ||
+        heightPoints > 14400.0 || dpi > 1200 || printable.left < 0 || printable.top < 0 ||
+        printable.right <= printable.left || printable.bottom <= printable.top ||
+        printable.right > std::lround(widthPoints / 72.0 * dpi) ||
+        printable.bottom > std::lround(heightPoints / 72.0 * dpi))
+        return nullptr;
+    std::unique_ptr<OsPrintDocument> document(new OsPrintDocument());
+    document->path_ = path;
+    std::string pattern = path + ".partXXXXXX";
+    const int fd = mkstemp(pattern.data());
+    if (fd < 0)
+        return nullptr;
+    close(fd);
+    document->temporaryPath_ = pattern;
+    cairo_surface_t* surface = format == OsPrintFormat::pdf
+                                   ? cairo_pdf_surface_create(pattern.c_str(), widthPoints, heightPoints)
+                                   : cairo_ps_surface_create(pattern.c_str(), widthPoints, heightPoints);
+    document->surface_ = surface;
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        document->abandon();
+        return nullptr;
+    }
+    if (format == OsPrintFormat::pdf) {
+        cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, title.c_str());
+    } else {
+        const std::string comment = "%%Title: " + title;
+        cairo_ps_surface_dsc_comment(surface, comment.c_str());
+    }
+    document->rasterWidth_ = printable.right - printable.left;
+    document->rasterHeight_ = printable.bottom - printable.top;
+    document->scale_ = 72.0 / dpi;
+    document->originX_ = printable.left;
+    document->originY_ = printable.top;
+    return document;
+}
+
+OsPrintDocument::~OsPrintDocument()
+{
+    if (!done_)
+        abandon();
+}
+
+OsSurface* OsPrintDocument::beginPage()
+{
+    if (raster_ || done_ || failed_)
+        return nullptr;
+    raster_ = OsSurface::create(rasterWidth_, rasterHeight_);
+    if (raster_)
+        raster_->fill(0xFFFFFFFF);
+    return raster_.get();
+}
+
+bool OsPrintDocument::endPage()
+{
+    if (!raster_ || done_)
+        return false;
+    cairo_surface_flush(raster_->cairoSurface());
+    cairo_t* cr = cairo_create(surface_);
+    cairo_scale(cr, scale_, scale_);
+    cairo_set_source_surface(cr, raster_->cairoSurface(), originX_, originY_);
+    cairo_paint(cr);
+    cairo_show_page(cr);
+    const bool ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS && cairo_surface_status(surface_) == CAIRO_STATUS_SUCCESS;
+    cairo_destroy(cr);
+    raster_.reset();
+    if (!ok) {
+        failed_ = true;
+        return false;
+    }
+    ++pages_;
+    return true;
+}
+
+bool OsPrintDocument::finish()
+{
+    if (done_)
+        return false;
+    if (raster_)
+        endPage();
+    cairo_surface_finish(surface_);
+    const bool written = !failed_ && cairo_surface_status(surface_) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(surface_);
+    surface_ = nullptr;
+    done_ = true;
+    if (written && std::rename(temporaryPath_.c_str(), path_.c_str()) == 0)
+        return true;
+    std::remove(temporaryPath_.c_str());
+    return false;
+}
+
+void OsPrintDocument::abandon()
+{
+    if (done_)
+        return;
+    raster_.reset();
+    if (surface_) {
+        cairo_surface_finish(surface_);
+        cairo_surface_destroy(surface_);
+        surface_ = nullptr;
+    }
+    std::remove(temporaryPath_.c_str());
+    done_ = true;
+}
+
+} // namespace vorn

@@ -11,6 +11,7 @@
 
 namespace vorn {
 
+class APluginSlot;
 class ASendSlot;
 class ASlotFolder;
 class GPreferenceManager;
@@ -172,7 +173,24 @@ public:
     VstOpOutputPatcher* getPreListenPatcher() const { return preListenPatcher_; }
     VstOpOutputPatcher* getPostListenPatcher() const { return postListenPatcher_; }
 
-    // The slot notifications: 1000 to 1005 of send, foldback and direct-output slots.
+    // Inserts. Each holds the unit for its change (1009 and 1012 leave it held until 1010 and
+    // 1013 release it); a change that cannot hold the unit is skipped. GUI thread.
+    // Links the slot's patcher with its plug-in behind the inserts before it, or (removing, or
+    // without plug-in) takes it out of the chain.
+    void placeInsert(APluginSlot* slot, bool removing);
+    void setInsertEnabled(APluginSlot* slot);
+    void checkLatency();
+    void detachInsertPlugin(APluginSlot* slot);
+    void attachInsertPlugin(APluginSlot* slot);
+    void updateInsert(APluginSlot* slot);
+    // The number of insert slots that hold a plug-in and are switched on.
+    int32_t countActivePlugins();
+    int32_t getActivePluginCount() const { return activePluginCount_; }
+    // Some insert is switched on and holds an external effect.
+    bool hasExternalEffect() override;
+
+    // The slot notifications: 1000 to 1005 of send, foldback and direct-output slots, 1006 to
+    // 1014 of insert slots.
     void onChanged(CmObject* changedObject, int32_t message) override;
 
     bool isSleeping() const { return sleeping_; }
@@ -218,6 +236,9 @@ protected:
     // Gives the output patcher its destination's input operator, the old one disabled.
     void replaceOutputOperator(VstOpOutputPatcher* patcher, VstOperator* op);
     void requestReplan();
+    void onInsertChanged(APluginSlot* slot, int32_t message);
+    // The slot's requested arrangements and plug-in operator go into its patcher.
+    void installInsertOperator(APluginSlot* slot);
     // Takes the link out of the chain and the children, releases it and forgets it.
     void dropLink(VstOpPatcher*& link);
 
@@ -250,6 +271,7 @@ protected:
     IPtr<ASlotFolder> outputs_;
     IPtr<ASlotFolder> foldbacks_;
     int32_t preFaderInsertCount_ = 0;
+    int32_t activePluginCount_ = 0;
     int32_t eqPosition_ = 0;
     bool alwaysProcess_ = true;
     bool sleeping_ = true;

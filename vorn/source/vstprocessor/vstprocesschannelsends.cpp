@@ -2,6 +2,7 @@
 // notifications that change them.
 #include "vstprocessor/vstprocesschannel.h"
 
+#include "aoperator/apluginslot.h"
 #include "aoperator/aslot.h"
 #include "vstmixer/vstchannel.h"
 #include "vstmixer/vstmixerdevice.h"
@@ -308,6 +309,10 @@ VstOpBus* VstProcessChannel::getPostListenTarget() const
 
 void VstProcessChannel::onChanged(CmObject* changedObject, int32_t message)
 {
+    if (changedObject && changedObject->isTypeOf("APluginSlot")) {
+        onInsertChanged(static_cast<APluginSlot*>(changedObject), message);
+        return;
+    }
     if (!changedObject || !changedObject->isTypeOf("ASendSlot"))
         return;
     auto* slot = static_cast<ASendSlot*>(changedObject);

@@ -1,0 +1,407 @@
+// Tests of the insert-effect operator: processing set-up, activation, arrangement negotiation,
+// side-chain busses, sample protection, slot buffers, suspension and cloning.
+#include "vstprocessor/vstopeffect.h"
+
+#include "vstaudioplug/vstplugbuiltin.h"
+#include "vstprocessor/abufferpool.h"
+#include "vstprocessor/tests/graphtestunits.h"
+#include "vstprocessor/tests/realtimeallocationguard.h"
+#include "vstprocessor/vstopbus.h"
+#include "vstprocessor/vstprocessroot.h"
+
+#include "audio/primitives/optaudioprimitives.h"
+#include "audio/speakers/aspeakerarrangement.h"
+#include "base/classfactory.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+constexpr int32_t kFrames = 64;
+constexpr double kRate = 48000.0;
+
+using Block = std::vector<float>;
+
+class VstOpEffectTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(VstProcessRoot::allocateSharedBuffers(kFrames));
+        installOptAudioprimitives();
+    }
+    void TearDown() override
+    {
+        effect_ = nullptr;
+        plugin_ = nullptr;
+        releaseOptAudioprimitives();
+        VstProcessRoot::releaseSharedBuffers();
+    }
+
+    // An effect over a new gain plug-in, configured and negotiated to stereo, switched on.
+    void makeEffect(float gain = 0.5f, int32_t latency = 0, bool sideChain = false)
+    {
+        plugin_ = IPtr<VstPlugGain>::adopt(new VstPlugGain(gain, latency, sideChain));
+        auto component = IPtr<VstAudioComponent>::adopt(new VstAudioComponent(static_cast<CmObject*>(plugin_.get())));
+        effect_ = IPtr<VstOpEffect>::adopt(new VstOpEffect("Gain"));
+        effect_->setAudioComponent(component);
+        effect_->setBlockSize(kFrames, kFrames);
+        effect_->setSampleRate(kRate);
+        ASpeakerArrangement stereo(ASpeakerArrangement::kStereo);
+        ASSERT_TRUE(effect_->setArrangements(&stereo, &stereo));
+        effect_->setSlotCount(1);
+        effect_->setEnabled(true);
+    }
+
+    // Binds the operator's bus 0 to buffers of the test and hands them to the plug-in.
+    void bind()
+    {
+        in_.assign(2, Block(kFrames, 0.0f));
+        out_.assign(2, Block(kFrames, 0.0f));
+        ASSERT_TRUE(effect_->prepareBuffers(nullptr));
+        for (int32_t c = 0; c < 2; ++c) {
+            effect_->setInputBinding(0, c, in_[size_t(c)].data(), 1);
+            effect_->setOutputBinding(0, c, out_[size_t(c)].data(), 1);
+        }
+        effect_->setCurrentSlot(0);
+    }
+
+    IPtr<VstPlugGain> plugin_;
+    IPtr<VstOpEffect> effect_;
+    std::vector<Block> in_;
+    std::vector<Block> out_;
+};
+
+TEST_F(VstOpEffectTest, NewEffectIsOffWithSetupPendingAndRegistered)
+{
+    auto effect = IPtr<VstOpEffect>::adopt(new VstOpEffect());
+    EXPECT_FALSE(effect->isEnabled());
+    EXPECT_TRUE(effect->isSetupPending());
+    EXPECT_EQ(effect->getLatencySamples(), 0);
+    EXPECT_EQ(effect->getTailSamples(), 0);
+    EXPECT_FALSE(effect->process());
+    EXPECT_FALSE(effect->prepareProcessing(true));
+    EXPECT_FALSE(effect->isExternalEffect());
+    ASSERT_NE(VstOpEffect::metaClass.base, nullptr);
+    EXPECT_STREQ(VstOpEffect::metaClass.base->className, "VstOperator");
+    EXPECT_STREQ(VstOpEffect::metaClass.className, "VstOpEffect");
+}
+
+TEST_F(VstOpEffectTest, SetupReplacesAZeroBlockAndRateAndFollowsOfflineMode)
+{
+    struct Case
+    {
+        int32_t block;
+        double rate;
+        bool offline;
+        int32_t expectedBlock;
+        double expectedRate;
+        int32_t expectedMode;
+    };
+    const Case cases[] = {
+        {0, 0.0, false, 1024, 44100.0, Vst::kRealtime},
+        {256, 96000.0, false, 256, 96000.0, Vst::kRealtime},
+        {128, 48000.0, true, 128, 48000.0, Vst::kOffline},
+    };
+    for (const Case& c : cases) {
+        auto root = IPtr<testing::TestRoot>::adopt(new testing::TestRoot());
+        auto plugin = IPtr<VstPlugGain>::adopt(new VstPlugGain());
+        auto component = IPtr<VstAudioComponent>::adopt(new VstAudioComponent(static_cast<CmObject*>(plugin.get())));
+        auto effect = IPtr<VstOpEffect>::adopt(new VstOpEffect("Gain"));
+        root->addChild(effect);
+        root->setOfflineMode(c.offline);
+        effect->setAudioComponent(component);
+        effect->setBlockSize(c.block, 0);
+        effect->setSampleRate(c.rate);
+        effect->setEnabled(true);
+        EXPECT_EQ(plugin->getSetup().maxSamplesPerBlock, c.expectedBlock);
+        EXPECT_EQ(plugin->getSetup().sampleRate, c.expectedRate);
+        EXPECT_EQ(plugin->getSetup().processMode, c.expectedMode);
+        EXPECT_EQ(effect->getProcessBlock().numSamples, c.expectedBlock);
+        EXPECT_TRUE(plugin->isActive());
+        EXPECT_FALSE(effect->isSetupPending());
+        root->setOfflineMode(false);
+        root->removeChild(effect);
+    }
+}
+
+TEST_F(VstOpEffectTest, OnlyAChangedBlockSizeOrRateAsksForANewSetup)
+{
+    makeEffect();
+    EXPECT_FALSE(effect_->isSetupPending());
+    effect_->setBlockSize(kFrames, 16);
+    effect_->setSampleRate(kRate);
+    EXPECT_FALSE(effect_->isSetupPending());
+    effect_->setBlockSize(128, 16);
+    EXPECT_TRUE(effect_->isSetupPending());
+    effect_->resume();
+    EXPECT_FALSE(effect_->isSetupPending());
+    EXPECT_EQ(plugin_->getSetup().maxSamplesPerBlock, 128);
+    // The plug-in was switched off and on around the set-up.
+    EXPECT_TRUE(plugin_->isActive());
+}
+
+TEST_F(VstOpEffectTest, TheSameArrangementsLeaveThePluginAloneUntilAResetIsPending)
+{
+    makeEffect();
+    const int32_t activations = plugin_->countActivations();
+    ASpeakerArrangement stereo(ASpeakerArrangement::kStereo);
+    EXPECT_TRUE(effect_->setArrangements(&stereo, &stereo));
+    EXPECT_EQ(plugin_->countActivations(), activations);
+
+    effect_->setArrangementResetPending(true);
+    ASSERT_NE(effect_->getInputArrangement(0), nullptr);
+    EXPECT_EQ(effect_->getInputArrangement(0)->countSpeakers(), 0);
+    EXPECT_TRUE(effect_->setArrangements(&stereo, &stereo));
+    EXPECT_FALSE(effect_->isArrangementResetPending());
+    EXPECT_EQ(plugin_->countActivations(), activations + 1);
+    EXPECT_EQ(effect_->getInputArrangement(0)->countSpeakers(), 2);
+}
+
+TEST_F(VstOpEffectTest, APluginThatRefusesKeepsItsOwnArrangements)
+{
+    makeEffect();
+    plugin_->setRefusing(true);
+    ASpeakerArrangement mono(ASpeakerArrangement::kMono);
+    EXPECT_TRUE(effect_->setArrangements(&mono, &mono));
+    ASSERT_NE(effect_->getInputArrangement(0), nullptr);
+    EXPECT_EQ(effect_->getInputArrangement(0)->countSpeakers(), 2);
+    EXPECT_EQ(effect_->getOutputArrangement(0)->countSpeakers(), 2);
+
+    plugin_->setRefusing(false);
+    EXPECT_TRUE(effect_->setArrangements(&mono, &mono));
+    EXPECT_EQ(effect_->getInputArrangement(0)->countSpeakers(), 1);
+    EXPECT_TRUE(plugin_->isBusActive(Vst::kInput, 0));
+    EXPECT_TRUE(plugin_->isBusActive(Vst::kOutput, 0));
+}
+
+TEST_F(VstOpEffectTest, SuppressedChangesAreRefusedAndChangeNothing)
+{
+    makeEffect();
+    effect_->setSuppressArrangementChanges(true);
+    ASpeakerArrangement mono(ASpeakerArrangement::kMono);
+    EXPECT_FALSE(effect_->setArrangements(&mono, &mono));
+    EXPECT_FALSE(effect_->setBusArrangements({&mono}, {&mono}));
+    EXPECT_EQ(effect_->getInputArrangement(0)->countSpeakers(), 2);
+}
+
+TEST_F(VstOpEffectTest, RenegotiationTakesThePluginsCurrentBusses)
+{
+    makeEffect(0.5f, 0, true);
+    EXPECT_EQ(effect_->countInputBusses(), 2);
+    EXPECT_TRUE(effect_->renegotiateArrangements(true, false));
+    EXPECT_EQ(effect_->countInputBusses(), 1);
+    EXPECT_EQ(effect_->getInputArrangement(0)->countSpeakers(), 0);
+    EXPECT_EQ(effect_->getOutputArrangement(0)->countSpeakers(), 2);
+    auto bare = IPtr<VstOpEffect>::adopt(new VstOpEffect());
+    EXPECT_FALSE(bare->renegotiateArrangements(false, true));
+}
+
+TEST_F(VstOpEffectTest, BlocksCarryTheGainAndTheLatencyIsThePlugins)
+{
+    makeEffect(0.25f, 7);
+    bind();
+    EXPECT_EQ(effect_->getLatencySamples(), 7);
+    for (int32_t i = 0; i < kFrames; ++i) {
+        in_[0][size_t(i)] = float(i + 1);
+        in_[1][size_t(i)] = -float(i + 1);
+    }
+    effect_->start();
+    EXPECT_TRUE(plugin_->isProcessing());
+    {
+        testing::RealtimeAllocationGuard guard;
+        EXPECT_TRUE(effect_->process());
+    }
+    for (int32_t i = 0; i < kFrames; ++i) {
+        const float expected = i < 7 ? 0.0f : float(i - 6) * 0.25f;
+        EXPECT_EQ(out_[0][size_t(i)], expected) << i;
+        EXPECT_EQ(out_[1][size_t(i)], -expected) << i;
+    }
+    effect_->stop();
+    EXPECT_FALSE(plugin_->isProcessing());
+}
+
+TEST_F(VstOpEffectTest, InvalidAndDenormalOutputsAndSilentInputsAreProtected)
+{
+    makeEffect(1.0f);
+    bind();
+    for (int32_t i = 0; i < kFrames; ++i)
+        in_[0][size_t(i)] = in_[1][size_t(i)] = 0.5f;
+    in_[1][kFrames - 1] = 0.0f;
+
+    plugin_->setLastSampleOverride(true, std::numeric_limits<float>::quiet_NaN());
+    EXPECT_TRUE(effect_->process());
+    for (int32_t i = 0; i < kFrames; ++i)
+        EXPECT_EQ(out_[0][size_t(i)], 0.0f) << i;
+    // Input channel 1 ended in an exact zero: the plug-in saw the alternating offset on it,
+    // and the untouched channel 0 passed unchanged.
+    EXPECT_FLOAT_EQ(in_[1][kFrames - 1], -1e-10f);
+    EXPECT_EQ(out_[1][kFrames - 2], in_[1][kFrames - 2]);
+
+    plugin_->setLastSampleOverride(true, std::numeric_limits<float>::denorm_min());
+    for (int32_t i = 0; i < kFrames; ++i)
+        in_[0][size_t(i)] = 0.5f;
+    EXPECT_TRUE(effect_->process());
+    // The last sample (odd) took the negative half of the pattern; the rest stayed.
+    EXPECT_FLOAT_EQ(out_[0][kFrames - 1], -1e-10f);
+    EXPECT_EQ(out_[0][kFrames - 2], 0.5f);
+}
+
+TEST_F(VstOpEffectTest, AnUnconnectedInputLeavesTheSharedSilenceBufferZero)
+{
+    makeEffect(1.0f);
+    effect_->setSlotCount(1);
+    ASSERT_TRUE(effect_->prepareBuffers(nullptr));
+    effect_->setInputBinding(0, 0, VstProcessRoot::getSilenceBuffer(), 0);
+    effect_->setInputBinding(0, 1, VstProcessRoot::getSilenceBuffer(), 0);
+    effect_->setCurrentSlot(0);
+    EXPECT_TRUE(effect_->process());
+    const float* silence = VstProcessRoot::getSilenceBuffer();
+    for (int32_t i = 0; i < kFrames; ++i)
+        ASSERT_EQ(silence[i], 0.0f) << i;
+}
+
+TEST_F(VstOpEffectTest, ThePluginWritesTheBuffersOfTheCurrentSlot)
+{
+    makeEffect(2.0f);
+    effect_->setSlotCount(2);
+    ASSERT_TRUE(effect_->prepareBuffers(nullptr));
+    std::vector<Block> in(2, Block(kFrames, 1.0f));
+    std::vector<Block> out(4, Block(kFrames, 0.0f));
+    for (int32_t slot = 0; slot < 2; ++slot) {
+        effect_->setCurrentSlot(slot);
+        for (int32_t c = 0; c < 2; ++c) {
+            effect_->setInputBinding(0, c, in[size_t(c)].data(), 1);
+            effect_->setOutputBinding(0, c, out[size_t(slot * 2 + c)].data(), 1);
+        }
+    }
+    effect_->setCurrentSlot(0);
+    EXPECT_TRUE(effect_->process());
+    EXPECT_EQ(out[0][5], 2.0f);
+    EXPECT_EQ(out[2][5], 0.0f);
+    effect_->setCurrentSlot(1);
+    EXPECT_TRUE(effect_->process());
+    EXPECT_EQ(out[2][5], 2.0f);
+    EXPECT_EQ(out[3][5], 2.0f);
+}
+
+TEST_F(VstOpEffectTest, SilenceFlagsReachThePluginAndTheOutputFlagsComeBack)
+{
+    makeEffect(1.0f);
+    bind();
+    effect_->armSilenceCheck(0);
+    EXPECT_TRUE(effect_->process());
+    EXPECT_EQ(plugin_->getSeenInputSilence(0), ~uint64_t(0));
+    EXPECT_EQ(effect_->getPendingInputSilence(), 0);
+    EXPECT_TRUE(effect_->process());
+    EXPECT_EQ(plugin_->getSeenInputSilence(0), 0u);
+    EXPECT_FALSE(effect_->checkSilent(0));
+}
+
+TEST_F(VstOpEffectTest, SideChainBusIsMadeOnlyForAnAuxiliaryInput)
+{
+    makeEffect();
+    EXPECT_EQ(effect_->createSideChainBusses(), 0);
+    EXPECT_EQ(effect_->countSideChains(), 0);
+    EXPECT_FALSE(effect_->setSideChainActive(true));
+    EXPECT_FALSE(effect_->removeSideChainBus());
+
+    makeEffect(1.0f, 0, true);
+    ASSERT_EQ(effect_->createSideChainBusses(), 1);
+    ASSERT_EQ(effect_->countSideChains(), 1);
+    VstOpBus* bus = effect_->getSideChain(5);
+    ASSERT_NE(bus, nullptr);
+    EXPECT_EQ(bus->getBusType(), kVstBusSideChain);
+    EXPECT_GE(bus->getBusUid(), 4000000);
+    EXPECT_STREQ(bus->getName().text8(), "Gain");
+    EXPECT_TRUE(effect_->hasChild(bus));
+    EXPECT_EQ(bus->getFlags() & VstOpBus::kFlagRoutable, 0);
+
+    EXPECT_TRUE(effect_->setSideChainActive(true));
+    EXPECT_TRUE(plugin_->isBusActive(Vst::kInput, 1));
+    EXPECT_NE(bus->getFlags() & VstOpBus::kFlagRoutable, 0);
+    VstSpeakerConnection* connection = effect_->getInputConnection(1, effect_->getInputArrangement(1)->getSpeakerType(0));
+    ASSERT_NE(connection, nullptr);
+    EXPECT_EQ(connection->getPeer(), bus);
+
+    ASpeakerArrangement mono(ASpeakerArrangement::kMono);
+    bus->setArrangements(&mono, &mono);
+    effect_->setName("Comp");
+    EXPECT_STREQ(bus->getName().text8(), "Comp [Mono]");
+
+    EXPECT_FALSE(effect_->setSideChainActive(false));
+    EXPECT_EQ(effect_->getInputConnection(1, effect_->getInputArrangement(1)->getSpeakerType(0))->getPeer(), nullptr);
+    EXPECT_TRUE(effect_->removeSideChainBus());
+    EXPECT_EQ(effect_->countSideChains(), 0);
+}
+
+TEST_F(VstOpEffectTest, ASilentSideChainIsClearedAndReportedSilent)
+{
+    makeEffect(1.0f, 0, true);
+    ASSERT_EQ(effect_->createSideChainBusses(), 1);
+    ASSERT_TRUE(effect_->setSideChainActive(true));
+    auto pool = IPtr<ABufferPool>::adopt(new ABufferPool());
+    effect_->setSlotCount(1);
+    ASSERT_TRUE(effect_->prepareBuffers(pool));
+    bind();
+    EXPECT_TRUE(effect_->process());
+    EXPECT_EQ(plugin_->getSeenInputSilence(1), ~uint64_t(0));
+    EXPECT_EQ(plugin_->getSeenInputSilence(0), 0u);
+}
+
+TEST_F(VstOpEffectTest, SuspensionSwitchesThePluginOffOnlyWhenAsked)
+{
+    makeEffect();
+    effect_->suspend();
+    EXPECT_TRUE(plugin_->isActive());
+    effect_->resume();
+    EXPECT_TRUE(plugin_->isActive());
+
+    effect_->setDeactivateOnSuspend(true);
+    effect_->suspend();
+    EXPECT_FALSE(plugin_->isActive());
+    EXPECT_FALSE(effect_->isEnabled());
+    effect_->resume();
+    EXPECT_TRUE(plugin_->isActive());
+    EXPECT_TRUE(effect_->isEnabled());
+}
+
+TEST_F(VstOpEffectTest, ResetSwitchesAnEnabledPluginOffAndOn)
+{
+    makeEffect();
+    const int32_t activations = plugin_->countActivations();
+    effect_->reset();
+    EXPECT_EQ(plugin_->countActivations(), activations + 1);
+    effect_->setEnabled(false);
+    effect_->reset();
+    EXPECT_EQ(plugin_->countActivations(), activations + 1);
+    EXPECT_FALSE(plugin_->isActive());
+}
+
+TEST_F(VstOpEffectTest, ACloneSharesTheComponentAndOutlivesNothing)
+{
+    makeEffect(0.5f, 0, true);
+    ASSERT_EQ(effect_->createSideChainBusses(), 1);
+    {
+        auto copy = IPtr<CmObject>::adopt(effect_->clone());
+        ASSERT_TRUE(VstOpEffect::isEffect(copy));
+        auto* clone = static_cast<VstOpEffect*>(copy.get());
+        EXPECT_EQ(clone->getAudioComponent(), effect_->getAudioComponent());
+        EXPECT_EQ(clone->countSideChains(), 0);
+        EXPECT_FALSE(clone->hasChild(effect_->getSideChain(0)));
+    }
+    EXPECT_EQ(effect_->countSideChains(), 1);
+    bind();
+    for (int32_t i = 0; i < kFrames; ++i)
+        in_[0][size_t(i)] = 1.0f;
+    EXPECT_TRUE(effect_->process());
+    EXPECT_EQ(out_[0][3], 0.5f);
+}
+
+} // namespace
+} // namespace vorn

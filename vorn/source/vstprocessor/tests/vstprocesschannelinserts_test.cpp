@@ -1,0 +1,192 @@
+// Tests of insert slots in a channel: a hosted plug-in in the chain rendered offline and in real
+// time, its on switch, its place among the other inserts and its latency compensated.
+#include "aoperator/apluginslot.h"
+#include "vstaudioplug/vstaudiocomponent.h"
+#include "vstaudioplug/vstplugbuiltin.h"
+#include "vstprocessor/tests/channelgraphfixture.h"
+#include "vstprocessor/vstopeffect.h"
+#include "vstprocessor/vstopoutputpatcher.h"
+#include "vstprocessor/vstoppatcher.h"
+
+#include "base/updatehandler.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace vorn {
+namespace {
+
+using testing::kChannelFrames;
+using testing::sineSample;
+
+class VstProcessChannelInsertTest : public testing::ChannelGraphTest
+{
+protected:
+    void SetUp() override
+    {
+        ChannelGraphTest::SetUp();
+        // Slot notifications reach the channel through the change hub.
+        UpdateHandler::instance(true);
+        ASSERT_NE(FObject::getUpdateHandler(), nullptr);
+    }
+    void TearDown() override
+    {
+        effects_.clear();
+        ChannelGraphTest::TearDown();
+        slots_.clear();
+        folder_ = nullptr;
+    }
+
+    // A channel with `count` insert slots, `preFader` of them before the fader.
+    VstProcessChannel* addInsertChannel(int32_t count, int32_t preFader, const IPtr<testing::SampleSource>& source)
+    {
+        folder_ = IPtr<ASlotFolder>::adopt(new ASlotFolder());
+        slots_.clear();
+        for (int32_t i = 0; i < count; ++i) {
+            slots_.push_back(IPtr<APluginSlot>::adopt(new APluginSlot()));
+            folder_->addSlot(slots_.back());
+        }
+        folder_->setPreFaderCount(preFader);
+        auto channel = IPtr<VstProcessChannel>::adopt(
+            new VstProcessChannel(nullptr, folder_, nullptr, nullptr, nullptr, false, false, nullptr, nullptr));
+        return adoptChannel(channel, source, outputBus());
+    }
+
+    // An effect over the registered gain plug-in, as the host makes one: component, name, on.
+    VstOpEffect* registeredGain()
+    {
+        EXPECT_TRUE(registerBuiltInPlugins());
+        auto component = IPtr<VstAudioComponent>::adopt(VstAudioComponent::createFromRegistry(VstPlugGain::classId()));
+        EXPECT_NE(component, nullptr);
+        return addEffect(component, "Vorn Gain");
+    }
+    VstOpEffect* gainEffect(float gain, int32_t latency)
+    {
+        auto plugin = IPtr<VstPlugGain>::adopt(new VstPlugGain(gain, latency));
+        auto component = IPtr<VstAudioComponent>::adopt(new VstAudioComponent(static_cast<CmObject*>(plugin.get())));
+        return addEffect(component, "Gain");
+    }
+    VstOpEffect* addEffect(VstAudioComponent* component, const char* name)
+    {
+        auto effect = IPtr<VstOpEffect>::adopt(new VstOpEffect());
+        effect->setAudioComponent(component);
+        effect->setName(name);
+        effect->setEnabled(true);
+        effects_.push_back(effect);
+        return effect;
+    }
+
+    // The left output over the blocks, rendered offline; before(block) runs ahead of each.
+    template <class Before>
+    std::vector<float> renderOffline(int32_t blocks, Before before)
+    {
+        startGraph();
+        root_->setOfflineMode(true);
+        root_->processPendingRestarts();
+        std::vector<float> heard;
+        for (int32_t b = 0; b < blocks; ++b) {
+            before(b);
+            root_->processOffline();
+            const float* left = outputBus()->getOutputs(0)[0];
+            heard.insert(heard.end(), left, left + kChannelFrames);
+        }
+        root_->setOfflineMode(false);
+        return heard;
+    }
+
+    IPtr<ASlotFolder> folder_;
+    std::vector<IPtr<APluginSlot>> slots_;
+    std::vector<IPtr<VstOpEffect>> effects_;
+};
+
+TEST_F(VstProcessChannelInsertTest, AnInsertRendersItsEffectFrameForFrameOffline)
+{
+    VstProcessChannel* channel = addInsertChannel(2, 1, testing::sine(0));
+    slots_[0]->setPluginOperator(registeredGain());
+    ASSERT_EQ(slots_[0]->getPatcher()->getOperator(), effects_[0].get());
+    EXPECT_EQ(channel->getActivePluginCount(), 1);
+
+    const std::vector<float> heard = renderOffline(8, [](int32_t) {});
+    ASSERT_EQ(heard.size(), size_t(8 * kChannelFrames));
+    for (size_t i = 0; i < heard.size(); ++i)
+        ASSERT_FLOAT_EQ(heard[i], sineSample(int64_t(i), 0) * 0.5f) << i;
+}
+
+TEST_F(VstProcessChannelInsertTest, SwitchingTheSlotOffPassesTheSignalAroundThePlugin)
+{
+    VstProcessChannel* channel = addInsertChannel(1, 1, testing::sine(0));
+    slots_[0]->setPluginOperator(gainEffect(0.25f, 0));
+    const std::vector<float> heard = renderOffline(8, [this](int32_t b) {
+        if (b == 3)
+            slots_[0]->setOn(false);
+        if (b == 6)
+            slots_[0]->setOn(true);
+    });
+    for (size_t i = 0; i < heard.size(); ++i) {
+        const int64_t block = int64_t(i) / kChannelFrames;
+        const float gain = block >= 3 && block < 6 ? 1.0f : 0.25f;
+        ASSERT_FLOAT_EQ(heard[i], sineSample(int64_t(i), 0) * gain) << i;
+    }
+    EXPECT_EQ(channel->getActivePluginCount(), 1);
+}
+
+TEST_F(VstProcessChannelInsertTest, RemovingThePluginTakesItsPatcherOutOfTheChain)
+{
+    VstProcessChannel* channel = addInsertChannel(1, 1, testing::sine(0));
+    slots_[0]->setPluginOperator(gainEffect(0.25f, 0));
+    EXPECT_TRUE(channel->hasChild(slots_[0]->getPatcher()));
+    slots_[0]->setPluginOperator(nullptr);
+    EXPECT_FALSE(channel->hasChild(slots_[0]->getPatcher()));
+    EXPECT_EQ(slots_[0]->getPatcher()->getOperator(), nullptr);
+    EXPECT_EQ(channel->countActivePlugins(), 0);
+    const std::vector<float> heard = renderOffline(2, [](int32_t) {});
+    for (size_t i = 0; i < heard.size(); ++i)
+        ASSERT_FLOAT_EQ(heard[i], sineSample(int64_t(i), 0)) << i;
+}
+
+TEST_F(VstProcessChannelInsertTest, AnInsertFollowsTheLastPlacedInsertBeforeIt)
+{
+    addInsertChannel(4, 4, testing::sine(0));
+    slots_[0]->setPluginOperator(gainEffect(1.0f, 0));
+    slots_[2]->setPluginOperator(gainEffect(1.0f, 0));
+    slots_[3]->setPluginOperator(gainEffect(1.0f, 0));
+    EXPECT_EQ(slots_[3]->getPatcher()->getPrevious(), slots_[2]->getPatcher());
+    EXPECT_EQ(slots_[2]->getPatcher()->getPrevious(), slots_[0]->getPatcher());
+    slots_[2]->setPluginOperator(nullptr);
+    EXPECT_EQ(slots_[3]->getPatcher()->getPrevious(), slots_[0]->getPatcher());
+}
+
+TEST_F(VstProcessChannelInsertTest, InsertsRunInRealTimeOverWorkersWithoutAllocating)
+{
+    addInsertChannel(2, 1, testing::sine(0));
+    slots_[0]->setPluginOperator(gainEffect(0.5f, 0));
+    slots_[1]->setPluginOperator(gainEffect(0.5f, 0));
+    startGraph(someWorkers());
+    testing::RealtimeAllocationGuard::reset();
+    const std::vector<float> heard = renderLeft(16);
+    EXPECT_EQ(testing::RealtimeAllocationGuard::count(), 0);
+    for (size_t i = 0; i < heard.size(); ++i)
+        ASSERT_FLOAT_EQ(heard[i], sineSample(int64_t(i), 0) * 0.25f) << i;
+}
+
+TEST_F(VstProcessChannelInsertTest, ALatentInsertIsCompensatedAgainstADryChannel)
+{
+    constexpr int64_t kAt = 100;
+    constexpr int32_t kLatency = 40;
+    addChannelFrom(testing::impulse(kAt), nullptr, outputBus());
+    addInsertChannel(1, 1, testing::impulse(kAt));
+    slots_[0]->setPluginOperator(gainEffect(1.0f, kLatency));
+    startGraph();
+    // Three blocks: once both channels sleep the bus delivers nothing new to read.
+    const std::vector<float> heard = renderLeft(3);
+    EXPECT_EQ(channels_[0]->getMainOutputPatcher()->getOutputDelay(), kLatency);
+    EXPECT_EQ(channels_[1]->getMainOutputPatcher()->getOutputDelay(), 0);
+    EXPECT_EQ(root_->getTotalLatency(), kLatency);
+    // Silent input reaches the plug-in with the anti-denormal offset of 1e-10.
+    for (size_t i = 0; i < heard.size(); ++i)
+        ASSERT_NEAR(heard[i], i == size_t(kAt + kLatency) ? 2.0f : 0.0f, 1e-9f) << i;
+}
+
+} // namespace
+} // namespace vorn

@@ -1,0 +1,132 @@
+// VstOpEffect, the operator that runs the audio side of one hosted plug-in inside the processing
+// graph: set-up, activation, arrangement negotiation, side-chain busses and block processing with
+// protection against denormal and invalid samples.
+#pragma once
+
+#include "vstaudioplug/vstaudiocomponent.h"
+#include "vstprocessor/vstoperator.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace vorn {
+
+class VstOpBus;
+
+// process, armSilenceCheck, checkSilent and setCurrentSlot run on the real-time thread of the
+// owning unit and neither allocate nor lock. Everything else runs in a control thread while the
+// owning unit is held or the engine is stopped, with the plug-in switched off around bus changes.
+// An effect starts switched off; its controller's part (parameter changes, events and the flag
+// queries) is answered by the audio component until a controller exists.
+class VstOpEffect : public VstOperator
+{
+public:
+    VORN_DECLARE_CMCLASS(VstOpEffect, VstOperator)
+
+    explicit VstOpEffect(const char* name = "");
+
+    // The operator state and the same audio component (a reference of its own), the process
+    // block, the counters and the flags; no side-chain bus of its own.
+    CmObject* clone() const override { return new VstOpEffect(*this); }
+
+    void setName(const char* text) override;
+    void setBlockSize(int32_t blockFrames, int32_t rampFrames) override;
+    void setSampleRate(double rate) override;
+    void suspend() override;
+    void resume() override;
+    // On: the pending processing set-up first; then the node flag and the plug-in's activation.
+    void setEnabled(bool on) override;
+    void setProcessMode(int32_t mode) override;
+    void reset() override;
+    // Only while enabled: the node's, then the plug-in's processing state.
+    void start() override;
+    void stop() override;
+    // The operator's, then the plug-in's bus buffers follow the slot (no allocation).
+    void setCurrentSlot(int32_t slot) override;
+    // True, whatever the plug-in answered; false only without audio component.
+    bool process() override;
+    void adoptName(CmObject* source) override;
+    bool prepareBuffers(ABufferPool* pool) override;
+    void armSilenceCheck(int32_t bus) override;
+    bool checkSilent(int32_t bus) override;
+    bool setBusArrangements(const std::vector<CmObject*>& inputs, const std::vector<CmObject*>& outputs) override;
+    bool setArrangements(ASpeakerArrangement* input, ASpeakerArrangement* output) override;
+    // An empty arrangement (one shared instance) while arrangementResetPending is set.
+    ASpeakerArrangement* getInputArrangement(int32_t bus) override;
+    int32_t countSideChains() override { return sideChainBus_ ? 1 : 0; }
+    // The side-chain bus, whatever the index.
+    VstOpBus* getSideChain(int32_t index) override { return sideChainBus_; }
+    int32_t getLatencySamples() override;
+    int32_t getTailSamples() override;
+    // The operator's; then, when the plug-in takes presentation latencies, each audio output
+    // bus's offset less the plug-in's latency (0 when the latency is the larger).
+    void setTimeOffset(int32_t samples) override;
+    bool isExternalEffect() override;
+    bool isAlwaysProcessWanted() override { return false; }
+
+    // The side-chain busses for the plug-in's auxiliary inputs from bus 1 up; bus 1's becomes the
+    // side chain. Answers the number made.
+    virtual int32_t createSideChainBusses();
+    // Releases the old component, holds the new one, marks the set-up pending.
+    virtual void setAudioComponent(VstAudioComponent* component);
+    // The operator's busses take the lists' arrangements (at least one bus each side). True.
+    virtual bool applyBusArrangements(const std::vector<CmObject*>& inputs, const std::vector<CmObject*>& outputs);
+    // False when input bus index + 1 does not exist; else the plug-in's activation of it.
+    virtual bool activateSideChainInput(int32_t index, bool on);
+    // Input busses 1 and up are disconnected; while side-chaining is on, the side chain feeds
+    // input bus 1 speaker by speaker.
+    virtual void connectSideChains();
+
+    bool setSideChainActive(bool on);
+    bool isSideChainActive() const { return sideChainActive_; }
+    // False without side-chain bus.
+    bool removeSideChainBus();
+    // Sends the processing set-up when it is pending or force is set; the plug-in's answer,
+    // false without audio component, true when nothing had to be sent.
+    bool prepareProcessing(bool force);
+    // The plug-in's current arrangements become the operator's busses; with applyToPlugin they
+    // are also proposed to the plug-in, whose answer is the result. False without component.
+    bool renegotiateArrangements(bool outputsOnly, bool applyToPlugin);
+
+    VstAudioComponent* getAudioComponent() const { return audioComponent_; }
+    const EffectProcessBlock& getProcessBlock() const { return processBlock_; }
+    bool isSetupPending() const { return needsSetup_; }
+    void setDeactivateOnSuspend(bool on) { deactivateOnSuspend_ = on; }
+    void setSuppressArrangementChanges(bool on) { suppressArrangementChanges_ = on; }
+    // Set by the panner's controller when it switches panners.
+    void setArrangementResetPending(bool on) { arrangementResetPending_ = on; }
+    bool isArrangementResetPending() const { return arrangementResetPending_; }
+    int32_t getPendingInputSilence() const { return pendingInputSilence_; }
+
+    static bool isEffect(const CmObject* object);
+
+protected:
+    VstOpEffect(const VstOpEffect& other);
+    // Removes the side-chain bus and releases the audio component.
+    ~VstOpEffect() override;
+
+    // The processing set-up (switching the plug-in off and on around it); the plug-in's answer,
+    // false without audio component.
+    bool sendSetup();
+    // The plug-in's current arrangements of the side's busses from `first` up; a bus that
+    // cannot be read is left out.
+    void collectPluginArrangements(int32_t direction, int32_t first, std::vector<IPtr<CmObject>>& list);
+    bool negotiate(const std::vector<CmObject*>& inputs, const std::vector<CmObject*>& outputs, bool ownLists);
+    void fillContext(Vst::ProcessContext& context) const;
+    static void protectInputs(int32_t frames, int32_t busses, VstOperator& op);
+    void protectOutputs(int32_t frames);
+
+    VstAudioComponent* audioComponent_ = nullptr;
+    EffectProcessBlock processBlock_;
+    VstOpBus* sideChainBus_ = nullptr;
+    int32_t pendingInputSilence_ = 0;
+    int32_t outputSilence_ = 0;
+    bool needsSetup_ = true;
+    bool suppressArrangementChanges_ = false;
+    bool sideChainActive_ = false;
+    bool reactivateOnResume_ = false;
+    bool deactivateOnSuspend_ = false;
+    bool arrangementResetPending_ = false;
+};
+
+} // namespace vorn

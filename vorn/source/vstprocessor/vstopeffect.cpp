@@ -69,6 +69,7 @@ VstOpEffect::VstOpEffect(const VstOpEffect& other)
     : VstOperator(other),
       audioComponent_(other.audioComponent_),
       processBlock_(other.processBlock_),
+      setupSamples_(other.setupSamples_),
       pendingInputSilence_(other.pendingInputSilence_),
       outputSilence_(other.outputSilence_),
       needsSetup_(other.needsSetup_),
@@ -228,6 +229,7 @@ bool VstOpEffect::sendSetup()
     if (wasEnabled)
         setEnabled(true);
     processBlock_.numSamples = setup.maxSamplesPerBlock;
+    setupSamples_ = setup.maxSamplesPerBlock;
     return done;
 }
 
@@ -484,6 +486,10 @@ bool VstOpEffect::prepareBuffers(ABufferPool* pool)
             return false;
         return audioComponent_->setBusBuffers(nullptr, nullptr);
     }
+    // A block size or rate changed since the last set-up: the plug-in must know the block it
+    // is handed before it processes one.
+    if (needsSetup_)
+        sendSetup();
     if (sideChainBus_)
         sideChainBus_->prepareBuffers(pool);
     if (!VstOperator::prepareBuffers(pool))
@@ -611,6 +617,9 @@ bool VstOpEffect::process()
     if (frames > 0)
         protectInputs(frames, countInputBusses(), *this);
     processBlock_.inputSilenceFlags = pendingInputSilence_;
+    // The plug-in is handed the engine's block, never more than its set-up allows: the buffers
+    // hold blockFrames samples whatever the last set-up said.
+    processBlock_.numSamples = frames > 0 ? std::min(frames, setupSamples_) : setupSamples_;
     audioComponent_->process(processBlock_);
     outputSilence_ = processBlock_.outputSilenceFlags;
     if (frames > 0)

@@ -118,6 +118,7 @@ protected:
 
     VstAudioComponent* audioComponent_ = nullptr;
     EffectProcessBlock processBlock_;
+    int32_t setupSamples_ = 0;
     VstOpBus* sideChainBus_ = nullptr;
     int32_t pendingInputSilence_ = 0;
     int32_t outputSilence_ = 0;

@@ -146,6 +146,27 @@ TEST_F(VstOpEffectTest, OnlyAChangedBlockSizeOrRateAsksForANewSetup)
     EXPECT_TRUE(plugin_->isActive());
 }
 
+TEST_F(VstOpEffectTest, ABlockSizeChangeReachesThePluginBeforeItProcesses)
+{
+    makeEffect(1.0f);
+    effect_->setBlockSize(0, 0);
+    effect_->setEnabled(false);
+    effect_->setEnabled(true);
+    ASSERT_EQ(plugin_->getSetup().maxSamplesPerBlock, 1024);
+    // The engine's block shrinks after the set-up was sent: the plug-in must not be handed the
+    // old 1024 samples for buffers of 64.
+    effect_->setBlockSize(kFrames, kFrames);
+    auto pool = IPtr<ABufferPool>::adopt(new ABufferPool());
+    ASSERT_TRUE(effect_->prepareBuffers(pool));
+    EXPECT_EQ(plugin_->getSetup().maxSamplesPerBlock, kFrames);
+    bind();
+    for (int32_t i = 0; i < kFrames; ++i)
+        in_[0][size_t(i)] = 0.75f;
+    EXPECT_TRUE(effect_->process());
+    EXPECT_EQ(effect_->getProcessBlock().numSamples, kFrames);
+    EXPECT_EQ(out_[0][kFrames - 1], 0.75f);
+}
+
 TEST_F(VstOpEffectTest, TheSameArrangementsLeaveThePluginAloneUntilAResetIsPending)
 {
     makeEffect();

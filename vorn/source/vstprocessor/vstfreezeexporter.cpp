@@ -2,12 +2,22 @@
 // freeze sink's silence and tail bookkeeping.
 #include "vstprocessor/vstfreezeexporter.h"
 
+#include "aoperator/asynthslot.h"
+#include "vstmixer/vstmixerdevice.h"
 #include "vstprocessor/vstprocessroot.h"
+#include "vstprocessor/vstprocesssynth.h"
+
+#include "audio/speakers/aspeakerarrangement.h"
+#include "collect/utranslator.h"
+#include "gui/shell/ualertbox.h"
+#include "storage/fnfilesystem.h"
 
 #include "base/classfactory.h"
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 namespace vorn {
 
@@ -111,6 +121,114 @@ bool VstFreezeExporter::writeBlock(int64_t start, int64_t end, float* const* cha
         bus->setSilentFrames(loud ? 0 : bus->getSilentFrames() + frames);
     }
     return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// VstInstrumentFreezeExporter
+
+void VstInstrumentFreezeExporter::getTitles(String& title, String& text)
+{
+    title.append16(UTranslator::translateText(u"Freeze Instrument"));
+    text = slot_ && slot_->getPluginOperator() ? slot_->getInstrumentName() : String();
+}
+
+bool VstInstrumentFreezeExporter::attachExporters(VstProcessSynth* unit, int64_t startSample, int64_t lastSample,
+                                                  const std::string& freezeFolder)
+{
+    std::error_code error;
+    const std::filesystem::space_info space = std::filesystem::space(freezeFolder, error);
+    const uint64_t available = error ? 0 : space.available;
+    uint64_t needed = 0;
+    for (int32_t i = 0; i < unit->countOutputs(); ++i) {
+        ASpeakerArrangement* arrangement = unit->getInstrumentOutputArrangement(i);
+        if (!unit->getOutputDestination(i) || !arrangement)
+            continue;
+        frozenOutputs_.push_back(i);
+        needed += uint64_t(std::max<int64_t>(lastSample - startSample, 0)) * uint64_t(arrangement->countSpeakers()) * 4u +
+                  1000u;
+    }
+    if (available < needed) {
+        frozenOutputs_.clear();
+        showAlert(UTranslator::translateText(u"There is not enough disk space for this operation!"), kAlertWarning);
+        return false;
+    }
+    for (int32_t i : frozenOutputs_) {
+        auto* exporter = new VstOpFreezeExporter(slot_->getOutputName(i).text8(), this);
+        exporter->setRange(startSample, lastSample);
+        ASpeakerArrangement* arrangement = unit->getInstrumentOutputArrangement(i);
+        exporter->setArrangements(arrangement, arrangement);
+        unit->setFreezeExporter(i, exporter);
+        addBus(exporter);
+        exporter->release();
+    }
+    return true;
+}
+
+void VstInstrumentFreezeExporter::detachExporters(VstProcessSynth* unit)
+{
+    for (int32_t i : frozenOutputs_)
+        unit->setFreezeExporter(i, nullptr);
+    frozenOutputs_.clear();
+    releaseBusses();
+}
+
+bool VstInstrumentFreezeExporter::freeze(double startSeconds, double lengthSeconds, double tailEndSeconds, bool realTime)
+{
+    VstProcessSynth* unit = slot_ ? slot_->getProcessUnit() : nullptr;
+    if (!VSTMixerDevice::getMixerDevice() || lengthSeconds <= 0.0 || !unit || unit->countTargets() == 0 ||
+        !unit->getRoot())
+        return false;
+    const std::vector<VstProcessUnit*> keep{unit};
+    if (!realTime && unit->hasExternalEffect()) {
+        realTime = true;
+        if (showAlert(UTranslator::translateText(u"External plugin is used. Freezing will be done in realtime."),
+                      kAlertQuestion, UTranslator::translateText(u"OK"), UTranslator::translateText(u"Cancel")) != 1)
+            return false;
+    }
+    const int32_t blockFrames = unit->getBlockFrames();
+    const double rate = unit->getSampleRate();
+    if (rate <= 0.0)
+        return false;
+    setLimits(startSeconds, lengthSeconds, tailEndSeconds, rate);
+    if (folder_.empty())
+        return false;
+    const std::string freezeFolder = folder_ + "/Freeze";
+    std::error_code error;
+    std::filesystem::create_directories(freezeFolder, error);
+    if (!std::filesystem::is_directory(freezeFolder, error))
+        return false;
+
+    setProcessRoot(unit->getRoot());
+    prepareEngine();
+    const double endTime = startSeconds + lengthSeconds + 120.0;
+    const int64_t startSample = std::llround(startSeconds * rate);
+    const auto lastSample = static_cast<int64_t>(std::ceil(endTime * rate));
+    if (!attachExporters(unit, startSample, lastSample, freezeFolder)) {
+        restoreEngine();
+        return false;
+    }
+    bool result = true;
+    paths_.clear();
+    for (size_t k = 0; k < busses_.size() && result; ++k) {
+        VstOpExportBus* bus = busses_[k];
+        String fileName(slot_->getInstrumentName());
+        fileName.append8(" - ");
+        fileName.append(bus->getName());
+        FNFileSystem::instance().makeValidName(fileName, 0, true);
+        paths_.push_back(freezeFolder + "/" + fileName.text8() + ".wav");
+        result = openFile(bus, paths_.back(), bus->getOutputChannels(), rate, startSample);
+    }
+    if (result)
+        result = runExport(this, TTime(TTimeDomain::secondsDomain(), startSeconds),
+                           TTime(TTimeDomain::secondsDomain(), endTime), blockFrames, rate, 1.0 / rate, realTime, false,
+                           keep, 120.0);
+    closeFiles(result);
+    if (result)
+        for (size_t k = 0; k < frozenOutputs_.size(); ++k)
+            slot_->setFrozenStream(frozenOutputs_[k], paths_[k]);
+    detachExporters(unit);
+    restoreEngine();
+    return result;
 }
 
 } // namespace vorn

@@ -14,6 +14,7 @@
 namespace vorn {
 
 class ASynthSlot;
+class VSTChannel;
 class VstProcessSynth;
 
 // Passes its input on, captures it like an export bus and then silences its outputs, so that
@@ -124,6 +125,35 @@ protected:
 
     ASynthSlot* slot_;
     std::vector<int32_t> frozenOutputs_;
+    std::vector<std::string> paths_;
+};
+
+// Freezes mixer channels at their freeze points: one freeze export bus and one file (named after
+// the channel) per channel; the inserts behind the freeze point are off during the render. On
+// success an audio channel takes its file as its frozen stream. GUI thread.
+class VstChannelFreezeExporter : public VstFreezeExporter
+{
+public:
+    // The channels are not counted; they must outlive the freeze.
+    VstChannelFreezeExporter(const char* folder, const std::vector<VSTChannel*>& channels)
+        : VstFreezeExporter(folder), channels_(channels)
+    {
+    }
+
+    // False without mixer device, for a length of 0 or less, without channels or when the first
+    // has no channel graph, when the external-effect question is declined, when the folder
+    // cannot be made, on too little disk space, or when a file cannot be opened or the run fails.
+    bool freeze(double startSeconds, double lengthSeconds, double tailEndSeconds, bool realTime) override;
+    // "Freeze Channel" and the channels' names joined by ", " (at most 1023 characters).
+    void getTitles(String& title, String& text) override;
+
+protected:
+    ~VstChannelFreezeExporter() override = default;
+
+    bool run(double startSeconds, double lengthSeconds, bool realTime, const std::vector<VstProcessUnit*>& keep);
+    void detachExporters();
+
+    std::vector<VSTChannel*> channels_;
     std::vector<std::string> paths_;
 };
 

@@ -122,6 +122,7 @@ VstProcessChannel::VstProcessChannel(VSTChannel* mixerChannel, ASlotFolder* inse
     watchSlots(true);
     eqPosition_ = preFaderInsertCount_;
     setEq(eqOperator);
+    freezePosition_ = preFaderInsertCount_ > 0 ? preFaderInsertCount_ - 1 : 0;
     setEnabled(true);
 }
 
@@ -185,7 +186,7 @@ VstProcessChannel::~VstProcessChannel()
 {
     removeAllChildren();
     for (VstOpPatcher* link : {inputSplitterPatcher_, preSplitterPatcher_, postSplitterPatcher_,
-                               static_cast<VstOpPatcher*>(mainOutputPatcher_), eqPatcher_}) {
+                               static_cast<VstOpPatcher*>(mainOutputPatcher_), eqPatcher_, freezePatcher_}) {
         if (link) {
             link->detach();
             link->release();
@@ -413,6 +414,8 @@ VstOpPatcher* VstProcessChannel::insertAnchorFor(int32_t index) const
         VstOpPatcher* patcher = slot ? slot->getPatcher() : nullptr;
         if (patcher && patcher->getOperator())
             anchor = patcher;
+        if (freezePatcher_ && j == freezePosition_)
+            anchor = freezePatcher_;
         if (eqPatcher_ && j + 1 == eqPosition_)
             anchor = eqPatcher_;
     }

@@ -173,6 +173,13 @@ public:
     VstOpOutputPatcher* getPreListenPatcher() const { return preListenPatcher_; }
     VstOpOutputPatcher* getPostListenPatcher() const { return postListenPatcher_; }
 
+    // The freeze point: with an exporter a "freeze patcher" holding it is placed behind the
+    // insert slot of the freeze position (a slot without plug-in: where its insert would go);
+    // none takes the patcher out again. Skipped when the unit stays busy. GUI thread.
+    void setFreezeExporter(VstOperator* exporter);
+    VstOpPatcher* getFreezePatcher() const { return freezePatcher_; }
+    int32_t getFreezePosition() const { return freezePosition_; }
+
     // Inserts. Each holds the unit for its change (1009 and 1012 leave it held until 1010 and
     // 1013 release it); a change that cannot hold the unit is skipped. GUI thread.
     // Links the slot's patcher with its plug-in behind the inserts before it, or (removing, or
@@ -239,6 +246,8 @@ protected:
     void onInsertChanged(APluginSlot* slot, int32_t message);
     // The slot's requested arrangements and plug-in operator go into its patcher.
     void installInsertOperator(APluginSlot* slot);
+    // A new freeze patcher (an old one goes first) placed at the freeze position.
+    void createFreezePatcher();
     // Takes the link out of the chain and the children, releases it and forgets it.
     void dropLink(VstOpPatcher*& link);
 
@@ -262,6 +271,7 @@ protected:
     VstOpChannelVuSplitter* outputSplitter_ = nullptr;
     VstOpOutputSplitterPatcher* mainOutputPatcher_ = nullptr;
     VstOpPatcher* eqPatcher_ = nullptr;
+    VstOpPatcher* freezePatcher_ = nullptr;
     VstOpOutputPatcher* preListenPatcher_ = nullptr;
     VstOpOutputPatcher* postListenPatcher_ = nullptr;
     VstOpOutputPatcher* recordTapPatcher_ = nullptr;
@@ -272,6 +282,7 @@ protected:
     IPtr<ASlotFolder> foldbacks_;
     int32_t preFaderInsertCount_ = 0;
     int32_t activePluginCount_ = 0;
+    int32_t freezePosition_ = 0;
     int32_t eqPosition_ = 0;
     bool alwaysProcess_ = true;
     bool sleeping_ = true;

@@ -176,4 +176,38 @@ bool VstProcessChannel::hasExternalEffect()
     return false;
 }
 
+// ---------------------------------------------------------------------------------------------
+// The freeze point
+
+void VstProcessChannel::createFreezePatcher()
+{
+    if (freezePatcher_)
+        dropLink(freezePatcher_);
+    freezePatcher_ = new VstOpPatcher("freeze patcher");
+    addChild(freezePatcher_);
+    ASlot* slot = inserts_ ? inserts_->getSlot(freezePosition_) : nullptr;
+    VstOpPatcher* anchor = nullptr;
+    if (slot && slot->isTypeOf("APluginSlot") && slot->getPatcher() && slot->getPatcher()->getOperator())
+        anchor = slot->getPatcher();
+    else
+        anchor = insertAnchorFor(freezePosition_);
+    // Without an anchor the patcher stays unlinked.
+    if (anchor)
+        movePatcher(freezePatcher_, anchor, static_cast<VstOpPatcher*>(anchor->getNext()), false);
+}
+
+void VstProcessChannel::setFreezeExporter(VstOperator* exporter)
+{
+    if (!inputSplitter_ || (!exporter && !freezePatcher_) || !suspendForChange())
+        return;
+    if (exporter) {
+        createFreezePatcher();
+        freezePatcher_->setOperator(exporter, false, true);
+    } else {
+        dropLink(freezePatcher_);
+    }
+    prepareBuffers();
+    resumeAfterChange();
+}
+
 } // namespace vorn

@@ -294,6 +294,30 @@ bool VstAudioComponent::processParametersOnly(EffectProcessBlock& block, bool wi
     return done;
 }
 
+bool VstAudioComponent::processSingleBus(float** inputs, int32_t inputChannels, float** outputs, int32_t outputChannels,
+                                         int32_t numSamples, EffectProcessBlock& block)
+{
+    if (!processor_)
+        return false;
+    Vst::AudioBusBuffers in;
+    in.numChannels = inputs ? inputChannels : 0;
+    in.channelBuffers32 = inputs;
+    Vst::AudioBusBuffers out;
+    out.numChannels = outputs ? outputChannels : 0;
+    out.channelBuffers32 = outputs;
+    Vst::ProcessData data;
+    data.processMode = processMode_;
+    data.numSamples = numSamples;
+    data.numInputs = in.numChannels > 0 ? 1 : 0;
+    data.numOutputs = out.numChannels > 0 ? 1 : 0;
+    data.inputs = &in;
+    data.outputs = &out;
+    data.inputParameterChanges = block.inputParameterChanges;
+    data.outputParameterChanges = block.outputParameterChanges;
+    data.processContext = block.processContext;
+    return processor_->process(data) == kResultOk;
+}
+
 bool VstAudioComponent::queryFlag(const char* name) const
 {
     if (!name || std::strcmp(name, "isExternalEffect") != 0)

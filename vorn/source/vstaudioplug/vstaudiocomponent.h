@@ -90,6 +90,11 @@ public:
     // block's output silence flags are all ones.
     bool processParametersOnly(EffectProcessBlock& block, bool withOutputs);
 
+    // One call outside the graph with explicit buffers on bus 0 of each side (the other busses
+    // get none), the pending parameter changes and the context of the block.
+    bool processSingleBus(float** inputs, int32_t inputChannels, float** outputs, int32_t outputChannels,
+                          int32_t numSamples, EffectProcessBlock& block);
+
     // "isExternalEffect": the category names "OnlyRT", "External" or "DSPBased".
     bool queryFlag(const char* name) const;
     bool hasPresentationLatency() const { return presentation_ != nullptr; }

@@ -561,21 +561,33 @@ void VstOpEffect::fillContext(Vst::ProcessContext& context) const
     context.continuousTimeSamples = position;
 }
 
-void VstOpEffect::protectInputs(int32_t frames, int32_t busses, VstOperator& op)
+void VstOpEffect::protectInput(int32_t frames, float* channel)
 {
-    const float* silence = VstProcessRoot::getSilenceBuffer();
-    for (int32_t bus = 0; bus < busses; ++bus) {
-        float* const* inputs = op.getInputs(bus);
-        VstConnectionArrangement* arrangement = op.getInputBus(bus);
-        if (!inputs || !arrangement)
-            continue;
-        for (int32_t j = 0; j < arrangement->countChannels(); ++j) {
-            float* channel = inputs[j];
-            // The shared silence buffer stays zero: an unconnected input is read as it is.
-            if (!channel || channel == silence || channel[frames - 1] != 0.0f)
-                continue;
-            gOptAudioprimitives->addAlternating(frames, channel, kAntiDenormal);
-        }
+    // The shared silence buffer stays zero: an unconnected input is read as it is.
+    if (!channel || channel == VstProcessRoot::getSilenceBuffer() || channel[frames - 1] != 0.0f)
+        return;
+    gOptAudioprimitives->addAlternating(frames, channel, kAntiDenormal);
+}
+
+void VstOpEffect::protectOutput(int32_t frames, float* channel)
+{
+    if (!channel)
+        return;
+    const uint32_t bits = bitsOf(channel[frames - 1]);
+    const uint32_t exponent = bits & 0x7F800000u;
+    if (exponent == 0x7F800000u)
+        gOptAudioprimitives->fill(frames, channel, 0.0f);
+    else if (exponent == 0 && (bits & 0x007FFFFFu) != 0)
+        gOptAudioprimitives->addAlternating(frames, channel, kAntiDenormal);
+}
+
+void VstOpEffect::protectInputs(int32_t frames)
+{
+    for (int32_t bus = 0; bus < countInputBusses(); ++bus) {
+        float* const* inputs = getInputs(bus);
+        VstConnectionArrangement* arrangement = getInputBus(bus);
+        for (int32_t j = 0; inputs && arrangement && j < arrangement->countChannels(); ++j)
+            protectInput(frames, inputs[j]);
     }
 }
 
@@ -584,20 +596,27 @@ void VstOpEffect::protectOutputs(int32_t frames)
     for (int32_t bus = 0; bus < countOutputBusses(); ++bus) {
         float* const* outputs = getOutputs(bus);
         VstConnectionArrangement* arrangement = getOutputBus(bus);
-        if (!outputs || !arrangement)
-            continue;
-        for (int32_t j = 0; j < arrangement->countChannels(); ++j) {
-            float* channel = outputs[j];
-            if (!channel)
-                continue;
-            const uint32_t bits = bitsOf(channel[frames - 1]);
-            const uint32_t exponent = bits & 0x7F800000u;
-            if (exponent == 0x7F800000u)
-                gOptAudioprimitives->fill(frames, channel, 0.0f);
-            else if (exponent == 0 && (bits & 0x007FFFFFu) != 0)
-                gOptAudioprimitives->addAlternating(frames, channel, kAntiDenormal);
-        }
+        for (int32_t j = 0; outputs && arrangement && j < arrangement->countChannels(); ++j)
+            protectOutput(frames, outputs[j]);
     }
+}
+
+bool VstOpEffect::processOffline(float** inputs, float** outputs, int32_t numSamples,
+                                 const Vst::ProcessContext* context, int64_t offset)
+{
+    if (!audioComponent_ || numSamples < 1)
+        return false;
+    for (int32_t j = 0; inputs && j < getInputChannels(); ++j)
+        protectInput(numSamples, inputs[j]);
+    Vst::ProcessContext local = context ? *context : Vst::ProcessContext();
+    local.projectTimeSamples += offset;
+    EffectProcessBlock block;
+    block.numSamples = numSamples;
+    block.processContext = &local;
+    audioComponent_->processSingleBus(inputs, getInputChannels(), outputs, getOutputChannels(), numSamples, block);
+    for (int32_t j = 0; outputs && j < getOutputChannels(); ++j)
+        protectOutput(numSamples, outputs[j]);
+    return true;
 }
 
 bool VstOpEffect::process()
@@ -615,7 +634,7 @@ bool VstOpEffect::process()
     processBlock_.processContext = &context;
     const int32_t frames = blockFrames_;
     if (frames > 0)
-        protectInputs(frames, countInputBusses(), *this);
+        protectInputs(frames);
     processBlock_.inputSilenceFlags = pendingInputSilence_;
     // The plug-in is handed the engine's block, never more than its set-up allows: the buffers
     // hold blockFrames samples whatever the last set-up said.

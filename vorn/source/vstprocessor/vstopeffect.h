@@ -88,6 +88,13 @@ public:
     // are also proposed to the plug-in, whose answer is the result. False without component.
     bool renegotiateArrangements(bool outputsOnly, bool applyToPlugin);
 
+    // Runs the plug-in outside the processing tree for an offline audio process: numSamples
+    // samples of the operator's input channel count from inputs into its output channel count
+    // of outputs, protected as in a block; the context (may be null) shifted by offset samples.
+    // False without audio component or for a count below 1.
+    bool processOffline(float** inputs, float** outputs, int32_t numSamples, const Vst::ProcessContext* context,
+                        int64_t offset);
+
     VstAudioComponent* getAudioComponent() const { return audioComponent_; }
     const EffectProcessBlock& getProcessBlock() const { return processBlock_; }
     bool isSetupPending() const { return needsSetup_; }
@@ -113,7 +120,11 @@ protected:
     void collectPluginArrangements(int32_t direction, int32_t first, std::vector<IPtr<CmObject>>& list);
     bool negotiate(const std::vector<CmObject*>& inputs, const std::vector<CmObject*>& outputs, bool ownLists);
     void fillContext(Vst::ProcessContext& context) const;
-    static void protectInputs(int32_t frames, int32_t busses, VstOperator& op);
+    // The checks of one channel, by its last sample: an exact zero (inputs) or a denormal
+    // (outputs) gets the alternating offset, an infinite or invalid output is zeroed.
+    static void protectInput(int32_t frames, float* channel);
+    static void protectOutput(int32_t frames, float* channel);
+    void protectInputs(int32_t frames);
     void protectOutputs(int32_t frames);
 
     VstAudioComponent* audioComponent_ = nullptr;

@@ -311,6 +311,31 @@ TEST_F(VstOpEffectTest, ThePluginWritesTheBuffersOfTheCurrentSlot)
     EXPECT_EQ(out[3][5], 2.0f);
 }
 
+TEST_F(VstOpEffectTest, OfflineProcessingRunsAnyLengthOutsideTheGraphWithProtection)
+{
+    makeEffect(0.5f);
+    constexpr int32_t kCount = 100;
+    std::vector<Block> in(2, Block(kCount, 0.0f));
+    std::vector<Block> out(2, Block(kCount, 9.0f));
+    for (int32_t i = 0; i < kCount; ++i)
+        in[0][size_t(i)] = float(i);
+    float* inputs[] = {in[0].data(), in[1].data()};
+    float* outputs[] = {out[0].data(), out[1].data()};
+    ASSERT_TRUE(effect_->processOffline(inputs, outputs, kCount, nullptr, 0));
+    EXPECT_EQ(out[0][10], 5.0f);
+    EXPECT_EQ(out[0][kCount - 1], 0.5f * float(kCount - 1));
+    // Channel 1 ended in an exact zero: the plug-in got the alternating offset.
+    EXPECT_FLOAT_EQ(out[1][kCount - 1], -0.5e-10f);
+
+    plugin_->setLastSampleOverride(true, std::numeric_limits<float>::infinity());
+    ASSERT_TRUE(effect_->processOffline(inputs, outputs, kCount, nullptr, 0));
+    for (int32_t i = 0; i < kCount; ++i)
+        ASSERT_EQ(out[0][size_t(i)], 0.0f) << i;
+    EXPECT_FALSE(effect_->processOffline(inputs, outputs, 0, nullptr, 0));
+    auto bare = IPtr<VstOpEffect>::adopt(new VstOpEffect());
+    EXPECT_FALSE(bare->processOffline(inputs, outputs, kCount, nullptr, 0));
+}
+
 TEST_F(VstOpEffectTest, SilenceFlagsReachThePluginAndTheOutputFlagsComeBack)
 {
     makeEffect(1.0f);

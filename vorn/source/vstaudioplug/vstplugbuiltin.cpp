@@ -179,8 +179,29 @@ tresult VstPlugGain::setupProcessing(const Vst::ProcessSetup& setup)
     return kResultOk;
 }
 
+void VstPlugGain::applyParameters(Vst::ProcessData& data)
+{
+    Vst::IParameterChanges* changes = data.inputParameterChanges;
+    for (int32_t q = 0; changes && q < changes->getParameterCount(); ++q) {
+        Vst::IParamValueQueue* queue = changes->getParameterData(q);
+        int32_t offset = 0;
+        Vst::ParamValue value = 0.0;
+        if (!queue || queue->getParameterId() != kGainParameter ||
+            queue->getPoint(queue->getPointCount() - 1, offset, value) != kResultOk)
+            continue;
+        gain_.store(static_cast<float>(value), std::memory_order_relaxed);
+        int32_t index = 0;
+        if (Vst::IParamValueQueue* out =
+                data.outputParameterChanges ? data.outputParameterChanges->addParameterData(kGainParameter, index) : nullptr)
+            out->addPoint(0, value, index);
+    }
+}
+
 tresult VstPlugGain::process(Vst::ProcessData& data)
 {
+    applyParameters(data);
+    if (data.numSamples == 0)
+        ++parameterCalls_;
     if (data.numSamples <= 0 || data.numInputs < 1 || data.numOutputs < 1 || !data.inputs || !data.outputs)
         return kResultOk;
     processCalls_.fetch_add(1, std::memory_order_relaxed);

@@ -65,13 +65,16 @@ protected:
 
 // "Vorn Gain": one main input and one main output bus of the same arrangement (stereo at first),
 // optionally a stereo auxiliary input. The output is the input times the gain, delayed by the
-// latency; input bus 1, when it exists and is active, is added times the gain.
+// latency; input bus 1, when it exists and is active, is added times the gain. Parameter
+// kGainParameter sets the gain (its last point in a call); each call that changed it reports the
+// gain as the output parameter kGainParameter.
 class VstPlugGain : public VstPlugBuiltIn
 {
 public:
     VORN_DECLARE_TYPE(VstPlugGain, VstPlugBuiltIn)
 
     static const FUID& classId();
+    static constexpr Vst::ParamID kGainParameter = 0;
 
     explicit VstPlugGain(float gain = 0.5f, int32_t latency = 0, bool sideChainInput = false);
 
@@ -98,9 +101,13 @@ public:
     uint64_t getSeenInputSilence(int32_t bus) const { return bus == 0 ? seenSilence_[0] : seenSilence_[1]; }
     // The last sample of input bus 0's channel 0 seen by the last call.
     float getSeenLastInput() const { return seenLastInput_; }
+    // The calls without samples (parameters only).
+    int32_t countParameterCalls() const { return parameterCalls_; }
 
 protected:
     ~VstPlugGain() override = default;
+
+    void applyParameters(Vst::ProcessData& data);
 
     std::atomic<float> gain_;
     int32_t latency_;
@@ -108,6 +115,7 @@ protected:
     int64_t written_ = 0;
     uint64_t seenSilence_[2] = {};
     float seenLastInput_ = 0.0f;
+    int32_t parameterCalls_ = 0;
     float overrideValue_ = 0.0f;
     bool overrideLast_ = false;
     bool refusing_ = false;

@@ -56,8 +56,38 @@ struct ProcessContext
     double tempo = 120.0;
 };
 
-// Parameter changes and event lists are passed through; the gain and tone plug-ins read none.
-class IParameterChanges;
+using ParamID = uint32_t;
+using ParamValue = double;
+
+// The points of one parameter's changes within a call, by sample offset.
+class IParamValueQueue
+{
+public:
+    virtual ParamID getParameterId() = 0;
+    virtual int32_t getPointCount() = 0;
+    virtual tresult getPoint(int32_t index, int32_t& sampleOffset, ParamValue& value) = 0;
+    // kResultFalse when the queue is full.
+    virtual tresult addPoint(int32_t sampleOffset, ParamValue value, int32_t& index) = 0;
+
+protected:
+    ~IParamValueQueue() = default;
+};
+
+// The parameter changes of one call: one queue per changed parameter.
+class IParameterChanges
+{
+public:
+    virtual int32_t getParameterCount() = 0;
+    // Null outside the range.
+    virtual IParamValueQueue* getParameterData(int32_t index) = 0;
+    // The parameter's queue, added when it has none; null when no queue is left.
+    virtual IParamValueQueue* addParameterData(ParamID id, int32_t& index) = 0;
+
+protected:
+    ~IParameterChanges() = default;
+};
+
+// Events (notes and the like) are passed through; no built-in plug-in reads or writes them.
 class IEventList;
 
 // One bus's channels for a call; bit i of silenceFlags: channel i is silent.

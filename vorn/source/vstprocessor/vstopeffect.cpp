@@ -1,6 +1,8 @@
 // VstOpEffect: the hosted plug-in's set-up, activation, negotiation, side chains and blocks.
 #include "vstprocessor/vstopeffect.h"
 
+#include "vstaudioplug/vstctrlinternaleffect.h"
+
 #include "vstprocessor/vstopbus.h"
 #include "vstprocessor/vstopoutputpatcher.h"
 #include "vstprocessor/vstprocessroot.h"
@@ -72,6 +74,9 @@ VstOpEffect::VstOpEffect(const VstOpEffect& other)
       setupSamples_(other.setupSamples_),
       pendingInputSilence_(other.pendingInputSilence_),
       outputSilence_(other.outputSilence_),
+      flushRequest_(other.flushRequest_.load()),
+      flushDone_(other.flushDone_.load()),
+      flushOnRequestOnly_(other.flushOnRequestOnly_),
       needsSetup_(other.needsSetup_),
       suppressArrangementChanges_(other.suppressArrangementChanges_),
       sideChainActive_(other.sideChainActive_),
@@ -81,6 +86,9 @@ VstOpEffect::VstOpEffect(const VstOpEffect& other)
 {
     if (audioComponent_)
         audioComponent_->addRef();
+    controller_ = other.controller_;
+    if (controller_)
+        controller_->addRef();
     // The copied node list names the original's side-chain bus, which stays the original's.
     if (other.sideChainBus_)
         children_.erase(std::remove(children_.begin(), children_.end(), other.sideChainBus_), children_.end());
@@ -92,6 +100,25 @@ VstOpEffect::~VstOpEffect()
     if (audioComponent_)
         audioComponent_->release();
     audioComponent_ = nullptr;
+    setController(nullptr);
+}
+
+void VstOpEffect::setController(VstCtrlInternalEffect* controller)
+{
+    if (controller)
+        controller->addRef();
+    if (controller_) {
+        controller_->forgetOperator(this);
+        controller_->release();
+    }
+    controller_ = controller;
+    flushOnRequestOnly_ = audioComponent_ && audioComponent_->answersOnDemandFlush();
+}
+
+void VstOpEffect::requestFlush()
+{
+    int32_t done = flushDone_.load(std::memory_order_relaxed);
+    flushRequest_.compare_exchange_strong(done, done + 1, std::memory_order_relaxed);
 }
 
 bool VstOpEffect::isEffect(const CmObject* object)
@@ -531,7 +558,12 @@ void VstOpEffect::setTimeOffset(int32_t samples)
 
 bool VstOpEffect::isExternalEffect()
 {
-    return audioComponent_ && audioComponent_->queryFlag("isExternalEffect");
+    return controller_ && controller_->queryFlag("isExternalEffect");
+}
+
+bool VstOpEffect::isAlwaysProcessWanted()
+{
+    return controller_ && controller_->queryFlag("isAlwaysProcessWanted");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -559,6 +591,40 @@ void VstOpEffect::fillContext(Vst::ProcessContext& context) const
     const int64_t position = root_->isOffline() ? root_->getOfflinePosition() : root_->getPosition();
     context.projectTimeSamples = position + getTimeOffsetSamples();
     context.continuousTimeSamples = position;
+}
+
+double VstOpEffect::parameterTime(const Vst::ProcessContext& context) const
+{
+    if (!root_ || sampleRate_ <= 0.0)
+        return 0.0;
+    const int64_t position = root_->isOffline() ? root_->getOfflinePosition() : root_->getPosition();
+    // While playing the project time of the block (with the offset); else the engine position.
+    if (context.state & Vst::ProcessContext::kPlaying)
+        return double(context.projectTimeSamples) / sampleRate_;
+    return double(position) / sampleRate_;
+}
+
+void VstOpEffect::flushParameters()
+{
+    if (flushRequest_.load(std::memory_order_relaxed) != flushDone_.load(std::memory_order_relaxed) && controller_ &&
+        audioComponent_) {
+        flushDone_.store(flushRequest_.load(std::memory_order_relaxed), std::memory_order_relaxed);
+        Vst::ProcessContext context;
+        fillContext(context);
+        const double t = parameterTime(context);
+        const double length = sampleRate_ > 0.0 ? processBlock_.numSamples / sampleRate_ : 0.0;
+        EffectProcessBlock block;
+        block.numSamples = 0;
+        block.processContext = &context;
+        block.inputParameterChanges =
+            controller_->collectParameterChanges(t, t + length, (context.state & Vst::ProcessContext::kPlaying) != 0);
+        block.inputSilenceFlags = ~0;
+        audioComponent_->processParametersOnly(block, false);
+        pendingInputSilence_ = 0;
+        outputSilence_ = ~0;
+    }
+    if (!flushOnRequestOnly_)
+        flushDone_.fetch_sub(1, std::memory_order_relaxed);
 }
 
 void VstOpEffect::protectInput(int32_t frames, float* channel)
@@ -629,10 +695,20 @@ bool VstOpEffect::process()
             armSilenceCheck(1);
         }
     }
+    flushDone_.store(flushRequest_.load(std::memory_order_relaxed), std::memory_order_relaxed);
     Vst::ProcessContext context;
     fillContext(context);
     processBlock_.processContext = &context;
     const int32_t frames = blockFrames_;
+    if (controller_) {
+        const double t = parameterTime(context);
+        const double length = sampleRate_ > 0.0 ? processBlock_.numSamples / sampleRate_ : 0.0;
+        const bool playing = (context.state & Vst::ProcessContext::kPlaying) != 0;
+        processBlock_.inputEvents = controller_->collectInputEvents(t, t + length, context.systemTime, timeOffset_);
+        processBlock_.outputEvents = controller_->getOutputEventList();
+        processBlock_.inputParameterChanges = controller_->collectParameterChanges(t, t + length, playing);
+        processBlock_.outputParameterChanges = controller_->getOutputParameterQueue();
+    }
     if (frames > 0)
         protectInputs(frames);
     processBlock_.inputSilenceFlags = pendingInputSilence_;
@@ -643,6 +719,9 @@ bool VstOpEffect::process()
     outputSilence_ = processBlock_.outputSilenceFlags;
     if (frames > 0)
         protectOutputs(frames);
+    if (controller_)
+        controller_->dispatchOutput(context.projectTimeSamples, context.systemTime, timeOffset_,
+                                    sampleRate_ > 0.0 ? 1.0 / sampleRate_ : 0.0);
     processBlock_.processContext = nullptr;
     pendingInputSilence_ = 0;
     return true;

@@ -6,18 +6,20 @@
 #include "vstaudioplug/vstaudiocomponent.h"
 #include "vstprocessor/vstoperator.h"
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
 namespace vorn {
 
+class VstCtrlInternalEffect;
 class VstOpBus;
 
 // process, armSilenceCheck, checkSilent and setCurrentSlot run on the real-time thread of the
 // owning unit and neither allocate nor lock. Everything else runs in a control thread while the
 // owning unit is held or the engine is stopped, with the plug-in switched off around bus changes.
-// An effect starts switched off; its controller's part (parameter changes, events and the flag
-// queries) is answered by the audio component until a controller exists.
+// An effect starts switched off. Without controller it sends no parameter changes and no events
+// and answers false to both flag queries.
 class VstOpEffect : public VstOperator
 {
 public:
@@ -61,14 +63,19 @@ public:
     // The operator's; then, when the plug-in takes presentation latencies, each audio output
     // bus's offset less the plug-in's latency (0 when the latency is the larger).
     void setTimeOffset(int32_t samples) override;
+    // The controller's answers to the flag queries; false without controller.
     bool isExternalEffect() override;
-    bool isAlwaysProcessWanted() override { return false; }
+    bool isAlwaysProcessWanted() override;
 
     // The side-chain busses for the plug-in's auxiliary inputs from bus 1 up; bus 1's becomes the
     // side chain. Answers the number made.
     virtual int32_t createSideChainBusses();
     // Releases the old component, holds the new one, marks the set-up pending.
     virtual void setAudioComponent(VstAudioComponent* component);
+    // Delivers the controller's pending parameter changes with a call of no samples when a flush
+    // is requested; without the on-demand flush interface on every call. Real-time thread of the
+    // owning unit, after its block.
+    virtual void flushParameters();
     // The operator's busses take the lists' arrangements (at least one bus each side). True.
     virtual bool applyBusArrangements(const std::vector<CmObject*>& inputs, const std::vector<CmObject*>& outputs);
     // False when input bus index + 1 does not exist; else the plug-in's activation of it.
@@ -76,6 +83,14 @@ public:
     // Input busses 1 and up are disconnected; while side-chaining is on, the side chain feeds
     // input bus 1 speaker by speaker.
     virtual void connectSideChains();
+
+    // Holds a reference to the new controller, releases the old one; the flushes are on demand
+    // only when the audio component answers the on-demand flush interface.
+    void setController(VstCtrlInternalEffect* controller);
+    VstCtrlInternalEffect* getController() const { return controller_; }
+    // The controller's request: counted up when no request is pending. Any thread.
+    void requestFlush();
+    bool isFlushOnRequestOnly() const { return flushOnRequestOnly_; }
 
     bool setSideChainActive(bool on);
     bool isSideChainActive() const { return sideChainActive_; }
@@ -120,6 +135,8 @@ protected:
     void collectPluginArrangements(int32_t direction, int32_t first, std::vector<IPtr<CmObject>>& list);
     bool negotiate(const std::vector<CmObject*>& inputs, const std::vector<CmObject*>& outputs, bool ownLists);
     void fillContext(Vst::ProcessContext& context) const;
+    // The project time in seconds at which the block's parameter changes start.
+    double parameterTime(const Vst::ProcessContext& context) const;
     // The checks of one channel, by its last sample: an exact zero (inputs) or a denormal
     // (outputs) gets the alternating offset, an infinite or invalid output is zeroed.
     static void protectInput(int32_t frames, float* channel);
@@ -128,11 +145,17 @@ protected:
     void protectOutputs(int32_t frames);
 
     VstAudioComponent* audioComponent_ = nullptr;
+    VstCtrlInternalEffect* controller_ = nullptr;
     EffectProcessBlock processBlock_;
     int32_t setupSamples_ = 0;
     VstOpBus* sideChainBus_ = nullptr;
     int32_t pendingInputSilence_ = 0;
     int32_t outputSilence_ = 0;
+    // Written by the controller's thread (request) and the real-time thread (done); a request
+    // missed in one block is served in the next.
+    std::atomic<int32_t> flushRequest_{0};
+    std::atomic<int32_t> flushDone_{0};
+    bool flushOnRequestOnly_ = false;
     bool needsSetup_ = true;
     bool suppressArrangementChanges_ = false;
     bool sideChainActive_ = false;

@@ -2,6 +2,7 @@
 // side-chain busses, sample protection, slot buffers, suspension and cloning.
 #include "vstprocessor/vstopeffect.h"
 
+#include "vstaudioplug/vstctrlinternaleffect.h"
 #include "vstaudioplug/vstplugbuiltin.h"
 #include "vstprocessor/abufferpool.h"
 #include "vstprocessor/tests/graphtestunits.h"
@@ -27,6 +28,21 @@ constexpr double kRate = 48000.0;
 
 using Block = std::vector<float>;
 
+// A gain plug-in made for this system: it answers the on-demand flush interface.
+class OnDemandGain : public VstPlugGain
+{
+public:
+    tresult queryInterface(const uint8_t* iid, void** obj) override
+    {
+        if (obj && VstAudioComponent::onDemandFlushIid().equals(iid)) {
+            addRef();
+            *obj = static_cast<CmObject*>(this);
+            return kResultOk;
+        }
+        return VstPlugGain::queryInterface(iid, obj);
+    }
+};
+
 class VstOpEffectTest : public ::testing::Test
 {
 protected:
@@ -38,18 +54,26 @@ protected:
     void TearDown() override
     {
         effect_ = nullptr;
+        controller_ = nullptr;
         plugin_ = nullptr;
         releaseOptAudioprimitives();
         VstProcessRoot::releaseSharedBuffers();
     }
 
-    // An effect over a new gain plug-in, configured and negotiated to stereo, switched on.
-    void makeEffect(float gain = 0.5f, int32_t latency = 0, bool sideChain = false)
+    // An effect over a new gain plug-in, configured and negotiated to stereo, switched on; with
+    // a controller, made by it.
+    void makeEffect(float gain = 0.5f, int32_t latency = 0, bool sideChain = false, bool withController = false,
+                    VstPlugGain* plugin = nullptr)
     {
-        plugin_ = IPtr<VstPlugGain>::adopt(new VstPlugGain(gain, latency, sideChain));
+        plugin_ = plugin ? IPtr<VstPlugGain>::adopt(plugin) : IPtr<VstPlugGain>::adopt(new VstPlugGain(gain, latency, sideChain));
         auto component = IPtr<VstAudioComponent>::adopt(new VstAudioComponent(static_cast<CmObject*>(plugin_.get())));
-        effect_ = IPtr<VstOpEffect>::adopt(new VstOpEffect("Gain"));
-        effect_->setAudioComponent(component);
+        if (withController) {
+            controller_ = IPtr<VstCtrlInternalEffect>::adopt(new VstCtrlInternalEffect());
+            effect_ = IPtr<VstOpEffect>::adopt(controller_->instantiate(component, "Gain"));
+        } else {
+            effect_ = IPtr<VstOpEffect>::adopt(new VstOpEffect("Gain"));
+            effect_->setAudioComponent(component);
+        }
         effect_->setBlockSize(kFrames, kFrames);
         effect_->setSampleRate(kRate);
         ASpeakerArrangement stereo(ASpeakerArrangement::kStereo);
@@ -72,6 +96,7 @@ protected:
     }
 
     IPtr<VstPlugGain> plugin_;
+    IPtr<VstCtrlInternalEffect> controller_;
     IPtr<VstOpEffect> effect_;
     std::vector<Block> in_;
     std::vector<Block> out_;
@@ -334,6 +359,63 @@ TEST_F(VstOpEffectTest, OfflineProcessingRunsAnyLengthOutsideTheGraphWithProtect
     EXPECT_FALSE(effect_->processOffline(inputs, outputs, 0, nullptr, 0));
     auto bare = IPtr<VstOpEffect>::adopt(new VstOpEffect());
     EXPECT_FALSE(bare->processOffline(inputs, outputs, kCount, nullptr, 0));
+}
+
+TEST_F(VstOpEffectTest, ControllerChangesReachTheNextBlockAndComeBackAsOutput)
+{
+    makeEffect(1.0f, 0, false, true);
+    EXPECT_EQ(controller_->getOperator(), effect_.get());
+    EXPECT_EQ(effect_->getController(), controller_.get());
+    EXPECT_STREQ(effect_->getName().text8(), "Gain");
+    EXPECT_FALSE(effect_->isExternalEffect());
+    EXPECT_FALSE(effect_->isAlwaysProcessWanted());
+    bind();
+    for (int32_t i = 0; i < kFrames; ++i)
+        in_[0][size_t(i)] = 1.0f;
+    ASSERT_TRUE(controller_->setParameter(VstPlugGain::kGainParameter, 0.125));
+    {
+        testing::RealtimeAllocationGuard guard;
+        EXPECT_TRUE(effect_->process());
+    }
+    EXPECT_EQ(out_[0][7], 0.125f);
+    Vst::ParamValue reported = 0.0;
+    ASSERT_TRUE(controller_->getOutputValue(VstPlugGain::kGainParameter, reported));
+    EXPECT_EQ(reported, 0.125);
+    // The change was delivered once: the next block brings none.
+    EXPECT_EQ(controller_->collectParameterChanges(-1, -1, false)->getParameterCount(), 0);
+}
+
+TEST_F(VstOpEffectTest, AnUnprocessedEffectGetsItsParametersFromEveryFlush)
+{
+    makeEffect(1.0f, 0, false, true);
+    EXPECT_FALSE(effect_->isFlushOnRequestOnly());
+    ASSERT_TRUE(controller_->setParameter(VstPlugGain::kGainParameter, 0.25));
+    effect_->flushParameters();
+    effect_->flushParameters();
+    effect_->flushParameters();
+    EXPECT_EQ(plugin_->getGain(), 0.25f);
+    // The first flush sets up the next; from then on every flush makes its call.
+    EXPECT_EQ(plugin_->countParameterCalls(), 2);
+    EXPECT_TRUE(effect_->checkSilent(0));
+    EXPECT_EQ(plugin_->countProcessCalls(), 0);
+}
+
+TEST_F(VstOpEffectTest, WithTheOnDemandInterfaceOnlyARequestFlushesAndABlockServesIt)
+{
+    makeEffect(1.0f, 0, false, true, new OnDemandGain());
+    ASSERT_TRUE(effect_->isFlushOnRequestOnly());
+    bind();
+    effect_->flushParameters();
+    EXPECT_EQ(plugin_->countParameterCalls(), 0);
+    controller_->requestFlush();
+    controller_->requestFlush();
+    effect_->flushParameters();
+    effect_->flushParameters();
+    EXPECT_EQ(plugin_->countParameterCalls(), 1);
+    controller_->requestFlush();
+    EXPECT_TRUE(effect_->process());
+    effect_->flushParameters();
+    EXPECT_EQ(plugin_->countParameterCalls(), 1) << "the block's call served the request";
 }
 
 TEST_F(VstOpEffectTest, SilenceFlagsReachThePluginAndTheOutputFlagsComeBack)

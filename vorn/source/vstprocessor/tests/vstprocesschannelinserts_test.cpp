@@ -2,6 +2,7 @@
 // time, its on switch, its place among the other inserts and its latency compensated.
 #include "aoperator/apluginslot.h"
 #include "vstaudioplug/vstaudiocomponent.h"
+#include "vstaudioplug/vstctrlinternaleffect.h"
 #include "vstaudioplug/vstplugbuiltin.h"
 #include "vstprocessor/tests/channelgraphfixture.h"
 #include "vstprocessor/vstopeffect.h"
@@ -53,13 +54,18 @@ protected:
         return adoptChannel(channel, source, outputBus());
     }
 
-    // An effect over the registered gain plug-in, as the host makes one: component, name, on.
+    // An effect over the registered gain plug-in, as the host makes one: its controller makes
+    // the operator, which is then switched on.
     VstOpEffect* registeredGain()
     {
         EXPECT_TRUE(registerBuiltInPlugins());
         auto component = IPtr<VstAudioComponent>::adopt(VstAudioComponent::createFromRegistry(VstPlugGain::classId()));
         EXPECT_NE(component, nullptr);
-        return addEffect(component, "Vorn Gain");
+        auto controller = IPtr<VstCtrlInternalEffect>::adopt(new VstCtrlInternalEffect());
+        auto effect = IPtr<VstOpEffect>::adopt(controller->instantiate(component, "Vorn Gain"));
+        effect->setEnabled(true);
+        effects_.push_back(effect);
+        return effect;
     }
     VstOpEffect* gainEffect(float gain, int32_t latency)
     {

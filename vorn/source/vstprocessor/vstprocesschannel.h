@@ -21,6 +21,7 @@ class VstOpChannelSplitter;
 class VstOpChannelVolumeSplitter;
 class VstOpChannelVuSplitter;
 class VstOpChannelVuVolumeSplitter;
+class VstOpEffect;
 class VstOpOutputPatcher;
 class VstOpOutputSplitterPatcher;
 class VstOpPatcher;
@@ -42,6 +43,10 @@ public:
     static constexpr int32_t kMeterInput = 1;
     static constexpr int32_t kMeterPostFader = 2;
     static constexpr int32_t kMeterOutput = 3;
+
+    // The panner's controller: the panner is gone (none), or an effect operator is the new one.
+    static constexpr int32_t kMsgPannerRemoved = 100000;
+    static constexpr int32_t kMsgPannerChanged = 100001;
 
     // A source reports signal when one of its samples exceeds this magnitude.
     static constexpr float kSilenceThreshold = 1e-10f;
@@ -106,8 +111,15 @@ public:
     virtual void updateTail();
     // The output patchers with a destination, main output first, then the sends and foldbacks
     // (pre splitter before post splitter for each), the direct outputs, the listen taps and the
-    // record tap.
+    // record tap; then the output effects.
     void rebuildConnectedOutputs();
+    // The effect operators those patchers hold (the panner, effects of sends, direct outputs and
+    // listen taps): after every block, processed or not, each flushes its parameters.
+    void rebuildOutputEffects();
+    int32_t countOutputEffects() const { return static_cast<int32_t>(outputEffects_.size()); }
+    // The effect operator (not owned, or none) becomes the main output patcher's, switched on and
+    // watched; the old one is switched off. Skipped when the unit stays busy. GUI thread.
+    void setPanner(VstOperator* effect);
     // Gives every operator of the chain its time offset from the accumulated latency.
     void propagateOffsets();
     void clearOffsets();
@@ -244,6 +256,8 @@ protected:
     void replaceOutputOperator(VstOpOutputPatcher* patcher, VstOperator* op);
     void requestReplan();
     void onInsertChanged(APluginSlot* slot, int32_t message);
+    // Real-time thread, after a block.
+    void flushOutputEffects();
     // The slot's requested arrangements and plug-in operator go into its patcher.
     void installInsertOperator(APluginSlot* slot);
     // A new freeze patcher (an old one goes first) placed at the freeze position.
@@ -254,6 +268,9 @@ protected:
     static constexpr int32_t kLatencyUnknown = -1;
 
     std::vector<VstOpOutputPatcher*> connectedOutputs_;
+    std::vector<VstOpEffect*> outputEffects_;
+    // Held while the unit watches it as its panner.
+    IPtr<VstOperator> panner_;
     int32_t meterPosition_ = kMeterOutput;
     int32_t tailBlocks_ = 0;
     int32_t silentBlocks_ = 0;

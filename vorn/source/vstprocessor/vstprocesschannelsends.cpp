@@ -8,6 +8,7 @@
 #include "vstmixer/vstmixerdevice.h"
 #include "vstprocessor/vstopbus.h"
 #include "vstprocessor/vstopchannelsplitter.h"
+#include "vstprocessor/vstopeffect.h"
 #include "vstprocessor/vstopoutputpatcher.h"
 #include "vstprocessor/vstprocessroot.h"
 
@@ -309,6 +310,17 @@ VstOpBus* VstProcessChannel::getPostListenTarget() const
 
 void VstProcessChannel::onChanged(CmObject* changedObject, int32_t message)
 {
+    if (message == kMsgPannerRemoved) {
+        setPanner(nullptr);
+        return;
+    }
+    if (message == kMsgPannerChanged) {
+        if (VstOpEffect::isEffect(changedObject)) {
+            setPanner(nullptr);
+            setPanner(static_cast<VstOperator*>(changedObject));
+        }
+        return;
+    }
     if (changedObject && changedObject->isTypeOf("APluginSlot")) {
         onInsertChanged(static_cast<APluginSlot*>(changedObject), message);
         return;

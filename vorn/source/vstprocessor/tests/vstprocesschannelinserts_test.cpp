@@ -101,6 +101,21 @@ protected:
         return heard;
     }
 
+    // A panner over a gain plug-in of its own, made by its controller and switched on.
+    VstOpEffect* pannerGain(float gain)
+    {
+        pannerPlugin_ = IPtr<VstPlugGain>::adopt(new VstPlugGain(gain));
+        auto component =
+            IPtr<VstAudioComponent>::adopt(new VstAudioComponent(static_cast<CmObject*>(pannerPlugin_.get())));
+        pannerController_ = IPtr<VstCtrlInternalEffect>::adopt(new VstCtrlInternalEffect());
+        auto effect = IPtr<VstOpEffect>::adopt(pannerController_->instantiate(component, "Panner"));
+        effect->setEnabled(true);
+        effects_.push_back(effect);
+        return effect;
+    }
+
+    IPtr<VstPlugGain> pannerPlugin_;
+    IPtr<VstCtrlInternalEffect> pannerController_;
     IPtr<ASlotFolder> folder_;
     std::vector<IPtr<APluginSlot>> slots_;
     std::vector<IPtr<VstOpEffect>> effects_;
@@ -192,6 +207,49 @@ TEST_F(VstProcessChannelInsertTest, ALatentInsertIsCompensatedAgainstADryChannel
     // Silent input reaches the plug-in with the anti-denormal offset of 1e-10.
     for (size_t i = 0; i < heard.size(); ++i)
         ASSERT_NEAR(heard[i], i == size_t(kAt + kLatency) ? 2.0f : 0.0f, 1e-9f) << i;
+}
+
+TEST_F(VstProcessChannelInsertTest, ThePannersParametersArriveAlsoWhileTheChannelSleeps)
+{
+    IPtr<testing::SampleSource> source = testing::sine(0);
+    VstProcessChannel* channel = addChannelFrom(source, pannerGain(0.5f), outputBus());
+    EXPECT_EQ(channel->countOutputEffects(), 1);
+    startGraph();
+    const std::vector<float> heard = renderLeft(4);
+    for (size_t i = 0; i < heard.size(); ++i)
+        ASSERT_FLOAT_EQ(heard[i], sineSample(int64_t(i), 0) * 0.5f) << i;
+
+    source->silent = true;
+    renderLeft(4);
+    ASSERT_TRUE(channel->isSleeping());
+    const int32_t blocks = pannerPlugin_->countProcessCalls();
+    ASSERT_TRUE(pannerController_->setParameter(VstPlugGain::kGainParameter, 0.125));
+    renderLeft(2);
+    EXPECT_EQ(pannerPlugin_->getGain(), 0.125f);
+    EXPECT_GE(pannerPlugin_->countParameterCalls(), 1);
+    EXPECT_EQ(pannerPlugin_->countProcessCalls(), blocks) << "a sleeping channel processes no block";
+}
+
+TEST_F(VstProcessChannelInsertTest, APannerIsSwappedAndItsMessagesReachTheChannel)
+{
+    VstOpEffect* first = pannerGain(1.0f);
+    VstProcessChannel* channel = addChannelFrom(testing::sine(0), first, outputBus());
+    VstOpEffect* second = pannerGain(0.5f);
+    second->setEnabled(false);
+    channel->setPanner(second);
+    EXPECT_EQ(channel->getMainOutputPatcher()->getOperator(), second);
+    EXPECT_TRUE(second->isEnabled());
+    EXPECT_FALSE(first->isEnabled());
+    EXPECT_EQ(channel->countOutputEffects(), 1);
+    // The old panner is no longer watched; the new one is.
+    first->changed(VstProcessChannel::kMsgPannerRemoved);
+    EXPECT_EQ(channel->getMainOutputPatcher()->getOperator(), second);
+    second->changed(VstProcessChannel::kMsgPannerChanged);
+    EXPECT_EQ(channel->getMainOutputPatcher()->getOperator(), second);
+    EXPECT_TRUE(second->isEnabled());
+    second->changed(VstProcessChannel::kMsgPannerRemoved);
+    EXPECT_EQ(channel->getMainOutputPatcher()->getOperator(), nullptr);
+    EXPECT_EQ(channel->countOutputEffects(), 0);
 }
 
 } // namespace

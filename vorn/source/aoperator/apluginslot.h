@@ -42,7 +42,7 @@ public:
     // 1006 when there is one.
     void setPluginOperator(VstOperator* op);
     // Announces 1009, switches, then 1010; nothing when the state is the same.
-    void setOn(bool on);
+    virtual void setOn(bool on);
     bool isOn() const { return on_; }
     bool isOnWithPlugin() const { return on_ && operator_; }
     // The slot value kOnTag: 1 on, 0 off; other tags answer -1.
@@ -64,13 +64,14 @@ public:
 protected:
     ~APluginSlot() override;
 
+    bool on_ = true;
+
 private:
     VstOpPatcher* patcher_;
     VstOperator* operator_ = nullptr;
     ASpeakerArrangement requestedInput_;
     ASpeakerArrangement requestedOutput_;
     int32_t widening_ = 0;
-    bool on_ = true;
 };
 
 } // namespace vorn

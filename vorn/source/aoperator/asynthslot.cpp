@@ -46,6 +46,17 @@ void ASynthSlot::setInstrument(VstOperator* op, const char* name)
     frozen_.assign(static_cast<size_t>(unit_->countOutputs()), std::string());
 }
 
+void ASynthSlot::setOn(bool on)
+{
+    if (on == on_)
+        return;
+    changed(kMsgOnChanging);
+    on_ = on;
+    if (VstOperator* op = getPluginOperator())
+        op->setEnabled(on);
+    changed(kMsgOnChanged);
+}
+
 String ASynthSlot::getOutputName(int32_t index) const
 {
     String text(name_);

@@ -28,6 +28,8 @@ public:
     // output busses first. Null takes both away.
     void setInstrument(VstOperator* op, const char* name);
     VstProcessSynth* getProcessUnit() const { return unit_; }
+    // Between 1009 and 1010 the instrument's operator is switched on or off with the slot.
+    void setOn(bool on) override;
     const String& getInstrumentName() const { return name_; }
     // "<instrument name> <output number>" for outputs after the first, else the instrument's
     // name; empty without instrument.

@@ -3,6 +3,7 @@
 // render, and the ReWire unit's place behind a barrier.
 #include "vstprocessor/vstprocesssynth.h"
 
+#include "aoperator/asynthslot.h"
 #include "aoperator/vstrewiredevice.h"
 #include "vstaudioplug/vstaudiocomponent.h"
 #include "vstaudioplug/vstplugbuiltin.h"
@@ -11,6 +12,8 @@
 #include "vstprocessor/vstopeffect.h"
 #include "vstprocessor/vstopoutputpatcher.h"
 #include "vstprocessor/vstoprewire.h"
+
+#include "base/updatehandler.h"
 
 #include <gtest/gtest.h>
 
@@ -239,6 +242,31 @@ TEST_F(VstProcessSynthTest, AnOperatorOutlivingItsDeviceForgetsIt)
     device = nullptr;
     EXPECT_EQ(op->getDevice(), nullptr);
     EXPECT_TRUE(op->process());
+}
+
+TEST_F(VstProcessSynthTest, TheSlotSwitchesItsInstrumentWhileTheUnitIsHeld)
+{
+    // The slot's announcements reach the unit through the change hub.
+    UpdateHandler::instance(true);
+    auto slot = IPtr<ASynthSlot>::adopt(new ASynthSlot());
+    VstOpEffect* instrument = tone(1);
+    slot->setInstrument(instrument, "Tone");
+    VstProcessSynth* unit = addUnit(IPtr<VstProcessSynth>(slot->getProcessUnit()));
+    unit->connectInstrumentOutput(0, outputBus());
+    startGraph();
+    renderLeft(2);
+    ASSERT_EQ(plugin_->countProcessCalls(), 2);
+
+    slot->setOn(false);
+    EXPECT_FALSE(instrument->isEnabled());
+    EXPECT_FALSE(unit->isStopRequested()) << "1010 released the unit that 1009 held";
+    renderLeft(2);
+    EXPECT_EQ(plugin_->countProcessCalls(), 2);
+
+    slot->setOn(true);
+    EXPECT_TRUE(instrument->isEnabled());
+    renderLeft(1);
+    EXPECT_EQ(plugin_->countProcessCalls(), 3);
 }
 
 } // namespace

@@ -269,5 +269,32 @@ TEST_F(VstProcessSynthTest, TheSlotSwitchesItsInstrumentWhileTheUnitIsHeld)
     EXPECT_EQ(plugin_->countProcessCalls(), 3);
 }
 
+TEST_F(VstProcessSynthTest, ALatentInstrumentDelaysTheOtherPathsIntoItsBus)
+{
+    constexpr int32_t kLatency = 40;
+    auto plugin = IPtr<VstPlugGain>::adopt(new VstPlugGain(1.0f, kLatency));
+    auto component = IPtr<VstAudioComponent>::adopt(new VstAudioComponent(static_cast<CmObject*>(plugin.get())));
+    auto instrument = IPtr<VstOpEffect>::adopt(new VstOpEffect("Latent"));
+    instrument->setAudioComponent(component);
+    ASSERT_TRUE(instrument->renegotiateArrangements(true, false));
+    instrument->setEnabled(true);
+    effects_.push_back(instrument);
+    VstProcessSynth* unit = addUnit(IPtr<VstProcessSynth>::adopt(new VstProcessSynth("Latent", instrument)));
+    unit->connectInstrumentOutput(0, outputBus());
+    VstProcessChannel* dry = addChannel(0);
+    EXPECT_EQ(unit->getLatencySamples(), kLatency);
+    int32_t value = 0;
+    unit->computeLatency(value, unit->getOutputPatcher(0));
+    EXPECT_EQ(value, kLatency);
+    startGraph();
+    EXPECT_EQ(root_->getTotalLatency(), kLatency);
+    EXPECT_EQ(dry->getMainOutputPatcher()->getOutputDelay(), kLatency);
+    EXPECT_EQ(unit->getOutputPatcher(0)->getOutputDelay(), 0);
+    // Like a channel's, the unit starts at the largest latency into the bus; the instrument's
+    // blocks carry that offset.
+    EXPECT_EQ(unit->getStartOffset(), kLatency);
+    EXPECT_EQ(instrument->getTimeOffsetSamples(), kLatency);
+}
+
 } // namespace
 } // namespace vorn

@@ -36,6 +36,7 @@ protected:
         effects_.clear();
         ChannelGraphTest::TearDown();
         slots_.clear();
+        channelSlots_.clear();
         folder_ = nullptr;
     }
 
@@ -118,6 +119,7 @@ protected:
     IPtr<VstCtrlInternalEffect> pannerController_;
     IPtr<ASlotFolder> folder_;
     std::vector<IPtr<APluginSlot>> slots_;
+    std::vector<IPtr<APluginSlot>> channelSlots_;
     std::vector<IPtr<VstOpEffect>> effects_;
 };
 
@@ -250,6 +252,40 @@ TEST_F(VstProcessChannelInsertTest, APannerIsSwappedAndItsMessagesReachTheChanne
     second->changed(VstProcessChannel::kMsgPannerRemoved);
     EXPECT_EQ(channel->getMainOutputPatcher()->getOperator(), nullptr);
     EXPECT_EQ(channel->countOutputEffects(), 0);
+}
+
+TEST_F(VstProcessChannelInsertTest, InsertsRenderTheSameBitsOnOneThreadAndOnWorkers)
+{
+    auto render = [this](const std::vector<int32_t>& workers) {
+        for (int32_t c = 0; c < 4; ++c) {
+            addInsertChannel(1, 1, testing::sine(c));
+            slots_[0]->setPluginOperator(gainEffect(0.2f * float(c + 1), c * 10));
+            channelSlots_.push_back(slots_[0]);
+        }
+        startGraph(workers);
+        root_->setOfflineMode(true);
+        root_->processPendingRestarts();
+        std::vector<float> heard;
+        for (int32_t b = 0; b < 12; ++b) {
+            root_->processOffline();
+            const float* const* out = outputBus()->getOutputs(0);
+            for (int32_t c = 0; c < 2; ++c)
+                heard.insert(heard.end(), out[c], out[c] + kChannelFrames);
+        }
+        root_->setOfflineMode(false);
+        root_->stopProcessing();
+        root_->createWorkers({});
+        for (auto& channel : channels_)
+            root_->removeChild(channel);
+        channels_.clear();
+        sources_.clear();
+        return heard;
+    };
+    const std::vector<float> single = render({});
+    const std::vector<float> spread = render(someWorkers());
+    ASSERT_EQ(single.size(), size_t(12 * 2 * kChannelFrames));
+    EXPECT_EQ(single, spread);
+    EXPECT_NE(single[kChannelFrames * 8], 0.0f);
 }
 
 } // namespace

@@ -17,7 +17,13 @@ namespace {
 const FUID kComponentId = FUID::fromInts(0xDE0A3F3B, 0x6AED411A, 0xBA837A6A, 0x8C6AAB34);
 const FUID kAudioProcessorId = FUID::fromInts(0xB049C2EE, 0x2A944962, 0x84893548, 0xBAEC2F5D);
 const FUID kPresentationLatencyId = FUID::fromInts(0x9FD33059, 0xA0B34FCC, 0xB6FB863A, 0x5A9C4523);
+const FUID kOfflineProcessorId = FUID::fromInts(0x4D85536F, 0xDEEF4F90, 0xAB452E05, 0x07A8C16B);
 } // namespace
+
+const FUID& IOfflineProcessor::iid()
+{
+    return kOfflineProcessorId;
+}
 
 const FUID& IComponent::iid()
 {
@@ -80,6 +86,7 @@ VstAudioComponent::VstAudioComponent(FUnknown* plugin, const char* category)
     : component_(take<Vst::IComponent>(plugin)),
       processor_(take<Vst::IAudioProcessor>(plugin)),
       presentation_(take<Vst::IAudioPresentationLatency>(plugin)),
+      offline_(take<Vst::IOfflineProcessor>(plugin)),
       category_(category ? category : "")
 {
     void* flush = nullptr;
@@ -91,6 +98,7 @@ VstAudioComponent::VstAudioComponent(FUnknown* plugin, const char* category)
 
 VstAudioComponent::~VstAudioComponent()
 {
+    drop(offline_);
     drop(presentation_);
     drop(processor_);
     drop(component_);
@@ -294,20 +302,16 @@ bool VstAudioComponent::processParametersOnly(EffectProcessBlock& block, bool wi
     return done;
 }
 
-bool VstAudioComponent::processSingleBus(float** inputs, int32_t inputChannels, float** outputs, int32_t outputChannels,
-                                         int32_t numSamples, EffectProcessBlock& block)
+namespace {
+
+// A call record with bus 0 of each side only, over the given buffers.
+void fillSingleBus(Vst::ProcessData& data, Vst::AudioBusBuffers& in, Vst::AudioBusBuffers& out, float** inputs,
+                   int32_t inputChannels, float** outputs, int32_t outputChannels, const EffectProcessBlock& block)
 {
-    if (!processor_)
-        return false;
-    Vst::AudioBusBuffers in;
     in.numChannels = inputs ? inputChannels : 0;
     in.channelBuffers32 = inputs;
-    Vst::AudioBusBuffers out;
     out.numChannels = outputs ? outputChannels : 0;
     out.channelBuffers32 = outputs;
-    Vst::ProcessData data;
-    data.processMode = processMode_;
-    data.numSamples = numSamples;
     data.numInputs = in.numChannels > 0 ? 1 : 0;
     data.numOutputs = out.numChannels > 0 ? 1 : 0;
     data.inputs = &in;
@@ -315,7 +319,46 @@ bool VstAudioComponent::processSingleBus(float** inputs, int32_t inputChannels, 
     data.inputParameterChanges = block.inputParameterChanges;
     data.outputParameterChanges = block.outputParameterChanges;
     data.processContext = block.processContext;
+}
+
+} // namespace
+
+bool VstAudioComponent::processSingleBus(float** inputs, int32_t inputChannels, float** outputs, int32_t outputChannels,
+                                         int32_t numSamples, EffectProcessBlock& block)
+{
+    if (!processor_)
+        return false;
+    Vst::AudioBusBuffers in;
+    Vst::AudioBusBuffers out;
+    Vst::ProcessData data;
+    data.processMode = processMode_;
+    data.numSamples = numSamples;
+    fillSingleBus(data, in, out, inputs, inputChannels, outputs, outputChannels, block);
     return processor_->process(data) == kResultOk;
+}
+
+float VstAudioComponent::getOfflineRatio()
+{
+    return offline_ ? offline_->getOfflineRatio() : -1.0f;
+}
+
+bool VstAudioComponent::setOfflineSampleCount(int32_t count)
+{
+    return offline_ && offline_->setOfflineSampleCount(count) == kResultOk;
+}
+
+bool VstAudioComponent::processOfflineVariable(Vst::OfflineVariableRequest& request, int32_t inputChannels,
+                                               int32_t outputChannels, EffectProcessBlock& block)
+{
+    if (!offline_)
+        return false;
+    Vst::AudioBusBuffers in;
+    Vst::AudioBusBuffers out;
+    Vst::ProcessData data;
+    data.processMode = Vst::kOffline;
+    data.numSamples = request.inputSamples;
+    fillSingleBus(data, in, out, request.inputs, inputChannels, request.outputs, outputChannels, block);
+    return offline_->processVariable(data, request) == kResultOk;
 }
 
 bool VstAudioComponent::queryFlag(const char* name) const

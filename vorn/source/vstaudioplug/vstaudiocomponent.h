@@ -95,6 +95,14 @@ public:
     bool processSingleBus(float** inputs, int32_t inputChannels, float** outputs, int32_t outputChannels,
                           int32_t numSamples, EffectProcessBlock& block);
 
+    // The offline extension: the plug-in's ratio, or -1 without the extension.
+    float getOfflineRatio();
+    // False without the extension or when the plug-in refuses the count.
+    bool setOfflineSampleCount(int32_t count);
+    // The extension's variable-length call; false without the extension.
+    bool processOfflineVariable(Vst::OfflineVariableRequest& request, int32_t inputChannels, int32_t outputChannels,
+                                EffectProcessBlock& block);
+
     // "isExternalEffect": the category names "OnlyRT", "External" or "DSPBased".
     bool queryFlag(const char* name) const;
     bool hasPresentationLatency() const { return presentation_ != nullptr; }
@@ -115,6 +123,7 @@ protected:
     Vst::IComponent* component_ = nullptr;
     Vst::IAudioProcessor* processor_ = nullptr;
     Vst::IAudioPresentationLatency* presentation_ = nullptr;
+    Vst::IOfflineProcessor* offline_ = nullptr;
     String category_;
     BusSide inputs_;
     BusSide outputs_;

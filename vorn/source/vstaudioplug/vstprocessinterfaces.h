@@ -162,6 +162,36 @@ protected:
     ~IAudioPresentationLatency() = default;
 };
 
+// One call of a plug-in that changes the length of the audio: it reads up to inputSamples
+// (0 while the caller drains it) and writes up to outputCapacity samples per channel, and tells
+// how many it consumed and produced.
+struct OfflineVariableRequest
+{
+    float** inputs = nullptr;
+    float** outputs = nullptr;
+    int32_t inputSamples = 0;
+    int32_t outputCapacity = 0;
+    int32_t consumed = 0;
+    int32_t produced = 0;
+};
+
+// Optional: the offline extension of a plug-in made for this system's offline audio processes.
+class IOfflineProcessor : public FUnknown
+{
+public:
+    static const FUID& iid();
+
+    // Above 0: output length = input length / ratio.
+    virtual float getOfflineRatio() = 0;
+    // The number of samples that will be fed; kResultOk when the plug-in takes it.
+    virtual tresult setOfflineSampleCount(int32_t count) = 0;
+    // data carries the parameter changes and the context; the audio is in the request.
+    virtual tresult processVariable(ProcessData& data, OfflineVariableRequest& request) = 0;
+
+protected:
+    ~IOfflineProcessor() = default;
+};
+
 // The component class category of processing plug-ins in the component registry.
 constexpr const char* kAudioModuleClass = "Audio Module Class";
 

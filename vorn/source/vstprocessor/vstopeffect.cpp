@@ -667,6 +667,25 @@ void VstOpEffect::protectOutputs(int32_t frames)
     }
 }
 
+void VstOpEffect::prepareOfflineBlock(EffectProcessBlock& block, Vst::ProcessContext& local,
+                                      const Vst::ProcessContext* context, int64_t offset)
+{
+    local = context ? *context : Vst::ProcessContext();
+    local.projectTimeSamples += offset;
+    block.processContext = &local;
+    if (controller_) {
+        block.inputParameterChanges = controller_->collectParameterChanges(-1.0, -1.0, false);
+        block.outputParameterChanges = controller_->getOutputParameterQueue();
+    }
+}
+
+void VstOpEffect::finishOfflineBlock(const Vst::ProcessContext& local, int64_t offset)
+{
+    if (controller_)
+        controller_->dispatchOutput(local.projectTimeSamples, local.systemTime, double(offset),
+                                    sampleRate_ > 0.0 ? 1.0 / sampleRate_ : 0.0);
+}
+
 bool VstOpEffect::processOffline(float** inputs, float** outputs, int32_t numSamples,
                                  const Vst::ProcessContext* context, int64_t offset)
 {
@@ -674,15 +693,45 @@ bool VstOpEffect::processOffline(float** inputs, float** outputs, int32_t numSam
         return false;
     for (int32_t j = 0; inputs && j < getInputChannels(); ++j)
         protectInput(numSamples, inputs[j]);
-    Vst::ProcessContext local = context ? *context : Vst::ProcessContext();
-    local.projectTimeSamples += offset;
     EffectProcessBlock block;
+    Vst::ProcessContext local;
+    prepareOfflineBlock(block, local, context, offset);
     block.numSamples = numSamples;
-    block.processContext = &local;
     audioComponent_->processSingleBus(inputs, getInputChannels(), outputs, getOutputChannels(), numSamples, block);
     for (int32_t j = 0; outputs && j < getOutputChannels(); ++j)
         protectOutput(numSamples, outputs[j]);
+    finishOfflineBlock(local, offset);
     return true;
+}
+
+bool VstOpEffect::processOfflineVariable(Vst::OfflineVariableRequest& request, const Vst::ProcessContext* context,
+                                         int64_t offset)
+{
+    if (!audioComponent_)
+        return false;
+    for (int32_t j = 0; request.inputs && request.inputSamples > 0 && j < getInputChannels(); ++j)
+        protectInput(request.inputSamples, request.inputs[j]);
+    EffectProcessBlock block;
+    Vst::ProcessContext local;
+    prepareOfflineBlock(block, local, context, offset);
+    block.numSamples = request.inputSamples;
+    if (!audioComponent_->processOfflineVariable(request, getInputChannels(), getOutputChannels(), block))
+        return false;
+    const int32_t produced = std::min(request.produced, request.outputCapacity);
+    for (int32_t j = 0; request.outputs && produced > 0 && j < getOutputChannels(); ++j)
+        protectOutput(produced, request.outputs[j]);
+    finishOfflineBlock(local, offset);
+    return true;
+}
+
+float VstOpEffect::getOfflineRatio()
+{
+    return audioComponent_ ? audioComponent_->getOfflineRatio() : -1.0f;
+}
+
+bool VstOpEffect::setOfflineSampleCount(int32_t count)
+{
+    return audioComponent_ && audioComponent_->setOfflineSampleCount(count);
 }
 
 bool VstOpEffect::process()

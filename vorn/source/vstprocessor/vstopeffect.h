@@ -109,6 +109,14 @@ public:
     // False without audio component or for a count below 1.
     bool processOffline(float** inputs, float** outputs, int32_t numSamples, const Vst::ProcessContext* context,
                         int64_t offset);
+    // The same for a plug-in that changes the length: the request's input samples in, up to its
+    // capacity out (the produced samples protected). False without the offline extension.
+    bool processOfflineVariable(Vst::OfflineVariableRequest& request, const Vst::ProcessContext* context,
+                                int64_t offset);
+    // The extension's ratio (above 0: the plug-in changes the length), -1 without it.
+    float getOfflineRatio();
+    // The samples that will be fed (the caller adds the latency); true when the plug-in takes it.
+    bool setOfflineSampleCount(int32_t count);
 
     VstAudioComponent* getAudioComponent() const { return audioComponent_; }
     const EffectProcessBlock& getProcessBlock() const { return processBlock_; }
@@ -142,6 +150,11 @@ protected:
     static void protectInput(int32_t frames, float* channel);
     static void protectOutput(int32_t frames, float* channel);
     void protectInputs(int32_t frames);
+    // An offline call's record: the controller's pending changes (no range) and its output
+    // queue, no events, the context shifted by offset.
+    void prepareOfflineBlock(EffectProcessBlock& block, Vst::ProcessContext& local, const Vst::ProcessContext* context,
+                             int64_t offset);
+    void finishOfflineBlock(const Vst::ProcessContext& local, int64_t offset);
     void protectOutputs(int32_t frames);
 
     VstAudioComponent* audioComponent_ = nullptr;

@@ -43,6 +43,37 @@ public:
     }
 };
 
+// A plug-in with the offline extension that doubles the length: every input sample twice.
+class DoublingGain : public VstPlugGain, public Vst::IOfflineProcessor
+{
+public:
+    DoublingGain() : VstPlugGain(1.0f) {}
+
+    tresult queryInterface(const uint8_t* iid, void** obj) override
+    {
+        if (obj && answerInterface<Vst::IOfflineProcessor>(this, iid, obj))
+            return kResultOk;
+        return VstPlugGain::queryInterface(iid, obj);
+    }
+    uint32_t addRef() override { return VstPlugGain::addRef(); }
+    uint32_t release() override { return VstPlugGain::release(); }
+
+    float getOfflineRatio() override { return 0.5f; }
+    tresult setOfflineSampleCount(int32_t count) override { return count > 0 ? kResultOk : kResultFalse; }
+    tresult processVariable(Vst::ProcessData& data, Vst::OfflineVariableRequest& request) override
+    {
+        const int32_t consumed = std::min(request.inputSamples, request.outputCapacity / 2);
+        for (int32_t c = 0; c < data.outputs[0].numChannels; ++c)
+            for (int32_t i = 0; i < consumed; ++i)
+                request.outputs[c][2 * i] = request.outputs[c][2 * i + 1] = request.inputs[c][i];
+        request.consumed = consumed;
+        request.produced = reportedProduced >= 0 ? reportedProduced : consumed * 2;
+        return kResultOk;
+    }
+
+    int32_t reportedProduced = -1;
+};
+
 class VstOpEffectTest : public ::testing::Test
 {
 protected:
@@ -359,6 +390,41 @@ TEST_F(VstOpEffectTest, OfflineProcessingRunsAnyLengthOutsideTheGraphWithProtect
     EXPECT_FALSE(effect_->processOffline(inputs, outputs, 0, nullptr, 0));
     auto bare = IPtr<VstOpEffect>::adopt(new VstOpEffect());
     EXPECT_FALSE(bare->processOffline(inputs, outputs, kCount, nullptr, 0));
+}
+
+TEST_F(VstOpEffectTest, ALengthChangingPluginRunsThroughTheOfflineExtension)
+{
+    makeEffect(1.0f);
+    EXPECT_EQ(effect_->getOfflineRatio(), -1.0f);
+    EXPECT_FALSE(effect_->setOfflineSampleCount(100));
+    Vst::OfflineVariableRequest none;
+    EXPECT_FALSE(effect_->processOfflineVariable(none, nullptr, 0));
+
+    auto* doubling = new DoublingGain();
+    makeEffect(1.0f, 0, false, false, doubling);
+    EXPECT_EQ(effect_->getOfflineRatio(), 0.5f);
+    EXPECT_TRUE(effect_->setOfflineSampleCount(10));
+    EXPECT_FALSE(effect_->setOfflineSampleCount(0));
+    std::vector<Block> in(2, Block(10, 0.0f));
+    std::vector<Block> out(2, Block(16, 7.0f));
+    for (int32_t i = 0; i < 10; ++i)
+        in[0][size_t(i)] = in[1][size_t(i)] = float(i + 1);
+    float* inputs[] = {in[0].data(), in[1].data()};
+    float* outputs[] = {out[0].data(), out[1].data()};
+    Vst::OfflineVariableRequest request;
+    request.inputs = inputs;
+    request.outputs = outputs;
+    request.inputSamples = 10;
+    request.outputCapacity = 16;
+    ASSERT_TRUE(effect_->processOfflineVariable(request, nullptr, 0));
+    EXPECT_EQ(request.consumed, 8);
+    EXPECT_EQ(request.produced, 16);
+    EXPECT_EQ(out[0][0], 1.0f);
+    EXPECT_EQ(out[0][1], 1.0f);
+    EXPECT_EQ(out[1][15], 8.0f);
+    // A plug-in that claims more than the capacity gets its protection over the capacity only.
+    doubling->reportedProduced = 1000;
+    EXPECT_TRUE(effect_->processOfflineVariable(request, nullptr, 0));
 }
 
 TEST_F(VstOpEffectTest, ControllerChangesReachTheNextBlockAndComeBackAsOutput)

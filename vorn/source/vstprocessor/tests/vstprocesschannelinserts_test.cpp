@@ -6,6 +6,7 @@
 #include "vstaudioplug/vstplugbuiltin.h"
 #include "vstprocessor/tests/channelgraphfixture.h"
 #include "vstprocessor/vstopeffect.h"
+#include "vstprocessor/vstopchannelsplitter.h"
 #include "vstprocessor/vstopoutputpatcher.h"
 #include "vstprocessor/vstoppatcher.h"
 
@@ -286,6 +287,44 @@ TEST_F(VstProcessChannelInsertTest, InsertsRenderTheSameBitsOnOneThreadAndOnWork
     ASSERT_EQ(single.size(), size_t(12 * 2 * kChannelFrames));
     EXPECT_EQ(single, spread);
     EXPECT_NE(single[kChannelFrames * 8], 0.0f);
+}
+
+TEST_F(VstProcessChannelInsertTest, ASendIntoAnInsertsSideChainIsHeardThroughThePlugin)
+{
+    // Channel B's insert takes a side chain; channel A feeds it through a pre-fader send.
+    VstProcessChannel* b = addInsertChannel(1, 1, testing::sine(1));
+    auto plugin = IPtr<VstPlugGain>::adopt(new VstPlugGain(0.5f, 0, true));
+    auto component = IPtr<VstAudioComponent>::adopt(new VstAudioComponent(static_cast<CmObject*>(plugin.get())));
+    VstOpEffect* effect = addEffect(component, "Comp");
+    // Placed first, so that the operator has the plug-in's busses; then side-chaining is
+    // switched on, with the plug-in off around it, as the controller does.
+    slots_[0]->setPluginOperator(effect);
+    ASSERT_EQ(effect->createSideChainBusses(), 1);
+    effect->setEnabled(false);
+    ASSERT_TRUE(effect->setSideChainActive(true));
+    effect->setEnabled(true);
+    EXPECT_TRUE(plugin->isBusActive(Vst::kInput, 1));
+    VstOpBus* sideChain = effect->getSideChain(0);
+
+    auto a = IPtr<VstProcessChannel>::adopt(new VstProcessChannel(nullptr, 1, nullptr, 0));
+    adoptChannel(a, testing::sine(0), outputBus());
+    auto send = IPtr<VstOpOutputPatcher>::adopt(new VstOpOutputPatcher("send"));
+    a->getPreSplitter()->setSend(0, send, sideChain);
+    a->getPreSplitter()->setSendLevel(0, 1.0f);
+    a->getPreSplitter()->setSendEnabled(0, true);
+    a->rebuildConnectedOutputs();
+    EXPECT_EQ(b->countSources(), 1);
+    EXPECT_EQ(b->getSource(0), a.get());
+
+    startGraph();
+    const std::vector<float> heard = renderLeft(6);
+    // The first block of the send may not have reached the bus yet; from then on every frame
+    // holds A, and B with A's send through the plug-in.
+    for (size_t i = size_t(kChannelFrames); i < heard.size(); ++i) {
+        const float expected = sineSample(int64_t(i), 0) + (sineSample(int64_t(i), 1) + sineSample(int64_t(i), 0)) * 0.5f;
+        ASSERT_NEAR(heard[i], expected, 1e-6f) << i;
+    }
+    a->getPreSplitter()->setSend(0, nullptr, nullptr);
 }
 
 } // namespace

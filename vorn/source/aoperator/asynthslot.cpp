@@ -1,6 +1,10 @@
 // ASynthSlot: the instrument, its unit and its frozen outputs.
 #include "aoperator/asynthslot.h"
 
+#include "aoperator/vstrewiredevice.h"
+#include "vstprocessor/vstoprewire.h"
+#include "vstprocessor/vstprocessroot.h"
+
 #include "vstprocessor/vstopeffect.h"
 #include "vstprocessor/vstprocesssynth.h"
 
@@ -41,7 +45,7 @@ void ASynthSlot::setInstrument(VstOperator* op, const char* name)
     setPluginOperator(op);
     if (!op)
         return;
-    unit_ = new VstProcessSynth(name_.text8(), op);
+    unit_ = makeUnit(name_.text8(), op);
     addDependent(this, unit_);
     frozen_.assign(static_cast<size_t>(unit_->countOutputs()), std::string());
 }
@@ -75,6 +79,39 @@ void ASynthSlot::setFrozenStream(int32_t index, const std::string& path)
 const std::string& ASynthSlot::getFrozenStream(int32_t index) const
 {
     return index >= 0 && static_cast<size_t>(index) < frozen_.size() ? frozen_[static_cast<size_t>(index)] : kNotFrozen;
+}
+
+VstProcessSynth* ASynthSlot::makeUnit(const char* name, VstOperator* op)
+{
+    return new VstProcessSynth(name, op);
+}
+
+void ARewireSlot::setDevice(VSTReWireDevice* device, const char* name)
+{
+    device_ = device;
+    VstOpRewire* op = device ? device->createOperator(name) : nullptr;
+    if (op)
+        op->configureOutputs();
+    setInstrument(op, name);
+}
+
+void ARewireSlot::setOn(bool on)
+{
+    if (on == isOn())
+        return;
+    ASynthSlot::setOn(on);
+    if (VstProcessSynth* unit = getProcessUnit()) {
+        unit->setEnabled(on);
+        if (VstProcessRoot* root = unit->getRoot())
+            root->requestRebuild();
+    }
+}
+
+VstProcessSynth* ARewireSlot::makeUnit(const char* name, VstOperator* op)
+{
+    auto* unit = new VstProcessRewire(name, op);
+    unit->setEnabled(isOn());
+    return unit;
 }
 
 } // namespace vorn

@@ -12,6 +12,7 @@
 
 namespace vorn {
 
+class VSTReWireDevice;
 class VstProcessSynth;
 
 // The slot owns its unit (a VstProcessSynth, a dependent of the slot) and announces the changes
@@ -43,12 +44,40 @@ public:
 protected:
     ~ASynthSlot() override;
 
+    // The unit for the instrument's operator (one reference for the slot).
+    virtual VstProcessSynth* makeUnit(const char* name, VstOperator* op);
+
 private:
     void dropUnit();
 
     VstProcessSynth* unit_ = nullptr;
     String name_;
     std::vector<std::string> frozen_;
+};
+
+// The ReWire slot: its instrument is the operator of a ReWire device, configured to the device's
+// channels, and its unit a VstProcessRewire, switched on with the slot. GUI thread.
+class ARewireSlot : public ASynthSlot
+{
+public:
+    VORN_DECLARE_TYPE(ARewireSlot, ASynthSlot)
+
+    ARewireSlot() = default;
+
+    // The device's operator (made by the device, named name) with its outputs configured becomes
+    // the slot's instrument; none takes it away. The device is not counted.
+    void setDevice(VSTReWireDevice* device, const char* name);
+    VSTReWireDevice* getDevice() const { return device_; }
+    // The unit follows the slot's on state too, and the root orders its units again.
+    void setOn(bool on) override;
+
+protected:
+    ~ARewireSlot() override = default;
+
+    VstProcessSynth* makeUnit(const char* name, VstOperator* op) override;
+
+private:
+    VSTReWireDevice* device_ = nullptr;
 };
 
 } // namespace vorn

@@ -296,5 +296,24 @@ TEST_F(VstProcessSynthTest, ALatentInstrumentDelaysTheOtherPathsIntoItsBus)
     EXPECT_EQ(instrument->getTimeOffsetSamples(), kLatency);
 }
 
+TEST_F(VstProcessSynthTest, TheReWireSlotMakesAReWireUnitThatFollowsItsOnSwitch)
+{
+    auto device = IPtr<TestRewireDevice>::adopt(new TestRewireDevice(3));
+    device->setStereoPair(0, true);
+    auto slot = IPtr<ARewireSlot>::adopt(new ARewireSlot());
+    slot->setDevice(device, "ReWire");
+    VstProcessSynth* unit = slot->getProcessUnit();
+    ASSERT_NE(unit, nullptr);
+    EXPECT_TRUE(unit->isTypeOf("VstProcessRewire"));
+    EXPECT_EQ(unit->getInstrument(), device->getOperator());
+    EXPECT_EQ(unit->countOutputs(), 2);
+    EXPECT_TRUE(unit->isEnabled());
+    slot->setOn(false);
+    EXPECT_FALSE(unit->isEnabled());
+    EXPECT_FALSE(device->getOperator()->isEnabled());
+    slot->setDevice(nullptr, nullptr);
+    EXPECT_EQ(slot->getProcessUnit(), nullptr);
+}
+
 } // namespace
 } // namespace vorn

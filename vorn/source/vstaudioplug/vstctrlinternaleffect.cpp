@@ -32,6 +32,24 @@ bool VstCtrlInternalEffect::queryFlag(const char* name) const
     return component && component->queryFlag(name);
 }
 
+void VstCtrlInternalEffect::restartWithChangedBusses()
+{
+    changed(kMsgBussesChanging);
+    if (operator_) {
+        const bool wasOn = operator_->isEnabled();
+        if (wasOn)
+            operator_->setEnabled(false);
+        const bool instrument = kind_ == kKindInstrument || kind_ == kKindInstrumentTrack;
+        operator_->renegotiateArrangements(instrument, !instrument);
+        operator_->setSuppressArrangementChanges(true);
+        if (wasOn)
+            operator_->setEnabled(true);
+    }
+    changed(kMsgBussesChanged);
+    if (operator_)
+        operator_->setSuppressArrangementChanges(false);
+}
+
 bool VstCtrlInternalEffect::setParameter(Vst::ParamID id, Vst::ParamValue value)
 {
     const int32_t write = pendingWrite_.load(std::memory_order_relaxed);

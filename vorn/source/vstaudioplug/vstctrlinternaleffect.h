@@ -50,6 +50,16 @@ public:
     // "isExternalEffect": the audio component's answer; "isAlwaysProcessWanted": false.
     virtual bool queryFlag(const char* name) const;
 
+    // Announced to the dependents around a restart of the plug-in with changed busses.
+    static constexpr int32_t kMsgBussesChanging = 1027;
+    static constexpr int32_t kMsgBussesChanged = 1028;
+
+    // The plug-in asked for a restart because its busses changed: the operator (switched off
+    // around it) takes the plug-in's busses (only the outputs, not proposed back, for an
+    // instrument), refusing proposals until the end of the change. GUI thread, with the
+    // operator's unit held.
+    void restartWithChangedBusses();
+
     // A user change; the plug-in receives it with its next processing call or parameter flush.
     // False when the ring of pending changes is full. GUI thread.
     bool setParameter(Vst::ParamID id, Vst::ParamValue value);

@@ -13,6 +13,7 @@
 #include "audio/primitives/optaudioprimitives.h"
 #include "audio/speakers/aspeakerarrangement.h"
 #include "base/classfactory.h"
+#include "base/updatehandler.h"
 
 #include <gtest/gtest.h>
 
@@ -482,6 +483,45 @@ TEST_F(VstOpEffectTest, WithTheOnDemandInterfaceOnlyARequestFlushesAndABlockServ
     EXPECT_TRUE(effect_->process());
     effect_->flushParameters();
     EXPECT_EQ(plugin_->countParameterCalls(), 1) << "the block's call served the request";
+}
+
+// Records whether arrangement proposals were refused while the change was announced.
+class ChangeWatcher : public FObject
+{
+public:
+    explicit ChangeWatcher(VstOpEffect* effect) : effect_(effect) {}
+    void update(FUnknown*, int32_t message) override
+    {
+        messages.push_back(message);
+        ASpeakerArrangement stereo(ASpeakerArrangement::kStereo);
+        if (message == VstCtrlInternalEffect::kMsgBussesChanged)
+            refusedDuringChange = !effect_->setArrangements(&stereo, &stereo);
+    }
+    std::vector<int32_t> messages;
+    bool refusedDuringChange = false;
+
+private:
+    VstOpEffect* effect_;
+};
+
+TEST_F(VstOpEffectTest, ARestartWithChangedBussesTakesThePluginsBusses)
+{
+    makeEffect(1.0f, 0, false, true);
+    Vst::SpeakerArrangement mono = ASpeakerArrangement(ASpeakerArrangement::kMono).getSpeakerMask();
+    ASSERT_EQ(plugin_->setBusArrangements(&mono, 1, &mono, 1), kResultOk);
+    UpdateHandler::instance(true);
+    auto watcher = IPtr<ChangeWatcher>::adopt(new ChangeWatcher(effect_));
+    FObject::addDependent(controller_.get(), watcher);
+    controller_->restartWithChangedBusses();
+    FObject::removeDependent(controller_.get(), watcher);
+    EXPECT_EQ(watcher->messages,
+              (std::vector<int32_t>{VstCtrlInternalEffect::kMsgBussesChanging, VstCtrlInternalEffect::kMsgBussesChanged}));
+    EXPECT_TRUE(watcher->refusedDuringChange);
+    EXPECT_EQ(effect_->getInputArrangement(0)->countSpeakers(), 1);
+    EXPECT_EQ(effect_->getOutputArrangement(0)->countSpeakers(), 1);
+    EXPECT_TRUE(effect_->isEnabled());
+    ASpeakerArrangement stereo(ASpeakerArrangement::kStereo);
+    EXPECT_TRUE(effect_->setArrangements(&stereo, &stereo)) << "proposals are taken again after the change";
 }
 
 TEST_F(VstOpEffectTest, SilenceFlagsReachThePluginAndTheOutputFlagsComeBack)

@@ -327,5 +327,25 @@ TEST_F(VstProcessChannelInsertTest, ASendIntoAnInsertsSideChainIsHeardThroughThe
     a->getPreSplitter()->setSend(0, nullptr, nullptr);
 }
 
+TEST_F(VstProcessChannelInsertTest, ABusChangeOfThePluginHoldsTheChannelAndRelinksThePlugin)
+{
+    VstProcessChannel* channel = addInsertChannel(1, 1, testing::sine(0));
+    VstOpEffect* effect = gainEffect(0.5f, 0);
+    slots_[0]->setPluginOperator(effect);
+    startGraph();
+    renderLeft(1);
+    slots_[0]->announceBusChange(false);
+    EXPECT_TRUE(channel->isStopRequested()) << "held from 1012";
+    EXPECT_EQ(slots_[0]->getPatcher()->getOperator(), nullptr);
+    slots_[0]->announceBusChange(true);
+    EXPECT_FALSE(channel->isStopRequested()) << "released by 1013";
+    EXPECT_EQ(slots_[0]->getPatcher()->getOperator(), effect);
+    slots_[0]->announcePluginChange();
+    EXPECT_FALSE(channel->isStopRequested());
+    const std::vector<float> heard = renderLeft(3);
+    for (size_t i = 0; i < heard.size(); ++i)
+        ASSERT_FLOAT_EQ(heard[i], sineSample(int64_t(i) + kChannelFrames, 0) * 0.5f) << i;
+}
+
 } // namespace
 } // namespace vorn

@@ -67,8 +67,9 @@ public:
     bool isExternalEffect() override;
     bool isAlwaysProcessWanted() override;
 
-    // The side-chain busses for the plug-in's auxiliary inputs from bus 1 up; bus 1's becomes the
-    // side chain. Answers the number made.
+    // The side-chain bus ("SideChain", bus type 19, UID from 4000000 up, a child) for the
+    // plug-in's input bus 1 when that is auxiliary; further auxiliary inputs get none, as nothing
+    // would feed them. Answers the number made.
     virtual int32_t createSideChainBusses();
     // Releases the old component, holds the new one, marks the set-up pending.
     virtual void setAudioComponent(VstAudioComponent* component);

@@ -7,6 +7,7 @@
 #include "vstmixer/vstchannelmeter.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace vorn {
@@ -208,6 +209,10 @@ public:
 
     // The track source, held by the channel; never null.
     VstOpTrack* getTrack() const { return track_; }
+    // The file a channel freeze rendered the channel into (empty: not frozen); the freeze
+    // player that plays it is the freeze player's.
+    void setFrozenStream(const std::string& path) { frozenStream_ = path; }
+    const std::string& getFrozenStream() const { return frozenStream_; }
 
 protected:
     ~VSTAudioChannel() override;
@@ -216,6 +221,7 @@ protected:
     void attachTrack();
 
     VstOpTrack* track_;
+    std::string frozenStream_;
 };
 
 class VSTGroupChannel : public VSTChannel

@@ -2,12 +2,27 @@
 // freeze sink's silence and tail bookkeeping.
 #include "vstprocessor/vstfreezeexporter.h"
 
+#include "aoperator/apluginslot.h"
+#include "aoperator/aslot.h"
+#include "aoperator/asynthslot.h"
+#include "vstmixer/vstchannel.h"
+#include "vstmixer/vstmixerdevice.h"
+#include "vstprocessor/vstprocesschannel.h"
 #include "vstprocessor/vstprocessroot.h"
+#include "vstprocessor/vstprocesssynth.h"
+
+#include "audio/speakers/aspeakerarrangement.h"
+#include "collect/utranslator.h"
+#include "gui/shell/ualertbox.h"
+#include "storage/fnfilesystem.h"
 
 #include "base/classfactory.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 namespace vorn {
 
@@ -111,6 +126,259 @@ bool VstFreezeExporter::writeBlock(int64_t start, int64_t end, float* const* cha
         bus->setSilentFrames(loud ? 0 : bus->getSilentFrames() + frames);
     }
     return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// VstInstrumentFreezeExporter
+
+namespace {
+
+constexpr int32_t kTitleLimit = 1023;
+
+// The folder "Freeze" inside folder, made when missing; empty when it cannot be had.
+std::string freezeFolderIn(const std::string& folder)
+{
+    if (folder.empty())
+        return {};
+    const std::string freezeFolder = folder + "/Freeze";
+    std::error_code error;
+    std::filesystem::create_directories(freezeFolder, error);
+    return std::filesystem::is_directory(freezeFolder, error) ? freezeFolder : std::string();
+}
+
+bool declinedRealTimeFreeze()
+{
+    return showAlert(UTranslator::translateText(u"External plugin is used. Freezing will be done in realtime."),
+                     kAlertQuestion, UTranslator::translateText(u"OK"), UTranslator::translateText(u"Cancel")) != 1;
+}
+
+bool enoughSpace(const std::string& folder, uint64_t needed)
+{
+    std::error_code error;
+    const std::filesystem::space_info space = std::filesystem::space(folder, error);
+    if (!error && space.available >= needed)
+        return true;
+    showAlert(UTranslator::translateText(u"There is not enough disk space for this operation!"), kAlertWarning);
+    return false;
+}
+
+} // namespace
+
+void VstInstrumentFreezeExporter::getTitles(String& title, String& text)
+{
+    title.append16(UTranslator::translateText(u"Freeze Instrument"));
+    text = slot_ && slot_->getPluginOperator() ? slot_->getInstrumentName() : String();
+}
+
+bool VstInstrumentFreezeExporter::attachExporters(VstProcessSynth* unit, int64_t startSample, int64_t lastSample,
+                                                  const std::string& freezeFolder)
+{
+    uint64_t needed = 0;
+    for (int32_t i = 0; i < unit->countOutputs(); ++i) {
+        ASpeakerArrangement* arrangement = unit->getInstrumentOutputArrangement(i);
+        if (!unit->getOutputDestination(i) || !arrangement)
+            continue;
+        frozenOutputs_.push_back(i);
+        needed += uint64_t(std::max<int64_t>(lastSample - startSample, 0)) * uint64_t(arrangement->countSpeakers()) * 4u +
+                  1000u;
+    }
+    if (!enoughSpace(freezeFolder, needed)) {
+        frozenOutputs_.clear();
+        return false;
+    }
+    for (int32_t i : frozenOutputs_) {
+        auto* exporter = new VstOpFreezeExporter(slot_->getOutputName(i).text8(), this);
+        exporter->setRange(startSample, lastSample);
+        ASpeakerArrangement* arrangement = unit->getInstrumentOutputArrangement(i);
+        exporter->setArrangements(arrangement, arrangement);
+        unit->setFreezeExporter(i, exporter);
+        addBus(exporter);
+        exporter->release();
+    }
+    return true;
+}
+
+void VstInstrumentFreezeExporter::detachExporters(VstProcessSynth* unit)
+{
+    for (int32_t i : frozenOutputs_)
+        unit->setFreezeExporter(i, nullptr);
+    frozenOutputs_.clear();
+    releaseBusses();
+}
+
+bool VstInstrumentFreezeExporter::freeze(double startSeconds, double lengthSeconds, double tailEndSeconds, bool realTime)
+{
+    VstProcessSynth* unit = slot_ ? slot_->getProcessUnit() : nullptr;
+    if (!VSTMixerDevice::getMixerDevice() || lengthSeconds <= 0.0 || !unit || unit->countTargets() == 0 ||
+        !unit->getRoot())
+        return false;
+    const std::vector<VstProcessUnit*> keep{unit};
+    if (!realTime && unit->hasExternalEffect()) {
+        realTime = true;
+        if (declinedRealTimeFreeze())
+            return false;
+    }
+    const int32_t blockFrames = unit->getBlockFrames();
+    const double rate = unit->getSampleRate();
+    if (rate <= 0.0)
+        return false;
+    setLimits(startSeconds, lengthSeconds, tailEndSeconds, rate);
+    const std::string freezeFolder = freezeFolderIn(folder_);
+    if (freezeFolder.empty())
+        return false;
+
+    setProcessRoot(unit->getRoot());
+    prepareEngine();
+    const double endTime = startSeconds + lengthSeconds + 120.0;
+    const int64_t startSample = std::llround(startSeconds * rate);
+    const auto lastSample = static_cast<int64_t>(std::ceil(endTime * rate));
+    if (!attachExporters(unit, startSample, lastSample, freezeFolder)) {
+        restoreEngine();
+        return false;
+    }
+    bool result = true;
+    paths_.clear();
+    for (size_t k = 0; k < busses_.size() && result; ++k) {
+        VstOpExportBus* bus = busses_[k];
+        String fileName(slot_->getInstrumentName());
+        fileName.append8(" - ");
+        fileName.append(bus->getName());
+        FNFileSystem::instance().makeValidName(fileName, 0, true);
+        paths_.push_back(freezeFolder + "/" + fileName.text8() + ".wav");
+        result = openFile(bus, paths_.back(), bus->getOutputChannels(), rate, startSample);
+    }
+    if (result)
+        result = runExport(this, TTime(TTimeDomain::secondsDomain(), startSeconds),
+                           TTime(TTimeDomain::secondsDomain(), endTime), blockFrames, rate, 1.0 / rate, realTime, false,
+                           keep, 120.0);
+    closeFiles(result);
+    if (result)
+        for (size_t k = 0; k < frozenOutputs_.size(); ++k)
+            slot_->setFrozenStream(frozenOutputs_[k], paths_[k]);
+    detachExporters(unit);
+    restoreEngine();
+    return result;
+}
+
+// ---------------------------------------------------------------------------------------------
+// VstChannelFreezeExporter
+
+
+void VstChannelFreezeExporter::getTitles(String& title, String& text)
+{
+    title.append16(UTranslator::translateText(u"Freeze Channel"));
+    text = String();
+    for (VSTChannel* channel : channels_) {
+        VstProcessChannel* unit = channel ? channel->getProcessUnit() : nullptr;
+        if (!unit)
+            continue;
+        const String& name = unit->getName();
+        const int32_t separator = text.length() > 0 ? 2 : 0;
+        if (text.length() + separator + name.length() > kTitleLimit)
+            continue;
+        if (separator)
+            text.append8(", ");
+        text.append(name);
+    }
+}
+
+void VstChannelFreezeExporter::detachExporters()
+{
+    for (VSTChannel* channel : channels_)
+        if (VstProcessChannel* unit = channel ? channel->getProcessUnit() : nullptr)
+            unit->setFreezeExporter(nullptr);
+    releaseBusses();
+}
+
+bool VstChannelFreezeExporter::freeze(double startSeconds, double lengthSeconds, double tailEndSeconds, bool realTime)
+{
+    VstProcessChannel* first = channels_.empty() || !channels_.front() ? nullptr : channels_.front()->getProcessUnit();
+    if (!VSTMixerDevice::getMixerDevice() || lengthSeconds <= 0.0 || !first || !first->getRoot() ||
+        first->getSampleRate() <= 0.0)
+        return false;
+    std::vector<VstProcessUnit*> keep;
+    for (VSTChannel* channel : channels_)
+        if (VstProcessChannel* unit = channel ? channel->getProcessUnit() : nullptr)
+            unit->collectUpstream(keep);
+    // What sits behind the freeze point must not sound in the file.
+    std::vector<APluginSlot*> switchedOff;
+    for (VSTChannel* channel : channels_) {
+        VstProcessChannel* unit = channel ? channel->getProcessUnit() : nullptr;
+        ASlotFolder* inserts = channel ? channel->getInserts() : nullptr;
+        for (int32_t i = unit ? unit->getFreezePosition() + 1 : 0; inserts && unit && i < inserts->countSlots(); ++i) {
+            ASlot* slot = inserts->getSlot(i);
+            if (!slot || !slot->isTypeOf("APluginSlot") || !static_cast<APluginSlot*>(slot)->isOnWithPlugin())
+                continue;
+            auto* insert = static_cast<APluginSlot*>(slot);
+            insert->setValue(APluginSlot::kOnTag, 0);
+            switchedOff.push_back(insert);
+        }
+    }
+    setLimits(startSeconds, lengthSeconds, tailEndSeconds, first->getSampleRate());
+    const bool result = run(startSeconds, lengthSeconds, realTime, keep);
+    for (APluginSlot* insert : switchedOff)
+        insert->setValue(APluginSlot::kOnTag, 1);
+    return result;
+}
+
+bool VstChannelFreezeExporter::run(double startSeconds, double lengthSeconds, bool realTime,
+                                   const std::vector<VstProcessUnit*>& keep)
+{
+    if (!realTime && std::any_of(keep.begin(), keep.end(), [](VstProcessUnit* unit) { return unit->hasExternalEffect(); })) {
+        realTime = true;
+        if (declinedRealTimeFreeze())
+            return false;
+    }
+    VstProcessChannel* first = channels_.front()->getProcessUnit();
+    const int32_t blockFrames = first->getBlockFrames();
+    const double rate = first->getSampleRate();
+    const std::string freezeFolder = freezeFolderIn(folder_);
+    if (freezeFolder.empty())
+        return false;
+    setProcessRoot(first->getRoot());
+    prepareEngine();
+    const double endTime = startSeconds + lengthSeconds + 120.0;
+    const auto startSample = static_cast<int64_t>(startSeconds * rate);
+    const auto lastSample = static_cast<int64_t>(endTime * rate);
+    uint64_t needed = 0;
+    std::vector<VSTChannel*> frozen;
+    for (VSTChannel* channel : channels_) {
+        VstProcessChannel* unit = channel ? channel->getProcessUnit() : nullptr;
+        if (!unit)
+            continue;
+        auto* exporter = new VstOpFreezeExporter(unit->getName().text8(), this);
+        exporter->setRange(startSample, lastSample);
+        unit->setFreezeExporter(exporter);
+        addBus(exporter);
+        exporter->release();
+        frozen.push_back(channel);
+        needed += uint64_t(std::max<int64_t>(lastSample - startSample, 0)) * uint64_t(exporter->getOutputChannels()) * 4u +
+                  1000u;
+    }
+    if (!enoughSpace(freezeFolder, needed)) {
+        detachExporters();
+        restoreEngine();
+        return false;
+    }
+    bool result = true;
+    paths_.clear();
+    for (size_t k = 0; k < busses_.size() && result; ++k) {
+        String fileName(busses_[k]->getName());
+        FNFileSystem::instance().makeValidName(fileName, 0, true);
+        paths_.push_back(freezeFolder + "/" + fileName.text8() + ".wav");
+        result = openFile(busses_[k], paths_.back(), busses_[k]->getOutputChannels(), rate, startSample);
+    }
+    if (result)
+        result = runExport(this, TTime(TTimeDomain::secondsDomain(), startSeconds),
+                           TTime(TTimeDomain::secondsDomain(), endTime), blockFrames, rate, 1.0 / rate, realTime, false,
+                           keep, 120.0);
+    closeFiles(result);
+    for (size_t k = 0; result && k < frozen.size(); ++k)
+        if (frozen[k]->isTypeOf("VSTAudioChannel"))
+            static_cast<VSTAudioChannel*>(frozen[k])->setFrozenStream(paths_[k]);
+    detachExporters();
+    restoreEngine();
+    return result;
 }
 
 } // namespace vorn

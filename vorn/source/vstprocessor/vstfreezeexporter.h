@@ -9,8 +9,13 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace vorn {
+
+class ASynthSlot;
+class VSTChannel;
+class VstProcessSynth;
 
 // Passes its input on, captures it like an export bus and then silences its outputs, so that
 // nothing behind the freeze point sounds while freezing. It takes no part in delay
@@ -92,6 +97,64 @@ protected:
     int64_t endSample_ = 0;
     int32_t silenceLimit_ = 0;
     int64_t tailLimit_ = -1;
+};
+
+// Freezes the outputs of an instrument slot's unit: one freeze export bus and one file per output
+// that has a destination, in the folder "Freeze" of the exporter's folder; on success each file
+// becomes its output's frozen stream, on failure every file is deleted. GUI thread.
+class VstInstrumentFreezeExporter : public VstFreezeExporter
+{
+public:
+    // The slot is not counted; it must outlive the freeze.
+    VstInstrumentFreezeExporter(const char* folder, ASynthSlot* slot) : VstFreezeExporter(folder), slot_(slot) {}
+
+    // False without mixer device, for a length of 0 or less, without slot, unit or connected
+    // output, when the external-effect question is declined, when the folder cannot be made, on
+    // too little disk space (with its alert), or when a file cannot be opened or the run fails.
+    bool freeze(double startSeconds, double lengthSeconds, double tailEndSeconds, bool realTime) override;
+    // "Freeze Instrument" and the instrument's name.
+    void getTitles(String& title, String& text) override;
+
+protected:
+    ~VstInstrumentFreezeExporter() override = default;
+
+    // Attaches a freeze export bus to every connected output; false on too little space.
+    bool attachExporters(VstProcessSynth* unit, int64_t startSample, int64_t lastSample,
+                         const std::string& freezeFolder);
+    void detachExporters(VstProcessSynth* unit);
+
+    ASynthSlot* slot_;
+    std::vector<int32_t> frozenOutputs_;
+    std::vector<std::string> paths_;
+};
+
+// Freezes mixer channels at their freeze points: one freeze export bus and one file (named after
+// the channel) per channel; the inserts behind the freeze point are off during the render. On
+// success an audio channel takes its file as its frozen stream. GUI thread.
+class VstChannelFreezeExporter : public VstFreezeExporter
+{
+public:
+    // The channels are not counted; they must outlive the freeze.
+    VstChannelFreezeExporter(const char* folder, const std::vector<VSTChannel*>& channels)
+        : VstFreezeExporter(folder), channels_(channels)
+    {
+    }
+
+    // False without mixer device, for a length of 0 or less, without channels or when the first
+    // has no channel graph, when the external-effect question is declined, when the folder
+    // cannot be made, on too little disk space, or when a file cannot be opened or the run fails.
+    bool freeze(double startSeconds, double lengthSeconds, double tailEndSeconds, bool realTime) override;
+    // "Freeze Channel" and the channels' names joined by ", " (at most 1023 characters).
+    void getTitles(String& title, String& text) override;
+
+protected:
+    ~VstChannelFreezeExporter() override = default;
+
+    bool run(double startSeconds, double lengthSeconds, bool realTime, const std::vector<VstProcessUnit*>& keep);
+    void detachExporters();
+
+    std::vector<VSTChannel*> channels_;
+    std::vector<std::string> paths_;
 };
 
 } // namespace vorn

@@ -5,6 +5,7 @@
 #include "vstmixer/vstchannel.h"
 #include "vstprocessor/vstopbus.h"
 #include "vstprocessor/vstopchannelsplitter.h"
+#include "vstprocessor/vstopeffect.h"
 #include "vstprocessor/vstopoutputpatcher.h"
 #include "vstprocessor/vstoprecorder.h"
 #include "vstprocessor/vstoptrack.h"
@@ -122,6 +123,7 @@ VstProcessChannel::VstProcessChannel(VSTChannel* mixerChannel, ASlotFolder* inse
     watchSlots(true);
     eqPosition_ = preFaderInsertCount_;
     setEq(eqOperator);
+    freezePosition_ = preFaderInsertCount_ > 0 ? preFaderInsertCount_ - 1 : 0;
     setEnabled(true);
 }
 
@@ -152,8 +154,11 @@ void VstProcessChannel::buildChain(int32_t sendCount, int32_t outputCount, VstOp
     preSplitterPatcher_->setOperator(preSplitter_, false, true);
     postSplitterPatcher_->setOperator(postSplitter_, false, true);
     mainOutputPatcher_->attachSplitter(outputSplitter_);
-    if (panner)
+    if (panner) {
         mainOutputPatcher_->setOperator(panner, false, true);
+        panner_ = panner;
+        addDependent(panner, this);
+    }
 
     setMeterPosition(kMeterOutput);
     inputLatency_ = kLatencyUnknown;
@@ -183,9 +188,11 @@ void VstProcessChannel::watchSlots(bool on)
 
 VstProcessChannel::~VstProcessChannel()
 {
+    if (panner_)
+        removeDependent(panner_, this);
     removeAllChildren();
     for (VstOpPatcher* link : {inputSplitterPatcher_, preSplitterPatcher_, postSplitterPatcher_,
-                               static_cast<VstOpPatcher*>(mainOutputPatcher_), eqPatcher_}) {
+                               static_cast<VstOpPatcher*>(mainOutputPatcher_), eqPatcher_, freezePatcher_}) {
         if (link) {
             link->detach();
             link->release();
@@ -285,6 +292,51 @@ void VstProcessChannel::rebuildConnectedOutputs()
     add(postListenPatcher_);
     add(recordTapPatcher_);
     connectedOutputs_.swap(list);
+    rebuildOutputEffects();
+}
+
+void VstProcessChannel::rebuildOutputEffects()
+{
+    std::vector<VstOpEffect*> effects;
+    for (VstOpOutputPatcher* patcher : connectedOutputs_)
+        if (VstOpEffect::isEffect(patcher->getOperator()))
+            effects.push_back(static_cast<VstOpEffect*>(patcher->getOperator()));
+    outputEffects_.swap(effects);
+}
+
+void VstProcessChannel::flushOutputEffects()
+{
+    for (VstOpEffect* effect : outputEffects_)
+        effect->flushParameters();
+}
+
+void VstProcessChannel::setPanner(VstOperator* effect)
+{
+    if (!mainOutputPatcher_)
+        return;
+    const int32_t latencyBefore = getLatencySamples();
+    if (!suspendForChange())
+        return;
+    if (panner_) {
+        removeDependent(panner_, this);
+        panner_->setEnabled(false);
+    }
+    // The old panner stays held until the patcher has let go of it.
+    IPtr<VstOperator> old = panner_;
+    mainOutputPatcher_->setOperator(effect, false, true);
+    panner_ = effect;
+    if (effect) {
+        effect->setEnabled(true);
+        addDependent(effect, this);
+    }
+    rebuildOutputEffects();
+    prepareBuffers();
+    resumeAfterChange();
+    const int32_t latency = getLatencySamples();
+    if (latency != latencyBefore) {
+        latencySamples_ = latency;
+        requestReplan();
+    }
 }
 
 void VstProcessChannel::setMeterPosition(int32_t position)
@@ -413,6 +465,8 @@ VstOpPatcher* VstProcessChannel::insertAnchorFor(int32_t index) const
         VstOpPatcher* patcher = slot ? slot->getPatcher() : nullptr;
         if (patcher && patcher->getOperator())
             anchor = patcher;
+        if (freezePatcher_ && j == freezePosition_)
+            anchor = freezePatcher_;
         if (eqPatcher_ && j + 1 == eqPosition_)
             anchor = eqPatcher_;
     }
@@ -733,6 +787,7 @@ bool VstProcessChannel::process()
         if (!alwaysProcess_ && silentBlocks_ >= tailBlocks_) {
             if (!sleeping_)
                 sleep();
+            flushOutputEffects();
             return false;
         }
         if (source_)
@@ -752,6 +807,7 @@ bool VstProcessChannel::process()
         link->process();
         silenceFlags = silenceFlags && link->checkSilent(0);
     }
+    flushOutputEffects();
     return true;
 }
 

@@ -11,6 +11,7 @@
 
 namespace vorn {
 
+class APluginSlot;
 class ASendSlot;
 class ASlotFolder;
 class GPreferenceManager;
@@ -20,6 +21,7 @@ class VstOpChannelSplitter;
 class VstOpChannelVolumeSplitter;
 class VstOpChannelVuSplitter;
 class VstOpChannelVuVolumeSplitter;
+class VstOpEffect;
 class VstOpOutputPatcher;
 class VstOpOutputSplitterPatcher;
 class VstOpPatcher;
@@ -41,6 +43,10 @@ public:
     static constexpr int32_t kMeterInput = 1;
     static constexpr int32_t kMeterPostFader = 2;
     static constexpr int32_t kMeterOutput = 3;
+
+    // The panner's controller: the panner is gone (none), or an effect operator is the new one.
+    static constexpr int32_t kMsgPannerRemoved = 100000;
+    static constexpr int32_t kMsgPannerChanged = 100001;
 
     // A source reports signal when one of its samples exceeds this magnitude.
     static constexpr float kSilenceThreshold = 1e-10f;
@@ -105,8 +111,15 @@ public:
     virtual void updateTail();
     // The output patchers with a destination, main output first, then the sends and foldbacks
     // (pre splitter before post splitter for each), the direct outputs, the listen taps and the
-    // record tap.
+    // record tap; then the output effects.
     void rebuildConnectedOutputs();
+    // The effect operators those patchers hold (the panner, effects of sends, direct outputs and
+    // listen taps): after every block, processed or not, each flushes its parameters.
+    void rebuildOutputEffects();
+    int32_t countOutputEffects() const { return static_cast<int32_t>(outputEffects_.size()); }
+    // The effect operator (not owned, or none) becomes the main output patcher's, switched on and
+    // watched; the old one is switched off. Skipped when the unit stays busy. GUI thread.
+    void setPanner(VstOperator* effect);
     // Gives every operator of the chain its time offset from the accumulated latency.
     void propagateOffsets();
     void clearOffsets();
@@ -172,7 +185,31 @@ public:
     VstOpOutputPatcher* getPreListenPatcher() const { return preListenPatcher_; }
     VstOpOutputPatcher* getPostListenPatcher() const { return postListenPatcher_; }
 
-    // The slot notifications: 1000 to 1005 of send, foldback and direct-output slots.
+    // The freeze point: with an exporter a "freeze patcher" holding it is placed behind the
+    // insert slot of the freeze position (a slot without plug-in: where its insert would go);
+    // none takes the patcher out again. Skipped when the unit stays busy. GUI thread.
+    void setFreezeExporter(VstOperator* exporter);
+    VstOpPatcher* getFreezePatcher() const { return freezePatcher_; }
+    int32_t getFreezePosition() const { return freezePosition_; }
+
+    // Inserts. Each holds the unit for its change (1009 and 1012 leave it held until 1010 and
+    // 1013 release it); a change that cannot hold the unit is skipped. GUI thread.
+    // Links the slot's patcher with its plug-in behind the inserts before it, or (removing, or
+    // without plug-in) takes it out of the chain.
+    void placeInsert(APluginSlot* slot, bool removing);
+    void setInsertEnabled(APluginSlot* slot);
+    void checkLatency();
+    void detachInsertPlugin(APluginSlot* slot);
+    void attachInsertPlugin(APluginSlot* slot);
+    void updateInsert(APluginSlot* slot);
+    // The number of insert slots that hold a plug-in and are switched on.
+    int32_t countActivePlugins();
+    int32_t getActivePluginCount() const { return activePluginCount_; }
+    // Some insert is switched on and holds an external effect.
+    bool hasExternalEffect() override;
+
+    // The slot notifications: 1000 to 1005 of send, foldback and direct-output slots, 1006 to
+    // 1014 of insert slots.
     void onChanged(CmObject* changedObject, int32_t message) override;
 
     bool isSleeping() const { return sleeping_; }
@@ -218,12 +255,22 @@ protected:
     // Gives the output patcher its destination's input operator, the old one disabled.
     void replaceOutputOperator(VstOpOutputPatcher* patcher, VstOperator* op);
     void requestReplan();
+    void onInsertChanged(APluginSlot* slot, int32_t message);
+    // Real-time thread, after a block.
+    void flushOutputEffects();
+    // The slot's requested arrangements and plug-in operator go into its patcher.
+    void installInsertOperator(APluginSlot* slot);
+    // A new freeze patcher (an old one goes first) placed at the freeze position.
+    void createFreezePatcher();
     // Takes the link out of the chain and the children, releases it and forgets it.
     void dropLink(VstOpPatcher*& link);
 
     static constexpr int32_t kLatencyUnknown = -1;
 
     std::vector<VstOpOutputPatcher*> connectedOutputs_;
+    std::vector<VstOpEffect*> outputEffects_;
+    // Held while the unit watches it as its panner.
+    IPtr<VstOperator> panner_;
     int32_t meterPosition_ = kMeterOutput;
     int32_t tailBlocks_ = 0;
     int32_t silentBlocks_ = 0;
@@ -241,6 +288,7 @@ protected:
     VstOpChannelVuSplitter* outputSplitter_ = nullptr;
     VstOpOutputSplitterPatcher* mainOutputPatcher_ = nullptr;
     VstOpPatcher* eqPatcher_ = nullptr;
+    VstOpPatcher* freezePatcher_ = nullptr;
     VstOpOutputPatcher* preListenPatcher_ = nullptr;
     VstOpOutputPatcher* postListenPatcher_ = nullptr;
     VstOpOutputPatcher* recordTapPatcher_ = nullptr;
@@ -250,6 +298,8 @@ protected:
     IPtr<ASlotFolder> outputs_;
     IPtr<ASlotFolder> foldbacks_;
     int32_t preFaderInsertCount_ = 0;
+    int32_t activePluginCount_ = 0;
+    int32_t freezePosition_ = 0;
     int32_t eqPosition_ = 0;
     bool alwaysProcess_ = true;
     bool sleeping_ = true;

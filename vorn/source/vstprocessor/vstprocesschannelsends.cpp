@@ -2,11 +2,13 @@
 // notifications that change them.
 #include "vstprocessor/vstprocesschannel.h"
 
+#include "aoperator/apluginslot.h"
 #include "aoperator/aslot.h"
 #include "vstmixer/vstchannel.h"
 #include "vstmixer/vstmixerdevice.h"
 #include "vstprocessor/vstopbus.h"
 #include "vstprocessor/vstopchannelsplitter.h"
+#include "vstprocessor/vstopeffect.h"
 #include "vstprocessor/vstopoutputpatcher.h"
 #include "vstprocessor/vstprocessroot.h"
 
@@ -308,6 +310,21 @@ VstOpBus* VstProcessChannel::getPostListenTarget() const
 
 void VstProcessChannel::onChanged(CmObject* changedObject, int32_t message)
 {
+    if (message == kMsgPannerRemoved) {
+        setPanner(nullptr);
+        return;
+    }
+    if (message == kMsgPannerChanged) {
+        if (VstOpEffect::isEffect(changedObject)) {
+            setPanner(nullptr);
+            setPanner(static_cast<VstOperator*>(changedObject));
+        }
+        return;
+    }
+    if (changedObject && changedObject->isTypeOf("APluginSlot")) {
+        onInsertChanged(static_cast<APluginSlot*>(changedObject), message);
+        return;
+    }
     if (!changedObject || !changedObject->isTypeOf("ASendSlot"))
         return;
     auto* slot = static_cast<ASendSlot*>(changedObject);

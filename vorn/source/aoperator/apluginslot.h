@@ -1,0 +1,77 @@
+// APluginSlot, an insert slot of a mixer channel: the plug-in operator it holds, its on switch, its
+// widening switch and requested arrangements, and the patcher through which the channel links it.
+#pragma once
+
+#include "aoperator/aslot.h"
+
+#include "audio/speakers/aspeakerarrangement.h"
+
+#include <cstdint>
+
+namespace vorn {
+
+class VstOpPatcher;
+class VstOperator;
+
+// The slot owns its patcher and holds a reference to its plug-in operator. Every change is
+// announced to the dependents (the channel unit that links the slot) by message number, before
+// and after where the channel must hold its unit across the change. GUI thread.
+class APluginSlot : public ASlot
+{
+public:
+    VORN_DECLARE_TYPE(APluginSlot, ASlot)
+
+    static constexpr int32_t kMsgPluginSet = 1006;
+    static constexpr int32_t kMsgPluginRemoving = 1007;
+    static constexpr int32_t kMsgOnChanging = 1009;
+    static constexpr int32_t kMsgOnChanged = 1010;
+    static constexpr int32_t kMsgBusesChanging = 1012;
+    static constexpr int32_t kMsgBusesChanged = 1013;
+    static constexpr int32_t kMsgPluginChanged = 1014;
+    // The slot value of the on switch (1 on, 0 off).
+    static constexpr int32_t kOnTag = 4098;
+
+    // On, no plug-in, no widening, no requested arrangements.
+    APluginSlot();
+
+    VstOpPatcher* getPatcher() const override { return patcher_; }
+
+    // The plug-in's effect operator (not counted for the caller), or null.
+    VstOperator* getPluginOperator() const { return operator_; }
+    // Announces 1007 while the old operator is still held, then takes the new one and announces
+    // 1006 when there is one.
+    void setPluginOperator(VstOperator* op);
+    // Announces 1009, switches, then 1010; nothing when the state is the same.
+    virtual void setOn(bool on);
+    bool isOn() const { return on_; }
+    bool isOnWithPlugin() const { return on_ && operator_; }
+    // The slot value kOnTag: 1 on, 0 off; other tags answer -1.
+    int32_t getValue(int32_t tag) const { return tag == kOnTag ? (on_ ? 1 : 0) : -1; }
+    bool setValue(int32_t tag, int32_t value);
+
+    // Nonzero: the patcher widens the chain to the plug-in's output speakers.
+    int32_t getWidening() const { return widening_; }
+    void setWidening(int32_t widening) { widening_ = widening; }
+    void setRequestedArrangements(const ASpeakerArrangement& input, const ASpeakerArrangement& output);
+    const ASpeakerArrangement& getRequestedInput() const { return requestedInput_; }
+    const ASpeakerArrangement& getRequestedOutput() const { return requestedOutput_; }
+
+    // Around a change of the plug-in's bus configuration: 1012 before, 1013 after.
+    void announceBusChange(bool done) { changed(done ? kMsgBusesChanged : kMsgBusesChanging); }
+    // Any other change of the plug-in (1014).
+    void announcePluginChange() { changed(kMsgPluginChanged); }
+
+protected:
+    ~APluginSlot() override;
+
+    bool on_ = true;
+
+private:
+    VstOpPatcher* patcher_;
+    VstOperator* operator_ = nullptr;
+    ASpeakerArrangement requestedInput_;
+    ASpeakerArrangement requestedOutput_;
+    int32_t widening_ = 0;
+};
+
+} // namespace vorn

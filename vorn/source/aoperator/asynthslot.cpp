@@ -1,0 +1,117 @@
+// ASynthSlot: the instrument, its unit and its frozen outputs.
+#include "aoperator/asynthslot.h"
+
+#include "aoperator/vstrewiredevice.h"
+#include "vstprocessor/vstoprewire.h"
+#include "vstprocessor/vstprocessroot.h"
+
+#include "vstprocessor/vstopeffect.h"
+#include "vstprocessor/vstprocesssynth.h"
+
+namespace vorn {
+
+namespace {
+const std::string kNotFrozen;
+} // namespace
+
+ASynthSlot::~ASynthSlot()
+{
+    dropUnit();
+}
+
+void ASynthSlot::dropUnit()
+{
+    if (!unit_)
+        return;
+    removeDependent(this, unit_);
+    if (VstProcessNode* parent = unit_->getParent())
+        parent->removeChild(unit_);
+    unit_->release();
+    unit_ = nullptr;
+}
+
+void ASynthSlot::setInstrument(VstOperator* op, const char* name)
+{
+    if (op == getPluginOperator())
+        return;
+    dropUnit();
+    frozen_.clear();
+    name_ = name ? name : "";
+    if (op && VstOpEffect::isEffect(op)) {
+        auto* effect = static_cast<VstOpEffect*>(op);
+        effect->removeSideChainBus();
+        effect->renegotiateArrangements(true, false);
+    }
+    setPluginOperator(op);
+    if (!op)
+        return;
+    unit_ = makeUnit(name_.text8(), op);
+    addDependent(this, unit_);
+    frozen_.assign(static_cast<size_t>(unit_->countOutputs()), std::string());
+}
+
+void ASynthSlot::setOn(bool on)
+{
+    if (on == on_)
+        return;
+    changed(kMsgOnChanging);
+    on_ = on;
+    if (VstOperator* op = getPluginOperator())
+        op->setEnabled(on);
+    changed(kMsgOnChanged);
+}
+
+String ASynthSlot::getOutputName(int32_t index) const
+{
+    String text(name_);
+    if (!unit_ || index <= 0)
+        return text;
+    text.printf8("%s %d", name_.text8(), index + 1);
+    return text;
+}
+
+void ASynthSlot::setFrozenStream(int32_t index, const std::string& path)
+{
+    if (index >= 0 && static_cast<size_t>(index) < frozen_.size())
+        frozen_[static_cast<size_t>(index)] = path;
+}
+
+const std::string& ASynthSlot::getFrozenStream(int32_t index) const
+{
+    return index >= 0 && static_cast<size_t>(index) < frozen_.size() ? frozen_[static_cast<size_t>(index)] : kNotFrozen;
+}
+
+VstProcessSynth* ASynthSlot::makeUnit(const char* name, VstOperator* op)
+{
+    return new VstProcessSynth(name, op);
+}
+
+void ARewireSlot::setDevice(VSTReWireDevice* device, const char* name)
+{
+    device_ = device;
+    VstOpRewire* op = device ? device->createOperator(name) : nullptr;
+    if (op)
+        op->configureOutputs();
+    setInstrument(op, name);
+}
+
+void ARewireSlot::setOn(bool on)
+{
+    if (on == isOn())
+        return;
+    ASynthSlot::setOn(on);
+    if (VstProcessSynth* unit = getProcessUnit()) {
+        unit->setEnabled(on);
+        if (VstProcessRoot* root = unit->getRoot())
+            root->requestRebuild();
+    }
+}
+
+VstProcessSynth* ARewireSlot::makeUnit(const char* name, VstOperator* op)
+{
+    auto* unit = new VstProcessRewire(name, op);
+    unit->setEnabled(isOn());
+    return unit;
+}
+
+} // namespace vorn

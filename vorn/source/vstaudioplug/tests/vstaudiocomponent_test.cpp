@@ -1,0 +1,106 @@
+// Tests of the plug-in host's audio component: creation from the registry, activation passed on
+// change only, buffers, silence flags and the flag queries.
+#include "vstaudioplug/vstaudiocomponent.h"
+
+#include "vstaudioplug/vstplugbuiltin.h"
+#include "vstprocessor/vstprocessroot.h"
+
+#include "audio/speakers/aspeakerarrangement.h"
+#include "storage/fcomponentregistry.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace vorn {
+namespace {
+
+constexpr int32_t kFrames = 32;
+
+IPtr<VstAudioComponent> wrap(VstPlugBuiltIn* plugin, const char* category = "")
+{
+    return IPtr<VstAudioComponent>::adopt(new VstAudioComponent(static_cast<CmObject*>(plugin), category));
+}
+
+TEST(VstAudioComponent, RegisteredPluginsAreMadeByClassId)
+{
+    ASSERT_TRUE(registerBuiltInPlugins());
+    FComponentDescription* gain = FComponentRegistry::instance().findByID(VstPlugGain::classId());
+    ASSERT_NE(gain, nullptr);
+    EXPECT_STREQ(FComponentRegistry::instance().getClassNameByID(VstPlugGain::classId()), "Vorn Gain");
+    auto component = IPtr<VstAudioComponent>::adopt(VstAudioComponent::createFromRegistry(VstPlugTone::classId()));
+    ASSERT_NE(component, nullptr);
+    EXPECT_EQ(component->getBusCount(Vst::kAudio, Vst::kInput), 0);
+    EXPECT_EQ(component->getBusCount(Vst::kAudio, Vst::kOutput), 1);
+    EXPECT_EQ(VstAudioComponent::createFromRegistry(FUID::fromInts(1, 2, 3, 4)), nullptr);
+}
+
+TEST(VstAudioComponent, AnEmptyWrapperAnswersFalseAndZero)
+{
+    auto component = IPtr<VstAudioComponent>::adopt(new VstAudioComponent(nullptr));
+    Vst::BusInfo info;
+    ASpeakerArrangement arrangement;
+    EffectProcessBlock block;
+    EXPECT_EQ(component->getBusCount(Vst::kAudio, Vst::kInput), 0);
+    EXPECT_FALSE(component->getBusInfo(Vst::kAudio, Vst::kInput, 0, info));
+    EXPECT_FALSE(component->getBusArrangement(Vst::kInput, 0, arrangement));
+    EXPECT_FALSE(component->setBusBuffers(nullptr, nullptr));
+    EXPECT_FALSE(component->setupProcessing(Vst::ProcessSetup()));
+    EXPECT_FALSE(component->process(block));
+    EXPECT_EQ(component->getLatencySamples(), 0);
+}
+
+TEST(VstAudioComponent, ActivationIsPassedOnOnlyWhenItChanges)
+{
+    auto plugin = IPtr<VstPlugGain>::adopt(new VstPlugGain());
+    auto component = wrap(plugin);
+    component->setActive(true);
+    component->setActive(true);
+    EXPECT_EQ(plugin->countActivations(), 1);
+    component->setActive(false);
+    component->setActive(true);
+    EXPECT_EQ(plugin->countActivations(), 2);
+}
+
+TEST(VstAudioComponent, UnboundChannelsReadSilenceAndWriteScratch)
+{
+    ASSERT_TRUE(VstProcessRoot::allocateSharedBuffers(kFrames));
+    auto plugin = IPtr<VstPlugTone>::adopt(new VstPlugTone(2));
+    auto component = wrap(plugin);
+    Vst::ProcessSetup setup;
+    setup.maxSamplesPerBlock = kFrames;
+    setup.sampleRate = 48000.0;
+    ASSERT_TRUE(component->setupProcessing(setup));
+    std::vector<float> left(kFrames, 0.0f);
+    VstAudioComponent::ChannelTables outputs{{left.data()}};
+    ASSERT_TRUE(component->setBusBuffers(nullptr, &outputs));
+    EffectProcessBlock block;
+    block.numSamples = kFrames;
+    ASSERT_TRUE(component->process(block));
+    EXPECT_EQ(block.outputSilenceFlags, 0);
+    EXPECT_EQ(left[3], VstPlugTone::sampleAt(0, 3));
+    // The right channel and bus 1 went to the scratch buffer.
+    EXPECT_EQ(VstProcessRoot::getScratchBuffer()[3], VstPlugTone::sampleAt(1, 3));
+    ASSERT_TRUE(component->processParametersOnly(block, false));
+    EXPECT_EQ(block.outputSilenceFlags, ~0);
+    EXPECT_EQ(plugin->countProcessCalls(), 1);
+    VstProcessRoot::releaseSharedBuffers();
+}
+
+TEST(VstAudioComponent, ExternalEffectsAreKnownByTheirCategory)
+{
+    struct Case
+    {
+        const char* category;
+        bool external;
+    };
+    const Case cases[] = {{"Fx|Dynamics", false}, {"Fx|External", true}, {"Fx|OnlyRT", true}, {"DSPBased", true}};
+    for (const Case& c : cases) {
+        auto plugin = IPtr<VstPlugGain>::adopt(new VstPlugGain());
+        EXPECT_EQ(wrap(plugin, c.category)->queryFlag("isExternalEffect"), c.external) << c.category;
+        EXPECT_FALSE(wrap(plugin, c.category)->queryFlag("somethingElse"));
+    }
+}
+
+} // namespace
+} // namespace vorn

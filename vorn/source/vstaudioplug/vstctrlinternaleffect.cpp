@@ -1,0 +1,123 @@
+// VstCtrlInternalEffect: the operator's creation, pending parameter changes and output values.
+#include "vstaudioplug/vstctrlinternaleffect.h"
+
+#include "vstaudioplug/vstaudiocomponent.h"
+#include "vstprocessor/vstopeffect.h"
+
+#include <cstring>
+
+namespace vorn {
+
+VstCtrlInternalEffect::VstCtrlInternalEffect(int32_t kind) : kind_(kind)
+{
+    outputValues_.reserve(VstParameterChanges::kMaxParameters);
+}
+
+VstCtrlInternalEffect::~VstCtrlInternalEffect() = default;
+
+VstOpEffect* VstCtrlInternalEffect::instantiate(VstAudioComponent* component, const char* name)
+{
+    operator_ = new VstOpEffect();
+    operator_->setAudioComponent(component);
+    operator_->setController(this);
+    operator_->setName(name);
+    return operator_;
+}
+
+bool VstCtrlInternalEffect::queryFlag(const char* name) const
+{
+    if (!name || std::strcmp(name, "isExternalEffect") != 0)
+        return false;
+    VstAudioComponent* component = operator_ ? operator_->getAudioComponent() : nullptr;
+    return component && component->queryFlag(name);
+}
+
+void VstCtrlInternalEffect::restartWithChangedBusses()
+{
+    changed(kMsgBussesChanging);
+    if (operator_) {
+        const bool wasOn = operator_->isEnabled();
+        if (wasOn)
+            operator_->setEnabled(false);
+        const bool instrument = kind_ == kKindInstrument || kind_ == kKindInstrumentTrack;
+        operator_->renegotiateArrangements(instrument, !instrument);
+        operator_->setSuppressArrangementChanges(true);
+        if (wasOn)
+            operator_->setEnabled(true);
+    }
+    changed(kMsgBussesChanged);
+    if (operator_)
+        operator_->setSuppressArrangementChanges(false);
+}
+
+bool VstCtrlInternalEffect::setParameter(Vst::ParamID id, Vst::ParamValue value)
+{
+    const int32_t write = pendingWrite_.load(std::memory_order_relaxed);
+    const int32_t next = (write + 1) % kPendingCapacity;
+    if (next == pendingRead_.load(std::memory_order_acquire))
+        return false;
+    pending_[write] = {id, value};
+    pendingWrite_.store(next, std::memory_order_release);
+    return true;
+}
+
+void VstCtrlInternalEffect::requestFlush()
+{
+    if (operator_)
+        operator_->requestFlush();
+}
+
+Vst::IParameterChanges* VstCtrlInternalEffect::collectParameterChanges(double from, double to, bool playing)
+{
+    inputChanges_.clear();
+    int32_t read = pendingRead_.load(std::memory_order_relaxed);
+    const int32_t write = pendingWrite_.load(std::memory_order_acquire);
+    while (read != write) {
+        const Change& change = pending_[read];
+        int32_t index = 0;
+        // A change that finds no room waits in the ring for the next call.
+        Vst::IParamValueQueue* queue = inputChanges_.addParameterData(change.id, index);
+        if (!queue || queue->addPoint(0, change.value, index) != kResultOk)
+            break;
+        read = (read + 1) % kPendingCapacity;
+    }
+    pendingRead_.store(read, std::memory_order_release);
+    return &inputChanges_;
+}
+
+void VstCtrlInternalEffect::dispatchOutput(int64_t projectSamples, int64_t systemTime, double offset,
+                                           double secondsPerSample)
+{
+    for (int32_t q = 0; q < outputChanges_.getParameterCount(); ++q) {
+        Vst::IParamValueQueue* queue = outputChanges_.getParameterData(q);
+        int32_t sampleOffset = 0;
+        Vst::ParamValue value = 0.0;
+        if (!queue || queue->getPoint(queue->getPointCount() - 1, sampleOffset, value) != kResultOk)
+            continue;
+        const Vst::ParamID id = queue->getParameterId();
+        bool found = false;
+        for (Change& known : outputValues_) {
+            if (known.id == id) {
+                known.value = value;
+                found = true;
+            }
+        }
+        // Reserved for every parameter a call can carry: no allocation here.
+        if (!found && outputValues_.size() < outputValues_.capacity())
+            outputValues_.push_back({id, value});
+    }
+    outputChanges_.clear();
+}
+
+bool VstCtrlInternalEffect::getOutputValue(Vst::ParamID id, Vst::ParamValue& value) const
+{
+    for (const Change& known : outputValues_) {
+        if (known.id == id) {
+            value = known.value;
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace vorn

@@ -1,0 +1,101 @@
+// VstCtrlInternalEffect, the host-side controller of a plug-in instance as the audio engine sees
+// it: it makes the plug-in's effect operator, carries user parameter changes to the processing
+// calls, takes the plug-in's output changes back and asks for parameter flushes.
+#pragma once
+
+#include "vstaudioplug/vstparameterchanges.h"
+
+#include "base/fobject.h"
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+namespace vorn {
+
+class VstAudioComponent;
+class VstOpEffect;
+
+// setParameter and requestFlush run in the GUI thread; the collect, queue and dispatch operations
+// run on the real-time thread that processes the operator. The two meet only in a single-producer,
+// single-consumer ring of pending changes. The plug-in's MIDI ports and the automation lanes are
+// not the engine's: this controller passes no events and reads no automation.
+class VstCtrlInternalEffect : public CmObject
+{
+public:
+    VORN_DECLARE_TYPE(VstCtrlInternalEffect, CmObject)
+
+    // Kinds: the plug-in serves an offline audio process, or an instrument.
+    static constexpr int32_t kKindOfflineProcess = 4;
+    static constexpr int32_t kKindInstrument = 8;
+    static constexpr int32_t kKindInstrumentTrack = 32;
+    static constexpr int32_t kPendingCapacity = 256;
+
+    explicit VstCtrlInternalEffect(int32_t kind = 0);
+    VstCtrlInternalEffect(const VstCtrlInternalEffect&) = delete;
+
+    // Makes the plug-in's effect operator as the host does (audio component, this controller,
+    // the name); the caller gets its one reference. The operator holds a reference to the
+    // controller; the controller knows its operator until the operator goes.
+    VstOpEffect* instantiate(VstAudioComponent* component, const char* name);
+    VstOpEffect* getOperator() const { return operator_; }
+    // Called by a going operator: the controller no longer names it.
+    void forgetOperator(const VstOpEffect* op)
+    {
+        if (op == operator_)
+            operator_ = nullptr;
+    }
+
+    int32_t getKind() const { return kind_; }
+    // "isExternalEffect": the audio component's answer; "isAlwaysProcessWanted": false.
+    virtual bool queryFlag(const char* name) const;
+
+    // Announced to the dependents around a restart of the plug-in with changed busses.
+    static constexpr int32_t kMsgBussesChanging = 1027;
+    static constexpr int32_t kMsgBussesChanged = 1028;
+
+    // The plug-in asked for a restart because its busses changed: the operator (switched off
+    // around it) takes the plug-in's busses (only the outputs, not proposed back, for an
+    // instrument), refusing proposals until the end of the change. GUI thread, with the
+    // operator's unit held.
+    void restartWithChangedBusses();
+
+    // A user change; the plug-in receives it with its next processing call or parameter flush.
+    // False when the ring of pending changes is full. GUI thread.
+    bool setParameter(Vst::ParamID id, Vst::ParamValue value);
+    // Asks the operator for a parameter flush when none is pending. GUI thread.
+    void requestFlush();
+
+    // The pending user changes, at sample offset 0, for the call over [from, to) (seconds, or
+    // -1 and -1 for no range). The record is the controller's and is valid until the next call.
+    Vst::IParameterChanges* collectParameterChanges(double from, double to, bool playing);
+    Vst::IParameterChanges* getOutputParameterQueue() { return &outputChanges_; }
+    // No MIDI inputs and outputs are connected to the engine's plug-ins: none.
+    Vst::IEventList* collectInputEvents(double from, double to, int64_t systemTime, double offset) { return nullptr; }
+    Vst::IEventList* getOutputEventList() { return nullptr; }
+    // The last value of each changed output parameter becomes that parameter's output value;
+    // the output queue is emptied.
+    void dispatchOutput(int64_t projectSamples, int64_t systemTime, double offset, double secondsPerSample);
+    // The last value the plug-in reported for the parameter; false when it reported none.
+    bool getOutputValue(Vst::ParamID id, Vst::ParamValue& value) const;
+
+protected:
+    ~VstCtrlInternalEffect() override;
+
+    struct Change
+    {
+        Vst::ParamID id;
+        Vst::ParamValue value;
+    };
+
+    VstOpEffect* operator_ = nullptr;
+    VstParameterChanges inputChanges_;
+    VstParameterChanges outputChanges_;
+    Change pending_[kPendingCapacity] = {};
+    std::atomic<int32_t> pendingRead_{0};
+    std::atomic<int32_t> pendingWrite_{0};
+    std::vector<Change> outputValues_;
+    int32_t kind_ = 0;
+};
+
+} // namespace vorn

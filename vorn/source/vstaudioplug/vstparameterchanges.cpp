@@ -1,0 +1,50 @@
+// VstParameterChanges: queues and points without allocation.
+#include "vstaudioplug/vstparameterchanges.h"
+
+namespace vorn {
+
+tresult VstParamValueQueue::getPoint(int32_t index, int32_t& sampleOffset, Vst::ParamValue& value)
+{
+    if (index < 0 || index >= count_)
+        return kInvalidArgument;
+    sampleOffset = points_[index].offset;
+    value = points_[index].value;
+    return kResultOk;
+}
+
+tresult VstParamValueQueue::addPoint(int32_t sampleOffset, Vst::ParamValue value, int32_t& index)
+{
+    // A later point at the same offset replaces the earlier one.
+    if (count_ > 0 && points_[count_ - 1].offset == sampleOffset) {
+        points_[count_ - 1].value = value;
+        index = count_ - 1;
+        return kResultOk;
+    }
+    if (count_ == kMaxPoints)
+        return kResultFalse;
+    points_[count_] = {sampleOffset, value};
+    index = count_++;
+    return kResultOk;
+}
+
+Vst::IParamValueQueue* VstParameterChanges::getParameterData(int32_t index)
+{
+    return index >= 0 && index < count_ ? &queues_[static_cast<size_t>(index)] : nullptr;
+}
+
+Vst::IParamValueQueue* VstParameterChanges::addParameterData(Vst::ParamID id, int32_t& index)
+{
+    for (int32_t i = 0; i < count_; ++i) {
+        if (queues_[static_cast<size_t>(i)].getParameterId() == id) {
+            index = i;
+            return &queues_[static_cast<size_t>(i)];
+        }
+    }
+    if (count_ == kMaxParameters)
+        return nullptr;
+    index = count_;
+    queues_[static_cast<size_t>(count_)].reset(id);
+    return &queues_[static_cast<size_t>(count_++)];
+}
+
+} // namespace vorn

@@ -1,0 +1,59 @@
+// VstParameterChanges, the host's fixed-size record of parameter changes for one processing call,
+// with its per-parameter queues.
+#pragma once
+
+#include "vstaudioplug/vstprocessinterfaces.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace vorn {
+
+class VstParamValueQueue : public Vst::IParamValueQueue
+{
+public:
+    static constexpr int32_t kMaxPoints = 16;
+
+    Vst::ParamID getParameterId() override { return id_; }
+    int32_t getPointCount() override { return count_; }
+    tresult getPoint(int32_t index, int32_t& sampleOffset, Vst::ParamValue& value) override;
+    tresult addPoint(int32_t sampleOffset, Vst::ParamValue value, int32_t& index) override;
+
+    void reset(Vst::ParamID id)
+    {
+        id_ = id;
+        count_ = 0;
+    }
+
+private:
+    struct Point
+    {
+        int32_t offset;
+        Vst::ParamValue value;
+    };
+    Point points_[kMaxPoints] = {};
+    Vst::ParamID id_ = 0;
+    int32_t count_ = 0;
+};
+
+// Made with room for all its queues; filling and reading allocate nothing, so the real-time
+// thread fills it, the plug-in reads it, and clear empties it for the next call.
+class VstParameterChanges : public Vst::IParameterChanges
+{
+public:
+    static constexpr int32_t kMaxParameters = 64;
+
+    VstParameterChanges() : queues_(kMaxParameters) {}
+
+    int32_t getParameterCount() override { return count_; }
+    Vst::IParamValueQueue* getParameterData(int32_t index) override;
+    Vst::IParamValueQueue* addParameterData(Vst::ParamID id, int32_t& index) override;
+
+    void clear() { count_ = 0; }
+
+private:
+    std::vector<VstParamValueQueue> queues_;
+    int32_t count_ = 0;
+};
+
+} // namespace vorn

@@ -1,0 +1,166 @@
+// Tests of the instrument freeze: an instrument slot's connected outputs rendered into files of the
+// "Freeze" folder that become the outputs' frozen streams, and the freezes that are refused.
+#include "vstprocessor/vstfreezeexporter.h"
+
+#include "aoperator/asynthslot.h"
+#include "vstaudioplug/vstaudiocomponent.h"
+#include "vstaudioplug/vstplugbuiltin.h"
+#include "vstmixer/vstmixerdevice.h"
+#include "vstprocessor/tests/channelgraphfixture.h"
+#include "vstprocessor/vstopeffect.h"
+#include "vstprocessor/vstopoutputpatcher.h"
+#include "vstprocessor/vstprocesssynth.h"
+
+#include "transport/tgtransport.h"
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+using testing::kChannelRate;
+
+void noPause(int32_t) {}
+
+class VstInstrumentFreezeTest : public testing::ChannelGraphTest
+{
+protected:
+    void SetUp() override
+    {
+        ChannelGraphTest::SetUp();
+        VstExporter::setPause(&noPause);
+        folder_ = ::testing::TempDir() + "instrumentfreeze_" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::filesystem::remove_all(folder_);
+        std::filesystem::create_directories(folder_);
+        slot_ = IPtr<ASynthSlot>::adopt(new ASynthSlot());
+    }
+    void TearDown() override
+    {
+        root_->stopProcessing();
+        if (slot_->getProcessUnit())
+            root_->removeChild(slot_->getProcessUnit());
+        slot_ = nullptr;
+        effect_ = nullptr;
+        if (mixer_)
+            mixer_->release();
+        mixer_ = nullptr;
+        if (transport_)
+            transport_->shutdown();
+        transport_ = nullptr;
+        std::filesystem::remove_all(folder_);
+        VstExporter::setPause(nullptr);
+        ChannelGraphTest::TearDown();
+    }
+
+    // A tone instrument in the slot whose unit sits under the root, output 0 on "Stereo Out".
+    VstProcessSynth* addInstrument(bool connect = true)
+    {
+        auto plugin = IPtr<VstPlugTone>::adopt(new VstPlugTone(1));
+        auto component = IPtr<VstAudioComponent>::adopt(new VstAudioComponent(static_cast<CmObject*>(plugin.get())));
+        effect_ = IPtr<VstOpEffect>::adopt(new VstOpEffect("Tone"));
+        effect_->setAudioComponent(component);
+        effect_->setEnabled(true);
+        slot_->setInstrument(effect_, "Tone");
+        VstProcessSynth* unit = slot_->getProcessUnit();
+        root_->addChild(unit);
+        if (connect)
+            unit->connectInstrumentOutput(0, outputBus());
+        startGraph();
+        return unit;
+    }
+    // The mixer, and the transport that the freeze stops and restores as the program has it.
+    void makeMixer()
+    {
+        transport_ = IPtr<TGTransport>::adopt(new TGTransport());
+        ASSERT_TRUE(transport_->initialise());
+        mixer_ = new VSTMixerDevice();
+    }
+
+    std::string folder_;
+    IPtr<ASynthSlot> slot_;
+    IPtr<VstOpEffect> effect_;
+    VSTMixerDevice* mixer_ = nullptr;
+    IPtr<TGTransport> transport_;
+};
+
+TEST_F(VstInstrumentFreezeTest, TheConnectedOutputIsRenderedIntoItsFrozenFile)
+{
+    makeMixer();
+    VstProcessSynth* unit = addInstrument();
+    auto freeze = IPtr<VstInstrumentFreezeExporter>::adopt(new VstInstrumentFreezeExporter(folder_.c_str(), slot_));
+    String title;
+    String text;
+    freeze->getTitles(title, text);
+    EXPECT_STREQ(title.text8(), "Freeze Instrument");
+    EXPECT_STREQ(text.text8(), "Tone");
+
+    // An endless tone: the render stops once the tail limit is passed behind the end.
+    ASSERT_TRUE(freeze->freeze(0.0, 0.05, 0.1, false));
+    const std::string path = folder_ + "/Freeze/Tone - Tone.wav";
+    EXPECT_EQ(slot_->getFrozenStream(0), path);
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(info.channels, 2);
+    EXPECT_EQ(info.samplerate, int(kChannelRate));
+    std::vector<float> frames(size_t(info.frames * info.channels));
+    sf_readf_float(file, frames.data(), info.frames);
+    sf_close(file);
+    const auto endSample = int64_t(0.05 * kChannelRate);
+    const auto tail = int64_t(0.1 * kChannelRate) - endSample;
+    EXPECT_GT(int64_t(info.frames), endSample + tail);
+    EXPECT_LT(int64_t(info.frames), endSample + tail + int64_t(kChannelRate));
+    for (int64_t f = 0; f < endSample; ++f) {
+        ASSERT_EQ(frames[size_t(f * 2)], VstPlugTone::sampleAt(0, f)) << f;
+        ASSERT_EQ(frames[size_t(f * 2 + 1)], VstPlugTone::sampleAt(0, f)) << f;
+    }
+    // The freeze export bus is gone again and the graph runs after its restart.
+    EXPECT_EQ(unit->getOutputPatcher(0)->getOperator(), nullptr);
+    EXPECT_TRUE(freeze->getBusses().empty());
+    EXPECT_FALSE(root_->isStopped());
+}
+
+TEST_F(VstInstrumentFreezeTest, RefusedFreezesWriteNothing)
+{
+    addInstrument(false);
+    auto freeze = IPtr<VstInstrumentFreezeExporter>::adopt(new VstInstrumentFreezeExporter(folder_.c_str(), slot_));
+    EXPECT_FALSE(freeze->freeze(0.0, 1.0, 0.0, false)) << "no mixer device";
+    makeMixer();
+    EXPECT_FALSE(freeze->freeze(0.0, 1.0, 0.0, false)) << "no connected output";
+    slot_->getProcessUnit()->connectInstrumentOutput(0, outputBus());
+    EXPECT_FALSE(freeze->freeze(0.0, 0.0, 0.0, false)) << "no length";
+    auto noSlot = IPtr<VstInstrumentFreezeExporter>::adopt(new VstInstrumentFreezeExporter(folder_.c_str(), nullptr));
+    EXPECT_FALSE(noSlot->freeze(0.0, 1.0, 0.0, false));
+    // A file where the "Freeze" folder belongs: the folder cannot be made.
+    std::ofstream(folder_ + "/Freeze").put('x');
+    EXPECT_FALSE(freeze->freeze(0.0, 0.05, 0.1, false));
+    EXPECT_TRUE(slot_->getFrozenStream(0).empty());
+    EXPECT_FALSE(std::filesystem::exists(folder_ + "/Freeze/Tone - Tone.wav"));
+}
+
+TEST_F(VstInstrumentFreezeTest, TheSlotNamesItsOutputsAndDropsItsUnitWithTheInstrument)
+{
+    auto plugin = IPtr<VstPlugTone>::adopt(new VstPlugTone(3));
+    auto component = IPtr<VstAudioComponent>::adopt(new VstAudioComponent(static_cast<CmObject*>(plugin.get())));
+    auto effect = IPtr<VstOpEffect>::adopt(new VstOpEffect("Tone"));
+    effect->setAudioComponent(component);
+    slot_->setInstrument(effect, "Synth");
+    ASSERT_NE(slot_->getProcessUnit(), nullptr);
+    EXPECT_EQ(slot_->getProcessUnit()->countOutputs(), 3);
+    EXPECT_STREQ(slot_->getOutputName(0).text8(), "Synth");
+    EXPECT_STREQ(slot_->getOutputName(2).text8(), "Synth 3");
+    EXPECT_EQ(slot_->getPluginOperator(), effect.get());
+    slot_->setInstrument(nullptr, nullptr);
+    EXPECT_EQ(slot_->getProcessUnit(), nullptr);
+    EXPECT_EQ(slot_->getPluginOperator(), nullptr);
+}
+
+} // namespace
+} // namespace vorn

@@ -1,0 +1,641 @@
+// Tests of the insert-effect operator: processing set-up, activation, arrangement negotiation,
+// side-chain busses, sample protection, slot buffers, suspension and cloning.
+#include "vstprocessor/vstopeffect.h"
+
+#include "vstaudioplug/vstctrlinternaleffect.h"
+#include "vstaudioplug/vstplugbuiltin.h"
+#include "vstprocessor/abufferpool.h"
+#include "vstprocessor/tests/graphtestunits.h"
+#include "vstprocessor/tests/realtimeallocationguard.h"
+#include "vstprocessor/vstopbus.h"
+#include "vstprocessor/vstprocessroot.h"
+
+#include "audio/primitives/optaudioprimitives.h"
+#include "audio/speakers/aspeakerarrangement.h"
+#include "base/classfactory.h"
+#include "base/updatehandler.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+constexpr int32_t kFrames = 64;
+constexpr double kRate = 48000.0;
+
+using Block = std::vector<float>;
+
+// A gain plug-in made for this system: it answers the on-demand flush interface.
+class OnDemandGain : public VstPlugGain
+{
+public:
+    tresult queryInterface(const uint8_t* iid, void** obj) override
+    {
+        if (obj && VstAudioComponent::onDemandFlushIid().equals(iid)) {
+            addRef();
+            *obj = static_cast<CmObject*>(this);
+            return kResultOk;
+        }
+        return VstPlugGain::queryInterface(iid, obj);
+    }
+};
+
+// A plug-in with the offline extension that doubles the length: every input sample twice.
+class DoublingGain : public VstPlugGain, public Vst::IOfflineProcessor
+{
+public:
+    DoublingGain() : VstPlugGain(1.0f) {}
+
+    tresult queryInterface(const uint8_t* iid, void** obj) override
+    {
+        if (obj && answerInterface<Vst::IOfflineProcessor>(this, iid, obj))
+            return kResultOk;
+        return VstPlugGain::queryInterface(iid, obj);
+    }
+    uint32_t addRef() override { return VstPlugGain::addRef(); }
+    uint32_t release() override { return VstPlugGain::release(); }
+
+    float getOfflineRatio() override { return 0.5f; }
+    tresult setOfflineSampleCount(int32_t count) override { return count > 0 ? kResultOk : kResultFalse; }
+    tresult processVariable(Vst::ProcessData& data, Vst::OfflineVariableRequest& request) override
+    {
+        const int32_t consumed = std::min(request.inputSamples, request.outputCapacity / 2);
+        for (int32_t c = 0; c < data.outputs[0].numChannels; ++c)
+            for (int32_t i = 0; i < consumed; ++i)
+                request.outputs[c][2 * i] = request.outputs[c][2 * i + 1] = request.inputs[c][i];
+        request.consumed = consumed;
+        request.produced = reportedProduced >= 0 ? reportedProduced : consumed * 2;
+        return kResultOk;
+    }
+
+    int32_t reportedProduced = -1;
+};
+
+class VstOpEffectTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(VstProcessRoot::allocateSharedBuffers(kFrames));
+        installOptAudioprimitives();
+    }
+    void TearDown() override
+    {
+        effect_ = nullptr;
+        controller_ = nullptr;
+        plugin_ = nullptr;
+        releaseOptAudioprimitives();
+        VstProcessRoot::releaseSharedBuffers();
+    }
+
+    // An effect over a new gain plug-in, configured and negotiated to stereo, switched on; with
+    // a controller, made by it.
+    void makeEffect(float gain = 0.5f, int32_t latency = 0, bool sideChain = false, bool withController = false,
+                    VstPlugGain* plugin = nullptr)
+    {
+        plugin_ = plugin ? IPtr<VstPlugGain>::adopt(plugin) : IPtr<VstPlugGain>::adopt(new VstPlugGain(gain, latency, sideChain));
+        auto component = IPtr<VstAudioComponent>::adopt(new VstAudioComponent(static_cast<CmObject*>(plugin_.get())));
+        if (withController) {
+            controller_ = IPtr<VstCtrlInternalEffect>::adopt(new VstCtrlInternalEffect());
+            effect_ = IPtr<VstOpEffect>::adopt(controller_->instantiate(component, "Gain"));
+        } else {
+            effect_ = IPtr<VstOpEffect>::adopt(new VstOpEffect("Gain"));
+            effect_->setAudioComponent(component);
+        }
+        effect_->setBlockSize(kFrames, kFrames);
+        effect_->setSampleRate(kRate);
+        ASpeakerArrangement stereo(ASpeakerArrangement::kStereo);
+        ASSERT_TRUE(effect_->setArrangements(&stereo, &stereo));
+        effect_->setSlotCount(1);
+        effect_->setEnabled(true);
+    }
+
+    // Binds the operator's bus 0 to buffers of the test and hands them to the plug-in.
+    void bind()
+    {
+        in_.assign(2, Block(kFrames, 0.0f));
+        out_.assign(2, Block(kFrames, 0.0f));
+        ASSERT_TRUE(effect_->prepareBuffers(nullptr));
+        for (int32_t c = 0; c < 2; ++c) {
+            effect_->setInputBinding(0, c, in_[size_t(c)].data(), 1);
+            effect_->setOutputBinding(0, c, out_[size_t(c)].data(), 1);
+        }
+        effect_->setCurrentSlot(0);
+    }
+
+    IPtr<VstPlugGain> plugin_;
+    IPtr<VstCtrlInternalEffect> controller_;
+    IPtr<VstOpEffect> effect_;
+    std::vector<Block> in_;
+    std::vector<Block> out_;
+};
+
+TEST_F(VstOpEffectTest, NewEffectIsOffWithSetupPendingAndRegistered)
+{
+    auto effect = IPtr<VstOpEffect>::adopt(new VstOpEffect());
+    EXPECT_FALSE(effect->isEnabled());
+    EXPECT_TRUE(effect->isSetupPending());
+    EXPECT_EQ(effect->getLatencySamples(), 0);
+    EXPECT_EQ(effect->getTailSamples(), 0);
+    EXPECT_FALSE(effect->process());
+    EXPECT_FALSE(effect->prepareProcessing(true));
+    EXPECT_FALSE(effect->isExternalEffect());
+    ASSERT_NE(VstOpEffect::metaClass.base, nullptr);
+    EXPECT_STREQ(VstOpEffect::metaClass.base->className, "VstOperator");
+    EXPECT_STREQ(VstOpEffect::metaClass.className, "VstOpEffect");
+}
+
+TEST_F(VstOpEffectTest, SetupReplacesAZeroBlockAndRateAndFollowsOfflineMode)
+{
+    struct Case
+    {
+        int32_t block;
+        double rate;
+        bool offline;
+        int32_t expectedBlock;
+        double expectedRate;
+        int32_t expectedMode;
+    };
+    const Case cases[] = {
+        {0, 0.0, false, 1024, 44100.0, Vst::kRealtime},
+        {256, 96000.0, false, 256, 96000.0, Vst::kRealtime},
+        {128, 48000.0, true, 128, 48000.0, Vst::kOffline},
+    };
+    for (const Case& c : cases) {
+        auto root = IPtr<testing::TestRoot>::adopt(new testing::TestRoot());
+        auto plugin = IPtr<VstPlugGain>::adopt(new VstPlugGain());
+        auto component = IPtr<VstAudioComponent>::adopt(new VstAudioComponent(static_cast<CmObject*>(plugin.get())));
+        auto effect = IPtr<VstOpEffect>::adopt(new VstOpEffect("Gain"));
+        root->addChild(effect);
+        root->setOfflineMode(c.offline);
+        effect->setAudioComponent(component);
+        effect->setBlockSize(c.block, 0);
+        effect->setSampleRate(c.rate);
+        effect->setEnabled(true);
+        EXPECT_EQ(plugin->getSetup().maxSamplesPerBlock, c.expectedBlock);
+        EXPECT_EQ(plugin->getSetup().sampleRate, c.expectedRate);
+        EXPECT_EQ(plugin->getSetup().processMode, c.expectedMode);
+        EXPECT_EQ(effect->getProcessBlock().numSamples, c.expectedBlock);
+        EXPECT_TRUE(plugin->isActive());
+        EXPECT_FALSE(effect->isSetupPending());
+        root->setOfflineMode(false);
+        root->removeChild(effect);
+    }
+}
+
+TEST_F(VstOpEffectTest, OnlyAChangedBlockSizeOrRateAsksForANewSetup)
+{
+    makeEffect();
+    EXPECT_FALSE(effect_->isSetupPending());
+    effect_->setBlockSize(kFrames, 16);
+    effect_->setSampleRate(kRate);
+    EXPECT_FALSE(effect_->isSetupPending());
+    effect_->setBlockSize(128, 16);
+    EXPECT_TRUE(effect_->isSetupPending());
+    effect_->resume();
+    EXPECT_FALSE(effect_->isSetupPending());
+    EXPECT_EQ(plugin_->getSetup().maxSamplesPerBlock, 128);
+    // The plug-in was switched off and on around the set-up.
+    EXPECT_TRUE(plugin_->isActive());
+}
+
+TEST_F(VstOpEffectTest, ABlockSizeChangeReachesThePluginBeforeItProcesses)
+{
+    makeEffect(1.0f);
+    effect_->setBlockSize(0, 0);
+    effect_->setEnabled(false);
+    effect_->setEnabled(true);
+    ASSERT_EQ(plugin_->getSetup().maxSamplesPerBlock, 1024);
+    // The engine's block shrinks after the set-up was sent: the plug-in must not be handed the
+    // old 1024 samples for buffers of 64.
+    effect_->setBlockSize(kFrames, kFrames);
+    auto pool = IPtr<ABufferPool>::adopt(new ABufferPool());
+    ASSERT_TRUE(effect_->prepareBuffers(pool));
+    EXPECT_EQ(plugin_->getSetup().maxSamplesPerBlock, kFrames);
+    bind();
+    for (int32_t i = 0; i < kFrames; ++i)
+        in_[0][size_t(i)] = 0.75f;
+    EXPECT_TRUE(effect_->process());
+    EXPECT_EQ(effect_->getProcessBlock().numSamples, kFrames);
+    EXPECT_EQ(out_[0][kFrames - 1], 0.75f);
+}
+
+TEST_F(VstOpEffectTest, TheSameArrangementsLeaveThePluginAloneUntilAResetIsPending)
+{
+    makeEffect();
+    const int32_t activations = plugin_->countActivations();
+    ASpeakerArrangement stereo(ASpeakerArrangement::kStereo);
+    EXPECT_TRUE(effect_->setArrangements(&stereo, &stereo));
+    EXPECT_EQ(plugin_->countActivations(), activations);
+
+    effect_->setArrangementResetPending(true);
+    ASSERT_NE(effect_->getInputArrangement(0), nullptr);
+    EXPECT_EQ(effect_->getInputArrangement(0)->countSpeakers(), 0);
+    EXPECT_TRUE(effect_->setArrangements(&stereo, &stereo));
+    EXPECT_FALSE(effect_->isArrangementResetPending());
+    EXPECT_EQ(plugin_->countActivations(), activations + 1);
+    EXPECT_EQ(effect_->getInputArrangement(0)->countSpeakers(), 2);
+}
+
+TEST_F(VstOpEffectTest, APluginThatRefusesKeepsItsOwnArrangements)
+{
+    makeEffect();
+    plugin_->setRefusing(true);
+    ASpeakerArrangement mono(ASpeakerArrangement::kMono);
+    EXPECT_TRUE(effect_->setArrangements(&mono, &mono));
+    ASSERT_NE(effect_->getInputArrangement(0), nullptr);
+    EXPECT_EQ(effect_->getInputArrangement(0)->countSpeakers(), 2);
+    EXPECT_EQ(effect_->getOutputArrangement(0)->countSpeakers(), 2);
+
+    plugin_->setRefusing(false);
+    EXPECT_TRUE(effect_->setArrangements(&mono, &mono));
+    EXPECT_EQ(effect_->getInputArrangement(0)->countSpeakers(), 1);
+    EXPECT_TRUE(plugin_->isBusActive(Vst::kInput, 0));
+    EXPECT_TRUE(plugin_->isBusActive(Vst::kOutput, 0));
+}
+
+TEST_F(VstOpEffectTest, SuppressedChangesAreRefusedAndChangeNothing)
+{
+    makeEffect();
+    effect_->setSuppressArrangementChanges(true);
+    ASpeakerArrangement mono(ASpeakerArrangement::kMono);
+    EXPECT_FALSE(effect_->setArrangements(&mono, &mono));
+    EXPECT_FALSE(effect_->setBusArrangements({&mono}, {&mono}));
+    EXPECT_EQ(effect_->getInputArrangement(0)->countSpeakers(), 2);
+}
+
+TEST_F(VstOpEffectTest, RenegotiationTakesThePluginsCurrentBusses)
+{
+    makeEffect(0.5f, 0, true);
+    EXPECT_EQ(effect_->countInputBusses(), 2);
+    EXPECT_TRUE(effect_->renegotiateArrangements(true, false));
+    EXPECT_EQ(effect_->countInputBusses(), 1);
+    EXPECT_EQ(effect_->getInputArrangement(0)->countSpeakers(), 0);
+    EXPECT_EQ(effect_->getOutputArrangement(0)->countSpeakers(), 2);
+    auto bare = IPtr<VstOpEffect>::adopt(new VstOpEffect());
+    EXPECT_FALSE(bare->renegotiateArrangements(false, true));
+}
+
+TEST_F(VstOpEffectTest, BlocksCarryTheGainAndTheLatencyIsThePlugins)
+{
+    makeEffect(0.25f, 7);
+    bind();
+    EXPECT_EQ(effect_->getLatencySamples(), 7);
+    for (int32_t i = 0; i < kFrames; ++i) {
+        in_[0][size_t(i)] = float(i + 1);
+        in_[1][size_t(i)] = -float(i + 1);
+    }
+    effect_->start();
+    EXPECT_TRUE(plugin_->isProcessing());
+    {
+        testing::RealtimeAllocationGuard guard;
+        EXPECT_TRUE(effect_->process());
+    }
+    for (int32_t i = 0; i < kFrames; ++i) {
+        const float expected = i < 7 ? 0.0f : float(i - 6) * 0.25f;
+        EXPECT_EQ(out_[0][size_t(i)], expected) << i;
+        EXPECT_EQ(out_[1][size_t(i)], -expected) << i;
+    }
+    effect_->stop();
+    EXPECT_FALSE(plugin_->isProcessing());
+}
+
+TEST_F(VstOpEffectTest, InvalidAndDenormalOutputsAndSilentInputsAreProtected)
+{
+    makeEffect(1.0f);
+    bind();
+    for (int32_t i = 0; i < kFrames; ++i)
+        in_[0][size_t(i)] = in_[1][size_t(i)] = 0.5f;
+    in_[1][kFrames - 1] = 0.0f;
+
+    plugin_->setLastSampleOverride(true, std::numeric_limits<float>::quiet_NaN());
+    EXPECT_TRUE(effect_->process());
+    for (int32_t i = 0; i < kFrames; ++i)
+        EXPECT_EQ(out_[0][size_t(i)], 0.0f) << i;
+    // Input channel 1 ended in an exact zero: the plug-in saw the alternating offset on it,
+    // and the untouched channel 0 passed unchanged.
+    EXPECT_FLOAT_EQ(in_[1][kFrames - 1], -1e-10f);
+    EXPECT_EQ(out_[1][kFrames - 2], in_[1][kFrames - 2]);
+
+    plugin_->setLastSampleOverride(true, std::numeric_limits<float>::denorm_min());
+    for (int32_t i = 0; i < kFrames; ++i)
+        in_[0][size_t(i)] = 0.5f;
+    EXPECT_TRUE(effect_->process());
+    // The last sample (odd) took the negative half of the pattern; the rest stayed.
+    EXPECT_FLOAT_EQ(out_[0][kFrames - 1], -1e-10f);
+    EXPECT_EQ(out_[0][kFrames - 2], 0.5f);
+}
+
+TEST_F(VstOpEffectTest, AnUnconnectedInputLeavesTheSharedSilenceBufferZero)
+{
+    makeEffect(1.0f);
+    effect_->setSlotCount(1);
+    ASSERT_TRUE(effect_->prepareBuffers(nullptr));
+    effect_->setInputBinding(0, 0, VstProcessRoot::getSilenceBuffer(), 0);
+    effect_->setInputBinding(0, 1, VstProcessRoot::getSilenceBuffer(), 0);
+    effect_->setCurrentSlot(0);
+    EXPECT_TRUE(effect_->process());
+    const float* silence = VstProcessRoot::getSilenceBuffer();
+    for (int32_t i = 0; i < kFrames; ++i)
+        ASSERT_EQ(silence[i], 0.0f) << i;
+}
+
+TEST_F(VstOpEffectTest, ThePluginWritesTheBuffersOfTheCurrentSlot)
+{
+    makeEffect(2.0f);
+    effect_->setSlotCount(2);
+    ASSERT_TRUE(effect_->prepareBuffers(nullptr));
+    std::vector<Block> in(2, Block(kFrames, 1.0f));
+    std::vector<Block> out(4, Block(kFrames, 0.0f));
+    for (int32_t slot = 0; slot < 2; ++slot) {
+        effect_->setCurrentSlot(slot);
+        for (int32_t c = 0; c < 2; ++c) {
+            effect_->setInputBinding(0, c, in[size_t(c)].data(), 1);
+            effect_->setOutputBinding(0, c, out[size_t(slot * 2 + c)].data(), 1);
+        }
+    }
+    effect_->setCurrentSlot(0);
+    EXPECT_TRUE(effect_->process());
+    EXPECT_EQ(out[0][5], 2.0f);
+    EXPECT_EQ(out[2][5], 0.0f);
+    effect_->setCurrentSlot(1);
+    EXPECT_TRUE(effect_->process());
+    EXPECT_EQ(out[2][5], 2.0f);
+    EXPECT_EQ(out[3][5], 2.0f);
+}
+
+TEST_F(VstOpEffectTest, OfflineProcessingRunsAnyLengthOutsideTheGraphWithProtection)
+{
+    makeEffect(0.5f);
+    constexpr int32_t kCount = 100;
+    std::vector<Block> in(2, Block(kCount, 0.0f));
+    std::vector<Block> out(2, Block(kCount, 9.0f));
+    for (int32_t i = 0; i < kCount; ++i)
+        in[0][size_t(i)] = float(i);
+    float* inputs[] = {in[0].data(), in[1].data()};
+    float* outputs[] = {out[0].data(), out[1].data()};
+    ASSERT_TRUE(effect_->processOffline(inputs, outputs, kCount, nullptr, 0));
+    EXPECT_EQ(out[0][10], 5.0f);
+    EXPECT_EQ(out[0][kCount - 1], 0.5f * float(kCount - 1));
+    // Channel 1 ended in an exact zero: the plug-in got the alternating offset.
+    EXPECT_FLOAT_EQ(out[1][kCount - 1], -0.5e-10f);
+
+    plugin_->setLastSampleOverride(true, std::numeric_limits<float>::infinity());
+    ASSERT_TRUE(effect_->processOffline(inputs, outputs, kCount, nullptr, 0));
+    for (int32_t i = 0; i < kCount; ++i)
+        ASSERT_EQ(out[0][size_t(i)], 0.0f) << i;
+    EXPECT_FALSE(effect_->processOffline(inputs, outputs, 0, nullptr, 0));
+    auto bare = IPtr<VstOpEffect>::adopt(new VstOpEffect());
+    EXPECT_FALSE(bare->processOffline(inputs, outputs, kCount, nullptr, 0));
+}
+
+TEST_F(VstOpEffectTest, ALengthChangingPluginRunsThroughTheOfflineExtension)
+{
+    makeEffect(1.0f);
+    EXPECT_EQ(effect_->getOfflineRatio(), -1.0f);
+    EXPECT_FALSE(effect_->setOfflineSampleCount(100));
+    Vst::OfflineVariableRequest none;
+    EXPECT_FALSE(effect_->processOfflineVariable(none, nullptr, 0));
+
+    auto* doubling = new DoublingGain();
+    makeEffect(1.0f, 0, false, false, doubling);
+    EXPECT_EQ(effect_->getOfflineRatio(), 0.5f);
+    EXPECT_TRUE(effect_->setOfflineSampleCount(10));
+    EXPECT_FALSE(effect_->setOfflineSampleCount(0));
+    std::vector<Block> in(2, Block(10, 0.0f));
+    std::vector<Block> out(2, Block(16, 7.0f));
+    for (int32_t i = 0; i < 10; ++i)
+        in[0][size_t(i)] = in[1][size_t(i)] = float(i + 1);
+    float* inputs[] = {in[0].data(), in[1].data()};
+    float* outputs[] = {out[0].data(), out[1].data()};
+    Vst::OfflineVariableRequest request;
+    request.inputs = inputs;
+    request.outputs = outputs;
+    request.inputSamples = 10;
+    request.outputCapacity = 16;
+    ASSERT_TRUE(effect_->processOfflineVariable(request, nullptr, 0));
+    EXPECT_EQ(request.consumed, 8);
+    EXPECT_EQ(request.produced, 16);
+    EXPECT_EQ(out[0][0], 1.0f);
+    EXPECT_EQ(out[0][1], 1.0f);
+    EXPECT_EQ(out[1][15], 8.0f);
+    // A plug-in that claims more than the capacity gets its protection over the capacity only.
+    doubling->reportedProduced = 1000;
+    EXPECT_TRUE(effect_->processOfflineVariable(request, nullptr, 0));
+}
+
+TEST_F(VstOpEffectTest, ControllerChangesReachTheNextBlockAndComeBackAsOutput)
+{
+    makeEffect(1.0f, 0, false, true);
+    EXPECT_EQ(controller_->getOperator(), effect_.get());
+    EXPECT_EQ(effect_->getController(), controller_.get());
+    EXPECT_STREQ(effect_->getName().text8(), "Gain");
+    EXPECT_FALSE(effect_->isExternalEffect());
+    EXPECT_FALSE(effect_->isAlwaysProcessWanted());
+    bind();
+    for (int32_t i = 0; i < kFrames; ++i)
+        in_[0][size_t(i)] = 1.0f;
+    ASSERT_TRUE(controller_->setParameter(VstPlugGain::kGainParameter, 0.125));
+    {
+        testing::RealtimeAllocationGuard guard;
+        EXPECT_TRUE(effect_->process());
+    }
+    EXPECT_EQ(out_[0][7], 0.125f);
+    Vst::ParamValue reported = 0.0;
+    ASSERT_TRUE(controller_->getOutputValue(VstPlugGain::kGainParameter, reported));
+    EXPECT_EQ(reported, 0.125);
+    // The change was delivered once: the next block brings none.
+    EXPECT_EQ(controller_->collectParameterChanges(-1, -1, false)->getParameterCount(), 0);
+}
+
+TEST_F(VstOpEffectTest, AnUnprocessedEffectGetsItsParametersFromEveryFlush)
+{
+    makeEffect(1.0f, 0, false, true);
+    EXPECT_FALSE(effect_->isFlushOnRequestOnly());
+    ASSERT_TRUE(controller_->setParameter(VstPlugGain::kGainParameter, 0.25));
+    effect_->flushParameters();
+    effect_->flushParameters();
+    effect_->flushParameters();
+    EXPECT_EQ(plugin_->getGain(), 0.25f);
+    // The first flush sets up the next; from then on every flush makes its call.
+    EXPECT_EQ(plugin_->countParameterCalls(), 2);
+    EXPECT_TRUE(effect_->checkSilent(0));
+    EXPECT_EQ(plugin_->countProcessCalls(), 0);
+}
+
+TEST_F(VstOpEffectTest, WithTheOnDemandInterfaceOnlyARequestFlushesAndABlockServesIt)
+{
+    makeEffect(1.0f, 0, false, true, new OnDemandGain());
+    ASSERT_TRUE(effect_->isFlushOnRequestOnly());
+    bind();
+    effect_->flushParameters();
+    EXPECT_EQ(plugin_->countParameterCalls(), 0);
+    controller_->requestFlush();
+    controller_->requestFlush();
+    effect_->flushParameters();
+    effect_->flushParameters();
+    EXPECT_EQ(plugin_->countParameterCalls(), 1);
+    controller_->requestFlush();
+    EXPECT_TRUE(effect_->process());
+    effect_->flushParameters();
+    EXPECT_EQ(plugin_->countParameterCalls(), 1) << "the block's call served the request";
+}
+
+// Records whether arrangement proposals were refused while the change was announced.
+class ChangeWatcher : public FObject
+{
+public:
+    explicit ChangeWatcher(VstOpEffect* effect) : effect_(effect) {}
+    void update(FUnknown*, int32_t message) override
+    {
+        messages.push_back(message);
+        ASpeakerArrangement stereo(ASpeakerArrangement::kStereo);
+        if (message == VstCtrlInternalEffect::kMsgBussesChanged)
+            refusedDuringChange = !effect_->setArrangements(&stereo, &stereo);
+    }
+    std::vector<int32_t> messages;
+    bool refusedDuringChange = false;
+
+private:
+    VstOpEffect* effect_;
+};
+
+TEST_F(VstOpEffectTest, ARestartWithChangedBussesTakesThePluginsBusses)
+{
+    makeEffect(1.0f, 0, false, true);
+    Vst::SpeakerArrangement mono = ASpeakerArrangement(ASpeakerArrangement::kMono).getSpeakerMask();
+    ASSERT_EQ(plugin_->setBusArrangements(&mono, 1, &mono, 1), kResultOk);
+    UpdateHandler::instance(true);
+    auto watcher = IPtr<ChangeWatcher>::adopt(new ChangeWatcher(effect_));
+    FObject::addDependent(controller_.get(), watcher);
+    controller_->restartWithChangedBusses();
+    FObject::removeDependent(controller_.get(), watcher);
+    EXPECT_EQ(watcher->messages,
+              (std::vector<int32_t>{VstCtrlInternalEffect::kMsgBussesChanging, VstCtrlInternalEffect::kMsgBussesChanged}));
+    EXPECT_TRUE(watcher->refusedDuringChange);
+    EXPECT_EQ(effect_->getInputArrangement(0)->countSpeakers(), 1);
+    EXPECT_EQ(effect_->getOutputArrangement(0)->countSpeakers(), 1);
+    EXPECT_TRUE(effect_->isEnabled());
+    ASpeakerArrangement stereo(ASpeakerArrangement::kStereo);
+    EXPECT_TRUE(effect_->setArrangements(&stereo, &stereo)) << "proposals are taken again after the change";
+}
+
+TEST_F(VstOpEffectTest, SilenceFlagsReachThePluginAndTheOutputFlagsComeBack)
+{
+    makeEffect(1.0f);
+    bind();
+    effect_->armSilenceCheck(0);
+    EXPECT_TRUE(effect_->process());
+    EXPECT_EQ(plugin_->getSeenInputSilence(0), ~uint64_t(0));
+    EXPECT_EQ(effect_->getPendingInputSilence(), 0);
+    EXPECT_TRUE(effect_->process());
+    EXPECT_EQ(plugin_->getSeenInputSilence(0), 0u);
+    EXPECT_FALSE(effect_->checkSilent(0));
+}
+
+TEST_F(VstOpEffectTest, SideChainBusIsMadeOnlyForAnAuxiliaryInput)
+{
+    makeEffect();
+    EXPECT_EQ(effect_->createSideChainBusses(), 0);
+    EXPECT_EQ(effect_->countSideChains(), 0);
+    EXPECT_FALSE(effect_->setSideChainActive(true));
+    EXPECT_FALSE(effect_->removeSideChainBus());
+
+    makeEffect(1.0f, 0, true);
+    ASSERT_EQ(effect_->createSideChainBusses(), 1);
+    ASSERT_EQ(effect_->countSideChains(), 1);
+    VstOpBus* bus = effect_->getSideChain(5);
+    ASSERT_NE(bus, nullptr);
+    EXPECT_EQ(bus->getBusType(), kVstBusSideChain);
+    EXPECT_GE(bus->getBusUid(), 4000000);
+    EXPECT_STREQ(bus->getName().text8(), "Gain");
+    EXPECT_TRUE(effect_->hasChild(bus));
+    EXPECT_EQ(bus->getFlags() & VstOpBus::kFlagRoutable, 0);
+
+    EXPECT_TRUE(effect_->setSideChainActive(true));
+    EXPECT_TRUE(plugin_->isBusActive(Vst::kInput, 1));
+    EXPECT_NE(bus->getFlags() & VstOpBus::kFlagRoutable, 0);
+    VstSpeakerConnection* connection = effect_->getInputConnection(1, effect_->getInputArrangement(1)->getSpeakerType(0));
+    ASSERT_NE(connection, nullptr);
+    EXPECT_EQ(connection->getPeer(), bus);
+
+    ASpeakerArrangement mono(ASpeakerArrangement::kMono);
+    bus->setArrangements(&mono, &mono);
+    effect_->setName("Comp");
+    EXPECT_STREQ(bus->getName().text8(), "Comp [Mono]");
+
+    EXPECT_FALSE(effect_->setSideChainActive(false));
+    EXPECT_EQ(effect_->getInputConnection(1, effect_->getInputArrangement(1)->getSpeakerType(0))->getPeer(), nullptr);
+    EXPECT_TRUE(effect_->removeSideChainBus());
+    EXPECT_EQ(effect_->countSideChains(), 0);
+}
+
+TEST_F(VstOpEffectTest, ASilentSideChainIsClearedAndReportedSilent)
+{
+    makeEffect(1.0f, 0, true);
+    ASSERT_EQ(effect_->createSideChainBusses(), 1);
+    ASSERT_TRUE(effect_->setSideChainActive(true));
+    auto pool = IPtr<ABufferPool>::adopt(new ABufferPool());
+    effect_->setSlotCount(1);
+    ASSERT_TRUE(effect_->prepareBuffers(pool));
+    bind();
+    EXPECT_TRUE(effect_->process());
+    EXPECT_EQ(plugin_->getSeenInputSilence(1), ~uint64_t(0));
+    EXPECT_EQ(plugin_->getSeenInputSilence(0), 0u);
+}
+
+TEST_F(VstOpEffectTest, SuspensionSwitchesThePluginOffOnlyWhenAsked)
+{
+    makeEffect();
+    effect_->suspend();
+    EXPECT_TRUE(plugin_->isActive());
+    effect_->resume();
+    EXPECT_TRUE(plugin_->isActive());
+
+    effect_->setDeactivateOnSuspend(true);
+    effect_->suspend();
+    EXPECT_FALSE(plugin_->isActive());
+    EXPECT_FALSE(effect_->isEnabled());
+    effect_->resume();
+    EXPECT_TRUE(plugin_->isActive());
+    EXPECT_TRUE(effect_->isEnabled());
+}
+
+TEST_F(VstOpEffectTest, ResetSwitchesAnEnabledPluginOffAndOn)
+{
+    makeEffect();
+    const int32_t activations = plugin_->countActivations();
+    effect_->reset();
+    EXPECT_EQ(plugin_->countActivations(), activations + 1);
+    effect_->setEnabled(false);
+    effect_->reset();
+    EXPECT_EQ(plugin_->countActivations(), activations + 1);
+    EXPECT_FALSE(plugin_->isActive());
+}
+
+TEST_F(VstOpEffectTest, ACloneSharesTheComponentAndOutlivesNothing)
+{
+    makeEffect(0.5f, 0, true);
+    ASSERT_EQ(effect_->createSideChainBusses(), 1);
+    {
+        auto copy = IPtr<CmObject>::adopt(effect_->clone());
+        ASSERT_TRUE(VstOpEffect::isEffect(copy));
+        auto* clone = static_cast<VstOpEffect*>(copy.get());
+        EXPECT_EQ(clone->getAudioComponent(), effect_->getAudioComponent());
+        EXPECT_EQ(clone->countSideChains(), 0);
+        EXPECT_FALSE(clone->hasChild(effect_->getSideChain(0)));
+    }
+    EXPECT_EQ(effect_->countSideChains(), 1);
+    bind();
+    for (int32_t i = 0; i < kFrames; ++i)
+        in_[0][size_t(i)] = 1.0f;
+    EXPECT_TRUE(effect_->process());
+    EXPECT_EQ(out_[0][3], 0.5f);
+}
+
+} // namespace
+} // namespace vorn

@@ -1,0 +1,351 @@
+// Tests of insert slots in a channel: a hosted plug-in in the chain rendered offline and in real
+// time, its on switch, its place among the other inserts and its latency compensated.
+#include "aoperator/apluginslot.h"
+#include "vstaudioplug/vstaudiocomponent.h"
+#include "vstaudioplug/vstctrlinternaleffect.h"
+#include "vstaudioplug/vstplugbuiltin.h"
+#include "vstprocessor/tests/channelgraphfixture.h"
+#include "vstprocessor/vstopeffect.h"
+#include "vstprocessor/vstopchannelsplitter.h"
+#include "vstprocessor/vstopoutputpatcher.h"
+#include "vstprocessor/vstoppatcher.h"
+
+#include "base/updatehandler.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace vorn {
+namespace {
+
+using testing::kChannelFrames;
+using testing::sineSample;
+
+class VstProcessChannelInsertTest : public testing::ChannelGraphTest
+{
+protected:
+    void SetUp() override
+    {
+        ChannelGraphTest::SetUp();
+        // Slot notifications reach the channel through the change hub.
+        UpdateHandler::instance(true);
+        ASSERT_NE(FObject::getUpdateHandler(), nullptr);
+    }
+    void TearDown() override
+    {
+        effects_.clear();
+        ChannelGraphTest::TearDown();
+        slots_.clear();
+        channelSlots_.clear();
+        folder_ = nullptr;
+    }
+
+    // A channel with `count` insert slots, `preFader` of them before the fader.
+    VstProcessChannel* addInsertChannel(int32_t count, int32_t preFader, const IPtr<testing::SampleSource>& source)
+    {
+        folder_ = IPtr<ASlotFolder>::adopt(new ASlotFolder());
+        slots_.clear();
+        for (int32_t i = 0; i < count; ++i) {
+            slots_.push_back(IPtr<APluginSlot>::adopt(new APluginSlot()));
+            folder_->addSlot(slots_.back());
+        }
+        folder_->setPreFaderCount(preFader);
+        auto channel = IPtr<VstProcessChannel>::adopt(
+            new VstProcessChannel(nullptr, folder_, nullptr, nullptr, nullptr, false, false, nullptr, nullptr));
+        return adoptChannel(channel, source, outputBus());
+    }
+
+    // An effect over the registered gain plug-in, as the host makes one: its controller makes
+    // the operator, which is then switched on.
+    VstOpEffect* registeredGain()
+    {
+        EXPECT_TRUE(registerBuiltInPlugins());
+        auto component = IPtr<VstAudioComponent>::adopt(VstAudioComponent::createFromRegistry(VstPlugGain::classId()));
+        EXPECT_NE(component, nullptr);
+        auto controller = IPtr<VstCtrlInternalEffect>::adopt(new VstCtrlInternalEffect());
+        auto effect = IPtr<VstOpEffect>::adopt(controller->instantiate(component, "Vorn Gain"));
+        effect->setEnabled(true);
+        effects_.push_back(effect);
+        return effect;
+    }
+    VstOpEffect* gainEffect(float gain, int32_t latency)
+    {
+        auto plugin = IPtr<VstPlugGain>::adopt(new VstPlugGain(gain, latency));
+        auto component = IPtr<VstAudioComponent>::adopt(new VstAudioComponent(static_cast<CmObject*>(plugin.get())));
+        return addEffect(component, "Gain");
+    }
+    VstOpEffect* addEffect(VstAudioComponent* component, const char* name)
+    {
+        auto effect = IPtr<VstOpEffect>::adopt(new VstOpEffect());
+        effect->setAudioComponent(component);
+        effect->setName(name);
+        effect->setEnabled(true);
+        effects_.push_back(effect);
+        return effect;
+    }
+
+    // The left output over the blocks, rendered offline; before(block) runs ahead of each.
+    template <class Before>
+    std::vector<float> renderOffline(int32_t blocks, Before before)
+    {
+        startGraph();
+        root_->setOfflineMode(true);
+        root_->processPendingRestarts();
+        std::vector<float> heard;
+        for (int32_t b = 0; b < blocks; ++b) {
+            before(b);
+            root_->processOffline();
+            const float* left = outputBus()->getOutputs(0)[0];
+            heard.insert(heard.end(), left, left + kChannelFrames);
+        }
+        root_->setOfflineMode(false);
+        return heard;
+    }
+
+    // A panner over a gain plug-in of its own, made by its controller and switched on.
+    VstOpEffect* pannerGain(float gain)
+    {
+        pannerPlugin_ = IPtr<VstPlugGain>::adopt(new VstPlugGain(gain));
+        auto component =
+            IPtr<VstAudioComponent>::adopt(new VstAudioComponent(static_cast<CmObject*>(pannerPlugin_.get())));
+        pannerController_ = IPtr<VstCtrlInternalEffect>::adopt(new VstCtrlInternalEffect());
+        auto effect = IPtr<VstOpEffect>::adopt(pannerController_->instantiate(component, "Panner"));
+        effect->setEnabled(true);
+        effects_.push_back(effect);
+        return effect;
+    }
+
+    IPtr<VstPlugGain> pannerPlugin_;
+    IPtr<VstCtrlInternalEffect> pannerController_;
+    IPtr<ASlotFolder> folder_;
+    std::vector<IPtr<APluginSlot>> slots_;
+    std::vector<IPtr<APluginSlot>> channelSlots_;
+    std::vector<IPtr<VstOpEffect>> effects_;
+};
+
+TEST_F(VstProcessChannelInsertTest, AnInsertRendersItsEffectFrameForFrameOffline)
+{
+    VstProcessChannel* channel = addInsertChannel(2, 1, testing::sine(0));
+    slots_[0]->setPluginOperator(registeredGain());
+    ASSERT_EQ(slots_[0]->getPatcher()->getOperator(), effects_[0].get());
+    EXPECT_EQ(channel->getActivePluginCount(), 1);
+
+    const std::vector<float> heard = renderOffline(8, [](int32_t) {});
+    ASSERT_EQ(heard.size(), size_t(8 * kChannelFrames));
+    for (size_t i = 0; i < heard.size(); ++i)
+        ASSERT_FLOAT_EQ(heard[i], sineSample(int64_t(i), 0) * 0.5f) << i;
+}
+
+TEST_F(VstProcessChannelInsertTest, SwitchingTheSlotOffPassesTheSignalAroundThePlugin)
+{
+    VstProcessChannel* channel = addInsertChannel(1, 1, testing::sine(0));
+    slots_[0]->setPluginOperator(gainEffect(0.25f, 0));
+    const std::vector<float> heard = renderOffline(8, [this](int32_t b) {
+        if (b == 3)
+            slots_[0]->setOn(false);
+        if (b == 6)
+            slots_[0]->setOn(true);
+    });
+    for (size_t i = 0; i < heard.size(); ++i) {
+        const int64_t block = int64_t(i) / kChannelFrames;
+        const float gain = block >= 3 && block < 6 ? 1.0f : 0.25f;
+        ASSERT_FLOAT_EQ(heard[i], sineSample(int64_t(i), 0) * gain) << i;
+    }
+    EXPECT_EQ(channel->getActivePluginCount(), 1);
+}
+
+TEST_F(VstProcessChannelInsertTest, RemovingThePluginTakesItsPatcherOutOfTheChain)
+{
+    VstProcessChannel* channel = addInsertChannel(1, 1, testing::sine(0));
+    slots_[0]->setPluginOperator(gainEffect(0.25f, 0));
+    EXPECT_TRUE(channel->hasChild(slots_[0]->getPatcher()));
+    slots_[0]->setPluginOperator(nullptr);
+    EXPECT_FALSE(channel->hasChild(slots_[0]->getPatcher()));
+    EXPECT_EQ(slots_[0]->getPatcher()->getOperator(), nullptr);
+    EXPECT_EQ(channel->countActivePlugins(), 0);
+    const std::vector<float> heard = renderOffline(2, [](int32_t) {});
+    for (size_t i = 0; i < heard.size(); ++i)
+        ASSERT_FLOAT_EQ(heard[i], sineSample(int64_t(i), 0)) << i;
+}
+
+TEST_F(VstProcessChannelInsertTest, AnInsertFollowsTheLastPlacedInsertBeforeIt)
+{
+    addInsertChannel(4, 4, testing::sine(0));
+    slots_[0]->setPluginOperator(gainEffect(1.0f, 0));
+    slots_[2]->setPluginOperator(gainEffect(1.0f, 0));
+    slots_[3]->setPluginOperator(gainEffect(1.0f, 0));
+    EXPECT_EQ(slots_[3]->getPatcher()->getPrevious(), slots_[2]->getPatcher());
+    EXPECT_EQ(slots_[2]->getPatcher()->getPrevious(), slots_[0]->getPatcher());
+    slots_[2]->setPluginOperator(nullptr);
+    EXPECT_EQ(slots_[3]->getPatcher()->getPrevious(), slots_[0]->getPatcher());
+}
+
+TEST_F(VstProcessChannelInsertTest, InsertsRunInRealTimeOverWorkersWithoutAllocating)
+{
+    addInsertChannel(2, 1, testing::sine(0));
+    slots_[0]->setPluginOperator(gainEffect(0.5f, 0));
+    slots_[1]->setPluginOperator(gainEffect(0.5f, 0));
+    startGraph(someWorkers());
+    testing::RealtimeAllocationGuard::reset();
+    const std::vector<float> heard = renderLeft(16);
+    EXPECT_EQ(testing::RealtimeAllocationGuard::count(), 0);
+    for (size_t i = 0; i < heard.size(); ++i)
+        ASSERT_FLOAT_EQ(heard[i], sineSample(int64_t(i), 0) * 0.25f) << i;
+}
+
+TEST_F(VstProcessChannelInsertTest, ALatentInsertIsCompensatedAgainstADryChannel)
+{
+    constexpr int64_t kAt = 100;
+    constexpr int32_t kLatency = 40;
+    addChannelFrom(testing::impulse(kAt), nullptr, outputBus());
+    addInsertChannel(1, 1, testing::impulse(kAt));
+    slots_[0]->setPluginOperator(gainEffect(1.0f, kLatency));
+    startGraph();
+    // Three blocks: once both channels sleep the bus delivers nothing new to read.
+    const std::vector<float> heard = renderLeft(3);
+    EXPECT_EQ(channels_[0]->getMainOutputPatcher()->getOutputDelay(), kLatency);
+    EXPECT_EQ(channels_[1]->getMainOutputPatcher()->getOutputDelay(), 0);
+    EXPECT_EQ(root_->getTotalLatency(), kLatency);
+    // Silent input reaches the plug-in with the anti-denormal offset of 1e-10.
+    for (size_t i = 0; i < heard.size(); ++i)
+        ASSERT_NEAR(heard[i], i == size_t(kAt + kLatency) ? 2.0f : 0.0f, 1e-9f) << i;
+}
+
+TEST_F(VstProcessChannelInsertTest, ThePannersParametersArriveAlsoWhileTheChannelSleeps)
+{
+    IPtr<testing::SampleSource> source = testing::sine(0);
+    VstProcessChannel* channel = addChannelFrom(source, pannerGain(0.5f), outputBus());
+    EXPECT_EQ(channel->countOutputEffects(), 1);
+    startGraph();
+    const std::vector<float> heard = renderLeft(4);
+    for (size_t i = 0; i < heard.size(); ++i)
+        ASSERT_FLOAT_EQ(heard[i], sineSample(int64_t(i), 0) * 0.5f) << i;
+
+    source->silent = true;
+    renderLeft(4);
+    ASSERT_TRUE(channel->isSleeping());
+    const int32_t blocks = pannerPlugin_->countProcessCalls();
+    ASSERT_TRUE(pannerController_->setParameter(VstPlugGain::kGainParameter, 0.125));
+    renderLeft(2);
+    EXPECT_EQ(pannerPlugin_->getGain(), 0.125f);
+    EXPECT_GE(pannerPlugin_->countParameterCalls(), 1);
+    EXPECT_EQ(pannerPlugin_->countProcessCalls(), blocks) << "a sleeping channel processes no block";
+}
+
+TEST_F(VstProcessChannelInsertTest, APannerIsSwappedAndItsMessagesReachTheChannel)
+{
+    VstOpEffect* first = pannerGain(1.0f);
+    VstProcessChannel* channel = addChannelFrom(testing::sine(0), first, outputBus());
+    VstOpEffect* second = pannerGain(0.5f);
+    second->setEnabled(false);
+    channel->setPanner(second);
+    EXPECT_EQ(channel->getMainOutputPatcher()->getOperator(), second);
+    EXPECT_TRUE(second->isEnabled());
+    EXPECT_FALSE(first->isEnabled());
+    EXPECT_EQ(channel->countOutputEffects(), 1);
+    // The old panner is no longer watched; the new one is.
+    first->changed(VstProcessChannel::kMsgPannerRemoved);
+    EXPECT_EQ(channel->getMainOutputPatcher()->getOperator(), second);
+    second->changed(VstProcessChannel::kMsgPannerChanged);
+    EXPECT_EQ(channel->getMainOutputPatcher()->getOperator(), second);
+    EXPECT_TRUE(second->isEnabled());
+    second->changed(VstProcessChannel::kMsgPannerRemoved);
+    EXPECT_EQ(channel->getMainOutputPatcher()->getOperator(), nullptr);
+    EXPECT_EQ(channel->countOutputEffects(), 0);
+}
+
+TEST_F(VstProcessChannelInsertTest, InsertsRenderTheSameBitsOnOneThreadAndOnWorkers)
+{
+    auto render = [this](const std::vector<int32_t>& workers) {
+        for (int32_t c = 0; c < 4; ++c) {
+            addInsertChannel(1, 1, testing::sine(c));
+            slots_[0]->setPluginOperator(gainEffect(0.2f * float(c + 1), c * 10));
+            channelSlots_.push_back(slots_[0]);
+        }
+        startGraph(workers);
+        root_->setOfflineMode(true);
+        root_->processPendingRestarts();
+        std::vector<float> heard;
+        for (int32_t b = 0; b < 12; ++b) {
+            root_->processOffline();
+            const float* const* out = outputBus()->getOutputs(0);
+            for (int32_t c = 0; c < 2; ++c)
+                heard.insert(heard.end(), out[c], out[c] + kChannelFrames);
+        }
+        root_->setOfflineMode(false);
+        root_->stopProcessing();
+        root_->createWorkers({});
+        for (auto& channel : channels_)
+            root_->removeChild(channel);
+        channels_.clear();
+        sources_.clear();
+        return heard;
+    };
+    const std::vector<float> single = render({});
+    const std::vector<float> spread = render(someWorkers());
+    ASSERT_EQ(single.size(), size_t(12 * 2 * kChannelFrames));
+    EXPECT_EQ(single, spread);
+    EXPECT_NE(single[kChannelFrames * 8], 0.0f);
+}
+
+TEST_F(VstProcessChannelInsertTest, ASendIntoAnInsertsSideChainIsHeardThroughThePlugin)
+{
+    // Channel B's insert takes a side chain; channel A feeds it through a pre-fader send.
+    VstProcessChannel* b = addInsertChannel(1, 1, testing::sine(1));
+    auto plugin = IPtr<VstPlugGain>::adopt(new VstPlugGain(0.5f, 0, true));
+    auto component = IPtr<VstAudioComponent>::adopt(new VstAudioComponent(static_cast<CmObject*>(plugin.get())));
+    VstOpEffect* effect = addEffect(component, "Comp");
+    // Placed first, so that the operator has the plug-in's busses; then side-chaining is
+    // switched on, with the plug-in off around it, as the controller does.
+    slots_[0]->setPluginOperator(effect);
+    ASSERT_EQ(effect->createSideChainBusses(), 1);
+    effect->setEnabled(false);
+    ASSERT_TRUE(effect->setSideChainActive(true));
+    effect->setEnabled(true);
+    EXPECT_TRUE(plugin->isBusActive(Vst::kInput, 1));
+    VstOpBus* sideChain = effect->getSideChain(0);
+
+    auto a = IPtr<VstProcessChannel>::adopt(new VstProcessChannel(nullptr, 1, nullptr, 0));
+    adoptChannel(a, testing::sine(0), outputBus());
+    auto send = IPtr<VstOpOutputPatcher>::adopt(new VstOpOutputPatcher("send"));
+    a->getPreSplitter()->setSend(0, send, sideChain);
+    a->getPreSplitter()->setSendLevel(0, 1.0f);
+    a->getPreSplitter()->setSendEnabled(0, true);
+    a->rebuildConnectedOutputs();
+    EXPECT_EQ(b->countSources(), 1);
+    EXPECT_EQ(b->getSource(0), a.get());
+
+    startGraph();
+    const std::vector<float> heard = renderLeft(6);
+    // The first block of the send may not have reached the bus yet; from then on every frame
+    // holds A, and B with A's send through the plug-in.
+    for (size_t i = size_t(kChannelFrames); i < heard.size(); ++i) {
+        const float expected = sineSample(int64_t(i), 0) + (sineSample(int64_t(i), 1) + sineSample(int64_t(i), 0)) * 0.5f;
+        ASSERT_NEAR(heard[i], expected, 1e-6f) << i;
+    }
+    a->getPreSplitter()->setSend(0, nullptr, nullptr);
+}
+
+TEST_F(VstProcessChannelInsertTest, ABusChangeOfThePluginHoldsTheChannelAndRelinksThePlugin)
+{
+    VstProcessChannel* channel = addInsertChannel(1, 1, testing::sine(0));
+    VstOpEffect* effect = gainEffect(0.5f, 0);
+    slots_[0]->setPluginOperator(effect);
+    startGraph();
+    renderLeft(1);
+    slots_[0]->announceBusChange(false);
+    EXPECT_TRUE(channel->isStopRequested()) << "held from 1012";
+    EXPECT_EQ(slots_[0]->getPatcher()->getOperator(), nullptr);
+    slots_[0]->announceBusChange(true);
+    EXPECT_FALSE(channel->isStopRequested()) << "released by 1013";
+    EXPECT_EQ(slots_[0]->getPatcher()->getOperator(), effect);
+    slots_[0]->announcePluginChange();
+    EXPECT_FALSE(channel->isStopRequested());
+    const std::vector<float> heard = renderLeft(3);
+    for (size_t i = 0; i < heard.size(); ++i)
+        ASSERT_FLOAT_EQ(heard[i], sineSample(int64_t(i) + kChannelFrames, 0) * 0.5f) << i;
+}
+
+} // namespace
+} // namespace vorn

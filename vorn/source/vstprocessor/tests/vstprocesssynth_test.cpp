@@ -1,0 +1,319 @@
+// Tests of the instrument and ReWire units and the ReWire operator: an instrument plug-in heard on
+// "Stereo Out", connected outputs, disabled instruments, the ReWire device's outputs, tables and
+// render, and the ReWire unit's place behind a barrier.
+#include "vstprocessor/vstprocesssynth.h"
+
+#include "aoperator/asynthslot.h"
+#include "aoperator/vstrewiredevice.h"
+#include "vstaudioplug/vstaudiocomponent.h"
+#include "vstaudioplug/vstplugbuiltin.h"
+#include "vstprocessor/tests/channelgraphfixture.h"
+#include "vstprocessor/vstmpbarrierprocess.h"
+#include "vstprocessor/vstopeffect.h"
+#include "vstprocessor/vstopoutputpatcher.h"
+#include "vstprocessor/vstoprewire.h"
+
+#include "base/updatehandler.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace vorn {
+namespace {
+
+using testing::kChannelFrames;
+
+// A device of the tests' own: it counts the engine's calls and renders a constant per channel.
+class TestRewireDevice : public VSTReWireDevice
+{
+public:
+    explicit TestRewireDevice(int32_t channels) : VSTReWireDevice(channels) {}
+
+    void setSampleRate(double rate) override
+    {
+        ++rateCalls;
+        VSTReWireDevice::setSampleRate(rate);
+    }
+    void releaseBuffers() override
+    {
+        ++releases;
+        VSTReWireDevice::releaseBuffers();
+    }
+    void render(bool running, double offset) override
+    {
+        ++renders;
+        for (int32_t k = 0; k < countTableChannels(); ++k)
+            if (float* buffer = getChannelBuffer(k))
+                for (int32_t i = 0; i < kChannelFrames; ++i)
+                    buffer[i] = 0.125f * float(k + 1);
+    }
+
+    int32_t rateCalls = 0;
+    int32_t releases = 0;
+    int32_t renders = 0;
+};
+
+class VstProcessSynthTest : public testing::ChannelGraphTest
+{
+protected:
+    void TearDown() override
+    {
+        root_->stopProcessing();
+        for (auto& unit : units_)
+            root_->removeChild(unit);
+        units_.clear();
+        busUnits_.clear();
+        effects_.clear();
+        ChannelGraphTest::TearDown();
+    }
+
+    // The tone plug-in with that many outputs as an instrument: the effect takes the plug-in's
+    // output busses, as an instrument slot has it do.
+    VstOpEffect* tone(int32_t outputs)
+    {
+        plugin_ = IPtr<VstPlugTone>::adopt(new VstPlugTone(outputs));
+        auto component = IPtr<VstAudioComponent>::adopt(new VstAudioComponent(static_cast<CmObject*>(plugin_.get())));
+        auto effect = IPtr<VstOpEffect>::adopt(new VstOpEffect("Tone"));
+        effect->setAudioComponent(component);
+        effect->removeSideChainBus();
+        EXPECT_TRUE(effect->renegotiateArrangements(true, false));
+        effect->setEnabled(true);
+        effects_.push_back(effect);
+        return effect;
+    }
+    VstProcessSynth* addUnit(const IPtr<VstProcessSynth>& unit)
+    {
+        root_->addChild(unit);
+        units_.push_back(unit);
+        return unit;
+    }
+    // A bus with a unit of its own under the root.
+    VstOpBus* addBusUnit(const char* name)
+    {
+        auto unit = IPtr<VstProcessBus>::adopt(new VstProcessBus(name));
+        unit->setOperator(testing::stereoBus(name));
+        root_->addChild(unit);
+        busUnits_.push_back(unit);
+        return static_cast<VstOpBus*>(unit->getOperator());
+    }
+
+    IPtr<VstPlugTone> plugin_;
+    std::vector<IPtr<VstOpEffect>> effects_;
+    std::vector<IPtr<VstProcessSynth>> units_;
+    std::vector<IPtr<VstProcessBus>> busUnits_;
+};
+
+TEST_F(VstProcessSynthTest, AnInstrumentIsHeardOnStereoOut)
+{
+    VstOpEffect* instrument = tone(1);
+    ASSERT_EQ(instrument->countOutputBusses(), 1);
+    VstProcessSynth* unit = addUnit(IPtr<VstProcessSynth>::adopt(new VstProcessSynth("Tone", instrument)));
+    unit->connectInstrumentOutput(0, outputBus());
+    EXPECT_EQ(unit->getOutputDestination(0), outputBus());
+    EXPECT_EQ(unit->countTargets(), 1);
+    EXPECT_EQ(unit->getTarget(0), output_.get());
+    startGraph(someWorkers());
+    testing::RealtimeAllocationGuard::reset();
+    const std::vector<float> heard = renderLeft(6);
+    EXPECT_EQ(testing::RealtimeAllocationGuard::count(), 0);
+    EXPECT_STREQ(outputBus()->getName().text8(), "Stereo Out");
+    for (size_t i = 0; i < heard.size(); ++i)
+        ASSERT_EQ(heard[i], VstPlugTone::sampleAt(0, int64_t(i))) << i;
+}
+
+TEST_F(VstProcessSynthTest, OnlyConnectedOutputsAreTargetsAndDisconnectingRemovesThePair)
+{
+    VstProcessSynth* unit = addUnit(IPtr<VstProcessSynth>::adopt(new VstProcessSynth("Tone", tone(3))));
+    ASSERT_EQ(unit->countOutputs(), 3);
+    VstOpBus* bus = addBusUnit("Group");
+    unit->connectInstrumentOutput(1, bus);
+    EXPECT_EQ(unit->countTargets(), 1);
+    EXPECT_EQ(unit->getTarget(0), busUnits_[0].get());
+    EXPECT_EQ(unit->getTarget(1), nullptr);
+    EXPECT_EQ(unit->getOutputDestination(0), nullptr);
+    EXPECT_EQ(unit->getOutputDestination(-1), nullptr);
+    EXPECT_TRUE(unit->hasChild(unit->getOutputPatcher(1)));
+    EXPECT_TRUE(unit->hasChild(unit->getSourcePatcher(1)));
+    EXPECT_EQ(unit->getInstrumentOutputArrangement(1)->countSpeakers(), 1);
+
+    unit->connectInstrumentOutput(1, nullptr);
+    EXPECT_EQ(unit->countTargets(), 0);
+    EXPECT_FALSE(unit->hasChild(unit->getOutputPatcher(1)));
+    EXPECT_FALSE(unit->hasChild(unit->getSourcePatcher(1)));
+}
+
+TEST_F(VstProcessSynthTest, ADisabledInstrumentIsNotProcessedAndHasNoLatency)
+{
+    VstOpEffect* instrument = tone(1);
+    VstProcessSynth* unit = addUnit(IPtr<VstProcessSynth>::adopt(new VstProcessSynth("Tone", instrument)));
+    unit->connectInstrumentOutput(0, outputBus());
+    startGraph();
+    renderLeft(2);
+    const int32_t calls = plugin_->countProcessCalls();
+    EXPECT_EQ(calls, 2);
+    root_->stopProcessing();
+    instrument->setEnabled(false);
+    root_->resumeProcessing();
+    EXPECT_TRUE(unit->process());
+    EXPECT_EQ(plugin_->countProcessCalls(), calls);
+    EXPECT_EQ(unit->getLatencySamples(), 0);
+}
+
+TEST_F(VstProcessSynthTest, ReWireOutputsFollowTheStereoPairs)
+{
+    auto device = IPtr<TestRewireDevice>::adopt(new TestRewireDevice(6));
+    device->setStereoPair(0, true);
+    VstOpRewire* op = device->createOperator("ReWire");
+    EXPECT_EQ(device->createOperator("again"), op);
+    op->configureOutputs();
+    ASSERT_EQ(op->countOutputBusses(), 5);
+    EXPECT_EQ(op->getOutputBus(0)->countChannels(), 2);
+    for (int32_t j = 1; j < 5; ++j)
+        EXPECT_EQ(op->getOutputBus(j)->countChannels(), 1) << j;
+}
+
+TEST_F(VstProcessSynthTest, ReWireOperatorTellsItsDeviceOnlyOfChanges)
+{
+    auto device = IPtr<TestRewireDevice>::adopt(new TestRewireDevice(2));
+    VstOpRewire* op = device->createOperator("ReWire");
+    op->setBlockSize(64, 32);
+    EXPECT_EQ(device->releases, 1);
+    op->setBlockSize(64, 32);
+    EXPECT_EQ(device->releases, 1);
+    op->setBlockSize(64, 16);
+    EXPECT_EQ(device->releases, 2);
+    op->setSampleRate(48000.0);
+    op->setSampleRate(48000.0);
+    EXPECT_EQ(device->rateCalls, 1);
+    EXPECT_EQ(device->getSampleRate(), 48000.0);
+}
+
+TEST_F(VstProcessSynthTest, ReWireApplicationRendersIntoTheGraph)
+{
+    auto device = IPtr<TestRewireDevice>::adopt(new TestRewireDevice(2));
+    device->setStereoPair(0, true);
+    VstOpRewire* op = device->createOperator("ReWire");
+    op->configureOutputs();
+    VstProcessSynth* unit = addUnit(IPtr<VstProcessSynth>::adopt(new VstProcessRewire("ReWire", op)));
+    EXPECT_FALSE(unit->isEnabled());
+    unit->setEnabled(true);
+    unit->connectInstrumentOutput(0, outputBus());
+    startGraph();
+    const std::vector<float> heard = renderLeft(2);
+    EXPECT_EQ(device->countTableChannels(), 2);
+    EXPECT_TRUE(device->isChannelUsed(0));
+    EXPECT_GE(device->renders, 2);
+    for (size_t i = 0; i < heard.size(); ++i)
+        ASSERT_EQ(heard[i], 0.125f) << i;
+}
+
+TEST_F(VstProcessSynthTest, ReWireUnitWaitsBehindABarrierOfEveryThreadOnlyWhenEnabled)
+{
+    auto device = IPtr<TestRewireDevice>::adopt(new TestRewireDevice(2));
+    VstOpRewire* op = device->createOperator("ReWire");
+    op->configureOutputs();
+    VstProcessSynth* unit = addUnit(IPtr<VstProcessSynth>::adopt(new VstProcessRewire("ReWire", op)));
+    root_->createWorkers(someWorkers());
+    ASSERT_TRUE(root_->isMultiprocessing());
+    std::vector<VstProcessUnit*> list;
+    std::vector<VstProcessUnit*> secondary;
+    unit->collectProcessOrder(list, secondary);
+    EXPECT_TRUE(list.empty());
+
+    unit->setEnabled(true);
+    unit->collectProcessOrder(list, secondary);
+    const size_t threads = size_t(root_->getThreadCount());
+    ASSERT_EQ(list.size(), threads + 1);
+    for (size_t i = 0; i < threads; ++i) {
+        EXPECT_TRUE(list[i]->isTypeOf("VstMpBarrierProcess"));
+        EXPECT_EQ(list[i], list[0]);
+    }
+    EXPECT_EQ(list.back(), unit);
+    unit->collectProcessOrder(list, secondary);
+    EXPECT_EQ(list.size(), threads + 1);
+    root_->releaseBarriers();
+}
+
+TEST_F(VstProcessSynthTest, AnOperatorOutlivingItsDeviceForgetsIt)
+{
+    auto device = IPtr<TestRewireDevice>::adopt(new TestRewireDevice(2));
+    IPtr<VstOpRewire> op(device->createOperator("ReWire"));
+    device = nullptr;
+    EXPECT_EQ(op->getDevice(), nullptr);
+    EXPECT_TRUE(op->process());
+}
+
+TEST_F(VstProcessSynthTest, TheSlotSwitchesItsInstrumentWhileTheUnitIsHeld)
+{
+    // The slot's announcements reach the unit through the change hub.
+    UpdateHandler::instance(true);
+    auto slot = IPtr<ASynthSlot>::adopt(new ASynthSlot());
+    VstOpEffect* instrument = tone(1);
+    slot->setInstrument(instrument, "Tone");
+    VstProcessSynth* unit = addUnit(IPtr<VstProcessSynth>(slot->getProcessUnit()));
+    unit->connectInstrumentOutput(0, outputBus());
+    startGraph();
+    renderLeft(2);
+    ASSERT_EQ(plugin_->countProcessCalls(), 2);
+
+    slot->setOn(false);
+    EXPECT_FALSE(instrument->isEnabled());
+    EXPECT_FALSE(unit->isStopRequested()) << "1010 released the unit that 1009 held";
+    renderLeft(2);
+    EXPECT_EQ(plugin_->countProcessCalls(), 2);
+
+    slot->setOn(true);
+    EXPECT_TRUE(instrument->isEnabled());
+    renderLeft(1);
+    EXPECT_EQ(plugin_->countProcessCalls(), 3);
+}
+
+TEST_F(VstProcessSynthTest, ALatentInstrumentDelaysTheOtherPathsIntoItsBus)
+{
+    constexpr int32_t kLatency = 40;
+    auto plugin = IPtr<VstPlugGain>::adopt(new VstPlugGain(1.0f, kLatency));
+    auto component = IPtr<VstAudioComponent>::adopt(new VstAudioComponent(static_cast<CmObject*>(plugin.get())));
+    auto instrument = IPtr<VstOpEffect>::adopt(new VstOpEffect("Latent"));
+    instrument->setAudioComponent(component);
+    ASSERT_TRUE(instrument->renegotiateArrangements(true, false));
+    instrument->setEnabled(true);
+    effects_.push_back(instrument);
+    VstProcessSynth* unit = addUnit(IPtr<VstProcessSynth>::adopt(new VstProcessSynth("Latent", instrument)));
+    unit->connectInstrumentOutput(0, outputBus());
+    VstProcessChannel* dry = addChannel(0);
+    EXPECT_EQ(unit->getLatencySamples(), kLatency);
+    int32_t value = 0;
+    unit->computeLatency(value, unit->getOutputPatcher(0));
+    EXPECT_EQ(value, kLatency);
+    startGraph();
+    EXPECT_EQ(root_->getTotalLatency(), kLatency);
+    EXPECT_EQ(dry->getMainOutputPatcher()->getOutputDelay(), kLatency);
+    EXPECT_EQ(unit->getOutputPatcher(0)->getOutputDelay(), 0);
+    // Like a channel's, the unit starts at the largest latency into the bus; the instrument's
+    // blocks carry that offset.
+    EXPECT_EQ(unit->getStartOffset(), kLatency);
+    EXPECT_EQ(instrument->getTimeOffsetSamples(), kLatency);
+}
+
+TEST_F(VstProcessSynthTest, TheReWireSlotMakesAReWireUnitThatFollowsItsOnSwitch)
+{
+    auto device = IPtr<TestRewireDevice>::adopt(new TestRewireDevice(3));
+    device->setStereoPair(0, true);
+    auto slot = IPtr<ARewireSlot>::adopt(new ARewireSlot());
+    slot->setDevice(device, "ReWire");
+    VstProcessSynth* unit = slot->getProcessUnit();
+    ASSERT_NE(unit, nullptr);
+    EXPECT_TRUE(unit->isTypeOf("VstProcessRewire"));
+    EXPECT_EQ(unit->getInstrument(), device->getOperator());
+    EXPECT_EQ(unit->countOutputs(), 2);
+    EXPECT_TRUE(unit->isEnabled());
+    slot->setOn(false);
+    EXPECT_FALSE(unit->isEnabled());
+    EXPECT_FALSE(device->getOperator()->isEnabled());
+    slot->setDevice(nullptr, nullptr);
+    EXPECT_EQ(slot->getProcessUnit(), nullptr);
+}
+
+} // namespace
+} // namespace vorn

@@ -1,0 +1,779 @@
+// VstOpEffect: the hosted plug-in's set-up, activation, negotiation, side chains and blocks.
+#include "vstprocessor/vstopeffect.h"
+
+#include "vstaudioplug/vstctrlinternaleffect.h"
+
+#include "vstprocessor/vstopbus.h"
+#include "vstprocessor/vstopoutputpatcher.h"
+#include "vstprocessor/vstprocessroot.h"
+
+#include "audio/primitives/optaudioprimitives.h"
+#include "audio/speakers/aspeakerarrangement.h"
+#include "base/classfactory.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace vorn {
+
+namespace {
+
+FUnknown* createEffect()
+{
+    return new VstOpEffect();
+}
+
+constexpr float kAntiDenormal = 1e-10f;
+constexpr int32_t kSideChainUidBase = 4000000;
+
+ASpeakerArrangement& sharedEmptyArrangement()
+{
+    static ASpeakerArrangement* empty = [] {
+        auto* arrangement = new ASpeakerArrangement();
+        return arrangement;
+    }();
+    return *empty;
+}
+
+bool isArrangement(const CmObject* object)
+{
+    return object && object->isTypeOf("ASpeakerArrangement");
+}
+
+uint32_t bitsOf(float value)
+{
+    uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof(bits));
+    return bits;
+}
+
+std::vector<CmObject*> pointersOf(const std::vector<IPtr<CmObject>>& list)
+{
+    std::vector<CmObject*> plain;
+    for (const IPtr<CmObject>& entry : list)
+        plain.push_back(entry.get());
+    return plain;
+}
+
+} // namespace
+
+MetaClass VstOpEffect::metaClass("VstOpEffect", &createEffect, nullptr, &VstOperator::metaClass);
+
+VstOpEffect::VstOpEffect(const char* name)
+{
+    if (name && *name)
+        VstOperator::setName(name);
+    enabled_ = false;
+}
+
+VstOpEffect::VstOpEffect(const VstOpEffect& other)
+    : VstOperator(other),
+      audioComponent_(other.audioComponent_),
+      processBlock_(other.processBlock_),
+      setupSamples_(other.setupSamples_),
+      pendingInputSilence_(other.pendingInputSilence_),
+      outputSilence_(other.outputSilence_),
+      flushRequest_(other.flushRequest_.load()),
+      flushDone_(other.flushDone_.load()),
+      flushOnRequestOnly_(other.flushOnRequestOnly_),
+      needsSetup_(other.needsSetup_),
+      suppressArrangementChanges_(other.suppressArrangementChanges_),
+      sideChainActive_(other.sideChainActive_),
+      reactivateOnResume_(other.reactivateOnResume_),
+      deactivateOnSuspend_(other.deactivateOnSuspend_),
+      arrangementResetPending_(other.arrangementResetPending_)
+{
+    if (audioComponent_)
+        audioComponent_->addRef();
+    controller_ = other.controller_;
+    if (controller_)
+        controller_->addRef();
+    // The copied node list names the original's side-chain bus, which stays the original's.
+    if (other.sideChainBus_)
+        children_.erase(std::remove(children_.begin(), children_.end(), other.sideChainBus_), children_.end());
+}
+
+VstOpEffect::~VstOpEffect()
+{
+    removeSideChainBus();
+    if (audioComponent_)
+        audioComponent_->release();
+    audioComponent_ = nullptr;
+    setController(nullptr);
+}
+
+void VstOpEffect::setController(VstCtrlInternalEffect* controller)
+{
+    if (controller)
+        controller->addRef();
+    if (controller_) {
+        controller_->forgetOperator(this);
+        controller_->release();
+    }
+    controller_ = controller;
+    flushOnRequestOnly_ = audioComponent_ && audioComponent_->answersOnDemandFlush();
+}
+
+void VstOpEffect::requestFlush()
+{
+    int32_t done = flushDone_.load(std::memory_order_relaxed);
+    flushRequest_.compare_exchange_strong(done, done + 1, std::memory_order_relaxed);
+}
+
+bool VstOpEffect::isEffect(const CmObject* object)
+{
+    return object && object->isTypeOf("VstOpEffect");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Names and the node's configuration
+
+void VstOpEffect::setName(const char* text)
+{
+    VstOperator::setName(text);
+    if (!sideChainBus_)
+        return;
+    String busName(text ? text : "");
+    ASpeakerArrangement* input = sideChainBus_->getInputArrangement(0);
+    if (input && input->countSpeakers() > 0 && input->countSpeakers() != 2) {
+        busName.append8(" [");
+        busName.append16(input->getArrangementName());
+        busName.append8("]");
+    }
+    sideChainBus_->setName(busName.text8());
+}
+
+void VstOpEffect::adoptName(CmObject* source)
+{
+    if (source && source->isTypeOf("VstProcessNode"))
+        setName(static_cast<VstProcessNode*>(source)->getName().text8());
+}
+
+void VstOpEffect::setBlockSize(int32_t blockFrames, int32_t rampFrames)
+{
+    if (blockFrames != blockFrames_)
+        needsSetup_ = true;
+    VstOperator::setBlockSize(blockFrames, rampFrames);
+}
+
+void VstOpEffect::setSampleRate(double rate)
+{
+    if (rate != sampleRate_ || std::isnan(rate) || std::isnan(sampleRate_))
+        needsSetup_ = true;
+    VstOperator::setSampleRate(rate);
+}
+
+void VstOpEffect::suspend()
+{
+    if (deactivateOnSuspend_ && enabled_) {
+        reactivateOnResume_ = true;
+        setEnabled(false);
+    } else {
+        reactivateOnResume_ = false;
+    }
+    VstOperator::suspend();
+}
+
+void VstOpEffect::resume()
+{
+    VstOperator::resume();
+    if (needsSetup_)
+        sendSetup();
+    if (reactivateOnResume_) {
+        reactivateOnResume_ = false;
+        setEnabled(true);
+    }
+}
+
+void VstOpEffect::setEnabled(bool on)
+{
+    if (on && needsSetup_)
+        sendSetup();
+    enabled_ = on;
+    if (audioComponent_)
+        audioComponent_->setActive(on);
+}
+
+void VstOpEffect::setProcessMode(int32_t mode)
+{
+    VstOperator::setProcessMode(mode);
+    prepareProcessing(true);
+}
+
+void VstOpEffect::reset()
+{
+    if (!enabled_)
+        return;
+    setEnabled(false);
+    setEnabled(true);
+}
+
+void VstOpEffect::start()
+{
+    if (!enabled_)
+        return;
+    VstOperator::start();
+    if (audioComponent_)
+        audioComponent_->setProcessing(true);
+}
+
+void VstOpEffect::stop()
+{
+    if (!enabled_)
+        return;
+    VstOperator::stop();
+    if (audioComponent_)
+        audioComponent_->setProcessing(false);
+}
+
+void VstOpEffect::setAudioComponent(VstAudioComponent* component)
+{
+    if (component)
+        component->addRef();
+    if (audioComponent_)
+        audioComponent_->release();
+    audioComponent_ = component;
+    needsSetup_ = true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Processing set-up
+
+bool VstOpEffect::sendSetup()
+{
+    needsSetup_ = false;
+    Vst::ProcessSetup setup;
+    // An offline run (the transport's offline state) renders through the root's offline mode.
+    setup.processMode = root_ && root_->isOffline() ? Vst::kOffline : Vst::kRealtime;
+    setup.symbolicSampleSize = Vst::kSample32;
+    setup.maxSamplesPerBlock = blockFrames_ > 0 ? blockFrames_ : 1024;
+    setup.sampleRate = sampleRate_ > 0.0 ? sampleRate_ : 44100.0;
+    const bool wasEnabled = enabled_;
+    if (wasEnabled)
+        setEnabled(false);
+    const bool done = audioComponent_ && audioComponent_->setupProcessing(setup);
+    if (wasEnabled)
+        setEnabled(true);
+    processBlock_.numSamples = setup.maxSamplesPerBlock;
+    setupSamples_ = setup.maxSamplesPerBlock;
+    return done;
+}
+
+bool VstOpEffect::prepareProcessing(bool force)
+{
+    if (!needsSetup_ && !force)
+        return true;
+    return sendSetup();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Arrangements
+
+ASpeakerArrangement* VstOpEffect::getInputArrangement(int32_t bus)
+{
+    if (arrangementResetPending_)
+        return &sharedEmptyArrangement();
+    return VstOperator::getInputArrangement(bus);
+}
+
+void VstOpEffect::collectPluginArrangements(int32_t direction, int32_t first, std::vector<IPtr<CmObject>>& list)
+{
+    const int32_t count = audioComponent_ ? audioComponent_->getBusCount(Vst::kAudio, direction) : 0;
+    for (int32_t b = first; b < count; ++b) {
+        auto arrangement = IPtr<ASpeakerArrangement>::adopt(new ASpeakerArrangement());
+        if (audioComponent_->getBusArrangement(direction, b, *arrangement))
+            list.push_back(IPtr<CmObject>(arrangement.get()));
+    }
+}
+
+bool VstOpEffect::applyBusArrangements(const std::vector<CmObject*>& inputs, const std::vector<CmObject*>& outputs)
+{
+    auto apply = [this](const std::vector<CmObject*>& list, bool input) {
+        const int32_t count = std::max<int32_t>(1, static_cast<int32_t>(list.size()));
+        if (input)
+            setInputBusCount(count);
+        else
+            setOutputBusCount(count);
+        for (int32_t b = 0; b < count; ++b) {
+            CmObject* entry = b < static_cast<int32_t>(list.size()) ? list[size_t(b)] : nullptr;
+            const ASpeakerArrangement* arrangement =
+                isArrangement(entry) ? static_cast<ASpeakerArrangement*>(entry) : &sharedEmptyArrangement();
+            if (input)
+                setInputArrangement(b, arrangement);
+            else
+                setOutputArrangement(b, arrangement);
+        }
+    };
+    apply(inputs, true);
+    apply(outputs, false);
+    allocateBuffers();
+    return true;
+}
+
+bool VstOpEffect::negotiate(const std::vector<CmObject*>& inputs, const std::vector<CmObject*>& outputs, bool ownLists)
+{
+    if (needsSetup_)
+        sendSetup();
+    std::vector<IPtr<CmObject>> in;
+    std::vector<IPtr<CmObject>> out;
+    if (ownLists) {
+        for (CmObject* entry : inputs)
+            in.push_back(IPtr<CmObject>(entry));
+        for (CmObject* entry : outputs)
+            out.push_back(IPtr<CmObject>(entry));
+    } else {
+        // One proposal for bus 0; the plug-in keeps its other busses as they are.
+        CmObject* input = inputs.empty() ? nullptr : inputs.front();
+        CmObject* output = outputs.empty() ? nullptr : outputs.front();
+        if (isArrangement(input) && static_cast<ASpeakerArrangement*>(input)->countSpeakers() > 0) {
+            in.push_back(IPtr<CmObject>(input));
+            collectPluginArrangements(Vst::kInput, 1, in);
+        }
+        if (isArrangement(output) && static_cast<ASpeakerArrangement*>(output)->countSpeakers() > 0) {
+            out.push_back(IPtr<CmObject>(output));
+            collectPluginArrangements(Vst::kOutput, 1, out);
+        }
+    }
+    if (!audioComponent_->setBusArrangements(pointersOf(in), pointersOf(out))) {
+        in.clear();
+        out.clear();
+        collectPluginArrangements(Vst::kInput, 0, in);
+        collectPluginArrangements(Vst::kOutput, 0, out);
+        audioComponent_->setBusArrangements(pointersOf(in), pointersOf(out));
+    }
+    applyBusArrangements(pointersOf(in), pointersOf(out));
+    if (in.size() > 1 && isArrangement(in[1]) && sideChainBus_) {
+        auto* wanted = static_cast<ASpeakerArrangement*>(in[1].get());
+        ASpeakerArrangement* current = sideChainBus_->getOutputArrangement(0);
+        if (!current || !current->hasSameSpeakers(*wanted)) {
+            sideChainBus_->setArrangements(wanted, wanted);
+            for (VstOperator* source : std::vector<VstOperator*>(sideChainBus_->getSources()))
+                if (VstOpPatcher::isPatcher(source))
+                    static_cast<VstOpPatcher*>(source)->rebuild();
+            setName(getName().text8());
+        }
+    }
+    if (getInputChannels() > 0)
+        audioComponent_->activateBus(Vst::kAudio, Vst::kInput, 0, true);
+    if (getOutputChannels() > 0)
+        audioComponent_->activateBus(Vst::kAudio, Vst::kOutput, 0, true);
+    connectSideChains();
+    return true;
+}
+
+bool VstOpEffect::setArrangements(ASpeakerArrangement* input, ASpeakerArrangement* output)
+{
+    if (suppressArrangementChanges_)
+        return false;
+    if (!arrangementResetPending_) {
+        ASpeakerArrangement* currentIn = VstOperator::getInputArrangement(0);
+        ASpeakerArrangement* currentOut = VstOperator::getOutputArrangement(0);
+        const ASpeakerArrangement& in = input ? *input : sharedEmptyArrangement();
+        const ASpeakerArrangement& out = output ? *output : sharedEmptyArrangement();
+        if (currentIn && currentOut && currentIn->hasSameSpeakers(in) && currentOut->hasSameSpeakers(out))
+            return true;
+    }
+    const bool wasEnabled = enabled_;
+    if (wasEnabled)
+        setEnabled(false);
+    arrangementResetPending_ = false;
+    if (audioComponent_)
+        negotiate({input}, {output}, false);
+    if (wasEnabled)
+        setEnabled(true);
+    return true;
+}
+
+bool VstOpEffect::setBusArrangements(const std::vector<CmObject*>& inputs, const std::vector<CmObject*>& outputs)
+{
+    if (suppressArrangementChanges_)
+        return false;
+    const bool wasEnabled = enabled_;
+    if (wasEnabled)
+        setEnabled(false);
+    arrangementResetPending_ = false;
+    if (audioComponent_)
+        negotiate(inputs, outputs, true);
+    if (wasEnabled)
+        setEnabled(true);
+    return true;
+}
+
+bool VstOpEffect::renegotiateArrangements(bool outputsOnly, bool applyToPlugin)
+{
+    if (!audioComponent_)
+        return false;
+    std::vector<IPtr<CmObject>> in;
+    std::vector<IPtr<CmObject>> out;
+    if (!outputsOnly)
+        collectPluginArrangements(Vst::kInput, 0, in);
+    collectPluginArrangements(Vst::kOutput, 0, out);
+    applyBusArrangements(pointersOf(in), pointersOf(out));
+    return applyToPlugin ? audioComponent_->setBusArrangements(pointersOf(in), pointersOf(out)) : true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Side chains
+
+int32_t VstOpEffect::createSideChainBusses()
+{
+    removeSideChainBus();
+    const int32_t inputs = audioComponent_ ? audioComponent_->getBusCount(Vst::kAudio, Vst::kInput) : 0;
+    if (inputs < 2)
+        return 0;
+    int32_t made = 0;
+    for (int32_t i = 1; i < inputs; ++i) {
+        Vst::BusInfo info;
+        if (!audioComponent_->getBusInfo(Vst::kAudio, Vst::kInput, i, info) || info.busType != Vst::kAux)
+            continue;
+        // Only bus 1 feeds the plug-in; further auxiliary inputs get no bus of their own.
+        if (i != 1)
+            continue;
+        auto* bus = new VstOpBus("SideChain", kVstBusSideChain);
+        if (bus->getBusUid() < kSideChainUidBase)
+            bus->setBusUid(bus->getBusUid() + kSideChainUidBase);
+        ASpeakerArrangement arrangement;
+        if (audioComponent_->getBusArrangement(Vst::kInput, i, arrangement))
+            bus->setArrangements(&arrangement, &arrangement);
+        sideChainBus_ = bus;
+        addChild(bus);
+        bus->setFlags(sideChainActive_ ? (bus->getFlags() | VstOpBus::kFlagRoutable)
+                                       : (bus->getFlags() & ~VstOpBus::kFlagRoutable));
+        ++made;
+    }
+    if (made > 0)
+        setName(getName().text8());
+    return made;
+}
+
+bool VstOpEffect::setSideChainActive(bool on)
+{
+    if (on == sideChainActive_)
+        return on;
+    sideChainActive_ = false;
+    if (sideChainBus_) {
+        activateSideChainInput(0, on);
+        sideChainBus_->setFlags(on ? (sideChainBus_->getFlags() | VstOpBus::kFlagRoutable)
+                                   : (sideChainBus_->getFlags() & ~VstOpBus::kFlagRoutable));
+        sideChainBus_->setEnabled(on);
+        sideChainActive_ = on;
+    }
+    connectSideChains();
+    return sideChainActive_;
+}
+
+bool VstOpEffect::activateSideChainInput(int32_t index, bool on)
+{
+    if (index + 1 >= countInputBusses() || !audioComponent_)
+        return false;
+    audioComponent_->activateBus(Vst::kAudio, Vst::kInput, index + 1, on);
+    return true;
+}
+
+void VstOpEffect::connectSideChains()
+{
+    for (int32_t bus = 1; bus < countInputBusses(); ++bus)
+        disconnectInputBus(bus);
+    if (!sideChainActive_)
+        return;
+    const int32_t count = std::min(countSideChains(), countInputBusses() - 1);
+    for (int32_t k = 0; k < count; ++k) {
+        VstOpBus* chain = getSideChain(k);
+        ASpeakerArrangement* arrangement = chain ? chain->getOutputArrangement(0) : nullptr;
+        for (int32_t s = 0; arrangement && s < arrangement->countSpeakers(); ++s) {
+            const int32_t speaker = arrangement->getSpeakerType(s);
+            connectInput(chain, 0, speaker, k + 1, speaker);
+        }
+    }
+}
+
+bool VstOpEffect::removeSideChainBus()
+{
+    if (!sideChainBus_)
+        return false;
+    VstOpBus* bus = sideChainBus_;
+    for (VstOperator* source : std::vector<VstOperator*>(bus->getSources()))
+        if (source && source->isTypeOf("VstOpOutputPatcher"))
+            static_cast<VstOpOutputPatcher*>(source)->setDestination(nullptr);
+    removeChild(bus);
+    sideChainBus_ = nullptr;
+    bus->release();
+    connectSideChains();
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Buffers and latency
+
+bool VstOpEffect::prepareBuffers(ABufferPool* pool)
+{
+    if (!pool) {
+        if (!audioComponent_)
+            return false;
+        return audioComponent_->setBusBuffers(nullptr, nullptr);
+    }
+    // A block size or rate changed since the last set-up: the plug-in must know the block it
+    // is handed before it processes one.
+    if (needsSetup_)
+        sendSetup();
+    if (sideChainBus_)
+        sideChainBus_->prepareBuffers(pool);
+    if (!VstOperator::prepareBuffers(pool))
+        return false;
+    return !audioComponent_ || audioComponent_->setBusBuffers(in_.current, out_.current);
+}
+
+void VstOpEffect::setCurrentSlot(int32_t slot)
+{
+    VstOperator::setCurrentSlot(slot);
+    // Each slot has buffers of its own: the plug-in must write the slot the block uses.
+    if (audioComponent_)
+        audioComponent_->rebindBusBuffers(in_.current, out_.current);
+}
+
+int32_t VstOpEffect::getLatencySamples()
+{
+    return audioComponent_ ? audioComponent_->getLatencySamples() : 0;
+}
+
+int32_t VstOpEffect::getTailSamples()
+{
+    return audioComponent_ ? audioComponent_->getTailSamples() : 0;
+}
+
+void VstOpEffect::setTimeOffset(int32_t samples)
+{
+    VstOperator::setTimeOffset(samples);
+    if (!audioComponent_ || !audioComponent_->hasPresentationLatency())
+        return;
+    // The interface takes an unsigned count: an offset shorter than the plug-in's own latency
+    // is presented without delay.
+    const int64_t latency = getTimeOffsetSamples() - getLatencySamples();
+    const uint32_t presented = latency > 0 ? static_cast<uint32_t>(std::min<int64_t>(latency, INT32_MAX)) : 0;
+    const int32_t outputs = audioComponent_->getBusCount(Vst::kAudio, Vst::kOutput);
+    for (int32_t b = 0; b < outputs; ++b)
+        audioComponent_->setAudioPresentationLatencySamples(Vst::kOutput, b, presented);
+}
+
+bool VstOpEffect::isExternalEffect()
+{
+    return controller_ && controller_->queryFlag("isExternalEffect");
+}
+
+bool VstOpEffect::isAlwaysProcessWanted()
+{
+    return controller_ && controller_->queryFlag("isAlwaysProcessWanted");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Block processing
+
+void VstOpEffect::armSilenceCheck(int32_t bus)
+{
+    if (bus >= 0 && bus < 32)
+        pendingInputSilence_ |= 1 << bus;
+}
+
+bool VstOpEffect::checkSilent(int32_t bus)
+{
+    return bus >= 0 && bus < 32 && ((outputSilence_ >> bus) & 1) != 0;
+}
+
+void VstOpEffect::fillContext(Vst::ProcessContext& context) const
+{
+    context = Vst::ProcessContext();
+    context.sampleRate = sampleRate_;
+    if (!root_)
+        return;
+    if (root_->isClockRunning())
+        context.state |= Vst::ProcessContext::kPlaying;
+    const int64_t position = root_->isOffline() ? root_->getOfflinePosition() : root_->getPosition();
+    context.projectTimeSamples = position + getTimeOffsetSamples();
+    context.continuousTimeSamples = position;
+}
+
+double VstOpEffect::parameterTime(const Vst::ProcessContext& context) const
+{
+    if (!root_ || sampleRate_ <= 0.0)
+        return 0.0;
+    const int64_t position = root_->isOffline() ? root_->getOfflinePosition() : root_->getPosition();
+    // While playing the project time of the block (with the offset); else the engine position.
+    if (context.state & Vst::ProcessContext::kPlaying)
+        return double(context.projectTimeSamples) / sampleRate_;
+    return double(position) / sampleRate_;
+}
+
+void VstOpEffect::flushParameters()
+{
+    if (flushRequest_.load(std::memory_order_relaxed) != flushDone_.load(std::memory_order_relaxed) && controller_ &&
+        audioComponent_) {
+        flushDone_.store(flushRequest_.load(std::memory_order_relaxed), std::memory_order_relaxed);
+        Vst::ProcessContext context;
+        fillContext(context);
+        const double t = parameterTime(context);
+        const double length = sampleRate_ > 0.0 ? processBlock_.numSamples / sampleRate_ : 0.0;
+        EffectProcessBlock block;
+        block.numSamples = 0;
+        block.processContext = &context;
+        block.inputParameterChanges =
+            controller_->collectParameterChanges(t, t + length, (context.state & Vst::ProcessContext::kPlaying) != 0);
+        block.inputSilenceFlags = ~0;
+        audioComponent_->processParametersOnly(block, false);
+        pendingInputSilence_ = 0;
+        outputSilence_ = ~0;
+    }
+    if (!flushOnRequestOnly_)
+        flushDone_.fetch_sub(1, std::memory_order_relaxed);
+}
+
+void VstOpEffect::protectInput(int32_t frames, float* channel)
+{
+    // The shared silence buffer stays zero: an unconnected input is read as it is.
+    if (!channel || channel == VstProcessRoot::getSilenceBuffer() || channel[frames - 1] != 0.0f)
+        return;
+    gOptAudioprimitives->addAlternating(frames, channel, kAntiDenormal);
+}
+
+void VstOpEffect::protectOutput(int32_t frames, float* channel)
+{
+    if (!channel)
+        return;
+    const uint32_t bits = bitsOf(channel[frames - 1]);
+    const uint32_t exponent = bits & 0x7F800000u;
+    if (exponent == 0x7F800000u)
+        gOptAudioprimitives->fill(frames, channel, 0.0f);
+    else if (exponent == 0 && (bits & 0x007FFFFFu) != 0)
+        gOptAudioprimitives->addAlternating(frames, channel, kAntiDenormal);
+}
+
+void VstOpEffect::protectInputs(int32_t frames)
+{
+    for (int32_t bus = 0; bus < countInputBusses(); ++bus) {
+        float* const* inputs = getInputs(bus);
+        VstConnectionArrangement* arrangement = getInputBus(bus);
+        for (int32_t j = 0; inputs && arrangement && j < arrangement->countChannels(); ++j)
+            protectInput(frames, inputs[j]);
+    }
+}
+
+void VstOpEffect::protectOutputs(int32_t frames)
+{
+    for (int32_t bus = 0; bus < countOutputBusses(); ++bus) {
+        float* const* outputs = getOutputs(bus);
+        VstConnectionArrangement* arrangement = getOutputBus(bus);
+        for (int32_t j = 0; outputs && arrangement && j < arrangement->countChannels(); ++j)
+            protectOutput(frames, outputs[j]);
+    }
+}
+
+void VstOpEffect::prepareOfflineBlock(EffectProcessBlock& block, Vst::ProcessContext& local,
+                                      const Vst::ProcessContext* context, int64_t offset)
+{
+    local = context ? *context : Vst::ProcessContext();
+    local.projectTimeSamples += offset;
+    block.processContext = &local;
+    if (controller_) {
+        block.inputParameterChanges = controller_->collectParameterChanges(-1.0, -1.0, false);
+        block.outputParameterChanges = controller_->getOutputParameterQueue();
+    }
+}
+
+void VstOpEffect::finishOfflineBlock(const Vst::ProcessContext& local, int64_t offset)
+{
+    if (controller_)
+        controller_->dispatchOutput(local.projectTimeSamples, local.systemTime, double(offset),
+                                    sampleRate_ > 0.0 ? 1.0 / sampleRate_ : 0.0);
+}
+
+bool VstOpEffect::processOffline(float** inputs, float** outputs, int32_t numSamples,
+                                 const Vst::ProcessContext* context, int64_t offset)
+{
+    if (!audioComponent_ || numSamples < 1)
+        return false;
+    for (int32_t j = 0; inputs && j < getInputChannels(); ++j)
+        protectInput(numSamples, inputs[j]);
+    EffectProcessBlock block;
+    Vst::ProcessContext local;
+    prepareOfflineBlock(block, local, context, offset);
+    block.numSamples = numSamples;
+    audioComponent_->processSingleBus(inputs, getInputChannels(), outputs, getOutputChannels(), numSamples, block);
+    for (int32_t j = 0; outputs && j < getOutputChannels(); ++j)
+        protectOutput(numSamples, outputs[j]);
+    finishOfflineBlock(local, offset);
+    return true;
+}
+
+bool VstOpEffect::processOfflineVariable(Vst::OfflineVariableRequest& request, const Vst::ProcessContext* context,
+                                         int64_t offset)
+{
+    if (!audioComponent_)
+        return false;
+    for (int32_t j = 0; request.inputs && request.inputSamples > 0 && j < getInputChannels(); ++j)
+        protectInput(request.inputSamples, request.inputs[j]);
+    EffectProcessBlock block;
+    Vst::ProcessContext local;
+    prepareOfflineBlock(block, local, context, offset);
+    block.numSamples = request.inputSamples;
+    if (!audioComponent_->processOfflineVariable(request, getInputChannels(), getOutputChannels(), block))
+        return false;
+    const int32_t produced = std::min(request.produced, request.outputCapacity);
+    for (int32_t j = 0; request.outputs && produced > 0 && j < getOutputChannels(); ++j)
+        protectOutput(produced, request.outputs[j]);
+    finishOfflineBlock(local, offset);
+    return true;
+}
+
+float VstOpEffect::getOfflineRatio()
+{
+    return audioComponent_ ? audioComponent_->getOfflineRatio() : -1.0f;
+}
+
+bool VstOpEffect::setOfflineSampleCount(int32_t count)
+{
+    return audioComponent_ && audioComponent_->setOfflineSampleCount(count);
+}
+
+bool VstOpEffect::process()
+{
+    if (!audioComponent_)
+        return false;
+    if (sideChainActive_ && sideChainBus_) {
+        if (!sideChainBus_->process() || !sideChainBus_->hasSignalAbove(kAntiDenormal)) {
+            sideChainBus_->clearOutputs();
+            armSilenceCheck(1);
+        }
+    }
+    flushDone_.store(flushRequest_.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    Vst::ProcessContext context;
+    fillContext(context);
+    processBlock_.processContext = &context;
+    const int32_t frames = blockFrames_;
+    if (controller_) {
+        const double t = parameterTime(context);
+        const double length = sampleRate_ > 0.0 ? processBlock_.numSamples / sampleRate_ : 0.0;
+        const bool playing = (context.state & Vst::ProcessContext::kPlaying) != 0;
+        processBlock_.inputEvents = controller_->collectInputEvents(t, t + length, context.systemTime, timeOffset_);
+        processBlock_.outputEvents = controller_->getOutputEventList();
+        processBlock_.inputParameterChanges = controller_->collectParameterChanges(t, t + length, playing);
+        processBlock_.outputParameterChanges = controller_->getOutputParameterQueue();
+    }
+    if (frames > 0)
+        protectInputs(frames);
+    processBlock_.inputSilenceFlags = pendingInputSilence_;
+    // The plug-in is handed the engine's block, never more than its set-up allows: the buffers
+    // hold blockFrames samples whatever the last set-up said.
+    processBlock_.numSamples = frames > 0 ? std::min(frames, setupSamples_) : setupSamples_;
+    audioComponent_->process(processBlock_);
+    outputSilence_ = processBlock_.outputSilenceFlags;
+    if (frames > 0)
+        protectOutputs(frames);
+    if (controller_)
+        controller_->dispatchOutput(context.projectTimeSamples, context.systemTime, timeOffset_,
+                                    sampleRate_ > 0.0 ? 1.0 / sampleRate_ : 0.0);
+    processBlock_.processContext = nullptr;
+    pendingInputSilence_ = 0;
+    return true;
+}
+
+} // namespace vorn

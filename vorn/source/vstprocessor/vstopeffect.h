@@ -1,0 +1,181 @@
+// VstOpEffect, the operator that runs the audio side of one hosted plug-in inside the processing
+// graph: set-up, activation, arrangement negotiation, side-chain busses and block processing with
+// protection against denormal and invalid samples.
+#pragma once
+
+#include "vstaudioplug/vstaudiocomponent.h"
+#include "vstprocessor/vstoperator.h"
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+namespace vorn {
+
+class VstCtrlInternalEffect;
+class VstOpBus;
+
+// process, armSilenceCheck, checkSilent and setCurrentSlot run on the real-time thread of the
+// owning unit and neither allocate nor lock. Everything else runs in a control thread while the
+// owning unit is held or the engine is stopped, with the plug-in switched off around bus changes.
+// An effect starts switched off. Without controller it sends no parameter changes and no events
+// and answers false to both flag queries.
+class VstOpEffect : public VstOperator
+{
+public:
+    VORN_DECLARE_CMCLASS(VstOpEffect, VstOperator)
+
+    explicit VstOpEffect(const char* name = "");
+
+    // The operator state and the same audio component (a reference of its own), the process
+    // block, the counters and the flags; no side-chain bus of its own.
+    CmObject* clone() const override { return new VstOpEffect(*this); }
+
+    void setName(const char* text) override;
+    void setBlockSize(int32_t blockFrames, int32_t rampFrames) override;
+    void setSampleRate(double rate) override;
+    void suspend() override;
+    void resume() override;
+    // On: the pending processing set-up first; then the node flag and the plug-in's activation.
+    void setEnabled(bool on) override;
+    void setProcessMode(int32_t mode) override;
+    void reset() override;
+    // Only while enabled: the node's, then the plug-in's processing state.
+    void start() override;
+    void stop() override;
+    // The operator's, then the plug-in's bus buffers follow the slot (no allocation).
+    void setCurrentSlot(int32_t slot) override;
+    // True, whatever the plug-in answered; false only without audio component.
+    bool process() override;
+    void adoptName(CmObject* source) override;
+    bool prepareBuffers(ABufferPool* pool) override;
+    void armSilenceCheck(int32_t bus) override;
+    bool checkSilent(int32_t bus) override;
+    bool setBusArrangements(const std::vector<CmObject*>& inputs, const std::vector<CmObject*>& outputs) override;
+    bool setArrangements(ASpeakerArrangement* input, ASpeakerArrangement* output) override;
+    // An empty arrangement (one shared instance) while arrangementResetPending is set.
+    ASpeakerArrangement* getInputArrangement(int32_t bus) override;
+    int32_t countSideChains() override { return sideChainBus_ ? 1 : 0; }
+    // The side-chain bus, whatever the index.
+    VstOpBus* getSideChain(int32_t index) override { return sideChainBus_; }
+    int32_t getLatencySamples() override;
+    int32_t getTailSamples() override;
+    // The operator's; then, when the plug-in takes presentation latencies, each audio output
+    // bus's offset less the plug-in's latency (0 when the latency is the larger).
+    void setTimeOffset(int32_t samples) override;
+    // The controller's answers to the flag queries; false without controller.
+    bool isExternalEffect() override;
+    bool isAlwaysProcessWanted() override;
+
+    // The side-chain bus ("SideChain", bus type 19, UID from 4000000 up, a child) for the
+    // plug-in's input bus 1 when that is auxiliary; further auxiliary inputs get none, as nothing
+    // would feed them. Answers the number made.
+    virtual int32_t createSideChainBusses();
+    // Releases the old component, holds the new one, marks the set-up pending.
+    virtual void setAudioComponent(VstAudioComponent* component);
+    // Delivers the controller's pending parameter changes with a call of no samples when a flush
+    // is requested; without the on-demand flush interface on every call. Real-time thread of the
+    // owning unit, after its block.
+    virtual void flushParameters();
+    // The operator's busses take the lists' arrangements (at least one bus each side). True.
+    virtual bool applyBusArrangements(const std::vector<CmObject*>& inputs, const std::vector<CmObject*>& outputs);
+    // False when input bus index + 1 does not exist; else the plug-in's activation of it.
+    virtual bool activateSideChainInput(int32_t index, bool on);
+    // Input busses 1 and up are disconnected; while side-chaining is on, the side chain feeds
+    // input bus 1 speaker by speaker.
+    virtual void connectSideChains();
+
+    // Holds a reference to the new controller, releases the old one; the flushes are on demand
+    // only when the audio component answers the on-demand flush interface.
+    void setController(VstCtrlInternalEffect* controller);
+    VstCtrlInternalEffect* getController() const { return controller_; }
+    // The controller's request: counted up when no request is pending. Any thread.
+    void requestFlush();
+    bool isFlushOnRequestOnly() const { return flushOnRequestOnly_; }
+
+    bool setSideChainActive(bool on);
+    bool isSideChainActive() const { return sideChainActive_; }
+    // False without side-chain bus.
+    bool removeSideChainBus();
+    // Sends the processing set-up when it is pending or force is set; the plug-in's answer,
+    // false without audio component, true when nothing had to be sent.
+    bool prepareProcessing(bool force);
+    // The plug-in's current arrangements become the operator's busses; with applyToPlugin they
+    // are also proposed to the plug-in, whose answer is the result. False without component.
+    bool renegotiateArrangements(bool outputsOnly, bool applyToPlugin);
+
+    // Runs the plug-in outside the processing tree for an offline audio process: numSamples
+    // samples of the operator's input channel count from inputs into its output channel count
+    // of outputs, protected as in a block; the context (may be null) shifted by offset samples.
+    // False without audio component or for a count below 1.
+    bool processOffline(float** inputs, float** outputs, int32_t numSamples, const Vst::ProcessContext* context,
+                        int64_t offset);
+    // The same for a plug-in that changes the length: the request's input samples in, up to its
+    // capacity out (the produced samples protected). False without the offline extension.
+    bool processOfflineVariable(Vst::OfflineVariableRequest& request, const Vst::ProcessContext* context,
+                                int64_t offset);
+    // The extension's ratio (above 0: the plug-in changes the length), -1 without it.
+    float getOfflineRatio();
+    // The samples that will be fed (the caller adds the latency); true when the plug-in takes it.
+    bool setOfflineSampleCount(int32_t count);
+
+    VstAudioComponent* getAudioComponent() const { return audioComponent_; }
+    const EffectProcessBlock& getProcessBlock() const { return processBlock_; }
+    bool isSetupPending() const { return needsSetup_; }
+    void setDeactivateOnSuspend(bool on) { deactivateOnSuspend_ = on; }
+    void setSuppressArrangementChanges(bool on) { suppressArrangementChanges_ = on; }
+    // Set by the panner's controller when it switches panners.
+    void setArrangementResetPending(bool on) { arrangementResetPending_ = on; }
+    bool isArrangementResetPending() const { return arrangementResetPending_; }
+    int32_t getPendingInputSilence() const { return pendingInputSilence_; }
+
+    static bool isEffect(const CmObject* object);
+
+protected:
+    VstOpEffect(const VstOpEffect& other);
+    // Removes the side-chain bus and releases the audio component.
+    ~VstOpEffect() override;
+
+    // The processing set-up (switching the plug-in off and on around it); the plug-in's answer,
+    // false without audio component.
+    bool sendSetup();
+    // The plug-in's current arrangements of the side's busses from `first` up; a bus that
+    // cannot be read is left out.
+    void collectPluginArrangements(int32_t direction, int32_t first, std::vector<IPtr<CmObject>>& list);
+    bool negotiate(const std::vector<CmObject*>& inputs, const std::vector<CmObject*>& outputs, bool ownLists);
+    void fillContext(Vst::ProcessContext& context) const;
+    // The project time in seconds at which the block's parameter changes start.
+    double parameterTime(const Vst::ProcessContext& context) const;
+    // The checks of one channel, by its last sample: an exact zero (inputs) or a denormal
+    // (outputs) gets the alternating offset, an infinite or invalid output is zeroed.
+    static void protectInput(int32_t frames, float* channel);
+    static void protectOutput(int32_t frames, float* channel);
+    void protectInputs(int32_t frames);
+    // An offline call's record: the controller's pending changes (no range) and its output
+    // queue, no events, the context shifted by offset.
+    void prepareOfflineBlock(EffectProcessBlock& block, Vst::ProcessContext& local, const Vst::ProcessContext* context,
+                             int64_t offset);
+    void finishOfflineBlock(const Vst::ProcessContext& local, int64_t offset);
+    void protectOutputs(int32_t frames);
+
+    VstAudioComponent* audioComponent_ = nullptr;
+    VstCtrlInternalEffect* controller_ = nullptr;
+    EffectProcessBlock processBlock_;
+    int32_t setupSamples_ = 0;
+    VstOpBus* sideChainBus_ = nullptr;
+    int32_t pendingInputSilence_ = 0;
+    int32_t outputSilence_ = 0;
+    // Written by the controller's thread (request) and the real-time thread (done); a request
+    // missed in one block is served in the next.
+    std::atomic<int32_t> flushRequest_{0};
+    std::atomic<int32_t> flushDone_{0};
+    bool flushOnRequestOnly_ = false;
+    bool needsSetup_ = true;
+    bool suppressArrangementChanges_ = false;
+    bool sideChainActive_ = false;
+    bool reactivateOnResume_ = false;
+    bool deactivateOnSuspend_ = false;
+    bool arrangementResetPending_ = false;
+};
+
+} // namespace vorn

@@ -1,0 +1,213 @@
+// VstProcessChannel: the insert slots' patchers in the chain, their on switches and their plug-ins'
+// bus changes.
+#include "vstprocessor/vstprocesschannel.h"
+
+#include "aoperator/apluginslot.h"
+#include "vstprocessor/vstopbus.h"
+#include "vstprocessor/vstoppatcher.h"
+#include "vstprocessor/vstprocessroot.h"
+
+namespace vorn {
+
+namespace {
+
+bool isSideChained(VstOperator* op)
+{
+    for (int32_t s = 0; op && s < op->countSideChains(); ++s)
+        if (VstOpBus* bus = op->getSideChain(s))
+            if (bus->countSources() > 0)
+                return true;
+    return false;
+}
+
+} // namespace
+
+void VstProcessChannel::onInsertChanged(APluginSlot* slot, int32_t message)
+{
+    switch (message) {
+    case APluginSlot::kMsgPluginSet:
+    case APluginSlot::kMsgPluginRemoving:
+        placeInsert(slot, message == APluginSlot::kMsgPluginRemoving);
+        break;
+    case APluginSlot::kMsgOnChanging:
+        setInsertEnabled(slot);
+        break;
+    case APluginSlot::kMsgOnChanged:
+        checkLatency();
+        break;
+    case APluginSlot::kMsgBusesChanging:
+        detachInsertPlugin(slot);
+        break;
+    case APluginSlot::kMsgBusesChanged:
+        attachInsertPlugin(slot);
+        break;
+    case APluginSlot::kMsgPluginChanged:
+        updateInsert(slot);
+        break;
+    default:
+        break;
+    }
+}
+
+void VstProcessChannel::installInsertOperator(APluginSlot* slot)
+{
+    VstOpPatcher* patcher = slot->getPatcher();
+    patcher->setRequestedArrangements(&slot->getRequestedInput(), &slot->getRequestedOutput());
+    patcher->setOperator(slot->getPluginOperator(), slot->getWidening() != 0, true);
+}
+
+void VstProcessChannel::placeInsert(APluginSlot* slot, bool removing)
+{
+    if (!inserts_ || !slot || !slot->getPatcher() || inserts_->indexOfSlot(slot) < 0)
+        return;
+    if (!suspendForChange())
+        return;
+    VstOpPatcher* patcher = slot->getPatcher();
+    const int32_t latencyBefore = getLatencySamples();
+    bool placed = false;
+    bool sideChained = false;
+    if (!slot->getPluginOperator() || removing) {
+        removePatcher(patcher);
+        removeChild(patcher);
+    } else {
+        // The slot's on state decides whether the chain runs through the plug-in or around it.
+        patcher->setEnabled(slot->isOn());
+        VstOpPatcher* anchor = insertAnchorFor(inserts_->indexOfSlot(slot));
+        if (anchor) {
+            movePatcher(patcher, anchor, static_cast<VstOpPatcher*>(anchor->getNext()), false);
+            addChild(patcher);
+            installInsertOperator(slot);
+            sideChained = isSideChained(slot->getPluginOperator());
+            placed = true;
+        }
+    }
+    countActivePlugins();
+    prepareBuffers();
+    const int32_t latency = getLatencySamples();
+    const bool latencyChanged = latency != latencyBefore;
+    if (!latencyChanged && !sideChained && placed)
+        propagateOffsets();
+    resumeAfterChange();
+    if (sideChained || latencyChanged) {
+        latencySamples_ = latency;
+        requestReplan();
+    }
+}
+
+void VstProcessChannel::setInsertEnabled(APluginSlot* slot)
+{
+    if (!slot || !inserts_ || inserts_->indexOfSlot(slot) < 0)
+        return;
+    VstOpPatcher* patcher = slot->getPatcher();
+    // The slot announces this before it switches: the patcher takes the state it is going to.
+    const bool on = !slot->isOn();
+    if (!patcher || patcher->isEnabled() == on || !suspendForChange())
+        return;
+    patcher->setEnabled(on);
+    patcher->rebuild();
+    prepareBuffers();
+}
+
+void VstProcessChannel::checkLatency()
+{
+    countActivePlugins();
+    resumeAfterChange();
+    const int32_t latency = getLatencySamples();
+    if (latency != latencySamples_) {
+        latencySamples_ = latency;
+        requestReplan();
+    }
+}
+
+void VstProcessChannel::detachInsertPlugin(APluginSlot* slot)
+{
+    if (!slot || !inserts_ || inserts_->indexOfSlot(slot) < 0 || !slot->getPatcher())
+        return;
+    if (suspendForChange())
+        slot->getPatcher()->setOperator(nullptr, false, true);
+}
+
+void VstProcessChannel::attachInsertPlugin(APluginSlot* slot)
+{
+    if (!slot || !inserts_ || inserts_->indexOfSlot(slot) < 0 || !slot->getPatcher())
+        return;
+    if (slot->getPluginOperator())
+        installInsertOperator(slot);
+    prepareBuffers();
+    resumeAfterChange();
+    const int32_t latency = getLatencySamples();
+    if (latency != latencySamples_) {
+        latencySamples_ = latency;
+        requestReplan();
+    }
+}
+
+void VstProcessChannel::updateInsert(APluginSlot* slot)
+{
+    if (!slot || !inserts_ || inserts_->indexOfSlot(slot) < 0 || !slot->getPatcher() || !suspendForChange())
+        return;
+    slot->getPatcher()->rebuild();
+    prepareBuffers();
+    resumeAfterChange();
+}
+
+int32_t VstProcessChannel::countActivePlugins()
+{
+    int32_t count = 0;
+    for (int32_t i = 0; inserts_ && i < inserts_->countSlots(); ++i) {
+        ASlot* slot = inserts_->getSlot(i);
+        if (slot && slot->isTypeOf("APluginSlot") && static_cast<APluginSlot*>(slot)->isOnWithPlugin())
+            ++count;
+    }
+    activePluginCount_ = count;
+    return count;
+}
+
+bool VstProcessChannel::hasExternalEffect()
+{
+    for (int32_t i = 0; inserts_ && i < inserts_->countSlots(); ++i) {
+        ASlot* slot = inserts_->getSlot(i);
+        if (!slot || !slot->isTypeOf("APluginSlot"))
+            continue;
+        auto* insert = static_cast<APluginSlot*>(slot);
+        if (insert->isOnWithPlugin() && insert->getPluginOperator()->isExternalEffect())
+            return true;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The freeze point
+
+void VstProcessChannel::createFreezePatcher()
+{
+    if (freezePatcher_)
+        dropLink(freezePatcher_);
+    freezePatcher_ = new VstOpPatcher("freeze patcher");
+    addChild(freezePatcher_);
+    ASlot* slot = inserts_ ? inserts_->getSlot(freezePosition_) : nullptr;
+    VstOpPatcher* anchor = nullptr;
+    if (slot && slot->isTypeOf("APluginSlot") && slot->getPatcher() && slot->getPatcher()->getOperator())
+        anchor = slot->getPatcher();
+    else
+        anchor = insertAnchorFor(freezePosition_);
+    // Without an anchor the patcher stays unlinked.
+    if (anchor)
+        movePatcher(freezePatcher_, anchor, static_cast<VstOpPatcher*>(anchor->getNext()), false);
+}
+
+void VstProcessChannel::setFreezeExporter(VstOperator* exporter)
+{
+    if (!inputSplitter_ || (!exporter && !freezePatcher_) || !suspendForChange())
+        return;
+    if (exporter) {
+        createFreezePatcher();
+        freezePatcher_->setOperator(exporter, false, true);
+    } else {
+        dropLink(freezePatcher_);
+    }
+    prepareBuffers();
+    resumeAfterChange();
+}
+
+} // namespace vorn

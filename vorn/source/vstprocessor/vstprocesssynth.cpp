@@ -1,0 +1,335 @@
+// VstProcessSynth and VstProcessRewire: the instrument's outputs, their block processing and the
+// units' part in the latency pass.
+#include "vstprocessor/vstprocesssynth.h"
+
+#include "aoperator/apluginslot.h"
+#include "vstprocessor/vstmpbarrierprocess.h"
+#include "vstprocessor/vstopbus.h"
+#include "vstprocessor/vstopoutputpatcher.h"
+#include "vstprocessor/vstprocessroot.h"
+
+#include "audio/speakers/aspeakerarrangement.h"
+#include "base/classfactory.h"
+
+#include <algorithm>
+
+namespace vorn {
+
+namespace {
+
+FUnknown* createSynth()
+{
+    return new VstProcessSynth();
+}
+
+FUnknown* createRewireUnit()
+{
+    return new VstProcessRewire();
+}
+
+} // namespace
+
+MetaClass VstProcessSynth::metaClass("VstProcessSynth", &createSynth, nullptr, &VstProcessUnit::metaClass);
+MetaClass VstProcessRewire::metaClass("VstProcessRewire", &createRewireUnit, nullptr, &VstProcessSynth::metaClass);
+
+VstProcessSynth::VstProcessSynth() = default;
+
+VstProcessSynth::VstProcessSynth(const char* name, VstOperator* instrument) : instrument_(instrument)
+{
+    setName(name);
+    if (instrument_) {
+        addChild(instrument_);
+        for (int32_t i = 0; i < instrument_->countOutputBusses(); ++i) {
+            sourcePatchers_.push_back(new VstOpPatcher("synth output source patcher"));
+            outputPatchers_.push_back(new VstOpOutputPatcher("synth output patcher"));
+        }
+    }
+    inputLatency_ = kLatencyUnknown;
+}
+
+VstProcessSynth::~VstProcessSynth()
+{
+    if (instrument_)
+        removeChild(instrument_);
+    connectedOutputs_.clear();
+    for (size_t i = 0; i < outputPatchers_.size(); ++i) {
+        removeChild(outputPatchers_[i]);
+        removeChild(sourcePatchers_[i]);
+        outputPatchers_[i]->detach();
+        sourcePatchers_[i]->detach();
+        outputPatchers_[i]->release();
+        sourcePatchers_[i]->release();
+    }
+    if (VstProcessRoot* root = getRoot())
+        root->requestRebuild();
+}
+
+VstOpPatcher* VstProcessSynth::getSourcePatcher(int32_t index) const
+{
+    return index >= 0 && index < countOutputs() ? sourcePatchers_[size_t(index)] : nullptr;
+}
+
+VstOpOutputPatcher* VstProcessSynth::getOutputPatcher(int32_t index) const
+{
+    return index >= 0 && index < countOutputs() ? outputPatchers_[size_t(index)] : nullptr;
+}
+
+ASpeakerArrangement* VstProcessSynth::getInstrumentOutputArrangement(int32_t index) const
+{
+    return instrument_ ? instrument_->getOutputArrangement(index) : nullptr;
+}
+
+VstOpBus* VstProcessSynth::getOutputDestination(int32_t index) const
+{
+    VstOpOutputPatcher* patcher = getOutputPatcher(index);
+    return patcher ? patcher->getDestination() : nullptr;
+}
+
+void VstProcessSynth::requestReplan()
+{
+    if (VstProcessRoot* root = getRoot())
+        root->requestRebuild();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Outputs
+
+void VstProcessSynth::connectInstrumentOutput(int32_t index, VstOpBus* bus)
+{
+    VstOpPatcher* source = sourcePatchers_[size_t(index)];
+    VstOpOutputPatcher* output = outputPatchers_[size_t(index)];
+    if (bus) {
+        output->setPrevious(source);
+        source->setNext(output);
+        source->clearInputRoutes();
+        ASpeakerArrangement empty;
+        ASpeakerArrangement* arrangement = getInstrumentOutputArrangement(index);
+        const ASpeakerArrangement& used = arrangement ? *arrangement : empty;
+        source->setArrangement(&used, true);
+        for (int32_t s = 0; s < used.countSpeakers(); ++s) {
+            const int32_t speaker = used.getSpeakerType(s);
+            source->addInputRoute(speaker, instrument_, index, speaker);
+        }
+        output->setDestination(bus);
+        addChild(source);
+        addChild(output);
+    } else {
+        output->detach();
+        source->detach();
+        removeChild(output);
+        removeChild(source);
+    }
+    rebuildConnectedOutputs();
+    source->rebuild();
+    source->changed(kMsgChanged);
+    output->rebuild();
+    output->changed(kMsgChanged);
+    prepareBuffers();
+    requestReplan();
+}
+
+void VstProcessSynth::rebuildConnectedOutputs()
+{
+    std::vector<VstOpOutputPatcher*> list;
+    for (VstOpOutputPatcher* patcher : outputPatchers_)
+        if (patcher->getDestination())
+            list.push_back(patcher);
+    connectedOutputs_.swap(list);
+}
+
+void VstProcessSynth::setOutputOperator(int32_t index, VstOperator* op)
+{
+    VstOpOutputPatcher* output = outputPatchers_[size_t(index)];
+    if (output->getDestination())
+        output->setOperator(op, false, true);
+    prepareBuffers();
+}
+
+void VstProcessSynth::setFreezeExporter(int32_t index, VstOperator* exporter)
+{
+    setOutputOperator(index, exporter);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Queries of the unit
+
+VstProcessUnit* VstProcessSynth::getTarget(int32_t index)
+{
+    if (index < 0 || index >= countTargets())
+        return nullptr;
+    VstOpBus* destination = connectedOutputs_[size_t(index)]->getDestination();
+    return destination ? destination->getOwnerUnit() : nullptr;
+}
+
+bool VstProcessSynth::hasExternalEffect()
+{
+    return instrument_ && instrument_->isEnabled() && instrument_->isExternalEffect();
+}
+
+bool VstProcessSynth::prepareSlotBuffers(ABufferPool* pool)
+{
+    if (instrument_)
+        instrument_->prepareBuffers(pool);
+    for (VstOpOutputPatcher* output : connectedOutputs_) {
+        if (VstOperator* previous = output->getPrevious())
+            previous->prepareBuffers(pool);
+        output->prepareBuffers(pool);
+    }
+    return true;
+}
+
+bool VstProcessSynth::syncSlots()
+{
+    bool drained = true;
+    for (VstOpOutputPatcher* output : connectedOutputs_)
+        drained = output->isRingDrained() && drained;
+    return drained;
+}
+
+bool VstProcessSynth::isInSync()
+{
+    for (VstOpOutputPatcher* output : connectedOutputs_)
+        if (output->getWriteCount() != output->getReadCount())
+            return false;
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Block processing
+
+bool VstProcessSynth::process()
+{
+    if (stopRequested_.load()) {
+        if (busy_.load() && syncSlots())
+            busy_.store(false);
+        return false;
+    }
+    busy_.store(true);
+    if (!syncSlots())
+        setCurrentSlot((currentSlot_ + 1) & (slotCount_ - 1));
+    if (!instrument_ || !instrument_->isEnabled())
+        return true;
+    instrument_->process();
+    for (VstOpOutputPatcher* output : connectedOutputs_)
+        output->process();
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Latency
+
+int32_t VstProcessSynth::getLatencySamples()
+{
+    return instrument_ && instrument_->isEnabled() ? instrument_->getLatencySamples() : 0;
+}
+
+void VstProcessSynth::computeLatency(int32_t& value, VstOpOutputPatcher* output)
+{
+    value = getLatencySamples() + (output ? output->getLatencySamples() : 0);
+}
+
+void VstProcessSynth::beginLatencyPass(VstLatencyPassContext& context, VstOpOutputPatcher* output)
+{
+    requestCount_ += 1;
+    startOffset_ = std::max(startOffset_, context.startOffset);
+    if (requestCount_ < countTargets())
+        return;
+    for (VstOpOutputPatcher* patcher : connectedOutputs_)
+        patcher->setCompensatingDelay(startOffset_);
+    propagateOffsets();
+}
+
+void VstProcessSynth::propagateOffsets()
+{
+    int32_t offset = startOffset_;
+    if (instrument_) {
+        instrument_->setTimeOffset(offset);
+        offset += instrument_->getLatencySamples();
+    }
+    for (VstOpOutputPatcher* patcher : connectedOutputs_)
+        patcher->setTimeOffset(offset);
+}
+
+void VstProcessSynth::getUnitLatency(int32_t& value, VstOpOutputPatcher* output)
+{
+    if (inputLatency_ == kLatencyUnknown)
+        inputLatency_ = startOffset_;
+    value = inputLatency_;
+}
+
+void VstProcessSynth::endLatencyPass()
+{
+    if (instrument_)
+        instrument_->setTimeOffset(0);
+    for (VstOpOutputPatcher* patcher : connectedOutputs_) {
+        patcher->setTimeOffset(0);
+        patcher->resetDelayCompensation();
+    }
+    startOffset_ = 0;
+    requestCount_ = 0;
+    inputLatency_ = kLatencyUnknown;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Notifications of the instrument slot
+
+void VstProcessSynth::releaseAfterChange()
+{
+    prepareBuffers();
+    resumeAfterChange();
+    const int32_t latency = getLatencySamples();
+    if (latency != latencySamples_) {
+        latencySamples_ = latency;
+        requestReplan();
+    }
+}
+
+void VstProcessSynth::onChanged(CmObject* changedObject, int32_t message)
+{
+    switch (message) {
+    case APluginSlot::kMsgPluginRemoving:
+    case APluginSlot::kMsgBusesChanging:
+        suspendForChange();
+        break;
+    case APluginSlot::kMsgOnChanging:
+        // The slot announces before it switches: it goes to the opposite of its state.
+        if (instrument_ && changedObject && changedObject->isTypeOf("APluginSlot") &&
+            instrument_->isEnabled() != !static_cast<APluginSlot*>(changedObject)->isOn())
+            suspendForChange();
+        break;
+    case APluginSlot::kMsgOnChanged:
+    case APluginSlot::kMsgBusesChanged:
+        releaseAfterChange();
+        break;
+    default:
+        break;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// VstProcessRewire
+
+VstProcessRewire::VstProcessRewire(const char* name, VstOperator* rewireOperator)
+    : VstProcessSynth(name, rewireOperator)
+{
+    setEnabled(false);
+}
+
+void VstProcessRewire::collectProcessOrder(std::vector<VstProcessUnit*>& list, std::vector<VstProcessUnit*>& secondary)
+{
+    VstProcessRoot* root = getRoot();
+    if (!root)
+        return;
+    if (!root->isMultiprocessing()) {
+        VstProcessSynth::collectProcessOrder(list, secondary);
+        return;
+    }
+    if (!enabled_ || std::find(list.begin(), list.end(), this) != list.end())
+        return;
+    const int32_t participants = root->getThreadCount();
+    VstMpBarrierProcess* barrier = root->createBarrier(participants);
+    list.insert(list.end(), static_cast<size_t>(participants), barrier);
+    list.push_back(this);
+}
+
+} // namespace vorn

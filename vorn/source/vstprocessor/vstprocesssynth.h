@@ -1,0 +1,112 @@
+// VstProcessSynth and VstProcessRewire, the processing units of an instrument plug-in and of a
+// ReWire application: the instrument's operator and, per output bus, the pair of patchers that
+// carries that output to its destination bus.
+#pragma once
+
+#include "vstprocessor/vstprocessunit.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace vorn {
+
+class ASpeakerArrangement;
+class VstOpBus;
+class VstOpOutputPatcher;
+class VstOpPatcher;
+class VstOperator;
+
+// Output i of the instrument is read by sourcePatchers[i] and delivered by outputPatchers[i],
+// which follows it; a pair is in the graph only while its output has a destination. process runs
+// on the real-time thread the scheduler gives the unit and neither allocates nor locks; every
+// other operation runs in a control thread while the unit is held or the root is stopped.
+// Indexes of the output operations are not checked: callers pass existing output busses.
+class VstProcessSynth : public VstProcessUnit
+{
+public:
+    VORN_DECLARE_CMCLASS(VstProcessSynth, VstProcessUnit)
+
+    // The registry's creation: no instrument, patchers or connections.
+    VstProcessSynth();
+    // The instrument (not owned) becomes a child; one patcher pair per output bus it has.
+    VstProcessSynth(const char* name, VstOperator* instrument);
+    VstProcessSynth(const VstProcessSynth&) = delete;
+
+    // A unit is not copied: its patchers belong to it alone. Null.
+    CmObject* clone() const override { return nullptr; }
+
+    // The channel's handshake, then the instrument when enabled and every connected output.
+    bool process() override;
+    // The instrument's latency while it is enabled, else 0.
+    int32_t getLatencySamples() override;
+    void computeLatency(int32_t& value, VstOpOutputPatcher* output) override;
+    void beginLatencyPass(VstLatencyPassContext& context, VstOpOutputPatcher* output) override;
+    void getUnitLatency(int32_t& value, VstOpOutputPatcher* output) override;
+    void endLatencyPass() override;
+    int32_t countSources() override { return 0; }
+    VstProcessUnit* getSource(int32_t index) override { return nullptr; }
+    int32_t countTargets() override { return static_cast<int32_t>(connectedOutputs_.size()); }
+    VstProcessUnit* getTarget(int32_t index) override;
+    bool hasExternalEffect() override;
+    bool prepareSlotBuffers(ABufferPool* pool) override;
+    bool syncSlots() override;
+    bool isInSync() override;
+
+    // With a bus: output index's pair reads the instrument's output bus index speaker by
+    // speaker and delivers to the bus; without: the pair leaves the graph. Prepares the buffers
+    // and asks the root for a new order.
+    void connectInstrumentOutput(int32_t index, VstOpBus* bus);
+    void rebuildConnectedOutputs();
+    // The operator becomes the output patcher's when that output has a destination.
+    void setOutputOperator(int32_t index, VstOperator* op);
+    void setFreezeExporter(int32_t index, VstOperator* exporter);
+    // Null for a bus the instrument lacks.
+    ASpeakerArrangement* getInstrumentOutputArrangement(int32_t index) const;
+    // Null for a negative index or an output without destination.
+    VstOpBus* getOutputDestination(int32_t index) const;
+    // The instrument slot's notifications: 1007 and 1012 hold the unit, 1009 holds it when the
+    // instrument's state and the slot's next state differ, 1010 and 1013 release it.
+    void onChanged(CmObject* changedObject, int32_t message) override;
+
+    VstOperator* getInstrument() const { return instrument_; }
+    int32_t countOutputs() const { return static_cast<int32_t>(outputPatchers_.size()); }
+    VstOpPatcher* getSourcePatcher(int32_t index) const;
+    VstOpOutputPatcher* getOutputPatcher(int32_t index) const;
+    int32_t getStartOffset() const { return startOffset_; }
+
+protected:
+    ~VstProcessSynth() override;
+
+    void propagateOffsets();
+    void requestReplan();
+    void releaseAfterChange();
+
+    static constexpr int32_t kLatencyUnknown = -1;
+
+    int32_t startOffset_ = 0;
+    int32_t requestCount_ = 0;
+    int32_t inputLatency_ = kLatencyUnknown;
+    VstOperator* instrument_ = nullptr;
+    std::vector<VstOpPatcher*> sourcePatchers_;
+    std::vector<VstOpOutputPatcher*> outputPatchers_;
+    std::vector<VstOpOutputPatcher*> connectedOutputs_;
+};
+
+// The unit of a ReWire application: disabled until its slot enables it, and under several
+// processing threads placed behind a barrier that every real-time thread reaches, so that all
+// units ordered before it have finished when the application renders.
+class VstProcessRewire : public VstProcessSynth
+{
+public:
+    VORN_DECLARE_CMCLASS(VstProcessRewire, VstProcessSynth)
+
+    VstProcessRewire() = default;
+    VstProcessRewire(const char* name, VstOperator* rewireOperator);
+
+    void collectProcessOrder(std::vector<VstProcessUnit*>& list, std::vector<VstProcessUnit*>& secondary) override;
+
+protected:
+    ~VstProcessRewire() override = default;
+};
+
+} // namespace vorn

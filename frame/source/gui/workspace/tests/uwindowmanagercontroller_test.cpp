@@ -118,6 +118,10 @@ protected:
         UIDescription* description = parser.takeDescription(true);
         wizard->setDescription(description);
         description->release();
+        // The manager lives for the process: earlier tests may have left their switches.
+        manager.setUseLayoutIDs(false);
+        manager.setUseProjectLayouts(false);
+        manager.setAutoInstantiate(true);
         clearLists();
         manager.initialize();
         manager.setWorkspacesEnabled(true);

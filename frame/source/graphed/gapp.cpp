@@ -211,6 +211,12 @@ void GApplication::addRecentDocument(FPath* path)
         updateRecentDocumentsMenus(nullptr);
 }
 
+UCommandMenuItem* GApplication::insertCommandItem(UMenu& menu, const char* category, const char* name,
+                                                 const char16_t* title, int32_t index)
+{
+    return menu.appendCommand(category, name, title, index, 0);
+}
+
 UMenu* GApplication::addRecentDocumentsMenu(const ConstString& title)
 {
     auto* menu = new UMenu(title);

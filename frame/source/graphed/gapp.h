@@ -13,6 +13,7 @@ namespace vorn {
 class FPath;
 class GActionProcessor;
 class GDocument;
+class UCommandMenuItem;
 class UMenu;
 class UMenuBar;
 
@@ -79,6 +80,10 @@ public:
 
     // Registers the framework's command table (File, Edit and Navigate commands with their
     // default keys) with the global command manager; nothing without one.
+    // Inserts an item bound to the command into the menu at the index (-1 appends), titled
+    // with the title (null or empty: the command's); null when no command can be had.
+    virtual UCommandMenuItem* insertCommandItem(UMenu& menu, const char* category, const char* name,
+                                                const char16_t* title, int32_t index);
     static void registerCommands();
     // The shell's File and Edit menus with "Preferences..." and "Key Commands..." after
     // "Revert", bound to their File commands.

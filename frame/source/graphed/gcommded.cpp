@@ -19,7 +19,7 @@
 #include "gui/menus/gkeycommand.h"
 #include "gui/menus/gmacrocommand.h"
 #include "gui/shell/ualertbox.h"
-#include "gui/shell/upromptdialog.h"
+#include "gui/shell/ucommondialog.h"
 #include "gui/controls/upresetcontrols.h"
 #include "gui/values/upresetlistvalue.h"
 #include "storage/fpresetlist.h"

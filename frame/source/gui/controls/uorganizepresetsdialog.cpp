@@ -4,7 +4,7 @@
 #include "collect/utranslatedstring.h"
 #include "gui/controls/ucontrol.h"
 #include "gui/matrix/ustringlist.h"
-#include "gui/shell/upromptdialog.h"
+#include "gui/shell/ucommondialog.h"
 #include "gui/skin/uscheme.h"
 #include "gui/values/uvalue.h"
 #include "storage/fpresetlist.h"

@@ -4,10 +4,12 @@
 
 #include "base/classfactory.h"
 #include "collect/cmdlinkedlist.h"
+#include "collect/rawresourceref.h"
 #include "gui/app/uapplication.h"
 #include "gui/app/ucontroller.h"
 #include "gui/app/ueventloop.h"
 #include "gui/graphics/ubitmap.h"
+#include "gui/graphics/udibitmap.h"
 #include "gui/graphics/ufont.h"
 #include "gui/os/platforminfo.h"
 #include "gui/skin/uimage.h"
@@ -64,6 +66,25 @@ UAboutDialog::UAboutDialog(bool splash, const ConstString& title, UBitmap* bitma
         setBackgroundBrush(brush);
     }
     layOut(image);
+}
+
+UAboutDialog::UAboutDialog(bool splash, const ConstString& title, int32_t bitmapResource, bool framed)
+    : UAboutDialog(splash, title, IPtr<UBitmap>::adopt(loadResourceBitmap(bitmapResource)).get(), framed)
+{
+}
+
+UBitmap* UAboutDialog::loadResourceBitmap(int32_t bitmapResource)
+{
+    String name;
+    name.printf16(u"#%d", bitmapResource);
+    IPtr<RawResourceRef> resource = IPtr<RawResourceRef>::adopt(new RawResourceRef(nullptr, ConstString(name)));
+    if (resource->getSize() <= 0)
+        return nullptr;
+    auto* bitmap = new UDIBitmap(resource.get(), 0);
+    if (bitmap->hasPixels())
+        return bitmap;
+    bitmap->release();
+    return nullptr;
 }
 
 void UAboutDialog::layOut(UImage* image)

@@ -37,6 +37,13 @@ public:
     // application's full title with an empty status label along its bottom. Centred on the
     // main screen (or the first monitor's work area).
     UAboutDialog(bool splash, const ConstString& title, UBitmap* bitmap, bool framed);
+    // The same with the picture of the program's raw-data resource of that number (named
+    // "#<number>"); laid out without a picture when it is missing or holds none.
+    UAboutDialog(bool splash, const ConstString& title, int32_t bitmapResource, bool framed);
+
+    // The picture of the resource of that number with one reference for the caller; null when
+    // there is none.
+    static UBitmap* loadResourceBitmap(int32_t bitmapResource);
 
     // A label with the rectangle (dialog coordinates), text and style as its flag word, in the
     // font, sized to its text and added to the dialog; the dialog owns it.

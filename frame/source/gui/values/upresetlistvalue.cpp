@@ -10,7 +10,7 @@
 #include "collect/utranslatedstring.h"
 #include "gui/menus/umenu.h"
 #include "gui/shell/ualertbox.h"
-#include "gui/shell/upromptdialog.h"
+#include "gui/shell/ucommondialog.h"
 #include "storage/fpresetlist.h"
 #include "storage/fpresetpointer.h"
 

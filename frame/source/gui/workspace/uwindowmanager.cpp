@@ -203,6 +203,7 @@ bool UWindowManager::activateWorkspace(int32_t index)
             workspaces_[size_t(getActiveWorkspaceIndex())] = std::move(left);
     activeWorkspace_ = target;
     target->apply(context_);
+    updateMenus();
     setApplyingLayout(false);
     return true;
 }
@@ -214,10 +215,12 @@ bool UWindowManager::toggleWorkspaceLock(int32_t index)
         return false;
     if (workspace->getFlags() & UWindowLayout::kLocked) {
         workspace->setFlag(UWindowLayout::kLocked, false);
+        updateMenus();
         return true;
     }
     if (workspace != activeWorkspace_) {
         workspace->setFlag(UWindowLayout::kLocked, true);
+        updateMenus();
         return true;
     }
     IPtr<UWindowLayout> locked = recapture(*workspace, UWindowLayout::kWorkspace | UWindowLayout::kLocked);
@@ -225,6 +228,7 @@ bool UWindowManager::toggleWorkspaceLock(int32_t index)
         return false;
     activeWorkspace_ = locked.get();
     workspaces_[size_t(index)] = std::move(locked);
+    updateMenus();
     return true;
 }
 
@@ -234,6 +238,7 @@ bool UWindowManager::removeWorkspace(int32_t index)
     if (!workspace || workspace == activeWorkspace_)
         return false;
     workspaces_.erase(workspaces_.begin() + index);
+    updateMenus();
     setModified();
     return true;
 }
@@ -245,6 +250,40 @@ bool UWindowManager::renameWorkspace(int32_t index, const ConstString& name)
         return false;
     workspace->setName(name);
     setModified();
+    updateMenus();
+    return true;
+}
+
+bool UWindowManager::setWorkspaceID(int32_t index, int32_t id)
+{
+    UWindowLayout* workspace = getWorkspace(index);
+    if (!workspace)
+        return false;
+    workspace->setID(id);
+    setModified();
+    updateMenus();
+    return true;
+}
+
+bool UWindowManager::renameLayout(int32_t index, const ConstString& name)
+{
+    UWindowLayout* layout = getLayout(index);
+    if (!layout)
+        return false;
+    layout->setName(name);
+    setModified();
+    updateMenus();
+    return true;
+}
+
+bool UWindowManager::setLayoutID(int32_t index, int32_t id)
+{
+    UWindowLayout* layout = getLayout(index);
+    if (!layout)
+        return false;
+    layout->setID(id);
+    setModified();
+    updateMenus();
     return true;
 }
 
@@ -268,6 +307,7 @@ void UWindowManager::resetWorkspaces()
     }
     // Both lists hold the same presets until the project is stored and read again.
     projectLayouts_ = globalLayouts_;
+    updateMenus();
 }
 
 bool UWindowManager::storeWorkspaces(FAttributes& attributes) const
@@ -301,6 +341,7 @@ bool UWindowManager::restoreWorkspaces(const FAttributes& attributes)
     if (isAutoInstantiate() && workspaces_.size() == 1 && globalLayouts_.size() >= 2)
         for (size_t i = 1; i < globalLayouts_.size(); ++i)
             workspaces_.push_back(copyOf(*globalLayouts_[i], UWindowLayout::kWorkspace, true));
+    updateMenus();
     return true;
 }
 
@@ -315,6 +356,7 @@ int32_t UWindowManager::newLayout(bool interactive)
         return -1;
     list.push_back(layout);
     setActiveLayout(layout.get());
+    updateMenus();
     setModified();
     return interactive ? 1 : int32_t(list.size()) - 1;
 }
@@ -327,6 +369,7 @@ bool UWindowManager::recaptureLayout()
     if (!UNewLayoutDialog::askName(preset.get(), u"Recapture Layout"))
         return false;
     preset->capture(context_);
+    updateMenus();
     setModified();
     return true;
 }
@@ -358,6 +401,7 @@ bool UWindowManager::removeLayout(int32_t index)
         activeLayout_ = nullptr;
     LayoutList& list = currentLayouts();
     list.erase(list.begin() + index);
+    updateMenus();
     setModified();
     return true;
 }
@@ -389,6 +433,7 @@ bool UWindowManager::workspaceToLayout(int32_t index)
             return false;
     }
     currentLayouts().push_back(std::move(preset));
+    updateMenus();
     setModified();
     return true;
 }
@@ -399,6 +444,7 @@ bool UWindowManager::layoutToWorkspace(int32_t index)
     if (!preset)
         return false;
     workspaces_.push_back(copyOf(*preset, UWindowLayout::kWorkspace, true));
+    updateMenus();
     setModified();
     return true;
 }

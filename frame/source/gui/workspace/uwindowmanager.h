@@ -97,7 +97,10 @@ public:
     bool toggleWorkspaceLock(int32_t index);
     // False for the active workspace.
     bool removeWorkspace(int32_t index);
+    // Renaming and setting IDs refresh the menus and mark the manager modified; false (nothing
+    // changed) for a missing position.
     bool renameWorkspace(int32_t index, const ConstString& name);
+    bool setWorkspaceID(int32_t index, int32_t id);
     // The workspaces of a project that stores none: copies of the global presets when
     // auto-instantiate is on and there are some, else one workspace "Main"; the first is active.
     void resetWorkspaces();
@@ -122,6 +125,8 @@ public:
     // its own name.
     bool restoreLayout(int32_t index);
     bool removeLayout(int32_t index);
+    bool renameLayout(int32_t index, const ConstString& name);
+    bool setLayoutID(int32_t index, int32_t id);
     bool toggleLayoutLock(int32_t index);
     // A preset made from the workspace (the open windows for the active, unlocked one).
     bool workspaceToLayout(int32_t index);
@@ -149,6 +154,10 @@ public:
     // Refills the Workspaces menus (disabled and empty while the workspaces are off) and titles
     // the window-list menus; then announces change 1.
     void updateMenus();
+    // Brings the open organizer to the front, or builds the skin template "WindowLayoutManager"
+    // with a new UWindowManagerController as a panel, a child window of the main window. False
+    // when the skin has no such template or no window could be made.
+    bool openOrganizer();
     // "MenuSelect" (by "Tag") and the commands ("Interpret" with "Action") of the categories
     // "Workspaces" and "Window Layout": 1 when handled; -1 for "MenuSelect" and 0 for "Interpret"
     // while the workspaces are off.

@@ -225,6 +225,8 @@ int64_t UWindowManager::notify(FMessage* message)
             newWorkspace(true);
         else if (tag == kTagLock)
             toggleWorkspaceLock(getActiveWorkspaceIndex());
+        else if (tag == kTagOrganize)
+            openOrganizer();
         else if (tag >= kTagFirstLayout && tag <= kTagLastLayout)
             restoreLayout(int32_t(tag - kTagFirstLayout));
         else if (tag >= kTagFirstWorkspace && tag <= kTagLastWorkspace)
@@ -249,6 +251,8 @@ int64_t UWindowManager::notify(FMessage* message)
             newWorkspace(true);
         else if (name == "Lock/Unlock Active Workspace")
             toggleWorkspaceLock(getActiveWorkspaceIndex());
+        else if (name == "Organize")
+            openOrganizer();
         else if (name.rfind("Workspace", 0) == 0) {
             if (!activateWorkspaceCommand(action->getName()))
                 return -1;
@@ -259,6 +263,8 @@ int64_t UWindowManager::notify(FMessage* message)
             newLayout(true);
         else if (name == "Recapture")
             recaptureLayout();
+        else if (name == "Organize")
+            openOrganizer();
         else if (name.rfind("Layout", 0) == 0)
             restoreLayoutCommand(action->getName());
         else

@@ -5,7 +5,12 @@
 
 #include "collect/cmdlinkedlist.h"
 #include "gui/app/uapplication.h"
+#include "collect/fmemorystream.h"
+#include "collect/rawresourceref.h"
 #include "gui/graphics/ubitmap.h"
+#include "gui/graphics/udibitmap.h"
+#include "gui/graphics/uimagecodecs.h"
+#include "gui/graphics/uimagefilter.h"
 #include "gui/os/platforminfo.h"
 #include "gui/shell/tests/shelltesting.h"
 #include "gui/skin/uimage.h"
@@ -98,6 +103,46 @@ TEST_F(AboutDialogTest, PictureSetsTheSizeAndTheStyleFollowsFrameAndRole)
         EXPECT_EQ(dialog->getStatusLabel(), nullptr);
         ASSERT_EQ(dialog->countSubViews(), 1);
         EXPECT_TRUE(static_cast<UView*>(dialog->getSubViews().at(0))->isA("UImage"));
+    }
+}
+
+// A 64 x 48 picture as PNG bytes in the resource "#4711", and a resource "#4712" that holds
+// no picture.
+void provideSplashResources()
+{
+    static const std::string png = [] {
+        IPtr<UDIBitmap> picture = IPtr<UDIBitmap>::adopt(new UDIBitmap(Point(64, 48), 32));
+        picture->fill(UColor(uint16_t(0x8000), uint16_t(0x2000), uint16_t(0x1000)));
+        IPtr<FMemoryStream> stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+        stream->setFileType(pngImageType());
+        EXPECT_TRUE(exportImage(*picture, *stream, false, 0));
+        return std::string(reinterpret_cast<const char*>(stream->getData()), size_t(stream->getSize()));
+    }();
+    static const RawResource picture("#4711", png.data(), int32_t(png.size()));
+    static const char junk[] = "no picture";
+    static const RawResource notAPicture("#4712", junk, int32_t(sizeof junk - 1));
+}
+
+TEST_F(AboutDialogTest, TheBitmapResourceNumberGivesThePictureOrThePlainBox)
+{
+    provideSplashResources();
+    const struct
+    {
+        int32_t resource;
+        int32_t width;
+        int32_t height;
+        bool picture;
+    } cases[] = {{4711, 64, 48, true}, {4712, 400, 200, false}, {4713, 400, 200, false}};
+    for (const auto& c : cases) {
+        IPtr<UAboutDialog> dialog =
+            IPtr<UAboutDialog>::adopt(new UAboutDialog(true, ConstString("Splash"), c.resource, false));
+        EXPECT_EQ(dialog->getFrameRect().getWidth(), c.width) << c.resource;
+        EXPECT_EQ(dialog->getFrameRect().getHeight(), c.height) << c.resource;
+        EXPECT_EQ(dialog->getStatusLabel() == nullptr, c.picture) << "the plain box has its status strip";
+        if (c.picture) {
+            ASSERT_EQ(dialog->countSubViews(), 1);
+            EXPECT_TRUE(static_cast<UView*>(dialog->getSubViews().at(0))->isA("UImage"));
+        }
     }
 }
 

@@ -1,5 +1,5 @@
 // The prompt dialog and the small modal questions built on it or beside it.
-#include "gui/shell/upromptdialog.h"
+#include "gui/shell/ucommondialog.h"
 
 #include "collect/utranslator.h"
 #include "gui/app/udesktop.h"
@@ -45,7 +45,7 @@ const FTemplateNode* commonDialogTemplate()
 {
     UIWizard* wizard = UIWizard::getGlobal();
     UIDescription* description = wizard ? wizard->getDescription() : nullptr;
-    FTagNode* found = description ? description->findTemplate(UPromptDialog::kTemplateName) : nullptr;
+    FTagNode* found = description ? description->findTemplate(UCommonDialog::kTemplateName) : nullptr;
     return found && found->getKind() == kTagTemplate ? static_cast<const FTemplateNode*>(found) : nullptr;
 }
 
@@ -109,7 +109,7 @@ String translated(const char16_t* text)
 class PromptDialogValues : public UValueContainer
 {
 public:
-    explicit PromptDialogValues(UPromptDialog* dialog) : dialog_(dialog) {}
+    explicit PromptDialogValues(UCommonDialog* dialog) : dialog_(dialog) {}
 
     UView* verifyView(UView* view, FTagNode* element) override
     {
@@ -118,12 +118,12 @@ public:
     }
 
 private:
-    UPromptDialog* dialog_;
+    UCommonDialog* dialog_;
 };
 
 } // namespace
 
-UPromptDialog::UPromptDialog(const URect& frame, const ConstString& title, uint32_t style, int32_t type,
+UCommonDialog::UCommonDialog(const URect& frame, const ConstString& title, uint32_t style, int32_t type,
                              const ConstString& prompt)
     : UModalDialog(frame, dialogStyle(style), title)
 {
@@ -150,12 +150,12 @@ UPromptDialog::UPromptDialog(const URect& frame, const ConstString& title, uint3
     center();
 }
 
-UPromptDialog::~UPromptDialog()
+UCommonDialog::~UCommonDialog()
 {
     values_->release();
 }
 
-uint32_t UPromptDialog::dialogStyle(uint32_t style)
+uint32_t UCommonDialog::dialogStyle(uint32_t style)
 {
     const FTemplateNode* found = commonDialogTemplate();
     if (found && found->getWindowStyle() != 0)
@@ -163,14 +163,14 @@ uint32_t UPromptDialog::dialogStyle(uint32_t style)
     return style | kOwnStyleBits;
 }
 
-tresult UPromptDialog::queryInterface(const uint8_t* iid, void** obj)
+tresult UCommonDialog::queryInterface(const uint8_t* iid, void** obj)
 {
     if (obj && answerInterface<IController>(values_->asController(), iid, obj))
         return kResultOk;
     return UModalDialog::queryInterface(iid, obj);
 }
 
-void UPromptDialog::templateViewVerified(UView* view, const char* elementName)
+void UCommonDialog::templateViewVerified(UView* view, const char* elementName)
 {
     const std::string_view name(elementName ? elementName : "");
     if (name == "title")
@@ -179,14 +179,14 @@ void UPromptDialog::templateViewVerified(UView* view, const char* elementName)
         inputView_ = view;
 }
 
-void UPromptDialog::setInputValue(UStringValue* value)
+void UCommonDialog::setInputValue(UStringValue* value)
 {
     static_cast<UValueProxy*>(values_->findValue(kUserInputTag))->setTarget(value);
     if (inputView_)
         setFocusView(inputView_);
 }
 
-bool UPromptDialog::attached(UView* parent)
+bool UCommonDialog::attached(UView* parent)
 {
     const bool done = UModalDialog::attached(parent);
     if (titleView_) {
@@ -207,7 +207,7 @@ bool UPromptDialog::attached(UView* parent)
     return done;
 }
 
-void UPromptDialog::onChanged(CmObject* changedObject, int32_t message)
+void UCommonDialog::onChanged(CmObject* changedObject, int32_t message)
 {
     if (changedObject && changedObject->isTypeOf("UValue", true)) {
         auto* value = static_cast<UValue*>(changedObject);
@@ -255,8 +255,8 @@ bool askText(const char16_t* title, const char16_t* prompt, const ConstString* i
 {
     const String ownTitle = translated(title);
     const String ownPrompt = translated(prompt);
-    IPtr<UPromptDialog> dialog(new UPromptDialog(URect(0, 0, 350, 100), ownTitle, 0,
-                          hidden ? UPromptDialog::kHiddenTextType : UPromptDialog::kTextType, ownPrompt));
+    IPtr<UCommonDialog> dialog(new UCommonDialog(URect(0, 0, 350, 100), ownTitle, 0,
+                          hidden ? UCommonDialog::kHiddenTextType : UCommonDialog::kTextType, ownPrompt));
     if (dialog->hasTemplateContent()) {
         IPtr<UStringValue> answer = IPtr<UStringValue>::adopt(new UStringValue(initial ? initial->text16() : u""));
         dialog->setInputValue(answer.get());

@@ -1,4 +1,4 @@
-// UPromptDialog, the small modal question of the framework, and the free functions that ask
+// UCommonDialog, the small modal question of the framework, and the free functions that ask
 // the user for a number, a decimal number, a text, a password or a name and a password.
 #pragma once
 
@@ -18,10 +18,10 @@ class UView;
 // otherwise), "prompt" (2002) and "userinput" (2003, a proxy bound to the string value that
 // receives the answer). The free functions build their controls by code when the template gives
 // nothing. GUI thread only.
-class UPromptDialog : public UModalDialog
+class UCommonDialog : public UModalDialog
 {
 public:
-    VORN_DECLARE_TYPE(UPromptDialog, UModalDialog)
+    VORN_DECLARE_TYPE(UCommonDialog, UModalDialog)
 
     static constexpr const char* kTemplateName = "CommonDialog";
     static constexpr int32_t kTitleTag = 2000;
@@ -34,7 +34,7 @@ public:
 
     // The values are made first, then the template is built with the dialog's controller; a
     // built view is added, the dialog sized around it and centred.
-    UPromptDialog(const URect& frame, const ConstString& title, uint32_t style, int32_t type,
+    UCommonDialog(const URect& frame, const ConstString& title, uint32_t style, int32_t type,
                   const ConstString& prompt);
 
     // The template's own window style (with bit 0x80000000) when the skin's "CommonDialog"
@@ -63,7 +63,7 @@ public:
     void templateViewVerified(UView* view, const char* elementName);
 
 protected:
-    ~UPromptDialog() override;
+    ~UCommonDialog() override;
 
 private:
     int32_t result_ = 0;

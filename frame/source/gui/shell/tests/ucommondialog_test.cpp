@@ -1,7 +1,7 @@
 // Tests of the small modal questions as a user answers them: typed answers taken on OK and
 // dropped on Cancel, the number range, the masked password field, the text prompt that widens
 // but does not heighten, and the prompt dialog's values.
-#include "gui/shell/upromptdialog.h"
+#include "gui/shell/ucommondialog.h"
 
 #include "gui/controls/upassworddisplay.h"
 #include "gui/controls/upopupselector.h"
@@ -216,13 +216,26 @@ TEST_F(PromptDialog, AskNameAndPasswordAnswersBothFields)
     EXPECT_FALSE(display().exhausted);
 }
 
+TEST_F(PromptDialog, ItsIdentityIsTheCommonDialogsOverTheModalDialog)
+{
+    // The window's own reference goes with cancel; the test holds one more.
+    IPtr<UCommonDialog> dialog(
+        new UCommonDialog(URect(0, 0, 350, 100), ConstString(u"Title"), 0, UCommonDialog::kTextType, ConstString(u"Prompt")));
+    EXPECT_STREQ(dialog->className(), "UCommonDialog");
+    EXPECT_TRUE(dialog->isTypeOf("UCommonDialog", false));
+    EXPECT_FALSE(dialog->isTypeOf("UModalDialog", false)) << "the bases answer only with the deep flag";
+    EXPECT_TRUE(dialog->isTypeOf("UModalDialog", true));
+    EXPECT_TRUE(dialog->isTypeOf("UWindow", true));
+    dialog->cancel();
+}
+
 TEST_F(PromptDialog, TheControllerAnswersItsFourValuesAndBindsTheInput)
 {
-    auto* dialog = new UPromptDialog(URect(0, 0, 350, 100), ConstString(u"Title"), 0, UPromptDialog::kHiddenTextType,
+    auto* dialog = new UCommonDialog(URect(0, 0, 350, 100), ConstString(u"Title"), 0, UCommonDialog::kHiddenTextType,
                                      ConstString(u"Prompt"));
-    IPtr<UPromptDialog> held(dialog);
+    IPtr<UCommonDialog> held(dialog);
     EXPECT_FALSE(dialog->hasTemplateContent()) << "no skin with a CommonDialog template is loaded";
-    EXPECT_EQ(UPromptDialog::dialogStyle(0x100), 0x800421F0u);
+    EXPECT_EQ(UCommonDialog::dialogStyle(0x100), 0x800421F0u);
     IPtr<IController> controller = vorn::queryInterface<IController>(static_cast<CmObject*>(dialog));
     ASSERT_NE(controller.get(), nullptr);
     const struct
@@ -240,7 +253,7 @@ TEST_F(PromptDialog, TheControllerAnswersItsFourValuesAndBindsTheInput)
         EXPECT_EQ(std::string(text.text8()), c.text) << c.name;
     }
     ASSERT_NE(controller->getValue("type"), nullptr);
-    EXPECT_EQ(controller->getValue("type")->getInt(), UPromptDialog::kHiddenTextType);
+    EXPECT_EQ(controller->getValue("type")->getInt(), UCommonDialog::kHiddenTextType);
 
     UValue* input = controller->getValue("userinput");
     ASSERT_NE(input, nullptr);
@@ -274,15 +287,15 @@ protected:
 
 TEST_F(PromptTemplate, TheTemplateGivesContentStyleAndTheViewsOfTitleAndInput)
 {
-    auto* dialog = new UPromptDialog(URect(0, 0, 350, 100), ConstString(u"Name"), 0x100, UPromptDialog::kTextType,
+    auto* dialog = new UCommonDialog(URect(0, 0, 350, 100), ConstString(u"Name"), 0x100, UCommonDialog::kTextType,
                                      ConstString(u"Preset Name"));
-    IPtr<UPromptDialog> held(dialog);
+    IPtr<UCommonDialog> held(dialog);
     ASSERT_TRUE(dialog->hasTemplateContent());
     EXPECT_NE(dialog->getTitleView(), nullptr);
     ASSERT_NE(dialog->getInputView(), nullptr);
     EXPECT_EQ(dialog->getWidth(), 320) << "sized around the template's view";
-    EXPECT_EQ(UPromptDialog::dialogStyle(0x100) & 0x80000000u, 0x80000000u) << "the template's own style";
-    EXPECT_EQ(UPromptDialog::dialogStyle(0x100) & 0x100u, 0u) << "the given style is not used";
+    EXPECT_EQ(UCommonDialog::dialogStyle(0x100) & 0x80000000u, 0x80000000u) << "the template's own style";
+    EXPECT_EQ(UCommonDialog::dialogStyle(0x100) & 0x100u, 0u) << "the given style is not used";
 
     IPtr<UStringValue> answer = IPtr<UStringValue>::adopt(new UStringValue(u"Take"));
     dialog->setInputValue(answer.get());
@@ -297,8 +310,8 @@ TEST_F(PromptTemplate, AskTextAnswersWhatTheTemplatesInputHolds)
     then([&] {
         UWindow* window = ScriptedDisplay::frontModal();
         ASSERT_NE(window, nullptr);
-        ASSERT_TRUE(window->isTypeOf("UPromptDialog", true));
-        auto* dialog = static_cast<UPromptDialog*>(window);
+        ASSERT_TRUE(window->isTypeOf("UCommonDialog", true));
+        auto* dialog = static_cast<UCommonDialog*>(window);
         IPtr<IController> controller = vorn::queryInterface<IController>(static_cast<CmObject*>(dialog));
         ASSERT_NE(controller.get(), nullptr);
         UValue* input = controller->getValue("userinput");

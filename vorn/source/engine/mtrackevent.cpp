@@ -158,6 +158,9 @@ void MTrackEvent::processUpdate(MDataNode* node)
     MEvent* above = parent->getOwner(0);
     if (!above || !above->isTrack())
         return;
+    // An automation track's changes go to the project, not to the track it belongs to.
+    if (isAutomationTrack())
+        return;
     parent->childChanged(this, (pending & MDataNode::kModified) != 0);
     parent->changed(kMsgChanged);
 }

@@ -170,7 +170,9 @@ tresult PProjectEdit::insertEvent(FUnknown* context, FUnknown* event)
 {
     MContext* ctx = contextOf(context);
     MEvent* item = eventOf(event);
-    if (!ctx || !item || !ctx->getListNode())
+    // A project root, or an event that lives in a node already, can never be inserted: the one
+    // would make the tree a ring, the other would stand in two lists.
+    if (!ctx || !item || !ctx->getListNode() || item->isTypeOf("MRoot", true) || item->getParentNode())
         return kEditInvalidArgument;
     MCommand* command = nullptr;
     if (item->isTypeOf("MTrackEvent", true)) {

@@ -31,7 +31,16 @@
 
 namespace vorn {
 
-MetaClass MRoot::metaClass("MRoot", nullptr, nullptr, &MGroupEvent::metaClass, 5);
+namespace {
+FUnknown* createRoot() { return static_cast<CmObject*>(new MRoot); }
+} // namespace
+
+MetaClass MRoot::metaClass("MRoot", &createRoot, nullptr, &MGroupEvent::metaClass, 5);
+
+namespace {
+// Archives that name their root class so are read as roots; roots are still written as "MRoot".
+MetaClass rootOfEngineClass("Root of Engine", &createRoot, nullptr, &MGroupEvent::metaClass, 5);
+} // namespace
 
 MRoot::MRoot()
     : MGroupEvent(ConstString("Project")), processor_(new GActionProcessor()), updater_(new MRootUpdater)

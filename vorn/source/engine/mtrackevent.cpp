@@ -7,6 +7,7 @@
 #include "engine/mdatanode.h"
 #include "engine/mroot.h"
 #include "engine/mtrack.h"
+#include "engine/mtrackeventcolorcontroller.h"
 #include "engine/trackloophandler.h"
 
 #include <algorithm>
@@ -39,6 +40,8 @@ MTrackEvent::MTrackEvent(const MTrackEvent& other)
 
 MTrackEvent::~MTrackEvent()
 {
+    if (colorController_)
+        colorController_->release();
     setListNode(nullptr);
     setAutomationNode(nullptr);
     setTrack(nullptr);
@@ -137,6 +140,8 @@ bool MTrackEvent::activate()
         track_->connect();
     removeAttribute(kIdFrozen);
     removeAttribute(kIdDuplicate);
+    // The first activation makes the colour controller, which gives a marked track its colour.
+    getColorController();
     return true;
 }
 
@@ -266,6 +271,13 @@ bool MTrackEvent::restore(const FAttributes& attributes)
     if (isMuted())
         track_->setMuted(true);
     return true;
+}
+
+MTrackEventColorController* MTrackEvent::getColorController()
+{
+    if (!colorController_)
+        colorController_ = new MTrackEventColorController(this);
+    return colorController_;
 }
 
 } // namespace vorn

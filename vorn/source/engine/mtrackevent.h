@@ -10,6 +10,7 @@ class MAutomationNode;
 class MDataNode;
 class MListNode;
 class MTrack;
+class MTrackEventColorController;
 class PSoloHandler;
 class TrackLoopHandler;
 
@@ -124,6 +125,9 @@ public:
 
     // The track's own loop; every track event has one (a copy a new one of its own).
     TrackLoopHandler* getLoopHandler() const { return loopHandler_; }
+    // The track's colour controller, made on first request and destroyed with the track (a
+    // copy makes its own). No reference for the caller. GUI thread.
+    MTrackEventColorController* getColorController();
 
 protected:
     ~MTrackEvent() override;
@@ -143,6 +147,7 @@ private:
     double touchedEnd_ = -1.0;
     uint32_t trackFlags_ = 0;
     TrackLoopHandler* loopHandler_;
+    MTrackEventColorController* colorController_ = nullptr;
 };
 
 } // namespace vorn

@@ -25,6 +25,7 @@
 #include "engine/mtraversaltask.h"
 #include "graphed/gactionprocessor.h"
 #include "gui/app/ucontroller.h"
+#include "transport/tgtransport.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -348,6 +349,12 @@ void MRoot::suspendUpdates(bool on)
         updater_->deferUpdate(kMsgChanged);
 }
 
+namespace {
+// Below this lead on the playing transport the project grows by the growth beyond it.
+constexpr double kPlayAheadSeconds = 30.0;
+constexpr double kPlayGrowthSeconds = 300.0;
+} // namespace
+
 void MRoot::onChanged(CmObject* changedObject, int32_t message)
 {
     if (changedObject == updater_ && updater_ && !areUpdatesSuspended())
@@ -359,6 +366,12 @@ int64_t MRoot::notify(FMessage* message)
 {
     if (!message || !message->isId("Idle"))
         return 1;
+    // While the transport plays, the project stays well ahead of it.
+    if (TGTransport* transport = TGTransport::instance(); transport && transport->getPhase() >= TGTransport::kStarted) {
+        const double position = transport->getPositionSeconds();
+        if (getLength() < position + kPlayAheadSeconds)
+            setLength(position + kPlayAheadSeconds + kPlayGrowthSeconds);
+    }
     FScopedLock guard(idleLock_);
     rootFlags_ |= kIdleWork;
     updater_->runPendingCommands(this);

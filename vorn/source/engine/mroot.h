@@ -166,8 +166,10 @@ public:
     void deliverChanges();
     // The updater's deferred change makes it work out the queued nodes.
     void onChanged(CmObject* changedObject, int32_t message) override;
-    // "Idle": the finished record macros become undo steps, under the idle lock with
-    // kIdleWork set. Answers 1 for every message.
+    // "Idle": while the global transport plays and the project ends less than 30 s after its
+    // position, the project becomes 330 s longer than the position; then the finished record
+    // macros become undo steps, under the idle lock with kIdleWork set. Answers 1 for every
+    // message.
     int64_t notify(FMessage* message) override;
     // Ends the open replacement batch once the root's change was delivered.
     void updateDone(int32_t message) override;

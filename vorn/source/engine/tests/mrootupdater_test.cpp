@@ -15,6 +15,7 @@
 #include "gui/app/tests/controllertesting.h"
 #include "gui/app/udesktop.h"
 #include "gui/menus/gaction.h"
+#include "transport/tests/transportfixture.h"
 
 #include <gtest/gtest.h>
 
@@ -352,6 +353,38 @@ TEST_F(RootUpdaterTest, ARecordedTakeGetsTheHooksFollowUpsInsideItsStep)
     EXPECT_TRUE(test::startsOf(project.trackNode()).empty());
     EXPECT_TRUE(test::startsOf(drums->getListNode()).empty());
     project.root->removeStorageListener(static_cast<IProjectEditHook*>(hook.get()));
+}
+
+using RootIdleTransportTest = testing::TransportFixture;
+
+TEST_F(RootIdleTransportTest, AtIdleTheProjectGrowsAheadOfThePlayingTransport)
+{
+    struct Case
+    {
+        double position;
+        double length;
+        double expected;
+    };
+    const Case cases[] = {{100.0, 120.0, 430.0}, {80.0, 120.0, 120.0}};
+    double clock = 10.0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.position);
+        IPtr<MRoot> root = IPtr<MRoot>::adopt(test::newProjectRoot());
+        root->setLength(c.length);
+        runFrom(c.position, clock);
+        IPtr<FMessage> idle = IPtr<FMessage>::adopt(new FMessage("Idle"));
+        EXPECT_EQ(root->notify(idle.get()), 1);
+        EXPECT_NEAR(root->getLength(), c.expected, 0.25);
+        transport->stop();
+        tickAt(clock + 1.0);
+        clock += 10.0;
+    }
+    // A stopped transport leaves the length alone.
+    IPtr<MRoot> root = IPtr<MRoot>::adopt(test::newProjectRoot());
+    root->setLength(10.0);
+    IPtr<FMessage> idle = IPtr<FMessage>::adopt(new FMessage("Idle"));
+    root->notify(idle.get());
+    EXPECT_DOUBLE_EQ(root->getLength(), 10.0);
 }
 
 TEST(MRootUpdater, ACopyHoldsTheQueuedNodesAndTheDestroyedUpdaterReleasesThem)

@@ -2,21 +2,63 @@
 #include "engine/mtrackevent.h"
 
 #include "base/classfactory.h"
+#include "base/onetimeprocedure.h"
 #include "collect/fattributes.h"
+#include "collect/utranslator.h"
 #include "automation/mautomationnode.h"
 #include "engine/mdatanode.h"
 #include "engine/mroot.h"
 #include "engine/mtrack.h"
 #include "engine/mtrackeventcolorcontroller.h"
 #include "engine/trackloophandler.h"
+#include "gui/preferences/gpreferencemanager.h"
+#include "gui/preferences/gpreferencevalue.h"
+#include "gui/values/uvalue.h"
 
 #include <algorithm>
 
 namespace vorn {
 
 namespace {
+
 FUnknown* createTrackEvent() { return new MTrackEvent; }
+
+bool gMixerSelectionFollowsProject = true;
+
+void mixerSelectionPreferenceChanged(UValue* value, int32_t reason)
+{
+    if (!value)
+        return;
+    if (reason == GPreferenceValue::kShowSetting)
+        value->setInt(gMixerSelectionFollowsProject ? 1 : 0);
+    else
+        gMixerSelectionFollowsProject = value->getInt() != 0;
+}
+
+bool addPreferencesAtStartUp()
+{
+    if (GPreferenceManager* manager = GPreferenceManager::global())
+        MTrackEvent::addMixerSelectionPreference(*manager);
+    return true;
+}
+
+const OneTimeProcedure gTrackEventPreferences(true, &addPreferencesAtStartUp, "MTrackEvent", 50);
+
 } // namespace
+
+bool MTrackEvent::mixerSelectionFollowsProject() { return gMixerSelectionFollowsProject; }
+
+void MTrackEvent::setMixerSelectionFollowsProject(bool on) { gMixerSelectionFollowsProject = on; }
+
+bool MTrackEvent::addMixerSelectionPreference(GPreferenceManager& manager)
+{
+    auto* preference = new GPreferenceValue(GPreferenceValue::kCheckBox,
+                                            UTranslator::translateText(u"Sync Project and Mixer Selection"),
+                                            &mixerSelectionPreferenceChanged, 0, nullptr);
+    preference->bind("Edit", "Mixer Selection Follows Project");
+    const char16_t* page[] = {UTranslator::translateText(u"Editing"), UTranslator::translateText(u"Project & Mixer"), nullptr};
+    return manager.addPreference(preference, page, "Edit Follow", false);
+}
 
 MetaClass MTrackEvent::metaClass("MTrackEvent", &createTrackEvent, nullptr, &MEvent::metaClass, 2);
 

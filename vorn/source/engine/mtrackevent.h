@@ -6,6 +6,7 @@
 
 namespace vorn {
 
+class GPreferenceManager;
 class MAutomationNode;
 class MDataNode;
 class MListNode;
@@ -108,6 +109,12 @@ public:
     static void extendTouchedRange(MTrackEvent* track, double from, double to);
     // False when the walk finds no range or an empty one.
     static bool getTouchedRange(const MTrackEvent* track, double& start, double& end);
+    // "Sync Project and Mixer Selection": whether the mixer's selection follows the project's
+    // (true at first); the preference is registered at start, kept under "Edit" / "Mixer
+    // Selection Follows Project", on the page "Editing" / "Project & Mixer". GUI thread.
+    static bool mixerSelectionFollowsProject();
+    static void setMixerSelectionFollowsProject(bool on);
+    static bool addMixerSelectionPreference(GPreferenceManager& manager);
     static void clearTouchedRange(MTrackEvent* track);
     // The implementation rebuilds its playback for the touched range, (0, 0) for everything.
     virtual void invalidatePlayback();

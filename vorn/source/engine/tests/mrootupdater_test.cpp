@@ -115,6 +115,23 @@ TEST_F(RootUpdaterTest, AChangeInsideAPartReachesTheTrackAndTheRootOnceAtIdle)
     EXPECT_EQ(rootSpy.messages.size(), 1u);
 }
 
+TEST_F(RootUpdaterTest, TheProjectsEditContextsFollowAMovedPartAtIdle)
+{
+    MPartEvent* part = addPart(project.trackNode(), 1.0);
+    ASSERT_TRUE(project.root->activate());
+    idle();
+    IPtr<MEditContext> inPart = IPtr<MEditContext>::adopt(project.root->createEditContext(part));
+    ASSERT_TRUE(inPart);
+    ASSERT_DOUBLE_EQ(inPart->getOrigin().getSeconds(), 1.0);
+    // The list hands its reference over and takes it back.
+    ASSERT_TRUE(project.trackNode()->removeEvent(part));
+    part->setStart(3.0);
+    ASSERT_TRUE(project.trackNode()->addEvent(part));
+    EXPECT_DOUBLE_EQ(inPart->getOrigin().getSeconds(), 1.0);
+    idle();
+    EXPECT_DOUBLE_EQ(inPart->getOrigin().getSeconds(), 3.0);
+}
+
 TEST_F(RootUpdaterTest, BeforeTheFirstActivationNodesCompleteAtOnce)
 {
     ChangeSpy rootSpy(project.root.get());

@@ -132,6 +132,38 @@ TEST_F(RootUpdaterTest, TheProjectsEditContextsFollowAMovedPartAtIdle)
     EXPECT_DOUBLE_EQ(inPart->getOrigin().getSeconds(), 3.0);
 }
 
+// A track that counts the invalidations of its playback.
+class CountingTrack : public MTrackEvent
+{
+public:
+    using MTrackEvent::MTrackEvent;
+    void invalidatePlayback() override { ++invalidations; }
+    int32_t invalidations = 0;
+
+protected:
+    ~CountingTrack() override = default;
+};
+
+TEST_F(RootUpdaterTest, AModifiedTracksPlaybackIsInvalidatedOnceUnlessTheUpdateIsBulk)
+{
+    for (bool bulk : {false, true}) {
+        SCOPED_TRACE(bulk);
+        IPtr<MRoot> root = IPtr<MRoot>::adopt(test::newProjectRoot());
+        IPtr<MListNode> node = IPtr<MListNode>::adopt(new MListNode);
+        IPtr<MTrack> implementation = IPtr<MTrack>::adopt(new MTrack);
+        auto* track = new CountingTrack(node.get(), implementation.get());
+        root->getListNode()->addEvent(track);
+        ASSERT_TRUE(root->activate());
+        idle();
+        track->invalidations = 0;
+        root->setBulkUpdate(bulk);
+        node->addEvent(test::makeLeaf(1.0));
+        node->addEvent(test::makeLeaf(2.0));
+        idle();
+        EXPECT_EQ(track->invalidations, bulk ? 0 : 1);
+    }
+}
+
 TEST_F(RootUpdaterTest, BeforeTheFirstActivationNodesCompleteAtOnce)
 {
     ChangeSpy rootSpy(project.root.get());

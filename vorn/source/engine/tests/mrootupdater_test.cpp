@@ -164,6 +164,19 @@ TEST_F(RootUpdaterTest, AModifiedTracksPlaybackIsInvalidatedOnceUnlessTheUpdateI
     }
 }
 
+TEST_F(RootUpdaterTest, ATrackAddedToTheProjectIsNumberedInTheMixerAtIdle)
+{
+    ASSERT_TRUE(project.root->activate());
+    idle();
+    ASSERT_EQ(project.track->getTrack()->getMixerIndex(), 1);
+    IPtr<MListNode> node = IPtr<MListNode>::adopt(new MListNode);
+    IPtr<MTrack> implementation = IPtr<MTrack>::adopt(new MTrack);
+    project.root->getListNode()->addEvent(new MTrackEvent(node.get(), implementation.get()));
+    EXPECT_EQ(implementation->getMixerIndex(), 0);
+    idle();
+    EXPECT_EQ(implementation->getMixerIndex(), 2);
+}
+
 TEST_F(RootUpdaterTest, BeforeTheFirstActivationNodesCompleteAtOnce)
 {
     ChangeSpy rootSpy(project.root.get());

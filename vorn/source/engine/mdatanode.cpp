@@ -47,8 +47,10 @@ void MDataNode::deferUpdate(int32_t message)
         CmObject::deferUpdate(message);
         return;
     }
-    if (!root_->addChangedNode(this))
+    if (!root_->addChangedNode(this)) {
+        applyUpdate();
         updateDone(message);
+    }
 }
 
 namespace {
@@ -63,23 +65,33 @@ MTrackEvent* owningTrack(const MDataNode& node)
 
 } // namespace
 
-void MDataNode::updateDone(int32_t message)
+void MDataNode::applyUpdate()
 {
+    if (!root_ || root_->areUpdatesSuspended())
+        return;
+    // The track (and with it the node) stays while it handles the notice.
+    IPtr<MTrackEvent> track(owningTrack(*this));
+    if (!track)
+        return;
+    IPtr<FMessage> notice = IPtr<FMessage>::adopt(new FMessage("UpdateDone"));
+    notice->setObject("Node", this, false);
+    track->notify(notice);
+    FRwLock& lock = root_->getEventLock();
+    lock.lockWrite();
+    track->processUpdate(this);
+    lock.unlockWrite();
+}
+
+void MDataNode::updateDone(int32_t)
+{
+    if (flags_ & kQueued)
+        return;
     if (!root_ || root_->areUpdatesSuspended()) {
         pending_ = 0;
         return;
     }
-    // The track (and with it the node) stays while it handles the notice.
-    IPtr<MTrackEvent> track(owningTrack(*this));
-    if (track) {
-        IPtr<FMessage> notice = IPtr<FMessage>::adopt(new FMessage("UpdateDone"));
-        notice->setObject("Node", this, false);
-        track->notify(notice);
-    }
     FRwLock& lock = root_->getEventLock();
     lock.lockWrite();
-    if (track)
-        track->processUpdate(this);
     pending_ = 0;
     lock.unlockWrite();
 }

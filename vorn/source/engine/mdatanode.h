@@ -60,10 +60,13 @@ public:
     // Queues the change at the root; without root through the framework's deferred updates.
     void changed(int32_t message = kMsgChanged) override { deferUpdate(message); }
     void deferUpdate(int32_t message = kMsgChanged) override;
-    // Delivers the pending changes: a track owning the node first hears "UpdateDone" (with
+    // Applies the pending changes: a track owning the node first hears "UpdateDone" (with
     // "Node"), then processes the update under the root's write lock while the pending bits
-    // still tell what changed; then they are cleared. Without root, or while the root's updates
-    // are suspended, they are only cleared. GUI thread.
+    // still tell what changed. Nothing without root or while the root's updates are suspended.
+    // GUI thread.
+    void applyUpdate();
+    // Completes the update: clears the pending bits under the root's write lock, unless the
+    // node is queued again (its bits wait for the next pass). GUI thread.
     void updateDone(int32_t message) override;
 
     virtual void setName(const ConstString& name);

@@ -239,4 +239,16 @@ bool MEditContext::isOrphan(const MEditContext* context)
     return std::find(orphans.begin(), orphans.end(), context) != orphans.end();
 }
 
+void MEditContext::refreshContextsOf(const MEvent* root, bool force)
+{
+    if (!root)
+        return;
+    std::vector<IPtr<MEditContext>> contexts;
+    for (MEditContext* context : listedContexts())
+        if (context->getRoot() == root)
+            contexts.emplace_back(context);
+    for (const IPtr<MEditContext>& context : contexts)
+        context->refresh(force);
+}
+
 } // namespace vorn

@@ -66,6 +66,9 @@ public:
     static MEditContext* findContext(const MEvent* event, const MListNode* node);
     // Whether the context waits for a new parent.
     static bool isOrphan(const MEditContext* context);
+    // Refreshes every listed context of the root in order of creation, each held meanwhile;
+    // force as for refresh.
+    static void refreshContextsOf(const MEvent* root, bool force);
 
 protected:
     ~MEditContext() override;

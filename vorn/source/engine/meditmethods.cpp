@@ -3,6 +3,7 @@
 #include "engine/meditmethods.h"
 
 #include "automation/mautomationnode.h"
+#include "base/onetimeprocedure.h"
 #include "engine/maccessor.h"
 #include "engine/mattributecommands.h"
 #include "engine/mcommandpreparer.h"
@@ -54,6 +55,15 @@ std::vector<std::unique_ptr<MProjectActionInterpreter>>& actionInterpreters()
     static std::vector<std::unique_ptr<MProjectActionInterpreter>> interpreters;
     return interpreters;
 }
+
+// The interpreters go at shut-down, while what they refer to still exists.
+bool releaseActionInterpreters()
+{
+    actionInterpreters().clear();
+    return true;
+}
+
+OneTimeProcedure gReleaseInterpreters(false, &releaseActionInterpreters, "MProjectActionInterpreter", 50);
 
 MListNode* listNodeOf(const MContext& ctx)
 {

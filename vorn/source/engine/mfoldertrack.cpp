@@ -3,27 +3,53 @@
 
 #include "audio/edit/meventfilter.h"
 #include "base/classfactory.h"
+#include "base/onetimeprocedure.h"
 #include "collect/cmcontainer.h"
 #include "collect/cmstreamcontext.h"
 #include "collect/fattributes.h"
 #include "collect/fmessage.h"
+#include "collect/utranslator.h"
 #include "engine/maccessor.h"
 #include "engine/mcontentwalk.h"
 #include "engine/mdatanode.h"
 #include "engine/mfoldereditmethods.h"
+#include "engine/mroot.h"
 #include "engine/mtrack.h"
 #include "engine/mtracklist.h"
 #include "engine/mtraversaltask.h"
+#include "storage/fcomponentregistry.h"
 
 #include <vector>
 
 namespace vorn {
 
 namespace {
+
 FUnknown* createFolderTrack() { return new MFolderTrack; }
+
+// A new folder track named "Folder" for the root the registry is given (none without one).
+CmObject* createFolderComponent(CmObject* context, FComponentDescription*)
+{
+    MRoot* root = context && context->isTypeOf("MRoot", true) ? static_cast<MRoot*>(context) : nullptr;
+    return new MFolderTrack(root, ConstString(UTranslator::translateText(u"Folder")));
+}
+
+bool registerAtStartUp() { return MFolderTrack::registerTrackClass(); }
+
+const OneTimeProcedure gRegisterTrackClass(true, &registerAtStartUp, "MFolderTrack", 50);
+
 } // namespace
 
 MetaClass MFolderTrack::metaClass("MFolderTrack", &createFolderTrack, nullptr, &MTrackEvent::metaClass);
+
+bool MFolderTrack::registerTrackClass()
+{
+    static bool registered = false;
+    if (!registered)
+        registered = FComponentRegistry::instance().registerClass("Track Class", "Folder", 0x7FFFFFFF,
+                                                                  &createFolderComponent, nullptr);
+    return true;
+}
 
 namespace {
 // Accepts the one object it holds, as event or as an event's content node.

@@ -36,6 +36,9 @@ public:
     MFolderTrack(const MFolderTrack& other);
 
     CmObject* clone() const override { return new MFolderTrack(*this); }
+    // Enters the component class "Folder" of the category "Track Class" (no instance limit),
+    // which makes a folder track named "Folder" for the root it is given. Once; true. Start-up.
+    static bool registerTrackClass();
     // Mode 0: the whole tree of child tracks copied; mode 1: an empty, unnamed, expanded folder
     // with the same attributes; mode 2: null.
     MEvent* copy(int32_t mode) const override;

@@ -1,6 +1,8 @@
 // MProject: opening, switching and closing projects.
 #include "engine/mproject.h"
 
+#include "base/classfactory.h"
+
 #include "engine/mcontext.h"
 #include "engine/mroot.h"
 
@@ -29,6 +31,27 @@ MProject::~MProject()
     if (gProjectList == this)
         gProjectList = nullptr;
 }
+
+namespace {
+
+// One more reference to the process-wide list for a component; null before the list exists.
+FUnknown* shareProjectList()
+{
+    MProject* list = MProject::getInstance();
+    if (list)
+        list->addRef();
+    return list;
+}
+
+const FUID& projectListClassId()
+{
+    static const FUID id = FUID::fromInts(0x3D7C2813, 0x8ABF4AAE, 0xA23A11BF, 0x37214C36);
+    return id;
+}
+
+MetaClass projectListClass(nullptr, &shareProjectList, projectListClassId().data(), nullptr);
+
+} // namespace
 
 MProject* MProject::getInstance()
 {

@@ -16,6 +16,7 @@
 #include "engine/meditcontext.h"
 #include "engine/mmacrocommand.h"
 #include "engine/mreplacecommand.h"
+#include "engine/mrootupdater.h"
 #include "engine/mstoreoptions.h"
 #include "engine/mtrack.h"
 #include "engine/mtrackcommands.h"
@@ -23,36 +24,50 @@
 #include "engine/mtracksorter.h"
 #include "engine/mtraversaltask.h"
 #include "graphed/gactionprocessor.h"
+#include "gui/app/ucontroller.h"
+#include "transport/tgtransport.h"
 
 #include <algorithm>
 #include <cstdio>
 
 namespace vorn {
 
-MetaClass MRoot::metaClass("MRoot", nullptr, nullptr, &MGroupEvent::metaClass, 5);
+namespace {
+FUnknown* createRoot() { return static_cast<CmObject*>(new MRoot); }
+} // namespace
 
-MRoot::MRoot() : MGroupEvent(ConstString("Project")), processor_(new GActionProcessor())
+MetaClass MRoot::metaClass("MRoot", &createRoot, nullptr, &MGroupEvent::metaClass, 5);
+
+namespace {
+// Archives that name their root class so are read as roots; roots are still written as "MRoot".
+MetaClass rootOfEngineClass("Root of Engine", &createRoot, nullptr, &MGroupEvent::metaClass, 5);
+} // namespace
+
+MRoot::MRoot()
+    : MGroupEvent(ConstString("Project")), processor_(new GActionProcessor()), updater_(new MRootUpdater)
 {
     getListNode()->setRoot(this);
     savedUndoPosition_ = processor_->getCurrent();
+    processor_->setHook(this);
+    FObject::addDependent(static_cast<IDependent*>(updater_), static_cast<IDependent*>(this));
 }
 
 MRoot::~MRoot()
 {
+    if (UController* controller = UController::instance())
+        controller->removeIdleClient(this);
+    FObject::removeDependent(static_cast<IDependent*>(updater_), static_cast<IDependent*>(this));
+    if (recordMacro_)
+        recordMacro_->release();
     // The history goes first: its commands release the events they hold outside the tree.
+    processor_->setHook(nullptr);
     processor_->release();
     clearVirtualGroups();
-    // Released outside the queue's lock: a node whose last reference the queue held leaves
-    // the queue from its destructor, which takes the lock again.
-    std::vector<MDataNode*> queued;
-    {
-        std::lock_guard<std::mutex> guard(queueLock_);
-        queued.swap(changedNodes_);
-    }
-    for (MDataNode* node : queued) {
-        node->setNodeFlag(MDataNode::kQueued, false);
-        node->release();
-    }
+    // The queued nodes go with the updater, before the tree loses its root.
+    updater_->release();
+    updater_ = nullptr;
+    for (FUnknown* listener : storageListeners_)
+        listener->release();
     getListNode()->setRoot(nullptr);
 }
 
@@ -302,32 +317,127 @@ void MRoot::unregisterNamedTrack(const ConstString& name)
 
 bool MRoot::addChangedNode(MDataNode* node)
 {
-    if (!hasUpdater_ || !node)
-        return false;
-    std::lock_guard<std::mutex> guard(queueLock_);
-    if (!(node->getNodeFlags() & MDataNode::kQueued)) {
-        node->setNodeFlag(MDataNode::kQueued, true);
-        node->addRef();
-        changedNodes_.push_back(node);
-    }
-    return true;
+    return hasUpdater_ && updater_ && updater_->queueNode(node);
 }
 
 void MRoot::removeChangedNode(MDataNode* node)
 {
-    std::lock_guard<std::mutex> guard(queueLock_);
-    auto it = std::find(changedNodes_.begin(), changedNodes_.end(), node);
-    if (it == changedNodes_.end())
-        return;
-    changedNodes_.erase(it);
-    node->setNodeFlag(MDataNode::kQueued, false);
-    node->release();
+    if (updater_)
+        updater_->removeNode(node);
 }
 
-int32_t MRoot::countChangedNodes() const
+int32_t MRoot::countChangedNodes() const { return updater_ ? updater_->countQueuedNodes() : 0; }
+
+void MRoot::discardPendingUpdates()
 {
-    std::lock_guard<std::mutex> guard(queueLock_);
-    return int32_t(changedNodes_.size());
+    if (updater_)
+        updater_->discardNodes();
+}
+
+void MRoot::suspendUpdates(bool on)
+{
+    if (on == areUpdatesSuspended())
+        return;
+    if (on) {
+        rootFlags_ |= kUpdatesSuspended;
+        FObject::removeDependent(static_cast<IDependent*>(updater_), static_cast<IDependent*>(this));
+        return;
+    }
+    rootFlags_ &= ~kUpdatesSuspended;
+    FObject::addDependent(static_cast<IDependent*>(updater_), static_cast<IDependent*>(this));
+    if (updater_->countQueuedNodes() > 0)
+        updater_->deferUpdate(kMsgChanged);
+}
+
+namespace {
+// Below this lead on the playing transport the project grows by the growth beyond it.
+constexpr double kPlayAheadSeconds = 30.0;
+constexpr double kPlayGrowthSeconds = 300.0;
+} // namespace
+
+void MRoot::onChanged(CmObject* changedObject, int32_t message)
+{
+    if (changedObject == updater_ && updater_ && !areUpdatesSuspended())
+        updater_->processUpdates(this);
+    MGroupEvent::onChanged(changedObject, message);
+}
+
+int64_t MRoot::notify(FMessage* message)
+{
+    if (!message || !message->isId("Idle"))
+        return 1;
+    // While the transport plays, the project stays well ahead of it.
+    if (TGTransport* transport = TGTransport::instance(); transport && transport->getPhase() >= TGTransport::kStarted) {
+        const double position = transport->getPositionSeconds();
+        if (getLength() < position + kPlayAheadSeconds)
+            setLength(position + kPlayAheadSeconds + kPlayGrowthSeconds);
+    }
+    FScopedLock guard(idleLock_);
+    rootFlags_ |= kIdleWork;
+    updater_->runPendingCommands(this);
+    rootFlags_ &= ~kIdleWork;
+    return 1;
+}
+
+void MRoot::updateDone(int32_t message)
+{
+    // The changes of an edit are delivered: its replacements are no longer asked for.
+    MReplaceCommand::endReplacementBatch();
+    MGroupEvent::updateDone(message);
+}
+
+void MRoot::willRecord(GAction* action)
+{
+    if (!(rootFlags_ & kIdleWork) && updater_)
+        updater_->testConstraints(this, action);
+}
+
+MMacroCommand* MRoot::getRecordMacro(bool create)
+{
+    FScopedLock guard(idleLock_);
+    if (recordMacro_) {
+        recordMacro_->addRef();
+        return recordMacro_;
+    }
+    if (!create)
+        return nullptr;
+    recordMacro_ = new MMacroCommand(kActionDone);
+    processor_->suspend(true);
+    return recordMacro_;
+}
+
+void MRoot::finishRecordMacro(MMacroCommand* macro)
+{
+    if (!macro)
+        return;
+    FScopedLock guard(idleLock_);
+    if (macro != recordMacro_ || macro->getRefCount() > 1) {
+        macro->release();
+        return;
+    }
+    recordMacro_ = nullptr;
+    processor_->suspend(false);
+    if (macro->isEmpty())
+        macro->release();
+    else
+        updater_->queueCommand(macro);
+}
+
+void MRoot::addStorageListener(FUnknown* listener)
+{
+    if (!listener || std::find(storageListeners_.begin(), storageListeners_.end(), listener) != storageListeners_.end())
+        return;
+    listener->addRef();
+    storageListeners_.push_back(listener);
+}
+
+void MRoot::removeStorageListener(FUnknown* listener)
+{
+    auto it = std::find(storageListeners_.begin(), storageListeners_.end(), listener);
+    if (it == storageListeners_.end())
+        return;
+    storageListeners_.erase(it);
+    listener->release();
 }
 
 namespace {
@@ -414,16 +524,9 @@ void MRoot::removeTracksImmediately(const std::vector<MEvent*>& tracks)
 
 void MRoot::deliverChanges()
 {
-    std::vector<MDataNode*> nodes;
-    {
-        std::lock_guard<std::mutex> guard(queueLock_);
-        nodes.swap(changedNodes_);
-    }
-    for (MDataNode* node : nodes) {
-        node->setNodeFlag(MDataNode::kQueued, false);
-        node->updateDone(kMsgChanged);
-        node->release();
-    }
+    if (IPtr<IUpdateManager> manager = vorn::queryInterface<IUpdateManager>(FObject::getUpdateHandler()))
+        manager->cancelUpdates(static_cast<IDependent*>(updater_));
+    updater_->processUpdates(this);
     // The changes of an edit are delivered: its replacements are no longer asked for.
     MReplaceCommand::endReplacementBatch();
 }
@@ -458,7 +561,16 @@ int32_t trackListOf(const MTrackEvent* track)
 bool MRoot::activate()
 {
     updateMixerOrder();
-    return MGroupEvent::activate();
+    const bool result = MGroupEvent::activate();
+    // From the first activation on, changed nodes queue with the updater and the root does its
+    // idle work.
+    hasUpdater_ = true;
+    if (!(rootFlags_ & kActivated)) {
+        rootFlags_ |= kActivated;
+        if (UController* controller = UController::instance())
+            controller->addIdleClient(this);
+    }
+    return result;
 }
 
 void MRoot::updateMixerOrder()

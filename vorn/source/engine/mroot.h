@@ -5,9 +5,9 @@
 
 #include "base/flock.h"
 #include "engine/mgroupevent.h"
+#include "graphed/gactionprocessor.h"
 #include "tempobeat/itempotrack.h"
 
-#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -20,10 +20,12 @@ class ITempoTrack;
 class MDataNode;
 class MEditContext;
 class MMacroCommand;
+class MRootUpdater;
 class MTrackEvent;
 class MTransferMatrix;
 
-class MRoot : public MGroupEvent
+// The history's hook: every performed action passes the updater's constraint test.
+class MRoot : public MGroupEvent, public IActionProcessorHook
 {
 public:
     VORN_DECLARE_CMCLASS(MRoot, MGroupEvent)
@@ -111,7 +113,11 @@ public:
     {
         kEditSolo = 0x1,
         kModified = 0x2,
+        kBulkUpdate = 0x4,
+        kUpdatesSuspended = 0x10,
         kRemovingTracks = 0x20,
+        kIdleWork = 0x40,
+        kActivated = 0x100,
     };
     uint32_t getRootFlags() const { return rootFlags_; }
     // Modified while the flag is set or the history stands elsewhere than at the last save.
@@ -156,18 +162,58 @@ public:
     // The lock the accessors of every node of this project take. Any thread.
     FRwLock& getEventLock() { return eventLock_; }
 
-    // While an updater runs, changed nodes are queued and delivered by deliverChanges; without
-    // one, addChangedNode refuses and the node delivers its change at once.
+    // Once the root has been activated, changed nodes queue with the updater, which works them
+    // out at the next idle (or when deliverChanges is called); before, addChangedNode refuses
+    // and the node completes its change at once. Activation switches queueing on.
     void setUpdater(bool on) { hasUpdater_ = on; }
-    // Suspended updates drop the nodes' pending changes instead of delivering them.
-    void suspendUpdates(bool on) { updatesSuspended_ = on; }
-    bool areUpdatesSuspended() const { return updatesSuspended_; }
-    // Queues the node once; false when the root has no updater. Any thread (own lock).
+    MRootUpdater* getUpdater() const { return updater_; }
+    // Suspended updates drop the nodes' pending changes instead of delivering them, and the
+    // root stops hearing its updater; resuming announces the nodes queued meanwhile.
+    void suspendUpdates(bool on);
+    bool areUpdatesSuspended() const { return (rootFlags_ & kUpdatesSuspended) != 0; }
+    // Bulk updates leave out the playback invalidation and the wait cursor.
+    void setBulkUpdate(bool on) { rootFlags_ = on ? (rootFlags_ | kBulkUpdate) : (rootFlags_ & ~kBulkUpdate); }
+    bool isBulkUpdate() const { return (rootFlags_ & kBulkUpdate) != 0; }
+    // Queues the node once with the updater; false when nodes do not queue. Any thread.
     bool addChangedNode(MDataNode* node);
     void removeChangedNode(MDataNode* node);
     int32_t countChangedNodes() const;
-    // Delivers every queued node's change (GUI thread).
+    // Drops the queued nodes, each completing its update. GUI thread.
+    void discardPendingUpdates();
+    // Works out every queued node's change now (GUI thread).
     void deliverChanges();
+    // The updater's deferred change makes it work out the queued nodes.
+    void onChanged(CmObject* changedObject, int32_t message) override;
+    // "Idle": while the global transport plays and the project ends less than 30 s after its
+    // position, the project becomes 330 s longer than the position; then the finished record
+    // macros become undo steps, under the idle lock with kIdleWork set. Answers 1 for every
+    // message.
+    int64_t notify(FMessage* message) override;
+    // Ends the open replacement batch once the root's change was delivered.
+    void updateDone(int32_t message) override;
+
+    // The record macro of a running take, shared by the recorders of every track. With create a
+    // missing one is made (the undo history stays suspended until it is handed back) and
+    // answered without a reference for the caller; an existing one comes with a reference.
+    // Null without one and without create. Any thread (idle lock).
+    MMacroCommand* getRecordMacro(bool create);
+    // Hands a reference back. The last one resumes the history and queues the macro with the
+    // updater to become an undo step at idle, or releases it when nothing was recorded. Any
+    // other object is only released. Any thread (idle lock).
+    void finishRecordMacro(MMacroCommand* macro);
+    bool isRecordMacroOpen() const { return recordMacro_ != nullptr; }
+
+    // Listeners told before the project is stored; those that are edit hooks take part in the
+    // constraint test. The root holds a reference to each; adding one twice adds it once.
+    // GUI thread.
+    void addStorageListener(FUnknown* listener);
+    void removeStorageListener(FUnknown* listener);
+    const std::vector<FUnknown*>& getStorageListeners() const { return storageListeners_; }
+
+    // The history's hook.
+    void willRecord(GAction* action) override;
+    void didUndo(GAction*) override {}
+    void didRedo(GAction*) override {}
 
 protected:
     ~MRoot() override;
@@ -183,10 +229,11 @@ private:
     std::vector<std::pair<int32_t, IPtr<MEvent>>> eventIds_;
     std::vector<std::pair<FString, IPtr<MEvent>>> namedTracks_;
     FRwLock eventLock_{"FRwLock"};
-    mutable std::mutex queueLock_;
-    std::vector<MDataNode*> changedNodes_;
+    FLock idleLock_{"FLock"};
+    MRootUpdater* updater_;
+    MMacroCommand* recordMacro_ = nullptr;
+    std::vector<FUnknown*> storageListeners_;
     bool hasUpdater_ = false;
-    bool updatesSuspended_ = false;
     int32_t trackListCount_ = 1;
 };
 

@@ -35,6 +35,8 @@ public:
     bool undoAction() override;
     void collectObjects(CmContainer* nodes, CmContainer* objects) const override;
 
+    MEvent* getTrack() const { return track_; }
+
 protected:
     ~MInsertTrackCommand() override;
 

@@ -2,20 +2,63 @@
 #include "engine/mtrackevent.h"
 
 #include "base/classfactory.h"
+#include "base/onetimeprocedure.h"
 #include "collect/fattributes.h"
+#include "collect/utranslator.h"
 #include "automation/mautomationnode.h"
 #include "engine/mdatanode.h"
 #include "engine/mroot.h"
 #include "engine/mtrack.h"
+#include "engine/mtrackeventcolorcontroller.h"
 #include "engine/trackloophandler.h"
+#include "gui/preferences/gpreferencemanager.h"
+#include "gui/preferences/gpreferencevalue.h"
+#include "gui/values/uvalue.h"
 
 #include <algorithm>
 
 namespace vorn {
 
 namespace {
+
 FUnknown* createTrackEvent() { return new MTrackEvent; }
+
+bool gMixerSelectionFollowsProject = true;
+
+void mixerSelectionPreferenceChanged(UValue* value, int32_t reason)
+{
+    if (!value)
+        return;
+    if (reason == GPreferenceValue::kShowSetting)
+        value->setInt(gMixerSelectionFollowsProject ? 1 : 0);
+    else
+        gMixerSelectionFollowsProject = value->getInt() != 0;
+}
+
+bool addPreferencesAtStartUp()
+{
+    if (GPreferenceManager* manager = GPreferenceManager::global())
+        MTrackEvent::addMixerSelectionPreference(*manager);
+    return true;
+}
+
+const OneTimeProcedure gTrackEventPreferences(true, &addPreferencesAtStartUp, "MTrackEvent", 50);
+
 } // namespace
+
+bool MTrackEvent::mixerSelectionFollowsProject() { return gMixerSelectionFollowsProject; }
+
+void MTrackEvent::setMixerSelectionFollowsProject(bool on) { gMixerSelectionFollowsProject = on; }
+
+bool MTrackEvent::addMixerSelectionPreference(GPreferenceManager& manager)
+{
+    auto* preference = new GPreferenceValue(GPreferenceValue::kCheckBox,
+                                            UTranslator::translateText(u"Sync Project and Mixer Selection"),
+                                            &mixerSelectionPreferenceChanged, 0, nullptr);
+    preference->bind("Edit", "Mixer Selection Follows Project");
+    const char16_t* page[] = {UTranslator::translateText(u"Editing"), UTranslator::translateText(u"Project & Mixer"), nullptr};
+    return manager.addPreference(preference, page, "Edit Follow", false);
+}
 
 MetaClass MTrackEvent::metaClass("MTrackEvent", &createTrackEvent, nullptr, &MEvent::metaClass, 2);
 
@@ -39,6 +82,8 @@ MTrackEvent::MTrackEvent(const MTrackEvent& other)
 
 MTrackEvent::~MTrackEvent()
 {
+    if (colorController_)
+        colorController_->release();
     setListNode(nullptr);
     setAutomationNode(nullptr);
     setTrack(nullptr);
@@ -139,6 +184,8 @@ bool MTrackEvent::activate()
         track_->connect();
     removeAttribute(kIdFrozen);
     removeAttribute(kIdDuplicate);
+    // The first activation makes the colour controller, which gives a marked track its colour.
+    getColorController();
     return true;
 }
 
@@ -159,6 +206,9 @@ void MTrackEvent::processUpdate(MDataNode* node)
         return;
     MEvent* above = parent->getOwner(0);
     if (!above || !above->isTrack())
+        return;
+    // An automation track's changes go to the project, not to the track it belongs to.
+    if (isAutomationTrack())
         return;
     parent->childChanged(this, (pending & MDataNode::kModified) != 0);
     parent->changed(kMsgChanged);
@@ -265,6 +315,13 @@ bool MTrackEvent::restore(const FAttributes& attributes)
     if (isMuted())
         track_->setMuted(true);
     return true;
+}
+
+MTrackEventColorController* MTrackEvent::getColorController()
+{
+    if (!colorController_)
+        colorController_ = new MTrackEventColorController(this);
+    return colorController_;
 }
 
 } // namespace vorn

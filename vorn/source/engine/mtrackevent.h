@@ -6,10 +6,12 @@
 
 namespace vorn {
 
+class GPreferenceManager;
 class MAutomationNode;
 class MDataNode;
 class MListNode;
 class MTrack;
+class MTrackEventColorController;
 class PSoloHandler;
 class TrackLoopHandler;
 
@@ -108,6 +110,12 @@ public:
     static void extendTouchedRange(MTrackEvent* track, double from, double to);
     // False when the walk finds no range or an empty one.
     static bool getTouchedRange(const MTrackEvent* track, double& start, double& end);
+    // "Sync Project and Mixer Selection": whether the mixer's selection follows the project's
+    // (true at first); the preference is registered at start, kept under "Edit" / "Mixer
+    // Selection Follows Project", on the page "Editing" / "Project & Mixer". GUI thread.
+    static bool mixerSelectionFollowsProject();
+    static void setMixerSelectionFollowsProject(bool on);
+    static bool addMixerSelectionPreference(GPreferenceManager& manager);
     static void clearTouchedRange(MTrackEvent* track);
     // The implementation rebuilds its playback for the touched range, (0, 0) for everything.
     virtual void invalidatePlayback();
@@ -125,6 +133,9 @@ public:
 
     // The track's own loop; every track event has one (a copy a new one of its own).
     TrackLoopHandler* getLoopHandler() const { return loopHandler_; }
+    // The track's colour controller, made on first request and destroyed with the track (a
+    // copy makes its own). No reference for the caller. GUI thread.
+    MTrackEventColorController* getColorController();
 
 protected:
     ~MTrackEvent() override;
@@ -144,6 +155,7 @@ private:
     double touchedEnd_ = -1.0;
     uint32_t trackFlags_ = 0;
     TrackLoopHandler* loopHandler_;
+    MTrackEventColorController* colorController_ = nullptr;
 };
 
 } // namespace vorn

@@ -1,6 +1,8 @@
 // The registry of track-event constructors.
 #include "engine/mtrackeventconstructor.h"
 
+#include "base/onetimeprocedure.h"
+
 #include <algorithm>
 #include <memory>
 #include <vector>
@@ -23,6 +25,11 @@ MTrackEventConstructor* firstAccepting(FUnknown* source, MRoot* root)
             return constructor.get();
     return nullptr;
 }
+
+// The constructors register with their kinds; this unit's own start-up step has nothing to do.
+bool startTrackConstructors() { return true; }
+
+const OneTimeProcedure gStart(true, &startTrackConstructors, "MTrackEventConstructor", 50);
 
 } // namespace
 

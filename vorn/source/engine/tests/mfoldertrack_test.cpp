@@ -11,6 +11,8 @@
 #include "engine/tests/testevents.h"
 #include "midi/mmidievents.h"
 
+#include "storage/fcomponentregistry.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -314,6 +316,25 @@ TEST_F(FolderTest, TheFolderDepthCountsTheFoldersAbove)
     EXPECT_EQ(getFolderDepth(inner), 1);
     EXPECT_EQ(getFolderDepth(deep), 2);
     EXPECT_EQ(getFolderDepth(nullptr), 0);
+}
+
+TEST(MFolderTrack, TheTrackClassFolderMakesAFolderTrackForTheRootItIsGiven)
+{
+    ASSERT_TRUE(MFolderTrack::registerTrackClass());
+    ASSERT_TRUE(MFolderTrack::registerTrackClass());
+    FComponentRegistry& registry = FComponentRegistry::instance();
+    FComponentDescription* description = registry.findClass("Track Class", "Folder");
+    ASSERT_NE(description, nullptr);
+    IPtr<MRoot> root = IPtr<MRoot>::adopt(new MRoot);
+    IPtr<CmObject> made = IPtr<CmObject>::adopt(description->createComponent(root.get()));
+    ASSERT_TRUE(made);
+    ASSERT_TRUE(made->isA("MFolderTrack"));
+    auto* folder = static_cast<MFolderTrack*>(made.get());
+    EXPECT_EQ(folder->getName().compare(ConstString("Folder")), 0);
+    ASSERT_NE(folder->getListNode(), nullptr);
+    EXPECT_TRUE(folder->getListNode()->isA("MTrackList"));
+    IPtr<FUnknown> plain = IPtr<FUnknown>::adopt(registry.createInstance("Track Class", "Folder"));
+    EXPECT_TRUE(plain);
 }
 
 } // namespace

@@ -32,7 +32,7 @@ ProbeCommand* addProbe(MMacroCommand* macro, Log* log, const char* name)
 
 TEST(MMacroCommand, AnEmptyMacroChangesNothingAndIsNotRecorded)
 {
-    IPtr<MRoot> root = IPtr<MRoot>::adopt(new MRoot);
+    IPtr<MRoot> root = IPtr<MRoot>::adopt(test::newProjectRoot());
     auto macro = newMacro();
     EXPECT_TRUE(macro->doAction());
     EXPECT_EQ(macro->getState(), kActionEmpty);
@@ -46,7 +46,7 @@ TEST(MMacroCommand, AnEmptyMacroChangesNothingAndIsNotRecorded)
 TEST(MMacroCommand, SubCommandsThatChangeNothingLeaveTheList)
 {
     Log log;
-    IPtr<MRoot> root = IPtr<MRoot>::adopt(new MRoot);
+    IPtr<MRoot> root = IPtr<MRoot>::adopt(test::newProjectRoot());
     auto macro = newMacro();
     addProbe(macro.get(), &log, "a")->setsEmpty = true;
     addProbe(macro.get(), &log, "b")->setsEmpty = true;

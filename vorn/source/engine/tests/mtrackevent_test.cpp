@@ -6,6 +6,9 @@
 #include "engine/mtrack.h"
 #include "engine/mtracklist.h"
 #include "engine/tests/testcommands.h"
+#include "gui/preferences/gpreferencemanager.h"
+#include "gui/preferences/gpreferencevalue.h"
+#include "gui/values/uvalue.h"
 
 #include <gtest/gtest.h>
 
@@ -200,6 +203,23 @@ TEST(MTrackEvent, ATrackThatBelongsToItsParentUsesTheParentsRange)
     EXPECT_EQ(end, 9.0);
     MTrackEvent::clearTouchedRange(lane);
     EXPECT_FALSE(MTrackEvent::getTouchedRange(parent.get(), start, end));
+}
+
+TEST(MTrackEvent, ThePreferenceShowsAndSetsWhetherTheMixerSelectionFollows)
+{
+    const bool previous = MTrackEvent::mixerSelectionFollowsProject();
+    EXPECT_TRUE(previous);
+    IPtr<GPreferenceManager> manager = IPtr<GPreferenceManager>::adopt(new GPreferenceManager());
+    ASSERT_TRUE(MTrackEvent::addMixerSelectionPreference(*manager));
+    const char16_t* path[] = {u"Editing", u"Project & Mixer", u"Sync Project and Mixer Selection", nullptr};
+    auto* preference = static_cast<GPreferenceValue*>(manager->findObject(path));
+    ASSERT_NE(preference, nullptr);
+    ASSERT_NE(preference->getValue(), nullptr);
+    EXPECT_EQ(preference->getValue()->getInt(), 1);
+    // The check box's command step toggles the setting.
+    EXPECT_EQ(preference->stepForCommand(), 0);
+    EXPECT_FALSE(MTrackEvent::mixerSelectionFollowsProject());
+    MTrackEvent::setMixerSelectionFollowsProject(previous);
 }
 
 } // namespace

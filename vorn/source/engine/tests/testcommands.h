@@ -8,7 +8,9 @@
 #include "collect/fxmlattributearchive.h"
 #include "engine/mcommand.h"
 #include "engine/mdatanode.h"
+#include "engine/meditmethods.h"
 #include "engine/mroot.h"
+#include "engine/tests/testroots.h"
 #include "engine/mtrack.h"
 #include "engine/mtrackevent.h"
 #include "engine/tests/testevents.h"
@@ -136,6 +138,32 @@ private:
     FString name_;
 };
 
+// Edit methods that take every event into their container, as those of the kinds that hold
+// events do.
+class AcceptingEditMethods : public MEditMethods
+{
+public:
+    bool acceptsObject(CmObject* object, const MContext*) const override
+    {
+        return object && object->isTypeOf("MEvent", true);
+    }
+};
+
+// A track whose edit methods accept events.
+class AcceptingTrackEvent : public MTrackEvent
+{
+public:
+    using MTrackEvent::MTrackEvent;
+    MEditMethods& getEditMethods() const override
+    {
+        static AcceptingEditMethods methods;
+        return methods;
+    }
+
+protected:
+    ~AcceptingTrackEvent() override = default;
+};
+
 // A root with one track named "Piano" whose list holds leaves at the given starts.
 struct SmallProject
 {
@@ -153,7 +181,7 @@ struct SmallProject
     MListNode* trackNode() const { return track->getListNode(); }
     MEvent* eventAt(int32_t index) const { return trackNode()->eventAt(index); }
 
-    IPtr<MRoot> root = IPtr<MRoot>::adopt(new MRoot);
+    IPtr<MRoot> root = IPtr<MRoot>::adopt(newProjectRoot());
     MTrackEvent* track;
 };
 

@@ -7,6 +7,7 @@
 #include "engine/mdatanode.h"
 #include "engine/mpartevent.h"
 #include "engine/mroot.h"
+#include "engine/tests/testroots.h"
 #include "engine/mtrack.h"
 #include "engine/mtrackevent.h"
 #include "transport/tests/testtracks.h"
@@ -37,7 +38,7 @@ struct TempoProject
     {
         root->setTempoTrack(tempo.get());
         root->setSignatureTrack(signature.get());
-        root->setLength(600.0);
+        root->setLength(200000.0);
         IPtr<MListNode> node = IPtr<MListNode>::adopt(new MListNode);
         IPtr<MTrack> implementation = IPtr<MTrack>::adopt(new MTrack);
         track = new MTrackEvent(node.get(), implementation.get());
@@ -63,7 +64,7 @@ struct TempoProject
     IPtr<vorn::testing::TestTempoTrack> tempo = IPtr<vorn::testing::TestTempoTrack>::adopt(
         new vorn::testing::TestTempoTrack({{0.0, 120.0, false}, {1920.0, 60.0, false}}));
     IPtr<vorn::testing::TestSignatureTrack> signature = IPtr<vorn::testing::TestSignatureTrack>::adopt(new vorn::testing::TestSignatureTrack);
-    IPtr<MRoot> root = IPtr<MRoot>::adopt(new MRoot);
+    IPtr<MRoot> root = IPtr<MRoot>::adopt(newProjectRoot());
     MTrackEvent* track;
 };
 

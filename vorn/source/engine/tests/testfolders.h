@@ -6,6 +6,7 @@
 #include "engine/mfolderdatatrack.h"
 #include "engine/mfoldertrack.h"
 #include "engine/mroot.h"
+#include "engine/tests/testroots.h"
 #include "midi/mmidievents.h"
 
 #include <vector>
@@ -27,7 +28,7 @@ struct FolderProject
     }
     ~FolderProject() { MFolderDataTrack::setFolderDataMode(MFolderDataTrack::kAlwaysShowData); }
 
-    IPtr<MRoot> root = IPtr<MRoot>::adopt(new MRoot);
+    IPtr<MRoot> root = IPtr<MRoot>::adopt(newProjectRoot());
     MFolderTrack* folder;
     std::vector<MTrackEvent*> tracks;
 };

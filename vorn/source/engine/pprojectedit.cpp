@@ -1,0 +1,350 @@
+// PProjectEdit, PProjectEditInfo and VudCommand, with the class-identifier records that let a
+// component create the edit objects.
+#include "engine/pprojectedit.h"
+
+#include "base/classfactory.h"
+#include "collect/cmarray.h"
+#include "engine/mcommandpreparer.h"
+#include "engine/mdatanode.h"
+#include "engine/mcontext.h"
+#include "engine/meditmethods.h"
+#include "engine/mevent.h"
+#include "engine/minsertcommand.h"
+#include "engine/mmacrocommand.h"
+#include "engine/mroot.h"
+#include "engine/mtrackactions.h"
+#include "engine/mtrackcommands.h"
+#include "engine/mtrackevent.h"
+
+#include <cstring>
+
+namespace vorn {
+
+const FUID& IProjectEdit::iid()
+{
+    static const FUID id = FUID::fromInts(0x3F322518, 0x90F4462A, 0xB9E9535C, 0x454C265E);
+    return id;
+}
+
+const FUID& IProjectEdit2::iid()
+{
+    static const FUID id = FUID::fromInts(0x7199C83A, 0x68C940BF, 0x9F142DCD, 0xFF1A1CB3);
+    return id;
+}
+
+const FUID& IProjectEditInfo::iid()
+{
+    static const FUID id = FUID::fromInts(0x7C718034, 0x44E643C7, 0x8BE782E5, 0xAC8F2F9E);
+    return id;
+}
+
+const FUID& IProjectEditHook::iid()
+{
+    static const FUID id = FUID::fromInts(0xEDC5AF8F, 0xAABD46E8, 0xB86839CF, 0xE14CAB1F);
+    return id;
+}
+
+const FUID& PProjectEdit::editClassId() { return IProjectEdit::iid(); }
+const FUID& PProjectEdit::edit2ClassId() { return IProjectEdit2::iid(); }
+const FUID& PProjectEdit::infoClassId() { return IProjectEditInfo::iid(); }
+
+namespace {
+
+FUnknown* createEdit() { return static_cast<IProjectEdit2*>(new PProjectEdit); }
+FUnknown* createEditInfo() { return static_cast<IProjectEditInfo*>(new PProjectEditInfo); }
+
+// The class identifiers are the interface identifiers; the records have no name and no base.
+MetaClass editClass(nullptr, &createEdit, IProjectEdit::iid().data(), nullptr);
+MetaClass edit2Class(nullptr, &createEdit, IProjectEdit2::iid().data(), nullptr);
+MetaClass editInfoClass(nullptr, &createEditInfo, IProjectEditInfo::iid().data(), nullptr);
+
+// The program's object behind the parameter when it is of the class; null otherwise.
+template <class T>
+T* programObject(FUnknown* unknown, const char* className)
+{
+    CmObject* object = unknown ? toCmObject(unknown) : nullptr;
+    return object && object->isTypeOf(className, true) ? static_cast<T*>(object) : nullptr;
+}
+
+MRoot* rootOf(FUnknown* unknown) { return programObject<MRoot>(unknown, "MRoot"); }
+MContext* contextOf(FUnknown* unknown) { return programObject<MContext>(unknown, "MContext"); }
+MEvent* eventOf(FUnknown* unknown) { return programObject<MEvent>(unknown, "MEvent"); }
+
+bool isTrackList(const MListNode* node) { return node && node->isTypeOf("MTrackList", true); }
+
+// The main macro of a preparer run, with its post macro appended (the preparer does that as it
+// goes), handed over with one reference for the caller. The post commands must be in the macro
+// before it is performed: appended later they would never run in the modes that perform at once.
+template <class Prepare>
+MMacroCommand* prepareMacro(MRoot* root, Prepare prepare)
+{
+    MMacroCommand* macro = nullptr;
+    {
+        MCommandPreparer preparer(root, nullptr, false);
+        prepare(preparer);
+        macro = preparer.getMacroCommand();
+        macro->addRef();
+    }
+    return macro;
+}
+
+} // namespace
+
+MetaClass PProjectEdit::metaClass("PProjectEdit", nullptr, nullptr, &CmObject::metaClass);
+MetaClass PProjectEditInfo::metaClass("PProjectEditInfo", nullptr, nullptr, &CmObject::metaClass);
+
+PProjectEdit::~PProjectEdit()
+{
+    if (macro_)
+        macro_->release();
+}
+
+tresult PProjectEdit::queryInterface(const uint8_t* iid, void** obj)
+{
+    if (IProjectEdit::iid().equals(iid) || IProjectEdit2::iid().equals(iid)) {
+        addRef();
+        *obj = static_cast<IProjectEdit2*>(this);
+        return kResultOk;
+    }
+    return CmObject::queryInterface(iid, obj);
+}
+
+MMacroCommand* PProjectEdit::getMacroCommand(bool create)
+{
+    if (!macro_ && create) {
+        macro_ = mode_ == kPerformAndRecord ? new MMacroCommand(kActionDone) : new MMacroCommand;
+        macroMode_ = mode_;
+    }
+    return macro_;
+}
+
+void PProjectEdit::performCommand(MCommand* command)
+{
+    if (!command)
+        return;
+    switch (mode_) {
+    case kCollect:
+        getMacroCommand(true)->addCommand(command);
+        break;
+    case kPerformAndRecord:
+        command->execute();
+        getMacroCommand(true)->addCommand(command);
+        break;
+    default:
+        command->execute();
+        command->release();
+        break;
+    }
+}
+
+tresult PProjectEdit::setMode(int32_t mode)
+{
+    if (mode == mode_)
+        return kEditOk;
+    if (mode < kCollect || mode > kPerformWithoutUndo)
+        return kEditInvalidArgument;
+    if (macro_ && mode != kPerformWithoutUndo && mode != macroMode_)
+        return kEditInvalidArgument;
+    mode_ = mode;
+    return kEditOk;
+}
+
+tresult PProjectEdit::commit(FUnknown* root, const char16_t* title)
+{
+    if (!macro_)
+        return kEditOk;
+    MRoot* project = rootOf(root);
+    if (!project)
+        return kEditInvalidArgument;
+    MMacroCommand* macro = macro_;
+    macro_ = nullptr;
+    if (mode_ == kCollect)
+        macro->executeAsAction(title, project);
+    else if (mode_ == kPerformAndRecord)
+        macro->recordInNewAction(title, project);
+    macro->release();
+    return kEditOk;
+}
+
+tresult PProjectEdit::insertEvent(FUnknown* context, FUnknown* event)
+{
+    MContext* ctx = contextOf(context);
+    MEvent* item = eventOf(event);
+    // A project root, or an event that lives in a node already, can never be inserted: the one
+    // would make the tree a ring, the other would stand in two lists.
+    if (!ctx || !item || !ctx->getListNode() || item->isTypeOf("MRoot", true) || item->getParentNode())
+        return kEditInvalidArgument;
+    MCommand* command = nullptr;
+    if (item->isTypeOf("MTrackEvent", true)) {
+        if (!isTrackList(ctx->getListNode()))
+            return kEditInvalidArgument;
+        command = new MInsertTrackCommand(item, ctx->getListNode(), -1);
+    } else {
+        MEditMethods* methods = ctx->getEditMethods();
+        if (!methods || !methods->acceptsObject(item, ctx) || !methods->prepareInsert(*ctx, item))
+            return kEditInvalidArgument;
+        command = new MInsertCommand(item, ctx->getListNode());
+    }
+    // The command owns the event while it is outside the tree; the caller keeps its reference.
+    item->addRef();
+    performCommand(command);
+    return kEditOk;
+}
+
+tresult PProjectEdit::removeEvent(FUnknown* context, FUnknown* event)
+{
+    MContext* ctx = contextOf(context);
+    MEvent* item = eventOf(event);
+    if (!ctx || !item || !ctx->getListNode())
+        return kEditInvalidArgument;
+    if (item->isTypeOf("MTrackEvent", true)) {
+        if (!isTrackList(ctx->getListNode()))
+            return kEditInvalidArgument;
+        performCommand(new MRemoveTrackCommand(item, ctx->getListNode()));
+    } else {
+        performCommand(new MRemoveCommand(item, ctx->getListNode()));
+    }
+    return kEditOk;
+}
+
+tresult PProjectEdit::moveEvent(FUnknown* from, FUnknown* to, FUnknown* event)
+{
+    MContext* source = contextOf(from);
+    MContext* target = contextOf(to);
+    MEvent* item = eventOf(event);
+    MRoot* root = source ? rootOf(source->getRoot()) : nullptr;
+    if (!source || !target || !item || !root)
+        return kEditInvalidArgument;
+    performCommand(prepareMacro(root, [&](MCommandPreparer& preparer) {
+        preparer.moveEvent(item, *source, *target, item->getStart(), 0);
+    }));
+    return kEditOk;
+}
+
+tresult PProjectEdit::moveTrack(FUnknown* context, FUnknown* track, int32_t index)
+{
+    MContext* ctx = contextOf(context);
+    MEvent* item = programObject<MEvent>(track, "MTrackEvent");
+    if (!ctx || !item || !isTrackList(ctx->getListNode()))
+        return kEditInvalidArgument;
+    performCommand(new MMoveTrackCommand(item, ctx->getListNode(), index));
+    return kEditOk;
+}
+
+tresult PProjectEdit::createTransferMatrix(FUnknown* root, double, double, FUnknown** matrix)
+{
+    if (!rootOf(root) || !matrix)
+        return kEditInvalidArgument;
+    return kEditNotImplemented;
+}
+
+tresult PProjectEdit::applyTransferMatrix(FUnknown* root, FUnknown* matrix, double, int32_t)
+{
+    if (!rootOf(root) || !programObject<CmObject>(matrix, "MTransferMatrix"))
+        return kEditInvalidArgument;
+    return kEditNotImplemented;
+}
+
+tresult PProjectEdit::insertTime(FUnknown* root, double position, double length)
+{
+    MRoot* project = rootOf(root);
+    if (!project)
+        return kEditInvalidArgument;
+    performCommand(prepareMacro(project, [&](MCommandPreparer& preparer) {
+        MInsertTimeAction action(preparer, position, length, false, false);
+        action.runOver(project);
+    }));
+    return kEditOk;
+}
+
+tresult PProjectEdit::deleteTime(FUnknown* root, double start, double end, bool closeGap)
+{
+    MRoot* project = rootOf(root);
+    if (!project)
+        return kEditInvalidArgument;
+    performCommand(prepareMacro(project, [&](MCommandPreparer& preparer) {
+        if (closeGap) {
+            MDeleteTimeAction action(preparer, start, end - start, false, false);
+            action.runOver(project);
+        } else {
+            MDeleteRangeAction action(preparer, start, end - start, false, false);
+            action.runOver(project);
+        }
+    }));
+    return kEditOk;
+}
+
+tresult PProjectEdit::performExternalCommand(IExternalEditCommand* command)
+{
+    performCommand(new VudCommand(command));
+    return kEditOk;
+}
+
+tresult PProjectEditInfo::queryInterface(const uint8_t* iid, void** obj)
+{
+    if (IProjectEditInfo::iid().equals(iid)) {
+        addRef();
+        *obj = static_cast<IProjectEditInfo*>(this);
+        return kResultOk;
+    }
+    return CmObject::queryInterface(iid, obj);
+}
+
+tresult PProjectEditInfo::getInfo(const char* key, FVariant* value)
+{
+    if (!key || !value || std::strcmp(key, "automation-follows-events") != 0)
+        return kEditInvalidArgument;
+    value->empty();
+    value->setInt(MEditMethods::automationFollowsEvents() ? 1 : 0);
+    return kEditOk;
+}
+
+VudCommand::VudCommand(IExternalEditCommand* command) : command_(command)
+{
+    if (command_)
+        command_->addRef();
+}
+
+VudCommand::VudCommand(const VudCommand& other) : MCommand(other), command_(other.command_)
+{
+    if (command_)
+        command_->addRef();
+}
+
+VudCommand::~VudCommand()
+{
+    if (command_)
+        command_->release();
+}
+
+bool VudCommand::doAction() { return command_ && command_->doCommand() == 0; }
+
+bool VudCommand::undoAction()
+{
+    if (!command_)
+        return false;
+    command_->undoCommand();
+    return true;
+}
+
+bool VudCommand::redoAction()
+{
+    if (!command_)
+        return false;
+    command_->redoCommand();
+    return true;
+}
+
+void VudCommand::collectObjects(CmContainer*, CmContainer* objects) const
+{
+    if (!objects || !command_)
+        return;
+    CmArray touched;
+    touched.setOwnership(CmContainer::kAddsReference);
+    command_->listObjects(touched);
+    for (int32_t i = 0; i < touched.count(); ++i)
+        if (CmObject* object = touched.at(i); object && object->isTypeOf("MEvent", true))
+            objects->add(object);
+}
+
+} // namespace vorn

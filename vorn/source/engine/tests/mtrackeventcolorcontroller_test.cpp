@@ -1,0 +1,225 @@
+// Tests of the track colour controller: automatic colours of new tracks by mode, automation
+// tracks following their track, the name text's inversion, and colour picks as undo steps.
+#include "engine/mtrackeventcolorcontroller.h"
+
+#include "automation/mautomationnode.h"
+#include "engine/mmacrocommand.h"
+#include "engine/mtrackcommands.h"
+#include "engine/tests/testcommands.h"
+#include "graphed/ucolorset.h"
+#include "gui/preferences/gpreferencemanager.h"
+#include "gui/preferences/gpreferencevalue.h"
+#include "gui/values/unumericvalue.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace vorn {
+namespace {
+
+constexpr uint32_t kIdAutoColor = eventAttributeId("AuCo");
+
+// Sets the automatic-colour mode for one test and puts the previous one back.
+class ModeScope
+{
+public:
+    explicit ModeScope(int32_t mode) : previous_(MTrackEventColorController::getAutoColorMode())
+    {
+        MTrackEventColorController::setAutoColorMode(mode);
+    }
+    ~ModeScope() { MTrackEventColorController::setAutoColorMode(previous_); }
+
+private:
+    int32_t previous_;
+};
+
+int64_t colorIndexOf(const MEvent* event)
+{
+    int64_t index = -1;
+    return event->getIntAttribute(MEvent::kIdColorIndex, index) ? index : -1;
+}
+
+// A project whose first track has the given colour index (-1 for none); a second track is
+// inserted behind it through an insert-track command marked for an automatic colour.
+struct ColorBed
+{
+    explicit ColorBed(int32_t firstIndex)
+    {
+        if (firstIndex >= 0)
+            project.track->setColorIndex(firstIndex);
+        activated = project.root->activate();
+    }
+
+    MTrackEvent* insertTrack()
+    {
+        IPtr<MListNode> node = IPtr<MListNode>::adopt(new MListNode);
+        IPtr<MTrack> implementation = IPtr<MTrack>::adopt(new MTrack);
+        auto* track = new MTrackEvent(node.get(), implementation.get());
+        IPtr<MMacroCommand> macro = IPtr<MMacroCommand>::adopt(new MMacroCommand);
+        macro->addCommand(new MInsertTrackCommand(track, project.root->getListNode(), -1));
+        MTrackEventColorController::markInsertedTracksForAutoColor(macro.get());
+        EXPECT_TRUE(macro->execute());
+        return track;
+    }
+
+    test::SmallProject project;
+    bool activated = false;
+};
+
+TEST(MTrackEventColorController, ANewTrackTakesItsColourFromThePreviousTrackByTheMode)
+{
+    const int32_t last = MTrackEventColorController::getColorSet(nullptr)->count() - 1;
+    struct Case
+    {
+        int32_t mode;
+        int32_t previous;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {MTrackEventColorController::kPreviousTrackColorPlusOne, last, 0},
+        {MTrackEventColorController::kPreviousTrackColorPlusOne, 4, 5},
+        {MTrackEventColorController::kPreviousTrackColorPlusOne, -1, MTrackEventColorController::kFallbackIndex},
+        {MTrackEventColorController::kPreviousTrackColor, 4, 4},
+        {MTrackEventColorController::kPreviousTrackColor, -1, MTrackEventColorController::kFallbackIndex},
+        {MTrackEventColorController::kLastAppliedColor, 4, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " previous " << c.previous);
+        ModeScope mode(c.mode);
+        ColorBed bed(c.previous);
+        ASSERT_TRUE(bed.activated);
+        MTrackEvent* track = bed.insertTrack();
+        // The mark is used when the colour is first asked for, and only once.
+        UValue* color = track->getColorController()->getValue("color");
+        ASSERT_NE(color, nullptr);
+        EXPECT_FALSE(track->hasAttribute(kIdAutoColor));
+        EXPECT_EQ(colorIndexOf(track), c.expected);
+        EXPECT_EQ(color->getInt(), c.expected);
+    }
+}
+
+TEST(MTrackEventColorController, NoMarkInTheDefaultModeAndNoneForATrackWithAColour)
+{
+    {
+        ModeScope mode(MTrackEventColorController::kDefaultEventColor);
+        ColorBed bed(4);
+        MTrackEvent* track = bed.insertTrack();
+        EXPECT_EQ(colorIndexOf(track), -1);
+    }
+    ModeScope mode(MTrackEventColorController::kPreviousTrackColorPlusOne);
+    IPtr<MListNode> node = IPtr<MListNode>::adopt(new MListNode);
+    IPtr<MTrack> implementation = IPtr<MTrack>::adopt(new MTrack);
+    IPtr<MTrackEvent> coloured = IPtr<MTrackEvent>::adopt(new MTrackEvent(node.get(), implementation.get()));
+    coloured->setColorIndex(2);
+    IPtr<MMacroCommand> macro = IPtr<MMacroCommand>::adopt(new MMacroCommand);
+    coloured->addRef();
+    macro->addCommand(new MInsertTrackCommand(coloured.get(), nullptr, -1));
+    MTrackEventColorController::markInsertedTracksForAutoColor(macro.get());
+    EXPECT_FALSE(coloured->hasAttribute(kIdAutoColor));
+}
+
+TEST(MTrackEventColorController, ARandomColourDiffersFromThePreviousTracks)
+{
+    ModeScope mode(MTrackEventColorController::kRandomTrackColor);
+    for (int32_t round = 0; round < 20; ++round) {
+        ColorBed bed(3);
+        MTrackEvent* track = bed.insertTrack();
+        track->getColorController()->getValue("color");
+        const int64_t index = colorIndexOf(track);
+        EXPECT_NE(index, 3);
+        EXPECT_GE(index, 0);
+        EXPECT_LT(index, MTrackEventColorController::getColorSet(nullptr)->count());
+    }
+}
+
+TEST(MTrackEventColorController, AnAutomationTrackShowsItsTracksColourAndGetsNoneOfItsOwn)
+{
+    ModeScope mode(MTrackEventColorController::kPreviousTrackColor);
+    test::SmallProject project;
+    project.track->setColorIndex(6);
+    IPtr<MAutomationNode> lanes = IPtr<MAutomationNode>::adopt(new MAutomationNode);
+    project.track->setAutomationNode(lanes.get());
+    IPtr<MAutomationNode> curve = IPtr<MAutomationNode>::adopt(new MAutomationNode);
+    IPtr<MTrack> implementation = IPtr<MTrack>::adopt(new MTrack);
+    auto* automation = new MAutomationTrackEvent(curve.get(), implementation.get());
+    automation->setIntAttribute(kIdAutoColor, 1, 3);
+    lanes->addEvent(automation);
+    ASSERT_TRUE(project.root->activate());
+
+    MTrackEventColorController* controller = automation->getColorController();
+    EXPECT_EQ(controller->getParent(), project.track->getColorController());
+    EXPECT_EQ(controller->computeAutoColor(), -1);
+    EXPECT_EQ(colorIndexOf(automation), -1);
+    const uint32_t trackColor = MTrackEventColorController::getColorSet(nullptr)->getColor(6);
+    EXPECT_EQ(controller->getShownColor().getRGB(), trackColor);
+    EXPECT_EQ(uint32_t(controller->getValue("colorspec")->getInt()), trackColor);
+
+    // A new colour of the track reaches its automation track.
+    project.track->getColorController()->getValue("color")->setInt(7);
+    EXPECT_EQ(controller->getShownColor().getRGB(), MTrackEventColorController::getColorSet(nullptr)->getColor(7));
+}
+
+TEST(MTrackEventColorController, LightColoursGetBlackTextAndDarkOnesWhite)
+{
+    UColorSet* set = MTrackEventColorController::getColorSet(nullptr);
+    int32_t light = -1;
+    int32_t dark = -1;
+    for (int32_t i = 0; i < set->count(); ++i) {
+        const bool bright = UColor(set->getColor(i)).isBrighterThan(0.5f);
+        (bright ? light : dark) = i;
+    }
+    ASSERT_GE(light, 0);
+    ASSERT_GE(dark, 0);
+    test::SmallProject project;
+    MTrackEventColorController* controller = project.track->getColorController();
+    UValue* inverse = controller->getValue("invcolor");
+    project.track->setColorIndex(light);
+    controller->synchronize();
+    EXPECT_EQ(inverse->getInt(), 1);
+    project.track->setColorIndex(dark);
+    controller->synchronize();
+    EXPECT_EQ(inverse->getInt(), 0);
+}
+
+TEST(MTrackEventColorController, APickedColourIsAnUndoableChangeOfTheTrack)
+{
+    test::SmallProject project;
+    const std::string before = test::storedProject(project.root.get());
+    MTrackEventColorController* controller = project.track->getColorController();
+    UValue* color = controller->getValue("color");
+    EXPECT_EQ(color->getInt(), -1);
+    color->setInt(5);
+    EXPECT_EQ(colorIndexOf(project.track), 5);
+    GAction* action = project.root->getActionProcessor()->getUndoAction();
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(action->getTitle().compare(ConstString("Change Track Color")), 0);
+    EXPECT_EQ(uint32_t(controller->getValue("colorspec")->getInt()),
+              MTrackEventColorController::getColorSet(nullptr)->getColor(5));
+    test::expectUndoAndRedo(project.root.get(), before, test::storedProject(project.root.get()));
+    // Following the model is no new pick.
+    ASSERT_TRUE(project.root->getActionProcessor()->undo());
+    controller->synchronize();
+    EXPECT_EQ(color->getInt(), -1);
+    EXPECT_EQ(project.root->getActionProcessor()->getRedoAction(), action);
+}
+
+TEST(MTrackEventColorController, ThePreferenceShowsAndSetsTheAutomaticColourMode)
+{
+    ModeScope mode(MTrackEventColorController::kPreviousTrackColor);
+    IPtr<GPreferenceManager> manager = IPtr<GPreferenceManager>::adopt(new GPreferenceManager());
+    ASSERT_TRUE(MTrackEventColorController::addAutoColorPreference(*manager));
+    const char16_t* path[] = {u"Editing", u"Project & Mixer", u"Auto Track Color Mode", nullptr};
+    auto* preference = static_cast<GPreferenceValue*>(manager->findObject(path));
+    ASSERT_NE(preference, nullptr);
+    UValue* value = preference->getValue();
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->getMax(), 4);
+    EXPECT_EQ(value->getInt(), MTrackEventColorController::kPreviousTrackColor);
+    // The option menu's command step applies the next entry.
+    EXPECT_EQ(preference->stepForCommand(), MTrackEventColorController::kPreviousTrackColorPlusOne);
+    EXPECT_EQ(MTrackEventColorController::getAutoColorMode(), MTrackEventColorController::kPreviousTrackColorPlusOne);
+}
+
+} // namespace
+} // namespace vorn

@@ -1,0 +1,316 @@
+// Tests of the project edit interface: the three modes, commits through the history, the
+// parameter checks, the settings answers, and a component's own command in the history.
+#include "engine/pprojectedit.h"
+
+#include "base/classfactory.h"
+#include "collect/cmarray.h"
+#include "collect/cmcontainer.h"
+#include "engine/meditcontext.h"
+#include "engine/mmacrocommand.h"
+#include "engine/mroot.h"
+#include "engine/mtracklist.h"
+#include "engine/tests/testcommands.h"
+
+#include <gtest/gtest.h>
+
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+FUnknown* unknownOf(CmObject* object) { return object; }
+
+// A project with an accepting track "Drums" and its edit context, and an edit object made as a
+// component makes it: through the class registry by identifier.
+struct EditBed
+{
+    EditBed()
+    {
+        IPtr<MListNode> node = IPtr<MListNode>::adopt(new MListNode);
+        IPtr<MTrack> implementation = IPtr<MTrack>::adopt(new MTrack);
+        drums = new test::AcceptingTrackEvent(node.get(), implementation.get());
+        project.root->getListNode()->addEvent(drums);
+        drums->getListNode()->addEvent(test::makeLeaf(2.0));
+        context = IPtr<MEditContext>::adopt(project.root->createEditContext(drums));
+        rootContext = IPtr<MEditContext>::adopt(project.root->createEditContext(nullptr));
+        FUnknown* made = ClassFactory::instance()->createInstance(IProjectEdit2::iid().data());
+        edit = IPtr<IProjectEdit2>::adopt(static_cast<IProjectEdit2*>(made));
+    }
+
+    std::vector<double> drumStarts() const { return test::startsOf(drums->getListNode()); }
+    tresult insertLeaf(double start)
+    {
+        IPtr<MEvent> leaf = IPtr<MEvent>::adopt(test::makeLeaf(start));
+        return edit->insertEvent(unknownOf(context.get()), unknownOf(leaf.get()));
+    }
+    GActionProcessor* history() const { return project.root->getActionProcessor(); }
+    PProjectEdit* object() const { return static_cast<PProjectEdit*>(edit.get()); }
+
+    test::SmallProject project;
+    MTrackEvent* drums;
+    IPtr<MEditContext> context;
+    IPtr<MEditContext> rootContext;
+    IPtr<IProjectEdit2> edit;
+};
+
+TEST(PProjectEdit, EveryClassIdentifierMakesItsObject)
+{
+    for (const FUID* id : {&IProjectEdit::iid(), &IProjectEdit2::iid()}) {
+        IPtr<FUnknown> made = IPtr<FUnknown>::adopt(ClassFactory::instance()->createInstance(id->data()));
+        ASSERT_TRUE(made);
+        CmObject* object = toCmObject(made.get());
+        ASSERT_NE(object, nullptr);
+        EXPECT_TRUE(object->isA("PProjectEdit"));
+        IPtr<IProjectEdit> first = vorn::queryInterface<IProjectEdit>(made.get());
+        IPtr<IProjectEdit2> second = vorn::queryInterface<IProjectEdit2>(made.get());
+        EXPECT_EQ(static_cast<FUnknown*>(first.get()), static_cast<FUnknown*>(second.get()));
+    }
+    IPtr<FUnknown> info = IPtr<FUnknown>::adopt(ClassFactory::instance()->createInstance(IProjectEditInfo::iid().data()));
+    ASSERT_TRUE(info);
+    EXPECT_TRUE(vorn::queryInterface<IProjectEditInfo>(info.get()));
+}
+
+TEST(PProjectEdit, CollectedEditsBecomeOneUndoStepAtCommit)
+{
+    EditBed bed;
+    const std::string before = test::storedProject(bed.project.root.get());
+    ASSERT_EQ(bed.insertLeaf(5.0), kEditOk);
+    ASSERT_EQ(bed.insertLeaf(7.0), kEditOk);
+    // Nothing is performed before the commit.
+    EXPECT_EQ(bed.drumStarts(), std::vector<double>{2.0});
+    ASSERT_NE(bed.object()->getMacroCommand(false), nullptr);
+    EXPECT_EQ(bed.object()->getMacroCommand(false)->countCommands(), 2);
+
+    ASSERT_EQ(bed.edit->commit(unknownOf(bed.project.root.get()), u"Insert"), kEditOk);
+    EXPECT_EQ(bed.drumStarts(), (std::vector<double>{2.0, 5.0, 7.0}));
+    EXPECT_EQ(bed.object()->getMacroCommand(false), nullptr);
+    ASSERT_NE(bed.history()->getUndoAction(), nullptr);
+    EXPECT_EQ(bed.history()->getUndoAction()->getTitle().compare(ConstString("Insert")), 0);
+    test::expectUndoAndRedo(bed.project.root.get(), before, test::storedProject(bed.project.root.get()));
+}
+
+TEST(PProjectEdit, InModeOneEachEditShowsAtOnceAndCommitRecordsWithoutDoingAgain)
+{
+    EditBed bed;
+    const std::string before = test::storedProject(bed.project.root.get());
+    ASSERT_EQ(bed.edit->setMode(PProjectEdit::kPerformAndRecord), kEditOk);
+    ASSERT_EQ(bed.insertLeaf(5.0), kEditOk);
+    EXPECT_EQ(bed.drumStarts(), (std::vector<double>{2.0, 5.0}));
+    ASSERT_EQ(bed.edit->removeEvent(unknownOf(bed.context.get()), unknownOf(bed.drums->getListNode()->eventAt(0))), kEditOk);
+    EXPECT_EQ(bed.drumStarts(), std::vector<double>{5.0});
+    EXPECT_EQ(bed.history()->getUndoAction(), nullptr);
+
+    ASSERT_EQ(bed.edit->commit(unknownOf(bed.project.root.get()), u"Edit"), kEditOk);
+    EXPECT_EQ(bed.drumStarts(), std::vector<double>{5.0});
+    test::expectUndoAndRedo(bed.project.root.get(), before, test::storedProject(bed.project.root.get()));
+}
+
+TEST(PProjectEdit, InModeTwoNothingIsPendingAndCommitDoesNothing)
+{
+    EditBed bed;
+    ASSERT_EQ(bed.edit->setMode(PProjectEdit::kPerformWithoutUndo), kEditOk);
+    ASSERT_EQ(bed.insertLeaf(5.0), kEditOk);
+    EXPECT_EQ(bed.drumStarts(), (std::vector<double>{2.0, 5.0}));
+    EXPECT_EQ(bed.object()->getMacroCommand(false), nullptr);
+    ASSERT_EQ(bed.edit->commit(unknownOf(bed.project.root.get()), u"Edit"), kEditOk);
+    EXPECT_EQ(bed.history()->getUndoAction(), nullptr);
+}
+
+TEST(PProjectEdit, ThePendingMacrosModeHoldsUntilCommitButModeTwoDropsTheEdits)
+{
+    EditBed bed;
+    ASSERT_EQ(bed.insertLeaf(5.0), kEditOk);
+    EXPECT_EQ(bed.edit->setMode(PProjectEdit::kPerformAndRecord), kEditInvalidArgument);
+    EXPECT_EQ(bed.object()->getMode(), PProjectEdit::kCollect);
+    EXPECT_EQ(bed.edit->setMode(7), kEditInvalidArgument);
+    ASSERT_EQ(bed.edit->setMode(PProjectEdit::kPerformWithoutUndo), kEditOk);
+    ASSERT_EQ(bed.edit->commit(unknownOf(bed.project.root.get()), u"Edit"), kEditOk);
+    EXPECT_EQ(bed.drumStarts(), std::vector<double>{2.0});
+    EXPECT_EQ(bed.history()->getUndoAction(), nullptr);
+    EXPECT_EQ(bed.object()->getMacroCommand(false), nullptr);
+}
+
+TEST(PProjectEdit, ParametersOfTheWrongKindChangeNothing)
+{
+    EditBed bed;
+    IPtr<MEvent> leaf = IPtr<MEvent>::adopt(test::makeLeaf(5.0));
+    FUnknown* root = unknownOf(bed.project.root.get());
+    FUnknown* context = unknownOf(bed.context.get());
+    const tresult answers[] = {
+        bed.edit->insertEvent(root, unknownOf(leaf.get())),
+        bed.edit->insertEvent(context, nullptr),
+        bed.edit->insertEvent(context, root),
+        bed.edit->insertEvent(context, unknownOf(bed.drums->getListNode()->eventAt(0))),
+        // Tracks go into track lists only.
+        bed.edit->insertEvent(context, unknownOf(bed.project.track)),
+        bed.edit->removeEvent(context, unknownOf(bed.project.track)),
+        bed.edit->moveTrack(context, unknownOf(bed.project.track), 0),
+        bed.edit->moveTrack(unknownOf(bed.rootContext.get()), unknownOf(leaf.get()), 0),
+        bed.edit->moveEvent(root, context, unknownOf(leaf.get())),
+        bed.edit->insertTime(context, 1.0, 1.0),
+        bed.edit->deleteTime(nullptr, 1.0, 2.0, true),
+        bed.edit->createTransferMatrix(root, 0.0, 1.0, nullptr),
+        bed.edit->applyTransferMatrix(root, root, 0.0, 0),
+        // A plain track's edit methods take no events.
+        bed.edit->insertEvent(unknownOf(IPtr<MEditContext>::adopt(bed.project.root->createEditContext(bed.project.track)).get()),
+                              unknownOf(leaf.get())),
+    };
+    for (size_t i = 0; i < std::size(answers); ++i)
+        EXPECT_EQ(answers[i], kEditInvalidArgument) << "request " << i;
+    EXPECT_EQ(bed.object()->getMacroCommand(false), nullptr);
+    EXPECT_EQ(bed.edit->commit(nullptr, u"Edit"), kEditOk);
+}
+
+TEST(PProjectEdit, TracksAreInsertedMovedAndRemovedInTheTrackList)
+{
+    EditBed bed;
+    const std::string before = test::storedProject(bed.project.root.get());
+    FUnknown* tracks = unknownOf(bed.rootContext.get());
+    IPtr<MListNode> node = IPtr<MListNode>::adopt(new MListNode);
+    IPtr<MTrack> implementation = IPtr<MTrack>::adopt(new MTrack);
+    IPtr<MTrackEvent> bass = IPtr<MTrackEvent>::adopt(new MTrackEvent(node.get(), implementation.get()));
+    ASSERT_EQ(bed.edit->setMode(PProjectEdit::kPerformAndRecord), kEditOk);
+    ASSERT_EQ(bed.edit->insertEvent(tracks, unknownOf(bass.get())), kEditOk);
+    MListNode* list = bed.project.root->getListNode();
+    ASSERT_EQ(list->countEvents(), 3);
+    EXPECT_EQ(list->eventAt(2), bass.get());
+    ASSERT_EQ(bed.edit->moveTrack(tracks, unknownOf(bass.get()), 0), kEditOk);
+    EXPECT_EQ(list->eventAt(0), bass.get());
+    ASSERT_EQ(bed.edit->removeEvent(tracks, unknownOf(bed.drums)), kEditOk);
+    EXPECT_EQ(list->countEvents(), 2);
+    ASSERT_EQ(bed.edit->commit(unknownOf(bed.project.root.get()), u"Tracks"), kEditOk);
+    test::expectUndoAndRedo(bed.project.root.get(), before, test::storedProject(bed.project.root.get()));
+}
+
+TEST(PProjectEdit, AMovedEventKeepsItsLocalStartInTheNewContext)
+{
+    EditBed bed;
+    MEvent* leaf = bed.drums->getListNode()->eventAt(0);
+    IPtr<MEditContext> piano = IPtr<MEditContext>::adopt(bed.project.root->createEditContext(bed.project.track));
+    const std::string before = test::storedProject(bed.project.root.get());
+    ASSERT_EQ(bed.edit->moveEvent(unknownOf(bed.context.get()), unknownOf(piano.get()), unknownOf(leaf)), kEditOk);
+    ASSERT_EQ(bed.edit->commit(unknownOf(bed.project.root.get()), u"Move"), kEditOk);
+    EXPECT_TRUE(bed.drumStarts().empty());
+    EXPECT_EQ(test::startsOf(bed.project.trackNode()), std::vector<double>{2.0});
+    test::expectUndoAndRedo(bed.project.root.get(), before, test::storedProject(bed.project.root.get()));
+}
+
+TEST(PProjectEdit, TimeIsInsertedAndDeletedOverEveryTrack)
+{
+    struct Case
+    {
+        const char* name;
+        bool insert;
+        bool closeGap;
+        double start;
+        double end;
+        std::vector<double> starts;
+    };
+    const Case cases[] = {
+        {"insert", true, false, 2.0, 6.0, {0.0, 8.0}},
+        {"delete time", false, true, 2.0, 3.0, {0.0, 3.0}},
+        {"delete range", false, false, 3.5, 4.5, {0.0, 4.5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::SmallProject project({0.0, 4.0});
+        FUnknown* root = unknownOf(project.root.get());
+        IPtr<PProjectEdit> edit = IPtr<PProjectEdit>::adopt(new PProjectEdit);
+        const std::string before = test::storedProject(project.root.get());
+        ASSERT_EQ(c.insert ? edit->insertTime(root, c.start, c.end - c.start) : edit->deleteTime(root, c.start, c.end, c.closeGap), kEditOk);
+        ASSERT_EQ(edit->commit(root, u"Time"), kEditOk);
+        EXPECT_EQ(test::startsOf(project.trackNode()), c.starts);
+        test::expectUndoAndRedo(project.root.get(), before, test::storedProject(project.root.get()));
+    }
+}
+
+TEST(PProjectEditInfo, OnlyTheAutomationKeyIsAnswered)
+{
+    IPtr<PProjectEditInfo> info = IPtr<PProjectEditInfo>::adopt(new PProjectEditInfo);
+    FVariant value;
+    value.setFloat(2.5);
+    EXPECT_EQ(info->getInfo("automation-follows", &value), kEditInvalidArgument);
+    EXPECT_EQ(value.getType(), FVariant::kFloat);
+    for (uint8_t preference : {uint8_t(0), uint8_t(1)}) {
+        uint8_t byte = preference;
+        MEditMethods::installAutomationFollowsEvents(&byte);
+        ASSERT_EQ(info->getInfo("automation-follows-events", &value), kEditOk);
+        EXPECT_EQ(value.getType(), FVariant::kInteger);
+        EXPECT_EQ(value.getInt(), preference);
+    }
+    MEditMethods::installAutomationFollowsEvents(nullptr);
+    ASSERT_EQ(info->getInfo("automation-follows-events", &value), kEditOk);
+    EXPECT_EQ(value.getInt(), 0);
+}
+
+// A component's command: counts its calls and lists the event it works on.
+class ExternalCommand : public CmObject, public IExternalEditCommand
+{
+public:
+    explicit ExternalCommand(MEvent* touched) : touched_(touched) {}
+
+    tresult queryInterface(const uint8_t* iid, void** obj) override { return CmObject::queryInterface(iid, obj); }
+    uint32_t addRef() override { return CmObject::addRef(); }
+    uint32_t release() override { return CmObject::release(); }
+
+    int32_t doCommand() override
+    {
+        ++done;
+        return doAnswer;
+    }
+    int32_t undoCommand() override { return ++undone, 0; }
+    int32_t redoCommand() override { return ++redone, 0; }
+    void listObjects(CmContainer& list) override
+    {
+        list.add(touched_);
+        list.add(this);
+    }
+
+    int32_t doAnswer = 0;
+    int32_t done = 0;
+    int32_t undone = 0;
+    int32_t redone = 0;
+
+private:
+    MEvent* touched_;
+};
+
+TEST(VudCommand, AComponentsCommandIsDoneUndoneAndRedoneThroughTheHistory)
+{
+    EditBed bed;
+    MEvent* leaf = bed.drums->getListNode()->eventAt(0);
+    IPtr<ExternalCommand> external = IPtr<ExternalCommand>::adopt(new ExternalCommand(leaf));
+    ASSERT_EQ(bed.edit->performExternalCommand(external.get()), kEditOk);
+    ASSERT_EQ(bed.edit->commit(unknownOf(bed.project.root.get()), u"Component"), kEditOk);
+    EXPECT_EQ(external->done, 1);
+    ASSERT_TRUE(bed.history()->undo());
+    EXPECT_EQ(external->undone, 1);
+    ASSERT_TRUE(bed.history()->redo());
+    EXPECT_EQ(external->redone, 1);
+
+    IPtr<VudCommand> command = IPtr<VudCommand>::adopt(new VudCommand(external.get()));
+    IPtr<CmContainer> objects = IPtr<CmContainer>::adopt(new CmArray);
+    command->collectObjects(nullptr, objects.get());
+    ASSERT_EQ(objects->count(), 1);
+    EXPECT_EQ(objects->at(0), leaf);
+}
+
+TEST(VudCommand, ACommandWhoseDoFailsFailsAndOneWithoutComponentDoesNothing)
+{
+    EditBed bed;
+    IPtr<ExternalCommand> external = IPtr<ExternalCommand>::adopt(new ExternalCommand(nullptr));
+    external->doAnswer = 1;
+    IPtr<VudCommand> failing = IPtr<VudCommand>::adopt(new VudCommand(external.get()));
+    EXPECT_FALSE(failing->doAction());
+    IPtr<VudCommand> empty = IPtr<VudCommand>::adopt(new VudCommand(nullptr));
+    EXPECT_FALSE(empty->doAction());
+    EXPECT_FALSE(empty->undoAction());
+    EXPECT_FALSE(empty->redoAction());
+    IPtr<VudCommand> copy = IPtr<VudCommand>::adopt(static_cast<VudCommand*>(failing->clone()));
+    EXPECT_EQ(external->getRefCount(), 3);
+}
+
+} // namespace
+} // namespace vorn

@@ -15,6 +15,7 @@
 #include "engine/mtrackactions.h"
 #include "engine/mtrackcommands.h"
 #include "engine/mtrackevent.h"
+#include "engine/mtransfermatrix.h"
 
 #include <cstring>
 
@@ -231,18 +232,36 @@ tresult PProjectEdit::moveTrack(FUnknown* context, FUnknown* track, int32_t inde
     return kEditOk;
 }
 
-tresult PProjectEdit::createTransferMatrix(FUnknown* root, double, double, FUnknown** matrix)
+tresult PProjectEdit::createTransferMatrix(FUnknown* root, double start, double end, FUnknown** matrix)
 {
-    if (!rootOf(root) || !matrix)
+    MRoot* project = rootOf(root);
+    if (!project || !matrix)
         return kEditInvalidArgument;
-    return kEditNotImplemented;
+    MTransferMatrix* made = project->copyRange(start, end, 0, 0);
+    if (!made)
+        return kEditFailed;
+    // The caller takes over the matrix's reference.
+    *matrix = static_cast<CmObject*>(made);
+    return kEditOk;
 }
 
-tresult PProjectEdit::applyTransferMatrix(FUnknown* root, FUnknown* matrix, double, int32_t)
+tresult PProjectEdit::applyTransferMatrix(FUnknown* root, FUnknown* matrix, double position, int32_t flags)
 {
-    if (!rootOf(root) || !programObject<CmObject>(matrix, "MTransferMatrix"))
+    MRoot* project = rootOf(root);
+    auto* transfer = programObject<MTransferMatrix>(matrix, "MTransferMatrix");
+    if (!project || !transfer)
         return kEditInvalidArgument;
-    return kEditNotImplemented;
+    // The interface's flag bits and the root's paste flags they stand for; higher bits go.
+    static constexpr int32_t kFlagMap[][2] = {{0x1, 0x1},   {0x2, 0x10},   {0x4, 0x80},
+                                              {0x8, 0x100}, {0x10, 0x800}, {0x20, 0x1000}};
+    int32_t pasteFlags = 0;
+    for (const auto& [bit, rootBit] : kFlagMap)
+        if (flags & bit)
+            pasteFlags |= rootBit;
+    auto* macro = new MMacroCommand;
+    project->insertTransferMatrix(macro, transfer, position, pasteFlags, 2);
+    performCommand(macro);
+    return kEditOk;
 }
 
 tresult PProjectEdit::insertTime(FUnknown* root, double position, double length)

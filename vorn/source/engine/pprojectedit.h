@@ -48,8 +48,9 @@ public:
     tresult removeEvent(FUnknown* context, FUnknown* event) override;
     tresult moveEvent(FUnknown* from, FUnknown* to, FUnknown* event) override;
     tresult moveTrack(FUnknown* context, FUnknown* track, int32_t index) override;
-    // Transfer matrices are not built yet: both answer kEditNotImplemented after checking their
-    // parameters.
+    // The range of every track as a transfer matrix (kEditFailed for a project without
+    // tracks), and its paste at a position as one macro, the interface's flags translated to the
+    // root's paste flags.
     tresult createTransferMatrix(FUnknown* root, double start, double end, FUnknown** matrix) override;
     tresult applyTransferMatrix(FUnknown* root, FUnknown* matrix, double position, int32_t flags) override;
     tresult insertTime(FUnknown* root, double position, double length) override;

@@ -9,7 +9,9 @@
 #include "engine/mmacrocommand.h"
 #include "engine/mroot.h"
 #include "engine/mtracklist.h"
+#include "engine/mtransfermatrix.h"
 #include "engine/tests/testcommands.h"
+#include "engine/tests/testtransfer.h"
 
 #include <gtest/gtest.h>
 
@@ -310,6 +312,37 @@ TEST(VudCommand, ACommandWhoseDoFailsFailsAndOneWithoutComponentDoesNothing)
     EXPECT_FALSE(empty->redoAction());
     IPtr<VudCommand> copy = IPtr<VudCommand>::adopt(static_cast<VudCommand*>(failing->clone()));
     EXPECT_EQ(external->getRefCount(), 3);
+}
+
+TEST(PProjectEdit, ATransferMatrixCopiesAProjectRangeAndPastesItAtAPosition)
+{
+    test::LeafProject project;
+    MTrackEvent* track = project.addTrack("A");
+    test::LeafProject::addLeaf(track, 1.0, 2.0);
+    FUnknown* made = ClassFactory::instance()->createInstance(IProjectEdit2::iid().data());
+    IPtr<IProjectEdit2> edit = IPtr<IProjectEdit2>::adopt(static_cast<IProjectEdit2*>(made));
+    FUnknown* root = unknownOf(project.root.get());
+
+    FUnknown* out = nullptr;
+    ASSERT_EQ(edit->createTransferMatrix(root, 0.0, 10.0, &out), kEditOk);
+    ASSERT_NE(out, nullptr);
+    IPtr<CmObject> matrix = IPtr<CmObject>::adopt(toCmObject(out));
+    ASSERT_TRUE(matrix->isTypeOf("MTransferMatrix", true));
+
+    // Interface flag 0x20 stands for the root's "selected tracks only": no track is selected.
+    ASSERT_EQ(edit->applyTransferMatrix(root, out, 20.0, 0x20), kEditOk);
+    ASSERT_EQ(edit->commit(root, u"Paste"), kEditOk);
+    EXPECT_EQ(test::spansOf(track->getListNode()), (std::vector<std::pair<double, double>>{{1.0, 2.0}}));
+    ASSERT_EQ(edit->applyTransferMatrix(root, out, 20.0, 0), kEditOk);
+    // Collected edits are performed as one step at the commit.
+    ASSERT_EQ(edit->commit(root, u"Paste"), kEditOk);
+    EXPECT_EQ(test::spansOf(track->getListNode()), (std::vector<std::pair<double, double>>{{1.0, 2.0}, {21.0, 2.0}}));
+
+    test::LeafProject empty;
+    FUnknown* none = nullptr;
+    EXPECT_EQ(edit->createTransferMatrix(unknownOf(empty.root.get()), 0.0, 10.0, &none), kEditFailed)
+        << "a project without tracks gives no matrix";
+    EXPECT_EQ(none, nullptr);
 }
 
 } // namespace

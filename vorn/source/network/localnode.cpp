@@ -1,6 +1,8 @@
 // Remote::LocalNode: the single record and its locked registry of shared objects.
 #include "network/localnode.h"
 
+#include "network/stubfactory.h"
+
 #include <mutex>
 
 namespace vorn::Remote {
@@ -84,7 +86,16 @@ bool LocalNode::registerObject(Object* object)
         reference.setObjectId(id);
     }
     if (!reference.getTypeInfo()) {
+        // Every interface with a registered stub that the object answers.
         IPtr<TypeInfo> typeInfo = IPtr<TypeInfo>::adopt(new TypeInfo);
+        for (int32_t i = 0; i < StubFactory::countEntries(); ++i) {
+            const CmUID& iid = StubFactory::getEntryIID(i);
+            void* face = nullptr;
+            if (object->queryInterface(iid.getId().data(), &face) == kResultOk && face) {
+                typeInfo->addInterface(iid.getId());
+                static_cast<FUnknown*>(face)->release();
+            }
+        }
         reference.setTypeInfo(typeInfo);
     }
     return objects_.add(object);

@@ -26,8 +26,9 @@ public:
 
     // Whether this very object is registered.
     bool containsObject(const Object* object);
-    // Gives the object this node's id and a fresh object id where they are zero, and a type
-    // info where it has none, then adds it (one reference) without looking for an equal
+    // Gives the object this node's id and a fresh object id where they are zero, and, where
+    // it has no type info, one listing the registered stubs' interfaces it answers (asked
+    // under the lock), then adds it (one reference) without looking for an equal
     // entry. False while shutting down or for null.
     bool registerObject(Object* object);
     // Removes the registered object with the same node id and object id, releasing the

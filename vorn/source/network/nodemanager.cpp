@@ -3,6 +3,7 @@
 
 #include "network/localnode.h"
 #include "network/protocolhandler.h"
+#include "network/stubfactory.h"
 
 #include <algorithm>
 #include <mutex>
@@ -82,6 +83,7 @@ void NodeManager::shutdown()
         manager->release();
     }
     LocalNode::destroyInstance();
+    StubFactory::clear();
 }
 
 NodeManager::NodeManager() { nodes_.setOwnership(CmContainer::kTakesOver); }

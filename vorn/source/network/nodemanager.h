@@ -70,7 +70,8 @@ class NodeManager : public CmObject
 public:
     // The single manager, created on first use.
     static NodeManager* getInstance();
-    // Stops and releases the single manager and destroys the local node's record.
+    // Stops and releases the single manager, destroys the local node's record and clears the
+    // stub registry.
     static void shutdown();
 
     NodeManager();

@@ -38,8 +38,8 @@ bool Collection::restore(const FAttributes& attributes)
         IPtr<CmObject> read = IPtr<CmObject>::adopt(item);
         CmObject* value = item;
         if (item->isTypeOf("Reference", false))
-            if (Object* local = Remote::LocalNode::getInstance()->findObject(*static_cast<Reference*>(item)))
-                value = local;
+            if (Object* resolved = Remote::LocalNode::getInstance()->resolveReference(*static_cast<Reference*>(item)))
+                value = resolved;
         const bool takesOver = getOwnership() == kTakesOver;
         if (takesOver)
             value->addRef();

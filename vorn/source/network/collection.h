@@ -18,8 +18,9 @@ public:
     // Every item under the repeated key "obj", a shared object as its reference; no
     // "ownership" entry. The set refers to the items and must not outlive them.
     bool store(FAttributes& attributes) const override;
-    // Takes every "obj" in order; a reference to an object registered with the local node
-    // gives that object, anything else is taken as it is. An empty collection that holds its
+    // Takes every "obj" in order; a reference gives the object the local node resolves it to
+    // (a local object or a proxy; the reference itself when none can be made), anything else
+    // is taken as it is. An empty collection that holds its
     // items plainly first switches to adding a reference, so that the values outlive the set.
     // Always true.
     bool restore(const FAttributes& attributes) override;

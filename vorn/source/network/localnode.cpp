@@ -1,6 +1,7 @@
 // Remote::LocalNode: the single record and its locked registry of shared objects.
 #include "network/localnode.h"
 
+#include "network/objectstub.h"
 #include "network/stubfactory.h"
 
 #include <mutex>
@@ -116,6 +117,17 @@ Object* LocalNode::findObject(const Reference& reference)
     key->reference.setObjectId(reference.getObjectId().getId());
     std::lock_guard<FLock> guard(lock_);
     return static_cast<Object*>(objects_.find(key));
+}
+
+Object* LocalNode::resolveReference(const Reference& reference)
+{
+    std::lock_guard<FLock> guard(lock_);
+    if (Object* found = findObject(reference))
+        return found;
+    IPtr<ObjectStub> proxy = IPtr<ObjectStub>::adopt(StubFactory::createObjectStub(reference));
+    if (!registerObject(proxy))
+        return nullptr;
+    return proxy; // the registry's reference keeps it
 }
 
 bool LocalNode::removeProxy(FUnknown* object)

@@ -37,6 +37,10 @@ public:
     // The registered object with the reference's node id and object id, or null; no reference
     // is added (the registry owns it).
     Object* findObject(const Reference& reference);
+    // findObject; when nothing is registered under the reference's ids, a new proxy for it,
+    // registered so that the registry holds its only reference. Null when the proxy cannot be
+    // registered (while shutting down). No reference is added for the caller.
+    Object* resolveReference(const Reference& reference);
     // removeObject for the shared object behind any of its interfaces; false when there is none.
     bool removeProxy(FUnknown* object);
 

@@ -7,6 +7,9 @@
 
 namespace vorn {
 
+class ObjectStub;
+class Reference;
+
 namespace Remote {
 
 // One remote interface of a proxy. Answers the class name "CmObject".
@@ -15,13 +18,25 @@ class InterfaceStub : public CmObject
 public:
     InterfaceStub() = default;
 
+    // With an owner, the owner's answer (so that one interface of a remote object leads to its
+    // others); without one, that of FObject.
+    tresult queryInterface(const uint8_t* iid, void** obj) override;
+
     // The id of the implemented interface; the base answers a shared empty id.
     virtual const CmUID& getIID() const;
     // The interface pointer handed out to clients; the base answers the stub itself.
     virtual FUnknown* getInterface() { return static_cast<CmObject*>(this); }
 
+    // The proxy the calls go to (not counted), null when detached.
+    ObjectStub* getOwner() const { return owner_; }
+    void setOwner(ObjectStub* owner) { owner_ = owner; }
+
 protected:
-    ~InterfaceStub() override = default;
+    // Still owned, it takes itself out of its proxy's list.
+    ~InterfaceStub() override;
+
+private:
+    ObjectStub* owner_ = nullptr;
 };
 
 } // namespace Remote
@@ -45,6 +60,9 @@ public:
     static const char* getName(const FUID& iid);
     // Releases every entry; the next registration starts an empty list.
     static void clear();
+    // A new proxy (one reference) named by a copy of the reference, with one stub for each
+    // interface of its type info that has a registered stub.
+    static ObjectStub* createObjectStub(const Reference& reference);
 };
 
 } // namespace vorn

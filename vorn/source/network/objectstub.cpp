@@ -24,6 +24,19 @@ ObjectStub::~ObjectStub()
     stubs_.removeAll();
 }
 
+CmObject* ObjectStub::clone() const
+{
+    ObjectStub* copy = new ObjectStub;
+    copy->setCreatorId(getCreatorId().getId());
+    copy->reference = reference;
+    for (int32_t i = 0; i < stubs_.count(); ++i) {
+        const FUID& iid = static_cast<Remote::InterfaceStub*>(stubs_.at(i))->getIID().getId();
+        if (Remote::InterfaceStub* stub = StubFactory::createInterfaceStub(iid))
+            copy->addStub(stub);
+    }
+    return copy;
+}
+
 tresult ObjectStub::queryInterface(const uint8_t* iid, void** obj)
 {
     if (!obj)

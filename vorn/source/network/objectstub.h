@@ -22,6 +22,9 @@ public:
     ObjectStub();
     ObjectStub(const ObjectStub&) = delete;
     ObjectStub& operator=(const ObjectStub&) = delete;
+    // A proxy with the same creator and reference and, since a stub belongs to one proxy
+    // only, a new stub from the stub registry for each of this proxy's stubs.
+    CmObject* clone() const override;
 
     // The stub of that interface (its interface pointer, one reference added), then the
     // message target, then the faces of FObject; kNoInterface otherwise.

@@ -127,6 +127,26 @@ TEST_F(ProxyTest, ProxyGoneDetachesItsStubs)
     EXPECT_EQ(kept->getRefCount(), 1);
 }
 
+TEST_F(ProxyTest, CloneIsAProxyWithStubsOfItsOwn)
+{
+    IPtr<ObjectStub> proxy = IPtr<ObjectStub>::adopt(StubFactory::createObjectStub(*remoteReference()));
+    proxy->setCreatorId(kRemoteNode);
+    IPtr<CmObject> copy = IPtr<CmObject>::adopt(proxy->clone());
+    ASSERT_TRUE(copy->isTypeOf("ObjectStub", false));
+    auto* twin = static_cast<ObjectStub*>(copy.get());
+    EXPECT_TRUE(twin->isEqual(proxy));
+    EXPECT_EQ(twin->getCreatorId().getId(), kRemoteNode);
+    EXPECT_STREQ(twin->reference.getName().text8(), "RemoteFactory");
+    ASSERT_EQ(twin->countStubs(), 1);
+    void* mine = nullptr;
+    void* theirs = nullptr;
+    ASSERT_EQ(static_cast<CmObject*>(proxy.get())->queryInterface(kFactoryIid.data(), &mine), kResultOk);
+    ASSERT_EQ(copy->queryInterface(kFactoryIid.data(), &theirs), kResultOk);
+    EXPECT_NE(mine, theirs);
+    static_cast<FUnknown*>(mine)->release();
+    static_cast<FUnknown*>(theirs)->release();
+}
+
 TEST_F(ProxyTest, ResolvingWhileShuttingDownAnswersNull)
 {
     IPtr<Reference> reference = remoteReference();

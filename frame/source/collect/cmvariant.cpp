@@ -98,6 +98,26 @@ bool isEmptyText8(const char* text) { return !text || text[0] == 0; }
 
 MetaClass CmVariant::metaClass("CmVariant", createVariant, nullptr, &CmObject::metaClass);
 
+const FUID& IEmbeddedReference::iid()
+{
+    static const FUID& id = lastingIdentifier(FUID::fromInts(0xE9D41532, 0x7C4F4AFC, 0x94516974, 0x27246789));
+    return id;
+}
+
+CmObject* CmVariant::toReturnValue()
+{
+    if (CmObject* object = getObject("Object")) {
+        if (IPtr<IEmbeddedReference> face = vorn::queryInterface<IEmbeddedReference>(object)) {
+            if (CmObject* reference = face->getEmbeddedReference()) {
+                reference->addRef();
+                return reference;
+            }
+        }
+    }
+    addRef();
+    return this;
+}
+
 CmVariant::CmVariant(const ConstString& text)
 {
     if (text.isWide()) {

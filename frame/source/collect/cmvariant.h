@@ -12,6 +12,20 @@ namespace vorn {
 
 class UValue;
 
+// The face of an object that travels between computers as another object it embeds (the shared
+// objects of the network layer answer with their reference).
+class IEmbeddedReference : public FUnknown
+{
+public:
+    static const FUID& iid();
+
+    // The embedded object, without an added reference; it lives as long as the object.
+    virtual CmObject* getEmbeddedReference() = 0;
+
+protected:
+    ~IEmbeddedReference() override = default;
+};
+
 // One value of one kind, with a flag that the variant owns its text buffer or one reference to
 // its object. Owned texts are C-heap copies (std::malloc), freed with std::free; a caller who
 // hands a text over with setOwner(true) must allocate it that way. A text or object that is
@@ -133,6 +147,12 @@ public:
     // a kind without text giving the empty text) through the value's text input, which reports
     // a user edit. Nothing for a null value. The GUI's values define it.
     void applyTo(UValue* value) const;
+
+    // What a reply to a remote call carries as its return value, with one reference for the
+    // caller: for a held object of the class "Object" (or derived) that answers
+    // IEmbeddedReference, its embedded reference, which is valid only while that object
+    // lives; otherwise this variant.
+    CmObject* toReturnValue();
 
     // The attribute form: "type", then "lValue", "fValue", "str" or "obj" by the kind. Texts
     // and objects are stored without copying or a reference, so this variant must outlive the

@@ -189,11 +189,11 @@ CmObject* FArchiveManager::clone() const
 {
     FArchiveManager* copy = new FArchiveManager;
     FScopedLock guard(lock_);
+    // Entries of its own, each with a reference of its own to the file system: mounting or
+    // unmounting on one manager must not change the other's counts.
     for (uint32_t b = 0; b < kBuckets; ++b) {
-        for (ArchiveEntry* entry : buckets_[b]) {
-            entry->addRef();
-            copy->buckets_[b].push_back(entry);
-        }
+        for (ArchiveEntry* entry : buckets_[b])
+            copy->buckets_[b].push_back(static_cast<ArchiveEntry*>(entry->clone()));
     }
     return copy;
 }

@@ -63,7 +63,7 @@ public:
 
     FArchiveManager() = default;
 
-    // A manager with a lock of its own and the same entries.
+    // A manager with a lock of its own and copies of the entries, in the same order.
     CmObject* clone() const override;
 
     // Path helpers. Paths may be FPath, FNPath or FUrl; a URL is first turned into its archive

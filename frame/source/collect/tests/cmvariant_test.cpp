@@ -670,5 +670,61 @@ TEST(CompareFVariants, ObjectsNullFirstThenByTheirOrder)
     EXPECT_LT(compareFVariants(va, other), 0);
 }
 
+// A frame object that calls itself "Object" and embeds another object, as the network's shared
+// objects embed their references.
+class EmbeddingObject : public CmObject, public IEmbeddedReference
+{
+public:
+    explicit EmbeddingObject(CmObject* embedded) : embedded_(embedded) {}
+    const char* className() const override { return "Object"; }
+    bool isTypeOf(const char* name, bool askBase = true) const override
+    {
+        return classNameIs(name, "Object") || (askBase && CmObject::isTypeOf(name, true));
+    }
+    tresult queryInterface(const uint8_t* iid, void** obj) override
+    {
+        if (answerInterface<IEmbeddedReference>(this, iid, obj))
+            return kResultOk;
+        return CmObject::queryInterface(iid, obj);
+    }
+    uint32_t addRef() override { return CmObject::addRef(); }
+    uint32_t release() override { return CmObject::release(); }
+    CmObject* getEmbeddedReference() override { return embedded_; }
+
+private:
+    CmObject* embedded_;
+};
+
+TEST(CmVariant, ReturnValueOfAnythingButASharedObjectIsTheVariantItself)
+{
+    IPtr<CmString> text = IPtr<CmString>::adopt(new CmString);
+    CmVariant integer(int64_t(42));
+    CmVariant empty;
+    CmVariant plainObject(static_cast<CmObject*>(text.get()));
+    for (CmVariant* variant : {&integer, &empty, &plainObject}) {
+        const int32_t before = variant->getRefCount();
+        CmObject* answer = variant->toReturnValue();
+        EXPECT_EQ(answer, variant);
+        EXPECT_EQ(variant->getRefCount(), before + 1);
+        answer->release();
+    }
+}
+
+TEST(CmVariant, ReturnValueOfASharedObjectIsItsEmbeddedObjectOwnedOrNot)
+{
+    IPtr<CmString> embedded = IPtr<CmString>::adopt(new CmString);
+    for (bool owned : {false, true}) {
+        EmbeddingObject* shared = new EmbeddingObject(embedded);
+        CmVariant variant(static_cast<CmObject*>(shared));
+        variant.setOwner(owned);
+        CmObject* answer = variant.toReturnValue();
+        EXPECT_EQ(answer, embedded.get());
+        EXPECT_EQ(embedded->getRefCount(), 2);
+        answer->release();
+        if (!owned)
+            shared->release();
+    }
+}
+
 } // namespace
 } // namespace vorn

@@ -228,6 +228,38 @@ TEST_F(FArchiveManagerTest, MountCountsAndUnmountRules)
     EXPECT_EQ(destroyed, 0) << "the test still holds both";
 }
 
+TEST_F(FArchiveManagerTest, CloneHasEntriesAndMountCountsOfItsOwn)
+{
+    IPtr<FArchiveManager> empty = IPtr<FArchiveManager>::adopt(static_cast<FArchiveManager*>(manager().clone()));
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->countEntries(), 0);
+
+    int destroyed = 0;
+    auto files = IPtr<CountingFileSystem>::adopt(new CountingFileSystem(&destroyed));
+    FUID id;
+    ASSERT_TRUE(id.generate());
+    char idText[33];
+    id.toString(idText);
+    ASSERT_TRUE(manager().mount(files, ConstString(u"trf"), id));
+    IPtr<FArchiveManager> copy = IPtr<FArchiveManager>::adopt(static_cast<FArchiveManager*>(manager().clone()));
+    ASSERT_EQ(copy->countEntries(), 1);
+    EXPECT_EQ(copy->getMountCount(ConstString(idText)), 1);
+
+    // Mounting again on the copy raises only the copy's count.
+    ASSERT_TRUE(copy->mount(files, ConstString(u"trf"), id));
+    EXPECT_EQ(copy->getMountCount(ConstString(idText)), 2);
+    EXPECT_EQ(manager().getMountCount(ConstString(idText)), 1);
+    EXPECT_TRUE(copy->unmount(ConstString(u"trf"), id, true));
+    EXPECT_EQ(copy->countEntries(), 0);
+    EXPECT_EQ(manager().countEntries(), 1);
+    ASSERT_TRUE(empty->mount(files, ConstString(u"trf"), id));
+    EXPECT_EQ(manager().getMountCount(ConstString(idText)), 1);
+
+    copy = nullptr;
+    empty = nullptr;
+    EXPECT_EQ(destroyed, 0) << "the original and the test still hold the file system";
+}
+
 TEST_F(FArchiveManagerTest, UnmountUnusedKeepsBusyAndTwiceMountedFileSystems)
 {
     PluginCalls calls;

@@ -1,0 +1,204 @@
+// Reference and TypeInfo: class records, copies, attribute forms and the stream form.
+#include "network/reference.h"
+
+#include "base/classfactory.h"
+#include "base/fstreamer.h"
+#include "collect/fattributes.h"
+
+#include <cstring>
+
+namespace vorn {
+
+namespace {
+
+FUnknown* createTypeInfo() { return static_cast<CmObject*>(new TypeInfo); }
+FUnknown* createReference() { return static_cast<CmObject*>(new Reference); }
+
+constexpr uint32_t kStreamTag = 0x52526566; // 'RRef'
+constexpr int32_t kMaxStreamName = 1024;
+
+bool writeId(FStreamer& stream, const FUID& id)
+{
+    return stream.writeInt32u(id.getLong1()) && stream.writeInt32u(id.getLong2()) &&
+           stream.writeInt32u(id.getLong3()) && stream.writeInt32u(id.getLong4());
+}
+
+bool readId(FStreamer& stream, FUID& id)
+{
+    uint32_t words[4] = {};
+    for (uint32_t& word : words)
+        if (!stream.readInt32u(word))
+            return false;
+    id = FUID::fromInts(words[0], words[1], words[2], words[3]);
+    return true;
+}
+
+// Restores an id from the sub-set of the name into a scratch id first, so that a failure
+// leaves the target alone.
+bool restoreId(const FAttributes& attributes, const char* name, CmUID& target)
+{
+    IPtr<CmUID> id = IPtr<CmUID>::adopt(new CmUID);
+    if (!attributes.restoreObject(name, *id))
+        return false;
+    target.setId(id->getId());
+    return true;
+}
+
+} // namespace
+
+MetaClass TypeInfo::metaClass("TypeInfo", createTypeInfo, nullptr, &CmObject::metaClass);
+MetaClass Reference::metaClass("Reference", createReference, nullptr, &CmObject::metaClass);
+
+TypeInfo::TypeInfo() : iids_(0, 10) { iids_.setOwnership(CmContainer::kTakesOver); }
+
+TypeInfo::TypeInfo(const TypeInfo& other) : CmObject(), iids_(0, 10)
+{
+    iids_.setOwnership(CmContainer::kTakesOver);
+    for (int32_t i = 0; i < other.countInterfaces(); ++i)
+        addInterface(other.getInterface(i).getId());
+}
+
+bool TypeInfo::addInterface(const FUID& iid)
+{
+    CmUID* copy = new CmUID(iid.data());
+    if (iids_.add(copy))
+        return true;
+    copy->release();
+    return false;
+}
+
+const CmUID& TypeInfo::getInterface(int32_t index) const
+{
+    static CmUID* const empty = new CmUID;
+    if (CmObject* item = iids_.at(index))
+        return *static_cast<CmUID*>(item);
+    return *empty;
+}
+
+bool TypeInfo::store(FAttributes& attributes) const { return attributes.storeObject("iids", iids_); }
+
+bool TypeInfo::restore(const FAttributes& attributes)
+{
+    IPtr<CmArray> read = IPtr<CmArray>::adopt(new CmArray(0, 10));
+    if (!attributes.restoreObject("iids", *read))
+        return false;
+    iids_.removeAll();
+    for (int32_t i = 0; i < read->count(); ++i)
+        if (read->at(i)->isTypeOf("CmUID", true))
+            addInterface(static_cast<CmUID*>(read->at(i))->getId());
+    return true;
+}
+
+Reference::Reference(const FUID& nodeId, const FUID& objectId, const char* name, TypeInfo* typeInfo)
+    : nodeId_(new CmUID(nodeId.data())), objectId_(new CmUID(objectId.data()))
+{
+    setName(name);
+    setTypeInfo(typeInfo);
+}
+
+Reference::Reference(const Reference& other)
+    : CmObject(), nodeId_(new CmUID(*other.nodeId_)), objectId_(new CmUID(*other.objectId_)), name_(other.name_)
+{
+    if (other.typeInfo_)
+        typeInfo_ = new TypeInfo(*other.typeInfo_);
+}
+
+Reference& Reference::operator=(const Reference& other)
+{
+    if (this == &other)
+        return *this;
+    nodeId_->setId(other.nodeId_->getId());
+    objectId_->setId(other.objectId_->getId());
+    name_ = other.name_;
+    TypeInfo* copy = other.typeInfo_ ? new TypeInfo(*other.typeInfo_) : nullptr;
+    if (typeInfo_)
+        typeInfo_->release();
+    typeInfo_ = copy;
+    return *this;
+}
+
+Reference::~Reference()
+{
+    if (typeInfo_)
+        typeInfo_->release();
+    objectId_->release();
+    nodeId_->release();
+}
+
+void Reference::setName(const char* name)
+{
+    name_ = String();
+    if (name)
+        name_.assign8(name);
+}
+
+void Reference::setTypeInfo(TypeInfo* typeInfo)
+{
+    if (typeInfo)
+        typeInfo->addRef();
+    if (typeInfo_)
+        typeInfo_->release();
+    typeInfo_ = typeInfo;
+}
+
+bool Reference::store(FAttributes& attributes) const
+{
+    if (!attributes.storeObject("nodeID", *nodeId_) || !attributes.storeObject("objectID", *objectId_))
+        return false;
+    if (!name_.isEmpty() && !attributes.setString16("name", name_.text16(), true))
+        return false;
+    return !typeInfo_ || attributes.setObject("typeInfo", typeInfo_, false);
+}
+
+bool Reference::restore(const FAttributes& attributes)
+{
+    if (!restoreId(attributes, "nodeID", *nodeId_) || !restoreId(attributes, "objectID", *objectId_))
+        return false;
+    name_ = String();
+    attributes.getString("name", name_);
+    setTypeInfo(nullptr);
+    typeInfo_ = static_cast<TypeInfo*>(attributes.getObject("typeInfo", "TypeInfo"));
+    return true;
+}
+
+bool Reference::writeToStream(FStreamer& stream) const
+{
+    if (!stream.writeInt32u(kStreamTag) || !writeId(stream, nodeId_->getId()) || !writeId(stream, objectId_->getId()))
+        return false;
+    const char* name = name_.isEmpty() ? "" : name_.text8();
+    return stream.writeText8(name, true) == int64_t(std::strlen(name)) + 1;
+}
+
+bool Reference::readFromStream(FStreamer& stream)
+{
+    uint32_t tag = 0;
+    if (!stream.readInt32u(tag) || tag != kStreamTag)
+        return false;
+    FUID nodeId;
+    FUID objectId;
+    if (!readId(stream, nodeId) || !readId(stream, objectId))
+        return false;
+    char name[kMaxStreamName] = {};
+    int32_t length = 0;
+    bool lineFeed = false;
+    while (true) {
+        uint8_t byte = 0;
+        if (!stream.readInt8u(byte))
+            return false;
+        lineFeed = byte == '\n';
+        if (byte == 0 || lineFeed)
+            break;
+        if (length == kMaxStreamName - 1)
+            break; // the 1,024th byte becomes the terminator
+        name[length++] = char(byte);
+    }
+    if (lineFeed && length > 0 && name[length - 1] == '\r')
+        --length;
+    name[length] = 0;
+    nodeId_->setId(nodeId);
+    objectId_->setId(objectId);
+    setName(name);
+    return true;
+}
+
+} // namespace vorn

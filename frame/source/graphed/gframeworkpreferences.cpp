@@ -1,12 +1,15 @@
 // The framework's preferences: the process-wide knob and slider modes, the undo count value, and
-// the preferences that edit them and the undo settings.
+// the preferences that edit them, the undo settings, the tool tips and the drag delay.
 #include "graphed/gframeworkpreferences.h"
 
 #include "base/classfactory.h"
 #include "graphed/gactionprocessor.h"
 #include "graphed/gapp.h"
+#include "gui/app/ucontroller.h"
+#include "gui/app/utooltiphandler.h"
 #include "gui/preferences/gpreferencemanager.h"
 #include "gui/preferences/gpreferencevalue.h"
+#include "gui/values/unumericvalue.h"
 #include "gui/values/ustringvalue.h"
 
 namespace vorn {
@@ -18,15 +21,33 @@ int16_t gSliderMode = 0;
 
 FUnknown* createMaxUndo() { return static_cast<FObject*>(new GMaxUndoValue()); }
 
+constexpr int32_t kShowTipsChange = 1000;
 constexpr int32_t kUndoCountChange = 1001;
 constexpr int32_t kUndoBranchesChange = 1002;
 constexpr int32_t kKnobModeChange = 1003;
+constexpr int32_t kDragDelayChange = 1004;
 constexpr int32_t kSliderModeChange = 1005;
 
 void onGlobalPreferenceChanged(GApplication* application, int32_t id, UValue* value, int32_t reason)
 {
     const bool apply = reason == GPreferenceValue::kApplySetting;
     switch (id) {
+    case kShowTipsChange: {
+        UToolTipHandler* tips = UToolTipHandler::getInstance(apply);
+        if (apply && tips)
+            tips->setEnabled(value->getInt() > 0);
+        else if (!apply)
+            value->setInt(!tips || tips->isEnabled() ? 1 : 0, false);
+        break;
+    }
+    case kDragDelayChange: {
+        UController* controller = UController::instance();
+        if (apply && controller)
+            controller->setDragStartDelay(value->getInt());
+        else if (!apply)
+            value->setInt(controller ? controller->getDragStartDelay() : UController::kDragStartDelay, false);
+        break;
+    }
     case kUndoCountChange:
         if (apply)
             setMaximumUndoCount(value->getInt() >= GMaxUndoValue::kUnlimited ? -1 : value->getInt());
@@ -107,6 +128,8 @@ void GApplication::registerGlobalPreferences(int32_t flags)
     const Row rows[] = {
         {GlobalPreference::kKnobMode, u"Knob Mode", "Knob Mode", GPreferenceValue::kOptionMenu, {u"Editing", u"Controls", nullptr}, "z Controls", kKnobModeChange},
         {GlobalPreference::kSliderMode, u"Slider Mode", "Slider Mode", GPreferenceValue::kOptionMenu, {u"Editing", u"Controls", nullptr}, "z Controls", kSliderModeChange},
+        {GlobalPreference::kShowTips, u"Show Tips", "Show Tips", GPreferenceValue::kCheckBox, {u"General", nullptr, nullptr}, "edit", kShowTipsChange},
+        {GlobalPreference::kDragDelay, u"Drag Delay", "Drag Delay", GPreferenceValue::kNumberBox, {u"Editing", nullptr, nullptr}, "edit", kDragDelayChange},
         {GlobalPreference::kUndoCount, u"Maximum Undo Steps", "Maximum Undo", GPreferenceValue::kNumberBox, {u"General", nullptr, nullptr}, "edit undo", kUndoCountChange},
         {GlobalPreference::kUndoBranches, u"Use Undo Branches", "Undo Branches", GPreferenceValue::kCheckBox, {u"General", nullptr, nullptr}, "edit undo", kUndoBranchesChange},
     };
@@ -121,12 +144,16 @@ void GApplication::registerGlobalPreferences(int32_t flags)
             value = list;
         } else if (row.change == kUndoCountChange) {
             value = new GMaxUndoValue();
+        } else if (row.change == kDragDelayChange) {
+            value = new UIntValue(0, 500);
         }
         const int32_t change = row.change;
         auto* preference = new GPreferenceValue(
             row.kind, row.title,
             [application, change](UValue* edited, int32_t reason) { onGlobalPreferenceChanged(application, change, edited, reason); },
             change, value);
+        if (row.change == kDragDelayChange)
+            preference->setUnit(u"ms");
         preference->bind("GApplication", row.key);
         manager->addPreference(preference, row.folder, row.page, false);
     }

@@ -41,8 +41,10 @@ protected:
 // The preference flags of registerGlobalPreferences.
 namespace GlobalPreference {
 constexpr int32_t kKnobMode = 0x01;
+constexpr int32_t kShowTips = 0x02;
 constexpr int32_t kUndoCount = 0x04;
 constexpr int32_t kUndoBranches = 0x08;
+constexpr int32_t kDragDelay = 0x10;
 constexpr int32_t kSliderMode = 0x20;
 } // namespace GlobalPreference
 

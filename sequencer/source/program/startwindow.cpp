@@ -42,6 +42,8 @@ namespace {
 constexpr int32_t kWidth = 640;
 constexpr int32_t kHeight = 360;
 constexpr int32_t kBandHeight = 120;
+// The framework preferences the program offers: every one but "Use Undo Branches".
+constexpr int32_t kSequencerPreferences = 247;
 
 // The title band and the panel under it; the band is the skin's picture when there is one.
 class StartView : public UView
@@ -201,6 +203,8 @@ int runStartWindow(UController& controller, const char* pngPath)
     // history among them).
     IPtr<GApplication> application = IPtr<GApplication>::adopt(new GApplication);
     GApplication::registerCommands();
+    // The framework's preferences, all but the undo branches.
+    application->registerGlobalPreferences(kSequencerPreferences);
     IPtr<UIntValue> volume = IPtr<UIntValue>::adopt(new UIntValue(0, 100));
     volume->setInt(75);
 

@@ -1,9 +1,12 @@
 // Tests of the framework's preferences: the undo count value and its "oo", the selected
-// preferences in the tree, and their effect on the undo settings and the knob mode.
+// preferences in the tree, and their effect on the undo settings, the knob mode, the tool tips
+// and the drag delay.
 #include "graphed/gframeworkpreferences.h"
 
 #include "graphed/gactionprocessor.h"
 #include "graphed/gapp.h"
+#include "gui/app/ucontroller.h"
+#include "gui/app/utooltiphandler.h"
 #include "gui/preferences/gpreferencemanager.h"
 #include "gui/preferences/gpreferencevalue.h"
 
@@ -93,6 +96,34 @@ TEST(FrameworkPreferences, UndoBranchesPreferenceSwitchesTheOption)
     EXPECT_TRUE(getUndoBranches());
     static_cast<GPreferenceValue*>(branches)->getValue()->setInt(0, true);
     EXPECT_FALSE(getUndoBranches());
+}
+
+TEST(FrameworkPreferences, ShowTipsAndDragDelaySwitchTheTipsAndSetTheDelay)
+{
+    UController controller;
+    IPtr<GPreferenceManager> manager = IPtr<GPreferenceManager>::adopt(new GPreferenceManager());
+    IPtr<GApplication> application = IPtr<GApplication>::adopt(new GApplication());
+    application->registerGlobalPreferences(GlobalPreference::kShowTips | GlobalPreference::kDragDelay);
+
+    const char16_t* tipsPath[] = {u"General", u"Show Tips", nullptr};
+    GPreference* tips = manager->findObject(tipsPath);
+    ASSERT_NE(tips, nullptr);
+    UValue* shown = static_cast<GPreferenceValue*>(tips)->getValue();
+    shown->setInt(0, true);
+    ASSERT_NE(UToolTipHandler::getInstance(false), nullptr);
+    EXPECT_FALSE(UToolTipHandler::getInstance(false)->isEnabled());
+    shown->setInt(1, true);
+    EXPECT_TRUE(UToolTipHandler::getInstance(false)->isEnabled());
+
+    const char16_t* delayPath[] = {u"Editing", u"Drag Delay", nullptr};
+    GPreference* delay = manager->findObject(delayPath);
+    ASSERT_NE(delay, nullptr);
+    UValue* milliseconds = static_cast<GPreferenceValue*>(delay)->getValue();
+    EXPECT_EQ(milliseconds->getInt(), UController::kDragStartDelay) << "it shows the controller's delay";
+    EXPECT_EQ(milliseconds->getMax(), 500);
+    milliseconds->setInt(350, true);
+    EXPECT_EQ(controller.getDragStartDelay(), 350);
+    controller.setDragStartDelay(UController::kDragStartDelay);
 }
 
 } // namespace

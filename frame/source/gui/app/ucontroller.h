@@ -173,6 +173,9 @@ public:
     uint32_t getModifiers() override { return modifiers_; }
     bool isDoubleClick() override;
     bool isDragStarted() override;
+    // How long a press rests before a small move starts a drag, in milliseconds (0: at once).
+    int32_t getDragStartDelay() const { return dragStartDelay_; }
+    void setDragStartDelay(int32_t milliseconds) { dragStartDelay_ = milliseconds; }
 
     void sleepMilliseconds(uint32_t milliseconds);
     // Sleeps until the tick counter reaches the tick (nothing when it has passed).

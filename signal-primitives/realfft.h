@@ -48,7 +48,7 @@ SpecSizes specSizesOf(int32_t order)
 {
     const int64_t n = int64_t(1) << order, m = n / 2;
     SpecSizes sizes;
-    if (order <= 4) {
+    if (order <= kSmallOrderLimit) {
         sizes.spec = 168;
     } else if (order <= 6) {
         sizes.spec = 192 + 2 * align32(2 * n);
@@ -56,11 +56,12 @@ SpecSizes specSizesOf(int32_t order)
         sizes.setUp = order <= 10 ? 0 : align32(n + 4) + 32;
         if (order - 1 <= kSingleTableLimit) {
             sizes.spec = 192 + align32(m + 4) + align32(8 * m + 8) + 2 * align32(2 * n);
-            sizes.work = align32(8 * m) + 32;
+            sizes.work = VORN_SIG_VECTOR ? align32(8 * m) + 32 : 0;
         } else {
             const LevelSizes levels = levelSizesOf(order - 1, 0);
             sizes.spec = 192 + align32(m + 4) + levels.spec + 2 * align32(2 * n);
-            sizes.work = levels.work + 32;
+            sizes.setUp += levels.setUp;
+            sizes.work = levels.work > 0 ? levels.work + 32 : 0;
         }
     }
     return sizes;
@@ -115,26 +116,34 @@ SignalStatus unitFftSpecSetUp(RealFftSpec** place, int32_t order, int32_t flag, 
     spec->scaleInverse = flag == 2 || flag == 4 ? 1 : 0;
     const int64_t n = int64_t(1) << order;
     spec->scaleFactor = flag == 1 || flag == 2 ? 1.0f / float(n) : flag == 4 ? float(1.0 / std::sqrt(double(n))) : 0.0f;
-    if (order >= 5) {
+    if (order > kSmallOrderLimit) {
         const float* sine = vorn::sig::kQuarterSineTable10;
         int32_t s = vorn::sig::kQuarterSineOrder10;
+        char* scratch = nullptr;
         if (order >= 11) {
             char* table = align32(static_cast<char*>(setUpBuffer));
-            buildQuarterSineTable(order, table);
+            scratch = buildQuarterSineTable(order, table);
             sine = reinterpret_cast<const float*>(table);
             s = order;
         }
         const int32_t m = order - 1;
         char* split = at + 160;
         if (order >= 7) {
-            spec->permTable = reinterpret_cast<int32_t*>(at + kRealFftHeaderBytes);
+            char* perm = at + kRealFftHeaderBytes;
+            spec->permTable = reinterpret_cast<int32_t*>(perm);
             if (m <= kSingleTableLimit) {
-                char* twiddles = buildBlockBitReversalTable(m, at + kRealFftHeaderBytes);
+#if VORN_SIG_VECTOR
+                char* twiddles = buildBlockBitReversalTable(m, perm);
                 spec->twiddleTable = reinterpret_cast<float*>(twiddles);
                 split = buildKernelTwiddleTable(m, sine, s, twiddles);
                 spec->workBytes = int32_t(align32(8 * (n / 2)));
+#else
+                char* twiddles = buildSwapList(m, perm);
+                spec->twiddleTable = reinterpret_cast<float*>(twiddles);
+                split = buildRadix4Table(m, sine, s, twiddles);
+#endif
             } else {
-                split = buildLargeOrderTables(spec, m, sine, s, align32(at + kRealFftHeaderBytes + align32(n / 2 + 4)));
+                split = buildLargeOrderTables(spec, m, sine, s, align32(perm + align32(n / 2 + 4)), scratch);
             }
         }
         spec->splitTable = reinterpret_cast<float*>(split);
@@ -571,26 +580,6 @@ void splitComplexFftInPlaceInverse(float* re, float* im, uint64_t n, const float
     splitComplexFftInPlace<true>(re, im, n, twiddles, work);
 }
 
-// The set-up's M = N / 2 complex values from src to dst, unscaled: the fixed-size kernels below
-// 64 points, the table-driven ones from there. Kernel: checks nothing.
-void unitComplexForward(const float* src, float* dst, const RealFftSpec* spec, void* work)
-{
-    const int32_t m = spec->order - 1;
-    if (m <= 5)
-        kSmallOrderKernels.complex[m](src, dst);
-    else
-        complexFftPermuteForward(src, dst, uint64_t(1) << m, spec->twiddleTable, spec->permTable, work);
-}
-
-void unitComplexInverse(const float* src, float* dst, const RealFftSpec* spec, void* work)
-{
-    const int32_t m = spec->order - 1;
-    if (m <= 5)
-        kSmallInverse[m](src, dst);
-    else
-        complexFftPermuteInverse(src, dst, uint64_t(1) << m, spec->twiddleTable, spec->permTable, work);
-}
-
 // data times factor in place; a factor of 1 changes nothing, one of 0 leaves +0 everywhere.
 SignalStatus scaleInPlace(float factor, float* data, int32_t count)
 {
@@ -609,57 +598,77 @@ SignalStatus scaleInPlace(float factor, float* data, int32_t count)
 } // namespace
 
 // The pass kernels of the blocked transforms run the radix passes above on SplitQuad blocks;
-// the large-order driver runs them with the in-place kernel and the scaling.
+// the large-order driver runs them with the in-place kernel and the scaling. The scalar variant
+// runs its own core instead.
 #include "passkernels.h"
+#if VORN_SIG_VECTOR
 #include "largefft.h"
+#else
+#include "basefft.h"
+#endif
 
 namespace {
 
-// Lane i of the four complex values at p: re[i], im[i].
-template <class V>
-[[gnu::always_inline]] inline void loadQuad(const float* p, V& re, V& im)
+// The set-up's M = N / 2 complex values from src to dst, unscaled: the fixed-size kernels below
+// 64 points, the table-driven ones from there (in the scalar variant above 2^10 points scaled as
+// the record asks, as its core is). Kernel: checks nothing.
+void unitComplexForward(const float* src, float* dst, const RealFftSpec* spec, void* work)
 {
+    const int32_t m = spec->order - 1;
+    if (m <= 5)
+        kSmallOrderKernels.complex[m](src, dst);
+    else
 #if VORN_SIG_VECTOR
+        complexFftPermuteForward(src, dst, uint64_t(1) << m, spec->twiddleTable, spec->permTable, work);
+#else
+        cfftBaseForward(spec, src, dst, m, work);
+#endif
+}
+
+void unitComplexInverse(const float* src, float* dst, const RealFftSpec* spec, void* work)
+{
+    const int32_t m = spec->order - 1;
+    if (m <= 5) {
+        kSmallInverse[m](src, dst);
+        return;
+    }
+    const int64_t count = int64_t(1) << m;
+#if VORN_SIG_VECTOR
+    complexFftPermuteInverse(src, dst, uint64_t(count), spec->twiddleTable, spec->permTable, work);
+#else
+    // The core runs forward only: the inverse is the conjugate of the forward transform of the
+    // conjugate.
+    for (int64_t i = 0; i < count; ++i) {
+        dst[2 * i] = src[2 * i];
+        dst[2 * i + 1] = negated(src[2 * i + 1]);
+    }
+    cfftBaseForward(spec, dst, dst, m, work);
+    for (int64_t i = 0; i < count; ++i)
+        dst[2 * i + 1] = negated(dst[2 * i + 1]);
+#endif
+}
+
+
+// One step of the forward split on the bins k (a) and M - k (b) with the factors (c, s) of k:
+// bin k becomes X_k, bin M - k becomes X_(M-k).
+template <class V>
+[[gnu::always_inline]] inline void splitBins(V ar, V ai, V br, V bi, V c, V s, V& xr, V& xi, V& yr, V& yi)
+{
+    const V sum = ai + bi, difference = ar - br;
+    const V u = s * difference + c * sum, v = s * sum - c * difference;
+    xr = br + u;
+    xi = v - bi;
+    yr = ar - u;
+    yi = v - ai;
+}
+
+#if VORN_SIG_VECTOR
+// Lane i of the four complex values at p: re[i], im[i].
+[[gnu::always_inline]] inline void loadQuad(const float* p, Vec4& re, Vec4& im)
+{
     const Vec4 low = loadV<Vec4>(p), high = loadV<Vec4>(p + 4);
     re = __builtin_shufflevector(low, high, 0, 2, 4, 6);
     im = __builtin_shufflevector(low, high, 1, 3, 5, 7);
-#else
-    for (int32_t i = 0; i < 4; ++i) {
-        re[i] = p[2 * i];
-        im[i] = p[2 * i + 1];
-    }
-#endif
-}
-
-#if VORN_SIG_VECTOR
-using Quad = Vec4;
-#else
-// Four lanes one value at a time.
-struct Quad
-{
-    float v[4];
-    float& operator[](int32_t i) { return v[i]; }
-    float operator[](int32_t i) const { return v[i]; }
-};
-#endif
-
-[[gnu::always_inline]] inline Quad reversedQuad(Quad q)
-{
-#if VORN_SIG_VECTOR
-    return reverseLanes(q);
-#else
-    return {{q[3], q[2], q[1], q[0]}};
-#endif
-}
-
-[[gnu::always_inline]] inline void storeQuad(float* p, Quad re, Quad im)
-{
-#if VORN_SIG_VECTOR
-    storeInterleaved(p, re, im);
-#else
-    for (int32_t i = 0; i < 4; ++i)
-        storeInterleaved(p + 2 * i, re[i], im[i]);
-#endif
 }
 
 // The forward split of a half-length spectrum of M complex values in place (M a multiple of 8):
@@ -669,35 +678,46 @@ struct Quad
 void realSplitForward(float* spectrum, int64_t count, const float* table)
 {
     for (int64_t k = 1; k <= count / 2; k += 4, table += 8) {
-        Quad ar, ai, br, bi, a, b;
+        Vec4 ar, ai, br, bi;
         loadQuad(spectrum + 2 * k, ar, ai);
         loadQuad(spectrum + 2 * (count - k - 3), br, bi);
-        br = reversedQuad(br);
-        bi = reversedQuad(bi);
-        std::memcpy(&a, table, sizeof(Quad));
-        std::memcpy(&b, table + 4, sizeof(Quad));
-        Quad xr, xi, yr, yi;
-#if VORN_SIG_VECTOR
-        const Quad sum = ai + bi, difference = ar - br;
-        const Quad u = a * sum + b * difference, v = b * sum - a * difference;
-        xr = br + u;
-        xi = v - bi;
-        yr = ar - u;
-        yi = v - ai;
-#else
-        for (int32_t i = 0; i < 4; ++i) {
-            const float sum = ai[i] + bi[i], difference = ar[i] - br[i];
-            const float u = a[i] * sum + b[i] * difference, v = b[i] * sum - a[i] * difference;
-            xr[i] = br[i] + u;
-            xi[i] = v - bi[i];
-            yr[i] = ar[i] - u;
-            yi[i] = v - ai[i];
-        }
-#endif
-        storeQuad(spectrum + 2 * k, xr, xi);
-        storeQuad(spectrum + 2 * (count - k - 3), reversedQuad(yr), reversedQuad(yi));
+        Vec4 xr, xi, yr, yi;
+        splitBins(ar, ai, reverseLanes(br), reverseLanes(bi), loadV<Vec4>(table), loadV<Vec4>(table + 4), xr, xi, yr,
+                  yi);
+        storeInterleaved(spectrum + 2 * k, xr, xi);
+        storeInterleaved(spectrum + 2 * (count - k - 3), reverseLanes(yr), reverseLanes(yi));
     }
 }
+
+// The factor pair of bin k (1 ... M / 2 - 1) in the split tables' groups of four.
+[[gnu::always_inline]] inline void splitFactorsOf(const float* table, int64_t k, float& first, float& second)
+{
+    const float* group = table + 8 * ((k - 1) / 4) + (k - 1) % 4;
+    first = group[0];
+    second = group[4];
+}
+#else
+// The forward split of a half-length spectrum of M complex values in place, one bin at a time
+// with the split table's pairs: slots 1 ... M - 1 from Z_k to X_k; slot 0, which holds the
+// folded X_0 and X_(N/2), stays; the middle bin is conjugated.
+void realSplitForward(float* spectrum, int64_t count, const float* table)
+{
+    for (int64_t k = 1; k < count / 2; ++k) {
+        float* a = spectrum + 2 * k;
+        float* b = spectrum + 2 * (count - k);
+        splitBins(a[0], a[1], b[0], b[1], table[2 * k], table[2 * k + 1], a[0], a[1], b[0], b[1]);
+    }
+    if (count >= 2)
+        spectrum[count + 1] = negated(spectrum[count + 1]);
+}
+
+// The factor pair of bin k in the split tables' pairs.
+[[gnu::always_inline]] inline void splitFactorsOf(const float* table, int64_t k, float& first, float& second)
+{
+    first = table[2 * k];
+    second = table[2 * k + 1];
+}
+#endif
 
 // The inverse split from the packed spectrum src to dst (distinct): dst slots 1 ... M - 1 receive
 // twice the half-length spectrum; slot 0 is left to the caller.
@@ -707,8 +727,8 @@ void realSplitInverse(const float* src, float* dst, int64_t count, const float* 
     dst[2 * middle] = src[2 * middle] * 2.0f;
     dst[2 * middle + 1] = src[2 * middle + 1] * -2.0f;
     for (int64_t k = 1; k < middle; ++k) {
-        const float* group = table + 8 * ((k - 1) / 4) + (k - 1) % 4;
-        const float c = group[0], minusSin = group[4];
+        float c = 0.0f, minusSin = 0.0f;
+        splitFactorsOf(table, k, c, minusSin);
         const float ar = src[2 * k], ai = src[2 * k + 1];
         const float br = src[2 * (count - k)], bi = src[2 * (count - k) + 1];
         const float sr = ar + br, si = ai - bi, dr = ar - br, di = ai + bi;
@@ -718,6 +738,39 @@ void realSplitInverse(const float* src, float* dst, int64_t count, const float* 
         dst[2 * (count - k)] = sr - q;
         dst[2 * (count - k) + 1] = p - si;
     }
+}
+
+// The record's half-length transform of 64 points and more from src into dst (which may be
+// src), scaled as the record asks. Kernel: checks nothing.
+void halfLengthForward(const RealFftSpec* spec, const float* src, float* dst, int32_t m, void* work)
+{
+    const int64_t count = int64_t(1) << m;
+#if VORN_SIG_VECTOR
+    if (m > kSingleTableLimit) {
+        complexFftLargeForward(spec, src, dst, m, work);
+        return;
+    }
+    if (m == kSingleTableLimit) {
+        // The largest direct size: bit reversal first, in place or into the destination, then
+        // the in-place kernel.
+        if (src == dst)
+            kBitReversals.blockInPlace64(dst, count, spec->permTable);
+        else
+            kBitReversals.blockCopy64(src, dst, count, spec->permTable);
+        complexFftInPlaceForward(dst, uint64_t(count), spec->twiddleTable, work, 1);
+    } else {
+        // The kernel reads the whole source into the work area first, so src may be dst.
+        complexFftPermuteForward(src, dst, uint64_t(count), spec->twiddleTable, spec->permTable, work);
+    }
+#else
+    if (m > kSingleTableLimit) {
+        cfftBaseLarge(spec, src, dst, m, work);
+        return;
+    }
+    cfftBaseForward(spec, src, dst, m, work);
+#endif
+    if (spec->scaleForward == 1)
+        scaleInPlace(spec->scaleFactor, dst, int32_t(2 * count));
 }
 
 SignalStatus unitFftForwardReal(const float* src, float* dst, RealFftSpec* spec, void* work)
@@ -730,7 +783,7 @@ SignalStatus unitFftForwardReal(const float* src, float* dst, RealFftSpec* spec,
         return statusNullPointer;
     const int32_t order = spec->order;
     const bool scaled = spec->scaleForward == 1;
-    if (order <= 4) {
+    if (order <= kSmallOrderLimit) {
         if (scaled)
             kSmallOrderKernels.realScaled[order](src, dst, spec->scaleFactor);
         else
@@ -751,22 +804,8 @@ SignalStatus unitFftForwardReal(const float* src, float* dst, RealFftSpec* spec,
             kSmallOrderKernels.complexScaled[m](src, dst, spec->scaleFactor);
         else
             kSmallOrderKernels.complex[m](src, dst);
-    } else if (m > kSingleTableLimit) {
-        complexFftLargeForward(spec, src, dst, m, work);
     } else {
-        if (order == 18) {
-            // Bit reversal first, in place or into the destination, then the in-place kernel.
-            if (src == dst)
-                kBitReversals.blockInPlace64(dst, count, spec->permTable);
-            else
-                kBitReversals.blockCopy64(src, dst, count, spec->permTable);
-            complexFftInPlaceForward(dst, uint64_t(count), spec->twiddleTable, work, 1);
-        } else {
-            // The kernel reads the whole source into the work area first, so src may be dst.
-            complexFftPermuteForward(src, dst, uint64_t(count), spec->twiddleTable, spec->permTable, work);
-        }
-        if (scaled)
-            scaleInPlace(spec->scaleFactor, dst, int32_t(2 * count));
+        halfLengthForward(spec, src, dst, m, work);
     }
     const float re0 = dst[0], im0 = dst[1];
     dst[0] = re0 + im0;
@@ -776,15 +815,36 @@ SignalStatus unitFftForwardReal(const float* src, float* dst, RealFftSpec* spec,
     return statusOk;
 }
 
+// The large-order transform of the unit: the scalar core's or the level driver's.
+constexpr auto largeForwardKernel()
+{
+#if VORN_SIG_VECTOR
+    return complexFftLargeForward;
+#else
+    return cfftBaseLarge;
+#endif
+}
+
+// The radix-4 twiddle tables are the scalar variant's alone.
+constexpr auto radix4TableBuilder()
+{
+#if VORN_SIG_VECTOR
+    return static_cast<char* (*)(int32_t, const float*, int32_t, char*)>(nullptr);
+#else
+    return buildRadix4Table;
+#endif
+}
+
 // The kernels, splits and builders of the unit, reached for tests and benchmarks.
 constexpr vorn::sig::TransformKernelTable transformKernels()
 {
     return {unitComplexForward,      unitComplexInverse,     complexFftPermuteForward, complexFftPermuteInverse,
-            complexFftInPlaceForward, complexFftInPlaceInverse, complexFftLargeForward, splitComplexFftPermuteForward,
+            complexFftInPlaceForward, complexFftInPlaceInverse, largeForwardKernel(), splitComplexFftPermuteForward,
             splitComplexFftPermuteInverse, splitComplexFftInPlaceForward, splitComplexFftInPlaceInverse,
             realSplitForward,        realSplitInverse,       scaleInPlace,             &kSmallOrderKernels,
             buildQuarterSineTable,   buildSplitTable,        buildUnsplitTable,        buildSwapList,
-            buildBlockBitReversalTable, buildKernelTwiddleTable, copyDoublesChecked,       zeroDoublesChecked,
+            buildBlockBitReversalTable, buildKernelTwiddleTable, radix4TableBuilder(), copyDoublesChecked,
+            zeroDoublesChecked,
             zeroFloats,              zeroBytesChecked,       copyChecked,              radix2Pass,
             radix4Pass,              radix8Pass,             radix2PassInverse,        radix4PassInverse,
             radix8PassInverse,       gatherRows,             scatterRows,              gatherRowsSplit,

@@ -123,7 +123,8 @@ struct TransformKernelTable
     void (*complexFftInPlaceInverse)(float* data, uint64_t n, const float* twiddles, void* work,
                                      int32_t interleaveOutput);
     // The transform of the 2^m (m above the single-table limit) interleaved values of src into
-    // dst (which may be src) through the record's level tables, scaled as the record asks.
+    // dst (which may be src) through the record's level tables, scaled as the record asks: the
+    // scalar variant's four-step core, the vector variants' level driver.
     void (*complexFftLargeForward)(const RealFftSpec* spec, const float* src, float* dst, int32_t m, void* work);
     // n points held as a real and an imaginary array, with the tables built for n: natural order
     // from the sources (which may be the destinations; n = 8 or 2^L, 4 <= L <= 17, the tables and
@@ -152,6 +153,8 @@ struct TransformKernelTable
     char* (*buildSwapList)(int32_t b, char* out);
     char* (*buildBlockBitReversalTable)(int32_t b, char* out);
     char* (*buildKernelTwiddleTable)(int32_t a, const float* sine, int32_t s, char* out);
+    // The scalar variant's radix-4 twiddle table of 2^a points; null in the vector variants.
+    char* (*buildRadix4Table)(int32_t a, const float* sine, int32_t s, char* out);
     // The checked clears and copy of the set-ups: -8 for a null pointer before -6 for a count
     // below 1.
     SignalStatus (*copyDoublesChecked)(const double* src, double* dst, int32_t count);

@@ -462,13 +462,23 @@ void runLaterPasses(float* re, float* im, int64_t count, const float* twiddles, 
     });
 }
 
-// The unscaled transform of n = 2^L interleaved complex values (6 <= L <= 26) from src to dst
-// (which may be src) through split arrays in the 32-byte aligned work area of 2n floats, with
-// the kernel twiddle table and the block bit-reversal table built for n. Kernel: checks nothing.
+// The unscaled transform of n = 2^L interleaved complex values (L = 3, or 4 <= L <= 17) from src
+// to dst (which may be src) through split arrays in the 32-byte aligned work area of 2n floats,
+// with the kernel twiddle table and the block bit-reversal table built for n; n = 8 straight
+// from the constants, reading neither table nor work area. Kernel: checks nothing.
 template <bool Inverse>
 void complexFftPermute(const float* src, float* dst, uint64_t n, const float* twiddles, const int32_t* perm,
                        float* work)
 {
+    if (n == 8) {
+        Cx<float> x[8], y[8];
+        for (int32_t i = 0; i < 8; ++i)
+            x[i] = {src[2 * i], src[2 * i + 1]};
+        directEight<Inverse>(x, y);
+        for (int32_t i = 0; i < 8; ++i)
+            storeInterleaved(dst + 2 * i, y[i].re, y[i].im);
+        return;
+    }
     const int64_t count = int64_t(n);
     float* re = work;
     float* im = re + count;
@@ -530,15 +540,13 @@ void splitComplexFftPermute(const float* srcRe, const float* srcIm, float* dstRe
                             const float* twiddles, const int32_t* perm, void* work)
 {
     if (n == 8) {
-        float points[16];
+        Cx<float> x[8], y[8];
+        for (int32_t i = 0; i < 8; ++i)
+            x[i] = {srcRe[i], srcIm[i]};
+        directEight<Inverse>(x, y);
         for (int32_t i = 0; i < 8; ++i) {
-            points[2 * i] = srcRe[i];
-            points[2 * i + 1] = srcIm[i];
-        }
-        (Inverse ? kSmallInverse[3] : kSmallOrderKernels.complex[3])(points, points);
-        for (int32_t i = 0; i < 8; ++i) {
-            dstRe[i] = points[2 * i];
-            dstIm[i] = points[2 * i + 1];
+            dstRe[i] = y[i].re;
+            dstIm[i] = y[i].im;
         }
         return;
     }

@@ -108,9 +108,10 @@ struct TransformKernelTable
     // set-up's order is 1 or more; work holds the set-up's work size (fftGetWorkSize).
     void (*complexForward)(const float* src, float* dst, const RealFftSpec* spec, void* work);
     void (*complexInverse)(const float* src, float* dst, const RealFftSpec* spec, void* work);
-    // n = 2^L (6 <= L <= 26) interleaved complex values in natural order from src to dst (which
-    // may be src), unscaled, with the kernel twiddle and block bit-reversal tables built for n;
-    // work holds 8n bytes from its first 32-byte boundary.
+    // n = 8 or 2^L (4 <= L <= 17) interleaved complex values in natural order from src to dst
+    // (which may be src), unscaled, with the kernel twiddle and block bit-reversal tables built
+    // for n; work holds 8n bytes from its first 32-byte boundary. For n = 8 the tables and the
+    // work area are not read and may be null.
     void (*complexFftPermuteForward)(const float* src, float* dst, uint64_t n, const float* twiddles,
                                      const int32_t* perm, void* work);
     void (*complexFftPermuteInverse)(const float* src, float* dst, uint64_t n, const float* twiddles,

@@ -778,21 +778,26 @@ TEST(SplitTransforms, MatchTheInterleavedKernels)
             k->buildBlockBitReversalTable(l, perm.bytes());
             const std::vector<float> x = awkwardSignal(size_t(2 * n), 300u + uint32_t(l), false);
             for (bool inverse : {false, true}) {
-                // The reference: the interleaved kernels, or the direct transform for the small sizes.
+                // The reference: the interleaved kernels, themselves checked against the direct
+                // transform for the small sizes; n = 8 reads neither table nor work area.
                 std::vector<double> want(size_t(2 * n));
-                if (l >= 6) {
-                    std::vector<float> out(size_t(2 * n));
+                std::vector<float> out(size_t(2 * n));
+                (inverse ? k->complexFftPermuteInverse : k->complexFftPermuteForward)(
+                    x.data(), out.data(), uint64_t(n), l == 3 ? nullptr : twiddles.p, l == 3 ? nullptr : perm.p,
+                    l == 3 ? nullptr : work.p);
+                want.assign(out.begin(), out.end());
+                if (l < 6) {
+                    std::vector<float> same = x;
                     (inverse ? k->complexFftPermuteInverse : k->complexFftPermuteForward)(
-                        x.data(), out.data(), uint64_t(n), twiddles.p, perm.p, work.p);
-                    want.assign(out.begin(), out.end());
-                } else {
+                        same.data(), same.data(), uint64_t(n), twiddles.p, perm.p, work.p);
+                    EXPECT_EQ(same, out);
                     for (int64_t q = 0; q < n; ++q) {
                         std::complex<double> sum = 0.0;
                         for (int64_t t = 0; t < n; ++t)
                             sum += std::complex<double>(x[size_t(2 * t)], x[size_t(2 * t + 1)]) *
                                    std::polar(1.0, (inverse ? 2.0 : -2.0) * M_PI * double(t * q % n) / double(n));
-                        want[size_t(2 * q)] = sum.real();
-                        want[size_t(2 * q + 1)] = sum.imag();
+                        ASSERT_NEAR(out[size_t(2 * q)], sum.real(), 1e-5 * double(n)) << q;
+                        ASSERT_NEAR(out[size_t(2 * q + 1)], sum.imag(), 1e-5 * double(n)) << q;
                     }
                 }
                 std::vector<float> re(size_t(n) + 1), im(size_t(n) + 1);
@@ -804,9 +809,8 @@ TEST(SplitTransforms, MatchTheInterleavedKernels)
                     re.data() + 1, im.data() + 1, re.data() + 1, im.data() + 1, int32_t(n), twiddles.p, perm.p,
                     work.p);
                 for (int64_t i = 0; i < n; ++i) {
-                    const double tolerance = l >= 6 ? 0.0 : 1e-5 * double(n);
-                    ASSERT_NEAR(re[size_t(i + 1)], want[size_t(2 * i)], tolerance) << i;
-                    ASSERT_NEAR(im[size_t(i + 1)], want[size_t(2 * i + 1)], tolerance) << i;
+                    ASSERT_EQ(re[size_t(i + 1)], float(want[size_t(2 * i)])) << i;
+                    ASSERT_EQ(im[size_t(i + 1)], float(want[size_t(2 * i + 1)])) << i;
                 }
                 if (l < 6)
                     continue;

@@ -609,6 +609,7 @@ SignalStatus scaleInPlace(float factor, float* data, int32_t count)
 // the large-order driver runs them with the in-place kernel and the scaling. The scalar variant
 // runs its own core instead.
 #include "passkernels.h"
+#include "decimatedfft.h"
 #if VORN_SIG_VECTOR
 #include "largefft.h"
 #else
@@ -856,7 +857,10 @@ constexpr vorn::sig::TransformKernelTable transformKernels()
             zeroFloats,              zeroBytesChecked,       copyChecked,              radix2Pass,
             radix4Pass,              radix8Pass,             radix2PassInverse,        radix4PassInverse,
             radix8PassInverse,       gatherRows,             scatterRows,              gatherRowsSplit,
-            scatterRowsSplit,        multiplyByConstant,     combineBlocks};
+            scatterRowsSplit,        multiplyByConstant,     combineBlocks,            complexFftDecimated8Forward,
+            complexFftDecimated8Inverse, splitComplexFftDecimated8Forward, splitComplexFftDecimated8Inverse,
+            complexFftRadix8CombineForward, complexFftRadix8CombineInverse, splitComplexFftRadix8CombineForward,
+            splitComplexFftRadix8CombineInverse};
 }
 
 } // namespace

@@ -184,6 +184,34 @@ struct TransformKernelTable
     void (*multiplyByConstant)(float factor, float* data, int64_t count);
     void (*combineBlocks)(float* data, int64_t n, int64_t blockLength, const float* table, int32_t ignored,
                           int64_t run);
+    // The pieces of an 8K-point transform split by decimation in time (64 <= K <= 131072). The
+    // first stage: chunk r of dst (K SplitQuad points; r = 0 ... 3) receives the K-point
+    // transform of the source points 8t + r, bit for bit what the permuting kernel gives for K
+    // points; twiddles is the kernel twiddle table of K or 8K points, perm the block bit-reversal
+    // table of K points. Interleaved: dst may be src; work (4K points, 16-byte aligned) is left
+    // alone and may be null when dst is 16-byte aligned and apart from src. Split: dst 16-byte
+    // aligned, apart from the sources. Unscaled.
+    void (*complexFftDecimated8Forward)(const float* src, float* dst, uint64_t k, const float* twiddles,
+                                        const int32_t* perm, void* work);
+    void (*complexFftDecimated8Inverse)(const float* src, float* dst, uint64_t k, const float* twiddles,
+                                        const int32_t* perm, void* work);
+    void (*splitComplexFftDecimated8Forward)(const float* srcRe, const float* srcIm, float* dst, uint64_t k,
+                                             const float* twiddles, const int32_t* perm);
+    void (*splitComplexFftDecimated8Inverse)(const float* srcRe, const float* srcIm, float* dst, uint64_t k,
+                                             const float* twiddles, const int32_t* perm);
+    // The last radix-8 pass over eight K-point sub-transforms (SplitQuads, natural order, K apart,
+    // 16-byte aligned) for positions 0 ... max(4, count rounded up to 4) - 1, with twiddle records
+    // of four positions (224 bytes: w^(e j) for e = 1 ... 7, four cos then four -sin values; the
+    // last segment of a four-lane kernel twiddle table of 8K points). The interleaved output may
+    // be the source.
+    void (*complexFftRadix8CombineForward)(const float* src, float* dst, uint64_t k, int64_t count,
+                                           const float* twiddles);
+    void (*complexFftRadix8CombineInverse)(const float* src, float* dst, uint64_t k, int64_t count,
+                                           const float* twiddles);
+    void (*splitComplexFftRadix8CombineForward)(const float* src, float* dstRe, float* dstIm, uint64_t k,
+                                                int32_t count, const float* twiddles);
+    void (*splitComplexFftRadix8CombineInverse)(const float* src, float* dstRe, float* dstIm, uint64_t k,
+                                                int32_t count, const float* twiddles);
 };
 
 // The processor identification as readCpuid answers it: eax, ebx, ecx, edx of a leaf.

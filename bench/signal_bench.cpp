@@ -253,8 +253,9 @@ void BM_RealForwardAgainstFftw(benchmark::State& state)
     compareWithFftw(state, Values::real);
 }
 BENCHMARK(BM_RealForwardAgainstFftw)->ArgsProduct({benchmark::CreateDenseRange(2, 16, 1), {0, 1, 2, 3, 4}});
-// The orders the vector variants cut into levels (from 19 on; the SSE3 variant from 18).
-BENCHMARK(BM_RealForwardAgainstFftw)->ArgsProduct({benchmark::CreateDenseRange(17, 21, 1), {1, 3, 4}});
+// The orders the vector variants cut into levels (from 19 on; the SSE3 variant from 18), and the
+// scalar variant's four-step levels.
+BENCHMARK(BM_RealForwardAgainstFftw)->ArgsProduct({benchmark::CreateDenseRange(17, 21, 1), {0, 1, 3, 4}});
 
 // The orders the straight-line kernels run whole (4 to 32 samples).
 void BM_SmallRealForwardAgainstFftw(benchmark::State& state)

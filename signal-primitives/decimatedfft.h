@@ -1,7 +1,8 @@
 // The pieces of a complex transform of 8K points split by decimation in time into eight
 // K-point sub-transforms: the first-stage kernels, which transform four of the eight decimated
-// sequences into SplitQuad chunks, and the combining radix-8 pass over the eight chunks.
-// Internal to the variant unit that includes it (through realfft.h, after the pass kernels).
+// sequences (four columns of the rows of eight) into SplitQuad chunks, and the combining radix-8
+// pass (the column join) over the eight chunks. Every variant has them, each with its own pass
+// plan. Internal to the variant unit that includes it (through realfft.h, after the pass kernels).
 #pragma once
 
 #include <cstdint>

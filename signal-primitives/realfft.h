@@ -192,11 +192,46 @@ struct SplitSource
 #endif
 };
 
+// Where the points of a work area live: SplitQuad blocks of four real parts then four imaginary
+// parts, or SplitOctet blocks of eight and eight. Vector loads stay inside one block.
+struct QuadBlocks
+{
+    float* base;
+
+    float* reAt(int64_t k) const { return base + 8 * (k >> 2) + (k & 3); }
+    float* imAt(int64_t k) const { return reAt(k) + 4; }
+};
+
+struct OctetBlocks
+{
+    float* base;
+
+    float* reAt(int64_t k) const { return base + 16 * (k >> 3) + (k & 7); }
+    float* imAt(int64_t k) const { return reAt(k) + 8; }
+};
+
+// The work area of the complex kernels between their passes: SplitOctets where the passes run
+// eight lanes, else SplitQuads. A vector unit's destination serves as the work area when it is
+// aligned to its blocks and is not the source: each butterfly of the final pass writes exactly
+// the bytes it has read, in every layout.
+#if VORN_SIG_VECTOR && defined(__AVX__)
+using WorkBlocks = OctetBlocks;
+constexpr uintptr_t kWorkAlignment = 32;
+#else
+using WorkBlocks = QuadBlocks;
+constexpr uintptr_t kWorkAlignment = 16;
+#endif
+
+bool servesAsWork(const float* area)
+{
+    return VORN_SIG_VECTOR && reinterpret_cast<uintptr_t>(area) % kWorkAlignment == 0;
+}
+
 // The first pass: M / R transforms of R points from the bit-reversed offsets of the source
-// (entries of the block bit-reversal table, twice the point index) into split real and
-// imaginary arrays, in the order the later passes read.
-template <bool Inverse, int R, class Source>
-void firstPass(Source src, float* re, float* im, int64_t count, const int32_t* perm)
+// (entries of the block bit-reversal table, twice the point index) into the work layout, in the
+// order the later passes read.
+template <bool Inverse, int R, class Source, class Layout>
+void firstPass(Source src, Layout out, int64_t count, const int32_t* perm)
 {
     const int64_t groups = count / R;
     for (int64_t t = 0; t < groups; ++t) {
@@ -208,8 +243,8 @@ void firstPass(Source src, float* re, float* im, int64_t count, const int32_t* p
         dftOf<Inverse, R>(u, y);
 #pragma GCC unroll 8
         for (int q = 0; q < R; ++q) {
-            re[R * t + q] = y[q].re;
-            im[R * t + q] = y[q].im;
+            *out.reAt(R * t + q) = y[q].re;
+            *out.imAt(R * t + q) = y[q].im;
         }
     }
 }
@@ -228,8 +263,8 @@ template <bool Inverse, class V>
 // The first pass four groups at a time: groups t' + s G / 4 (s = 0 ... 3, G groups) start at the
 // four neighbouring offsets 4 rev(t') + (0, 2, 1, 3), so one load of four complex values feeds
 // the four lanes, and each lane's R results are contiguous after a transpose. Needs G >= 4.
-template <bool Inverse, int R, class Source>
-void firstPassVector(Source src, float* re, float* im, int64_t count, const int32_t* perm)
+template <bool Inverse, int R, class Source, class Layout>
+void firstPassVector(Source src, Layout out, int64_t count, const int32_t* perm)
 {
     const int64_t groups = count / R;
     const int64_t quarter = count / 4;
@@ -247,39 +282,19 @@ void firstPassVector(Source src, float* re, float* im, int64_t count, const int3
             Vec4 i0 = y[q0].im, i1 = y[q0 + 1].im, i2 = y[q0 + 2].im, i3 = y[q0 + 3].im;
             transpose4(r0, r1, r2, r3);
             transpose4(i0, i1, i2, i3);
-            float* to = re + R * t + q0;
-            float* toIm = im + R * t + q0;
-            storeV(to, r0);
-            storeV(to + quarter, r1);
-            storeV(to + 2 * quarter, r2);
-            storeV(to + 3 * quarter, r3);
-            storeV(toIm, i0);
-            storeV(toIm + quarter, i1);
-            storeV(toIm + 2 * quarter, i2);
-            storeV(toIm + 3 * quarter, i3);
+            const int64_t at = R * t + q0;
+            storeV(out.reAt(at), r0);
+            storeV(out.reAt(at + quarter), r1);
+            storeV(out.reAt(at + 2 * quarter), r2);
+            storeV(out.reAt(at + 3 * quarter), r3);
+            storeV(out.imAt(at), i0);
+            storeV(out.imAt(at + quarter), i1);
+            storeV(out.imAt(at + 2 * quarter), i2);
+            storeV(out.imAt(at + 3 * quarter), i3);
         }
     }
 }
 #endif
-
-// Where the points of a work area live: split real and imaginary arrays, or SplitQuad blocks of
-// four real parts then four imaginary parts. Vector loads stay inside one block of four.
-struct SplitArrays
-{
-    float* re;
-    float* im;
-
-    float* reAt(int64_t k) const { return re + k; }
-    float* imAt(int64_t k) const { return im + k; }
-};
-
-struct QuadBlocks
-{
-    float* base;
-
-    float* reAt(int64_t k) const { return base + 8 * (k >> 2) + (k & 3); }
-    float* imAt(int64_t k) const { return reAt(k) + 4; }
-};
 
 // One radix-R (2, 4 or 8) decimation-in-time pass of span g over count points from `in` to `out`
 // (which may be in). The leg at offset b g of a group holds the input of index rev(b) (the bits
@@ -365,8 +380,8 @@ void radixPass(Layout in, Layout out, int64_t count, int64_t g, const float* w, 
 
 // The first pass on data already in bit-reversed order: group t is the four consecutive values
 // 4t ... 4t + 3, which hold its points 0, 2, 1, 3.
-template <bool Inverse, class Source>
-void firstPassReversed(Source data, float* re, float* im, int64_t count)
+template <bool Inverse, class Source, class Layout>
+void firstPassReversed(Source data, Layout out, int64_t count)
 {
     int64_t t = 0;
 #if VORN_SIG_VECTOR
@@ -384,8 +399,8 @@ void firstPassReversed(Source data, float* re, float* im, int64_t count)
         transpose4(y[0].im, y[1].im, y[2].im, y[3].im);
 #pragma GCC unroll 4
         for (int32_t l = 0; l < 4; ++l) {
-            storeV(re + 4 * (t + l), y[l].re);
-            storeV(im + 4 * (t + l), y[l].im);
+            storeV(out.reAt(4 * (t + l)), y[l].re);
+            storeV(out.imAt(4 * (t + l)), y[l].im);
         }
     }
 #endif
@@ -396,49 +411,48 @@ void firstPassReversed(Source data, float* re, float* im, int64_t count)
         dft4<Inverse>(points, y);
 #pragma GCC unroll 4
         for (int32_t q = 0; q < 4; ++q) {
-            re[4 * t + q] = y[q].re;
-            im[4 * t + q] = y[q].im;
+            *out.reAt(4 * t + q) = y[q].re;
+            *out.imAt(4 * t + q) = y[q].im;
         }
     }
 }
 
-template <bool Inverse, int R, class Source>
-void runFirstPass(Source src, float* re, float* im, int64_t count, const int32_t* perm)
+template <bool Inverse, int R, class Source, class Layout>
+void runFirstPass(Source src, Layout out, int64_t count, const int32_t* perm)
 {
 #if VORN_SIG_VECTOR
     if (count / R >= 4) {
-        firstPassVector<Inverse, R>(src, re, im, count, perm);
+        firstPassVector<Inverse, R>(src, out, count, perm);
         return;
     }
 #endif
-    firstPass<Inverse, R>(src, re, im, count, perm);
+    firstPass<Inverse, R>(src, out, count, perm);
 }
 
-template <bool Inverse, class V, PassOutput Output>
-void runPassOf(float* re, float* im, int64_t count, int64_t g, int32_t radixLog, const float* w, int64_t record,
+template <bool Inverse, class V, PassOutput Output, class Layout>
+void runPassOf(Layout area, int64_t count, int64_t g, int32_t radixLog, const float* w, int64_t record,
                PassTarget dst)
 {
-    const SplitArrays arrays{re, im};
     if (radixLog == 2)
-        radixPass<Inverse, 4, V, Output>(arrays, arrays, count, g, w, record, dst);
+        radixPass<Inverse, 4, V, Output>(area, area, count, g, w, record, dst);
     else
-        radixPass<Inverse, 8, V, Output>(arrays, arrays, count, g, w, record, dst);
+        radixPass<Inverse, 8, V, Output>(area, area, count, g, w, record, dst);
 }
 
-template <bool Inverse, PassOutput Output>
-void runPass(float* re, float* im, int64_t count, int64_t g, int32_t radixLog, const float* w, PassTarget dst)
+template <bool Inverse, PassOutput Output, class Layout>
+void runPass(Layout area, int64_t count, int64_t g, int32_t radixLog, const float* w, PassTarget dst)
 {
     const int64_t record = recordLanes(g);
 #if VORN_SIG_VECTOR
 #if defined(__AVX__)
     if (g >= 8) {
-        runPassOf<Inverse, Vec8, Output>(re, im, count, g, radixLog, w, record, dst);
+        runPassOf<Inverse, Vec8, Output>(area, count, g, radixLog, w, record, dst);
         return;
     }
 #endif
-    runPassOf<Inverse, Vec4, Output>(re, im, count, g, radixLog, w, record, dst);
+    runPassOf<Inverse, Vec4, Output>(area, count, g, radixLog, w, record, dst);
 #else
-    runPassOf<Inverse, float, Output>(re, im, count, g, radixLog, w, record, dst);
+    runPassOf<Inverse, float, Output>(area, count, g, radixLog, w, record, dst);
 #endif
 }
 
@@ -447,25 +461,26 @@ float* alignedWork(void* work)
     return reinterpret_cast<float*>((reinterpret_cast<uintptr_t>(work) + 31) & ~uintptr_t(31));
 }
 
-// The passes after the first on the split arrays of count values; the last, whose groups span
-// the whole transform, writes the result to dst, interleaved or as SplitQuads.
+// The passes after the first on the count values of the work area; the last, whose groups span
+// the whole transform, writes the result to dst, interleaved, as SplitQuads or split.
 template <bool Inverse, PassOutput Output = PassOutput::interleaved>
-void runLaterPasses(float* re, float* im, int64_t count, const float* twiddles, PassTarget dst)
+void runLaterPasses(WorkBlocks area, int64_t count, const float* twiddles, PassTarget dst)
 {
     const float* w = twiddles;
     forEachPass(std::countr_zero(uint64_t(count)), [&](int64_t g, int32_t radixLog) {
         if ((g << radixLog) == count)
-            runPass<Inverse, Output>(re, im, count, g, radixLog, w, dst);
+            runPass<Inverse, Output>(area, count, g, radixLog, w, dst);
         else
-            runPass<Inverse, PassOutput::work>(re, im, count, g, radixLog, w, dst);
+            runPass<Inverse, PassOutput::work>(area, count, g, radixLog, w, dst);
         w += 2 * ((1 << radixLog) - 1) * g;
     });
 }
 
 // The unscaled transform of n = 2^L interleaved complex values (L = 3, or 4 <= L <= 17) from src
-// to dst (which may be src) through split arrays in the 32-byte aligned work area of 2n floats,
-// with the kernel twiddle table and the block bit-reversal table built for n; n = 8 straight
-// from the constants, reading neither table nor work area. Kernel: checks nothing.
+// to dst (which may be src) through the work layout, with the kernel twiddle table and the block
+// bit-reversal table built for n; n = 8 straight from the constants, reading neither table nor
+// work area. The passes run in dst when it is aligned to the work blocks and is not src, else in
+// the 32-byte aligned work area of 2n floats. Kernel: checks nothing.
 template <bool Inverse>
 void complexFftPermute(const float* src, float* dst, uint64_t n, const float* twiddles, const int32_t* perm,
                        float* work)
@@ -480,24 +495,23 @@ void complexFftPermute(const float* src, float* dst, uint64_t n, const float* tw
         return;
     }
     const int64_t count = int64_t(n);
-    float* re = work;
-    float* im = re + count;
-    runFirstPass<Inverse, 4>(InterleavedSource{src}, re, im, count, perm);
-    runLaterPasses<Inverse>(re, im, count, twiddles, PassTarget{dst, nullptr});
+    const WorkBlocks area{dst != src && servesAsWork(dst) ? dst : work};
+    runFirstPass<Inverse, 4>(InterleavedSource{src}, area, count, perm);
+    runLaterPasses<Inverse>(area, count, twiddles, PassTarget{dst, nullptr});
 }
 
-// The unscaled transform of n = 2^L interleaved complex values (6 <= L <= 26) in bit-reversed
-// order (data[i] = x[rev(i)]) into natural order in place, interleaved, through split arrays in
-// the 32-byte aligned work area of 2n floats, with the kernel twiddle table built for n; the
-// same values as complexFftPermute on the natural-order data. Kernel: checks nothing.
+// The unscaled transform of n = 2^L interleaved complex values (6 <= L <= 17) in bit-reversed
+// order (data[i] = x[rev(i)]) into natural order in place, interleaved, through the work layout
+// in data when it is aligned to the work blocks, else in the 32-byte aligned work area of 2n
+// floats, with the kernel twiddle table built for n; the same values as complexFftPermute on
+// the natural-order data. Kernel: checks nothing.
 template <bool Inverse, PassOutput Output = PassOutput::interleaved>
 void complexFftInPlace(float* data, uint64_t n, const float* twiddles, float* work)
 {
     const int64_t count = int64_t(n);
-    float* re = work;
-    float* im = re + count;
-    firstPassReversed<Inverse>(InterleavedSource{data}, re, im, count);
-    runLaterPasses<Inverse, Output>(re, im, count, twiddles, PassTarget{data, nullptr});
+    const WorkBlocks area{servesAsWork(data) ? data : work};
+    firstPassReversed<Inverse>(InterleavedSource{data}, area, count);
+    runLaterPasses<Inverse, Output>(area, count, twiddles, PassTarget{data, nullptr});
 }
 
 // interleaveOutput 1: interleaved values; any other: SplitQuad blocks in the same bytes.
@@ -550,10 +564,9 @@ void splitComplexFftPermute(const float* srcRe, const float* srcIm, float* dstRe
         }
         return;
     }
-    float* re = alignedWork(work);
-    float* im = re + n;
-    runFirstPass<Inverse, 4>(SplitSource{srcRe, srcIm}, re, im, n, perm);
-    runLaterPasses<Inverse, PassOutput::split>(re, im, n, twiddles, PassTarget{dstRe, dstIm});
+    const WorkBlocks area{alignedWork(work)};
+    runFirstPass<Inverse, 4>(SplitSource{srcRe, srcIm}, area, n, perm);
+    runLaterPasses<Inverse, PassOutput::split>(area, n, twiddles, PassTarget{dstRe, dstIm});
 }
 
 void splitComplexFftPermuteForward(const float* srcRe, const float* srcIm, float* dstRe, float* dstIm, int32_t n,
@@ -572,10 +585,9 @@ template <bool Inverse>
 void splitComplexFftInPlace(float* re, float* im, uint64_t n, const float* twiddles, void* work)
 {
     const int64_t count = int64_t(n);
-    float* workRe = alignedWork(work);
-    float* workIm = workRe + count;
-    firstPassReversed<Inverse>(SplitSource{re, im}, workRe, workIm, count);
-    runLaterPasses<Inverse, PassOutput::split>(workRe, workIm, count, twiddles, PassTarget{re, im});
+    const WorkBlocks area{alignedWork(work)};
+    firstPassReversed<Inverse>(SplitSource{re, im}, area, count);
+    runLaterPasses<Inverse, PassOutput::split>(area, count, twiddles, PassTarget{re, im});
 }
 
 void splitComplexFftInPlaceForward(float* re, float* im, uint64_t n, const float* twiddles, void* work)

@@ -679,6 +679,52 @@ TEST(BitReversal, InPlaceKernelMatchesThePermutingKernel)
     });
 }
 
+// The vector variants' permuting kernel runs its passes in an aligned destination apart from the
+// source and its in-place kernel in aligned data, leaving the work area alone; misaligned by 8
+// bytes, or with the destination the source, the same bits come through the work area.
+TEST(ComplexKernels, AlignedDestinationServesAsTheWorkArea)
+{
+    forEachSupportedVariant([](int32_t variant) {
+        if (variant == 0)
+            return;
+        const TransformKernelTable* kernels = routinesOf(variant).transforms;
+        for (int32_t m : {6, 7, 10, 13}) {
+            SCOPED_TRACE(m);
+            KernelTables tables(kernels, m);
+            const uint64_t n = uint64_t(1) << m;
+            const std::vector<float> x = awkwardSignal(2 * n, 500u + uint32_t(m), false);
+            Aligned<float> work(2 * n, -4.0f), aligned(2 * n, 0.0f), shifted(2 * n + 2, 0.0f);
+            auto untouched = [&] { return std::all_of(work.p, work.p + 2 * n, [](float v) { return v == -4.0f; }); };
+            for (bool inverse : {false, true}) {
+                SCOPED_TRACE(inverse);
+                auto permuting = inverse ? kernels->complexFftPermuteInverse : kernels->complexFftPermuteForward;
+                auto inPlace = inverse ? kernels->complexFftInPlaceInverse : kernels->complexFftInPlaceForward;
+                permuting(x.data(), aligned.p, n, tables.twiddles.p, tables.perm.p, work.p);
+                EXPECT_TRUE(untouched());
+                permuting(x.data(), shifted.p + 2, n, tables.twiddles.p, tables.perm.p, work.p);
+                EXPECT_EQ(0, std::memcmp(aligned.p, shifted.p + 2, sizeof(float) * 2 * n));
+                std::vector<float> same = x;
+                permuting(same.data(), same.data(), n, tables.twiddles.p, tables.perm.p, work.p);
+                EXPECT_EQ(0, std::memcmp(aligned.p, same.data(), sizeof(float) * 2 * n));
+                std::fill(work.p, work.p + 2 * n, -4.0f);
+                for (int32_t layout : {1, 0}) {
+                    Aligned<float> data(2 * n, 0.0f), moved(2 * n + 2, 0.0f);
+                    reversedCopy(x.data(), data.p, m);
+                    reversedCopy(x.data(), moved.p + 2, m);
+                    inPlace(data.p, n, tables.twiddles.p, work.p, layout);
+                    EXPECT_TRUE(untouched());
+                    inPlace(moved.p + 2, n, tables.twiddles.p, work.p, layout);
+                    EXPECT_EQ(0, std::memcmp(data.p, moved.p + 2, sizeof(float) * 2 * n));
+                    if (layout == 1) {
+                        EXPECT_EQ(0, std::memcmp(data.p, aligned.p, sizeof(float) * 2 * n));
+                    }
+                    std::fill(work.p, work.p + 2 * n, -4.0f);
+                }
+            }
+        }
+    });
+}
+
 // Order 18 reverses before its kernel, in place or into the destination: both give the same
 // spectrum.
 TEST(BitReversal, OrderEighteenGivesTheSameSpectrumInPlaceAndApart)

@@ -196,6 +196,7 @@ struct SplitSource
 // parts, or SplitOctet blocks of eight and eight. Vector loads stay inside one block.
 struct QuadBlocks
 {
+    static constexpr int64_t kBlock = 4;
     float* base;
 
     float* reAt(int64_t k) const { return base + 8 * (k >> 2) + (k & 3); }
@@ -204,11 +205,23 @@ struct QuadBlocks
 
 struct OctetBlocks
 {
+    static constexpr int64_t kBlock = 8;
     float* base;
 
     float* reAt(int64_t k) const { return base + 16 * (k >> 3) + (k & 7); }
     float* imAt(int64_t k) const { return reAt(k) + 8; }
 };
+
+// The real parts of the `lanes` points from k (a multiple of lanes) in the layout; a vector as
+// wide as the layout's blocks starts a block, so the address is plain.
+template <int64_t Lanes, class Layout>
+[[gnu::always_inline]] inline float* lanesAt(Layout layout, int64_t k)
+{
+    if constexpr (Lanes == Layout::kBlock)
+        return layout.base + 2 * k;
+    else
+        return layout.reAt(k);
+}
 
 // The work area of the complex kernels between their passes: SplitOctets where the passes run
 // eight lanes, else SplitQuads. A vector unit's destination serves as the work area when it is
@@ -351,11 +364,13 @@ void radixPass(Layout in, Layout out, int64_t count, int64_t g, const float* w, 
             const float* f = w + (j / record) * 2 * (R - 1) * record + j % record;
             const int64_t k = base + j;
             Cx<V> u[R], y[R];
-            u[0] = {loadV<V>(in.reAt(k)), loadV<V>(in.imAt(k))};
+            const float* first = lanesAt<lanes>(in, k);
+            u[0] = {loadV<V>(first), loadV<V>(first + Layout::kBlock)};
 #pragma GCC unroll 8
             for (int32_t block = 1; block < R; ++block) {
                 const int32_t residue = reversed8[block] >> shift;
-                const Cx<V> x = {loadV<V>(in.reAt(k + block * g)), loadV<V>(in.imAt(k + block * g))};
+                const float* leg = lanesAt<lanes>(in, k + block * g);
+                const Cx<V> x = {loadV<V>(leg), loadV<V>(leg + Layout::kBlock)};
                 const float* factor = f + 2 * (residue - 1) * record;
                 u[residue] = times(x, loadV<V>(factor), twiddleIm<Inverse>(loadV<V>(factor + record)));
             }
@@ -370,8 +385,9 @@ void radixPass(Layout in, Layout out, int64_t count, int64_t g, const float* w, 
                     storeV(dst.first + k + q * g, y[q].re);
                     storeV(dst.second + k + q * g, y[q].im);
                 } else {
-                    storeV(out.reAt(k + q * g), y[q].re);
-                    storeV(out.imAt(k + q * g), y[q].im);
+                    float* to = lanesAt<lanes>(out, k + q * g);
+                    storeV(to, y[q].re);
+                    storeV(to + Layout::kBlock, y[q].im);
                 }
             }
         }

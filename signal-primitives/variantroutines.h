@@ -111,14 +111,17 @@ struct TransformKernelTable
     // n = 8 or 2^L (4 <= L <= 17) interleaved complex values in natural order from src to dst
     // (which may be src), unscaled, with the kernel twiddle and block bit-reversal tables built
     // for n; work holds 8n bytes from its first 32-byte boundary. For n = 8 the tables and the
-    // work area are not read and may be null.
+    // work area are not read and may be null; the vector variants leave the work area alone
+    // (it may be null) when dst is not src and is 16-byte aligned (32 in the AVX variant).
     void (*complexFftPermuteForward)(const float* src, float* dst, uint64_t n, const float* twiddles,
                                      const int32_t* perm, void* work);
     void (*complexFftPermuteInverse)(const float* src, float* dst, uint64_t n, const float* twiddles,
                                      const int32_t* perm, void* work);
-    // n = 2^L (6 <= L <= 26) interleaved complex values in bit-reversed order into natural order in
+    // n = 2^L (6 <= L <= 17) interleaved complex values in bit-reversed order into natural order in
     // place, unscaled, with the kernel twiddle table built for n; work holds 8n bytes from its
-    // first 32-byte boundary. interleaveOutput 1: interleaved output, else SplitQuad blocks.
+    // first 32-byte boundary and is left alone (it may be null) in the vector variants when data
+    // is 16-byte aligned (32 in the AVX variant). interleaveOutput 1: interleaved output, else
+    // SplitQuad blocks.
     void (*complexFftInPlaceForward)(float* data, uint64_t n, const float* twiddles, void* work,
                                      int32_t interleaveOutput);
     void (*complexFftInPlaceInverse)(float* data, uint64_t n, const float* twiddles, void* work,

@@ -1,9 +1,9 @@
 // The forward real transform of the signal primitives, compiled into every variant unit: the
 // specification sizes and set-up, the routing by order, the complex transforms of the half
-// length (a radix-4 first pass from bit-reversed offsets into split arrays, then radix-4 and
-// radix-8 passes in place), the real-spectrum split and the scaling. Internal to the unit that
-// includes it; the unit defines VORN_SIG_VECTOR first (0: one value per step, 1: vectors of the
-// unit's width).
+// length (a radix-4 first pass from bit-reversed offsets into SplitQuad or SplitOctet blocks,
+// then radix-4 and radix-8 passes in place; the scalar variant runs its own core instead), the
+// real-spectrum split and the scaling. Internal to the unit that includes it; the unit defines
+// VORN_SIG_VECTOR first (0: one value per step, 1: vectors of the unit's width).
 #pragma once
 
 #include "bitreversal.h"

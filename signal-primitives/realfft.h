@@ -627,7 +627,13 @@ SignalStatus scaleInPlace(float factor, float* data, int32_t count)
         return statusOk;
     if (factor == 0.0f)
         return zeroFloats(data, count);
+#if VORN_SIG_VECTOR
     scaleFloatsKernel(data, factor, data, count);
+#else
+    // The scalar variant's own loop, one value at a time from the first.
+    for (int32_t i = 0; i < count; ++i)
+        data[i] *= factor;
+#endif
     return statusOk;
 }
 

@@ -253,8 +253,59 @@ void BM_RealForwardAgainstFftw(benchmark::State& state)
     compareWithFftw(state, Values::real);
 }
 BENCHMARK(BM_RealForwardAgainstFftw)->ArgsProduct({benchmark::CreateDenseRange(2, 16, 1), {0, 1, 2, 3, 4}});
-// The orders the vector variants cut into levels (from 19 on; the SSE3 variant from 18).
-BENCHMARK(BM_RealForwardAgainstFftw)->ArgsProduct({benchmark::CreateDenseRange(17, 21, 1), {1, 3, 4}});
+// The orders the vector variants cut into levels (from 19 on; the SSE3 variant from 18), and the
+// scalar variant's four-step levels.
+BENCHMARK(BM_RealForwardAgainstFftw)->ArgsProduct({benchmark::CreateDenseRange(17, 21, 1), {0, 1, 3, 4}});
+
+// An 8K-point complex transform composed of the decimation-by-eight pieces (two first-stage calls
+// and the combining radix-8 pass) against FFTW's complex plan of 8K points, in the SSSE3 and
+// SSE4.1 variants, whose kernel twiddle table of 8K points serves both pieces.
+void BM_Decimated8AgainstFftw(benchmark::State& state)
+{
+    const int32_t l = int32_t(state.range(0));
+    if (!forceProcessorVariant(int32_t(state.range(1)))) {
+        state.SkipWithError("variant not supported here");
+        return;
+    }
+    const TransformKernelTable* k = currentRoutines().transforms;
+    const int64_t count = int64_t(1) << l, n = 8 * count;
+    const int32_t s = std::max(10, l + 3);
+    std::vector<float> sine((size_t(1) << (s - 2)) + 16), twiddles(size_t(2 * n) + 16), middle(size_t(2 * n) + 8);
+    std::vector<int32_t> perm(size_t(count / 4) + 16);
+    auto aligned = [](auto* p) {
+        return reinterpret_cast<decltype(p)>((reinterpret_cast<uintptr_t>(p) + 31) & ~uintptr_t(31));
+    };
+    float* sineAt = aligned(sine.data());
+    float* table = aligned(twiddles.data());
+    float* area = aligned(middle.data());
+    int32_t* permAt = aligned(perm.data());
+    k->buildQuarterSineTable(s, reinterpret_cast<char*>(sineAt));
+    k->buildKernelTwiddleTable(l + 3, sineAt, s, reinterpret_cast<char*>(table));
+    k->buildBlockBitReversalTable(l, reinterpret_cast<char*>(permAt));
+    const std::vector<float> x = testSignal(size_t(2 * n));
+    std::vector<float> out(size_t(2 * n));
+    fftwf_complex* in = fftwf_alloc_complex(size_t(n));
+    fftwf_complex* spectrum = fftwf_alloc_complex(size_t(n));
+    fftwf_plan plan = fftwf_plan_dft_1d(int(n), in, spectrum, FFTW_FORWARD, FFTW_MEASURE);
+    std::copy(x.begin(), x.end(), reinterpret_cast<float*>(in));
+    vorn::bench::compareSideBySide(
+        state, batchFor(n),
+        [&] {
+            k->complexFftDecimated8Forward(x.data(), area, uint64_t(count), table, permAt, nullptr);
+            k->complexFftDecimated8Forward(x.data() + 8, area + 8 * count, uint64_t(count), table, permAt, nullptr);
+            k->complexFftRadix8CombineForward(area, out.data(), uint64_t(count), count, table + 2 * (count - 4));
+            benchmark::DoNotOptimize(out.data());
+        },
+        [&] {
+            fftwf_execute(plan);
+            benchmark::DoNotOptimize(spectrum);
+        });
+    fftwf_destroy_plan(plan);
+    fftwf_free(in);
+    fftwf_free(spectrum);
+    selectProcessorVariant();
+}
+BENCHMARK(BM_Decimated8AgainstFftw)->ArgsProduct({benchmark::CreateDenseRange(6, 14, 2), {2, 3}});
 
 // The orders the straight-line kernels run whole (4 to 32 samples).
 void BM_SmallRealForwardAgainstFftw(benchmark::State& state)

@@ -3,6 +3,7 @@
 // the tables its own kernels read.
 #pragma once
 
+#include "bitreversal.h"
 #include "fftspec.h"
 #include "quartersine.h"
 
@@ -123,20 +124,20 @@ char* buildQuarterSineTable(int32_t s, char* out)
 }
 
 // The split factors of 2^order points: first(cos theta, sin theta) and second(...) for
-// theta = 2 pi k / N, as pairs for k = 0 ... N / 4 - 1 up to N = 8, else in groups of four from
-// k = 1 to N / 4.
+// theta = 2 pi k / N, as pairs for k = 0 ... N / 4 - 1 (the scalar variant, and the others up to
+// N = 8), else in groups of four from k = 1 to N / 4.
 template <class First, class Second>
 char* buildSplitFactors(int32_t order, const float* sine, int32_t s, char* out, First first, Second second)
 {
     auto* table = reinterpret_cast<float*>(out);
     const int64_t n = int64_t(1) << order;
     const int64_t t = (int64_t(1) << s) / n;
-    if (n <= 8) {
+    if (!VORN_SIG_VECTOR || n <= 8) {
         for (int64_t k = 0; k < n / 4; ++k) {
             table[2 * k] = first(sine[(n / 4 - k) * t], sine[k * t]);
             table[2 * k + 1] = second(sine[(n / 4 - k) * t], sine[k * t]);
         }
-        return align32(out + 16);
+        return align32(out + (VORN_SIG_VECTOR ? 16 : 8 * std::max<int64_t>(1, n / 4)));
     }
     for (int64_t k = 1; k <= n / 4; ++k) {
         float* group = table + 8 * ((k - 1) / 4) + (k - 1) % 4;
@@ -231,8 +232,17 @@ char* buildKernelTwiddleTable(int32_t a, const float* sine, int32_t s, char* out
 }
 
 // The largest complex order one kernel twiddle table serves; above it the transform is cut into
-// levels. The scalar variant keeps the single table up to the largest order.
-constexpr int32_t kSingleTableLimit = !VORN_SIG_VECTOR ? 26 : kPassPlan == PassPlan::eightsInside ? 16 : 17;
+// levels. The scalar variant reads its own radix-4 tables up to 2^10 points.
+constexpr int32_t kSingleTableLimit = !VORN_SIG_VECTOR ? 10 : kPassPlan == PassPlan::eightsInside ? 16 : 17;
+// Real orders up to this one run whole in the fixed-size kernels.
+constexpr int32_t kSmallOrderLimit = VORN_SIG_VECTOR ? 4 : 5;
+
+struct LevelSizes
+{
+    int64_t spec = 0, setUp = 0, work = 0;
+};
+
+#if VORN_SIG_VECTOR
 // From this complex order on the permutation is blocked in 64 x 64 tiles.
 constexpr int32_t kBlockedPermOrder = kPassPlan == PassPlan::eightsInside ? 20 : 19;
 
@@ -263,11 +273,6 @@ int32_t levelRadixLog(int32_t left)
 {
     return left == 2 || left == 4 ? 2 : 3;
 }
-
-struct LevelSizes
-{
-    int64_t spec = 0, work = 0;
-};
 
 // The spec and work bytes of the level tables of complex order m above the single-table limit.
 LevelSizes levelSizesOf(int32_t m, int32_t depth)
@@ -339,8 +344,10 @@ char* buildPassTable(vorn::sig::RealFftSpec* spec, int32_t m, const float* sine,
 }
 
 // The permutation table and all level tables of complex order m above the single-table limit,
-// the level tables from area; answers where the split table starts.
-char* buildLargeOrderTables(vorn::sig::RealFftSpec* spec, int32_t m, const float* sine, int32_t s, char* area)
+// the level tables from area; answers where the split table starts. The set-up scratch is the
+// scalar variant's only.
+char* buildLargeOrderTables(vorn::sig::RealFftSpec* spec, int32_t m, const float* sine, int32_t s, char* area,
+                            char*)
 {
     char* perm = reinterpret_cast<char*>(spec->permTable);
     if (m >= kBlockedPermOrder)
@@ -352,5 +359,128 @@ char* buildLargeOrderTables(vorn::sig::RealFftSpec* spec, int32_t m, const float
         spec->workBytes = 65536;
     return end;
 }
+
+#else
+// The outer order x of a four-step level of complex order m (11 ... 30): 2^x rows of 2^(m - x)
+// points; 0 for 2^11 and 2^12 points, which run as 1024-point blocks and combining passes.
+int32_t outerLevelOf(int32_t m)
+{
+    constexpr int32_t outer[20] = {0, 0, 5, 6, 7, 8, 8, 8, 10, 10, 10, 10, 8, 8, 10, 10, 10, 10, 10, 10};
+    return outer[m - 11];
+}
+
+constexpr int32_t kBlockOrder = 10;
+
+// The radix-4 twiddle table of 2^a points: for l = 0 ... 2^a / 4 the three pairs (cos, -sin) of
+// w^l, w^2l and w^3l, w = exp(-2 pi i / 2^a).
+char* buildRadix4Table(int32_t a, const float* sine, int32_t s, char* out)
+{
+    auto* w = reinterpret_cast<float*>(out);
+    const int64_t e = int64_t(1) << a, quarter = e / 4;
+    for (int64_t l = 0; l <= quarter; ++l, w += 6)
+        for (int64_t q = 1; q <= 3; ++q)
+            twiddlePair(q * l, e, sine, s, w[2 * q - 2], w[2 * q - 1]);
+    return align32(out + 24 * (quarter + 1));
+}
+
+// The bytes the block-and-combine form of 2^c points reserves: the combining list and the
+// allowance of a 1024-point radix-4 table.
+int64_t blockCombineBytes(int32_t c)
+{
+    return align32(8 * ((int64_t(1) << c) / 4)) + align32(8 * 1024 + 8);
+}
+
+// The spec, set-up and work bytes of the levels of complex order m (11 ... 26). Each level counts
+// its own scratch rows although the levels use the same scratch one after the other.
+LevelSizes levelSizesOf(int32_t m, int32_t depth)
+{
+    const int32_t x = outerLevelOf(m);
+    LevelSizes sizes;
+    if (x == 0) {
+        sizes.spec = blockCombineBytes(m);
+        return sizes;
+    }
+    const int32_t r = m - x;
+    const int64_t outer = int64_t(1) << x;
+    LevelSizes inner;
+    if (r <= kSingleTableLimit)
+        inner.spec = align32(8 * (int64_t(1) << r) + 8);
+    else
+        inner = levelSizesOf(r, depth + 1);
+    sizes.spec = inner.spec + 8 * (int64_t(1) << m) + align32(8 * outer + 8);
+    sizes.setUp = inner.setUp + align32(outer + 4) + 32 * outer;
+    sizes.work = std::max(inner.work, 32 * outer);
+    return sizes;
+}
+
+// The 1024-point radix-4 table and the combining list of 2^c points (w^i, i < 2^c / 4) at area.
+char* buildBlockCombineTables(vorn::sig::RealFftSpec* spec, int32_t c, const float* sine, int32_t s, char* area)
+{
+    spec->twiddleTable = reinterpret_cast<float*>(area);
+    char* list = buildRadix4Table(kBlockOrder, sine, s, area);
+    spec->blockCombineTable = reinterpret_cast<float*>(list);
+    auto* w = reinterpret_cast<float*>(list);
+    const int64_t e = int64_t(1) << c;
+    for (int64_t i = 0; i < e / 4; ++i)
+        twiddlePair(i, e, sine, s, w[2 * i], w[2 * i + 1]);
+    return align32(list + 2 * e);
+}
+
+// The tables of a level of complex order m at depth: the inner tables first, then the radix-4
+// table of the 2^x-point column transforms (factorTables) and the factors between rows and
+// columns (passTables): for column groups g, rows l and the four columns 4g + j,
+// w^((4g + j) rev(l)), w = exp(-2 pi i / 2^m). The rows are formed in the scratch, bit-reversed
+// there and written out interleaved.
+char* buildPassTable(vorn::sig::RealFftSpec* spec, int32_t m, const float* sine, int32_t s, int32_t depth,
+                     char* area, char* scratch)
+{
+    const int32_t x = outerLevelOf(m), r = m - x;
+    const int64_t outer = int64_t(1) << x, columns = int64_t(1) << r;
+    char* end = nullptr;
+    if (r <= kSingleTableLimit) {
+        spec->twiddleTable = reinterpret_cast<float*>(area);
+        end = buildRadix4Table(r, sine, s, area);
+    } else if (outerLevelOf(r) == 0) {
+        end = buildBlockCombineTables(spec, r, sine, s, area);
+    } else {
+        end = buildPassTable(spec, r, sine, s, depth + 1, area, scratch);
+    }
+    spec->factorTables[depth] = reinterpret_cast<float*>(end);
+    char* factors = buildRadix4Table(x, sine, s, end);
+    spec->passTables[depth] = reinterpret_cast<float*>(factors);
+    auto* rows = reinterpret_cast<float*>(scratch);
+    const auto* list = reinterpret_cast<const int32_t*>(scratch + 32 * outer);
+    buildSwapList(x, scratch + 32 * outer);
+    const int64_t e = int64_t(1) << m;
+    auto* w = reinterpret_cast<float*>(factors);
+    for (int64_t g = 0; g < columns / 4; ++g) {
+        for (int64_t j = 0; j < 4; ++j) {
+            float* row = rows + 2 * outer * j;
+            for (int64_t l = 0; l < outer; ++l)
+                twiddlePair((4 * g + j) * l, e, sine, s, row[2 * l], row[2 * l + 1]);
+            kBitReversals.swapInPlace64(row, outer, list);
+        }
+        for (int64_t l = 0; l < outer; ++l)
+            for (int64_t j = 0; j < 4; ++j, w += 2) {
+                w[0] = rows[2 * outer * j + 2 * l];
+                w[1] = rows[2 * outer * j + 2 * l + 1];
+            }
+    }
+    spec->workBytes = std::max(spec->workBytes, int32_t(32 * outer));
+    return factors + 8 * e;
+}
+
+// The swap list of complex order m (11 ... 26) and its level tables from area; answers where the
+// split table starts. scratch holds the rows of the factor tables.
+char* buildLargeOrderTables(vorn::sig::RealFftSpec* spec, int32_t m, const float* sine, int32_t s, char* area,
+                            char* scratch)
+{
+    buildSwapList(m, reinterpret_cast<char*>(spec->permTable));
+    if (outerLevelOf(m) == 0)
+        return buildBlockCombineTables(spec, m, sine, s, area);
+    return buildPassTable(spec, m, sine, s, 0, area, scratch);
+}
+
+#endif
 
 } // namespace

@@ -138,6 +138,25 @@ template <bool Inverse, class V, uint32_t HalfRootBits = kPassHalfRoot>
     }
 }
 
+// The 8-point transform of the permuting kernels straight from the constants: the 4-point
+// transforms of the even and of the odd points, the odd ones times w8^k = (1, c, 0, -c) +
+// i (0, -c, -1, -c) (conjugated for the inverse), c the radix-8 passes' sqrt(1 / 2).
+template <bool Inverse>
+inline void directEight(const Cx<float> x[8], Cx<float> y[8])
+{
+    const float c = std::bit_cast<float>(kPassHalfRoot);
+    const float cosines[4] = {1.0f, c, 0.0f, -c}, minusSines[4] = {0.0f, -c, -1.0f, -c};
+    const Cx<float> even[4] = {x[0], x[2], x[4], x[6]}, odd[4] = {x[1], x[3], x[5], x[7]};
+    Cx<float> e[4], o[4];
+    dft4<Inverse>(even, e);
+    dft4<Inverse>(odd, o);
+    for (int k = 0; k < 4; ++k) {
+        const Cx<float> t = times(o[k], cosines[k], Inverse ? -minusSines[k] : minusSines[k]);
+        y[k] = e[k] + t;
+        y[k + 4] = e[k] - t;
+    }
+}
+
 template <bool Inverse, int R, class V>
 [[gnu::always_inline]] inline void dftOf(const Cx<V> u[R], Cx<V> y[R])
 {

@@ -31,9 +31,15 @@ void scatterTile(float* data, int64_t count, int64_t b, const float* block)
 void permuteLarge(const int32_t* perm, const float* src, float* dst, int32_t m, float* work)
 {
     const int64_t count = int64_t(1) << m;
+    const int32_t bytes = int32_t(8 * count);
     if (m < kBlockedPermOrder) {
+        // Apart below 2^18 points the block kernel copies as it permutes.
+        if (src != dst && m < 18) {
+            kBitReversals.blockCopy64(src, dst, count, perm);
+            return;
+        }
         if (src != dst)
-            std::memcpy(dst, src, 8 * size_t(count));
+            copyChecked(src, dst, bytes);
         kBitReversals.blockInPlace64(dst, count, perm);
         return;
     }
@@ -41,28 +47,30 @@ void permuteLarge(const int32_t* perm, const float* src, float* dst, int32_t m, 
     const int32_t* list = perm + tiles;
     float* first = work;
     float* second = work + 2 * 4096;
-    if (src != dst && m <= 20) {
+    // Apart, the variants that tile from 2^19 points on gather each tile from the source up to
+    // 2^20 points; the SSE3 variant, tiling from 2^20, copies first.
+    if (src != dst && m <= 20 && kBlockedPermOrder == 19) {
         for (int64_t b = 0; b < tiles; ++b) {
             gatherTile(src, count, perm[b] / kTileSide, first);
-            kBitReversals.swapInPlace64(first, 4096, list);
+            kBitReversals.swapInPlace64Tiered(first, 4096, list);
             scatterTile(dst, count, b, first);
         }
         return;
     }
     if (src != dst)
-        std::memcpy(dst, src, 8 * size_t(count));
+        copyChecked(src, dst, bytes);
     for (int64_t b = 0; b < tiles; ++b) {
         const int64_t partner = perm[b] / kTileSide;
         if (partner < b)
             continue;
         gatherTile(dst, count, b, first);
-        kBitReversals.swapInPlace64(first, 4096, list);
+        kBitReversals.swapInPlace64Tiered(first, 4096, list);
         if (partner == b) {
             scatterTile(dst, count, b, first);
             continue;
         }
         gatherTile(dst, count, partner, second);
-        kBitReversals.swapInPlace64(second, 4096, list);
+        kBitReversals.swapInPlace64Tiered(second, 4096, list);
         scatterTile(dst, count, partner, first);
         scatterTile(dst, count, b, second);
     }

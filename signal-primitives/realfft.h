@@ -1,9 +1,9 @@
 // The forward real transform of the signal primitives, compiled into every variant unit: the
 // specification sizes and set-up, the routing by order, the complex transforms of the half
-// length (a radix-4 first pass from bit-reversed offsets into split arrays, then radix-4 and
-// radix-8 passes in place), the real-spectrum split and the scaling. Internal to the unit that
-// includes it; the unit defines VORN_SIG_VECTOR first (0: one value per step, 1: vectors of the
-// unit's width).
+// length (a radix-4 first pass from bit-reversed offsets into SplitQuad or SplitOctet blocks,
+// then radix-4 and radix-8 passes in place; the scalar variant runs its own core instead), the
+// real-spectrum split and the scaling. Internal to the unit that includes it; the unit defines
+// VORN_SIG_VECTOR first (0: one value per step, 1: vectors of the unit's width).
 #pragma once
 
 #include "bitreversal.h"
@@ -48,7 +48,7 @@ SpecSizes specSizesOf(int32_t order)
 {
     const int64_t n = int64_t(1) << order, m = n / 2;
     SpecSizes sizes;
-    if (order <= 4) {
+    if (order <= kSmallOrderLimit) {
         sizes.spec = 168;
     } else if (order <= 6) {
         sizes.spec = 192 + 2 * align32(2 * n);
@@ -56,11 +56,12 @@ SpecSizes specSizesOf(int32_t order)
         sizes.setUp = order <= 10 ? 0 : align32(n + 4) + 32;
         if (order - 1 <= kSingleTableLimit) {
             sizes.spec = 192 + align32(m + 4) + align32(8 * m + 8) + 2 * align32(2 * n);
-            sizes.work = align32(8 * m) + 32;
+            sizes.work = VORN_SIG_VECTOR ? align32(8 * m) + 32 : 0;
         } else {
             const LevelSizes levels = levelSizesOf(order - 1, 0);
             sizes.spec = 192 + align32(m + 4) + levels.spec + 2 * align32(2 * n);
-            sizes.work = levels.work + 32;
+            sizes.setUp += levels.setUp;
+            sizes.work = levels.work > 0 ? levels.work + 32 : 0;
         }
     }
     return sizes;
@@ -115,26 +116,34 @@ SignalStatus unitFftSpecSetUp(RealFftSpec** place, int32_t order, int32_t flag, 
     spec->scaleInverse = flag == 2 || flag == 4 ? 1 : 0;
     const int64_t n = int64_t(1) << order;
     spec->scaleFactor = flag == 1 || flag == 2 ? 1.0f / float(n) : flag == 4 ? float(1.0 / std::sqrt(double(n))) : 0.0f;
-    if (order >= 5) {
+    if (order > kSmallOrderLimit) {
         const float* sine = vorn::sig::kQuarterSineTable10;
         int32_t s = vorn::sig::kQuarterSineOrder10;
+        char* scratch = nullptr;
         if (order >= 11) {
             char* table = align32(static_cast<char*>(setUpBuffer));
-            buildQuarterSineTable(order, table);
+            scratch = buildQuarterSineTable(order, table);
             sine = reinterpret_cast<const float*>(table);
             s = order;
         }
         const int32_t m = order - 1;
         char* split = at + 160;
         if (order >= 7) {
-            spec->permTable = reinterpret_cast<int32_t*>(at + kRealFftHeaderBytes);
+            char* perm = at + kRealFftHeaderBytes;
+            spec->permTable = reinterpret_cast<int32_t*>(perm);
             if (m <= kSingleTableLimit) {
-                char* twiddles = buildBlockBitReversalTable(m, at + kRealFftHeaderBytes);
+#if VORN_SIG_VECTOR
+                char* twiddles = buildBlockBitReversalTable(m, perm);
                 spec->twiddleTable = reinterpret_cast<float*>(twiddles);
                 split = buildKernelTwiddleTable(m, sine, s, twiddles);
                 spec->workBytes = int32_t(align32(8 * (n / 2)));
+#else
+                char* twiddles = buildSwapList(m, perm);
+                spec->twiddleTable = reinterpret_cast<float*>(twiddles);
+                split = buildRadix4Table(m, sine, s, twiddles);
+#endif
             } else {
-                split = buildLargeOrderTables(spec, m, sine, s, align32(at + kRealFftHeaderBytes + align32(n / 2 + 4)));
+                split = buildLargeOrderTables(spec, m, sine, s, align32(perm + align32(n / 2 + 4)), scratch);
             }
         }
         spec->splitTable = reinterpret_cast<float*>(split);
@@ -183,11 +192,59 @@ struct SplitSource
 #endif
 };
 
+// Where the points of a work area live: SplitQuad blocks of four real parts then four imaginary
+// parts, or SplitOctet blocks of eight and eight. Vector loads stay inside one block.
+struct QuadBlocks
+{
+    static constexpr int64_t kBlock = 4;
+    float* base;
+
+    float* reAt(int64_t k) const { return base + 8 * (k >> 2) + (k & 3); }
+    float* imAt(int64_t k) const { return reAt(k) + 4; }
+};
+
+struct OctetBlocks
+{
+    static constexpr int64_t kBlock = 8;
+    float* base;
+
+    float* reAt(int64_t k) const { return base + 16 * (k >> 3) + (k & 7); }
+    float* imAt(int64_t k) const { return reAt(k) + 8; }
+};
+
+// The real parts of the `lanes` points from k (a multiple of lanes) in the layout; a vector as
+// wide as the layout's blocks starts a block, so the address is plain.
+template <int64_t Lanes, class Layout>
+[[gnu::always_inline]] inline float* lanesAt(Layout layout, int64_t k)
+{
+    if constexpr (Lanes == Layout::kBlock)
+        return layout.base + 2 * k;
+    else
+        return layout.reAt(k);
+}
+
+// The work area of the complex kernels between their passes: SplitOctets where the passes run
+// eight lanes, else SplitQuads. A vector unit's destination serves as the work area when it is
+// aligned to its blocks and is not the source: each butterfly of the final pass writes exactly
+// the bytes it has read, in every layout.
+#if VORN_SIG_VECTOR && defined(__AVX__)
+using WorkBlocks = OctetBlocks;
+constexpr uintptr_t kWorkAlignment = 32;
+#else
+using WorkBlocks = QuadBlocks;
+constexpr uintptr_t kWorkAlignment = 16;
+#endif
+
+bool servesAsWork(const float* area)
+{
+    return VORN_SIG_VECTOR && reinterpret_cast<uintptr_t>(area) % kWorkAlignment == 0;
+}
+
 // The first pass: M / R transforms of R points from the bit-reversed offsets of the source
-// (entries of the block bit-reversal table, twice the point index) into split real and
-// imaginary arrays, in the order the later passes read.
-template <bool Inverse, int R, class Source>
-void firstPass(Source src, float* re, float* im, int64_t count, const int32_t* perm)
+// (entries of the block bit-reversal table, twice the point index) into the work layout, in the
+// order the later passes read.
+template <bool Inverse, int R, class Source, class Layout>
+void firstPass(Source src, Layout out, int64_t count, const int32_t* perm)
 {
     const int64_t groups = count / R;
     for (int64_t t = 0; t < groups; ++t) {
@@ -199,8 +256,8 @@ void firstPass(Source src, float* re, float* im, int64_t count, const int32_t* p
         dftOf<Inverse, R>(u, y);
 #pragma GCC unroll 8
         for (int q = 0; q < R; ++q) {
-            re[R * t + q] = y[q].re;
-            im[R * t + q] = y[q].im;
+            *out.reAt(R * t + q) = y[q].re;
+            *out.imAt(R * t + q) = y[q].im;
         }
     }
 }
@@ -219,8 +276,8 @@ template <bool Inverse, class V>
 // The first pass four groups at a time: groups t' + s G / 4 (s = 0 ... 3, G groups) start at the
 // four neighbouring offsets 4 rev(t') + (0, 2, 1, 3), so one load of four complex values feeds
 // the four lanes, and each lane's R results are contiguous after a transpose. Needs G >= 4.
-template <bool Inverse, int R, class Source>
-void firstPassVector(Source src, float* re, float* im, int64_t count, const int32_t* perm)
+template <bool Inverse, int R, class Source, class Layout>
+void firstPassVector(Source src, Layout out, int64_t count, const int32_t* perm)
 {
     const int64_t groups = count / R;
     const int64_t quarter = count / 4;
@@ -238,39 +295,19 @@ void firstPassVector(Source src, float* re, float* im, int64_t count, const int3
             Vec4 i0 = y[q0].im, i1 = y[q0 + 1].im, i2 = y[q0 + 2].im, i3 = y[q0 + 3].im;
             transpose4(r0, r1, r2, r3);
             transpose4(i0, i1, i2, i3);
-            float* to = re + R * t + q0;
-            float* toIm = im + R * t + q0;
-            storeV(to, r0);
-            storeV(to + quarter, r1);
-            storeV(to + 2 * quarter, r2);
-            storeV(to + 3 * quarter, r3);
-            storeV(toIm, i0);
-            storeV(toIm + quarter, i1);
-            storeV(toIm + 2 * quarter, i2);
-            storeV(toIm + 3 * quarter, i3);
+            const int64_t at = R * t + q0;
+            storeV(out.reAt(at), r0);
+            storeV(out.reAt(at + quarter), r1);
+            storeV(out.reAt(at + 2 * quarter), r2);
+            storeV(out.reAt(at + 3 * quarter), r3);
+            storeV(out.imAt(at), i0);
+            storeV(out.imAt(at + quarter), i1);
+            storeV(out.imAt(at + 2 * quarter), i2);
+            storeV(out.imAt(at + 3 * quarter), i3);
         }
     }
 }
 #endif
-
-// Where the points of a work area live: split real and imaginary arrays, or SplitQuad blocks of
-// four real parts then four imaginary parts. Vector loads stay inside one block of four.
-struct SplitArrays
-{
-    float* re;
-    float* im;
-
-    float* reAt(int64_t k) const { return re + k; }
-    float* imAt(int64_t k) const { return im + k; }
-};
-
-struct QuadBlocks
-{
-    float* base;
-
-    float* reAt(int64_t k) const { return base + 8 * (k >> 2) + (k & 3); }
-    float* imAt(int64_t k) const { return reAt(k) + 4; }
-};
 
 // One radix-R (2, 4 or 8) decimation-in-time pass of span g over count points from `in` to `out`
 // (which may be in). The leg at offset b g of a group holds the input of index rev(b) (the bits
@@ -327,11 +364,13 @@ void radixPass(Layout in, Layout out, int64_t count, int64_t g, const float* w, 
             const float* f = w + (j / record) * 2 * (R - 1) * record + j % record;
             const int64_t k = base + j;
             Cx<V> u[R], y[R];
-            u[0] = {loadV<V>(in.reAt(k)), loadV<V>(in.imAt(k))};
+            const float* first = lanesAt<lanes>(in, k);
+            u[0] = {loadV<V>(first), loadV<V>(first + Layout::kBlock)};
 #pragma GCC unroll 8
             for (int32_t block = 1; block < R; ++block) {
                 const int32_t residue = reversed8[block] >> shift;
-                const Cx<V> x = {loadV<V>(in.reAt(k + block * g)), loadV<V>(in.imAt(k + block * g))};
+                const float* leg = lanesAt<lanes>(in, k + block * g);
+                const Cx<V> x = {loadV<V>(leg), loadV<V>(leg + Layout::kBlock)};
                 const float* factor = f + 2 * (residue - 1) * record;
                 u[residue] = times(x, loadV<V>(factor), twiddleIm<Inverse>(loadV<V>(factor + record)));
             }
@@ -346,8 +385,9 @@ void radixPass(Layout in, Layout out, int64_t count, int64_t g, const float* w, 
                     storeV(dst.first + k + q * g, y[q].re);
                     storeV(dst.second + k + q * g, y[q].im);
                 } else {
-                    storeV(out.reAt(k + q * g), y[q].re);
-                    storeV(out.imAt(k + q * g), y[q].im);
+                    float* to = lanesAt<lanes>(out, k + q * g);
+                    storeV(to, y[q].re);
+                    storeV(to + Layout::kBlock, y[q].im);
                 }
             }
         }
@@ -356,8 +396,8 @@ void radixPass(Layout in, Layout out, int64_t count, int64_t g, const float* w, 
 
 // The first pass on data already in bit-reversed order: group t is the four consecutive values
 // 4t ... 4t + 3, which hold its points 0, 2, 1, 3.
-template <bool Inverse, class Source>
-void firstPassReversed(Source data, float* re, float* im, int64_t count)
+template <bool Inverse, class Source, class Layout>
+void firstPassReversed(Source data, Layout out, int64_t count)
 {
     int64_t t = 0;
 #if VORN_SIG_VECTOR
@@ -375,8 +415,8 @@ void firstPassReversed(Source data, float* re, float* im, int64_t count)
         transpose4(y[0].im, y[1].im, y[2].im, y[3].im);
 #pragma GCC unroll 4
         for (int32_t l = 0; l < 4; ++l) {
-            storeV(re + 4 * (t + l), y[l].re);
-            storeV(im + 4 * (t + l), y[l].im);
+            storeV(out.reAt(4 * (t + l)), y[l].re);
+            storeV(out.imAt(4 * (t + l)), y[l].im);
         }
     }
 #endif
@@ -387,49 +427,48 @@ void firstPassReversed(Source data, float* re, float* im, int64_t count)
         dft4<Inverse>(points, y);
 #pragma GCC unroll 4
         for (int32_t q = 0; q < 4; ++q) {
-            re[4 * t + q] = y[q].re;
-            im[4 * t + q] = y[q].im;
+            *out.reAt(4 * t + q) = y[q].re;
+            *out.imAt(4 * t + q) = y[q].im;
         }
     }
 }
 
-template <bool Inverse, int R, class Source>
-void runFirstPass(Source src, float* re, float* im, int64_t count, const int32_t* perm)
+template <bool Inverse, int R, class Source, class Layout>
+void runFirstPass(Source src, Layout out, int64_t count, const int32_t* perm)
 {
 #if VORN_SIG_VECTOR
     if (count / R >= 4) {
-        firstPassVector<Inverse, R>(src, re, im, count, perm);
+        firstPassVector<Inverse, R>(src, out, count, perm);
         return;
     }
 #endif
-    firstPass<Inverse, R>(src, re, im, count, perm);
+    firstPass<Inverse, R>(src, out, count, perm);
 }
 
-template <bool Inverse, class V, PassOutput Output>
-void runPassOf(float* re, float* im, int64_t count, int64_t g, int32_t radixLog, const float* w, int64_t record,
+template <bool Inverse, class V, PassOutput Output, class Layout>
+void runPassOf(Layout area, int64_t count, int64_t g, int32_t radixLog, const float* w, int64_t record,
                PassTarget dst)
 {
-    const SplitArrays arrays{re, im};
     if (radixLog == 2)
-        radixPass<Inverse, 4, V, Output>(arrays, arrays, count, g, w, record, dst);
+        radixPass<Inverse, 4, V, Output>(area, area, count, g, w, record, dst);
     else
-        radixPass<Inverse, 8, V, Output>(arrays, arrays, count, g, w, record, dst);
+        radixPass<Inverse, 8, V, Output>(area, area, count, g, w, record, dst);
 }
 
-template <bool Inverse, PassOutput Output>
-void runPass(float* re, float* im, int64_t count, int64_t g, int32_t radixLog, const float* w, PassTarget dst)
+template <bool Inverse, PassOutput Output, class Layout>
+void runPass(Layout area, int64_t count, int64_t g, int32_t radixLog, const float* w, PassTarget dst)
 {
     const int64_t record = recordLanes(g);
 #if VORN_SIG_VECTOR
 #if defined(__AVX__)
     if (g >= 8) {
-        runPassOf<Inverse, Vec8, Output>(re, im, count, g, radixLog, w, record, dst);
+        runPassOf<Inverse, Vec8, Output>(area, count, g, radixLog, w, record, dst);
         return;
     }
 #endif
-    runPassOf<Inverse, Vec4, Output>(re, im, count, g, radixLog, w, record, dst);
+    runPassOf<Inverse, Vec4, Output>(area, count, g, radixLog, w, record, dst);
 #else
-    runPassOf<Inverse, float, Output>(re, im, count, g, radixLog, w, record, dst);
+    runPassOf<Inverse, float, Output>(area, count, g, radixLog, w, record, dst);
 #endif
 }
 
@@ -438,47 +477,57 @@ float* alignedWork(void* work)
     return reinterpret_cast<float*>((reinterpret_cast<uintptr_t>(work) + 31) & ~uintptr_t(31));
 }
 
-// The passes after the first on the split arrays of count values; the last, whose groups span
-// the whole transform, writes the result to dst, interleaved or as SplitQuads.
+// The passes after the first on the count values of the work area; the last, whose groups span
+// the whole transform, writes the result to dst, interleaved, as SplitQuads or split.
 template <bool Inverse, PassOutput Output = PassOutput::interleaved>
-void runLaterPasses(float* re, float* im, int64_t count, const float* twiddles, PassTarget dst)
+void runLaterPasses(WorkBlocks area, int64_t count, const float* twiddles, PassTarget dst)
 {
     const float* w = twiddles;
     forEachPass(std::countr_zero(uint64_t(count)), [&](int64_t g, int32_t radixLog) {
         if ((g << radixLog) == count)
-            runPass<Inverse, Output>(re, im, count, g, radixLog, w, dst);
+            runPass<Inverse, Output>(area, count, g, radixLog, w, dst);
         else
-            runPass<Inverse, PassOutput::work>(re, im, count, g, radixLog, w, dst);
+            runPass<Inverse, PassOutput::work>(area, count, g, radixLog, w, dst);
         w += 2 * ((1 << radixLog) - 1) * g;
     });
 }
 
-// The unscaled transform of n = 2^L interleaved complex values (6 <= L <= 26) from src to dst
-// (which may be src) through split arrays in the 32-byte aligned work area of 2n floats, with
-// the kernel twiddle table and the block bit-reversal table built for n. Kernel: checks nothing.
+// The unscaled transform of n = 2^L interleaved complex values (L = 3, or 4 <= L <= 17) from src
+// to dst (which may be src) through the work layout, with the kernel twiddle table and the block
+// bit-reversal table built for n; n = 8 straight from the constants, reading neither table nor
+// work area. The passes run in dst when it is aligned to the work blocks and is not src, else in
+// the 32-byte aligned work area of 2n floats. Kernel: checks nothing.
 template <bool Inverse>
 void complexFftPermute(const float* src, float* dst, uint64_t n, const float* twiddles, const int32_t* perm,
                        float* work)
 {
+    if (n == 8) {
+        Cx<float> x[8], y[8];
+        for (int32_t i = 0; i < 8; ++i)
+            x[i] = {src[2 * i], src[2 * i + 1]};
+        directEight<Inverse>(x, y);
+        for (int32_t i = 0; i < 8; ++i)
+            storeInterleaved(dst + 2 * i, y[i].re, y[i].im);
+        return;
+    }
     const int64_t count = int64_t(n);
-    float* re = work;
-    float* im = re + count;
-    runFirstPass<Inverse, 4>(InterleavedSource{src}, re, im, count, perm);
-    runLaterPasses<Inverse>(re, im, count, twiddles, PassTarget{dst, nullptr});
+    const WorkBlocks area{dst != src && servesAsWork(dst) ? dst : work};
+    runFirstPass<Inverse, 4>(InterleavedSource{src}, area, count, perm);
+    runLaterPasses<Inverse>(area, count, twiddles, PassTarget{dst, nullptr});
 }
 
-// The unscaled transform of n = 2^L interleaved complex values (6 <= L <= 26) in bit-reversed
-// order (data[i] = x[rev(i)]) into natural order in place, interleaved, through split arrays in
-// the 32-byte aligned work area of 2n floats, with the kernel twiddle table built for n; the
-// same values as complexFftPermute on the natural-order data. Kernel: checks nothing.
+// The unscaled transform of n = 2^L interleaved complex values (6 <= L <= 17) in bit-reversed
+// order (data[i] = x[rev(i)]) into natural order in place, interleaved, through the work layout
+// in data when it is aligned to the work blocks, else in the 32-byte aligned work area of 2n
+// floats, with the kernel twiddle table built for n; the same values as complexFftPermute on
+// the natural-order data. Kernel: checks nothing.
 template <bool Inverse, PassOutput Output = PassOutput::interleaved>
 void complexFftInPlace(float* data, uint64_t n, const float* twiddles, float* work)
 {
     const int64_t count = int64_t(n);
-    float* re = work;
-    float* im = re + count;
-    firstPassReversed<Inverse>(InterleavedSource{data}, re, im, count);
-    runLaterPasses<Inverse, Output>(re, im, count, twiddles, PassTarget{data, nullptr});
+    const WorkBlocks area{servesAsWork(data) ? data : work};
+    firstPassReversed<Inverse>(InterleavedSource{data}, area, count);
+    runLaterPasses<Inverse, Output>(area, count, twiddles, PassTarget{data, nullptr});
 }
 
 // interleaveOutput 1: interleaved values; any other: SplitQuad blocks in the same bytes.
@@ -521,22 +570,19 @@ void splitComplexFftPermute(const float* srcRe, const float* srcIm, float* dstRe
                             const float* twiddles, const int32_t* perm, void* work)
 {
     if (n == 8) {
-        float points[16];
+        Cx<float> x[8], y[8];
+        for (int32_t i = 0; i < 8; ++i)
+            x[i] = {srcRe[i], srcIm[i]};
+        directEight<Inverse>(x, y);
         for (int32_t i = 0; i < 8; ++i) {
-            points[2 * i] = srcRe[i];
-            points[2 * i + 1] = srcIm[i];
-        }
-        (Inverse ? kSmallInverse[3] : kSmallOrderKernels.complex[3])(points, points);
-        for (int32_t i = 0; i < 8; ++i) {
-            dstRe[i] = points[2 * i];
-            dstIm[i] = points[2 * i + 1];
+            dstRe[i] = y[i].re;
+            dstIm[i] = y[i].im;
         }
         return;
     }
-    float* re = alignedWork(work);
-    float* im = re + n;
-    runFirstPass<Inverse, 4>(SplitSource{srcRe, srcIm}, re, im, n, perm);
-    runLaterPasses<Inverse, PassOutput::split>(re, im, n, twiddles, PassTarget{dstRe, dstIm});
+    const WorkBlocks area{alignedWork(work)};
+    runFirstPass<Inverse, 4>(SplitSource{srcRe, srcIm}, area, n, perm);
+    runLaterPasses<Inverse, PassOutput::split>(area, n, twiddles, PassTarget{dstRe, dstIm});
 }
 
 void splitComplexFftPermuteForward(const float* srcRe, const float* srcIm, float* dstRe, float* dstIm, int32_t n,
@@ -555,10 +601,9 @@ template <bool Inverse>
 void splitComplexFftInPlace(float* re, float* im, uint64_t n, const float* twiddles, void* work)
 {
     const int64_t count = int64_t(n);
-    float* workRe = alignedWork(work);
-    float* workIm = workRe + count;
-    firstPassReversed<Inverse>(SplitSource{re, im}, workRe, workIm, count);
-    runLaterPasses<Inverse, PassOutput::split>(workRe, workIm, count, twiddles, PassTarget{re, im});
+    const WorkBlocks area{alignedWork(work)};
+    firstPassReversed<Inverse>(SplitSource{re, im}, area, count);
+    runLaterPasses<Inverse, PassOutput::split>(area, count, twiddles, PassTarget{re, im});
 }
 
 void splitComplexFftInPlaceForward(float* re, float* im, uint64_t n, const float* twiddles, void* work)
@@ -569,26 +614,6 @@ void splitComplexFftInPlaceForward(float* re, float* im, uint64_t n, const float
 void splitComplexFftInPlaceInverse(float* re, float* im, uint64_t n, const float* twiddles, void* work)
 {
     splitComplexFftInPlace<true>(re, im, n, twiddles, work);
-}
-
-// The set-up's M = N / 2 complex values from src to dst, unscaled: the fixed-size kernels below
-// 64 points, the table-driven ones from there. Kernel: checks nothing.
-void unitComplexForward(const float* src, float* dst, const RealFftSpec* spec, void* work)
-{
-    const int32_t m = spec->order - 1;
-    if (m <= 5)
-        kSmallOrderKernels.complex[m](src, dst);
-    else
-        complexFftPermuteForward(src, dst, uint64_t(1) << m, spec->twiddleTable, spec->permTable, work);
-}
-
-void unitComplexInverse(const float* src, float* dst, const RealFftSpec* spec, void* work)
-{
-    const int32_t m = spec->order - 1;
-    if (m <= 5)
-        kSmallInverse[m](src, dst);
-    else
-        complexFftPermuteInverse(src, dst, uint64_t(1) << m, spec->twiddleTable, spec->permTable, work);
 }
 
 // data times factor in place; a factor of 1 changes nothing, one of 0 leaves +0 everywhere.
@@ -602,64 +627,91 @@ SignalStatus scaleInPlace(float factor, float* data, int32_t count)
         return statusOk;
     if (factor == 0.0f)
         return zeroFloats(data, count);
+#if VORN_SIG_VECTOR
     scaleFloatsKernel(data, factor, data, count);
+#else
+    // The scalar variant's own loop, one value at a time from the first.
+    for (int32_t i = 0; i < count; ++i)
+        data[i] *= factor;
+#endif
     return statusOk;
 }
 
 } // namespace
 
 // The pass kernels of the blocked transforms run the radix passes above on SplitQuad blocks;
-// the large-order driver runs them with the in-place kernel and the scaling.
+// the large-order driver runs them with the in-place kernel and the scaling. The scalar variant
+// runs its own core instead.
 #include "passkernels.h"
+#include "decimatedfft.h"
+#if VORN_SIG_VECTOR
 #include "largefft.h"
+#else
+#include "basefft.h"
+#endif
 
 namespace {
 
-// Lane i of the four complex values at p: re[i], im[i].
-template <class V>
-[[gnu::always_inline]] inline void loadQuad(const float* p, V& re, V& im)
+// The set-up's M = N / 2 complex values from src to dst, unscaled: the fixed-size kernels below
+// 64 points, the table-driven ones from there (in the scalar variant above 2^10 points scaled as
+// the record asks, as its core is). Kernel: checks nothing.
+void unitComplexForward(const float* src, float* dst, const RealFftSpec* spec, void* work)
 {
+    const int32_t m = spec->order - 1;
+    if (m <= 5)
+        kSmallOrderKernels.complex[m](src, dst);
+    else
 #if VORN_SIG_VECTOR
+        complexFftPermuteForward(src, dst, uint64_t(1) << m, spec->twiddleTable, spec->permTable, work);
+#else
+        cfftBaseForward(spec, src, dst, m, work);
+#endif
+}
+
+void unitComplexInverse(const float* src, float* dst, const RealFftSpec* spec, void* work)
+{
+    const int32_t m = spec->order - 1;
+    if (m <= 5) {
+        kSmallInverse[m](src, dst);
+        return;
+    }
+    const int64_t count = int64_t(1) << m;
+#if VORN_SIG_VECTOR
+    complexFftPermuteInverse(src, dst, uint64_t(count), spec->twiddleTable, spec->permTable, work);
+#else
+    // The core runs forward only: the inverse is the conjugate of the forward transform of the
+    // conjugate.
+    for (int64_t i = 0; i < count; ++i) {
+        dst[2 * i] = src[2 * i];
+        dst[2 * i + 1] = negated(src[2 * i + 1]);
+    }
+    cfftBaseForward(spec, dst, dst, m, work);
+    for (int64_t i = 0; i < count; ++i)
+        dst[2 * i + 1] = negated(dst[2 * i + 1]);
+#endif
+}
+
+
+// One step of the forward split on the bins k (a) and M - k (b) with the factors (c, s) of k:
+// bin k becomes X_k, bin M - k becomes X_(M-k).
+template <class V>
+[[gnu::always_inline]] inline void splitBins(V ar, V ai, V br, V bi, V c, V s, V& xr, V& xi, V& yr, V& yi)
+{
+    const V sum = ai + bi, difference = ar - br;
+    const V u = s * difference + c * sum, v = s * sum - c * difference;
+    xr = br + u;
+    xi = v - bi;
+    yr = ar - u;
+    yi = v - ai;
+}
+
+#if VORN_SIG_VECTOR
+// Lane i of the four complex values at p: re[i], im[i].
+[[gnu::always_inline]] inline void loadQuad(const float* p, Vec4& re, Vec4& im)
+{
     const Vec4 low = loadV<Vec4>(p), high = loadV<Vec4>(p + 4);
     re = __builtin_shufflevector(low, high, 0, 2, 4, 6);
     im = __builtin_shufflevector(low, high, 1, 3, 5, 7);
-#else
-    for (int32_t i = 0; i < 4; ++i) {
-        re[i] = p[2 * i];
-        im[i] = p[2 * i + 1];
-    }
-#endif
-}
-
-#if VORN_SIG_VECTOR
-using Quad = Vec4;
-#else
-// Four lanes one value at a time.
-struct Quad
-{
-    float v[4];
-    float& operator[](int32_t i) { return v[i]; }
-    float operator[](int32_t i) const { return v[i]; }
-};
-#endif
-
-[[gnu::always_inline]] inline Quad reversedQuad(Quad q)
-{
-#if VORN_SIG_VECTOR
-    return reverseLanes(q);
-#else
-    return {{q[3], q[2], q[1], q[0]}};
-#endif
-}
-
-[[gnu::always_inline]] inline void storeQuad(float* p, Quad re, Quad im)
-{
-#if VORN_SIG_VECTOR
-    storeInterleaved(p, re, im);
-#else
-    for (int32_t i = 0; i < 4; ++i)
-        storeInterleaved(p + 2 * i, re[i], im[i]);
-#endif
 }
 
 // The forward split of a half-length spectrum of M complex values in place (M a multiple of 8):
@@ -669,35 +721,46 @@ struct Quad
 void realSplitForward(float* spectrum, int64_t count, const float* table)
 {
     for (int64_t k = 1; k <= count / 2; k += 4, table += 8) {
-        Quad ar, ai, br, bi, a, b;
+        Vec4 ar, ai, br, bi;
         loadQuad(spectrum + 2 * k, ar, ai);
         loadQuad(spectrum + 2 * (count - k - 3), br, bi);
-        br = reversedQuad(br);
-        bi = reversedQuad(bi);
-        std::memcpy(&a, table, sizeof(Quad));
-        std::memcpy(&b, table + 4, sizeof(Quad));
-        Quad xr, xi, yr, yi;
-#if VORN_SIG_VECTOR
-        const Quad sum = ai + bi, difference = ar - br;
-        const Quad u = a * sum + b * difference, v = b * sum - a * difference;
-        xr = br + u;
-        xi = v - bi;
-        yr = ar - u;
-        yi = v - ai;
-#else
-        for (int32_t i = 0; i < 4; ++i) {
-            const float sum = ai[i] + bi[i], difference = ar[i] - br[i];
-            const float u = a[i] * sum + b[i] * difference, v = b[i] * sum - a[i] * difference;
-            xr[i] = br[i] + u;
-            xi[i] = v - bi[i];
-            yr[i] = ar[i] - u;
-            yi[i] = v - ai[i];
-        }
-#endif
-        storeQuad(spectrum + 2 * k, xr, xi);
-        storeQuad(spectrum + 2 * (count - k - 3), reversedQuad(yr), reversedQuad(yi));
+        Vec4 xr, xi, yr, yi;
+        splitBins(ar, ai, reverseLanes(br), reverseLanes(bi), loadV<Vec4>(table), loadV<Vec4>(table + 4), xr, xi, yr,
+                  yi);
+        storeInterleaved(spectrum + 2 * k, xr, xi);
+        storeInterleaved(spectrum + 2 * (count - k - 3), reverseLanes(yr), reverseLanes(yi));
     }
 }
+
+// The factor pair of bin k (1 ... M / 2 - 1) in the split tables' groups of four.
+[[gnu::always_inline]] inline void splitFactorsOf(const float* table, int64_t k, float& first, float& second)
+{
+    const float* group = table + 8 * ((k - 1) / 4) + (k - 1) % 4;
+    first = group[0];
+    second = group[4];
+}
+#else
+// The forward split of a half-length spectrum of M complex values in place, one bin at a time
+// with the split table's pairs: slots 1 ... M - 1 from Z_k to X_k; slot 0, which holds the
+// folded X_0 and X_(N/2), stays; the middle bin is conjugated.
+void realSplitForward(float* spectrum, int64_t count, const float* table)
+{
+    for (int64_t k = 1; k < count / 2; ++k) {
+        float* a = spectrum + 2 * k;
+        float* b = spectrum + 2 * (count - k);
+        splitBins(a[0], a[1], b[0], b[1], table[2 * k], table[2 * k + 1], a[0], a[1], b[0], b[1]);
+    }
+    if (count >= 2)
+        spectrum[count + 1] = negated(spectrum[count + 1]);
+}
+
+// The factor pair of bin k in the split tables' pairs.
+[[gnu::always_inline]] inline void splitFactorsOf(const float* table, int64_t k, float& first, float& second)
+{
+    first = table[2 * k];
+    second = table[2 * k + 1];
+}
+#endif
 
 // The inverse split from the packed spectrum src to dst (distinct): dst slots 1 ... M - 1 receive
 // twice the half-length spectrum; slot 0 is left to the caller.
@@ -707,8 +770,8 @@ void realSplitInverse(const float* src, float* dst, int64_t count, const float* 
     dst[2 * middle] = src[2 * middle] * 2.0f;
     dst[2 * middle + 1] = src[2 * middle + 1] * -2.0f;
     for (int64_t k = 1; k < middle; ++k) {
-        const float* group = table + 8 * ((k - 1) / 4) + (k - 1) % 4;
-        const float c = group[0], minusSin = group[4];
+        float c = 0.0f, minusSin = 0.0f;
+        splitFactorsOf(table, k, c, minusSin);
         const float ar = src[2 * k], ai = src[2 * k + 1];
         const float br = src[2 * (count - k)], bi = src[2 * (count - k) + 1];
         const float sr = ar + br, si = ai - bi, dr = ar - br, di = ai + bi;
@@ -718,6 +781,39 @@ void realSplitInverse(const float* src, float* dst, int64_t count, const float* 
         dst[2 * (count - k)] = sr - q;
         dst[2 * (count - k) + 1] = p - si;
     }
+}
+
+// The record's half-length transform of 64 points and more from src into dst (which may be
+// src), scaled as the record asks. Kernel: checks nothing.
+void halfLengthForward(const RealFftSpec* spec, const float* src, float* dst, int32_t m, void* work)
+{
+    const int64_t count = int64_t(1) << m;
+#if VORN_SIG_VECTOR
+    if (m > kSingleTableLimit) {
+        complexFftLargeForward(spec, src, dst, m, work);
+        return;
+    }
+    if (m == kSingleTableLimit) {
+        // The largest direct size: bit reversal first, in place or into the destination, then
+        // the in-place kernel.
+        if (src == dst)
+            kBitReversals.blockInPlace64(dst, count, spec->permTable);
+        else
+            kBitReversals.blockCopy64(src, dst, count, spec->permTable);
+        complexFftInPlaceForward(dst, uint64_t(count), spec->twiddleTable, work, 1);
+    } else {
+        // The kernel reads the whole source into the work area first, so src may be dst.
+        complexFftPermuteForward(src, dst, uint64_t(count), spec->twiddleTable, spec->permTable, work);
+    }
+#else
+    if (m > kSingleTableLimit) {
+        cfftBaseLarge(spec, src, dst, m, work);
+        return;
+    }
+    cfftBaseForward(spec, src, dst, m, work);
+#endif
+    if (spec->scaleForward == 1)
+        scaleInPlace(spec->scaleFactor, dst, int32_t(2 * count));
 }
 
 SignalStatus unitFftForwardReal(const float* src, float* dst, RealFftSpec* spec, void* work)
@@ -730,7 +826,7 @@ SignalStatus unitFftForwardReal(const float* src, float* dst, RealFftSpec* spec,
         return statusNullPointer;
     const int32_t order = spec->order;
     const bool scaled = spec->scaleForward == 1;
-    if (order <= 4) {
+    if (order <= kSmallOrderLimit) {
         if (scaled)
             kSmallOrderKernels.realScaled[order](src, dst, spec->scaleFactor);
         else
@@ -751,22 +847,8 @@ SignalStatus unitFftForwardReal(const float* src, float* dst, RealFftSpec* spec,
             kSmallOrderKernels.complexScaled[m](src, dst, spec->scaleFactor);
         else
             kSmallOrderKernels.complex[m](src, dst);
-    } else if (m > kSingleTableLimit) {
-        complexFftLargeForward(spec, src, dst, m, work);
     } else {
-        if (order == 18) {
-            // Bit reversal first, in place or into the destination, then the in-place kernel.
-            if (src == dst)
-                kBitReversals.blockInPlace64(dst, count, spec->permTable);
-            else
-                kBitReversals.blockCopy64(src, dst, count, spec->permTable);
-            complexFftInPlaceForward(dst, uint64_t(count), spec->twiddleTable, work, 1);
-        } else {
-            // The kernel reads the whole source into the work area first, so src may be dst.
-            complexFftPermuteForward(src, dst, uint64_t(count), spec->twiddleTable, spec->permTable, work);
-        }
-        if (scaled)
-            scaleInPlace(spec->scaleFactor, dst, int32_t(2 * count));
+        halfLengthForward(spec, src, dst, m, work);
     }
     const float re0 = dst[0], im0 = dst[1];
     dst[0] = re0 + im0;
@@ -776,19 +858,43 @@ SignalStatus unitFftForwardReal(const float* src, float* dst, RealFftSpec* spec,
     return statusOk;
 }
 
+// The large-order transform of the unit: the scalar core's or the level driver's.
+constexpr auto largeForwardKernel()
+{
+#if VORN_SIG_VECTOR
+    return complexFftLargeForward;
+#else
+    return cfftBaseLarge;
+#endif
+}
+
+// The radix-4 twiddle tables are the scalar variant's alone.
+constexpr auto radix4TableBuilder()
+{
+#if VORN_SIG_VECTOR
+    return static_cast<char* (*)(int32_t, const float*, int32_t, char*)>(nullptr);
+#else
+    return buildRadix4Table;
+#endif
+}
+
 // The kernels, splits and builders of the unit, reached for tests and benchmarks.
 constexpr vorn::sig::TransformKernelTable transformKernels()
 {
     return {unitComplexForward,      unitComplexInverse,     complexFftPermuteForward, complexFftPermuteInverse,
-            complexFftInPlaceForward, complexFftInPlaceInverse, complexFftLargeForward, splitComplexFftPermuteForward,
+            complexFftInPlaceForward, complexFftInPlaceInverse, largeForwardKernel(), splitComplexFftPermuteForward,
             splitComplexFftPermuteInverse, splitComplexFftInPlaceForward, splitComplexFftInPlaceInverse,
             realSplitForward,        realSplitInverse,       scaleInPlace,             &kSmallOrderKernels,
             buildQuarterSineTable,   buildSplitTable,        buildUnsplitTable,        buildSwapList,
-            buildBlockBitReversalTable, buildKernelTwiddleTable, copyDoublesChecked,       zeroDoublesChecked,
+            buildBlockBitReversalTable, buildKernelTwiddleTable, radix4TableBuilder(), copyDoublesChecked,
+            zeroDoublesChecked,
             zeroFloats,              zeroBytesChecked,       copyChecked,              radix2Pass,
             radix4Pass,              radix8Pass,             radix2PassInverse,        radix4PassInverse,
             radix8PassInverse,       gatherRows,             scatterRows,              gatherRowsSplit,
-            scatterRowsSplit,        multiplyByConstant,     combineBlocks};
+            scatterRowsSplit,        multiplyByConstant,     combineBlocks,            complexFftDecimated8Forward,
+            complexFftDecimated8Inverse, splitComplexFftDecimated8Forward, splitComplexFftDecimated8Inverse,
+            complexFftRadix8CombineForward, complexFftRadix8CombineInverse, splitComplexFftRadix8CombineForward,
+            splitComplexFftRadix8CombineInverse};
 }
 
 } // namespace

@@ -108,22 +108,27 @@ struct TransformKernelTable
     // set-up's order is 1 or more; work holds the set-up's work size (fftGetWorkSize).
     void (*complexForward)(const float* src, float* dst, const RealFftSpec* spec, void* work);
     void (*complexInverse)(const float* src, float* dst, const RealFftSpec* spec, void* work);
-    // n = 2^L (6 <= L <= 26) interleaved complex values in natural order from src to dst (which
-    // may be src), unscaled, with the kernel twiddle and block bit-reversal tables built for n;
-    // work holds 8n bytes from its first 32-byte boundary.
+    // n = 8 or 2^L (4 <= L <= 17) interleaved complex values in natural order from src to dst
+    // (which may be src), unscaled, with the kernel twiddle and block bit-reversal tables built
+    // for n; work holds 8n bytes from its first 32-byte boundary. For n = 8 the tables and the
+    // work area are not read and may be null; the vector variants leave the work area alone
+    // (it may be null) when dst is not src and is 16-byte aligned (32 in the AVX variant).
     void (*complexFftPermuteForward)(const float* src, float* dst, uint64_t n, const float* twiddles,
                                      const int32_t* perm, void* work);
     void (*complexFftPermuteInverse)(const float* src, float* dst, uint64_t n, const float* twiddles,
                                      const int32_t* perm, void* work);
-    // n = 2^L (6 <= L <= 26) interleaved complex values in bit-reversed order into natural order in
+    // n = 2^L (6 <= L <= 17) interleaved complex values in bit-reversed order into natural order in
     // place, unscaled, with the kernel twiddle table built for n; work holds 8n bytes from its
-    // first 32-byte boundary. interleaveOutput 1: interleaved output, else SplitQuad blocks.
+    // first 32-byte boundary and is left alone (it may be null) in the vector variants when data
+    // is 16-byte aligned (32 in the AVX variant). interleaveOutput 1: interleaved output, else
+    // SplitQuad blocks.
     void (*complexFftInPlaceForward)(float* data, uint64_t n, const float* twiddles, void* work,
                                      int32_t interleaveOutput);
     void (*complexFftInPlaceInverse)(float* data, uint64_t n, const float* twiddles, void* work,
                                      int32_t interleaveOutput);
     // The transform of the 2^m (m above the single-table limit) interleaved values of src into
-    // dst (which may be src) through the record's level tables, scaled as the record asks.
+    // dst (which may be src) through the record's level tables, scaled as the record asks: the
+    // scalar variant's four-step core, the vector variants' level driver.
     void (*complexFftLargeForward)(const RealFftSpec* spec, const float* src, float* dst, int32_t m, void* work);
     // n points held as a real and an imaginary array, with the tables built for n: natural order
     // from the sources (which may be the destinations; n = 8 or 2^L, 4 <= L <= 17, the tables and
@@ -152,6 +157,8 @@ struct TransformKernelTable
     char* (*buildSwapList)(int32_t b, char* out);
     char* (*buildBlockBitReversalTable)(int32_t b, char* out);
     char* (*buildKernelTwiddleTable)(int32_t a, const float* sine, int32_t s, char* out);
+    // The scalar variant's radix-4 twiddle table of 2^a points; null in the vector variants.
+    char* (*buildRadix4Table)(int32_t a, const float* sine, int32_t s, char* out);
     // The checked clears and copy of the set-ups: -8 for a null pointer before -6 for a count
     // below 1.
     SignalStatus (*copyDoublesChecked)(const double* src, double* dst, int32_t count);
@@ -180,6 +187,34 @@ struct TransformKernelTable
     void (*multiplyByConstant)(float factor, float* data, int64_t count);
     void (*combineBlocks)(float* data, int64_t n, int64_t blockLength, const float* table, int32_t ignored,
                           int64_t run);
+    // The pieces of an 8K-point transform split by decimation in time (64 <= K <= 131072). The
+    // first stage: chunk r of dst (K SplitQuad points; r = 0 ... 3) receives the K-point
+    // transform of the source points 8t + r, bit for bit what the permuting kernel gives for K
+    // points; twiddles is the kernel twiddle table of K or 8K points, perm the block bit-reversal
+    // table of K points. Interleaved: dst may be src; work (4K points, 16-byte aligned) is left
+    // alone and may be null when dst is 16-byte aligned and apart from src. Split: dst 16-byte
+    // aligned, apart from the sources. Unscaled.
+    void (*complexFftDecimated8Forward)(const float* src, float* dst, uint64_t k, const float* twiddles,
+                                        const int32_t* perm, void* work);
+    void (*complexFftDecimated8Inverse)(const float* src, float* dst, uint64_t k, const float* twiddles,
+                                        const int32_t* perm, void* work);
+    void (*splitComplexFftDecimated8Forward)(const float* srcRe, const float* srcIm, float* dst, uint64_t k,
+                                             const float* twiddles, const int32_t* perm);
+    void (*splitComplexFftDecimated8Inverse)(const float* srcRe, const float* srcIm, float* dst, uint64_t k,
+                                             const float* twiddles, const int32_t* perm);
+    // The last radix-8 pass over eight K-point sub-transforms (SplitQuads, natural order, K apart,
+    // 16-byte aligned) for positions 0 ... max(4, count rounded up to 4) - 1, with twiddle records
+    // of four positions (224 bytes: w^(e j) for e = 1 ... 7, four cos then four -sin values; the
+    // last segment of a four-lane kernel twiddle table of 8K points). The interleaved output may
+    // be the source.
+    void (*complexFftRadix8CombineForward)(const float* src, float* dst, uint64_t k, int64_t count,
+                                           const float* twiddles);
+    void (*complexFftRadix8CombineInverse)(const float* src, float* dst, uint64_t k, int64_t count,
+                                           const float* twiddles);
+    void (*splitComplexFftRadix8CombineForward)(const float* src, float* dstRe, float* dstIm, uint64_t k,
+                                                int32_t count, const float* twiddles);
+    void (*splitComplexFftRadix8CombineInverse)(const float* src, float* dstRe, float* dstIm, uint64_t k,
+                                                int32_t count, const float* twiddles);
 };
 
 // The processor identification as readCpuid answers it: eax, ebx, ecx, edx of a leaf.

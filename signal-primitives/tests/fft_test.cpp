@@ -146,6 +146,41 @@ int32_t reversedByCounting(int32_t value, int32_t bits)
     return out;
 }
 
+// The scalar variant's record (orders 5 to 15): no tables up to order 6 but the split ones, then
+// the swap list of the half length and a radix-4 table of 2^m points, from 2^11 points the table
+// of 1024-point blocks (2^11, 2^12) or of the 2^8-point rows of a level; the split table follows.
+void checkScalarTables(const RealFftSpec* spec, const TransformKernelTable* kernels, const float* sine, int32_t s,
+                       char* scratch)
+{
+    const int32_t order = spec->order, m = order - 1;
+    if (order <= 6) {
+        EXPECT_EQ(spec->permTable, nullptr);
+        EXPECT_EQ(spec->twiddleTable, nullptr);
+        if (order == 6) {
+            EXPECT_EQ(reinterpret_cast<const char*>(spec->splitTable), reinterpret_cast<const char*>(spec) + 160);
+        }
+        return;
+    }
+    const int64_t quarter = int64_t(1) << (m - 2);
+    const char* end = kernels->buildSwapList(m, scratch);
+    ASSERT_EQ(0, std::memcmp(scratch, spec->permTable, size_t(4 * (quarter + 1))));
+    const int32_t rows = m <= 10 ? m : m <= 12 ? 10 : 8;
+    end = kernels->buildRadix4Table(rows, sine, s, scratch);
+    ASSERT_EQ(0, std::memcmp(scratch, spec->twiddleTable, size_t(24 * ((int64_t(1) << rows) / 4 + 1))));
+    // Entry 0 is 1 three times; entry l holds w^l, w^2l, w^3l.
+    const int64_t length = int64_t(1) << rows;
+    for (int64_t l = 0; l <= length / 4; ++l)
+        for (int64_t q = 1; q <= 3; ++q) {
+            const long double angle = 2.0L * M_PIl * (long double)(q * l) / (long double)length;
+            ASSERT_NEAR(spec->twiddleTable[6 * l + 2 * q - 2], double(cosl(angle)), 6e-8) << l << " " << q;
+            ASSERT_NEAR(spec->twiddleTable[6 * l + 2 * q - 1], double(-sinl(angle)), 6e-8) << l << " " << q;
+        }
+    if (m <= 10) {
+        EXPECT_EQ(reinterpret_cast<const char*>(spec->splitTable),
+                  reinterpret_cast<const char*>(spec->twiddleTable) + (end - scratch));
+    }
+}
+
 // The tables of a record are the builders' tables for its order, read from the quarter sine
 // table of the order (of order 10 below 11), and spot values agree with long double ones.
 TEST(FftTables, RecordHoldsTheBuildersTables)
@@ -164,7 +199,9 @@ TEST(FftTables, RecordHoldsTheBuildersTables)
             char* sineAt = alignedIn(sineStorage);
             kernels->buildQuarterSineTable(s, sineAt);
             const float* table = reinterpret_cast<const float*>(sineAt);
-            if (order >= 7) {
+            if (variant == 0) {
+                checkScalarTables(spec, kernels, table, s, scratch);
+            } else if (order >= 7) {
                 ASSERT_EQ(spec->permTable[0], 0);
                 ASSERT_EQ(spec->permTable[count / 4], 0);
                 for (int64_t t = 1; t < count / 4; ++t)
@@ -181,6 +218,11 @@ TEST(FftTables, RecordHoldsTheBuildersTables)
                 EXPECT_EQ(spec->permTable, nullptr);
                 EXPECT_EQ(spec->twiddleTable, nullptr);
                 EXPECT_EQ(reinterpret_cast<const char*>(spec->splitTable), reinterpret_cast<const char*>(spec) + 160);
+            }
+            if (variant == 0 && order == 5) {
+                // Real transforms of 32 samples run whole in the fixed-size kernels.
+                EXPECT_EQ(spec->splitTable, nullptr);
+                continue;
             }
             const size_t splitBytes = size_t(2) << order;
             kernels->buildSplitTable(order, table, s, scratch);
@@ -407,11 +449,20 @@ TEST(RealFftSpec, SizesFollowTheOrder)
             SCOPED_TRACE(order);
             int32_t specSize = -1, setUpSize = -1, workSize = -1;
             ASSERT_EQ(routinesOf(variant).realFftSpecSize(order, 2, 1, &specSize, &setUpSize, &workSize), statusOk);
-            // The quarter sine table of the order from order 11 on, 32 bytes to align it.
-            EXPECT_EQ(setUpSize, order <= 10 ? 0 : ((4 * ((1 << order) / 4 + 1) + 31) / 32) * 32 + 32);
-            // Two float arrays of the M complex values from order 7 on, and 32 bytes to align them;
-            // the vector variants cut orders above 18 into levels with smaller work areas.
-            if (order <= 18 || variant == 0)
+            // The quarter sine table of the order from order 11 on, 32 bytes to align it; the scalar
+            // variant adds the scratch rows and swap list of each level, 2^10 points wide at order 20,
+            // 2^10 and 2^8 at order 27.
+            const int32_t sineBytes = order <= 10 ? 0 : ((4 * ((1 << order) / 4 + 1) + 31) / 32) * 32 + 32;
+            auto scratchOf = [](int32_t outer) { return (outer + 4 + 31) / 32 * 32 + 32 * outer; };
+            const int32_t levelScratch =
+                variant != 0 ? 0 : order == 20 ? scratchOf(1024) : order == 27 ? scratchOf(1024) + scratchOf(256) : 0;
+            EXPECT_EQ(setUpSize, sineBytes + levelScratch);
+            // The vector variants: two float arrays of the M complex values from order 7 on, and
+            // 32 bytes to align them; they cut orders above 18 into levels with smaller work areas.
+            // The scalar variant: four columns of its widest level (2^10 points at orders 20, 27).
+            if (variant == 0)
+                EXPECT_EQ(workSize, order >= 20 ? 32 * 1024 + 32 : 0);
+            else if (order <= 18)
                 EXPECT_EQ(workSize, order >= 7 ? (4 << order) + 32 : 0);
             else
                 EXPECT_LE(workSize, (4 << 18) + 32);
@@ -557,14 +608,15 @@ TEST(FftSmallOrders, LowestOrdersImpulseAndConstant)
     });
 }
 
-// Orders up to 4 are the real kernel alone in every variant; up to 6 the small complex kernel
-// runs in the destination. Both leave the work buffer untouched; order 7 uses it.
+// Orders up to 4 (5 in the scalar variant) are the real kernel alone; up to 6 the small complex
+// kernel runs in the destination. Both leave the work buffer untouched; order 7 uses it in the
+// vector variants, while the scalar variant's radix-4 core needs none.
 TEST(FftSmallOrders, DriverRunsTheSmallKernelsAndLeavesTheWorkAlone)
 {
     forEachSupportedVariant([](int32_t variant) {
         const SmallOrderKernelTable* table = routinesOf(variant).transforms->smallOrder;
-        const int32_t realLimit = 4, workFreeLimit = 6;
-        for (int32_t order = 0; order <= workFreeLimit + 1; ++order)
+        const int32_t realLimit = variant == 0 ? 5 : 4, workFreeLimit = variant == 0 ? 7 : 6;
+        for (int32_t order = 0; order <= 7; ++order)
             for (int32_t flag : {1, 8}) {
                 SCOPED_TRACE(testing::Message() << order << " " << flag);
                 const size_t n = size_t(1) << order;
@@ -586,6 +638,105 @@ TEST(FftSmallOrders, DriverRunsTheSmallKernelsAndLeavesTheWorkAlone)
                 EXPECT_EQ(0, std::memcmp(direct.data(), data.data(), n * sizeof(float)));
             }
     });
+}
+
+// The outer order of the scalar variant's four-step level of complex order m, 0 for the
+// block-and-combine form, as tabulated for it.
+int32_t scalarOuterOrder(int32_t m)
+{
+    const int32_t outer[] = {0, 0, 5, 6, 7, 8, 8, 8, 10, 10, 10, 10, 8, 8, 10, 10, 10};
+    return outer[m - 11];
+}
+
+// w^p (w = exp(-2 pi i / e)) in long double, to the last float bit a table entry may differ by.
+void expectTwiddle(const float* at, long double p, long double e)
+{
+    const long double angle = 2.0L * M_PIl * p / e;
+    ASSERT_NEAR(at[0], double(cosl(angle)), 6e-8) << p << " / " << e;
+    ASSERT_NEAR(at[1], double(-sinl(angle)), 6e-8) << p << " / " << e;
+}
+
+// The scalar variant's large-order tables against values computed here: the 1024-point blocks'
+// combining list w^i, or per level the radix-4 table of the column transforms and the factors
+// w^((4g + j) rev(l)) between rows and columns, column group by column group. Depth 1 exists
+// from order 24 on (under VORN_FFT_MAX_ORDER).
+TEST(ScalarCore, LevelTablesHoldTheFourStepFactors)
+{
+    ASSERT_TRUE(forceProcessorVariant(0));
+    std::vector<int32_t> orders = {12, 13, 14, 17, 20};
+    if (maxTestedOrder(20) >= 24)
+        orders.push_back(24);
+    for (int32_t order : orders) {
+        SCOPED_TRACE(order);
+        OwnedSpec own(order, 8);
+        const RealFftSpec* spec = own.spec;
+        int32_t m = order - 1, depth = 0;
+        // From order 20 on a sample of the factors is enough to catch a wrong index.
+        const int64_t sampleStep = order >= 20 ? 97 : 1;
+        for (; m > 10 && scalarOuterOrder(m) > 0; ++depth) {
+            SCOPED_TRACE(depth);
+            const int32_t x = scalarOuterOrder(m), r = m - x;
+            const int64_t rows = int64_t(1) << x, columns = int64_t(1) << r;
+            ASSERT_NE(spec->factorTables[depth], nullptr);
+            ASSERT_NE(spec->passTables[depth], nullptr);
+            for (int64_t l = 0; l <= rows / 4; ++l)
+                for (int64_t q = 1; q <= 3; ++q)
+                    expectTwiddle(spec->factorTables[depth] + 6 * l + 2 * q - 2, (long double)(q * l),
+                                  (long double)rows);
+            for (int64_t i = 0; i < rows * columns; i += sampleStep) {
+                const int64_t g = i / (4 * rows), l = i / 4 % rows, j = i % 4;
+                const int64_t p = (4 * g + j) * reversedByCounting(int32_t(l), x);
+                expectTwiddle(spec->passTables[depth] + 2 * i, (long double)p, (long double)(int64_t(1) << m));
+            }
+            m = r;
+        }
+        for (; depth < 3; ++depth)
+            EXPECT_EQ(spec->passTables[depth], nullptr) << depth;
+        if (m > 10) {
+            // The rows run as 1024-point blocks merged by radix-2 passes.
+            ASSERT_NE(spec->blockCombineTable, nullptr);
+            const int64_t length = int64_t(1) << m;
+            for (int64_t i = 0; i < length / 4; ++i)
+                expectTwiddle(spec->blockCombineTable + 2 * i, (long double)i, (long double)length);
+        } else {
+            EXPECT_EQ(spec->blockCombineTable, nullptr);
+        }
+    }
+    selectProcessorVariant();
+}
+
+// The scalar core's paths: radix-4 alone (orders 7 to 11), the 1024-point blocks (12, 13), one
+// level over radix-4 rows (14, 17), one level over blocks (22) and two levels (24), in place
+// and apart against the double reference; each path scales once, so the scaled results are the
+// unscaled ones times the factor to one rounding. Orders above 20 under VORN_FFT_MAX_ORDER.
+TEST(ScalarCore, EveryPathMatchesTheReferenceAndScalesOnce)
+{
+    ASSERT_TRUE(forceProcessorVariant(0));
+    std::vector<int32_t> orders = {7, 8, 11, 12, 13, 14, 17};
+    for (int32_t order : {22, 24})
+        if (order <= maxTestedOrder(20))
+            orders.push_back(order);
+    for (int32_t order : orders) {
+        SCOPED_TRACE(order);
+        const size_t n = size_t(1) << order;
+        const std::vector<float> x = awkwardSignal(n, 300u + uint32_t(order), false);
+        const std::vector<double> reference = referencePacked(x);
+        OwnedSpec plain(order, 8), forward(order, 1), root(order, 4);
+        std::vector<float> apart(n, -7.0f), inPlace = x;
+        ASSERT_EQ(currentRoutines().realFftForward(x.data(), apart.data(), plain.spec, nullptr), statusOk);
+        ASSERT_EQ(fftForwardRealInPlace(inPlace.data(), plain.spec, plain.work.data() + 3), statusOk);
+        EXPECT_EQ(0, std::memcmp(apart.data(), inPlace.data(), sizeof(float) * n));
+        EXPECT_LE(relativeRms(apart.data(), reference), errorBound(order));
+        for (const OwnedSpec* scaled : {&forward, &root}) {
+            std::vector<float> out = x;
+            ASSERT_EQ(fftForwardRealInPlace(out.data(), scaled->spec, nullptr), statusOk);
+            std::vector<double> want(n);
+            for (size_t i = 0; i < n; ++i)
+                want[i] = double(apart[i]) * double(scaled->spec->scaleFactor);
+            EXPECT_LE(relativeRms(out.data(), want), 2.0 * kFloatEps);
+        }
+    }
+    selectProcessorVariant();
 }
 
 // Orders above 18 run the level tables in the vector variants: blocked permutation, sub-transforms

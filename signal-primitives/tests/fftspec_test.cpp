@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <complex>
 #include <cstring>
@@ -58,6 +60,24 @@ struct Aligned
     T& operator[](size_t i) { return p[i]; }
     char* bytes() { return reinterpret_cast<char*>(p); }
     std::vector<T> head(size_t count) const { return std::vector<T>(p, p + count); }
+};
+
+// The block bit-reversal and kernel twiddle tables of 2^m points (6 <= m <= 17) from the
+// variant's own builders, as the permuting and in-place kernels read them, and their work area.
+struct KernelTables
+{
+    Aligned<float> sine, twiddles, work;
+    Aligned<int32_t> perm;
+
+    KernelTables(const TransformKernelTable* kernels, int32_t m)
+        : sine((size_t(1) << std::max(8, m - 1)) + 1, 0.0f), twiddles(size_t(2) << m, 0.0f),
+          work(size_t(2) << m, 0.0f), perm((size_t(1) << (m - 2)) + 1, 0)
+    {
+        const int32_t s = std::max(10, m + 1);
+        kernels->buildQuarterSineTable(s, sine.bytes());
+        kernels->buildBlockBitReversalTable(m, perm.bytes());
+        kernels->buildKernelTwiddleTable(m, sine.p, s, twiddles.bytes());
+    }
 };
 
 // A block with room for the aligned record, its set-up buffer and a work buffer.
@@ -113,7 +133,8 @@ TEST(RealFftSpec, HeaderFieldsAndScalingFlags)
             EXPECT_EQ(reinterpret_cast<const char*>(spec->permTable), reinterpret_cast<const char*>(spec) + 136);
             for (const float* table : {spec->twiddleTable, spec->splitTable, spec->unsplitTable})
                 EXPECT_EQ(reinterpret_cast<uintptr_t>(table) % 32, 0u);
-            EXPECT_EQ(spec->workBytes, 8 * 512);
+            // The scalar variant's radix-4 core needs no work area below 2^13 points.
+            EXPECT_EQ(spec->workBytes, variant == 0 ? 0 : 8 * 512);
         }
     });
 }
@@ -129,6 +150,20 @@ TEST(RealFftSpec, SizeQueryFollowsTheOrder)
         {7, 1344, 0, 544},     {11, 17664, 2112, 8224},  {12, 35072, 4160, 16416}, {14, 139520, 16448, 65568},
         {18, 2228480, 262208, 1048608},
     };
+    // The scalar variant: no tables up to order 5, no work area up to order 13, four-step
+    // levels from order 12.
+    const Case scalar[] = {
+        {5, 168, 0, 0},          {6, 448, 0, 0},           {7, 1344, 0, 0},         {11, 17664, 2112, 0},
+        {12, 30976, 4160, 0},    {13, 53504, 8256, 0},     {14, 141856, 17536, 1056},
+    };
+    for (const Case& c : scalar) {
+        SCOPED_TRACE(testing::Message() << "variant 0 order " << c.order);
+        int32_t spec = -1, setUp = -1, work = -1;
+        ASSERT_EQ(routinesOf(0).realFftSpecSize(c.order, 8, 0, &spec, &setUp, &work), statusOk);
+        EXPECT_EQ(spec, c.spec);
+        EXPECT_EQ(setUp, c.setUp);
+        EXPECT_EQ(work, c.work);
+    }
     for (int32_t variant = 1; variant < kVariantCount; ++variant)
         for (const Case& c : cases) {
             // The SSE3 variant takes orders from 18 on through the large-order tables.
@@ -150,6 +185,7 @@ TEST(RealFftSpec, SizeQueryCountsTheLevelTablesOfLargeOrders)
         int32_t variant, order, spec, setUp, work;
     };
     const Case cases[] = {
+        {0, 24, 142873920, 16790016, 8224},    {0, 27, 1141387584, 134260096, 32800},
         {1, 18, 2359552, 262208, 131104},      {1, 21, 18350336, 2097216, 524320},
         {2, 21, 18350336, 2097216, 524320},    {3, 21, 17957120, 2097216, 131104},
         {4, 21, 17957120, 2097216, 131104},    {1, 27, 1143079168, 134217792, 262176},
@@ -207,7 +243,7 @@ TEST(RealFftSpec, SizeQueryAndSetUpRefuseBadArguments)
 
 TEST(RealFftSpec, CreateFreeAndWorkSize)
 {
-    forEachSupportedVariant([](int32_t) {
+    forEachSupportedVariant([](int32_t variant) {
         for (int32_t order : {0, 4, 5, 6, 7, 11, 14}) {
             SCOPED_TRACE(order);
             RealFftSpec* spec = nullptr;
@@ -215,7 +251,11 @@ TEST(RealFftSpec, CreateFreeAndWorkSize)
             EXPECT_EQ(spec->ownsBuffer, 1);
             int32_t size = -1;
             ASSERT_EQ(fftGetWorkSize(spec, &size), statusOk);
-            EXPECT_EQ(size, order >= 7 ? (4 << order) + 32 : 0);
+            // The scalar variant's columns of 2^5 points at order 14 take four columns of work.
+            if (variant == 0)
+                EXPECT_EQ(size, order == 14 ? 32 * 32 + 32 : 0);
+            else
+                EXPECT_EQ(size, order >= 7 ? (4 << order) + 32 : 0);
             EXPECT_EQ(fftReleaseSpec(spec), statusOk);
         }
         // A record in a caller's buffer only loses its kind.
@@ -396,15 +436,30 @@ TEST(FftBuilders, SplitTables)
             char* b = unsplit.bytes();
             EXPECT_EQ(kernels->buildSplitTable(order, sine.p, s, a), a + 2 * n);
             EXPECT_EQ(kernels->buildUnsplitTable(order, sine.p, s, b), b + 2 * n);
-            for (int64_t k = 1; k <= n / 4; ++k) {
-                const size_t at = size_t(8 * ((k - 1) / 4) + (k - 1) % 4);
+            // The scalar variant stores pairs from k = 0, the others groups of four from k = 1.
+            const int64_t firstBin = variant == 0 ? 0 : 1;
+            const size_t second = variant == 0 ? 1 : 4;
+            auto placeOf = [&](int64_t k) {
+                return variant == 0 ? size_t(2 * k) : size_t(8 * ((k - 1) / 4) + (k - 1) % 4);
+            };
+            for (int64_t k = firstBin; k < firstBin + n / 4; ++k) {
+                const size_t at = placeOf(k);
                 const long double theta = 2.0L * kPi * (long double)k / (long double)n;
                 EXPECT_NEAR(split[at], double(cosl(theta) / 2), 4e-8) << k;
-                EXPECT_NEAR(split[at + 4], double((1 - sinl(theta)) / 2), 4e-8) << k;
+                EXPECT_NEAR(split[at + second], double((1 - sinl(theta)) / 2), 4e-8) << k;
                 EXPECT_NEAR(unsplit[at], double(cosl(theta)), 6e-8) << k;
-                EXPECT_NEAR(unsplit[at + 4], double(-sinl(theta)), 6e-8) << k;
+                EXPECT_NEAR(unsplit[at + second], double(-sinl(theta)), 6e-8) << k;
             }
-            const size_t last = size_t(8 * ((n / 4 - 1) / 4) + (n / 4 - 1) % 4);
+            if (variant == 0) {
+                EXPECT_EQ(split[0], 0.5f);
+                EXPECT_EQ(split[1], 0.5f);
+                EXPECT_EQ(unsplit[0], 1.0f);
+                EXPECT_EQ(unsplit[1], 0.0f);
+                EXPECT_FALSE(std::signbit(unsplit[1]));
+                EXPECT_EQ(split[size_t(n / 2)], -3.0f);
+                continue;
+            }
+            const size_t last = placeOf(n / 4);
             EXPECT_EQ(split[last], 0.0f);
             EXPECT_EQ(split[last + 4], 0.0f);
             EXPECT_EQ(unsplit[last], 0.0f);
@@ -516,6 +571,16 @@ TEST(RealSplit, ScaleInPlaceCases)
             EXPECT_FALSE(std::signbit(data[i])) << i;
         }
         EXPECT_EQ(data[5], 14.0f);
+        // A factor of 1 leaves every bit, NaN payloads included; a NaN factor takes no shortcut.
+        std::vector<uint32_t> bits = {0x7FC01234u, 0xFFA00001u, 0x80000000u, 0x3F800001u};
+        std::vector<float> payloads(bits.size());
+        std::memcpy(payloads.data(), bits.data(), bits.size() * sizeof(float));
+        EXPECT_EQ(kernels->scaleInPlace(1.0f, payloads.data(), int32_t(payloads.size())), statusOk);
+        EXPECT_EQ(0, std::memcmp(payloads.data(), bits.data(), bits.size() * sizeof(float)));
+        std::vector<float> values = {0.0f, 1.0f, -3.0f};
+        EXPECT_EQ(kernels->scaleInPlace(nan, values.data(), 3), statusOk);
+        for (float v : values)
+            EXPECT_TRUE(std::isnan(v));
     });
 }
 
@@ -597,23 +662,65 @@ TEST(BitReversal, InPlaceKernelMatchesThePermutingKernel)
         const TransformKernelTable* kernels = routinesOf(variant).transforms;
         for (int32_t m : {6, 7, 9, 12, 14}) {
             SCOPED_TRACE(m);
-            RealFftSpec* spec = nullptr;
-            ASSERT_EQ(fftCreateSpec(&spec, m + 1, 8, 0), statusOk);
-            int32_t workBytes = 0;
-            ASSERT_EQ(fftGetWorkSize(spec, &workBytes), statusOk);
-            std::vector<char> work(size_t(workBytes) + 5);
+            KernelTables tables(kernels, m);
+            std::vector<char> work((size_t(8) << m) + 32 + 5);
             const uint64_t n = uint64_t(1) << m;
             const std::vector<float> x = awkwardSignal(2 * n, 90u + uint32_t(m), false);
             for (bool inverse : {false, true}) {
                 std::vector<float> natural(2 * n), reversed(2 * n + 1);
                 (inverse ? kernels->complexFftPermuteInverse : kernels->complexFftPermuteForward)(
-                    x.data(), natural.data(), n, spec->twiddleTable, spec->permTable, work.data() + 5);
+                    x.data(), natural.data(), n, tables.twiddles.p, tables.perm.p, work.data() + 5);
                 reversedCopy(x.data(), reversed.data() + 1, m);
                 (inverse ? kernels->complexFftInPlaceInverse : kernels->complexFftInPlaceForward)(
-                    reversed.data() + 1, n, spec->twiddleTable, work.data() + 3, 1);
+                    reversed.data() + 1, n, tables.twiddles.p, work.data() + 3, 1);
                 EXPECT_EQ(0, std::memcmp(natural.data(), reversed.data() + 1, sizeof(float) * 2 * n)) << inverse;
             }
-            fftReleaseSpec(spec);
+        }
+    });
+}
+
+// The vector variants' permuting kernel runs its passes in an aligned destination apart from the
+// source and its in-place kernel in aligned data, leaving the work area alone; misaligned by 8
+// bytes, or with the destination the source, the same bits come through the work area.
+TEST(ComplexKernels, AlignedDestinationServesAsTheWorkArea)
+{
+    forEachSupportedVariant([](int32_t variant) {
+        if (variant == 0)
+            return;
+        const TransformKernelTable* kernels = routinesOf(variant).transforms;
+        for (int32_t m : {6, 7, 10, 13}) {
+            SCOPED_TRACE(m);
+            KernelTables tables(kernels, m);
+            const uint64_t n = uint64_t(1) << m;
+            const std::vector<float> x = awkwardSignal(2 * n, 500u + uint32_t(m), false);
+            Aligned<float> work(2 * n, -4.0f), aligned(2 * n, 0.0f), shifted(2 * n + 2, 0.0f);
+            auto untouched = [&] { return std::all_of(work.p, work.p + 2 * n, [](float v) { return v == -4.0f; }); };
+            for (bool inverse : {false, true}) {
+                SCOPED_TRACE(inverse);
+                auto permuting = inverse ? kernels->complexFftPermuteInverse : kernels->complexFftPermuteForward;
+                auto inPlace = inverse ? kernels->complexFftInPlaceInverse : kernels->complexFftInPlaceForward;
+                permuting(x.data(), aligned.p, n, tables.twiddles.p, tables.perm.p, work.p);
+                EXPECT_TRUE(untouched());
+                permuting(x.data(), shifted.p + 2, n, tables.twiddles.p, tables.perm.p, work.p);
+                EXPECT_EQ(0, std::memcmp(aligned.p, shifted.p + 2, sizeof(float) * 2 * n));
+                std::vector<float> same = x;
+                permuting(same.data(), same.data(), n, tables.twiddles.p, tables.perm.p, work.p);
+                EXPECT_EQ(0, std::memcmp(aligned.p, same.data(), sizeof(float) * 2 * n));
+                std::fill(work.p, work.p + 2 * n, -4.0f);
+                for (int32_t layout : {1, 0}) {
+                    Aligned<float> data(2 * n, 0.0f), moved(2 * n + 2, 0.0f);
+                    reversedCopy(x.data(), data.p, m);
+                    reversedCopy(x.data(), moved.p + 2, m);
+                    inPlace(data.p, n, tables.twiddles.p, work.p, layout);
+                    EXPECT_TRUE(untouched());
+                    inPlace(moved.p + 2, n, tables.twiddles.p, work.p, layout);
+                    EXPECT_EQ(0, std::memcmp(data.p, moved.p + 2, sizeof(float) * 2 * n));
+                    if (layout == 1) {
+                        EXPECT_EQ(0, std::memcmp(data.p, aligned.p, sizeof(float) * 2 * n));
+                    }
+                    std::fill(work.p, work.p + 2 * n, -4.0f);
+                }
+            }
         }
     });
 }
@@ -682,22 +789,19 @@ TEST(BitReversal, InPlaceKernelWritesSplitQuadsOnRequest)
         const TransformKernelTable* kernels = routinesOf(variant).transforms;
         for (int32_t m : {6, 9, 13}) {
             SCOPED_TRACE(m);
-            RealFftSpec* spec = nullptr;
-            ASSERT_EQ(fftCreateSpec(&spec, m + 1, 8, 0), statusOk);
-            std::vector<char> work(size_t(spec->workBytes) + 32);
+            KernelTables tables(kernels, m);
             const uint64_t n = uint64_t(1) << m;
             const std::vector<float> x = awkwardSignal(2 * n, 40u + uint32_t(m), false);
             std::vector<float> interleaved(2 * n), quads(2 * n);
             reversedCopy(x.data(), interleaved.data(), m);
             quads = interleaved;
-            kernels->complexFftInPlaceForward(interleaved.data(), n, spec->twiddleTable, work.data(), 1);
-            kernels->complexFftInPlaceForward(quads.data(), n, spec->twiddleTable, work.data(), 0);
+            kernels->complexFftInPlaceForward(interleaved.data(), n, tables.twiddles.p, tables.work.p, 1);
+            kernels->complexFftInPlaceForward(quads.data(), n, tables.twiddles.p, tables.work.p, 0);
             for (uint64_t k = 0; k < n; ++k) {
                 const size_t at = size_t(8 * (k / 4) + k % 4);
                 ASSERT_EQ(quads[at], interleaved[size_t(2 * k)]) << k;
                 ASSERT_EQ(quads[at + 4], interleaved[size_t(2 * k + 1)]) << k;
             }
-            fftReleaseSpec(spec);
         }
     });
 }
@@ -720,21 +824,26 @@ TEST(SplitTransforms, MatchTheInterleavedKernels)
             k->buildBlockBitReversalTable(l, perm.bytes());
             const std::vector<float> x = awkwardSignal(size_t(2 * n), 300u + uint32_t(l), false);
             for (bool inverse : {false, true}) {
-                // The reference: the interleaved kernels, or the direct transform for the small sizes.
+                // The reference: the interleaved kernels, themselves checked against the direct
+                // transform for the small sizes; n = 8 reads neither table nor work area.
                 std::vector<double> want(size_t(2 * n));
-                if (l >= 6) {
-                    std::vector<float> out(size_t(2 * n));
+                std::vector<float> out(size_t(2 * n));
+                (inverse ? k->complexFftPermuteInverse : k->complexFftPermuteForward)(
+                    x.data(), out.data(), uint64_t(n), l == 3 ? nullptr : twiddles.p, l == 3 ? nullptr : perm.p,
+                    l == 3 ? nullptr : work.p);
+                want.assign(out.begin(), out.end());
+                if (l < 6) {
+                    std::vector<float> same = x;
                     (inverse ? k->complexFftPermuteInverse : k->complexFftPermuteForward)(
-                        x.data(), out.data(), uint64_t(n), twiddles.p, perm.p, work.p);
-                    want.assign(out.begin(), out.end());
-                } else {
+                        same.data(), same.data(), uint64_t(n), twiddles.p, perm.p, work.p);
+                    EXPECT_EQ(same, out);
                     for (int64_t q = 0; q < n; ++q) {
                         std::complex<double> sum = 0.0;
                         for (int64_t t = 0; t < n; ++t)
                             sum += std::complex<double>(x[size_t(2 * t)], x[size_t(2 * t + 1)]) *
                                    std::polar(1.0, (inverse ? 2.0 : -2.0) * M_PI * double(t * q % n) / double(n));
-                        want[size_t(2 * q)] = sum.real();
-                        want[size_t(2 * q + 1)] = sum.imag();
+                        ASSERT_NEAR(out[size_t(2 * q)], sum.real(), 1e-5 * double(n)) << q;
+                        ASSERT_NEAR(out[size_t(2 * q + 1)], sum.imag(), 1e-5 * double(n)) << q;
                     }
                 }
                 std::vector<float> re(size_t(n) + 1), im(size_t(n) + 1);
@@ -746,9 +855,8 @@ TEST(SplitTransforms, MatchTheInterleavedKernels)
                     re.data() + 1, im.data() + 1, re.data() + 1, im.data() + 1, int32_t(n), twiddles.p, perm.p,
                     work.p);
                 for (int64_t i = 0; i < n; ++i) {
-                    const double tolerance = l >= 6 ? 0.0 : 1e-5 * double(n);
-                    ASSERT_NEAR(re[size_t(i + 1)], want[size_t(2 * i)], tolerance) << i;
-                    ASSERT_NEAR(im[size_t(i + 1)], want[size_t(2 * i + 1)], tolerance) << i;
+                    ASSERT_EQ(re[size_t(i + 1)], float(want[size_t(2 * i)])) << i;
+                    ASSERT_EQ(im[size_t(i + 1)], float(want[size_t(2 * i + 1)])) << i;
                 }
                 if (l < 6)
                     continue;

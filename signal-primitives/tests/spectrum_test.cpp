@@ -31,7 +31,7 @@ TEST(SignalMemory, BlocksAreAlignedToThirtyTwoBytes)
 
 TEST(RealFftSpec, CreationChecksOrderFlagAndHandleInThatOrder)
 {
-    forEachSupportedVariant([](int32_t) {
+    forEachSupportedVariant([](int32_t variant) {
         RealFftSpec* spec = reinterpret_cast<RealFftSpec*>(uintptr_t(0x1234));
         EXPECT_EQ(fftCreateSpec(nullptr, 4, 2, 1), statusNullPointer);
         EXPECT_EQ(fftCreateSpec(&spec, 31, 2, 1), statusBadTransformOrder);
@@ -45,8 +45,9 @@ TEST(RealFftSpec, CreationChecksOrderFlagAndHandleInThatOrder)
         int32_t size = -1;
         EXPECT_EQ(fftGetWorkSize(spec, nullptr), statusNullPointer);
         EXPECT_EQ(fftGetWorkSize(spec, &size), statusOk);
-        // Two float arrays of the 2048 complex values, and 32 bytes to align them.
-        EXPECT_EQ(size, 4096 * 4 + 32);
+        // Two float arrays of the 2048 complex values, and 32 bytes to align them; the scalar
+        // variant runs 2048 points as two blocks in place.
+        EXPECT_EQ(size, variant == 0 ? 0 : 4096 * 4 + 32);
         EXPECT_EQ(fftReleaseSpec(spec), statusOk);
         EXPECT_EQ(fftReleaseSpec(nullptr), statusNullPointer);
         RealFftSpec fake{};
@@ -125,17 +126,15 @@ TEST(FftForwardReal, AllVariantsAgreeWithTheScalarOne)
         fftReleaseSpec(spec);
         if (variant == 0) {
             reference = data;
-        } else if (variant == variantAvx) {
-            // The AVX variant runs its own pass plan: it agrees to rounding, not value for value.
+        } else {
+            // The scalar variant runs its own radix-4 core: the others agree with it to rounding,
+            // not value for value.
             double error = 0.0, energy = 0.0;
             for (size_t i = 0; i < data.size(); ++i) {
                 error += (double(data[i]) - reference[i]) * (double(data[i]) - reference[i]);
                 energy += double(reference[i]) * reference[i];
             }
             EXPECT_LE(std::sqrt(error / energy), 4 * 1.1920929e-7 * 12);
-        } else {
-            for (size_t i = 0; i < data.size(); ++i)
-                ASSERT_TRUE(closeOrBothNaN(data[i], reference[i], 1e-6)) << i;
         }
     });
 }

@@ -130,6 +130,24 @@ bool VstOpExternalPlugin::applyBusArrangements(const std::vector<CmObject*>& inp
     return true;
 }
 
+void VstOpExternalPlugin::setExternalPorts(Vst::IBusDescriptor* const* sends, int32_t sendCount,
+                                           Vst::IBusDescriptor* const* returns, int32_t returnCount)
+{
+    auto apply = [](VstOpVelkorBus* bus, Vst::IBusDescriptor* descriptor) {
+        if (!bus)
+            return;
+        if (descriptor)
+            bus->applyBusDescriptor(descriptor);
+        else
+            bus->disconnectAllPins();
+    };
+    for (int32_t i = 0; i < sendCount; ++i)
+        apply(busSet_.getDispatcher(i), sends ? sends[i] : nullptr);
+    for (int32_t i = 0; i < returnCount; ++i)
+        apply(busSet_.getReceiver(i), returns ? returns[i] : nullptr);
+    followConnectedPins();
+}
+
 void VstOpExternalPlugin::followConnectedPins()
 {
     bypassed_.store(!busSet_.anyPinConnected(), std::memory_order_relaxed);

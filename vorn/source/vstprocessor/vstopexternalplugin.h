@@ -13,6 +13,9 @@
 namespace vorn {
 
 class VstOpBypass;
+namespace Vst {
+class IBusDescriptor;
+}
 
 // Input busses below the first return input carry the signals to send (bus 0 is the channel's),
 // the ones from it the returns; output busses below the first send output carry the returned
@@ -57,6 +60,11 @@ public:
     void arrangeExternalBusses();
     void setDeviceDelay(double seconds);
     void rebuildExternalBusses();
+    // The device ports of the sends and returns as the plug-in hands them over: send i takes
+    // descriptor i (a missing one disconnects it), the same for the returns; then the bypass
+    // follows whether any pin got connected. Control thread.
+    void setExternalPorts(Vst::IBusDescriptor* const* sends, int32_t sendCount, Vst::IBusDescriptor* const* returns,
+                          int32_t returnCount);
     // The bypass stands in while no send or return pin is connected; taken by the next block.
     // Control thread, after the pins' connections changed.
     void followConnectedPins();

@@ -2,6 +2,7 @@
 // trip through device ports against the reported latency, the return gain and the bypass.
 #include "vstprocessor/vstopexternalplugin.h"
 
+#include "vstmixer/vstbusdescriptor.h"
 #include "vstprocessor/abufferpool.h"
 #include "vstprocessor/tests/deviceporttesting.h"
 #include "vstprocessor/vstopdelay.h"
@@ -328,6 +329,41 @@ TEST_F(ExternalPluginTest, WithoutConnectionsTheBypassPassesTheInputDelayedByThe
     ASSERT_TRUE(effect_->process());
     EXPECT_TRUE(effect_->isBypassStopped());
     EXPECT_EQ(out->buffer[2], 1.0f);
+}
+
+TEST_F(ExternalPluginTest, HandedOverPortsConnectTheSendsAndDecideTheBypass)
+{
+    negotiateStereo();
+    DevicePort* left = port("in 1", kL, false);
+    DevicePort* right = port("in 2", kR, false);
+    DevicePort* back = port("out 1", kL, true);
+    ASSERT_TRUE(effect_->getBusSet().getReceiver(0)->getPin(0)->connect(back));
+    auto descriptor = IPtr<Vst::BusDescriptor>::adopt(new Vst::BusDescriptor());
+    descriptor->setPinsFromArrangement(stereoSpeakers());
+    ASSERT_TRUE(descriptor->setPinObjectForSpeaker(kL, static_cast<PPort*>(left)));
+    ASSERT_TRUE(descriptor->setPinObjectForSpeaker(kR, static_cast<PPort*>(right)));
+    Vst::IBusDescriptor* sends[] = {descriptor.get()};
+    Vst::IBusDescriptor* returns[] = {nullptr};
+    effect_->setExternalPorts(sends, 1, returns, 1);
+    VstOpDispatcherBus* send = effect_->getBusSet().getDispatcher(0);
+    EXPECT_EQ(send->getPin(0)->getConnection(0), left);
+    EXPECT_EQ(send->getPin(1)->getConnection(0), right);
+    EXPECT_EQ(back->countConnections(), 0);
+    EXPECT_FALSE(effect_->isBypassed());
+
+    // A descriptor of other speakers leaves the pins as they are.
+    auto mono = IPtr<Vst::BusDescriptor>::adopt(new Vst::BusDescriptor());
+    ASpeakerArrangement centre;
+    centre.addSpeaker(3);
+    mono->setPinsFromArrangement(centre);
+    EXPECT_FALSE(send->applyBusDescriptor(mono));
+    EXPECT_EQ(send->getPin(0)->getConnection(0), left);
+    EXPECT_FALSE(send->applyBusDescriptor(nullptr));
+
+    Vst::IBusDescriptor* none[] = {nullptr};
+    effect_->setExternalPorts(none, 1, none, 1);
+    EXPECT_FALSE(effect_->getBusSet().anyPinConnected());
+    EXPECT_TRUE(effect_->isBypassed());
 }
 
 TEST_F(ExternalPluginTest, BeforeTheFirstNegotiationABypassedOperatorWritesNothing)

@@ -37,20 +37,27 @@ MetaClass VstOpExternalPlugin::metaClass("VstOpExternalPlugin", &createExternalP
 VstOpExternalPlugin::VstOpExternalPlugin(const char* name) : VstOpEffect(name), busSet_(this) {}
 
 VstOpExternalPlugin::VstOpExternalPlugin(const VstOpExternalPlugin& other)
-    : VstOpEffect(other), busSet_(other.busSet_, this), bypassOperator_(other.bypassOperator_),
-      deviceDelay_(other.deviceDelay_), returnInputOffset_(other.returnInputOffset_),
-      sendOutputOffset_(other.sendOutputOffset_), returnGain_(other.returnGain_.load()),
-      bypassed_(other.bypassed_.load()), bypassStopped_(other.bypassStopped_)
+    : VstOpEffect(other), busSet_(other.busSet_, this), deviceDelay_(other.deviceDelay_),
+      returnInputOffset_(other.returnInputOffset_), sendOutputOffset_(other.sendOutputOffset_),
+      returnGain_(other.returnGain_.load()), bypassed_(other.bypassed_.load())
 {
-    if (bypassOperator_)
-        bypassOperator_->addRef();
     // The copied node list names the original's busses and bypass, which stay its children.
     children_.clear();
+    // A bypass follows the operator it was made for and reads its latency: sharing the
+    // original's would leave the clone with one that reads a destroyed operator.
+    if (other.bypassOperator_)
+        rebuildBypass();
 }
 
 VstOpExternalPlugin::~VstOpExternalPlugin()
 {
     releaseBypass();
+    // A clone's copied connections name the shared busses, which do not name the clone: they
+    // are dropped before the last reference to a bus can go.
+    for (int32_t bus = 0; bus < countInputBusses(); ++bus)
+        disconnectInputBus(bus);
+    for (int32_t bus = 0; bus < countOutputBusses(); ++bus)
+        disconnectOutputBus(bus);
     busSet_.removeAllDispatchers();
     busSet_.removeAllReceivers();
 }

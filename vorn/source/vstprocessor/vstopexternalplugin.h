@@ -29,7 +29,8 @@ public:
 
     explicit VstOpExternalPlugin(const char* name = "");
 
-    // The effect's clone with references of its own to the same sends, returns and bypass.
+    // The effect's clone with references of its own to the same sends and returns, and a bypass
+    // of its own.
     CmObject* clone() const override { return new VstOpExternalPlugin(*this); }
 
     // A changed rate (or one not a number) rebuilds the bypass, whose delay follows the latency.

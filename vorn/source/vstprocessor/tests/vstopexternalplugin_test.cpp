@@ -366,6 +366,29 @@ TEST_F(ExternalPluginTest, HandedOverPortsConnectTheSendsAndDecideTheBypass)
     EXPECT_TRUE(effect_->isBypassed());
 }
 
+TEST_F(ExternalPluginTest, ACloneSharesTheBussesAndOutlivesTheOriginalWithABypassOfItsOwn)
+{
+    ASpeakerArrangement stereo = stereoSpeakers();
+    ASSERT_TRUE(effect_->applyBusArrangements({&stereo}, {&stereo}));
+    effect_->setDeviceDelay(0.001);
+    effect_->setReturnGain(0.5f);
+    auto clone = IPtr<VstOpExternalPlugin>::adopt(static_cast<VstOpExternalPlugin*>(effect_->clone()));
+    EXPECT_EQ(clone->getBusSet().getDispatcher(0), effect_->getBusSet().getDispatcher(0));
+    EXPECT_EQ(clone->getBusSet().getOwner(), clone.get());
+    EXPECT_EQ(clone->getReturnGain(), 0.5f);
+    EXPECT_EQ(clone->getDeviceDelay(), 0.001);
+    EXPECT_EQ(clone->getSendOutputOffset(), 1);
+    ASSERT_NE(clone->getBypassOperator(), nullptr);
+    EXPECT_NE(clone->getBypassOperator(), effect_->getBypassOperator());
+    EXPECT_FALSE(clone->hasChild(clone->getBusSet().getDispatcher(0)));
+    effect_ = nullptr;
+    // The bypass reads the latency of the operator it serves.
+    clone->getBypassOperator()->resume();
+    ASSERT_NE(clone->getBypassOperator()->getDelayOperator(), nullptr);
+    EXPECT_EQ(clone->getBypassOperator()->getDelayOperator()->getDelay(), 48);
+    EXPECT_EQ(clone->getBusSet().countDispatchers(), 1);
+}
+
 TEST_F(ExternalPluginTest, BeforeTheFirstNegotiationABypassedOperatorWritesNothing)
 {
     auto effect = IPtr<VstOpExternalPlugin>::adopt(new VstOpExternalPlugin());

@@ -12,6 +12,7 @@
 #include "devices/pportid.h"
 #include "devices/pportregistry.h"
 #include "velkor/iaudioport.h"
+#include "vstmixer/vstbusdescriptor.h"
 
 #include "audio/primitives/optaudioprimitives.h"
 #include "audio/primitives/optchannelsplitter.h"
@@ -234,6 +235,28 @@ bool VstOpVelkorBus::prepareDeviceBuffers(ABufferPool* pool)
         }
     }
     return input && found;
+}
+
+bool VstOpVelkorBus::applyBusDescriptor(Vst::IBusDescriptor* descriptor)
+{
+    if (!descriptor)
+        return false;
+    uint64_t mask = 0;
+    for (int32_t i = 0; i < descriptor->countPins(); ++i)
+        mask |= descriptor->getPinMask(i);
+    ASpeakerArrangement arrangement;
+    arrangement.setSpeakerMask(mask);
+    if (!createPins(&arrangement))
+        return false;
+    for (int32_t i = 0; i < countPins(); ++i) {
+        VstVelkorBusPin* pin = pins_[static_cast<size_t>(i)];
+        CmObject* object = i < descriptor->countPins() ? toCmObject(descriptor->getPinObject(i)) : nullptr;
+        if (object && object->isTypeOf("PPort"))
+            pin->connect(static_cast<PPort*>(object));
+        else
+            pin->disconnectAll();
+    }
+    return true;
 }
 
 void VstOpVelkorBus::autoConnect(PDevice* device)

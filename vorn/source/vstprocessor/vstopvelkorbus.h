@@ -16,6 +16,9 @@ namespace vorn {
 
 class PDevice;
 class VstOpVelkorBus;
+namespace Vst {
+class IBusDescriptor;
+}
 class VstProcessUnit;
 
 // A port of kind "audio" that the user connects to a device port of the driver front end; pin i
@@ -111,6 +114,10 @@ public:
     // Binds the current slot's channels to the pins' device buffers; true when an input bus
     // found at least one.
     bool prepareDeviceBuffers(ABufferPool* pool);
+    // The pins for the speakers of the descriptor's pins (false when createPins refuses them);
+    // then pin i connects to the object bound to the descriptor's pin i when that is a port,
+    // else drops its connections. False for null.
+    bool applyBusDescriptor(Vst::IBusDescriptor* descriptor);
     // Connects each pin to a free device port of its speaker (another free port, then a shared
     // one, where none is); without a device every pin is disconnected.
     void autoConnect(PDevice* device);

@@ -4,6 +4,7 @@
 #include "vstprocessor/vstopvelkorbus.h"
 
 #include "vstprocessor/abufferpool.h"
+#include "vstprocessor/tests/deviceporttesting.h"
 #include "vstprocessor/tests/graphtestunits.h"
 #include "vstprocessor/vstaudioclick.h"
 #include "vstprocessor/vstopoutputpatcher.h"
@@ -26,6 +27,7 @@
 namespace vorn {
 namespace {
 
+using testing::DevicePort;
 using testing::TestRoot;
 
 constexpr int32_t kL = 1;
@@ -41,39 +43,6 @@ ASpeakerArrangement speakers(std::initializer_list<int32_t> types)
         arrangement.addSpeaker(type);
     return arrangement;
 }
-
-// A driver port with a buffer of its own.
-class DevicePort : public PPort, public IAudioPort
-{
-public:
-    DevicePort(FNode* owner, const char* name, int32_t speaker, bool sink) : PPort(owner, name), speaker_(speaker)
-    {
-        setFlag(kSink, sink);
-    }
-
-    tresult queryInterface(const uint8_t* iid, void** obj) override
-    {
-        if (obj && answerInterface<IAudioPort>(this, iid, obj))
-            return kResultOk;
-        return PPort::queryInterface(iid, obj);
-    }
-    uint32_t addRef() override { return PPort::addRef(); }
-    uint32_t release() override { return PPort::release(); }
-    const char* getType() const override { return "audio"; }
-
-    float* getBuffer() override { return buffer.data(); }
-    int32_t getLatency() override { return latency; }
-    void setSpeaker(int32_t speakerType) override { role = speakerType; }
-    int32_t getSpeaker() override { return speaker_; }
-    const char16_t* getSpeakerName() override { return nullptr; }
-
-    std::vector<float> buffer = std::vector<float>(kFrames, 0.0f);
-    int32_t latency = 0;
-    int32_t role = kNoSpeaker;
-
-private:
-    int32_t speaker_;
-};
 
 class VstOpVelkorBusTest : public ::testing::Test
 {

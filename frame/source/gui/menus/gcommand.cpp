@@ -14,6 +14,7 @@
 #include "gui/app/uwindow.h"
 #include "gui/menus/gkeycommand.h"
 #include "gui/menus/gmacrocommand.h"
+#include "gui/menus/umenu.h"
 #include "gui/ueventhookservice.h"
 #include "gui/values/uvalue.h"
 

@@ -320,9 +320,9 @@ public:
     // Empties the menu and lists every macro with its first key.
     void fillMacroMenu(UMenu* menu);
     void updateMacroMenus();
-    // The menu is not referenced: its owner removes it before it goes.
-    void addMacroMenu(UMenu* menu);
-    void removeMacroMenu(UMenu* menu);
+    // A new "Macros" menu (flags 0x404) listing every macro, refilled whenever the macros change;
+    // the manager keeps a reference, the caller gets one. Null while macros are disabled.
+    UMenu* createMacroMenu();
 
 protected:
     ~GCommandManager() override;
@@ -370,7 +370,7 @@ private:
     // Kept in GKeyCommand order: the assignments of one command lie together.
     std::vector<IPtr<GKeyCommand>> keyCommands_;
     std::vector<IPtr<GKeyCommand>> pendingKeys_;
-    std::vector<UMenu*> macroMenus_;
+    std::vector<IPtr<UMenu>> macroMenus_;
     PlugFace plugFace_{*this};
     int32_t flags_ = kSavesKeyCommands;
 };

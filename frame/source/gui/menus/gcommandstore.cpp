@@ -7,6 +7,7 @@
 #include "collect/fattributes.h"
 #include "collect/fattributevalue.h"
 #include "collect/fstream.h"
+#include "collect/utranslator.h"
 #include "gui/app/ucontroller.h"
 #include "gui/app/udesktop.h"
 #include "gui/app/uwindow.h"
@@ -29,6 +30,8 @@ namespace {
 constexpr const char* kSettingsFile = "Key Commands";
 constexpr const char* kLegacyFile = "Key Commands.bin";
 constexpr const char* kRootName = "KeyCommands";
+// The menu flags of a macro menu.
+constexpr uint32_t kMacroMenuFlags = 0x404;
 
 bool sameText(const ConstString& a, const char* b)
 {
@@ -440,19 +443,18 @@ void GCommandManager::updateMacroMenus()
 {
     if (!areMacrosEnabled())
         return;
-    for (UMenu* menu : macroMenus_)
-        fillMacroMenu(menu);
+    for (const IPtr<UMenu>& menu : macroMenus_)
+        fillMacroMenu(menu.get());
 }
 
-void GCommandManager::addMacroMenu(UMenu* menu)
+UMenu* GCommandManager::createMacroMenu()
 {
-    if (menu && std::find(macroMenus_.begin(), macroMenus_.end(), menu) == macroMenus_.end())
-        macroMenus_.push_back(menu);
-}
-
-void GCommandManager::removeMacroMenu(UMenu* menu)
-{
-    macroMenus_.erase(std::remove(macroMenus_.begin(), macroMenus_.end(), menu), macroMenus_.end());
+    if (!areMacrosEnabled())
+        return nullptr;
+    auto* menu = new UMenu(String(UTranslator::translateText(u"Macros")), kMacroMenuFlags);
+    macroMenus_.push_back(IPtr<UMenu>(menu));
+    fillMacroMenu(menu);
+    return menu;
 }
 
 } // namespace vorn

@@ -245,5 +245,20 @@ TEST(CommandStore, MacrosAreStoredAndRestoredOnlyWhileEnabled)
     EXPECT_TRUE(canUseInMacro("Edit", "Cut"));
 }
 
+TEST(CommandStore, AMacroMenuListsTheMacrosAndFollowsNewOnes)
+{
+    IPtr<GCommandManager> manager = freshManager();
+    EXPECT_EQ(manager->createMacroMenu(), nullptr) << "macros disabled";
+    manager->setMacrosEnabled(true);
+    ASSERT_NE(manager->createMacro("First", ConstString(u"First")), nullptr);
+    IPtr<UMenu> menu = IPtr<UMenu>::adopt(manager->createMacroMenu());
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(std::string(String(menu->getTitle()).text8()), "Macros");
+    EXPECT_TRUE(menu->hasFlag(0x404));
+    ASSERT_EQ(menu->countItems(), 1);
+    ASSERT_NE(manager->createMacro("Second", ConstString(u"Second")), nullptr);
+    EXPECT_EQ(menu->countItems(), 2) << "the menu follows the macros";
+}
+
 } // namespace
 } // namespace vorn

@@ -18,6 +18,7 @@
 #include "gui/menus/umenubar.h"
 #include "gui/os/osdisplay.h"
 #include "gui/os/win/udrawport.h"
+#include "gui/preferences/ucrosshairpreference.h"
 #include "gui/skin/fskinmanager.h"
 #include "gui/skin/ftagnode.h"
 #include "gui/skin/ftemplatenode.h"
@@ -203,8 +204,11 @@ int runStartWindow(UController& controller, const char* pngPath)
     // history among them).
     IPtr<GApplication> application = IPtr<GApplication>::adopt(new GApplication);
     GApplication::registerCommands();
-    // The framework's preferences, all but the undo branches.
+    // The framework's preferences, all but the undo branches, and the editors' cross-hair
+    // cursor under "Editing" / "Tools" with its command.
     application->registerGlobalPreferences(kSequencerPreferences);
+    static const char16_t* const kToolsFolder[] = {u"Editing", u"Tools", nullptr};
+    registerCrossHairPreference(kToolsFolder, true);
     IPtr<UIntValue> volume = IPtr<UIntValue>::adopt(new UIntValue(0, 100));
     volume->setInt(75);
 

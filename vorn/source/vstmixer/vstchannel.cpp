@@ -91,12 +91,18 @@ VSTChannel::~VSTChannel()
         value->forgetChannel();
         value->release();
     }
-    // Whoever still holds the unit must not find the equaliser in its chain once it is gone.
-    if (VstProcessChannel* unit = getProcessUnit())
+    // Whoever still holds the unit must not find the equaliser or the source bus in its chain
+    // once they are gone.
+    if (VstProcessChannel* unit = getProcessUnit()) {
         unit->setEq(nullptr);
+        if (sourceBus_)
+            unit->setSource(nullptr);
+    }
     detachUnit(processUnit_);
     if (processUnit_)
         processUnit_->release();
+    if (sourceBus_)
+        sourceBus_->release();
     for (ASlotFolder* folder : {inserts_, sends_, outputs_, foldbacks_})
         folder->release();
     equaliser_->release();
@@ -216,6 +222,19 @@ void VSTChannel::detachUnit(VstProcessUnit* unit)
         parent->removeChild(unit);
 }
 
+void VSTChannel::createSourceBus(const char* busName, int32_t busKind)
+{
+    if (sourceBus_)
+        return;
+    sourceBus_ = new VstOpBus(busName, busKind);
+    ASpeakerArrangement input(ASpeakerArrangement::kStereo);
+    ASpeakerArrangement output(ASpeakerArrangement::kStereo);
+    sourceBus_->setArrangements(&input, &output);
+    createProcessUnit();
+    setInputBus(sourceBus_);
+    setOwnBus(sourceBus_);
+}
+
 void VSTChannel::setInputBus(VstOpBus* bus)
 {
     if (VstProcessChannel* unit = getProcessUnit())
@@ -331,6 +350,31 @@ void VSTAudioChannel::attachTrack()
 {
     if (VstProcessChannel* unit = getProcessUnit())
         unit->setSource(track_);
+}
+
+VSTGroupChannel::VSTGroupChannel(const char* name, VSTMixerDevice* mixer, CmObject* parameter)
+    : VSTChannel(name, mixer, kChannelGroup)
+{
+    createSourceBus(name, kVstBusGroup);
+}
+
+void VSTGroupChannel::setChannelName(const char* name)
+{
+    VSTChannel::setChannelName(name);
+    getSourceBus()->setName(name);
+}
+
+VSTFxChannel::VSTFxChannel(const char* name, VSTMixerDevice* mixer, CmObject* parameter)
+    : VSTChannel(name, mixer, kChannelFx)
+{
+    createSourceBus("FxBus", kVstBusFxChannel);
+    getSourceBus()->setName(name);
+}
+
+void VSTFxChannel::setChannelName(const char* name)
+{
+    VSTChannel::setChannelName(name);
+    getSourceBus()->setName(name);
 }
 
 VSTInputChannel::VSTInputChannel(const char* name, VSTMixerDevice* mixer, int32_t identifier)

@@ -167,6 +167,10 @@ protected:
 
     // Takes the unit out of its parent node, when it has one.
     static void detachUnit(VstProcessUnit* unit);
+    // Makes the channel graph with a new stereo bus of the kind as its source, held by the
+    // channel: the bus through which other channels reach this one.
+    void createSourceBus(const char* busName, int32_t busKind);
+    VstOpBus* getSourceBus() const { return sourceBus_; }
 
     VSTPeakTap peakTap_;
     VSTChannelMeter meter_;
@@ -184,6 +188,7 @@ private:
     VSTBusValue* inputBusValue_;
     VSTBusValue* outputBusValue_;
     VstOpBus* ownBus_ = nullptr;
+    VstOpBus* sourceBus_ = nullptr;
     ASlotFolder* inserts_;
     ASlotFolder* sends_;
     ASlotFolder* outputs_;
@@ -218,14 +223,16 @@ protected:
     VstOpTrack* track_;
 };
 
+// The channel of a group: other channels route into its source bus (kind 14, named after the
+// channel), which its unit reads.
 class VSTGroupChannel : public VSTChannel
 {
 public:
     VORN_DECLARE_CMCLASS(VSTGroupChannel, VSTChannel)
-    VSTGroupChannel(const char* name, VSTMixerDevice* mixer, CmObject* parameter)
-        : VSTChannel(name, mixer, kChannelGroup)
-    {
-    }
+    VSTGroupChannel(const char* name, VSTMixerDevice* mixer, CmObject* parameter);
+
+    // Renames the source bus too.
+    void setChannelName(const char* name) override;
 };
 
 class VSTSynthChannel : public VSTChannel
@@ -248,14 +255,17 @@ public:
     }
 };
 
+// The channel of an effect return: sends and outputs route into its source bus (kind 17), which
+// its unit reads. The bus is made as "FxBus" and takes the channel's name at once, as a
+// configured effect return's bus does, so that routing menus name it after its channel.
 class VSTFxChannel : public VSTChannel
 {
 public:
     VORN_DECLARE_CMCLASS(VSTFxChannel, VSTChannel)
-    VSTFxChannel(const char* name, VSTMixerDevice* mixer, CmObject* parameter)
-        : VSTChannel(name, mixer, kChannelFx)
-    {
-    }
+    VSTFxChannel(const char* name, VSTMixerDevice* mixer, CmObject* parameter);
+
+    // Renames the source bus too.
+    void setChannelName(const char* name) override;
 };
 
 // The channel of a hardware input bus: its input bus is the driver-side bus whose pins take the

@@ -389,6 +389,10 @@ bool VSTMixerDevice::removeChannel(VSTChannel* channel)
         }
         busses_->removeBus(input->getInputBus());
         busses_->removeBus(input->getRecorder());
+    } else if (kind == kChannelGroup || kind == kChannelFx) {
+        // Nothing may feed a bus that goes with its channel.
+        disconnectRoutesTo(channel->getOwnBus());
+        busses_->removeBus(channel->getOwnBus());
     }
     channel->releaseProcessing();
     if (removeOrderedChannel(channel)) {
@@ -1463,7 +1467,11 @@ bool VSTMixerDevice::adoptChannel(VSTChannel* channel)
         refreshInputChannelValues();
     VstDeck* deck = VstDeck::getEngineDevice();
     channel->attachProcessing(deck ? deck->getProcessRoot() : nullptr);
-    if (channel->getKind() == kChannelAudio)
+    const int32_t kind = channel->getKind();
+    // Groups and effect returns are routing targets: their source busses join the collection.
+    if (kind == kChannelGroup || kind == kChannelFx)
+        busses_->addBus(channel->getOwnBus());
+    if (kind == kChannelAudio || kind == kChannelGroup || kind == kChannelFx)
         connectDefaultOutput(channel);
     channel->setMeterFallback(static_cast<int32_t>(meterFast_ ? fastFallback_ : slowFallback_));
     channel->setPanLaw(panLaw_);

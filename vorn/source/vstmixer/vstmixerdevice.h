@@ -88,9 +88,11 @@ public:
     VSTChannel* getChannelForCode(uint32_t code) const;
     // Kinds 1 to 6 (ReWire, kind 5, only with a ReWire device, of which this platform has
     // none); the new channel, held by the device, or null. The channel's units go under the
-    // engine's processing root; an audio channel plays to the first output bus.
+    // engine's processing root; audio, group and effect-return channels play to the first
+    // output bus, and the source busses of groups and effect returns join the bus collection.
     VSTChannel* createChannel(CmObject* parameter, int32_t kind);
-    // Removes a channel of any kind and releases it. Always true.
+    // Removes a channel of any kind and releases it; channels that played into its bus play
+    // nowhere. Always true.
     bool removeChannel(VSTChannel* channel);
     // Removes every channel, at most kMaxRemovals times; restarts the engine unless a project
     // was loading before.

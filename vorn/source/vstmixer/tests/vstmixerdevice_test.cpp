@@ -99,7 +99,7 @@ TEST_F(VSTMixerDeviceTest, TheRecordSpaceSeesAudioChannelsWithAnInputBusByTheirI
     // Audio channels make their units themselves; their own track source is no input.
     ASSERT_NE(fed->getProcessUnit(), nullptr);
     ASSERT_NE(unfed->getChannelBus(), nullptr);
-    ASSERT_TRUE(group->createProcessUnit());
+    ASSERT_NE(group->getProcessUnit(), nullptr);
     fed->setSpeakerCounts(1, 2);
     fed->setInputBus(bus.get());
     group->setInputBus(bus.get());
@@ -150,6 +150,59 @@ TEST_F(VSTMixerDeviceTest, AnAudioChannelPlaysToTheFirstOutputBusAndFollowsItsOu
     EXPECT_EQ(audio->getOutputBusValue()->getInt(), 0);
     UpdateHandler::instance()->triggerDeferedUpdates();
     EXPECT_EQ(audio->getOutputBus(), nullptr);
+}
+
+TEST_F(VSTMixerDeviceTest, GroupAndFxChannelsReadTheirSourceBusAndPlayToTheFirstOutputBus)
+{
+    UpdateHandler::instance(true);
+    ASSERT_NE(mixer->addOutputBusOfType("Main", ASpeakerArrangement::kStereo, false), nullptr);
+    auto* main = static_cast<VSTOutputChannel*>(mixer->getChannelOfKind(kChannelOutput, 0));
+    struct Case { int32_t kind; int32_t busKind; const char* busName; };
+    const Case cases[] = {{kChannelGroup, kVstBusGroup, "Group 1"}, {kChannelFx, kVstBusFxChannel, "FX 1"}};
+    for (const Case& c : cases) {
+        VSTChannel* channel = mixer->createChannel(nullptr, c.kind);
+        ASSERT_NE(channel, nullptr) << c.kind;
+        VstOpBus* bus = channel->getOwnBus();
+        ASSERT_NE(bus, nullptr) << c.kind;
+        EXPECT_EQ(channel->getChannelBus(), bus) << c.kind;
+        EXPECT_EQ(bus->getBusType(), c.busKind) << c.kind;
+        EXPECT_STREQ(bus->getName().text8(), c.busName) << c.kind;
+        ASSERT_NE(bus->getOutputArrangement(0), nullptr) << c.kind;
+        EXPECT_EQ(bus->getOutputArrangement(0)->getArrangementType(), ASpeakerArrangement::kStereo) << c.kind;
+        EXPECT_EQ(mixer->getBusCollection()->findBus(bus->getBusUid()), bus) << c.kind;
+        EXPECT_EQ(channel->getOutputBus(), main->getMainBus()) << c.kind;
+        EXPECT_EQ(channel->getOutputBusValue()->getChosenBus(), main->getMainBus()) << c.kind;
+        EXPECT_EQ(mixer->findChannelOnBus(bus, true), channel) << c.kind;
+
+        // An audio channel routed into the bus plays nowhere once the channel goes, and the
+        // bus leaves the collection.
+        VSTChannel* audio = mixer->createChannel(nullptr, kChannelAudio);
+        ASSERT_NE(audio, nullptr);
+        audio->getOutputBusValue()->setInt(bus->getBusUid());
+        UpdateHandler::instance()->triggerDeferedUpdates();
+        ASSERT_EQ(audio->getOutputBus(), bus) << c.kind;
+        EXPECT_EQ(bus->countSources(), 1) << c.kind;
+        const uint32_t uid = bus->getBusUid();
+        mixer->removeChannel(channel);
+        EXPECT_EQ(audio->getOutputBus(), nullptr) << c.kind;
+        EXPECT_EQ(audio->getOutputBusValue()->getInt(), 0) << c.kind;
+        EXPECT_EQ(mixer->getBusCollection()->findBus(uid), nullptr) << c.kind;
+        mixer->removeChannel(audio);
+    }
+}
+
+TEST_F(VSTMixerDeviceTest, RenamingAGroupOrFxChannelRenamesItsBus)
+{
+    for (int32_t kind : {int32_t(kChannelGroup), int32_t(kChannelFx)}) {
+        VSTChannel* channel = mixer->createChannel(nullptr, kind);
+        ASSERT_NE(channel, nullptr);
+        const std::string name = "Drums " + std::to_string(kind);
+        channel->setChannelName(name.c_str());
+        EXPECT_EQ(nameOf(channel), name);
+        EXPECT_EQ(std::string(channel->getOwnBus()->getName().text8()), name);
+        const int32_t busKind = kind == kChannelGroup ? kVstBusGroup : kVstBusFxChannel;
+        EXPECT_EQ(mixer->getBusCollection()->findBusByName(busKindMask(busKind), name.c_str()), channel->getOwnBus());
+    }
 }
 
 TEST_F(VSTMixerDeviceTest, NumbersCountTheChannelsOfTheKindSoTheyRepeatAfterRemovals)

@@ -162,6 +162,27 @@ UFloatValue* VSTChannel::findMeterValue(const char* name)
     return meterValues_[slot];
 }
 
+UValue* VSTChannel::getValueByName(const char* name)
+{
+    if (!name)
+        return nullptr;
+    if (std::strcmp(name, "inputBus") == 0)
+        return inputBusValue_;
+    if (std::strcmp(name, "outputBus") == 0)
+        return outputBusValue_;
+    return findMeterValue(name);
+}
+
+tresult VSTChannel::queryInterface(const uint8_t* iid, void** obj)
+{
+    if (obj && iid && IController::iid().equals(iid)) {
+        addRef();
+        *obj = static_cast<IController*>(&controllerPart_);
+        return kResultOk;
+    }
+    return PChannel::queryInterface(iid, obj);
+}
+
 void VSTChannel::setProcessingUnit(VstProcessUnit* unit)
 {
     if (unit == processUnit_)

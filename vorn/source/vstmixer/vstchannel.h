@@ -4,6 +4,7 @@
 #pragma once
 
 #include "devices/pchannel.h"
+#include "gui/values/fcontroller.h"
 #include "vstmixer/vstchannelmeter.h"
 
 #include <cstdint>
@@ -14,6 +15,7 @@ namespace vorn {
 class ASlotFolder;
 class ASpeakerArrangement;
 class UFloatValue;
+class UValue;
 class VSTBusValue;
 class VSTMixerDevice;
 class VstOpBus;
@@ -73,6 +75,14 @@ public:
     // owned by the channel (no reference added). Null for any other name or a meter the channel
     // does not have.
     UFloatValue* findMeterValue(const char* name);
+    // The channel's values by name: the meter values and "inputBus" and "outputBus", the routing
+    // choices. Owned by the channel; null for any other name.
+    UValue* getValueByName(const char* name);
+    // The channel's controller face (counted with the channel, no reference added): its values
+    // by name, no sub-controllers or views.
+    IController* getController() { return &controllerPart_; }
+    // IController answers the controller face.
+    tresult queryInterface(const uint8_t* iid, void** obj) override;
     void resetMeters(bool clearLevels, bool clearPeakAndClip, int64_t nowNs)
     {
         meter_.reset(clearLevels, clearPeakAndClip, nowNs);
@@ -198,6 +208,26 @@ private:
     int32_t inputSpeakerCount_ = 2;
     // Levels then peaks of each meter, then the two of all meters; null until asked for.
     std::vector<UFloatValue*> meterValues_;
+    class ControllerPart final : public IController
+    {
+    public:
+        explicit ControllerPart(VSTChannel& owner) : owner_(owner) {}
+        tresult queryInterface(const uint8_t* iid, void** obj) override { return owner_.queryInterface(iid, obj); }
+        uint32_t addRef() override { return owner_.addRef(); }
+        uint32_t release() override { return owner_.release(); }
+        int64_t notify(FMessage* message) override { return owner_.notify(message); }
+        UValue* getValue(const char* name) override { return owner_.getValueByName(name); }
+        bool testCondition(const char* name) override { return false; }
+        IController* getSubController(const char* name) override { return nullptr; }
+        UView* createView(FTagNode* element, UIDescription* description) override { return nullptr; }
+        UView* verifyView(UView* view, FTagNode* element) override { return view; }
+        void viewCreated(UView* view, FTagNode* element) override {}
+        void viewsCreated(UView* top, FTagNode* templateElement) override {}
+
+    private:
+        VSTChannel& owner_;
+    };
+    ControllerPart controllerPart_{*this};
 };
 
 // The channels made by VSTMixerDevice::createChannel. The creation parameter is handed on

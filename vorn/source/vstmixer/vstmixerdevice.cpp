@@ -17,6 +17,7 @@
 #include "gui/app/ucontroller.h"
 #include "gui/dialogs/fileselection.h"
 #include "gui/menus/gaction.h"
+#include "gui/preferences/gpreferencemanager.h"
 #include "gui/shell/ualertbox.h"
 #include "gui/values/unumericvalue.h"
 #include "storage/cmobjectarchive.h"
@@ -33,6 +34,7 @@
 #include "vstmixer/vstbusvalue.h"
 #include "vstmixer/vstchannelsnode.h"
 #include "vstmixer/vstexportchannel.h"
+#include "vstmixer/vstmixerpreferences.h"
 #include "vstmixer/vstpreviewaudiochannel.h"
 #include "vstprocessor/vstopbus.h"
 #include "vstprocessor/vstoprecorder.h"
@@ -57,6 +59,21 @@ namespace vorn {
 
 namespace {
 
+// N of a name made of the prefix and the digits of N, counted from 1; 0 for any other name and
+// for numbers that do not fit.
+int32_t numberAfterPrefix(const char* name, const char* prefix)
+{
+    const size_t length = std::strlen(prefix);
+    if (std::strncmp(name, prefix, length) != 0 || !std::isdigit(static_cast<unsigned char>(name[length])))
+        return 0;
+    char* end = nullptr;
+    errno = 0;
+    const long number = std::strtol(name + length, &end, 10);
+    if (errno == ERANGE || *end != 0 || number < 1 || number > std::numeric_limits<int32_t>::max())
+        return 0;
+    return static_cast<int32_t>(number);
+}
+
 std::atomic<VSTMixerDevice*> gMixerDevice{nullptr};
 // Rises with every bus channel made.
 std::atomic<int32_t> gBusChannelCounter{0};
@@ -69,10 +86,13 @@ FUnknown* createMixerDevice()
 // The studio flags of the mixer device: built in, its name hidden in titles, and 0x200.
 constexpr uint32_t kMixerDeviceFlags = 770;
 
-// The start procedure "VSTMixerDevice": the mixer device, which makes itself the engine
-// device's mixer, added to the studio (released again when the studio refuses it).
+// The start procedure "VSTMixerDevice": the mixer's preferences where the preference manager
+// exists, and the mixer device, which makes itself the engine device's mixer, added to the
+// studio (released again when the studio refuses it).
 bool startMixerDevice()
 {
+    if (GPreferenceManager* preferences = GPreferenceManager::global())
+        addVSTMixerPreferences(*preferences);
     PStudio* studio = PStudio::instance();
     if (!studio || VSTMixerDevice::getMixerDevice())
         return true;
@@ -863,15 +883,9 @@ UValue* VSTMixerDevice::getValueByName(const char* name)
         return readEnableValue_;
     if (std::strcmp(name, "writeEnable") == 0)
         return writeEnableValue_;
-    // Digits only after the prefix, and no more values than there can be input busses.
-    constexpr size_t kPrefixLength = 15;
-    if (std::strncmp(name, "hasInputChannel", kPrefixLength) != 0 ||
-        !std::isdigit(static_cast<unsigned char>(name[kPrefixLength])))
-        return nullptr;
-    char* end = nullptr;
-    errno = 0;
-    const long number = std::strtol(name + kPrefixLength, &end, 10);
-    if (errno == ERANGE || *end != 0 || number < 1 || number > kMaxInputChannelValues)
+    // No more values than there can be input busses.
+    const int32_t number = numberAfterPrefix(name, "hasInputChannel");
+    if (number < 1 || number > kMaxInputChannelValues)
         return nullptr;
     while (static_cast<int32_t>(hasInputValues_.size()) < number)
         hasInputValues_.push_back(new UIntValue(0, 1));
@@ -888,9 +902,16 @@ void VSTMixerDevice::refreshInputChannelValues()
 
 IController* VSTMixerDevice::getSubControllerByName(const char* name)
 {
-    if (name && std::strcmp(name, "defaultOutputChannel") == 0)
+    if (!name)
+        return nullptr;
+    if (std::strcmp(name, "defaultOutputChannel") == 0)
         return getDefaultOutputController();
-    return nullptr;
+    VSTChannel* channel = nullptr;
+    if (const int32_t output = numberAfterPrefix(name, "outputChannel"); output > 0)
+        channel = static_cast<VSTChannel*>(getChannelOfKind(kChannelOutput, output - 1));
+    else if (const int32_t fx = numberAfterPrefix(name, "fxReturnChannel"); fx > 0)
+        channel = static_cast<VSTChannel*>(getChannelOfKind(kChannelFx, fx - 1));
+    return channel ? channel->getController() : nullptr;
 }
 
 void VSTMixerDevice::setAutomationRead(bool on)

@@ -265,8 +265,10 @@ public:
     // "hasInputChannel" followed by N from 1 (1 while input-bus channel N exists); null for
     // other names. Owned by the mixer.
     UValue* getValueByName(const char* name);
-    // Sub-controllers by name: "defaultOutputChannel", the default output controller; null for
-    // other names (the channels have no controllers of their own yet).
+    // Sub-controllers by name: "defaultOutputChannel", the default output controller;
+    // "outputChannel" and "fxReturnChannel" followed by N from 1, the controller of output-bus
+    // (effect-return) channel N; null for other names and channels that do not exist. Not
+    // counted: the mixer holds them.
     IController* getSubControllerByName(const char* name);
     // The global automation read and write switches.
     void setAutomationRead(bool on);

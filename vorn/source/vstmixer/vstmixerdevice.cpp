@@ -87,12 +87,13 @@ FUnknown* createMixerDevice()
 constexpr uint32_t kMixerDeviceFlags = 770;
 
 // The start procedure "VSTMixerDevice": the mixer's preferences where the preference manager
-// exists, and the mixer device, which makes itself the engine device's mixer, added to the
+// exists, the stored meter settings of an empty section, and the mixer device, which makes itself the engine device's mixer, added to the
 // studio (released again when the studio refuses it).
 bool startMixerDevice()
 {
     if (GPreferenceManager* preferences = GPreferenceManager::global())
         addVSTMixerPreferences(*preferences);
+    VSTMixerDevice::fillEmptyMeterSettings();
     PStudio* studio = PStudio::instance();
     if (!studio || VSTMixerDevice::getMixerDevice())
         return true;
@@ -1009,6 +1010,15 @@ void VSTMixerDevice::loadMeterSettings()
         meterHoldMode_ = value;
     if (section->getIntChecked("Meter Fast", value))
         setMeterFast(value != 0);
+}
+
+void VSTMixerDevice::fillEmptyMeterSettings()
+{
+    FDefaults* section = FDefaultPool::instance().getSection(kSettingsSection, 0, false);
+    if (!section || !section->isEmpty())
+        return;
+    for (const char* key : {"Meter Hold", "Meter Hold Mode", "Meter Fast"})
+        section->setInt(key, 0);
 }
 
 void VSTMixerDevice::storeSettings()

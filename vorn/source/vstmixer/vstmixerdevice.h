@@ -309,6 +309,9 @@ public:
     double getSlowFallback() const { return slowFallback_; }
     // The stored meter settings of the settings section; loadMeterSettings runs on activation.
     void loadMeterSettings();
+    // An empty settings section gets the three meter settings as 0; a section with entries, or
+    // none, stays as it is. Run by the start procedure.
+    static void fillEmptyMeterSettings();
     void storeSettings() override;
     // The idle tick at the system tick nowMs: a new default output after the default was
     // removed, the pending routing update and engine restart, the peak-hold release and a

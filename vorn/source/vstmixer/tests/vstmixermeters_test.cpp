@@ -117,6 +117,31 @@ TEST_F(VSTMixerMetersTest, TheMeterSettingsAreStoredAndReadOnActivation)
     other->release();
 }
 
+TEST_F(VSTMixerMetersTest, AnEmptyStoredSectionGetsTheMeterSettingsAsZero)
+{
+    FDefaultPool& pool = FDefaultPool::instance();
+    pool.removeSection(VSTMixerDevice::kSettingsSection, 0);
+    // No section: none is made.
+    VSTMixerDevice::fillEmptyMeterSettings();
+    EXPECT_EQ(pool.getSection(VSTMixerDevice::kSettingsSection, 0, false), nullptr);
+    // An empty section gets all three.
+    FDefaults* section = pool.getSection(VSTMixerDevice::kSettingsSection, 0, true);
+    ASSERT_NE(section, nullptr);
+    ASSERT_TRUE(section->isEmpty());
+    VSTMixerDevice::fillEmptyMeterSettings();
+    for (const char* key : {"Meter Hold", "Meter Hold Mode", "Meter Fast"}) {
+        int32_t stored = -1;
+        ASSERT_TRUE(section->getIntChecked(key, stored)) << key;
+        EXPECT_EQ(stored, 0) << key;
+    }
+    // A section with entries stays as it is.
+    section->setInt("Meter Fast", 1);
+    VSTMixerDevice::fillEmptyMeterSettings();
+    int32_t fast = 0;
+    ASSERT_TRUE(section->getIntChecked("Meter Fast", fast));
+    EXPECT_EQ(fast, 1);
+}
+
 TEST_F(VSTMixerMetersTest, TheMeterCommandsOfTheMixerCategoryAreRun)
 {
     auto run = [this](const char* category, const char* name, bool perform) {

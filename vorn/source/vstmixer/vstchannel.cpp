@@ -10,6 +10,7 @@
 #include "devices/pportregistry.h"
 #include "gui/values/unumericvalue.h"
 #include "vstmixer/vstbusvalue.h"
+#include "vstmixer/vstmixerdevice.h"
 #include "vstprocessor/vstdeck.h"
 #include "vstprocessor/vstopeq.h"
 #include "vstprocessor/vstoprecorder.h"
@@ -66,6 +67,18 @@ void routingKindsOf(int32_t kind, int32_t& input, int32_t& output)
 }
 
 } // namespace
+
+EngineLock::EngineLock() : deck_(VstDeck::getEngineDevice())
+{
+    if (deck_)
+        deck_->suspendProcessing();
+}
+
+EngineLock::~EngineLock()
+{
+    if (deck_)
+        deck_->resumeProcessing();
+}
 
 VSTChannel::VSTChannel(const char* name, VSTMixerDevice* mixer, int32_t kind)
     : PChannel(name, name), meter_(kind == kChannelInput), mixer_(mixer), kind_(kind),
@@ -215,12 +228,8 @@ void VSTChannel::onChanged(CmObject* changedObject, int32_t message)
     if (changedObject == outputBusValue_ && message == kMsgChanged) {
         VstOpBus* chosen = outputBusValue_->getChosenBus();
         if (chosen != getOutputBus()) {
-            VstDeck* deck = VstDeck::getEngineDevice();
-            if (deck)
-                deck->suspendProcessing();
+            EngineLock lock;
             setOutputBus(chosen);
-            if (deck)
-                deck->resumeProcessing();
         }
     }
     PDeviceNode::onChanged(changedObject, message);
@@ -356,15 +365,61 @@ VSTAudioChannel::VSTAudioChannel(const char* name, VSTMixerDevice* mixer, CmObje
     track_->setArrangements(&stereo, &output);
     createProcessUnit();
     attachTrack();
+    getInputBusValue()->addDependent(static_cast<IDependent*>(this));
 }
 
 VSTAudioChannel::~VSTAudioChannel()
 {
+    FObject::removeDependent(static_cast<IDependent*>(getInputBusValue()), static_cast<IDependent*>(this));
     releaseProcessing();
     // The unit goes after the track: it must not keep the track as its child.
     if (VstProcessChannel* unit = getProcessUnit())
         unit->setSource(nullptr);
     track_->release();
+}
+
+VstOpRecorder* VSTAudioChannel::getRecordInput() const
+{
+    return track_->getRecorder();
+}
+
+void VSTAudioChannel::setRecordInput(VstOpBus* bus)
+{
+    VstOpRecorder* recorder =
+        bus && bus->isTypeOf("VstOpRecorder") ? static_cast<VstOpRecorder*>(bus) : nullptr;
+    if (recorder == track_->getRecorder())
+        return;
+    track_->setRecorder(recorder);
+    // Without a record input there is nothing to monitor.
+    if (!recorder)
+        track_->setMonitoringRequested(false);
+}
+
+void VSTAudioChannel::selectRecordInput(const ASpeakerArrangement& arrangement)
+{
+    VstOpRecorder* chosen = nullptr;
+    VSTMixerDevice* mixer = getMixer();
+    const int32_t inputs = mixer ? mixer->countChannelsOfKind(kChannelInput) : 0;
+    for (int32_t i = 0; i < inputs && !chosen; ++i) {
+        auto* input = static_cast<VSTInputChannel*>(mixer->getChannelOfKind(kChannelInput, i));
+        const ASpeakerArrangement* own = input->getArrangement();
+        if (own && own->countSpeakers() > 0 && own->hasSameSpeakers(arrangement))
+            chosen = input->getRecorder();
+    }
+    setRecordInput(chosen);
+    getInputBusValue()->setInt(chosen ? static_cast<int32_t>(chosen->getBusUid()) : 0);
+}
+
+void VSTAudioChannel::onChanged(CmObject* changedObject, int32_t message)
+{
+    if (changedObject == getInputBusValue() && message == kMsgChanged) {
+        VstOpBus* chosen = getInputBusValue()->getChosenBus();
+        if (chosen != getRecordInput()) {
+            EngineLock lock;
+            setRecordInput(chosen);
+        }
+    }
+    VSTChannel::onChanged(changedObject, message);
 }
 
 void VSTAudioChannel::attachTrack()

@@ -1,6 +1,6 @@
 // VSTChannel, the base of every mixer channel of the audio engine, and the channel classes the
 // mixer device creates by kind: audio, group, VST-instrument rack, instrument track, effect
-// return, and the input-bus and output-bus channels.
+// return, and the input-bus and output-bus channels; and the mixer's engine lock.
 #pragma once
 
 #include "devices/pchannel.h"
@@ -18,6 +18,7 @@ class UFloatValue;
 class UValue;
 class VSTBusValue;
 class VSTMixerDevice;
+class VstDeck;
 class VstOpBus;
 class VstOpRecorder;
 class VstOpVelkorBus;
@@ -42,6 +43,20 @@ enum VSTChannelKind : int32_t
     kChannelFx = 6,
     kChannelInput = 7,
     kChannelOutput = 8,
+};
+
+// The mixer's engine lock: suspends the engine device's processing root from construction to
+// destruction (nothing without an engine device); suspends nest. GUI thread.
+class EngineLock
+{
+public:
+    EngineLock();
+    ~EngineLock();
+    EngineLock(const EngineLock&) = delete;
+    EngineLock& operator=(const EngineLock&) = delete;
+
+private:
+    VstDeck* deck_;
 };
 
 // A channel node of the mixer device. The mixer it belongs to is not counted: the mixer owns its
@@ -243,6 +258,19 @@ public:
 
     // The track source, held by the channel; never null.
     VstOpTrack* getTrack() const { return track_; }
+    // The recorder bus of an input-bus channel the track records and monitors from (not
+    // counted: the input channel holds it); null when none.
+    VstOpRecorder* getRecordInput() const;
+    // A recorder becomes the record input; any other bus, or none, leaves the channel without
+    // one. The "inputBus" value is not changed. With the processing root stopped.
+    void setRecordInput(VstOpBus* bus);
+    // Chooses the recorder of the first input-bus channel (in the mixer's order) whose
+    // arrangement has the same speakers as the arrangement, else none, and shows it in the
+    // "inputBus" value. With the processing root stopped.
+    void selectRecordInput(const ASpeakerArrangement& arrangement);
+    // A change of the "inputBus" value makes the chosen bus the record input, with the
+    // processing root stopped.
+    void onChanged(CmObject* changedObject, int32_t message) override;
 
 protected:
     ~VSTAudioChannel() override;

@@ -105,27 +105,6 @@ bool startMixerDevice()
 
 OneTimeProcedure gStartMixer(true, &startMixerDevice, "VSTMixerDevice", 50);
 
-// Suspends the processing root from construction to destruction; suspends nest.
-class EngineLock
-{
-public:
-    EngineLock() : deck_(VstDeck::getEngineDevice())
-    {
-        if (deck_)
-            deck_->suspendProcessing();
-    }
-    ~EngineLock()
-    {
-        if (deck_)
-            deck_->resumeProcessing();
-    }
-    EngineLock(const EngineLock&) = delete;
-    EngineLock& operator=(const EngineLock&) = delete;
-
-private:
-    VstDeck* deck_;
-};
-
 // The system tick in nanoseconds, counted in whole milliseconds as the meters expect.
 int64_t meterClockNs()
 {
@@ -407,6 +386,14 @@ bool VSTMixerDevice::removeChannel(VSTChannel* channel)
             defaultInput_ = nullptr;
             deferUpdate(kMsgDefaultInputChanged);
             inputBusRebuildPending_ = true;
+        }
+        // No track may record from a recorder that goes with its channel.
+        for (VSTChannel* other : *listOfKind(kChannelAudio)) {
+            auto* audio = static_cast<VSTAudioChannel*>(other);
+            if (audio->getRecordInput() == input->getRecorder()) {
+                audio->setRecordInput(nullptr);
+                audio->getInputBusValue()->setInt(0);
+            }
         }
         busses_->removeBus(input->getInputBus());
         busses_->removeBus(input->getRecorder());
@@ -1504,6 +1491,11 @@ bool VSTMixerDevice::adoptChannel(VSTChannel* channel)
         busses_->addBus(channel->getOwnBus());
     if (kind == kChannelAudio || kind == kChannelGroup || kind == kChannelFx)
         connectDefaultOutput(channel);
+    if (kind == kChannelAudio) {
+        auto* audio = static_cast<VSTAudioChannel*>(channel);
+        if (const ASpeakerArrangement* arrangement = audio->getTrack()->getInputArrangement(0))
+            audio->selectRecordInput(*arrangement);
+    }
     channel->setMeterFallback(static_cast<int32_t>(meterFast_ ? fastFallback_ : slowFallback_));
     channel->setPanLaw(panLaw_);
     channel->setMutePreSend(mutePreSendInMute_);

@@ -9,6 +9,9 @@
 #include "vstmixer/vstbuscollection.h"
 #include "vstmixer/vstbusvalue.h"
 #include "vstprocessor/vstopbus.h"
+#include "vstprocessor/vstopvelkorbus.h"
+#include "vstprocessor/vstoptrack.h"
+#include "vstprocessor/vstoprecorder.h"
 #include "vstprocessor/vstprocessroot.h"
 
 #include <gtest/gtest.h>
@@ -203,6 +206,49 @@ TEST_F(VSTMixerDeviceTest, RenamingAGroupOrFxChannelRenamesItsBus)
         const int32_t busKind = kind == kChannelGroup ? kVstBusGroup : kVstBusFxChannel;
         EXPECT_EQ(mixer->getBusCollection()->findBusByName(busKindMask(busKind), name.c_str()), channel->getOwnBus());
     }
+}
+
+TEST_F(VSTMixerDeviceTest, AnAudioChannelRecordsFromTheInputBusOfItsArrangementAndFollowsItsInputValue)
+{
+    UpdateHandler::instance(true);
+    // No input bus: no record input.
+    auto* alone = static_cast<VSTAudioChannel*>(mixer->createChannel(nullptr, kChannelAudio));
+    ASSERT_NE(alone, nullptr);
+    EXPECT_EQ(alone->getRecordInput(), nullptr);
+    EXPECT_EQ(alone->getInputBusValue()->getInt(), 0);
+
+    ASSERT_NE(mixer->addInputBusOfType("Mono In", ASpeakerArrangement::kMono, false), nullptr);
+    ASSERT_NE(mixer->addInputBusOfType("Stereo In", ASpeakerArrangement::kStereo, false), nullptr);
+    auto* mono = static_cast<VSTInputChannel*>(mixer->getChannelOfKind(kChannelInput, 0));
+    auto* stereo = static_cast<VSTInputChannel*>(mixer->getChannelOfKind(kChannelInput, 1));
+    // A stereo track takes the first input bus with its speakers, not the first one.
+    auto* audio = static_cast<VSTAudioChannel*>(mixer->createChannel(nullptr, kChannelAudio));
+    ASSERT_NE(audio, nullptr);
+    EXPECT_EQ(audio->getRecordInput(), stereo->getRecorder());
+    EXPECT_EQ(audio->getTrack()->getRecorder(), stereo->getRecorder());
+    EXPECT_EQ(audio->getInputBusValue()->getChosenBus(), stereo->getRecorder());
+
+    // The user picks the mono input, then no bus.
+    audio->getInputBusValue()->setInt(mono->getRecorder()->getBusUid());
+    UpdateHandler::instance()->triggerDeferedUpdates();
+    EXPECT_EQ(audio->getRecordInput(), mono->getRecorder());
+    audio->getInputBusValue()->setInt(0);
+    UpdateHandler::instance()->triggerDeferedUpdates();
+    EXPECT_EQ(audio->getRecordInput(), nullptr);
+
+    // Removing the input bus a track records from leaves the track without record input.
+    audio->getInputBusValue()->setInt(stereo->getRecorder()->getBusUid());
+    UpdateHandler::instance()->triggerDeferedUpdates();
+    ASSERT_EQ(audio->getRecordInput(), stereo->getRecorder());
+    mixer->removeChannel(stereo);
+    EXPECT_EQ(audio->getRecordInput(), nullptr);
+    EXPECT_EQ(audio->getInputBusValue()->getInt(), 0);
+    UpdateHandler::instance()->triggerDeferedUpdates();
+    EXPECT_EQ(audio->getRecordInput(), nullptr);
+
+    // A bus that is no recorder is no record input.
+    audio->setRecordInput(mono->getInputBus());
+    EXPECT_EQ(audio->getRecordInput(), nullptr);
 }
 
 TEST_F(VSTMixerDeviceTest, NumbersCountTheChannelsOfTheKindSoTheyRepeatAfterRemovals)

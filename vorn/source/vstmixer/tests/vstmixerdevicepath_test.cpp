@@ -234,6 +234,10 @@ TEST_P(MixerOverNullDevice, AnAudioChannelPlaysThroughStereoOutToTheDeviceSample
     EXPECT_EQ(channel->getOutputBus(), output->getMainBus());
     EXPECT_EQ(channel->getOutputBusValue()->getChosenBus(), output->getMainBus());
     EXPECT_EQ(channel->getProcessUnit()->getParent(), root.get());
+    // Its track records from "Stereo In", whose recorder unit now feeds the channel's unit.
+    auto* input = static_cast<VSTInputChannel*>(mixer->getChannelOfKind(kChannelInput, 0));
+    ASSERT_NE(input, nullptr);
+    EXPECT_EQ(channel->getRecordInput(), input->getRecorder());
 
     playsTheSineToTheDevice(channel);
 

@@ -18,7 +18,7 @@ namespace {
 // The channel's value of that name; null when it has none.
 UValue* channelValue(VSTChannel* channel, const char* name)
 {
-    return channel ? channel->findMeterValue(name) : nullptr;
+    return channel ? channel->getValueByName(name) : nullptr;
 }
 
 } // namespace

@@ -13,7 +13,7 @@ class VSTMixerDevice;
 
 // Made by the mixer on first request and held by it. Its values are proxies, one per name asked
 // for, pointed at the value of that name of the mixer's first output-bus channel (the channel's
-// meter values "meter%d", "meterMax%d", "allMeter" and "allMeterMax"); when the output busses or
+// values by name: its meter values and routing choices); when the output busses or
 // the default output change, every proxy is pointed at the (new) first output-bus channel's
 // value again. Without output-bus channels the proxies keep their last target. GUI thread.
 class PDefaultOutputController : public FController

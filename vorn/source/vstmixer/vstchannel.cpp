@@ -10,6 +10,7 @@
 #include "devices/pportregistry.h"
 #include "gui/values/unumericvalue.h"
 #include "vstmixer/vstbusvalue.h"
+#include "vstmixer/vstmixerdevice.h"
 #include "vstprocessor/vstdeck.h"
 #include "vstprocessor/vstopeq.h"
 #include "vstprocessor/vstoprecorder.h"
@@ -67,6 +68,18 @@ void routingKindsOf(int32_t kind, int32_t& input, int32_t& output)
 
 } // namespace
 
+EngineLock::EngineLock() : deck_(VstDeck::getEngineDevice())
+{
+    if (deck_)
+        deck_->suspendProcessing();
+}
+
+EngineLock::~EngineLock()
+{
+    if (deck_)
+        deck_->resumeProcessing();
+}
+
 VSTChannel::VSTChannel(const char* name, VSTMixerDevice* mixer, int32_t kind)
     : PChannel(name, name), meter_(kind == kChannelInput), mixer_(mixer), kind_(kind),
       inputBusValue_(new VSTBusValue()), outputBusValue_(new VSTBusValue()), inserts_(new ASlotFolder()),
@@ -91,12 +104,18 @@ VSTChannel::~VSTChannel()
         value->forgetChannel();
         value->release();
     }
-    // Whoever still holds the unit must not find the equaliser in its chain once it is gone.
-    if (VstProcessChannel* unit = getProcessUnit())
+    // Whoever still holds the unit must not find the equaliser or the source bus in its chain
+    // once they are gone.
+    if (VstProcessChannel* unit = getProcessUnit()) {
         unit->setEq(nullptr);
+        if (sourceBus_)
+            unit->setSource(nullptr);
+    }
     detachUnit(processUnit_);
     if (processUnit_)
         processUnit_->release();
+    if (sourceBus_)
+        sourceBus_->release();
     for (ASlotFolder* folder : {inserts_, sends_, outputs_, foldbacks_})
         folder->release();
     equaliser_->release();
@@ -156,6 +175,27 @@ UFloatValue* VSTChannel::findMeterValue(const char* name)
     return meterValues_[slot];
 }
 
+UValue* VSTChannel::getValueByName(const char* name)
+{
+    if (!name)
+        return nullptr;
+    if (std::strcmp(name, "inputBus") == 0)
+        return inputBusValue_;
+    if (std::strcmp(name, "outputBus") == 0)
+        return outputBusValue_;
+    return findMeterValue(name);
+}
+
+tresult VSTChannel::queryInterface(const uint8_t* iid, void** obj)
+{
+    if (obj && iid && IController::iid().equals(iid)) {
+        addRef();
+        *obj = static_cast<IController*>(&controllerPart_);
+        return kResultOk;
+    }
+    return PChannel::queryInterface(iid, obj);
+}
+
 void VSTChannel::setProcessingUnit(VstProcessUnit* unit)
 {
     if (unit == processUnit_)
@@ -188,12 +228,8 @@ void VSTChannel::onChanged(CmObject* changedObject, int32_t message)
     if (changedObject == outputBusValue_ && message == kMsgChanged) {
         VstOpBus* chosen = outputBusValue_->getChosenBus();
         if (chosen != getOutputBus()) {
-            VstDeck* deck = VstDeck::getEngineDevice();
-            if (deck)
-                deck->suspendProcessing();
+            EngineLock lock;
             setOutputBus(chosen);
-            if (deck)
-                deck->resumeProcessing();
         }
     }
     PDeviceNode::onChanged(changedObject, message);
@@ -214,6 +250,19 @@ void VSTChannel::detachUnit(VstProcessUnit* unit)
 {
     if (VstProcessNode* parent = unit ? unit->getParent() : nullptr)
         parent->removeChild(unit);
+}
+
+void VSTChannel::createSourceBus(const char* busName, int32_t busKind)
+{
+    if (sourceBus_)
+        return;
+    sourceBus_ = new VstOpBus(busName, busKind);
+    ASpeakerArrangement input(ASpeakerArrangement::kStereo);
+    ASpeakerArrangement output(ASpeakerArrangement::kStereo);
+    sourceBus_->setArrangements(&input, &output);
+    createProcessUnit();
+    setInputBus(sourceBus_);
+    setOwnBus(sourceBus_);
 }
 
 void VSTChannel::setInputBus(VstOpBus* bus)
@@ -316,10 +365,12 @@ VSTAudioChannel::VSTAudioChannel(const char* name, VSTMixerDevice* mixer, CmObje
     track_->setArrangements(&stereo, &output);
     createProcessUnit();
     attachTrack();
+    getInputBusValue()->addDependent(static_cast<IDependent*>(this));
 }
 
 VSTAudioChannel::~VSTAudioChannel()
 {
+    FObject::removeDependent(static_cast<IDependent*>(getInputBusValue()), static_cast<IDependent*>(this));
     releaseProcessing();
     // The unit goes after the track: it must not keep the track as its child.
     if (VstProcessChannel* unit = getProcessUnit())
@@ -327,10 +378,79 @@ VSTAudioChannel::~VSTAudioChannel()
     track_->release();
 }
 
+VstOpRecorder* VSTAudioChannel::getRecordInput() const
+{
+    return track_->getRecorder();
+}
+
+void VSTAudioChannel::setRecordInput(VstOpBus* bus)
+{
+    VstOpRecorder* recorder =
+        bus && bus->isTypeOf("VstOpRecorder") ? static_cast<VstOpRecorder*>(bus) : nullptr;
+    if (recorder == track_->getRecorder())
+        return;
+    track_->setRecorder(recorder);
+    // Without a record input there is nothing to monitor.
+    if (!recorder)
+        track_->setMonitoringRequested(false);
+}
+
+void VSTAudioChannel::selectRecordInput(const ASpeakerArrangement& arrangement)
+{
+    VstOpRecorder* chosen = nullptr;
+    VSTMixerDevice* mixer = getMixer();
+    const int32_t inputs = mixer ? mixer->countChannelsOfKind(kChannelInput) : 0;
+    for (int32_t i = 0; i < inputs && !chosen; ++i) {
+        auto* input = static_cast<VSTInputChannel*>(mixer->getChannelOfKind(kChannelInput, i));
+        const ASpeakerArrangement* own = input->getArrangement();
+        if (own && own->countSpeakers() > 0 && own->hasSameSpeakers(arrangement))
+            chosen = input->getRecorder();
+    }
+    setRecordInput(chosen);
+    getInputBusValue()->setInt(chosen ? static_cast<int32_t>(chosen->getBusUid()) : 0);
+}
+
+void VSTAudioChannel::onChanged(CmObject* changedObject, int32_t message)
+{
+    if (changedObject == getInputBusValue() && message == kMsgChanged) {
+        VstOpBus* chosen = getInputBusValue()->getChosenBus();
+        if (chosen != getRecordInput()) {
+            EngineLock lock;
+            setRecordInput(chosen);
+        }
+    }
+    VSTChannel::onChanged(changedObject, message);
+}
+
 void VSTAudioChannel::attachTrack()
 {
     if (VstProcessChannel* unit = getProcessUnit())
         unit->setSource(track_);
+}
+
+VSTGroupChannel::VSTGroupChannel(const char* name, VSTMixerDevice* mixer, CmObject* parameter)
+    : VSTChannel(name, mixer, kChannelGroup)
+{
+    createSourceBus(name, kVstBusGroup);
+}
+
+void VSTGroupChannel::setChannelName(const char* name)
+{
+    VSTChannel::setChannelName(name);
+    getSourceBus()->setName(name);
+}
+
+VSTFxChannel::VSTFxChannel(const char* name, VSTMixerDevice* mixer, CmObject* parameter)
+    : VSTChannel(name, mixer, kChannelFx)
+{
+    createSourceBus("FxBus", kVstBusFxChannel);
+    getSourceBus()->setName(name);
+}
+
+void VSTFxChannel::setChannelName(const char* name)
+{
+    VSTChannel::setChannelName(name);
+    getSourceBus()->setName(name);
 }
 
 VSTInputChannel::VSTInputChannel(const char* name, VSTMixerDevice* mixer, int32_t identifier)

@@ -1,9 +1,10 @@
 // VSTChannel, the base of every mixer channel of the audio engine, and the channel classes the
 // mixer device creates by kind: audio, group, VST-instrument rack, instrument track, effect
-// return, and the input-bus and output-bus channels.
+// return, and the input-bus and output-bus channels; and the mixer's engine lock.
 #pragma once
 
 #include "devices/pchannel.h"
+#include "gui/values/fcontroller.h"
 #include "vstmixer/vstchannelmeter.h"
 
 #include <cstdint>
@@ -15,8 +16,10 @@ namespace vorn {
 class ASlotFolder;
 class ASpeakerArrangement;
 class UFloatValue;
+class UValue;
 class VSTBusValue;
 class VSTMixerDevice;
+class VstDeck;
 class VstOpBus;
 class VstOpRecorder;
 class VstOpVelkorBus;
@@ -41,6 +44,20 @@ enum VSTChannelKind : int32_t
     kChannelFx = 6,
     kChannelInput = 7,
     kChannelOutput = 8,
+};
+
+// The mixer's engine lock: suspends the engine device's processing root from construction to
+// destruction (nothing without an engine device); suspends nest. GUI thread.
+class EngineLock
+{
+public:
+    EngineLock();
+    ~EngineLock();
+    EngineLock(const EngineLock&) = delete;
+    EngineLock& operator=(const EngineLock&) = delete;
+
+private:
+    VstDeck* deck_;
 };
 
 // A channel node of the mixer device. The mixer it belongs to is not counted: the mixer owns its
@@ -74,6 +91,14 @@ public:
     // owned by the channel (no reference added). Null for any other name or a meter the channel
     // does not have.
     UFloatValue* findMeterValue(const char* name);
+    // The channel's values by name: the meter values and "inputBus" and "outputBus", the routing
+    // choices. Owned by the channel; null for any other name.
+    UValue* getValueByName(const char* name);
+    // The channel's controller face (counted with the channel, no reference added): its values
+    // by name, no sub-controllers or views.
+    IController* getController() { return &controllerPart_; }
+    // IController answers the controller face.
+    tresult queryInterface(const uint8_t* iid, void** obj) override;
     void resetMeters(bool clearLevels, bool clearPeakAndClip, int64_t nowNs)
     {
         meter_.reset(clearLevels, clearPeakAndClip, nowNs);
@@ -168,6 +193,10 @@ protected:
 
     // Takes the unit out of its parent node, when it has one.
     static void detachUnit(VstProcessUnit* unit);
+    // Makes the channel graph with a new stereo bus of the kind as its source, held by the
+    // channel: the bus through which other channels reach this one.
+    void createSourceBus(const char* busName, int32_t busKind);
+    VstOpBus* getSourceBus() const { return sourceBus_; }
 
     VSTPeakTap peakTap_;
     VSTChannelMeter meter_;
@@ -185,6 +214,7 @@ private:
     VSTBusValue* inputBusValue_;
     VSTBusValue* outputBusValue_;
     VstOpBus* ownBus_ = nullptr;
+    VstOpBus* sourceBus_ = nullptr;
     ASlotFolder* inserts_;
     ASlotFolder* sends_;
     ASlotFolder* outputs_;
@@ -194,6 +224,26 @@ private:
     int32_t inputSpeakerCount_ = 2;
     // Levels then peaks of each meter, then the two of all meters; null until asked for.
     std::vector<UFloatValue*> meterValues_;
+    class ControllerPart final : public IController
+    {
+    public:
+        explicit ControllerPart(VSTChannel& owner) : owner_(owner) {}
+        tresult queryInterface(const uint8_t* iid, void** obj) override { return owner_.queryInterface(iid, obj); }
+        uint32_t addRef() override { return owner_.addRef(); }
+        uint32_t release() override { return owner_.release(); }
+        int64_t notify(FMessage* message) override { return owner_.notify(message); }
+        UValue* getValue(const char* name) override { return owner_.getValueByName(name); }
+        bool testCondition(const char* name) override { return false; }
+        IController* getSubController(const char* name) override { return nullptr; }
+        UView* createView(FTagNode* element, UIDescription* description) override { return nullptr; }
+        UView* verifyView(UView* view, FTagNode* element) override { return view; }
+        void viewCreated(UView* view, FTagNode* element) override {}
+        void viewsCreated(UView* top, FTagNode* templateElement) override {}
+
+    private:
+        VSTChannel& owner_;
+    };
+    ControllerPart controllerPart_{*this};
 };
 
 // The channels made by VSTMixerDevice::createChannel. The creation parameter is handed on
@@ -213,6 +263,19 @@ public:
     // player that plays it is the freeze player's.
     void setFrozenStream(const std::string& path) { frozenStream_ = path; }
     const std::string& getFrozenStream() const { return frozenStream_; }
+    // The recorder bus of an input-bus channel the track records and monitors from (not
+    // counted: the input channel holds it); null when none.
+    VstOpRecorder* getRecordInput() const;
+    // A recorder becomes the record input; any other bus, or none, leaves the channel without
+    // one. The "inputBus" value is not changed. With the processing root stopped.
+    void setRecordInput(VstOpBus* bus);
+    // Chooses the recorder of the first input-bus channel (in the mixer's order) whose
+    // arrangement has the same speakers as the arrangement, else none, and shows it in the
+    // "inputBus" value. With the processing root stopped.
+    void selectRecordInput(const ASpeakerArrangement& arrangement);
+    // A change of the "inputBus" value makes the chosen bus the record input, with the
+    // processing root stopped.
+    void onChanged(CmObject* changedObject, int32_t message) override;
 
 protected:
     ~VSTAudioChannel() override;
@@ -224,14 +287,16 @@ protected:
     std::string frozenStream_;
 };
 
+// The channel of a group: other channels route into its source bus (kind 14, named after the
+// channel), which its unit reads.
 class VSTGroupChannel : public VSTChannel
 {
 public:
     VORN_DECLARE_CMCLASS(VSTGroupChannel, VSTChannel)
-    VSTGroupChannel(const char* name, VSTMixerDevice* mixer, CmObject* parameter)
-        : VSTChannel(name, mixer, kChannelGroup)
-    {
-    }
+    VSTGroupChannel(const char* name, VSTMixerDevice* mixer, CmObject* parameter);
+
+    // Renames the source bus too.
+    void setChannelName(const char* name) override;
 };
 
 class VSTSynthChannel : public VSTChannel
@@ -254,14 +319,17 @@ public:
     }
 };
 
+// The channel of an effect return: sends and outputs route into its source bus (kind 17), which
+// its unit reads. The bus is made as "FxBus" and takes the channel's name at once, as a
+// configured effect return's bus does, so that routing menus name it after its channel.
 class VSTFxChannel : public VSTChannel
 {
 public:
     VORN_DECLARE_CMCLASS(VSTFxChannel, VSTChannel)
-    VSTFxChannel(const char* name, VSTMixerDevice* mixer, CmObject* parameter)
-        : VSTChannel(name, mixer, kChannelFx)
-    {
-    }
+    VSTFxChannel(const char* name, VSTMixerDevice* mixer, CmObject* parameter);
+
+    // Renames the source bus too.
+    void setChannelName(const char* name) override;
 };
 
 // The channel of a hardware input bus: its input bus is the driver-side bus whose pins take the

@@ -17,6 +17,7 @@
 #include "gui/app/ucontroller.h"
 #include "gui/dialogs/fileselection.h"
 #include "gui/menus/gaction.h"
+#include "gui/preferences/gpreferencemanager.h"
 #include "gui/shell/ualertbox.h"
 #include "gui/values/unumericvalue.h"
 #include "storage/cmobjectarchive.h"
@@ -33,6 +34,7 @@
 #include "vstmixer/vstbusvalue.h"
 #include "vstmixer/vstchannelsnode.h"
 #include "vstmixer/vstexportchannel.h"
+#include "vstmixer/vstmixerpreferences.h"
 #include "vstmixer/vstpreviewaudiochannel.h"
 #include "vstprocessor/vstopbus.h"
 #include "vstprocessor/vstoprecorder.h"
@@ -57,6 +59,21 @@ namespace vorn {
 
 namespace {
 
+// N of a name made of the prefix and the digits of N, counted from 1; 0 for any other name and
+// for numbers that do not fit.
+int32_t numberAfterPrefix(const char* name, const char* prefix)
+{
+    const size_t length = std::strlen(prefix);
+    if (std::strncmp(name, prefix, length) != 0 || !std::isdigit(static_cast<unsigned char>(name[length])))
+        return 0;
+    char* end = nullptr;
+    errno = 0;
+    const long number = std::strtol(name + length, &end, 10);
+    if (errno == ERANGE || *end != 0 || number < 1 || number > std::numeric_limits<int32_t>::max())
+        return 0;
+    return static_cast<int32_t>(number);
+}
+
 std::atomic<VSTMixerDevice*> gMixerDevice{nullptr};
 // Rises with every bus channel made.
 std::atomic<int32_t> gBusChannelCounter{0};
@@ -69,10 +86,14 @@ FUnknown* createMixerDevice()
 // The studio flags of the mixer device: built in, its name hidden in titles, and 0x200.
 constexpr uint32_t kMixerDeviceFlags = 770;
 
-// The start procedure "VSTMixerDevice": the mixer device, which makes itself the engine
-// device's mixer, added to the studio (released again when the studio refuses it).
+// The start procedure "VSTMixerDevice": the mixer's preferences where the preference manager
+// exists, the stored meter settings of an empty section, and the mixer device, which makes itself the engine device's mixer, added to the
+// studio (released again when the studio refuses it).
 bool startMixerDevice()
 {
+    if (GPreferenceManager* preferences = GPreferenceManager::global())
+        addVSTMixerPreferences(*preferences);
+    VSTMixerDevice::fillEmptyMeterSettings();
     PStudio* studio = PStudio::instance();
     if (!studio || VSTMixerDevice::getMixerDevice())
         return true;
@@ -83,27 +104,6 @@ bool startMixerDevice()
 }
 
 OneTimeProcedure gStartMixer(true, &startMixerDevice, "VSTMixerDevice", 50);
-
-// Suspends the processing root from construction to destruction; suspends nest.
-class EngineLock
-{
-public:
-    EngineLock() : deck_(VstDeck::getEngineDevice())
-    {
-        if (deck_)
-            deck_->suspendProcessing();
-    }
-    ~EngineLock()
-    {
-        if (deck_)
-            deck_->resumeProcessing();
-    }
-    EngineLock(const EngineLock&) = delete;
-    EngineLock& operator=(const EngineLock&) = delete;
-
-private:
-    VstDeck* deck_;
-};
 
 // The system tick in nanoseconds, counted in whole milliseconds as the meters expect.
 int64_t meterClockNs()
@@ -387,8 +387,20 @@ bool VSTMixerDevice::removeChannel(VSTChannel* channel)
             deferUpdate(kMsgDefaultInputChanged);
             inputBusRebuildPending_ = true;
         }
+        // No track may record from a recorder that goes with its channel.
+        for (VSTChannel* other : *listOfKind(kChannelAudio)) {
+            auto* audio = static_cast<VSTAudioChannel*>(other);
+            if (audio->getRecordInput() == input->getRecorder()) {
+                audio->setRecordInput(nullptr);
+                audio->getInputBusValue()->setInt(0);
+            }
+        }
         busses_->removeBus(input->getInputBus());
         busses_->removeBus(input->getRecorder());
+    } else if (kind == kChannelGroup || kind == kChannelFx) {
+        // Nothing may feed a bus that goes with its channel.
+        disconnectRoutesTo(channel->getOwnBus());
+        busses_->removeBus(channel->getOwnBus());
     }
     channel->releaseProcessing();
     if (removeOrderedChannel(channel)) {
@@ -859,15 +871,9 @@ UValue* VSTMixerDevice::getValueByName(const char* name)
         return readEnableValue_;
     if (std::strcmp(name, "writeEnable") == 0)
         return writeEnableValue_;
-    // Digits only after the prefix, and no more values than there can be input busses.
-    constexpr size_t kPrefixLength = 15;
-    if (std::strncmp(name, "hasInputChannel", kPrefixLength) != 0 ||
-        !std::isdigit(static_cast<unsigned char>(name[kPrefixLength])))
-        return nullptr;
-    char* end = nullptr;
-    errno = 0;
-    const long number = std::strtol(name + kPrefixLength, &end, 10);
-    if (errno == ERANGE || *end != 0 || number < 1 || number > kMaxInputChannelValues)
+    // No more values than there can be input busses.
+    const int32_t number = numberAfterPrefix(name, "hasInputChannel");
+    if (number < 1 || number > kMaxInputChannelValues)
         return nullptr;
     while (static_cast<int32_t>(hasInputValues_.size()) < number)
         hasInputValues_.push_back(new UIntValue(0, 1));
@@ -884,9 +890,16 @@ void VSTMixerDevice::refreshInputChannelValues()
 
 IController* VSTMixerDevice::getSubControllerByName(const char* name)
 {
-    if (name && std::strcmp(name, "defaultOutputChannel") == 0)
+    if (!name)
+        return nullptr;
+    if (std::strcmp(name, "defaultOutputChannel") == 0)
         return getDefaultOutputController();
-    return nullptr;
+    VSTChannel* channel = nullptr;
+    if (const int32_t output = numberAfterPrefix(name, "outputChannel"); output > 0)
+        channel = static_cast<VSTChannel*>(getChannelOfKind(kChannelOutput, output - 1));
+    else if (const int32_t fx = numberAfterPrefix(name, "fxReturnChannel"); fx > 0)
+        channel = static_cast<VSTChannel*>(getChannelOfKind(kChannelFx, fx - 1));
+    return channel ? channel->getController() : nullptr;
 }
 
 void VSTMixerDevice::setAutomationRead(bool on)
@@ -984,6 +997,15 @@ void VSTMixerDevice::loadMeterSettings()
         meterHoldMode_ = value;
     if (section->getIntChecked("Meter Fast", value))
         setMeterFast(value != 0);
+}
+
+void VSTMixerDevice::fillEmptyMeterSettings()
+{
+    FDefaults* section = FDefaultPool::instance().getSection(kSettingsSection, 0, false);
+    if (!section || !section->isEmpty())
+        return;
+    for (const char* key : {"Meter Hold", "Meter Hold Mode", "Meter Fast"})
+        section->setInt(key, 0);
 }
 
 void VSTMixerDevice::storeSettings()
@@ -1463,8 +1485,17 @@ bool VSTMixerDevice::adoptChannel(VSTChannel* channel)
         refreshInputChannelValues();
     VstDeck* deck = VstDeck::getEngineDevice();
     channel->attachProcessing(deck ? deck->getProcessRoot() : nullptr);
-    if (channel->getKind() == kChannelAudio)
+    const int32_t kind = channel->getKind();
+    // Groups and effect returns are routing targets: their source busses join the collection.
+    if (kind == kChannelGroup || kind == kChannelFx)
+        busses_->addBus(channel->getOwnBus());
+    if (kind == kChannelAudio || kind == kChannelGroup || kind == kChannelFx)
         connectDefaultOutput(channel);
+    if (kind == kChannelAudio) {
+        auto* audio = static_cast<VSTAudioChannel*>(channel);
+        if (const ASpeakerArrangement* arrangement = audio->getTrack()->getInputArrangement(0))
+            audio->selectRecordInput(*arrangement);
+    }
     channel->setMeterFallback(static_cast<int32_t>(meterFast_ ? fastFallback_ : slowFallback_));
     channel->setPanLaw(panLaw_);
     channel->setMutePreSend(mutePreSendInMute_);

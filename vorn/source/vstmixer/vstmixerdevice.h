@@ -88,9 +88,11 @@ public:
     VSTChannel* getChannelForCode(uint32_t code) const;
     // Kinds 1 to 6 (ReWire, kind 5, only with a ReWire device, of which this platform has
     // none); the new channel, held by the device, or null. The channel's units go under the
-    // engine's processing root; an audio channel plays to the first output bus.
+    // engine's processing root; audio, group and effect-return channels play to the first
+    // output bus, and the source busses of groups and effect returns join the bus collection.
     VSTChannel* createChannel(CmObject* parameter, int32_t kind);
-    // Removes a channel of any kind and releases it. Always true.
+    // Removes a channel of any kind and releases it; channels that played into its bus play
+    // nowhere. Always true.
     bool removeChannel(VSTChannel* channel);
     // Removes every channel, at most kMaxRemovals times; restarts the engine unless a project
     // was loading before.
@@ -263,8 +265,10 @@ public:
     // "hasInputChannel" followed by N from 1 (1 while input-bus channel N exists); null for
     // other names. Owned by the mixer.
     UValue* getValueByName(const char* name);
-    // Sub-controllers by name: "defaultOutputChannel", the default output controller; null for
-    // other names (the channels have no controllers of their own yet).
+    // Sub-controllers by name: "defaultOutputChannel", the default output controller;
+    // "outputChannel" and "fxReturnChannel" followed by N from 1, the controller of output-bus
+    // (effect-return) channel N; null for other names and channels that do not exist. Not
+    // counted: the mixer holds them.
     IController* getSubControllerByName(const char* name);
     // The global automation read and write switches.
     void setAutomationRead(bool on);
@@ -305,6 +309,9 @@ public:
     double getSlowFallback() const { return slowFallback_; }
     // The stored meter settings of the settings section; loadMeterSettings runs on activation.
     void loadMeterSettings();
+    // An empty settings section gets the three meter settings as 0; a section with entries, or
+    // none, stays as it is. Run by the start procedure.
+    static void fillEmptyMeterSettings();
     void storeSettings() override;
     // The idle tick at the system tick nowMs: a new default output after the default was
     // removed, the pending routing update and engine restart, the peak-hold release and a

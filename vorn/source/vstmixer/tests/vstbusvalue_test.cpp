@@ -258,13 +258,13 @@ TEST_F(VSTBusValueTest, ThePreferenceIsACheckBoxUnderVstBoundToItsKey)
 
 TEST_F(VSTBusValueTest, SendMenusOfferFxGroupsAndOutputsOrOnlyOutputs)
 {
-    addBus("FX 1", kVstBusFxChannel);
+    // The effect-return channel's own bus is "FX 1".
+    VSTChannel* fxChannel = mixer->createChannel(nullptr, kChannelFx);
     addBus("FX 2", kVstBusFxChannel);
     addBus("Group 1", kVstBusGroup);
     addBus("Group 2", kVstBusGroup);
     addBus("Main", kVstBusOutputChannel);
     VSTChannel* audio = mixer->createChannel(nullptr, kChannelAudio);
-    VSTChannel* fxChannel = mixer->createChannel(nullptr, kChannelFx);
 
     VSTBusValue* send = newValue(kRoutingSend, audio);
     send->buildMenu();

@@ -9,6 +9,9 @@
 #include "vstmixer/vstbuscollection.h"
 #include "vstmixer/vstbusvalue.h"
 #include "vstprocessor/vstopbus.h"
+#include "vstprocessor/vstopvelkorbus.h"
+#include "vstprocessor/vstoptrack.h"
+#include "vstprocessor/vstoprecorder.h"
 #include "vstprocessor/vstprocessroot.h"
 
 #include <gtest/gtest.h>
@@ -99,7 +102,7 @@ TEST_F(VSTMixerDeviceTest, TheRecordSpaceSeesAudioChannelsWithAnInputBusByTheirI
     // Audio channels make their units themselves; their own track source is no input.
     ASSERT_NE(fed->getProcessUnit(), nullptr);
     ASSERT_NE(unfed->getChannelBus(), nullptr);
-    ASSERT_TRUE(group->createProcessUnit());
+    ASSERT_NE(group->getProcessUnit(), nullptr);
     fed->setSpeakerCounts(1, 2);
     fed->setInputBus(bus.get());
     group->setInputBus(bus.get());
@@ -150,6 +153,102 @@ TEST_F(VSTMixerDeviceTest, AnAudioChannelPlaysToTheFirstOutputBusAndFollowsItsOu
     EXPECT_EQ(audio->getOutputBusValue()->getInt(), 0);
     UpdateHandler::instance()->triggerDeferedUpdates();
     EXPECT_EQ(audio->getOutputBus(), nullptr);
+}
+
+TEST_F(VSTMixerDeviceTest, GroupAndFxChannelsReadTheirSourceBusAndPlayToTheFirstOutputBus)
+{
+    UpdateHandler::instance(true);
+    ASSERT_NE(mixer->addOutputBusOfType("Main", ASpeakerArrangement::kStereo, false), nullptr);
+    auto* main = static_cast<VSTOutputChannel*>(mixer->getChannelOfKind(kChannelOutput, 0));
+    struct Case { int32_t kind; int32_t busKind; const char* busName; };
+    const Case cases[] = {{kChannelGroup, kVstBusGroup, "Group 1"}, {kChannelFx, kVstBusFxChannel, "FX 1"}};
+    for (const Case& c : cases) {
+        VSTChannel* channel = mixer->createChannel(nullptr, c.kind);
+        ASSERT_NE(channel, nullptr) << c.kind;
+        VstOpBus* bus = channel->getOwnBus();
+        ASSERT_NE(bus, nullptr) << c.kind;
+        EXPECT_EQ(channel->getChannelBus(), bus) << c.kind;
+        EXPECT_EQ(bus->getBusType(), c.busKind) << c.kind;
+        EXPECT_STREQ(bus->getName().text8(), c.busName) << c.kind;
+        ASSERT_NE(bus->getOutputArrangement(0), nullptr) << c.kind;
+        EXPECT_EQ(bus->getOutputArrangement(0)->getArrangementType(), ASpeakerArrangement::kStereo) << c.kind;
+        EXPECT_EQ(mixer->getBusCollection()->findBus(bus->getBusUid()), bus) << c.kind;
+        EXPECT_EQ(channel->getOutputBus(), main->getMainBus()) << c.kind;
+        EXPECT_EQ(channel->getOutputBusValue()->getChosenBus(), main->getMainBus()) << c.kind;
+        EXPECT_EQ(mixer->findChannelOnBus(bus, true), channel) << c.kind;
+
+        // An audio channel routed into the bus plays nowhere once the channel goes, and the
+        // bus leaves the collection.
+        VSTChannel* audio = mixer->createChannel(nullptr, kChannelAudio);
+        ASSERT_NE(audio, nullptr);
+        audio->getOutputBusValue()->setInt(bus->getBusUid());
+        UpdateHandler::instance()->triggerDeferedUpdates();
+        ASSERT_EQ(audio->getOutputBus(), bus) << c.kind;
+        EXPECT_EQ(bus->countSources(), 1) << c.kind;
+        const uint32_t uid = bus->getBusUid();
+        mixer->removeChannel(channel);
+        EXPECT_EQ(audio->getOutputBus(), nullptr) << c.kind;
+        EXPECT_EQ(audio->getOutputBusValue()->getInt(), 0) << c.kind;
+        EXPECT_EQ(mixer->getBusCollection()->findBus(uid), nullptr) << c.kind;
+        mixer->removeChannel(audio);
+    }
+}
+
+TEST_F(VSTMixerDeviceTest, RenamingAGroupOrFxChannelRenamesItsBus)
+{
+    for (int32_t kind : {int32_t(kChannelGroup), int32_t(kChannelFx)}) {
+        VSTChannel* channel = mixer->createChannel(nullptr, kind);
+        ASSERT_NE(channel, nullptr);
+        const std::string name = "Drums " + std::to_string(kind);
+        channel->setChannelName(name.c_str());
+        EXPECT_EQ(nameOf(channel), name);
+        EXPECT_EQ(std::string(channel->getOwnBus()->getName().text8()), name);
+        const int32_t busKind = kind == kChannelGroup ? kVstBusGroup : kVstBusFxChannel;
+        EXPECT_EQ(mixer->getBusCollection()->findBusByName(busKindMask(busKind), name.c_str()), channel->getOwnBus());
+    }
+}
+
+TEST_F(VSTMixerDeviceTest, AnAudioChannelRecordsFromTheInputBusOfItsArrangementAndFollowsItsInputValue)
+{
+    UpdateHandler::instance(true);
+    // No input bus: no record input.
+    auto* alone = static_cast<VSTAudioChannel*>(mixer->createChannel(nullptr, kChannelAudio));
+    ASSERT_NE(alone, nullptr);
+    EXPECT_EQ(alone->getRecordInput(), nullptr);
+    EXPECT_EQ(alone->getInputBusValue()->getInt(), 0);
+
+    ASSERT_NE(mixer->addInputBusOfType("Mono In", ASpeakerArrangement::kMono, false), nullptr);
+    ASSERT_NE(mixer->addInputBusOfType("Stereo In", ASpeakerArrangement::kStereo, false), nullptr);
+    auto* mono = static_cast<VSTInputChannel*>(mixer->getChannelOfKind(kChannelInput, 0));
+    auto* stereo = static_cast<VSTInputChannel*>(mixer->getChannelOfKind(kChannelInput, 1));
+    // A stereo track takes the first input bus with its speakers, not the first one.
+    auto* audio = static_cast<VSTAudioChannel*>(mixer->createChannel(nullptr, kChannelAudio));
+    ASSERT_NE(audio, nullptr);
+    EXPECT_EQ(audio->getRecordInput(), stereo->getRecorder());
+    EXPECT_EQ(audio->getTrack()->getRecorder(), stereo->getRecorder());
+    EXPECT_EQ(audio->getInputBusValue()->getChosenBus(), stereo->getRecorder());
+
+    // The user picks the mono input, then no bus.
+    audio->getInputBusValue()->setInt(mono->getRecorder()->getBusUid());
+    UpdateHandler::instance()->triggerDeferedUpdates();
+    EXPECT_EQ(audio->getRecordInput(), mono->getRecorder());
+    audio->getInputBusValue()->setInt(0);
+    UpdateHandler::instance()->triggerDeferedUpdates();
+    EXPECT_EQ(audio->getRecordInput(), nullptr);
+
+    // Removing the input bus a track records from leaves the track without record input.
+    audio->getInputBusValue()->setInt(stereo->getRecorder()->getBusUid());
+    UpdateHandler::instance()->triggerDeferedUpdates();
+    ASSERT_EQ(audio->getRecordInput(), stereo->getRecorder());
+    mixer->removeChannel(stereo);
+    EXPECT_EQ(audio->getRecordInput(), nullptr);
+    EXPECT_EQ(audio->getInputBusValue()->getInt(), 0);
+    UpdateHandler::instance()->triggerDeferedUpdates();
+    EXPECT_EQ(audio->getRecordInput(), nullptr);
+
+    // A bus that is no recorder is no record input.
+    audio->setRecordInput(mono->getInputBus());
+    EXPECT_EQ(audio->getRecordInput(), nullptr);
 }
 
 TEST_F(VSTMixerDeviceTest, NumbersCountTheChannelsOfTheKindSoTheyRepeatAfterRemovals)

@@ -21,6 +21,7 @@
 #include "transport/tscrubclockprovider.h"
 #include "audio/primitives/optchannelsplitter.h"
 #include "storage/fdefaultpool.h"
+#include "base/updatehandler.h"
 
 #include <gtest/gtest.h>
 
@@ -105,6 +106,58 @@ protected:
         return static_cast<VSTOutputChannel*>(mixer->getChannelOfKind(kChannelOutput, 0));
     }
 
+    // Plays the sine through the audio channel's track and checks, frame by frame, what the
+    // device plays.
+    void playsTheSineToTheDevice(VSTAudioChannel* channel)
+    {
+        SineStream sine;
+        constexpr int64_t kFrames = 8192;
+        std::vector<float> played(size_t(kFrames * 2), 99.0f);
+        // However the test ends, the device and the track let go of the buffer and the stream on
+        // the stack before they go: the engine's thread runs on.
+        struct Release
+        {
+            IVelkorNullDevice* device;
+            VstDeck* engine;
+            IPtr<VstOpTrack> track;
+            ~Release()
+            {
+                device->setCapture(nullptr, 0);
+                engine->suspendProcessing();
+                track->setStream(nullptr);
+                engine->resumeProcessing();
+            }
+        } release{hardware, deck.get(), IPtr<VstOpTrack>(channel->getTrack())};
+        deck->suspendProcessing();
+        channel->getTrack()->setStream(&sine);
+        channel->getTrack()->setPlayWhileStopped(1);
+        deck->resumeProcessing();
+
+        hardware->setCapture(played.data(), kFrames);
+        ASSERT_TRUE(deliverUntil([&] { return hardware->getCapturedFrames() == kFrames; }, std::chrono::milliseconds(8000)));
+        hardware->setCapture(nullptr, 0);
+
+        // Silence until the track plays, then the sine exactly, every frame the one after the
+        // frame before (the fade-in of a restart may come first: the steady part is checked from
+        // the first full sine period on).
+        size_t first = 0;
+        while (first < size_t(kFrames) && played[first * 2] == 0.0f && played[first * 2 + 1] == 0.0f)
+            ++first;
+        const int32_t block = manager->getBlockSize();
+        const size_t steady = first + size_t(block) * 2;
+        ASSERT_LT(steady + 1000, size_t(kFrames)) << "the sine came too late";
+        int64_t phase = -1;
+        for (int64_t k = 0; k < 100 && phase < 0; ++k)
+            if (played[steady * 2] == sineSample(k, 0) && played[steady * 2 + 1] == sineSample(k, 1))
+                phase = k;
+        ASSERT_GE(phase, 0) << "frame " << steady << " is not the sine";
+        for (size_t f = steady; f < size_t(kFrames); ++f) {
+            const int64_t at = phase + int64_t(f - steady);
+            ASSERT_EQ(played[f * 2], sineSample(at, 0)) << "frame " << f;
+            ASSERT_EQ(played[f * 2 + 1], sineSample(at, 1)) << "frame " << f;
+        }
+    }
+
     VelkorComponent component;
     IPtr<PVelkorManager> manager;
     IPtr<VstProcessRoot> root;
@@ -181,55 +234,38 @@ TEST_P(MixerOverNullDevice, AnAudioChannelPlaysThroughStereoOutToTheDeviceSample
     EXPECT_EQ(channel->getOutputBus(), output->getMainBus());
     EXPECT_EQ(channel->getOutputBusValue()->getChosenBus(), output->getMainBus());
     EXPECT_EQ(channel->getProcessUnit()->getParent(), root.get());
+    // Its track records from "Stereo In", whose recorder unit now feeds the channel's unit.
+    auto* input = static_cast<VSTInputChannel*>(mixer->getChannelOfKind(kChannelInput, 0));
+    ASSERT_NE(input, nullptr);
+    EXPECT_EQ(channel->getRecordInput(), input->getRecorder());
 
-    SineStream sine;
-    constexpr int64_t kFrames = 8192;
-    std::vector<float> played(size_t(kFrames * 2), 99.0f);
-    // However the test ends, the device and the track let go of the buffer and the stream on
-    // the stack before they go: the engine's thread runs on.
-    struct Release
-    {
-        IVelkorNullDevice* device;
-        VstDeck* engine;
-        IPtr<VstOpTrack> track;
-        ~Release()
-        {
-            device->setCapture(nullptr, 0);
-            engine->suspendProcessing();
-            track->setStream(nullptr);
-            engine->resumeProcessing();
-        }
-    } release{hardware, deck.get(), IPtr<VstOpTrack>(channel->getTrack())};
-    deck->suspendProcessing();
-    channel->getTrack()->setStream(&sine);
-    channel->getTrack()->setPlayWhileStopped(1);
-    deck->resumeProcessing();
-
-    hardware->setCapture(played.data(), kFrames);
-    ASSERT_TRUE(deliverUntil([&] { return hardware->getCapturedFrames() == kFrames; }, std::chrono::milliseconds(8000)));
-    hardware->setCapture(nullptr, 0);
-
-    // Silence until the track plays, then the sine exactly, every frame the one after the
-    // frame before (the fade-in of a restart may come first: the steady part is checked from
-    // the first full sine period on).
-    size_t first = 0;
-    while (first < size_t(kFrames) && played[first * 2] == 0.0f && played[first * 2 + 1] == 0.0f)
-        ++first;
-    const int32_t block = manager->getBlockSize();
-    const size_t steady = first + size_t(block) * 2;
-    ASSERT_LT(steady + 1000, size_t(kFrames)) << "the sine came too late";
-    int64_t phase = -1;
-    for (int64_t k = 0; k < 100 && phase < 0; ++k)
-        if (played[steady * 2] == sineSample(k, 0) && played[steady * 2 + 1] == sineSample(k, 1))
-            phase = k;
-    ASSERT_GE(phase, 0) << "frame " << steady << " is not the sine";
-    for (size_t f = steady; f < size_t(kFrames); ++f) {
-        const int64_t at = phase + int64_t(f - steady);
-        ASSERT_EQ(played[f * 2], sineSample(at, 0)) << "frame " << f;
-        ASSERT_EQ(played[f * 2 + 1], sineSample(at, 1)) << "frame " << f;
-    }
+    playsTheSineToTheDevice(channel);
 
     EXPECT_TRUE(deck->removeChannel(channel));
+}
+
+TEST_P(MixerOverNullDevice, AnAudioChannelPlaysThroughAGroupAndStereoOutToTheDeviceSampleBySample)
+{
+    ASSERT_NE(hardware, nullptr);
+    VSTOutputChannel* output = stereoOut();
+    ASSERT_NE(output, nullptr);
+    VSTChannel* group = mixer->createChannel(nullptr, kChannelGroup);
+    ASSERT_NE(group, nullptr);
+    ASSERT_EQ(group->getOutputBus(), output->getMainBus());
+    ASSERT_EQ(group->getProcessUnit()->getParent(), root.get());
+    FNode* node = deck->createChannel(1, 0);
+    ASSERT_NE(node, nullptr);
+    auto* channel = static_cast<VSTAudioChannel*>(node);
+    // The user picks the group in the channel's output menu.
+    channel->getOutputBusValue()->setInt(group->getOwnBus()->getBusUid());
+    UpdateHandler::instance()->triggerDeferedUpdates();
+    ASSERT_EQ(channel->getOutputBus(), group->getOwnBus());
+    ASSERT_EQ(output->getMainBus()->countSources(), 1) << "only the group plays into Stereo Out";
+
+    playsTheSineToTheDevice(channel);
+
+    EXPECT_TRUE(deck->removeChannel(channel));
+    EXPECT_TRUE(mixer->removeChannel(group));
 }
 
 TEST_P(MixerOverNullDevice, StereoInFeedsItsRecorderFromTheDevice)

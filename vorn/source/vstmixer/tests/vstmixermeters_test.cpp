@@ -8,6 +8,7 @@
 #include "gui/values/fcontroller.h"
 #include "gui/values/unumericvalue.h"
 #include "vstmixer/pdefaultoutputcontroller.h"
+#include "vstmixer/vstbusvalue.h"
 #include "storage/fdefaultpool.h"
 #include "vstprocessor/vstdeck.h"
 
@@ -114,6 +115,31 @@ TEST_F(VSTMixerMetersTest, TheMeterSettingsAreStoredAndReadOnActivation)
     EXPECT_EQ(static_cast<VSTChannel*>(other->getChannelOfKind(kChannelOutput, 0))->getMeterFallback(), 4);
     other->deactivate();
     other->release();
+}
+
+TEST_F(VSTMixerMetersTest, AnEmptyStoredSectionGetsTheMeterSettingsAsZero)
+{
+    FDefaultPool& pool = FDefaultPool::instance();
+    pool.removeSection(VSTMixerDevice::kSettingsSection, 0);
+    // No section: none is made.
+    VSTMixerDevice::fillEmptyMeterSettings();
+    EXPECT_EQ(pool.getSection(VSTMixerDevice::kSettingsSection, 0, false), nullptr);
+    // An empty section gets all three.
+    FDefaults* section = pool.getSection(VSTMixerDevice::kSettingsSection, 0, true);
+    ASSERT_NE(section, nullptr);
+    ASSERT_TRUE(section->isEmpty());
+    VSTMixerDevice::fillEmptyMeterSettings();
+    for (const char* key : {"Meter Hold", "Meter Hold Mode", "Meter Fast"}) {
+        int32_t stored = -1;
+        ASSERT_TRUE(section->getIntChecked(key, stored)) << key;
+        EXPECT_EQ(stored, 0) << key;
+    }
+    // A section with entries stays as it is.
+    section->setInt("Meter Fast", 1);
+    VSTMixerDevice::fillEmptyMeterSettings();
+    int32_t fast = 0;
+    ASSERT_TRUE(section->getIntChecked("Meter Fast", fast));
+    EXPECT_EQ(fast, 1);
 }
 
 TEST_F(VSTMixerMetersTest, TheMeterCommandsOfTheMixerCategoryAreRun)
@@ -228,7 +254,46 @@ TEST_F(VSTMixerMetersTest, ItsControllerAnswersTheNamedValuesAndTheDefaultOutput
     EXPECT_EQ(first->getInt(), 0);
     EXPECT_EQ(controller->getSubController("defaultOutputChannel"),
               static_cast<IController*>(mixer->getDefaultOutputController()));
-    EXPECT_EQ(controller->getSubController("outputChannel1"), nullptr);
+    EXPECT_EQ(controller->getSubController("outputChannel1"), main->getController());
+}
+
+TEST_F(VSTMixerMetersTest, ItsSubControllersAreTheControllersOfOutputAndFxChannelsByNumber)
+{
+    IPtr<IController> controller = queryInterface<IController>(static_cast<FObject*>(static_cast<PMixerDevice*>(mixer)));
+    ASSERT_NE(controller, nullptr);
+    // "Main" of the fixture and "Phones".
+    ASSERT_NE(mixer->addOutputBusOfType("Phones", ASpeakerArrangement::kStereo, false), nullptr);
+    VSTChannel* fx = mixer->createChannel(nullptr, kChannelFx);
+    ASSERT_NE(fx, nullptr);
+    struct Case { const char* name; VSTChannel* channel; };
+    const Case cases[] = {
+        {"outputChannel1", static_cast<VSTChannel*>(mixer->getChannelOfKind(kChannelOutput, 0))},
+        {"outputChannel2", static_cast<VSTChannel*>(mixer->getChannelOfKind(kChannelOutput, 1))},
+        {"fxReturnChannel1", fx},
+        {"outputChannel3", nullptr},
+        {"outputChannel0", nullptr},
+        {"fxReturnChannel2", nullptr},
+        {"outputChannel", nullptr},
+        {"outputChannel1x", nullptr},
+        {"fxReturnChannel-1", nullptr},
+        {"outputChannel99999999999", nullptr},
+        {"inputChannel1", nullptr},
+    };
+    for (const Case& c : cases) {
+        IController* sub = controller->getSubController(c.name);
+        EXPECT_EQ(sub, c.channel ? c.channel->getController() : nullptr) << c.name;
+        if (!sub)
+            continue;
+        // The channel's controller answers its values by name.
+        EXPECT_EQ(sub->getValue("outputBus"), c.channel->getOutputBusValue()) << c.name;
+        EXPECT_EQ(sub->getValue("inputBus"), c.channel->getInputBusValue()) << c.name;
+        EXPECT_EQ(sub->getValue("allMeter"), c.channel->findMeterValue("allMeter")) << c.name;
+        EXPECT_EQ(sub->getValue("noSuchValue"), nullptr) << c.name;
+        EXPECT_EQ(sub->getSubController("outputChannel1"), nullptr) << c.name;
+        // It is the channel's own face.
+        IPtr<IController> queried = queryInterface<IController>(static_cast<FObject*>(c.channel));
+        EXPECT_EQ(queried.get(), sub) << c.name;
+    }
 }
 
 TEST(VSTMixerDeviceValues, TheEngineDeviceAnswersTheMixersDeviceValues)

@@ -464,8 +464,8 @@ protected:
     {
         UpdateHandler::instance(true);
         mixer_ = new VSTMixerDevice();
-        // A group channel: it makes its channel graph only when asked, after its slots are in.
-        source_ = mixer_->createChannel(nullptr, kChannelGroup);
+        // A rack channel: it makes its channel graph only when asked, after its slots are in.
+        source_ = mixer_->createChannel(nullptr, kChannelSynth);
         ASSERT_NE(source_, nullptr);
         for (ASlotFolder* folder : {source_->getSends(), source_->getFoldbacks()}) {
             auto slot = IPtr<ASendSlot>::adopt(new ASendSlot());
@@ -483,7 +483,10 @@ protected:
     VSTChannel* addFedChannel(int32_t kind, int32_t busType)
     {
         VSTChannel* channel = mixer_->createChannel(nullptr, kind);
-        EXPECT_TRUE(channel->createProcessUnit());
+        // Groups and effect returns have their graph from the start; the new bus replaces
+        // their own source bus.
+        channel->createProcessUnit();
+        EXPECT_NE(channel->getProcessUnit(), nullptr);
         busses_.push_back(IPtr<VstOpBus>::adopt(new VstOpBus("fed", busType)));
         ASpeakerArrangement stereo(ASpeakerArrangement::kStereo);
         busses_.back()->setArrangements(&stereo, &stereo);

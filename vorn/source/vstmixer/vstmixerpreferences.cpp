@@ -1,0 +1,105 @@
+// The mixer's preferences and their change function.
+#include "vstmixer/vstmixerpreferences.h"
+
+#include "vstmixer/vstmixerdevice.h"
+
+#include "collect/utranslatedstring.h"
+#include "gui/preferences/gpreferencemanager.h"
+#include "gui/preferences/gpreferencevalue.h"
+#include "gui/values/unumericvalue.h"
+
+namespace vorn {
+
+namespace {
+
+const UTranslatedString kVstFolder("VST");
+const UTranslatedString kMeteringFolder("Metering");
+const UTranslatedString kMutePreSendTitle("Mute Pre-Send when Mute");
+const UTranslatedString kPeakHoldTitle("Meters' Peak Hold Time");
+const UTranslatedString kSlowFallbackTitle("Meters' Slow Fallback");
+const UTranslatedString kFastFallbackTitle("Meters' Fast Fallback");
+
+constexpr const char* kSection = "VST";
+
+UIntValue* rangeWithDefault(int32_t minimum, int32_t maximum, int32_t initial)
+{
+    auto* value = new UIntDefValue(minimum, maximum, initial);
+    value->setInt(initial);
+    return value;
+}
+
+} // namespace
+
+void vstMixerPreferenceChanged(UValue* value, int32_t reason)
+{
+    VSTMixerDevice* mixer = VSTMixerDevice::getMixerDevice();
+    if (!value || !mixer)
+        return;
+    const bool load = reason == GPreferenceValue::kShowSetting;
+    switch (value->getTag()) {
+    case kMutePreSendPreference:
+        if (load)
+            value->setInt(mixer->isMutePreSendInMute() ? 1 : 0);
+        else
+            mixer->setMutePreSendInMute(value->getInt() != 0);
+        break;
+    case kPeakHoldTimePreference:
+        if (load)
+            value->setInt(mixer->getPeakHoldTime());
+        else
+            mixer->setPeakHoldTime(value->getInt());
+        break;
+    case kSlowFallbackPreference:
+        if (load)
+            value->setInt(mixer->getSlowFallbackDecibels());
+        else
+            mixer->setSlowFallbackDecibels(value->getInt());
+        break;
+    case kFastFallbackPreference:
+        if (load)
+            value->setInt(mixer->getFastFallbackDecibels());
+        else
+            mixer->setFastFallbackDecibels(value->getInt());
+        break;
+    default:
+        break;
+    }
+}
+
+bool addVSTMixerPreferences(GPreferenceManager& manager)
+{
+    const char16_t* vstPath[] = {kVstFolder.text(), nullptr};
+    const char16_t* meteringPath[] = {kVstFolder.text(), kMeteringFolder.text(), nullptr};
+    struct Entry
+    {
+        int32_t kind;
+        const UTranslatedString& title;
+        int32_t tag;
+        UValue* value;
+        const char* key;
+        const char16_t* unit;
+        const char16_t* const* path;
+    };
+    const Entry entries[] = {
+        {GPreferenceValue::kCheckBox, kMutePreSendTitle, kMutePreSendPreference, nullptr, "Mute Pre-Send in Mute",
+         nullptr, vstPath},
+        {GPreferenceValue::kNumberBox, kPeakHoldTitle, kPeakHoldTimePreference,
+         rangeWithDefault(500, 30000, VSTMixerDevice::kPeakHoldMs), "Peak Hold Time", u"ms", meteringPath},
+        {GPreferenceValue::kNumberBox, kSlowFallbackTitle, kSlowFallbackPreference, rangeWithDefault(10, 30, 20),
+         "Slow Meter Fallback", u"dB/s", meteringPath},
+        {GPreferenceValue::kNumberBox, kFastFallbackTitle, kFastFallbackPreference, rangeWithDefault(30, 80, 40),
+         "Fast Meter Fallback", u"dB/s", meteringPath},
+    };
+    bool added = false;
+    for (const Entry& entry : entries) {
+        auto* preference =
+            new GPreferenceValue(entry.kind, entry.title.text(), &vstMixerPreferenceChanged, entry.tag, entry.value);
+        preference->bind(kSection, entry.key);
+        if (entry.unit)
+            preference->setUnit(entry.unit);
+        added = manager.addPreference(preference, entry.path, nullptr, false) || added;
+    }
+    return added;
+}
+
+} // namespace vorn

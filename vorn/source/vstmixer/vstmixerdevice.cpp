@@ -3,6 +3,7 @@
 // clipboard, the meters, engine restarts and the pan law.
 #include "vstmixer/vstmixerdevice.h"
 
+#include "aoperator/aslot.h"
 #include "audio/speakers/aspeakerarrangement.h"
 #include "audio/streams/audiostreamplayer.h"
 #include "base/classfactory.h"
@@ -1517,9 +1518,21 @@ void VSTMixerDevice::connectDefaultOutput(VSTChannel* channel)
 
 void VSTMixerDevice::disconnectRoutesTo(const VstOpBus* bus)
 {
+    const auto feeds = [bus](const VstOpBus* target) { return target && (target == bus || target->getParent() == bus); };
     for (int32_t i = 0; VSTChannel* channel = getChannelAt(i); ++i) {
-        const VstOpBus* target = channel->getOutputBus();
-        if (!target || (target != bus && target->getParent() != bus))
+        // Sends do not count their destination: none may keep a bus that goes.
+        ASlotFolder* sends = channel->getSends();
+        for (int32_t s = 0; sends && s < sends->countSlots(); ++s) {
+            ASlot* slot = sends->getSlot(s);
+            if (!slot || !slot->isTypeOf("ASendSlot", true))
+                continue;
+            auto* send = static_cast<ASendSlot*>(slot);
+            if (feeds(send->getDestination())) {
+                send->setDestinationOperator(nullptr);
+                send->setDestination(nullptr);
+            }
+        }
+        if (!feeds(channel->getOutputBus()))
             continue;
         channel->setOutputBus(nullptr);
         channel->getOutputBusValue()->setInt(0);

@@ -424,7 +424,8 @@ private:
     // The channel's output goes to the first output bus, its output value names it; none
     // without output busses.
     void connectDefaultOutput(VSTChannel* channel);
-    // Every channel whose output goes to the bus or one of its child busses outputs nowhere.
+    // Every channel whose output goes to the bus or one of its child busses outputs nowhere, and
+    // every send that feeds them feeds nothing.
     void disconnectRoutesTo(const VstOpBus* bus);
     void leaveIdle();
 

@@ -2,6 +2,7 @@
 // messages, unique bus names, the pan law and the engine device's side.
 #include "vstmixer/vstmixerdevice.h"
 
+#include "aoperator/aslot.h"
 #include "base/classfactory.h"
 #include "base/fstring.h"
 #include "audio/speakers/aspeakerarrangement.h"
@@ -192,6 +193,22 @@ TEST_F(VSTMixerDeviceTest, GroupAndFxChannelsReadTheirSourceBusAndPlayToTheFirst
         EXPECT_EQ(mixer->getBusCollection()->findBus(uid), nullptr) << c.kind;
         mixer->removeChannel(audio);
     }
+}
+
+TEST_F(VSTMixerDeviceTest, SendsIntoARemovedFxChannelFeedNothing)
+{
+    VSTChannel* fx = mixer->createChannel(nullptr, kChannelFx);
+    VSTChannel* audio = mixer->createChannel(nullptr, kChannelAudio);
+    ASSERT_TRUE(fx && audio);
+    auto* send = new ASendSlot();
+    ASSERT_TRUE(audio->getSends()->addSlot(send));
+    send->release();
+    send->setDestination(fx->getOwnBus());
+    ASSERT_EQ(send->getDestination(), fx->getOwnBus());
+    mixer->removeChannel(fx);
+    EXPECT_EQ(send->getDestination(), nullptr) << "the send kept a bus that went with its channel";
+    EXPECT_EQ(send->getDestinationOperator(), nullptr);
+    mixer->removeChannel(audio);
 }
 
 TEST_F(VSTMixerDeviceTest, RenamingAGroupOrFxChannelRenamesItsBus)

@@ -43,6 +43,22 @@ uint8_t tinted(float grey, float channel)
     return uint8_t(std::clamp(grey * channel, 0.f, 1.f) * 255.f);
 }
 
+// The first entry of the name (exact, case-sensitive), else a new one of that name appended when
+// create is set; no reference added.
+template <class T>
+T* findOrAppend(std::vector<T*>& list, const ConstString& name, bool create)
+{
+    for (T* entry : list)
+        if (entry->getName() == name)
+            return entry;
+    if (!create)
+        return nullptr;
+    T* entry = new (std::nothrow) T(name);
+    if (entry)
+        list.push_back(entry);
+    return entry;
+}
+
 // Saves the current theme whenever the settings are written.
 void saveCurrentTheme()
 {
@@ -105,15 +121,7 @@ UColorThemeItem* UColorTheme::itemAt(int32_t index) const
 
 UColorThemeItem* UColorTheme::getItem(const ConstString& name, bool create)
 {
-    for (UColorThemeItem* item : items_)
-        if (item->getName() == name)
-            return item;
-    if (!create)
-        return nullptr;
-    UColorThemeItem* item = new (std::nothrow) UColorThemeItem(name);
-    if (item)
-        items_.push_back(item);
-    return item;
+    return findOrAppend(items_, name, create);
 }
 
 bool UColorTheme::removeItem(UColorThemeItem* item)
@@ -242,15 +250,7 @@ UColorThemeManager::~UColorThemeManager()
 
 UColorTheme* UColorThemeManager::getTheme(const ConstString& name, bool create)
 {
-    for (UColorTheme* theme : themes_)
-        if (theme->getName() == name)
-            return theme;
-    if (!create)
-        return nullptr;
-    UColorTheme* theme = new (std::nothrow) UColorTheme(name);
-    if (theme)
-        themes_.push_back(theme);
-    return theme;
+    return findOrAppend(themes_, name, create);
 }
 
 void UColorThemeManager::removeTheme(const ConstString& name)

@@ -3,6 +3,7 @@
 
 #include "base/classfactory.h"
 #include "collect/fattributes.h"
+#include "gui/app/udesktop.h"
 #include "gui/graphics/ucolor.h"
 #include "gui/graphics/udibitmap.h"
 #include "gui/skin/udelegatingscheme.h"
@@ -168,8 +169,8 @@ bool UColorTheme::store(FAttributes& attributes) const
 
 bool UColorTheme::restore(const FAttributes& attributes)
 {
-    // The list's read position belongs to the set; a restore must not depend on it or move it
-    // for other readers, so it reads through a set sharing the same values.
+    // Walking the list moves its read position, which a const set cannot; a set sharing the
+    // same values walks it from the start.
     IPtr<FAttributes> reader = IPtr<FAttributes>::adopt(new (std::nothrow) FAttributes);
     if (!reader || !reader->restore(attributes))
         return true;
@@ -288,6 +289,11 @@ void UColorThemeManager::applyTheme(UColorTheme* theme, UColorThemeItem* item)
         theme = getCurrentTheme();
     if (!theme)
         return;
+    // The wait cursor is a state, not a count: one that was already on stays on.
+    UDesktop* desktop = UDesktop::instance();
+    const bool waiting = desktop && desktop->isWaitCursor();
+    if (desktop && !waiting)
+        desktop->setWaitCursor(true);
     if (UScheme* scheme = UDelegatingScheme::getDefaultScheme())
         scheme->applyColorTheme(*theme);
     // A dependent may leave the list while it is told; the ones after it are still told once.
@@ -299,6 +305,8 @@ void UColorThemeManager::applyTheme(UColorTheme* theme, UColorThemeItem* item)
         if (stillThere)
             registration.dependent->themeChanged(theme, item);
     }
+    if (desktop && !waiting)
+        desktop->setWaitCursor(false);
 }
 
 void UColorThemeManager::addDependent(IColorThemeDependent* dependent, int16_t priority)

@@ -3,6 +3,7 @@
 #include "gui/skin/ucolortheme.h"
 
 #include "collect/fattributes.h"
+#include "gui/app/udesktop.h"
 #include "gui/graphics/ucolor.h"
 #include "gui/graphics/udibitmap.h"
 #include "gui/skin/udelegatingscheme.h"
@@ -190,6 +191,12 @@ TEST_F(CurrentTheme, RemovingTheCurrentThemeFallsBackToTheDefault)
 TEST_F(CurrentTheme, DependentsAreToldInPriorityOrderThenRegistrationOrder)
 {
     std::vector<int> log;
+    class CursorProbe : public IColorThemeDependent
+    {
+    public:
+        void themeChanged(UColorTheme*, UColorThemeItem*) override { waiting = UDesktop::instance()->isWaitCursor(); }
+        bool waiting = false;
+    } probe;
     Recorder late(log, 3);
     Recorder first(log, 1);
     Recorder second(log, 2);
@@ -200,7 +207,12 @@ TEST_F(CurrentTheme, DependentsAreToldInPriorityOrderThenRegistrationOrder)
     manager_.addDependent(&gone, 0);
     manager_.addDependent(&first, 7);
     manager_.removeDependent(&gone);
+    manager_.addDependent(&probe, 9);
+    ASSERT_FALSE(UDesktop::instance()->isWaitCursor());
     manager_.applyTheme(nullptr, nullptr);
+    manager_.removeDependent(&probe);
+    EXPECT_TRUE(probe.waiting) << "the wait cursor is on while the dependents follow";
+    EXPECT_FALSE(UDesktop::instance()->isWaitCursor());
     manager_.removeDependent(&late);
     manager_.removeDependent(&first);
     manager_.removeDependent(&second);

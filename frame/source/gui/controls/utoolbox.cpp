@@ -14,6 +14,7 @@
 #include "gui/values/uvalue.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <new>
 
 namespace vorn {
@@ -103,7 +104,10 @@ UToolBox::UToolBox(const URect& frame, const ConstString& title, UValue* value, 
     }
     UValue* bound = getValue();
     const int64_t count = bound ? std::max<int64_t>(int64_t(bound->getMax()) - bound->getMin() + 1, 0) : 0;
-    rows_ = int32_t(count / columns_ + (count % columns_ ? 1 : 0));
+    // A value of a huge range cannot give a grid taller than coordinates reach.
+    const int64_t rows = count / columns_ + (count % columns_ ? 1 : 0);
+    rows_ = int32_t(std::min<int64_t>(rows, INT32_MAX / cell_.getHeight()));
+    columns_ = std::min(columns_, INT32_MAX / cell_.getWidth());
     buildGrid();
 }
 

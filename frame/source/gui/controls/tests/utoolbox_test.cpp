@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 namespace vorn {
 namespace {
 
@@ -82,6 +84,17 @@ TEST_F(ToolBoxTest, ToolsRunDownEachColumnAndTheLastCellsStayEmpty)
     EXPECT_STREQ(bar->className(), "UToolBar");
     EXPECT_TRUE(bar->isTypeOf("UView", true));
     EXPECT_FALSE(bar->isTypeOf("UControl", true));
+}
+
+TEST_F(ToolBoxTest, AHugeRangeOrNoColumnsStillGiveAGridWithinTheCoordinates)
+{
+    auto huge = IPtr<UIntValue>::adopt(new UIntValue(INT32_MIN, INT32_MAX));
+    IPtr<UToolBox> box = IPtr<UToolBox>::adopt(new UToolBox(URect(0, 0, 10, 10), "tools", huge.get(), 1, nullptr));
+    EXPECT_EQ(box->getRowCount(), INT32_MAX / 26);
+    EXPECT_GT(box->getHeight(), 0);
+    IPtr<UToolBox> none = IPtr<UToolBox>::adopt(new UToolBox(URect(0, 0, 10, 10), "tools", value_.get(), 0, nullptr));
+    EXPECT_EQ(none->getColumnCount(), 1);
+    EXPECT_EQ(none->getRowCount(), 10);
 }
 
 TEST_F(ToolBoxTest, OnlyIdleIsHandled)

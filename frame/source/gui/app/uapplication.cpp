@@ -26,6 +26,7 @@
 #include "gui/menus/umenubar.h"
 #include "gui/shell/uaboutdialog.h"
 #include "gui/shell/ualertbox.h"
+#include "gui/skin/ucolortheme.h"
 #include "gui/skin/ucolortransform.h"
 #include "gui/skin/fskinmanager.h"
 #include "gui/skin/udelegatingscheme.h"
@@ -379,6 +380,10 @@ bool UApplication::loadSkin(const FNPath& path, bool showErrors)
     UIDescription* description = wizard->getDescription();
     if (!description)
         return false;
+    // Each skin has its own colour theme; theme bitmaps take its colours when they are made.
+    String skinName;
+    description->getInfo("Skin-Name", skinName);
+    UColorThemeManager::instance().selectTheme(skinName);
     description->loadResources();
     // The user's shifts of the colour groups recolour the skin before anything is drawn with it;
     // the list is reached by its class identifier, as any component reaches it.

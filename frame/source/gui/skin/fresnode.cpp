@@ -16,6 +16,7 @@
 #include "gui/skin/fschemenode.h"
 #include "gui/skin/ftagattributes.h"
 #include "gui/skin/ubitmapcollection.h"
+#include "gui/skin/ucolortheme.h"
 #include "gui/skin/ucompiledskin.h"
 #include "gui/skin/uidescription.h"
 #include "storage/ffilesystem.h"
@@ -283,6 +284,16 @@ void FDBitmapNode::writeAttributes(CmArray& attributes) const
 }
 
 // ---- themebitmap ----
+
+UBitmap* FThemeBitmapNode::createBitmap(UIDescription* description, bool)
+{
+    UBitmap* source = sourceBitmap(description);
+    UDIBitmap* grey = asDIBitmap(source);
+    UBitmap* made = grey ? new (std::nothrow) UColorThemeBitmap(grey, themeGroup_) : nullptr;
+    if (source)
+        source->release();
+    return made;
+}
 
 void FThemeBitmapNode::readAttributes(const CmArray& attributes)
 {

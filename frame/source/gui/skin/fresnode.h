@@ -174,8 +174,9 @@ public:
     const String& getThemeGroup() const { return themeGroup_; }
 
 protected:
-    // The colour-theme bitmap class is not part of this framework yet: nothing is made.
-    UBitmap* createBitmap(UIDescription*, bool) override { return nullptr; }
+    // A UColorThemeBitmap over the path file or the named bitmap (which must be a UDIBitmap),
+    // tinted by the theme item the group names.
+    UBitmap* createBitmap(UIDescription* description, bool create) override;
 
 private:
     String themeGroup_;

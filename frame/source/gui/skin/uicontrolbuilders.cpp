@@ -33,7 +33,9 @@
 #include "gui/skin/fswitchnode.h"
 #include "gui/skin/ftagattributes.h"
 #include "gui/skin/ftextnode.h"
+#include "gui/skin/ufilmstripanimation.h"
 #include "gui/skin/ubitmapcollection.h"
+#include "gui/skin/uanimatedimage.h"
 #include "gui/skin/udelegatingscheme.h"
 #include "gui/skin/uidescription.h"
 #include "gui/skin/uimage.h"
@@ -615,6 +617,18 @@ UView* buildImage(UIWizard& wizard, FViewNode* element, IController* controller)
         const char* name = getDescriptionAttribute(*node, "bitmap", i);
         if (UBitmap* bitmap = name ? wizard.findBitmap(name) : nullptr)
             image->addBitmap(bitmap);
+    }
+    // An animated image runs by the value of its name when it has one, instead of starting
+    // whenever it is shown; "animation-mode" sets its repeat.
+    if (image->isTypeOf("UAnimatedImage")) {
+        auto* animated = static_cast<UAnimatedImage*>(image);
+        ElementValue run(wizard, node, controller);
+        if (run.get()) {
+            animated->setRunValue(run.get());
+            animated->setAutoStart(false);
+        }
+        if (UFilmStripAnimation* animation = animated->getAnimation())
+            animation->setRepeat(getDescriptionInteger(*node, "animation-mode", animation->getRepeat()));
     }
     return image;
 }

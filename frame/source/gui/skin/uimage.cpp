@@ -4,6 +4,7 @@
 #include "collect/fmessage.h"
 #include "gui/graphics/ubitmap.h"
 #include "gui/os/win/udrawport.h"
+#include "gui/skin/uanimatedimage.h"
 #include "gui/skin/ucustomimage.h"
 #include "gui/skin/ustretchedbitmapcache.h"
 #include "gui/values/ubitmapvalue.h"
@@ -328,6 +329,9 @@ UImage* UImage::createForStyle(const URect& frame, UBitmap* bitmap, int32_t styl
         return new (std::nothrow) UCachedScaledImage(frame, bitmap, 9);
     case kVCacheScale:
         return new (std::nothrow) UCachedScaledImage(frame, bitmap, 10);
+    case kAnimate:
+    case kAnimate | kScale:
+        return new (std::nothrow) UAnimatedImage(frame, bitmap, style & 0xFFFF, nullptr, 17);
     case kCustom:
     case kCustom | kScale:
         return bitmap ? new (std::nothrow) UCustomImage(frame, bitmap, style & 0xFFFF, nullptr) : nullptr;

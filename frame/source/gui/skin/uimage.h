@@ -76,9 +76,8 @@ public:
     CmObject* clone() const override { return new UImage(*this); }
 
     // The kind the low 16 bits of the style choose, with its settings (a new object, one
-    // reference for the caller). The animated kind is not part of this framework yet: its styles
-    // give a plain image. Null when no object can be made, and for the custom kind without a
-    // bitmap.
+    // reference for the caller); the animated kind plays a film strip with repeat. Null when no
+    // object can be made, and for the custom kind without a bitmap.
     static UImage* createForStyle(const URect& frame, UBitmap* bitmap, int32_t style, const Rect& margins);
 
     // The current bitmap becomes the item at the index (none outside the list). True.
@@ -94,6 +93,7 @@ public:
     int32_t countBitmaps() const { return int32_t(bitmaps_.size()); }
     // Not retained.
     void setMessageTarget(CmObject* target) { target_ = target; }
+    CmObject* getMessageTarget() const { return target_; }
     int16_t getDrawingMode() const { return drawingMode_; }
     void setDrawingMode(int16_t mode) { drawingMode_ = mode; }
 

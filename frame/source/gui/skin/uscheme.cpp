@@ -10,6 +10,7 @@
 #include "gui/controls/uslider.h"
 #include "gui/controls/utextbutton.h"
 #include "gui/skin/fschemenode.h"
+#include "gui/skin/ucolortheme.h"
 #include "gui/skin/ftagnode.h"
 #include "gui/skin/usystemcolors.h"
 
@@ -328,6 +329,24 @@ bool UScheme::resetToDefaults()
     skinColors_.removeAll();
     initSystemColors();
     initDefaultFonts();
+    return true;
+}
+
+bool UScheme::applyColorTheme(const UColorTheme& theme)
+{
+    customized_ = true;
+    for (int32_t index = 0; index < theme.countItems(); ++index) {
+        const UColorThemeItem* item = theme.itemAt(index);
+        const char* name = item->getName().text8();
+        if (!name || std::strncmp(name, "scheme.", 7) != 0)
+            continue;
+        const int32_t colour = colorIndexOf(name + 7);
+        if (colour < 0)
+            continue;
+        UColor value;
+        item->getColor(value);
+        setColor(colour, value);
+    }
     return true;
 }
 

@@ -14,6 +14,7 @@
 namespace vorn {
 
 class FTagNode;
+class UColorTheme;
 class UControl;
 class UDrawPort;
 class UValue;
@@ -289,6 +290,9 @@ public:
     // their metric, known fonts are replaced by the font the entry makes; everything else is
     // skipped. Marks the scheme customised; true (also for a null element).
     bool applyDescription(const FTagNode* scheme);
+    // Every theme item named "scheme." and one of the 40 colour names sets that colour; other
+    // items are ignored. Marks the scheme customised; true.
+    bool applyColorTheme(const UColorTheme& theme);
     // Append one entry per built-in colour, metric or font to a skin's "scheme" element, named
     // after it and holding its current value; replace first removes (and deletes) the element's
     // entries of that kind. Skin colours are not written.

@@ -6,6 +6,7 @@
 #include "gui/app/tests/schemeslots.h"
 #include "gui/graphics/ucolor.h"
 #include "gui/skin/fskinmanager.h"
+#include "gui/skin/ucolortheme.h"
 #include "gui/skin/ucolortransform.h"
 #include "gui/skin/udelegatingscheme.h"
 #include "gui/skin/uidescription.h"
@@ -123,6 +124,17 @@ TEST_F(ApplicationSkin, ALoadedSkinIsCurrentStoredAndToldToItsDependents)
     EXPECT_EQ(currentSkinName(), "Dark");
     ASSERT_NE(lastSkinFile(), nullptr);
     EXPECT_TRUE(lastSkinFile()->isEqual(path.get()));
+}
+
+TEST_F(ApplicationSkin, ALoadedSkinSelectsTheColourThemeNamedAfterIt)
+{
+    UColorThemeManager& themes = UColorThemeManager::instance();
+    const String previous(themes.getCurrentTheme()->getName());
+    IPtr<FNPath> path = pack("themed", skinXml("ThemedSkin"));
+    ASSERT_TRUE(application_->loadSkin(*path, true));
+    EXPECT_EQ(themes.getCurrentTheme()->getName(), ConstString("ThemedSkin"));
+    themes.selectTheme(previous);
+    themes.removeTheme("ThemedSkin");
 }
 
 TEST_F(ApplicationSkin, TheColourGroupShiftsRecolourTheLoadedSkin)

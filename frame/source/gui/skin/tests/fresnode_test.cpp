@@ -7,6 +7,7 @@
 #include "gui/graphics/udibitmap.h"
 #include "gui/graphics/udrawdevice.h"
 #include "gui/skin/tests/descriptiontesting.h"
+#include "gui/skin/ucolortheme.h"
 
 #include <gtest/gtest.h>
 
@@ -365,6 +366,32 @@ TEST_F(ResourceBitmaps, FilmStripOverItsFileOrOverANamedBitmap)
     EXPECT_TRUE(horizontal->isHorizontal());
     EXPECT_EQ(horizontal->getWidth(), 2);
     EXPECT_EQ(horizontal->getStrip(), description_->getBitmap("plain"));
+}
+
+TEST_F(ResourceBitmaps, ThemeBitmapOverItsFileOrOverANamedBitmapTakesTheCurrentThemeColour)
+{
+    UColorThemeManager& themes = UColorThemeManager::instance();
+    UColorTheme* theme = themes.getCurrentTheme();
+    const bool hadItem = theme->getItem("resourcesTestChassis", false) != nullptr;
+    theme->getItem("resourcesTestChassis", true)->setChannels(0.f, 1.f, 0.f);
+    folder_.writePng("grey.png", 3, 2, 0xFFFFFF);
+    FBitmapNode* fromFile =
+        addBitmap("themebitmap", {{"name", "fromFile"}, {"path", "grey.png"}, {"group", "resourcesTestChassis"}});
+    addBitmap("bitmap", {{"name", "plain"}, {"path", "grey.png"}});
+    FBitmapNode* fromName =
+        addBitmap("themebitmap", {{"name", "fromName"}, {"path", "plain"}, {"group", "resourcesTestChassis"}});
+    for (FBitmapNode* node : {fromFile, fromName}) {
+        UBitmap* bitmap = makeResourceBitmap(description_, node, true);
+        ASSERT_NE(bitmap, nullptr);
+        ASSERT_TRUE(bitmap->isTypeOf("UColorThemeBitmap"));
+        EXPECT_EQ(bitmap->getWidth(), 3);
+        auto* own = static_cast<UDIBitmap*>(static_cast<UColorThemeBitmap*>(bitmap)->getDelegate());
+        ASSERT_NE(own, nullptr);
+        EXPECT_EQ(rgbAt(*own, Point(2, 1)), 0x00FF00u);
+    }
+    EXPECT_EQ(static_cast<UColorThemeBitmap*>(fromName->getBitmap())->getSource(), description_->getBitmap("plain"));
+    if (!hadItem)
+        theme->removeItem(theme->getItem("resourcesTestChassis", false));
 }
 
 TEST_F(ResourceBitmaps, BitmapsNamingEachOtherInACircleMakeNothing)

@@ -28,6 +28,8 @@
 #include "gui/graphics/udibitmap.h"
 #include "gui/skin/tests/descriptiontesting.h"
 #include "gui/skin/tests/skinparsetesting.h"
+#include "gui/skin/uanimatedimage.h"
+#include "gui/skin/ufilmstripanimation.h"
 #include "gui/skin/udelegatingscheme.h"
 #include "gui/skin/uidescription.h"
 #include "gui/skin/uimage.h"
@@ -646,6 +648,40 @@ UView* findNamed(UView* view, const char* name)
             return found;
     }
     return nullptr;
+}
+
+TEST_F(ControlBuilderTest, AnimatedImagesRunByTheValueOfTheirNameOrStartWhenShown)
+{
+    ASSERT_TRUE(registerControlBuilders());
+    load(R"(<?xml version="1.0"?>
+<skin>
+  <templates>
+    <template name="Lamps" size="0,0,200,100">
+      <image name="mute" bitmap="dialStrip" style="animate" size="0,0,30,40"/>
+      <image name="idle" bitmap="dialStrip" style="animate|scale" size="40,0,30,40">
+        <property name="animation-mode" value="0"/>
+      </image>
+    </template>
+  </templates>
+</skin>
+)");
+    IPtr<UView> top = build("Lamps");
+    ASSERT_NE(top, nullptr);
+    ASSERT_EQ(top->countSubViews(), 2);
+    UView* first = childAt(top, 0);
+    UView* second = childAt(top, 1);
+    ASSERT_TRUE(first->isTypeOf("UAnimatedImage")) << first->className();
+    ASSERT_TRUE(second->isTypeOf("UAnimatedImage")) << second->className();
+    auto* byValue = static_cast<UAnimatedImage*>(first);
+    auto* shown = static_cast<UAnimatedImage*>(second);
+    EXPECT_EQ(byValue->getRunValue(), value("mute"));
+    EXPECT_FALSE(byValue->isAutoStart());
+    ASSERT_NE(byValue->getAnimation(), nullptr);
+    EXPECT_EQ(byValue->getAnimation()->getRepeat(), 1);
+    EXPECT_EQ(shown->getRunValue(), nullptr);
+    EXPECT_TRUE(shown->isAutoStart());
+    ASSERT_NE(shown->getAnimation(), nullptr);
+    EXPECT_EQ(shown->getAnimation()->getRepeat(), 0);
 }
 
 TEST_F(ControlBuilderTest, ScrollViewsFramesBarsAndImagesKeepTheViewsNestedInThem)

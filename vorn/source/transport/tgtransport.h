@@ -243,6 +243,12 @@ public:
     const TTime& getLeftLocator() const { return leftLocator_; }
     const TTime& getRightLocator() const { return rightLocator_; }
     int32_t getPhase() const { return phase_.load(); }
+    // Started or running.
+    bool isPlaying() const
+    {
+        const int32_t phase = phase_.load();
+        return phase == kStarted || phase == kRunning;
+    }
     int32_t getRequestedState() const { return requestedState_.load(); }
     double getStartTime() const { return startTime_; }
     // The clock time of the last tick; the engine position while offline.

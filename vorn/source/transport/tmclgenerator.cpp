@@ -106,7 +106,7 @@ void TMCLGenerator::withdrawQueued()
 
 void TMCLGenerator::startStopClock()
 {
-    if (!getOutput(0) || !transport_ || stopTask_ || !TMidiClockFlags::clockInStop.load() || isRunning())
+    if (!getOutput(0) || !transport_ || stopTask_ || !TMidiClockFlags::clockInStop.load() || transport_->isPlaying())
         return;
     stopTask_ = transport_->addTask(this, kStopTask, 0.2, 1, true);
     stopClockTime_ = 0.0;
@@ -159,17 +159,11 @@ bool TMCLGenerator::locate(const TTime& position)
     return true;
 }
 
-bool TMCLGenerator::isRunning() const
-{
-    const int32_t phase = transport_->getPhase();
-    return phase == TGTransport::kStarted || phase == TGTransport::kRunning;
-}
-
 void TMCLGenerator::wakeup(int32_t id, double time)
 {
     if (state == kTransportOffline || !transport_)
         return;
-    if (stopTask_ && !isRunning() && TMidiClockFlags::clockInStop.load())
+    if (stopTask_ && !transport_->isPlaying() && TMidiClockFlags::clockInStop.load())
         runStoppedClock(time);
     else if (id != kStopTask)
         runClock(id);

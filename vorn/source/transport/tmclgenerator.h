@@ -56,7 +56,6 @@ protected:
 
 private:
     void connectSendPorts();
-    bool isRunning() const;
     void runClock(int32_t id);
     void runStoppedClock(double time);
     // Withdrawable events carry the generator as their sender.

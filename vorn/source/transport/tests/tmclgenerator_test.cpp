@@ -87,7 +87,7 @@ TEST_F(Clock, ALocateSendsTheSongPositionOfTheNextSixteenth)
         double ticks;
         uint8_t lsb;
         uint8_t msb;
-    } cases[] = {{130.0, 2, 0}, {240.0, 2, 0}, {36000.0, 44, 2}, {0.0, 0, 0}};
+    } cases[] = {{130.0, 2, 0}, {240.0, 2, 0}, {36000.0, 44, 2}, {0.0, 0, 0}, {-130.0, 0, 0}};
     for (const auto& c : cases) {
         transport->locate(seconds(c.ticks * kSecondsPerTick));
         tickAt(0.5);

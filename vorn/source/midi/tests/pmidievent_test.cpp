@@ -2,6 +2,7 @@
 #include "midi/pmidievent.h"
 #include "midi/pmidiloopback.h"
 #include "midi/pmidiport.h"
+#include "midi/psysexevent.h"
 
 #include <gtest/gtest.h>
 
@@ -79,6 +80,30 @@ TEST(PMidiEvent, AFullPoolHandsOutHeapEventsThatAreFreedAlike)
     auto* again = new PMidiEvent;
     EXPECT_TRUE(PMidiEvent::isPooled(again));
     again->release();
+}
+
+TEST(PSysexEvent, KeepsItsBytesAndFindsTheEndOnlyWithinWhatIsThere)
+{
+    const uint8_t fullFrame[] = {0xF0, 0x7F, 0x7F, 0x01, 0x01, 0x21, 0x02, 0x03, 0x04, 0xF7, 0x00};
+    const struct
+    {
+        int32_t available;
+        int32_t length;
+    } cases[] = {{11, 10}, {10, 10}, {9, -1}, {0, -1}};
+    for (const auto& c : cases)
+        EXPECT_EQ(PSysexEvent::lengthToEnd(fullFrame, c.available), c.length) << c.available;
+    EXPECT_EQ(PSysexEvent::lengthToEnd(nullptr, 5), -1);
+
+    IPtr<PSysexEvent> event = IPtr<PSysexEvent>::adopt(new PSysexEvent(fullFrame, 10));
+    ASSERT_EQ(event->getByteCount(), 10);
+    EXPECT_EQ(event->getStatus(), 0xF0);
+    EXPECT_EQ(event->getBytes()[5], 0x21);
+    EXPECT_DOUBLE_EQ(event->getTime(), -1.0);
+    IPtr<PSysexEvent> copy = IPtr<PSysexEvent>::adopt(static_cast<PSysexEvent*>(event->clone()));
+    EXPECT_EQ(copy->getByteCount(), 10);
+    EXPECT_EQ(copy->getBytes()[9], 0xF7);
+    IPtr<PSysexEvent> empty = IPtr<PSysexEvent>::adopt(new PSysexEvent(fullFrame, -1));
+    EXPECT_EQ(empty->getByteCount(), 0);
 }
 
 TEST(PMidiLoopback, QueuesInTimeOrderAndDropsASendersEvents)

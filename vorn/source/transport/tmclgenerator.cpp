@@ -3,6 +3,7 @@
 #include "transport/tmclgenerator.h"
 
 #include "base/classfactory.h"
+#include "devices/pportlist.h"
 #include "midi/pmidievent.h"
 #include "tempobeat/itempotrack.h"
 #include "transport/pmiditimingcorrectionoutput.h"
@@ -20,6 +21,8 @@ FUnknown* createClockGenerator() { return new TMCLGenerator(nullptr); }
 constexpr double kClockTicks = 20.0;
 constexpr double kSixteenthTicks = 120.0;
 constexpr double kResyncTicks = 600.0;
+constexpr const char* kSection = "Transport";
+constexpr const char* kSendPorts = "MCLSendPorts";
 
 } // namespace
 
@@ -43,19 +46,12 @@ PMidiTimingCorrectionOutput* TMCLGenerator::getClockOutput() const
     return static_cast<PMidiTimingCorrectionOutput*>(getOutput(0));
 }
 
-void TMCLGenerator::connectSendPorts()
-{
-    for (PPort* port : sendPorts_)
-        getOutput(0)->connect(port);
-}
-
 bool TMCLGenerator::activate()
 {
-    active_ = transport_ && !sendPorts_.empty();
+    active_ = transport_ && connectToPortList(getOutput(0), kSection, kSendPorts);
     if (!active_)
         return true;
     PMidiDevice::activate();
-    connectSendPorts();
     transport_->addListener(this);
     playTask_ = transport_->addTask(this, kPlayTask, kSixteenthTicks, 0, false);
     startStopClock();
@@ -84,11 +80,16 @@ bool TMCLGenerator::reconfigure()
     removeStopTask();
     withdrawQueued();
     getOutput(0)->disconnectAll();
-    if (sendPorts_.empty())
+    if (!connectToPortList(getOutput(0), kSection, kSendPorts))
         return deactivate();
-    connectSendPorts();
     startStopClock();
     return true;
+}
+
+void TMCLGenerator::savePortSettings()
+{
+    if (active_)
+        writeConnectionsAsPortList(getOutput(0), kSection, kSendPorts);
 }
 
 void TMCLGenerator::removeStopTask()

@@ -8,7 +8,6 @@
 #include "transport/tgtransport.h"
 
 #include <atomic>
-#include <vector>
 
 namespace vorn {
 
@@ -35,11 +34,12 @@ public:
     // Follows the global transport; null makes a generator that never becomes active.
     explicit TMCLGenerator(TGTransport* transport = TGTransport::instance());
 
-    // The clock destinations, not counted; they must outlive the generator's connections.
-    void setSendPorts(const std::vector<PPort*>& ports) { sendPorts_ = ports; }
+    // Connects to the destinations stored as "Transport"/"MCLSendPorts"; inactive without any.
     bool activate() override;
     bool deactivate() override;
-    // Follows a changed destination list.
+    // Stores the output's connections as the destinations.
+    void savePortSettings() override;
+    // Follows a changed destination list: connects to the stored one, deactivates without any.
     bool reconfigure();
     void startStopClock();
     bool isActive() const { return active_; }
@@ -55,7 +55,6 @@ protected:
     ~TMCLGenerator() override;
 
 private:
-    void connectSendPorts();
     void runClock(int32_t id);
     void runStoppedClock(double time);
     // Withdrawable events carry the generator as their sender.
@@ -65,7 +64,6 @@ private:
     void removeStopTask();
 
     TGTransport* transport_;
-    std::vector<PPort*> sendPorts_;
     double clockPosition_ = 0.0;
     double stopClockTime_ = 0.0;
     double stopClockTempo_ = 0.0;

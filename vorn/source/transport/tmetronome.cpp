@@ -8,6 +8,7 @@
 #include "midi/pmidievent.h"
 #include "midi/pmidiport.h"
 #include "transport/teternaltransformer.h"
+#include "transport/transportdevice.h"
 #include "vstprocessor/vstaudioclick.h"
 
 #include <algorithm>
@@ -55,6 +56,8 @@ bool TMetronome::activate()
     if (listening_)
         startListening();
     deviceActive_ = true;
+    if (TransportDevice* device = TransportDevice::instance())
+        device->setMetronome(this);
     return PMidiDevice::activate();
 }
 
@@ -65,6 +68,8 @@ bool TMetronome::deactivate()
     if (listening_)
         stopListening();
     PMidiDevice::deactivate();
+    if (TransportDevice* device = TransportDevice::instance())
+        device->removeMetronome(this);
     deviceActive_ = false;
     return true;
 }

@@ -3,6 +3,7 @@
 #include "transport/tmtcgenerator.h"
 
 #include "base/classfactory.h"
+#include "devices/pportlist.h"
 #include "midi/pmidievent.h"
 #include "midi/pmidiport.h"
 #include "midi/psysexevent.h"
@@ -19,6 +20,8 @@ FUnknown* createTimecodeGenerator() { return new TMTCGenerator(nullptr); }
 
 // Quarter frames are handed out this far ahead of the current time.
 constexpr double kAheadSeconds = 0.3;
+constexpr const char* kSection = "Transport";
+constexpr const char* kSendPorts = "MTCSendPorts";
 
 } // namespace
 
@@ -52,12 +55,10 @@ uint8_t TMTCGenerator::rateBitsOfKind(int32_t kind)
 
 bool TMTCGenerator::activate()
 {
-    active_ = transport_ && !sendPorts_.empty();
+    active_ = transport_ && connectToPortList(getOutput(0), kSection, kSendPorts);
     if (!active_)
         return true;
     PMidiDevice::activate();
-    for (PPort* port : sendPorts_)
-        getOutput(0)->connect(port);
     transport_->addListener(this);
     task_ = transport_->addTask(this, kTaskId, 0.1, 1, false);
     return true;
@@ -77,12 +78,18 @@ bool TMTCGenerator::deactivate()
     return true;
 }
 
+void TMTCGenerator::savePortSettings()
+{
+    if (active_)
+        writeConnectionsAsPortList(getOutput(0), kSection, kSendPorts);
+}
+
 TTimeDomain TMTCGenerator::timecodeDomain() const { return TTimeDomain(kind_, transport_->getSampleRate()); }
 
 void TMTCGenerator::readOffset()
 {
     double seconds = 0.0;
-    if (FDefaults* section = FDefaultPool::instance().getSection("Transport", 0, false))
+    if (FDefaults* section = FDefaultPool::instance().getSection(kSection, 0, false))
         if (section->getFloatChecked("MtcTimecodeOffset", seconds))
             offsetSeconds_ = seconds;
 }

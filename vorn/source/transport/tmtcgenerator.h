@@ -7,7 +7,6 @@
 #include "transport/iwakeup.h"
 #include "transport/tgtransport.h"
 
-#include <vector>
 
 namespace vorn {
 
@@ -25,10 +24,11 @@ public:
     // Follows the global transport; null makes a generator that never becomes active.
     explicit TMTCGenerator(TGTransport* transport = TGTransport::instance());
 
-    // The timecode destinations, not counted; they must outlive the generator's connections.
-    void setSendPorts(const std::vector<PPort*>& ports) { sendPorts_ = ports; }
+    // Connects to the destinations stored as "Transport"/"MTCSendPorts"; inactive without any.
     bool activate() override;
     bool deactivate() override;
+    // Stores the output's connections as the destinations.
+    void savePortSettings() override;
     bool isActive() const { return active_; }
 
     // The rate bits of a timecode kind in the full frame's hours byte; 0 for kinds that are no
@@ -62,7 +62,6 @@ private:
     void advanceQuarterFrame();
 
     TGTransport* transport_;
-    std::vector<PPort*> sendPorts_;
     bool active_ = false;
     bool running_ = false;
     double mtcFrames_ = 0.0;

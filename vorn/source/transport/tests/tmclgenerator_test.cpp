@@ -6,6 +6,7 @@
 #include "devices/pmididevice.h"
 #include "midi/pmidievent.h"
 #include "midi/pmidiloopback.h"
+#include "transport/tests/loopbackdestination.h"
 #include "tempobeat/tsingletempotrack.h"
 #include "transport/pmiditimingcorrectionoutput.h"
 #include "transport/tests/testtracks.h"
@@ -26,8 +27,9 @@ struct Clock : testing::TransportFixture
     IPtr<TSingleTempoTrack> tempo = IPtr<TSingleTempoTrack>::adopt(new TSingleTempoTrack(120.0f));
     IPtr<testing::TestSignatureTrack> signature =
         IPtr<testing::TestSignatureTrack>::adopt(new testing::TestSignatureTrack());
-    PMidiLoopback loopback;
-    IPtr<PMidiInput> destination = IPtr<PMidiInput>::adopt(new PMidiInput(nullptr, "Loopback", &loopback));
+    testing::LoopbackDestination loop{"MCLSendPorts"};
+    PMidiLoopback& loopback = loop.loopback;
+    PMidiInput* destination = loop.port;
     IPtr<TMCLGenerator> generator;
 
     void SetUp() override
@@ -40,7 +42,6 @@ struct Clock : testing::TransportFixture
         if (generator)
             generator->deactivate();
         generator = nullptr;
-        destination->disconnectAll();
         TMidiClockFlags::useStartAlways.store(false);
         TMidiClockFlags::followsSong.store(false);
         TMidiClockFlags::clockInStop.store(false);
@@ -50,7 +51,6 @@ struct Clock : testing::TransportFixture
     void makeGenerator()
     {
         generator = IPtr<TMCLGenerator>::adopt(new TMCLGenerator(transport.get()));
-        generator->setSendPorts({destination.get()});
         ASSERT_TRUE(generator->activate());
         ASSERT_TRUE(generator->isActive());
     }
@@ -72,11 +72,30 @@ struct Clock : testing::TransportFixture
 
 TEST_F(Clock, WithoutDestinationsItStaysInactiveAndSendsNothing)
 {
+    writePortList({}, "Transport", "MCLSendPorts");
     generator = IPtr<TMCLGenerator>::adopt(new TMCLGenerator(transport.get()));
     EXPECT_TRUE(generator->activate());
     EXPECT_FALSE(generator->isActive());
     EXPECT_EQ(generator->getOutput(0)->countConnections(), 0);
     EXPECT_STREQ(generator->getClockOutput()->getName(), "MIDI Clock Output");
+}
+
+TEST_F(Clock, TheDestinationListIsReadAtActivationAndFollowedOnReconfiguration)
+{
+    makeGenerator();
+    EXPECT_EQ(generator->getOutput(0)->getConnection(0), destination);
+    generator->savePortSettings();
+    std::vector<PPort*> stored;
+    ASSERT_TRUE(readPortList(stored, "Transport", "MCLSendPorts"));
+    EXPECT_EQ(stored, std::vector<PPort*>{destination});
+    writePortList({}, "Transport", "MCLSendPorts");
+    ASSERT_TRUE(generator->reconfigure());
+    EXPECT_FALSE(generator->isActive());
+    EXPECT_EQ(generator->getOutput(0)->countConnections(), 0);
+    writePortList({destination}, "Transport", "MCLSendPorts");
+    ASSERT_TRUE(generator->reconfigure());
+    EXPECT_TRUE(generator->isActive());
+    EXPECT_EQ(generator->getOutput(0)->countConnections(), 1);
 }
 
 TEST_F(Clock, ALocateSendsTheSongPositionOfTheNextSixteenth)

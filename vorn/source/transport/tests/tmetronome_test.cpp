@@ -4,11 +4,13 @@
 #include "transport/tmetronome.h"
 
 #include "collect/fmessage.h"
+#include "gui/values/uvalue.h"
 #include "midi/pmidievent.h"
 #include "midi/pmidiloopback.h"
 #include "tempobeat/tsingletempotrack.h"
 #include "transport/tests/testtracks.h"
 #include "transport/tests/transportfixture.h"
+#include "transport/transportdevice.h"
 #include "vstprocessor/vstaudioclick.h"
 
 #include <gtest/gtest.h>
@@ -251,6 +253,30 @@ TEST_F(Metronome, ACountBaseOfNoLengthClicksOnTheBeat)
     ASSERT_EQ(clicks.size(), 4u);
     for (size_t i = 0; i < clicks.size(); i++)
         EXPECT_NEAR(clicks[i]->getTime(), 2.0 + i * 0.5, 1e-9) << i;
+}
+
+TEST_F(Metronome, TheTransportDevicesSwitchesStartAndStopItsListening)
+{
+    IPtr<TransportDevice> device = IPtr<TransportDevice>::adopt(new TransportDevice());
+    ASSERT_TRUE(device->activate());
+    ASSERT_TRUE(metronome->activate());
+    device->setMetronome(metronome.get());
+    EXPECT_FALSE(metronome->isListening());
+    device->getValue("metronomeOn")->editInt(1);
+    EXPECT_TRUE(metronome->isListening());
+    runFrom(0.0, 2.0);
+    now = 2.0;
+    runUntil(2.6);
+    EXPECT_EQ(notes().size(), 2u);
+    device->getValue("metronomeOn")->editInt(0);
+    EXPECT_FALSE(metronome->isListening());
+    device->getValue("precountOn")->editInt(1);
+    EXPECT_TRUE(metronome->isListening());
+    // The precount alone listens but gives no beat clicks.
+    runUntil(3.6);
+    EXPECT_TRUE(notes().empty());
+    device->removeMetronome(metronome.get());
+    device->deactivate();
 }
 
 TEST_F(Metronome, AnswersWhetherThePrecountIsShownActive)

@@ -5,6 +5,7 @@
 
 #include "midi/pmidievent.h"
 #include "midi/pmidiloopback.h"
+#include "transport/tests/loopbackdestination.h"
 #include "midi/psysexevent.h"
 #include "transport/tests/transportfixture.h"
 #include "transport/ttimefields.h"
@@ -19,8 +20,8 @@ namespace {
 
 struct Timecode : testing::TransportFixture
 {
-    PMidiLoopback loopback;
-    IPtr<PMidiInput> destination = IPtr<PMidiInput>::adopt(new PMidiInput(nullptr, "Loopback", &loopback));
+    testing::LoopbackDestination loop{"MTCSendPorts"};
+    PMidiLoopback& loopback = loop.loopback;
     IPtr<TMTCGenerator> generator;
     double now = 1.0;
 
@@ -28,7 +29,6 @@ struct Timecode : testing::TransportFixture
     {
         testing::TransportFixture::SetUp();
         generator = IPtr<TMTCGenerator>::adopt(new TMTCGenerator(transport.get()));
-        generator->setSendPorts({destination.get()});
         ASSERT_TRUE(generator->activate());
         ASSERT_TRUE(generator->isActive());
     }
@@ -36,7 +36,6 @@ struct Timecode : testing::TransportFixture
     {
         generator->deactivate();
         generator = nullptr;
-        destination->disconnectAll();
         transport->setFrameRateKind(kTime25);
         testing::TransportFixture::TearDown();
     }

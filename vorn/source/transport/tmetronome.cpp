@@ -136,6 +136,11 @@ bool TMetronome::start()
 {
     if (state == kTransportOffline)
         return true;
+    if (settings_.prerollClickMode) {
+        if (clickOn_)
+            schedulePrerollClicks();
+        return true;
+    }
     latency_ = transport_->getLatency();
     lookAhead_ = latency_ + 0.15;
     if (!hasClickBar_)
@@ -152,6 +157,10 @@ bool TMetronome::stop()
 {
     if (state == kTransportOffline)
         return true;
+    {
+        FScopedLock guard(prerollLock_);
+        prerollQueue_.clear();
+    }
     if (state_ != kCountingIn)
         state_ = kIdle;
     flags_ &= ~kWillRecord;
@@ -191,10 +200,53 @@ void TMetronome::placeGrid(double position, double playback)
     lastSliceEnd_ += shift;
 }
 
+void TMetronome::setLocators(const TTime& left, const TTime& right)
+{
+    if (state != kTransportOffline && settings_.prerollClickMode && clickOn_)
+        schedulePrerollClicks();
+}
+
+void TMetronome::schedulePrerollClicks()
+{
+    const double left = transport_->getLeftLocator().getSeconds();
+    const double position = transport_->getPositionSeconds();
+    FScopedLock guard(prerollLock_);
+    prerollQueue_.clear();
+    if (left <= position)
+        return;
+    const int32_t count = settings_.prerollClicks;
+    for (int32_t i = 0; i < count; i++) {
+        const double time = left - (count - i) * settings_.prerollInterval;
+        if (time < 0.0 || time < position)
+            continue;
+        const bool first = i == 0 && (settings_.useHighBeep == 1 || settings_.useHighBeep == 3);
+        const bool last = i == count - 1 && (settings_.useHighBeep == 2 || settings_.useHighBeep == 3);
+        prerollQueue_.push_back({time, first || last});
+    }
+}
+
+void TMetronome::playPrerollClick(double now)
+{
+    const double position = transport_->systemToProjectTime(now);
+    FScopedLock guard(prerollLock_);
+    if (prerollQueue_.empty() || position < prerollQueue_.front().time - lookAhead_)
+        return;
+    const PrerollClick due = prerollQueue_.front();
+    prerollQueue_.erase(prerollQueue_.begin());
+    const bool playing = transport_->isPlaying();
+    if ((settings_.inPlay && playing) || (settings_.inRecord && transport_->isRecording()))
+        click(due.time, due.high, true);
+}
+
 void TMetronome::wakeup(int32_t id, double now)
 {
     if (state == kTransportOffline || !listening_)
         return;
+    if (settings_.prerollClickMode) {
+        if (transport_->isPlaying())
+            playPrerollClick(now);
+        return;
+    }
     if (state_ == kCountingIn) {
         if (now > countInEndTime_ - latency_) {
             flags_ |= kWillRecord;
@@ -263,7 +315,7 @@ void TMetronome::countIn()
 {
     if (!transport_)
         return;
-    if (!precountOn_) {
+    if (!precountOn_ || settings_.prerollClickMode) {
         flags_ |= kWillRecord;
         transport_->startAt(transport_->getCurrentPosition() + latency_,
                             TTime(TTimeDomain::secondsDomain(), recordPosition_));
@@ -316,8 +368,9 @@ bool TMetronome::getCountIn(double& startPosition, double& startTime, double& re
     return transport_ && precountOn_ && (state_ == kCountingIn || countInEndTime_ > transport_->getCurrentPosition());
 }
 
-void TMetronome::click(double eventTime, bool high)
+void TMetronome::click(double time, bool high, bool playbackTime)
 {
+    const double eventTime = playbackTime ? transport_->playbackToEventTime(time) : time;
     PPort* output = getOutput(0);
     if (settings_.midiClick && output) {
         const uint8_t status = static_cast<uint8_t>(PMidiEvent::kNoteOn | (settings_.channel & 0x0f));
@@ -333,8 +386,11 @@ void TMetronome::click(double eventTime, bool high)
     }
     VstAudioClick* audio = audioClick_ ? audioClick_ : VstAudioClick::getInstance();
     if (settings_.audioClick && audio) {
-        const double engine = transport_->systemToEngineTime(eventTime);
-        audio->queueFreeClick(high, std::llround(engine * transport_->getSampleRate()));
+        const double rate = transport_->getSampleRate();
+        if (playbackTime)
+            audio->queuePlayClick(high, std::llround(time * rate));
+        else
+            audio->queueFreeClick(high, std::llround(transport_->systemToEngineTime(eventTime) * rate));
     }
 }
 

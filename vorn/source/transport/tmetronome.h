@@ -3,11 +3,14 @@
 // clicks the bars before a recording and then starts it.
 #pragma once
 
+#include "base/flock.h"
 #include "devices/pmididevice.h"
 #include "tempobeat/itempotrack.h"
 #include "transport/itransport.h"
 #include "transport/iwakeup.h"
 #include "transport/tgtransport.h"
+
+#include <vector>
 
 namespace vorn {
 
@@ -34,6 +37,12 @@ struct TMetronomeSettings
     int32_t countBaseD = 4;
     bool inPlay = true;
     bool inRecord = true;
+    // Preroll clicks before the left locator instead of beat clicks.
+    bool prerollClickMode = false;
+    int32_t prerollClicks = 3;
+    // Which preroll clicks are high: 0 none, 1 the first, 2 the last, 3 both.
+    int32_t useHighBeep = 0;
+    double prerollInterval = 1.0;
 };
 
 // The task, the listener operations and the messages run on the transport's tick or the GUI
@@ -82,7 +91,8 @@ public:
     bool start() override;
     bool stop() override;
     bool locate(const TTime& position) override;
-    void setLocators(const TTime& left, const TTime& right) override {}
+    // In preroll-click mode with the click switch on, the preroll clicks are placed again.
+    void setLocators(const TTime& left, const TTime& right) override;
     void wakeup(int32_t id, double now) override;
 
 protected:
@@ -97,7 +107,10 @@ private:
     int32_t stepTicks(int32_t denominator) const;
     void giveNextClick(double now);
     void giveCountInClick();
-    void click(double eventTime, bool high);
+    // The time is an event time, or a playback time for preroll clicks.
+    void click(double time, bool high, bool playbackTime = false);
+    void schedulePrerollClicks();
+    void playPrerollClick(double now);
     bool shouldClick(bool recording);
 
     TGTransport* transport_;
@@ -129,6 +142,14 @@ private:
     double countInInterval_ = 0.5;
     double recordPosition_ = 0.0;
     double countInStartPosition_ = 0.0;
+    struct PrerollClick
+    {
+        double time;
+        bool high;
+    };
+    // Filled at start and locator changes, drained by the task.
+    FLock prerollLock_{"FLock"};
+    std::vector<PrerollClick> prerollQueue_;
 };
 
 } // namespace vorn

@@ -31,11 +31,15 @@ public:
         int64_t sample;
         bool accent;
     };
-    std::vector<Queued> freeClicks() const
+    std::vector<Queued> freeClicks() const { return entriesOf(freeQueue_); }
+    std::vector<Queued> playClicks() const { return entriesOf(playQueue_); }
+
+private:
+    static std::vector<Queued> entriesOf(const Queue& queue)
     {
         std::vector<Queued> clicks;
-        for (int32_t i = freeQueue_.read.load(); i != freeQueue_.write.load(); i = (i + 1) % kQueueSize)
-            clicks.push_back({freeQueue_.entries[i].time, freeQueue_.entries[i].accent != 0});
+        for (int32_t i = queue.read.load(); i != queue.write.load(); i = (i + 1) % kQueueSize)
+            clicks.push_back({queue.entries[i].time, queue.entries[i].accent != 0});
         return clicks;
     }
 };
@@ -277,6 +281,43 @@ TEST_F(Metronome, TheTransportDevicesSwitchesStartAndStopItsListening)
     EXPECT_TRUE(notes().empty());
     device->removeMetronome(metronome.get());
     device->deactivate();
+}
+
+TEST_F(Metronome, PrerollClicksComeBeforeTheLeftLocatorInsteadOfBeats)
+{
+    const struct
+    {
+        double from;
+        std::vector<double> times;
+        std::vector<bool> high;
+    } cases[] = {{5.0, {7.0, 8.0, 9.0}, {false, false, true}}, {8.5, {9.0}, {true}}};
+    double base = 2.0;
+    for (const auto& c : cases) {
+        TMetronomeSettings settings;
+        settings.prerollClickMode = true;
+        settings.useHighBeep = 2;
+        listen(settings);
+        transport->setLocators(seconds(10.0), seconds(20.0));
+        runFrom(c.from, base);
+        now = base;
+        runUntil(base + 10.5 - c.from);
+        const auto clicks = notes();
+        ASSERT_EQ(clicks.size(), c.times.size()) << c.from;
+        const auto audioClicks = audio->playClicks();
+        ASSERT_EQ(audioClicks.size(), c.times.size());
+        for (size_t i = 0; i < clicks.size(); i++) {
+            EXPECT_NEAR(clicks[i]->getTime(), base + c.times[i] - c.from, 1e-9) << i;
+            EXPECT_EQ(clicks[i]->getData2(), c.high[i] ? 100 : 80) << i;
+            EXPECT_EQ(audioClicks[i].sample, std::llround(c.times[i] * transport->getSampleRate()));
+            EXPECT_EQ(audioClicks[i].accent, c.high[i]);
+        }
+        transport->stop();
+        runUntil(now + 0.05);
+        tell("Deactivate");
+        metronome->deactivate();
+        audio->stop();
+        base += 20.0;
+    }
 }
 
 TEST_F(Metronome, AnswersWhetherThePrecountIsShownActive)

@@ -8,6 +8,7 @@
 #include "midi/pmidiport.h"
 #include "midi/psysexevent.h"
 #include "storage/fdefaultpool.h"
+#include "transport/teternaltransformer.h"
 #include "transport/ttimefields.h"
 
 #include <cmath>
@@ -133,6 +134,7 @@ bool TMTCGenerator::locate(const TTime& position)
     dropFrame_ = kind_ == kTime2997Drop || kind_ == kTime30Drop;
     readOffset();
     mtcFrames_ = std::floor(TTime(timecodeDomain(), position).getValue() + 0.0001);
+    lastSliceEnd_ = TTime(timecodeDomain(), mtcFrames_).getSeconds();
     setFieldsFrom(mtcFrames_);
     const double now = transport_->getCurrentPosition();
     if (fullFrameFrames_ == mtcFrames_ && fullFrameKind_ == kind_ && now < fullFrameResendTime_)
@@ -151,12 +153,37 @@ void TMTCGenerator::wakeup(int32_t id, double time)
     const TTimeDomain domain = timecodeDomain();
     for (;;) {
         const double seconds = TTime(domain, mtcFrames_).getSeconds();
+        if (TMtcFlags::followsSong.load())
+            followJumps(seconds, TTime(domain, mtcFrames_ + 0.25).getSeconds());
         const double eventTime = transport_->playbackToEventTime(seconds);
         if (eventTime > transport_->getCurrentPosition() + kAheadSeconds)
             break;
         sendQuarterFrame(eventTime);
         advanceQuarterFrame();
         mtcFrames_ += 0.25;
+    }
+}
+
+void TMTCGenerator::followJumps(double from, double to)
+{
+    TProjectSlices slices;
+    if (TEternalToProjectTransformer* mapping = TEternalToProjectTransformer::instance())
+        mapping->getProjectSlices(from, to, TTimeDomain::secondsDomain(), slices);
+    for (int32_t i = 0; i < slices.total(); i++) {
+        const TProjectSlice slice = slices[i];
+        if (slice.startsAtLoopStart() && slice.start != lastSliceEnd_) {
+            // The labels restart at the jump's target; the playback count runs on, so that the
+            // quarter frames keep their pace.
+            kind_ = transport_->getFrameRateKind();
+            framesPerSecond_ = static_cast<int32_t>(std::ceil(frameRateOfKind(kind_)));
+            dropFrame_ = kind_ == kTime2997Drop || kind_ == kTime30Drop;
+            setFieldsFrom(std::floor(TTime(timecodeDomain(), TTime(TTimeDomain::secondsDomain(), slice.start)).getValue() +
+                                     0.0001));
+            sendFullFrame();
+            lastSliceEnd_ = slice.end;
+            return;
+        }
+        lastSliceEnd_ = slice.end;
     }
 }
 

@@ -7,8 +7,16 @@
 #include "transport/iwakeup.h"
 #include "transport/tgtransport.h"
 
+#include <atomic>
+
 
 namespace vorn {
+
+// "MTC follows Song": the timecode jumps with cycle wraps and play-order steps.
+struct TMtcFlags
+{
+    static inline std::atomic<bool> followsSong{false};
+};
 
 // The listener and task callbacks run on the transport's tick under its lock; activation and the
 // destination list belong to the GUI thread.
@@ -60,11 +68,17 @@ private:
     void sendFullFrame();
     void sendQuarterFrame(double time);
     void advanceQuarterFrame();
+    // At a jump between the playback times: a full frame of the jump's target, and the labels
+    // counting on from there.
+    void followJumps(double from, double to);
 
     TGTransport* transport_;
     bool active_ = false;
     bool running_ = false;
+    // The playback position of the next quarter frame, in frames: it runs on linearly.
     double mtcFrames_ = 0.0;
+    // End of the last playback slice seen, project seconds.
+    double lastSliceEnd_ = 0.0;
     // The last full frame's position, as a frame count of its kind.
     double fullFrameFrames_ = -1.0;
     int32_t fullFrameKind_ = kTime25;

@@ -186,6 +186,48 @@ TEST_F(Timecode, DropFrameLabelsSkipFramesZeroAndOneExceptEveryTenthMinute)
     }
 }
 
+TEST_F(Timecode, FollowingTheSongACycleWrapSendsAFullFrameAndQuarterFramesKeepTheirPace)
+{
+    for (const bool follows : {true, false}) {
+        TMtcFlags::followsSong.store(follows);
+        transport->setLocators(seconds(0.0), seconds(1.0));
+        transport->setCycleOn(true);
+        runFrom(0.0, now + 1.0);
+        const double startClock = now + 1.0;
+        now = startClock;
+        for (int i = 0; i < 150; i++) {
+            now += 0.01;
+            tickAt(now);
+        }
+        const auto events = received();
+        std::vector<IPtr<PMidiEvent>> quarters;
+        size_t fullFrames = 0;
+        for (const auto& e : events) {
+            if (e->getStatus() == 0xF1)
+                quarters.push_back(e);
+            else if (e->getStatus() == 0xF0)
+                fullFrames++;
+        }
+        ASSERT_GT(quarters.size(), 110u);
+        for (size_t i = 1; i < quarters.size(); i++)
+            EXPECT_NEAR(quarters[i]->getTime() - quarters[i - 1]->getTime(), 0.01, 1e-6) << follows << " " << i;
+        // A timecode takes eight quarters, two frames. Following the song, the wrap at one second
+        // (quarter 100) starts a new one at 00:00:00:00; otherwise the one begun at quarter 96
+        // (frame 24) ends and the next, at quarter 104, carries 00:00:01:01.
+        const size_t next = follows ? 100 : 104;
+        EXPECT_EQ(quarters[next]->getData1(), follows ? 0x00 : 0x01) << follows;
+        EXPECT_EQ(quarters[next + 2]->getData1(), follows ? 0x20 : 0x21) << follows;
+        // The locate's full frame, and the wrap's when following the song.
+        EXPECT_EQ(fullFrames, follows ? 2u : 1u);
+        transport->stop();
+        transport->setCycleOn(false);
+        now += 0.5;
+        tickAt(now);
+        received();
+        TMtcFlags::followsSong.store(false);
+    }
+}
+
 TEST_F(Timecode, StoppedItSendsNoQuarterFrames)
 {
     locateTo(5.0);

@@ -9,6 +9,7 @@
 #include "midi/psysexevent.h"
 #include "storage/fdefaultpool.h"
 #include "transport/teternaltransformer.h"
+#include "transport/transportdevice.h"
 #include "transport/ttimefields.h"
 
 #include <cmath>
@@ -62,6 +63,8 @@ bool TMTCGenerator::activate()
     PMidiDevice::activate();
     transport_->addListener(this);
     task_ = transport_->addTask(this, kTaskId, 0.1, 1, false);
+    if (TransportDevice* device = TransportDevice::instance())
+        device->addTransportDisplay(this);
     return true;
 }
 
@@ -70,6 +73,8 @@ bool TMTCGenerator::deactivate()
     if (!active_)
         return true;
     stop();
+    if (TransportDevice* device = TransportDevice::instance())
+        device->removeTransportDisplay(this);
     transport_->removeTask(task_);
     task_ = nullptr;
     transport_->removeListener(this);
@@ -144,6 +149,14 @@ bool TMTCGenerator::locate(const TTime& position)
     fullFrameResendTime_ = now + kFullFrameResendSeconds;
     sendFullFrame();
     return true;
+}
+
+void TMTCGenerator::showPosition(double seconds)
+{
+    if (!transport_ || transport_->isPlaying() || seconds == displaySeconds_)
+        return;
+    displaySeconds_ = seconds;
+    locate(TTime(TTimeDomain::secondsDomain(), seconds));
 }
 
 void TMTCGenerator::wakeup(int32_t id, double time)

@@ -4,6 +4,7 @@
 
 #include "devices/pmididevice.h"
 #include "transport/itransport.h"
+#include "transport/itransportdisplay.h"
 #include "transport/iwakeup.h"
 #include "transport/tgtransport.h"
 
@@ -20,7 +21,7 @@ struct TMtcFlags
 
 // The listener and task callbacks run on the transport's tick under its lock; activation and the
 // destination list belong to the GUI thread.
-class TMTCGenerator : public PMidiDevice, public ITransport, public IWakeup
+class TMTCGenerator : public PMidiDevice, public ITransport, public IWakeup, public ITransportDisplay
 {
 public:
     VORN_DECLARE_CMCLASS(TMTCGenerator, PMidiDevice)
@@ -48,6 +49,9 @@ public:
     bool locate(const TTime& position) override;
     void setLocators(const TTime& left, const TTime& right) override {}
     void wakeup(int32_t id, double time) override;
+    // The transport device's shown position: while stopped, a changed position is located to,
+    // so that moving it sends full frames.
+    void showPosition(double seconds) override;
 
 protected:
     ~TMTCGenerator() override;
@@ -89,6 +93,7 @@ private:
     int32_t kind_ = kTime25;
     bool dropFrame_ = false;
     TGTransport::TTask* task_ = nullptr;
+    double displaySeconds_ = -1.0;
 };
 
 } // namespace vorn

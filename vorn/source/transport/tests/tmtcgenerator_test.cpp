@@ -228,6 +228,21 @@ TEST_F(Timecode, FollowingTheSongACycleWrapSendsAFullFrameAndQuarterFramesKeepTh
     }
 }
 
+TEST_F(Timecode, AMovedDisplayPositionSendsAFullFrameOnlyWhileStopped)
+{
+    generator->showPosition(12.0);
+    auto events = received();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(bytesOf(*events[0])[7], 12);
+    generator->showPosition(12.0);
+    EXPECT_TRUE(received().empty());
+    runFrom(20.0, now + 1.0);
+    received();
+    generator->showPosition(30.0);
+    for (const auto& e : received())
+        EXPECT_NE(e->getStatus(), 0xF0);
+}
+
 TEST_F(Timecode, StoppedItSendsNoQuarterFrames)
 {
     locateTo(5.0);

@@ -73,8 +73,10 @@ struct Metronome : testing::TransportFixture
     void listen(const TMetronomeSettings& settings = {})
     {
         metronome->setSettings(settings);
-        metronome->setClickSwitch(true);
+        // Activating tells a transport device made by another test of the metronome, which tells
+        // it its switches: the test's own come after.
         ASSERT_TRUE(metronome->activate());
+        metronome->setClickSwitch(true);
         tell("Activate");
         ASSERT_TRUE(metronome->isListening());
     }

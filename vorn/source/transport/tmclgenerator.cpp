@@ -224,6 +224,9 @@ void TMCLGenerator::runStoppedClock(double time)
     if (tempo <= 0.0)
         return;
     if (stopClockTime_ == 0.0 || tempo != stopClockTempo_) {
+        // The clocks of the old tempo queued beyond now would run on beside the new series.
+        if (stopClockTime_ != 0.0)
+            withdrawQueued();
         stopClockTime_ = transport_->getCurrentPosition();
         stopClockTempo_ = tempo;
     }

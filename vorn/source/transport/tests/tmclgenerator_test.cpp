@@ -239,6 +239,26 @@ TEST_F(Clock, WhileStoppedItClocksAtTheTempoFourTenthsAhead)
     EXPECT_LE(clocks.back()->getTime(), 1.25 + 0.4 + 1e-9);
 }
 
+TEST_F(Clock, WhileStoppedATempoChangeRestartsTheClockFromNowWithoutTheOldSeries)
+{
+    TMidiClockFlags::clockInStop.store(true);
+    tickAt(1.0);
+    makeGenerator();
+    tickAt(1.25);
+    IPtr<TSingleTempoTrack> slower = IPtr<TSingleTempoTrack>::adopt(new TSingleTempoTrack(90.0f));
+    ASSERT_TRUE(transport->setTracks(slower.get(), signature.get()));
+    tickAt(1.5);
+    std::vector<IPtr<PMidiEvent>> later;
+    for (const auto& clock : withStatus(received(), 0xF8))
+        if (clock->getTime() >= 1.5 - 1e-9)
+            later.push_back(clock);
+    ASSERT_GT(later.size(), 2u);
+    // The 120 BPM clocks queued beyond now are withdrawn: only the 90 BPM series remains.
+    EXPECT_NEAR(later[0]->getTime(), 1.5, 1e-9);
+    for (size_t i = 1; i < later.size(); i++)
+        EXPECT_NEAR(later[i]->getTime() - later[i - 1]->getTime(), 60.0 / 90.0 / 24.0, 1e-9) << i;
+}
+
 TEST_F(Clock, ACycleWrapStopsRepositionsAndContinuesOnlyWhenFollowingTheSong)
 {
     double clock = 2.0;

@@ -7,6 +7,9 @@
 #include "midi/pmidievent.h"
 #include "midi/pmidiloopback.h"
 #include "transport/tests/loopbackdestination.h"
+#include "transport/tmtcgenerator.h"
+#include "transport/transportdevice.h"
+#include "storage/fdefaultpool.h"
 #include "tempobeat/tsingletempotrack.h"
 #include "transport/pmiditimingcorrectionoutput.h"
 #include "transport/tests/testtracks.h"
@@ -96,6 +99,24 @@ TEST_F(Clock, TheDestinationListIsReadAtActivationAndFollowedOnReconfiguration)
     ASSERT_TRUE(generator->reconfigure());
     EXPECT_TRUE(generator->isActive());
     EXPECT_EQ(generator->getOutput(0)->countConnections(), 1);
+}
+
+TEST_F(Clock, TheTransportDeviceReadsTheSynchronisationSwitchesFromTheDefaults)
+{
+    FDefaults* section = FDefaultPool::instance().getSection("Transport", 0, true);
+    ASSERT_NE(section, nullptr);
+    const char* keys[] = {"MTC follows Song", "MCL follows Song", "Use MIDI Clock Start Always", "MCL in Stop"};
+    std::atomic<bool>* flags[] = {&TMtcFlags::followsSong, &TMidiClockFlags::followsSong,
+                                  &TMidiClockFlags::useStartAlways, &TMidiClockFlags::clockInStop};
+    for (int on = 1; on >= 0; on--) {
+        for (const char* key : keys)
+            section->setInt(key, on);
+        IPtr<TransportDevice> device = IPtr<TransportDevice>::adopt(new TransportDevice());
+        for (int i = 0; i < 4; i++)
+            EXPECT_EQ(flags[i]->load(), on == 1) << keys[i];
+    }
+    for (const char* key : keys)
+        section->removeKey(key);
 }
 
 TEST_F(Clock, ALocateSendsTheSongPositionOfTheNextSixteenth)

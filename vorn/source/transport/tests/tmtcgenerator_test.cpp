@@ -5,6 +5,7 @@
 
 #include "midi/pmidievent.h"
 #include "midi/pmidiloopback.h"
+#include "storage/fdefaultpool.h"
 #include "transport/tests/loopbackdestination.h"
 #include "midi/psysexevent.h"
 #include "transport/tests/transportfixture.h"
@@ -241,6 +242,19 @@ TEST_F(Timecode, AMovedDisplayPositionSendsAFullFrameOnlyWhileStopped)
     generator->showPosition(30.0);
     for (const auto& e : received())
         EXPECT_NE(e->getStatus(), 0xF0);
+}
+
+TEST_F(Timecode, TheStoredTimecodeOffsetIsAddedToTheLabels)
+{
+    FDefaults* section = FDefaultPool::instance().getSection("Transport", 0, true);
+    ASSERT_NE(section, nullptr);
+    section->setFloat("MtcTimecodeOffset", 3600.0 + 2.0);
+    locateTo(1.0);
+    const auto events = received();
+    section->removeKey("MtcTimecodeOffset");
+    ASSERT_EQ(events.size(), 1u);
+    const std::vector<uint8_t> expected = {0xF0, 0x7F, 0x7F, 0x01, 0x01, 0x21, 0x00, 0x03, 0x00, 0xF7};
+    EXPECT_EQ(bytesOf(*events[0]), expected);
 }
 
 TEST_F(Timecode, StoppedItSendsNoQuarterFrames)

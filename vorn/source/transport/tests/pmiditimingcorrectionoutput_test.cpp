@@ -95,5 +95,28 @@ TEST_F(TimingCorrection, DroppingAConnectionRefreshesTheCorrections)
     EXPECT_DOUBLE_EQ(output->getCorrection(1), 0.0);
 }
 
+TEST(TimingCorrectionOutput, AConnectionThatIsNoInputDoesNotShiftTheCorrectionsOfTheInputsAfterIt)
+{
+    IPtr<PMidiTimingCorrectionOutput> output =
+        IPtr<PMidiTimingCorrectionOutput>::adopt(new PMidiTimingCorrectionOutput(nullptr, "MIDI Clock Output"));
+    IPtr<PMidiOutput> other = IPtr<PMidiOutput>::adopt(new PMidiOutput(nullptr, "Other"));
+    PMidiLoopback loopback;
+    IPtr<PMidiInput> input = IPtr<PMidiInput>::adopt(new PMidiInput(nullptr, "In", &loopback));
+    IPtr<Midi::Device::Device> late = IPtr<Midi::Device::Device>::adopt(new Midi::Device::Device("Late"));
+    late->setTimingCorrection(0.005);
+    IPtr<PMidiOutput> hardware = IPtr<PMidiOutput>::adopt(new PMidiOutput(late.get(), "Hw"));
+    ASSERT_TRUE(input->connect(hardware.get()));
+    ASSERT_TRUE(output->connect(other.get()));
+    ASSERT_TRUE(output->connect(input.get()));
+    IPtr<PMidiEvent> event = IPtr<PMidiEvent>::adopt(new PMidiEvent(0xF8, 0, 0, 10.0));
+    output->deliver(event.get());
+    std::vector<IPtr<PMidiEvent>> got;
+    loopback.takeAll(got);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_DOUBLE_EQ(got[0]->getTime(), 9.995);
+    output->disconnectAll();
+    input->disconnectAll();
+}
+
 } // namespace
 } // namespace vorn

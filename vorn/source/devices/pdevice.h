@@ -71,6 +71,8 @@ public:
     virtual void disconnectAll();
     // Devices that keep settings in the preferences write them here.
     virtual void storeSettings() {}
+    // Devices that keep their connections in the preferences write them here.
+    virtual void savePortSettings() {}
     // The port's reference passes to the device; registers it when asked.
     virtual bool addInput(PPort* port, bool registerPort = true);
     virtual bool removeInput(PPort* port);

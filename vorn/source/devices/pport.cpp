@@ -148,6 +148,23 @@ bool PPort::removeConnection(PPort* other)
     return true;
 }
 
+int32_t PPort::deliver(PEvent* event)
+{
+    int32_t result = 0;
+    for (PPort* port : connections_) {
+        result = port->receive(event);
+        if (result == 2)
+            break;
+    }
+    return result;
+}
+
+void PPort::cancelEventsOf(const void* sender)
+{
+    for (PPort* port : connections_)
+        port->dropEventsOf(sender);
+}
+
 bool PPort::isType(const char* type) const
 {
     return sameTextIgnoringCase(type, getType());

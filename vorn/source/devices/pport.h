@@ -12,6 +12,7 @@ namespace vorn {
 
 class FNode;
 class FMessage;
+class PEvent;
 class PPortID;
 
 // A port belongs to its owner (a device node, not counted) and lists the ports it is connected
@@ -70,6 +71,17 @@ public:
     // One-sided halves of connect and disconnect; message 103 through the registry.
     virtual bool addConnection(PPort* other);
     virtual bool removeConnection(PPort* other);
+
+    // Sends the event out: hands it to each connection's receive until one answers 2 (taken);
+    // the last answer, 0 without connections. Any thread; no allocation.
+    virtual int32_t deliver(PEvent* event);
+    // An event arriving from a connected port; 0 here (ignored). The event is the sender's:
+    // a receiver that keeps it takes a reference.
+    virtual int32_t receive(PEvent* event) { return 0; }
+    // Asks every connection to drop the events of the sender it still holds queued.
+    virtual void cancelEventsOf(const void* sender);
+    // Drops this port's queued events of the sender; nothing here.
+    virtual void dropEventsOf(const void* sender) {}
 
     // True for a port that brings events into the system: one that is not a sink.
     bool isInput() const { return (flags_ & kSink) == 0; }

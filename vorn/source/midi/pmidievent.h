@@ -1,7 +1,10 @@
-// PMidiEvent, the playback event of a MIDI message: its status and data bytes in the payload.
+// PMidiEvent, the real-time event of a MIDI message: its status and data bytes in the payload,
+// its sender, and storage taken from a fixed pool so that making one never allocates.
 #pragma once
 
 #include "engine/pevent.h"
+
+#include <cstddef>
 
 namespace vorn {
 
@@ -11,10 +14,29 @@ public:
     VORN_DECLARE_CMCLASS(PMidiEvent, PEvent)
 
     static constexpr uint8_t kNoteOn = 0x90;
+    // Event flags of the transport's MIDI outputs.
+    enum MidiFlags : uint16_t
+    {
+        kClickNote = 0x10,
+        kClockStop = 0x100,
+    };
+    // How many events the pool holds at once; events beyond it come from the heap.
+    static constexpr int32_t kPoolSize = 8192;
 
     PMidiEvent() = default;
+    // Time in seconds; -1 (the default) means "at once".
+    PMidiEvent(uint8_t status, uint8_t data1, uint8_t data2, double time = -1.0);
     PMidiEvent(const PMidiEvent& other) = default;
     CmObject* clone() const override { return new PMidiEvent(*this); }
+
+    // Pool storage: lock-free, any thread. Objects larger than a pool block (derived events)
+    // and requests the full pool cannot serve go to the heap.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* memory, std::size_t size);
+    // True when the object lives in the pool's storage.
+    static bool isPooled(const void* memory);
+    // Events taken from the heap because the pool was full.
+    static int64_t countOverflows();
 
     uint8_t getStatus() const { return getPayload(0); }
     uint8_t getData1() const { return getPayload(1); }
@@ -25,9 +47,15 @@ public:
         setPayload(1, data1);
         setPayload(2, data2);
     }
+    // Who made the event, not counted: outputs withdraw a sender's queued events by it.
+    const void* getSender() const { return sender_; }
+    void setSender(const void* sender) { sender_ = sender; }
 
 protected:
     ~PMidiEvent() override = default;
+
+private:
+    const void* sender_ = nullptr;
 };
 
 } // namespace vorn

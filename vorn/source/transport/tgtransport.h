@@ -197,6 +197,10 @@ public:
     double engineToSystemTime(double time) const;
     double toSystemTime(const TTime& time) const { return engineToSystemTime(time.getSeconds()); }
     double engineToProjectTime(double time) const;
+    // The time stamps of MIDI events are on the system time scale: the event time of a playback
+    // (engine) time, and "now" on that scale.
+    double playbackToEventTime(double time) const { return engineToSystemTime(time); }
+    double getCurrentPosition() const { return getClockTime(); }
     double systemToProjectTime(double time) const { return engineToProjectTime(systemToEngineTime(time)); }
 
     // The project's tempo and signature tracks (counted); a null track is replaced by a default
@@ -239,6 +243,12 @@ public:
     const TTime& getLeftLocator() const { return leftLocator_; }
     const TTime& getRightLocator() const { return rightLocator_; }
     int32_t getPhase() const { return phase_.load(); }
+    // Started or running.
+    bool isPlaying() const
+    {
+        const int32_t phase = phase_.load();
+        return phase == kStarted || phase == kRunning;
+    }
     int32_t getRequestedState() const { return requestedState_.load(); }
     double getStartTime() const { return startTime_; }
     // The clock time of the last tick; the engine position while offline.

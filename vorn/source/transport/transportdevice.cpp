@@ -22,6 +22,7 @@
 #include "tempobeat/itempotrack.h"
 #include "transport/tgtransport.h"
 #include "transport/itransportdisplay.h"
+#include "transport/tmetronome.h"
 #include "transport/transportcommands.h"
 #include "transport/transportpopup.h"
 #include "transport/transportvaluetable.h"
@@ -356,6 +357,30 @@ int32_t TransportDevice::intOf(int32_t tag) const
 {
     UValue* value = findValue(tag);
     return value ? value->getInt() : 0;
+}
+
+void TransportDevice::setMetronome(TMetronome* metronome)
+{
+    metronome_ = metronome;
+    tellMetronome();
+}
+
+void TransportDevice::removeMetronome(TMetronome* metronome)
+{
+    if (metronome_ == metronome)
+        metronome_ = nullptr;
+}
+
+void TransportDevice::tellMetronome()
+{
+    if (!metronome_)
+        return;
+    const bool click = intOf(kMetronomeOn) != 0;
+    const bool precount = intOf(kPrecountOn) != 0;
+    metronome_->setClickSwitch(click);
+    metronome_->setPrecountSwitch(precount);
+    IPtr<FMessage> message = IPtr<FMessage>::adopt(new FMessage(click || precount ? "Activate" : "Deactivate"));
+    metronome_->notify(message.get());
 }
 
 void TransportDevice::show(int32_t tag, int32_t state)
@@ -889,6 +914,10 @@ void TransportDevice::handleValueChange(UValue* value)
         if (on)
             show(kUsePreRoll, 0);
         values_->enableValue(kPreRoll, intOf(kUsePreRoll) != 0);
+        tellMetronome();
+        return;
+    case kMetronomeOn:
+        tellMetronome();
         return;
     case kMidiRecordMode:
     case kMidiCycleRecordMode:

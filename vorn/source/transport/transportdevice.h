@@ -19,6 +19,7 @@ class FMessage;
 class GAction;
 class ITransport;
 class TGTransport;
+class TMetronome;
 class TTimeValue;
 class TVudSlave;
 class UValue;
@@ -234,6 +235,11 @@ public:
     // Switches synchronisation off, takes the device (null for none, not referenced: the studio
     // owns it) and switches it on again when "syncActive" is on.
     void setTimecodeSource(PDeviceNode* device);
+    // The metronome that follows the click and precount switches (not counted): it is told the
+    // switches and "Activate" while either is on, else "Deactivate", now and at every change.
+    void setMetronome(TMetronome* metronome);
+    // Forgets the metronome when it is the one remembered.
+    void removeMetronome(TMetronome* metronome);
     PDeviceNode* getTimecodeSource() const { return timecodeSource_; }
     PDeviceNode* getMachineControl() const { return machineControl_; }
     // A frame rate a synchronisation reader detected; the idle step asks the user whether to
@@ -331,6 +337,7 @@ private:
     int32_t intOf(int32_t tag) const;
     // Sets without notification; the bound controls redraw.
     void show(int32_t tag, int32_t state);
+    void tellMetronome();
     // Sets to 1 with notification.
     void press(int32_t tag);
     // Sets to the inverse with notification.
@@ -418,6 +425,7 @@ private:
     std::vector<ITransportDisplay*> displays_;
     std::vector<IPtr<TVudSlave>> vudSlaves_;
     PDeviceNode* timecodeSource_ = nullptr;
+    TMetronome* metronome_ = nullptr;
     PDeviceNode* machineControl_ = nullptr;
     std::atomic<int32_t> lastDetectedFrameRate_{-1};
     int32_t dropOutFrames_ = 10;

@@ -3,6 +3,9 @@
 // use, and a frame rate that a reader detected.
 #include "transport/transportdevice.h"
 
+#include "transport/tmclgenerator.h"
+#include "transport/tmtcgenerator.h"
+
 #include "collect/fmessage.h"
 #include "collect/utranslator.h"
 #include "devices/pstudio.h"
@@ -10,6 +13,8 @@
 #include "gui/values/uvalue.h"
 #include "storage/fdefaultpool.h"
 #include "transport/tgtransport.h"
+#include "transport/tmclgenerator.h"
+#include "transport/tmtcgenerator.h"
 #include "transport/ttimedomainvalue.h"
 
 #include <string>
@@ -65,6 +70,19 @@ void TransportDevice::readSyncSettings()
         lockFrames_ = lock * 2;
     section->getIntChecked("InhibitMilliseconds", inhibitMilliseconds_);
     section->getIntChecked("TimecodeFlags", timecodeFlags_);
+    // The global switches of the MIDI clock and timecode generators.
+    const struct
+    {
+        const char* key;
+        std::atomic<bool>& flag;
+    } switches[] = {{"MTC follows Song", TMtcFlags::followsSong},
+                    {"MCL follows Song", TMidiClockFlags::followsSong},
+                    {"Use MIDI Clock Start Always", TMidiClockFlags::useStartAlways},
+                    {"MCL in Stop", TMidiClockFlags::clockInStop}};
+    for (const auto& each : switches) {
+        if (int32_t value = 0; section->getIntChecked(each.key, value))
+            each.flag.store(value != 0);
+    }
 }
 
 void TransportDevice::setSyncActive(bool on)

@@ -1,0 +1,62 @@
+// PMidiOutput and PMidiInput, the MIDI ports of a device, and IMidiReceiver, to which an input
+// hands the events it receives.
+#pragma once
+
+#include "devices/pport.h"
+
+namespace vorn {
+
+class PMidiEvent;
+
+// What stands behind a MIDI input: a driver port, a recorder, the in-process loopback.
+class IMidiReceiver
+{
+public:
+    // The event stays the caller's: a receiver that keeps it takes a reference. Answers 2 when
+    // it took the event for good.
+    virtual int32_t receiveEvent(PMidiEvent* event) = 0;
+    // Drops the still-queued events of the sender.
+    virtual void dropEventsOf(const void* sender) = 0;
+
+protected:
+    ~IMidiReceiver() = default;
+};
+
+// Sends MIDI events to every connected input.
+class PMidiOutput : public PMultiOutput
+{
+public:
+    VORN_DECLARE_CMCLASS(PMidiOutput, PMultiOutput)
+    explicit PMidiOutput(FNode* owner = nullptr, const char* name = nullptr);
+    CmObject* clone() const override { return new PMidiOutput(*this); }
+    const char* getType() const override { return "midi"; }
+
+protected:
+    ~PMidiOutput() override = default;
+};
+
+// Receives MIDI events from its connections and hands them to its receiver (not counted; it
+// must outlive the port or be cleared first).
+class PMidiInput : public PMultiInput
+{
+public:
+    VORN_DECLARE_CMCLASS(PMidiInput, PMultiInput)
+    explicit PMidiInput(FNode* owner = nullptr, const char* name = nullptr, IMidiReceiver* receiver = nullptr);
+    CmObject* clone() const override { return new PMidiInput(*this); }
+    const char* getType() const override { return "midi"; }
+
+    IMidiReceiver* getReceiver() const { return receiver_; }
+    void setReceiver(IMidiReceiver* receiver) { receiver_ = receiver; }
+    // Hands MIDI events to the receiver and answers its answer; 0 for other events or without
+    // a receiver.
+    int32_t receive(PEvent* event) override;
+    void dropEventsOf(const void* sender) override;
+
+protected:
+    ~PMidiInput() override = default;
+
+private:
+    IMidiReceiver* receiver_;
+};
+
+} // namespace vorn

@@ -1,0 +1,30 @@
+// The system-exclusive event's class record and byte handling.
+#include "midi/psysexevent.h"
+
+#include "base/classfactory.h"
+
+namespace vorn {
+
+namespace {
+FUnknown* createSysexEvent() { return new PSysexEvent; }
+} // namespace
+
+MetaClass PSysexEvent::metaClass("PSysexEvent", &createSysexEvent, nullptr, &PMidiEvent::metaClass);
+
+PSysexEvent::PSysexEvent(const uint8_t* data, int32_t length, double time)
+{
+    if (data && length > 0)
+        bytes_.assign(data, data + length);
+    setMessage(bytes_.empty() ? 0 : bytes_[0], 0, 0);
+    setTime(time);
+}
+
+int32_t PSysexEvent::lengthToEnd(const uint8_t* data, int32_t available)
+{
+    for (int32_t i = 0; data && i < available; i++)
+        if (data[i] == 0xF7)
+            return i + 1;
+    return -1;
+}
+
+} // namespace vorn

@@ -1,0 +1,150 @@
+// Tests of the MIDI event pool, the MIDI ports and the in-process loopback destination.
+#include "midi/pmidievent.h"
+#include "midi/pmidiloopback.h"
+#include "midi/pmidiport.h"
+#include "midi/psysexevent.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+TEST(PMidiEvent, ComesFromThePoolAndItsBlocksAreReused)
+{
+    auto* first = new PMidiEvent(0xF8, 0, 0, 1.5);
+    EXPECT_TRUE(PMidiEvent::isPooled(first));
+    EXPECT_EQ(first->getStatus(), 0xF8);
+    EXPECT_DOUBLE_EQ(first->getTime(), 1.5);
+    void* place = first;
+    first->release();
+    auto* second = new PMidiEvent;
+    EXPECT_EQ(static_cast<void*>(second), place);
+    EXPECT_DOUBLE_EQ(second->getTime(), -1.0);
+    second->release();
+}
+
+TEST(PMidiEvent, CopiesKeepSenderAndFlagsAndComeFromThePool)
+{
+    IPtr<PMidiEvent> event = IPtr<PMidiEvent>::adopt(new PMidiEvent(0xFC, 0, 0, 2.0));
+    int sender = 0;
+    event->setSender(&sender);
+    event->setFlags(PMidiEvent::kClockStop);
+    IPtr<PMidiEvent> copy = IPtr<PMidiEvent>::adopt(static_cast<PMidiEvent*>(event->clone()));
+    EXPECT_TRUE(PMidiEvent::isPooled(copy.get()));
+    EXPECT_EQ(copy->getSender(), &sender);
+    EXPECT_EQ(copy->getFlags(), PMidiEvent::kClockStop);
+    EXPECT_EQ(copy->getStatus(), 0xFC);
+}
+
+TEST(PMidiEvent, ThreadsTakingAndGivingBackNeverShareABlock)
+{
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 2000;
+    std::vector<std::thread> threads;
+    std::atomic<int> clashes{0};
+    for (int t = 0; t < kThreads; t++) {
+        threads.emplace_back([&clashes, t] {
+            for (int round = 0; round < kRounds; round++) {
+                PMidiEvent* held[8];
+                for (auto& event : held)
+                    event = new PMidiEvent(0x90, uint8_t(t), uint8_t(round & 0x7f));
+                for (auto* event : held)
+                    if (event->getData1() != t || event->getData2() != (round & 0x7f))
+                        clashes++;
+                for (auto* event : held)
+                    event->release();
+            }
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(clashes.load(), 0);
+}
+
+TEST(PMidiEvent, AFullPoolHandsOutHeapEventsThatAreFreedAlike)
+{
+    const int64_t before = PMidiEvent::countOverflows();
+    std::vector<PMidiEvent*> events;
+    while (PMidiEvent::countOverflows() == before && events.size() <= size_t(PMidiEvent::kPoolSize))
+        events.push_back(new PMidiEvent(0x90, 60, 100));
+    ASSERT_EQ(PMidiEvent::countOverflows(), before + 1);
+    EXPECT_FALSE(PMidiEvent::isPooled(events.back()));
+    EXPECT_TRUE(PMidiEvent::isPooled(events.front()));
+    EXPECT_EQ(events.back()->getData1(), 60);
+    for (auto* event : events)
+        event->release();
+    auto* again = new PMidiEvent;
+    EXPECT_TRUE(PMidiEvent::isPooled(again));
+    again->release();
+}
+
+TEST(PSysexEvent, KeepsItsBytesAndFindsTheEndOnlyWithinWhatIsThere)
+{
+    const uint8_t fullFrame[] = {0xF0, 0x7F, 0x7F, 0x01, 0x01, 0x21, 0x02, 0x03, 0x04, 0xF7, 0x00};
+    const struct
+    {
+        int32_t available;
+        int32_t length;
+    } cases[] = {{11, 10}, {10, 10}, {9, -1}, {0, -1}};
+    for (const auto& c : cases)
+        EXPECT_EQ(PSysexEvent::lengthToEnd(fullFrame, c.available), c.length) << c.available;
+    EXPECT_EQ(PSysexEvent::lengthToEnd(nullptr, 5), -1);
+
+    IPtr<PSysexEvent> event = IPtr<PSysexEvent>::adopt(new PSysexEvent(fullFrame, 10));
+    ASSERT_EQ(event->getByteCount(), 10);
+    EXPECT_EQ(event->getStatus(), 0xF0);
+    EXPECT_EQ(event->getBytes()[5], 0x21);
+    EXPECT_DOUBLE_EQ(event->getTime(), -1.0);
+    IPtr<PSysexEvent> copy = IPtr<PSysexEvent>::adopt(static_cast<PSysexEvent*>(event->clone()));
+    EXPECT_EQ(copy->getByteCount(), 10);
+    EXPECT_EQ(copy->getBytes()[9], 0xF7);
+    IPtr<PSysexEvent> empty = IPtr<PSysexEvent>::adopt(new PSysexEvent(fullFrame, -1));
+    EXPECT_EQ(empty->getByteCount(), 0);
+}
+
+TEST(PMidiLoopback, QueuesInTimeOrderAndDropsASendersEvents)
+{
+    PMidiLoopback loopback;
+    IPtr<PMidiOutput> output = IPtr<PMidiOutput>::adopt(new PMidiOutput(nullptr, "Out"));
+    IPtr<PMidiInput> input = IPtr<PMidiInput>::adopt(new PMidiInput(nullptr, "Loop", &loopback));
+    ASSERT_TRUE(output->connect(input.get()));
+    int mine = 0;
+    int theirs = 0;
+    const struct
+    {
+        double time;
+        const void* sender;
+        uint8_t status;
+    } sent[] = {{0.3, &mine, 0xF8}, {0.1, &theirs, 0x90}, {0.2, &mine, 0xFA}, {-1.0, &theirs, 0xB0}};
+    for (const auto& s : sent) {
+        IPtr<PMidiEvent> event = IPtr<PMidiEvent>::adopt(new PMidiEvent(s.status, 0, 0, s.time));
+        event->setSender(s.sender);
+        output->deliver(event.get());
+    }
+    EXPECT_EQ(loopback.countQueued(), 4);
+    output->cancelEventsOf(&mine);
+    std::vector<IPtr<PMidiEvent>> received;
+    loopback.takeAll(received);
+    ASSERT_EQ(received.size(), 2u);
+    EXPECT_EQ(received[0]->getStatus(), 0xB0);
+    EXPECT_EQ(received[1]->getStatus(), 0x90);
+    EXPECT_EQ(loopback.countQueued(), 0);
+    output->disconnectAll();
+}
+
+TEST(PMidiInput, IgnoresEventsThatAreNotMidi)
+{
+    PMidiLoopback loopback;
+    IPtr<PMidiInput> input = IPtr<PMidiInput>::adopt(new PMidiInput(nullptr, "Loop", &loopback));
+    IPtr<PEvent> plain = IPtr<PEvent>::adopt(new PEvent);
+    EXPECT_EQ(input->receive(plain.get()), 0);
+    EXPECT_EQ(input->receive(nullptr), 0);
+    EXPECT_EQ(loopback.countQueued(), 0);
+}
+
+} // namespace
+} // namespace vorn

@@ -1,0 +1,332 @@
+// Tests of the MIDI clock generator through the in-process loopback, on a transport driven by
+// an injected clock: song position, start and continue, 24 clocks per quarter ahead of time,
+// the destination's timing correction, stop, and the clock while stopped.
+#include "transport/tmclgenerator.h"
+
+#include "devices/pmididevice.h"
+#include "midi/pmidievent.h"
+#include "midi/pmidiloopback.h"
+#include "transport/tests/loopbackdestination.h"
+#include "transport/tmtcgenerator.h"
+#include "transport/transportdevice.h"
+#include "storage/fdefaultpool.h"
+#include "tempobeat/tsingletempotrack.h"
+#include "transport/pmiditimingcorrectionoutput.h"
+#include "transport/tests/testtracks.h"
+#include "transport/tests/transportfixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+constexpr double kSecondsPerTick = 0.5 / 480.0; // 120 BPM
+
+struct Clock : testing::TransportFixture
+{
+    IPtr<TSingleTempoTrack> tempo = IPtr<TSingleTempoTrack>::adopt(new TSingleTempoTrack(120.0f));
+    IPtr<testing::TestSignatureTrack> signature =
+        IPtr<testing::TestSignatureTrack>::adopt(new testing::TestSignatureTrack());
+    testing::LoopbackDestination loop{"MCLSendPorts"};
+    PMidiLoopback& loopback = loop.loopback;
+    PMidiInput* destination = loop.port;
+    IPtr<TMCLGenerator> generator;
+
+    void SetUp() override
+    {
+        testing::TransportFixture::SetUp();
+        ASSERT_TRUE(transport->setTracks(tempo.get(), signature.get()));
+    }
+    void TearDown() override
+    {
+        if (generator)
+            generator->deactivate();
+        generator = nullptr;
+        TMidiClockFlags::useStartAlways.store(false);
+        TMidiClockFlags::followsSong.store(false);
+        TMidiClockFlags::clockInStop.store(false);
+        transport->setTracks(nullptr, nullptr);
+        testing::TransportFixture::TearDown();
+    }
+    void makeGenerator()
+    {
+        generator = IPtr<TMCLGenerator>::adopt(new TMCLGenerator(transport.get()));
+        ASSERT_TRUE(generator->activate());
+        ASSERT_TRUE(generator->isActive());
+    }
+    std::vector<IPtr<PMidiEvent>> received()
+    {
+        std::vector<IPtr<PMidiEvent>> events;
+        loopback.takeAll(events);
+        return events;
+    }
+    static std::vector<IPtr<PMidiEvent>> withStatus(const std::vector<IPtr<PMidiEvent>>& events, uint8_t status)
+    {
+        std::vector<IPtr<PMidiEvent>> picked;
+        for (const auto& e : events)
+            if (e->getStatus() == status)
+                picked.push_back(e);
+        return picked;
+    }
+};
+
+TEST_F(Clock, WithoutDestinationsItStaysInactiveAndSendsNothing)
+{
+    writePortList({}, "Transport", "MCLSendPorts");
+    generator = IPtr<TMCLGenerator>::adopt(new TMCLGenerator(transport.get()));
+    EXPECT_TRUE(generator->activate());
+    EXPECT_FALSE(generator->isActive());
+    EXPECT_EQ(generator->getOutput(0)->countConnections(), 0);
+    EXPECT_STREQ(generator->getClockOutput()->getName(), "MIDI Clock Output");
+}
+
+TEST_F(Clock, TheDestinationListIsReadAtActivationAndFollowedOnReconfiguration)
+{
+    makeGenerator();
+    EXPECT_EQ(generator->getOutput(0)->getConnection(0), destination);
+    generator->savePortSettings();
+    std::vector<PPort*> stored;
+    ASSERT_TRUE(readPortList(stored, "Transport", "MCLSendPorts"));
+    EXPECT_EQ(stored, std::vector<PPort*>{destination});
+    writePortList({}, "Transport", "MCLSendPorts");
+    ASSERT_TRUE(generator->reconfigure());
+    EXPECT_FALSE(generator->isActive());
+    EXPECT_EQ(generator->getOutput(0)->countConnections(), 0);
+    writePortList({destination}, "Transport", "MCLSendPorts");
+    ASSERT_TRUE(generator->reconfigure());
+    EXPECT_TRUE(generator->isActive());
+    EXPECT_EQ(generator->getOutput(0)->countConnections(), 1);
+}
+
+TEST_F(Clock, TheTransportDeviceReadsTheSynchronisationSwitchesFromTheDefaults)
+{
+    FDefaults* section = FDefaultPool::instance().getSection("Transport", 0, true);
+    ASSERT_NE(section, nullptr);
+    const char* keys[] = {"MTC follows Song", "MCL follows Song", "Use MIDI Clock Start Always", "MCL in Stop"};
+    std::atomic<bool>* flags[] = {&TMtcFlags::followsSong, &TMidiClockFlags::followsSong,
+                                  &TMidiClockFlags::useStartAlways, &TMidiClockFlags::clockInStop};
+    for (int on = 1; on >= 0; on--) {
+        for (const char* key : keys)
+            section->setInt(key, on);
+        IPtr<TransportDevice> device = IPtr<TransportDevice>::adopt(new TransportDevice());
+        for (int i = 0; i < 4; i++)
+            EXPECT_EQ(flags[i]->load(), on == 1) << keys[i];
+    }
+    for (const char* key : keys)
+        section->removeKey(key);
+}
+
+TEST_F(Clock, ALocateSendsTheSongPositionOfTheNextSixteenth)
+{
+    makeGenerator();
+    const struct
+    {
+        double ticks;
+        uint8_t lsb;
+        uint8_t msb;
+    } cases[] = {{130.0, 2, 0}, {240.0, 2, 0}, {36000.0, 44, 2}, {0.0, 0, 0}, {-130.0, 0, 0}};
+    for (const auto& c : cases) {
+        transport->locate(seconds(c.ticks * kSecondsPerTick));
+        tickAt(0.5);
+        const auto pointers = withStatus(received(), 0xF2);
+        ASSERT_EQ(pointers.size(), 1u) << c.ticks;
+        EXPECT_EQ(pointers[0]->getData1(), c.lsb) << c.ticks;
+        EXPECT_EQ(pointers[0]->getData2(), c.msb) << c.ticks;
+    }
+}
+
+TEST_F(Clock, AStartSendsStartOrContinueThenClocksEvery20TicksAhead)
+{
+    makeGenerator();
+    const struct
+    {
+        double ticks;
+        uint8_t status;
+        double firstClock;
+    } cases[] = {{0.0, 0xFA, 0.0}, {130.0, 0xFB, 240.0}};
+    for (const auto& c : cases) {
+        transport->stop();
+        tickAt(0.9);
+        runFrom(c.ticks * kSecondsPerTick, 2.0);
+        const auto events = received();
+        ASSERT_FALSE(events.empty());
+        ASSERT_EQ(withStatus(events, 0xFA).size() + withStatus(events, 0xFB).size(), 1u);
+        EXPECT_EQ(withStatus(events, c.status).size(), 1u) << c.ticks;
+        const auto clocks = withStatus(events, 0xF8);
+        // The start batch reaches 600 ticks ahead: 30 clocks, the one on its end comes next.
+        ASSERT_EQ(clocks.size(), 30u) << c.ticks;
+        // Running from clock time 2.0: a project position plays that much later.
+        const double origin = 2.0 + (c.firstClock - c.ticks) * kSecondsPerTick;
+        EXPECT_NEAR(clocks[0]->getTime(), origin, 1e-9) << c.ticks;
+        for (size_t i = 1; i < clocks.size(); i++)
+            EXPECT_NEAR(clocks[i]->getTime(), origin + i * 20.0 * kSecondsPerTick - 0.001, 1e-9) << i;
+        // 24 per quarter note: the 25th clock lies one quarter (0.5 s) after the first.
+        EXPECT_NEAR(clocks[24]->getTime() + 0.001 - clocks[0]->getTime(), 0.5, 1e-9);
+        EXPECT_EQ(clocks[0]->getSender(), generator.get());
+    }
+}
+
+TEST_F(Clock, RunningOnTheClockAddsBatchesWithoutGapsOrRepeats)
+{
+    makeGenerator();
+    runFrom(0.0, 2.0);
+    std::vector<IPtr<PMidiEvent>> all = received();
+    for (int i = 1; i <= 40; i++) {
+        tickAt(2.0 + i * 0.05);
+        const auto more = received();
+        all.insert(all.end(), more.begin(), more.end());
+    }
+    const auto clocks = withStatus(all, 0xF8);
+    ASSERT_GT(clocks.size(), 24u * 4);
+    // Every clock lies 20 ticks after the one before, give or take the 1 ms of a batch's start.
+    for (size_t i = 1; i < clocks.size(); i++) {
+        const double gap = clocks[i]->getTime() - clocks[i - 1]->getTime();
+        EXPECT_NEAR(gap, 20.0 * kSecondsPerTick, 0.0011) << i;
+    }
+    // Ahead of time: generated beyond the clock time at the last tick.
+    EXPECT_GT(clocks.back()->getTime(), transport->getCurrentPosition());
+}
+
+TEST_F(Clock, TheDestinationsTimingCorrectionSendsClockEarlier)
+{
+    IPtr<Midi::Device::Device> late = IPtr<Midi::Device::Device>::adopt(new Midi::Device::Device("Synth"));
+    late->setTimingCorrection(0.005);
+    IPtr<PMidiOutput> hardware = IPtr<PMidiOutput>::adopt(new PMidiOutput(late.get(), "Synth In"));
+    ASSERT_TRUE(destination->connect(hardware.get()));
+    makeGenerator();
+    runFrom(0.0, 2.0);
+    const auto clocks = withStatus(received(), 0xF8);
+    ASSERT_FALSE(clocks.empty());
+    EXPECT_NEAR(clocks[0]->getTime(), 2.0 - 0.005, 1e-9);
+    hardware->disconnectAll();
+}
+
+TEST_F(Clock, AStopWithdrawsQueuedClocksAndSendsStop)
+{
+    makeGenerator();
+    runFrom(0.0, 2.0);
+    ASSERT_GT(loopback.countQueued(), 0);
+    // The tick carries out the stop before it reads the clock: "now" is the last tick's time.
+    const double now = transport->getCurrentPosition();
+    transport->stop();
+    tickAt(2.1);
+    const auto events = received();
+    EXPECT_TRUE(withStatus(events, 0xF8).empty());
+    const auto stops = withStatus(events, 0xFC);
+    ASSERT_EQ(stops.size(), 1u);
+    EXPECT_EQ(stops[0]->getFlags() & PMidiEvent::kClockStop, PMidiEvent::kClockStop);
+    EXPECT_DOUBLE_EQ(stops[0]->getTime(), now);
+    // The Start sent before is not withdrawn.
+    EXPECT_EQ(withStatus(events, 0xFA).size(), 1u);
+}
+
+TEST_F(Clock, StartAlwaysStartsOnABarWithoutSongPosition)
+{
+    TMidiClockFlags::useStartAlways.store(true);
+    makeGenerator();
+    const struct
+    {
+        double ticks;
+        double firstClock;
+    } cases[] = {{2.0 * 1920.0 + 480.0, 2.0 * 1920.0}, {2.0 * 1920.0 + 500.0, 3.0 * 1920.0}};
+    for (const auto& c : cases) {
+        transport->stop();
+        tickAt(0.9);
+        runFrom(c.ticks * kSecondsPerTick, 2.0);
+        const auto events = received();
+        EXPECT_TRUE(withStatus(events, 0xF2).empty());
+        EXPECT_EQ(withStatus(events, 0xFA).size(), 1u);
+        const auto clocks = withStatus(events, 0xF8);
+        ASSERT_FALSE(clocks.empty());
+        EXPECT_NEAR(clocks[0]->getTime(), 2.0 + (c.firstClock - c.ticks) * kSecondsPerTick, 1e-9) << c.ticks;
+    }
+}
+
+TEST_F(Clock, WhileStoppedItClocksAtTheTempoFourTenthsAhead)
+{
+    TMidiClockFlags::clockInStop.store(true);
+    tickAt(1.0);
+    makeGenerator();
+    tickAt(1.25);
+    const auto clocks = withStatus(received(), 0xF8);
+    ASSERT_GT(clocks.size(), 2u);
+    EXPECT_NEAR(clocks[0]->getTime(), 1.25, 1e-9);
+    for (size_t i = 1; i < clocks.size(); i++)
+        EXPECT_NEAR(clocks[i]->getTime() - clocks[i - 1]->getTime(), 0.0208333333, 1e-6);
+    EXPECT_GT(clocks.back()->getTime() + 0.0208333333, 1.25 + 0.4);
+    EXPECT_LE(clocks.back()->getTime(), 1.25 + 0.4 + 1e-9);
+}
+
+TEST_F(Clock, WhileStoppedATempoChangeRestartsTheClockFromNowWithoutTheOldSeries)
+{
+    TMidiClockFlags::clockInStop.store(true);
+    tickAt(1.0);
+    makeGenerator();
+    tickAt(1.25);
+    IPtr<TSingleTempoTrack> slower = IPtr<TSingleTempoTrack>::adopt(new TSingleTempoTrack(90.0f));
+    ASSERT_TRUE(transport->setTracks(slower.get(), signature.get()));
+    tickAt(1.5);
+    std::vector<IPtr<PMidiEvent>> later;
+    for (const auto& clock : withStatus(received(), 0xF8))
+        if (clock->getTime() >= 1.5 - 1e-9)
+            later.push_back(clock);
+    ASSERT_GT(later.size(), 2u);
+    // The 120 BPM clocks queued beyond now are withdrawn: only the 90 BPM series remains.
+    EXPECT_NEAR(later[0]->getTime(), 1.5, 1e-9);
+    for (size_t i = 1; i < later.size(); i++)
+        EXPECT_NEAR(later[i]->getTime() - later[i - 1]->getTime(), 60.0 / 90.0 / 24.0, 1e-9) << i;
+}
+
+TEST_F(Clock, ACycleWrapStopsRepositionsAndContinuesOnlyWhenFollowingTheSong)
+{
+    double clock = 2.0;
+    for (const bool follows : {true, false}) {
+        TMidiClockFlags::followsSong.store(follows);
+        transport->setLocators(seconds(0.0), seconds(1.0));
+        transport->setCycleOn(true);
+        makeGenerator();
+        runFrom(0.0, clock);
+        std::vector<IPtr<PMidiEvent>> all = received();
+        for (int i = 1; i <= 30; i++) {
+            tickAt(clock + i * 0.05);
+            const auto more = received();
+            all.insert(all.end(), more.begin(), more.end());
+        }
+        generator->deactivate();
+        generator = nullptr;
+        transport->stop();
+        clock += 10.0;
+        tickAt(clock - 1.0);
+        transport->setCycleOn(false);
+        received();
+        EXPECT_EQ(withStatus(all, 0xFA).size(), 1u);
+        if (!follows) {
+            EXPECT_TRUE(withStatus(all, 0xFC).empty());
+            EXPECT_TRUE(withStatus(all, 0xFB).empty());
+            EXPECT_TRUE(withStatus(all, 0xF2).size() <= 1u);
+            continue;
+        }
+        size_t wrap = 0;
+        while (wrap < all.size() && all[wrap]->getStatus() != 0xFC)
+            wrap++;
+        ASSERT_LT(wrap + 2, all.size());
+        ASSERT_GT(wrap, 0u);
+        const double last = all[wrap - 1]->getTime();
+        EXPECT_EQ(all[wrap - 1]->getStatus(), 0xF8);
+        EXPECT_NEAR(all[wrap]->getTime(), last + 0.001, 1e-9);
+        EXPECT_EQ(all[wrap + 1]->getStatus(), 0xF2);
+        EXPECT_EQ(all[wrap + 1]->getData1(), 0);
+        EXPECT_NEAR(all[wrap + 1]->getTime(), last + 0.002, 1e-9);
+        EXPECT_EQ(all[wrap + 2]->getStatus(), 0xFB);
+        EXPECT_NEAR(all[wrap + 2]->getTime(), last + 0.003, 1e-9);
+        // The clocks before the wrap cover the cycle's two beats: 48 clocks, tick 0 to 940; the
+        // cycle end is the cycle start's moment and gets no clock of its own.
+        EXPECT_EQ(withStatus(std::vector<IPtr<PMidiEvent>>(all.begin(), all.begin() + wrap), 0xF8).size(), 48u);
+    }
+}
+
+} // namespace
+} // namespace vorn

@@ -1,0 +1,337 @@
+// Tests of the metronome through the in-process loopback and the audio click's queue, on a
+// transport driven by an injected clock: the beat and count-base grid with accents, the grid
+// placed at a locate, the count-in and its record start, and the play and record switches.
+#include "transport/tmetronome.h"
+
+#include "collect/fmessage.h"
+#include "gui/values/uvalue.h"
+#include "midi/pmidievent.h"
+#include "midi/pmidiloopback.h"
+#include "tempobeat/tsingletempotrack.h"
+#include "transport/tests/testtracks.h"
+#include "transport/tests/transportfixture.h"
+#include "transport/transportdevice.h"
+#include "vstprocessor/vstaudioclick.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace vorn {
+namespace {
+
+constexpr double kSecondsPerTick = 0.5 / 480.0; // 120 BPM
+
+// Reads the audio click's free queue.
+class ClickProbe : public VstAudioClick
+{
+public:
+    struct Queued
+    {
+        int64_t sample;
+        bool accent;
+    };
+    std::vector<Queued> freeClicks() const { return entriesOf(freeQueue_); }
+    std::vector<Queued> playClicks() const { return entriesOf(playQueue_); }
+
+private:
+    static std::vector<Queued> entriesOf(const Queue& queue)
+    {
+        std::vector<Queued> clicks;
+        for (int32_t i = queue.read.load(); i != queue.write.load(); i = (i + 1) % kQueueSize)
+            clicks.push_back({queue.entries[i].time, queue.entries[i].accent != 0});
+        return clicks;
+    }
+};
+
+struct Metronome : testing::TransportFixture
+{
+    IPtr<TSingleTempoTrack> tempo = IPtr<TSingleTempoTrack>::adopt(new TSingleTempoTrack(120.0f));
+    IPtr<testing::TestSignatureTrack> signature =
+        IPtr<testing::TestSignatureTrack>::adopt(new testing::TestSignatureTrack());
+    PMidiLoopback loopback;
+    IPtr<PMidiInput> destination = IPtr<PMidiInput>::adopt(new PMidiInput(nullptr, "Loopback", &loopback));
+    IPtr<ClickProbe> audio = IPtr<ClickProbe>::adopt(new ClickProbe);
+    IPtr<TMetronome> metronome;
+    double now = 0.0;
+
+    void SetUp() override
+    {
+        testing::TransportFixture::SetUp();
+        ASSERT_TRUE(transport->setTracks(tempo.get(), signature.get()));
+        metronome = IPtr<TMetronome>::adopt(new TMetronome(transport.get(), audio.get()));
+        ASSERT_TRUE(metronome->getOutput(0)->connect(destination.get()));
+    }
+    void TearDown() override
+    {
+        metronome->deactivate();
+        metronome->getOutput(0)->disconnectAll();
+        metronome = nullptr;
+        transport->setTracks(nullptr, nullptr);
+        testing::TransportFixture::TearDown();
+    }
+    void listen(const TMetronomeSettings& settings = {})
+    {
+        metronome->setSettings(settings);
+        // Activating tells a transport device made by another test of the metronome, which tells
+        // it its switches: the test's own come after.
+        ASSERT_TRUE(metronome->activate());
+        metronome->setClickSwitch(true);
+        tell("Activate");
+        ASSERT_TRUE(metronome->isListening());
+    }
+    int64_t tell(const char* id)
+    {
+        IPtr<FMessage> message = IPtr<FMessage>::adopt(new FMessage(id));
+        return metronome->notify(message.get());
+    }
+    // Ticks the transport every 10 ms up to the clock time, as the "Timer" thread would.
+    void runUntil(double until)
+    {
+        while (now + 0.01 <= until + 1e-9) {
+            now += 0.01;
+            tickAt(now);
+        }
+    }
+    std::vector<IPtr<PMidiEvent>> notes()
+    {
+        std::vector<IPtr<PMidiEvent>> events;
+        loopback.takeAll(events);
+        return events;
+    }
+};
+
+TEST_F(Metronome, ClicksOnEveryBeatAccentingTheFirstOfTheBar)
+{
+    const struct
+    {
+        bool countBase;
+        double interval;
+        int32_t perBar;
+    } cases[] = {{false, 0.5, 4}, {true, 0.25, 8}};
+    double base = 2.0;
+    for (const auto& c : cases) {
+        TMetronomeSettings settings;
+        settings.useCountBase = c.countBase;
+        settings.countBaseN = 1;
+        settings.countBaseD = 8;
+        listen(settings);
+        runFrom(0.0, base);
+        now = base;
+        runUntil(base + 4.0);
+        const auto clicks = notes();
+        ASSERT_GE(clicks.size(), size_t(c.perBar) * 2) << c.interval;
+        for (size_t i = 0; i < clicks.size(); i++) {
+            EXPECT_EQ(clicks[i]->getStatus(), 0x99);
+            EXPECT_NEAR(clicks[i]->getTime(), base + i * c.interval, 1e-9) << i;
+            EXPECT_NEAR(clicks[i]->getEnd() - clicks[i]->getTime(), 0.1, 1e-9);
+            EXPECT_EQ(clicks[i]->getFlags() & PMidiEvent::kClickNote, PMidiEvent::kClickNote);
+            EXPECT_EQ(clicks[i]->getData2(), i % c.perBar == 0 ? 100 : 80) << i;
+            // Handed out a look-ahead (latency + 0.15 s) early, never later.
+            EXPECT_LE(clicks[i]->getTime(), now + transport->getLatency() + 0.15 + 1e-9);
+        }
+        // The audio click gets the same clicks, placed in samples.
+        const auto audioClicks = audio->freeClicks();
+        ASSERT_EQ(audioClicks.size(), clicks.size());
+        for (size_t i = 0; i < audioClicks.size(); i++) {
+            EXPECT_EQ(audioClicks[i].accent, i % c.perBar == 0) << i;
+            const double engine = transport->systemToEngineTime(clicks[i]->getTime());
+            EXPECT_EQ(audioClicks[i].sample, std::llround(engine * transport->getSampleRate())) << i;
+        }
+        transport->stop();
+        runUntil(now + 0.05);
+        tell("Deactivate");
+        metronome->deactivate();
+        notes();
+        audio->stop();
+        base += 10.0;
+    }
+}
+
+TEST_F(Metronome, ALocateBetweenBeatsStartsOnTheNextBeat)
+{
+    listen();
+    runFrom(490.0 * kSecondsPerTick, 2.0);
+    now = 2.0;
+    runUntil(3.0);
+    const auto clicks = notes();
+    ASSERT_FALSE(clicks.empty());
+    EXPECT_NEAR(clicks[0]->getTime(), 2.0 + (960.0 - 490.0) * kSecondsPerTick, 1e-9);
+    EXPECT_EQ(clicks[0]->getData2(), 80);
+}
+
+TEST_F(Metronome, CountsInTheSetBarsThenStartsTheTransportAtTheRecordPosition)
+{
+    const struct
+    {
+        int32_t option;
+        int32_t numerator;
+        int32_t clicks;
+    } cases[] = {{0, 4, 8}, {2, 3, 6}};
+    for (const auto& c : cases) {
+        TMetronomeSettings settings;
+        settings.useSignatureOption = c.option;
+        settings.signatureN = 3;
+        settings.signatureD = 4;
+        listen(settings);
+        metronome->setPrecountSwitch(true);
+        transport->locate(seconds(8.0));
+        now += 0.5;
+        tickAt(now);
+        notes();
+        EXPECT_EQ(tell("CountIn"), 1);
+        EXPECT_EQ(metronome->getState(), TMetronome::kCountingIn);
+        const double countInStart = transport->getCurrentPosition() + transport->getLatency() + 0.15;
+        double startPosition = 0.0;
+        double startTime = 0.0;
+        double recordPosition = 0.0;
+        ASSERT_TRUE(metronome->getCountIn(startPosition, startTime, recordPosition));
+        EXPECT_DOUBLE_EQ(startTime, countInStart);
+        EXPECT_DOUBLE_EQ(recordPosition, 8.0);
+        EXPECT_DOUBLE_EQ(startPosition, 8.0 - c.clicks * 0.5);
+        runUntil(countInStart + c.clicks * 0.5 - transport->getLatency() + 0.02);
+        EXPECT_NE(metronome->getState(), TMetronome::kCountingIn);
+        EXPECT_DOUBLE_EQ(transport->getStartTime(), countInStart + c.clicks * 0.5);
+        const auto clicks = notes();
+        // The count-in clicks, then, once the transport runs, the recording's first beat click.
+        ASSERT_GE(clicks.size(), size_t(c.clicks)) << c.option;
+        for (size_t i = 0; i < size_t(c.clicks); i++) {
+            EXPECT_NEAR(clicks[i]->getTime(), countInStart + i * 0.5, 1e-9) << i;
+            EXPECT_EQ(clicks[i]->getData2(), i % c.numerator == 0 ? 100 : 80) << i;
+        }
+        tell("CountInStop");
+        EXPECT_EQ(metronome->getState(), TMetronome::kIdle);
+        transport->stop();
+        runUntil(now + 0.05);
+        tell("Deactivate");
+        metronome->deactivate();
+        notes();
+    }
+}
+
+TEST_F(Metronome, ThePlayAndRecordSwitchesChooseWhenItClicks)
+{
+    TMetronomeSettings settings;
+    settings.inPlay = false;
+    settings.inRecord = true;
+    listen(settings);
+    runFrom(0.0, 2.0);
+    now = 2.0;
+    runUntil(3.0);
+    EXPECT_TRUE(notes().empty());
+    // The click on 2.0 s is handed out before the punch-in at 1.9 s starts recording: it
+    // crosses the punch-in, so it is already one of the recording's.
+    transport->setPunchInTime(seconds(1.9));
+    transport->setPunchInOn(true);
+    runUntil(3.88);
+    EXPECT_FALSE(transport->isRecording());
+    const auto clicks = notes();
+    ASSERT_EQ(clicks.size(), 1u);
+    EXPECT_NEAR(clicks[0]->getTime(), 2.0 + 2.0, 1e-9);
+    transport->setPunchInOn(false);
+}
+
+TEST_F(Metronome, WithTheClickSwitchOffOrWithoutListeningNothingClicks)
+{
+    listen();
+    metronome->setClickSwitch(false);
+    runFrom(0.0, 2.0);
+    now = 2.0;
+    runUntil(3.0);
+    EXPECT_TRUE(notes().empty());
+    metronome->setClickSwitch(true);
+    tell("Deactivate");
+    EXPECT_FALSE(metronome->isListening());
+    runUntil(4.0);
+    EXPECT_TRUE(notes().empty());
+}
+
+TEST_F(Metronome, ACountBaseOfNoLengthClicksOnTheBeat)
+{
+    TMetronomeSettings settings;
+    settings.useCountBase = true;
+    settings.countBaseN = 0;
+    listen(settings);
+    runFrom(0.0, 2.0);
+    now = 2.0;
+    runUntil(3.5);
+    const auto clicks = notes();
+    ASSERT_EQ(clicks.size(), 4u);
+    for (size_t i = 0; i < clicks.size(); i++)
+        EXPECT_NEAR(clicks[i]->getTime(), 2.0 + i * 0.5, 1e-9) << i;
+}
+
+TEST_F(Metronome, TheTransportDevicesSwitchesStartAndStopItsListening)
+{
+    IPtr<TransportDevice> device = IPtr<TransportDevice>::adopt(new TransportDevice());
+    ASSERT_TRUE(device->activate());
+    ASSERT_TRUE(metronome->activate());
+    device->setMetronome(metronome.get());
+    EXPECT_FALSE(metronome->isListening());
+    device->getValue("metronomeOn")->editInt(1);
+    EXPECT_TRUE(metronome->isListening());
+    runFrom(0.0, 2.0);
+    now = 2.0;
+    runUntil(2.6);
+    EXPECT_EQ(notes().size(), 2u);
+    device->getValue("metronomeOn")->editInt(0);
+    EXPECT_FALSE(metronome->isListening());
+    device->getValue("precountOn")->editInt(1);
+    EXPECT_TRUE(metronome->isListening());
+    // The precount alone listens but gives no beat clicks.
+    runUntil(3.6);
+    EXPECT_TRUE(notes().empty());
+    device->removeMetronome(metronome.get());
+    device->deactivate();
+}
+
+TEST_F(Metronome, PrerollClicksComeBeforeTheLeftLocatorInsteadOfBeats)
+{
+    const struct
+    {
+        double from;
+        std::vector<double> times;
+        std::vector<bool> high;
+    } cases[] = {{5.0, {7.0, 8.0, 9.0}, {false, false, true}}, {8.5, {9.0}, {true}}};
+    double base = 2.0;
+    for (const auto& c : cases) {
+        TMetronomeSettings settings;
+        settings.prerollClickMode = true;
+        settings.useHighBeep = 2;
+        listen(settings);
+        transport->setLocators(seconds(10.0), seconds(20.0));
+        runFrom(c.from, base);
+        now = base;
+        runUntil(base + 10.5 - c.from);
+        const auto clicks = notes();
+        ASSERT_EQ(clicks.size(), c.times.size()) << c.from;
+        const auto audioClicks = audio->playClicks();
+        ASSERT_EQ(audioClicks.size(), c.times.size());
+        for (size_t i = 0; i < clicks.size(); i++) {
+            EXPECT_NEAR(clicks[i]->getTime(), base + c.times[i] - c.from, 1e-9) << i;
+            EXPECT_EQ(clicks[i]->getData2(), c.high[i] ? 100 : 80) << i;
+            EXPECT_EQ(audioClicks[i].sample, std::llround(c.times[i] * transport->getSampleRate()));
+            EXPECT_EQ(audioClicks[i].accent, c.high[i]);
+        }
+        transport->stop();
+        runUntil(now + 0.05);
+        tell("Deactivate");
+        metronome->deactivate();
+        audio->stop();
+        base += 20.0;
+    }
+}
+
+TEST_F(Metronome, AnswersWhetherThePrecountIsShownActive)
+{
+    TMetronomeSettings settings;
+    listen(settings);
+    EXPECT_EQ(tell("IsPrecountActive"), 1);
+    settings.precount = false;
+    metronome->setSettings(settings);
+    EXPECT_EQ(tell("IsPrecountActive"), -1);
+    EXPECT_EQ(tell("Unknown"), 0);
+}
+
+} // namespace
+} // namespace vorn

@@ -1,0 +1,272 @@
+// Tests of the MIDI timecode generator through the in-process loopback, on a transport driven
+// by an injected clock: full frames at locates, quarter frames in order and in step with
+// playback at every frame rate, and the drop-frame count.
+#include "transport/tmtcgenerator.h"
+
+#include "midi/pmidievent.h"
+#include "midi/pmidiloopback.h"
+#include "storage/fdefaultpool.h"
+#include "transport/tests/loopbackdestination.h"
+#include "midi/psysexevent.h"
+#include "transport/tests/transportfixture.h"
+#include "transport/ttimefields.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+struct Timecode : testing::TransportFixture
+{
+    testing::LoopbackDestination loop{"MTCSendPorts"};
+    PMidiLoopback& loopback = loop.loopback;
+    IPtr<TMTCGenerator> generator;
+    double now = 1.0;
+
+    void SetUp() override
+    {
+        testing::TransportFixture::SetUp();
+        generator = IPtr<TMTCGenerator>::adopt(new TMTCGenerator(transport.get()));
+        ASSERT_TRUE(generator->activate());
+        ASSERT_TRUE(generator->isActive());
+    }
+    void TearDown() override
+    {
+        generator->deactivate();
+        generator = nullptr;
+        transport->setFrameRateKind(kTime25);
+        testing::TransportFixture::TearDown();
+    }
+    std::vector<IPtr<PMidiEvent>> received()
+    {
+        std::vector<IPtr<PMidiEvent>> events;
+        loopback.takeAll(events);
+        return events;
+    }
+    // The seconds of a timecode label at the current frame rate.
+    double secondsOf(int h, int m, int s, int f)
+    {
+        const TTimeDomain domain(transport->getFrameRateKind(), transport->getSampleRate());
+        const TTime anyTime(domain, 0.0);
+        const int64_t numbers[TTimeFields::kMaxFields] = {0, h, m, s, f, 0, 0};
+        return TTime(domain, anyTime.fieldsToValue(numbers)).getSeconds();
+    }
+    void locateTo(double seconds)
+    {
+        transport->locate(TTime(TTimeDomain::secondsDomain(), seconds));
+        now += 0.01;
+        tickAt(now);
+    }
+};
+
+std::vector<uint8_t> bytesOf(const PMidiEvent& event)
+{
+    const auto& sysex = static_cast<const PSysexEvent&>(event);
+    return std::vector<uint8_t>(sysex.getBytes(), sysex.getBytes() + sysex.getByteCount());
+}
+
+TEST_F(Timecode, ALocateSendsTheFullFrameWithTheRateBits)
+{
+    const struct
+    {
+        int32_t kind;
+        uint8_t hours;
+    } cases[] = {{kTime24, 0x01}, {kTime25, 0x21}, {kTime2997, 0x61},
+                 {kTime30, 0x61}, {kTime2997Drop, 0x41}, {kTime30Drop, 0x41}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(transport->setFrameRateKind(c.kind));
+        locateTo(secondsOf(1, 2, 3, 4));
+        const auto events = received();
+        ASSERT_EQ(events.size(), 1u) << c.kind;
+        ASSERT_TRUE(events[0]->isTypeOf("PSysexEvent"));
+        const std::vector<uint8_t> expected = {0xF0, 0x7F, 0x7F, 0x01, 0x01, c.hours, 0x02, 0x03, 0x04, 0xF7};
+        EXPECT_EQ(bytesOf(*events[0]), expected) << c.kind;
+        EXPECT_DOUBLE_EQ(events[0]->getTime(), -1.0);
+    }
+}
+
+TEST_F(Timecode, TheSameFullFrameIsNotSentAgainWithinTwoSeconds)
+{
+    // Told directly, as a repeated locate or a position display change tells it.
+    const struct
+    {
+        double clock;
+        double position;
+        size_t fullFrames;
+    } steps[] = {{1.0, 10.0, 1}, {1.5, 10.0, 0}, {2.9, 10.0, 0}, {3.1, 10.0, 1}, {3.2, 11.0, 1}, {3.3, 10.0, 1}};
+    for (const auto& step : steps) {
+        tickAt(step.clock);
+        generator->locate(seconds(step.position));
+        EXPECT_EQ(received().size(), step.fullFrames) << step.clock;
+    }
+}
+
+TEST_F(Timecode, QuarterFramesRunInOrderAndInStepWithPlaybackAtEveryRate)
+{
+    const struct
+    {
+        int32_t kind;
+        uint8_t rateBits;
+    } cases[] = {{kTime24, 0}, {kTime25, 2}, {kTime2997, 6}, {kTime30, 6}, {kTime2997Drop, 4}, {kTime30Drop, 4}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(transport->setFrameRateKind(c.kind));
+        const double position = secondsOf(1, 0, 0, 0);
+        runFrom(position, now + 1.0);
+        const double startClock = now + 1.0;
+        now = startClock;
+        for (int i = 0; i < 50; i++) {
+            now += 0.01;
+            tickAt(now);
+        }
+        const auto events = received();
+        std::vector<IPtr<PMidiEvent>> quarters;
+        for (const auto& e : events)
+            if (e->getStatus() == 0xF1)
+                quarters.push_back(e);
+        ASSERT_GE(quarters.size(), 16u) << c.kind;
+        const double quarter = 0.25 / frameRateOfKind(c.kind);
+        for (size_t i = 0; i < quarters.size(); i++) {
+            EXPECT_EQ(quarters[i]->getData1() >> 4, int(i % 8)) << c.kind << " " << i;
+            EXPECT_NEAR(quarters[i]->getTime(), startClock + i * quarter, 1e-6) << c.kind << " " << i;
+            // Handed out at most 0.3 s ahead.
+            EXPECT_LE(quarters[i]->getTime(), now + 0.3 + 1e-9);
+        }
+        // The first eight carry 01:00:00:00 and the rate.
+        int value[8];
+        for (int i = 0; i < 8; i++)
+            value[i] = quarters[i]->getData1() & 0x0F;
+        EXPECT_EQ(value[0] | value[1] << 4, 0);
+        EXPECT_EQ(value[2] | value[3] << 4, 0);
+        EXPECT_EQ(value[4] | value[5] << 4, 0);
+        EXPECT_EQ(value[6] | (value[7] & 1) << 4, 1);
+        EXPECT_EQ(value[7] & 0x6, c.rateBits) << c.kind;
+        // The next eight carry the frame two frames on.
+        EXPECT_EQ(quarters[8]->getData1() & 0x0F, 2);
+        transport->stop();
+        now += 0.5;
+        tickAt(now);
+        received();
+    }
+}
+
+TEST_F(Timecode, DropFrameLabelsSkipFramesZeroAndOneExceptEveryTenthMinute)
+{
+    const struct
+    {
+        int m;
+        int s;
+        int f;
+        int nextM;
+        int nextF;
+    } cases[] = {{0, 59, 28, 1, 2}, {9, 59, 28, 10, 0}};
+    ASSERT_TRUE(transport->setFrameRateKind(kTime2997Drop));
+    for (const auto& c : cases) {
+        runFrom(secondsOf(0, c.m, c.s, c.f), now + 1.0);
+        now += 1.0;
+        for (int i = 0; i < 30; i++) {
+            now += 0.01;
+            tickAt(now);
+        }
+        std::vector<IPtr<PMidiEvent>> quarters;
+        for (const auto& e : received())
+            if (e->getStatus() == 0xF1)
+                quarters.push_back(e);
+        ASSERT_GE(quarters.size(), 16u);
+        int value[8];
+        for (int i = 0; i < 8; i++)
+            value[i] = quarters[8 + i]->getData1() & 0x0F;
+        EXPECT_EQ(value[0] | value[1] << 4, c.nextF) << c.m;
+        EXPECT_EQ(value[2] | value[3] << 4, 0) << c.m;
+        EXPECT_EQ(value[4] | value[5] << 4, c.nextM) << c.m;
+        transport->stop();
+        now += 0.5;
+        tickAt(now);
+    }
+}
+
+TEST_F(Timecode, FollowingTheSongACycleWrapSendsAFullFrameAndQuarterFramesKeepTheirPace)
+{
+    for (const bool follows : {true, false}) {
+        TMtcFlags::followsSong.store(follows);
+        transport->setLocators(seconds(0.0), seconds(1.0));
+        transport->setCycleOn(true);
+        runFrom(0.0, now + 1.0);
+        const double startClock = now + 1.0;
+        now = startClock;
+        for (int i = 0; i < 150; i++) {
+            now += 0.01;
+            tickAt(now);
+        }
+        const auto events = received();
+        std::vector<IPtr<PMidiEvent>> quarters;
+        size_t fullFrames = 0;
+        for (const auto& e : events) {
+            if (e->getStatus() == 0xF1)
+                quarters.push_back(e);
+            else if (e->getStatus() == 0xF0)
+                fullFrames++;
+        }
+        ASSERT_GT(quarters.size(), 110u);
+        for (size_t i = 1; i < quarters.size(); i++)
+            EXPECT_NEAR(quarters[i]->getTime() - quarters[i - 1]->getTime(), 0.01, 1e-6) << follows << " " << i;
+        // A timecode takes eight quarters, two frames. Following the song, the wrap at one second
+        // (quarter 100) starts a new one at 00:00:00:00; otherwise the one begun at quarter 96
+        // (frame 24) ends and the next, at quarter 104, carries 00:00:01:01.
+        const size_t next = follows ? 100 : 104;
+        EXPECT_EQ(quarters[next]->getData1(), follows ? 0x00 : 0x01) << follows;
+        EXPECT_EQ(quarters[next + 2]->getData1(), follows ? 0x20 : 0x21) << follows;
+        // The locate's full frame, and the wrap's when following the song.
+        EXPECT_EQ(fullFrames, follows ? 2u : 1u);
+        transport->stop();
+        transport->setCycleOn(false);
+        now += 0.5;
+        tickAt(now);
+        received();
+        TMtcFlags::followsSong.store(false);
+    }
+}
+
+TEST_F(Timecode, AMovedDisplayPositionSendsAFullFrameOnlyWhileStopped)
+{
+    generator->showPosition(12.0);
+    auto events = received();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(bytesOf(*events[0])[7], 12);
+    generator->showPosition(12.0);
+    EXPECT_TRUE(received().empty());
+    runFrom(20.0, now + 1.0);
+    received();
+    generator->showPosition(30.0);
+    for (const auto& e : received())
+        EXPECT_NE(e->getStatus(), 0xF0);
+}
+
+TEST_F(Timecode, TheStoredTimecodeOffsetIsAddedToTheLabels)
+{
+    FDefaults* section = FDefaultPool::instance().getSection("Transport", 0, true);
+    ASSERT_NE(section, nullptr);
+    section->setFloat("MtcTimecodeOffset", 3600.0 + 2.0);
+    locateTo(1.0);
+    const auto events = received();
+    section->removeKey("MtcTimecodeOffset");
+    ASSERT_EQ(events.size(), 1u);
+    const std::vector<uint8_t> expected = {0xF0, 0x7F, 0x7F, 0x01, 0x01, 0x21, 0x00, 0x03, 0x00, 0xF7};
+    EXPECT_EQ(bytesOf(*events[0]), expected);
+}
+
+TEST_F(Timecode, StoppedItSendsNoQuarterFrames)
+{
+    locateTo(5.0);
+    received();
+    for (int i = 0; i < 20; i++) {
+        now += 0.05;
+        tickAt(now);
+    }
+    EXPECT_TRUE(received().empty());
+}
+
+} // namespace
+} // namespace vorn

@@ -1,0 +1,218 @@
+// Tests of the MIDI timecode reader fed through its input as a driver would: locking after the
+// set number of frames at the incoming position, gaps, drop-outs, full frames and frame rates.
+#include "transport/tmtcreader.h"
+
+#include "midi/pmidievent.h"
+#include "midi/psysexevent.h"
+#include "transport/tests/transportfixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+struct Reader : testing::TransportFixture
+{
+    IPtr<TMtcReader> reader;
+    IPtr<PMidiOutput> sender = IPtr<PMidiOutput>::adopt(new PMidiOutput(nullptr, "Timecode In"));
+    double clock = 1.0;
+
+    void SetUp() override
+    {
+        testing::TransportFixture::SetUp();
+        reader = IPtr<TMtcReader>::adopt(new TMtcReader(transport.get()));
+        ASSERT_TRUE(sender->connect(reader->getInput(0)));
+        ASSERT_TRUE(reader->activate());
+        reader->syncActivate();
+        ASSERT_EQ(reader->getStatusText(), "Idle");
+        tickAt(clock);
+    }
+    void TearDown() override
+    {
+        sender->disconnectAll();
+        reader->deactivate();
+        reader = nullptr;
+        transport->setFrameRateKind(kTime25);
+        testing::TransportFixture::TearDown();
+    }
+    void send(uint8_t status, uint8_t data, double time)
+    {
+        IPtr<PMidiEvent> event = IPtr<PMidiEvent>::adopt(new PMidiEvent(status, data, 0, time));
+        sender->deliver(event.get());
+    }
+    // The eight quarter frames of the label h:m:s:f with the rate code, from the time on at the
+    // frame rate; pieces in the skip list are left out.
+    void sendFrame(int h, int m, int s, int f, int rateCode, double time, double fps, int skip = -1)
+    {
+        const int values[8] = {f & 0xF, f >> 4, s & 0xF, s >> 4, m & 0xF, m >> 4, h & 0xF, (h >> 4) | rateCode << 1};
+        for (int piece = 0; piece < 8; piece++)
+            if (piece != skip)
+                send(0xF1, uint8_t(piece << 4 | values[piece]), time + piece * 0.25 / fps);
+    }
+    void sendFullFrame(uint8_t hours, uint8_t minutes, uint8_t seconds, uint8_t frames)
+    {
+        const uint8_t bytes[] = {0xF0, 0x7F, 0x7F, 0x01, 0x01, hours, minutes, seconds, frames, 0xF7};
+        IPtr<PSysexEvent> event = IPtr<PSysexEvent>::adopt(new PSysexEvent(bytes, 10));
+        sender->deliver(event.get());
+    }
+    // Frames of a 25 fps stream counting on by two from 01:00:00:00, the first at frame index
+    // `first`.
+    double sendFrames25(int first, int count, int skipIn = -1)
+    {
+        double time = 0.0;
+        for (int k = first; k < first + count; k++) {
+            time = clock + k * 2.0 / 25.0;
+            sendFrame(1, 0, 0, (2 * k) % 25, 1, time, 25.0, k == skipIn ? 3 : -1);
+        }
+        return time;
+    }
+};
+
+TEST_F(Reader, LocksAfterTheLockFramesAndStartsAtTheIncomingPosition)
+{
+    TMtcTolerances tolerances;
+    tolerances.lockValue = 6;
+    reader->setTolerances(tolerances);
+    // The first frame is not used, the second begins locking, three more of two frames each lock.
+    sendFrames25(0, 4);
+    EXPECT_EQ(reader->getLockState(), TMtcReader::kLocking);
+    const double lastPieceZero = sendFrames25(4, 1);
+    ASSERT_TRUE(reader->isLocked());
+    EXPECT_EQ(reader->getStatusText(), "Lock 25");
+    EXPECT_DOUBLE_EQ(transport->getStartTime(), lastPieceZero);
+    tickAt(clock + 0.5);
+    EXPECT_NEAR(transport->getLocateTarget().getSeconds(), 3600.0 + 8.0 / 25.0, 1e-9);
+    EXPECT_TRUE(transport->isPlaying());
+}
+
+TEST_F(Reader, AGapInTheQuarterFramesSkipsThatFrameAndRestartsTheCount)
+{
+    TMtcTolerances tolerances;
+    tolerances.lockValue = 6;
+    reader->setTolerances(tolerances);
+    // Without the gap the fifth frame would lock; the broken third is not used and the fourth,
+    // four frames after the second, starts the count again.
+    sendFrames25(0, 5, 2);
+    EXPECT_EQ(reader->getLockState(), TMtcReader::kLocking);
+    sendFrames25(5, 1);
+    EXPECT_EQ(reader->getLockState(), TMtcReader::kLocking);
+    sendFrames25(6, 1);
+    EXPECT_TRUE(reader->isLocked());
+}
+
+TEST_F(Reader, ADropOutStopsTheTransportAndRelockingWaitsTheInhibitTime)
+{
+    TMtcTolerances tolerances;
+    tolerances.lockValue = 2;
+    tolerances.dropOutFrames = 10;
+    tolerances.inhibitMilliseconds = 500;
+    reader->setTolerances(tolerances);
+    sendFrames25(0, 3);
+    ASSERT_TRUE(reader->isLocked());
+    double now = clock;
+    for (int i = 0; i < 9; i++) {
+        now += 0.04;
+        tickAt(now);
+    }
+    EXPECT_TRUE(reader->isLocked());
+    now += 0.04;
+    tickAt(now);
+    EXPECT_FALSE(reader->isLocked());
+    EXPECT_EQ(reader->getStatusText(), "Idle");
+    tickAt(now + 0.01);
+    EXPECT_FALSE(transport->isPlaying());
+    // Within the inhibit time the count does not run; after it, it does.
+    clock = now + 0.02;
+    sendFrames25(0, 3);
+    EXPECT_FALSE(reader->isLocked());
+    tickAt(now + 0.6);
+    clock = now + 0.6;
+    sendFrames25(3, 2);
+    EXPECT_TRUE(reader->isLocked());
+}
+
+TEST_F(Reader, AWrongFrameRateIsReportedFromTheThirdFrameOrAdopted)
+{
+    const struct
+    {
+        int32_t project;
+        int rateCode;
+        bool detect;
+        const char* text;
+        int32_t projectAfter;
+    } cases[] = {{kTime25, 3, false, "25 <> 30", kTime25},
+                 {kTime30Drop, 3, false, "D <> ND", kTime30Drop},
+                 {kTime30, 2, false, "ND <> D", kTime30},
+                 {kTime25, 2, true, "Idle", kTime2997Drop}};
+    for (const auto& c : cases) {
+        reader->syncDeactivate();
+        ASSERT_TRUE(transport->setFrameRateKind(c.project));
+        TMtcTolerances tolerances;
+        tolerances.lockValue = 100;
+        tolerances.detectFrameRate = c.detect;
+        reader->setTolerances(tolerances);
+        reader->syncActivate();
+        for (int k = 0; k < 2; k++)
+            sendFrame(0, 0, 1, 2 * k, c.rateCode, clock + k * 0.07, 30.0);
+        EXPECT_EQ(reader->getStatusText(), "Idle") << c.text;
+        sendFrame(0, 0, 1, 4, c.rateCode, clock + 0.2, 30.0);
+        EXPECT_EQ(reader->getStatusText(), std::string(c.text));
+        EXPECT_EQ(transport->getFrameRateKind(), c.projectAfter);
+    }
+}
+
+TEST_F(Reader, IncomingThirtyDropWithAProjectAtTwentyNineDropLocksAsTwentyNineDrop)
+{
+    ASSERT_TRUE(transport->setFrameRateKind(kTime2997Drop));
+    reader->syncDeactivate();
+    reader->syncActivate();
+    TMtcTolerances tolerances;
+    tolerances.lockValue = 2;
+    reader->setTolerances(tolerances);
+    for (int k = 0; k < 3; k++)
+        sendFrame(0, 0, 10, 2 * k, 2, clock + k * 2.0 / 29.97, 29.97);
+    ASSERT_TRUE(reader->isLocked());
+    EXPECT_EQ(reader->getStatusText(), "Lock 29d");
+}
+
+TEST_F(Reader, AFullFrameWhileStoppedMovesTheTransport)
+{
+    sendFullFrame(0x20 | 0, 0, 10, 0);
+    tickAt(clock + 0.01);
+    EXPECT_DOUBLE_EQ(transport->getPositionSeconds(), 10.0);
+    // Out-of-range fields and messages of the wrong length are refused.
+    sendFullFrame(0x20, 61, 0, 0);
+    const uint8_t truncated[] = {0xF0, 0x7F, 0x7F, 0x01, 0x01, 0x20, 0x00, 0x14, 0x00};
+    IPtr<PSysexEvent> shortEvent = IPtr<PSysexEvent>::adopt(new PSysexEvent(truncated, 9));
+    sender->deliver(shortEvent.get());
+    tickAt(clock + 0.02);
+    EXPECT_DOUBLE_EQ(transport->getPositionSeconds(), 10.0);
+}
+
+TEST_F(Reader, StandingTimecodeIsChasedOnceTwoFramesEarly)
+{
+    // The first frame is not used, the second begins locking, then the label stands: the
+    // sixteenth repeat moves the transport.
+    for (int k = 0; k < 2 + 15; k++)
+        sendFrame(1, 0, 0, 0, 1, clock + k * 0.08, 25.0);
+    EXPECT_EQ(reader->getLockState(), TMtcReader::kIdle);
+    tickAt(clock + 0.01);
+    EXPECT_DOUBLE_EQ(transport->getPositionSeconds(), 0.0);
+    sendFrame(1, 0, 0, 0, 1, clock + 17 * 0.08, 25.0);
+    tickAt(clock + 0.02);
+    EXPECT_NEAR(transport->getPositionSeconds(), 3600.0 - 2.0 / 25.0, 1e-9);
+}
+
+TEST_F(Reader, SwitchedOffItIgnoresTimecodeAndShowsOffline)
+{
+    reader->syncDeactivate();
+    EXPECT_EQ(reader->getStatusText(), "Offline");
+    sendFrames25(0, 6);
+    EXPECT_EQ(reader->getLockState(), TMtcReader::kIdle);
+}
+
+} // namespace
+} // namespace vorn

@@ -1,0 +1,397 @@
+// The metronome: listening to the transport, the click grid placed at a locate along the
+// signature track, the clicks handed out a look-ahead early as time-stamped MIDI notes and
+// sample-placed audio clicks, and the count-in that starts the recording.
+#include "transport/tmetronome.h"
+
+#include "base/classfactory.h"
+#include "collect/fmessage.h"
+#include "midi/pmidievent.h"
+#include "midi/pmidiport.h"
+#include "transport/teternaltransformer.h"
+#include "transport/transportdevice.h"
+#include "vstprocessor/vstaudioclick.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vorn {
+
+namespace {
+
+FUnknown* createMetronome() { return new TMetronome(nullptr); }
+
+constexpr double kClickLength = 0.1;
+
+} // namespace
+
+MetaClass TMetronome::metaClass("TMetronome", &createMetronome, nullptr, &PMidiDevice::metaClass);
+
+TMetronome::TMetronome(TGTransport* transport, VstAudioClick* audioClick)
+    : PMidiDevice("Metronome"), transport_(transport), audioClick_(audioClick)
+{
+    addOutput(new PMidiOutput(this, "Metronome Output"), false);
+    setSettings(settings_);
+}
+
+TMetronome::~TMetronome() { deactivate(); }
+
+void TMetronome::setSettings(const TMetronomeSettings& settings)
+{
+    settings_ = settings;
+    countBaseTicks_ = settings_.countBaseD ? 1920 / settings_.countBaseD * settings_.countBaseN : 1920;
+}
+
+int32_t TMetronome::stepTicks(int32_t denominator) const
+{
+    const int32_t step = settings_.useCountBase ? countBaseTicks_ : (denominator ? 1920 / denominator : 480);
+    // A count base of no length would never advance: the beat stands in.
+    return step > 0 ? step : 480;
+}
+
+bool TMetronome::activate()
+{
+    if (deviceActive_ || !transport_)
+        return true;
+    state_ = kIdle;
+    if (listening_)
+        startListening();
+    deviceActive_ = true;
+    if (TransportDevice* device = TransportDevice::instance())
+        device->setMetronome(this);
+    return PMidiDevice::activate();
+}
+
+bool TMetronome::deactivate()
+{
+    if (!deviceActive_)
+        return true;
+    if (listening_)
+        stopListening();
+    PMidiDevice::deactivate();
+    if (TransportDevice* device = TransportDevice::instance())
+        device->removeMetronome(this);
+    deviceActive_ = false;
+    return true;
+}
+
+int64_t TMetronome::notify(FMessage* message)
+{
+    if (!message)
+        return 0;
+    if (message->isId("Activate")) {
+        if (deviceActive_ && !listening_) {
+            listening_ = true;
+            startListening();
+        }
+        return 1;
+    }
+    if (message->isId("Deactivate")) {
+        if (deviceActive_ && listening_) {
+            stopListening();
+            listening_ = false;
+        }
+        return 1;
+    }
+    if (message->isId("CountIn")) {
+        countIn();
+        return 1;
+    }
+    if (message->isId("CountInStop")) {
+        state_ = kIdle;
+        countInEndTime_ = 0.0;
+        return 1;
+    }
+    if (message->isId("IsPrecountActive"))
+        return settings_.precount ? 1 : -1;
+    if (message->isId("WillRecord"))
+        flags_ |= kWillRecord;
+    return 0;
+}
+
+void TMetronome::startListening()
+{
+    const bool running = transport_->isPlaying();
+    if (running)
+        playbackOffset_ = transport_->getEnginePosition().getValue() - transport_->getPositionSeconds();
+    transport_->addListener(this);
+    task_ = transport_->addTask(this, kTaskId, 0.01, 1, true);
+    latency_ = transport_->getLatency();
+    lookAhead_ = latency_ + 0.15;
+    const double position = transport_->getPositionSeconds();
+    recordPosition_ = position;
+    locate(TTime(TTimeDomain::secondsDomain(), running ? position + lookAhead_ : position));
+    if (running)
+        start();
+}
+
+void TMetronome::stopListening()
+{
+    stop();
+    transport_->removeTask(task_);
+    task_ = nullptr;
+    transport_->removeListener(this);
+}
+
+bool TMetronome::start()
+{
+    if (state == kTransportOffline)
+        return true;
+    if (settings_.prerollClickMode) {
+        if (clickOn_)
+            schedulePrerollClicks();
+        return true;
+    }
+    latency_ = transport_->getLatency();
+    lookAhead_ = latency_ + 0.15;
+    if (!hasClickBar_)
+        locate(TTime(TTimeDomain::secondsDomain(), transport_->getPositionSeconds() + lookAhead_));
+    nextClickPlayback_ += playbackOffset_;
+    playbackOffset_ = 0.0;
+    nextClickTime_ = transport_->playbackToEventTime(nextClickPlayback_);
+    state_ = kClicking;
+    wakeup(kWakeAtOnce, transport_->getCurrentPosition());
+    return true;
+}
+
+bool TMetronome::stop()
+{
+    if (state == kTransportOffline)
+        return true;
+    {
+        FScopedLock guard(prerollLock_);
+        prerollQueue_.clear();
+    }
+    if (state_ != kCountingIn)
+        state_ = kIdle;
+    flags_ &= ~kWillRecord;
+    countInEndTime_ = 0.0;
+    return true;
+}
+
+bool TMetronome::locate(const TTime& position)
+{
+    if (state == kTransportOffline)
+        return true;
+    const double seconds = position.getSeconds();
+    recordPosition_ = seconds;
+    placeGrid(seconds, seconds);
+    return true;
+}
+
+void TMetronome::placeGrid(double position, double playback)
+{
+    nextClickTicks_ = transport_->secondsToTicks(position);
+    nextClickPlayback_ = playback;
+    lastSliceEnd_ = position;
+    ISignatureTrack* signature = transport_->getSignatureTrack();
+    BarInfo bar;
+    if (!signature || !signature->barInfo(nextClickTicks_, bar))
+        return;
+    const double step = stepTicks(bar.denominator);
+    const double beat = bar.denominator ? 1920.0 / bar.denominator : 480.0;
+    const int32_t offset = static_cast<int32_t>(bar.beatIndex * beat + bar.ticksInBeat);
+    const double clickTicks = bar.barStart + step * std::ceil(offset / step);
+    if (!signature->barInfo(clickTicks, clickBarInfo_))
+        return;
+    hasClickBar_ = true;
+    const double shift = transport_->ticksToSeconds(clickTicks) - position;
+    nextClickTicks_ = clickTicks;
+    nextClickPlayback_ += shift;
+    lastSliceEnd_ += shift;
+}
+
+void TMetronome::setLocators(const TTime& left, const TTime& right)
+{
+    if (state != kTransportOffline && settings_.prerollClickMode && clickOn_)
+        schedulePrerollClicks();
+}
+
+void TMetronome::schedulePrerollClicks()
+{
+    const double left = transport_->getLeftLocator().getSeconds();
+    const double position = transport_->getPositionSeconds();
+    FScopedLock guard(prerollLock_);
+    prerollQueue_.clear();
+    if (left <= position)
+        return;
+    const int32_t count = settings_.prerollClicks;
+    for (int32_t i = 0; i < count; i++) {
+        const double time = left - (count - i) * settings_.prerollInterval;
+        if (time < 0.0 || time < position)
+            continue;
+        const bool first = i == 0 && (settings_.useHighBeep == 1 || settings_.useHighBeep == 3);
+        const bool last = i == count - 1 && (settings_.useHighBeep == 2 || settings_.useHighBeep == 3);
+        prerollQueue_.push_back({time, first || last});
+    }
+}
+
+void TMetronome::playPrerollClick(double now)
+{
+    const double position = transport_->systemToProjectTime(now);
+    FScopedLock guard(prerollLock_);
+    if (prerollQueue_.empty() || position < prerollQueue_.front().time - lookAhead_)
+        return;
+    const PrerollClick due = prerollQueue_.front();
+    prerollQueue_.erase(prerollQueue_.begin());
+    const bool playing = transport_->isPlaying();
+    if ((settings_.inPlay && playing) || (settings_.inRecord && transport_->isRecording()))
+        click(due.time, due.high, true);
+}
+
+void TMetronome::wakeup(int32_t id, double now)
+{
+    if (state == kTransportOffline || !listening_)
+        return;
+    if (settings_.prerollClickMode) {
+        if (transport_->isPlaying())
+            playPrerollClick(now);
+        return;
+    }
+    if (state_ == kCountingIn) {
+        if (now > countInEndTime_ - latency_) {
+            flags_ |= kWillRecord;
+            transport_->startAt(countInEndTime_, TTime(TTimeDomain::secondsDomain(), recordPosition_));
+            transport_->queueStartRecording();
+            state_ = kCountInDone;
+        } else if (now > nextClickTime_ - lookAhead_ && std::fabs(nextClickTime_ - countInEndTime_) >= 0.01) {
+            giveCountInClick();
+        }
+        return;
+    }
+    if (state_ == kClicking && now > nextClickTime_ - lookAhead_)
+        giveNextClick(now);
+}
+
+bool TMetronome::shouldClick(bool recording)
+{
+    if (recording) {
+        flags_ &= ~kWillRecord;
+    } else if (transport_->isPunchInOn()) {
+        const double punchIn = transport_->getPunchInTime().getSeconds();
+        const double next = transport_->ticksToSeconds(nextClickTicks_);
+        if (transport_->getPositionSeconds() < punchIn && next >= punchIn)
+            flags_ |= kWillRecord;
+    }
+    const bool willRecord = (flags_ & kWillRecord) != 0;
+    if (!clickOn_)
+        return false;
+    if (settings_.inPlay && !recording && !willRecord)
+        return true;
+    return settings_.inRecord && (recording || willRecord);
+}
+
+void TMetronome::giveNextClick(double now)
+{
+    if (shouldClick(transport_->isRecording())) {
+        const bool high = clickBarInfo_.beatIndex == 0 && std::fabs(clickBarInfo_.ticksInBeat) < 0.001;
+        click(nextClickTime_, high);
+    }
+
+    const double clickTicks = nextClickTicks_;
+    const double clickSeconds = transport_->ticksToSeconds(clickTicks);
+    nextClickTicks_ = clickTicks + stepTicks(clickBarInfo_.denominator);
+    if (ISignatureTrack* signature = transport_->getSignatureTrack())
+        signature->barInfo(nextClickTicks_, clickBarInfo_);
+    const double oldPlayback = nextClickPlayback_;
+    nextClickPlayback_ += transport_->ticksToSeconds(nextClickTicks_) - clickSeconds;
+
+    // A cycle wrap or play-order step between the two clicks places the grid again where the
+    // playback jumped to.
+    TProjectSlices slices;
+    if (TEternalToProjectTransformer* mapping = TEternalToProjectTransformer::instance())
+        mapping->getProjectSlices(oldPlayback, nextClickPlayback_, TTimeDomain::secondsDomain(), slices);
+    for (int32_t i = 0; i < slices.total(); i++) {
+        const TProjectSlice slice = slices[i];
+        if (slice.startsAtLoopStart() && slice.start != lastSliceEnd_) {
+            placeGrid(slice.start, slice.start + slice.offset);
+            break;
+        }
+        lastSliceEnd_ = slice.end;
+    }
+    nextClickTime_ = transport_->playbackToEventTime(nextClickPlayback_);
+}
+
+void TMetronome::countIn()
+{
+    if (!transport_)
+        return;
+    if (!precountOn_ || settings_.prerollClickMode) {
+        flags_ |= kWillRecord;
+        transport_->startAt(transport_->getCurrentPosition() + latency_,
+                            TTime(TTimeDomain::secondsDomain(), recordPosition_));
+        transport_->queueStartRecording();
+        flags_ &= ~kWillRecord;
+        state_ = kCountInDone;
+        return;
+    }
+    latency_ = transport_->getLatency();
+    lookAhead_ = latency_ + 0.15;
+    BarInfo bar;
+    if (ISignatureTrack* signature = transport_->getSignatureTrack())
+        signature->barInfo(transport_->secondsToTicks(recordPosition_), bar);
+    countInStartTime_ = transport_->getCurrentPosition() + lookAhead_;
+    countInNumerator_ = bar.numerator;
+    countInDenominator_ = bar.denominator;
+    if (settings_.useSignatureOption == 2) {
+        countInNumerator_ = settings_.signatureN;
+        countInDenominator_ = settings_.signatureD;
+    }
+    countInBeat_ = bar.beatIndex;
+    countInTicks_ = bar.ticksInBeat;
+    const double tempo = transport_->getTempo(recordPosition_);
+    const double perTick = tempo > 0.0 ? 60.0 / 480.0 / tempo : 0.5 / 480.0;
+    const double beat = (countInDenominator_ ? 1920.0 / countInDenominator_ : 480.0) * perTick;
+    countInInterval_ = settings_.useCountBase ? stepTicks(countInDenominator_) * perTick : beat;
+    const double duration = countInNumerator_ * settings_.precountBars * beat;
+    countInStartPosition_ = recordPosition_ - duration;
+    countInEndTime_ = countInStartTime_ + duration;
+    nextClickTime_ = countInStartTime_;
+    giveCountInClick();
+    state_ = kCountingIn;
+}
+
+void TMetronome::giveCountInClick()
+{
+    click(nextClickTime_, countInBeat_ == 0 && countInTicks_ < 1e-9);
+    const double barLength = countInNumerator_ * (countInDenominator_ ? 1920.0 / countInDenominator_ : 1920.0);
+    countInTicks_ += stepTicks(countInDenominator_);
+    if (countInTicks_ >= barLength - 1e-9)
+        countInTicks_ = 0.0;
+    nextClickTime_ += countInInterval_;
+}
+
+bool TMetronome::getCountIn(double& startPosition, double& startTime, double& recordPosition) const
+{
+    startPosition = countInStartPosition_;
+    startTime = countInStartTime_;
+    recordPosition = recordPosition_;
+    return transport_ && precountOn_ && (state_ == kCountingIn || countInEndTime_ > transport_->getCurrentPosition());
+}
+
+void TMetronome::click(double time, bool high, bool playbackTime)
+{
+    const double eventTime = playbackTime ? transport_->playbackToEventTime(time) : time;
+    PPort* output = getOutput(0);
+    if (settings_.midiClick && output) {
+        const uint8_t status = static_cast<uint8_t>(PMidiEvent::kNoteOn | (settings_.channel & 0x0f));
+        const int32_t note = high ? settings_.highNote : settings_.lowNote;
+        const int32_t velocity = high ? settings_.highVelocity : settings_.lowVelocity;
+        auto* event = new PMidiEvent(status, static_cast<uint8_t>(std::clamp(note, 0, 127)),
+                                     static_cast<uint8_t>(std::clamp(velocity, 0, 127)), eventTime);
+        event->setFlags(PMidiEvent::kClickNote);
+        event->setEnd(eventTime + kClickLength);
+        event->setSender(this);
+        output->deliver(event);
+        event->release();
+    }
+    VstAudioClick* audio = audioClick_ ? audioClick_ : VstAudioClick::getInstance();
+    if (settings_.audioClick && audio) {
+        const double rate = transport_->getSampleRate();
+        if (playbackTime)
+            audio->queuePlayClick(high, std::llround(time * rate));
+        else
+            audio->queueFreeClick(high, std::llround(transport_->systemToEngineTime(eventTime) * rate));
+    }
+}
+
+} // namespace vorn

@@ -1,0 +1,155 @@
+// TMetronome, the studio device "Metronome": MIDI and audio clicks on the beat or count-base
+// grid while the transport runs, accented on each bar's first beat, and the count-in that
+// clicks the bars before a recording and then starts it.
+#pragma once
+
+#include "base/flock.h"
+#include "devices/pmididevice.h"
+#include "tempobeat/itempotrack.h"
+#include "transport/itransport.h"
+#include "transport/iwakeup.h"
+#include "transport/tgtransport.h"
+
+#include <vector>
+
+namespace vorn {
+
+class VstAudioClick;
+
+// The metronome's settings with their defaults.
+struct TMetronomeSettings
+{
+    bool midiClick = true;
+    int32_t channel = 9;
+    int32_t highNote = 60;
+    int32_t highVelocity = 100;
+    int32_t lowNote = 60;
+    int32_t lowVelocity = 80;
+    bool audioClick = true;
+    bool precount = true;
+    int32_t precountBars = 2;
+    // 0 the signature at the record position, 2 the fixed signature below.
+    int32_t useSignatureOption = 0;
+    int32_t signatureN = 4;
+    int32_t signatureD = 4;
+    bool useCountBase = false;
+    int32_t countBaseN = 1;
+    int32_t countBaseD = 4;
+    bool inPlay = true;
+    bool inRecord = true;
+    // Preroll clicks before the left locator instead of beat clicks.
+    bool prerollClickMode = false;
+    int32_t prerollClicks = 3;
+    // Which preroll clicks are high: 0 none, 1 the first, 2 the last, 3 both.
+    int32_t useHighBeep = 0;
+    double prerollInterval = 1.0;
+};
+
+// The task, the listener operations and the messages run on the transport's tick or the GUI
+// thread, which the transport serialises; the metronome has no lock of its own.
+class TMetronome : public PMidiDevice, public ITransport, public IWakeup
+{
+public:
+    VORN_DECLARE_CMCLASS(TMetronome, PMidiDevice)
+
+    static constexpr int32_t kTaskId = 129;
+    static constexpr int32_t kWakeAtOnce = 128;
+    enum State : int32_t
+    {
+        kIdle = 130,
+        kClicking = 131,
+        kCountingIn = 133,
+        kCountInDone = 134
+    };
+    enum Flag : int16_t
+    {
+        kWillRecord = 1,
+    };
+
+    // Follows the transport; its clicks go to the audio click given, or the process-wide one
+    // when null (neither is counted).
+    explicit TMetronome(TGTransport* transport = TGTransport::instance(), VstAudioClick* audioClick = nullptr);
+
+    bool activate() override;
+    bool deactivate() override;
+    // "Activate", "Deactivate", "CountIn", "CountInStop" and "IsPrecountActive" as the transport
+    // device sends them, "WillRecord"; 0 for other messages.
+    int64_t notify(FMessage* message) override;
+
+    void setSettings(const TMetronomeSettings& settings);
+    const TMetronomeSettings& getSettings() const { return settings_; }
+    // The transport device's click ("MetronomeOn") and precount ("PrecountOn") switches.
+    void setClickSwitch(bool on) { clickOn_ = on; }
+    void setPrecountSwitch(bool on) { precountOn_ = on; }
+    // The count-in of the coming recording: its first click's project position and event time,
+    // and the record position; false unless the precount is on and a count-in is under way or
+    // still to end.
+    bool getCountIn(double& startPosition, double& startTime, double& recordPosition) const;
+    int32_t getState() const { return state_; }
+    bool isListening() const { return listening_; }
+
+    bool start() override;
+    bool stop() override;
+    bool locate(const TTime& position) override;
+    // In preroll-click mode with the click switch on, the preroll clicks are placed again.
+    void setLocators(const TTime& left, const TTime& right) override;
+    void wakeup(int32_t id, double now) override;
+
+protected:
+    ~TMetronome() override;
+
+private:
+    void startListening();
+    void stopListening();
+    void countIn();
+    // The first grid point at or after the project position, playing at the playback time.
+    void placeGrid(double position, double playback);
+    int32_t stepTicks(int32_t denominator) const;
+    void giveNextClick(double now);
+    void giveCountInClick();
+    // The time is an event time, or a playback time for preroll clicks.
+    void click(double time, bool high, bool playbackTime = false);
+    void schedulePrerollClicks();
+    void playPrerollClick(double now);
+    bool shouldClick(bool recording);
+
+    TGTransport* transport_;
+    VstAudioClick* audioClick_;
+    TMetronomeSettings settings_;
+    bool clickOn_ = false;
+    bool precountOn_ = false;
+    bool listening_ = false;
+    bool deviceActive_ = false;
+    double playbackOffset_ = 0.0;
+    double nextClickPlayback_ = 0.0;
+    double lastSliceEnd_ = 0.0;
+    double nextClickTicks_ = 0.0;
+    BarInfo clickBarInfo_{};
+    bool hasClickBar_ = false;
+    double latency_ = 0.2;
+    double lookAhead_ = 0.2;
+    int32_t countBaseTicks_ = 480;
+    double nextClickTime_ = 0.0;
+    TGTransport::TTask* task_ = nullptr;
+    int32_t state_ = kIdle;
+    int16_t flags_ = 0;
+    double countInStartTime_ = 0.0;
+    double countInEndTime_ = 0.0;
+    int32_t countInBeat_ = 0;
+    double countInTicks_ = 0.0;
+    int32_t countInNumerator_ = 4;
+    int32_t countInDenominator_ = 4;
+    double countInInterval_ = 0.5;
+    double recordPosition_ = 0.0;
+    double countInStartPosition_ = 0.0;
+    struct PrerollClick
+    {
+        double time;
+        bool high;
+    };
+    // Filled at start and locator changes, drained by the task.
+    FLock prerollLock_{"FLock"};
+    std::vector<PrerollClick> prerollQueue_;
+};
+
+} // namespace vorn

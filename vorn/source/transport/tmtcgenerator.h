@@ -1,0 +1,99 @@
+// TMTCGenerator, the studio device "MTC Generator": MIDI timecode quarter frames ahead of time
+// while the transport runs, and a full frame whenever the position is set.
+#pragma once
+
+#include "devices/pmididevice.h"
+#include "transport/itransport.h"
+#include "transport/itransportdisplay.h"
+#include "transport/iwakeup.h"
+#include "transport/tgtransport.h"
+
+#include <atomic>
+
+
+namespace vorn {
+
+// "MTC follows Song": the timecode jumps with cycle wraps and play-order steps.
+struct TMtcFlags
+{
+    static inline std::atomic<bool> followsSong{false};
+};
+
+// The listener and task callbacks run on the transport's tick under its lock; activation and the
+// destination list belong to the GUI thread.
+class TMTCGenerator : public PMidiDevice, public ITransport, public IWakeup, public ITransportDisplay
+{
+public:
+    VORN_DECLARE_CMCLASS(TMTCGenerator, PMidiDevice)
+
+    static constexpr int32_t kTaskId = 1;
+    // A full frame of the same position is not sent again within this time.
+    static constexpr double kFullFrameResendSeconds = 2.0;
+
+    // Follows the global transport; null makes a generator that never becomes active.
+    explicit TMTCGenerator(TGTransport* transport = TGTransport::instance());
+
+    // Connects to the destinations stored as "Transport"/"MTCSendPorts"; inactive without any.
+    bool activate() override;
+    bool deactivate() override;
+    // Stores the output's connections as the destinations.
+    void savePortSettings() override;
+    bool isActive() const { return active_; }
+
+    // The rate bits of a timecode kind in the full frame's hours byte; 0 for kinds that are no
+    // MIDI timecode rate.
+    static uint8_t rateBitsOfKind(int32_t kind);
+
+    bool start() override;
+    bool stop() override;
+    bool locate(const TTime& position) override;
+    void setLocators(const TTime& left, const TTime& right) override {}
+    void wakeup(int32_t id, double time) override;
+    // The transport device's shown position: while stopped, a changed position is located to,
+    // so that moving it sends full frames.
+    void showPosition(double seconds) override;
+
+protected:
+    ~TMTCGenerator() override;
+
+private:
+    struct Fields
+    {
+        int32_t hours = 0;
+        int32_t minutes = 0;
+        int32_t seconds = 0;
+        int32_t frames = 0;
+        int32_t piece = 0;
+    };
+
+    TTimeDomain timecodeDomain() const;
+    void readOffset();
+    void setFieldsFrom(double frames);
+    void sendFullFrame();
+    void sendQuarterFrame(double time);
+    void advanceQuarterFrame();
+    // At a jump between the playback times: a full frame of the jump's target, and the labels
+    // counting on from there.
+    void followJumps(double from, double to);
+
+    TGTransport* transport_;
+    bool active_ = false;
+    bool running_ = false;
+    // The playback position of the next quarter frame, in frames: it runs on linearly.
+    double mtcFrames_ = 0.0;
+    // End of the last playback slice seen, project seconds.
+    double lastSliceEnd_ = 0.0;
+    // The last full frame's position, as a frame count of its kind.
+    double fullFrameFrames_ = -1.0;
+    int32_t fullFrameKind_ = kTime25;
+    double fullFrameResendTime_ = 0.0;
+    double offsetSeconds_ = 0.0;
+    Fields fields_;
+    int32_t framesPerSecond_ = 25;
+    int32_t kind_ = kTime25;
+    bool dropFrame_ = false;
+    TGTransport::TTask* task_ = nullptr;
+    double displaySeconds_ = -1.0;
+};
+
+} // namespace vorn

@@ -1,0 +1,354 @@
+// The MIDI timecode reader: quarter frames assembled into timecode, the lock count and the start
+// of the transport at the incoming position, drop-outs and standing timecode, full frames, and
+// the frame-rate check.
+#include "transport/tmtcreader.h"
+
+#include "base/classfactory.h"
+#include "collect/fmessage.h"
+#include "midi/pmidievent.h"
+#include "midi/psysexevent.h"
+#include "transport/ttimefields.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace vorn {
+
+namespace {
+
+FUnknown* createTimecodeReader() { return new TMtcReader(nullptr); }
+
+// Standing timecode is chased after this many repeated frames.
+constexpr int32_t kRepeatFrames = 15;
+
+// The project kinds that count as the incoming kind: 29.97 as 30, 24.98 as 25, 23.98 as 24.
+int32_t normalisedKind(int32_t kind)
+{
+    switch (kind) {
+    case kTime2997Drop:
+        return kTime30Drop;
+    case kTime2997:
+        return kTime30;
+    case kTime2498:
+        return kTime25;
+    case kTime2398:
+        return kTime24;
+    default:
+        return kind;
+    }
+}
+
+} // namespace
+
+MetaClass TMtcReader::metaClass("TMtcReader", &createTimecodeReader, nullptr, &PMidiDevice::metaClass);
+
+TMtcReader::TMtcReader(TGTransport* transport) : PMidiDevice("MTC Reader"), transport_(transport)
+{
+    addInput(new PMidiInput(this, "MTC MIDI Input", this), false);
+}
+
+TMtcReader::~TMtcReader()
+{
+    deactivate();
+    if (auto* input = static_cast<PMidiInput*>(getInput(0)))
+        input->setReceiver(nullptr);
+}
+
+int32_t TMtcReader::kindOfRateCode(int32_t code)
+{
+    static constexpr int32_t kinds[4] = {kTime24, kTime25, kTime30Drop, kTime30};
+    return kinds[code & 3];
+}
+
+bool TMtcReader::activate()
+{
+    if (!deviceActive_ && transport_) {
+        deviceActive_ = true;
+        if (syncActive_)
+            startReading();
+    }
+    return true;
+}
+
+bool TMtcReader::deactivate()
+{
+    if (deviceActive_) {
+        if (syncActive_)
+            stopReading();
+        deviceActive_ = false;
+    }
+    return true;
+}
+
+void TMtcReader::syncActivate()
+{
+    if (deviceActive_ && !syncActive_) {
+        syncActive_ = true;
+        startReading();
+    }
+    syncActive_ = true;
+}
+
+void TMtcReader::syncDeactivate()
+{
+    if (deviceActive_ && syncActive_)
+        stopReading();
+    syncActive_ = false;
+}
+
+int64_t TMtcReader::notify(FMessage* message)
+{
+    if (message && message->isId("SyncActivate"))
+        syncActivate();
+    else if (message && message->isId("SyncDeactivate"))
+        syncDeactivate();
+    return 0;
+}
+
+void TMtcReader::startReading()
+{
+    task_ = transport_->addTask(this, kTaskId, 0.04, 1, true);
+    lockState_ = kIdle;
+    previousFrames_ = -1.0;
+    hours_ = minutes_ = seconds_ = frames_ = 0;
+    timecodeKind_ = transport_->getFrameRateKind();
+    PMidiDevice::activate();
+    show("Idle");
+}
+
+void TMtcReader::stopReading()
+{
+    PMidiDevice::deactivate();
+    lockState_ = kIdle;
+    transport_->stop();
+    transport_->removeTask(task_);
+    task_ = nullptr;
+    show("Offline");
+}
+
+double TMtcReader::nowMilliseconds() const { return transport_->getCurrentPosition() * 1000.0; }
+
+int32_t TMtcReader::receiveEvent(PMidiEvent* event)
+{
+    if (!event || !syncActive_ || !transport_)
+        return 0;
+    if (event->isTypeOf("PSysexEvent"))
+        receiveSysex(*static_cast<PSysexEvent*>(event));
+    else if (event->getStatus() == 0xF1)
+        receiveQuarterFrame(*event);
+    return 0;
+}
+
+void TMtcReader::receiveQuarterFrame(const PMidiEvent& event)
+{
+    const uint8_t data = event.getData1();
+    const int32_t piece = (data >> 4) & 7;
+    if (piece != (previousPiece_ + 1) % 8) {
+        previousPiece_ = piece;
+        skipNextFrame_ = true;
+        return;
+    }
+    previousPiece_ = piece;
+    if (piece == 0)
+        pieceZeroTime_ = event.getTime();
+    const uint8_t nibble = data & 0x0F;
+    if (piece % 2 == 0) {
+        lowNibble_ = nibble;
+        return;
+    }
+    const int32_t value = lowNibble_ | nibble << 4;
+    switch (piece) {
+    case 1: frames_ = value; break;
+    case 3: seconds_ = value; break;
+    case 5: minutes_ = value; break;
+    default:
+        hours_ = value & 0x1F;
+        checkRate((value >> 5) & 3);
+        if (buildTime(mtcFrames_))
+            completeFrame();
+        break;
+    }
+}
+
+bool TMtcReader::buildTime(double& frames) const
+{
+    const int32_t perSecond = static_cast<int32_t>(std::ceil(frameRateOfKind(timecodeKind_)));
+    if (hours_ > 23 || minutes_ > 59 || seconds_ > 59 || frames_ >= perSecond)
+        return false;
+    const TTime anyTime(TTimeDomain(timecodeKind_, transport_->getSampleRate()), 0.0);
+    const int64_t numbers[TTimeFields::kMaxFields] = {0, hours_, minutes_, seconds_, frames_, 0, 0};
+    frames = anyTime.fieldsToValue(numbers);
+    return true;
+}
+
+double TMtcReader::toProjectSeconds(double frames) const
+{
+    return TTime(TTimeDomain(timecodeKind_, transport_->getSampleRate()), frames).getSeconds();
+}
+
+void TMtcReader::moveTransport(double frames)
+{
+    transport_->locate(TTime(TTimeDomain::secondsDomain(), toProjectSeconds(frames)));
+}
+
+void TMtcReader::completeFrame()
+{
+    if (skipNextFrame_) {
+        skipNextFrame_ = false;
+        return;
+    }
+    frameTime_ = pieceZeroTime_;
+    const double delta = mtcFrames_ - previousFrames_;
+    previousFrames_ = mtcFrames_;
+    if (delta == 0.0) {
+        if (parked_)
+            return;
+        lockState_ = kIdle;
+        if (transport_->isPlaying())
+            transport_->stop();
+        if (--repeatCounter_ < 0) {
+            parked_ = true;
+            moveTransport(mtcFrames_ - 2.0);
+        }
+        return;
+    }
+    repeatCounter_ = kRepeatFrames;
+    parked_ = false;
+    switch (lockState_) {
+    case kIdle:
+        lockCounter_ = tolerances_.lockValue;
+        lockState_ = kLocking;
+        break;
+    case kLocking: {
+        if (nowMilliseconds() < inhibitUntil_)
+            break;
+        if (delta != 2.0) {
+            lockCounter_ = tolerances_.lockValue;
+            break;
+        }
+        lockCounter_ -= 2;
+        if (lockCounter_ > 0)
+            break;
+        const double position = toProjectSeconds(mtcFrames_);
+        if (position < -0.5) {
+            if (transport_->getPositionSeconds() != 0.0)
+                transport_->locate(TTime(TTimeDomain::secondsDomain(), 0.0));
+            lockCounter_ = tolerances_.lockValue;
+            break;
+        }
+        transport_->startAt(frameTime_, TTime(TTimeDomain::secondsDomain(), position));
+        dropOutCounter_ = tolerances_.dropOutFrames;
+        show(pendingMismatch_.empty() ? lockText() : pendingMismatch_);
+        lockState_ = kLocked;
+        break;
+    }
+    default:
+        dropOutCounter_ = tolerances_.dropOutFrames;
+        if (!transport_->isPlaying() && transport_->getRequestedState() != TGTransport::kRequestStart) {
+            lockState_ = kIdle;
+            show("Idle");
+            inhibitUntil_ = nowMilliseconds() + tolerances_.inhibitMilliseconds;
+        }
+        break;
+    }
+}
+
+void TMtcReader::wakeup(int32_t id, double time)
+{
+    if (!transport_)
+        return;
+    if (lockState_ == kLocked) {
+        if (--dropOutCounter_ <= 0) {
+            lockState_ = kIdle;
+            if (transport_->state != kTransportOffline)
+                transport_->stop();
+            inhibitUntil_ = nowMilliseconds() + tolerances_.inhibitMilliseconds;
+            show("Idle");
+        }
+    } else if (fullFrameReceived_ && lockState_ == kIdle && !transport_->isPlaying()) {
+        fullFrameReceived_ = false;
+        moveTransport(fullFrameFrames_);
+    }
+}
+
+void TMtcReader::receiveSysex(const PSysexEvent& event)
+{
+    const uint8_t* b = event.getBytes();
+    const int32_t n = event.getByteCount();
+    if (n < 4 || b[0] != 0xF0 || b[1] != 0x7F)
+        return;
+    const bool fullFrame = n == 10 && b[3] == 0x01 && b[4] == 0x01 && b[9] == 0xF7;
+    const bool response = n == 11 && b[3] == 0x07 && b[4] == 0x01 && b[10] == 0xF7;
+    if (!fullFrame && !response)
+        return;
+    if (fullFrame)
+        checkRate((b[5] >> 5) & 3);
+    hours_ = b[5] & 0x1F;
+    minutes_ = response ? b[6] & 0x3F : b[6];
+    seconds_ = response ? b[7] & 0x3F : b[7];
+    frames_ = response ? b[8] & 0x1F : b[8];
+    double frames = 0.0;
+    if (!buildTime(frames))
+        return;
+    if (lockState_ != kLocked && !transport_->isPlaying()) {
+        moveTransport(frames);
+    } else {
+        fullFrameFrames_ = frames;
+        fullFrameReceived_ = true;
+    }
+}
+
+void TMtcReader::checkRate(int32_t rateCode)
+{
+    const int32_t incoming = kindOfRateCode(rateCode);
+    if (incoming == normalisedKind(transport_->getFrameRateKind())) {
+        rateMismatchCount_ = 0;
+        pendingMismatch_.clear();
+        return;
+    }
+    if (++rateMismatchCount_ <= 2)
+        return;
+    rateMismatchCount_ = 0;
+    if (tolerances_.detectFrameRate) {
+        transport_->setFrameRateKind(incoming == kTime30Drop ? kTime2997Drop : incoming);
+        timecodeKind_ = transport_->getFrameRateKind();
+        pendingMismatch_.clear();
+    } else {
+        pendingMismatch_ = mismatchText(incoming);
+        show(pendingMismatch_);
+    }
+}
+
+std::string TMtcReader::mismatchText(int32_t incomingKind) const
+{
+    const int32_t project = normalisedKind(transport_->getFrameRateKind());
+    if (project == incomingKind)
+        return std::string();
+    if (project == kTime30 && incomingKind == kTime30Drop)
+        return "ND <> D";
+    if (project == kTime30Drop && incomingKind == kTime30)
+        return "D <> ND";
+    char text[32];
+    snprintf(text, sizeof text, "%d <> %d", static_cast<int>(transport_->getFrameRate()),
+             static_cast<int>(frameRateOfKind(incomingKind)));
+    return text;
+}
+
+std::string TMtcReader::lockText() const
+{
+    switch (timecodeKind_) {
+    case kTime24: return "Lock 24";
+    case kTime25: return "Lock 25";
+    case kTime2997: return "Lock 29";
+    case kTime30: return "Lock 30";
+    case kTime2997Drop: return "Lock 29d";
+    case kTime30Drop: return "Lock 30d";
+    case kTime2398: return "Lock 24p";
+    case kTime2498: return "Lock 25p";
+    case kTime5994: return "Lock 59";
+    case kTime60: return "Lock 60";
+    default: return std::string();
+    }
+}
+
+} // namespace vorn

@@ -1,0 +1,114 @@
+// TMtcReader, the studio device "MTC Reader": assembles incoming MIDI timecode, locks the
+// transport onto it after a run of consistent frames, follows drop-outs, standing timecode and
+// full frames, and checks the incoming frame rate against the project's.
+#pragma once
+
+#include "devices/pmididevice.h"
+#include "midi/pmidiport.h"
+#include "transport/iwakeup.h"
+#include "transport/tgtransport.h"
+
+#include <string>
+
+namespace vorn {
+
+class PSysexEvent;
+
+// The reader's tolerances, as the transport device loads them from the synchronisation set-up.
+struct TMtcTolerances
+{
+    int32_t lockValue = 6;       // frames, twice "LockFrames"
+    int32_t dropOutFrames = 10;  // task steps of 0.04 s without a new frame
+    int32_t inhibitMilliseconds = 500;
+    bool detectFrameRate = false; // bit 0 of "TimecodeFlags"
+};
+
+// receiveEvent runs on the MIDI input's thread, the task on the transport's clock thread, the
+// rest on the GUI thread; the counters are plain fields shared between the first two.
+class TMtcReader : public PMidiDevice, public IMidiReceiver, public IWakeup
+{
+public:
+    VORN_DECLARE_CMCLASS(TMtcReader, PMidiDevice)
+
+    static constexpr int32_t kTaskId = 0;
+    enum LockState : int32_t
+    {
+        kIdle = 0,
+        kLocking = 1,
+        kLocked = 3
+    };
+
+    // Drives the global transport; null makes a reader that never reads.
+    explicit TMtcReader(TGTransport* transport = TGTransport::instance());
+
+    bool activate() override;
+    bool deactivate() override;
+    // Following incoming timecode switched on and off ("SyncActivate", "SyncDeactivate").
+    void syncActivate();
+    void syncDeactivate();
+    int64_t notify(FMessage* message) override;
+    void setTolerances(const TMtcTolerances& tolerances) { tolerances_ = tolerances; }
+
+    // Always 0: the event stays available to the input's other receivers.
+    int32_t receiveEvent(PMidiEvent* event) override;
+    void dropEventsOf(const void* sender) override {}
+    void wakeup(int32_t id, double time) override;
+
+    bool isLocked() const { return lockState_ == kLocked; }
+    int32_t getLockState() const { return lockState_; }
+    // "Idle", "Offline", the lock text of the rate, or the rate mismatch text.
+    const std::string& getStatusText() const { return statusText_; }
+    // The timecode kind of an incoming rate code 0..3.
+    static int32_t kindOfRateCode(int32_t code);
+
+protected:
+    ~TMtcReader() override;
+
+private:
+    void startReading();
+    void stopReading();
+    void show(const std::string& text) { statusText_ = text; }
+    double nowMilliseconds() const;
+    void receiveSysex(const PSysexEvent& event);
+    void receiveQuarterFrame(const PMidiEvent& event);
+    void completeFrame();
+    // The incoming timecode of the fields, in frames of the reader's kind; false when the fields
+    // are out of range.
+    bool buildTime(double& frames) const;
+    double toProjectSeconds(double frames) const;
+    void moveTransport(double frames);
+    void checkRate(int32_t rateCode);
+    std::string mismatchText(int32_t incomingKind) const;
+    std::string lockText() const;
+
+    TGTransport* transport_;
+    TMtcTolerances tolerances_;
+    bool syncActive_ = false;
+    bool deviceActive_ = false;
+    int32_t lockState_ = kIdle;
+    TGTransport::TTask* task_ = nullptr;
+    int32_t previousPiece_ = -1;
+    uint8_t lowNibble_ = 0;
+    int32_t timecodeKind_ = kTime25;
+    int32_t dropOutCounter_ = 0;
+    int32_t lockCounter_ = 0;
+    int32_t repeatCounter_ = 15;
+    bool skipNextFrame_ = true;
+    bool parked_ = false;
+    double mtcFrames_ = 0.0;
+    double previousFrames_ = -1.0;
+    double fullFrameFrames_ = 0.0;
+    bool fullFrameReceived_ = false;
+    std::string statusText_;
+    double pieceZeroTime_ = 0.0;
+    double frameTime_ = 0.0;
+    int32_t hours_ = 0;
+    int32_t minutes_ = 0;
+    int32_t seconds_ = 0;
+    int32_t frames_ = 0;
+    double inhibitUntil_ = 0.0;
+    int32_t rateMismatchCount_ = 0;
+    std::string pendingMismatch_;
+};
+
+} // namespace vorn

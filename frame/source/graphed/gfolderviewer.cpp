@@ -3,6 +3,8 @@
 
 #include "graphed/gtree.h"
 #include "graphed/gtreeinformer.h"
+#include "gui/matrix/ucolumnlist.h"
+#include "gui/os/win/udrawport.h"
 
 #include <algorithm>
 #include <memory>
@@ -38,6 +40,7 @@ void GFolderViewer::showFolder(GTreeEntry* folder)
     getTreeSelection()->removeAll();
     folder_ = folder;
     focus_ = nullptr;
+    editColumn_ = 0;
     if (folder_ && getTree()) {
         // The flag makes the informer collect the folder's children.
         folder_->setFlag(GTreeEntry::kOpenedAsFolder, true);
@@ -75,9 +78,15 @@ bool GFolderViewer::getRowRect(const TreeRowRef& row, URect& rect)
     TreeRowRef found = row;
     if (found.index < 0 && !findRow(found))
         return false;
-    int32_t title = titleWidth(found.entry);
     int32_t top = rowTop(found.index);
-    int32_t right = leftMargin_ + iconWidth(found.entry) + (title > 0 ? title + 4 : 0);
+    int32_t left = 0;
+    int32_t right = 0;
+    if (hasColumns() && informer_ && columns_->getColumnSpanByNumber(informer_->getMainColumn(), left, right)) {
+        rect = URect(leftMargin_ + left, top, right, top + rowHeight_);
+        return true;
+    }
+    int32_t title = titleWidth(found.entry);
+    right = leftMargin_ + iconWidth(found.entry) + (title > 0 ? title + 4 : 0);
     rect = URect(leftMargin_, top, right, top + rowHeight_);
     return true;
 }
@@ -87,11 +96,96 @@ void GFolderViewer::getContentSize(URect& rect)
     int32_t width = 0;
     int32_t count = 0;
     std::unique_ptr<GTreeIterator> rows(newRowIterator());
+    const bool columns = hasColumns();
     for (; rows && !rows->done(); rows->next(), ++count) {
         GTreeEntry* entry = rows->getCurrent();
-        width = std::max(width, leftMargin_ + iconWidth(entry) + titleWidth(entry) + 4);
+        if (!columns)
+            width = std::max(width, leftMargin_ + iconWidth(entry) + titleWidth(entry) + 4);
     }
+    if (columns)
+        width = columns_->totalVisibleWidth();
     rect = URect(0, 0, width, count * rowHeight_ + 2 * topMargin_);
+}
+
+bool GFolderViewer::hasColumns() const
+{
+    return columns_ && columns_->countVisible() > 1;
+}
+
+bool GFolderViewer::drawSubViews(const URect& update)
+{
+    if (!informer_ || !getTree())
+        return GTreeViewerBase::drawSubViews(update);
+    {
+        UDrawPort port(this);
+        if (!hasViewerFlag(kTransparent)) {
+            port.setBrush(UBrush(informer_->getColor(GTreeInformer::kBackgroundColor)));
+            port.fillRect(update);
+        }
+        if (folder_) {
+            drawRowBands(port, update, countRows());
+            const int32_t width = std::min(update.right, getWidth());
+            std::unique_ptr<GTreeIterator> walk(newRowIterator());
+            for (int32_t y = 0; walk && !walk->done() && y - rowHeight_ <= update.bottom;
+                 walk->next(), y += rowHeight_) {
+                if (y + rowHeight_ > update.top)
+                    drawRow(port, walk->getCurrent(), y, width);
+            }
+            port.setClipRect(update);
+        }
+    }
+    return GTreeViewerBase::drawSubViews(update);
+}
+
+void GFolderViewer::drawRow(UDrawPort& port, GTreeEntry* entry, int32_t y, int32_t width)
+{
+    const URect band(0, y, width, y + rowHeight_);
+    port.setClipRect(band);
+    if ((getOptions() & kFullWidthHighlight) && getTreeSelection()->containsEntry(entry)) {
+        port.setBrush(UBrush(informer_->getColor(GTreeInformer::kSelectionColor)));
+        port.fillRect(URect(0, y, getWidth(), y + rowHeight_));
+    }
+    if (!hasColumns()) {
+        drawEntryCell(port, URect(leftMargin_, y, getWidth(), y + rowHeight_), entry, true);
+        const int32_t title = titleWidth(entry);
+        const int32_t drawn = iconWidth(entry) + (title > 0 ? title + 4 : 0);
+        informer_->drawCell(port, URect(leftMargin_ + drawn + 11, y, getWidth(), y + rowHeight_), entry, -1);
+        return;
+    }
+    const int32_t mainColumn = informer_->getMainColumn();
+    const bool focused = entry == focus_ && hasFocus();
+    for (int32_t visible = 0; visible < columns_->countVisible(); ++visible) {
+        const int32_t number = columns_->columnNumberOfVisible(visible);
+        int32_t left = 0;
+        int32_t right = 0;
+        if (!columns_->getColumnSpanByNumber(number, left, right))
+            continue;
+        const URect cell(left, y, right - 1, y + rowHeight_);
+        port.setClipRect(URect(left, y, std::min(right - 1, width), y + rowHeight_));
+        if (number == mainColumn)
+            drawMainCell(port, cell, entry, number);
+        else
+            informer_->drawCell(port, cell, entry, number);
+        if (focused && number == editColumn_) {
+            port.setPen(UPen(informer_->getColor(GTreeInformer::kTextColor)));
+            port.frameRect(cell);
+        }
+        if (right - 1 > width)
+            break;
+    }
+}
+
+void GFolderViewer::drawMainCell(UDrawPort& port, const URect& cell, GTreeEntry* entry, int32_t column)
+{
+    const int32_t icon = iconWidth(entry);
+    URect beside = cell;
+    beside.left += leftMargin_ + (icon > 0 ? icon + 3 : 0);
+    if (entry->getObject() && informer_->drawCell(port, beside, entry, column)) {
+        if (icon > 0)
+            drawEntryIcon(port, cell.left, cell.top, entry);
+        return;
+    }
+    drawEntryCell(port, URect(cell.left + leftMargin_, cell.top, cell.right, cell.bottom), entry, false);
 }
 
 void GFolderViewer::redrawRow(const TreeRowRef& row)

@@ -27,6 +27,8 @@ public:
     void showFolder(GTreeEntry* folder);
 
     void onChanged(CmObject* changedObject, int32_t message) override;
+    // The background, the row bands and, with a shown folder, the rows the update reaches.
+    bool drawSubViews(const URect& update) override;
     void redrawRow(const TreeRowRef& row) override;
     void getContentSize(URect& rect) override;
     GTreeIterator* newRowIterator() override;
@@ -42,6 +44,13 @@ protected:
 
 private:
     void handleEntryChange(GTreeEntry* entry, int32_t message);
+    // Whether the rows are laid out in columns: two or more visible ones.
+    bool hasColumns() const;
+    // One row from y, clipped to the width: the highlight across the view with kFullWidthHighlight,
+    // then the cells of the visible columns, or the title and the informer's rest of the row.
+    void drawRow(UDrawPort& port, GTreeEntry* entry, int32_t y, int32_t width);
+    // The informer's main column: its icon and title, or the informer's own drawing beside it.
+    void drawMainCell(UDrawPort& port, const URect& cell, GTreeEntry* entry, int32_t column);
 
     GTreeViewerBase* treeViewer_ = nullptr;
     GTreeEntry* folder_ = nullptr;

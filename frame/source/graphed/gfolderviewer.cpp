@@ -3,8 +3,11 @@
 
 #include "graphed/gtree.h"
 #include "graphed/gtreeinformer.h"
+#include "collect/utranslator.h"
+#include "gui/graphics/uphysicaldrawdevice.h"
 #include "gui/matrix/ucolumnlist.h"
 #include "gui/os/win/udrawport.h"
+#include "gui/skin/uscheme.h"
 
 #include <algorithm>
 #include <memory>
@@ -328,6 +331,36 @@ void GFolderTitleView::updateTitle()
     setName(path);
     if (isAttached())
         invalidRect(URect(50, 0, getWidth(), getHeight()));
+}
+
+bool GFolderTitleView::drawContent(const URect&)
+{
+    UScheme* scheme = getScheme();
+    if (!scheme)
+        return true;
+    UDrawPort port(this);
+    scheme->drawSunkenFrame(port, URect(1, 1, getWidth(), getHeight() - 1), false);
+    return true;
+}
+
+bool GFolderTitleView::drawSubViews(const URect& update)
+{
+    {
+        UDrawPort port(this);
+        port.setBrush(getBackgroundBrush());
+        port.fillRect(update);
+        if (UScheme* scheme = getScheme()) {
+            UFont font(scheme->getFont(1));
+            // The label colour: colour 0 is the button face, on which the text would vanish.
+            font.setColor(scheme->getColor(UScheme::kLabelColor));
+            port.setFont(font);
+            String text(UTranslator::translateText(u"Viewing: "));
+            text.append(getName());
+            port.drawString(text.text16(), URect(scheme->getMetric(0), 0, getWidth(), getHeight()),
+                            UDrawDevice::kAlignLeft, 0);
+        }
+    }
+    return UView::drawSubViews(update);
 }
 
 void GFolderTitleView::onChanged(CmObject* changedObject, int32_t message)

@@ -71,6 +71,11 @@ public:
     // The view's name becomes the path of the shown folder, the titles joined by "\".
     virtual void updateTitle();
     void onChanged(CmObject* changedObject, int32_t message) override;
+    // The scheme's sunken frame around the bounds inset by one pixel, one further out at the right.
+    bool drawContent(const URect& rect) override;
+    // The background, then "Viewing: " and the path in the scheme's label font and colour, left
+    // aligned from the scheme's metric 0 and vertically centred.
+    bool drawSubViews(const URect& update) override;
 
 protected:
     ~GFolderTitleView() override;

@@ -14,6 +14,7 @@
 #include "gui/matrix/ucolumnlist.h"
 #include "gui/menus/gaction.h"
 #include "gui/os/win/udrawport.h"
+#include "gui/skin/uscheme.h"
 
 #include <gtest/gtest.h>
 
@@ -931,6 +932,9 @@ class FolderViewerDrawTest : public TreeViewerDrawTest
 protected:
     void SetUp() override
     {
+        previous = FObject::getUpdateHandler();
+        FObject::setUpdateHandler(nullptr);
+        hub = IPtr<UpdateHandler>::adopt(new UpdateHandler);
         TreeViewerDrawTest::SetUp();
         cellInformer = new CellInformer(tree.get());
         informer = IPtr<GTreeInformer>::adopt(cellInformer);
@@ -939,6 +943,8 @@ protected:
     {
         folderViewer = nullptr;
         TreeViewerDrawTest::TearDown();
+        hub = nullptr;
+        FObject::setUpdateHandler(previous);
     }
     UView* drawnView() override { return folderViewer.get(); }
     void showFolderViewer(UColumnList* columns)
@@ -953,6 +959,8 @@ protected:
     int32_t rowTop(int32_t row) { return folderViewer->rowTop(row); }
     int32_t rowBottom(int32_t row) { return folderViewer->rowTop(row + 1); }
 
+    IUpdateHandler* previous = nullptr;
+    IPtr<UpdateHandler> hub;
     CellInformer* cellInformer = nullptr;
     IPtr<GFolderViewer> folderViewer;
 };
@@ -1021,6 +1029,45 @@ TEST_F(FolderViewerDrawTest, ColumnsShapeTheRowsAndTheInformerDrawsItsCells)
     EXPECT_EQ(pixelAt(120, rowTop(2) + 5), kBack) << "below the rows";
     EXPECT_GT(countColor(URect(0, rowTop(0), 89, rowBottom(0)), kText), 0) << "the title in the main column";
     EXPECT_EQ(countColor(URect(90, rowTop(0), 160, rowBottom(0)), kText), 0);
+}
+
+TEST_F(FolderViewerDrawTest, TitleViewWritesViewingAndThePathOfTheFolder)
+{
+    showFolderViewer(nullptr);
+    IPtr<GFolderTitleView> title =
+        IPtr<GFolderTitleView>::adopt(new GFolderTitleView(URect(0, 160, 280, 180), folderViewer.get()));
+    title->addRef();
+    show(title.get());
+    UScheme* scheme = title->getScheme();
+    ASSERT_NE(scheme, nullptr);
+    // The rightmost pixel of the text, read against the background at the view's right end.
+    auto inkRight = [&] {
+        controller().flushDeferred();
+        window_->redraw();
+        auto pixel = [&](int32_t x, int32_t y) {
+            UPoint at(x, y);
+            title->localToWindow(at);
+            return window_->getNativeWindow()->surface().pixelAt(at.x, at.y) & 0xFFFFFFu;
+        };
+        const uint32_t back = pixel(270, 10);
+        int32_t right = -1;
+        for (int32_t y = 3; y < 17; ++y)
+            for (int32_t x = 3; x < 260; ++x)
+                if (pixel(x, y) != back)
+                    right = std::max(right, x);
+        return right;
+    };
+    const UFont& font = scheme->getFont(1);
+    const int32_t left = scheme->getMetric(0);
+    const int32_t alone = inkRight();
+    EXPECT_GT(alone, left) << "\"Viewing: \" without a folder";
+    EXPECT_LE(alone, left + getStringWidthWithFont(font, u"Viewing: "));
+
+    folderViewer->showFolder(b);
+    EXPECT_EQ(std::string(String(title->getName()).text8()), "Root\\A\\B");
+    const int32_t withPath = inkRight();
+    EXPECT_GT(withPath, left + getStringWidthWithFont(font, u"Viewing: Root\\A\\"));
+    EXPECT_LE(withPath, left + getStringWidthWithFont(font, u"Viewing: Root\\A\\B"));
 }
 
 TEST(TreeViewerObjects, SelectObjectsFindsTheirEntriesAndOpensThePath)

@@ -57,6 +57,40 @@ void GFolderViewer::showFolder(GTreeEntry* folder)
     changed(kMsgChanged);
 }
 
+bool GFolderViewer::showInTree(GTreeEntry* entry)
+{
+    if (!entry || !treeViewer_ || !treeViewer_->isTypeOf("GTreeViewer", true))
+        return false;
+    auto* treeViewer = static_cast<GTreeViewer*>(treeViewer_);
+    GTreeEntry* parent = entry->getParentEntry();
+    GTree* tree = treeViewer->getTree();
+    if (tree && parent && !parent->hasFlag(GTreeEntry::kOpen) && treeViewer->rowIndexOf(parent) >= 0) {
+        tree->setOpen(parent, true);
+        if (treeViewer->isAttached()) {
+            treeViewer->updateContentSize(true, true);
+            treeViewer->invalidate();
+        }
+    }
+    return treeViewer->showEntry(entry, false, true, true);
+}
+
+bool GFolderViewer::selectParent()
+{
+    return treeViewer_ && treeViewer_->selectParent();
+}
+
+bool GFolderViewer::openFocus()
+{
+    if (!focus_ || getEditControl() || !informer_ || (informer_->getInformerFlags() & GTreeInformer::kReadOnly))
+        return false;
+    editEntry_ = focus_;
+    if (informer_->cellClicked(focus_, editColumn_, this))
+        return true;
+    if (editColumn_ == informer_->getMainColumn() && allowsRenaming() && renameEntry(focus_))
+        return true;
+    return focus_->hasFlag(GTreeEntry::kMayHaveChildren) && showInTree(focus_);
+}
+
 GTreeIterator* GFolderViewer::newRowIterator()
 {
     GTree* tree = getTree();

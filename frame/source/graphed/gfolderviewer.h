@@ -25,6 +25,16 @@ public:
     GTreeEntry* getFolder() const { return folder_; }
     // Empties the selection and shows the folder's children, the first of them focused.
     void showFolder(GTreeEntry* folder);
+    // Opens the entry's parent in the followed tree viewer when it is collapsed there, then
+    // selects the entry there alone, scrolled into view; a folder becomes its current folder,
+    // which this viewer then follows. False when standalone.
+    bool showInTree(GTreeEntry* entry);
+    // The followed tree viewer selects the parent of its focus entry; false when standalone.
+    bool selectParent() override;
+    // Return with no edit open and a writable informer: the informer may open the focus entry's
+    // cell in the edit column; else, in the main column, the rename starts when renaming is
+    // allowed; else a folder is shown in the tree.
+    bool openFocus() override;
 
     void onChanged(CmObject* changedObject, int32_t message) override;
     // The background, the row bands and, with a shown folder, the rows the update reaches.

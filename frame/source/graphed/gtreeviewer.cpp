@@ -765,6 +765,9 @@ bool GTreeViewer::selectRow(const TreeRowRef& row, const URect&, bool exclusive)
         return false;
     GTreeEntry* old = focus_;
     focus_ = row.entry;
+    // Selecting a folder alone opens it for the folder viewers that follow this viewer.
+    if (exclusive && row.entry->hasFlag(GTreeEntry::kMayHaveChildren))
+        setCurrentFolderFlag(row.entry);
     withSelectionSuspended([&](GTreeSelection* selection) {
         if (exclusive)
             selection->removeAll();

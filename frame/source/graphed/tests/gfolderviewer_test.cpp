@@ -7,6 +7,7 @@
 #include "graphed/gtree.h"
 #include "graphed/gtreeinformer.h"
 #include "graphed/gtreeview.h"
+#include "gui/app/ukeycode.h"
 #include "gui/graphics/uphysicaldrawdevice.h"
 
 #include <gtest/gtest.h>
@@ -98,6 +99,65 @@ TEST_F(FolderViewerTest, FollowsTheCurrentFolderOfTheTreeViewer)
     hub_->triggerDeferedUpdates();
     EXPECT_EQ(folderViewer_->getFolder(), b_);
     EXPECT_EQ(rows(folderViewer_.get()), (std::vector<GTreeEntry*>{c_}));
+}
+
+TEST_F(FolderViewerTest, MovingTheTreeFocusOntoAFolderShowsItsChildren)
+{
+    treeViewer_->showEntry(a_, false, false, true);
+    tree_->setOpen(a_, true);
+    hub_->triggerDeferedUpdates();
+    ASSERT_EQ(folderViewer_->getFolder(), a_);
+    EXPECT_TRUE(treeViewer_->keyDown(UKeyCode(0, UKeyType::kDown, 0)));
+    hub_->triggerDeferedUpdates();
+    ASSERT_EQ(treeViewer_->getFocus(), b_);
+    EXPECT_EQ(treeViewer_->getCurrentFolder(), b_);
+    EXPECT_EQ(folderViewer_->getFolder(), b_);
+    EXPECT_EQ(rows(folderViewer_.get()), (std::vector<GTreeEntry*>{c_}));
+}
+
+TEST_F(FolderViewerTest, ReturnOnAFolderOpensItInTheTreeAndSelectParentGoesBack)
+{
+    // Without in-place renaming Return on a folder row shows that folder in the tree.
+    informer_->setInformerFlags(informer_->getInformerFlags() | 0x1);
+    treeViewer_->showEntry(a_, false, false, true);
+    hub_->triggerDeferedUpdates();
+    ASSERT_EQ(folderViewer_->getFocus(), b_);
+    EXPECT_TRUE(folderViewer_->keyDown(UKeyCode(0, UKeyType::kReturn, 0)));
+    hub_->triggerDeferedUpdates();
+    EXPECT_EQ(treeViewer_->getFocus(), b_);
+    EXPECT_EQ(treeViewer_->getTreeSelection()->getEntries(), (std::vector<GTreeEntry*>{b_}));
+    EXPECT_EQ(treeViewer_->getCurrentFolder(), b_);
+    EXPECT_EQ(folderViewer_->getFolder(), b_);
+    EXPECT_EQ(rows(folderViewer_.get()), (std::vector<GTreeEntry*>{c_}));
+
+    EXPECT_TRUE(folderViewer_->selectParent());
+    hub_->triggerDeferedUpdates();
+    EXPECT_EQ(treeViewer_->getFocus(), a_);
+    EXPECT_EQ(folderViewer_->getFolder(), a_);
+}
+
+TEST_F(FolderViewerTest, ReturnOpensNothingOnALeafOrWithAReadOnlyInformer)
+{
+    informer_->setInformerFlags(informer_->getInformerFlags() | 0x1);
+    treeViewer_->showEntry(a_, false, false, true);
+    hub_->triggerDeferedUpdates();
+    ASSERT_TRUE(folderViewer_->showEntry(d_, false, false, true));
+    EXPECT_FALSE(folderViewer_->keyDown(UKeyCode(0, UKeyType::kReturn, 0))) << "D is no folder";
+    ASSERT_TRUE(folderViewer_->showEntry(b_, false, false, true));
+    informer_->setInformerFlags(informer_->getInformerFlags() | GTreeInformer::kReadOnly);
+    EXPECT_FALSE(folderViewer_->keyDown(UKeyCode(0, UKeyType::kReturn, 0)));
+    hub_->triggerDeferedUpdates();
+    EXPECT_EQ(treeViewer_->getFocus(), a_);
+    EXPECT_EQ(folderViewer_->getFolder(), a_);
+}
+
+TEST_F(FolderViewerTest, StandaloneViewerHasNoTreeToOpenOrGoUpIn)
+{
+    IPtr<GFolderViewer> alone = IPtr<GFolderViewer>::adopt(new GFolderViewer(URect(0, 0, 200, 100), informer_.get()));
+    alone->showFolder(a_);
+    EXPECT_FALSE(alone->showInTree(b_));
+    EXPECT_FALSE(alone->selectParent());
+    EXPECT_EQ(alone->getFolder(), a_);
 }
 
 TEST_F(FolderViewerTest, FlatGeometryHasNoTopMarginInItsRows)

@@ -3,6 +3,7 @@
 
 #include "graphed/gtree.h"
 #include "graphed/gtreeinformer.h"
+#include "gui/app/ukeycode.h"
 #include "collect/utranslator.h"
 #include "gui/graphics/uphysicaldrawdevice.h"
 #include "gui/matrix/ucolumnlist.h"
@@ -89,6 +90,48 @@ bool GFolderViewer::openFocus()
     if (editColumn_ == informer_->getMainColumn() && allowsRenaming() && renameEntry(focus_))
         return true;
     return focus_->hasFlag(GTreeEntry::kMayHaveChildren) && showInTree(focus_);
+}
+
+bool GFolderViewer::stepHorizontal(bool left)
+{
+    if (getEditControl() || !hasColumns() || !focus_)
+        return false;
+    const int32_t last = columns_->countVisible() - 1;
+    const int32_t visible = columns_->visibleIndexOf(editColumn_);
+    const int32_t old = editColumn_;
+    uint8_t rowKey = UKeyType::kNone;
+    int32_t next = 0;
+    if (visible < 0)
+        next = 0;
+    else if (left && visible == 0) {
+        next = last;
+        rowKey = UKeyType::kUp;
+    } else if (!left && visible == last) {
+        next = 0;
+        rowKey = UKeyType::kDown;
+    } else {
+        next = visible + (left ? -1 : 1);
+    }
+    editColumn_ = columns_->columnNumberOfVisible(next);
+    if (rowKey != UKeyType::kNone)
+        keyDown(UKeyCode(0, rowKey, 0));
+    if (editColumn_ != old && focus_) {
+        redrawEntry(focus_, -1);
+        scrollToColumn(editColumn_);
+    }
+    return true;
+}
+
+void GFolderViewer::scrollToColumn(int32_t column)
+{
+    URect visible;
+    int32_t left = 0;
+    int32_t right = 0;
+    if (!getVisibleRect(visible) || !columns_->getColumnSpanByNumber(column, left, right))
+        return;
+    if (left >= visible.left && left < visible.right)
+        return;
+    makeRectVisible(URect(left, visible.top, std::min(right, left + visible.getWidth()), visible.bottom), 0);
 }
 
 GTreeIterator* GFolderViewer::newRowIterator()

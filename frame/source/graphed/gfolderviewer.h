@@ -35,6 +35,12 @@ public:
     // cell in the edit column; else, in the main column, the rename starts when renaming is
     // allowed; else a folder is shown in the tree.
     bool openFocus() override;
+    // Left and Right with columns, a focus entry and no edit open: the edit column moves to the
+    // neighbouring visible column; past the first or last one it wraps round and the focus moves
+    // a row up or down. The new column is scrolled into view.
+    bool stepHorizontal(bool left) override;
+    // The column, by number, in which Return and the arrow keys edit; -1 before a folder is shown.
+    int32_t getEditColumn() const { return editColumn_; }
 
     void onChanged(CmObject* changedObject, int32_t message) override;
     // The background, the row bands and, with a shown folder, the rows the update reaches.
@@ -56,6 +62,8 @@ private:
     void handleEntryChange(GTreeEntry* entry, int32_t message);
     // Whether the rows are laid out in columns: two or more visible ones.
     bool hasColumns() const;
+    // Scrolls horizontally so that the left edge of the column (its number) is visible.
+    void scrollToColumn(int32_t column);
     // One row from y, clipped to the width: the highlight across the view with kFullWidthHighlight,
     // then the cells of the visible columns, or the title and the informer's rest of the row.
     void drawRow(UDrawPort& port, GTreeEntry* entry, int32_t y, int32_t width);

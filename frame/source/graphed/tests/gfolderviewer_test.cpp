@@ -8,6 +8,7 @@
 #include "graphed/gtreeinformer.h"
 #include "graphed/gtreeview.h"
 #include "gui/app/ukeycode.h"
+#include "gui/matrix/ucolumnlist.h"
 #include "gui/graphics/uphysicaldrawdevice.h"
 
 #include <gtest/gtest.h>
@@ -158,6 +159,35 @@ TEST_F(FolderViewerTest, StandaloneViewerHasNoTreeToOpenOrGoUpIn)
     EXPECT_FALSE(alone->showInTree(b_));
     EXPECT_FALSE(alone->selectParent());
     EXPECT_EQ(alone->getFolder(), a_);
+}
+
+TEST_F(FolderViewerTest, LeftAndRightStepThroughTheColumnsAndWrapRoundToTheNextRow)
+{
+    IPtr<UColumnList> columns = IPtr<UColumnList>::adopt(new UColumnList(3));
+    for (const char* title : {"Name", "Size", "Date"})
+        columns->addColumn(60, ConstString(title));
+    IPtr<GFolderViewer> viewer =
+        IPtr<GFolderViewer>::adopt(new GFolderViewer(URect(0, 0, 200, 100), informer_.get()));
+    EXPECT_EQ(viewer->getEditColumn(), -1);
+    viewer->showFolder(a_);
+    ASSERT_EQ(viewer->getFocus(), b_);
+    EXPECT_FALSE(viewer->keyDown(UKeyCode(0, UKeyType::kRight, 0))) << "without columns nothing to step through";
+    viewer->setColumnList(columns.get());
+    ASSERT_TRUE(viewer->showEntry(b_, false, false, true));
+    ASSERT_EQ(viewer->getEditColumn(), 0);
+
+    const struct
+    {
+        uint8_t key;
+        int32_t column;
+        GTreeEntry* focus;
+    } steps[] = {{UKeyType::kRight, 1, b_}, {UKeyType::kRight, 2, b_}, {UKeyType::kRight, 0, d_},
+                 {UKeyType::kLeft, 2, b_},  {UKeyType::kLeft, 1, b_}};
+    for (const auto& step : steps) {
+        EXPECT_TRUE(viewer->keyDown(UKeyCode(0, step.key, 0)));
+        EXPECT_EQ(viewer->getEditColumn(), step.column);
+        EXPECT_EQ(viewer->getFocus(), step.focus) << "column " << step.column;
+    }
 }
 
 TEST_F(FolderViewerTest, FlatGeometryHasNoTopMarginInItsRows)

@@ -9,6 +9,7 @@
 #include "graphed/gtreeview.h"
 #include "gui/app/ukeycode.h"
 #include "gui/matrix/ucolumnlist.h"
+#include "gui/matrix/ucolumnview.h"
 #include "gui/graphics/uphysicaldrawdevice.h"
 
 #include <gtest/gtest.h>
@@ -262,6 +263,39 @@ TEST_F(FolderViewerTest, ScrollViewsHoldTheirViewersAndFindEntries)
     EXPECT_EQ(row, 1);
     EXPECT_FALSE(treeView->entryAt(UPoint(client.left + 10, client.top + 6 + 2 * 16 + 3), entry, row));
     EXPECT_EQ(entry, nullptr);
+}
+
+TEST_F(FolderViewerTest, HeaderStyleGivesTheScrollViewsAColumnHeaderOverTheViewersColumns)
+{
+    IPtr<GTreeView> plain = IPtr<GTreeView>::adopt(new GTreeView(URect(0, 0, 150, 120), informer_.get(), 0, 0));
+    EXPECT_EQ(plain->getHeader(), nullptr);
+    EXPECT_FALSE(plain->showHeader(true)) << "no header without the header style";
+
+    IPtr<GTreeView> treeView = IPtr<GTreeView>::adopt(
+        new GTreeView(URect(0, 0, 150, 120), informer_.get(), GTreeViewerBase::kWithHeader, 0));
+    ASSERT_NE(treeView->getHeader(), nullptr);
+    ASSERT_TRUE(treeView->getHeader()->isTypeOf("UColumnView", true));
+    auto* header = static_cast<UColumnView*>(treeView->getHeader());
+    ASSERT_NE(treeView->getTreeViewer()->getColumnList(), nullptr);
+    EXPECT_EQ(header->getColumnList(), treeView->getTreeViewer()->getColumnList());
+    EXPECT_EQ(header->getWidth(), 150);
+    EXPECT_EQ(header->getHeight(), treeView->getHeaderHeight());
+
+    IPtr<UColumnList> columns = IPtr<UColumnList>::adopt(new UColumnList(3));
+    columns->addColumn(50, ConstString("Name"));
+    treeView->setColumns(columns.get());
+    EXPECT_EQ(header->getColumnList(), columns.get());
+    EXPECT_EQ(treeView->getTreeViewer()->getColumnList(), columns.get());
+    EXPECT_TRUE(treeView->showHeader(false));
+    EXPECT_EQ(treeView->getHeader(), nullptr);
+
+    IPtr<GFolderView> folderView = IPtr<GFolderView>::adopt(
+        new GFolderView(URect(0, 0, 150, 120), treeView.get(), int32_t(UScrollView::kHeader)));
+    ASSERT_NE(folderView->getHeader(), nullptr);
+    EXPECT_EQ(static_cast<UColumnView*>(folderView->getHeader())->getColumnList(),
+              folderView->getFolderViewer()->getColumnList());
+    IPtr<GFolderView> alone = IPtr<GFolderView>::adopt(new GFolderView(URect(0, 0, 150, 120), informer_.get(), 0));
+    EXPECT_EQ(alone->getHeader(), nullptr);
 }
 
 TEST_F(FolderViewerTest, ExplorerSplitsItsWidthAndKeepsBothSidesInStep)

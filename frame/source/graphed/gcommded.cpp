@@ -216,7 +216,7 @@ UView* GCommandEditController::createView(FTagNode* element, UIDescription* desc
         commandInformer_->release();
         IPtr<UColumnList> columns = IPtr<UColumnList>::adopt(new UColumnList());
         commandInformer_->setupColumns(*columns);
-        commandViewer()->setColumnList(columns);
+        commandTree_->setColumns(columns);
         FObject::addDependent(commandViewer(), this);
         made = commandTree_;
     } else if (elementNamed(element, "keyList") && !keyList_) {
@@ -678,7 +678,7 @@ void GCommandEditController::setStoreShown(bool shown)
     commandInformer_->setStoreShown(shown);
     IPtr<UColumnList> columns = IPtr<UColumnList>::adopt(new UColumnList());
     commandInformer_->setupColumns(*columns);
-    commandViewer()->setColumnList(columns);
+    commandTree_->setColumns(columns);
     commandTree_->invalidate();
 }
 

@@ -3,6 +3,12 @@
 
 #include "graphed/gtree.h"
 #include "graphed/gtreeinformer.h"
+#include "gui/app/ukeycode.h"
+#include "collect/utranslator.h"
+#include "gui/graphics/uphysicaldrawdevice.h"
+#include "gui/matrix/ucolumnlist.h"
+#include "gui/os/win/udrawport.h"
+#include "gui/skin/uscheme.h"
 
 #include <algorithm>
 #include <memory>
@@ -38,6 +44,7 @@ void GFolderViewer::showFolder(GTreeEntry* folder)
     getTreeSelection()->removeAll();
     folder_ = folder;
     focus_ = nullptr;
+    editColumn_ = 0;
     if (folder_ && getTree()) {
         // The flag makes the informer collect the folder's children.
         folder_->setFlag(GTreeEntry::kOpenedAsFolder, true);
@@ -49,6 +56,82 @@ void GFolderViewer::showFolder(GTreeEntry* folder)
         invalidate();
     }
     changed(kMsgChanged);
+}
+
+bool GFolderViewer::showInTree(GTreeEntry* entry)
+{
+    if (!entry || !treeViewer_ || !treeViewer_->isTypeOf("GTreeViewer", true))
+        return false;
+    auto* treeViewer = static_cast<GTreeViewer*>(treeViewer_);
+    GTreeEntry* parent = entry->getParentEntry();
+    GTree* tree = treeViewer->getTree();
+    if (tree && parent && !parent->hasFlag(GTreeEntry::kOpen) && treeViewer->rowIndexOf(parent) >= 0) {
+        tree->setOpen(parent, true);
+        if (treeViewer->isAttached()) {
+            treeViewer->updateContentSize(true, true);
+            treeViewer->invalidate();
+        }
+    }
+    return treeViewer->showEntry(entry, false, true, true);
+}
+
+bool GFolderViewer::selectParent()
+{
+    return treeViewer_ && treeViewer_->selectParent();
+}
+
+bool GFolderViewer::openFocus()
+{
+    if (!focus_ || getEditControl() || !informer_ || (informer_->getInformerFlags() & GTreeInformer::kReadOnly))
+        return false;
+    editEntry_ = focus_;
+    if (informer_->cellClicked(focus_, editColumn_, this))
+        return true;
+    if (editColumn_ == informer_->getMainColumn() && allowsRenaming() && renameEntry(focus_))
+        return true;
+    return focus_->hasFlag(GTreeEntry::kMayHaveChildren) && showInTree(focus_);
+}
+
+bool GFolderViewer::stepHorizontal(bool left)
+{
+    if (getEditControl() || !hasColumns() || !focus_)
+        return false;
+    const int32_t last = columns_->countVisible() - 1;
+    const int32_t visible = columns_->visibleIndexOf(editColumn_);
+    const int32_t old = editColumn_;
+    uint8_t rowKey = UKeyType::kNone;
+    int32_t next = 0;
+    if (visible < 0)
+        next = 0;
+    else if (left && visible == 0) {
+        next = last;
+        rowKey = UKeyType::kUp;
+    } else if (!left && visible == last) {
+        next = 0;
+        rowKey = UKeyType::kDown;
+    } else {
+        next = visible + (left ? -1 : 1);
+    }
+    editColumn_ = columns_->columnNumberOfVisible(next);
+    if (rowKey != UKeyType::kNone)
+        keyDown(UKeyCode(0, rowKey, 0));
+    if (editColumn_ != old && focus_) {
+        redrawEntry(focus_, -1);
+        scrollToColumn(editColumn_);
+    }
+    return true;
+}
+
+void GFolderViewer::scrollToColumn(int32_t column)
+{
+    URect visible;
+    int32_t left = 0;
+    int32_t right = 0;
+    if (!getVisibleRect(visible) || !columns_->getColumnSpanByNumber(column, left, right))
+        return;
+    if (left >= visible.left && left < visible.right)
+        return;
+    makeRectVisible(URect(left, visible.top, std::min(right, left + visible.getWidth()), visible.bottom), 0);
 }
 
 GTreeIterator* GFolderViewer::newRowIterator()
@@ -75,9 +158,15 @@ bool GFolderViewer::getRowRect(const TreeRowRef& row, URect& rect)
     TreeRowRef found = row;
     if (found.index < 0 && !findRow(found))
         return false;
-    int32_t title = titleWidth(found.entry);
     int32_t top = rowTop(found.index);
-    int32_t right = leftMargin_ + iconWidth(found.entry) + (title > 0 ? title + 4 : 0);
+    int32_t left = 0;
+    int32_t right = 0;
+    if (hasColumns() && informer_ && columns_->getColumnSpanByNumber(informer_->getMainColumn(), left, right)) {
+        rect = URect(leftMargin_ + left, top, right, top + rowHeight_);
+        return true;
+    }
+    int32_t title = titleWidth(found.entry);
+    right = leftMargin_ + iconWidth(found.entry) + (title > 0 ? title + 4 : 0);
     rect = URect(leftMargin_, top, right, top + rowHeight_);
     return true;
 }
@@ -87,11 +176,96 @@ void GFolderViewer::getContentSize(URect& rect)
     int32_t width = 0;
     int32_t count = 0;
     std::unique_ptr<GTreeIterator> rows(newRowIterator());
+    const bool columns = hasColumns();
     for (; rows && !rows->done(); rows->next(), ++count) {
         GTreeEntry* entry = rows->getCurrent();
-        width = std::max(width, leftMargin_ + iconWidth(entry) + titleWidth(entry) + 4);
+        if (!columns)
+            width = std::max(width, leftMargin_ + iconWidth(entry) + titleWidth(entry) + 4);
     }
+    if (columns)
+        width = columns_->totalVisibleWidth();
     rect = URect(0, 0, width, count * rowHeight_ + 2 * topMargin_);
+}
+
+bool GFolderViewer::hasColumns() const
+{
+    return columns_ && columns_->countVisible() > 1;
+}
+
+bool GFolderViewer::drawSubViews(const URect& update)
+{
+    if (!informer_ || !getTree())
+        return GTreeViewerBase::drawSubViews(update);
+    {
+        UDrawPort port(this);
+        if (!hasViewerFlag(kTransparent)) {
+            port.setBrush(UBrush(informer_->getColor(GTreeInformer::kBackgroundColor)));
+            port.fillRect(update);
+        }
+        if (folder_) {
+            drawRowBands(port, update, countRows());
+            const int32_t width = std::min(update.right, getWidth());
+            std::unique_ptr<GTreeIterator> walk(newRowIterator());
+            for (int32_t y = 0; walk && !walk->done() && y - rowHeight_ <= update.bottom;
+                 walk->next(), y += rowHeight_) {
+                if (y + rowHeight_ > update.top)
+                    drawRow(port, walk->getCurrent(), y, width);
+            }
+            port.setClipRect(update);
+        }
+    }
+    return GTreeViewerBase::drawSubViews(update);
+}
+
+void GFolderViewer::drawRow(UDrawPort& port, GTreeEntry* entry, int32_t y, int32_t width)
+{
+    const URect band(0, y, width, y + rowHeight_);
+    port.setClipRect(band);
+    if ((getOptions() & kFullWidthHighlight) && getTreeSelection()->containsEntry(entry)) {
+        port.setBrush(UBrush(informer_->getColor(GTreeInformer::kSelectionColor)));
+        port.fillRect(URect(0, y, getWidth(), y + rowHeight_));
+    }
+    if (!hasColumns()) {
+        drawEntryCell(port, URect(leftMargin_, y, getWidth(), y + rowHeight_), entry, true);
+        const int32_t title = titleWidth(entry);
+        const int32_t drawn = iconWidth(entry) + (title > 0 ? title + 4 : 0);
+        informer_->drawCell(port, URect(leftMargin_ + drawn + 11, y, getWidth(), y + rowHeight_), entry, -1);
+        return;
+    }
+    const int32_t mainColumn = informer_->getMainColumn();
+    const bool focused = entry == focus_ && hasFocus();
+    for (int32_t visible = 0; visible < columns_->countVisible(); ++visible) {
+        const int32_t number = columns_->columnNumberOfVisible(visible);
+        int32_t left = 0;
+        int32_t right = 0;
+        if (!columns_->getColumnSpanByNumber(number, left, right))
+            continue;
+        const URect cell(left, y, right - 1, y + rowHeight_);
+        port.setClipRect(URect(left, y, std::min(right - 1, width), y + rowHeight_));
+        if (number == mainColumn)
+            drawMainCell(port, cell, entry, number);
+        else
+            informer_->drawCell(port, cell, entry, number);
+        if (focused && number == editColumn_) {
+            port.setPen(UPen(informer_->getColor(GTreeInformer::kTextColor)));
+            port.frameRect(cell);
+        }
+        if (right - 1 > width)
+            break;
+    }
+}
+
+void GFolderViewer::drawMainCell(UDrawPort& port, const URect& cell, GTreeEntry* entry, int32_t column)
+{
+    const int32_t icon = iconWidth(entry);
+    URect beside = cell;
+    beside.left += leftMargin_ + (icon > 0 ? icon + 3 : 0);
+    if (entry->getObject() && informer_->drawCell(port, beside, entry, column)) {
+        if (icon > 0)
+            drawEntryIcon(port, cell.left, cell.top, entry);
+        return;
+    }
+    drawEntryCell(port, URect(cell.left + leftMargin_, cell.top, cell.right, cell.bottom), entry, false);
 }
 
 void GFolderViewer::redrawRow(const TreeRowRef& row)
@@ -234,6 +408,36 @@ void GFolderTitleView::updateTitle()
     setName(path);
     if (isAttached())
         invalidRect(URect(50, 0, getWidth(), getHeight()));
+}
+
+bool GFolderTitleView::drawContent(const URect&)
+{
+    UScheme* scheme = getScheme();
+    if (!scheme)
+        return true;
+    UDrawPort port(this);
+    scheme->drawSunkenFrame(port, URect(1, 1, getWidth(), getHeight() - 1), false);
+    return true;
+}
+
+bool GFolderTitleView::drawSubViews(const URect& update)
+{
+    {
+        UDrawPort port(this);
+        port.setBrush(getBackgroundBrush());
+        port.fillRect(update);
+        if (UScheme* scheme = getScheme()) {
+            UFont font(scheme->getFont(1));
+            // The label colour: colour 0 is the button face, on which the text would vanish.
+            font.setColor(scheme->getColor(UScheme::kLabelColor));
+            port.setFont(font);
+            String text(UTranslator::translateText(u"Viewing: "));
+            text.append(getName());
+            port.drawString(text.text16(), URect(scheme->getMetric(0), 0, getWidth(), getHeight()),
+                            UDrawDevice::kAlignLeft, 0);
+        }
+    }
+    return UView::drawSubViews(update);
 }
 
 void GFolderTitleView::onChanged(CmObject* changedObject, int32_t message)

@@ -25,8 +25,26 @@ public:
     GTreeEntry* getFolder() const { return folder_; }
     // Empties the selection and shows the folder's children, the first of them focused.
     void showFolder(GTreeEntry* folder);
+    // Opens the entry's parent in the followed tree viewer when it is collapsed there, then
+    // selects the entry there alone, scrolled into view; a folder becomes its current folder,
+    // which this viewer then follows. False when standalone.
+    bool showInTree(GTreeEntry* entry);
+    // The followed tree viewer selects the parent of its focus entry; false when standalone.
+    bool selectParent() override;
+    // Return with no edit open and a writable informer: the informer may open the focus entry's
+    // cell in the edit column; else, in the main column, the rename starts when renaming is
+    // allowed; else a folder is shown in the tree.
+    bool openFocus() override;
+    // Left and Right with columns, a focus entry and no edit open: the edit column moves to the
+    // neighbouring visible column; past the first or last one it wraps round and the focus moves
+    // a row up or down. The new column is scrolled into view.
+    bool stepHorizontal(bool left) override;
+    // The column, by number, in which Return and the arrow keys edit; -1 before a folder is shown.
+    int32_t getEditColumn() const { return editColumn_; }
 
     void onChanged(CmObject* changedObject, int32_t message) override;
+    // The background, the row bands and, with a shown folder, the rows the update reaches.
+    bool drawSubViews(const URect& update) override;
     void redrawRow(const TreeRowRef& row) override;
     void getContentSize(URect& rect) override;
     GTreeIterator* newRowIterator() override;
@@ -42,6 +60,15 @@ protected:
 
 private:
     void handleEntryChange(GTreeEntry* entry, int32_t message);
+    // Whether the rows are laid out in columns: two or more visible ones.
+    bool hasColumns() const;
+    // Scrolls horizontally so that the left edge of the column (its number) is visible.
+    void scrollToColumn(int32_t column);
+    // One row from y, clipped to the width: the highlight across the view with kFullWidthHighlight,
+    // then the cells of the visible columns, or the title and the informer's rest of the row.
+    void drawRow(UDrawPort& port, GTreeEntry* entry, int32_t y, int32_t width);
+    // The informer's main column: its icon and title, or the informer's own drawing beside it.
+    void drawMainCell(UDrawPort& port, const URect& cell, GTreeEntry* entry, int32_t column);
 
     GTreeViewerBase* treeViewer_ = nullptr;
     GTreeEntry* folder_ = nullptr;
@@ -62,6 +89,11 @@ public:
     // The view's name becomes the path of the shown folder, the titles joined by "\".
     virtual void updateTitle();
     void onChanged(CmObject* changedObject, int32_t message) override;
+    // The scheme's sunken frame around the bounds inset by one pixel, one further out at the right.
+    bool drawContent(const URect& rect) override;
+    // The background, then "Viewing: " and the path in the scheme's label font and colour, left
+    // aligned from the scheme's metric 0 and vertically centred.
+    bool drawSubViews(const URect& update) override;
 
 protected:
     ~GFolderTitleView() override;

@@ -30,6 +30,8 @@ public:
     enum Flags : int32_t
     {
         kMovesRefused = 0x4,
+        // The viewers open no cells and start no renames.
+        kReadOnly = 0x10,
     };
     // Messages of updateEntry to the viewers.
     static constexpr int32_t kMsgRedraw = 0x100;

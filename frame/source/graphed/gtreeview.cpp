@@ -3,6 +3,8 @@
 
 #include "graphed/gfolderviewer.h"
 #include "graphed/gtreeviewer.h"
+#include "gui/matrix/ucolumnlist.h"
+#include "gui/matrix/ucolumnview.h"
 
 namespace vorn {
 
@@ -55,9 +57,39 @@ bool GTreeViewBase::sizeChanged(const URect& previousSize)
     return result;
 }
 
-GTreeView::GTreeView(const URect& frame, GTreeInformer* informer, uint32_t flags, int32_t style)
-    : GTreeViewBase(frame, style, new GTreeViewer(sizeOf(frame), informer, flags))
+bool GTreeViewBase::showHeader(bool show)
 {
+    GTreeViewerBase* viewer = getViewer();
+    if (!viewer || !(getStyle() & kHeader))
+        return false;
+    if (!show)
+        return setHeader(nullptr);
+    if (!viewer->getColumnList()) {
+        IPtr<UColumnList> columns = IPtr<UColumnList>::adopt(new UColumnList(3));
+        viewer->setColumnList(columns.get());
+    }
+    auto* header = new UColumnView(URect(0, 0, getWidth(), getHeaderHeight()), viewer->getColumnList(), viewer);
+    if (setHeader(header))
+        return true;
+    header->release();
+    return false;
+}
+
+void GTreeViewBase::setColumns(UColumnList* columns)
+{
+    UView* header = getHeader();
+    if (header && header->isTypeOf("UColumnView", true))
+        static_cast<UColumnView*>(header)->setColumnList(columns);
+    if (GTreeViewerBase* viewer = getViewer())
+        viewer->setColumnList(columns);
+}
+
+GTreeView::GTreeView(const URect& frame, GTreeInformer* informer, uint32_t flags, int32_t style)
+    : GTreeViewBase(frame, style | ((flags & GTreeViewerBase::kWithHeader) ? int32_t(kHeader) : 0),
+                    new GTreeViewer(sizeOf(frame), informer, flags))
+{
+    if (flags & GTreeViewerBase::kWithHeader)
+        showHeader(true);
 }
 
 GTreeViewer* GTreeView::getTreeViewer() const
@@ -73,11 +105,15 @@ GFolderView::GFolderView(const URect& frame, GTreeView* treeView, int32_t style)
 GFolderView::GFolderView(const URect& frame, GTreeViewerBase* treeViewer, int32_t style)
     : GTreeViewBase(frame, style, new GFolderViewer(sizeOf(frame), treeViewer))
 {
+    if (style & kHeader)
+        showHeader(true);
 }
 
 GFolderView::GFolderView(const URect& frame, GTreeInformer* informer, int32_t style)
     : GTreeViewBase(frame, style, new GFolderViewer(sizeOf(frame), informer))
 {
+    if (style & kHeader)
+        showHeader(true);
 }
 
 GFolderViewer* GFolderView::getFolderViewer() const

@@ -7,6 +7,7 @@
 namespace vorn {
 
 class GFolderViewer;
+class UColumnList;
 class GTreeEntry;
 class GTreeInformer;
 class GTreeViewer;
@@ -28,6 +29,11 @@ public:
     bool entryAt(const UPoint& point, GTreeEntry*& entry, int32_t& row) const;
     // After the scroll view's own handling the viewer refits its content.
     bool sizeChanged(const URect& previousSize) override;
+    // Shows a column header over the viewer's columns (a new column list when the viewer has
+    // none) as wide as the view; hiding removes it. False without the header style.
+    bool showHeader(bool show);
+    // The columns (retained by the users) go to the header, when there is one, and the viewer.
+    void setColumns(UColumnList* columns);
 
 protected:
     ~GTreeViewBase() override = default;
@@ -38,7 +44,8 @@ class GTreeView : public GTreeViewBase
 public:
     VORN_DECLARE_TYPE(GTreeView, GTreeViewBase)
 
-    // A GTreeViewer of the frame's size on the informer with the viewer's constructor flags.
+    // A GTreeViewer of the frame's size on the informer with the viewer's constructor flags; with
+    // kWithHeader under a column header.
     GTreeView(const URect& frame, GTreeInformer* informer, uint32_t flags, int32_t style);
 
     GTreeViewer* getTreeViewer() const;
@@ -52,7 +59,8 @@ class GFolderView : public GTreeViewBase
 public:
     VORN_DECLARE_TYPE(GFolderView, GTreeViewBase)
 
-    // A folder viewer that follows the tree view's viewer.
+    // A folder viewer that follows the tree view's viewer. Each has a column header with the
+    // header style.
     GFolderView(const URect& frame, GTreeView* treeView, int32_t style);
     GFolderView(const URect& frame, GTreeViewerBase* treeViewer, int32_t style);
     // A standalone folder viewer on the informer.

@@ -542,17 +542,21 @@ void GTreeViewerBase::drawEntryCell(UDrawPort& port, const URect& cell, GTreeEnt
         }
         port.setFont(font);
     }
-    if (icon > 0) {
-        if (UBitmap* image = iconImage(entry))
-            port.drawBitmap(image, URect(0, 0, image->getWidth(), image->getHeight()),
-                            URect(x, cell.top, x + kIconWidth, cell.top + rowHeight_), 0);
-    }
+    if (icon > 0)
+        drawEntryIcon(port, x, cell.top, entry);
     if (!title.isEmpty())
         port.drawString(title.text16(), URect(x + icon, cell.top, cell.right, cell.bottom), UDrawDevice::kAlignLeft, 3);
     if (focusFrame && entry == focus_ && icon + width + 4 > 0 && (hasFocus() || hasViewerFlag(kFocusAlways))) {
         port.setPen(UPen(informer_->getColor(GTreeInformer::kTextColor)));
         port.frameRect(URect(x + icon, cell.top, x + icon + width + 5, cell.bottom));
     }
+}
+
+void GTreeViewerBase::drawEntryIcon(UDrawPort& port, int32_t x, int32_t top, GTreeEntry* entry)
+{
+    if (UBitmap* image = iconImage(entry))
+        port.drawBitmap(image, URect(0, 0, image->getWidth(), image->getHeight()),
+                        URect(x, top, x + kIconWidth, top + rowHeight_), 0);
 }
 
 int32_t GTreeViewerBase::titleWidth(GTreeEntry* entry)
@@ -590,7 +594,7 @@ void GTreeViewer::getContentSize(URect& rect)
     rect = URect(0, 0, width, 2 * topMargin_ + count * rowHeight_);
 }
 
-void GTreeViewer::drawRowBands(UDrawPort& port, const URect& update, int32_t rows)
+void GTreeViewerBase::drawRowBands(UDrawPort& port, const URect& update, int32_t rows)
 {
     const bool highlight = hasViewerFlag(kRowHighlight);
     const bool lines = hasViewerFlag(kRowLines);
@@ -761,6 +765,9 @@ bool GTreeViewer::selectRow(const TreeRowRef& row, const URect&, bool exclusive)
         return false;
     GTreeEntry* old = focus_;
     focus_ = row.entry;
+    // Selecting a folder alone opens it for the folder viewers that follow this viewer.
+    if (exclusive && row.entry->hasFlag(GTreeEntry::kMayHaveChildren))
+        setCurrentFolderFlag(row.entry);
     withSelectionSuspended([&](GTreeSelection* selection) {
         if (exclusive)
             selection->removeAll();

@@ -292,6 +292,11 @@ protected:
     // The icon and the title of the entry in the cell, with its selection band and, when
     // focusFrame, the focus frame.
     void drawEntryCell(UDrawPort& port, const URect& cell, GTreeEntry* entry, bool focusFrame);
+    // The entry's icon with its left edge at x in the row from top; nothing without one.
+    void drawEntryIcon(UDrawPort& port, int32_t x, int32_t top, GTreeEntry* entry);
+    // The selected-row highlights (kRowHighlight) and the lines under the rows (kRowLines) of
+    // the first rows that the update rectangle reaches.
+    void drawRowBands(UDrawPort& port, const URect& update, int32_t rows);
     // Whether the tree still holds the entry.
     bool treeContains(const GTreeEntry* entry) const;
 
@@ -414,7 +419,6 @@ private:
     void collapseAncestors(GTreeEntry* entry);
     void setCurrentFolderFlag(GTreeEntry* entry);
     void handleEntryChange(GTreeEntry* entry, int32_t message);
-    void drawRowBands(UDrawPort& port, const URect& update, int32_t rows);
     void drawExpandBox(UDrawPort& port, int32_t x, int32_t y, bool expanded);
     // The informer's cells of the columns after the first, for the row between top and bottom.
     void drawColumnCells(UDrawPort& port, const URect& update, GTreeEntry* entry, int32_t top, int32_t bottom);

@@ -25,7 +25,6 @@ namespace {
 // Informer flags the commands test.
 constexpr int32_t kInformerSelectsAlone = 0x2;
 constexpr int32_t kInformerNoDrag = 0x4;
-constexpr int32_t kInformerReadOnly = 0x10;
 constexpr int32_t kInformerRefusesDelete = 0x8;
 constexpr int32_t kInformerCopies = 0x20;
 constexpr int32_t kInformerPastes = 0x40;
@@ -256,7 +255,7 @@ int32_t GTreeViewerBase::commandAnswer(const ConstString& category, const ConstS
         return pasteIntoFocus(true) ? 1 : 0;
     }
     if (is(name, "Open")) {
-        if (!focus_ || (informerFlags & kInformerReadOnly))
+        if (!focus_ || (informerFlags & GTreeInformer::kReadOnly))
             return -1;
         if (!interpret)
             return 1;
@@ -762,7 +761,7 @@ void GTreeViewerBase::setDropTarget(GTreeEntry* entry, UDragPack* pack)
 
 bool GTreeViewerBase::dragOver(const UPoint& point, UDragPack* pack)
 {
-    if (!pack || !informer_ || (informer_->getInformerFlags() & kInformerReadOnly) || countRows() == 0)
+    if (!pack || !informer_ || (informer_->getInformerFlags() & GTreeInformer::kReadOnly) || countRows() == 0)
         return false;
     std::vector<CmObject*> objects;
     collectDraggedObjects(pack, objects);

@@ -20,7 +20,6 @@ namespace {
 
 // Informer flags the renaming tests.
 constexpr int32_t kInformerNoInlineEdit = 0x1;
-constexpr int32_t kInformerReadOnly = 0x10;
 // The edit state while a rename field is open.
 constexpr int32_t kRenaming = -1000;
 // The text display style of the rename field.
@@ -233,7 +232,7 @@ bool GTreeViewer::openFocus()
 {
     if (!focus_)
         return false;
-    const bool writable = informer_ && (informer_->getInformerFlags() & kInformerReadOnly) == 0;
+    const bool writable = informer_ && (informer_->getInformerFlags() & GTreeInformer::kReadOnly) == 0;
     if (writable && informer_->cellClicked(focus_, informer_->getMainColumn(), this))
         return true;
     if (allowsRenaming() && renameEntry(focus_))

@@ -15,6 +15,7 @@
 #include "gui/controls/ucontrol.h"
 #include "gui/controls/utextedit.h"
 #include "gui/matrix/ucolumnlist.h"
+#include "gui/matrix/ucolumnview.h"
 #include "gui/matrix/ustringlist.h"
 #include "gui/menus/gaction.h"
 #include "gui/menus/gcommand.h"
@@ -252,10 +253,15 @@ TEST_F(KeyCommandsDialogTest, TheTemplateGetsTheControllersViews)
     UColumnList* columns = controller->getCommandTree()->getTreeViewer()->getColumnList();
     ASSERT_NE(columns, nullptr);
     ASSERT_EQ(columns->countVisible(), 2) << "the Store column is hidden at first";
+    UView* header = controller->getCommandTree()->getHeader();
+    ASSERT_NE(header, nullptr) << "the command tree has a column header";
+    ASSERT_TRUE(header->isTypeOf("UColumnView", true));
+    EXPECT_EQ(static_cast<UColumnView*>(header)->getColumnList(), columns) << "over the informer's columns";
     press(controller, "storageFilter");
     columns = controller->getCommandTree()->getTreeViewer()->getColumnList();
     ASSERT_EQ(columns->countVisible(), 3);
     EXPECT_EQ(text8(columns->getVisibleColumn(2)->getTitle()), "Store");
+    EXPECT_EQ(static_cast<UColumnView*>(header)->getColumnList(), columns) << "the header follows";
     controller->getValueByName("storageFilter")->editInt(0);
     EXPECT_EQ(controller->getCommandTree()->getTreeViewer()->getColumnList()->countVisible(), 2);
 }

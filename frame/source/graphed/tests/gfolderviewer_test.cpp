@@ -7,6 +7,9 @@
 #include "graphed/gtree.h"
 #include "graphed/gtreeinformer.h"
 #include "graphed/gtreeview.h"
+#include "gui/app/ukeycode.h"
+#include "gui/matrix/ucolumnlist.h"
+#include "gui/matrix/ucolumnview.h"
 #include "gui/graphics/uphysicaldrawdevice.h"
 
 #include <gtest/gtest.h>
@@ -100,6 +103,94 @@ TEST_F(FolderViewerTest, FollowsTheCurrentFolderOfTheTreeViewer)
     EXPECT_EQ(rows(folderViewer_.get()), (std::vector<GTreeEntry*>{c_}));
 }
 
+TEST_F(FolderViewerTest, MovingTheTreeFocusOntoAFolderShowsItsChildren)
+{
+    treeViewer_->showEntry(a_, false, false, true);
+    tree_->setOpen(a_, true);
+    hub_->triggerDeferedUpdates();
+    ASSERT_EQ(folderViewer_->getFolder(), a_);
+    EXPECT_TRUE(treeViewer_->keyDown(UKeyCode(0, UKeyType::kDown, 0)));
+    hub_->triggerDeferedUpdates();
+    ASSERT_EQ(treeViewer_->getFocus(), b_);
+    EXPECT_EQ(treeViewer_->getCurrentFolder(), b_);
+    EXPECT_EQ(folderViewer_->getFolder(), b_);
+    EXPECT_EQ(rows(folderViewer_.get()), (std::vector<GTreeEntry*>{c_}));
+}
+
+TEST_F(FolderViewerTest, ReturnOnAFolderOpensItInTheTreeAndSelectParentGoesBack)
+{
+    // Without in-place renaming Return on a folder row shows that folder in the tree.
+    informer_->setInformerFlags(informer_->getInformerFlags() | 0x1);
+    treeViewer_->showEntry(a_, false, false, true);
+    hub_->triggerDeferedUpdates();
+    ASSERT_EQ(folderViewer_->getFocus(), b_);
+    EXPECT_TRUE(folderViewer_->keyDown(UKeyCode(0, UKeyType::kReturn, 0)));
+    hub_->triggerDeferedUpdates();
+    EXPECT_EQ(treeViewer_->getFocus(), b_);
+    EXPECT_EQ(treeViewer_->getTreeSelection()->getEntries(), (std::vector<GTreeEntry*>{b_}));
+    EXPECT_EQ(treeViewer_->getCurrentFolder(), b_);
+    EXPECT_EQ(folderViewer_->getFolder(), b_);
+    EXPECT_EQ(rows(folderViewer_.get()), (std::vector<GTreeEntry*>{c_}));
+
+    EXPECT_TRUE(folderViewer_->selectParent());
+    hub_->triggerDeferedUpdates();
+    EXPECT_EQ(treeViewer_->getFocus(), a_);
+    EXPECT_EQ(folderViewer_->getFolder(), a_);
+}
+
+TEST_F(FolderViewerTest, ReturnOpensNothingOnALeafOrWithAReadOnlyInformer)
+{
+    informer_->setInformerFlags(informer_->getInformerFlags() | 0x1);
+    treeViewer_->showEntry(a_, false, false, true);
+    hub_->triggerDeferedUpdates();
+    ASSERT_TRUE(folderViewer_->showEntry(d_, false, false, true));
+    EXPECT_FALSE(folderViewer_->keyDown(UKeyCode(0, UKeyType::kReturn, 0))) << "D is no folder";
+    ASSERT_TRUE(folderViewer_->showEntry(b_, false, false, true));
+    informer_->setInformerFlags(informer_->getInformerFlags() | GTreeInformer::kReadOnly);
+    EXPECT_FALSE(folderViewer_->keyDown(UKeyCode(0, UKeyType::kReturn, 0)));
+    hub_->triggerDeferedUpdates();
+    EXPECT_EQ(treeViewer_->getFocus(), a_);
+    EXPECT_EQ(folderViewer_->getFolder(), a_);
+}
+
+TEST_F(FolderViewerTest, StandaloneViewerHasNoTreeToOpenOrGoUpIn)
+{
+    IPtr<GFolderViewer> alone = IPtr<GFolderViewer>::adopt(new GFolderViewer(URect(0, 0, 200, 100), informer_.get()));
+    alone->showFolder(a_);
+    EXPECT_FALSE(alone->showInTree(b_));
+    EXPECT_FALSE(alone->selectParent());
+    EXPECT_EQ(alone->getFolder(), a_);
+}
+
+TEST_F(FolderViewerTest, LeftAndRightStepThroughTheColumnsAndWrapRoundToTheNextRow)
+{
+    IPtr<UColumnList> columns = IPtr<UColumnList>::adopt(new UColumnList(3));
+    for (const char* title : {"Name", "Size", "Date"})
+        columns->addColumn(60, ConstString(title));
+    IPtr<GFolderViewer> viewer =
+        IPtr<GFolderViewer>::adopt(new GFolderViewer(URect(0, 0, 200, 100), informer_.get()));
+    EXPECT_EQ(viewer->getEditColumn(), -1);
+    viewer->showFolder(a_);
+    ASSERT_EQ(viewer->getFocus(), b_);
+    EXPECT_FALSE(viewer->keyDown(UKeyCode(0, UKeyType::kRight, 0))) << "without columns nothing to step through";
+    viewer->setColumnList(columns.get());
+    ASSERT_TRUE(viewer->showEntry(b_, false, false, true));
+    ASSERT_EQ(viewer->getEditColumn(), 0);
+
+    const struct
+    {
+        uint8_t key;
+        int32_t column;
+        GTreeEntry* focus;
+    } steps[] = {{UKeyType::kRight, 1, b_}, {UKeyType::kRight, 2, b_}, {UKeyType::kRight, 0, d_},
+                 {UKeyType::kLeft, 2, b_},  {UKeyType::kLeft, 1, b_}};
+    for (const auto& step : steps) {
+        EXPECT_TRUE(viewer->keyDown(UKeyCode(0, step.key, 0)));
+        EXPECT_EQ(viewer->getEditColumn(), step.column);
+        EXPECT_EQ(viewer->getFocus(), step.focus) << "column " << step.column;
+    }
+}
+
 TEST_F(FolderViewerTest, FlatGeometryHasNoTopMarginInItsRows)
 {
     folderViewer_->showFolder(a_);
@@ -172,6 +263,39 @@ TEST_F(FolderViewerTest, ScrollViewsHoldTheirViewersAndFindEntries)
     EXPECT_EQ(row, 1);
     EXPECT_FALSE(treeView->entryAt(UPoint(client.left + 10, client.top + 6 + 2 * 16 + 3), entry, row));
     EXPECT_EQ(entry, nullptr);
+}
+
+TEST_F(FolderViewerTest, HeaderStyleGivesTheScrollViewsAColumnHeaderOverTheViewersColumns)
+{
+    IPtr<GTreeView> plain = IPtr<GTreeView>::adopt(new GTreeView(URect(0, 0, 150, 120), informer_.get(), 0, 0));
+    EXPECT_EQ(plain->getHeader(), nullptr);
+    EXPECT_FALSE(plain->showHeader(true)) << "no header without the header style";
+
+    IPtr<GTreeView> treeView = IPtr<GTreeView>::adopt(
+        new GTreeView(URect(0, 0, 150, 120), informer_.get(), GTreeViewerBase::kWithHeader, 0));
+    ASSERT_NE(treeView->getHeader(), nullptr);
+    ASSERT_TRUE(treeView->getHeader()->isTypeOf("UColumnView", true));
+    auto* header = static_cast<UColumnView*>(treeView->getHeader());
+    ASSERT_NE(treeView->getTreeViewer()->getColumnList(), nullptr);
+    EXPECT_EQ(header->getColumnList(), treeView->getTreeViewer()->getColumnList());
+    EXPECT_EQ(header->getWidth(), 150);
+    EXPECT_EQ(header->getHeight(), treeView->getHeaderHeight());
+
+    IPtr<UColumnList> columns = IPtr<UColumnList>::adopt(new UColumnList(3));
+    columns->addColumn(50, ConstString("Name"));
+    treeView->setColumns(columns.get());
+    EXPECT_EQ(header->getColumnList(), columns.get());
+    EXPECT_EQ(treeView->getTreeViewer()->getColumnList(), columns.get());
+    EXPECT_TRUE(treeView->showHeader(false));
+    EXPECT_EQ(treeView->getHeader(), nullptr);
+
+    IPtr<GFolderView> folderView = IPtr<GFolderView>::adopt(
+        new GFolderView(URect(0, 0, 150, 120), treeView.get(), int32_t(UScrollView::kHeader)));
+    ASSERT_NE(folderView->getHeader(), nullptr);
+    EXPECT_EQ(static_cast<UColumnView*>(folderView->getHeader())->getColumnList(),
+              folderView->getFolderViewer()->getColumnList());
+    IPtr<GFolderView> alone = IPtr<GFolderView>::adopt(new GFolderView(URect(0, 0, 150, 120), informer_.get(), 0));
+    EXPECT_EQ(alone->getHeader(), nullptr);
 }
 
 TEST_F(FolderViewerTest, ExplorerSplitsItsWidthAndKeepsBothSidesInStep)

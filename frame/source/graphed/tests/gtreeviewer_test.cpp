@@ -11,10 +11,14 @@
 #include "gui/app/uwindow.h"
 #include "gui/controls/tests/controltesting.h"
 #include "gui/graphics/uphysicaldrawdevice.h"
+#include "gui/matrix/ucolumnlist.h"
 #include "gui/menus/gaction.h"
+#include "gui/os/win/udrawport.h"
+#include "gui/skin/uscheme.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -761,6 +765,12 @@ protected:
 
     void showDrawn(uint32_t flags)
     {
+        applyColors();
+        showViewer(flags);
+    }
+    // The informer's colours become the test's own.
+    void applyColors()
+    {
         const std::pair<int32_t, uint32_t> colors[] = {
             {GTreeInformer::kBackgroundColor, kBack}, {GTreeInformer::kSelectionColor, kSelection},
             {GTreeInformer::kTextColor, kText},       {GTreeInformer::kSelectedTextColor, kSelectedText},
@@ -768,14 +778,15 @@ protected:
             {GTreeInformer::kSelectedRowColor, kRowBand}};
         for (const auto& [role, rgb] : colors)
             informer->setColor(role, UColor(rgb));
-        showViewer(flags);
     }
+    // The view whose pixels pixelAt and countPixels read, in its own coordinates.
+    virtual UView* drawnView() { return viewer.get(); }
     uint32_t pixelAt(int32_t x, int32_t y)
     {
         controller().flushDeferred();
         window_->redraw();
         UPoint at(x, y);
-        viewer->localToWindow(at);
+        drawnView()->localToWindow(at);
         return window_->getNativeWindow()->surface().pixelAt(at.x, at.y) & 0xFFFFFFu;
     }
     // How many pixels in the rectangle match the test.
@@ -787,7 +798,7 @@ protected:
         for (int32_t y = rect.top; y < rect.bottom; ++y)
             for (int32_t x = rect.left; x < rect.right; ++x) {
                 UPoint at(x, y);
-                viewer->localToWindow(at);
+                drawnView()->localToWindow(at);
                 count += test(window_->getNativeWindow()->surface().pixelAt(at.x, at.y) & 0xFFFFFFu) ? 1 : 0;
             }
         return count;
@@ -888,6 +899,175 @@ TEST_F(TreeViewerDrawTest, RowLinesAndFullWidthHighlight)
     EXPECT_EQ(pixelAt(190, viewer->rowTop(1) + 5), kRowBand) << "the selected row across the width";
     EXPECT_EQ(pixelAt(190, viewer->rowTop(3) + 5), kBack);
     EXPECT_EQ(pixelAt(190, viewer->rowTop(3)), kGrid) << "the line under row 2";
+}
+
+// An informer with columns: it fills the cells of the columns after the main one with a
+// colour of their own and remembers where it was asked to draw.
+class CellInformer : public GTreeInformer
+{
+public:
+    static constexpr uint32_t kCell = 0xFF00FF;
+    using GTreeInformer::GTreeInformer;
+    bool drawCell(UDrawPort& port, const URect& cell, GTreeEntry* entry, int32_t column) override
+    {
+        cells.push_back({entry, column, cell});
+        if (column <= 0)
+            return false;
+        port.setBrush(UBrush(UColor(kCell)));
+        port.fillRect(cell);
+        return true;
+    }
+    struct Cell
+    {
+        GTreeEntry* entry;
+        int32_t column;
+        URect rect;
+    };
+    std::vector<Cell> cells;
+};
+
+// A standalone folder viewer on A of the folders, drawn in the window.
+class FolderViewerDrawTest : public TreeViewerDrawTest
+{
+protected:
+    void SetUp() override
+    {
+        previous = FObject::getUpdateHandler();
+        FObject::setUpdateHandler(nullptr);
+        hub = IPtr<UpdateHandler>::adopt(new UpdateHandler);
+        TreeViewerDrawTest::SetUp();
+        cellInformer = new CellInformer(tree.get());
+        informer = IPtr<GTreeInformer>::adopt(cellInformer);
+    }
+    void TearDown() override
+    {
+        folderViewer = nullptr;
+        TreeViewerDrawTest::TearDown();
+        hub = nullptr;
+        FObject::setUpdateHandler(previous);
+    }
+    UView* drawnView() override { return folderViewer.get(); }
+    void showFolderViewer(UColumnList* columns)
+    {
+        applyColors();
+        folderViewer = IPtr<GFolderViewer>::adopt(new GFolderViewer(URect(0, 0, 200, 150), informer.get()));
+        folderViewer->addRef();
+        if (columns)
+            folderViewer->setColumnList(columns);
+        show(folderViewer.get());
+    }
+    int32_t rowTop(int32_t row) { return folderViewer->rowTop(row); }
+    int32_t rowBottom(int32_t row) { return folderViewer->rowTop(row + 1); }
+
+    IUpdateHandler* previous = nullptr;
+    IPtr<UpdateHandler> hub;
+    CellInformer* cellInformer = nullptr;
+    IPtr<GFolderViewer> folderViewer;
+};
+
+TEST_F(FolderViewerDrawTest, WithoutAFolderOnlyTheBackgroundIsDrawn)
+{
+    showFolderViewer(nullptr);
+    EXPECT_EQ(countColor(URect(0, 0, 200, 150), kBack), 200 * 150);
+    folderViewer->showFolder(a);
+    EXPECT_GT(countColor(URect(0, rowTop(0), 200, rowBottom(0)), kText), 0) << "B is listed";
+    EXPECT_GT(countColor(URect(0, rowTop(1), 200, rowBottom(1)), kText), 0) << "D is listed";
+    EXPECT_EQ(countColor(URect(0, rowTop(2), 200, 150), kBack), 200 * (150 - rowTop(2)));
+}
+
+TEST_F(FolderViewerDrawTest, SelectedRowIsHighlightedAcrossTheWholeWidth)
+{
+    showFolderViewer(nullptr);
+    folderViewer->showFolder(a);
+    ASSERT_TRUE(folderViewer->showEntry(d, false, false, true));
+    EXPECT_EQ(pixelAt(195, rowTop(1) + 5), kSelection);
+    EXPECT_GT(countColor(URect(0, rowTop(1), 200, rowBottom(1)), kSelectedText), 0);
+    EXPECT_EQ(countColor(URect(0, rowTop(1), 200, rowBottom(1)), kText), 0);
+    EXPECT_EQ(pixelAt(195, rowTop(0) + 5), kBack);
+
+    folderViewer->setOptions(folderViewer->getOptions() & ~GFolderViewer::kFullWidthHighlight);
+    folderViewer->invalidate();
+    EXPECT_EQ(pixelAt(195, rowTop(1) + 5), kBack) << "without the option only the title band";
+    EXPECT_GT(countColor(URect(0, rowTop(1), 200, rowBottom(1)), kSelection), 0);
+}
+
+TEST_F(FolderViewerDrawTest, WithoutColumnsTheInformerDrawsTheRestOfTheRow)
+{
+    showFolderViewer(nullptr);
+    folderViewer->showFolder(a);
+    pixelAt(0, 0);
+    URect title;
+    ASSERT_TRUE(folderViewer->getRowRect(TreeRowRef{1, 0, d}, title));
+    auto cell = std::find_if(cellInformer->cells.begin(), cellInformer->cells.end(),
+                             [this](const CellInformer::Cell& c) { return c.entry == d; });
+    ASSERT_NE(cell, cellInformer->cells.end());
+    EXPECT_EQ(cell->column, -1);
+    EXPECT_EQ(cell->rect.left, title.right + 11);
+    EXPECT_EQ(cell->rect.top, rowTop(1));
+}
+
+TEST_F(FolderViewerDrawTest, ColumnsShapeTheRowsAndTheInformerDrawsItsCells)
+{
+    IPtr<UColumnList> columns = IPtr<UColumnList>::adopt(new UColumnList(3));
+    columns->addColumn(90, ConstString("Name"));
+    columns->addColumn(70, ConstString("Size"));
+    showFolderViewer(columns.get());
+    folderViewer->showFolder(a);
+
+    URect content;
+    folderViewer->getContentSize(content);
+    EXPECT_EQ(content.right, 160) << "the columns' total width";
+    EXPECT_EQ(content.bottom, 2 * folderViewer->getRowHeight() + 2 * folderViewer->getTopMargin());
+    URect row;
+    ASSERT_TRUE(folderViewer->getRowRect(TreeRowRef{0, 0, b}, row));
+    EXPECT_EQ(row.left, folderViewer->getLeftMargin());
+    EXPECT_EQ(row.right, 90) << "the main column's right edge";
+
+    EXPECT_EQ(pixelAt(120, rowTop(0) + 5), CellInformer::kCell) << "the second column's cell";
+    EXPECT_EQ(pixelAt(120, rowTop(1) + 5), CellInformer::kCell);
+    EXPECT_EQ(pixelAt(165, rowTop(0) + 5), kBack) << "right of the columns";
+    EXPECT_EQ(pixelAt(120, rowTop(2) + 5), kBack) << "below the rows";
+    EXPECT_GT(countColor(URect(0, rowTop(0), 89, rowBottom(0)), kText), 0) << "the title in the main column";
+    EXPECT_EQ(countColor(URect(90, rowTop(0), 160, rowBottom(0)), kText), 0);
+}
+
+TEST_F(FolderViewerDrawTest, TitleViewWritesViewingAndThePathOfTheFolder)
+{
+    showFolderViewer(nullptr);
+    IPtr<GFolderTitleView> title =
+        IPtr<GFolderTitleView>::adopt(new GFolderTitleView(URect(0, 160, 280, 180), folderViewer.get()));
+    title->addRef();
+    show(title.get());
+    UScheme* scheme = title->getScheme();
+    ASSERT_NE(scheme, nullptr);
+    // The rightmost pixel of the text, read against the background at the view's right end.
+    auto inkRight = [&] {
+        controller().flushDeferred();
+        window_->redraw();
+        auto pixel = [&](int32_t x, int32_t y) {
+            UPoint at(x, y);
+            title->localToWindow(at);
+            return window_->getNativeWindow()->surface().pixelAt(at.x, at.y) & 0xFFFFFFu;
+        };
+        const uint32_t back = pixel(270, 10);
+        int32_t right = -1;
+        for (int32_t y = 3; y < 17; ++y)
+            for (int32_t x = 3; x < 260; ++x)
+                if (pixel(x, y) != back)
+                    right = std::max(right, x);
+        return right;
+    };
+    const UFont& font = scheme->getFont(1);
+    const int32_t left = scheme->getMetric(0);
+    const int32_t alone = inkRight();
+    EXPECT_GT(alone, left) << "\"Viewing: \" without a folder";
+    EXPECT_LE(alone, left + getStringWidthWithFont(font, u"Viewing: "));
+
+    folderViewer->showFolder(b);
+    EXPECT_EQ(std::string(String(title->getName()).text8()), "Root\\A\\B");
+    const int32_t withPath = inkRight();
+    EXPECT_GT(withPath, left + getStringWidthWithFont(font, u"Viewing: Root\\A\\"));
+    EXPECT_LE(withPath, left + getStringWidthWithFont(font, u"Viewing: Root\\A\\B"));
 }
 
 TEST(TreeViewerObjects, SelectObjectsFindsTheirEntriesAndOpensThePath)

@@ -323,6 +323,19 @@ UControl* UPopupOverlayOptionPopup::findNextFocus(UView* current, int32_t direct
     return best;
 }
 
+bool UPopupOverlayOptionPopup::setFrame(const URect& frame, bool redraw)
+{
+    if (!isOpen())
+        return UPopupWindow::setFrame(frame, redraw);
+    auto* message = new FMessage("ResizePopup");
+    message->setObject("Rect", new URect(frame), true);
+    if (FMessenger* messenger = FMessenger::instance())
+        messenger->postMessage(static_cast<CmObject*>(&UPopupOverlayController::instance()), message, true);
+    else
+        message->release();
+    return true;
+}
+
 void UPopupOverlayOptionPopup::cancel()
 {
     UPopupOverlayController& controller = UPopupOverlayController::instance();
@@ -461,7 +474,7 @@ int64_t UPopupOverlayController::notify(FMessage* message)
             URect size(*static_cast<URect*>(object));
             if (size.getHeight() > view_->getHeight())
                 size.bottom = size.top + view_->getHeight();
-            popup_->setFrame(placePopup(size), true);
+            popup_->applyFrame(placePopup(size));
         }
     } else {
         return CmObject::notify(message);
@@ -486,7 +499,7 @@ void UPopupOverlayController::onChanged(CmObject* changedObject, int32_t message
         const URect now = popup_->getFrameRect();
         const URect window = overlayRect();
         if (!window.contains(now))
-            popup_->setFrame(placePopup(URect(0, 0, view_->getWidth(), view_->getHeight())), true);
+            popup_->applyFrame(placePopup(URect(0, 0, view_->getWidth(), view_->getHeight())));
     }
 }
 

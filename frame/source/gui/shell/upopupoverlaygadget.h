@@ -107,6 +107,11 @@ public:
     // right or down; axis 1 horizontal, 2 vertical), measured to the facing edge's middle of the
     // others; null when none lies on that side.
     UControl* findNextFocus(UView* current, int32_t direction, int32_t axis) const;
+    // Before the panel is open, the window's own; then the rectangle is posted to the overlay
+    // controller as "ResizePopup" ("Rect"), which places it on the screen first. True.
+    bool setFrame(const URect& frame, bool redraw) override;
+    // The window's own frame change, for the controller's placements.
+    bool applyFrame(const URect& frame) { return UPopupWindow::setFrame(frame, true); }
     // The masker goes with the panel.
     void cancel() override;
     // The control becomes the panel's focus view, and the desktop's while the panel is active.

@@ -12,6 +12,8 @@
 #include "gui/menus/gaction.h"
 #include "gui/menus/gcommand.h"
 #include "gui/os/osdisplay.h"
+#include "gui/skin/fswitchnode.h"
+#include "gui/skin/ftagattributes.h"
 #include "gui/skin/uiwizard.h"
 #include "gui/values/fcontroller.h"
 #include "gui/values/uvalue.h"
@@ -66,13 +68,31 @@ URect windowFrameOf(UView* view)
     return frame;
 }
 
+// The "popupoverlaygadget" element: the switch's rectangle, style, "bitmap" and "icon", the
+// template and the mask colour text (black when it names no colour).
+UView* buildGadget(UIWizard& wizard, FViewNode* element, IController* controller)
+{
+    auto* node = static_cast<FPopupOverlayGadgetNode*>(element);
+    auto bitmap = [&wizard](const String& name) {
+        return name.isEmpty() ? nullptr : wizard.findBitmap(name.text8());
+    };
+    UColor colour(uint32_t(0));
+    if (!node->getMaskColor().isEmpty())
+        parseColor(node->getMaskColor().text8(), colour);
+    return new UPopupOverlayGadget(URect(element->getRect()), bitmap(node->getBitmap()), bitmap(node->getIcon()),
+                                   controller, ConstString(node->getTemplate().text8()), colour,
+                                   uint32_t(node->getStyle()));
+}
+
+[[maybe_unused]] const bool kGadgetBuilderRegistered = registerViewBuilder(kTagPopupOverlayGadget, &buildGadget);
+
 } // namespace
 
 // ---- UPopupOverlayGadget ----
 
 UPopupOverlayGadget::UPopupOverlayGadget(const URect& frame, UBitmap* strip, UBitmap* icon, IController* controller,
-                                         const ConstString& templateName, const UColor& colour)
-    : UIconSwitch(frame, strip, icon, 0), controller_(controller), templateName_(templateName), colour_(colour)
+                                         const ConstString& templateName, const UColor& colour, uint32_t style)
+    : UIconSwitch(frame, strip, icon, style), controller_(controller), templateName_(templateName), colour_(colour)
 {
 }
 

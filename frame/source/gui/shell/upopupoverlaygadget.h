@@ -30,8 +30,10 @@ public:
     // Present while an overlay opened by a click is open.
     static constexpr const char* kMouseInitiated = "MouseInitiated";
 
+    // The style is the icon switch's. The skin's "popupoverlaygadget" element builds one with its
+    // "template" and the "maskcolor" text.
     UPopupOverlayGadget(const URect& frame, UBitmap* strip, UBitmap* icon, IController* controller,
-                        const ConstString& templateName, const UColor& colour);
+                        const ConstString& templateName, const UColor& colour, uint32_t style = 0);
     UPopupOverlayGadget(const UPopupOverlayGadget& other);
     CmObject* clone() const override { return new UPopupOverlayGadget(*this); }
 

@@ -690,7 +690,6 @@ bool registerControlBuilders()
         {kTagButton, buildButton},
         {kTagHelpButton, buildHelpButton},
         {kTagSwitch, buildSwitch},
-        {kTagPopupOverlayGadget, buildSwitch},
         {kTagBitmapTextSwitch, buildSwitch},
         {kTagCheckBox, buildCheckBox},
         {kTagSlider, buildSlider},

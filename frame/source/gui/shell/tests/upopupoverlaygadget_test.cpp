@@ -1,7 +1,7 @@
 // Tests of popup overlays on the headless display, driven as a user drives them: the gadget
 // clicked or its key command sent, the panel's controls reached with the arrow keys and pressed
 // with Space, Escape closing it, the panel placed beside a clicked gadget, a template without
-// controls opening nothing, the auto-close time on the loop's clock, the panel's resizes placed
+// controls opening nothing, a gadget the skin builds opening by a click, the auto-close time on the loop's clock, the panel's resizes placed
 // by the controller and the panel following its moved window.
 #include "gui/shell/upopupoverlaygadget.h"
 
@@ -40,6 +40,9 @@ constexpr const char* kSkin = R"(<skin><templates>
   <template name="NoControls" size="0,0,200,40">
     <view name="nothing" size="10,10,180,20"/>
   </template>
+  <template name="TitleBar" size="0,0,600,40">
+    <popupoverlaygadget template="Overlay" maskcolor="#102030" size="560,10,20,20"/>
+  </template>
 </templates></skin>)";
 
 // The real loop with a clock the test moves: the auto-close time runs only when it does.
@@ -50,22 +53,26 @@ public:
     uint32_t now = 1000;
 };
 
-// Runs one step of a test inside the overlay's popup loop per idle pass (a step posted from a
-// step is delivered on the next pass, after the loop dispatched the input posted meanwhile).
-// The first step waits one pass: "OpenOverlay", delivered before it, runs the loop.
-// Past its step limit it closes the panel, so that a test that fails never hangs.
+// Runs one step of a test inside the overlay's popup loop every other delivery pass, after the
+// loop dispatched the input posted meanwhile. Each step waits one pass, so that a message posted
+// before it (the "OpenOverlay" that runs the loop) is always delivered first. Until the panel
+// is open it waits. Past its step limit it closes the panel
+// (or stops waiting), so that a test that fails never hangs.
 class OverlayProbe : public CmObject
 {
 public:
     explicit OverlayProbe(std::function<bool(int step)> run) : run_(std::move(run)) {}
-    void start(int32_t delay = 0) { FMessenger::instance()->postMessage(this, new FMessage("Step"), false, delay); }
+    void start() { FMessenger::instance()->postMessage(this, new FMessage("Step"), false, 1); }
     int64_t notify(FMessage* message) override
     {
         if (!message->isId("Step"))
             return CmObject::notify(message);
         UPopupOverlayOptionPopup* popup = UPopupOverlayController::instance().getPopup();
         if (!popup || !popup->isOpen()) {
-            stepsWhileOpen = steps;
+            if (steps > 0)
+                stepsWhileOpen = steps;
+            else if (++waits <= kStepLimit)
+                start();
             return 1;
         }
         ++steps;
@@ -84,6 +91,7 @@ public:
 
 private:
     std::function<bool(int)> run_;
+    int waits = 0;
 };
 
 class PopupOverlay : public shelltest::ShellTest
@@ -134,7 +142,7 @@ protected:
         IPtr<UView> view = IPtr<UView>::adopt(UIWizard::getGlobal()->createView("Overlay", values->asController()));
         ASSERT_NE(view.get(), nullptr);
         UPopupOverlayController::instance().open(gadget, owner, view.get(), UColor(uint32_t(0)));
-        probe->start(1);
+        probe->start();
         pump();
         ASSERT_EQ(UPopupOverlayController::instance().getPopup(), nullptr) << "the overlay closed";
     }
@@ -237,6 +245,48 @@ TEST_F(PopupOverlay, TheKeyCommandOpensOnlyWhileTheGadgetsWindowIsInFront)
     EXPECT_EQ(gadget->notify(&interpret), 1);
     pump();
     EXPECT_EQ(valueOf("left"), 1) << "the overlay opened and its first control was pressed";
+}
+
+// The first gadget below the view, searched deeply; null when none.
+UPopupOverlayGadget* findGadget(UView* view)
+{
+    if (view->isTypeOf("UPopupOverlayGadget", true))
+        return static_cast<UPopupOverlayGadget*>(view);
+    for (UView* child = view->getFirstSubView(); child; child = view->getNextSubView(child))
+        if (UPopupOverlayGadget* found = findGadget(child))
+            return found;
+    return nullptr;
+}
+
+TEST_F(PopupOverlay, AGadgetTheSkinBuildsOpensItsTemplateByAClick)
+{
+    ASSERT_TRUE(skin.installed());
+    UView* bar = UIWizard::getGlobal()->createView("TitleBar", values->asController());
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(owner->addView(bar));
+    UPopupOverlayGadget* built = findGadget(bar);
+    ASSERT_NE(built, nullptr);
+    EXPECT_EQ(std::string(built->getTemplateName().text8()), "Overlay");
+    EXPECT_TRUE(built->getColour().equals(UColor(uint32_t(0x102030)))) << "the mask colour";
+    EXPECT_EQ(built->getFrameRect(), URect(560, 10, 580, 30));
+
+    // A click opens it; Space presses its first control; Escape closes it.
+    IPtr<OverlayProbe> probe = IPtr<OverlayProbe>::adopt(new OverlayProbe([&](int step) {
+        if (step == 1) {
+            pressKey(kVkSpace, U' ');
+            pressKey(kVkEscape);
+        }
+        return true;
+    }));
+    probe->start();
+    click(built);
+    // The click's change reaches the gadget on the loop's next pass.
+    pump();
+    pump();
+    EXPECT_EQ(probe->stepsWhileOpen, 1) << "opened, and closed by the keys of its first step";
+    EXPECT_EQ(valueOf("left"), 1) << "the template's panel opened for the controller";
+    EXPECT_EQ(UPopupOverlayController::instance().getPopup(), nullptr) << "closed";
+    EXPECT_FALSE(built->isMouseInitiated());
 }
 
 TEST_F(PopupOverlay, EightSecondsWithoutAKeyCloseThePanelAndAKeyRestartsTheTime)

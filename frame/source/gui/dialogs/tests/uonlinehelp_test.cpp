@@ -180,14 +180,17 @@ TEST_F(OnlineHelp, F1InAWindowShowsItsHelpIdWithoutModifiersOrWithAllThree)
     EXPECT_FALSE(window->keyDown(f1)) << "a window without help id does not take F1";
 }
 
-TEST_F(OnlineHelp, TheShutDownProcedureReleasesTheHelpObject)
+TEST(OnlineHelpEnd, TheShutDownProcedureReleasesTheHelpObject)
 {
-    // A fresh process: other tests of this one may have run the procedure lists already.
+    // A fresh process: other tests of this one may have run the procedure lists already. A
+    // missing map still makes the help object, and the child leaves no files behind.
     const std::string style = GTEST_FLAG_GET(death_test_style);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            load(kMap);
+            String missing;
+            missing.assignUtf8("/nonexistent-vorn-help-folder");
+            UOnlineHelp::loadHelpMap(FNPath(missing, kFolder));
             const bool made = UOnlineHelp::getInstance() != nullptr;
             OneTimeProcedure::runInit(0);
             OneTimeProcedure::runTerm();

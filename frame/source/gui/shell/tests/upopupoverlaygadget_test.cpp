@@ -1,7 +1,8 @@
 // Tests of popup overlays on the headless display, driven as a user drives them: the gadget
 // clicked or its key command sent, the panel's controls reached with the arrow keys and pressed
 // with Space, Escape closing it, the panel placed beside a clicked gadget, a template without
-// controls opening nothing, a gadget the skin builds opening by a click, the auto-close time on the loop's clock, the panel's resizes placed
+// controls opening nothing, a gadget the skin builds opening by a click, the masker refitted
+// after a changed setting, the auto-close time on the loop's clock, the panel's resizes placed
 // by the controller and the panel following its moved window.
 #include "gui/shell/upopupoverlaygadget.h"
 
@@ -345,6 +346,28 @@ TEST_F(PopupOverlay, APanelResizedWhileOpenIsPlacedByTheControllerAndKeptToItsCo
     EXPECT_EQ(before, URect(300, 280, 500, 320)) << "centred in the window";
     EXPECT_EQ(atOnce, before) << "not applied directly";
     EXPECT_EQ(placed, URect(250, 280, 550, 320)) << "the new width centred, no taller than the panel's content";
+}
+
+TEST_F(PopupOverlay, AChangedSettingFitsTheMaskerToItsResizedWindow)
+{
+    ASSERT_TRUE(skin.installed());
+    URect beforeChange;
+    URect afterChange;
+    IPtr<OverlayProbe> probe = IPtr<OverlayProbe>::adopt(new OverlayProbe([&](int step) {
+        UPopupOverlayController& overlay = UPopupOverlayController::instance();
+        if (step == 1) {
+            owner->setSize(UPoint(800, 600));
+            beforeChange = overlay.getMasker()->getFrameRect();
+            values->getValueByName("left")->setInt(1);
+            return true;
+        }
+        afterChange = overlay.getMasker()->getFrameRect();
+        overlay.getPopup()->postClose();
+        return false;
+    }));
+    runOverlay(probe.get());
+    EXPECT_EQ(beforeChange, URect(100, 100, 700, 500)) << "a resize alone leaves the masker";
+    EXPECT_EQ(afterChange, URect(100, 100, 900, 700)) << "the setting's change fits it again";
 }
 
 struct OwnerMoveCase

@@ -186,6 +186,9 @@ UApplication* UApplication::getApplication() { return gApplication; }
 
 UApplication::UApplication(int32_t mode) : mode_(mode)
 {
+    // A program that named itself before keeps its name.
+    if (vorn::getApplicationName().isEmpty())
+        setApplicationName(ConstString(u"Application"));
     UpdateHandler::instance(true);
     gApplication = this;
     UToolTipHandler::getInstance(true);

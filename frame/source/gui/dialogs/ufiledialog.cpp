@@ -681,6 +681,8 @@ void UFileDialog::folderChanged()
     title.append16(u" - [");
     title.append(displayText(folder_));
     title.append16(u"]");
+    if (title.length() > kMaxTitleLength)
+        title.remove(kMaxTitleLength);
     setTitle(title);
     invalidate();
     if (isFolderMode())

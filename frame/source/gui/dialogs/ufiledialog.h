@@ -53,6 +53,8 @@ bool restoreFileDialogPosition(UWindow* dialog);
 class UFileDialog : public UCommonDialogWindow
 {
 public:
+    // The title with its folder (" - [folder]") is cut after this many characters.
+    static constexpr int32_t kMaxTitleLength = 324;
     VORN_DECLARE_TYPE(UFileDialog, UCommonDialogWindow)
 
     // Layout, in client coordinates.

@@ -1,6 +1,8 @@
 // UOnlineHelp: reading the help map, showing the pages of locators and opening the manuals.
 #include "gui/dialogs/uonlinehelp.h"
 
+#include "base/onetimeprocedure.h"
+#include "collect/ffiletype.h"
 #include "collect/utranslator.h"
 #include "gui/app/ucontroller.h"
 #include "gui/dialogs/ghtmlbrowser.h"
@@ -47,7 +49,21 @@ std::u16string utf16(const std::string& utf8)
     return text.text16() ? std::u16string(text.text16()) : std::u16string();
 }
 
+bool releaseHelp()
+{
+    UOnlineHelp::releaseInstance();
+    return true;
+}
+
+const OneTimeProcedure helpTerm(false, &releaseHelp, "UOnlineHelp", 50);
+
 } // namespace
+
+const FFileType& UOnlineHelp::pdfFileType()
+{
+    static const FFileType type(u"PDF File", u"PDF ", u"pdf", u"pdf", nullptr);
+    return type;
+}
 
 UOnlineHelp* UOnlineHelp::getInstance()
 {
@@ -159,7 +175,8 @@ bool UOnlineHelp::showHelp(const char* locator)
 bool UOnlineHelp::openDocumentation(const char* fileName, const FNPath* folder, bool silent)
 {
     const FNPath place = folder ? *folder : FNPath(ConstString(u"documentation"), getProgramFolder(), kFolder);
-    const std::string path = nativeText(place) + "/" + (fileName ? fileName : "") + ".pdf";
+    const std::string path =
+        nativeText(place) + "/" + (fileName ? fileName : "") + "." + pdfFileType().getExtension().text8();
     String native;
     native.assignUtf8(path.c_str());
     IPtr<FNPath> file = IPtr<FNPath>::adopt(new FNPath(native, kFile));

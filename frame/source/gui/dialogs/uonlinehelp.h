@@ -12,6 +12,8 @@
 
 namespace vorn {
 
+class FFileType;
+
 // The help of a declared help file N is the folder N beside "help map.txt", holding the HTML
 // pages of its topics; its table of contents and its index are the page "index.html" (the index
 // at the anchor "index"). Pages open in the user's web browser through the desktop's opener.
@@ -26,8 +28,10 @@ public:
 
     // The help object, made by the first load; null before. No reference added.
     static UOnlineHelp* getInstance();
-    // Releases the help object (the program's end).
+    // Releases the help object; the shut-down procedure "UOnlineHelp" runs it at the end.
     static void releaseInstance();
+    // "PDF File" (Mac type "PDF ", extension "pdf"): the manuals' type.
+    static const FFileType& pdfFileType();
 
     // Reads "help map.txt" of the folder "Help" in the program folder.
     static bool loadHelpMap();

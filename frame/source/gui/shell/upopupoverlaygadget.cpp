@@ -12,6 +12,8 @@
 #include "gui/menus/gaction.h"
 #include "gui/menus/gcommand.h"
 #include "gui/os/osdisplay.h"
+#include "gui/skin/fswitchnode.h"
+#include "gui/skin/ftagattributes.h"
 #include "gui/skin/uiwizard.h"
 #include "gui/values/fcontroller.h"
 #include "gui/values/uvalue.h"
@@ -66,13 +68,31 @@ URect windowFrameOf(UView* view)
     return frame;
 }
 
+// The "popupoverlaygadget" element: the switch's rectangle, style, "bitmap" and "icon", the
+// template and the mask colour text (black when it names no colour).
+UView* buildGadget(UIWizard& wizard, FViewNode* element, IController* controller)
+{
+    auto* node = static_cast<FPopupOverlayGadgetNode*>(element);
+    auto bitmap = [&wizard](const String& name) {
+        return name.isEmpty() ? nullptr : wizard.findBitmap(name.text8());
+    };
+    UColor colour(uint32_t(0));
+    if (!node->getMaskColor().isEmpty())
+        parseColor(node->getMaskColor().text8(), colour);
+    return new UPopupOverlayGadget(URect(element->getRect()), bitmap(node->getBitmap()), bitmap(node->getIcon()),
+                                   controller, ConstString(node->getTemplate().text8()), colour,
+                                   uint32_t(node->getStyle()));
+}
+
+[[maybe_unused]] const bool kGadgetBuilderRegistered = registerViewBuilder(kTagPopupOverlayGadget, &buildGadget);
+
 } // namespace
 
 // ---- UPopupOverlayGadget ----
 
 UPopupOverlayGadget::UPopupOverlayGadget(const URect& frame, UBitmap* strip, UBitmap* icon, IController* controller,
-                                         const ConstString& templateName, const UColor& colour)
-    : UIconSwitch(frame, strip, icon, 0), controller_(controller), templateName_(templateName), colour_(colour)
+                                         const ConstString& templateName, const UColor& colour, uint32_t style)
+    : UIconSwitch(frame, strip, icon, style), controller_(controller), templateName_(templateName), colour_(colour)
 {
 }
 
@@ -323,6 +343,19 @@ UControl* UPopupOverlayOptionPopup::findNextFocus(UView* current, int32_t direct
     return best;
 }
 
+bool UPopupOverlayOptionPopup::setFrame(const URect& frame, bool redraw)
+{
+    if (!isOpen())
+        return UPopupWindow::setFrame(frame, redraw);
+    auto* message = new FMessage("ResizePopup");
+    message->setObject("Rect", new URect(frame), true);
+    if (FMessenger* messenger = FMessenger::instance())
+        messenger->postMessage(static_cast<CmObject*>(&UPopupOverlayController::instance()), message, true);
+    else
+        message->release();
+    return true;
+}
+
 void UPopupOverlayOptionPopup::cancel()
 {
     UPopupOverlayController& controller = UPopupOverlayController::instance();
@@ -461,7 +494,7 @@ int64_t UPopupOverlayController::notify(FMessage* message)
             URect size(*static_cast<URect*>(object));
             if (size.getHeight() > view_->getHeight())
                 size.bottom = size.top + view_->getHeight();
-            popup_->setFrame(placePopup(size), true);
+            popup_->applyFrame(placePopup(size));
         }
     } else {
         return CmObject::notify(message);
@@ -486,7 +519,7 @@ void UPopupOverlayController::onChanged(CmObject* changedObject, int32_t message
         const URect now = popup_->getFrameRect();
         const URect window = overlayRect();
         if (!window.contains(now))
-            popup_->setFrame(placePopup(URect(0, 0, view_->getWidth(), view_->getHeight())), true);
+            popup_->applyFrame(placePopup(URect(0, 0, view_->getWidth(), view_->getHeight())));
     }
 }
 

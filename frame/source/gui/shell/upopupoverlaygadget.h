@@ -30,8 +30,10 @@ public:
     // Present while an overlay opened by a click is open.
     static constexpr const char* kMouseInitiated = "MouseInitiated";
 
+    // The style is the icon switch's. The skin's "popupoverlaygadget" element builds one with its
+    // "template" and the "maskcolor" text.
     UPopupOverlayGadget(const URect& frame, UBitmap* strip, UBitmap* icon, IController* controller,
-                        const ConstString& templateName, const UColor& colour);
+                        const ConstString& templateName, const UColor& colour, uint32_t style = 0);
     UPopupOverlayGadget(const UPopupOverlayGadget& other);
     CmObject* clone() const override { return new UPopupOverlayGadget(*this); }
 
@@ -107,6 +109,11 @@ public:
     // right or down; axis 1 horizontal, 2 vertical), measured to the facing edge's middle of the
     // others; null when none lies on that side.
     UControl* findNextFocus(UView* current, int32_t direction, int32_t axis) const;
+    // Before the panel is open, the window's own; then the rectangle is posted to the overlay
+    // controller as "ResizePopup" ("Rect"), which places it on the screen first. True.
+    bool setFrame(const URect& frame, bool redraw) override;
+    // The window's own frame change, for the controller's placements.
+    bool applyFrame(const URect& frame) { return UPopupWindow::setFrame(frame, true); }
     // The masker goes with the panel.
     void cancel() override;
     // The control becomes the panel's focus view, and the desktop's while the panel is active.

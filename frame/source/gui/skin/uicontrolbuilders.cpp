@@ -704,7 +704,6 @@ bool registerControlBuilders()
         {kTagButton, buildButton},
         {kTagHelpButton, buildHelpButton},
         {kTagSwitch, buildSwitch},
-        {kTagPopupOverlayGadget, buildSwitch},
         {kTagBitmapTextSwitch, buildSwitch},
         {kTagCheckBox, buildCheckBox},
         {kTagSlider, buildSlider},

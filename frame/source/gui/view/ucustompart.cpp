@@ -182,8 +182,9 @@ int32_t CustomPartTemplates::indexOfIdentifier(int32_t identifier)
 // ---- UCustomPartController ----
 
 UCustomPartController::UCustomPartController(CustomPartCollection* collection, ICustomPartTemplates* templates,
-                                             int32_t mode, int32_t minimumParts)
-    : collection_(collection), templates_(templates), mode_(mode), minimumParts_(minimumParts)
+                                             int32_t mode, int32_t minimumParts, int32_t maximumParts)
+    : collection_(collection), templates_(templates), mode_(mode), minimumParts_(minimumParts),
+      maximumParts_(maximumParts)
 {
     collection_->addRef();
     templates_->addRef();
@@ -222,12 +223,27 @@ UMenuValue* UCustomPartController::createListValue(const CustomPart* part) const
 
 void UCustomPartController::rebuildItems()
 {
+    const int32_t count = collection_->countParts();
+    std::set<int32_t> used;
+    for (int32_t i = 0; i < count; ++i)
+        used.insert(collection_->partAt(i)->getIdentifier());
     std::vector<IPtr<UCustomPartItemController>> items;
-    for (int32_t i = 0; i < collection_->countParts(); ++i) {
+    for (int32_t i = 0; i < count; ++i) {
         CustomPart* part = collection_->partAt(i);
-        items.push_back(IPtr<UCustomPartItemController>::adopt(new UCustomPartItemController(this, part, createListValue(part))));
+        UMenuValue* list = createListValue(part);
+        UMenu* menu = list->getMenu();
+        for (int32_t k = 0; menu && k < menu->countItems(); ++k) {
+            UMenuItem* item = menu->getItem(k);
+            if (item->getTag() != part->getIdentifier() && used.count(item->getTag()) != 0)
+                item->setEnabled(false);
+        }
+        auto* item = new UCustomPartItemController(this, part, list);
+        item->getValue("remove")->enable(count > minimumParts_);
+        items.push_back(IPtr<UCustomPartItemController>::adopt(item));
     }
     items_.swap(items);
+    if (UValue* add = getValue("addPart"))
+        add->enable(count < maximumParts_);
 }
 
 bool UCustomPartController::removePart(CustomPart* part)

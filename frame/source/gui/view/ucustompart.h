@@ -8,6 +8,7 @@
 #include "collect/cmlinkedlist.h"
 #include "gui/values/uvaluecontainer.h"
 
+#include <climits>
 #include <cstdint>
 #include <vector>
 
@@ -155,8 +156,10 @@ public:
     static constexpr int32_t kAddPartTag = 0;
 
     // Retains both and depends on the collection; builds the item controllers at once.
+    // "addPart" is enabled while there are fewer parts than the maximum, the "remove" values
+    // while there are more than the minimum.
     UCustomPartController(CustomPartCollection* collection, ICustomPartTemplates* templates, int32_t mode,
-                          int32_t minimumParts);
+                          int32_t minimumParts, int32_t maximumParts = INT32_MAX);
     UCustomPartController(const UCustomPartController&) = delete;
     UCustomPartController& operator=(const UCustomPartController&) = delete;
 
@@ -180,6 +183,8 @@ protected:
     ~UCustomPartController() override;
 
 private:
+    // One item controller per part; in each part's menu the templates other parts use are
+    // disabled, so that no template is chosen twice.
     void rebuildItems();
     // The menu of the template names, tagged with their identifiers, at the part's identifier.
     UMenuValue* createListValue(const CustomPart* part) const;
@@ -188,6 +193,7 @@ private:
     ICustomPartTemplates* templates_;
     int32_t mode_;
     int32_t minimumParts_;
+    int32_t maximumParts_;
     std::vector<IPtr<UCustomPartItemController>> items_;
 };
 

@@ -12,6 +12,7 @@
 #include "gui/app/uwindow.h"
 #include "gui/menus/umenu.h"
 #include "gui/menus/umenubar.h"
+#include "storage/applicationfolders.h"
 
 #include <gtest/gtest.h>
 
@@ -252,6 +253,21 @@ TEST_F(ApplicationRun, TheDefaultMenusHoldTheStandardItems)
     EXPECT_EQ(application_->getMenuItem(0), nullptr);
     EXPECT_EQ(application_->getMenuItem(17), nullptr);
     EXPECT_EQ(application_->getMenuItem(16), nullptr) << "the controller's bar has no application menu";
+}
+
+using ApplicationName = controllertest::ControllerTest;
+
+TEST_F(ApplicationName, AnApplicationNotNamedBeforeIsCalledApplicationAndANamedOneKeepsItsName)
+{
+    const String previous(getApplicationName());
+    for (const char16_t* given : {u"", u"Vorn"}) {
+        setApplicationName(ConstString(given));
+        IPtr<UApplication> application = IPtr<UApplication>::adopt(new UApplication());
+        String name;
+        application->getApplicationName(name);
+        EXPECT_EQ(std::string(name.text8()), *given ? "Vorn" : "Application");
+    }
+    setApplicationName(ConstString(previous));
 }
 
 TEST_F(ApplicationRun, TheQuitAndAboutItemsAreTheBasesOwn)

@@ -230,6 +230,25 @@ TEST_F(FileDialog, TypingANameAndReturnSavesItWithTheTypeExtension)
     EXPECT_EQ(accessory->paths.back(), full(*temp_.path("take.tst")));
 }
 
+TEST_F(FileDialog, ATitleWithItsFolderIsCutAt324Characters)
+{
+    IPtr<FNPath> start = temp_.folder();
+    IPtr<UFileSelector> selector = makeSelector(UFileSelector::kOpenFile, start);
+    const std::string longTitle(300, 'T');
+    selector->setTitle(ConstString(longTitle.c_str()));
+    then([&] {
+        UFileDialog* dialog = frontDialog();
+        ASSERT_NE(dialog, nullptr);
+        display().typeKey(key::kEscape);
+        const std::string whole = longTitle + " - [" + temp_.native("") + "]";
+        ASSERT_GT(whole.size(), 324u) << "the folder makes a longer title";
+        EXPECT_EQ(text8(dialog->getTitle()), whole.substr(0, 324));
+    });
+
+    EXPECT_EQ(selector->run(), 0);
+    EXPECT_FALSE(display().exhausted);
+}
+
 TEST_F(FileDialog, EscapeCancelsWithoutResults)
 {
     IPtr<FNPath> start = temp_.folder();

@@ -2,6 +2,9 @@
 // desktop's opener, the alerts of a missing manual or page, the PDF manuals, and F1 in a window.
 #include "gui/dialogs/uonlinehelp.h"
 
+#include "base/onetimeprocedure.h"
+#include "collect/ffiletype.h"
+
 #include "gui/app/ukeycode.h"
 #include "gui/app/uwindow.h"
 #include "gui/dialogs/tests/openertesting.h"
@@ -175,6 +178,35 @@ TEST_F(OnlineHelp, F1InAWindowShowsItsHelpIdWithoutModifiersOrWithAllThree)
 
     window->setHelpId(ConstString());
     EXPECT_FALSE(window->keyDown(f1)) << "a window without help id does not take F1";
+}
+
+TEST(OnlineHelpEnd, TheShutDownProcedureReleasesTheHelpObject)
+{
+    // A fresh process: other tests of this one may have run the procedure lists already. A
+    // missing map still makes the help object, and the child leaves no files behind.
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            String missing;
+            missing.assignUtf8("/nonexistent-vorn-help-folder");
+            UOnlineHelp::loadHelpMap(FNPath(missing, kFolder));
+            const bool made = UOnlineHelp::getInstance() != nullptr;
+            OneTimeProcedure::runInit(0);
+            OneTimeProcedure::runTerm();
+            std::_Exit(made && UOnlineHelp::getInstance() == nullptr ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, style);
+}
+
+TEST(OnlineHelpTypes, ManualsAreFilesOfThePdfType)
+{
+    const FFileType& pdf = UOnlineHelp::pdfFileType();
+    EXPECT_EQ(std::string(pdf.getName().text8()), "PDF File");
+    EXPECT_EQ(std::string(pdf.getExtension().text8()), "pdf");
+    EXPECT_EQ(std::string(pdf.getUnixType().text8()), "pdf");
+    EXPECT_EQ(pdf.getMacType(), int32_t(uint32_t('P') << 24 | uint32_t('D') << 16 | uint32_t('F') << 8 | uint32_t(' ')));
 }
 
 } // namespace

@@ -24,6 +24,8 @@ constexpr uint8_t kVkEscape = 0x1B;
 class ShellTest : public controllertest::ControllerTest
 {
 protected:
+    using controllertest::ControllerTest::ControllerTest;
+
     void pressKey(uint8_t virtualKey, char32_t character = 0)
     {
         display().postKey(virtualKey, true, character);

@@ -4,6 +4,7 @@
 
 #include "collect/fattributes.h"
 #include "gui/app/tests/controllertesting.h"
+#include "gui/menus/umenu.h"
 #include "gui/skin/ftagnode.h"
 #include "gui/values/umenuvalue.h"
 #include "gui/values/uvalue.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,11 +40,20 @@ protected:
             collection_->insertPart(part, -1);
         }
     }
-    IPtr<UCustomPartController> makeController(int32_t minimum)
+    IPtr<UCustomPartController> makeController(int32_t minimum, int32_t maximum = INT32_MAX)
     {
         auto controller = IPtr<UCustomPartController>::adopt(
-            new UCustomPartController(collection_, templates_, UCustomPartController::kPartRow, minimum));
+            new UCustomPartController(collection_, templates_, UCustomPartController::kPartRow, minimum, maximum));
         return controller;
+    }
+    // The enabled flags of a part's template menu, in template order.
+    std::vector<bool> enabledTemplates(UCustomPartController* owner, int32_t part)
+    {
+        std::vector<bool> out;
+        auto* list = static_cast<UMenuValue*>(owner->getItemController(part)->getValue("list"));
+        for (int32_t k = 0; k < list->getMenu()->countItems(); ++k)
+            out.push_back(list->getMenu()->getItem(k)->isEnabled());
+        return out;
     }
     std::vector<int32_t> identifiers() const
     {
@@ -100,6 +111,31 @@ TEST_F(CustomPartTest, TheTemplateMenuReplacesAPartAndTwoPartsMayShareATemplate)
     // An identifier no template has changes nothing.
     EXPECT_FALSE(owner->replacePart(collection_->partAt(0), 42));
     EXPECT_EQ(identifiers(), (std::vector<int32_t>{0, 0, 1}));
+}
+
+TEST_F(CustomPartTest, EachMenuOffersOnlyItsOwnTemplateAndTheUnusedOnes)
+{
+    addParts({0, 3});
+    auto owner = makeController(1);
+    EXPECT_EQ(enabledTemplates(owner, 0), (std::vector<bool>{true, true, true, false, true, true, true, true}));
+    EXPECT_EQ(enabledTemplates(owner, 1), (std::vector<bool>{false, true, true, true, true, true, true, true}));
+    // Choosing another template frees the old one in the other part's menu.
+    edit(owner, 1, "list", 5);
+    EXPECT_EQ(enabledTemplates(owner, 0), (std::vector<bool>{true, true, true, true, true, false, true, true}));
+}
+
+TEST_F(CustomPartTest, AddPartIsEnabledBelowTheMaximumAndRemoveAboveTheMinimum)
+{
+    addParts({0, 1});
+    auto owner = makeController(2, 3);
+    EXPECT_TRUE(owner->getValue("addPart")->isEnabled());
+    EXPECT_FALSE(owner->getItemController(0)->getValue("remove")->isEnabled()) << "at the minimum";
+    owner->getValue("addPart")->editInt(1);
+    controller().flushDeferred();
+    ASSERT_EQ(identifiers(), (std::vector<int32_t>{0, 1, 2}));
+    EXPECT_FALSE(owner->getValue("addPart")->isEnabled()) << "at the maximum";
+    for (int32_t i = 0; i < 3; ++i)
+        EXPECT_TRUE(owner->getItemController(i)->getValue("remove")->isEnabled()) << i;
 }
 
 TEST_F(CustomPartTest, RemovingStopsAtTheMinimum)

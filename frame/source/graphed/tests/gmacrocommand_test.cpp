@@ -3,6 +3,7 @@
 #include "gui/menus/gmacrocommand.h"
 
 #include "collect/fmessage.h"
+#include "gui/app/ucontroller.h"
 #include "graphed/gactionprocessor.h"
 #include "gui/menus/tests/actiontesting.h"
 
@@ -33,6 +34,7 @@ public:
             return 0;
         const std::string name = String(action->getName()).text8();
         ran.push_back(name);
+        busyDuring.push_back(UController::instance() && UController::instance()->isBusy());
         if (name == "Refuse")
             return -1;
         const int cell = name.back() - '0';
@@ -40,6 +42,7 @@ public:
         return getGlobalProcessor()->performAction(edit, String(name.c_str()).text16()) ? 1 : -1;
     }
     std::vector<std::string> ran;
+    std::vector<bool> busyDuring;
 
 private:
     Document& document_;
@@ -95,6 +98,21 @@ TEST_F(MacroTest, CommandsOfAMacroBecomeOneUndoEntry)
     ASSERT_TRUE(history->undo());
     EXPECT_EQ(document, (Document{}));
     manager->removeCommand("Macro", "Two Cells");
+}
+
+TEST_F(MacroTest, TheControllerIsBusyWhileTheMacroRunsAndAsBeforeAfterwards)
+{
+    UController controller;
+    GMacroCommand* macro = macroOf("Busy", {"Set 0", "Set 1"});
+    ASSERT_FALSE(controller.isBusy());
+    EXPECT_EQ(macro->execute(), 1);
+    EXPECT_EQ(handler.busyDuring, (std::vector<bool>{true, true}));
+    EXPECT_FALSE(controller.isBusy());
+    controller.setBusy(true);
+    EXPECT_EQ(macro->execute(), 1);
+    EXPECT_TRUE(controller.isBusy()) << "the previous state comes back";
+    controller.setBusy(false);
+    manager->removeCommand("Macro", "Busy");
 }
 
 TEST_F(MacroTest, RefusedCommandStopsTheMacroAndTheGroupStillCloses)

@@ -173,6 +173,15 @@ public:
     uint32_t getModifiers() override { return modifiers_; }
     bool isDoubleClick() override;
     bool isDragStarted() override;
+    // Set while a macro runs its commands (with idle passes between them): idle listeners may
+    // skip periodic work then. Answers the previous state.
+    bool setBusy(bool busy)
+    {
+        const bool was = busy_;
+        busy_ = busy;
+        return was;
+    }
+    bool isBusy() const { return busy_; }
     // How long a press rests before a small move starts a drag, in milliseconds (0: at once).
     int32_t getDragStartDelay() const { return dragStartDelay_; }
     void setDragStartDelay(int32_t milliseconds) { dragStartDelay_ = milliseconds; }
@@ -248,6 +257,7 @@ private:
     bool noFlush_ = false;
     uint32_t modifiers_ = 0;
     int32_t dragStartDelay_ = kDragStartDelay;
+    bool busy_ = false;
 
     FLock idleLock_{"FLock"};
     CmArray idleClients_{0, 10};

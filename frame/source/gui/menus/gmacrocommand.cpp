@@ -96,15 +96,19 @@ int32_t GMacroCommand::execute(int32_t keyCode)
     IPtr<GMacroCommand> keep(this);
     const bool opened = beginUndoGroup();
     int32_t answer = 0;
+    UController* controller = UController::instance();
+    const bool wasBusy = controller && controller->setBusy(true);
     // A copy: a command may change the macro's list while it runs.
     const std::vector<GCommand*> commands = commands_;
     for (GCommand* command : commands) {
         answer = command->execute(keyCode);
         if (answer == -1)
             break;
-        if (UController* controller = UController::instance())
+        if (controller)
             controller->idle(false);
     }
+    if (controller)
+        controller->setBusy(wasBusy);
     if (opened) {
         if (getTitle().isEmpty())
             setTitle(getName());

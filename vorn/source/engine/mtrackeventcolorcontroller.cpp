@@ -114,6 +114,7 @@ MTrackEventColorController::MTrackEventColorController(MTrackEvent* event)
 
 MTrackEventColorController::~MTrackEventColorController()
 {
+    followRoot(false);
     for (UIntValue* value : {colorValue_, colorSpecValue_, invColorValue_}) {
         if (!value)
             continue;
@@ -214,6 +215,17 @@ UValue* MTrackEventColorController::getValue(const char* name)
     return nullptr;
 }
 
+void MTrackEventColorController::followRoot(bool on)
+{
+    if (on == followingRoot_ || !root_)
+        return;
+    followingRoot_ = on;
+    if (on)
+        FObject::addDependent(static_cast<CmObject*>(root_), static_cast<CmObject*>(this));
+    else
+        FObject::removeDependent(static_cast<CmObject*>(root_), static_cast<CmObject*>(this));
+}
+
 void MTrackEventColorController::synchronize()
 {
     if (colorValue_) {
@@ -265,6 +277,8 @@ void MTrackEventColorController::onChanged(CmObject* changedObject, int32_t mess
         return;
     }
     if (changedObject == colorSet_ || (colorSpecValue_ && changedObject == colorSpecValue_))
+        synchronize();
+    else if (followingRoot_ && changedObject == root_ && !(root_->getRootFlags() & MRoot::kBulkUpdate))
         synchronize();
 }
 

@@ -58,6 +58,10 @@ public:
     // The index a new track gets by the automatic-colour mode (-1 for none).
     int32_t computeAutoColor() const;
     MTrackEventColorController* getParent() const { return parent_; }
+    // While on, every change the root announces (outside a bulk update) synchronises the
+    // values, so that an undone or redone colour shows without being asked. The track event
+    // turns it on while it is active.
+    void followRoot(bool on);
 
     // The colour shown for a track without an index: the scheme's colour for its kind, else
     // "otherTrackDefaultColor", else grey.
@@ -90,6 +94,7 @@ private:
     UIntValue* invColorValue_ = nullptr;
     UColor color_;
     bool synchronizing_ = false;
+    bool followingRoot_ = false;
 };
 
 } // namespace vorn

@@ -7,6 +7,7 @@
 #include "engine/mtrackcommands.h"
 #include "engine/tests/testcommands.h"
 #include "graphed/ucolorset.h"
+#include "gui/app/tests/controllertesting.h"
 #include "gui/preferences/gpreferencemanager.h"
 #include "gui/preferences/gpreferencevalue.h"
 #include "gui/values/unumericvalue.h"
@@ -202,6 +203,60 @@ TEST(MTrackEventColorController, APickedColourIsAnUndoableChangeOfTheTrack)
     controller->synchronize();
     EXPECT_EQ(color->getInt(), -1);
     EXPECT_EQ(project.root->getActionProcessor()->getRedoAction(), action);
+}
+
+// A project in the program: the idle pass delivers the root's changes.
+class ColorFollowTest : public controllertest::ControllerTest
+{
+protected:
+    void idle() { controller().idle(false); }
+
+    test::SmallProject project;
+};
+
+TEST_F(ColorFollowTest, AnUndoneAndRedoneColourShowsInTheValuesAtIdle)
+{
+    ASSERT_TRUE(project.root->activate());
+    idle();
+    MTrackEventColorController* controller = project.track->getColorController();
+    UValue* color = controller->getValue("color");
+    UValue* spec = controller->getValue("colorspec");
+    const int32_t plainSpec = spec->getInt();
+    color->setInt(5);
+    idle();
+    const int32_t pickedSpec = spec->getInt();
+    ASSERT_NE(pickedSpec, plainSpec);
+    GActionProcessor* history = project.root->getActionProcessor();
+    ASSERT_TRUE(history->undo());
+    idle();
+    EXPECT_EQ(color->getInt(), -1);
+    EXPECT_EQ(spec->getInt(), plainSpec);
+    // Following the model is no new pick: the step stays to be redone.
+    ASSERT_NE(history->getRedoAction(), nullptr);
+    ASSERT_TRUE(history->redo());
+    idle();
+    EXPECT_EQ(color->getInt(), 5);
+    EXPECT_EQ(spec->getInt(), pickedSpec);
+    EXPECT_EQ(colorIndexOf(project.track), 5);
+}
+
+TEST_F(ColorFollowTest, AnInactiveTrackAndABulkUpdateLeaveTheValuesAlone)
+{
+    ASSERT_TRUE(project.root->activate());
+    idle();
+    MTrackEventColorController* controller = project.track->getColorController();
+    UValue* color = controller->getValue("color");
+    project.root->setBulkUpdate(true);
+    project.track->setColorIndex(3);
+    project.root->changed(kMsgChanged);
+    EXPECT_EQ(color->getInt(), -1);
+    project.root->setBulkUpdate(false);
+    project.root->changed(kMsgChanged);
+    EXPECT_EQ(color->getInt(), 3);
+    project.track->deactivate();
+    project.track->setColorIndex(4);
+    project.root->changed(kMsgChanged);
+    EXPECT_EQ(color->getInt(), 3);
 }
 
 TEST(MTrackEventColorController, ThePreferenceShowsAndSetsTheAutomaticColourMode)

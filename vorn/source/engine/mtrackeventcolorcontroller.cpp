@@ -11,9 +11,11 @@
 #include "engine/mroot.h"
 #include "engine/mtrackcommands.h"
 #include "engine/mtrackevent.h"
+#include "engine/ptrackeventcolorviews.h"
 #include "graphed/ucolorset.h"
 #include "gui/preferences/gpreferencemanager.h"
 #include "gui/preferences/gpreferencevalue.h"
+#include "gui/skin/ftemplatenode.h"
 #include "gui/skin/udelegatingscheme.h"
 #include "gui/skin/uscheme.h"
 #include "gui/values/unumericvalue.h"
@@ -213,6 +215,18 @@ UValue* MTrackEventColorController::getValue(const char* name)
         return invColorValue_;
     }
     return nullptr;
+}
+
+UView* MTrackEventColorController::createView(FTagNode* element, UIDescription*)
+{
+    if (!element || !element->isKind(kTagView))
+        return nullptr;
+    auto* node = static_cast<FViewNode*>(element);
+    if (String(node->getName()).compare(ConstString("colorfield")) != 0)
+        return nullptr;
+    const FControlNode* control = FControlNode::cast(element);
+    const uint32_t style = PTrackEventColorField::parseStyle(control ? control->getControlAttribute("style") : nullptr);
+    return new PTrackEventColorField(this, URect(node->getRect()), style);
 }
 
 void MTrackEventColorController::followRoot(bool on)

@@ -47,6 +47,9 @@ public:
     // reference for the caller.
     UValue* getValue(const char* name) override;
     void onChanged(CmObject* changedObject, int32_t message) override;
+    // "colorfield": the colour pop-up over "color", styled by the element's "style" words. Null
+    // for other names. The caller owns the view.
+    UView* createView(FTagNode* element, UIDescription* description) override;
 
     // The colour shown: the set's colour at the event's index, else the default colour.
     UColor getShownColor() const;
@@ -58,6 +61,7 @@ public:
     // The index a new track gets by the automatic-colour mode (-1 for none).
     int32_t computeAutoColor() const;
     MTrackEventColorController* getParent() const { return parent_; }
+    UColorSet* getTrackColorSet() const { return colorSet_; }
     // While on, every change the root announces (outside a bulk update) synchronises the
     // values, so that an undone or redone colour shows without being asked. The track event
     // turns it on while it is active.

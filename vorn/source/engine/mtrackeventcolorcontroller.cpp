@@ -15,6 +15,7 @@
 #include "graphed/ucolorset.h"
 #include "gui/preferences/gpreferencemanager.h"
 #include "gui/preferences/gpreferencevalue.h"
+#include "gui/graphics/ufont.h"
 #include "gui/skin/ftemplatenode.h"
 #include "gui/skin/udelegatingscheme.h"
 #include "gui/skin/uscheme.h"
@@ -222,11 +223,24 @@ UView* MTrackEventColorController::createView(FTagNode* element, UIDescription*)
     if (!element || !element->isKind(kTagView))
         return nullptr;
     auto* node = static_cast<FViewNode*>(element);
-    if (String(node->getName()).compare(ConstString("colorfield")) != 0)
-        return nullptr;
-    const FControlNode* control = FControlNode::cast(element);
-    const uint32_t style = PTrackEventColorField::parseStyle(control ? control->getControlAttribute("style") : nullptr);
-    return new PTrackEventColorField(this, URect(node->getRect()), style);
+    const String name(node->getName());
+    const URect frame(node->getRect());
+    if (name.compare(ConstString("colorfield")) == 0) {
+        const FControlNode* control = FControlNode::cast(element);
+        const uint32_t style = PTrackEventColorField::parseStyle(control ? control->getControlAttribute("style") : nullptr);
+        return new PTrackEventColorField(this, frame, style);
+    }
+    if (name.compare(ConstString("vstiTitle")) == 0 && !node->getData().isEmpty()) {
+        IPtr<UStringValue> title = IPtr<UStringValue>::adopt(new UStringValue(String(node->getData()).text16()));
+        auto* view = new PTrackEventColorTextDisp(this, frame, 0, title.get());
+        UScheme* scheme = UDelegatingScheme::getCurrentScheme();
+        UFont font = scheme ? scheme->getFont(5) : view->getTextFont();
+        if (scheme)
+            font.setColor(scheme->getColor(13));
+        view->setTextFont(font);
+        return view;
+    }
+    return nullptr;
 }
 
 void MTrackEventColorController::followRoot(bool on)
@@ -264,8 +278,10 @@ void MTrackEventColorController::refreshSpec()
 void MTrackEventColorController::refreshInverse()
 {
     if (invColorValue_)
-        invColorValue_->setInt(getShownColor().isBrighterThan(float(kLightThreshold)) ? 1 : 0);
+        invColorValue_->setInt(isShownColorLight() ? 1 : 0);
 }
+
+bool MTrackEventColorController::isShownColorLight() const { return getShownColor().isBrighterThan(float(kLightThreshold)); }
 
 void MTrackEventColorController::onChanged(CmObject* changedObject, int32_t message)
 {

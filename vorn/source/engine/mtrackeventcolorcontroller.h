@@ -47,12 +47,15 @@ public:
     // reference for the caller.
     UValue* getValue(const char* name) override;
     void onChanged(CmObject* changedObject, int32_t message) override;
-    // "colorfield": the colour pop-up over "color", styled by the element's "style" words. Null
-    // for other names. The caller owns the view.
+    // "colorfield": the colour pop-up over "color", styled by the element's "style" words;
+    // "vstiTitle": the element's data as text on the track's colour (no view without data).
+    // Null for other names. The caller owns the view.
     UView* createView(FTagNode* element, UIDescription* description) override;
 
     // The colour shown: the set's colour at the event's index, else the default colour.
     UColor getShownColor() const;
+    // The "invcolor" test: whether the shown colour counts as light.
+    bool isShownColorLight() const;
     // The event's colour index, -1 for none.
     int32_t getColorIndex() const;
     // Takes the event's index into "color" (its range following the set) and refreshes the

@@ -1,9 +1,11 @@
-// PTrackEventColorField: the track colour pop-up, its skin style words and its own colour.
+// PTrackEventColorField and PTrackEventColorTextDisp: the track colour pop-up with its skin style
+// words and own colour, and the text that inverts on the track's colour.
 #include "engine/ptrackeventcolorviews.h"
 
 #include "base/classfactory.h"
 #include "engine/mtrackeventcolorcontroller.h"
 #include "gui/controls/uoptionmenu.h"
+#include "gui/graphics/ufont.h"
 #include "gui/skin/ftagattributes.h"
 #include "gui/values/uvalue.h"
 
@@ -54,6 +56,48 @@ bool PTrackEventColorField::drawContent(const URect& rect)
     if (style_ & kPopupOnly)
         return true;
     return UColorSetPopup::drawContent(rect);
+}
+
+MetaClass PTrackEventColorTextDisp::metaClass("PTrackEventColorTextDisp", nullptr, nullptr, &UTextDisplay::metaClass);
+
+PTrackEventColorTextDisp::PTrackEventColorTextDisp(MTrackEventColorController* controller, const URect& frame,
+                                                   uint32_t style, UValue* value)
+    : UTextDisplay(frame, style, value, ConstString(""), -1), controller_(controller),
+      colorValue_(controller->getValue("color"))
+{
+    controller_->addRef();
+    FObject::addDependent(static_cast<CmObject*>(colorValue_), static_cast<CmObject*>(this));
+}
+
+PTrackEventColorTextDisp::PTrackEventColorTextDisp(const PTrackEventColorTextDisp& other)
+    : UTextDisplay(other), controller_(other.controller_), colorValue_(other.colorValue_)
+{
+    controller_->addRef();
+    FObject::addDependent(static_cast<CmObject*>(colorValue_), static_cast<CmObject*>(this));
+}
+
+PTrackEventColorTextDisp::~PTrackEventColorTextDisp()
+{
+    FObject::removeDependent(static_cast<CmObject*>(colorValue_), static_cast<CmObject*>(this));
+    controller_->release();
+}
+
+void PTrackEventColorTextDisp::onChanged(CmObject* changedObject, int32_t message)
+{
+    if (changedObject != colorValue_) {
+        UTextDisplay::onChanged(changedObject, message);
+        return;
+    }
+    if (message == kMsgChanged && colorValue_->isEnabled())
+        followColor();
+}
+
+void PTrackEventColorTextDisp::followColor()
+{
+    UFont font = getTextFont();
+    font.setColor(UColor(controller_->isShownColorLight() ? 0x000000u : 0xFFFFFFu));
+    setTextFont(font);
+    invalidate();
 }
 
 } // namespace vorn

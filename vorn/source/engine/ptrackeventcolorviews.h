@@ -1,7 +1,9 @@
-// PTrackEventColorField: the colour-set pop-up a track's colour controller builds for the skins.
+// PTrackEventColorField and PTrackEventColorTextDisp: the colour pop-up and the text on a track's
+// colour that a track's colour controller builds for the skins.
 #pragma once
 
 #include "graphed/ucolorsetpopup.h"
+#include "gui/controls/utextdisplay.h"
 
 #include <cstdint>
 
@@ -40,6 +42,31 @@ protected:
 
 private:
     MTrackEventColorController* controller_;
+};
+
+// A text display drawn on the track's colour: its text turns black on light colours and white
+// on dark ones whenever the controller's "color" value (while enabled) announces a change.
+// Holds a reference to the controller. GUI thread only.
+class PTrackEventColorTextDisp : public UTextDisplay
+{
+public:
+    VORN_DECLARE_CMCLASS(PTrackEventColorTextDisp, UTextDisplay)
+
+    PTrackEventColorTextDisp(MTrackEventColorController* controller, const URect& frame, uint32_t style, UValue* value);
+    PTrackEventColorTextDisp(const PTrackEventColorTextDisp& other);
+    PTrackEventColorTextDisp& operator=(const PTrackEventColorTextDisp&) = delete;
+
+    CmObject* clone() const override { return new PTrackEventColorTextDisp(*this); }
+    void onChanged(CmObject* changedObject, int32_t message) override;
+
+protected:
+    ~PTrackEventColorTextDisp() override;
+
+private:
+    void followColor();
+
+    MTrackEventColorController* controller_;
+    UValue* colorValue_;
 };
 
 } // namespace vorn

@@ -338,6 +338,40 @@ TEST_F(ColorFieldTest, TheSkinsStyleWordsShapeTheFieldAndOtherNamesBuildNothing)
     EXPECT_EQ(project.track->getColorController()->createView(nullptr, nullptr), nullptr);
 }
 
+TEST_F(ColorFieldTest, TheInstrumentTitleShowsItsDataAndTurnsBlackOnLightColoursAndWhiteOnDark)
+{
+    UColorSet* set = project.track->getColorController()->getTrackColorSet();
+    int32_t light = -1;
+    int32_t dark = -1;
+    for (int32_t i = 0; i < set->count(); ++i)
+        (UColor(set->getColor(i)).isBrighterThan(0.5f) ? light : dark) = i;
+    ASSERT_GE(light, 0);
+    ASSERT_GE(dark, 0);
+    project.track->setColorIndex(light);
+    ASSERT_TRUE(project.root->activate());
+    idle();
+    auto element = controlnodetest::readElement<FViewNode>("view", {{"name", "vstiTitle"}, {"data", "Synth 1"}, {"size", "0,0,80,16"}});
+    IPtr<UView> view = IPtr<UView>::adopt(project.track->getColorController()->createView(element.get(), nullptr));
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(view->isTypeOf("PTrackEventColorTextDisp", true));
+    auto* title = static_cast<PTrackEventColorTextDisp*>(view.get());
+    String text;
+    title->getText(text);
+    EXPECT_EQ(text.compare(ConstString("Synth 1")), 0);
+
+    UValue* color = project.track->getColorController()->getValue("color");
+    color->setInt(dark);
+    EXPECT_EQ(title->getTextFont().color.getRGB(), 0xFFFFFFu);
+    // Undoing the pick brings the light colour back, and with it the black text, at idle.
+    ASSERT_TRUE(project.root->getActionProcessor()->undo());
+    idle();
+    EXPECT_EQ(colorIndexOf(project.track), light);
+    EXPECT_EQ(title->getTextFont().color.getRGB(), 0x000000u);
+
+    auto empty = controlnodetest::readElement<FViewNode>("view", {{"name", "vstiTitle"}, {"size", "0,0,80,16"}});
+    EXPECT_EQ(project.track->getColorController()->createView(empty.get(), nullptr), nullptr);
+}
+
 TEST(MTrackEventColorController, ThePreferenceShowsAndSetsTheAutomaticColourMode)
 {
     ModeScope mode(MTrackEventColorController::kPreviousTrackColor);

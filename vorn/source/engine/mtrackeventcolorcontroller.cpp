@@ -1,5 +1,5 @@
-// MTrackEventColorController: colour values, colour commands and automatic track colours, with
-// the "Auto Track Color Mode" preference registered at start.
+// MTrackEventColorController: colour values, colour commands, the colour views of the skins and
+// automatic track colours, with the "Auto Track Color Mode" preference registered at start.
 #include "engine/mtrackeventcolorcontroller.h"
 
 #include "base/onetimeprocedure.h"
@@ -13,9 +13,9 @@
 #include "engine/mtrackevent.h"
 #include "engine/ptrackeventcolorviews.h"
 #include "graphed/ucolorset.h"
+#include "gui/graphics/ufont.h"
 #include "gui/preferences/gpreferencemanager.h"
 #include "gui/preferences/gpreferencevalue.h"
-#include "gui/graphics/ufont.h"
 #include "gui/skin/ftemplatenode.h"
 #include "gui/skin/udelegatingscheme.h"
 #include "gui/skin/uscheme.h"

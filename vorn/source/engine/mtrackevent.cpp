@@ -184,8 +184,9 @@ bool MTrackEvent::activate()
         track_->connect();
     removeAttribute(kIdFrozen);
     removeAttribute(kIdDuplicate);
-    // The first activation makes the colour controller, which gives a marked track its colour.
-    getColorController();
+    // The first activation makes the colour controller, which gives a marked track its colour;
+    // while active it follows the root.
+    getColorController()->followRoot(true);
     return true;
 }
 
@@ -193,6 +194,8 @@ bool MTrackEvent::deactivate()
 {
     if (track_)
         track_->disconnect();
+    if (colorController_)
+        colorController_->followRoot(false);
     MEvent::deactivate();
     return true;
 }

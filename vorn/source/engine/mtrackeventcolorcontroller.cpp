@@ -1,5 +1,5 @@
-// MTrackEventColorController: colour values, colour commands and automatic track colours, with
-// the "Auto Track Color Mode" preference registered at start.
+// MTrackEventColorController: colour values, colour commands, the colour views of the skins and
+// automatic track colours, with the "Auto Track Color Mode" preference registered at start.
 #include "engine/mtrackeventcolorcontroller.h"
 
 #include "base/onetimeprocedure.h"
@@ -11,9 +11,12 @@
 #include "engine/mroot.h"
 #include "engine/mtrackcommands.h"
 #include "engine/mtrackevent.h"
+#include "engine/ptrackeventcolorviews.h"
 #include "graphed/ucolorset.h"
+#include "gui/graphics/ufont.h"
 #include "gui/preferences/gpreferencemanager.h"
 #include "gui/preferences/gpreferencevalue.h"
+#include "gui/skin/ftemplatenode.h"
 #include "gui/skin/udelegatingscheme.h"
 #include "gui/skin/uscheme.h"
 #include "gui/values/unumericvalue.h"
@@ -114,6 +117,7 @@ MTrackEventColorController::MTrackEventColorController(MTrackEvent* event)
 
 MTrackEventColorController::~MTrackEventColorController()
 {
+    followRoot(false);
     for (UIntValue* value : {colorValue_, colorSpecValue_, invColorValue_}) {
         if (!value)
             continue;
@@ -214,6 +218,42 @@ UValue* MTrackEventColorController::getValue(const char* name)
     return nullptr;
 }
 
+UView* MTrackEventColorController::createView(FTagNode* element, UIDescription*)
+{
+    if (!element || !element->isKind(kTagView))
+        return nullptr;
+    auto* node = static_cast<FViewNode*>(element);
+    const String name(node->getName());
+    const URect frame(node->getRect());
+    if (name.compare(ConstString("colorfield")) == 0) {
+        const FControlNode* control = FControlNode::cast(element);
+        const uint32_t style = PTrackEventColorField::parseStyle(control ? control->getControlAttribute("style") : nullptr);
+        return new PTrackEventColorField(this, frame, style);
+    }
+    if (name.compare(ConstString("vstiTitle")) == 0 && !node->getData().isEmpty()) {
+        IPtr<UStringValue> title = IPtr<UStringValue>::adopt(new UStringValue(String(node->getData()).text16()));
+        auto* view = new PTrackEventColorTextDisp(this, frame, 0, title.get());
+        UScheme* scheme = UDelegatingScheme::getCurrentScheme();
+        UFont font = scheme ? scheme->getFont(5) : view->getTextFont();
+        if (scheme)
+            font.setColor(scheme->getColor(13));
+        view->setTextFont(font);
+        return view;
+    }
+    return nullptr;
+}
+
+void MTrackEventColorController::followRoot(bool on)
+{
+    if (on == followingRoot_ || !root_)
+        return;
+    followingRoot_ = on;
+    if (on)
+        FObject::addDependent(static_cast<CmObject*>(root_), static_cast<CmObject*>(this));
+    else
+        FObject::removeDependent(static_cast<CmObject*>(root_), static_cast<CmObject*>(this));
+}
+
 void MTrackEventColorController::synchronize()
 {
     if (colorValue_) {
@@ -238,8 +278,10 @@ void MTrackEventColorController::refreshSpec()
 void MTrackEventColorController::refreshInverse()
 {
     if (invColorValue_)
-        invColorValue_->setInt(getShownColor().isBrighterThan(float(kLightThreshold)) ? 1 : 0);
+        invColorValue_->setInt(isShownColorLight() ? 1 : 0);
 }
+
+bool MTrackEventColorController::isShownColorLight() const { return getShownColor().isBrighterThan(float(kLightThreshold)); }
 
 void MTrackEventColorController::onChanged(CmObject* changedObject, int32_t message)
 {
@@ -265,6 +307,8 @@ void MTrackEventColorController::onChanged(CmObject* changedObject, int32_t mess
         return;
     }
     if (changedObject == colorSet_ || (colorSpecValue_ && changedObject == colorSpecValue_))
+        synchronize();
+    else if (followingRoot_ && changedObject == root_ && !(root_->getRootFlags() & MRoot::kBulkUpdate))
         synchronize();
 }
 

@@ -47,9 +47,15 @@ public:
     // reference for the caller.
     UValue* getValue(const char* name) override;
     void onChanged(CmObject* changedObject, int32_t message) override;
+    // "colorfield": the colour pop-up over "color", styled by the element's "style" words;
+    // "vstiTitle": the element's data as text on the track's colour (no view without data).
+    // Null for other names. The caller owns the view.
+    UView* createView(FTagNode* element, UIDescription* description) override;
 
     // The colour shown: the set's colour at the event's index, else the default colour.
     UColor getShownColor() const;
+    // The "invcolor" test: whether the shown colour counts as light.
+    bool isShownColorLight() const;
     // The event's colour index, -1 for none.
     int32_t getColorIndex() const;
     // Takes the event's index into "color" (its range following the set) and refreshes the
@@ -58,6 +64,11 @@ public:
     // The index a new track gets by the automatic-colour mode (-1 for none).
     int32_t computeAutoColor() const;
     MTrackEventColorController* getParent() const { return parent_; }
+    UColorSet* getTrackColorSet() const { return colorSet_; }
+    // While on, every change the root announces (outside a bulk update) synchronises the
+    // values, so that an undone or redone colour shows without being asked. The track event
+    // turns it on while it is active.
+    void followRoot(bool on);
 
     // The colour shown for a track without an index: the scheme's colour for its kind, else
     // "otherTrackDefaultColor", else grey.
@@ -90,6 +101,7 @@ private:
     UIntValue* invColorValue_ = nullptr;
     UColor color_;
     bool synchronizing_ = false;
+    bool followingRoot_ = false;
 };
 
 } // namespace vorn

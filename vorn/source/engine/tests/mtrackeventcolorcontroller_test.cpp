@@ -5,9 +5,13 @@
 #include "automation/mautomationnode.h"
 #include "engine/mmacrocommand.h"
 #include "engine/mtrackcommands.h"
+#include "engine/ptrackeventcolorviews.h"
 #include "engine/tests/testcommands.h"
 #include "graphed/ucolorset.h"
+#include "gui/app/tests/controllertesting.h"
 #include "gui/preferences/gpreferencemanager.h"
+#include "gui/skin/ftemplatenode.h"
+#include "gui/skin/tests/controlnodetesting.h"
 #include "gui/preferences/gpreferencevalue.h"
 #include "gui/values/unumericvalue.h"
 
@@ -202,6 +206,170 @@ TEST(MTrackEventColorController, APickedColourIsAnUndoableChangeOfTheTrack)
     controller->synchronize();
     EXPECT_EQ(color->getInt(), -1);
     EXPECT_EQ(project.root->getActionProcessor()->getRedoAction(), action);
+}
+
+// A project in the program: the idle pass delivers the root's changes.
+class ColorFollowTest : public controllertest::ControllerTest
+{
+protected:
+    void idle() { controller().idle(false); }
+
+    test::SmallProject project;
+};
+
+TEST_F(ColorFollowTest, AnUndoneAndRedoneColourShowsInTheValuesAtIdle)
+{
+    ASSERT_TRUE(project.root->activate());
+    idle();
+    MTrackEventColorController* controller = project.track->getColorController();
+    UValue* color = controller->getValue("color");
+    UValue* spec = controller->getValue("colorspec");
+    const int32_t plainSpec = spec->getInt();
+    color->setInt(5);
+    idle();
+    const int32_t pickedSpec = spec->getInt();
+    ASSERT_NE(pickedSpec, plainSpec);
+    GActionProcessor* history = project.root->getActionProcessor();
+    ASSERT_TRUE(history->undo());
+    idle();
+    EXPECT_EQ(color->getInt(), -1);
+    EXPECT_EQ(spec->getInt(), plainSpec);
+    // Following the model is no new pick: the step stays to be redone.
+    ASSERT_NE(history->getRedoAction(), nullptr);
+    ASSERT_TRUE(history->redo());
+    idle();
+    EXPECT_EQ(color->getInt(), 5);
+    EXPECT_EQ(spec->getInt(), pickedSpec);
+    EXPECT_EQ(colorIndexOf(project.track), 5);
+}
+
+TEST_F(ColorFollowTest, AnInactiveTrackAndABulkUpdateLeaveTheValuesAlone)
+{
+    ASSERT_TRUE(project.root->activate());
+    idle();
+    MTrackEventColorController* controller = project.track->getColorController();
+    UValue* color = controller->getValue("color");
+    project.root->setBulkUpdate(true);
+    project.track->setColorIndex(3);
+    project.root->changed(kMsgChanged);
+    EXPECT_EQ(color->getInt(), -1);
+    project.root->setBulkUpdate(false);
+    project.root->changed(kMsgChanged);
+    EXPECT_EQ(color->getInt(), 3);
+    project.track->deactivate();
+    project.track->setColorIndex(4);
+    project.root->changed(kMsgChanged);
+    EXPECT_EQ(color->getInt(), 3);
+}
+
+class ColorFieldTest : public ColorFollowTest
+{
+protected:
+    // The view the controller builds for a skin control element of that name and style.
+    IPtr<UView> build(const char* name, const char* style)
+    {
+        auto element = controlnodetest::readElement<FControlNode>(
+            "control", {{"class", "UColorSetPopup"}, {"name", name}, {"size", "0,0,20,16"}, {"style", style}});
+        return IPtr<UView>::adopt(project.track->getColorController()->createView(element.get(), nullptr));
+    }
+    void wheel(UView* view, double distance)
+    {
+        FMessage message("Wheel");
+        message.setFloat("Distance", distance);
+        view->notify(&message);
+    }
+};
+
+TEST_F(ColorFieldTest, TheColourFieldPicksUndoablyAndShowsTheTracksColourWithoutAnIndex)
+{
+    ASSERT_TRUE(project.root->activate());
+    idle();
+    MTrackEventColorController* controller = project.track->getColorController();
+    IPtr<UView> view = build("colorfield", "");
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(view->isTypeOf("PTrackEventColorField", true));
+    auto* field = static_cast<PTrackEventColorField*>(view.get());
+    EXPECT_EQ(field->getValue(), controller->getValue("color"));
+    EXPECT_EQ(field->getColorSet(), controller->getTrackColorSet());
+    EXPECT_EQ(field->getDisplayColor().getRGB(), controller->getShownColor().getRGB());
+
+    wheel(field, -1.0);
+    EXPECT_EQ(colorIndexOf(project.track), 0);
+    GActionProcessor* history = project.root->getActionProcessor();
+    ASSERT_NE(history->getUndoAction(), nullptr);
+    EXPECT_EQ(history->getUndoAction()->getTitle().compare(ConstString("Change Track Color")), 0);
+    ASSERT_TRUE(history->undo());
+    idle();
+    EXPECT_EQ(field->getValue()->getInt(), -1);
+    EXPECT_EQ(colorIndexOf(project.track), -1);
+    // Drawing with no index takes the controller's colour, even after the field showed another.
+    field->setColorIndex(2);
+    field->drawContent(URect(0, 0, 20, 16));
+    EXPECT_EQ(field->getColorIndex(), -1);
+    EXPECT_EQ(field->getDisplayColor().getRGB(), controller->getShownColor().getRGB());
+}
+
+TEST_F(ColorFieldTest, TheSkinsStyleWordsShapeTheFieldAndOtherNamesBuildNothing)
+{
+    struct Case
+    {
+        const char* words;
+        uint32_t style;
+    };
+    const Case cases[] = {
+        {"invisible-default", UOptionMenu::kInvisible},
+        {"invisible-inactive", UOptionMenu::kHideFirst},
+        {"popup-only", PTrackEventColorField::kPopupOnly},
+        {"no-popup", UOptionMenu::kAlwaysNotify},
+        {"no-wheel modified-click", UColorSetPopup::kWheelNeedsModifier | UColorSetPopup::kClickNeedsModifier},
+        {"gadget", UColorSetPopup::kMarker},
+    };
+    ASSERT_TRUE(project.root->activate());
+    for (const Case& c : cases) {
+        IPtr<UView> view = build("colorfield", c.words);
+        ASSERT_NE(view, nullptr) << c.words;
+        EXPECT_EQ(static_cast<UControl*>(view.get())->getStyle() & c.style, c.style) << c.words;
+    }
+    // A field that needs a modifier for the wheel ignores a plain turn.
+    IPtr<UView> guarded = build("colorfield", "no-wheel");
+    wheel(guarded.get(), -1.0);
+    EXPECT_EQ(colorIndexOf(project.track), -1);
+    EXPECT_EQ(build("colorfields", ""), nullptr);
+    EXPECT_EQ(project.track->getColorController()->createView(nullptr, nullptr), nullptr);
+}
+
+TEST_F(ColorFieldTest, TheInstrumentTitleShowsItsDataAndTurnsBlackOnLightColoursAndWhiteOnDark)
+{
+    UColorSet* set = project.track->getColorController()->getTrackColorSet();
+    int32_t light = -1;
+    int32_t dark = -1;
+    for (int32_t i = 0; i < set->count(); ++i)
+        (UColor(set->getColor(i)).isBrighterThan(0.5f) ? light : dark) = i;
+    ASSERT_GE(light, 0);
+    ASSERT_GE(dark, 0);
+    project.track->setColorIndex(light);
+    ASSERT_TRUE(project.root->activate());
+    idle();
+    auto element = controlnodetest::readElement<FViewNode>("view", {{"name", "vstiTitle"}, {"data", "Synth 1"}, {"size", "0,0,80,16"}});
+    IPtr<UView> view = IPtr<UView>::adopt(project.track->getColorController()->createView(element.get(), nullptr));
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(view->isTypeOf("PTrackEventColorTextDisp", true));
+    auto* title = static_cast<PTrackEventColorTextDisp*>(view.get());
+    String text;
+    title->getText(text);
+    EXPECT_EQ(text.compare(ConstString("Synth 1")), 0);
+
+    UValue* color = project.track->getColorController()->getValue("color");
+    color->setInt(dark);
+    EXPECT_EQ(title->getTextFont().color.getRGB(), 0xFFFFFFu);
+    // Undoing the pick brings the light colour back, and with it the black text, at idle.
+    ASSERT_TRUE(project.root->getActionProcessor()->undo());
+    idle();
+    EXPECT_EQ(colorIndexOf(project.track), light);
+    EXPECT_EQ(title->getTextFont().color.getRGB(), 0x000000u);
+
+    auto empty = controlnodetest::readElement<FViewNode>("view", {{"name", "vstiTitle"}, {"size", "0,0,80,16"}});
+    EXPECT_EQ(project.track->getColorController()->createView(empty.get(), nullptr), nullptr);
 }
 
 TEST(MTrackEventColorController, ThePreferenceShowsAndSetsTheAutomaticColourMode)

@@ -1,0 +1,103 @@
+// PTrackEventColorField and PTrackEventColorTextDisp: the track colour pop-up with its skin style
+// words and own colour, and the text that inverts on the track's colour.
+#include "engine/ptrackeventcolorviews.h"
+
+#include "base/classfactory.h"
+#include "engine/mtrackeventcolorcontroller.h"
+#include "gui/controls/uoptionmenu.h"
+#include "gui/graphics/ufont.h"
+#include "gui/skin/ftagattributes.h"
+#include "gui/values/uvalue.h"
+
+namespace vorn {
+
+namespace {
+
+const StyleEntry kFieldStyles[] = {
+    {"invisible-default", int32_t(UOptionMenu::kInvisible)},
+    {"invisible-inactive", int32_t(UOptionMenu::kHideFirst)},
+    {"popup-only", int32_t(PTrackEventColorField::kPopupOnly)},
+    {"no-popup", int32_t(UOptionMenu::kAlwaysNotify)},
+    {"no-wheel", int32_t(UColorSetPopup::kWheelNeedsModifier)},
+    {"modified-click", int32_t(UColorSetPopup::kClickNeedsModifier)},
+    {"gadget", int32_t(UColorSetPopup::kMarker)},
+    {nullptr, 0},
+};
+
+} // namespace
+
+MetaClass PTrackEventColorField::metaClass("PTrackEventColorField", nullptr, nullptr, &UColorSetPopup::metaClass);
+
+PTrackEventColorField::PTrackEventColorField(MTrackEventColorController* controller, const URect& frame, uint32_t style)
+    : UColorSetPopup(controller->getTrackColorSet(), frame, style, controller->getValue("color")),
+      controller_(controller)
+{
+    controller_->addRef();
+    setOwnColor(controller_->getShownColor());
+}
+
+PTrackEventColorField::PTrackEventColorField(const PTrackEventColorField& other)
+    : UColorSetPopup(other), controller_(other.controller_)
+{
+    controller_->addRef();
+}
+
+PTrackEventColorField::~PTrackEventColorField() { controller_->release(); }
+
+uint32_t PTrackEventColorField::parseStyle(const char* words) { return uint32_t(parseFlags(words, kFieldStyles)); }
+
+bool PTrackEventColorField::drawContent(const URect& rect)
+{
+    if (value_ && value_->isEnabled() && value_->getInt() == -1) {
+        const UColor shown = controller_->getShownColor();
+        if (getColorIndex() != -1 || getDisplayColor().getRGB() != shown.getRGB())
+            setOwnColor(shown);
+    }
+    if (style_ & kPopupOnly)
+        return true;
+    return UColorSetPopup::drawContent(rect);
+}
+
+MetaClass PTrackEventColorTextDisp::metaClass("PTrackEventColorTextDisp", nullptr, nullptr, &UTextDisplay::metaClass);
+
+PTrackEventColorTextDisp::PTrackEventColorTextDisp(MTrackEventColorController* controller, const URect& frame,
+                                                   uint32_t style, UValue* value)
+    : UTextDisplay(frame, style, value, ConstString(""), -1), controller_(controller),
+      colorValue_(controller->getValue("color"))
+{
+    controller_->addRef();
+    FObject::addDependent(static_cast<CmObject*>(colorValue_), static_cast<CmObject*>(this));
+}
+
+PTrackEventColorTextDisp::PTrackEventColorTextDisp(const PTrackEventColorTextDisp& other)
+    : UTextDisplay(other), controller_(other.controller_), colorValue_(other.colorValue_)
+{
+    controller_->addRef();
+    FObject::addDependent(static_cast<CmObject*>(colorValue_), static_cast<CmObject*>(this));
+}
+
+PTrackEventColorTextDisp::~PTrackEventColorTextDisp()
+{
+    FObject::removeDependent(static_cast<CmObject*>(colorValue_), static_cast<CmObject*>(this));
+    controller_->release();
+}
+
+void PTrackEventColorTextDisp::onChanged(CmObject* changedObject, int32_t message)
+{
+    if (changedObject != colorValue_) {
+        UTextDisplay::onChanged(changedObject, message);
+        return;
+    }
+    if (message == kMsgChanged && colorValue_->isEnabled())
+        followColor();
+}
+
+void PTrackEventColorTextDisp::followColor()
+{
+    UFont font = getTextFont();
+    font.setColor(UColor(controller_->isShownColorLight() ? 0x000000u : 0xFFFFFFu));
+    setTextFont(font);
+    invalidate();
+}
+
+} // namespace vorn

@@ -25,7 +25,6 @@
 #include "gui/skin/ftemplatenode.h"
 #include "gui/skin/fviewnode.h"
 #include "gui/skin/uidescription.h"
-#include "gui/skin/uidescriptionparser.h"
 #include "gui/skin/uiwizard.h"
 #include "gui/skin/uscheme.h"
 #include "gui/values/ustringvalue.h"
@@ -34,7 +33,6 @@
 #include "gui/view/uscrollview.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace vorn {
 
@@ -596,13 +594,8 @@ bool openEditHistory(GActionProcessor* processor, UWindow* owner)
     UIDescription* description = wizard ? wizard->getDescription() : nullptr;
     if (!description)
         return false;
-    if (!description->findTemplate("UndoRedoDialog")) {
-        UIDescriptionParser parser(kDefaultTemplates, int32_t(std::strlen(kDefaultTemplates)));
-        if (!parser.parseDescription())
-            return false;
-        UIDescription* defaults = parser.takeDescription(true);
-        description->merge(defaults);
-    }
+    if (!description->findTemplate("UndoRedoDialog"))
+        wizard->loadText(kDefaultTemplates);
     IPtr<GActionProcessorController> controller =
         IPtr<GActionProcessorController>::adopt(new GActionProcessorController(processor));
     UView* view = wizard->createView("UndoRedoDialog", static_cast<IController*>(controller.get()), nullptr);

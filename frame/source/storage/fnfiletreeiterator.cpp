@@ -5,14 +5,49 @@
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
 
+#include <algorithm>
+#include <string>
+
 namespace vorn {
 
-FNFileTreeIterator::FNFileTreeIterator(const std::vector<FNPath*>& roots)
+namespace {
+
+// The path with "/" for every separator (native paths may come with either) and without the
+// separators at its end, "/" staying as it is.
+std::u16string trimmed(std::u16string path)
 {
+    std::replace(path.begin(), path.end(), u'\\', u'/');
+    while (path.size() > 1 && path.back() == u'/')
+        path.pop_back();
+    return path;
+}
+
+} // namespace
+
+FNFileTreeIterator::FNFileTreeIterator(const std::vector<FNPath*>& roots, const std::vector<std::string>& excluded)
+{
+    for (const std::string& path : excluded) {
+        String text;
+        text.assignUtf8(path.c_str());
+        excluded_.push_back(trimmed(text.text16()));
+    }
     for (FNPath* root : roots)
         if (root)
             roots_.push_back(IPtr<FNPath>::adopt(new FNPath(*root)));
     reset();
+}
+
+bool FNFileTreeIterator::isExcluded(const FNPath& folder) const
+{
+    if (excluded_.empty())
+        return false;
+    char16_t native[FNPath::kNativeBufferSize];
+    folder.getNativePath(native);
+    const std::u16string path = trimmed(native);
+    for (const std::u16string& excluded : excluded_)
+        if (path == excluded)
+            return true;
+    return false;
 }
 
 void FNFileTreeIterator::reset()
@@ -50,7 +85,8 @@ FPath* FNFileTreeIterator::next()
         if (entry->isFolder() && !entry->isShortcut() && !files.isHidden(entry)) {
             IPtr<FNPath> folder = IPtr<FNPath>::adopt(new FNPath(kFolder));
             folder->assign(*entry);
-            queue_.push_back(folder);
+            if (!isExcluded(*folder))
+                queue_.push_back(folder);
         }
         return entry;
     }

@@ -4,6 +4,7 @@
 #include "base/fobject.h"
 
 #include <deque>
+#include <string>
 #include <vector>
 
 namespace vorn {
@@ -21,8 +22,9 @@ class FNFileTreeIterator : public CmObject
 public:
     VORN_DECLARE_TYPE(FNFileTreeIterator, CmObject)
 
-    // The roots are copied.
-    explicit FNFileTreeIterator(const std::vector<FNPath*>& roots);
+    // The roots are copied. Folders whose native path (UTF-8) is one of the excluded ones are
+    // returned but not entered.
+    explicit FNFileTreeIterator(const std::vector<FNPath*>& roots, const std::vector<std::string>& excluded = {});
     FNFileTreeIterator(const FNFileTreeIterator&) = delete;
     FNFileTreeIterator& operator=(const FNFileTreeIterator&) = delete;
 
@@ -35,7 +37,10 @@ protected:
     ~FNFileTreeIterator() override = default;
 
 private:
+    bool isExcluded(const FNPath& folder) const;
+
     std::vector<IPtr<FNPath>> roots_;
+    std::vector<std::u16string> excluded_;
     std::deque<IPtr<FNPath>> queue_;
     IPtr<FFileIterator> listing_;
     bool ended_ = false;

@@ -57,6 +57,8 @@ std::string languageFolder(const std::string& base, int32_t index)
 }
 
 UToolTipHandler* gHandler = nullptr;
+// Every live handler, for viewRemoved. GUI thread only.
+std::vector<UToolTipHandler*> gHandlers;
 bool gSpyMode = false;
 
 // The controller's answer to the message (an empty text when it gives none).
@@ -538,10 +540,12 @@ private:
 UToolTipHandler::UToolTipHandler()
 {
     InputHookRegistry::registerHook(this);
+    gHandlers.push_back(this);
 }
 
 UToolTipHandler::~UToolTipHandler()
 {
+    gHandlers.erase(std::remove(gHandlers.begin(), gHandlers.end(), this), gHandlers.end());
     InputHookRegistry::unregisterHook(this);
     stopDelay();
     closePopup();
@@ -558,6 +562,15 @@ void UToolTipHandler::setEnabled(bool on)
         hideTip(true);
         InputHookRegistry::unregisterHook(this);
     }
+}
+
+void UToolTipHandler::viewRemoved(const UView* view)
+{
+    if (!view)
+        return;
+    for (UToolTipHandler* handler : gHandlers)
+        if (handler->currentView_.get() == view)
+            handler->hideTip(true);
 }
 
 void UToolTipHandler::clearTip()

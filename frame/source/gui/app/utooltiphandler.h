@@ -153,6 +153,9 @@ public:
     const String& getCurrentText() const { return currentText_; }
     // Forgets the current view, item and text.
     void clearTip();
+    // A view left its window or goes: every handler whose current view it is hides and clears
+    // its tip. Null is ignored.
+    static void viewRemoved(const UView* view);
     // Withdraws the plain tooltip, stops the delay and closes the pop-up; with clear the current
     // view, item and text are forgotten too.
     void hideTip(bool clear);

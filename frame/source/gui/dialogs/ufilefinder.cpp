@@ -17,7 +17,9 @@
 #include "storage/fnfilesystem.h"
 #include "storage/fnfiletreeiterator.h"
 #include "storage/fnpath.h"
+#include "storage/fnvolumes.h"
 
+#include <string>
 #include <vector>
 
 namespace vorn {
@@ -26,12 +28,6 @@ namespace {
 
 constexpr const char* kBasePathKey = "Finder Base Path";
 
-
-// The roots of the volumes: this platform has one tree, whose root holds every mounted volume.
-IPtr<FNPath> volumeRoot()
-{
-    return IPtr<FNPath>::adopt(new FNPath(ConstString(u"\\"), kFolder));
-}
 
 } // namespace
 
@@ -267,15 +263,25 @@ UFileFinder::~UFileFinder()
 
 void UFileFinder::beginSearch(UObjectFilter* filter)
 {
-    IPtr<FNPath> root;
-    if (filter && filter->isTypeOf("UFileNameFilter", true)) {
-        if (FNPath* base = static_cast<UFileNameFilter*>(filter)->getBaseFolder())
-            root = IPtr<FNPath>::adopt(new FNPath(*base));
+    const bool byName = filter && filter->isTypeOf("UFileNameFilter", true);
+    if (FNPath* base = byName ? static_cast<UFileNameFilter*>(filter)->getBaseFolder() : nullptr) {
+        tree_ = IPtr<FNFileTreeIterator>::adopt(new FNFileTreeIterator({base}));
+        return;
     }
-    if (!root)
-        root = volumeRoot();
-    tree_ = IPtr<FNFileTreeIterator>::adopt(new FNFileTreeIterator({root.get()}));
-    tree_->reset();
+    // Every volume for a name, the fixed ones only for anything else: the walks stay out of the
+    // mounts of other volumes below their roots.
+    std::vector<std::string> rootTexts;
+    std::vector<std::string> excluded;
+    selectVolumeRoots(readMountedVolumes(), byName ? kVolumeAllTypes : kVolumeFixed, rootTexts, excluded);
+    std::vector<IPtr<FNPath>> roots;
+    std::vector<FNPath*> rootPaths;
+    for (const std::string& text : rootTexts) {
+        String native;
+        native.assignUtf8(text.c_str());
+        roots.push_back(IPtr<FNPath>::adopt(new FNPath(native, kFolder)));
+        rootPaths.push_back(roots.back().get());
+    }
+    tree_ = IPtr<FNFileTreeIterator>::adopt(new FNFileTreeIterator(rootPaths, excluded));
 }
 
 void UFileFinder::endSearch()

@@ -7,8 +7,10 @@
 #include "gui/graphics/uimagefilter.h"
 #include "gui/skin/uiwizard.h"
 #include "storage/fnpath.h"
+#include "storage/furl.h"
 
 #include <cstdlib>
+#include <string>
 #include <sys/stat.h>
 
 namespace vorn {
@@ -301,6 +303,8 @@ UBitmap* UFileIconCache::getIcon(FPath* path, bool open, int32_t size)
 {
     if (!path)
         return nullptr;
+    if (path->isTypeOf("FUrl", true))
+        return getUrlIcon(*static_cast<FUrl*>(path), open, size);
     if (path->isFolder())
         return open ? openFolderIcon_ : folderIcon_;
     const FFileType& type = path->getFileType();
@@ -317,6 +321,20 @@ UBitmap* UFileIconCache::getIcon(FPath* path, bool open, int32_t size)
         return nullptr;
     setTypeIcon(type, icon, true, size);
     return icon;
+}
+
+UBitmap* UFileIconCache::getUrlIcon(FUrl& url, bool open, int32_t size)
+{
+    if (UBitmap* icon = getNamedIcon(url.getProtocol(), size))
+        return icon;
+    String file(url.getFile());
+    FUrl::decodeText(file);
+    if (file.isEmpty())
+        return nullptr;
+    const std::u16string text(file.text16());
+    FNPath local(file, url.isFolder() || text.back() == u'/' ? kFolder : kFile);
+    local.updateFileType(false);
+    return getIcon(&local, open, size);
 }
 
 UBitmap* UFileIconCache::getPathIcon(FPath* path, int32_t size)

@@ -12,6 +12,7 @@
 namespace vorn {
 
 class FFileType;
+class FUrl;
 class FNPath;
 class FPath;
 class UBitmap;
@@ -79,7 +80,8 @@ public:
 
     // The icon of a path, borrowed (no reference); null for null, for a type without extension
     // and for shortcuts and programs, whose icons differ from file to file. A folder gets the
-    // folder icon; a file type gets the theme's icon once, kept for the type afterwards.
+    // folder icon; a file type gets the theme's icon once, kept for the type afterwards. A URL
+    // gets the icon named after its protocol, else the icon of its file part as a local path.
     UBitmap* getIcon(FPath* path, bool open, int32_t size);
     // The icon with a reference for the caller: a drive root always fresh from the theme, else
     // the global cache's, else fresh from the theme; null when there is none.
@@ -119,6 +121,7 @@ protected:
 
 private:
     UIconEntry* findName(const ConstString& name) const;
+    UBitmap* getUrlIcon(FUrl& url, bool open, int32_t size);
 
     UBitmap* folderIcon_ = nullptr;
     UBitmap* openFolderIcon_ = nullptr;

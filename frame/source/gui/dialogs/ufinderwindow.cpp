@@ -71,6 +71,15 @@ bool UFinderWindow::keyDown(const UKeyCode& key)
     return UDocWindow::keyDown(key);
 }
 
+int64_t UFinderWindow::notify(FMessage* message)
+{
+    if (message && (message->isId("Interpret") || message->isId("CanInterpret"))) {
+        UObjectFilter* filter = view_ ? view_->getCurrentFilter() : nullptr;
+        return filter ? filter->notify(message) : 0;
+    }
+    return UDocWindow::notify(message);
+}
+
 // ---- UFinderDialog
 
 UFinderDialog::UFinderDialog(UFinder* finder, const ConstString& title, int32_t openFlags)

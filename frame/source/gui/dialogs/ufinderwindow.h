@@ -31,6 +31,9 @@ public:
     // A running threaded search is stopped and waited for first.
     bool close(bool byUser = false) override;
     bool keyDown(const UKeyCode& key) override;
+    // "Interpret" and "CanInterpret" go to the current filter (0 without one); everything else
+    // to the window's own handling.
+    int64_t notify(FMessage* message) override;
 
     UFinderView* getFinderView() const { return view_; }
 

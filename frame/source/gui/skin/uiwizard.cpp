@@ -4,10 +4,12 @@
 
 #include "base/classfactory.h"
 #include "collect/fmessage.h"
+#include "collect/rawresourceref.h"
 #include "collect/utranslator.h"
 #include "gui/skin/ftagnode.h"
 #include "gui/skin/fviewnode.h"
 #include "gui/skin/uidescription.h"
+#include "gui/skin/uidescriptionparser.h"
 #include "gui/skin/uiskinscripts.h"
 #include "gui/skin/udelegatingscheme.h"
 #include "gui/skin/uscheme.h"
@@ -178,18 +180,40 @@ bool UIWizard::loadSkin(const FPath& packPath)
         contextText_.assign(packText);
         return false;
     }
+    const bool loaded = loadDescription(fileSystem, relative, packText);
+    fileSystem->release();
+    return loaded;
+}
+
+bool UIWizard::loadPack(FStream* stream)
+{
+    const String origin(ConstString("skin.xml"));
+    FResourceArchive* archive = stream ? new (std::nothrow) FResourceArchive(stream) : nullptr;
+    if (!archive || !archive->open()) {
+        if (archive)
+            archive->release();
+        errorText_.assign8("The skin pack could not be opened.");
+        contextText_.assign(origin);
+        return false;
+    }
+    const bool loaded = loadDescription(archive, FPath(ConstString("\\skin.xml"), kFile), origin);
+    archive->release();
+    return loaded;
+}
+
+bool UIWizard::loadDescription(FFileSystem* fileSystem, const FPath& relative, const String& origin)
+{
     UScheme* scheme = UDelegatingScheme::getDefaultScheme();
     if (scheme && isSkinOptionSet(kSkinResetScheme))
         scheme->resetToDefaults();
     UIDescription::LoadFailure failure;
     UIDescription* description = UIDescription::load(fileSystem, relative, 0, &failure);
-    fileSystem->release();
     if (!description) {
         errorText_ = failure.error;
         if (errorText_.isEmpty())
             errorText_.assign8("The skin description could not be read.");
         // The file is named from the pack's folder, so that the user finds it.
-        contextText_.assign(packText);
+        contextText_.assign(origin);
         String mainFile;
         relative.getFullPath(mainFile);
         if (!failure.file.isEmpty() && failure.file.compare(mainFile) != 0) {
@@ -213,6 +237,94 @@ bool UIWizard::loadSkin(const FPath& packPath)
     if (description_)
         USkinScripts::runOnLoad(*description_);
     return true;
+}
+
+namespace {
+
+UIDescription* parseWith(UIDescriptionParser& parser, String& errorText, String& contextText)
+{
+    UIDescription* parsed = parser.parseDescription() ? parser.takeDescription(true) : nullptr;
+    errorText.assign16(parser.errorText() ? parser.errorText() : u"");
+    parser.lineText(contextText);
+    return parsed;
+}
+
+} // namespace
+
+UIDescription* UIWizard::parseDescription(FStream* stream)
+{
+    UIDescriptionParser parser(stream, nullptr);
+    return parseWith(parser, errorText_, contextText_);
+}
+
+UIDescription* UIWizard::parseDescriptionText(const char* xml)
+{
+    UIDescriptionParser parser(xml ? xml : "", xml ? int32_t(std::strlen(xml)) : 0);
+    return parseWith(parser, errorText_, contextText_);
+}
+
+void UIWizard::mergeParsed(UIDescription* parsed, bool runOnLoad)
+{
+    if (description_) {
+        description_->merge(parsed);
+        return;
+    }
+    description_ = parsed;
+    if (!resources_)
+        resources_ = description_;
+    if (runOnLoad)
+        USkinScripts::runOnLoad(*description_);
+}
+
+bool UIWizard::loadResource(void* module, const char* name, bool merge)
+{
+    IPtr<RawResourceRef> resource =
+        IPtr<RawResourceRef>::adopt(new (std::nothrow) RawResourceRef(module, ConstString(name ? name : "")));
+    FStream* stream = resource ? resource->openStream() : nullptr;
+    if (!stream)
+        return false;
+    UScheme* scheme = UDelegatingScheme::getDefaultScheme();
+    if (!merge && scheme && isSkinOptionSet(kSkinResetScheme))
+        scheme->resetToDefaults();
+    UIDescription* parsed = parseDescription(stream);
+    stream->release();
+    if (!parsed)
+        return false;
+    if (merge) {
+        mergeParsed(parsed, false);
+    } else {
+        setDescription(parsed);
+        parsed->release();
+    }
+    return true;
+}
+
+void UIWizard::loadText(const char* xml)
+{
+    if (UIDescription* parsed = parseDescriptionText(xml))
+        mergeParsed(parsed, true);
+}
+
+FTagNode* UIWizard::parseText(const char* xml)
+{
+    UIDescription* parsed = parseDescriptionText(xml);
+    if (!parsed)
+        return nullptr;
+    FTagNode* section = parsed->getRootSection(kTagTemplates);
+    FTagNode* first = section ? section->getChild(0) : nullptr;
+    if (!first) {
+        parsed->release();
+        return nullptr;
+    }
+    mergeParsed(parsed, true);
+    return first;
+}
+
+void UIWizard::removeTemplate(FTagNode* templateNode)
+{
+    FTagNode* section = description_ && templateNode ? description_->getRootSection(kTagTemplates) : nullptr;
+    if (section)
+        section->removeChild(templateNode);
 }
 
 String UIWizard::getValidationMessage() const

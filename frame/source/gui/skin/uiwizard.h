@@ -13,6 +13,7 @@ namespace vorn {
 
 class FMessage;
 class FFileSystem;
+class FStream;
 class FPath;
 class FTagNode;
 class FViewNode;
@@ -122,6 +123,28 @@ public:
     // description kept, when the pack cannot be opened or read. The caller tells the skin
     // dependents (notifySkinDependents) once its own schemes and windows are ready.
     bool loadSkin(const FPath& packPath);
+    // Loads "skin.xml" of the resource archive held by the stream as loadSkin does a pack file.
+    // False, with the texts set and the previous description kept, for a null stream, a stream
+    // that is no resource archive or a description that does not read.
+    bool loadPack(FStream* stream);
+    // Parses the raw-data resource of that name of the module (null: the program's). Without
+    // merge, with the reset-scheme option the default scheme is reset first and the result
+    // becomes the description; with merge it is merged into the description (or becomes it as
+    // it is when there is none). The error and context texts tell the parse. False, the
+    // description unchanged, when there is no such resource or it does not parse.
+    bool loadResource(void* module, const char* name, bool merge);
+    // Parses XML text (null or empty reads as nothing) and merges it into the description; with
+    // no description yet the parsed one becomes it as it is (no presets) and its "onLoad" script
+    // runs. The error and context texts tell the parse ("Line %d" in the context); text that
+    // does not parse changes nothing else.
+    void loadText(const char* xml);
+    // loadText for text that holds templates: merged only when its templates section has a
+    // child, which is answered (the description's from then on, not owned by the caller); null,
+    // and the text unused, otherwise.
+    FTagNode* parseText(const char* xml);
+    // Takes a template out of the description's templates section; the caller then owns and
+    // deletes it. Nothing without a description or for a node that is not there.
+    void removeTemplate(FTagNode* templateNode);
     // "ReloadDescription": reads the description again from where it was read and, when that
     // succeeds, makes it the description and tells the skin dependents; 1 then. 0 for other
     // messages or when it cannot be read again (the old description stays).
@@ -207,6 +230,17 @@ private:
     };
 
     ~UIWizard() override;
+
+    // Reads the description at relative through the file system and makes it current; origin
+    // names the pack in the context text of a failure.
+    bool loadDescription(FFileSystem* fileSystem, const FPath& relative, const String& origin);
+    // Parses all of the stream and sets the texts; the parsed description (one reference) with
+    // its templates resolved, or null.
+    UIDescription* parseDescription(FStream* stream);
+    UIDescription* parseDescriptionText(const char* xml);
+    // Merges the parsed description into the current one, or makes it current as it is (running
+    // its "onLoad" script when asked).
+    void mergeParsed(UIDescription* parsed, bool runOnLoad);
 
     Variable* findVariable(const char* name);
     const Variable* findVariable(const char* name) const;

@@ -6,6 +6,7 @@
 #include "collect/cmstring.h"
 #include "collect/fattributevalue.h"
 #include "gui/app/udesktop.h"
+#include "gui/app/utooltiphandler.h"
 #include "gui/app/uwindow.h"
 #include "gui/controls/ucontrol.h"
 #include "gui/controls/uieventcollection.h"
@@ -65,6 +66,7 @@ UView::~UView()
         desktop->viewDestroyed(this);
     }
     MsTooltip::viewGone(this, true);
+    UToolTipHandler::viewRemoved(this);
     UIEventCollection::viewRemoved(this);
     changed(kMsgDestroyed);
 }
@@ -324,6 +326,7 @@ bool UView::attached(UView* parent)
 bool UView::removed(UView* parent)
 {
     MsTooltip::viewGone(this, false);
+    UToolTipHandler::viewRemoved(this);
     UWindow* window = getWindow();
     if (window)
         window->forgetView(this);

@@ -95,6 +95,23 @@ TEST_F(ToolTipHover, TheViewUnderThePointerBecomesCurrentWithItsItemOrItsPlainTe
     EXPECT_TRUE(currentText().empty());
 }
 
+TEST_F(ToolTipHover, AViewTakenOutOfItsWindowTakesItsTipAlong)
+{
+    moveTo(20, 20);
+    ASSERT_EQ(handler_->getCurrentView(), tipped_);
+    ASSERT_TRUE(window_->removeView(plain_));
+    plain_->release();
+    EXPECT_EQ(handler_->getCurrentView(), tipped_) << "another view leaving keeps the tip";
+
+    ASSERT_TRUE(window_->removeView(tipped_));
+    EXPECT_EQ(handler_->getCurrentView(), nullptr);
+    EXPECT_EQ(handler_->getCurrentItem(), nullptr);
+    EXPECT_EQ(tipped_->getRefCount(), 1) << "the handler let go of it";
+    tipped_->release();
+    moveTo(200, 20);
+    EXPECT_EQ(handler_->getCurrentView(), nullptr);
+}
+
 TEST_F(ToolTipHover, LeavingMovingShowingAndDeactivatingClearTheTip)
 {
     struct Case
@@ -140,17 +157,6 @@ TEST_F(ToolTipHover, ADisabledHandlerOrWindowTracksNothing)
 
     window_->setEnabled(false);
     moveTo(20, 20);
-    EXPECT_EQ(handler_->getCurrentView(), nullptr);
-}
-
-TEST_F(ToolTipHover, TheCurrentViewOutlivesItsRemoval)
-{
-    moveTo(20, 20);
-    ASSERT_EQ(handler_->getCurrentView(), tipped_);
-    ASSERT_TRUE(window_->removeView(tipped_));
-    tipped_->release();
-    EXPECT_EQ(handler_->getCurrentView()->getParent(), nullptr) << "held by the handler, not dangling";
-    moveTo(200, 20);
     EXPECT_EQ(handler_->getCurrentView(), nullptr);
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "collect/cmstring.h"
+#include "collect/fmessage.h"
 #include "gui/dialogs/ufinder.h"
 #include "gui/view/uview.h"
 
@@ -39,9 +40,17 @@ public:
         return new UView(viewSize_, ConstString(title_.c_str()));
     }
     void enableEditing(UView* view, bool enable) override { editing.push_back(enable); }
+    int64_t notify(FMessage* message) override
+    {
+        if (!message)
+            return 0;
+        told.push_back(message->getId().text8());
+        return 5;
+    }
 
     std::atomic<int> tested{0};
     std::vector<bool> editing;
+    std::vector<std::string> told;
     std::function<void()> onMatch;
 
 private:

@@ -5,6 +5,7 @@
 #include "gui/graphics/udibitmap.h"
 #include "gui/graphics/uimagefilter.h"
 #include "storage/fnpath.h"
+#include "storage/furl.h"
 #include "storage/tests/filetesting.h"
 
 #include <gtest/gtest.h>
@@ -197,6 +198,33 @@ TEST_F(FileIconCacheTest, NamesAndTypesNeverMatchAndTheSameIconAgainChangesNothi
     EXPECT_EQ(icon->getRefCount(), 3) << "the same icon again keeps one reference per slot";
     EXPECT_EQ(cache_->countEntries(), 2);
     EXPECT_EQ(cache_->getTypeIcon(type, 2), nullptr) << "sizes are 0 and 1 only";
+}
+
+TEST_F(FileIconCacheTest, AUrlGetsItsProtocolsIconElseTheIconOfItsLocalFile)
+{
+    IPtr<UBitmap> web = IPtr<UBitmap>::adopt(new UDIBitmap(Point(5, 5), 32));
+    cache_->setNamedIcon(ConstString(u"http"), web.get(), false, 0);
+    FUrl page(ConstString(u"http://example.org/index.html"));
+    EXPECT_EQ(cache_->getIcon(&page, false, 0), web.get());
+    UBitmap* large = cache_->getIcon(&page, false, 1);
+    EXPECT_NE(large, web.get()) << "only the size stored; the large one comes from the file part";
+
+    String text;
+    text.assignUtf8(("file://" + files_.native() + "/kick%20drum.wav").c_str());
+    FUrl local(text);
+    UBitmap* icon = cache_->getIcon(&local, false, 0);
+    ASSERT_NE(icon, nullptr);
+    IPtr<FNPath> kick = file(u"kick drum.wav");
+    EXPECT_EQ(cache_->getIcon(kick.get(), false, 0), icon) << "the local file's type entry";
+
+    String folderText;
+    folderText.assignUtf8(("file://" + files_.native() + "/").c_str());
+    FUrl folder(folderText);
+    EXPECT_EQ(cache_->getIcon(&folder, true, 0), cache_->getOpenFolderIcon());
+
+    // Without a file part there is nothing local to ask.
+    FUrl bare(ConstString(u"ftp://example.org"));
+    EXPECT_EQ(cache_->getIcon(&bare, false, 0), nullptr);
 }
 
 TEST_F(FileIconCacheTest, TheFirstCacheIsTheGlobalOneUntilItGoes)

@@ -2,6 +2,7 @@
 // dialog run, the keys of the window and the size and position it keeps.
 #include "gui/dialogs/ufinderwindow.h"
 
+#include "collect/fmessage.h"
 #include "collect/fmessenger.h"
 #include "gui/controls/ucontrol.h"
 #include "gui/dialogs/tests/dialogtesting.h"
@@ -142,6 +143,21 @@ TEST_F(FinderDialogTest, ReturnInTheWindowPressesStartOnlyWhileItIsEnabled)
     EXPECT_TRUE(window->keyDown(UKeyCode(0, UKeyType::kEnter, 0)));
     EXPECT_EQ(finder_->begun, 1);
     EXPECT_EQ(finder_->countResults(), 3);
+    window->cancel();
+}
+
+TEST_F(FinderDialogTest, TheWindowHandsTheInterpretCommandsToTheCurrentFilter)
+{
+    UFinderWindow* window = finder_->openWindow(ConstString("Find"), 0);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(window->open());
+    for (const char* id : {"Interpret", "CanInterpret"}) {
+        IPtr<FMessage> message = IPtr<FMessage>::adopt(new FMessage(id));
+        EXPECT_EQ(window->notify(message), 5) << id;
+    }
+    IPtr<FMessage> other = IPtr<FMessage>::adopt(new FMessage("Other"));
+    window->notify(other);
+    EXPECT_EQ(filter_->told, (std::vector<std::string>{"Interpret", "CanInterpret"}));
     window->cancel();
 }
 

@@ -1,0 +1,189 @@
+// Tests of the wizard's loading from a pack stream and from XML text: built-in templates added
+// to whatever skin is loaded, a template added for one use and taken out again, and failures.
+#include "gui/skin/uiwizard.h"
+
+#include "collect/rawresourceref.h"
+#include "gui/skin/ftagnode.h"
+#include "gui/skin/tests/skinparsetesting.h"
+#include "gui/skin/uidescription.h"
+#include "gui/view/uview.h"
+#include "storage/fnfilesystem.h"
+#include "storage/fresourcearchive.h"
+#include "storage/tests/filetesting.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace vorn {
+namespace {
+
+const char* const kAlertTemplate =
+    R"(<skin><templates><template name="Alert" size="0,0,30,20"/></templates></skin>)";
+
+const char kResourceSkin[] = R"(<skin><templates><template name="Built" size="0,0,6,6"/></templates></skin>)";
+const char kResourceExtra[] = R"(<skin><templates><template name="Extra" size="0,0,4,4"/></templates></skin>)";
+const char kResourceBroken[] = "<skin>\n<templates>\n<oops";
+const RawResource skinResource("VORN-TEST-WIZARD-SKIN", kResourceSkin, int32_t(sizeof kResourceSkin - 1));
+const RawResource extraResource("VORN-TEST-WIZARD-EXTRA", kResourceExtra, int32_t(sizeof kResourceExtra - 1));
+const RawResource brokenResource("VORN-TEST-WIZARD-BROKEN", kResourceBroken, int32_t(sizeof kResourceBroken - 1));
+
+class UIWizardLoad : public ::testing::Test
+{
+protected:
+    void SetUp() override { wizard_ = new UIWizard; }
+    void TearDown() override { wizard_->release(); }
+
+    bool builds(const char* templateName)
+    {
+        UView* view = wizard_->createView(templateName, nullptr);
+        if (!view)
+            return false;
+        view->release();
+        return true;
+    }
+
+    skintest::SkinOptionsScope options_{kSkinIncludes | kSkinSortedLookup};
+    TempFolder temp_;
+    UIWizard* wizard_ = nullptr;
+};
+
+TEST_F(UIWizardLoad, TextWithoutASkinMakesADescriptionAndWithASkinAddsItsTemplate)
+{
+    wizard_->loadText(kAlertTemplate);
+    ASSERT_NE(wizard_->getDescription(), nullptr);
+    EXPECT_TRUE(builds("Alert"));
+
+    temp_.write("skin.xml", R"(<skin><templates><template name="Main" size="0,0,50,50"/></templates></skin>)");
+    ASSERT_TRUE(wizard_->loadSkin(*temp_.path("skin.xml")));
+    EXPECT_FALSE(builds("Alert"));
+    UIDescription* loaded = wizard_->getDescription();
+    wizard_->loadText(kAlertTemplate);
+    EXPECT_EQ(wizard_->getDescription(), loaded);
+    EXPECT_TRUE(builds("Main"));
+    EXPECT_TRUE(builds("Alert"));
+    EXPECT_TRUE(wizard_->getErrorText().isEmpty());
+}
+
+TEST_F(UIWizardLoad, TextThatDoesNotParseChangesNothingAndNamesTheLine)
+{
+    wizard_->loadText(kAlertTemplate);
+    UIDescription* before = wizard_->getDescription();
+    wizard_->loadText("<skin>\n<templates>\n<template name=\"Broken\">\n</skin>");
+    EXPECT_EQ(wizard_->getDescription(), before);
+    EXPECT_FALSE(builds("Broken"));
+    EXPECT_FALSE(wizard_->getErrorText().isEmpty());
+    EXPECT_EQ(std::string(wizard_->getContextText().text8()).rfind("Line ", 0), 0u)
+        << wizard_->getContextText().text8();
+}
+
+TEST_F(UIWizardLoad, ATemplateAddedForOneUseIsTakenOutAgain)
+{
+    temp_.write("skin.xml", R"(<skin><templates><template name="Main" size="0,0,50,50"/></templates></skin>)");
+    ASSERT_TRUE(wizard_->loadSkin(*temp_.path("skin.xml")));
+
+    FTagNode* added = wizard_->parseText(
+        R"(<skin><templates><template name="Options" size="0,0,10,10"/></templates></skin>)");
+    ASSERT_NE(added, nullptr);
+    EXPECT_STREQ(added->getName().text8(), "Options");
+    EXPECT_TRUE(builds("Options"));
+
+    wizard_->removeTemplate(added);
+    delete added;
+    EXPECT_FALSE(builds("Options"));
+    EXPECT_TRUE(builds("Main"));
+}
+
+TEST_F(UIWizardLoad, TextWithoutTemplatesIsNotUsed)
+{
+    temp_.write("skin.xml", R"(<skin><templates><template name="Main" size="0,0,50,50"/></templates></skin>)");
+    ASSERT_TRUE(wizard_->loadSkin(*temp_.path("skin.xml")));
+    UIDescription* description = wizard_->getDescription();
+    EXPECT_EQ(wizard_->parseText(R"(<skin><definitions><define name="Gap" value="4"/></definitions></skin>)"),
+              nullptr);
+    int32_t gap = 0;
+    EXPECT_FALSE(description->getInteger("Gap", gap));
+    EXPECT_EQ(wizard_->parseText("<skin><templates>"), nullptr);
+    EXPECT_EQ(wizard_->parseText(nullptr), nullptr);
+    EXPECT_EQ(wizard_->getDescription(), description);
+
+    // Nothing to take out of: no crash, nothing changes.
+    UIWizard* empty = new UIWizard;
+    empty->removeTemplate(nullptr);
+    empty->release();
+}
+
+TEST_F(UIWizardLoad, APackStreamLoadsItsSkinAndAnythingElseKeepsTheCurrentOne)
+{
+    temp_.makeFolder("src");
+    temp_.write("src/skin.xml", R"(<skin><templates><template name="Packed" size="0,0,8,8"/></templates></skin>)");
+    {
+        auto packer = IPtr<FResourceArchive>::adopt(new FResourceArchive(temp_.path("pack.trf")));
+        ASSERT_TRUE(packer->createFromFolder(temp_.folder("src"), FResourceArchive::kRecursive, nullptr, nullptr));
+    }
+    temp_.write("plain.bin", "no archive at all");
+    FNFileSystem& files = FNFileSystem::instance();
+
+    struct Case
+    {
+        const char* file;
+        bool loads;
+        // A failed load keeps what was loaded before.
+        bool packedAfter;
+    };
+    for (const Case& c :
+         {Case{"plain.bin", false, false}, Case{"pack.trf", true, true}, Case{"plain.bin", false, true}}) {
+        FStream* stream = files.openStream(temp_.path(c.file), kStreamRead, nullptr);
+        ASSERT_NE(stream, nullptr) << c.file;
+        EXPECT_EQ(wizard_->loadPack(stream), c.loads) << c.file;
+        files.closeStream(stream);
+        EXPECT_EQ(wizard_->getErrorText().isEmpty(), c.loads) << c.file;
+        EXPECT_EQ(builds("Packed"), c.packedAfter) << c.file;
+    }
+    EXPECT_FALSE(wizard_->loadPack(nullptr));
+    EXPECT_TRUE(builds("Packed"));
+}
+
+TEST_F(UIWizardLoad, AResourceReplacesTheSkinOrMergesIntoIt)
+{
+    // Merging with no description yet makes the resource's the description.
+    ASSERT_TRUE(wizard_->loadResource(nullptr, "VORN-TEST-WIZARD-EXTRA", true));
+    EXPECT_TRUE(builds("Extra"));
+
+    ASSERT_TRUE(wizard_->loadResource(nullptr, "vorn-test-wizard-skin", false));
+    EXPECT_TRUE(builds("Built"));
+    EXPECT_FALSE(builds("Extra"));
+    UIDescription* loaded = wizard_->getDescription();
+
+    ASSERT_TRUE(wizard_->loadResource(nullptr, "VORN-TEST-WIZARD-EXTRA", true));
+    EXPECT_EQ(wizard_->getDescription(), loaded);
+    EXPECT_TRUE(builds("Built"));
+    EXPECT_TRUE(builds("Extra"));
+    EXPECT_TRUE(wizard_->getErrorText().isEmpty());
+}
+
+TEST_F(UIWizardLoad, AMissingOrBrokenResourceKeepsTheSkin)
+{
+    ASSERT_TRUE(wizard_->loadResource(nullptr, "VORN-TEST-WIZARD-SKIN", false));
+    UIDescription* loaded = wizard_->getDescription();
+    int marker = 0;
+    struct Case
+    {
+        void* module;
+        const char* name;
+        bool merge;
+    };
+    for (const Case& c : {Case{nullptr, "VORN-TEST-WIZARD-NONE", false}, Case{&marker, "VORN-TEST-WIZARD-EXTRA", true},
+                          Case{nullptr, nullptr, false}, Case{nullptr, "VORN-TEST-WIZARD-BROKEN", false},
+                          Case{nullptr, "VORN-TEST-WIZARD-BROKEN", true}}) {
+        EXPECT_FALSE(wizard_->loadResource(c.module, c.name, c.merge)) << (c.name ? c.name : "(null)");
+        EXPECT_EQ(wizard_->getDescription(), loaded);
+        EXPECT_TRUE(builds("Built"));
+        EXPECT_FALSE(builds("Extra"));
+    }
+    EXPECT_FALSE(wizard_->getErrorText().isEmpty());
+    EXPECT_EQ(std::string(wizard_->getContextText().text8()), "Line 3");
+}
+
+} // namespace
+} // namespace vorn

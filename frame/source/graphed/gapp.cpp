@@ -10,6 +10,9 @@
 #include "graphed/gcommded.h"
 #include "graphed/gdocument.h"
 #include "graphed/grecentdocuments.h"
+#include "collect/cmarray.h"
+#include "collect/ffiletype.h"
+#include "gui/dialogs/fileselection.h"
 #include "gui/shell/ualertbox.h"
 #include "gui/app/ucontroller.h"
 #include "gui/app/udesktop.h"
@@ -26,10 +29,14 @@
 
 #include <algorithm>
 #include <iterator>
+#include <string_view>
 
 namespace vorn {
 
 namespace {
+
+// The default-path key of the folder documents are opened from.
+constexpr const char* kProjectPathKey = "Project";
 
 bool sameText(const ConstString& a, const char* b)
 {
@@ -131,10 +138,69 @@ bool GApplication::saveDocument(GDocument* document, FPath* path)
     return true;
 }
 
-GDocument* GApplication::loadDocument(FPath* path, bool reopen)
+void GApplication::collectFileTypes(bool, CmContainer& types)
+{
+    types.add(const_cast<FFileType*>(&getDocumentFileType()));
+}
+
+const FFileType& GApplication::getDocumentFileType()
+{
+    static const FFileType none;
+    return none;
+}
+
+FNPath* GApplication::askSavePath(GDocument& document)
+{
+    IPtr<FNPath> start = IPtr<FNPath>::adopt(new FNPath());
+    document.getDefaultPath(*start);
+    CmArray types;
+    collectFileTypes(false, types);
+    String known;
+    start->getFullPath(known);
+    return selectSaveFile(ConstString(UTranslator::translateText(u"Save As")), &types, 0,
+                          known.isEmpty() ? nullptr : start.get());
+}
+
+bool GApplication::canOpen(FPath* path)
 {
     if (!path)
-        return nullptr;
+        return false;
+    CmArray types;
+    collectFileTypes(true, types);
+    const FFileType& type = path->getFileType();
+    for (int32_t i = 0; i < types.count(); ++i)
+        if (type.isEqual(types.at(i)))
+            return true;
+    return false;
+}
+
+bool GApplication::openDocument(const char16_t* path, int32_t)
+{
+    if (!path || !*path)
+        return false;
+    IPtr<FNPath> file = IPtr<FNPath>::adopt(new FNPath(ConstString(path), kFile));
+    if (!canOpen(file))
+        return false;
+    IPtr<GDocument> document = IPtr<GDocument>::adopt(loadDocument(file, false));
+    return document.get() != nullptr;
+}
+
+GDocument* GApplication::loadDocument(FPath* path, bool reopen)
+{
+    IPtr<FPath> chosen;
+    if (!path) {
+        IPtr<FNPath> start = IPtr<FNPath>::adopt(new FNPath());
+        const bool remembered = start->loadDefaultPath(kProjectPathKey);
+        CmArray types;
+        collectFileTypes(true, types);
+        IPtr<FNPath> picked = IPtr<FNPath>::adopt(
+            selectOpenFile(ConstString(UTranslator::translateText(u"Open")), &types, 0, remembered ? start.get() : nullptr));
+        if (!picked)
+            return nullptr;
+        picked->storeAsDefaultPath(kProjectPathKey);
+        chosen = picked;
+        path = chosen;
+    }
     IPtr<FPath> keepPath(path);
     if (!reopen)
         for (GDocument* open : documents_)
@@ -353,16 +419,42 @@ int32_t GApplication::interpretFile(const ConstString& name, bool perform)
             return -1;
         if (!perform)
             return 1;
-        // Without a path the save dialog would be asked: the command ends here.
         FPath* path = document->getPath();
-        if (!path)
-            return -1;
+        if (!path) {
+            IPtr<FNPath> picked = IPtr<FNPath>::adopt(askSavePath(*document));
+            if (!picked)
+                return -1;
+            document->setPath(picked);
+            return saveDocument(document, nullptr) ? 1 : -1;
+        }
         if (newVersion) {
             IPtr<FPath> version = IPtr<FPath>::adopt(static_cast<FPath*>(path->clone()));
             version->makeUnique();
             document->setPath(version);
         }
         return saveDocument(document, nullptr) ? 1 : -1;
+    }
+    if (sameText(name, "Open")) {
+        if (perform)
+            if (GDocument* document = loadDocument(nullptr, false))
+                document->release();
+        return 1;
+    }
+    if (sameText(name, "Save As")) {
+        GDocument* document = getActiveDocument();
+        if (!document)
+            return -1;
+        if (!perform)
+            return 1;
+        IPtr<FNPath> picked = IPtr<FNPath>::adopt(askSavePath(*document));
+        if (!picked)
+            return -1;
+        IPtr<FPath> previous(document->getPath());
+        document->setPath(picked);
+        if (saveDocument(document, nullptr))
+            return 1;
+        document->setPath(previous);
+        return -1;
     }
     if (sameText(name, "Revert")) {
         GDocument* document = getActiveDocument();
@@ -427,6 +519,16 @@ int64_t GApplication::notify(FMessage* message)
         return 0;
     if (message->isId("UpdateEditMenus")) {
         updateEditMenus();
+        return 1;
+    }
+    if (message->isId("ServiceAction")) {
+        const char16_t* command = message->getString16("Command");
+        CmObject* path = message->getObject("Path");
+        if (!command || std::u16string_view(command) != u"OpenFile" || !path || !path->isTypeOf("FPath", true))
+            return 0;
+        auto* file = static_cast<FPath*>(path);
+        if (canOpen(file))
+            IPtr<GDocument>::adopt(loadDocument(file, false));
         return 1;
     }
     const bool perform = message->isId("Interpret");

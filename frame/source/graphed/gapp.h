@@ -10,6 +10,9 @@
 
 namespace vorn {
 
+class CmContainer;
+class FFileType;
+class FNPath;
 class FPath;
 class GActionProcessor;
 class GDocument;
@@ -37,9 +40,10 @@ public:
     // Makes a new document; none here.
     virtual GDocument* newDocument(CmObject* argument) { return nullptr; }
     // Reads the document at the path, or, unless reopening, answers the open document of that
-    // path; either way with one reference for the caller. Null when the file cannot be opened,
-    // holds no document, or the document has no content. Without a path nothing is asked
-    // here: null.
+    // path; either way with one reference for the caller. Without a path the user picks one in the
+    // open dialog ("Open", the types of collectFileTypes, starting in the folder remembered under
+    // "Project", which then remembers the chosen file's). Null when the dialog is cancelled, the
+    // file cannot be opened, holds no document, or the document has no content.
     virtual GDocument* loadDocument(FPath* path, bool reopen);
     // Writes the document as the root object of an archive to the path (a native one), else to
     // the document's own. The file is replaced only when it was written whole: a failed save
@@ -47,6 +51,16 @@ public:
     virtual bool saveDocument(GDocument* document, FPath* path);
     // The document the File commands work on; none here.
     virtual GDocument* getActiveDocument() { return nullptr; }
+    // Appends the document file types (not referenced) the open and save dialogs offer: here the
+    // document file type.
+    virtual void collectFileTypes(bool forOpening, CmContainer& types);
+    // The file type of documents: an empty type here.
+    virtual const FFileType& getDocumentFileType();
+    // Whether the path's file type is one of the types offered for opening.
+    bool canOpen(FPath* path);
+    // A path opened from outside (the command line, another instance, a component): loaded
+    // when canOpen accepts it. False otherwise.
+    bool openDocument(const char16_t* path, int32_t flags) override;
 
     void addDocument(GDocument* document);
     void removeDocument(GDocument* document);
@@ -97,6 +111,9 @@ protected:
 
 private:
     int32_t interpretFile(const ConstString& name, bool perform);
+    // The save dialog ("Save As", the types of collectFileTypes) starting at the document's path or
+    // default folder; the chosen path with one reference, null when cancelled.
+    FNPath* askSavePath(GDocument& document);
     int32_t interpretEdit(const ConstString& name, bool perform);
 
     std::vector<GDocument*> documents_;

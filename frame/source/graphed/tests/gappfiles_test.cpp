@@ -1,0 +1,193 @@
+// Tests of the application's File commands that ask for a file, driven as a user answers the
+// dialogs: Open, Save of a new document, Save As (cancelled and failing), and documents opened
+// from outside by their file type.
+#include "graphed/gapp.h"
+
+#include "base/fstreamer.h"
+#include "collect/cmstreamcontext.h"
+#include "collect/ffiletype.h"
+#include "collect/fmessage.h"
+#include "graphed/gdocument.h"
+#include "gui/dialogs/tests/dialogtesting.h"
+#include "gui/menus/gaction.h"
+#include "storage/fnfilesystem.h"
+#include "storage/fnpath.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+using dialogtest::DialogTest;
+namespace key = dialogtest::key;
+
+// A document holding one number.
+class CounterDocument : public GDocument
+{
+public:
+    VORN_DECLARE_CMCLASS(CounterDocument, GDocument)
+
+    bool writeBinary(CmStreamContext& archive) const override { return archive.getStreamer().writeInt32(number); }
+    bool readBinary(CmStreamContext& archive) override { return archive.getStreamer().readInt32(number); }
+    // Its window would hold an opened document: the test's list stands in.
+    UWindow* openMainWindow(int32_t) override
+    {
+        opened.push_back(IPtr<GDocument>(this));
+        return nullptr;
+    }
+
+    int32_t number = 0;
+    static std::vector<IPtr<GDocument>> opened;
+};
+
+std::vector<IPtr<GDocument>> CounterDocument::opened;
+
+FUnknown* createCounterDocument() { return static_cast<FObject*>(new CounterDocument()); }
+MetaClass CounterDocument::metaClass("CounterDocument", &createCounterDocument, nullptr, &GDocument::metaClass);
+
+// Its documents are ".cnt" files; the active document is the one the test gives it.
+class CounterApplication : public GApplication
+{
+public:
+    const FFileType& getDocumentFileType() override
+    {
+        static const FFileType type(u"Counter", u"CNTR", u"cnt", u"cnt", u"application/x-counter");
+        return type;
+    }
+    GDocument* getActiveDocument() override { return active; }
+
+    GDocument* active = nullptr;
+};
+
+class ApplicationFiles : public DialogTest
+{
+protected:
+    ~ApplicationFiles() override
+    {
+        CounterDocument::opened.clear();
+        if (FDefaults* paths = FDefaultPool::instance().getSection("Default Paths", 0, false))
+            paths->removeKey("Project");
+    }
+    int32_t command(const char* name)
+    {
+        IPtr<GAction> action = IPtr<GAction>::adopt(new GAction("File", name));
+        FMessage message("Interpret");
+        message.setObject("Action", action, false);
+        return int32_t(application->notify(&message));
+    }
+    // The user types the path into the file dialog and presses Return.
+    void answer(const std::string& path)
+    {
+        then([this, path] {
+            display().typeText(path);
+            display().typeKey(key::kReturn);
+        });
+    }
+    void cancelDialog()
+    {
+        then([this] { display().typeKey(key::kEscape); });
+    }
+    // The document's path as a native path text; empty without one.
+    static std::string pathText(GDocument& document)
+    {
+        FPath* path = document.getPath();
+        if (!path || !path->isTypeOf("FNPath"))
+            return "";
+        char native[FNFileSystem::kNativeTextSize] = {};
+        FNFileSystem::getNativeText(*static_cast<FNPath*>(path), native);
+        return native;
+    }
+    IPtr<CounterDocument> counter(int32_t number)
+    {
+        IPtr<CounterDocument> document = IPtr<CounterDocument>::adopt(new CounterDocument());
+        document->number = number;
+        document->setModified();
+        return document;
+    }
+
+    IPtr<CounterApplication> application = IPtr<CounterApplication>::adopt(new CounterApplication());
+};
+
+TEST_F(ApplicationFiles, SavingANewDocumentAsksForItsPathAndOpenReadsItBack)
+{
+    IPtr<CounterDocument> document = counter(42);
+    application->active = document;
+    const std::string file = temp_.native("first.cnt");
+    answer(file);
+    EXPECT_EQ(command("Save"), 1);
+    EXPECT_FALSE(display().exhausted) << "the save dialog was shown";
+    ASSERT_TRUE(std::filesystem::exists(file));
+    EXPECT_EQ(pathText(*document), file);
+    EXPECT_FALSE(document->isModified());
+
+    application->active = nullptr;
+    document = nullptr;
+    answer(file);
+    EXPECT_EQ(command("Open"), 1);
+    ASSERT_EQ(application->getDocuments().size(), 1u);
+    auto* opened = static_cast<CounterDocument*>(application->getDocuments().front());
+    EXPECT_EQ(opened->number, 42);
+
+    // The same file chosen again answers the open document.
+    answer(file);
+    EXPECT_EQ(command("Open"), 1);
+    EXPECT_EQ(application->getDocuments().size(), 1u);
+}
+
+TEST_F(ApplicationFiles, SaveAsWritesANewFileAndKeepsThePathWhenCancelledOrFailing)
+{
+    IPtr<CounterDocument> document = counter(7);
+    application->active = document;
+    const std::string first = temp_.native("one.cnt");
+    answer(first);
+    ASSERT_EQ(command("Save As"), 1);
+    ASSERT_EQ(pathText(*document), first);
+
+    cancelDialog();
+    EXPECT_EQ(command("Save As"), -1);
+    EXPECT_EQ(pathText(*document), first) << "a cancelled dialog changes nothing";
+
+    const std::string second = temp_.native("two.cnt");
+    answer(second);
+    EXPECT_EQ(command("Save As"), 1);
+    EXPECT_TRUE(std::filesystem::exists(second));
+    EXPECT_EQ(pathText(*document), second);
+
+    // A file that cannot be created: the document keeps its previous path.
+    answer(temp_.native("missing/three.cnt"));
+    EXPECT_EQ(command("Save As"), -1);
+    EXPECT_EQ(pathText(*document), second);
+
+    application->active = nullptr;
+    EXPECT_EQ(command("Save As"), -1) << "no document to save";
+}
+
+TEST_F(ApplicationFiles, DocumentsOpenedFromOutsideMustBeOfTheDocumentType)
+{
+    IPtr<CounterDocument> document = counter(5);
+    const std::string file = temp_.native("outside.cnt");
+    ASSERT_TRUE(application->saveDocument(document, IPtr<FNPath>::adopt(new FNPath(ConstString(file.c_str()), kFile))));
+    std::ofstream(temp_.native("notes.txt")) << "5";
+
+    const String text(file.c_str());
+    EXPECT_FALSE(application->openDocument(String(temp_.native("notes.txt").c_str()).text16(), 0))
+        << "not a document type";
+    EXPECT_TRUE(CounterDocument::opened.empty());
+    EXPECT_TRUE(application->openDocument(text.text16(), 0));
+    ASSERT_EQ(CounterDocument::opened.size(), 1u);
+
+    // A component asks to open it again through the service message: the open one answers.
+    FMessage service("ServiceAction");
+    service.setString("Command", u"OpenFile");
+    service.setObject("Path", new FNPath(ConstString(file.c_str()), kFile), true);
+    EXPECT_EQ(application->notify(&service), 1);
+    EXPECT_EQ(CounterDocument::opened.size(), 1u) << "the open document answers";
+}
+
+} // namespace
+} // namespace vorn

@@ -12,6 +12,7 @@
 #include "gui/skin/tests/skinparsetesting.h"
 #include "gui/skin/uiwizard.h"
 #include "gui/values/uvalue.h"
+#include "gui/view/tests/viewtesting.h"
 #include "gui/view/ulabel.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,8 @@
 
 namespace vorn {
 namespace {
+
+using viewtest::findView;
 
 using controltest::ControlTest;
 
@@ -34,18 +37,6 @@ constexpr const char* kTemplate = R"(<skin><templates><template name="SetupTest"
   <view name="LumSelector" size="360,60,380,160"/>
 </template></templates></skin>)";
 
-// Finds the first view below top that passes the test.
-UView* findView(UView* top, const std::function<bool(UView*)>& test)
-{
-    if (!top)
-        return nullptr;
-    if (test(top))
-        return top;
-    for (UView* child = top->getFirstSubView(); child; child = top->getNextSubView(child))
-        if (UView* found = findView(child, test))
-            return found;
-    return nullptr;
-}
 
 class ColorSetupTest : public ControlTest
 {

@@ -12,6 +12,7 @@
 #include "gui/skin/tests/skinparsetesting.h"
 #include "gui/skin/uiwizard.h"
 #include "gui/values/uvalue.h"
+#include "gui/view/tests/viewtesting.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,8 @@
 namespace vorn {
 namespace {
 
+using viewtest::findView;
+
 using controllertest::ScriptedControllerTest;
 
 constexpr const char* kTips = R"(<tipex>
@@ -31,18 +34,6 @@ constexpr const char* kTips = R"(<tipex>
   <link ID="L">only.html</link>
 </tipex>)";
 
-// The first view below top (top included) that passes the test, depth first.
-UView* findView(UView* top, const std::function<bool(UView*)>& test)
-{
-    if (!top)
-        return nullptr;
-    if (test(top))
-        return top;
-    for (UView* child = top->getFirstSubView(); child; child = top->getNextSubView(child))
-        if (UView* found = findView(child, test))
-            return found;
-    return nullptr;
-}
 
 std::string valueText(UView* view)
 {

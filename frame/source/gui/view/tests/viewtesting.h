@@ -11,10 +11,24 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 namespace vorn::viewtest {
+
+// The first view below top (top included) that passes the test, depth first; null when none.
+inline UView* findView(UView* top, const std::function<bool(UView*)>& test)
+{
+    if (!top)
+        return nullptr;
+    if (test(top))
+        return top;
+    for (UView* child = top->getFirstSubView(); child; child = top->getNextSubView(child))
+        if (UView* found = findView(child, test))
+            return found;
+    return nullptr;
+}
 
 constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr uint32_t kRed = 0xFF0000;

@@ -26,6 +26,18 @@ CmObject* objectOfClass(FUnknown* unknown, const char* className)
     return object && object->isTypeOf(className, true) ? object : nullptr;
 }
 
+tresult AudioAlgorithmDescription::queryInterface(const uint8_t* iid, void** obj)
+{
+    if (obj && answerInterface<IAudioAlgorithmDescription>(this, iid, obj))
+        return kResultOk;
+    return CmObject::queryInterface(iid, obj);
+}
+
+bool AudioAlgorithmDescription::isSameKind(FUnknown* other)
+{
+    return objectOfClass(other, className()) != nullptr;
+}
+
 tresult AudioAlgorithmPreset::queryInterface(const uint8_t* iid, void** obj)
 {
     if (obj && answerInterface<IAudioAlgorithmPreset>(this, iid, obj))

@@ -46,6 +46,22 @@ public:
     virtual bool isEqual(FUnknown* other) = 0;
 };
 
+// The base of the algorithm descriptions: the interface answered, and a kind that is the class.
+// It has no class record or type name of its own: a description's record stands under CmObject.
+class AudioAlgorithmDescription : public CmObject, public IAudioAlgorithmDescription
+{
+public:
+    tresult queryInterface(const uint8_t* iid, void** obj) override;
+    uint32_t addRef() override { return CmObject::addRef(); }
+    uint32_t release() override { return CmObject::release(); }
+    tresult reserved() override { return kResultOk; }
+    // True for a description of this one's class or of a class derived from it.
+    bool isSameKind(FUnknown* other) override;
+
+protected:
+    ~AudioAlgorithmDescription() override = default;
+};
+
 // Archives itself as the attribute tree that store fills and restore reads.
 class AudioAlgorithmPreset : public CmObject, public IAudioAlgorithmPreset
 {

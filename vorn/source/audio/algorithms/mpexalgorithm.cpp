@@ -231,13 +231,6 @@ bool MpexAlgorithm::render(int64_t count)
     return true;
 }
 
-tresult MpexDescription::queryInterface(const uint8_t* iid, void** obj)
-{
-    if (obj && answerInterface<IAudioAlgorithmDescription>(this, iid, obj))
-        return kResultOk;
-    return CmObject::queryInterface(iid, obj);
-}
-
 const char16_t* MpexDescription::getName()
 {
     return StringTable::instance().getString("MPEX");
@@ -275,11 +268,6 @@ IAudioAlgorithm* MpexDescription::createAlgorithm(FUnknown* preset)
         return new (std::nothrow) MpexAlgorithm;
     auto* mpex = static_cast<MpexPreset*>(objectOfClass(preset, "MpexPreset"));
     return mpex ? mpex->createAlgorithm() : nullptr;
-}
-
-bool MpexDescription::isSameKind(FUnknown* other)
-{
-    return objectOfClass(other, "MpexDescription") != nullptr;
 }
 
 IAudioAlgorithm* MpexPreset::createAlgorithm()

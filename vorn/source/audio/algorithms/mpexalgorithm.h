@@ -102,18 +102,14 @@ private:
     bool inputDone = false;
 };
 
-class MpexDescription : public CmObject, public IAudioAlgorithmDescription
+class MpexDescription : public AudioAlgorithmDescription
 {
 public:
-    VORN_DECLARE_CMCLASS(MpexDescription, CmObject)
+    VORN_DECLARE_CMCLASS(MpexDescription, AudioAlgorithmDescription)
 
     MpexDescription() = default;
-    MpexDescription(const MpexDescription&) : CmObject() {}
     ~MpexDescription() override = default;
 
-    tresult queryInterface(const uint8_t* iid, void** obj) override;
-    uint32_t addRef() override { return CmObject::addRef(); }
-    uint32_t release() override { return CmObject::release(); }
     CmObject* clone() const override { return new MpexDescription; }
 
     const char16_t* getName() override;
@@ -124,8 +120,6 @@ public:
     // 0.25 ... 4 for both factors.
     bool getRange(int32_t capability, double* min, double* max) override;
     IAudioAlgorithm* createAlgorithm(FUnknown* preset) override;
-    tresult reserved() override { return kResultOk; }
-    bool isSameKind(FUnknown* other) override;
 };
 
 // Archived under the class record "MpexAlgoDescription" as the attribute set {"quality"}.

@@ -28,13 +28,6 @@ FUnknown* createPreset()
 MetaClass SolaDescription::metaClass("SolaDescription", createDescription, nullptr, &CmObject::metaClass);
 MetaClass SolaPreset::metaClass("TrvdAlgoDescription", createPreset, nullptr, &AudioAlgorithmPreset::metaClass);
 
-tresult SolaDescription::queryInterface(const uint8_t* iid, void** obj)
-{
-    if (obj && answerInterface<IAudioAlgorithmDescription>(this, iid, obj))
-        return kResultOk;
-    return CmObject::queryInterface(iid, obj);
-}
-
 const char16_t* SolaDescription::getName()
 {
     return StringTable::instance().getString("SOLA");
@@ -72,11 +65,6 @@ IAudioAlgorithm* SolaDescription::createAlgorithm(FUnknown* preset)
         return new (std::nothrow) SolaAlgorithm;
     auto* sola = static_cast<SolaPreset*>(objectOfClass(preset, "SolaPreset"));
     return sola ? sola->createAlgorithm() : nullptr;
-}
-
-bool SolaDescription::isSameKind(FUnknown* other)
-{
-    return objectOfClass(other, "SolaDescription") != nullptr;
 }
 
 SolaPreset::SolaPreset(int32_t grainSize, double overlap, double variance, int32_t precision)

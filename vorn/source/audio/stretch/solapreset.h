@@ -6,18 +6,14 @@
 
 namespace vorn {
 
-class SolaDescription : public CmObject, public IAudioAlgorithmDescription
+class SolaDescription : public AudioAlgorithmDescription
 {
 public:
-    VORN_DECLARE_CMCLASS(SolaDescription, CmObject)
+    VORN_DECLARE_CMCLASS(SolaDescription, AudioAlgorithmDescription)
 
     SolaDescription() = default;
-    SolaDescription(const SolaDescription&) : CmObject() {}
     ~SolaDescription() override = default;
 
-    tresult queryInterface(const uint8_t* iid, void** obj) override;
-    uint32_t addRef() override { return CmObject::addRef(); }
-    uint32_t release() override { return CmObject::release(); }
     CmObject* clone() const override { return new SolaDescription; }
 
     const char16_t* getName() override;
@@ -28,8 +24,6 @@ public:
     // 0.001 ... 1000 for the stretch and pitch factors.
     bool getRange(int32_t capability, double* min, double* max) override;
     IAudioAlgorithm* createAlgorithm(FUnknown* preset) override;
-    tresult reserved() override { return kResultOk; }
-    bool isSameKind(FUnknown* other) override;
 };
 
 // Grain size 444 ... 15000, overlap 0 ... 0.5, variance 0 ... 1, precision 1 ... 30. Archived

@@ -27,13 +27,6 @@ FUnknown* createPreset()
 MetaClass SoloistDescription::metaClass("SoloistDescription", createDescription, nullptr, &CmObject::metaClass);
 MetaClass SoloistPreset::metaClass("SoloistAlgoDescription", createPreset, nullptr, &AudioAlgorithmPreset::metaClass);
 
-tresult SoloistDescription::queryInterface(const uint8_t* iid, void** obj)
-{
-    if (obj && answerInterface<IAudioAlgorithmDescription>(this, iid, obj))
-        return kResultOk;
-    return CmObject::queryInterface(iid, obj);
-}
-
 const char16_t* SoloistDescription::getName()
 {
     return StringTable::instance().getString("ZPlane");
@@ -83,11 +76,6 @@ IAudioAlgorithm* SoloistDescription::createAlgorithm(FUnknown* preset)
         return new (std::nothrow) SoloistAlgorithm;
     auto* soloist = static_cast<SoloistPreset*>(objectOfClass(preset, "SoloistPreset"));
     return soloist ? soloist->createAlgorithm() : nullptr;
-}
-
-bool SoloistDescription::isSameKind(FUnknown* other)
-{
-    return objectOfClass(other, "SoloistDescription") != nullptr;
 }
 
 bool SoloistPreset::hasCapability(int32_t capability)

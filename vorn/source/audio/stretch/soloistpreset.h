@@ -6,18 +6,14 @@
 
 namespace vorn::Tarvolund::AudioAlgorithm {
 
-class SoloistDescription : public CmObject, public IAudioAlgorithmDescription
+class SoloistDescription : public AudioAlgorithmDescription
 {
 public:
-    VORN_DECLARE_CMCLASS(SoloistDescription, CmObject)
+    VORN_DECLARE_CMCLASS(SoloistDescription, AudioAlgorithmDescription)
 
     SoloistDescription() = default;
-    SoloistDescription(const SoloistDescription&) : CmObject() {}
     ~SoloistDescription() override = default;
 
-    tresult queryInterface(const uint8_t* iid, void** obj) override;
-    uint32_t addRef() override { return CmObject::addRef(); }
-    uint32_t release() override { return CmObject::release(); }
     CmObject* clone() const override { return new SoloistDescription; }
 
     const char16_t* getName() override;
@@ -27,8 +23,6 @@ public:
     bool hasCapability(int32_t capability) override;
     bool getRange(int32_t capability, double* min, double* max) override;
     IAudioAlgorithm* createAlgorithm(FUnknown* preset) override;
-    tresult reserved() override { return kResultOk; }
-    bool isSameKind(FUnknown* other) override;
 };
 
 // Archived under the class record "SoloistAlgoDescription".

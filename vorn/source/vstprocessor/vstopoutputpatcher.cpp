@@ -419,4 +419,20 @@ void VstOpOutputSplitterPatcher::prepareInserted(ABufferPool* pool)
         splitter_->prepareBuffers(pool);
 }
 
+bool areRingsDrained(const std::vector<VstOpOutputPatcher*>& outputs)
+{
+    bool drained = true;
+    for (VstOpOutputPatcher* output : outputs)
+        drained = output->isRingDrained() && drained;
+    return drained;
+}
+
+bool areRingsInSync(const std::vector<VstOpOutputPatcher*>& outputs)
+{
+    for (VstOpOutputPatcher* output : outputs)
+        if (output->getWriteCount() != output->getReadCount())
+            return false;
+    return true;
+}
+
 } // namespace vorn

@@ -194,4 +194,9 @@ protected:
     ~VstOpDownmixPatcher() override = default;
 };
 
+// A unit's outputs: true when every ring is drained; each ring is refreshed, so all are asked.
+bool areRingsDrained(const std::vector<VstOpOutputPatcher*>& outputs);
+// True when the bus has read every block that each output wrote.
+bool areRingsInSync(const std::vector<VstOpOutputPatcher*>& outputs);
+
 } // namespace vorn

@@ -750,18 +750,12 @@ bool VstProcessChannel::prepareSlotBuffers(ABufferPool* pool)
 
 bool VstProcessChannel::syncSlots()
 {
-    bool drained = true;
-    for (VstOpOutputPatcher* output : connectedOutputs_)
-        drained = output->isRingDrained() && drained;
-    return drained;
+    return areRingsDrained(connectedOutputs_);
 }
 
 bool VstProcessChannel::isInSync()
 {
-    for (VstOpOutputPatcher* output : connectedOutputs_)
-        if (output->getWriteCount() != output->getReadCount())
-            return false;
-    return true;
+    return areRingsInSync(connectedOutputs_);
 }
 
 // ---------------------------------------------------------------------------------------------

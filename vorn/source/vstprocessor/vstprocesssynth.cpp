@@ -180,18 +180,12 @@ bool VstProcessSynth::prepareSlotBuffers(ABufferPool* pool)
 
 bool VstProcessSynth::syncSlots()
 {
-    bool drained = true;
-    for (VstOpOutputPatcher* output : connectedOutputs_)
-        drained = output->isRingDrained() && drained;
-    return drained;
+    return areRingsDrained(connectedOutputs_);
 }
 
 bool VstProcessSynth::isInSync()
 {
-    for (VstOpOutputPatcher* output : connectedOutputs_)
-        if (output->getWriteCount() != output->getReadCount())
-            return false;
-    return true;
+    return areRingsInSync(connectedOutputs_);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -254,6 +254,10 @@ protected:
     int32_t latencyUpTo(VstOpOutputPatcher* patcher);
     // Gives the output patcher its destination's input operator, the old one disabled.
     void replaceOutputOperator(VstOpOutputPatcher* patcher, VstOperator* op);
+    // After a send or direct output was set on its splitter: the connected outputs again, the
+    // slot's patcher onto its destination (the slot then belongs to this unit), the buffers and
+    // a new plan.
+    void attachSlotOutput(ASendSlot* slot, VstOpOutputPatcher* patcher);
     void requestReplan();
     void onInsertChanged(APluginSlot* slot, int32_t message);
     // Real-time thread, after a block.

@@ -108,15 +108,7 @@ void VstProcessChannel::connectSend(ASendSlot* slot)
     target->setSend(index, patcher, slot->getDestination());
     target->setSendLevel(index, slot->getLevel());
     target->setSendEnabled(index, slot->isOn());
-    rebuildConnectedOutputs();
-    if (slot->getDestination()) {
-        replaceOutputOperator(patcher, slot->getDestinationOperator());
-        slot->setChannelUnit(this);
-    } else {
-        slot->setChannelUnit(nullptr);
-    }
-    prepareBuffers();
-    requestReplan();
+    attachSlotOutput(slot, patcher);
     if (slot->isOn())
         updateSoloFeeds(slot, true);
 }
@@ -144,6 +136,19 @@ void VstProcessChannel::updateSoloFeeds(ASendSlot* slot, bool on)
     }
 }
 
+void VstProcessChannel::attachSlotOutput(ASendSlot* slot, VstOpOutputPatcher* patcher)
+{
+    rebuildConnectedOutputs();
+    if (slot->getDestination()) {
+        replaceOutputOperator(patcher, slot->getDestinationOperator());
+        slot->setChannelUnit(this);
+    } else {
+        slot->setChannelUnit(nullptr);
+    }
+    prepareBuffers();
+    requestReplan();
+}
+
 void VstProcessChannel::connectDirectOutput(ASendSlot* slot)
 {
     if (!isDirectOutput(slot) || !outputSplitter_)
@@ -155,15 +160,7 @@ void VstProcessChannel::connectDirectOutput(ASendSlot* slot)
         old->setEnabled(false);
     outputSplitter_->setSend(index, patcher, slot->getDestination());
     outputSplitter_->setSendEnabled(index, slot->isOn());
-    rebuildConnectedOutputs();
-    if (slot->getDestination()) {
-        replaceOutputOperator(patcher, slot->getDestinationOperator());
-        slot->setChannelUnit(this);
-    } else {
-        slot->setChannelUnit(nullptr);
-    }
-    prepareBuffers();
-    requestReplan();
+    attachSlotOutput(slot, patcher);
 }
 
 void VstProcessChannel::setSendTarget(ASendSlot* slot)

@@ -69,6 +69,7 @@ GApplication::~GApplication()
     current_.reset();
     default_.reset();
     global_.reset();
+    documentManager_.reset();
     documents_.clear();
     recentMenus_.clear();
 }
@@ -379,9 +380,47 @@ void GApplication::registerCommands()
         manager->addCommands(kFrameworkCommands, int32_t(std::size(kFrameworkCommands)));
 }
 
+UMenuItem* GApplication::bindItemByTag(UMenu& menu, int32_t tag, const char* category, const char* name)
+{
+    UMenuItem* item = menu.findItemByTag(tag);
+    if (item)
+        bindMenuItem(*item, category, name, item->getTitle().text16());
+    return item;
+}
+
+void GApplication::bindMenuItem(UMenuItem& item, const char* category, const char* name, const char16_t* title)
+{
+    GCommandManager* manager = GCommandManager::instance();
+    GCommand* command = manager ? manager->addCommand(category, name, ConstString(title), UKeyCode()) : nullptr;
+    if (!command || !item.setTarget(command, false))
+        return;
+    if (command->canDisableMenuItem() && !command->isEnabled())
+        item.setEnabled(false);
+    UMenu::showCommandKey(item, *manager, category, name);
+}
+
 UMenuBar* GApplication::createMainMenu()
 {
     UMenuBar* bar = UApplication::createMainMenu();
+    struct Binding
+    {
+        int32_t tag;
+        const char* category;
+        const char* name;
+    };
+    static constexpr Binding kBindings[] = {
+        {kNewItem, "File", "New"},      {kOpenItem, "File", "Open"},     {kCloseItem, "File", "Close"},
+        {kSaveItem, "File", "Save"},    {kSaveAsItem, "File", "Save As"}, {kRevertItem, "File", "Revert"},
+        {kQuitItem, "File", "Quit"},    {kUndoItem, "Edit", "Undo"},     {kRedoItem, "Edit", "Redo"},
+        {kCutItem, "Edit", "Cut"},      {kCopyItem, "Edit", "Copy"},     {kPasteItem, "Edit", "Paste"},
+        {kDeleteItem, "Edit", "Delete"}, {kSelectAllItem, "Edit", "Select All"},
+        {kSelectNoneItem, "Edit", "Select None"},
+    };
+    for (const Binding& binding : kBindings) {
+        UMenu* menu = binding.tag <= kQuitItem ? getFileMenu() : getEditMenu();
+        if (menu)
+            bindItemByTag(*menu, binding.tag, binding.category, binding.name);
+    }
     UMenuItem* revert = getMenuItem(kRevertItem);
     UMenu* file = revert ? revert->getParentMenu() : nullptr;
     if (!file)
@@ -393,6 +432,27 @@ UMenuBar* GApplication::createMainMenu()
     file->appendCommand("File", "Key Commands", u"Key Commands...", at + 2, 0);
     return bar;
 }
+
+void GApplication::onMainWindowReady()
+{
+    UApplication::onMainWindowReady();
+    updateRecentDocumentsMenus(nullptr);
+}
+
+void GApplication::onMenuDestroyed(UMenu* menu)
+{
+    auto kept = std::find(recentMenus_.begin(), recentMenus_.end(), menu);
+    if (kept != recentMenus_.end()) {
+        recentMenus_.erase(kept);
+        return;
+    }
+    GCommandManager* manager = GCommandManager::instance();
+    if (manager && manager->forgetMenu(menu))
+        return;
+    UApplication::onMenuDestroyed(menu);
+}
+
+void GApplication::setDocumentManager(CmObject* manager) { documentManager_ = manager; }
 
 int32_t GApplication::interpretFile(const ConstString& name, bool perform)
 {

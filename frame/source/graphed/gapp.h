@@ -19,6 +19,7 @@ class GDocument;
 class UCommandMenuItem;
 class UMenu;
 class UMenuBar;
+class UMenuItem;
 
 // One instance, made and used on the GUI thread.
 class GApplication : public UApplication
@@ -99,9 +100,24 @@ public:
     virtual UCommandMenuItem* insertCommandItem(UMenu& menu, const char* category, const char* name,
                                                 const char16_t* title, int32_t index);
     static void registerCommands();
-    // The shell's File and Edit menus with "Preferences..." and "Key Commands..." after
-    // "Revert", bound to their File commands.
+    // The item with the tag in the menu or its submenus, bound to the command; null when the
+    // menu holds no such item.
+    UMenuItem* bindItemByTag(UMenu& menu, int32_t tag, const char* category, const char* name);
+    // Makes the command (registered with the title when it is not yet) the item's target, greys
+    // the item out when the command is disabled and may grey it, and shows the command's first key.
+    virtual void bindMenuItem(UMenuItem& item, const char* category, const char* name, const char16_t* title);
+    // The shell's File and Edit menus with their items bound to the File and Edit commands, and
+    // "Preferences..." and "Key Commands..." after "Revert".
     UMenuBar* createMainMenu() override;
+    // The shell's steps, then the recent-documents menus are filled.
+    void onMainWindowReady() override;
+    // Stops keeping a recent-documents menu; any other menu is offered to the command manager
+    // (its macro menus), and only then to the shell.
+    void onMenuDestroyed(UMenu* menu) override;
+
+    // An object the program attaches (the application keeps a reference); null clears it.
+    void setDocumentManager(CmObject* manager);
+    CmObject* getDocumentManager() const override { return documentManager_.get(); }
 
     // "UpdateEditMenus", and the File and Edit commands ("Interpret" and "CanInterpret").
     int64_t notify(FMessage* message) override;
@@ -121,6 +137,7 @@ private:
     IPtr<GActionProcessor> global_;
     IPtr<GActionProcessor> current_;
     IPtr<GActionProcessor> default_;
+    IPtr<CmObject> documentManager_;
 };
 
 } // namespace vorn

@@ -9,6 +9,8 @@
 #include "graphed/gdocument.h"
 #include "gui/app/tests/desktoptesting.h"
 #include "gui/menus/gaction.h"
+#include "gui/menus/umenu.h"
+#include "gui/menus/umenubar.h"
 #include "gui/shell/tests/shelltesting.h"
 #include "storage/fnpath.h"
 
@@ -134,6 +136,42 @@ TEST_F(FileCommands, CloseAsksTheFrontDocumentWindow)
     window->refuseClose = false;
     EXPECT_EQ(run("Close"), 1);
     EXPECT_FALSE(window->isOpen());
+}
+
+TEST_F(FileCommands, MainMenuItemsRunTheirCommands)
+{
+    GApplication::registerCommands();
+    IPtr<UMenuBar> bar = IPtr<UMenuBar>::adopt(application->createMainMenu());
+    ASSERT_NE(application->getFileMenu(), nullptr);
+    UMenuItem* newItem = application->getFileMenu()->findItemByTag(UApplication::kNewItem);
+    ASSERT_NE(newItem, nullptr);
+    ASSERT_NE(newItem->getTarget(), nullptr);
+    EXPECT_TRUE(newItem->getTarget()->isTypeOf("GCommand"));
+    EXPECT_EQ(std::string(String(newItem->getName()).text8()), "kNewMenuItem");
+    EXPECT_TRUE(newItem->select());
+    EXPECT_EQ(application->made, 1) << "the menu item ran File/New";
+    EXPECT_FALSE(application->getFileMenu()->findItemByTag(UApplication::kSaveItem)->canSelect())
+        << "nothing to save";
+    UKeyCode redoKey;
+    ASSERT_TRUE(application->getEditMenu()->findItemByTag(UApplication::kRedoItem)->getShortcut(redoKey));
+    EXPECT_EQ(redoKey, UKeyCode(u'Z', 0, UModifier::kShift | UModifier::kCtrl)) << "the command's own key";
+}
+
+TEST_F(FileCommands, MenusOfADiscardedBarAreNoLongerKept)
+{
+    IPtr<UMenuBar> bar = IPtr<UMenuBar>::adopt(application->createMainMenu());
+    UMenu* recent = application->addRecentDocumentsMenu(ConstString("Recent"));
+    recent->addRef();
+    ASSERT_NE(application->getFileMenu()->addItemObject(recent), nullptr);
+    IPtr<UMenu> watched(recent);
+    application->addRecentDocument(pathOf("kept-while-shown.doc"));
+    const int32_t shown = watched->countItems();
+    ASSERT_GT(shown, 0);
+    bar.reset();
+    EXPECT_EQ(application->getFileMenu(), nullptr);
+    EXPECT_EQ(application->getEditMenu(), nullptr);
+    application->addRecentDocument(pathOf("added-after-the-bar-went.doc"));
+    EXPECT_EQ(watched->countItems(), shown) << "a menu no bar shows is not refilled";
 }
 
 } // namespace

@@ -32,6 +32,7 @@
 #include "gui/skin/udelegatingscheme.h"
 #include "gui/skin/uidescription.h"
 #include "gui/skin/uiwizard.h"
+#include "gui/workspace/uwindowmanager.h"
 #include "storage/applicationfolders.h"
 #include "storage/fdefaultpool.h"
 #include "storage/ffilestream.h"
@@ -473,6 +474,22 @@ UMenuBar* UApplication::createMainMenu()
                 item->setEnabled(false);
     }
     return bar;
+}
+
+void UApplication::onMenuDestroyed(UMenu* menu)
+{
+    if (menu == fileMenu_)
+        fileMenu_ = nullptr;
+    if (menu == editMenu_)
+        editMenu_ = nullptr;
+    if (UWindowManager* manager = UWindowManager::peek())
+        manager->forgetMenu(menu);
+}
+
+void UApplication::menuDiscarded(UMenu* menu)
+{
+    if (menu && gApplication)
+        gApplication->onMenuDestroyed(menu);
 }
 
 UMenuItem* UApplication::getMenuItem(int32_t tag)

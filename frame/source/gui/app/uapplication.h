@@ -157,6 +157,14 @@ public:
     static uint32_t getSplashTime() { return splashTime_; }
     // Opens a document; false here.
     virtual bool openDocument(const char16_t* path, int32_t flags) { return false; }
+    // The object the program's documents are managed by, which host services hand values to;
+    // none here. No reference added.
+    virtual CmObject* getDocumentManager() const { return nullptr; }
+    // Told of a menu whose bar or parent menu went: forgets it as the File or Edit menu and lets
+    // the window manager forget it (it keeps the Workspaces menus it made filled).
+    virtual void onMenuDestroyed(UMenu* menu);
+    // onMenuDestroyed of the application, when there is one.
+    static void menuDiscarded(UMenu* menu);
     // openDocument for each path; true when at least one opened.
     bool openDocuments(const std::vector<std::u16string>& paths);
 

@@ -310,7 +310,17 @@ tresult UHostApplication::openFile(const char16_t* path, const char16_t* project
     return kResultOk;
 }
 
-tresult UHostApplication::passToDocumentManager(int64_t* value) { return kResultFalse; }
+tresult UHostApplication::passToDocumentManager(int64_t* value)
+{
+    UApplication* application = UApplication::getApplication();
+    CmObject* manager = application ? application->getDocumentManager() : nullptr;
+    if (!manager || !value)
+        return kResultFalse;
+    IPtr<FMessage> message = IPtr<FMessage>::adopt(new FMessage("DocumentManagerValue"));
+    message->setInt("Value", *value);
+    manager->notify(message);
+    return kResultOk;
+}
 
 tresult UHostApplication::openFile(IPath* path, IPath* projectFolder)
 {

@@ -41,7 +41,8 @@ public:
     // Posts the request to open the file (with the project folder, may be null) to the
     // application; kResultOk. Any thread.
     virtual tresult openFile(const char16_t* path, const char16_t* projectFolder) = 0;
-    // kResultFalse: this application keeps no document manager.
+    // Hands the value to the application's document manager as a "DocumentManagerValue"
+    // message ("Value"); kResultFalse when there is none (or no value).
     virtual tresult passToDocumentManager(int64_t* value) = 0;
 
 protected:

@@ -108,7 +108,8 @@ void GCommand::setEnabled(bool enabled)
 
 void GCommand::addDefaultKey(const UKeyCode& key)
 {
-    if (key.pack() != 0)
+    // A table registered again (a second start of the same module) adds no second copy.
+    if (key.pack() != 0 && std::find(defaultKeys_.begin(), defaultKeys_.end(), key) == defaultKeys_.end())
         defaultKeys_.push_back(key);
 }
 

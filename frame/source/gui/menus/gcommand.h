@@ -323,6 +323,8 @@ public:
     // A new "Macros" menu (flags 0x404) listing every macro, refilled whenever the macros change;
     // the manager keeps a reference, the caller gets one. Null while macros are disabled.
     UMenu* createMacroMenu();
+    // Stops keeping a macro menu made here; false for any other menu.
+    bool forgetMenu(UMenu* menu);
 
 protected:
     ~GCommandManager() override;

@@ -457,4 +457,9 @@ UMenu* GCommandManager::createMacroMenu()
     return menu;
 }
 
+bool GCommandManager::forgetMenu(UMenu* menu)
+{
+    return std::erase(macroMenus_, menu) > 0;
+}
+
 } // namespace vorn

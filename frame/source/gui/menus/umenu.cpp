@@ -6,6 +6,7 @@
 #include "collect/fmessage.h"
 #include "collect/uilanguagetable.h"
 #include "collect/utranslator.h"
+#include "gui/app/uapplication.h"
 #include "gui/app/ucontroller.h"
 #include "gui/graphics/urect.h"
 #include "gui/menus/gcommand.h"
@@ -349,8 +350,11 @@ tresult UMenu::queryInterface(const uint8_t* iid, void** obj)
 UMenu::~UMenu()
 {
     unrealise();
-    for (int32_t i = 0; i < items_.count(); ++i)
-        static_cast<UMenuItem*>(items_.at(i))->setParent(nullptr);
+    for (int32_t i = 0; i < items_.count(); ++i) {
+        auto* item = static_cast<UMenuItem*>(items_.at(i));
+        item->setParent(nullptr);
+        UApplication::menuDiscarded(item->getSubmenu());
+    }
     items_.removeAll();
 }
 
@@ -459,18 +463,23 @@ UCommandMenuItem* UMenu::appendCommand(const char* category, const char* name, c
     if (command->isHideable())
         flags = command->isShown() ? 0 : UMenuItemFlag::kHidden;
     auto* item = new UCommandMenuItem(shownTitle, tag, command, icon, flags);
-    std::vector<UKeyCode> keys = manager->getKeys(category, name);
-    if (!keys.empty()) {
-        UKeyCode key = keys.front();
-        if (key.character >= u'a' && key.character <= u'z')
-            key.character = char16_t(key.character - u'a' + u'A');
-        item->setShortcut(key);
-    }
+    showCommandKey(*item, *manager, category, name);
     if (!insertItemObject(item, index)) {
         item->release();
         return nullptr;
     }
     return item;
+}
+
+void UMenu::showCommandKey(UMenuItem& item, const GCommandManager& manager, const char* category, const char* name)
+{
+    std::vector<UKeyCode> keys = manager.getKeys(category, name);
+    if (keys.empty())
+        return;
+    UKeyCode key = keys.front();
+    if (key.character >= u'a' && key.character <= u'z')
+        key.character = char16_t(key.character - u'a' + u'A');
+    item.setShortcut(key);
 }
 
 void UMenu::appendItems(const char16_t* const* titles)

@@ -13,6 +13,7 @@
 namespace vorn {
 
 class FMessage;
+class GCommandManager;
 class IPlatformMenu;
 class UMenu;
 class UWindow;
@@ -230,6 +231,10 @@ public:
     // command can be had.
     UCommandMenuItem* appendCommand(const char* category, const char* name, const char16_t* title, int32_t index,
                                     int32_t tag, CmObject* icon = nullptr);
+    // Shows the first key the manager assigns to the command as the item's shortcut, a lower-case
+    // character upper-case; nothing without a key.
+    static void showCommandKey(UMenuItem& item, const GCommandManager& manager, const char* category,
+                               const char* name);
     // One item per title of the null-terminated array, tag 0, no target.
     void appendItems(const char16_t* const* titles);
     UCommandMenuItem* appendSeparator() { return appendItem(kSeparatorTitle, 0, nullptr); }

@@ -134,6 +134,7 @@ UMenuBar::~UMenuBar()
     for (int32_t i = 0; i < menus_.count(); ++i) {
         auto* menu = static_cast<UMenu*>(menus_.at(i));
         menu->setParent(nullptr);
+        UApplication::menuDiscarded(menu);
         menu->release();
     }
     menus_.removeAll();

@@ -15,14 +15,25 @@
 
 namespace vorn {
 
+namespace {
+
+UWindowManager* gManager = nullptr;
+
+} // namespace
+
 UWindowManager& UWindowManager::instance()
 {
     static IPtr<UWindowManager> manager = IPtr<UWindowManager>::adopt(new UWindowManager);
+    gManager = manager.get();
     return *manager;
 }
 
+UWindowManager* UWindowManager::peek() { return gManager; }
+
 UWindowManager::~UWindowManager()
 {
+    if (gManager == this)
+        gManager = nullptr;
     if (initialized_)
         if (GCommandManager* commands = GCommandManager::instance())
             commands->removeCommandHandler(this);

@@ -45,6 +45,8 @@ public:
 
     // The process's manager, made on first use and released at exit. No reference added.
     static UWindowManager& instance();
+    // The process's manager when it was made and is not gone yet; null otherwise.
+    static UWindowManager* peek();
 
     // Appends the factory with a reference of the list's own; a null factory is ignored.
     void addFactory(UWindowFactory* factory);
@@ -145,6 +147,8 @@ public:
     void initialize();
     // A new, empty Workspaces menu that updateMenus keeps filled (the manager keeps a reference).
     UMenu* createWorkspacesMenu();
+    // Stops keeping a Workspaces menu made here; false for any other menu.
+    bool forgetMenu(UMenu* menu);
     // Appends the lock, new and organize items, a separator and one item per workspace (at most
     // nine, then "More..."), all targeted at the manager.
     void fillWorkspacesMenu(UMenu& menu);

@@ -19,6 +19,8 @@
 #include <cstdlib>
 #include <string>
 
+#include <algorithm>
+
 namespace vorn {
 
 namespace {
@@ -98,6 +100,11 @@ UMenu* UWindowManager::createWorkspacesMenu()
     else
         menu->setEnabled(false);
     return menu.get();
+}
+
+bool UWindowManager::forgetMenu(UMenu* menu)
+{
+    return std::erase(workspacesMenus_, menu) > 0;
 }
 
 void UWindowManager::fillWorkspacesMenu(UMenu& menu)

@@ -53,6 +53,7 @@ public:
         }
         return UApplication::notify(message);
     }
+    CmObject* getDocumentManager() const override { return documentManager.get(); }
     struct Request
     {
         std::string command;
@@ -61,6 +62,20 @@ public:
     };
     std::vector<std::u16string> opened;
     std::vector<Request> requests;
+    IPtr<CmObject> documentManager;
+};
+
+// Records the values handed to it.
+class DocumentManager : public CmObject
+{
+public:
+    int64_t notify(FMessage* message) override
+    {
+        if (message && message->isId("DocumentManagerValue"))
+            values.push_back(message->getInt("Value"));
+        return 1;
+    }
+    std::vector<int64_t> values;
 };
 
 // Answers "Test"/"Run" and counts the runs.
@@ -266,7 +281,17 @@ TEST_F(HostApplication, ObjectsByClassIdExtensionAndDocumentManager)
 
     EXPECT_EQ(host.extend(5), -1) << "the application offers no extension";
     int64_t value = 7;
-    EXPECT_EQ(host.passToDocumentManager(&value), kResultFalse);
+    EXPECT_EQ(host.passToDocumentManager(&value), kResultFalse) << "no document manager";
+}
+
+TEST_F(HostApplication, ValuesReachTheDocumentManager)
+{
+    auto* manager = new DocumentManager();
+    application->documentManager = IPtr<CmObject>::adopt(manager);
+    int64_t value = -42;
+    EXPECT_EQ(host.passToDocumentManager(&value), kResultOk);
+    EXPECT_EQ(host.passToDocumentManager(nullptr), kResultFalse);
+    EXPECT_EQ(manager->values, std::vector<int64_t>{-42});
 }
 
 } // namespace

@@ -154,6 +154,18 @@ TEST_F(CommandManagerTest, KeyHeldByAnotherCommandStaysWithTheFirst)
     EXPECT_EQ(manager->countKeyCommands(), 1);
 }
 
+TEST_F(CommandManagerTest, ATableRegisteredTwiceKeepsOneCopyOfEachDefaultKey)
+{
+    const GCommandDefinition rows[] = {{"A", "Save", 's', 0, uint8_t(UModifier::kCtrl), nullptr, nullptr},
+                                       {"A", "Save", 0, UKeyType::kEnd, 0, nullptr, nullptr}};
+    manager->addCommands(rows, 2);
+    manager->addCommands(rows, 2);
+    GCommand* save = manager->findCommand("A", "Save");
+    ASSERT_NE(save, nullptr);
+    EXPECT_EQ(save->countDefaultKeys(), 2);
+    EXPECT_EQ(manager->getKeys("A", "Save").size(), 2u);
+}
+
 TEST_F(CommandManagerTest, RegistrationClosedAddsNothing)
 {
     manager->setRegistrationClosed(true);

@@ -7,7 +7,9 @@
 #include "collect/fmessage.h"
 #include "gui/menus/gaction.h"
 #include "gui/menus/gcommand.h"
+#include "gui/app/uapplication.h"
 #include "gui/menus/umenu.h"
+#include "gui/menus/umenubar.h"
 #include "gui/shell/tests/shelltesting.h"
 #include "gui/workspace/uwindowlayout.h"
 
@@ -170,6 +172,23 @@ TEST_F(WorkspaceCommands, WorkspaceXActivatesTheTypedNumber)
     pressKey(shelltest::kVkEscape);
     EXPECT_EQ(interpret("Workspaces", "Workspace X"), -1) << "a cancelled input";
     EXPECT_EQ(manager.getActiveWorkspaceIndex(), 1);
+}
+
+TEST_F(WorkspaceCommands, AMenuOfADiscardedBarIsNoLongerFilled)
+{
+    IPtr<UApplication> application = IPtr<UApplication>::adopt(new UApplication());
+    IPtr<UMenuBar> bar = IPtr<UMenuBar>::adopt(new UMenuBar());
+    UMenu* menu = manager.createWorkspacesMenu();
+    ASSERT_NE(menu, nullptr);
+    IPtr<UMenu> watched(menu);
+    menu->addRef();
+    ASSERT_TRUE(bar->addMenu(menu));
+    makeWorkspaces(1);
+    const int32_t shown = watched->countItems();
+    ASSERT_GT(shown, 4) << "the shown menu lists the new workspace";
+    bar.reset();
+    makeWorkspaces(1);
+    EXPECT_EQ(watched->countItems(), shown) << "the manager let the menu go with its bar";
 }
 
 TEST_F(WorkspaceCommands, TheMenuListsNineWorkspacesThenMore)

@@ -64,7 +64,7 @@ IPtr<UIntValue> makeValue(int32_t maximum, int32_t initial)
 
 ULabel* makeLabel(const URect& frame, const char16_t* text)
 {
-    return new ULabel(frame, ConstString(text), UView::kVisible, ULabel::kSizeToText);
+    return new ULabel(frame, ConstString(text), UView::kVisible, ULabel::kAutoBoth);
 }
 
 } // namespace

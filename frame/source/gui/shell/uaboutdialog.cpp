@@ -132,9 +132,8 @@ void UAboutDialog::centreOnScreen()
 
 ULabel* UAboutDialog::addLabel(const URect& rect, const ConstString& text, const UFont& font, uint32_t style)
 {
-    auto* label = new ULabel(rect, text, style, ULabel::kKeepFrame);
+    auto* label = new ULabel(rect, text, style, ULabel::kAutoBoth);
     label->setFont(font);
-    label->sizeToText();
     addView(label);
     return label;
 }

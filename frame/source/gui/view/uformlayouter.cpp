@@ -183,7 +183,11 @@ ULabel* UFormLayouter::addLabel(int32_t width, const char16_t* text, uint16_t at
     rowHeight_ = metric(UScheme::kDataFieldHeight);
     URect place;
     placeItem(width, place);
-    return adopt(new ULabel(place, ConstString(text), UView::kVisible, ULabel::kKeepFrame), attach);
+    // Labels of left and right rows keep their left edge; centred rows centre theirs.
+    const bool sided = alignment_ == kLeft || alignment_ == kRight;
+    return adopt(new ULabel(place, ConstString(text), UView::kVisible, ULabel::kAutoWidth,
+                            sided ? uint32_t(ULabel::kAlignLeft) : 0),
+                 attach);
 }
 
 ULabel* UFormLayouter::addLabelLine(const char16_t* text, uint16_t attach)

@@ -5,6 +5,7 @@
 #include "gui/controls/ucontrol.h"
 #include "gui/controls/useparator.h"
 #include "gui/controls/utextedit.h"
+#include "gui/graphics/uphysicaldrawdevice.h"
 #include "gui/matrix/ustringlist.h"
 #include "gui/skin/uscheme.h"
 #include "gui/view/uframe.h"
@@ -165,7 +166,10 @@ TEST(UFormLayouter, CreatorsAddTheirViewsToTheParentInTheirRows)
     UFormLayouter form(parent);
     ULabel* label = form.addLabel(100, u"Missing files", UView::kAttachLeft | UView::kAttachTop);
     ASSERT_NE(label, nullptr);
-    EXPECT_EQ(label->getFrameRect(), URect(8, 8, 108, 27));
+    URect text;
+    measureStringWithFont(label->getFont(), u"Missing files", text);
+    ASSERT_LT(text.getWidth(), 100);
+    EXPECT_EQ(label->getFrameRect(), URect(8, 8, 8 + text.getWidth(), 27)) << "left-aligned, as wide as its text";
     EXPECT_EQ(label->getAttachment(), uint32_t(UView::kAttachLeft | UView::kAttachTop));
     form.newLine();
     UStringList* list = form.addStringListLine(100);

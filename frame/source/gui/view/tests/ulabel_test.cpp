@@ -14,7 +14,27 @@ namespace {
 
 using viewtest::HeadlessTest;
 
-using LabelTest = HeadlessTest;
+class LabelTest : public HeadlessTest
+{
+protected:
+    // An open window of the size showing "WWW" in red in a label of the frame; null when the
+    // window does not open.
+    static UWindow* showRedLabel(const URect& frame, uint32_t alignment, int32_t width, int32_t height)
+    {
+        UWindow* window = makeWindow(width, height);
+        auto* label = new ULabel(frame, ConstString("WWW"), UView::kVisible, ULabel::kKeepFrame, alignment);
+        UFont font = label->getFont();
+        font.setColor(UColor(uint32_t(0xFF0000)));
+        label->setFont(font);
+        window->addView(label);
+        if (!window->open()) {
+            window->release();
+            return nullptr;
+        }
+        window->redraw();
+        return window;
+    }
+};
 
 TEST_F(LabelTest, SizesItselfToItsTextWhenAsked)
 {
@@ -32,14 +52,8 @@ TEST_F(LabelTest, SizesItselfToItsTextWhenAsked)
 
 TEST_F(LabelTest, DrawsItsTextInTheLabelColourAtTheTopLeft)
 {
-    UWindow* window = makeWindow(200, 60);
-    auto* label = new ULabel(URect(10, 10, 190, 50), ConstString("WWW"), UView::kVisible, ULabel::kKeepFrame);
-    UFont font = label->getFont();
-    font.setColor(UColor(uint32_t(0xFF0000)));
-    label->setFont(font);
-    window->addView(label);
-    ASSERT_TRUE(window->open());
-    window->redraw();
+    UWindow* window = showRedLabel(URect(10, 10, 190, 50), ULabel::kAlignTopLeft, 200, 60);
+    ASSERT_NE(window, nullptr);
     int32_t red = 0, elsewhere = 0;
     for (int32_t y = 0; y < 60; ++y)
         for (int32_t x = 0; x < 200; ++x) {
@@ -132,15 +146,8 @@ TEST_F(LabelTest, SameTextChangesNothingAndOnlyDependentSizesRedraw)
 
 TEST_F(LabelTest, DrawsRightAlignedTextAtTheRightEdge)
 {
-    UWindow* window = makeWindow(200, 40);
-    auto* label = new ULabel(URect(0, 0, 200, 40), ConstString("WWW"), UView::kVisible, ULabel::kKeepFrame,
-                             ULabel::kAlignRight | ULabel::kAlignTop);
-    UFont font = label->getFont();
-    font.setColor(UColor(uint32_t(0xFF0000)));
-    label->setFont(font);
-    window->addView(label);
-    ASSERT_TRUE(window->open());
-    window->redraw();
+    UWindow* window = showRedLabel(URect(0, 0, 200, 40), ULabel::kAlignRight | ULabel::kAlignTop, 200, 40);
+    ASSERT_NE(window, nullptr);
     int32_t left = 0, right = 0;
     for (int32_t y = 0; y < 40; ++y)
         for (int32_t x = 0; x < 200; ++x)

@@ -148,6 +148,7 @@ UDesktop* UDesktop::peek()
 
 UDesktop::UDesktop() : UWindow(URect(), ConstString(""))
 {
+    updateScreenBounds();
     if (!gDesktop)
         gDesktop = this;
 }

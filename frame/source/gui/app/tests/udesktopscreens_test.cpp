@@ -139,6 +139,8 @@ TEST_F(DesktopScreens, ScreenBoundsAreTheVirtualScreen)
     twoMonitors();
     EXPECT_EQ(desktop->getScreenBounds(), Rect(0, 0, 2200, 900));
     EXPECT_EQ(desktop->getSizeRect(), Rect(0, 0, 2200, 900));
+    IPtr<UDesktop> made = IPtr<UDesktop>::adopt(new UDesktop());
+    EXPECT_EQ(made->getFrameRect(), Rect(0, 0, 2200, 900)) << "a new desktop reads the screens at once";
 }
 
 TEST_F(DesktopScreens, ParameterUnderTheMouseComesAsAProxyThroughTheAccessInterface)

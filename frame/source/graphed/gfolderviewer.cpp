@@ -3,6 +3,7 @@
 
 #include "graphed/gtree.h"
 #include "graphed/gtreeinformer.h"
+#include "gui/app/ucontroller.h"
 #include "gui/app/ukeycode.h"
 #include "collect/utranslator.h"
 #include "gui/graphics/uphysicaldrawdevice.h"
@@ -122,16 +123,196 @@ bool GFolderViewer::stepHorizontal(bool left)
     return true;
 }
 
-void GFolderViewer::scrollToColumn(int32_t column)
+bool GFolderViewer::scrollToColumn(int32_t column)
 {
     URect visible;
     int32_t left = 0;
     int32_t right = 0;
     if (!getVisibleRect(visible) || !columns_->getColumnSpanByNumber(column, left, right))
-        return;
+        return false;
     if (left >= visible.left && left < visible.right)
-        return;
+        return true;
     makeRectVisible(URect(left, visible.top, std::min(right, left + visible.getWidth()), visible.bottom), 0);
+    return true;
+}
+
+bool GFolderViewer::mouseDown(const UPoint& point)
+{
+    if (GViewer::mouseDown(point))
+        return true;
+    IPtr<GFolderViewer> keep(this);
+    setEditControl(nullptr);
+    if (heldModifiers() & (UModifier::kShift | UModifier::kCtrl)) {
+        clickSelect(point, ClickDrag::kNone);
+        return true;
+    }
+    GTreeSelection* selection = getTreeSelection();
+    if (selection->count() == 1 && clickedRow_ >= 0) {
+        // The press only ended the cell edit of another row.
+        const bool sameRow = rowIndexOf(selection->getEntries().front()) == clickedRow_;
+        clickedRow_ = -1;
+        if (!sameRow)
+            return true;
+    }
+    TreeRowRef row;
+    row.index = point.y >= 0 ? rowAt(point.y) : -1;
+    URect rowRect;
+    if (row.index < 0 || !findRow(row) || !getRowRect(row, rowRect))
+        return true;
+    const bool renaming = allowsRenaming();
+    const bool rowHitsText = hasViewerFlag(kRowHitsText);
+    URect handle = rowRect;
+    if (renaming)
+        handle.right = handle.left + iconWidth(row.entry);
+    const bool onHandle = rowHitsText || handle.pointInside(point);
+    const bool wasSelected = selection->containsEntry(row.entry);
+    if (onHandle && canDragEntry(row.entry)) {
+        if (!wasSelected)
+            selectRow(row, rowRect, true);
+        UController* controller = UController::instance();
+        if (controller && controller->isDragStarted()) {
+            startDrag();
+            return true;
+        }
+    }
+    if (clickSelect(point))
+        return true;
+    if (hasViewerFlag(kNotifyActivate) && isDoubleClick()) {
+        notifyActivation();
+        return true;
+    }
+    const bool readOnly = informer_ && (informer_->getInformerFlags() & GTreeInformer::kReadOnly);
+    bool doubleClick = false;
+    bool cellCondition = false;
+    if (informer_ && !readOnly) {
+        const int32_t mainColumn = informer_->getMainColumn();
+        int32_t column = columnAtX(point.x);
+        if (column < 0)
+            column = mainColumn;
+        doubleClick = ((column == mainColumn && onHandle) || rowHitsText) && isDoubleClick();
+        GTreeEntry* parent = row.entry->getParentEntry();
+        if (parent && parent->hasFlag(GTreeEntry::kCollected)) {
+            // The click may have collected the folder again: the row's entry may be another now.
+            row.entry = nullptr;
+            if (!findRow(row) || !getRowRect(row, rowRect))
+                return true;
+        }
+        cellCondition = row.entry->getObject() && (!rowHitsText || wasSelected);
+        if (row.entry->getObject() && (cellCondition || doubleClick)) {
+            editEntry_ = row.entry;
+            editColumn_ = column;
+            editState_ = -1;
+            editRect_ = cellRect(row, column);
+            if (informer_->cellClicked(row.entry, column, this)) {
+                clickedRow_ = row.index;
+                return true;
+            }
+        }
+    }
+    if (renaming && !onHandle && (readOnly || cellCondition) && rowRect.pointInside(point) &&
+        renameEntry(row.entry, rowRect))
+        return true;
+    if (doubleClick && row.entry->hasFlag(GTreeEntry::kMayHaveChildren))
+        showInTree(row.entry);
+    return true;
+}
+
+URect GFolderViewer::cellRect(const TreeRowRef& row, int32_t column)
+{
+    URect rect;
+    getRowRect(row, rect);
+    int32_t left = 0;
+    int32_t right = 0;
+    if (!hasColumns() || !columns_->getColumnSpanByNumber(column, left, right))
+        return rect;
+    if (informer_ && column == informer_->getMainColumn())
+        left += iconWidth(row.entry) + 3;
+    return URect(left, rect.top, right, rect.bottom);
+}
+
+bool GFolderViewer::keyDown(const UKeyCode& key)
+{
+    const uint8_t type = key.type;
+    const bool moves = type == UKeyType::kTab || type == UKeyType::kUp || type == UKeyType::kDown ||
+                       type == UKeyType::kPageUp || type == UKeyType::kPageDown;
+    if (!moves || !getEditControl())
+        return type != UKeyType::kTab && GTreeViewerBase::keyDown(key);
+    IPtr<GFolderViewer> keep(this);
+    setEditControl(nullptr);
+    if (type == UKeyType::kTab)
+        moveEdit((key.modifiers & UModifier::kShift) ? EditMove::kPreviousCell : EditMove::kNextCell);
+    else if (type == UKeyType::kUp || type == UKeyType::kDown)
+        moveEdit(type == UKeyType::kUp ? EditMove::kRowUp : EditMove::kRowDown);
+    return true;
+}
+
+bool GFolderViewer::moveEdit(EditMove move)
+{
+    const int32_t rows = countRows();
+    const int32_t startRow = rowIndexOf(editEntry_ ? editEntry_ : focus_);
+    if (!informer_ || rows <= 0 || startRow < 0)
+        return false;
+    const bool columns = hasColumns();
+    const int32_t last = columns ? columns_->countVisible() - 1 : 0;
+    const int32_t oldColumn = editColumn_;
+    const int32_t startVisible = columns ? std::max(columns_->visibleIndexOf(editColumn_), 0) : 0;
+    const bool writable = (informer_->getInformerFlags() & GTreeInformer::kReadOnly) == 0;
+    int32_t row = startRow;
+    int32_t visible = startVisible;
+    for (;;) {
+        const int32_t before = row;
+        switch (move) {
+            case EditMove::kPreviousCell:
+                if (--visible < 0) {
+                    visible = last;
+                    row = row > 0 ? row - 1 : rows - 1;
+                }
+                break;
+            case EditMove::kNextCell:
+                if (++visible > last) {
+                    visible = 0;
+                    row = row < rows - 1 ? row + 1 : 0;
+                }
+                break;
+            case EditMove::kRowUp:
+                row = row > 0 ? row - 1 : rows - 1;
+                break;
+            case EditMove::kRowDown:
+                row = row < rows - 1 ? row + 1 : 0;
+                break;
+        }
+        if (row == startRow && visible == startVisible)
+            break;
+        if (row != before)
+            showRowAt(row);
+        editColumn_ = columns ? columns_->columnNumberOfVisible(visible) : informer_->getMainColumn();
+        if (columns && !scrollToColumn(editColumn_))
+            break;
+        TreeRowRef cell;
+        cell.index = row;
+        if (!findRow(cell))
+            break;
+        editEntry_ = cell.entry;
+        if (writable && informer_->cellClicked(cell.entry, editColumn_, this))
+            return true;
+        URect rowRect;
+        if (editColumn_ == informer_->getMainColumn() && allowsRenaming() && getRowRect(cell, rowRect)) {
+            rowRect.left += leftMargin_;
+            if (renameEntry(cell.entry, rowRect))
+                return true;
+        }
+    }
+    editColumn_ = oldColumn;
+    return false;
+}
+
+GTreeEntry* GFolderViewer::getDropTarget()
+{
+    GTreeEntry* highlighted = GTreeViewerBase::getDropTarget();
+    GTree* tree = getTree();
+    if (highlighted && (!tree || highlighted != tree->getRoot()))
+        return highlighted;
+    return folder_;
 }
 
 GTreeIterator* GFolderViewer::newRowIterator()

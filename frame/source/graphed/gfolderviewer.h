@@ -41,6 +41,17 @@ public:
     bool stepHorizontal(bool left) override;
     // The column, by number, in which Return and the arrow keys edit; -1 before a folder is shown.
     int32_t getEditColumn() const { return editColumn_; }
+    // Shift or Control extend the selection; a press on the icon (the whole row without in-place
+    // renaming, or with rowHitsText) may drag the selection out; a click selects the row, opens
+    // the informer's cell or the rename of the title; a double click on a folder's icon shows
+    // that folder in the tree.
+    bool mouseDown(const UPoint& point) override;
+    // While a cell or title edit is open, Tab (Shift+Tab), Up and Down end it and move it to the
+    // next (previous) cell or the same column of the row below (above), wrapping round; Page Up
+    // and Page Down only end it. Other keys as the tree viewers.
+    bool keyDown(const UKeyCode& key) override;
+    // The informer's highlighted entry unless it is the root; else the shown folder.
+    GTreeEntry* getDropTarget() override;
 
     void onChanged(CmObject* changedObject, int32_t message) override;
     // The background, the row bands and, with a shown folder, the rows the update reaches.
@@ -59,11 +70,25 @@ protected:
     ~GFolderViewer() override;
 
 private:
+    // The directions in which an open edit moves.
+    enum class EditMove
+    {
+        kPreviousCell,
+        kNextCell,
+        kRowUp,
+        kRowDown,
+    };
     void handleEntryChange(GTreeEntry* entry, int32_t message);
+    // Starts an edit in the next cell in the direction that takes one: the informer's cell, or
+    // the rename in the main column. False when none does (the edit column is then kept).
+    bool moveEdit(EditMove move);
+    // The cell of the row and column (its number): the main column's starts past the icon.
+    URect cellRect(const TreeRowRef& row, int32_t column);
     // Whether the rows are laid out in columns: two or more visible ones.
     bool hasColumns() const;
-    // Scrolls horizontally so that the left edge of the column (its number) is visible.
-    void scrollToColumn(int32_t column);
+    // Scrolls horizontally so that the left edge of the column (its number) is visible; false
+    // when the column cannot be shown.
+    bool scrollToColumn(int32_t column);
     // One row from y, clipped to the width: the highlight across the view with kFullWidthHighlight,
     // then the cells of the visible columns, or the title and the informer's rest of the row.
     void drawRow(UDrawPort& port, GTreeEntry* entry, int32_t y, int32_t width);
